@@ -223,3 +223,25 @@ TEST(Window, UnhandledWheelGoesToParent)
     EXPECT_EQ(GET_WHEEL_DELTA_WPARAM(parent.Of(WM_MOUSEWHEEL)[0].wParam), -WHEEL_DELTA);
     parent.DestroyWindow();
 }
+
+// Focus moves between windows of one top-level window with WM_KILLFOCUS and WM_SETFOCUS naming the other.
+TEST(Window, FocusMessages)
+{
+    RecordingWnd frame, a, b;
+    ASSERT_TRUE(frame.Create("F", WS_VISIBLE, RECT{0, 0, 100, 100}, nullptr));
+    ASSERT_TRUE(a.Create("A", WS_CHILD | WS_VISIBLE, RECT{0, 0, 40, 40}, &frame));
+    ASSERT_TRUE(b.Create("B", WS_CHILD | WS_VISIBLE, RECT{50, 0, 90, 40}, &frame));
+    frame.Widget()->activateWindow();
+    a.SetFocus();
+    Pump();
+    ASSERT_EQ(CWnd::GetFocus(), &a);
+    a.messages.clear();
+    EXPECT_EQ(b.SetFocus(), &a);
+    Pump();
+    EXPECT_EQ(CWnd::GetFocus(), &b);
+    ASSERT_EQ(a.Of(WM_KILLFOCUS).size(), 1u);
+    EXPECT_EQ(a.Of(WM_KILLFOCUS)[0].wParam, reinterpret_cast<WPARAM>(b.GetSafeHwnd()));
+    ASSERT_FALSE(b.Of(WM_SETFOCUS).empty());
+    EXPECT_EQ(b.Of(WM_SETFOCUS).back().wParam, reinterpret_cast<WPARAM>(a.GetSafeHwnd()));
+    frame.DestroyWindow();
+}
