@@ -1,7 +1,7 @@
 #pragma once
 
 // The few Windows value types that the system's interfaces are written in: status codes, interface
-// ids, the COM base interface and rectangles. Values are the platform's, so results compare as the
+// ids, the COM base interface, rectangles and wait results. Values are the platform's, so results compare as the
 // system expects.
 
 #include <cstdint>
@@ -59,3 +59,10 @@ struct RECT
     std::int32_t right;
     std::int32_t bottom;
 };
+
+// Results of the waits on handles.
+constexpr std::uint32_t INFINITE = 0xFFFFFFFFu;
+constexpr std::uint32_t WAIT_OBJECT_0 = 0;
+constexpr std::uint32_t WAIT_ABANDONED = 0x80;
+constexpr std::uint32_t WAIT_TIMEOUT = 0x102;
+constexpr std::uint32_t WAIT_FAILED = 0xFFFFFFFFu;
