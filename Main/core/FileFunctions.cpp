@@ -10,7 +10,9 @@
 
 namespace {
 
-constexpr unsigned kMaxCountedText = 65534;
+// The count is length + 1 and 0xFFFF reads as "nothing", so 65,533 bytes is the longest text
+// that reads back.
+constexpr unsigned kMaxCountedText = 65533;
 
 int RuntimeFlagsOf(int mode)
 {

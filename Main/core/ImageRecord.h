@@ -23,7 +23,8 @@ int WriteImageRecordToStream(const CImageBase* picture, CByteStream* stream);
 
 // The picture of the record (the caller owns it), or null: for the null record (2 bytes read),
 // at the end of the file, for a truncated record, and for a record outside the set above. A
-// refused record whose pixel bytes are all there is skipped, so the next record reads; a
-// truncated one leaves the position behind what could be read.
+// refused record whose pixel bytes are all there is skipped, so the next record reads; one whose
+// byte count reaches past the end leaves the position behind its header. A record of the set whose
+// pixels are cut short leaves the position at the end.
 std::unique_ptr<CRasterImage> ReadImageRecord(int handle);
 std::unique_ptr<CRasterImage> ReadImageRecordFromStream(CByteStream* stream);
