@@ -223,7 +223,8 @@ bool CProfileDocument::Set(std::string_view section, std::string_view key, std::
     if (!s) {
         c.EndLastLine();
         Section added;
-        added.header.text = "[" + std::string(section) + "]";
+        added.header.text.reserve(section.size() + 2);
+        added.header.text.append(1, '[').append(section).append(1, ']');
         added.header.end = c.lineEnd;
         added.name = Folded(section);
         c.sections.push_back(std::move(added));

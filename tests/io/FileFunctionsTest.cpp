@@ -142,6 +142,7 @@ TEST(FileFunctions, CountedStrings)
         {"missing NUL is supplied", std::string("\5\0abcde", 7), "abcd"},
         {"count beyond the end", std::string("\x10\0abc", 5), nullptr},
         {"one byte of count", std::string("\5", 1), nullptr},
+        {"empty file", std::string(), nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
