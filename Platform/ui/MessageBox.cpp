@@ -1,38 +1,22 @@
 #include "Platform/ui/MessageBox.h"
 
 #include "Platform/ui/UiApplication.h"
+#include "Platform/ui/Wnd.h"
 
 #include <QApplication>
 #include <QMessageBox>
 
-#include <mutex>
-
 namespace {
 
-std::mutex g_handlerMutex;
-MessageBoxHandler g_handler;
-
-} // namespace
-
-void SetMessageBoxHandler(MessageBoxHandler handler)
+int ShowBox(void* owner, const char* text, const char* caption, UINT type)
 {
-    std::lock_guard lock(g_handlerMutex);
-    g_handler = std::move(handler);
-}
-
-int MessageBox(HWND owner, const char* text, const char* caption, UINT type)
-{
-    {
-        std::lock_guard lock(g_handlerMutex);
-        if (g_handler)
-            return g_handler(text ? text : "", caption ? caption : "", type);
-    }
-    if (!EnsureUiApplication() || !IsUiThread())
-        return IDCANCEL;
+    int cancelled = (type & 0x0F) == MB_OK ? IDOK : IDCANCEL;
+    if (!IsUiThread())
+        return cancelled;
     QMessageBox box;
     box.setText(QString::fromUtf8(text ? text : ""));
     box.setWindowTitle(QString::fromUtf8(caption ? caption : ""));
-    CWnd* ownerWnd = CWnd::FromHandle(owner);
+    CWnd* ownerWnd = CWnd::FromHandle(static_cast<HWND>(owner));
     if (QWidget* parent = ownerWnd ? ownerWnd->Widget() : QApplication::activeWindow()) {
         box.setParent(parent, Qt::Dialog);
         box.setWindowModality(Qt::WindowModal);
@@ -54,6 +38,13 @@ int MessageBox(HWND owner, const char* text, const char* caption, UINT type)
     case QMessageBox::Ok: return IDOK;
     case QMessageBox::Yes: return IDYES;
     case QMessageBox::No: return IDNO;
-    default: return (type & 0x0F) == MB_OK ? IDOK : IDCANCEL;
+    default: return cancelled;
     }
+}
+
+} // namespace
+
+void InstallWindowMessageBox()
+{
+    SetMessageBoxHook(&ShowBox);
 }

@@ -100,13 +100,14 @@ TEST(Messages, SendToAWindowThatGoesAwayReturns)
     EXPECT_EQ(SendMessage(handle, UM_ASK, 1, 0), 0);
 }
 
-// The box's answer comes from the handler when one is set.
-TEST(Messages, MessageBoxHandler)
+// The window layer's box answers as cancelled when asked from a worker thread, where it cannot show.
+TEST(Messages, MessageBoxOffTheUiThread)
 {
-    SetMessageBoxHandler([](const char* text, const char* caption, UINT type) {
-        return std::string(text) == "Save?" && std::string(caption) == "Warning" && type == MB_YESNOCANCEL ? IDNO
-                                                                                                           : IDOK;
-    });
-    EXPECT_EQ(MessageBox(nullptr, "Save?", "Warning", MB_YESNOCANCEL), IDNO);
-    SetMessageBoxHandler([](const char*, const char*, UINT) { return IDOK; });
+    MessageBoxHook before = SetMessageBoxHook(nullptr);
+    InstallWindowMessageBox();
+    int answer = 0;
+    std::thread worker([&] { answer = MessageBoxA(nullptr, "Save?", "Warning", MB_YESNOCANCEL); });
+    worker.join();
+    EXPECT_EQ(answer, IDCANCEL);
+    SetMessageBoxHook(before);
 }

@@ -16,7 +16,7 @@ public:
     {
         setenv("QT_QPA_PLATFORM", "offscreen", 0);
         ASSERT_TRUE(EnsureUiApplication());
-        SetMessageBoxHandler([](const char*, const char*, UINT) { return IDOK; });
+        SetMessageBoxHook([](void*, const char*, const char*, UINT) { return IDOK; });
     }
 };
 
