@@ -7,15 +7,13 @@
 
 std::vector<int> RunnableLevels()
 {
+    // The detected level, after the TAVELOR_CPU_LEVEL cap: a run capped to plain tests plain only.
     std::vector<int> levels{eCpuPlain};
-    CCpuInfo cpu;
-    if (cpu.sse2) {
-        levels.push_back(eCpuSse2);
-        levels.push_back(eCpuMmx); // on x86-64 this level reuses the SSE2 kernels
-    }
-    else if (cpu.mmxClass) {
-        levels.push_back(eCpuMmx);
-    }
+    int detected = CCpuInfo().level;
+    if (detected == eCpuSse2)
+        levels = {eCpuPlain, eCpuSse2, eCpuMmx}; // on x86-64 the MMX class reuses the SSE2 kernels
+    else if (detected == eCpuMmx)
+        levels = {eCpuPlain, eCpuMmx};
     return levels;
 }
 
