@@ -76,6 +76,30 @@ inline bool operator==(const GUID& a, const GUID& b)
     return true;
 }
 
+using IID = GUID;
+using REFIID = const IID&;
+
+inline constexpr IID IID_IUnknown = {0x00000000, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+
+// Objects are deleted through their own class, never through this interface.
+class IUnknown
+{
+public:
+    virtual HRESULT QueryInterface(REFIID id, void** object) = 0;
+    virtual std::uint32_t AddRef() = 0;
+    virtual std::uint32_t Release() = 0;
+
+protected:
+    ~IUnknown() = default;
+};
+
+// Results of the waits on handles.
+constexpr std::uint32_t INFINITE = 0xFFFFFFFFu;
+constexpr std::uint32_t WAIT_OBJECT_0 = 0;
+constexpr std::uint32_t WAIT_ABANDONED = 0x80;
+constexpr std::uint32_t WAIT_TIMEOUT = 0x102;
+constexpr std::uint32_t WAIT_FAILED = 0xFFFFFFFFu;
+
 constexpr COLORREF RGB(BYTE r, BYTE g, BYTE b)
 {
     return static_cast<COLORREF>(r) | (static_cast<COLORREF>(g) << 8) | (static_cast<COLORREF>(b) << 16);
