@@ -2,6 +2,7 @@
 
 #include "Main/core/AreaLinearScale.h"
 #include "Main/core/ImageBase.h"
+#include "Main/core/LockedPixels.h"
 #include "Main/core/Memory.h"
 
 #include <algorithm>
@@ -10,32 +11,6 @@
 #include <vector>
 
 namespace {
-
-// Locks a picture for the life of the object.
-class CLockedPixels
-{
-public:
-    explicit CLockedPixels(CImageBase* image) : picture(image)
-    {
-        if (picture && picture->Lock(&bits) != S_OK)
-            bits = nullptr;
-        locked = picture != nullptr;
-    }
-    ~CLockedPixels()
-    {
-        if (locked)
-            picture->Unlock();
-    }
-    CLockedPixels(const CLockedPixels&) = delete;
-    CLockedPixels& operator=(const CLockedPixels&) = delete;
-    uint8_t* Row(int y) const { return bits + static_cast<ptrdiff_t>(y) * picture->pitch; }
-
-    CImageBase* picture;
-    uint8_t* bits = nullptr;
-
-private:
-    bool locked = false;
-};
 
 int SourceIndex(int64_t i, int64_t src, int64_t dst)
 {
@@ -101,7 +76,7 @@ int ScaleImageNearest(CImageBase* destination, CImageBase* source)
 {
     if (!destination || !source || !NearestDepth(destination->bpp) || destination->bpp != source->bpp)
         return 0;
-    CLockedPixels d(destination), s(source);
+    CPixelLock d(destination), s(source);
     if (!d.bits || !s.bits)
         return 0;
     const int b = destination->bpp / 8;
@@ -123,7 +98,7 @@ void ScaleRowsNearest(int srcWidth, int srcHeight, CImageBase* destination, Scal
 {
     if (!destination || !source || srcWidth <= 0 || srcHeight <= 0 || !NearestDepth(destination->bpp))
         return;
-    CLockedPixels d(destination);
+    CPixelLock d(destination);
     if (!d.bits)
         return;
     const int b = destination->bpp / 8;
@@ -156,7 +131,7 @@ int ScaleImageAreaLinear(CImageBase* destination, CImageBase* source)
     const int sw = Units(source->width, bpp), dw = Units(destination->width, bpp);
     if (sw <= 0 || dw <= 0 || source->height <= 0 || destination->height <= 0)
         return 0;
-    CLockedPixels d(destination), s(source);
+    CPixelLock d(destination), s(source);
     if (!d.bits || !s.bits)
         return 0;
     const int level = CCpuInfo().level;
@@ -187,7 +162,7 @@ void ScaleRowsAreaLinear(int srcWidth, int srcHeight, CImageBase* destination, S
     const int bpp = destination->bpp;
     if (bpp != 32 && bpp != 16)
         return;
-    CLockedPixels d(destination);
+    CPixelLock d(destination);
     if (!d.bits)
         return;
     const int sw = Units(srcWidth, bpp), dw = Units(destination->width, bpp);
