@@ -514,6 +514,8 @@ std::unique_ptr<CRasterImage> MakeKeyMask(CImageBase* picture, int key, int bits
     CPixelLock sl(picture);
     if (!mask->pixels || !sl.bits)
         return nullptr;
+    for (int i = 0; mask->palette && i < 256; ++i) // a grey palette, so the mask converts as grey
+        std::memset(mask->palette + 4 * i, i, 4);
     const int db = bits / 8;
     for (int row = 0; row < picture->height; ++row) {
         const uint8_t* s = sl.Row(row);
