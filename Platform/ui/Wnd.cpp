@@ -29,6 +29,28 @@ HWND g_focusWindow = nullptr;   // UI thread only: the window WM_SETFOCUS last w
 
 constexpr QEvent::Type kPostedMessageEvent = static_cast<QEvent::Type>(QEvent::User + 101);
 constexpr QEvent::Type kSentMessageEvent = static_cast<QEvent::Type>(QEvent::User + 102);
+constexpr QEvent::Type kPresentEvent = static_cast<QEvent::Type>(QEvent::User + 103);
+
+// Pixels a worker thread hands to the UI thread to draw into a window.
+struct PresentPixelsEvent : QEvent
+{
+    PresentPixelsEvent(QImage image, QRect destination)
+        : QEvent(kPresentEvent), image(std::move(image)), destination(destination)
+    {
+    }
+    QImage image;
+    QRect destination;
+};
+
+QImage::Format FormatOfDepth(int bitsPerPixel)
+{
+    switch (bitsPerPixel) {
+    case 32: return QImage::Format_RGB32;
+    case 24: return QImage::Format_BGR888;
+    case 16: return QImage::Format_RGB16;
+    default: return QImage::Format_Invalid;
+    }
+}
 
 struct PostedMessage : QEvent
 {
@@ -212,6 +234,35 @@ LRESULT SendMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     return state->result;
 }
 
+BOOL PresentPixels(HWND window, int x, int y, int width, int height, const void* pixels, int pixelWidth,
+                   int pixelHeight, int pitch, int bitsPerPixel, const RECT& source)
+{
+    QImage::Format format = FormatOfDepth(bitsPerPixel);
+    QRect src(source.left, source.top, source.right - source.left, source.bottom - source.top);
+    if (!pixels || format == QImage::Format_Invalid || pixelWidth <= 0 || pixelHeight <= 0 || width <= 0 ||
+        height <= 0 || pitch < pixelWidth * (bitsPerPixel / 8) || src.isEmpty() ||
+        !QRect(0, 0, pixelWidth, pixelHeight).contains(src))
+        return FALSE;
+    if (IsUiThread()) {
+        CWnd* wnd = CWnd::FromHandle(window);
+        if (!wnd)
+            return FALSE;
+        CClientDC dc(wnd);
+        dc.SetStretchBltMode(4); // averaged, as scaled video should look
+        return dc.DrawPixels(x, y, width, height, pixels, pixelWidth, pixelHeight, pitch, bitsPerPixel, src.left(),
+                             src.top(), src.width(), src.height());
+    }
+    QImage copy = QImage(static_cast<const uchar*>(pixels), pixelWidth, pixelHeight, pitch, format)
+                      .copy(src)
+                      .convertToFormat(QImage::Format_RGB32);
+    std::lock_guard lock(g_registryMutex);
+    auto it = g_registry.find(window);
+    if (it == g_registry.end())
+        return FALSE;
+    QCoreApplication::postEvent(it->second, new PresentPixelsEvent(std::move(copy), QRect(x, y, width, height)));
+    return TRUE;
+}
+
 BOOL ReleaseCapture()
 {
     HWND had = g_captureWindow;
@@ -255,6 +306,16 @@ bool CWndWidget::event(QEvent* event)
     if (event->type() == kPostedMessageEvent) {
         auto* m = static_cast<PostedMessage*>(event);
         Deliver(m->message, m->wParam, m->lParam);
+        return true;
+    }
+    if (event->type() == kPresentEvent) {
+        auto* p = static_cast<PresentPixelsEvent*>(event);
+        {
+            QPainter painter(&m_backing);
+            painter.setRenderHint(QPainter::SmoothPixmapTransform, p->image.size() != p->destination.size());
+            painter.drawImage(p->destination, p->image);
+        }
+        update(p->destination);
         return true;
     }
     if (event->type() == kSentMessageEvent) {

@@ -31,6 +31,14 @@ LRESULT SendMessage(HWND window, UINT message, WPARAM wParam = 0, LPARAM lParam 
 
 BOOL IsWindow(HWND window);
 
+// Draws pixels (32 bits blue-green-red-x, 24 bits blue-green-red, or 16 bits 5-6-5; rows top-down,
+// `pitch` bytes apart) of the source rectangle into the window's client area at (x, y), stretched to
+// width x height. Any thread: on the UI thread it draws at once; from another thread it hands a
+// copy to the UI thread, which draws it in order with the window's messages. FALSE when the window
+// does not exist or the pixels or rectangle are refused.
+BOOL PresentPixels(HWND window, int x, int y, int width, int height, const void* pixels, int pixelWidth,
+                   int pixelHeight, int pitch, int bitsPerPixel, const RECT& source);
+
 // Ends the mouse capture; the window that had it receives WM_CAPTURECHANGED.
 BOOL ReleaseCapture();
 
