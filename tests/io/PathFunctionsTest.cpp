@@ -1,4 +1,5 @@
 #include "Main/core/PathFunctions.h"
+#include "Main/core/StringSplit.h"
 #include "Main/core/SystemFunctions.h"
 #include "tests/support/TempFolder.h"
 
@@ -210,4 +211,38 @@ TEST(SystemFunctions, VersionFoldersAndModules)
     std::string module;
     EXPECT_EQ(GetModuleFilePath(nullptr, module, "Kallidor.cfg"), 1);
     EXPECT_EQ(module, std::filesystem::canonical("/proc/self/exe").parent_path().string() + "/Kallidor.cfg");
+}
+
+// Splitting: empty pieces kept; quoted names or long words.
+TEST(StringSplit, PiecesAndNames)
+{
+    struct Case {
+        const char* name;
+        std::unique_ptr<CStringArray> result;
+        std::vector<std::string> expected;
+    };
+    Case cases[] = {
+        {"empty piece kept", SplitString("a,,b", ','), {"a", "", "b"}},
+        {"empty text", SplitString("", ','), {""}},
+        {"null text", SplitString(nullptr, ','), {""}},
+        {"trailing separator", SplitString("a,", ','), {"a", ""}},
+        {"many pieces grow the array", SplitString("1;2;3;4;5;6;7;8;9;10", ';'),
+         {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10"}},
+        {"quoted names", SplitQuotedNames("\"my photo.jpg\" \"b.jpg\""), {"my photo.jpg", "b.jpg"}},
+        {"empty quotes and an unpaired one", SplitQuotedNames("x\"\"y \"a\" \"rest"), {"", "a"}},
+        {"words longer than 3", SplitQuotedNames("abc defg hijkl"), {"defg", "hijkl"}},
+        {"double spaces", SplitQuotedNames("  abcd  "), {"abcd"}},
+        {"nothing", SplitQuotedNames(""), {}},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(c.result);
+        std::vector<std::string> got;
+        for (int i = 0; i < c.result->usedCount; ++i)
+            got.push_back(c.result->At(i));
+        EXPECT_EQ(got, c.expected);
+    }
+    auto array = SplitString("a", ',');
+    EXPECT_EQ(array->capacity, 8);
+    EXPECT_EQ(array->growth, 6);
 }
