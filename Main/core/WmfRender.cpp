@@ -58,7 +58,10 @@ bool RenderWmfToPng(const std::uint8_t* data, std::size_t size, std::vector<std:
     device->bbox = box;
     device->width = width;
     device->height = height;
-    device->flags &= ~(WMF_GD_OUTPUT_FILE | WMF_GD_OUTPUT_MEMORY);
+    // With its own buffer the device hands the PNG to the sink instead of a file.
+    device->flags &= ~WMF_GD_OUTPUT_FILE;
+    device->flags |= WMF_GD_OUTPUT_MEMORY | WMF_GD_OWN_BUFFER;
+    device->file = nullptr;
     device->sink.context = &png;
     device->sink.function = AppendToVector;
     if (wmf_play(session.api, 0, &box) != wmf_E_None)

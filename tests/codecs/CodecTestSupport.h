@@ -90,7 +90,7 @@ inline void WriteFileBytes(const std::string& path, const Bytes& bytes)
 }
 
 // Runs a shell command; true when it exited with 0.
-inline bool Run(const std::string& command)
+inline bool RunCommand(const std::string& command)
 {
     return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
 }
