@@ -164,3 +164,14 @@ int ClearReadOnly(const char* path)
         return 1;
     return SetReadOnly(path, false) ? 1 : 0;
 }
+
+int ReplaceFileSafely(const char* target, const char* replacement)
+{
+    if (!target || !replacement)
+        return 0;
+    bool readOnly = false;
+    if (IsReadOnly(target, &readOnly) && readOnly && !SetReadOnly(target, false))
+        return 0;
+    // A rename over the target is atomic: the old file stays whole until the new one is in place.
+    return ReplaceFileWith(target, replacement) ? 1 : 0;
+}

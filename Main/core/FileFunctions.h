@@ -53,3 +53,8 @@ std::int64_t FileTell(int handle);
 
 // 0 for a null path or a missing file; 1 when the file is writable or was made writable; else 0.
 int ClearReadOnly(const char* path);
+
+// Puts the replacement file in the target's place in one step: 1 when the replacement now stands
+// at the target path, else 0 with the old target untouched. A read-only target is made writable
+// first (0 when that fails). Works as well when there is no target yet (a first save).
+int ReplaceFileSafely(const char* target, const char* replacement);

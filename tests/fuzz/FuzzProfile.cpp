@@ -1,5 +1,5 @@
-// The settings parser on any bytes: it never fails, its text reproduces itself, and edits read
-// back as written.
+// The settings parser on any bytes: it never fails, its text is the input byte for byte, and
+// edits read back as written.
 
 #include "Platform/base/ProfileDocument.h"
 #include "tests/fuzz/FuzzTargets.h"
@@ -23,10 +23,7 @@ int FuzzProfile(const std::uint8_t* data, std::size_t size)
     std::string_view text(reinterpret_cast<const char*>(data), size);
     CProfileDocument document;
     document.Parse(text);
-    const std::string once = document.Text();
-    CProfileDocument again;
-    again.Parse(once);
-    Check(again.Text() == once);
+    Check(document.Text() == text);
 
     // Names from the input itself reach the sections and keys it holds.
     std::string_view firstLine = text.substr(0, text.find('\n'));

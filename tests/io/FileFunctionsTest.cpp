@@ -142,6 +142,7 @@ TEST(FileFunctions, CountedStrings)
         {"missing NUL is supplied", std::string("\5\0abcde", 7), "abcd"},
         {"count beyond the end", std::string("\x10\0abc", 5), nullptr},
         {"one byte of count", std::string("\5", 1), nullptr},
+        {"empty file", std::string(), nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -188,4 +189,21 @@ TEST(FileFunctions, ClearReadOnly)
     EXPECT_TRUE(st.st_mode & S_IWUSR);
     EXPECT_EQ(ClearReadOnly(nullptr), 0);
     EXPECT_EQ(ClearReadOnly(dir.Path("missing").c_str()), 0);
+}
+
+// Replacing a file: over an old (even read-only) one, and as a first save.
+TEST(FileFunctions, ReplaceFileSafely)
+{
+    CTempFolder dir;
+    std::string target = dir.Put("photo.jpg", "old");
+    ::chmod(target.c_str(), 0444);
+    EXPECT_EQ(ReplaceFileSafely(target.c_str(), dir.Put("new.tmp", "new").c_str()), 1);
+    EXPECT_EQ(CTempFolder::Get(target), "new");
+    std::string first = dir.Path("first.jpg");
+    EXPECT_EQ(ReplaceFileSafely(first.c_str(), dir.Put("n2.tmp", "first").c_str()), 1);
+    EXPECT_EQ(CTempFolder::Get(first), "first");
+    EXPECT_EQ(ReplaceFileSafely(target.c_str(), dir.Path("missing.tmp").c_str()), 0);
+    EXPECT_EQ(CTempFolder::Get(target), "new");
+    EXPECT_EQ(ReplaceFileSafely(nullptr, target.c_str()), 0);
+    EXPECT_EQ(dir.Names(), (std::vector<std::string>{"first.jpg", "photo.jpg"}));
 }

@@ -186,3 +186,41 @@ TEST(ImageRecord, BadRecords)
     EXPECT_EQ(ReadImageRecord(0), nullptr);
     EXPECT_EQ(ReadImageRecordFromStream(nullptr), nullptr);
 }
+
+// Whole files that are no records at all: empty, random, claiming more than they hold. Reading
+// them record after record ends, and never crashes.
+TEST(ImageRecord, FilesThatAreNoRecords)
+{
+    std::string random;
+    std::uint32_t seed = 99;
+    for (int i = 0; i < 8192; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        random += static_cast<char>(seed >> 24);
+    }
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"empty", std::string()},
+        {"random", random},
+        {"oversized count", Header(9999, 9999, 32, 9999u * 9999u * 4u) + std::string(64, 'x')},
+        {"many null records", std::string(1000, '\0')},
+    };
+    CTempFolder dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string path = dir.Put("no-records.bin", c.bytes);
+        int h = FileOpen(path.c_str(), eFileRead);
+        ASSERT_GT(h, 0);
+        int reads = 0;
+        std::int64_t before = -1;
+        while (FileTell(h) != before && FileTell(h) < static_cast<std::int64_t>(c.bytes.size()) && reads < 10000) {
+            before = FileTell(h);
+            ReadImageRecord(h);
+            ++reads;
+        }
+        EXPECT_LT(reads, 10000);
+        FileClose(h);
+    }
+}

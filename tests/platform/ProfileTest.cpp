@@ -278,12 +278,65 @@ TEST(ProfileDocument, TextRoundTrips)
 {
     const char* texts[] = {
         "", "\n", "[A]", "[A]\n", "x\n\n\n", "; only a comment", "\xEF\xBB\xBF[A]\r\nk = v \r\n\r\n",
-        "pre=1\n[A]\nk=v\n[A]\nk=w\n  [ B ] trailing\n=\n",
+        "pre=1\n[A]\nk=v\n[A]\nk=w\n  [ B ] trailing\n=\n", "mixed\r\nends\rhere\n\r\n",
     };
     for (const char* text : texts) {
         SCOPED_TRACE(text);
         CProfileDocument document;
         document.Parse(text);
         EXPECT_EQ(document.Text(), text);
+    }
+}
+
+// Files that are not settings: too large, binary, a folder. Reads give defaults, writes fail or
+// leave them alone; nothing crashes.
+TEST(Profile, FilesThatAreNotSettings)
+{
+    CTempFolder dir;
+    std::string huge = dir.Put("huge.ini", "[A]\nk=1\n");
+    ASSERT_EQ(::truncate(huge.c_str(), (16 << 20) + 1), 0); // sparse: no disk used
+    EXPECT_EQ(GetPrivateProfileInt("A", "k", 7, huge.c_str()), 7);
+    EXPECT_EQ(WritePrivateProfileString("A", "k", "2", huge.c_str()), 0);
+    EXPECT_EQ(std::filesystem::file_size(huge), (16u << 20) + 1);
+
+    std::string binary;
+    std::uint32_t seed = 12345;
+    for (int i = 0; i < 4096; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        binary += static_cast<char>(seed >> 24);
+    }
+    std::string path = dir.Put("random.ini", binary);
+    EXPECT_EQ(GetPrivateProfileInt("A", "k", 7, path.c_str()), 7);
+    ASSERT_EQ(WritePrivateProfileString("A", "k", "2", path.c_str()), 1);
+    EXPECT_EQ(GetPrivateProfileInt("A", "k", 7, path.c_str()), 2);
+    EXPECT_EQ(CTempFolder::Get(path).substr(0, binary.size()), binary); // only added to
+
+    EXPECT_EQ(GetPrivateProfileInt("A", "k", 7, dir.Path().c_str()), 7);
+    EXPECT_EQ(WritePrivateProfileString("A", "k", "2", dir.Path().c_str()), 0);
+}
+
+// New lines take the file's first line end; a last line without one gets it before the addition.
+TEST(ProfileDocument, NewLinesAndTheLastLineEnd)
+{
+    struct Case {
+        const char* name;
+        const char* text;
+        const char* section;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"empty", "", "A", "[A]\nk=v\n"},
+        {"no end at the end", "[A]\r\nx=1", "A", "[A]\r\nx=1\r\nk=v\r\n"},
+        {"new section after a bare last line", "[A]\nx=1", "B", "[A]\nx=1\n[B]\nk=v\n"},
+        {"before trailing blanks", "[A]\nx=1\n\n[B]\n", "A", "[A]\nx=1\nk=v\n\n[B]\n"},
+        {"header only, no end", "[A]", "A", "[A]\nk=v\n"},
+        {"CR file", "[A]\rx=1\r", "A", "[A]\rx=1\rk=v\r"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CProfileDocument document;
+        document.Parse(c.text);
+        ASSERT_TRUE(document.Set(c.section, "k", "v"));
+        EXPECT_EQ(document.Text(), c.expected);
     }
 }
