@@ -23,10 +23,13 @@ inline constexpr YuvToRgbCoefficients kFullRange{false, 14516, -2819, -5850, 114
 // BT.601 video range: 1.16438 (Y - 16), then 2.0172 U', -0.3917 U' - 0.8130 V', 1.5960 V'.
 inline constexpr YuvToRgbCoefficients kVideoRange{true, 16525, -3209, -6660, 13075};
 inline constexpr int16_t kVideoLuma = 19077; // 1.16438 x 16384
+// 16 x 1.16438 x 32 rounded down, so that Y = 16 gives exactly 0 and Y = 235 exactly 255.
+inline constexpr int16_t kVideoLumaOffset = 596;
 
+// Y in 1/32 units; video range: (Y x 19077) >> 9 - 596, the SSE2 high product mulhi(Y << 7, 19077).
 inline int LumaTerm(int y, bool videoRange)
 {
-    return videoRange ? ((y - 16) * kVideoLuma) >> 9 : y << 5;
+    return videoRange ? ((y * kVideoLuma) >> 9) - kVideoLumaOffset : y << 5;
 }
 
 struct ChromaTerms {

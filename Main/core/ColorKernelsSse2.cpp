@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 using namespace colormath;
@@ -13,13 +14,13 @@ using namespace colormath;
 namespace {
 
 struct Terms8 {
-    __m128i b, g, r; // chroma terms plus the rounding 16, eight 16-bit lanes
+    __m128i b, g, r; // chroma terms plus the rounding 16 (less the video luma offset), 8 lanes
 };
 
 // Chroma terms of eight centred samples; mulhi(c << 8, k) = (2c x k) >> 9 as in TermsOf.
-Terms8 ChromaTerms8(__m128i cb, __m128i cr, const YuvToRgbCoefficients& k)
+[[gnu::always_inline]] inline Terms8 ChromaTerms8(__m128i cb, __m128i cr, const YuvToRgbCoefficients& k)
 {
-    const __m128i round = _mm_set1_epi16(16);
+    const __m128i round = _mm_set1_epi16(static_cast<short>(16 - (k.videoRange ? kVideoLumaOffset : 0)));
     cb = _mm_slli_epi16(cb, 8);
     cr = _mm_slli_epi16(cr, 8);
     Terms8 t;
@@ -34,7 +35,8 @@ __m128i Luma8(__m128i y, bool videoRange)
 {
     if (!videoRange)
         return _mm_slli_epi16(y, 5);
-    return _mm_mulhi_epi16(_mm_slli_epi16(_mm_sub_epi16(y, _mm_set1_epi16(16)), 7), _mm_set1_epi16(kVideoLuma));
+    // The luma offset is folded into the chroma terms.
+    return _mm_mulhi_epi16(_mm_slli_epi16(y, 7), _mm_set1_epi16(kVideoLuma));
 }
 
 __m128i Centred(__m128i bytesInLowHalf)
@@ -43,8 +45,9 @@ __m128i Centred(__m128i bytesInLowHalf)
 }
 
 // Sixteen pixels of one row from their luma and the terms of pixels 0-7 (lo) and 8-15 (hi).
+// Inlined by force: a call would pass the chroma terms through memory on every 16 pixels.
 template <int BytesPerPixel>
-void Store16(const uint8_t* y, const Terms8& lo, const Terms8& hi, bool videoRange, uint8_t* out)
+[[gnu::always_inline]] inline void Store16(const uint8_t* y, const Terms8& lo, const Terms8& hi, bool videoRange, uint8_t* out)
 {
     const __m128i zero = _mm_setzero_si128();
     __m128i yy = _mm_loadu_si128(reinterpret_cast<const __m128i*>(y));
@@ -58,8 +61,15 @@ void Store16(const uint8_t* y, const Terms8& lo, const Terms8& hi, bool videoRan
     __m128i p[4] = {_mm_unpacklo_epi16(bgLo, rxLo), _mm_unpackhi_epi16(bgLo, rxLo), _mm_unpacklo_epi16(bgHi, rxHi),
                     _mm_unpackhi_epi16(bgHi, rxHi)};
     if constexpr (BytesPerPixel == 4) {
-        for (int i = 0; i < 4; ++i)
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16 * i), p[i]);
+        // Whole frames are written once and not read back soon: stream them past the cache.
+        if ((reinterpret_cast<uintptr_t>(out) & 15) == 0) {
+            for (int i = 0; i < 4; ++i)
+                _mm_stream_si128(reinterpret_cast<__m128i*>(out + 16 * i), p[i]);
+        }
+        else {
+            for (int i = 0; i < 4; ++i)
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16 * i), p[i]);
+        }
     }
     else {
         alignas(16) uint8_t bgrx[64];
@@ -110,6 +120,7 @@ void PlanarToRgbSse2(const uint8_t* y, const uint8_t* u, const uint8_t* v, int w
         const ptrdiff_t c = (row / rowsPerChroma) * chromaPitch;
         RowsSse2<Is420, BytesPerPixel>(yRows, rows, u + c, v + c, width, outRows, K);
     }
+    _mm_sfence(); // order the streamed stores before the caller reads the picture
 }
 
 } // namespace
@@ -147,6 +158,7 @@ void Yuv420ToBgrx32Sse2(const uint8_t* y, const uint8_t* u, const uint8_t* v, in
 void YccRowToBgrx32Sse2(const uint8_t* y, const uint8_t* cb, const uint8_t* cr, int count, uint8_t* out)
 {
     RowsSse2<false, 4>(&y, 1, cb, cr, count, &out, kFullRange);
+    _mm_sfence();
 }
 
 void DoubleChromaRowsSse2(const uint8_t* in0, const uint8_t* in1, uint8_t* out0, uint8_t* out1, int outWidth)

@@ -1,5 +1,6 @@
 #include "Main/core/YuvPackKernels.h"
 
+#include <algorithm>
 #include <cstddef>
 
 #if TAVELOR_HAVE_SSE2_KERNELS
@@ -39,13 +40,16 @@ void Yuv420ToYuy2(const uint8_t* y, const uint8_t* u, const uint8_t* v, int widt
 void DecimateChroma444To420(const uint8_t* uIn, const uint8_t* vIn, uint8_t* uOut, uint8_t* vOut, int width,
                             int height)
 {
-    const int outWidth = width / 2;
-    for (int row = 0; row + 1 < height; row += 2) {
-        const ptrdiff_t a = static_cast<ptrdiff_t>(row) * width, o = static_cast<ptrdiff_t>(row / 2) * outWidth;
-        for (int x = 0; x < outWidth; ++x) {
-            const ptrdiff_t i = a + 2 * x;
-            uOut[o + x] = static_cast<uint8_t>((uIn[i] + uIn[i + 1] + uIn[i + width] + uIn[i + width + 1]) >> 2);
-            vOut[o + x] = static_cast<uint8_t>((vIn[i] + vIn[i + 1] + vIn[i + width] + vIn[i + width + 1]) >> 2);
+    const int outWidth = (width + 1) / 2;
+    for (int cy = 0; cy < (height + 1) / 2; ++cy) {
+        const ptrdiff_t r0 = static_cast<ptrdiff_t>(2 * cy) * width;
+        const ptrdiff_t r1 = static_cast<ptrdiff_t>(std::min(2 * cy + 1, height - 1)) * width;
+        uint8_t* u = uOut + static_cast<ptrdiff_t>(cy) * outWidth;
+        uint8_t* v = vOut + static_cast<ptrdiff_t>(cy) * outWidth;
+        for (int cx = 0; cx < outWidth; ++cx) {
+            const int x0 = 2 * cx, x1 = std::min(2 * cx + 1, width - 1);
+            u[cx] = static_cast<uint8_t>((uIn[r0 + x0] + uIn[r0 + x1] + uIn[r1 + x0] + uIn[r1 + x1]) >> 2);
+            v[cx] = static_cast<uint8_t>((vIn[r0 + x0] + vIn[r0 + x1] + vIn[r1 + x0] + vIn[r1 + x1]) >> 2);
         }
     }
 }

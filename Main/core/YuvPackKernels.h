@@ -21,7 +21,8 @@ extern const KernelTable<Yuv420ToYuy2Kernel> g_yuv420ToYuy2Kernels;
 void Yuv420ToYuy2(const uint8_t* y, const uint8_t* u, const uint8_t* v, int width, int height, uint8_t* out,
                   int outPitch);
 
-// Halves both chroma planes of a 4:4:4 picture (rows `width` apart) into planes of width / 2
-// samples per row and height / 2 rows: (a + b + c + d) >> 2 over each 2 x 2 block.
+// Halves both chroma planes of a 4:4:4 picture (rows `width` apart) into planes of (width + 1) / 2
+// samples per row and (height + 1) / 2 rows: (a + b + c + d) >> 2 over each 2 x 2 block, an odd
+// last column or row pairing with itself.
 void DecimateChroma444To420(const uint8_t* uIn, const uint8_t* vIn, uint8_t* uOut, uint8_t* vOut, int width,
                             int height);

@@ -206,8 +206,10 @@ TEST(ScaleKernels, YuvPackingAtEveryLevel)
         EXPECT_EQ(out[1], 2) << LevelName(level);
     }
     const uint8_t uIn[6] = {1, 2, 100, 3, 4, 100}, vIn[6] = {255, 255, 0, 255, 254, 0};
-    uint8_t uOut[1], vOut[1];
+    uint8_t uOut[2], vOut[2];
     DecimateChroma444To420(uIn, vIn, uOut, vOut, 3, 2);
     EXPECT_EQ(uOut[0], 2);
     EXPECT_EQ(vOut[0], 254);
+    EXPECT_EQ(uOut[1], 100); // the odd last column pairs with itself
+    EXPECT_EQ(vOut[1], 0);
 }
