@@ -2,6 +2,8 @@
 
 #include "Main/core/BmpCodec.h"
 #include "Main/core/ByteStream.h"
+#include "Main/core/ConvertImage.h"
+#include "Main/core/FitRect.h"
 #include "Main/core/GdiplusImage.h"
 #include "Main/core/ImageCopy.h"
 #include "Main/core/ImagePlacement.h"
@@ -73,10 +75,10 @@ std::unique_ptr<CRasterImage> DecodeImageScaled(CImageCodec* codec, int width, i
     bool scale = width > 0 && height > 0 && (width != codec->width || height != codec->height);
     if (scale && keepAspect)
     {
-        int l, t, r, b;
-        FitRectInBox(codec->width, codec->height, width, height, false, &l, &t, &r, &b);
-        targetW = r - l;
-        targetH = b - t;
+        RECT fitted{};
+        FitRectShrink(codec->width, codec->height, width, height, &fitted);
+        targetW = fitted.right - fitted.left;
+        targetH = fitted.bottom - fitted.top;
         scale = targetW != codec->width || targetH != codec->height;
     }
     auto image = std::make_unique<CRasterImage>(codec->width, codec->height, bitsPerPixel);
@@ -85,7 +87,7 @@ std::unique_ptr<CRasterImage> DecodeImageScaled(CImageCodec* codec, int width, i
     if (!scale)
         return image;
     auto scaled = std::make_unique<CRasterImage>(targetW, targetH, bitsPerPixel);
-    if (!scaled->pixels || !ScaleRasterInto(scaled.get(), image.get()))
+    if (!scaled->pixels || !ConvertImage(scaled.get(), nullptr, image.get(), nullptr))
         return nullptr;
     return scaled;
 }
@@ -119,13 +121,13 @@ std::unique_ptr<CImageBase> LoadGdiplusImage(const wchar_t* path, int* width, in
     }
     else if (keepAspect)
     {
-        int l, t, r, b;
-        FitRectInBox(file.width, file.height, w, h, false, &l, &t, &r, &b);
-        w = r - l;
-        h = b - t;
+        RECT fitted{};
+        FitRectShrink(file.width, file.height, w, h, &fitted);
+        w = fitted.right - fitted.left;
+        h = fitted.bottom - fitted.top;
     }
     std::unique_ptr<CImageBase> image = CreateImage(w, h, *bitsPerPixel, display, false, false);
-    if (!image || !ScaleRasterInto(image.get(), &file))
+    if (!image || !ConvertImage(image.get(), nullptr, &file, nullptr))
         return nullptr;
     *width = file.width;
     *height = file.height;
@@ -170,7 +172,7 @@ int LoadImageFileInto(const char* path, CImageBase* target, int aspectX, int asp
             return 0;
         std::unique_ptr<CImageView> view =
             PlaceForAspect(target, file.width, file.height, aspectX, aspectY, marginColor, enlarge);
-        ScaleRasterInto(view ? static_cast<CImageBase*>(view.get()) : target, &file);
+        ConvertImage(view ? static_cast<CImageBase*>(view.get()) : target, nullptr, &file, nullptr);
         return 1;
     }
 
@@ -182,7 +184,7 @@ int LoadImageFileInto(const char* path, CImageBase* target, int aspectX, int asp
     CRasterImage file(codec->width, codec->height, target->bpp);
     if (!file.pixels || !codec->Read(&file))
         return 0;
-    return ScaleRasterInto(view ? static_cast<CImageBase*>(view.get()) : target, &file);
+    return ConvertImage(view ? static_cast<CImageBase*>(view.get()) : target, nullptr, &file, nullptr);
 }
 
 int SaveBmpImage(CImageBase* image, const wchar_t* path)

@@ -1,7 +1,7 @@
 #pragma once
 
-// Placement and scaling shared by the picture-file loaders and the JPEG codec (not for other
-// callers).
+// Placement for a display aspect, shared by the picture-file loaders and the JPEG codec (not for
+// other callers).
 
 #include <memory>
 
@@ -15,13 +15,3 @@ class CImageView;
 // unless below 0) and a view of the rectangle is returned; null means "use the whole target".
 std::unique_ptr<CImageView> PlaceForAspect(CImageBase* target, int fileWidth, int fileHeight, int aspectX, int aspectY,
                                            int marginColor, int enlarge);
-
-// Copies an RGB picture (8-bit grey or palette, 24 or 32 bits) into an RGB picture of 24 or 32
-// bits, area-scaling when the sizes differ. 1 on success, 0 when a picture does not lock or the
-// depths are not handled.
-int ScaleRasterInto(CImageBase* destination, CImageBase* source);
-
-// The source size fitted into the box keeping its aspect, never enlarged (enlarged too with
-// `enlarge`), each side at least 1; the rectangle is centred in the box. Answers the right edge.
-int FitRectInBox(int sourceWidth, int sourceHeight, int boxWidth, int boxHeight, bool enlarge, int* left, int* top,
-                 int* right, int* bottom);

@@ -2,6 +2,8 @@
 
 #include "Main/core/AreaLinearScale.h"
 #include "Main/core/ByteStream.h"
+#include "Main/core/ConvertImage.h"
+#include "Main/core/FitRect.h"
 #include "Main/core/CpuInfo.h"
 #include "Main/core/ImageBase.h"
 #include "Main/core/ImagePlacement.h"
@@ -360,7 +362,13 @@ public:
         if (FAILED(image->Lock(&bits)))
             bits = nullptr;
     }
-    ~CPictureLock() { m_image->Unlock(); }
+    ~CPictureLock() { Release(); }
+    void Release()
+    {
+        if (m_image)
+            m_image->Unlock();
+        m_image = nullptr;
+    }
     CPictureLock(const CPictureLock&) = delete;
     CPictureLock& operator=(const CPictureLock&) = delete;
     std::uint8_t* bits = nullptr;
@@ -413,43 +421,7 @@ int CJpegCodec::Open(const wchar_t* path, int write, CByteStream* given)
 
 int CJpegCodec::FitSize(int* w, int* h) const
 {
-    // Fit the request to the image's aspect; an image that fits keeps its size.
-    std::int64_t sw = width, sh = height, rw = *w, rh = *h;
-    if (sw > rw || sh > rh)
-    {
-        if (sw * rh != sh * rw)
-        {
-            if (sw * rh < sh * rw)
-                rw = (sw * rh + sh / 2) / sh;
-            else
-                rh = (sh * rw + sw / 2) / sw;
-        }
-    }
-    else
-    {
-        rw = sw;
-        rh = sh;
-    }
-    int code = 0;
-    for (int shift = 3; shift >= 1; --shift)
-    {
-        int s = 1 << shift;
-        if (sw >= s * rw && sh >= s * rh)
-        {
-            rw = (sw + s - 1) / s;
-            rh = (sh + s - 1) / s;
-            code = shift;
-            break;
-        }
-    }
-    if (code == 0)
-    {
-        rw = sw;
-        rh = sh;
-    }
-    *w = static_cast<int>(rw);
-    *h = static_cast<int>(rh);
-    return code;
+    return FitSizeShrink(width, height, w, h);
 }
 
 int CJpegCodec::Read(CImageBase* image)
@@ -580,20 +552,8 @@ int CJpegCodec::Read(CImageBase* image)
 
         if (wide)
         {
-            CPictureLock out(image);
-            if (!out.bits)
-                return 0;
-            for (int y = 0; y < h; ++y)
-            {
-                const std::uint8_t* s = lock.bits + static_cast<std::ptrdiff_t>(y) * wide->pitch;
-                std::uint8_t* o = out.bits + static_cast<std::ptrdiff_t>(y) * image->pitch;
-                for (int x = 0; x < w; ++x)
-                {
-                    o[3 * x] = s[4 * x];
-                    o[3 * x + 1] = s[4 * x + 1];
-                    o[3 * x + 2] = s[4 * x + 2];
-                }
-            }
+            lock.Release();
+            return ConvertPixels(image, wide.get());
         }
         return 1;
     }
@@ -612,30 +572,10 @@ std::unique_ptr<CImageBase> CJpegCodec::DecodeToNewImage(int w0, int h0, int bit
     int nw = w0, nh = h0;
     if (keepAspect && (w != w0 || h != h0))
     {
-        // The decoded size fitted into the request, never enlarged.
-        std::int64_t sw = w, sh = h;
-        nw = w;
-        nh = h;
-        if (sw > w0 || sh > h0)
-        {
-            if (sh * w0 == sw * h0)
-            {
-                nw = w0;
-                nh = h0;
-            }
-            else if (sw * h0 < sh * w0)
-            {
-                nw = static_cast<int>((sw * h0 + sh / 2) / sh);
-                nh = h0;
-            }
-            else
-            {
-                nw = w0;
-                nh = static_cast<int>((sh * w0 + sw / 2) / sw);
-            }
-        }
-        nw = std::max(nw, 1);
-        nh = std::max(nh, 1);
+        RECT fitted{};
+        FitRectShrink(w, h, w0, h0, &fitted);
+        nw = fitted.right - fitted.left;
+        nh = fitted.bottom - fitted.top;
     }
     std::unique_ptr<CImageBase> image;
     if (yuvMode != 0 && format == eYuv444)
