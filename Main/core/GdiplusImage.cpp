@@ -26,11 +26,12 @@ struct SDecoded
     int width = 0;
     int height = 0;
     int fileDepth = 0;
+    std::int64_t maxPixels = 0;
     std::vector<std::uint8_t> bgra;
 
     bool Allocate(std::int64_t w, std::int64_t h)
     {
-        if (!IsAcceptedImageSize(w, h))
+        if (!IsAcceptedImageSize(w, h) || w * h > maxPixels)
             return false;
         width = static_cast<int>(w);
         height = static_cast<int>(h);
@@ -298,7 +299,7 @@ CGdiplusImage::CGdiplusImage(const wchar_t* path, int bitsPerPixel) : CRasterIma
     try
     {
         std::vector<std::uint8_t> bytes = ReadStreamBytes(file, 0, kMaxFileBytes);
-        Decode(bytes.data(), bytes.size(), bitsPerPixel);
+        Decode(bytes.data(), bytes.size(), bitsPerPixel, kMaxPixels);
     }
     catch (...)
     {
@@ -306,12 +307,13 @@ CGdiplusImage::CGdiplusImage(const wchar_t* path, int bitsPerPixel) : CRasterIma
     }
 }
 
-CGdiplusImage::CGdiplusImage(const std::uint8_t* data, std::size_t size, int bitsPerPixel) : CRasterImage(eImageRaster)
+CGdiplusImage::CGdiplusImage(const std::uint8_t* data, std::size_t size, int bitsPerPixel, std::int64_t maxPixels)
+    : CRasterImage(eImageRaster)
 {
     ownsPixels = 1;
     try
     {
-        Decode(data, size, bitsPerPixel);
+        Decode(data, size, bitsPerPixel, maxPixels);
     }
     catch (...)
     {
@@ -321,9 +323,10 @@ CGdiplusImage::CGdiplusImage(const std::uint8_t* data, std::size_t size, int bit
 
 CGdiplusImage::~CGdiplusImage() = default;
 
-void CGdiplusImage::Decode(const std::uint8_t* data, std::size_t size, int bitsPerPixel)
+void CGdiplusImage::Decode(const std::uint8_t* data, std::size_t size, int bitsPerPixel, std::int64_t maxPixels)
 {
     SDecoded decoded;
+    decoded.maxPixels = maxPixels;
     bool ok = false;
     if (StartsWith(data, size, "\x89PNG\r\n\x1a\n", 8))
         ok = DecodePng(data, size, decoded);

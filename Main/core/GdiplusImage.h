@@ -15,8 +15,9 @@ class CGdiplusImage : public CRasterImage
 public:
     // Decodes the file. A file that cannot be read leaves width and height 0 and a failing status.
     CGdiplusImage(const wchar_t* path, int bitsPerPixel);
-    // The same from a file's bytes in memory.
-    CGdiplusImage(const std::uint8_t* data, std::size_t size, int bitsPerPixel);
+    // The same from a file's bytes in memory; files of more than maxPixels pixels are refused
+    // before their pixels are allocated (callers on untrusted input may lower the bound).
+    CGdiplusImage(const std::uint8_t* data, std::size_t size, int bitsPerPixel, std::int64_t maxPixels = kMaxPixels);
     ~CGdiplusImage() override;
 
     // S_OK with the first row; -1 (and null) when the picture has no pixels.
@@ -28,13 +29,14 @@ public:
     // Bits per pixel of the file's own pixel format (1, 4, 8, 16, 24, 32, 48 or 64; 0 when unknown).
     std::int32_t fileDepth = 0;
 
+    static constexpr std::int64_t kMaxPixels = std::int64_t{1} << 29;
     static constexpr std::int32_t kStatusOk = 0;
     static constexpr std::int32_t kStatusFileNotFound = 10;
     static constexpr std::int32_t kStatusUnknownFormat = 13;
     static constexpr std::int32_t kStatusInvalidData = 2;
 
 private:
-    void Decode(const std::uint8_t* data, std::size_t size, int bitsPerPixel);
+    void Decode(const std::uint8_t* data, std::size_t size, int bitsPerPixel, std::int64_t maxPixels);
 
     std::vector<std::uint8_t> m_rows;
 };
