@@ -150,13 +150,24 @@ SRgbPicture DecodePicture(const std::string& path, int maxSide)
 
 std::vector<SRgbPicture> TrainingViews(const SRgbPicture& picture)
 {
-    const int w = picture.width * 3 / 4, h = picture.height * 3 / 4;
+    std::vector<SRgbPicture> crops;
+    crops.push_back(picture);
+    for (int percent : {85, 70}) {
+        const int w = picture.width * percent / 100, h = picture.height * percent / 100;
+        for (int step = 0; step < 3; ++step)
+            crops.push_back(Crop(picture, (picture.width - w) * step / 2, (picture.height - h) / 2, w, h));
+    }
     std::vector<SRgbPicture> views;
-    views.push_back(picture);
-    views.push_back(Mirror(picture));
-    views.push_back(Crop(picture, 0, 0, w, picture.height));
-    views.push_back(Crop(picture, (picture.width - w) / 2, (picture.height - h) / 2, w, h));
-    views.push_back(Crop(picture, picture.width - w, 0, w, picture.height));
+    for (const SRgbPicture& crop : crops) {
+        for (const SRgbPicture& side : {crop, Mirror(crop)}) {
+            for (int shift : {-16, 0, 16}) {
+                SRgbPicture view = side;
+                for (uint8_t& c : view.rgb)
+                    c = Clamp255(c + shift);
+                views.push_back(std::move(view));
+            }
+        }
+    }
     return views;
 }
 
