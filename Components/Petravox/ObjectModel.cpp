@@ -66,7 +66,7 @@ bool CObjectModel::Save() const
 
 void CObjectModel::Train(const SPlanarPicture& picture, int label)
 {
-    const std::vector<int16_t> coefficients = ComputeWaveletFeatures(picture);
+    const FeatureBuffer<int16_t> coefficients = ComputeWaveletFeatures(picture);
     std::vector<CWaveletModel::Codes> codes(static_cast<size_t>(m_waveletGrid * m_waveletGrid));
     ComputeWaveletCodes(coefficients, picture.width, picture.height,
                         GetStyleRegion(m_style, picture.width, picture.height), m_waveletGrid, codes);
@@ -78,7 +78,7 @@ void CObjectModel::Train(const SPlanarPicture& picture, int label)
 
 bool CObjectModel::Check(const SPlanarPicture& picture, int flag) const
 {
-    const std::vector<int16_t> coefficients = ComputeWaveletFeatures(picture);
+    const FeatureBuffer<int16_t> coefficients = ComputeWaveletFeatures(picture);
     std::vector<ColorValues> values(static_cast<size_t>(m_colorGrid * m_colorGrid));
     if (flag)
         ComputeColorValues(picture, m_colorGrid, values);

@@ -9,7 +9,7 @@
 #include <vector>
 
 // One picture prepared for scoring against several models: its wavelet coefficients, and its colour
-// values per colour-grid size, computed on first use from a private copy of the planes (so models of
+// values per colour-grid size, computed on first use from the colour bins of its pixels (so models of
 // different grids each read their own layout, and the caller's picture may go away).
 class CPreparedPicture
 {
@@ -25,7 +25,7 @@ public:
 private:
     int m_width;
     int m_height;
-    std::vector<int16_t> m_coefficients;
-    std::vector<uint8_t> m_planes; // Y, U and V, each width x height
+    FeatureBuffer<int16_t> m_coefficients;
+    FeatureBuffer<uint16_t> m_colorBins;
     std::array<std::vector<ColorValues>, 6> m_colorValues;
 };

@@ -6,68 +6,126 @@ namespace {
 
 // Q15 lifting factors: 1.586134342, 0.05298011854, 0.8829110762 and 0.4435068522 times 32768; the
 // doubled ones serve the mirrored edge, where both neighbours are the same sample.
-constexpr int64_t kAlpha = 51974;
-constexpr int64_t kBeta = 1736;
-constexpr int64_t kGamma = 28931;
-constexpr int64_t kDelta = 14533;
+constexpr int32_t kAlpha = 51974;
+constexpr int32_t kBeta = 1736;
+constexpr int32_t kGamma = 28931;
+constexpr int32_t kDelta = 14533;
 
-// Rounded Q15 product. The products are taken in 64 bits: coefficients that wrapped to any 16-bit
-// value must not overflow the multiply.
-int16_t Q15(int64_t factor, int64_t sum)
+// Rounded Q15 product r(f x v) = (f x v + 16383) >> 15 of a factor below 2^15 and a sum of at most two
+// 16-bit values: the product stays inside 32 bits.
+inline int32_t Q15(int32_t factor, int32_t sum)
 {
-    return static_cast<int16_t>((factor * sum + 16383) >> 15);
+    return (factor * sum + 16383) >> 15;
 }
 
-int16_t Wrap16(int value)
+// The same for alpha and 2 x alpha, which do not fit: f = q x 2^15 + f' gives r(f x v) = q x v + r(f' x v)
+// exactly, since q x v x 2^15 is a whole multiple of the divisor.
+inline int32_t Q15Alpha(int32_t sum)
+{
+    return sum + Q15(kAlpha - 32768, sum);
+}
+inline int32_t Q15TwoAlpha(int32_t value)
+{
+    return 3 * value + Q15(2 * kAlpha - 3 * 32768, value);
+}
+
+inline int16_t Wrap16(int32_t value)
 {
     return static_cast<int16_t>(value);
 }
+
+// Lifts `lanes` parallel lines of n samples: sample i of lane l is x[i x step + l]. Columns of the
+// array go through this a strip at a time, so every step runs along rows of memory. scratch holds
+// n x lanes values.
+void Lift97Lanes(int16_t* x, int n, ptrdiff_t step, int lanes, int16_t* scratch)
+{
+    const int m = n / 2;
+    if (m < 1)
+        return;
+    int16_t* s = scratch;
+    int16_t* d = scratch + static_cast<ptrdiff_t>(m) * lanes;
+    auto line = [&](int i) { return x + i * step; };
+    auto sRow = [&](int k) { return s + static_cast<ptrdiff_t>(k) * lanes; };
+    auto dRow = [&](int k) { return d + static_cast<ptrdiff_t>(k) * lanes; };
+
+    for (int k = 0; k < m - 1; ++k) {
+        const int16_t *even = line(2 * k), *odd = line(2 * k + 1), *next = line(2 * k + 2);
+        int16_t* out = dRow(k);
+        for (int l = 0; l < lanes; ++l)
+            out[l] = Wrap16(odd[l] - Q15Alpha(even[l] + next[l]));
+    }
+    {
+        const int16_t *even = line(2 * m - 2), *odd = line(2 * m - 1);
+        int16_t* out = dRow(m - 1);
+        for (int l = 0; l < lanes; ++l)
+            out[l] = Wrap16(odd[l] - Q15TwoAlpha(even[l]));
+    }
+    {
+        const int16_t *even = line(0), *d0 = dRow(0);
+        int16_t* out = sRow(0);
+        for (int l = 0; l < lanes; ++l)
+            out[l] = Wrap16(even[l] - Q15(2 * kBeta, d0[l]));
+    }
+    for (int k = 1; k < m; ++k) {
+        const int16_t *even = line(2 * k), *before = dRow(k - 1), *after = dRow(k);
+        int16_t* out = sRow(k);
+        for (int l = 0; l < lanes; ++l)
+            out[l] = Wrap16(even[l] - Q15(kBeta, before[l] + after[l]));
+    }
+    for (int k = 0; k < m - 1; ++k) {
+        const int16_t *left = sRow(k), *right = sRow(k + 1);
+        int16_t* out = dRow(k);
+        for (int l = 0; l < lanes; ++l)
+            out[l] = Wrap16(out[l] + Q15(kGamma, left[l] + right[l]));
+    }
+    {
+        const int16_t* last = sRow(m - 1);
+        int16_t* out = dRow(m - 1);
+        for (int l = 0; l < lanes; ++l)
+            out[l] = Wrap16(out[l] + Q15(2 * kGamma, last[l]));
+    }
+    {
+        const int16_t* d0 = dRow(0);
+        int16_t* out = sRow(0);
+        for (int l = 0; l < lanes; ++l)
+            out[l] = Wrap16(out[l] + Q15(2 * kDelta, d0[l]));
+    }
+    for (int k = 1; k < m; ++k) {
+        const int16_t *before = dRow(k - 1), *after = dRow(k);
+        int16_t* out = sRow(k);
+        for (int l = 0; l < lanes; ++l)
+            out[l] = Wrap16(out[l] + Q15(kDelta, before[l] + after[l]));
+    }
+    // Low band first, then the high band, over the first 2m samples.
+    for (int i = 0; i < 2 * m; ++i)
+        std::copy_n(scratch + static_cast<ptrdiff_t>(i) * lanes, lanes, line(i));
+}
+
+// Columns are lifted this many at a time: a strip of a tall picture still fits the cache.
+constexpr int kStripLanes = 64;
 
 } // namespace
 
 void Lift97Row(int16_t* x, int n, int step)
 {
-    const int m = n / 2;
-    if (m < 1)
-        return;
-    std::vector<int16_t> s(static_cast<size_t>(m)), d(static_cast<size_t>(m));
-    auto at = [&](int i) -> int { return x[static_cast<ptrdiff_t>(i) * step]; };
-
-    for (int k = 0; k < m - 1; ++k)
-        d[k] = Wrap16(at(2 * k + 1) - Q15(kAlpha, at(2 * k) + at(2 * k + 2)));
-    d[m - 1] = Wrap16(at(2 * m - 1) - Q15(2 * kAlpha, at(2 * m - 2)));
-
-    s[0] = Wrap16(at(0) - Q15(2 * kBeta, d[0]));
-    for (int k = 1; k < m; ++k)
-        s[k] = Wrap16(at(2 * k) - Q15(kBeta, d[k - 1] + d[k]));
-
-    for (int k = 0; k < m - 1; ++k)
-        d[k] = Wrap16(d[k] + Q15(kGamma, s[k] + s[k + 1]));
-    d[m - 1] = Wrap16(d[m - 1] + Q15(2 * kGamma, s[m - 1]));
-
-    s[0] = Wrap16(s[0] + Q15(2 * kDelta, d[0]));
-    for (int k = 1; k < m; ++k)
-        s[k] = Wrap16(s[k] + Q15(kDelta, d[k - 1] + d[k]));
-
-    for (int k = 0; k < m; ++k) {
-        x[static_cast<ptrdiff_t>(k) * step] = s[k];
-        x[static_cast<ptrdiff_t>(m + k) * step] = d[k];
-    }
+    std::vector<int16_t> scratch(static_cast<size_t>(std::max(n, 0)));
+    Lift97Lanes(x, n, step, 1, scratch.data());
 }
 
 void Wavelet97Level(int16_t* array, int w, int h, int step)
 {
+    std::vector<int16_t> scratch(static_cast<size_t>(std::max(w, h)) * kStripLanes);
     for (int row = 0; row < h; ++row)
-        Lift97Row(array + static_cast<ptrdiff_t>(row) * step, w, 1);
-    for (int column = 0; column < w; ++column)
-        Lift97Row(array + column, h, step);
+        Lift97Lanes(array + static_cast<ptrdiff_t>(row) * step, w, 1, 1, scratch.data());
+    for (int column = 0; column < w; column += kStripLanes)
+        Lift97Lanes(array + column, h, step, std::min(kStripLanes, w - column), scratch.data());
 }
 
-std::vector<int16_t> ComputeWaveletFeatures(const SPlanarPicture& picture)
+FeatureBuffer<int16_t> ComputeWaveletFeatures(const SPlanarPicture& picture)
 {
     const int w = picture.width;
     const int h = picture.height;
-    std::vector<int16_t> coefficients(static_cast<size_t>(w) * static_cast<size_t>(h));
+    FeatureBuffer<int16_t> coefficients(static_cast<size_t>(w) * static_cast<size_t>(h));
     for (int row = 0; row < h; ++row) {
         const uint8_t* source = picture.y + static_cast<ptrdiff_t>(row) * picture.pitch;
         int16_t* target = coefficients.data() + static_cast<ptrdiff_t>(row) * w;

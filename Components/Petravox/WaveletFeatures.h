@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Components/Petravox/FeatureBuffer.h"
 #include "Components/Petravox/PlanarPicture.h"
 
 #include <array>
@@ -18,7 +19,7 @@ void Lift97Row(int16_t* x, int n, int step);
 void Wavelet97Level(int16_t* array, int w, int h, int step);
 
 // The two-level transform of the Y plane, centred on 128: width x height coefficients, rows width apart.
-std::vector<int16_t> ComputeWaveletFeatures(const SPlanarPicture& picture);
+FeatureBuffer<int16_t> ComputeWaveletFeatures(const SPlanarPicture& picture);
 
 struct SRegion {
     int x0, y0, x1, y1;

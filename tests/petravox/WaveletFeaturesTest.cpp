@@ -86,7 +86,7 @@ TEST(Wavelet97, ColumnEqualsRow)
 TEST(WaveletCodes, FlatGreyGivesTheMiddleCode)
 {
     auto picture = MakePicture(48, 40, [](int, int) { return SYuvSample{128, 90, 200}; });
-    const std::vector<int16_t> coefficients = ComputeWaveletFeatures(PlanesOf(*picture));
+    const auto coefficients = ComputeWaveletFeatures(PlanesOf(*picture));
     for (int16_t c : coefficients)
         ASSERT_EQ(c, 0);
     for (int style = 0; style <= 3; ++style)
@@ -180,7 +180,7 @@ TEST(WaveletCodes, SmallestPictureStaysInside)
 {
     auto picture = MakePicture(kMinPictureSide, kMinPictureSide,
                                [](int x, int y) { return SYuvSample{static_cast<uint8_t>(x * 16 ^ y * 13), 128, 128}; });
-    const std::vector<int16_t> coefficients = ComputeWaveletFeatures(PlanesOf(*picture));
+    const auto coefficients = ComputeWaveletFeatures(PlanesOf(*picture));
     for (int style = 0; style <= 3; ++style) {
         std::vector<std::array<int, kCodesPerCell>> codes(25);
         ComputeWaveletCodes(coefficients, kMinPictureSide, kMinPictureSide,
