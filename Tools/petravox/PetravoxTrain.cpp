@@ -52,6 +52,26 @@ std::string ModelPath(const std::string& folder, const SSceneModel& scene)
     return (std::filesystem::path(folder) / std::string(scene.file)).string();
 }
 
+// The score of a picture, to the integer below: the largest threshold at which the model still
+// accepts it, found by loading the model file with different thresholds (the exports tell only
+// whether a picture reaches the threshold).
+int ScoreFloor(const std::string& path, const SSceneModel& scene, CYUV* picture)
+{
+    int low = -4000, high = 4000;
+    while (low < high) {
+        const int middle = low + (high - low + 1) / 2;
+        std::string copy = path;
+        const unsigned long model = ObjectInit(copy.data(), scene.waveletGrid, scene.colorGrid, scene.style, middle, 1);
+        const bool accepted = ObjectCheck(model, picture, 1) != 0;
+        ObjectEnd(model);
+        if (accepted)
+            low = middle;
+        else
+            high = middle - 1;
+    }
+    return low;
+}
+
 int Train(const std::vector<SPictureEntry>& list, const std::string& folder)
 {
     const std::vector<const SPictureEntry*> entries = EntriesOfSet(list, "train");
@@ -110,10 +130,16 @@ int Check(const std::vector<SPictureEntry>& list, const std::string& folder)
     }
     struct SCounts {
         int scene = 0, accepted = 0, others = 0, falselyAccepted = 0;
+        double sceneScores = 0, otherScores = 0;
     };
     std::vector<SCounts> counts(kSceneModels.size());
-    std::printf("Held-out pictures (answer of each model; 'first' is the program's answer, the first model "
-                "to accept in the order lawn, flower, beach, sky, room):\n");
+    std::printf("Held-out pictures: the score against each model (threshold in brackets), the models that "
+                "accept it, and the program's answer (the first to accept in the order lawn, flower, beach, "
+                "sky, room).\n");
+    std::printf("  %-28s %-10s", "picture", "shows");
+    for (const SSceneModel& scene : kSceneModels)
+        std::printf(" %7s(%3d)", std::string(scene.label).c_str(), scene.threshold);
+    std::printf("  accepted by / answer\n");
     for (size_t i = 0; i < entries.size(); ++i) {
         auto yuv = AnalysisPicture(pictures[i]);
         if (!yuv || !ObjectCheck2Init(models[0], yuv.get())) {
@@ -121,16 +147,29 @@ int Check(const std::vector<SPictureEntry>& list, const std::string& folder)
             continue;
         }
         std::string answers, first = "-";
+        std::vector<bool> accepts(kSceneModels.size());
+        for (size_t m = 0; m < kSceneModels.size(); ++m)
+            accepts[m] = ObjectCheck2(models[m], 1) != 0;
+        ObjectCheck2End();
+        std::string labels;
+        for (const std::string& label : entries[i]->labels)
+            labels += (labels.empty() ? "" : ",") + label;
+        const std::string& path = entries[i]->path;
+        std::printf("  %-28.28s %-10s", path.substr(path.find_last_of('/') + 1).c_str(), labels.c_str());
         for (size_t m = 0; m < kSceneModels.size(); ++m) {
-            const bool accepted = ObjectCheck2(models[m], 1) != 0;
+            const bool accepted = accepts[m];
             const bool shows = entries[i]->Shows(kSceneModels[m].label);
+            const int score = ScoreFloor(ModelPath(folder, kSceneModels[m]), kSceneModels[m], yuv.get());
+            std::printf(" %12d", score);
             SCounts& c = counts[m];
             if (shows) {
                 ++c.scene;
                 c.accepted += accepted;
+                c.sceneScores += score;
             } else {
                 ++c.others;
                 c.falselyAccepted += accepted;
+                c.otherScores += score;
             }
             if (accepted) {
                 answers += std::string(answers.empty() ? "" : ",") + std::string(kSceneModels[m].label);
@@ -138,24 +177,22 @@ int Check(const std::vector<SPictureEntry>& list, const std::string& folder)
                     first = kSceneModels[m].label;
             }
         }
-        ObjectCheck2End();
-        std::string labels;
-        for (const std::string& label : entries[i]->labels)
-            labels += (labels.empty() ? "" : ",") + label;
-        std::printf("  %-60s %-12s %dx%d accepted by: %-20s first: %s\n", entries[i]->path.c_str(), labels.c_str(),
-                    yuv->width, yuv->height, answers.empty() ? "-" : answers.c_str(), first.c_str());
+        std::printf("  %s / %s\n", answers.empty() ? "-" : answers.c_str(), first.c_str());
     }
     for (unsigned long model : models)
         ObjectEnd(model);
 
-    std::printf("\n| model | scene pictures | accepted | acceptance | other pictures | accepted | false acceptance |\n");
-    std::printf("|---|---|---|---|---|---|---|\n");
+    std::printf("\n| model | threshold | scene pictures | accepted | acceptance | mean score | other pictures | "
+                "accepted | false acceptance | mean score |\n");
+    std::printf("|---|---|---|---|---|---|---|---|---|---|\n");
     for (size_t m = 0; m < kSceneModels.size(); ++m) {
         const SCounts& c = counts[m];
         auto percent = [](int part, int whole) { return whole ? 100.0 * part / whole : 0.0; };
-        std::printf("| %s | %d | %d | %.0f%% | %d | %d | %.0f%% |\n", std::string(kSceneModels[m].file).c_str(),
-                    c.scene, c.accepted, percent(c.accepted, c.scene), c.others, c.falselyAccepted,
-                    percent(c.falselyAccepted, c.others));
+        std::printf("| %s | %d | %d | %d | %.0f%% | %.0f | %d | %d | %.0f%% | %.0f |\n",
+                    std::string(kSceneModels[m].file).c_str(), kSceneModels[m].threshold, c.scene, c.accepted,
+                    percent(c.accepted, c.scene), c.scene ? c.sceneScores / c.scene : 0.0, c.others,
+                    c.falselyAccepted, percent(c.falselyAccepted, c.others),
+                    c.others ? c.otherScores / c.others : 0.0);
     }
     return 0;
 }
