@@ -36,8 +36,8 @@ ColorValues RankCell(const std::array<uint32_t, kColorBins>& bins)
     for (uint32_t count : bins)
         total += count;
     CTopNList best(1, kDominantColors);
-    // A cell holds at most 2^31 - 1 pixels (width and height are ints under a 25-cell grid), so
-    // every count fits the list's int scores.
+    // A cell holds fewer than 2^31 pixels (the Y plane's size is a 32-bit count), so every count
+    // fits the list's int scores.
     for (int bin = 0; bin < kColorBins; ++bin)
         best.Insert(static_cast<int>(bins[static_cast<size_t>(bin)]), bin);
     ColorValues values{};

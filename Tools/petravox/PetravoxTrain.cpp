@@ -13,6 +13,7 @@
 #include <exception>
 #include <filesystem>
 #include <future>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -30,8 +31,15 @@ std::vector<SRgbPicture> DecodeAll(const std::vector<const SPictureEntry*>& entr
     std::vector<std::future<void>> jobs;
     for (size_t w = 0; w < workers; ++w)
         jobs.push_back(std::async(std::launch::async, [&, w] {
-            for (size_t i = w; i < entries.size(); i += workers)
-                pictures[i] = DecodePicture(entries[i]->path, kDecodeSide);
+            for (size_t i = w; i < entries.size(); i += workers) {
+                try {
+                    pictures[i] = DecodePicture(entries[i]->path, kDecodeSide);
+                } catch (const std::exception& error) {
+                    throw std::runtime_error(std::string(error.what()) + " (line " + std::to_string(entries[i]->line) +
+                                             " of the list, package " + entries[i]->package +
+                                             "; scripts/install-deps.sh installs it)");
+                }
+            }
         }));
     for (auto& job : jobs)
         job.get();
