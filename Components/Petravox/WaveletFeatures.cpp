@@ -36,9 +36,11 @@ inline int16_t Wrap16(int32_t value)
 
 // Lifts `lanes` parallel lines of n samples: sample i of lane l is x[i x step + l]. Columns of the
 // array go through this a strip at a time, so every step runs along rows of memory. scratch holds
-// n x lanes values.
-void Lift97Lanes(int16_t* x, int n, ptrdiff_t step, int lanes, int16_t* scratch)
+// n x lanes values. FixedLanes, when not 0, is the lane count known at compile time (1 for rows).
+template <int FixedLanes>
+void Lift97Lanes(int16_t* x, int n, ptrdiff_t step, int runtimeLanes, int16_t* scratch)
 {
+    const int lanes = FixedLanes ? FixedLanes : runtimeLanes;
     const int m = n / 2;
     if (m < 1)
         return;
@@ -109,16 +111,16 @@ constexpr int kStripLanes = 64;
 void Lift97Row(int16_t* x, int n, int step)
 {
     std::vector<int16_t> scratch(static_cast<size_t>(std::max(n, 0)));
-    Lift97Lanes(x, n, step, 1, scratch.data());
+    Lift97Lanes<1>(x, n, step, 1, scratch.data());
 }
 
 void Wavelet97Level(int16_t* array, int w, int h, int step)
 {
     std::vector<int16_t> scratch(static_cast<size_t>(std::max(w, h)) * kStripLanes);
     for (int row = 0; row < h; ++row)
-        Lift97Lanes(array + static_cast<ptrdiff_t>(row) * step, w, 1, 1, scratch.data());
+        Lift97Lanes<1>(array + static_cast<ptrdiff_t>(row) * step, w, 1, 1, scratch.data());
     for (int column = 0; column < w; column += kStripLanes)
-        Lift97Lanes(array + column, h, step, std::min(kStripLanes, w - column), scratch.data());
+        Lift97Lanes<0>(array + column, h, step, std::min(kStripLanes, w - column), scratch.data());
 }
 
 FeatureBuffer<int16_t> ComputeWaveletFeatures(const SPlanarPicture& picture)
