@@ -1,10 +1,9 @@
 #include "Components/Petravox/ModelFile.h"
 
-#include <cstdio>
-#include <filesystem>
-#include <memory>
+#include "Main/core/FileFunctions.h"
+#include "Platform/base/FileSystem.h"
+
 #include <stdexcept>
-#include <system_error>
 
 uint16_t CModelReader::U16()
 {
@@ -37,26 +36,45 @@ void CModelWriter::U32(uint32_t value)
         m_bytes.push_back(static_cast<uint8_t>(value >> shift));
 }
 
-// FIXME: open, read and write through the shared file functions (FileOpen modes 0 and 1, FileRead,
-// FileWrite, FileClose) once they are in the same tree as the picture model.
 namespace {
 
-struct SFileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
+// Closes a handle of the file functions on every way out.
+class CFileHandle
+{
+public:
+    explicit CFileHandle(int handle) : m_handle(handle) {}
+    ~CFileHandle()
+    {
+        if (m_handle > 0)
+            FileClose(m_handle);
+    }
+    CFileHandle(const CFileHandle&) = delete;
+    CFileHandle& operator=(const CFileHandle&) = delete;
+
+    int Get() const { return m_handle; }
+    // Closes now, for a caller that must know the writes reached the file.
+    bool Close()
+    {
+        const int handle = m_handle;
+        m_handle = 0;
+        return FileClose(handle) == 0;
+    }
+
+private:
+    int m_handle;
 };
-using FilePtr = std::unique_ptr<std::FILE, SFileCloser>;
 
 } // namespace
 
 bool ReadModelFile(const std::string& path, uint64_t size, std::vector<uint8_t>& bytes)
 {
-    FilePtr file(std::fopen(path.c_str(), "rb"));
-    if (!file)
+    CFileHandle file(FileOpen(path.c_str(), eFileRead));
+    if (file.Get() <= 0 || size >= UINT32_MAX)
         return false;
-    // One byte more than expected tells a long file from an exact one without asking for its length.
+    // One byte more than expected tells a long file from an exact one.
     bytes.assign(static_cast<size_t>(size) + 1, 0);
-    const size_t got = std::fread(bytes.data(), 1, bytes.size(), file.get());
-    if (got != size)
+    const int got = FileRead(file.Get(), bytes.data(), static_cast<unsigned>(bytes.size()));
+    if (got < 0 || static_cast<uint64_t>(got) != size)
         return false;
     bytes.resize(static_cast<size_t>(size));
     return true;
@@ -65,20 +83,20 @@ bool ReadModelFile(const std::string& path, uint64_t size, std::vector<uint8_t>&
 bool WriteModelFile(const std::string& path, std::span<const uint8_t> bytes)
 {
     const std::string temporary = path + ".tmp";
+    if (bytes.size() >= UINT32_MAX)
+        return false;
     {
-        FilePtr file(std::fopen(temporary.c_str(), "wb"));
-        if (!file)
+        CFileHandle file(FileOpen(temporary.c_str(), eFileCreate));
+        if (file.Get() <= 0)
             return false;
-        const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file.get()) == bytes.size();
-        if (std::fclose(file.release()) != 0 || !written) {
-            std::remove(temporary.c_str());
+        const int written = FileWrite(file.Get(), bytes.data(), static_cast<unsigned>(bytes.size()));
+        if (!file.Close() || written < 0 || static_cast<size_t>(written) != bytes.size()) {
+            DeleteFileAt(temporary.c_str());
             return false;
         }
     }
-    std::error_code error;
-    std::filesystem::rename(temporary, path, error);
-    if (error) {
-        std::remove(temporary.c_str());
+    if (!ReplaceFileSafely(path.c_str(), temporary.c_str())) {
+        DeleteFileAt(temporary.c_str());
         return false;
     }
     return true;

@@ -130,6 +130,8 @@ TEST_F(PetravoxExports, ModelFileRoundTrip)
     auto grey = MakePicture(32, 32, [](int, int) { return SYuvSample{128, 128, 128}; });
     ObjectTrain(model, grey.get(), 1);
     ObjectSave(model);
+    ObjectSave(model); // over the file just written, through a temporary that does not stay behind
+    EXPECT_EQ(std::distance(fs::directory_iterator(m_folder), fs::directory_iterator()), 1);
 
     const std::vector<uint8_t> bytes = ReadBytes(path);
     ASSERT_EQ(bytes.size(), 2u * 131260 + 2 * 5800);
