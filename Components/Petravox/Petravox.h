@@ -4,7 +4,7 @@
 // object; class 0: it does not) over wavelet texture codes and dominant colours of picture cells.
 //
 // Pictures are 4:4:4 planar CYUV pictures: the library reads width, height, pitch, buffer, ySize and
-// uSize, and refuses a picture whose planes are smaller than pitch x height or that is under 16 x 16.
+// uSize, and refuses a picture whose planes are smaller than pitch x height or that is under 8 x 8.
 // A model is an integer handle; 0 is no model. No function throws.
 // Not re-entrant: the prepared picture of ObjectCheck2Init is one set of process globals shared by all
 // models, so the caller serialises every call into the library.

@@ -14,5 +14,6 @@ struct SPlanarPicture {
 };
 
 // The smallest picture the features accept: the second wavelet level needs rows and columns of at
-// least 4 samples, and the codes read a few coefficients beyond each cell origin.
-constexpr int kMinPictureSide = 16;
+// least 4 samples. (The codes read a few coefficients beyond each cell origin; on small pictures
+// those reads are kept inside the array.)
+constexpr int kMinPictureSide = 8;
