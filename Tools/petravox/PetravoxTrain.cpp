@@ -3,6 +3,8 @@
 //
 //   petravox_train train LIST FOLDER   writes lawn.dat, flower.dat, beach.dat, sky.dat, room.dat
 //   petravox_train check LIST FOLDER   prints, per model, how many held-out pictures it accepts
+//   petravox_train crossval LIST FOLDER  the same with each listed picture held out in turn from
+//                                        models trained on all the others (written to FOLDER)
 
 #include "Components/Petravox/Petravox.h"
 #include "Tools/petravox/SceneModels.h"
@@ -122,6 +124,48 @@ int Train(const std::vector<SPictureEntry>& list, const std::string& folder)
     return 0;
 }
 
+struct SCounts {
+    int scene = 0, accepted = 0, others = 0, falselyAccepted = 0;
+    double sceneScores = 0, otherScores = 0;
+
+    void Add(bool shows, bool accepts, int score)
+    {
+        if (shows) {
+            ++scene;
+            accepted += accepts;
+            sceneScores += score;
+        } else {
+            ++others;
+            falselyAccepted += accepts;
+            otherScores += score;
+        }
+    }
+};
+
+void PrintTable(const std::vector<SCounts>& counts)
+{
+    std::printf("\n| model | threshold | scene pictures | accepted | acceptance | mean score | other pictures | "
+                "accepted | false acceptance | mean score |\n");
+    std::printf("|---|---|---|---|---|---|---|---|---|---|\n");
+    for (size_t m = 0; m < kSceneModels.size(); ++m) {
+        const SCounts& c = counts[m];
+        auto percent = [](int part, int whole) { return whole ? 100.0 * part / whole : 0.0; };
+        std::printf("| %s | %d | %d | %d | %.0f%% | %.0f | %d | %d | %.0f%% | %.0f |\n",
+                    std::string(kSceneModels[m].file).c_str(), kSceneModels[m].threshold, c.scene, c.accepted,
+                    percent(c.accepted, c.scene), c.scene ? c.sceneScores / c.scene : 0.0, c.others,
+                    c.falselyAccepted, percent(c.falselyAccepted, c.others),
+                    c.others ? c.otherScores / c.others : 0.0);
+    }
+}
+
+std::string LabelsOf(const SPictureEntry& entry)
+{
+    std::string labels;
+    for (const std::string& label : entry.labels)
+        labels += (labels.empty() ? "" : ",") + label;
+    return labels;
+}
+
 int Check(const std::vector<SPictureEntry>& list, const std::string& folder)
 {
     const std::vector<const SPictureEntry*> entries = EntriesOfSet(list, "test");
@@ -136,10 +180,6 @@ int Check(const std::vector<SPictureEntry>& list, const std::string& folder)
             return 1;
         }
     }
-    struct SCounts {
-        int scene = 0, accepted = 0, others = 0, falselyAccepted = 0;
-        double sceneScores = 0, otherScores = 0;
-    };
     std::vector<SCounts> counts(kSceneModels.size());
     std::printf("Held-out pictures: the score against each model (threshold in brackets), the models that "
                 "accept it, and the program's answer (the first to accept in the order lawn, flower, beach, "
@@ -159,9 +199,7 @@ int Check(const std::vector<SPictureEntry>& list, const std::string& folder)
         for (size_t m = 0; m < kSceneModels.size(); ++m)
             accepts[m] = ObjectCheck2(models[m], 1) != 0;
         ObjectCheck2End();
-        std::string labels;
-        for (const std::string& label : entries[i]->labels)
-            labels += (labels.empty() ? "" : ",") + label;
+        const std::string labels = LabelsOf(*entries[i]);
         const std::string& path = entries[i]->path;
         std::printf("  %-28.28s %-10s", path.substr(path.find_last_of('/') + 1).c_str(), labels.c_str());
         for (size_t m = 0; m < kSceneModels.size(); ++m) {
@@ -169,16 +207,7 @@ int Check(const std::vector<SPictureEntry>& list, const std::string& folder)
             const bool shows = entries[i]->Shows(kSceneModels[m].label);
             const int score = ScoreFloor(ModelPath(folder, kSceneModels[m]), kSceneModels[m], yuv.get());
             std::printf(" %12d", score);
-            SCounts& c = counts[m];
-            if (shows) {
-                ++c.scene;
-                c.accepted += accepted;
-                c.sceneScores += score;
-            } else {
-                ++c.others;
-                c.falselyAccepted += accepted;
-                c.otherScores += score;
-            }
+            counts[m].Add(shows, accepted, score);
             if (accepted) {
                 answers += std::string(answers.empty() ? "" : ",") + std::string(kSceneModels[m].label);
                 if (first == "-")
@@ -190,18 +219,59 @@ int Check(const std::vector<SPictureEntry>& list, const std::string& folder)
     for (unsigned long model : models)
         ObjectEnd(model);
 
-    std::printf("\n| model | threshold | scene pictures | accepted | acceptance | mean score | other pictures | "
-                "accepted | false acceptance | mean score |\n");
-    std::printf("|---|---|---|---|---|---|---|---|---|---|\n");
-    for (size_t m = 0; m < kSceneModels.size(); ++m) {
-        const SCounts& c = counts[m];
-        auto percent = [](int part, int whole) { return whole ? 100.0 * part / whole : 0.0; };
-        std::printf("| %s | %d | %d | %d | %.0f%% | %.0f | %d | %d | %.0f%% | %.0f |\n",
-                    std::string(kSceneModels[m].file).c_str(), kSceneModels[m].threshold, c.scene, c.accepted,
-                    percent(c.accepted, c.scene), c.scene ? c.sceneScores / c.scene : 0.0, c.others,
-                    c.falselyAccepted, percent(c.falselyAccepted, c.others),
-                    c.others ? c.otherScores / c.others : 0.0);
+    PrintTable(counts);
+    return 0;
+}
+
+// Leave one picture out: every listed picture, held-out or not, is scored by models trained on all
+// the others, so each scene is measured on all of its pictures instead of the few held out.
+int CrossValidate(const std::vector<SPictureEntry>& list, const std::string& folder)
+{
+    std::vector<const SPictureEntry*> entries;
+    for (const SPictureEntry& entry : list)
+        entries.push_back(&entry);
+    const std::vector<SRgbPicture> pictures = DecodeAll(entries);
+    std::vector<std::vector<std::unique_ptr<CYUV>>> views(pictures.size());
+    std::vector<std::unique_ptr<CYUV>> wholes(pictures.size());
+    for (size_t i = 0; i < pictures.size(); ++i) {
+        for (const SRgbPicture& view : TrainingViews(pictures[i]))
+            if (auto yuv = AnalysisPicture(view))
+                views[i].push_back(std::move(yuv));
+        wholes[i] = AnalysisPicture(pictures[i]);
     }
+    std::filesystem::create_directories(folder);
+    std::vector<SCounts> counts(kSceneModels.size());
+    std::printf("Each picture against models trained without it: score per model (threshold in brackets).\n");
+    std::printf("  %-28s %-10s", "picture", "shows");
+    for (const SSceneModel& scene : kSceneModels)
+        std::printf(" %7s(%3d)", std::string(scene.label).c_str(), scene.threshold);
+    std::printf("\n");
+    for (size_t out = 0; out < entries.size(); ++out) {
+        if (!wholes[out])
+            continue;
+        const std::string& path = entries[out]->path;
+        std::printf("  %-28.28s %-10s", path.substr(path.find_last_of('/') + 1).c_str(),
+                    LabelsOf(*entries[out]).c_str());
+        for (size_t m = 0; m < kSceneModels.size(); ++m) {
+            const SSceneModel& scene = kSceneModels[m];
+            std::string modelPath = ModelPath(folder, scene);
+            const unsigned long model =
+                ObjectInit(modelPath.data(), scene.waveletGrid, scene.colorGrid, scene.style, scene.threshold, 0);
+            for (size_t i = 0; i < entries.size(); ++i)
+                if (i != out)
+                    for (const auto& view : views[i])
+                        ObjectTrain(model, view.get(), entries[i]->Shows(scene.label) ? 1 : 0);
+            const bool accepted = ObjectCheck(model, wholes[out].get(), 1) != 0;
+            ObjectSave(model);
+            ObjectEnd(model);
+            const int score = ScoreFloor(modelPath, scene, wholes[out].get());
+            std::printf(" %12d", score);
+            counts[m].Add(entries[out]->Shows(scene.label), accepted, score);
+        }
+        std::printf("\n");
+        std::fflush(stdout);
+    }
+    PrintTable(counts);
     return 0;
 }
 
@@ -209,13 +279,16 @@ int Check(const std::vector<SPictureEntry>& list, const std::string& folder)
 
 int main(int argc, char** argv)
 {
-    if (argc != 4 || (std::string(argv[1]) != "train" && std::string(argv[1]) != "check")) {
-        std::fprintf(stderr, "usage: petravox_train train|check PICTURE-LIST MODEL-FOLDER\n");
+    const std::string mode = argc == 4 ? argv[1] : "";
+    if (mode != "train" && mode != "check" && mode != "crossval") {
+        std::fprintf(stderr, "usage: petravox_train train|check|crossval PICTURE-LIST MODEL-FOLDER\n");
         return 2;
     }
     try {
         const std::vector<SPictureEntry> list = ReadPictureList(argv[2]);
-        return std::string(argv[1]) == "train" ? Train(list, argv[3]) : Check(list, argv[3]);
+        if (mode == "train")
+            return Train(list, argv[3]);
+        return mode == "check" ? Check(list, argv[3]) : CrossValidate(list, argv[3]);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "petravox_train: %s\n", error.what());
         return 1;
