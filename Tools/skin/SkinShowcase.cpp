@@ -49,6 +49,18 @@ protected:
 class CLeftPane : public CFlatPane
 {
 public:
+    // The name field sits in a thin frame of the bevel's middle colour.
+    void OnPaint() override
+    {
+        CFlatPane::OnPaint();
+        RECT r;
+        if (name.GetSafeHwnd() && GetChildRect(&name, &r)) {
+            CClientDC dc(this);
+            CBrush frame(RGB(156, 173, 190));
+            dc.FrameRect(RECT{r.left - 1, r.top - 1, r.right + 1, r.bottom + 1}, &frame);
+        }
+    }
+
     CGraphStatic title, nameLabel, sortLabel, pathLabel;
     CGraphEdit name;
     CGraphTextButton byDate{2001}, byName{2002}, bySize{2003}, import{2004};

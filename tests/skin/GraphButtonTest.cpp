@@ -2,6 +2,7 @@
 #include "Main/ui/GraphButton.h"
 #include "Main/ui/GraphPanel.h"
 #include "tests/skin/SkinTestSupport.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -134,6 +135,35 @@ TEST_F(ButtonFixture, ClickAndReleaseNotices)
     Pump();
     EXPECT_EQ(panel.Count(WM_COMMAND), 0);
     EXPECT_EQ(panel.Count(UM_BUTTON_RELEASED), 1);
+}
+
+// Buttons made with a tip text number get their text from the language module through the shared
+// tooltip; without the shared tooltip nothing is registered.
+TEST(GraphButton, ToolTipsComeFromTheLanguageModule)
+{
+    CTempFolder folder;
+    folder.Put("Resource0.lang", "[Strings]\n2101 = Show the class list\n");
+    HLANGMODULE module = LoadLanguageModule(folder.Path("Resource0.lang").c_str());
+    ASSERT_NE(module, nullptr);
+    auto file = LoadTestSkin(kButtons);
+    const SkinControlDesc table[] = {{"G", 3, 0, 0}, {"Full", 0, 101, 2101}, {"Sparse", 0, 102, -1}, {"", 0, 0, 0}};
+    CWnd host;
+    ASSERT_TRUE(host.Create("host", WS_VISIBLE, RECT{0, 0, 100, 40}, nullptr));
+    CToolTipCtrl tips;
+    SetSkinToolTip(&tips, module);
+    {
+        CGraphPanel panel(file.get(), table);
+        ASSERT_TRUE(panel.Create(&host, WS_CHILD | WS_VISIBLE));
+        EXPECT_EQ(tips.GetText(panel.layout.FindControl("Full")), "Show the class list");
+        EXPECT_EQ(tips.GetText(panel.layout.FindControl("Sparse")), "");
+        UpdateSkinToolTipText(panel.layout.FindControl("Full"), "Classes");
+        EXPECT_EQ(tips.GetText(panel.layout.FindControl("Full")), "Classes");
+    }
+    SetSkinToolTip(nullptr, nullptr);
+    CGraphPanel panel(file.get(), table);
+    ASSERT_TRUE(panel.Create(&host, WS_CHILD | WS_VISIBLE));
+    EXPECT_EQ(tips.GetText(panel.layout.FindControl("Full")), "");
+    FreeLanguageModule(module);
 }
 
 TEST_F(ButtonFixture, DoubleClicksCountOnceExceptOnRepeatingButtons)

@@ -340,3 +340,28 @@ TEST(SkinLayout, FilesAreFoundInTheLayoutFolderWithoutRegardToCase)
     EXPECT_EQ(r.top, 44);
     SetSkinLayoutFolder(nullptr);
 }
+
+namespace {
+
+class CRefusingPanel : public CGraphPanel
+{
+public:
+    using CGraphPanel::CGraphPanel;
+
+protected:
+    int OnCreate() override { return -1; }
+};
+
+} // namespace
+
+// A panel whose window could not be made says so.
+TEST(SkinLayout, PanelCreationFailuresAreReported)
+{
+    auto file = LoadTestSkin(kOffsetSource);
+    CWnd host;
+    ASSERT_TRUE(host.Create("host", WS_VISIBLE, RECT{0, 0, 400, 300}, nullptr));
+    CRefusingPanel panel(file.get(), kAnchorTable);
+    EXPECT_FALSE(panel.Create(&host, WS_CHILD | WS_VISIBLE));
+    EXPECT_FALSE(panel.CreateAt(&host, WS_CHILD | WS_VISIBLE, 0, 0, 0, 0));
+    EXPECT_EQ(panel.GetSafeHwnd(), nullptr);
+}
