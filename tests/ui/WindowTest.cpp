@@ -245,3 +245,25 @@ TEST(Window, FocusMessages)
     EXPECT_EQ(b.Of(WM_SETFOCUS).back().wParam, reinterpret_cast<WPARAM>(a.GetSafeHwnd()));
     frame.DestroyWindow();
 }
+
+// Two contexts of one window at once, as a paint handler that calls a helper drawing through its
+// own client context: both draw.
+TEST(Window, NestedContextsOfOneWindow)
+{
+    struct NestedWnd : RecordingWnd {
+        void OnPaint() override
+        {
+            CPaintDC dc(this);
+            dc.FillSolidRect(RECT{0, 0, 10, 10}, RGB(255, 0, 0));
+            CClientDC inner(this);
+            inner.FillSolidRect(RECT{10, 0, 20, 10}, RGB(0, 255, 0));
+            dc.FillSolidRect(RECT{20, 0, 30, 10}, RGB(0, 0, 255));
+        }
+    } wnd;
+    ASSERT_TRUE(wnd.Create("Nested", WS_VISIBLE, RECT{0, 0, 40, 20}, nullptr));
+    QImage image = Pixels(wnd);
+    EXPECT_EQ(image.pixelColor(5, 5), QColor(255, 0, 0));
+    EXPECT_EQ(image.pixelColor(15, 5), QColor(0, 255, 0));
+    EXPECT_EQ(image.pixelColor(25, 5), QColor(0, 0, 255));
+    wnd.DestroyWindow();
+}
