@@ -10,32 +10,32 @@
 class CAudioMixer
 {
 public:
-	CAudioMixer();
-	void Reset();
+    CAudioMixer();
+    void Reset();
 
-	// False when four inputs are there already, bits is not 16, channels is not 2, data is null
-	// or bytes is not positive. A negative volume counts as 0; volumes above 100 amplify.
-	bool AddInput(const void* data, int32_t bytes, int32_t volume, int32_t bits, int32_t channels);
+    // False when four inputs are there already, bits is not 16, channels is not 2, data is null
+    // or bytes is not positive. A negative volume counts as 0; volumes above 100 amplify.
+    bool AddInput(const void* data, int32_t bytes, int32_t volume, int32_t bits, int32_t channels);
 
-	// Writes as many bytes as the longest input had (rounded down to whole samples) and gives
-	// their count. One input at volume 100 is copied unchanged; otherwise every output sample is
-	// the sum of the inputs' scaled samples, clamped once to -32767..32767, so the result does
-	// not depend on the order of the inputs. False without inputs or with a null argument.
-	bool Mix(void* destination, int32_t* outBytes);
+    // Writes as many bytes as the longest input had (rounded down to whole samples) and gives
+    // their count. One input at volume 100 is copied unchanged; otherwise every output sample is
+    // the sum of the inputs' scaled samples, clamped once to -32767..32767, so the result does
+    // not depend on the order of the inputs. False without inputs or with a null argument.
+    bool Mix(void* destination, int32_t* outBytes);
 
 private:
-	struct SInput
-	{
-		const uint8_t* data = nullptr;
-		int32_t bytesLeft = 0;
-		int32_t volume = 100;
-	};
+    struct SInput
+    {
+        const uint8_t* data = nullptr;
+        int32_t bytesLeft = 0;
+        int32_t volume = 100;
+    };
 
-	int32_t m_inputCount = 0;
-	std::array<SInput, 4> m_inputs;
-	int32_t m_bitsPerSample = 16;
-	int32_t m_channels = 2;
-	int32_t m_outputBytes = 0;
-	int32_t m_minSample = -32767;
-	int32_t m_maxSample = 32767;
+    int32_t m_inputCount = 0;
+    std::array<SInput, 4> m_inputs;
+    int32_t m_bitsPerSample = 16;
+    int32_t m_channels = 2;
+    int32_t m_outputBytes = 0;
+    int32_t m_minSample = -32767;
+    int32_t m_maxSample = 32767;
 };

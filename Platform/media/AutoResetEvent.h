@@ -8,18 +8,18 @@
 class CAutoResetEvent
 {
 public:
-	CAutoResetEvent() = default;
-	CAutoResetEvent(const CAutoResetEvent&) = delete;
-	CAutoResetEvent& operator=(const CAutoResetEvent&) = delete;
+    CAutoResetEvent() = default;
+    CAutoResetEvent(const CAutoResetEvent&) = delete;
+    CAutoResetEvent& operator=(const CAutoResetEvent&) = delete;
 
-	// Any thread.
-	void Set();
-	void Reset();
-	// True when the event was signalled within the time (and is now reset), false on time-out.
-	bool Wait(uint32_t milliseconds);
+    // Any thread.
+    void Set();
+    void Reset();
+    // True when the event was signalled within the time (and is now reset), false on time-out.
+    bool Wait(uint32_t milliseconds);
 
 private:
-	std::mutex m_mutex;
-	std::condition_variable m_signalled;
-	bool m_set = false;
+    std::mutex m_mutex;
+    std::condition_variable m_signalled;
+    bool m_set = false;
 };

@@ -32,58 +32,58 @@ inline constexpr int32_t DSBVOLUME_MAX = 0;
 
 struct DSBUFFERDESC
 {
-	uint32_t dwSize = sizeof(DSBUFFERDESC);
-	uint32_t dwFlags = 0;
-	uint32_t dwBufferBytes = 0;
-	const WAVEFORMATEX* lpwfxFormat = nullptr;
+    uint32_t dwSize = sizeof(DSBUFFERDESC);
+    uint32_t dwFlags = 0;
+    uint32_t dwBufferBytes = 0;
+    const WAVEFORMATEX* lpwfxFormat = nullptr;
 };
 
 struct DSBPOSITIONNOTIFY
 {
-	uint32_t dwOffset = 0;
-	CAutoResetEvent* hEventNotify = nullptr;
+    uint32_t dwOffset = 0;
+    CAutoResetEvent* hEventNotify = nullptr;
 };
 
 class IDirectSoundNotify
 {
 public:
-	// The event of each position is set when the play cursor passes that byte. Only while the
-	// buffer is stopped.
-	virtual HRESULT SetNotificationPositions(uint32_t count, const DSBPOSITIONNOTIFY* positions) = 0;
+    // The event of each position is set when the play cursor passes that byte. Only while the
+    // buffer is stopped.
+    virtual HRESULT SetNotificationPositions(uint32_t count, const DSBPOSITIONNOTIFY* positions) = 0;
 
 protected:
-	~IDirectSoundNotify() = default;
+    ~IDirectSoundNotify() = default;
 };
 
 // A looping ring of PCM bytes. Destroying it stops the sound and releases the device side.
 class IDirectSoundBuffer
 {
 public:
-	virtual ~IDirectSoundBuffer() = default;
-	virtual HRESULT GetStatus(uint32_t* status) = 0;
-	virtual HRESULT Restore() = 0;
-	// One or two regions (the second when the range wraps). The caller copies in, then Unlocks
-	// with the same regions, on the same thread, soon: the player waits meanwhile.
-	virtual HRESULT Lock(uint32_t offset, uint32_t bytes, void** region1, uint32_t* bytes1,
-	                     void** region2, uint32_t* bytes2, uint32_t flags) = 0;
-	virtual HRESULT Unlock(void* region1, uint32_t bytes1, void* region2, uint32_t bytes2) = 0;
-	virtual HRESULT Play(uint32_t reserved, uint32_t priority, uint32_t flags) = 0;
-	virtual HRESULT Stop() = 0;
-	virtual HRESULT SetCurrentPosition(uint32_t playPosition) = 0;
-	virtual HRESULT GetCurrentPosition(uint32_t* playCursor, uint32_t* writeCursor) = 0;
-	// Attenuation in hundredths of a decibel, DSBVOLUME_MIN..DSBVOLUME_MAX.
-	virtual HRESULT SetVolume(int32_t volume) = 0;
-	// The buffer's notification interface; null unless created with DSBCAPS_CTRLPOSITIONNOTIFY.
-	virtual IDirectSoundNotify* GetNotify() = 0;
+    virtual ~IDirectSoundBuffer() = default;
+    virtual HRESULT GetStatus(uint32_t* status) = 0;
+    virtual HRESULT Restore() = 0;
+    // One or two regions (the second when the range wraps). The caller copies in, then Unlocks
+    // with the same regions, on the same thread, soon: the player waits meanwhile.
+    virtual HRESULT Lock(uint32_t offset, uint32_t bytes, void** region1, uint32_t* bytes1,
+                         void** region2, uint32_t* bytes2, uint32_t flags) = 0;
+    virtual HRESULT Unlock(void* region1, uint32_t bytes1, void* region2, uint32_t bytes2) = 0;
+    virtual HRESULT Play(uint32_t reserved, uint32_t priority, uint32_t flags) = 0;
+    virtual HRESULT Stop() = 0;
+    virtual HRESULT SetCurrentPosition(uint32_t playPosition) = 0;
+    virtual HRESULT GetCurrentPosition(uint32_t* playCursor, uint32_t* writeCursor) = 0;
+    // Attenuation in hundredths of a decibel, DSBVOLUME_MIN..DSBVOLUME_MAX.
+    virtual HRESULT SetVolume(int32_t volume) = 0;
+    // The buffer's notification interface; null unless created with DSBCAPS_CTRLPOSITIONNOTIFY.
+    virtual IDirectSoundNotify* GetNotify() = 0;
 };
 
 class IDirectSound
 {
 public:
-	virtual ~IDirectSound() = default;
-	virtual HRESULT SetCooperativeLevel(const void* window, uint32_t level) = 0;
-	// PCM of 1 or 2 channels at 8 or 16 bits only.
-	virtual HRESULT CreateSoundBuffer(const DSBUFFERDESC* description, std::unique_ptr<IDirectSoundBuffer>* buffer) = 0;
+    virtual ~IDirectSound() = default;
+    virtual HRESULT SetCooperativeLevel(const void* window, uint32_t level) = 0;
+    // PCM of 1 or 2 channels at 8 or 16 bits only.
+    virtual HRESULT CreateSoundBuffer(const DSBUFFERDESC* description, std::unique_ptr<IDirectSoundBuffer>* buffer) = 0;
 };
 
 // The default device (device must be null). Fails with DSERR_NODRIVER when SDL has no audio.

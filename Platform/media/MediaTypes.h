@@ -1,21 +1,10 @@
 #pragma once
-// Result codes, time units and the PCM format record of the media stand-ins.
+// Result codes beyond the common ones, time units and the PCM format record of the media stand-ins.
+
+#include "Platform/base/WinTypes.h"
 
 #include <cstdint>
 
-// The media readers answer with the platform's result words; a negative value is a failure.
-using HRESULT = int32_t;
-
-inline constexpr bool SUCCEEDED(HRESULT hr) { return hr >= 0; }
-inline constexpr bool FAILED(HRESULT hr) { return hr < 0; }
-
-inline constexpr HRESULT S_OK = 0;
-inline constexpr HRESULT S_FALSE = 1;
-inline constexpr HRESULT E_FAIL = static_cast<HRESULT>(0x80004005u);
-inline constexpr HRESULT E_POINTER = static_cast<HRESULT>(0x80004003u);
-inline constexpr HRESULT E_INVALIDARG = static_cast<HRESULT>(0x80070057u);
-inline constexpr HRESULT E_OUTOFMEMORY = static_cast<HRESULT>(0x8007000Eu);
-inline constexpr HRESULT E_NOTIMPL = static_cast<HRESULT>(0x80004001u);
 inline constexpr HRESULT CO_E_NOTINITIALIZED = static_cast<HRESULT>(0x800401F0u);
 
 // Media time in 100-ns units, as the stream interfaces count it.
@@ -28,26 +17,26 @@ inline constexpr uint16_t WAVE_FORMAT_PCM = 1;
 // followed by 2 zero bytes (the trailing field), 20 bytes in all.
 struct WAVEFORMATEX
 {
-	uint16_t wFormatTag = 0;
-	uint16_t nChannels = 0;
-	uint32_t nSamplesPerSec = 0;
-	uint32_t nAvgBytesPerSec = 0;
-	uint16_t nBlockAlign = 0;
-	uint16_t wBitsPerSample = 0;
-	uint16_t cbSize = 0;
-	uint16_t reserved = 0;
+    uint16_t wFormatTag = 0;
+    uint16_t nChannels = 0;
+    uint32_t nSamplesPerSec = 0;
+    uint32_t nAvgBytesPerSec = 0;
+    uint16_t nBlockAlign = 0;
+    uint16_t wBitsPerSample = 0;
+    uint16_t cbSize = 0;
+    uint16_t reserved = 0;
 };
 static_assert(sizeof(WAVEFORMATEX) == 20, "the format record is 20 bytes");
 
 // A PCM record with the derived fields filled in.
 inline WAVEFORMATEX MakePcmFormat(uint16_t channels, uint32_t rate, uint16_t bits)
 {
-	WAVEFORMATEX f;
-	f.wFormatTag = WAVE_FORMAT_PCM;
-	f.nChannels = channels;
-	f.nSamplesPerSec = rate;
-	f.nBlockAlign = static_cast<uint16_t>(bits / 8 * channels);
-	f.nAvgBytesPerSec = rate * f.nBlockAlign;
-	f.wBitsPerSample = bits;
-	return f;
+    WAVEFORMATEX f;
+    f.wFormatTag = WAVE_FORMAT_PCM;
+    f.nChannels = channels;
+    f.nSamplesPerSec = rate;
+    f.nBlockAlign = static_cast<uint16_t>(bits / 8 * channels);
+    f.nAvgBytesPerSec = rate * f.nBlockAlign;
+    f.wBitsPerSample = bits;
+    return f;
 }
