@@ -40,3 +40,19 @@ inline WAVEFORMATEX MakePcmFormat(uint16_t channels, uint32_t rate, uint16_t bit
     f.wBitsPerSample = bits;
     return f;
 }
+
+// In-memory stand-in for the surface a decoded video frame lands in: rows top-down, the planes
+// and their pitches as the picture that owns the memory lays them out.
+struct SVideoFrameBuffer
+{
+    enum class eFormat
+    {
+        Bgrx32,       // blue, green, red and an unused byte per pixel, one plane
+        Yuv422Planar, // Y, then U and V at half width, full height
+    };
+    eFormat format = eFormat::Bgrx32;
+    int32_t width = 0;
+    int32_t height = 0;
+    uint8_t* planes[3] = {};
+    int32_t pitches[3] = {};
+};
