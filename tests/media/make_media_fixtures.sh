@@ -27,3 +27,24 @@ ff -f lavfi -i "sine=frequency=440:sample_rate=48000:duration=1" -ac 2 -c:a libv
 ff -f lavfi -i "sine=frequency=440:sample_rate=48000:duration=1" -af "pan=5.1|c0=c0|c1=c0|c2=c0|c3=c0|c4=c0|c5=c0" \
    -c:a flac surround.flac
 : > empty.wav
+printf "RIFF" > short.wav
+
+# What ffmpeg itself makes of them, for the tests to compare ours with: every video frame as
+# blue-green-red-X rows with its time, the sound as PCM in the channels and width our readers
+# deliver (and as 16-bit stereo for the movie reader), and the duration and start.
+for f in clip.avi clip.wmv clip.mp4 clip.mov clip.mkv silent.mov tracks.mov tone.mp3 tone.wav tone8.wav tone.wma tone.ogg surround.flac; do
+  ffprobe -v error -show_entries format=duration,start_time -of default=nw=1 "$f" > "$f.info"
+done
+for f in clip.avi clip.wmv clip.mp4 clip.mov clip.mkv silent.mov tracks.mov; do
+  v=0; [ "$f" = tracks.mov ] && v=1
+  ff -i "$f" -map 0:v:$v -fps_mode passthrough -f rawvideo -pix_fmt bgr0 "$f.bgr0"
+  ffprobe -v error -select_streams v:$v -show_entries frame=best_effort_timestamp_time -of csv=p=0 "$f" > "$f.times"
+done
+for f in clip.avi clip.wmv clip.mp4 clip.mov clip.mkv tone.mp3 tone.wav tone.wma tone.ogg surround.flac; do
+  channels=$(ffprobe -v error -select_streams a:0 -show_entries stream=channels -of csv=p=0 "$f")
+  [ "$channels" -gt 2 ] && channels=2
+  ff -i "$f" -map 0:a:0 -ac "$channels" -f s16le "$f.pcm"
+  ff -i "$f" -map 0:a:0 -ac 2 -f s16le "$f.st16"
+done
+ff -i tone8.wav -f u8 tone8.wav.pcm
+touch done.stamp
