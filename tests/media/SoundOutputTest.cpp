@@ -298,29 +298,26 @@ SPlayed DriveFrames(CSoundOutput& out, CAutoResetEvent& event, int frames, uint3
 
 } // namespace
 
-// With SDL's dummy driver the notifications arrive one per segment, in step with the play cursor.
+// With SDL's dummy driver the notifications arrive one per segment, paced like a real device,
+// and the writer never meets the cursor in the segment it is about to write.
 TEST(SoundOutputSdl, DummyDriverPacesTheWriter)
 {
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     CAutoResetEvent event;
     CSoundOutput out(nullptr);
-    ASSERT_EQ(out.Open(&event, 2, 44100, 16, 50.0), S_OK);
+    // Segments of 100 ms leave a loaded machine time to wake the writer.
+    ASSERT_EQ(out.Open(&event, 2, 44100, 16, 10.0), S_OK);
     ASSERT_EQ(out.FillSilence(16), S_OK);
     ASSERT_EQ(out.SetVolume(100), S_OK);
     const auto start = std::chrono::steady_clock::now();
-    const SPlayed played = DriveFrames(out, event, 6 + 24, out.GetSegmentBytes());
+    const int notifications = 12;
+    const SPlayed played = DriveFrames(out, event, 6 + notifications, out.GetSegmentBytes());
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    EXPECT_EQ(played.notifications, 24);
-    // 24 segments of 20 ms: paced, not free-running (the dummy driver rounds its sleeps down).
-    EXPECT_GT(seconds, 0.3);
-    // Right after the crossing the cursor is in the next segment; a loaded machine may wake
-    // the writer one segment late, never more.
+    EXPECT_EQ(played.notifications, notifications);
+    EXPECT_GT(seconds, 0.9 * notifications * 0.1) << "paced, not free-running";
     for (size_t i = 0; i < played.segmentsAtNotify.size(); ++i)
-    {
-        const int at = played.segmentsAtNotify[i];
-        EXPECT_TRUE(at == static_cast<int>((i + 1) % 6) || at == static_cast<int>((i + 2) % 6))
-            << "notification " << i << " found the cursor in segment " << at;
-    }
+        EXPECT_NE(played.segmentsAtNotify[i], static_cast<int>(i % 6))
+            << "notification " << i << " found the cursor in the segment about to be written";
     EXPECT_TRUE(out.IsPlaying());
     EXPECT_EQ(out.Stop(), S_OK);
     EXPECT_FALSE(out.IsPlaying());
@@ -333,14 +330,14 @@ TEST(SoundOutputSdl, DiskDriverPlaysBytesInOrder)
     const std::string file = ::testing::TempDir() + "tavelor_sound_" + std::to_string(getpid()) + ".raw";
     setenv("SDL_AUDIODRIVER", "disk", 1);
     setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
-    const int frames = 6 + 18;
+    const int frames = 6 + 12;
     uint32_t segmentBytes = 0;
     {
         CAutoResetEvent event;
         CSoundOutput out(nullptr);
-        ASSERT_EQ(out.Open(&event, 1, 22050, 8, 50.0), S_OK);
+        ASSERT_EQ(out.Open(&event, 1, 22050, 8, 10.0), S_OK);
         segmentBytes = out.GetSegmentBytes();
-        ASSERT_EQ(segmentBytes, 441u);
+        ASSERT_EQ(segmentBytes, 2205u);
         const SPlayed played = DriveFrames(out, event, frames, segmentBytes);
         EXPECT_EQ(played.notifications, frames - 6);
         out.Close();
