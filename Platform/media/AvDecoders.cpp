@@ -32,6 +32,12 @@ struct SFormatCloser
 
 HRESULT OpenInput(const std::string& path, AVFormatContext** out)
 {
+    // The libraries' chatter about odd files goes to standard error; only real errors are worth it.
+    static const bool quiet = [] {
+        av_log_set_level(AV_LOG_ERROR);
+        return true;
+    }();
+    (void)quiet;
     *out = nullptr;
     AVFormatContext* format = nullptr;
     if (avformat_open_input(&format, path.c_str(), nullptr, nullptr) < 0)
@@ -531,7 +537,19 @@ HRESULT CAvVideoDecoder::Convert(const AVFrame* frame, const SVideoFrameBuffer& 
     if (yuv && (!to.planes[1] || !to.planes[2]))
         return E_INVALIDARG;
     const AVPixelFormat target = yuv ? AV_PIX_FMT_YUV422P : AV_PIX_FMT_BGR0;
-    const auto source = static_cast<AVPixelFormat>(frame->format);
+    // The full-range ("J") formats are the plain ones with the range set apart; naming them
+    // plainly lets the scaler keep its context from frame to frame.
+    bool jpegRange = frame->color_range == AVCOL_RANGE_JPEG;
+    auto source = static_cast<AVPixelFormat>(frame->format);
+    switch (source)
+    {
+    case AV_PIX_FMT_YUVJ420P: source = AV_PIX_FMT_YUV420P; jpegRange = true; break;
+    case AV_PIX_FMT_YUVJ422P: source = AV_PIX_FMT_YUV422P; jpegRange = true; break;
+    case AV_PIX_FMT_YUVJ444P: source = AV_PIX_FMT_YUV444P; jpegRange = true; break;
+    case AV_PIX_FMT_YUVJ440P: source = AV_PIX_FMT_YUV440P; jpegRange = true; break;
+    case AV_PIX_FMT_YUVJ411P: source = AV_PIX_FMT_YUV411P; jpegRange = true; break;
+    default: break;
+    }
     m_sws = sws_getCachedContext(m_sws, frame->width, frame->height, source, to.width, to.height, target,
                                  SWS_BICUBIC, nullptr, nullptr, nullptr);
     if (!m_sws)
@@ -550,7 +568,7 @@ HRESULT CAvVideoDecoder::Convert(const AVFrame* frame, const SVideoFrameBuffer& 
     int saturation = 0;
     if (sws_getColorspaceDetails(m_sws, &inverse, &srcRange, &table, &dstRange, &brightness, &contrast, &saturation) >= 0)
     {
-        const int fullRange = frame->color_range == AVCOL_RANGE_JPEG ? 1 : srcRange;
+        const int fullRange = jpegRange ? 1 : srcRange;
         sws_setColorspaceDetails(m_sws, sws_getCoefficients(space), fullRange, sws_getCoefficients(SWS_CS_DEFAULT),
                                  dstRange, brightness, contrast, saturation);
     }
