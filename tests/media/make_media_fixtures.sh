@@ -15,9 +15,13 @@ ff $video $sound -c:v wmv2 -g 12 -q:v 2 -c:a wmav2 -b:a 96k clip.wmv
 ff $video $sound -c:v libx264 -g 12 -bf 2 -crf 10 -pix_fmt yuv420p -c:a aac -b:a 96k clip.mp4
 ff $video $sound -c:v libx264 -g 12 -crf 10 -pix_fmt yuv420p -c:a aac -b:a 96k clip.mov
 ff $video $sound -c:v libvpx -g 12 -crf 4 -b:v 1M -c:a libvorbis clip.mkv
-# Pictures only; and a movie with a short and a long video track.
+# Pictures only; a movie of one frame lasting a tenth of a millisecond; and a movie with a
+# short and a long video track, both enabled.
 ff $video -c:v mjpeg -q:v 2 silent.mov
-ff $video -f lavfi -i testsrc=size=96x64:rate=25:duration=0.4 -map 1:v -map 0:v -c:v mjpeg -q:v 2 tracks.mov
+ff -f lavfi -i testsrc2=size=96x64:rate=10000 -frames:v 1 -c:v mjpeg \
+   -movie_timescale 1000000 -video_track_timescale 1000000 tiny.mov
+ff $video -f lavfi -i testsrc=size=96x64:rate=25:duration=0.4 -map 1:v -map 0:v -c:v mjpeg -q:v 2 \
+   -disposition:v:0 default -disposition:v:1 default tracks.mov
 
 ff -f lavfi -i "sine=frequency=440:sample_rate=44100:duration=1" -ac 2 -c:a libmp3lame -b:a 128k tone.mp3
 ff -f lavfi -i "sine=frequency=300:sample_rate=22050:duration=1" -ac 1 -c:a pcm_s16le tone.wav
