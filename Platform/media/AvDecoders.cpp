@@ -193,12 +193,22 @@ bool CAvStreamDecoder::DecodeNext()
 {
     if (!m_codec)
         return false;
+    // A damaged stream may fail frame after frame; past this many in a row it has ended.
+    int failures = 0;
     for (;;)
     {
         const int received = avcodec_receive_frame(m_codec, m_frame);
         if (received == 0)
             return true;
-        if (received != AVERROR(EAGAIN) || m_demuxEnded)
+        if (received == AVERROR_EOF)
+            return false;
+        if (received != AVERROR(EAGAIN))
+        {
+            if (++failures > 100)
+                return false;
+            continue;
+        }
+        if (m_demuxEnded)
             return false;
         const int read = av_read_frame(m_format, m_packet);
         if (read < 0)
@@ -237,9 +247,12 @@ STREAM_TIME CAvStreamDecoder::FrameTime(const AVFrame* frame) const
 
 // ---- sound ----
 
+CAvAudioDecoder::CAvAudioDecoder() = default;
+
 CAvAudioDecoder::~CAvAudioDecoder()
 {
     swr_free(&m_swr);
+    av_channel_layout_uninit(&m_inLayout);
 }
 
 HRESULT CAvAudioDecoder::Open(const std::string& path, bool stereo16, int streamIndex)
@@ -265,28 +278,30 @@ HRESULT CAvAudioDecoder::Open(const std::string& path, bool stereo16, int stream
     const bool eightBit = !stereo16 && av_get_packed_sample_fmt(m_codec->sample_fmt) == AV_SAMPLE_FMT_U8;
     const uint16_t outChannels = stereo16 || channels > 1 ? 2 : 1;
     m_pcm = MakePcmFormat(outChannels, static_cast<uint32_t>(rate), eightBit ? 8 : 16);
-    hr = MakeResampler();
+    hr = MakeResampler(nullptr);
     if (FAILED(hr))
         CloseStream();
     return hr;
 }
 
-HRESULT CAvAudioDecoder::MakeResampler()
+HRESULT CAvAudioDecoder::MakeResampler(const AVFrame* frame)
 {
     swr_free(&m_swr);
+    av_channel_layout_uninit(&m_inLayout);
+    const AVChannelLayout& layout = frame ? frame->ch_layout : m_codec->ch_layout;
+    m_inRate = frame ? frame->sample_rate : m_codec->sample_rate;
+    m_inFormat = frame ? frame->format : m_codec->sample_fmt;
+    if (layout.order == AV_CHANNEL_ORDER_UNSPEC || av_channel_layout_check(&layout) == 0)
+        av_channel_layout_default(&m_inLayout, layout.nb_channels);
+    else if (av_channel_layout_copy(&m_inLayout, &layout) < 0)
+        return E_OUTOFMEMORY;
     AVChannelLayout outLayout;
     av_channel_layout_default(&outLayout, m_pcm.nChannels);
-    AVChannelLayout inLayout;
-    if (m_codec->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC)
-        av_channel_layout_default(&inLayout, m_codec->ch_layout.nb_channels);
-    else
-        av_channel_layout_copy(&inLayout, &m_codec->ch_layout);
     const int made = swr_alloc_set_opts2(&m_swr, &outLayout, m_pcm.wBitsPerSample == 8 ? AV_SAMPLE_FMT_U8 : AV_SAMPLE_FMT_S16,
-                                         static_cast<int>(m_pcm.nSamplesPerSec), &inLayout, m_codec->sample_fmt,
-                                         m_codec->sample_rate, 0, nullptr);
-    av_channel_layout_uninit(&inLayout);
+                                         static_cast<int>(m_pcm.nSamplesPerSec), &m_inLayout,
+                                         static_cast<AVSampleFormat>(m_inFormat), m_inRate, 0, nullptr);
     av_channel_layout_uninit(&outLayout);
-    if (made < 0 || swr_init(m_swr) < 0)
+    if (made < 0 || m_inLayout.nb_channels <= 0 || swr_init(m_swr) < 0)
     {
         swr_free(&m_swr);
         return E_FAIL;
@@ -311,18 +326,24 @@ bool CAvAudioDecoder::FillPending()
             m_ended = true;
             return false;
         }
-        // A frame whose format changed mid-stream (some broadcasts do) gets a new converter.
-        if (m_frame->sample_rate != m_codec->sample_rate || m_frame->format != m_codec->sample_fmt)
+        // A frame whose layout changed mid-stream (some broadcasts do) gets a new converter to
+        // the same output format.
+        if (m_frame->sample_rate != m_inRate || m_frame->format != m_inFormat
+            || av_channel_layout_compare(&m_frame->ch_layout, &m_inLayout) != 0)
         {
-            av_frame_unref(m_frame);
-            continue;
+            if (m_frame->sample_rate <= 0 || m_frame->sample_rate > kMaxSampleRate || FAILED(MakeResampler(m_frame)))
+            {
+                av_frame_unref(m_frame);
+                continue;
+            }
         }
         const int samples = m_frame->nb_samples;
         if (samples <= 0)
             continue;
-        std::vector<uint8_t> converted(static_cast<size_t>(samples) * blockAlign);
+        const int room = std::max(swr_get_out_samples(m_swr, samples), samples);
+        std::vector<uint8_t> converted(static_cast<size_t>(room) * blockAlign);
         uint8_t* out = converted.data();
-        const int got = swr_convert(m_swr, &out, samples, const_cast<const uint8_t**>(m_frame->extended_data), samples);
+        const int got = swr_convert(m_swr, &out, room, const_cast<const uint8_t**>(m_frame->extended_data), samples);
         const STREAM_TIME frameTime = FrameTime(m_frame);
         av_frame_unref(m_frame);
         if (got <= 0)

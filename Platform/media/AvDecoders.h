@@ -5,6 +5,10 @@
 
 #include "Platform/media/MediaTypes.h"
 
+extern "C" {
+#include <libavutil/channel_layout.h>
+}
+
 #include <cstdint>
 #include <deque>
 #include <string>
@@ -87,6 +91,7 @@ protected:
 class CAvAudioDecoder final : public CAvStreamDecoder
 {
 public:
+    CAvAudioDecoder();
     ~CAvAudioDecoder() override;
     HRESULT Open(const std::string& path, bool stereo16, int streamIndex = -1);
     const WAVEFORMATEX& Format() const { return m_pcm; }
@@ -99,12 +104,16 @@ public:
 
 private:
     bool FillPending();
-    HRESULT MakeResampler();
+    // From the frame's layout, or the decoder's when frame is null, to the output format.
+    HRESULT MakeResampler(const AVFrame* frame);
 
     WAVEFORMATEX m_pcm;
     bool m_stereo16 = false;
     int m_streamIndexAsked = -1;
     SwrContext* m_swr = nullptr;
+    AVChannelLayout m_inLayout{};
+    int m_inRate = 0;
+    int m_inFormat = -1;
     std::vector<uint8_t> m_pending;
     size_t m_pendingOffset = 0;
     int64_t m_position = 0;     // sample frames before the next one handed out
