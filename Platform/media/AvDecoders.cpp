@@ -265,6 +265,7 @@ HRESULT CAvAudioDecoder::Open(const std::string& path, bool stereo16, int stream
     m_position = 0;
     m_alignTo = -1;
     m_ended = false;
+    m_audioFresh = true;
     HRESULT hr = OpenStream(path, false, streamIndex);
     if (FAILED(hr))
         return hr;
@@ -319,6 +320,7 @@ STREAM_TIME CAvAudioDecoder::Time() const
 bool CAvAudioDecoder::FillPending()
 {
     const size_t blockAlign = m_pcm.nBlockAlign;
+    m_audioFresh = false;
     while (!m_ended)
     {
         if (!DecodeNext())
@@ -396,6 +398,8 @@ HRESULT CAvAudioDecoder::Seek(STREAM_TIME t)
     if (!m_codec)
         return E_FAIL;
     t = std::max<STREAM_TIME>(t, 0);
+    if (t == 0 && m_audioFresh)
+        return S_OK;
     if (t == 0 || !SeekDemuxer(t))
     {
         // From the start, a fresh open gives exactly the samples of a plain decode (encoder delay
@@ -413,6 +417,7 @@ HRESULT CAvAudioDecoder::Seek(STREAM_TIME t)
     m_pending.clear();
     m_pendingOffset = 0;
     m_ended = false;
+    m_audioFresh = false;
     m_alignTo = av_rescale(t, m_pcm.nSamplesPerSec, 10000000);
     m_position = m_alignTo;
     return S_OK;
@@ -435,6 +440,7 @@ HRESULT CAvVideoDecoder::Open(const std::string& path, int streamIndex)
     m_times.clear();
     m_lastTime = -1;
     m_lastDecodedTime = -1;
+    m_fresh = true;
     HRESULT hr = OpenStream(path, true, streamIndex);
     if (FAILED(hr))
         return hr;
@@ -456,6 +462,7 @@ bool CAvVideoDecoder::Fill(size_t count)
 {
     while (m_queue.size() < count)
     {
+        m_fresh = false;
         if (!DecodeNext())
             return false;
         STREAM_TIME t = FrameTime(m_frame);
@@ -473,6 +480,15 @@ bool CAvVideoDecoder::Fill(size_t count)
     return true;
 }
 
+void CAvVideoDecoder::ClearQueue()
+{
+    for (AVFrame* f : m_queue)
+        av_frame_free(&f);
+    m_queue.clear();
+    m_times.clear();
+    m_lastDecodedTime = -1;
+}
+
 void CAvVideoDecoder::PopFront()
 {
     av_frame_free(&m_queue.front());
@@ -486,19 +502,25 @@ HRESULT CAvVideoDecoder::Seek(STREAM_TIME t)
         return E_FAIL;
     t = std::max<STREAM_TIME>(t, 0);
     const STREAM_TIME from = !m_times.empty() ? m_times.front() : m_lastDecodedTime;
-    const bool onward = from >= 0 && from <= t && t - from < kForwardDecodeLimit;
+    // A decoder that has read nothing yet stands at the start already.
+    const bool onward = (from >= 0 && from <= t && t - from < kForwardDecodeLimit) || (m_fresh && t == 0);
     if (!onward)
     {
-        for (AVFrame* f : m_queue)
-            av_frame_free(&f);
-        m_queue.clear();
-        m_times.clear();
-        m_lastDecodedTime = -1;
-        if (!SeekDemuxer(t))
+        ClearQueue();
+        // Some indexes put the key frame before t too late; aim further back until the first
+        // frame decoded starts at or before t, and in the end decode from the start.
+        for (STREAM_TIME back : {STREAM_TIME{0}, STREAM_TIME{10000000}, STREAM_TIME{50000000}, t})
         {
-            const HRESULT hr = Open(m_path, m_stream);
-            if (FAILED(hr))
-                return hr;
+            if (back == t || !SeekDemuxer(t - std::min(back, t)))
+            {
+                const HRESULT hr = Open(m_path, m_stream);
+                if (FAILED(hr))
+                    return hr;
+                break;
+            }
+            if (!Fill(1) || m_times.front() <= t)
+                break;
+            ClearQueue();
         }
     }
     for (;;)

@@ -119,6 +119,7 @@ private:
     int64_t m_position = 0;     // sample frames before the next one handed out
     int64_t m_alignTo = -1;     // after a seek: drop samples before this one
     bool m_ended = false;
+    bool m_audioFresh = false; // nothing read since the stream opened
 };
 
 // Frames of the stream's video, converted into the caller's memory.
@@ -144,6 +145,7 @@ public:
 private:
     bool Fill(size_t count);
     void PopFront();
+    void ClearQueue();
     HRESULT Convert(const AVFrame* frame, const SVideoFrameBuffer& to);
 
     int32_t m_width = 0;
@@ -154,6 +156,7 @@ private:
     STREAM_TIME m_lastTime = -1;
     STREAM_TIME m_lastDecodedTime = -1;
     SwsContext* m_sws = nullptr;
+    bool m_fresh = false;
 };
 
 } // namespace avmedia

@@ -107,7 +107,8 @@ TEST(AudioStreamReader, SeekAndRunState)
     EXPECT_TRUE(std::equal(block.begin(), block.end(), expected.begin() + static_cast<std::ptrdiff_t>(at)));
     EXPECT_EQ(reader.GetCurrentTime(), 500);
 
-    ASSERT_EQ(reader.Seek(0), S_OK);
+    ASSERT_EQ(reader.Seek(700), S_OK);
+    ASSERT_EQ(reader.Seek(0), S_OK) << "back to the start before anything was read";
     bytes = 2000;
     ASSERT_EQ(reader.Read(block.data(), &bytes), S_OK);
     EXPECT_TRUE(std::equal(block.begin(), block.end(), expected.begin()));
