@@ -14,6 +14,8 @@ namespace {
 // What the index of a frame is counted in when the file does not tell its frame rate.
 constexpr int64_t kDefaultFrameDuration = 400000;
 
+CVideoFrameGrabber::Factory g_factory = nullptr;
+
 bool HasExtension(const std::string& path, const char* extension)
 {
     const std::string found = std::filesystem::path(path).extension().string();
@@ -28,6 +30,11 @@ CVideoFrameGrabber::CVideoFrameGrabber() = default;
 CVideoFrameGrabber::~CVideoFrameGrabber()
 {
     Close();
+}
+
+void CVideoFrameGrabber::SetStreamFactoryForTesting(Factory factory)
+{
+    g_factory = factory;
 }
 
 bool CVideoFrameGrabber::IsDirectX9Available()
@@ -49,7 +56,9 @@ HRESULT CVideoFrameGrabber::Open(const char* path, int32_t* yuy2Request)
         // FIXME: decode into display surfaces once the window layer offers them; frames land in
         // pictures in memory meanwhile.
         m_yuy2 = yuy2Request && *yuy2Request == 1;
-        m_stream = CreateMultiMediaStream();
+        m_stream = g_factory ? g_factory() : CreateMultiMediaStream();
+        if (!m_stream)
+            return E_FAIL;
         HRESULT hr = m_stream->Initialize(STREAMTYPE_READ, AMMSF_NOGRAPHTHREAD);
         if (SUCCEEDED(hr))
             hr = m_stream->AddMediaStream(MSPID_PrimaryVideo, 0);

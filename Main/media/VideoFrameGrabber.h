@@ -49,6 +49,10 @@ public:
     // This platform's readers offer everything the newest framework did.
     static bool IsDirectX9Available();
 
+    // Tests give a multimedia stream of their own; null restores the platform's.
+    using Factory = std::unique_ptr<IAMMultiMediaStream> (*)();
+    static void SetStreamFactoryForTesting(Factory factory);
+
 private:
     HRESULT CreateSample();
 

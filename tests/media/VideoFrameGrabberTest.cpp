@@ -172,3 +172,59 @@ TEST(VideoFrameGrabber, FitFrameSize)
         EXPECT_EQ(h, c.oh);
     }
 }
+
+namespace {
+
+// The platform's stream, except that it cannot tell the time per frame.
+class CNoFrameRateStream final : public IAMMultiMediaStream, public IDirectDrawMediaStream
+{
+public:
+    HRESULT Initialize(STREAM_TYPE type, uint32_t flags) override { return m_inner->Initialize(type, flags); }
+    HRESULT AddMediaStream(MSPID purpose, uint32_t flags) override { return m_inner->AddMediaStream(purpose, flags); }
+    HRESULT OpenFile(const char* path, uint32_t flags) override { return m_inner->OpenFile(path, flags); }
+    IAudioMediaStream* GetAudioMediaStream() override { return nullptr; }
+    IDirectDrawMediaStream* GetDirectDrawMediaStream() override { return m_inner->GetDirectDrawMediaStream() ? this : nullptr; }
+    HRESULT SetState(STREAM_STATE state) override { return m_inner->SetState(state); }
+    HRESULT GetState(STREAM_STATE* state) override { return m_inner->GetState(state); }
+    HRESULT Seek(STREAM_TIME t) override { return m_inner->Seek(t); }
+    HRESULT GetDuration(STREAM_TIME* d) override { return m_inner->GetDuration(d); }
+    HRESULT GetTime(STREAM_TIME* t) override { return m_inner->GetTime(t); }
+    bool CanSeekAbsolute() override { return m_inner->CanSeekAbsolute(); }
+    HRESULT GetFormat(int32_t* w, int32_t* h) override { return m_inner->GetDirectDrawMediaStream()->GetFormat(w, h); }
+    HRESULT GetTimePerFrame(STREAM_TIME*) override { return E_FAIL; }
+    HRESULT CreateSample(const SVideoFrameBuffer& surface, uint32_t flags,
+                         std::unique_ptr<IDirectDrawStreamSample>* sample) override
+    {
+        return m_inner->GetDirectDrawMediaStream()->CreateSample(surface, flags, sample);
+    }
+
+private:
+    std::unique_ptr<IAMMultiMediaStream> m_inner = CreateMultiMediaStream();
+};
+
+} // namespace
+
+// Without a time per frame from the stream, an AVI file's frame duration is its duration over
+// the header's frame count; other files stay at 0, and the seek index counts 40 ms frames.
+TEST(VideoFrameGrabber, FrameDurationWithoutRate)
+{
+    CVideoFrameGrabber::SetStreamFactoryForTesting([]() -> std::unique_ptr<IAMMultiMediaStream> {
+        return std::make_unique<CNoFrameRateStream>();
+    });
+    CVideoFrameGrabber avi;
+    const HRESULT aviOpened = avi.Open(MediaFixture("clip.avi").c_str(), nullptr);
+    CVideoFrameGrabber wmv;
+    const HRESULT wmvOpened = wmv.Open(MediaFixture("clip.wmv").c_str(), nullptr);
+    CVideoFrameGrabber::SetStreamFactoryForTesting(nullptr);
+    ASSERT_EQ(aviOpened, S_OK);
+    ASSERT_EQ(wmvOpened, S_OK);
+    const int64_t count = GetAviVideoFrameCount(MediaFixture("clip.avi").c_str());
+    ASSERT_GT(count, 0);
+    EXPECT_EQ(avi.GetFrameDuration(), avi.GetDuration() * 10000 / count);
+    EXPECT_EQ(wmv.GetFrameDuration(), 0);
+    int64_t index = 0;
+    ASSERT_EQ(wmv.Seek(1000, &index), S_OK);
+    EXPECT_EQ(index, 25);
+    ASSERT_EQ(wmv.Seek(990, &index), S_OK);
+    EXPECT_EQ(index, 24);
+}
