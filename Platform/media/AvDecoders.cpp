@@ -82,6 +82,14 @@ STREAM_TIME FileDuration(const AVFormatContext* format)
     return longest;
 }
 
+// Frames of decoders that do not name their channels match the default layout of their count.
+bool SameLayout(const AVChannelLayout& frame, const AVChannelLayout& converter)
+{
+    if (frame.order == AV_CHANNEL_ORDER_UNSPEC)
+        return frame.nb_channels == converter.nb_channels;
+    return av_channel_layout_compare(&frame, &converter) == 0;
+}
+
 int64_t OriginUs(const AVFormatContext* format)
 {
     return format->start_time != AV_NOPTS_VALUE ? format->start_time : 0;
@@ -330,8 +338,7 @@ bool CAvAudioDecoder::FillPending()
         }
         // A frame whose layout changed mid-stream (some broadcasts do) gets a new converter to
         // the same output format.
-        if (m_frame->sample_rate != m_inRate || m_frame->format != m_inFormat
-            || av_channel_layout_compare(&m_frame->ch_layout, &m_inLayout) != 0)
+        if (m_frame->sample_rate != m_inRate || m_frame->format != m_inFormat || !SameLayout(m_frame->ch_layout, m_inLayout))
         {
             if (m_frame->sample_rate <= 0 || m_frame->sample_rate > kMaxSampleRate || FAILED(MakeResampler(m_frame)))
             {
