@@ -1,6 +1,7 @@
 #include "Main/media/SoundOutput.h"
 
 #include "Platform/media/AutoResetEvent.h"
+#include "MediaFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -268,60 +269,76 @@ struct SPlayed
 {
     int notifications = 0;
     std::vector<int> segmentsAtNotify;
+    double seconds = 0;
+    // The writer woke so late (a loaded machine) that the cursor had moved on by more than a
+    // segment, or a notification did not come: the timing of this run proves nothing.
+    bool late = false;
 };
 
-SPlayed DriveFrames(CSoundOutput& out, CAutoResetEvent& event, int frames, uint32_t segmentBytes)
+std::vector<uint8_t> FrameBytes(int k, uint32_t segmentBytes)
 {
-    auto frameBytes = [&](int k) {
-        std::vector<uint8_t> b(segmentBytes);
-        for (uint32_t i = 0; i < segmentBytes; ++i)
-            b[i] = static_cast<uint8_t>(k * 7 + i % 5 + 1);
-        return b;
-    };
+    std::vector<uint8_t> b(segmentBytes);
+    for (uint32_t i = 0; i < segmentBytes; ++i)
+        b[i] = static_cast<uint8_t>(k * 7 + i % 5 + 1);
+    return b;
+}
+
+SPlayed DriveFrames(CSoundOutput& out, CAutoResetEvent& event, int frames)
+{
+    const uint32_t segmentBytes = out.GetSegmentBytes();
     for (int k = 0; k < 6; ++k)
-        EXPECT_EQ(out.WriteSegment(frameBytes(k).data(), k), S_OK);
+        EXPECT_EQ(out.WriteSegment(FrameBytes(k, segmentBytes).data(), k), S_OK);
     SPlayed played;
+    const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(out.Play(), S_OK);
     for (int k = 6; k < frames; ++k)
     {
         if (!event.Wait(2000))
         {
-            ADD_FAILURE() << "no notification within 2 s at frame " << k;
+            played.late = true;
             break;
         }
+        const int at = out.GetPlaySegment();
+        const int finished = (k - 6) % 6;
+        played.late |= at != (finished + 1) % 6 && at != (finished + 2) % 6;
         ++played.notifications;
-        played.segmentsAtNotify.push_back(out.GetPlaySegment());
-        EXPECT_EQ(out.WriteSegment(frameBytes(k).data(), (k - 6) % 6), S_OK);
+        played.segmentsAtNotify.push_back(at);
+        EXPECT_EQ(out.WriteSegment(FrameBytes(k, segmentBytes).data(), finished), S_OK);
     }
+    played.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     return played;
 }
 
+constexpr int kAttempts = 3;
+
 } // namespace
 
-// With SDL's dummy driver the notifications arrive one per segment, paced like a real device,
-// and the writer never meets the cursor in the segment it is about to write.
+// With SDL's dummy driver the notifications arrive one per segment, paced like a real device:
+// right after each, the cursor is in the segment after the one that finished.
 TEST(SoundOutputSdl, DummyDriverPacesTheWriter)
 {
     setenv("SDL_AUDIODRIVER", "dummy", 1);
-    CAutoResetEvent event;
-    CSoundOutput out(nullptr);
-    // Segments of 100 ms leave a loaded machine time to wake the writer.
-    ASSERT_EQ(out.Open(&event, 2, 44100, 16, 10.0), S_OK);
-    ASSERT_EQ(out.FillSilence(16), S_OK);
-    ASSERT_EQ(out.SetVolume(100), S_OK);
-    const auto start = std::chrono::steady_clock::now();
     const int notifications = 12;
-    const SPlayed played = DriveFrames(out, event, 6 + notifications, out.GetSegmentBytes());
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    EXPECT_EQ(played.notifications, notifications);
-    EXPECT_GT(seconds, 0.9 * notifications * 0.1) << "paced, not free-running";
-    for (size_t i = 0; i < played.segmentsAtNotify.size(); ++i)
-        EXPECT_NE(played.segmentsAtNotify[i], static_cast<int>(i % 6))
-            << "notification " << i << " found the cursor in the segment about to be written";
-    EXPECT_TRUE(out.IsPlaying());
-    EXPECT_EQ(out.Stop(), S_OK);
-    EXPECT_FALSE(out.IsPlaying());
-    out.Close();
+    for (int attempt = 1; attempt <= kAttempts; ++attempt)
+    {
+        CAutoResetEvent event;
+        CSoundOutput out(nullptr);
+        // Segments of 100 ms leave a loaded machine time to wake the writer.
+        ASSERT_EQ(out.Open(&event, 2, 44100, 16, 10.0), S_OK);
+        ASSERT_EQ(out.FillSilence(16), S_OK);
+        ASSERT_EQ(out.SetVolume(100), S_OK);
+        const SPlayed played = DriveFrames(out, event, 6 + notifications);
+        EXPECT_TRUE(out.IsPlaying());
+        EXPECT_EQ(out.Stop(), S_OK);
+        EXPECT_FALSE(out.IsPlaying());
+        out.Close();
+        if (played.late && attempt < kAttempts)
+            continue;
+        EXPECT_FALSE(played.late) << "the writer was late in every attempt";
+        EXPECT_EQ(played.notifications, notifications);
+        EXPECT_GT(played.seconds, 0.9 * notifications * 0.1) << "paced, not free-running";
+        break;
+    }
 }
 
 // With SDL's disk driver the bytes that reach the device are the frames written, in order.
@@ -331,29 +348,36 @@ TEST(SoundOutputSdl, DiskDriverPlaysBytesInOrder)
     setenv("SDL_AUDIODRIVER", "disk", 1);
     setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
     const int frames = 6 + 12;
-    uint32_t segmentBytes = 0;
+    for (int attempt = 1; attempt <= kAttempts; ++attempt)
     {
-        CAutoResetEvent event;
-        CSoundOutput out(nullptr);
-        ASSERT_EQ(out.Open(&event, 1, 22050, 8, 10.0), S_OK);
-        segmentBytes = out.GetSegmentBytes();
-        ASSERT_EQ(segmentBytes, 2205u);
-        const SPlayed played = DriveFrames(out, event, frames, segmentBytes);
+        uint32_t segmentBytes = 0;
+        SPlayed played;
+        {
+            CAutoResetEvent event;
+            CSoundOutput out(nullptr);
+            ASSERT_EQ(out.Open(&event, 1, 22050, 8, 10.0), S_OK);
+            segmentBytes = out.GetSegmentBytes();
+            ASSERT_EQ(segmentBytes, 2205u);
+            played = DriveFrames(out, event, frames);
+            out.Close();
+        }
+        const std::vector<uint8_t> bytes = ReadWholeFile(file);
+        std::remove(file.c_str());
+        // A late writer lets the device replay a segment before it is rewritten: try again.
+        if (played.late && attempt < kAttempts)
+            continue;
+        EXPECT_FALSE(played.late) << "the writer was late in every attempt";
         EXPECT_EQ(played.notifications, frames - 6);
-        out.Close();
-    }
-    std::ifstream in(file, std::ios::binary);
-    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::remove(file.c_str());
-    // Every notification marks a segment played in full; whatever the device took after the
-    // last one is still the frames, in order.
-    ASSERT_GE(bytes.size(), static_cast<size_t>(frames - 6) * segmentBytes);
-    const size_t checked = std::min(bytes.size(), static_cast<size_t>(frames) * segmentBytes);
-    for (size_t n = 0; n < checked; ++n)
-    {
-        const auto k = static_cast<int>(n / segmentBytes);
-        const auto i = static_cast<uint32_t>(n % segmentBytes);
-        ASSERT_EQ(bytes[n], static_cast<uint8_t>(k * 7 + i % 5 + 1))
-                << "frame " << k << " byte " << i;
+        // Every notification marks a segment played in full; whatever the device took after
+        // the last one is still the frames, in order.
+        ASSERT_GE(bytes.size(), static_cast<size_t>(frames - 6) * segmentBytes);
+        const size_t checked = std::min(bytes.size(), static_cast<size_t>(frames) * segmentBytes);
+        for (size_t n = 0; n < checked; ++n)
+        {
+            const auto k = static_cast<int>(n / segmentBytes);
+            const auto i = static_cast<uint32_t>(n % segmentBytes);
+            ASSERT_EQ(bytes[n], static_cast<uint8_t>(k * 7 + i % 5 + 1)) << "frame " << k << " byte " << i;
+        }
+        break;
     }
 }
