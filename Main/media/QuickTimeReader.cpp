@@ -1,14 +1,13 @@
 #include "Main/media/QuickTimeReader.h"
 
+#include "Main/core/PathFunctions.h"
 #include "Main/core/RasterImage.h"
 #include "Main/media/FrameCopy.h"
 #include "Main/media/FrameFit.h"
 
 #include <algorithm>
 #include <cstring>
-#include <filesystem>
 #include <mutex>
-#include <system_error>
 
 namespace {
 
@@ -54,8 +53,7 @@ HRESULT CQuickTimeReader::Open(const char* path, int32_t mode)
     {
         // The path is kept whole: file names are not limited to 255 characters here.
         m_path = path;
-        std::error_code error;
-        if (!std::filesystem::is_regular_file(m_path, error))
+        if (!FileExists(m_path.c_str()))
             return E_FAIL;
         const HRESULT hr = OpenMovie(mode);
         if (FAILED(hr))

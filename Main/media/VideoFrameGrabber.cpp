@@ -1,5 +1,6 @@
 #include "Main/media/VideoFrameGrabber.h"
 
+#include "Main/core/PathFunctions.h"
 #include "Main/core/RasterImage.h"
 #include "Main/core/Yuv.h"
 #include "Main/media/FrameCopy.h"
@@ -7,7 +8,7 @@
 
 #include <algorithm>
 #include <cctype>
-#include <filesystem>
+#include <string_view>
 
 namespace {
 
@@ -16,10 +17,11 @@ constexpr int64_t kDefaultFrameDuration = 400000;
 
 CVideoFrameGrabber::Factory g_factory = nullptr;
 
-bool HasExtension(const std::string& path, const char* extension)
+// Extensions compare without regard to case; extension is given in lower case.
+bool HasExtension(const std::string& path, std::string_view extension)
 {
-    const std::string found = std::filesystem::path(path).extension().string();
-    return std::equal(found.begin(), found.end(), extension, extension + std::char_traits<char>::length(extension),
+    const std::string_view found = FindExtension(path.c_str());
+    return std::equal(found.begin(), found.end(), extension.begin(), extension.end(),
                       [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
 }
 
