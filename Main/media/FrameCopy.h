@@ -3,7 +3,7 @@
 
 class CImageBase;
 
-// FIXME: this stands in for ConvertImage until the picture conversion is in the core library;
-// it copies only between pictures of equal size (RGB of 24 or 32 bits from a 32-bit frame, or
-// planar YUV of the frame's format) and answers false for everything else.
+// Converts and scales the frame into the whole picture. Planar YUV frames go into planar
+// pictures of their format and size only, which ConvertImage does not cover. False when
+// nothing was copied.
 bool CopyFrameInto(CImageBase* destination, CImageBase* frame);

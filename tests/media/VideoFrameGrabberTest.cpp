@@ -228,3 +228,28 @@ TEST(VideoFrameGrabber, FrameDurationWithoutRate)
     ASSERT_EQ(wmv.Seek(990, &index), S_OK);
     EXPECT_EQ(index, 24);
 }
+
+// A caller's picture of another size gets the frame scaled into it.
+TEST(VideoFrameGrabber, GrabsScaledIntoSmallerPicture)
+{
+    const SReferenceFrames ref = ReferenceFrames("clip.mp4", kWidth, kHeight);
+    CVideoFrameGrabber grabber;
+    ASSERT_EQ(grabber.Open(MediaFixture("clip.mp4").c_str(), nullptr), S_OK);
+    ASSERT_EQ(grabber.Seek(1000, nullptr), S_OK);
+    CRasterImage half(kWidth / 2, kHeight / 2, 32);
+    ASSERT_EQ(grabber.GrabNextFrame(&half), S_OK);
+    // The reference reduced by 2 x 2 averages.
+    const uint8_t* full = ref.Frame(ref.IndexAt(1.0));
+    std::vector<uint8_t> reduced(static_cast<size_t>(half.width) * half.height * 4);
+    for (int y = 0; y < half.height; ++y)
+        for (int x = 0; x < half.width; ++x)
+            for (int c = 0; c < 4; ++c)
+            {
+                int sum = 0;
+                for (int dy = 0; dy < 2; ++dy)
+                    for (int dx = 0; dx < 2; ++dx)
+                        sum += full[((2 * y + dy) * kWidth + 2 * x + dx) * 4 + c];
+                reduced[static_cast<size_t>((y * half.width + x) * 4 + c)] = static_cast<uint8_t>((sum + 2) / 4);
+            }
+    EXPECT_GE(Psnr(half.pixels, half.pitch, reduced.data(), half.width * 4, half.width, half.height), 25.0);
+}
