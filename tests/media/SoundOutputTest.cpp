@@ -361,8 +361,10 @@ TEST(SoundOutputSdl, DiskDriverPlaysBytesInOrder)
             played = DriveFrames(out, event, frames);
             out.Close();
         }
-        const std::vector<uint8_t> bytes = ReadWholeFile(file);
+        std::vector<uint8_t> bytes = ReadWholeFile(file);
         std::remove(file.c_str());
+        // The device plays silence until Play; no frame byte is 0x80.
+        bytes.erase(bytes.begin(), std::find_if(bytes.begin(), bytes.end(), [](uint8_t b) { return b != 0x80; }));
         // A late writer lets the device replay a segment before it is rewritten: try again.
         if (played.late && attempt < kAttempts)
             continue;
