@@ -547,6 +547,28 @@ HRESULT CAvVideoDecoder::NextFrameTime(STREAM_TIME t, bool edgeOk, STREAM_TIME* 
 {
     if (!next)
         return E_POINTER;
+    if (!m_codec)
+        return E_FAIL;
+    // Stepping on from the frame last handed out needs no seek: the next start is ahead.
+    if (m_lastTime >= 0 && m_lastTime <= t && t - m_lastTime < kForwardDecodeLimit)
+    {
+        if (edgeOk && m_lastTime == t)
+        {
+            *next = t;
+            return S_OK;
+        }
+        for (;;)
+        {
+            if (m_queue.empty() && !Fill(1))
+                return S_FALSE;
+            if (m_times.front() > t || (edgeOk && m_times.front() == t))
+            {
+                *next = m_times.front();
+                return S_OK;
+            }
+            PopFront();
+        }
+    }
     HRESULT hr = Seek(t);
     if (FAILED(hr))
         return hr;
