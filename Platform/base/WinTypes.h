@@ -5,6 +5,7 @@
 // native-sized here: the program is 64-bit in memory.
 
 #include <cstdint>
+#include <cstring>
 
 using BOOL = int;
 using BYTE = std::uint8_t;
@@ -60,21 +61,33 @@ struct SIZE
 
 struct GUID
 {
-    std::uint32_t data1;
-    std::uint16_t data2;
-    std::uint16_t data3;
-    std::uint8_t data4[8];
+    std::uint32_t Data1;
+    std::uint16_t Data2;
+    std::uint16_t Data3;
+    std::uint8_t Data4[8];
 };
+using IID = GUID;
+using REFIID = const IID&;
 
 inline bool operator==(const GUID& a, const GUID& b)
 {
-    if (a.data1 != b.data1 || a.data2 != b.data2 || a.data3 != b.data3)
-        return false;
-    for (int i = 0; i < 8; ++i)
-        if (a.data4[i] != b.data4[i])
-            return false;
-    return true;
+    return a.Data1 == b.Data1 && a.Data2 == b.Data2 && a.Data3 == b.Data3 &&
+           std::memcmp(a.Data4, b.Data4, sizeof a.Data4) == 0;
 }
+
+inline constexpr IID IID_IUnknown = {0x00000000, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+
+// Objects are deleted through their own class, never through this interface.
+class IUnknown
+{
+public:
+    virtual HRESULT QueryInterface(REFIID id, void** object) = 0;
+    virtual std::uint32_t AddRef() = 0;
+    virtual std::uint32_t Release() = 0;
+
+protected:
+    ~IUnknown() = default;
+};
 
 constexpr COLORREF RGB(BYTE r, BYTE g, BYTE b)
 {
