@@ -2,27 +2,27 @@
 
 #include "Components/Kallidor/FaceSettings.h"
 
-#include <fstream>
-#include <iterator>
+#include "Main/core/FileFunctions.h"
 
 namespace
 {
 constexpr size_t kItemLength = 3;
 
-// The whole file, or nothing when it cannot be opened or is larger than any level.
+// The whole file, or nothing when it cannot be opened, read, or is larger than any level.
 std::optional<std::vector<uint8_t>> ReadLevelBytes(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    const int file = FileOpen(path.c_str(), eFileRead);
+    if (file <= 0)
         return std::nullopt;
-    in.seekg(0, std::ios::end);
-    const std::streamoff size = in.tellg();
-    if (size < 0 || static_cast<uint64_t>(size) > kMaxLevelFileBytes)
-        return std::nullopt;
-    in.seekg(0, std::ios::beg);
-    std::vector<uint8_t> bytes(static_cast<size_t>(size));
-    if (!in.read(reinterpret_cast<char*>(bytes.data()), size))
-        return std::nullopt;
+    std::optional<std::vector<uint8_t>> bytes;
+    const int64_t size = FileLength(file);
+    if (size >= 0 && static_cast<uint64_t>(size) <= kMaxLevelFileBytes)
+    {
+        std::vector<uint8_t> data(static_cast<size_t>(size));
+        if (data.empty() || FileRead(file, data.data(), static_cast<unsigned>(data.size())) == static_cast<int>(size))
+            bytes = std::move(data);
+    }
+    FileClose(file);
     return bytes;
 }
 
