@@ -22,6 +22,7 @@
 #include "Components/Kallidor/LevelFile.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -33,18 +34,27 @@
 
 namespace
 {
+double Seconds()
+{
+    static const auto start = std::chrono::steady_clock::now();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
 // Face images 0..kFitFaces-1 of the LFW subset fit the levels; the rest are kept for measuring.
 constexpr int kFitFaces = 70;
 constexpr int kFaceCount = 100;
 constexpr int kPositivesPerFace = 10;
-constexpr int kNegativesPerImage = 700;
+constexpr int kNegativesPerImage = 350;
 // Fraction of the face samples reaching a level that the level may reject.
 constexpr double kStageLoss = 0.002;
-// Rounds of fitting; each later round adds the false faces of the one before as hard non-faces.
-constexpr int kRounds = 1;
 constexpr int kMaxFalseFacesPerImage = 100;
-// Share of the non-face weight given to the hard non-faces.
-constexpr double kHardShare = 0.5;
+// Levels trained after the converted ones, on the windows the cascade still mistakes for faces.
+constexpr int kExtraStages = 6;
+constexpr int kMaxRounds = 60;
+constexpr double kExtraStageLoss = 0.005;
+constexpr double kExtraStageNegativePass = 0.4;
+constexpr size_t kMaxHardNegatives = 3000;
+constexpr size_t kMaxWindowsPerPicture = 400;
 
 struct SSample
 {
@@ -261,13 +271,6 @@ SStumpFit FitStump(const std::vector<int32_t>& values, const std::vector<char>& 
     return best;
 }
 
-int32_t Evaluate(const SFaceFeature& feature, const SSample& s)
-{
-    CFaceLevel level({feature}, 0);
-    level.Rescale(kSampleSide + 1);
-    return level.FeatureValue(0, s.integral->Origin(), 0);
-}
-
 struct SFittedStage
 {
     std::vector<SFaceFeature> features;
@@ -410,7 +413,7 @@ std::vector<SWindow> FalseFaces(const std::vector<std::vector<SFaceFeature>>& le
 // Fits every stage of the cascade to the library's features; see the file's opening comment.
 std::vector<std::vector<SFaceFeature>> FitLevels(const CHaarCascade& cascade, const CTeacher& teacher,
                                                  const std::vector<SSample>& positives,
-                                                 const std::vector<SSample>& negatives, const std::vector<SSample>& hard)
+                                                 const std::vector<SSample>& negatives)
 {
     // Samples weigh equally within their class; faces and non-faces weigh the same in total.
     std::vector<const SSample*> all;
@@ -420,16 +423,10 @@ std::vector<std::vector<SFaceFeature>> FitLevels(const CHaarCascade& cascade, co
         all.push_back(&s);
         weight.push_back(0.5 / static_cast<double>(positives.size()));
     }
-    const double hardShare = hard.empty() ? 0.0 : kHardShare;
     for (const SSample& s : negatives)
     {
         all.push_back(&s);
-        weight.push_back(0.5 * (1.0 - hardShare) / static_cast<double>(negatives.size()));
-    }
-    for (const SSample& s : hard)
-    {
-        all.push_back(&s);
-        weight.push_back(0.5 * hardShare / static_cast<double>(hard.size()));
+        weight.push_back(0.5 / static_cast<double>(negatives.size()));
     }
 
     std::vector<std::vector<SFaceFeature>> levels;
@@ -448,11 +445,15 @@ std::vector<std::vector<SFaceFeature>> FitLevels(const CHaarCascade& cascade, co
             SStumpFit best;
             SFaceFeature chosen;
             std::vector<int32_t> chosenValues;
-            for (SFaceFeature candidate : Candidates(cascade.features[static_cast<size_t>(weak.feature)]))
+            const std::vector<SFaceFeature> candidates = Candidates(cascade.features[static_cast<size_t>(weak.feature)]);
+            CFaceLevel pool(candidates, 0);
+            pool.Rescale(kSampleSide + 1);
+            for (size_t c = 0; c < candidates.size(); ++c)
             {
+                SFaceFeature candidate = candidates[c];
                 std::vector<int32_t> v(all.size());
                 for (size_t i = 0; i < all.size(); ++i)
-                    v[i] = Evaluate(candidate, *all[i]);
+                    v[i] = pool.FeatureValue(static_cast<int>(c), all[i]->integral->Origin(), 0);
                 const SStumpFit fit = FitStump(v, left, weight);
                 if (fit.error < best.error)
                 {
@@ -484,8 +485,234 @@ std::vector<std::vector<SFaceFeature>> FitLevels(const CHaarCascade& cascade, co
         levels.push_back(StageFeatures(fitted));
     }
 
+    std::printf("[%.1f s] ", Seconds());
     std::printf("stumps: %d, mean weighted agreement with OpenCV's decisions %.3f\n", stumps, agreement / stumps);
     return levels;
+}
+
+
+// --- Distillation: scanning pictures with the cascade, OpenCV labelling what it accepts ---------
+
+// A picture of the fitting faces at many sizes over a plain or textured ground, like a page of
+// portraits; the faces are LFW 0..kFitFaces-1 only.
+SGreyImage FaceMosaic(const std::vector<SGreyImage>& faces, const SGreyImage* ground, CRandom& random)
+{
+    SGreyImage canvas;
+    canvas.width = 800;
+    canvas.height = 600;
+    canvas.pixels.assign(static_cast<size_t>(canvas.width) * canvas.height, 128);
+    if (ground)
+        for (int y = 0; y < canvas.height; ++y)
+            for (int x = 0; x < canvas.width; ++x)
+                canvas.pixels[static_cast<size_t>(y) * canvas.width + x] =
+                    static_cast<uint8_t>(ground->At(x % ground->width, y % ground->height));
+    int x = 8, y = 8, rowHeight = 0;
+    for (int k = 0;; ++k)
+    {
+        const SGreyImage& face = faces[random.Next() % kFitFaces];
+        const int side = 28 + static_cast<int>(random.Next() % 100);
+        if (x + side > canvas.width - 8)
+        {
+            x = 8;
+            y += rowHeight + 12;
+            rowHeight = 0;
+        }
+        if (y + side > canvas.height - 8)
+            break;
+        for (int row = 0; row < side; ++row)
+            for (int col = 0; col < side; ++col)
+            {
+                const double sx = (col + 0.5) * face.width / side - 0.5;
+                const double sy = (row + 0.5) * face.height / side - 0.5;
+                const int ix = static_cast<int>(std::floor(sx)), iy = static_cast<int>(std::floor(sy));
+                const double fx = sx - ix, fy = sy - iy;
+                const double v = (face.At(ix, iy) * (1 - fx) + face.At(ix + 1, iy) * fx) * (1 - fy)
+                    + (face.At(ix, iy + 1) * (1 - fx) + face.At(ix + 1, iy + 1) * fx) * fy;
+                canvas.pixels[static_cast<size_t>(y + row) * canvas.width + x + col] =
+                    static_cast<uint8_t>(std::clamp(std::lround(v), 0L, 255L));
+            }
+        x += side + 8 + static_cast<int>(random.Next() % 16);
+        rowHeight = std::max(rowHeight, side);
+    }
+    return canvas;
+}
+
+// Every window of the picture on a grid fine for its size that all levels accept, as 24 x 24
+// samples, sorted by OpenCV's judgement: faces to `faces`, the rest to `nonFaces`.
+void Distil(const std::vector<std::vector<SFaceFeature>>& levels, const SGreyImage& image, const CTeacher& teacher,
+            CRandom& random, std::vector<SWindow>& faces, std::vector<SWindow>& nonFaces)
+{
+    std::vector<std::unique_ptr<CFaceLevel>> built;
+    for (const auto& features : levels)
+    {
+        built.push_back(std::make_unique<CFaceLevel>(features, 0));
+        built.back()->Rescale(image.width + 1);
+    }
+    CIntegralImage ii(image.width, image.height);
+    ii.Fill(image.pixels.data(), image.width);
+    struct SHit { int x, y, s; };
+    std::vector<SHit> hits;
+    for (int i = 0; i < kWindowSizeCount; ++i)
+    {
+        const int s = kWindowSizes[static_cast<size_t>(i)];
+        const int step = std::max(2, s / 12);
+        for (int y = 0; y + s <= image.height; y += step)
+            for (int x = 0; x + s <= image.width; x += step)
+            {
+                const uint32_t* window = ii.Origin() + static_cast<ptrdiff_t>(y) * ii.RowWidth() + x;
+                bool all = true;
+                for (const auto& level : built)
+                    if (!level->Accepts(window, i))
+                    {
+                        all = false;
+                        break;
+                    }
+                if (all)
+                    hits.push_back(SHit{x, y, s});
+            }
+    }
+    while (hits.size() > kMaxWindowsPerPicture)
+    {
+        const size_t drop = random.Next() % hits.size();
+        hits[drop] = hits.back();
+        hits.pop_back();
+    }
+    for (const SHit& h : hits)
+    {
+        const SWindow w = Resample(image, h.x, h.y, h.s);
+        (teacher.Accepts(MakeSample(w)) ? faces : nonFaces).push_back(w);
+    }
+}
+
+// --- Boosted levels of our own ----------------------------------------------------------------------
+
+// One level by discrete AdaBoost over the pool's features, on faces against the non-faces the
+// cascade still accepts; rounds are added until the level rejects most of those non-faces while
+// keeping all but kExtraStageLoss of the faces.
+std::vector<SFaceFeature> TrainStage(const std::vector<SFaceFeature>& poolFeatures, const std::vector<SSample>& faces,
+                                     const std::vector<SSample>& nonFaces, double& negativePass)
+{
+    CFaceLevel pool(poolFeatures, 0);
+    pool.Rescale(kSampleSide + 1);
+    const size_t nf = poolFeatures.size();
+    const size_t np = faces.size(), nn = nonFaces.size(), n = np + nn;
+    auto sample = [&](size_t i) -> const SSample& { return i < np ? faces[i] : nonFaces[i - np]; };
+    // Thresholds are sought among kBins - 1 quantiles of each feature's values: a round then costs
+    // one pass over a byte per sample and feature instead of a sorted walk.
+    constexpr size_t kBins = 64;
+    std::vector<int32_t> values(n), sorted(n);
+    std::vector<std::vector<int32_t>> edges(nf);
+    std::vector<uint8_t> bins(nf * n);
+    for (size_t f = 0; f < nf; ++f)
+    {
+        for (size_t i = 0; i < n; ++i)
+            values[i] = pool.FeatureValue(static_cast<int>(f), sample(i).integral->Origin(), 0);
+        sorted = values;
+        std::sort(sorted.begin(), sorted.end());
+        std::vector<int32_t>& e = edges[f];
+        for (size_t b = 1; b < kBins; ++b)
+        {
+            const int32_t cut = sorted[b * n / kBins];
+            if (e.empty() || cut > e.back())
+                e.push_back(cut);
+        }
+        uint8_t* bf = bins.data() + f * n;
+        for (size_t i = 0; i < n; ++i)
+            bf[i] = static_cast<uint8_t>(std::upper_bound(e.begin(), e.end(), values[i]) - e.begin());
+    }
+    std::vector<double> weight(n);
+    for (size_t i = 0; i < n; ++i)
+        weight[i] = i < np ? 0.5 / static_cast<double>(np) : 0.5 / static_cast<double>(nn);
+    std::vector<double> sums(n, 0.0);
+    struct SStump { size_t feature; int32_t threshold; int32_t polarity; double alpha; };
+    std::vector<SStump> stumps;
+    double threshold = 0;
+    for (int round = 0; round < kMaxRounds; ++round)
+    {
+        // "Face when below edge b" (bins 0..b): error = non-faces in those bins + faces above.
+        SStump best{0, 0, 0, 0};
+        double bestError = 2;
+        double facesTotal = 0;
+        for (size_t i = 0; i < np; ++i)
+            facesTotal += weight[i];
+        for (size_t f = 0; f < nf; ++f)
+        {
+            double faceHist[kBins + 1] = {}, nonFaceHist[kBins + 1] = {};
+            const uint8_t* bf = bins.data() + f * n;
+            for (size_t i = 0; i < np; ++i)
+                faceHist[bf[i]] += weight[i];
+            for (size_t i = np; i < n; ++i)
+                nonFaceHist[bf[i]] += weight[i];
+            double facesBelow = 0, nonFacesBelow = 0;
+            const std::vector<int32_t>& e = edges[f];
+            for (size_t b = 0; b < e.size(); ++b)
+            {
+                facesBelow += faceHist[b];
+                nonFacesBelow += nonFaceHist[b];
+                const double below = nonFacesBelow + (facesTotal - facesBelow);
+                const double above = 1.0 - below;
+                if (below < bestError)
+                {
+                    bestError = below;
+                    best = SStump{f, e[b], 0, 0};
+                }
+                if (above < bestError)
+                {
+                    bestError = above;
+                    best = SStump{f, e[b], 1, 0};
+                }
+            }
+        }
+        const double e = std::clamp(bestError, 1e-9, 0.5 - 1e-9);
+        best.alpha = 0.5 * std::log((1 - e) / e);
+        const uint8_t* bf = bins.data() + best.feature * n;
+        const std::vector<int32_t>& be = edges[best.feature];
+        // The edge at index b: a value is below it exactly when its bin is b or lower.
+        const size_t edgeIndex = static_cast<size_t>(std::find(be.begin(), be.end(), best.threshold) - be.begin());
+        double total = 0;
+        for (size_t i = 0; i < n; ++i)
+        {
+            const bool below = bf[i] <= edgeIndex;
+            const bool pass = best.polarity == 0 ? below : !below;
+            const double h = pass ? 1.0 : -1.0;
+            sums[i] += best.alpha * h;
+            weight[i] *= std::exp(-best.alpha * h * (i < np ? 1.0 : -1.0));
+            total += weight[i];
+        }
+        for (double& w : weight)
+            w /= total;
+        stumps.push_back(best);
+
+        std::vector<double> faceSums(sums.begin(), sums.begin() + static_cast<ptrdiff_t>(np));
+        std::sort(faceSums.begin(), faceSums.end());
+        threshold = faceSums[static_cast<size_t>(kExtraStageLoss * static_cast<double>(np))];
+        size_t passing = 0;
+        for (size_t i = np; i < n; ++i)
+            passing += sums[i] >= threshold ? 1 : 0;
+        negativePass = static_cast<double>(passing) / static_cast<double>(nn);
+        if (round >= 3 && negativePass <= kExtraStageNegativePass)
+            break;
+    }
+    std::vector<SFaceFeature> out;
+    const double share = threshold / static_cast<double>(stumps.size());
+    for (const SStump& st : stumps)
+    {
+        SFaceFeature f = poolFeatures[st.feature];
+        f.polarity = st.polarity;
+        f.thresholds.fill(st.threshold);
+        f.passWeight = st.alpha - share;
+        f.failWeight = st.alpha + share;
+        out.push_back(f);
+    }
+    return out;
+}
+
+bool CascadeAccepts(const std::vector<std::unique_ptr<CFaceLevel>>& built, const SSample& s)
+{
+    for (const auto& level : built)
+        if (!level->Accepts(s.integral->Origin(), 0))
+            return false;
+    return true;
 }
 
 void WriteFile(const std::filesystem::path& path, const std::vector<uint8_t>& bytes)
@@ -560,28 +787,75 @@ int Run(int argc, char** argv)
         heldOut.push_back(MakeSample(w));
     for (const SWindow& w : Negatives(negativeImages, random))
         negatives.push_back(MakeSample(w));
+    std::printf("[%.1f s] ", Seconds());
     std::printf("samples: %zu face windows (LFW 0-%d), %zu held out (LFW %d-%d), %zu non-face windows\n",
                 positives.size(), kFitFaces - 1, heldOut.size(), kFitFaces, kFaceCount - 1, negatives.size());
 
-    const CFaceSettings settings = ShippedSettings(static_cast<int>(cascade.stages.size()));
-    std::vector<std::vector<SFaceFeature>> levels;
-    std::vector<SSample> hard;
-    for (int round = 0; round < kRounds; ++round)
+    std::vector<std::vector<SFaceFeature>> levels = FitLevels(cascade, teacher, positives, negatives);
+
+    // Pictures scanned for the windows the cascade still takes for faces: the fitting non-face
+    // pictures and pages of the fitting faces over plain and textured grounds.
+    std::vector<SGreyImage> scanned = negativeImages;
+    for (size_t g = 0; g <= std::min<size_t>(3, negativeImages.size()); ++g)
+        scanned.push_back(FaceMosaic(lfw, g == 0 ? nullptr : &negativeImages[g - 1], random));
+
+    // The boosted levels choose among the library features nearest to OpenCV's, each geometry once.
+    std::vector<SFaceFeature> poolFeatures;
+    for (const auto& rects : cascade.features)
+        for (const SFaceFeature& f : Candidates(rects))
+            if (std::none_of(poolFeatures.begin(), poolFeatures.end(),
+                             [&f](const SFaceFeature& g) { return g.type == f.type && g.x == f.x && g.y == f.y; }))
+                poolFeatures.push_back(f);
+    std::printf("%zu distinct features for the boosted levels\n", poolFeatures.size());
+    for (int extra = 0; extra < kExtraStages; ++extra)
     {
-        levels = FitLevels(cascade, teacher, positives, negatives, hard);
-        const std::vector<SWindow> falseFaces = FalseFaces(levels, negativeImages, settings);
-        std::printf("round %d: %zu false faces in the %zu non-face pictures (grey, whole scan)\n", round + 1,
-                    falseFaces.size(), negativeImages.size());
-        if (round + 1 < kRounds)
-            for (const SWindow& w : falseFaces)
-                hard.push_back(MakeSample(w));
+        std::vector<SWindow> found, mistaken;
+        for (const SGreyImage& image : scanned)
+            Distil(levels, image, teacher, random, found, mistaken);
+        while (mistaken.size() > kMaxHardNegatives)
+        {
+            const size_t drop = random.Next() % mistaken.size();
+            mistaken[drop] = mistaken.back();
+            mistaken.pop_back();
+        }
+        std::vector<SSample> faces, nonFaces;
+        std::vector<std::unique_ptr<CFaceLevel>> built;
+        for (const auto& features : levels)
+        {
+            built.push_back(std::make_unique<CFaceLevel>(features, 0));
+            built.back()->Rescale(kSampleSide + 1);
+        }
+        for (const SSample& p : positives)
+            if (CascadeAccepts(built, p))
+                faces.push_back(MakeSample(p.pixels));
+        for (const SWindow& w : found)
+            faces.push_back(MakeSample(w));
+        for (const SWindow& w : mistaken)
+            nonFaces.push_back(MakeSample(w));
+        std::printf("[%.1f s] extra level %d: %zu windows taken for faces that OpenCV rejects, %zu it accepts\n",
+                    Seconds(), extra + 1, mistaken.size(), found.size());
+        if (nonFaces.size() < 20)
+            break;
+        double negativePass = 1;
+        levels.push_back(TrainStage(poolFeatures, faces, nonFaces, negativePass));
+        std::printf("[%.1f s]   %zu features, passes %.2f of those non-faces\n", Seconds(), levels.back().size(),
+                    negativePass);
     }
+
+    const CFaceSettings settings = ShippedSettings(static_cast<int>(levels.size()));
+    const std::vector<SWindow> falseFaces = FalseFaces(levels, negativeImages, settings);
+    std::printf("false faces in the %zu non-face pictures (grey, whole scan): %zu\n", negativeImages.size(),
+                falseFaces.size());
     std::printf("face windows accepted: fitted %.3f, held out %.3f (OpenCV on these: 1.000, 1.000)\n",
                 CascadeRate(levels, positives), CascadeRate(levels, heldOut));
     std::printf("non-face windows accepted: ours %.5f, OpenCV %.5f\n", CascadeRate(levels, negatives),
                 TeacherRate(teacher, negatives));
 
+    // Levels of an earlier, longer cascade must not stay beside the new ones.
     std::filesystem::create_directories(outDir / "Level");
+    for (const auto& entry : std::filesystem::directory_iterator(outDir / "Level"))
+        if (entry.path().filename().string().rfind("Level", 0) == 0 && entry.path().extension() == ".cfg")
+            std::filesystem::remove(entry.path());
     for (size_t i = 0; i < levels.size(); ++i)
     {
         char name[32];
