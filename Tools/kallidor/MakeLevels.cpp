@@ -44,12 +44,12 @@ double Seconds()
 constexpr int kFitFaces = 70;
 constexpr int kFaceCount = 100;
 constexpr int kPositivesPerFace = 10;
-constexpr int kNegativesPerImage = 350;
+constexpr int kNegativesPerImage = 700;
 // Fraction of the face samples reaching a level that the level may reject.
 constexpr double kStageLoss = 0.002;
 constexpr int kMaxFalseFacesPerImage = 100;
 // Levels trained after the converted ones, on the windows the cascade still mistakes for faces.
-constexpr int kExtraStages = 6;
+constexpr int kExtraStages = 8;
 constexpr int kMaxRounds = 60;
 constexpr double kExtraStageLoss = 0.005;
 constexpr double kExtraStageNegativePass = 0.4;

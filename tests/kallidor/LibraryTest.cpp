@@ -66,3 +66,26 @@ TEST(Library, ExportsOnlyItsFunctionsAndSearchesSafely)
     EXPECT_EQ(identify(image, &distance), 0);
     EXPECT_EQ(distance, 0);
 }
+
+#include "Components/Kallidor/FaceDetector.h"
+#include "Components/Kallidor/FaceSettings.h"
+
+#include <filesystem>
+
+TEST(Library, ShippedSettingsAndLevelsLoad)
+{
+    // Property: the build puts a settings file beside the library whose every level loads, reads
+    // the luma plane and scans every window size.
+    CFaceSettings settings;
+    settings.Load(std::filesystem::path(KALLIDOR_LIBRARY).parent_path().string());
+    ASSERT_GT(settings.currentTHLevel, 0);
+    EXPECT_EQ(settings.LargestScale(), 14);
+    EXPECT_EQ(settings.yuvOrderString.size(), 3u * static_cast<size_t>(settings.currentTHLevel));
+    CFaceDetector detector;
+    ASSERT_TRUE(detector.Load(settings, settings.currentTHLevel, 641));
+    EXPECT_EQ(detector.LevelCount(), settings.currentTHLevel);
+    EXPECT_TRUE(detector.UsesPlane(0));
+    EXPECT_FALSE(detector.UsesPlane(1));
+    for (int i = 0; i < detector.LevelCount(); ++i)
+        EXPECT_GT(detector.Level(i).FeatureCount(), 0) << i;
+}
