@@ -11,7 +11,9 @@
 // - a level accepts when its sum is at least 0: the stage threshold is spread over the weights,
 //   after it has been set again so that the level keeps the face samples that reach it.
 //
-// usage: kallidor_levels CASCADE LFW_NPY OUT_DIR NEGATIVE.png...
+// usage: kallidor_levels CASCADE LFW_NPY OUT_DIR [--scan PICTURE.png]... NEGATIVE.png...
+// NEGATIVE pictures hold no face; --scan pictures may hold faces and are only scanned, with OpenCV
+// labelling each window.
 
 #include "HaarCascade.h"
 #include "Samples.h"
@@ -49,12 +51,12 @@ constexpr int kNegativesPerImage = 700;
 constexpr double kStageLoss = 0.002;
 constexpr int kMaxFalseFacesPerImage = 100;
 // Levels trained after the converted ones, on the windows the cascade still mistakes for faces.
-constexpr int kExtraStages = 8;
+constexpr int kExtraStages = 10;
 constexpr int kMaxRounds = 60;
 constexpr double kExtraStageLoss = 0.005;
 constexpr double kExtraStageNegativePass = 0.4;
 constexpr size_t kMaxHardNegatives = 3000;
-constexpr size_t kMaxWindowsPerPicture = 400;
+constexpr size_t kMaxWindowsPerSize = 40;
 
 struct SSample
 {
@@ -554,8 +556,10 @@ void Distil(const std::vector<std::vector<SFaceFeature>>& levels, const SGreyIma
     std::vector<SHit> hits;
     for (int i = 0; i < kWindowSizeCount; ++i)
     {
+        // Each size keeps its share, so that the few large windows are not drowned by small ones.
+        std::vector<SHit> sized;
         const int s = kWindowSizes[static_cast<size_t>(i)];
-        const int step = std::max(2, s / 12);
+        const int step = std::max(3, s / 8);
         for (int y = 0; y + s <= image.height; y += step)
             for (int x = 0; x + s <= image.width; x += step)
             {
@@ -568,14 +572,15 @@ void Distil(const std::vector<std::vector<SFaceFeature>>& levels, const SGreyIma
                         break;
                     }
                 if (all)
-                    hits.push_back(SHit{x, y, s});
+                    sized.push_back(SHit{x, y, s});
             }
-    }
-    while (hits.size() > kMaxWindowsPerPicture)
-    {
-        const size_t drop = random.Next() % hits.size();
-        hits[drop] = hits.back();
-        hits.pop_back();
+        while (sized.size() > kMaxWindowsPerSize)
+        {
+            const size_t drop = random.Next() % sized.size();
+            sized[drop] = sized.back();
+            sized.pop_back();
+        }
+        hits.insert(hits.end(), sized.begin(), sized.end());
     }
     for (const SHit& h : hits)
     {
@@ -764,7 +769,7 @@ int Run(int argc, char** argv)
 {
     if (argc < 5)
     {
-        std::fprintf(stderr, "usage: %s CASCADE LFW_NPY OUT_DIR NEGATIVE.png...\n", argv[0]);
+        std::fprintf(stderr, "usage: %s CASCADE LFW_NPY OUT_DIR [--scan PICTURE.png]... NEGATIVE.png...\n", argv[0]);
         return 2;
     }
     const CHaarCascade cascade = CHaarCascade::Load(argv[1]);
@@ -774,9 +779,14 @@ int Run(int argc, char** argv)
     if (static_cast<int>(lfw.size()) < kFaceCount)
         throw std::runtime_error("LFW subset has fewer than 100 faces");
     const std::filesystem::path outDir = argv[3];
-    std::vector<SGreyImage> negativeImages;
+    std::vector<SGreyImage> negativeImages, scanOnly;
     for (int i = 4; i < argc; ++i)
-        negativeImages.push_back(ReadPngGrey(argv[i]));
+    {
+        if (std::string(argv[i]) == "--scan" && i + 1 < argc)
+            scanOnly.push_back(ReadPngGrey(argv[++i]));
+        else
+            negativeImages.push_back(ReadPngGrey(argv[i]));
+    }
 
     const CTeacher teacher(cascade);
     CRandom random(20240601);
@@ -795,7 +805,16 @@ int Run(int argc, char** argv)
 
     // Pictures scanned for the windows the cascade still takes for faces: the fitting non-face
     // pictures and pages of the fitting faces over plain and textured grounds.
+    // Their negatives too, so that dark and bright are both seen on either side of every edge.
     std::vector<SGreyImage> scanned = negativeImages;
+    scanned.insert(scanned.end(), scanOnly.begin(), scanOnly.end());
+    for (const SGreyImage& image : negativeImages)
+    {
+        SGreyImage inverted = image;
+        for (uint8_t& p : inverted.pixels)
+            p = static_cast<uint8_t>(255 - p);
+        scanned.push_back(std::move(inverted));
+    }
     for (size_t g = 0; g <= std::min<size_t>(3, negativeImages.size()); ++g)
         scanned.push_back(FaceMosaic(lfw, g == 0 ? nullptr : &negativeImages[g - 1], random));
 
