@@ -4,7 +4,7 @@
 // keeps its state in process globals and is not re-entrant: callers serialise every call.
 //
 // Settings come from "Kallidor.cfg" (section "MAIN") and the cascade levels from the folder "Level",
-// both beside the library file, read when the library is loaded.
+// both beside the library file, read once before the first search.
 
 #include "Platform/base/WinTypes.h"
 
