@@ -3,18 +3,13 @@
 #include "Main/core/FileFunctions.h"
 #include "Main/core/MyError.h"
 
+#include "Main/core/Memory.h"
+
 #include <cstring>
-#include <new>
 
-namespace {
-
-constexpr std::align_val_t kBufferAlignment{16};
-
-} // namespace
-
-void CBufferedFileWriter::AlignedFree::operator()(std::uint8_t* p) const
+void CBufferedFileWriter::SAlignedDelete::operator()(std::uint8_t* p) const
 {
-    ::operator delete[](p, kBufferAlignment);
+    AlignedFree(p);
 }
 
 CBufferedFileWriter::CBufferedFileWriter(const char* path, int bufferSize) : m_path(path ? path : "")
@@ -23,8 +18,9 @@ CBufferedFileWriter::CBufferedFileWriter(const char* path, int bufferSize) : m_p
     if (m_handle <= 0)
         throw EMyOpenFileError(m_path.c_str());
     if (bufferSize > 0) {
-        m_buffer.reset(static_cast<std::uint8_t*>(::operator new[](static_cast<size_t>(bufferSize), kBufferAlignment)));
-        m_bufferSize = bufferSize;
+        // Without the memory for a buffer, writes go straight to the file.
+        m_buffer.reset(static_cast<std::uint8_t*>(AlignedAlloc(static_cast<size_t>(bufferSize), true)));
+        m_bufferSize = m_buffer ? bufferSize : 0;
     }
 }
 

@@ -56,7 +56,7 @@ private:
     bool Reopen();
     bool WriteOut(const void* data, int count);
 
-    struct AlignedFree
+    struct SAlignedDelete
     {
         void operator()(std::uint8_t* p) const;
     };
@@ -64,7 +64,7 @@ private:
     std::string m_path;
     int m_handle = 0;
     int m_used = 0;
-    std::unique_ptr<std::uint8_t[], AlignedFree> m_buffer;
+    std::unique_ptr<std::uint8_t[], SAlignedDelete> m_buffer;
     int m_bufferSize = 0;
     bool m_failed = false;
 };

@@ -10,7 +10,9 @@
 
 namespace {
 
-constexpr unsigned kMaxCountedText = 65534;
+// The count is length + 1 and 0xFFFF reads as "nothing", so 65,533 bytes is the longest text
+// that reads back.
+constexpr unsigned kMaxCountedText = 65533;
 
 int RuntimeFlagsOf(int mode)
 {
@@ -161,4 +163,15 @@ int ClearReadOnly(const char* path)
     if (!readOnly)
         return 1;
     return SetReadOnly(path, false) ? 1 : 0;
+}
+
+int ReplaceFileSafely(const char* target, const char* replacement)
+{
+    if (!target || !replacement)
+        return 0;
+    bool readOnly = false;
+    if (IsReadOnly(target, &readOnly) && readOnly && !SetReadOnly(target, false))
+        return 0;
+    // A rename over the target is atomic: the old file stays whole until the new one is in place.
+    return ReplaceFileWith(target, replacement) ? 1 : 0;
 }

@@ -39,8 +39,8 @@ char* FileReadString(int handle);
 // Bytes written: n unless an error stopped the write; -1 when nothing could be written.
 int FileWrite(int handle, const void* buffer, unsigned n);
 
-// Writes the counted string (u16 0 for null). A text longer than 65,534 bytes is cut there so the
-// count stays valid. Answers the bytes written: n + 2 (2 for null) unless the write failed.
+// Writes the counted string (u16 0 for null). A text longer than 65,533 bytes is cut there: a
+// longer one would need the count 0xFFFF, which readers take for "nothing", or overflow it. Answers the bytes written: n + 2 (2 for null) unless the write failed.
 int FileWriteString(int handle, const char* text);
 
 // Closes a handle greater than 0: 0, or -1 on an error. Any other handle is answered unchanged.
@@ -53,3 +53,8 @@ std::int64_t FileTell(int handle);
 
 // 0 for a null path or a missing file; 1 when the file is writable or was made writable; else 0.
 int ClearReadOnly(const char* path);
+
+// Puts the replacement file in the target's place in one step: 1 when the replacement now stands
+// at the target path, else 0 with the old target untouched. A read-only target is made writable
+// first (0 when that fails). Works as well when there is no target yet (a first save).
+int ReplaceFileSafely(const char* target, const char* replacement);

@@ -1,6 +1,5 @@
 #include "Main/core/ImageView.h"
 
-
 CImageView::CImageView(CImageBase* parentImage, const RECT* area) : CImageBase(eImageRaster)
 {
     isView = true;

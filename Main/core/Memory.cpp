@@ -90,7 +90,7 @@ void* AlignedReallocZero(void* block, std::size_t newSize)
 
 std::size_t AlignedBlockSize(const void* block)
 {
-    return HeaderOf(block)->size;
+    return block ? HeaderOf(block)->size : 0;
 }
 
 std::uint8_t** AllocRowBlock(int rowBytes, int rows)
@@ -120,6 +120,9 @@ void FreeRowBlock(std::uint8_t** rows)
 
 void FastCopy(void* destination, const void* source, std::size_t n)
 {
+    // Callers pass empty ranges with null pointers, which the C library must not see.
+    if (n == 0)
+        return;
     auto* d = static_cast<unsigned char*>(destination);
     auto* s = static_cast<const unsigned char*>(source);
     int level = CCpuInfo().level;
@@ -149,7 +152,8 @@ void FastCopy(void* destination, const void* source, std::size_t n)
 
 std::uint32_t FillBytes(void* destination, std::uint8_t value, std::size_t n)
 {
-    std::memset(destination, value, n);
+    if (n)
+        std::memset(destination, value, n);
     return value * 0x01010101u;
 }
 
@@ -169,7 +173,8 @@ void FillShorts(void* destination, std::uint16_t value, std::size_t count)
 
 int ZeroBytes(void* destination, std::size_t n)
 {
-    std::memset(destination, 0, n);
+    if (n)
+        std::memset(destination, 0, n);
     return 0;
 }
 
@@ -196,7 +201,7 @@ void FillPixels(void* destination, std::uint64_t value, std::size_t n, int bytes
         break;
     }
     if (bytesPerPixel <= 1) {
-        std::memset(d, static_cast<unsigned char>(value), n);
+        FillBytes(d, static_cast<std::uint8_t>(value), n);
         return;
     }
     for (std::size_t i = 0; i < n / 8; ++i)

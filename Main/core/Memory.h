@@ -25,7 +25,7 @@ void* AlignedRealloc(void* block, std::size_t newSize);
 // As AlignedRealloc, with the bytes past the copied ones zeroed.
 void* AlignedReallocZero(void* block, std::size_t newSize);
 
-// The size the block was requested with.
+// The size the block was requested with; 0 for null.
 std::size_t AlignedBlockSize(const void* block);
 
 // A row block: an aligned array of `rows` row pointers into one 16-aligned block whose rows are
@@ -36,7 +36,7 @@ std::uint8_t** AllocRowBlock(int rowBytes, int rows);
 // Frees the rows and the pointer array of AllocRowBlock; null is ignored.
 void FreeRowBlock(std::uint8_t** rows);
 
-// Copies n bytes. The ranges must not overlap. The path depends on the processor level: long ranges
+// Copies n bytes (nothing for n = 0, where the pointers may be null). The ranges must not overlap. The path depends on the processor level: long ranges
 // between 16-aligned addresses stream past the cache, so keep rows and buffers aligned.
 void FastCopy(void* destination, const void* source, std::size_t n);
 

@@ -206,14 +206,16 @@ std::string Canonical(const std::string& path)
             break;
         pos = slash + 1;
     }
-    std::string out = absolute ? "/" : "";
+    std::string out;
+    if (absolute)
+        out.push_back('/');
     for (size_t i = 0; i < parts.size(); ++i) {
         if (i)
-            out += '/';
-        out += parts[i];
+            out.push_back('/');
+        out.append(parts[i]);
     }
     if (out.empty() && !path.empty())
-        out = ".";
+        out.assign(1, '.');
     return out;
 }
 

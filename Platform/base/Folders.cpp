@@ -141,6 +141,16 @@ std::string GetTempFolder()
         std::string base = (tmp && *tmp == '/') ? tmp : "/tmp";
         while (base.size() > 1 && base.back() == '/')
             base.pop_back();
+        // One folder per user, kept across runs like the system's temporary folder; used only
+        // when it is really ours and private, since anyone may create names under /tmp.
+        std::string stable = base + "/tavelor-" + std::to_string(::getuid());
+        ::mkdir(stable.c_str(), 0700);
+        struct stat st;
+        if (::lstat(stable.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid() &&
+            (st.st_mode & 0077) == 0) {
+            folder = stable;
+            return;
+        }
         std::string pattern = base + "/tavelor-XXXXXX";
         std::vector<char> buffer(pattern.begin(), pattern.end());
         buffer.push_back('\0');

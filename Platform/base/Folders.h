@@ -28,8 +28,9 @@ std::string GetDataFolder();
 // $XDG_CONFIG_HOME/Dravisk: the user's own settings.
 std::string GetUserFolder();
 
-// A private folder (mode 0700) under $TMPDIR (else /tmp), made on first use and kept for the
-// run. Empty when it cannot be made.
+// A private folder (mode 0700, owned by the user) under $TMPDIR (else /tmp): "tavelor-<uid>",
+// made on first use and kept across runs; a fresh unique folder when that name is taken by
+// someone else or not private. Empty when no folder can be made.
 std::string GetTempFolder();
 
 // The folder of the running program's executable.

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -49,6 +50,7 @@ struct CachedFile
 };
 
 std::mutex g_cacheLock;
+std::atomic<unsigned> g_parseCount{0};
 std::unordered_map<std::string, CachedFile> g_cache;
 
 // The parsed file, or null when it does not exist or is not a settings file.
@@ -68,6 +70,7 @@ std::shared_ptr<const CProfileDocument> Load(const char* path)
         return nullptr;
     auto document = std::make_shared<CProfileDocument>();
     document->Parse(text);
+    ++g_parseCount;
     // Only remember what was read if the file did not change meanwhile.
     std::optional<Stamp> after = StampOf(path);
     if (after && *after == *stamp && after->size == static_cast<off_t>(text.size())) {
@@ -233,4 +236,9 @@ void FlushProfileCache()
 {
     std::lock_guard lock(g_cacheLock);
     g_cache.clear();
+}
+
+unsigned GetProfileParseCount()
+{
+    return g_parseCount.load();
 }

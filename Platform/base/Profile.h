@@ -42,5 +42,8 @@ int GetPrivateProfileStruct(const char* section, const char* key, void* data, un
 int WritePrivateProfileStruct(const char* section, const char* key, const void* data, unsigned size,
                               const char* path);
 
-// Forgets every parsed file (tests use it to measure parsing).
+// Forgets every parsed file.
 void FlushProfileCache();
+
+// How many times a file was parsed in this process (tests check the cache with it).
+unsigned GetProfileParseCount();

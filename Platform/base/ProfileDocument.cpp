@@ -35,6 +35,7 @@ std::string Folded(std::string_view s)
 struct Line
 {
     std::string text;
+    std::string end; // the line's own line end; empty only for a last line without one
     std::string key; // folded name of an entry; empty for every other line
     size_t valueStart = 0;
     bool isEntry = false;
@@ -91,8 +92,7 @@ bool HasLineBreak(std::string_view s)
 struct CProfileDocument::Content
 {
     bool bom = false;
-    std::string lineEnd = "\n";
-    bool endsWithLineEnd = true;
+    std::string lineEnd = "\n"; // for new lines: the file's first line end
     std::vector<Section> sections; // sections[0] holds the lines before the first header
     std::unordered_map<std::string, size_t> firstSection;
 
@@ -100,6 +100,25 @@ struct CProfileDocument::Content
     {
         auto it = firstSection.find(Folded(Trim(name)));
         return it == firstSection.end() ? nullptr : &sections[it->second];
+    }
+
+    // The document's last line, the only one that may lack a line end.
+    Line* LastLine()
+    {
+        for (size_t i = sections.size(); i-- > 0;) {
+            if (!sections[i].lines.empty())
+                return &sections[i].lines.back();
+            if (i > 0)
+                return &sections[i].header;
+        }
+        return nullptr;
+    }
+
+    // Called before a line is added behind the last one.
+    void EndLastLine()
+    {
+        if (Line* last = LastLine(); last && last->end.empty())
+            last->end = lineEnd;
     }
 
     void IndexSections()
@@ -138,29 +157,29 @@ void CProfileDocument::Parse(std::string_view text)
     }
     c.sections.emplace_back();
     bool lineEndSeen = false;
-    c.endsWithLineEnd = text.empty();
     size_t pos = 0;
     while (pos < text.size()) {
         size_t end = text.find_first_of("\r\n", pos);
         std::string_view lineText = text.substr(pos, end == std::string_view::npos ? std::string_view::npos : end - pos);
+        std::string_view lineEnd;
         if (end == std::string_view::npos) {
             pos = text.size();
-            c.endsWithLineEnd = false;
         } else {
             size_t next = end + 1;
             if (text[end] == '\r' && next < text.size() && text[next] == '\n')
                 ++next;
+            lineEnd = text.substr(end, next - end);
             if (!lineEndSeen) {
-                c.lineEnd = std::string(text.substr(end, next - end));
+                c.lineEnd = std::string(lineEnd);
                 lineEndSeen = true;
             }
             pos = next;
-            c.endsWithLineEnd = true;
         }
         std::string_view body = Trim(lineText);
         if (!body.empty() && body.front() == '[') {
             Section section;
             section.header.text = std::string(lineText);
+            section.header.end = std::string(lineEnd);
             std::string_view name = body.substr(1);
             size_t close = name.find(']');
             if (close != std::string_view::npos)
@@ -168,7 +187,9 @@ void CProfileDocument::Parse(std::string_view text)
             section.name = Folded(Trim(name));
             c.sections.push_back(std::move(section));
         } else {
-            c.sections.back().lines.push_back(MakeLine(lineText));
+            Line line = MakeLine(lineText);
+            line.end = std::string(lineEnd);
+            c.sections.back().lines.push_back(std::move(line));
         }
     }
     for (Section& s : c.sections)
@@ -200,14 +221,15 @@ bool CProfileDocument::Set(std::string_view section, std::string_view key, std::
     Content& c = *m_content;
     Section* s = c.FindSection(section);
     if (!s) {
+        c.EndLastLine();
         Section added;
-        added.header.text = "[" + std::string(section) + "]";
+        added.header.text.reserve(section.size() + 2);
+        added.header.text.append(1, '[').append(section).append(1, ']');
+        added.header.end = c.lineEnd;
         added.name = Folded(section);
         c.sections.push_back(std::move(added));
         c.IndexSections();
         s = &c.sections.back();
-        // The new header needs a line of its own.
-        c.endsWithLineEnd = true;
     }
     std::string text = std::string(key) + "=" + std::string(value);
     auto it = s->firstEntry.find(Folded(key));
@@ -222,9 +244,11 @@ bool CProfileDocument::Set(std::string_view section, std::string_view key, std::
     size_t at = s->lines.size();
     while (at > 0 && Trim(s->lines[at - 1].text).empty())
         --at;
-    s->lines.insert(s->lines.begin() + static_cast<std::ptrdiff_t>(at), MakeLine(text));
-    if (at == s->lines.size() - 1 && s == &c.sections.back())
-        c.endsWithLineEnd = true;
+    if (at == s->lines.size() && s == &c.sections.back())
+        c.EndLastLine();
+    Line line = MakeLine(text);
+    line.end = c.lineEnd;
+    s->lines.insert(s->lines.begin() + static_cast<std::ptrdiff_t>(at), std::move(line));
     s->Index();
     return true;
 }
@@ -263,20 +287,11 @@ std::string CProfileDocument::Text() const
     std::string out;
     if (c.bom)
         out += kBom;
-    bool first = true;
-    auto emit = [&](const std::string& text) {
-        if (!first)
-            out += c.lineEnd;
-        out += text;
-        first = false;
-    };
     for (size_t i = 0; i < c.sections.size(); ++i) {
         if (i > 0)
-            emit(c.sections[i].header.text);
+            out += c.sections[i].header.text + c.sections[i].header.end;
         for (const Line& line : c.sections[i].lines)
-            emit(line.text);
+            out += line.text + line.end;
     }
-    if (!first && c.endsWithLineEnd)
-        out += c.lineEnd;
     return out;
 }

@@ -8,7 +8,8 @@
 // an entry; blanks around names and values are ignored; a value in matching single or double
 // quotes is read without them; lines starting with ";" and lines without "=" are kept but are
 // never found. Sections and keys compare without regard to ASCII case; the first section and the
-// first key of a name win. Lines end in LF, CR LF or CR; a rewrite uses the file's first line end.
+// first key of a name win. Lines end in LF, CR LF or CR; each line keeps its own, so the text of an
+// unedited document is the parsed text byte for byte, and new lines take the file's first line end.
 //
 // Not thread-safe: one owner at a time.
 

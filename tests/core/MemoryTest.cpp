@@ -55,6 +55,7 @@ TEST(Memory, AlignedBlocksRecordSizeAndAlignment)
         AlignedFree(zero);
     }
     AlignedFree(nullptr);
+    EXPECT_EQ(AlignedBlockSize(nullptr), 0u);
     EXPECT_EQ(AlignedAlloc(SIZE_MAX - 8, true), nullptr);
 }
 
@@ -149,6 +150,10 @@ TEST(Memory, FillsStopAtTheirCount)
     FillInts(buf + 1, -2, 2);
     const unsigned char ints[] = {0xEE, 0xFE, 0xFF, 0xFF, 0xFF, 0xFE, 0xFF, 0xFF, 0xFF, 0xEE};
     EXPECT_EQ(std::memcmp(buf, ints, sizeof ints), 0);
+
+    FastCopy(nullptr, nullptr, 0);
+    EXPECT_EQ(FillBytes(nullptr, 1, 0), 0x01010101u);
+    EXPECT_EQ(ZeroBytes(nullptr, 0), 0);
 
     reset();
     EXPECT_EQ(ZeroBytes(buf, 5), 0);
