@@ -482,7 +482,8 @@ bool CAc3AudioEngine::SState::AllocateBits(int slot, int start, int end) {
 double CAc3AudioEngine::SState::Dither() {
   random = random * 214013u + 2531011u;
   const int r = static_cast<int>((random >> 16) & 0x7FFF);
-  return static_cast<double>(std::lround(r * 1.4142277291177099) - 23170);
+  // r is not negative, so adding one half and truncating rounds half away from zero.
+  return static_cast<double>(static_cast<int>(r * 1.4142277291177099 + 0.5) - 23170);
 }
 
 // One mantissa (7.3) as a 16-bit fraction (32768 = 1.0), before the exponent; false for a code the
@@ -575,8 +576,13 @@ bool CAc3AudioEngine::SState::DecodeBlock(int blk) {
     if (bits.Get(1))
       bits.Skip(8);  // dynrng: dynamic range is not applied
 
+  // The allocation is recomputed only for the channels whose inputs changed in this block.
+  bool reallocate[kSlots];
+  std::fill(reallocate, reallocate + kSlots, blk == 0);
+
   // Coupling strategy.
   if (bits.Get(1)) {
+    std::fill(reallocate, reallocate + kSlots, true);
     cplinu = static_cast<int>(bits.Get(1));
     if (cplinu) {
       for (int ch = 0; ch < nf; ++ch)
@@ -662,6 +668,7 @@ bool CAc3AudioEngine::SState::DecodeBlock(int blk) {
 
   // Exponents.
   if (cplinu && cplexpstr) {
+    reallocate[kCpl] = true;
     const int groupSize = 1 << (cplexpstr - 1);
     const int groups = (cplendmant - cplstrtmant) / (3 * groupSize);
     const int absolute = static_cast<int>(bits.Get(4)) << 1;
@@ -671,6 +678,7 @@ bool CAc3AudioEngine::SState::DecodeBlock(int blk) {
   for (int ch = 0; ch < nf; ++ch) {
     if (!chexpstr[ch])
       continue;
+    reallocate[ch] = true;
     const int groupSize = 1 << (chexpstr[ch] - 1);
     const int groups = (endmant[ch] - 1 + 3 * groupSize - 3) / (3 * groupSize);
     exps[ch][0] = static_cast<uint8_t>(bits.Get(4));
@@ -679,6 +687,7 @@ bool CAc3AudioEngine::SState::DecodeBlock(int blk) {
     bits.Skip(2);  // gainrng
   }
   if (lfeon && lfeexpstr) {
+    reallocate[kLfe] = true;
     exps[kLfe][0] = static_cast<uint8_t>(bits.Get(4));
     if (exps[kLfe][0] > 24 || !UnpackExponents(exps[kLfe], 1, exps[kLfe][0], 2, 1))
       return false;
@@ -686,6 +695,7 @@ bool CAc3AudioEngine::SState::DecodeBlock(int blk) {
 
   // Bit-allocation parameters.
   if (bits.Get(1)) {
+    std::fill(reallocate, reallocate + kSlots, true);
     sdcycod = static_cast<int>(bits.Get(2));
     fdcycod = static_cast<int>(bits.Get(2));
     sgaincod = static_cast<int>(bits.Get(2));
@@ -695,6 +705,7 @@ bool CAc3AudioEngine::SState::DecodeBlock(int blk) {
     return false;
   }
   if (bits.Get(1)) {
+    std::fill(reallocate, reallocate + kSlots, true);
     csnroffst = static_cast<int>(bits.Get(6));
     if (cplinu) {
       fsnroffst[kCpl] = static_cast<int>(bits.Get(4));
@@ -712,10 +723,12 @@ bool CAc3AudioEngine::SState::DecodeBlock(int blk) {
     return false;
   }
   if (cplinu && bits.Get(1)) {
+    reallocate[kCpl] = true;
     cplfleak = static_cast<int>(bits.Get(3));
     cplsleak = static_cast<int>(bits.Get(3));
   }
   if (bits.Get(1)) {
+    std::fill(reallocate, reallocate + kSlots, true);
     if (cplinu)
       delta[kCpl].mode = static_cast<int>(bits.Get(2));
     for (int ch = 0; ch < nf; ++ch)
@@ -735,13 +748,12 @@ bool CAc3AudioEngine::SState::DecodeBlock(int blk) {
   if (bits.Get(1))
     bits.Skip(8 * static_cast<int>(bits.Get(9)));  // skip data
 
-  // Bit allocation, recomputed for every block: cheap next to the transform.
   for (int ch = 0; ch < nf; ++ch)
-    if (!AllocateBits(ch, 0, endmant[ch]))
+    if (reallocate[ch] && !AllocateBits(ch, 0, endmant[ch]))
       return false;
-  if (cplinu && !AllocateBits(kCpl, cplstrtmant, cplendmant))
+  if (cplinu && reallocate[kCpl] && !AllocateBits(kCpl, cplstrtmant, cplendmant))
     return false;
-  if (lfeon && !AllocateBits(kLfe, 0, 7))
+  if (lfeon && reallocate[kLfe] && !AllocateBits(kLfe, 0, 7))
     return false;
 
   // Mantissas, in stream order: each channel, the coupling channel after the first coupled one,
@@ -843,6 +855,7 @@ double CAc3AudioEngine::OutputGain(int acmod, int lfeon) {
 }
 
 // Fold-down of one block into stereo: a matrix-surround compatible mix, the surround low-passed.
+// The mode is chosen once per block so each loop stays branch-free.
 void CAc3AudioEngine::SState::FoldDown(int blk) {
   static constexpr double kCentreLevels[4] = {0.2928, 0.2468, 0.2071, 0.2468};
   const double g = OutputGain(acmod, lfeon);
@@ -853,63 +866,83 @@ void CAc3AudioEngine::SState::FoldDown(int blk) {
   const double* p3 = pcm[3];
   const double* p4 = pcm[4];
   const double* lfe = pcm[5];
-  const bool useLfe = lfeon != 0;
-  for (int n = 0; n < kBlockPairs; ++n) {
-    double left, right;
-    if (acmod >= 4) {
-      double s;
-      switch (acmod) {
-        case 4: s = p2[n]; break;
-        case 5: s = p3[n]; break;
-        case 6: s = p2[n] + p3[n]; break;
-        default: s = p3[n] + p4[n]; break;
-      }
+
+  auto front = [&](auto mix) {
+    for (int n = 0; n < kBlockPairs; ++n) {
+      double left, right;
+      mix(n, left, right);
+      out[2 * n] = ToPcm(g * left);
+      out[2 * n + 1] = ToPcm(g * right);
+    }
+  };
+  // s is the surround signal of sample n; mix gets the filtered surround f.
+  auto surround = [&](auto source, auto mix) {
+    for (int n = 0; n < kBlockPairs; ++n) {
+      const double s = source(n);
       const double f = kSurroundB * (s + 2.0 * surroundIn1 + surroundIn2) + kSurroundA1 * surroundOut1 +
                        kSurroundA2 * surroundOut2;
       surroundIn2 = surroundIn1;
       surroundIn1 = s;
       surroundOut2 = surroundOut1;
       surroundOut1 = f;
-      switch (acmod) {
-        case 4:
-          left = 0.5857 * p0[n] - 0.4143 * f;
-          right = 0.5857 * p1[n] + 0.4143 * f;
-          break;
-        case 5:
-          left = 0.4143 * p0[n] + 0.2928 * p1[n] - 0.2928 * f;
-          right = 0.4143 * p2[n] + 0.2928 * p1[n] + 0.2928 * f;
-          break;
-        case 6:
-          left = 0.4143 * p0[n] - 0.2928 * f;
-          right = 0.4143 * p1[n] + 0.2928 * f;
-          break;
-        default: {
-          const double centre = p1[n] + (useLfe ? lfe[n] : 0.0);
-          left = 0.3204 * p0[n] + 0.2265 * (centre - f);
-          right = 0.3204 * p2[n] + 0.2265 * (centre + f);
-          break;
-        }
-      }
-    } else {
-      switch (acmod) {
-        case 0:
-        case 1:
-          left = right = 0.7071 * p0[n];
-          break;
-        case 2:
-          left = p0[n];
-          right = p1[n];
-          break;
-        default: {
-          const double c = kCentreLevels[cmixlev & 3] * p1[n];
-          left = 0.4143 * p0[n] + c;
-          right = 0.4143 * p2[n] + c;
-          break;
-        }
-      }
+      double left, right;
+      mix(n, f, left, right);
+      out[2 * n] = ToPcm(g * left);
+      out[2 * n + 1] = ToPcm(g * right);
     }
-    out[2 * n] = ToPcm(g * left);
-    out[2 * n + 1] = ToPcm(g * right);
+  };
+
+  switch (acmod) {
+    case 0:  // the second programme is not output
+    case 1:
+      front([&](int n, double& l, double& r) { l = r = 0.7071 * p0[n]; });
+      break;
+    case 2:
+      front([&](int n, double& l, double& r) {
+        l = p0[n];
+        r = p1[n];
+      });
+      break;
+    case 3: {
+      const double c = kCentreLevels[cmixlev & 3];
+      front([&](int n, double& l, double& r) {
+        l = 0.4143 * p0[n] + c * p1[n];
+        r = 0.4143 * p2[n] + c * p1[n];
+      });
+      break;
+    }
+    case 4:
+      surround([&](int n) { return p2[n]; },
+               [&](int n, double f, double& l, double& r) {
+                 l = 0.5857 * p0[n] - 0.4143 * f;
+                 r = 0.5857 * p1[n] + 0.4143 * f;
+               });
+      break;
+    case 5:
+      surround([&](int n) { return p3[n]; },
+               [&](int n, double f, double& l, double& r) {
+                 l = 0.4143 * p0[n] + 0.2928 * p1[n] - 0.2928 * f;
+                 r = 0.4143 * p2[n] + 0.2928 * p1[n] + 0.2928 * f;
+               });
+      break;
+    case 6:
+      surround([&](int n) { return p2[n] + p3[n]; },
+               [&](int n, double f, double& l, double& r) {
+                 l = 0.4143 * p0[n] - 0.2928 * f;
+                 r = 0.4143 * p1[n] + 0.2928 * f;
+               });
+      break;
+    default: {
+      // The LFE joins the centre only when the stream carries one.
+      const double lfeWeight = lfeon ? 1.0 : 0.0;
+      surround([&](int n) { return p3[n] + p4[n]; },
+               [&](int n, double f, double& l, double& r) {
+                 const double centre = p1[n] + lfeWeight * lfe[n];
+                 l = 0.3204 * p0[n] + 0.2265 * (centre - f);
+                 r = 0.3204 * p2[n] + 0.2265 * (centre + f);
+               });
+      break;
+    }
   }
 }
 

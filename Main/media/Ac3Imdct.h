@@ -2,8 +2,6 @@
 // overlapped with the previous block, in double precision. Internal to the media library.
 #pragma once
 
-#include <complex>
-
 class CAc3Imdct {
 public:
   CAc3Imdct();
@@ -16,12 +14,14 @@ public:
   const double* Window() const { return m_window; }
 
 private:
-  void InverseFft(std::complex<double>* z, int log2Size) const;
+  // z[n] = sum over k of Z[k] e^(+j 2 pi k n / size) for size 64 or 128, on input already in
+  // bit-reversed order; real and imaginary parts in separate arrays.
+  void InverseFft(double* re, double* im, int log2Size) const;
 
   double m_window[256];
   double m_cos1[128], m_sin1[128];  // -cos, -sin of (8k + 1) pi / 2048
   double m_cos2[64], m_sin2[64];    // -cos, -sin of (8k + 1) pi / 1024
-  std::complex<double> m_twiddle[64];  // e^(+j 2 pi k / 128)
+  double m_twiddleCos[64], m_twiddleSin[64];  // e^(+j 2 pi k / 128)
   unsigned char m_reverse128[128];
   unsigned char m_reverse64[64];
 };
