@@ -85,35 +85,57 @@ double SurroundPeakGain() {
   return gain;
 }
 
-// Most-significant-first reader over the gathered frame; reading past the end gives zero bits and
-// marks the frame bad.
+// Most-significant-first reader over the gathered frame, through a 64-bit cache. The frame is
+// followed by 8 zero bytes; reading past its end gives zero bits and marks the frame bad.
 class CBitReader {
 public:
   void Start(const uint8_t* data, int size) {
     m_data = data;
-    m_bits = static_cast<int64_t>(size) * 8;
-    m_pos = 0;
+    m_next = data;
+    m_end = data + size;
+    m_cache = 0;
+    m_count = 0;
+    m_zeroBits = 0;
   }
   // n is 1-24.
   uint32_t Get(int n) {
-    uint32_t value = 0;
-    if (m_pos + n <= m_bits) {
-      const int64_t byte = m_pos >> 3;
-      uint32_t word;
-      std::memcpy(&word, m_data + byte, 4);
-      word = __builtin_bswap32(word);
-      value = (word << (m_pos & 7)) >> (32 - n);
-    }
-    m_pos += n;
+    if (m_count < n)
+      Refill();
+    const uint32_t value = static_cast<uint32_t>(m_cache >> (64 - n));
+    m_cache <<= n;
+    m_count -= n;
     return value;
   }
-  void Skip(int n) { m_pos += n; }
-  bool Overrun() const { return m_pos > m_bits; }
+  void Skip(int n) {
+    for (; n > 16; n -= 16)
+      Get(16);
+    if (n > 0)
+      Get(n);
+  }
+  bool Overrun() const { return (m_next - m_data + m_zeroBits / 8) * 8 - m_count > (m_end - m_data) * 8; }
 
 private:
+  void Refill() {
+    if (m_next >= m_end) {
+      m_zeroBits += 64 - m_count;
+      m_count = 64;
+      return;
+    }
+    // Whole bytes are counted; the bits of a partly loaded byte are loaded again next time.
+    uint64_t word;
+    std::memcpy(&word, m_next, 8);
+    m_cache |= __builtin_bswap64(word) >> m_count;
+    const int bytes = (64 - m_count) >> 3;
+    m_next += bytes;
+    m_count += bytes * 8;
+  }
+
   const uint8_t* m_data = nullptr;
-  int64_t m_bits = 0;
-  int64_t m_pos = 0;
+  const uint8_t* m_next = nullptr;
+  const uint8_t* m_end = nullptr;
+  uint64_t m_cache = 0;
+  int m_count = 0;
+  int64_t m_zeroBits = 0;
 };
 
 struct SDelta {
@@ -135,7 +157,7 @@ struct CAc3AudioEngine::SState {
   int frameBytes = 0;        // bytes after the sync word
   int gathered = 0;
   int fscod = 0;
-  uint8_t frame[kMaxFrameBytes + 8] = {};  // 4 spare bytes for the bit reader's whole-word loads
+  uint8_t frame[kMaxFrameBytes + 16] = {};  // zero bytes after the frame for the bit reader's loads
   CBitReader bits;
   bool error = false;
 
@@ -181,8 +203,8 @@ struct CAc3AudioEngine::SState {
   bool UnpackExponents(uint8_t* dst, int start, int absolute, int groups, int groupSize);
   void ReadDelta(SDelta& d);
   bool AllocateBits(int slot, int start, int end);
-  double Dither();
-  bool ReadMantissa(int bap, int exponent, bool dither, double& out);
+  [[gnu::always_inline]] inline double Dither();
+  [[gnu::always_inline]] inline bool ReadMantissa(int bap, int exponent, bool dither, double& out);
   void Uncouple();
   void Rematrix();
   void FoldDown(int blk);
@@ -249,7 +271,7 @@ bool CAc3AudioEngine::SState::FindFrame(const uint8_t* input, size_t size, size_
     pos += take;
     if (take < need)
       return false;
-    std::memset(frame + frameBytes, 0, 8);
+    std::memset(frame + frameBytes, 0, 16);
     inFrame = false;
     syncWindow = 0;
     gathered = 0;
@@ -479,7 +501,7 @@ bool CAc3AudioEngine::SState::AllocateBits(int slot, int start, int end) {
 }
 
 // The C runtime's rand(): state x 214013 + 2531011, bits 16-30.
-double CAc3AudioEngine::SState::Dither() {
+inline double CAc3AudioEngine::SState::Dither() {
   random = random * 214013u + 2531011u;
   const int r = static_cast<int>((random >> 16) & 0x7FFF);
   // r is not negative, so adding one half and truncating rounds half away from zero.
@@ -488,7 +510,7 @@ double CAc3AudioEngine::SState::Dither() {
 
 // One mantissa (7.3) as a 16-bit fraction (32768 = 1.0), before the exponent; false for a code the
 // standard does not define.
-bool CAc3AudioEngine::SState::ReadMantissa(int bapValue, int exponent, bool dither, double& out) {
+inline bool CAc3AudioEngine::SState::ReadMantissa(int bapValue, int exponent, bool dither, double& out) {
   static const double kExponentScale[25] = {
 #define E(e) 1.0 / (32768.0 * (1 << (e)))
       E(0),  E(1),  E(2),  E(3),  E(4),  E(5),  E(6),  E(7),  E(8),  E(9),  E(10), E(11), E(12),
