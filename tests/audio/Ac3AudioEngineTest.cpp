@@ -20,7 +20,7 @@ constexpr int kAc3 = CMpegAudioDecoder::kAc3;
 std::string NoiseSource(const std::string& layout, int channels, double amplitude, int rate) {
   std::string inputs, pads;
   for (int i = 0; i < channels; ++i) {
-    inputs += "-f lavfi -i anoisesrc=d=1:c=white:r=" + std::to_string(rate) + ":a=" + std::to_string(amplitude) +
+    inputs += "-f lavfi -i anoisesrc=d=0.5:c=white:r=" + std::to_string(rate) + ":a=" + std::to_string(amplitude) +
               ":seed=" + std::to_string(11 + i) + " ";
     pads += "[" + std::to_string(i) + "]";
   }
