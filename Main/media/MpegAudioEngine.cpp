@@ -289,6 +289,11 @@ int32_t CMpegAudioEngine::Decode(const uint8_t* input, int32_t inputBytes, uint8
         m_window = (m_window << 8) | input[pos++];
       }
       m_header.Parse(m_window);
+      if (m_header.payloadBytes <= 0 || m_header.payloadBytes > kFrameBufferBytes) {
+        // Cannot happen with the standard's tables; kept so the buffer bound never rests on them.
+        m_window = kNoHeader;
+        continue;
+      }
       m_haveHeader = true;
       m_gathered = 0;
     }
