@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Thumbnails of 12-megapixel JPEG photos (4000 x 3000, made here by ImageMagick) at 160 x 120,
 # one thread, on the same files: ours (the optimised build), djpeg -scale 1/8 (the same library,
-# without any scaling to the final size: the practical limit) and vipsthumbnail. Prints each
-# one's best time over the rounds and our throughput relative to each peer (above 1 we are faster).
+# without any scaling to the final size: the practical limit; one process a file, as a user runs
+# it), the same decode in our process (the limit without process starts) and vipsthumbnail (one
+# process for all files). Prints each one's best time over the rounds and our throughput relative
+# to each (above 1 we are faster).
 #   bench/jpeg_thumbnail.sh [files, default 6] [rounds, default 5]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -33,15 +35,18 @@ time_rounds() {
 }
 
 ours=$(./build/bench/bin/bench_jpeg_thumbnail "$rounds" "${files[@]}")
+library=$(./build/bench/bin/bench_jpeg_thumbnail --library "$rounds" "${files[@]}")
 djpeg=$(time_rounds 'for f in "${files[@]}"; do djpeg -scale 1/8 -bmp -outfile /dev/null "$f"; done')
 mkdir -p "$work/vips"
 vips=$(time_rounds 'VIPS_CONCURRENCY=1 vipsthumbnail --size 160x120 -o "$work/vips/%s.jpg" "${files[@]}"')
 
-python3 - "$count" "$ours" "$djpeg" "$vips" <<'PY'
+python3 - "$count" "$ours" "$djpeg" "$library" "$vips" <<'PY'
 import sys
-count, ours, djpeg, vips = int(sys.argv[1]), *map(float, sys.argv[2:])
-for name, t in (("ours (load at 160 x 120)", ours), ("djpeg -scale 1/8", djpeg), ("vipsthumbnail --size 160x120", vips)):
+count, ours, djpeg, library, vips = int(sys.argv[1]), *map(float, sys.argv[2:])
+for name, t in (("ours (load at 160 x 120)", ours), ("djpeg -scale 1/8", djpeg),
+                ("library at 1/8, in process", library), ("vipsthumbnail --size 160x120", vips)):
     print(f"{name:30} {t:8.4f} s  {count / t:7.1f} files/s")
-print(f"our throughput / djpeg:         {djpeg / ours:.2f} (goal at least 0.9)")
-print(f"our throughput / vipsthumbnail: {vips / ours:.2f} (goal at least 1)")
+print(f"our throughput / djpeg:                 {djpeg / ours:.2f} (goal at least 0.9)")
+print(f"our throughput / library in process:    {library / ours:.2f}")
+print(f"our throughput / vipsthumbnail:         {vips / ours:.2f} (goal at least 1)")
 PY
