@@ -235,8 +235,19 @@ void CGraphSplitWnd::RedrawAll()
 
 void CGraphSplitWnd::SetSplitCursor()
 {
-    m_cursor = LoadStandardCursor(m_sideBySide ? IDC_SIZEWE : IDC_SIZENS);
-    SetWindowCursor(this, m_cursor);
+    // System cursors are shared and never destroyed, so the one remembered needs no release.
+    m_cursor = LoadCursor(m_sideBySide ? IDC_SIZEWE : IDC_SIZENS);
+    SetCursor(m_cursor);
+}
+
+LRESULT CGraphSplitWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    // The bar shows the sizing cursor from the first move over it on, not only while dragging.
+    if (message == WM_SETCURSOR) {
+        SetSplitCursor();
+        return TRUE;
+    }
+    return CWnd::WindowProc(message, wParam, lParam);
 }
 
 void CGraphSplitWnd::BeginDrag()

@@ -27,6 +27,8 @@ public:
     void OnParentResize(int newWidth, int newHeight);
     void RedrawAll();
     bool IsDragging() const { return m_dragging; }
+    HCURSOR Cursor() const { return m_cursor; }
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     int Minimum(int first) const { return first ? m_minimum1 : m_minimum2; }
 
     CSkinLayout layout;

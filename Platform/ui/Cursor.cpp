@@ -1,49 +1,47 @@
 #include "Platform/ui/Cursor.h"
 
-#include "Platform/ui/Wnd.h"
+#include "Platform/ui/WndWidget.h"
 
+#include <QApplication>
 #include <QCursor>
-#include <QWidget>
 
-struct CursorHandle
+struct CursorShape
 {
-    eStandardCursor shape;
-    Qt::CursorShape qtShape;
+    int id;
+    Qt::CursorShape shape;
 };
 
 namespace {
 
-constexpr CursorHandle kCursors[] = {
-    {IDC_ARROW, Qt::ArrowCursor},       {IDC_IBEAM, Qt::IBeamCursor},      {IDC_WAIT, Qt::WaitCursor},
-    {IDC_SIZENWSE, Qt::SizeFDiagCursor}, {IDC_SIZENESW, Qt::SizeBDiagCursor}, {IDC_SIZEWE, Qt::SizeHorCursor},
-    {IDC_SIZENS, Qt::SizeVerCursor},    {IDC_SIZEALL, Qt::SizeAllCursor},  {IDC_HAND, Qt::PointingHandCursor},
+constexpr CursorShape kCursors[] = {
+    {IDC_ARROW, Qt::ArrowCursor},       {IDC_IBEAM, Qt::IBeamCursor},       {IDC_WAIT, Qt::WaitCursor},
+    {IDC_CROSS, Qt::CrossCursor},       {IDC_SIZENWSE, Qt::SizeFDiagCursor}, {IDC_SIZENESW, Qt::SizeBDiagCursor},
+    {IDC_SIZEWE, Qt::SizeHorCursor},    {IDC_SIZENS, Qt::SizeVerCursor},    {IDC_SIZEALL, Qt::SizeAllCursor},
+    {IDC_NO, Qt::ForbiddenCursor},      {IDC_HAND, Qt::PointingHandCursor}, {IDC_APPSTARTING, Qt::BusyCursor},
 };
+
+HCURSOR g_current = &kCursors[0];
 
 } // namespace
 
-HCURSOR LoadStandardCursor(eStandardCursor shape)
+HCURSOR LoadCursor(int id)
 {
-    for (const CursorHandle& c : kCursors)
-        if (c.shape == shape)
+    for (const CursorShape& c : kCursors)
+        if (c.id == id)
             return &c;
     return nullptr;
 }
 
-HCURSOR GetWindowCursor(const CWnd* window)
+HCURSOR SetCursor(HCURSOR cursor)
 {
-    if (!window || !window->Widget())
-        return nullptr;
-    Qt::CursorShape shape = window->Widget()->cursor().shape();
-    for (const CursorHandle& c : kCursors)
-        if (c.qtShape == shape)
-            return &c;
-    return &kCursors[0];
-}
-
-HCURSOR SetWindowCursor(CWnd* window, HCURSOR cursor)
-{
-    HCURSOR old = GetWindowCursor(window);
-    if (window && window->Widget() && cursor)
-        window->Widget()->setCursor(QCursor(cursor->qtShape));
-    return old;
+    HCURSOR before = g_current;
+    if (!cursor)
+        return before;
+    g_current = cursor;
+    QWidget* target = QWidget::mouseGrabber();
+    if (!target)
+        target = QApplication::widgetAt(QCursor::pos());
+    if (target)
+        target->setCursor(cursor->shape);
+    return before;
 }

@@ -1,30 +1,30 @@
 #pragma once
 
-// Mouse cursors: the standard shapes, set on a window for as long as the mouse is over it or it
-// holds the capture.
+// Mouse cursors. Before each mouse move a window receives WM_SETCURSOR; a handler that sets its own
+// cursor with SetCursor answers TRUE, otherwise the arrow is shown.
 
-#include "Platform/base/WinTypes.h"
+#include "Platform/ui/Wnd.h"
 
-class CWnd;
+struct CursorShape;
+using HCURSOR = const CursorShape*;
 
-enum eStandardCursor : int
-{
-    IDC_ARROW = 32512,
-    IDC_IBEAM = 32513,
-    IDC_WAIT = 32514,
-    IDC_SIZENWSE = 32642,
-    IDC_SIZENESW = 32643,
-    IDC_SIZEWE = 32644,
-    IDC_SIZENS = 32645,
-    IDC_SIZEALL = 32646,
-    IDC_HAND = 32649,
-};
+constexpr int IDC_ARROW = 32512;
+constexpr int IDC_IBEAM = 32513;
+constexpr int IDC_WAIT = 32514;
+constexpr int IDC_CROSS = 32515;
+constexpr int IDC_SIZENWSE = 32642;
+constexpr int IDC_SIZENESW = 32643;
+constexpr int IDC_SIZEWE = 32644;
+constexpr int IDC_SIZENS = 32645;
+constexpr int IDC_SIZEALL = 32646;
+constexpr int IDC_NO = 32648;
+constexpr int IDC_HAND = 32649;
+constexpr int IDC_APPSTARTING = 32650;
 
-struct CursorHandle;
-using HCURSOR = const CursorHandle*;
+constexpr LPARAM HTCLIENT = 1;
 
-// The shared handle of a standard cursor; standard cursors are never destroyed.
-HCURSOR LoadStandardCursor(eStandardCursor shape);
-// Shows the cursor over the window; answers the one it had (the arrow when none was set).
-HCURSOR SetWindowCursor(CWnd* window, HCURSOR cursor);
-HCURSOR GetWindowCursor(const CWnd* window);
+// One of the system's cursors by id; null for an unknown id.
+HCURSOR LoadCursor(int id);
+// Shows the cursor over the window the mouse is over (or the capture window); answers the one
+// shown before. UI thread only.
+HCURSOR SetCursor(HCURSOR cursor);

@@ -147,7 +147,7 @@ struct CDC::Impl
     };
 
     QImage* target = nullptr;
-    std::unique_ptr<QPainter> painter;
+    bool valid = false;
     State s{0, 0xFFFFFF, OPAQUE, R2_COPYPEN, kColorOnColor, nullptr, nullptr, nullptr, {0, 0}, std::nullopt};
     std::vector<State> saved;
     CFont defaultFont;
@@ -158,12 +158,16 @@ struct CDC::Impl
     const CPen& Pen() const { return s.pen ? *s.pen : defaultPen; }
     const CBrush& Brush() const { return s.brush ? *s.brush : defaultBrush; }
 
-    void ApplyClip()
+    // A painter for one operation. Contexts keep none open, so that several contexts of one window
+    // or picture can be used at once, as the system's contexts can.
+    std::unique_ptr<QPainter> Begin() const
     {
+        auto painter = std::make_unique<QPainter>(target);
+        painter->setRenderHint(QPainter::Antialiasing, false);
+        painter->setRenderHint(QPainter::TextAntialiasing, true);
         if (s.clip)
             painter->setClipRegion(*s.clip);
-        else
-            painter->setClipping(false);
+        return painter;
     }
 
     QRegion ClipOrAll() const { return s.clip ? *s.clip : QRegion(target->rect()); }
@@ -174,6 +178,7 @@ struct CDC::Impl
         if (points.isEmpty())
             return;
         QColor c = ToQColor(color);
+        auto painter = Begin();
         switch (s.rop2) {
         case R2_NOT: painter->setCompositionMode(QPainter::RasterOp_NotDestination); break;
         case R2_XORPEN: painter->setCompositionMode(QPainter::RasterOp_SourceXorDestination); break;
@@ -183,14 +188,13 @@ struct CDC::Impl
         }
         painter->setPen(QPen(c, 1));
         painter->drawPoints(points.data(), static_cast<int>(points.size()));
-        painter->setCompositionMode(QPainter::CompositionMode_SourceOver);
     }
 
     void Fill(const QRect& r, const QColor& c, QPainter::CompositionMode mode = QPainter::CompositionMode_Source)
     {
+        auto painter = Begin();
         painter->setCompositionMode(mode);
         painter->fillRect(r, c);
-        painter->setCompositionMode(QPainter::CompositionMode_SourceOver);
     }
 };
 
@@ -209,18 +213,16 @@ void CDC::Attach(QImage* target)
     if (!target || target->isNull() || target->format() == QImage::Format_Indexed8)
         return;
     m_impl->target = target;
-    m_impl->painter = std::make_unique<QPainter>(target);
-    m_impl->painter->setRenderHint(QPainter::Antialiasing, false);
-    m_impl->painter->setRenderHint(QPainter::TextAntialiasing, true);
+    QPainter probe(target);
+    m_impl->valid = probe.isActive();
 }
 
 void CDC::Finish()
 {
-    if (m_impl->painter && m_impl->painter->isActive())
-        m_impl->painter->end();
+    // Nothing stays open between operations.
 }
 
-bool CDC::IsValid() const { return m_impl->painter && m_impl->painter->isActive(); }
+bool CDC::IsValid() const { return m_impl->valid; }
 
 COLORREF CDC::SetTextColor(COLORREF color) { return std::exchange(m_impl->s.textColor, color); }
 COLORREF CDC::GetTextColor() const { return m_impl->s.textColor; }
@@ -303,8 +305,9 @@ BOOL CDC::LineTo(int x, int y)
     if (!IsValid() || pen.style == PS_NULL)
         return IsValid();
     if (pen.width > 1) {
-        m_impl->painter->setPen(QPen(ToQColor(pen.color), pen.width, Qt::SolidLine, Qt::FlatCap));
-        m_impl->painter->drawLine(from.x, from.y, x, y);
+        auto painter = m_impl->Begin();
+        painter->setPen(QPen(ToQColor(pen.color), pen.width, Qt::SolidLine, Qt::FlatCap));
+        painter->drawLine(from.x, from.y, x, y);
         return TRUE;
     }
     // Bresenham without the end point, so that joined lines do not draw their joints twice.
@@ -414,8 +417,8 @@ int CDC::DrawText(const char* text, int length, RECT* rect, UINT format)
     }
     if (!IsValid() || s.isEmpty())
         return s.isEmpty() ? 0 : bounds.height();
-    QPainter& p = *m_impl->painter;
-    p.save();
+    auto painter = m_impl->Begin();
+    QPainter& p = *painter;
     if (!(format & DT_NOCLIP))
         p.setClipRect(box, Qt::IntersectClip);
     if (m_impl->s.bkMode == OPAQUE)
@@ -423,7 +426,6 @@ int CDC::DrawText(const char* text, int length, RECT* rect, UINT format)
     p.setFont(font);
     p.setPen(ToQColor(m_impl->s.textColor));
     p.drawText(box, flags, s);
-    p.restore();
     return bounds.height();
 }
 
@@ -491,12 +493,11 @@ BOOL CDC::Blit(int x, int y, int width, int height, const void* pixels, int pixe
     QImage part = wrapped.copy(src); // a copy also keeps a blit within one picture correct
     if (mirrorX || mirrorY)
         part = part.mirrored(mirrorX, mirrorY);
-    QPainter& p = *m_impl->painter;
-    p.save();
+    auto painter = m_impl->Begin();
+    QPainter& p = *painter;
     p.setCompositionMode(BlitMode(rop));
     p.setRenderHint(QPainter::SmoothPixmapTransform, m_impl->s.stretchMode == kHalftone);
     p.drawImage(dest, part);
-    p.restore();
     return TRUE;
 }
 
@@ -506,7 +507,6 @@ int CDC::IntersectClipRect(int left, int top, int right, int bottom)
         return 0;
     QRegion clip = m_impl->ClipOrAll().intersected(QRect(left, top, right - left, bottom - top));
     m_impl->s.clip = clip;
-    m_impl->ApplyClip();
     return clip.isEmpty() ? kNullRegion : kSimpleRegion;
 }
 
@@ -518,7 +518,6 @@ int CDC::SelectClipRect(const RECT* rect)
         m_impl->s.clip = QRegion(ToQRect(*rect));
     else
         m_impl->s.clip.reset();
-    m_impl->ApplyClip();
     return m_impl->ClipOrAll().isEmpty() ? kNullRegion : kSimpleRegion;
 }
 
@@ -547,8 +546,6 @@ BOOL CDC::RestoreDC(int saved)
         return FALSE;
     m_impl->s = m_impl->saved[index];
     m_impl->saved.resize(index);
-    if (IsValid())
-        m_impl->ApplyClip();
     return TRUE;
 }
 
@@ -566,7 +563,6 @@ CPaintDC::CPaintDC(CWnd* window) : m_window(window)
     if (!IsValid())
         return;
     m_impl->s.clip = area;
-    m_impl->ApplyClip();
     if (std::exchange(widget->eraseNeeded, false))
         window->WindowProc(WM_ERASEBKGND, reinterpret_cast<WPARAM>(static_cast<CDC*>(this)), 0);
     widget->invalid = QRegion();

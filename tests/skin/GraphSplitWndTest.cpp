@@ -51,6 +51,8 @@ TEST_F(SplitFixture, DraggingStopsAtTheMinimums)
     EXPECT_EQ(Rect(split).bottom, 200);
     EXPECT_EQ(WindowPixel(split, 3, 10), 0xA0B0C0u);
 
+    EXPECT_TRUE(split.SendMessage(WM_SETCURSOR, 0, 0));
+    EXPECT_EQ(split.Cursor(), LoadCursor(IDC_SIZEWE));
     split.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(3, 50));
     ASSERT_TRUE(split.IsDragging());
     DragTo(353); // the bar would start at 350

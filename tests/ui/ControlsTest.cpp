@@ -1,5 +1,4 @@
 #include "Platform/ui/Controls.h"
-#include "Platform/ui/Cursor.h"
 #include "Platform/ui/Dc.h"
 #include "Platform/ui/EditControl.h"
 #include "Platform/ui/Menu.h"
@@ -147,15 +146,10 @@ TEST(Controls, PopupMenuReturnsOrSendsTheChosenCommand)
     EXPECT_EQ(LOWORD(owner.commands[0]), 32);
 }
 
-TEST(Controls, CursorsAndToolTips)
+TEST(Controls, ToolTips)
 {
     CWnd window;
     ASSERT_TRUE(window.Create("w", WS_VISIBLE, RECT{0, 0, 50, 50}, nullptr));
-    HCURSOR sizing = LoadStandardCursor(IDC_SIZEWE);
-    ASSERT_NE(sizing, nullptr);
-    EXPECT_EQ(sizing, LoadStandardCursor(IDC_SIZEWE));
-    EXPECT_EQ(SetWindowCursor(&window, sizing), LoadStandardCursor(IDC_ARROW));
-    EXPECT_EQ(GetWindowCursor(&window), sizing);
     CToolTipCtrl tips;
     tips.AddTool(&window, "Zoom in");
     EXPECT_EQ(tips.GetText(&window), "Zoom in");

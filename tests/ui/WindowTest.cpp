@@ -1,3 +1,4 @@
+#include "Platform/ui/Cursor.h"
 #include "Platform/ui/Dc.h"
 #include "Platform/ui/UiApplication.h"
 #include "Platform/ui/Wnd.h"
@@ -244,4 +245,56 @@ TEST(Window, FocusMessages)
     ASSERT_FALSE(b.Of(WM_SETFOCUS).empty());
     EXPECT_EQ(b.Of(WM_SETFOCUS).back().wParam, reinterpret_cast<WPARAM>(a.GetSafeHwnd()));
     frame.DestroyWindow();
+}
+
+// Two contexts of one window at once, as a paint handler that calls a helper drawing through its
+// own client context: both draw.
+TEST(Window, NestedContextsOfOneWindow)
+{
+    struct NestedWnd : RecordingWnd {
+        void OnPaint() override
+        {
+            CPaintDC dc(this);
+            dc.FillSolidRect(RECT{0, 0, 10, 10}, RGB(255, 0, 0));
+            CClientDC inner(this);
+            inner.FillSolidRect(RECT{10, 0, 20, 10}, RGB(0, 255, 0));
+            dc.FillSolidRect(RECT{20, 0, 30, 10}, RGB(0, 0, 255));
+        }
+    } wnd;
+    ASSERT_TRUE(wnd.Create("Nested", WS_VISIBLE, RECT{0, 0, 40, 20}, nullptr));
+    QImage image = Pixels(wnd);
+    EXPECT_EQ(image.pixelColor(5, 5), QColor(255, 0, 0));
+    EXPECT_EQ(image.pixelColor(15, 5), QColor(0, 255, 0));
+    EXPECT_EQ(image.pixelColor(25, 5), QColor(0, 0, 255));
+    wnd.DestroyWindow();
+}
+
+// Each mouse move asks the window for its cursor first; a window that sets none shows the arrow.
+TEST(Window, CursorAskedBeforeEachMove)
+{
+    struct HandWnd : RecordingWnd {
+        LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+        {
+            if (message == WM_SETCURSOR) {
+                RecordingWnd::WindowProc(message, wParam, lParam);
+                ::SetCursor(LoadCursor(IDC_HAND));
+                return TRUE;
+            }
+            return RecordingWnd::WindowProc(message, wParam, lParam);
+        }
+    } hand;
+    RecordingWnd plain;
+    ASSERT_TRUE(hand.Create("H", WS_VISIBLE, RECT{0, 0, 50, 50}, nullptr));
+    ASSERT_TRUE(plain.Create("P", WS_VISIBLE, RECT{60, 0, 110, 50}, nullptr));
+    QTest::mouseMove(hand.Widget(), QPoint(10, 10));
+    QTest::mouseMove(hand.Widget(), QPoint(12, 12));
+    ASSERT_FALSE(hand.Of(WM_SETCURSOR).empty());
+    EXPECT_EQ(hand.Of(WM_SETCURSOR)[0].wParam, reinterpret_cast<WPARAM>(hand.GetSafeHwnd()));
+    EXPECT_EQ(hand.Widget()->cursor().shape(), Qt::PointingHandCursor);
+    QTest::mouseMove(plain.Widget(), QPoint(10, 10));
+    QTest::mouseMove(plain.Widget(), QPoint(11, 11));
+    EXPECT_EQ(plain.Widget()->cursor().shape(), Qt::ArrowCursor);
+    EXPECT_EQ(LoadCursor(12345), nullptr);
+    hand.DestroyWindow();
+    plain.DestroyWindow();
 }
