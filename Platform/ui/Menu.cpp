@@ -1,6 +1,7 @@
 #include "Platform/ui/Menu.h"
 
 #include "Platform/ui/Dc.h"
+#include "Platform/ui/Screen.h"
 
 #include <algorithm>
 #include <memory>
@@ -29,6 +30,20 @@ struct Tracker
 };
 
 Tracker* g_tracker = nullptr;
+
+// Keeps a popup of the size on the screen: moved back from the right and bottom edges, and to the
+// other side of `flipX` (the left edge of the item that opened a submenu) when it does not fit.
+RECT PlaceOnScreen(int x, int y, SIZE size, int flipX = -1)
+{
+    const int screenWidth = GetSystemMetrics(SM_CXSCREEN), screenHeight = GetSystemMetrics(SM_CYSCREEN);
+    if (screenWidth > 0 && x + size.cx > screenWidth)
+        x = flipX >= 0 && flipX - size.cx >= 0 ? flipX - size.cx : screenWidth - size.cx;
+    if (screenHeight > 0 && y + size.cy > screenHeight)
+        y = screenHeight - size.cy;
+    x = std::max(x, 0);
+    y = std::max(y, 0);
+    return RECT{x, y, x + size.cx, y + size.cy};
+}
 
 constexpr int kBorder = 1;
 constexpr UINT kOwnerDrawExtraWidth = 12;
@@ -342,9 +357,11 @@ void Tracker::OpenSubmenu(size_t level, int index)
         return;
     POINT corner{parent->itemRects[index].right, parent->itemRects[index].top - kBorder};
     parent->ClientToScreen(&corner);
+    POINT parentLeft{0, 0};
+    parent->ClientToScreen(&parentLeft);
     auto popup = std::make_unique<CPopupWnd>(submenu, this);
     popup->Measure();
-    RECT r{corner.x, corner.y, corner.x + popup->size.cx, corner.y + popup->size.cy};
+    const RECT r = PlaceOnScreen(corner.x, corner.y, popup->size, parentLeft.x);
     if (!popup->Create("", WS_POPUP | WS_VISIBLE, r, levels.front().get()))
         return;
     parent->openSubmenu = index;
@@ -407,7 +424,7 @@ int CMenu::TrackPopupMenu(UINT flags, int x, int y, CWnd* owner)
     Tracker tracker;
     auto root = std::make_unique<CPopupWnd>(this, &tracker);
     root->Measure();
-    RECT r{x, y, x + root->size.cx, y + root->size.cy};
+    const RECT r = PlaceOnScreen(x, y, root->size);
     if (!root->Create("", WS_POPUP | WS_VISIBLE, r, owner))
         return 0;
     tracker.levels.push_back(std::move(root));

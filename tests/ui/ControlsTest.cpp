@@ -2,6 +2,7 @@
 #include "Platform/ui/Dc.h"
 #include "Platform/ui/EditControl.h"
 #include "Platform/ui/Menu.h"
+#include "Platform/ui/Screen.h"
 #include "Platform/ui/UiApplication.h"
 
 #include <QLineEdit>
@@ -155,4 +156,26 @@ TEST(Controls, ToolTips)
     EXPECT_EQ(tips.GetText(&window), "Zoom in");
     tips.UpdateTipText("Zoom out", &window);
     EXPECT_EQ(tips.GetText(&window), "Zoom out");
+}
+
+// A menu opened near the screen's corner moves back onto the screen.
+TEST(Controls, PopupMenusStayOnTheScreen)
+{
+    CWnd owner;
+    ASSERT_TRUE(owner.Create("owner", WS_VISIBLE, RECT{0, 0, 100, 100}, nullptr));
+    CMenu menu;
+    ASSERT_TRUE(menu.CreatePopupMenu());
+    menu.AppendMenu(MF_STRING, 1, "A rather long menu item");
+    const int screenWidth = GetSystemMetrics(SM_CXSCREEN), screenHeight = GetSystemMetrics(SM_CYSCREEN);
+    ASSERT_GT(screenWidth, 0);
+    RECT shown{};
+    QTimer::singleShot(0, [&shown] {
+        CWnd* root = CMenu::TrackedPopupWindows().at(0);
+        root->GetWindowRect(&shown);
+        root->SendMessage(WM_KEYDOWN, VK_ESCAPE, 0);
+    });
+    EXPECT_EQ(menu.TrackPopupMenu(TPM_RETURNCMD, screenWidth - 5, screenHeight - 5, &owner), 0);
+    EXPECT_LE(shown.right, screenWidth);
+    EXPECT_LE(shown.bottom, screenHeight);
+    EXPECT_GT(shown.right - shown.left, 50);
 }
