@@ -211,6 +211,27 @@ TEST_F(ButtonFixture, AutoRepeatRunsOnTheTimers)
     EXPECT_EQ(repeats(), atRelease);
 }
 
+// A linked button repeats its pressed and hover looks on its partner.
+TEST_F(ButtonFixture, LinkedButtonsShareTheirLook)
+{
+    const SkinControlDesc table[] = {{"G", 3, 0, 0}, {"Full", 5, 101, 0}, {"Sparse", 0, 102, 0}, {"", 0, 0, 0}};
+    CGraphPanel linkedPanel(file.get(), table);
+    ASSERT_TRUE(linkedPanel.Create(&host, WS_CHILD | WS_VISIBLE));
+    auto* linked = dynamic_cast<CGraphLinkedButton*>(linkedPanel.layout.FindControl("Full"));
+    ASSERT_NE(linked, nullptr);
+    CGraphButton& partner = *linkedPanel.layout.FindControl("Sparse");
+    linked->partner = &partner;
+    Mouse(*linked, WM_MOUSEMOVE);
+    EXPECT_EQ(partner.State(), eButtonHover);
+    linked->SendMessage(WM_MOUSELEAVE);
+    EXPECT_EQ(partner.State(), eButtonNormal);
+    linked->link = 1;
+    Mouse(*linked, WM_LBUTTONDOWN);
+    EXPECT_EQ(partner.State(), eButtonDown);
+    Mouse(*linked, WM_LBUTTONUP);
+    EXPECT_EQ(partner.State(), eButtonNormal);
+}
+
 // Radio text buttons: checking one unchecks the others of its group, and a click checks it.
 TEST(GraphTextButton, RadioGroupsAndThePlainFace)
 {

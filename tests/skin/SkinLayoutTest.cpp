@@ -311,6 +311,41 @@ end
     }
 }
 
+// Any single damaged byte of a file with every element kind either reads or is refused, never
+// read out of bounds.
+TEST(SkinLayout, EveryDamagedByteReadsOrIsRefused)
+{
+    const std::vector<std::uint8_t> good = CompileTestSkin(R"(
+layout D 40 20
+group G 0 0 40 20 background=c102030_2x2 split=1
+  button B 1 1 2 2 normal=c405060_2x2 checked=c708090_2x2
+  scroll S 4 1 2 2 track0=c111111_2x2 thumb3=c222222_2x2
+  rect R 6 1 2 2 extra=5
+end
+rect Top 0 0 40 20 extra=1
+)");
+    const SkinControlDesc table[] = {{"G", 3, 0, 0}, {"B", 0, 1, 0}, {"S", 2, 2, 0},
+                                     {"R", 4, 0, 0}, {"Top", 4, 0, 0}, {"", 0, 0, 0}};
+    int refused = 0;
+    for (std::size_t at = 0; at < good.size(); ++at)
+        for (std::uint8_t value : {std::uint8_t{0x00}, std::uint8_t{0xFF}, std::uint8_t{0x7F}}) {
+            std::vector<std::uint8_t> bytes = good;
+            bytes[at] = value;
+            try {
+                CSkinLayoutFile file("D");
+                file.LoadFromMemory(bytes.data(), bytes.size());
+                CSkinLayout layout(&file, table);
+                RECT bounds;
+                layout.NormaliseOrigin(&bounds);
+                CMemoryDC dc(8, 8);
+                layout.Paint(&dc, 8, 8);
+            } catch (const EMyUIError&) {
+                ++refused;
+            }
+        }
+    EXPECT_GT(refused, 0);
+}
+
 TEST(SkinLayout, FilesAreFoundInTheLayoutFolderWithoutRegardToCase)
 {
     SetSkinLayoutFolder(TAVELOR_TEST_SKIN);
