@@ -55,9 +55,15 @@ private:
     int lastWidth = 0;
     int lastRows = 0;
     std::vector<std::uint8_t> heat;
+    std::vector<std::uint8_t> previous;  // the heat before a spread
     std::array<std::uint8_t, 256 * 4> palette{};  // blue, green, red, 0
     std::vector<int> rowTable;
 };
+
+// One spread of the fire's heat (rows of `width` cells from `heat`, `rows` of them, with two
+// readable bytes before and after) in place; `previous` is scratch of the same layout. Seen by
+// tests, which compare it with the column-by-column definition.
+void SpreadHeat(std::uint8_t* heat, int width, int rows, std::uint8_t* previous);
 
 // Type 8 and every type outside 0 ... 22: a moving plasma of cosine waves blended over the picture.
 class CPlasmaEffect final : public CPictureEffect

@@ -53,5 +53,5 @@ void FadeToWhiteRowSse2(std::uint8_t* out, const std::uint8_t* source, int pixel
 // The blend of one colour byte: a + ((b - a) x w >> 16), w in 0 ... 65536.
 inline std::uint8_t BlendByte(int a, int b, std::uint32_t w)
 {
-    return static_cast<std::uint8_t>(a + (((b - a) * static_cast<std::int64_t>(w)) >> 16));
+    return static_cast<std::uint8_t>(a + (((b - a) * static_cast<int>(w)) >> 16));
 }

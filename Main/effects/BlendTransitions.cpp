@@ -83,28 +83,23 @@ protected:
         auto weight = [&](int i) { return static_cast<std::uint32_t>((std::int64_t{i - b} << 16) / band); };
         if (rows) {
             CopyFrameRows(frame, kOut, lead, 0, first);
-            for (int y = first; y < last; ++y) {
-                const std::uint32_t w = weight(y);
-                const std::uint8_t* a = frame.Row(lead, y);
-                const std::uint8_t* t = frame.Row(trail, y);
-                std::uint8_t* out = frame.Row(kOut, y);
-                for (int x = 0; x < frame.width; ++x)
-                    for (int c = 0; c < 3; ++c) {
-                        const int i = x * frame.bytes + c;
-                        out[i] = BlendByte(a[i], t[i], w);
-                    }
-            }
+            CrossFadeRowKernel* kernel = g_crossFadeKernels[CCpuInfo().level];
+            for (int y = first; y < last; ++y)
+                kernel(frame.Row(kOut, y), frame.Row(lead, y), frame.Row(trail, y), frame.width, frame.bytes, weight(y));
             CopyFrameRows(frame, kOut, trail, last, size);
             return;
         }
         CopyFrameColumns(frame, kOut, lead, 0, first);
         CopyFrameColumns(frame, kOut, trail, last, size);
+        std::vector<std::uint32_t> weights(static_cast<size_t>(last - first));
+        for (int x = first; x < last; ++x)
+            weights[x - first] = weight(x);
         for (int y = 0; y < frame.height; ++y) {
             const std::uint8_t* a = frame.Row(lead, y);
             const std::uint8_t* t = frame.Row(trail, y);
             std::uint8_t* out = frame.Row(kOut, y);
             for (int x = first; x < last; ++x) {
-                const std::uint32_t w = weight(x);
+                const std::uint32_t w = weights[x - first];
                 for (int c = 0; c < 3; ++c) {
                     const int i = x * frame.bytes + c;
                     out[i] = BlendByte(a[i], t[i], w);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -41,6 +42,36 @@ void Gradient(std::array<std::uint8_t, 256 * 4>& palette, int first, int steps, 
 }
 
 } // namespace
+
+// The spread is defined column by column, in place: each cell of row r + 1 becomes the mean of
+// seven cells around it, reading cells of columns already done with their new values and the rest
+// with their old ones. Walking a column of a wide picture touches a new cache line at every step,
+// so the rows are walked instead, with the old values of the cells a column walk would not yet have
+// reached taken from a copy made first. The result is the same byte for byte.
+void SpreadHeat(std::uint8_t* h, int width, int rows, std::uint8_t* previous)
+{
+    const std::ptrdiff_t w = width;
+    std::memcpy(previous - kHeatPadding, h - kHeatPadding, static_cast<size_t>(w * rows + 2 * kHeatPadding));
+    // Cell `index` as the column walk would see it while working on (row r, column i).
+    const auto cell = [&](std::ptrdiff_t index, int r, int i) -> int {
+        const std::ptrdiff_t q = index / w, j = index % w;
+        const bool fresh = j < i || (j == i && q <= r);
+        const bool rewritten = q >= kSeedRow + 1 && (q - 1 < r || (q - 1 == r && j < i));
+        return fresh || !rewritten ? h[index] : previous[index];
+    };
+    for (int r = kSeedRow; r <= rows - 2; ++r) {
+        const std::ptrdiff_t row = r * w;
+        for (int i = 0; i < width; ++i) {
+            const std::ptrdiff_t k = row + i;
+            int around;
+            if (i >= 2 && i + 2 < width)
+                around = h[k - 2] + h[k - 1] + previous[k + 1] + previous[k + 2];
+            else
+                around = cell(k - 2, r, i) + cell(k - 1, r, i) + cell(k + 1, r, i) + cell(k + 2, r, i);
+            h[k + w] = static_cast<std::uint8_t>((h[k - w] + around + h[k] + h[k + w]) / 7);
+        }
+    }
+}
 
 void CFireEffect::Build(int width, int rows)
 {
@@ -93,17 +124,10 @@ void CFireEffect::Seed()
     }
 }
 
-// In place, column by column: each cell of the next row becomes the mean of seven cells around it.
 void CFireEffect::Spread()
 {
-    std::uint8_t* h = heat.data() + kHeatPadding;
-    const int w = heatWidth;
-    for (int i = 0; i < w; ++i)
-        for (int r = kSeedRow; r <= heatRows - 2; ++r) {
-            const std::ptrdiff_t k = static_cast<std::ptrdiff_t>(rowTable[r]) + i;
-            h[k + w] = static_cast<std::uint8_t>(
-                (h[k - w] + h[k - 2] + h[k + 2] + h[k - 1] + h[k + 1] + h[k] + h[k + w]) / 7);
-        }
+    previous.resize(heat.size());
+    SpreadHeat(heat.data() + kHeatPadding, heatWidth, heatRows, previous.data() + kHeatPadding);
 }
 
 void CFireEffect::Draw(CImageBase* source, CImageBase* destination, int progress)

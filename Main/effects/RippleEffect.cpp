@@ -93,20 +93,30 @@ void CRippleEffect::Draw(CImageBase* source, CImageBase* destination, int progre
     // last row, and pixels whose slope points off the picture, show their own source pixel rather
     // than whatever the destination held before.
     CopyFrameRows(frame, 1, 0, frame.height - 1, frame.height);
-    const std::int64_t w = gridWidth;
-    const std::int64_t cells = w * gridHeight;
-    for (std::int64_t k = 0; k < w * (gridHeight - 1); ++k) {
-        const std::int64_t dx = std::int64_t{gridA[k]} - gridA[k + 1];
-        const std::int64_t dy = std::int64_t{gridA[k]} - gridA[k + w];
-        const std::int64_t j = k + (dy >> 3) * w + (dx >> 3);
-        std::uint8_t* d = frame.At(1, static_cast<int>(k % w), static_cast<int>(k / w));
-        if (j < 0 || j >= cells) {
-            std::memcpy(d, frame.At(0, static_cast<int>(k % w), static_cast<int>(k / w)), 3);
-            continue;
+    const int w = gridWidth;
+    for (int y = 0; y < gridHeight - 1; ++y) {
+        const std::int32_t* a = &gridA[static_cast<size_t>(y) * w];
+        std::uint8_t* d = frame.Row(1, y);
+        for (int x = 0; x < w; ++x, d += frame.bytes) {
+            // a[x + 1] at the row's end is the next row's first cell, as the grid is one run of cells.
+            const std::int64_t dx = std::int64_t{a[x]} - a[x + 1];
+            const std::int64_t dy = std::int64_t{a[x]} - a[x + w];
+            std::int64_t sx = x + (dx >> 3);
+            std::int64_t sy = y + (dy >> 3);
+            // The offset is taken along the run of cells, so columns past a row's end continue on
+            // the next row.
+            if (sx < 0 || sx >= w) {
+                sy += sx >= 0 ? sx / w : -((-sx + w - 1) / w);
+                sx = ((sx % w) + w) % w;
+            }
+            if (sy < 0 || sy >= gridHeight) {
+                std::memcpy(d, frame.At(0, x, y), 3);
+                continue;
+            }
+            const std::uint8_t* s = frame.At(0, static_cast<int>(sx), static_cast<int>(sy));
+            for (int c = 0; c < 3; ++c)
+                d[c] = static_cast<std::uint8_t>(std::clamp<std::int64_t>(s[c] - dx, 0, 255));
         }
-        const std::uint8_t* s = frame.At(0, static_cast<int>(j % w), static_cast<int>(j / w));
-        for (int c = 0; c < 3; ++c)
-            d[c] = static_cast<std::uint8_t>(std::clamp<std::int64_t>(s[c] - dx, 0, 255));
     }
     WaveStep();
     toggle ^= 1;

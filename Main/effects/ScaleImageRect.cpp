@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <new>
 #include <vector>
 
@@ -71,21 +72,22 @@ STaps MakeTaps(std::int64_t start, std::int64_t length, int outputs, int sourceS
     return taps;
 }
 
-// One source row scaled along x into 4 work values per pixel, each a byte value x 256: the general
-// form for any number of taps, and the two-tap form of enlargement. A 24-bit source gives 0 as its
-// fourth value.
-void ScaleRowX(std::uint16_t* work, const std::uint8_t* source, int sourceBytes, const STaps& taps, int outputs)
+// One source row scaled along x into 4 work values per pixel, each a byte value x 256 (a 24-bit
+// source gives 0 as its fourth value): the general form for any number of taps, the two-tap form
+// of enlargement, and the copy of an axis that is not scaled.
+template <int SourceBytes>
+void ScaleRowX(std::uint16_t* work, const std::uint8_t* source, const STaps& taps, int outputs)
 {
-    for (int i = 0; i < outputs; ++i) {
-        const std::uint8_t* s = source + static_cast<std::ptrdiff_t>(taps.first[i]) * sourceBytes;
+    for (int i = 0; i < outputs; ++i, work += 4) {
+        const std::uint8_t* s = source + static_cast<std::ptrdiff_t>(taps.first[i]) * SourceBytes;
         const std::uint32_t* w = &taps.weights[static_cast<size_t>(i) * taps.width];
         std::uint32_t sum[4] = {0, 0, 0, 0};
-        for (int k = 0; k < taps.width; ++k, s += sourceBytes)
+        for (int k = 0; k < taps.width; ++k, s += SourceBytes)
             if (w[k])
-                for (int c = 0; c < sourceBytes; ++c)
+                for (int c = 0; c < SourceBytes; ++c)
                     sum[c] += w[k] * s[c];
         for (int c = 0; c < 4; ++c)
-            work[4 * i + c] = static_cast<std::uint16_t>((sum[c] + 128) >> 8);
+            work[c] = static_cast<std::uint16_t>((sum[c] + 128) >> 8);
     }
 }
 
@@ -103,6 +105,55 @@ void ScaleRowXLinear(std::uint16_t* work, const std::uint8_t* source, const STap
         if constexpr (SourceBytes == 3)
             work[3] = 0;
     }
+}
+
+template <int SourceBytes>
+void WidenRowX(std::uint16_t* work, const std::uint8_t* source, int outputs)
+{
+    for (int i = 0; i < outputs; ++i, work += 4, source += SourceBytes) {
+        for (int c = 0; c < SourceBytes; ++c)
+            work[c] = static_cast<std::uint16_t>(source[c] << 8);
+        if constexpr (SourceBytes == 3)
+            work[3] = 0;
+    }
+}
+
+// True when every output takes one source pixel whole, in order from the first: the axis is only
+// shifted, not scaled.
+bool IsShift(const STaps& taps, std::uint32_t unity)
+{
+    for (size_t i = 0; i < taps.first.size(); ++i)
+        if (taps.first[i] != taps.first[0] + static_cast<int>(i) || taps.weights[i * taps.width] != unity)
+            return false;
+    return true;
+}
+
+void ScaleRow(std::uint16_t* work, const std::uint8_t* source, int sourceBytes, const STaps& taps, bool shift,
+              int outputs)
+{
+    const bool four = sourceBytes == 4;
+    if (shift) {
+        source += static_cast<std::ptrdiff_t>(taps.first[0]) * sourceBytes;
+        four ? WidenRowX<4>(work, source, outputs) : WidenRowX<3>(work, source, outputs);
+    }
+    else if (taps.width == 2)
+        four ? ScaleRowXLinear<4>(work, source, taps, outputs) : ScaleRowXLinear<3>(work, source, taps, outputs);
+    else
+        four ? ScaleRowX<4>(work, source, taps, outputs) : ScaleRowX<3>(work, source, taps, outputs);
+}
+
+// An output row from two work rows, or from the sum of several, all four values of each pixel.
+void BlendRowsY(std::uint8_t* out, const std::uint16_t* a, const std::uint16_t* b, std::uint32_t wa, std::uint32_t wb,
+                size_t values)
+{
+    for (size_t i = 0; i < values; ++i)
+        out[i] = static_cast<std::uint8_t>((wa * a[i] + wb * b[i] + (1u << 21)) >> 22);
+}
+
+void NarrowSumY(std::uint8_t* out, const std::uint32_t* sum, size_t values)
+{
+    for (size_t i = 0; i < values; ++i)
+        out[i] = static_cast<std::uint8_t>((sum[i] + (1u << 21)) >> 22);
 }
 
 constexpr std::uint32_t kUnityX = 65536;
@@ -133,6 +184,7 @@ int ScaleImageRect(CImageBase* destination, CImageBase* source, const int rect[4
         CPixelLock dl(destination), sl(source);
         if (!dl.bits || !sl.bits)
             return 0;
+        const bool shift = IsShift(tx, kUnityX);
         // A ring of scaled source rows, enough for every row one output row needs.
         const int ring = ty.width + 1;
         const size_t rowValues = static_cast<size_t>(width) * 4;
@@ -141,32 +193,37 @@ int ScaleImageRect(CImageBase* destination, CImageBase* source, const int rect[4
         auto scaled = [&](int y) -> const std::uint16_t* {
             std::uint16_t* work = &rows[rowValues * (y % ring)];
             if (rowOf[y % ring] != y) {
-                if (tx.width == 2 && sourceBytes == 4)
-                    ScaleRowXLinear<4>(work, sl.Row(y), tx, width);
-                else if (tx.width == 2)
-                    ScaleRowXLinear<3>(work, sl.Row(y), tx, width);
-                else
-                    ScaleRowX(work, sl.Row(y), sourceBytes, tx, width);
+                ScaleRow(work, sl.Row(y), sourceBytes, tx, shift, width);
                 rowOf[y % ring] = y;
             }
             return work;
         };
-        std::vector<std::uint32_t> sum(rowValues);
+        std::vector<std::uint32_t> sum;
+        std::vector<std::uint8_t> line(destinationBytes == 4 ? 0 : rowValues);
         for (int y = 0; y < height; ++y) {
-            std::fill(sum.begin(), sum.end(), 0u);
+            std::uint8_t* out = destinationBytes == 4 ? dl.Row(y) : line.data();
             const std::uint32_t* w = &ty.weights[static_cast<size_t>(y) * ty.width];
-            for (int k = 0; k < ty.width; ++k) {
-                if (!w[k])
-                    continue;
-                const std::uint16_t* r = scaled(ty.first[y] + k);
-                const std::uint32_t weight = w[k];
-                for (size_t i = 0; i < rowValues; ++i)
-                    sum[i] += weight * r[i];
+            const int first = ty.first[y];
+            if (ty.width == 2) {
+                const std::uint16_t* a = scaled(first);
+                BlendRowsY(out, a, w[1] ? scaled(first + 1) : a, w[0], w[1], rowValues);
             }
-            std::uint8_t* out = dl.Row(y);
-            for (int x = 0; x < width; ++x, out += destinationBytes)
-                for (int c = 0; c < destinationBytes; ++c)
-                    out[c] = static_cast<std::uint8_t>((sum[4 * x + c] + (1u << 21)) >> 22);
+            else {
+                sum.assign(rowValues, 0u);
+                for (int k = 0; k < ty.width; ++k) {
+                    if (!w[k])
+                        continue;
+                    const std::uint16_t* r = scaled(first + k);
+                    for (size_t i = 0; i < rowValues; ++i)
+                        sum[i] += w[k] * r[i];
+                }
+                NarrowSumY(out, sum.data(), rowValues);
+            }
+            if (destinationBytes == 3) {
+                std::uint8_t* d = dl.Row(y);
+                for (int x = 0; x < width; ++x)
+                    std::memcpy(d + 3 * x, &line[4 * static_cast<size_t>(x)], 3);
+            }
         }
     }
     catch (const std::bad_alloc&) {

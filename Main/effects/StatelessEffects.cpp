@@ -1,7 +1,6 @@
 #include "Main/effects/StatelessEffects.h"
 
 #include "Main/core/CpuInfo.h"
-#include "Main/core/LockedPixels.h"
 #include "Main/core/PictureFilters.h"
 #include "Main/core/RasterImage.h"
 #include "Main/effects/BlendKernels.h"
@@ -93,9 +92,16 @@ protected:
         for (int y = 0; y < frame.height; ++y) {
             const std::uint8_t* s = frame.Row(0, y);
             std::uint8_t* d = frame.Row(1, y);
-            for (int x = 0; x < frame.width; ++x, s += frame.bytes, d += frame.bytes)
-                for (int c = 0; c < 3; ++c)
-                    d[c] = table[s[c]];
+            if (frame.bytes == 3) {
+                for (int i = 0; i < 3 * frame.width; ++i)
+                    d[i] = table[s[i]];
+                continue;
+            }
+            for (int x = 0; x < frame.width; ++x, s += 4, d += 4) {
+                d[0] = table[s[0]];
+                d[1] = table[s[1]];
+                d[2] = table[s[2]];
+            }
         }
     }
 
@@ -149,8 +155,19 @@ protected:
                 std::memcpy(d, s, frame.RowBytes());
                 continue;
             }
-            for (int x = 0; x < frame.width; ++x)
-                std::memcpy(d + x * frame.bytes, s + (frame.width - 1 - x) * frame.bytes, 3);
+            if (frame.bytes == 3) {
+                for (int x = 0; x < frame.width; ++x)
+                    std::memcpy(d + 3 * x, s + 3 * (frame.width - 1 - x), 3);
+                continue;
+            }
+            // Whole pixels as words: the three colour bytes from the source, the fourth kept.
+            for (int x = 0; x < frame.width; ++x) {
+                std::uint32_t from, to;
+                std::memcpy(&from, s + 4 * (frame.width - 1 - x), 4);
+                std::memcpy(&to, d + 4 * x, 4);
+                to = (from & 0x00FFFFFFu) | (to & 0xFF000000u);
+                std::memcpy(d + 4 * x, &to, 4);
+            }
         }
     }
 
@@ -173,13 +190,15 @@ protected:
             turned = std::make_unique<CRasterImage>(source->height, source->width, source->bpp);
         if (!turned->pixels)
             return;
-        {
-            CPixelLock sl(source);
-            if (!sl.bits)
-                return;
+        std::uint8_t* bits = nullptr;
+        const bool locked = source->Lock(&bits) == S_OK && bits;
+        if (locked) {
             auto rotate = right ? RotatePixelsRight : RotatePixelsLeft;
-            rotate(turned->pixels, sl.bits, source->width, source->height, source->bpp / 8, turned->pitch, source->pitch);
+            rotate(turned->pixels, bits, source->width, source->height, source->bpp / 8, turned->pitch, source->pitch);
         }
+        source->Unlock();
+        if (!locked)
+            return;
         const int whole[4] = {0, 0, turned->width * 256, turned->height * 256};
         ScaleImageRect(destination, turned.get(), whole);
     }
