@@ -82,6 +82,7 @@ private:
     int fieldWidth = 0;
     int fieldHeight = 0;
     std::vector<std::uint8_t> field;
+    std::vector<int> columnPart;
     std::array<std::uint8_t, 256 * 4> palette{};
     std::array<int, 256> cosine{};
     std::array<std::uint8_t, 4> phase{};
@@ -94,5 +95,6 @@ private:
 // The blend of the fire and the plasma over the source: 100/256 of the effect's colour.
 inline std::uint8_t BlendOver(int colour, int source)
 {
-    return static_cast<std::uint8_t>(((colour - source) * 100 + source * 256) >> 8);
+    // ((colour - source) x 100 + source x 256) >> 8, with the terms gathered.
+    return static_cast<std::uint8_t>((colour * 100 + source * 156) >> 8);
 }

@@ -78,19 +78,25 @@ void CPlasmaEffect::Release()
     prepared = 0;
 }
 
+// Each value is cos[p0] + cos[p1] of its row plus cos[p2] + cos[p3] of its column, as the phases
+// restart on every row: the column part is made once per field.
 void CPlasmaEffect::Generate()
 {
+    columnPart.resize(static_cast<size_t>(fieldWidth));
+    phase[2] = start[2];
+    phase[3] = start[3];
+    for (int x = 0; x < fieldWidth; ++x) {
+        columnPart[x] = cosine[phase[2]] + cosine[phase[3]];
+        phase[2] = static_cast<std::uint8_t>(phase[2] + kColumnStep2);
+        phase[3] = static_cast<std::uint8_t>(phase[3] + kColumnStep3);
+    }
     phase[0] = start[0];
     phase[1] = start[1];
     std::uint8_t* value = field.data();
-    for (int y = 0; y < fieldHeight; ++y) {
-        phase[2] = start[2];
-        phase[3] = start[3];
-        for (int x = 0; x < fieldWidth; ++x) {
-            *value++ = static_cast<std::uint8_t>(cosine[phase[0]] + cosine[phase[1]] + cosine[phase[2]] + cosine[phase[3]]);
-            phase[2] = static_cast<std::uint8_t>(phase[2] + kColumnStep2);
-            phase[3] = static_cast<std::uint8_t>(phase[3] + kColumnStep3);
-        }
+    for (int y = 0; y < fieldHeight; ++y, value += fieldWidth) {
+        const int rowPart = cosine[phase[0]] + cosine[phase[1]];
+        for (int x = 0; x < fieldWidth; ++x)
+            value[x] = static_cast<std::uint8_t>(rowPart + columnPart[x]);
         phase[0] = static_cast<std::uint8_t>(phase[0] + kRowStep0);
         phase[1] = static_cast<std::uint8_t>(phase[1] + kRowStep1);
     }

@@ -259,25 +259,34 @@ protected:
     {
         constexpr int kSlats = 16;
         const bool rows = variant < 2;
+        const bool fromStart = variant == 0 || variant == 2;
         const int size = rows ? frame.height : frame.width;
+        // Each slat as runs of the old and the new picture, in order across the picture.
+        struct SRunOf
+        {
+            int picture, first, last;
+        };
+        std::vector<SRunOf> runs;
         for (int i = 0; i < kSlats; ++i) {
             const int start = static_cast<int>(std::int64_t{i} * size / kSlats);
             const int end = static_cast<int>(std::int64_t{i + 1} * size / kSlats);
             const int k = static_cast<int>((std::int64_t{p} * (end - start)) >> 16);
-            const bool fromStart = variant == 0 || variant == 2;
             const int newFirst = fromStart ? start : end - k;
             const int newLast = fromStart ? start + k : end;
-            if (rows) {
-                CopyFrameRows(frame, kOut, kOld, start, newFirst);
-                CopyFrameRows(frame, kOut, kNew, newFirst, newLast);
-                CopyFrameRows(frame, kOut, kOld, newLast, end);
-            }
-            else {
-                CopyFrameColumns(frame, kOut, kOld, start, newFirst);
-                CopyFrameColumns(frame, kOut, kNew, newFirst, newLast);
-                CopyFrameColumns(frame, kOut, kOld, newLast, end);
-            }
+            runs.push_back({kOld, start, newFirst});
+            runs.push_back({kNew, newFirst, newLast});
+            runs.push_back({kOld, newLast, end});
         }
+        if (rows) {
+            for (const SRunOf& r : runs)
+                CopyFrameRows(frame, kOut, r.picture, r.first, r.last);
+            return;
+        }
+        for (int y = 0; y < frame.height; ++y)
+            for (const SRunOf& r : runs)
+                if (r.last > r.first)
+                    std::memcpy(frame.At(kOut, r.first, y), frame.At(r.picture, r.first, y),
+                                static_cast<size_t>(r.last - r.first) * frame.bytes);
     }
 };
 

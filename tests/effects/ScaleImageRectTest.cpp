@@ -1,5 +1,6 @@
 #include "Main/core/ImageView.h"
 #include "Main/effects/ScaleImageRect.h"
+#include "Main/effects/ScaleRectKernels.h"
 #include "tests/effects/EffectTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -95,4 +96,52 @@ TEST(ScaleImageRect, ClipsAndRefuses)
                 for (int c = 0; c < 4; ++c)
                     ASSERT_EQ(PixelAt(*canvas, x, y)[c], 0x33) << x << "," << y;
             }
+}
+
+// Every level of the scaler's row kernels writes the same values as the plain one, on random rows,
+// on the extremes, and with the zero weights that mark pixels past a row's end.
+TEST(ScaleImageRect, RowKernelsAgreeAtEveryLevel)
+{
+    const std::uint32_t seed = TestSeed();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 rng(seed);
+    std::uniform_int_distribution<int> weight(0, kScaleUnity);
+    for (int level : RunnableLevels())
+        for (int outputs : {1, 2, 7, 16})
+            for (int taps : {1, 2, 3, 5})
+                for (int pattern = 0; pattern < 2; ++pattern) {
+                    SCOPED_TRACE("level " + std::to_string(level) + ", " + std::to_string(outputs) + " outputs, " +
+                                 std::to_string(taps) + " taps");
+                    const int sourceWidth = outputs + taps;
+                    std::vector<std::uint8_t> source(static_cast<size_t>(sourceWidth) * 4);
+                    for (auto& b : source)
+                        b = static_cast<std::uint8_t>(pattern ? 255 : rng() & 255);
+                    std::vector<int> first(outputs);
+                    std::vector<std::int16_t> weights(static_cast<size_t>(outputs) * taps, 0);
+                    for (int i = 0; i < outputs; ++i) {
+                        first[i] = i;
+                        int left = kScaleUnity;
+                        for (int k = 0; k + 1 < taps; ++k) {
+                            const int w = std::min(left, weight(rng));
+                            weights[static_cast<size_t>(i) * taps + k] = static_cast<std::int16_t>(w);
+                            left -= w;
+                        }
+                        weights[static_cast<size_t>(i) * taps + taps - 1] = static_cast<std::int16_t>(left);
+                    }
+                    std::vector<std::int16_t> plain(4 * outputs), fast(4 * outputs);
+                    ScaleRowTaps(plain.data(), source.data(), first.data(), weights.data(), taps, outputs);
+                    g_scaleRowTapsKernels[level](fast.data(), source.data(), first.data(), weights.data(), taps, outputs);
+                    ASSERT_EQ(plain, fast);
+                    if (taps == 2) {
+                        g_scaleRowLinearKernels[level](fast.data(), source.data(), first.data(), weights.data(), outputs);
+                        ASSERT_EQ(plain, fast);
+                    }
+                    std::vector<std::uint8_t> blendPlain(4 * outputs), blendFast(4 * outputs);
+                    const int wa = weight(rng);
+                    BlendWorkRows(blendPlain.data(), plain.data(), plain.data() + 1, wa, kScaleUnity - wa,
+                                  4 * outputs - 1);
+                    g_blendWorkRowsKernels[level](blendFast.data(), plain.data(), plain.data() + 1, wa,
+                                                  kScaleUnity - wa, 4 * outputs - 1);
+                    ASSERT_EQ(blendPlain, blendFast);
+                }
 }
