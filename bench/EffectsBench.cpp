@@ -1,6 +1,6 @@
 // Every picture effect and transition on 1920 x 1080 32-bit pictures at the SSE2 level, each
 // against a plain copy of one frame in the same run. Prints each one's cost in frame copies and the
-// slowest ten. Goal: none above 10.
+// slowest ten. Goal: none above 10. Run with --benchmark_repetitions=N to take the fastest of N.
 
 #include "Main/core/CpuInfo.h"
 #include "Main/core/Memory.h"
@@ -92,8 +92,13 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
         for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-                times[run.benchmark_name()] = run.GetAdjustedRealTime();
+            if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
+                // The fastest repetition: the machine may be shared, and other load only adds time.
+                const std::string name = run.run_name.function_name;
+                const double t = run.GetAdjustedRealTime();
+                const auto found = times.find(name);
+                times[name] = found == times.end() ? t : std::min(found->second, t);
+            }
         ConsoleReporter::ReportRuns(runs);
     }
 

@@ -214,7 +214,11 @@ protected:
                 std::uint8_t* d = out + static_cast<size_t>(c) * frame.bytes;
                 const std::uint8_t* n = fresh + static_cast<size_t>(c) * frame.bytes;
                 if (X < left || X >= left + frameWidth || Y < top || Y >= top + frameHeight) {
-                    std::copy_n(n, frame.bytes, d);
+                    d[0] = n[0];
+                    d[1] = n[1];
+                    d[2] = n[2];
+                    if (frame.bytes == 4)
+                        d[3] = n[3];
                     continue;
                 }
                 const int row = std::min(H - 1, static_cast<int>((Y - top) * inverse));

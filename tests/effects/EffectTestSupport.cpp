@@ -2,6 +2,7 @@
 
 #include "Main/core/CpuInfo.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
