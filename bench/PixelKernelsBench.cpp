@@ -125,10 +125,10 @@ void AreaReduce(benchmark::State& state)
     else {
         // The area scaler itself with the row kernels of the level (the plain level's table entry is
         // the nearest-neighbour sampler, which is no comparison).
-        int before = OverrideCpuLevel(level);
+        OverrideCpuLevel(level);
         for (auto _ : state)
             ScaleImageAreaLinear(&out, source.get());
-        OverrideCpuLevel(before == level ? level : -1);
+        OverrideCpuLevel(-1);
     }
     benchmark::DoNotOptimize(out.pixels[0]);
 }

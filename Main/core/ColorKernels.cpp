@@ -21,15 +21,44 @@ void DoubleChromaRowsSse2(const uint8_t*, const uint8_t*, uint8_t*, uint8_t*, in
 
 namespace {
 
+template <int BytesPerPixel>
+void PutPixelX(int luma, const ChromaTerms& t, uint8_t* out)
+{
+    PutPixel(luma, t, out);
+    if constexpr (BytesPerPixel == 4)
+        out[3] = 0;
+}
+
 template <bool Is420, int BytesPerPixel, const YuvToRgbCoefficients& K>
 void PlanarToRgb(const uint8_t* y, const uint8_t* u, const uint8_t* v, int width, int height, uint8_t* out,
                  int outPitch)
 {
-    const ptrdiff_t chromaPitch = Is420 ? (width + 1) / 2 : width;
-    for (int row = 0; row < height; ++row) {
-        const ptrdiff_t c = (Is420 ? row / 2 : row) * chromaPitch;
-        PlanarRowTail(y + static_cast<ptrdiff_t>(row) * width, u + c, v + c, 0, width,
-                      out + static_cast<ptrdiff_t>(row) * outPitch, BytesPerPixel, Is420, K);
+    if constexpr (!Is420) {
+        for (int row = 0; row < height; ++row) {
+            const ptrdiff_t o = static_cast<ptrdiff_t>(row) * width;
+            PlanarRowTail(y + o, u + o, v + o, 0, width, out + static_cast<ptrdiff_t>(row) * outPitch, BytesPerPixel,
+                          false, K);
+        }
+        return;
+    }
+    // Each chroma sample's terms serve the two by two pixels that share it.
+    const ptrdiff_t chromaPitch = (width + 1) / 2;
+    for (int row = 0; row < height; row += 2) {
+        const int rows = std::min(2, height - row);
+        const uint8_t* cu = u + (row / 2) * chromaPitch;
+        const uint8_t* cv = v + (row / 2) * chromaPitch;
+        for (int r = 0; r < rows; ++r) {
+            const uint8_t* yr = y + static_cast<ptrdiff_t>(row + r) * width;
+            uint8_t* o = out + static_cast<ptrdiff_t>(row + r) * outPitch;
+            for (int x = 0; x + 1 < width; x += 2, o += 2 * BytesPerPixel) {
+                const ChromaTerms t = TermsOf(2 * (cu[x / 2] - 128), 2 * (cv[x / 2] - 128), K);
+                PutPixelX<BytesPerPixel>(LumaTerm(yr[x], K.videoRange), t, o);
+                PutPixelX<BytesPerPixel>(LumaTerm(yr[x + 1], K.videoRange), t, o + BytesPerPixel);
+            }
+            if (width % 2)
+                PlanarRowTail(yr, cu, cv, width - 1, width, out + static_cast<ptrdiff_t>(row + r) * outPitch,
+                              BytesPerPixel, true, K);
+        }
     }
 }
 

@@ -4,6 +4,7 @@
 #include "Main/core/ImageBase.h"
 #include "Main/core/LockedPixels.h"
 #include "Main/core/Memory.h"
+#include "Main/core/MyError.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -155,7 +156,9 @@ int ScaleImageAreaLinear(CImageBase* destination, CImageBase* source)
     return 1;
 }
 
-void ScaleRowsAreaLinear(int srcWidth, int srcHeight, CImageBase* destination, ScaleRowSource source, void* user)
+namespace {
+
+void ScaleRowsAreaLinearInside(int srcWidth, int srcHeight, CImageBase* destination, ScaleRowSource source, void* user)
 {
     if (!destination || !source || srcWidth <= 0 || srcHeight <= 0)
         return;
@@ -176,6 +179,20 @@ void ScaleRowsAreaLinear(int srcWidth, int srcHeight, CImageBase* destination, S
     };
     ScaleAreaLinear32(sw, srcHeight, rowAt, d.bits, destination->pitch, dw, destination->height, CCpuInfo().level);
     rowAt(srcHeight - 1);
+}
+
+} // namespace
+
+void ScaleRowsAreaLinear(int srcWidth, int srcHeight, CImageBase* destination, ScaleRowSource source, void* user)
+{
+    try {
+        ScaleRowsAreaLinearInside(srcWidth, srcHeight, destination, source, user);
+    }
+    catch (...) {
+        EMyInternalError error;
+        error.Format("Scaling rows of %d x %d pixels failed", srcWidth, srcHeight);
+        throw error;
+    }
 }
 
 void ScaleGreyBilinear(uint8_t* dst, int dstWidth, int dstHeight, const uint8_t* src, int srcWidth, int srcHeight,

@@ -34,8 +34,8 @@ void ScaleRowsNearest(int srcWidth, int srcHeight, CImageBase* destination, Scal
 // scaled directly, 24- and 8-bit ones through 32-bit rows, 16-bit (YUY2) ones as 4-byte pairs.
 // Uses the row kernels of the current processor level.
 int ScaleImageAreaLinear(CImageBase* destination, CImageBase* source);
-// The same from a row source, into a 32-bit destination or a 16-bit one (as pairs). Throws
-// std::bad_alloc when its rows cannot be allocated; the row source's exceptions pass through.
+// The same from a row source, into a 32-bit destination or a 16-bit one (as pairs). Raises
+// EMyInternalError when anything inside fails: an allocation or an exception of the row source.
 void ScaleRowsAreaLinear(int srcWidth, int srcHeight, CImageBase* destination, ScaleRowSource source, void* user);
 
 // Bilinear scaling of 8-bit single-channel pixels with 14-bit weights; a tap of weight 0 is not

@@ -6,9 +6,9 @@
 class CImageBase;
 class CYUV;
 
-// A CYUV into an RGB picture of at least its size: 32-bit destinations get 0 in the fourth byte,
-// others are written as 24-bit pixels; grey pictures are expanded as grey. Answers 1, or 0 when
-// either picture has no pixels, the destination is smaller or the format is 4:2:2.
+// A CYUV into a 24- or 32-bit RGB picture of at least its size (32-bit pixels get 0 in the fourth
+// byte); grey pictures are expanded as grey. Answers 1, or 0 when either picture has no pixels,
+// the destination is smaller or of another depth, or the format is 4:2:2.
 int ConvertYuvToRgb(int level, CImageBase* destination, CYUV* source);
 // A CYUV (grey, 4:2:0 or 4:4:4) into a YUY2 picture of at least its size. Answers 1 or 0.
 int ConvertYuvToYuy2(int level, CImageBase* destination, CYUV* source);

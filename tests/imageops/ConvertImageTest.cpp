@@ -3,6 +3,7 @@
 #include "Main/core/FitRect.h"
 #include "Main/core/FittedImage.h"
 #include "Main/core/ImageScale.h"
+#include "Main/core/MyError.h"
 #include "Main/core/RasterImage.h"
 
 #include <gtest/gtest.h>
@@ -309,4 +310,15 @@ TEST(ConvertImage, RowSourceScalers)
             }
         });
     }
+}
+
+// A failing row source surfaces as EMyInternalError from the area row scaler.
+TEST(ConvertImage, RowSourceFailureIsInternalError)
+{
+    CRasterImage d(4, 4, 32);
+    auto failing = [](void*, uint8_t**, int index) {
+        if (index == 3)
+            throw EMyFileFormatError();
+    };
+    EXPECT_THROW(ScaleRowsAreaLinear(8, 8, &d, failing, nullptr), EMyInternalError);
 }

@@ -112,6 +112,10 @@ TEST(ImageOps, FillsTintsAndBlends)
     // Blending a full-size mask into the subsampled picture stays inside every plane.
     auto yuvMask = Filled(60, 80, 8, 255);
     ASSERT_EQ(FillMaskedColor(&yuv, 1, 1, yuvMask.get(), 0x0000FF, 0x10000), 1);
+    EXPECT_EQ(SwapRedBlue(0x00112233), 0x00332211u);
+    const SYuvBytes white = RgbToYuv(255, 255, 255);
+    EXPECT_EQ(white.y, 235);
+    EXPECT_EQ(white.u, 128);
     EXPECT_EQ(GetRowBytes(1, 5), 16);
     EXPECT_EQ(GetRowBytes(4, 5), 10);
     EXPECT_EQ(GetRowBytes(2, 5), 0);

@@ -35,9 +35,11 @@ TEST(YuvConvert, CyuvToRgbFollowsJfif)
             if (format == eYuvGrey)
                 s.FillChroma();
             CRasterImage first(5, 3, bpp);
+            std::fill(first.pixels, first.pixels + first.size, 0); // rows have padding
             ASSERT_EQ(ConvertYuvToRgb(eCpuPlain, &first, &s), 1);
             for (int level : {eCpuSse2, eCpuMmx}) {
                 CRasterImage other(5, 3, bpp);
+                std::fill(other.pixels, other.pixels + other.size, 0);
                 ASSERT_EQ(ConvertYuvToRgb(level, &other, &s), 1);
                 EXPECT_EQ(0, std::memcmp(first.pixels, other.pixels, first.size));
             }
@@ -117,4 +119,40 @@ TEST(YuvConvert, PlanarReduction)
     ASSERT_NE(thumb, nullptr);
     EXPECT_EQ(thumb->width, 160);
     EXPECT_EQ(thumb->height, 120);
+}
+
+namespace {
+
+struct SPlanarSource {
+    CYUV* picture;
+    int last = -1;
+    static void Next(void* user, uint8_t** rows, int index)
+    {
+        auto* self = static_cast<SPlanarSource*>(user);
+        CYUV* p = self->picture;
+        EXPECT_GE(index, self->last);
+        self->last = index;
+        rows[0] = p->buffer + index * p->yPitch;
+        rows[1] = p->UPlane() + (index / 2) * p->uPitch;
+        rows[2] = p->VPlane() + (index / 2) * p->uPitch;
+    }
+};
+
+} // namespace
+
+// The row-source CYUV scaler gives what the whole-picture one gives.
+TEST(YuvConvert, PlanarRowSourceReduction)
+{
+    CYUV s(13, 9, eYuv420);
+    FillYuv(s, 5);
+    for (int level : {eCpuPlain, eCpuSse2, eCpuMmx}) {
+        CYUV byRows(5, 4, eYuv420), whole(5, 4, eYuv420);
+        byRows.Clear(); // the padding after each plane is compared too
+        whole.Clear();
+        SPlanarSource source{&s};
+        g_scaleYuvRowsKernels[level](13, 9, &byRows, &SPlanarSource::Next, &source);
+        ASSERT_EQ(g_scaleYuvImageKernels[level](&whole, &s), 1);
+        EXPECT_EQ(0, std::memcmp(byRows.buffer, whole.buffer, whole.size));
+        EXPECT_EQ(source.last, 8);
+    }
 }
