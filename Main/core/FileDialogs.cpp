@@ -107,41 +107,48 @@ std::unique_ptr<CStringArray> ParseMultiSelectResult(const char* result, std::si
     return files;
 }
 
+namespace {
+
+// Shows the dialog with the filter of the extensions; the dialog's result text, or an empty
+// buffer when cancelled.
+std::vector<char> AskForFiles(HWND__* owner, const char* initialFolder, const char* title,
+                              const char (*extensions)[kExtensionEntry], int files, bool multiSelect)
+{
+    std::vector<char> filter(kFileFilterBytes);
+    std::vector<char> result(kResultBytesPerFile * static_cast<std::size_t>(std::max(files, 1)));
+    OpenFileRequest request;
+    request.owner = owner;
+    request.filter = BuildFileFilter(title, extensions, nullptr, filter.data(), filter.size()) ? filter.data() : nullptr;
+    request.file = result.data();
+    request.fileSize = result.size();
+    request.initialFolder = initialFolder;
+    request.flags = OFN_EXPLORER | OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_NOCHANGEDIR |
+                    (multiSelect ? OFN_ALLOWMULTISELECT : 0);
+    if (!GetOpenFileName(&request))
+        result.clear();
+    return result;
+}
+
+} // namespace
+
 bool ChooseOpenFile(HWND__* owner, const char* initialFolder, std::string* path, const char* title,
                     const char (*extensions)[kExtensionEntry])
 {
     if (!path)
         return false;
     path->clear();
-    std::vector<char> filter(kFileFilterBytes);
-    std::vector<char> file(kResultBytesPerFile);
-    OpenFileRequest request;
-    request.owner = owner;
-    request.filter = BuildFileFilter(title, extensions, nullptr, filter.data(), filter.size()) ? filter.data() : nullptr;
-    request.file = file.data();
-    request.fileSize = file.size();
-    request.initialFolder = initialFolder;
-    request.flags = OFN_EXPLORER | OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_NOCHANGEDIR;
-    if (!GetOpenFileName(&request))
+    std::vector<char> result = AskForFiles(owner, initialFolder, title, extensions, 1, false);
+    if (result.empty())
         return false;
-    *path = std::string(file.data(), strnlen(file.data(), file.size()));
+    *path = std::string(result.data(), strnlen(result.data(), result.size()));
     return !path->empty();
 }
 
 std::unique_ptr<CStringArray> ChooseOpenFiles(HWND__* owner, const char* initialFolder, const char* title,
                                               const char (*extensions)[kExtensionEntry], int most)
 {
-    std::vector<char> filter(kFileFilterBytes);
-    std::vector<char> file(kResultBytesPerFile * static_cast<std::size_t>(std::max(most, 1)));
-    OpenFileRequest request;
-    request.owner = owner;
-    request.filter = BuildFileFilter(title, extensions, nullptr, filter.data(), filter.size()) ? filter.data() : nullptr;
-    request.file = file.data();
-    request.fileSize = file.size();
-    request.initialFolder = initialFolder;
-    request.flags = OFN_EXPLORER | OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_NOCHANGEDIR |
-                    OFN_ALLOWMULTISELECT;
-    if (!GetOpenFileName(&request))
+    std::vector<char> result = AskForFiles(owner, initialFolder, title, extensions, most, true);
+    if (result.empty())
         return nullptr;
-    return ParseMultiSelectResult(file.data(), file.size());
+    return ParseMultiSelectResult(result.data(), result.size());
 }

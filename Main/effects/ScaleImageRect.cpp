@@ -1,0 +1,208 @@
+#include "Main/effects/ScaleImageRect.h"
+
+#include "Main/core/CpuInfo.h"
+#include "Main/core/ImageBase.h"
+#include "Main/core/LockedPixels.h"
+#include "Main/effects/ScaleRectKernels.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <new>
+#include <vector>
+
+namespace {
+
+// The source pixels that make each output pixel along one axis and their 14-bit weights, which add
+// up to kScaleUnity for every output so that flat areas keep their value exactly.
+struct STaps
+{
+    int width = 0;  // taps per output
+    std::vector<int> first;
+    std::vector<std::int16_t> weights;  // `width` per output, zero past the used ones
+};
+
+// Positions are 16.16 source pixel coordinates; `start` and `length` describe the covered span.
+STaps MakeTaps(std::int64_t start, std::int64_t length, int outputs, int sourceSize)
+{
+    STaps taps;
+    const std::int64_t step = length / outputs;  // 16.16 source pixels per output pixel
+    const std::int64_t last = static_cast<std::int64_t>(sourceSize - 1) << 16;
+    taps.first.resize(outputs);
+    if (step <= 65536) {
+        // Enlarging (or equal): linear between the two nearest pixel centres.
+        taps.width = 2;
+        taps.weights.assign(static_cast<size_t>(outputs) * 2, 0);
+        for (int i = 0; i < outputs; ++i) {
+            std::int64_t pos = start + (length * (2 * i + 1)) / (2 * outputs) - 32768;
+            pos = std::clamp<std::int64_t>(pos, 0, last);
+            const int p = static_cast<int>(pos >> 16);
+            const int second = p + 1 < sourceSize ? static_cast<int>(((pos & 0xFFFF) * kScaleUnity) >> 16) : 0;
+            taps.first[i] = p;
+            taps.weights[2 * i] = static_cast<std::int16_t>(kScaleUnity - second);
+            taps.weights[2 * i + 1] = static_cast<std::int16_t>(second);
+        }
+        return taps;
+    }
+    // Reducing: every source pixel counts with the part of it the output pixel covers.
+    taps.width = static_cast<int>((step + 65535) >> 16) + 1;
+    taps.weights.assign(static_cast<size_t>(outputs) * taps.width, 0);
+    for (int i = 0; i < outputs; ++i) {
+        const std::int64_t a = start + (length * i) / outputs;
+        const std::int64_t b = start + (length * (i + 1)) / outputs;
+        const int p = static_cast<int>(a >> 16);
+        taps.first[i] = std::min(p, sourceSize - 1);
+        std::int16_t* w = &taps.weights[static_cast<size_t>(i) * taps.width];
+        int sum = 0;
+        int biggest = 0;
+        for (int k = 0; k < taps.width; ++k) {
+            const std::int64_t lo = std::max(a, std::int64_t{p + k} << 16);
+            const std::int64_t hi = std::min(b, std::int64_t{p + k + 1} << 16);
+            if (hi <= lo || p + k >= sourceSize)
+                continue;
+            w[k] = static_cast<std::int16_t>(((hi - lo) * kScaleUnity) / (b - a));
+            sum += w[k];
+            if (w[k] > w[biggest])
+                biggest = k;
+        }
+        w[biggest] = static_cast<std::int16_t>(w[biggest] + kScaleUnity - sum);
+    }
+    return taps;
+}
+
+// True when every output takes one source pixel whole, in order from the first: the axis is only
+// shifted, not scaled.
+bool IsShift(const STaps& taps)
+{
+    for (size_t i = 0; i < taps.first.size(); ++i)
+        if (taps.first[i] != taps.first[0] + static_cast<int>(i) || taps.weights[i * taps.width] != kScaleUnity)
+            return false;
+    return true;
+}
+
+// One source row scaled along x into 4 work values per pixel (a 24-bit source gives 0 as its
+// fourth value): the general form for any number of taps and for 24-bit two-tap rows.
+template <int SourceBytes>
+void ScaleRowX(std::int16_t* work, const std::uint8_t* source, const STaps& taps, int outputs)
+{
+    for (int i = 0; i < outputs; ++i, work += 4) {
+        const std::uint8_t* s = source + static_cast<std::ptrdiff_t>(taps.first[i]) * SourceBytes;
+        const std::int16_t* w = &taps.weights[static_cast<size_t>(i) * taps.width];
+        int sum[4] = {0, 0, 0, 0};
+        for (int k = 0; k < taps.width; ++k, s += SourceBytes)
+            if (w[k])
+                for (int c = 0; c < SourceBytes; ++c)
+                    sum[c] += w[k] * s[c];
+        for (int c = 0; c < 4; ++c)
+            work[c] = static_cast<std::int16_t>((sum[c] + 64) >> 7);
+    }
+}
+
+// The copy of an axis that is only shifted.
+template <int SourceBytes>
+void WidenRowX(std::int16_t* work, const std::uint8_t* source, int outputs)
+{
+    for (int i = 0; i < outputs; ++i, work += 4, source += SourceBytes) {
+        for (int c = 0; c < SourceBytes; ++c)
+            work[c] = static_cast<std::int16_t>(source[c] << 7);
+        if constexpr (SourceBytes == 3)
+            work[3] = 0;
+    }
+}
+
+void ScaleRow(std::int16_t* work, const std::uint8_t* source, int sourceBytes, const STaps& taps, bool shift,
+              int outputs, int level)
+{
+    const bool four = sourceBytes == 4;
+    if (shift) {
+        source += static_cast<std::ptrdiff_t>(taps.first[0]) * sourceBytes;
+        four ? WidenRowX<4>(work, source, outputs) : WidenRowX<3>(work, source, outputs);
+    }
+    else if (taps.width == 2 && four)
+        g_scaleRowLinearKernels[level](work, source, taps.first.data(), taps.weights.data(), outputs);
+    else if (four)
+        g_scaleRowTapsKernels[level](work, source, taps.first.data(), taps.weights.data(), taps.width, outputs);
+    else
+        four ? ScaleRowX<4>(work, source, taps, outputs) : ScaleRowX<3>(work, source, taps, outputs);
+}
+
+void NarrowSumY(std::uint8_t* out, const std::int32_t* sum, size_t values)
+{
+    for (size_t i = 0; i < values; ++i)
+        out[i] = static_cast<std::uint8_t>((sum[i] + (1 << 20)) >> 21);
+}
+
+} // namespace
+
+int ScaleImageRect(CImageBase* destination, CImageBase* source, const int rect[4])
+{
+    if (!destination || !source || !rect)
+        return 0;
+    for (CImageBase* p : {destination, source})
+        if (p->IsYuvImage() || (p->bpp != 24 && p->bpp != 32) || p->width <= 0 || p->height <= 0)
+            return 0;
+    const std::int64_t left = std::clamp<std::int64_t>(rect[0], 0, std::int64_t{source->width} * 256);
+    const std::int64_t top = std::clamp<std::int64_t>(rect[1], 0, std::int64_t{source->height} * 256);
+    const std::int64_t right = std::clamp<std::int64_t>(rect[2], 0, std::int64_t{source->width} * 256);
+    const std::int64_t bottom = std::clamp<std::int64_t>(rect[3], 0, std::int64_t{source->height} * 256);
+    if (right <= left || bottom <= top)
+        return 0;
+    const int width = destination->width;
+    const int height = destination->height;
+    const int sourceBytes = source->bpp / 8;
+    const int destinationBytes = destination->bpp / 8;
+    const int level = CCpuInfo().level;
+    try {
+        const STaps tx = MakeTaps(left << 8, (right - left) << 8, width, source->width);
+        const STaps ty = MakeTaps(top << 8, (bottom - top) << 8, height, source->height);
+        const bool shift = IsShift(tx);
+        CPixelLock dl(destination), sl(source);
+        if (!dl.bits || !sl.bits)
+            return 0;
+        // A ring of scaled source rows, enough for every row one output row needs.
+        const int ring = ty.width + 1;
+        const size_t rowValues = static_cast<size_t>(width) * 4;
+        std::vector<std::int16_t> rows(rowValues * ring);
+        std::vector<int> rowOf(ring, -1);
+        auto scaled = [&](int y) -> const std::int16_t* {
+            std::int16_t* work = &rows[rowValues * (y % ring)];
+            if (rowOf[y % ring] != y) {
+                ScaleRow(work, sl.Row(y), sourceBytes, tx, shift, width, level);
+                rowOf[y % ring] = y;
+            }
+            return work;
+        };
+        BlendWorkRowsKernel* blend = g_blendWorkRowsKernels[level];
+        std::vector<std::int32_t> sum;
+        std::vector<std::uint8_t> line(destinationBytes == 4 ? 0 : rowValues);
+        for (int y = 0; y < height; ++y) {
+            std::uint8_t* out = destinationBytes == 4 ? dl.Row(y) : line.data();
+            const std::int16_t* w = &ty.weights[static_cast<size_t>(y) * ty.width];
+            const int first = ty.first[y];
+            if (ty.width == 2) {
+                const std::int16_t* a = scaled(first);
+                blend(out, a, w[1] ? scaled(first + 1) : a, w[0], w[1], rowValues);
+            }
+            else {
+                sum.assign(rowValues, 0);
+                for (int k = 0; k < ty.width; ++k) {
+                    if (!w[k])
+                        continue;
+                    const std::int16_t* r = scaled(first + k);
+                    for (size_t i = 0; i < rowValues; ++i)
+                        sum[i] += w[k] * r[i];
+                }
+                NarrowSumY(out, sum.data(), rowValues);
+            }
+            if (destinationBytes == 3) {
+                std::uint8_t* d = dl.Row(y);
+                for (int x = 0; x < width; ++x)
+                    std::memcpy(d + 3 * x, &line[4 * static_cast<size_t>(x)], 3);
+            }
+        }
+    }
+    catch (const std::bad_alloc&) {
+        return 0;
+    }
+    return 1;
+}

@@ -1,0 +1,141 @@
+// Every picture effect and transition on 1920 x 1080 32-bit pictures at the SSE2 level, each
+// against a plain copy of one frame in the same run. Prints each one's cost in frame copies and the
+// slowest ten. Goal: none above 10. Run with --benchmark_repetitions=N to take the fastest of N.
+
+#include "Main/core/CpuInfo.h"
+#include "Main/core/Memory.h"
+#include "Main/core/RasterImage.h"
+#include "Main/effects/PictureEffect.h"
+#include "Main/effects/Transition.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kWidth = 1920;
+constexpr int kHeight = 1080;
+constexpr int kProgress = 30000;  // a middle frame: both pictures and any blend are in play
+
+std::unique_ptr<CRasterImage> Picture(std::uint32_t seed)
+{
+    auto picture = std::make_unique<CRasterImage>(kWidth, kHeight, 32, true);
+    std::mt19937 rng(seed);
+    // Smooth content with some noise, nearer to photographs than pure noise.
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            std::uint8_t* p = picture->pixels + static_cast<size_t>(y) * picture->pitch + 4 * x;
+            p[0] = static_cast<std::uint8_t>(x / 8 + (rng() & 15));
+            p[1] = static_cast<std::uint8_t>(y / 5 + (rng() & 15));
+            p[2] = static_cast<std::uint8_t>((x + y) / 12);
+            p[3] = 0;
+        }
+    return picture;
+}
+
+struct SPictures
+{
+    std::unique_ptr<CRasterImage> a = Picture(1), b = Picture(2), out = Picture(3);
+};
+
+SPictures& Pictures()
+{
+    static SPictures pictures;
+    return pictures;
+}
+
+void FrameCopy(benchmark::State& state)
+{
+    SPictures& p = Pictures();
+    for (auto _ : state) {
+        FastCopy(p.out->pixels, p.a->pixels, static_cast<size_t>(p.a->size));
+        benchmark::DoNotOptimize(p.out->pixels);
+    }
+}
+
+void Effect(benchmark::State& state, int type)
+{
+    SPictures& p = Pictures();
+    auto effect = CreatePictureEffect(type);
+    // The animations step once per call whatever the progress; 1 keeps them animating.
+    const int progress = type >= 6 && type <= 8 ? 1 : kProgress;
+    // The first call builds the animations' state and the turns' working picture; a running
+    // slideshow pays that once per clip, not per frame.
+    effect->Apply(p.a.get(), p.out.get(), progress);
+    for (auto _ : state) {
+        effect->Apply(p.a.get(), p.out.get(), progress);
+        benchmark::DoNotOptimize(p.out->pixels);
+    }
+}
+
+void Transition(benchmark::State& state, int type)
+{
+    SPictures& p = Pictures();
+    auto transition = CreateTransition(type);
+    for (auto _ : state) {
+        transition->Apply(p.a.get(), p.b.get(), p.out.get(), kProgress);
+        benchmark::DoNotOptimize(p.out->pixels);
+    }
+}
+
+// Keeps every run's time per iteration for the ratios printed at the end.
+class CRatioReporter : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs)
+            if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
+                // The fastest repetition: the machine may be shared, and other load only adds time.
+                const std::string name = run.run_name.function_name;
+                const double t = run.GetAdjustedRealTime();
+                const auto found = times.find(name);
+                times[name] = found == times.end() ? t : std::min(found->second, t);
+            }
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    std::map<std::string, double> times;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    OverrideCpuLevel(eCpuSse2);
+    benchmark::RegisterBenchmark("FrameCopy", FrameCopy)->Unit(benchmark::kMillisecond);
+    for (int type = 0; type < kPictureEffectTypeCount; ++type)
+        benchmark::RegisterBenchmark(("Effect/" + std::to_string(type)).c_str(), Effect, type)
+            ->Unit(benchmark::kMillisecond);
+    for (int type = 0; type < kTransitionTypeCount; ++type)
+        benchmark::RegisterBenchmark(("Transition/" + std::to_string(type)).c_str(), Transition, type)
+            ->Unit(benchmark::kMillisecond);
+    benchmark::Initialize(&argc, argv);
+    CRatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+
+    const auto copy = reporter.times.find("FrameCopy");
+    if (copy == reporter.times.end() || copy->second <= 0)
+        return 0;
+    std::vector<std::pair<double, std::string>> ratios;
+    for (const auto& [name, time] : reporter.times)
+        if (name != "FrameCopy")
+            ratios.emplace_back(time / copy->second, name);
+    std::sort(ratios.rbegin(), ratios.rend());
+    std::printf("\nCost in frame copies (one copy of a 1920x1080x32 frame = %.3f ms), CPU level %d:\n", copy->second,
+                CCpuInfo().level);
+    for (const auto& [ratio, name] : ratios)
+        std::printf("  %-16s %7.2f%s\n", name.c_str(), ratio, ratio > 10 ? "  over the goal of 10" : "");
+    std::printf("\nSlowest ten:\n");
+    for (size_t i = 0; i < ratios.size() && i < 10; ++i)
+        std::printf("  %-16s %7.2f\n", ratios[i].second.c_str(), ratios[i].first);
+    return 0;
+}
