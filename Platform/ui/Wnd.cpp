@@ -894,8 +894,13 @@ int CWnd::RunModalLoop()
         return -1;
     QEventLoop loop;
     m_impl->modalLoop = &loop;
-    // Nothing of this object is touched after the loop: a handler may have deleted it.
-    return loop.exec(QEventLoop::DialogExec);
+    const HWND handle = m_hWnd;
+    const int result = loop.exec(QEventLoop::DialogExec);
+    // A handler may have deleted this object: it is touched only while its window still exists.
+    // A loop ended by the application quitting leaves no pointer to itself behind.
+    if (FromHandle(handle) == this && m_impl->modalLoop == &loop)
+        m_impl->modalLoop = nullptr;
+    return result;
 }
 
 void CWnd::EndModalLoop(int result)

@@ -1,0 +1,203 @@
+#pragma once
+
+// Skin layouts: the ".WUI" files of the UI folder, read whole into memory, and the layout of one
+// window built from such a file and the window's control table: its groups (background pictures
+// with controls on them), rectangles, and the controls, which move with the window's edges by their
+// anchor flags.
+
+#include "Main/core/RasterImage.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class CDC;
+class CWnd;
+class CGraphButton;
+struct HWND__;
+
+enum eLayoutElementKind : std::int32_t
+{
+    eLayoutButton = 0,
+    eLayoutScrollBar = 2,
+    eLayoutGroup = 3,
+    eLayoutRect = 4,
+    eLayoutLinkedButton = 5, // only in control tables: a button row asking for the linked variant
+};
+
+// Anchor flags: follow the right edge, the bottom edge, stay centred horizontally, vertically.
+constexpr std::uint32_t kAnchorRight = 1;
+constexpr std::uint32_t kAnchorBottom = 2;
+constexpr std::uint32_t kAnchorCentreX = 4;
+constexpr std::uint32_t kAnchorCentreY = 8;
+
+// One row of a window's control table; the table ends with a row whose name is empty.
+struct SkinControlDesc
+{
+    char name[32];
+    int kind;
+    int controlId;
+    int tipTextId;
+};
+
+constexpr char kSkinLayoutMagic[] = "Solvarin WUI File 1.01";
+constexpr int kSkinLayoutMagicSize = 22;
+constexpr int kSkinLayoutHeaderSize = 38;
+constexpr int kSkinEntryHeaderSize = 56;
+
+// The folder layout files are looked up in; the string must outlive every layout opened.
+void SetSkinLayoutFolder(const char* folder);
+const char* GetSkinLayoutFolder();
+
+class CSkinLayoutFile
+{
+public:
+    explicit CSkinLayoutFile(const char* name);
+    ~CSkinLayoutFile();
+    CSkinLayoutFile(const CSkinLayoutFile&) = delete;
+    CSkinLayoutFile& operator=(const CSkinLayoutFile&) = delete;
+
+    // 1 when read (or already in memory, then only rewound), 0 when the file cannot be opened;
+    // EMyUIError when it is not a layout file or its entries do not fit it.
+    int Load();
+    // The same from bytes in memory (a whole file, header included).
+    int LoadFromMemory(const std::uint8_t* bytes, std::size_t size);
+    void Rewind() { m_cursor = 0; }
+    // The next entry from the cursor on whose name matches (case ignored), or the next one when
+    // name is null; null at the end. `size` receives the entry's size.
+    const std::uint8_t* NextEntry(const char* name, std::uint32_t* size = nullptr);
+    void FreeData();
+    bool HasData() const { return m_loaded; }
+
+    char name[32]{};
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    std::uint32_t reserved1 = 0;
+    std::uint32_t reserved2 = 0;
+
+private:
+    std::vector<std::uint8_t> m_data; // the entries, after the file header
+    std::size_t m_cursor = 0;
+    bool m_loaded = false; // a file of only the header is loaded and has no entries
+};
+
+class CLayoutElement
+{
+public:
+    CLayoutElement() = default;
+    virtual ~CLayoutElement();
+    CLayoutElement(const CLayoutElement&) = delete;
+    CLayoutElement& operator=(const CLayoutElement&) = delete;
+
+    // Moves the element's window from its layout position by the anchor rule.
+    virtual void Relayout(int dx, int dy);
+    virtual void Enable(int enable, int redraw);
+    virtual void Show(int show);
+    virtual void SetAnchor(std::uint32_t flags);
+    // Reads the element from its entry (`size` bytes, checked); EMyUIError when it does not fit.
+    virtual int Load(const std::uint8_t* entry, std::uint32_t size);
+    virtual int Create(CWnd* parent);
+
+    char name[32]{};
+    int kind = 0;
+    HWND__* window = nullptr;
+    int controlId = 0;
+    std::uint32_t recordSize = 0;
+    int enabled = 1;
+    int visible = 1;
+    std::uint16_t x = 0, y = 0, width = 0, height = 0;
+    std::int32_t splitPoint = -1;
+    std::uint32_t anchorFlags = 0;
+
+protected:
+    int LoadHeader(const std::uint8_t* entry, std::uint32_t size);
+};
+
+class CLayoutRect : public CLayoutElement
+{
+public:
+    int Load(const std::uint8_t* entry, std::uint32_t size) override;
+    std::uint32_t extra = 0;
+};
+
+class CLayoutGroup : public CLayoutElement
+{
+public:
+    CLayoutGroup();
+    ~CLayoutGroup() override;
+    void Enable(int enable, int redraw) override;
+    void Show(int show) override;
+    void SetAnchor(std::uint32_t flags) override;
+    // Answers the offset of the child count within the entry.
+    int Load(const std::uint8_t* entry, std::uint32_t size) override;
+
+    int stretchAxis = 1;
+    std::int32_t splitPoint2 = -1;
+    std::unique_ptr<CRasterImage> background;
+    std::vector<std::unique_ptr<CLayoutElement>> children;
+};
+
+class CLayoutImageElement : public CLayoutElement
+{
+public:
+    int Load(const std::uint8_t* entry, std::uint32_t size) override;
+    std::unique_ptr<CRasterImage> pictures[8];
+};
+
+class CLayoutScrollElement : public CLayoutElement
+{
+public:
+    int Load(const std::uint8_t* entry, std::uint32_t size) override;
+    int axis = 0;
+    int loadedWidth = 0;
+    int loadedHeight = 0;
+    std::unique_ptr<CRasterImage> tracks[8];
+    std::unique_ptr<CRasterImage> thumbs[8];
+};
+
+class CSkinLayout
+{
+public:
+    // Opens the layout file of that name; EMyUIError when it cannot be read.
+    CSkinLayout(const char* layoutName, const SkinControlDesc* table);
+    // Builds from a file already loaded by another window; the file stays that window's.
+    CSkinLayout(CSkinLayoutFile* file, const SkinControlDesc* table);
+    ~CSkinLayout();
+    CSkinLayout(const CSkinLayout&) = delete;
+    CSkinLayout& operator=(const CSkinLayout&) = delete;
+
+    // Moves every element so that the bounding box of the groups and rectangles starts at (0, 0),
+    // sizes the layout to the box, and answers the box as it was.
+    void NormaliseOrigin(RECT* bounds);
+    void Relayout(int clientWidth, int clientHeight);
+    void CreateControls(CWnd* parent);
+    // Paints the visible groups' backgrounds for a client area of that size.
+    void Paint(CDC* dc, int clientWidth, int clientHeight);
+
+    int GetRect(const char* elementName, RECT* rect, std::uint32_t* extra = nullptr) const;
+    CLayoutElement* FindElement(const char* elementName) const;
+    CLayoutElement* FindControlById(int id) const;
+    CLayoutGroup* FindGroup(const char* groupName) const;
+    CGraphButton* FindControl(const char* controlName) const;
+    void FreeFile();
+    CSkinLayoutFile* File() const { return m_file; }
+
+    char name[44]{};
+    int width = 0;
+    int height = 0;
+    std::vector<std::unique_ptr<CLayoutGroup>> groups;
+    std::vector<std::unique_ptr<CLayoutRect>> rects;
+    const SkinControlDesc* table = nullptr;
+
+private:
+    void Build();
+    std::unique_ptr<CLayoutElement> MakeChild(const std::uint8_t* entry, std::uint32_t size);
+
+    CSkinLayoutFile* m_file = nullptr;
+    bool m_ownsFile = false;
+};
+
+// Draws a picture (or its source rectangle) unscaled with its top-left at (x, y).
+void DrawPicture(CDC* dc, CImageBase* picture, int x, int y, const RECT* source = nullptr);
+// Draws the source rectangle of the picture stretched into (x, y, width, height).
+void StretchPicture(CDC* dc, CImageBase* picture, int x, int y, int width, int height, const RECT& source);

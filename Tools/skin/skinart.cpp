@@ -1,0 +1,345 @@
+// skinart: draws the pictures of our skins (flat and gradient art in the toolkit's bevel colours)
+// and writes them as ".UI" (BMP) and ".jp" (JPEG) files.
+//   skinart <output folder>
+
+#include "Main/core/ImageFile.h"
+#include "Main/core/JpegCodec.h"
+#include "Main/core/RasterImage.h"
+#include "Platform/base/TextCodec.h"
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+#include <QRadialGradient>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <string>
+
+namespace {
+
+std::string g_folder;
+bool g_failed = false;
+
+const QColor kBevelOuter(200, 215, 225);
+const QColor kBevelMid(156, 173, 190);
+const QColor kBevelInner(237, 241, 246);
+const QColor kFaceTop(208, 219, 228);
+const QColor kFaceBottom(134, 153, 174);
+const QColor kHighlight(151, 181, 206);
+const QColor kIcon(38, 56, 82);
+
+std::unique_ptr<CRasterImage> ToRaster(const QImage& image)
+{
+    QImage rgb = image.convertToFormat(QImage::Format_RGB888);
+    auto picture = std::make_unique<CRasterImage>(rgb.width(), rgb.height(), 24);
+    for (int y = 0; y < rgb.height(); ++y) {
+        const uchar* src = rgb.constScanLine(y);
+        std::uint8_t* dst = picture->pixels + static_cast<std::size_t>(y) * picture->pitch;
+        for (int x = 0; x < rgb.width(); ++x) {
+            dst[3 * x] = src[3 * x + 2];
+            dst[3 * x + 1] = src[3 * x + 1];
+            dst[3 * x + 2] = src[3 * x];
+        }
+    }
+    return picture;
+}
+
+void SaveUi(const std::string& name, const QImage& image)
+{
+    auto picture = ToRaster(image);
+    const std::string path = g_folder + "/" + name + ".UI";
+    if (!SaveBmpImage(picture.get(), Utf8ToWide(path).c_str())) {
+        std::fprintf(stderr, "skinart: cannot write %s\n", path.c_str());
+        g_failed = true;
+    }
+}
+
+void SaveJp(const std::string& name, const QImage& image)
+{
+    auto picture = ToRaster(image);
+    const std::string path = g_folder + "/" + name + ".jp";
+    if (!SaveJpeg(picture.get(), Utf8ToWide(path).c_str(), 90)) {
+        std::fprintf(stderr, "skinart: cannot write %s\n", path.c_str());
+        g_failed = true;
+    }
+}
+
+QImage Canvas(int w, int h, QColor fill)
+{
+    QImage image(w, h, QImage::Format_RGB32);
+    image.fill(fill);
+    return image;
+}
+
+void VerticalGradient(QPainter& p, QRectF r, QColor top, QColor bottom)
+{
+    QLinearGradient g(r.topLeft(), r.bottomLeft());
+    g.setColorAt(0, top);
+    g.setColorAt(1, bottom);
+    p.fillRect(r, g);
+}
+
+// The toolbar's background: a soft blue-grey gradient between a light top line and a dark base.
+QImage ToolbarBackground(int w, int h)
+{
+    QImage image = Canvas(w, h, kFaceTop);
+    QPainter p(&image);
+    VerticalGradient(p, QRectF(0, 0, w, h), QColor(236, 242, 247), QColor(189, 204, 219));
+    p.setPen(kBevelInner);
+    p.drawLine(0, 0, w, 0);
+    p.setPen(kBevelMid);
+    p.drawLine(0, h - 1, w, h - 1);
+    return image;
+}
+
+QImage StatusBackground(int w, int h)
+{
+    QImage image = Canvas(w, h, QColor(225, 232, 239));
+    QPainter p(&image);
+    p.setPen(kBevelMid);
+    p.drawLine(0, 0, w, 0);
+    p.setPen(Qt::white);
+    p.drawLine(0, 1, w, 1);
+    return image;
+}
+
+// A vertical splitter bar with a grip in its middle.
+QImage SplitBar(int w, int h)
+{
+    QImage image = Canvas(w, h, kBevelOuter);
+    QPainter p(&image);
+    QLinearGradient g(0, 0, w, 0);
+    g.setColorAt(0, kBevelInner);
+    g.setColorAt(0.5, QColor(214, 225, 235));
+    g.setColorAt(1, QColor(176, 193, 209));
+    p.fillRect(QRect(0, 0, w, h), g);
+    p.setPen(kBevelMid);
+    p.drawLine(w - 1, 0, w - 1, h);
+    p.setPen(Qt::white);
+    p.drawLine(0, 0, 0, h);
+    p.setRenderHint(QPainter::Antialiasing);
+    for (int i = -2; i <= 2; ++i) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(kBevelMid);
+        p.drawEllipse(QPointF(w / 2.0, h / 2.0 + i * 5), 1.2, 1.2);
+    }
+    return image;
+}
+
+using IconPainter = std::function<void(QPainter&, QRectF, QColor)>;
+
+enum class Face { Normal, Hover, Down, Disabled, Checked, CheckedHover, CheckedDown, CheckedDisabled };
+
+// A toolbar button in one state: the toolbar's own gradient behind a rounded face, the icon on it.
+QImage ToolButton(int size, int toolbarHeight, int top, Face face, const IconPainter& icon)
+{
+    QImage bar = ToolbarBackground(1, toolbarHeight);
+    QImage image = Canvas(size, size, Qt::white);
+    QPainter p(&image);
+    for (int y = 0; y < size; ++y)
+        p.fillRect(QRect(0, y, size, 1), bar.pixelColor(0, std::min(top + y, toolbarHeight - 1)));
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF r(0.5, 0.5, size - 1.0, size - 1.0);
+    const bool checked = face >= Face::Checked;
+    const bool down = face == Face::Down || face == Face::CheckedDown;
+    const bool hover = face == Face::Hover || face == Face::CheckedHover;
+    const bool disabled = face == Face::Disabled || face == Face::CheckedDisabled;
+    if (hover || down || checked) {
+        QLinearGradient g(r.topLeft(), r.bottomLeft());
+        if (down) {
+            g.setColorAt(0, QColor(150, 172, 195));
+            g.setColorAt(1, QColor(200, 215, 228));
+        } else if (checked) {
+            g.setColorAt(0, QColor(190, 210, 230));
+            g.setColorAt(1, QColor(160, 188, 214));
+        } else {
+            g.setColorAt(0, QColor(252, 253, 254));
+            g.setColorAt(1, QColor(214, 226, 238));
+        }
+        p.setBrush(g);
+        p.setPen(QPen(down || checked ? kFaceBottom : kHighlight, 1));
+        p.drawRoundedRect(r, 4, 4);
+        if (!down) {
+            p.setPen(QPen(QColor(255, 255, 255, 170), 1));
+            p.setBrush(Qt::NoBrush);
+            p.drawRoundedRect(r.adjusted(1, 1, -1, -1), 3, 3);
+        }
+    }
+    QColor ink = disabled ? QColor(160, 170, 182) : kIcon;
+    QRectF iconBox = r.adjusted(7, 7, -7, -7);
+    if (down)
+        iconBox.translate(1, 1);
+    icon(p, iconBox, ink);
+    return image;
+}
+
+void Triangle(QPainter& p, QPointF a, QPointF b, QPointF c, QColor ink)
+{
+    QPainterPath path;
+    path.moveTo(a);
+    path.lineTo(b);
+    path.lineTo(c);
+    path.closeSubpath();
+    p.fillPath(path, ink);
+}
+
+const IconPainter kBack = [](QPainter& p, QRectF r, QColor ink) {
+    Triangle(p, {r.left(), r.center().y()}, {r.center().x() + 1, r.top()}, {r.center().x() + 1, r.bottom()}, ink);
+    p.fillRect(QRectF(r.center().x(), r.center().y() - 2.5, r.width() / 2, 5), ink);
+};
+const IconPainter kForward = [](QPainter& p, QRectF r, QColor ink) {
+    Triangle(p, {r.right(), r.center().y()}, {r.center().x() - 1, r.top()}, {r.center().x() - 1, r.bottom()}, ink);
+    p.fillRect(QRectF(r.left(), r.center().y() - 2.5, r.width() / 2, 5), ink);
+};
+const IconPainter kPlay = [](QPainter& p, QRectF r, QColor ink) {
+    Triangle(p, r.topLeft() + QPointF(2, 0), r.bottomLeft() + QPointF(2, 0), {r.right(), r.center().y()}, ink);
+};
+const IconPainter kStop = [](QPainter& p, QRectF r, QColor ink) { p.fillRect(r.adjusted(1, 1, -1, -1), ink); };
+const IconPainter kPlus = [](QPainter& p, QRectF r, QColor ink) {
+    p.fillRect(QRectF(r.left(), r.center().y() - 1.5, r.width(), 3), ink);
+    p.fillRect(QRectF(r.center().x() - 1.5, r.top(), 3, r.height()), ink);
+};
+const IconPainter kMinus = [](QPainter& p, QRectF r, QColor ink) {
+    p.fillRect(QRectF(r.left(), r.center().y() - 1.5, r.width(), 3), ink);
+};
+const IconPainter kMenu = [](QPainter& p, QRectF r, QColor ink) {
+    for (int i = 0; i < 3; ++i)
+        p.fillRect(QRectF(r.left(), r.top() + 1 + i * (r.height() - 2) / 2.0 - 1, r.width(), 2.4), ink);
+};
+const IconPainter kLoop = [](QPainter& p, QRectF r, QColor ink) {
+    p.setPen(QPen(ink, 2.2));
+    p.setBrush(Qt::NoBrush);
+    p.drawArc(r.adjusted(1, 1, -1, -1), 30 * 16, 300 * 16);
+    Triangle(p, {r.right() - 5, r.top()}, {r.right() + 1, r.top() + 3}, {r.right() - 3.5, r.top() + 7}, ink);
+};
+
+void ButtonSet(const std::string& name, const IconPainter& icon, bool withChecked)
+{
+    static const char* const kSuffix[8] = {"_normal",  "_highlight",        "_down",        "_disable",
+                                           "_checked", "_checkedhighlight", "_checkeddown", "_checkeddisable"};
+    for (int i = 0; i < (withChecked ? 8 : 4); ++i)
+        SaveUi(name + kSuffix[i], ToolButton(28, 44, 8, static_cast<Face>(i), icon));
+}
+
+// Radio marks for text buttons, on the button face colour so that tinting finds their corners.
+QImage RadioMark(Face face)
+{
+    QImage image = Canvas(16, 16, QColor(236, 233, 216));
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    QRadialGradient g(QPointF(6, 6), 9);
+    g.setColorAt(0, Qt::white);
+    g.setColorAt(1, face == Face::Hover ? QColor(214, 228, 242) : QColor(220, 226, 232));
+    p.setBrush(g);
+    p.setPen(QPen(face == Face::Hover ? kHighlight : kBevelMid, 1.2));
+    p.drawEllipse(QRectF(1.5, 1.5, 13, 13));
+    if (face == Face::Down) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(49, 106, 197));
+        p.drawEllipse(QRectF(5, 5, 6, 6));
+    }
+    return image;
+}
+
+// Small menu pictures on white: the menu keys white out over its background and tints it when the
+// item is selected.
+QImage MenuIcon(const std::function<void(QPainter&)>& draw)
+{
+    QImage image = Canvas(16, 16, Qt::white);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    draw(p);
+    return image;
+}
+
+QImage Photo(int w, int h)
+{
+    QImage image = Canvas(w, h, Qt::white);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    VerticalGradient(p, QRectF(0, 0, w, h * 0.65), QColor(70, 130, 200), QColor(250, 205, 150));
+    QRadialGradient sun(QPointF(w * 0.7, h * 0.42), h * 0.18);
+    sun.setColorAt(0, QColor(255, 250, 220));
+    sun.setColorAt(0.5, QColor(255, 214, 120));
+    sun.setColorAt(1, QColor(255, 214, 120, 0));
+    p.setPen(Qt::NoPen);
+    p.setBrush(sun);
+    p.drawEllipse(QPointF(w * 0.7, h * 0.42), h * 0.18, h * 0.18);
+    QPainterPath hills;
+    hills.moveTo(0, h * 0.62);
+    hills.cubicTo(w * 0.25, h * 0.45, w * 0.45, h * 0.7, w * 0.65, h * 0.58);
+    hills.cubicTo(w * 0.8, h * 0.5, w * 0.9, h * 0.6, w, h * 0.55);
+    hills.lineTo(w, h);
+    hills.lineTo(0, h);
+    hills.closeSubpath();
+    QLinearGradient green(0, h * 0.5, 0, h);
+    green.setColorAt(0, QColor(74, 128, 72));
+    green.setColorAt(1, QColor(30, 70, 40));
+    p.fillPath(hills, green);
+    QPainterPath lake;
+    lake.addEllipse(QPointF(w * 0.3, h * 0.85), w * 0.22, h * 0.06);
+    p.fillPath(lake, QColor(90, 150, 205));
+    return image;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: skinart <output folder>\n");
+        return 2;
+    }
+    g_folder = argv[1];
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QGuiApplication app(argc, argv);
+
+    SaveUi("toolbar_bg", ToolbarBackground(560, 44));
+    SaveUi("status_bg", StatusBackground(560, 24));
+    SaveUi("splitbar", SplitBar(7, 312));
+    ButtonSet("back", kBack, false);
+    ButtonSet("forward", kForward, false);
+    ButtonSet("play", kPlay, false);
+    ButtonSet("stop", kStop, false);
+    ButtonSet("zoomin", kPlus, false);
+    ButtonSet("zoomout", kMinus, false);
+    ButtonSet("menu", kMenu, false);
+    ButtonSet("loop", kLoop, true);
+    SaveUi("radio_normal", RadioMark(Face::Normal));
+    SaveUi("radio_highlight", RadioMark(Face::Hover));
+    SaveUi("radio_down", RadioMark(Face::Down));
+    SaveUi("radio_disable", RadioMark(Face::Disabled));
+    SaveUi("MenuChecked", MenuIcon([](QPainter& p) {
+               p.setPen(QPen(QColor(38, 56, 82), 2.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+               p.drawPolyline(QPolygonF({QPointF(3, 8.5), QPointF(6.5, 12), QPointF(13, 4)}));
+           }));
+    SaveUi("menu_open", MenuIcon([](QPainter& p) {
+               p.setPen(QPen(QColor(150, 110, 30), 1));
+               p.setBrush(QColor(245, 205, 100));
+               p.drawRect(QRectF(1.5, 4.5, 13, 9));
+               p.setBrush(QColor(252, 226, 140));
+               p.drawRect(QRectF(1.5, 2.5, 6, 3));
+           }));
+    SaveUi("menu_save", MenuIcon([](QPainter& p) {
+               p.setPen(QPen(QColor(30, 60, 110), 1));
+               p.setBrush(QColor(70, 120, 190));
+               p.drawRect(QRectF(1.5, 1.5, 13, 13));
+               p.setBrush(Qt::white);
+               p.drawRect(QRectF(4.5, 1.5, 7, 5));
+           }));
+    SaveUi("menu_delete", MenuIcon([](QPainter& p) {
+               p.setPen(QPen(QColor(190, 40, 40), 2.4, Qt::SolidLine, Qt::RoundCap));
+               p.drawLine(QPointF(4, 4), QPointF(12, 12));
+               p.drawLine(QPointF(12, 4), QPointF(4, 12));
+           }));
+    SaveUi("scroll_track", Canvas(112, 16, QColor(214, 225, 235)));
+    SaveUi("scroll_thumb", Canvas(12, 16, kFaceBottom));
+    SaveJp("photo", Photo(320, 240));
+    return g_failed ? 1 : 0;
+}

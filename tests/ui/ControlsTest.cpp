@@ -1,0 +1,181 @@
+#include "Platform/ui/Controls.h"
+#include "Platform/ui/Dc.h"
+#include "Platform/ui/EditControl.h"
+#include "Platform/ui/Menu.h"
+#include "Platform/ui/Screen.h"
+#include "Platform/ui/UiApplication.h"
+
+#include <QLineEdit>
+#include <QTest>
+#include <QTimer>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+class CCommandSink : public CWnd
+{
+public:
+    std::vector<WPARAM> commands;
+
+protected:
+    BOOL OnCommand(WPARAM wParam, LPARAM) override
+    {
+        commands.push_back(wParam);
+        return TRUE;
+    }
+};
+
+class CColourButton : public CButton
+{
+public:
+    std::vector<UINT> states;
+
+protected:
+    void DrawItem(DRAWITEMSTRUCT* item) override
+    {
+        states.push_back(item->itemState);
+        item->hDC->FillSolidRect(item->rcItem, (item->itemState & ODS_SELECTED) ? RGB(255, 0, 0) : RGB(0, 0, 255));
+    }
+};
+
+} // namespace
+
+// A button is drawn pushed while the mouse holds it over the button, and a release over it clicks.
+TEST(Controls, OwnerDrawnButtonClicksOnReleaseOverIt)
+{
+    CCommandSink parent;
+    ASSERT_TRUE(parent.Create("parent", WS_VISIBLE, RECT{0, 0, 200, 100}, nullptr));
+    CColourButton button;
+    ASSERT_TRUE(button.Create("OK", WS_VISIBLE | BS_OWNERDRAW, RECT{10, 10, 90, 40}, &parent, 42));
+    QWidget* w = button.Widget();
+    QTest::mousePress(w, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+    EXPECT_TRUE(button.IsPushed());
+    EXPECT_EQ(w->grab().toImage().pixel(5, 5) & 0xFFFFFF, 0xFF0000u);
+    QTest::mouseRelease(w, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+    ASSERT_EQ(parent.commands.size(), 1u);
+    EXPECT_EQ(parent.commands[0], MAKEWPARAM(42, BN_CLICKED));
+    EXPECT_EQ(w->grab().toImage().pixel(5, 5) & 0xFFFFFF, 0x0000FFu);
+
+    // Pressed, dragged off and released away: drawn up again, no click.
+    button.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+    button.SendMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(150, 5));
+    EXPECT_FALSE(button.IsPushed());
+    button.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(150, 5));
+    EXPECT_EQ(parent.commands.size(), 1u);
+    EXPECT_EQ(CWnd::GetCapture(), nullptr);
+}
+
+TEST(Controls, GroupsOfSiblingControlsWrapAround)
+{
+    CWnd parent;
+    ASSERT_TRUE(parent.Create("parent", WS_VISIBLE, RECT{0, 0, 200, 200}, nullptr));
+    CButton a, b, c, d;
+    ASSERT_TRUE(a.Create("a", WS_VISIBLE | WS_GROUP, RECT{0, 0, 10, 10}, &parent, 1));
+    ASSERT_TRUE(b.Create("b", WS_VISIBLE, RECT{0, 20, 10, 30}, &parent, 2));
+    ASSERT_TRUE(c.Create("c", WS_VISIBLE, RECT{0, 40, 10, 50}, &parent, 3));
+    ASSERT_TRUE(d.Create("d", WS_VISIBLE | WS_GROUP, RECT{0, 60, 10, 70}, &parent, 4));
+    EXPECT_EQ(GetNextDlgGroupItem(&parent, &a), &b);
+    EXPECT_EQ(GetNextDlgGroupItem(&parent, &c), &a);
+    EXPECT_EQ(GetNextDlgGroupItem(&parent, &a, TRUE), &c);
+    EXPECT_EQ(GetNextDlgGroupItem(&parent, &d), &d);
+}
+
+TEST(Controls, EditReportsChangesAndTakesFontAndColours)
+{
+    CCommandSink parent;
+    ASSERT_TRUE(parent.Create("parent", WS_VISIBLE, RECT{0, 0, 200, 100}, nullptr));
+    CEdit edit;
+    ASSERT_TRUE(edit.Create(WS_VISIBLE | ES_AUTOHSCROLL, RECT{10, 10, 190, 30}, &parent, 7));
+    auto* field = qobject_cast<QLineEdit*>(edit.Field());
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->geometry(), QRect(0, 0, 180, 20));
+    QTest::keyClicks(field, "hi");
+    EXPECT_EQ(edit.GetText(), "hi");
+    ASSERT_EQ(parent.commands.size(), 2u);
+    EXPECT_EQ(parent.commands[0], MAKEWPARAM(7, EN_CHANGE));
+    edit.SetText("set by code"); // changes made by the program are not reported
+    EXPECT_EQ(parent.commands.size(), 2u);
+    edit.ApplyColors(RGB(1, 2, 3), RGB(250, 240, 230));
+    EXPECT_EQ(field->palette().color(QPalette::Base), QColor(250, 240, 230));
+    CFont font;
+    ASSERT_TRUE(font.CreatePointFont(140, "Arial"));
+    edit.SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(&font), 0);
+    EXPECT_EQ(field->font().family(), font.Font().family());
+    edit.MoveWindow(10, 10, 100, 40);
+    EXPECT_EQ(field->geometry(), QRect(0, 0, 100, 40));
+}
+
+TEST(Controls, PopupMenuReturnsOrSendsTheChosenCommand)
+{
+    CCommandSink owner;
+    ASSERT_TRUE(owner.Create("owner", WS_VISIBLE, RECT{0, 0, 200, 200}, nullptr));
+    CMenu menu;
+    ASSERT_TRUE(menu.CreatePopupMenu());
+    ASSERT_TRUE(menu.AppendMenu(MF_STRING, 31, "One"));
+    ASSERT_TRUE(menu.AppendMenu(MF_SEPARATOR, 0));
+    ASSERT_TRUE(menu.AppendMenu(MF_STRING | MF_GRAYED, 32, "Two"));
+    ASSERT_TRUE(menu.AppendMenu(MF_STRING, 33, "Three"));
+    EXPECT_EQ(menu.GetMenuItemCount(), 4);
+    EXPECT_EQ(menu.EnableMenuItem(9, MF_BYPOSITION | MF_GRAYED), -1);
+
+    // Down skips the separator; a greyed item cannot be chosen.
+    QTimer::singleShot(0, [] {
+        CWnd* root = CMenu::TrackedPopupWindows().at(0);
+        root->SendMessage(WM_KEYDOWN, VK_DOWN, 0);
+        root->SendMessage(WM_KEYDOWN, VK_DOWN, 0);
+        root->SendMessage(WM_KEYDOWN, VK_RETURN, 0);
+        root->SendMessage(WM_KEYDOWN, VK_DOWN, 0);
+        root->SendMessage(WM_KEYDOWN, VK_RETURN, 0);
+    });
+    EXPECT_EQ(menu.TrackPopupMenu(TPM_RETURNCMD, 20, 20, &owner), 33);
+    EXPECT_TRUE(owner.commands.empty());
+    EXPECT_TRUE(CMenu::TrackedPopupWindows().empty());
+
+    menu.EnableMenuItem(2, MF_BYPOSITION | MF_ENABLED);
+    QTimer::singleShot(0, [] {
+        CWnd* root = CMenu::TrackedPopupWindows().at(0);
+        root->SendMessage(WM_KEYDOWN, VK_UP, 0);
+        root->SendMessage(WM_KEYDOWN, VK_UP, 0);
+        root->SendMessage(WM_KEYDOWN, VK_RETURN, 0);
+    });
+    EXPECT_EQ(menu.TrackPopupMenu(0, 20, 20, &owner), 32);
+    ASSERT_EQ(owner.commands.size(), 1u);
+    EXPECT_EQ(LOWORD(owner.commands[0]), 32);
+}
+
+TEST(Controls, ToolTips)
+{
+    CWnd window;
+    ASSERT_TRUE(window.Create("w", WS_VISIBLE, RECT{0, 0, 50, 50}, nullptr));
+    CToolTipCtrl tips;
+    tips.AddTool(&window, "Zoom in");
+    EXPECT_EQ(tips.GetText(&window), "Zoom in");
+    tips.UpdateTipText("Zoom out", &window);
+    EXPECT_EQ(tips.GetText(&window), "Zoom out");
+}
+
+// A menu opened near the screen's corner moves back onto the screen.
+TEST(Controls, PopupMenusStayOnTheScreen)
+{
+    CWnd owner;
+    ASSERT_TRUE(owner.Create("owner", WS_VISIBLE, RECT{0, 0, 100, 100}, nullptr));
+    CMenu menu;
+    ASSERT_TRUE(menu.CreatePopupMenu());
+    menu.AppendMenu(MF_STRING, 1, "A rather long menu item");
+    const int screenWidth = GetSystemMetrics(SM_CXSCREEN), screenHeight = GetSystemMetrics(SM_CYSCREEN);
+    ASSERT_GT(screenWidth, 0);
+    RECT shown{};
+    QTimer::singleShot(0, [&shown] {
+        CWnd* root = CMenu::TrackedPopupWindows().at(0);
+        root->GetWindowRect(&shown);
+        root->SendMessage(WM_KEYDOWN, VK_ESCAPE, 0);
+    });
+    EXPECT_EQ(menu.TrackPopupMenu(TPM_RETURNCMD, screenWidth - 5, screenHeight - 5, &owner), 0);
+    EXPECT_LE(shown.right, screenWidth);
+    EXPECT_LE(shown.bottom, screenHeight);
+    EXPECT_GT(shown.right - shown.left, 50);
+}
