@@ -11,7 +11,7 @@ std::vector<std::uint8_t> ReadStreamBytes(CByteStream& stream, std::int64_t offs
     std::int64_t size = stream.GetSize();
     if (size < 0 || offset < 0 || offset > size || stream.Seek(offset, 0) != offset)
         throw EMyFileFormatError();
-    std::int64_t count = std::min({size - offset, maxBytes, std::int64_t{INT_MAX}});
+    std::int64_t count = std::max<std::int64_t>(0, std::min({size - offset, maxBytes, std::int64_t{INT_MAX}}));
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(count));
     int got = count ? stream.Read(bytes.data(), static_cast<int>(count)) : 0;
     bytes.resize(static_cast<std::size_t>(std::max(got, 0)));

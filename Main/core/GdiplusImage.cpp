@@ -42,8 +42,29 @@ struct SDecoded
 
 // ---- PNG ----
 
+// The library allocates a chunk's declared length before it reads it: every chunk must fit in what
+// is left of the file.
+bool PngChunksFit(const std::uint8_t* data, std::size_t size)
+{
+    std::size_t at = 8;
+    while (at < size)
+    {
+        if (size - at < 12)
+            return false;
+        const std::uint64_t length = (std::uint64_t{data[at]} << 24) | (data[at + 1] << 16) | (data[at + 2] << 8) | data[at + 3];
+        if (length > size - at - 12)
+            return false;
+        if (std::memcmp(data + at + 4, "IEND", 4) == 0)
+            return true;
+        at += static_cast<std::size_t>(length) + 12;
+    }
+    return true;
+}
+
 bool DecodePng(const std::uint8_t* data, std::size_t size, SDecoded& out)
 {
+    if (!PngChunksFit(data, size))
+        return false;
     // The file's own depth from the header chunk: width, height, bit depth, colour type.
     if (size < 26)
         return false;

@@ -31,10 +31,29 @@ struct SWmfSession
     }
 };
 
+// The library sizes its record buffer by the header's largest-record field before it checks any
+// record: a record larger than the file is damage, refused before the library sees it.
+bool HeaderIsPlausible(const std::uint8_t* data, std::size_t size)
+{
+    constexpr std::size_t kPlaceableSize = 22;
+    constexpr std::size_t kHeaderSize = 18;
+    std::size_t at = 0;
+    if (size >= 4 && data[0] == 0xD7 && data[1] == 0xCD && data[2] == 0xC6 && data[3] == 0x9A)
+        at = kPlaceableSize;
+    if (size < at + kHeaderSize)
+        return false;
+    const std::uint8_t* h = data + at;
+    const unsigned headerWords = h[2] | (h[3] << 8);
+    const std::uint64_t maxRecordWords = h[12] | (h[13] << 8) | (h[14] << 16) | (std::uint64_t{h[15]} << 24);
+    return headerWords == 9 && maxRecordWords * 2 <= size - at;
+}
+
 } // namespace
 
 bool RenderWmfToPng(const std::uint8_t* data, std::size_t size, std::vector<std::uint8_t>& png)
 {
+    if (!HeaderIsPlausible(data, size))
+        return false;
     SWmfSession session;
     wmfAPI_Options options{};
     options.function = wmf_gd_function;

@@ -396,7 +396,13 @@ void CWndWidget::mouseDoubleClickEvent(QMouseEvent* event)
     }
 }
 
-void CWndWidget::mouseMoveEvent(QMouseEvent* event) { MouseMessage(event, WM_MOUSEMOVE); }
+void CWndWidget::mouseMoveEvent(QMouseEvent* event)
+{
+    // The window may choose its cursor first; one that does not gets the arrow.
+    if (m_owner && !Deliver(WM_SETCURSOR, reinterpret_cast<WPARAM>(m_owner->m_hWnd), MAKELPARAM(1, WM_MOUSEMOVE)))
+        setCursor(Qt::ArrowCursor);
+    MouseMessage(event, WM_MOUSEMOVE);
+}
 
 void CWndWidget::wheelEvent(QWheelEvent* event)
 {

@@ -1,5 +1,6 @@
 #include "Main/core/GdiplusImage.h"
 #include "Main/core/ImageFile.h"
+#include "Main/core/JpegCodec.h"
 #include "Main/core/RasterImage.h"
 #include "tests/codecs/CodecTestSupport.h"
 #include "tests/support/TempFolder.h"
@@ -31,10 +32,10 @@ std::string SaveFlatBmp(const CTempFolder& folder, const std::string& name, int 
 }
 
 // Colours equal within 1 per channel: the area scaler may round an edge pixel the other way.
-::testing::AssertionResult Near(std::uint32_t actual, std::uint32_t expected)
+::testing::AssertionResult Near(std::uint32_t actual, std::uint32_t expected, int tolerance = 1)
 {
     for (int shift = 0; shift < 24; shift += 8)
-        if (std::abs(int((actual >> shift) & 0xFF) - int((expected >> shift) & 0xFF)) > 1)
+        if (std::abs(int((actual >> shift) & 0xFF) - int((expected >> shift) & 0xFF)) > tolerance)
             return ::testing::AssertionFailure() << std::hex << "0x" << actual << " is not near 0x" << expected;
     return ::testing::AssertionSuccess();
 }
@@ -188,6 +189,27 @@ TEST(ImageFile, LoadIntoForDisplayAspect)
     ASSERT_EQ(LoadImageFileInto(portrait.c_str(), target.get(), 4, 3, -1, 1), 1);
     EXPECT_TRUE(Near(PixelAt(target.get(), 10, 10), 0xFFFFFFu));
     EXPECT_EQ(LoadImageFileInto(folder.Path("none.bmp").c_str(), target.get(), 4, 3, 0, 1), 0);
+}
+
+// JPEG files take the JPEG codec's own road into the target, with the same placement.
+TEST(ImageFile, LoadJpegIntoForDisplayAspect)
+{
+    CTempFolder folder;
+    std::string portrait = folder.Path("port.jpg");
+    auto flat = Flat(480, 640, 10, 200, 30);
+    ASSERT_EQ(SaveJpeg(flat.get(), Wide(portrait).c_str(), 95), 1);
+    for (int bits : {32, 24})
+    {
+        SCOPED_TRACE(bits);
+        auto target = Flat(720, 480, 255, 255, 255, bits);
+        ASSERT_EQ(LoadImageFileInto(portrait.c_str(), target.get(), 4, 3, 0, 1), 1);
+        EXPECT_EQ(PixelAt(target.get(), 156, 240), 0u);
+        EXPECT_TRUE(Near(PixelAt(target.get(), 158, 240), 0x0AC81Eu, 3));
+        EXPECT_TRUE(Near(PixelAt(target.get(), 560, 470), 0x0AC81Eu, 3));
+        EXPECT_EQ(PixelAt(target.get(), 562, 240), 0u);
+    }
+    auto target = Flat(720, 480, 255, 255, 255);
+    EXPECT_EQ(LoadImageFileInto(folder.Put("bad.jpg", "no jpeg").c_str(), target.get(), 4, 3, 0, 1), 0);
 }
 
 // PNG, GIF and TIFF files made by ImageMagick load with their colours and report their own depth.

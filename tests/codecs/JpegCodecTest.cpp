@@ -260,6 +260,56 @@ TEST(JpegCodec, EncodesPlanarAndGrey)
     EXPECT_EQ(greyCodec.bpp, 8);
 }
 
+namespace {
+
+// A YUY2 picture in plain memory, standing in for a display surface.
+class CYuy2Memory : public CImageBase
+{
+public:
+    CYuy2Memory(int w, int h) : CImageBase(eImageYuy2Surface), m_bytes(static_cast<std::size_t>(w) * h * 2)
+    {
+        width = w;
+        height = h;
+        bpp = 16;
+        stride = pitch = w * 2;
+        size = static_cast<std::int32_t>(m_bytes.size());
+        for (std::size_t i = 0; i < m_bytes.size(); i += 4)
+        {
+            m_bytes[i] = 150;     // Y0
+            m_bytes[i + 1] = 100; // U
+            m_bytes[i + 2] = 150; // Y1
+            m_bytes[i + 3] = 200; // V
+        }
+    }
+    HRESULT Lock(std::uint8_t** bits) override
+    {
+        *bits = m_bytes.data();
+        return S_OK;
+    }
+    HRESULT Unlock() override { return S_OK; }
+    void Clear() override {}
+
+private:
+    std::vector<std::uint8_t> m_bytes;
+};
+
+} // namespace
+
+// YUY2 surface pictures encode with their Y, U and V taken as the JPEG's Y, Cb and Cr.
+TEST(JpegCodec, EncodesYuy2)
+{
+    CYuy2Memory surface(16, 8);
+    Bytes jpeg = Encode(&surface, 100);
+    CBytesStream in(jpeg);
+    CJpegCodec codec;
+    ASSERT_EQ(codec.Open(nullptr, 0, in.get()), 1);
+    CYUV back(16, 8, eYuv444);
+    ASSERT_EQ(codec.Read(&back), 1);
+    EXPECT_NEAR(back.buffer[back.yPitch + 3], 150, 2);
+    EXPECT_NEAR(back.UPlane()[back.uPitch + 3], 100, 2);
+    EXPECT_NEAR(back.VPlane()[back.vPitch + 3], 200, 2);
+}
+
 // A file cut in the scan decodes (the library fills the rest); damaged files fail without throwing.
 TEST(JpegCodec, DamagedFiles)
 {

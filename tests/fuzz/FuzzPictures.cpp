@@ -124,7 +124,10 @@ int FuzzJpeg(const std::uint8_t* data, std::size_t size)
     return 0;
 }
 
-// PNG, GIF, TIFF and WMF share one reader that tells them apart by their first bytes.
+namespace {
+
+// PNG, GIF, TIFF and WMF share one reader that tells them apart by their first bytes; each target
+// keeps to its own format so the fuzzer's time goes to that format's library.
 int FuzzPictureLibrary(const std::uint8_t* data, std::size_t size)
 {
     CGdiplusImage image(data, size, 32, kMaxFuzzPixels);
@@ -141,6 +144,35 @@ int FuzzPictureLibrary(const std::uint8_t* data, std::size_t size)
     else
         Check(FAILED(image.Lock(&bits)) && !bits);
     return 0;
+}
+
+bool StartsWith(const std::uint8_t* data, std::size_t size, const char* magic, std::size_t n)
+{
+    return size >= n && std::memcmp(data, magic, n) == 0;
+}
+
+} // namespace
+
+int FuzzPng(const std::uint8_t* data, std::size_t size)
+{
+    return StartsWith(data, size, "\x89PNG", 4) ? FuzzPictureLibrary(data, size) : 0;
+}
+
+int FuzzGif(const std::uint8_t* data, std::size_t size)
+{
+    return StartsWith(data, size, "GIF8", 4) ? FuzzPictureLibrary(data, size) : 0;
+}
+
+int FuzzTiff(const std::uint8_t* data, std::size_t size)
+{
+    return StartsWith(data, size, "II*", 3) || StartsWith(data, size, "MM\0", 3) ? FuzzPictureLibrary(data, size) : 0;
+}
+
+int FuzzWmf(const std::uint8_t* data, std::size_t size)
+{
+    const bool placeable = StartsWith(data, size, "\xD7\xCD\xC6\x9A", 4);
+    const bool plain = size >= 4 && (data[0] == 1 || data[0] == 2) && data[1] == 0 && data[2] == 9 && data[3] == 0;
+    return placeable || plain ? FuzzPictureLibrary(data, size) : 0;
 }
 
 #ifdef TAVELOR_FUZZ_ENTRY

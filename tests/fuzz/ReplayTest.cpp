@@ -48,5 +48,8 @@ TEST(FuzzReplay, Pictures)
     EXPECT_GT(Replay("tga", &FuzzTga), 0);
     EXPECT_GT(Replay("pcx", &FuzzPcx), 0);
     EXPECT_GT(Replay("jpeg", &FuzzJpeg), 0);
-    EXPECT_GT(Replay("picture_library", &FuzzPictureLibrary), 0);
+    EXPECT_GT(Replay("png", &FuzzPng), 0);
+    EXPECT_GT(Replay("gif", &FuzzGif), 0);
+    EXPECT_GT(Replay("tiff", &FuzzTiff), 0);
+    EXPECT_GT(Replay("wmf", &FuzzWmf), 0);
 }

@@ -1,3 +1,4 @@
+#include "Platform/ui/Cursor.h"
 #include "Platform/ui/Dc.h"
 #include "Platform/ui/UiApplication.h"
 #include "Platform/ui/Wnd.h"
@@ -266,4 +267,34 @@ TEST(Window, NestedContextsOfOneWindow)
     EXPECT_EQ(image.pixelColor(15, 5), QColor(0, 255, 0));
     EXPECT_EQ(image.pixelColor(25, 5), QColor(0, 0, 255));
     wnd.DestroyWindow();
+}
+
+// Each mouse move asks the window for its cursor first; a window that sets none shows the arrow.
+TEST(Window, CursorAskedBeforeEachMove)
+{
+    struct HandWnd : RecordingWnd {
+        LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+        {
+            if (message == WM_SETCURSOR) {
+                RecordingWnd::WindowProc(message, wParam, lParam);
+                ::SetCursor(LoadCursor(IDC_HAND));
+                return TRUE;
+            }
+            return RecordingWnd::WindowProc(message, wParam, lParam);
+        }
+    } hand;
+    RecordingWnd plain;
+    ASSERT_TRUE(hand.Create("H", WS_VISIBLE, RECT{0, 0, 50, 50}, nullptr));
+    ASSERT_TRUE(plain.Create("P", WS_VISIBLE, RECT{60, 0, 110, 50}, nullptr));
+    QTest::mouseMove(hand.Widget(), QPoint(10, 10));
+    QTest::mouseMove(hand.Widget(), QPoint(12, 12));
+    ASSERT_FALSE(hand.Of(WM_SETCURSOR).empty());
+    EXPECT_EQ(hand.Of(WM_SETCURSOR)[0].wParam, reinterpret_cast<WPARAM>(hand.GetSafeHwnd()));
+    EXPECT_EQ(hand.Widget()->cursor().shape(), Qt::PointingHandCursor);
+    QTest::mouseMove(plain.Widget(), QPoint(10, 10));
+    QTest::mouseMove(plain.Widget(), QPoint(11, 11));
+    EXPECT_EQ(plain.Widget()->cursor().shape(), Qt::ArrowCursor);
+    EXPECT_EQ(LoadCursor(12345), nullptr);
+    hand.DestroyWindow();
+    plain.DestroyWindow();
 }
