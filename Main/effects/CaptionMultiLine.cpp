@@ -194,13 +194,19 @@ void CEffectRenderer::DrawCredits(CImageBase* picture, int t, int total, bool co
     };
     auto lineHeight = [&](CImageBase* line) { return line ? std::min(q, line->height) : 0; };
 
+    // The lines of the (at most two) pages on show keep their pictures while they scroll by.
     const std::int64_t firstPage = k == 0 ? 0 : k - 1;
+    if (k == 0)
+        BuildTextImages(0, 3, true);
+    else
+        BuildTextImages(static_cast<int>(std::min<std::int64_t>(firstPage == 0 ? 0 : 4 * firstPage - 1,
+                                                                kCaptionSlotCount)),
+                        8, true);
     for (std::int64_t p = firstPage; p <= k; ++p) {
         auto page = MakeBlack(w, h, bpp);
         if (!page)
             return;
         if (p == 0) {
-            BuildTextImages(0, 3, true);
             if (CImageBase* title = lineImage(0)) {
                 const int hx = std::min(f, title->width / 2), hy = std::min(q, title->height / 2);
                 StretchInto(page.get(), w / 2 - hx, h / 4 - hy, w / 2 + hx, h / 4 + hy, title);
@@ -216,10 +222,6 @@ void CEffectRenderer::DrawCredits(CImageBase* picture, int t, int total, bool co
             }
         } else {
             const std::int64_t first = 4 * p - 1;
-            if (columns)
-                BuildTextImages(static_cast<int>(firstPage == 0 ? 0 : 4 * firstPage - 1), 8, true);
-            else
-                BuildTextImages(static_cast<int>(first), 4, true);
             CImageBase* lines[4] = {lineImage(first), lineImage(first + 1), lineImage(first + 2), lineImage(first + 3)};
             if (columns) {
                 leftColumn(page.get(), lines[0], h / 4);

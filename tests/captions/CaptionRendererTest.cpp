@@ -307,4 +307,13 @@ TEST(CaptionRenderer, OnlyTheLinesOnShowKeepPictures)
     r.ReleaseTextImages();
     for (int slot = 0; slot < 5; ++slot)
         EXPECT_EQ(r.GetTextImage(slot), nullptr);
+
+    // Credits of twelve lines half-way: pages 1 and 2 (slots 3 to 10) are on show.
+    CEffectRenderer credits;
+    credits.SetEffect(30);
+    for (int i = 0; i < 12; ++i)
+        ASSERT_TRUE(credits.SetText(("line " + std::to_string(i)).c_str(), -1));
+    ASSERT_TRUE(credits.Apply(picture.get(), 5000, 10000));
+    for (int slot = 0; slot < 12; ++slot)
+        EXPECT_EQ(credits.GetTextImage(slot) != nullptr, slot >= 3 && slot <= 10) << "slot " << slot;
 }
