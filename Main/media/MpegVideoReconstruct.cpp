@@ -1,0 +1,171 @@
+// Macroblock reconstruction at full or reduced scale: the prediction of the reference decoder's
+// form_predictions with positions, vectors and block sizes scaled by the down-scale shift, then the
+// inverse transform of the matching size and the block store.
+#include "Main/media/MpegVideoDecoder.h"
+
+#include "Main/media/MpegErrors.h"
+#include "Main/media/MpegKernels.h"
+#include "Main/media/MpegVideoMacroblock.h"
+#include "Main/media/MpegVideoTables.h"
+
+namespace {
+
+// A vector component scaled by 2^-k, truncated toward zero.
+int Scale(int v, int k)
+{
+    return v >= 0 ? v >> k : -((-v) >> k);
+}
+
+} // namespace
+
+void CMpegVideoDecoder::Predict(const SPlaneSet& source, int sfield, int dfield, int lx, int lx2, int w, int h,
+                                int x, int y, int dx, int dy, int average, int components)
+{
+    SMpegPlanes src{{source.p[0], source.p[1], source.p[2]}, m_scaledWidth, m_scaledHeight, m_chromaWidth,
+                    m_chromaHeight};
+    SMpegPlanes dst{{m_current->p[0], m_current->p[1], m_current->p[2]}, m_scaledWidth, m_scaledHeight,
+                    m_chromaWidth, m_chromaHeight};
+    FormPrediction(*m_kernels, src, sfield, dst, dfield, lx, lx2, w, h, x, y, dx, dy, average, m_chromaFormat,
+                   components);
+}
+
+void CMpegVideoDecoder::ReconstructMacroblock(const SMacroblock& mb)
+{
+    try {
+        ReconstructMacroblockUnchecked(mb);
+    } catch (...) {
+        ThrowMpegInternalError();
+    }
+}
+
+void CMpegVideoDecoder::ReconstructMacroblockUnchecked(const SMacroblock& mb)
+{
+    const int s = m_shift;
+    const int bs = m_blockSize;
+    const int sw = m_scaledWidth;
+    const int x = (mb.address % m_mbColumns) * bs;
+    const int y = (mb.address / m_mbColumns) * bs;
+    const bool frame = m_pictureStructure == 3;
+    const int bottom = m_pictureStructure == 2 ? 1 : 0;
+    // At 1/8 scale a half-height prediction has no chroma row: the chroma of the macroblock is then
+    // predicted once, from the first vector, over the whole block.
+    const bool tinyChroma = bs / 2 / 2 == 0;
+    const int lumaOnly = tinyChroma ? 1 : 3;
+
+    auto fieldRef = [&](int f) -> const SPlaneSet& {
+        if (m_pictureCodingType == 2 && m_secondField && f != bottom)
+            return m_backward;
+        return m_forward;
+    };
+
+    if (!(mb.type & 1)) {
+        int average = 0;
+        if ((mb.type & 8) || m_pictureCodingType == 2) {
+            const SPlaneSet& F = m_forward;
+            const int* m0 = mb.pmv[0][0];
+            const int* m1 = mb.pmv[1][0];
+            const int f00 = mb.fieldSelect[0][0], f10 = mb.fieldSelect[1][0];
+            const int motion = (mb.type & 8) ? mb.motionType : (frame ? 2 : 1);
+            if (frame) {
+                if (motion == 2) {
+                    Predict(F, 0, 0, sw, sw, bs, bs, x, y, Scale(m0[0], s), Scale(m0[1], s), 0);
+                } else if (motion == 1) {
+                    Predict(F, f00, 0, 2 * sw, 2 * sw, bs, bs / 2, x, y >> 1, Scale(m0[0], s), Scale(m0[1], s + 1), 0,
+                            lumaOnly);
+                    Predict(F, f10, 1, 2 * sw, 2 * sw, bs, bs / 2, x, y >> 1, Scale(m1[0], s), Scale(m1[1], s + 1), 0,
+                            lumaOnly);
+                    if (tinyChroma)
+                        Predict(F, 0, 0, sw, sw, bs, bs, x, y, Scale(m0[0], s), Scale(m0[1], s), 0, 2);
+                } else if (motion == 3) {
+                    int dmv[2][2];
+                    DualPrimeVectors(dmv, mb.dmvector, m0[0], m0[1] >> 1);
+                    const int vy = Scale(m0[1] >> 1, s);
+                    Predict(F, 0, 0, 2 * sw, 2 * sw, bs, bs / 2, x, y >> 1, Scale(m0[0], s), vy, 0, lumaOnly);
+                    Predict(F, 1, 0, 2 * sw, 2 * sw, bs, bs / 2, x, y >> 1, Scale(dmv[0][0], s), Scale(dmv[0][1], s), 1,
+                            lumaOnly);
+                    Predict(F, 1, 1, 2 * sw, 2 * sw, bs, bs / 2, x, y >> 1, Scale(m0[0], s), vy, 0, lumaOnly);
+                    Predict(F, 0, 1, 2 * sw, 2 * sw, bs, bs / 2, x, y >> 1, Scale(dmv[1][0], s), Scale(dmv[1][1], s), 1,
+                            lumaOnly);
+                    if (tinyChroma)
+                        Predict(F, 0, 0, sw, sw, bs, bs, x, y, Scale(m0[0], s), Scale(m0[1], s), 0, 2);
+                } else {
+                    m_status = 5;
+                }
+            } else {
+                if (motion == 1) {
+                    Predict(fieldRef(f00), f00, bottom, 2 * sw, 2 * sw, bs, bs, x, y, Scale(m0[0], s), Scale(m0[1], s),
+                            0);
+                } else if (motion == 2) {
+                    Predict(fieldRef(f00), f00, bottom, 2 * sw, 2 * sw, bs, bs / 2, x, y, Scale(m0[0], s),
+                            Scale(m0[1], s), 0, lumaOnly);
+                    Predict(fieldRef(f10), f10, bottom, 2 * sw, 2 * sw, bs, bs / 2, x, y + bs / 2, Scale(m1[0], s),
+                            Scale(m1[1], s), 0, lumaOnly);
+                    if (tinyChroma)
+                        Predict(fieldRef(f00), f00, bottom, 2 * sw, 2 * sw, bs, bs, x, y, Scale(m0[0], s),
+                                Scale(m0[1], s), 0, 2);
+                } else if (motion == 3) {
+                    int dmv[2][2];
+                    DualPrimeVectors(dmv, mb.dmvector, m0[0], m0[1]);
+                    const SPlaneSet& opposite = m_secondField ? m_backward : m_forward;
+                    Predict(F, bottom, bottom, 2 * sw, 2 * sw, bs, bs, x, y, Scale(m0[0], s), Scale(m0[1], s), 0);
+                    Predict(opposite, 1 - bottom, bottom, 2 * sw, 2 * sw, bs, bs, x, y, Scale(dmv[0][0], s),
+                            Scale(dmv[0][1], s), 1);
+                } else {
+                    m_status = 5;
+                }
+            }
+            average = 1;
+        }
+        if (mb.type & 4) {
+            const SPlaneSet& B = m_backward;
+            const int* u0 = mb.pmv[0][1];
+            const int* u1 = mb.pmv[1][1];
+            const int f01 = mb.fieldSelect[0][1], f11 = mb.fieldSelect[1][1];
+            if (frame) {
+                if (mb.motionType == 2) {
+                    Predict(B, 0, 0, sw, sw, bs, bs, x, y, Scale(u0[0], s), Scale(u0[1], s), average);
+                } else {
+                    Predict(B, f01, 0, 2 * sw, 2 * sw, bs, bs / 2, x, y >> 1, Scale(u0[0], s), Scale(u0[1], s + 1),
+                            average, lumaOnly);
+                    Predict(B, f11, 1, 2 * sw, 2 * sw, bs, bs / 2, x, y >> 1, Scale(u1[0], s), Scale(u1[1], s + 1),
+                            average, lumaOnly);
+                    if (tinyChroma)
+                        Predict(B, 0, 0, sw, sw, bs, bs, x, y, Scale(u0[0], s), Scale(u0[1], s), average, 2);
+                }
+            } else {
+                if (mb.motionType == 1) {
+                    Predict(B, f01, bottom, 2 * sw, 2 * sw, bs, bs, x, y, Scale(u0[0], s), Scale(u0[1], s), average);
+                } else if (mb.motionType == 2) {
+                    Predict(B, f01, bottom, 2 * sw, 2 * sw, bs, bs / 2, x, y, Scale(u0[0], s), Scale(u0[1], s),
+                            average, lumaOnly);
+                    Predict(B, f11, bottom, 2 * sw, 2 * sw, bs, bs / 2, x, y + bs / 2, Scale(u1[0], s),
+                            Scale(u1[1], s), average, lumaOnly);
+                    if (tinyChroma)
+                        Predict(B, f01, bottom, 2 * sw, 2 * sw, bs, bs, x, y, Scale(u0[0], s), Scale(u0[1], s),
+                                average, 2);
+                } else {
+                    m_status = 5;
+                }
+            }
+        }
+    }
+
+    int16_t* blocks[6];
+    for (int b = 0; b < 6; ++b) {
+        blocks[b] = Block(b);
+        switch (bs) {
+        case 16: m_kernels->idct8x8(blocks[b]); break;
+        case 8: m_kernels->idct4x4(blocks[b]); break;
+        case 4: m_kernels->idct2x2(blocks[b]); break;
+        default: blocks[b][0] = static_cast<int16_t>(blocks[b][0] >> 3); break;
+        }
+    }
+    SMpegPlanes frameStore{{m_current->p[0], m_current->p[1], m_current->p[2]}, m_scaledWidth, m_scaledHeight,
+                           m_chromaWidth, m_chromaHeight};
+    // The macroblock's rows must lie inside the frame (field rows count double).
+    const int rowsNeeded = frame ? y + bs : 2 * (y + bs);
+    if (x + bs > m_scaledWidth || rowsNeeded > m_scaledHeight)
+        ThrowMpegInternalError();
+    StoreBlocks(*m_kernels, blocks, g_mpegBlockComponent, frameStore, m_pictureStructure, m_chromaFormat, 6, x, y,
+                mb.dctType, (mb.type & 1) ? 0 : 1, s);
+}
