@@ -158,12 +158,13 @@ void Reduce4(const T* in, int stride, int* out, int shift)
     int z1 = at(7), z2 = at(5), z3 = at(3), z4 = at(1);
     int t0 = -z1 * FIX_0_211164243 + z2 * FIX_1_451774981 - z3 * FIX_2_172734803 + z4 * FIX_1_061594337;
     int t2 = -z1 * FIX_0_509795579 - z2 * FIX_0_601344887 + z3 * FIX_0_899976223 + z4 * FIX_2_562915447;
-    // Truncating descale: the reduced pictures are compared by area against the full decode, and
-    // the store's clamp follows.
-    out[0] = (tmp10 + t2) >> shift;
-    out[1] = (tmp12 + t0) >> shift;
-    out[2] = (tmp12 - t0) >> shift;
-    out[3] = (tmp10 - t2) >> shift;
+    // Rounded descale, as libjpeg's: truncation would bias every residual down by half a level,
+    // and that bias accumulates along a chain of predicted pictures.
+    const int round = 1 << (shift - 1);
+    out[0] = (tmp10 + t2 + round) >> shift;
+    out[1] = (tmp12 + t0 + round) >> shift;
+    out[2] = (tmp12 - t0 + round) >> shift;
+    out[3] = (tmp10 - t2 + round) >> shift;
 }
 
 template <typename T>
@@ -173,8 +174,9 @@ void Reduce2(const T* in, int stride, int* out, int shift, int dcShift)
     int tmp10 = at(0) * (1 << dcShift);
     int tmp0 = -at(7) * FIX_0_720959822 + at(5) * FIX_0_850430095 - at(3) * FIX_1_272758580
                + at(1) * FIX_3_624509785;
-    out[0] = (tmp10 + tmp0) >> shift;
-    out[1] = (tmp10 - tmp0) >> shift;
+    const int round = 1 << (shift - 1);
+    out[0] = (tmp10 + tmp0 + round) >> shift;
+    out[1] = (tmp10 - tmp0 + round) >> shift;
 }
 
 } // namespace

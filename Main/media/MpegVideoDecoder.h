@@ -162,6 +162,8 @@ private:
     void Predict(const SPlaneSet& source, int sfield, int dfield, int lx, int lx2, int w, int h, int x, int y,
                  int dx, int dy, int average, int components = 3);
     bool ShowFrame(const SPlaneSet& due, uint8_t* destination);
+    void FieldPrediction(const SPlaneSet& source, int sfield, int dfield, int x, int y, int vx, int vy, int average,
+                         int components);
     void ConvertOutput(const SPlaneSet& planes, uint8_t* destination, int formatCode, int bytesPerRow) const;
     int16_t* Block(int b) { return reinterpret_cast<int16_t*>(m_blocks.get()) + 64 * b; }
 

@@ -13,7 +13,10 @@ namespace {
 // A vector component scaled by 2^-k, truncated toward zero.
 int Scale(int v, int k)
 {
-    return v >= 0 ? v >> k : -((-v) >> k);
+    if (k == 0)
+        return v;
+    const int half = 1 << (k - 1);
+    return v >= 0 ? (v + half) >> k : -((-v + half) >> k);
 }
 
 } // namespace
@@ -27,6 +30,23 @@ void CMpegVideoDecoder::Predict(const SPlaneSet& source, int sfield, int dfield,
                     m_chromaWidth, m_chromaHeight};
     FormPrediction(*m_kernels, src, sfield, dst, dfield, lx, lx2, w, h, x, y, dx, dy, average, m_chromaFormat,
                    components);
+}
+
+void CMpegVideoDecoder::FieldPrediction(const SPlaneSet& source, int sfield, int dfield, int x, int y, int vx, int vy,
+                                        int average, int components)
+{
+    const int s = m_shift;
+    const int sw = m_scaledWidth;
+    const int bs = m_blockSize;
+    if (s == 0) {
+        Predict(source, sfield, dfield, 2 * sw, 2 * sw, bs, bs / 2, x, y >> 1, vx, vy, average, components);
+        return;
+    }
+    // A reduced frame has no fields: each of its rows mixes both. The field vector becomes the frame
+    // displacement it stands for (field lines count two rows, the parity change one) and is scaled
+    // like any frame vector; the rows of the destination's parity are predicted with it.
+    const int frameVy = 2 * vy + 2 * (sfield - dfield);
+    Predict(source, dfield, dfield, sw, 2 * sw, bs, bs / 2, x, y, Scale(vx, s), Scale(frameVy, s), average, components);
 }
 
 void CMpegVideoDecoder::ReconstructMacroblock(const SMacroblock& mb)
@@ -52,6 +72,7 @@ void CMpegVideoDecoder::ReconstructMacroblockUnchecked(const SMacroblock& mb)
     const bool tinyChroma = bs / 2 / 2 == 0;
     const int lumaOnly = tinyChroma ? 1 : 3;
 
+    (void)sw;
     auto fieldRef = [&](int f) -> const SPlaneSet& {
         if (m_pictureCodingType == 2 && m_secondField && f != bottom)
             return m_backward;
@@ -70,22 +91,18 @@ void CMpegVideoDecoder::ReconstructMacroblockUnchecked(const SMacroblock& mb)
                 if (motion == 2) {
                     Predict(F, 0, 0, sw, sw, bs, bs, x, y, Scale(m0[0], s), Scale(m0[1], s), 0);
                 } else if (motion == 1) {
-                    Predict(F, f00, 0, 2 * sw, 2 * sw, bs, bs / 2, x, y >> 1, Scale(m0[0], s), Scale(m0[1], s + 1), 0,
-                            lumaOnly);
-                    Predict(F, f10, 1, 2 * sw, 2 * sw, bs, bs / 2, x, y >> 1, Scale(m1[0], s), Scale(m1[1], s + 1), 0,
-                            lumaOnly);
+                    // Field vectors of frame pictures are stored doubled: halve to field units.
+                    FieldPrediction(F, f00, 0, x, y, m0[0], m0[1] >> 1, 0, lumaOnly);
+                    FieldPrediction(F, f10, 1, x, y, m1[0], m1[1] >> 1, 0, lumaOnly);
                     if (tinyChroma)
                         Predict(F, 0, 0, sw, sw, bs, bs, x, y, Scale(m0[0], s), Scale(m0[1], s), 0, 2);
                 } else if (motion == 3) {
                     int dmv[2][2];
                     DualPrimeVectors(dmv, mb.dmvector, m0[0], m0[1] >> 1);
-                    const int vy = Scale(m0[1] >> 1, s);
-                    Predict(F, 0, 0, 2 * sw, 2 * sw, bs, bs / 2, x, y >> 1, Scale(m0[0], s), vy, 0, lumaOnly);
-                    Predict(F, 1, 0, 2 * sw, 2 * sw, bs, bs / 2, x, y >> 1, Scale(dmv[0][0], s), Scale(dmv[0][1], s), 1,
-                            lumaOnly);
-                    Predict(F, 1, 1, 2 * sw, 2 * sw, bs, bs / 2, x, y >> 1, Scale(m0[0], s), vy, 0, lumaOnly);
-                    Predict(F, 0, 1, 2 * sw, 2 * sw, bs, bs / 2, x, y >> 1, Scale(dmv[1][0], s), Scale(dmv[1][1], s), 1,
-                            lumaOnly);
+                    FieldPrediction(F, 0, 0, x, y, m0[0], m0[1] >> 1, 0, lumaOnly);
+                    FieldPrediction(F, 1, 0, x, y, dmv[0][0], dmv[0][1], 1, lumaOnly);
+                    FieldPrediction(F, 1, 1, x, y, m0[0], m0[1] >> 1, 0, lumaOnly);
+                    FieldPrediction(F, 0, 1, x, y, dmv[1][0], dmv[1][1], 1, lumaOnly);
                     if (tinyChroma)
                         Predict(F, 0, 0, sw, sw, bs, bs, x, y, Scale(m0[0], s), Scale(m0[1], s), 0, 2);
                 } else {
@@ -125,10 +142,8 @@ void CMpegVideoDecoder::ReconstructMacroblockUnchecked(const SMacroblock& mb)
                 if (mb.motionType == 2) {
                     Predict(B, 0, 0, sw, sw, bs, bs, x, y, Scale(u0[0], s), Scale(u0[1], s), average);
                 } else {
-                    Predict(B, f01, 0, 2 * sw, 2 * sw, bs, bs / 2, x, y >> 1, Scale(u0[0], s), Scale(u0[1], s + 1),
-                            average, lumaOnly);
-                    Predict(B, f11, 1, 2 * sw, 2 * sw, bs, bs / 2, x, y >> 1, Scale(u1[0], s), Scale(u1[1], s + 1),
-                            average, lumaOnly);
+                    FieldPrediction(B, f01, 0, x, y, u0[0], u0[1] >> 1, average, lumaOnly);
+                    FieldPrediction(B, f11, 1, x, y, u1[0], u1[1] >> 1, average, lumaOnly);
                     if (tinyChroma)
                         Predict(B, 0, 0, sw, sw, bs, bs, x, y, Scale(u0[0], s), Scale(u0[1], s), average, 2);
                 }
@@ -157,8 +172,31 @@ void CMpegVideoDecoder::ReconstructMacroblockUnchecked(const SMacroblock& mb)
         case 16: m_kernels->idct8x8(blocks[b]); break;
         case 8: m_kernels->idct4x4(blocks[b]); break;
         case 4: m_kernels->idct2x2(blocks[b]); break;
-        default: blocks[b][0] = static_cast<int16_t>(blocks[b][0] >> 3); break;
+        default: blocks[b][0] = static_cast<int16_t>((blocks[b][0] + 4) >> 3); break; // rounded like the IDCTs
         }
+    }
+    int dctType = mb.dctType;
+    if (dctType && s > 0 && frame) {
+        // Field-coded blocks at reduced size: a reduced row covers rows of both fields, so the two
+        // fields' rows are averaged into frame-coded blocks (top field in blocks 0 and 1, bottom in
+        // 2 and 3; each field row spans two rows of the reduced macroblock).
+        const int n = 8 >> s;
+        for (int half = 0; half < 2; ++half) {
+            int16_t* top = blocks[half];
+            int16_t* bottomField = blocks[half + 2];
+            int16_t merged[2][16];
+            for (int r = 0; r < 2 * n; ++r)
+                for (int c = 0; c < n; ++c) {
+                    int j = r / 2;
+                    merged[r / n][(r % n) * n + c] =
+                        static_cast<int16_t>((top[j * n + c] + bottomField[j * n + c] + 1) >> 1);
+                }
+            for (int i = 0; i < n * n; ++i) {
+                top[i] = merged[0][i];
+                bottomField[i] = merged[1][i];
+            }
+        }
+        dctType = 0;
     }
     SMpegPlanes frameStore{{m_current->p[0], m_current->p[1], m_current->p[2]}, m_scaledWidth, m_scaledHeight,
                            m_chromaWidth, m_chromaHeight};
@@ -167,5 +205,5 @@ void CMpegVideoDecoder::ReconstructMacroblockUnchecked(const SMacroblock& mb)
     if (x + bs > m_scaledWidth || rowsNeeded > m_scaledHeight)
         ThrowMpegInternalError();
     StoreBlocks(*m_kernels, blocks, g_mpegBlockComponent, frameStore, m_pictureStructure, m_chromaFormat, 6, x, y,
-                mb.dctType, (mb.type & 1) ? 0 : 1, s);
+                dctType, (mb.type & 1) ? 0 : 1, s);
 }

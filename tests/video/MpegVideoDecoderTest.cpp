@@ -181,23 +181,31 @@ TEST_P(MpegVideoStreams, ReducedScalesFollowTheAreaReducedFullDecode)
         ASSERT_EQ(ours.size(), reference.size());
         const int codedW = ((width + 15) & ~15) >> s;
         const int w = width >> s, h = height >> s;
+        double worstY = 99, worstU = 99;
         for (size_t f = 0; f < ours.size(); ++f) {
             SCOPED_TRACE("frame " + std::to_string(f));
             const auto& r = reference[f];
+            // Ours is deinterlaced after the reduction, as the display step does at that size.
             std::vector<uint8_t> ry(r.begin(), r.begin() + width * height);
-            if (ours[f].interlaced)
-                ry = Deinterlace(ry.data(), width, height);
             auto reduced = Reduce(ry.data(), width, height, s, w, h);
-            EXPECT_GE(PlanePsnr(ours[f].y, codedW, reduced, w, w, h), 30.0);
-            std::vector<uint8_t> ru(r.begin() + width * height, r.begin() + width * height * 5 / 4);
             if (ours[f].interlaced)
-                ru = Deinterlace(ru.data(), width / 2, height / 2);
+                reduced = Deinterlace(reduced.data(), w, h);
+            double psnrY = PlanePsnr(ours[f].y, codedW, reduced, w, w, h);
+            worstY = std::min(worstY, psnrY);
+            EXPECT_GE(psnrY, 30.0);
+            std::vector<uint8_t> ru(r.begin() + width * height, r.begin() + width * height * 5 / 4);
             int cw = (width / 2) >> s, chh = (height / 2) >> s;
             if (cw > 0 && chh > 0) {
                 auto reducedU = Reduce(ru.data(), width / 2, height / 2, s, cw, chh);
-                EXPECT_GE(PlanePsnr(ours[f].u, codedW / 2, reducedU, cw, cw, chh), 30.0);
+                if (ours[f].interlaced)
+                    reducedU = Deinterlace(reducedU.data(), cw, chh);
+                double psnrU = PlanePsnr(ours[f].u, codedW / 2, reducedU, cw, cw, chh);
+                worstU = std::min(worstU, psnrU);
+                EXPECT_GE(psnrU, 30.0);
             }
         }
+        if (std::getenv("TAVELOR_VIDEO_REPORT"))
+            std::printf("%s shift %d: worst PSNR Y %.1f dB, U %.1f dB\n", GetParam().name, s, worstY, worstU);
     }
 }
 
