@@ -50,6 +50,9 @@ void ClearBlocks(int16_t* const* blocks, int count);
 void StoreBlockPlain(uint8_t* dst, int step, const int16_t* coefficients, int n, int add);
 void PredictPlain(uint8_t* dst, const uint8_t* src, int lx, int lx2, int w, int h, int xh, int yh, int average);
 void DeinterlacePlain(uint8_t* dst, const uint8_t* src, int width, int rows, int stride);
+// Bilinear prediction at fractions fx, fy of 2^precision (reduced sizes only, so plain at every level).
+void PredictBilinear(uint8_t* dst, const uint8_t* src, int lx, int lx2, int w, int h, int fx, int fy, int precision,
+                     int average);
 
 #if defined(TAVELOR_MEDIA_SSE2)
 void IdctSse2(int16_t* block);
@@ -85,7 +88,12 @@ void StoreBlocks(const SMpegKernels& kernels, int16_t* const* blocks, const int*
 // samples. The source region is clamped into the reference plane, so a damaged vector can never
 // read outside it; a destination outside the frame is not written. Answers false when it clamped
 // or refused, true when the prediction was inside as coded. `components` selects luma (1), chroma
-// (2) or both (3).
+// (2) or both (3). The chroma vector is the luma vector halved toward zero unless given (at reduced
+// sizes it is more exact to scale the full-size chroma vector than to halve the scaled luma one).
+// `precision` is the number of fraction bits of the vectors: 1 is the standard's half sample; a
+// reduced frame takes the full-size vectors with s + 1 bits and interpolates bilinearly.
+constexpr int kMpegDeriveChroma = -0x40000000;
 bool FormPrediction(const SMpegKernels& kernels, const SMpegPlanes& source, int sourceField,
                     const SMpegPlanes& destination, int destinationField, int lx, int lx2, int w, int h,
-                    int x, int y, int dx, int dy, int average, int chromaFormat, int components = 3);
+                    int x, int y, int dx, int dy, int average, int chromaFormat, int components = 3,
+                    int chromaDx = kMpegDeriveChroma, int chromaDy = kMpegDeriveChroma, int precision = 1);

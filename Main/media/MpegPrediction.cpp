@@ -47,6 +47,29 @@ void PredictPlain(uint8_t* dst, const uint8_t* src, int lx, int lx2, int w, int 
     }
 }
 
+void PredictBilinear(uint8_t* dst, const uint8_t* src, int lx, int lx2, int w, int h, int fx, int fy, int precision,
+                     int average)
+{
+    const int one = 1 << precision;
+    const int w00 = (one - fx) * (one - fy), w01 = fx * (one - fy), w10 = (one - fx) * fy, w11 = fx * fy;
+    const int shift = 2 * precision;
+    const int round = 1 << (shift - 1);
+    for (int r = 0; r < h; ++r, src += lx2, dst += lx2) {
+        for (int i = 0; i < w; ++i) {
+            // Taps with a zero weight are not read: they may lie past the clamped region.
+            int sum = w00 * src[i];
+            if (w01)
+                sum += w01 * src[i + 1];
+            if (w10)
+                sum += w10 * src[i + lx];
+            if (w11)
+                sum += w11 * src[i + lx + 1];
+            int p = (sum + round) >> shift;
+            dst[i] = static_cast<uint8_t>(average ? (dst[i] + p + 1) >> 1 : p);
+        }
+    }
+}
+
 void DeinterlacePlain(uint8_t* dst, const uint8_t* src, int width, int rows, int stride)
 {
     for (int k = 0; k < rows; ++k) {
@@ -110,13 +133,16 @@ namespace {
 // and rows high; lines of lx bytes start at `offset`; the prediction covers h rows lx2 apart.
 bool PredictComponent(const SMpegKernels& kernels, const uint8_t* src, uint8_t* dst, int pw, int rows,
                       int sourceOffset, int destinationOffset, int lx, int lx2, int w, int h, int x, int y,
-                      int dx, int dy, int average)
+                      int dx, int dy, int average, int precision)
 {
     if (w <= 0 || h <= 0 || pw <= 0 || rows <= 0)
         return false;
     const long long planeBytes = static_cast<long long>(pw) * rows;
-    const int xh = dx & 1;
-    const int yh = dy & 1;
+    const int fraction = (1 << precision) - 1;
+    const int fx = dx & fraction;
+    const int fy = dy & fraction;
+    const int xh = fx ? 1 : 0;
+    const int yh = fy ? 1 : 0;
     const long long rowSpan = static_cast<long long>(h - 1) * (lx2 / lx); // in lines of lx
     // Lines of lx bytes, starting at the offset, that lie wholly inside the plane.
     auto lineCount = [&](int offset) -> long long {
@@ -130,8 +156,8 @@ bool PredictComponent(const SMpegKernels& kernels, const uint8_t* src, uint8_t* 
         return false;
 
     const long long sourceLines = lineCount(sourceOffset);
-    long long sx = static_cast<long long>(x) + (dx >> 1);
-    long long sy = static_cast<long long>(y) + (dy >> 1);
+    long long sx = static_cast<long long>(x) + (dx >> precision);
+    long long sy = static_cast<long long>(y) + (dy >> precision);
     const long long lastX = pw - w - xh;
     const long long lastY = sourceLines - 1 - rowSpan - yh;
     if (lastX < 0 || lastY < 0)
@@ -140,8 +166,12 @@ bool PredictComponent(const SMpegKernels& kernels, const uint8_t* src, uint8_t* 
     sx = std::clamp(sx, 0LL, lastX);
     sy = std::clamp(sy, 0LL, lastY);
 
-    kernels.predict(dst + destinationOffset + static_cast<ptrdiff_t>(lx) * y + x,
-                    src + sourceOffset + static_cast<ptrdiff_t>(lx * sy + sx), lx, lx2, w, h, xh, yh, average);
+    uint8_t* d = dst + destinationOffset + static_cast<ptrdiff_t>(lx) * y + x;
+    const uint8_t* p = src + sourceOffset + static_cast<ptrdiff_t>(lx * sy + sx);
+    if (precision == 1)
+        kernels.predict(d, p, lx, lx2, w, h, xh, yh, average);
+    else
+        PredictBilinear(d, p, lx, lx2, w, h, fx, fy, precision, average);
     return inside;
 }
 
@@ -149,15 +179,18 @@ bool PredictComponent(const SMpegKernels& kernels, const uint8_t* src, uint8_t* 
 
 bool FormPrediction(const SMpegKernels& kernels, const SMpegPlanes& source, int sourceField,
                     const SMpegPlanes& destination, int destinationField, int lx, int lx2, int w, int h,
-                    int x, int y, int dx, int dy, int average, int chromaFormat, int components)
+                    int x, int y, int dx, int dy, int average, int chromaFormat, int components, int chromaDx,
+                    int chromaDy, int precision)
 {
+    if (precision < 1 || precision > 4)
+        return false;
     if (lx <= 0 || lx2 <= 0)
         return false;
     bool inside = true;
     if (components & 1)
         inside = PredictComponent(kernels, source.plane[0], destination.plane[0], source.lumaWidth,
                                    source.lumaHeight, sourceField ? lx2 / 2 : 0, destinationField ? lx2 / 2 : 0,
-                                   lx, lx2, w, h, x, y, dx, dy, average);
+                                   lx, lx2, w, h, x, y, dx, dy, average, precision);
     if (chromaFormat != 3) {
         lx /= 2;
         lx2 /= 2;
@@ -170,13 +203,19 @@ bool FormPrediction(const SMpegKernels& kernels, const SMpegPlanes& source, int 
             dy /= 2;
         }
     }
+    if (precision > 1 && chromaFormat == 1 && (chromaDx == kMpegDeriveChroma || chromaDy == kMpegDeriveChroma))
+        return false; // a finer grid needs the chroma vector given
+    if (chromaDx != kMpegDeriveChroma)
+        dx = chromaDx;
+    if (chromaDy != kMpegDeriveChroma)
+        dy = chromaDy;
     // At 1/8 scale a macroblock's chroma is a single sample wide; a zero-width prediction is nothing.
     if (!(components & 2) || w == 0 || h == 0 || lx == 0)
         return inside;
     for (int c = 1; c < 3; ++c) {
         inside &= PredictComponent(kernels, source.plane[c], destination.plane[c], source.chromaWidth,
                                    source.chromaHeight, sourceField ? lx2 / 2 : 0,
-                                   destinationField ? lx2 / 2 : 0, lx, lx2, w, h, x, y, dx, dy, average);
+                                   destinationField ? lx2 / 2 : 0, lx, lx2, w, h, x, y, dx, dy, average, precision);
     }
     return inside;
 }

@@ -162,6 +162,8 @@ private:
     void Predict(const SPlaneSet& source, int sfield, int dfield, int lx, int lx2, int w, int h, int x, int y,
                  int dx, int dy, int average, int components = 3);
     bool ShowFrame(const SPlaneSet& due, uint8_t* destination);
+    void PredictScaled(const SPlaneSet& source, int sfield, int dfield, int lx, int lx2, int w, int h, int x, int y,
+                       int dx, int dy, int cdx, int cdy, int average, int components);
     void FieldPrediction(const SPlaneSet& source, int sfield, int dfield, int x, int y, int vx, int vy, int average,
                          int components);
     void ConvertOutput(const SPlaneSet& planes, uint8_t* destination, int formatCode, int bytesPerRow) const;

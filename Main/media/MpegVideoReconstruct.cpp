@@ -8,28 +8,23 @@
 #include "Main/media/MpegVideoMacroblock.h"
 #include "Main/media/MpegVideoTables.h"
 
-namespace {
-
-// A vector component scaled by 2^-k, truncated toward zero.
-int Scale(int v, int k)
+void CMpegVideoDecoder::Predict(const SPlaneSet& source, int sfield, int dfield, int lx, int lx2, int w, int h,
+                                int x, int y, int vx, int vy, int average, int components)
 {
-    if (k == 0)
-        return v;
-    const int half = 1 << (k - 1);
-    return v >= 0 ? (v + half) >> k : -((-v + half) >> k);
+    // vx, vy: the full-size vector in half samples, which is the vector in 1/2^(s+1) samples of the
+    // reduced frame; chroma takes the standard's chroma vector the same way.
+    PredictScaled(source, sfield, dfield, lx, lx2, w, h, x, y, vx, vy, vx / 2, vy / 2, average, components);
 }
 
-} // namespace
-
-void CMpegVideoDecoder::Predict(const SPlaneSet& source, int sfield, int dfield, int lx, int lx2, int w, int h,
-                                int x, int y, int dx, int dy, int average, int components)
+void CMpegVideoDecoder::PredictScaled(const SPlaneSet& source, int sfield, int dfield, int lx, int lx2, int w, int h,
+                                      int x, int y, int dx, int dy, int cdx, int cdy, int average, int components)
 {
     SMpegPlanes src{{source.p[0], source.p[1], source.p[2]}, m_scaledWidth, m_scaledHeight, m_chromaWidth,
                     m_chromaHeight};
     SMpegPlanes dst{{m_current->p[0], m_current->p[1], m_current->p[2]}, m_scaledWidth, m_scaledHeight,
                     m_chromaWidth, m_chromaHeight};
     FormPrediction(*m_kernels, src, sfield, dst, dfield, lx, lx2, w, h, x, y, dx, dy, average, m_chromaFormat,
-                   components);
+                   components, cdx, cdy, m_shift + 1);
 }
 
 void CMpegVideoDecoder::FieldPrediction(const SPlaneSet& source, int sfield, int dfield, int x, int y, int vx, int vy,
@@ -46,7 +41,9 @@ void CMpegVideoDecoder::FieldPrediction(const SPlaneSet& source, int sfield, int
     // displacement it stands for (field lines count two rows, the parity change one) and is scaled
     // like any frame vector; the rows of the destination's parity are predicted with it.
     const int frameVy = 2 * vy + 2 * (sfield - dfield);
-    Predict(source, dfield, dfield, sw, 2 * sw, bs, bs / 2, x, y, Scale(vx, s), Scale(frameVy, s), average, components);
+    const int chromaFrameVy = 2 * (vy / 2) + 2 * (sfield - dfield);
+    PredictScaled(source, dfield, dfield, sw, 2 * sw, bs, bs / 2, x, y, vx, frameVy, vx / 2, chromaFrameVy, average,
+                  components);
 }
 
 void CMpegVideoDecoder::ReconstructMacroblock(const SMacroblock& mb)
@@ -89,13 +86,13 @@ void CMpegVideoDecoder::ReconstructMacroblockUnchecked(const SMacroblock& mb)
             const int motion = (mb.type & 8) ? mb.motionType : (frame ? 2 : 1);
             if (frame) {
                 if (motion == 2) {
-                    Predict(F, 0, 0, sw, sw, bs, bs, x, y, Scale(m0[0], s), Scale(m0[1], s), 0);
+                    Predict(F, 0, 0, sw, sw, bs, bs, x, y, m0[0], m0[1], 0);
                 } else if (motion == 1) {
                     // Field vectors of frame pictures are stored doubled: halve to field units.
                     FieldPrediction(F, f00, 0, x, y, m0[0], m0[1] >> 1, 0, lumaOnly);
                     FieldPrediction(F, f10, 1, x, y, m1[0], m1[1] >> 1, 0, lumaOnly);
                     if (tinyChroma)
-                        Predict(F, 0, 0, sw, sw, bs, bs, x, y, Scale(m0[0], s), Scale(m0[1], s), 0, 2);
+                        Predict(F, 0, 0, sw, sw, bs, bs, x, y, m0[0], m0[1], 0, 2);
                 } else if (motion == 3) {
                     int dmv[2][2];
                     DualPrimeVectors(dmv, mb.dmvector, m0[0], m0[1] >> 1);
@@ -104,29 +101,29 @@ void CMpegVideoDecoder::ReconstructMacroblockUnchecked(const SMacroblock& mb)
                     FieldPrediction(F, 1, 1, x, y, m0[0], m0[1] >> 1, 0, lumaOnly);
                     FieldPrediction(F, 0, 1, x, y, dmv[1][0], dmv[1][1], 1, lumaOnly);
                     if (tinyChroma)
-                        Predict(F, 0, 0, sw, sw, bs, bs, x, y, Scale(m0[0], s), Scale(m0[1], s), 0, 2);
+                        Predict(F, 0, 0, sw, sw, bs, bs, x, y, m0[0], m0[1], 0, 2);
                 } else {
                     m_status = 5;
                 }
             } else {
                 if (motion == 1) {
-                    Predict(fieldRef(f00), f00, bottom, 2 * sw, 2 * sw, bs, bs, x, y, Scale(m0[0], s), Scale(m0[1], s),
+                    Predict(fieldRef(f00), f00, bottom, 2 * sw, 2 * sw, bs, bs, x, y, m0[0], m0[1],
                             0);
                 } else if (motion == 2) {
-                    Predict(fieldRef(f00), f00, bottom, 2 * sw, 2 * sw, bs, bs / 2, x, y, Scale(m0[0], s),
-                            Scale(m0[1], s), 0, lumaOnly);
-                    Predict(fieldRef(f10), f10, bottom, 2 * sw, 2 * sw, bs, bs / 2, x, y + bs / 2, Scale(m1[0], s),
-                            Scale(m1[1], s), 0, lumaOnly);
+                    Predict(fieldRef(f00), f00, bottom, 2 * sw, 2 * sw, bs, bs / 2, x, y, m0[0],
+                            m0[1], 0, lumaOnly);
+                    Predict(fieldRef(f10), f10, bottom, 2 * sw, 2 * sw, bs, bs / 2, x, y + bs / 2, m1[0],
+                            m1[1], 0, lumaOnly);
                     if (tinyChroma)
-                        Predict(fieldRef(f00), f00, bottom, 2 * sw, 2 * sw, bs, bs, x, y, Scale(m0[0], s),
-                                Scale(m0[1], s), 0, 2);
+                        Predict(fieldRef(f00), f00, bottom, 2 * sw, 2 * sw, bs, bs, x, y, m0[0],
+                                m0[1], 0, 2);
                 } else if (motion == 3) {
                     int dmv[2][2];
                     DualPrimeVectors(dmv, mb.dmvector, m0[0], m0[1]);
                     const SPlaneSet& opposite = m_secondField ? m_backward : m_forward;
-                    Predict(F, bottom, bottom, 2 * sw, 2 * sw, bs, bs, x, y, Scale(m0[0], s), Scale(m0[1], s), 0);
-                    Predict(opposite, 1 - bottom, bottom, 2 * sw, 2 * sw, bs, bs, x, y, Scale(dmv[0][0], s),
-                            Scale(dmv[0][1], s), 1);
+                    Predict(F, bottom, bottom, 2 * sw, 2 * sw, bs, bs, x, y, m0[0], m0[1], 0);
+                    Predict(opposite, 1 - bottom, bottom, 2 * sw, 2 * sw, bs, bs, x, y, dmv[0][0],
+                            dmv[0][1], 1);
                 } else {
                     m_status = 5;
                 }
@@ -140,23 +137,23 @@ void CMpegVideoDecoder::ReconstructMacroblockUnchecked(const SMacroblock& mb)
             const int f01 = mb.fieldSelect[0][1], f11 = mb.fieldSelect[1][1];
             if (frame) {
                 if (mb.motionType == 2) {
-                    Predict(B, 0, 0, sw, sw, bs, bs, x, y, Scale(u0[0], s), Scale(u0[1], s), average);
+                    Predict(B, 0, 0, sw, sw, bs, bs, x, y, u0[0], u0[1], average);
                 } else {
                     FieldPrediction(B, f01, 0, x, y, u0[0], u0[1] >> 1, average, lumaOnly);
                     FieldPrediction(B, f11, 1, x, y, u1[0], u1[1] >> 1, average, lumaOnly);
                     if (tinyChroma)
-                        Predict(B, 0, 0, sw, sw, bs, bs, x, y, Scale(u0[0], s), Scale(u0[1], s), average, 2);
+                        Predict(B, 0, 0, sw, sw, bs, bs, x, y, u0[0], u0[1], average, 2);
                 }
             } else {
                 if (mb.motionType == 1) {
-                    Predict(B, f01, bottom, 2 * sw, 2 * sw, bs, bs, x, y, Scale(u0[0], s), Scale(u0[1], s), average);
+                    Predict(B, f01, bottom, 2 * sw, 2 * sw, bs, bs, x, y, u0[0], u0[1], average);
                 } else if (mb.motionType == 2) {
-                    Predict(B, f01, bottom, 2 * sw, 2 * sw, bs, bs / 2, x, y, Scale(u0[0], s), Scale(u0[1], s),
+                    Predict(B, f01, bottom, 2 * sw, 2 * sw, bs, bs / 2, x, y, u0[0], u0[1],
                             average, lumaOnly);
-                    Predict(B, f11, bottom, 2 * sw, 2 * sw, bs, bs / 2, x, y + bs / 2, Scale(u1[0], s),
-                            Scale(u1[1], s), average, lumaOnly);
+                    Predict(B, f11, bottom, 2 * sw, 2 * sw, bs, bs / 2, x, y + bs / 2, u1[0],
+                            u1[1], average, lumaOnly);
                     if (tinyChroma)
-                        Predict(B, f01, bottom, 2 * sw, 2 * sw, bs, bs, x, y, Scale(u0[0], s), Scale(u0[1], s),
+                        Predict(B, f01, bottom, 2 * sw, 2 * sw, bs, bs, x, y, u0[0], u0[1],
                                 average, 2);
                 } else {
                     m_status = 5;

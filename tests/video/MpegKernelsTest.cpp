@@ -144,12 +144,12 @@ TEST(MpegKernels, ReferenceIdctIsWithinOneOfTheExactTransform)
 
 TEST(MpegKernels, DcOnlyBlocksGiveTheMeanAtEveryScale)
 {
-    // A lone DC coefficient d is the block mean d / 8: rounded at full size, truncated when reduced.
+    // A lone DC coefficient d is the block mean d / 8, rounded; only the full-size IDCT clamps.
     struct SCase
     {
         int dc, full, reduced;
-    } cases[] = {{0, 0, 0}, {8, 1, 1}, {1020, 128, 127}, {-5, -1, -1}, {-2048, -256, -256}, {2047, 255, 255},
-                 {12, 2, 1}};
+    } cases[] = {{0, 0, 0}, {8, 1, 1}, {1020, 128, 128}, {-5, -1, -1}, {-2048, -256, -256}, {2047, 255, 256},
+                 {12, 2, 2}, {-4, 0, 0}, {-12, -1, -1}};
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.dc);
         SBlock b{};
@@ -164,7 +164,7 @@ TEST(MpegKernels, DcOnlyBlocksGiveTheMeanAtEveryScale)
             EXPECT_EQ(four.v[i], c.reduced);
         for (int i = 0; i < 4; ++i)
             EXPECT_EQ(two.v[i], c.reduced);
-        EXPECT_EQ(c.dc >> 3, c.reduced);
+        EXPECT_EQ((c.dc + 4) >> 3, c.reduced);
     }
 }
 
