@@ -101,8 +101,26 @@ uint32_t CMpegDemuxer::ReadUInt32()
     uint32_t value = 0;
     for (int i = 0; i < 4; ++i) {
         if (m_packetMode) {
-            while (Tell() >= m_payloadEnd)
-                NextVideoPacket();
+            if (m_videoPaddingLeft > 0) {
+                // After the last video packet, sequence end codes, as at the end of an elementary
+                // stream, so that the video parsers stop cleanly before the data is exhausted.
+                static constexpr uint8_t kEnd[4] = {0x00, 0x00, 0x01, 0xB7};
+                value = (value << 8) | kEnd[(kBlockSize - m_videoPaddingLeft--) & 3];
+                continue;
+            }
+            if (m_videoPaddingLeft == 0 && m_videoEnded)
+                ThrowMpegFileEnd();
+            try {
+                while (Tell() >= m_payloadEnd)
+                    NextVideoPacket();
+            } catch (...) {
+                if (m_videoEnded || m_input->Tell() < m_input->GetSize())
+                    throw;
+                m_videoEnded = true;
+                m_videoPaddingLeft = kBlockSize - 1;
+                value = (value << 8) | 0x00;
+                continue;
+            }
         }
         value = (value << 8) | ReadByte();
     }
@@ -522,6 +540,8 @@ bool CMpegDemuxer::Seek(int64_t position, bool resetPayloadEnd, int64_t limit)
         const int64_t size = m_input->GetSize();
         if (position < 0 || position >= size)
             return false;
+        m_videoEnded = false;
+        m_videoPaddingLeft = 0;
         if (position < m_blockPosition) {
             int64_t start = position > kBlockSize ? position - kBlockSize : 0;
             m_input->Seek(start);
@@ -545,6 +565,8 @@ bool CMpegDemuxer::Seek(int64_t position, bool resetPayloadEnd, int64_t limit)
 
 void CMpegDemuxer::SeekFile(int64_t position)
 {
+    m_videoEnded = false;
+    m_videoPaddingLeft = 0;
     if (m_input->Seek(position) < 0)
         ThrowMpegFileEnd();
     ReadBlock();

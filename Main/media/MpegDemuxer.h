@@ -127,5 +127,7 @@ private:
     int m_available = 0;
     bool m_probeDone = false;
     bool m_bufferFull = false;
+    bool m_videoEnded = false;  // packet mode: the file ended while looking for video
+    int m_videoPaddingLeft = 0; // sequence end code bytes still to hand out after that
     int64_t m_pendingPosition = 0;
 };
