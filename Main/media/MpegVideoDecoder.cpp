@@ -15,7 +15,7 @@
 namespace {
 
 // Pictures beyond this many samples per side are refused rather than allocated.
-constexpr int kMaxPictureSide = 8192;
+constexpr int kMaxPictureSide = 4096;
 
 // BT.601 video range (Y 16-235, chroma 16-240 around 128), in units of 1/65536.
 constexpr int kLuma = 76309;      // 255 / 219

@@ -12,7 +12,7 @@ struct SMpegKernels;
 // planes. One thread at a time; no locks.
 //
 // Errors: the end of the data raises EMyFileEnd (from the demultiplexer), an unusable stream
-// (no size, a size beyond 8192, 4:2:2 or 4:4:4 chroma) EMyFileFormatError, a misuse (output before
+// (no size, a size beyond 4096, 4:2:2 or 4:4:4 chroma) EMyFileFormatError, a misuse (output before
 // any frame, a failed allocation) EMyInternalError. Damaged slice data never raises: the rest of the
 // slice is dropped and decoding goes on at the next slice.
 class CMpegVideoDecoder
