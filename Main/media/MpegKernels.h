@@ -77,10 +77,11 @@ struct SMpegPlanes
 // Writes every block of one macroblock into the frame: components per block index (0 luma, 1 Cb,
 // 2 Cr), picture_structure (3 frame, 1 top field, 2 bottom field), chroma_format, block count,
 // macroblock position (x, y) in samples of the scaled frame (y in field rows for a field picture),
-// dct_type, add flag and the down-scale shift.
+// dct_type, add flag and the down-scale shift. Blocks whose bit in blockMask is clear are left out
+// (an all-zero residual adds nothing).
 void StoreBlocks(const SMpegKernels& kernels, int16_t* const* blocks, const int* components,
                  const SMpegPlanes& frame, int pictureStructure, int chromaFormat, int blockCount,
-                 int x, int y, int dctType, int add, int shift);
+                 int x, int y, int dctType, int add, int shift, unsigned blockMask = ~0u);
 
 // One prediction of the reference decoder's form_prediction, for Y, Cb and Cr: source and
 // destination field selects pick the plane's second line for 1 (offset lx2 / 2); lx is the distance

@@ -83,10 +83,12 @@ void DeinterlacePlain(uint8_t* dst, const uint8_t* src, int width, int rows, int
 
 void StoreBlocks(const SMpegKernels& kernels, int16_t* const* blocks, const int* components,
                  const SMpegPlanes& frame, int pictureStructure, int chromaFormat, int blockCount,
-                 int x, int y, int dctType, int add, int shift)
+                 int x, int y, int dctType, int add, int shift, unsigned blockMask)
 {
     const int n = 8 >> shift;
     for (int b = 0; b < blockCount; ++b) {
+        if (!((blockMask >> b) & 1))
+            continue;
         const int c = components[b];
         const int v = (b & 2) >> 1;
         uint8_t* plane;

@@ -187,6 +187,18 @@ void CMpegVideoDecoder::AllocateFrameBuffers(int shift, int formatCode, int byte
     m_blockSize = 16 >> shift;
     m_bytesPerRow = bytesPerRow ? bytesPerRow : 4 * m_scaledWidth;
     m_kernels = &GetMpegKernels(CCpuInfo().level);
+    // Raster positions each transform size reads: the 4x4 IDCT skips row and column 4, the 2x2
+    // IDCT uses rows and columns 0, 1, 3, 5 and 7, and 1/8 size keeps the DC alone.
+    m_neededCoefficients = 0;
+    for (int position = 0; position < 64; ++position) {
+        const int row = position / 8, column = position % 8;
+        bool needed = shift == 0 || (shift == 1 && row != 4 && column != 4)
+                      || (shift == 2 && row != 2 && row != 4 && row != 6 && column != 2 && column != 4 && column != 6)
+                      || (shift == 3 && position == 0);
+        if (needed)
+            m_neededCoefficients |= 1ull << position;
+    }
+    std::fill(std::begin(m_blockShape), std::end(m_blockShape), kBlockFull); // fresh blocks: clear them first
 
     auto allocate = [](size_t bytes) {
         void* p = std::aligned_alloc(16, (bytes + 15) & ~size_t(15));

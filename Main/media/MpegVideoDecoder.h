@@ -150,7 +150,9 @@ private:
     void DualPrimeVectors(int dmv[2][2], const int dmvector[2], int mvx, int mvy) const;
     bool ReadIntraBlock(int b, int16_t* block, int dcPredictor[3]);
     bool ReadNonIntraBlock(int b, int16_t* block);
-    bool ReadCoefficients(int b, int16_t* block, int first, bool intra);
+    template <bool mpeg2, bool intra>
+    bool ReadCoefficients(int b, int16_t* block, int first);
+    void ClearUsedBlocks();
 
     // Picture decoding.
     void DecodeFrame();
@@ -189,6 +191,16 @@ private:
     Buffer m_buffers[3][3];
     Buffer m_deinterlaceBuffers[3];
     Buffer m_blocks;
+    // What each coefficient block holds, so that empty blocks are neither cleared, transformed nor
+    // stored, and a lone DC needs no transform.
+    enum : uint8_t
+    {
+        kBlockEmpty,
+        kBlockDcOnly,
+        kBlockFull,
+    };
+    uint8_t m_blockShape[6] = {};
+    uint64_t m_neededCoefficients = ~0ull; // raster positions the transform of this size reads
     SPlaneSet m_backward, m_forward, m_bFrame, m_display;
     bool m_haveDisplay = false;
     SPlaneSet* m_current = nullptr;

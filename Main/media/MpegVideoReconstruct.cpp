@@ -8,6 +8,8 @@
 #include "Main/media/MpegVideoMacroblock.h"
 #include "Main/media/MpegVideoTables.h"
 
+#include <algorithm>
+
 void CMpegVideoDecoder::Predict(const SPlaneSet& source, int sfield, int dfield, int lx, int lx2, int w, int h,
                                 int x, int y, int vx, int vy, int average, int components)
 {
@@ -163,21 +165,38 @@ void CMpegVideoDecoder::ReconstructMacroblockUnchecked(const SMacroblock& mb)
     }
 
     int16_t* blocks[6];
+    int storeMask = 0;
+    const int n = 8 >> s;
     for (int b = 0; b < 6; ++b) {
         blocks[b] = Block(b);
-        switch (bs) {
-        case 16: m_kernels->idct8x8(blocks[b]); break;
-        case 8: m_kernels->idct4x4(blocks[b]); break;
-        case 4: m_kernels->idct2x2(blocks[b]); break;
-        default: blocks[b][0] = static_cast<int16_t>((blocks[b][0] + 4) >> 3); break; // rounded like the IDCTs
+        switch (m_blockShape[b]) {
+        case kBlockEmpty:
+            // Nothing to add to the prediction (an intra block always has its DC).
+            if (mb.type & 1)
+                storeMask |= 1 << b;
+            continue;
+        case kBlockDcOnly: {
+            // A lone DC is a flat block at every size: the IDCTs give (dc + 4) >> 3.
+            const int16_t value = static_cast<int16_t>(std::clamp((blocks[b][0] + 4) >> 3, -256, 255));
+            std::fill(blocks[b], blocks[b] + n * n, value);
+            break;
         }
+        default:
+            switch (bs) {
+            case 16: m_kernels->idct8x8(blocks[b]); break;
+            case 8: m_kernels->idct4x4(blocks[b]); break;
+            case 4: m_kernels->idct2x2(blocks[b]); break;
+            default: blocks[b][0] = static_cast<int16_t>((blocks[b][0] + 4) >> 3); break; // rounded like the IDCTs
+            }
+            break;
+        }
+        storeMask |= 1 << b;
     }
     int dctType = mb.dctType;
     if (dctType && s > 0 && frame) {
         // Field-coded blocks at reduced size: a reduced row covers rows of both fields, so the two
         // fields' rows are averaged into frame-coded blocks (top field in blocks 0 and 1, bottom in
         // 2 and 3; each field row spans two rows of the reduced macroblock).
-        const int n = 8 >> s;
         for (int half = 0; half < 2; ++half) {
             int16_t* top = blocks[half];
             int16_t* bottomField = blocks[half + 2];
@@ -192,7 +211,9 @@ void CMpegVideoDecoder::ReconstructMacroblockUnchecked(const SMacroblock& mb)
                 top[i] = merged[0][i];
                 bottomField[i] = merged[1][i];
             }
+            m_blockShape[half] = m_blockShape[half + 2] = kBlockFull;
         }
+        storeMask |= 0xF;
         dctType = 0;
     }
     SMpegPlanes frameStore{{m_current->p[0], m_current->p[1], m_current->p[2]}, m_scaledWidth, m_scaledHeight,
@@ -202,5 +223,5 @@ void CMpegVideoDecoder::ReconstructMacroblockUnchecked(const SMacroblock& mb)
     if (x + bs > m_scaledWidth || rowsNeeded > m_scaledHeight)
         ThrowMpegInternalError();
     StoreBlocks(*m_kernels, blocks, g_mpegBlockComponent, frameStore, m_pictureStructure, m_chromaFormat, 6, x, y,
-                dctType, (mb.type & 1) ? 0 : 1, s);
+                dctType, (mb.type & 1) ? 0 : 1, s, storeMask);
 }

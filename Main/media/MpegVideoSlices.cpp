@@ -202,28 +202,33 @@ bool CMpegVideoDecoder::ReadIntraBlock(int b, int16_t* block, int dcPredictor[3]
     int& predictor = dcPredictor[component];
     predictor = std::clamp(predictor + differential, -limit, limit - 1);
     block[0] = static_cast<int16_t>(predictor * (8 >> precision));
+    m_blockShape[b] = kBlockDcOnly;
     if (m_pictureCodingType == 4)
         return true; // D pictures carry the DC coefficient alone
-    return ReadCoefficients(b, block, 1, true);
+    return m_mpeg2 ? ReadCoefficients<true, true>(b, block, 1) : ReadCoefficients<false, true>(b, block, 1);
 }
 
 bool CMpegVideoDecoder::ReadNonIntraBlock(int b, int16_t* block)
 {
-    return ReadCoefficients(b, block, 0, false);
+    return m_mpeg2 ? ReadCoefficients<true, false>(b, block, 0) : ReadCoefficients<false, false>(b, block, 0);
 }
 
-bool CMpegVideoDecoder::ReadCoefficients(int b, int16_t* block, int first, bool intra)
+template <bool mpeg2, bool intra>
+bool CMpegVideoDecoder::ReadCoefficients(int b, int16_t* block, int first)
 {
-    (void)b; // 4:2:0 chroma uses the luma matrices
-    const uint8_t* scan = (m_mpeg2 && m_alternateScan) ? g_mpegAlternateScan : g_mpegZigzagScan;
+    // 4:2:0 chroma uses the luma matrices.
+    const uint8_t* scan = (mpeg2 && m_alternateScan) ? g_mpegAlternateScan : g_mpegZigzagScan;
     const int* matrix = intra ? m_intraMatrix : m_nonIntraMatrix;
-    const CMpegVlcTable& table = MpegCoefficientTable(intra && m_mpeg2 ? m_intraVlcFormat : 0);
+    const CMpegVlcTable& table = MpegCoefficientTable(intra && mpeg2 ? m_intraVlcFormat : 0);
     const int q = m_quantiserScale;
+    // Coefficients the inverse transform of this size never reads are parsed but not stored.
+    const uint64_t needed = m_neededCoefficients;
     int sum = intra ? block[0] : 0;
+    bool acStored = false;
     for (int i = first;; ++i) {
         int run, level;
         uint32_t peek = PeekBits(32);
-        if (i == 0 && (peek >> 31)) {
+        if (!intra && i == 0 && (peek >> 31)) {
             // The first coefficient of a non-intra block: "1s" is run 0, level 1.
             run = 0;
             level = (peek >> 30) & 1 ? -1 : 1;
@@ -235,12 +240,18 @@ bool CMpegVideoDecoder::ReadCoefficients(int b, int16_t* block, int first, bool 
                 m_status = 1;
                 return false;
             }
-            SkipBits(length);
-            if (value == kMpegCoefficientEndOfBlock)
+            if (value >= 0) {
+                // Run and level with the sign bit right after the code.
+                run = value >> 8;
+                level = (peek << length) & 0x80000000u ? -(value & 255) : (value & 255);
+                SkipBits(length + 1);
+            } else if (value == kMpegCoefficientEndOfBlock) {
+                SkipBits(length);
                 break;
-            if (value == kMpegCoefficientEscape) {
+            } else {
+                SkipBits(length);
                 run = static_cast<int>(GetBits(6));
-                if (m_mpeg2) {
+                if (mpeg2) {
                     level = static_cast<int>(GetBits(12));
                     if (level & 0x800)
                         level -= 4096;
@@ -253,11 +264,6 @@ bool CMpegVideoDecoder::ReadCoefficients(int b, int16_t* block, int first, bool 
                     else if (level > 128)
                         level -= 256;
                 }
-            } else {
-                run = value >> 8;
-                level = value & 255;
-                if (GetBits(1))
-                    level = -level;
             }
         }
         i += run;
@@ -266,10 +272,12 @@ bool CMpegVideoDecoder::ReadCoefficients(int b, int16_t* block, int first, bool 
             return false;
         }
         const int position = scan[i];
+        if (!((needed >> position) & 1) && !mpeg2)
+            continue;
         const int w = matrix[position];
         const int m = std::abs(level);
         int v;
-        if (m_mpeg2) {
+        if (mpeg2) {
             v = intra ? (w * q * m) >> 4 : ((2 * m + 1) * w * q) >> 5;
         } else {
             v = intra ? (w * q * m) >> 3 : ((2 * m + 1) * w * q) >> 4;
@@ -280,15 +288,35 @@ bool CMpegVideoDecoder::ReadCoefficients(int b, int16_t* block, int first, bool 
             v = -v;
         v = std::clamp(v, -2048, 2047);
         sum += v;
+        if (!((needed >> position) & 1))
+            continue;
         block[position] = static_cast<int16_t>(v);
+        acStored |= position != 0;
     }
     // MPEG-2 mismatch control: an even coefficient sum toggles the lowest bit of the last coefficient.
-    if (m_mpeg2 && !(sum & 1))
+    if (mpeg2 && !(sum & 1) && ((needed >> 63) & 1)) {
         block[63] = static_cast<int16_t>(block[63] ^ 1);
+        acStored = true;
+    }
+    m_blockShape[b] = acStored ? kBlockFull : (intra || block[0] ? kBlockDcOnly : kBlockEmpty);
     return true;
 }
 
 // ---- Pictures ---------------------------------------------------------------------------------
+
+void CMpegVideoDecoder::ClearUsedBlocks()
+{
+    // Only blocks that received coefficients (or samples) since the last clear need clearing.
+    int16_t* dirty[6];
+    int count = 0;
+    for (int b = 0; b < 6; ++b) {
+        if (m_blockShape[b] != kBlockEmpty)
+            dirty[count++] = Block(b);
+        m_blockShape[b] = kBlockEmpty;
+    }
+    if (count)
+        m_kernels->clearBlocks(dirty, count);
+}
 
 void CMpegVideoDecoder::SetUpPicture()
 {
@@ -366,7 +394,6 @@ bool CMpegVideoDecoder::DecodeSlice(uint32_t code)
     int dc[3] = {0, 0, 0};
     SMacroblock mb;
     const bool bottom = m_pictureStructure == 2;
-    const SMpegKernels& kernels = *m_kernels;
     int16_t* blocks[6];
     for (int b = 0; b < 6; ++b)
         blocks[b] = Block(b);
@@ -432,7 +459,7 @@ bool CMpegVideoDecoder::DecodeSlice(uint32_t code)
             } else {
                 pattern = (type & kIntra) ? 0x3F : 0;
             }
-            kernels.clearBlocks(blocks, 6);
+            ClearUsedBlocks();
             for (int b = 0; b < 6; ++b) {
                 if (!(pattern & (32 >> b)))
                     continue;
@@ -463,7 +490,7 @@ bool CMpegVideoDecoder::DecodeSlice(uint32_t code)
         } else {
             // Skipped: no coefficients; a P macroblock copies the reference at its place, a B
             // macroblock repeats the previous macroblock's prediction.
-            kernels.clearBlocks(blocks, 6);
+            ClearUsedBlocks();
             dc[0] = dc[1] = dc[2] = 0;
             if (m_pictureCodingType == 2)
                 mb.pmv[0][0][0] = mb.pmv[0][0][1] = mb.pmv[1][0][0] = mb.pmv[1][0][1] = 0;
