@@ -272,7 +272,9 @@ bool CMpegVideoDecoder::ReadCoefficients(int b, int16_t* block, int first)
             return false;
         }
         const int position = scan[i];
-        if (!((needed >> position) & 1) && !mpeg2)
+        // Below full size mismatch control is moot (coefficient 63 is never read), so the
+        // coefficients the transform does not read need no dequantisation at all.
+        if (!((needed >> position) & 1))
             continue;
         const int w = matrix[position];
         const int m = std::abs(level);
@@ -288,8 +290,6 @@ bool CMpegVideoDecoder::ReadCoefficients(int b, int16_t* block, int first)
             v = -v;
         v = std::clamp(v, -2048, 2047);
         sum += v;
-        if (!((needed >> position) & 1))
-            continue;
         block[position] = static_cast<int16_t>(v);
         acStored |= position != 0;
     }

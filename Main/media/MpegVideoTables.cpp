@@ -91,6 +91,21 @@ CMpegVlcTable::CMpegVlcTable(const SCode* codes, int count)
             e.length = p.length;
         }
     }
+    // The one-lookup table: every kFastBits-bit prefix that starts with a short enough code.
+    for (uint32_t prefix = 0; prefix < (1u << kFastBits); ++prefix) {
+        const uint32_t peek = prefix << (32 - kFastBits);
+        int zeros = peek ? __builtin_clz(peek) : 32;
+        if (zeros >= kGroups)
+            zeros = kGroups - 1;
+        const SGroup& g = m_groups[zeros];
+        m_fast[prefix] = SEntry{};
+        if (g.entries.empty())
+            continue;
+        uint32_t rest = zeros >= 31 ? 0 : (peek << (zeros + 1));
+        const SEntry& e = g.entries[g.restBits ? rest >> (32 - g.restBits) : 0];
+        if (e.length && e.length <= kFastBits)
+            m_fast[prefix] = e;
+    }
 }
 
 namespace {

@@ -27,6 +27,12 @@ public:
     // Decodes the code at the top of `peek`: its length in bits (0 when no code matches) and value.
     int Decode(uint32_t peek, int* value) const
     {
+        // Codes of up to kFastBits bits (nearly all that occur) in one lookup.
+        const SEntry& fast = m_fast[peek >> (32 - kFastBits)];
+        if (fast.length) {
+            *value = fast.value;
+            return fast.length;
+        }
         // The last group only ever holds an all-zero code, which matches any longer run of zeros.
         int zeros = peek ? __builtin_clz(peek) : 32;
         if (zeros >= kGroups)
@@ -43,6 +49,7 @@ public:
 
 private:
     static constexpr int kGroups = 17;
+    static constexpr int kFastBits = 10;
     struct SEntry
     {
         int value = 0;
@@ -54,6 +61,7 @@ private:
         std::vector<SEntry> entries;
     };
     SGroup m_groups[kGroups];
+    SEntry m_fast[1 << kFastBits];
 };
 
 // Values of the macroblock_address_increment table besides the increments 1-33.
