@@ -5,4 +5,4 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 cmake --preset test
 cmake --build --preset test
-ctest --preset test
+ctest --preset test -j "$(nproc)"

@@ -68,7 +68,7 @@ int DetectCpuFeatures(int* mmxClass, int* sse2)
     // __get_cpuid_max also performs the flags-register test for CPUID on 32-bit processors.
     if (__get_cpuid_max(0, nullptr) >= 1 && __get_cpuid(1, &a, &b, &c, &d)) {
         standardEdx = d;
-        if (__get_cpuid_max(0x80000000u, nullptr) >= 0x80000001u && __get_cpuid(0x80000001u, &a, &b, &c, &d))
+        if (static_cast<unsigned>(__get_cpuid_max(0x80000000u, nullptr)) >= 0x80000001u && __get_cpuid(0x80000001u, &a, &b, &c, &d))
             extendedEdx = d;
     }
 #endif

@@ -1,0 +1,39 @@
+#pragma once
+
+// The application object as far as the core services need it. Qt-free.
+
+#include "Main/core/ImageBase.h"
+
+#include <memory>
+#include <string>
+
+// The loaded language module; its contents come with the resource loader.
+class CLanguageModule;
+
+class CMediaApp
+{
+public:
+    // The program folder combined with "UI<n>" of the language number, set at start-up when the
+    // language module is chosen; skin pictures are loaded from here.
+    std::string uiFolder;
+    // The language module "Resource<n>", from which UI texts are loaded; not owned here.
+    CLanguageModule* languageModule = nullptr;
+};
+
+// The one application object. Its fields are set before any window or worker exists and do not
+// change during the run, so any thread may read them.
+extern CMediaApp theApp;
+
+// A picture entry of the icon sets and the base of the audio-album entries, kept in owning
+// CPointerArray lists; deleting an entry deletes its picture.
+class CPictureEntry
+{
+public:
+    CPictureEntry() = default;
+    explicit CPictureEntry(std::unique_ptr<CImageBase> entryPicture);
+    virtual ~CPictureEntry();
+    CPictureEntry(const CPictureEntry&) = delete;
+    CPictureEntry& operator=(const CPictureEntry&) = delete;
+
+    std::unique_ptr<CImageBase> picture;
+};

@@ -1,0 +1,342 @@
+#include "Platform/base/FileSystem.h"
+
+#include "Platform/base/RuntimeFile.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <vector>
+
+namespace {
+
+char Lower(char c)
+{
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// The path a write should replace: the file a symbolic link points at, else the path itself.
+std::string ResolveTarget(const char* path)
+{
+    struct stat st;
+    if (::lstat(path, &st) == 0 && S_ISLNK(st.st_mode)) {
+        if (char* real = ::realpath(path, nullptr)) {
+            std::string resolved(real);
+            std::free(real);
+            return resolved;
+        }
+    }
+    return path;
+}
+
+struct FdGuard
+{
+    int fd = -1;
+    ~FdGuard()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+// Makes an empty temporary file beside the target with the usual permissions (the umask
+// applies); answers its path and open handle.
+bool MakeTempBeside(const std::string& target, std::string& tempPath, FdGuard& fd)
+{
+    size_t slash = target.rfind('/');
+    std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+    std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+    static std::atomic<unsigned> counter{0};
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        char suffix[40];
+        std::snprintf(suffix, sizeof suffix, ".%d.%u.tmp", static_cast<int>(::getpid()), counter.fetch_add(1));
+        std::string candidate = folder + "." + name + suffix;
+        fd.fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd.fd >= 0) {
+            tempPath = candidate;
+            return true;
+        }
+        if (errno != EEXIST)
+            return false;
+    }
+    return false;
+}
+
+bool CopyContent(int from, int to)
+{
+    std::vector<char> block(1 << 16);
+    for (;;) {
+        int got = RuntimeRead(from, block.data(), static_cast<unsigned>(block.size()));
+        if (got < 0)
+            return false;
+        if (got == 0)
+            return true;
+        if (RuntimeWrite(to, block.data(), static_cast<unsigned>(got)) != got)
+            return false;
+    }
+}
+
+} // namespace
+
+bool PathExists(const char* path)
+{
+    struct stat st;
+    return path && *path && ::stat(path, &st) == 0;
+}
+
+bool IsFolder(const char* path)
+{
+    struct stat st;
+    return path && ::stat(path, &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool CreateFolder(const char* path)
+{
+    return path && *path && ::mkdir(path, 0777) == 0;
+}
+
+bool IsReadOnly(const char* path, bool* readOnly)
+{
+    struct stat st;
+    if (!path || ::stat(path, &st) != 0)
+        return false;
+    if (readOnly)
+        *readOnly = (st.st_mode & S_IWUSR) == 0;
+    return true;
+}
+
+bool SetReadOnly(const char* path, bool readOnly)
+{
+    struct stat st;
+    if (!path || ::stat(path, &st) != 0)
+        return false;
+    mode_t mode = st.st_mode & 07777;
+    mode = readOnly ? (mode & ~static_cast<mode_t>(S_IWUSR | S_IWGRP | S_IWOTH)) : (mode | S_IWUSR);
+    return ::chmod(path, mode) == 0;
+}
+
+bool CopyFileTo(const char* from, const char* to, bool failIfExists)
+{
+    if (!from || !to)
+        return false;
+    FdGuard source;
+    source.fd = RuntimeOpen(from, kRtReadOnly, 0);
+    struct stat st;
+    if (source.fd < 0 || ::fstat(source.fd, &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    std::string target = ResolveTarget(to);
+    if (failIfExists && PathExists(target.c_str()))
+        return false;
+    std::string temp;
+    FdGuard out;
+    if (!MakeTempBeside(target, temp, out))
+        return false;
+    bool ok = CopyContent(source.fd, out.fd) && ::fchmod(out.fd, st.st_mode & 07777) == 0;
+    if (ok) {
+        const struct timespec times[2] = {st.st_atim, st.st_mtim};
+        ::futimens(out.fd, times);
+        ok = ::close(out.fd) == 0;
+        out.fd = -1;
+    }
+    if (ok) {
+        // link() refuses an existing target, which keeps failIfExists race-free.
+        ok = failIfExists ? (::link(temp.c_str(), target.c_str()) == 0) : (::rename(temp.c_str(), target.c_str()) == 0);
+        if (ok && !failIfExists)
+            return true;
+    }
+    ::unlink(temp.c_str());
+    return ok;
+}
+
+bool MoveFileTo(const char* from, const char* to)
+{
+    if (!from || !to)
+        return false;
+    struct stat st;
+    if (::lstat(to, &st) == 0)
+        return false;
+    if (::rename(from, to) == 0)
+        return true;
+    if (errno != EXDEV)
+        return false;
+    if (!CopyFileTo(from, to, true))
+        return false;
+    return ::unlink(from) == 0;
+}
+
+bool ReplaceFileWith(const char* target, const char* replacement)
+{
+    if (!target || !replacement)
+        return false;
+    std::string resolved = ResolveTarget(target);
+    if (::rename(replacement, resolved.c_str()) == 0)
+        return true;
+    if (errno != EXDEV)
+        return false;
+    if (!CopyFileTo(replacement, resolved.c_str(), false))
+        return false;
+    ::unlink(replacement);
+    return true;
+}
+
+bool DeleteFileAt(const char* path)
+{
+    return path && ::unlink(path) == 0;
+}
+
+bool WriteFileAtomically(const char* path, std::string_view content)
+{
+    if (!path || !*path)
+        return false;
+    std::string target = ResolveTarget(path);
+    struct stat old;
+    bool existed = ::stat(target.c_str(), &old) == 0;
+    std::string temp;
+    FdGuard out;
+    if (!MakeTempBeside(target, temp, out))
+        return false;
+    bool ok = !existed || ::fchmod(out.fd, old.st_mode & 07777) == 0;
+    size_t done = 0;
+    while (ok && done < content.size()) {
+        unsigned chunk = static_cast<unsigned>(std::min<size_t>(content.size() - done, 1u << 30));
+        ok = RuntimeWrite(out.fd, content.data() + done, chunk) == static_cast<int>(chunk);
+        done += chunk;
+    }
+    // Flushed before the rename, so a crash leaves either the old file or the whole new one.
+    ok = ok && ::fdatasync(out.fd) == 0;
+    ok = (::close(out.fd) == 0) && ok;
+    out.fd = -1;
+    ok = ok && ::rename(temp.c_str(), target.c_str()) == 0;
+    if (!ok)
+        ::unlink(temp.c_str());
+    return ok;
+}
+
+bool ReadWholeFile(const char* path, std::string& content, std::uint64_t maxBytes)
+{
+    content.clear();
+    FdGuard in;
+    in.fd = RuntimeOpen(path, kRtReadOnly, 0);
+    struct stat st;
+    if (in.fd < 0 || ::fstat(in.fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+        static_cast<std::uint64_t>(st.st_size) > maxBytes)
+        return false;
+    content.resize(static_cast<size_t>(st.st_size));
+    size_t done = 0;
+    while (done < content.size()) {
+        unsigned chunk = static_cast<unsigned>(std::min<size_t>(content.size() - done, 1u << 30));
+        int got = RuntimeRead(in.fd, content.data() + done, chunk);
+        if (got < 0)
+            return false;
+        if (got == 0)
+            break;
+        done += static_cast<size_t>(got);
+    }
+    // The file may have shrunk while it was read.
+    content.resize(done);
+    return true;
+}
+
+bool MatchFilePattern(std::string_view pattern, std::string_view name)
+{
+    // Iterative match with one backtrack point: linear in practice, never recursive.
+    size_t p = 0, n = 0, starP = std::string_view::npos, starN = 0;
+    while (n < name.size()) {
+        if (p < pattern.size() && pattern[p] == '*') {
+            starP = p++;
+            starN = n;
+        } else if (p < pattern.size() && (pattern[p] == '?' || Lower(pattern[p]) == Lower(name[n]))) {
+            ++p;
+            ++n;
+        } else if (starP != std::string_view::npos) {
+            p = starP + 1;
+            n = ++starN;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == '*')
+        ++p;
+    return p == pattern.size();
+}
+
+struct CFileFinder::Walk
+{
+    DIR* dir = nullptr;
+    std::string folder;
+    std::string pattern;
+    bool single = false;
+    bool singleDone = false;
+    ~Walk()
+    {
+        if (dir)
+            ::closedir(dir);
+    }
+};
+
+CFileFinder::CFileFinder() = default;
+CFileFinder::~CFileFinder() = default;
+
+bool CFileFinder::First(const char* pathPattern)
+{
+    m_walk.reset();
+    if (!pathPattern || !*pathPattern)
+        return false;
+    auto walk = std::make_unique<Walk>();
+    std::string full(pathPattern);
+    size_t slash = full.rfind('/');
+    walk->folder = slash == std::string::npos ? std::string() : full.substr(0, slash + 1);
+    walk->pattern = slash == std::string::npos ? full : full.substr(slash + 1);
+    if (walk->pattern.empty())
+        return false;
+    walk->single = walk->pattern.find_first_of("*?") == std::string::npos;
+    if (!walk->single) {
+        walk->dir = ::opendir(walk->folder.empty() ? "." : walk->folder.c_str());
+        if (!walk->dir)
+            return false;
+    }
+    m_walk = std::move(walk);
+    return Advance();
+}
+
+bool CFileFinder::Next()
+{
+    return m_walk && Advance();
+}
+
+bool CFileFinder::Advance()
+{
+    Walk& w = *m_walk;
+    auto take = [&](const std::string& name) {
+        std::string path = w.folder + name;
+        struct stat st;
+        if (::stat(path.c_str(), &st) != 0)
+            return false;
+        m_name = name;
+        m_path = path;
+        m_isFolder = S_ISDIR(st.st_mode);
+        m_size = S_ISREG(st.st_mode) ? static_cast<std::uint64_t>(st.st_size) : 0;
+        return true;
+    };
+    if (w.single) {
+        if (w.singleDone || w.pattern == "." || w.pattern == "..")
+            return false;
+        w.singleDone = true;
+        return take(w.pattern);
+    }
+    while (struct dirent* entry = ::readdir(w.dir)) {
+        std::string name = entry->d_name;
+        if (name == "." || name == "..")
+            continue;
+        if (MatchFilePattern(w.pattern, name) && take(name))
+            return true;
+    }
+    return false;
+}

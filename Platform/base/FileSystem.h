@@ -1,0 +1,80 @@
+#pragma once
+
+// Files and folders by path: existence, folders, the read-only attribute, copy, move, delete,
+// finding files by pattern, and replacing a file only once its new content is complete.
+// Paths are UTF-8 with "/". All functions are thread-safe; they answer false on failure and
+// never throw.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+// A file or folder exists at the path.
+bool PathExists(const char* path);
+bool IsFolder(const char* path);
+
+// Creates one folder (its parent must exist): true when it was created, false when it already
+// existed or could not be made.
+bool CreateFolder(const char* path);
+
+// "Read-only" is a file without its owner's write permission.
+bool IsReadOnly(const char* path, bool* readOnly);
+bool SetReadOnly(const char* path, bool readOnly);
+
+// Copies a file; with failIfExists an existing target is left alone and false returned.
+// Overwriting goes through a temporary file beside the target, so the old target stays whole
+// until the copy is complete. The copy keeps the source's modification time and permissions.
+bool CopyFileTo(const char* from, const char* to, bool failIfExists);
+
+// Moves a file or folder; fails when the target exists. Across file systems a file is copied
+// and then deleted.
+bool MoveFileTo(const char* from, const char* to);
+
+// Moves a file over the target, replacing it in one step; works whether or not the target exists.
+bool ReplaceFileWith(const char* target, const char* replacement);
+
+bool DeleteFileAt(const char* path);
+
+// Writes the content to a temporary file in the target's folder, flushes it to the disk, and
+// renames it over the target. The target's permissions are kept; a symbolic link is followed, so
+// the file it points at is replaced. On failure the old file is untouched.
+bool WriteFileAtomically(const char* path, std::string_view content);
+
+// Reads a whole file of at most maxBytes; false when it is missing, unreadable or larger.
+bool ReadWholeFile(const char* path, std::string& content, std::uint64_t maxBytes);
+
+// The entries of one folder whose names match a pattern with "*" and "?" (ASCII case ignored,
+// as the system's finding did). A pattern without wildcards names one entry exactly. "." and
+// ".." are never found.
+class CFileFinder
+{
+public:
+    CFileFinder();
+    ~CFileFinder();
+    CFileFinder(const CFileFinder&) = delete;
+    CFileFinder& operator=(const CFileFinder&) = delete;
+
+    // "folder/pattern", or a bare pattern for the current folder: true with the first match.
+    bool First(const char* pathPattern);
+    // The next match, false at the end.
+    bool Next();
+
+    const std::string& Name() const { return m_name; }
+    const std::string& Path() const { return m_path; }
+    bool IsFolder() const { return m_isFolder; }
+    std::uint64_t Size() const { return m_size; }
+
+private:
+    bool Advance();
+
+    struct Walk;
+    std::unique_ptr<Walk> m_walk;
+    std::string m_name;
+    std::string m_path;
+    bool m_isFolder = false;
+    std::uint64_t m_size = 0;
+};
+
+// Wildcard match of a file name: "*" any run, "?" one byte, ASCII case ignored.
+bool MatchFilePattern(std::string_view pattern, std::string_view name);

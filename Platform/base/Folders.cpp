@@ -1,0 +1,205 @@
+#include "Platform/base/Folders.h"
+
+#include "Platform/base/FileSystem.h"
+
+#include <dlfcn.h>
+#include <link.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <mutex>
+#include <vector>
+
+namespace {
+
+constexpr const char* kCompanyWord = "Dravisk";
+
+std::string ParentOf(const std::string& path)
+{
+    size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return std::string();
+    return slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+std::string HomeFolder()
+{
+    const char* home = std::getenv("HOME");
+    if (home && *home == '/')
+        return home;
+    struct passwd entry;
+    struct passwd* found = nullptr;
+    std::vector<char> buffer(16384);
+    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_dir)
+        return found->pw_dir;
+    return std::string();
+}
+
+// An XDG base directory: the variable when it holds an absolute path, else the home fallback.
+std::string BaseFolder(const char* variable, const char* fallbackUnderHome)
+{
+    const char* value = std::getenv(variable);
+    if (value && *value == '/')
+        return value;
+    std::string home = HomeFolder();
+    return home.empty() ? std::string() : home + "/" + fallbackUnderHome;
+}
+
+// One entry of user-dirs.dirs: XDG_PICTURES_DIR="$HOME/Pictures". Only "$HOME/..." and absolute
+// paths are valid there; anything else is ignored, and a missing entry means the home folder.
+std::string UserDir(const char* name)
+{
+    std::string home = HomeFolder();
+    std::string config = BaseFolder("XDG_CONFIG_HOME", ".config");
+    if (home.empty())
+        return std::string();
+    std::ifstream file(config + "/user-dirs.dirs");
+    std::string line;
+    std::string found;
+    std::string prefix = std::string(name) + "=";
+    while (std::getline(file, line)) {
+        size_t start = line.find_first_not_of(" \t");
+        if (start == std::string::npos || line.compare(start, prefix.size(), prefix) != 0)
+            continue;
+        std::string value = line.substr(start + prefix.size());
+        while (!value.empty() && (value.back() == ' ' || value.back() == '\t' || value.back() == '\r'))
+            value.pop_back();
+        if (value.size() < 2 || value.front() != '"' || value.back() != '"')
+            continue;
+        value = value.substr(1, value.size() - 2);
+        if (value.compare(0, 5, "$HOME") == 0 && (value.size() == 5 || value[5] == '/'))
+            found = home + value.substr(5);
+        else if (!value.empty() && value.front() == '/')
+            found = value;
+    }
+    while (found.size() > 1 && found.back() == '/')
+        found.pop_back();
+    return found.empty() ? home : found;
+}
+
+} // namespace
+
+bool CreateFolderChain(const std::string& path)
+{
+    if (path.empty())
+        return false;
+    for (size_t i = 1; i < path.size(); ++i)
+        if (path[i] == '/' && path[i - 1] != '/')
+            CreateFolder(path.substr(0, i).c_str());
+    CreateFolder(path.c_str());
+    return IsFolder(path.c_str());
+}
+
+bool GetShellFolder(eShellFolder kind, std::string& out, bool create)
+{
+    std::string folder;
+    switch (kind) {
+    case eShellCommonAppData: folder = BaseFolder("XDG_DATA_HOME", ".local/share"); break;
+    case eShellAppData: folder = BaseFolder("XDG_CONFIG_HOME", ".config"); break;
+    case eShellDocuments: folder = UserDir("XDG_DOCUMENTS_DIR"); break;
+    case eShellMusic: folder = UserDir("XDG_MUSIC_DIR"); break;
+    case eShellPictures: folder = UserDir("XDG_PICTURES_DIR"); break;
+    case eShellVideos: folder = UserDir("XDG_VIDEOS_DIR"); break;
+    case eShellBurnStaging: {
+        std::string cache = BaseFolder("XDG_CACHE_HOME", ".cache");
+        if (!cache.empty())
+            folder = cache + "/" + kCompanyWord + "/Burn";
+        break;
+    }
+    default: return false;
+    }
+    if (folder.empty())
+        return false;
+    if (create && !CreateFolderChain(folder))
+        return false;
+    out = folder;
+    return true;
+}
+
+std::string GetDataFolder()
+{
+    std::string base = BaseFolder("XDG_DATA_HOME", ".local/share");
+    return base.empty() ? std::string() : base + "/" + kCompanyWord;
+}
+
+std::string GetUserFolder()
+{
+    std::string base = BaseFolder("XDG_CONFIG_HOME", ".config");
+    return base.empty() ? std::string() : base + "/" + kCompanyWord;
+}
+
+std::string GetTempFolder()
+{
+    static std::once_flag once;
+    static std::string folder;
+    std::call_once(once, [] {
+        const char* tmp = std::getenv("TMPDIR");
+        std::string base = (tmp && *tmp == '/') ? tmp : "/tmp";
+        while (base.size() > 1 && base.back() == '/')
+            base.pop_back();
+        // One folder per user, kept across runs like the system's temporary folder; used only
+        // when it is really ours and private, since anyone may create names under /tmp.
+        std::string stable = base + "/tavelor-" + std::to_string(::getuid());
+        ::mkdir(stable.c_str(), 0700);
+        struct stat st;
+        if (::lstat(stable.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid() &&
+            (st.st_mode & 0077) == 0) {
+            folder = stable;
+            return;
+        }
+        std::string pattern = base + "/tavelor-XXXXXX";
+        std::vector<char> buffer(pattern.begin(), pattern.end());
+        buffer.push_back('\0');
+        if (::mkdtemp(buffer.data()))
+            folder = buffer.data();
+    });
+    return folder;
+}
+
+std::string GetExecutableFolder()
+{
+    std::vector<char> buffer(4096);
+    for (;;) {
+        ssize_t n = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
+        if (n < 0)
+            return std::string();
+        if (static_cast<size_t>(n) < buffer.size())
+            return ParentOf(std::string(buffer.data(), static_cast<size_t>(n)));
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+std::string GetModuleFolder(const void* addressInModule)
+{
+    if (!addressInModule)
+        return GetExecutableFolder();
+    Dl_info info;
+    struct link_map* map = nullptr;
+    if (::dladdr1(addressInModule, &info, reinterpret_cast<void**>(&map), RTLD_DL_LINKMAP) == 0 || !map)
+        return std::string();
+    // The executable's own entry has an empty name.
+    if (!map->l_name || !*map->l_name)
+        return GetExecutableFolder();
+    char* real = ::realpath(map->l_name, nullptr);
+    if (!real)
+        return std::string();
+    std::string path(real);
+    std::free(real);
+    return ParentOf(path);
+}
+
+std::string GetProgramFolder()
+{
+    std::string exe = GetExecutableFolder();
+    std::string beside = exe + "/Data";
+    if (IsFolder(beside.c_str()))
+        return beside;
+    std::string installed = ParentOf(exe) + "/share/tavelor";
+    if (IsFolder(installed.c_str()))
+        return installed;
+    return beside;
+}

@@ -1,0 +1,111 @@
+#include "Platform/base/RuntimeFile.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+
+int RuntimeOpen(const char* path, int flags, int permission)
+{
+    if (!path)
+        return -1;
+    int posix = O_CLOEXEC;
+    switch (flags & 3) {
+    case kRtWriteOnly: posix |= O_WRONLY; break;
+    case kRtReadWrite: posix |= O_RDWR; break;
+    default: posix |= O_RDONLY; break;
+    }
+    if (flags & kRtAppend)
+        posix |= O_APPEND;
+    if (flags & kRtCreate)
+        posix |= O_CREAT;
+    if (flags & kRtTruncate)
+        posix |= O_TRUNC;
+    if (flags & kRtExclusive)
+        posix |= O_EXCL;
+    int fd;
+    do {
+        fd = ::open(path, posix, static_cast<mode_t>(permission));
+    } while (fd < 0 && errno == EINTR);
+    if (fd == 0) {
+        // Standard input was closed; handle 0 means failure to our callers, so move it.
+        int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
+        ::close(fd);
+        fd = moved;
+    }
+    return fd < 0 ? -1 : fd;
+}
+
+int RuntimeRead(int handle, void* buffer, unsigned n)
+{
+    if (handle < 0 || (!buffer && n))
+        return -1;
+    if (n > INT_MAX)
+        n = INT_MAX;
+    unsigned done = 0;
+    while (done < n) {
+        ssize_t got = ::read(handle, static_cast<char*>(buffer) + done, n - done);
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            return done ? static_cast<int>(done) : -1;
+        }
+        if (got == 0)
+            break;
+        done += static_cast<unsigned>(got);
+    }
+    return static_cast<int>(done);
+}
+
+int RuntimeWrite(int handle, const void* buffer, unsigned n)
+{
+    if (handle < 0 || (!buffer && n))
+        return -1;
+    if (n > INT_MAX)
+        n = INT_MAX;
+    unsigned done = 0;
+    while (done < n) {
+        ssize_t put = ::write(handle, static_cast<const char*>(buffer) + done, n - done);
+        if (put < 0) {
+            if (errno == EINTR)
+                continue;
+            return done ? static_cast<int>(done) : -1;
+        }
+        if (put == 0)
+            break;
+        done += static_cast<unsigned>(put);
+    }
+    return static_cast<int>(done);
+}
+
+int RuntimeClose(int handle)
+{
+    if (handle < 0)
+        return -1;
+    // After EINTR the descriptor is already released on Linux; retrying could close another.
+    int result = ::close(handle);
+    return (result == 0 || errno == EINTR) ? 0 : -1;
+}
+
+std::int64_t RuntimeSeek(int handle, std::int64_t offset, int origin)
+{
+    int whence;
+    switch (origin) {
+    case 0: whence = SEEK_SET; break;
+    case 1: whence = SEEK_CUR; break;
+    case 2: whence = SEEK_END; break;
+    default: return -1;
+    }
+    off_t result = ::lseek(handle, static_cast<off_t>(offset), whence);
+    return result < 0 ? -1 : static_cast<std::int64_t>(result);
+}
+
+std::int64_t RuntimeLength(int handle)
+{
+    struct stat st;
+    if (::fstat(handle, &st) != 0)
+        return -1;
+    return static_cast<std::int64_t>(st.st_size);
+}

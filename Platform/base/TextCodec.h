@@ -1,0 +1,15 @@
+#pragma once
+
+// Text is UTF-8 in char strings; wide strings (wchar_t, UTF-32 here) appear only where the system's
+// interfaces take wide paths. These convert between the two, replacing what cannot be encoded.
+
+#include <string>
+#include <string_view>
+
+// UTF-8 to wide; malformed bytes become U+FFFD. A null text gives an empty string.
+std::wstring Utf8ToWide(const char* text);
+std::wstring Utf8ToWide(std::string_view text);
+
+// Wide to UTF-8; values that are not Unicode scalar values become U+FFFD. Null gives empty.
+std::string WideToUtf8(const wchar_t* text);
+std::string WideToUtf8(std::wstring_view text);

@@ -1,0 +1,42 @@
+#include "tests/fuzz/FuzzTargets.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+namespace {
+
+// Feeds every file of a corpus folder to the entry point; a broken property aborts the test.
+int Replay(const char* folder, int (*entry)(const std::uint8_t*, std::size_t))
+{
+    std::vector<std::filesystem::path> files;
+    for (const auto& item : std::filesystem::directory_iterator(std::filesystem::path(TAVELOR_FUZZ_CORPUS) / folder))
+        if (item.is_regular_file())
+            files.push_back(item.path());
+    std::sort(files.begin(), files.end());
+    for (const auto& file : files) {
+        SCOPED_TRACE(file.string());
+        std::ifstream in(file, std::ios::binary);
+        std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(entry(bytes.data(), bytes.size()), 0);
+    }
+    return static_cast<int>(files.size());
+}
+
+} // namespace
+
+// The settings parser keeps its properties on every input the fuzzer kept.
+TEST(FuzzReplay, Profile)
+{
+    EXPECT_GT(Replay("profile", &FuzzProfile), 0);
+}
+
+// The image record reader keeps its properties on every input the fuzzer kept.
+TEST(FuzzReplay, ImageRecord)
+{
+    EXPECT_GT(Replay("image_record", &FuzzImageRecord), 0);
+}

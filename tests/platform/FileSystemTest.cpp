@@ -1,0 +1,203 @@
+#include "Platform/base/FileSystem.h"
+#include "Platform/base/RuntimeFile.h"
+#include "Platform/base/TextCodec.h"
+#include "tests/support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <set>
+
+// Copying keeps the content, the time and the permissions; failIfExists protects the target.
+TEST(FileSystem, CopyKeepsContentTimeAndMode)
+{
+    CTempFolder dir;
+    std::string from = dir.Put("a.jpg", std::string(200000, 'x') + "end");
+    ::chmod(from.c_str(), 0640);
+    struct timespec times[2] = {{1000000000, 0}, {1000000000, 0}};
+    ::utimensat(AT_FDCWD, from.c_str(), times, 0);
+
+    std::string to = dir.Path("b.jpg");
+    ASSERT_TRUE(CopyFileTo(from.c_str(), to.c_str(), true));
+    EXPECT_EQ(CTempFolder::Get(to), CTempFolder::Get(from));
+    struct stat st;
+    ASSERT_EQ(::stat(to.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mtim.tv_sec, 1000000000);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+
+    dir.Put("c.jpg", "old");
+    EXPECT_FALSE(CopyFileTo(from.c_str(), dir.Path("c.jpg").c_str(), true));
+    EXPECT_EQ(CTempFolder::Get(dir.Path("c.jpg")), "old");
+    EXPECT_TRUE(CopyFileTo(from.c_str(), dir.Path("c.jpg").c_str(), false));
+    EXPECT_EQ(CTempFolder::Get(dir.Path("c.jpg")), CTempFolder::Get(from));
+
+    EXPECT_FALSE(CopyFileTo(dir.Path("missing").c_str(), dir.Path("d").c_str(), false));
+    EXPECT_FALSE(CopyFileTo(dir.Path().c_str(), dir.Path("d").c_str(), false)); // a folder
+    EXPECT_EQ(dir.Names(), (std::vector<std::string>{"a.jpg", "b.jpg", "c.jpg"}));
+}
+
+// Moving refuses an existing target; replacing works whether or not the target exists.
+TEST(FileSystem, MoveAndReplace)
+{
+    CTempFolder dir;
+    std::string a = dir.Put("a", "A");
+    std::string b = dir.Put("b", "B");
+    EXPECT_FALSE(MoveFileTo(a.c_str(), b.c_str()));
+    EXPECT_TRUE(MoveFileTo(a.c_str(), dir.Path("c").c_str()));
+    EXPECT_FALSE(PathExists(a.c_str()));
+    EXPECT_EQ(CTempFolder::Get(dir.Path("c")), "A");
+
+    EXPECT_TRUE(ReplaceFileWith(b.c_str(), dir.Path("c").c_str()));
+    EXPECT_EQ(CTempFolder::Get(b), "A");
+    std::string n = dir.Put("n", "N");
+    EXPECT_TRUE(ReplaceFileWith(dir.Path("first-save").c_str(), n.c_str()));
+    EXPECT_EQ(CTempFolder::Get(dir.Path("first-save")), "N");
+    EXPECT_FALSE(ReplaceFileWith(b.c_str(), dir.Path("gone").c_str()));
+    EXPECT_EQ(CTempFolder::Get(b), "A");
+}
+
+// The read-only attribute is the owner's write permission.
+TEST(FileSystem, ReadOnlyAttribute)
+{
+    CTempFolder dir;
+    std::string f = dir.Put("f", "x");
+    bool readOnly = true;
+    ASSERT_TRUE(IsReadOnly(f.c_str(), &readOnly));
+    EXPECT_FALSE(readOnly);
+    ASSERT_TRUE(SetReadOnly(f.c_str(), true));
+    ASSERT_TRUE(IsReadOnly(f.c_str(), &readOnly));
+    EXPECT_TRUE(readOnly);
+    ASSERT_TRUE(SetReadOnly(f.c_str(), false));
+    ASSERT_TRUE(IsReadOnly(f.c_str(), &readOnly));
+    EXPECT_FALSE(readOnly);
+    EXPECT_FALSE(IsReadOnly(dir.Path("missing").c_str(), &readOnly));
+}
+
+// Patterns: "*" and "?", ASCII case ignored, "." and ".." never found.
+TEST(FileSystem, FindsByPattern)
+{
+    struct Case {
+        const char* pattern;
+        const char* name;
+        bool match;
+    };
+    const Case cases[] = {
+        {"*", "a", true},       {"*.jpg", "X.JPG", true}, {"*.jpg", "x.jpeg", false},
+        {"a?c", "abc", true},   {"a?c", "ac", false},      {"*a*b*", "xxaxxbxx", true},
+        {"*a*b", "ab_a", false}, {"", "", true},          {"**", "", true},
+        {"a*", "b", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.pattern) + " / " + c.name);
+        EXPECT_EQ(MatchFilePattern(c.pattern, c.name), c.match);
+    }
+
+    CTempFolder dir;
+    dir.Put("one.jpg", "1");
+    dir.Put("TWO.JPG", "22");
+    dir.Put("three.png", "333");
+    std::filesystem::create_directory(dir.Path("sub.jpg"));
+    CFileFinder finder;
+    std::set<std::string> found;
+    for (bool ok = finder.First(dir.Path("*.jpg").c_str()); ok; ok = finder.Next())
+        found.insert(finder.Name() + (finder.IsFolder() ? "/" : ":" + std::to_string(finder.Size())));
+    EXPECT_EQ(found, (std::set<std::string>{"one.jpg:1", "TWO.JPG:2", "sub.jpg/"}));
+
+    EXPECT_TRUE(finder.First(dir.Path("three.png").c_str()));
+    EXPECT_EQ(finder.Path(), dir.Path("three.png"));
+    EXPECT_FALSE(finder.Next());
+    EXPECT_FALSE(finder.First(dir.Path("none.png").c_str()));
+    EXPECT_FALSE(finder.First(dir.Path("missing/*").c_str()));
+    EXPECT_FALSE(finder.First(dir.Path("..").c_str()));
+}
+
+// Atomic writes leave either the old or the new content and no temporary file.
+TEST(FileSystem, WriteFileAtomically)
+{
+    CTempFolder dir;
+    std::string path = dir.Path("x");
+    ASSERT_TRUE(WriteFileAtomically(path.c_str(), "new"));
+    EXPECT_EQ(CTempFolder::Get(path), "new");
+    ASSERT_TRUE(WriteFileAtomically(path.c_str(), ""));
+    EXPECT_EQ(CTempFolder::Get(path), "");
+    EXPECT_FALSE(WriteFileAtomically(dir.Path("no/x").c_str(), "y"));
+    EXPECT_EQ(dir.Names(), std::vector<std::string>{"x"});
+    std::string content;
+    EXPECT_TRUE(ReadWholeFile(path.c_str(), content, 10));
+    dir.Put("big", std::string(11, 'b'));
+    EXPECT_FALSE(ReadWholeFile(dir.Path("big").c_str(), content, 10));
+}
+
+// Runtime flags map to the open modes; handles are never 0.
+TEST(RuntimeFile, FlagsReadsAndWrites)
+{
+    CTempFolder dir;
+    std::string path = dir.Path("r");
+    EXPECT_EQ(RuntimeOpen(path.c_str(), kRtReadOnly, 0), -1);
+    int h = RuntimeOpen(path.c_str(), kRtBinary | kRtCreate | kRtExclusive | kRtReadWrite, 0666);
+    ASSERT_GT(h, 0);
+    EXPECT_EQ(RuntimeOpen(path.c_str(), kRtCreate | kRtExclusive | kRtWriteOnly, 0666), -1);
+    EXPECT_EQ(RuntimeWrite(h, "hello", 5), 5);
+    EXPECT_EQ(RuntimeLength(h), 5);
+    EXPECT_EQ(RuntimeSeek(h, 1, 0), 1);
+    char buf[8] = {};
+    EXPECT_EQ(RuntimeRead(h, buf, 8), 4);
+    EXPECT_STREQ(buf, "ello");
+    EXPECT_EQ(RuntimeRead(h, buf, 8), 0);
+    EXPECT_EQ(RuntimeSeek(h, 0, 7), -1);
+    EXPECT_EQ(RuntimeSeek(h, int64_t(5) << 32, 0), int64_t(5) << 32); // sparse, past 4 GiB
+    EXPECT_EQ(RuntimeClose(h), 0);
+    EXPECT_EQ(RuntimeRead(-1, buf, 1), -1);
+    EXPECT_EQ(RuntimeWrite(-1, buf, 1), -1);
+
+    int a = RuntimeOpen(path.c_str(), kRtWriteOnly | kRtAppend, 0);
+    ASSERT_GT(a, 0);
+    EXPECT_EQ(RuntimeWrite(a, "!", 1), 1);
+    RuntimeClose(a);
+    int t = RuntimeOpen(path.c_str(), kRtWriteOnly | kRtTruncate, 0);
+    EXPECT_EQ(RuntimeLength(t), 0);
+    RuntimeClose(t);
+}
+
+// Handle 0 means failure to the callers, so a closed standard input is never handed out.
+TEST(RuntimeFile, NeverAnswersHandleZero)
+{
+    CTempFolder dir;
+    std::string path = dir.Put("z", "z");
+    int saved = ::dup(0);
+    ::close(0);
+    int h = RuntimeOpen(path.c_str(), kRtReadOnly, 0);
+    EXPECT_GT(h, 0);
+    RuntimeClose(h);
+    ::dup2(saved, 0);
+    ::close(saved);
+}
+
+// UTF-8 and wide text convert both ways; malformed input is replaced, not trusted.
+TEST(TextCodec, ConvertsAndReplacesMalformedText)
+{
+    EXPECT_EQ(Utf8ToWide("Fotos \xC3\xA9t\xC3\xA9 \xF0\x9F\x93\xB7"), L"Fotos \u00E9t\u00E9 \U0001F4F7");
+    EXPECT_EQ(WideToUtf8(L"Fotos \u00E9t\u00E9 \U0001F4F7"), "Fotos \xC3\xA9t\xC3\xA9 \xF0\x9F\x93\xB7");
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::wstring wide;
+    };
+    const Case cases[] = {
+        {"lone continuation", "\x80", L"\uFFFD"},
+        {"truncated sequence", "a\xE2\x82", L"a\uFFFD\uFFFD"},
+        {"overlong slash", "\xC0\xAF", L"\uFFFD\uFFFD"},
+        {"surrogate", "\xED\xA0\x80", L"\uFFFD\uFFFD\uFFFD"},
+        {"above the range", "\xF4\x90\x80\x80", L"\uFFFD\uFFFD\uFFFD\uFFFD"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Utf8ToWide(c.bytes), c.wide);
+    }
+    EXPECT_EQ(WideToUtf8(std::wstring(1, static_cast<wchar_t>(0xD800))), "\xEF\xBF\xBD");
+    EXPECT_EQ(Utf8ToWide(static_cast<const char*>(nullptr)), L"");
+    EXPECT_EQ(WideToUtf8(static_cast<const wchar_t*>(nullptr)), "");
+}
