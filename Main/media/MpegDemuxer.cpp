@@ -2,6 +2,7 @@
 // SVCD authoring writes them). Laid out as the bytes arrive: blocks, packets, then the clients.
 #include "Main/media/MpegDemuxer.h"
 
+#include "Main/core/ByteStream.h"
 #include "Main/media/MpegErrors.h"
 
 #include <algorithm>
@@ -30,13 +31,47 @@ constexpr int kAudioBitRates[2][3][16] = {
      {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 0}},
 };
 
+// The program's byte stream as the demultiplexer's input; reads larger than an int are split.
+class CByteStreamInput : public IMpegInput
+{
+public:
+    explicit CByteStreamInput(CByteStream* stream)
+        : m_stream(stream)
+    {
+    }
+    int64_t Read(void* buffer, int64_t count) override
+    {
+        int n = m_stream->Read(buffer, static_cast<int>(std::min<int64_t>(count, 1 << 30)));
+        return n < 0 ? 0 : n;
+    }
+    int64_t Seek(int64_t position) override { return m_stream->Seek(position, 0); }
+    int64_t Tell() override { return m_stream->Tell(); }
+    int64_t GetSize() override { return m_stream->GetSize(); }
+
+private:
+    CByteStream* m_stream;
+};
+
 } // namespace
+
+CMpegDemuxer::CMpegDemuxer(CByteStream* stream)
+    : m_streamInput(stream ? std::make_unique<CByteStreamInput>(stream) : nullptr)
+    , m_input(m_streamInput.get())
+    , m_block(kBlockSize, 0)
+{
+    Start();
+}
 
 CMpegDemuxer::CMpegDemuxer(IMpegInput* input)
     : m_input(input)
     , m_block(kBlockSize, 0)
 {
-    if (!input)
+    Start();
+}
+
+void CMpegDemuxer::Start()
+{
+    if (!m_input)
         ThrowMpegInternalError();
     // Nothing read yet: the used-up block ends where the input stands.
     m_blockPosition = m_input->Tell() - kBlockSize;

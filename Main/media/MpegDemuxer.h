@@ -4,6 +4,8 @@
 #include <memory>
 #include <vector>
 
+class CByteStream;
+
 // What the demultiplexer reads: a seekable file of bytes. Read answers the bytes read (0 at the
 // end), Seek positions from the start and answers the new position or -1.
 class IMpegInput
@@ -39,7 +41,8 @@ public:
     static constexpr int kBlockSize = 40960;
     static constexpr int kMaxPacketLength = 30720;
 
-    explicit CMpegDemuxer(IMpegInput* input); // not owned
+    explicit CMpegDemuxer(CByteStream* stream); // not owned
+    explicit CMpegDemuxer(IMpegInput* input);   // not owned
     ~CMpegDemuxer();
     CMpegDemuxer(const CMpegDemuxer&) = delete;
     CMpegDemuxer& operator=(const CMpegDemuxer&) = delete;
@@ -91,6 +94,7 @@ public:
     static uint32_t MsToTimeCode(int ms, int rate);
 
 private:
+    void Start();
     uint8_t PeekByte();
     int ScanPackets();
     int ParseAudioPacket(int64_t startPosition);
@@ -98,6 +102,7 @@ private:
     void SkipBytes(int64_t count);
     bool ParseMpeg1Stuffing(int* consumed);
 
+    std::unique_ptr<IMpegInput> m_streamInput; // the adapter over a byte stream
     IMpegInput* m_input;
     std::vector<uint8_t> m_block;
     int m_pos = kBlockSize; // read index in the block; kBlockSize = used up

@@ -1,19 +1,18 @@
 #include "Main/media/MpegErrors.h"
 
-#include <stdexcept>
+#include "Main/core/MyError.h"
 
-// FIXME: raise EMyFileEnd, EMyFileFormatError and EMyInternalError once the exception tree exists.
 void ThrowMpegFileEnd()
 {
-    throw std::runtime_error("file end");
+    throw EMyFileEnd();
 }
 
 void ThrowMpegFormatError()
 {
-    throw std::runtime_error("file format error");
+    throw EMyFileFormatError();
 }
 
 void ThrowMpegInternalError()
 {
-    throw std::runtime_error("internal error");
+    throw EMyInternalError();
 }

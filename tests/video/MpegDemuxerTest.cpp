@@ -1,3 +1,4 @@
+#include "Main/core/ByteStream.h"
 #include "Main/media/MpegDemuxer.h"
 #include "Main/media/MpegVideoDecoder.h"
 
@@ -29,13 +30,11 @@ const SMuxCase kMuxes[] = {
 std::filesystem::path MakeMux(const SMuxCase& c)
 {
     auto path = TestFolder("muxes") / (std::string(c.name) + ".mpg");
-    if (!std::filesystem::exists(path)) {
-        const bool target = std::strstr(c.command, "-target") != nullptr;
-        std::string size = std::strstr(c.command, "svcd") ? "480x576" : target ? "352x288" : "176x144";
-        RunTool("ffmpeg -nostdin -y -f lavfi -i testsrc2=size=" + size
-                + ":rate=25 -f lavfi -i sine=frequency=440:sample_rate=48000 -frames:v 12 -shortest " + c.command
-                + " '" + path.string() + "'");
-    }
+    const bool target = std::strstr(c.command, "-target") != nullptr;
+    std::string size = std::strstr(c.command, "svcd") ? "480x576" : target ? "352x288" : "176x144";
+    MakeWithFfmpeg("-f lavfi -i testsrc2=size=" + size
+                       + ":rate=25 -f lavfi -i sine=frequency=440:sample_rate=48000 -frames:v 12 -shortest " + c.command,
+                   path);
     return path;
 }
 
@@ -78,7 +77,7 @@ TEST(MpegDemuxer, LpcmIsDecodedAheadOfTheVideoExactly)
     auto path = MakeMux(kMuxes[2]);
     auto pcmPath = path;
     pcmPath += ".pcm";
-    RunTool("ffmpeg -nostdin -y -i '" + path.string() + "' -map 0:a -f s16le '" + pcmPath.string() + "'");
+    MakeWithFfmpeg("-i '" + path.string() + "' -map 0:a -f s16le", pcmPath);
     auto expectedBytes = ReadFileBytes(pcmPath);
     ASSERT_GT(expectedBytes.size(), 4000u);
 
@@ -170,6 +169,25 @@ TEST(MpegDemuxer, VideoPayloadSkipsAudioBadHeadersAndOversizeLengths)
     // 33 44 are the last video bytes (the oversize packet was not entered); sequence end codes follow.
     EXPECT_EQ(ReadWord(demuxer2), 0x33440000u);
     EXPECT_EQ(ReadWord(demuxer2), 0x01B70000u);
+}
+
+TEST(MpegDemuxer, ReadsThroughTheProgramsByteStreams)
+{
+    // The reader hands the demultiplexer its byte stream; a stream in memory decodes like a file.
+    if (!HaveFfmpeg())
+        GTEST_SKIP() << "ffmpeg is not installed";
+    auto bytes = ReadFileBytes(MakeMux(kMuxes[0]));
+    CMemoryStream stream(bytes.data(), static_cast<int>(bytes.size()));
+    CMpegDemuxer demuxer(&stream);
+    CMpegVideoDecoder decoder(&demuxer);
+    decoder.AllocateFrameBuffers(2, 3, 0);
+    int pictures = 0;
+    while (decoder.NextPicture(0, false)) {
+        decoder.DecodePicture();
+        ++pictures;
+    }
+    EXPECT_EQ(pictures, 12);
+    EXPECT_EQ(decoder.Width(), 176);
 }
 
 TEST(MpegDemuxer, ShortFilesArePaddedWithSequenceEndCodes)

@@ -55,12 +55,29 @@ inline std::vector<uint8_t> ReadFileBytes(const std::filesystem::path& path)
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// A private folder for one test's streams.
+// The folder of the streams made at test time, shared by the test processes of one user and kept
+// between runs (each stream is written under a private name and renamed into place).
 inline std::filesystem::path TestFolder(const std::string& name)
 {
-    auto dir = std::filesystem::temp_directory_path() / ("tavelor-video-" + std::to_string(::getpid())) / name;
+    auto dir = std::filesystem::temp_directory_path() / ("tavelor-video-tests-" + std::to_string(::getuid())) / name;
     std::filesystem::create_directories(dir);
     return dir;
+}
+
+// Runs an ffmpeg command whose output (the last argument, quoted) is `path`, atomically.
+inline bool MakeWithFfmpeg(const std::string& arguments, const std::filesystem::path& path)
+{
+    if (std::filesystem::exists(path))
+        return true;
+    auto partial = path;
+    partial += ".part" + std::to_string(::getpid()) + path.extension().string();
+    std::string command = "ffmpeg -nostdin -y " + arguments + " '" + partial.string() + "' >/dev/null 2>&1";
+    bool ok = std::system(command.c_str()) == 0;
+    std::error_code error;
+    if (ok)
+        std::filesystem::rename(partial, path, error);
+    std::filesystem::remove(partial, error);
+    return ok && !error;
 }
 
 inline bool RunTool(const std::string& command)
@@ -80,7 +97,7 @@ inline std::vector<std::vector<uint8_t>> FfmpegFrames(const std::filesystem::pat
 {
     auto raw = stream;
     raw += ".yuv";
-    RunTool("ffmpeg -nostdin -y -i '" + stream.string() + "' -fps_mode passthrough -f rawvideo -pix_fmt yuv420p '" + raw.string() + "'");
+    MakeWithFfmpeg("-i '" + stream.string() + "' -fps_mode passthrough -f rawvideo -pix_fmt yuv420p", raw);
     auto bytes = ReadFileBytes(raw);
     size_t frameBytes = static_cast<size_t>(width) * height * 3 / 2;
     std::vector<std::vector<uint8_t>> frames;

@@ -35,13 +35,9 @@ std::filesystem::path MakeStream(const SStreamCase& c)
 {
     auto dir = TestFolder("streams");
     auto path = dir / (std::string(c.name) + "." + c.extension);
-    if (!std::filesystem::exists(path)) {
-        std::string command = std::string("ffmpeg -nostdin -y -f lavfi -i testsrc2=size=") + c.size
-                              + ":rate=25 -vf noise=alls=12:allf=t -frames:v 14 " + c.options + " -f "
-                              + (std::string(c.extension) == "m1v" ? "mpeg1video" : "mpeg2video") + " '"
-                              + path.string() + "'";
-        RunTool(command);
-    }
+    MakeWithFfmpeg(std::string("-f lavfi -i testsrc2=size=") + c.size + ":rate=25 -vf noise=alls=12:allf=t -frames:v 14 "
+                       + c.options + " -f " + (std::string(c.extension) == "m1v" ? "mpeg1video" : "mpeg2video"),
+                   path);
     return path;
 }
 
