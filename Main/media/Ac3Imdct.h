@@ -1,0 +1,27 @@
+// Inverse transform of AC-3 (ATSC A/52 7.9.4): 256 coefficients to 256 PCM samples, windowed and
+// overlapped with the previous block, in double precision. Internal to the media library.
+#pragma once
+
+class CAc3Imdct {
+public:
+  CAc3Imdct();
+
+  // blockSwitch 0: one 512-sample transform; 1: two interleaved 256-sample transforms.
+  // coefficients[256] in; delay[256] is the overlap kept between blocks; pcm[256] out.
+  void Run(const double* coefficients, int blockSwitch, double* delay, double* pcm) const;
+
+  // The window of Table 7.33 (Kaiser-Bessel-derived, alpha 5), first half of 512 samples.
+  const double* Window() const { return m_window; }
+
+private:
+  // z[n] = sum over k of Z[k] e^(+j 2 pi k n / size) for size 64 or 128, on input already in
+  // bit-reversed order; real and imaginary parts in separate arrays.
+  void InverseFft(double* re, double* im, int log2Size) const;
+
+  double m_window[256];
+  double m_cos1[128], m_sin1[128];  // -cos, -sin of (8k + 1) pi / 2048
+  double m_cos2[64], m_sin2[64];    // -cos, -sin of (8k + 1) pi / 1024
+  double m_twiddleCos[64], m_twiddleSin[64];  // e^(+j 2 pi k / 128)
+  unsigned char m_reverse128[128];
+  unsigned char m_reverse64[64];
+};

@@ -1,0 +1,44 @@
+// Helpers of the audio tests: streams made by ffmpeg at test time, whole-stream decoding and
+// comparison of PCM.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace AudioTest {
+
+// A folder private to this test process, removed at exit.
+std::filesystem::path TempDir();
+
+// True when an ffmpeg program is on the path; tests that need one skip without it.
+bool HaveFfmpeg();
+
+// Runs "ffmpeg -hide_banner -loglevel error -y <args>"; true on exit status 0.
+bool Ffmpeg(const std::string& args);
+
+std::vector<uint8_t> ReadFile(const std::filesystem::path& path);
+void WriteFile(const std::filesystem::path& path, const std::vector<uint8_t>& bytes);
+// Raw 32-bit float samples, interleaved.
+std::vector<float> ReadFloats(const std::filesystem::path& path);
+
+// Decodes a whole stream with a fresh decoder, in pieces of pieceBytes (0: one piece), with room
+// for everything; returns the interleaved stereo samples.
+std::vector<int16_t> DecodeAll(int kind, const std::vector<uint8_t>& stream, size_t pieceBytes = 0);
+
+struct SComparison {
+  double maxDifference = 0.0;
+  double snrDb = 0.0;
+  size_t samples = 0;
+};
+// Compares ours[i] with reference[i + offset] over the overlap (both interleaved the same way).
+SComparison Compare(const std::vector<int16_t>& ours, const std::vector<double>& reference, long offset = 0,
+                    size_t skip = 0);
+// The comparison at the offset (a multiple of step within +-maxShift) with the best SNR: ffmpeg
+// drops a leading frame of some streams. At a non-zero offset the first skip samples of ours are
+// left out.
+SComparison CompareBestOffset(const std::vector<int16_t>& ours, const std::vector<double>& reference, long step,
+                              long maxShift, size_t skip);
+
+}  // namespace AudioTest
