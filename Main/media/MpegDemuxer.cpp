@@ -3,6 +3,7 @@
 #include "Main/media/MpegDemuxer.h"
 
 #include "Main/core/ByteStream.h"
+#include "Main/media/MpegAudioDecoder.h"
 #include "Main/media/MpegErrors.h"
 
 #include <algorithm>
@@ -16,10 +17,11 @@ constexpr uint32_t kPrivateStream2 = 0x000001BF;
 constexpr uint32_t kAudioStream0 = 0x000001C0;
 constexpr uint32_t kVideoStream0 = 0x000001E0;
 
-// A compressed audio payload of at most 30720 bytes never decodes to more than this many samples
-// (MPEG audio at 32 kbit/s and 16 kHz stereo would be the worst case); the PCM buffer keeps this
-// much room before it decodes one.
-constexpr int kMaxSamplesPerPayload = 1 << 16;
+// The most PCM bytes one byte of compressed audio can become: MPEG-2 layer II at 8 kbit/s and
+// 16 kHz spends 36 bytes on 1152 stereo samples (64 samples, 128 bytes, per byte); one frame held
+// over from the last payload comes on top.
+constexpr int kMaxPcmBytesPerByte = 128;
+constexpr int kMaxCarriedPcmBytes = 6144;
 
 // MPEG audio bit rates in kbit/s: [ID][layer - 1][bitrate_index].
 constexpr int kAudioBitRates[2][3][16] = {
@@ -424,31 +426,36 @@ int CMpegDemuxer::ParseAudioPacket(int64_t startPosition)
 
 void CMpegDemuxer::DecodeAudio(int payload)
 {
-    std::vector<uint8_t> bytes(static_cast<size_t>(payload));
-    for (auto& b : bytes)
+    m_scratch.resize(static_cast<size_t>(payload));
+    for (auto& b : m_scratch)
         b = ReadByte();
-    if (m_pcm.empty())
+    if (m_capacity <= 0)
         return; // no output set up: the audio is not wanted
-    const int capacity = static_cast<int>(m_pcm.size());
-    const int needed = m_audioType == 3 ? payload / 2 : kMaxSamplesPerPayload;
-    if (capacity - m_available < needed) {
-        // Full: the packet stays undecoded (and is found again by the next decode ahead) rather than
-        // throwing away what is buffered.
+    if (m_available >= m_capacity) {
+        // Full: the packet stays undecoded and unmarked, so the next decode ahead finds it again;
+        // nothing buffered is thrown away.
         m_bufferFull = true;
         return;
     }
+    int produced = 0; // samples
     if (m_audioType == 3) {
-        for (int i = 0; i + 1 < payload; i += 2)
-            m_pcm[m_available++] = static_cast<int16_t>((bytes[i] << 8) | bytes[i + 1]);
+        produced = payload / 2;
+        m_pcm.resize(static_cast<size_t>(m_available + produced));
+        for (int i = 0; i < produced; ++i)
+            m_pcm[m_available + i] = static_cast<int16_t>((m_scratch[2 * i] << 8) | m_scratch[2 * i + 1]);
     } else {
-        if (!m_audioDecoder && m_audioFactory)
-            m_audioDecoder = m_audioFactory(m_audioType == 1 ? 0 : 1);
         if (!m_audioDecoder)
-            return;
-        int written = m_audioDecoder->Decode(bytes.data(), payload, m_pcm.data() + m_available,
-                                             (capacity - m_available) * 2);
-        m_available += std::clamp(written, 0, (capacity - m_available) * 2) / 2;
+            m_audioDecoder = std::make_unique<CMpegAudioDecoder>(m_audioType == 1 ? CMpegAudioDecoder::kAc3
+                                                                                  : CMpegAudioDecoder::kMpegAudio);
+        // Room for everything this payload can give, so that the decoder never drops a frame.
+        const int room = payload * kMaxPcmBytesPerByte + kMaxCarriedPcmBytes;
+        m_pcm.resize(static_cast<size_t>(m_available) + room / 2);
+        int written = m_audioDecoder->Decode(m_scratch.data(), payload,
+                                             reinterpret_cast<uint8_t*>(m_pcm.data() + m_available), room);
+        produced = std::clamp(written, 0, room) / 2;
     }
+    m_available += produced;
+    m_pcm.resize(static_cast<size_t>(m_available));
     m_furthestAudio = std::max(m_furthestAudio, m_pendingPosition);
 }
 
@@ -460,7 +467,9 @@ void CMpegDemuxer::SetAudioOutput(int portionSamples, int second)
     if (portionSamples <= 0 || second <= 0 || capacity > (1 << 26))
         ThrowMpegInternalError();
     m_portion = portionSamples;
-    m_pcm.assign(static_cast<size_t>(capacity), 0);
+    m_capacity = static_cast<int>(capacity);
+    m_pcm.clear();
+    m_pcm.reserve(static_cast<size_t>(capacity));
     m_available = 0;
 }
 
@@ -515,7 +524,7 @@ int CMpegDemuxer::TakePcm(int16_t* destination)
     if (m_portion <= 0 || m_available < m_portion || !destination)
         return -1;
     std::copy(m_pcm.begin(), m_pcm.begin() + m_portion, destination);
-    std::copy(m_pcm.begin() + m_portion, m_pcm.begin() + m_available, m_pcm.begin());
+    m_pcm.erase(m_pcm.begin(), m_pcm.begin() + m_portion);
     m_available -= m_portion;
     return 0;
 }
@@ -530,6 +539,7 @@ int CMpegDemuxer::IsAudioShort() const
 void CMpegDemuxer::ResetAudio()
 {
     m_available = 0;
+    m_pcm.clear();
     m_furthestAudio = -1;
     if (m_audioDecoder)
         m_audioDecoder->Reset();

@@ -5,6 +5,7 @@
 #include <vector>
 
 class CByteStream;
+class CMpegAudioDecoder;
 
 // What the demultiplexer reads: a seekable file of bytes. Read answers the bytes read (0 at the
 // end), Seek positions from the start and answers the new position or -1.
@@ -17,17 +18,6 @@ public:
     virtual int64_t Tell() = 0;
     virtual int64_t GetSize() = 0;
 };
-
-// Decodes one kind of compressed audio into 16-bit PCM; made by the demultiplexer's audio factory on
-// the first audio packet (kind 0 AC-3, kind 1 MPEG audio). Decode answers the PCM bytes written.
-class IMpegAudioDecoder
-{
-public:
-    virtual ~IMpegAudioDecoder() = default;
-    virtual int Decode(const uint8_t* data, int size, int16_t* pcm, int pcmBytes) = 0;
-    virtual void Reset() = 0;
-};
-using MpegAudioFactory = std::unique_ptr<IMpegAudioDecoder> (*)(int kind);
 
 // Reads an MPEG file in blocks of 40960 bytes for the video decoder and the reader: from an
 // elementary video stream the bytes as they are; from a program stream (packet mode) only the
@@ -74,8 +64,9 @@ public:
     void SetAudioOnly(bool on) { m_audioOnly = on; }
     bool NavigationPacketsSeen() const { return m_navigationSeen; }
 
-    // Audio. The factory makes the decoders of compressed audio; without one only LPCM is decoded.
-    void SetAudioFactory(MpegAudioFactory factory) { m_audioFactory = factory; }
+    // Audio: PCM portions of `portionSamples` 16-bit samples (interleaved stereo for MPEG audio and
+    // AC-3; LPCM as coded); the buffer holds 40 x portionSamples x second samples before decoding
+    // ahead stops.
     void SetAudioOutput(int portionSamples, int second);
     void DecodeAudioAhead();
     // 0 and one portion copied out, or -1 (E_FAIL) when less than a portion is buffered.
@@ -125,9 +116,10 @@ private:
     int64_t m_videoPacketEnd = 0;
     int64_t m_furthestAudio = -1;
     int64_t m_lastAudioLength = 0;
-    MpegAudioFactory m_audioFactory = nullptr;
-    std::unique_ptr<IMpegAudioDecoder> m_audioDecoder;
-    std::vector<int16_t> m_pcm;
+    std::unique_ptr<CMpegAudioDecoder> m_audioDecoder;
+    std::vector<int16_t> m_pcm; // m_available samples are buffered at its front
+    int m_capacity = 0;
+    std::vector<uint8_t> m_scratch;
     int m_portion = 0;
     int m_available = 0;
     bool m_probeDone = false;

@@ -1,4 +1,5 @@
 #include "Main/core/ByteStream.h"
+#include "Main/media/MpegAudioDecoder.h"
 #include "Main/media/MpegDemuxer.h"
 #include "Main/media/MpegVideoDecoder.h"
 
@@ -107,6 +108,62 @@ TEST(MpegDemuxer, LpcmIsDecodedAheadOfTheVideoExactly)
     for (size_t i = 0; i < n; ++i) {
         int16_t expected = static_cast<int16_t>(expectedBytes[2 * i] | (expectedBytes[2 * i + 1] << 8));
         ASSERT_EQ(got[i], expected) << "sample " << i;
+    }
+}
+
+// Plays a program stream as the reader does (video picture by picture, audio decoded ahead and
+// taken in portions) and answers all PCM taken.
+std::vector<int16_t> PlayAudio(const std::vector<uint8_t>& bytes, int portion, int* pictures)
+{
+    CMemoryInput input(bytes);
+    CMpegDemuxer demuxer(&input);
+    CMpegVideoDecoder decoder(&demuxer);
+    decoder.AllocateFrameBuffers(3, 3, 0);
+    demuxer.SetAudioOutput(portion, 2);
+    std::vector<int16_t> got, chunk(portion);
+    *pictures = 0;
+    while (decoder.NextPicture(0, false)) {
+        decoder.DecodePicture();
+        ++*pictures;
+        try {
+            demuxer.DecodeAudioAhead();
+        } catch (...) {
+            // the end of the file: what was decoded stays buffered
+        }
+        while (demuxer.TakePcm(chunk.data()) == 0)
+            got.insert(got.end(), chunk.begin(), chunk.end());
+    }
+    return got;
+}
+
+TEST(MpegDemuxer, CompressedAudioIsDecodedOnceAndInOrder)
+{
+    // MPEG audio and AC-3 packets reach the audio decoder exactly once, in stream order: the PCM
+    // taken equals the PCM of the audio elementary stream decoded in one piece.
+    if (!HaveFfmpeg())
+        GTEST_SKIP() << "ffmpeg is not installed";
+    for (int which : {0, 1}) {
+        const SMuxCase& c = kMuxes[which];
+        SCOPED_TRACE(c.name);
+        auto path = MakeMux(c);
+        auto esPath = path;
+        esPath += which == 0 ? ".mp2" : ".ac3";
+        MakeWithFfmpeg("-i '" + path.string() + "' -map 0:a -c copy -f " + (which == 0 ? "mp2" : "ac3"), esPath);
+        auto es = ReadFileBytes(esPath);
+        CMpegAudioDecoder reference(which == 0 ? CMpegAudioDecoder::kMpegAudio : CMpegAudioDecoder::kAc3);
+        std::vector<uint8_t> pcm(es.size() * 128 + 65536);
+        int bytes = reference.Decode(es.data(), static_cast<int>(es.size()), pcm.data(), static_cast<int>(pcm.size()));
+        ASSERT_GT(bytes, 0);
+
+        int pictures = 0;
+        const int portion = 1920;
+        auto got = PlayAudio(ReadFileBytes(path), portion, &pictures);
+        EXPECT_EQ(pictures, 12);
+        ASSERT_GT(got.size(), 0u);
+        // Whole portions only: the tail shorter than a portion stays buffered.
+        EXPECT_GE(got.size() + portion, static_cast<size_t>(bytes / 2));
+        ASSERT_LE(got.size(), static_cast<size_t>(bytes / 2));
+        EXPECT_EQ(std::memcmp(got.data(), pcm.data(), got.size() * 2), 0);
     }
 }
 
