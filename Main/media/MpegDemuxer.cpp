@@ -3,6 +3,7 @@
 #include "Main/media/MpegDemuxer.h"
 
 #include "Main/core/ByteStream.h"
+#include "Main/core/MyError.h"
 #include "Main/media/MpegAudioDecoder.h"
 #include "Main/media/MpegErrors.h"
 
@@ -659,6 +660,318 @@ int CMpegDemuxer::FindStartCode(uint32_t code, uint32_t carried)
             }
         }
         m_pos = i;
+    }
+}
+
+// ---- Raw reading ------------------------------------------------------------------------------
+
+namespace {
+
+// The time code of a GOP word as the comparisons use it: drop_frame_flag, the marker bit,
+// closed_gop and broken_link cleared.
+constexpr uint32_t kTimeCodeMask = 0x3FFBFFC;
+constexpr int64_t kMaxBackwardSearch = 0x1400000; // 20 MiB
+
+} // namespace
+
+void CMpegDemuxer::LoadBlockAt(int64_t position)
+{
+    if (m_input->Seek(position) < 0)
+        ThrowMpegFileEnd();
+    ReadBlock();
+    m_videoEnded = false;
+    m_videoPaddingLeft = 0;
+}
+
+bool CMpegDemuxer::ReadByteChecked(uint8_t* out, bool check)
+{
+    if (check)
+        EnsureVideoPayload(0x12);
+    *out = ReadByte();
+    return true;
+}
+
+bool CMpegDemuxer::ReadUInt32Checked(uint32_t* out, bool check)
+{
+    uint32_t value = 0;
+    for (int i = 0; i < 4; ++i) {
+        uint8_t b;
+        ReadByteChecked(&b, check);
+        value = (value << 8) | b;
+    }
+    *out = value;
+    return true;
+}
+
+bool CMpegDemuxer::ReadByteBackward(uint8_t* out, bool check)
+{
+    if (m_pos <= 0) {
+        if (m_blockPosition <= 0)
+            return false;
+        const int64_t oldStart = m_blockPosition;
+        const int64_t start = oldStart > kBlockSize ? oldStart - kBlockSize : 0;
+        LoadBlockAt(start);
+        m_pos = static_cast<int>(oldStart - start);
+    }
+    --m_pos;
+    *out = m_block[m_pos];
+    if (check) {
+        try {
+            EnsureVideoPayload(0x0C);
+        } catch (...) {
+            return false;
+        }
+        *out = m_block[m_pos];
+    }
+    return true;
+}
+
+void CMpegDemuxer::EnsureVideoPayload(int flags)
+{
+    if (!m_videoOnlyRaw || !m_packetMode)
+        return;
+    const int64_t start = Tell();
+    if (start >= m_videoPayloadStart && start < m_videoPacketEnd)
+        return;
+    if (flags & 0x08) {
+        // Back to a video packet header: 00 00 01 E0 in stream order.
+        uint32_t window = 0;
+        int found = 0;
+        for (;;) {
+            uint8_t b;
+            if (!ReadByteBackward(&b, false) || start - Tell() > kMaxBackwardSearch)
+                ThrowMpegInternalError();
+            window = (window >> 8) | (static_cast<uint32_t>(b) << 24);
+            if (window != 0x000001E0)
+                continue;
+            if (!(flags & 0x10) && found++ == 0)
+                continue; // the header of the packet just left
+            if (found > 1 || (flags & 0x10)) {
+                const int64_t at = Tell();
+                if (at + 6 <= m_blockPosition + kBlockSize && m_pos + 6 <= kBlockSize) {
+                    const int length = (m_block[m_pos + 4] << 8) | m_block[m_pos + 5];
+                    if (length > kMaxPacketLength && found > 1)
+                        continue;
+                }
+            }
+            break;
+        }
+    }
+    NextVideoPacket();
+    if (flags & 0x04)
+        Seek(m_videoPacketEnd - 1, false, 0);
+    else if (flags & 0x20)
+        Seek(start, false, 0);
+}
+
+int CMpegDemuxer::SetPayloadEnd(int64_t position)
+{
+    if (!m_videoOnlyRaw || !m_packetMode) {
+        m_payloadEnd = m_blockPosition + kBlockSize;
+        return 0;
+    }
+    if (!(position >= m_videoPayloadStart && position < m_videoPacketEnd)) {
+        try {
+            EnsureVideoPayload(0x38);
+        } catch (...) {
+            return -1;
+        }
+    }
+    m_payloadEnd = m_videoPacketEnd;
+    return 0;
+}
+
+uint32_t CMpegDemuxer::FindStartCodeRaw(int flags)
+{
+    const bool check = m_videoOnlyRaw && m_packetMode;
+    uint32_t window = 0xFFFFFFFF;
+    if (flags & 0x08) {
+        for (;;) {
+            uint8_t b;
+            if (!ReadByteBackward(&b, check))
+                ThrowMpegFormatError();
+            window = (window >> 8) | (static_cast<uint32_t>(b) << 24);
+            if ((window & 0xFFFFFF00) == 0x00000100)
+                return window;
+        }
+    }
+    for (;;) {
+        uint8_t b;
+        ReadByteChecked(&b, check);
+        window = (window << 8) | b;
+        if ((window & 0xFFFFFF00) == 0x00000100)
+            return window;
+    }
+}
+
+uint32_t CMpegDemuxer::ReadTimeCodeAfterCode(bool backward)
+{
+    const bool check = m_videoOnlyRaw && m_packetMode;
+    uint32_t word;
+    if (backward)
+        ReadUInt32Checked(&word, check); // the code itself, read again forward
+    ReadUInt32Checked(&word, check);
+    return (word >> 5) & kTimeCodeMask;
+}
+
+int CMpegDemuxer::SearchPicture(int* flags)
+{
+    const bool backward = (*flags & 0x08) != 0;
+    const bool check = m_videoOnlyRaw && m_packetMode;
+    auto accepted = [&](int type) {
+        return (type == 1 && (*flags & 0x01)) || (type == 3 && (*flags & 0x02)) || (type == 2 && (*flags & 0x04));
+    };
+    bool haveFirstField = false;
+    int64_t firstPosition = 0;
+    int firstReference = 0, firstType = 0;
+    try {
+        for (;;) {
+            if (FindStartCodeRaw(backward ? 0x08 : 0) != 0x00000100)
+                continue;
+            const int64_t codePosition = backward ? Tell() : Tell() - 4;
+            uint32_t skip;
+            if (backward)
+                ReadUInt32Checked(&skip, check);
+            uint8_t b0, b1;
+            ReadByteChecked(&b0, check);
+            ReadByteChecked(&b1, check);
+            const int reference = (b0 << 2) | (b1 >> 6);
+            const int type = (b1 >> 3) & 7;
+            int judged = type;
+            int64_t judgedPosition = codePosition;
+            bool decided = true;
+            if ((*flags & 0x20) && !backward) {
+                // MPEG-2: the picture coding extension says whether this is one field of a pair.
+                if (FindStartCodeRaw(0) == 0x000001B5) {
+                    uint8_t e0, e1, e2;
+                    ReadByteChecked(&e0, check);
+                    ReadByteChecked(&e1, check);
+                    ReadByteChecked(&e2, check);
+                    const int structure = e2 & 3;
+                    if ((e0 >> 4) == 8 && structure != 3) {
+                        if (!haveFirstField) {
+                            haveFirstField = true;
+                            firstPosition = codePosition;
+                            firstReference = reference;
+                            firstType = type;
+                            decided = false;
+                        } else {
+                            haveFirstField = false;
+                            const bool same = reference == firstReference;
+                            if ((same && (*flags & 0x10)) || (!same && (*flags & 0x08))) {
+                                judged = firstType;
+                                judgedPosition = firstPosition;
+                            }
+                        }
+                    }
+                }
+            }
+            if (!decided)
+                continue;
+            if (accepted(judged)) {
+                Seek(judgedPosition, false, 0);
+                *flags = (*flags & 0xFFFF) | (judged << 16);
+                return 1;
+            }
+            if (backward)
+                Seek(codePosition, false, 0);
+        }
+    } catch (...) {
+        return 0;
+    }
+}
+
+uint32_t CMpegDemuxer::ReadGopTimeCode(int flags)
+{
+    m_skipAudio = true;
+    while (FindStartCodeRaw(flags) != 0x000001B8) {
+    }
+    return ReadTimeCodeAfterCode((flags & 0x08) != 0);
+}
+
+uint32_t CMpegDemuxer::GetFirstTimeCode()
+{
+    try {
+        LoadBlockAt(0);
+        uint32_t word;
+        ReadUInt32Checked(&word, m_videoOnlyRaw && m_packetMode);
+        Seek(0, false, 0);
+        EnsureVideoPayload(0x12);
+        return ReadGopTimeCode(0);
+    } catch (...) {
+        return 0;
+    }
+}
+
+uint32_t CMpegDemuxer::GetLastTimeCode(int* pictures)
+{
+    uint32_t timeCode = 0;
+    *pictures = 15;
+    try {
+        const int64_t size = m_input->GetSize();
+        int64_t start = std::max<int64_t>(0, size - kBlockSize);
+        if (size <= 583680 && size / 2 < start)
+            start = size / 2;
+        LoadBlockAt(start);
+        EnsureVideoPayload(0x0C);
+        m_skipAudio = true;
+        for (;;) {
+            const int64_t before = Tell();
+            (void)before;
+            while (FindStartCodeRaw(0x08) != 0x000001B8) {
+            }
+            const int64_t codePosition = Tell();
+            timeCode = ReadTimeCodeAfterCode(true);
+            int h, m, s, p;
+            SplitTimeCode(timeCode, &h, &m, &s, &p);
+            if (h < 24 && m < 60 && s < 60 && p < 60)
+                break;
+            Seek(std::max<int64_t>(0, codePosition - 10), false, 0);
+        }
+        int count = 0;
+        try {
+            for (;;)
+                if (FindStartCodeRaw(0) == 0x00000100)
+                    ++count;
+        } catch (const EMyFileEnd&) {
+            // counted to the end of the file
+        }
+        *pictures = count;
+    } catch (...) {
+        *pictures = 15;
+    }
+    return timeCode;
+}
+
+int CMpegDemuxer::SeekTimeCode(int64_t position, uint32_t target)
+{
+    try {
+        m_skipAudio = true;
+        bool earlierSeen = position <= 0;
+        int64_t start = std::max<int64_t>(position, 0);
+        LoadBlockAt(start);
+        ResetAudio();
+        target &= kTimeCodeMask;
+        for (;;) {
+            const uint32_t code = FindStartCodeRaw(0);
+            if (code == 0x000001B7)
+                return 0;
+            if (code != 0x000001B8)
+                continue;
+            const uint32_t timeCode = ReadTimeCodeAfterCode(false);
+            if (timeCode < target) {
+                earlierSeen = true;
+                continue;
+            }
+            if (earlierSeen)
+                return 1;
+            if (start == 0)
+                return 0;
+            start = std::max<int64_t>(0, start - kBlockSize);
+            LoadBlockAt(start);
+        }
+    } catch (...) {
+        return 0;
     }
 }
 

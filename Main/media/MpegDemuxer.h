@@ -78,6 +78,36 @@ public:
     int GetAudioInfo(int* type, int* rate, int* layer, int* bitRate, int* channels);
     int AvailableSamples() const { return m_available; }
 
+    // Raw reading for the reader's seeks and measurements, on the same block and position. While
+    // video-only raw reading is on (the default) and the file is a program stream, every byte that
+    // is not video payload is skipped. Flags: 0x08 backward, 0x04 end on the last byte of the video
+    // packet found, 0x20 return to the starting position, 0x10 take the first video packet found
+    // backward (else the one before it); SearchPicture also 0x01 I, 0x02 B, 0x04 P and 0x20 treat
+    // two field pictures as one frame.
+    void SetVideoOnlyRawReading(bool on) { m_videoOnlyRaw = on; }
+    bool ReadByteChecked(uint8_t* out, bool check);
+    bool ReadUInt32Checked(uint32_t* out, bool check);
+    bool ReadByteBackward(uint8_t* out, bool check);
+    // Moves into video payload when the position is outside it; EMyInternalError when a backward
+    // search goes more than 20 MiB or reaches the start of the file.
+    void EnsureVideoPayload(int flags);
+    // 0, or -1 (E_FAIL) when no video packet holds the position.
+    int SetPayloadEnd(int64_t position);
+    // The next start code (0x000001xx): forward, the position after it; backward (0x08), the
+    // position on its first byte. EMyFileFormatError at the start of the file.
+    uint32_t FindStartCodeRaw(int flags);
+    // 1 with the position on the picture start code and the picture's type in bits 16-18 of
+    // *flags; 0 when the file ends or a read fails.
+    int SearchPicture(int* flags);
+    // The masked time code (hours, minutes, seconds, pictures) of the next GOP header.
+    uint32_t ReadGopTimeCode(int flags);
+    uint32_t GetFirstTimeCode();
+    // The last GOP's time code, and in *pictures the pictures from it to the end of the file.
+    uint32_t GetLastTimeCode(int* pictures);
+    // Finds the GOP at or after the target time code, starting at position and stepping back when
+    // no earlier GOP was seen; 1 = found, the position just after its header.
+    int SeekTimeCode(int64_t position, uint32_t target);
+
     // Time codes in the GOP word layout (hours 5 bits, minutes 6, marker, seconds 6, pictures 6, then
     // two low bits).
     static void SplitTimeCode(uint32_t word, int* hours, int* minutes, int* seconds, int* pictures);
@@ -88,6 +118,8 @@ private:
     void Start();
     uint8_t PeekByte();
     int ScanPackets();
+    void LoadBlockAt(int64_t position);
+    uint32_t ReadTimeCodeAfterCode(bool backward);
     int ParseAudioPacket(int64_t startPosition);
     void DecodeAudio(int payload);
     void SkipBytes(int64_t count);
@@ -124,6 +156,7 @@ private:
     int m_available = 0;
     bool m_probeDone = false;
     bool m_bufferFull = false;
+    bool m_videoOnlyRaw = true;
     bool m_videoEnded = false;  // packet mode: the file ended while looking for video
     int m_videoPaddingLeft = 0; // sequence end code bytes still to hand out after that
     int64_t m_pendingPosition = 0;

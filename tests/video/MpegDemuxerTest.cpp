@@ -316,3 +316,78 @@ TEST(MpegDemuxer, PositionsBeyondFourGigabytesStay64Bit)
 }
 
 } // namespace
+
+namespace {
+
+struct SRawCase
+{
+    const char* name;
+    bool programStream;
+};
+
+class MpegRawReading : public ::testing::TestWithParam<SRawCase>
+{
+};
+
+TEST_P(MpegRawReading, TimeCodesAndPictureSearches)
+{
+    // The reader's seek helpers on an elementary and a program stream of 14 pictures in two GOPs:
+    // first and last GOP time codes, the pictures after the last GOP, time-code seeks and
+    // picture searches in both directions.
+    if (!HaveFfmpeg())
+        GTEST_SKIP() << "ffmpeg is not installed";
+    const bool ps = GetParam().programStream;
+    auto path = TestFolder("raw") / (ps ? "raw.vob" : "raw.m2v");
+    MakeWithFfmpeg(std::string("-f lavfi -i testsrc2=size=176x144:rate=25 ")
+                       + (ps ? "-f lavfi -i sine=sample_rate=48000 -c:a mp2 -shortest " : "")
+                       + "-frames:v 14 -c:v mpeg2video -g 9 -bf 2 -q:v 3 -f " + (ps ? "vob" : "mpeg2video"),
+                   path);
+    CMemoryInput input(ReadFileBytes(path));
+    CMpegDemuxer demuxer(&input);
+    CMpegVideoDecoder decoder(&demuxer); // finds the sequence header, and packet mode for the program stream
+    ASSERT_EQ(decoder.IsProgramStream(), ps);
+
+    EXPECT_EQ(demuxer.GetFirstTimeCode(), 0u);
+    int pictures = 0;
+    uint32_t last = demuxer.GetLastTimeCode(&pictures);
+    int h, m, s, p;
+    CMpegDemuxer::SplitTimeCode(last, &h, &m, &s, &p);
+    // Small files are searched back from their middle: whichever GOP that finds, its time code
+    // and the pictures counted after it reach the end of the stream.
+    EXPECT_EQ(h * 3600 + m * 60 + s, 0);
+    EXPECT_EQ(p + pictures, 14);
+
+    // A target inside the second GOP's span from the start finds the second GOP.
+    EXPECT_EQ(demuxer.SeekTimeCode(0, CMpegDemuxer::MsToTimeCode(200, 25600)), 1);
+    const int64_t afterSecondGop = demuxer.Tell();
+    EXPECT_GT(afterSecondGop, 0);
+    // Past the last GOP nothing is found.
+    EXPECT_EQ(demuxer.SeekTimeCode(0, CMpegDemuxer::MsToTimeCode(1000, 25600)), 0);
+
+    // Forward searches for I pictures find the two GOPs' I pictures, then the end.
+    demuxer.Seek(0, false, 0);
+    int found = 0;
+    for (int i = 0; i < 5; ++i) {
+        int flags = 0x01;
+        if (!demuxer.SearchPicture(&flags))
+            break;
+        EXPECT_EQ(flags >> 16, 1);
+        ++found;
+        uint8_t b;
+        demuxer.ReadByteChecked(&b, true); // step past this start code
+    }
+    EXPECT_EQ(found, 2);
+
+    // Backward from the end: the last picture start code is a P or B picture of the second GOP.
+    demuxer.Seek(afterSecondGop, false, 0);
+    int flags = 0x08 | 0x01;
+    ASSERT_EQ(demuxer.SearchPicture(&flags), 1);
+    EXPECT_EQ(flags >> 16, 1);
+    EXPECT_LT(demuxer.Tell(), afterSecondGop);
+}
+
+INSTANTIATE_TEST_SUITE_P(Streams, MpegRawReading,
+                         ::testing::Values(SRawCase{"elementary", false}, SRawCase{"program", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace

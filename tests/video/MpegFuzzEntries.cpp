@@ -110,6 +110,16 @@ void RunMpegDemuxerInput(const uint8_t* data, size_t size)
         }
         demuxer.Seek(static_cast<int64_t>(size / 2), true, 0);
         demuxer.Seek(0, false, 10);
+        // The reader's raw searches, in both directions.
+        demuxer.GetFirstTimeCode();
+        int pictures = 0;
+        demuxer.GetLastTimeCode(&pictures);
+        demuxer.SeekTimeCode(static_cast<int64_t>(size / 3), 0x100);
+        for (int flags : {0x01, 0x07 | 0x20 | 0x10, 0x08 | 0x07, 0x08 | 0x01 | 0x20}) {
+            int f = flags;
+            demuxer.SearchPicture(&f);
+        }
+        demuxer.SetPayloadEnd(static_cast<int64_t>(size / 4));
     } catch (...) {
     }
 }
