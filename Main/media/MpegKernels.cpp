@@ -9,7 +9,7 @@ namespace {
 std::array<SMpegKernels, kCpuLevelCount> BuildTables()
 {
     const SMpegKernels plain{IdctReference, Idct4x4, Idct2x2, ClearBlocks, StoreBlockPlain, PredictPlain,
-                             DeinterlacePlain};
+                             DeinterlacePlain, PredictBilinear};
     std::array<SMpegKernels, kCpuLevelCount> tables;
     tables.fill(plain);
 #if defined(TAVELOR_MEDIA_SSE2)
@@ -19,6 +19,7 @@ std::array<SMpegKernels, kCpuLevelCount> BuildTables()
     sse2.storeBlock = StoreBlockSse2;
     sse2.predict = PredictSse2;
     sse2.deinterlace = DeinterlaceSse2;
+    sse2.predictBilinear = PredictBilinearSse2;
 #endif
     // The MMX-class level has no members of its own here: its slots keep the plain kernels.
     return tables;

@@ -28,6 +28,11 @@ using MpegPredictFn = void (*)(uint8_t* dst, const uint8_t* src, int lx, int lx2
 // Vertical two-row average of a plane: row 0 = avg(row 0, row 1), row k = avg(row k-1, row k).
 using MpegDeinterlaceFn = void (*)(uint8_t* dst, const uint8_t* src, int width, int rows, int stride);
 
+// Bilinear prediction at fractions fx, fy of 2^precision samples (precision 2-4: the vectors of a
+// reduced frame); taps with a zero weight are not read. Same rounding at every level.
+using MpegPredictBilinearFn = void (*)(uint8_t* dst, const uint8_t* src, int lx, int lx2, int w, int h, int fx,
+                                       int fy, int precision, int average);
+
 struct SMpegKernels
 {
     MpegIdctFn idct8x8;
@@ -37,6 +42,7 @@ struct SMpegKernels
     MpegStoreBlockFn storeBlock;
     MpegPredictFn predict;
     MpegDeinterlaceFn deinterlace;
+    MpegPredictBilinearFn predictBilinear;
 };
 
 // The kernels of one level; a level outside 0..2 gets the plain row.
@@ -50,7 +56,6 @@ void ClearBlocks(int16_t* const* blocks, int count);
 void StoreBlockPlain(uint8_t* dst, int step, const int16_t* coefficients, int n, int add);
 void PredictPlain(uint8_t* dst, const uint8_t* src, int lx, int lx2, int w, int h, int xh, int yh, int average);
 void DeinterlacePlain(uint8_t* dst, const uint8_t* src, int width, int rows, int stride);
-// Bilinear prediction at fractions fx, fy of 2^precision (reduced sizes only, so plain at every level).
 void PredictBilinear(uint8_t* dst, const uint8_t* src, int lx, int lx2, int w, int h, int fx, int fy, int precision,
                      int average);
 
@@ -60,6 +65,8 @@ void ClearBlocksSse2(int16_t* const* blocks, int count);
 void StoreBlockSse2(uint8_t* dst, int step, const int16_t* coefficients, int n, int add);
 void PredictSse2(uint8_t* dst, const uint8_t* src, int lx, int lx2, int w, int h, int xh, int yh, int average);
 void DeinterlaceSse2(uint8_t* dst, const uint8_t* src, int width, int rows, int stride);
+void PredictBilinearSse2(uint8_t* dst, const uint8_t* src, int lx, int lx2, int w, int h, int fx, int fy,
+                         int precision, int average);
 #endif
 
 // Geometry of one macroblock's block store and prediction; both drivers are shared by every level

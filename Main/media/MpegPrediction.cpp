@@ -173,7 +173,7 @@ bool PredictComponent(const SMpegKernels& kernels, const uint8_t* src, uint8_t* 
     if (precision == 1)
         kernels.predict(d, p, lx, lx2, w, h, xh, yh, average);
     else
-        PredictBilinear(d, p, lx, lx2, w, h, fx, fy, precision, average);
+        kernels.predictBilinear(d, p, lx, lx2, w, h, fx, fy, precision, average);
     return inside;
 }
 

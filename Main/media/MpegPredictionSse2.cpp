@@ -4,6 +4,7 @@
 #include "Main/media/MpegKernels.h"
 
 #include <cstddef>
+#include <cstring>
 
 #include <emmintrin.h>
 
@@ -117,4 +118,63 @@ void DeinterlaceSse2(uint8_t* dst, const uint8_t* src, int width, int rows, int 
         for (; i < width; ++i)
             d[i] = static_cast<uint8_t>((a[i] + b[i] + 1) >> 1);
     }
+}
+
+namespace {
+
+inline __m128i Load4(const uint8_t* p)
+{
+    int32_t v;
+    std::memcpy(&v, p, 4);
+    return _mm_cvtsi32_si128(v);
+}
+
+// Eight (or four) samples of the bilinear prediction in 16-bit lanes: every weighted sum stays below
+// 2^16 (weights add up to at most 256, samples to 255), so the unsigned lanes cannot wrap.
+template <int width>
+void BilinearRows(uint8_t* dst, const uint8_t* src, int lx, int lx2, int h, int fx, int fy, int precision,
+                  int average)
+{
+    const int one = 1 << precision;
+    const int w00 = (one - fx) * (one - fy), w01 = fx * (one - fy), w10 = (one - fx) * fy, w11 = fx * fy;
+    const __m128i k00 = _mm_set1_epi16(static_cast<short>(w00));
+    const __m128i k01 = _mm_set1_epi16(static_cast<short>(w01));
+    const __m128i k10 = _mm_set1_epi16(static_cast<short>(w10));
+    const __m128i k11 = _mm_set1_epi16(static_cast<short>(w11));
+    const __m128i round = _mm_set1_epi16(static_cast<short>(1 << (2 * precision - 1)));
+    const __m128i zero = _mm_setzero_si128();
+    auto load = [&](const uint8_t* p) { return _mm_unpacklo_epi8(width == 8 ? Load8(p) : Load4(p), zero); };
+    for (int r = 0; r < h; ++r, src += lx2, dst += lx2) {
+        __m128i sum = _mm_mullo_epi16(load(src), k00);
+        if (w01)
+            sum = _mm_add_epi16(sum, _mm_mullo_epi16(load(src + 1), k01));
+        if (w10)
+            sum = _mm_add_epi16(sum, _mm_mullo_epi16(load(src + lx), k10));
+        if (w11)
+            sum = _mm_add_epi16(sum, _mm_mullo_epi16(load(src + lx + 1), k11));
+        __m128i p = _mm_packus_epi16(_mm_srli_epi16(_mm_add_epi16(sum, round), 2 * precision), zero);
+        if (width == 8) {
+            if (average)
+                p = _mm_avg_epu8(p, Load8(dst));
+            Store8(dst, p);
+        } else {
+            if (average)
+                p = _mm_avg_epu8(p, Load4(dst));
+            int32_t v = _mm_cvtsi128_si32(p);
+            std::memcpy(dst, &v, 4);
+        }
+    }
+}
+
+} // namespace
+
+void PredictBilinearSse2(uint8_t* dst, const uint8_t* src, int lx, int lx2, int w, int h, int fx, int fy,
+                         int precision, int average)
+{
+    if (w == 8 && precision <= 4)
+        BilinearRows<8>(dst, src, lx, lx2, h, fx, fy, precision, average);
+    else if (w == 4 && precision <= 4)
+        BilinearRows<4>(dst, src, lx, lx2, h, fx, fy, precision, average);
+    else
+        PredictBilinear(dst, src, lx, lx2, w, h, fx, fy, precision, average);
 }

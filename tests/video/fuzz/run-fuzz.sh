@@ -7,18 +7,16 @@ seconds="${1:-60}"
 root="$(cd "$(dirname "$0")/../../.." && pwd)"
 out="${FUZZ_OUT:-$root/build/fuzz}"
 mkdir -p "$out"
-sources=(
-  "$root"/Main/core/CpuInfo.cpp
-  "$root"/Main/media/MpegKernels.cpp "$root"/Main/media/MpegIdct.cpp "$root"/Main/media/MpegPrediction.cpp
-  "$root"/Main/media/MpegVideoTables.cpp "$root"/Main/media/MpegErrors.cpp "$root"/Main/media/MpegDemuxer.cpp
-  "$root"/Main/media/MpegVideoDecoder.cpp "$root"/Main/media/MpegVideoHeaders.cpp
-  "$root"/Main/media/MpegVideoSlices.cpp "$root"/Main/media/MpegVideoReconstruct.cpp
-  "$root"/Main/media/MpegIdctSse2.cpp "$root"/Main/media/MpegPredictionSse2.cpp
-  "$root"/tests/video/MpegFuzzEntries.cpp
-)
-flags=(-std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -I"$root" -DTAVELOR_MEDIA_SSE2=1 -msse2 -fwrapv)
+# The libraries, built by clang with the sanitizers and fuzzer instrumentation.
+cmake -S "$root" -B "$out/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DTAVELOR_SANITIZE=ON \
+  -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link -DCMAKE_C_FLAGS=-fsanitize=fuzzer-no-link >/dev/null
+cmake --build "$out/build" --target tavelor_media tavelor_util -j4 >/dev/null
+libs=("$out/build/Main/media/libtavelor_media.a" "$out/build/libtavelor_util.a")
+flags=(-std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -I"$root")
 for target in Video Demuxer; do
-  clang++ "${flags[@]}" "${sources[@]}" "$root/tests/video/fuzz/Mpeg${target}Fuzz.cpp" -o "$out/mpeg-${target,,}-fuzz"
+  clang++ "${flags[@]}" "$root/tests/video/MpegFuzzEntries.cpp" "$root/tests/video/fuzz/Mpeg${target}Fuzz.cpp" \
+    "${libs[@]}" -lpthread -o "$out/mpeg-${target,,}-fuzz"
 done
 for target in video demuxer; do
   corpus="$out/corpus-$target"
