@@ -101,6 +101,13 @@ void CopyPlanar(const uint8_t* const planes[3], int w, int h, int cw, int ch, ui
 
 } // namespace
 
+void CMpegVideoDecoder::CopyPlanarFrame(uint8_t* destination, const uint8_t* y, const uint8_t* u, const uint8_t* v,
+                                        int width, int height, int bytesPerRow)
+{
+    const uint8_t* const planes[3] = {y, u, v};
+    CopyPlanar(planes, width, height, width / 2, height / 2, destination, bytesPerRow);
+}
+
 void CMpegVideoDecoder::SAlignedFree::operator()(uint8_t* p) const
 {
     std::free(p);

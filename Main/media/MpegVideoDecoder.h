@@ -58,6 +58,13 @@ public:
     // reference frame.
     void GetFramePlanes(uint8_t** y, uint8_t** u, uint8_t** v) const;
 
+    // Planar 4:2:0 output of w x h planes (chroma (w/2) x (h/2)): with bytesPerRow == w the
+    // contiguous layout of a 4:2:0 CYUV (U at w*h rounded up to 16, V a 16-rounded quarter of
+    // that later); otherwise a YV12 surface of that pitch (V rows, then U rows, two chroma rows per
+    // destination row). An odd last chroma row is left out, so at most 3/2 x h rows are written.
+    static void CopyPlanarFrame(uint8_t* destination, const uint8_t* y, const uint8_t* u, const uint8_t* v, int width,
+                                int height, int bytesPerRow);
+
     // DC image of an intra picture: one value per 8x8 block (Y: 4 per macroblock, U and V: 1).
     // The planes hold at least 4 x (macroblock count), 1 x and 1 x 16-bit values. 1 = whole picture.
     int DecodeIntraPicture(int16_t* y, int16_t* u, int16_t* v);

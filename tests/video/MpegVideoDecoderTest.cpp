@@ -122,3 +122,146 @@ INSTANTIATE_TEST_SUITE_P(Ffmpeg, MpegVideoStreams, ::testing::ValuesIn(kStreams)
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
+
+namespace {
+
+std::vector<uint8_t> SmallStream()
+{
+    static const SStreamCase c{"output_progressive", "176x144", "-c:v mpeg2video -g 6 -bf 2 -q:v 3", "m2v"};
+    return ReadFileBytes(MakeStream(c));
+}
+
+TEST(MpegVideoDecoder, EveryOutputFormatFitsItsScaledSizeAndIsVideoRange)
+{
+    // Each output format at each scale writes exactly the scaled picture's bytes (buffers are sized
+    // exactly, so the sanitizer sees any overrun), and RGB is BT.601 video range: luma 16 is black.
+    if (!HaveFfmpeg())
+        GTEST_SKIP() << "ffmpeg is not installed";
+    auto bytes = SmallStream();
+    for (int shift = 0; shift <= 3; ++shift) {
+        SCOPED_TRACE("shift " + std::to_string(shift));
+        CMemoryInput input(bytes);
+        CMpegDemuxer demuxer(&input);
+        CMpegVideoDecoder decoder(&demuxer);
+        decoder.AllocateFrameBuffers(shift, 3, 0);
+        const int w = decoder.ScaledWidth(), h = decoder.ScaledHeight();
+        ASSERT_EQ(w, 176 >> shift);
+        bool shown = false;
+        while (!shown && decoder.NextPicture(0, false))
+            shown = decoder.DecodeDisplayFrame(nullptr, true);
+        ASSERT_TRUE(shown);
+        uint8_t *py, *pu, *pv;
+        decoder.GetFramePlanes(&py, &pu, &pv);
+        struct SFormat
+        {
+            int code;
+            size_t bytes;
+        } formats[] = {{0, size_t(4) * w * h},
+                       {1, size_t((3 * w + 3) & ~3) * h},
+                       {3, size_t((w * h + 15) & ~15) + size_t((((w * h + 15) & ~15) / 4 + 15) & ~15) + size_t(w * h / 4)},
+                       {4, size_t(2) * w * h}};
+        for (const SFormat& f : formats) {
+            std::vector<uint8_t> out(f.bytes);
+            EXPECT_EQ(decoder.OutputFrame(out.data(), f.code), 0);
+            if (f.code == 3) {
+                EXPECT_EQ(out[0], py[0]);
+                EXPECT_EQ(out[(w * h + 15) & ~15], pu[0]);
+            }
+            if (f.code == 4) {
+                EXPECT_EQ(out[0], py[0]);
+                EXPECT_EQ(out[1], pu[0]);
+            }
+            if (f.code == 0) {
+                // Against the BT.601 video-range formula at the first pixel.
+                const double yy = 1.164 * (py[0] - 16), cb = pu[0] - 128, cr = pv[0] - 128;
+                EXPECT_NEAR(out[2], std::clamp(yy + 1.596 * cr, 0.0, 255.0), 1.01);
+                EXPECT_NEAR(out[1], std::clamp(yy - 0.391 * cb - 0.813 * cr, 0.0, 255.0), 1.01);
+                EXPECT_NEAR(out[0], std::clamp(yy + 2.018 * cb, 0.0, 255.0), 1.01);
+            }
+        }
+    }
+    // Planar output into a YV12 surface of another pitch puts V before U.
+    uint8_t y[16 * 4], u[8 * 2], v[8 * 2];
+    std::fill(std::begin(y), std::end(y), 1);
+    std::fill(std::begin(u), std::end(u), 2);
+    std::fill(std::begin(v), std::end(v), 3);
+    std::vector<uint8_t> surface(20 * 6, 0);
+    CMpegVideoDecoder::CopyPlanarFrame(surface.data(), y, u, v, 16, 4, 20);
+    EXPECT_EQ(surface[20 * 4], 3);
+    EXPECT_EQ(surface[20 * 4 + 10], 3);
+    EXPECT_EQ(surface[20 * 5], 2);
+}
+
+// Offsets of every start code with the given value.
+std::vector<size_t> StartCodes(const std::vector<uint8_t>& s, uint8_t code)
+{
+    std::vector<size_t> at;
+    for (size_t i = 0; i + 4 <= s.size(); ++i)
+        if (s[i] == 0 && s[i + 1] == 0 && s[i + 2] == 1 && s[i + 3] == code)
+            at.push_back(i);
+    return at;
+}
+
+TEST(MpegVideoDecoder, APictureThatEndsEarlyLeavesTheNextPictureIntact)
+{
+    // With the last slice of a picture cut out, that picture ends at the next picture's start code
+    // without consuming it: every picture is still decoded.
+    if (!HaveFfmpeg())
+        GTEST_SKIP() << "ffmpeg is not installed";
+    auto bytes = SmallStream();
+    auto pictures = StartCodes(bytes, 0x00);
+    ASSERT_GE(pictures.size(), 4u);
+    // The last slice of the second picture: the last code 01-AF before the third picture.
+    size_t cutFrom = 0;
+    for (size_t i = pictures[1]; i + 4 <= pictures[2]; ++i)
+        if (bytes[i] == 0 && bytes[i + 1] == 0 && bytes[i + 2] == 1 && bytes[i + 3] >= 1 && bytes[i + 3] <= 0xAF)
+            cutFrom = i;
+    ASSERT_GT(cutFrom, pictures[1]);
+    size_t cutTo = pictures[2];
+    // A GOP or sequence header may stand between the pictures; keep it.
+    for (uint8_t code : {0xB3, 0xB8})
+        for (size_t at : StartCodes(bytes, code))
+            if (at > cutFrom && at < cutTo)
+                cutTo = at;
+    std::vector<uint8_t> damaged(bytes.begin(), bytes.begin() + static_cast<ptrdiff_t>(cutFrom));
+    damaged.insert(damaged.end(), bytes.begin() + static_cast<ptrdiff_t>(cutTo), bytes.end());
+    EXPECT_EQ(DecodeAll(damaged, 0).size(), DecodeAll(bytes, 0).size());
+}
+
+TEST(MpegVideoDecoder, AfterASeekNoPictureIsShownBeforeAnIPicture)
+{
+    // Repositioned into the middle of a GOP, the decoder shows nothing until an I picture and the
+    // reference after it have been decoded; the first frame shown is that I picture.
+    if (!HaveFfmpeg())
+        GTEST_SKIP() << "ffmpeg is not installed";
+    auto bytes = SmallStream();
+    auto pictures = StartCodes(bytes, 0x00);
+    auto gops = StartCodes(bytes, 0xB8);
+    ASSERT_GE(gops.size(), 2u);
+    CMemoryInput input(bytes);
+    CMpegDemuxer demuxer(&input);
+    CMpegVideoDecoder decoder(&demuxer);
+    decoder.AllocateFrameBuffers(0, 3, 0);
+    for (int i = 0; i < 4 && decoder.NextPicture(0, false); ++i)
+        decoder.DecodeDisplayFrame(nullptr, true);
+    // Back to the third picture of the first GOP (a P or B picture).
+    demuxer.SetPosition(static_cast<int64_t>(pictures[2]));
+    decoder.ResetBitReader();
+    int decodedBeforeShown = 0;
+    bool sawI = false;
+    int typeShownAfter = 0;
+    while (decoder.NextPicture(0, false)) {
+        sawI |= decoder.PictureCodingType() == 1;
+        const int type = decoder.PictureCodingType();
+        if (decoder.DecodeDisplayFrame(nullptr, true)) {
+            typeShownAfter = type;
+            break;
+        }
+        ++decodedBeforeShown;
+    }
+    EXPECT_TRUE(sawI);
+    EXPECT_GE(decodedBeforeShown, 2);
+    EXPECT_NE(typeShownAfter, 0);
+}
+
+} // namespace
