@@ -265,3 +265,43 @@ TEST(MpegVideoDecoder, AfterASeekNoPictureIsShownBeforeAnIPicture)
 }
 
 } // namespace
+
+namespace {
+
+TEST(MpegVideoDecoder, DcImagesHoldTheBlockMeansOfIntraPictures)
+{
+    // The DC image of an I picture is the mean of each 8x8 block of the full decode (within the
+    // rounding of the DC precision), four luma values per macroblock in coding order.
+    if (!HaveFfmpeg())
+        GTEST_SKIP() << "ffmpeg is not installed";
+    const SStreamCase cases[] = {{"dc_mpeg1", "176x144", "-c:v mpeg1video -g 6 -bf 2 -q:v 3", "m1v"},
+                                 {"dc_mpeg2", "176x144", "-c:v mpeg2video -g 6 -bf 2 -q:v 3 -dc 9", "m2v"}};
+    for (const SStreamCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto path = MakeStream(c);
+        auto reference = FfmpegFrames(path, 176, 144);
+        ASSERT_FALSE(reference.empty());
+        CMemoryInput input(ReadFileBytes(path));
+        CMpegDemuxer demuxer(&input);
+        CMpegVideoDecoder decoder(&demuxer);
+        decoder.AllocateFrameBuffers(0, 3, 0);
+        ASSERT_EQ(decoder.NextPicture(1, false), 1);
+        const int columns = decoder.MacroblockColumns(), count = columns * decoder.MacroblockRows();
+        std::vector<int16_t> y(4 * count), u(count), v(count);
+        ASSERT_EQ(decoder.DecodeIntraPicture(y.data(), u.data(), v.data()), 1);
+        const auto& frame = reference[0]; // the first I picture is the first frame shown
+        double worst = 0;
+        for (int m = 0; m < count; ++m)
+            for (int b = 0; b < 4; ++b) {
+                const int x0 = (m % columns) * 16 + (b & 1) * 8, y0 = (m / columns) * 16 + (b >> 1) * 8;
+                double mean = 0;
+                for (int j = 0; j < 8; ++j)
+                    for (int i = 0; i < 8; ++i)
+                        mean += frame[static_cast<size_t>(y0 + j) * 176 + x0 + i];
+                worst = std::max(worst, std::abs(mean / 64 - y[4 * m + b]));
+            }
+        EXPECT_LT(worst, 2.5);
+    }
+}
+
+} // namespace
