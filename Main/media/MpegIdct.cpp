@@ -196,15 +196,16 @@ void Idct4x4(int16_t* block)
         if (c == 4)
             continue; // the second pass does not use column 4
         const int16_t* in = block + c;
+        // The first pass is kept in 16 bits (saturated), as the SIMD form keeps it.
         if (!(in[8] | in[16] | in[24] | in[40] | in[48] | in[56])) {
             for (int r = 0; r < 4; ++r)
-                work[r][c] = in[0] * 4;
+                work[r][c] = Saturate16(in[0] * 4);
             continue;
         }
         int out[4];
         Reduce4(in, 8, out, 12);
         for (int r = 0; r < 4; ++r)
-            work[r][c] = out[r];
+            work[r][c] = Saturate16(out[r]);
     }
     for (int r = 0; r < 4; ++r) {
         int out[4];

@@ -151,3 +151,60 @@ void IdctSse2(int16_t* block)
     for (int i = 0; i < 8; ++i)
         _mm_store_si128(reinterpret_cast<__m128i*>(block + 8 * i), _mm_min_epi16(_mm_max_epi16(r[i], lo), hi));
 }
+
+namespace {
+
+// One pass of the 4x4 reduced IDCT over the lanes of half `high` of eight coefficient vectors
+// (lane = one column in pass 1, one row in pass 2); out[k] receives output k, descaled by `shift`
+// with rounding.
+template <bool high>
+inline void Reduce4Pass(const __m128i in[8], int shift, __m128i out[4])
+{
+    auto inter = [](__m128i a, __m128i b) {
+        return high ? _mm_unpackhi_epi16(a, b) : _mm_unpacklo_epi16(a, b);
+    };
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i p02 = inter(in[0], in[2]);
+    const __m128i p60 = inter(in[6], zero);
+    const __m128i p75 = inter(in[7], in[5]);
+    const __m128i p31 = inter(in[3], in[1]);
+    // tmp10 = 16384 in0 + 15137 in2 - 6270 in6, tmp12 = 16384 in0 - 15137 in2 + 6270 in6
+    const __m128i tmp10 = _mm_add_epi32(_mm_madd_epi16(p02, Pair(16384, 15137)), _mm_madd_epi16(p60, Pair(-6270, 0)));
+    const __m128i tmp12 = _mm_add_epi32(_mm_madd_epi16(p02, Pair(16384, -15137)), _mm_madd_epi16(p60, Pair(6270, 0)));
+    const __m128i t0 = _mm_add_epi32(_mm_madd_epi16(p75, Pair(-1730, 11893)), _mm_madd_epi16(p31, Pair(-17799, 8697)));
+    const __m128i t2 = _mm_add_epi32(_mm_madd_epi16(p75, Pair(-4176, -4926)), _mm_madd_epi16(p31, Pair(7373, 20995)));
+    const __m128i round = _mm_set1_epi32(1 << (shift - 1));
+    auto descale = [&](__m128i v) { return _mm_sra_epi32(_mm_add_epi32(v, round), _mm_cvtsi32_si128(shift)); };
+    out[0] = descale(_mm_add_epi32(tmp10, t2));
+    out[1] = descale(_mm_add_epi32(tmp12, t0));
+    out[2] = descale(_mm_sub_epi32(tmp12, t0));
+    out[3] = descale(_mm_sub_epi32(tmp10, t2));
+}
+
+} // namespace
+
+void Idct4x4Sse2(int16_t* block)
+{
+    // Pass 1: the eight columns at once (column 4 is computed and not used).
+    __m128i rows[8];
+    for (int i = 0; i < 8; ++i)
+        rows[i] = _mm_load_si128(reinterpret_cast<const __m128i*>(block + 8 * i));
+    __m128i lo[4], hi[4];
+    Reduce4Pass<false>(rows, 12, lo);
+    Reduce4Pass<true>(rows, 12, hi);
+    __m128i work[8];
+    for (int r = 0; r < 4; ++r)
+        work[r] = _mm_packs_epi32(lo[r], hi[r]);
+    for (int r = 4; r < 8; ++r)
+        work[r] = _mm_setzero_si128();
+    // Pass 2: the four work rows as lanes.
+    Transpose8x8(work);
+    __m128i columns[4];
+    Reduce4Pass<false>(work, 19, columns);
+    alignas(16) int16_t out[4][8];
+    for (int k = 0; k < 4; ++k)
+        _mm_store_si128(reinterpret_cast<__m128i*>(out[k]), _mm_packs_epi32(columns[k], _mm_setzero_si128()));
+    for (int r = 0; r < 4; ++r)
+        for (int k = 0; k < 4; ++k)
+            block[4 * r + k] = out[k][r];
+}

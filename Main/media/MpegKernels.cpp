@@ -15,6 +15,7 @@ std::array<SMpegKernels, kCpuLevelCount> BuildTables()
 #if defined(TAVELOR_MEDIA_SSE2)
     SMpegKernels& sse2 = tables[eCpuSse2];
     sse2.idct8x8 = IdctSse2;
+    sse2.idct4x4 = Idct4x4Sse2;
     sse2.clearBlocks = ClearBlocksSse2;
     sse2.storeBlock = StoreBlockSse2;
     sse2.predict = PredictSse2;
