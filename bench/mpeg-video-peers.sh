@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Full-size MPEG-2 decoding speed: ours against libmpeg2's mpeg2dec and ffmpeg -threads 1 on the
-# same 720x576 stream, one run each after a warm-up; and our 1/8-size decode against our full-size one.
+# same 720x576 stream, the best of five runs each; and our 1/8-size decode against our full-size one.
 # Usage: bench/mpeg-video-peers.sh [stream]   (needs the bench preset built)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -12,12 +12,29 @@ fi
 bench="$root/build/bench/bin/bench_mpeg_video"
 [ -x "$bench" ] || { echo "build the bench preset first: cmake --preset bench && cmake --build --preset bench"; exit 1; }
 
-seconds() { local s; s=$(date +%s.%N); "$@" >/dev/null 2>&1; echo "$(date +%s.%N) - $s" | bc -l; }
-seconds ffmpeg -threads 1 -i "$stream" -f null - >/dev/null
+# The best of five runs of a command in wall-clock seconds (the fastest run is the one a shared
+# machine disturbed least; peers may run helper threads, so processor time would not compare).
+seconds() {
+  local best=""
+  for _ in 1 2 3 4 5; do
+    local s t
+    s=$(date +%s.%N); "$@" >/dev/null 2>&1; t=$(echo "$(date +%s.%N) - $s" | bc -l)
+    if [ -z "$best" ] || [ "$(echo "$t < $best" | bc -l)" = 1 ]; then best=$t; fi
+  done
+  echo "$best"
+}
 ff=$(seconds ffmpeg -nostdin -threads 1 -i "$stream" -f null -)
 m2=$(seconds mpeg2dec -o null "$stream")
-json=$(TAVELOR_BENCH_MPEG="$stream" "$bench" --benchmark_format=json --benchmark_min_time=1 2>/dev/null)
-ours=$(echo "$json" | python3 -c 'import json,sys; b=json.load(sys.stdin)["benchmarks"]; print(" ".join(str(x["real_time"]/1000.0) for x in b))')
+json=$(TAVELOR_BENCH_MPEG="$stream" "$bench" --benchmark_format=json --benchmark_min_time=1 \
+  --benchmark_repetitions=5 2>/dev/null)
+# The fastest repetition of each scale, in seconds.
+ours=$(echo "$json" | python3 -c '
+import json, sys
+best = {}
+for b in json.load(sys.stdin)["benchmarks"]:
+    if b.get("run_type") == "iteration":
+        best[b["run_name"]] = min(best.get(b["run_name"], 1e18), b["real_time"] / 1000.0)
+print(" ".join(str(best[k]) for k in sorted(best, key=lambda n: int(n.split("/")[1]))))')
 read -r full half quarter eighth <<<"$ours"
 printf 'stream %s\n' "$stream"
 printf 'ours full %.3f s, 1/2 %.3f s, 1/4 %.3f s, 1/8 %.3f s\n' "$full" "$half" "$quarter" "$eighth"

@@ -150,6 +150,11 @@ bool PredictComponent(const SMpegKernels& kernels, const uint8_t* src, uint8_t* 
     auto lineCount = [&](int offset) -> long long {
         if (offset + pw > planeBytes)
             return 0;
+        // The shapes every prediction has, without a division: frame lines, or field lines.
+        if (lx == pw && (offset == 0 || offset == pw))
+            return offset ? rows - 1 : rows;
+        if (lx == 2 * pw && (offset == 0 || offset == pw))
+            return offset ? rows / 2 : (rows + 1) / 2;
         return (planeBytes - offset - pw) / lx + 1;
     };
 
