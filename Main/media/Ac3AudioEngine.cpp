@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "Main/core/Memory.h"
 #include "Main/media/Ac3Imdct.h"
 #include "Main/media/Ac3Tables.h"
 
@@ -995,7 +996,7 @@ int32_t CAc3AudioEngine::Decode(const uint8_t* input, int32_t inputBytes, uint8_
     }
     if (!output || capacity < kBlockBytes || written > capacity - kBlockBytes)
       return written;
-    std::memcpy(output + written, s.block, kBlockBytes);
+    FastCopy(output + written, s.block, kBlockBytes);
     written += kBlockBytes;
   }
   return written;

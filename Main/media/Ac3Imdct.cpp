@@ -51,9 +51,12 @@ CAc3Imdct::CAc3Imdct() {
   for (int k = 0; k < 64; ++k) {
     m_cos2[k] = -std::cos((8 * k + 1) * pi / 1024.0);
     m_sin2[k] = -std::sin((8 * k + 1) * pi / 1024.0);
-    m_twiddleCos[k] = std::cos(2.0 * pi * k / 128.0);
-    m_twiddleSin[k] = std::sin(2.0 * pi * k / 128.0);
   }
+  for (int half = 4; half <= 64; half *= 2)
+    for (int k = 0; k < half; ++k) {
+      m_twiddleCos[half - 4 + k] = std::cos(pi * k / half);
+      m_twiddleSin[half - 4 + k] = std::sin(pi * k / half);
+    }
   for (int i = 0; i < 128; ++i)
     m_reverse128[i] = Reverse(i, 7);
   for (int i = 0; i < 64; ++i)
@@ -79,15 +82,16 @@ void CAc3Imdct::InverseFft(double* re, double* im, int log2Size) const {
     im[i + 3] = i1 - r3;
   }
   for (int half = 4; half < size; half *= 2) {
-    const int step = 64 / half;  // twiddle e^(j 2 pi k / (2 half)) is entry k x step
+    const double* twiddleCos = m_twiddleCos + half - 4;
+    const double* twiddleSin = m_twiddleSin + half - 4;
     for (int start = 0; start < size; start += 2 * half) {
       double* ar = re + start;
       double* ai = im + start;
       double* br = ar + half;
       double* bi = ai + half;
       for (int k = 0; k < half; ++k) {
-        const double wr = m_twiddleCos[k * step];
-        const double wi = m_twiddleSin[k * step];
+        const double wr = twiddleCos[k];
+        const double wi = twiddleSin[k];
         const double tr = br[k] * wr - bi[k] * wi;
         const double ti = br[k] * wi + bi[k] * wr;
         br[k] = ar[k] - tr;

@@ -21,7 +21,9 @@ private:
   double m_window[256];
   double m_cos1[128], m_sin1[128];  // -cos, -sin of (8k + 1) pi / 2048
   double m_cos2[64], m_sin2[64];    // -cos, -sin of (8k + 1) pi / 1024
-  double m_twiddleCos[64], m_twiddleSin[64];  // e^(+j 2 pi k / 128)
+  // Twiddles e^(+j 2 pi k / (2 half)) of the stages with half = 4, 8, 16, 32, 64, each stage's
+  // run contiguous from offset half - 4 so the butterfly loops read them in step.
+  alignas(16) double m_twiddleCos[124], m_twiddleSin[124];
   unsigned char m_reverse128[128];
   unsigned char m_reverse64[64];
 };

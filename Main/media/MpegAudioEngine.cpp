@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "Main/core/Memory.h"
 #include "Main/media/MpegAudioTables.h"
 
 static_assert(std::endian::native == std::endian::little, "PCM is written in host order");
@@ -288,6 +289,11 @@ int32_t CMpegAudioEngine::Decode(const uint8_t* input, int32_t inputBytes, uint8
         m_window = (m_window << 8) | input[pos++];
       }
       m_header.Parse(m_window);
+      if (m_header.payloadBytes <= 0 || m_header.payloadBytes > kFrameBufferBytes) {
+        // Cannot happen with the standard's tables; kept so the buffer bound never rests on them.
+        m_window = kNoHeader;
+        continue;
+      }
       m_haveHeader = true;
       m_gathered = 0;
     }
@@ -309,7 +315,7 @@ int32_t CMpegAudioEngine::Decode(const uint8_t* input, int32_t inputBytes, uint8
     const int32_t bytes = samples * 4;
     if (!output || capacity < bytes || written > capacity - bytes)
       return written;
-    std::memcpy(output + written, m_block, static_cast<size_t>(bytes));
+    FastCopy(output + written, m_block, static_cast<size_t>(bytes));
     written += bytes;
   }
 }

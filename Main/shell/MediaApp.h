@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
-// The loaded language module; its contents come with the resource loader.
-class CLanguageModule;
+class CRasterImage;
+struct LanguageModule;
 
 class CMediaApp
 {
@@ -17,7 +17,14 @@ public:
     // language module is chosen; skin pictures are loaded from here.
     std::string uiFolder;
     // The language module "Resource<n>", from which UI texts are loaded; not owned here.
-    CLanguageModule* languageModule = nullptr;
+    LanguageModule* languageModule = nullptr;
+
+    // A UI text by number into the buffer (260 bytes), or into a shared buffer that the next call
+    // overwrites when null; empty when the module has no such text. Answers the buffer.
+    const char* LoadUIString(unsigned id, char* buffer = nullptr);
+    // The skin picture "<name>.UI" (BMP data) of the UI folder at the file's own depth; raises
+    // EMyUIError when it cannot be read. The caller owns it.
+    std::unique_ptr<CRasterImage> LoadSkinImage(const char* name);
 };
 
 // The one application object. Its fields are set before any window or worker exists and do not

@@ -14,7 +14,7 @@ using namespace AudioTest;
 constexpr int kMpeg = CMpegAudioDecoder::kMpegAudio;
 
 // A loud test signal: pink noise on the left, a 1 kHz tone on the right (mixed down for mono).
-const char* kSource = "-f lavfi -i anoisesrc=d=1:c=pink:r=48000:a=0.9:seed=7 -f lavfi -i sine=f=1000:r=48000:d=1 "
+const char* kSource = "-f lavfi -i anoisesrc=d=0.5:c=pink:r=48000:a=0.9:seed=7 -f lavfi -i sine=f=1000:r=48000:d=0.5 "
                       "-filter_complex [0][1]join=inputs=2:channel_layout=stereo ";
 
 std::vector<double> ScaledReference(const std::filesystem::path& path, int channels) {
@@ -323,7 +323,7 @@ TEST(MpegAudioDecoder, Layer3IsSkipped) {
     GTEST_SKIP() << "ffmpeg not found";
   ASSERT_TRUE(Ffmpeg(std::string(kSource) + "-c:a libmp3lame -b:a 128k -write_xing 0 -id3v2_version 0 l3.mp3"));
   const std::vector<uint8_t> stream = ReadFile(TempDir() / "l3.mp3");
-  ASSERT_GT(stream.size(), 10000u);
+  ASSERT_GT(stream.size(), 4000u);
   EXPECT_TRUE(DecodeAll(kMpeg, stream).empty());
   EXPECT_TRUE(DecodeAll(kMpeg, stream, 7).empty());
 }

@@ -8,3 +8,13 @@
 
 int FuzzProfile(const std::uint8_t* data, std::size_t size);
 int FuzzImageRecord(const std::uint8_t* data, std::size_t size);
+
+// Picture readers.
+int FuzzBmp(const std::uint8_t* data, std::size_t size);
+int FuzzTga(const std::uint8_t* data, std::size_t size);
+int FuzzPcx(const std::uint8_t* data, std::size_t size);
+int FuzzJpeg(const std::uint8_t* data, std::size_t size);
+int FuzzPng(const std::uint8_t* data, std::size_t size);
+int FuzzGif(const std::uint8_t* data, std::size_t size);
+int FuzzTiff(const std::uint8_t* data, std::size_t size);
+int FuzzWmf(const std::uint8_t* data, std::size_t size);

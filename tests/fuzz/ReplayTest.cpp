@@ -40,3 +40,16 @@ TEST(FuzzReplay, ImageRecord)
 {
     EXPECT_GT(Replay("image_record", &FuzzImageRecord), 0);
 }
+
+// The picture readers keep their properties on every input the fuzzer kept.
+TEST(FuzzReplay, Pictures)
+{
+    EXPECT_GT(Replay("bmp", &FuzzBmp), 0);
+    EXPECT_GT(Replay("tga", &FuzzTga), 0);
+    EXPECT_GT(Replay("pcx", &FuzzPcx), 0);
+    EXPECT_GT(Replay("jpeg", &FuzzJpeg), 0);
+    EXPECT_GT(Replay("png", &FuzzPng), 0);
+    EXPECT_GT(Replay("gif", &FuzzGif), 0);
+    EXPECT_GT(Replay("tiff", &FuzzTiff), 0);
+    EXPECT_GT(Replay("wmf", &FuzzWmf), 0);
+}

@@ -7,16 +7,17 @@ seconds="${1:-60}"
 root="$(cd "$(dirname "$0")/../../.." && pwd)"
 out="${FUZZ_OUT:-$root/build/fuzz}"
 mkdir -p "$out"
-# The libraries, built by clang with the sanitizers and fuzzer instrumentation.
+# The utility library (exceptions, byte streams, processor level), built by clang with the
+# sanitizers and fuzzer instrumentation; the MPEG sources are compiled here with the same flags.
 cmake -S "$root" -B "$out/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DTAVELOR_SANITIZE=ON \
   -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link -DCMAKE_C_FLAGS=-fsanitize=fuzzer-no-link >/dev/null
-cmake --build "$out/build" --target tavelor_media tavelor_util -j4 >/dev/null
-libs=("$out/build/Main/media/libtavelor_media.a" "$out/build/libtavelor_util.a")
-flags=(-std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -I"$root")
+cmake --build "$out/build" --target tavelor_util -j4 >/dev/null
+sources=("$root"/Main/media/Mpeg*.cpp "$root"/Main/media/Ac3*.cpp "$root/tests/video/MpegFuzzEntries.cpp")
+flags=(-std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -fwrapv -msse2 -DTAVELOR_MEDIA_SSE2=1 -I"$root")
 for target in Video Demuxer; do
-  clang++ "${flags[@]}" "$root/tests/video/MpegFuzzEntries.cpp" "$root/tests/video/fuzz/Mpeg${target}Fuzz.cpp" \
-    "${libs[@]}" -lpthread -o "$out/mpeg-${target,,}-fuzz"
+  clang++ "${flags[@]}" "${sources[@]}" "$root/tests/video/fuzz/Mpeg${target}Fuzz.cpp" \
+    "$out/build/libtavelor_util.a" -lpthread -o "$out/mpeg-${target,,}-fuzz"
 done
 for target in video demuxer; do
   corpus="$out/corpus-$target"

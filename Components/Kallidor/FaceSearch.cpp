@@ -1,0 +1,165 @@
+#include "Components/Kallidor/FaceSearch.h"
+
+#include <vector>
+
+namespace
+{
+// Centre of a found face: windows overlapping it are skipped at every later size; windows that
+// touch only its outer quarter of width or eighth of height are still tested.
+struct SCore
+{
+    int x0, y0, x1, y1;
+};
+
+int Step(int sizeIndex, int low, int high)
+{
+    return sizeIndex < low ? 1 : sizeIndex >= high ? 3 : 2;
+}
+
+bool FullChromaColumns(int bpp) { return bpp >= 24; }
+bool FullChromaRows(int bpp) { return bpp >= 16; }
+} // namespace
+
+bool PlanesFit(const SFacePicture& p, int64_t ySize, int64_t uSize)
+{
+    if (p.width <= 0 || p.height <= 0 || !p.y || !p.u || !p.v)
+        return false;
+    if (p.bpp != 8 && p.bpp != 12 && p.bpp != 16 && p.bpp != 24)
+        return false;
+    const int64_t chromaWidth = FullChromaColumns(p.bpp) ? p.width : (p.width + 1) / 2;
+    const int64_t chromaRows = FullChromaRows(p.bpp) ? p.height : (p.height + 1) / 2;
+    if (p.yPitch < p.width || p.uPitch < chromaWidth || p.vPitch < chromaWidth)
+        return false;
+    const int64_t yNeeds = static_cast<int64_t>(p.height - 1) * p.yPitch + p.width;
+    const int64_t uNeeds = (chromaRows - 1) * p.uPitch + chromaWidth;
+    const int64_t vNeeds = (chromaRows - 1) * p.vPitch + chromaWidth;
+    return ySize >= yNeeds && uSize >= uNeeds && uSize >= vNeeds;
+}
+
+CFaceSearch::CFaceSearch(CFaceSettings settings) : m_settings(std::move(settings))
+{
+}
+
+void CFaceSearch::Init(int width, int height, int levels)
+{
+    if (width <= 0 || height <= 0)
+        return;
+    if (m_detector && m_planes[0] && m_planes[0]->RowWidth() == width + 1)
+        return;
+    if (m_detector)
+        End();
+    const int rowWidth = width + 1;
+    auto detector = std::make_unique<CFaceDetector>();
+    m_complete = detector->Load(m_settings, levels, rowWidth);
+    m_detector = std::move(detector);
+    ++m_detectorBuilds;
+    MakeIntegralImages(width, height);
+}
+
+void CFaceSearch::End()
+{
+    m_detector.reset();
+    m_complete = false;
+    for (auto& plane : m_planes)
+        plane.reset();
+}
+
+void CFaceSearch::UseDetector(std::unique_ptr<CFaceDetector> detector, int width, int height)
+{
+    End();
+    m_detector = std::move(detector);
+    m_complete = true;
+    ++m_detectorBuilds;
+    MakeIntegralImages(width, height);
+}
+
+void CFaceSearch::MakeIntegralImages(int width, int height)
+{
+    for (auto& plane : m_planes)
+        plane = std::make_unique<CIntegralImage>(width, height);
+    ++m_integralBuilds;
+}
+
+bool CFaceSearch::CascadeAccepts(int x, int y, int sizeIndex) const
+{
+    for (int i = 0; i < m_detector->LevelCount(); ++i)
+    {
+        const CFaceLevel& level = m_detector->Level(i);
+        const CIntegralImage& plane = *m_planes[static_cast<size_t>(level.Plane())];
+        const uint32_t* window = plane.Origin() + static_cast<ptrdiff_t>(y) * plane.RowWidth() + x;
+        if (!level.Accepts(window, sizeIndex))
+            return false;
+    }
+    return true;
+}
+
+int CFaceSearch::Search(const SFacePicture& picture, RECT* rects, int max)
+{
+    Init(picture.width, picture.height, m_settings.currentTHLevel);
+    // A cascade with missing levels would take every skin-coloured window for a face.
+    if (!m_detector || !m_complete || max <= 0 || !rects)
+        return 0;
+    const int width = picture.width;
+    const int height = picture.height;
+    if (m_planes[0]->Rows() != height + 1)
+        MakeIntegralImages(width, height);
+
+    // Only the planes some level reads are summed; the others would be work without a reader.
+    const bool fullColumns = FullChromaColumns(picture.bpp);
+    const bool fullRows = FullChromaRows(picture.bpp);
+    if (m_detector->UsesPlane(0))
+        m_planes[0]->Fill(picture.y, picture.yPitch);
+    if (m_detector->UsesPlane(1))
+        m_planes[1]->FillChroma(picture.u, picture.uPitch, fullColumns, fullRows);
+    if (m_detector->UsesPlane(2))
+        m_planes[2]->FillChroma(picture.v, picture.vPitch, fullColumns, fullRows);
+
+    // A grey picture has no colour to test.
+    const bool colourTest = picture.bpp != 8;
+    std::unique_ptr<CIntegralImage> skin;
+    if (colourTest)
+    {
+        skin = std::make_unique<CIntegralImage>(width, height);
+        skin->FillSkin(picture.y, picture.yPitch, picture.u, picture.v, picture.uPitch, picture.vPitch, fullColumns,
+                       fullRows);
+    }
+
+    std::vector<SCore> cores;
+    int count = 0;
+    for (int i = m_settings.LargestScale(); i >= 0 && count < max; --i)
+    {
+        const int s = kWindowSizes[static_cast<size_t>(i)];
+        if (width < s || height < s)
+            continue;
+        const int dx = Step(i, m_settings.stepXLow, m_settings.stepXHigh);
+        const int dy = Step(i, m_settings.stepYLow, m_settings.stepYHigh);
+        const int halfArea = s * s / 2;
+        for (int y = 0; y + s <= height && count < max; y += dy)
+        {
+            for (int x = 0; x + s <= width && count < max; x += dx)
+            {
+                bool inCore = false;
+                for (const SCore& c : cores)
+                {
+                    if (x + s - 1 >= c.x0 && x < c.x1 && y + s - 1 >= c.y0 && y < c.y1)
+                    {
+                        // Jump to the core's right edge: every window up to there overlaps it too.
+                        x = c.x1 - 1;
+                        inCore = true;
+                        break;
+                    }
+                }
+                if (inCore)
+                    continue;
+                if (colourTest && skin->Box(x - 1, y - 1, x + s - 1, y + s - 1) < halfArea)
+                    continue;
+                if (!CascadeAccepts(x, y, i))
+                    continue;
+                rects[count] = RECT{x, y, x + s, y + s};
+                ++count;
+                cores.push_back(SCore{x + (s >> 2), y + (s >> 3), x + 3 * (s >> 2), y + 7 * (s >> 3)});
+            }
+        }
+    }
+    return count;
+}

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+// Summed-area table of one plane. Entries are addressed by point (x, y), x and y from -1 to
+// width - 1 and height - 1; point (x, y) holds the sum of the samples in columns 0..x and rows 0..y,
+// and the points on the -1 border are 0.
+//
+// Entries are kept as unsigned 32-bit values and all arithmetic on them wraps: a picture of more
+// than 8 million pixels overflows the running sums, but the difference that forms a box sum is
+// still exact as long as the box itself sums to less than 2^31, which every window does.
+class CIntegralImage
+{
+public:
+    CIntegralImage(int width, int height);
+
+    int RowWidth() const { return m_rowWidth; }
+    int Rows() const { return m_rows; }
+
+    // Address of point (0, 0); point (x, y) lies at Origin() + y * RowWidth() + x.
+    const uint32_t* Origin() const { return m_origin; }
+
+    // Point (x, y), for tests and for the few single reads outside the window loop.
+    uint32_t At(int x, int y) const { return m_origin[static_cast<ptrdiff_t>(y) * m_rowWidth + x]; }
+
+    // Sum of the samples strictly inside the box between points (a, b) and (c, d).
+    int32_t Box(int a, int b, int c, int d) const
+    {
+        return static_cast<int32_t>(At(c, d) - At(a, d) - At(c, b) + At(a, b));
+    }
+
+    // Fills from a plane of width x height bytes with the given row pitch.
+    void Fill(const uint8_t* plane, int pitch);
+
+    // Fills from a chroma plane that may be subsampled: the column advances after every pixel when
+    // fullColumns, else after every odd one; the row likewise with fullRows.
+    void FillChroma(const uint8_t* plane, int pitch, bool fullColumns, bool fullRows);
+
+    // Fills with 1 where the pixel passes the skin-colour test and 0 elsewhere.
+    void FillSkin(const uint8_t* yPlane, int yPitch, const uint8_t* uPlane, const uint8_t* vPlane,
+                  int uPitch, int vPitch, bool fullColumns, bool fullRows);
+
+private:
+    struct AlignedFree
+    {
+        void operator()(uint32_t* p) const;
+    };
+
+    // Adds one row of samples under the row above: the running row sum plus the entry above.
+    template <typename Sample>
+    void AddRow(int y, Sample sample);
+
+    int m_width;
+    int m_height;
+    int m_rowWidth;
+    int m_rows;
+    std::unique_ptr<uint32_t[], AlignedFree> m_entries;
+    uint32_t* m_origin;
+};

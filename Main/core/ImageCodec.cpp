@@ -1,0 +1,31 @@
+#include "Main/core/ImageCodec.h"
+
+#include "Main/core/ByteStream.h"
+#include "Main/core/ImageBase.h"
+
+CImageCodec::~CImageCodec() = default;
+
+bool CImageCodec::AttachStream(const wchar_t* path, int write, CByteStream* given)
+{
+    if (given)
+    {
+        stream = given;
+        ownsStream = 0;
+        return true;
+    }
+    if (!path)
+        return false;
+    auto own = std::make_unique<CFileStream>(path, write ? 1 : 0);
+    if (own->GetHandle() <= 0)
+        return false;
+    m_ownStream = std::move(own);
+    stream = m_ownStream.get();
+    ownsStream = 1;
+    return true;
+}
+
+bool IsAcceptedImageSize(std::int64_t width, std::int64_t height)
+{
+    return width > 0 && height > 0 && width <= kMaxImageDimension && height <= kMaxImageDimension &&
+           ImageRowStride(width, 32) * height <= kMaxImageBytes;
+}

@@ -1,0 +1,16 @@
+#pragma once
+
+// Red-eye correction: finds one red pupil inside a rectangle of a picture and darkens it in place.
+
+#include "Platform/base/WinTypes.h"
+
+class CImageBase;
+
+// The rectangle (right and bottom exclusive) must lie inside the picture; pixels are 24 or 32 bits,
+// blue first. 1 when a pupil was found and recoloured; 0 (picture unchanged) when there is no red
+// pixel, the region is not shaped like an eye, the rectangle or depth is refused, or the picture does
+// not lock. Any thread, one picture per thread.
+int FixRedEye(CImageBase* picture, const RECT* rect);
+
+// Hue in degrees (0..360), saturation and value in percent, each rounded.
+void RgbToHsv(int red, int green, int blue, int* hue, int* saturation, int* value);

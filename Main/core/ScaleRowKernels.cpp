@@ -1,0 +1,139 @@
+#include "Main/core/ScaleRowKernels.h"
+
+#include <algorithm>
+#include <cstddef>
+
+#if TAVELOR_HAVE_SSE2_KERNELS
+extern const CScaleRowKernels g_scaleRowKernelsSse2;
+#endif
+
+namespace {
+
+// b + round((a - b) x w / 32768) for a 15-bit weight, as the SSE2 high product computes it.
+int Blend(int a, int b, int w15)
+{
+    return b + (((((a - b) * w15) >> 9) + 32) >> 6);
+}
+
+uint8_t Saturate(uint32_t value)
+{
+    return static_cast<uint8_t>(std::min<uint32_t>(value, 255));
+}
+
+void ResampleRowLinear(uint16_t* work, const uint8_t* s, int srcWidth, int dstWidth)
+{
+    const uint32_t step = static_cast<uint32_t>((uint64_t(srcWidth) << 16) / dstWidth);
+    uint32_t x = 0;
+    for (int j = 0; j < dstWidth; ++j, x += step) {
+        // A row of one pixel has no pair to interpolate: every output repeats it.
+        const int k = srcWidth < 2 ? 0 : std::min<int>(x >> 16, srcWidth - 2);
+        const int k1 = srcWidth < 2 ? 0 : k + 1;
+        const int w = static_cast<int>((x & 0xFFFF) >> 1);
+        for (int c = 0; c < 4; ++c)
+            work[4 * j + c] = static_cast<uint16_t>(Blend(s[4 * k1 + c], s[4 * k + c], w));
+    }
+}
+
+void ResampleRowArea(uint16_t* work, const uint8_t* s, int srcWidth, int dstWidth)
+{
+    const uint64_t span = (uint64_t(srcWidth) << 16) / dstWidth;
+    const uint32_t scale = AverageScale(dstWidth, srcWidth);
+    uint32_t carry[4] = {0, 0, 0, 0};
+    int next = 0; // first source pixel not yet counted
+    for (int j = 0; j < dstWidth; ++j) {
+        const uint64_t end = (j + 1) * span;
+        const int endPixel = static_cast<int>(end >> 16);
+        const uint32_t f = end & 0xFFFF;
+        uint32_t sum[4] = {carry[0], carry[1], carry[2], carry[3]};
+        for (; next < endPixel && next < srcWidth; ++next)
+            for (int c = 0; c < 4; ++c)
+                sum[c] += s[4 * next + c];
+        for (int c = 0; c < 4; ++c) {
+            uint32_t part = 0;
+            carry[c] = 0;
+            if (endPixel < srcWidth) {
+                const uint32_t p = s[4 * endPixel + c];
+                part = (p * f) >> 16;
+                carry[c] = p - part;
+            }
+            work[4 * j + c] = static_cast<uint16_t>(ScaleAverage(sum[c] + part, scale));
+        }
+        next = endPixel + 1;
+    }
+}
+
+} // namespace
+
+void WidenRowTo16(uint16_t* row16, const uint8_t* bytes, int groups)
+{
+    for (int i = 0; i < 4 * groups; ++i)
+        row16[i] = bytes[i];
+}
+
+void AreaScaleAddRowMmx(uint32_t* acc, const uint16_t* row, int groups)
+{
+    for (int i = 0; i < 4 * groups; ++i)
+        acc[i] += row[i];
+}
+
+void AreaScaleAddPartialRowMmx(uint32_t* acc, const uint16_t* row, int groups, uint16_t weight)
+{
+    for (int i = 0; i < 4 * groups; ++i)
+        acc[i] += (uint32_t(row[i]) * weight) >> 16;
+}
+
+void AreaScaleEmitRowMmx(uint8_t* out, int groups, uint16_t weight, uint32_t scale, uint32_t* acc,
+                         const uint16_t* next)
+{
+    for (int i = 0; i < 4 * groups; ++i) {
+        const uint32_t part = (uint32_t(next[i]) * weight) >> 16;
+        out[i] = Saturate(ScaleAverage(acc[i] + part, scale));
+        acc[i] = next[i] - part;
+    }
+}
+
+void AreaScaleEmitRowSaturate(uint8_t* out, const uint32_t* acc, int groups)
+{
+    for (int i = 0; i < 4 * groups; ++i)
+        out[i] = Saturate(acc[i]);
+}
+
+void LinearScaleBlendRowsMmx(uint8_t* out, const uint16_t* a, const uint16_t* b, uint16_t weight, int groups)
+{
+    for (int i = 0; i < 4 * groups; ++i)
+        out[i] = Saturate(((uint32_t(a[i]) * weight) >> 16) + ((uint32_t(b[i]) * (65535u - weight)) >> 16));
+}
+
+void LinearScaleBlendRowsRounded(uint8_t* out, const uint16_t* a, const uint16_t* b, uint16_t weight, int groups)
+{
+    for (int i = 0; i < 4 * groups; ++i)
+        out[i] = static_cast<uint8_t>(std::clamp(Blend(a[i], b[i], weight >> 1), 0, 255));
+}
+
+void LinearScaleBlendRows(uint8_t* out, const uint16_t* a, const uint16_t* b, uint32_t weight, int groups)
+{
+    weight = std::min<uint32_t>(weight, 65536);
+    for (int g = 0; g < groups; ++g)
+        for (int c = 0; c < 3; ++c) {
+            const int i = 4 * g + c;
+            out[i] = Saturate(static_cast<uint32_t>((uint64_t(a[i]) * weight + uint64_t(b[i]) * (65536 - weight)) >> 16));
+        }
+}
+
+void ResampleRow(uint16_t* work, const uint8_t* source, int srcWidth, int dstWidth)
+{
+    if (srcWidth == dstWidth)
+        WidenRowTo16(work, source, dstWidth);
+    else if (srcWidth < dstWidth)
+        ResampleRowLinear(work, source, srcWidth, dstWidth);
+    else
+        ResampleRowArea(work, source, srcWidth, dstWidth);
+}
+
+namespace {
+const CScaleRowKernels g_scaleRowKernelsPlain{ResampleRow, AreaScaleAddRowMmx, AreaScaleEmitRowMmx,
+                                              LinearScaleBlendRowsRounded};
+}
+
+const KernelTable<const CScaleRowKernels> g_scaleRowKernels =
+    MakeKernelTable<const CScaleRowKernels>(&g_scaleRowKernelsPlain, TAVELOR_SSE2(&g_scaleRowKernelsSse2));

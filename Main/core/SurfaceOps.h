@@ -1,0 +1,30 @@
+#pragma once
+
+// What picture conversion and the picture operations need of display-surface pictures (kinds 1,
+// 3, 4 and 5), which only the display layer can do. The display layer registers its
+// implementation at start-up; until then (and in programs without a display) those calls do
+// nothing and answer 0.
+
+#include "Platform/base/WinTypes.h"
+
+#include <cstdint>
+
+class CImageBase;
+
+class ISurfaceOps
+{
+public:
+    // Copies srcRect of the source into dstRect of the destination, two surface pictures of one
+    // kind and depth, stretching as the rectangles differ; null rectangles are whole pictures.
+    virtual int Blit(CImageBase* destination, const RECT* dstRect, CImageBase* source, const RECT* srcRect) = 0;
+    // Fills a rectangle of a YUY2 surface picture with `value` as the surface's own fill value.
+    virtual void FillRect(CImageBase* surface, const RECT& rect, std::uint32_t value) = 0;
+
+protected:
+    ~ISurfaceOps() = default;
+};
+
+// Registers (or with null removes) the display layer's operations; call before any other thread
+// converts pictures. The object must outlive its registration.
+void SetSurfaceOps(ISurfaceOps* ops);
+ISurfaceOps* GetSurfaceOps();

@@ -1,0 +1,217 @@
+#include "Main/core/TgaCodec.h"
+
+#include "Main/core/ByteStream.h"
+#include "Main/core/CodecInput.h"
+#include "Main/core/ImageBase.h"
+#include "Main/core/MyError.h"
+
+#include <vector>
+
+namespace {
+
+constexpr int kHeaderSize = 18;
+
+struct STgaHeader
+{
+    int idLength;
+    int colorMapType;
+    int imageType;
+    int firstEntry;
+    int mapLength;
+    int entryBits;
+    int width;
+    int height;
+    int depth;
+    int descriptor;
+
+    explicit STgaHeader(const std::array<std::uint8_t, 18>& h)
+        : idLength(h[0]), colorMapType(h[1]), imageType(h[2]), firstEntry(h[3] | (h[4] << 8)),
+          mapLength(h[5] | (h[6] << 8)), entryBits(h[7]), width(h[12] | (h[13] << 8)), height(h[14] | (h[15] << 8)),
+          depth(h[16]), descriptor(h[17])
+    {
+    }
+
+    bool RunLength() const { return imageType >= 9; }
+    bool Grey() const { return imageType == 3 || imageType == 11; }
+    int BytesPerPixel() const { return (depth + 7) / 8; }
+    std::int64_t MapBytes() const { return static_cast<std::int64_t>(mapLength) * ((entryBits + 7) / 8); }
+    std::int64_t PixelStart() const { return kHeaderSize + idLength + MapBytes(); }
+};
+
+inline void Put15(std::uint8_t* p, unsigned v)
+{
+    PutBgr(p, std::uint8_t(v << 3), std::uint8_t((v >> 5) << 3), std::uint8_t((v >> 10) << 3));
+}
+
+} // namespace
+
+int CTgaReader::Open(const wchar_t* path, int write, CByteStream* given)
+{
+    try
+    {
+        if (!AttachStream(path, write, given))
+            return 0;
+        if (write)
+            return 1;
+        if (stream->Seek(0, 0) != 0 || stream->Read(header.data(), kHeaderSize) != kHeaderSize)
+            return 0;
+        STgaHeader h(header);
+        std::int64_t size = stream->GetSize();
+        switch (h.imageType)
+        {
+        case 1:
+        case 2:
+        case 3:
+            if (size < h.PixelStart() + static_cast<std::int64_t>(h.width) * h.height * h.BytesPerPixel())
+                return 0;
+            break;
+        case 9:
+        case 10:
+        case 11:
+            if (size <= 17)
+                return 0;
+            break;
+        default:
+            return 0;
+        }
+        if (h.depth != 8 && h.depth != 15 && h.depth != 16 && h.depth != 24 && h.depth != 32)
+            return 0;
+        if (!IsAcceptedImageSize(h.width, h.height))
+            return 0;
+        width = h.width;
+        height = h.height;
+        bpp = h.depth == 15 ? 16 : h.depth;
+        format = 0;
+        return 1;
+    }
+    catch (...)
+    {
+        return 0;
+    }
+}
+
+int CTgaReader::Read(CImageBase* image)
+{
+    if (!image || !stream)
+        return 0;
+    if ((image->kind != eImageRaster && image->kind != eImageSurface) || image->width != width ||
+        image->height != height || (image->bpp != 24 && image->bpp != 32))
+        return 0;
+    const STgaHeader h(header);
+    const int n = image->bpp / 8;
+    const int depthBytes = h.BytesPerPixel();
+
+    std::uint8_t* pixels = nullptr;
+    if (FAILED(image->Lock(&pixels)) || !pixels)
+    {
+        image->Unlock();
+        return 0;
+    }
+    int result = 0;
+    try
+    {
+        const std::vector<std::uint8_t> file = ReadStreamBytes(*stream, 0, kMaxImageBytes);
+        if (h.depth == 8)
+        {
+            palette.fill(0);
+            if (h.Grey())
+            {
+                for (int i = 0; i < 256; ++i)
+                    PutBgr(&palette[i * 4u], std::uint8_t(i), std::uint8_t(i), std::uint8_t(i));
+            }
+            else
+            {
+                const int entryBytes = (h.entryBits + 7) / 8;
+                if (h.mapLength > 0 && entryBytes != 2 && entryBytes != 3 && entryBytes != 4)
+                    throw EMyFileFormatError();
+                CByteCursor map(file);
+                map.Skip(static_cast<std::size_t>(kHeaderSize + h.idLength));
+                for (int i = 0; i < h.mapLength; ++i)
+                {
+                    const std::uint8_t* e = map.Take(static_cast<std::size_t>(entryBytes));
+                    int position = h.firstEntry + i;
+                    if (position >= 256)
+                        throw EMyFileFormatError();
+                    std::uint8_t* p = &palette[position * 4u];
+                    if (entryBytes == 2)
+                        Put15(p, e[0] | (e[1] << 8));
+                    else
+                        PutBgr(p, e[0], e[1], e[2]);
+                }
+            }
+        }
+
+        auto putPixel = [&](std::uint8_t* p, const std::uint8_t* s) {
+            switch (h.depth)
+            {
+            case 8:
+                PutBgr(p, palette[s[0] * 4u], palette[s[0] * 4u + 1], palette[s[0] * 4u + 2]);
+                break;
+            case 15:
+            case 16:
+                Put15(p, s[0] | (s[1] << 8));
+                break;
+            case 24:
+                PutBgr(p, s[0], s[1], s[2]);
+                break;
+            default:
+                PutBgr(p, s[0], s[1], s[2]);
+                if (n == 4)
+                    p[3] = s[3];
+                break;
+            }
+        };
+
+        const bool topFirst = h.descriptor & 0x20;
+        const bool rightToLeft = h.descriptor & 0x10;
+        std::vector<std::uint8_t> row(static_cast<std::size_t>(width) * depthBytes);
+        CByteCursor in(file);
+        in.Skip(static_cast<std::size_t>(h.PixelStart()));
+        for (int r = 0; r < height; ++r)
+        {
+            if (!h.RunLength())
+            {
+                const std::uint8_t* src = in.Take(row.size());
+                std::copy(src, src + row.size(), row.begin());
+            }
+            else
+            {
+                // A packet that would run past the row's end is damage: nothing is written past it.
+                int x = 0;
+                while (x < width)
+                {
+                    std::uint8_t packet = in.U8();
+                    int count = (packet & 0x7F) + 1;
+                    if (count > width - x)
+                        throw EMyFileFormatError();
+                    if (packet & 0x80)
+                    {
+                        const std::uint8_t* v = in.Take(static_cast<std::size_t>(depthBytes));
+                        for (int i = 0; i < count; ++i, ++x)
+                            std::copy(v, v + depthBytes, row.begin() + static_cast<std::ptrdiff_t>(x) * depthBytes);
+                    }
+                    else
+                    {
+                        const std::uint8_t* v = in.Take(static_cast<std::size_t>(count) * depthBytes);
+                        std::copy(v, v + count * depthBytes, row.begin() + static_cast<std::ptrdiff_t>(x) * depthBytes);
+                        x += count;
+                    }
+                }
+            }
+            int y = topFirst ? r : height - 1 - r;
+            std::uint8_t* out = pixels + static_cast<std::ptrdiff_t>(y) * image->pitch;
+            for (int x = 0; x < width; ++x)
+            {
+                int sx = rightToLeft ? width - 1 - x : x;
+                putPixel(out + x * n, row.data() + static_cast<std::ptrdiff_t>(sx) * depthBytes);
+            }
+        }
+        result = 1;
+    }
+    catch (...)
+    {
+        result = 0;
+    }
+    image->Unlock();
+    return result;
+}

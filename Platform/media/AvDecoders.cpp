@@ -1,0 +1,653 @@
+#include "Platform/media/AvDecoders.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/opt.h>
+#include <libswresample/swresample.h>
+#include <libswscale/swscale.h>
+}
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <memory>
+
+namespace avmedia {
+
+namespace {
+
+constexpr AVRational kStreamTimeBase = {1, 10000000};
+// A frame this far ahead is reached by decoding on rather than by seeking.
+constexpr STREAM_TIME kForwardDecodeLimit = 3 * 10000000LL;
+// Frames and rates beyond these are not media we can show or play.
+constexpr int kMaxFrameSide = 16384;
+constexpr int kMaxSampleRate = 768000;
+
+struct SFormatCloser
+{
+    void operator()(AVFormatContext* f) const { avformat_close_input(&f); }
+};
+
+HRESULT OpenInput(const std::string& path, AVFormatContext** out)
+{
+    // The libraries' chatter about odd files goes to standard error; only real errors are worth it.
+    static const bool quiet = [] {
+        av_log_set_level(AV_LOG_ERROR);
+        return true;
+    }();
+    (void)quiet;
+    *out = nullptr;
+    AVFormatContext* format = nullptr;
+    if (avformat_open_input(&format, path.c_str(), nullptr, nullptr) < 0)
+        return E_FAIL;
+    if (avformat_find_stream_info(format, nullptr) < 0)
+    {
+        avformat_close_input(&format);
+        return E_FAIL;
+    }
+    *out = format;
+    return S_OK;
+}
+
+bool IsCoverArt(const AVStream* s)
+{
+    return (s->disposition & AV_DISPOSITION_ATTACHED_PIC) != 0;
+}
+
+int FindBest(AVFormatContext* format, bool video)
+{
+    const AVMediaType type = video ? AVMEDIA_TYPE_VIDEO : AVMEDIA_TYPE_AUDIO;
+    int best = av_find_best_stream(format, type, -1, -1, nullptr, 0);
+    if (best >= 0 && !(video && IsCoverArt(format->streams[best])))
+        return best;
+    for (unsigned i = 0; i < format->nb_streams; ++i)
+        if (format->streams[i]->codecpar->codec_type == type && !(video && IsCoverArt(format->streams[i])))
+            return static_cast<int>(i);
+    return -1;
+}
+
+STREAM_TIME FileDuration(const AVFormatContext* format)
+{
+    if (format->duration != AV_NOPTS_VALUE && format->duration > 0)
+        return av_rescale_q(format->duration, AV_TIME_BASE_Q, kStreamTimeBase);
+    STREAM_TIME longest = 0;
+    for (unsigned i = 0; i < format->nb_streams; ++i)
+    {
+        const AVStream* s = format->streams[i];
+        if (s->duration != AV_NOPTS_VALUE && s->duration > 0)
+            longest = std::max(longest, av_rescale_q(s->duration, s->time_base, kStreamTimeBase));
+    }
+    return longest;
+}
+
+// Frames of decoders that do not name their channels match the default layout of their count.
+bool SameLayout(const AVChannelLayout& frame, const AVChannelLayout& converter)
+{
+    if (frame.order == AV_CHANNEL_ORDER_UNSPEC)
+        return frame.nb_channels == converter.nb_channels;
+    return av_channel_layout_compare(&frame, &converter) == 0;
+}
+
+int64_t OriginUs(const AVFormatContext* format)
+{
+    return format->start_time != AV_NOPTS_VALUE ? format->start_time : 0;
+}
+
+} // namespace
+
+HRESULT CAvProbe::Open(const std::string& path)
+{
+    AVFormatContext* raw = nullptr;
+    if (FAILED(OpenInput(path, &raw)))
+        return E_FAIL;
+    std::unique_ptr<AVFormatContext, SFormatCloser> format(raw);
+    m_duration = FileDuration(raw);
+    m_isAvi = std::strcmp(raw->iformat->name, "avi") == 0;
+    m_bestVideo = FindBest(raw, true);
+    m_bestAudio = FindBest(raw, false);
+    m_streams.clear();
+    bool anyDefault = false;
+    for (unsigned i = 0; i < raw->nb_streams; ++i)
+        anyDefault |= (raw->streams[i]->disposition & AV_DISPOSITION_DEFAULT) != 0;
+    for (unsigned i = 0; i < raw->nb_streams; ++i)
+    {
+        const AVStream* s = raw->streams[i];
+        const AVMediaType type = s->codecpar->codec_type;
+        if ((type != AVMEDIA_TYPE_VIDEO && type != AVMEDIA_TYPE_AUDIO) || IsCoverArt(s))
+            continue;
+        SStreamInfo info;
+        info.index = static_cast<int>(i);
+        info.isVideo = type == AVMEDIA_TYPE_VIDEO;
+        // Containers without the notion mark no track; then every track counts as enabled.
+        info.enabled = !anyDefault || (s->disposition & AV_DISPOSITION_DEFAULT) != 0;
+        info.sampleCount = std::max<int64_t>(s->nb_frames, 0);
+        if (s->duration != AV_NOPTS_VALUE && s->duration > 0)
+            info.duration = av_rescale_q(s->duration, s->time_base, kStreamTimeBase);
+        if (info.sampleCount == 0 && info.isVideo && s->avg_frame_rate.num > 0 && s->avg_frame_rate.den > 0)
+        {
+            const STREAM_TIME d = info.duration > 0 ? info.duration : m_duration;
+            info.sampleCount = av_rescale_q(d, kStreamTimeBase, av_inv_q(s->avg_frame_rate));
+        }
+        m_streams.push_back(info);
+    }
+    return S_OK;
+}
+
+CAvStreamDecoder::~CAvStreamDecoder()
+{
+    CloseStream();
+}
+
+void CAvStreamDecoder::CloseStream()
+{
+    av_frame_free(&m_frame);
+    av_packet_free(&m_packet);
+    avcodec_free_context(&m_codec);
+    if (m_format)
+        avformat_close_input(&m_format);
+    m_stream = -1;
+    m_demuxEnded = false;
+}
+
+HRESULT CAvStreamDecoder::OpenStream(const std::string& path, bool video, int streamIndex)
+{
+    CloseStream();
+    m_path = path;
+    if (FAILED(OpenInput(path, &m_format)))
+        return E_FAIL;
+    const AVMediaType type = video ? AVMEDIA_TYPE_VIDEO : AVMEDIA_TYPE_AUDIO;
+    if (streamIndex < 0)
+        streamIndex = FindBest(m_format, video);
+    if (streamIndex < 0 || streamIndex >= static_cast<int>(m_format->nb_streams)
+        || m_format->streams[streamIndex]->codecpar->codec_type != type)
+    {
+        CloseStream();
+        return E_FAIL;
+    }
+    AVStream* stream = m_format->streams[streamIndex];
+    const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
+    m_codec = codec ? avcodec_alloc_context3(codec) : nullptr;
+    m_packet = av_packet_alloc();
+    m_frame = av_frame_alloc();
+    if (!m_codec || !m_packet || !m_frame || avcodec_parameters_to_context(m_codec, stream->codecpar) < 0)
+    {
+        CloseStream();
+        return E_FAIL;
+    }
+    m_codec->pkt_timebase = stream->time_base;
+    m_codec->thread_count = 0;
+    if (avcodec_open2(m_codec, codec, nullptr) < 0)
+    {
+        CloseStream();
+        return E_FAIL;
+    }
+    // The demuxer hands out only this stream's packets.
+    for (unsigned i = 0; i < m_format->nb_streams; ++i)
+        m_format->streams[i]->discard = static_cast<int>(i) == streamIndex ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
+    m_stream = streamIndex;
+    m_duration = FileDuration(m_format);
+    m_originUs = OriginUs(m_format);
+    return S_OK;
+}
+
+bool CAvStreamDecoder::CanSeek() const
+{
+    return m_format && m_format->pb && (m_format->pb->seekable & AVIO_SEEKABLE_NORMAL) != 0 && m_duration > 0;
+}
+
+bool CAvStreamDecoder::DecodeNext()
+{
+    if (!m_codec)
+        return false;
+    // A damaged stream may fail frame after frame; past this many in a row it has ended.
+    int failures = 0;
+    for (;;)
+    {
+        const int received = avcodec_receive_frame(m_codec, m_frame);
+        if (received == 0)
+            return true;
+        if (received == AVERROR_EOF)
+            return false;
+        if (received != AVERROR(EAGAIN))
+        {
+            if (++failures > 100)
+                return false;
+            continue;
+        }
+        if (m_demuxEnded)
+            return false;
+        const int read = av_read_frame(m_format, m_packet);
+        if (read < 0)
+        {
+            m_demuxEnded = true;
+            avcodec_send_packet(m_codec, nullptr);
+            continue;
+        }
+        // A damaged packet is skipped; the decoder resynchronises on the next.
+        if (m_packet->stream_index == m_stream)
+            avcodec_send_packet(m_codec, m_packet);
+        av_packet_unref(m_packet);
+    }
+}
+
+bool CAvStreamDecoder::SeekDemuxer(STREAM_TIME t)
+{
+    const AVStream* stream = m_format->streams[m_stream];
+    const int64_t us = av_rescale_q(std::max<STREAM_TIME>(t, 0), kStreamTimeBase, AV_TIME_BASE_Q) + m_originUs;
+    const int64_t ts = av_rescale_q(us, AV_TIME_BASE_Q, stream->time_base);
+    if (av_seek_frame(m_format, m_stream, ts, AVSEEK_FLAG_BACKWARD) < 0)
+        return false;
+    avcodec_flush_buffers(m_codec);
+    m_demuxEnded = false;
+    return true;
+}
+
+STREAM_TIME CAvStreamDecoder::FrameTime(const AVFrame* frame) const
+{
+    const int64_t ts = frame->best_effort_timestamp;
+    if (ts == AV_NOPTS_VALUE)
+        return -1;
+    const AVStream* stream = m_format->streams[m_stream];
+    return av_rescale_q(ts, stream->time_base, kStreamTimeBase) - av_rescale_q(m_originUs, AV_TIME_BASE_Q, kStreamTimeBase);
+}
+
+// ---- sound ----
+
+CAvAudioDecoder::CAvAudioDecoder() = default;
+
+CAvAudioDecoder::~CAvAudioDecoder()
+{
+    swr_free(&m_swr);
+    av_channel_layout_uninit(&m_inLayout);
+}
+
+HRESULT CAvAudioDecoder::Open(const std::string& path, bool stereo16, int streamIndex)
+{
+    swr_free(&m_swr);
+    m_stereo16 = stereo16;
+    m_streamIndexAsked = streamIndex;
+    m_pending.clear();
+    m_pendingOffset = 0;
+    m_position = 0;
+    m_alignTo = -1;
+    m_ended = false;
+    m_audioFresh = true;
+    HRESULT hr = OpenStream(path, false, streamIndex);
+    if (FAILED(hr))
+        return hr;
+    const int rate = m_codec->sample_rate;
+    const int channels = m_codec->ch_layout.nb_channels;
+    if (rate <= 0 || rate > kMaxSampleRate || channels <= 0)
+    {
+        CloseStream();
+        return E_FAIL;
+    }
+    const bool eightBit = !stereo16 && av_get_packed_sample_fmt(m_codec->sample_fmt) == AV_SAMPLE_FMT_U8;
+    const uint16_t outChannels = stereo16 || channels > 1 ? 2 : 1;
+    m_pcm = MakePcmFormat(outChannels, static_cast<uint32_t>(rate), eightBit ? 8 : 16);
+    hr = MakeResampler(nullptr);
+    if (FAILED(hr))
+        CloseStream();
+    return hr;
+}
+
+HRESULT CAvAudioDecoder::MakeResampler(const AVFrame* frame)
+{
+    swr_free(&m_swr);
+    av_channel_layout_uninit(&m_inLayout);
+    const AVChannelLayout& layout = frame ? frame->ch_layout : m_codec->ch_layout;
+    m_inRate = frame ? frame->sample_rate : m_codec->sample_rate;
+    m_inFormat = frame ? frame->format : m_codec->sample_fmt;
+    if (layout.order == AV_CHANNEL_ORDER_UNSPEC || av_channel_layout_check(&layout) == 0)
+        av_channel_layout_default(&m_inLayout, layout.nb_channels);
+    else if (av_channel_layout_copy(&m_inLayout, &layout) < 0)
+        return E_OUTOFMEMORY;
+    AVChannelLayout outLayout;
+    av_channel_layout_default(&outLayout, m_pcm.nChannels);
+    const int made = swr_alloc_set_opts2(&m_swr, &outLayout, m_pcm.wBitsPerSample == 8 ? AV_SAMPLE_FMT_U8 : AV_SAMPLE_FMT_S16,
+                                         static_cast<int>(m_pcm.nSamplesPerSec), &m_inLayout,
+                                         static_cast<AVSampleFormat>(m_inFormat), m_inRate, 0, nullptr);
+    av_channel_layout_uninit(&outLayout);
+    if (made < 0 || m_inLayout.nb_channels <= 0 || swr_init(m_swr) < 0)
+    {
+        swr_free(&m_swr);
+        return E_FAIL;
+    }
+    return S_OK;
+}
+
+STREAM_TIME CAvAudioDecoder::Time() const
+{
+    if (m_pcm.nSamplesPerSec == 0)
+        return 0;
+    return av_rescale(m_position, 10000000, m_pcm.nSamplesPerSec);
+}
+
+bool CAvAudioDecoder::FillPending()
+{
+    const size_t blockAlign = m_pcm.nBlockAlign;
+    m_audioFresh = false;
+    while (!m_ended)
+    {
+        if (!DecodeNext())
+        {
+            m_ended = true;
+            return false;
+        }
+        // A frame whose layout changed mid-stream (some broadcasts do) gets a new converter to
+        // the same output format.
+        if (m_frame->sample_rate != m_inRate || m_frame->format != m_inFormat || !SameLayout(m_frame->ch_layout, m_inLayout))
+        {
+            if (m_frame->sample_rate <= 0 || m_frame->sample_rate > kMaxSampleRate || FAILED(MakeResampler(m_frame)))
+            {
+                av_frame_unref(m_frame);
+                continue;
+            }
+        }
+        const int samples = m_frame->nb_samples;
+        if (samples <= 0)
+            continue;
+        const int room = std::max(swr_get_out_samples(m_swr, samples), samples);
+        std::vector<uint8_t> converted(static_cast<size_t>(room) * blockAlign);
+        uint8_t* out = converted.data();
+        const int got = swr_convert(m_swr, &out, room, const_cast<const uint8_t**>(m_frame->extended_data), samples);
+        const STREAM_TIME frameTime = FrameTime(m_frame);
+        av_frame_unref(m_frame);
+        if (got <= 0)
+            continue;
+        converted.resize(static_cast<size_t>(got) * blockAlign);
+        size_t skip = 0;
+        if (m_alignTo >= 0)
+        {
+            const int64_t frameStart = frameTime >= 0 ? av_rescale(frameTime, m_pcm.nSamplesPerSec, 10000000) : m_alignTo;
+            if (frameStart + got <= m_alignTo)
+                continue;
+            skip = static_cast<size_t>(std::max<int64_t>(m_alignTo - frameStart, 0));
+            m_position = std::max(frameStart, m_alignTo);
+            m_alignTo = -1;
+        }
+        m_pending.erase(m_pending.begin(), m_pending.begin() + static_cast<std::ptrdiff_t>(m_pendingOffset));
+        m_pendingOffset = 0;
+        m_pending.insert(m_pending.end(), converted.begin() + static_cast<std::ptrdiff_t>(skip * blockAlign), converted.end());
+        return true;
+    }
+    return false;
+}
+
+HRESULT CAvAudioDecoder::Read(uint8_t* destination, uint32_t bytes, uint32_t* got)
+{
+    if (!destination || !got)
+        return E_POINTER;
+    *got = 0;
+    if (!m_codec)
+        return E_FAIL;
+    const uint32_t blockAlign = m_pcm.nBlockAlign;
+    bytes -= bytes % blockAlign;
+    uint32_t done = 0;
+    while (done < bytes)
+    {
+        if (m_pendingOffset == m_pending.size() && !FillPending())
+            break;
+        const auto n = static_cast<uint32_t>(std::min<size_t>(bytes - done, m_pending.size() - m_pendingOffset));
+        std::memcpy(destination + done, m_pending.data() + m_pendingOffset, n);
+        m_pendingOffset += n;
+        done += n;
+    }
+    m_position += done / blockAlign;
+    *got = done;
+    return S_OK;
+}
+
+HRESULT CAvAudioDecoder::Seek(STREAM_TIME t)
+{
+    if (!m_codec)
+        return E_FAIL;
+    t = std::max<STREAM_TIME>(t, 0);
+    if (t == 0 && m_audioFresh)
+        return S_OK;
+    if (t == 0 || !SeekDemuxer(t))
+    {
+        // From the start, a fresh open gives exactly the samples of a plain decode (encoder delay
+        // trimmed as the file says); files that cannot seek are decoded on from the start.
+        const HRESULT hr = Open(m_path, m_stereo16, m_streamIndexAsked);
+        if (FAILED(hr) || t == 0)
+            return hr;
+    }
+    else
+    {
+        swr_close(m_swr);
+        if (swr_init(m_swr) < 0)
+            return E_FAIL;
+    }
+    m_pending.clear();
+    m_pendingOffset = 0;
+    m_ended = false;
+    m_audioFresh = false;
+    m_alignTo = av_rescale(t, m_pcm.nSamplesPerSec, 10000000);
+    m_position = m_alignTo;
+    return S_OK;
+}
+
+// ---- pictures ----
+
+CAvVideoDecoder::~CAvVideoDecoder()
+{
+    for (AVFrame* f : m_queue)
+        av_frame_free(&f);
+    sws_freeContext(m_sws);
+}
+
+HRESULT CAvVideoDecoder::Open(const std::string& path, int streamIndex)
+{
+    for (AVFrame* f : m_queue)
+        av_frame_free(&f);
+    m_queue.clear();
+    m_times.clear();
+    m_lastTime = -1;
+    m_lastDecodedTime = -1;
+    m_fresh = true;
+    HRESULT hr = OpenStream(path, true, streamIndex);
+    if (FAILED(hr))
+        return hr;
+    const AVStream* stream = m_format->streams[m_stream];
+    m_width = m_codec->width;
+    m_height = m_codec->height;
+    if (m_width <= 0 || m_height <= 0 || m_width > kMaxFrameSide || m_height > kMaxFrameSide)
+    {
+        CloseStream();
+        return E_FAIL;
+    }
+    const AVRational rate = stream->avg_frame_rate.num > 0 && stream->avg_frame_rate.den > 0 ? stream->avg_frame_rate
+                                                                                                : stream->r_frame_rate;
+    m_timePerFrame = rate.num > 0 && rate.den > 0 ? av_rescale(10000000, rate.den, rate.num) : 0;
+    return S_OK;
+}
+
+bool CAvVideoDecoder::Fill(size_t count)
+{
+    while (m_queue.size() < count)
+    {
+        m_fresh = false;
+        if (!DecodeNext())
+            return false;
+        STREAM_TIME t = FrameTime(m_frame);
+        // Frames without a time follow the one before.
+        if (t < 0)
+            t = m_lastDecodedTime < 0 ? 0 : m_lastDecodedTime + std::max<STREAM_TIME>(m_timePerFrame, 1);
+        m_lastDecodedTime = t;
+        AVFrame* copy = av_frame_alloc();
+        if (!copy)
+            return false;
+        av_frame_move_ref(copy, m_frame);
+        m_queue.push_back(copy);
+        m_times.push_back(t);
+    }
+    return true;
+}
+
+void CAvVideoDecoder::ClearQueue()
+{
+    for (AVFrame* f : m_queue)
+        av_frame_free(&f);
+    m_queue.clear();
+    m_times.clear();
+    m_lastDecodedTime = -1;
+}
+
+void CAvVideoDecoder::PopFront()
+{
+    av_frame_free(&m_queue.front());
+    m_queue.pop_front();
+    m_times.pop_front();
+}
+
+HRESULT CAvVideoDecoder::Seek(STREAM_TIME t)
+{
+    if (!m_codec)
+        return E_FAIL;
+    t = std::max<STREAM_TIME>(t, 0);
+    const STREAM_TIME from = !m_times.empty() ? m_times.front() : m_lastDecodedTime;
+    // A decoder that has read nothing yet stands at the start already.
+    const bool onward = (from >= 0 && from <= t && t - from < kForwardDecodeLimit) || (m_fresh && t == 0);
+    if (!onward)
+    {
+        ClearQueue();
+        // Some indexes put the key frame before t too late; aim further back until the first
+        // frame decoded starts at or before t, and in the end decode from the start.
+        for (STREAM_TIME back : {STREAM_TIME{0}, STREAM_TIME{10000000}, STREAM_TIME{50000000}, t})
+        {
+            if (back == t || !SeekDemuxer(t - std::min(back, t)))
+            {
+                const HRESULT hr = Open(m_path, m_stream);
+                if (FAILED(hr))
+                    return hr;
+                break;
+            }
+            if (!Fill(1) || m_times.front() <= t)
+                break;
+            ClearQueue();
+        }
+    }
+    for (;;)
+    {
+        Fill(2);
+        if (m_queue.size() >= 2 && m_times[1] <= t)
+        {
+            PopFront();
+            continue;
+        }
+        break;
+    }
+    return m_queue.empty() ? S_FALSE : S_OK;
+}
+
+HRESULT CAvVideoDecoder::NextFrameTime(STREAM_TIME t, bool edgeOk, STREAM_TIME* next)
+{
+    if (!next)
+        return E_POINTER;
+    if (!m_codec)
+        return E_FAIL;
+    // Stepping on from the frame last handed out needs no seek: the next start is ahead.
+    if (m_lastTime >= 0 && m_lastTime <= t && t - m_lastTime < kForwardDecodeLimit)
+    {
+        if (edgeOk && m_lastTime == t)
+        {
+            *next = t;
+            return S_OK;
+        }
+        for (;;)
+        {
+            if (m_queue.empty() && !Fill(1))
+                return S_FALSE;
+            if (m_times.front() > t || (edgeOk && m_times.front() == t))
+            {
+                *next = m_times.front();
+                return S_OK;
+            }
+            PopFront();
+        }
+    }
+    HRESULT hr = Seek(t);
+    if (FAILED(hr))
+        return hr;
+    if (edgeOk && !m_times.empty() && m_times.front() >= t)
+    {
+        *next = m_times.front();
+        return S_OK;
+    }
+    Fill(2);
+    for (size_t i = 0; i < m_times.size(); ++i)
+        if (m_times[i] > t)
+        {
+            *next = m_times[i];
+            return S_OK;
+        }
+    return S_FALSE;
+}
+
+HRESULT CAvVideoDecoder::ReadFrame(const SVideoFrameBuffer& to, STREAM_TIME* time)
+{
+    if (!m_codec)
+        return E_FAIL;
+    if (m_queue.empty() && !Fill(1))
+        return S_FALSE;
+    const HRESULT hr = Convert(m_queue.front(), to);
+    m_lastTime = m_times.front();
+    if (time)
+        *time = m_lastTime;
+    PopFront();
+    return hr;
+}
+
+HRESULT CAvVideoDecoder::Convert(const AVFrame* frame, const SVideoFrameBuffer& to)
+{
+    if (to.width <= 0 || to.height <= 0 || !to.planes[0])
+        return E_INVALIDARG;
+    const bool yuv = to.format == SVideoFrameBuffer::eFormat::Yuv422Planar;
+    if (yuv && (!to.planes[1] || !to.planes[2]))
+        return E_INVALIDARG;
+    const AVPixelFormat target = yuv ? AV_PIX_FMT_YUV422P : AV_PIX_FMT_BGR0;
+    // The full-range ("J") formats are the plain ones with the range set apart; naming them
+    // plainly lets the scaler keep its context from frame to frame.
+    bool jpegRange = frame->color_range == AVCOL_RANGE_JPEG;
+    auto source = static_cast<AVPixelFormat>(frame->format);
+    switch (source)
+    {
+    case AV_PIX_FMT_YUVJ420P: source = AV_PIX_FMT_YUV420P; jpegRange = true; break;
+    case AV_PIX_FMT_YUVJ422P: source = AV_PIX_FMT_YUV422P; jpegRange = true; break;
+    case AV_PIX_FMT_YUVJ444P: source = AV_PIX_FMT_YUV444P; jpegRange = true; break;
+    case AV_PIX_FMT_YUVJ440P: source = AV_PIX_FMT_YUV440P; jpegRange = true; break;
+    case AV_PIX_FMT_YUVJ411P: source = AV_PIX_FMT_YUV411P; jpegRange = true; break;
+    default: break;
+    }
+    m_sws = sws_getCachedContext(m_sws, frame->width, frame->height, source, to.width, to.height, target,
+                                 SWS_BICUBIC, nullptr, nullptr, nullptr);
+    if (!m_sws)
+        return E_FAIL;
+    // The frame's own matrix and range, as the command-line tools use them.
+    const int space = frame->colorspace == AVCOL_SPC_BT709 ? SWS_CS_ITU709
+                      : frame->colorspace == AVCOL_SPC_SMPTE240M ? SWS_CS_SMPTE240M
+                      : frame->colorspace == AVCOL_SPC_BT2020_NCL || frame->colorspace == AVCOL_SPC_BT2020_CL ? SWS_CS_BT2020
+                      : SWS_CS_DEFAULT;
+    int* inverse = nullptr;
+    int* table = nullptr;
+    int srcRange = 0;
+    int dstRange = 0;
+    int brightness = 0;
+    int contrast = 0;
+    int saturation = 0;
+    if (sws_getColorspaceDetails(m_sws, &inverse, &srcRange, &table, &dstRange, &brightness, &contrast, &saturation) >= 0)
+    {
+        const int fullRange = jpegRange ? 1 : srcRange;
+        sws_setColorspaceDetails(m_sws, sws_getCoefficients(space), fullRange, sws_getCoefficients(SWS_CS_DEFAULT),
+                                 dstRange, brightness, contrast, saturation);
+    }
+    uint8_t* planes[4] = {to.planes[0], to.planes[1], to.planes[2], nullptr};
+    int pitches[4] = {to.pitches[0], to.pitches[1], to.pitches[2], 0};
+    const int rows = sws_scale(m_sws, frame->data, frame->linesize, 0, frame->height, planes, pitches);
+    return rows > 0 ? S_OK : E_FAIL;
+}
+
+} // namespace avmedia

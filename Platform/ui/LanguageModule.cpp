@@ -1,0 +1,102 @@
+#include "Platform/ui/LanguageModule.h"
+
+#include <cctype>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <unordered_map>
+
+struct LanguageModule
+{
+    std::unordered_map<UINT, std::string> strings;
+};
+
+namespace {
+
+std::string Trim(const std::string& s)
+{
+    size_t b = s.find_first_not_of(" \t\r");
+    size_t e = s.find_last_not_of(" \t\r");
+    return b == std::string::npos ? std::string() : s.substr(b, e - b + 1);
+}
+
+bool Unescape(const std::string& in, std::string* out)
+{
+    out->clear();
+    for (size_t i = 0; i < in.size(); ++i) {
+        if (in[i] != '\\') {
+            out->push_back(in[i]);
+            continue;
+        }
+        if (++i == in.size())
+            return false;
+        switch (in[i]) {
+        case 'n': out->push_back('\n'); break;
+        case 't': out->push_back('\t'); break;
+        case '\\': out->push_back('\\'); break;
+        case '"': out->push_back('"'); break;
+        default: return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+HLANGMODULE LoadLanguageModule(const char* path, std::string* error)
+{
+    std::ifstream file(path ? path : "", std::ios::binary);
+    if (!file) {
+        if (error)
+            *error = std::string("cannot open ") + (path ? path : "(null)");
+        return nullptr;
+    }
+    auto module = std::make_unique<LanguageModule>();
+    std::string line, section;
+    for (int number = 1; std::getline(file, line); ++number) {
+        std::string trimmed = Trim(line);
+        if (trimmed.empty() || trimmed[0] == '#' || trimmed[0] == ';')
+            continue;
+        if (trimmed.front() == '[' && trimmed.back() == ']') {
+            section = trimmed.substr(1, trimmed.size() - 2);
+            continue;
+        }
+        if (section != "Strings")
+            continue;
+        size_t equals = trimmed.find('=');
+        std::string key = equals == std::string::npos ? std::string() : Trim(trimmed.substr(0, equals));
+        bool numeric = !key.empty() && key.size() <= 5;
+        for (char c : key)
+            numeric = numeric && std::isdigit(static_cast<unsigned char>(c));
+        std::string text;
+        if (!numeric || std::stoul(key) > 0xFFFF || !Unescape(Trim(trimmed.substr(equals + 1)), &text)) {
+            if (error)
+                *error = std::string(path) + ":" + std::to_string(number) + ": expected \"number = text\"";
+            return nullptr;
+        }
+        module->strings[static_cast<UINT>(std::stoul(key))] = std::move(text);
+    }
+    return module.release();
+}
+
+void FreeLanguageModule(HLANGMODULE module) { delete module; }
+
+int LoadString(HLANGMODULE module, UINT id, char* buffer, int size)
+{
+    if (!buffer || size <= 0)
+        return 0;
+    buffer[0] = '\0';
+    if (!module)
+        return 0;
+    auto it = module->strings.find(id);
+    if (it == module->strings.end())
+        return 0;
+    size_t n = std::min(it->second.size(), static_cast<size_t>(size - 1));
+    // Back up over continuation bytes so that a cut text is still valid UTF-8.
+    if (n < it->second.size())
+        while (n > 0 && (static_cast<unsigned char>(it->second[n]) & 0xC0) == 0x80)
+            --n;
+    std::memcpy(buffer, it->second.data(), n);
+    buffer[n] = '\0';
+    return static_cast<int>(n);
+}

@@ -1,0 +1,21 @@
+#pragma once
+
+// The window system's application: which thread is the UI thread, the message loop, and waits
+// that keep messages flowing.
+
+#include <functional>
+
+// Starts the window system on the calling thread, which becomes the UI thread, and maps the face
+// names the program uses to installed fonts. Answers false when no display can be opened.
+bool InitUiApplication(int& argc, char** argv);
+// As InitUiApplication without a command line; true at once when it already runs.
+bool EnsureUiApplication();
+bool IsUiThread();
+
+// Runs the message loop until PostQuitMessage; answers its exit code.
+int RunMessageLoop();
+void PostQuitMessage(int exitCode);
+
+// Handles messages on the UI thread until `done` answers true or the time runs out; answers
+// whether `done` did. This is the wait for a worker that may send messages to the UI thread.
+bool PumpMessagesUntil(const std::function<bool()>& done, int timeoutMs);

@@ -1,0 +1,122 @@
+#include "Samples.h"
+
+#include <png.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <stdexcept>
+
+float SGreyImage::At(int x, int y) const
+{
+    x = std::clamp(x, 0, width - 1);
+    y = std::clamp(y, 0, height - 1);
+    return pixels[static_cast<size_t>(y) * width + x];
+}
+
+SGreyImage ReadPngGrey(const std::string& path)
+{
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str()))
+        throw std::runtime_error("cannot read " + path + ": " + image.message);
+    image.format = PNG_FORMAT_GRAY;
+    SGreyImage grey;
+    grey.width = static_cast<int>(image.width);
+    grey.height = static_cast<int>(image.height);
+    grey.pixels.resize(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, grey.pixels.data(), 0, nullptr))
+        throw std::runtime_error("cannot decode " + path + ": " + image.message);
+    return grey;
+}
+
+std::vector<SGreyImage> ReadNpyImages(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        throw std::runtime_error("cannot open " + path);
+    char magic[8];
+    uint16_t headerLength = 0;
+    if (!in.read(magic, 8) || std::memcmp(magic, "\x93NUMPY\x01", 7) != 0
+        || !in.read(reinterpret_cast<char*>(&headerLength), 2))
+        throw std::runtime_error(path + ": not a version 1 .npy file");
+    std::string header(headerLength, '\0');
+    in.read(header.data(), headerLength);
+    if (header.find("'<f8'") == std::string::npos || header.find("'fortran_order': False") == std::string::npos)
+        throw std::runtime_error(path + ": not little-endian float64 in C order");
+    int count = 0, rows = 0, columns = 0;
+    const size_t shape = header.find("'shape': (");
+    if (shape == std::string::npos
+        || std::sscanf(header.c_str() + shape, "'shape': (%d, %d, %d)", &count, &rows, &columns) != 3
+        || count <= 0 || rows <= 0 || columns <= 0 || count > 100000 || rows > 4096 || columns > 4096)
+        throw std::runtime_error(path + ": unexpected shape");
+    std::vector<SGreyImage> images(static_cast<size_t>(count));
+    std::vector<double> values(static_cast<size_t>(rows) * columns);
+    for (SGreyImage& image : images)
+    {
+        if (!in.read(reinterpret_cast<char*>(values.data()), static_cast<std::streamsize>(values.size() * 8)))
+            throw std::runtime_error(path + ": short file");
+        image.width = columns;
+        image.height = rows;
+        image.pixels.resize(values.size());
+        for (size_t i = 0; i < values.size(); ++i)
+            image.pixels[i] = static_cast<uint8_t>(std::lround(std::clamp(values[i], 0.0, 1.0) * 255.0));
+    }
+    return images;
+}
+
+SWindow Resample(const SGreyImage& image, double x, double y, double side)
+{
+    // Several bilinear taps per output pixel when shrinking, so that a large square is averaged
+    // over its area as the detector's box sums do at large window sizes.
+    const double step = side / kSampleSide;
+    const int taps = std::max(1, static_cast<int>(std::ceil(step)));
+    SWindow out{};
+    for (int row = 0; row < kSampleSide; ++row)
+        for (int col = 0; col < kSampleSide; ++col)
+        {
+            double sum = 0.0;
+            for (int ty = 0; ty < taps; ++ty)
+                for (int tx = 0; tx < taps; ++tx)
+                {
+                    const double sx = x + (col + (tx + 0.5) / taps) * step - 0.5;
+                    const double sy = y + (row + (ty + 0.5) / taps) * step - 0.5;
+                    const int ix = static_cast<int>(std::floor(sx));
+                    const int iy = static_cast<int>(std::floor(sy));
+                    const double fx = sx - ix;
+                    const double fy = sy - iy;
+                    sum += (image.At(ix, iy) * (1 - fx) + image.At(ix + 1, iy) * fx) * (1 - fy)
+                        + (image.At(ix, iy + 1) * (1 - fx) + image.At(ix + 1, iy + 1) * fx) * fy;
+                }
+            out[static_cast<size_t>(row) * kSampleSide + col] =
+                static_cast<uint8_t>(std::clamp(std::lround(sum / (taps * taps)), 0L, 255L));
+        }
+    return out;
+}
+
+SWindow Mirror(const SWindow& window)
+{
+    SWindow out{};
+    for (int row = 0; row < kSampleSide; ++row)
+        for (int col = 0; col < kSampleSide; ++col)
+            out[static_cast<size_t>(row) * kSampleSide + col] =
+                window[static_cast<size_t>(row) * kSampleSide + (kSampleSide - 1 - col)];
+    return out;
+}
+
+uint32_t CRandom::Next()
+{
+    // xorshift64*
+    m_state ^= m_state >> 12;
+    m_state ^= m_state << 25;
+    m_state ^= m_state >> 27;
+    return static_cast<uint32_t>((m_state * 0x2545F4914F6CDD1DULL) >> 32);
+}
+
+double CRandom::Uniform(double low, double high)
+{
+    return low + (high - low) * (Next() / 4294967296.0);
+}

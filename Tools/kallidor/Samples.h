@@ -1,0 +1,41 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// A grey picture, row by row.
+struct SGreyImage
+{
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> pixels;
+
+    float At(int x, int y) const;   // edge samples repeat beyond the picture
+};
+
+constexpr int kSampleSide = 24;
+using SWindow = std::array<uint8_t, kSampleSide * kSampleSide>;
+
+// Reads a PNG file as grey (luma of its colours); throws std::runtime_error on failure.
+SGreyImage ReadPngGrey(const std::string& path);
+
+// Reads a NumPy .npy array of float64 images in [0, 1], shape (count, side, side), as grey images.
+std::vector<SGreyImage> ReadNpyImages(const std::string& path);
+
+// The square of side `side` at (x, y), area-averaged or interpolated to 24 x 24.
+SWindow Resample(const SGreyImage& image, double x, double y, double side);
+
+SWindow Mirror(const SWindow& window);
+
+// A small deterministic generator, the same on every standard library.
+class CRandom
+{
+public:
+    explicit CRandom(uint64_t seed) : m_state(seed) {}
+    uint32_t Next();
+    double Uniform(double low, double high);   // [low, high)
+private:
+    uint64_t m_state;
+};

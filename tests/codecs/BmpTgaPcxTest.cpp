@@ -1,0 +1,449 @@
+#include "Main/core/BmpCodec.h"
+#include "Main/core/PcxCodec.h"
+#include "Main/core/RasterImage.h"
+#include "Main/core/TgaCodec.h"
+#include "tests/codecs/CodecTestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct SBmpSpec
+{
+    int width = 2;
+    int height = 2;
+    int bitCount = 24;
+    std::uint32_t compression = 0;
+    std::uint32_t headerSize = 40;
+    std::uint32_t colorsUsed = 0;
+    Bytes palette;      // 4 bytes an entry
+    Bytes masks;        // bit fields after the header
+    Bytes gap;          // bytes between the palette and the pixels, covered by the pixel offset
+    Bytes pixels;
+    bool offsetZero = false; // a writer that left the pixel offset 0
+};
+
+Bytes MakeBmp(const SBmpSpec& s)
+{
+    Bytes b;
+    std::uint32_t offset =
+        static_cast<std::uint32_t>(14 + s.headerSize + s.masks.size() + s.palette.size() + s.gap.size());
+    Put16(b, 0x4D42);
+    Put32(b, offset + static_cast<std::uint32_t>(s.pixels.size()));
+    Put32(b, 0);
+    Put32(b, s.offsetZero ? 0 : offset);
+    Put32(b, s.headerSize);
+    Put32(b, static_cast<std::uint32_t>(s.width));
+    Put32(b, static_cast<std::uint32_t>(s.height));
+    Put16(b, 1);
+    Put16(b, static_cast<unsigned>(s.bitCount));
+    Put32(b, s.compression);
+    Put32(b, static_cast<std::uint32_t>(s.pixels.size()));
+    Put32(b, 0);
+    Put32(b, 0);
+    Put32(b, s.colorsUsed);
+    Put32(b, 0);
+    b.resize(14 + s.headerSize, 0);
+    b.insert(b.end(), s.masks.begin(), s.masks.end());
+    b.insert(b.end(), s.palette.begin(), s.palette.end());
+    b.insert(b.end(), s.gap.begin(), s.gap.end());
+    b.insert(b.end(), s.pixels.begin(), s.pixels.end());
+    return b;
+}
+
+// Opens the codec on the bytes and reads into a new picture of `bits`; null when either fails.
+template <class Codec>
+std::unique_ptr<CRasterImage> Decode(const Bytes& bytes, int bits, const SRgbColor* prefill = nullptr)
+{
+    CBytesStream stream(bytes);
+    Codec codec;
+    if (!codec.Open(nullptr, 0, stream.get()))
+        return nullptr;
+    auto image = CRasterImage::CreateFilled(codec.width, codec.height, bits, prefill);
+    if (!image || !codec.Read(image.get()))
+        return nullptr;
+    return image;
+}
+
+} // namespace
+
+// Stored rows are bottom-up and padded to 4 bytes; a 32-bit picture gets 0 in the fourth byte.
+TEST(BmpCodec, ReadsPaddedBottomUpRows)
+{
+    SBmpSpec s;
+    s.width = 3;
+    // Bottom row: blue, green, red; top row: white, black, grey. 9 bytes + 3 padding each.
+    s.pixels = {255, 0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 0, 0, 0, 128, 128, 128, 0, 0, 0};
+    auto image = Decode<CBmpCodec>(MakeBmp(s), 32);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(PixelAt(image.get(), 0, 1), 0x0000FFu);
+    EXPECT_EQ(PixelAt(image.get(), 2, 1), 0xFF0000u);
+    EXPECT_EQ(PixelAt(image.get(), 0, 0), 0xFFFFFFu);
+    EXPECT_EQ(PixelAt(image.get(), 2, 0), 0x808080u);
+    EXPECT_EQ(image->pixels[3], 0);
+}
+
+// A negative height stores the top row first.
+TEST(BmpCodec, NegativeHeightIsTopDown)
+{
+    SBmpSpec s;
+    s.width = 1;
+    s.height = -2;
+    s.pixels = {1, 2, 3, 0, 4, 5, 6, 0};
+    auto image = Decode<CBmpCodec>(MakeBmp(s), 24);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(PixelAt(image.get(), 0, 0), 0x030201u);
+    EXPECT_EQ(PixelAt(image.get(), 0, 1), 0x060504u);
+}
+
+// 1-bit files are white and black whatever their palette; 4- and 8-bit go through the palette, or
+// keep their indices (and the palette) in 8-bit pictures.
+TEST(BmpCodec, PaletteDepths)
+{
+    SBmpSpec one;
+    one.bitCount = 1;
+    one.width = 2;
+    one.height = 1;
+    one.palette = {0, 0, 255, 0, 255, 0, 0, 0}; // red, blue
+    one.pixels = {0x40, 0, 0, 0};               // 0, 1
+    auto mono = Decode<CBmpCodec>(MakeBmp(one), 24);
+    ASSERT_TRUE(mono);
+    EXPECT_EQ(PixelAt(mono.get(), 0, 0), 0x000000u);
+    EXPECT_EQ(PixelAt(mono.get(), 1, 0), 0xFFFFFFu);
+
+    SBmpSpec four;
+    four.bitCount = 4;
+    four.width = 3;
+    four.height = 1;
+    four.colorsUsed = 3;
+    four.palette = {0, 0, 0, 0, 10, 20, 30, 0, 40, 50, 60, 0};
+    four.pixels = {0x12, 0x00, 0, 0};
+    auto nibbles = Decode<CBmpCodec>(MakeBmp(four), 32);
+    ASSERT_TRUE(nibbles);
+    EXPECT_EQ(PixelAt(nibbles.get(), 0, 0), 0x1E140Au);
+    EXPECT_EQ(PixelAt(nibbles.get(), 1, 0), 0x3C3228u);
+    EXPECT_EQ(PixelAt(nibbles.get(), 2, 0), 0u);
+
+    SBmpSpec eight;
+    eight.bitCount = 8;
+    eight.width = 2;
+    eight.height = 1;
+    eight.colorsUsed = 2;
+    eight.palette = {1, 2, 3, 0, 4, 5, 6, 0};
+    eight.pixels = {1, 0, 0, 0};
+    auto indices = Decode<CBmpCodec>(MakeBmp(eight), 8);
+    ASSERT_TRUE(indices);
+    EXPECT_EQ(indices->pixels[0], 1);
+    EXPECT_EQ(indices->pixels[1], 0);
+    EXPECT_EQ(indices->palette[4], 4);
+    EXPECT_EQ(indices->palette[6], 6);
+}
+
+// The palette never reaches into the pixels: a count larger than the room before the pixel offset
+// is cut there, and the pixels start at the offset even with bytes in between.
+TEST(BmpCodec, PaletteBoundedByPixelOffset)
+{
+    SBmpSpec s;
+    s.bitCount = 8;
+    s.width = 2;
+    s.height = 1;
+    s.colorsUsed = 256;
+    s.palette = {9, 9, 9, 0, 7, 7, 7, 0};
+    s.pixels = {1, 2, 0, 0};
+    auto image = Decode<CBmpCodec>(MakeBmp(s), 24);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(PixelAt(image.get(), 0, 0), 0x070707u);
+    EXPECT_EQ(PixelAt(image.get(), 1, 0), 0u); // entry 2 lies beyond the palette's room
+
+    SBmpSpec gap;
+    gap.width = 1;
+    gap.height = 1;
+    gap.gap = {0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE};
+    gap.pixels = {1, 2, 3, 0};
+    auto shifted = Decode<CBmpCodec>(MakeBmp(gap), 24);
+    ASSERT_TRUE(shifted);
+    EXPECT_EQ(PixelAt(shifted.get(), 0, 0), 0x030201u);
+
+    // A writer that left the offset 0: the pixels follow the palette.
+    SBmpSpec zero = gap;
+    zero.gap.clear();
+    zero.offsetZero = true;
+    auto follow = Decode<CBmpCodec>(MakeBmp(zero), 24);
+    ASSERT_TRUE(follow);
+    EXPECT_EQ(PixelAt(follow.get(), 0, 0), 0x030201u);
+}
+
+// 16 bits: 5-5-5 without masks and with a 0x3E0 green mask, 5-6-5 with green mask 0x7E0.
+TEST(BmpCodec, SixteenBitLayouts)
+{
+    SBmpSpec s;
+    s.bitCount = 16;
+    s.width = 1;
+    s.height = 1;
+    s.pixels = {0xFF, 0x07, 0, 0}; // 0x07FF
+    auto plain = Decode<CBmpCodec>(MakeBmp(s), 24);
+    ASSERT_TRUE(plain);
+    // 5-5-5: blue 31, green 31, red 1.
+    EXPECT_EQ(PixelAt(plain.get(), 0, 0), (8u << 16) | (248u << 8) | 248u);
+
+    s.compression = 3;
+    s.masks.clear();
+    Put32(s.masks, 0xF800);
+    Put32(s.masks, 0x7E0);
+    Put32(s.masks, 0x1F);
+    auto fields = Decode<CBmpCodec>(MakeBmp(s), 24);
+    ASSERT_TRUE(fields);
+    // 5-6-5: blue 31, green (0x07FF >> 6) & 31 = 31, red 0.
+    EXPECT_EQ(PixelAt(fields.get(), 0, 0), (0u << 16) | (248u << 8) | 248u);
+}
+
+// RLE8: runs and literals; a position jump ends the picture and the rest keeps its content.
+TEST(BmpCodec, RunLengthStopsAtPositionJump)
+{
+    SBmpSpec s;
+    s.bitCount = 8;
+    s.compression = 1;
+    s.width = 4;
+    s.height = 3;
+    s.colorsUsed = 3;
+    s.palette = {0, 0, 0, 0, 0, 0, 255, 0, 0, 255, 0, 0};
+    // Bottom row: run of 2 x 1, literal 3 bytes (2, 1, 2) cut at the row end; then a jump.
+    s.pixels = {2, 1, 0, 3, 2, 1, 2, 0, 0, 0, 0, 2, 1, 1};
+    SRgbColor blue{0, 0, 255};
+    auto image = Decode<CBmpCodec>(MakeBmp(s), 24, &blue);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(PixelAt(image.get(), 0, 2), 0xFF0000u);
+    EXPECT_EQ(PixelAt(image.get(), 2, 2), 0x00FF00u);
+    EXPECT_EQ(PixelAt(image.get(), 3, 2), 0xFF0000u);
+    EXPECT_EQ(PixelAt(image.get(), 0, 1), 0x0000FFu);
+    EXPECT_EQ(PixelAt(image.get(), 3, 0), 0x0000FFu);
+
+    // RLE4: a run alternates the two nibbles.
+    SBmpSpec four;
+    four.bitCount = 4;
+    four.compression = 2;
+    four.width = 3;
+    four.height = 1;
+    four.colorsUsed = 3;
+    four.palette = s.palette;
+    four.pixels = {3, 0x12, 0, 1};
+    auto nibbles = Decode<CBmpCodec>(MakeBmp(four), 24);
+    ASSERT_TRUE(nibbles);
+    EXPECT_EQ(PixelAt(nibbles.get(), 0, 0), 0xFF0000u);
+    EXPECT_EQ(PixelAt(nibbles.get(), 1, 0), 0x00FF00u);
+    EXPECT_EQ(PixelAt(nibbles.get(), 2, 0), 0xFF0000u);
+}
+
+// Damaged BMP files are refused by Open or Read, never read out of bounds.
+TEST(BmpCodec, BadInput)
+{
+    SBmpSpec good;
+    const Bytes valid = MakeBmp(good);
+    struct Case
+    {
+        const char* name;
+        Bytes bytes;
+    };
+    auto with = [&](auto change) {
+        SBmpSpec s = good;
+        change(s);
+        return MakeBmp(s);
+    };
+    std::vector<Case> cases = {
+        {"empty", {}},
+        {"signature only", {'B', 'M'}},
+        {"garbage signature", with([](SBmpSpec&) {})},
+        {"header cut", Bytes(valid.begin(), valid.begin() + 30)},
+        {"os2 header", with([](SBmpSpec& s) { s.headerSize = 12; })},
+        {"width 0", with([](SBmpSpec& s) { s.width = 0; })},
+        {"height 0", with([](SBmpSpec& s) { s.height = 0; })},
+        {"huge width", with([](SBmpSpec& s) { s.width = 100000; })},
+        {"huge area", with([](SBmpSpec& s) { s.width = 60000; s.height = 60000; })},
+        {"most negative height", with([](SBmpSpec& s) { s.height = INT32_MIN; })},
+        {"bit count 7", with([](SBmpSpec& s) { s.bitCount = 7; })},
+        {"rows cut", Bytes(valid.begin(), valid.end() - 5)},
+        {"jpeg compression", with([](SBmpSpec& s) { s.compression = 4; })},
+        {"rle8 at 24 bits", with([](SBmpSpec& s) { s.compression = 1; })},
+        {"pixel offset past the end", with([](SBmpSpec& s) { s.pixels.clear(); s.gap = {0}; })},
+    };
+    cases[2].bytes[0] = 'X';
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        EXPECT_FALSE(Decode<CBmpCodec>(c.bytes, 32));
+    }
+}
+
+namespace {
+
+Bytes MakeTga(int type, int width, int height, int depth, int descriptor, const Bytes& pixels, const Bytes& map = {},
+              int firstEntry = 0, int entryBits = 24)
+{
+    Bytes b;
+    int entryBytes = (entryBits + 7) / 8;
+    int mapLength = map.empty() ? 0 : static_cast<int>(map.size()) / entryBytes;
+    PutAll(b, {0, map.empty() ? 0u : 1u, static_cast<unsigned>(type)});
+    Put16(b, static_cast<unsigned>(firstEntry));
+    Put16(b, static_cast<unsigned>(mapLength));
+    Put8(b, map.empty() ? 0 : static_cast<unsigned>(entryBits));
+    Put16(b, 0);
+    Put16(b, 0);
+    Put16(b, static_cast<unsigned>(width));
+    Put16(b, static_cast<unsigned>(height));
+    Put8(b, static_cast<unsigned>(depth));
+    Put8(b, static_cast<unsigned>(descriptor));
+    b.insert(b.end(), map.begin(), map.end());
+    b.insert(b.end(), pixels.begin(), pixels.end());
+    return b;
+}
+
+} // namespace
+
+// Rows go bottom-up unless descriptor bit 5 is set; bit 4 stores each row right to left.
+TEST(TgaReader, RowOrderFromDescriptor)
+{
+    const Bytes pixels = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}; // 2 x 2, 24 bits
+    auto bottomUp = Decode<CTgaReader>(MakeTga(2, 2, 2, 24, 0, pixels), 24);
+    ASSERT_TRUE(bottomUp);
+    EXPECT_EQ(PixelAt(bottomUp.get(), 0, 1), 0x030201u);
+    auto topFirst = Decode<CTgaReader>(MakeTga(2, 2, 2, 24, 0x20, pixels), 24);
+    ASSERT_TRUE(topFirst);
+    EXPECT_EQ(PixelAt(topFirst.get(), 0, 0), 0x030201u);
+    auto mirrored = Decode<CTgaReader>(MakeTga(2, 2, 2, 24, 0x30, pixels), 24);
+    ASSERT_TRUE(mirrored);
+    EXPECT_EQ(PixelAt(mirrored.get(), 1, 0), 0x030201u);
+}
+
+// Run-length rows, 32-bit alpha kept, 16-bit 5-5-5, colour map and grey ramp.
+TEST(TgaReader, DepthsAndRunLength)
+{
+    // Row of 3: a run of 2 (packet 0x81) and one literal (packet 0x00).
+    auto rle = Decode<CTgaReader>(MakeTga(10, 3, 1, 24, 0, {0x81, 1, 2, 3, 0x00, 4, 5, 6}), 32);
+    ASSERT_TRUE(rle);
+    EXPECT_EQ(PixelAt(rle.get(), 1, 0), 0x030201u);
+    EXPECT_EQ(PixelAt(rle.get(), 2, 0), 0x060504u);
+
+    auto alpha = Decode<CTgaReader>(MakeTga(2, 1, 1, 32, 0, {1, 2, 3, 200}), 32);
+    ASSERT_TRUE(alpha);
+    EXPECT_EQ(alpha->pixels[3], 200);
+
+    auto fifteen = Decode<CTgaReader>(MakeTga(2, 1, 1, 16, 0, {0x1F, 0x80}), 24); // blue 31, top bit set
+    ASSERT_TRUE(fifteen);
+    EXPECT_EQ(PixelAt(fifteen.get(), 0, 0), 0x0000F8u);
+
+    auto mapped = Decode<CTgaReader>(MakeTga(1, 2, 1, 8, 0, {1, 2}, {10, 20, 30, 40, 50, 60}, 1), 24);
+    ASSERT_TRUE(mapped);
+    EXPECT_EQ(PixelAt(mapped.get(), 0, 0), 0x1E140Au);
+    EXPECT_EQ(PixelAt(mapped.get(), 1, 0), 0x3C3228u);
+
+    auto grey = Decode<CTgaReader>(MakeTga(3, 1, 1, 8, 0, {77}), 24);
+    ASSERT_TRUE(grey);
+    EXPECT_EQ(PixelAt(grey.get(), 0, 0), 0x4D4D4Du);
+}
+
+// Damaged TGA files fail Open or Read; a run packet crossing the row end writes nothing past it.
+TEST(TgaReader, BadInput)
+{
+    struct Case
+    {
+        const char* name;
+        Bytes bytes;
+    };
+    const std::vector<Case> cases = {
+        {"empty", {}},
+        {"header cut", Bytes(10, 0)},
+        {"type 5", MakeTga(5, 1, 1, 24, 0, {1, 2, 3})},
+        {"uncompressed too short", MakeTga(2, 4, 4, 24, 0, {1, 2, 3})},
+        {"depth 12", MakeTga(2, 1, 1, 12, 0, {1, 2})},
+        {"width 0", MakeTga(10, 0, 1, 24, 0, {0, 1, 2, 3})},
+        {"run crosses row end", MakeTga(10, 2, 2, 24, 0, {0x82, 1, 2, 3, 0x81, 1, 2, 3})},
+        {"run data missing", MakeTga(10, 4, 4, 24, 0, {0x83, 1})},
+        {"palette past 256", MakeTga(1, 1, 1, 8, 0, {0}, {1, 2, 3, 4, 5, 6}, 255)},
+        {"palette entry size 8", MakeTga(1, 1, 1, 8, 0, {0}, {1, 2}, 0, 8)},
+        {"huge run-length picture", MakeTga(10, 65535, 65535, 32, 0, {0xFF, 1, 2, 3, 4})},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        EXPECT_FALSE(Decode<CTgaReader>(c.bytes, 32));
+    }
+}
+
+namespace {
+
+Bytes MakePcx(int width, int height, int planes, int bytesPerLine, int paletteInfo, const Bytes& data,
+              bool trailingPalette, int version = 5)
+{
+    Bytes b(128, 0);
+    b[0] = 10;
+    b[1] = static_cast<std::uint8_t>(version);
+    b[2] = 1;
+    b[3] = 8;
+    b[8] = static_cast<std::uint8_t>(width - 1);
+    b[9] = static_cast<std::uint8_t>((width - 1) >> 8);
+    b[10] = static_cast<std::uint8_t>(height - 1);
+    b[11] = static_cast<std::uint8_t>((height - 1) >> 8);
+    b[65] = static_cast<std::uint8_t>(planes);
+    b[66] = static_cast<std::uint8_t>(bytesPerLine);
+    b[67] = static_cast<std::uint8_t>(bytesPerLine >> 8);
+    b[68] = static_cast<std::uint8_t>(paletteInfo);
+    b.insert(b.end(), data.begin(), data.end());
+    if (trailingPalette)
+    {
+        b.push_back(12);
+        for (int i = 0; i < 256; ++i)
+            PutAll(b, {static_cast<unsigned>(i), 0, static_cast<unsigned>(255 - i)});
+    }
+    return b;
+}
+
+} // namespace
+
+// 8-bit rows through the trailing palette (runs cut at the row end), grey palettes, 24-bit planes.
+TEST(PcxReader, DecodesRowsAndPalettes)
+{
+    // Width 3: a run of 5 x 7 is cut to 3; next row literal 1, 2, 3.
+    auto eight = Decode<CPcxReader>(MakePcx(3, 2, 1, 3, 1, {0xC5, 7, 1, 2, 3}, true), 24);
+    ASSERT_TRUE(eight);
+    EXPECT_EQ(PixelAt(eight.get(), 2, 0), 0x0700F8u); // red 7, blue 248
+    EXPECT_EQ(PixelAt(eight.get(), 1, 1), 0x0200FDu);
+
+    auto grey = Decode<CPcxReader>(MakePcx(2, 2, 1, 2, 2, {90, 90, 0xC2, 90}, false), 24);
+    ASSERT_TRUE(grey);
+    EXPECT_EQ(PixelAt(grey.get(), 0, 0), 0x5A5A5Au);
+
+    // Rows of 2 pixels: red plane, green plane, blue plane.
+    auto planes = Decode<CPcxReader>(MakePcx(2, 2, 3, 2, 1, {10, 11, 20, 21, 30, 31, 0xC6, 0}, false), 32);
+    ASSERT_TRUE(planes);
+    EXPECT_EQ(PixelAt(planes.get(), 1, 0), 0x0B151Fu);
+}
+
+// Damaged PCX files are refused: flat extents, short rows, a missing trailing palette, short data.
+TEST(PcxReader, BadInput)
+{
+    Bytes flat = MakePcx(2, 2, 1, 2, 2, {90, 90, 90, 90}, false);
+    flat[8] = flat[4];
+    Bytes notPcx = MakePcx(2, 2, 1, 2, 2, {90, 90, 90, 90}, false);
+    notPcx[0] = 9;
+    struct Case
+    {
+        const char* name;
+        Bytes bytes;
+    };
+    const std::vector<Case> cases = {
+        {"empty", {}},
+        {"header cut", Bytes(100, 10)},
+        {"manufacturer", notPcx},
+        {"x min = x max", flat},
+        {"bytes per line below width", MakePcx(4, 1, 1, 2, 2, {1, 2, 3, 4}, false)},
+        {"no room for the trailing palette", MakePcx(2, 1, 1, 2, 1, {1, 2}, false)},
+        {"data runs out", MakePcx(4, 4, 1, 4, 2, {1, 2, 3}, false)},
+        {"palette information 3", MakePcx(2, 2, 1, 2, 3, {90, 90, 90, 90}, false)},
+        {"huge", MakePcx(65535, 65535, 3, 65535, 1, {0xFF, 1}, false)},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        EXPECT_FALSE(Decode<CPcxReader>(c.bytes, 24));
+    }
+}

@@ -1,0 +1,196 @@
+#include "Main/core/AppResources.h"
+#include "Main/core/ImageFile.h"
+#include "Main/core/MyError.h"
+#include "Main/core/RasterImage.h"
+#include "Main/core/TextDrawing.h"
+#include "Main/core/Yuv.h"
+#include "Main/shell/MediaApp.h"
+
+#include "Platform/base/TextCodec.h"
+#include "Platform/ui/LanguageModule.h"
+#include "Platform/ui/Screen.h"
+#include "Platform/ui/UiApplication.h"
+#include "Platform/ui/Wnd.h"
+#include "tests/support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <memory>
+
+namespace {
+
+std::unique_ptr<CRasterImage> Blank(int w, int h, int bpp)
+{
+    auto p = std::make_unique<CRasterImage>(w, h, bpp);
+    std::memset(p->pixels, 0, static_cast<size_t>(p->size));
+    return p;
+}
+
+const std::uint8_t* At(CRasterImage& p, int x, int y) { return p.pixels + y * p.pitch + x * (p.bpp / 8); }
+
+} // namespace
+
+// The default record names Tahoma and leaves the unnamed fields 0; a long face is cut to fit.
+TEST(TextDrawing, InitLogFont)
+{
+    LOGFONT lf;
+    std::memset(&lf, 0x55, sizeof lf);
+    InitLogFont(&lf, -12, 700, 1, 2, 3, 4, 5, nullptr);
+    EXPECT_STREQ(lf.lfFaceName, "Tahoma");
+    EXPECT_EQ(lf.lfHeight, -12);
+    EXPECT_EQ(lf.lfWeight, 700);
+    EXPECT_EQ(lf.lfWidth, 0);
+    EXPECT_EQ(lf.lfItalic, 0);
+    EXPECT_EQ(lf.lfPitchAndFamily, 5);
+    InitLogFont(&lf, -12, 400, 0, 0, 0, 0, 0, "An extremely long face name that goes on and on");
+    EXPECT_EQ(std::strlen(lf.lfFaceName), 31u);
+}
+
+// Frames: clipped sides are not drawn, thick frames fill, colours are COLORREF.
+TEST(TextDrawing, DrawImageFrame)
+{
+    auto p = Blank(10, 8, 32);
+    DrawImageFrame(p.get(), 2, 2, 8, 6, 1, RGB(255, 0, 0));
+    EXPECT_EQ(std::memcmp(At(*p, 2, 2), "\x00\x00\xFF\x00", 4), 0);
+    EXPECT_EQ(At(*p, 7, 5)[2], 255);
+    EXPECT_EQ(At(*p, 4, 4)[2], 0) << "inside stays";
+
+    auto q = Blank(10, 8, 24);
+    DrawImageFrame(q.get(), -3, 1, 6, 7, 1, RGB(0, 255, 0));
+    EXPECT_EQ(At(*q, 0, 3)[1], 0) << "the clipped left side is not drawn";
+    EXPECT_EQ(At(*q, 5, 3)[1], 255);
+    EXPECT_EQ(At(*q, 0, 1)[1], 255) << "the top is drawn, clipped";
+
+    auto r = Blank(6, 6, 32);
+    DrawImageFrame(r.get(), 0, 0, 6, 6, 9, RGB(0, 0, 255));
+    for (int y = 0; y < 6; ++y)
+        for (int x = 0; x < 6; ++x)
+            ASSERT_EQ(At(*r, x, y)[0], 255) << x << "," << y;
+    DrawImageFrame(r.get(), 4, 4, 4, 9, 1, 0); // empty: nothing, no crash
+    DrawImageFrame(nullptr, 0, 0, 2, 2, 1, 0);
+}
+
+// Text becomes a blue coverage mask and blends in any colour; an empty text renders to nothing.
+TEST(TextDrawing, RenderAndDrawText)
+{
+    LOGFONT lf;
+    InitLogFont(&lf, -24, 700, 0, 0, 0, 0, 0, nullptr);
+    EXPECT_EQ(RenderTextImage("", &lf, nullptr), nullptr);
+    std::unique_ptr<CImageBase> mask(RenderTextImage("Tavelor", &lf, nullptr));
+    ASSERT_NE(mask, nullptr);
+    EXPECT_GT(mask->width, mask->height);
+    auto* m = static_cast<CRasterImage*>(mask.get());
+    int covered = 0, coloured = 0;
+    for (int y = 0; y < m->height; ++y)
+        for (int x = 0; x < m->width; ++x) {
+            covered += At(*m, x, y)[0] > 200;
+            coloured += At(*m, x, y)[1] + At(*m, x, y)[2];
+        }
+    EXPECT_GT(covered, 20);
+    EXPECT_EQ(coloured, 0);
+
+    auto picture = Blank(200, 60, 32);
+    DrawTextOnImage(picture.get(), 190, 10, "Tavelor", &lf, 0xFF0000, nullptr); // overhangs the right edge
+    int red = 0;
+    for (int y = 0; y < 60; ++y)
+        for (int x = 0; x < 200; ++x)
+            red += At(*picture, x, y)[2] > 200;
+    EXPECT_GT(red, 0);
+}
+
+// Unique names count up past the names that exist; one-time copies copy only into an empty place.
+TEST(AppResources, UniqueNamesAndOneTimeCopies)
+{
+    CTempFolder folder;
+    std::string base = folder.Path() + "/";
+    for (const char* name : {"a.jpg", "a(1).jpg"})
+        std::ofstream(base + name) << "x";
+    std::string unique;
+    MakeUniqueFileName("/elsewhere/a.jpg", unique, base.c_str());
+    EXPECT_EQ(unique, base + "a(2).jpg");
+
+    SCopyOnceRecord record{base + "target.cfg", ""};
+    std::ofstream(base + "source.cfg") << "seed";
+    EXPECT_EQ(CopyFileIfMissing(&record, nullptr), 1);
+    EXPECT_EQ(CopyFileIfMissing(&record, (base + "source.cfg").c_str()), 1);
+    EXPECT_EQ(record.source, base + "source.cfg");
+    std::ofstream(base + "target.cfg") << "mine";
+    EXPECT_EQ(CopyFileIfMissing(&record, (base + "source.cfg").c_str()), 1);
+    std::ifstream in(base + "target.cfg");
+    std::string content;
+    in >> content;
+    EXPECT_EQ(content, "mine") << "an existing file is kept";
+    EXPECT_EQ(GetWindowsVersionCode(), 0);
+}
+
+// 4:3 into 16:9 takes the centre rows and leaves the source untouched.
+TEST(AppResources, DrawImageWithAspect)
+{
+    auto source = Blank(720, 540, 32);
+    for (int y = 0; y < 540; ++y)
+        for (int x = 0; x < 720; ++x)
+            const_cast<std::uint8_t*>(At(*source, x, y))[y < 67 ? 2 : y < 472 ? 1 : 0] = 255;
+    std::vector<std::uint8_t> before(source->pixels, source->pixels + source->size);
+    auto destination = Blank(640, 360, 32);
+    EXPECT_EQ(DrawImageWithAspect(source.get(), 4, 3, destination.get(), 16, 9), 1);
+    EXPECT_TRUE(std::equal(before.begin(), before.end(), source->pixels));
+    // Green only, give or take the scaler's last bits: no red rows from above, no blue from below.
+    for (int y : {0, 180, 359}) {
+        const std::uint8_t* p = At(*destination, 320, y);
+        EXPECT_EQ(p[0], 0) << "row " << y;
+        EXPECT_GE(p[1], 250) << "row " << y;
+        EXPECT_EQ(p[2], 0) << "row " << y;
+    }
+}
+
+// UI texts come from theApp's language module; skin pictures from its UI folder, or EMyUIError.
+TEST(AppResources, TextsAndSkinPictures)
+{
+    CTempFolder folder;
+    std::string module = folder.Path() + "/Resource0.lang";
+    std::ofstream(module) << "[Strings]\n12 = Import\n";
+    theApp.languageModule = LoadLanguageModule(module.c_str());
+    theApp.uiFolder = folder.Path();
+    char buffer[260];
+    EXPECT_STREQ(theApp.LoadUIString(12, buffer), "Import");
+    EXPECT_STREQ(theApp.LoadUIString(13), "");
+
+    auto skin = Blank(4, 3, 24);
+    ASSERT_EQ(SaveBmpImage(skin.get(), Utf8ToWide(folder.Path() + "/Button.UI").c_str()), 1);
+    auto loaded = theApp.LoadSkinImage("Button");
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(loaded->width, 4);
+    EXPECT_THROW(theApp.LoadSkinImage("Missing"), EMyUIError);
+    FreeLanguageModule(theApp.languageModule);
+    theApp.languageModule = nullptr;
+}
+
+// The window painter draws planar pictures converted, and centres with coloured margins.
+TEST(AppResources, WindowImagePainter)
+{
+    struct Quiet : CWnd {
+        BOOL OnEraseBkgnd(CDC*) override { return TRUE; }
+    } wnd;
+    ASSERT_TRUE(wnd.Create("P", WS_VISIBLE, RECT{0, 0, 100, 50}, nullptr));
+    CYUV yuv(10, 10, eYuv420);
+    std::memset(yuv.buffer, 255, yuv.ySize);
+    std::memset(yuv.buffer + yuv.ySize, 128, yuv.uSize + yuv.vSize);
+    CWindowImagePainter painter(wnd.GetSafeHwnd());
+    painter.PaintImageAt(&yuv, 3, 3, nullptr);
+    std::uint32_t pixel = 0;
+    ReadWindowPixels(wnd.GetSafeHwnd(), RECT{5, 5, 6, 6}, &pixel, 4);
+    EXPECT_EQ(pixel & 0xFFFFFF, 0xFFFFFFu);
+
+    auto red = Blank(20, 10, 32);
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 20; ++x)
+            const_cast<std::uint8_t*>(At(*red, x, y))[2] = 255;
+    painter.PaintImage(red.get(), 0x0000FF);
+    ReadWindowPixels(wnd.GetSafeHwnd(), RECT{50, 25, 51, 26}, &pixel, 4);
+    EXPECT_EQ(pixel & 0xFFFFFF, 0xFF0000u) << "picture in the middle";
+    ReadWindowPixels(wnd.GetSafeHwnd(), RECT{1, 1, 2, 2}, &pixel, 4);
+    EXPECT_EQ(pixel & 0xFFFFFF, 0x0000FFu) << "blue margin";
+    wnd.DestroyWindow();
+}

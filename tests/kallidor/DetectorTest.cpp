@@ -1,0 +1,186 @@
+#include "Components/Kallidor/FaceLevel.h"
+#include "Components/Kallidor/IntegralImage.h"
+#include "Components/Kallidor/LevelFile.h"
+#include "Components/Kallidor/SkinColour.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <vector>
+
+namespace
+{
+// A picture whose sample at (x, y) is distinct enough that a box read off by one shows.
+std::vector<uint8_t> Pattern(int width, int height)
+{
+    std::vector<uint8_t> p(static_cast<size_t>(width) * height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            p[static_cast<size_t>(y) * width + x] = static_cast<uint8_t>((x * 7 + y * 13 + x * y) % 251);
+    return p;
+}
+
+int BoxSum(const std::vector<uint8_t>& p, int width, int x0, int y0, int x1, int y1)   // samples [x0,x1) x [y0,y1)
+{
+    int sum = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x)
+            sum += p[static_cast<size_t>(y) * width + x];
+    return sum;
+}
+
+SFaceFeature Feature(int type, std::array<int16_t, 9> x, std::array<int16_t, 9> y)
+{
+    SFaceFeature f;
+    f.type = type;
+    f.x = x;
+    f.y = y;
+    f.passWeight = 1;
+    f.failWeight = 1;
+    return f;
+}
+} // namespace
+
+TEST(IntegralImage, BoxesOfAPictureAboveTwoBillionStayExact)
+{
+    // Property: running sums wrap past 2^32 on large pictures, box sums do not.
+    const int width = 4300, height = 2100;
+    const std::vector<uint8_t> plane(static_cast<size_t>(width) * height, 255);
+    CIntegralImage ii(width, height);
+    ii.Fill(plane.data(), width);
+    EXPECT_EQ(ii.Box(width - 307, height - 307, width - 1, height - 1), 306 * 306 * 255);
+    EXPECT_EQ(ii.Box(-1, -1, 0, 0), 255);
+    EXPECT_EQ(ii.At(-1, 5), 0u);
+}
+
+TEST(IntegralImage, SubsampledChromaRepeatsEachSample)
+{
+    // Property: a half-size chroma plane is read as if each sample covered 2 x 2 pixels.
+    const uint8_t chroma[] = {10, 20, 30, 40};   // 2 x 2
+    CIntegralImage ii(4, 4);
+    ii.FillChroma(chroma, 2, false, false);
+    EXPECT_EQ(ii.Box(-1, -1, 3, 3), 4 * (10 + 20 + 30 + 40));
+    EXPECT_EQ(ii.Box(1, -1, 3, 1), 4 * 20);
+}
+
+TEST(SkinColour, KnownPixels)
+{
+    // Property: the test accepts skin tones at both luma branches and rejects grey, blue and green.
+    struct Case { const char* name; int y, u, v; bool skin; } cases[] = {
+        {"dark skin", 90, 115, 150, true},
+        {"bright skin", 170, 110, 155, true},
+        {"grey", 128, 128, 128, false},
+        {"blue", 80, 200, 100, false},
+        {"green", 120, 90, 90, false},
+        {"deep red beyond the upper bound", 80, 100, 240, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(IsSkinColour(c.y, c.u, c.v), c.skin);
+    }
+}
+
+TEST(FaceLevel, FeatureValuesOnHandBuiltIntegralImages)
+{
+    // Property: each feature type reads the boxes its geometry names, with the sign of its definition.
+    const int w = 40, h = 30;
+    const auto pic = Pattern(w, h);
+    CIntegralImage ii(w, h);
+    ii.Fill(pic.data(), w);
+    const int ox = 5, oy = 3;   // window origin
+    const uint32_t* window = ii.Origin() + oy * ii.RowWidth() + ox;
+
+    struct Case { const char* name; SFaceFeature f; int expected; } cases[] = {
+        // points x: 1 | 5 | 9 ; y: 2 .. 10  -> samples [2,6) and [6,10), rows [3,11)
+        {"left and right boxes", Feature(0, {1, 5, 9, 1, 5, 9}, {2, 2, 2, 10, 10, 10}),
+         BoxSum(pic, w, ox + 6, oy + 3, ox + 10, oy + 11) - BoxSum(pic, w, ox + 2, oy + 3, ox + 6, oy + 11)},
+        // columns 3..12, rows 0 | 4 | 8 -> samples rows [1,5) and [5,9), columns [4,13)
+        {"upper and lower boxes", Feature(0, {3, 3, 3, 12, 12, 12}, {0, 4, 8, 0, 4, 8}),
+         BoxSum(pic, w, ox + 4, oy + 5, ox + 13, oy + 9) - BoxSum(pic, w, ox + 4, oy + 1, ox + 13, oy + 5)},
+        // stripes: X = 5, g = 3: columns 2 | 5 | 11 | 14, rows 1 .. 7
+        {"three stripes", Feature(1, {2, 5, 11, 14, 2, 5, 11, 14}, {1, 1, 1, 1, 7, 7, 7, 7}),
+         BoxSum(pic, w, ox + 3, oy + 2, ox + 6, oy + 8) + BoxSum(pic, w, ox + 12, oy + 2, ox + 15, oy + 8)
+             - BoxSum(pic, w, ox + 6, oy + 2, ox + 12, oy + 8)},
+        // checker centred at (8, 9), gx = 4, gy = 3
+        {"checkerboard", Feature(2, {4, 8, 12, 4, 8, 12, 4, 8, 12}, {6, 6, 6, 9, 9, 9, 12, 12, 12}),
+         BoxSum(pic, w, ox + 5, oy + 7, ox + 9, oy + 10) + BoxSum(pic, w, ox + 9, oy + 10, ox + 13, oy + 13)
+             - BoxSum(pic, w, ox + 9, oy + 7, ox + 13, oy + 10) - BoxSum(pic, w, ox + 5, oy + 10, ox + 9, oy + 13)},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        CFaceLevel level({c.f}, 0);
+        level.Rescale(ii.RowWidth());
+        EXPECT_EQ(level.FeatureValue(0, window, 0), c.expected);
+    }
+}
+
+TEST(FaceLevel, RescaledPointsStayOnTheWindowAndThresholdsSaturate)
+{
+    // Property: at every size, points lie from -1 to S - 1 (the stripes' right column included), and
+    // a threshold near the 32-bit limit scaled by a growing area saturates instead of wrapping.
+    SFaceFeature stripes = Feature(1, {17, 20, 26, 29, 17, 20, 26, 29}, {0, 0, 0, 0, 24, 24, 24, 24});
+    stripes.thresholds.fill(std::numeric_limits<int32_t>::max() - 5);
+    SFaceFeature edge = Feature(0, {-1, 0, 1, -1, 0, 1}, {0, 0, 0, 24, 24, 24});
+    edge.thresholds.fill(std::numeric_limits<int32_t>::min() + 5);
+    const int rowWidth = 400;
+    CFaceLevel level({stripes, edge}, 0);
+    level.Rescale(rowWidth);
+    for (int i = 0; i < kWindowSizeCount; ++i)
+    {
+        SCOPED_TRACE(i);
+        const int s = kWindowSizes[static_cast<size_t>(i)];
+        for (int f = 0; f < 2; ++f)
+            for (int p = 0; p < 6; ++p)
+            {
+                const int offset = level.Offsets(f, i)[p];
+                // offset + 1 = py * R + (px + 1) with px + 1 from 0 to R - 1.
+                const int py = (offset + 1 + rowWidth) / rowWidth - 1;
+                const int px = offset - py * rowWidth;
+                EXPECT_GE(px, -1);
+                EXPECT_LE(px, s - 1);
+                EXPECT_GE(py, -1);
+                EXPECT_LE(py, s - 1);
+            }
+        if (i > 0)
+        {
+            EXPECT_EQ(level.Threshold(0, i), std::numeric_limits<int32_t>::max());
+            EXPECT_LT(level.Threshold(1, i), 0);
+        }
+    }
+}
+
+TEST(LevelFile, RoundTripAndValidation)
+{
+    // Property: a level file reads back as written; a trailing partial feature is ignored; a
+    // feature whose points leave the window or whose boxes are empty makes the file invalid.
+    SFaceFeature f = Feature(2, {4, 8, 12, 4, 8, 12, 4, 8, 12}, {6, 6, 6, 9, 9, 9, 12, 12, 12});
+    f.polarity = 1;
+    f.passWeight = 0.75;
+    f.failWeight = -0.25;
+    for (int i = 0; i < kWindowSizeCount; ++i)
+        f.thresholds[static_cast<size_t>(i)] = 1000 * i - 7;
+    std::vector<uint8_t> bytes = EncodeLevelFile(std::vector<SFaceFeature>{f, f});
+    ASSERT_EQ(bytes.size(), 2 * kBytesPerFeature);
+    bytes.resize(bytes.size() + 100, 0xAB);
+    auto parsed = ParseLevelFile(bytes);
+    ASSERT_TRUE(parsed);
+    ASSERT_EQ(parsed->size(), 2u);
+    EXPECT_EQ((*parsed)[1].polarity, 1);
+    EXPECT_EQ((*parsed)[1].x, f.x);
+    EXPECT_EQ((*parsed)[1].y, f.y);
+    EXPECT_EQ((*parsed)[1].passWeight, 0.75);
+    EXPECT_EQ((*parsed)[1].failWeight, -0.25);
+    EXPECT_EQ((*parsed)[1].thresholds, f.thresholds);
+
+    EXPECT_TRUE(ParseLevelFile({}).has_value());
+    SFaceFeature outside = f;
+    outside.x[1] = 300;
+    EXPECT_FALSE(ParseLevelFile(EncodeLevelFile(std::vector<SFaceFeature>{outside})));
+    SFaceFeature empty = Feature(0, {5, 5, 9, 5, 5, 9}, {2, 2, 2, 10, 10, 10});
+    EXPECT_FALSE(ParseLevelFile(EncodeLevelFile(std::vector<SFaceFeature>{empty})));
+    SFaceFeature unknown = f;
+    unknown.type = 3;
+    EXPECT_FALSE(ParseLevelFile(EncodeLevelFile(std::vector<SFaceFeature>{unknown})));
+}

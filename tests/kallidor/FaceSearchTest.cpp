@@ -1,0 +1,248 @@
+#include "Components/Kallidor/FaceSearch.h"
+#include "Components/Kallidor/LevelFile.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+namespace
+{
+// A 4:4:4 picture in one block, as the program passes it.
+struct STestPicture
+{
+    int width, height, bpp;
+    std::vector<uint8_t> block;
+
+    STestPicture(int w, int h, int bits, uint8_t y, uint8_t u, uint8_t v) : width(w), height(h), bpp(bits)
+    {
+        const size_t plane = static_cast<size_t>(w) * h;
+        block.assign(3 * plane, y);
+        std::fill(block.begin() + static_cast<ptrdiff_t>(plane), block.begin() + static_cast<ptrdiff_t>(2 * plane), u);
+        std::fill(block.begin() + static_cast<ptrdiff_t>(2 * plane), block.end(), v);
+    }
+    SFacePicture Planes() const
+    {
+        const size_t plane = static_cast<size_t>(width) * height;
+        return SFacePicture{width, height, bpp, block.data(), block.data() + plane, block.data() + 2 * plane,
+                            width, width, width};
+    }
+};
+
+CFaceSettings ScanSettings(int largestIndexPlusOne)
+{
+    CFaceSettings s;
+    s.trainScaleID = 0;
+    s.trainScaleNumb = largestIndexPlusOne;
+    s.stepXLow = s.stepYLow = 15;   // step 1 everywhere
+    s.stepXHigh = s.stepYHigh = 15;
+    return s;
+}
+
+// A search whose cascade has no levels: every window that passes the colour test is a face.
+CFaceSearch ZeroLevelSearch(const CFaceSettings& settings, int width, int height)
+{
+    CFaceSearch search(settings);
+    search.UseDetector(std::make_unique<CFaceDetector>(), width, height);
+    return search;
+}
+
+bool SameRect(const RECT& a, const RECT& b)
+{
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+class CLevelFolder
+{
+public:
+    CLevelFolder()
+        : m_path(std::filesystem::temp_directory_path() / ("kallidor-test-" + std::to_string(::getpid())))
+    {
+        std::filesystem::create_directories(m_path / "Level");
+    }
+    ~CLevelFolder() { std::filesystem::remove_all(m_path); }
+
+    void WriteLevel(const std::string& item, const std::vector<SFaceFeature>& features)
+    {
+        const auto bytes = EncodeLevelFile(features);
+        std::ofstream out(m_path / "Level" / ("Level" + item + ".cfg"), std::ios::binary);
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+    void WriteSettings(const std::string& text)
+    {
+        std::ofstream(m_path / "Kallidor.cfg") << text;
+    }
+    std::string Path() const { return m_path.string(); }
+
+private:
+    std::filesystem::path m_path;
+};
+
+// A feature that always passes: its value is never below INT32_MIN.
+SFaceFeature AlwaysPass()
+{
+    SFaceFeature f;
+    f.type = eFeatureTwoBoxes;
+    f.x = {-1, 5, 11, -1, 5, 11};
+    f.y = {-1, -1, -1, 23, 23, 23};
+    f.polarity = 1;
+    f.passWeight = 1;
+    f.failWeight = 1;
+    f.thresholds.fill(INT32_MIN);
+    return f;
+}
+} // namespace
+
+TEST(FaceSearch, ScanRangesSizesAndEdges)
+{
+    // Property: the window sizes scanned are the settings' indices from the largest down to 0; a
+    // 24 x 24 picture holds one window, a 23-pixel side none, and a window ending on the right edge
+    // is scanned.
+    struct Case { const char* name; int width, height, scaleId, scaleNumb; std::vector<RECT> expected; } cases[] = {
+        {"24 x 24, index 0", 24, 24, 0, 1, {{0, 0, 24, 24}}},
+        {"23 wide", 23, 40, 0, 1, {}},
+        {"23 high", 40, 23, 0, 1, {}},
+        {"no sizes with both settings 0", 100, 100, 0, 0, {}},
+        {"index 5 and 0 sizes: 4 down to 0", 50, 42, 5, 0, {{0, 0, 42, 42}}},
+        {"right edge", 48, 24, 0, 1, {{0, 0, 24, 24}, {18, 0, 42, 24}}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        CFaceSettings settings = ScanSettings(0);
+        settings.trainScaleID = c.scaleId;
+        settings.trainScaleNumb = c.scaleNumb;
+        CFaceSearch search = ZeroLevelSearch(settings, c.width, c.height);
+        const STestPicture picture(c.width, c.height, 8, 100, 128, 128);
+        std::vector<RECT> rects(10, RECT{-7, -7, -7, -7});
+        const int n = search.Search(picture.Planes(), rects.data(), 10);
+        ASSERT_EQ(n, static_cast<int>(c.expected.size()));
+        for (int i = 0; i < n; ++i)
+            EXPECT_TRUE(SameRect(rects[static_cast<size_t>(i)], c.expected[static_cast<size_t>(i)])) << i;
+        EXPECT_EQ(rects[static_cast<size_t>(n)].left, -7);
+    }
+}
+
+TEST(FaceSearch, FoundCoresHideOverlappingWindowsButNotTheMargin)
+{
+    // Property: after a face at 28 (core x 7..21, y 3..21), windows overlapping the core are skipped
+    // at every size by jumping to the core's right edge; a window touching only the margin is a face
+    // again. Steps are 1; max is honoured.
+    CFaceSearch search = ZeroLevelSearch(ScanSettings(2), 60, 30);
+    const STestPicture picture(60, 30, 8, 100, 128, 128);
+    std::vector<RECT> rects(5);
+    ASSERT_EQ(search.Search(picture.Planes(), rects.data(), 5), 2);
+    EXPECT_TRUE(SameRect(rects[0], RECT{0, 0, 28, 28}));
+    EXPECT_TRUE(SameRect(rects[1], RECT{21, 0, 49, 28}));   // starts on the first core's right edge
+    EXPECT_EQ(search.Search(picture.Planes(), rects.data(), 1), 1);
+    EXPECT_EQ(search.Search(picture.Planes(), rects.data(), 0), 0);
+}
+
+TEST(FaceSearch, ColourTestNeedsHalfTheWindowInSkin)
+{
+    // Property: a colour picture without skin yields nothing; one whose left half is skin yields a
+    // face exactly when half of the window's pixels pass; a grey picture skips the test.
+    CFaceSettings settings = ScanSettings(1);
+    const int w = 48, h = 24;
+    STestPicture blue(w, h, 24, 80, 200, 100);
+    CFaceSearch search = ZeroLevelSearch(settings, w, h);
+    RECT rects[30];
+    EXPECT_EQ(search.Search(blue.Planes(), rects, 30), 0);
+
+    STestPicture halfSkin = blue;
+    const size_t plane = static_cast<size_t>(w) * h;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < 12; ++x)
+        {
+            halfSkin.block[plane + static_cast<size_t>(y) * w + x] = 115;
+            halfSkin.block[2 * plane + static_cast<size_t>(y) * w + x] = 150;
+        }
+    // Only the window at x = 0 has 12 x 24 = half of its pixels in skin.
+    ASSERT_EQ(search.Search(halfSkin.Planes(), rects, 30), 1);
+    EXPECT_TRUE(SameRect(rects[0], RECT{0, 0, 24, 24}));
+
+    STestPicture grey = blue;
+    grey.bpp = 8;
+    EXPECT_EQ(search.Search(grey.Planes(), rects, 30), 2);
+}
+
+TEST(FaceSearch, EngineLifecycleFollowsWidthAndHeight)
+{
+    // Property: same width keeps the cascade; another width rebuilds it; another height only
+    // rebuilds the integral images; End frees it, twice is harmless, and the next search rebuilds.
+    CLevelFolder folder;
+    folder.WriteLevel("00Y", {AlwaysPass()});
+    folder.WriteSettings("[MAIN]\nYUVOrderString=00Y\nCurrentTHLevel=1\nTrainScaleID=0\nTrainScaleNumb=1\n");
+    CFaceSettings settings;
+    settings.Load(folder.Path());
+    CFaceSearch search(settings);
+    RECT rects[4];
+    const STestPicture a(30, 30, 8, 90, 128, 128), b(30, 40, 8, 90, 128, 128), c(32, 30, 8, 90, 128, 128);
+
+    EXPECT_EQ(search.Search(a.Planes(), rects, 4), 1);
+    EXPECT_EQ(search.Search(a.Planes(), rects, 4), 1);
+    EXPECT_EQ(search.DetectorBuilds(), 1);
+    EXPECT_EQ(search.IntegralBuilds(), 1);
+    EXPECT_EQ(search.Search(b.Planes(), rects, 4), 1);
+    EXPECT_EQ(search.DetectorBuilds(), 1);
+    EXPECT_EQ(search.IntegralBuilds(), 2);
+    EXPECT_EQ(search.Search(c.Planes(), rects, 4), 1);
+    EXPECT_EQ(search.DetectorBuilds(), 2);
+    search.End();
+    search.End();
+    EXPECT_EQ(search.Detector(), nullptr);
+    EXPECT_EQ(search.Search(a.Planes(), rects, 4), 1);
+    EXPECT_EQ(search.DetectorBuilds(), 3);
+}
+
+TEST(FaceSearch, MissingOrBadLevelsFindNothing)
+{
+    // Property: when fewer levels load than the settings ask for, nothing is found, instead of
+    // every window passing a short cascade.
+    struct Case { const char* name; const char* settings; bool writeBad; } cases[] = {
+        {"second level file missing", "YUVOrderString=00Y01Y\nCurrentTHLevel=2\n", false},
+        {"more levels than items", "YUVOrderString=00Y\nCurrentTHLevel=3\n", false},
+        {"no levels asked", "YUVOrderString=00Y\nCurrentTHLevel=0\n", false},
+        {"malformed level", "YUVOrderString=00Y02Y\nCurrentTHLevel=2\n", true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        CLevelFolder folder;
+        folder.WriteLevel("00Y", {AlwaysPass()});
+        if (c.writeBad)
+        {
+            SFaceFeature bad = AlwaysPass();
+            bad.x[1] = 99;
+            folder.WriteLevel("02Y", {bad});
+        }
+        folder.WriteSettings(std::string("[MAIN]\nTrainScaleID=0\nTrainScaleNumb=1\n") + c.settings);
+        CFaceSettings settings;
+        settings.Load(folder.Path());
+        CFaceSearch search(settings);
+        const STestPicture grey(30, 30, 8, 90, 128, 128);
+        RECT rects[4];
+        EXPECT_EQ(search.Search(grey.Planes(), rects, 4), 0);
+        EXPECT_FALSE(search.Complete());
+    }
+}
+
+TEST(FaceSearch, PlanesMustHoldEverySampleRead)
+{
+    // Property: a picture whose planes are smaller than its geometry needs is refused.
+    const STestPicture p(30, 20, 24, 90, 128, 128);
+    const SFacePicture planes = p.Planes();
+    EXPECT_TRUE(PlanesFit(planes, 600, 600));
+    EXPECT_FALSE(PlanesFit(planes, 599, 600));
+    EXPECT_FALSE(PlanesFit(planes, 600, 150));   // 4:2:0-sized chroma for a 4:4:4 picture
+    SFacePicture half = planes;
+    half.bpp = 12;
+    half.uPitch = half.vPitch = 15;
+    EXPECT_TRUE(PlanesFit(half, 600, 150));
+    SFacePicture odd = planes;
+    odd.bpp = 32;
+    EXPECT_FALSE(PlanesFit(odd, 600, 600));
+}

@@ -1,0 +1,246 @@
+#include "Main/media/AudioStreamReader.h"
+
+#include "MediaFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+struct SReadAll
+{
+    std::vector<uint8_t> bytes;
+    int32_t lastBlock = 0;
+    HRESULT endResult = S_OK;
+};
+
+SReadAll ReadAll(CAudioStreamReader& reader, int32_t blockBytes)
+{
+    SReadAll all;
+    std::vector<uint8_t> block(static_cast<size_t>(blockBytes) + 16, 0xA5);
+    for (int guard = 0; guard < 100000; ++guard)
+    {
+        std::fill(block.begin(), block.end(), 0xA5);
+        int32_t bytes = blockBytes;
+        const HRESULT hr = reader.Read(block.data(), &bytes);
+        if (hr != S_OK)
+        {
+            all.endResult = hr;
+            break;
+        }
+        EXPECT_GT(bytes, 0);
+        EXPECT_LE(bytes, blockBytes);
+        for (size_t i = static_cast<size_t>(bytes); i < block.size(); ++i)
+            if (block[i] != 0xA5)
+            {
+                ADD_FAILURE() << "bytes past the count were written";
+                break;
+            }
+        all.bytes.insert(all.bytes.end(), block.begin(), block.begin() + bytes);
+        all.lastBlock = bytes;
+    }
+    return all;
+}
+
+} // namespace
+
+// Every container and codec reads to the end with ffmpeg's own samples, in the source's rate and
+// channels (at most two) at 16 bits, or 8 for 8-bit files; the duration is ffprobe's and the
+// time sits at the duration after the end.
+TEST(AudioStreamReader, ReadsWhatFfmpegDecodes)
+{
+    struct Case { const char* file; int channels, bits, rate; };
+    const Case cases[] = {
+        {"tone.wav", 1, 16, 22050}, {"tone8.wav", 2, 8, 11025}, {"tone.mp3", 2, 16, 44100},
+        {"tone.wma", 2, 16, 44100}, {"tone.ogg", 2, 16, 48000}, {"surround.flac", 2, 16, 48000},
+        {"clip.avi", 1, 16, 44100}, {"clip.wmv", 1, 16, 44100}, {"clip.mp4", 1, 16, 44100},
+        {"clip.mkv", 1, 16, 44100},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.file);
+        CAudioStreamReader reader(MediaFixture(c.file).c_str());
+        ASSERT_EQ(reader.GetState(), 1);
+        WAVEFORMATEX format;
+        ASSERT_EQ(reader.GetFormat(&format), S_OK);
+        EXPECT_EQ(format.wFormatTag, WAVE_FORMAT_PCM);
+        EXPECT_EQ(format.nChannels, c.channels);
+        EXPECT_EQ(format.wBitsPerSample, c.bits);
+        EXPECT_EQ(static_cast<int>(format.nSamplesPerSec), c.rate);
+        EXPECT_EQ(format.nBlockAlign, c.channels * c.bits / 8);
+        EXPECT_EQ(format.nAvgBytesPerSec, format.nSamplesPerSec * format.nBlockAlign);
+        EXPECT_EQ(format.cbSize, 0);
+        EXPECT_EQ(reader.GetDuration(), 0) << "no duration before PrepareRead";
+        const int32_t block = 1000 * format.nBlockAlign;
+        ASSERT_EQ(reader.PrepareRead(block), S_OK);
+        EXPECT_NEAR(reader.GetDuration(), ProbeInfo(c.file).duration * 1000, 1.0);
+        ASSERT_EQ(reader.SetRunState(0), S_OK);
+        const SReadAll all = ReadAll(reader, block);
+        EXPECT_EQ(all.endResult, E_FAIL);
+        EXPECT_EQ(reader.GetCurrentTime(), reader.GetDuration());
+        const std::vector<uint8_t> expected = ReadWholeFile(MediaFixture(c.file) + ".pcm");
+        ASSERT_FALSE(expected.empty());
+        ASSERT_EQ(all.bytes.size(), expected.size());
+        EXPECT_TRUE(all.bytes == expected) << "samples differ from ffmpeg's decode";
+    }
+}
+
+// Seeking a WAV file lands on the exact sample; seeking a stopped reader leaves it running,
+// while a read on a stopped reader fails and puts the time at the end.
+TEST(AudioStreamReader, SeekAndRunState)
+{
+    const std::vector<uint8_t> expected = ReadWholeFile(MediaFixture("tone.wav") + ".pcm");
+    CAudioStreamReader reader(MediaFixture("tone.wav").c_str());
+    ASSERT_EQ(reader.PrepareRead(2000), S_OK);
+    ASSERT_EQ(reader.SetRunState(1), S_OK);
+    ASSERT_EQ(reader.Seek(500), S_OK);
+    EXPECT_EQ(reader.GetCurrentTime(), 500);
+    std::vector<uint8_t> block(2000);
+    int32_t bytes = 2000;
+    ASSERT_EQ(reader.Read(block.data(), &bytes), S_OK) << "Seek left the stopped reader running";
+    ASSERT_EQ(bytes, 2000);
+    const size_t at = 22050 / 2 * 2;
+    EXPECT_TRUE(std::equal(block.begin(), block.end(), expected.begin() + static_cast<std::ptrdiff_t>(at)));
+    EXPECT_EQ(reader.GetCurrentTime(), 500);
+
+    ASSERT_EQ(reader.Seek(700), S_OK);
+    ASSERT_EQ(reader.Seek(0), S_OK) << "back to the start before anything was read";
+    bytes = 2000;
+    ASSERT_EQ(reader.Read(block.data(), &bytes), S_OK);
+    EXPECT_TRUE(std::equal(block.begin(), block.end(), expected.begin()));
+
+    ASSERT_EQ(reader.SetRunState(1), S_OK);
+    bytes = 2000;
+    EXPECT_TRUE(FAILED(reader.Read(block.data(), &bytes)));
+    EXPECT_EQ(reader.GetCurrentTime(), reader.GetDuration());
+    EXPECT_EQ(reader.Seek(-1), E_INVALIDARG);
+}
+
+// Seeking compressed sound moves the clock and the next block follows from there.
+TEST(AudioStreamReader, SeekCompressed)
+{
+    for (const char* file : {"tone.mp3", "tone.ogg", "clip.mp4"})
+    {
+        SCOPED_TRACE(file);
+        CAudioStreamReader reader(MediaFixture(file).c_str());
+        WAVEFORMATEX format;
+        reader.GetFormat(&format);
+        const int32_t block = 4096 * format.nBlockAlign;
+        ASSERT_EQ(reader.PrepareRead(block), S_OK);
+        ASSERT_EQ(reader.Seek(600), S_OK);
+        const SReadAll rest = ReadAll(reader, block);
+        const double total = static_cast<double>(ReadWholeFile(MediaFixture(file) + ".pcm").size()) / format.nAvgBytesPerSec;
+        const double expectedSeconds = total - 0.6;
+        const double gotSeconds = static_cast<double>(rest.bytes.size()) / format.nAvgBytesPerSec;
+        EXPECT_NEAR(gotSeconds, expectedSeconds, 0.005);
+    }
+}
+
+// Files that cannot be read do not open, and nothing works on them; bad arguments are refused.
+TEST(AudioStreamReader, RefusesBadInput)
+{
+    const std::string missing = MediaFixtureDir() + "/no such file.wav";
+    const std::string longPath = MediaFixtureDir() + "/" + std::string(300, 'x') + ".wav";
+    struct Case { const char* name; std::string path; };
+    const Case cases[] = {
+        {"empty file", MediaFixture("empty.wav")}, {"truncated header", MediaFixture("short.wav")},
+        {"missing", missing}, {"folder", MediaFixtureDir()}, {"long missing path", longPath}, {"empty path", ""},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        CAudioStreamReader reader(c.path.c_str());
+        EXPECT_EQ(reader.GetState(), -1);
+        EXPECT_EQ(reader.PrepareRead(4096), E_FAIL);
+        uint8_t buffer[16];
+        int32_t bytes = 16;
+        EXPECT_EQ(reader.Read(buffer, &bytes), E_FAIL);
+        EXPECT_EQ(reader.SetRunState(0), E_FAIL);
+    }
+    CAudioStreamReader nullPath(nullptr);
+    EXPECT_EQ(nullPath.GetState(), -1);
+
+    CAudioStreamReader reader(MediaFixture("tone.wav").c_str());
+    ASSERT_EQ(reader.GetState(), 1);
+    EXPECT_EQ(reader.GetFormat(nullptr), E_FAIL);
+    uint8_t buffer[16];
+    int32_t bytes = 16;
+    EXPECT_EQ(reader.Read(buffer, &bytes), E_FAIL) << "Read before PrepareRead";
+    EXPECT_EQ(reader.PrepareRead(0), E_FAIL);
+    EXPECT_EQ(reader.PrepareRead(1), E_INVALIDARG) << "less than one sample frame";
+    ASSERT_EQ(reader.PrepareRead(2000), S_OK);
+    EXPECT_EQ(reader.Read(nullptr, &bytes), E_FAIL);
+    EXPECT_EQ(reader.Read(buffer, nullptr), E_FAIL);
+}
+
+namespace {
+
+// A stream whose clock stands still and whose samples never complete.
+class CStuckStream final : public IAMMultiMediaStream, public IAudioMediaStream
+{
+    class CStuckSample final : public IStreamSample
+    {
+    public:
+        HRESULT Update(uint32_t, CAutoResetEvent*) override { return MS_S_PENDING; }
+    };
+
+public:
+    HRESULT Initialize(STREAM_TYPE, uint32_t) override { return S_OK; }
+    HRESULT AddMediaStream(MSPID, uint32_t) override { return S_OK; }
+    HRESULT OpenFile(const char*, uint32_t) override { return S_OK; }
+    IAudioMediaStream* GetAudioMediaStream() override { return this; }
+    IDirectDrawMediaStream* GetDirectDrawMediaStream() override { return nullptr; }
+    HRESULT SetState(STREAM_STATE) override { return S_OK; }
+    HRESULT GetState(STREAM_STATE* s) override
+    {
+        *s = STREAMSTATE_RUN;
+        return S_OK;
+    }
+    HRESULT Seek(STREAM_TIME) override { return S_OK; }
+    HRESULT GetDuration(STREAM_TIME* d) override
+    {
+        *d = 12340000;
+        return S_OK;
+    }
+    HRESULT GetTime(STREAM_TIME* t) override
+    {
+        *t = 5000000;
+        return S_OK;
+    }
+    bool CanSeekAbsolute() override { return true; }
+    HRESULT GetFormat(WAVEFORMATEX* f) override
+    {
+        *f = MakePcmFormat(2, 44100, 16);
+        return S_OK;
+    }
+    HRESULT CreateSample(CAudioData*, uint32_t, std::unique_ptr<IStreamSample>* sample) override
+    {
+        *sample = std::make_unique<CStuckSample>();
+        return S_OK;
+    }
+};
+
+} // namespace
+
+// A read on a stopped clock ends with E_FAIL after a bounded wait, with the time at the end.
+TEST(AudioStreamReader, ReadWaitIsBounded)
+{
+    CAudioStreamReader::SetStreamFactoryForTesting([]() -> std::unique_ptr<IAMMultiMediaStream> {
+        return std::make_unique<CStuckStream>();
+    });
+    CAudioStreamReader reader(MediaFixture("tone.wav").c_str());
+    CAudioStreamReader::SetStreamFactoryForTesting(nullptr);
+    ASSERT_EQ(reader.GetState(), 1);
+    ASSERT_EQ(reader.PrepareRead(4000), S_OK);
+    EXPECT_EQ(reader.GetDuration(), 1234);
+    std::vector<uint8_t> block(4000);
+    int32_t bytes = 4000;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(reader.Read(block.data(), &bytes), E_FAIL);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+    EXPECT_EQ(reader.GetCurrentTime(), 1234);
+}

@@ -1,0 +1,173 @@
+#include "Main/media/QuickTimeReader.h"
+
+#include "Main/core/RasterImage.h"
+#include "MediaFixtures.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr int kWidth = 96;
+constexpr int kHeight = 64;
+
+double FramePsnr(const CRasterImage& picture, const SReferenceFrames& ref, size_t index)
+{
+    return Psnr(picture.pixels, picture.pitch, ref.Frame(index), kWidth * 4, kWidth, kHeight);
+}
+
+} // namespace
+
+// A movie's frames come out in order, equal to ffmpeg's, and the count, duration and rate are
+// the movie's; after the last frame reading fails.
+TEST(QuickTimeReader, ReadsEveryFrame)
+{
+    for (const char* file : {"clip.mov", "silent.mov", "tracks.mov"})
+    {
+        SCOPED_TRACE(file);
+        const SReferenceFrames ref = ReferenceFrames(file, kWidth, kHeight);
+        CQuickTimeReader reader;
+        ASSERT_EQ(reader.Open(MediaFixture(file).c_str(), 1), S_OK);
+        EXPECT_EQ(reader.GetFrameCount(), 50) << "the longer of two video tracks is read";
+        EXPECT_EQ(reader.GetDuration(), 2000);
+        EXPECT_DOUBLE_EQ(reader.GetFrameRate(), 25.0);
+        int32_t width = 0;
+        int32_t height = 0;
+        ASSERT_EQ(reader.GetFrameSize(&width, &height), S_OK);
+        EXPECT_EQ(width, kWidth);
+        EXPECT_EQ(height, kHeight);
+        CRasterImage picture(kWidth, kHeight, 32);
+        EXPECT_EQ(reader.CopyLastFrame(&picture), E_FAIL) << "nothing drawn yet";
+        for (size_t i = 0; i < ref.times.size(); ++i)
+        {
+            ASSERT_EQ(reader.ReadNextFrame(&picture), S_OK) << "frame " << i;
+            EXPECT_GE(FramePsnr(picture, ref, i), 40.0) << "frame " << i;
+        }
+        EXPECT_EQ(reader.ReadNextFrame(&picture), E_FAIL);
+        CRasterImage last(kWidth, kHeight, 32);
+        ASSERT_EQ(reader.CopyLastFrame(&last), S_OK);
+        EXPECT_GE(FramePsnr(last, ref, ref.times.size() - 1), 40.0);
+    }
+}
+
+// Seek puts the index at rate x time, the next draw on the sample after index - 1, and refuses
+// times past the end.
+TEST(QuickTimeReader, SeekAndRender)
+{
+    const SReferenceFrames ref = ReferenceFrames("clip.mov", kWidth, kHeight);
+    CQuickTimeReader reader;
+    ASSERT_EQ(reader.Open(MediaFixture("clip.mov").c_str(), 1), S_OK);
+    CRasterImage picture(kWidth, kHeight, 32);
+    struct Case { int64_t ms; int64_t index; };
+    for (const Case& c : {Case{1000, 25}, Case{520, 13}, Case{1990, 49}, Case{0, 0}, Case{39, 0}, Case{41, 1}})
+    {
+        SCOPED_TRACE(c.ms);
+        ASSERT_EQ(reader.Seek(c.ms), S_OK);
+        EXPECT_EQ(reader.GetFrameIndex(), c.index);
+        ASSERT_EQ(reader.RenderCurrentFrame(&picture), S_OK);
+        EXPECT_GE(FramePsnr(picture, ref, static_cast<size_t>(c.index)), 40.0);
+        EXPECT_EQ(reader.GetFrameIndex(), c.index) << "rendering does not move on";
+    }
+    ASSERT_EQ(reader.Seek(1000), S_OK);
+    ASSERT_EQ(reader.ReadNextFrame(&picture), S_OK);
+    EXPECT_GE(FramePsnr(picture, ref, 25), 40.0);
+    ASSERT_EQ(reader.ReadNextFrame(&picture), S_OK);
+    EXPECT_GE(FramePsnr(picture, ref, 26), 40.0);
+    EXPECT_EQ(reader.Seek(2000), E_FAIL);
+    EXPECT_EQ(reader.Seek(-1), E_FAIL);
+}
+
+// The sound track comes out as 16-bit stereo equal to ffmpeg's, in blocks of the read size;
+// picture-only modes and movies without sound have none.
+TEST(QuickTimeReader, Sound)
+{
+    const std::vector<uint8_t> expected = ReadWholeFile(MediaFixture("clip.mov") + ".st16");
+    CQuickTimeReader reader;
+    ASSERT_EQ(reader.Open(MediaFixture("clip.mov").c_str(), 0), S_OK);
+    ASSERT_TRUE(reader.HasSound());
+    WAVEFORMATEX format;
+    ASSERT_EQ(reader.GetAudioFormat(&format), S_OK);
+    EXPECT_EQ(format.wFormatTag, WAVE_FORMAT_PCM);
+    EXPECT_EQ(format.nChannels, 2);
+    EXPECT_EQ(format.wBitsPerSample, 16);
+    EXPECT_EQ(format.nSamplesPerSec, 44100u);
+    EXPECT_EQ(format.nBlockAlign, 4);
+    EXPECT_EQ(format.nAvgBytesPerSec, 176400u);
+    EXPECT_EQ(reader.GetAudioFormat(nullptr), E_FAIL);
+    EXPECT_EQ(reader.SetAudioReadSize(0), E_INVALIDARG);
+    ASSERT_EQ(reader.SetAudioReadSize(4098), S_OK);
+    std::vector<uint8_t> all;
+    std::vector<uint8_t> block(CQuickTimeReader::kMaxAudioReadSize);
+    for (int guard = 0; guard < 10000; ++guard)
+    {
+        int32_t bytes = -1;
+        ASSERT_EQ(reader.ReadAudio(block.data(), &bytes), S_OK);
+        ASSERT_LE(bytes, 4096);
+        if (bytes == 0)
+            break;
+        all.insert(all.end(), block.begin(), block.begin() + bytes);
+    }
+    ASSERT_EQ(all.size(), expected.size());
+    EXPECT_TRUE(all == expected);
+
+    // Seek moves the sound with the pictures.
+    ASSERT_EQ(reader.Seek(1000), S_OK);
+    int32_t bytes = 0;
+    ASSERT_EQ(reader.ReadAudio(block.data(), &bytes), S_OK);
+    EXPECT_EQ(bytes, 4096);
+
+    CQuickTimeReader picturesOnly;
+    ASSERT_EQ(picturesOnly.Open(MediaFixture("clip.mov").c_str(), 1), S_OK);
+    EXPECT_FALSE(picturesOnly.HasSound());
+    EXPECT_EQ(picturesOnly.SetAudioReadSize(4096), E_FAIL);
+    EXPECT_EQ(picturesOnly.ReadAudio(block.data(), &bytes), E_FAIL);
+
+    CQuickTimeReader silent;
+    ASSERT_EQ(silent.Open(MediaFixture("silent.mov").c_str(), 2), S_OK);
+    EXPECT_FALSE(silent.HasSound());
+}
+
+// Files without a usable video track fail to open; a second Open does nothing; a movie shorter
+// than a millisecond opens with a finite rate.
+TEST(QuickTimeReader, OpenEdges)
+{
+    for (const char* bad : {"missing.mov", "tone.wav", "empty.wav"})
+    {
+        SCOPED_TRACE(bad);
+        CQuickTimeReader reader;
+        EXPECT_EQ(reader.Open(MediaFixture(bad).c_str(), 0), E_FAIL);
+        CRasterImage picture(kWidth, kHeight, 32);
+        EXPECT_EQ(reader.ReadNextFrame(&picture), E_FAIL);
+    }
+    CQuickTimeReader nullPath;
+    EXPECT_EQ(nullPath.Open(nullptr, 0), E_FAIL);
+
+    CQuickTimeReader reader;
+    ASSERT_EQ(reader.Open(MediaFixture("clip.mov").c_str(), 1), S_OK);
+    EXPECT_EQ(reader.Open(MediaFixture("silent.mov").c_str(), 0), S_OK);
+    EXPECT_FALSE(reader.HasSound()) << "the second Open opened nothing";
+
+    CQuickTimeReader tiny;
+    ASSERT_EQ(tiny.Open(MediaFixture("tiny.mov").c_str(), 0), S_OK);
+    EXPECT_EQ(tiny.GetDuration(), 0);
+    EXPECT_EQ(tiny.GetFrameCount(), 1);
+    EXPECT_DOUBLE_EQ(tiny.GetFrameRate(), 1000.0);
+    CRasterImage picture(kWidth, kHeight, 32);
+    EXPECT_EQ(tiny.ReadNextFrame(&picture), S_OK);
+    EXPECT_EQ(tiny.ReadNextFrame(&picture), E_FAIL);
+    EXPECT_EQ(tiny.Seek(0), E_FAIL) << "no time lies inside a movie of 0 ms";
+
+    int32_t w = 720;
+    int32_t h = 480;
+    EXPECT_EQ(reader.FitFrameSize(&w, &h, false), 0) << "a 96 x 64 movie fits";
+    EXPECT_EQ(w, kWidth);
+}
+
+// The toolbox starts once and can be started again after it was stopped.
+TEST(QuickTimeReader, StartAndStop)
+{
+    EXPECT_TRUE(InitQuickTime());
+    EXPECT_TRUE(InitQuickTime());
+    TerminateQuickTime();
+    TerminateQuickTime();
+    EXPECT_TRUE(InitQuickTime());
+}

@@ -1,0 +1,255 @@
+#include "Main/media/VideoFrameGrabber.h"
+
+#include "Main/core/RasterImage.h"
+#include "Main/core/Yuv.h"
+#include "Main/media/FrameFit.h"
+#include "MediaFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+
+namespace {
+
+constexpr int kWidth = 96;
+constexpr int kHeight = 64;
+const char* const kClips[] = {"clip.avi", "clip.wmv", "clip.mp4", "clip.mov", "clip.mkv", "silent.mov"};
+
+double FramePsnr(CRasterImage& picture, const SReferenceFrames& ref, size_t index)
+{
+    return Psnr(picture.pixels, picture.pitch, ref.Frame(index), kWidth * 4, kWidth, kHeight);
+}
+
+} // namespace
+
+// Every container and codec opens with ffprobe's duration, and stepping through it gives
+// ffmpeg's frames, all of them, in order, then the end.
+TEST(VideoFrameGrabber, StepsThroughFfmpegsFrames)
+{
+    for (const char* file : kClips)
+    {
+        SCOPED_TRACE(file);
+        const SReferenceFrames ref = ReferenceFrames(file, kWidth, kHeight);
+        CVideoFrameGrabber grabber;
+        int32_t yuy2 = 0;
+        ASSERT_EQ(grabber.Open(MediaFixture(file).c_str(), &yuy2), S_OK);
+        EXPECT_EQ(yuy2, 0);
+        int32_t width = 0;
+        int32_t height = 0;
+        ASSERT_EQ(grabber.GetFrameSize(&width, &height), S_OK);
+        EXPECT_EQ(width, kWidth);
+        EXPECT_EQ(height, kHeight);
+        EXPECT_EQ(grabber.GetFrameBitCount(), 32);
+        EXPECT_EQ(grabber.GetFrameDuration(), 400000);
+        EXPECT_NEAR(static_cast<double>(grabber.GetDuration()), ProbeInfo(file).duration * 1000, 40.0);
+        EXPECT_TRUE(grabber.CanSeek());
+        CRasterImage picture(kWidth, kHeight, 32);
+        size_t count = 0;
+        HRESULT hr = S_OK;
+        while ((hr = grabber.GrabNextFrame(&picture)) == S_OK && count < ref.times.size() + 5)
+        {
+            ASSERT_LT(count, ref.times.size());
+            EXPECT_GE(FramePsnr(picture, ref, count), 40.0) << "frame " << count;
+            EXPECT_NEAR(static_cast<double>(grabber.GetCurrentTime()), ref.times[count] * 1000, 1.0);
+            ++count;
+        }
+        EXPECT_EQ(hr, MS_S_ENDOFSTREAM);
+        EXPECT_EQ(count, ref.times.size());
+    }
+}
+
+// Seeking forward and back lands on the frame ffmpeg shows at that time, and the index counts
+// frame durations.
+TEST(VideoFrameGrabber, SeekLandsOnTheFrameShown)
+{
+    const int64_t times[] = {1000, 520, 1970, 0, 1330, 1350, 60};
+    for (const char* file : kClips)
+    {
+        SCOPED_TRACE(file);
+        const SReferenceFrames ref = ReferenceFrames(file, kWidth, kHeight);
+        CVideoFrameGrabber grabber;
+        ASSERT_EQ(grabber.Open(MediaFixture(file).c_str(), nullptr), S_OK);
+        CRasterImage picture(kWidth, kHeight, 24);
+        CRasterImage frame32(kWidth, kHeight, 32);
+        for (int64_t ms : times)
+        {
+            SCOPED_TRACE(ms);
+            int64_t index = -1;
+            ASSERT_EQ(grabber.Seek(ms, &index), S_OK);
+            EXPECT_EQ(index, ms / 40);
+            ASSERT_EQ(grabber.GrabNextFrame(&frame32), S_OK);
+            const size_t expected = ref.IndexAt(ms / 1000.0);
+            EXPECT_GE(FramePsnr(frame32, ref, expected), 40.0) << "expected frame " << expected;
+            // The next frame follows on, also into a 24-bit picture.
+            if (expected + 1 < ref.times.size())
+            {
+                ASSERT_EQ(grabber.GrabNextFrame(&picture), S_OK);
+                CRasterImage widened(kWidth, kHeight, 32);
+                for (int y = 0; y < kHeight; ++y)
+                    for (int x = 0; x < kWidth; ++x)
+                        for (int c = 0; c < 3; ++c)
+                            widened.pixels[y * widened.pitch + x * 4 + c] = picture.pixels[y * picture.pitch + x * 3 + c];
+                EXPECT_GE(FramePsnr(widened, ref, expected + 1), 40.0);
+            }
+        }
+    }
+}
+
+// The YUY2 request gives planar 4:2:2 frames whose luma is the reference's.
+TEST(VideoFrameGrabber, Yuy2ModeGivesYuv422)
+{
+    const SReferenceFrames ref = ReferenceFrames("clip.mp4", kWidth, kHeight);
+    CVideoFrameGrabber grabber;
+    int32_t yuy2 = 1;
+    ASSERT_EQ(grabber.Open(MediaFixture("clip.mp4").c_str(), &yuy2), S_OK);
+    EXPECT_EQ(yuy2, 1);
+    EXPECT_EQ(grabber.GetFrameBitCount(), 16);
+    ASSERT_EQ(grabber.Seek(1000, nullptr), S_OK);
+    CYUV picture(kWidth, kHeight, eYuv422);
+    ASSERT_EQ(grabber.GrabNextFrame(&picture), S_OK);
+    CImageBase* frame = nullptr;
+    ASSERT_EQ(grabber.GetFrame(&frame, true), S_OK);
+    EXPECT_EQ(frame->kind, eImageYuv);
+    const uint8_t* bgr = ref.Frame(ref.IndexAt(1.0));
+    double squares = 0;
+    for (int i = 0; i < kWidth * kHeight; ++i)
+    {
+        const uint8_t* p = bgr + i * 4;
+        const double y = 16 + (65.481 * p[2] + 128.553 * p[1] + 24.966 * p[0]) / 255.0;
+        squares += (y - picture.buffer[i]) * (y - picture.buffer[i]);
+    }
+    EXPECT_GE(10 * std::log10(255.0 * 255.0 / (squares / (kWidth * kHeight) + 1e-9)), 35.0);
+}
+
+// Bad paths, files without video and calls before Open fail cleanly; long paths are fine.
+TEST(VideoFrameGrabber, RefusalsAndLongPaths)
+{
+    CVideoFrameGrabber grabber;
+    EXPECT_EQ(grabber.GetFrameBitCount(), 32);
+    EXPECT_EQ(grabber.NextFrame(), E_FAIL);
+    CImageBase* frame = nullptr;
+    EXPECT_EQ(grabber.GetFrame(&frame, false), E_FAIL);
+    EXPECT_EQ(grabber.Open(nullptr, nullptr), E_INVALIDARG);
+    EXPECT_TRUE(FAILED(grabber.Open((MediaFixtureDir() + "/missing.avi").c_str(), nullptr)));
+    EXPECT_TRUE(FAILED(grabber.Open(MediaFixture("tone.wav").c_str(), nullptr)));
+    EXPECT_TRUE(FAILED(grabber.Open(MediaFixture("empty.wav").c_str(), nullptr)));
+    int32_t w = 0;
+    EXPECT_EQ(grabber.GetFrameSize(&w, nullptr), E_FAIL);
+
+    std::string deep = ::testing::TempDir() + "tavelor_long_" + std::to_string(getpid());
+    const std::string top = deep;
+    while (deep.size() < 300)
+        deep += "/" + std::string(40, 'd');
+    std::filesystem::create_directories(deep);
+    const std::string path = deep + "/clip.avi";
+    std::filesystem::create_symlink(MediaFixture("clip.avi"), path);
+    CVideoFrameGrabber longPath;
+    EXPECT_EQ(longPath.Open(path.c_str(), nullptr), S_OK);
+    EXPECT_EQ(longPath.GetFrameDuration(), 400000);
+    longPath.Close();
+    std::filesystem::remove_all(top);
+}
+
+// The frame size for a box: fitted, reduced by a power of two, halved once more unless exact.
+TEST(VideoFrameGrabber, FitFrameSize)
+{
+    struct Case { const char* name; int fw, fh, w, h; bool exact; int ow, oh, shift; };
+    const Case cases[] = {
+        {"720x480 into 100x100", 720, 480, 100, 100, false, 90, 60, 3},
+        {"720x480 into 100x100 exact", 720, 480, 100, 100, true, 180, 120, 2},
+        {"fits already", 96, 64, 200, 200, false, 96, 64, 0},
+        {"half", 640, 480, 320, 240, false, 320, 240, 1},
+        {"2000x1500 into 200x200", 2000, 1500, 200, 200, true, 250, 188, 3},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        int32_t w = c.w;
+        int32_t h = c.h;
+        EXPECT_EQ(FitFrameShrink(c.fw, c.fh, &w, &h, c.exact), c.shift);
+        EXPECT_EQ(w, c.ow);
+        EXPECT_EQ(h, c.oh);
+    }
+}
+
+namespace {
+
+// The platform's stream, except that it cannot tell the time per frame.
+class CNoFrameRateStream final : public IAMMultiMediaStream, public IDirectDrawMediaStream
+{
+public:
+    HRESULT Initialize(STREAM_TYPE type, uint32_t flags) override { return m_inner->Initialize(type, flags); }
+    HRESULT AddMediaStream(MSPID purpose, uint32_t flags) override { return m_inner->AddMediaStream(purpose, flags); }
+    HRESULT OpenFile(const char* path, uint32_t flags) override { return m_inner->OpenFile(path, flags); }
+    IAudioMediaStream* GetAudioMediaStream() override { return nullptr; }
+    IDirectDrawMediaStream* GetDirectDrawMediaStream() override { return m_inner->GetDirectDrawMediaStream() ? this : nullptr; }
+    HRESULT SetState(STREAM_STATE state) override { return m_inner->SetState(state); }
+    HRESULT GetState(STREAM_STATE* state) override { return m_inner->GetState(state); }
+    HRESULT Seek(STREAM_TIME t) override { return m_inner->Seek(t); }
+    HRESULT GetDuration(STREAM_TIME* d) override { return m_inner->GetDuration(d); }
+    HRESULT GetTime(STREAM_TIME* t) override { return m_inner->GetTime(t); }
+    bool CanSeekAbsolute() override { return m_inner->CanSeekAbsolute(); }
+    HRESULT GetFormat(int32_t* w, int32_t* h) override { return m_inner->GetDirectDrawMediaStream()->GetFormat(w, h); }
+    HRESULT GetTimePerFrame(STREAM_TIME*) override { return E_FAIL; }
+    HRESULT CreateSample(const SVideoFrameBuffer& surface, uint32_t flags,
+                         std::unique_ptr<IDirectDrawStreamSample>* sample) override
+    {
+        return m_inner->GetDirectDrawMediaStream()->CreateSample(surface, flags, sample);
+    }
+
+private:
+    std::unique_ptr<IAMMultiMediaStream> m_inner = CreateMultiMediaStream();
+};
+
+} // namespace
+
+// Without a time per frame from the stream, an AVI file's frame duration is its duration over
+// the header's frame count; other files stay at 0, and the seek index counts 40 ms frames.
+TEST(VideoFrameGrabber, FrameDurationWithoutRate)
+{
+    CVideoFrameGrabber::SetStreamFactoryForTesting([]() -> std::unique_ptr<IAMMultiMediaStream> {
+        return std::make_unique<CNoFrameRateStream>();
+    });
+    CVideoFrameGrabber avi;
+    const HRESULT aviOpened = avi.Open(MediaFixture("clip.avi").c_str(), nullptr);
+    CVideoFrameGrabber wmv;
+    const HRESULT wmvOpened = wmv.Open(MediaFixture("clip.wmv").c_str(), nullptr);
+    CVideoFrameGrabber::SetStreamFactoryForTesting(nullptr);
+    ASSERT_EQ(aviOpened, S_OK);
+    ASSERT_EQ(wmvOpened, S_OK);
+    const int64_t count = GetAviVideoFrameCount(MediaFixture("clip.avi").c_str());
+    ASSERT_GT(count, 0);
+    EXPECT_EQ(avi.GetFrameDuration(), avi.GetDuration() * 10000 / count);
+    EXPECT_EQ(wmv.GetFrameDuration(), 0);
+    int64_t index = 0;
+    ASSERT_EQ(wmv.Seek(1000, &index), S_OK);
+    EXPECT_EQ(index, 25);
+    ASSERT_EQ(wmv.Seek(990, &index), S_OK);
+    EXPECT_EQ(index, 24);
+}
+
+// A caller's picture of another size gets the frame scaled into it.
+TEST(VideoFrameGrabber, GrabsScaledIntoSmallerPicture)
+{
+    const SReferenceFrames ref = ReferenceFrames("clip.mp4", kWidth, kHeight);
+    CVideoFrameGrabber grabber;
+    ASSERT_EQ(grabber.Open(MediaFixture("clip.mp4").c_str(), nullptr), S_OK);
+    ASSERT_EQ(grabber.Seek(1000, nullptr), S_OK);
+    CRasterImage half(kWidth / 2, kHeight / 2, 32);
+    ASSERT_EQ(grabber.GrabNextFrame(&half), S_OK);
+    // The reference reduced by 2 x 2 averages.
+    const uint8_t* full = ref.Frame(ref.IndexAt(1.0));
+    std::vector<uint8_t> reduced(static_cast<size_t>(half.width) * half.height * 4);
+    for (int y = 0; y < half.height; ++y)
+        for (int x = 0; x < half.width; ++x)
+            for (int c = 0; c < 4; ++c)
+            {
+                int sum = 0;
+                for (int dy = 0; dy < 2; ++dy)
+                    for (int dx = 0; dx < 2; ++dx)
+                        sum += full[((2 * y + dy) * kWidth + 2 * x + dx) * 4 + c];
+                reduced[static_cast<size_t>((y * half.width + x) * 4 + c)] = static_cast<uint8_t>((sum + 2) / 4);
+            }
+    EXPECT_GE(Psnr(half.pixels, half.pitch, reduced.data(), half.width * 4, half.width, half.height), 25.0);
+}

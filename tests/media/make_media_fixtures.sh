@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# Makes the small media files the reader tests open, with Debian's ffmpeg, into the folder given.
+# Short clips (two seconds of 96x64 video, one second of sound) keep the tests fast.
+set -euo pipefail
+out=${1:?usage: make_media_fixtures.sh OUTPUT_DIR}
+mkdir -p "$out"
+cd "$out"
+ff() { ffmpeg -nostdin -hide_banner -loglevel error -y "$@"; }
+
+video="-f lavfi -i testsrc2=size=96x64:rate=25:duration=2"
+sound="-f lavfi -i sine=frequency=440:sample_rate=44100:duration=2"
+# Every frame a key frame is not what users have: keep encoders' usual group sizes (12-50).
+ff $video $sound -c:v mpeg4 -g 12 -q:v 2 -c:a libmp3lame -b:a 96k clip.avi
+ff $video $sound -c:v wmv2 -g 12 -q:v 2 -c:a wmav2 -b:a 96k clip.wmv
+ff $video $sound -c:v libx264 -g 12 -bf 2 -crf 10 -pix_fmt yuv420p -c:a aac -b:a 96k clip.mp4
+ff $video $sound -c:v libx264 -g 12 -crf 10 -pix_fmt yuv420p -c:a aac -b:a 96k clip.mov
+ff $video $sound -c:v libvpx -g 12 -crf 4 -b:v 1M -c:a libvorbis clip.mkv
+# Pictures only; a movie of one frame lasting a tenth of a millisecond; and a movie with a
+# short and a long video track, both enabled.
+ff $video -c:v mjpeg -q:v 2 silent.mov
+ff -f lavfi -i testsrc2=size=96x64:rate=10000 -frames:v 1 -c:v mjpeg \
+   -movie_timescale 1000000 -video_track_timescale 1000000 tiny.mov
+ff $video -f lavfi -i testsrc=size=96x64:rate=25:duration=0.4 -map 1:v -map 0:v -c:v mjpeg -q:v 2 \
+   -disposition:v:0 default -disposition:v:1 default tracks.mov
+
+ff -f lavfi -i "sine=frequency=440:sample_rate=44100:duration=1" -ac 2 -c:a libmp3lame -b:a 128k tone.mp3
+ff -f lavfi -i "sine=frequency=300:sample_rate=22050:duration=1" -ac 1 -c:a pcm_s16le tone.wav
+ff -f lavfi -i "sine=frequency=500:sample_rate=11025:duration=1" -ac 2 -c:a pcm_u8 tone8.wav
+ff -f lavfi -i "sine=frequency=440:sample_rate=44100:duration=1" -ac 2 -c:a wmav2 -b:a 128k tone.wma
+ff -f lavfi -i "sine=frequency=440:sample_rate=48000:duration=1" -ac 2 -c:a libvorbis tone.ogg
+ff -f lavfi -i "sine=frequency=440:sample_rate=48000:duration=1" -af "pan=5.1|c0=c0|c1=c0|c2=c0|c3=c0|c4=c0|c5=c0" \
+   -c:a flac surround.flac
+: > empty.wav
+printf "RIFF" > short.wav
+
+# What ffmpeg itself makes of them, for the tests to compare ours with: every video frame as
+# blue-green-red-X rows with its time, the sound as PCM in the channels and width our readers
+# deliver (and as 16-bit stereo for the movie reader), and the duration and start.
+for f in clip.avi clip.wmv clip.mp4 clip.mov clip.mkv silent.mov tracks.mov tone.mp3 tone.wav tone8.wav tone.wma tone.ogg surround.flac; do
+  ffprobe -v error -show_entries format=duration,start_time -of default=nw=1 "$f" > "$f.info"
+done
+for f in clip.avi clip.wmv clip.mp4 clip.mov clip.mkv silent.mov tracks.mov; do
+  v=0; [ "$f" = tracks.mov ] && v=1
+  ff -i "$f" -map 0:v:$v -fps_mode passthrough -f rawvideo -pix_fmt bgr0 "$f.bgr0"
+  ffprobe -v error -select_streams v:$v -show_entries frame=best_effort_timestamp_time -of csv=p=0 "$f" > "$f.times"
+done
+for f in clip.avi clip.wmv clip.mp4 clip.mov clip.mkv tone.mp3 tone.wav tone.wma tone.ogg surround.flac; do
+  channels=$(ffprobe -v error -select_streams a:0 -show_entries stream=channels -of csv=p=0 "$f")
+  [ "$channels" -gt 2 ] && channels=2
+  ff -i "$f" -map 0:a:0 -ac "$channels" -f s16le "$f.pcm"
+  ff -i "$f" -map 0:a:0 -ac 2 -f s16le "$f.st16"
+done
+ff -i tone8.wav -f u8 tone8.wav.pcm
+touch done.stamp

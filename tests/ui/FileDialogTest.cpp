@@ -1,0 +1,145 @@
+#include "Main/core/FileDialogs.h"
+
+#include "Platform/ui/FileDialog.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+const char kExtensions[][kExtensionEntry] = {"jpg", "bmp", ""};
+const char kDescriptions[][kDescriptionEntry] = {"JPEG pictures", "Bitmaps"};
+
+// The list up to and including its closing double NUL, with each NUL shown as '|'.
+std::string Flatten(const char* list)
+{
+    std::size_t size = 0;
+    while (list[size] || list[size + 1])
+        ++size;
+    std::string out(list, size + 2);
+    for (char& c : out)
+        if (c == '\0')
+            c = '|';
+    return out;
+}
+
+OpenFileRequest g_seen;
+std::string g_seenFilter;
+const char* g_answer = nullptr;
+std::size_t g_answerSize = 0;
+
+BOOL FakeDialog(OpenFileRequest* request)
+{
+    g_seen = *request;
+    g_seenFilter = request->filter ? Flatten(request->filter) : "";
+    if (!g_answer)
+        return FALSE;
+    std::memcpy(request->file, g_answer, g_answerSize);
+    return TRUE;
+}
+
+} // namespace
+
+// The filter list: the title's combined entry, then a pair per extension; a list too long is refused.
+TEST(FileDialogs, BuildFileFilter)
+{
+    char out[kFileFilterBytes];
+    ASSERT_TRUE(BuildFileFilter("Pictures", kExtensions, nullptr, out));
+    EXPECT_EQ(Flatten(out), "Pictures|*.jpg;*.bmp;|*.jpg|*.jpg|*.bmp|*.bmp||");
+    ASSERT_TRUE(BuildFileFilter(nullptr, kExtensions, kDescriptions, out));
+    EXPECT_EQ(Flatten(out), "JPEG pictures|*.jpg|Bitmaps|*.bmp||");
+    char small[16];
+    EXPECT_FALSE(BuildFileFilter("Pictures", kExtensions, nullptr, small, sizeof small));
+    EXPECT_EQ(small[0], '\0');
+    EXPECT_EQ(small[1], '\0');
+}
+
+// A dialog result is one full path, or a folder and names; every form gives full paths.
+TEST(FileDialogs, ParseMultiSelectResult)
+{
+    struct Case {
+        const char* name;
+        std::string result;
+        std::vector<std::string> paths;
+    };
+    const Case cases[] = {
+        {"one path", std::string("/p/a.jpg\0\0", 10), {"/p/a.jpg"}},
+        {"folder and names", std::string("/p\0a.jpg\0b c.bmp\0\0", 19), {"/p/a.jpg", "/p/b c.bmp"}},
+        {"folder with slash", std::string("/\0a\0\0", 5), {"/a"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto files = ParseMultiSelectResult(c.result.data(), c.result.size());
+        ASSERT_NE(files, nullptr);
+        std::vector<std::string> got;
+        for (int i = 0; i < files->usedCount; ++i)
+            if (files->At(i))
+                got.emplace_back(files->At(i));
+        EXPECT_EQ(got, c.paths);
+    }
+    EXPECT_EQ(ParseMultiSelectResult("\0\0", 2), nullptr);
+    // A result without its final NULs ends at the buffer, not beyond it.
+    const char unterminated[] = {'/', 'p', '\0', 'a', 'b'};
+    auto files = ParseMultiSelectResult(unterminated, sizeof unterminated);
+    ASSERT_NE(files, nullptr);
+    EXPECT_STREQ(files->At(0), "/p/ab");
+}
+
+// The choosers hand the dialog their filter and flags and read back what it chose.
+TEST(FileDialogs, ChoosersThroughTheDialog)
+{
+    OpenFileDialogHook before = SetOpenFileDialogHook(&FakeDialog);
+    const char two[] = "/pics\0x.jpg\0y.jpg\0";
+    g_answer = two;
+    g_answerSize = sizeof two;
+    auto files = ChooseOpenFiles(nullptr, "/pics", "Pictures", kExtensions, 10);
+    ASSERT_NE(files, nullptr);
+    EXPECT_EQ(files->liveCount, 2);
+    EXPECT_TRUE(g_seen.flags & OFN_ALLOWMULTISELECT);
+    EXPECT_STREQ(g_seen.initialFolder, "/pics");
+    EXPECT_EQ(g_seenFilter, "Pictures|*.jpg;*.bmp;|*.jpg|*.jpg|*.bmp|*.bmp||");
+
+    const char one[] = "/pics/x.jpg\0";
+    g_answer = one;
+    g_answerSize = sizeof one;
+    std::string path;
+    EXPECT_TRUE(ChooseOpenFile(nullptr, nullptr, &path, nullptr, kExtensions));
+    EXPECT_EQ(path, "/pics/x.jpg");
+    EXPECT_FALSE(g_seen.flags & OFN_ALLOWMULTISELECT);
+
+    g_answer = nullptr;
+    EXPECT_FALSE(ChooseOpenFile(nullptr, nullptr, &path, nullptr, kExtensions));
+    EXPECT_TRUE(path.empty());
+    EXPECT_EQ(ChooseOpenFiles(nullptr, nullptr, nullptr, kExtensions, 3), nullptr);
+    SetOpenFileDialogHook(before);
+}
+
+// The real dialog: a person picks two files in a folder; the result comes back in the system's form.
+TEST(FileDialogs, RealDialogMultiSelect)
+{
+    auto folder = std::filesystem::temp_directory_path() / "tavelor-dialog-test";
+    std::filesystem::create_directories(folder);
+    for (const char* name : {"a.jpg", "b.jpg", "c.txt"})
+        std::ofstream(folder / name) << "x";
+    QTimer::singleShot(0, [] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        dialog->selectFile("\"a.jpg\" \"b.jpg\"");
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
+    auto files = ChooseOpenFiles(nullptr, folder.c_str(), "Pictures", kExtensions, 5);
+    ASSERT_NE(files, nullptr);
+    ASSERT_EQ(files->liveCount, 2);
+    std::vector<std::string> got{files->At(0), files->At(1)};
+    std::sort(got.begin(), got.end());
+    EXPECT_EQ(got[0], (folder / "a.jpg").string());
+    EXPECT_EQ(got[1], (folder / "b.jpg").string());
+    std::filesystem::remove_all(folder);
+}
