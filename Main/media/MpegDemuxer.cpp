@@ -1,0 +1,1002 @@
+// Program-stream demultiplexer (ISO/IEC 11172-1, ISO/IEC 13818-1 program streams as DVD, VCD and
+// SVCD authoring writes them). Laid out as the bytes arrive: blocks, packets, then the clients.
+#include "Main/media/MpegDemuxer.h"
+
+#include "Main/core/ByteStream.h"
+#include "Main/core/MyError.h"
+#include "Main/media/MpegAudioDecoder.h"
+#include "Main/media/MpegErrors.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr uint32_t kPackStart = 0x000001BA;
+constexpr uint32_t kPrivateStream1 = 0x000001BD;
+constexpr uint32_t kPrivateStream2 = 0x000001BF;
+constexpr uint32_t kAudioStream0 = 0x000001C0;
+constexpr uint32_t kVideoStream0 = 0x000001E0;
+
+// The most PCM bytes one byte of compressed audio can become: MPEG-2 layer II at 8 kbit/s and
+// 16 kHz spends 36 bytes on 1152 stereo samples (64 samples, 128 bytes, per byte); one frame held
+// over from the last payload comes on top.
+constexpr int kMaxPcmBytesPerByte = 128;
+constexpr int kMaxCarriedPcmBytes = 6144;
+
+// MPEG audio bit rates in kbit/s: [ID][layer - 1][bitrate_index].
+constexpr int kAudioBitRates[2][3][16] = {
+    {{0, 32, 48, 56, 64, 80, 96, 112, 128, 144, 160, 176, 192, 224, 256, 0},
+     {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160, 0},
+     {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160, 0}},
+    {{0, 32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448, 0},
+     {0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384, 0},
+     {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 0}},
+};
+
+// The program's byte stream as the demultiplexer's input; reads larger than an int are split.
+class CByteStreamInput : public IMpegInput
+{
+public:
+    explicit CByteStreamInput(CByteStream* stream)
+        : m_stream(stream)
+    {
+    }
+    int64_t Read(void* buffer, int64_t count) override
+    {
+        int n = m_stream->Read(buffer, static_cast<int>(std::min<int64_t>(count, 1 << 30)));
+        return n < 0 ? 0 : n;
+    }
+    int64_t Seek(int64_t position) override { return m_stream->Seek(position, 0); }
+    int64_t Tell() override { return m_stream->Tell(); }
+    int64_t GetSize() override { return m_stream->GetSize(); }
+
+private:
+    CByteStream* m_stream;
+};
+
+} // namespace
+
+CMpegDemuxer::CMpegDemuxer(CByteStream* stream)
+    : m_streamInput(stream ? std::make_unique<CByteStreamInput>(stream) : nullptr)
+    , m_input(m_streamInput.get())
+    , m_block(kBlockSize, 0)
+{
+    Start();
+}
+
+CMpegDemuxer::CMpegDemuxer(IMpegInput* input)
+    : m_input(input)
+    , m_block(kBlockSize, 0)
+{
+    Start();
+}
+
+void CMpegDemuxer::Start()
+{
+    if (!m_input)
+        ThrowMpegInternalError();
+    // Nothing read yet: the used-up block ends where the input stands.
+    m_blockPosition = m_input->Tell() - kBlockSize;
+    m_payloadEnd = m_blockPosition + kBlockSize;
+}
+
+CMpegDemuxer::~CMpegDemuxer() = default;
+
+// ---- Blocks -----------------------------------------------------------------------------------
+
+void CMpegDemuxer::ReadBlock()
+{
+    int64_t position = m_input->Tell();
+    int64_t n = m_input->Read(m_block.data(), kBlockSize);
+    if (n <= 0)
+        ThrowMpegFileEnd();
+    if (n > kBlockSize)
+        ThrowMpegInternalError();
+    m_blockPosition = position;
+    m_blockFill = n;
+    if (n < kBlockSize) {
+        // Sequence end codes after the data make every video parser stop before the bytes run out.
+        size_t aligned = (static_cast<size_t>(n) + 3) & ~size_t(3);
+        std::fill(m_block.begin() + n, m_block.begin() + static_cast<ptrdiff_t>(aligned), 0);
+        for (size_t i = aligned; i + 4 <= kBlockSize; i += 4) {
+            m_block[i] = 0;
+            m_block[i + 1] = 0;
+            m_block[i + 2] = 1;
+            m_block[i + 3] = 0xB7;
+        }
+    }
+    m_pos = 0;
+}
+
+uint8_t CMpegDemuxer::ReadByte()
+{
+    if (m_pos >= kBlockSize)
+        ReadBlock();
+    return m_block[m_pos++];
+}
+
+uint8_t CMpegDemuxer::PeekByte()
+{
+    if (m_pos >= kBlockSize)
+        ReadBlock();
+    return m_block[m_pos];
+}
+
+uint16_t CMpegDemuxer::ReadUInt16()
+{
+    uint16_t high = ReadByte();
+    return static_cast<uint16_t>((high << 8) | ReadByte());
+}
+
+uint32_t CMpegDemuxer::ReadUInt32()
+{
+    if (m_pos + 4 <= kBlockSize && (!m_packetMode || Tell() + 4 <= m_payloadEnd)) {
+        const uint8_t* p = m_block.data() + m_pos;
+        m_pos += 4;
+        return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
+    }
+    uint32_t value = 0;
+    for (int i = 0; i < 4; ++i) {
+        if (m_packetMode) {
+            if (m_videoPaddingLeft > 0) {
+                // After the last video packet, sequence end codes, as at the end of an elementary
+                // stream, so that the video parsers stop cleanly before the data is exhausted.
+                static constexpr uint8_t kEnd[4] = {0x00, 0x00, 0x01, 0xB7};
+                value = (value << 8) | kEnd[(kBlockSize - m_videoPaddingLeft--) & 3];
+                continue;
+            }
+            if (m_videoPaddingLeft == 0 && m_videoEnded)
+                ThrowMpegFileEnd();
+            try {
+                while (Tell() >= m_payloadEnd)
+                    NextVideoPacket();
+            } catch (...) {
+                if (m_videoEnded || m_input->Tell() < m_input->GetSize())
+                    throw;
+                m_videoEnded = true;
+                m_videoPaddingLeft = kBlockSize - 1;
+                value = (value << 8) | 0x00;
+                continue;
+            }
+        }
+        value = (value << 8) | ReadByte();
+    }
+    return value;
+}
+
+void CMpegDemuxer::SkipBytes(int64_t count)
+{
+    while (count > 0) {
+        if (m_pos >= kBlockSize)
+            ReadBlock();
+        int64_t step = std::min<int64_t>(count, kBlockSize - m_pos);
+        m_pos += static_cast<int>(step);
+        count -= step;
+    }
+}
+
+// ---- Packets ----------------------------------------------------------------------------------
+
+bool CMpegDemuxer::ParseMpeg1Stuffing(int* consumed)
+{
+    // The MPEG-1 packet header after the length: stuffing, an optional STD buffer field, then the
+    // time stamps. False for a form the standard does not have.
+    int length = m_packetLength;
+    uint8_t b = ReadByte();
+    ++*consumed;
+    int stuffing = 0;
+    while (b == 0xFF && *consumed < length && stuffing++ < 16) {
+        b = ReadByte();
+        ++*consumed;
+    }
+    if ((b & 0xC0) == 0x40) {
+        ReadByte();
+        b = ReadByte();
+        *consumed += 2;
+    }
+    if ((b & 0xF0) == 0x20) {
+        SkipBytes(4);
+        *consumed += 4;
+    } else if ((b & 0xF0) == 0x30) {
+        SkipBytes(9);
+        *consumed += 9;
+    } else if (b != 0x0F) {
+        return false;
+    }
+    return *consumed <= length;
+}
+
+int CMpegDemuxer::ScanPackets()
+{
+    for (;;) {
+        m_packetLength = 0;
+        uint32_t window = 0xFFFFFFFF;
+        do {
+            window = (window << 8) | ReadByte();
+        } while ((window & 0xFFFFFF00) != 0x00000100);
+        const int64_t codePosition = Tell() - 4;
+        const uint32_t code = window;
+
+        if (code <= 0x000001B9)
+            continue; // video start codes met outside a packet, program end
+        if (code == kPackStart) {
+            SkipBytes(8);
+            continue;
+        }
+        if (code == kPrivateStream1 || code == kAudioStream0) {
+            const int kind = code == kPrivateStream1 ? 1 : 2;
+            if (m_skipAudio) {
+                SkipBytes(ReadUInt16());
+                continue;
+            }
+            if (m_audioProbe || m_audioOnly || codePosition > m_furthestAudio) {
+                m_pendingKind = kind;
+                m_pendingPosition = codePosition;
+                return 1;
+            }
+            SkipBytes(ReadUInt16()); // decoded already
+            continue;
+        }
+        if (code == kPrivateStream2) {
+            m_navigationSeen = true;
+            SkipBytes(ReadUInt16());
+            continue;
+        }
+        if (code == kVideoStream0) {
+            m_videoPacketPosition = codePosition;
+            const int length = ReadUInt16();
+            if (length > kMaxPacketLength)
+                continue; // not trusted: scanning resumes inside it
+            m_packetLength = length;
+            const int64_t packetEnd = codePosition + 6 + length;
+            int consumed = 0;
+            bool good;
+            if (length < 1) {
+                good = false;
+            } else if ((PeekByte() & 0xC0) == 0x80) {
+                ReadByte();
+                ReadByte();
+                const int headerLength = ReadByte();
+                consumed = 3;
+                good = length >= 3 && headerLength <= length - 3;
+                if (good) {
+                    SkipBytes(headerLength);
+                    consumed += headerLength;
+                }
+            } else {
+                good = ParseMpeg1Stuffing(&consumed);
+            }
+            if (!good) {
+                // A header that does not fit its packet: the packet is passed over.
+                if (consumed < length)
+                    SkipBytes(length - consumed);
+                continue;
+            }
+            m_videoPayloadStart = Tell();
+            m_videoPacketEnd = packetEnd;
+            m_payloadEnd = packetEnd;
+            return 0;
+        }
+        // System header, stream map, padding, other streams: passed over by their length.
+        SkipBytes(ReadUInt16());
+    }
+}
+
+int CMpegDemuxer::NextVideoPacket()
+{
+    for (;;) {
+        if (ScanPackets() == 0)
+            return 1;
+        int payload = ParseAudioPacket(m_pendingPosition);
+        if (payload > 0)
+            DecodeAudio(payload);
+    }
+}
+
+int CMpegDemuxer::ParseAudioPacket(int64_t startPosition)
+{
+    const int length = ReadUInt16();
+    m_packetLength = length;
+    if (length > kMaxPacketLength)
+        return 0; // not entered; the scan resumes inside it
+    m_lastAudioLength = length;
+    int consumed = 0;
+    auto skipRest = [&]() {
+        if (consumed < length)
+            SkipBytes(length - consumed);
+        return 0;
+    };
+
+    if (m_pendingKind == 1) {
+        if (length < 4)
+            return skipRest();
+        ReadByte();
+        ReadByte();
+        const int headerLength = ReadByte();
+        consumed = 3;
+        if (headerLength > length - 4)
+            return skipRest();
+        SkipBytes(headerLength);
+        consumed += headerLength;
+        const int substream = ReadByte();
+        ++consumed;
+        const int payload = length - consumed;
+        if (substream == 0x80) {
+            if (m_audioProbe) {
+                m_audioType = 1;
+                m_sampleRate = 48000;
+                m_layer = 0;
+                m_bitRate = 0;
+                m_channels = 2;
+                m_probeDone = true;
+                return skipRest();
+            }
+            if (payload < 3)
+                return skipRest();
+            SkipBytes(3); // frame count, first access unit pointer
+            consumed += 3;
+            if (!m_audioType)
+                m_audioType = 1;
+            if (m_audioType != 1)
+                return skipRest();
+            m_pendingPosition = startPosition;
+            return length - consumed;
+        }
+        if (substream == 0xA0) {
+            if (payload < 6)
+                return skipRest();
+            SkipBytes(4);
+            const int h = ReadByte();
+            ReadByte();
+            consumed += 6;
+            static constexpr int kLpcmBits[4] = {16, 20, 24, 0};
+            static constexpr int kLpcmRates[4] = {48000, 96000, 44100, 32000};
+            m_lpcmBits = kLpcmBits[h >> 6];
+            m_lpcmChannels = (h & 7) + 1;
+            m_lpcmRate = kLpcmRates[(h >> 4) & 3];
+            // Only 16-bit mono and stereo are converted; anything else is reported, not garbled.
+            m_lpcmUnsupported = m_lpcmBits != 16 || m_lpcmChannels > 2;
+            if (m_audioProbe) {
+                m_audioType = 3;
+                m_sampleRate = m_lpcmRate;
+                m_layer = 0;
+                m_bitRate = m_lpcmBits;
+                m_channels = m_lpcmChannels;
+                m_probeDone = true;
+                return skipRest();
+            }
+            if (!m_audioType)
+                m_audioType = 3;
+            if (m_audioType != 3 || m_lpcmUnsupported)
+                return skipRest();
+            m_pendingPosition = startPosition;
+            return length - consumed;
+        }
+        return skipRest();
+    }
+
+    // MPEG audio stream 0.
+    if (length < 1)
+        return 0;
+    if ((PeekByte() & 0xC0) == 0x80) {
+        if (length < 3)
+            return skipRest();
+        ReadByte();
+        ReadByte();
+        const int headerLength = ReadByte();
+        consumed = 3;
+        if (headerLength > length - 3)
+            return skipRest();
+        SkipBytes(headerLength);
+        consumed += headerLength;
+    } else if (!ParseMpeg1Stuffing(&consumed)) {
+        return skipRest();
+    }
+    const int payload = length - consumed;
+    if (m_audioProbe) {
+        std::vector<uint8_t> bytes(static_cast<size_t>(payload));
+        for (auto& b : bytes)
+            b = ReadByte();
+        consumed = length;
+        for (size_t i = 0; i + 4 <= bytes.size(); ++i) {
+            uint32_t h = (uint32_t(bytes[i]) << 24) | (uint32_t(bytes[i + 1]) << 16) | (uint32_t(bytes[i + 2]) << 8)
+                         | bytes[i + 3];
+            int layerBits = (h >> 17) & 3, bitrateIndex = (h >> 12) & 15, frequency = (h >> 10) & 3;
+            if ((h >> 20) != 0xFFF || layerBits == 0 || bitrateIndex == 15 || frequency == 3)
+                continue;
+            static constexpr int kRates[3] = {44100, 48000, 32000};
+            const int id = (h >> 19) & 1;
+            m_audioType = 2;
+            m_sampleRate = id ? kRates[frequency] : kRates[frequency] / 2;
+            m_layer = 4 - layerBits;
+            m_bitRate = kAudioBitRates[id][m_layer - 1][bitrateIndex];
+            m_channels = ((h >> 6) & 3) == 3 ? 1 : 2;
+            m_probeDone = true;
+            break;
+        }
+        return 0;
+    }
+    if (!m_audioType)
+        m_audioType = 2;
+    if (m_audioType != 2)
+        return skipRest();
+    m_pendingPosition = startPosition;
+    return payload;
+}
+
+void CMpegDemuxer::DecodeAudio(int payload)
+{
+    m_scratch.resize(static_cast<size_t>(payload));
+    for (auto& b : m_scratch)
+        b = ReadByte();
+    if (m_capacity <= 0)
+        return; // no output set up: the audio is not wanted
+    if (m_available >= m_capacity) {
+        // Full: the packet stays undecoded and unmarked, so the next decode ahead finds it again;
+        // nothing buffered is thrown away.
+        m_bufferFull = true;
+        return;
+    }
+    int produced = 0; // samples
+    if (m_audioType == 3) {
+        produced = payload / 2;
+        m_pcm.resize(static_cast<size_t>(m_available + produced));
+        for (int i = 0; i < produced; ++i)
+            m_pcm[m_available + i] = static_cast<int16_t>((m_scratch[2 * i] << 8) | m_scratch[2 * i + 1]);
+    } else {
+        if (!m_audioDecoder)
+            m_audioDecoder = std::make_unique<CMpegAudioDecoder>(m_audioType == 1 ? CMpegAudioDecoder::kAc3
+                                                                                  : CMpegAudioDecoder::kMpegAudio);
+        // Room for everything this payload can give, so that the decoder never drops a frame.
+        const int room = payload * kMaxPcmBytesPerByte + kMaxCarriedPcmBytes;
+        m_pcm.resize(static_cast<size_t>(m_available) + room / 2);
+        int written = m_audioDecoder->Decode(m_scratch.data(), payload,
+                                             reinterpret_cast<uint8_t*>(m_pcm.data() + m_available), room);
+        produced = std::clamp(written, 0, room) / 2;
+    }
+    m_available += produced;
+    m_pcm.resize(static_cast<size_t>(m_available));
+    m_furthestAudio = std::max(m_furthestAudio, m_pendingPosition);
+}
+
+// ---- Audio clients ----------------------------------------------------------------------------
+
+void CMpegDemuxer::SetAudioOutput(int portionSamples, int second)
+{
+    const int64_t capacity = 40LL * portionSamples * second;
+    if (portionSamples <= 0 || second <= 0 || capacity > (1 << 26))
+        ThrowMpegInternalError();
+    m_portion = portionSamples;
+    m_capacity = static_cast<int>(capacity);
+    m_pcm.clear();
+    m_pcm.reserve(static_cast<size_t>(capacity));
+    m_available = 0;
+}
+
+void CMpegDemuxer::DecodeAudioAhead()
+{
+    const int64_t blockPosition = m_blockPosition;
+    const int pos = m_pos;
+    const int64_t payloadEnd = m_payloadEnd;
+    const int64_t videoPacket = m_videoPacketPosition;
+    const int64_t payloadStart = m_videoPayloadStart;
+    const int64_t packetEnd = m_videoPacketEnd;
+    m_bufferFull = false;
+    auto restore = [&]() {
+        if (m_audioOnly)
+            return;
+        if (m_blockPosition != blockPosition) {
+            m_input->Seek(blockPosition);
+            ReadBlock();
+        }
+        m_pos = pos;
+        m_payloadEnd = payloadEnd;
+        m_videoPacketPosition = videoPacket;
+        m_videoPayloadStart = payloadStart;
+        m_videoPacketEnd = packetEnd;
+    };
+    try {
+        for (;;) {
+            if (ScanPackets() == 0) {
+                SkipBytes(m_payloadEnd - Tell());
+                continue;
+            }
+            int payload = ParseAudioPacket(m_pendingPosition);
+            if (m_audioProbe) {
+                if (m_probeDone)
+                    break;
+                continue;
+            }
+            if (payload > 0)
+                DecodeAudio(payload);
+            if (m_available > m_portion || m_bufferFull)
+                break;
+        }
+    } catch (...) {
+        restore();
+        throw;
+    }
+    restore();
+}
+
+int CMpegDemuxer::TakePcm(int16_t* destination)
+{
+    if (m_portion <= 0 || m_available < m_portion || !destination)
+        return -1;
+    std::copy(m_pcm.begin(), m_pcm.begin() + m_portion, destination);
+    m_pcm.erase(m_pcm.begin(), m_pcm.begin() + m_portion);
+    m_available -= m_portion;
+    return 0;
+}
+
+int CMpegDemuxer::IsAudioShort() const
+{
+    if (m_available < m_portion)
+        return 1;
+    return Tell() > m_furthestAudio + m_lastAudioLength + 6144 ? 0 : 1;
+}
+
+void CMpegDemuxer::ResetAudio()
+{
+    m_available = 0;
+    m_pcm.clear();
+    m_furthestAudio = -1;
+    if (m_audioDecoder)
+        m_audioDecoder->Reset();
+}
+
+int CMpegDemuxer::GetAudioInfo(int* type, int* rate, int* layer, int* bitRate, int* channels)
+{
+    int result = -1;
+    *type = 0;
+    try {
+        SeekFile(0);
+        m_skipAudio = false;
+        m_audioProbe = true;
+        m_probeDone = false;
+        try {
+            DecodeAudioAhead();
+        } catch (...) {
+            // The end of the file without an audio packet: no audio.
+        }
+        if (m_probeDone && !(m_audioType == 3 && m_lpcmUnsupported)) {
+            *type = m_audioType;
+            *rate = m_sampleRate;
+            *layer = m_layer;
+            *bitRate = m_bitRate;
+            *channels = m_channels;
+            result = 0;
+        }
+        m_audioType = m_probeDone && result == 0 ? m_audioType : 0;
+        SeekFile(0);
+    } catch (...) {
+        result = -1;
+    }
+    m_audioProbe = false;
+    m_skipAudio = true;
+    return result;
+}
+
+// ---- Repositioning ----------------------------------------------------------------------------
+
+bool CMpegDemuxer::Seek(int64_t position, bool resetPayloadEnd, int64_t limit)
+{
+    try {
+        const int64_t size = m_input->GetSize();
+        if (position < 0 || position >= size)
+            return false;
+        m_videoEnded = false;
+        m_videoPaddingLeft = 0;
+        if (position < m_blockPosition) {
+            int64_t start = position > kBlockSize ? position - kBlockSize : 0;
+            m_input->Seek(start);
+            ReadBlock();
+            m_pos = static_cast<int>(position - start);
+        } else if (position < m_blockPosition + kBlockSize) {
+            m_pos = static_cast<int>(position - m_blockPosition);
+        } else {
+            m_input->Seek(position);
+            ReadBlock();
+        }
+        if (limit > 0 && limit >= m_blockPosition && limit <= m_blockPosition + kBlockSize)
+            m_payloadEnd = limit;
+        if (resetPayloadEnd)
+            m_payloadEnd = m_blockPosition + kBlockSize;
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+void CMpegDemuxer::SeekFile(int64_t position)
+{
+    m_videoEnded = false;
+    m_videoPaddingLeft = 0;
+    if (m_input->Seek(position) < 0)
+        ThrowMpegFileEnd();
+    ReadBlock();
+    m_payloadEnd = m_blockPosition + kBlockSize;
+}
+
+void CMpegDemuxer::SetPosition(int64_t position)
+{
+    SeekFile(position);
+    if (m_packetMode)
+        m_payloadEnd = Tell(); // the next video byte comes from the next video packet
+}
+
+void CMpegDemuxer::Restart(int offset)
+{
+    if (offset < 0) {
+        m_pos = kBlockSize;
+        m_payloadEnd = Tell();
+        return;
+    }
+    m_pos = std::min(offset, kBlockSize);
+    m_payloadEnd = m_blockPosition + kBlockSize;
+}
+
+int CMpegDemuxer::FindStartCode(uint32_t code, uint32_t carried)
+{
+    uint32_t window = carried & 0xFFFFFF;
+    for (;;) {
+        if (m_pos >= kBlockSize)
+            ReadBlock();
+        if (m_packetMode) {
+            while (Tell() >= m_payloadEnd)
+                NextVideoPacket();
+        }
+        int64_t limit = kBlockSize;
+        if (m_packetMode)
+            limit = std::min<int64_t>(limit, m_payloadEnd - m_blockPosition);
+        const uint8_t* p = m_block.data();
+        int i = m_pos;
+        for (; i < limit; ++i) {
+            window = (window << 8) | p[i];
+            if (window == code) {
+                m_pos = i + 1;
+                return 1;
+            }
+        }
+        m_pos = i;
+    }
+}
+
+// ---- Raw reading ------------------------------------------------------------------------------
+
+namespace {
+
+// The time code of a GOP word as the comparisons use it: drop_frame_flag, the marker bit,
+// closed_gop and broken_link cleared.
+constexpr uint32_t kTimeCodeMask = 0x3FFBFFC;
+constexpr int64_t kMaxBackwardSearch = 0x1400000; // 20 MiB
+
+} // namespace
+
+void CMpegDemuxer::LoadBlockAt(int64_t position)
+{
+    if (m_input->Seek(position) < 0)
+        ThrowMpegFileEnd();
+    ReadBlock();
+    m_videoEnded = false;
+    m_videoPaddingLeft = 0;
+}
+
+bool CMpegDemuxer::ReadByteChecked(uint8_t* out, bool check)
+{
+    if (check)
+        EnsureVideoPayload(0x12);
+    *out = ReadByte();
+    return true;
+}
+
+bool CMpegDemuxer::ReadUInt32Checked(uint32_t* out, bool check)
+{
+    uint32_t value = 0;
+    for (int i = 0; i < 4; ++i) {
+        uint8_t b;
+        ReadByteChecked(&b, check);
+        value = (value << 8) | b;
+    }
+    *out = value;
+    return true;
+}
+
+bool CMpegDemuxer::ReadByteBackward(uint8_t* out, bool check)
+{
+    if (m_pos <= 0) {
+        if (m_blockPosition <= 0)
+            return false;
+        const int64_t oldStart = m_blockPosition;
+        const int64_t start = oldStart > kBlockSize ? oldStart - kBlockSize : 0;
+        LoadBlockAt(start);
+        m_pos = static_cast<int>(oldStart - start);
+    }
+    --m_pos;
+    *out = m_block[m_pos];
+    if (check) {
+        try {
+            EnsureVideoPayload(0x0C);
+        } catch (...) {
+            return false;
+        }
+        *out = m_block[m_pos];
+    }
+    return true;
+}
+
+void CMpegDemuxer::EnsureVideoPayload(int flags)
+{
+    if (!m_videoOnlyRaw || !m_packetMode)
+        return;
+    const int64_t start = Tell();
+    if (start >= m_videoPayloadStart && start < m_videoPacketEnd)
+        return;
+    if (flags & 0x08) {
+        // Back to a video packet header: 00 00 01 E0 in stream order.
+        uint32_t window = 0;
+        int found = 0;
+        for (;;) {
+            uint8_t b;
+            if (!ReadByteBackward(&b, false) || start - Tell() > kMaxBackwardSearch)
+                ThrowMpegInternalError();
+            window = (window >> 8) | (static_cast<uint32_t>(b) << 24);
+            if (window != 0x000001E0)
+                continue;
+            if (!(flags & 0x10) && found++ == 0)
+                continue; // the header of the packet just left
+            if (found > 1 || (flags & 0x10)) {
+                const int64_t at = Tell();
+                if (at + 6 <= m_blockPosition + kBlockSize && m_pos + 6 <= kBlockSize) {
+                    const int length = (m_block[m_pos + 4] << 8) | m_block[m_pos + 5];
+                    if (length > kMaxPacketLength && found > 1)
+                        continue;
+                }
+            }
+            break;
+        }
+    }
+    NextVideoPacket();
+    if (flags & 0x04)
+        Seek(m_videoPacketEnd - 1, false, 0);
+    else if (flags & 0x20)
+        Seek(start, false, 0);
+}
+
+int CMpegDemuxer::SetPayloadEnd(int64_t position)
+{
+    if (!m_videoOnlyRaw || !m_packetMode) {
+        m_payloadEnd = m_blockPosition + kBlockSize;
+        return 0;
+    }
+    if (!(position >= m_videoPayloadStart && position < m_videoPacketEnd)) {
+        try {
+            EnsureVideoPayload(0x38);
+        } catch (...) {
+            return -1;
+        }
+    }
+    m_payloadEnd = m_videoPacketEnd;
+    return 0;
+}
+
+uint32_t CMpegDemuxer::FindStartCodeRaw(int flags)
+{
+    const bool check = m_videoOnlyRaw && m_packetMode;
+    uint32_t window = 0xFFFFFFFF;
+    if (flags & 0x08) {
+        for (;;) {
+            uint8_t b;
+            if (!ReadByteBackward(&b, check))
+                ThrowMpegFormatError();
+            window = (window >> 8) | (static_cast<uint32_t>(b) << 24);
+            if ((window & 0xFFFFFF00) == 0x00000100)
+                return window;
+        }
+    }
+    for (;;) {
+        uint8_t b;
+        ReadByteChecked(&b, check);
+        window = (window << 8) | b;
+        if ((window & 0xFFFFFF00) == 0x00000100)
+            return window;
+    }
+}
+
+uint32_t CMpegDemuxer::ReadTimeCodeAfterCode(bool backward)
+{
+    const bool check = m_videoOnlyRaw && m_packetMode;
+    uint32_t word;
+    if (backward)
+        ReadUInt32Checked(&word, check); // the code itself, read again forward
+    ReadUInt32Checked(&word, check);
+    return (word >> 5) & kTimeCodeMask;
+}
+
+int CMpegDemuxer::SearchPicture(int* flags)
+{
+    const bool backward = (*flags & 0x08) != 0;
+    const bool check = m_videoOnlyRaw && m_packetMode;
+    auto accepted = [&](int type) {
+        return (type == 1 && (*flags & 0x01)) || (type == 3 && (*flags & 0x02)) || (type == 2 && (*flags & 0x04));
+    };
+    bool haveFirstField = false;
+    int64_t firstPosition = 0;
+    int firstReference = 0, firstType = 0;
+    try {
+        for (;;) {
+            if (FindStartCodeRaw(backward ? 0x08 : 0) != 0x00000100)
+                continue;
+            const int64_t codePosition = backward ? Tell() : Tell() - 4;
+            uint32_t skip;
+            if (backward)
+                ReadUInt32Checked(&skip, check);
+            uint8_t b0, b1;
+            ReadByteChecked(&b0, check);
+            ReadByteChecked(&b1, check);
+            const int reference = (b0 << 2) | (b1 >> 6);
+            const int type = (b1 >> 3) & 7;
+            int judged = type;
+            int64_t judgedPosition = codePosition;
+            bool decided = true;
+            if ((*flags & 0x20) && !backward) {
+                // MPEG-2: the picture coding extension says whether this is one field of a pair.
+                if (FindStartCodeRaw(0) == 0x000001B5) {
+                    uint8_t e0, e1, e2;
+                    ReadByteChecked(&e0, check);
+                    ReadByteChecked(&e1, check);
+                    ReadByteChecked(&e2, check);
+                    const int structure = e2 & 3;
+                    if ((e0 >> 4) == 8 && structure != 3) {
+                        if (!haveFirstField) {
+                            haveFirstField = true;
+                            firstPosition = codePosition;
+                            firstReference = reference;
+                            firstType = type;
+                            decided = false;
+                        } else {
+                            haveFirstField = false;
+                            const bool same = reference == firstReference;
+                            if ((same && (*flags & 0x10)) || (!same && (*flags & 0x08))) {
+                                judged = firstType;
+                                judgedPosition = firstPosition;
+                            }
+                        }
+                    }
+                }
+            }
+            if (!decided)
+                continue;
+            if (accepted(judged)) {
+                Seek(judgedPosition, false, 0);
+                *flags = (*flags & 0xFFFF) | (judged << 16);
+                return 1;
+            }
+            if (backward)
+                Seek(codePosition, false, 0);
+        }
+    } catch (...) {
+        return 0;
+    }
+}
+
+uint32_t CMpegDemuxer::ReadGopTimeCode(int flags)
+{
+    m_skipAudio = true;
+    while (FindStartCodeRaw(flags) != 0x000001B8) {
+    }
+    return ReadTimeCodeAfterCode((flags & 0x08) != 0);
+}
+
+uint32_t CMpegDemuxer::GetFirstTimeCode()
+{
+    try {
+        LoadBlockAt(0);
+        uint32_t word;
+        ReadUInt32Checked(&word, m_videoOnlyRaw && m_packetMode);
+        Seek(0, false, 0);
+        EnsureVideoPayload(0x12);
+        return ReadGopTimeCode(0);
+    } catch (...) {
+        return 0;
+    }
+}
+
+uint32_t CMpegDemuxer::GetLastTimeCode(int* pictures)
+{
+    uint32_t timeCode = 0;
+    *pictures = 15;
+    try {
+        const int64_t size = m_input->GetSize();
+        int64_t start = std::max<int64_t>(0, size - kBlockSize);
+        if (size <= 583680 && size / 2 < start)
+            start = size / 2;
+        LoadBlockAt(start);
+        EnsureVideoPayload(0x0C);
+        m_skipAudio = true;
+        for (;;) {
+            const int64_t before = Tell();
+            (void)before;
+            while (FindStartCodeRaw(0x08) != 0x000001B8) {
+            }
+            const int64_t codePosition = Tell();
+            timeCode = ReadTimeCodeAfterCode(true);
+            int h, m, s, p;
+            SplitTimeCode(timeCode, &h, &m, &s, &p);
+            if (h < 24 && m < 60 && s < 60 && p < 60)
+                break;
+            Seek(std::max<int64_t>(0, codePosition - 10), false, 0);
+        }
+        int count = 0;
+        try {
+            for (;;)
+                if (FindStartCodeRaw(0) == 0x00000100)
+                    ++count;
+        } catch (const EMyFileEnd&) {
+            // counted to the end of the file
+        }
+        *pictures = count;
+    } catch (...) {
+        *pictures = 15;
+    }
+    return timeCode;
+}
+
+int CMpegDemuxer::SeekTimeCode(int64_t position, uint32_t target)
+{
+    try {
+        m_skipAudio = true;
+        bool earlierSeen = position <= 0;
+        int64_t start = std::max<int64_t>(position, 0);
+        LoadBlockAt(start);
+        ResetAudio();
+        target &= kTimeCodeMask;
+        for (;;) {
+            const uint32_t code = FindStartCodeRaw(0);
+            if (code == 0x000001B7)
+                return 0;
+            if (code != 0x000001B8)
+                continue;
+            const uint32_t timeCode = ReadTimeCodeAfterCode(false);
+            if (timeCode < target) {
+                earlierSeen = true;
+                continue;
+            }
+            if (earlierSeen)
+                return 1;
+            if (start == 0)
+                return 0;
+            start = std::max<int64_t>(0, start - kBlockSize);
+            LoadBlockAt(start);
+        }
+    } catch (...) {
+        return 0;
+    }
+}
+
+// ---- Time codes -------------------------------------------------------------------------------
+
+void CMpegDemuxer::SplitTimeCode(uint32_t word, int* hours, int* minutes, int* seconds, int* pictures)
+{
+    *pictures = (word >> 2) & 63;
+    *seconds = (word >> 8) & 63;
+    *minutes = (word >> 15) & 63;
+    *hours = (word >> 21) & 31;
+}
+
+int CMpegDemuxer::TimeCodeToMs(int hours, int minutes, int seconds, int pictures, int rate)
+{
+    if (rate <= 0)
+        rate = 1024;
+    return hours * 3600000 + minutes * 60000 + seconds * 1000
+           + static_cast<int>((static_cast<int64_t>(pictures) * 1024000) / rate);
+}
+
+uint32_t CMpegDemuxer::MsToTimeCode(int ms, int rate)
+{
+    const uint32_t s = static_cast<uint32_t>((ms / 1000) % 3600);
+    const uint32_t pictures = static_cast<uint32_t>(((static_cast<int64_t>(rate) * (ms % 1000)) >> 10) / 1000);
+    const uint32_t hours = static_cast<uint32_t>(ms / 3600000);
+    return ((((hours << 6 | s / 60) << 7 | s % 60) << 6 | pictures) << 2);
+}

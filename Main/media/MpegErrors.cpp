@@ -1,0 +1,18 @@
+#include "Main/media/MpegErrors.h"
+
+#include "Main/core/MyError.h"
+
+void ThrowMpegFileEnd()
+{
+    throw EMyFileEnd();
+}
+
+void ThrowMpegFormatError()
+{
+    throw EMyFileFormatError();
+}
+
+void ThrowMpegInternalError()
+{
+    throw EMyInternalError();
+}

@@ -1,0 +1,210 @@
+// SSE2 form of the reference 8x8 IDCT, bit-exact with IdctReference: the same 32-bit integer
+// arithmetic, four rows (or columns) per register. Every first-stage product pair of the reference
+// is one pmaddwd of interleaved 16-bit inputs, and 181 * v is built from shifts and adds, so the
+// 32-bit results wrap exactly where the plain code's do.
+#include "Main/media/MpegKernels.h"
+
+#include <emmintrin.h>
+
+namespace {
+
+constexpr int W1 = 2841;
+constexpr int W2 = 2676;
+constexpr int W3 = 2408;
+constexpr int W5 = 1609;
+constexpr int W6 = 1108;
+constexpr int W7 = 565;
+
+inline __m128i Pair(int a, int b)
+{
+    return _mm_set_epi16(static_cast<short>(b), static_cast<short>(a), static_cast<short>(b),
+                         static_cast<short>(a), static_cast<short>(b), static_cast<short>(a),
+                         static_cast<short>(b), static_cast<short>(a));
+}
+
+inline void Transpose8x8(__m128i r[8])
+{
+    __m128i a0 = _mm_unpacklo_epi16(r[0], r[1]);
+    __m128i a1 = _mm_unpackhi_epi16(r[0], r[1]);
+    __m128i a2 = _mm_unpacklo_epi16(r[2], r[3]);
+    __m128i a3 = _mm_unpackhi_epi16(r[2], r[3]);
+    __m128i a4 = _mm_unpacklo_epi16(r[4], r[5]);
+    __m128i a5 = _mm_unpackhi_epi16(r[4], r[5]);
+    __m128i a6 = _mm_unpacklo_epi16(r[6], r[7]);
+    __m128i a7 = _mm_unpackhi_epi16(r[6], r[7]);
+    __m128i b0 = _mm_unpacklo_epi32(a0, a2);
+    __m128i b1 = _mm_unpackhi_epi32(a0, a2);
+    __m128i b2 = _mm_unpacklo_epi32(a1, a3);
+    __m128i b3 = _mm_unpackhi_epi32(a1, a3);
+    __m128i b4 = _mm_unpacklo_epi32(a4, a6);
+    __m128i b5 = _mm_unpackhi_epi32(a4, a6);
+    __m128i b6 = _mm_unpacklo_epi32(a5, a7);
+    __m128i b7 = _mm_unpackhi_epi32(a5, a7);
+    r[0] = _mm_unpacklo_epi64(b0, b4);
+    r[1] = _mm_unpackhi_epi64(b0, b4);
+    r[2] = _mm_unpacklo_epi64(b1, b5);
+    r[3] = _mm_unpackhi_epi64(b1, b5);
+    r[4] = _mm_unpacklo_epi64(b2, b6);
+    r[5] = _mm_unpackhi_epi64(b2, b6);
+    r[6] = _mm_unpacklo_epi64(b3, b7);
+    r[7] = _mm_unpackhi_epi64(b3, b7);
+}
+
+// 181 * v modulo 2^32 (181 = 128 + 32 + 16 + 4 + 1).
+inline __m128i Mul181(__m128i v)
+{
+    __m128i s = _mm_add_epi32(_mm_slli_epi32(v, 7), _mm_slli_epi32(v, 5));
+    s = _mm_add_epi32(s, _mm_slli_epi32(v, 4));
+    s = _mm_add_epi32(s, _mm_slli_epi32(v, 2));
+    return _mm_add_epi32(s, v);
+}
+
+struct SPassConstants
+{
+    int dcScale;     // 2048 in the row pass, 256 in the column pass
+    int dcRound;     // 128, 8192
+    int productRound; // 0, 4
+    int productShift; // 0, 3
+    int outShift;    // 8, 14
+};
+
+// One pass over four lines at once. in[k] holds coefficient k of the four lines as 16-bit values in
+// the half selected by `high`; the eight outputs come back as 32-bit lanes.
+template <bool high>
+inline void Pass(const __m128i in[8], const SPassConstants& k, __m128i out[8])
+{
+    auto inter = [](__m128i a, __m128i b) {
+        return high ? _mm_unpackhi_epi16(a, b) : _mm_unpacklo_epi16(a, b);
+    };
+    const __m128i round = _mm_set1_epi32(k.productRound);
+    const __m128i p17 = inter(in[1], in[7]);
+    const __m128i p53 = inter(in[5], in[3]);
+    const __m128i p26 = inter(in[2], in[6]);
+    const __m128i p04 = inter(in[0], in[4]);
+
+    // First stage: x4 = W1 in1 + W7 in7, x5 = W7 in1 - W1 in7, x6 = W5 in5 + W3 in3,
+    // x7 = W3 in5 - W5 in3 (the reference's x8 sharing, multiplied out).
+    __m128i x4 = _mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(p17, Pair(W1, W7)), round), k.productShift);
+    __m128i x5 = _mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(p17, Pair(W7, -W1)), round), k.productShift);
+    __m128i x6 = _mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(p53, Pair(W5, W3)), round), k.productShift);
+    __m128i x7 = _mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(p53, Pair(W3, -W5)), round), k.productShift);
+
+    // Second stage: x8 = x0 + x1, x0 = x0 - x1; x2 = W6 in2 - W2 in6, x3 = W2 in2 + W6 in6.
+    const __m128i dcRound = _mm_set1_epi32(k.dcRound);
+    __m128i x8 = _mm_add_epi32(_mm_madd_epi16(p04, Pair(k.dcScale, k.dcScale)), dcRound);
+    __m128i x0 = _mm_add_epi32(_mm_madd_epi16(p04, Pair(k.dcScale, -k.dcScale)), dcRound);
+    __m128i x2 = _mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(p26, Pair(W6, -W2)), round), k.productShift);
+    __m128i x3 = _mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(p26, Pair(W2, W6)), round), k.productShift);
+    __m128i x1 = _mm_add_epi32(x4, x6);
+    x4 = _mm_sub_epi32(x4, x6);
+    x6 = _mm_add_epi32(x5, x7);
+    x5 = _mm_sub_epi32(x5, x7);
+
+    // Third stage.
+    x7 = _mm_add_epi32(x8, x3);
+    x8 = _mm_sub_epi32(x8, x3);
+    x3 = _mm_add_epi32(x0, x2);
+    x0 = _mm_sub_epi32(x0, x2);
+    const __m128i r128 = _mm_set1_epi32(128);
+    x2 = _mm_srai_epi32(_mm_add_epi32(Mul181(_mm_add_epi32(x4, x5)), r128), 8);
+    x4 = _mm_srai_epi32(_mm_add_epi32(Mul181(_mm_sub_epi32(x4, x5)), r128), 8);
+
+    out[0] = _mm_srai_epi32(_mm_add_epi32(x7, x1), k.outShift);
+    out[1] = _mm_srai_epi32(_mm_add_epi32(x3, x2), k.outShift);
+    out[2] = _mm_srai_epi32(_mm_add_epi32(x0, x4), k.outShift);
+    out[3] = _mm_srai_epi32(_mm_add_epi32(x8, x6), k.outShift);
+    out[4] = _mm_srai_epi32(_mm_sub_epi32(x8, x6), k.outShift);
+    out[5] = _mm_srai_epi32(_mm_sub_epi32(x0, x4), k.outShift);
+    out[6] = _mm_srai_epi32(_mm_sub_epi32(x3, x2), k.outShift);
+    out[7] = _mm_srai_epi32(_mm_sub_epi32(x7, x1), k.outShift);
+}
+
+// Both halves of a pass; r[] holds lines of coefficients in its lanes and receives, saturated to
+// 16 bits, output k of every line in r[k].
+inline void FullPass(__m128i r[8], const SPassConstants& k)
+{
+    __m128i lo[8], hi[8];
+    Pass<false>(r, k, lo);
+    Pass<true>(r, k, hi);
+    for (int i = 0; i < 8; ++i)
+        r[i] = _mm_packs_epi32(lo[i], hi[i]);
+}
+
+} // namespace
+
+void IdctSse2(int16_t* block)
+{
+    __m128i r[8];
+    for (int i = 0; i < 8; ++i)
+        r[i] = _mm_load_si128(reinterpret_cast<const __m128i*>(block + 8 * i));
+
+    // Row pass: transposed, each lane is one row.
+    Transpose8x8(r);
+    FullPass(r, SPassConstants{2048, 128, 0, 0, 8});
+    // r[k] now holds output k of each row, that is column k: transpose back to rows, whose lanes
+    // are the columns the column pass works on.
+    Transpose8x8(r);
+    FullPass(r, SPassConstants{256, 8192, 4, 3, 14});
+
+    const __m128i lo = _mm_set1_epi16(-256);
+    const __m128i hi = _mm_set1_epi16(255);
+    for (int i = 0; i < 8; ++i)
+        _mm_store_si128(reinterpret_cast<__m128i*>(block + 8 * i), _mm_min_epi16(_mm_max_epi16(r[i], lo), hi));
+}
+
+namespace {
+
+// One pass of the 4x4 reduced IDCT over the lanes of half `high` of eight coefficient vectors
+// (lane = one column in pass 1, one row in pass 2); out[k] receives output k, descaled by `shift`
+// with rounding.
+template <bool high>
+inline void Reduce4Pass(const __m128i in[8], int shift, __m128i out[4])
+{
+    auto inter = [](__m128i a, __m128i b) {
+        return high ? _mm_unpackhi_epi16(a, b) : _mm_unpacklo_epi16(a, b);
+    };
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i p02 = inter(in[0], in[2]);
+    const __m128i p60 = inter(in[6], zero);
+    const __m128i p75 = inter(in[7], in[5]);
+    const __m128i p31 = inter(in[3], in[1]);
+    // tmp10 = 16384 in0 + 15137 in2 - 6270 in6, tmp12 = 16384 in0 - 15137 in2 + 6270 in6
+    const __m128i tmp10 = _mm_add_epi32(_mm_madd_epi16(p02, Pair(16384, 15137)), _mm_madd_epi16(p60, Pair(-6270, 0)));
+    const __m128i tmp12 = _mm_add_epi32(_mm_madd_epi16(p02, Pair(16384, -15137)), _mm_madd_epi16(p60, Pair(6270, 0)));
+    const __m128i t0 = _mm_add_epi32(_mm_madd_epi16(p75, Pair(-1730, 11893)), _mm_madd_epi16(p31, Pair(-17799, 8697)));
+    const __m128i t2 = _mm_add_epi32(_mm_madd_epi16(p75, Pair(-4176, -4926)), _mm_madd_epi16(p31, Pair(7373, 20995)));
+    const __m128i round = _mm_set1_epi32(1 << (shift - 1));
+    auto descale = [&](__m128i v) { return _mm_sra_epi32(_mm_add_epi32(v, round), _mm_cvtsi32_si128(shift)); };
+    out[0] = descale(_mm_add_epi32(tmp10, t2));
+    out[1] = descale(_mm_add_epi32(tmp12, t0));
+    out[2] = descale(_mm_sub_epi32(tmp12, t0));
+    out[3] = descale(_mm_sub_epi32(tmp10, t2));
+}
+
+} // namespace
+
+void Idct4x4Sse2(int16_t* block)
+{
+    // Pass 1: the eight columns at once (column 4 is computed and not used).
+    __m128i rows[8];
+    for (int i = 0; i < 8; ++i)
+        rows[i] = _mm_load_si128(reinterpret_cast<const __m128i*>(block + 8 * i));
+    __m128i lo[4], hi[4];
+    Reduce4Pass<false>(rows, 12, lo);
+    Reduce4Pass<true>(rows, 12, hi);
+    __m128i work[8];
+    for (int r = 0; r < 4; ++r)
+        work[r] = _mm_packs_epi32(lo[r], hi[r]);
+    for (int r = 4; r < 8; ++r)
+        work[r] = _mm_setzero_si128();
+    // Pass 2: the four work rows as lanes.
+    Transpose8x8(work);
+    __m128i columns[4];
+    Reduce4Pass<false>(work, 19, columns);
+    alignas(16) int16_t out[4][8];
+    for (int k = 0; k < 4; ++k)
+        _mm_store_si128(reinterpret_cast<__m128i*>(out[k]), _mm_packs_epi32(columns[k], _mm_setzero_si128()));
+    for (int r = 0; r < 4; ++r)
+        for (int k = 0; k < 4; ++k)
+            block[4 * r + k] = out[k][r];
+}

@@ -1,0 +1,180 @@
+// SSE2 members of the prediction, block store, clear and deinterlace kernels. All are bit-exact
+// with the plain members: pavgb is the exact rounded mean of two samples, and the four-sample mean
+// is formed in 16-bit lanes rather than as a mean of means (which is biased).
+#include "Main/media/MpegKernels.h"
+
+#include <cstddef>
+#include <cstring>
+
+#include <emmintrin.h>
+
+namespace {
+
+inline __m128i Load8(const uint8_t* p)
+{
+    return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+}
+
+inline void Store8(uint8_t* p, __m128i v)
+{
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(p), v);
+}
+
+inline __m128i Load16(const uint8_t* p)
+{
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+
+inline void Store16(uint8_t* p, __m128i v)
+{
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
+}
+
+// (a + b + c + d + 2) >> 2 for sixteen samples.
+inline __m128i Mean4(__m128i a, __m128i b, __m128i c, __m128i d)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i two = _mm_set1_epi16(2);
+    __m128i lo = _mm_add_epi16(_mm_add_epi16(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero)),
+                               _mm_add_epi16(_mm_unpacklo_epi8(c, zero), _mm_unpacklo_epi8(d, zero)));
+    __m128i hi = _mm_add_epi16(_mm_add_epi16(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero)),
+                               _mm_add_epi16(_mm_unpackhi_epi8(c, zero), _mm_unpackhi_epi8(d, zero)));
+    lo = _mm_srli_epi16(_mm_add_epi16(lo, two), 2);
+    hi = _mm_srli_epi16(_mm_add_epi16(hi, two), 2);
+    return _mm_packus_epi16(lo, hi);
+}
+
+template <int width>
+void PredictRows(uint8_t* dst, const uint8_t* src, int lx, int lx2, int h, int xh, int yh, int average)
+{
+    auto load = [](const uint8_t* p) { return width == 16 ? Load16(p) : Load8(p); };
+    for (int r = 0; r < h; ++r, src += lx2, dst += lx2) {
+        __m128i p;
+        if (!xh && !yh)
+            p = load(src);
+        else if (!xh)
+            p = _mm_avg_epu8(load(src), load(src + lx));
+        else if (!yh)
+            p = _mm_avg_epu8(load(src), load(src + 1));
+        else
+            p = Mean4(load(src), load(src + 1), load(src + lx), load(src + lx + 1));
+        if (average)
+            p = _mm_avg_epu8(p, load(dst));
+        if (width == 16)
+            Store16(dst, p);
+        else
+            Store8(dst, p);
+    }
+}
+
+} // namespace
+
+void PredictSse2(uint8_t* dst, const uint8_t* src, int lx, int lx2, int w, int h, int xh, int yh, int average)
+{
+    // Loads never go past the w (+1 with a horizontal half sample) bytes the plain kernel reads.
+    if (w == 16)
+        PredictRows<16>(dst, src, lx, lx2, h, xh, yh, average);
+    else if (w == 8)
+        PredictRows<8>(dst, src, lx, lx2, h, xh, yh, average);
+    else
+        PredictPlain(dst, src, lx, lx2, w, h, xh, yh, average);
+}
+
+void StoreBlockSse2(uint8_t* dst, int step, const int16_t* coefficients, int n, int add)
+{
+    if (n != 8) {
+        StoreBlockPlain(dst, step, coefficients, n, add);
+        return;
+    }
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i offset = _mm_set1_epi16(128);
+    for (int r = 0; r < 8; ++r, dst += step) {
+        __m128i c = _mm_load_si128(reinterpret_cast<const __m128i*>(coefficients + 8 * r));
+        __m128i base = add ? _mm_unpacklo_epi8(Load8(dst), zero) : offset;
+        // Saturation at 16 bits cannot change the result of the clamp to 0..255 that follows.
+        Store8(dst, _mm_packus_epi16(_mm_adds_epi16(base, c), zero));
+    }
+}
+
+void ClearBlocksSse2(int16_t* const* blocks, int count)
+{
+    const __m128i zero = _mm_setzero_si128();
+    for (int i = count - 1; i >= 0; --i) {
+        __m128i* p = reinterpret_cast<__m128i*>(blocks[i]);
+        for (int k = 0; k < 8; ++k)
+            _mm_store_si128(p + k, zero);
+    }
+}
+
+void DeinterlaceSse2(uint8_t* dst, const uint8_t* src, int width, int rows, int stride)
+{
+    for (int k = 0; k < rows; ++k) {
+        const uint8_t* a = src + static_cast<ptrdiff_t>(k == 0 ? 0 : k - 1) * stride;
+        const uint8_t* b = src + static_cast<ptrdiff_t>(k == 0 && rows > 1 ? 1 : k) * stride;
+        uint8_t* d = dst + static_cast<ptrdiff_t>(k) * stride;
+        int i = 0;
+        for (; i + 16 <= width; i += 16)
+            Store16(d + i, _mm_avg_epu8(Load16(a + i), Load16(b + i)));
+        for (; i < width; ++i)
+            d[i] = static_cast<uint8_t>((a[i] + b[i] + 1) >> 1);
+    }
+}
+
+namespace {
+
+inline __m128i Load4(const uint8_t* p)
+{
+    int32_t v;
+    std::memcpy(&v, p, 4);
+    return _mm_cvtsi32_si128(v);
+}
+
+// Eight (or four) samples of the bilinear prediction in 16-bit lanes: every weighted sum stays below
+// 2^16 (weights add up to at most 256, samples to 255), so the unsigned lanes cannot wrap.
+template <int width>
+void BilinearRows(uint8_t* dst, const uint8_t* src, int lx, int lx2, int h, int fx, int fy, int precision,
+                  int average)
+{
+    const int one = 1 << precision;
+    const int w00 = (one - fx) * (one - fy), w01 = fx * (one - fy), w10 = (one - fx) * fy, w11 = fx * fy;
+    const __m128i k00 = _mm_set1_epi16(static_cast<short>(w00));
+    const __m128i k01 = _mm_set1_epi16(static_cast<short>(w01));
+    const __m128i k10 = _mm_set1_epi16(static_cast<short>(w10));
+    const __m128i k11 = _mm_set1_epi16(static_cast<short>(w11));
+    const __m128i round = _mm_set1_epi16(static_cast<short>(1 << (2 * precision - 1)));
+    const __m128i zero = _mm_setzero_si128();
+    auto load = [&](const uint8_t* p) { return _mm_unpacklo_epi8(width == 8 ? Load8(p) : Load4(p), zero); };
+    for (int r = 0; r < h; ++r, src += lx2, dst += lx2) {
+        __m128i sum = _mm_mullo_epi16(load(src), k00);
+        if (w01)
+            sum = _mm_add_epi16(sum, _mm_mullo_epi16(load(src + 1), k01));
+        if (w10)
+            sum = _mm_add_epi16(sum, _mm_mullo_epi16(load(src + lx), k10));
+        if (w11)
+            sum = _mm_add_epi16(sum, _mm_mullo_epi16(load(src + lx + 1), k11));
+        __m128i p = _mm_packus_epi16(_mm_srli_epi16(_mm_add_epi16(sum, round), 2 * precision), zero);
+        if (width == 8) {
+            if (average)
+                p = _mm_avg_epu8(p, Load8(dst));
+            Store8(dst, p);
+        } else {
+            if (average)
+                p = _mm_avg_epu8(p, Load4(dst));
+            int32_t v = _mm_cvtsi128_si32(p);
+            std::memcpy(dst, &v, 4);
+        }
+    }
+}
+
+} // namespace
+
+void PredictBilinearSse2(uint8_t* dst, const uint8_t* src, int lx, int lx2, int w, int h, int fx, int fy,
+                         int precision, int average)
+{
+    if (w == 8 && precision <= 4)
+        BilinearRows<8>(dst, src, lx, lx2, h, fx, fy, precision, average);
+    else if (w == 4 && precision <= 4)
+        BilinearRows<4>(dst, src, lx, lx2, h, fx, fy, precision, average);
+    else
+        PredictBilinear(dst, src, lx, lx2, w, h, fx, fy, precision, average);
+}

@@ -1,0 +1,362 @@
+// The MPEG video decoder object: construction on a demultiplexer, the frame store and the output
+// step that turns a decoded frame into the caller's pixel format.
+#include "Main/media/MpegVideoDecoder.h"
+
+#include "Main/core/CpuInfo.h"
+#include "Main/media/MpegDemuxer.h"
+#include "Main/media/MpegErrors.h"
+#include "Main/media/MpegKernels.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+namespace {
+
+// Pictures beyond this many samples per side are refused rather than allocated.
+constexpr int kMaxPictureSide = 4096;
+
+// BT.601 video range (Y 16-235, chroma 16-240 around 128), in units of 1/65536.
+constexpr int kLuma = 76309;      // 255 / 219
+constexpr int kRedFromV = 104597;  // 1.596
+constexpr int kGreenFromU = 25675; // 0.391
+constexpr int kGreenFromV = 53279; // 0.813
+constexpr int kBlueFromU = 132201; // 2.018
+
+inline uint8_t Clamp255(int v)
+{
+    return static_cast<uint8_t>(std::clamp(v, 0, 255));
+}
+
+void ConvertToRgb(const uint8_t* const planes[3], int width, int height, int chromaWidth, int chromaHeight,
+                  uint8_t* destination, int bytesPerRow, int pixelBytes)
+{
+    for (int row = 0; row < height; ++row) {
+        const uint8_t* y = planes[0] + static_cast<size_t>(row) * width;
+        int chromaRow = std::min(row / 2, chromaHeight - 1);
+        const uint8_t* u = planes[1] + static_cast<size_t>(chromaRow) * chromaWidth;
+        const uint8_t* v = planes[2] + static_cast<size_t>(chromaRow) * chromaWidth;
+        uint8_t* out = destination + static_cast<size_t>(row) * bytesPerRow;
+        for (int i = 0; i < width; ++i, out += pixelBytes) {
+            int c = std::min(i / 2, chromaWidth - 1);
+            int l = (y[i] - 16) * kLuma + 32768;
+            int cb = u[c] - 128, cr = v[c] - 128;
+            out[0] = Clamp255((l + kBlueFromU * cb) >> 16);
+            out[1] = Clamp255((l - kGreenFromU * cb - kGreenFromV * cr) >> 16);
+            out[2] = Clamp255((l + kRedFromV * cr) >> 16);
+            if (pixelBytes == 4)
+                out[3] = 0;
+        }
+    }
+}
+
+void ConvertToYuy2(const uint8_t* const planes[3], int width, int height, int chromaWidth, int chromaHeight,
+                   uint8_t* destination, int bytesPerRow)
+{
+    for (int row = 0; row < height; ++row) {
+        const uint8_t* y = planes[0] + static_cast<size_t>(row) * width;
+        int chromaRow = std::min(row / 2, chromaHeight - 1);
+        const uint8_t* u = planes[1] + static_cast<size_t>(chromaRow) * chromaWidth;
+        const uint8_t* v = planes[2] + static_cast<size_t>(chromaRow) * chromaWidth;
+        uint8_t* out = destination + static_cast<size_t>(row) * bytesPerRow;
+        for (int i = 0; i + 1 < width; i += 2, out += 4) {
+            int c = std::min(i / 2, chromaWidth - 1);
+            out[0] = y[i];
+            out[1] = u[c];
+            out[2] = y[i + 1];
+            out[3] = v[c];
+        }
+    }
+}
+
+int RoundUp16(int v)
+{
+    return (v + 15) & ~15;
+}
+
+// Planar 4:2:0: contiguous (a 4:2:0 CYUV) when the row pitch equals the width, else a YV12 surface
+// with two chroma rows per destination row and V before U.
+void CopyPlanar(const uint8_t* const planes[3], int w, int h, int cw, int ch, uint8_t* destination, int p)
+{
+    if (p == w) {
+        const int a = RoundUp16(w * h);
+        std::memcpy(destination, planes[0], static_cast<size_t>(w) * h);
+        std::memcpy(destination + a, planes[1], static_cast<size_t>(cw) * ch);
+        std::memcpy(destination + a + RoundUp16(a / 4), planes[2], static_cast<size_t>(cw) * ch);
+        return;
+    }
+    for (int r = 0; r < h; ++r)
+        std::memcpy(destination + static_cast<size_t>(r) * p, planes[0] + static_cast<size_t>(r) * w, w);
+    uint8_t* out = destination + static_cast<size_t>(h) * p;
+    // An odd last chroma row (1/8 scale, odd macroblock rows) has no partner; it is left out so that
+    // the output never exceeds the 3/2 x height rows of a YV12 surface.
+    for (int c : {2, 1}) {
+        for (int i = 0; i + 1 < ch; i += 2, out += p) {
+            std::memcpy(out, planes[c] + static_cast<size_t>(i) * cw, cw);
+            std::memcpy(out + (p - w) / 2 + w / 2, planes[c] + static_cast<size_t>(i + 1) * cw, cw);
+        }
+    }
+}
+
+} // namespace
+
+void CMpegVideoDecoder::CopyPlanarFrame(uint8_t* destination, const uint8_t* y, const uint8_t* u, const uint8_t* v,
+                                        int width, int height, int bytesPerRow)
+{
+    const uint8_t* const planes[3] = {y, u, v};
+    CopyPlanar(planes, width, height, width / 2, height / 2, destination, bytesPerRow);
+}
+
+void CMpegVideoDecoder::SAlignedFree::operator()(uint8_t* p) const
+{
+    std::free(p);
+}
+
+CMpegVideoDecoder::CMpegVideoDecoder(CMpegDemuxer* demuxer)
+    : m_demuxer(demuxer)
+{
+    if (!demuxer)
+        ThrowMpegInternalError();
+    Reset();
+    m_demuxer->SetSkipAudio(true);
+    m_demuxer->Restart(-1);
+    FindSequenceHeader();
+    m_demuxer->SetSkipAudio(false);
+
+    if (m_horizontalSize <= 0 || m_verticalSize <= 0 || m_horizontalSize > kMaxPictureSide
+        || m_verticalSize > kMaxPictureSide)
+        ThrowMpegFormatError();
+    m_mbColumns = (m_horizontalSize + 15) / 16;
+    // Interlaced MPEG-2 sequences code whole field pairs of macroblock rows.
+    m_mbRows = m_mpeg2 && !m_progressiveSequence ? 2 * ((m_verticalSize + 31) / 32) : (m_verticalSize + 15) / 16;
+    m_codedWidth = 16 * m_mbColumns;
+    m_codedHeight = 16 * m_mbRows;
+    m_scaledWidth = m_codedWidth;
+    m_scaledHeight = m_codedHeight;
+    m_chromaWidth = m_codedWidth / 2;
+    m_chromaHeight = m_codedHeight / 2;
+    m_blockCount = 6;
+
+    // Until the next sequence header, decode as progressive 4:2:0 frames (MPEG-1 has no extensions).
+    m_progressiveSequence = 1;
+    m_chromaFormat = 1;
+    m_framePredFrameDct = 1;
+    m_progressiveFrame = 1;
+    m_pictureStructure = 3;
+    m_bytesPerRow = 4 * m_codedWidth;
+}
+
+CMpegVideoDecoder::~CMpegVideoDecoder()
+{
+    FreeFrameBuffers();
+}
+
+void CMpegVideoDecoder::Reset()
+{
+    m_cache = 0;
+    m_count = 0;
+    m_status = 0;
+    std::fill(std::begin(m_intraMatrix), std::end(m_intraMatrix), 0);
+    std::fill(std::begin(m_nonIntraMatrix), std::end(m_nonIntraMatrix), 0);
+    std::fill(std::begin(m_chromaIntraMatrix), std::end(m_chromaIntraMatrix), 0);
+    std::fill(std::begin(m_chromaNonIntraMatrix), std::end(m_chromaNonIntraMatrix), 0);
+    std::fill(std::begin(m_loadFlags), std::end(m_loadFlags), 0);
+    m_qScaleType = m_alternateScan = m_quantiserScale = 0;
+    FreeFrameBuffers();
+    m_pictureStructure = m_framePredFrameDct = m_progressiveFrame = 0;
+    m_concealmentMotionVectors = m_intraDcPrecision = m_topFieldFirst = m_repeatFirstField = m_intraVlcFormat = 0;
+    m_fCode[0][0] = m_fCode[0][1] = m_fCode[1][0] = m_fCode[1][1] = 0;
+    m_secondField = 0;
+    m_videoFormat = 0;
+    m_gopWord = 0;
+    m_gopFilePosition = 0;
+    m_formatCode = 0;
+    m_bytesPerRow = 0;
+    m_mpeg2 = false;
+    m_programStream = false;
+    m_aspectRatio = 2;
+    m_pendingPicture = false;
+}
+
+void CMpegVideoDecoder::AllocateFrameBuffers(int shift, int formatCode, int bytesPerRow)
+{
+    if (shift < 0 || shift > 3 || bytesPerRow < 0)
+        ThrowMpegInternalError();
+    FreeFrameBuffers();
+    m_shift = shift;
+    m_scaledWidth = m_codedWidth >> shift;
+    m_scaledHeight = m_codedHeight >> shift;
+    // From the picture size, so that a second allocation does not shift the chroma sizes twice.
+    m_chromaWidth = (m_codedWidth / 2) >> shift;
+    m_chromaHeight = (m_codedHeight / 2) >> shift;
+    m_formatCode = formatCode;
+    m_blockSize = 16 >> shift;
+    m_bytesPerRow = bytesPerRow ? bytesPerRow : 4 * m_scaledWidth;
+    m_kernels = &GetMpegKernels(CCpuInfo().level);
+    // Raster positions each transform size reads: the 4x4 IDCT skips row and column 4, the 2x2
+    // IDCT uses rows and columns 0, 1, 3, 5 and 7, and 1/8 size keeps the DC alone.
+    m_neededCoefficients = 0;
+    for (int position = 0; position < 64; ++position) {
+        const int row = position / 8, column = position % 8;
+        bool needed = shift == 0 || (shift == 1 && row != 4 && column != 4)
+                      || (shift == 2 && row != 2 && row != 4 && row != 6 && column != 2 && column != 4 && column != 6)
+                      || (shift == 3 && position == 0);
+        if (needed)
+            m_neededCoefficients |= 1ull << position;
+    }
+    std::fill(std::begin(m_blockShape), std::end(m_blockShape), kBlockFull); // fresh blocks: clear them first
+
+    auto allocate = [](size_t bytes) {
+        void* p = std::aligned_alloc(16, (bytes + 15) & ~size_t(15));
+        if (!p)
+            ThrowMpegInternalError();
+        return Buffer(static_cast<uint8_t*>(p));
+    };
+    try {
+        m_blocks = allocate(8 * 64 * sizeof(int16_t));
+        const size_t lumaBytes = static_cast<size_t>(m_scaledWidth) * m_scaledHeight;
+        const size_t chromaBytes = static_cast<size_t>(m_chromaWidth) * m_chromaHeight;
+        for (int buffer = 0; buffer < 3; ++buffer)
+            for (int c = 0; c < 3; ++c) {
+                size_t bytes = c == 0 ? lumaBytes : chromaBytes;
+                m_buffers[buffer][c] = allocate(bytes);
+                // Black in video range, so that a stream that starts with P or B pictures shows black.
+                std::memset(m_buffers[buffer][c].get(), c == 0 ? 16 : 128, bytes);
+            }
+    } catch (const std::bad_alloc&) {
+        FreeFrameBuffers();
+        ThrowMpegInternalError();
+    } catch (...) {
+        FreeFrameBuffers();
+        throw;
+    }
+    SPlaneSet* sets[3] = {&m_backward, &m_forward, &m_bFrame};
+    for (int buffer = 0; buffer < 3; ++buffer) {
+        for (int c = 0; c < 3; ++c)
+            sets[buffer]->p[c] = m_buffers[buffer][c].get();
+        sets[buffer]->valid = false;
+    }
+    m_current = &m_backward;
+}
+
+void CMpegVideoDecoder::FreeFrameBuffers()
+{
+    for (auto& set : m_buffers)
+        for (auto& b : set)
+            b.reset();
+    for (auto& b : m_deinterlaceBuffers)
+        b.reset();
+    m_blocks.reset();
+    m_backward = m_forward = m_bFrame = m_display = SPlaneSet{};
+    m_haveDisplay = false;
+    m_current = nullptr;
+}
+
+void CMpegVideoDecoder::ConvertOutput(const SPlaneSet& planes, uint8_t* destination, int formatCode,
+                                      int bytesPerRow) const
+{
+    const uint8_t* const p[3] = {planes.p[0], planes.p[1], planes.p[2]};
+    switch (formatCode) {
+    case 4:
+        ConvertToYuy2(p, m_scaledWidth, m_scaledHeight, m_chromaWidth, m_chromaHeight, destination, bytesPerRow);
+        break;
+    case 3:
+        CopyPlanar(p, m_scaledWidth, m_scaledHeight, m_chromaWidth, m_chromaHeight, destination, bytesPerRow);
+        break;
+    default:
+        ConvertToRgb(p, m_scaledWidth, m_scaledHeight, m_chromaWidth, m_chromaHeight, destination, bytesPerRow,
+                     bytesPerRow / 4 < m_scaledWidth ? 3 : 4);
+        break;
+    }
+}
+
+void CMpegVideoDecoder::DecodePicture()
+{
+    DecodeFrame();
+}
+
+void CMpegVideoDecoder::DecodePictureTo(uint8_t* destination)
+{
+    DecodeFrame();
+    if (destination)
+        ConvertOutput(*m_current, destination, m_formatCode, m_bytesPerRow);
+}
+
+void CMpegVideoDecoder::DecodePicturePlanes(uint8_t** y, uint8_t** u, uint8_t** v)
+{
+    DecodeFrame();
+    *y = m_current->p[0];
+    *u = m_current->p[1];
+    *v = m_current->p[2];
+}
+
+bool CMpegVideoDecoder::DecodeDisplayFrame(uint8_t* destination, bool decode)
+{
+    if (decode)
+        DecodeFrame();
+    else if (!m_blocks)
+        ThrowMpegInternalError();
+    return ShowFrame(m_pictureCodingType == 3 ? m_bFrame : m_forward, destination);
+}
+
+bool CMpegVideoDecoder::FlushDisplayFrame(uint8_t* destination)
+{
+    if (!m_blocks)
+        ThrowMpegInternalError();
+    return ShowFrame(m_backward, destination);
+}
+
+bool CMpegVideoDecoder::ShowFrame(const SPlaneSet& due, uint8_t* destination)
+{
+    if (!due.valid) {
+        m_haveDisplay = false;
+        return false;
+    }
+    m_display = due;
+    if (!m_progressiveSequence) {
+        const size_t lumaBytes = static_cast<size_t>(m_scaledWidth) * m_scaledHeight;
+        const size_t chromaBytes = static_cast<size_t>(m_chromaWidth) * m_chromaHeight;
+        for (int c = 0; c < 3; ++c) {
+            if (!m_deinterlaceBuffers[c]) {
+                void* p = std::aligned_alloc(16, ((c ? chromaBytes : lumaBytes) + 15) & ~size_t(15));
+                if (!p)
+                    ThrowMpegInternalError();
+                m_deinterlaceBuffers[c].reset(static_cast<uint8_t*>(p));
+            }
+        }
+        m_kernels->deinterlace(m_deinterlaceBuffers[0].get(), due.p[0], m_scaledWidth, m_scaledHeight, m_scaledWidth);
+        for (int c = 1; c < 3; ++c)
+            m_kernels->deinterlace(m_deinterlaceBuffers[c].get(), due.p[c], m_chromaWidth, m_chromaHeight,
+                                   m_chromaWidth);
+        for (int c = 0; c < 3; ++c)
+            m_display.p[c] = m_deinterlaceBuffers[c].get();
+    }
+    m_haveDisplay = true;
+    if (destination)
+        ConvertOutput(m_display, destination, m_formatCode, m_bytesPerRow);
+    return true;
+}
+
+int CMpegVideoDecoder::OutputFrame(uint8_t* destination, int formatCode)
+{
+    if (!m_haveDisplay || !destination)
+        ThrowMpegInternalError();
+    int bytesPerRow;
+    switch (formatCode) {
+    case 4: bytesPerRow = 2 * m_scaledWidth; break;
+    case 3: bytesPerRow = m_scaledWidth; break;
+    case 0: bytesPerRow = 4 * m_scaledWidth; break;
+    default: bytesPerRow = (3 * m_scaledWidth + 3) & ~3; break;
+    }
+    ConvertOutput(m_display, destination, formatCode, bytesPerRow);
+    return 0;
+}
+
+void CMpegVideoDecoder::GetFramePlanes(uint8_t** y, uint8_t** u, uint8_t** v) const
+{
+    const SPlaneSet& due = m_pictureCodingType == 3 ? m_bFrame : m_forward;
+    *y = due.p[0];
+    *u = due.p[1];
+    *v = due.p[2];
+}

@@ -1,0 +1,242 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+class CMpegDemuxer;
+struct SMpegKernels;
+
+// The MPEG-1/MPEG-2 video decoder (main profile, 4:2:0, frame and field pictures). It reads the
+// video elementary stream from a demultiplexer it does not own and decodes at full size or
+// directly at 1/2, 1/4 or 1/8 of it (down-scale shift 1-3) into a frame store of 8-bit Y, U and V
+// planes. One thread at a time; no locks.
+//
+// Errors: the end of the data raises EMyFileEnd (from the demultiplexer), an unusable stream
+// (no size, a size beyond 4096, 4:2:2 or 4:4:4 chroma) EMyFileFormatError, a misuse (output before
+// any frame, a failed allocation) EMyInternalError. Damaged slice data never raises: the rest of the
+// slice is dropped and decoding goes on at the next slice.
+class CMpegVideoDecoder
+{
+public:
+    // Reads up to the first sequence header (audio skipped) and derives the frame geometry.
+    explicit CMpegVideoDecoder(CMpegDemuxer* demuxer);
+    ~CMpegVideoDecoder();
+    CMpegVideoDecoder(const CMpegVideoDecoder&) = delete;
+    CMpegVideoDecoder& operator=(const CMpegVideoDecoder&) = delete;
+
+    void Reset();
+    // Empties the bit reader; call after every repositioning of the demultiplexer. The reference
+    // frames are marked unusable, so no P or B picture is shown before the next I picture.
+    void ResetBitReader();
+
+    // Output format codes: 0 32-bit BGRX, 1 24-bit BGR (rows filled to 4 bytes), 3 planar 4:2:0,
+    // 4 packed YUY2. bytesPerRow 0 = 4 x scaled width. May be called again with another shift or
+    // format: every plane is released and allocated anew. Reference planes start black.
+    void AllocateFrameBuffers(int shift, int formatCode, int bytesPerRow);
+    void FreeFrameBuffers();
+
+    // Steps through the stream to the next picture of `kind` (0 any, 1 I, 2 P, 3 B, 5 I or P), going
+    // through a GOP header first when fromNextGop is set. 1 = parsed, the bit reader stands before
+    // its first slice; 0 = sequence end or no GOP found.
+    int NextPicture(int kind, bool fromNextGop);
+
+    // The four decoding entry points (after NextPicture). They decode the picture (both fields of a
+    // field-coded frame) and differ only in their output step.
+    void DecodePicture();
+    void DecodePictureTo(uint8_t* destination);
+    void DecodePicturePlanes(uint8_t** y, uint8_t** u, uint8_t** v);
+    // Decodes (when `decode`) and outputs the frame due for display in presentation order,
+    // deinterlaced for interlaced sequences. Answers false, writing nothing, when that frame is not
+    // valid yet: at the start of the stream and after a seek until references have been decoded.
+    bool DecodeDisplayFrame(uint8_t* destination, bool decode);
+    // At the end of the stream (NextPicture answered 0): outputs the last reference frame, which
+    // the reordering still holds back. False when there is none.
+    bool FlushDisplayFrame(uint8_t* destination);
+    // Converts the frame last chosen by DecodeDisplayFrame. EMyInternalError before any such frame.
+    int OutputFrame(uint8_t* destination, int formatCode);
+    // The planes of the frame due for display: the B frame after a B picture, else the previous
+    // reference frame.
+    void GetFramePlanes(uint8_t** y, uint8_t** u, uint8_t** v) const;
+
+    // Planar 4:2:0 output of w x h planes (chroma (w/2) x (h/2)): with bytesPerRow == w the
+    // contiguous layout of a 4:2:0 CYUV (U at w*h rounded up to 16, V a 16-rounded quarter of
+    // that later); otherwise a YV12 surface of that pitch (V rows, then U rows, two chroma rows per
+    // destination row). An odd last chroma row is left out, so at most 3/2 x h rows are written.
+    static void CopyPlanarFrame(uint8_t* destination, const uint8_t* y, const uint8_t* u, const uint8_t* v, int width,
+                                int height, int bytesPerRow);
+
+    // DC image of an intra picture: one value per 8x8 block (Y: 4 per macroblock, U and V: 1).
+    // The planes hold at least 4 x (macroblock count), 1 x and 1 x 16-bit values. 1 = whole picture.
+    int DecodeIntraPicture(int16_t* y, int16_t* u, int16_t* v);
+
+    // Stream values for the reader.
+    int Width() const { return m_codedWidth; } // macroblock columns x 16
+    int Height() const { return m_codedHeight; }
+    int ScaledWidth() const { return m_scaledWidth; }
+    int ScaledHeight() const { return m_scaledHeight; }
+    int ChromaWidth() const { return m_chromaWidth; }
+    int ChromaHeight() const { return m_chromaHeight; }
+    int HorizontalSize() const { return m_horizontalSize; }
+    int VerticalSize() const { return m_verticalSize; }
+    int MacroblockColumns() const { return m_mbColumns; }
+    int MacroblockRows() const { return m_mbRows; }
+    int FrameRate() const { return m_frameRate; } // frames per second x 1024
+    int BitRateValue() const { return m_bitRateValue; }
+    int AspectRatioInformation() const { return m_aspectRatio; }
+    int VideoFormat() const { return m_videoFormat; }
+    bool IsMpeg2() const { return m_mpeg2; }
+    bool IsProgramStream() const { return m_programStream; }
+    int ProgressiveSequence() const { return m_progressiveSequence; }
+    int PictureCodingType() const { return m_pictureCodingType; }
+    int PictureStructure() const { return m_pictureStructure; }
+    int TemporalReference() const { return m_temporalReference; }
+    uint32_t GopWord() const { return m_gopWord; }
+    void SetGopWord(uint32_t word) { m_gopWord = word; }
+    int64_t GopFilePosition() const { return m_gopFilePosition; }
+    int Status() const { return m_status; }
+    int Shift() const { return m_shift; }
+
+private:
+    struct SPlaneSet
+    {
+        uint8_t* p[3] = {nullptr, nullptr, nullptr};
+        bool valid = false; // holds a picture decoded from valid references
+    };
+    struct SAlignedFree
+    {
+        void operator()(uint8_t* p) const;
+    };
+    using Buffer = std::unique_ptr<uint8_t, SAlignedFree>;
+    struct SMacroblock;
+
+    // Bit reader.
+    uint32_t PeekBits(int n) const
+    {
+        return static_cast<uint32_t>((m_cache << (64 - m_count)) >> 32) >> (32 - n);
+    }
+    void SkipBits(int n)
+    {
+        m_count -= n;
+        if (m_count <= 32)
+            Refill();
+    }
+    uint32_t GetBits(int n)
+    {
+        uint32_t v = PeekBits(n);
+        SkipBits(n);
+        return v;
+    }
+    void Refill();
+    void AlignToByte();
+    void NextStartCode();
+    int SearchStartCode(uint32_t code);
+
+    // Headers.
+    void FindSequenceHeader();
+    void ParseSequenceHeader();
+    void ParseExtensionsAndUserData();
+    void ParseSequenceExtension();
+    void ParseSequenceDisplayExtension();
+    void ParseQuantMatrixExtension();
+    void ParsePictureDisplayExtension();
+    void ParsePictureCodingExtension();
+    void ParseGop();
+    int SkipExtraInformation();
+    int ParseSliceHeader();
+    void ReadMatrix(int* matrix);
+
+    // Syntax elements.
+    int ReadMacroblockAddressIncrement();
+    int ReadMacroblockType();
+    int ReadCodedBlockPattern();
+    int ReadDcDifferential(bool chroma);
+    int ReadMotionCode();
+    void DecodeMotionVector(int* pmv, int* dmv, int hRSize, int vRSize, bool dualPrime, bool mvscale, bool fullPel);
+    void DecodeMotionVectors(int pmv[2][2][2], int dmvector[2], int fieldSelect[2][2], int s, int count,
+                             int mvFormat, int hRSize, int vRSize, bool dualPrime, bool mvscale);
+    void DualPrimeVectors(int dmv[2][2], const int dmvector[2], int mvx, int mvy) const;
+    bool ReadIntraBlock(int b, int16_t* block, int dcPredictor[3]);
+    bool ReadNonIntraBlock(int b, int16_t* block);
+    template <bool mpeg2, bool intra>
+    bool ReadCoefficients(int b, int16_t* block, int first);
+    void ClearUsedBlocks();
+
+    // Picture decoding.
+    void DecodeFrame();
+    void SetUpPicture();
+    void DecodeSlices();
+    bool DecodeSlice(uint32_t code);
+    void ReconstructMacroblock(const SMacroblock& mb);
+    void ReconstructMacroblockUnchecked(const SMacroblock& mb);
+    void Predict(const SPlaneSet& source, int sfield, int dfield, int lx, int lx2, int w, int h, int x, int y,
+                 int dx, int dy, int average, int components = 3);
+    bool ShowFrame(const SPlaneSet& due, uint8_t* destination);
+    void PredictScaled(const SPlaneSet& source, int sfield, int dfield, int lx, int lx2, int w, int h, int x, int y,
+                       int dx, int dy, int cdx, int cdy, int average, int components);
+    void FieldPrediction(const SPlaneSet& source, int sfield, int dfield, int x, int y, int vx, int vy, int average,
+                         int components);
+    void ConvertOutput(const SPlaneSet& planes, uint8_t* destination, int formatCode, int bytesPerRow) const;
+    int16_t* Block(int b) { return reinterpret_cast<int16_t*>(m_blocks.get()) + 64 * b; }
+
+    CMpegDemuxer* m_demuxer;
+    const SMpegKernels* m_kernels = nullptr;
+
+    uint64_t m_cache = 0;
+    int m_count = 0;
+    int m_status = 0;
+
+    int m_intraMatrix[64] = {};
+    int m_nonIntraMatrix[64] = {};
+    int m_chromaIntraMatrix[64] = {};
+    int m_chromaNonIntraMatrix[64] = {};
+    int m_loadFlags[4] = {};
+    int m_qScaleType = 0;
+    int m_alternateScan = 0;
+    int m_quantiserScale = 0;
+
+    // Frame store: three buffers, named by role.
+    Buffer m_buffers[3][3];
+    Buffer m_deinterlaceBuffers[3];
+    Buffer m_blocks;
+    // What each coefficient block holds, so that empty blocks are neither cleared, transformed nor
+    // stored, and a lone DC needs no transform.
+    enum : uint8_t
+    {
+        kBlockEmpty,
+        kBlockDcOnly,
+        kBlockFull,
+    };
+    uint8_t m_blockShape[6] = {};
+    uint64_t m_neededCoefficients = ~0ull; // raster positions the transform of this size reads
+    SPlaneSet m_backward, m_forward, m_bFrame, m_display;
+    bool m_haveDisplay = false;
+    SPlaneSet* m_current = nullptr;
+
+    int m_codedWidth = 0, m_codedHeight = 0;
+    int m_scaledWidth = 0, m_scaledHeight = 0;
+    int m_chromaWidth = 0, m_chromaHeight = 0;
+    int m_frameRate = 1024, m_bitRateValue = 0, m_videoFormat = 0;
+    int64_t m_gopFilePosition = 0;
+    int m_shift = 0;
+    int m_formatCode = 0;
+    int m_bytesPerRow = 0;
+    int m_blockSize = 16;
+    int m_blockCount = 6;
+    int m_secondField = 0;
+    int m_horizontalSize = 0, m_verticalSize = 0;
+    int m_mbColumns = 0, m_mbRows = 0;
+    int m_progressiveSequence = 1, m_chromaFormat = 1;
+    int m_pictureCodingType = 0, m_temporalReference = 0;
+    int m_fCode[2][2] = {};
+    int m_pictureStructure = 3, m_framePredFrameDct = 1, m_progressiveFrame = 1;
+    int m_concealmentMotionVectors = 0, m_intraDcPrecision = 0, m_topFieldFirst = 0;
+    int m_repeatFirstField = 0, m_intraVlcFormat = 0;
+    int m_vbvDelay = 0, m_fullPelForward = 0, m_forwardFCode = 0, m_fullPelBackward = 0, m_backwardFCode = 0;
+    uint32_t m_gopWord = 0;
+    bool m_mpeg2 = false;
+    bool m_programStream = false;
+    int m_aspectRatio = 2;
+    bool m_pendingPicture = false;  // NextPicture parsed a picture that has not been handed out
+    int m_firstFieldStructure = 0; // picture_structure of the first field of the frame being decoded
+    int m_firstFieldTemporalReference = 0;
+};

@@ -1,0 +1,227 @@
+// Macroblock reconstruction at full or reduced scale: the prediction of the reference decoder's
+// form_predictions with positions, vectors and block sizes scaled by the down-scale shift, then the
+// inverse transform of the matching size and the block store.
+#include "Main/media/MpegVideoDecoder.h"
+
+#include "Main/media/MpegErrors.h"
+#include "Main/media/MpegKernels.h"
+#include "Main/media/MpegVideoMacroblock.h"
+#include "Main/media/MpegVideoTables.h"
+
+#include <algorithm>
+
+void CMpegVideoDecoder::Predict(const SPlaneSet& source, int sfield, int dfield, int lx, int lx2, int w, int h,
+                                int x, int y, int vx, int vy, int average, int components)
+{
+    // vx, vy: the full-size vector in half samples, which is the vector in 1/2^(s+1) samples of the
+    // reduced frame; chroma takes the standard's chroma vector the same way.
+    PredictScaled(source, sfield, dfield, lx, lx2, w, h, x, y, vx, vy, vx / 2, vy / 2, average, components);
+}
+
+void CMpegVideoDecoder::PredictScaled(const SPlaneSet& source, int sfield, int dfield, int lx, int lx2, int w, int h,
+                                      int x, int y, int dx, int dy, int cdx, int cdy, int average, int components)
+{
+    SMpegPlanes src{{source.p[0], source.p[1], source.p[2]}, m_scaledWidth, m_scaledHeight, m_chromaWidth,
+                    m_chromaHeight};
+    SMpegPlanes dst{{m_current->p[0], m_current->p[1], m_current->p[2]}, m_scaledWidth, m_scaledHeight,
+                    m_chromaWidth, m_chromaHeight};
+    FormPrediction(*m_kernels, src, sfield, dst, dfield, lx, lx2, w, h, x, y, dx, dy, average, m_chromaFormat,
+                   components, cdx, cdy, m_shift + 1);
+}
+
+void CMpegVideoDecoder::FieldPrediction(const SPlaneSet& source, int sfield, int dfield, int x, int y, int vx, int vy,
+                                        int average, int components)
+{
+    const int s = m_shift;
+    const int sw = m_scaledWidth;
+    const int bs = m_blockSize;
+    if (s == 0) {
+        Predict(source, sfield, dfield, 2 * sw, 2 * sw, bs, bs / 2, x, y >> 1, vx, vy, average, components);
+        return;
+    }
+    // A reduced frame has no fields: each of its rows mixes both. The field vector becomes the frame
+    // displacement it stands for (field lines count two rows, the parity change one) and is scaled
+    // like any frame vector; the rows of the destination's parity are predicted with it.
+    const int frameVy = 2 * vy + 2 * (sfield - dfield);
+    const int chromaFrameVy = 2 * (vy / 2) + 2 * (sfield - dfield);
+    PredictScaled(source, dfield, dfield, sw, 2 * sw, bs, bs / 2, x, y, vx, frameVy, vx / 2, chromaFrameVy, average,
+                  components);
+}
+
+void CMpegVideoDecoder::ReconstructMacroblock(const SMacroblock& mb)
+{
+    try {
+        ReconstructMacroblockUnchecked(mb);
+    } catch (...) {
+        ThrowMpegInternalError();
+    }
+}
+
+void CMpegVideoDecoder::ReconstructMacroblockUnchecked(const SMacroblock& mb)
+{
+    const int s = m_shift;
+    const int bs = m_blockSize;
+    const int sw = m_scaledWidth;
+    const int x = (mb.address % m_mbColumns) * bs;
+    const int y = (mb.address / m_mbColumns) * bs;
+    const bool frame = m_pictureStructure == 3;
+    const int bottom = m_pictureStructure == 2 ? 1 : 0;
+    // At 1/8 scale a half-height prediction has no chroma row: the chroma of the macroblock is then
+    // predicted once, from the first vector, over the whole block.
+    const bool tinyChroma = bs / 2 / 2 == 0;
+    const int lumaOnly = tinyChroma ? 1 : 3;
+
+    (void)sw;
+    auto fieldRef = [&](int f) -> const SPlaneSet& {
+        if (m_pictureCodingType == 2 && m_secondField && f != bottom)
+            return m_backward;
+        return m_forward;
+    };
+
+    if (!(mb.type & 1)) {
+        int average = 0;
+        if ((mb.type & 8) || m_pictureCodingType == 2) {
+            const SPlaneSet& F = m_forward;
+            const int* m0 = mb.pmv[0][0];
+            const int* m1 = mb.pmv[1][0];
+            const int f00 = mb.fieldSelect[0][0], f10 = mb.fieldSelect[1][0];
+            const int motion = (mb.type & 8) ? mb.motionType : (frame ? 2 : 1);
+            if (frame) {
+                if (motion == 2) {
+                    Predict(F, 0, 0, sw, sw, bs, bs, x, y, m0[0], m0[1], 0);
+                } else if (motion == 1) {
+                    // Field vectors of frame pictures are stored doubled: halve to field units.
+                    FieldPrediction(F, f00, 0, x, y, m0[0], m0[1] >> 1, 0, lumaOnly);
+                    FieldPrediction(F, f10, 1, x, y, m1[0], m1[1] >> 1, 0, lumaOnly);
+                    if (tinyChroma)
+                        Predict(F, 0, 0, sw, sw, bs, bs, x, y, m0[0], m0[1], 0, 2);
+                } else if (motion == 3) {
+                    int dmv[2][2];
+                    DualPrimeVectors(dmv, mb.dmvector, m0[0], m0[1] >> 1);
+                    FieldPrediction(F, 0, 0, x, y, m0[0], m0[1] >> 1, 0, lumaOnly);
+                    FieldPrediction(F, 1, 0, x, y, dmv[0][0], dmv[0][1], 1, lumaOnly);
+                    FieldPrediction(F, 1, 1, x, y, m0[0], m0[1] >> 1, 0, lumaOnly);
+                    FieldPrediction(F, 0, 1, x, y, dmv[1][0], dmv[1][1], 1, lumaOnly);
+                    if (tinyChroma)
+                        Predict(F, 0, 0, sw, sw, bs, bs, x, y, m0[0], m0[1], 0, 2);
+                } else {
+                    m_status = 5;
+                }
+            } else {
+                if (motion == 1) {
+                    Predict(fieldRef(f00), f00, bottom, 2 * sw, 2 * sw, bs, bs, x, y, m0[0], m0[1],
+                            0);
+                } else if (motion == 2) {
+                    Predict(fieldRef(f00), f00, bottom, 2 * sw, 2 * sw, bs, bs / 2, x, y, m0[0],
+                            m0[1], 0, lumaOnly);
+                    Predict(fieldRef(f10), f10, bottom, 2 * sw, 2 * sw, bs, bs / 2, x, y + bs / 2, m1[0],
+                            m1[1], 0, lumaOnly);
+                    if (tinyChroma)
+                        Predict(fieldRef(f00), f00, bottom, 2 * sw, 2 * sw, bs, bs, x, y, m0[0],
+                                m0[1], 0, 2);
+                } else if (motion == 3) {
+                    int dmv[2][2];
+                    DualPrimeVectors(dmv, mb.dmvector, m0[0], m0[1]);
+                    const SPlaneSet& opposite = m_secondField ? m_backward : m_forward;
+                    Predict(F, bottom, bottom, 2 * sw, 2 * sw, bs, bs, x, y, m0[0], m0[1], 0);
+                    Predict(opposite, 1 - bottom, bottom, 2 * sw, 2 * sw, bs, bs, x, y, dmv[0][0],
+                            dmv[0][1], 1);
+                } else {
+                    m_status = 5;
+                }
+            }
+            average = 1;
+        }
+        if (mb.type & 4) {
+            const SPlaneSet& B = m_backward;
+            const int* u0 = mb.pmv[0][1];
+            const int* u1 = mb.pmv[1][1];
+            const int f01 = mb.fieldSelect[0][1], f11 = mb.fieldSelect[1][1];
+            if (frame) {
+                if (mb.motionType == 2) {
+                    Predict(B, 0, 0, sw, sw, bs, bs, x, y, u0[0], u0[1], average);
+                } else {
+                    FieldPrediction(B, f01, 0, x, y, u0[0], u0[1] >> 1, average, lumaOnly);
+                    FieldPrediction(B, f11, 1, x, y, u1[0], u1[1] >> 1, average, lumaOnly);
+                    if (tinyChroma)
+                        Predict(B, 0, 0, sw, sw, bs, bs, x, y, u0[0], u0[1], average, 2);
+                }
+            } else {
+                if (mb.motionType == 1) {
+                    Predict(B, f01, bottom, 2 * sw, 2 * sw, bs, bs, x, y, u0[0], u0[1], average);
+                } else if (mb.motionType == 2) {
+                    Predict(B, f01, bottom, 2 * sw, 2 * sw, bs, bs / 2, x, y, u0[0], u0[1],
+                            average, lumaOnly);
+                    Predict(B, f11, bottom, 2 * sw, 2 * sw, bs, bs / 2, x, y + bs / 2, u1[0],
+                            u1[1], average, lumaOnly);
+                    if (tinyChroma)
+                        Predict(B, f01, bottom, 2 * sw, 2 * sw, bs, bs, x, y, u0[0], u0[1],
+                                average, 2);
+                } else {
+                    m_status = 5;
+                }
+            }
+        }
+    }
+
+    int16_t* blocks[6];
+    int storeMask = 0;
+    const int n = 8 >> s;
+    for (int b = 0; b < 6; ++b) {
+        blocks[b] = Block(b);
+        switch (m_blockShape[b]) {
+        case kBlockEmpty:
+            // Nothing to add to the prediction (an intra block always has its DC).
+            if (mb.type & 1)
+                storeMask |= 1 << b;
+            continue;
+        case kBlockDcOnly: {
+            // A lone DC is a flat block at every size: the IDCTs give (dc + 4) >> 3.
+            const int16_t value = static_cast<int16_t>(std::clamp((blocks[b][0] + 4) >> 3, -256, 255));
+            std::fill(blocks[b], blocks[b] + n * n, value);
+            break;
+        }
+        default:
+            switch (bs) {
+            case 16: m_kernels->idct8x8(blocks[b]); break;
+            case 8: m_kernels->idct4x4(blocks[b]); break;
+            case 4: m_kernels->idct2x2(blocks[b]); break;
+            default: blocks[b][0] = static_cast<int16_t>((blocks[b][0] + 4) >> 3); break; // rounded like the IDCTs
+            }
+            break;
+        }
+        storeMask |= 1 << b;
+    }
+    int dctType = mb.dctType;
+    if (dctType && s > 0 && frame) {
+        // Field-coded blocks at reduced size: a reduced row covers rows of both fields, so the two
+        // fields' rows are averaged into frame-coded blocks (top field in blocks 0 and 1, bottom in
+        // 2 and 3; each field row spans two rows of the reduced macroblock).
+        for (int half = 0; half < 2; ++half) {
+            int16_t* top = blocks[half];
+            int16_t* bottomField = blocks[half + 2];
+            int16_t merged[2][16];
+            for (int r = 0; r < 2 * n; ++r)
+                for (int c = 0; c < n; ++c) {
+                    int j = r / 2;
+                    merged[r / n][(r % n) * n + c] =
+                        static_cast<int16_t>((top[j * n + c] + bottomField[j * n + c] + 1) >> 1);
+                }
+            for (int i = 0; i < n * n; ++i) {
+                top[i] = merged[0][i];
+                bottomField[i] = merged[1][i];
+            }
+            m_blockShape[half] = m_blockShape[half + 2] = kBlockFull;
+        }
+        storeMask |= 0xF;
+        dctType = 0;
+    }
+    SMpegPlanes frameStore{{m_current->p[0], m_current->p[1], m_current->p[2]}, m_scaledWidth, m_scaledHeight,
+                           m_chromaWidth, m_chromaHeight};
+    // The macroblock's rows must lie inside the frame (field rows count double).
+    const int rowsNeeded = frame ? y + bs : 2 * (y + bs);
+    if (x + bs > m_scaledWidth || rowsNeeded > m_scaledHeight)
+        ThrowMpegInternalError();
+    StoreBlocks(*m_kernels, blocks, g_mpegBlockComponent, frameStore, m_pictureStructure, m_chromaFormat, 6, x, y,
+                dctType, (mb.type & 1) ? 0 : 1, s, storeMask);
+}

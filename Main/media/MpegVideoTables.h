@@ -1,0 +1,82 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+// Constant tables of MPEG-1/MPEG-2 video (ISO/IEC 11172-2, ISO/IEC 13818-2 Annex B and section 7).
+
+extern const uint8_t g_mpegZigzagScan[64];    // scan position -> raster position
+extern const uint8_t g_mpegAlternateScan[64]; // scan position -> raster position
+extern const uint8_t g_mpegDefaultIntraMatrix[64]; // raster order
+extern const uint8_t g_mpegNonLinearQuantiserScale[32];
+extern const int g_mpegFrameRates[16];        // frames per second x 1024; reserved codes read 1024
+extern const int g_mpegBlockComponent[12];    // 0 luma, 1 Cb, 2 Cr by block index
+
+// A variable-length code table decoded by the number of leading zero bits: the bits after the
+// first 1 index a small table of that group. Codes are looked up in the top bits of a 32-bit peek.
+class CMpegVlcTable
+{
+public:
+    struct SCode
+    {
+        const char* bits; // e.g. "0000 0101 11"; blanks are ignored
+        int value;
+    };
+    CMpegVlcTable(const SCode* codes, int count);
+
+    // Decodes the code at the top of `peek`: its length in bits (0 when no code matches) and value.
+    int Decode(uint32_t peek, int* value) const
+    {
+        // Codes of up to kFastBits bits (nearly all that occur) in one lookup.
+        const SEntry& fast = m_fast[peek >> (32 - kFastBits)];
+        if (fast.length) {
+            *value = fast.value;
+            return fast.length;
+        }
+        // The last group only ever holds an all-zero code, which matches any longer run of zeros.
+        int zeros = peek ? __builtin_clz(peek) : 32;
+        if (zeros >= kGroups)
+            zeros = kGroups - 1;
+        const SGroup& g = m_groups[zeros];
+        if (g.entries.empty())
+            return 0;
+        uint32_t rest = zeros >= 31 ? 0 : (peek << (zeros + 1));
+        uint32_t index = g.restBits ? rest >> (32 - g.restBits) : 0;
+        const SEntry& e = g.entries[index];
+        *value = e.value;
+        return e.length;
+    }
+
+private:
+    static constexpr int kGroups = 17;
+    static constexpr int kFastBits = 10;
+    struct SEntry
+    {
+        int value = 0;
+        int length = 0;
+    };
+    struct SGroup
+    {
+        int restBits = 0;
+        std::vector<SEntry> entries;
+    };
+    SGroup m_groups[kGroups];
+    SEntry m_fast[1 << kFastBits];
+};
+
+// Values of the macroblock_address_increment table besides the increments 1-33.
+constexpr int kMpegIncrementStuffing = 34;
+constexpr int kMpegIncrementEscape = 35;
+
+// Entries of the DCT coefficient tables: run and level packed as run * 256 + level (level 1-40), or
+// these two markers.
+constexpr int kMpegCoefficientEndOfBlock = -1;
+constexpr int kMpegCoefficientEscape = -2;
+
+const CMpegVlcTable& MpegIncrementTable();     // B.1
+const CMpegVlcTable& MpegMacroblockTypeTable(int pictureCodingType); // B.2, B.3, B.4 (1, 2, 3)
+const CMpegVlcTable& MpegCodedBlockPatternTable(); // B.9
+const CMpegVlcTable& MpegMotionCodeTable();    // B.10, magnitude only: the sign bit follows a non-zero code
+const CMpegVlcTable& MpegLumaDcSizeTable();    // B.12
+const CMpegVlcTable& MpegChromaDcSizeTable();  // B.13
+const CMpegVlcTable& MpegCoefficientTable(int intraVlcFormat); // B.14 (0) or B.15 (1), sign bit not included

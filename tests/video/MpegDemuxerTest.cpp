@@ -1,0 +1,393 @@
+#include "Main/core/ByteStream.h"
+#include "Main/media/MpegAudioDecoder.h"
+#include "Main/media/MpegDemuxer.h"
+#include "Main/media/MpegVideoDecoder.h"
+
+#include "MpegTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace {
+
+struct SMuxCase
+{
+    const char* name;
+    const char* command; // ffmpeg arguments after the inputs; the output file is appended
+    int audioType, rate, layer, bitRate, channels;
+};
+
+const SMuxCase kMuxes[] = {
+    {"dvd_mp2", "-c:v mpeg2video -g 9 -bf 2 -q:v 3 -c:a mp2 -b:a 192k -ar 48000 -f vob", 2, 48000, 2, 192, 1},
+    {"dvd_ac3", "-c:v mpeg2video -g 9 -bf 2 -q:v 3 -c:a ac3 -ar 48000 -f vob", 1, 48000, 0, 0, 2},
+    {"dvd_lpcm", "-c:v mpeg2video -g 9 -bf 2 -q:v 3 -c:a pcm_s16be -ar 48000 -ac 2 -f vob", 3, 48000, 0, 16, 2},
+    {"mpeg1_system", "-c:v mpeg1video -g 9 -bf 2 -q:v 3 -c:a mp2 -ar 44100 -b:a 128k -f mpeg", 2, 44100, 2, 128, 1},
+    {"vcd", "-target pal-vcd", 2, 44100, 2, 224, 2},
+    {"svcd", "-target pal-svcd", 2, 44100, 2, 224, 1},
+    {"dvd", "-target pal-dvd -q:v 3", 1, 48000, 0, 0, 2},
+};
+
+std::filesystem::path MakeMux(const SMuxCase& c)
+{
+    auto path = TestFolder("muxes") / (std::string(c.name) + ".mpg");
+    const bool target = std::strstr(c.command, "-target") != nullptr;
+    std::string size = std::strstr(c.command, "svcd") ? "480x576" : target ? "352x288" : "176x144";
+    MakeWithFfmpeg("-f lavfi -i testsrc2=size=" + size
+                       + ":rate=25 -f lavfi -i sine=frequency=440:sample_rate=48000 -frames:v 12 -shortest " + c.command,
+                   path);
+    return path;
+}
+
+class MpegProgramStreams : public ::testing::TestWithParam<SMuxCase>
+{
+};
+
+TEST_P(MpegProgramStreams, VideoMatchesFfmpegAndAudioIsReported)
+{
+    // Program streams of DVD, VCD, SVCD and plain muxers: the video payload decodes to ffmpeg's
+    // pictures and the first audio stream is reported with its parameters.
+    if (!HaveFfmpeg())
+        GTEST_SKIP() << "ffmpeg is not installed";
+    const SMuxCase& c = GetParam();
+    auto path = MakeMux(c);
+    EXPECT_GE(WorstPsnrAgainstFfmpeg(path), 45.0);
+
+    CMemoryInput input(ReadFileBytes(path));
+    CMpegDemuxer demuxer(&input);
+    CMpegVideoDecoder decoder(&demuxer);
+    EXPECT_TRUE(decoder.IsProgramStream());
+    int type = -1, rate = 0, layer = 0, bitRate = 0, channels = 0;
+    ASSERT_EQ(demuxer.GetAudioInfo(&type, &rate, &layer, &bitRate, &channels), 0);
+    EXPECT_EQ(type, c.audioType);
+    EXPECT_EQ(rate, c.rate);
+    EXPECT_EQ(layer, c.layer);
+    EXPECT_EQ(bitRate, c.bitRate);
+    EXPECT_EQ(channels, c.channels);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ffmpeg, MpegProgramStreams, ::testing::ValuesIn(kMuxes),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(MpegDemuxer, LpcmIsDecodedAheadOfTheVideoExactly)
+{
+    // LPCM follows its header: the samples handed out are ffmpeg's, in order, none twice, while the
+    // video goes on decoding from where it stood.
+    if (!HaveFfmpeg())
+        GTEST_SKIP() << "ffmpeg is not installed";
+    auto path = MakeMux(kMuxes[2]);
+    auto pcmPath = path;
+    pcmPath += ".pcm";
+    MakeWithFfmpeg("-i '" + path.string() + "' -map 0:a -f s16le", pcmPath);
+    auto expectedBytes = ReadFileBytes(pcmPath);
+    ASSERT_GT(expectedBytes.size(), 4000u);
+
+    CMemoryInput input(ReadFileBytes(path));
+    CMpegDemuxer demuxer(&input);
+    CMpegVideoDecoder decoder(&demuxer);
+    decoder.AllocateFrameBuffers(0, 3, decoder.Width());
+    const int portion = 1920; // one 25 fps frame of 48 kHz stereo, in samples
+    demuxer.SetAudioOutput(portion, 2);
+    std::vector<int16_t> got;
+    std::vector<int16_t> chunk(portion);
+    int pictures = 0;
+    while (decoder.NextPicture(0, false)) {
+        decoder.DecodePicture();
+        ++pictures;
+        try {
+            demuxer.DecodeAudioAhead();
+        } catch (...) {
+            // the end of the file: what was decoded stays buffered
+        }
+        while (demuxer.TakePcm(chunk.data()) == 0)
+            got.insert(got.end(), chunk.begin(), chunk.end());
+    }
+    EXPECT_EQ(pictures, 12);
+    ASSERT_GT(got.size(), 1000u);
+    const size_t n = std::min(got.size(), expectedBytes.size() / 2);
+    for (size_t i = 0; i < n; ++i) {
+        int16_t expected = static_cast<int16_t>(expectedBytes[2 * i] | (expectedBytes[2 * i + 1] << 8));
+        ASSERT_EQ(got[i], expected) << "sample " << i;
+    }
+}
+
+// Plays a program stream as the reader does (video picture by picture, audio decoded ahead and
+// taken in portions) and answers all PCM taken.
+std::vector<int16_t> PlayAudio(const std::vector<uint8_t>& bytes, int portion, int* pictures)
+{
+    CMemoryInput input(bytes);
+    CMpegDemuxer demuxer(&input);
+    CMpegVideoDecoder decoder(&demuxer);
+    decoder.AllocateFrameBuffers(3, 3, 0);
+    demuxer.SetAudioOutput(portion, 2);
+    std::vector<int16_t> got, chunk(portion);
+    *pictures = 0;
+    while (decoder.NextPicture(0, false)) {
+        decoder.DecodePicture();
+        ++*pictures;
+        try {
+            demuxer.DecodeAudioAhead();
+        } catch (...) {
+            // the end of the file: what was decoded stays buffered
+        }
+        while (demuxer.TakePcm(chunk.data()) == 0)
+            got.insert(got.end(), chunk.begin(), chunk.end());
+    }
+    return got;
+}
+
+TEST(MpegDemuxer, CompressedAudioIsDecodedOnceAndInOrder)
+{
+    // MPEG audio and AC-3 packets reach the audio decoder exactly once, in stream order: the PCM
+    // taken equals the PCM of the audio elementary stream decoded in one piece.
+    if (!HaveFfmpeg())
+        GTEST_SKIP() << "ffmpeg is not installed";
+    for (int which : {0, 1}) {
+        const SMuxCase& c = kMuxes[which];
+        SCOPED_TRACE(c.name);
+        auto path = MakeMux(c);
+        auto esPath = path;
+        esPath += which == 0 ? ".mp2" : ".ac3";
+        MakeWithFfmpeg("-i '" + path.string() + "' -map 0:a -c copy -f " + (which == 0 ? "mp2" : "ac3"), esPath);
+        auto es = ReadFileBytes(esPath);
+        CMpegAudioDecoder reference(which == 0 ? CMpegAudioDecoder::kMpegAudio : CMpegAudioDecoder::kAc3);
+        std::vector<uint8_t> pcm(es.size() * 128 + 65536);
+        int bytes = reference.Decode(es.data(), static_cast<int>(es.size()), pcm.data(), static_cast<int>(pcm.size()));
+        ASSERT_GT(bytes, 0);
+
+        int pictures = 0;
+        const int portion = 1920;
+        auto got = PlayAudio(ReadFileBytes(path), portion, &pictures);
+        EXPECT_EQ(pictures, 12);
+        ASSERT_GT(got.size(), 0u);
+        // Whole portions only: the tail shorter than a portion stays buffered.
+        EXPECT_GE(got.size() + portion, static_cast<size_t>(bytes / 2));
+        ASSERT_LE(got.size(), static_cast<size_t>(bytes / 2));
+        EXPECT_EQ(std::memcmp(got.data(), pcm.data(), got.size() * 2), 0);
+    }
+}
+
+// A minimal program stream built by hand: pack header, then the given packets.
+std::vector<uint8_t> Pack()
+{
+    return {0x00, 0x00, 0x01, 0xBA, 0x44, 0x00, 0x04, 0x00, 0x04, 0x01, 0x01, 0x89, 0xC3, 0xF8};
+}
+
+std::vector<uint8_t> Packet(uint8_t id, std::vector<uint8_t> header, const std::vector<uint8_t>& payload,
+                            int lengthOverride = -1)
+{
+    std::vector<uint8_t> p{0x00, 0x00, 0x01, id};
+    int length = static_cast<int>(header.size() + payload.size());
+    if (lengthOverride >= 0)
+        length = lengthOverride;
+    p.push_back(static_cast<uint8_t>(length >> 8));
+    p.push_back(static_cast<uint8_t>(length));
+    p.insert(p.end(), header.begin(), header.end());
+    p.insert(p.end(), payload.begin(), payload.end());
+    return p;
+}
+
+uint32_t ReadWord(CMpegDemuxer& d)
+{
+    return d.ReadUInt32();
+}
+
+TEST(MpegDemuxer, VideoPayloadSkipsAudioBadHeadersAndOversizeLengths)
+{
+    // Only video payload reaches the decoder: audio, navigation and unknown packets are passed over,
+    // a header longer than its packet skips the packet, an oversize length is not entered, and a
+    // start code split across two packets is still found.
+    std::vector<uint8_t> file = Pack();
+    auto add = [&](const std::vector<uint8_t>& p) { file.insert(file.end(), p.begin(), p.end()); };
+    const std::vector<uint8_t> mpeg2Header{0x80, 0x00, 0x00};
+    add(Packet(0xE0, mpeg2Header, {0x11, 0x22, 0x00, 0x00}));
+    add(Packet(0xBD, {0x80, 0x00, 0x00}, {0x81, 1, 2, 3, 4}));       // private stream 1, substream 0x81
+    add(Packet(0xBF, {}, {9, 9, 9}));                               // navigation
+    add(Packet(0xE0, {0x80, 0x00, 0x40}, {0x55, 0x55}));           // header data longer than the packet
+    add(Packet(0xC0, {0x0F}, {0xFF, 0xFD, 0x00, 0x00}));           // MPEG-1 audio packet
+    add(Packet(0xE0, {0x0F}, {0x01, 0xB8, 0x33, 0x44}));           // MPEG-1 header, code completes here
+    add(Packet(0xE0, mpeg2Header, {0x12, 0x34, 0x56, 0x78}, 40000)); // oversize: scanned inside
+    CMemoryInput input(file);
+    CMpegDemuxer demuxer(&input);
+    demuxer.SetSkipAudio(true);
+    demuxer.EnablePacketMode();
+    demuxer.Restart(-1);
+    EXPECT_EQ(ReadWord(demuxer), 0x11220000u);
+    EXPECT_EQ(ReadWord(demuxer), 0x01B83344u);
+    EXPECT_TRUE(demuxer.NavigationPacketsSeen());
+
+    // The same search through FindStartCode with the split code.
+    CMemoryInput input2(file);
+    CMpegDemuxer demuxer2(&input2);
+    demuxer2.SetSkipAudio(true);
+    demuxer2.EnablePacketMode();
+    demuxer2.Restart(-1);
+    ASSERT_EQ(demuxer2.FindStartCode(0x000001B8, 0xFFFFFF), 1);
+    // 33 44 are the last video bytes (the oversize packet was not entered); sequence end codes follow.
+    EXPECT_EQ(ReadWord(demuxer2), 0x33440000u);
+    EXPECT_EQ(ReadWord(demuxer2), 0x01B70000u);
+}
+
+TEST(MpegDemuxer, ReadsThroughTheProgramsByteStreams)
+{
+    // The reader hands the demultiplexer its byte stream; a stream in memory decodes like a file.
+    if (!HaveFfmpeg())
+        GTEST_SKIP() << "ffmpeg is not installed";
+    auto bytes = ReadFileBytes(MakeMux(kMuxes[0]));
+    CMemoryStream stream(bytes.data(), static_cast<int>(bytes.size()));
+    CMpegDemuxer demuxer(&stream);
+    CMpegVideoDecoder decoder(&demuxer);
+    decoder.AllocateFrameBuffers(2, 3, 0);
+    int pictures = 0;
+    while (decoder.NextPicture(0, false)) {
+        decoder.DecodePicture();
+        ++pictures;
+    }
+    EXPECT_EQ(pictures, 12);
+    EXPECT_EQ(decoder.Width(), 176);
+}
+
+TEST(MpegDemuxer, ShortFilesArePaddedWithSequenceEndCodes)
+{
+    // A file shorter than a block reads on as 00 00 01 B7 after zero bytes up to a multiple of four;
+    // then the end of the data raises.
+    CMemoryInput input({0xAA, 0xBB, 0xCC, 0xDD, 0xEE});
+    CMpegDemuxer demuxer(&input);
+    demuxer.Restart(-1);
+    EXPECT_EQ(demuxer.ReadUInt32(), 0xAABBCCDDu);
+    EXPECT_EQ(demuxer.ReadUInt32(), 0xEE000000u);
+    EXPECT_EQ(demuxer.ReadUInt32(), 0x000001B7u);
+    EXPECT_EQ(demuxer.Tell(), 12);
+    bool ended = false;
+    try {
+        for (int i = 0; i < CMpegDemuxer::kBlockSize; ++i)
+            demuxer.ReadUInt32();
+    } catch (...) {
+        ended = true;
+    }
+    EXPECT_TRUE(ended);
+}
+
+TEST(MpegDemuxer, TimeCodes)
+{
+    // GOP time codes convert to milliseconds and back in the GOP word layout.
+    int h, m, s, p;
+    uint32_t word = CMpegDemuxer::MsToTimeCode(3723500, 25600);
+    CMpegDemuxer::SplitTimeCode(word, &h, &m, &s, &p);
+    EXPECT_EQ(h, 1);
+    EXPECT_EQ(m, 2);
+    EXPECT_EQ(s, 3);
+    EXPECT_EQ(p, 12);
+    EXPECT_EQ(CMpegDemuxer::TimeCodeToMs(1, 2, 3, 12, 25600), 3723480);
+    EXPECT_EQ(CMpegDemuxer::TimeCodeToMs(0, 0, 1, 15, 30689), 1000 + 15 * 1024000 / 30689);
+    EXPECT_EQ(CMpegDemuxer::TimeCodeToMs(0, 0, 0, 5, 0), 5000); // a rate of 0 reads as one per second
+}
+
+constexpr int64_t kSparseSize = (5LL << 30) + 123;
+
+// A 5 GiB input of 0xFF bytes that exists only as a size.
+class CSparseInput : public IMpegInput
+{
+public:
+    int64_t Read(void* buffer, int64_t count) override
+    {
+        int64_t n = std::min<int64_t>(count, kSparseSize - m_pos);
+        std::memset(buffer, 0xFF, static_cast<size_t>(std::max<int64_t>(n, 0)));
+        m_pos += std::max<int64_t>(n, 0);
+        return std::max<int64_t>(n, 0);
+    }
+    int64_t Seek(int64_t p) override { return m_pos = p; }
+    int64_t Tell() override { return m_pos; }
+    int64_t GetSize() override { return kSparseSize; }
+    int64_t m_pos = 0;
+};
+
+TEST(MpegDemuxer, PositionsBeyondFourGigabytesStay64Bit)
+{
+    // File positions are 64-bit: a block read past 4 GiB reports its true offset.
+    CSparseInput input;
+    CMpegDemuxer demuxer(&input);
+    const int64_t target = (4LL << 30) + 1000;
+    ASSERT_TRUE(demuxer.Seek(target, true, 0));
+    EXPECT_EQ(demuxer.Tell(), target);
+    demuxer.ReadByte();
+    EXPECT_EQ(demuxer.Tell(), target + 1);
+    EXPECT_FALSE(demuxer.Seek(kSparseSize, true, 0));
+}
+
+} // namespace
+
+namespace {
+
+struct SRawCase
+{
+    const char* name;
+    bool programStream;
+};
+
+class MpegRawReading : public ::testing::TestWithParam<SRawCase>
+{
+};
+
+TEST_P(MpegRawReading, TimeCodesAndPictureSearches)
+{
+    // The reader's seek helpers on an elementary and a program stream of 14 pictures in two GOPs:
+    // first and last GOP time codes, the pictures after the last GOP, time-code seeks and
+    // picture searches in both directions.
+    if (!HaveFfmpeg())
+        GTEST_SKIP() << "ffmpeg is not installed";
+    const bool ps = GetParam().programStream;
+    auto path = TestFolder("raw") / (ps ? "raw.vob" : "raw.m2v");
+    MakeWithFfmpeg(std::string("-f lavfi -i testsrc2=size=176x144:rate=25 ")
+                       + (ps ? "-f lavfi -i sine=sample_rate=48000 -c:a mp2 -shortest " : "")
+                       + "-frames:v 14 -c:v mpeg2video -g 9 -bf 2 -q:v 3 -f " + (ps ? "vob" : "mpeg2video"),
+                   path);
+    CMemoryInput input(ReadFileBytes(path));
+    CMpegDemuxer demuxer(&input);
+    CMpegVideoDecoder decoder(&demuxer); // finds the sequence header, and packet mode for the program stream
+    ASSERT_EQ(decoder.IsProgramStream(), ps);
+
+    EXPECT_EQ(demuxer.GetFirstTimeCode(), 0u);
+    int pictures = 0;
+    uint32_t last = demuxer.GetLastTimeCode(&pictures);
+    int h, m, s, p;
+    CMpegDemuxer::SplitTimeCode(last, &h, &m, &s, &p);
+    // Small files are searched back from their middle: whichever GOP that finds, its time code
+    // and the pictures counted after it reach the end of the stream.
+    EXPECT_EQ(h * 3600 + m * 60 + s, 0);
+    EXPECT_EQ(p + pictures, 14);
+
+    // A target inside the second GOP's span from the start finds the second GOP.
+    EXPECT_EQ(demuxer.SeekTimeCode(0, CMpegDemuxer::MsToTimeCode(200, 25600)), 1);
+    const int64_t afterSecondGop = demuxer.Tell();
+    EXPECT_GT(afterSecondGop, 0);
+    // Past the last GOP nothing is found.
+    EXPECT_EQ(demuxer.SeekTimeCode(0, CMpegDemuxer::MsToTimeCode(1000, 25600)), 0);
+
+    // Forward searches for I pictures find the two GOPs' I pictures, then the end.
+    demuxer.Seek(0, false, 0);
+    int found = 0;
+    for (int i = 0; i < 5; ++i) {
+        int flags = 0x01;
+        if (!demuxer.SearchPicture(&flags))
+            break;
+        EXPECT_EQ(flags >> 16, 1);
+        ++found;
+        uint8_t b;
+        demuxer.ReadByteChecked(&b, true); // step past this start code
+    }
+    EXPECT_EQ(found, 2);
+
+    // Backward from the end: the last picture start code is a P or B picture of the second GOP.
+    demuxer.Seek(afterSecondGop, false, 0);
+    int flags = 0x08 | 0x01;
+    ASSERT_EQ(demuxer.SearchPicture(&flags), 1);
+    EXPECT_EQ(flags >> 16, 1);
+    EXPECT_LT(demuxer.Tell(), afterSecondGop);
+}
+
+INSTANTIATE_TEST_SUITE_P(Streams, MpegRawReading,
+                         ::testing::Values(SRawCase{"elementary", false}, SRawCase{"program", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace

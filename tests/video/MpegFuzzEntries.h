@@ -1,0 +1,10 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// The fuzz targets' bodies, shared with the test that replays their corpus under the sanitizers.
+// Each drives one component through its operations on arbitrary bytes; nothing may crash, leak or
+// read outside a buffer, whatever the input.
+void RunMpegVideoInput(const uint8_t* data, size_t size);
+void RunMpegDemuxerInput(const uint8_t* data, size_t size);

@@ -1,0 +1,384 @@
+#include "Main/media/MpegKernels.h"
+
+#include "Main/core/CpuInfo.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <random>
+#include <vector>
+
+namespace {
+
+unsigned Seed()
+{
+    const char* text = std::getenv("TAVELOR_TEST_SEED");
+    return text ? static_cast<unsigned>(std::strtoul(text, nullptr, 10)) : 20261212u;
+}
+
+// Every level the processor runs, the plain one first.
+std::vector<int> Levels()
+{
+    std::vector<int> levels{eCpuPlain};
+    int detected = CCpuInfo().level;
+    if (detected == eCpuSse2)
+        levels.push_back(eCpuSse2);
+    if (detected == eCpuSse2 || detected == eCpuMmx)
+        levels.push_back(eCpuMmx);
+    return levels;
+}
+
+struct alignas(16) SBlock
+{
+    int16_t v[64];
+};
+
+void ExpectSameBlock(const SBlock& plain, const SBlock& other, int level, const char* slot)
+{
+    for (int i = 0; i < 64; ++i) {
+        if (plain.v[i] != other.v[i]) {
+            ADD_FAILURE() << slot << " level " << level << " differs at " << i << ": plain " << plain.v[i]
+                          << ", level " << other.v[i] << " (seed " << Seed() << ")";
+            return;
+        }
+    }
+}
+
+std::vector<SBlock> IdctInputs()
+{
+    std::vector<SBlock> inputs;
+    std::mt19937 rng(Seed());
+    auto add = [&](auto fill) {
+        SBlock b{};
+        for (int i = 0; i < 64; ++i)
+            b.v[i] = static_cast<int16_t>(fill(i));
+        inputs.push_back(b);
+    };
+    for (int n = 0; n < 2000; ++n) {
+        // Sparse blocks like real residuals, full-range blocks, and a few huge crafted values.
+        std::uniform_int_distribution<int> small(-300, 300), full(-2048, 2047), huge(-32768, 32767);
+        int kind = n % 4;
+        add([&](int i) {
+            if (kind == 0)
+                return i < 10 && rng() % 3 == 0 ? small(rng) : 0;
+            if (kind == 1)
+                return small(rng);
+            if (kind == 2)
+                return full(rng);
+            return huge(rng);
+        });
+    }
+    add([](int) { return 2047; });
+    add([](int) { return -2048; });
+    add([](int i) { return (i & 1) ? 2047 : -2048; });
+    add([](int i) { return ((i >> 3) + i) & 1 ? 32767 : -32768; });
+    add([](int i) { return i == 0 ? 32767 : 0; });
+    add([](int i) { return i == 0 ? -32768 : 0; });
+    add([](int i) { return i == 63 ? 32767 : 0; });
+    return inputs;
+}
+
+// The 2-D inverse DCT in double precision, as IEEE 1180 defines it.
+void IdctDouble(const int16_t* in, double* out)
+{
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) {
+            double s = 0;
+            for (int v = 0; v < 8; ++v)
+                for (int u = 0; u < 8; ++u) {
+                    double cu = u ? 1 : std::sqrt(0.5), cv = v ? 1 : std::sqrt(0.5);
+                    s += cu * cv * in[8 * v + u] * std::cos((2 * x + 1) * u * M_PI / 16)
+                         * std::cos((2 * y + 1) * v * M_PI / 16);
+                }
+            out[8 * y + x] = s / 4;
+        }
+}
+
+TEST(MpegKernels, EveryIdctLevelMatchesPlainBitExactly)
+{
+    // The SIMD 8x8 IDCT must reproduce the reference arithmetic, also where crafted values wrap.
+    for (int level : Levels()) {
+        const SMpegKernels& k = GetMpegKernels(level);
+        for (const SBlock& in : IdctInputs()) {
+            SBlock plain = in, other = in;
+            IdctReference(plain.v);
+            k.idct8x8(other.v);
+            ExpectSameBlock(plain, other, level, "idct8x8");
+            plain = in, other = in;
+            Idct4x4(plain.v);
+            k.idct4x4(other.v);
+            ExpectSameBlock(plain, other, level, "idct4x4");
+            plain = in, other = in;
+            Idct2x2(plain.v);
+            k.idct2x2(other.v);
+            ExpectSameBlock(plain, other, level, "idct2x2");
+            if (HasFailure())
+                return;
+        }
+    }
+}
+
+TEST(MpegKernels, ReferenceIdctIsWithinOneOfTheExactTransform)
+{
+    // The integer IDCT's accuracy: never off by more than one sample value on realistic input.
+    std::mt19937 rng(Seed());
+    std::uniform_int_distribution<int> dist(-256, 255);
+    double sumError = 0;
+    for (int n = 0; n < 500; ++n) {
+        SBlock b{};
+        for (int i = 0; i < 64; ++i)
+            b.v[i] = static_cast<int16_t>(dist(rng) >> (i / 8 + i % 8) / 2);
+        double exact[64];
+        IdctDouble(b.v, exact);
+        IdctReference(b.v);
+        for (int i = 0; i < 64; ++i) {
+            double e = std::clamp(std::round(exact[i]), -256.0, 255.0);
+            ASSERT_LE(std::abs(b.v[i] - e), 1) << "sample " << i << " of block " << n;
+            sumError += b.v[i] - e;
+        }
+    }
+    EXPECT_LT(std::abs(sumError / (500 * 64)), 0.02);
+}
+
+TEST(MpegKernels, DcOnlyBlocksGiveTheMeanAtEveryScale)
+{
+    // A lone DC coefficient d is the block mean d / 8, rounded; only the full-size IDCT clamps.
+    struct SCase
+    {
+        int dc, full, reduced;
+    } cases[] = {{0, 0, 0}, {8, 1, 1}, {1020, 128, 128}, {-5, -1, -1}, {-2048, -256, -256}, {2047, 255, 256},
+                 {12, 2, 2}, {-4, 0, 0}, {-12, -1, -1}};
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.dc);
+        SBlock b{};
+        b.v[0] = static_cast<int16_t>(c.dc);
+        SBlock full = b, four = b, two = b;
+        IdctReference(full.v);
+        Idct4x4(four.v);
+        Idct2x2(two.v);
+        for (int i = 0; i < 64; ++i)
+            EXPECT_EQ(full.v[i], c.full);
+        for (int i = 0; i < 16; ++i)
+            EXPECT_EQ(four.v[i], c.reduced);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(two.v[i], c.reduced);
+        EXPECT_EQ((c.dc + 4) >> 3, c.reduced);
+    }
+}
+
+TEST(MpegKernels, ReducedIdctsFollowTheAreaMeanOfTheFullTransform)
+{
+    // Decoding at 1/2 and 1/4 scale must look like the full picture shrunk: each reduced sample is
+    // close to the mean of the full samples it covers, for the low frequencies pictures are made of.
+    std::mt19937 rng(Seed());
+    std::uniform_int_distribution<int> dist(-400, 400);
+    for (int n = 0; n < 300; ++n) {
+        SBlock b{};
+        for (int v = 0; v < 3; ++v)
+            for (int u = 0; u < 3; ++u)
+                b.v[8 * v + u] = static_cast<int16_t>(dist(rng) / (1 + u + v));
+        double exact[64];
+        IdctDouble(b.v, exact);
+        SBlock four = b, two = b;
+        Idct4x4(four.v);
+        Idct2x2(two.v);
+        for (int k : {4, 2}) {
+            const int16_t* r = k == 4 ? four.v : two.v;
+            int cell = 8 / k;
+            for (int y = 0; y < k; ++y)
+                for (int x = 0; x < k; ++x) {
+                    double mean = 0;
+                    for (int i = 0; i < cell; ++i)
+                        for (int j = 0; j < cell; ++j)
+                            mean += exact[8 * (y * cell + i) + x * cell + j];
+                    mean /= cell * cell;
+                    ASSERT_NEAR(r[k * y + x], mean, 12.0) << k << "x" << k << " block " << n;
+                }
+        }
+    }
+}
+
+struct SPlaneFixture
+{
+    int width = 48, height = 40;
+    std::vector<uint8_t> y, u, v;
+    SPlaneFixture(std::mt19937& rng)
+    {
+        std::uniform_int_distribution<int> d(0, 255);
+        for (auto* p : {&y, &u, &v}) {
+            size_t n = p == &y ? size_t(width) * height : size_t(width / 2) * (height / 2);
+            p->resize(n);
+            for (auto& s : *p)
+                s = static_cast<uint8_t>(d(rng));
+        }
+    }
+    SMpegPlanes Planes() { return SMpegPlanes{{y.data(), u.data(), v.data()}, width, height, width / 2, height / 2}; }
+};
+
+TEST(MpegKernels, EveryPredictionLevelMatchesPlain)
+{
+    // Prediction kernels of every width, half-sample case and average flag agree with plain.
+    std::mt19937 rng(Seed());
+    std::vector<uint8_t> src(64 * 40), base(64 * 40);
+    for (auto& s : src)
+        s = static_cast<uint8_t>(rng());
+    for (auto& s : base)
+        s = static_cast<uint8_t>(rng());
+    src[0] = 255, src[1] = 255, src[64] = 255, src[65] = 255; // all-255 corner reaches the top
+    for (int level : Levels()) {
+        const SMpegKernels& k = GetMpegKernels(level);
+        for (int w : {16, 8, 4, 2, 1})
+            for (int flags = 0; flags < 8; ++flags)
+                for (int lx2 : {64, 128}) {
+                    int xh = flags & 1, yh = (flags >> 1) & 1, avg = flags >> 2;
+                    std::vector<uint8_t> plain = base, other = base;
+                    PredictPlain(plain.data(), src.data(), 64, lx2, w, 8, xh, yh, avg);
+                    k.predict(other.data(), src.data(), 64, lx2, w, 8, xh, yh, avg);
+                    auto diff = std::mismatch(plain.begin(), plain.end(), other.begin());
+                    ASSERT_TRUE(diff.first == plain.end())
+                        << "predict level " << level << " w " << w << " flags " << flags << " at "
+                        << (diff.first - plain.begin()) << ": " << int(*diff.first) << " vs " << int(*diff.second);
+                }
+    }
+}
+
+TEST(MpegKernels, EveryBilinearLevelMatchesPlain)
+{
+    // The reduced-size bilinear prediction agrees with plain for every width, fraction and flag,
+    // including the heaviest weights next to all-255 samples.
+    std::mt19937 rng(Seed());
+    std::vector<uint8_t> src(64 * 40), base(64 * 40);
+    for (auto& s : src)
+        s = static_cast<uint8_t>(rng() % 3 == 0 ? 255 : rng());
+    for (auto& s : base)
+        s = static_cast<uint8_t>(rng());
+    for (int level : Levels()) {
+        const SMpegKernels& k = GetMpegKernels(level);
+        for (int precision = 2; precision <= 4; ++precision)
+            for (int w : {8, 4, 2, 1})
+                for (int fx = 0; fx < (1 << precision); ++fx)
+                    for (int fy = 0; fy < (1 << precision); fy += 1 + (fx & 1))
+                        for (int average : {0, 1}) {
+                            std::vector<uint8_t> plain = base, other = base;
+                            PredictBilinear(plain.data(), src.data(), 64, 128, w, 4, fx, fy, precision, average);
+                            k.predictBilinear(other.data(), src.data(), 64, 128, w, 4, fx, fy, precision, average);
+                            ASSERT_EQ(plain, other) << "bilinear level " << level << " w " << w << " fx " << fx
+                                                    << " fy " << fy << " precision " << precision;
+                        }
+        std::vector<uint8_t> flat(64 * 40, 200), out(64 * 40, 0);
+        k.predictBilinear(out.data(), flat.data(), 64, 64, 8, 8, 3, 5, 3, 0);
+        EXPECT_EQ(out[0], 200); // a flat area stays flat: the weights add up exactly
+    }
+}
+
+TEST(MpegKernels, HalfSampleAverageIsExactAtEveryLevel)
+{
+    // Four equal samples interpolate to themselves: no level may bias the mean downwards.
+    for (int level : Levels()) {
+        for (int v : {0, 1, 128, 255}) {
+            std::vector<uint8_t> src(17 * 17, static_cast<uint8_t>(v)), dst(17 * 17, 7);
+            GetMpegKernels(level).predict(dst.data(), src.data(), 17, 17, 16, 16, 1, 1, 0);
+            EXPECT_EQ(dst[0], v) << "level " << level;
+            EXPECT_EQ(dst[15 * 17 + 15], v) << "level " << level;
+        }
+    }
+}
+
+TEST(MpegKernels, BlockStoreAddsOrPutsWithClampAtEveryLevel)
+{
+    // Intra blocks gain +128, others add to the prediction; both clamp to 0..255.
+    std::mt19937 rng(Seed());
+    std::uniform_int_distribution<int> d(-600, 600);
+    for (int level : Levels()) {
+        for (int n : {8, 4, 2, 1})
+            for (int add : {0, 1}) {
+                SBlock b{};
+                for (int i = 0; i < 64; ++i)
+                    b.v[i] = static_cast<int16_t>(i == 0 ? 32767 : i == 1 ? -32768 : d(rng));
+                std::vector<uint8_t> frame(8 * 20);
+                for (auto& s : frame)
+                    s = static_cast<uint8_t>(rng());
+                std::vector<uint8_t> plain = frame, other = frame;
+                StoreBlockPlain(plain.data(), 20, b.v, n, add);
+                GetMpegKernels(level).storeBlock(other.data(), 20, b.v, n, add);
+                EXPECT_EQ(plain, other) << "store level " << level << " n " << n << " add " << add;
+                EXPECT_EQ(plain[0], 255);
+                if (n > 1) {
+                    EXPECT_EQ(plain[1], 0);
+                }
+                if (n > 2) {
+                    int expect = std::clamp((add ? frame[2] : 128) + b.v[2], 0, 255);
+                    EXPECT_EQ(plain[2], expect);
+                }
+            }
+    }
+}
+
+TEST(MpegKernels, ClearAndDeinterlaceMatchPlainAtEveryLevel)
+{
+    // The remaining slots: clearing blocks, and deinterlacing planes whose width is not a multiple of 16.
+    std::mt19937 rng(Seed());
+    for (int level : Levels()) {
+        const SMpegKernels& k = GetMpegKernels(level);
+        SBlock blocks[3];
+        for (auto& b : blocks)
+            for (auto& v : b.v)
+                v = static_cast<int16_t>(rng());
+        int16_t* pointers[3] = {blocks[0].v, blocks[1].v, blocks[2].v};
+        k.clearBlocks(pointers, 2);
+        for (int i = 0; i < 64; ++i) {
+            EXPECT_EQ(blocks[0].v[i], 0);
+            EXPECT_EQ(blocks[1].v[i], 0);
+        }
+        EXPECT_NE(std::count(blocks[2].v, blocks[2].v + 64, 0), 64);
+
+        for (int width : {44, 22, 720, 1}) {
+            int rows = 7;
+            std::vector<uint8_t> src(size_t(width) * rows);
+            for (auto& s : src)
+                s = static_cast<uint8_t>(rng());
+            std::vector<uint8_t> plain(src.size()), other(src.size());
+            DeinterlacePlain(plain.data(), src.data(), width, rows, width);
+            k.deinterlace(other.data(), src.data(), width, rows, width);
+            EXPECT_EQ(plain, other) << "deinterlace level " << level << " width " << width;
+            EXPECT_EQ(plain[0], (src[0] + src[width] + 1) >> 1);
+            EXPECT_EQ(plain[size_t(width) * 3], (src[size_t(width) * 2] + src[size_t(width) * 3] + 1) >> 1);
+        }
+    }
+}
+
+TEST(MpegKernels, FormPredictionKeepsDamagedVectorsInsideThePlanes)
+{
+    // A vector far outside the reference is clamped to its edge instead of reading outside it; a
+    // vector inside predicts exactly the samples it names.
+    std::mt19937 rng(Seed());
+    SPlaneFixture ref(rng), cur(rng);
+    const SMpegKernels& k = GetMpegKernels(CCpuInfo().level);
+    struct SCase
+    {
+        const char* name;
+        int dx, dy;
+        bool inside;
+    } cases[] = {{"zero", 0, 0, true},      {"half right", 1, 0, true},   {"far right", 4000, 0, false},
+                 {"far up", 0, -4000, false}, {"huge both", 1 << 30, -(1 << 30), false},
+                 {"just past bottom", 0, 2 * 24 + 1, false}};
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        SMpegPlanes s = ref.Planes(), d = cur.Planes();
+        bool inside = FormPrediction(k, s, 0, d, 0, 48, 48, 16, 16, 16, 16, c.dx, c.dy, 0, 1);
+        EXPECT_EQ(inside, c.inside);
+        if (c.inside && c.dx == 0 && c.dy == 0) {
+            for (int r = 16; r < 32; ++r)
+                for (int i = 16; i < 32; ++i)
+                    ASSERT_EQ(cur.y[r * 48 + i], ref.y[r * 48 + i]);
+        }
+    }
+    // A destination outside the frame is refused, not written.
+    SMpegPlanes s = ref.Planes(), d = cur.Planes();
+    EXPECT_FALSE(FormPrediction(k, s, 0, d, 0, 48, 48, 16, 16, 40, 0, 0, 0, 0, 1));
+    EXPECT_FALSE(FormPrediction(k, s, 1, d, 1, 96, 96, 16, 16, 0, 20, 0, 0, 0, 1));
+}
+
+} // namespace
