@@ -123,14 +123,18 @@ void ResampleRowAreaSse2(uint16_t* work, const uint8_t* s, int srcWidth, int dst
             sum = _mm_add_epi32(sum, PixelTo32(s + 4 * next));
             ++next;
         }
-        __m128i total = _mm_add_epi32(carry, Mul32(sum, dw4));
-        carry = zero;
+        __m128i total;
         if (cut) {
+            // carry + sum x dw + p x cut as carry + (sum + p) x dw - p x (dw - cut): one product less.
             __m128i p = PixelTo32(s + 4 * end);
-            __m128i part = Mul32(p, _mm_set1_epi32(static_cast<int>(cut)));
-            total = _mm_add_epi32(total, part);
-            carry = _mm_sub_epi32(Mul32(p, dw4), part);
+            __m128i rest4 = Mul32(p, _mm_set1_epi32(static_cast<int>(dw - cut)));
+            total = _mm_sub_epi32(_mm_add_epi32(carry, Mul32(_mm_add_epi32(sum, p), dw4)), rest4);
+            carry = rest4;
             next = end + 1;
+        }
+        else {
+            total = _mm_add_epi32(carry, Mul32(sum, dw4));
+            carry = zero;
         }
         __m128i out = divisor.Divide(total);
         _mm_storel_epi64(reinterpret_cast<__m128i*>(work + 4 * j), _mm_packs_epi32(out, zero));
