@@ -58,18 +58,21 @@ void ResampleRowArea(uint16_t* work, const uint8_t* s, int srcWidth, int dstWidt
         for (; next < end; ++next)
             for (int c = 0; c < 4; ++c)
                 sum[c] += s[4 * next + c];
-        for (int c = 0; c < 4; ++c) {
-            uint32_t total = carry[c] + sum[c] * dw;
-            carry[c] = 0;
-            if (cut) {
-                const uint32_t p = s[4 * end + c];
-                total += p * cut;
-                carry[c] = p * (dw - cut);
+        if (cut) {
+            // carry + sum x dw + p x cut as carry + (sum + p) x dw - p x (dw - cut): one product less.
+            for (int c = 0; c < 4; ++c) {
+                const uint32_t p = s[4 * end + c], rest = p * (dw - cut);
+                work[4 * j + c] = static_cast<uint16_t>(DivideArea(carry[c] + (sum[c] + p) * dw - rest, divisor));
+                carry[c] = rest;
             }
-            work[4 * j + c] = static_cast<uint16_t>(DivideArea(total, divisor));
-        }
-        if (cut)
             next = end + 1;
+        }
+        else {
+            for (int c = 0; c < 4; ++c) {
+                work[4 * j + c] = static_cast<uint16_t>(DivideArea(carry[c] + sum[c] * dw, divisor));
+                carry[c] = 0;
+            }
+        }
     }
 }
 
