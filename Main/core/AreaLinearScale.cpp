@@ -30,28 +30,36 @@ void EnlargeVertically(int srcWidth, int srcHeight, const ScaleRowFetch& rowAt, 
     }
 }
 
-// Output row y covers source rows [y x step, (y + 1) x step): whole rows are summed, the row cut
-// by the end is split by its fraction, and its remainder starts the next output row.
+// Output row y covers source rows [y x srcHeight, (y + 1) x srcHeight) on a grid where each source
+// row is dstHeight high: whole rows are summed, the row cut by the end is split into complementary
+// parts, the second starting the next output row (see CAreaRowStep).
 void ReduceVertically(int srcWidth, int srcHeight, const ScaleRowFetch& rowAt, uint8_t* dst, ptrdiff_t dstPitch,
                       int dstWidth, int dstHeight, const CScaleRowKernels& k)
 {
     std::vector<uint16_t> work(4 * size_t(dstWidth));
-    std::vector<uint32_t> acc(4 * size_t(dstWidth), 0);
-    const uint64_t step = (uint64_t(srcHeight) << 16) / dstHeight;
-    const uint32_t scale = AverageScale(dstHeight, srcHeight);
+    std::vector<uint32_t> acc(4 * size_t(dstWidth), 0), carry(4 * size_t(dstWidth), 0);
+    CAreaRowStep step{static_cast<uint32_t>(dstHeight), 0, MakeAreaDivisor(static_cast<uint32_t>(srcHeight))};
+    const int whole = srcHeight / dstHeight;
+    const uint32_t rest = static_cast<uint32_t>(srcHeight % dstHeight);
     k.resampleRow(work.data(), rowAt(0), srcWidth, dstWidth);
     k.addRow(acc.data(), work.data(), dstWidth);
-    int64_t i = 0;
+    int i = 0;   // the last source row fetched
+    int end = 0; // (y + 1) x srcHeight / dstHeight: the row cut by output row y's end
     for (int y = 0; y < dstHeight; ++y) {
-        const uint64_t next = (y + 1) * step;
-        const int64_t nextRow = static_cast<int64_t>(next >> 16);
-        while (i < nextRow) {
+        end += whole;
+        step.cut += rest;
+        if (step.cut >= step.whole) {
+            step.cut -= step.whole;
+            ++end;
+        }
+        // Past the last source row nothing is cut, and the work row is not read.
+        while (i < end && i + 1 < srcHeight) {
             ++i;
-            k.resampleRow(work.data(), rowAt(static_cast<int>(std::min<int64_t>(i, srcHeight - 1))), srcWidth, dstWidth);
-            if (i < nextRow)
+            k.resampleRow(work.data(), rowAt(i), srcWidth, dstWidth);
+            if (i < end)
                 k.addRow(acc.data(), work.data(), dstWidth);
         }
-        k.emitRow(dst + y * dstPitch, dstWidth, static_cast<uint16_t>(next & 0xFFFF), scale, acc.data(), work.data());
+        k.emitRow(dst + y * dstPitch, dstWidth, step, acc.data(), carry.data(), work.data());
     }
 }
 
@@ -61,6 +69,8 @@ void ScaleAreaLinear32(int srcWidth, int srcHeight, const ScaleRowFetch& rowAt, 
                        int dstWidth, int dstHeight, int level)
 {
     if (srcWidth <= 0 || srcHeight <= 0 || dstWidth <= 0 || dstHeight <= 0 || !dst)
+        return;
+    if (std::max({srcWidth, srcHeight, dstWidth, dstHeight}) > kAreaMaxCount)
         return;
     if (level < 0 || level >= kCpuLevelCount)
         level = eCpuPlain;

@@ -34,35 +34,60 @@ void ResampleRowLinear(uint16_t* work, const uint8_t* s, int srcWidth, int dstWi
     }
 }
 
+// Source pixel i covers [i x dstWidth, (i + 1) x dstWidth) and output j covers [j x srcWidth,
+// (j + 1) x srcWidth): each weight is an exact overlap, and the pixel cut by an output's end splits
+// into complementary parts, so the weights of every output sum to srcWidth.
 void ResampleRowArea(uint16_t* work, const uint8_t* s, int srcWidth, int dstWidth)
 {
-    const uint64_t span = (uint64_t(srcWidth) << 16) / dstWidth;
-    const uint32_t scale = AverageScale(dstWidth, srcWidth);
+    const uint32_t dw = static_cast<uint32_t>(dstWidth);
+    const CAreaDivisor divisor = MakeAreaDivisor(static_cast<uint32_t>(srcWidth));
+    const int whole = srcWidth / dstWidth;
+    const uint32_t rest = static_cast<uint32_t>(srcWidth % dstWidth);
     uint32_t carry[4] = {0, 0, 0, 0};
     int next = 0; // first source pixel not yet counted
+    int end = 0;  // (j + 1) x srcWidth / dstWidth, whole part ...
+    uint32_t cut = 0; // ... and remainder: the weight of pixel `end` in output j
     for (int j = 0; j < dstWidth; ++j) {
-        const uint64_t end = (j + 1) * span;
-        const int endPixel = static_cast<int>(end >> 16);
-        const uint32_t f = end & 0xFFFF;
-        uint32_t sum[4] = {carry[0], carry[1], carry[2], carry[3]};
-        for (; next < endPixel && next < srcWidth; ++next)
+        end += whole;
+        cut += rest;
+        if (cut >= dw) {
+            cut -= dw;
+            ++end;
+        }
+        uint32_t sum[4] = {0, 0, 0, 0};
+        for (; next < end; ++next)
             for (int c = 0; c < 4; ++c)
                 sum[c] += s[4 * next + c];
-        for (int c = 0; c < 4; ++c) {
-            uint32_t part = 0;
-            carry[c] = 0;
-            if (endPixel < srcWidth) {
-                const uint32_t p = s[4 * endPixel + c];
-                part = (p * f) >> 16;
-                carry[c] = p - part;
+        if (cut) {
+            // carry + sum x dw + p x cut as carry + (sum + p) x dw - p x (dw - cut): one product less.
+            for (int c = 0; c < 4; ++c) {
+                const uint32_t p = s[4 * end + c], rest = p * (dw - cut);
+                work[4 * j + c] = static_cast<uint16_t>(DivideArea(carry[c] + (sum[c] + p) * dw - rest, divisor));
+                carry[c] = rest;
             }
-            work[4 * j + c] = static_cast<uint16_t>(ScaleAverage(sum[c] + part, scale));
+            next = end + 1;
         }
-        next = endPixel + 1;
+        else {
+            for (int c = 0; c < 4; ++c) {
+                work[4 * j + c] = static_cast<uint16_t>(DivideArea(carry[c] + sum[c] * dw, divisor));
+                carry[c] = 0;
+            }
+        }
     }
 }
 
 } // namespace
+
+CAreaDivisor MakeAreaDivisor(uint32_t count)
+{
+    count = std::clamp<uint32_t>(count, 1, kAreaMaxCount);
+    const uint64_t bound = 256 * uint64_t(count) * count;
+    int shift = 0;
+    while ((uint64_t(1) << shift) < bound)
+        ++shift;
+    const uint64_t multiplier = ((uint64_t(1) << shift) + count - 1) / count;
+    return {count / 2, static_cast<uint32_t>(multiplier), shift};
+}
 
 void WidenRowTo16(uint16_t* row16, const uint8_t* bytes, int groups)
 {
@@ -89,6 +114,18 @@ void AreaScaleEmitRowMmx(uint8_t* out, int groups, uint16_t weight, uint32_t sca
         const uint32_t part = (uint32_t(next[i]) * weight) >> 16;
         out[i] = Saturate(ScaleAverage(acc[i] + part, scale));
         acc[i] = next[i] - part;
+    }
+}
+
+void AreaScaleEmitRowExact(uint8_t* out, int groups, const CAreaRowStep& step, uint32_t* acc, uint32_t* carry,
+                           const uint16_t* next)
+{
+    const uint32_t rest = step.whole - step.cut;
+    for (int i = 0; i < 4 * groups; ++i) {
+        const uint32_t total = carry[i] + acc[i] * step.whole + next[i] * step.cut;
+        out[i] = Saturate(DivideArea(total, step.divisor));
+        carry[i] = next[i] * rest;
+        acc[i] = 0;
     }
 }
 
@@ -131,7 +168,7 @@ void ResampleRow(uint16_t* work, const uint8_t* source, int srcWidth, int dstWid
 }
 
 namespace {
-const CScaleRowKernels g_scaleRowKernelsPlain{ResampleRow, AreaScaleAddRowMmx, AreaScaleEmitRowMmx,
+const CScaleRowKernels g_scaleRowKernelsPlain{ResampleRow, AreaScaleAddRowMmx, AreaScaleEmitRowExact,
                                               LinearScaleBlendRowsRounded};
 }
 

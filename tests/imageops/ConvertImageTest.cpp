@@ -3,6 +3,7 @@
 #include "Main/core/FitRect.h"
 #include "Main/core/FittedImage.h"
 #include "Main/core/ImageScale.h"
+#include "Main/core/ImageView.h"
 #include "Main/core/MyError.h"
 #include "Main/core/RasterImage.h"
 
@@ -139,6 +140,51 @@ TEST(ConvertImage, PastesAndRectangles)
     EXPECT_EQ(Px(static_cast<CRasterImage&>(*crop), 1, 1)[0], 4);
     EXPECT_EQ(Px(static_cast<CRasterImage&>(*crop), 1, 1)[1], 5);
     EXPECT_EQ(CropImage(big.get(), 7, 7, 2, 2), nullptr);
+}
+
+// A flat picture scaled by ConvertImage stays flat at every level and depth, whether the source is
+// the whole picture, a view of it or a rectangle of it.
+TEST(ConvertImage, FlatPicturesStayFlat)
+{
+    struct Case {
+        int sw, sh, dw, dh, bpp;
+        uint8_t b, g, r;
+    };
+    const Case cases[] = {
+        {720, 540, 640, 360, 32, 0, 255, 0},  {720, 540, 640, 360, 24, 1, 254, 128},
+        {480, 640, 405, 480, 32, 10, 0, 30},  {480, 640, 405, 480, 24, 255, 30, 1},
+        {33, 17, 160, 120, 32, 254, 128, 30},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.sw) + "x" + std::to_string(c.sh) + " to " + std::to_string(c.dw) + "x" +
+                     std::to_string(c.dh) + " at " + std::to_string(c.bpp) + " bits");
+        // The picture sits inside a frame of another colour, so the view and the rectangle see only it.
+        CRasterImage s(c.sw + 4, c.sh + 6, c.bpp);
+        const int b = c.bpp / 8;
+        for (int y = 0; y < s.height; ++y)
+            for (int x = 0; x < s.width; ++x) {
+                const bool inside = x >= 3 && x < 3 + c.sw && y >= 2 && y < 2 + c.sh;
+                uint8_t* q = Px(s, x, y);
+                q[0] = inside ? c.b : 99, q[1] = inside ? c.g : 99, q[2] = inside ? c.r : 99;
+                if (b == 4)
+                    q[3] = 0;
+            }
+        const RECT area{3, 2, 3 + c.sw, 2 + c.sh};
+        CImageView view(&s, &area);
+        AtEveryLevel([&](int) {
+            for (int way = 0; way < 2; ++way) {
+                CRasterImage d(c.dw, c.dh, c.bpp);
+                ASSERT_EQ(way ? ConvertImage(&d, nullptr, &s, &area) : ConvertImage(&d, nullptr, &view, nullptr), 1);
+                for (int y = 0; y < c.dh; ++y)
+                    for (int x = 0; x < c.dw; ++x) {
+                        const uint8_t* q = Px(d, x, y);
+                        ASSERT_TRUE(q[0] == c.b && q[1] == c.g && q[2] == c.r)
+                            << (way ? "rectangle" : "view") << " pixel " << x << ", " << y << ": " << +q[0] << " "
+                            << +q[1] << " " << +q[2];
+                    }
+            }
+        });
+    }
 }
 
 // Whole-picture scaling: the plain level samples (nearest neighbour), the others average, and a

@@ -70,27 +70,45 @@ TEST(ScaleKernels, RowKernelsMatchPlainAtEveryLevel)
             a[i] = static_cast<uint16_t>(rng() % 256);
             b[i] = static_cast<uint16_t>(rng() % 256);
         }
-        std::vector<uint32_t> acc0(4 * groups);
+        // Accumulators as a reduction fills them: three whole rows, and a carry of at most one
+        // row's weight, so the totals stay within the divisor's range.
+        std::vector<uint32_t> acc0(4 * groups), carry0(4 * groups);
         for (auto& v : acc0)
-            v = rng() % (1u << 20);
+            v = rng() % (3 * 255 + 1);
+        for (uint32_t whole : {1u, 5u, 7u, 300u, 40000u}) {
+            for (auto& v : carry0)
+                v = rng() % (255 * whole + 1);
+            for (uint32_t cut : {0u, 1u, whole / 2, whole - 1}) {
+                if (cut >= whole)
+                    continue;
+                const CAreaRowStep step{whole, cut, MakeAreaDivisor(5 * whole)};
+                std::vector<uint8_t> emitPlain(4 * groups);
+                std::vector<uint32_t> accPlain = acc0, carryPlain = carry0;
+                plain.emitRow(emitPlain.data(), groups, step, accPlain.data(), carryPlain.data(), b.data());
+                plain.addRow(accPlain.data(), a.data(), groups);
+                for (int level : RunnableLevels()) {
+                    SCOPED_TRACE(std::string(LevelName(level)) + " groups " + std::to_string(groups) + " whole " +
+                                 std::to_string(whole) + " cut " + std::to_string(cut));
+                    const CScaleRowKernels& k = *g_scaleRowKernels[level];
+                    std::vector<uint8_t> emit(4 * groups);
+                    std::vector<uint32_t> acc = acc0, carry = carry0;
+                    k.emitRow(emit.data(), groups, step, acc.data(), carry.data(), b.data());
+                    k.addRow(acc.data(), a.data(), groups);
+                    EXPECT_EQ(FirstDifference(emitPlain, emit), "");
+                    EXPECT_EQ(FirstDifference(accPlain, acc), "");
+                    EXPECT_EQ(FirstDifference(carryPlain, carry), "");
+                }
+            }
+        }
         for (uint16_t weight : {uint16_t(0), uint16_t(1), uint16_t(32768), uint16_t(65535)}) {
-            std::vector<uint8_t> blendPlain(4 * groups), emitPlain(4 * groups);
-            std::vector<uint32_t> accPlain = acc0;
+            std::vector<uint8_t> blendPlain(4 * groups);
             plain.blendRows(blendPlain.data(), a.data(), b.data(), weight, groups);
-            plain.emitRow(emitPlain.data(), groups, weight, AverageScale(1, 5), accPlain.data(), b.data());
-            plain.addRow(accPlain.data(), a.data(), groups);
             for (int level : RunnableLevels()) {
                 SCOPED_TRACE(std::string(LevelName(level)) + " groups " + std::to_string(groups) + " weight " +
                              std::to_string(weight));
-                const CScaleRowKernels& k = *g_scaleRowKernels[level];
-                std::vector<uint8_t> blend(4 * groups), emit(4 * groups);
-                std::vector<uint32_t> acc = acc0;
-                k.blendRows(blend.data(), a.data(), b.data(), weight, groups);
-                k.emitRow(emit.data(), groups, weight, AverageScale(1, 5), acc.data(), b.data());
-                k.addRow(acc.data(), a.data(), groups);
+                std::vector<uint8_t> blend(4 * groups);
+                g_scaleRowKernels[level]->blendRows(blend.data(), a.data(), b.data(), weight, groups);
                 EXPECT_EQ(FirstDifference(blendPlain, blend), "");
-                EXPECT_EQ(FirstDifference(emitPlain, emit), "");
-                EXPECT_EQ(FirstDifference(accPlain, acc), "");
             }
         }
     }
@@ -153,6 +171,68 @@ TEST(ScaleKernels, AreaLinearScalingAtEveryLevel)
                     for (int ch = 0; ch < 4; ++ch)
                         ASSERT_NEAR(plain[y * pitch + 4 * x + ch], BoxAverage(s, x * gx, (x + 1) * gx, y * gy, (y + 1) * gy, ch), 1.0)
                             << "pixel " << x << ", " << y << " channel " << ch << " pattern " << pattern;
+        }
+    }
+}
+
+// The area divisor gives every in-range sum divided by its count, rounded to the nearest with
+// halves up: all sums for small counts, the rounding boundaries and flat sums for large ones.
+TEST(ScaleKernels, AreaDivisorRoundsExactly)
+{
+    for (uint32_t count : {1u, 2u, 3u, 5u, 7u, 255u, 256u, 405u, 720u, 4000u, 65535u, 65536u, 1000003u,
+                           uint32_t(kAreaMaxCount)}) {
+        SCOPED_TRACE("count " + std::to_string(count));
+        const CAreaDivisor d = MakeAreaDivisor(count);
+        auto check = [&](uint64_t sum) {
+            if (sum <= 255 * uint64_t(count)) {
+                ASSERT_EQ(DivideArea(static_cast<uint32_t>(sum), d), (sum + count / 2) / count) << "sum " << sum;
+            }
+        };
+        if (count <= 720) {
+            for (uint64_t sum = 0; sum <= 255 * uint64_t(count); ++sum)
+                check(sum);
+            continue;
+        }
+        for (uint64_t q = 0; q <= 255; ++q)
+            for (uint64_t sum : {q * count, q * count + 1, q * count + count / 2 - 1, q * count + count / 2,
+                                 q * count + count / 2 + 1, q * count + count - 1})
+                check(sum);
+    }
+}
+
+// A flat picture comes out flat and equal at every level, reduced by any ratio (odd and even
+// sizes, a panorama, a 1-pixel target) or enlarged: the weights of every output pixel add up
+// exactly to its area.
+TEST(ScaleKernels, FlatPicturesStayFlatAtEveryLevel)
+{
+    const uint8_t colours[][4] = {{0, 0, 0, 0},         {1, 1, 1, 1},       {30, 30, 30, 30},
+                                  {128, 128, 128, 128}, {254, 254, 254, 254}, {255, 255, 255, 255},
+                                  {10, 255, 30, 0},     {254, 1, 128, 255}};
+    struct Case {
+        int sw, sh, dw, dh;
+    };
+    const Case cases[] = {
+        {720, 540, 640, 360}, {480, 640, 405, 480}, {641, 479, 160, 120}, {13, 11, 5, 3},
+        {99, 98, 97, 96},     {4000, 7, 3, 2},      {3001, 3, 1, 1},      {601, 401, 1, 1},
+        {3, 2, 8, 7},         {5, 5, 17, 12},       {1, 1, 3, 2},         {40, 3, 7, 9},
+        {7, 40, 9, 3},
+    };
+    for (const Case& c : cases) {
+        for (const auto& colour : colours) {
+            Picture32 s{c.sw, c.sh, std::vector<uint8_t>(size_t(c.sw) * c.sh * 4)};
+            for (size_t i = 0; i < s.pixels.size(); ++i)
+                s.pixels[i] = colour[i % 4];
+            for (int level : RunnableLevels()) {
+                SCOPED_TRACE(std::to_string(c.sw) + "x" + std::to_string(c.sh) + " to " + std::to_string(c.dw) + "x" +
+                             std::to_string(c.dh) + " colour " + std::to_string(colour[0]) + "," +
+                             std::to_string(colour[1]) + "," + std::to_string(colour[2]) + "," +
+                             std::to_string(colour[3]) + " " + LevelName(level));
+                auto out = Scale(s, c.dw, c.dh, level);
+                const ptrdiff_t pitch = 4 * c.dw + 2;
+                for (int y = 0; y < c.dh; ++y)
+                    for (int x = 0; x < 4 * c.dw; ++x)
+                        ASSERT_EQ(out[y * pitch + x], colour[x % 4]) << "byte " << x << " of row " << y;
+            }
         }
     }
 }
