@@ -104,11 +104,11 @@ std::size_t CMpegFileBitReader::TakeRun(std::uint64_t maxBytes, const std::uint8
     return n;
 }
 
-std::uint32_t CMpegFileBitReader::NextStartCode()
+std::uint32_t CMpegFileBitReader::NextStartCode(std::uint64_t limit)
 {
     // The window carries the last bytes over refills, so a start code may straddle them.
     std::uint32_t window = 0xFFFFFFFFu;
-    while (Refill()) {
+    while (Position() <= limit && Refill()) {
         const std::uint8_t* p = m_buffer.data() + m_next;
         const std::uint8_t* end = m_buffer.data() + m_valid;
         while (p < end) {

@@ -31,8 +31,9 @@ public:
     std::size_t TakeRun(std::uint64_t maxBytes, const std::uint8_t*& data);
     // Gives back the last n bytes of the latest run, which are still in the buffer.
     void PutBack(std::size_t n) { m_next -= n < m_next ? n : m_next; }
-    // The next 00 00 01 xx as 0x1xx, positioned after it; 0 at the end of the file.
-    std::uint32_t NextStartCode();
+    // The next 00 00 01 xx as 0x1xx, positioned after it; 0 at the end of the file, or when the
+    // search passes the limit (a file position).
+    std::uint32_t NextStartCode(std::uint64_t limit = UINT64_MAX);
     // A start code may straddle two buffers: after NextStartCode this is the file position of
     // its first byte.
     std::uint64_t StartCodePosition() const { return Position() - 4; }

@@ -20,6 +20,9 @@ constexpr std::uint32_t kFirstVideoStream = 0x1E0;
 constexpr std::uint64_t kPackHeaderBytes = 8;
 // How far a time seek steps back when the first GOP it meets already lies after the target.
 constexpr std::uint64_t kSeekStepBack = 40960;
+// A packet's 16-bit length, its start code and the length field: how far a GOP can lie past the
+// start of the packet that holds it.
+constexpr std::uint64_t kLongestPacket = 65535 + 6;
 // An elementary stream is one endless video payload.
 constexpr std::uint64_t kWholeFile = std::numeric_limits<std::uint64_t>::max();
 
@@ -120,11 +123,14 @@ bool CMpegStreamParser::ReadPesHeader(std::uint32_t packetLength, std::uint32_t*
     return count <= packetLength;
 }
 
-CMpegStreamParser::EWalk CMpegStreamParser::WalkToGop(std::uint32_t* timeCode, std::uint64_t* videoPacketPosition)
+// Walks start codes until a GOP header, giving its time code; ends at the end of the file or
+// once past the limit.
+CMpegStreamParser::EWalk CMpegStreamParser::WalkToGop(std::uint32_t* timeCode, std::uint64_t* videoPacketPosition,
+                                                      std::uint64_t limit)
 {
     for (;;) {
-        const std::uint32_t code = m_reader.NextStartCode();
-        if (code == 0)
+        const std::uint32_t code = m_reader.NextStartCode(limit);
+        if (code == 0 || m_reader.Position() > limit)
             return EWalk::End;
         if (code == kGopStart) {
             if (!m_programStream && videoPacketPosition)
@@ -203,6 +209,9 @@ HRESULT CMpegStreamParser::SeekTime(std::int64_t timeMs, std::int64_t* gopTimeMs
     if (timeMs > 1000)
         start = static_cast<std::uint64_t>(static_cast<unsigned __int128>(timeMs - 1000) * fileSize
                                            / static_cast<std::uint64_t>(m_durationMs));
+    // After a walk that found no GOP up to the end, the next, earlier walk needs to look only a
+    // little past where that one began: far enough for a GOP whose packet started before it.
+    std::uint64_t limit = kWholeFile;
     for (;;) {
         m_reader.SeekTo(start);
         bool firstOfWalk = true;
@@ -215,7 +224,7 @@ HRESULT CMpegStreamParser::SeekTime(std::int64_t timeMs, std::int64_t* gopTimeMs
         bool stepBack = false;
         for (;;) {
             std::uint32_t timeCode = 0;
-            const EWalk walk = WalkToGop(&timeCode, &videoPosition);
+            const EWalk walk = WalkToGop(&timeCode, &videoPosition, havePrevious ? kWholeFile : limit);
             if (walk == EWalk::BadHeader)
                 return E_FAIL;
             if (walk == EWalk::End) {
@@ -227,6 +236,7 @@ HRESULT CMpegStreamParser::SeekTime(std::int64_t timeMs, std::int64_t* gopTimeMs
                 }
                 if (start == 0)
                     return E_FAIL;
+                limit = start + kLongestPacket;
                 stepBack = true;
                 break;
             }

@@ -54,7 +54,8 @@ public:
 
 private:
     enum class EWalk { Gop, End, BadHeader };
-    EWalk WalkToGop(std::uint32_t* timeCode, std::uint64_t* videoPacketPosition);
+    EWalk WalkToGop(std::uint32_t* timeCode, std::uint64_t* videoPacketPosition,
+                    std::uint64_t limit = UINT64_MAX);
     bool ReadPesHeader(std::uint32_t packetLength, std::uint32_t* headerBytes);
     bool SkipPacket();
 

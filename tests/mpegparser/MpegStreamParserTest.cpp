@@ -267,3 +267,29 @@ TEST_F(MpegStreamParserTest, SeekTimeHandMade)
     EXPECT_EQ(gop, 4000);
     EXPECT_EQ(position, stream.size());
 }
+
+// A long stretch without GOPs after the estimate (here audio to the end) steps back to the last
+// GOP, each earlier walk stopping a packet past where the later one began.
+TEST_F(MpegStreamParserTest, SeekTimeStepsBackOverATailWithoutGops)
+{
+    std::vector<std::pair<int, Bytes>> packets;
+    for (int g = 0; g < 3; ++g) {
+        Bytes gop = Concat({SequenceHeader(), GopHeader(0, 0, (g * 10) / 25, (g * 10) % 25)});
+        for (int i = 0; i < 10; ++i)
+            PutBytes(gop, Picture(i == 0 ? 1 : 2, i, 500));
+        packets.push_back({0xE0, gop});
+    }
+    Bytes audio;
+    for (int i = 0; i < 40; ++i)
+        PutBytes(audio, AudioFrame(static_cast<std::uint8_t>(i)));
+    for (int i = 0; i < 200; ++i)
+        packets.push_back({0xC0, audio});
+    const Bytes stream = ProgramStream(packets);
+    ASSERT_EQ(OpenBytes(stream, true, 10000), S_OK);
+    std::int64_t gop = -1;
+    std::uint64_t position = 0;
+    ASSERT_EQ(m_parser.SeekTime(9000, &gop, &position, false), S_OK);
+    EXPECT_EQ(gop, 800);
+    ASSERT_EQ(m_parser.SetPosition(gop, position, 400), S_OK);
+    EXPECT_EQ(ReadAll(m_parser).pictures.size(), 10u);
+}
