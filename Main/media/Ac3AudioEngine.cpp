@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "Main/core/CpuInfo.h"
 #include "Main/core/Memory.h"
 #include "Main/media/Ac3Imdct.h"
 #include "Main/media/Ac3Tables.h"
@@ -150,7 +151,7 @@ struct SDelta {
 }  // namespace
 
 struct CAc3AudioEngine::SState {
-  CAc3Imdct imdct;
+  CAc3Imdct imdct{CCpuInfo().level};
 
   // Frame search.
   uint16_t syncWindow = 0;
