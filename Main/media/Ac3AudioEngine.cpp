@@ -28,24 +28,33 @@ constexpr int kLfe = 6;                // LFE slot of the same arrays
 constexpr int kSlots = 7;
 constexpr int kExpSize = 256 + 16;     // grouped exponents may run a few bins past the end
 
-// CRC-16 with polynomial x^16 + x^15 + x^2 + 1, most significant bit first (A/52 6.1.7).
+// CRC-16 with polynomial x^16 + x^15 + x^2 + 1, most significant bit first (A/52 6.1.7), four
+// bytes a step: value[n][b] is the CRC of byte b followed by n zero bytes, and as the CRC is linear
+// the four bytes' contributions are combined with exclusive or.
 struct SCrcTable {
-  uint16_t value[256];
+  uint16_t value[4][256];
   constexpr SCrcTable() : value{} {
     for (int i = 0; i < 256; ++i) {
       uint16_t crc = static_cast<uint16_t>(i << 8);
       for (int b = 0; b < 8; ++b)
         crc = static_cast<uint16_t>((crc & 0x8000) ? (crc << 1) ^ 0x8005 : crc << 1);
-      value[i] = crc;
+      value[0][i] = crc;
     }
+    for (int n = 1; n < 4; ++n)
+      for (int i = 0; i < 256; ++i)
+        value[n][i] = static_cast<uint16_t>((value[n - 1][i] << 8) ^ value[0][value[n - 1][i] >> 8]);
   }
 };
 constexpr SCrcTable kCrc;
 
 uint16_t Crc16(const uint8_t* data, int size) {
   uint16_t crc = 0;
-  for (int i = 0; i < size; ++i)
-    crc = static_cast<uint16_t>((crc << 8) ^ kCrc.value[(crc >> 8) ^ data[i]]);
+  int i = 0;
+  for (; i + 4 <= size; i += 4)
+    crc = static_cast<uint16_t>(kCrc.value[3][(crc >> 8) ^ data[i]] ^ kCrc.value[2][(crc & 0xFF) ^ data[i + 1]] ^
+                                kCrc.value[1][data[i + 2]] ^ kCrc.value[0][data[i + 3]]);
+  for (; i < size; ++i)
+    crc = static_cast<uint16_t>((crc << 8) ^ kCrc.value[0][(crc >> 8) ^ data[i]]);
   return crc;
 }
 
@@ -81,6 +90,31 @@ struct SSingleCodeLevels {
   }
 };
 constexpr SSingleCodeLevels kSingleCodeLevels;
+
+// The levels of each grouped code, in stream order: bap 1 (27 codes of three), bap 2 (125 of
+// three) and bap 4 (121 of two).
+struct SGroupLevels {
+  int16_t bap1[27][3];
+  int16_t bap2[125][3];
+  int16_t bap4[121][2];
+  constexpr SGroupLevels() : bap1{}, bap2{}, bap4{} {
+    for (int code = 0; code < 27; ++code) {
+      bap1[code][0] = kLevels3.value[code / 9];
+      bap1[code][1] = kLevels3.value[code % 9 / 3];
+      bap1[code][2] = kLevels3.value[code % 3];
+    }
+    for (int code = 0; code < 125; ++code) {
+      bap2[code][0] = kLevels5.value[code / 25];
+      bap2[code][1] = kLevels5.value[code % 25 / 5];
+      bap2[code][2] = kLevels5.value[code % 5];
+    }
+    for (int code = 0; code < 121; ++code) {
+      bap4[code][0] = kLevels11.value[code / 11];
+      bap4[code][1] = kLevels11.value[code % 11];
+    }
+  }
+};
+constexpr SGroupLevels kGroupLevels;
 
 // Surround low-pass: F[n] = b (s[n] + 2 s[n-1] + s[n-2]) + a1 F[n-1] + a2 F[n-2].
 constexpr double kSurroundB = 0.12531781;
@@ -563,9 +597,7 @@ bool CAc3AudioEngine::SState::ReadMantissas(const uint8_t* baps, int start, int 
             ok = false;
             break;
           }
-          g1[0] = kLevels3.value[code / 9];
-          g1[1] = kLevels3.value[code % 9 / 3];
-          g1[2] = kLevels3.value[code % 3];
+          std::copy(kGroupLevels.bap1[code], kGroupLevels.bap1[code] + 3, g1);
           l1 = 3;
         }
         level[bin] = g1[3 - l1--];
@@ -577,9 +609,7 @@ bool CAc3AudioEngine::SState::ReadMantissas(const uint8_t* baps, int start, int 
             ok = false;
             break;
           }
-          g2[0] = kLevels5.value[code / 25];
-          g2[1] = kLevels5.value[code % 25 / 5];
-          g2[2] = kLevels5.value[code % 5];
+          std::copy(kGroupLevels.bap2[code], kGroupLevels.bap2[code] + 3, g2);
           l2 = 3;
         }
         level[bin] = g2[3 - l2--];
@@ -591,8 +621,7 @@ bool CAc3AudioEngine::SState::ReadMantissas(const uint8_t* baps, int start, int 
             ok = false;
             break;
           }
-          g4[0] = kLevels11.value[code / 11];
-          g4[1] = kLevels11.value[code % 11];
+          std::copy(kGroupLevels.bap4[code], kGroupLevels.bap4[code] + 2, g4);
           l4 = 2;
         }
         level[bin] = g4[2 - l4--];

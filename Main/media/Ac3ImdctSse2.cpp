@@ -11,6 +11,16 @@ namespace {
 inline __m128d LowHigh(__m128d a, __m128d b) { return _mm_shuffle_pd(a, b, 2); }
 inline __m128d HighLow(__m128d a, __m128d b) { return _mm_shuffle_pd(a, b, 1); }
 
+// a, b = a + t, a - t with t = b x w, as the plain member forms them.
+inline void Butterfly(__m128d& ar, __m128d& ai, __m128d& br, __m128d& bi, __m128d wr, __m128d wi) {
+  const __m128d tr = _mm_sub_pd(_mm_mul_pd(br, wr), _mm_mul_pd(bi, wi));
+  const __m128d ti = _mm_add_pd(_mm_mul_pd(br, wi), _mm_mul_pd(bi, wr));
+  br = _mm_sub_pd(ar, tr);
+  bi = _mm_sub_pd(ai, ti);
+  ar = _mm_add_pd(ar, tr);
+  ai = _mm_add_pd(ai, ti);
+}
+
 }  // namespace
 
 void CAc3Imdct::InverseFftSse2(double* re, double* im, int log2Size) const {
@@ -44,25 +54,51 @@ void CAc3Imdct::InverseFftSse2(double* re, double* im, int log2Size) const {
     _mm_store_pd(im + i + 4, _mm_unpackhi_pd(im0, im1));
     _mm_store_pd(im + i + 6, _mm_unpackhi_pd(im2, im3));
   }
-  for (int half = 4; half < size; half *= 2) {
+  // The remaining stages two at a time where they pair up, so each value is loaded and stored
+  // once per pair: the butterflies and their order per value are those of single stages.
+  int half = 4;
+  for (; 4 * half <= size; half *= 4) {
+    const double* cos1 = m_twiddleCos + half - 4;
+    const double* sin1 = m_twiddleSin + half - 4;
+    const double* cos2 = m_twiddleCos + 2 * half - 4;
+    const double* sin2 = m_twiddleSin + 2 * half - 4;
+    for (int start = 0; start < size; start += 4 * half) {
+      double* r = re + start;
+      double* i = im + start;
+      for (int k = 0; k < half; k += 2) {
+        __m128d ar = _mm_load_pd(r + k), ai = _mm_load_pd(i + k);
+        __m128d br = _mm_load_pd(r + half + k), bi = _mm_load_pd(i + half + k);
+        __m128d cr = _mm_load_pd(r + 2 * half + k), ci = _mm_load_pd(i + 2 * half + k);
+        __m128d dr = _mm_load_pd(r + 3 * half + k), di = _mm_load_pd(i + 3 * half + k);
+        Butterfly(ar, ai, br, bi, _mm_load_pd(cos1 + k), _mm_load_pd(sin1 + k));
+        Butterfly(cr, ci, dr, di, _mm_load_pd(cos1 + k), _mm_load_pd(sin1 + k));
+        Butterfly(ar, ai, cr, ci, _mm_load_pd(cos2 + k), _mm_load_pd(sin2 + k));
+        Butterfly(br, bi, dr, di, _mm_load_pd(cos2 + half + k), _mm_load_pd(sin2 + half + k));
+        _mm_store_pd(r + k, ar);
+        _mm_store_pd(i + k, ai);
+        _mm_store_pd(r + half + k, br);
+        _mm_store_pd(i + half + k, bi);
+        _mm_store_pd(r + 2 * half + k, cr);
+        _mm_store_pd(i + 2 * half + k, ci);
+        _mm_store_pd(r + 3 * half + k, dr);
+        _mm_store_pd(i + 3 * half + k, di);
+      }
+    }
+  }
+  for (; half < size; half *= 2) {
     const double* twiddleCos = m_twiddleCos + half - 4;
     const double* twiddleSin = m_twiddleSin + half - 4;
     for (int start = 0; start < size; start += 2 * half) {
-      double* ar = re + start;
-      double* ai = im + start;
-      double* br = ar + half;
-      double* bi = ai + half;
+      double* r = re + start;
+      double* i = im + start;
       for (int k = 0; k < half; k += 2) {
-        const __m128d wr = _mm_load_pd(twiddleCos + k);
-        const __m128d wi = _mm_load_pd(twiddleSin + k);
-        const __m128d xr = _mm_load_pd(br + k), xi = _mm_load_pd(bi + k);
-        const __m128d tr = _mm_sub_pd(_mm_mul_pd(xr, wr), _mm_mul_pd(xi, wi));
-        const __m128d ti = _mm_add_pd(_mm_mul_pd(xr, wi), _mm_mul_pd(xi, wr));
-        const __m128d yr = _mm_load_pd(ar + k), yi = _mm_load_pd(ai + k);
-        _mm_store_pd(br + k, _mm_sub_pd(yr, tr));
-        _mm_store_pd(bi + k, _mm_sub_pd(yi, ti));
-        _mm_store_pd(ar + k, _mm_add_pd(yr, tr));
-        _mm_store_pd(ai + k, _mm_add_pd(yi, ti));
+        __m128d ar = _mm_load_pd(r + k), ai = _mm_load_pd(i + k);
+        __m128d br = _mm_load_pd(r + half + k), bi = _mm_load_pd(i + half + k);
+        Butterfly(ar, ai, br, bi, _mm_load_pd(twiddleCos + k), _mm_load_pd(twiddleSin + k));
+        _mm_store_pd(r + k, ar);
+        _mm_store_pd(i + k, ai);
+        _mm_store_pd(r + half + k, br);
+        _mm_store_pd(i + half + k, bi);
       }
     }
   }
