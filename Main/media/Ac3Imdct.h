@@ -29,7 +29,7 @@ private:
 
   Kernel* m_kernel;
   alignas(16) double m_window[256];
-  alignas(16) double m_windowReversed[256];                 // m_window[255 - n]
+  alignas(16) double m_windowReversed[256];    // m_window[255 - n]
   alignas(16) double m_cos1[128], m_sin1[128];  // -cos, -sin of (8k + 1) pi / 2048
   alignas(16) double m_cos2[64], m_sin2[64];    // -cos, -sin of (8k + 1) pi / 1024
   // Twiddles e^(+j 2 pi k / (2 half)) of the stages with half = 4, 8, 16, 32, 64, each stage's
