@@ -415,7 +415,7 @@ namespace {
 int LogAdd(int a, int b) {
   const int c = a - b;
   const int address = std::min(std::abs(c) >> 1, 255);
-  return c >= 0 ? a + kLogAdd[address] : b + kLogAdd[address];
+  return std::max(a, b) + kLogAdd[address];
 }
 
 int LowComp(int a, int b0, int b1, int bin) {
@@ -981,19 +981,24 @@ void CAc3AudioEngine::SState::FoldDown(int blk) {
   };
   // s is the surround signal of sample n; mix gets the filtered surround f.
   auto surround = [&](auto source, auto mix) {
+    // The history in locals, so the filter's chain runs through registers.
+    double in1 = surroundIn1, in2 = surroundIn2, out1 = surroundOut1, out2 = surroundOut2;
     for (int n = 0; n < kBlockPairs; ++n) {
       const double s = source(n);
-      const double f = kSurroundB * (s + 2.0 * surroundIn1 + surroundIn2) + kSurroundA1 * surroundOut1 +
-                       kSurroundA2 * surroundOut2;
-      surroundIn2 = surroundIn1;
-      surroundIn1 = s;
-      surroundOut2 = surroundOut1;
-      surroundOut1 = f;
+      const double f = kSurroundB * (s + 2.0 * in1 + in2) + kSurroundA1 * out1 + kSurroundA2 * out2;
+      in2 = in1;
+      in1 = s;
+      out2 = out1;
+      out1 = f;
       double left, right;
       mix(n, f, left, right);
       out[2 * n] = ToPcm(g * left);
       out[2 * n + 1] = ToPcm(g * right);
     }
+    surroundIn1 = in1;
+    surroundIn2 = in2;
+    surroundOut1 = out1;
+    surroundOut2 = out2;
   };
 
   switch (acmod) {
