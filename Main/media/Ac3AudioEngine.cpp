@@ -5,9 +5,11 @@
 
 #include <algorithm>
 #include <bit>
+#include <cfloat>
 #include <cmath>
 #include <cstring>
 
+#include "Main/core/CpuInfo.h"
 #include "Main/core/Memory.h"
 #include "Main/media/Ac3Imdct.h"
 #include "Main/media/Ac3Tables.h"
@@ -26,24 +28,33 @@ constexpr int kLfe = 6;                // LFE slot of the same arrays
 constexpr int kSlots = 7;
 constexpr int kExpSize = 256 + 16;     // grouped exponents may run a few bins past the end
 
-// CRC-16 with polynomial x^16 + x^15 + x^2 + 1, most significant bit first (A/52 6.1.7).
+// CRC-16 with polynomial x^16 + x^15 + x^2 + 1, most significant bit first (A/52 6.1.7), four
+// bytes a step: value[n][b] is the CRC of byte b followed by n zero bytes, and as the CRC is linear
+// the four bytes' contributions are combined with exclusive or.
 struct SCrcTable {
-  uint16_t value[256];
+  uint16_t value[4][256];
   constexpr SCrcTable() : value{} {
     for (int i = 0; i < 256; ++i) {
       uint16_t crc = static_cast<uint16_t>(i << 8);
       for (int b = 0; b < 8; ++b)
         crc = static_cast<uint16_t>((crc & 0x8000) ? (crc << 1) ^ 0x8005 : crc << 1);
-      value[i] = crc;
+      value[0][i] = crc;
     }
+    for (int n = 1; n < 4; ++n)
+      for (int i = 0; i < 256; ++i)
+        value[n][i] = static_cast<uint16_t>((value[n - 1][i] << 8) ^ value[0][value[n - 1][i] >> 8]);
   }
 };
 constexpr SCrcTable kCrc;
 
 uint16_t Crc16(const uint8_t* data, int size) {
   uint16_t crc = 0;
-  for (int i = 0; i < size; ++i)
-    crc = static_cast<uint16_t>((crc << 8) ^ kCrc.value[(crc >> 8) ^ data[i]]);
+  int i = 0;
+  for (; i + 4 <= size; i += 4)
+    crc = static_cast<uint16_t>(kCrc.value[3][(crc >> 8) ^ data[i]] ^ kCrc.value[2][(crc & 0xFF) ^ data[i + 1]] ^
+                                kCrc.value[1][data[i + 2]] ^ kCrc.value[0][data[i + 3]]);
+  for (; i < size; ++i)
+    crc = static_cast<uint16_t>((crc << 8) ^ kCrc.value[0][(crc >> 8) ^ data[i]]);
   return crc;
 }
 
@@ -62,6 +73,48 @@ constexpr SLevels<5> kLevels5;
 constexpr SLevels<7> kLevels7;
 constexpr SLevels<11> kLevels11;
 constexpr SLevels<15> kLevels15;
+
+// Pointers whose values come from grouped codes (1, 2, 4) or from no code (0).
+constexpr int kGroupedOrZero = (1 << 0) | (1 << 1) | (1 << 2) | (1 << 4);
+// Code widths of the other pointers (Table 7.16), and the code each leaves undefined (-1: none).
+constexpr uint8_t kSingleCodeBits[16] = {1, 1, 1, 3, 1, 4, 5, 6, 7, 8, 9, 10, 11, 12, 14, 16};
+constexpr int kUndefinedCode[16] = {-1, -1, -1, 7, -1, 15, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+// The levels of bap 3 (row 0, 7 levels) and bap 5 (row 1, 15 levels) by code; undefined codes 0.
+struct SSingleCodeLevels {
+  int16_t value[2][16];
+  constexpr SSingleCodeLevels() : value{} {
+    for (int i = 0; i < 7; ++i)
+      value[0][i] = kLevels7.value[i];
+    for (int i = 0; i < 15; ++i)
+      value[1][i] = kLevels15.value[i];
+  }
+};
+constexpr SSingleCodeLevels kSingleCodeLevels;
+
+// The levels of each grouped code, in stream order: bap 1 (27 codes of three), bap 2 (125 of
+// three) and bap 4 (121 of two).
+struct SGroupLevels {
+  int16_t bap1[27][3];
+  int16_t bap2[125][3];
+  int16_t bap4[121][2];
+  constexpr SGroupLevels() : bap1{}, bap2{}, bap4{} {
+    for (int code = 0; code < 27; ++code) {
+      bap1[code][0] = kLevels3.value[code / 9];
+      bap1[code][1] = kLevels3.value[code % 9 / 3];
+      bap1[code][2] = kLevels3.value[code % 3];
+    }
+    for (int code = 0; code < 125; ++code) {
+      bap2[code][0] = kLevels5.value[code / 25];
+      bap2[code][1] = kLevels5.value[code % 25 / 5];
+      bap2[code][2] = kLevels5.value[code % 5];
+    }
+    for (int code = 0; code < 121; ++code) {
+      bap4[code][0] = kLevels11.value[code / 11];
+      bap4[code][1] = kLevels11.value[code % 11];
+    }
+  }
+};
+constexpr SGroupLevels kGroupLevels;
 
 // Surround low-pass: F[n] = b (s[n] + 2 s[n-1] + s[n-2]) + a1 F[n-1] + a2 F[n-2].
 constexpr double kSurroundB = 0.12531781;
@@ -150,7 +203,7 @@ struct SDelta {
 }  // namespace
 
 struct CAc3AudioEngine::SState {
-  CAc3Imdct imdct;
+  CAc3Imdct imdct{CCpuInfo().level};
 
   // Frame search.
   uint16_t syncWindow = 0;
@@ -204,8 +257,8 @@ struct CAc3AudioEngine::SState {
   bool UnpackExponents(uint8_t* dst, int start, int absolute, int groups, int groupSize);
   void ReadDelta(SDelta& d);
   bool AllocateBits(int slot, int start, int end);
-  [[gnu::always_inline]] inline double Dither();
-  [[gnu::always_inline]] inline bool ReadMantissa(int bap, int exponent, bool dither, double& out);
+  [[gnu::always_inline]] inline int DitherValue();
+  bool ReadMantissas(const uint8_t* baps, int start, int end, bool dither, int32_t* level);
   void Uncouple();
   void Rematrix();
   void FoldDown(int blk);
@@ -362,7 +415,7 @@ namespace {
 int LogAdd(int a, int b) {
   const int c = a - b;
   const int address = std::min(std::abs(c) >> 1, 255);
-  return c >= 0 ? a + kLogAdd[address] : b + kLogAdd[address];
+  return std::max(a, b) + kLogAdd[address];
 }
 
 int LowComp(int a, int b0, int b1, int bin) {
@@ -502,91 +555,106 @@ bool CAc3AudioEngine::SState::AllocateBits(int slot, int start, int end) {
 }
 
 // The C runtime's rand(): state x 214013 + 2531011, bits 16-30.
-inline double CAc3AudioEngine::SState::Dither() {
+inline int CAc3AudioEngine::SState::DitherValue() {
   random = random * 214013u + 2531011u;
   const int r = static_cast<int>((random >> 16) & 0x7FFF);
   // r is not negative, so adding one half and truncating rounds half away from zero.
-  return static_cast<double>(static_cast<int>(r * 1.4142277291177099 + 0.5) - 23170);
+  return static_cast<int>(r * 1.4142277291177099 + 0.5) - 23170;
 }
 
-// One mantissa (7.3) as a 16-bit fraction (32768 = 1.0), before the exponent; false for a code the
-// standard does not define.
-inline bool CAc3AudioEngine::SState::ReadMantissa(int bapValue, int exponent, bool dither, double& out) {
+// Mantissas (7.3) of bins start..end-1 as 16-bit fractions (32768 = 1.0), before the exponent:
+// the level, or the dither value where bap 0 and dither are set; false for a code the standard
+// does not define. The reader and the pending groups are held in locals for the loop.
+bool CAc3AudioEngine::SState::ReadMantissas(const uint8_t* baps, int start, int end, bool dither, int32_t* level) {
+  CBitReader r = bits;
+  int16_t g1[3] = {group1[0], group1[1], group1[2]};
+  int16_t g2[3] = {group2[0], group2[1], group2[2]};
+  int16_t g4[2] = {group4[0], group4[1]};
+  int l1 = left1, l2 = left2, l4 = left4;
+  bool ok = true;
+  for (int bin = start; bin < end; ++bin) {
+    const int bapValue = baps[bin];
+    if (!((1 << bapValue) & kGroupedOrZero)) {
+      // One code per value: a level of Tables 7.21 or 7.23 (bap 3 and 5), or a two's complement
+      // code left-aligned to 16 bits (bap 6-15). Chosen without a branch, as the pointers vary
+      // from bin to bin.
+      const int width = kSingleCodeBits[bapValue];
+      const uint32_t code = r.Get(width);
+      const int aligned = static_cast<int16_t>(static_cast<uint16_t>(code << (16 - width)));
+      const int listed = kSingleCodeLevels.value[bapValue == 3 ? 0 : 1][code & 15];
+      level[bin] = bapValue >= 6 ? aligned : listed;
+      ok &= static_cast<int>(code) != kUndefinedCode[bapValue];
+      continue;
+    }
+    switch (bapValue) {
+      case 0:
+        level[bin] = dither ? DitherValue() : 0;
+        break;
+      case 1:
+        if (l1 == 0) {
+          const int code = static_cast<int>(r.Get(5));
+          if (code > 26) {
+            ok = false;
+            break;
+          }
+          std::copy(kGroupLevels.bap1[code], kGroupLevels.bap1[code] + 3, g1);
+          l1 = 3;
+        }
+        level[bin] = g1[3 - l1--];
+        break;
+      case 2:
+        if (l2 == 0) {
+          const int code = static_cast<int>(r.Get(7));
+          if (code > 124) {
+            ok = false;
+            break;
+          }
+          std::copy(kGroupLevels.bap2[code], kGroupLevels.bap2[code] + 3, g2);
+          l2 = 3;
+        }
+        level[bin] = g2[3 - l2--];
+        break;
+      case 4:
+        if (l4 == 0) {
+          const int code = static_cast<int>(r.Get(7));
+          if (code > 120) {
+            ok = false;
+            break;
+          }
+          std::copy(kGroupLevels.bap4[code], kGroupLevels.bap4[code] + 2, g4);
+          l4 = 2;
+        }
+        level[bin] = g4[2 - l4--];
+        break;
+    }
+    if (!ok)
+      break;
+  }
+  bits = r;
+  std::copy(g1, g1 + 3, group1);
+  std::copy(g2, g2 + 3, group2);
+  std::copy(g4, g4 + 2, group4);
+  left1 = l1;
+  left2 = l2;
+  left4 = l4;
+  return ok;
+}
+
+namespace {
+
+// Each level times 2^-exponent / 32768.
+void ScaleMantissas(const int32_t* level, const uint8_t* exponent, int start, int end, double* out) {
   static const double kExponentScale[25] = {
 #define E(e) 1.0 / (32768.0 * (1 << (e)))
       E(0),  E(1),  E(2),  E(3),  E(4),  E(5),  E(6),  E(7),  E(8),  E(9),  E(10), E(11), E(12),
       E(13), E(14), E(15), E(16), E(17), E(18), E(19), E(20), E(21), E(22), E(23), E(24),
 #undef E
   };
-  int level;
-  switch (bapValue) {
-    case 0:
-      if (!dither) {
-        out = 0.0;
-        return true;
-      }
-      out = Dither() * kExponentScale[exponent];
-      return true;
-    case 1:
-      if (left1 == 0) {
-        const int code = static_cast<int>(bits.Get(5));
-        if (code > 26)
-          return false;
-        group1[0] = kLevels3.value[code / 9];
-        group1[1] = kLevels3.value[code % 9 / 3];
-        group1[2] = kLevels3.value[code % 3];
-        left1 = 3;
-      }
-      level = group1[3 - left1--];
-      break;
-    case 2:
-      if (left2 == 0) {
-        const int code = static_cast<int>(bits.Get(7));
-        if (code > 124)
-          return false;
-        group2[0] = kLevels5.value[code / 25];
-        group2[1] = kLevels5.value[code % 25 / 5];
-        group2[2] = kLevels5.value[code % 5];
-        left2 = 3;
-      }
-      level = group2[3 - left2--];
-      break;
-    case 3: {
-      const int code = static_cast<int>(bits.Get(3));
-      if (code == 7)
-        return false;
-      level = kLevels7.value[code];
-      break;
-    }
-    case 4:
-      if (left4 == 0) {
-        const int code = static_cast<int>(bits.Get(7));
-        if (code > 120)
-          return false;
-        group4[0] = kLevels11.value[code / 11];
-        group4[1] = kLevels11.value[code % 11];
-        left4 = 2;
-      }
-      level = group4[2 - left4--];
-      break;
-    case 5: {
-      const int code = static_cast<int>(bits.Get(4));
-      if (code == 15)
-        return false;
-      level = kLevels15.value[code];
-      break;
-    }
-    default: {
-      // Two's complement codes, left-aligned to 16 bits.
-      const int width = kMantissaBits[bapValue];
-      const uint32_t code = bits.Get(width);
-      level = static_cast<int16_t>(static_cast<uint16_t>(code << (16 - width)));
-      break;
-    }
-  }
-  out = level * kExponentScale[exponent];
-  return true;
+  for (int bin = start; bin < end; ++bin)
+    out[bin] = level[bin] * kExponentScale[exponent[bin]];
 }
+
+}  // namespace
 
 // One audio block (5.4.3) up to its transform coefficients.
 bool CAc3AudioEngine::SState::DecodeBlock(int blk) {
@@ -783,24 +851,25 @@ bool CAc3AudioEngine::SState::DecodeBlock(int blk) {
   // then the LFE.
   left1 = left2 = left4 = 0;
   bool couplingRead = false;
+  int32_t level[256];
   for (int ch = 0; ch < nf; ++ch) {
     double* c = coeffs[ch];
-    for (int bin = 0; bin < endmant[ch]; ++bin)
-      if (!ReadMantissa(bap[ch][bin], exps[ch][bin], dithflag[ch] != 0, c[bin]))
-        return false;
+    if (!ReadMantissas(bap[ch], 0, endmant[ch], dithflag[ch] != 0, level))
+      return false;
+    ScaleMantissas(level, exps[ch], 0, endmant[ch], c);
     std::fill(c + endmant[ch], c + 256, 0.0);
     if (cplinu && chincpl[ch] && !couplingRead) {
-      for (int bin = cplstrtmant; bin < cplendmant; ++bin)
-        if (!ReadMantissa(bap[kCpl][bin], exps[kCpl][bin], false, cplmant[bin]))
-          return false;
+      if (!ReadMantissas(bap[kCpl], cplstrtmant, cplendmant, false, level))
+        return false;
+      ScaleMantissas(level, exps[kCpl], cplstrtmant, cplendmant, cplmant);
       couplingRead = true;
     }
   }
   if (lfeon) {
     double* c = coeffs[5];
-    for (int bin = 0; bin < 7; ++bin)
-      if (!ReadMantissa(bap[kLfe][bin], exps[kLfe][bin], false, c[bin]))
-        return false;
+    if (!ReadMantissas(bap[kLfe], 0, 7, false, level))
+      return false;
+    ScaleMantissas(level, exps[kLfe], 0, 7, c);
     std::fill(c + 7, c + 256, 0.0);
   }
   if (cplinu)
@@ -813,6 +882,12 @@ bool CAc3AudioEngine::SState::DecodeBlock(int blk) {
 // Decoupling (7.4): each coupled channel is the coupling channel times its coordinate per band.
 void CAc3AudioEngine::SState::Uncouple() {
   static constexpr double kDitherScale = 1.0 / 32768.0;
+  static const double kPowerOfHalf[25] = {
+#define P(e) 1.0 / (1 << (e))
+      P(0),  P(1),  P(2),  P(3),  P(4),  P(5),  P(6),  P(7),  P(8),  P(9),  P(10), P(11), P(12),
+      P(13), P(14), P(15), P(16), P(17), P(18), P(19), P(20), P(21), P(22), P(23), P(24),
+#undef P
+  };
   int band = 0;
   for (int sub = cplbegf; sub < cplendf + 3; ++sub) {
     if (sub > cplbegf && !cplbndstrc[sub - cplbegf])
@@ -829,7 +904,7 @@ void CAc3AudioEngine::SState::Uncouple() {
         // Coupled bins without bits get each channel's own dither, so the channels stay
         // uncorrelated where nothing was sent.
         if (bap[kCpl][bin] == 0)
-          m = dithflag[ch] ? Dither() * kDitherScale * std::ldexp(1.0, -exps[kCpl][bin]) : 0.0;
+          m = dithflag[ch] ? DitherValue() * kDitherScale * kPowerOfHalf[exps[kCpl][bin]] : 0.0;
         coeffs[ch][bin] = m * coordinate;
       }
     }
@@ -854,12 +929,18 @@ void CAc3AudioEngine::SState::Rematrix() {
 
 namespace {
 
-int16_t ToPcm(double v) {
-  if (!(v > -32768.5))
-    return -32768;
-  if (v >= 32767.5)
-    return 32767;
+// Clamps, then rounds to nearest with ties to even: adding and taking away 1.5 x 2^52 leaves the
+// integer nearest v in the default rounding mode, without a call into the maths library.
+inline int16_t ToPcm(double v) {
+  v = v > -32768.0 ? v : -32768.0;  // also sends NaN to the bottom
+  v = v < 32767.0 ? v : 32767.0;
+#if FLT_EVAL_METHOD == 0
+  constexpr double kRound = 6755399441055744.0;
+  return static_cast<int16_t>((v + kRound) - kRound);
+#else
+  // Wider intermediates (x87) would keep the fraction.
   return static_cast<int16_t>(std::lrint(v));
+#endif
 }
 
 }  // namespace
@@ -900,19 +981,24 @@ void CAc3AudioEngine::SState::FoldDown(int blk) {
   };
   // s is the surround signal of sample n; mix gets the filtered surround f.
   auto surround = [&](auto source, auto mix) {
+    // The history in locals, so the filter's chain runs through registers.
+    double in1 = surroundIn1, in2 = surroundIn2, out1 = surroundOut1, out2 = surroundOut2;
     for (int n = 0; n < kBlockPairs; ++n) {
       const double s = source(n);
-      const double f = kSurroundB * (s + 2.0 * surroundIn1 + surroundIn2) + kSurroundA1 * surroundOut1 +
-                       kSurroundA2 * surroundOut2;
-      surroundIn2 = surroundIn1;
-      surroundIn1 = s;
-      surroundOut2 = surroundOut1;
-      surroundOut1 = f;
+      const double f = kSurroundB * (s + 2.0 * in1 + in2) + kSurroundA1 * out1 + kSurroundA2 * out2;
+      in2 = in1;
+      in1 = s;
+      out2 = out1;
+      out1 = f;
       double left, right;
       mix(n, f, left, right);
       out[2 * n] = ToPcm(g * left);
       out[2 * n + 1] = ToPcm(g * right);
     }
+    surroundIn1 = in1;
+    surroundIn2 = in2;
+    surroundOut1 = out1;
+    surroundOut2 = out2;
   };
 
   switch (acmod) {

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "Main/core/KernelTable.h"
+
 namespace {
 
 double BesselI0(double x) {
@@ -26,9 +28,20 @@ unsigned char Reverse(int value, int bits) {
   return static_cast<unsigned char>(r);
 }
 
+void RunPlainKernel(const CAc3Imdct& imdct, const double* X, int blockSwitch, double* delay, double* pcm) {
+  imdct.RunPlain(X, blockSwitch, delay, pcm);
+}
+
 }  // namespace
 
-CAc3Imdct::CAc3Imdct() {
+#if TAVELOR_HAVE_SSE2_KERNELS
+void Ac3ImdctRunSse2(const CAc3Imdct& imdct, const double* X, int blockSwitch, double* delay, double* pcm);
+#endif
+
+CAc3Imdct::CAc3Imdct(int cpuLevel) {
+  static const KernelTable<Kernel> kKernels =
+      MakeKernelTable<Kernel>(RunPlainKernel, TAVELOR_SSE2(Ac3ImdctRunSse2));
+  m_kernel = kKernels[cpuLevel >= 0 && cpuLevel < kCpuLevelCount ? cpuLevel : eCpuPlain];
   constexpr double pi = std::numbers::pi;
   // Kaiser-Bessel-derived window, alpha 5, over 512 samples: the running sum of a 257-point Kaiser
   // kernel. Table 7.33 prints it to five decimals; computing it keeps full precision.
@@ -44,6 +57,8 @@ CAc3Imdct::CAc3Imdct() {
     running += kernel[n];
     m_window[n] = std::sqrt(running / total);
   }
+  for (int n = 0; n < 256; ++n)
+    m_windowReversed[n] = m_window[255 - n];
   for (int k = 0; k < 128; ++k) {
     m_cos1[k] = -std::cos((8 * k + 1) * pi / 2048.0);
     m_sin1[k] = -std::sin((8 * k + 1) * pi / 2048.0);
@@ -103,7 +118,7 @@ void CAc3Imdct::InverseFft(double* re, double* im, int log2Size) const {
   }
 }
 
-void CAc3Imdct::Run(const double* X, int blockSwitch, double* delay, double* pcm) const {
+void CAc3Imdct::RunPlain(const double* X, int blockSwitch, double* delay, double* pcm) const {
   constexpr int N = 512;
   const double* w = m_window;
   alignas(16) double x[N];

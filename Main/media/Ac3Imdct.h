@@ -4,23 +4,34 @@
 
 class CAc3Imdct {
 public:
-  CAc3Imdct();
+  // cpuLevel (an eCpuLevel) picks the kernel Run uses; every kernel gives the plain member's
+  // results bit for bit.
+  explicit CAc3Imdct(int cpuLevel);
 
   // blockSwitch 0: one 512-sample transform; 1: two interleaved 256-sample transforms.
   // coefficients[256] in; delay[256] is the overlap kept between blocks; pcm[256] out.
-  void Run(const double* coefficients, int blockSwitch, double* delay, double* pcm) const;
+  void Run(const double* coefficients, int blockSwitch, double* delay, double* pcm) const {
+    m_kernel(*this, coefficients, blockSwitch, delay, pcm);
+  }
+  void RunPlain(const double* coefficients, int blockSwitch, double* delay, double* pcm) const;
 
   // The window of Table 7.33 (Kaiser-Bessel-derived, alpha 5), first half of 512 samples.
   const double* Window() const { return m_window; }
+
+  using Kernel = void(const CAc3Imdct&, const double*, int, double*, double*);
+  friend Kernel Ac3ImdctRunSse2;
 
 private:
   // z[n] = sum over k of Z[k] e^(+j 2 pi k n / size) for size 64 or 128, on input already in
   // bit-reversed order; real and imaginary parts in separate arrays.
   void InverseFft(double* re, double* im, int log2Size) const;
+  void InverseFftSse2(double* re, double* im, int log2Size) const;  // x86 only
 
-  double m_window[256];
-  double m_cos1[128], m_sin1[128];  // -cos, -sin of (8k + 1) pi / 2048
-  double m_cos2[64], m_sin2[64];    // -cos, -sin of (8k + 1) pi / 1024
+  Kernel* m_kernel;
+  alignas(16) double m_window[256];
+  alignas(16) double m_windowReversed[256];    // m_window[255 - n]
+  alignas(16) double m_cos1[128], m_sin1[128];  // -cos, -sin of (8k + 1) pi / 2048
+  alignas(16) double m_cos2[64], m_sin2[64];    // -cos, -sin of (8k + 1) pi / 1024
   // Twiddles e^(+j 2 pi k / (2 half)) of the stages with half = 4, 8, 16, 32, 64, each stage's
   // run contiguous from offset half - 4 so the butterfly loops read them in step.
   alignas(16) double m_twiddleCos[124], m_twiddleSin[124];

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numeric>
 
+#include "Main/core/CpuInfo.h"
 #include "Main/media/Ac3Imdct.h"
 #include "Main/media/Ac3Tables.h"
 #include "Main/media/MpegAudioTables.h"
@@ -137,7 +138,7 @@ TEST(Ac3Tables, BitAllocationTables) {
 
 TEST(Ac3Tables, TransformWindowMatchesTable733AndIsPowerComplementary) {
   // Protects the window of the inverse transform: the printed entries and perfect reconstruction.
-  CAc3Imdct imdct;
+  CAc3Imdct imdct(eCpuPlain);
   const double* w = imdct.Window();
   const double printed[] = {0.00014, 0.00024, 0.00037, 0.00051, 0.00067, 0.00086, 0.00107, 0.00130};
   for (int n = 0; n < 8; ++n)
