@@ -11,9 +11,9 @@
 // - a level accepts when its sum is at least 0: the stage threshold is spread over the weights,
 //   after it has been set again so that the level keeps the face samples that reach it.
 //
-// usage: kallidor_levels CASCADE LFW_NPY OUT_DIR [--scan PICTURE.png]... NEGATIVE.png...
+// usage: kallidor_levels CASCADE LFW_NPY OUT_DIR [--scan PICTURE]... [--held-out PICTURE]... NEGATIVE...
 // NEGATIVE pictures hold no face; --scan pictures may hold faces and are only scanned, with OpenCV
-// labelling each window.
+// labelling each window; --held-out pictures hold no face and are only measured. PNG or JPEG.
 
 #include "HaarCascade.h"
 #include "Samples.h"
@@ -46,17 +46,20 @@ double Seconds()
 constexpr int kFitFaces = 70;
 constexpr int kFaceCount = 100;
 constexpr int kPositivesPerFace = 10;
-constexpr int kNegativesPerImage = 700;
+// Random non-face windows for fitting the converted levels, shared among the non-face pictures.
+constexpr int kNegativesTotal = 8400;
 // Fraction of the face samples reaching a level that the level may reject.
 constexpr double kStageLoss = 0.002;
 constexpr int kMaxFalseFacesPerImage = 100;
 // Levels trained after the converted ones, on the windows the cascade still mistakes for faces.
-constexpr int kExtraStages = 10;
-constexpr int kMaxRounds = 60;
+constexpr int kExtraStages = 20;
+constexpr int kMaxRounds = 200;
 constexpr double kExtraStageLoss = 0.005;
-constexpr double kExtraStageNegativePass = 0.4;
-constexpr size_t kMaxHardNegatives = 3000;
+constexpr double kExtraStageNegativePass = 0.3;
+constexpr size_t kMaxHardNegatives = 5000;
 constexpr size_t kMaxWindowsPerSize = 40;
+// Photographs are decoded at a half, quarter or eighth of their size until they fit this side.
+constexpr int kMaxPictureSide = 700;
 
 struct SSample
 {
@@ -341,7 +344,8 @@ std::vector<SWindow> Negatives(const std::vector<SGreyImage>& images, CRandom& r
     for (const SGreyImage& image : images)
     {
         const int shortest = std::min(image.width, image.height);
-        for (int k = 0; k < kNegativesPerImage; ++k)
+        const int perImage = std::max(100, kNegativesTotal / static_cast<int>(images.size()));
+        for (int k = 0; k < perImage; ++k)
         {
             const double side = std::exp(random.Uniform(std::log(24.0), std::log(std::max(25.0, shortest / 2.0))));
             const double x = random.Uniform(0, image.width - side);
@@ -769,7 +773,7 @@ int Run(int argc, char** argv)
 {
     if (argc < 5)
     {
-        std::fprintf(stderr, "usage: %s CASCADE LFW_NPY OUT_DIR [--scan PICTURE.png]... NEGATIVE.png...\n", argv[0]);
+        std::fprintf(stderr, "usage: %s CASCADE LFW_NPY OUT_DIR [--scan PICTURE]... [--held-out PICTURE]... NEGATIVE...\n", argv[0]);
         return 2;
     }
     const CHaarCascade cascade = CHaarCascade::Load(argv[1]);
@@ -779,13 +783,15 @@ int Run(int argc, char** argv)
     if (static_cast<int>(lfw.size()) < kFaceCount)
         throw std::runtime_error("LFW subset has fewer than 100 faces");
     const std::filesystem::path outDir = argv[3];
-    std::vector<SGreyImage> negativeImages, scanOnly;
+    std::vector<SGreyImage> negativeImages, scanOnly, heldOutImages;
     for (int i = 4; i < argc; ++i)
     {
         if (std::string(argv[i]) == "--scan" && i + 1 < argc)
-            scanOnly.push_back(ReadPngGrey(argv[++i]));
+            scanOnly.push_back(ReadPictureGrey(argv[++i], kMaxPictureSide));
+        else if (std::string(argv[i]) == "--held-out" && i + 1 < argc)
+            heldOutImages.push_back(ReadPictureGrey(argv[++i], kMaxPictureSide));
         else
-            negativeImages.push_back(ReadPngGrey(argv[i]));
+            negativeImages.push_back(ReadPictureGrey(argv[i], kMaxPictureSide));
     }
 
     const CTeacher teacher(cascade);
@@ -865,6 +871,9 @@ int Run(int argc, char** argv)
     const std::vector<SWindow> falseFaces = FalseFaces(levels, negativeImages, settings);
     std::printf("false faces in the %zu non-face pictures (grey, whole scan): %zu\n", negativeImages.size(),
                 falseFaces.size());
+    if (!heldOutImages.empty())
+        std::printf("false faces in the %zu held-out non-face pictures (grey, whole scan): %zu\n",
+                    heldOutImages.size(), FalseFaces(levels, heldOutImages, settings).size());
     std::printf("face windows accepted: fitted %.3f, held out %.3f (OpenCV on these: 1.000, 1.000)\n",
                 CascadeRate(levels, positives), CascadeRate(levels, heldOut));
     std::printf("non-face windows accepted: ours %.5f, OpenCV %.5f\n", CascadeRate(levels, negatives),

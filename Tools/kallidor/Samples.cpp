@@ -2,6 +2,10 @@
 
 #include <png.h>
 
+#include <csetjmp>
+#include <cstdio>
+#include <jpeglib.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -31,6 +35,88 @@ SGreyImage ReadPngGrey(const std::string& path)
     if (!png_image_finish_read(&image, nullptr, grey.pixels.data(), 0, nullptr))
         throw std::runtime_error("cannot decode " + path + ": " + image.message);
     return grey;
+}
+
+namespace
+{
+struct SJpegFailure
+{
+    jpeg_error_mgr manager;
+    std::jmp_buf back;
+    char message[JMSG_LENGTH_MAX];
+};
+
+// The decoder is C: a failure comes back through longjmp rather than an exception through its frames.
+[[noreturn]] void JpegFailed(j_common_ptr info)
+{
+    auto* failure = reinterpret_cast<SJpegFailure*>(info->err);
+    (*info->err->format_message)(info, failure->message);
+    std::longjmp(failure->back, 1);
+}
+
+// Decodes into `pixels`; no object with a destructor lives in the frames a longjmp leaves.
+bool DecodeJpeg(FILE* file, int maxSide, SJpegFailure& failure, std::vector<uint8_t>& pixels, int& width, int& height)
+{
+    jpeg_decompress_struct info{};
+    info.err = jpeg_std_error(&failure.manager);
+    failure.manager.error_exit = &JpegFailed;
+    if (setjmp(failure.back))
+    {
+        jpeg_destroy_decompress(&info);
+        return false;
+    }
+    jpeg_create_decompress(&info);
+    jpeg_stdio_src(&info, file);
+    jpeg_read_header(&info, TRUE);
+    info.out_color_space = JCS_GRAYSCALE;
+    // The decoder's own scaling keeps large photographs quick to scan.
+    const unsigned longest = std::max(info.image_width, info.image_height);
+    unsigned denominator = 1;
+    while (denominator < 8 && longest / denominator > static_cast<unsigned>(maxSide))
+        denominator *= 2;
+    info.scale_num = 1;
+    info.scale_denom = denominator;
+    jpeg_calc_output_dimensions(&info);
+    if (info.output_width > 8192 || info.output_height > 8192)
+    {
+        std::snprintf(failure.message, sizeof failure.message, "picture too large");
+        jpeg_destroy_decompress(&info);
+        return false;
+    }
+    width = static_cast<int>(info.output_width);
+    height = static_cast<int>(info.output_height);
+    pixels.resize(static_cast<size_t>(width) * height);
+    jpeg_start_decompress(&info);
+    while (info.output_scanline < info.output_height)
+    {
+        JSAMPROW row = pixels.data() + static_cast<size_t>(info.output_scanline) * width;
+        jpeg_read_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_decompress(&info);
+    jpeg_destroy_decompress(&info);
+    return true;
+}
+} // namespace
+
+SGreyImage ReadJpegGrey(const std::string& path, int maxSide)
+{
+    std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
+    if (!file)
+        throw std::runtime_error("cannot open " + path);
+    SGreyImage grey;
+    auto failure = std::make_unique<SJpegFailure>();
+    if (!DecodeJpeg(file.get(), maxSide, *failure, grey.pixels, grey.width, grey.height))
+        throw std::runtime_error("cannot decode " + path + ": " + failure->message);
+    return grey;
+}
+
+SGreyImage ReadPictureGrey(const std::string& path, int maxSide)
+{
+    const size_t dot = path.rfind('.');
+    const std::string extension = dot == std::string::npos ? "" : path.substr(dot);
+    if (extension == ".jpg" || extension == ".jpeg")
+        return ReadJpegGrey(path, maxSide);
+    return ReadPngGrey(path);
 }
 
 std::vector<SGreyImage> ReadNpyImages(const std::string& path)

@@ -21,6 +21,13 @@ using SWindow = std::array<uint8_t, kSampleSide * kSampleSide>;
 // Reads a PNG file as grey (luma of its colours); throws std::runtime_error on failure.
 SGreyImage ReadPngGrey(const std::string& path);
 
+// Reads a JPEG file as grey, shrunk by the decoder (1/2, 1/4, 1/8) until its longer side is at most
+// maxSide where it can; throws std::runtime_error on failure.
+SGreyImage ReadJpegGrey(const std::string& path, int maxSide);
+
+// A PNG or JPEG file (by its extension) as grey; JPEG photographs shrunk as ReadJpegGrey does.
+SGreyImage ReadPictureGrey(const std::string& path, int maxSide);
+
 // Reads a NumPy .npy array of float64 images in [0, 1], shape (count, side, side), as grey images.
 std::vector<SGreyImage> ReadNpyImages(const std::string& path);
 
