@@ -146,6 +146,9 @@ struct SFile
     bool audio;
 };
 
+// Test names carry the file name, not the parameter's bytes.
+void PrintTo(const SFile& file, std::ostream* out) { *out << file.name; }
+
 class MpegStreamParserFfmpeg : public ::testing::TestWithParam<SFile>
 {
 };
