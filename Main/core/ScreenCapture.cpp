@@ -11,19 +11,26 @@
 
 namespace {
 
-// A picture of the area's size at 32 bits: an in-memory one, or a surface picture.
-std::unique_ptr<CImageBase> MakeTarget(int width, int height, int inMemory, std::uint8_t** bits, int* pitch)
+// A new picture of the area's size at 32 bits (in memory, or a surface picture) filled by `read`
+// (area, pixels, pitch); null for an empty area or a failed read.
+template <class Read>
+CImageBase* Capture(const RECT& area, int inMemory, Read read)
 {
+    int width = area.right - area.left, height = area.bottom - area.top;
+    if (width <= 0 || height <= 0)
+        return nullptr;
     std::unique_ptr<CImageBase> picture;
     if (inMemory)
         picture = std::make_unique<CRasterImage>(width, height, 32);
     else
         picture = std::make_unique<CSurfaceImage>(
             std::make_unique<SDisplaySurface>(width, height, 32, DDSCAPS_OFFSCREENPLAIN, 0));
-    if (picture->Lock(bits) != S_OK || !*bits)
+    std::uint8_t* bits = nullptr;
+    if (picture->Lock(&bits) != S_OK || !bits)
         return nullptr;
-    *pitch = picture->pitch;
-    return picture;
+    bool filled = read(area, bits, picture->pitch);
+    picture->Unlock();
+    return filled ? picture.release() : nullptr;
 }
 
 } // namespace
@@ -40,16 +47,7 @@ CImageBase* CScreenCapture::CaptureArea(const RECT* screenRect, int inMemory)
     // A negative left or top counts as 0.
     area.left = std::max<LONG>(area.left, 0);
     area.top = std::max<LONG>(area.top, 0);
-    int width = area.right - area.left, height = area.bottom - area.top;
-    if (width <= 0 || height <= 0)
-        return nullptr;
-    std::uint8_t* bits = nullptr;
-    int pitch = 0;
-    auto picture = MakeTarget(width, height, inMemory, &bits, &pitch);
-    if (!picture || !ReadScreenPixels(area, bits, pitch))
-        return nullptr;
-    picture->Unlock();
-    return picture.release();
+    return Capture(area, inMemory, ReadScreenPixels);
 }
 
 CImageBase* CScreenCapture::CaptureWindow(HWND__* window, const RECT* rect, int inMemory)
@@ -64,14 +62,7 @@ CImageBase* CScreenCapture::CaptureWindow(HWND__* window, const RECT* rect, int 
     area.top = std::max<LONG>(area.top, 0);
     area.right = std::min<LONG>(area.right, client.right);
     area.bottom = std::min<LONG>(area.bottom, client.bottom);
-    int width = area.right - area.left, height = area.bottom - area.top;
-    if (width <= 0 || height <= 0)
-        return nullptr;
-    std::uint8_t* bits = nullptr;
-    int pitch = 0;
-    auto picture = MakeTarget(width, height, inMemory, &bits, &pitch);
-    if (!picture || !ReadWindowPixels(window, area, bits, pitch))
-        return nullptr;
-    picture->Unlock();
-    return picture.release();
+    return Capture(area, inMemory, [window](const RECT& r, void* bits, int pitch) {
+        return ReadWindowPixels(window, r, bits, pitch);
+    });
 }
