@@ -7,6 +7,7 @@
 #include <QIcon>
 #include <QImage>
 #include <QPixmap>
+#include <QPointer>
 #include <QStyledItemDelegate>
 #include <QTreeWidget>
 
@@ -47,7 +48,8 @@ QString CutText(const char* text, int limit)
 
 struct CTreeCtrl::Impl
 {
-    TreeWidget* tree = nullptr;
+    // Null once the window is gone, with the items it held.
+    QPointer<TreeWidget> tree;
     std::unordered_set<QTreeWidgetItem*> live;
     std::vector<QIcon> images;
     int cell = 0;
@@ -57,7 +59,7 @@ struct CTreeCtrl::Impl
     QTreeWidgetItem* Find(HTREEITEM handle) const
     {
         auto* item = reinterpret_cast<QTreeWidgetItem*>(handle);
-        return live.count(item) ? item : nullptr;
+        return tree && live.count(item) ? item : nullptr;
     }
     void Forget(QTreeWidgetItem* item)
     {
@@ -98,7 +100,12 @@ private:
 };
 
 CTreeCtrl::CTreeCtrl() : m_impl(std::make_unique<Impl>()) {}
-CTreeCtrl::~CTreeCtrl() = default;
+CTreeCtrl::~CTreeCtrl()
+{
+    // The window outlives this object by a moment; it must not report to it any more.
+    if (m_impl->tree)
+        m_impl->tree->blockSignals(true);
+}
 
 namespace {
 
@@ -169,6 +176,8 @@ BOOL CTreeCtrl::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id)
 HTREEITEM CTreeCtrl::InsertItem(const TVINSERTSTRUCT* insert)
 {
     QTreeWidget* tree = m_impl->tree;
+    if (!tree)
+        m_impl->live.clear();
     if (!tree || !insert)
         return nullptr;
     QTreeWidgetItem* parent = nullptr;
@@ -322,7 +331,7 @@ HTREEITEM CTreeCtrl::GetNextItem(HTREEITEM handle, UINT code) const
     }
 }
 
-int CTreeCtrl::GetCount() const { return static_cast<int>(m_impl->live.size()); }
+int CTreeCtrl::GetCount() const { return m_impl->tree ? static_cast<int>(m_impl->live.size()) : 0; }
 
 BOOL CTreeCtrl::SelectItem(HTREEITEM handle)
 {
@@ -393,6 +402,16 @@ BOOL CTreeCtrl::GetItemRect(HTREEITEM handle, RECT* rect) const
     r.translate(m_impl->tree->viewport()->mapTo(m_impl->tree, QPoint(0, 0)));
     *rect = RECT{r.left(), r.top(), r.right() + 1, r.bottom() + 1};
     return TRUE;
+}
+
+LRESULT CTreeCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_DESTROY && m_impl->tree) {
+        m_impl->tree->blockSignals(true);
+        m_impl->tree = nullptr;
+        m_impl->live.clear();
+    }
+    return CWnd::WindowProc(message, wParam, lParam);
 }
 
 void CTreeCtrl::OnSize(UINT, int cx, int cy)

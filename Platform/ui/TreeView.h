@@ -138,6 +138,9 @@ public:
     // The item's row rectangle in the control's client coordinates; FALSE when it is not shown.
     BOOL GetItemRect(HTREEITEM item, RECT* rect) const;
 
+    // WM_DESTROY: the items go with the window.
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
 protected:
     void OnSize(UINT type, int cx, int cy) override;
     void OnSetFocus(CWnd* old) override;

@@ -106,6 +106,13 @@ TEST(TreeView, InsertsAtEachPlaceAndNavigates)
     EXPECT_FALSE(tree.DeleteItem(child));
     EXPECT_EQ(tree.GetItemData(child), 0);
     EXPECT_EQ(tree.GetCount(), 5);
+
+    // The items go with the window; their handles are refused afterwards.
+    tree.DestroyWindow();
+    EXPECT_EQ(tree.GetItemText(a), "");
+    EXPECT_EQ(tree.GetCount(), 0);
+    EXPECT_FALSE(tree.SelectItem(a));
+    EXPECT_EQ(Insert(tree, TVI_ROOT, TVI_LAST, "x", 0), nullptr);
 }
 
 // Selecting reports the new item's data; deleting the selected item reports the change without
