@@ -1,6 +1,7 @@
 #include "Main/ui/DrawHelpers.h"
 
 #include "Platform/ui/Dc.h"
+#include "Platform/ui/TreeView.h"
 #include "Platform/ui/Wnd.h"
 
 namespace {
@@ -104,4 +105,20 @@ void DrawGradientFrame(CDC* dc, const RECT& rect, int w, COLORREF a, COLORREF b)
         Line(dc, l - j - 1, t, l - j - 1, bt, d);
         BlendPixelRow(dc, l - half, t - j - 1, b, d, half);
     }
+}
+
+HTREEITEM InsertTreeItem(CTreeCtrl* tree, HTREEITEM parent, const char* text, LPARAM data, HTREEITEM insertAfter)
+{
+    if (!tree)
+        return nullptr;
+    TVINSERTSTRUCT insert;
+    insert.hParent = parent ? parent : TVI_ROOT;
+    insert.hInsertAfter = insertAfter ? insertAfter : TVI_FIRST;
+    insert.item.mask = TVIF_TEXT | TVIF_IMAGE | TVIF_PARAM | TVIF_SELECTEDIMAGE;
+    insert.item.pszText = text;
+    insert.item.cchTextMax = 260;
+    insert.item.iImage = I_IMAGECALLBACK;
+    insert.item.iSelectedImage = 0;
+    insert.item.lParam = data;
+    return tree->InsertItem(&insert);
 }

@@ -26,3 +26,11 @@ void DrawGradientLines(CDC* dc, int x, int y, int width, int n, COLORREF top, CO
 // A soft drop shadow of width w around the rectangle, cast down and to the right, fading from a
 // to the background b.
 void DrawGradientFrame(CDC* dc, const RECT& rect, int w, COLORREF a, COLORREF b);
+
+class CTreeCtrl;
+struct TreeItemTag;
+
+// Inserts an item whose image the tree asks its owner for; a null parent is the root and a null
+// place puts the item first among its siblings. Null when the tree refuses it.
+TreeItemTag* InsertTreeItem(CTreeCtrl* tree, TreeItemTag* parent, const char* text, LPARAM data,
+                            TreeItemTag* insertAfter);

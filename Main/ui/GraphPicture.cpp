@@ -6,6 +6,7 @@
 #include "Main/core/ImageOps.h"
 #include "Main/core/RasterImage.h"
 #include "Main/ui/DrawHelpers.h"
+#include "Main/ui/PictureLoader.h"
 #include "Main/ui/SkinLayout.h"
 #include "Platform/ui/Dc.h"
 
@@ -90,7 +91,7 @@ void CGraphPicture::PaintTo(CDC* dc)
     const SIZE inner = InnerSize();
     const COLORREF back = SwapRedBlue(m_backColor);
     if (!m_picture && !m_path.empty() && inner.cx > 0 && inner.cy > 0) {
-        auto loaded = LoadImageFile(m_path.c_str(), inner.cx, inner.cy, 0, 24, 1);
+        auto loaded = LoadPictureGuarded(m_path.c_str(), inner.cx, inner.cy);
         if (loaded) {
             m_picture = loaded.release();
             m_owns = 1;

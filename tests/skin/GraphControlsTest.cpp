@@ -2,11 +2,16 @@
 #include "Main/ui/GraphEdit.h"
 #include "Main/ui/GraphPicture.h"
 #include "Main/ui/GraphStatic.h"
+#include "Main/ui/PictureLoader.h"
+#include "Platform/ui/TreeView.h"
+#include "tests/support/TempFolder.h"
 #include "tests/skin/SkinTestSupport.h"
 
 #include <QLineEdit>
 
 #include <gtest/gtest.h>
+
+#include <fstream>
 
 namespace {
 
@@ -141,4 +146,61 @@ TEST(GraphEdit, TakesItsColoursAndFont)
     EXPECT_EQ(field->font().pixelSize(), 20);
     edit.SetText("abc");
     EXPECT_EQ(edit.GetText(), "abc");
+}
+
+// A file that is there but cannot be decoded shows the missing-picture mark, fitted to the frame;
+// a path that names no picture file shows the background.
+TEST(GraphPicture, UndecodableFilesShowTheMissingPictureMark)
+{
+    CTempFolder folder;
+    const std::string broken = folder.Path("broken.jpg");
+    std::ofstream(broken, std::ios::binary) << "not a picture";
+    EXPECT_EQ(LoadPictureGuarded(folder.Path("notes.txt").c_str(), 100, 100), nullptr);
+    auto fitted = LoadPictureGuarded(broken.c_str(), 20, 30);
+    ASSERT_NE(fitted, nullptr);
+    EXPECT_LE(fitted->width, 20);
+    EXPECT_LE(fitted->height, 30);
+
+    CWnd host;
+    ASSERT_TRUE(host.Create("host", WS_VISIBLE, RECT{0, 0, 200, 200}, nullptr));
+    CGraphPicture frame(0);
+    ASSERT_TRUE(frame.Create("", WS_VISIBLE, RECT{0, 0, 100, 80}, &host));
+    frame.SetBackColor(0x203040);
+    frame.SetPictureFile(broken.c_str(), 1);
+    // The 48-pixel mark centred: its edge, its face and the middle of its cross.
+    EXPECT_EQ(WindowPixel(frame, 26, 16), 0x606060u);
+    EXPECT_EQ(WindowPixel(frame, 30, 40), 0xA0A0A0u);
+    EXPECT_EQ(WindowPixel(frame, 49, 39), 0xE8E8E8u);
+    EXPECT_EQ(WindowPixel(frame, 25, 40), 0x203040u);
+
+    CGraphPicture none(0);
+    ASSERT_TRUE(none.Create("", WS_VISIBLE, RECT{0, 100, 50, 150}, &host));
+    none.SetBackColor(0x102030);
+    none.SetPictureFile(folder.Path("notes.txt").c_str(), 1);
+    EXPECT_EQ(WindowPixel(none, 25, 25), 0x102030u);
+    EXPECT_EQ(none.Picture(), nullptr);
+}
+
+// The helper puts items first by default and asks the owner for their images.
+TEST(DrawHelpers, InsertTreeItemPutsItemsFirstWithTheImageCallback)
+{
+    CWnd host;
+    ASSERT_TRUE(host.Create("host", WS_VISIBLE, RECT{0, 0, 200, 200}, nullptr));
+    CTreeCtrl tree;
+    ASSERT_TRUE(tree.Create(WS_VISIBLE, RECT{0, 0, 200, 200}, &host, 3));
+    HTREEITEM b = InsertTreeItem(&tree, nullptr, "b", 2, nullptr);
+    HTREEITEM a = InsertTreeItem(&tree, nullptr, "a", 1, nullptr);
+    HTREEITEM c = InsertTreeItem(&tree, nullptr, "c", 3, b);
+    HTREEITEM a1 = InsertTreeItem(&tree, a, std::string(300, 'x').c_str(), 11, nullptr);
+    ASSERT_TRUE(a && b && c && a1);
+    EXPECT_EQ(tree.GetRootItem(), a);
+    EXPECT_EQ(tree.GetNextSiblingItem(a), b);
+    EXPECT_EQ(tree.GetNextSiblingItem(b), c);
+    EXPECT_EQ(tree.GetParentItem(a1), a);
+    EXPECT_EQ(tree.GetItemData(a1), 11);
+    EXPECT_EQ(tree.GetItemText(a1).size(), 259u);
+    // The host answers nothing, so the image asked of it stays 0; the selected image is 0 as given.
+    EXPECT_EQ(tree.GetItemImage(a), 0);
+    EXPECT_EQ(tree.GetItemImage(a, true), 0);
+    EXPECT_EQ(InsertTreeItem(nullptr, nullptr, "x", 0, nullptr), nullptr);
 }
