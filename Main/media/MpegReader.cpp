@@ -27,13 +27,13 @@ CMpegReader::~CMpegReader()
 
 HRESULT CMpegReader::Open(const wchar_t* path)
 {
-    m_stream.reset();
+    // The demultiplexer and decoder read the stream, so a new file replaces all three.
+    Close();
     auto stream = std::make_unique<CFileStream>(path, 0);
     if (stream->GetHandle() <= 0)
         return 1;
     m_stream = std::move(stream);
     try {
-        m_decoder.reset();
         m_demuxer = std::make_unique<CMpegDemuxer>(m_stream.get());
         m_decoder = std::make_unique<CMpegVideoDecoder>(m_demuxer.get());
     } catch (...) {
@@ -374,10 +374,14 @@ HRESULT CMpegReader::SeekByTime(int ms)
         const int64_t second = std::max<int64_t>(65536, static_cast<int64_t>(m_decoder->BitRateValue()) * 400 / 8);
         int64_t position = EstimatePosition(ms);
         for (;;) {
-            m_demuxer->SetPosition(position);
-            m_decoder->ResetBitReader();
-            if (m_decoder->NextPicture(1, true) == 1 && frameOfPicture() <= f)
-                break;
+            try {
+                m_demuxer->SetPosition(position);
+                m_decoder->ResetBitReader();
+                if (m_decoder->NextPicture(1, true) == 1 && frameOfPicture() <= f)
+                    break;
+            } catch (const EMyFileEnd&) {
+                // No GOP after the estimate: it was too late in the file.
+            }
             if (position == 0)
                 return E_FAIL;
             position = std::max<int64_t>(0, position - second);
