@@ -1,0 +1,66 @@
+#pragma once
+
+#include "Main/core/ImageCodec.h"
+#include "Platform/base/WinTypes.h"
+
+#include <cstdint>
+#include <memory>
+
+class CMpegDemuxer;
+class CMpegReader;
+class CMpegVideoDecoder;
+
+// Picture readers through which an MPEG video file yields one picture, decoded at the smallest
+// reduction that still covers the caller's picture and scaled into it. Read answers 1 filled,
+// 0 failed; nothing raises.
+class CMpegFrameSource : public CImageCodec
+{
+public:
+    ~CMpegFrameSource() override;
+    // As the demultiplexer's; E_FAIL when the source holds no demultiplexer.
+    HRESULT GetAudioInfo(int* type, int* rate, int* layer, int* bitRate, int* channels);
+
+    // Down-scale shift (0-3) for a picture `pictureWidth` wide of a frame `frameWidth` wide.
+    static int ShiftForWidth(int pictureWidth, int frameWidth);
+
+protected:
+    CMpegFrameSource();
+    // Converts the decoded planes (width x height, chroma at half size) into the picture; RGB
+    // pictures only. False when nothing was written.
+    static bool ConvertPlanes(CImageBase* image, const uint8_t* y, const uint8_t* u, const uint8_t* v, int width,
+                              int height);
+
+    std::unique_ptr<CMpegDemuxer> m_demuxer;
+    std::unique_ptr<CMpegVideoDecoder> m_decoder;
+    int64_t m_fileSize = 0;
+    int m_startTime = 0;
+};
+
+// The first key frame of the file.
+class CMpegFirstFrameSource : public CMpegFrameSource
+{
+public:
+    CMpegFirstFrameSource();
+    ~CMpegFirstFrameSource() override;
+    int Open(const wchar_t* path, int flags, CByteStream* stream) override;
+    int Read(CImageBase* image) override;
+
+    int64_t GetDuration();
+    HRESULT GetFrameRate(double* rate) const;
+    // The size (and its reduction shift) a frame takes in a box of *width x *height.
+    int FitFrameSize(int* width, int* height, bool exact) const;
+};
+
+// The picture at a start time.
+class CMpegSeekFrameSource : public CMpegFrameSource
+{
+public:
+    CMpegSeekFrameSource();
+    ~CMpegSeekFrameSource() override;
+    int Open(const wchar_t* path, int flags, CByteStream* stream) override;
+    int Read(CImageBase* image) override;
+    int SetStartFrame(int ms);
+
+private:
+    std::unique_ptr<CMpegReader> m_reader;
+};
