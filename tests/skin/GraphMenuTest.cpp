@@ -15,9 +15,9 @@ namespace {
 constexpr COLORREF kHighlight = RGB(151, 181, 206);
 constexpr COLORREF kHighlightText = RGB(249, 251, 251);
 
-void SavePicture(const CTempFolder& folder, const std::string& name, const std::string& spec)
+void SavePicture(const CTempFolder& folder, const std::string& name, const std::string& recipe)
 {
-    auto picture = MakeTestPicture(spec);
+    auto picture = MakeTestPicture(recipe);
     ASSERT_TRUE(SaveBmpImage(picture.get(), Utf8ToWide(folder.Path(name + ".UI")).c_str()));
 }
 
