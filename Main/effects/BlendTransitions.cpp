@@ -47,14 +47,8 @@ public:
 protected:
     void Draw(CImageBase* oldPicture, CImageBase* newPicture, CImageBase* output, int progress) override
     {
-        if (progress <= 0) {
-            CopyWhole(output, oldPicture);
+        if (CopyAtEnds(oldPicture, newPicture, output, progress, 65536))
             return;
-        }
-        if (progress >= 65536) {
-            CopyWhole(output, newPicture);
-            return;
-        }
         CFrameLock frame(oldPicture, newPicture, output);
         if (!frame.ok)
             return;
@@ -120,14 +114,8 @@ public:
 protected:
     void Draw(CImageBase* oldPicture, CImageBase* newPicture, CImageBase* output, int progress) override
     {
-        if (progress <= 0) {
-            CopyWhole(output, oldPicture);
+        if (CopyAtEnds(oldPicture, newPicture, output, progress, 65535))
             return;
-        }
-        if (progress >= 65535) {
-            CopyWhole(output, newPicture);
-            return;
-        }
         CFrameLock frame(oldPicture, newPicture, output);
         if (!frame.ok)
             return;
@@ -177,14 +165,8 @@ public:
 protected:
     void Draw(CImageBase* oldPicture, CImageBase* newPicture, CImageBase* output, int progress) override
     {
-        if (progress <= 0) {
-            CopyWhole(output, oldPicture);
+        if (CopyAtEnds(oldPicture, newPicture, output, progress, 65535))
             return;
-        }
-        if (progress >= 65535) {
-            CopyWhole(output, newPicture);
-            return;
-        }
         CFrameLock frame(oldPicture, newPicture, output);
         if (!frame.ok)
             return;

@@ -67,14 +67,8 @@ public:
 protected:
     void Draw(CImageBase* oldPicture, CImageBase* newPicture, CImageBase* output, int p) override
     {
-        if (p <= 0) {
-            CopyWhole(output, oldPicture);
+        if (CopyAtEnds(oldPicture, newPicture, output, p, 65536))
             return;
-        }
-        if (p >= 65536) {
-            CopyWhole(output, newPicture);
-            return;
-        }
         CFrameLock frame(oldPicture, newPicture, output);
         if (!frame.ok)
             return;

@@ -84,3 +84,11 @@ void CopyWhole(CImageBase* output, CImageBase* picture)
     if (frame.ok)
         CopyFrame(frame, 1, 0);
 }
+
+bool CopyAtEnds(CImageBase* oldPicture, CImageBase* newPicture, CImageBase* output, int progress, int end)
+{
+    if (progress > 0 && progress < end)
+        return false;
+    CopyWhole(output, progress <= 0 ? oldPicture : newPicture);
+    return true;
+}

@@ -48,3 +48,6 @@ enum : int
 
 // Copies the whole old or new picture into the output.
 void CopyWhole(CImageBase* output, CImageBase* picture);
+// At the ends of a transition: the old picture at progress 0 or below, the new one from `end` on.
+// True when it drew an end, so the caller draws nothing more.
+bool CopyAtEnds(CImageBase* oldPicture, CImageBase* newPicture, CImageBase* output, int progress, int end);
