@@ -10,6 +10,7 @@
 //   are tried and the one that agrees best with OpenCV's decision is kept;
 // - a level accepts when its sum is at least 0: the stage threshold is spread over the weights,
 //   after it has been set again so that the level keeps the face samples that reach it.
+// Further levels of our own are then boosted on the windows the cascade still takes for faces.
 //
 // usage: kallidor_levels CASCADE LFW_NPY OUT_DIR [--scan PICTURE]... [--held-out PICTURE]... NEGATIVE...
 // NEGATIVE pictures hold no face; --scan pictures may hold faces and are only scanned, with OpenCV
@@ -24,6 +25,7 @@
 #include "Components/Kallidor/LevelFile.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -33,6 +35,7 @@
 #include <memory>
 #include <numeric>
 #include <stdexcept>
+#include <thread>
 
 namespace
 {
@@ -45,19 +48,24 @@ double Seconds()
 // Face images 0..kFitFaces-1 of the LFW subset fit the levels; the rest are kept for measuring.
 constexpr int kFitFaces = 70;
 constexpr int kFaceCount = 100;
-constexpr int kPositivesPerFace = 10;
+constexpr int kPositivesPerFace = 20;
 // Random non-face windows for fitting the converted levels, shared among the non-face pictures.
 constexpr int kNegativesTotal = 8400;
 // Fraction of the face samples reaching a level that the level may reject.
 constexpr double kStageLoss = 0.002;
 constexpr int kMaxFalseFacesPerImage = 100;
 // Levels trained after the converted ones, on the windows the cascade still mistakes for faces.
-constexpr int kExtraStages = 20;
+constexpr int kExtraStages = 50;
 constexpr int kMaxRounds = 200;
-constexpr double kExtraStageLoss = 0.005;
+constexpr double kExtraStageLoss = 0.0015;
 constexpr double kExtraStageNegativePass = 0.3;
 constexpr size_t kMaxHardNegatives = 5000;
 constexpr size_t kMaxWindowsPerSize = 40;
+// Geometries drawn at random from all of the library's kinds, beside those nearest OpenCV's features.
+constexpr size_t kRandomPoolFeatures = 4000;
+// Scan steps: 1 pixel below window-size index kStepLow, 3 from kStepHigh on, 2 between.
+constexpr int kStepLow = 2;
+constexpr int kStepHigh = 7;
 // Photographs are decoded at a half, quarter or eighth of their size until they fit this side.
 constexpr int kMaxPictureSide = 700;
 
@@ -226,6 +234,33 @@ std::vector<SFaceFeature> Candidates(const std::vector<SHaarRect>& rects)
     else
         throw std::runtime_error("unknown feature layout");
     return out;
+}
+
+// Every feature of the library's three kinds that fits the 24 x 24 window.
+std::vector<SFaceFeature> EveryGeometry()
+{
+    std::vector<SFaceFeature> every;
+    for (int h = 1; h <= kSampleSide; ++h)
+        for (int g = 1; 2 * g <= kSampleSide; ++g)
+            for (int top = -1; top + h <= kSampleSide - 1; ++top)
+                for (int left = -1; left + 2 * g <= kSampleSide - 1; ++left)
+                    every.push_back(TwoBoxesSideBySide(left, left + g, left + 2 * g, top, top + h));
+    for (int w = 1; w <= kSampleSide; ++w)
+        for (int g = 1; 2 * g <= kSampleSide; ++g)
+            for (int left = -1; left + w <= kSampleSide - 1; ++left)
+                for (int top = -1; top + 2 * g <= kSampleSide - 1; ++top)
+                    every.push_back(TwoBoxesStacked(left, left + w, top, top + g, top + 2 * g));
+    for (int h = 1; h <= kSampleSide; ++h)
+        for (int g = 1; 4 * g <= kSampleSide; ++g)
+            for (int top = -1; top + h <= kSampleSide - 1; ++top)
+                for (int X = g - 1; X + 3 * g <= kSampleSide - 1; ++X)
+                    every.push_back(Stripes(X, g, top, top + h));
+    for (int gy = 1; 2 * gy <= kSampleSide; ++gy)
+        for (int gx = 1; 2 * gx <= kSampleSide; ++gx)
+            for (int top = -1; top + 2 * gy <= kSampleSide - 1; ++top)
+                for (int left = -1; left + 2 * gx <= kSampleSide - 1; ++left)
+                    every.push_back(Checker(left, left + gx, left + 2 * gx, top, top + gy, top + 2 * gy));
+    return every;
 }
 
 // --- Fitting ---------------------------------------------------------------------------------------
@@ -543,54 +578,141 @@ SGreyImage FaceMosaic(const std::vector<SGreyImage>& faces, const SGreyImage* gr
     return canvas;
 }
 
-// Every window of the picture on a grid fine for its size that all levels accept, as 24 x 24
-// samples, sorted by OpenCV's judgement: faces to `faces`, the rest to `nonFaces`.
-void Distil(const std::vector<std::vector<SFaceFeature>>& levels, const SGreyImage& image, const CTeacher& teacher,
-            CRandom& random, std::vector<SWindow>& faces, std::vector<SWindow>& nonFaces)
+bool WindowAccepted(const std::vector<std::unique_ptr<CFaceLevel>>& built, const uint32_t* window, int sizeIndex)
 {
-    std::vector<std::unique_ptr<CFaceLevel>> built;
-    for (const auto& features : levels)
+    for (const auto& level : built)
+        if (!level->Accepts(window, sizeIndex))
+            return false;
+    return true;
+}
+
+// The library's scan steps under the shipped settings (see ShippedSettings).
+int ScanStep(int sizeIndex) { return sizeIndex < kStepLow ? 1 : sizeIndex >= kStepHigh ? 3 : 2; }
+
+// The windows of one picture, on the library's scan grid, that every level so far accepts. Levels
+// are only ever added, so a window once rejected stays rejected: each new level is tried on the
+// survivors alone, and they stay in scan order (size by size, row by row).
+class CPictureScan
+{
+public:
+    struct SHit { int x, y, sizeIndex; };
+
+    explicit CPictureScan(const SGreyImage& image) : m_image(image), m_sums(image.width, image.height)
     {
-        built.push_back(std::make_unique<CFaceLevel>(features, 0));
-        built.back()->Rescale(image.width + 1);
+        m_sums.Fill(image.pixels.data(), image.width);
+        if (!image.skin.empty())
+        {
+            m_skinSums = std::make_unique<CIntegralImage>(image.width, image.height);
+            m_skinSums->Fill(image.skin.data(), image.width);
+        }
     }
-    CIntegralImage ii(image.width, image.height);
-    ii.Fill(image.pixels.data(), image.width);
-    struct SHit { int x, y, s; };
+
+    const SGreyImage& Image() const { return m_image; }
+    const std::vector<SHit>& Survivors() const { return m_survivors; }
+
+    // At least half skin-coloured: the only windows the library tests in a colour picture.
+    bool SkinColoured(const SHit& h) const
+    {
+        const int s = kWindowSizes[static_cast<size_t>(h.sizeIndex)];
+        return m_skinSums && m_skinSums->Box(h.x - 1, h.y - 1, h.x + s - 1, h.y + s - 1) >= s * s / 2;
+    }
+
+    void Apply(const std::vector<std::vector<SFaceFeature>>& levels)
+    {
+        std::vector<std::unique_ptr<CFaceLevel>> added;
+        for (size_t k = m_applied; k < levels.size(); ++k)
+        {
+            added.push_back(std::make_unique<CFaceLevel>(levels[k], 0));
+            added.back()->Rescale(m_image.width + 1);
+        }
+        const auto accepted = [&](int x, int y, int i) {
+            return WindowAccepted(added, m_sums.Origin() + static_cast<ptrdiff_t>(y) * m_sums.RowWidth() + x, i);
+        };
+        if (m_applied == 0)
+        {
+            for (int i = 0; i < kWindowSizeCount; ++i)
+            {
+                const int s = kWindowSizes[static_cast<size_t>(i)];
+                const int step = ScanStep(i);
+                for (int y = 0; y + s <= m_image.height; y += step)
+                    for (int x = 0; x + s <= m_image.width; x += step)
+                        if (accepted(x, y, i))
+                            m_survivors.push_back(SHit{x, y, i});
+            }
+        }
+        else
+        {
+            std::erase_if(m_survivors, [&](const SHit& h) { return !accepted(h.x, h.y, h.sizeIndex); });
+        }
+        m_applied = levels.size();
+    }
+
+private:
+    const SGreyImage& m_image;
+    CIntegralImage m_sums;
+    std::unique_ptr<CIntegralImage> m_skinSums;
+    std::vector<SHit> m_survivors;
+    size_t m_applied = 0;
+};
+
+// The windows of the picture that all levels accept, as 24 x 24 samples: in a face-free picture
+// all go to `nonFaces`, elsewhere OpenCV's judgement sorts them into `faces` and `nonFaces`.
+void Distil(const std::vector<std::vector<SFaceFeature>>& levels, CPictureScan& scan, const CTeacher& teacher,
+            CRandom& random, std::vector<SWindow>& faces, std::vector<SWindow>& nonFaces, bool faceFree)
+{
+    using SHit = CPictureScan::SHit;
+    scan.Apply(levels);
+    auto keepAtMost = [&random](std::vector<SHit>& v) {
+        while (v.size() > kMaxWindowsPerSize)
+        {
+            const size_t drop = random.Next() % v.size();
+            v[drop] = v.back();
+            v.pop_back();
+        }
+    };
     std::vector<SHit> hits;
+    const std::vector<SHit>& survivors = scan.Survivors();
+    auto next = survivors.begin();
     for (int i = 0; i < kWindowSizeCount; ++i)
     {
-        // Each size keeps its share, so that the few large windows are not drowned by small ones.
-        std::vector<SHit> sized;
-        const int s = kWindowSizes[static_cast<size_t>(i)];
-        const int step = std::max(3, s / 8);
-        for (int y = 0; y + s <= image.height; y += step)
-            for (int x = 0; x + s <= image.width; x += step)
-            {
-                const uint32_t* window = ii.Origin() + static_cast<ptrdiff_t>(y) * ii.RowWidth() + x;
-                bool all = true;
-                for (const auto& level : built)
-                    if (!level->Accepts(window, i))
-                    {
-                        all = false;
-                        break;
-                    }
-                if (all)
-                    sized.push_back(SHit{x, y, s});
-            }
-        while (sized.size() > kMaxWindowsPerSize)
+        // Each size keeps its share, so that the few large windows are not drowned by small ones;
+        // skin-coloured windows get a share of their own, so that the hard non-faces of colour
+        // pictures are seen.
+        std::vector<SHit> sized, skinColoured;
+        for (; next != survivors.end() && next->sizeIndex == i; ++next)
         {
-            const size_t drop = random.Next() % sized.size();
-            sized[drop] = sized.back();
-            sized.pop_back();
+            sized.push_back(*next);
+            if (scan.SkinColoured(*next))
+                skinColoured.push_back(*next);
         }
+        keepAtMost(skinColoured);
+        hits.insert(hits.end(), skinColoured.begin(), skinColoured.end());
+        keepAtMost(sized);
         hits.insert(hits.end(), sized.begin(), sized.end());
     }
     for (const SHit& h : hits)
     {
-        const SWindow w = Resample(image, h.x, h.y, h.s);
-        (teacher.Accepts(MakeSample(w)) ? faces : nonFaces).push_back(w);
+        const SWindow w = Resample(scan.Image(), h.x, h.y, kWindowSizes[static_cast<size_t>(h.sizeIndex)]);
+        (!faceFree && teacher.Accepts(MakeSample(w)) ? faces : nonFaces).push_back(w);
     }
+}
+
+// Calls work(0 .. count-1) on all processors; each index is handed out once.
+template <typename Work>
+void ForEachIndex(size_t count, Work work)
+{
+    std::atomic<size_t> next{0};
+    auto worker = [&] {
+        for (size_t k = next++; k < count; k = next++)
+            work(k);
+    };
+    std::vector<std::thread> threads;
+    const unsigned extra = std::max(1u, std::thread::hardware_concurrency()) - 1;
+    for (unsigned t = 0; t < extra; ++t)
+        threads.emplace_back(worker);
+    worker();
+    for (std::thread& t : threads)
+        t.join();
 }
 
 // --- Boosted levels of our own ----------------------------------------------------------------------
@@ -609,11 +731,10 @@ std::vector<SFaceFeature> TrainStage(const std::vector<SFaceFeature>& poolFeatur
     // Thresholds are sought among kBins - 1 quantiles of each feature's values: a round then costs
     // one pass over a byte per sample and feature instead of a sorted walk.
     constexpr size_t kBins = 64;
-    std::vector<int32_t> values(n), sorted(n);
     std::vector<std::vector<int32_t>> edges(nf);
     std::vector<uint8_t> bins(nf * n);
-    for (size_t f = 0; f < nf; ++f)
-    {
+    ForEachIndex(nf, [&](size_t f) {
+        std::vector<int32_t> values(n), sorted(n);
         for (size_t i = 0; i < n; ++i)
             values[i] = pool.FeatureValue(static_cast<int>(f), sample(i).integral->Origin(), 0);
         sorted = values;
@@ -628,7 +749,7 @@ std::vector<SFaceFeature> TrainStage(const std::vector<SFaceFeature>& poolFeatur
         uint8_t* bf = bins.data() + f * n;
         for (size_t i = 0; i < n; ++i)
             bf[i] = static_cast<uint8_t>(std::upper_bound(e.begin(), e.end(), values[i]) - e.begin());
-    }
+    });
     std::vector<double> weight(n);
     for (size_t i = 0; i < n; ++i)
         weight[i] = i < np ? 0.5 / static_cast<double>(np) : 0.5 / static_cast<double>(nn);
@@ -639,39 +760,47 @@ std::vector<SFaceFeature> TrainStage(const std::vector<SFaceFeature>& poolFeatur
     for (int round = 0; round < kMaxRounds; ++round)
     {
         // "Face when below edge b" (bins 0..b): error = non-faces in those bins + faces above.
-        SStump best{0, 0, 0, 0};
-        double bestError = 2;
         double facesTotal = 0;
         for (size_t i = 0; i < np; ++i)
             facesTotal += weight[i];
-        for (size_t f = 0; f < nf; ++f)
-        {
-            double faceHist[kBins + 1] = {}, nonFaceHist[kBins + 1] = {};
-            const uint8_t* bf = bins.data() + f * n;
-            for (size_t i = 0; i < np; ++i)
-                faceHist[bf[i]] += weight[i];
-            for (size_t i = np; i < n; ++i)
-                nonFaceHist[bf[i]] += weight[i];
-            double facesBelow = 0, nonFacesBelow = 0;
-            const std::vector<int32_t>& e = edges[f];
-            for (size_t b = 0; b < e.size(); ++b)
+        // Features are searched in blocks side by side; the blocks' winners are compared in feature
+        // order, so the first best stump wins as it would in one pass.
+        constexpr size_t kBlock = 256;
+        struct SBest { double error = 2; SStump stump{0, 0, 0, 0}; };
+        std::vector<SBest> blockBest((nf + kBlock - 1) / kBlock);
+        ForEachIndex(blockBest.size(), [&](size_t block) {
+            SBest& found = blockBest[block];
+            for (size_t f = block * kBlock; f < std::min(nf, (block + 1) * kBlock); ++f)
             {
-                facesBelow += faceHist[b];
-                nonFacesBelow += nonFaceHist[b];
-                const double below = nonFacesBelow + (facesTotal - facesBelow);
-                const double above = 1.0 - below;
-                if (below < bestError)
+                double faceHist[kBins + 1] = {}, nonFaceHist[kBins + 1] = {};
+                const uint8_t* bf = bins.data() + f * n;
+                for (size_t i = 0; i < np; ++i)
+                    faceHist[bf[i]] += weight[i];
+                for (size_t i = np; i < n; ++i)
+                    nonFaceHist[bf[i]] += weight[i];
+                double facesBelow = 0, nonFacesBelow = 0;
+                const std::vector<int32_t>& e = edges[f];
+                for (size_t b = 0; b < e.size(); ++b)
                 {
-                    bestError = below;
-                    best = SStump{f, e[b], 0, 0};
-                }
-                if (above < bestError)
-                {
-                    bestError = above;
-                    best = SStump{f, e[b], 1, 0};
+                    facesBelow += faceHist[b];
+                    nonFacesBelow += nonFaceHist[b];
+                    const double below = nonFacesBelow + (facesTotal - facesBelow);
+                    const double above = 1.0 - below;
+                    if (below < found.error)
+                        found = SBest{below, SStump{f, e[b], 0, 0}};
+                    if (above < found.error)
+                        found = SBest{above, SStump{f, e[b], 1, 0}};
                 }
             }
-        }
+        });
+        SStump best{0, 0, 0, 0};
+        double bestError = 2;
+        for (const SBest& b : blockBest)
+            if (b.error < bestError)
+            {
+                bestError = b.error;
+                best = b.stump;
+            }
         const double e = std::clamp(bestError, 1e-9, 0.5 - 1e-9);
         best.alpha = 0.5 * std::log((1 - e) / e);
         const uint8_t* bf = bins.data() + best.feature * n;
@@ -718,10 +847,7 @@ std::vector<SFaceFeature> TrainStage(const std::vector<SFaceFeature>& poolFeatur
 
 bool CascadeAccepts(const std::vector<std::unique_ptr<CFaceLevel>>& built, const SSample& s)
 {
-    for (const auto& level : built)
-        if (!level->Accepts(s.integral->Origin(), 0))
-            return false;
-    return true;
+    return WindowAccepted(built, s.integral->Origin(), 0);
 }
 
 void WriteFile(const std::filesystem::path& path, const std::vector<uint8_t>& bytes)
@@ -738,10 +864,10 @@ CFaceSettings ShippedSettings(int levels)
     s.currentTHLevel = levels;
     s.trainScaleID = 0;
     s.trainScaleNumb = kWindowSizeCount;
-    s.stepXLow = 2;
-    s.stepYLow = 2;
-    s.stepXHigh = 7;
-    s.stepYHigh = 7;
+    s.stepXLow = kStepLow;
+    s.stepYLow = kStepLow;
+    s.stepXHigh = kStepHigh;
+    s.stepYHigh = kStepHigh;
     for (int i = 0; i < levels; ++i)
     {
         char item[16];
@@ -812,17 +938,26 @@ int Run(int argc, char** argv)
     // Pictures scanned for the windows the cascade still takes for faces: the fitting non-face
     // pictures and pages of the fitting faces over plain and textured grounds.
     // Their negatives too, so that dark and bright are both seen on either side of every edge.
+    // Every window the cascade accepts in a picture known to hold no face is a non-face, whatever
+    // OpenCV's single window says (its detector would still want neighbours to agree).
     std::vector<SGreyImage> scanned = negativeImages;
+    std::vector<char> faceFree(negativeImages.size(), 1);
     scanned.insert(scanned.end(), scanOnly.begin(), scanOnly.end());
+    faceFree.resize(scanned.size(), 0);
     for (const SGreyImage& image : negativeImages)
     {
         SGreyImage inverted = image;
         for (uint8_t& p : inverted.pixels)
             p = static_cast<uint8_t>(255 - p);
+        inverted.skin.clear();   // the colours of a negative are not the picture's
         scanned.push_back(std::move(inverted));
+        faceFree.push_back(1);
     }
     for (size_t g = 0; g <= std::min<size_t>(3, negativeImages.size()); ++g)
+    {
         scanned.push_back(FaceMosaic(lfw, g == 0 ? nullptr : &negativeImages[g - 1], random));
+        faceFree.push_back(0);
+    }
 
     // The boosted levels choose among the library features nearest to OpenCV's, each geometry once.
     std::vector<SFaceFeature> poolFeatures;
@@ -831,12 +966,37 @@ int Run(int argc, char** argv)
             if (std::none_of(poolFeatures.begin(), poolFeatures.end(),
                              [&f](const SFaceFeature& g) { return g.type == f.type && g.x == f.x && g.y == f.y; }))
                 poolFeatures.push_back(f);
+    // And a random share of every geometry of the library's three kinds.
+    {
+        std::vector<SFaceFeature> every = EveryGeometry();
+        CRandom pick(77);
+        for (size_t k = 0; k < kRandomPoolFeatures && !every.empty(); ++k)
+        {
+            const size_t i = pick.Next() % every.size();
+            poolFeatures.push_back(every[i]);
+            every[i] = every.back();
+            every.pop_back();
+        }
+    }
     std::printf("%zu distinct features for the boosted levels\n", poolFeatures.size());
+    std::vector<std::unique_ptr<CPictureScan>> scans;
+    for (const SGreyImage& image : scanned)
+        scans.push_back(std::make_unique<CPictureScan>(image));
     for (int extra = 0; extra < kExtraStages; ++extra)
     {
+        // Pictures are scanned side by side, each with its own random stream, and their windows
+        // joined in picture order: the result does not depend on the number of threads.
+        std::vector<std::vector<SWindow>> foundIn(scanned.size()), mistakenIn(scanned.size());
+        ForEachIndex(scanned.size(), [&](size_t k) {
+            CRandom pictureRandom(0x9E3779B97F4A7C15ULL * (static_cast<uint64_t>(extra) * 1000 + k + 1));
+            Distil(levels, *scans[k], teacher, pictureRandom, foundIn[k], mistakenIn[k], faceFree[k] != 0);
+        });
         std::vector<SWindow> found, mistaken;
-        for (const SGreyImage& image : scanned)
-            Distil(levels, image, teacher, random, found, mistaken);
+        for (size_t k = 0; k < scanned.size(); ++k)
+        {
+            found.insert(found.end(), foundIn[k].begin(), foundIn[k].end());
+            mistaken.insert(mistaken.end(), mistakenIn[k].begin(), mistakenIn[k].end());
+        }
         while (mistaken.size() > kMaxHardNegatives)
         {
             const size_t drop = random.Next() % mistaken.size();

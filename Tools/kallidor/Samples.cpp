@@ -1,5 +1,7 @@
 #include "Samples.h"
 
+#include "Components/Kallidor/SkinColour.h"
+
 #include <png.h>
 
 #include <csetjmp>
@@ -34,6 +36,31 @@ SGreyImage ReadPngGrey(const std::string& path)
     grey.pixels.resize(PNG_IMAGE_SIZE(image));
     if (!png_image_finish_read(&image, nullptr, grey.pixels.data(), 0, nullptr))
         throw std::runtime_error("cannot decode " + path + ": " + image.message);
+
+    png_image colour;
+    std::memset(&colour, 0, sizeof colour);
+    colour.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&colour, path.c_str()))
+        throw std::runtime_error("cannot read " + path + ": " + colour.message);
+    if ((colour.format & PNG_FORMAT_FLAG_COLOR) == 0)
+    {
+        png_image_free(&colour);
+        return grey;
+    }
+    colour.format = PNG_FORMAT_RGB;
+    std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(colour));
+    if (!png_image_finish_read(&colour, nullptr, rgb.data(), 0, nullptr))
+        throw std::runtime_error("cannot decode " + path + ": " + colour.message);
+    grey.skin.resize(grey.pixels.size());
+    for (size_t i = 0; i < grey.skin.size(); ++i)
+    {
+        const double r = rgb[3 * i], g = rgb[3 * i + 1], b = rgb[3 * i + 2];
+        const auto level = [](double v) { return static_cast<int>(std::clamp(std::lround(v), 0L, 255L)); };
+        const int y = level(0.299 * r + 0.587 * g + 0.114 * b);
+        const int u = level(128 - 0.168736 * r - 0.331264 * g + 0.5 * b);
+        const int v = level(128 + 0.5 * r - 0.418688 * g - 0.081312 * b);
+        grey.skin[i] = IsSkinColour(y, u, v) ? 1 : 0;
+    }
     return grey;
 }
 
@@ -54,8 +81,10 @@ struct SJpegFailure
     std::longjmp(failure->back, 1);
 }
 
-// Decodes into `pixels`; no object with a destructor lives in the frames a longjmp leaves.
-bool DecodeJpeg(FILE* file, int maxSide, SJpegFailure& failure, std::vector<uint8_t>& pixels, int& width, int& height)
+// Decodes into `pixels` (and `skin` for colour), through the caller's row buffer `ycc`; no object
+// with a destructor lives in the frames a longjmp leaves.
+bool DecodeJpeg(FILE* file, int maxSide, SJpegFailure& failure, std::vector<uint8_t>& pixels, std::vector<uint8_t>& skin,
+                std::vector<uint8_t>& ycc, int& width, int& height)
 {
     jpeg_decompress_struct info{};
     info.err = jpeg_std_error(&failure.manager);
@@ -68,7 +97,8 @@ bool DecodeJpeg(FILE* file, int maxSide, SJpegFailure& failure, std::vector<uint
     jpeg_create_decompress(&info);
     jpeg_stdio_src(&info, file);
     jpeg_read_header(&info, TRUE);
-    info.out_color_space = JCS_GRAYSCALE;
+    const bool colour = info.num_components == 3;
+    info.out_color_space = colour ? JCS_YCbCr : JCS_GRAYSCALE;
     // The decoder's own scaling keeps large photographs quick to scan.
     const unsigned longest = std::max(info.image_width, info.image_height);
     unsigned denominator = 1;
@@ -86,11 +116,23 @@ bool DecodeJpeg(FILE* file, int maxSide, SJpegFailure& failure, std::vector<uint
     width = static_cast<int>(info.output_width);
     height = static_cast<int>(info.output_height);
     pixels.resize(static_cast<size_t>(width) * height);
+    if (colour)
+    {
+        skin.resize(pixels.size());
+        ycc.resize(static_cast<size_t>(width) * 3);
+    }
     jpeg_start_decompress(&info);
     while (info.output_scanline < info.output_height)
     {
-        JSAMPROW row = pixels.data() + static_cast<size_t>(info.output_scanline) * width;
+        const size_t at = static_cast<size_t>(info.output_scanline) * width;
+        JSAMPROW row = colour ? ycc.data() : pixels.data() + at;
         jpeg_read_scanlines(&info, &row, 1);
+        if (colour)
+            for (size_t x = 0; x < static_cast<size_t>(width); ++x)
+            {
+                pixels[at + x] = ycc[3 * x];
+                skin[at + x] = IsSkinColour(ycc[3 * x], ycc[3 * x + 1], ycc[3 * x + 2]) ? 1 : 0;
+            }
     }
     jpeg_finish_decompress(&info);
     jpeg_destroy_decompress(&info);
@@ -105,7 +147,8 @@ SGreyImage ReadJpegGrey(const std::string& path, int maxSide)
         throw std::runtime_error("cannot open " + path);
     SGreyImage grey;
     auto failure = std::make_unique<SJpegFailure>();
-    if (!DecodeJpeg(file.get(), maxSide, *failure, grey.pixels, grey.width, grey.height))
+    std::vector<uint8_t> ycc;
+    if (!DecodeJpeg(file.get(), maxSide, *failure, grey.pixels, grey.skin, ycc, grey.width, grey.height))
         throw std::runtime_error("cannot decode " + path + ": " + failure->message);
     return grey;
 }

@@ -11,6 +11,8 @@ struct SGreyImage
     int width = 0;
     int height = 0;
     std::vector<uint8_t> pixels;
+    // For colour pictures, 1 where the pixel passes the library's skin-colour test; empty for grey.
+    std::vector<uint8_t> skin;
 
     float At(int x, int y) const;   // edge samples repeat beyond the picture
 };
@@ -18,11 +20,12 @@ struct SGreyImage
 constexpr int kSampleSide = 24;
 using SWindow = std::array<uint8_t, kSampleSide * kSampleSide>;
 
-// Reads a PNG file as grey (luma of its colours); throws std::runtime_error on failure.
+// Reads a PNG file as grey (luma of its colours), with the skin mask of a colour picture; throws
+// std::runtime_error on failure.
 SGreyImage ReadPngGrey(const std::string& path);
 
 // Reads a JPEG file as grey, shrunk by the decoder (1/2, 1/4, 1/8) until its longer side is at most
-// maxSide where it can; throws std::runtime_error on failure.
+// maxSide where it can, with the skin mask of a colour picture; throws std::runtime_error on failure.
 SGreyImage ReadJpegGrey(const std::string& path, int maxSide);
 
 // A PNG or JPEG file (by its extension) as grey; JPEG photographs shrunk as ReadJpegGrey does.
