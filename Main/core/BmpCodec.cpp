@@ -262,10 +262,7 @@ int CBmpCodec::Open(const wchar_t* path, int write, CByteStream* given)
 
 int CBmpCodec::Read(CImageBase* image)
 {
-    if (!image || !stream)
-        return 0;
-    if ((image->kind != eImageRaster && image->kind != eImageSurface) || image->width != width ||
-        image->height != height)
+    if (!FitsTarget(image))
         return 0;
     const int bytesPerPixel = image->bpp / 8;
     if (!(bytesPerPixel == 3 || bytesPerPixel == 4 || (bytesPerPixel == 1 && info.bitCount <= 8)))

@@ -24,6 +24,12 @@ bool CImageCodec::AttachStream(const wchar_t* path, int write, CByteStream* give
     return true;
 }
 
+bool CImageCodec::FitsTarget(const CImageBase* image) const
+{
+    return image && stream && (image->kind == eImageRaster || image->kind == eImageSurface) &&
+           image->width == width && image->height == height;
+}
+
 bool IsAcceptedImageSize(std::int64_t width, std::int64_t height)
 {
     return width > 0 && height > 0 && width <= kMaxImageDimension && height <= kMaxImageDimension &&

@@ -35,6 +35,8 @@ public:
 protected:
     // Applies the stream rule of Open; false when the codec's own file could not be opened.
     bool AttachStream(const wchar_t* path, int write, CByteStream* given);
+    // A stream is attached and the picture holds pixels of the file's width and height.
+    bool FitsTarget(const CImageBase* image) const;
 
 private:
     std::unique_ptr<CByteStream> m_ownStream;

@@ -71,10 +71,7 @@ int CPcxReader::Open(const wchar_t* path, int write, CByteStream* given)
 
 int CPcxReader::Read(CImageBase* image)
 {
-    if (!image || !stream)
-        return 0;
-    if ((image->kind != eImageRaster && image->kind != eImageSurface) || image->width != width ||
-        image->height != height || (image->bpp != 24 && image->bpp != 32))
+    if (!FitsTarget(image) || (image->bpp != 24 && image->bpp != 32))
         return 0;
     const SPcxHeader h(header);
     if (!((h.planes == 1 && h.bitsPerPlane == 8) || (h.planes == 3 && h.bitsPerPlane == 8)))

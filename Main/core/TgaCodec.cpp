@@ -92,10 +92,7 @@ int CTgaReader::Open(const wchar_t* path, int write, CByteStream* given)
 
 int CTgaReader::Read(CImageBase* image)
 {
-    if (!image || !stream)
-        return 0;
-    if ((image->kind != eImageRaster && image->kind != eImageSurface) || image->width != width ||
-        image->height != height || (image->bpp != 24 && image->bpp != 32))
+    if (!FitsTarget(image) || (image->bpp != 24 && image->bpp != 32))
         return 0;
     const STgaHeader h(header);
     const int n = image->bpp / 8;

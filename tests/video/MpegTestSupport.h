@@ -6,6 +6,7 @@
 #include "Main/media/MpegVideoDecoder.h"
 
 #include <algorithm>
+#include <array>
 
 #include <cmath>
 #include <cstdint>
@@ -206,6 +207,26 @@ inline double PlanePsnr(const std::vector<uint8_t>& ours, int ourW, const std::v
 }
 
 
+// PSNR of each plane (Y, U, V) of our full-size frame against ffmpeg's 4:2:0 frame of the same
+// picture; an interlaced frame is compared field-separated, as our decoder keeps it.
+inline std::array<double, 3> FramePsnr(const SDecodedFrame& ours, const std::vector<uint8_t>& reference, int width,
+                                       int height)
+{
+    const int codedW = (width + 15) & ~15;
+    const auto at = [&](int offset) { return reference.begin() + offset; };
+    std::vector<uint8_t> ry(at(0), at(width * height));
+    std::vector<uint8_t> ru(at(width * height), at(width * height * 5 / 4));
+    std::vector<uint8_t> rv(at(width * height * 5 / 4), reference.end());
+    if (ours.interlaced) {
+        ry = Deinterlace(ry.data(), width, height);
+        ru = Deinterlace(ru.data(), width / 2, height / 2);
+        rv = Deinterlace(rv.data(), width / 2, height / 2);
+    }
+    return {PlanePsnr(ours.y, codedW, ry, width, width, height),
+            PlanePsnr(ours.u, codedW / 2, ru, width / 2, width / 2, height / 2),
+            PlanePsnr(ours.v, codedW / 2, rv, width / 2, width / 2, height / 2)};
+}
+
 // The worst PSNR of any plane of any frame of our full-size decode against ffmpeg's; 0 when the
 // frame counts differ or nothing was decoded.
 inline double WorstPsnrAgainstFfmpeg(const std::filesystem::path& path)
@@ -215,21 +236,9 @@ inline double WorstPsnrAgainstFfmpeg(const std::filesystem::path& path)
     auto reference = FfmpegFrames(path, width, height);
     if (ours.empty() || ours.size() != reference.size())
         return 0;
-    const int codedW = (width + 15) & ~15;
     double worst = 99;
-    for (size_t f = 0; f < ours.size(); ++f) {
-        const auto& r = reference[f];
-        std::vector<uint8_t> ry(r.begin(), r.begin() + width * height);
-        std::vector<uint8_t> ru(r.begin() + width * height, r.begin() + width * height * 5 / 4);
-        std::vector<uint8_t> rv(r.begin() + width * height * 5 / 4, r.end());
-        if (ours[f].interlaced) {
-            ry = Deinterlace(ry.data(), width, height);
-            ru = Deinterlace(ru.data(), width / 2, height / 2);
-            rv = Deinterlace(rv.data(), width / 2, height / 2);
-        }
-        worst = std::min(worst, PlanePsnr(ours[f].y, codedW, ry, width, width, height));
-        worst = std::min(worst, PlanePsnr(ours[f].u, codedW / 2, ru, width / 2, width / 2, height / 2));
-        worst = std::min(worst, PlanePsnr(ours[f].v, codedW / 2, rv, width / 2, width / 2, height / 2));
-    }
+    for (size_t f = 0; f < ours.size(); ++f)
+        for (double psnr : FramePsnr(ours[f], reference[f], width, height))
+            worst = std::min(worst, psnr);
     return worst;
 }

@@ -56,21 +56,12 @@ TEST_P(MpegVideoStreams, FullScaleMatchesFfmpegOnEveryFrame)
     auto reference = FfmpegFrames(path, width, height);
     ASSERT_FALSE(reference.empty());
     ASSERT_EQ(ours.size(), reference.size());
-    const int codedW = (width + 15) & ~15;
     for (size_t f = 0; f < ours.size(); ++f) {
         SCOPED_TRACE("frame " + std::to_string(f));
-        const auto& r = reference[f];
-        std::vector<uint8_t> ry(r.begin(), r.begin() + width * height);
-        std::vector<uint8_t> ru(r.begin() + width * height, r.begin() + width * height * 5 / 4);
-        std::vector<uint8_t> rv(r.begin() + width * height * 5 / 4, r.end());
-        if (ours[f].interlaced) {
-            ry = Deinterlace(ry.data(), width, height);
-            ru = Deinterlace(ru.data(), width / 2, height / 2);
-            rv = Deinterlace(rv.data(), width / 2, height / 2);
-        }
-        EXPECT_GE(PlanePsnr(ours[f].y, codedW, ry, width, width, height), 45.0);
-        EXPECT_GE(PlanePsnr(ours[f].u, codedW / 2, ru, width / 2, width / 2, height / 2), 45.0);
-        EXPECT_GE(PlanePsnr(ours[f].v, codedW / 2, rv, width / 2, width / 2, height / 2), 45.0);
+        const std::array<double, 3> psnr = FramePsnr(ours[f], reference[f], width, height);
+        EXPECT_GE(psnr[0], 45.0);
+        EXPECT_GE(psnr[1], 45.0);
+        EXPECT_GE(psnr[2], 45.0);
     }
 }
 
