@@ -320,26 +320,28 @@ void BilinearRows(uint8_t* dst, const uint8_t* src, int lx, int lx2, int variabl
     }
 }
 
+// The heights of frame and field predictions (the width and half of it) have loops of their own.
+template <int width>
+void BilinearWidth(uint8_t* dst, const uint8_t* src, int lx, int lx2, int h, int fx, int fy, int precision,
+                   int average)
+{
+    if (h == width)
+        BilinearRows<width, width>(dst, src, lx, lx2, h, fx, fy, precision, average);
+    else if (h == width / 2)
+        BilinearRows<width, width / 2>(dst, src, lx, lx2, h, fx, fy, precision, average);
+    else
+        BilinearRows<width>(dst, src, lx, lx2, h, fx, fy, precision, average);
+}
+
 } // namespace
 
 void PredictBilinearSse2(uint8_t* dst, const uint8_t* src, int lx, int lx2, int w, int h, int fx, int fy,
                          int precision, int average)
 {
-    // The heights of frame and field predictions (w and w / 2) have loops of their own.
-    if (w == 8 && precision <= 4) {
-        if (h == 8)
-            BilinearRows<8, 8>(dst, src, lx, lx2, h, fx, fy, precision, average);
-        else if (h == 4)
-            BilinearRows<8, 4>(dst, src, lx, lx2, h, fx, fy, precision, average);
-        else
-            BilinearRows<8>(dst, src, lx, lx2, h, fx, fy, precision, average);
-    } else if (w == 4 && precision <= 4) {
-        if (h == 4)
-            BilinearRows<4, 4>(dst, src, lx, lx2, h, fx, fy, precision, average);
-        else if (h == 2)
-            BilinearRows<4, 2>(dst, src, lx, lx2, h, fx, fy, precision, average);
-        else
-            BilinearRows<4>(dst, src, lx, lx2, h, fx, fy, precision, average);
-    } else
+    if (w == 8 && precision <= 4)
+        BilinearWidth<8>(dst, src, lx, lx2, h, fx, fy, precision, average);
+    else if (w == 4 && precision <= 4)
+        BilinearWidth<4>(dst, src, lx, lx2, h, fx, fy, precision, average);
+    else
         PredictBilinear(dst, src, lx, lx2, w, h, fx, fy, precision, average);
 }

@@ -767,26 +767,22 @@ template <bool mpeg2, int reach>
             if (type & kQuant)
                 dec.SetQuantiserScale(static_cast<int>(Get(5)));
             const bool concealment = (type & kIntra) && dec.m_concealmentMotionVectors;
-            if ((type & kForward) || concealment) {
-                if (mpeg2)
-                    DecodeMotionVectors(mb.pmv, mb.dmvector, mb.fieldSelect, 0, vectorCount, mvFormat,
-                                        dec.m_fCode[0][0] - 1, dec.m_fCode[0][1] - 1, dualPrime, mvscale);
-                else
-                    DecodeMotionVector(mb.pmv[0][0], mb.dmvector, dec.m_forwardFCode - 1, dec.m_forwardFCode - 1,
-                                       false, false, dec.m_fullPelForward != 0);
-                if (dec.m_status)
-                    return true;
-            }
-            if (type & kBackward) {
-                if (mpeg2)
-                    DecodeMotionVectors(mb.pmv, mb.dmvector, mb.fieldSelect, 1, vectorCount, mvFormat,
-                                        dec.m_fCode[1][0] - 1, dec.m_fCode[1][1] - 1, false, mvscale);
-                else
-                    DecodeMotionVector(mb.pmv[0][1], mb.dmvector, dec.m_backwardFCode - 1, dec.m_backwardFCode - 1,
-                                       false, false, dec.m_fullPelBackward != 0);
-                if (dec.m_status)
-                    return true;
-            }
+            // The vectors of direction s (0 forward, 1 backward); false when they were damaged.
+            auto vectors = [&](int s) __attribute__((always_inline)) {
+                if (mpeg2) {
+                    DecodeMotionVectors(mb.pmv, mb.dmvector, mb.fieldSelect, s, vectorCount, mvFormat,
+                                        dec.m_fCode[s][0] - 1, dec.m_fCode[s][1] - 1, s == 0 && dualPrime, mvscale);
+                } else {
+                    const int fCode = (s ? dec.m_backwardFCode : dec.m_forwardFCode) - 1;
+                    DecodeMotionVector(mb.pmv[0][s], mb.dmvector, fCode, fCode, false, false,
+                                       (s ? dec.m_fullPelBackward : dec.m_fullPelForward) != 0);
+                }
+                return dec.m_status == 0;
+            };
+            if (((type & kForward) || concealment) && !vectors(0))
+                return true;
+            if ((type & kBackward) && !vectors(1))
+                return true;
             if (concealment)
                 Skip(1); // marker bit
             int pattern;
