@@ -4,8 +4,8 @@
 // copies and the slowest ten. Goal: none above 10. Run with --benchmark_repetitions=N to take the
 // fastest of N.
 
-#include "Main/core/CpuInfo.h"
-#include "Main/core/RasterImage.h"
+#include "Main/core/image/RasterImage.h"
+#include "Main/core/util/CpuInfo.h"
 #include "Main/effects/PictureEffect.h"
 #include "Main/effects/Transition.h"
 

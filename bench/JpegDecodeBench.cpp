@@ -12,8 +12,8 @@
 //   full-library       the decode of djpeg -ppm straight through the library into a picture-sized
 //                      24-bit buffer made for it (djpeg itself writes each row out instead)
 
-#include "Main/core/ImageBase.h"
-#include "Main/core/ImageFile.h"
+#include "Main/core/codecs/ImageFile.h"
+#include "Main/core/image/ImageBase.h"
 
 #include <algorithm>
 #include <chrono>

@@ -10,8 +10,8 @@
 #include "bench/PhotoLibrary.h"
 #include "bench/SqlitePeer.h"
 
-#include "Main/core/ByteStream.h"
-#include "Main/core/StringMap.h"
+#include "Main/core/io/ByteStream.h"
+#include "Main/core/text/StringMap.h"
 #include "Main/library/IptcInfo.h"
 #include "Main/library/MediaRecord.h"
 #include "Main/library/MediaTable.h"

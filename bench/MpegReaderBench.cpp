@@ -4,7 +4,7 @@
 //   bench_mpeg_reader FILE WIDTH HEIGHT first COUNT
 //   bench_mpeg_reader FILE WIDTH HEIGHT seek T1 [T2 ...]
 
-#include "Main/core/RasterImage.h"
+#include "Main/core/image/RasterImage.h"
 #include "Main/media/MpegFrameSource.h"
 
 #include <chrono>

@@ -2,7 +2,7 @@
 // scene classification does (here every model is scored, none stops the run).
 
 #include "Components/Petravox/Petravox.h"
-#include "Main/core/Yuv.h"
+#include "Main/core/image/Yuv.h"
 
 #include <benchmark/benchmark.h>
 

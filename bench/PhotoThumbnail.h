@@ -4,7 +4,7 @@
 // photo fitted into the 96 x 96 thumbnail box, a smooth two-colour gradient with fine noise,
 // different per index and seed.
 
-#include "Main/core/RasterImage.h"
+#include "Main/core/image/RasterImage.h"
 
 #include <algorithm>
 #include <cstdint>

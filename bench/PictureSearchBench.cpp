@@ -11,13 +11,13 @@
 // TAVELOR_BENCH_CLEAN=1) and read into the page cache before timing (warm cache).
 // bench/picture_search.sh prints the figures. The seed comes from TAVELOR_BENCH_SEED when set.
 
-#include "Main/core/ByteStream.h"
-#include "Main/core/ColorHistogram.h"
-#include "Main/core/CpuInfo.h"
-#include "Main/core/ImageRecord.h"
-#include "Main/core/LockedPixels.h"
-#include "Main/core/RasterImage.h"
-#include "Main/core/SadKernels.h"
+#include "Main/core/image/ImageRecord.h"
+#include "Main/core/image/LockedPixels.h"
+#include "Main/core/image/RasterImage.h"
+#include "Main/core/imageops/ColorHistogram.h"
+#include "Main/core/io/ByteStream.h"
+#include "Main/core/kernels/SadKernels.h"
+#include "Main/core/util/CpuInfo.h"
 #include "Main/library/MediaItem.h"
 #include "Main/library/MediaRecord.h"
 #include "Main/library/MediaTable.h"

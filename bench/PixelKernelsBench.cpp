@@ -1,10 +1,10 @@
 // Our colour conversion and area scaling against FFmpeg's libswscale on the same pictures, one
 // thread each. bench/pixel_kernels.sh runs this and prints the time ratios.
 
-#include "Main/core/ColorKernels.h"
-#include "Main/core/CpuInfo.h"
-#include "Main/core/ImageScale.h"
-#include "Main/core/RasterImage.h"
+#include "Main/core/image/RasterImage.h"
+#include "Main/core/imageops/ImageScale.h"
+#include "Main/core/kernels/ColorKernels.h"
+#include "Main/core/util/CpuInfo.h"
 
 #include <benchmark/benchmark.h>
 

@@ -3,11 +3,11 @@
 // 96 x 96 thumbnail, the encoder from the full picture. The picture is a photo (a shipped desktop
 // wallpaper, else a photo of the scikit-image data) scaled to 4000 x 3000.
 
-#include "Main/core/FittedImage.h"
-#include "Main/core/ImageFile.h"
-#include "Main/core/ImageScale.h"
-#include "Main/core/JpegCodec.h"
-#include "Main/core/RasterImage.h"
+#include "Main/core/codecs/ImageFile.h"
+#include "Main/core/codecs/JpegCodec.h"
+#include "Main/core/image/RasterImage.h"
+#include "Main/core/imageops/FittedImage.h"
+#include "Main/core/imageops/ImageScale.h"
 #include "Main/shell/PictureFiles.h"
 
 #include <benchmark/benchmark.h>

@@ -7,8 +7,8 @@
 
 #include "bench/PhotoLibrary.h"
 
-#include "Main/core/ByteStream.h"
-#include "Main/core/StringMap.h"
+#include "Main/core/io/ByteStream.h"
+#include "Main/core/text/StringMap.h"
 #include "Main/library/IptcInfo.h"
 #include "Main/library/MediaRecord.h"
 #include "Main/library/MediaTable.h"

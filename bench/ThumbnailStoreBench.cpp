@@ -5,10 +5,10 @@
 // cache before timing (warm cache). bench/thumbnail_store.sh prints the ratio. The seed comes from
 // TAVELOR_BENCH_SEED when set.
 
-#include "Main/core/ByteStream.h"
-#include "Main/core/FileFunctions.h"
-#include "Main/core/ImageRecord.h"
-#include "Main/core/RasterImage.h"
+#include "Main/core/image/ImageRecord.h"
+#include "Main/core/image/RasterImage.h"
+#include "Main/core/io/ByteStream.h"
+#include "Main/core/io/FileFunctions.h"
 #include "Main/library/ThumbnailItem.h"
 #include "Main/library/ThumbnailStore.h"
 

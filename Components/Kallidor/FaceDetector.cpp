@@ -2,7 +2,7 @@
 
 #include "Components/Kallidor/FaceSettings.h"
 
-#include "Main/core/FileFunctions.h"
+#include "Main/core/io/FileFunctions.h"
 
 namespace
 {

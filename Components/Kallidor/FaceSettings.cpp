@@ -2,7 +2,7 @@
 
 #include "Components/Kallidor/LevelFile.h"
 
-#include "Main/core/IniFunctions.h"
+#include "Main/core/io/IniFunctions.h"
 
 #include <algorithm>
 

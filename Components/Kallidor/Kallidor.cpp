@@ -2,8 +2,8 @@
 
 #include "Components/Kallidor/FaceSearch.h"
 #include "Components/Kallidor/FisherModel.h"
-#include "Main/core/SystemFunctions.h"
-#include "Main/core/Yuv.h"
+#include "Main/core/image/Yuv.h"
+#include "Main/core/util/SystemFunctions.h"
 
 #include <memory>
 #include <string>

@@ -1,6 +1,6 @@
 #include "Components/Petravox/ModelFile.h"
 
-#include "Main/core/FileFunctions.h"
+#include "Main/core/io/FileFunctions.h"
 #include "Platform/base/FileSystem.h"
 
 #include <stdexcept>

@@ -2,7 +2,7 @@
 
 #include "Components/Petravox/ObjectModel.h"
 #include "Components/Petravox/PreparedPicture.h"
-#include "Main/core/Yuv.h"
+#include "Main/core/image/Yuv.h"
 
 #include <memory>
 #include <unordered_map>

@@ -1,6 +1,6 @@
 #include "Main/browser/RightPane.h"
 
-#include "Main/core/MyError.h"
+#include "Main/core/util/MyError.h"
 #include "Main/shell/MediaApp.h"
 #include "Main/ui/GraphButton.h"
 

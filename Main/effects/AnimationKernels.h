@@ -3,7 +3,7 @@
 // Row kernels of the fire and the plasma, one table per role indexed by processor level; every
 // level writes the same bytes as the plain one.
 
-#include "Main/core/KernelTable.h"
+#include "Main/core/kernels/KernelTable.h"
 
 #include <cstdint>
 

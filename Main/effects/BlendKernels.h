@@ -6,7 +6,7 @@
 // the same on every processor. The plain kernels write only the three colour bytes of a 4-byte
 // pixel; the SSE2 kernels also blend the fourth byte (the fades towards a fourth byte of 0).
 
-#include "Main/core/KernelTable.h"
+#include "Main/core/kernels/KernelTable.h"
 
 #include <cstdint>
 

@@ -1,7 +1,7 @@
 // The transitions that blend the two pictures pixel by pixel: the cross-fade, the soft wipes, the
 // zoom blend and the rotation.
 
-#include "Main/core/CpuInfo.h"
+#include "Main/core/util/CpuInfo.h"
 #include "Main/effects/BlendKernels.h"
 #include "Main/effects/RotateKernels.h"
 #include "Main/effects/TransitionKinds.h"

@@ -1,8 +1,8 @@
 #include "Main/effects/CaptionBlend.h"
 
-#include "Main/core/CpuInfo.h"
-#include "Main/core/ImageBase.h"
-#include "Main/core/ImageCopy.h"
+#include "Main/core/image/ImageBase.h"
+#include "Main/core/image/ImageCopy.h"
+#include "Main/core/util/CpuInfo.h"
 
 #include <cstdint>
 

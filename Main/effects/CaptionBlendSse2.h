@@ -2,7 +2,7 @@
 
 // The SSE2 member of the caption blend, built only where the kernel tables have SSE2 members.
 
-#include "Main/core/KernelTable.h"
+#include "Main/core/kernels/KernelTable.h"
 
 #include <cstdint>
 

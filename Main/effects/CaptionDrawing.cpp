@@ -1,9 +1,9 @@
 #include "Main/effects/CaptionDrawing.h"
 
-#include "Main/core/ConvertImage.h"
-#include "Main/core/ImageOps.h"
-#include "Main/core/ImageView.h"
-#include "Main/core/RasterImage.h"
+#include "Main/core/image/ImageView.h"
+#include "Main/core/image/RasterImage.h"
+#include "Main/core/imageops/ConvertImage.h"
+#include "Main/core/imageops/ImageOps.h"
 
 #include <algorithm>
 

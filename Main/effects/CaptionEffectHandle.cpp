@@ -1,8 +1,8 @@
 #include "Main/effects/CaptionEffectHandle.h"
 
-#include "Main/core/ConvertImage.h"
-#include "Main/core/ImageOps.h"
-#include "Main/core/RasterImage.h"
+#include "Main/core/image/RasterImage.h"
+#include "Main/core/imageops/ConvertImage.h"
+#include "Main/core/imageops/ImageOps.h"
 #include "Main/effects/CaptionRenderer.h"
 
 #include <algorithm>

@@ -5,10 +5,10 @@
 #include "Main/effects/CaptionDrawing.h"
 #include "Main/effects/CaptionRenderer.h"
 
-#include "Main/core/ConvertImage.h"
-#include "Main/core/ImageBase.h"
-#include "Main/core/ImageCopy.h"
-#include "Main/core/ImageOps.h"
+#include "Main/core/image/ImageBase.h"
+#include "Main/core/image/ImageCopy.h"
+#include "Main/core/imageops/ConvertImage.h"
+#include "Main/core/imageops/ImageOps.h"
 
 #include <algorithm>
 

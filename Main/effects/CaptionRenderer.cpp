@@ -1,7 +1,7 @@
 #include "Main/effects/CaptionRenderer.h"
 
-#include "Main/core/DDrawDisplay.h"
-#include "Main/core/ImageBase.h"
+#include "Main/core/display/DDrawDisplay.h"
+#include "Main/core/image/ImageBase.h"
 #include "Platform/ui/Screen.h"
 
 #include <algorithm>

@@ -2,9 +2,9 @@
 
 #include "Main/effects/CaptionRenderer.h"
 
-#include "Main/core/DDrawDisplay.h"
-#include "Main/core/ImageBase.h"
-#include "Main/core/RasterImage.h"
+#include "Main/core/display/DDrawDisplay.h"
+#include "Main/core/image/ImageBase.h"
+#include "Main/core/image/RasterImage.h"
 #include "Platform/base/TextCodec.h"
 #include "Platform/ui/Dc.h"
 

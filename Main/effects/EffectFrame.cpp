@@ -1,6 +1,6 @@
 #include "Main/effects/EffectFrame.h"
 
-#include "Main/core/Memory.h"
+#include "Main/core/util/Memory.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // What every Apply of the effects and transitions shares: the progress range, the check that the
 // pictures can be drawn together, and the pixels of a locked set of pictures.
 
-#include "Main/core/ImageBase.h"
+#include "Main/core/image/ImageBase.h"
 
 #include <array>
 #include <cstddef>

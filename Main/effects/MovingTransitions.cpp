@@ -1,8 +1,8 @@
 // The transitions that move or scale the pictures: covers and pushes (whole rows and runs moved),
 // stretches, squeezes, corner boxes, quadrants and split slides (rectangles placed or scaled).
 
-#include "Main/core/ConvertImage.h"
-#include "Main/core/ImageView.h"
+#include "Main/core/image/ImageView.h"
+#include "Main/core/imageops/ConvertImage.h"
 #include "Main/effects/ScaleImageRect.h"
 #include "Main/effects/TransitionKinds.h"
 

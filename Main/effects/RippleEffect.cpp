@@ -1,6 +1,6 @@
 #include "Main/effects/AnimatedEffects.h"
 
-#include "Main/core/CpuInfo.h"
+#include "Main/core/util/CpuInfo.h"
 #include "Main/effects/EffectFrame.h"
 #include "Main/effects/RippleKernels.h"
 

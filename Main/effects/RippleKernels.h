@@ -4,7 +4,7 @@
 // grid of 32-bit heights; its arithmetic wraps modulo 2^32 at every level (heights stay far inside
 // that range), so every level writes the same cells and pixels.
 
-#include "Main/core/KernelTable.h"
+#include "Main/core/kernels/KernelTable.h"
 
 #include <cstddef>
 #include <cstdint>

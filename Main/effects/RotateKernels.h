@@ -3,7 +3,7 @@
 // The pixel kernel of the rotation transition, one table indexed by processor level. Every level
 // evaluates the same double-precision expressions in the same order, so all write the same bytes.
 
-#include "Main/core/KernelTable.h"
+#include "Main/core/kernels/KernelTable.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,8 +1,8 @@
 #include "Main/effects/ScaleImageRect.h"
 
-#include "Main/core/CpuInfo.h"
-#include "Main/core/ImageBase.h"
-#include "Main/core/LockedPixels.h"
+#include "Main/core/image/ImageBase.h"
+#include "Main/core/image/LockedPixels.h"
+#include "Main/core/util/CpuInfo.h"
 #include "Main/effects/ScaleRectKernels.h"
 
 #include <algorithm>

@@ -9,7 +9,7 @@
 // first[i] + taps - 1 all exist, those of weight 0 included, so the kernels read whole pairs of
 // pixels without testing each weight.
 
-#include "Main/core/KernelTable.h"
+#include "Main/core/kernels/KernelTable.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,7 @@
 #include "Main/effects/StatelessEffects.h"
 
-#include "Main/core/CpuInfo.h"
-#include "Main/core/PictureFilters.h"
+#include "Main/core/imageops/PictureFilters.h"
+#include "Main/core/util/CpuInfo.h"
 #include "Main/effects/BlendKernels.h"
 #include "Main/effects/EffectFrame.h"
 #include "Main/effects/PixelEffects.h"

@@ -1,6 +1,6 @@
 #include "Main/import/MediaDetectManager.h"
 
-#include "Main/core/IniFunctions.h"
+#include "Main/core/io/IniFunctions.h"
 #include "Main/import/DirTreeCtrl.h"
 #include "Main/shell/MediaApp.h"
 #include "Platform/base/DriveType.h"

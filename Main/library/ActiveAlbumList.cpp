@@ -1,9 +1,9 @@
 #include "Main/library/ActiveAlbumList.h"
 
-#include "Main/core/ByteStream.h"
-#include "Main/core/FileFunctions.h"
-#include "Main/core/LittleEndian.h"
-#include "Main/core/PathFunctions.h"
+#include "Main/core/io/ByteStream.h"
+#include "Main/core/io/FileFunctions.h"
+#include "Main/core/io/LittleEndian.h"
+#include "Main/core/io/PathFunctions.h"
 
 #include "Platform/base/FileSystem.h"
 

@@ -1,6 +1,6 @@
 #include "Main/library/AgeList.h"
 
-#include "Main/core/FileFunctions.h"
+#include "Main/core/io/FileFunctions.h"
 #include "Main/library/DateFunctions.h"
 
 #include "Platform/base/FileSystem.h"

@@ -7,7 +7,7 @@
 // no name), L bytes of the name with its NUL, and the 16-byte SYSTEMTIME of the birth date (year,
 // month, day of week, day, hour, minute, second, milliseconds, each u16).
 
-#include "Main/core/PointerArray.h"
+#include "Main/core/util/PointerArray.h"
 
 #include "Platform/base/WinTypes.h"
 

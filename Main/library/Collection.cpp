@@ -1,7 +1,7 @@
 #include "Main/library/Collection.h"
 
-#include "Main/core/FileFunctions.h"
-#include "Main/core/IniFunctions.h"
+#include "Main/core/io/FileFunctions.h"
+#include "Main/core/io/IniFunctions.h"
 #include "Main/library/CountedText.h"
 
 #include <algorithm>

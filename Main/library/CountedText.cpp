@@ -1,6 +1,6 @@
 #include "Main/library/CountedText.h"
 
-#include "Main/core/ByteStream.h"
+#include "Main/core/io/ByteStream.h"
 
 #include <cstring>
 #include <utility>

@@ -1,6 +1,6 @@
 #include "Main/library/ExifInfo.h"
 
-#include "Main/core/ByteStream.h"
+#include "Main/core/io/ByteStream.h"
 #include "Platform/base/TextCodec.h"
 
 #include <libexif/exif-data.h>

@@ -1,9 +1,9 @@
 #include "Main/library/FaceRegionList.h"
 
-#include "Main/core/ByteStream.h"
-#include "Main/core/ImageBase.h"
-#include "Main/core/ImageRecord.h"
-#include "Main/core/RasterImage.h"
+#include "Main/core/image/ImageBase.h"
+#include "Main/core/image/ImageRecord.h"
+#include "Main/core/image/RasterImage.h"
+#include "Main/core/io/ByteStream.h"
 #include "Main/library/MediaItem.h"
 
 namespace {

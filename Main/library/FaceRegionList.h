@@ -6,7 +6,7 @@
 // RGB for planar pictures; the empty record 00 00 for a region without picture). One thread at a
 // time.
 
-#include "Main/core/PointerArray.h"
+#include "Main/core/util/PointerArray.h"
 #include "Main/library/ThumbnailItem.h"
 
 #include <cstdint>

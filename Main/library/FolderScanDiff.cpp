@@ -1,7 +1,7 @@
 #include "Main/library/FolderScanDiff.h"
 
-#include "Main/core/PathFunctions.h"
-#include "Main/core/StringMap.h"
+#include "Main/core/io/PathFunctions.h"
+#include "Main/core/text/StringMap.h"
 
 #include <cstring>
 

@@ -1,7 +1,7 @@
 #include "Main/library/IptcInfo.h"
 
-#include "Main/core/ByteStream.h"
-#include "Main/core/FileFunctions.h"
+#include "Main/core/io/ByteStream.h"
+#include "Main/core/io/FileFunctions.h"
 #include "Main/library/JpegSegment.h"
 
 #include "Platform/base/TextCodec.h"

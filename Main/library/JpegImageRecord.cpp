@@ -1,8 +1,8 @@
 #include "Main/library/JpegImageRecord.h"
 
-#include "Main/core/ByteStream.h"
-#include "Main/core/ImageCopy.h"
-#include "Main/core/JpegCodec.h"
+#include "Main/core/codecs/JpegCodec.h"
+#include "Main/core/image/ImageCopy.h"
+#include "Main/core/io/ByteStream.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "Main/library/JpegSegment.h"
 
-#include "Main/core/ByteStream.h"
+#include "Main/core/io/ByteStream.h"
 
 #include <cstdint>
 

@@ -1,6 +1,6 @@
 #include "Main/library/MediaCell.h"
 
-#include "Main/core/Memory.h"
+#include "Main/core/util/Memory.h"
 
 MediaCell* NewMediaCell(std::int32_t id, MediaCell* next)
 {

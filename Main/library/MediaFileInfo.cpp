@@ -1,8 +1,8 @@
 #include "Main/library/MediaFileInfo.h"
 
-#include "Main/core/ByteStream.h"
-#include "Main/core/FileFunctions.h"
-#include "Main/core/PathFunctions.h"
+#include "Main/core/io/ByteStream.h"
+#include "Main/core/io/FileFunctions.h"
+#include "Main/core/io/PathFunctions.h"
 #include "Main/library/AgeList.h"
 
 #include "Platform/base/SystemTime.h"

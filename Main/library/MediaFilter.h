@@ -5,7 +5,7 @@
 // application makes at start-up (every media; pictures, videos, music by the media-type field) and
 // which one is current. No lock: the library's thread uses them.
 
-#include "Main/core/PointerArray.h"
+#include "Main/core/util/PointerArray.h"
 
 #include <cstdint>
 #include <string>

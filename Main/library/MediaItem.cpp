@@ -1,14 +1,14 @@
 #include "Main/library/MediaItem.h"
 
-#include "Main/core/ByteStream.h"
-#include "Main/core/ColorHistogram.h"
-#include "Main/core/ConvertImage.h"
-#include "Main/core/CpuInfo.h"
-#include "Main/core/ImageRecord.h"
-#include "Main/core/LockedPixels.h"
-#include "Main/core/RasterImage.h"
-#include "Main/core/Yuv.h"
-#include "Main/core/YuvConvert.h"
+#include "Main/core/image/ImageRecord.h"
+#include "Main/core/image/LockedPixels.h"
+#include "Main/core/image/RasterImage.h"
+#include "Main/core/image/Yuv.h"
+#include "Main/core/imageops/ColorHistogram.h"
+#include "Main/core/imageops/ConvertImage.h"
+#include "Main/core/imageops/YuvConvert.h"
+#include "Main/core/io/ByteStream.h"
+#include "Main/core/util/CpuInfo.h"
 
 #include <algorithm>
 

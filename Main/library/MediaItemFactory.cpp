@@ -1,7 +1,7 @@
 #include "Main/library/MediaItemFactory.h"
 
-#include "Main/core/ImageFile.h"
-#include "Main/core/PathFunctions.h"
+#include "Main/core/codecs/ImageFile.h"
+#include "Main/core/io/PathFunctions.h"
 #include "Main/library/items/DShowVideoItem.h"
 #include "Main/library/ImageItem.h"
 #include "Main/library/items/MpegVideoItem.h"

@@ -1,8 +1,8 @@
 #include "Main/library/MediaRecord.h"
 
-#include "Main/core/ByteStream.h"
-#include "Main/core/LittleEndian.h"
-#include "Main/core/PathFunctions.h"
+#include "Main/core/io/ByteStream.h"
+#include "Main/core/io/LittleEndian.h"
+#include "Main/core/io/PathFunctions.h"
 #include "Main/library/DamagedFile.h"
 
 #include <algorithm>

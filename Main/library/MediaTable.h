@@ -15,7 +15,7 @@
 // Every operation that takes an id answers 0, -1, 255 or null (or does nothing) for an id outside
 // the slots or an empty slot. No lock of its own: the library serialises changes.
 
-#include "Main/core/PointerArray.h"
+#include "Main/core/util/PointerArray.h"
 
 #include <cstdint>
 #include <memory>

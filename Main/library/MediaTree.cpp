@@ -1,6 +1,6 @@
 #include "Main/library/MediaTree.h"
 
-#include "Main/core/FileFunctions.h"
+#include "Main/core/io/FileFunctions.h"
 #include "Main/library/ActiveAlbumList.h"
 #include "Main/library/CaptionEntry.h"
 #include "Main/library/CountedText.h"

@@ -23,7 +23,7 @@
 // queries answer null, -1 or 0 and changes do nothing. No lock of its own: the library calls it on
 // the user-interface thread, or under its table mutex from the folder scan.
 
-#include "Main/core/PointerArray.h"
+#include "Main/core/util/PointerArray.h"
 #include "Main/library/MediaCell.h"
 #include "Main/library/MediaTreeNode.h"
 

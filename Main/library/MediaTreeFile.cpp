@@ -14,11 +14,11 @@
 
 #include "Main/library/MediaTree.h"
 
-#include "Main/core/ByteStream.h"
-#include "Main/core/FileFunctions.h"
-#include "Main/core/LittleEndian.h"
-#include "Main/core/PathFunctions.h"
-#include "Main/core/Trace.h"
+#include "Main/core/io/ByteStream.h"
+#include "Main/core/io/FileFunctions.h"
+#include "Main/core/io/LittleEndian.h"
+#include "Main/core/io/PathFunctions.h"
+#include "Main/core/util/Trace.h"
 #include "Main/library/MediaCell.h"
 #include "Main/library/MediaTable.h"
 

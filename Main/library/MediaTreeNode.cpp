@@ -1,6 +1,6 @@
 #include "Main/library/MediaTreeNode.h"
 
-#include "Main/core/ImageBase.h"
+#include "Main/core/image/ImageBase.h"
 #include "Main/library/MediaCell.h"
 
 CMediaTreeNode::CMediaTreeNode() = default;

@@ -1,6 +1,6 @@
 #include "Main/library/TagField.h"
 
-#include "Main/core/ImageBase.h"
+#include "Main/core/image/ImageBase.h"
 #include "Main/library/CountedText.h"
 
 #include <strings.h>

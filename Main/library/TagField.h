@@ -10,7 +10,7 @@
 // a tag id, 0xFFFF for none, or -1 when the tag given names no tag. One thread changes a field at
 // a time.
 
-#include "Main/core/PointerArray.h"
+#include "Main/core/util/PointerArray.h"
 
 #include <cstdint>
 #include <memory>

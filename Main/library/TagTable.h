@@ -19,7 +19,7 @@
 // the others belong to the browser's menus and dialogs. No lock of its own: the library
 // serialises changes.
 
-#include "Main/core/PointerArray.h"
+#include "Main/core/util/PointerArray.h"
 #include "Main/library/TagField.h"
 
 #include <array>

@@ -1,8 +1,8 @@
 #include "Main/library/ThumbnailFile.h"
 
-#include "Main/core/ByteStream.h"
-#include "Main/core/FileFunctions.h"
-#include "Main/core/MyError.h"
+#include "Main/core/io/ByteStream.h"
+#include "Main/core/io/FileFunctions.h"
+#include "Main/core/util/MyError.h"
 #include "Main/library/ThumbnailItem.h"
 
 #include "Platform/base/FileSystem.h"

@@ -1,6 +1,6 @@
 #include "Main/library/ThumbnailStore.h"
 
-#include "Main/core/FileFunctions.h"
+#include "Main/core/io/FileFunctions.h"
 #include "Main/library/ThumbnailFile.h"
 
 #include "Platform/base/FileSystem.h"

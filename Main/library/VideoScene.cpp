@@ -1,6 +1,6 @@
 #include "Main/library/VideoScene.h"
 
-#include "Main/core/ImageBase.h"
+#include "Main/core/image/ImageBase.h"
 
 CVideoScene::CVideoScene() = default;
 

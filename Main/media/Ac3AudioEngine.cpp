@@ -9,8 +9,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "Main/core/CpuInfo.h"
-#include "Main/core/Memory.h"
+#include "Main/core/util/CpuInfo.h"
+#include "Main/core/util/Memory.h"
 #include "Main/media/Ac3Imdct.h"
 #include "Main/media/Ac3Tables.h"
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "Main/core/KernelTable.h"
+#include "Main/core/kernels/KernelTable.h"
 
 namespace {
 

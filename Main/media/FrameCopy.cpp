@@ -1,8 +1,8 @@
 #include "Main/media/FrameCopy.h"
 
-#include "Main/core/ConvertImage.h"
-#include "Main/core/ImageBase.h"
-#include "Main/core/Yuv.h"
+#include "Main/core/image/ImageBase.h"
+#include "Main/core/image/Yuv.h"
+#include "Main/core/imageops/ConvertImage.h"
 
 bool CopyFrameInto(CImageBase* destination, CImageBase* frame)
 {

@@ -1,6 +1,6 @@
 #include "Main/media/FrameFit.h"
 
-#include "Main/core/FitRect.h"
+#include "Main/core/imageops/FitRect.h"
 
 int32_t FitFrameShrink(int32_t frameWidth, int32_t frameHeight, int32_t* width, int32_t* height, bool exact)
 {

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "Main/core/Memory.h"
+#include "Main/core/util/Memory.h"
 #include "Main/media/MpegAudioTables.h"
 
 static_assert(std::endian::native == std::endian::little, "PCM is written in host order");

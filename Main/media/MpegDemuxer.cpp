@@ -2,8 +2,8 @@
 // SVCD authoring writes them). Laid out as the bytes arrive: blocks, packets, then the clients.
 #include "Main/media/MpegDemuxer.h"
 
-#include "Main/core/ByteStream.h"
-#include "Main/core/MyError.h"
+#include "Main/core/io/ByteStream.h"
+#include "Main/core/util/MyError.h"
 #include "Main/media/Ac3Tables.h"
 #include "Main/media/MpegAudioDecoder.h"
 #include "Main/media/MpegErrors.h"

@@ -1,6 +1,6 @@
 #include "Main/media/MpegErrors.h"
 
-#include "Main/core/MyError.h"
+#include "Main/core/util/MyError.h"
 
 void ThrowMpegFileEnd()
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Main/core/ImageCodec.h"
+#include "Main/core/codecs/ImageCodec.h"
 #include "Platform/base/WinTypes.h"
 
 #include <cstdint>

@@ -1,7 +1,7 @@
 #include "Main/media/MpegReader.h"
 
-#include "Main/core/ByteStream.h"
-#include "Main/core/MyError.h"
+#include "Main/core/io/ByteStream.h"
+#include "Main/core/util/MyError.h"
 #include "Main/media/MpegDemuxer.h"
 #include "Main/media/MpegDisplayCrop.h"
 #include "Main/media/MpegVideoDecoder.h"

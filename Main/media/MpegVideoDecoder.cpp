@@ -2,9 +2,9 @@
 // step that turns a decoded frame into the caller's pixel format.
 #include "Main/media/MpegVideoDecoder.h"
 
-#include "Main/core/ColorKernels.h"
-#include "Main/core/CpuInfo.h"
-#include "Main/core/YuvPackKernels.h"
+#include "Main/core/kernels/ColorKernels.h"
+#include "Main/core/kernels/YuvPackKernels.h"
+#include "Main/core/util/CpuInfo.h"
 #include "Main/media/MpegDemuxer.h"
 #include "Main/media/MpegErrors.h"
 #include "Main/media/MpegKernels.h"

@@ -1,7 +1,7 @@
 #include "Main/media/QuickTimeReader.h"
 
-#include "Main/core/PathFunctions.h"
-#include "Main/core/RasterImage.h"
+#include "Main/core/image/RasterImage.h"
+#include "Main/core/io/PathFunctions.h"
 #include "Main/media/FrameCopy.h"
 #include "Main/media/FrameFit.h"
 

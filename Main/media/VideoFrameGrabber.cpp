@@ -1,8 +1,8 @@
 #include "Main/media/VideoFrameGrabber.h"
 
-#include "Main/core/PathFunctions.h"
-#include "Main/core/RasterImage.h"
-#include "Main/core/Yuv.h"
+#include "Main/core/image/RasterImage.h"
+#include "Main/core/image/Yuv.h"
+#include "Main/core/io/PathFunctions.h"
 #include "Main/media/FrameCopy.h"
 #include "Main/media/FrameFit.h"
 

@@ -1,6 +1,6 @@
 #include "Main/shell/AppOptions.h"
 
-#include "Main/core/IniFunctions.h"
+#include "Main/core/io/IniFunctions.h"
 #include "Main/shell/MediaApp.h"
 #include "Main/ui/GraphMenu.h"
 #include "Main/ui/SkinLayout.h"

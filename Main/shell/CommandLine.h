@@ -6,7 +6,7 @@
 // their case. The forms are acted on through ICommandLineTarget, which the frame implements by
 // posting its program messages (CFrameCommandTarget). UI thread only, except JoinCommandLine.
 
-#include "Main/core/StringSplit.h"
+#include "Main/core/text/StringSplit.h"
 
 #include <memory>
 #include <string>

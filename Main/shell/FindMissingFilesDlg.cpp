@@ -1,9 +1,9 @@
 #include "Main/shell/FindMissingFilesDlg.h"
 
-#include "Main/core/ByteStream.h"
-#include "Main/core/ImageBase.h"
-#include "Main/core/MyError.h"
-#include "Main/core/RasterImage.h"
+#include "Main/core/image/ImageBase.h"
+#include "Main/core/image/RasterImage.h"
+#include "Main/core/io/ByteStream.h"
+#include "Main/core/util/MyError.h"
 #include "Main/shell/AppOptions.h"
 #include "Main/shell/MediaApp.h"
 #include "Main/shell/ShellMessages.h"

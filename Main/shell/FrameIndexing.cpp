@@ -4,7 +4,7 @@
 #include "Main/shell/MainFrame.h"
 
 #include "Main/browser/LeftPane.h"
-#include "Main/core/Trace.h"
+#include "Main/core/util/Trace.h"
 #include "Main/import/MediaDetectManager.h"
 #include "Main/library/manager/MediaLibrary.h"
 #include "Main/shell/AppOptions.h"

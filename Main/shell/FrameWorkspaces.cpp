@@ -15,7 +15,7 @@
 #include "Main/shell/TopRightBar.h"
 #include "Main/ui/GraphButton.h"
 #include "Main/ui/GraphMenu.h"
-#include "Main/core/MyError.h"
+#include "Main/core/util/MyError.h"
 #include "Platform/ui/MessageBox.h"
 #include "Platform/ui/Cursor.h"
 #include "Platform/ui/Menu.h"

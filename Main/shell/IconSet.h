@@ -3,7 +3,7 @@
 // Icon sets: the picture entries of a thumbnail file "<program folder>/Icons<n>/<set name>.tlb" of
 // the language number n, in file order or arranged by their stored indexes.
 
-#include "Main/core/PointerArray.h"
+#include "Main/core/util/PointerArray.h"
 #include "Main/shell/PictureEntry.h"
 
 #include <memory>

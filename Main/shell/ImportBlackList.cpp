@@ -1,8 +1,8 @@
 #include "Main/shell/ImportBlackList.h"
 
-#include "Main/core/FileFunctions.h"
-#include "Main/core/IniFunctions.h"
-#include "Main/core/StringMap.h"
+#include "Main/core/io/FileFunctions.h"
+#include "Main/core/io/IniFunctions.h"
+#include "Main/core/text/StringMap.h"
 #include "Main/library/manager/MediaLibrary.h"
 #include "Main/shell/MediaApp.h"
 

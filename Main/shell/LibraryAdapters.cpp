@@ -1,6 +1,6 @@
 #include "Main/shell/LibraryAdapters.h"
 
-#include "Main/core/ImageBase.h"
+#include "Main/core/image/ImageBase.h"
 #include "Main/library/MediaFileInfo.h"
 #include "Main/library/MediaItem.h"
 #include "Main/library/MediaTable.h"

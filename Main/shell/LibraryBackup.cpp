@@ -1,6 +1,6 @@
 #include "Main/shell/LibraryBackup.h"
 
-#include "Main/core/MyError.h"
+#include "Main/core/util/MyError.h"
 #include "Main/shell/BackupDatabaseDlg.h"
 #include "Main/shell/MediaApp.h"
 #include "Main/shell/Options.h"

@@ -1,7 +1,7 @@
 #include "Main/shell/LibraryProgress.h"
 
-#include "Main/core/FittedImage.h"
-#include "Main/core/ImageBase.h"
+#include "Main/core/image/ImageBase.h"
+#include "Main/core/imageops/FittedImage.h"
 #include "Main/shell/ShellMessages.h"
 #include "Platform/ui/UiApplication.h"
 

@@ -1,8 +1,8 @@
 #include "Main/shell/LibraryStartup.h"
 
-#include "Main/core/IniFunctions.h"
-#include "Main/core/MyError.h"
-#include "Main/core/Trace.h"
+#include "Main/core/io/IniFunctions.h"
+#include "Main/core/util/MyError.h"
+#include "Main/core/util/Trace.h"
 #include "Main/library/FieldRoles.h"
 #include "Main/library/MediaFilter.h"
 #include "Main/library/MediaTable.h"

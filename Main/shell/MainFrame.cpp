@@ -2,9 +2,9 @@
 
 #include "Main/browser/LeftPane.h"
 #include "Main/browser/RightPane.h"
-#include "Main/core/MyError.h"
-#include "Main/core/StringSplit.h"
-#include "Main/core/Trace.h"
+#include "Main/core/util/MyError.h"
+#include "Main/core/text/StringSplit.h"
+#include "Main/core/util/Trace.h"
 #include "Main/import/DeviceManager.h"
 #include "Main/import/MediaDetectManager.h"
 #include "Main/media/QuickTimeReader.h"

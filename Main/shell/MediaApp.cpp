@@ -1,6 +1,6 @@
 #include "Main/shell/MediaApp.h"
 
-#include "Main/core/FileFunctions.h"
+#include "Main/core/io/FileFunctions.h"
 #include "Platform/base/Folders.h"
 
 CMediaApp theApp;

@@ -5,7 +5,7 @@
 // are defined there (UI texts and skin pictures in the core's resource access, the command line
 // and the single-instance hand-over in the shell).
 
-#include "Main/core/ImageBase.h"
+#include "Main/core/image/ImageBase.h"
 
 #include <memory>
 #include <string>

@@ -1,11 +1,11 @@
 // The application object's start-up in two phases, its help and About commands, and the ordered
 // release at exit.
 
-#include "Main/core/AppResources.h"
-#include "Main/core/FileDialogs.h"
-#include "Main/core/MyError.h"
-#include "Main/core/SystemFunctions.h"
-#include "Main/core/Trace.h"
+#include "Main/core/display/AppResources.h"
+#include "Main/core/display/FileDialogs.h"
+#include "Main/core/util/MyError.h"
+#include "Main/core/util/SystemFunctions.h"
+#include "Main/core/util/Trace.h"
 #include "Main/import/DeviceManager.h"
 #include "Main/import/MediaDetectManager.h"
 #include "Main/library/TagTable.h"

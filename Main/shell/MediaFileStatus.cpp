@@ -1,6 +1,6 @@
 #include "Main/shell/MediaFileStatus.h"
 
-#include "Main/core/ByteStream.h"
+#include "Main/core/io/ByteStream.h"
 #include "Main/shell/ShellServices.h"
 #include "Platform/base/FileSystem.h"
 

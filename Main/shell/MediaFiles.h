@@ -2,8 +2,8 @@
 
 // The media file types the program imports, by extension, and the walk through a folder for them.
 
-#include "Main/core/FileDialogs.h"
-#include "Main/core/StringSplit.h"
+#include "Main/core/display/FileDialogs.h"
+#include "Main/core/text/StringSplit.h"
 
 #include <cstddef>
 

@@ -1,8 +1,8 @@
 #include "Main/shell/Options.h"
 
-#include "Main/core/IniFunctions.h"
-#include "Main/core/PathFunctions.h"
-#include "Main/core/SystemFunctions.h"
+#include "Main/core/io/IniFunctions.h"
+#include "Main/core/io/PathFunctions.h"
+#include "Main/core/util/SystemFunctions.h"
 #include "Main/shell/AppOptions.h"
 #include "Main/shell/MediaApp.h"
 #include "Platform/base/Folders.h"

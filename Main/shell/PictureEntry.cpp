@@ -1,8 +1,8 @@
 #include "Main/shell/PictureEntry.h"
 
-#include "Main/core/ByteStream.h"
-#include "Main/core/ImageRecord.h"
-#include "Main/core/RasterImage.h"
+#include "Main/core/image/ImageRecord.h"
+#include "Main/core/image/RasterImage.h"
+#include "Main/core/io/ByteStream.h"
 
 #include <algorithm>
 

@@ -8,7 +8,7 @@
 // name length n (bytes including the terminating NUL), n name bytes, i32 stored index, i32 value 1,
 // i32 value 2.
 
-#include "Main/core/ImageBase.h"
+#include "Main/core/image/ImageBase.h"
 #include "Main/library/ThumbnailItem.h"
 
 #include <cstdint>

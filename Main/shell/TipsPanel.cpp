@@ -1,7 +1,7 @@
 #include "Main/shell/TipsPanel.h"
 
-#include "Main/core/FittedImage.h"
-#include "Main/core/RasterImage.h"
+#include "Main/core/imageops/FittedImage.h"
+#include "Main/core/image/RasterImage.h"
 #include "Main/import/MediaDetectManager.h"
 #include "Main/shell/AppOptions.h"
 #include "Main/shell/MainFrame.h"

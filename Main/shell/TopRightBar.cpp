@@ -1,7 +1,7 @@
 #include "Main/shell/TopRightBar.h"
 
-#include "Main/core/MyError.h"
-#include "Main/core/Trace.h"
+#include "Main/core/util/MyError.h"
+#include "Main/core/util/Trace.h"
 #include "Main/shell/AppOptions.h"
 #include "Main/shell/MainFrame.h"
 #include "Main/shell/MediaApp.h"

@@ -1,7 +1,7 @@
 #include "Main/ui/AboutDialog.h"
 
-#include "Main/core/ImageFile.h"
-#include "Main/core/TextDrawing.h"
+#include "Main/core/codecs/ImageFile.h"
+#include "Main/core/display/TextDrawing.h"
 #include "Main/shell/MediaApp.h"
 #include "Main/ui/SkinLayout.h"
 #include "Platform/ui/Dc.h"

@@ -1,7 +1,7 @@
 #include "Main/ui/EFileDialog.h"
 
-#include "Main/core/ImageBase.h"
-#include "Main/core/PathFunctions.h"
+#include "Main/core/image/ImageBase.h"
+#include "Main/core/io/PathFunctions.h"
 #include "Main/shell/MediaApp.h"
 #include "Platform/base/MessageBox.h"
 #include "Platform/ui/Dc.h"

@@ -1,8 +1,8 @@
 #include "Main/ui/GraphButton.h"
 
-#include "Main/core/ConvertImage.h"
-#include "Main/core/ImageFile.h"
-#include "Main/core/ImageOps.h"
+#include "Main/core/codecs/ImageFile.h"
+#include "Main/core/imageops/ConvertImage.h"
+#include "Main/core/imageops/ImageOps.h"
 #include "Main/ui/DrawHelpers.h"
 #include "Platform/base/TextCodec.h"
 #include "Platform/ui/Dc.h"

@@ -1,8 +1,8 @@
 #include "Main/ui/GraphCombo.h"
 
-#include "Main/core/ImageFile.h"
-#include "Main/core/ImageOps.h"
-#include "Main/core/RasterImage.h"
+#include "Main/core/codecs/ImageFile.h"
+#include "Main/core/image/RasterImage.h"
+#include "Main/core/imageops/ImageOps.h"
 #include "Main/ui/SkinLayout.h"
 #include "Platform/base/TextCodec.h"
 

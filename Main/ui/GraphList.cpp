@@ -1,7 +1,7 @@
 #include "Main/ui/GraphList.h"
 
-#include "Main/core/ImageFile.h"
-#include "Main/core/RasterImage.h"
+#include "Main/core/codecs/ImageFile.h"
+#include "Main/core/image/RasterImage.h"
 #include "Main/ui/SkinLayout.h"
 #include "Platform/base/TextCodec.h"
 #include "Platform/ui/Controls.h"

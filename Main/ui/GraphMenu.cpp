@@ -1,9 +1,9 @@
 #include "Main/ui/GraphMenu.h"
 
-#include "Main/core/ConvertImage.h"
-#include "Main/core/ImageCopy.h"
-#include "Main/core/ImageFile.h"
-#include "Main/core/ImageOps.h"
+#include "Main/core/codecs/ImageFile.h"
+#include "Main/core/image/ImageCopy.h"
+#include "Main/core/imageops/ConvertImage.h"
+#include "Main/core/imageops/ImageOps.h"
 #include "Main/ui/DrawHelpers.h"
 #include "Main/ui/SkinLayout.h"
 #include "Platform/base/TextCodec.h"

@@ -5,7 +5,7 @@
 // a background picture. TrackSkinPopupMenu shows a list of items and sends the chosen command to
 // the window as WM_COMMAND.
 
-#include "Main/core/RasterImage.h"
+#include "Main/core/image/RasterImage.h"
 #include "Platform/ui/Dc.h"
 #include "Platform/ui/Menu.h"
 

@@ -3,7 +3,7 @@
 // The picture frame: a picture, or a picture file, centred in the control and shrunk to fit,
 // with an optional soft shadow, on a background colour.
 
-#include "Main/core/ImageBase.h"
+#include "Main/core/image/ImageBase.h"
 #include "Platform/ui/Controls.h"
 
 #include <string>

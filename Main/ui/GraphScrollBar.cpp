@@ -1,6 +1,6 @@
 #include "Main/ui/GraphScrollBar.h"
 
-#include "Main/core/RasterImage.h"
+#include "Main/core/image/RasterImage.h"
 #include "Platform/ui/Dc.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #include "Main/ui/HintPane.h"
 
-#include "Main/core/MyError.h"
-#include "Main/core/TextDrawing.h"
+#include "Main/core/display/TextDrawing.h"
+#include "Main/core/util/MyError.h"
 #include "Main/ui/SkinLayout.h"
 #include "Platform/ui/Dc.h"
 

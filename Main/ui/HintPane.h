@@ -3,7 +3,7 @@
 // A child window filled with one colour that shows a short title and a hint below it, centred,
 // with an optional picture above them; panes show one where they have no content yet.
 
-#include "Main/core/RasterImage.h"
+#include "Main/core/image/RasterImage.h"
 #include "Main/ui/GraphPanel.h"
 #include "Platform/ui/LanguageModule.h"
 #include "Platform/ui/Wnd.h"

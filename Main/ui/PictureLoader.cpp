@@ -1,9 +1,9 @@
 #include "Main/ui/PictureLoader.h"
 
-#include "Main/core/FittedImage.h"
-#include "Main/core/ImageCopy.h"
-#include "Main/core/ImageFile.h"
-#include "Main/core/RasterImage.h"
+#include "Main/core/codecs/ImageFile.h"
+#include "Main/core/image/ImageCopy.h"
+#include "Main/core/image/RasterImage.h"
+#include "Main/core/imageops/FittedImage.h"
 
 #include <cstdlib>
 

@@ -3,7 +3,7 @@
 // The guarded picture loader of the picture frame: a file that is there but cannot be shown still
 // shows something, the missing-picture mark, and decoding never raises.
 
-#include "Main/core/ImageBase.h"
+#include "Main/core/image/ImageBase.h"
 
 #include <memory>
 

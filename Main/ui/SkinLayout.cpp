@@ -1,8 +1,8 @@
 #include "Main/ui/SkinLayout.h"
 
-#include "Main/core/FileFunctions.h"
-#include "Main/core/ImageFile.h"
-#include "Main/core/MyError.h"
+#include "Main/core/codecs/ImageFile.h"
+#include "Main/core/io/FileFunctions.h"
+#include "Main/core/util/MyError.h"
 #include "Main/ui/GraphButton.h"
 #include "Main/ui/GraphScrollBar.h"
 #include "Platform/base/TextCodec.h"

@@ -5,7 +5,7 @@
 // with controls on them), rectangles, and the controls, which move with the window's edges by their
 // anchor flags.
 
-#include "Main/core/RasterImage.h"
+#include "Main/core/image/RasterImage.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,6 +1,6 @@
 #include "Main/ui/TimeCodeEdit.h"
 
-#include "Main/core/TextDrawing.h"
+#include "Main/core/display/TextDrawing.h"
 #include "Platform/ui/MessageBox.h"
 
 #include <cstdio>

@@ -5,7 +5,7 @@
 //
 // Without effects a few typical ones are drawn half-way through a 6-second caption.
 
-#include "Main/core/RasterImage.h"
+#include "Main/core/image/RasterImage.h"
 #include "Main/effects/CaptionEffectHandle.h"
 #include "Platform/ui/UiApplication.h"
 

@@ -12,7 +12,7 @@
 // do, with at most kFalseAcceptanceTarget of the others; each picture is scored by a model trained
 // without its fifth of the pictures.
 
-#include "Main/core/Yuv.h"
+#include "Main/core/image/Yuv.h"
 #include "Tools/petravox/SceneModels.h"
 
 #include <cstdint>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Main/core/Yuv.h"
+#include "Main/core/image/Yuv.h"
 
 #include <cstdint>
 #include <memory>

@@ -5,10 +5,10 @@
 //
 // The window closes by itself after SECONDS (default: stays until closed).
 
-#include "Main/core/AppResources.h"
-#include "Main/core/ImageFile.h"
-#include "Main/core/RasterImage.h"
-#include "Main/core/TextDrawing.h"
+#include "Main/core/codecs/ImageFile.h"
+#include "Main/core/display/AppResources.h"
+#include "Main/core/display/TextDrawing.h"
+#include "Main/core/image/RasterImage.h"
 
 #include "Platform/ui/Dc.h"
 #include "Platform/ui/UiApplication.h"

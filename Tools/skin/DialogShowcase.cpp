@@ -3,7 +3,7 @@
 // a slider over a millisecond range, a spin edit and a colour pane, for screenshots of the toolkit.
 //   dialogshowcase [seconds before it closes, 8 by default]
 
-#include "Main/core/ImageFile.h"
+#include "Main/core/codecs/ImageFile.h"
 #include "Main/ui/BaseDialog.h"
 #include "Main/ui/ColorPaneWnd.h"
 #include "Main/ui/GraphCombo.h"

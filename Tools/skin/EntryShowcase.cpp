@@ -2,7 +2,7 @@
 // English language module, for screenshots of the toolkit.
 //   entryshowcase [seconds before it closes, 8 by default] [file|names]
 
-#include "Main/core/ImageFile.h"
+#include "Main/core/codecs/ImageFile.h"
 #include "Main/shell/MediaApp.h"
 #include "Main/ui/EFileDialog.h"
 #include "Main/ui/NameInputDlg.h"

@@ -1,7 +1,7 @@
 #include "Tools/skin/SkinArtFiles.h"
 
-#include "Main/core/ImageFile.h"
-#include "Main/core/JpegCodec.h"
+#include "Main/core/codecs/ImageFile.h"
+#include "Main/core/codecs/JpegCodec.h"
 #include "Platform/base/TextCodec.h"
 
 #include <QLinearGradient>

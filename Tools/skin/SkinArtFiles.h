@@ -3,7 +3,7 @@
 // Writing the pictures the skin art tools draw: Qt pictures as the program's skin files, ".UI"
 // (24-bit BMP) and ".jp" (JPEG), in a folder; and the pictures whose layout the program fixes.
 
-#include "Main/core/RasterImage.h"
+#include "Main/core/image/RasterImage.h"
 
 #include <QColor>
 #include <QImage>

@@ -1,7 +1,7 @@
 #include "Tools/skin/SkinCompiler.h"
 
-#include "Main/core/ConvertImage.h"
-#include "Main/core/ImageFile.h"
+#include "Main/core/codecs/ImageFile.h"
+#include "Main/core/imageops/ConvertImage.h"
 #include "Platform/base/TextCodec.h"
 
 #include <algorithm>

@@ -21,7 +21,7 @@
 // and the checked forms <base>_checked, _checkedhighlight, _checkeddown, _checkeddisable where they
 // exist. Pictures are ".UI" (BMP) files of the picture folder, stored with 24 bits.
 
-#include "Main/core/RasterImage.h"
+#include "Main/core/image/RasterImage.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,7 +1,7 @@
 // skinc: compiles a readable skin source into the layout file the program reads.
 //   skinc <source.skin> <picture folder> <output.WUI>
 
-#include "Main/core/FileFunctions.h"
+#include "Main/core/io/FileFunctions.h"
 #include "Tools/skin/SkinCompiler.h"
 
 #include <cstdio>

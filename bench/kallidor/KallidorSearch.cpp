@@ -7,7 +7,7 @@
 // Output, one line per picture: "name faces milliseconds-per-call x y w h ...", the milliseconds of
 // processor time, which other work on a shared machine does not inflate as it does the wall clock.
 
-#include "Main/core/Yuv.h"
+#include "Main/core/image/Yuv.h"
 
 #include <dlfcn.h>
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <random>
 
-#include "Main/core/CpuInfo.h"
+#include "Main/core/util/CpuInfo.h"
 #include "Main/media/Ac3Imdct.h"
 #include "tests/audio/AudioTestSupport.h"
 

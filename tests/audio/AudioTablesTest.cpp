@@ -6,7 +6,7 @@
 #include <cmath>
 #include <numeric>
 
-#include "Main/core/CpuInfo.h"
+#include "Main/core/util/CpuInfo.h"
 #include "Main/media/Ac3Imdct.h"
 #include "Main/media/Ac3Tables.h"
 #include "Main/media/MpegAudioTables.h"

@@ -1,6 +1,6 @@
 #include "CaptionPictures.h"
 
-#include "Main/core/ImageOps.h"
+#include "Main/core/imageops/ImageOps.h"
 #include "Main/effects/CaptionEffectHandle.h"
 #include "Main/effects/CaptionRenderer.h"
 

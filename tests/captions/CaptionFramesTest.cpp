@@ -5,9 +5,9 @@
 
 #include "CaptionPictures.h"
 
-#include "Main/core/ConvertImage.h"
-#include "Main/core/CpuInfo.h"
-#include "Main/core/ImageCopy.h"
+#include "Main/core/image/ImageCopy.h"
+#include "Main/core/imageops/ConvertImage.h"
+#include "Main/core/util/CpuInfo.h"
 #include "Main/effects/CaptionRenderer.h"
 
 #include <gtest/gtest.h>

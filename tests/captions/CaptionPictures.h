@@ -2,9 +2,9 @@
 
 // Small pictures for the caption tests and what is read back from them.
 
-#include "Main/core/ImageBase.h"
-#include "Main/core/ImageOps.h"
-#include "Main/core/RasterImage.h"
+#include "Main/core/image/ImageBase.h"
+#include "Main/core/image/RasterImage.h"
+#include "Main/core/imageops/ImageOps.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,7 +1,7 @@
 #include "CaptionPictures.h"
 
-#include "Main/core/CpuInfo.h"
-#include "Main/core/DDrawDisplay.h"
+#include "Main/core/display/DDrawDisplay.h"
+#include "Main/core/util/CpuInfo.h"
 #include "Main/effects/CaptionBlend.h"
 #include "Main/effects/CaptionEffectHandle.h"
 #include "Main/effects/CaptionRenderer.h"

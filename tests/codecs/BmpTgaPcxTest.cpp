@@ -1,7 +1,7 @@
-#include "Main/core/BmpCodec.h"
-#include "Main/core/PcxCodec.h"
-#include "Main/core/RasterImage.h"
-#include "Main/core/TgaCodec.h"
+#include "Main/core/codecs/BmpCodec.h"
+#include "Main/core/codecs/PcxCodec.h"
+#include "Main/core/codecs/TgaCodec.h"
+#include "Main/core/image/RasterImage.h"
 #include "tests/codecs/CodecTestSupport.h"
 #include "tests/codecs/PictureFileMakers.h"
 

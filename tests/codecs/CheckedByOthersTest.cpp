@@ -1,9 +1,9 @@
 // Our files open in independent tools, and independent decoders give the pixels we give.
 
-#include "Main/core/ImageFile.h"
-#include "Main/core/JpegCodec.h"
-#include "Main/core/PcxCodec.h"
-#include "Main/core/RasterImage.h"
+#include "Main/core/codecs/ImageFile.h"
+#include "Main/core/codecs/JpegCodec.h"
+#include "Main/core/codecs/PcxCodec.h"
+#include "Main/core/image/RasterImage.h"
 #include "tests/codecs/CodecTestSupport.h"
 #include "tests/codecs/PictureFileMakers.h"
 #include "tests/support/TempFolder.h"

@@ -2,8 +2,8 @@
 
 // Helpers of the codec tests: little-endian byte building, a read stream over bytes, pixel access.
 
-#include "Main/core/ByteStream.h"
-#include "Main/core/ImageBase.h"
+#include "Main/core/image/ImageBase.h"
+#include "Main/core/io/ByteStream.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,6 +1,6 @@
-#include "Main/core/PictureFilters.h"
-#include "Main/core/RasterImage.h"
-#include "Main/core/RedEye.h"
+#include "Main/core/image/RasterImage.h"
+#include "Main/core/imageops/PictureFilters.h"
+#include "Main/core/imageops/RedEye.h"
 #include "tests/codecs/CodecTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,10 +1,10 @@
 #include "tests/codecs/HostilePictures.h"
 
-#include "Main/core/ByteStream.h"
-#include "Main/core/ImageFile.h"
-#include "Main/core/JpegCodec.h"
-#include "Main/core/PcxCodec.h"
-#include "Main/core/RasterImage.h"
+#include "Main/core/codecs/ImageFile.h"
+#include "Main/core/codecs/JpegCodec.h"
+#include "Main/core/codecs/PcxCodec.h"
+#include "Main/core/image/RasterImage.h"
+#include "Main/core/io/ByteStream.h"
 #include "tests/codecs/CodecTestSupport.h"
 #include "tests/codecs/PictureFileMakers.h"
 

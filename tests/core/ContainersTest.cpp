@@ -1,7 +1,7 @@
-#include "Main/core/PointerArray.h"
-#include "Main/core/RasterImage.h"
-#include "Main/core/StringMap.h"
-#include "Main/core/StringSet.h"
+#include "Main/core/image/RasterImage.h"
+#include "Main/core/text/StringMap.h"
+#include "Main/core/text/StringSet.h"
+#include "Main/core/util/PointerArray.h"
 
 #include <gtest/gtest.h>
 

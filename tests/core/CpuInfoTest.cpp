@@ -1,4 +1,4 @@
-#include "Main/core/CpuInfo.h"
+#include "Main/core/util/CpuInfo.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "Main/core/CpuInfo.h"
-#include "Main/core/Memory.h"
+#include "Main/core/util/CpuInfo.h"
+#include "Main/core/util/Memory.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "Main/core/ImageCopy.h"
-#include "Main/core/ImageView.h"
-#include "Main/core/RasterImage.h"
+#include "Main/core/image/ImageCopy.h"
+#include "Main/core/image/ImageView.h"
+#include "Main/core/image/RasterImage.h"
 
 #include <gtest/gtest.h>
 

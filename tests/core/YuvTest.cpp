@@ -1,5 +1,5 @@
-#include "Main/core/ImageCopy.h"
-#include "Main/core/Yuv.h"
+#include "Main/core/image/ImageCopy.h"
+#include "Main/core/image/Yuv.h"
 
 #include <gtest/gtest.h>
 

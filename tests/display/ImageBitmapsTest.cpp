@@ -1,7 +1,7 @@
-#include "Main/core/ImageBitmaps.h"
-#include "Main/core/ImageView.h"
-#include "Main/core/RasterImage.h"
-#include "Main/core/Yuv.h"
+#include "Main/core/display/ImageBitmaps.h"
+#include "Main/core/image/ImageView.h"
+#include "Main/core/image/RasterImage.h"
+#include "Main/core/image/Yuv.h"
 
 #include "Platform/ui/BitmapQt.h"
 

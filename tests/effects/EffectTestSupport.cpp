@@ -1,6 +1,6 @@
 #include "tests/effects/EffectTestSupport.h"
 
-#include "Main/core/CpuInfo.h"
+#include "Main/core/util/CpuInfo.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -2,7 +2,7 @@
 
 // Pictures, comparisons and processor levels shared by the effect and transition tests.
 
-#include "Main/core/RasterImage.h"
+#include "Main/core/image/RasterImage.h"
 #include "tests/support/FirstDifference.h"
 #include "tests/support/TestSeed.h"
 

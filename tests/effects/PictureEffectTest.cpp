@@ -1,4 +1,4 @@
-#include "Main/core/PictureFilters.h"
+#include "Main/core/imageops/PictureFilters.h"
 #include "Main/effects/AnimatedEffects.h"
 #include "Main/effects/PictureEffect.h"
 #include "Main/effects/PixelEffects.h"

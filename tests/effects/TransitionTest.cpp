@@ -1,4 +1,4 @@
-#include "Main/core/ImageView.h"
+#include "Main/core/image/ImageView.h"
 #include "Main/effects/ScaleImageRect.h"
 #include "Main/effects/Transition.h"
 #include "tests/effects/EffectTestSupport.h"

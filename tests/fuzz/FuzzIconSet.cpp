@@ -2,7 +2,7 @@
 // both arrangements), and as a shipped set file. Names stay inside their field and terminated,
 // the reader always moves on or stops, and no set grows past the slot bound.
 
-#include "Main/core/ByteStream.h"
+#include "Main/core/io/ByteStream.h"
 #include "Main/shell/IconSet.h"
 #include "tests/fuzz/FuzzSupport.h"
 #include "tests/fuzz/FuzzTargets.h"

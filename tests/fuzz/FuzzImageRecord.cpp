@@ -1,9 +1,9 @@
 // The image record reader on any bytes: records that read write back to the very bytes they came
 // from, and the reader always moves on or stops.
 
-#include "Main/core/ByteStream.h"
-#include "Main/core/ImageRecord.h"
-#include "Main/core/RasterImage.h"
+#include "Main/core/image/ImageRecord.h"
+#include "Main/core/image/RasterImage.h"
+#include "Main/core/io/ByteStream.h"
 #include "tests/fuzz/FuzzTargets.h"
 
 #include <climits>

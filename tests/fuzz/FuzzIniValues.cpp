@@ -2,7 +2,7 @@
 // value, the rest is the file. Key V of section S is read as every type and checked against the
 // rules the readers document; colours, rectangles and structs then round-trip through a second file.
 
-#include "Main/core/IniFunctions.h"
+#include "Main/core/io/IniFunctions.h"
 #include "Platform/base/Folders.h"
 #include "Platform/base/Profile.h"
 #include "tests/fuzz/FuzzTargets.h"

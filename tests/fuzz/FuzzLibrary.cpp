@@ -3,10 +3,10 @@
 // and the face record. Each reader stays inside what it was given, and what it accepted writes back
 // and reads again the same.
 
-#include "Main/core/ByteStream.h"
-#include "Main/core/FileFunctions.h"
-#include "Main/core/ImageBase.h"
-#include "Main/core/MyError.h"
+#include "Main/core/image/ImageBase.h"
+#include "Main/core/io/ByteStream.h"
+#include "Main/core/io/FileFunctions.h"
+#include "Main/core/util/MyError.h"
 #include "Main/library/AgeList.h"
 #include "Main/library/DateFunctions.h"
 #include "Main/library/ExifInfo.h"

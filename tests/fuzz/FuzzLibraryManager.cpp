@@ -8,7 +8,7 @@
 // to what remains): Tag.tab, Media.hmd, Mediatree.tre, Active.abm of the database, then the same
 // four in its backup folder.
 
-#include "Main/core/MyError.h"
+#include "Main/core/util/MyError.h"
 #include "Main/library/MediaCell.h"
 #include "Main/library/MediaTable.h"
 #include "Main/library/MediaTree.h"

@@ -3,15 +3,15 @@
 // bounds; a decoded picture does not depend on what its memory held before. Pictures are made only
 // up to a modest size so the fuzzer spends its time in the decoders, not in allocations.
 
-#include "Main/core/BmpCodec.h"
-#include "Main/core/ByteStream.h"
-#include "Main/core/GdiplusImage.h"
-#include "Main/core/ImageCodec.h"
-#include "Main/core/JpegCodec.h"
-#include "Main/core/PcxCodec.h"
-#include "Main/core/RasterImage.h"
-#include "Main/core/TgaCodec.h"
-#include "Main/core/Yuv.h"
+#include "Main/core/codecs/BmpCodec.h"
+#include "Main/core/codecs/GdiplusImage.h"
+#include "Main/core/codecs/ImageCodec.h"
+#include "Main/core/codecs/JpegCodec.h"
+#include "Main/core/codecs/PcxCodec.h"
+#include "Main/core/codecs/TgaCodec.h"
+#include "Main/core/image/RasterImage.h"
+#include "Main/core/image/Yuv.h"
+#include "Main/core/io/ByteStream.h"
 #include "tests/fuzz/FuzzTargets.h"
 
 #include <climits>

@@ -2,7 +2,7 @@
 // a loaded file tile it exactly; a layout built from it (with controls named as in the seeds) is
 // refused the same way or can be laid out and painted at sizes around its own.
 
-#include "Main/core/MyError.h"
+#include "Main/core/util/MyError.h"
 #include "Main/ui/SkinLayout.h"
 #include "Platform/ui/Dc.h"
 #include "Platform/ui/UiApplication.h"

@@ -3,7 +3,7 @@
 // by its path; every field's tags form a forest. What was accepted writes back, reads again and
 // writes the same bytes, and the operations on it keep it sound.
 
-#include "Main/core/MyError.h"
+#include "Main/core/util/MyError.h"
 #include "Main/library/FieldRoles.h"
 #include "Main/library/MediaRecord.h"
 #include "Main/library/MediaTable.h"

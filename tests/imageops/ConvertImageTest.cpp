@@ -1,11 +1,11 @@
-#include "Main/core/ConvertImage.h"
-#include "Main/core/CpuInfo.h"
-#include "Main/core/FitRect.h"
-#include "Main/core/FittedImage.h"
-#include "Main/core/ImageScale.h"
-#include "Main/core/ImageView.h"
-#include "Main/core/MyError.h"
-#include "Main/core/RasterImage.h"
+#include "Main/core/image/ImageView.h"
+#include "Main/core/image/RasterImage.h"
+#include "Main/core/imageops/ConvertImage.h"
+#include "Main/core/imageops/FitRect.h"
+#include "Main/core/imageops/FittedImage.h"
+#include "Main/core/imageops/ImageScale.h"
+#include "Main/core/util/CpuInfo.h"
+#include "Main/core/util/MyError.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "Main/core/ImageDC.h"
-#include "Main/core/ImageOps.h"
-#include "Main/core/RasterImage.h"
-#include "Main/core/Yuv.h"
+#include "Main/core/image/RasterImage.h"
+#include "Main/core/image/Yuv.h"
+#include "Main/core/imageops/ImageDC.h"
+#include "Main/core/imageops/ImageOps.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
-#include "Main/core/ConvertImage.h"
-#include "Main/core/CpuInfo.h"
-#include "Main/core/FittedImage.h"
-#include "Main/core/RasterImage.h"
-#include "Main/core/Yuv.h"
-#include "Main/core/YuvConvert.h"
-#include "Main/core/YuvScale.h"
+#include "Main/core/image/RasterImage.h"
+#include "Main/core/image/Yuv.h"
+#include "Main/core/imageops/ConvertImage.h"
+#include "Main/core/imageops/FittedImage.h"
+#include "Main/core/imageops/YuvConvert.h"
+#include "Main/core/imageops/YuvScale.h"
+#include "Main/core/util/CpuInfo.h"
 
 #include <gtest/gtest.h>
 

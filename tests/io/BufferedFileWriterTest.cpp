@@ -1,5 +1,5 @@
-#include "Main/core/BufferedFileWriter.h"
-#include "Main/core/MyError.h"
+#include "Main/core/io/BufferedFileWriter.h"
+#include "Main/core/util/MyError.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "Main/core/ByteStream.h"
+#include "Main/core/io/ByteStream.h"
 #include "Platform/base/TextCodec.h"
 #include "tests/support/TempFolder.h"
 

@@ -1,4 +1,4 @@
-#include "Main/core/FileFunctions.h"
+#include "Main/core/io/FileFunctions.h"
 #include "Platform/base/TextCodec.h"
 #include "tests/support/TempFolder.h"
 

@@ -1,9 +1,9 @@
-#include "Main/core/ByteStream.h"
-#include "Main/core/FileFunctions.h"
-#include "Main/core/ImageRecord.h"
-#include "Main/core/ImageView.h"
-#include "Main/core/RasterImage.h"
-#include "Main/core/Yuv.h"
+#include "Main/core/image/ImageRecord.h"
+#include "Main/core/image/ImageView.h"
+#include "Main/core/image/RasterImage.h"
+#include "Main/core/image/Yuv.h"
+#include "Main/core/io/ByteStream.h"
+#include "Main/core/io/FileFunctions.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "Main/core/IniFunctions.h"
+#include "Main/core/io/IniFunctions.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>

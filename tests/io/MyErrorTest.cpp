@@ -1,5 +1,5 @@
-#include "Main/core/MyError.h"
-#include "Main/core/Trace.h"
+#include "Main/core/util/MyError.h"
+#include "Main/core/util/Trace.h"
 #include "Platform/base/MessageBox.h"
 #include "Platform/base/TextCodec.h"
 #include "tests/support/TempFolder.h"

@@ -1,5 +1,5 @@
 // The shared library as the program binds it: by dlopen, with its shipped settings and levels.
-#include "Main/core/Yuv.h"
+#include "Main/core/image/Yuv.h"
 #include "Platform/base/WinTypes.h"
 
 #include <gtest/gtest.h>

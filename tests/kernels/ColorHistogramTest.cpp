@@ -1,5 +1,5 @@
-#include "Main/core/ColorHistogram.h"
-#include "Main/core/CpuInfo.h"
+#include "Main/core/imageops/ColorHistogram.h"
+#include "Main/core/util/CpuInfo.h"
 #include "tests/kernels/KernelLevels.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "Main/core/ColorKernels.h"
+#include "Main/core/kernels/ColorKernels.h"
 #include "tests/kernels/KernelLevels.h"
 
 #include <gtest/gtest.h>

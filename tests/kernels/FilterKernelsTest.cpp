@@ -1,7 +1,7 @@
-#include "Main/core/CpuInfo.h"
-#include "Main/core/FilterKernels.h"
-#include "Main/core/PictureFilters.h"
-#include "Main/core/RasterImage.h"
+#include "Main/core/image/RasterImage.h"
+#include "Main/core/imageops/PictureFilters.h"
+#include "Main/core/kernels/FilterKernels.h"
+#include "Main/core/util/CpuInfo.h"
 #include "tests/kernels/KernelLevels.h"
 
 #include <gtest/gtest.h>

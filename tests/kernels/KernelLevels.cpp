@@ -1,7 +1,7 @@
 #include "tests/kernels/KernelLevels.h"
 
-#include "Main/core/CpuInfo.h"
-#include "Main/core/KernelTable.h"
+#include "Main/core/kernels/KernelTable.h"
+#include "Main/core/util/CpuInfo.h"
 
 #include <cstdlib>
 

@@ -1,4 +1,4 @@
-#include "Main/core/SadKernels.h"
+#include "Main/core/kernels/SadKernels.h"
 #include "tests/kernels/KernelLevels.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
-#include "Main/core/AreaLinearScale.h"
-#include "Main/core/ScaleRowKernels.h"
-#include "Main/core/YuvPackKernels.h"
+#include "Main/core/imageops/AreaLinearScale.h"
+#include "Main/core/kernels/ScaleRowKernels.h"
+#include "Main/core/kernels/YuvPackKernels.h"
 #include "tests/kernels/KernelLevels.h"
 
 #include <gtest/gtest.h>

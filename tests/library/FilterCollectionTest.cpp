@@ -1,4 +1,4 @@
-#include "Main/core/IniFunctions.h"
+#include "Main/core/io/IniFunctions.h"
 #include "Main/library/Collection.h"
 #include "Main/library/MediaFileInfo.h"
 #include "Main/library/MediaFilter.h"

@@ -1,4 +1,4 @@
-#include "Main/core/StringMap.h"
+#include "Main/core/text/StringMap.h"
 #include "Main/library/FolderScanDiff.h"
 
 #include <gtest/gtest.h>

@@ -3,9 +3,9 @@
 // does it, in batches of 100 through BeginImportSession / AddMedia / EndImportSession with faces
 // and scenes searched, then the library saved and loaded again.
 
-#include "Main/core/ImageBase.h"
-#include "Main/core/ImageFile.h"
-#include "Main/core/IniFunctions.h"
+#include "Main/core/codecs/ImageFile.h"
+#include "Main/core/image/ImageBase.h"
+#include "Main/core/io/IniFunctions.h"
 #include "Main/library/FaceStore.h"
 #include "Main/library/ImportReports.h"
 #include "Main/library/RecognitionLibraries.h"

@@ -1,5 +1,5 @@
-#include "Main/core/ByteStream.h"
-#include "Main/core/FileFunctions.h"
+#include "Main/core/io/ByteStream.h"
+#include "Main/core/io/FileFunctions.h"
 #include "Main/library/MediaFileInfo.h"
 #include "Platform/base/SystemTime.h"
 #include "Platform/base/TextCodec.h"

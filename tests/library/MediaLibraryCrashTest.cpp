@@ -2,7 +2,7 @@
 // killed with SIGKILL at a random moment; the database must then always load (at worst rolled back
 // to its backup) and hold every media of every save the child completed.
 
-#include "Main/core/MyError.h"
+#include "Main/core/util/MyError.h"
 #include "tests/library/LibraryFixture.h"
 #include "tests/support/BlobThumbnail.h"
 #include "tests/support/TestSeed.h"

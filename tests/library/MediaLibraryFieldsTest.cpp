@@ -1,4 +1,4 @@
-#include "Main/core/ImageBase.h"
+#include "Main/core/image/ImageBase.h"
 #include "Main/library/ExifInfo.h"
 #include "Main/library/ImageItem.h"
 #include "Main/library/items/MusicItem.h"

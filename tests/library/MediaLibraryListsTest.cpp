@@ -1,4 +1,4 @@
-#include "Main/core/ImageBase.h"
+#include "Main/core/image/ImageBase.h"
 #include "Main/library/MediaCell.h"
 #include "Main/library/MediaFilter.h"
 #include "Main/library/scenes/SceneManager.h"

@@ -1,4 +1,4 @@
-#include "Main/core/ImageBase.h"
+#include "Main/core/image/ImageBase.h"
 #include "Main/library/ImportReports.h"
 #include "Main/library/MediaCell.h"
 #include "Main/library/MediaTreeCallbacks.h"

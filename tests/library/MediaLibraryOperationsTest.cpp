@@ -1,4 +1,4 @@
-#include "Main/core/ImageBase.h"
+#include "Main/core/image/ImageBase.h"
 #include "Main/library/AgeList.h"
 #include "Main/library/MediaCell.h"
 #include "Main/library/VideoScene.h"

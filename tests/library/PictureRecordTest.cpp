@@ -1,4 +1,4 @@
-#include "Main/core/RasterImage.h"
+#include "Main/core/image/RasterImage.h"
 #include "Main/library/JpegImageRecord.h"
 #include "Main/library/ThumbnailStore.h"
 #include "Main/library/VideoScene.h"

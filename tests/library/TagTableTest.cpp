@@ -1,5 +1,5 @@
-#include "Main/core/MyError.h"
-#include "Main/core/RasterImage.h"
+#include "Main/core/image/RasterImage.h"
+#include "Main/core/util/MyError.h"
 #include "Main/library/MediaFileInfo.h"
 #include "Main/library/MediaTable.h"
 #include "Main/library/TagTable.h"

@@ -3,8 +3,8 @@
 // Pictures for the media library's tests: made in code, written with the program's own encoder,
 // tagged by exiftool where a test needs metadata.
 
-#include "Main/core/JpegCodec.h"
-#include "Main/core/RasterImage.h"
+#include "Main/core/codecs/JpegCodec.h"
+#include "Main/core/image/RasterImage.h"
 #include "Platform/base/TextCodec.h"
 #include "tests/support/Command.h"
 

@@ -1,5 +1,5 @@
-#include "Main/core/ByteStream.h"
-#include "Main/core/MyError.h"
+#include "Main/core/io/ByteStream.h"
+#include "Main/core/util/MyError.h"
 #include "Main/library/ThumbnailFile.h"
 #include "Main/library/ThumbnailItem.h"
 #include "Main/library/ThumbnailStore.h"

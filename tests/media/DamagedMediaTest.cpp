@@ -1,4 +1,4 @@
-#include "Main/core/RasterImage.h"
+#include "Main/core/image/RasterImage.h"
 #include "Main/media/AudioStreamReader.h"
 #include "Main/media/QuickTimeReader.h"
 #include "Main/media/VideoFrameGrabber.h"

@@ -1,6 +1,6 @@
 #include "Main/media/QuickTimeReader.h"
 
-#include "Main/core/RasterImage.h"
+#include "Main/core/image/RasterImage.h"
 #include "MediaFixtures.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "Main/media/VideoFrameGrabber.h"
 
-#include "Main/core/RasterImage.h"
-#include "Main/core/Yuv.h"
+#include "Main/core/image/RasterImage.h"
+#include "Main/core/image/Yuv.h"
 #include "Main/media/FrameFit.h"
 #include "MediaFixtures.h"
 

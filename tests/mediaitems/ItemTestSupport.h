@@ -3,8 +3,8 @@
 // Helpers of the media item tests: the fixtures' ffprobe answers, average colours of pictures
 // (ours and ffmpeg's), and requests of the players.
 
-#include "Main/core/ImageBase.h"
-#include "Main/core/LockedPixels.h"
+#include "Main/core/image/ImageBase.h"
+#include "Main/core/image/LockedPixels.h"
 #include "Main/sequence/MediaSource.h"
 #include "tests/media/MediaFixtures.h"
 

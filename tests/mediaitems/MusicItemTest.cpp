@@ -1,5 +1,5 @@
-#include "Main/core/ImageFile.h"
-#include "Main/core/RasterImage.h"
+#include "Main/core/codecs/ImageFile.h"
+#include "Main/core/image/RasterImage.h"
 #include "Main/library/MediaItemFactory.h"
 #include "Main/library/items/MusicItem.h"
 #include "Main/library/items/MusicTags.h"

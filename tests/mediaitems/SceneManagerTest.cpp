@@ -1,5 +1,5 @@
-#include "Main/core/RasterImage.h"
-#include "Main/core/Yuv.h"
+#include "Main/core/image/RasterImage.h"
+#include "Main/core/image/Yuv.h"
 #include "Main/library/scenes/SceneManager.h"
 #include "tests/mediaitems/ItemTestSupport.h"
 #include "tests/support/TempFolder.h"

@@ -1,7 +1,7 @@
 // Playing MPEG files as a player and the storyboard do, on streams made by ffmpeg: the end of the
 // data is answered in every decode mode, audio-only decoding followed by pictures keeps both in
 // step, and a picture coded in whole macroblocks (160x120 as 160x128) is handed out at its own size.
-#include "Main/core/RasterImage.h"
+#include "Main/core/image/RasterImage.h"
 #include "Main/media/MpegAudioDecoder.h"
 #include "Main/media/MpegFrameSource.h"
 #include "Main/media/MpegReader.h"

@@ -1,4 +1,4 @@
-#include "Main/core/RasterImage.h"
+#include "Main/core/image/RasterImage.h"
 #include "Main/media/MpegFrameSource.h"
 #include "Main/media/MpegReader.h"
 #include "tests/video/MpegTestSupport.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Components/Petravox/PlanarPicture.h"
-#include "Main/core/Yuv.h"
+#include "Main/core/image/Yuv.h"
 
 #include <cstdint>
 #include <functional>

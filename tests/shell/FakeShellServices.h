@@ -2,7 +2,7 @@
 
 // A library and a frame for the shell's helper functions, with the answers a test chooses.
 
-#include "Main/core/RasterImage.h"
+#include "Main/core/image/RasterImage.h"
 #include "Main/library/ImageItem.h"
 #include "Main/library/MediaFileInfo.h"
 #include "Main/shell/ShellServices.h"

@@ -1,6 +1,6 @@
 #include "Main/browser/LeftPane.h"
 #include "Main/browser/RightPane.h"
-#include "Main/core/ImageFile.h"
+#include "Main/core/codecs/ImageFile.h"
 #include "Main/publish/OutputSetupPane.h"
 #include "Main/sequence/StoryEditorFrame.h"
 #include "Main/sequence/StoryboardPane.h"

@@ -1,6 +1,6 @@
-#include "Main/core/ByteStream.h"
-#include "Main/core/ImageRecord.h"
-#include "Main/core/RasterImage.h"
+#include "Main/core/image/ImageRecord.h"
+#include "Main/core/image/RasterImage.h"
+#include "Main/core/io/ByteStream.h"
 #include "Main/shell/IconSet.h"
 #include "tests/support/TempFolder.h"
 

@@ -2,8 +2,8 @@
 // failure message, the indexing worker's stop and running state, and the tips panel fed by
 // progress reports from worker threads.
 
-#include "Main/core/IniFunctions.h"
-#include "Main/core/RasterImage.h"
+#include "Main/core/io/IniFunctions.h"
+#include "Main/core/image/RasterImage.h"
 #include "Main/shell/ImportBlackList.h"
 #include "Main/shell/LibraryProgress.h"
 #include "Main/shell/MediaApp.h"

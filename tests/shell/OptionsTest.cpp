@@ -1,4 +1,4 @@
-#include "Main/core/IniFunctions.h"
+#include "Main/core/io/IniFunctions.h"
 #include "Main/shell/AppOptions.h"
 #include "Main/shell/MediaApp.h"
 #include "Main/shell/Options.h"

@@ -1,4 +1,4 @@
-#include "Main/core/MyError.h"
+#include "Main/core/util/MyError.h"
 #include "Main/library/FieldRoles.h"
 #include "Main/library/MediaFilter.h"
 #include "Main/library/MediaTable.h"

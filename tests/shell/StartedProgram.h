@@ -5,7 +5,7 @@
 // main frame shown on Qt's offscreen screen, and the exit at the end of the test. Message boxes,
 // beeps and files opened for the user are recorded instead of shown.
 
-#include "Main/core/Trace.h"
+#include "Main/core/util/Trace.h"
 #include "Main/sequence/StoryboardPane.h"
 #include "Main/shell/LibraryStartup.h"
 #include "Main/shell/MainFrame.h"

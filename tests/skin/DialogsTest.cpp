@@ -1,5 +1,5 @@
-#include "Main/core/ImageFile.h"
-#include "Main/core/ImageOps.h"
+#include "Main/core/codecs/ImageFile.h"
+#include "Main/core/imageops/ImageOps.h"
 #include "Main/shell/MediaApp.h"
 #include "Main/ui/AboutDialog.h"
 #include "Main/ui/CaptionToFileNameDlg.h"

@@ -1,5 +1,5 @@
-#include "Main/core/JpegCodec.h"
-#include "Main/core/RasterImage.h"
+#include "Main/core/codecs/JpegCodec.h"
+#include "Main/core/image/RasterImage.h"
 #include "Main/ui/EFileDialog.h"
 #include "Platform/ui/Dc.h"
 #include "tests/skin/DialogTestSupport.h"

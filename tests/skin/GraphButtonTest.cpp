@@ -1,4 +1,4 @@
-#include "Main/core/ImageOps.h"
+#include "Main/core/imageops/ImageOps.h"
 #include "Main/ui/GraphButton.h"
 #include "Main/ui/GraphPanel.h"
 #include "tests/skin/SkinTestSupport.h"

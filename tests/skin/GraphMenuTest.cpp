@@ -1,4 +1,4 @@
-#include "Main/core/ImageFile.h"
+#include "Main/core/codecs/ImageFile.h"
 #include "Main/ui/GraphMenu.h"
 #include "Platform/base/TextCodec.h"
 #include "tests/skin/SkinTestSupport.h"

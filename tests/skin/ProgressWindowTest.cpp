@@ -1,5 +1,5 @@
-#include "Main/core/MyError.h"
-#include "Main/core/RasterImage.h"
+#include "Main/core/image/RasterImage.h"
+#include "Main/core/util/MyError.h"
 #include "Main/shell/MediaApp.h"
 #include "Main/ui/ProgressWindow.h"
 #include "Platform/ui/MessageBox.h"

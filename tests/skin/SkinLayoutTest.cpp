@@ -1,4 +1,4 @@
-#include "Main/core/MyError.h"
+#include "Main/core/util/MyError.h"
 #include "Main/ui/GraphButton.h"
 #include "Main/ui/GraphPanel.h"
 #include "Main/ui/DrawHelpers.h"

@@ -3,7 +3,7 @@
 // A memory stream over bytes built in a test. The stream may realloc its block, so it works on its
 // own copy, which it frees at the end.
 
-#include "Main/core/ByteStream.h"
+#include "Main/core/io/ByteStream.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -4,7 +4,7 @@
 // trace (damaged files, refused operations) leave the user's data folder alone. Including this
 // header is enough; the file goes with the program's temporary folder.
 
-#include "Main/core/Trace.h"
+#include "Main/core/util/Trace.h"
 #include "Platform/base/TextCodec.h"
 #include "tests/support/TempFolder.h"
 

@@ -1,4 +1,4 @@
-#include "Main/core/FileDialogs.h"
+#include "Main/core/display/FileDialogs.h"
 
 #include "Platform/ui/FileDialog.h"
 #include "Platform/ui/LanguageModule.h"

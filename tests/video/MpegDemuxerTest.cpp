@@ -1,4 +1,4 @@
-#include "Main/core/ByteStream.h"
+#include "Main/core/io/ByteStream.h"
 #include "Main/media/MpegAudioDecoder.h"
 #include "Main/media/MpegDemuxer.h"
 #include "Main/media/MpegVideoDecoder.h"

@@ -1,6 +1,6 @@
 #include "Main/media/MpegKernels.h"
 
-#include "Main/core/CpuInfo.h"
+#include "Main/core/util/CpuInfo.h"
 #include "tests/support/TestSeed.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 #include "Main/library/items/DShowVideoItem.h"
 
-#include "Main/core/ByteStream.h"
-#include "Main/core/ImageCopy.h"
-#include "Main/core/RasterImage.h"
+#include "Main/core/image/ImageCopy.h"
+#include "Main/core/image/RasterImage.h"
+#include "Main/core/io/ByteStream.h"
 #include "Main/library/items/VideoItemSupport.h"
 #include "Main/media/AudioConverter.h"
 #include "Main/media/AudioStreamReader.h"

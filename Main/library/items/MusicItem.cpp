@@ -1,9 +1,9 @@
 #include "Main/library/items/MusicItem.h"
 
-#include "Main/core/ByteStream.h"
-#include "Main/core/ImageBase.h"
-#include "Main/core/ImageFile.h"
-#include "Main/core/PathFunctions.h"
+#include "Main/core/codecs/ImageFile.h"
+#include "Main/core/image/ImageBase.h"
+#include "Main/core/io/ByteStream.h"
+#include "Main/core/io/PathFunctions.h"
 #include "Main/effects/CaptionRenderer.h"
 #include "Main/library/items/MusicTags.h"
 #include "Main/media/AudioStreamReader.h"

@@ -1,6 +1,6 @@
 #include "Main/library/items/MusicTags.h"
 
-#include "Main/core/ByteStream.h"
+#include "Main/core/io/ByteStream.h"
 #include "Platform/base/TextCodec.h"
 
 #include <algorithm>

@@ -1,9 +1,9 @@
 #include "Main/library/items/QuickTimeVideoItem.h"
 
-#include "Main/core/ByteStream.h"
-#include "Main/core/ImageCopy.h"
-#include "Main/core/LockedPixels.h"
-#include "Main/core/RasterImage.h"
+#include "Main/core/image/ImageCopy.h"
+#include "Main/core/image/LockedPixels.h"
+#include "Main/core/image/RasterImage.h"
+#include "Main/core/io/ByteStream.h"
 #include "Main/library/items/VideoItemSupport.h"
 #include "Main/media/QuickTimeReader.h"
 

@@ -1,14 +1,14 @@
 #include "Main/library/items/VideoItemSupport.h"
 
-#include "Main/core/AppResources.h"
-#include "Main/core/ColorKernels.h"
-#include "Main/core/ConvertImage.h"
-#include "Main/core/CpuInfo.h"
-#include "Main/core/LockedPixels.h"
-#include "Main/core/PathFunctions.h"
-#include "Main/core/RasterImage.h"
-#include "Main/core/Yuv.h"
-#include "Main/core/YuvConvert.h"
+#include "Main/core/display/AppResources.h"
+#include "Main/core/image/LockedPixels.h"
+#include "Main/core/image/RasterImage.h"
+#include "Main/core/image/Yuv.h"
+#include "Main/core/imageops/ConvertImage.h"
+#include "Main/core/imageops/YuvConvert.h"
+#include "Main/core/io/PathFunctions.h"
+#include "Main/core/kernels/ColorKernels.h"
+#include "Main/core/util/CpuInfo.h"
 #include "Main/library/MediaItem.h"
 
 #include <strings.h>

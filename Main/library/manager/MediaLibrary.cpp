@@ -1,9 +1,9 @@
 #include "Main/library/manager/MediaLibrary.h"
 
-#include "Main/core/MyError.h"
-#include "Main/core/PathFunctions.h"
-#include "Main/core/StringMap.h"
-#include "Main/core/Trace.h"
+#include "Main/core/io/PathFunctions.h"
+#include "Main/core/text/StringMap.h"
+#include "Main/core/util/MyError.h"
+#include "Main/core/util/Trace.h"
 #include "Main/library/ActiveAlbumList.h"
 #include "Main/library/AgeList.h"
 #include "Main/library/Collection.h"

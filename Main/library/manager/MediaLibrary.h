@@ -22,7 +22,7 @@
 //
 // Paths are UTF-8 with "/"; folders are kept with a final "/".
 
-#include "Main/core/PointerArray.h"
+#include "Main/core/util/PointerArray.h"
 #include "Main/library/CaptionEntry.h"
 #include "Main/library/MediaItem.h"
 

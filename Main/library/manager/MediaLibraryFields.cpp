@@ -3,8 +3,8 @@
 
 #include "Main/library/manager/MediaLibrary.h"
 
-#include "Main/core/PathFunctions.h"
-#include "Main/core/StringMap.h"
+#include "Main/core/io/PathFunctions.h"
+#include "Main/core/text/StringMap.h"
 #include "Main/library/AgeList.h"
 #include "Main/library/ExifInfo.h"
 #include "Main/library/FieldRoles.h"

@@ -3,11 +3,11 @@
 
 #include "Main/library/manager/MediaLibrary.h"
 
-#include "Main/core/ConvertImage.h"
-#include "Main/core/FittedImage.h"
-#include "Main/core/ImageBase.h"
-#include "Main/core/PathFunctions.h"
-#include "Main/core/RasterImage.h"
+#include "Main/core/image/ImageBase.h"
+#include "Main/core/image/RasterImage.h"
+#include "Main/core/imageops/ConvertImage.h"
+#include "Main/core/imageops/FittedImage.h"
+#include "Main/core/io/PathFunctions.h"
 #include "Main/library/FaceStore.h"
 #include "Main/library/FieldRoles.h"
 #include "Main/library/MediaCell.h"

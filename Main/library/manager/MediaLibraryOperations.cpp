@@ -5,7 +5,7 @@
 
 #include "Main/library/manager/MediaLibrary.h"
 
-#include "Main/core/MyError.h"
+#include "Main/core/util/MyError.h"
 #include "Main/library/Collection.h"
 #include "Main/library/FieldRoles.h"
 #include "Main/library/MediaCell.h"

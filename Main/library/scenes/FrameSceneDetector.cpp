@@ -1,9 +1,9 @@
 #include "Main/library/scenes/FrameSceneDetector.h"
 
-#include "Main/core/ConvertImage.h"
-#include "Main/core/ImageCopy.h"
-#include "Main/core/LockedPixels.h"
-#include "Main/core/RasterImage.h"
+#include "Main/core/imageops/ConvertImage.h"
+#include "Main/core/image/ImageCopy.h"
+#include "Main/core/image/LockedPixels.h"
+#include "Main/core/image/RasterImage.h"
 #include "Main/library/items/VideoItemSupport.h"
 #include "Main/library/VideoScene.h"
 #include "Main/media/QuickTimeReader.h"

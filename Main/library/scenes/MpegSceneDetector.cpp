@@ -1,6 +1,6 @@
 #include "Main/library/scenes/MpegSceneDetector.h"
 
-#include "Main/core/Yuv.h"
+#include "Main/core/image/Yuv.h"
 #include "Main/library/VideoScene.h"
 #include "Main/media/MpegReader.h"
 #include "Main/media/MpegVideoDecoder.h"

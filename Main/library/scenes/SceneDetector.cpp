@@ -1,6 +1,6 @@
 #include "Main/library/scenes/SceneDetector.h"
 
-#include "Main/core/CpuInfo.h"
+#include "Main/core/util/CpuInfo.h"
 #include "Main/library/scenes/FrameSceneDetector.h"
 #include "Main/library/scenes/MpegSceneDetector.h"
 #include "Main/library/items/VideoItemSupport.h"

@@ -8,7 +8,7 @@
 // (".avi", ".wmv", ".asf") and CQuickTimeSceneDetector (".mov", ".qt"). A detector serves one
 // range and one pass, on one thread (the UI thread, when it reports to a progress window).
 
-#include "Main/core/ColorHistogram.h"
+#include "Main/core/imageops/ColorHistogram.h"
 
 #include <array>
 #include <cstdint>

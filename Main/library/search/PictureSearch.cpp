@@ -1,9 +1,9 @@
 #include "Main/library/search/PictureSearch.h"
 
-#include "Main/core/ColorHistogram.h"
-#include "Main/core/CpuInfo.h"
-#include "Main/core/ImageBase.h"
-#include "Main/core/LockedPixels.h"
+#include "Main/core/image/ImageBase.h"
+#include "Main/core/image/LockedPixels.h"
+#include "Main/core/imageops/ColorHistogram.h"
+#include "Main/core/util/CpuInfo.h"
 #include "Main/library/MediaRecord.h"
 #include "Main/library/MediaTable.h"
 #include "Main/library/ThumbnailStore.h"

@@ -1,7 +1,7 @@
 #include "Main/library/search/ThumbnailHistogramReader.h"
 
-#include "Main/core/ByteStream.h"
-#include "Main/core/ImageBase.h"
+#include "Main/core/image/ImageBase.h"
+#include "Main/core/io/ByteStream.h"
 #include "Main/library/MediaItem.h"
 
 #include <cstdint>

@@ -4,7 +4,7 @@
 // picture without decoding it, so that a search can compare every medium of a library quickly.
 // It writes nothing. One thread at a time.
 
-#include "Main/core/ColorHistogram.h"
+#include "Main/core/imageops/ColorHistogram.h"
 #include "Main/library/ThumbnailItem.h"
 
 class CThumbnailHistogramReader : public IThumbnailItem

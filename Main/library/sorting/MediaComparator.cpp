@@ -1,6 +1,6 @@
 #include "Main/library/sorting/MediaComparator.h"
 
-#include "Main/core/PathFunctions.h"
+#include "Main/core/io/PathFunctions.h"
 #include "Main/library/MediaRecord.h"
 #include "Main/library/MediaTable.h"
 #include "Main/library/manager/MediaLibrary.h"

@@ -3,7 +3,7 @@
 // it at once, which the real library does not allow.
 
 #include "Components/Kallidor/Kallidor.h"
-#include "Main/core/Yuv.h"
+#include "Main/core/image/Yuv.h"
 
 #include <atomic>
 #include <chrono>

@@ -3,7 +3,7 @@
 // written to a log the test reads.
 
 #include "Components/Petravox/Petravox.h"
-#include "Main/core/Yuv.h"
+#include "Main/core/image/Yuv.h"
 
 #include <cstdlib>
 #include <cstring>

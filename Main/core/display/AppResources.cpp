@@ -1,0 +1,147 @@
+#include "Main/core/display/AppResources.h"
+
+#include "Main/core/codecs/ImageFile.h"
+#include "Main/core/display/DrawContextOnDC.h"
+#include "Main/core/image/ImageView.h"
+#include "Main/core/image/RasterImage.h"
+#include "Main/core/image/Yuv.h"
+#include "Main/core/imageops/ConvertImage.h"
+#include "Main/core/imageops/FitRect.h"
+#include "Main/core/imageops/ImageDC.h"
+#include "Main/core/imageops/YuvConvert.h"
+#include "Main/core/io/PathFunctions.h"
+#include "Main/core/util/CpuInfo.h"
+#include "Main/core/util/MyError.h"
+#include "Main/shell/MediaApp.h"
+
+#include "Platform/base/FileSystem.h"
+#include "Platform/base/Folders.h"
+#include "Platform/base/TextCodec.h"
+#include "Platform/ui/Dc.h"
+#include "Platform/ui/LanguageModule.h"
+#include "Platform/ui/Screen.h"
+#include "Platform/ui/Wnd.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr int kTextBuffer = 260;
+char g_uiText[kTextBuffer];
+char g_companyText[kTextBuffer];
+
+} // namespace
+
+const char* CMediaApp::LoadUIString(unsigned id, char* buffer)
+{
+    char* out = buffer ? buffer : g_uiText;
+    out[0] = '\0';
+    LoadString(languageModule, id, out, kTextBuffer);
+    return out;
+}
+
+std::unique_ptr<CRasterImage> CMediaApp::LoadSkinImage(const char* name)
+{
+    std::string path;
+    CombinePathWithSuffix(path, uiFolder.c_str(), name ? name : "", ".UI");
+    std::unique_ptr<CRasterImage> picture = LoadBmpImage(Utf8ToWide(path).c_str(), -1);
+    if (!picture)
+        throw EMyUIError();
+    return picture;
+}
+
+const char* FormatWithCompanyName(const char* format)
+{
+    // The format comes from the program's own texts and holds one "%s".
+    std::snprintf(g_companyText, sizeof g_companyText, format ? format : "", "Dravisk");
+    return g_companyText;
+}
+
+void MakeUniqueFileName(const char* path, std::string& destination, const char* folder)
+{
+    std::string base = folder ? folder : GetTempFolder();
+    if (!base.empty() && base.back() != '/')
+        base.push_back('/');
+    const char* fileName = FindFileName(path ? path : "");
+    const char* extension = FindExtension(fileName);
+    std::string name(fileName, extension ? static_cast<size_t>(extension - fileName) : std::strlen(fileName));
+    std::string ext = extension ? extension : "";
+    destination = base + name + ext;
+    for (int n = 1; PathExists(destination.c_str()); ++n)
+        destination = base + name + "(" + std::to_string(n) + ")" + ext;
+}
+
+int CopyFileIfMissing(SCopyOnceRecord* record, const char* source)
+{
+    if (!source || !record)
+        return 1;
+    record->source = source;
+    if (PathExists(record->target.c_str()))
+        return 1;
+    return CopyFileTo(source, record->target.c_str(), false) ? 1 : 0;
+}
+
+int GetWindowsVersionCode() { return 0; }
+
+int GetScreenBitsPerPixel() { return GetScreenDepth(); }
+
+int DrawImageWithAspect(CImageBase* source, int a, int b, CImageBase* destination, int c, int d)
+{
+    if (!source || !destination)
+        return 0;
+    if (a == 0 || c == 0)
+        return ConvertImage(destination, nullptr, source, nullptr);
+    int w = source->width, h = source->height;
+    RECT rD{}, rS{}, rC{};
+    FitRect(c, d, destination->width, destination->height, &rD);
+    FitRect(a, b, w, h, &rS);
+    FitRect(rD.right - rD.left, rD.bottom - rD.top, rS.right - rS.left, rS.bottom - rS.top, &rC);
+    int sw = rS.right - rS.left, sh = rS.bottom - rS.top;
+    if (sw <= 0 || sh <= 0)
+        return 0;
+    RECT cut{static_cast<LONG>(static_cast<long long>(w) * rC.left / sw),
+             static_cast<LONG>(static_cast<long long>(h) * rC.top / sh),
+             static_cast<LONG>(static_cast<long long>(w) * rC.right / sw),
+             static_cast<LONG>(static_cast<long long>(h) * rC.bottom / sh)};
+    if (cut.left == 0 && cut.top == 0 && cut.right == w && cut.bottom == h)
+        return ConvertImage(destination, nullptr, source, nullptr);
+    // The cut is converted through a view; the caller's picture is not blackened around it.
+    CImageView view(source, &cut);
+    return ConvertImage(destination, nullptr, &view, nullptr);
+}
+
+void CWindowImagePainter::PaintImage(CImageBase* picture, int colour)
+{
+    CWnd* wnd = CWnd::FromHandle(window);
+    if (!wnd)
+        return;
+    RECT client;
+    wnd->GetClientRect(&client);
+    CClientDC dc(wnd);
+    CDrawContextOnDC context(&dc);
+    PaintImageCentered(picture, &context, client.right, client.bottom, colour);
+}
+
+void CWindowImagePainter::PaintImageAt(CImageBase* picture, int x, int y, const RECT* sourceRect)
+{
+    CWnd* wnd = CWnd::FromHandle(window);
+    if (!wnd || !picture)
+        return;
+    CClientDC dc(wnd);
+    CDrawContextOnDC context(&dc);
+    if (!picture->IsYuvImage()) {
+        DrawImageToDC(picture, &context, x, y, sourceRect);
+        return;
+    }
+    CRasterImage rgb(picture->width, picture->height, 32);
+    if (!rgb.pixels)
+        return;
+    int converted = 0;
+    if (auto* yuv = dynamic_cast<CYUV*>(picture))
+        converted = ConvertYuvToRgb(CCpuInfo().level, &rgb, yuv);
+    else
+        converted = ConvertYuy2ToRgb(picture, &rgb);
+    if (converted)
+        DrawImageToDC(&rgb, &context, x, y, sourceRect);
+}

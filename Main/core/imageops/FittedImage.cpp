@@ -1,0 +1,130 @@
+#include "Main/core/imageops/FittedImage.h"
+
+#include "Main/core/image/ImageCopy.h"
+#include "Main/core/image/ImageView.h"
+#include "Main/core/image/RasterImage.h"
+#include "Main/core/image/Yuv.h"
+#include "Main/core/imageops/ConvertImage.h"
+#include "Main/core/imageops/FitRect.h"
+#include "Main/core/imageops/ImageOps.h"
+#include "Main/core/imageops/YuvScale.h"
+#include "Main/core/util/CpuInfo.h"
+
+#include <algorithm>
+#include <cstdint>
+
+namespace {
+
+bool SameRect(const RECT& a, const RECT& b)
+{
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+} // namespace
+
+int ConvertImageFitted(CImageBase* destination, CImageBase* source, bool fit, int marginColour)
+{
+    if (!destination || !source)
+        return 0;
+    if (!fit)
+        return ConvertImage(destination, nullptr, source, nullptr);
+    RECT placed;
+    FitRectShrink(source->width, source->height, destination->width, destination->height, &placed);
+    if (SameRect(placed, RECT{0, 0, destination->width, destination->height}))
+        return ConvertImage(destination, nullptr, source, nullptr);
+    if (marginColour >= 0)
+        FillOutsideRect(destination, placed.left, placed.top, placed.right - placed.left, placed.bottom - placed.top,
+                        static_cast<uint32_t>(marginColour));
+    CImageView view(destination, &placed);
+    return ConvertImage(&view, nullptr, source, nullptr);
+}
+
+int DrawImageFitted(CImageBase* destination, CImageBase* source, const RECT& box, int marginColour, bool enlarge)
+{
+    if (!destination || !source || source->width <= 0 || source->height <= 0)
+        return 0;
+    RECT placed;
+    const int bw = box.right - box.left, bh = box.bottom - box.top;
+    if (enlarge)
+        FitRect(source->width, source->height, bw, bh, &placed);
+    else
+        FitRectShrink(source->width, source->height, bw, bh, &placed);
+    placed.left += box.left, placed.right += box.left;
+    placed.top += box.top, placed.bottom += box.top;
+    // The source rectangle follows from the unclipped placement, so a picture overhanging both
+    // sides keeps its proportions.
+    const int64_t pw = placed.right - placed.left, ph = placed.bottom - placed.top;
+    const int dw = destination->width, dh = destination->height;
+    RECT src{0, 0, source->width, source->height};
+    if (pw > 0 && ph > 0) {
+        if (placed.left < 0)
+            src.left = static_cast<LONG>(-int64_t(placed.left) * source->width / pw);
+        if (placed.right > dw)
+            src.right = static_cast<LONG>((int64_t(dw) - placed.left) * source->width / pw);
+        if (placed.top < 0)
+            src.top = static_cast<LONG>(-int64_t(placed.top) * source->height / ph);
+        if (placed.bottom > dh)
+            src.bottom = static_cast<LONG>((int64_t(dh) - placed.top) * source->height / ph);
+    }
+    placed.left = std::max<LONG>(placed.left, 0), placed.top = std::max<LONG>(placed.top, 0);
+    placed.right = std::min<LONG>(placed.right, dw), placed.bottom = std::min<LONG>(placed.bottom, dh);
+    if (placed.left >= placed.right || placed.top >= placed.bottom || src.left >= src.right || src.top >= src.bottom)
+        return 1;
+    if (marginColour >= 0) {
+        RECT inside{std::max<LONG>(box.left, 0), std::max<LONG>(box.top, 0), std::min<LONG>(box.right, dw),
+                    std::min<LONG>(box.bottom, dh)};
+        if (inside.left < inside.right && inside.top < inside.bottom) {
+            CImageView area(destination, &inside);
+            FillOutsideRect(&area, placed.left - inside.left, placed.top - inside.top, placed.right - placed.left,
+                            placed.bottom - placed.top, static_cast<uint32_t>(marginColour));
+        }
+    }
+    return ConvertImage(destination, &placed, source, &src);
+}
+
+std::unique_ptr<CImageBase> ScaleImageToFit(CImageBase* source, int boxWidth, int boxHeight, bool enlarge)
+{
+    if (!source)
+        return nullptr;
+    RECT placed;
+    if (enlarge)
+        FitRect(source->width, source->height, boxWidth, boxHeight, &placed);
+    else
+        FitRectShrink(source->width, source->height, boxWidth, boxHeight, &placed);
+    const int w = placed.right - placed.left, h = placed.bottom - placed.top;
+    if (w <= 0 || h <= 0)
+        return nullptr;
+    if (source->IsYuvImage()) {
+        auto* yuv = dynamic_cast<CYUV*>(source);
+        if (!yuv)
+            return nullptr;
+        if (w >= source->width && h >= source->height)
+            return CloneImage(source);
+        auto scaled = std::make_unique<CYUV>(std::min(w, source->width), std::min(h, source->height), yuv->format);
+        scaled->videoRange = yuv->videoRange;
+        if (!scaled->buffer || !g_scaleYuvImageKernels[CCpuInfo().level](scaled.get(), yuv))
+            return nullptr;
+        return scaled;
+    }
+    auto scaled = std::make_unique<CRasterImage>(w, h, source->bpp);
+    if (!scaled->pixels || !ConvertImage(scaled.get(), nullptr, source, nullptr))
+        return nullptr;
+    return scaled;
+}
+
+std::unique_ptr<CImageBase> ScaleImageToFill(CImageBase* source, int width, int height)
+{
+    if (!source || width <= 0 || height <= 0)
+        return nullptr;
+    RECT placed, part;
+    FitRectFill(source->width, source->height, width, height, &placed, &part);
+    if (part.left >= part.right || part.top >= part.bottom)
+        return nullptr;
+    auto filled = std::make_unique<CRasterImage>(width, height, source->bpp);
+    if (!filled->pixels)
+        return nullptr;
+    CImageView view(source, &part);
+    if (!ConvertImage(filled.get(), nullptr, &view, nullptr))
+        return nullptr;
+    return filled;
+}

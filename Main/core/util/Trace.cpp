@@ -1,0 +1,64 @@
+#include "Main/core/util/Trace.h"
+
+#include "Main/core/io/FileFunctions.h"
+#include "Platform/base/Folders.h"
+#include "Platform/base/TextCodec.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <string>
+
+namespace {
+
+constexpr int kLineBytes = 2048;
+constexpr int kMaxLevel = 50;
+constexpr int kIndentPerLevel = 16;
+
+std::mutex g_traceLock;
+std::string g_tracePath; // empty until set or first used
+bool g_firstTrace = true;
+
+} // namespace
+
+void SetTraceFile(const wchar_t* path)
+{
+    std::lock_guard lock(g_traceLock);
+    g_tracePath = WideToUtf8(path);
+}
+
+void TraceMessage(int level, const char* format, ...)
+{
+    if (level < 0)
+        level = 0;
+    if (level > kMaxLevel)
+        level = kMaxLevel;
+    char line[kLineBytes];
+    int indent = level * kIndentPerLevel;
+    std::memset(line, ' ', static_cast<size_t>(indent));
+    line[indent] = '\0';
+    if (format) {
+        va_list args;
+        va_start(args, format);
+        std::vsnprintf(line + indent, static_cast<size_t>(kLineBytes - indent), format, args);
+        va_end(args);
+    }
+    line[kLineBytes - 1] = '\0';
+
+    std::lock_guard lock(g_traceLock);
+    if (g_tracePath.empty()) {
+        std::string folder = GetDataFolder();
+        if (folder.empty())
+            return;
+        CreateFolderChain(folder);
+        g_tracePath = folder + "/trace.txt";
+    }
+    int handle = FileOpen(g_tracePath.c_str(), g_firstTrace ? eFileCreate : eFileWrite);
+    g_firstTrace = false;
+    if (!handle)
+        return;
+    FileSeek(handle, 0, 2);
+    FileWrite(handle, line, static_cast<unsigned>(std::strlen(line)));
+    FileClose(handle);
+}
