@@ -10,7 +10,7 @@
 // Prints the seconds of the best round (each round imports every file into a fresh library), then
 // the number of media added.
 
-#include "Main/library/TagTable.h"
+#include "Main/library/database/TagTable.h"
 #include "Main/library/manager/MediaLibrary.h"
 #include "Platform/base/Folders.h"
 #include "tests/library/TagTemplate.h"

@@ -7,9 +7,9 @@
 // Prints the seconds of the indexing pass, the number of pictures it analysed, and pictures per
 // second.
 
-#include "Main/library/MediaRecord.h"
-#include "Main/library/MediaTable.h"
-#include "Main/library/TagTable.h"
+#include "Main/library/database/MediaRecord.h"
+#include "Main/library/database/MediaTable.h"
+#include "Main/library/database/TagTable.h"
 #include "Main/library/manager/MediaLibrary.h"
 #include "Main/shell/PictureIndexer.h"
 #include "Platform/base/Folders.h"

@@ -9,10 +9,10 @@
 #include "bench/PhotoLibrary.h"
 #include "bench/SqlitePeer.h"
 
-#include "Main/library/ActiveAlbumList.h"
-#include "Main/library/MediaTree.h"
-#include "Main/library/TagTable.h"
+#include "Main/library/database/TagTable.h"
 #include "Main/library/manager/MediaLibrary.h"
+#include "Main/library/tree/ActiveAlbumList.h"
+#include "Main/library/tree/MediaTree.h"
 
 #include "Platform/base/FileSystem.h"
 #include "Platform/base/Folders.h"

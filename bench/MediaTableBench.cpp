@@ -12,10 +12,10 @@
 
 #include "Main/core/io/ByteStream.h"
 #include "Main/core/text/StringMap.h"
-#include "Main/library/IptcInfo.h"
-#include "Main/library/MediaRecord.h"
-#include "Main/library/MediaTable.h"
-#include "Main/library/TagTable.h"
+#include "Main/library/database/MediaRecord.h"
+#include "Main/library/database/MediaTable.h"
+#include "Main/library/database/TagTable.h"
+#include "Main/library/metadata/IptcInfo.h"
 
 #include "Platform/base/FileSystem.h"
 #include "Platform/base/Folders.h"

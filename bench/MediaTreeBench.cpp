@@ -9,8 +9,8 @@
 
 #include "bench/PhotoLibrary.h"
 
-#include "Main/library/MediaCell.h"
-#include "Main/library/MediaTree.h"
+#include "Main/library/tree/MediaCell.h"
+#include "Main/library/tree/MediaTree.h"
 
 #include "Platform/base/Folders.h"
 #include "Platform/base/SystemTime.h"

@@ -5,9 +5,9 @@
 // twenty an IPTC record; the value columns hold tags of events, places, people and camera data, a
 // third of them empty. The seed comes from TAVELOR_BENCH_SEED when set.
 
-#include "Main/library/IptcInfo.h"
-#include "Main/library/MediaRecord.h"
-#include "Main/library/MediaTable.h"
+#include "Main/library/database/MediaRecord.h"
+#include "Main/library/database/MediaTable.h"
+#include "Main/library/metadata/IptcInfo.h"
 
 #include <cstdint>
 #include <cstdio>

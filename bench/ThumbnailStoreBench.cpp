@@ -9,8 +9,8 @@
 #include "Main/core/image/RasterImage.h"
 #include "Main/core/io/ByteStream.h"
 #include "Main/core/io/FileFunctions.h"
-#include "Main/library/ThumbnailItem.h"
-#include "Main/library/ThumbnailStore.h"
+#include "Main/library/stores/ThumbnailItem.h"
+#include "Main/library/stores/ThumbnailStore.h"
 
 #include "Platform/base/FileSystem.h"
 #include "Platform/base/Folders.h"

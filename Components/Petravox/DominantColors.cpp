@@ -1,6 +1,6 @@
 #include "Components/Petravox/DominantColors.h"
 
-#include "Main/library/TopNList.h"
+#include "Main/core/util/TopNList.h"
 
 #include <algorithm>
 #include <cstdint>

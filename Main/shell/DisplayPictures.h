@@ -3,7 +3,7 @@
 // Pictures made for display from media: at a size, from the stored thumbnails for media whose file
 // is on a removable disc, and empty pictures in the screen's format. UI thread only.
 
-#include "Main/library/MediaItem.h"
+#include "Main/library/items/MediaItem.h"
 
 #include <memory>
 

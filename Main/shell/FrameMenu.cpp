@@ -7,7 +7,7 @@
 #include "Main/browser/LeftPane.h"
 #include "Main/browser/RightPane.h"
 #include "Main/import/MediaDetectManager.h"
-#include "Main/library/MediaTree.h"
+#include "Main/library/tree/MediaTree.h"
 #include "Main/library/manager/MediaLibrary.h"
 #include "Main/publish/OutputSetupPane.h"
 #include "Main/sequence/StoryboardPane.h"

@@ -1,6 +1,6 @@
 #include "Main/shell/IconSet.h"
 
-#include "Main/library/ThumbnailStore.h"
+#include "Main/library/stores/ThumbnailStore.h"
 #include "Main/shell/MediaApp.h"
 
 #include <string>

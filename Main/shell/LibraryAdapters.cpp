@@ -1,10 +1,10 @@
 #include "Main/shell/LibraryAdapters.h"
 
 #include "Main/core/image/ImageBase.h"
-#include "Main/library/MediaFileInfo.h"
-#include "Main/library/MediaItem.h"
-#include "Main/library/MediaTable.h"
-#include "Main/library/TagTable.h"
+#include "Main/library/database/MediaFileInfo.h"
+#include "Main/library/database/MediaTable.h"
+#include "Main/library/database/TagTable.h"
+#include "Main/library/items/MediaItem.h"
 #include "Main/library/manager/MediaLibrary.h"
 #include "Main/library/scenes/SceneManager.h"
 

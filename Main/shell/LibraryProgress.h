@@ -6,7 +6,7 @@
 // replaces an older one not yet shown, adding its added count) and the frame is told by a posted
 // message, so that a fast worker never floods the queue nor waits for the UI thread.
 
-#include "Main/library/ImportReports.h"
+#include "Main/library/manager/ImportReports.h"
 #include "Platform/ui/Wnd.h"
 
 #include <functional>

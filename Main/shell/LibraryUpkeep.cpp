@@ -1,10 +1,10 @@
 #include "Main/shell/LibraryUpkeep.h"
 
 #include "Main/import/MediaDetectManager.h"
-#include "Main/library/MediaRecord.h"
-#include "Main/library/MediaTable.h"
-#include "Main/library/ThumbnailStore.h"
+#include "Main/library/database/MediaRecord.h"
+#include "Main/library/database/MediaTable.h"
 #include "Main/library/manager/MediaLibrary.h"
+#include "Main/library/stores/ThumbnailStore.h"
 #include "Main/shell/LibraryStartup.h"
 #include "Main/shell/MainFrame.h"
 #include "Main/shell/MediaApp.h"

@@ -8,7 +8,7 @@
 #include "Main/core/util/Trace.h"
 #include "Main/import/DeviceManager.h"
 #include "Main/import/MediaDetectManager.h"
-#include "Main/library/TagTable.h"
+#include "Main/library/database/TagTable.h"
 #include "Main/library/manager/MediaLibrary.h"
 #include "Main/shell/AppOptions.h"
 #include "Main/shell/CommandLine.h"

@@ -4,7 +4,7 @@
 // missing-file mark, which is set only when the file is known to be gone (not on an unreadable
 // folder or a failing disc). Through the registered shell services; UI thread only.
 
-#include "Main/library/MediaItem.h"
+#include "Main/library/items/MediaItem.h"
 
 // 1 when the media cannot be used from its file: marked missing, unknown, or (marked present) its
 // file is gone, which marks it missing. A media on a removable disc is usable when it is a

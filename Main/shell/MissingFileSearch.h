@@ -11,7 +11,7 @@
 // candidate exists the search ends there as for a file, and accepting it teaches the mapping of the
 // whole folder tree.
 
-#include "Main/library/MediaItem.h"
+#include "Main/library/items/MediaItem.h"
 #include "Main/ui/MissingFileSearch.h"
 
 #include <functional>

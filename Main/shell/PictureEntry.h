@@ -9,7 +9,7 @@
 // i32 value 2.
 
 #include "Main/core/image/ImageBase.h"
-#include "Main/library/ThumbnailItem.h"
+#include "Main/library/stores/ThumbnailItem.h"
 
 #include <cstdint>
 #include <memory>

@@ -4,7 +4,7 @@
 // a JPEG would take at a quality and size, and a picture made the desktop's wallpaper. Through the
 // registered shell services; UI thread only.
 
-#include "Main/library/MediaItem.h"
+#include "Main/library/items/MediaItem.h"
 
 #include <memory>
 #include <string>

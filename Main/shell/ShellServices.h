@@ -4,7 +4,7 @@
 // The library manager and the frame implement these and register them at start-up; until then
 // (and in tools) the helpers that need them answer as for an unknown media. UI thread only.
 
-#include "Main/library/MediaItem.h"
+#include "Main/library/items/MediaItem.h"
 
 #include <memory>
 

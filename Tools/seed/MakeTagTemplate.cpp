@@ -3,7 +3,7 @@
 // slot of its role, with the fixed tags the program relies on (media types, file states).
 //   maketagtemplate <output.tab>
 
-#include "Main/library/TagTable.h"
+#include "Main/library/database/TagTable.h"
 
 #include <cstdio>
 #include <filesystem>

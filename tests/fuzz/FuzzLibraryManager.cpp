@@ -9,11 +9,11 @@
 // four in its backup folder.
 
 #include "Main/core/util/MyError.h"
-#include "Main/library/MediaCell.h"
-#include "Main/library/MediaTable.h"
-#include "Main/library/MediaTree.h"
-#include "Main/library/TagTable.h"
+#include "Main/library/database/MediaTable.h"
+#include "Main/library/database/TagTable.h"
 #include "Main/library/manager/MediaLibrary.h"
+#include "Main/library/tree/MediaCell.h"
+#include "Main/library/tree/MediaTree.h"
 #include "tests/fuzz/FuzzSupport.h"
 #include "tests/fuzz/FuzzTargets.h"
 #include "tests/support/MediaTreeCheck.h"

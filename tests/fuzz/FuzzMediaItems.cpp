@@ -2,7 +2,7 @@
 // descriptions of WMA files, and the scene index files. Each stays inside what it was given and
 // keeps its texts to their limits; an index it accepted writes back and reads again the same.
 
-#include "Main/library/items/MusicTags.h"
+#include "Main/library/metadata/MusicTags.h"
 #include "Main/library/scenes/SceneManager.h"
 #include "Platform/base/TextCodec.h"
 #include "tests/fuzz/FuzzSupport.h"

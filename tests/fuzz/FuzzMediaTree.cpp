@@ -4,11 +4,11 @@
 // settings read what they can and write back what they read; collections keep their level counts
 // in range.
 
-#include "Main/library/ActiveAlbumList.h"
-#include "Main/library/Collection.h"
-#include "Main/library/MediaFileInfo.h"
-#include "Main/library/MediaTable.h"
-#include "Main/library/MediaTree.h"
+#include "Main/library/database/MediaFileInfo.h"
+#include "Main/library/database/MediaTable.h"
+#include "Main/library/tree/ActiveAlbumList.h"
+#include "Main/library/tree/Collection.h"
+#include "Main/library/tree/MediaTree.h"
 #include "Platform/base/Profile.h"
 #include "tests/fuzz/FuzzSupport.h"
 #include "tests/fuzz/FuzzTargets.h"

@@ -4,10 +4,10 @@
 // writes the same bytes, and the operations on it keep it sound.
 
 #include "Main/core/util/MyError.h"
-#include "Main/library/FieldRoles.h"
-#include "Main/library/MediaRecord.h"
-#include "Main/library/MediaTable.h"
-#include "Main/library/TagTable.h"
+#include "Main/library/database/FieldRoles.h"
+#include "Main/library/database/MediaRecord.h"
+#include "Main/library/database/MediaTable.h"
+#include "Main/library/database/TagTable.h"
 #include "tests/fuzz/FuzzSupport.h"
 #include "tests/fuzz/FuzzTargets.h"
 

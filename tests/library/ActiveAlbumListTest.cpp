@@ -1,4 +1,4 @@
-#include "Main/library/ActiveAlbumList.h"
+#include "Main/library/tree/ActiveAlbumList.h"
 #include "tests/library/TableBytes.h"
 #include "tests/support/TempFolder.h"
 

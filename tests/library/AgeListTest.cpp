@@ -1,5 +1,5 @@
-#include "Main/library/AgeList.h"
-#include "Main/library/DateFunctions.h"
+#include "Main/library/database/AgeList.h"
+#include "Main/library/metadata/DateFunctions.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>

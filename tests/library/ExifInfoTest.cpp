@@ -1,4 +1,4 @@
-#include "Main/library/ExifInfo.h"
+#include "Main/library/metadata/ExifInfo.h"
 #include "tests/library/TestPictures.h"
 #include "tests/support/BytesStream.h"
 #include "tests/support/TempFolder.h"

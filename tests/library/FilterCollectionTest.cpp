@@ -1,9 +1,9 @@
 #include "Main/core/io/IniFunctions.h"
-#include "Main/library/Collection.h"
-#include "Main/library/MediaFileInfo.h"
-#include "Main/library/MediaFilter.h"
-#include "Main/library/MediaTable.h"
-#include "Main/library/TagTable.h"
+#include "Main/library/database/MediaFileInfo.h"
+#include "Main/library/database/MediaTable.h"
+#include "Main/library/database/TagTable.h"
+#include "Main/library/tree/Collection.h"
+#include "Main/library/tree/MediaFilter.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>

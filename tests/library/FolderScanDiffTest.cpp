@@ -1,5 +1,5 @@
 #include "Main/core/text/StringMap.h"
-#include "Main/library/FolderScanDiff.h"
+#include "Main/library/database/FolderScanDiff.h"
 
 #include <gtest/gtest.h>
 

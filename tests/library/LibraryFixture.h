@@ -5,13 +5,13 @@
 // 1 video, 2 music with BMP/JPEG, MPEG/AVI, WAV/MP3 below them), and helpers that put media
 // records into the library without the import road.
 
-#include "Main/library/FieldRoles.h"
-#include "Main/library/MediaFileInfo.h"
-#include "Main/library/MediaRecord.h"
-#include "Main/library/MediaTable.h"
-#include "Main/library/MediaTree.h"
-#include "Main/library/TagTable.h"
+#include "Main/library/database/FieldRoles.h"
+#include "Main/library/database/MediaFileInfo.h"
+#include "Main/library/database/MediaRecord.h"
+#include "Main/library/database/MediaTable.h"
+#include "Main/library/database/TagTable.h"
 #include "Main/library/manager/MediaLibrary.h"
+#include "Main/library/tree/MediaTree.h"
 #include "Platform/base/FileSystem.h"
 #include "Platform/base/SystemTime.h"
 #include "tests/library/TagTemplate.h"

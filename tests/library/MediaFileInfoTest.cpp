@@ -1,6 +1,6 @@
 #include "Main/core/io/ByteStream.h"
 #include "Main/core/io/FileFunctions.h"
-#include "Main/library/MediaFileInfo.h"
+#include "Main/library/database/MediaFileInfo.h"
 #include "Platform/base/SystemTime.h"
 #include "Platform/base/TextCodec.h"
 #include "Platform/ui/LanguageModule.h"

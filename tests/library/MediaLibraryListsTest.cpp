@@ -1,9 +1,9 @@
 #include "Main/core/image/ImageBase.h"
-#include "Main/library/MediaCell.h"
-#include "Main/library/MediaFilter.h"
 #include "Main/library/scenes/SceneManager.h"
 #include "Main/library/sorting/MediaComparator.h"
 #include "Main/library/sorting/SortedMediaMap.h"
+#include "Main/library/tree/MediaCell.h"
+#include "Main/library/tree/MediaFilter.h"
 #include "tests/library/LibraryFixture.h"
 #include "tests/support/TestSeed.h"
 

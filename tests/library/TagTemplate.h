@@ -4,7 +4,7 @@
 // plays role r, each a default field) and the type tags (categories 0 picture, 1 video, 2 music
 // with BMP/JPEG, MPEG/AVI, WAV/MP3 below them). Shared by the library's tests and the benchmarks.
 
-#include "Main/library/TagTable.h"
+#include "Main/library/database/TagTable.h"
 
 #include <string>
 

@@ -2,7 +2,7 @@
 #include "Main/library/scenes/MpegSceneDetector.h"
 #include "Main/library/scenes/SceneDetector.h"
 #include "Main/library/scenes/SceneManager.h"
-#include "Main/library/VideoScene.h"
+#include "Main/library/scenes/VideoScene.h"
 #include "tests/mediaitems/CancellingProgress.h"
 #include "tests/mediaitems/ItemTestSupport.h"
 #include "tests/support/TempFolder.h"

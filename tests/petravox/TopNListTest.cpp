@@ -1,4 +1,4 @@
-#include "Main/library/TopNList.h"
+#include "Main/core/util/TopNList.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 // A library and a frame for the shell's helper functions, with the answers a test chooses.
 
 #include "Main/core/image/RasterImage.h"
-#include "Main/library/ImageItem.h"
-#include "Main/library/MediaFileInfo.h"
+#include "Main/library/database/MediaFileInfo.h"
+#include "Main/library/items/ImageItem.h"
 #include "Main/shell/ShellServices.h"
 
 #include <map>

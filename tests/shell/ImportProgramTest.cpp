@@ -4,9 +4,9 @@
 // during an import: the next start offers the file it died on for the black list and loads what
 // the import had saved.
 
-#include "Main/library/FieldRoles.h"
-#include "Main/library/MediaRecord.h"
-#include "Main/library/MediaTable.h"
+#include "Main/library/database/FieldRoles.h"
+#include "Main/library/database/MediaRecord.h"
+#include "Main/library/database/MediaTable.h"
 #include "Main/library/manager/MediaLibrary.h"
 #include "Main/core/io/IniFunctions.h"
 #include "Main/core/text/StringSplit.h"

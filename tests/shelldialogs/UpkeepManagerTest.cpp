@@ -1,9 +1,9 @@
 // The upkeep dialogs over the real library manager, opened as the program opens it, through the
 // adapters the frame gives them.
 
-#include "Main/library/MediaRecord.h"
-#include "Main/library/MediaTree.h"
+#include "Main/library/database/MediaRecord.h"
 #include "Main/library/manager/MediaLibrary.h"
+#include "Main/library/tree/MediaTree.h"
 #include "Main/shell/DatabaseOptionPage.h"
 #include "Main/shell/FindMissingFilesDlg.h"
 #include "Main/shell/LibraryBackup.h"

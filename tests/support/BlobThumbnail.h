@@ -3,7 +3,7 @@
 // A thumbnail that is just bytes, for the thumbnail store's tests: a u32 length, then the bytes.
 
 #include "Main/core/io/ByteStream.h"
-#include "Main/library/ThumbnailItem.h"
+#include "Main/library/stores/ThumbnailItem.h"
 
 #include <cstdint>
 #include <string>

@@ -5,11 +5,11 @@
 // run is its children's runs followed by its own cells, and the non-empty flags follow visibility.
 // Answers an empty text when everything holds, else what broke first.
 
-#include "Main/library/MediaCell.h"
-#include "Main/library/MediaFilter.h"
-#include "Main/library/MediaRecord.h"
-#include "Main/library/MediaTable.h"
-#include "Main/library/MediaTree.h"
+#include "Main/library/database/MediaRecord.h"
+#include "Main/library/database/MediaTable.h"
+#include "Main/library/tree/MediaCell.h"
+#include "Main/library/tree/MediaFilter.h"
+#include "Main/library/tree/MediaTree.h"
 
 #include <cstdint>
 #include <string>

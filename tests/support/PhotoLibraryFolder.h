@@ -5,11 +5,11 @@
 // with its folder-path and event tags, saved in the four database files. For the start-up tests
 // and the start-up benchmark; the seed fixes every name and number.
 
-#include "Main/library/MediaFileInfo.h"
-#include "Main/library/MediaTable.h"
-#include "Main/library/MediaTree.h"
-#include "Main/library/TagTable.h"
+#include "Main/library/database/MediaFileInfo.h"
+#include "Main/library/database/MediaTable.h"
+#include "Main/library/database/TagTable.h"
 #include "Main/library/manager/MediaLibrary.h"
+#include "Main/library/tree/MediaTree.h"
 
 #include <cstdint>
 #include <cstdio>

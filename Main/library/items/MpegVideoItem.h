@@ -10,7 +10,7 @@
 // Times of the source operations are ms from the range start; the range is kept in the file
 // information record (range start, range length; file length the whole file).
 
-#include "Main/library/MediaItem.h"
+#include "Main/library/items/MediaItem.h"
 #include "Main/sequence/MediaSource.h"
 
 #include <cstdint>

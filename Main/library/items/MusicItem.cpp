@@ -5,7 +5,7 @@
 #include "Main/core/io/ByteStream.h"
 #include "Main/core/io/PathFunctions.h"
 #include "Main/effects/CaptionRenderer.h"
-#include "Main/library/items/MusicTags.h"
+#include "Main/library/metadata/MusicTags.h"
 #include "Main/media/AudioStreamReader.h"
 #include "Main/shell/MediaApp.h"
 

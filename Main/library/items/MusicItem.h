@@ -5,7 +5,7 @@
 // from the program's music picture with the file's name on it. Music is played by the sequence's
 // sound clips, so the item's media-source part answers nothing. One thread at a time.
 
-#include "Main/library/MediaItem.h"
+#include "Main/library/items/MediaItem.h"
 #include "Main/sequence/MediaSource.h"
 
 #include <cstdint>

@@ -9,7 +9,7 @@
 #include "Main/core/io/PathFunctions.h"
 #include "Main/core/kernels/ColorKernels.h"
 #include "Main/core/util/CpuInfo.h"
-#include "Main/library/MediaItem.h"
+#include "Main/library/items/MediaItem.h"
 
 #include <strings.h>
 

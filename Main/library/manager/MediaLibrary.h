@@ -23,8 +23,8 @@
 // Paths are UTF-8 with "/"; folders are kept with a final "/".
 
 #include "Main/core/util/PointerArray.h"
-#include "Main/library/CaptionEntry.h"
-#include "Main/library/MediaItem.h"
+#include "Main/library/items/MediaItem.h"
+#include "Main/library/tree/CaptionEntry.h"
 
 #include <atomic>
 #include <cstdint>

@@ -6,16 +6,16 @@
 #include "Main/library/manager/MediaLibrary.h"
 
 #include "Main/core/util/MyError.h"
-#include "Main/library/Collection.h"
-#include "Main/library/FieldRoles.h"
-#include "Main/library/MediaCell.h"
-#include "Main/library/MediaFilter.h"
-#include "Main/library/MediaItemFactory.h"
-#include "Main/library/MediaRecord.h"
-#include "Main/library/MediaTable.h"
-#include "Main/library/MediaTree.h"
-#include "Main/library/TagTable.h"
+#include "Main/library/database/FieldRoles.h"
+#include "Main/library/database/MediaRecord.h"
+#include "Main/library/database/MediaTable.h"
+#include "Main/library/database/TagTable.h"
+#include "Main/library/items/MediaItemFactory.h"
 #include "Main/library/scenes/SceneManager.h"
+#include "Main/library/tree/Collection.h"
+#include "Main/library/tree/MediaCell.h"
+#include "Main/library/tree/MediaFilter.h"
+#include "Main/library/tree/MediaTree.h"
 
 #include <vector>
 

@@ -2,9 +2,9 @@
 
 #include "Main/library/manager/MediaLibrary.h"
 
-#include "Main/library/MediaCell.h"
-#include "Main/library/MediaTable.h"
+#include "Main/library/database/MediaTable.h"
 #include "Main/library/sorting/MediaComparator.h"
+#include "Main/library/tree/MediaCell.h"
 
 int CMediaLibrary::SortCurrentList(int key, std::vector<MediaId>* result, int ascending, int field, int includeHidden)
 {

@@ -5,7 +5,7 @@
 #include "Main/core/image/LockedPixels.h"
 #include "Main/core/image/RasterImage.h"
 #include "Main/library/items/VideoItemSupport.h"
-#include "Main/library/VideoScene.h"
+#include "Main/library/scenes/VideoScene.h"
 #include "Main/media/QuickTimeReader.h"
 #include "Main/media/VideoFrameGrabber.h"
 

@@ -1,7 +1,7 @@
 #include "Main/library/scenes/MpegSceneDetector.h"
 
 #include "Main/core/image/Yuv.h"
-#include "Main/library/VideoScene.h"
+#include "Main/library/scenes/VideoScene.h"
 #include "Main/media/MpegReader.h"
 #include "Main/media/MpegVideoDecoder.h"
 #include "Platform/base/TextCodec.h"

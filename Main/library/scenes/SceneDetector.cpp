@@ -4,7 +4,7 @@
 #include "Main/library/scenes/FrameSceneDetector.h"
 #include "Main/library/scenes/MpegSceneDetector.h"
 #include "Main/library/items/VideoItemSupport.h"
-#include "Main/library/VideoScene.h"
+#include "Main/library/scenes/VideoScene.h"
 #include "Main/ui/ProgressWindow.h"
 
 #include <algorithm>

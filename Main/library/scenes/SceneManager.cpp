@@ -8,10 +8,10 @@
 #include "Main/core/image/RasterImage.h"
 #include "Main/core/image/Yuv.h"
 #include "Main/core/imageops/YuvConvert.h"
-#include "Main/library/MediaItemFactory.h"
+#include "Main/library/items/MediaItemFactory.h"
 #include "Main/library/items/MpegVideoItem.h"
 #include "Main/library/scenes/SceneDetector.h"
-#include "Main/library/ThumbnailStore.h"
+#include "Main/library/stores/ThumbnailStore.h"
 #include "Platform/base/FileSystem.h"
 
 #include <algorithm>

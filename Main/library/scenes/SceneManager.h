@@ -11,9 +11,9 @@
 // scene record, i32 S, S sub-scene records. A scene record is 16 bytes: i32 start (ms), i32
 // length (ms), i32 picture offset (ms), i32 thumbnail number in the scene store.
 
-#include "Main/library/MediaItem.h"
-#include "Main/library/ThumbnailItem.h"
-#include "Main/library/VideoScene.h"
+#include "Main/library/items/MediaItem.h"
+#include "Main/library/scenes/VideoScene.h"
+#include "Main/library/stores/ThumbnailItem.h"
 
 #include <cstdint>
 #include <functional>

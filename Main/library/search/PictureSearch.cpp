@@ -4,11 +4,11 @@
 #include "Main/core/image/LockedPixels.h"
 #include "Main/core/imageops/ColorHistogram.h"
 #include "Main/core/util/CpuInfo.h"
-#include "Main/library/MediaRecord.h"
-#include "Main/library/MediaTable.h"
-#include "Main/library/ThumbnailStore.h"
-#include "Main/library/TopNList.h"
+#include "Main/core/util/TopNList.h"
+#include "Main/library/database/MediaRecord.h"
+#include "Main/library/database/MediaTable.h"
 #include "Main/library/search/ThumbnailHistogramReader.h"
+#include "Main/library/stores/ThumbnailStore.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -9,7 +9,7 @@
 // show the result apply the hidden marks. The search reads the media table without the library's
 // lock, so it runs on the user-interface thread like the table's other readers.
 
-#include "Main/library/MediaItem.h"
+#include "Main/library/items/MediaItem.h"
 
 #include <memory>
 #include <vector>

@@ -2,7 +2,7 @@
 
 #include "Main/core/image/ImageBase.h"
 #include "Main/core/io/ByteStream.h"
-#include "Main/library/MediaItem.h"
+#include "Main/library/items/MediaItem.h"
 
 #include <cstdint>
 

@@ -5,7 +5,7 @@
 // It writes nothing. One thread at a time.
 
 #include "Main/core/imageops/ColorHistogram.h"
-#include "Main/library/ThumbnailItem.h"
+#include "Main/library/stores/ThumbnailItem.h"
 
 class CThumbnailHistogramReader : public IThumbnailItem
 {

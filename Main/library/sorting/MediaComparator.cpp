@@ -1,8 +1,8 @@
 #include "Main/library/sorting/MediaComparator.h"
 
 #include "Main/core/io/PathFunctions.h"
-#include "Main/library/MediaRecord.h"
-#include "Main/library/MediaTable.h"
+#include "Main/library/database/MediaRecord.h"
+#include "Main/library/database/MediaTable.h"
 #include "Main/library/manager/MediaLibrary.h"
 
 #include <algorithm>

@@ -8,7 +8,7 @@
 // media without a record come after them, in id order (so a scene list sorts by scene number). The
 // set keeps media of equal keys in the order they were added.
 
-#include "Main/library/MediaItem.h"
+#include "Main/library/items/MediaItem.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,9 +1,9 @@
 #include "Main/library/sorting/SortedMediaMap.h"
 
-#include "Main/library/FieldRoles.h"
-#include "Main/library/MediaRecord.h"
-#include "Main/library/MediaTable.h"
-#include "Main/library/TagTable.h"
+#include "Main/library/database/FieldRoles.h"
+#include "Main/library/database/MediaRecord.h"
+#include "Main/library/database/MediaTable.h"
+#include "Main/library/database/TagTable.h"
 #include "Main/library/manager/MediaLibrary.h"
 
 #include <strings.h>

@@ -8,7 +8,7 @@
 // SetSortField, without a lock: tag maps are built by one thread at a time (the user-interface
 // thread, or the folder scan inside the library's table lock).
 
-#include "Main/library/MediaTreeNode.h"
+#include "Main/library/tree/MediaTreeNode.h"
 
 #include <cstdint>
 #include <map>

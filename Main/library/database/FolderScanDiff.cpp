@@ -1,0 +1,80 @@
+#include "Main/library/database/FolderScanDiff.h"
+
+#include "Main/core/io/PathFunctions.h"
+#include "Main/core/text/StringMap.h"
+
+#include <cstring>
+
+namespace {
+
+// Decides whether library files are missing, folder by folder: files come in path order, so those
+// of one folder mostly follow each other and the watched folders are searched once per run.
+class CMissingFilter
+{
+public:
+    explicit CMissingFilter(const std::vector<std::string>& watched) : m_watched(watched) {}
+
+    bool InWatchedFolder(const char* path)
+    {
+        std::string folder;
+        GetParentFolder(path, folder);
+        if (!m_haveFolder || folder != m_folder) {
+            m_folder = std::move(folder);
+            m_haveFolder = true;
+            m_inside = false;
+            for (const std::string& watched : m_watched)
+                if (IsInWatchedFolder(m_folder, watched)) {
+                    m_inside = true;
+                    break;
+                }
+        }
+        return m_inside;
+    }
+
+private:
+    const std::vector<std::string>& m_watched;
+    std::string m_folder;
+    bool m_haveFolder = false;
+    bool m_inside = false;
+};
+
+} // namespace
+
+bool IsInWatchedFolder(const std::string& folder, const std::string& watched)
+{
+    std::size_t length = watched.size();
+    while (length > 1 && watched[length - 1] == '/')
+        --length;
+    if (length == 0 || folder.compare(0, length, watched, 0, length) != 0)
+        return false;
+    // The root "/" holds everything below it; any other folder only itself and its sub-folders.
+    return folder.size() == length || watched[length - 1] == '/' || folder[length] == '/';
+}
+
+int DiffFolderScan(CStringMap& pathIndex, CStringMap& scanned, const std::vector<std::string>& watchedFolders,
+                   std::vector<std::int32_t>& missing, std::vector<const char*>& newPaths)
+{
+    missing.clear();
+    newPaths.clear();
+    CMissingFilter filter(watchedFolders);
+    const char* scanKey = nullptr;
+    const char* libraryKey = nullptr;
+    scanned.First(&scanKey);
+    std::int32_t index = pathIndex.First(&libraryKey);
+    // Both walks are in strcmp order, so one merge finds every difference.
+    while (scanKey || libraryKey) {
+        int order = !scanKey ? 1 : !libraryKey ? -1 : std::strcmp(scanKey, libraryKey);
+        if (order < 0) {
+            newPaths.push_back(scanKey);
+            scanned.Next(&scanKey);
+        } else if (order > 0) {
+            if (filter.InWatchedFolder(libraryKey))
+                missing.push_back(index);
+            index = pathIndex.Next(&libraryKey);
+        } else {
+            scanned.Next(&scanKey);
+            index = pathIndex.Next(&libraryKey);
+        }
+    }
+    return 0;
+}

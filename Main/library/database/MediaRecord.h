@@ -1,0 +1,79 @@
+#pragma once
+
+// One media of the media table: its kind, its file information, the numbers of its thumbnails in
+// the Thumbnail, Thumbnail2 and Face stores, one tag per value column of the table, the hidden
+// flag and the selected mark that every view shares. The table owns its records; one thread
+// changes a record at a time.
+//
+// Stored form inside Media.hmd (little-endian): u32 kind (0-255), i32 thumbnail, i32 large
+// thumbnail, i32 face index, i32 value count K, K x u16 tags, in version 1.1 u32 flags, then the
+// file-information record (MediaFileInfo.h).
+
+#include "Main/library/database/MediaFileInfo.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class CByteStream;
+
+class CMediaRecord
+{
+public:
+    static constexpr std::uint16_t kNoValue = 0xFFFF;
+    static constexpr std::uint32_t kNoKind = 255;
+    static constexpr std::uint32_t kHiddenFlag = 1;
+    // The stored path field holds at most this many bytes.
+    static constexpr int kMaxStoredPath = CMediaFileInfo::kPathField - 1;
+
+    // Not valid, kind 255, every store index -1, `valueCount` values of "no value".
+    explicit CMediaRecord(int valueCount = 0);
+    CMediaRecord(const CMediaRecord&) = delete;
+    CMediaRecord& operator=(const CMediaRecord&) = delete;
+
+    // Reads a stored record of version 1 (1.0) or 2 (1.1) at the stream's position into this one,
+    // which becomes valid. A record with fewer values than the table's `columnCount` gets "no
+    // value" for the others. Raises EMyUserDataError for a kind above 255, a value count that is
+    // negative or above the column count, and a record cut short by the end of the file; the
+    // record is then unusable.
+    void Read(CByteStream* stream, int version, int columnCount);
+    // Appends the version 1.1 form; in the portable form the value at `folderColumn` is written as
+    // "no value" (the record keeps its own) and the path relative (MediaFileInfo.h).
+    void Write(std::string& out, int portable, int folderColumn) const;
+    // Whether the path fits the stored field in the given form.
+    bool PathFits(int portable) const;
+
+    // The tag at a column position, -1 outside the values.
+    int GetValue(int column) const;
+    // Nothing outside the values.
+    void SetValue(int column, std::uint16_t value);
+    // 1 when each of the n fields has a column and the record's tag there is the given one or,
+    // with allow tables, the byte at i x 65536 + tag of the tables is not 0 (i the field's place in
+    // the list, the tables n x 65536 bytes).
+    int MatchValues(const std::int16_t* columns, int columnCount, int n, const int* fields,
+                    const std::uint16_t* values, const std::uint8_t* allowTables) const;
+
+    int IsHidden() const { return (flags & kHiddenFlag) ? 1 : 0; }
+    void SetHidden(int hidden);
+
+    // The setters of the file information when a media is updated: the range start, range length
+    // and picture offset are taken when 0 or more, the file length when above 0; width and height
+    // each when above 0; a modification time when not zero.
+    void SetTimes(std::int32_t rangeStart, std::int32_t rangeLength, std::int32_t fileLength,
+                  std::int32_t pictureOffset);
+    void SetDimensions(int width, int height);
+    void SetFileSize(std::int64_t size);
+    void SetModifiedTime(const FILETIME& time);
+    void SetFrameRate(std::int32_t rate);
+
+    std::int32_t valid = 0;
+    std::uint32_t kind = kNoKind;
+    CMediaFileInfo info;
+    std::int32_t thumbnailIndex = -1;
+    std::int32_t largeThumbnailIndex = -1;
+    // -1 faces not searched yet, -2 searched without a face record.
+    std::int32_t faceIndex = -1;
+    std::vector<std::uint16_t> values;
+    std::int32_t selected = 0;
+    std::uint32_t flags = 0;
+};

@@ -1,0 +1,272 @@
+#include "Main/library/stores/ThumbnailStore.h"
+
+#include "Main/core/io/FileFunctions.h"
+#include "Main/library/stores/ThumbnailFile.h"
+
+#include "Platform/base/FileSystem.h"
+#include "Platform/base/Folders.h"
+#include "Platform/base/NamedMutex.h"
+
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+constexpr std::uint32_t kLockWaitMs = 5000;
+constexpr const char* kLockName = "ThumbnailThread";
+constexpr int kCountOffsetInPage0 = 252;
+
+// The store's lock, or nothing for a store without one.
+class CStoreLock
+{
+public:
+    explicit CStoreLock(CNamedMutex* mutex) : m_wait(mutex, kLockWaitMs), m_free(mutex == nullptr) {}
+    bool Acquired() const { return m_free || m_wait.Acquired(); }
+
+private:
+    CNamedMutexWait m_wait;
+    bool m_free;
+};
+
+bool ReadU32(int handle, std::uint32_t* value)
+{
+    std::uint8_t bytes[4];
+    if (FileRead(handle, bytes, 4) != 4)
+        return false;
+    *value = bytes[0] | bytes[1] << 8 | bytes[2] << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
+    return true;
+}
+
+bool WriteU32(int handle, std::uint32_t value)
+{
+    std::uint8_t bytes[4] = {static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8),
+                             static_cast<std::uint8_t>(value >> 16), static_cast<std::uint8_t>(value >> 24)};
+    return FileWrite(handle, bytes, 4) == 4;
+}
+
+// A stored count read as the int32 the store keeps: negative values become 0.
+std::int32_t NonNegative(std::uint32_t value)
+{
+    return value > static_cast<std::uint32_t>(INT32_MAX) ? 0 : static_cast<std::int32_t>(value);
+}
+
+} // namespace
+
+CThumbnailStore::CThumbnailStore(const char* path, bool alwaysSeek, bool folderMode, int pageBits, bool readOnly)
+    : m_pageSize(1 << (pageBits > 0 && pageBits < 24 ? pageBits : 9)),
+      m_pageBits(static_cast<std::uint32_t>(pageBits > 0 && pageBits < 24 ? pageBits : 9)),
+      m_slotMask(m_pageSize - 1),
+      m_alwaysSeek(alwaysSeek ? 1 : 0)
+{
+    if (folderMode)
+        m_lock = CreateMutexA(nullptr, false, kLockName);
+    Open(path, readOnly, folderMode);
+}
+
+CThumbnailStore::~CThumbnailStore()
+{
+    Close();
+}
+
+void CThumbnailStore::Open(const char* path, bool readOnly, bool folderMode)
+{
+    Flush();
+    DropOpenPage();
+    m_readOnly = readOnly ? 1 : 0;
+    m_folderMode = folderMode ? 1 : 0;
+    if (folderMode && !m_lock)
+        m_lock = CreateMutexA(nullptr, false, kLockName);
+    m_storePath = path ? path : "";
+    if (folderMode && !readOnly && !IsFolder(m_storePath.c_str()))
+        CreateFolderChain(m_storePath);
+    m_indexPath = folderMode ? m_storePath + "/thumb.cfg" : CThumbnailFile::PagePath(m_storePath.c_str(), 0, false);
+    m_count = 0;
+    m_pageCount = 0;
+    m_dirty = 0;
+    m_compactionOn = 1;
+
+    int handle = FileOpen(m_indexPath.c_str(), eFileRead);
+    if (handle <= 0)
+        return;
+    std::uint32_t count = 0, pages = 0;
+    if (!folderMode && FileSeek(handle, kCountOffsetInPage0, 0) != kCountOffsetInPage0)
+        count = 0;
+    else if (ReadU32(handle, &count) && folderMode)
+        ReadU32(handle, &pages);
+    FileClose(handle);
+    m_count = NonNegative(count);
+    if (!folderMode)
+        return;
+
+    // Thumbnail numbers are non-negative int32 values, which bounds the pages; a count file that
+    // disagrees with the page files present (its last page missing, or no pages for a count) is
+    // replaced by what the folder holds, so no loop runs over pages that were never there.
+    std::int32_t maxPages = (INT32_MAX >> m_pageBits) + 1;
+    m_pageCount = NonNegative(pages) < maxPages ? NonNegative(pages) : maxPages;
+    bool lastMissing = m_pageCount > 0 &&
+                       !PathExists(CThumbnailFile::PagePath(m_storePath.c_str(), m_pageCount - 1, true).c_str());
+    if (lastMissing || (m_pageCount == 0 && m_count > 0))
+        m_pageCount = HighestPageFile() + 1;
+    std::int64_t capacity = std::int64_t{m_pageCount} * m_pageSize;
+    if (m_count > capacity)
+        m_count = static_cast<std::int32_t>(capacity);
+}
+
+int CThumbnailStore::HighestPageFile() const
+{
+    int highest = -1;
+    std::int32_t maxPages = (INT32_MAX >> m_pageBits) + 1;
+    CFileFinder finder;
+    for (bool found = finder.First((m_storePath + "/thumb*.tlb").c_str()); found; found = finder.Next()) {
+        const std::string& name = finder.Name();
+        // Only names the store itself gives: "thumb", at least five digits, ".tlb".
+        if (name.size() < 14 || name.size() > 19)
+            continue;
+        std::string digits = name.substr(5, name.size() - 9);
+        if (digits.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        long long index = std::atoll(digits.c_str());
+        if (index < maxPages && index > highest &&
+            CThumbnailFile::PagePath("", static_cast<int>(index), true) == "/" + name)
+            highest = static_cast<int>(index);
+    }
+    return highest;
+}
+
+void CThumbnailStore::DropOpenPage()
+{
+    m_openPage.reset();
+    m_openPageIndex = -1;
+}
+
+CThumbnailFile* CThumbnailStore::OpenPage(int page, bool create)
+{
+    if (m_openPage && m_openPageIndex == page && (m_openPage->HasStream() || !create))
+        return m_openPage.get();
+    DropOpenPage();
+    m_openPage = std::make_unique<CThumbnailFile>(m_storePath.c_str(), page, m_folderMode != 0, m_pageSize,
+                                                  m_readOnly != 0, create && !m_readOnly);
+    m_openPageIndex = page;
+    return m_openPage.get();
+}
+
+int CThumbnailStore::Get(int number, IThumbnailItem* item)
+{
+    if (number < 0)
+        return -1;
+    CStoreLock lock(m_lock);
+    if (!lock.Acquired())
+        return -1;
+    // Reading never creates a page: a number beyond the pages finds nothing.
+    CThumbnailFile* page = OpenPage(number >> m_pageBits, false);
+    return page->Read(number & m_slotMask, item, m_alwaysSeek != 0);
+}
+
+int CThumbnailStore::Add(IThumbnailItem* item, bool* wasEmpty)
+{
+    if (m_readOnly)
+        return -1;
+    CStoreLock lock(m_lock);
+    if (!lock.Acquired())
+        return -1;
+    bool empty = m_count == 0;
+    std::int32_t lastPage = INT32_MAX >> m_pageBits;
+    for (int page = m_pageCount > 0 ? m_pageCount - 1 : 0;; ++page) {
+        int slot = OpenPage(page, true)->Add(item);
+        if (slot == -2 && page < lastPage)
+            continue;
+        if (slot < 0)
+            return -1;
+        if (page >= m_pageCount)
+            m_pageCount = page + 1;
+        ++m_count;
+        m_dirty = 1;
+        if (wasEmpty)
+            *wasEmpty = empty;
+        return page << m_pageBits | slot;
+    }
+}
+
+void CThumbnailStore::Remove(int number)
+{
+    if (number < 0 || m_readOnly)
+        return;
+    CStoreLock lock(m_lock);
+    if (!lock.Acquired())
+        return;
+    if (OpenPage(number >> m_pageBits, false)->Delete(number & m_slotMask, m_compactionOn != 0) == 1) {
+        if (m_count > 0)
+            --m_count;
+        m_dirty = 1;
+    }
+}
+
+void CThumbnailStore::SuspendCompaction()
+{
+    m_compactionOn = 0;
+}
+
+void CThumbnailStore::CompactAll()
+{
+    if (m_readOnly)
+        return;
+    CStoreLock lock(m_lock);
+    if (!lock.Acquired())
+        return;
+    bool anyLeft = false;
+    for (int page = 0; page < m_pageCount; ++page) {
+        if (OpenPage(page, false)->Finish())
+            anyLeft = true;
+        else
+            DropOpenPage();
+    }
+    if (!anyLeft)
+        m_pageCount = 0;
+    m_dirty = 1;
+    m_compactionOn = 1;
+}
+
+void CThumbnailStore::DeleteAll()
+{
+    Flush();
+    DropOpenPage();
+    CFileFinder finder;
+    for (bool found = finder.First((m_storePath + "/*").c_str()); found; found = finder.Next())
+        if (!finder.IsFolder())
+            DeleteFileAt(finder.Path().c_str());
+    m_count = 0;
+    m_pageCount = 0;
+}
+
+int CThumbnailStore::Flush()
+{
+    CStoreLock lock(m_lock);
+    if (!lock.Acquired())
+        return 0;
+    DropOpenPage();
+    if (!m_dirty || m_readOnly)
+        return 1;
+    int handle = FileOpen(m_indexPath.c_str(), eFileReadWrite);
+    if (handle <= 0)
+        return 0;
+    bool ok = m_folderMode || FileSeek(handle, kCountOffsetInPage0, 0) == kCountOffsetInPage0;
+    ok = ok && WriteU32(handle, static_cast<std::uint32_t>(m_count));
+    if (m_folderMode)
+        ok = ok && WriteU32(handle, static_cast<std::uint32_t>(m_pageCount));
+    ok = FileClose(handle) == 0 && ok;
+    if (ok)
+        m_dirty = 0;
+    return ok ? 1 : 0;
+}
+
+void CThumbnailStore::Close()
+{
+    if (m_dirty)
+        Flush();
+    DropOpenPage();
+    if (m_lock) {
+        CloseHandle(m_lock);
+        m_lock = nullptr;
+    }
+}
