@@ -1,7 +1,7 @@
 #include "bench/AudioPeers.h"
 
-#include "Main/media/Ac3AudioEngine.h"
-#include "Main/media/MpegAudioDecoder.h"
+#include "Main/media/audio/Ac3AudioEngine.h"
+#include "Main/media/audio/MpegAudioDecoder.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,7 +3,7 @@
 // Prints the mean milliseconds per time. bench/mpeg_parser_seek.sh compares it with ffmpeg.
 //   bench_mpeg_parser_seek FILE DURATION_MS PROGRAM_STREAM(0|1) T1 [T2 ...]
 
-#include "Main/media/MpegStreamParser.h"
+#include "Main/media/demux/MpegStreamParser.h"
 
 #include <chrono>
 #include <cstdio>

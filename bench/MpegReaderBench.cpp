@@ -5,7 +5,7 @@
 //   bench_mpeg_reader FILE WIDTH HEIGHT seek T1 [T2 ...]
 
 #include "Main/core/image/RasterImage.h"
-#include "Main/media/MpegFrameSource.h"
+#include "Main/media/readers/MpegFrameSource.h"
 
 #include <chrono>
 #include <cstdio>

@@ -10,8 +10,8 @@
 //                                         (N: down-scale shift 1-3)
 // The same file without the peers (TAVELOR_MPEG_PEERS unset) is bench_mpeg_decode, which has the
 // --decode mode alone: a process that loads our decoder only, timed against mpeg2dec and ffmpeg.
-#include "Main/media/MpegDemuxer.h"
-#include "Main/media/MpegVideoDecoder.h"
+#include "Main/media/demux/MpegDemuxer.h"
+#include "Main/media/video/MpegVideoDecoder.h"
 
 #if TAVELOR_MPEG_PEERS
 #include <benchmark/benchmark.h>

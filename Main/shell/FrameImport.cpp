@@ -14,7 +14,7 @@
 #include "Main/library/database/MediaRecord.h"
 #include "Main/library/database/MediaTable.h"
 #include "Main/library/manager/MediaLibrary.h"
-#include "Main/media/VideoFrameGrabber.h"
+#include "Main/media/readers/VideoFrameGrabber.h"
 #include "Main/shell/AppOptions.h"
 #include "Main/shell/BackgroundWork.h"
 #include "Main/shell/ImportBlackList.h"

@@ -1,6 +1,6 @@
 #include "Main/shell/HTMLViewDlg.h"
 
-#include "Main/media/MpegReader.h"
+#include "Main/media/readers/MpegReader.h"
 #include "Main/shell/MediaApp.h"
 #include "Platform/base/TextCodec.h"
 #include "Platform/ui/Dc.h"

@@ -7,7 +7,7 @@
 #include "Main/core/util/Trace.h"
 #include "Main/import/DeviceManager.h"
 #include "Main/import/MediaDetectManager.h"
-#include "Main/media/QuickTimeReader.h"
+#include "Main/media/readers/QuickTimeReader.h"
 #include "Main/publish/OutputSetupPane.h"
 #include "Main/sequence/StoryboardPane.h"
 #include "Main/sequence/StoryEditorFrame.h"

@@ -7,8 +7,8 @@
 #include <cstring>
 #include <map>
 
-#include "Main/media/Ac3AudioEngine.h"
-#include "Main/media/MpegAudioDecoder.h"
+#include "Main/media/audio/Ac3AudioEngine.h"
+#include "Main/media/audio/MpegAudioDecoder.h"
 #include "tests/audio/AudioTestSupport.h"
 
 namespace {

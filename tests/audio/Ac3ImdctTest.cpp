@@ -6,7 +6,7 @@
 #include <random>
 
 #include "Main/core/util/CpuInfo.h"
-#include "Main/media/Ac3Imdct.h"
+#include "Main/media/audio/Ac3Imdct.h"
 #include "tests/audio/AudioTestSupport.h"
 
 namespace {

@@ -7,9 +7,9 @@
 #include <numeric>
 
 #include "Main/core/util/CpuInfo.h"
-#include "Main/media/Ac3Imdct.h"
-#include "Main/media/Ac3Tables.h"
-#include "Main/media/MpegAudioTables.h"
+#include "Main/media/audio/Ac3Imdct.h"
+#include "Main/media/audio/Ac3Tables.h"
+#include "Main/media/audio/MpegAudioTables.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "Main/media/MpegAudioDecoder.h"
+#include "Main/media/audio/MpegAudioDecoder.h"
 
 namespace AudioTest {
 

@@ -7,9 +7,9 @@
 #include <cstring>
 #include <random>
 
-#include "Main/media/MpegAudioDecoder.h"
-#include "Main/media/MpegAudioHeader.h"
-#include "Main/media/MpegAudioTables.h"
+#include "Main/media/audio/MpegAudioDecoder.h"
+#include "Main/media/audio/MpegAudioHeader.h"
+#include "Main/media/audio/MpegAudioTables.h"
 #include "tests/audio/AudioTestSupport.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <random>
 
-#include "Main/media/MpegLpcmUnpacker.h"
+#include "Main/media/audio/MpegLpcmUnpacker.h"
 #include "tests/audio/AudioTestSupport.h"
 
 namespace {

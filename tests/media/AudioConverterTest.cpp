@@ -1,4 +1,4 @@
-#include "Main/media/AudioConverter.h"
+#include "Main/media/audio/AudioConverter.h"
 
 #include <gtest/gtest.h>
 

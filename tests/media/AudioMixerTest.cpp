@@ -1,4 +1,4 @@
-#include "Main/media/AudioMixer.h"
+#include "Main/media/audio/AudioMixer.h"
 
 #include <gtest/gtest.h>
 

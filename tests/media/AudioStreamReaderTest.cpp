@@ -1,4 +1,4 @@
-#include "Main/media/AudioStreamReader.h"
+#include "Main/media/readers/AudioStreamReader.h"
 
 #include "MediaFixtures.h"
 

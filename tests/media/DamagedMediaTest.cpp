@@ -1,7 +1,7 @@
 #include "Main/core/image/RasterImage.h"
-#include "Main/media/AudioStreamReader.h"
-#include "Main/media/QuickTimeReader.h"
-#include "Main/media/VideoFrameGrabber.h"
+#include "Main/media/readers/AudioStreamReader.h"
+#include "Main/media/readers/QuickTimeReader.h"
+#include "Main/media/readers/VideoFrameGrabber.h"
 #include "MediaFixtures.h"
 
 #include <gtest/gtest.h>

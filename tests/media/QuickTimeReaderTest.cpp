@@ -1,4 +1,4 @@
-#include "Main/media/QuickTimeReader.h"
+#include "Main/media/readers/QuickTimeReader.h"
 
 #include "Main/core/image/RasterImage.h"
 #include "MediaFixtures.h"

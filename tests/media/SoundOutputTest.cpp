@@ -1,4 +1,4 @@
-#include "Main/media/SoundOutput.h"
+#include "Main/media/sound/SoundOutput.h"
 
 #include "Platform/media/AutoResetEvent.h"
 #include "MediaFixtures.h"

@@ -1,8 +1,8 @@
-#include "Main/media/VideoFrameGrabber.h"
+#include "Main/media/readers/VideoFrameGrabber.h"
 
 #include "Main/core/image/RasterImage.h"
 #include "Main/core/image/Yuv.h"
-#include "Main/media/FrameFit.h"
+#include "Main/media/readers/FrameFit.h"
 #include "MediaFixtures.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "tests/mpegparser/MpegParserFuzzEntry.h"
 
-#include "Main/media/MpegStreamParser.h"
+#include "Main/media/demux/MpegStreamParser.h"
 #include "Platform/base/Folders.h"
 
 #include <unistd.h>

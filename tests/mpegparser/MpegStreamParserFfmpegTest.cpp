@@ -1,7 +1,7 @@
 // The parser on files made by ffmpeg: a range it copies out decodes in ffmpeg to exactly the
 // pictures ffmpeg decodes from the whole file at that time, and its audio frames are whole.
 
-#include "Main/media/MpegStreamParser.h"
+#include "Main/media/demux/MpegStreamParser.h"
 #include "tests/mpegparser/MpegStreamBuilder.h"
 #include "tests/support/TempFolder.h"
 

@@ -1,4 +1,4 @@
-#include "Main/media/MpegStreamParser.h"
+#include "Main/media/demux/MpegStreamParser.h"
 #include "tests/mpegparser/MpegStreamBuilder.h"
 #include "tests/support/TempFolder.h"
 

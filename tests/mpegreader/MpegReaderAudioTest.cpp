@@ -1,8 +1,8 @@
 // The audio streams of a program stream: listed as ffprobe reports them, and each one chosen plays
 // its own samples, with and without video decoding in between, also when chosen while playing.
-#include "Main/media/MpegAudioDecoder.h"
-#include "Main/media/MpegReader.h"
-#include "Main/media/MpegVideoDecoder.h"
+#include "Main/media/audio/MpegAudioDecoder.h"
+#include "Main/media/readers/MpegReader.h"
+#include "Main/media/video/MpegVideoDecoder.h"
 #include "tests/video/MpegTestSupport.h"
 
 #include <gtest/gtest.h>

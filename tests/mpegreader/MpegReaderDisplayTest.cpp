@@ -1,8 +1,8 @@
 // The reader's display clock on streams made by other tools: every DecodeFrame shows a picture and
 // it is the frame ffmpeg shows at that place; step back, seeks to any frame (the last one
 // included), durations of field-coded, pulled-down and joined streams, drop-frame time codes.
-#include "Main/media/MpegReader.h"
-#include "Main/media/MpegVideoDecoder.h"
+#include "Main/media/readers/MpegReader.h"
+#include "Main/media/video/MpegVideoDecoder.h"
 #include "tests/video/MpegTestSupport.h"
 
 #include <gtest/gtest.h>

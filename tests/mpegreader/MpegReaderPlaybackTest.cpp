@@ -2,9 +2,9 @@
 // data is answered in every decode mode, audio-only decoding followed by pictures keeps both in
 // step, and a picture coded in whole macroblocks (160x120 as 160x128) is handed out at its own size.
 #include "Main/core/image/RasterImage.h"
-#include "Main/media/MpegAudioDecoder.h"
-#include "Main/media/MpegFrameSource.h"
-#include "Main/media/MpegReader.h"
+#include "Main/media/audio/MpegAudioDecoder.h"
+#include "Main/media/readers/MpegFrameSource.h"
+#include "Main/media/readers/MpegReader.h"
 #include "tests/video/MpegTestSupport.h"
 
 #include <gtest/gtest.h>

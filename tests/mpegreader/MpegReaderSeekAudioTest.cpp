@@ -1,7 +1,7 @@
 // Audio after seeks and stream switches, as a player meets it: DVD LPCM of every depth resumes on
 // its sample groups, and MPEG audio on a true frame without a burst, both checked against ffmpeg.
-#include "Main/media/MpegAudioHeader.h"
-#include "Main/media/MpegReader.h"
+#include "Main/media/audio/MpegAudioHeader.h"
+#include "Main/media/readers/MpegReader.h"
 #include "tests/video/MpegAudioPackets.h"
 #include "tests/video/MpegTestSupport.h"
 

@@ -2,8 +2,8 @@
 // ffmpeg writes it), and in constant-rate ones: each kind of seek lands where it should anywhere in
 // the file, and reads a bounded number of bytes (the reader counts them), not the file up to the
 // target.
-#include "Main/media/MpegReader.h"
-#include "Main/media/MpegVideoDecoder.h"
+#include "Main/media/readers/MpegReader.h"
+#include "Main/media/video/MpegVideoDecoder.h"
 #include "tests/video/MpegTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "Main/core/image/RasterImage.h"
-#include "Main/media/MpegFrameSource.h"
-#include "Main/media/MpegReader.h"
+#include "Main/media/readers/MpegFrameSource.h"
+#include "Main/media/readers/MpegReader.h"
 #include "tests/video/MpegTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "Main/core/io/ByteStream.h"
-#include "Main/media/MpegAudioDecoder.h"
-#include "Main/media/MpegDemuxer.h"
-#include "Main/media/MpegVideoDecoder.h"
+#include "Main/media/audio/MpegAudioDecoder.h"
+#include "Main/media/demux/MpegDemuxer.h"
+#include "Main/media/video/MpegVideoDecoder.h"
 
 #include "MpegAudioPackets.h"
 #include "MpegTestSupport.h"

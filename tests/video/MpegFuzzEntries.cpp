@@ -1,8 +1,8 @@
 #include "MpegFuzzEntries.h"
 
-#include "Main/media/MpegDemuxer.h"
-#include "Main/media/MpegReader.h"
-#include "Main/media/MpegVideoDecoder.h"
+#include "Main/media/demux/MpegDemuxer.h"
+#include "Main/media/readers/MpegReader.h"
+#include "Main/media/video/MpegVideoDecoder.h"
 #include "Platform/base/Folders.h"
 
 #include <unistd.h>

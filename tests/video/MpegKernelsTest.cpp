@@ -1,4 +1,4 @@
-#include "Main/media/MpegKernels.h"
+#include "Main/media/video/MpegKernels.h"
 
 #include "Main/core/util/CpuInfo.h"
 #include "tests/support/TestSeed.h"

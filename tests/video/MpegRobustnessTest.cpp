@@ -1,5 +1,5 @@
-#include "Main/media/MpegDemuxer.h"
-#include "Main/media/MpegVideoDecoder.h"
+#include "Main/media/demux/MpegDemuxer.h"
+#include "Main/media/video/MpegVideoDecoder.h"
 
 #include "MpegFuzzEntries.h"
 #include "MpegTestSupport.h"

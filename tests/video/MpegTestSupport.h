@@ -2,8 +2,8 @@
 
 // Helpers of the MPEG video tests: an in-memory input, streams made and decoded by ffmpeg at test
 // time, and PSNR.
-#include "Main/media/MpegDemuxer.h"
-#include "Main/media/MpegVideoDecoder.h"
+#include "Main/media/demux/MpegDemuxer.h"
+#include "Main/media/video/MpegVideoDecoder.h"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "Main/media/MpegVideoTables.h"
+#include "Main/media/video/MpegVideoTables.h"
 
 #include <gtest/gtest.h>
 

@@ -4,9 +4,9 @@
 #include "Main/core/image/RasterImage.h"
 #include "Main/core/io/ByteStream.h"
 #include "Main/library/items/VideoItemSupport.h"
-#include "Main/media/AudioConverter.h"
-#include "Main/media/AudioStreamReader.h"
-#include "Main/media/VideoFrameGrabber.h"
+#include "Main/media/audio/AudioConverter.h"
+#include "Main/media/readers/AudioStreamReader.h"
+#include "Main/media/readers/VideoFrameGrabber.h"
 
 #include <algorithm>
 #include <cstring>

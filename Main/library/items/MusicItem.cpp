@@ -6,7 +6,7 @@
 #include "Main/core/io/PathFunctions.h"
 #include "Main/effects/CaptionRenderer.h"
 #include "Main/library/metadata/MusicTags.h"
-#include "Main/media/AudioStreamReader.h"
+#include "Main/media/readers/AudioStreamReader.h"
 #include "Main/shell/MediaApp.h"
 
 #include <strings.h>

@@ -5,7 +5,7 @@
 #include "Main/core/image/RasterImage.h"
 #include "Main/core/io/ByteStream.h"
 #include "Main/library/items/VideoItemSupport.h"
-#include "Main/media/QuickTimeReader.h"
+#include "Main/media/readers/QuickTimeReader.h"
 
 #include <algorithm>
 #include <cstring>

@@ -6,8 +6,8 @@
 #include "Main/core/image/RasterImage.h"
 #include "Main/library/items/VideoItemSupport.h"
 #include "Main/library/scenes/VideoScene.h"
-#include "Main/media/QuickTimeReader.h"
-#include "Main/media/VideoFrameGrabber.h"
+#include "Main/media/readers/QuickTimeReader.h"
+#include "Main/media/readers/VideoFrameGrabber.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -2,8 +2,8 @@
 
 #include "Main/core/image/Yuv.h"
 #include "Main/library/scenes/VideoScene.h"
-#include "Main/media/MpegReader.h"
-#include "Main/media/MpegVideoDecoder.h"
+#include "Main/media/readers/MpegReader.h"
+#include "Main/media/video/MpegVideoDecoder.h"
 #include "Platform/base/TextCodec.h"
 
 #include <algorithm>

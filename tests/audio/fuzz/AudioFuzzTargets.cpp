@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "Main/media/MpegAudioDecoder.h"
+#include "Main/media/audio/MpegAudioDecoder.h"
 
 namespace {
 

@@ -1,0 +1,1117 @@
+// AC-3 decoding after ATSC A/52: frame search and CRC (5.4.1, 6.1.7), bit-stream information
+// (5.4.2), audio blocks (5.4.3), exponents (7.1), bit allocation (7.2), mantissas (7.3),
+// decoupling (7.4), rematrixing (7.5) and the inverse transform (7.9), then our own fold-down.
+#include "Main/media/audio/Ac3AudioEngine.h"
+
+#include <algorithm>
+#include <bit>
+#include <cfloat>
+#include <cmath>
+#include <cstring>
+
+#include "Main/core/util/CpuInfo.h"
+#include "Main/core/util/Memory.h"
+#include "Main/media/audio/Ac3Imdct.h"
+#include "Main/media/audio/Ac3Tables.h"
+
+static_assert(std::endian::native == std::endian::little, "PCM is written in host order");
+
+namespace {
+
+using namespace Ac3Tables;
+
+constexpr int kMaxFrameBytes = 3840;   // 1920 words
+constexpr int kBlockPairs = 256;
+constexpr int kFramePairs = 6 * kBlockPairs;
+constexpr int kCpl = 5;                // coupling channel slot of the exponent and allocation arrays
+constexpr int kLfe = 6;                // LFE slot of the same arrays
+constexpr int kSlots = 7;
+constexpr int kExpSize = 256 + 16;     // grouped exponents may run a few bins past the end
+
+// CRC-16 with polynomial x^16 + x^15 + x^2 + 1, most significant bit first (A/52 6.1.7), four
+// bytes a step: value[n][b] is the CRC of byte b followed by n zero bytes, and as the CRC is linear
+// the four bytes' contributions are combined with exclusive or.
+struct SCrcTable {
+  uint16_t value[4][256];
+  constexpr SCrcTable() : value{} {
+    for (int i = 0; i < 256; ++i) {
+      uint16_t crc = static_cast<uint16_t>(i << 8);
+      for (int b = 0; b < 8; ++b)
+        crc = static_cast<uint16_t>((crc & 0x8000) ? (crc << 1) ^ 0x8005 : crc << 1);
+      value[0][i] = crc;
+    }
+    for (int n = 1; n < 4; ++n)
+      for (int i = 0; i < 256; ++i)
+        value[n][i] = static_cast<uint16_t>((value[n - 1][i] << 8) ^ value[0][value[n - 1][i] >> 8]);
+  }
+};
+constexpr SCrcTable kCrc;
+
+uint16_t Crc16(const uint8_t* data, int size) {
+  uint16_t crc = 0;
+  int i = 0;
+  for (; i + 4 <= size; i += 4)
+    crc = static_cast<uint16_t>(kCrc.value[3][(crc >> 8) ^ data[i]] ^ kCrc.value[2][(crc & 0xFF) ^ data[i + 1]] ^
+                                kCrc.value[1][data[i + 2]] ^ kCrc.value[0][data[i + 3]]);
+  for (; i < size; ++i)
+    crc = static_cast<uint16_t>((crc << 8) ^ kCrc.value[0][(crc >> 8) ^ data[i]]);
+  return crc;
+}
+
+// Mantissa levels as signed 16-bit fractions: the quantiser levels of Tables 7.19-7.23 times 32768,
+// truncated toward zero.
+template <int kLevels>
+struct SLevels {
+  int16_t value[kLevels];
+  constexpr SLevels() : value{} {
+    for (int i = 0; i < kLevels; ++i)
+      value[i] = static_cast<int16_t>((2 * i - (kLevels - 1)) * 32768 / kLevels);
+  }
+};
+constexpr SLevels<3> kLevels3;
+constexpr SLevels<5> kLevels5;
+constexpr SLevels<7> kLevels7;
+constexpr SLevels<11> kLevels11;
+constexpr SLevels<15> kLevels15;
+
+// Pointers whose values come from grouped codes (1, 2, 4) or from no code (0).
+constexpr int kGroupedOrZero = (1 << 0) | (1 << 1) | (1 << 2) | (1 << 4);
+// Code widths of the other pointers (Table 7.16), and the code each leaves undefined (-1: none).
+constexpr uint8_t kSingleCodeBits[16] = {1, 1, 1, 3, 1, 4, 5, 6, 7, 8, 9, 10, 11, 12, 14, 16};
+constexpr int kUndefinedCode[16] = {-1, -1, -1, 7, -1, 15, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+// The levels of bap 3 (row 0, 7 levels) and bap 5 (row 1, 15 levels) by code; undefined codes 0.
+struct SSingleCodeLevels {
+  int16_t value[2][16];
+  constexpr SSingleCodeLevels() : value{} {
+    for (int i = 0; i < 7; ++i)
+      value[0][i] = kLevels7.value[i];
+    for (int i = 0; i < 15; ++i)
+      value[1][i] = kLevels15.value[i];
+  }
+};
+constexpr SSingleCodeLevels kSingleCodeLevels;
+
+// The levels of each grouped code, in stream order: bap 1 (27 codes of three), bap 2 (125 of
+// three) and bap 4 (121 of two).
+struct SGroupLevels {
+  int16_t bap1[27][3];
+  int16_t bap2[125][3];
+  int16_t bap4[121][2];
+  constexpr SGroupLevels() : bap1{}, bap2{}, bap4{} {
+    for (int code = 0; code < 27; ++code) {
+      bap1[code][0] = kLevels3.value[code / 9];
+      bap1[code][1] = kLevels3.value[code % 9 / 3];
+      bap1[code][2] = kLevels3.value[code % 3];
+    }
+    for (int code = 0; code < 125; ++code) {
+      bap2[code][0] = kLevels5.value[code / 25];
+      bap2[code][1] = kLevels5.value[code % 25 / 5];
+      bap2[code][2] = kLevels5.value[code % 5];
+    }
+    for (int code = 0; code < 121; ++code) {
+      bap4[code][0] = kLevels11.value[code / 11];
+      bap4[code][1] = kLevels11.value[code % 11];
+    }
+  }
+};
+constexpr SGroupLevels kGroupLevels;
+
+// Surround low-pass: F[n] = b (s[n] + 2 s[n-1] + s[n-2]) + a1 F[n-1] + a2 F[n-2].
+constexpr double kSurroundB = 0.12531781;
+constexpr double kSurroundA1 = 0.77997062;
+constexpr double kSurroundA2 = -0.28124186;
+
+// Sum of the filter's impulse response magnitudes: the most it can amplify a bounded signal.
+double SurroundPeakGain() {
+  static const double gain = [] {
+    double sum = 0.0, s1 = 0.0, s2 = 0.0, f1 = 0.0, f2 = 0.0;
+    for (int n = 0; n < 4096; ++n) {
+      const double s = n == 0 ? 1.0 : 0.0;
+      const double f = kSurroundB * (s + 2.0 * s1 + s2) + kSurroundA1 * f1 + kSurroundA2 * f2;
+      s2 = s1;
+      s1 = s;
+      f2 = f1;
+      f1 = f;
+      sum += std::fabs(f);
+    }
+    return sum;
+  }();
+  return gain;
+}
+
+// Most-significant-first reader over the gathered frame, through a 64-bit cache. The frame is
+// followed by 8 zero bytes; reading past its end gives zero bits and marks the frame bad.
+class CBitReader {
+public:
+  void Start(const uint8_t* data, int size) {
+    m_data = data;
+    m_next = data;
+    m_end = data + size;
+    m_cache = 0;
+    m_count = 0;
+    m_zeroBits = 0;
+  }
+  // n is 1-24.
+  uint32_t Get(int n) {
+    if (m_count < n)
+      Refill();
+    const uint32_t value = static_cast<uint32_t>(m_cache >> (64 - n));
+    m_cache <<= n;
+    m_count -= n;
+    return value;
+  }
+  void Skip(int n) {
+    for (; n > 16; n -= 16)
+      Get(16);
+    if (n > 0)
+      Get(n);
+  }
+  bool Overrun() const { return (m_next - m_data + m_zeroBits / 8) * 8 - m_count > (m_end - m_data) * 8; }
+
+private:
+  void Refill() {
+    if (m_next >= m_end) {
+      m_zeroBits += 64 - m_count;
+      m_count = 64;
+      return;
+    }
+    // Whole bytes are counted; the bits of a partly loaded byte are loaded again next time.
+    uint64_t word;
+    std::memcpy(&word, m_next, 8);
+    m_cache |= __builtin_bswap64(word) >> m_count;
+    const int bytes = (64 - m_count) >> 3;
+    m_next += bytes;
+    m_count += bytes * 8;
+  }
+
+  const uint8_t* m_data = nullptr;
+  const uint8_t* m_next = nullptr;
+  const uint8_t* m_end = nullptr;
+  uint64_t m_cache = 0;
+  int m_count = 0;
+  int64_t m_zeroBits = 0;
+};
+
+struct SDelta {
+  int mode = 2;  // 0 reuse, 1 new, 2 none, 3 reserved
+  int segments = 0;
+  int offset[8] = {};
+  int length[8] = {};
+  int value[8] = {};
+};
+
+}  // namespace
+
+struct CAc3AudioEngine::SState {
+  CAc3Imdct imdct{CCpuInfo().level};
+
+  // Frame search.
+  uint16_t syncWindow = 0;
+  bool inFrame = false;
+  int frameBytes = 0;        // bytes after the sync word
+  int gathered = 0;
+  int fscod = 0;
+  uint8_t frame[kMaxFrameBytes + 16] = {};  // zero bytes after the frame for the bit reader's loads
+  // The bytes after a sync word whose frame failed its CRC: the true frame may start among them,
+  // so they are searched again before any new input.
+  uint8_t replay[kMaxFrameBytes] = {};
+  int replayPos = 0, replayLength = 0;
+  CBitReader bits;
+  bool error = false;
+
+  // Bit-stream information.
+  int acmod = 0, nfchans = 0, lfeon = 0, cmixlev = 0;
+
+  // Audio-block fields that later blocks may reuse.
+  int blksw[5] = {}, dithflag[5] = {};
+  int cplinu = 0, chincpl[5] = {}, phsflginu = 0, cplbegf = 0, cplendf = 0;
+  int ncplsubnd = 0, ncplbnd = 0, cplbndstrc[18] = {};
+  int cplstrtmant = 0, cplendmant = 0;
+  double cplco[5][18] = {};
+  int phsflg[18] = {};
+  int nrematbd = 0, rematflg[4] = {};
+  int chbwcod[5] = {}, endmant[5] = {};
+  uint8_t exps[kSlots][kExpSize] = {};
+  int sdcycod = 0, fdcycod = 0, sgaincod = 0, dbpbcod = 0, floorcod = 0;
+  int csnroffst = 0, fsnroffst[kSlots] = {}, fgaincod[kSlots] = {};
+  int cplfleak = 0, cplsleak = 0;
+  SDelta delta[kSlots];
+  uint8_t bap[kSlots][256] = {};
+
+  // Grouped mantissas pending from the last code of each kind.
+  int16_t group1[3] = {}, group2[3] = {}, group4[2] = {};
+  int left1 = 0, left2 = 0, left4 = 0;
+
+  // Transform: coefficients of 5 full-bandwidth channels and the LFE (slot 5), and the coupling
+  // channel's mantissas, scaled, with their allocation pointers.
+  double coeffs[6][256] = {};
+  double cplmant[256] = {};
+  double delay[6][256] = {};
+  double pcm[6][kBlockPairs] = {};
+
+  // Fold-down.
+  double surroundIn1 = 0.0, surroundIn2 = 0.0, surroundOut1 = 0.0, surroundOut2 = 0.0;
+  uint32_t random = 0;
+  int16_t block[kFramePairs * 2] = {};
+
+  void Reset();
+  bool FindFrame(const uint8_t* input, size_t size, size_t& pos);
+  bool DecodeFrame();
+  bool DecodeBlock(int blk);
+  bool UnpackExponents(uint8_t* dst, int start, int absolute, int groups, int groupSize);
+  void ReadDelta(SDelta& d);
+  bool AllocateBits(int slot, int start, int end);
+  [[gnu::always_inline]] inline int DitherValue();
+  bool ReadMantissas(const uint8_t* baps, int start, int end, bool dither, int32_t* level);
+  void Uncouple();
+  void Rematrix();
+  void FoldDown(int blk);
+};
+
+void CAc3AudioEngine::SState::Reset() {
+  syncWindow = 0;
+  inFrame = false;
+  frameBytes = gathered = 0;
+  replayPos = replayLength = 0;
+  error = false;
+  acmod = nfchans = lfeon = cmixlev = 0;
+  cplinu = 0;
+  std::memset(exps, 0, sizeof exps);
+  std::memset(bap, 0, sizeof bap);
+  for (SDelta& d : delta)
+    d = SDelta{};
+  std::memset(delay, 0, sizeof delay);
+  surroundIn1 = surroundIn2 = surroundOut1 = surroundOut2 = 0.0;
+  random = 0;
+}
+
+// Shifts bytes into the sync window until 0B 77 and a measurable frame size follow, then gathers
+// the frame; the bytes to search again come before the input. True with a complete frame whose
+// CRC holds; false when the input ran out.
+bool CAc3AudioEngine::SState::FindFrame(const uint8_t* input, size_t size, size_t& pos) {
+  for (;;) {
+    if (!inFrame) {
+      // The sync word and the three bytes after it (crc1, fscod and frmsizecod) are kept in
+      // frame[] from offset 0 only once the header is measurable; until then the window slides.
+      while (syncWindow != 0x0B77 || gathered < 3) {
+        uint8_t b;
+        if (replayPos < replayLength)
+          b = replay[replayPos++];
+        else if (pos < size)
+          b = input[pos++];
+        else
+          return false;
+        if (syncWindow == 0x0B77) {
+          frame[gathered++] = b;
+          continue;
+        }
+        syncWindow = static_cast<uint16_t>((syncWindow << 8) | b);
+        gathered = 0;
+      }
+      const int code = frame[2];
+      const int fs = code >> 6;
+      const int frmsizecod = code & 63;
+      if (fs == 3 || frmsizecod >= 38) {
+        // Not a header after all: search on from the byte after the false sync word, replaying
+        // the three bytes already taken.
+        const uint8_t replayed[3] = {frame[0], frame[1], frame[2]};
+        syncWindow = 0x77;
+        gathered = 0;
+        for (uint8_t b : replayed) {
+          if (syncWindow == 0x0B77)
+            frame[gathered++] = b;
+          else
+            syncWindow = static_cast<uint16_t>((syncWindow << 8) | b);
+        }
+        continue;
+      }
+      fscod = fs;
+      frameBytes = kFrameWords[frmsizecod][fs] * 2 - 2;
+      inFrame = true;
+    }
+    size_t need = static_cast<size_t>(frameBytes - gathered);
+    const size_t replayed = std::min(need, static_cast<size_t>(replayLength - replayPos));
+    std::memcpy(frame + gathered, replay + replayPos, replayed);
+    gathered += static_cast<int>(replayed);
+    replayPos += static_cast<int>(replayed);
+    need -= replayed;
+    const size_t take = std::min(need, size - pos);
+    std::memcpy(frame + gathered, input + pos, take);
+    gathered += static_cast<int>(take);
+    pos += take;
+    if (take < need)
+      return false;
+    std::memset(frame + frameBytes, 0, 16);
+    inFrame = false;
+    gathered = 0;
+    if (Crc16(frame, frameBytes) == 0) {
+      syncWindow = 0;
+      return true;
+    }
+    // A false sync word, or a damaged frame: the true next frame may begin inside the bytes taken,
+    // so the search goes on from the byte after the sync word. The frame's bytes go before what
+    // is left to replay; that is never more than one frame, since the frame came out of it or
+    // took all of it.
+    const int rest = replayLength - replayPos;
+    const int kept = std::min(rest, kMaxFrameBytes - frameBytes);
+    std::memmove(replay + frameBytes, replay + replayPos, static_cast<size_t>(kept));
+    std::memcpy(replay, frame, static_cast<size_t>(frameBytes));
+    replayPos = 0;
+    replayLength = frameBytes + kept;
+    syncWindow = 0x77;
+  }
+}
+
+bool CAc3AudioEngine::SState::DecodeFrame() {
+  bits.Start(frame, frameBytes);
+  bits.Skip(24);  // crc1, fscod, frmsizecod
+
+  // Bit-stream information (5.4.2). Identifiers above 10 are not AC-3 (E-AC-3 uses 16).
+  const int bsid = static_cast<int>(bits.Get(5));
+  if (bsid > 10)
+    return false;
+  bits.Skip(3);  // bsmod
+  acmod = static_cast<int>(bits.Get(3));
+  nfchans = kFullBandwidthChannels[acmod];
+  if ((acmod & 1) && acmod != 1)
+    cmixlev = static_cast<int>(bits.Get(2));
+  if (acmod & 4)
+    bits.Skip(2);  // surmixlev
+  if (acmod == 2)
+    bits.Skip(2);  // dsurmod
+  lfeon = static_cast<int>(bits.Get(1));
+  for (int programme = 0; programme < (acmod == 0 ? 2 : 1); ++programme) {
+    bits.Skip(5);  // dialnorm
+    if (bits.Get(1))
+      bits.Skip(8);  // compr
+    if (bits.Get(1))
+      bits.Skip(8);  // langcod
+    if (bits.Get(1))
+      bits.Skip(7);  // mixlevel, roomtyp
+  }
+  bits.Skip(2);  // copyrightb, origbs
+  if (bits.Get(1))
+    bits.Skip(14);  // timecod1 (or the first extended information of bsid 6)
+  if (bits.Get(1))
+    bits.Skip(14);  // timecod2
+  if (bits.Get(1))
+    bits.Skip(8 * (static_cast<int>(bits.Get(6)) + 1));  // addbsi
+
+  for (int blk = 0; blk < 6; ++blk) {
+    if (!DecodeBlock(blk) || bits.Overrun())
+      return false;
+    for (int ch = 0; ch < nfchans; ++ch)
+      imdct.Run(coeffs[ch], blksw[ch], delay[ch], pcm[ch]);
+    if (lfeon)
+      imdct.Run(coeffs[5], 0, delay[5], pcm[5]);
+    FoldDown(blk);
+  }
+  return true;
+}
+
+// Exponents (7.1.3): 7-bit codes of three differences each, applied from the absolute value.
+bool CAc3AudioEngine::SState::UnpackExponents(uint8_t* dst, int start, int absolute, int groups, int groupSize) {
+  int e = absolute;
+  int bin = start;
+  for (int g = 0; g < groups; ++g) {
+    const int code = static_cast<int>(bits.Get(7));
+    if (code > 124)
+      return false;
+    const int diffs[3] = {code / 25, code % 25 / 5, code % 5};
+    for (int d : diffs) {
+      e += d - 2;
+      if (e < 0 || e > 24)
+        return false;
+      for (int k = 0; k < groupSize; ++k)
+        dst[bin++] = static_cast<uint8_t>(e);
+    }
+  }
+  return true;
+}
+
+void CAc3AudioEngine::SState::ReadDelta(SDelta& d) {
+  d.segments = static_cast<int>(bits.Get(3)) + 1;
+  for (int s = 0; s < d.segments; ++s) {
+    d.offset[s] = static_cast<int>(bits.Get(5));
+    d.length[s] = static_cast<int>(bits.Get(4));
+    d.value[s] = static_cast<int>(bits.Get(3));
+  }
+}
+
+namespace {
+
+int LogAdd(int a, int b) {
+  const int c = a - b;
+  const int address = std::min(std::abs(c) >> 1, 255);
+  return std::max(a, b) + kLogAdd[address];
+}
+
+int LowComp(int a, int b0, int b1, int bin) {
+  if (bin < 7) {
+    if (b0 + 256 == b1)
+      a = 384;
+    else if (b0 > b1)
+      a = std::max(0, a - 64);
+  } else if (bin < 20) {
+    if (b0 + 256 == b1)
+      a = 320;
+    else if (b0 > b1)
+      a = std::max(0, a - 64);
+  } else {
+    a = std::max(0, a - 128);
+  }
+  return a;
+}
+
+}  // namespace
+
+// Parametric bit allocation (7.2.2) for bins start..end-1 of one channel slot.
+bool CAc3AudioEngine::SState::AllocateBits(int slot, int start, int end) {
+  if (end <= start)
+    return true;
+  uint8_t* out = bap[slot];
+  const int snroffset = ((csnroffst - 15) * 16 + fsnroffst[slot]) * 4;
+  if (snroffset == -960) {
+    // Both offsets 0: the encoder sent no mantissas for this channel.
+    std::memset(out + start, 0, static_cast<size_t>(end - start));
+    return true;
+  }
+  const int sdecay = kSlowDecay[sdcycod];
+  const int fdecay = kFastDecay[fdcycod];
+  const int sgain = kSlowGain[sgaincod];
+  const int dbknee = kDbPerBit[dbpbcod];
+  const int floor = kFloor[floorcod];
+  const int fgain = kFastGain[fgaincod[slot]];
+
+  int psd[256];
+  for (int bin = start; bin < end; ++bin)
+    psd[bin] = 3072 - (exps[slot][bin] << 7);
+
+  int bndpsd[kBandCount + 1] = {};
+  int excite[kBandCount + 1] = {};
+  int mask[kBandCount + 1] = {};
+  {
+    int j = start;
+    int k = kBinBand[start];
+    int lastbin;
+    do {
+      lastbin = std::min<int>(kBandStart[k + 1], end);
+      bndpsd[k] = psd[j++];
+      for (; j < lastbin; ++j)
+        bndpsd[k] = LogAdd(bndpsd[k], psd[j]);
+      ++k;
+    } while (end > lastbin);
+  }
+
+  const int bndstrt = kBinBand[start];
+  const int bndend = kBinBand[end - 1] + 1;
+  int begin;
+  int fastleak = 0, slowleak = 0;
+  if (bndstrt == 0) {
+    int lowcomp = 0;
+    lowcomp = LowComp(lowcomp, bndpsd[0], bndpsd[1], 0);
+    excite[0] = bndpsd[0] - fgain - lowcomp;
+    lowcomp = LowComp(lowcomp, bndpsd[1], bndpsd[2], 1);
+    excite[1] = bndpsd[1] - fgain - lowcomp;
+    begin = 7;
+    for (int bin = 2; bin < 7; ++bin) {
+      const bool last = bndend == 7 && bin == 6;
+      if (!last)
+        lowcomp = LowComp(lowcomp, bndpsd[bin], bndpsd[bin + 1], bin);
+      fastleak = bndpsd[bin] - fgain;
+      slowleak = bndpsd[bin] - sgain;
+      excite[bin] = fastleak - lowcomp;
+      if (!last && bndpsd[bin] <= bndpsd[bin + 1]) {
+        begin = bin + 1;
+        break;
+      }
+    }
+    for (int bin = begin; bin < std::min(bndend, 22); ++bin) {
+      if (!(bndend == 7 && bin == 6))
+        lowcomp = LowComp(lowcomp, bndpsd[bin], bndpsd[bin + 1], bin);
+      fastleak = std::max(fastleak - fdecay, bndpsd[bin] - fgain);
+      slowleak = std::max(slowleak - sdecay, bndpsd[bin] - sgain);
+      excite[bin] = std::max(fastleak - lowcomp, slowleak);
+    }
+    begin = 22;
+  } else {
+    begin = bndstrt;
+    fastleak = (cplfleak << 8) + 768;
+    slowleak = (cplsleak << 8) + 768;
+  }
+  for (int bin = begin; bin < bndend; ++bin) {
+    fastleak = std::max(fastleak - fdecay, bndpsd[bin] - fgain);
+    slowleak = std::max(slowleak - sdecay, bndpsd[bin] - sgain);
+    excite[bin] = std::max(fastleak, slowleak);
+  }
+  for (int bin = bndstrt; bin < bndend; ++bin) {
+    if (bndpsd[bin] < dbknee)
+      excite[bin] += (dbknee - bndpsd[bin]) >> 2;
+    mask[bin] = std::max<int>(excite[bin], kHearingThreshold[bin][fscod]);
+  }
+
+  const SDelta& d = delta[slot];
+  if (d.mode == 0 || d.mode == 1) {
+    // Offsets count from the first band the channel covers (the coupling channel's start band).
+    int band = bndstrt;
+    for (int s = 0; s < d.segments; ++s) {
+      band += d.offset[s];
+      if (band + d.length[s] > kBandCount)
+        return false;
+      const int change = (d.value[s] >= 4 ? d.value[s] - 3 : d.value[s] - 4) * 128;
+      for (int k = 0; k < d.length[s]; ++k)
+        mask[band++] += change;
+    }
+  }
+
+  int i = start;
+  int j = kBinBand[start];
+  int lastbin;
+  do {
+    lastbin = std::min<int>(kBandStart[j + 1], end);
+    int m = mask[j] - snroffset - floor;
+    if (m < 0)
+      m = 0;
+    m = (m & 0x1fe0) + floor;
+    for (; i < lastbin; ++i) {
+      const int address = std::clamp((psd[i] - m) >> 5, 0, 63);
+      out[i] = kBitAllocPointer[address];
+    }
+    ++j;
+  } while (end > lastbin);
+  return true;
+}
+
+// The C runtime's rand(): state x 214013 + 2531011, bits 16-30.
+inline int CAc3AudioEngine::SState::DitherValue() {
+  random = random * 214013u + 2531011u;
+  const int r = static_cast<int>((random >> 16) & 0x7FFF);
+  // r is not negative, so adding one half and truncating rounds half away from zero.
+  return static_cast<int>(r * 1.4142277291177099 + 0.5) - 23170;
+}
+
+// Mantissas (7.3) of bins start..end-1 as 16-bit fractions (32768 = 1.0), before the exponent:
+// the level, or the dither value where bap 0 and dither are set; false for a code the standard
+// does not define. The reader and the pending groups are held in locals for the loop.
+bool CAc3AudioEngine::SState::ReadMantissas(const uint8_t* baps, int start, int end, bool dither, int32_t* level) {
+  CBitReader r = bits;
+  int16_t g1[3] = {group1[0], group1[1], group1[2]};
+  int16_t g2[3] = {group2[0], group2[1], group2[2]};
+  int16_t g4[2] = {group4[0], group4[1]};
+  int l1 = left1, l2 = left2, l4 = left4;
+  bool ok = true;
+  for (int bin = start; bin < end; ++bin) {
+    const int bapValue = baps[bin];
+    if (!((1 << bapValue) & kGroupedOrZero)) {
+      // One code per value: a level of Tables 7.21 or 7.23 (bap 3 and 5), or a two's complement
+      // code left-aligned to 16 bits (bap 6-15). Chosen without a branch, as the pointers vary
+      // from bin to bin.
+      const int width = kSingleCodeBits[bapValue];
+      const uint32_t code = r.Get(width);
+      const int aligned = static_cast<int16_t>(static_cast<uint16_t>(code << (16 - width)));
+      const int listed = kSingleCodeLevels.value[bapValue == 3 ? 0 : 1][code & 15];
+      level[bin] = bapValue >= 6 ? aligned : listed;
+      ok &= static_cast<int>(code) != kUndefinedCode[bapValue];
+      continue;
+    }
+    switch (bapValue) {
+      case 0:
+        level[bin] = dither ? DitherValue() : 0;
+        break;
+      case 1:
+        if (l1 == 0) {
+          const int code = static_cast<int>(r.Get(5));
+          if (code > 26) {
+            ok = false;
+            break;
+          }
+          std::copy(kGroupLevels.bap1[code], kGroupLevels.bap1[code] + 3, g1);
+          l1 = 3;
+        }
+        level[bin] = g1[3 - l1--];
+        break;
+      case 2:
+        if (l2 == 0) {
+          const int code = static_cast<int>(r.Get(7));
+          if (code > 124) {
+            ok = false;
+            break;
+          }
+          std::copy(kGroupLevels.bap2[code], kGroupLevels.bap2[code] + 3, g2);
+          l2 = 3;
+        }
+        level[bin] = g2[3 - l2--];
+        break;
+      case 4:
+        if (l4 == 0) {
+          const int code = static_cast<int>(r.Get(7));
+          if (code > 120) {
+            ok = false;
+            break;
+          }
+          std::copy(kGroupLevels.bap4[code], kGroupLevels.bap4[code] + 2, g4);
+          l4 = 2;
+        }
+        level[bin] = g4[2 - l4--];
+        break;
+    }
+    if (!ok)
+      break;
+  }
+  bits = r;
+  std::copy(g1, g1 + 3, group1);
+  std::copy(g2, g2 + 3, group2);
+  std::copy(g4, g4 + 2, group4);
+  left1 = l1;
+  left2 = l2;
+  left4 = l4;
+  return ok;
+}
+
+namespace {
+
+// Each level times 2^-exponent / 32768.
+void ScaleMantissas(const int32_t* level, const uint8_t* exponent, int start, int end, double* out) {
+  static const double kExponentScale[25] = {
+#define E(e) 1.0 / (32768.0 * (1 << (e)))
+      E(0),  E(1),  E(2),  E(3),  E(4),  E(5),  E(6),  E(7),  E(8),  E(9),  E(10), E(11), E(12),
+      E(13), E(14), E(15), E(16), E(17), E(18), E(19), E(20), E(21), E(22), E(23), E(24),
+#undef E
+  };
+  for (int bin = start; bin < end; ++bin)
+    out[bin] = level[bin] * kExponentScale[exponent[bin]];
+}
+
+}  // namespace
+
+// One audio block (5.4.3) up to its transform coefficients.
+bool CAc3AudioEngine::SState::DecodeBlock(int blk) {
+  const int nf = nfchans;
+  for (int ch = 0; ch < nf; ++ch)
+    blksw[ch] = static_cast<int>(bits.Get(1));
+  for (int ch = 0; ch < nf; ++ch)
+    dithflag[ch] = static_cast<int>(bits.Get(1));
+  for (int programme = 0; programme < (acmod == 0 ? 2 : 1); ++programme)
+    if (bits.Get(1))
+      bits.Skip(8);  // dynrng: dynamic range is not applied
+
+  // The allocation is recomputed only for the channels whose inputs changed in this block.
+  bool reallocate[kSlots];
+  std::fill(reallocate, reallocate + kSlots, blk == 0);
+
+  // Coupling strategy.
+  if (bits.Get(1)) {
+    std::fill(reallocate, reallocate + kSlots, true);
+    cplinu = static_cast<int>(bits.Get(1));
+    if (cplinu) {
+      for (int ch = 0; ch < nf; ++ch)
+        chincpl[ch] = static_cast<int>(bits.Get(1));
+      phsflginu = acmod == 2 ? static_cast<int>(bits.Get(1)) : 0;
+      cplbegf = static_cast<int>(bits.Get(4));
+      cplendf = static_cast<int>(bits.Get(4));
+      ncplsubnd = 3 + cplendf - cplbegf;
+      if (ncplsubnd < 1)
+        return false;
+      ncplbnd = ncplsubnd;
+      cplbndstrc[0] = 0;
+      for (int b = 1; b < ncplsubnd; ++b) {
+        cplbndstrc[b] = static_cast<int>(bits.Get(1));
+        ncplbnd -= cplbndstrc[b];
+      }
+      cplstrtmant = 37 + 12 * cplbegf;
+      cplendmant = 37 + 12 * (cplendf + 3);
+    } else {
+      for (int ch = 0; ch < nf; ++ch)
+        chincpl[ch] = 0;
+    }
+  } else if (blk == 0) {
+    // The first block must define coupling; a frame that does not is not decodable.
+    return false;
+  }
+
+  // Coupling coordinates (7.4.3). The factor 8 of the decoupling formula is folded in here.
+  if (cplinu) {
+    bool anyNew = false;
+    for (int ch = 0; ch < nf; ++ch) {
+      if (!chincpl[ch])
+        continue;
+      if (bits.Get(1)) {
+        anyNew = true;
+        const int master = static_cast<int>(bits.Get(2));
+        for (int b = 0; b < ncplbnd; ++b) {
+          const int e = static_cast<int>(bits.Get(4));
+          const int m = static_cast<int>(bits.Get(4));
+          const double mantissa = e == 15 ? m / 16.0 : (m + 16) / 32.0;
+          cplco[ch][b] = 8.0 * std::ldexp(mantissa, -(e + 3 * master));
+        }
+      }
+    }
+    if (acmod == 2 && phsflginu && anyNew)
+      for (int b = 0; b < ncplbnd; ++b)
+        phsflg[b] = static_cast<int>(bits.Get(1));
+  }
+
+  // Rematrixing strategy (5.4.3.19): fewer bands when coupling begins low.
+  if (acmod == 2) {
+    if (bits.Get(1)) {
+      nrematbd = (!cplinu || cplbegf > 2) ? 4 : (cplbegf > 0 ? 3 : 2);
+      for (int b = 0; b < nrematbd; ++b)
+        rematflg[b] = static_cast<int>(bits.Get(1));
+    } else if (blk == 0) {
+      nrematbd = 0;
+    }
+  }
+
+  // Exponent strategies and bandwidth.
+  int cplexpstr = 0, chexpstr[5] = {}, lfeexpstr = 0;
+  if (cplinu)
+    cplexpstr = static_cast<int>(bits.Get(2));
+  for (int ch = 0; ch < nf; ++ch)
+    chexpstr[ch] = static_cast<int>(bits.Get(2));
+  if (lfeon)
+    lfeexpstr = static_cast<int>(bits.Get(1));
+  if (blk == 0 && (cplexpstr == 0 && cplinu))
+    return false;
+  for (int ch = 0; ch < nf; ++ch) {
+    if (blk == 0 && chexpstr[ch] == 0)
+      return false;
+    if (chexpstr[ch] && !(cplinu && chincpl[ch])) {
+      chbwcod[ch] = static_cast<int>(bits.Get(6));
+      if (chbwcod[ch] > 60)
+        return false;
+    }
+    endmant[ch] = (cplinu && chincpl[ch]) ? cplstrtmant : 37 + 3 * (chbwcod[ch] + 12);
+  }
+  if (blk == 0 && lfeon && !lfeexpstr)
+    return false;
+
+  // Exponents.
+  if (cplinu && cplexpstr) {
+    reallocate[kCpl] = true;
+    const int groupSize = 1 << (cplexpstr - 1);
+    const int groups = (cplendmant - cplstrtmant) / (3 * groupSize);
+    const int absolute = static_cast<int>(bits.Get(4)) << 1;
+    if (!UnpackExponents(exps[kCpl], cplstrtmant, absolute, groups, groupSize))
+      return false;
+  }
+  for (int ch = 0; ch < nf; ++ch) {
+    if (!chexpstr[ch])
+      continue;
+    reallocate[ch] = true;
+    const int groupSize = 1 << (chexpstr[ch] - 1);
+    const int groups = (endmant[ch] - 1 + 3 * groupSize - 3) / (3 * groupSize);
+    exps[ch][0] = static_cast<uint8_t>(bits.Get(4));
+    if (exps[ch][0] > 24 || !UnpackExponents(exps[ch], 1, exps[ch][0], groups, groupSize))
+      return false;
+    bits.Skip(2);  // gainrng
+  }
+  if (lfeon && lfeexpstr) {
+    reallocate[kLfe] = true;
+    exps[kLfe][0] = static_cast<uint8_t>(bits.Get(4));
+    if (exps[kLfe][0] > 24 || !UnpackExponents(exps[kLfe], 1, exps[kLfe][0], 2, 1))
+      return false;
+  }
+
+  // Bit-allocation parameters.
+  if (bits.Get(1)) {
+    std::fill(reallocate, reallocate + kSlots, true);
+    sdcycod = static_cast<int>(bits.Get(2));
+    fdcycod = static_cast<int>(bits.Get(2));
+    sgaincod = static_cast<int>(bits.Get(2));
+    dbpbcod = static_cast<int>(bits.Get(2));
+    floorcod = static_cast<int>(bits.Get(3));
+  } else if (blk == 0) {
+    return false;
+  }
+  if (bits.Get(1)) {
+    std::fill(reallocate, reallocate + kSlots, true);
+    csnroffst = static_cast<int>(bits.Get(6));
+    if (cplinu) {
+      fsnroffst[kCpl] = static_cast<int>(bits.Get(4));
+      fgaincod[kCpl] = static_cast<int>(bits.Get(3));
+    }
+    for (int ch = 0; ch < nf; ++ch) {
+      fsnroffst[ch] = static_cast<int>(bits.Get(4));
+      fgaincod[ch] = static_cast<int>(bits.Get(3));
+    }
+    if (lfeon) {
+      fsnroffst[kLfe] = static_cast<int>(bits.Get(4));
+      fgaincod[kLfe] = static_cast<int>(bits.Get(3));
+    }
+  } else if (blk == 0) {
+    return false;
+  }
+  if (cplinu && bits.Get(1)) {
+    reallocate[kCpl] = true;
+    cplfleak = static_cast<int>(bits.Get(3));
+    cplsleak = static_cast<int>(bits.Get(3));
+  }
+  if (bits.Get(1)) {
+    std::fill(reallocate, reallocate + kSlots, true);
+    if (cplinu)
+      delta[kCpl].mode = static_cast<int>(bits.Get(2));
+    for (int ch = 0; ch < nf; ++ch)
+      delta[ch].mode = static_cast<int>(bits.Get(2));
+    if (cplinu && delta[kCpl].mode == 1)
+      ReadDelta(delta[kCpl]);
+    for (int ch = 0; ch < nf; ++ch)
+      if (delta[ch].mode == 1)
+        ReadDelta(delta[ch]);
+    for (int slot = 0; slot < kSlots; ++slot)
+      if (delta[slot].mode == 3)
+        return false;
+  } else if (blk == 0) {
+    for (SDelta& d : delta)
+      d.mode = 2;
+  }
+  if (bits.Get(1))
+    bits.Skip(8 * static_cast<int>(bits.Get(9)));  // skip data
+
+  for (int ch = 0; ch < nf; ++ch)
+    if (reallocate[ch] && !AllocateBits(ch, 0, endmant[ch]))
+      return false;
+  if (cplinu && reallocate[kCpl] && !AllocateBits(kCpl, cplstrtmant, cplendmant))
+    return false;
+  if (lfeon && reallocate[kLfe] && !AllocateBits(kLfe, 0, 7))
+    return false;
+
+  // Mantissas, in stream order: each channel, the coupling channel after the first coupled one,
+  // then the LFE.
+  left1 = left2 = left4 = 0;
+  bool couplingRead = false;
+  int32_t level[256];
+  for (int ch = 0; ch < nf; ++ch) {
+    double* c = coeffs[ch];
+    if (!ReadMantissas(bap[ch], 0, endmant[ch], dithflag[ch] != 0, level))
+      return false;
+    ScaleMantissas(level, exps[ch], 0, endmant[ch], c);
+    std::fill(c + endmant[ch], c + 256, 0.0);
+    if (cplinu && chincpl[ch] && !couplingRead) {
+      if (!ReadMantissas(bap[kCpl], cplstrtmant, cplendmant, false, level))
+        return false;
+      ScaleMantissas(level, exps[kCpl], cplstrtmant, cplendmant, cplmant);
+      couplingRead = true;
+    }
+  }
+  if (lfeon) {
+    double* c = coeffs[5];
+    if (!ReadMantissas(bap[kLfe], 0, 7, false, level))
+      return false;
+    ScaleMantissas(level, exps[kLfe], 0, 7, c);
+    std::fill(c + 7, c + 256, 0.0);
+  }
+  if (cplinu)
+    Uncouple();
+  if (acmod == 2)
+    Rematrix();
+  return true;
+}
+
+// Decoupling (7.4): each coupled channel is the coupling channel times its coordinate per band.
+void CAc3AudioEngine::SState::Uncouple() {
+  static constexpr double kDitherScale = 1.0 / 32768.0;
+  static const double kPowerOfHalf[25] = {
+#define P(e) 1.0 / (1 << (e))
+      P(0),  P(1),  P(2),  P(3),  P(4),  P(5),  P(6),  P(7),  P(8),  P(9),  P(10), P(11), P(12),
+      P(13), P(14), P(15), P(16), P(17), P(18), P(19), P(20), P(21), P(22), P(23), P(24),
+#undef P
+  };
+  int band = 0;
+  for (int sub = cplbegf; sub < cplendf + 3; ++sub) {
+    if (sub > cplbegf && !cplbndstrc[sub - cplbegf])
+      ++band;
+    const int first = 37 + 12 * sub;
+    for (int ch = 0; ch < nfchans; ++ch) {
+      if (!chincpl[ch])
+        continue;
+      double coordinate = cplco[ch][band];
+      if (acmod == 2 && ch == 1 && phsflginu && phsflg[band])
+        coordinate = -coordinate;
+      for (int bin = first; bin < first + 12; ++bin) {
+        double m = cplmant[bin];
+        // Coupled bins without bits get each channel's own dither, so the channels stay
+        // uncorrelated where nothing was sent.
+        if (bap[kCpl][bin] == 0)
+          m = dithflag[ch] ? DitherValue() * kDitherScale * kPowerOfHalf[exps[kCpl][bin]] : 0.0;
+        coeffs[ch][bin] = m * coordinate;
+      }
+    }
+  }
+}
+
+// Rematrixing (7.5): bands flagged carry sum and difference instead of left and right.
+void CAc3AudioEngine::SState::Rematrix() {
+  const int end = cplinu ? cplstrtmant : 253;
+  for (int b = 0; b < nrematbd; ++b) {
+    if (!rematflg[b])
+      continue;
+    const int hi = std::min<int>(kRematrixBands[b + 1], end);
+    for (int bin = kRematrixBands[b]; bin < hi; ++bin) {
+      const double l = coeffs[0][bin];
+      const double r = coeffs[1][bin];
+      coeffs[0][bin] = l + r;
+      coeffs[1][bin] = l - r;
+    }
+  }
+}
+
+namespace {
+
+// Clamps, then rounds to nearest with ties to even: adding and taking away 1.5 x 2^52 leaves the
+// integer nearest v in the default rounding mode, without a call into the maths library.
+inline int16_t ToPcm(double v) {
+  v = v > -32768.0 ? v : -32768.0;  // also sends NaN to the bottom
+  v = v < 32767.0 ? v : 32767.0;
+#if FLT_EVAL_METHOD == 0
+  constexpr double kRound = 6755399441055744.0;
+  return static_cast<int16_t>((v + kRound) - kRound);
+#else
+  // Wider intermediates (x87) would keep the fraction.
+  return static_cast<int16_t>(std::lrint(v));
+#endif
+}
+
+}  // namespace
+
+double CAc3AudioEngine::OutputGain(int acmod, int lfeon) {
+  const double p = SurroundPeakGain();
+  double norm = 1.0;
+  switch (acmod & 7) {
+    case 4: norm = 0.5857 + 0.4143 * p; break;
+    case 5: norm = 0.4143 + 0.2928 + 0.2928 * p; break;
+    case 6: norm = 0.4143 + 0.2928 * 2.0 * p; break;
+    case 7: norm = 0.3204 + 0.2265 * (1.0 + (lfeon ? 1.0 : 0.0) + 2.0 * p); break;
+    default: break;
+  }
+  return 32767.0 / std::max(1.0, norm);
+}
+
+// Fold-down of one block into stereo: a matrix-surround compatible mix, the surround low-passed.
+// The mode is chosen once per block so each loop stays branch-free.
+void CAc3AudioEngine::SState::FoldDown(int blk) {
+  static constexpr double kCentreLevels[4] = {0.2928, 0.2468, 0.2071, 0.2468};
+  const double g = OutputGain(acmod, lfeon);
+  int16_t* out = block + blk * kBlockPairs * 2;
+  const double* p0 = pcm[0];
+  const double* p1 = pcm[1];
+  const double* p2 = pcm[2];
+  const double* p3 = pcm[3];
+  const double* p4 = pcm[4];
+  const double* lfe = pcm[5];
+
+  auto front = [&](auto mix) {
+    for (int n = 0; n < kBlockPairs; ++n) {
+      double left, right;
+      mix(n, left, right);
+      out[2 * n] = ToPcm(g * left);
+      out[2 * n + 1] = ToPcm(g * right);
+    }
+  };
+  // s is the surround signal of sample n; mix gets the filtered surround f.
+  auto surround = [&](auto source, auto mix) {
+    // The history in locals, so the filter's chain runs through registers.
+    double in1 = surroundIn1, in2 = surroundIn2, out1 = surroundOut1, out2 = surroundOut2;
+    for (int n = 0; n < kBlockPairs; ++n) {
+      const double s = source(n);
+      const double f = kSurroundB * (s + 2.0 * in1 + in2) + kSurroundA1 * out1 + kSurroundA2 * out2;
+      in2 = in1;
+      in1 = s;
+      out2 = out1;
+      out1 = f;
+      double left, right;
+      mix(n, f, left, right);
+      out[2 * n] = ToPcm(g * left);
+      out[2 * n + 1] = ToPcm(g * right);
+    }
+    surroundIn1 = in1;
+    surroundIn2 = in2;
+    surroundOut1 = out1;
+    surroundOut2 = out2;
+  };
+
+  switch (acmod) {
+    case 0:  // the second programme is not output
+    case 1:
+      front([&](int n, double& l, double& r) { l = r = 0.7071 * p0[n]; });
+      break;
+    case 2:
+      front([&](int n, double& l, double& r) {
+        l = p0[n];
+        r = p1[n];
+      });
+      break;
+    case 3: {
+      const double c = kCentreLevels[cmixlev & 3];
+      front([&](int n, double& l, double& r) {
+        l = 0.4143 * p0[n] + c * p1[n];
+        r = 0.4143 * p2[n] + c * p1[n];
+      });
+      break;
+    }
+    case 4:
+      surround([&](int n) { return p2[n]; },
+               [&](int n, double f, double& l, double& r) {
+                 l = 0.5857 * p0[n] - 0.4143 * f;
+                 r = 0.5857 * p1[n] + 0.4143 * f;
+               });
+      break;
+    case 5:
+      surround([&](int n) { return p3[n]; },
+               [&](int n, double f, double& l, double& r) {
+                 l = 0.4143 * p0[n] + 0.2928 * p1[n] - 0.2928 * f;
+                 r = 0.4143 * p2[n] + 0.2928 * p1[n] + 0.2928 * f;
+               });
+      break;
+    case 6:
+      surround([&](int n) { return p2[n] + p3[n]; },
+               [&](int n, double f, double& l, double& r) {
+                 l = 0.4143 * p0[n] - 0.2928 * f;
+                 r = 0.4143 * p1[n] + 0.2928 * f;
+               });
+      break;
+    default: {
+      // The LFE joins the centre only when the stream carries one.
+      const double lfeWeight = lfeon ? 1.0 : 0.0;
+      surround([&](int n) { return p3[n] + p4[n]; },
+               [&](int n, double f, double& l, double& r) {
+                 const double centre = p1[n] + lfeWeight * lfe[n];
+                 l = 0.3204 * p0[n] + 0.2265 * (centre - f);
+                 r = 0.3204 * p2[n] + 0.2265 * (centre + f);
+               });
+      break;
+    }
+  }
+}
+
+CAc3AudioEngine::CAc3AudioEngine() : m_state(std::make_unique<SState>()) {
+  m_state->Reset();
+}
+
+CAc3AudioEngine::~CAc3AudioEngine() = default;
+
+void CAc3AudioEngine::Reset() {
+  m_state->Reset();
+}
+
+int32_t CAc3AudioEngine::Decode(const uint8_t* input, int32_t inputBytes, uint8_t* output, int32_t capacity) {
+  if (!input || inputBytes <= 0)
+    return 0;
+  SState& s = *m_state;
+  const size_t size = static_cast<size_t>(inputBytes);
+  size_t pos = 0;
+  int32_t written = 0;
+  constexpr int32_t kBlockBytes = kFramePairs * 4;
+  while (s.FindFrame(input, size, pos)) {
+    if (!s.DecodeFrame()) {
+      // Only this frame is lost. Its overlap halves may hold garbage, so the next frame starts
+      // from silence rather than from them.
+      std::memset(s.delay, 0, sizeof s.delay);
+      continue;
+    }
+    if (!output || capacity < kBlockBytes || written > capacity - kBlockBytes)
+      return written;
+    FastCopy(output + written, s.block, kBlockBytes);
+    written += kBlockBytes;
+  }
+  return written;
+}

@@ -1,0 +1,591 @@
+#include "Main/media/demux/MpegStreamParser.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace {
+
+constexpr std::uint32_t kPictureStart = 0x100;
+constexpr std::uint32_t kSequenceHeader = 0x1B3;
+constexpr std::uint32_t kExtension = 0x1B5;
+constexpr std::uint32_t kGopStart = 0x1B8;
+constexpr std::uint32_t kPackStart = 0x1BA;
+constexpr std::uint32_t kSystemHeader = 0x1BB;
+constexpr std::uint32_t kFirstAudioStream = 0x1C0;
+constexpr std::uint32_t kFirstVideoStream = 0x1E0;
+
+// The MPEG-1 pack header after its start code: SCR and mux rate.
+constexpr std::uint64_t kPackHeaderBytes = 8;
+// How far a time seek steps back when the first GOP it meets already lies after the target.
+constexpr std::uint64_t kSeekStepBack = 40960;
+// A packet's 16-bit length, its start code and the length field: how far a GOP can lie past the
+// start of the packet that holds it.
+constexpr std::uint64_t kLongestPacket = 65535 + 6;
+// An elementary stream is one endless video payload.
+constexpr std::uint64_t kWholeFile = std::numeric_limits<std::uint64_t>::max();
+
+// Packets passed over by their length while looking for the video: system header, private and
+// padding streams, and every stream but the first audio and video ones.
+bool IsSkippedPacket(std::uint32_t code, bool skipFirstAudio)
+{
+    if (code == kSystemHeader || (code >= 0x1BD && code <= 0x1BF))
+        return true;
+    if (code >= kFirstAudioStream && code <= 0x1DF)
+        return skipFirstAudio || code != kFirstAudioStream;
+    return code > kFirstVideoStream && code <= 0x1EF;
+}
+
+// Sequence-level extensions (sequence, sequence display, sequence scalable) carry no picture.
+bool IsSequenceExtension(std::uint8_t idByte)
+{
+    const int id = idByte >> 4;
+    return id == 1 || id == 2 || id == 5;
+}
+
+} // namespace
+
+CMpegStreamParser::CMpegStreamParser() = default;
+
+CMpegStreamParser::~CMpegStreamParser()
+{
+    Close();
+}
+
+std::int64_t CMpegStreamParser::GopTimeToMs(std::uint32_t bits) const
+{
+    const int hours = (bits >> 26) & 0x1F;
+    const int minutes = (bits >> 20) & 0x3F;
+    const int seconds = (bits >> 13) & 0x3F;
+    const int pictures = (bits >> 7) & 0x3F;
+    const double rate = m_frameRate > 0 ? m_frameRate : 25.0;
+    return static_cast<std::int64_t>((hours * 3600.0 + minutes * 60.0 + seconds + pictures / rate) * 1000.0);
+}
+
+bool CMpegStreamParser::GetAudioFrameBytes(std::uint32_t header, std::uint32_t* bytes)
+{
+    static constexpr int kLayer1Rates[15] = {0, 32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448};
+    static constexpr int kLayer2Rates[15] = {0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384};
+    static constexpr int kSampleRates[3] = {44100, 48000, 32000};
+    if (bytes == nullptr || (header & 0xFFF00000u) != 0xFFF00000u || !(header & (1u << 19)))
+        return false;
+    const int layerBits = (header >> 17) & 3;
+    const int rateIndex = (header >> 12) & 0xF;
+    const int sampleIndex = (header >> 10) & 3;
+    // Layer III, free format and reserved values give no length.
+    if ((layerBits != 3 && layerBits != 2) || rateIndex == 0 || rateIndex == 15 || sampleIndex == 3)
+        return false;
+    const bool padding = (header >> 9) & 1;
+    const std::uint32_t sampleRate = kSampleRates[sampleIndex];
+    // The padding slot applies at every sampling rate, not only at 44.1 kHz.
+    if (layerBits == 3)
+        *bytes = 4 * (12 * 1000u * kLayer1Rates[rateIndex] / sampleRate) + (padding ? 4 : 0);
+    else
+        *bytes = 144 * 1000u * kLayer2Rates[rateIndex] / sampleRate + (padding ? 1 : 0);
+    return true;
+}
+
+// After a packet's 16-bit length: the PES header of either system layer. Counts its bytes so
+// the payload is the packet length minus them; false for a header neither layer allows.
+bool CMpegStreamParser::ReadPesHeader(std::uint32_t packetLength, std::uint32_t* headerBytes)
+{
+    std::uint8_t b = m_reader.ReadByte();
+    std::uint32_t count = 0;
+    if ((b & 0xC0) == 0x80) {
+        const std::uint32_t dataLength = m_reader.ReadBits(16) & 0xFF;
+        m_reader.Skip(dataLength);
+        count = dataLength + 3;
+    } else {
+        while (b == 0xFF) {
+            if (++count > packetLength || m_reader.AtEnd())
+                return false;
+            b = m_reader.ReadByte();
+        }
+        if (b >= 0x40 && b < 0x80) { // STD buffer size
+            m_reader.ReadByte();
+            b = m_reader.ReadByte();
+            count += 2;
+        }
+        if (b == 0x0F) {
+            count += 1;
+        } else if ((b & 0xF0) == 0x20) {
+            m_reader.Skip(4);
+            count += 5;
+        } else if ((b & 0xF0) == 0x30) {
+            m_reader.Skip(9);
+            count += 10;
+        } else {
+            return false;
+        }
+    }
+    *headerBytes = count;
+    return count <= packetLength;
+}
+
+// Walks start codes until a GOP header, giving its time code; ends at the end of the file or
+// once past the limit.
+CMpegStreamParser::EWalk CMpegStreamParser::WalkToGop(std::uint32_t* timeCode, std::uint64_t* videoPacketPosition,
+                                                      std::uint64_t limit)
+{
+    for (;;) {
+        const std::uint32_t code = m_reader.NextStartCode(limit);
+        if (code == 0 || m_reader.Position() > limit)
+            return EWalk::End;
+        if (code == kGopStart) {
+            if (!m_programStream && videoPacketPosition)
+                *videoPacketPosition = m_reader.StartCodePosition();
+            *timeCode = m_reader.ReadBits(32);
+            return m_reader.AtEnd() ? EWalk::End : EWalk::Gop;
+        }
+        if (!m_programStream)
+            continue;
+        if (code == kPackStart) {
+            m_reader.Skip(kPackHeaderBytes);
+        } else if (IsSkippedPacket(code, true)) {
+            SkipPacket();
+        } else if (code == kFirstVideoStream) {
+            const std::uint64_t position = m_reader.StartCodePosition();
+            std::uint32_t headerBytes = 0;
+            const bool valid = ReadPesHeader(m_reader.ReadBits(16), &headerBytes);
+            if (m_reader.AtEnd())
+                return EWalk::End;
+            if (!valid)
+                return EWalk::BadHeader;
+            if (videoPacketPosition)
+                *videoPacketPosition = position;
+        }
+    }
+}
+
+bool CMpegStreamParser::SkipPacket()
+{
+    m_reader.Skip(m_reader.ReadBits(16));
+    return !m_reader.AtEnd();
+}
+
+HRESULT CMpegStreamParser::Open(const char* path, double frameRate, std::int64_t durationMs, bool programStream,
+                                std::size_t readBufferBytes)
+{
+    Close();
+    if (!(frameRate > 0) || !std::isfinite(frameRate) || path == nullptr)
+        return E_INVALIDARG;
+    if (!m_reader.Open(path, readBufferBytes) || !m_picture.Allocate() || !m_audio.Allocate()) {
+        Close();
+        return E_FAIL;
+    }
+    m_closed = false;
+    m_path = path;
+    m_frameRate = frameRate;
+    m_durationMs = std::max<std::int64_t>(durationMs, 0);
+    m_programStream = programStream;
+    m_firstGopFlag = true;
+    std::uint32_t timeCode = 0;
+    if (WalkToGop(&timeCode, nullptr) != EWalk::Gop) {
+        Close();
+        return E_FAIL;
+    }
+    m_firstGopMs = GopTimeToMs(timeCode);
+    return S_OK;
+}
+
+HRESULT CMpegStreamParser::SeekTime(std::int64_t timeMs, std::int64_t* gopTimeMs, std::uint64_t* gopPosition, bool first)
+{
+    if (gopTimeMs == nullptr || gopPosition == nullptr)
+        return E_INVALIDARG;
+    if (!m_reader.IsOpen())
+        return E_FAIL;
+    const std::uint64_t fileSize = m_reader.FileSize();
+    if (timeMs >= m_durationMs) {
+        *gopTimeMs = m_durationMs;
+        *gopPosition = fileSize;
+        return S_OK;
+    }
+    timeMs = std::max<std::int64_t>(timeMs, 0);
+    m_firstGopFlag = first;
+
+    // Start about a second early by the mean byte rate; 128-bit so files past 4 GiB stay exact.
+    std::uint64_t start = 0;
+    if (timeMs > 1000)
+        start = static_cast<std::uint64_t>(static_cast<unsigned __int128>(timeMs - 1000) * fileSize
+                                           / static_cast<std::uint64_t>(m_durationMs));
+    // After a walk that found no GOP up to the end, the next, earlier walk needs to look only a
+    // little past where that one began: far enough for a GOP whose packet started before it.
+    std::uint64_t limit = kWholeFile;
+    for (;;) {
+        m_reader.SeekTo(start);
+        bool firstOfWalk = true;
+        bool havePrevious = false;
+        std::int64_t previousTime = 0;
+        std::uint64_t previousPosition = 0;
+        // The GOP is reached through the packet holding it; one met before any video packet of
+        // this walk cannot be copied from its position.
+        std::uint64_t videoPosition = kWholeFile;
+        bool stepBack = false;
+        for (;;) {
+            std::uint32_t timeCode = 0;
+            const EWalk walk = WalkToGop(&timeCode, &videoPosition, havePrevious ? kWholeFile : limit);
+            if (walk == EWalk::BadHeader)
+                return E_FAIL;
+            if (walk == EWalk::End) {
+                if (havePrevious) {
+                    // Every GOP lies before the time: the last one is the nearest.
+                    *gopTimeMs = previousTime;
+                    *gopPosition = previousPosition;
+                    return S_OK;
+                }
+                if (start == 0)
+                    return E_FAIL;
+                limit = start + kLongestPacket;
+                stepBack = true;
+                break;
+            }
+            if (videoPosition == kWholeFile)
+                continue;
+            const std::int64_t relative = GopTimeToMs(timeCode) - m_firstGopMs;
+            bool found = false;
+            if (firstOfWalk) {
+                firstOfWalk = false;
+                if (relative > timeMs) {
+                    if (start == 0)
+                        return E_FAIL;
+                    stepBack = true;
+                    break;
+                }
+                found = relative == timeMs;
+            } else {
+                found = relative >= timeMs;
+            }
+            if (!found) {
+                havePrevious = true;
+                previousTime = relative;
+                previousPosition = videoPosition;
+                continue;
+            }
+            if (first || relative == timeMs || !havePrevious) {
+                *gopTimeMs = relative;
+                *gopPosition = videoPosition;
+            } else {
+                // The GOP before the target, with its own position, so the two agree.
+                *gopTimeMs = previousTime;
+                *gopPosition = previousPosition;
+            }
+            return S_OK;
+        }
+        if (!stepBack)
+            return E_FAIL;
+        start = start > kSeekStepBack ? start - kSeekStepBack : 0;
+    }
+}
+
+HRESULT CMpegStreamParser::SetPosition(std::int64_t gopTimeMs, std::uint64_t gopPosition, std::int64_t lengthMs)
+{
+    if (!m_reader.IsOpen())
+        return E_FAIL;
+    if (gopPosition >= m_reader.FileSize() || lengthMs < 0 || lengthMs > m_durationMs)
+        return E_INVALIDARG;
+    const double pictures = static_cast<double>(lengthMs % 1000) * m_frameRate * 0.001
+                            + m_frameRate * static_cast<double>(lengthMs / 1000) + 0.5;
+    if (pictures < 1.0)
+        return E_FAIL;
+    m_picturesLeft = static_cast<std::int64_t>(pictures) + 1;
+    m_gopTimeMs = gopTimeMs;
+    m_gopPosition = gopPosition;
+    m_currentMs = lengthMs;
+    m_reader.SeekTo(gopPosition);
+
+    // Nothing of an earlier range may leak into this one.
+    m_picture.Clear();
+    m_audio.Clear();
+    m_audioFrameDue = 0;
+    m_audioHeader = 0;
+    m_audioHeaderCount = 0;
+    m_audioPayloadLeft = 0;
+    m_videoPending = 0;
+    m_pictureStartPending = false;
+    m_extensionPending = false;
+    m_skipMode = false;
+    m_waitForGop = true;
+    m_videoPayloadLeft = m_programStream ? 0 : kWholeFile;
+    m_deliveredSincePosition = false;
+    return S_OK;
+}
+
+void CMpegStreamParser::VideoByte(std::uint8_t byte)
+{
+    if (!m_skipMode && !m_waitForGop)
+        m_picture.Append(byte);
+}
+
+// A start code met in the video: true when it ends the picture gathered so far.
+bool CMpegStreamParser::VideoStartCode(std::uint8_t code)
+{
+    switch (0x100u | code) {
+    case kPictureStart:
+        if (m_waitForGop)
+            return false;
+        if (!m_picture.IsEmpty()) {
+            m_pictureStartPending = true;
+            return true;
+        }
+        m_skipMode = false;
+        for (std::uint8_t b : {0x00, 0x00, 0x01, 0x00})
+            m_picture.Append(b);
+        return false;
+    case kSequenceHeader:
+        m_skipMode = true;
+        return false;
+    case kGopStart:
+        m_skipMode = true;
+        m_waitForGop = false;
+        return false;
+    case kExtension:
+        m_extensionPending = true;
+        return false;
+    default:
+        for (std::uint8_t b : {std::uint8_t(0x00), std::uint8_t(0x00), std::uint8_t(0x01), code})
+            VideoByte(b);
+        return false;
+    }
+}
+
+// Copies video payload into the picture until the next picture starts or the payload ends.
+bool CMpegStreamParser::FeedVideo()
+{
+    if (m_pictureStartPending) {
+        m_pictureStartPending = false;
+        VideoStartCode(0x00);
+    }
+    while (m_videoPayloadLeft > 0) {
+        const std::uint8_t* data = nullptr;
+        const std::size_t n = m_reader.TakeRun(m_videoPayloadLeft, data);
+        if (n == 0) {
+            m_videoPayloadLeft = 0;
+            return false;
+        }
+        for (std::size_t i = 0; i < n; ++i) {
+            const std::uint8_t b = data[i];
+            if (m_extensionPending) {
+                m_extensionPending = false;
+                if (IsSequenceExtension(b)) {
+                    m_skipMode = true;
+                } else {
+                    for (std::uint8_t s : {0x00, 0x00, 0x01, 0xB5})
+                        VideoByte(s);
+                }
+            }
+            switch (m_videoPending) {
+            case 0:
+                if (b == 0)
+                    m_videoPending = 1;
+                else
+                    VideoByte(b);
+                break;
+            case 1:
+                if (b == 0) {
+                    m_videoPending = 2;
+                } else {
+                    VideoByte(0);
+                    VideoByte(b);
+                    m_videoPending = 0;
+                }
+                break;
+            case 2:
+                if (b == 1) {
+                    m_videoPending = 3;
+                } else if (b == 0) {
+                    VideoByte(0);
+                } else {
+                    VideoByte(0);
+                    VideoByte(0);
+                    VideoByte(b);
+                    m_videoPending = 0;
+                }
+                break;
+            default:
+                m_videoPending = 0;
+                if (VideoStartCode(b)) {
+                    m_reader.PutBack(n - i - 1);
+                    if (m_videoPayloadLeft != kWholeFile)
+                        m_videoPayloadLeft -= i + 1;
+                    return true;
+                }
+                break;
+            }
+        }
+        if (m_videoPayloadLeft != kWholeFile)
+            m_videoPayloadLeft -= n;
+    }
+    return false;
+}
+
+// Copies audio payload into the audio frame; true when a whole frame is in.
+bool CMpegStreamParser::FeedAudio()
+{
+    while (m_audioPayloadLeft > 0) {
+        if (m_audioFrameDue > 0) {
+            const std::uint8_t* data = nullptr;
+            const std::size_t n = m_reader.TakeRun(std::min<std::uint64_t>(m_audioFrameDue, m_audioPayloadLeft), data);
+            if (n == 0) {
+                m_audioPayloadLeft = 0;
+                return false;
+            }
+            m_audio.Append(data, n);
+            m_audioFrameDue -= static_cast<std::uint32_t>(n);
+            m_audioPayloadLeft -= n;
+            if (m_audioFrameDue == 0)
+                return true;
+            continue;
+        }
+        const std::uint8_t b = m_reader.ReadByte();
+        if (m_reader.AtEnd()) {
+            m_audioPayloadLeft = 0;
+            return false;
+        }
+        --m_audioPayloadLeft;
+        // The header bytes slide by one byte at a time past anything that is not a frame
+        // header this parser can measure, so an odd header never stalls it.
+        m_audioHeader = (m_audioHeader << 8) | b;
+        m_audioHeaderCount = std::min(m_audioHeaderCount + 1, 4);
+        std::uint32_t frameBytes = 0;
+        if (m_audioHeaderCount < 4 || !GetAudioFrameBytes(m_audioHeader, &frameBytes) || frameBytes <= 4)
+            continue;
+        m_audio.Clear();
+        for (int shift = 24; shift >= 0; shift -= 8)
+            m_audio.Append(static_cast<std::uint8_t>(m_audioHeader >> shift));
+        m_audioFrameDue = frameBytes - 4;
+        m_audioHeader = 0;
+        m_audioHeaderCount = 0;
+    }
+    return false;
+}
+
+// Hands the gathered picture over; true for a picture of a type worth delivering (I, P or B).
+// An over-sized picture was dropped by its buffer and is not one.
+bool CMpegStreamParser::DeliverPicture(std::uint8_t* out, std::size_t* bytes)
+{
+    *bytes = m_picture.Deliver(out);
+    if (*bytes < 6 || std::memcmp(out, "\0\0\1\0", 4) != 0)
+        return false;
+    const int type = (out[5] >> 3) & 7;
+    return type >= 1 && type <= 3;
+}
+
+HRESULT CMpegStreamParser::ReadFrameData(std::uint8_t* pictureBuffer, std::uint8_t* audioBuffer, std::size_t* pictureBytes,
+                                         std::size_t* audioBytes)
+{
+    if (pictureBuffer == nullptr || audioBuffer == nullptr || pictureBytes == nullptr || audioBytes == nullptr)
+        return E_INVALIDARG;
+    *pictureBytes = 0;
+    *audioBytes = 0;
+    if (!m_reader.IsOpen())
+        return E_FAIL;
+    if (m_picturesLeft == 0)
+        return S_OK;
+
+    for (;;) {
+        if (m_audioPayloadLeft > 0 && FeedAudio()) {
+            *audioBytes = m_audio.Deliver(audioBuffer);
+            return S_OK;
+        }
+        bool pictureDone = false;
+        if (m_videoPayloadLeft > 0 || m_pictureStartPending)
+            pictureDone = FeedVideo();
+        while (!pictureDone && m_programStream) {
+            const std::uint32_t code = m_reader.NextStartCode();
+            if (code == 0)
+                break;
+            if (code == kPackStart) {
+                m_reader.Skip(kPackHeaderBytes);
+                continue;
+            }
+            if (IsSkippedPacket(code, false)) {
+                SkipPacket();
+                continue;
+            }
+            if (code != kFirstAudioStream && code != kFirstVideoStream)
+                continue;
+            const std::uint32_t length = m_reader.ReadBits(16);
+            std::uint32_t headerBytes = 0;
+            const bool valid = ReadPesHeader(length, &headerBytes);
+            if (m_reader.AtEnd())
+                break;
+            if (!valid)
+                return E_FAIL;
+            if (code == kFirstAudioStream) {
+                m_audioPayloadLeft = length - headerBytes;
+                if (FeedAudio()) {
+                    *audioBytes = m_audio.Deliver(audioBuffer);
+                    return S_OK;
+                }
+            } else {
+                m_videoPayloadLeft = length - headerBytes;
+                pictureDone = FeedVideo();
+            }
+        }
+
+        if (!pictureDone) {
+            // The end of the file ends the last picture and audio frame.
+            if (m_picturesLeft > 1) {
+                for (int i = 0; i < (m_videoPending == 3 ? 2 : m_videoPending); ++i)
+                    VideoByte(0);
+                if (m_videoPending == 3)
+                    VideoByte(1);
+                if (m_extensionPending)
+                    for (std::uint8_t s : {0x00, 0x00, 0x01, 0xB5})
+                        VideoByte(s);
+                if (DeliverPicture(pictureBuffer, pictureBytes))
+                    m_deliveredSincePosition = true;
+                else
+                    *pictureBytes = 0;
+            }
+            m_videoPending = 0;
+            m_extensionPending = false;
+            if (!m_audio.IsEmpty())
+                *audioBytes = m_audio.Deliver(audioBuffer);
+            m_picturesLeft = 0;
+            if (!m_programStream && !m_deliveredSincePosition)
+                return E_FAIL;
+            return S_OK;
+        }
+
+        if (m_picturesLeft <= 1) {
+            // The range's last picture is out; the video has reached the next one.
+            m_picture.Clear();
+            m_picturesLeft = 0;
+            return S_OK;
+        }
+        if (DeliverPicture(pictureBuffer, pictureBytes)) {
+            m_deliveredSincePosition = true;
+            --m_picturesLeft;
+            if (!m_programStream && m_picturesLeft == 1)
+                m_picturesLeft = 0;
+            return S_OK;
+        }
+        // D pictures, and pictures too large to gather, take no place in the range.
+        *pictureBytes = 0;
+    }
+}
+
+void CMpegStreamParser::Close()
+{
+    if (!m_closed) {
+        m_reader.Close();
+        m_picture.Free();
+        m_audio.Free();
+    }
+    m_frameRate = 0;
+    m_path.clear();
+    m_durationMs = m_currentMs = m_gopTimeMs = m_firstGopMs = 0;
+    m_gopPosition = 0;
+    m_programStream = false;
+    m_picturesLeft = 0;
+    m_deliveredSincePosition = false;
+    m_audioFrameDue = m_audioHeader = 0;
+    m_audioHeaderCount = 0;
+    m_audioPayloadLeft = m_videoPayloadLeft = 0;
+    m_videoPending = 0;
+    m_pictureStartPending = m_extensionPending = m_skipMode = m_waitForGop = false;
+    m_firstGopFlag = true;
+    m_closed = true;
+}

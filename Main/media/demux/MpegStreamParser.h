@@ -1,0 +1,98 @@
+#pragma once
+
+// Cuts an MPEG-1 file (a pack-multiplexed program stream with MPEG audio, or a video elementary
+// stream) into its coded pictures and audio frames without decoding them, so a time range can be
+// copied as it stands. Open, SeekTime to find a GOP, SetPosition there with a length, then
+// ReadFrameData until it answers both counts 0. One thread at a time.
+
+#include "Main/media/demux/MpegFileBitReader.h"
+#include "Main/media/demux/MpegParseBuffer.h"
+#include "Platform/base/WinTypes.h"
+
+#include <cstdint>
+#include <string>
+
+class CMpegStreamParser
+{
+public:
+    // Size of each caller buffer of ReadFrameData.
+    static constexpr std::size_t kUnitBufferBytes = CMpegParseBuffer::kCapacity;
+
+    CMpegStreamParser();
+    ~CMpegStreamParser();
+    CMpegStreamParser(const CMpegStreamParser&) = delete;
+    CMpegStreamParser& operator=(const CMpegStreamParser&) = delete;
+
+    // E_INVALIDARG for a frame rate that is not positive; E_FAIL when the file cannot be
+    // opened, memory cannot be had or no GOP header is found. Callers give 2097152 buffer bytes.
+    HRESULT Open(const char* path, double frameRate, std::int64_t durationMs, bool programStream,
+                 std::size_t readBufferBytes);
+
+    // Finds the GOP at the time (first set) or the last one at or before it (first clear): its
+    // time relative to the file's first GOP and the file position to hand to SetPosition.
+    // A time at or past the duration answers the duration and the file size.
+    HRESULT SeekTime(std::int64_t timeMs, std::int64_t* gopTimeMs, std::uint64_t* gopPosition, bool first);
+
+    // E_INVALIDARG when the position is at or past the end or the length exceeds the duration;
+    // E_FAIL when the length holds no picture.
+    HRESULT SetPosition(std::int64_t gopTimeMs, std::uint64_t gopPosition, std::int64_t lengthMs);
+
+    // Delivers the next picture or audio frame (or both) into the caller's buffers of
+    // kUnitBufferBytes each; both counts 0 when the range is done or the file ends.
+    // E_INVALIDARG for a null argument; E_FAIL for a broken packet header, or an elementary
+    // stream without any picture at the position.
+    HRESULT ReadFrameData(std::uint8_t* pictureBuffer, std::uint8_t* audioBuffer, std::size_t* pictureBytes,
+                          std::size_t* audioBytes);
+
+    // Safe to repeat.
+    void Close();
+
+    // The 32 bits after a GOP start code as ms (time code hours, minutes, seconds, pictures).
+    std::int64_t GopTimeToMs(std::uint32_t bits) const;
+    // The length of an MPEG-1 layer I or II frame from its header; false for other headers.
+    static bool GetAudioFrameBytes(std::uint32_t header, std::uint32_t* bytes);
+
+private:
+    enum class EWalk { Gop, End, BadHeader };
+    EWalk WalkToGop(std::uint32_t* timeCode, std::uint64_t* videoPacketPosition,
+                    std::uint64_t limit = UINT64_MAX);
+    bool ReadPesHeader(std::uint32_t packetLength, std::uint32_t* headerBytes);
+    bool SkipPacket();
+
+    // Returns true when a whole unit is ready in its buffer.
+    bool FeedVideo();
+    bool FeedAudio();
+    void VideoByte(std::uint8_t byte);
+    bool VideoStartCode(std::uint8_t code);
+    bool DeliverPicture(std::uint8_t* out, std::size_t* bytes);
+
+    double m_frameRate = 0;
+    std::string m_path;
+    std::int64_t m_durationMs = 0;
+    std::int64_t m_currentMs = 0;
+    std::int64_t m_gopTimeMs = 0;
+    std::uint64_t m_gopPosition = 0;
+    std::int64_t m_firstGopMs = 0;
+    bool m_firstGopFlag = true;
+    bool m_programStream = false;
+    bool m_closed = false;
+
+    std::int64_t m_picturesLeft = 0; // pictures to deliver plus one; 0 = nothing
+    bool m_deliveredSincePosition = false;
+
+    std::uint32_t m_audioFrameDue = 0;
+    std::uint32_t m_audioHeader = 0;
+    int m_audioHeaderCount = 0;
+    std::uint64_t m_audioPayloadLeft = 0;
+
+    int m_videoPending = 0;           // 00 00 01 prefix bytes held back: 0-3
+    bool m_pictureStartPending = false; // the next picture's start code is held for the next unit
+    bool m_extensionPending = false;    // 00 00 01 B5 held until its id byte
+    std::uint64_t m_videoPayloadLeft = 0;
+    bool m_skipMode = false;
+    bool m_waitForGop = false;          // bytes before the position's GOP belong to no delivered picture
+
+    CMpegFileBitReader m_reader;
+    CMpegParseBuffer m_picture;
+    CMpegParseBuffer m_audio;
+};

@@ -1,0 +1,293 @@
+#include "Main/media/readers/QuickTimeReader.h"
+
+#include "Main/core/image/RasterImage.h"
+#include "Main/core/io/PathFunctions.h"
+#include "Main/media/readers/FrameCopy.h"
+#include "Main/media/readers/FrameFit.h"
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+
+namespace {
+
+std::mutex g_quickTimeMutex;
+bool g_quickTimeStarted = false;
+
+} // namespace
+
+bool InitQuickTime()
+{
+    std::lock_guard lock(g_quickTimeMutex);
+    if (g_quickTimeStarted)
+        return true;
+    if (EnterMovies() != noErr)
+        return false;
+    g_quickTimeStarted = true;
+    return true;
+}
+
+void TerminateQuickTime()
+{
+    std::lock_guard lock(g_quickTimeMutex);
+    if (!g_quickTimeStarted)
+        return;
+    ExitMovies();
+    g_quickTimeStarted = false;
+}
+
+CQuickTimeReader::CQuickTimeReader() = default;
+
+CQuickTimeReader::~CQuickTimeReader()
+{
+    Close();
+}
+
+HRESULT CQuickTimeReader::Open(const char* path, int32_t mode)
+{
+    if (m_opened)
+        return S_OK;
+    if (!path || !InitQuickTime())
+        return E_FAIL;
+    try
+    {
+        // The path is kept whole: file names are not limited to 255 characters here.
+        m_path = path;
+        if (!FileExists(m_path.c_str()))
+            return E_FAIL;
+        const HRESULT hr = OpenMovie(mode);
+        if (FAILED(hr))
+        {
+            Close();
+            return hr;
+        }
+        m_opened = true;
+        return S_OK;
+    }
+    catch (...)
+    {
+        Close();
+        return E_FAIL;
+    }
+}
+
+HRESULT CQuickTimeReader::OpenMovie(int32_t mode)
+{
+    if (CMovie::OpenMovieFile(m_path.c_str(), &m_movie) != noErr)
+        return E_FAIL;
+    // The enabled video track with the most samples, the first of equal ones.
+    const int32_t tracks = m_movie->GetMovieTrackCount();
+    int64_t mostSamples = -1;
+    for (int32_t t = 1; t <= tracks; ++t)
+        if (m_movie->GetTrackMediaType(t) == VideoMediaType && m_movie->IsTrackEnabled(t)
+            && m_movie->GetMediaSampleCount(t) > mostSamples)
+        {
+            mostSamples = m_movie->GetMediaSampleCount(t);
+            m_videoTrack = t;
+        }
+    if (m_videoTrack == 0 || m_movie->SetVideoTrack(m_videoTrack) != noErr)
+        return E_FAIL;
+    m_frameCount = std::max<int64_t>(mostSamples, 1);
+    m_timeScale = m_movie->GetMovieTimeScale();
+    m_movieDuration = m_movie->GetMovieDuration();
+    if (m_timeScale <= 0 || m_movieDuration < 0)
+        return E_FAIL;
+    m_durationMs = static_cast<int64_t>(static_cast<double>(m_movieDuration) / static_cast<double>(m_timeScale) * 1000.0);
+    // A movie shorter than a millisecond counts as one, so the rate stays finite.
+    m_frameRate = static_cast<double>(m_frameCount) * 1000.0 / static_cast<double>(std::max<int64_t>(m_durationMs, 1));
+
+    m_movie->GetMovieBox(&m_width, &m_height);
+    // FIXME: draw into a display surface once the window layer offers them; the frame lands in
+    // a picture in memory meanwhile, which plays the part of the off-screen world.
+    m_framePicture = std::make_unique<CRasterImage>(m_width, m_height, 32);
+    if (!m_framePicture->pixels)
+        return E_FAIL;
+
+    if (mode == 0 || mode == 2)
+        for (int32_t t = 1; t <= tracks; ++t)
+            if (m_movie->GetTrackMediaType(t) == SoundMediaType)
+            {
+                m_soundAvailable = OpenSound(t);
+                break;
+            }
+    return S_OK;
+}
+
+bool CQuickTimeReader::OpenSound(int32_t track)
+{
+    if (m_movie->OpenSoundConverter(track, &m_converter) != noErr || !m_converter)
+        return false;
+    const WAVEFORMATEX& out = m_converter->OutputFormat();
+    if (out.nChannels != 2 || out.wBitsPerSample != 16 || out.nSamplesPerSec == 0)
+    {
+        CloseSound();
+        return false;
+    }
+    m_pcm = MakePcmFormat(2, out.nSamplesPerSec, 16);
+    m_soundDuration = m_movie->GetMediaDuration(track);
+    for (std::vector<uint8_t>& buffer : m_outBuffers)
+        buffer.assign(kMaxAudioReadSize, 0);
+    m_readSize = kMaxAudioReadSize;
+    m_soundEnded = false;
+    return true;
+}
+
+void CQuickTimeReader::CloseSound()
+{
+    m_converter.reset();
+    for (std::vector<uint8_t>& buffer : m_outBuffers)
+        buffer = {};
+    m_soundAvailable = false;
+}
+
+void CQuickTimeReader::Close()
+{
+    CloseSound();
+    m_movie.reset();
+    m_framePicture.reset();
+    m_frameDrawn = false;
+    m_opened = false;
+    m_videoTrack = 0;
+    m_frameIndex = 0;
+    m_currentTime = 0;
+}
+
+HRESULT CQuickTimeReader::Seek(int64_t ms)
+{
+    if (!m_movie || ms >= m_durationMs || ms < 0)
+        return E_FAIL;
+    const auto b = std::min(static_cast<int64_t>(m_frameRate * static_cast<double>(ms) * 0.001), m_frameCount);
+    if (b <= 0)
+    {
+        m_frameIndex = 0;
+        m_currentTime = 0;
+    }
+    else
+    {
+        // The next draw moves on to the sample after this time.
+        m_frameIndex = b;
+        m_currentTime = (b - 1) * m_movieDuration / m_frameCount;
+    }
+    if (m_converter)
+    {
+        const TimeValue soundDuration = m_soundDuration > 0 ? m_soundDuration : m_movieDuration;
+        m_converter->SetMediaTime(std::max<int64_t>(b, 0) * soundDuration / m_frameCount);
+        m_soundEnded = false;
+    }
+    return S_OK;
+}
+
+HRESULT CQuickTimeReader::DrawAt(TimeValue searchFrom, bool first, CImageBase* picture)
+{
+    const TimeValue time = first ? m_movie->GetMovieNextInterestingTime(nextTimeMediaSample | nextTimeEdgeOK, 0, 1.0)
+                                 : m_movie->GetMovieNextInterestingTime(nextTimeMediaSample, searchFrom, 0.0);
+    if (time < 0)
+        return E_FAIL;
+    m_currentTime = time;
+    SVideoFrameBuffer world;
+    world.width = m_framePicture->width;
+    world.height = m_framePicture->height;
+    world.planes[0] = m_framePicture->pixels;
+    world.pitches[0] = m_framePicture->pitch;
+    if (m_movie->DrawFrameAt(time, world) != noErr)
+        return E_FAIL;
+    m_frameDrawn = true;
+    return !picture || CopyFrameInto(picture, m_framePicture.get()) ? S_OK : E_FAIL;
+}
+
+HRESULT CQuickTimeReader::ReadNextFrame(CImageBase* picture)
+{
+    if (!m_movie || !m_framePicture || m_frameIndex >= m_frameCount)
+        return E_FAIL;
+    try
+    {
+        const HRESULT hr = DrawAt(m_currentTime, m_frameIndex == 0, picture);
+        if (SUCCEEDED(hr))
+            ++m_frameIndex;
+        return hr;
+    }
+    catch (...)
+    {
+        return E_FAIL;
+    }
+}
+
+HRESULT CQuickTimeReader::RenderCurrentFrame(CImageBase* picture)
+{
+    if (!m_movie || !m_framePicture || m_frameIndex >= m_frameCount)
+        return E_FAIL;
+    try
+    {
+        const TimeValue from = m_frameIndex > 0 ? (m_frameIndex - 1) * m_movieDuration / m_frameCount : 0;
+        return DrawAt(from, m_frameIndex == 0, picture);
+    }
+    catch (...)
+    {
+        return E_FAIL;
+    }
+}
+
+HRESULT CQuickTimeReader::CopyLastFrame(CImageBase* picture)
+{
+    if (!m_frameDrawn || !picture)
+        return E_FAIL;
+    return CopyFrameInto(picture, m_framePicture.get()) ? S_OK : E_FAIL;
+}
+
+HRESULT CQuickTimeReader::ReadAudio(void* buffer, int32_t* bytes)
+{
+    if (!m_converter || !buffer || !bytes)
+        return E_FAIL;
+    try
+    {
+        m_currentBuffer ^= 1;
+        std::vector<uint8_t>& out = m_outBuffers[static_cast<size_t>(m_currentBuffer)];
+        uint32_t written = 0;
+        uint32_t flags = 0;
+        if (m_converter->FillBuffer(out.data(), static_cast<uint32_t>(m_readSize), &written, &flags) != noErr)
+            return E_FAIL;
+        if (!(flags & kSoundConverterHasLeftOverData))
+            m_soundEnded = true;
+        written = std::min<uint32_t>(written, static_cast<uint32_t>(m_readSize));
+        std::memcpy(buffer, out.data(), written);
+        *bytes = static_cast<int32_t>(written);
+        return S_OK;
+    }
+    catch (...)
+    {
+        return E_FAIL;
+    }
+}
+
+HRESULT CQuickTimeReader::SetAudioReadSize(int32_t bytes)
+{
+    if (!m_converter)
+        return E_FAIL;
+    const int32_t size = std::min(bytes, kMaxAudioReadSize) & ~3;
+    if (size <= 0)
+        return E_INVALIDARG;
+    m_readSize = size;
+    return S_OK;
+}
+
+HRESULT CQuickTimeReader::GetFrameSize(int32_t* width, int32_t* height) const
+{
+    if (!width || !height)
+        return E_FAIL;
+    *width = m_width;
+    *height = m_height;
+    return S_OK;
+}
+
+HRESULT CQuickTimeReader::GetAudioFormat(WAVEFORMATEX* format) const
+{
+    if (!format)
+        return E_FAIL;
+    *format = m_pcm;
+    return S_OK;
+}
+
+int32_t CQuickTimeReader::FitFrameSize(int32_t* width, int32_t* height, bool exact) const
+{
+    return FitFrameShrink(m_width, m_height, width, height, exact);
+}
