@@ -6,8 +6,8 @@
 
 #include "Main/core/image/RasterImage.h"
 #include "Main/core/util/CpuInfo.h"
-#include "Main/effects/PictureEffect.h"
-#include "Main/effects/Transition.h"
+#include "Main/effects/effects/PictureEffect.h"
+#include "Main/effects/transitions/Transition.h"
 
 #include <benchmark/benchmark.h>
 

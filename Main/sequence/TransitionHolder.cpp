@@ -1,6 +1,6 @@
 #include "Main/sequence/TransitionHolder.h"
 
-#include "Main/effects/PictureEffect.h"
+#include "Main/effects/effects/PictureEffect.h"
 
 CTransitionHolder::CTransitionHolder(int type) : m_type(type), m_effect(CreatePictureEffect(type)) {}
 

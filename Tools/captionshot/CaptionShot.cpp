@@ -6,7 +6,7 @@
 // Without effects a few typical ones are drawn half-way through a 6-second caption.
 
 #include "Main/core/image/RasterImage.h"
-#include "Main/effects/CaptionEffectHandle.h"
+#include "Main/effects/captions/CaptionEffectHandle.h"
 #include "Platform/ui/UiApplication.h"
 
 #include <QImage>

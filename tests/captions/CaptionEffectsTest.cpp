@@ -1,8 +1,8 @@
 #include "CaptionPictures.h"
 
 #include "Main/core/imageops/ImageOps.h"
-#include "Main/effects/CaptionEffectHandle.h"
-#include "Main/effects/CaptionRenderer.h"
+#include "Main/effects/captions/CaptionEffectHandle.h"
+#include "Main/effects/captions/CaptionRenderer.h"
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,9 @@
 
 #include "Main/core/display/DDrawDisplay.h"
 #include "Main/core/util/CpuInfo.h"
-#include "Main/effects/CaptionBlend.h"
-#include "Main/effects/CaptionEffectHandle.h"
-#include "Main/effects/CaptionRenderer.h"
+#include "Main/effects/captions/CaptionBlend.h"
+#include "Main/effects/captions/CaptionEffectHandle.h"
+#include "Main/effects/captions/CaptionRenderer.h"
 #include "Platform/ui/Screen.h"
 
 #include <gtest/gtest.h>

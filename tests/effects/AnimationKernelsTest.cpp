@@ -1,4 +1,4 @@
-#include "Main/effects/AnimationKernels.h"
+#include "Main/effects/kernels/AnimationKernels.h"
 #include "tests/effects/EffectTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "Main/effects/BlendKernels.h"
+#include "Main/effects/kernels/BlendKernels.h"
 #include "tests/effects/EffectTestSupport.h"
 
 #include <gtest/gtest.h>

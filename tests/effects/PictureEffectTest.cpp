@@ -1,8 +1,8 @@
 #include "Main/core/imageops/PictureFilters.h"
-#include "Main/effects/AnimatedEffects.h"
-#include "Main/effects/PictureEffect.h"
-#include "Main/effects/PixelEffects.h"
-#include "Main/effects/ScaleImageRect.h"
+#include "Main/effects/effects/AnimatedEffects.h"
+#include "Main/effects/effects/PictureEffect.h"
+#include "Main/effects/effects/PixelEffects.h"
+#include "Main/effects/effects/ScaleImageRect.h"
 #include "tests/effects/EffectTestSupport.h"
 
 #include <gtest/gtest.h>

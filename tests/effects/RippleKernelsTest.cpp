@@ -1,4 +1,4 @@
-#include "Main/effects/RippleKernels.h"
+#include "Main/effects/kernels/RippleKernels.h"
 #include "tests/effects/EffectTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "Main/effects/RotateKernels.h"
+#include "Main/effects/kernels/RotateKernels.h"
 #include "tests/effects/EffectTestSupport.h"
 
 #include <gtest/gtest.h>

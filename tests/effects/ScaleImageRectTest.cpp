@@ -1,7 +1,7 @@
 #include "Main/core/image/ImageView.h"
-#include "Main/effects/PixelEffects.h"
-#include "Main/effects/ScaleImageRect.h"
-#include "Main/effects/ScaleRectKernels.h"
+#include "Main/effects/effects/PixelEffects.h"
+#include "Main/effects/effects/ScaleImageRect.h"
+#include "Main/effects/kernels/ScaleRectKernels.h"
 #include "tests/effects/EffectTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "Main/core/image/ImageView.h"
-#include "Main/effects/ScaleImageRect.h"
-#include "Main/effects/Transition.h"
+#include "Main/effects/effects/ScaleImageRect.h"
+#include "Main/effects/transitions/Transition.h"
 #include "tests/effects/EffectTestSupport.h"
 
 #include <gtest/gtest.h>

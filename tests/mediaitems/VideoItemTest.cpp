@@ -7,7 +7,7 @@
 #include "Main/library/items/MpegVideoItem.h"
 #include "Main/library/items/MusicItem.h"
 #include "Main/library/items/QuickTimeVideoItem.h"
-#include "Main/effects/CaptionEffectHandle.h"
+#include "Main/effects/captions/CaptionEffectHandle.h"
 #include "Main/media/readers/FrameFit.h"
 #include "Main/sequence/TransitionHolder.h"
 #include "tests/mediaitems/ItemTestSupport.h"

@@ -11,7 +11,7 @@
 #include "Main/core/io/ByteStream.h"
 #include "Main/core/io/PathFunctions.h"
 #include "Main/core/util/MyError.h"
-#include "Main/effects/CaptionEffectHandle.h"
+#include "Main/effects/captions/CaptionEffectHandle.h"
 #include "Main/library/items/VideoItemSupport.h"
 #include "Main/media/demux/MpegStreamParser.h"
 #include "Main/media/readers/FrameFit.h"

@@ -1,0 +1,53 @@
+#pragma once
+
+// The transition families behind CreateTransition, and the drawing helpers they share.
+
+#include "Main/effects/effects/EffectFrame.h"
+#include "Main/effects/transitions/Transition.h"
+
+#include <memory>
+
+enum class eTransitionFamily
+{
+    SoftWipe,
+    Cover,
+    BandOpen,
+    ColumnOpen,
+    Cross,
+    Diamond,
+    ZoomBlend,
+    Box,
+    CrossFade,
+    Circle,
+    FourCircles,
+    Blinds,
+    Triangle,
+    Wedge,
+    Rotate,
+    Push,
+    Stretch,
+    Squeeze,
+    CornerBox,
+    Quadrants,
+    SplitSlide,
+};
+
+// Each answers a new object of the family, or null when the family is another file's.
+// They throw std::bad_alloc.
+std::unique_ptr<CTransition> CreateBlendTransition(eTransitionFamily family, int variant, int divisor);
+std::unique_ptr<CTransition> CreateShapeTransition(eTransitionFamily family, int variant);
+std::unique_ptr<CTransition> CreateMovingTransition(eTransitionFamily family, int variant);
+
+// Picture indexes within the frame lock of a transition.
+enum : int
+{
+    kOld = 0,
+    kNew = 1,
+    kOut = 2,
+};
+
+// Copies the whole old or new picture into the output.
+void CopyWhole(CImageBase* output, CImageBase* picture);
+// At the ends of a transition: the old picture at progress 0 or below, the new one from `end` on.
+// True when it drew an end, so the caller draws nothing more.
+bool CopyAtEnds(CImageBase* oldPicture, CImageBase* newPicture, CImageBase* output, int progress, int end);
