@@ -2,8 +2,8 @@
 
 #include "Main/core/util/MyError.h"
 #include "Main/shell/MediaApp.h"
-#include "Main/ui/GraphButton.h"
-#include "Main/ui/GraphSplitWnd.h"
+#include "Main/ui/controls/GraphButton.h"
+#include "Main/ui/controls/GraphSplitWnd.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 // views, and keeps the lower panel's visibility the way the frame and the splitter ask for it.
 // UI thread only.
 
-#include "Main/ui/GraphPanel.h"
-#include "Main/ui/HintPane.h"
+#include "Main/ui/controls/GraphPanel.h"
+#include "Main/ui/controls/HintPane.h"
 
 #include <functional>
 #include <memory>

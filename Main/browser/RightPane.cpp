@@ -2,7 +2,7 @@
 
 #include "Main/core/util/MyError.h"
 #include "Main/shell/MediaApp.h"
-#include "Main/ui/GraphButton.h"
+#include "Main/ui/controls/GraphButton.h"
 
 namespace {
 

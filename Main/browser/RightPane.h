@@ -6,8 +6,8 @@
 // edit windows are not built yet; the pane shows its layout, and the list area says that the
 // library holds nothing to show. UI thread only.
 
-#include "Main/ui/GraphPanel.h"
-#include "Main/ui/HintPane.h"
+#include "Main/ui/controls/GraphPanel.h"
+#include "Main/ui/controls/HintPane.h"
 
 #include <memory>
 

@@ -9,7 +9,7 @@
 
 #include "Main/import/DirTreeCtrl.h"
 #include "Main/import/MediaDetectManager.h"
-#include "Main/ui/GraphPicture.h"
+#include "Main/ui/controls/GraphPicture.h"
 #include "Platform/ui/PropertySheet.h"
 
 #include <string>

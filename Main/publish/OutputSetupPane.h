@@ -6,8 +6,8 @@
 // its layout and keeps the kind and option it was given; "Close" asks the frame to return
 // (UM_CLOSE_MODE). UI thread only.
 
-#include "Main/ui/GraphPanel.h"
-#include "Main/ui/HintPane.h"
+#include "Main/ui/controls/GraphPanel.h"
+#include "Main/ui/controls/HintPane.h"
 
 #include <memory>
 

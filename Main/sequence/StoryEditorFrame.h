@@ -4,8 +4,8 @@
 // client area. FIXME: the editor's panes, player and tabs are not built yet; the window shows its
 // layout, and its close button ("Close") asks the frame to return (UM_CLOSE_MODE). UI thread only.
 
-#include "Main/ui/GraphPanel.h"
-#include "Main/ui/HintPane.h"
+#include "Main/ui/controls/GraphPanel.h"
+#include "Main/ui/controls/HintPane.h"
 
 #include <memory>
 

@@ -6,8 +6,8 @@
 // shows its layout and holds no clips. The questions are virtual so that the storyboard can answer
 // them when it lands (and tests with a storyboard of their own). UI thread only.
 
-#include "Main/ui/GraphPanel.h"
-#include "Main/ui/HintPane.h"
+#include "Main/ui/controls/GraphPanel.h"
+#include "Main/ui/controls/HintPane.h"
 
 #include <memory>
 #include <string>

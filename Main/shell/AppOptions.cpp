@@ -2,8 +2,8 @@
 
 #include "Main/core/io/IniFunctions.h"
 #include "Main/shell/MediaApp.h"
-#include "Main/ui/GraphMenu.h"
-#include "Main/ui/SkinLayout.h"
+#include "Main/ui/controls/GraphMenu.h"
+#include "Main/ui/skin/SkinLayout.h"
 #include "Platform/ui/Dc.h"
 #include "Platform/ui/Screen.h"
 #include "Platform/ui/SystemSettings.h"

@@ -9,8 +9,8 @@
 #include "Main/shell/ShellMessages.h"
 #include "Main/shell/ShellServices.h"
 #include "Main/shell/UIMessage.h"
-#include "Main/ui/EFileDialog.h"
-#include "Main/ui/ProgressWindow.h"
+#include "Main/ui/dialogs/EFileDialog.h"
+#include "Main/ui/dialogs/ProgressWindow.h"
 #include "Platform/base/MessageBox.h"
 #include "Platform/ui/UiApplication.h"
 

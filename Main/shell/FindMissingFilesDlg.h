@@ -8,9 +8,9 @@
 // UI thread only; the object lives for one DoModal.
 
 #include "Main/shell/MissingFileSearch.h"
-#include "Main/ui/BaseDialog.h"
-#include "Main/ui/GraphList.h"
-#include "Main/ui/GraphPicture.h"
+#include "Main/ui/controls/GraphList.h"
+#include "Main/ui/controls/GraphPicture.h"
+#include "Main/ui/dialogs/BaseDialog.h"
 
 #include <memory>
 #include <string>

@@ -6,7 +6,7 @@
 // storyboard pane (its button closes the storyboard), "Split2" inside the left pane (its button
 // hides the information panel). UI thread only.
 
-#include "Main/ui/GraphSplitWnd.h"
+#include "Main/ui/controls/GraphSplitWnd.h"
 
 class CMainSplitter : public CGraphSplitWnd
 {

@@ -5,7 +5,7 @@
 // MPEG reader, once, to its end. The frame makes it on the first launch (and for menu command
 // 1688) and keeps it until the program ends. UI thread only.
 
-#include "Main/ui/BaseDialog.h"
+#include "Main/ui/dialogs/BaseDialog.h"
 
 #include <cstdint>
 #include <memory>

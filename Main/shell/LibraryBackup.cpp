@@ -5,7 +5,7 @@
 #include "Main/shell/MediaApp.h"
 #include "Main/shell/Options.h"
 #include "Main/shell/UpkeepLibrary.h"
-#include "Main/ui/ProgressWindow.h"
+#include "Main/ui/dialogs/ProgressWindow.h"
 #include "Platform/base/DriveType.h"
 #include "Platform/burn/DiscStaging.h"
 

@@ -5,7 +5,7 @@
 // between them. It keeps the width of its layout group "Margin2" free at its right edge, where the
 // group's picture shows. UI thread only.
 
-#include "Main/ui/GraphPanel.h"
+#include "Main/ui/controls/GraphPanel.h"
 
 #include <memory>
 

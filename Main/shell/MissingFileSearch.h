@@ -12,7 +12,7 @@
 // whole folder tree.
 
 #include "Main/library/items/MediaItem.h"
-#include "Main/ui/MissingFileSearch.h"
+#include "Main/ui/dialogs/MissingFileSearch.h"
 
 #include <functional>
 #include <memory>

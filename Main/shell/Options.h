@@ -5,7 +5,7 @@
 // Main.cfg. One global object lives for the whole run; dialogs edit a private copy and hand it back
 // with ApplyOptions. UI thread only.
 
-#include "Main/ui/CaptionToFileNameDlg.h"
+#include "Main/ui/dialogs/CaptionToFileNameDlg.h"
 
 #include <string>
 #include <vector>

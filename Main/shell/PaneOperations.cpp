@@ -25,7 +25,7 @@
 #include "Main/shell/MainFrame.h"
 #include "Main/shell/MediaApp.h"
 #include "Main/shell/Options.h"
-#include "Main/ui/ProgressWindow.h"
+#include "Main/ui/dialogs/ProgressWindow.h"
 #include "Platform/ui/Cursor.h"
 #include "Platform/ui/MessageBox.h"
 

@@ -7,11 +7,11 @@
 #include "Main/shell/MainFrame.h"
 #include "Main/shell/MediaApp.h"
 #include "Main/browser/LeftPane.h"
-#include "Main/ui/GraphButton.h"
-#include "Main/ui/GraphMenu.h"
-#include "Main/ui/GraphPicture.h"
-#include "Main/ui/GraphStatic.h"
-#include "Main/ui/SkinLayout.h"
+#include "Main/ui/controls/GraphButton.h"
+#include "Main/ui/controls/GraphMenu.h"
+#include "Main/ui/controls/GraphPicture.h"
+#include "Main/ui/controls/GraphStatic.h"
+#include "Main/ui/skin/SkinLayout.h"
 #include "Platform/ui/Dc.h"
 
 #include <cstring>

@@ -4,7 +4,7 @@
 // bar and the product logo, which keeps its distance to the right edge. Its left edge only moves
 // left: after the window was narrow the bar stays wider when it grows again. UI thread only.
 
-#include "Main/ui/GraphPanel.h"
+#include "Main/ui/controls/GraphPanel.h"
 
 #include <memory>
 

@@ -9,7 +9,7 @@
 #include "Main/import/DetectSetDlg.h"
 #include "Main/shell/ImportOptionPages.h"
 #include "Main/shell/Options.h"
-#include "Main/ui/GraphPicture.h"
+#include "Main/ui/controls/GraphPicture.h"
 
 #include <memory>
 

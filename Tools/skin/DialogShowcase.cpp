@@ -4,12 +4,12 @@
 //   dialogshowcase [seconds before it closes, 8 by default]
 
 #include "Main/core/codecs/ImageFile.h"
-#include "Main/ui/BaseDialog.h"
-#include "Main/ui/ColorPaneWnd.h"
-#include "Main/ui/GraphCombo.h"
-#include "Main/ui/GraphList.h"
-#include "Main/ui/GraphScrollBar.h"
-#include "Main/ui/GraphSpinEdit.h"
+#include "Main/ui/controls/ColorPaneWnd.h"
+#include "Main/ui/controls/GraphCombo.h"
+#include "Main/ui/controls/GraphList.h"
+#include "Main/ui/controls/GraphScrollBar.h"
+#include "Main/ui/controls/GraphSpinEdit.h"
+#include "Main/ui/dialogs/BaseDialog.h"
 #include "Platform/base/TextCodec.h"
 #include "Platform/ui/Dc.h"
 #include "Platform/ui/UiApplication.h"

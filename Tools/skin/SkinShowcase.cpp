@@ -3,14 +3,14 @@
 // submenu, for screenshots of the toolkit.
 //   skinshowcase [seconds before it closes, 8 by default]
 
-#include "Main/ui/DrawHelpers.h"
-#include "Main/ui/GraphButton.h"
-#include "Main/ui/GraphEdit.h"
-#include "Main/ui/GraphMenu.h"
-#include "Main/ui/GraphPanel.h"
-#include "Main/ui/GraphPicture.h"
-#include "Main/ui/GraphSplitWnd.h"
-#include "Main/ui/GraphStatic.h"
+#include "Main/ui/controls/GraphButton.h"
+#include "Main/ui/controls/GraphEdit.h"
+#include "Main/ui/controls/GraphMenu.h"
+#include "Main/ui/controls/GraphPanel.h"
+#include "Main/ui/controls/GraphPicture.h"
+#include "Main/ui/controls/GraphSplitWnd.h"
+#include "Main/ui/controls/GraphStatic.h"
+#include "Main/ui/skin/DrawHelpers.h"
 #include "Platform/base/Folders.h"
 #include "Platform/ui/Dc.h"
 #include "Platform/ui/UiApplication.h"

@@ -4,7 +4,7 @@
 // from inside the drag's own loops, each step waiting for the state the previous one leads to,
 // never for a length of time.
 
-#include "Main/ui/DragSource.h"
+#include "Main/ui/controls/DragSource.h"
 #include "Platform/ui/UiApplication.h"
 
 #include <QApplication>

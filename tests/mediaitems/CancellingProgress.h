@@ -4,7 +4,7 @@
 // cancels at a chosen report.
 
 #include "Main/shell/MediaApp.h"
-#include "Main/ui/ProgressWindow.h"
+#include "Main/ui/dialogs/ProgressWindow.h"
 #include "Platform/ui/Wnd.h"
 
 #include <cstdint>

@@ -9,7 +9,7 @@
 #include "Main/shell/MarginWnd.h"
 #include "Main/shell/ShellMessages.h"
 #include "Main/shell/TopRightBar.h"
-#include "Main/ui/GraphButton.h"
+#include "Main/ui/controls/GraphButton.h"
 #include "Platform/base/Folders.h"
 #include "Platform/ui/Menu.h"
 #include "Platform/ui/MenuBar.h"

@@ -17,7 +17,7 @@
 #include "Main/shell/TopRightBar.h"
 #include "Main/browser/LeftPane.h"
 #include "Main/browser/RightPane.h"
-#include "Main/ui/GraphButton.h"
+#include "Main/ui/controls/GraphButton.h"
 #include "Platform/base/Folders.h"
 #include "Platform/ui/Dialog.h"
 #include "Platform/ui/Menu.h"

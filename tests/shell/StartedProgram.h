@@ -11,7 +11,7 @@
 #include "Main/shell/MainFrame.h"
 #include "Main/shell/MediaApp.h"
 #include "Main/shell/WelcomeSheet.h"
-#include "Main/ui/DrawHelpers.h"
+#include "Main/ui/skin/DrawHelpers.h"
 #include "Platform/ui/MessageBox.h"
 #include "Platform/base/TextCodec.h"
 #include "Platform/shell/ShellOpen.h"

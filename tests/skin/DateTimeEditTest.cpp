@@ -1,4 +1,4 @@
-#include "Main/ui/DateTimeEdit.h"
+#include "Main/ui/controls/DateTimeEdit.h"
 #include "tests/support/ScopedEnv.h"
 
 #include <QApplication>

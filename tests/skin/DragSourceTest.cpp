@@ -1,4 +1,4 @@
-#include "Main/ui/DragSource.h"
+#include "Main/ui/controls/DragSource.h"
 
 #include <QTest>
 #include <QTimer>

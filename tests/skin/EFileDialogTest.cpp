@@ -1,6 +1,6 @@
 #include "Main/core/codecs/JpegCodec.h"
 #include "Main/core/image/RasterImage.h"
-#include "Main/ui/EFileDialog.h"
+#include "Main/ui/dialogs/EFileDialog.h"
 #include "Platform/ui/Dc.h"
 #include "tests/skin/DialogTestSupport.h"
 #include "tests/skin/SkinTestSupport.h"

@@ -1,6 +1,6 @@
 #include "Main/core/imageops/ImageOps.h"
-#include "Main/ui/GraphButton.h"
-#include "Main/ui/GraphPanel.h"
+#include "Main/ui/controls/GraphButton.h"
+#include "Main/ui/controls/GraphPanel.h"
 #include "tests/skin/SkinTestSupport.h"
 #include "tests/support/TempFolder.h"
 

@@ -1,4 +1,4 @@
-#include "Main/ui/GraphCombo.h"
+#include "Main/ui/controls/GraphCombo.h"
 #include "tests/skin/SkinTestSupport.h"
 
 #include <QImage>

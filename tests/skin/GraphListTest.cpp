@@ -1,4 +1,4 @@
-#include "Main/ui/GraphList.h"
+#include "Main/ui/controls/GraphList.h"
 #include "tests/skin/SkinTestSupport.h"
 #include "tests/support/TempFolder.h"
 

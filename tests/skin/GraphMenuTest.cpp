@@ -1,5 +1,5 @@
 #include "Main/core/codecs/ImageFile.h"
-#include "Main/ui/GraphMenu.h"
+#include "Main/ui/controls/GraphMenu.h"
 #include "Platform/base/TextCodec.h"
 #include "tests/skin/SkinTestSupport.h"
 #include "tests/support/TempFolder.h"

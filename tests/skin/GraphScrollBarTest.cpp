@@ -1,6 +1,6 @@
 #include "Main/core/imageops/ImageOps.h"
-#include "Main/ui/GraphPanel.h"
-#include "Main/ui/GraphScrollBar.h"
+#include "Main/ui/controls/GraphPanel.h"
+#include "Main/ui/controls/GraphScrollBar.h"
 #include "tests/skin/SkinTestSupport.h"
 
 #include <QImage>

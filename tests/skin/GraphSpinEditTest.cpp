@@ -1,6 +1,6 @@
-#include "Main/ui/ColorPaneWnd.h"
-#include "Main/ui/DrawHelpers.h"
-#include "Main/ui/GraphSpinEdit.h"
+#include "Main/ui/controls/ColorPaneWnd.h"
+#include "Main/ui/controls/GraphSpinEdit.h"
+#include "Main/ui/skin/DrawHelpers.h"
 #include "tests/skin/SkinTestSupport.h"
 
 #include <QLineEdit>

@@ -1,5 +1,5 @@
-#include "Main/ui/DrawHelpers.h"
-#include "Main/ui/GraphSplitWnd.h"
+#include "Main/ui/controls/GraphSplitWnd.h"
+#include "Main/ui/skin/DrawHelpers.h"
 #include "tests/skin/SkinTestSupport.h"
 
 #include <gtest/gtest.h>

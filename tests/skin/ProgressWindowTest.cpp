@@ -1,7 +1,7 @@
 #include "Main/core/image/RasterImage.h"
 #include "Main/core/util/MyError.h"
 #include "Main/shell/MediaApp.h"
-#include "Main/ui/ProgressWindow.h"
+#include "Main/ui/dialogs/ProgressWindow.h"
 #include "Platform/ui/MessageBox.h"
 #include "Platform/ui/Screen.h"
 #include "Platform/ui/Wnd.h"

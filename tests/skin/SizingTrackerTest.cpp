@@ -1,4 +1,4 @@
-#include "Main/ui/SizingTracker.h"
+#include "Main/ui/controls/SizingTracker.h"
 #include "Platform/ui/Cursor.h"
 #include "Platform/ui/Dc.h"
 #include "Platform/ui/Screen.h"

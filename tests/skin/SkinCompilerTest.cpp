@@ -1,5 +1,5 @@
 #include "Main/core/imageops/ImageOps.h"
-#include "Main/ui/GraphButton.h"
+#include "Main/ui/controls/GraphButton.h"
 #include "tests/skin/SkinTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "Main/core/util/MyError.h"
-#include "Main/ui/GraphButton.h"
-#include "Main/ui/GraphPanel.h"
-#include "Main/ui/DrawHelpers.h"
+#include "Main/ui/controls/GraphButton.h"
+#include "Main/ui/controls/GraphPanel.h"
+#include "Main/ui/skin/DrawHelpers.h"
 #include "tests/skin/SkinTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 
 // Pictures and layouts made in memory for the toolkit's tests.
 
-#include "Main/ui/SkinLayout.h"
+#include "Main/ui/skin/SkinLayout.h"
 #include "Platform/ui/Dc.h"
 #include "Platform/ui/UiApplication.h"
 #include "Platform/ui/Wnd.h"

@@ -1,4 +1,4 @@
-#include "Main/ui/TimeCodeEdit.h"
+#include "Main/ui/controls/TimeCodeEdit.h"
 #include "Platform/ui/MessageBox.h"
 
 #include <QApplication>

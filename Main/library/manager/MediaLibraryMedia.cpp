@@ -28,7 +28,7 @@
 #include "Main/library/tree/ActiveAlbumList.h"
 #include "Main/library/tree/MediaFilter.h"
 #include "Main/library/tree/MediaTree.h"
-#include "Main/ui/ProgressWindow.h"
+#include "Main/ui/dialogs/ProgressWindow.h"
 
 #include "Platform/base/NamedMutex.h"
 #include "Platform/shell/Trash.h"

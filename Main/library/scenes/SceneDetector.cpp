@@ -5,7 +5,7 @@
 #include "Main/library/scenes/MpegSceneDetector.h"
 #include "Main/library/items/VideoItemSupport.h"
 #include "Main/library/scenes/VideoScene.h"
-#include "Main/ui/ProgressWindow.h"
+#include "Main/ui/dialogs/ProgressWindow.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -1,8 +1,0 @@
-#include "Main/ui/BaseDialog.h"
-
-#include "Platform/ui/Controls.h"
-
-CBaseDialog::CBaseDialog(UINT templateId, CWnd* parent)
-    : CDialog(templateId, parent), m_backColor(GetSysColor(COLOR_BTNFACE))
-{
-}

@@ -1,0 +1,8 @@
+#include "Main/ui/dialogs/BaseDialog.h"
+
+#include "Platform/ui/Controls.h"
+
+CBaseDialog::CBaseDialog(UINT templateId, CWnd* parent)
+    : CDialog(templateId, parent), m_backColor(GetSysColor(COLOR_BTNFACE))
+{
+}
