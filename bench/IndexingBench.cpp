@@ -11,7 +11,7 @@
 #include "Main/library/database/MediaTable.h"
 #include "Main/library/database/TagTable.h"
 #include "Main/library/manager/MediaLibrary.h"
-#include "Main/shell/PictureIndexer.h"
+#include "Main/shell/app/PictureIndexer.h"
 #include "Platform/base/Folders.h"
 #include "tests/library/TagTemplate.h"
 

@@ -1,7 +1,7 @@
 // Prints every supported media file below a folder, one path a line, as find prints its files:
 // the process the folder-walk benchmark times against find (bench/scan_folder.sh).
 
-#include "Main/shell/MediaFiles.h"
+#include "Main/mediafiles/MediaFiles.h"
 
 #include <cstdio>
 

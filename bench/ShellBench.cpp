@@ -8,7 +8,7 @@
 #include "Main/core/image/RasterImage.h"
 #include "Main/core/imageops/FittedImage.h"
 #include "Main/core/imageops/ImageScale.h"
-#include "Main/shell/PictureFiles.h"
+#include "Main/mediafiles/PictureFiles.h"
 
 #include <benchmark/benchmark.h>
 

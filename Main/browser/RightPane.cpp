@@ -1,7 +1,7 @@
 #include "Main/browser/RightPane.h"
 
 #include "Main/core/util/MyError.h"
-#include "Main/shell/MediaApp.h"
+#include "Main/shell/app/MediaApp.h"
 #include "Main/ui/controls/GraphButton.h"
 
 namespace {

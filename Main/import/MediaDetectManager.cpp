@@ -2,7 +2,7 @@
 
 #include "Main/core/io/IniFunctions.h"
 #include "Main/import/DirTreeCtrl.h"
-#include "Main/shell/MediaApp.h"
+#include "Main/shell/app/MediaApp.h"
 #include "Platform/base/DriveType.h"
 #include "Platform/base/FileSystem.h"
 #include "Platform/base/Folders.h"

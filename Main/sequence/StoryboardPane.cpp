@@ -1,6 +1,6 @@
 #include "Main/sequence/StoryboardPane.h"
 
-#include "Main/shell/MediaApp.h"
+#include "Main/shell/app/MediaApp.h"
 
 namespace {
 

@@ -4,14 +4,14 @@
 //   shellshowcase [seconds before it closes, 8 by default] [options|import|welcome|folders|database|missing]
 
 #include "Main/import/MediaDetectManager.h"
-#include "Main/shell/AppOptions.h"
-#include "Main/shell/DatabaseOptionPage.h"
-#include "Main/shell/FindMissingFilesDlg.h"
-#include "Main/shell/HTMLViewDlg.h"
-#include "Main/shell/MediaApp.h"
-#include "Main/shell/OptionPropertySheet.h"
-#include "Main/shell/UpkeepLibrary.h"
-#include "Main/shell/WelcomeSheet.h"
+#include "Main/shell/app/HTMLViewDlg.h"
+#include "Main/shell/app/MediaApp.h"
+#include "Main/shell/options/AppOptions.h"
+#include "Main/shell/options/DatabaseOptionPage.h"
+#include "Main/shell/options/OptionPropertySheet.h"
+#include "Main/shell/upkeep/FindMissingFilesDlg.h"
+#include "Main/shell/upkeep/UpkeepLibrary.h"
+#include "Main/shell/welcome/WelcomeSheet.h"
 #include "Platform/base/Folders.h"
 #include "Platform/ui/UiApplication.h"
 

@@ -3,7 +3,7 @@
 //   entryshowcase [seconds before it closes, 8 by default] [file|names]
 
 #include "Main/core/codecs/ImageFile.h"
-#include "Main/shell/MediaApp.h"
+#include "Main/shell/app/MediaApp.h"
 #include "Main/ui/dialogs/EFileDialog.h"
 #include "Main/ui/dialogs/NameInputDlg.h"
 #include "Main/ui/dialogs/NameTemplateDlg.h"

@@ -4,7 +4,7 @@
 #include "Main/core/image/RasterImage.h"
 #include "Main/core/image/Yuv.h"
 #include "Main/core/util/MyError.h"
-#include "Main/shell/MediaApp.h"
+#include "Main/shell/app/MediaApp.h"
 
 #include "Platform/base/TextCodec.h"
 #include "Platform/ui/LanguageModule.h"

@@ -3,7 +3,7 @@
 // the reader always moves on or stops, and no set grows past the slot bound.
 
 #include "Main/core/io/ByteStream.h"
-#include "Main/shell/IconSet.h"
+#include "Main/mediafiles/IconSet.h"
 #include "tests/fuzz/FuzzSupport.h"
 #include "tests/fuzz/FuzzTargets.h"
 

@@ -3,7 +3,7 @@
 // The progress window as the tests drive it: the test skin for its pictures, and a user who
 // cancels at a chosen report.
 
-#include "Main/shell/MediaApp.h"
+#include "Main/shell/app/MediaApp.h"
 #include "Main/ui/dialogs/ProgressWindow.h"
 #include "Platform/ui/Wnd.h"
 

@@ -3,7 +3,7 @@
 #include "Main/library/items/MediaItemFactory.h"
 #include "Main/library/items/MusicItem.h"
 #include "Main/library/metadata/MusicTags.h"
-#include "Main/shell/MediaApp.h"
+#include "Main/shell/app/MediaApp.h"
 #include "tests/mediaitems/ItemTestSupport.h"
 #include "tests/support/BytesStream.h"
 #include "tests/support/TempFolder.h"

@@ -1,4 +1,4 @@
-#include "Main/shell/CommandLine.h"
+#include "Main/shell/app/CommandLine.h"
 #include "tests/shell/RecordingTarget.h"
 
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 #include "Main/core/image/RasterImage.h"
 #include "Main/library/database/MediaFileInfo.h"
 #include "Main/library/items/ImageItem.h"
-#include "Main/shell/ShellServices.h"
+#include "Main/mediafiles/ShellServices.h"
 
 #include <map>
 #include <memory>

@@ -2,11 +2,11 @@
 // welcome movie, the options sheet, the database dialog, the missing-file search, and a close that
 // comes while one of their windows is open.
 
-#include "Main/shell/DatabaseOptionPage.h"
-#include "Main/shell/HTMLViewDlg.h"
-#include "Main/shell/OptionPropertySheet.h"
-#include "Main/shell/ShellMessages.h"
-#include "Main/shell/WelcomeSheet.h"
+#include "Main/shell/app/HTMLViewDlg.h"
+#include "Main/shell/app/ShellMessages.h"
+#include "Main/shell/options/DatabaseOptionPage.h"
+#include "Main/shell/options/OptionPropertySheet.h"
+#include "Main/shell/welcome/WelcomeSheet.h"
 #include "Platform/ui/Dialog.h"
 #include "Platform/ui/PropertySheet.h"
 #include "tests/shell/StartedProgram.h"

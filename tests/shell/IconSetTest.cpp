@@ -1,7 +1,7 @@
 #include "Main/core/image/ImageRecord.h"
 #include "Main/core/image/RasterImage.h"
 #include "Main/core/io/ByteStream.h"
-#include "Main/shell/IconSet.h"
+#include "Main/mediafiles/IconSet.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>

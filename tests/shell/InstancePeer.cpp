@@ -3,10 +3,10 @@
 //                                 each command line handed over, and ends after N of them
 //   shell_instance_peer second ARGS...   a later start: exits 0 once its command line was taken
 
-#include "Main/shell/CommandLine.h"
-#include "Main/shell/MediaApp.h"
-#include "Main/shell/ShellMessages.h"
-#include "Main/shell/SingleInstance.h"
+#include "Main/shell/app/CommandLine.h"
+#include "Main/shell/app/MediaApp.h"
+#include "Main/shell/app/ShellMessages.h"
+#include "Main/shell/app/SingleInstance.h"
 #include "tests/shell/RecordingTarget.h"
 #include "Platform/ui/UiApplication.h"
 #include "Platform/ui/Wnd.h"

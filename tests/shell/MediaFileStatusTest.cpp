@@ -1,4 +1,4 @@
-#include "Main/shell/MediaFileStatus.h"
+#include "Main/mediafiles/MediaFileStatus.h"
 #include "tests/shell/FakeShellServices.h"
 #include "tests/support/TempFolder.h"
 

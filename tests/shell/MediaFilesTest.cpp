@@ -1,6 +1,6 @@
-#include "Main/shell/MediaApp.h"
-#include "Main/shell/MediaFiles.h"
-#include "Main/shell/Options.h"
+#include "Main/mediafiles/MediaFiles.h"
+#include "Main/shell/app/MediaApp.h"
+#include "Main/shell/options/Options.h"
 #include "tests/support/Command.h"
 #include "tests/support/TempFolder.h"
 

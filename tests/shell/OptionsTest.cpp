@@ -1,7 +1,7 @@
 #include "Main/core/io/IniFunctions.h"
-#include "Main/shell/AppOptions.h"
-#include "Main/shell/MediaApp.h"
-#include "Main/shell/Options.h"
+#include "Main/shell/app/MediaApp.h"
+#include "Main/shell/options/AppOptions.h"
+#include "Main/shell/options/Options.h"
 #include "Platform/ui/Screen.h"
 #include "tests/shell/ShellTestSupport.h"
 

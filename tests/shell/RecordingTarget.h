@@ -3,7 +3,7 @@
 // A command-line target that writes down what it was asked for, one text per action:
 // "drive:PATH", "disc:PATH", "hmd:PATH", "hws:PATH", "files:NAME|NAME...".
 
-#include "Main/shell/CommandLine.h"
+#include "Main/shell/app/CommandLine.h"
 
 #include <functional>
 #include <map>

@@ -3,7 +3,7 @@
 // A private home for one test: HOME and the XDG folders point into a temporary folder, theApp's
 // data folder is its Dravisk folder, and everything is put back afterwards.
 
-#include "Main/shell/MediaApp.h"
+#include "Main/shell/app/MediaApp.h"
 #include "Platform/base/Profile.h"
 #include "tests/support/Command.h"
 #include "tests/support/ScopedEnv.h"

@@ -1,5 +1,5 @@
-#include "Main/shell/HelpTopics.h"
-#include "Main/shell/OptionPropertySheet.h"
+#include "Main/shell/app/HelpTopics.h"
+#include "Main/shell/options/OptionPropertySheet.h"
 #include "Platform/base/FileSystem.h"
 #include "Platform/ui/TabCtrl.h"
 #include "tests/shelldialogs/ShellDialogSupport.h"

@@ -4,9 +4,9 @@
 // application options of a run, the English language module as the dialogs' resource handle, and
 // a modal run driven from inside its own loop.
 
-#include "Main/shell/AppOptions.h"
-#include "Main/shell/MediaApp.h"
-#include "Main/shell/Options.h"
+#include "Main/shell/app/MediaApp.h"
+#include "Main/shell/options/AppOptions.h"
+#include "Main/shell/options/Options.h"
 #include "Platform/ui/DialogControls.h"
 #include "Platform/ui/EditControl.h"
 #include "tests/shell/ShellTestSupport.h"

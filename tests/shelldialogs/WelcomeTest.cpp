@@ -1,6 +1,6 @@
 #include "Main/import/MediaDetectManager.h"
-#include "Main/shell/HTMLViewDlg.h"
-#include "Main/shell/WelcomeSheet.h"
+#include "Main/shell/app/HTMLViewDlg.h"
+#include "Main/shell/welcome/WelcomeSheet.h"
 #include "Platform/base/DriveType.h"
 #include "Platform/base/FileSystem.h"
 #include "Platform/base/Folders.h"

@@ -1,6 +1,6 @@
 #include "Main/core/codecs/ImageFile.h"
 #include "Main/core/imageops/ImageOps.h"
-#include "Main/shell/MediaApp.h"
+#include "Main/shell/app/MediaApp.h"
 #include "Main/ui/dialogs/AboutDialog.h"
 #include "Main/ui/dialogs/CaptionToFileNameDlg.h"
 #include "Main/ui/dialogs/DeleteConfirmDlg.h"

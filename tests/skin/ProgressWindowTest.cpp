@@ -1,6 +1,6 @@
 #include "Main/core/image/RasterImage.h"
 #include "Main/core/util/MyError.h"
-#include "Main/shell/MediaApp.h"
+#include "Main/shell/app/MediaApp.h"
 #include "Main/ui/dialogs/ProgressWindow.h"
 #include "Platform/ui/MessageBox.h"
 #include "Platform/ui/Screen.h"

@@ -12,7 +12,7 @@
 #include "Main/core/io/PathFunctions.h"
 #include "Main/core/util/CpuInfo.h"
 #include "Main/core/util/MyError.h"
-#include "Main/shell/MediaApp.h"
+#include "Main/shell/app/MediaApp.h"
 
 #include "Platform/base/FileSystem.h"
 #include "Platform/base/Folders.h"

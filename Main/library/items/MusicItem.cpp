@@ -7,7 +7,7 @@
 #include "Main/effects/captions/CaptionRenderer.h"
 #include "Main/library/metadata/MusicTags.h"
 #include "Main/media/readers/AudioStreamReader.h"
-#include "Main/shell/MediaApp.h"
+#include "Main/shell/app/MediaApp.h"
 
 #include <strings.h>
 

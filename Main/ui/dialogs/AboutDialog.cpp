@@ -2,7 +2,7 @@
 
 #include "Main/core/codecs/ImageFile.h"
 #include "Main/core/display/TextDrawing.h"
-#include "Main/shell/MediaApp.h"
+#include "Main/shell/app/MediaApp.h"
 #include "Main/ui/skin/SkinLayout.h"
 #include "Platform/ui/Dc.h"
 #include "Platform/ui/Screen.h"

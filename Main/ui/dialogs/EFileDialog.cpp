@@ -2,7 +2,7 @@
 
 #include "Main/core/image/ImageBase.h"
 #include "Main/core/io/PathFunctions.h"
-#include "Main/shell/MediaApp.h"
+#include "Main/shell/app/MediaApp.h"
 #include "Platform/base/MessageBox.h"
 #include "Platform/ui/Dc.h"
 

@@ -1,6 +1,6 @@
 #include "Main/ui/dialogs/NameInputDlg.h"
 
-#include "Main/shell/MediaApp.h"
+#include "Main/shell/app/MediaApp.h"
 #include "Main/ui/dialogs/NameEntryServices.h"
 #include "Platform/base/MessageBox.h"
 #include "Platform/ui/EditControl.h"

@@ -7,7 +7,7 @@
 #include "Main/core/image/RasterImage.h"
 #include "Main/core/imageops/ConvertImage.h"
 #include "Main/core/imageops/ImageDC.h"
-#include "Main/shell/MediaApp.h"
+#include "Main/shell/app/MediaApp.h"
 #include "Platform/ui/Cursor.h"
 #include "Platform/ui/Dc.h"
 #include "Platform/ui/MessageBox.h"

@@ -1,6 +1,6 @@
 #include "Main/ui/dialogs/RenameDlg.h"
 
-#include "Main/shell/MediaApp.h"
+#include "Main/shell/app/MediaApp.h"
 #include "Platform/base/MessageBox.h"
 #include "Platform/ui/GdiTypes.h"
 

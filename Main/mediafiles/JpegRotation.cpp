@@ -1,0 +1,166 @@
+#include "Main/mediafiles/JpegRotation.h"
+
+#include "Platform/base/FileSystem.h"
+
+#include <turbojpeg.h>
+
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+// Larger files are no photos this program edits.
+constexpr std::uint64_t kMaxJpegBytes = 512u << 20;
+constexpr std::int64_t kMaxPixels = std::int64_t{1} << 28;
+constexpr int kReencodeQuality = 95;
+
+struct STjFree
+{
+    void operator()(void* handle) const { tjDestroy(handle); }
+};
+using CTjHandle = std::unique_ptr<void, STjFree>;
+
+struct STjBufferFree
+{
+    void operator()(unsigned char* buffer) const { tjFree(buffer); }
+};
+using CTjBuffer = std::unique_ptr<unsigned char, STjBufferFree>;
+
+// The lossless path: fails (false) when a side is not a whole number of blocks.
+bool TransformLossless(const std::string& source, int operation, std::string& out)
+{
+    CTjHandle handle(tjInitTransform());
+    if (!handle)
+        return false;
+    unsigned char* result = nullptr;
+    unsigned long resultSize = 0;
+    tjtransform transform{};
+    transform.op = operation;
+    transform.options = TJXOPT_PERFECT;
+    int status = tjTransform(handle.get(), reinterpret_cast<const unsigned char*>(source.data()), source.size(), 1,
+                             &result, &resultSize, &transform, 0);
+    CTjBuffer owned(result);
+    if (status != 0 || !result || resultSize == 0)
+        return false;
+    out.assign(reinterpret_cast<const char*>(result), resultSize);
+    return true;
+}
+
+// The marker segments between SOI and the frame that the encoder does not write itself: APP1 to
+// APP15 and comments, in their order.
+std::string KeptSegments(std::string_view jpeg)
+{
+    std::string kept;
+    std::size_t at = 2;
+    while (at + 4 <= jpeg.size() && static_cast<std::uint8_t>(jpeg[at]) == 0xFF) {
+        std::uint8_t marker = static_cast<std::uint8_t>(jpeg[at + 1]);
+        if (marker == 0xFF) {
+            ++at;
+            continue;
+        }
+        if (marker == 0xDA || marker == 0xD9)
+            break;
+        std::size_t length = static_cast<std::uint8_t>(jpeg[at + 2]) << 8 | static_cast<std::uint8_t>(jpeg[at + 3]);
+        if (length < 2 || length > jpeg.size() - at - 2)
+            break;
+        if ((marker >= 0xE1 && marker <= 0xEF) || marker == 0xFE)
+            kept.append(jpeg.substr(at, length + 2));
+        at += length + 2;
+    }
+    return kept;
+}
+
+int TransposedSubsampling(int subsampling)
+{
+    switch (subsampling) {
+    case TJSAMP_422:
+        return TJSAMP_440;
+    case TJSAMP_440:
+        return TJSAMP_422;
+    default:
+        return subsampling;
+    }
+}
+
+// The fallback for sides that are not whole blocks: the pixels turned and encoded again.
+bool TransformByReencoding(const std::string& source, bool clockwise, std::string& out)
+{
+    CTjHandle decoder(tjInitDecompress());
+    if (!decoder)
+        return false;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(source.data());
+    int width = 0;
+    int height = 0;
+    int subsampling = 0;
+    int colorspace = 0;
+    if (tjDecompressHeader3(decoder.get(), bytes, source.size(), &width, &height, &subsampling, &colorspace) != 0 ||
+        width <= 0 || height <= 0 || std::int64_t{width} * height > kMaxPixels)
+        return false;
+    const bool grey = colorspace == TJCS_GRAY;
+    const int pixelFormat = grey ? TJPF_GRAY : TJPF_RGB;
+    const int channels = grey ? 1 : 3;
+    std::vector<unsigned char> pixels(static_cast<std::size_t>(width) * height * channels);
+    if (tjDecompress2(decoder.get(), bytes, source.size(), pixels.data(), width, 0, height, pixelFormat,
+                      TJFLAG_ACCURATEDCT) != 0)
+        return false;
+
+    // Turned clockwise, the source's bottom-left pixel becomes the top-left one.
+    const int turnedWidth = height;
+    const int turnedHeight = width;
+    std::vector<unsigned char> turned(pixels.size());
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const int tx = clockwise ? height - 1 - y : y;
+            const int ty = clockwise ? x : width - 1 - x;
+            std::memcpy(&turned[(static_cast<std::size_t>(ty) * turnedWidth + tx) * channels],
+                        &pixels[(static_cast<std::size_t>(y) * width + x) * channels], channels);
+        }
+    }
+
+    CTjHandle encoder(tjInitCompress());
+    if (!encoder)
+        return false;
+    unsigned char* result = nullptr;
+    unsigned long resultSize = 0;
+    const int outSubsampling = grey ? TJSAMP_GRAY : TransposedSubsampling(subsampling);
+    int status = tjCompress2(encoder.get(), turned.data(), turnedWidth, 0, turnedHeight, pixelFormat, &result,
+                             &resultSize, outSubsampling, kReencodeQuality, TJFLAG_ACCURATEDCT);
+    CTjBuffer owned(result);
+    if (status != 0 || !result || resultSize < 4)
+        return false;
+    std::string_view encoded(reinterpret_cast<const char*>(result), resultSize);
+    // The encoder's own SOI and JFIF header first, then the source's segments.
+    std::size_t insertAt = 2;
+    if (encoded.size() > 6 && static_cast<std::uint8_t>(encoded[2]) == 0xFF &&
+        static_cast<std::uint8_t>(encoded[3]) == 0xE0) {
+        std::size_t length = static_cast<std::uint8_t>(encoded[4]) << 8 | static_cast<std::uint8_t>(encoded[5]);
+        if (length >= 2 && length <= encoded.size() - 4)
+            insertAt = 4 + length;
+    }
+    out.assign(encoded.substr(0, insertAt));
+    out += KeptSegments(source);
+    out.append(encoded.substr(insertAt));
+    return true;
+}
+
+} // namespace
+
+int RotateJpegLossless(const char* path, const char* target, int rotation)
+{
+    if (!path || !target || (rotation != kJpegRotateClockwise && rotation != kJpegRotateCounterClockwise))
+        return 0;
+    std::string source;
+    if (!ReadWholeFile(path, source, kMaxJpegBytes) || source.size() < 4 ||
+        static_cast<std::uint8_t>(source[0]) != 0xFF || static_cast<std::uint8_t>(source[1]) != 0xD8)
+        return 0;
+    const bool clockwise = rotation == kJpegRotateClockwise;
+    std::string turned;
+    if (!TransformLossless(source, clockwise ? TJXOP_ROT90 : TJXOP_ROT270, turned) &&
+        !TransformByReencoding(source, clockwise, turned))
+        return 0;
+    return WriteFileAtomically(target, turned) ? 1 : 0;
+}

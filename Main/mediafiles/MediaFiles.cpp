@@ -1,0 +1,125 @@
+#include "Main/mediafiles/MediaFiles.h"
+
+#include "Main/shell/app/MediaApp.h"
+#include "Main/shell/options/Options.h"
+
+#include "Platform/base/FolderWalk.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+const char kMediaExtensions[22][kExtensionEntry] = {
+    "JPG", "JPEG", "BMP", "TIFF", "TIF", "GIF", "PNG", "TGA", "PCX", "MPG", "MPEG",
+    "DAT", "VOB", "AVI", "WMV", "ASF", "MOV", "QT",  "WAV", "MP3", "WMA", "",
+};
+
+namespace {
+
+constexpr int kImageRows = 9;
+// The option bit of each row of the table.
+constexpr int kRowBits[21] = {
+    kImageTypeJpeg, kImageTypeJpeg, kImageTypeBmp, kImageTypeTiff, kImageTypeTiff, kImageTypeGif, kImageTypePng,
+    kImageTypeTga,  kImageTypePcx,  kAvTypeMpeg,   kAvTypeMpeg,    kAvTypeMpeg,    kAvTypeMpeg,   kAvTypeAvi,
+    kAvTypeWmv,     kAvTypeWmv,     kAvTypeMov,    kAvTypeMov,     kAvTypeWav,     kAvTypeMp3,    kAvTypeWma,
+};
+
+bool EqualsNoCase(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        char x = a[i] >= 'a' && a[i] <= 'z' ? static_cast<char>(a[i] - 32) : a[i];
+        char y = b[i] >= 'a' && b[i] <= 'z' ? static_cast<char>(b[i] - 32) : b[i];
+        if (x != y)
+            return false;
+    }
+    return true;
+}
+
+// The extension after the file name's last dot; empty when there is none.
+std::string_view ExtensionOf(std::string_view path)
+{
+    std::size_t slash = path.rfind('/');
+    std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+    std::size_t dot = name.rfind('.');
+    return dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
+}
+
+// Any extension of the table, case ignored: the walk's test of every file name.
+bool IsTableExtension(std::string_view extension)
+{
+    if (extension.size() < 2 || extension.size() > 4)
+        return false;
+    char upper[4];
+    for (std::size_t i = 0; i < extension.size(); ++i)
+        upper[i] = extension[i] >= 'a' && extension[i] <= 'z' ? static_cast<char>(extension[i] - 32) : extension[i];
+    for (int row = 0; row < 21; ++row)
+        if (kMediaExtensions[row][extension.size()] == '\0' &&
+            std::memcmp(kMediaExtensions[row], upper, extension.size()) == 0)
+            return true;
+    return false;
+}
+
+int SupportedExtension(std::string_view extension, bool enabledOnly)
+{
+    if (extension.empty())
+        return 0;
+    if (enabledOnly && EqualsNoCase(extension, "DAT"))
+        return 0;
+    const COptions* options = theApp.options;
+    const int imageMask = options ? options->supportImageFileType : -1;
+    const int avMask = options ? options->supportAvFileType : -1;
+    for (int row = 0; row < 21; ++row) {
+        const int mask = row < kImageRows ? imageMask : avMask;
+        if (enabledOnly && (mask & kRowBits[row]) == 0)
+            continue;
+        if (EqualsNoCase(extension, kMediaExtensions[row]))
+            return 1;
+    }
+    return 0;
+}
+
+} // namespace
+
+int IsSupportedMediaFile(const char* path, int enabledOnly)
+{
+    return path ? SupportedExtension(ExtensionOf(path), enabledOnly != 0) : 0;
+}
+
+int IsAudioFile(const char* path)
+{
+    if (!path)
+        return 0;
+    std::string_view extension = ExtensionOf(path);
+    return EqualsNoCase(extension, "WAV") || EqualsNoCase(extension, "MP3") || EqualsNoCase(extension, "WMA") ? 1 : 0;
+}
+
+void ScanFolderForMedia(const char* folder, CStringArray* list, int* counter, int limit)
+{
+    if (!folder || !*folder)
+        return;
+    auto mayGoOn = [&] { return list || !counter || *counter < limit; };
+    if (!mayGoOn())
+        return;
+    WalkFolderTree(folder, [&](const std::string& prefix, std::string_view name) {
+        if (!IsTableExtension(ExtensionOf(name)))
+            return true;
+        if (list) {
+            const std::size_t bytes = prefix.size() + name.size() + 1;
+            char* path = static_cast<char*>(std::malloc(bytes));
+            if (!path)
+                return true;
+            std::memcpy(path, prefix.data(), prefix.size());
+            std::memcpy(path + prefix.size(), name.data(), name.size());
+            path[bytes - 1] = '\0';
+            // Appending behind the last entry keeps a long walk linear.
+            if (list->Put(path, list->usedCount) < 0)
+                std::free(path);
+        }
+        if (counter)
+            ++*counter;
+        return mayGoOn();
+    });
+}

@@ -1,0 +1,205 @@
+#include "Main/shell/app/LibraryStartup.h"
+
+#include "Main/core/io/IniFunctions.h"
+#include "Main/core/util/MyError.h"
+#include "Main/core/util/Trace.h"
+#include "Main/library/database/FieldRoles.h"
+#include "Main/library/database/MediaTable.h"
+#include "Main/library/database/TagTable.h"
+#include "Main/library/manager/MediaLibrary.h"
+#include "Main/library/tree/MediaFilter.h"
+#include "Main/shell/app/LibraryAdapters.h"
+#include "Platform/base/Folders.h"
+#include "Platform/base/MessageBox.h"
+
+#include <memory>
+
+namespace {
+
+// The filters: all media, then pictures, videos and music by the media-type tag (role 0).
+constexpr int kRoleMediaType = 0;
+
+struct SLibraryState
+{
+    bool open = false;
+    std::string folder;
+    std::unique_ptr<COptionsLibraryAdapter> options;
+    std::unique_ptr<CShellLibraryAdapter> shell;
+    std::function<int()> loadHook;
+};
+
+SLibraryState& State()
+{
+    static SLibraryState state;
+    return state;
+}
+
+constexpr const char* kRolledBackText = "Current database file is wrong, \nTavelor will rollback to last correct file.";
+constexpr const char* kResetText = "Current database file is wrong, \nTavelor will reset the file.";
+constexpr const char* kFatalText = "Fatal error occurs, please reinstall.";
+constexpr const char* kNotSavedText =
+    "The media library could not be saved.\nIts files keep the changes of the last successful save.";
+
+std::string FolderWithoutSlash(std::string folder)
+{
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
+    return folder;
+}
+
+void Register(CMediaLibrary& library)
+{
+    SLibraryState& state = State();
+    state.options = std::make_unique<COptionsLibraryAdapter>(library);
+    state.shell = std::make_unique<CShellLibraryAdapter>(library);
+    SetShellServices(state.shell.get(), ShellFrame());
+    state.folder = FolderWithoutSlash(library.GetDatabaseFolder());
+    state.open = true;
+}
+
+void Unregister()
+{
+    SLibraryState& state = State();
+    if (ShellLibrary() == state.shell.get())
+        SetShellServices(nullptr, ShellFrame());
+    state.shell.reset();
+    state.options.reset();
+    state.open = false;
+    state.folder.clear();
+}
+
+// Frees the library without registering anything again.
+void DestroyLibrary()
+{
+    Unregister();
+    delete g_mediaLibrary;
+    g_mediaLibrary = nullptr;
+}
+
+int MediaCount()
+{
+    return g_mediaLibrary ? g_mediaLibrary->GetMediaTable()->GetRecordCount() : 0;
+}
+
+} // namespace
+
+int ReportDamagedLibrary(int code)
+{
+    const char* text = code == 1 ? kRolledBackText : code == 2 ? kResetText : kFatalText;
+    TraceMessage(0, "Library: damaged database, code %d\n", code);
+    MessageBoxA(nullptr, text, "Tavelor", MB_OK);
+    return code == 1 || code == 2;
+}
+
+void ReportLibraryNotSaved()
+{
+    TraceMessage(0, "Library: not saved in %s\n", LibraryFolder().c_str());
+    MessageBoxA(nullptr, kNotSavedText, "Tavelor", MB_OK | MB_ICONWARNING);
+}
+
+int CreateLibrary(const SLibraryStartup& settings)
+{
+    CloseLibrary();
+    if (settings.databaseFolder.empty() || !CreateFolderChain(settings.databaseFolder))
+        return 0;
+    const char* config = settings.dataFolder.empty() ? nullptr : settings.dataFolder.c_str();
+    g_mediaLibrary = new CMediaLibrary(settings.resource, settings.databaseFolder.c_str(), config);
+    CMediaFilterList* filters = g_mediaLibrary->GetFilterList();
+    const int typeField = g_fieldRoles[kRoleMediaType];
+    filters->Add(settings.filterNames[0].c_str(), -1, -1, 0);
+    for (int kind = 0; kind < 3; ++kind)
+        filters->Add(settings.filterNames[kind + 1].c_str(), typeField, kind, kind + 1);
+    filters->SetCurrent(0);
+    g_mediaLibrary->SetShowHiddenItems(settings.showHiddenItems);
+    return 1;
+}
+
+int LoadLibrary()
+{
+    SLibraryState& state = State();
+    if (!g_mediaLibrary)
+        return 0;
+    try {
+        const int loaded = state.loadHook ? state.loadHook() : g_mediaLibrary->Load();
+        if (!loaded) {
+            TraceMessage(0, "Library: the database in %s could not be loaded\n",
+                         g_mediaLibrary->GetDatabaseFolder().c_str());
+            DestroyLibrary();
+            return 0;
+        }
+    } catch (const EMyUserDataError& error) {
+        // Codes 1 and 2 leave a usable library (its backup, or an empty one).
+        if (!ReportDamagedLibrary(error.code)) {
+            DestroyLibrary();
+            return 0;
+        }
+    }
+    Register(*g_mediaLibrary);
+    TraceMessage(0, "Library: open in %s with %d media\n", state.folder.c_str(), MediaCount());
+    return 1;
+}
+
+int IsLibraryOpen() { return State().open && g_mediaLibrary ? 1 : 0; }
+
+const std::string& LibraryFolder() { return State().folder; }
+
+std::string LibraryTagTablePath()
+{
+    return g_mediaLibrary ? g_mediaLibrary->GetTagTable()->GetPath() : std::string();
+}
+
+IOptionsLibrary* OptionsLibrary() { return IsLibraryOpen() ? State().options.get() : nullptr; }
+
+void EndLibraryImport()
+{
+    if (!g_mediaLibrary)
+        return;
+    const std::string& log = g_mediaLibrary->GetImportLogPath();
+    if (!log.empty())
+        WriteIniInt(log.c_str(), "AddMedia", "Importing", 0);
+    // A batch an interrupted import left open places its media in the tree before the save.
+    g_mediaLibrary->EndImportSession();
+}
+
+int SaveLibrary()
+{
+    if (!g_mediaLibrary)
+        return 0;
+    try {
+        return g_mediaLibrary->Save();
+    } catch (const EMyError&) {
+        // A store page that cannot be read while flushing: the database files are not replaced.
+        return -1;
+    }
+}
+
+void CloseLibrary()
+{
+    if (!g_mediaLibrary && !State().open)
+        return;
+    DestroyLibrary();
+}
+
+int OpenLibraryDatabase(const std::string& mediaFilePath)
+{
+    if (!g_mediaLibrary || mediaFilePath.empty())
+        return 0;
+    int opened = 0;
+    try {
+        opened = g_mediaLibrary->OpenDatabase(mediaFilePath.c_str());
+    } catch (const EMyUserDataError& error) {
+        // The library holds what it could make of the other database (its backup, an empty one,
+        // or, when even the template cannot be read, nothing): the program goes on with it.
+        opened = ReportDamagedLibrary(error.code);
+    }
+    if (opened < 0) {
+        ReportLibraryNotSaved();
+        return 0;
+    }
+    // The folder whose files the library now uses, whatever became of the load.
+    Register(*g_mediaLibrary);
+    TraceMessage(0, "Library: switched to %s with %d media\n", State().folder.c_str(), MediaCount());
+    return opened > 0 ? 1 : 0;
+}
+
+void SetLibraryLoadHook(std::function<int()> load) { State().loadHook = std::move(load); }

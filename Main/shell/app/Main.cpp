@@ -1,0 +1,27 @@
+// The program's entry: the window system, the application object's start-up, the message loop and
+// the ordered release.
+
+#include "Main/shell/app/CommandLine.h"
+#include "Main/shell/app/MediaApp.h"
+#include "Platform/ui/MessageBox.h"
+#include "Platform/ui/UiApplication.h"
+
+#include <cstdio>
+
+int main(int argc, char** argv)
+{
+    if (!InitUiApplication(argc, argv)) {
+        std::fputs("Tavelor: no display could be opened.\n", stderr);
+        return 1;
+    }
+    InstallWindowMessageBox();
+    CloseMainWindowOnSignals();
+    theApp.commandLine = JoinCommandLine(argc, argv);
+    int exitCode = theApp.exitCode;
+    if (theApp.InitInstance())
+        exitCode = RunMessageLoop();
+    else
+        exitCode = theApp.exitCode;
+    theApp.ExitInstance();
+    return exitCode;
+}

@@ -1,0 +1,405 @@
+// The application object's start-up in two phases, its help and About commands, and the ordered
+// release at exit.
+
+#include "Main/core/display/AppResources.h"
+#include "Main/core/display/FileDialogs.h"
+#include "Main/core/util/MyError.h"
+#include "Main/core/util/SystemFunctions.h"
+#include "Main/core/util/Trace.h"
+#include "Main/import/DeviceManager.h"
+#include "Main/import/MediaDetectManager.h"
+#include "Main/library/database/TagTable.h"
+#include "Main/library/manager/MediaLibrary.h"
+#include "Main/shell/app/CommandLine.h"
+#include "Main/shell/app/HelpTopics.h"
+#include "Main/shell/app/LibraryStartup.h"
+#include "Main/shell/app/MediaApp.h"
+#include "Main/shell/app/SingleInstance.h"
+#include "Main/shell/frame/MainFrame.h"
+#include "Main/shell/options/AppOptions.h"
+#include "Main/shell/options/ImportBlackList.h"
+#include "Main/shell/options/Options.h"
+#include "Main/ui/dialogs/AboutDialog.h"
+#include "Main/ui/dialogs/CaptionToFileNameDlg.h"
+#include "Platform/base/FileSystem.h"
+#include "Platform/base/Folders.h"
+#include "Platform/base/Registry.h"
+#include "Platform/shell/ShellOpen.h"
+#include "Platform/ui/Cursor.h"
+#include "Platform/ui/Dialog.h"
+#include "Platform/ui/LanguageModule.h"
+#include "Platform/ui/Screen.h"
+#include "Platform/ui/UiApplication.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace {
+
+// Dialogs and texts of the start-up.
+constexpr UINT kUninstallDialog = 1106;
+constexpr int kUninstallRemove = IDYES;
+constexpr unsigned kFilterAllText = 12033;
+constexpr unsigned kFilterPicturesText = 12034;
+constexpr unsigned kFilterVideosText = 12035;
+constexpr unsigned kFilterMusicText = 12036;
+
+// The company's key of the program's profile values.
+constexpr const char* kProfileKey = "Software\\Dravisk\\Tavelor";
+
+// The program's own command line lives with the application; the frame's window receives what
+// it asks for.
+std::unique_ptr<CFrameCommandTarget> g_commandTarget;
+std::unique_ptr<COptions> g_options;
+std::unique_ptr<CDeviceManager> g_deviceManager;
+std::unique_ptr<CAcquireManager> g_acquireManager;
+std::unique_ptr<CImportBlackList> g_importBlackList;
+
+void SwitchLibraryFromCommandLine(const std::string& mediaTablePath)
+{
+    theApp.SwitchLibrary(mediaTablePath.c_str());
+}
+
+// The screen is drawn in true colour here (windows are composed in 32 bits); a shallower screen is
+// noted and never switched to another mode.
+int CheckDisplayMode()
+{
+    const int depth = GetScreenDepth();
+    if (depth > 23)
+        return 1;
+    TraceMessage(0, "Start: the screen has %d bits per pixel; drawing in true colour\n", depth);
+    return 1;
+}
+
+// The question of "Uninstall": Remove and Keep end it with their ids; closing it is Cancel.
+class CUninstallDlg : public CDialog
+{
+public:
+    CUninstallDlg() : CDialog(kUninstallDialog) {}
+
+protected:
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override
+    {
+        const UINT id = LOWORD(wParam);
+        if (id == IDYES || id == IDNO) {
+            EndDialog(static_cast<int>(id));
+            return TRUE;
+        }
+        return CDialog::OnCommand(wParam, lParam);
+    }
+};
+
+// Removes everything inside the data folder, the folder itself staying.
+void DeleteDataFolderContents(const std::string& folder)
+{
+    namespace fs = std::filesystem;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(folder, error))
+        fs::remove_all(entry.path(), error);
+}
+
+// The number after the first "-Language": atoi of the text right after the switch, so leading
+// blanks are skipped; 0 without the switch.
+int LanguageNumberOf(const std::string& commandLine)
+{
+    const std::size_t at = commandLine.find("-Language");
+    return at == std::string::npos ? 0 : std::atoi(commandLine.c_str() + at + 9);
+}
+
+HLANGMODULE LoadModuleOfNumber(int number)
+{
+    const std::string path = GetProgramFolder() + "/Resource" + std::to_string(number) + ".lang";
+    std::string error;
+    HLANGMODULE module = ::LoadLanguageModule(path.c_str(), &error);
+    if (!module)
+        TraceMessage(0, "Start: language module not loaded: %s\n", error.c_str());
+    return module;
+}
+
+} // namespace
+
+int CMediaApp::LoadLanguageModule()
+{
+    int number = LanguageNumberOf(commandLine);
+    HLANGMODULE module = LoadModuleOfNumber(number);
+    if (!module) {
+        number = number == 0 ? 1 : 0;
+        module = LoadModuleOfNumber(number);
+        if (!module)
+            return 0;
+    }
+    languageNumber = number;
+    languageModule = module;
+    uiFolder = GetProgramFolder() + "/UI" + std::to_string(number);
+    return 1;
+}
+
+int CMediaApp::HandleUninstall()
+{
+    if (commandLine.find("Uninstall") == std::string::npos)
+        return 0;
+    CUninstallDlg question;
+    // Only the button that says so removes anything: closing the question keeps every file.
+    if (question.DoModal() == kUninstallRemove && dataFolder.size() > 3 &&
+        std::filesystem::path(dataFolder).filename() == "Dravisk")
+        DeleteDataFolderContents(dataFolder);
+    return 1;
+}
+
+void CMediaApp::SeedConfigFiles()
+{
+    CreateFolderChain(dataFolder);
+    const std::string mainCfg = DataPath("Main.cfg");
+    if (PathExists(mainCfg.c_str()) && appOptions && appOptions->version > 0)
+        return;
+    if (appOptions) {
+        appOptions->Save();
+        delete appOptions;
+        appOptions = nullptr;
+    }
+    // The language's seed settings. Main.cfg replaces the one just written; every other file is
+    // copied only where the user has none, so a user's own settings survive a lost Main.cfg.
+    namespace fs = std::filesystem;
+    const std::string seed = LocalizedPath("Config", nullptr);
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(seed, error)) {
+        const std::string name = entry.path().filename().string();
+        if (!entry.is_regular_file(error) || entry.path().extension() != ".cfg")
+            continue;
+        const std::string target = DataPath(name.c_str());
+        const bool replace = name == "Main.cfg";
+        if (replace || !PathExists(target.c_str()))
+            CopyFileTo(entry.path().c_str(), target.c_str(), false);
+    }
+    appOptions = new CAppOptions;
+    TraceMessage(0, "Start: data folder seeded from %s\n", seed.c_str());
+}
+
+int CMediaApp::CreateServices()
+{
+    g_deviceManager = std::make_unique<CDeviceManager>();
+    g_acquireManager = std::make_unique<CAcquireManager>();
+    deviceManager = g_deviceManager.get();
+    acquireManager = g_acquireManager.get();
+    g_importBlackList = std::make_unique<CImportBlackList>(DataPath("BlackList.cfg").c_str());
+    importBlackList = g_importBlackList.get();
+    // FIXME: the icon overlays come with the browser.
+    return 1;
+}
+
+int CMediaApp::CopyDefaultTagTable()
+{
+    if (!g_mediaLibrary)
+        return 0;
+    // The tag table keeps the template too: a reset of a damaged database starts from it.
+    const std::string source = LocalizedPath("DefaultTag", ".tab");
+    return CopyFileIfMissing(g_mediaLibrary->GetTagTable(), source.c_str());
+}
+
+int CMediaApp::OpenLibrary()
+{
+    SLibraryStartup settings;
+    settings.resource = languageModule;
+    settings.databaseFolder = options ? options->defaultPath : dataFolder;
+    settings.dataFolder = dataFolder;
+    settings.showHiddenItems = appOptions ? appOptions->showAllHideItem : 0;
+    const unsigned filterTexts[4] = {kFilterAllText, kFilterPicturesText, kFilterVideosText, kFilterMusicText};
+    for (int i = 0; i < 4; ++i)
+        settings.filterNames[i] = LoadUIString(filterTexts[i]);
+    if (!CreateLibrary(settings))
+        return 0;
+    CopyDefaultTagTable();
+    return LoadLibrary();
+}
+
+int CMediaApp::InitAfterFrame()
+{
+    if (!CreateServices())
+        return 0;
+    if (!CheckDisplayMode())
+        return 0;
+    SeedConfigFiles();
+    options->ReadDatabaseSection();
+    if (!OpenLibrary())
+        return 0;
+    options->Read(OptionsLibrary());
+    return 1;
+}
+
+int CMediaApp::SwitchLibrary(const char* mediaFilePath)
+{
+    CWnd* frame = AfxGetMainWnd();
+    std::string path = mediaFilePath ? mediaFilePath : "";
+    if (path.empty()) {
+        static const char kDatabaseExtensions[][kExtensionEntry] = {"HMD", ""};
+        if (!ChooseOpenFile(frame ? frame->GetSafeHwnd() : nullptr, nullptr, &path, nullptr, kDatabaseExtensions))
+            return 0;
+    }
+    CWaitCursor wait;
+    if (auto* mainFrame = dynamic_cast<CMainFrame*>(frame)) {
+        mainFrame->CloseStoryboardIfIdle();
+        if (!mediaFilePath)
+            mainFrame->UpdateWindow();
+    }
+    const int opened = OpenLibraryDatabase(path);
+    // FIXME: the media tree view and the other views rebuild from the library once the browser's
+    // views exist.
+    return opened;
+}
+
+CAboutDialog* CMediaApp::ShowSplash()
+{
+    auto splash = std::make_unique<CAboutDialog>();
+    {
+        // The About box's template is the program's own, not the language module's.
+        CResourceHandleScope program(GetProgramResourceModule());
+        if (!splash->Create(IDD_ABOUT, AfxGetMainWnd()))
+            return nullptr;
+    }
+    splash->ShowWindow(SW_SHOW);
+    splash->UpdateWindow();
+    return splash.release();
+}
+
+void CMediaApp::OnAppAbout()
+{
+    CAboutDialog about;
+    CResourceHandleScope program(GetProgramResourceModule());
+    about.DoModal();
+}
+
+void CMediaApp::SetHelpFile() { helpFile = GetProgramFolder() + "/HTML/Index.html"; }
+
+void CMediaApp::ShowHelp(int contextId)
+{
+    // Every language opens the program's HTML pages; a context with a page of its own opens that.
+    std::string page = GetProgramFolder() + "/HTML/" + std::to_string(contextId) + ".html";
+    if (contextId == 0 || !PathExists(page.c_str()))
+        page = helpFile.empty() ? GetProgramFolder() + "/HTML/Index.html" : helpFile;
+    TraceMessage(0, "Help: %s\n", page.c_str());
+    ShellOpen(page.c_str());
+}
+
+void CMediaApp::OnHelp() { ShowHelp(0); }
+
+int CMediaApp::InitInstance()
+{
+    exitCode = 0;
+    std::string folder;
+    if (!GetSpecialFolder(eFolderCommonAppData, folder, 1))
+        folder = GetProgramFolder();
+    dataFolder = folder + FormatWithCompanyName("/%s");
+    TraceMessage(0, "Start: data folder %s\n", dataFolder.c_str());
+
+    if (EnsureSingleInstance() != 0)
+        return FALSE;
+    if (!LoadLanguageModule()) {
+        exitCode = 1;
+        return FALSE;
+    }
+    AfxSetResourceHandle(languageModule);
+    if (HandleUninstall())
+        return FALSE;
+
+    appOptions = new CAppOptions;
+    SeedConfigFiles();
+    g_options = std::make_unique<COptions>();
+    options = g_options.get();
+    SetCaptionRenameOptions(options);
+    SetApplicationIcon((uiFolder + "/Tavelor.UI").c_str());
+
+    CMainFrame* frame = nullptr;
+    try {
+        frame = new CMainFrame("Main");
+    } catch (const EMyError& error) {
+        error.Show(nullptr, "Warning");
+        exitCode = 1;
+        return FALSE;
+    }
+    std::unique_ptr<CAboutDialog> splash;
+    try {
+        if (!frame->LoadFrame(kMainMenuId, WS_OVERLAPPEDWINDOW)) {
+            // The frame is gone and the quit message posted: the program ends in the message loop.
+            TraceMessage(0, "Start: the main window could not be made\n");
+            exitCode = 1;
+            return TRUE;
+        }
+        splash = frame->TakeSplash();
+        g_commandTarget = std::make_unique<CFrameCommandTarget>(frame->GetSafeHwnd(), &SwitchLibraryFromCommandLine);
+        SetCommandLineTarget(g_commandTarget.get());
+        ProcessCommandLine();
+    } catch (const EMyError& error) {
+        error.Show(nullptr, "Warning");
+        exitCode = 1;
+        if (CWnd* main = AfxGetMainWnd())
+            main->DestroyWindow();
+        return FALSE;
+    }
+    if (splash && splash->GetSafeHwnd())
+        splash->DestroyWindow();
+    splash.reset();
+
+    if (appOptions->calendarType == 0) {
+        // A stored size that fills the screen is the maximized window.
+        const bool fills = appOptions->mainWndWidth >= GetSystemMetrics(SM_CXSCREEN) &&
+                           appOptions->mainWndHeight >= GetSystemMetrics(SM_CYSCREEN);
+        frame->ShowWindow(fills ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL);
+        frame->UpdateWindow();
+    }
+    TraceMessage(0, "Start: main window shown\n");
+    const HWND handle = frame->GetSafeHwnd();
+    SetHandOverWindow(
+        handle,
+        [handle] {
+            if (CWnd* window = CWnd::FromHandle(handle)) {
+                window->ShowWindow(SW_RESTORE);
+                window->SetFocus();
+            }
+        },
+        [] { return false; });
+    RegistrySetString(HKEY_CURRENT_USER, kProfileKey, "MainWindow",
+                      std::to_string(reinterpret_cast<std::uintptr_t>(handle)).c_str());
+    deviceManager->RegisterWiaEvents(handle);
+    // FIXME: the slideshow window object ("EnjoyImage") comes with the slideshow.
+    SetHelpFile();
+    // The dialogs' Help buttons open their topics in the program's help.
+    SetHelpTopicHandler([](int topic) { theApp.ShowHelp(topic); });
+    return TRUE;
+}
+
+void CMediaApp::ExitInstance()
+{
+    ReleaseSingleInstance();
+    TraceMessage(0, "Exit: instance released\n");
+    SetHelpTopicHandler(nullptr);
+    SetCommandLineTarget(nullptr);
+    g_commandTarget.reset();
+    AfxSetResourceHandle(nullptr);
+    if (languageModule) {
+        FreeLanguageModule(languageModule);
+        languageModule = nullptr;
+    }
+    TraceMessage(0, "Exit: language module freed\n");
+    if (appOptions) {
+        appOptions->Save();
+        delete appOptions;
+        appOptions = nullptr;
+        TraceMessage(0, "Exit: application options saved\n");
+    }
+    CloseLibrary();
+    TraceMessage(0, "Exit: library freed\n");
+    deviceManager = nullptr;
+    g_deviceManager.reset();
+    acquireManager = nullptr;
+    g_acquireManager.reset();
+    importBlackList = nullptr;
+    g_importBlackList.reset();
+    TraceMessage(0, "Exit: device services freed\n");
+    SetCaptionRenameOptions(nullptr);
+    options = nullptr;
+    g_options.reset();
+    TraceMessage(0, "Exit: program options freed\n");
+}

@@ -1,0 +1,387 @@
+// The main menu (menu 130 of the language module): its commands, dispatched to the frame, the
+// application and the panes, and the enabled and marked states the frame keeps up to date itself.
+// Popups by position: 0 File, 1 Library, 2 Edit, 3 View, 4 Create, 5 Tools, 6 Help. Inside a popup
+// items are found by command; the positions the state rules name are the popups inside popups
+// (Library: 1 Calendar, 2 Group By; View: 3 Layout, 4 Sort By; Create: 0 Storyboard, 1 Print).
+
+#include "Main/browser/LeftPane.h"
+#include "Main/browser/RightPane.h"
+#include "Main/import/MediaDetectManager.h"
+#include "Main/library/tree/MediaTree.h"
+#include "Main/library/manager/MediaLibrary.h"
+#include "Main/publish/OutputSetupPane.h"
+#include "Main/sequence/StoryboardPane.h"
+#include "Main/sequence/StoryEditorFrame.h"
+#include "Main/shell/options/AppOptions.h"
+#include "Main/shell/app/BackgroundWork.h"
+#include "Main/shell/frame/FrameSplitters.h"
+#include "Main/shell/frame/MainFrame.h"
+#include "Main/shell/app/MediaApp.h"
+#include "Main/mediafiles/MediaFileStatus.h"
+#include "Main/shell/options/Options.h"
+#include "Platform/shell/ShellOpen.h"
+#include "Platform/ui/Cursor.h"
+#include "Platform/ui/Menu.h"
+#include "Platform/ui/MenuBar.h"
+#include "Platform/ui/MessageBox.h"
+
+#include <string>
+
+namespace {
+
+constexpr int kFilePopup = 0;
+constexpr int kLibraryPopup = 1;
+constexpr int kEditPopup = 2;
+constexpr int kViewPopup = 3;
+constexpr int kCreatePopup = 4;
+constexpr int kToolsPopup = 5;
+constexpr int kHelpPopup = 6;
+
+constexpr UINT kGrey = MF_GRAYED | MF_DISABLED;
+
+// Every command item of the menu and its popups is enabled exactly when its receiver is built;
+// the state rules then narrow that down.
+void EnableAvailable(CMenu* menu)
+{
+    const auto& items = menu->Items();
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (items[i].flags & MF_POPUP) {
+            if (items[i].submenu)
+                EnableAvailable(items[i].submenu);
+        } else if (!(items[i].flags & MF_SEPARATOR) && items[i].id != 0) {
+            const int available = CMainFrame::IsMenuCommandAvailable(items[i].id);
+            menu->EnableMenuItem(static_cast<UINT>(i), MF_BYPOSITION | (available ? MF_ENABLED : kGrey));
+        }
+    }
+}
+
+// The first selected media of the current list can be used from its file.
+int IsFirstSelectedOnline()
+{
+    if (!g_mediaLibrary)
+        return 0;
+    std::string path;
+    const MediaId id = g_mediaLibrary->GetSelectedMedia(0, &path, nullptr);
+    return id >= 0 && !IsMediaFileUnavailable(id, path.c_str());
+}
+
+} // namespace
+
+int CMainFrame::IsMenuCommandAvailable(UINT id)
+{
+    switch (id) {
+    case 1552: // the file import and picture indexing run beside the menu
+    case 1720: return BackgroundWork() != nullptr;
+    case 1564: // picture editing of the right pane
+    case 1642: // the storyboard pane and the navigation pane
+    case 1643:
+    case 1645:
+    case 1657:
+    case 1651: // the print workspace
+    case 1652:
+    case 1653:
+    case 1668: // the lower panel's modes
+    case 1669:
+    case 1670:
+    case 1671:
+    case 1672:
+    case 1676: // the video scenes
+    case 1674: // the database dialog, the options sheet and the welcome pages
+    case 1675:
+    case 1688:
+    case 1687: // help and the company's site
+    case 1690:
+    case 1700: // hidden media shown
+    case 1722: // every question asks again
+    case ID_APP_ABOUT:
+    case ID_APP_EXIT: return 1;
+    default:
+        // FIXME: the other commands reach the browser's views, the device import, the slideshow,
+        // the storyboard's editor and publishing, none of which is built yet; their items stay
+        // grey until they are.
+        return 0;
+    }
+}
+
+void CMainFrame::SetMenuItemState(int popup, UINT item, int enabled, int byCommand, int marked)
+{
+    CMenu* menu = GetMenu(m_hWnd);
+    CMenu* sub = menu ? menu->GetSubMenu(popup) : nullptr;
+    if (!sub)
+        return;
+    const UINT how = byCommand ? MF_BYCOMMAND : MF_BYPOSITION;
+    if (byCommand && !IsMenuCommandAvailable(item))
+        enabled = 0;
+    if (marked >= 0)
+        sub->CheckMenuItem(item, how | (marked ? MF_CHECKED : MF_UNCHECKED));
+    sub->EnableMenuItem(item, how | (enabled ? MF_ENABLED : kGrey));
+}
+
+void CMainFrame::UpdateStoryboardMenuItem() { SetMenuItemState(kViewPopup, 1642, 1, 1, m_storyboard ? 1 : 0); }
+
+void CMainFrame::UpdateLeftPaneMenuItem() { SetMenuItemState(kViewPopup, 1643, 1, 1, IsLeftPaneShown()); }
+
+void CMainFrame::UpdateEditMenus(int e)
+{
+    SetMenuItemState(kLibraryPopup, 1701, e > 0, 1, -1);
+    SetMenuItemState(kLibraryPopup, 1720, e > 0, 1, -1);
+    SetMenuItemState(kLibraryPopup, 1, e > 0, 0, -1);
+    SetMenuItemState(kLibraryPopup, 2, e > 0, 0, -1);
+    for (UINT id = 1659; id <= 1664; ++id)
+        SetMenuItemState(kLibraryPopup, id, e == 0, 1, 0);
+}
+
+void CMainFrame::UpdateMenuState(int s)
+{
+    for (UINT id : {1564u, 1570u, 1571u})
+        SetMenuItemState(kEditPopup, id, s <= 0, 1, 0);
+    if (m_rightPane) {
+        // FIXME: the video control bar is not built yet: its split, combine and snapshot buttons
+        // count as disabled.
+        const int split = 0, combine = 0, snapshot = 0;
+        SetMenuItemState(kEditPopup, 1719, s == 0 && split, 1, -1);
+        SetMenuItemState(kEditPopup, 1718, s == 0 && combine, 1, -1);
+        SetMenuItemState(kEditPopup, 1717, s == 0 && snapshot, 1, -1);
+    }
+    // FIXME: the right pane's preview player is not built yet; it never shows.
+    const int preview = 0;
+    for (UINT id : {1713u, 1714u})
+        SetMenuItemState(kEditPopup, id, preview, 1, -1);
+    SetMenuItemState(kViewPopup, 1676, s == 0, 1, -1);
+    for (UINT id : {1666u, 1698u, 1697u, 1716u, 1572u, 1721u})
+        SetMenuItemState(kEditPopup, id, s >= 0, 1, -1);
+}
+
+void CMainFrame::UpdateSortMenu()
+{
+    const CMediaTree* tree = g_mediaLibrary ? g_mediaLibrary->GetMediaTree() : nullptr;
+    SetMenuItemState(kLibraryPopup, 1701, 1, 1, tree && tree->GetCurrentCollection() == 0);
+}
+
+void CMainFrame::CheckDisplayModeItem(int k)
+{
+    for (UINT id = 1668; id <= 1672; ++id)
+        SetMenuItemState(kViewPopup, id, 1, 1, 0);
+    if (k >= 0 && k <= 4)
+        SetMenuItemState(kViewPopup, 1668 + static_cast<UINT>(k), 1, 1, 1);
+}
+
+void CMainFrame::UpdateLayoutMenuItems()
+{
+    // FIXME: the thumbnail layouts of the right pane are not built yet: none is current.
+    const int layout = -1;
+    for (int i = 0; i < 5; ++i)
+        SetMenuItemState(kViewPopup, 1575 + static_cast<UINT>(i), 1, 1, i == layout);
+}
+
+void CMainFrame::CheckSortOrderItem()
+{
+    for (UINT id = 1691; id <= 1696; ++id)
+        SetMenuItemState(kViewPopup, id, 1, 1, 0);
+    const int order = g_mediaLibrary ? g_mediaLibrary->GetCurrentOrder() - 1 : -1;
+    if (order >= 0 && order <= 5)
+        SetMenuItemState(kViewPopup, 1691 + static_cast<UINT>(order), 1, 1, 1);
+}
+
+void CMainFrame::UpdateIconMenuItem()
+{
+    const int setting = theApp.appOptions ? theApp.appOptions->showAllTagIcon : -1;
+    SetMenuItemState(kViewPopup, 1673, 1, 1, setting >= 0 ? setting != 0 : -1);
+}
+
+void CMainFrame::UpdateMoveMenuItems()
+{
+    // FIXME: the right pane's zoom is not built yet: it can go neither way.
+    const int zoomIn = 0, zoomOut = 0;
+    SetMenuItemState(kViewPopup, 1580, zoomIn, 1, 0);
+    SetMenuItemState(kViewPopup, 1581, zoomOut, 1, 0);
+}
+
+void CMainFrame::UpdateScanMenuItem()
+{
+    const int scanning = theApp.mediaDetectManager && theApp.mediaDetectManager->IsScanRunning();
+    const int busy = m_output || m_videoEditor || (m_rightPane && m_rightPane->HasCombineBar()) || scanning;
+    SetMenuItemState(kToolsPopup, 1674, !busy, 1, -1);
+}
+
+void CMainFrame::UpdateModeMenus(int kind, int enable)
+{
+    for (UINT position : {0u, 1u})
+        SetMenuItemState(kCreatePopup, position, enable, 0, -1);
+    for (UINT id : {1655u, 1656u, 1658u})
+        SetMenuItemState(kCreatePopup, id, enable, 1, -1);
+    if (kind == 0)
+        SetMenuItemState(kCreatePopup, 1, 1, 0, -1);
+    else if (kind == 4)
+        SetMenuItemState(kCreatePopup, 0, 1, 0, -1);
+}
+
+void CMainFrame::UpdateStoryboardMenus(int e)
+{
+    SetMenuItemState(kCreatePopup, 1645, e == 0, 1, -1);
+    for (UINT id = 1647; id <= 1650; ++id)
+        SetMenuItemState(kCreatePopup, id, e != 0, 1, -1);
+}
+
+void CMainFrame::UpdatePaneMenuItems()
+{
+    // FIXME: the preview player and the art album mode of the right pane are not built yet.
+    const int preview = 0, artAlbum = 0;
+    const int neither = !preview && !artAlbum;
+    SetMenuItemState(kViewPopup, 1573, !preview && artAlbum, 1, neither);
+    SetMenuItemState(kViewPopup, 1574, neither, 1, !preview && artAlbum);
+    SetMenuItemState(kViewPopup, 3, neither, 0, -1);
+    SetMenuItemState(kViewPopup, 4, neither, 0, -1);
+    for (UINT id : {1713u, 1714u})
+        SetMenuItemState(kViewPopup, id, neither, 1, 0);
+    UpdateLayoutMenuItems();
+}
+
+void CMainFrame::UpdateAllMenus()
+{
+    CMenu* menu = GetMenu(m_hWnd);
+    if (!menu)
+        return;
+    EnableAvailable(menu);
+    if (m_leftPane) {
+        UpdateEditMenus(m_leftPane->IsTagTipsOff());
+        CheckDisplayModeItem(m_leftPane->GetLowerPanelMode());
+    }
+    if (theApp.appOptions && theApp.appOptions->companySite.empty())
+        if (CMenu* help = menu->GetSubMenu(kHelpPopup))
+            help->DeleteMenu(1690, MF_BYCOMMAND);
+    UpdateSortMenu();
+    UpdateLeftPaneMenuItem();
+    UpdateStoryboardMenuItem();
+    if (m_rightPane) {
+        UpdateMenuState(1 - m_rightPane->IsEditMode());
+        UpdatePaneMenuItems();
+        CheckSortOrderItem();
+    }
+    UpdateIconMenuItem();
+    SetMenuItemState(kViewPopup, 1700, 1, 1, theApp.appOptions ? theApp.appOptions->showAllHideItem : 0);
+    UpdateMoveMenuItems();
+    UpdateStoryboardMenus(0);
+    if (m_videoEditor || m_output)
+        UpdateForModeWindow();
+    if (m_rightPane && m_rightPane->HasCombineBar())
+        UpdateMenusForEditMode();
+    UpdateScanMenuItem();
+    DrawMenuBar(m_hWnd);
+}
+
+void CMainFrame::UpdateForModeWindow()
+{
+    CMenu* menu = GetMenu(m_hWnd);
+    if (!menu)
+        return;
+    const int fullWindow = (m_videoEditor || m_output) ? 1 : 0;
+    const int kind = m_output ? m_output->GetOutputKind() : m_videoEditor ? 4 : -1;
+    for (UINT id : {1550u, 1551u, 1552u})
+        SetMenuItemState(kFilePopup, id, !fullWindow, 1, -1);
+    for (int popup : {kLibraryPopup, kEditPopup, kViewPopup, kToolsPopup})
+        menu->EnableMenuItem(static_cast<UINT>(popup), MF_BYPOSITION | (fullWindow ? kGrey : MF_ENABLED));
+    menu->EnableMenuItem(kCreatePopup, MF_BYPOSITION | (kind == 1 ? kGrey : MF_ENABLED));
+    DrawMenuBar(m_hWnd);
+    UpdateModeMenus(kind, !fullWindow);
+    UpdateScanMenuItem();
+    UpdateStoryboardMenus(fullWindow);
+}
+
+void CMainFrame::UpdateMenusForEditMode()
+{
+    CMenu* menu = GetMenu(m_hWnd);
+    if (!menu)
+        return;
+    const int edit = m_rightPane && m_rightPane->HasCombineBar();
+    UpdateScanMenuItem();
+    SetMenuItemState(kToolsPopup, 1674, !edit, 1, -1);
+    for (int popup : {kLibraryPopup, kEditPopup, kViewPopup, kCreatePopup})
+        menu->EnableMenuItem(static_cast<UINT>(popup), MF_BYPOSITION | (edit ? kGrey : MF_ENABLED));
+    UpdateModeMenus(-1, !edit);
+    if (!edit)
+        UpdateAllMenus();
+    DrawMenuBar(m_hWnd);
+}
+
+void CMainFrame::OnMenuCommand(UINT id)
+{
+    UpdateWindow();
+    if (!IsMenuCommandAvailable(id)) {
+        // Only the skinned import popup can still send one (its items are greyed too).
+        MessageBeep(0);
+        return;
+    }
+    switch (id) {
+    case 1552: BackgroundWork()->OpenImportDialog(); break;
+    case 1564:
+        if (m_rightPane && IsFirstSelectedOnline()) {
+            m_rightPane->OnEditMode(1102);
+            ReturnToBrowse();
+        }
+        break;
+    case 1642: SendMessage(WM_COMMAND, kFrameStoryboardButton); break;
+    case 1643:
+        if (m_mainSplitter && m_mainSplitter->IsWindowVisible())
+            m_mainSplitter->OnCollapseLeft();
+        else
+            OnShowLeftPane();
+        break;
+    case 1645:
+    case 1657: OpenStoryboardPane(1, 1); break;
+    case 1651:
+    case 1652:
+    case 1653: {
+        const int option = 1653 - static_cast<int>(id);
+        // FIXME: the active browse view selects all its items first once it is built.
+        OpenOutputWindow(0, m_output ? 0 : 1, option);
+        break;
+    }
+    case 1668:
+    case 1669:
+    case 1670:
+    case 1671:
+    case 1672: {
+        const int k = static_cast<int>(id) - 1668;
+        CheckDisplayModeItem(k);
+        if (m_leftPane) {
+            m_leftPane->ShowInfoPanel(k, nullptr, 0, 1);
+            OnTagToggle();
+        }
+        break;
+    }
+    case 1676:
+        if (!RefuseWhileIndexing(m_hWnd))
+            theApp.ToggleSceneView(0);
+        break;
+    case 1674: OnDatabaseCommand(); break;
+    case 1675: OnOptionsCommand(); break;
+    case 1687: theApp.ShowHelp(1000); break;
+    case 1688: ShowWelcomeWindow(); break;
+    case 1690: {
+        CWaitCursor wait;
+        if (theApp.appOptions && !theApp.appOptions->companySite.empty())
+            ShellOpen(theApp.appOptions->companySite.c_str());
+        break;
+    }
+    case 1700:
+        if (CAppOptions* options = theApp.appOptions) {
+            options->showAllHideItem = !options->showAllHideItem;
+            if (theApp.options)
+                theApp.options->showAllHideItem = options->showAllHideItem;
+            if (g_mediaLibrary)
+                g_mediaLibrary->SetShowHiddenItems(options->showAllHideItem);
+            SetMenuItemState(kViewPopup, 1700, 1, 1, options->showAllHideItem);
+            theApp.RefreshViews(0);
+        }
+        break;
+    case 1720: BackgroundWork()->StartPictureIndexing(); break;
+    case 1722:
+        if (theApp.options)
+            theApp.options->ResetDialogFlags();
+        break;
+    case ID_APP_ABOUT: theApp.OnAppAbout(); break;
+    case ID_APP_EXIT: PostMessage(WM_CLOSE); break;
+    default: break;
+    }
+}

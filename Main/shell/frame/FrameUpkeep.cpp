@@ -1,0 +1,106 @@
+// The main frame's commands around the library's upkeep: the database dialog, the options sheet,
+// the welcome pages and movie, and the search for missing media files.
+
+#include "Main/import/DetectSetDlg.h"
+#include "Main/import/MediaDetectManager.h"
+#include "Main/library/manager/MediaLibrary.h"
+#include "Main/shell/app/HTMLViewDlg.h"
+#include "Main/shell/app/LibraryStartup.h"
+#include "Main/shell/app/MediaApp.h"
+#include "Main/shell/frame/MainFrame.h"
+#include "Main/shell/options/DatabaseOptionPage.h"
+#include "Main/shell/options/OptionPropertySheet.h"
+#include "Main/shell/upkeep/FindMissingFilesDlg.h"
+#include "Main/shell/upkeep/LibraryUpkeep.h"
+#include "Main/shell/welcome/WelcomeSheet.h"
+
+#include <cstdint>
+#include <cstdlib>
+
+namespace {
+
+// What the dialogs ask of the frame's views and of the import's settings page.
+class CFrameUpkeepHost final : public IOptionsViews, public IDetectSetHost
+{
+public:
+    explicit CFrameUpkeepHost(CMainFrame* frame) : m_frame(frame) {}
+
+    // FIXME: the field icons of the thumbnails come with the browser's icon overlays.
+    void ReloadFieldIconOption() override {}
+    // FIXME: the browse views rebuild from the library once they exist; until then the frame is
+    // drawn again.
+    void RefreshViews(int) override { m_frame->Invalidate(); }
+    void RunImportOptions(CWnd* parent) override
+    {
+        RunOptionsSheet(parent, COptionPropertySheet::eFormImport, OptionsLibrary(), this);
+    }
+    std::string FirstMediaFileIn(const std::string& folder) override { return FirstPictureFileIn(folder); }
+
+private:
+    CMainFrame* m_frame;
+};
+
+} // namespace
+
+template <class Run> void CMainFrame::RunModal(Run run)
+{
+    // The frame outlives the handler: its close waits for the handler's end.
+    struct SModalScope
+    {
+        CMainFrame* frame;
+        explicit SModalScope(CMainFrame* f) : frame(f) { ++frame->m_modalRuns; }
+        ~SModalScope()
+        {
+            if (--frame->m_modalRuns == 0 && frame->m_closePending) {
+                frame->m_closePending = false;
+                frame->PostMessage(WM_CLOSE);
+            }
+        }
+    } scope(this);
+    run();
+}
+
+void CMainFrame::OnDatabaseCommand()
+{
+    RunModal([this] {
+        CUpkeepLibraryAdapter library(theApp.mediaDetectManager);
+        RunDatabaseDialog(this, library);
+    });
+}
+
+void CMainFrame::OnOptionsCommand()
+{
+    RunModal([this] {
+        CFrameUpkeepHost host(this);
+        RunOptionsSheet(this, COptionPropertySheet::eFormGeneral, OptionsLibrary(), &host);
+    });
+}
+
+void CMainFrame::ShowWelcomeWindow() { ::ShowWelcomeWindow(this, m_welcome); }
+
+LRESULT CMainFrame::OnFirstLaunch()
+{
+    if (!theApp.mediaDetectManager)
+        return 0;
+    RunModal([this] {
+        CFrameUpkeepHost host(this);
+        RunFirstLaunch(this, *theApp.mediaDetectManager, &host, OptionsLibrary(), &host, m_welcome);
+    });
+    return 0;
+}
+
+LRESULT CMainFrame::OnFindMissingFiles(WPARAM wParam, LPARAM lParam)
+{
+    if (!g_mediaLibrary) {
+        // The id array belongs to this receiver whatever becomes of it.
+        if (static_cast<std::intptr_t>(wParam) != -1 && lParam)
+            std::free(reinterpret_cast<void*>(lParam));
+        return 0;
+    }
+    RunModal([this, wParam, lParam] {
+        CFrameUpkeepHost views(this);
+        CMissingFilesLibraryAdapter host(&views);
+        ::OnFindMissingFiles(this, host, wParam, lParam);
+    });
+    return 0;
+}

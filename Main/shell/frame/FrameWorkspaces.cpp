@@ -1,0 +1,351 @@
+// The main frame's workspaces (browsing, the storyboard pane, the full-window storyboard editor,
+// the output window, picture editing) and its pane toggles.
+
+#include "Main/browser/LeftPane.h"
+#include "Main/browser/RightPane.h"
+#include "Main/import/MediaDetectManager.h"
+#include "Main/publish/OutputSetupPane.h"
+#include "Main/sequence/StoryboardPane.h"
+#include "Main/sequence/StoryEditorFrame.h"
+#include "Main/shell/options/AppOptions.h"
+#include "Main/shell/frame/FrameSplitters.h"
+#include "Main/shell/frame/MainFrame.h"
+#include "Main/shell/frame/MarginWnd.h"
+#include "Main/shell/app/MediaApp.h"
+#include "Main/shell/frame/TopRightBar.h"
+#include "Main/ui/controls/GraphButton.h"
+#include "Main/ui/controls/GraphMenu.h"
+#include "Main/core/util/MyError.h"
+#include "Platform/ui/MessageBox.h"
+#include "Platform/ui/Cursor.h"
+#include "Platform/ui/Menu.h"
+
+namespace {
+
+constexpr unsigned kTooManyClipsText = 14134;
+constexpr unsigned kVideoClipsText = 14135;
+constexpr unsigned kImportWatchedText = 11090;
+constexpr unsigned kImportDeviceText = 11091;
+constexpr unsigned kImportFilesText = 11092;
+
+constexpr int kMaxOutputClips = 1000;
+
+void SetScanPaused(int pause)
+{
+    if (theApp.mediaDetectManager)
+        theApp.mediaDetectManager->SetScanPaused(pause);
+}
+
+void Beep() { MessageBeep(0); }
+
+} // namespace
+
+void CMainFrame::EnableLeftToggle(int enable)
+{
+    if (CLayoutElement* toggle = m_layout.FindElement("LeftToggle2"))
+        toggle->Enable(enable ? 1 : 0, 1);
+    else
+        throw EMyUIError();
+}
+
+void CMainFrame::EnableTagToggle(int enable)
+{
+    if (CLayoutElement* toggle = m_layout.FindElement("TagToggle2"))
+        toggle->Enable(enable ? 1 : 0, 1);
+    else
+        throw EMyUIError();
+}
+
+void CMainFrame::OnFrameButton(UINT id)
+{
+    switch (id) {
+    case kFrameImportButton: ShowImportPopup(); break;
+    case kFrameSlideshowButton:
+        // FIXME: the slideshow is not built yet; it starts at the first selected item, or 0.
+        break;
+    case kFrameStoryboardButton:
+        if (!m_storyboard) {
+            OpenStoryboardPane(1, 0);
+        } else if (!m_storyboard->HasView() || m_storyboard->GetClipCount() > 0) {
+            Beep();
+        } else if (AskSaveStoryboard() != IDCANCEL) {
+            CloseStoryboard();
+        }
+        break;
+    default: break;
+    }
+}
+
+void CMainFrame::ShowImportPopup()
+{
+    if (IsIndexingRunning())
+        return;
+    CGraphButton* button = m_layout.FindControl("Import");
+    if (!button || !button->GetSafeHwnd())
+        return;
+    RECT place;
+    button->GetWindowRect(&place);
+    char text[260];
+    CGraphMenuItemList items;
+    items.push_back(std::make_unique<CGraphMenuItem>(1550, theApp.LoadUIString(kImportDeviceText, text),
+                                                     "MenuImport_Device"));
+    items.push_back(std::make_unique<CGraphMenuItem>(1552, theApp.LoadUIString(kImportFilesText, text), "CD"));
+    items.push_back(std::make_unique<CGraphMenuItem>(1551, theApp.LoadUIString(kImportWatchedText, text),
+                                                     "MenuImport_Disc"));
+    // The imports that are not built yet show grey, as in the main menu.
+    for (auto& item : items)
+        item->SetEnabled(IsMenuCommandAvailable(static_cast<UINT>(item->commandId)));
+    // The popup stands 10 pixels right of the button's top-left corner.
+    TrackSkinPopupMenu(this, place.left + 10, place.top, &items, theApp.uiFolder.c_str(), -1, 1, "MenuImport");
+}
+
+int CMainFrame::OpenStoryboardPane(int visible, int ask)
+{
+    if (m_videoEditor)
+        return 0;
+    if (m_storyboard && m_storyboard->IsWindowVisible()) {
+        if (ask && AskSaveStoryboard() != IDCANCEL)
+            m_storyboard->ClearAll();
+        return 0;
+    }
+    if (!m_margin || !m_rightPane)
+        return 0;
+    SetScanPaused(1);
+    if (theApp.appOptions)
+        theApp.appOptions->openStoryBoard = 1;
+    m_storyboard = storyboardFactory();
+    RECT client;
+    m_margin->GetClientRect(&client);
+    m_storyboard->CreateAt(m_margin.get(), WS_CHILD | (visible ? WS_VISIBLE : 0), client.left, -1, client.right,
+                           client.bottom);
+    m_margin->OpenStorySplit(m_storyboard.get(), m_storyboard->layout.File(), m_storyboard->layout.height,
+                             m_rightPane->ListTop());
+    m_storyboard->layout.FreeFile();
+    UpdateStoryboardMenuItem();
+    if (CGraphButton* button = m_layout.FindControl("StoryBoard"))
+        button->SetCheck(1);
+    SetScanPaused(0);
+    return 1;
+}
+
+int CMainFrame::CloseStoryboard()
+{
+    // The pane goes before the splitter that holds it.
+    if (m_storyboard) {
+        m_storyboard->DestroyWindow();
+        m_storyboard.reset();
+    }
+    if (m_margin)
+        m_margin->CloseStorySplit();
+    if (theApp.appOptions)
+        theApp.appOptions->openStoryBoard = 0;
+    UpdateStoryboardMenuItem();
+    if (CGraphButton* button = m_layout.FindControl("StoryBoard"))
+        button->SetCheck(0);
+    return 1;
+}
+
+void CMainFrame::CloseStoryboardIfIdle()
+{
+    if (AskSaveStoryboard() != IDCANCEL)
+        CloseStoryboard();
+}
+
+void CMainFrame::HideBrowsePanes()
+{
+    StopCurrentPlayer();
+    if (CLayoutGroup* group = m_layout.FindGroup("Main"))
+        group->Show(0);
+    for (CWnd* window : {static_cast<CWnd*>(m_margin.get()), static_cast<CWnd*>(m_leftPane.get()),
+                         static_cast<CWnd*>(m_mainSplitter.get()), static_cast<CWnd*>(m_storyboard.get())})
+        if (window && window->GetSafeHwnd())
+            window->ShowWindow(SW_HIDE);
+    EnableTagToggle(0);
+}
+
+void CMainFrame::OpenVideoEditWindow()
+{
+    if (!m_storyboard || m_storyboard->GetDuration() == 0) {
+        Beep();
+        return;
+    }
+    HideBrowsePanes();
+    RECT client;
+    GetClientRect(&client);
+    m_videoEditor = std::make_unique<CStoryEditorFrame>();
+    m_videoEditor->Create(this, WS_CHILD | WS_VISIBLE, &client);
+    if (m_topRight) {
+        m_topRight->SetParent(m_videoEditor.get());
+        m_topRight->PlaceAtTopRight();
+    }
+    if (m_rightPane)
+        m_rightPane->ResetActiveView();
+    UpdateForModeWindow();
+    Invalidate();
+}
+
+void CMainFrame::OpenOutputWindow(int kind, int layoutFlag, int option)
+{
+    if (m_output) {
+        if (kind == 0)
+            m_output->SetPrintSizeKey(option);
+        return;
+    }
+    if (kind == 3) {
+        // FIXME: e-mail of the storyboard's clips comes with publishing; without clips it beeps.
+        Beep();
+        return;
+    }
+    if (m_storyboard) {
+        if (m_storyboard->GetDuration() == 0) {
+            Beep();
+            return;
+        }
+        if (kind == 1 && m_storyboard->GetClipCount() > kMaxOutputClips) {
+            m_storyboard->ShowWindow(SW_SHOW);
+            char text[260];
+            MessageBoxA(m_hWnd, theApp.LoadUIString(kTooManyClipsText, text), "Warning", MB_ICONWARNING);
+            return;
+        }
+    }
+    SetScanPaused(1);
+    HideBrowsePanes();
+    m_output = std::make_unique<COutputSetupPane>();
+    m_output->SetOutputKind(kind);
+    m_output->SetOutputOption(option);
+    RECT client;
+    GetClientRect(&client);
+    CLayoutGroup* bottom = m_layout.FindGroup("Bottom");
+    if (bottom) {
+        client.bottom -= bottom->height;
+        bottom->Show(1);
+    }
+    m_output->Create(this, WS_CHILD | WS_VISIBLE, &client);
+    if (m_topRight) {
+        m_topRight->SetParent(m_output.get());
+        m_topRight->PlaceAtTopRight();
+    }
+    if (m_rightPane)
+        m_rightPane->ResetActiveView();
+    if (layoutFlag)
+        m_output->LayoutMedia(layoutFlag, option);
+    // The workspace stays open; it only warns that videos of the storyboard are left out.
+    if ((kind == 0 || kind == 1) && m_storyboard && m_storyboard->HasVideoClips()) {
+        char text[260];
+        MessageBoxA(m_hWnd, theApp.LoadUIString(kVideoClipsText, text), "Warning", MB_ICONWARNING);
+    }
+    UpdateForModeWindow();
+    Invalidate();
+}
+
+LRESULT CMainFrame::OnCloseMode()
+{
+    if (m_topRight)
+        m_topRight->SetParent(this);
+    if (m_storyboard && m_videoEditor)
+        m_storyboard->AdoptStoryboardView();
+    if (m_margin)
+        m_margin->ShowWindow(SW_SHOW);
+    if (m_leftPane)
+        m_leftPane->ShowWindow(SW_SHOW);
+    if (m_leftPane && !m_leftPane->GetInfoPanelState())
+        EnableTagToggle(1);
+    if (m_mainSplitter)
+        m_mainSplitter->ShowWindow(SW_SHOW);
+    if (CLayoutGroup* group = m_layout.FindGroup("Main"))
+        group->Show(1);
+    for (auto* window : {static_cast<CWnd*>(m_videoEditor.get()), static_cast<CWnd*>(m_output.get())})
+        if (window && window->GetSafeHwnd())
+            window->DestroyWindow();
+    m_videoEditor.reset();
+    m_output.reset();
+    if (m_rightPane)
+        m_rightPane->ReloadItems(0);
+    SetScanPaused(0);
+    if (m_storyboard) {
+        m_storyboard->ShowWindow(SW_SHOW);
+        m_storyboard->ResyncScroll();
+    }
+    if (m_topRight)
+        m_topRight->PlaceAtTopRight();
+    UpdateForModeWindow();
+    Invalidate();
+    return 0;
+}
+
+void CMainFrame::ReturnToBrowse()
+{
+    if (m_storyboard && AskSaveStoryboard() == IDCANCEL)
+        return;
+    if (!m_leftPane || !m_rightPane)
+        return;
+    m_leftPane->ShowWindow(SW_HIDE);
+    m_rightPane->ShowWindow(SW_HIDE);
+    if (m_storyboard)
+        CloseStoryboard();
+    CWaitCursor wait;
+    if (m_rightPane->HasCombineBar()) {
+        SetBrowseButtonsEnabled(1);
+        OnShowLeftPane();
+        m_rightPane->LeaveFullEdit();
+        if (!m_leftPane->GetInfoPanelState())
+            EnableTagToggle(1);
+        m_rightPane->EnsureFirstSelectedVisible();
+        m_rightPane->FocusActiveView();
+    } else {
+        m_rightPane->EnterPictureEdit();
+        if (m_mainSplitter)
+            m_mainSplitter->OnCollapseLeft();
+        m_rightPane->EnsureFirstSelectedVisible();
+        SetBrowseButtonsEnabled(0);
+    }
+    m_rightPane->ShowWindow(SW_SHOW);
+    UpdateMenusForEditMode();
+}
+
+void CMainFrame::OnShowLeftPane()
+{
+    if (!m_leftPane || !m_mainSplitter)
+        return;
+    m_leftPane->ShowWindow(SW_HIDE);
+    if (m_margin)
+        m_margin->ShowWindow(SW_HIDE);
+    m_mainSplitter->ShowPane(1, 1, 0);
+    if (!m_leftPane->GetInfoPanelState())
+        EnableTagToggle(1);
+    m_leftPane->Invalidate();
+    EnableLeftToggle(0);
+    if (m_margin)
+        m_margin->ShowWindow(SW_SHOW);
+    m_leftPane->ShowWindow(SW_SHOW);
+    UpdateLeftPaneMenuItem();
+}
+
+void CMainFrame::OnTagToggle()
+{
+    if (!m_leftPane)
+        return;
+    m_leftPane->ShowInfoPanelArea(1, 1, -1);
+    EnableTagToggle(0);
+}
+
+void CMainFrame::SetBrowseButtonsEnabled(int flag)
+{
+    for (UINT id : {kFrameStoryboardButton, kFrameImportButton, kFrameSlideshowButton})
+        if (CLayoutElement* button = m_layout.FindControlById(static_cast<int>(id)))
+            button->Enable(flag ? 1 : 0, 1);
+    if (CLayoutGroup* group = m_layout.FindGroup("Main")) {
+        group->Enable(flag ? 1 : 0, 1);
+        group->Show(flag ? 1 : 0);
+    }
+    EnableLeftToggle(flag);
+    if (m_rightPane)
+        m_rightPane->SetButtonState(flag);
+}
+
+void CMainFrame::UpdateToggleButtons(int flag)
+{
+    if (m_rightPane)
+        EnableTagToggle(m_leftPane && !m_leftPane->GetInfoPanelState());
+    UpdateEditMenus(!flag);
+}

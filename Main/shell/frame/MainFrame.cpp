@@ -1,0 +1,440 @@
+#include "Main/shell/frame/MainFrame.h"
+
+#include "Main/browser/LeftPane.h"
+#include "Main/browser/RightPane.h"
+#include "Main/core/util/MyError.h"
+#include "Main/core/text/StringSplit.h"
+#include "Main/core/util/Trace.h"
+#include "Main/import/DeviceManager.h"
+#include "Main/import/MediaDetectManager.h"
+#include "Main/media/readers/QuickTimeReader.h"
+#include "Main/publish/OutputSetupPane.h"
+#include "Main/sequence/StoryboardPane.h"
+#include "Main/sequence/StoryEditorFrame.h"
+#include "Main/shell/options/AppOptions.h"
+#include "Main/shell/frame/FrameSplitters.h"
+#include "Main/shell/app/HTMLViewDlg.h"
+#include "Main/shell/app/LibraryStartup.h"
+#include "Main/shell/frame/LibraryProgress.h"
+#include "Main/shell/frame/MarginWnd.h"
+#include "Main/shell/app/PictureIndexer.h"
+#include "Main/shell/app/MediaApp.h"
+#include "Main/shell/app/ShellMessages.h"
+#include "Main/shell/app/SingleInstance.h"
+#include "Main/shell/frame/TopRightBar.h"
+#include "Main/ui/dialogs/AboutDialog.h"
+#include "Main/ui/controls/GraphButton.h"
+#include "Platform/ui/Dc.h"
+#include "Platform/ui/Dialog.h"
+#include "Platform/ui/Menu.h"
+#include "Platform/ui/MenuBar.h"
+#include "Platform/ui/Screen.h"
+#include "Platform/ui/UiApplication.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <unistd.h>
+
+std::function<std::unique_ptr<CStoryboardPane>()> CMainFrame::storyboardFactory = [] {
+    return std::make_unique<CStoryboardPane>();
+};
+
+namespace {
+
+CMainFrame* g_mainFrame = nullptr;
+
+const SkinControlDesc kFrameControls[] = {
+    {"Main", eLayoutGroup, 0, 0},
+    {"Import", eLayoutButton, static_cast<int>(kFrameImportButton), 17015},
+    {"Enjoy", eLayoutButton, static_cast<int>(kFrameSlideshowButton), 17016},
+    {"StoryBoard", eLayoutButton, static_cast<int>(kFrameStoryboardButton), 17017},
+    {"LeftToggle2", eLayoutButton, static_cast<int>(kFrameLeftToggle), 17018},
+    {"TagToggle2", eLayoutButton, static_cast<int>(kFrameTagToggle), 17019},
+    {"Bottom", eLayoutGroup, 0, 0},
+    {"", 0, 0, 0},
+};
+
+// The client area the skin is drawn for; the window never gets smaller.
+constexpr int kMinimumClientWidth = 792;
+constexpr int kMinimumClientHeight = 530;
+
+// Texts of the frame.
+constexpr unsigned kSaveStoryboardText = 14133;
+constexpr unsigned kSaveFailedText = 17020;
+constexpr unsigned kWindowTitleText = 17021;
+
+// A program that waits for the main window (a benchmark, a test) names a descriptor here; one byte
+// is written to it after the window's first paint, and it is closed.
+constexpr const char* kReadyDescriptorVariable = "TAVELOR_READY_FD";
+
+int GroupHeight(const CSkinLayout& layout, const char* name)
+{
+    const CLayoutGroup* group = layout.FindGroup(name);
+    return group ? group->height : 0;
+}
+
+} // namespace
+
+CMainFrame* GetMainFrame() { return g_mainFrame; }
+
+POINT InitialFramePosition(int screenWidth, int screenHeight, int width, int height)
+{
+    int x = (screenWidth - width) / 2;
+    int y = (screenHeight - height) / 2;
+    if (x < 2)
+        x = 0;
+    if (y < 2)
+        y = 0;
+    if (y < 40)
+        y = 0;
+    if (x < 40)
+        x = 0;
+    return POINT{x, y};
+}
+
+CMainFrame::CMainFrame(const char* layoutName) : m_layout(layoutName, kFrameControls) {}
+
+CMainFrame::~CMainFrame()
+{
+    // The windows are gone with the frame's; the objects go in the order the parts were made.
+    auto destroy = [](auto& window) {
+        if (window && window->GetSafeHwnd())
+            window->DestroyWindow();
+        window.reset();
+    };
+    destroy(m_splash);
+    destroy(m_welcome);
+    destroy(m_videoEditor);
+    destroy(m_mainSplitter);
+    destroy(m_leftPane);
+    destroy(m_rightPane);
+    destroy(m_margin);
+    destroy(m_storyboard);
+    destroy(m_output);
+    destroy(m_topRight);
+    SetSkinToolTip(nullptr, nullptr);
+    m_toolTip.reset();
+    if (g_mainFrame == this)
+        g_mainFrame = nullptr;
+}
+
+SIZE CMainFrame::MinimumClientSize() { return SIZE{kMinimumClientWidth, kMinimumClientHeight}; }
+
+BOOL CMainFrame::LoadFrame(UINT menuId, DWORD style)
+{
+    // The first size and place: the stored size, centred, and against the screen's top left
+    // corner when it nearly fills the screen.
+    const int width = theApp.appOptions ? theApp.appOptions->mainWndWidth : kMinimumClientWidth;
+    const int height = theApp.appOptions ? theApp.appOptions->mainWndHeight : kMinimumClientHeight;
+    const POINT at = InitialFramePosition(GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), width, height);
+    const int x = at.x, y = at.y;
+    m_menu = std::make_unique<CMenu>();
+    if (!m_menu->LoadMenu(theApp.languageModule, menuId))
+        m_menu.reset();
+    g_mainFrame = this;
+    AfxSetMainWnd(this);
+    char title[260];
+    theApp.LoadUIString(kWindowTitleText, title);
+    // A failed creation destroys the window and with it this object (PostNcDestroy), which has
+    // cleared the main window and posted the quit message.
+    return Create(title[0] ? title : "Tavelor", style, RECT{x, y, x + width, y + height}, nullptr, 0);
+}
+
+std::unique_ptr<CAboutDialog> CMainFrame::TakeSplash() { return std::move(m_splash); }
+
+int CMainFrame::OnCreate()
+{
+    if (m_menu)
+        SetMenu(m_hWnd, m_menu.get());
+    m_splash.reset(theApp.ShowSplash());
+    if (!theApp.InitAfterFrame()) {
+        m_createFailed = true;
+        return -1;
+    }
+    TraceMessage(0, "Start: building the main window\n");
+
+    m_toolTip = std::make_unique<CToolTipCtrl>();
+    SetSkinToolTip(m_toolTip.get(), theApp.languageModule);
+    m_layout.CreateControls(this);
+
+    // The panes are made here rather than with the frame object: the second start-up phase may
+    // have read the application options again, and the left pane keeps them.
+    CSkinLayoutFile* file = m_layout.File();
+    CAppOptions* options = theApp.appOptions;
+    SLeftPaneOptions leftOptions;
+    if (options) {
+        leftOptions.infoWindow = &options->infoWindow;
+        leftOptions.showTagTips = &options->showTagTips;
+        leftOptions.infoViewMode = &options->infoViewMode;
+        leftOptions.calendarType = options->calendarType;
+    }
+    m_margin = std::make_unique<CMarginWnd>(file);
+    m_leftPane = std::make_unique<CLeftPane>(file, leftOptions, [](CSkinLayoutFile* f, CLeftPane* pane) {
+        RECT client;
+        pane->GetClientRect(&client);
+        return std::unique_ptr<CGraphSplitWnd>(std::make_unique<CLeftSplitter>(f, client));
+    });
+    m_rightPane = std::make_unique<CRightPane>(file);
+    m_margin->Create(this, WS_CHILD | WS_VISIBLE);
+    m_leftPane->CreateAt(this, WS_CHILD | WS_VISIBLE, -1, -1, -1, -1);
+    m_rightPane->CreateAt(m_margin.get(), WS_CHILD | WS_VISIBLE, 0, 0, -1, -1);
+    m_margin->SetContent(m_rightPane.get());
+
+    m_mainSplitter = std::make_unique<CMainSplitter>(file);
+    m_mainSplitter->Create(this, 1, 0, m_leftPane.get(), m_margin.get(), -1, -1, 0, 0, 0);
+
+    RECT client;
+    GetClientRect(&client);
+    const CLayoutGroup* mainGroup = m_layout.FindGroup("Main");
+    m_topRight = std::make_unique<CTopRightBar>(file);
+    m_topRight->CreateAt(this, WS_CHILD | WS_VISIBLE, mainGroup ? mainGroup->width : 0, -1, client.right, 0);
+
+    // Every child built from the file has its own layout now.
+    m_layout.FreeFile();
+
+    EnableTagToggle(options && !options->infoWindow);
+    EnableLeftToggle(0);
+    // FIXME: the icon overlays (field icons of the thumbnails) are not built yet.
+    if (options && options->openStoryBoard)
+        OpenStoryboardPane(1, 0);
+    UpdateAllMenus();
+    ConnectImportPipeline();
+    ResumeInterruptedImport();
+
+    theApp.mediaDetectManager = new CMediaDetectManager;
+    if (options && options->firstLaunch)
+        PostMessage(UM_FIRST_LAUNCH);
+    else
+        theApp.mediaDetectManager->Initialize(1, 1);
+
+    // The menu bar changed the client area while the children did not exist yet: lay them out
+    // for the size the window has now.
+    GetClientRect(&client);
+    OnSize(SIZE_RESTORED, client.right, client.bottom);
+    TraceMessage(0, "Start: main window built\n");
+    return 0;
+}
+
+void CMainFrame::OnSize(UINT type, int cx, int cy)
+{
+    CWnd::OnSize(type, cx, cy);
+    if (cx <= 0 || cy <= 0)
+        return;
+    m_layout.Relayout(cx, cy);
+    if (m_mainSplitter && m_mainSplitter->GetSafeHwnd())
+        m_mainSplitter->OnParentResize(cx, cy);
+    if (m_videoEditor && m_videoEditor->GetSafeHwnd())
+        m_videoEditor->MoveWindow(0, 0, cx, cy);
+    if (m_output && m_output->GetSafeHwnd())
+        m_output->MoveWindow(0, 0, cx, cy - GroupHeight(m_layout, "Bottom"));
+    if (m_topRight && m_topRight->GetSafeHwnd())
+        m_topRight->PlaceAtTopRight();
+}
+
+void CMainFrame::OnPaint()
+{
+    {
+        CPaintDC dc(this);
+        RECT client;
+        GetClientRect(&client);
+        m_layout.Paint(&dc, client.right, client.bottom);
+    }
+    if (!m_painted && IsWindowVisible()) {
+        m_painted = true;
+        ReportFirstPaint();
+        RunImportAfterPaint();
+    }
+}
+
+void CMainFrame::ReportFirstPaint()
+{
+    TraceMessage(0, "Start: main window painted\n");
+    const char* descriptor = std::getenv(kReadyDescriptorVariable);
+    if (!descriptor || !*descriptor)
+        return;
+    char* end = nullptr;
+    const long fd = std::strtol(descriptor, &end, 10);
+    if (*end || fd < 3 || fd > 1024)
+        return;
+    const char ready = '1';
+    [[maybe_unused]] const ssize_t written = ::write(static_cast<int>(fd), &ready, 1);
+    ::close(static_cast<int>(fd));
+}
+
+LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_GETMINMAXINFO: {
+        auto* info = reinterpret_cast<MINMAXINFO*>(lParam);
+        if (info) {
+            info->ptMinTrackSize.x = kMinimumClientWidth + 2 * GetSystemMetrics(SM_CXFRAME);
+            info->ptMinTrackSize.y = kMinimumClientHeight + GetSystemMetrics(SM_CYCAPTION) +
+                                     GetSystemMetrics(SM_CYMENU) + 2 * GetSystemMetrics(SM_CYFRAME);
+        }
+        return 0;
+    }
+    case UM_CLOSE_MODE: return OnCloseMode();
+    case UM_FIRST_LAUNCH: return OnFirstLaunch();
+    case UM_FIND_MISSING_FILES: return OnFindMissingFiles(wParam, lParam);
+    case UM_SECOND_INSTANCE: return RunHandedOverCommandLines();
+    case UM_IMPORT_FROM_PATH:
+    case UM_OPEN_PROJECT_FILE:
+        // FIXME: device imports and projects are not built yet; the path belongs to this receiver.
+        std::free(reinterpret_cast<void*>(wParam));
+        return 0;
+    default: {
+        bool handled = false;
+        const LRESULT result = HandleImportMessage(message, wParam, lParam, &handled);
+        return handled ? result : CWnd::WindowProc(message, wParam, lParam);
+    }
+    }
+}
+
+BOOL CMainFrame::OnCommand(WPARAM wParam, LPARAM)
+{
+    const UINT id = LOWORD(wParam);
+    if (id == kFrameLeftToggle) {
+        OnShowLeftPane();
+    } else if (id == kFrameTagToggle) {
+        OnTagToggle();
+    } else if (id >= kFrameImportButton && id <= kFrameLeftToggle) {
+        OnFrameButton(id);
+    } else if (id >= 1550 && id <= 1799) {
+        OnMenuCommand(id);
+    } else if (id == ID_APP_ABOUT) {
+        theApp.OnAppAbout();
+    } else if (id == ID_HELP) {
+        theApp.OnHelp();
+    } else if (id == ID_APP_EXIT) {
+        PostMessage(WM_CLOSE);
+    } else {
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// ---- Closing
+
+void CMainFrame::StopCurrentPlayer()
+{
+    // FIXME: the players (the video editor's and the right pane's preview) are not built yet.
+    if (m_rightPane)
+        m_rightPane->StopPreview();
+}
+
+int CMainFrame::AskSaveStoryboard()
+{
+    CStoryboardPane* pane = m_storyboard.get();
+    if (!pane || !pane->HasView() || pane->GetDuration() <= 0 || m_output || !pane->HasEdits() || !pane->IsModified())
+        return IDNO;
+    char text[260];
+    const int answer = MessageBoxA(m_hWnd, theApp.LoadUIString(kSaveStoryboardText, text), "Tavelor",
+                                   MB_YESNOCANCEL | MB_ICONQUESTION);
+    if (answer != IDYES)
+        return answer;
+    // A project that was not written must not be lost: without a file, or when the file cannot be
+    // written, the program stays open.
+    std::string path;
+    if (!pane->ChooseProjectFile(1, path) || path.empty())
+        return IDCANCEL;
+    if (!pane->SaveProject(path.c_str())) {
+        MessageBoxA(m_hWnd, theApp.LoadUIString(kSaveFailedText, text), "Tavelor", MB_OK | MB_ICONWARNING);
+        return IDCANCEL;
+    }
+    return IDYES;
+}
+
+void CMainFrame::OnClose()
+{
+    if (m_modalRuns > 0) {
+        // A close (a signal) while one of the frame's modal windows runs would take the frame from
+        // under it: the window ends as cancelled, and the close comes again once its handler is done.
+        m_closePending = true;
+        if (auto* dialog = dynamic_cast<CDialog*>(GetActiveModalWindow()))
+            dialog->EndDialog(IDCANCEL);
+        return;
+    }
+    StopCurrentPlayer();
+    if (AskSaveStoryboard() == IDCANCEL)
+        return;
+    if (m_welcome) {
+        if (m_welcome->GetSafeHwnd())
+            m_welcome->DestroyWindow();
+        m_welcome.reset();
+    }
+    TraceMessage(0, "Exit: the main window closes\n");
+    DestroyWindow();
+}
+
+void CMainFrame::OnDestroy()
+{
+    SetHandOverWindow(nullptr, nullptr, nullptr);
+    if (theApp.appOptions && !m_createFailed) {
+        // The whole window (client area and menu bar), never below the smallest size. A maximized
+        // window is stored as the screen's size, which the next start shows maximized again.
+        RECT client;
+        GetClientRect(&client);
+        const int menuHeight = GetMenu(m_hWnd) ? GetSystemMetrics(SM_CYMENU) : 0;
+        int width = client.right, height = client.bottom + menuHeight;
+        if (IsZoomed()) {
+            width = GetSystemMetrics(SM_CXSCREEN);
+            height = GetSystemMetrics(SM_CYSCREEN);
+        }
+        theApp.appOptions->mainWndWidth = std::max<int>(width, kMinimumClientWidth);
+        theApp.appOptions->mainWndHeight =
+            std::max<int>(height, kMinimumClientHeight + GetSystemMetrics(SM_CYMENU));
+    }
+    TraceMessage(0, "Exit: window size stored\n");
+    // The worker is joined before the library it writes is saved and freed.
+    if (m_indexer)
+        m_indexer->Stop();
+    DisconnectImportPipeline();
+    // FIXME: the thumbnail loader is not built yet; it stops here.
+    TraceMessage(0, "Exit: workers stopped\n");
+    if (CMediaDetectManager* detect = theApp.mediaDetectManager) {
+        detect->StopScan();
+        if (detect->IsWatching())
+            detect->StopWatching();
+        delete detect;
+        theApp.mediaDetectManager = nullptr;
+    }
+    TraceMessage(0, "Exit: folder scan and watcher stopped\n");
+    if (IsLibraryOpen()) {
+        EndLibraryImport();
+        // The user hears of changes that did not reach the disk; the files there stay whole.
+        if (SaveLibrary() < 0)
+            ReportLibraryNotSaved();
+        TraceMessage(0, "Exit: library saved\n");
+    }
+    TerminateQuickTime();
+}
+
+void CMainFrame::PostNcDestroy()
+{
+    // The window was the program's: the message loop ends with it.
+    if (AfxGetMainWnd() == this) {
+        AfxSetMainWnd(nullptr);
+        PostQuitMessage(m_createFailed ? 1 : 0);
+    }
+    delete this;
+}
+
+// ---- Accessors
+
+int CMainFrame::GetStoryboardClipCount() const { return m_storyboard ? m_storyboard->GetClipCount() : -1; }
+
+void CMainFrame::SetMainSplitterPosition(int x)
+{
+    if (m_mainSplitter)
+        m_mainSplitter->SetSplitPos(1, x, 1);
+}
+
+int CMainFrame::IsLeftPaneShown() const
+{
+    if (!m_leftPane || !m_rightPane)
+        return 0;
+    RECT right, frame;
+    m_rightPane->GetClientRect(&right);
+    GetClientRect(&frame);
+    return right.right + 30 < frame.right ? 1 : 0;
+}

@@ -1,0 +1,391 @@
+// The operations the panes, dialogs and menu commands call when they change the library or the
+// selection: the library first, then the left pane, then the right pane. The browser's views (the
+// media tree, tag tree and calendar views, the browse views) are not built yet; what an operation
+// would ask of them is left out, and what the library itself must do (regrouping, placing,
+// selecting the view) is done all the same, so the library never lags behind a change.
+
+#include "Main/browser/LeftPane.h"
+#include "Main/browser/RightPane.h"
+#include "Main/core/imageops/FittedImage.h"
+#include "Main/core/image/ImageBase.h"
+#include "Main/core/codecs/ImageFile.h"
+#include "Main/core/util/MyError.h"
+#include "Main/core/io/PathFunctions.h"
+#include "Main/import/MediaDetectManager.h"
+#include "Main/library/database/FieldRoles.h"
+#include "Main/library/tree/MediaCell.h"
+#include "Main/library/items/MediaItem.h"
+#include "Main/library/database/MediaTable.h"
+#include "Main/library/tree/MediaTree.h"
+#include "Main/library/tree/MediaTreeNode.h"
+#include "Main/library/tree/CaptionEntry.h"
+#include "Main/library/manager/MediaLibrary.h"
+#include "Main/library/scenes/SceneManager.h"
+#include "Main/shell/options/AppOptions.h"
+#include "Main/shell/frame/MainFrame.h"
+#include "Main/shell/app/MediaApp.h"
+#include "Main/shell/options/Options.h"
+#include "Main/ui/dialogs/ProgressWindow.h"
+#include "Platform/ui/Cursor.h"
+#include "Platform/ui/MessageBox.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr unsigned kWatchedFolderRemoveText = 12066;
+constexpr unsigned kDetectingScenesText = 12153;
+
+// The role of the picture category (the face search's first result) and its value for exactly one
+// face.
+constexpr int kPictureCategoryRole = 20;
+constexpr int kOneFaceCategory = 0;
+// The role of the year field, which groups dates taken.
+constexpr int kYearRole = 2;
+// The built-in field of the date taken.
+constexpr int kDateTakenField = 267;
+
+CRightPane* RightPaneOf(CMainFrame* frame) { return frame ? frame->RightPane() : nullptr; }
+
+bool IsWindowUp(CWnd* window) { return window && window->GetSafeHwnd(); }
+
+// The first media of the library's current list, -1 when it is empty.
+MediaId FirstOfCurrentList()
+{
+    MediaCell* head = nullptr;
+    int count = 0;
+    if (!g_mediaLibrary || !g_mediaLibrary->GetCurrentList(&head, &count, 0) || count <= 0 || !head)
+        return -1;
+    return head->id;
+}
+
+// A copy of the picture fitted into width x height (enlarging allowed); null when it cannot be made.
+std::unique_ptr<CImageBase> FittedCopy(CImageBase* picture, int width, int height)
+{
+    try {
+        return ScaleImageToFit(picture, width, height, true);
+    } catch (const EMyError&) {
+        return nullptr;
+    }
+}
+
+} // namespace
+
+void CMediaApp::RefreshViews(int code)
+{
+    // FIXME: the slideshow window is not built yet; while it exists nothing is refreshed.
+    // FIXME: the media tree view's counts and the calendar are refreshed here once they are built.
+    CMainFrame* frame = GetMainFrame();
+    CRightPane* right = RightPaneOf(frame);
+    if (!g_mediaLibrary || !IsWindowUp(right))
+        return;
+    const CMediaTree* tree = g_mediaLibrary->GetMediaTree();
+    if (tree && tree->GetNode(tree->GetCurrentNode())) {
+        right->ReloadItems(code);
+        frame->UpdateWindow();
+    }
+}
+
+void CMediaApp::RefreshAfterLibraryChange()
+{
+    // FIXME: the tips panel's face state and the calendar follow here once they are built.
+    CRightPane* right = RightPaneOf(GetMainFrame());
+    if (IsWindowUp(right))
+        right->ReloadItems(0);
+}
+
+void CMediaApp::ReloadScrolledToEnd()
+{
+    CRightPane* right = RightPaneOf(GetMainFrame());
+    if (IsWindowUp(right))
+        right->ReloadItems(2);
+}
+
+void CMediaApp::ShowTreeSelection(const int*, int)
+{
+    CMainFrame* frame = GetMainFrame();
+    if (!frame)
+        return;
+    // FIXME: the tag edit window and the right pane's editor take the selection once they are built.
+    int state = -1;
+    if (g_mediaLibrary) {
+        int kind = -1;
+        if (g_mediaLibrary->GetSelectedMedia(0, nullptr, &kind) >= 0)
+            state = kind == eMediaPicture ? 1 : 0;
+    }
+    frame->UpdateMenuState(state);
+}
+
+int CMediaApp::ShowSearchResult(int count, const int* ids, std::vector<CCaptionEntry> groups, int reversed)
+{
+    if (!g_mediaLibrary || !ids)
+        return 0;
+    // FIXME: the media tree view selects its result node once it is built.
+    return g_mediaLibrary->SetSearchResults(count, ids, std::move(groups), reversed);
+}
+
+int CMediaApp::UpdateMediaItem(CMediaItem* item)
+{
+    if (!g_mediaLibrary || !item)
+        return 0;
+    // FIXME: the active browse view redraws the item's cell once it is built.
+    return g_mediaLibrary->StoreItemInfo(item, -1);
+}
+
+int CMediaApp::SetScanPaused(int pause)
+{
+    if (!mediaDetectManager)
+        return 0;
+    mediaDetectManager->SetScanPaused(pause);
+    return 1;
+}
+
+void CMediaApp::SelectTreeNode(int nodeIndex)
+{
+    if (!g_mediaLibrary || !GetMainFrame())
+        return;
+    // FIXME: the calendar and the media tree view select their entry once they are built.
+    g_mediaLibrary->SetViewMode(nodeIndex < 0 ? 0 : nodeIndex);
+    RefreshViews(3);
+}
+
+void CMediaApp::RevealNode(int nodeIndex)
+{
+    CMediaTree* tree = g_mediaLibrary ? g_mediaLibrary->GetMediaTree() : nullptr;
+    if (!tree)
+        return;
+    const CMediaTreeNode* node = tree->GetNode(nodeIndex);
+    const CMediaTreeNode* current = tree->GetNode(tree->GetCurrentNode());
+    // Without the tree view every selected item is an ordinary node.
+    if (node && current && (node == current || tree->IsAncestor(node, current)))
+        RefreshViews(4);
+    else
+        SelectTreeNode(-1);
+}
+
+void CMediaApp::PlaceAfter(int anchor, int media)
+{
+    CMediaTree* tree = g_mediaLibrary ? g_mediaLibrary->GetMediaTree() : nullptr;
+    if (!tree)
+        return;
+    const int node = tree->GetNodeOfMedia(media);
+    if (node >= 0 && node == tree->GetNodeOfMedia(anchor)) {
+        if (tree->MoveMediaAfter(media, anchor))
+            g_mediaLibrary->MarkDirty();
+        RefreshViews(3);
+    } else {
+        RevealNode(node);
+    }
+}
+
+int CMediaApp::ExportProgressCallback(int done, int total)
+{
+    if (!exportProgress)
+        return 1;
+    return exportProgress->SetPos(static_cast<std::uint32_t>(done < 0 ? 0 : done),
+                                  static_cast<std::uint32_t>(total < 0 ? 0 : total));
+}
+
+int CMediaApp::PrepareItemPicture(CMediaItem* item, int large, int bitsPerPixel)
+{
+    if (!item || !g_mediaLibrary)
+        return 1;
+    const MediaId id = item->mediaId;
+    const int categoryField = g_fieldRoles[kPictureCategoryRole];
+    if (categoryField >= 0 && g_mediaLibrary->GetCurrentNodeField() == categoryField && id >= 0 &&
+        g_mediaLibrary->GetMediaTable()->GetValue(id, categoryField) == kOneFaceCategory) {
+        if (std::unique_ptr<CImageBase> face = g_mediaLibrary->GetFaceImage(id)) {
+            item->thumbnail.reset();
+            if (large && face->width < 400)
+                item->thumbnail = FittedCopy(face.get(), 400, 300);
+            else if (face->width < 96 || face->height < 96)
+                item->thumbnail = FittedCopy(face.get(), 96, 96);
+            else
+                item->thumbnail = std::move(face);
+            return 1;
+        }
+    }
+    if (item->kind == eMediaMusic) {
+        item->thumbnail.reset();
+        const std::string path = uiFolder + "/musicThumbnail.jp";
+        item->thumbnail = LoadImageFile(path.c_str(), -1, -1, 0, 32, 0);
+        return 1;
+    }
+    if (large) {
+        item->thumbnail.reset();
+        item->thumbnail = g_mediaLibrary->GetLargeThumbnail(id, bitsPerPixel);
+        return 1;
+    }
+    g_mediaLibrary->UpdateMedia(item, 0);
+    return 1;
+}
+
+void CMediaApp::SetMediaFilter(int index)
+{
+    if (!g_mediaLibrary)
+        return;
+    CWaitCursor wait;
+    SetScanPaused(1);
+    g_mediaLibrary->SetFilter(index);
+    // FIXME: the right pane's thumbnail layouts follow the filter once they are built.
+    RefreshViews(3);
+    SetScanPaused(0);
+}
+
+int CMediaApp::IsCalendarShown() const
+{
+    // FIXME: the calendar view is not built yet; the media tree stands in its place.
+    return 0;
+}
+
+void CMediaApp::SelectTagNode(int field, int, int media)
+{
+    CMediaTree* tree = g_mediaLibrary ? g_mediaLibrary->GetMediaTree() : nullptr;
+    if (!tree)
+        return;
+    const CTagTable* tags = g_mediaLibrary->GetTagTable();
+    const bool moved = tree->RelocateIfFieldUsed(tags, field) ||
+                       (field == kDateTakenField && g_fieldRoles[kYearRole] >= 0 &&
+                        tree->RelocateIfFieldUsed(tags, g_fieldRoles[kYearRole]));
+    if (!moved)
+        return;
+    g_mediaLibrary->MarkDirty();
+    if (media < 0) {
+        RefreshViews(0);
+        return;
+    }
+    CMediaTreeNode* node = tree->GetNode(tree->GetNodeOfMedia(media));
+    if (!node)
+        return;
+    CMediaTreeNode* parent = tree->GetNode(node->parent);
+    tree->SortChildren(tags, parent ? parent : node);
+    RevealNode(node->index);
+    // FIXME: the media tree view highlights the node once it is built.
+}
+
+void CMediaApp::AssignTag(int media, int field, int tag)
+{
+    if (!g_mediaLibrary)
+        return;
+    if (media >= 0) {
+        g_mediaLibrary->SetFieldValue(media, field, tag, nullptr);
+    } else {
+        const int showHidden = appOptions ? appOptions->showAllHideItem : 0;
+        std::vector<MediaId> visible;
+        g_mediaLibrary->GetVisibleList(&visible, 0, showHidden);
+        for (MediaId id : visible)
+            if (g_mediaLibrary->IsSelected(id)) {
+                g_mediaLibrary->SetFieldValue(id, field, tag, nullptr);
+                if (media < 0)
+                    media = id;
+            }
+    }
+    if (CRightPane* right = RightPaneOf(GetMainFrame()); IsWindowUp(right))
+        right->ReloadItems(0);
+    SelectTagNode(field, tag, media);
+}
+
+void CMediaApp::AssignTagEx(int media, int field, int tag)
+{
+    // FIXME: the tag tree view attaches the tag itself (keeping its counts) once it is built.
+    AssignTag(media, field, tag);
+}
+
+void CMediaApp::ClearFieldOfSelection(int field) { AssignTag(-1, field, -1); }
+
+int CMainFrame::RemoveMediaItems(int count, const int* ids, int deleteFiles)
+{
+    if (!g_mediaLibrary || !ids || count <= 0)
+        return 0;
+    CWaitCursor wait;
+    // Media of a watched folder that keep their files would come back with the next scan.
+    if (!deleteFiles && theApp.mediaDetectManager) {
+        for (int i = 0; i < count; ++i) {
+            const char* path = g_mediaLibrary->GetMediaPath(ids[i]);
+            if (!path)
+                continue;
+            std::string folder;
+            GetParentFolder(path, folder);
+            if (theApp.mediaDetectManager->IsInWatchedFolder(folder.c_str())) {
+                char text[260];
+                MessageBoxA(m_hWnd, theApp.LoadUIString(kWatchedFolderRemoveText, text), "Tavelor", MB_OK);
+                return 0;
+            }
+        }
+    }
+    // FIXME: the media tree view removes the media's tree items once it is built.
+    g_mediaLibrary->RemoveMediaList(ids, count, deleteFiles, m_hWnd);
+    return 1;
+}
+
+void CMediaApp::DetectVideoScenes(int mediaId)
+{
+    CMainFrame* frame = GetMainFrame();
+    if (!g_mediaLibrary || !frame)
+        return;
+    CRightPane* right = frame->RightPane();
+    if (right)
+        right->StopPreview();
+    const int video = mediaId & 0x7FFFF;
+    CSceneManager* scenes = g_mediaLibrary->GetSceneManager(0);
+    if (!scenes || !g_mediaLibrary->GetMediaTable()->GetRecord(video))
+        return;
+    scenes->OpenMedia(video);
+    g_mediaLibrary->BuildSceneList(video, -1);
+    if (scenes->GetSceneCount(-1) > 0) {
+        RefreshAfterLibraryChange();
+        return;
+    }
+    const int splitStep = (!options || options->autoSplit) ? 0 : options->splitSeconds * 1000;
+    try {
+        std::unique_ptr<CProgressWindow> progress;
+        try {
+            progress = std::make_unique<CProgressWindow>(frame->GetSafeHwnd());
+            progress->SetTextId(kDetectingScenesText, 1);
+            progress->SetPos(0, 100);
+        } catch (const EMyError&) {
+            // Without the progress skin the detection runs all the same, without its cancel.
+            progress.reset();
+        }
+        // FIXME: the right pane switches to the scene layout (100) at the first scene once the
+        // thumbnail layouts are built.
+        g_mediaLibrary->DetectVideoScenes(video, splitStep, progress.get(), [&](MediaId) {
+            ReloadScrolledToEnd();
+            frame->UpdateWindow();
+        });
+        if (progress)
+            progress->SetPos(100, 100);
+    } catch (const EMyError&) {
+        // The scenes found so far stay stored.
+    }
+    RefreshAfterLibraryChange();
+}
+
+void CMediaApp::ToggleSceneView(int leave)
+{
+    CMainFrame* frame = GetMainFrame();
+    if (!g_mediaLibrary || !frame)
+        return;
+    if (CRightPane* right = frame->RightPane())
+        right->StopPreview();
+    if (leave) {
+        int video = -1;
+        int scene = -1;
+        if (!SplitVideoSceneId(FirstOfCurrentList(), &video, &scene))
+            return;
+        // FIXME: the video control bar and the scene layout of the right pane follow once built.
+        g_mediaLibrary->SetSelected(video, 1);
+        CMediaTree* tree = g_mediaLibrary->GetMediaTree();
+        SelectTreeNode(tree ? tree->GetNodeOfMedia(video) : -1);
+        return;
+    }
+    int kind = -1;
+    const MediaId video = g_mediaLibrary->GetSelectedMedia(0, nullptr, &kind);
+    if (video < 0 || kind != eMediaVideo)
+        return;
+    // FIXME: with the media tree view the video's tree item is selected instead, which shows the
+    // scenes.
+    g_mediaLibrary->SetViewMode(static_cast<int>(0x80000001u));
+    DetectVideoScenes(video);
+}

@@ -1,0 +1,195 @@
+#include "Main/shell/upkeep/MissingFileSearch.h"
+
+#include "Main/mediafiles/ShellServices.h"
+#include "Platform/base/DriveType.h"
+#include "Platform/base/FileSystem.h"
+#include "Platform/base/FolderWalk.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cmath>
+#include <strings.h>
+
+namespace {
+
+// The progress estimate counts on this many folder levels below the roots.
+constexpr int kDepthLimit = 5;
+
+// A regular file, not reached through a link at its last step.
+bool IsPlainFile(const std::string& path)
+{
+    struct stat info{};
+    return ::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+std::string Join(const std::string& folder, const std::string& name)
+{
+    if (!folder.empty() && folder.back() == '/')
+        return folder + name;
+    return folder + "/" + name;
+}
+
+// The positions where `name` stands as a whole folder name of the path, before its last "/".
+std::vector<std::size_t> FolderOccurrences(const std::string& path, const std::string& name)
+{
+    std::vector<std::size_t> found;
+    const std::size_t lastSlash = path.rfind('/');
+    if (name.empty() || lastSlash == std::string::npos)
+        return found;
+    for (std::size_t at = path.find(name); at != std::string::npos && at < lastSlash; at = path.find(name, at + 1))
+        if (at > 0 && path[at - 1] == '/' && path[at + name.size()] == '/')
+            found.push_back(at);
+    return found;
+}
+
+} // namespace
+
+CMissingFileSearch::CMissingFileSearch() = default;
+CMissingFileSearch::~CMissingFileSearch() = default;
+
+int CMissingFileSearch::CollectMissing(IMissingFilesHost& host, const SearchProgress& progress)
+{
+    IShellLibrary* library = ShellLibrary();
+    const int count = host.GetRecordCount();
+    const std::size_t before = entries.size();
+    if (progress)
+        progress(0, 100);
+    std::string path;
+    for (int i = 0; i < count; ++i) {
+        if (host.GetMediaPath(i, path) && !path.empty() && (!library || library->GetFileStatus(i) != 2) &&
+            PathIsMissing(path.c_str()))
+            AddEntry(i);
+        if (progress && !progress(i, count))
+            return -1;
+    }
+    if (progress)
+        progress(100, 100);
+    return entries.size() == before ? 1 : 0;
+}
+
+void CMissingFileSearch::AddEntry(MediaId id) { entries.push_back({id, 1, std::string()}); }
+
+int CMissingFileSearch::SearchFolder(const char* folder, std::vector<std::string>* subFolders)
+{
+    if (!folder || !*folder)
+        return -1;
+    // The file dialog asks folder by folder: each of its folders is listed anew.
+    CFolderLister single;
+    CFolderLister& lister = m_walk ? *m_walk : single;
+    std::vector<SFolderEntry> listing;
+    if (!lister.List(folder, !m_walk || m_top, listing))
+        return -1;
+    const std::size_t slash = missingPath.rfind('/');
+    const std::string missingName = slash == std::string::npos ? missingPath : missingPath.substr(slash + 1);
+    for (std::size_t position = 0; position < listing.size(); ++position) {
+        const SFolderEntry& entry = listing[position];
+        const std::string path = Join(folder, entry.name);
+        if (!entry.isFolder) {
+            if (!missingName.empty() && entry.name == missingName && IsPlainFile(path)) {
+                foundPath = path;
+                matchOffset = static_cast<int>(slash == std::string::npos ? 0 : slash + 1);
+                return static_cast<int>(position);
+            }
+            continue;
+        }
+        for (std::size_t at : FolderOccurrences(missingPath, entry.name)) {
+            const std::string candidate = path + missingPath.substr(at + entry.name.size());
+            if (IsPlainFile(candidate)) {
+                foundPath = candidate;
+                matchOffset = static_cast<int>(at);
+                return static_cast<int>(position);
+            }
+        }
+        if (subFolders)
+            subFolders->push_back(path);
+    }
+    return -1;
+}
+
+int CMissingFileSearch::LevelProgress(int k, int n, int depth, int i, int folders, int last)
+{
+    n = std::max(1, n);
+    const double h = 1.0 / (1.0 - std::pow(0.5, n));
+    const double low = 100.0 * h * (1.0 - std::pow(0.5, k));
+    const double high = std::trunc(100.0 * h * (1.0 - std::pow(0.5, k + 1)));
+    const double share = folders > 0 ? static_cast<double>(i) / folders : 0.0;
+    double value = std::trunc(low + 100.0 * (depth / kDepthLimit) + 100.0 * share * (static_cast<double>(depth) / kDepthLimit));
+    value = std::clamp(value, std::trunc(low), std::max(std::trunc(low), high));
+    const int position = std::min(99, static_cast<int>(value));
+    return std::max(position, last);
+}
+
+bool CMissingFileSearch::LevelSearch(std::vector<std::string> folders, const SearchProgress& progress, int entryCount)
+{
+    std::vector<std::string> next;
+    m_top = true;
+    while (!folders.empty()) {
+        next.clear();
+        const int count = static_cast<int>(folders.size());
+        for (int i = 0; i < count; ++i) {
+            lastProgress = LevelProgress(currentEntry, entryCount, depth, i, count, lastProgress);
+            if (progress && !progress(lastProgress, 100)) {
+                m_cancelled = true;
+                return false;
+            }
+            if (SearchFolder(folders[static_cast<std::size_t>(i)].c_str(), &next) >= 0)
+                return true;
+        }
+        m_top = false;
+        depth = std::min(kDepthLimit, depth + 1);
+        folders.swap(next);
+    }
+    return false;
+}
+
+bool CMissingFileSearch::SearchFromRoots(const std::vector<std::string>& roots, const SearchProgress& progress,
+                                         int entryCount)
+{
+    depth = 0;
+    lastProgress = 0;
+    m_cancelled = false;
+    m_walk = std::make_unique<CFolderLister>(true);
+    const bool found = LevelSearch(roots, progress, entryCount);
+    m_walk.reset();
+    return found;
+}
+
+bool CMissingFileSearch::SearchAllDrives(const SearchProgress& progress, int entryCount)
+{
+    const std::vector<std::string> roots = GetFixedDriveRoots();
+    m_cancelled = false;
+    if (roots.empty())
+        return false;
+    return SearchFromRoots(roots, progress, entryCount);
+}
+
+void CMissingFileSearch::AddMapping(const std::string& oldPath, const std::string& newPath, int offset)
+{
+    if (offset < 0 || static_cast<std::size_t>(offset) > oldPath.size())
+        return;
+    const std::string tail = oldPath.substr(static_cast<std::size_t>(offset));
+    const std::size_t at = newPath.rfind(tail);
+    if (tail.empty() || at == std::string::npos || at + tail.size() != newPath.size())
+        return;
+    SMapping mapping{oldPath.substr(0, static_cast<std::size_t>(offset)), newPath.substr(0, at), offset};
+    for (const SMapping& known : mappings)
+        if (known.oldPrefix == mapping.oldPrefix && known.newPrefix == mapping.newPrefix)
+            return;
+    mappings.push_back(std::move(mapping));
+}
+
+int CMissingFileSearch::TryMappings(const std::string& path, std::string& result) const
+{
+    for (const SMapping& mapping : mappings) {
+        const std::size_t length = mapping.oldPrefix.size();
+        if (path.size() < length || ::strncasecmp(path.c_str(), mapping.oldPrefix.c_str(), length) != 0)
+            continue;
+        const std::string candidate = mapping.newPrefix + path.substr(length);
+        if (IsPlainFile(candidate)) {
+            result = candidate;
+            return 1;
+        }
+    }
+    return 0;
+}
