@@ -8,7 +8,7 @@
 // offscreen platform. The repaints and steps of the drags are reported as counters.
 
 #include "Main/ui/grid/GridCtrl.h"
-#include "Platform/ui/UiApplication.h"
+#include "Platform/ui/windows/UiApplication.h"
 
 #include <QScrollBar>
 #include <QWidget>

@@ -1,8 +1,8 @@
 #include "Main/import/DetectSetDlg.h"
 
-#include "Platform/ui/Controls.h"
-#include "Platform/ui/DialogControls.h"
-#include "Platform/ui/LanguageModule.h"
+#include "Platform/ui/controls/Controls.h"
+#include "Platform/ui/dialogs/DialogControls.h"
+#include "Platform/ui/dialogs/LanguageModule.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "Main/import/DirTreeCtrl.h"
 #include "Main/import/MediaDetectManager.h"
 #include "Main/ui/controls/GraphPicture.h"
-#include "Platform/ui/PropertySheet.h"
+#include "Platform/ui/dialogs/PropertySheet.h"
 
 #include <string>
 #include <vector>

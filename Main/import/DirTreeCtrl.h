@@ -5,7 +5,7 @@
 // once, watched, or a part node). The item data of every item is the folder's status byte; the
 // folder monitor changes it (CMediaDetectManager::SetTreeItemStatus). UI thread only.
 
-#include "Platform/ui/TreeView.h"
+#include "Platform/ui/controls/TreeView.h"
 
 #include <map>
 #include <string>

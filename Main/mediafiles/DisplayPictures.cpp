@@ -11,8 +11,8 @@
 #include "Main/core/imageops/ImageOps.h"
 #include "Main/mediafiles/ShellServices.h"
 #include "Platform/base/FileSystem.h"
-#include "Platform/ui/UiApplication.h"
-#include "Platform/ui/Wnd.h"
+#include "Platform/ui/windows/UiApplication.h"
+#include "Platform/ui/windows/Wnd.h"
 
 namespace {
 

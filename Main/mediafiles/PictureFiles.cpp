@@ -14,7 +14,7 @@
 #include "Main/shell/app/MediaApp.h"
 #include "Platform/base/TextCodec.h"
 #include "Platform/shell/Wallpaper.h"
-#include "Platform/ui/Screen.h"
+#include "Platform/ui/windows/Screen.h"
 
 #include <cstdint>
 

@@ -7,7 +7,7 @@
 
 #include "Main/core/image/RasterImage.h"
 #include "Main/effects/captions/CaptionEffectHandle.h"
-#include "Platform/ui/UiApplication.h"
+#include "Platform/ui/windows/UiApplication.h"
 
 #include <QImage>
 

@@ -4,8 +4,8 @@
 //   gridshot [seconds before it closes, 8 by default]
 
 #include "Main/ui/grid/GridCtrl.h"
-#include "Platform/ui/Dc.h"
-#include "Platform/ui/UiApplication.h"
+#include "Platform/ui/drawing/Dc.h"
+#include "Platform/ui/windows/UiApplication.h"
 
 #include <cstdlib>
 #include <string>

@@ -13,7 +13,7 @@
 #include "Main/shell/upkeep/UpkeepLibrary.h"
 #include "Main/shell/welcome/WelcomeSheet.h"
 #include "Platform/base/Folders.h"
-#include "Platform/ui/UiApplication.h"
+#include "Platform/ui/windows/UiApplication.h"
 
 #include <QTimer>
 

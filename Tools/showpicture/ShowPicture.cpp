@@ -10,9 +10,9 @@
 #include "Main/core/display/TextDrawing.h"
 #include "Main/core/image/RasterImage.h"
 
-#include "Platform/ui/Dc.h"
-#include "Platform/ui/UiApplication.h"
-#include "Platform/ui/Wnd.h"
+#include "Platform/ui/drawing/Dc.h"
+#include "Platform/ui/windows/UiApplication.h"
+#include "Platform/ui/windows/Wnd.h"
 
 #include <cstdio>
 #include <cstdlib>

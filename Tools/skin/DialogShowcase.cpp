@@ -11,8 +11,8 @@
 #include "Main/ui/controls/GraphSpinEdit.h"
 #include "Main/ui/dialogs/BaseDialog.h"
 #include "Platform/base/TextCodec.h"
-#include "Platform/ui/Dc.h"
-#include "Platform/ui/UiApplication.h"
+#include "Platform/ui/drawing/Dc.h"
+#include "Platform/ui/windows/UiApplication.h"
 
 #include <algorithm>
 #include <cstdio>

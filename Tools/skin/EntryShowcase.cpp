@@ -9,8 +9,8 @@
 #include "Main/ui/dialogs/NameTemplateDlg.h"
 #include "Main/ui/dialogs/RenameDlg.h"
 #include "Platform/base/Folders.h"
-#include "Platform/ui/Dc.h"
-#include "Platform/ui/UiApplication.h"
+#include "Platform/ui/drawing/Dc.h"
+#include "Platform/ui/windows/UiApplication.h"
 
 #include <algorithm>
 #include <cstdio>

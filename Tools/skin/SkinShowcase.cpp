@@ -12,8 +12,8 @@
 #include "Main/ui/controls/GraphStatic.h"
 #include "Main/ui/skin/DrawHelpers.h"
 #include "Platform/base/Folders.h"
-#include "Platform/ui/Dc.h"
-#include "Platform/ui/UiApplication.h"
+#include "Platform/ui/drawing/Dc.h"
+#include "Platform/ui/windows/UiApplication.h"
 
 #include <algorithm>
 #include <cstdlib>

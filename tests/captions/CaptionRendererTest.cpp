@@ -5,7 +5,7 @@
 #include "Main/effects/captions/CaptionBlend.h"
 #include "Main/effects/captions/CaptionEffectHandle.h"
 #include "Main/effects/captions/CaptionRenderer.h"
-#include "Platform/ui/Screen.h"
+#include "Platform/ui/windows/Screen.h"
 
 #include <gtest/gtest.h>
 

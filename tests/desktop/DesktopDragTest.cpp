@@ -5,7 +5,7 @@
 // never for a length of time.
 
 #include "Main/ui/controls/DragSource.h"
-#include "Platform/ui/UiApplication.h"
+#include "Platform/ui/windows/UiApplication.h"
 
 #include <QApplication>
 #include <QDrag>

@@ -8,8 +8,8 @@
 // line of the "text/uri-list" it is given, format <name> for every MIME type offered, and done.
 //   droptarget [ole|files|uris] [left top]
 
-#include "Platform/ui/DragDrop.h"
-#include "Platform/ui/UiApplication.h"
+#include "Platform/ui/windows/DragDrop.h"
+#include "Platform/ui/windows/UiApplication.h"
 
 #include <QApplication>
 #include <QDropEvent>

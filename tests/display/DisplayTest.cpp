@@ -6,10 +6,10 @@
 #include "Main/core/image/Yuv.h"
 #include "Main/core/util/MyError.h"
 
-#include "Platform/ui/Dc.h"
-#include "Platform/ui/Screen.h"
-#include "Platform/ui/UiApplication.h"
-#include "Platform/ui/Wnd.h"
+#include "Platform/ui/drawing/Dc.h"
+#include "Platform/ui/windows/Screen.h"
+#include "Platform/ui/windows/UiApplication.h"
+#include "Platform/ui/windows/Wnd.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "Main/core/image/RasterImage.h"
 #include "Main/core/image/Yuv.h"
 
-#include "Platform/ui/BitmapQt.h"
+#include "Platform/ui/drawing/BitmapQt.h"
 
 #include <gtest/gtest.h>
 

@@ -7,10 +7,10 @@
 #include "Main/shell/app/MediaApp.h"
 
 #include "Platform/base/TextCodec.h"
-#include "Platform/ui/LanguageModule.h"
-#include "Platform/ui/Screen.h"
-#include "Platform/ui/UiApplication.h"
-#include "Platform/ui/Wnd.h"
+#include "Platform/ui/dialogs/LanguageModule.h"
+#include "Platform/ui/windows/Screen.h"
+#include "Platform/ui/windows/UiApplication.h"
+#include "Platform/ui/windows/Wnd.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>

@@ -3,10 +3,10 @@
 // whole text; every dialog template holds values in their ranges and texts without NUL bytes; every
 // menu template nests within its bound, and its items are popups, separators or commands as read.
 
-#include "Platform/ui/DialogTemplate.h"
-#include "Platform/ui/LanguageModule.h"
-#include "Platform/ui/Menu.h"
-#include "Platform/ui/MenuTemplate.h"
+#include "Platform/ui/controls/Menu.h"
+#include "Platform/ui/controls/MenuTemplate.h"
+#include "Platform/ui/dialogs/DialogTemplate.h"
+#include "Platform/ui/dialogs/LanguageModule.h"
 #include "tests/fuzz/FuzzTargets.h"
 
 #include <algorithm>

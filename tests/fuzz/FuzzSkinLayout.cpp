@@ -4,8 +4,8 @@
 
 #include "Main/core/util/MyError.h"
 #include "Main/ui/skin/SkinLayout.h"
-#include "Platform/ui/Dc.h"
-#include "Platform/ui/UiApplication.h"
+#include "Platform/ui/drawing/Dc.h"
+#include "Platform/ui/windows/UiApplication.h"
 #include "tests/fuzz/FuzzTargets.h"
 
 #include <cstdlib>

@@ -1,6 +1,6 @@
 #include "tests/grid/GridTestSupport.h"
 
-#include "Platform/ui/Clipboard.h"
+#include "Platform/ui/windows/Clipboard.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

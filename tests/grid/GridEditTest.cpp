@@ -1,6 +1,6 @@
 #include "tests/grid/GridTestSupport.h"
 
-#include "Platform/ui/EditControl.h"
+#include "Platform/ui/controls/EditControl.h"
 
 #include <QLineEdit>
 #include <QTest>

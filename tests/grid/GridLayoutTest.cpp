@@ -1,8 +1,8 @@
 #include "tests/grid/GridTestSupport.h"
 
-#include "Platform/ui/Controls.h"
-#include "Platform/ui/ScrollBars.h"
-#include "Platform/ui/SystemSettings.h"
+#include "Platform/ui/controls/Controls.h"
+#include "Platform/ui/controls/ScrollBars.h"
+#include "Platform/ui/windows/SystemSettings.h"
 
 #include <QScrollBar>
 

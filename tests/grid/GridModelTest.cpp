@@ -1,6 +1,6 @@
 #include "tests/grid/GridTestSupport.h"
 
-#include "Platform/ui/Dc.h"
+#include "Platform/ui/drawing/Dc.h"
 
 #include <cstring>
 

@@ -4,8 +4,8 @@
 // makes a shown grid of fixed sizes, reading the grid's pixels, and waiting for the event loop.
 
 #include "Main/ui/grid/GridCtrl.h"
-#include "Platform/ui/Screen.h"
-#include "Platform/ui/UiApplication.h"
+#include "Platform/ui/windows/Screen.h"
+#include "Platform/ui/windows/UiApplication.h"
 
 #include <QApplication>
 #include <QWidget>

@@ -3,7 +3,7 @@
 #include "Main/library/database/MediaFileInfo.h"
 #include "Platform/base/SystemTime.h"
 #include "Platform/base/TextCodec.h"
-#include "Platform/ui/LanguageModule.h"
+#include "Platform/ui/dialogs/LanguageModule.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/TempFolder.h"
 

@@ -5,7 +5,7 @@
 
 #include "Main/shell/app/MediaApp.h"
 #include "Main/ui/dialogs/ProgressWindow.h"
-#include "Platform/ui/Wnd.h"
+#include "Platform/ui/windows/Wnd.h"
 
 #include <cstdint>
 #include <string>

@@ -13,8 +13,8 @@
 #include "Main/shell/app/ShellMessages.h"
 #include "Main/shell/options/AppOptions.h"
 #include "Main/shell/options/Options.h"
-#include "Platform/ui/Menu.h"
-#include "Platform/ui/MenuBar.h"
+#include "Platform/ui/controls/Menu.h"
+#include "Platform/ui/controls/MenuBar.h"
 #include "tests/library/TestPictures.h"
 #include "tests/shell/StartedProgram.h"
 

@@ -7,8 +7,8 @@
 #include "Main/shell/options/DatabaseOptionPage.h"
 #include "Main/shell/options/OptionPropertySheet.h"
 #include "Main/shell/welcome/WelcomeSheet.h"
-#include "Platform/ui/Dialog.h"
-#include "Platform/ui/PropertySheet.h"
+#include "Platform/ui/dialogs/Dialog.h"
+#include "Platform/ui/dialogs/PropertySheet.h"
 #include "tests/shell/StartedProgram.h"
 
 #include <QTimer>

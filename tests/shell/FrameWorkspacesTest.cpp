@@ -11,9 +11,9 @@
 #include "Main/shell/options/AppOptions.h"
 #include "Main/ui/controls/GraphButton.h"
 #include "Platform/base/Folders.h"
-#include "Platform/ui/Menu.h"
-#include "Platform/ui/MenuBar.h"
-#include "Platform/ui/Screen.h"
+#include "Platform/ui/controls/Menu.h"
+#include "Platform/ui/controls/MenuBar.h"
+#include "Platform/ui/windows/Screen.h"
 #include "tests/shell/StartedProgram.h"
 
 #include <QImage>

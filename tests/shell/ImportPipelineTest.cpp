@@ -12,7 +12,7 @@
 #include "Main/shell/frame/TipsPanel.h"
 #include "tests/shell/ShellTestSupport.h"
 #include "tests/support/TempFolder.h"
-#include "Platform/ui/LanguageModule.h"
+#include "Platform/ui/dialogs/LanguageModule.h"
 
 #include <gtest/gtest.h>
 

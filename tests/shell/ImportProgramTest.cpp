@@ -16,7 +16,7 @@
 #include "Main/shell/app/ShellMessages.h"
 #include "Main/shell/frame/TipsPanel.h"
 #include "Platform/base/Folders.h"
-#include "Platform/ui/FileDialog.h"
+#include "Platform/ui/dialogs/FileDialog.h"
 #include "tests/library/TestPictures.h"
 #include "tests/shell/StartedProgram.h"
 #include "tests/support/ProgramProcess.h"

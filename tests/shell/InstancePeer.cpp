@@ -8,8 +8,8 @@
 #include "Main/shell/app/ShellMessages.h"
 #include "Main/shell/app/SingleInstance.h"
 #include "tests/shell/RecordingTarget.h"
-#include "Platform/ui/UiApplication.h"
-#include "Platform/ui/Wnd.h"
+#include "Platform/ui/windows/UiApplication.h"
+#include "Platform/ui/windows/Wnd.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -2,7 +2,7 @@
 #include "Main/shell/app/MediaApp.h"
 #include "Main/shell/options/AppOptions.h"
 #include "Main/shell/options/Options.h"
-#include "Platform/ui/Screen.h"
+#include "Platform/ui/windows/Screen.h"
 #include "tests/shell/ShellTestSupport.h"
 
 #include <gtest/gtest.h>

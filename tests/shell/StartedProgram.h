@@ -12,10 +12,10 @@
 #include "Main/shell/app/MediaApp.h"
 #include "Main/shell/welcome/WelcomeSheet.h"
 #include "Main/ui/skin/DrawHelpers.h"
-#include "Platform/ui/MessageBox.h"
+#include "Platform/ui/dialogs/MessageBox.h"
 #include "Platform/base/TextCodec.h"
 #include "Platform/shell/ShellOpen.h"
-#include "Platform/ui/UiApplication.h"
+#include "Platform/ui/windows/UiApplication.h"
 #include "tests/shell/ShellTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "Main/shell/app/HelpTopics.h"
 #include "Main/shell/options/OptionPropertySheet.h"
 #include "Platform/base/FileSystem.h"
-#include "Platform/ui/TabCtrl.h"
+#include "Platform/ui/controls/TabCtrl.h"
 #include "tests/shelldialogs/ShellDialogSupport.h"
 
 #include <gtest/gtest.h>

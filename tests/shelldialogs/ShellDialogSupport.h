@@ -7,8 +7,8 @@
 #include "Main/shell/app/MediaApp.h"
 #include "Main/shell/options/AppOptions.h"
 #include "Main/shell/options/Options.h"
-#include "Platform/ui/DialogControls.h"
-#include "Platform/ui/EditControl.h"
+#include "Platform/ui/controls/EditControl.h"
+#include "Platform/ui/dialogs/DialogControls.h"
 #include "tests/shell/ShellTestSupport.h"
 #include "tests/skin/DialogTestSupport.h"
 

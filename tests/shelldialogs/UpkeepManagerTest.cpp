@@ -9,7 +9,7 @@
 #include "Main/shell/upkeep/FindMissingFilesDlg.h"
 #include "Main/shell/upkeep/LibraryBackup.h"
 #include "Main/shell/upkeep/LibraryUpkeep.h"
-#include "Platform/ui/FolderChooser.h"
+#include "Platform/ui/dialogs/FolderChooser.h"
 #include "tests/library/LibraryFixture.h"
 #include "tests/library/TestPictures.h"
 #include "tests/shelldialogs/ShellDialogSupport.h"

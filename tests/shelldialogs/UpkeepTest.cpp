@@ -6,7 +6,7 @@
 #include "Platform/base/FileSystem.h"
 #include "Platform/base/Folders.h"
 #include "Platform/burn/DiscStaging.h"
-#include "Platform/ui/FolderChooser.h"
+#include "Platform/ui/dialogs/FolderChooser.h"
 #include "tests/shelldialogs/ShellDialogSupport.h"
 
 #include <gtest/gtest.h>

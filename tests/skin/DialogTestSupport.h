@@ -5,7 +5,7 @@
 
 #include "Main/shell/app/MediaApp.h"
 #include "Platform/base/MessageBox.h"
-#include "Platform/ui/Dialog.h"
+#include "Platform/ui/dialogs/Dialog.h"
 
 #include <gtest/gtest.h>
 

@@ -4,8 +4,8 @@
 #include "Main/ui/dialogs/AboutDialog.h"
 #include "Main/ui/dialogs/CaptionToFileNameDlg.h"
 #include "Main/ui/dialogs/DeleteConfirmDlg.h"
-#include "Platform/ui/DialogControls.h"
-#include "Platform/ui/Screen.h"
+#include "Platform/ui/dialogs/DialogControls.h"
+#include "Platform/ui/windows/Screen.h"
 #include "tests/skin/SkinTestSupport.h"
 #include "tests/support/TempFolder.h"
 

@@ -1,7 +1,7 @@
 #include "Main/core/codecs/JpegCodec.h"
 #include "Main/core/image/RasterImage.h"
 #include "Main/ui/dialogs/EFileDialog.h"
-#include "Platform/ui/Dc.h"
+#include "Platform/ui/drawing/Dc.h"
 #include "tests/skin/DialogTestSupport.h"
 #include "tests/skin/SkinTestSupport.h"
 #include "tests/support/TempFolder.h"

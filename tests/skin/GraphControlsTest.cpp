@@ -3,7 +3,7 @@
 #include "Main/ui/controls/GraphPicture.h"
 #include "Main/ui/controls/GraphStatic.h"
 #include "Main/ui/dialogs/PictureLoader.h"
-#include "Platform/ui/TreeView.h"
+#include "Platform/ui/controls/TreeView.h"
 #include "tests/support/TempFolder.h"
 #include "tests/skin/SkinTestSupport.h"
 

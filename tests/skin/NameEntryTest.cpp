@@ -3,7 +3,7 @@
 #include "Main/ui/dialogs/NameInputDlg.h"
 #include "Main/ui/dialogs/NameTemplateDlg.h"
 #include "Main/ui/dialogs/RenameDlg.h"
-#include "Platform/ui/EditControl.h"
+#include "Platform/ui/controls/EditControl.h"
 #include "tests/skin/DialogTestSupport.h"
 #include "tests/support/TempFolder.h"
 

@@ -2,9 +2,9 @@
 #include "Main/core/util/MyError.h"
 #include "Main/shell/app/MediaApp.h"
 #include "Main/ui/dialogs/ProgressWindow.h"
-#include "Platform/ui/MessageBox.h"
-#include "Platform/ui/Screen.h"
-#include "Platform/ui/Wnd.h"
+#include "Platform/ui/dialogs/MessageBox.h"
+#include "Platform/ui/windows/Screen.h"
+#include "Platform/ui/windows/Wnd.h"
 #include "tests/skin/SkinTestSupport.h"
 #include "tests/support/TempFolder.h"
 

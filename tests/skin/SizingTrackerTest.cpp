@@ -1,7 +1,7 @@
 #include "Main/ui/controls/SizingTracker.h"
-#include "Platform/ui/Cursor.h"
-#include "Platform/ui/Dc.h"
-#include "Platform/ui/Screen.h"
+#include "Platform/ui/drawing/Dc.h"
+#include "Platform/ui/windows/Cursor.h"
+#include "Platform/ui/windows/Screen.h"
 #include "tests/skin/SkinTestSupport.h"
 
 #include <QCursor>

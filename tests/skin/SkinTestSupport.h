@@ -3,9 +3,9 @@
 // Pictures and layouts made in memory for the toolkit's tests.
 
 #include "Main/ui/skin/SkinLayout.h"
-#include "Platform/ui/Dc.h"
-#include "Platform/ui/UiApplication.h"
-#include "Platform/ui/Wnd.h"
+#include "Platform/ui/drawing/Dc.h"
+#include "Platform/ui/windows/UiApplication.h"
+#include "Platform/ui/windows/Wnd.h"
 #include "Tools/skin/SkinCompiler.h"
 
 #include <QImage>

@@ -1,5 +1,5 @@
 #include "Main/ui/controls/TimeCodeEdit.h"
-#include "Platform/ui/MessageBox.h"
+#include "Platform/ui/dialogs/MessageBox.h"
 
 #include <QApplication>
 #include <QLineEdit>

@@ -1,5 +1,5 @@
-#include "Platform/ui/MessageBox.h"
-#include "Platform/ui/UiApplication.h"
+#include "Platform/ui/dialogs/MessageBox.h"
+#include "Platform/ui/windows/UiApplication.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "Platform/ui/ComboBox.h"
-#include "Platform/ui/Dc.h"
-#include "Platform/ui/EditControl.h"
-#include "Platform/ui/UiApplication.h"
+#include "Platform/ui/controls/ComboBox.h"
+#include "Platform/ui/controls/EditControl.h"
+#include "Platform/ui/drawing/Dc.h"
+#include "Platform/ui/windows/UiApplication.h"
 
 #include <QImage>
 #include <QLineEdit>

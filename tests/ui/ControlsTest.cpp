@@ -1,9 +1,9 @@
-#include "Platform/ui/Controls.h"
-#include "Platform/ui/Dc.h"
-#include "Platform/ui/EditControl.h"
-#include "Platform/ui/Menu.h"
-#include "Platform/ui/Screen.h"
-#include "Platform/ui/UiApplication.h"
+#include "Platform/ui/controls/Controls.h"
+#include "Platform/ui/controls/EditControl.h"
+#include "Platform/ui/controls/Menu.h"
+#include "Platform/ui/drawing/Dc.h"
+#include "Platform/ui/windows/Screen.h"
+#include "Platform/ui/windows/UiApplication.h"
 
 #include <QApplication>
 #include <QLineEdit>

@@ -1,4 +1,4 @@
-#include "Platform/ui/Dc.h"
+#include "Platform/ui/drawing/Dc.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "Platform/ui/ComboBox.h"
-#include "Platform/ui/Dialog.h"
-#include "Platform/ui/DialogControls.h"
-#include "Platform/ui/EditControl.h"
-#include "Platform/ui/ListCtrl.h"
-#include "Platform/ui/UiApplication.h"
+#include "Platform/ui/controls/ComboBox.h"
+#include "Platform/ui/controls/EditControl.h"
+#include "Platform/ui/controls/ListCtrl.h"
+#include "Platform/ui/dialogs/Dialog.h"
+#include "Platform/ui/dialogs/DialogControls.h"
+#include "Platform/ui/windows/UiApplication.h"
 
 #include <QApplication>
 #include <QFont>

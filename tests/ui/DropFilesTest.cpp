@@ -1,4 +1,4 @@
-#include "Platform/ui/DragDrop.h"
+#include "Platform/ui/windows/DragDrop.h"
 
 #include <gtest/gtest.h>
 

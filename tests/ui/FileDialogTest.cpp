@@ -1,8 +1,8 @@
 #include "Main/core/display/FileDialogs.h"
 
-#include "Platform/ui/FileDialog.h"
-#include "Platform/ui/LanguageModule.h"
-#include "Platform/ui/UiApplication.h"
+#include "Platform/ui/dialogs/FileDialog.h"
+#include "Platform/ui/dialogs/LanguageModule.h"
+#include "Platform/ui/windows/UiApplication.h"
 #include "tests/support/TempFolder.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
-#include "Platform/ui/Dc.h"
-#include "Platform/ui/InputLoop.h"
-#include "Platform/ui/MessageBox.h"
-#include "Platform/ui/Screen.h"
+#include "Platform/ui/dialogs/MessageBox.h"
+#include "Platform/ui/drawing/Dc.h"
+#include "Platform/ui/windows/InputLoop.h"
+#include "Platform/ui/windows/Screen.h"
 
 #include <QTest>
 #include <QTimer>

@@ -1,6 +1,6 @@
-#include "Platform/ui/Dc.h"
-#include "Platform/ui/ListCtrl.h"
-#include "Platform/ui/UiApplication.h"
+#include "Platform/ui/controls/ListCtrl.h"
+#include "Platform/ui/drawing/Dc.h"
+#include "Platform/ui/windows/UiApplication.h"
 
 #include <QImage>
 #include <QTest>

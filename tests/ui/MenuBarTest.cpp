@@ -1,11 +1,11 @@
-#include "Platform/ui/Dc.h"
-#include "Platform/ui/LanguageModule.h"
-#include "Platform/ui/Menu.h"
-#include "Platform/ui/MenuBar.h"
-#include "Platform/ui/MenuTemplate.h"
-#include "Platform/ui/Screen.h"
-#include "Platform/ui/UiApplication.h"
-#include "Platform/ui/Wnd.h"
+#include "Platform/ui/controls/Menu.h"
+#include "Platform/ui/controls/MenuBar.h"
+#include "Platform/ui/controls/MenuTemplate.h"
+#include "Platform/ui/dialogs/LanguageModule.h"
+#include "Platform/ui/drawing/Dc.h"
+#include "Platform/ui/windows/Screen.h"
+#include "Platform/ui/windows/UiApplication.h"
+#include "Platform/ui/windows/Wnd.h"
 
 #include <gtest/gtest.h>
 

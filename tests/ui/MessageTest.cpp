@@ -1,6 +1,6 @@
-#include "Platform/ui/MessageBox.h"
-#include "Platform/ui/UiApplication.h"
-#include "Platform/ui/Wnd.h"
+#include "Platform/ui/dialogs/MessageBox.h"
+#include "Platform/ui/windows/UiApplication.h"
+#include "Platform/ui/windows/Wnd.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "Platform/ui/DialogControls.h"
-#include "Platform/ui/FolderChooser.h"
-#include "Platform/ui/PropertySheet.h"
-#include "Platform/ui/TabCtrl.h"
-#include "Platform/ui/UiApplication.h"
+#include "Platform/ui/controls/TabCtrl.h"
+#include "Platform/ui/dialogs/DialogControls.h"
+#include "Platform/ui/dialogs/FolderChooser.h"
+#include "Platform/ui/dialogs/PropertySheet.h"
+#include "Platform/ui/windows/UiApplication.h"
 
 #include <QApplication>
 #include <QTest>

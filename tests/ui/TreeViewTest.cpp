@@ -1,4 +1,4 @@
-#include "Platform/ui/TreeView.h"
+#include "Platform/ui/controls/TreeView.h"
 
 #include <QAbstractScrollArea>
 #include <QImage>

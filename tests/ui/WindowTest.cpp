@@ -1,7 +1,7 @@
-#include "Platform/ui/Cursor.h"
-#include "Platform/ui/Dc.h"
-#include "Platform/ui/UiApplication.h"
-#include "Platform/ui/Wnd.h"
+#include "Platform/ui/drawing/Dc.h"
+#include "Platform/ui/windows/Cursor.h"
+#include "Platform/ui/windows/UiApplication.h"
+#include "Platform/ui/windows/Wnd.h"
 
 #include <QImage>
 #include <QTest>

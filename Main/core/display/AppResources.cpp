@@ -17,10 +17,10 @@
 #include "Platform/base/FileSystem.h"
 #include "Platform/base/Folders.h"
 #include "Platform/base/TextCodec.h"
-#include "Platform/ui/Dc.h"
-#include "Platform/ui/LanguageModule.h"
-#include "Platform/ui/Screen.h"
-#include "Platform/ui/Wnd.h"
+#include "Platform/ui/dialogs/LanguageModule.h"
+#include "Platform/ui/drawing/Dc.h"
+#include "Platform/ui/windows/Screen.h"
+#include "Platform/ui/windows/Wnd.h"
 
 #include <cstdio>
 #include <cstring>

@@ -1,6 +1,6 @@
 #include "Main/core/display/FileDialogs.h"
 
-#include "Platform/ui/FileDialog.h"
+#include "Platform/ui/dialogs/FileDialog.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -2,7 +2,7 @@
 
 // Pictures to and from the window layer's bitmaps and icons.
 
-#include "Platform/ui/Bitmap.h"
+#include "Platform/ui/drawing/Bitmap.h"
 
 #include <cstdint>
 #include <memory>

@@ -3,8 +3,8 @@
 #include "Main/core/display/SurfaceImage.h"
 #include "Main/core/image/RasterImage.h"
 
-#include "Platform/ui/Screen.h"
-#include "Platform/ui/Wnd.h"
+#include "Platform/ui/windows/Screen.h"
+#include "Platform/ui/windows/Wnd.h"
 
 #include <algorithm>
 #include <memory>

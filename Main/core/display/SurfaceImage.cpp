@@ -8,7 +8,7 @@
 #include "Main/core/util/Memory.h"
 #include "Main/core/util/MyError.h"
 
-#include "Platform/ui/Dc.h"
+#include "Platform/ui/drawing/Dc.h"
 
 #include <cstring>
 

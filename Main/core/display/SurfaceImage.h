@@ -5,7 +5,7 @@
 
 #include "Main/core/image/RasterImage.h"
 
-#include "Platform/ui/GdiTypes.h"
+#include "Platform/ui/drawing/GdiTypes.h"
 
 #include <cstdint>
 #include <memory>

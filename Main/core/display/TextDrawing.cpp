@@ -4,7 +4,7 @@
 #include "Main/core/image/RasterImage.h"
 #include "Main/core/imageops/ImageOps.h"
 
-#include "Platform/ui/Dc.h"
+#include "Platform/ui/drawing/Dc.h"
 
 #include <algorithm>
 #include <cmath>

@@ -4,7 +4,7 @@
 // default font record, measuring, rendering a text into a coverage mask, drawing it in a colour,
 // and rectangular frames.
 
-#include "Platform/ui/GdiTypes.h"
+#include "Platform/ui/drawing/GdiTypes.h"
 
 #include <cstdint>
 

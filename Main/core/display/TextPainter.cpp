@@ -1,6 +1,6 @@
 #include "Main/core/display/TextPainter.h"
 
-#include "Platform/ui/Dc.h"
+#include "Platform/ui/drawing/Dc.h"
 
 #include <memory>
 

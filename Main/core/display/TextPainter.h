@@ -2,7 +2,7 @@
 
 // Text drawn on a device context with a font made from a logical-font record.
 
-#include "Platform/ui/GdiTypes.h"
+#include "Platform/ui/drawing/GdiTypes.h"
 
 class CDC;
 class CFont;

@@ -2,7 +2,7 @@
 
 #include "Main/core/display/DDrawDisplay.h"
 #include "Main/core/image/ImageBase.h"
-#include "Platform/ui/Screen.h"
+#include "Platform/ui/windows/Screen.h"
 
 #include <algorithm>
 #include <cstring>

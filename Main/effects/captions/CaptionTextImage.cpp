@@ -6,7 +6,7 @@
 #include "Main/core/image/ImageBase.h"
 #include "Main/core/image/RasterImage.h"
 #include "Platform/base/TextCodec.h"
-#include "Platform/ui/Dc.h"
+#include "Platform/ui/drawing/Dc.h"
 
 #include <algorithm>
 #include <cmath>

@@ -6,7 +6,7 @@
 #include "Main/library/database/AgeList.h"
 
 #include "Platform/base/SystemTime.h"
-#include "Platform/ui/LanguageModule.h"
+#include "Platform/ui/dialogs/LanguageModule.h"
 
 #include <algorithm>
 #include <cstdio>

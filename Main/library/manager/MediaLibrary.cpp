@@ -25,7 +25,7 @@
 #include "Platform/base/Folders.h"
 #include "Platform/base/NamedMutex.h"
 #include "Platform/base/SystemTime.h"
-#include "Platform/ui/Wnd.h"
+#include "Platform/ui/windows/Wnd.h"
 
 #include <cstdio>
 #include <exception>

@@ -18,7 +18,7 @@
 #include "Main/library/tree/MediaTree.h"
 
 #include "Platform/base/SystemTime.h"
-#include "Platform/ui/LanguageModule.h"
+#include "Platform/ui/dialogs/LanguageModule.h"
 
 #include <cctype>
 #include <cstdio>

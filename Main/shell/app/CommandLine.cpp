@@ -3,7 +3,7 @@
 #include "Main/shell/app/MediaApp.h"
 #include "Main/shell/app/ShellMessages.h"
 #include "Platform/base/DriveType.h"
-#include "Platform/ui/Wnd.h"
+#include "Platform/ui/windows/Wnd.h"
 
 #include <cstdlib>
 #include <cstring>

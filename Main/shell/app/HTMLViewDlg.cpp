@@ -3,7 +3,7 @@
 #include "Main/media/readers/MpegReader.h"
 #include "Main/shell/app/MediaApp.h"
 #include "Platform/base/TextCodec.h"
-#include "Platform/ui/Dc.h"
+#include "Platform/ui/drawing/Dc.h"
 
 #include <algorithm>
 #include <cmath>

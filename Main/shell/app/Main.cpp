@@ -3,8 +3,8 @@
 
 #include "Main/shell/app/CommandLine.h"
 #include "Main/shell/app/MediaApp.h"
-#include "Platform/ui/MessageBox.h"
-#include "Platform/ui/UiApplication.h"
+#include "Platform/ui/dialogs/MessageBox.h"
+#include "Platform/ui/windows/UiApplication.h"
 
 #include <cstdio>
 

@@ -25,11 +25,11 @@
 #include "Platform/base/Folders.h"
 #include "Platform/base/Registry.h"
 #include "Platform/shell/ShellOpen.h"
-#include "Platform/ui/Cursor.h"
-#include "Platform/ui/Dialog.h"
-#include "Platform/ui/LanguageModule.h"
-#include "Platform/ui/Screen.h"
-#include "Platform/ui/UiApplication.h"
+#include "Platform/ui/dialogs/Dialog.h"
+#include "Platform/ui/dialogs/LanguageModule.h"
+#include "Platform/ui/windows/Cursor.h"
+#include "Platform/ui/windows/Screen.h"
+#include "Platform/ui/windows/UiApplication.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -5,7 +5,7 @@
 // Path payloads are NUL-terminated texts from malloc (any length); the handler frees them with
 // std::free. A file list is a CStringArray from new; the handler deletes it.
 
-#include "Platform/ui/WinMessages.h"
+#include "Platform/ui/windows/WinMessages.h"
 
 // wParam path, lParam 4 (a removable drive's root from "-i") or 2 (a camera's device id).
 constexpr UINT UM_IMPORT_FROM_PATH = WM_USER + 102;

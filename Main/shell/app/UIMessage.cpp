@@ -2,7 +2,7 @@
 
 #include "Main/shell/app/MediaApp.h"
 #include "Platform/base/MessageBox.h"
-#include "Platform/ui/Wnd.h"
+#include "Platform/ui/windows/Wnd.h"
 
 int ShowUIMessage(CWnd* owner, UINT textId, UINT type)
 {

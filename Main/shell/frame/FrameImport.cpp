@@ -29,10 +29,10 @@
 #include "Platform/base/DriveType.h"
 #include "Platform/base/FileSystem.h"
 #include "Platform/devices/VolumeLabel.h"
-#include "Platform/ui/Cursor.h"
-#include "Platform/ui/DragDrop.h"
-#include "Platform/ui/FileDialog.h"
-#include "Platform/ui/MessageBox.h"
+#include "Platform/ui/dialogs/FileDialog.h"
+#include "Platform/ui/dialogs/MessageBox.h"
+#include "Platform/ui/windows/Cursor.h"
+#include "Platform/ui/windows/DragDrop.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -12,8 +12,8 @@
 #include "Main/shell/app/ShellMessages.h"
 #include "Main/shell/frame/LibraryProgress.h"
 #include "Main/shell/options/AppOptions.h"
-#include "Platform/ui/Cursor.h"
-#include "Platform/ui/MessageBox.h"
+#include "Platform/ui/dialogs/MessageBox.h"
+#include "Platform/ui/windows/Cursor.h"
 
 namespace {
 

@@ -20,10 +20,10 @@
 #include "Main/mediafiles/MediaFileStatus.h"
 #include "Main/shell/options/Options.h"
 #include "Platform/shell/ShellOpen.h"
-#include "Platform/ui/Cursor.h"
-#include "Platform/ui/Menu.h"
-#include "Platform/ui/MenuBar.h"
-#include "Platform/ui/MessageBox.h"
+#include "Platform/ui/windows/Cursor.h"
+#include "Platform/ui/controls/Menu.h"
+#include "Platform/ui/controls/MenuBar.h"
+#include "Platform/ui/dialogs/MessageBox.h"
 
 #include <string>
 

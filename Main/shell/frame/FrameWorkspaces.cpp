@@ -16,9 +16,9 @@
 #include "Main/ui/controls/GraphButton.h"
 #include "Main/ui/controls/GraphMenu.h"
 #include "Main/core/util/MyError.h"
-#include "Platform/ui/MessageBox.h"
-#include "Platform/ui/Cursor.h"
-#include "Platform/ui/Menu.h"
+#include "Platform/ui/dialogs/MessageBox.h"
+#include "Platform/ui/windows/Cursor.h"
+#include "Platform/ui/controls/Menu.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include "Main/core/image/ImageBase.h"
 #include "Main/core/imageops/FittedImage.h"
 #include "Main/shell/app/ShellMessages.h"
-#include "Platform/ui/UiApplication.h"
+#include "Platform/ui/windows/UiApplication.h"
 
 #include <mutex>
 #include <optional>

@@ -7,7 +7,7 @@
 // message, so that a fast worker never floods the queue nor waits for the UI thread.
 
 #include "Main/library/manager/ImportReports.h"
-#include "Platform/ui/Wnd.h"
+#include "Platform/ui/windows/Wnd.h"
 
 #include <functional>
 #include <memory>

@@ -24,12 +24,12 @@
 #include "Main/shell/frame/TopRightBar.h"
 #include "Main/ui/dialogs/AboutDialog.h"
 #include "Main/ui/controls/GraphButton.h"
-#include "Platform/ui/Dc.h"
-#include "Platform/ui/Dialog.h"
-#include "Platform/ui/Menu.h"
-#include "Platform/ui/MenuBar.h"
-#include "Platform/ui/Screen.h"
-#include "Platform/ui/UiApplication.h"
+#include "Platform/ui/drawing/Dc.h"
+#include "Platform/ui/dialogs/Dialog.h"
+#include "Platform/ui/controls/Menu.h"
+#include "Platform/ui/controls/MenuBar.h"
+#include "Platform/ui/windows/Screen.h"
+#include "Platform/ui/windows/UiApplication.h"
 
 #include <algorithm>
 #include <cstdlib>

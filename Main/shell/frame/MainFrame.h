@@ -9,7 +9,7 @@
 // then the workers and the library. UI thread only.
 
 #include "Main/ui/skin/SkinLayout.h"
-#include "Platform/ui/Wnd.h"
+#include "Platform/ui/windows/Wnd.h"
 
 #include <functional>
 #include <memory>

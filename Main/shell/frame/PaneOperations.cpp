@@ -26,8 +26,8 @@
 #include "Main/shell/app/MediaApp.h"
 #include "Main/shell/options/Options.h"
 #include "Main/ui/dialogs/ProgressWindow.h"
-#include "Platform/ui/Cursor.h"
-#include "Platform/ui/MessageBox.h"
+#include "Platform/ui/windows/Cursor.h"
+#include "Platform/ui/dialogs/MessageBox.h"
 
 #include <string>
 #include <vector>

@@ -12,7 +12,7 @@
 #include "Main/ui/controls/GraphPicture.h"
 #include "Main/ui/controls/GraphStatic.h"
 #include "Main/ui/skin/SkinLayout.h"
-#include "Platform/ui/Dc.h"
+#include "Platform/ui/drawing/Dc.h"
 
 #include <cstring>
 

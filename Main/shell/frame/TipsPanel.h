@@ -6,7 +6,7 @@
 // which hands reports of worker threads over to the UI thread, so that every call here is made
 // on the UI thread and no lock is needed.
 
-#include "Platform/ui/Wnd.h"
+#include "Platform/ui/windows/Wnd.h"
 
 #include <array>
 #include <memory>

@@ -5,9 +5,9 @@
 #include "Main/shell/app/MediaApp.h"
 #include "Main/shell/frame/MainFrame.h"
 #include "Main/shell/options/AppOptions.h"
-#include "Platform/ui/Dc.h"
-#include "Platform/ui/Menu.h"
-#include "Platform/ui/MenuBar.h"
+#include "Platform/ui/controls/Menu.h"
+#include "Platform/ui/controls/MenuBar.h"
+#include "Platform/ui/drawing/Dc.h"
 
 #include <algorithm>
 

@@ -4,9 +4,9 @@
 #include "Main/shell/app/MediaApp.h"
 #include "Main/ui/controls/GraphMenu.h"
 #include "Main/ui/skin/SkinLayout.h"
-#include "Platform/ui/Dc.h"
-#include "Platform/ui/Screen.h"
-#include "Platform/ui/SystemSettings.h"
+#include "Platform/ui/drawing/Dc.h"
+#include "Platform/ui/windows/Screen.h"
+#include "Platform/ui/windows/SystemSettings.h"
 
 namespace {
 

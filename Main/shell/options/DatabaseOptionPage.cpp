@@ -8,8 +8,8 @@
 #include "Platform/base/DriveType.h"
 #include "Platform/base/FileSystem.h"
 #include "Platform/base/Folders.h"
-#include "Platform/ui/DialogControls.h"
-#include "Platform/ui/FolderChooser.h"
+#include "Platform/ui/dialogs/DialogControls.h"
+#include "Platform/ui/dialogs/FolderChooser.h"
 
 namespace {
 

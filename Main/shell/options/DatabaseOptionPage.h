@@ -5,7 +5,7 @@
 // global options and the action runs once the dialog has closed (RunAction). UI thread only.
 
 #include "Main/shell/options/Options.h"
-#include "Platform/ui/Dialog.h"
+#include "Platform/ui/dialogs/Dialog.h"
 
 #include <string>
 

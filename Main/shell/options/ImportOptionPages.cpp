@@ -3,7 +3,7 @@
 #include "Main/shell/app/MediaApp.h"
 #include "Main/shell/options/AppOptions.h"
 #include "Main/shell/options/Options.h"
-#include "Platform/ui/EditControl.h"
+#include "Platform/ui/controls/EditControl.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -4,8 +4,8 @@
 #include "Main/shell/options/AppOptions.h"
 #include "Main/shell/options/Options.h"
 #include "Platform/base/FileSystem.h"
-#include "Platform/ui/EditControl.h"
-#include "Platform/ui/FolderChooser.h"
+#include "Platform/ui/controls/EditControl.h"
+#include "Platform/ui/dialogs/FolderChooser.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -5,8 +5,8 @@
 // page shares. The program-option pages edit the sheet's working copy of the options; while they
 // have none they leave their controls as the template made them. UI thread only.
 
-#include "Platform/ui/DialogControls.h"
-#include "Platform/ui/PropertySheet.h"
+#include "Platform/ui/dialogs/DialogControls.h"
+#include "Platform/ui/dialogs/PropertySheet.h"
 
 class COptions;
 

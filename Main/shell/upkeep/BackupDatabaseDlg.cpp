@@ -7,8 +7,8 @@
 #include "Platform/base/Folders.h"
 #include "Platform/base/MessageBox.h"
 #include "Platform/burn/DiscStaging.h"
-#include "Platform/ui/DialogControls.h"
-#include "Platform/ui/FolderChooser.h"
+#include "Platform/ui/dialogs/DialogControls.h"
+#include "Platform/ui/dialogs/FolderChooser.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // Where a backup of the database goes: a recordable disc (when the machine has a disc writer) or
 // a folder, made when the user agrees. UI thread only.
 
-#include "Platform/ui/Dialog.h"
+#include "Platform/ui/dialogs/Dialog.h"
 
 #include <string>
 

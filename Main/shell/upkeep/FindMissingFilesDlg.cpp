@@ -12,7 +12,7 @@
 #include "Main/ui/dialogs/EFileDialog.h"
 #include "Main/ui/dialogs/ProgressWindow.h"
 #include "Platform/base/MessageBox.h"
-#include "Platform/ui/UiApplication.h"
+#include "Platform/ui/windows/UiApplication.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -3,9 +3,9 @@
 #include "Main/shell/app/HelpTopics.h"
 #include "Main/shell/app/MediaApp.h"
 #include "Main/shell/options/AppOptions.h"
-#include "Platform/ui/DialogControls.h"
-#include "Platform/ui/EditControl.h"
-#include "Platform/ui/PropertySheet.h"
+#include "Platform/ui/controls/EditControl.h"
+#include "Platform/ui/dialogs/DialogControls.h"
+#include "Platform/ui/dialogs/PropertySheet.h"
 
 #include <cstdio>
 

@@ -4,8 +4,8 @@
 // disc's pictures (to show them while the disc is out), at which size, and under which disc label.
 // UI thread only.
 
-#include "Platform/ui/ComboBox.h"
-#include "Platform/ui/Dialog.h"
+#include "Platform/ui/controls/ComboBox.h"
+#include "Platform/ui/dialogs/Dialog.h"
 
 #include <string>
 

@@ -4,9 +4,9 @@
 #include "Main/shell/app/HelpTopics.h"
 #include "Main/shell/app/MediaApp.h"
 #include "Main/shell/options/AppOptions.h"
-#include "Platform/ui/Controls.h"
-#include "Platform/ui/Cursor.h"
-#include "Platform/ui/DialogControls.h"
+#include "Platform/ui/controls/Controls.h"
+#include "Platform/ui/dialogs/DialogControls.h"
+#include "Platform/ui/windows/Cursor.h"
 
 #include <string>
 

@@ -1,6 +1,6 @@
 #include "Main/ui/controls/ColorPaneWnd.h"
 
-#include "Platform/ui/Dc.h"
+#include "Platform/ui/drawing/Dc.h"
 
 BOOL CColorPaneWnd::Create(CWnd* parent, const RECT& rect, COLORREF colour, int anchorFlags)
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Platform/ui/Wnd.h"
+#include "Platform/ui/windows/Wnd.h"
 
 // A child window filled with one colour, whose right and bottom edges can follow its parent's
 // size: anchor bit 1 the right edge, bit 2 the bottom edge.

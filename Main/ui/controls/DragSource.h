@@ -5,7 +5,7 @@
 // is cancelled by a button change or Escape), never because the button was held still: beginning a
 // drag sets the process-wide drag delay to 1000000 ms for the rest of the run. UI thread only.
 
-#include "Platform/ui/DragDrop.h"
+#include "Platform/ui/windows/DragDrop.h"
 
 class CDragSource : public COleDropSource
 {

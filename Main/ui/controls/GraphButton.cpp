@@ -5,7 +5,7 @@
 #include "Main/core/imageops/ImageOps.h"
 #include "Main/ui/skin/DrawHelpers.h"
 #include "Platform/base/TextCodec.h"
-#include "Platform/ui/Dc.h"
+#include "Platform/ui/drawing/Dc.h"
 
 #include <cstdio>
 #include <cstring>

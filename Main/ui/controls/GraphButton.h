@@ -6,8 +6,8 @@
 // button entry of its file; it can also be made directly with pictures from the UI folder.
 
 #include "Main/ui/skin/SkinLayout.h"
-#include "Platform/ui/Controls.h"
-#include "Platform/ui/LanguageModule.h"
+#include "Platform/ui/controls/Controls.h"
+#include "Platform/ui/dialogs/LanguageModule.h"
 
 #include <string>
 

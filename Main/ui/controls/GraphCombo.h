@@ -6,8 +6,8 @@
 // carries a record with its picture (owned) and an integer value. Without an owner-drawn style
 // the combo keeps the plain look and only gains the records.
 
-#include "Platform/ui/ComboBox.h"
-#include "Platform/ui/Dc.h"
+#include "Platform/ui/controls/ComboBox.h"
+#include "Platform/ui/drawing/Dc.h"
 
 #include <memory>
 

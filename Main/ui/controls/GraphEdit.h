@@ -2,8 +2,8 @@
 
 // The edit control of panes and dialogs, with its own text and background colours and font.
 
-#include "Platform/ui/Dc.h"
-#include "Platform/ui/EditControl.h"
+#include "Platform/ui/controls/EditControl.h"
+#include "Platform/ui/drawing/Dc.h"
 
 class CGraphEdit : public CEdit
 {

@@ -4,8 +4,8 @@
 #include "Main/core/image/RasterImage.h"
 #include "Main/ui/skin/SkinLayout.h"
 #include "Platform/base/TextCodec.h"
-#include "Platform/ui/Controls.h"
-#include "Platform/ui/Dc.h"
+#include "Platform/ui/controls/Controls.h"
+#include "Platform/ui/drawing/Dc.h"
 
 #include <algorithm>
 

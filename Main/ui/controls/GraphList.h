@@ -5,7 +5,7 @@
 // selection colours, with an optional skinned check box in the first column. A click on a cell
 // posts UM_LIST_CELL_CLICK (row, column) to the parent, a double click on a row UM_LIST_DBLCLK (row).
 
-#include "Platform/ui/ListCtrl.h"
+#include "Platform/ui/controls/ListCtrl.h"
 
 #include <memory>
 #include <string>

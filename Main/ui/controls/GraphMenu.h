@@ -6,8 +6,8 @@
 // the window as WM_COMMAND.
 
 #include "Main/core/image/RasterImage.h"
-#include "Platform/ui/Dc.h"
-#include "Platform/ui/Menu.h"
+#include "Platform/ui/controls/Menu.h"
+#include "Platform/ui/drawing/Dc.h"
 
 #include <memory>
 #include <string>

@@ -1,6 +1,6 @@
 #include "Main/ui/controls/GraphPanel.h"
 
-#include "Platform/ui/Dc.h"
+#include "Platform/ui/drawing/Dc.h"
 
 CGraphPanel::CGraphPanel(const char* layoutName, const SkinControlDesc* table)
     : layout(layoutName, table), m_sharesFile(0)

@@ -4,7 +4,7 @@
 // backgrounds, creates its controls on WM_CREATE and moves them by their anchors on WM_SIZE.
 
 #include "Main/ui/skin/SkinLayout.h"
-#include "Platform/ui/Wnd.h"
+#include "Platform/ui/windows/Wnd.h"
 
 class CGraphPanel : public CWnd
 {

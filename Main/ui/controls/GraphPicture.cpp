@@ -8,7 +8,7 @@
 #include "Main/ui/dialogs/PictureLoader.h"
 #include "Main/ui/skin/DrawHelpers.h"
 #include "Main/ui/skin/SkinLayout.h"
-#include "Platform/ui/Dc.h"
+#include "Platform/ui/drawing/Dc.h"
 
 CGraphPicture::CGraphPicture(int shadowWidth)
     : m_backColor(SwapRedBlue(GetSysColor(COLOR_BTNFACE))), m_shadow(shadowWidth < 0 ? 0 : shadowWidth)

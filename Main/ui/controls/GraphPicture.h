@@ -4,7 +4,7 @@
 // with an optional soft shadow, on a background colour.
 
 #include "Main/core/image/ImageBase.h"
-#include "Platform/ui/Controls.h"
+#include "Platform/ui/controls/Controls.h"
 
 #include <string>
 

@@ -1,7 +1,7 @@
 #include "Main/ui/controls/GraphScrollBar.h"
 
 #include "Main/core/image/RasterImage.h"
-#include "Platform/ui/Dc.h"
+#include "Platform/ui/drawing/Dc.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -15,7 +15,7 @@
 //   button released (always)          SB_THUMBPOSITION with the position, then SB_ENDSCROLL
 
 #include "Main/ui/skin/SkinLayout.h"
-#include "Platform/ui/Controls.h"
+#include "Platform/ui/controls/Controls.h"
 
 #include <memory>
 

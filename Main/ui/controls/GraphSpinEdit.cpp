@@ -1,6 +1,6 @@
 #include "Main/ui/controls/GraphSpinEdit.h"
 
-#include "Platform/ui/Dc.h"
+#include "Platform/ui/drawing/Dc.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,7 +1,7 @@
 #include "Main/ui/controls/GraphSplitWnd.h"
 
 #include "Main/ui/skin/DrawHelpers.h"
-#include "Platform/ui/Dc.h"
+#include "Platform/ui/drawing/Dc.h"
 
 #include <algorithm>
 

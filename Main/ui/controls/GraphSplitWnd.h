@@ -5,8 +5,8 @@
 // that the other takes the whole area. Its look is a group of the owner's layout file.
 
 #include "Main/ui/skin/SkinLayout.h"
-#include "Platform/ui/Cursor.h"
-#include "Platform/ui/Wnd.h"
+#include "Platform/ui/windows/Cursor.h"
+#include "Platform/ui/windows/Wnd.h"
 
 class CGraphSplitWnd : public CWnd
 {

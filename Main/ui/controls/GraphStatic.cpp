@@ -1,6 +1,6 @@
 #include "Main/ui/controls/GraphStatic.h"
 
-#include "Platform/ui/Dc.h"
+#include "Platform/ui/drawing/Dc.h"
 
 CGraphStatic::CGraphStatic() : m_backColor(GetSysColor(COLOR_BTNFACE)) {}
 

@@ -2,7 +2,7 @@
 
 // The owner-drawn text label of panes and dialogs: its own colours, text drawn with DrawText flags.
 
-#include "Platform/ui/Controls.h"
+#include "Platform/ui/controls/Controls.h"
 
 class CGraphStatic : public CStatic
 {

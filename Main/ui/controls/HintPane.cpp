@@ -3,7 +3,7 @@
 #include "Main/core/display/TextDrawing.h"
 #include "Main/core/util/MyError.h"
 #include "Main/ui/skin/SkinLayout.h"
-#include "Platform/ui/Dc.h"
+#include "Platform/ui/drawing/Dc.h"
 
 #include <algorithm>
 

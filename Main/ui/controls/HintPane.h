@@ -5,8 +5,8 @@
 
 #include "Main/core/image/RasterImage.h"
 #include "Main/ui/controls/GraphPanel.h"
-#include "Platform/ui/LanguageModule.h"
-#include "Platform/ui/Wnd.h"
+#include "Platform/ui/dialogs/LanguageModule.h"
+#include "Platform/ui/windows/Wnd.h"
 
 #include <memory>
 #include <string>

@@ -1,10 +1,10 @@
 #include "Main/ui/controls/SizingTracker.h"
 
 #include "Platform/base/Profile.h"
-#include "Platform/ui/Cursor.h"
-#include "Platform/ui/Dc.h"
-#include "Platform/ui/Input.h"
-#include "Platform/ui/InputLoop.h"
+#include "Platform/ui/drawing/Dc.h"
+#include "Platform/ui/windows/Cursor.h"
+#include "Platform/ui/windows/Input.h"
+#include "Platform/ui/windows/InputLoop.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -7,7 +7,7 @@
 // Rectangles are in the window's client pixels and may be inverted (right < left, bottom < top).
 // UI thread only.
 
-#include "Platform/ui/GdiTypes.h"
+#include "Platform/ui/drawing/GdiTypes.h"
 
 class CDC;
 class CWnd;

@@ -1,7 +1,7 @@
 #include "Main/ui/controls/TimeCodeEdit.h"
 
 #include "Main/core/display/TextDrawing.h"
-#include "Platform/ui/MessageBox.h"
+#include "Platform/ui/dialogs/MessageBox.h"
 
 #include <cstdio>
 #include <cstdlib>

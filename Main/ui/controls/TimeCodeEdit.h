@@ -13,7 +13,7 @@
 // itself.
 
 #include "Main/ui/controls/GraphEdit.h"
-#include "Platform/ui/Dc.h"
+#include "Platform/ui/drawing/Dc.h"
 
 #include <array>
 

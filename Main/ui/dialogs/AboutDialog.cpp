@@ -4,9 +4,9 @@
 #include "Main/core/display/TextDrawing.h"
 #include "Main/shell/app/MediaApp.h"
 #include "Main/ui/skin/SkinLayout.h"
-#include "Platform/ui/Dc.h"
-#include "Platform/ui/Screen.h"
-#include "Platform/ui/UiApplication.h"
+#include "Platform/ui/drawing/Dc.h"
+#include "Platform/ui/windows/Screen.h"
+#include "Platform/ui/windows/UiApplication.h"
 
 #include <cstdio>
 #include <memory>

@@ -3,7 +3,7 @@
 // The base of the program's dialogs: a dialog from a template of the language module whose face
 // colour is fixed when the object is made, so that skinned labels drawn on it match it exactly.
 
-#include "Platform/ui/Dialog.h"
+#include "Platform/ui/dialogs/Dialog.h"
 
 class CBaseDialog : public CDialog
 {

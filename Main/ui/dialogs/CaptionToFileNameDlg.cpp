@@ -1,6 +1,6 @@
 #include "Main/ui/dialogs/CaptionToFileNameDlg.h"
 
-#include "Platform/ui/Controls.h"
+#include "Platform/ui/controls/Controls.h"
 
 namespace {
 

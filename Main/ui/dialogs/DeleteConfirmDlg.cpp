@@ -1,6 +1,6 @@
 #include "Main/ui/dialogs/DeleteConfirmDlg.h"
 
-#include "Platform/ui/Controls.h"
+#include "Platform/ui/controls/Controls.h"
 
 CDeleteConfirmDlg::CDeleteConfirmDlg(CWnd* parent) : CBaseDialog(IDD_DELETE_CONFIRM, parent) {}
 

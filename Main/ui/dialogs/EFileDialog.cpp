@@ -4,7 +4,7 @@
 #include "Main/core/io/PathFunctions.h"
 #include "Main/shell/app/MediaApp.h"
 #include "Platform/base/MessageBox.h"
-#include "Platform/ui/Dc.h"
+#include "Platform/ui/drawing/Dc.h"
 
 #include <initializer_list>
 

@@ -12,7 +12,7 @@
 #include "Main/ui/controls/GraphPicture.h"
 #include "Main/ui/controls/GraphStatic.h"
 #include "Main/ui/dialogs/MissingFileSearch.h"
-#include "Platform/ui/FileDialog.h"
+#include "Platform/ui/dialogs/FileDialog.h"
 
 #include <memory>
 

@@ -3,8 +3,8 @@
 #include "Main/shell/app/MediaApp.h"
 #include "Main/ui/dialogs/NameEntryServices.h"
 #include "Platform/base/MessageBox.h"
-#include "Platform/ui/EditControl.h"
-#include "Platform/ui/Screen.h"
+#include "Platform/ui/controls/EditControl.h"
+#include "Platform/ui/windows/Screen.h"
 
 #include <algorithm>
 #include <cctype>

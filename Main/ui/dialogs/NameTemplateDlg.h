@@ -8,7 +8,7 @@
 #include "Main/ui/controls/GraphStatic.h"
 #include "Main/ui/controls/NameEdits.h"
 #include "Main/ui/dialogs/BaseDialog.h"
-#include "Platform/ui/SpinButton.h"
+#include "Platform/ui/controls/SpinButton.h"
 
 #include <string>
 

@@ -8,12 +8,12 @@
 #include "Main/core/imageops/ConvertImage.h"
 #include "Main/core/imageops/ImageDC.h"
 #include "Main/shell/app/MediaApp.h"
-#include "Platform/ui/Cursor.h"
-#include "Platform/ui/Dc.h"
-#include "Platform/ui/MessageBox.h"
-#include "Platform/ui/Screen.h"
-#include "Platform/ui/UiApplication.h"
-#include "Platform/ui/Wnd.h"
+#include "Platform/ui/dialogs/MessageBox.h"
+#include "Platform/ui/drawing/Dc.h"
+#include "Platform/ui/windows/Cursor.h"
+#include "Platform/ui/windows/Screen.h"
+#include "Platform/ui/windows/UiApplication.h"
+#include "Platform/ui/windows/Wnd.h"
 
 #include <cstdio>
 #include <cstring>

@@ -2,7 +2,7 @@
 
 #include "Main/shell/app/MediaApp.h"
 #include "Platform/base/MessageBox.h"
-#include "Platform/ui/GdiTypes.h"
+#include "Platform/ui/drawing/GdiTypes.h"
 
 namespace {
 

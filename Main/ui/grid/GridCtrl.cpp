@@ -3,10 +3,10 @@
 
 #include "Main/ui/grid/GridCtrl.h"
 
-#include "Platform/ui/Controls.h"
-#include "Platform/ui/EditControl.h"
-#include "Platform/ui/ScrollBars.h"
-#include "Platform/ui/SystemSettings.h"
+#include "Platform/ui/controls/Controls.h"
+#include "Platform/ui/controls/EditControl.h"
+#include "Platform/ui/controls/ScrollBars.h"
+#include "Platform/ui/windows/SystemSettings.h"
 
 #include <algorithm>
 #include <climits>

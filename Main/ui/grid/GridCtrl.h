@@ -14,8 +14,8 @@
 #include "Main/ui/grid/GridCellRecord.h"
 #include "Main/ui/grid/GridTitleTip.h"
 #include "Main/ui/grid/GridTypes.h"
-#include "Platform/ui/Dc.h"
-#include "Platform/ui/Wnd.h"
+#include "Platform/ui/drawing/Dc.h"
+#include "Platform/ui/windows/Wnd.h"
 
 #include <cstdint>
 #include <memory>

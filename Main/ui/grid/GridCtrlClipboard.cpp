@@ -8,7 +8,7 @@
 
 #include "Main/ui/grid/GridCtrl.h"
 
-#include "Platform/ui/Clipboard.h"
+#include "Platform/ui/windows/Clipboard.h"
 
 #include <algorithm>
 #include <numeric>

@@ -5,7 +5,7 @@
 #include "Main/ui/grid/GridCtrl.h"
 
 #include "Main/ui/grid/GridInPlaceEdit.h"
-#include "Platform/ui/EditControl.h"
+#include "Platform/ui/controls/EditControl.h"
 
 #include <algorithm>
 

@@ -4,10 +4,10 @@
 
 #include "Main/ui/grid/GridCtrl.h"
 
-#include "Platform/ui/Controls.h"
-#include "Platform/ui/Cursor.h"
-#include "Platform/ui/Input.h"
-#include "Platform/ui/ScrollBars.h"
+#include "Platform/ui/controls/Controls.h"
+#include "Platform/ui/controls/ScrollBars.h"
+#include "Platform/ui/windows/Cursor.h"
+#include "Platform/ui/windows/Input.h"
 
 #include <algorithm>
 #include <optional>

@@ -6,8 +6,8 @@
 
 #include "Main/ui/grid/GridCtrl.h"
 
-#include "Platform/ui/ImageList.h"
-#include "Platform/ui/ScrollBars.h"
+#include "Platform/ui/controls/ScrollBars.h"
+#include "Platform/ui/drawing/ImageList.h"
 
 #include <algorithm>
 #include <climits>

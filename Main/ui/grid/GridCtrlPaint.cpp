@@ -5,8 +5,8 @@
 #include "Main/ui/grid/GridCtrl.h"
 
 #include "Main/ui/grid/GridMemDC.h"
-#include "Platform/ui/Controls.h"
-#include "Platform/ui/ImageList.h"
+#include "Platform/ui/controls/Controls.h"
+#include "Platform/ui/drawing/ImageList.h"
 
 #include <algorithm>
 #include <optional>

@@ -1,8 +1,8 @@
 #include "Main/ui/grid/GridInPlaceEdit.h"
 
 #include "Main/ui/grid/GridTypes.h"
-#include "Platform/ui/Dc.h"
-#include "Platform/ui/Input.h"
+#include "Platform/ui/drawing/Dc.h"
+#include "Platform/ui/windows/Input.h"
 
 CGridInPlaceEdit::CGridInPlaceEdit(CWnd* grid, const RECT& rect, DWORD style, UINT id, int row, int col,
                                    const std::string& text, UINT firstKey, int textLimit)

@@ -5,7 +5,7 @@
 // from the keyboard, and on any loss of the focus; it then tells the grid the text and the key that
 // ended it (NMGRIDEDIT) and closes. It owns itself: the object is deleted when its window goes.
 
-#include "Platform/ui/EditControl.h"
+#include "Platform/ui/controls/EditControl.h"
 
 #include <string>
 

@@ -8,7 +8,7 @@
 // copies it to the same place of the target when it goes away. Drawing uses the target's
 // coordinates either way.
 
-#include "Platform/ui/Dc.h"
+#include "Platform/ui/drawing/Dc.h"
 
 class CGridMemDC : public CDC
 {

@@ -1,10 +1,10 @@
 #include "Main/ui/grid/GridTitleTip.h"
 
 #include "Main/ui/grid/GridTypes.h"
-#include "Platform/ui/Controls.h"
-#include "Platform/ui/Input.h"
-#include "Platform/ui/SystemSettings.h"
-#include "Platform/ui/WindowPos.h"
+#include "Platform/ui/controls/Controls.h"
+#include "Platform/ui/windows/Input.h"
+#include "Platform/ui/windows/SystemSettings.h"
+#include "Platform/ui/windows/WindowPos.h"
 
 #include <chrono>
 

@@ -5,8 +5,8 @@
 // activation, holds the mouse while shown, and hides when the pointer leaves the cell or a button
 // is pressed, handing that press or move on to the window under the pointer.
 
-#include "Platform/ui/Dc.h"
-#include "Platform/ui/Wnd.h"
+#include "Platform/ui/drawing/Dc.h"
+#include "Platform/ui/windows/Wnd.h"
 
 #include <string>
 

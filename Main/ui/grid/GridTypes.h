@@ -3,8 +3,8 @@
 // The small types every part of the grid control shares: cell addresses and ranges, the exchange
 // record of a cell's attributes, the notification records, and the flag values they carry.
 
-#include "Platform/ui/GdiTypes.h"
-#include "Platform/ui/WinMessages.h"
+#include "Platform/ui/drawing/GdiTypes.h"
+#include "Platform/ui/windows/WinMessages.h"
 
 #include <string>
 

@@ -1,8 +1,8 @@
 #include "Main/ui/skin/DrawHelpers.h"
 
-#include "Platform/ui/Dc.h"
-#include "Platform/ui/TreeView.h"
-#include "Platform/ui/Wnd.h"
+#include "Platform/ui/controls/TreeView.h"
+#include "Platform/ui/drawing/Dc.h"
+#include "Platform/ui/windows/Wnd.h"
 
 namespace {
 

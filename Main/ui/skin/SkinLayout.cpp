@@ -6,9 +6,9 @@
 #include "Main/ui/controls/GraphButton.h"
 #include "Main/ui/controls/GraphScrollBar.h"
 #include "Platform/base/TextCodec.h"
-#include "Platform/ui/Controls.h"
-#include "Platform/ui/Dc.h"
-#include "Platform/ui/Wnd.h"
+#include "Platform/ui/controls/Controls.h"
+#include "Platform/ui/drawing/Dc.h"
+#include "Platform/ui/windows/Wnd.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,0 +1,145 @@
+#pragma once
+
+// The tree-view control: items with a text and a caller's value, shown as a tree under the control's
+// own window. Items are found by handle; the tree asks its owner for an item's image
+// (TVN_GETDISPINFO) whenever the item is drawn with I_IMAGECALLBACK, and reports selection and
+// expansion changes to its parent with WM_NOTIFY.
+
+#include "Platform/ui/windows/Wnd.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+struct TreeItemTag;
+using HTREEITEM = TreeItemTag*;
+
+inline const HTREEITEM TVI_ROOT = reinterpret_cast<HTREEITEM>(-static_cast<std::intptr_t>(0x10000));
+inline const HTREEITEM TVI_FIRST = reinterpret_cast<HTREEITEM>(-static_cast<std::intptr_t>(0x0FFFF));
+inline const HTREEITEM TVI_LAST = reinterpret_cast<HTREEITEM>(-static_cast<std::intptr_t>(0x0FFFE));
+
+constexpr UINT TVIF_TEXT = 0x0001;
+constexpr UINT TVIF_IMAGE = 0x0002;
+constexpr UINT TVIF_PARAM = 0x0004;
+constexpr UINT TVIF_SELECTEDIMAGE = 0x0020;
+constexpr int I_IMAGECALLBACK = -1;
+
+constexpr UINT TVE_COLLAPSE = 0x0001;
+constexpr UINT TVE_EXPAND = 0x0002;
+constexpr UINT TVE_TOGGLE = 0x0003;
+
+constexpr UINT TVGN_ROOT = 0x0000;
+constexpr UINT TVGN_NEXT = 0x0001;
+constexpr UINT TVGN_PREVIOUS = 0x0002;
+constexpr UINT TVGN_PARENT = 0x0003;
+constexpr UINT TVGN_CHILD = 0x0004;
+constexpr UINT TVGN_CARET = 0x0009;
+
+// Actions of a selection change.
+constexpr UINT TVC_UNKNOWN = 0x0000;
+constexpr UINT TVC_BYMOUSE = 0x0001;
+constexpr UINT TVC_BYKEYBOARD = 0x0002;
+
+// Notification codes (NMHDR::code).
+constexpr UINT NM_CLICK = static_cast<UINT>(-2);
+constexpr UINT NM_DBLCLK = static_cast<UINT>(-3);
+constexpr UINT NM_RCLICK = static_cast<UINT>(-5);
+constexpr UINT TVN_SELCHANGED = static_cast<UINT>(-402);
+constexpr UINT TVN_GETDISPINFO = static_cast<UINT>(-403);
+constexpr UINT TVN_ITEMEXPANDED = static_cast<UINT>(-406);
+
+struct TVITEM
+{
+    UINT mask = 0;
+    HTREEITEM hItem = nullptr;
+    UINT state = 0;
+    UINT stateMask = 0;
+    const char* pszText = nullptr;
+    int cchTextMax = 0;
+    int iImage = 0;
+    int iSelectedImage = 0;
+    int cChildren = 0;
+    LPARAM lParam = 0;
+};
+
+struct TVINSERTSTRUCT
+{
+    HTREEITEM hParent = nullptr;
+    HTREEITEM hInsertAfter = nullptr;
+    TVITEM item;
+};
+
+// TVN_SELCHANGED and TVN_ITEMEXPANDED: action is the TVC_ or TVE_ value.
+struct NMTREEVIEW
+{
+    NMHDR hdr;
+    UINT action = 0;
+    TVITEM itemOld;
+    TVITEM itemNew;
+};
+
+// TVN_GETDISPINFO: the owner fills item.iImage (or item.iSelectedImage) for the item asked.
+struct NMTVDISPINFO
+{
+    NMHDR hdr;
+    TVITEM item;
+};
+
+class CTreeCtrl : public CWnd
+{
+public:
+    CTreeCtrl();
+    ~CTreeCtrl() override;
+    BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id);
+
+    // Null when the parent or the place is not an item of this tree, or the tree has no window.
+    // A text longer than cchTextMax - 1 (when cchTextMax > 0) is cut there.
+    HTREEITEM InsertItem(const TVINSERTSTRUCT* insert);
+    // The item and all its descendants; FALSE for an unknown item.
+    BOOL DeleteItem(HTREEITEM item);
+    BOOL DeleteAllItems();
+
+    std::string GetItemText(HTREEITEM item) const;
+    BOOL SetItemText(HTREEITEM item, const char* text);
+    // 0 for an unknown item.
+    LPARAM GetItemData(HTREEITEM item) const;
+    BOOL SetItemData(HTREEITEM item, LPARAM data);
+    // The image index stored for the item; with I_IMAGECALLBACK the owner is asked.
+    int GetItemImage(HTREEITEM item, bool selected = false);
+
+    // TVGN_ROOT, TVGN_CHILD, TVGN_NEXT, TVGN_PREVIOUS, TVGN_PARENT, TVGN_CARET; null when none.
+    HTREEITEM GetNextItem(HTREEITEM item, UINT code) const;
+    HTREEITEM GetRootItem() const { return GetNextItem(nullptr, TVGN_ROOT); }
+    HTREEITEM GetChildItem(HTREEITEM item) const { return GetNextItem(item, TVGN_CHILD); }
+    HTREEITEM GetNextSiblingItem(HTREEITEM item) const { return GetNextItem(item, TVGN_NEXT); }
+    HTREEITEM GetPrevSiblingItem(HTREEITEM item) const { return GetNextItem(item, TVGN_PREVIOUS); }
+    HTREEITEM GetParentItem(HTREEITEM item) const { return GetNextItem(item, TVGN_PARENT); }
+    HTREEITEM GetSelectedItem() const { return GetNextItem(nullptr, TVGN_CARET); }
+    int GetCount() const;
+
+    // Selects the item (null clears the selection); the parent hears TVN_SELCHANGED with
+    // TVC_UNKNOWN when the selection changed.
+    BOOL SelectItem(HTREEITEM item);
+    BOOL Expand(HTREEITEM item, UINT code);
+    bool IsExpanded(HTREEITEM item) const;
+    // Expands the item's ancestors and scrolls the item into view.
+    BOOL EnsureVisible(HTREEITEM item);
+
+    // The pictures the image indices stand for: `count` square cells side by side in one strip of
+    // 0xAARRGGBB pixels (cell x cell each, rows of count x cell pixels).
+    void SetImageStrip(const std::uint32_t* pixels, int cell, int count);
+    // The item's row rectangle in the control's client coordinates; FALSE when it is not shown.
+    BOOL GetItemRect(HTREEITEM item, RECT* rect) const;
+
+    // WM_DESTROY: the items go with the window.
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+protected:
+    void OnSize(UINT type, int cx, int cy) override;
+    void OnSetFocus(CWnd* old) override;
+
+private:
+    friend class TreeImageDelegate;
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
+};

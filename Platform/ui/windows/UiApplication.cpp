@@ -1,0 +1,130 @@
+#include "Platform/ui/windows/UiApplication.h"
+
+#include "Platform/ui/windows/Wnd.h"
+#include "Platform/ui/windows/WndWidget.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFont>
+#include <QIcon>
+#include <QSocketNotifier>
+#include <QThread>
+
+#include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+CWnd* g_mainWindow = nullptr;
+int g_signalPipe[2] = {-1, -1};
+
+// Only async-signal-safe work here: one byte into the pipe that the UI thread watches.
+void OnTerminationSignal(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t written = ::write(g_signalPipe[1], &byte, 1);
+}
+
+// The face names of the system's texts and skins, and faces Debian installs in their place.
+void MapFontNames()
+{
+    const QStringList sans{"DejaVu Sans", "Liberation Sans", "WenQuanYi Micro Hei"};
+    for (const char* face : {"Tahoma", "Arial", "Verdana", "MS Sans Serif", "Microsoft Sans Serif", "MS Shell Dlg",
+                             "MS Shell Dlg 2", "Segoe UI"})
+        QFont::insertSubstitutions(QString::fromLatin1(face), sans);
+    QFont::insertSubstitutions("Times New Roman", {"Liberation Serif", "DejaVu Serif"});
+    QFont::insertSubstitutions("Courier New", {"Liberation Mono", "DejaVu Sans Mono"});
+    // Chinese faces of the system's language modules.
+    for (const char* face : {"SimSun", "NSimSun", "SimHei", "Microsoft YaHei"})
+        QFont::insertSubstitutions(QString::fromLatin1(face), {"WenQuanYi Micro Hei", "Noto Sans CJK SC"});
+}
+
+} // namespace
+
+bool InitUiApplication(int& argc, char** argv)
+{
+    if (QCoreApplication::instance())
+        return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
+    new QApplication(argc, argv); // lives for the rest of the process
+    MapFontNames();
+    return true;
+}
+
+bool EnsureUiApplication()
+{
+    static int argc = 1;
+    static char name[] = "tavelor";
+    static char* argv[] = {name, nullptr};
+    return InitUiApplication(argc, argv);
+}
+
+bool IsUiThread()
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    return app && QThread::currentThread() == app->thread();
+}
+
+int RunMessageLoop() { return QApplication::exec(); }
+
+void PostQuitMessage(int exitCode) { QCoreApplication::exit(exitCode); }
+
+bool PumpMessagesUntil(const std::function<bool()>& done, int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        qint64 left = timeoutMs - clock.elapsed();
+        if (left <= 0)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, static_cast<int>(std::min<qint64>(left, 10)));
+        if (!done())
+            QThread::usleep(200);
+    }
+    return true;
+}
+
+CWnd* AfxGetMainWnd() { return g_mainWindow; }
+
+void AfxSetMainWnd(CWnd* window) { g_mainWindow = window; }
+
+bool SetApplicationIcon(const char* picturePath)
+{
+    if (!EnsureUiApplication() || !picturePath)
+        return false;
+    QIcon icon(QString::fromUtf8(picturePath));
+    if (icon.isNull() || icon.availableSizes().isEmpty())
+        return false;
+    QApplication::setWindowIcon(icon);
+    return true;
+}
+
+void CloseMainWindowOnSignals()
+{
+    if (g_signalPipe[0] >= 0 || !EnsureUiApplication())
+        return;
+    if (::pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        return;
+    auto* notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, QCoreApplication::instance());
+    QObject::connect(notifier, &QSocketNotifier::activated, notifier, [] {
+        char bytes[16];
+        while (::read(g_signalPipe[0], bytes, sizeof bytes) > 0) {
+        }
+        if (CWnd* main = AfxGetMainWnd(); main && main->GetSafeHwnd())
+            main->PostMessage(WM_CLOSE);
+        else
+            QCoreApplication::exit(0);
+    });
+    struct sigaction action{};
+    action.sa_handler = OnTerminationSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (int signal : {SIGTERM, SIGINT, SIGHUP})
+        ::sigaction(signal, &action, nullptr);
+}
+
+CWnd* GetActiveModalWindow()
+{
+    auto* widget = dynamic_cast<CWndWidget*>(QApplication::activeModalWidget());
+    return widget ? widget->Owner() : nullptr;
+}
