@@ -5,7 +5,7 @@
 
 #include "Main/core/image/ImageBase.h"
 #include "Main/core/image/LockedPixels.h"
-#include "Main/sequence/MediaSource.h"
+#include "Main/media/readers/MediaSource.h"
 #include "tests/media/MediaFixtures.h"
 
 #include <algorithm>

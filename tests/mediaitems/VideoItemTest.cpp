@@ -9,7 +9,7 @@
 #include "Main/library/items/QuickTimeVideoItem.h"
 #include "Main/effects/captions/CaptionEffectHandle.h"
 #include "Main/media/readers/FrameFit.h"
-#include "Main/sequence/TransitionHolder.h"
+#include "Main/effects/effects/TransitionHolder.h"
 #include "tests/mediaitems/ItemTestSupport.h"
 #include "tests/support/TempFolder.h"
 

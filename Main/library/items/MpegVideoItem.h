@@ -11,7 +11,7 @@
 // information record (range start, range length; file length the whole file).
 
 #include "Main/library/items/MediaItem.h"
-#include "Main/sequence/MediaSource.h"
+#include "Main/media/readers/MediaSource.h"
 
 #include <cstdint>
 #include <memory>

@@ -6,7 +6,7 @@
 // sound clips, so the item's media-source part answers nothing. One thread at a time.
 
 #include "Main/library/items/MediaItem.h"
-#include "Main/sequence/MediaSource.h"
+#include "Main/media/readers/MediaSource.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,4 +1,4 @@
-#include "Main/sequence/TransitionHolder.h"
+#include "Main/effects/effects/TransitionHolder.h"
 
 #include "Main/effects/effects/PictureEffect.h"
 
