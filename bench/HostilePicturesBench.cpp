@@ -6,7 +6,7 @@
 //   bench_hostile_pictures --corpus FOLDER              writes the files into FOLDER/<reader>/ (the
 //                                                       fuzz corpora: tests/fuzz/corpus)
 
-#include "tests/codecs/HostilePictures.h"
+#include "tests/core/codecs/HostilePictures.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -13,7 +13,7 @@
 #include "Main/library/database/TagTable.h"
 #include "Main/library/manager/MediaLibrary.h"
 #include "Platform/base/Folders.h"
-#include "tests/library/TagTemplate.h"
+#include "tests/library/database/TagTemplate.h"
 
 #include <algorithm>
 #include <chrono>

@@ -13,7 +13,7 @@
 #include "Main/library/manager/MediaLibrary.h"
 #include "Main/shell/app/PictureIndexer.h"
 #include "Platform/base/Folders.h"
-#include "tests/library/TagTemplate.h"
+#include "tests/library/database/TagTemplate.h"
 
 #include <chrono>
 #include <condition_variable>

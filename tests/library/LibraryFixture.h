@@ -14,7 +14,7 @@
 #include "Main/library/tree/MediaTree.h"
 #include "Platform/base/FileSystem.h"
 #include "Platform/base/SystemTime.h"
-#include "tests/library/TagTemplate.h"
+#include "tests/library/database/TagTemplate.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,0 @@
-#include "tests/audio/fuzz/AudioFuzzTargets.h"
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  return FuzzMpegAudio(data, size);
-}

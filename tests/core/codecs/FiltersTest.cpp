@@ -1,0 +1,247 @@
+#include "Main/core/image/RasterImage.h"
+#include "Main/core/imageops/PictureFilters.h"
+#include "Main/core/imageops/RedEye.h"
+#include "tests/core/codecs/CodecTestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+std::unique_ptr<CRasterImage> Flat(int width, int height, int r, int g, int b, int bits = 32)
+{
+    SRgbColor c{static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g), static_cast<std::uint8_t>(b)};
+    return CRasterImage::CreateFilled(width, height, bits, &c);
+}
+
+std::uint8_t* At(CRasterImage* image, int x, int y)
+{
+    return image->pixels + y * image->pitch + x * (image->bpp / 8);
+}
+
+void SetPixel(CRasterImage* image, int x, int y, int r, int g, int b)
+{
+    std::uint8_t* p = At(image, x, y);
+    p[0] = static_cast<std::uint8_t>(b);
+    p[1] = static_cast<std::uint8_t>(g);
+    p[2] = static_cast<std::uint8_t>(r);
+}
+
+bool SamePixels(CRasterImage* a, CRasterImage* b)
+{
+    for (int y = 0; y < a->height; ++y)
+        if (std::memcmp(At(a, 0, y), At(b, 0, y), static_cast<std::size_t>(a->width) * (a->bpp / 8)) != 0)
+            return false;
+    return true;
+}
+
+} // namespace
+
+// Invert keeps the fourth byte; sepia follows its tone curves; equalising a one-value picture maps
+// it to 0; emboss of a flat picture is 128 everywhere.
+TEST(PictureFilters, PointFilters)
+{
+    auto src = Flat(4, 4, 255, 128, 0);
+    At(src.get(), 0, 0)[3] = 77;
+    auto dst = Flat(4, 4, 0, 0, 0);
+    At(dst.get(), 1, 1)[3] = 99;
+    InvertImage(src.get(), dst.get());
+    EXPECT_EQ(PixelAt(dst.get(), 2, 2), 0x007FFFu);
+    EXPECT_EQ(At(dst.get(), 1, 1)[3], 99);
+
+    auto white = Flat(2, 2, 255, 255, 255);
+    ApplySepia(white.get(), dst.get());
+    EXPECT_EQ(PixelAt(dst.get(), 0, 0), 0xFFFFB9u); // red 255, green 255, blue 185
+    auto black = Flat(2, 2, 0, 0, 0);
+    ApplySepia(black.get(), dst.get());
+    EXPECT_EQ(PixelAt(dst.get(), 0, 0), 0x460000u); // red 70
+
+    auto hundred = Flat(3, 3, 100, 100, 100);
+    auto out = Flat(3, 3, 9, 9, 9);
+    EqualizeImage(hundred.get(), out.get());
+    EXPECT_EQ(PixelAt(out.get(), 1, 1), 0u);
+
+    auto flat = Flat(10, 10, 30, 60, 90);
+    auto relief = Flat(10, 10, 0, 0, 0);
+    ApplyEmboss(flat.get(), relief.get(), 3);
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 10; ++x)
+            ASSERT_EQ(PixelAt(relief.get(), x, y), 0x808080u) << x << "," << y;
+}
+
+// Brightness and contrast: 0, 0 copies exactly; the worked values of the formula.
+TEST(PictureFilters, BrightnessContrast)
+{
+    auto src = Flat(2, 1, 100, 255, 0);
+    At(src.get(), 1, 0)[0] = 7;
+    auto dst = Flat(2, 1, 1, 1, 1);
+    AdjustBrightnessContrast(dst.get(), src.get(), 0, 0);
+    EXPECT_TRUE(SamePixels(dst.get(), src.get()));
+
+    // Brightness 0, contrast 100: A = 98304, B = -128; 100 -> 22, 255 -> 254, 0 -> 0.
+    AdjustBrightnessContrast(dst.get(), src.get(), 0, 100);
+    EXPECT_EQ(PixelAt(dst.get(), 0, 0), (22u << 16) | (254u << 8) | 0u);
+    // Brightness 100, contrast 0: x1.5.
+    AdjustBrightnessContrast(dst.get(), src.get(), 100, 0);
+    EXPECT_EQ(PixelAt(dst.get(), 0, 0), (150u << 16) | (255u << 8) | 0u);
+    EXPECT_EQ(At(dst.get(), 1, 0)[0], 10);
+}
+
+// Saturation -100 turns each pixel into the weighted grey; no change at all keeps the picture within
+// the fixed-point rounding.
+TEST(PictureFilters, HueSaturationMatrix)
+{
+    auto src = Flat(3, 1, 200, 100, 50);
+    SetPixel(src.get(), 1, 0, 10, 250, 90);
+    SetPixel(src.get(), 2, 0, 255, 255, 255);
+    auto dst = Flat(3, 1, 0, 0, 0);
+    AdjustHueSaturation(dst.get(), src.get(), 0, -100, 0);
+    for (int x = 0; x < 3; ++x)
+    {
+        const std::uint8_t* s = At(src.get(), x, 0);
+        const int grey = static_cast<int>(0.3086 * s[2] + 0.6094 * s[1] + 0.082 * s[0]);
+        const std::uint8_t* d = At(dst.get(), x, 0);
+        for (int b = 0; b < 3; ++b)
+            EXPECT_NEAR(d[b], grey, 1) << "pixel " << x << " byte " << b;
+    }
+    AdjustHueSaturation(dst.get(), src.get(), 0, 0, 0);
+    for (int x = 0; x < 3; ++x)
+        for (int b = 0; b < 3; ++b)
+            EXPECT_NEAR(At(dst.get(), x, 0)[b], At(src.get(), x, 0)[b], 1);
+    // A half turn of hue moves red towards cyan.
+    auto red = Flat(1, 1, 200, 40, 40);
+    AdjustHueSaturation(dst.get(), red.get(), 180, 0, 0);
+    EXPECT_LT(At(dst.get(), 0, 0)[2], At(dst.get(), 0, 0)[1]);
+}
+
+// Sharpen and soften keep flat pictures flat, refuse small pictures, and sharpen raises an edge.
+TEST(PictureFilters, SharpenAndSoften)
+{
+    auto flat = Flat(20, 20, 90, 120, 150);
+    auto dst = Flat(20, 20, 0, 0, 0);
+    ApplySharpen(flat.get(), dst.get(), 256);
+    EXPECT_EQ(PixelAt(dst.get(), 0, 0), 0x5A7896u);
+    EXPECT_EQ(PixelAt(dst.get(), 10, 10), 0x5A7896u);
+    for (int wide : {0, 1})
+    {
+        EXPECT_EQ(ApplySoften(flat.get(), dst.get(), wide), 0);
+        EXPECT_EQ(PixelAt(dst.get(), 0, 19), 0x5A7896u);
+        EXPECT_EQ(PixelAt(dst.get(), 10, 10), 0x5A7896u);
+    }
+
+    auto narrow = Flat(8, 100, 1, 2, 3);
+    auto untouched = Flat(8, 100, 9, 9, 9);
+    EXPECT_EQ(ApplySoften(narrow.get(), untouched.get(), 1), 8);
+    EXPECT_EQ(PixelAt(untouched.get(), 4, 50), 0x090909u);
+    auto small = Flat(15, 40, 1, 2, 3);
+    auto same = Flat(15, 40, 9, 9, 9);
+    ApplySharpen(small.get(), same.get(), 256);
+    EXPECT_EQ(PixelAt(same.get(), 4, 20), 0x090909u);
+
+    // A vertical edge: sharpening darkens the dark side next to it and brightens the bright side.
+    auto edge = Flat(20, 20, 100, 100, 100);
+    for (int y = 0; y < 20; ++y)
+        for (int x = 10; x < 20; ++x)
+            SetPixel(edge.get(), x, y, 150, 150, 150);
+    ApplySharpen(edge.get(), dst.get(), 128);
+    EXPECT_LT(At(dst.get(), 9, 10)[0], 100);
+    EXPECT_GT(At(dst.get(), 10, 10)[0], 150);
+    // The 3-tap soften gives the edge the (1, 2, 1) / 4 average.
+    ApplySoften(edge.get(), dst.get(), 0);
+    EXPECT_EQ(At(dst.get(), 9, 10)[0], (100 + 200 + 150 + 2) / 4);
+}
+
+// Oil paint takes the most common value in the window, rounded down to steps of 8.
+TEST(PictureFilters, OilPaint)
+{
+    auto src = Flat(9, 9, 100, 50, 20);
+    SetPixel(src.get(), 4, 4, 250, 250, 250);
+    auto dst = Flat(9, 9, 0, 0, 0);
+    ApplyOilPaint(src.get(), dst.get(), 1);
+    EXPECT_EQ(PixelAt(dst.get(), 4, 4), (96u << 16) | (48u << 8) | 16u);
+    EXPECT_EQ(PixelAt(dst.get(), 0, 0), (96u << 16) | (48u << 8) | 16u);
+}
+
+// A quarter turn swaps the size and moves the corners the right way.
+TEST(PictureFilters, RotateQuarterTurn)
+{
+    auto src = Flat(3, 2, 0, 0, 0, 24);
+    SetPixel(src.get(), 2, 0, 255, 0, 0); // top-right red
+    auto left = RotateImage90(src.get(), 1);
+    ASSERT_TRUE(left);
+    EXPECT_EQ(left->width, 2);
+    EXPECT_EQ(left->height, 3);
+    EXPECT_EQ(PixelAt(left.get(), 0, 0), 0xFF0000u);
+    auto right = RotateImage90(src.get(), 0);
+    ASSERT_TRUE(right);
+    EXPECT_EQ(PixelAt(right.get(), 1, 2), 0xFF0000u);
+    EXPECT_FALSE(RotateImage90(nullptr, 0));
+}
+
+namespace {
+
+// A grey face with a red pupil: a disc of the colour centred in the picture.
+std::unique_ptr<CRasterImage> EyePicture(int size, int radius, int r, int g, int b)
+{
+    auto image = Flat(size, size, 150, 140, 130);
+    const int c = size / 2;
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x)
+            if ((x - c) * (x - c) + (y - c) * (y - c) <= radius * radius)
+                SetPixel(image.get(), x, y, r, g, b);
+    return image;
+}
+
+} // namespace
+
+TEST(RedEye, HsvOfKnownColours)
+{
+    int h, s, v;
+    RgbToHsv(255, 0, 0, &h, &s, &v);
+    EXPECT_EQ(h, 0);
+    EXPECT_EQ(s, 100);
+    EXPECT_EQ(v, 100);
+    RgbToHsv(0, 128, 255, &h, &s, &v);
+    EXPECT_EQ(h, 210);
+    RgbToHsv(100, 100, 100, &h, &s, &v);
+    EXPECT_EQ(h, 0);
+    EXPECT_EQ(s, 0);
+    EXPECT_EQ(v, 39);
+}
+
+// A red pupil is found and darkened, its centre pulled fully to the target; the face around it
+// keeps its colour.
+TEST(RedEye, DarkensThePupil)
+{
+    auto image = EyePicture(41, 6, 200, 40, 40);
+    RECT rect{0, 0, 41, 41};
+    ASSERT_EQ(FixRedEye(image.get(), &rect), 1);
+    EXPECT_EQ(PixelAt(image.get(), 20, 20), (0u << 16) | (25u << 8) | 25u);
+    EXPECT_EQ(PixelAt(image.get(), 2, 2), (150u << 16) | (140u << 8) | 130u);
+    // The pupil's edge is darkened less than its centre.
+    EXPECT_GT(At(image.get(), 20, 14)[2], 0);
+    EXPECT_LT(At(image.get(), 20, 14)[2], 200);
+}
+
+// No red pixel, a band too wide for an eye, a bad rectangle: 0 and nothing changed.
+TEST(RedEye, RefusesWithoutChange)
+{
+    auto grey = Flat(30, 30, 120, 120, 120);
+    RECT rect{5, 5, 25, 25};
+    EXPECT_EQ(FixRedEye(grey.get(), &rect), 0);
+
+    auto band = Flat(260, 60, 150, 140, 130);
+    for (int y = 20; y < 40; ++y)
+        for (int x = 10; x < 250; ++x)
+            SetPixel(band.get(), x, y, 200, 30, 30);
+    auto before = Flat(260, 60, 0, 0, 0);
+    std::memcpy(before->pixels, band->pixels, static_cast<std::size_t>(band->size));
+    RECT whole{0, 0, 260, 60};
+    EXPECT_EQ(FixRedEye(band.get(), &whole), 0);
+    EXPECT_TRUE(SamePixels(band.get(), before.get()));
+
+    RECT outside{0, 0, 300, 60};
+    EXPECT_EQ(FixRedEye(band.get(), &outside), 0);
+    RECT empty{10, 10, 10, 20};
+    EXPECT_EQ(FixRedEye(band.get(), &empty), 0);
+    EXPECT_EQ(FixRedEye(nullptr, &whole), 0);
+}

@@ -1,0 +1,325 @@
+#include "Main/core/codecs/GdiplusImage.h"
+#include "Main/core/codecs/ImageFile.h"
+#include "Main/core/codecs/JpegCodec.h"
+#include "Main/core/image/RasterImage.h"
+#include "tests/core/codecs/CodecTestSupport.h"
+#include "tests/core/codecs/PictureFileMakers.h"
+#include "tests/support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/resource.h>
+
+namespace {
+
+std::wstring Wide(const std::string& path)
+{
+    return std::wstring(path.begin(), path.end());
+}
+
+std::unique_ptr<CRasterImage> Flat(int width, int height, std::uint8_t r, std::uint8_t g, std::uint8_t b, int bits = 32)
+{
+    SRgbColor c{r, g, b};
+    return CRasterImage::CreateFilled(width, height, bits, &c);
+}
+
+std::string SaveFlatBmp(const CTempFolder& folder, const std::string& name, int width, int height)
+{
+    std::string path = folder.Path(name);
+    auto image = Flat(width, height, 10, 200, 30);
+    EXPECT_EQ(SaveBmpImage(image.get(), Wide(path).c_str()), 1);
+    return path;
+}
+
+// Colours equal within 1 per channel: the area scaler may round an edge pixel the other way.
+::testing::AssertionResult Near(std::uint32_t actual, std::uint32_t expected, int tolerance = 1)
+{
+    for (int shift = 0; shift < 24; shift += 8)
+        if (std::abs(int((actual >> shift) & 0xFF) - int((expected >> shift) & 0xFF)) > tolerance)
+            return ::testing::AssertionFailure() << std::hex << "0x" << actual << " is not near 0x" << expected;
+    return ::testing::AssertionSuccess();
+}
+
+// The system's ImageMagick, not a stand-in earlier on the path.
+const char* kConvert = "/usr/bin/convert";
+
+} // namespace
+
+// The type is the last extension of the name, in any case.
+TEST(ImageFile, TypeByExtension)
+{
+    struct Case
+    {
+        const char* path;
+        eImageFileType type;
+    };
+    const Case cases[] = {
+        {"a/b/PHOTO.JPG", eImageFileJpeg}, {"x.jpeg", eImageFileJpeg}, {"skin.jp", eImageFileJpeg},
+        {"skin.ui", eImageFileBmp},        {"a.BMP", eImageFileBmp},    {"scan.tiff", eImageFileTiff},
+        {"scan.tif", eImageFileTiff},      {"a.b.gif", eImageFileGif},  {"a.png", eImageFilePng},
+        {"clip.wmf", eImageFileWmf},       {"p.pgm", eImageFilePgm},    {"t.tga", eImageFileTga},
+        {"noextension", eImageFileUnknown}, {"layers.psd", eImageFileUnknown}, {"dir.jpg/file", eImageFileUnknown},
+        {"x.pcx", eImageFileUnknown},      {"x.emf", eImageFileUnknown},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(GetImageFileType(c.path), c.type);
+    }
+    EXPECT_EQ(GetImageFileType(nullptr), eImageFileUnknown);
+}
+
+// A 3 x 2 32-bit picture is written as a 24-bit file: 54 header bytes, then rows of 9 pixel bytes
+// and 3 zero bytes, bottom row first.
+TEST(ImageFile, SaveBmpLayout)
+{
+    CTempFolder folder;
+    auto image = Flat(3, 2, 1, 2, 3);
+    image->pixels[0] = 9; // top-left blue
+    std::string path = folder.Path("small.bmp");
+    ASSERT_EQ(SaveBmpImage(image.get(), Wide(path).c_str()), 1);
+    Bytes file = ReadFileBytes(path);
+    ASSERT_EQ(file.size(), 54u + 2 * 12);
+    EXPECT_EQ(file[0], 'B');
+    EXPECT_EQ(file[2], 78); // file size
+    EXPECT_EQ(file[10], 54); // pixel offset
+    EXPECT_EQ(file[28], 24); // bit count
+    EXPECT_EQ(file[22], 2);  // positive height
+    const Bytes bottom = {3, 2, 1, 3, 2, 1, 3, 2, 1, 0, 0, 0};
+    const Bytes top = {9, 2, 1, 3, 2, 1, 3, 2, 1, 0, 0, 0};
+    EXPECT_EQ(Bytes(file.begin() + 54, file.begin() + 66), bottom);
+    EXPECT_EQ(Bytes(file.begin() + 66, file.end()), top);
+
+    // An 8-bit picture keeps its palette and reads back as it was.
+    auto indexed = std::make_unique<CRasterImage>(5, 3, 8);
+    for (int i = 0; i < 256 * 4; ++i)
+        indexed->palette[i] = static_cast<std::uint8_t>(i / 4);
+    for (int i = 0; i < indexed->size; ++i)
+        indexed->pixels[i] = static_cast<std::uint8_t>(i * 7);
+    std::string eight = folder.Path("eight.bmp");
+    ASSERT_EQ(SaveBmpImage(indexed.get(), Wide(eight).c_str()), 1);
+    auto back = LoadBmpImage(Wide(eight).c_str(), -1);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->bpp, 8);
+    for (int y = 0; y < 3; ++y)
+        EXPECT_EQ(0, std::memcmp(back->pixels + y * back->pitch, indexed->pixels + y * indexed->pitch, 5));
+    EXPECT_EQ(back->palette[4 * 77], 77);
+
+    EXPECT_EQ(SaveBmpImage(nullptr, Wide(path).c_str()), 0);
+}
+
+// A write that fails part way through the rows is reported, not answered as success.
+TEST(ImageFile, SaveBmpReportsFailedRowWrite)
+{
+    CTempFolder folder;
+    auto image = Flat(64, 64, 1, 2, 3);
+    std::string path = folder.Path("cut.bmp");
+    // Let the headers through and stop the file in the rows.
+    rlimit old{};
+    getrlimit(RLIMIT_FSIZE, &old);
+    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = old;
+    small.rlim_cur = 1000;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    int result = SaveBmpImage(image.get(), Wide(path).c_str());
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(SaveBmpImage(image.get(), L"/nonexistent-folder/x.bmp"), 0);
+}
+
+// Loading at the file's size, at a box with the aspect kept, and the types that give null.
+TEST(ImageFile, LoadImageFileSizes)
+{
+    CTempFolder folder;
+    std::string bmp = SaveFlatBmp(folder, "wide.bmp", 400, 200);
+    auto full = LoadImageFile(bmp.c_str(), -1, -1, 0, 32, 1);
+    ASSERT_TRUE(full);
+    EXPECT_EQ(full->width, 400);
+    EXPECT_EQ(full->height, 200);
+    EXPECT_TRUE(Near(PixelAt(full.get(), 5, 5), 0x0AC81Eu));
+
+    auto fitted = LoadImageFile(bmp.c_str(), 100, 100, 0, 32, 1);
+    ASSERT_TRUE(fitted);
+    EXPECT_EQ(fitted->width, 100);
+    EXPECT_EQ(fitted->height, 50);
+    EXPECT_TRUE(Near(PixelAt(fitted.get(), 50, 25), 0x0AC81Eu));
+
+    auto stretched = LoadImageFile(bmp.c_str(), 100, 100, 0, 24, 0);
+    ASSERT_TRUE(stretched);
+    EXPECT_EQ(stretched->height, 100);
+
+    std::string pgm = folder.Put("grey.pgm", "P5\n2 2\n255\n\1\2\3\4");
+    EXPECT_FALSE(LoadImageFile(pgm.c_str(), -1, -1, 0, 32, 1));
+    EXPECT_FALSE(LoadImageFile(folder.Path("missing.bmp").c_str(), -1, -1, 0, 32, 1));
+    EXPECT_FALSE(LoadImageFile(folder.Put("x.unknown", "BM").c_str(), -1, -1, 0, 32, 1));
+    EXPECT_FALSE(LoadImageFile(folder.Put("bad.png", "not a png").c_str(), -1, -1, 0, 32, 1));
+}
+
+// Fitting into a 720 x 480 target for a 4:3 display: a 640 x 480 picture fills it; a 480 x 640 one
+// is placed 405 wide from x = 157 with black margins; without enlarging, 640 x 480 gets margins all
+// round.
+TEST(ImageFile, LoadIntoForDisplayAspect)
+{
+    CTempFolder folder;
+    std::string landscape = SaveFlatBmp(folder, "land.bmp", 640, 480);
+    std::string portrait = SaveFlatBmp(folder, "port.bmp", 480, 640);
+    auto target = Flat(720, 480, 255, 255, 255);
+
+    ASSERT_EQ(LoadImageFileInto(landscape.c_str(), target.get(), 4, 3, 0, 1), 1);
+    EXPECT_TRUE(Near(PixelAt(target.get(), 0, 0), 0x0AC81Eu));
+    EXPECT_TRUE(Near(PixelAt(target.get(), 719, 479), 0x0AC81Eu));
+
+    target = Flat(720, 480, 255, 255, 255);
+    ASSERT_EQ(LoadImageFileInto(portrait.c_str(), target.get(), 4, 3, 0, 1), 1);
+    EXPECT_EQ(PixelAt(target.get(), 156, 240), 0u);
+    EXPECT_TRUE(Near(PixelAt(target.get(), 157, 240), 0x0AC81Eu));
+    EXPECT_TRUE(Near(PixelAt(target.get(), 561, 240), 0x0AC81Eu));
+    EXPECT_EQ(PixelAt(target.get(), 562, 240), 0u);
+    EXPECT_TRUE(Near(PixelAt(target.get(), 300, 0), 0x0AC81Eu));
+
+    auto big = Flat(1000, 800, 255, 255, 255);
+    ASSERT_EQ(LoadImageFileInto(landscape.c_str(), big.get(), 4, 3, 0x0000FF, 0), 1);
+    EXPECT_TRUE(Near(PixelAt(big.get(), 500, 5), 0x0000FFu));
+    EXPECT_TRUE(Near(PixelAt(big.get(), 5, 400), 0x0000FFu));
+    EXPECT_TRUE(Near(PixelAt(big.get(), 500, 400), 0x0AC81Eu));
+
+    // A margin colour below 0 leaves the margins as they were.
+    target = Flat(720, 480, 255, 255, 255);
+    ASSERT_EQ(LoadImageFileInto(portrait.c_str(), target.get(), 4, 3, -1, 1), 1);
+    EXPECT_TRUE(Near(PixelAt(target.get(), 10, 10), 0xFFFFFFu));
+    EXPECT_EQ(LoadImageFileInto(folder.Path("none.bmp").c_str(), target.get(), 4, 3, 0, 1), 0);
+}
+
+// JPEG files take the JPEG codec's own road into the target, with the same placement.
+TEST(ImageFile, LoadJpegIntoForDisplayAspect)
+{
+    CTempFolder folder;
+    std::string portrait = folder.Path("port.jpg");
+    auto flat = Flat(480, 640, 10, 200, 30);
+    ASSERT_EQ(SaveJpeg(flat.get(), Wide(portrait).c_str(), 95), 1);
+    for (int bits : {32, 24})
+    {
+        SCOPED_TRACE(bits);
+        auto target = Flat(720, 480, 255, 255, 255, bits);
+        ASSERT_EQ(LoadImageFileInto(portrait.c_str(), target.get(), 4, 3, 0, 1), 1);
+        EXPECT_EQ(PixelAt(target.get(), 156, 240), 0u);
+        EXPECT_TRUE(Near(PixelAt(target.get(), 158, 240), 0x0AC81Eu, 3));
+        EXPECT_TRUE(Near(PixelAt(target.get(), 560, 470), 0x0AC81Eu, 3));
+        EXPECT_EQ(PixelAt(target.get(), 562, 240), 0u);
+    }
+    auto target = Flat(720, 480, 255, 255, 255);
+    EXPECT_EQ(LoadImageFileInto(folder.Put("bad.jpg", "no jpeg").c_str(), target.get(), 4, 3, 0, 1), 0);
+}
+
+// PNG, GIF and TIFF files made by ImageMagick load with their colours and report their own depth.
+TEST(ImageFile, LibraryFormats)
+{
+    if (!RunCommand(std::string(kConvert) + " -version"))
+        GTEST_SKIP() << "ImageMagick is not installed";
+    CTempFolder folder;
+    struct Case
+    {
+        const char* name;
+        const char* args;
+        int depth;
+        std::uint32_t colour;
+    };
+    const Case cases[] = {
+        {"rgb.png", "-size 6x4 xc:#102030 -depth 8 PNG24:", 24, 0x102030},
+        {"alpha.png", "-size 6x4 xc:#10203080 -depth 8 PNG32:", 32, 0x102030},
+        {"grey16.png", "-size 6x4 xc:#808080 -define png:bit-depth=16 -define png:color-type=0 PNG:", 16, 0x808080},
+        {"palette.gif", "-size 6x4 xc:#FF0000 GIF:", 8, 0xFF0000},
+        {"rgb.tif", "-size 6x4 xc:#102030 -depth 8 -compress lzw TIFF:", 24, 0x102030},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::string path = folder.Path(c.name);
+        ASSERT_TRUE(RunCommand(std::string(kConvert) + " " + c.args + path));
+        int w = -1, h = -1, bits = 32;
+        auto image = LoadGdiplusImage(Wide(path).c_str(), &w, &h, &bits, 1, nullptr);
+        ASSERT_TRUE(image);
+        EXPECT_EQ(w, 6);
+        EXPECT_EQ(h, 4);
+        EXPECT_EQ(bits, c.depth);
+        EXPECT_EQ(image->bpp, 32);
+        EXPECT_EQ(PixelAt(image.get(), 3, 2), c.colour);
+
+        auto half = LoadImageFile(path.c_str(), 3, 3, 0, 24, 1);
+        ASSERT_TRUE(half);
+        EXPECT_EQ(half->width, 3);
+        EXPECT_EQ(half->height, 2);
+        EXPECT_TRUE(Near(PixelAt(half.get(), 1, 1), c.colour));
+    }
+}
+
+// A small metafile (a red rectangle on a 100 x 50 frame) renders through the metafile library.
+TEST(ImageFile, MetafileRenders)
+{
+    Bytes wmf;
+    const Bytes placeable = WmfPlaceableHeader(100, 50);
+    Bytes records;
+    auto record = [&](unsigned function, std::initializer_list<unsigned> words) {
+        Put32(records, static_cast<std::uint32_t>(3 + words.size()));
+        Put16(records, function);
+        for (unsigned w : words)
+            Put16(records, w);
+    };
+    record(0x020B, {0, 0});                   // window origin
+    record(0x020C, {50, 100});                // window extent
+    record(0x02FC, {0, 0x00FF, 0x0000, 0});   // solid red brush
+    record(0x012D, {0});                      // select it
+    record(0x041B, {50, 100, 0, 0});         // rectangle
+    record(0x0000, {});                       // end
+    Bytes header;
+    Put16(header, 1);
+    Put16(header, 9);
+    Put16(header, 0x0300);
+    Put32(header, static_cast<std::uint32_t>((18 + records.size()) / 2));
+    Put16(header, 1);
+    Put32(header, 7);
+    Put16(header, 0);
+    wmf = placeable;
+    wmf.insert(wmf.end(), header.begin(), header.end());
+    wmf.insert(wmf.end(), records.begin(), records.end());
+
+    CGdiplusImage image(wmf.data(), wmf.size(), 32);
+    ASSERT_EQ(image.status, CGdiplusImage::kStatusOk);
+    EXPECT_EQ(image.width, 100);
+    EXPECT_EQ(image.height, 50);
+    EXPECT_EQ(PixelAt(&image, 50, 25), 0xFF0000u);
+}
+
+// Damaged files of the library formats fail cleanly.
+TEST(ImageFile, LibraryFormatsBadInput)
+{
+    struct Case
+    {
+        const char* name;
+        Bytes bytes;
+    };
+    Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R',
+                 0, 0, 0x40, 0, 0, 0, 0x40, 0, 8, 2, 0, 0, 0};
+    Bytes gif = {'G', 'I', 'F', '8', '9', 'a', 0xFF, 0xFF, 0xFF, 0xFF, 0x80, 0, 0};
+    Bytes tiff = {'I', 'I', 42, 0, 8, 0, 0, 0, 1, 0, 0, 1, 4, 0, 1, 0, 0, 0, 0xFF, 0xFF, 0, 0};
+    const std::vector<Case> cases = {
+        {"empty", {}},
+        {"unknown", {'h', 'e', 'l', 'l', 'o'}},
+        {"png header only", png},
+        {"gif huge screen", gif},
+        {"gif magic only", {'G', 'I', 'F', '8', '9', 'a'}},
+        {"tiff one tag", tiff},
+        {"wmf magic only", {0xD7, 0xCD, 0xC6, 0x9A}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        CGdiplusImage image(c.bytes.data(), c.bytes.size(), 32);
+        EXPECT_NE(image.status, CGdiplusImage::kStatusOk);
+        std::uint8_t* bits = nullptr;
+        EXPECT_TRUE(FAILED(image.Lock(&bits)));
+        EXPECT_EQ(bits, nullptr);
+    }
+}

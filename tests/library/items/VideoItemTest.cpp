@@ -1,0 +1,478 @@
+#include "Main/core/imageops/ConvertImage.h"
+#include "Main/core/display/DDrawDisplay.h"
+#include "Main/core/image/RasterImage.h"
+#include "Main/library/items/DShowVideoItem.h"
+#include "Main/library/items/ImageItem.h"
+#include "Main/library/items/MediaItemFactory.h"
+#include "Main/library/items/MpegVideoItem.h"
+#include "Main/library/items/MusicItem.h"
+#include "Main/library/items/QuickTimeVideoItem.h"
+#include "Main/effects/captions/CaptionEffectHandle.h"
+#include "Main/media/readers/FrameFit.h"
+#include "Main/effects/effects/TransitionHolder.h"
+#include "tests/library/items/ItemTestSupport.h"
+#include "tests/support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <vector>
+
+namespace {
+
+CMpegVideoItem* AsVideo(const std::unique_ptr<CMediaItem>& item)
+{
+    return dynamic_cast<CMpegVideoItem*>(item.get());
+}
+
+std::unique_ptr<CMediaItem> OpenVideo(const std::string& fixture, int rangeStart, int rangeLength,
+                                      const MediaFormat& request)
+{
+    auto item = CreateMediaItem(MediaFixture(fixture).c_str(), rangeStart, rangeLength);
+    if (!AsVideo(item) || !AsVideo(item)->Open(eOpenPreview, &request, 0, 0xFFFFFFFFu, nullptr, nullptr))
+        return nullptr;
+    return item;
+}
+
+} // namespace
+
+// The extension chooses the item class and its format code; the source part answers its kind.
+TEST(MediaItemFactory, VideoAndMusicItemsByExtension)
+{
+    struct SCase
+    {
+        const char* path;
+        int kind;
+        int format;
+        int sourceKind; // -1: not a media source
+    };
+    const SCase cases[] = {
+        {"clip.mpg", eMediaVideo, eFormatMpeg, eSourceMpegItem},
+        {"CLIP.DAT", eMediaVideo, eFormatMpeg, eSourceMpegItem},
+        {"film.Mpeg", eMediaVideo, eFormatMpeg, eSourceMpegItem},
+        {"disc.vob", eMediaVideo, eFormatMpeg, eSourceMpegItem},
+        {"clip.avi", eMediaVideo, eFormatAvi, eSourceDShowItem},
+        {"clip.WMV", eMediaVideo, eFormatWmv, eSourceDShowItem},
+        {"clip.asf", eMediaVideo, eFormatAsf, eSourceDShowItem},
+        {"clip.mov", eMediaVideo, eFormatMov, eSourceQuickTimeItem},
+        {"clip.qt", eMediaVideo, eFormatQt, eSourceQuickTimeItem},
+        {"song.Mp3", eMediaMusic, eFormatMp3, eSourceMusic},
+        {"song.wma", eMediaMusic, eFormatWma, eSourceMusic},
+        {"song.WAV", eMediaMusic, eFormatWav, eSourceMusic},
+        {"photo.jpg", eMediaPicture, 1, -1},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.path);
+        auto item = CreateMediaItem(c.path, 0, 0);
+        ASSERT_TRUE(item);
+        EXPECT_EQ(item->kind, c.kind);
+        EXPECT_EQ(item->format, c.format);
+        auto* source = dynamic_cast<CMediaSource*>(item.get());
+        EXPECT_EQ(source ? source->GetSourceKind() : -1, c.sourceKind);
+    }
+    EXPECT_FALSE(CreateMediaItem("readme.txt", 0, 0));
+    // The range is the video's; it reads back as given until the file is opened.
+    auto item = CreateMediaItem("clip.avi", 10000, 5000);
+    int start = 0, length = 0;
+    AsVideo(item)->GetRange(&start, &length);
+    EXPECT_EQ(start, 10000);
+    EXPECT_EQ(length, 5000);
+    EXPECT_EQ(AsVideo(item)->GetDuration(), 5000u);
+}
+
+// Thumbnails, frame sizes, durations, frame rates and sound of files made by ffmpeg, checked
+// against ffprobe and against ffmpeg's own first picture.
+TEST(VideoItems, ThumbnailsAndDurationsAgreeWithFfmpeg)
+{
+    for (const char* name : {"clip.mpg", "clip.avi", "clip.wmv", "clip.mov"}) {
+        SCOPED_TRACE(name);
+        auto item = CreateMediaItem(MediaFixture(name).c_str(), 0, 0);
+        ASSERT_TRUE(AsVideo(item));
+        ASSERT_EQ(item->MakeThumbnail(96, 96, 0, 0, 0, 0), 1);
+        // The picture's own size, also where MPEG codes whole macroblocks (160x128).
+        EXPECT_EQ(item->fileInfo.width, 160);
+        EXPECT_EQ(item->fileInfo.height, 120);
+        const double probed = ProbeInfo(name).duration * 1000;
+        EXPECT_NEAR(item->fileInfo.fileLength, probed, 60);
+        EXPECT_EQ(item->fileInfo.rangeLength, item->fileInfo.fileLength);
+        EXPECT_NEAR(item->fileInfo.frameRate, 25000, 30);
+        EXPECT_EQ(item->fileInfo.sampleRate, 44100u);
+
+        // The thumbnail has the size the readers decode at for the box, and shows the first picture.
+        ASSERT_TRUE(item->thumbnail);
+        std::int32_t w = 96, h = 96;
+        FitFrameShrink(item->fileInfo.width, item->fileInfo.height, &w, &h, true);
+        EXPECT_EQ(item->thumbnail->width, w);
+        EXPECT_EQ(item->thumbnail->height, h);
+        EXPECT_LT(ColourDistance(AverageColour(item->thumbnail.get()), AverageOfFfmpegFrame(std::string(name) + ".first")),
+                  6.0);
+    }
+}
+
+// A missing file makes no thumbnail and leaves the item usable.
+TEST(VideoItems, MissingFileMakesNoThumbnail)
+{
+    for (const char* name : {"gone.mpg", "gone.avi", "gone.mov"}) {
+        SCOPED_TRACE(name);
+        auto item = CreateMediaItem(name, 0, 0);
+        EXPECT_EQ(item->MakeThumbnail(96, 96, 0, 0, 0, 0), 0);
+        EXPECT_FALSE(item->thumbnail);
+        MediaFormat request = PreviewRequest(96, 96, 25);
+        EXPECT_EQ(AsVideo(item)->Open(eOpenPreview, &request, 0, 0xFFFFFFFFu, nullptr, nullptr), 0);
+        EXPECT_FALSE(AsVideo(item)->MakeStartThumbnail());
+    }
+}
+
+// The TV standard of a stream follows its line count, or its frame rate, then its own word.
+TEST(MpegItem, TvStandardFollowsLinesThenRate)
+{
+    struct SCase
+    {
+        int height;
+        double rate;
+        int videoFormat;
+        int standard;
+    };
+    const SCase cases[] = {
+        {480, 25, 1, 2},  {240, 25, 1, 2},       {576, 29.97, 2, 1}, {288, 30000 / 1001.0, 2, 1},
+        {1080, 25, 2, 1}, {1080, 50, 2, 1},      {720, 59.94, 1, 2}, {1080, 23.976, 1, 2},
+        {144, 12, 2, 2},  {144, 12, 5, 1},       {144, 0, 0, 1},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.height << " lines at " << c.rate << " fps, format " << c.videoFormat);
+        EXPECT_EQ(MpegTvStandard(c.height, c.rate, c.videoFormat), c.standard);
+    }
+}
+
+// The disc sizes: MPEG kind and TV standard of the opened stream.
+TEST(MpegItem, DiscFormatsAreClassified)
+{
+    struct SCase
+    {
+        const char* name;
+        int streamKind; // 1 MPEG-2, 2 MPEG-1
+        int tvStandard; // 1 PAL, 2 NTSC
+        int sampleRate;
+    };
+    const SCase cases[] = {
+        {"vcd-pal.mpg", 2, 1, 44100},  {"vcd-ntsc.mpg", 2, 2, 44100}, {"svcd-pal.mpg", 1, 1, 44100},
+        {"dvd-ntsc.mpg", 1, 2, 48000}, {"dvd-pal.mpg", 1, 1, 48000},
+        // DVD's half size of 525-line video is NTSC, not "every other size is PAL".
+        {"dvd-ntsc-half.mpg", 1, 2, 48000},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        CMpegVideoItem item(MediaFixture(c.name).c_str(), 0, 0);
+        MediaFormat format;
+        ASSERT_EQ(item.GetFormat(&format), 1);
+        EXPECT_EQ(format.streamKind, c.streamKind);
+        EXPECT_EQ(format.tvStandard, c.tvStandard);
+        EXPECT_EQ(format.sampleRate, c.sampleRate);
+        EXPECT_EQ(format.outChannels, 2);
+        EXPECT_EQ(format.outBits, 16);
+        EXPECT_EQ(format.sourceKind, eSourceMpegItem);
+    }
+}
+
+// A range of the file plays as the whole: its length is the duration, and a position is taken
+// from the range's start (the scene video holds colour bars from 3 to 6 s, a test card before).
+TEST(VideoItems, RangePlaysFromItsStart)
+{
+    const SColour bars = AverageOfFfmpegFrame("scenes.mpg.at4500");
+    const SColour card = AverageOfFfmpegFrame("scenes.mpg.at1500");
+    ASSERT_GT(ColourDistance(bars, card), 10.0);
+    for (const char* name : {"scenes.mpg", "scenes.avi", "scenes.mov"}) {
+        SCOPED_TRACE(name);
+        const MediaFormat request = PreviewRequest(176, 144, 25);
+        auto item = OpenVideo(name, 3000, 5000, request);
+        ASSERT_TRUE(item);
+        auto* video = AsVideo(item);
+        EXPECT_EQ(video->GetDuration(), 5000u);
+        CRasterImage picture(176, 144, 32);
+        // Nothing comes before the source is prepared.
+        EXPECT_EQ(video->ReadFrame(&picture, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr), 0);
+        ASSERT_EQ(video->Prepare(0, 1500, 0, 0), 1);
+        std::uint32_t position = 0;
+        ASSERT_EQ(video->ReadFrame(&picture, nullptr, nullptr, nullptr, nullptr, &position, nullptr, nullptr), 1);
+        const SColour got = AverageColour(&picture);
+        // Decoding items go to the position; the others always start at the range's start.
+        EXPECT_LT(ColourDistance(got, bars), 8.0);
+        EXPECT_GT(ColourDistance(got, card), 10.0);
+        EXPECT_EQ(position, item->format == eFormatMpeg ? 1540u : 40u);
+    }
+}
+
+// Frame-rate conversion: a faster request repeats about one frame in six (25 to 29.97), a slower
+// one drops about one in six (29.97 to 25); equal rates neither repeat nor drop.
+TEST(MpegItem, FrameRateConversionRepeatsAndDrops)
+{
+    struct SCase
+    {
+        const char* name;
+        double target;
+        int timing;
+        int calls;
+    };
+    const SCase cases[] = {
+        {"clip.mpg", 29.97, 1, 48},
+        {"vcd-ntsc.mpg", 25, 1, 12},
+        {"clip.mpg", 25, 1, 36},
+        // Without conversion the request's rate is not looked at.
+        {"clip.mpg", 29.97, 0, 36},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.name << " to " << c.target << " timing " << c.timing);
+        CMpegVideoItem item(MediaFixture(c.name).c_str(), 0, 0);
+        MediaFormat source;
+        ASSERT_EQ(item.GetFormat(&source), 1);
+        const MediaFormat request = PreviewRequest(source.width, source.height, c.target);
+        ASSERT_EQ(item.Open(eOpenPreview, &request, 0, 0xFFFFFFFFu, nullptr, nullptr), 1);
+        ASSERT_EQ(item.Prepare(0, 0, c.timing, 0), 1);
+        CRasterImage picture(source.width, source.height, 32);
+        int repeats = 0, drops = 0;
+        std::uint32_t lastPosition = 0;
+        for (int i = 0; i < c.calls; ++i) {
+            int videoBytes = 0, repeat = 0;
+            std::uint32_t position = 0, interval = 0;
+            ASSERT_EQ(item.ReadFrame(&picture, &videoBytes, nullptr, nullptr, nullptr, &position, &repeat, &interval), 1);
+            repeats += repeat;
+            drops += videoBytes == 0;
+            EXPECT_EQ(position, lastPosition + interval);
+            lastPosition = position;
+        }
+        // Over n calls a rate s becomes t by n (1 - s / t) repeated, or n (1 - t / s) dropped, frames,
+        // give or take the frame shown at once after the seek.
+        const double s = source.frameRate, t = c.timing == 1 ? c.target : s;
+        EXPECT_NEAR(repeats, t > s + 0.01 ? c.calls * (1 - s / t) : 0, 1.5);
+        EXPECT_NEAR(drops, t < s - 0.01 ? c.calls * (1 - t / s) : 0, 1.5);
+    }
+}
+
+// The sound of an MPEG item comes in blocks of one frame of 16-bit stereo.
+TEST(MpegItem, SoundComesInFrameBlocks)
+{
+    CMpegVideoItem item(MediaFixture("clip.mpg").c_str(), 0, 0);
+    const MediaFormat request = PreviewRequest(160, 128, 25);
+    ASSERT_EQ(item.Open(eOpenPreview, &request, 0, 0xFFFFFFFFu, nullptr, nullptr), 1);
+    ASSERT_EQ(item.Prepare(0, 0, 0, 0), 1);
+    CRasterImage picture(160, 128, 32);
+    std::vector<std::int16_t> block(32768);
+    double energy = 0;
+    for (int i = 0; i < 20; ++i) {
+        int bytes = 0;
+        ASSERT_EQ(item.ReadFrame(&picture, nullptr, block.data(), &bytes, nullptr, nullptr, nullptr, nullptr), 1);
+        EXPECT_EQ(bytes, 2 * 2 * (44100 / 25));
+        for (int s = 0; s < bytes / 2; ++s)
+            energy += static_cast<double>(block[static_cast<std::size_t>(s)]) * block[static_cast<std::size_t>(s)];
+    }
+    // A 440 Hz tone, not silence.
+    EXPECT_GT(energy, 1e9);
+}
+
+// Sound that ends before the pictures still comes in whole blocks, silent where the file gave
+// none: never the bytes the caller's buffer held before.
+TEST(DShowItem, ShortSoundReadsFillTheBlockWithSilence)
+{
+    for (int channels : {1, 2}) {
+        SCOPED_TRACE(testing::Message() << channels << " channels asked");
+        CDShowVideoItem item(MediaFixture("shortsound.avi").c_str(), 0, 0);
+        MediaFormat request = PreviewRequest(160, 120, 25);
+        request.channels = channels;
+        ASSERT_EQ(item.Open(eOpenPreview, &request, 0, 0xFFFFFFFFu, nullptr, nullptr), 1);
+        ASSERT_EQ(item.Prepare(0, 0, 0, 0), 1);
+        CRasterImage picture(160, 120, 32);
+        std::vector<std::uint8_t> block(65536);
+        // 1764 samples of 16-bit mono a frame, doubled for stereo.
+        const int expected = 2 * (44100 / 25) * channels;
+        int silentBlocks = 0;
+        for (int i = 0; i < 45; ++i) {
+            std::fill(block.begin(), block.end(), 0x55);
+            int bytes = 0;
+            ASSERT_EQ(item.ReadFrame(&picture, nullptr, block.data(), &bytes, nullptr, nullptr, nullptr, nullptr), 1);
+            ASSERT_EQ(bytes, expected);
+            // A run of the old bytes is what a short read left behind; a tone never makes one.
+            const std::uint8_t stale[16] = {0x55, 0x55, 0x55, 0x55, 0x55, 0x55, 0x55, 0x55,
+                                            0x55, 0x55, 0x55, 0x55, 0x55, 0x55, 0x55, 0x55};
+            EXPECT_EQ(std::search(block.begin(), block.begin() + bytes, std::begin(stale), std::end(stale)),
+                      block.begin() + bytes)
+                << "frame " << i;
+            silentBlocks += std::all_of(block.begin(), block.begin() + bytes, [](std::uint8_t b) { return b == 0; });
+        }
+        // The sound ends after one of the two seconds.
+        EXPECT_GE(silentBlocks, 15);
+        EXPECT_LE(silentBlocks, 22);
+    }
+}
+
+// Pass-through opens only for a request equal to the file's own format, frame rates within 0.1.
+TEST(MpegItem, PassThroughNeedsTheFilesOwnFormat)
+{
+    struct SCase
+    {
+        double rateChange;
+        int opened;
+    };
+    for (const SCase c : {SCase{0.05, 1}, SCase{0.2, 0}}) {
+        SCOPED_TRACE(c.rateChange);
+        CMpegVideoItem item(MediaFixture("clip.mpg").c_str(), 0, 0);
+        MediaFormat request;
+        ASSERT_EQ(item.GetFormat(&request), 1);
+        request.frameRate += c.rateChange;
+        std::uint32_t start = 99, length = 99;
+        ASSERT_EQ(item.Open(eOpenPassThrough, &request, 0, 0xFFFFFFFFu, &start, &length), c.opened);
+        if (!c.opened)
+            continue;
+        EXPECT_EQ(start, 0u);
+        EXPECT_NEAR(length, 2000, 80);
+        ASSERT_EQ(item.Prepare(1, 0, 1, 1), 1);
+        std::vector<std::uint8_t> video(0x200000), sound(0x200000);
+        int videoBytes = 0, soundBytes = 0, compressed = 0;
+        // Sound frames may come before the first picture.
+        for (int i = 0; i < 20 && videoBytes == 0; ++i)
+            ASSERT_EQ(item.ReadFrame(video.data(), &videoBytes, sound.data(), &soundBytes, &compressed, nullptr,
+                                     nullptr, nullptr),
+                      1);
+        EXPECT_EQ(compressed, 1);
+        // A coded picture starts with its start code.
+        ASSERT_GT(videoBytes, 4);
+        EXPECT_EQ(video[0], 0);
+        EXPECT_EQ(video[1], 0);
+        EXPECT_EQ(video[2], 1);
+    }
+}
+
+// The display aspect: the MPEG item answers its stream's; the other items 0:0; null outputs -2.
+TEST(VideoItems, AspectRatios)
+{
+    struct SCase
+    {
+        const char* name;
+        int x, y;
+    };
+    // Square pixels answer the frame's own size.
+    for (const SCase c : {SCase{"vcd-pal.mpg", 352, 288}, SCase{"dvd-pal.mpg", 16, 9}}) {
+        SCOPED_TRACE(c.name);
+        CMpegVideoItem mpeg(MediaFixture(c.name).c_str(), 0, 0);
+        MediaFormat format;
+        ASSERT_EQ(mpeg.GetFormat(&format), 1);
+        int x = -1, y = -1;
+        EXPECT_EQ(mpeg.GetAspectRatio(nullptr, &y), -2);
+        EXPECT_EQ(mpeg.GetAspectRatio(&x, &y), 1);
+        EXPECT_EQ(x, c.x);
+        EXPECT_EQ(y, c.y);
+    }
+    int x = -1, y = -1;
+    CQuickTimeVideoItem movie(MediaFixture("clip.mov").c_str(), 0, 0);
+    EXPECT_EQ(movie.GetAspectRatio(&x, &y), 1);
+    EXPECT_EQ(x, 0);
+    EXPECT_EQ(y, 0);
+}
+
+// The still picture of a scene: the start thumbnail shows the range's start, for every reader.
+TEST(VideoItems, StartThumbnailShowsTheRangeStart)
+{
+    const SColour bars = AverageOfFfmpegFrame("scenes.mpg.at4500");
+    for (const char* name : {"scenes.mpg", "scenes.avi", "scenes.mov"}) {
+        SCOPED_TRACE(name);
+        auto item = CreateMediaItem(MediaFixture(name).c_str(), 4500, -1);
+        ASSERT_TRUE(AsVideo(item)->MakeStartThumbnail());
+        ASSERT_TRUE(item->thumbnail);
+        EXPECT_LE(item->thumbnail->width, 176);
+        EXPECT_LT(ColourDistance(AverageColour(item->thumbnail.get()), bars), 8.0);
+    }
+}
+
+// A file that disappears while it plays: once its data ends, the picture turns black and reading
+// fails instead of showing the last frame for ever.
+TEST(VideoItems, VanishedFileEndsWithABlackFrame)
+{
+    CTempFolder folder;
+    const std::string path = folder.Path("copy.avi");
+    std::filesystem::copy_file(MediaFixture("clip.avi"), path);
+    CDShowVideoItem item(path.c_str(), 0, 0);
+    const MediaFormat request = PreviewRequest(160, 120, 25);
+    ASSERT_EQ(item.Open(eOpenPreview, &request, 0, 0xFFFFFFFFu, nullptr, nullptr), 1);
+    ASSERT_EQ(item.Prepare(0, 0, 0, 0), 1);
+    CRasterImage picture(160, 120, 32);
+    ASSERT_EQ(item.ReadFrame(&picture, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr), 1);
+    std::filesystem::remove(path);
+    int result = 1;
+    for (int i = 0; i < 200 && result == 1; ++i)
+        result = item.ReadFrame(&picture, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+    EXPECT_EQ(result, -1);
+    const SColour black = AverageColour(&picture);
+    EXPECT_EQ(black.blue + black.green + black.red, 0.0);
+}
+
+// A clip's picture effect and caption are drawn on its frames: upside down is the plain frame
+// turned over; a caption at the bottom leaves the top as it was.
+TEST(VideoItems, PictureEffectAndCaptionOnFrames)
+{
+    const MediaFormat request = PreviewRequest(160, 120, 25);
+    const auto firstFrame = [&](CQuickTimeVideoItem& item, CRasterImage& picture) {
+        ASSERT_EQ(item.Open(eOpenPreview, &request, 0, 0xFFFFFFFFu, nullptr, nullptr), 1);
+        ASSERT_EQ(item.Prepare(0, 0, 0, 0), 1);
+        ASSERT_EQ(item.ReadFrame(&picture, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr), 1);
+    };
+    CRasterImage plain(160, 120, 32), turned(160, 120, 32), captioned(160, 120, 32);
+    CQuickTimeVideoItem a(MediaFixture("clip.mov").c_str(), 0, 0);
+    firstFrame(a, plain);
+
+    CQuickTimeVideoItem b(MediaFixture("clip.mov").c_str(), 0, 0);
+    auto holder = std::make_unique<CTransitionHolder>(14);
+    holder->SetDuration(1000);
+    b.SetTransition(std::move(holder));
+    firstFrame(b, turned);
+    int differing = 0;
+    for (int y = 0; y < 120; ++y)
+        differing += std::memcmp(turned.pixels + y * turned.pitch, plain.pixels + (119 - y) * plain.pitch, 160 * 4) != 0;
+    EXPECT_EQ(differing, 0);
+
+    CQuickTimeVideoItem c(MediaFixture("clip.mov").c_str(), 0, 0);
+    auto caption = std::make_unique<CEffectHandle>(8);
+    caption->SetText("Caption", -1);
+    caption->SetTextColor(0xFFFFFF);
+    caption->SetTiming(1000, 40);
+    c.SetEffect(std::move(caption));
+    firstFrame(c, captioned);
+    int top = 0, bottom = 0;
+    for (int y = 0; y < 120; ++y)
+        (y < 60 ? top : bottom) += std::memcmp(captioned.pixels + y * captioned.pitch, plain.pixels + y * plain.pitch, 160 * 4) != 0;
+    EXPECT_EQ(top, 0);
+    EXPECT_GT(bottom, 3);
+}
+
+// A request for overlay surfaces gets the frames straight into a YUY2 surface, and the current
+// frame can still be grabbed into an RGB picture.
+TEST(VideoItems, FramesIntoYuy2Surfaces)
+{
+    CDDrawDisplay display(nullptr, DDSCL_NORMAL);
+    for (const char* name : {"clip.mpg", "clip.avi"}) {
+        SCOPED_TRACE(name);
+        auto item = CreateMediaItem(MediaFixture(name).c_str(), 0, 0);
+        auto* video = AsVideo(item);
+        const int height = item->format == eFormatMpeg ? 128 : 120;
+        MediaFormat request = PreviewRequest(160, height, 25);
+        request.imageKind = eImageYuy2Overlay;
+        ASSERT_EQ(video->Open(eOpenPreview, &request, 0, 0xFFFFFFFFu, nullptr, nullptr), 1);
+        ASSERT_EQ(video->Prepare(0, 0, 0, 0), 1);
+        std::unique_ptr<CImageBase> surface(display.CreateSurfaceImage(160, height, 16, 0, eImageYuy2Overlay));
+        ASSERT_TRUE(surface);
+        std::vector<std::uint8_t> sound(65536);
+        int videoBytes = 0, soundBytes = 0;
+        ASSERT_EQ(video->ReadFrame(surface.get(), &videoBytes, sound.data(), &soundBytes, nullptr, nullptr, nullptr,
+                                   nullptr),
+                  1);
+        EXPECT_EQ(videoBytes, surface->size);
+        EXPECT_GT(soundBytes, 0);
+        CRasterImage shown(160, height, 32), grabbed(160, height, 32);
+        ASSERT_TRUE(ConvertImage(&shown, nullptr, surface.get(), nullptr));
+        const SColour first = AverageOfFfmpegFrame(std::string(name) + ".first");
+        EXPECT_LT(ColourDistance(AverageColour(&shown), first), 12.0);
+        ASSERT_EQ(video->GrabFrame(&grabbed), 1);
+        EXPECT_LT(ColourDistance(AverageColour(&grabbed), first), 12.0);
+    }
+}

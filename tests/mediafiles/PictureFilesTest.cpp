@@ -1,0 +1,225 @@
+#include "Main/core/codecs/ImageFile.h"
+#include "Main/core/codecs/JpegCodec.h"
+#include "Main/core/imageops/FittedImage.h"
+#include "Main/mediafiles/JpegRotation.h"
+#include "Main/mediafiles/PictureFiles.h"
+#include "Platform/base/FileSystem.h"
+#include "Platform/base/TextCodec.h"
+#include "tests/mediafiles/FakeShellServices.h"
+#include "tests/support/Command.h"
+#include "tests/support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+namespace {
+
+const std::string kPhotos = "/usr/lib/python3/dist-packages/skimage/data/";
+
+// A photo at the size and chroma sampling, with EXIF texts written by exiftool.
+std::string MakeJpeg(const CTempFolder& folder, const std::string& name, int width, int height, const char* sampling)
+{
+    std::string path = folder.Path(name);
+    RunCommand("convert " + ShellQuote(kPhotos + "astronaut.png") + " -resize " + std::to_string(width) + "x" +
+               std::to_string(height) + "! -sampling-factor " + sampling + " -quality 90 " + ShellQuote(path));
+    RunCommand("exiftool -q -overwrite_original -Make=TestMaker '-Model=Cam One' "
+               "'-DateTimeOriginal=2021:02:03 04:05:06' '-ImageDescription=Kept text' " +
+               ShellQuote(path));
+    return path;
+}
+
+std::string Exif(const std::string& path)
+{
+    return RunCommand("exiftool -s -s -s -Make -Model -DateTimeOriginal -ImageDescription " + ShellQuote(path));
+}
+
+std::string DecodedPixels(const std::string& path)
+{
+    return RunCommand("djpeg -ppm " + ShellQuote(path));
+}
+
+} // namespace
+
+// Whole-block pictures turn losslessly: the decoded pixels equal jpegtran's -perfect turn, for
+// both directions and every chroma sampling; the EXIF texts stay.
+TEST(JpegRotation, LosslessMatchesJpegtran)
+{
+    CTempFolder folder;
+    struct SCase
+    {
+        const char* name;
+        int width;
+        int height;
+        const char* sampling;
+    };
+    const SCase cases[] = {
+        {"420.jpg", 320, 240, "2x2"},
+        {"422.jpg", 256, 160, "2x1"},
+        {"444.jpg", 200, 96, "1x1"},
+    };
+    for (const SCase& c : cases) {
+        for (int rotation : {kJpegRotateClockwise, kJpegRotateCounterClockwise}) {
+            SCOPED_TRACE(std::string(c.name) + " " + std::to_string(rotation));
+            std::string source = MakeJpeg(folder, c.name, c.width, c.height, c.sampling);
+            std::string turned = folder.Path("turned.jpg");
+            std::string reference = folder.Path("reference.jpg");
+            ASSERT_EQ(RotateJpegLossless(source.c_str(), turned.c_str(), rotation), 1);
+            int exitCode = 0;
+            RunCommand(std::string("jpegtran -perfect -copy all -rotate ") +
+                           (rotation == kJpegRotateClockwise ? "90" : "270") + " -outfile " + ShellQuote(reference) +
+                           " " + ShellQuote(source),
+                       &exitCode);
+            ASSERT_EQ(exitCode, 0);
+            std::string ours = DecodedPixels(turned);
+            ASSERT_FALSE(ours.empty());
+            EXPECT_EQ(ours, DecodedPixels(reference));
+            EXPECT_NE(ours, DecodedPixels(source));
+            EXPECT_EQ(Exif(turned), Exif(source));
+            EXPECT_NE(Exif(turned).find("Cam One"), std::string::npos);
+        }
+    }
+}
+
+// Sides that are not whole blocks cannot turn losslessly (jpegtran -perfect refuses): the picture
+// is turned whole by encoding it again, close to the turned source, with its EXIF texts.
+TEST(JpegRotation, PartialBlocksTurnedByReencoding)
+{
+    CTempFolder folder;
+    std::string source = MakeJpeg(folder, "odd.jpg", 301, 203, "2x2");
+    int exitCode = 0;
+    RunCommand("jpegtran -perfect -rotate 90 -outfile /dev/null " + ShellQuote(source) + " 2>/dev/null", &exitCode);
+    EXPECT_NE(exitCode, 0);
+    std::string turned = folder.Path("turned.jpg");
+    ASSERT_EQ(RotateJpegLossless(source.c_str(), turned.c_str(), kJpegRotateClockwise), 1);
+    EXPECT_EQ(RunCommand("identify -format '%w %h' " + ShellQuote(turned)), "203 301");
+    RunCommand("djpeg -ppm " + ShellQuote(source) + " | convert - -rotate 90 " + ShellQuote(folder.Path("ref.ppm")));
+    RunCommand("djpeg -ppm -outfile " + ShellQuote(folder.Path("ours.ppm")) + " " + ShellQuote(turned));
+    std::string psnr = RunCommand("compare -metric PSNR " + ShellQuote(folder.Path("ours.ppm")) + " " +
+                                  ShellQuote(folder.Path("ref.ppm")) + " null: 2>&1");
+    EXPECT_GT(std::atof(psnr.c_str()), 35.0) << psnr;
+    EXPECT_EQ(Exif(turned), Exif(source));
+}
+
+// What is not a JPEG, or another value, is refused and the target left alone; a turn in place
+// replaces the file.
+TEST(JpegRotation, RefusalsAndInPlace)
+{
+    CTempFolder folder;
+    std::string text = folder.Put("not.jpg", "plain text, no picture");
+    std::string target = folder.Put("target.jpg", "old");
+    EXPECT_EQ(RotateJpegLossless(text.c_str(), target.c_str(), kJpegRotateClockwise), 0);
+    std::string source = MakeJpeg(folder, "photo.jpg", 64, 48, "2x2");
+    EXPECT_EQ(RotateJpegLossless(source.c_str(), target.c_str(), 14), 0);
+    EXPECT_EQ(CTempFolder::Get(target), "old");
+    ASSERT_EQ(RotateJpegLossless(source.c_str(), source.c_str(), kJpegRotateCounterClockwise), 1);
+    EXPECT_EQ(RunCommand("identify -format '%w %h' " + ShellQuote(source)), "48 64");
+    EXPECT_EQ(folder.Names(), (std::vector<std::string>{"not.jpg", "photo.jpg", "target.jpg"}));
+}
+
+// Turning a media swaps its recorded size, with the watcher stopped around the rewrite; a failed
+// turn leaves the recorded size and the file alone, yet renews the thumbnail.
+TEST(PictureFiles, RotateMediaFile)
+{
+    CTempFolder folder;
+    CFakeShellLibrary library;
+    CFakeShellFrame frame;
+    SetShellServices(&library, &frame);
+    std::string photo = MakeJpeg(folder, "photo.jpg", 640, 480, "2x2");
+    library.media[3] = {0, eMediaPicture, photo, 640, 480};
+    std::unique_ptr<CImageBase> picture = RotateMediaFile(photo.c_str(), 3, kJpegRotateClockwise, 200, 200);
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(picture->width, 150);
+    EXPECT_EQ(picture->height, 200);
+    EXPECT_EQ(frame.lastWidth, 480);
+    EXPECT_EQ(frame.lastHeight, 640);
+    EXPECT_TRUE(frame.lastThumbnail);
+    EXPECT_EQ(frame.events, "stop update start ");
+
+    std::string png = folder.Path("picture.png");
+    RunCommand("convert -size 64x32 xc:red " + ShellQuote(png));
+    std::string before = CTempFolder::Get(png);
+    library.media[4] = {0, eMediaPicture, png, 64, 32};
+    EXPECT_EQ(RotateMediaFile(png.c_str(), 4, kJpegRotateClockwise, -1, -1), nullptr);
+    EXPECT_EQ(frame.lastWidth, 64);
+    EXPECT_EQ(frame.lastHeight, 32);
+    EXPECT_TRUE(frame.lastThumbnail);
+    EXPECT_EQ(CTempFolder::Get(png), before);
+    SetShellServices(nullptr, nullptr);
+}
+
+// The divisor follows the picture's size class and the quality: 2.7 at quality 70 and 2.5 at 90
+// for 1024 x 768, 2.45 for 800 x 600, 2.25 below 480,000 pixels.
+TEST(PictureFiles, EstimateDivisors)
+{
+    auto thumbnail = ScaleImageToFit(LoadImageFile((kPhotos + "coffee.png").c_str(), -1, -1, 0, 24, 0).get(), 96, 96,
+                                     false);
+    ASSERT_NE(thumbnail, nullptr);
+    struct SCase
+    {
+        int width;
+        int height;
+        int quality;
+        double divisor;
+    };
+    const SCase cases[] = {{1024, 768, 70, 2.7}, {1024, 768, 90, 2.5}, {800, 600, 70, 2.45},
+                           {800, 600, 90, 2.15}, {640, 480, 70, 2.25}, {640, 480, 80, 2.175}};
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " q" + std::to_string(c.quality));
+        const double n = GetJpegSize(thumbnail.get(), c.quality);
+        const double expected = double(c.width) * c.height * n / (thumbnail->width * thumbnail->height) / c.divisor;
+        EXPECT_NEAR(EstimateJpegBytes(thumbnail.get(), c.width, c.height, c.quality), expected, 1.001);
+    }
+}
+
+// The estimate against the real size cjpeg writes, over photos and qualities; prints the error band.
+TEST(PictureFiles, EstimateAgainstCjpeg)
+{
+    CTempFolder folder;
+    const char* photos[] = {"astronaut.png", "coffee.png", "chelsea.png", "rocket.jpg", "motorcycle_left.png",
+                            "retina.jpg"};
+    double lowest = 1e9;
+    double highest = 0;
+    for (const char* name : photos) {
+        std::unique_ptr<CImageBase> full = LoadImageFile((kPhotos + name).c_str(), -1, -1, 0, 24, 0);
+        ASSERT_NE(full, nullptr) << name;
+        std::string bmp = folder.Path("photo.bmp");
+        ASSERT_EQ(SaveBmpImage(full.get(), Utf8ToWide(bmp).c_str()), 1);
+        auto thumbnail = ScaleImageToFit(full.get(), 96, 96, false);
+        for (int quality : {50, 70, 80, 90}) {
+            std::string jpeg = RunCommand("cjpeg -quality " + std::to_string(quality) + " " + ShellQuote(bmp));
+            ASSERT_GT(jpeg.size(), 1000u);
+            const double ratio =
+                EstimateJpegBytes(thumbnail.get(), full->width, full->height, quality) / double(jpeg.size());
+            std::printf("estimate/real %-20s %4dx%-4d q%d: %.2f\n", name, full->width, full->height, quality, ratio);
+            lowest = std::min(lowest, ratio);
+            highest = std::max(highest, ratio);
+        }
+    }
+    std::printf("estimate/real band: %.2f to %.2f\n", lowest, highest);
+    RecordProperty("EstimateBandLow", std::to_string(lowest));
+    RecordProperty("EstimateBandHigh", std::to_string(highest));
+    // A rough estimate for a size prompt: within a factor of two either way.
+    EXPECT_GT(lowest, 0.5);
+    EXPECT_LT(highest, 2.0);
+}
+
+// Video and music answer their file size, scenes their own size, an unknown media 0.
+TEST(PictureFiles, EstimateByKind)
+{
+    CFakeShellLibrary library;
+    SetShellServices(&library, nullptr);
+    library.media[1] = {0, eMediaVideo, "/v.mpg", 352, 288, 123456};
+    library.media[2] = {0, eMediaPicture, "/p.jpg", 1600, 1200, 999, {}, true};
+    library.media[-5] = {0, eMediaVideoScene, "/v.mpg", 352, 288, 555, {}, true};
+    EXPECT_EQ(EstimateJpegSize(1, 800, 600, 80), 123456);
+    EXPECT_EQ(EstimateJpegSize(2, 0, 600, 80), 999);
+    EXPECT_EQ(EstimateJpegSize(9, 800, 600, 80), 0);
+    CRasterImage thumbnail(96, 72, 24);
+    EXPECT_EQ(EstimateJpegSize(2, 800, 600, 80), EstimateJpegBytes(&thumbnail, 800, 600, 80));
+    EXPECT_EQ(EstimateJpegSize(-5, 800, 600, 80), EstimateJpegBytes(&thumbnail, 352, 288, 80));
+    SetShellServices(nullptr, nullptr);
+}

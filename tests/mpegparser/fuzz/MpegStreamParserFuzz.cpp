@@ -1,7 +1,0 @@
-#include "tests/mpegparser/MpegParserFuzzEntry.h"
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
-{
-    RunMpegStreamParserInput(data, size);
-    return 0;
-}

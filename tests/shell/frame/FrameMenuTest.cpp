@@ -1,0 +1,526 @@
+#include "Main/browser/LeftPane.h"
+#include "Main/browser/RightPane.h"
+#include "Main/import/MediaDetectManager.h"
+#include "Main/library/database/MediaTable.h"
+#include "Main/library/database/TagTable.h"
+#include "Main/library/manager/MediaLibrary.h"
+#include "Main/library/scenes/SceneManager.h"
+#include "Main/library/tree/MediaFilter.h"
+#include "Main/library/tree/MediaTree.h"
+#include "Main/library/tree/MediaTreeNode.h"
+#include "Main/publish/OutputSetupPane.h"
+#include "Main/shell/app/BackgroundWork.h"
+#include "Main/shell/app/ShellMessages.h"
+#include "Main/shell/options/AppOptions.h"
+#include "Main/shell/options/Options.h"
+#include "Platform/ui/controls/Menu.h"
+#include "Platform/ui/controls/MenuBar.h"
+#include "tests/library/TestPictures.h"
+#include "tests/shell/app/StartedProgram.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <set>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The import and picture indexing as their owner registers them: what the menu asked of them, and
+// a running state the test sets.
+class CFakeBackgroundWork final : public IBackgroundWork
+{
+public:
+    void OpenImportDialog() override { ++imports; }
+    void StartPictureIndexing() override { ++starts; }
+    int IsIndexingRunning() const override { return running; }
+
+    int imports = 0;
+    int starts = 0;
+    int running = 0;
+};
+
+// The commands whose receivers exist: the workspaces and panes of the frame, help, the options
+// store, the database dialog, the options sheet, the welcome pages, the video scenes, and (once
+// registered) the import and picture indexing. Every other item of the menu must stay grey.
+const std::set<UINT> kBuiltCommands = {1552, 1564, 1642, 1643, 1645, 1651, 1652, 1653, 1657, 1668, 1669,
+                                       1670, 1671, 1672, 1674, 1675, 1676, 1687, 1688, 1690, 1700, 1720,
+                                       1722, 57664, 57665};
+
+// The program started in a private home with the fake background work registered.
+class FrameMenu : public CStartedProgram
+{
+protected:
+    void TearDown() override
+    {
+        SetBackgroundWork(nullptr);
+        CStartedProgram::TearDown();
+    }
+
+    void StartWith(bool registerWork, const char* companySite = "")
+    {
+        // A versioned Main.cfg of the user is never replaced by the seed.
+        fs::create_directories(m_home.dataFolder);
+        std::ofstream(m_home.dataFolder + "/Main.cfg")
+            << "[UIConfig]\nVersion=1500\nFirstLaunch=0\nInfoViewMode=1\nCompanySite=" << companySite << "\n";
+        ASSERT_TRUE(Start());
+        frame = GetMainFrame();
+        ASSERT_NE(frame, nullptr);
+        ASSERT_NE(g_mediaLibrary, nullptr);
+        if (registerWork)
+            SetBackgroundWork(&work);
+    }
+
+    CMenu* Menu() const { return GetMenu(frame->GetSafeHwnd()); }
+    UINT State(UINT id) const { return Menu() ? Menu()->GetMenuState(id, MF_BYCOMMAND) : static_cast<UINT>(-1); }
+    bool Grey(UINT id) const { return State(id) & MF_GRAYED; }
+    bool Marked(UINT id) const { return State(id) & MF_CHECKED; }
+    bool PopupGrey(int position) const
+    {
+        return Menu()->GetMenuState(static_cast<UINT>(position), MF_BYPOSITION) & MF_GRAYED;
+    }
+    bool InnerPopupGrey(int popup, int position) const
+    {
+        CMenu* sub = Menu()->GetSubMenu(popup);
+        return sub && (sub->GetMenuState(static_cast<UINT>(position), MF_BYPOSITION) & MF_GRAYED);
+    }
+    void Command(UINT id) { frame->SendMessage(WM_COMMAND, MAKEWPARAM(id, 0)); }
+
+    // Pictures a, b, c and a video of two scenes, imported into the running library.
+    void FillLibrary()
+    {
+        const std::string folder = m_home.Path("Pictures");
+        fs::create_directories(folder);
+        for (const char* name : {"a.jpg", "b.jpg", "c.jpg"}) {
+            auto picture = MakeGradient(320, 240);
+            ASSERT_TRUE(WriteJpegFile(folder + "/" + name, picture.get()));
+        }
+        videoPath = folder + "/scenes.mpg";
+        const std::string command =
+            "ffmpeg -v error -y -f lavfi -i color=c=red:size=176x144:rate=25:duration=2 -f lavfi -i "
+            "color=c=blue:size=176x144:rate=25:duration=2 -filter_complex \"[0][1]concat=n=2:v=1,format=yuv420p[v]\" "
+            "-map \"[v]\" -c:v mpeg1video -q:v 4 -f mpeg " +
+            ShellQuote(videoPath);
+        ASSERT_EQ(std::system(command.c_str()), 0);
+        for (const char* name : {"a.jpg", "b.jpg", "c.jpg", "scenes.mpg"}) {
+            const std::string path = folder + "/" + name;
+            const MediaId id = g_mediaLibrary->AddMedia(path.c_str(), nullptr, 0, 0, 0, 0, 0, nullptr);
+            ASSERT_GE(id, 0) << name;
+            ids.push_back(id);
+        }
+        g_mediaLibrary->SetViewMode(0);
+    }
+    MediaId Picture(int i) const { return ids[static_cast<std::size_t>(i)]; }
+    MediaId Video() const { return ids[3]; }
+    void SelectOnly(MediaId id)
+    {
+        for (MediaId other : ids)
+            g_mediaLibrary->SetSelected(other, other == id);
+    }
+
+    CMainFrame* frame = nullptr;
+    CFakeBackgroundWork work;
+    std::vector<MediaId> ids;
+    std::string videoPath;
+};
+
+// The columns of the state table: commands by id, then popups by position.
+const UINT kItemColumns[] = {1552, 1720, 1564, 1642, 1643, 1645, 1657, 1651, 1676, 1700, 1722, 1687};
+struct SPopupColumn
+{
+    int popup;    // -1: a popup of the menu bar at `position`
+    int position; // else a popup inside that popup
+};
+const SPopupColumn kPopupColumns[] = {{-1, 1}, {-1, 2}, {-1, 3}, {-1, 4}, {-1, 5},
+                                      {1, 1},  {1, 2},  {3, 3},  {3, 4},  {4, 0}, {4, 1}};
+
+// One mode and what the menu shows in it. Items: one letter per item column, e enabled, g grey,
+// E enabled and marked, . not looked at. Popups: e enabled, g grey.
+struct SModeRow
+{
+    const char* name;
+    const char* items;
+    const char* popups;
+};
+
+} // namespace
+
+// The menu's enabled and marked states in each mode, against a table taken from the state rules:
+// browsing gives the tree's commands (the media tree shows) and greys editing a picture selection
+// (s = 1 outside the edit mode) and the video scenes; the selection's kind then decides (a video:
+// editing and scenes; nothing: editing only); the storyboard marks its item; picture editing greys
+// the Library, Edit, View and Create popups and Create's inner popups; the print window greys all
+// but Create, keeping its Print popup; the web album window greys Create too; the storyboard
+// editor keeps Create with its Storyboard popup; indexing changes nothing in the menu (its
+// commands refuse instead). Every command whose receiver is not built stays grey in every mode.
+TEST_F(FrameMenu, StatesOverTheModes)
+{
+    StartWith(true);
+    FillLibrary();
+    frame->UpdateAllMenus();
+    //                                     1552 1720 1564 1642 1643 1645 1657 1651 1676 1700 1722 1687
+    const SModeRow rows[] = {
+        {"browse", "eegeEeeegeee", "eeeeeeeeeee"},
+        {"browse, a picture selected", "eegeEeeegeee", "eeeeeeeeeee"},
+        {"browse, a video selected", "eeeeEeeeeeee", "eeeeeeeeeee"},
+        {"browse, nothing selected", "eeeeEeeegeee", "eeeeeeeeeee"},
+        {"storyboard", "eegEEeeegeee", "eeeeeeeeeee"},
+        {"picture edit", "eege.eeegeee", "ggggeeeeegg"},
+        {"back to browsing", "eege.eeegeee", "eeeeeeeeeee"},
+        {"print window", "geg..geeg...", "gggegeeeege"},
+        {"back from printing", "eege.eeegeee", "eeeeeeeeeee"},
+        {"web album window", "geg..geeg...", "gggggeeeegg"},
+        {"storyboard editor", "geg..geeg...", "gggegeeeeeg"},
+        {"indexing running", "eegE.eeegeee", "eeeeeeeeeee"},
+    };
+    auto enter = [&](const std::string& mode) {
+        if (mode == "browse, a picture selected") {
+            SelectOnly(Picture(1));
+            theApp.ShowTreeSelection(nullptr, 0);
+        } else if (mode == "browse, a video selected") {
+            SelectOnly(Video());
+            theApp.ShowTreeSelection(nullptr, 0);
+        } else if (mode == "browse, nothing selected") {
+            SelectOnly(-1);
+            theApp.ShowTreeSelection(nullptr, 0);
+        } else if (mode == "storyboard") {
+            SelectOnly(Picture(0));
+            theApp.ShowTreeSelection(nullptr, 0);
+            ASSERT_EQ(frame->OpenStoryboardPane(1, 0), 1);
+        } else if (mode == "picture edit" || mode == "back to browsing") {
+            frame->ReturnToBrowse();
+        } else if (mode == "print window") {
+            frame->OnMenuCommand(1653);
+        } else if (mode == "back from printing" || mode == "storyboard editor") {
+            if (frame->OutputWindow())
+                frame->SendMessage(UM_CLOSE_MODE);
+            if (mode == "storyboard editor") {
+                // A storyboard that lasts, which the editor needs.
+                CMainFrame::storyboardFactory = [] {
+                    auto pane = std::make_unique<CFakeStoryboard>();
+                    pane->duration = 3000;
+                    return std::unique_ptr<CStoryboardPane>(std::move(pane));
+                };
+                ASSERT_EQ(frame->OpenStoryboardPane(1, 0), 1);
+                frame->OpenVideoEditWindow();
+                ASSERT_NE(frame->VideoEditor(), nullptr);
+            }
+        } else if (mode == "web album window") {
+            frame->SendMessage(UM_CLOSE_MODE);
+            frame->OpenOutputWindow(1, 0, 0);
+            ASSERT_NE(frame->OutputWindow(), nullptr);
+        } else if (mode == "indexing running") {
+            frame->SendMessage(UM_CLOSE_MODE);
+            work.running = 1;
+            frame->UpdateAllMenus();
+        }
+    };
+    for (const SModeRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        enter(row.name);
+        ASSERT_NE(Menu(), nullptr);
+        for (std::size_t i = 0; i < std::size(kItemColumns); ++i) {
+            const char want = row.items[i];
+            if (want == '.')
+                continue;
+            const UINT id = kItemColumns[i];
+            EXPECT_EQ(Grey(id), want == 'g') << id;
+            EXPECT_EQ(Marked(id), want == 'E') << id;
+        }
+        for (std::size_t i = 0; i < std::size(kPopupColumns); ++i) {
+            const char want = row.popups[i];
+            if (want == '.')
+                continue;
+            const SPopupColumn c = kPopupColumns[i];
+            const bool grey = c.popup < 0 ? PopupGrey(c.position) : InnerPopupGrey(c.popup, c.position);
+            EXPECT_EQ(grey, want == 'g') << "popup " << c.popup << " position " << c.position;
+        }
+        // No command without a receiver can be chosen.
+        std::vector<const CMenu*> menus{Menu()};
+        while (!menus.empty()) {
+            const CMenu* menu = menus.back();
+            menus.pop_back();
+            for (const CMenu::Item& item : menu->Items()) {
+                if (item.flags & MF_POPUP) {
+                    menus.push_back(item.submenu);
+                } else if (!(item.flags & MF_SEPARATOR) && !kBuiltCommands.count(item.id)) {
+                    EXPECT_TRUE(item.flags & MF_GRAYED) << item.id;
+                }
+            }
+        }
+    }
+}
+
+// The frame registers its own import and indexing; without them their items are grey, with them
+// enabled at once; the lower panel's mode is the one marked display item; an empty company site
+// removes its item.
+TEST_F(FrameMenu, RegisteredWorkAndDisplayMode)
+{
+    StartWith(false);
+    ASSERT_NE(BackgroundWork(), nullptr) << "the frame's own";
+    EXPECT_FALSE(Grey(1552));
+    EXPECT_FALSE(Grey(1720));
+    SetBackgroundWork(nullptr);
+    EXPECT_TRUE(Grey(1552));
+    EXPECT_TRUE(Grey(1720));
+    EXPECT_EQ(State(1690), static_cast<UINT>(-1)) << "no site, no item";
+    SetBackgroundWork(&work);
+    EXPECT_FALSE(Grey(1552));
+    EXPECT_FALSE(Grey(1720));
+    for (UINT id = 1668; id <= 1672; ++id)
+        EXPECT_EQ(Marked(id), id == 1669) << id;
+
+    Command(1552);
+    Command(1720);
+    EXPECT_EQ(work.imports, 1);
+    EXPECT_EQ(work.starts, 1);
+
+    // The lower panel switches to the camera mode and shows.
+    frame->LeftPane()->ShowInfoPanelArea(0, 1, -1);
+    Command(1671);
+    for (UINT id = 1668; id <= 1672; ++id)
+        EXPECT_EQ(Marked(id), id == 1671) << id;
+    EXPECT_EQ(frame->LeftPane()->GetLowerPanelMode(), 3);
+    EXPECT_EQ(frame->LeftPane()->GetInfoPanelState(), 1);
+    EXPECT_EQ(theApp.appOptions->infoViewMode, 3);
+}
+
+// Commands end to end through the frame's window: hidden media twice back to the first state, the
+// company site opened, every question asked again, help, and an item without a receiver that only
+// beeps.
+TEST_F(FrameMenu, CommandsThroughTheFrame)
+{
+    StartWith(true, "https://example.org/tavelor");
+    ASSERT_NE(State(1690), static_cast<UINT>(-1));
+    EXPECT_FALSE(Grey(1690));
+
+    const int hidden = theApp.appOptions->showAllHideItem;
+    Command(1700);
+    EXPECT_EQ(theApp.appOptions->showAllHideItem, !hidden);
+    EXPECT_EQ(theApp.options->showAllHideItem, !hidden);
+    EXPECT_EQ(Marked(1700), !hidden);
+    Command(1700);
+    EXPECT_EQ(theApp.appOptions->showAllHideItem, hidden);
+    EXPECT_EQ(Marked(1700), static_cast<bool>(hidden));
+
+    Command(1690);
+    ASSERT_EQ(Witness().opened.size(), 1u);
+    EXPECT_EQ(Witness().opened[0], "https://example.org/tavelor");
+    Command(1687);
+    ASSERT_EQ(Witness().opened.size(), 2u);
+    EXPECT_NE(Witness().opened[1].find("/HTML/"), std::string::npos);
+
+    theApp.appOptions->askBeforeIndexing = 0;
+    theApp.options->snapDlgShow = 0;
+    Command(1722);
+    EXPECT_EQ(theApp.appOptions->askBeforeIndexing, 1);
+    EXPECT_EQ(theApp.options->snapDlgShow, 1);
+
+    const int beeps = Witness().beeps;
+    Command(1641);
+    EXPECT_EQ(Witness().beeps, beeps + 1);
+    EXPECT_TRUE(Witness().messages.empty());
+}
+
+// Editing in the full window needs a first selected media whose file is there: a picture whose file
+// went away leaves the frame browsing (and marks the media missing); one that is there enters the
+// edit workspace, and the command again returns.
+TEST_F(FrameMenu, FullWindowEditingNeedsTheFile)
+{
+    StartWith(true);
+    FillLibrary();
+    SelectOnly(-1);
+    Command(1564);
+    EXPECT_EQ(frame->RightPane()->IsEditMode(), 0) << "nothing selected";
+
+    SelectOnly(Picture(2));
+    fs::rename(m_home.Path("Pictures/c.jpg"), m_home.Path("c.jpg"));
+    Command(1564);
+    EXPECT_EQ(frame->RightPane()->IsEditMode(), 0);
+    EXPECT_EQ(g_mediaLibrary->GetFileStatus(Picture(2)), 1);
+
+    SelectOnly(Picture(0));
+    Command(1564);
+    EXPECT_EQ(frame->RightPane()->IsEditMode(), 1);
+    EXPECT_TRUE(PopupGrey(2));
+    frame->ReturnToBrowse();
+    EXPECT_EQ(frame->RightPane()->IsEditMode(), 0);
+}
+
+// The video scenes command: refused with its message while pictures are analysed; then it cuts
+// the selected video into its scenes, which become the current list; asked again (even with the
+// file gone) it shows the stored scenes without detecting; leaving returns to the video's node
+// with the video selected.
+TEST_F(FrameMenu, VideoScenes)
+{
+    StartWith(true);
+    FillLibrary();
+    SelectOnly(Video());
+    theApp.ShowTreeSelection(nullptr, 0);
+    ASSERT_FALSE(Grey(1676));
+
+    work.running = 1;
+    Command(1676);
+    ASSERT_EQ(Witness().messages.size(), 1u);
+    EXPECT_NE(Witness().messages[0].text.find("analysed"), std::string::npos);
+    EXPECT_EQ(g_mediaLibrary->GetViewMode(), CMediaLibrary::eViewTreeNode);
+    EXPECT_EQ(g_mediaLibrary->GetSceneManager(0)->GetSceneCount(-1), 0);
+    work.running = 0;
+
+    Command(1676);
+    EXPECT_EQ(g_mediaLibrary->GetViewMode(), CMediaLibrary::eViewSceneList);
+    auto currentList = [] {
+        std::vector<MediaId> list;
+        MediaCell* head = nullptr;
+        int count = 0;
+        g_mediaLibrary->GetCurrentList(&head, &count, 0);
+        for (MediaCell* c = head; c && static_cast<int>(list.size()) < count; c = c->next)
+            list.push_back(c->id);
+        return list;
+    };
+    const std::vector<MediaId> scenes = currentList();
+    ASSERT_EQ(scenes.size(), 2u);
+    EXPECT_EQ(scenes[0], MakeVideoSceneId(Video(), 0));
+    EXPECT_EQ(scenes[1], MakeVideoSceneId(Video(), 1));
+
+    theApp.ToggleSceneView(1);
+    EXPECT_EQ(g_mediaLibrary->GetViewMode(), CMediaLibrary::eViewTreeNode);
+    EXPECT_EQ(g_mediaLibrary->IsSelected(Video()), 1);
+    const CMediaTree* tree = g_mediaLibrary->GetMediaTree();
+    EXPECT_EQ(tree->GetCurrentNode(), tree->GetNodeOfMedia(Video()));
+
+    fs::remove(videoPath);
+    SelectOnly(Video());
+    Command(1676);
+    EXPECT_EQ(currentList(), scenes);
+}
+
+// Removing media of a watched folder while keeping the files is refused with its message and
+// changes nothing; outside watched folders, or together with the files, the media go.
+TEST_F(FrameMenu, RemovingMediaOfAWatchedFolder)
+{
+    StartWith(true);
+    FillLibrary();
+    theApp.mediaDetectManager->SetFolderStatus(eFolderWatch, m_home.Path("Pict"));
+    const int a = Picture(0);
+    EXPECT_EQ(frame->RemoveMediaItems(1, &a, 0), 1) << "\"Pict\" is no folder of \"Pictures/a.jpg\"";
+    EXPECT_EQ(g_mediaLibrary->GetMediaTable()->GetRecord(a), nullptr);
+
+    theApp.mediaDetectManager->ReplaceFolderRecords({});
+    theApp.mediaDetectManager->SetFolderStatus(eFolderWatch, m_home.Path("Pictures"));
+    const int two[] = {Picture(1), Picture(2)};
+    EXPECT_EQ(frame->RemoveMediaItems(2, two, 0), 0);
+    ASSERT_EQ(Witness().messages.size(), 1u);
+    EXPECT_NE(Witness().messages[0].text.find("watched folder"), std::string::npos);
+    EXPECT_NE(g_mediaLibrary->GetMediaTable()->GetRecord(two[0]), nullptr);
+    EXPECT_NE(g_mediaLibrary->GetMediaTable()->GetRecord(two[1]), nullptr);
+
+    EXPECT_EQ(frame->RemoveMediaItems(1, &two[0], 1), 1);
+    EXPECT_EQ(g_mediaLibrary->GetMediaTable()->GetRecord(two[0]), nullptr);
+    EXPECT_FALSE(fs::exists(m_home.Path("Pictures/b.jpg"))) << "moved to the trash";
+}
+
+// Tagging the selection: hidden media take the tag only while hidden media are shown; when the
+// tree groups by the field the tagged media move to their tag's node.
+TEST_F(FrameMenu, TaggingTheSelection)
+{
+    StartWith(true);
+    FillLibrary();
+    const int field = g_mediaLibrary->AddField("Trips", CTagTable::kDefaultFlag, -1);
+    ASSERT_GE(field, 0);
+    const int coast = g_mediaLibrary->AddTag(field, 0xFFFF, -1, "Coast");
+    const int hills = g_mediaLibrary->AddTag(field, 0xFFFF, -1, "Hills");
+    ASSERT_GE(coast, 0);
+    ASSERT_GE(hills, 0);
+    CMediaTable* table = g_mediaLibrary->GetMediaTable();
+    const MediaId hidden = Picture(1);
+    g_mediaLibrary->SetHidden(&hidden, 1, 1);
+    for (MediaId id : ids)
+        g_mediaLibrary->SetSelected(id, id == Picture(0) || id == hidden);
+
+    theApp.appOptions->showAllHideItem = 0;
+    theApp.AssignTag(-1, field, coast);
+    EXPECT_EQ(table->GetValue(Picture(0), field), coast);
+    EXPECT_EQ(table->GetValue(hidden, field), CMediaTable::kNoValue);
+    theApp.appOptions->showAllHideItem = 1;
+    theApp.AssignTag(-1, field, coast);
+    EXPECT_EQ(table->GetValue(hidden, field), coast);
+
+    // Grouped by the field, the selected media follow their new tag.
+    g_mediaLibrary->SetShowHiddenItems(1);
+    g_mediaLibrary->GroupNodeBy(0, field);
+    CMediaTree* tree = g_mediaLibrary->GetMediaTree();
+    const CMediaTreeNode* before = tree->GetNode(tree->GetNodeOfMedia(Picture(0)));
+    ASSERT_NE(before, nullptr);
+    EXPECT_EQ(before->tag, coast);
+    theApp.AssignTag(-1, field, hills);
+    const CMediaTreeNode* after = tree->GetNode(tree->GetNodeOfMedia(Picture(0)));
+    ASSERT_NE(after, nullptr);
+    EXPECT_EQ(after->field, field);
+    EXPECT_EQ(after->tag, hills);
+    EXPECT_EQ(tree->GetNodeOfMedia(hidden), after->index);
+}
+
+// Placing a media after another reorders their node when they share it, and leaves the order alone
+// when they do not; the media filter narrows the visible list and comes back.
+TEST_F(FrameMenu, PlacingAndFiltering)
+{
+    StartWith(true);
+    FillLibrary();
+    CMediaTree* tree = g_mediaLibrary->GetMediaTree();
+    auto order = [&] {
+        std::vector<MediaId> visible;
+        g_mediaLibrary->SetViewMode(0);
+        g_mediaLibrary->GetVisibleList(&visible, 1, 1);
+        return visible;
+    };
+    // Imported today, the four stand in one node, in the order of import.
+    ASSERT_EQ(order(), ids);
+    ASSERT_EQ(tree->GetNodeOfMedia(Picture(0)), tree->GetNodeOfMedia(Picture(2)));
+    theApp.PlaceAfter(Picture(2), Picture(0));
+    EXPECT_EQ(order(), (std::vector<MediaId>{Picture(1), Picture(2), Picture(0), Video()}));
+
+    // In different nodes nothing moves.
+    const int field = g_mediaLibrary->AddField("Trips", CTagTable::kDefaultFlag, -1);
+    const int coast = g_mediaLibrary->AddTag(field, 0xFFFF, -1, "Coast");
+    ASSERT_GE(coast, 0);
+    g_mediaLibrary->SetFieldValue(Picture(1), field, coast, nullptr);
+    g_mediaLibrary->GroupNodeBy(0, field);
+    ASSERT_NE(tree->GetNodeOfMedia(Picture(1)), tree->GetNodeOfMedia(Picture(0)));
+    const std::vector<MediaId> grouped = order();
+    // Standing in the tagged media's node, the untagged one's node is revealed from the root.
+    g_mediaLibrary->SetViewMode(tree->GetNodeOfMedia(Picture(1)));
+    theApp.PlaceAfter(Picture(1), Picture(0));
+    EXPECT_EQ(tree->GetCurrentNode(), 0);
+    EXPECT_EQ(order(), grouped);
+
+    theApp.SetMediaFilter(2);
+    EXPECT_EQ(g_mediaLibrary->GetFilterList()->GetCurrentIndex(), 2);
+    EXPECT_EQ(order(), std::vector<MediaId>{Video()});
+    EXPECT_EQ(theApp.mediaDetectManager->IsScanPaused(), 0) << "the scan resumes";
+    theApp.SetMediaFilter(1);
+    EXPECT_EQ(order().size(), 3u);
+    theApp.SetMediaFilter(0);
+    EXPECT_EQ(order().size(), 4u);
+}
+
+// The picture a browse view shows for a media: the stored thumbnail (made when missing) for the
+// list, the large thumbnail for the large view, replacing what the item had.
+TEST_F(FrameMenu, ItemPictures)
+{
+    StartWith(true);
+    FillLibrary();
+    std::unique_ptr<CMediaItem> item = g_mediaLibrary->CreateMediaItem(Picture(0));
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(theApp.PrepareItemPicture(item.get(), 0, 24), 1);
+    ASSERT_NE(item->thumbnail, nullptr);
+    EXPECT_EQ(std::max(item->thumbnail->width, item->thumbnail->height), 96);
+
+    EXPECT_EQ(theApp.PrepareItemPicture(item.get(), 1, 24), 1);
+    EXPECT_EQ(item->thumbnail, nullptr) << "no large thumbnail is kept yet";
+    ASSERT_NE(g_mediaLibrary->LoadPreview(item.get(), 24), nullptr);
+    EXPECT_EQ(theApp.PrepareItemPicture(item.get(), 1, 24), 1);
+    ASSERT_NE(item->thumbnail, nullptr);
+    EXPECT_GT(item->thumbnail->width, 96);
+}

@@ -1,0 +1,414 @@
+#include "Main/browser/LeftPane.h"
+#include "Main/browser/RightPane.h"
+#include "Main/core/codecs/ImageFile.h"
+#include "Main/publish/OutputSetupPane.h"
+#include "Main/sequence/StoryEditorFrame.h"
+#include "Main/sequence/StoryboardPane.h"
+#include "Main/shell/app/ShellMessages.h"
+#include "Main/shell/frame/FrameSplitters.h"
+#include "Main/shell/frame/MarginWnd.h"
+#include "Main/shell/frame/TopRightBar.h"
+#include "Main/shell/options/AppOptions.h"
+#include "Main/ui/controls/GraphButton.h"
+#include "Platform/base/Folders.h"
+#include "Platform/ui/controls/Menu.h"
+#include "Platform/ui/controls/MenuBar.h"
+#include "Platform/ui/windows/Screen.h"
+#include "tests/shell/app/StartedProgram.h"
+
+#include <QImage>
+#include <QWidget>
+
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The program started with the frame's panes at hand.
+class FrameWorkspaces : public CStartedProgram
+{
+protected:
+    void SetUp() override
+    {
+        CStartedProgram::SetUp();
+        CMainFrame::storyboardFactory = [this] {
+            auto pane = std::make_unique<CFakeStoryboard>();
+            pane->duration = storyDuration;
+            pane->clips = storyClips;
+            story = pane.get();
+            return std::unique_ptr<CStoryboardPane>(std::move(pane));
+        };
+        ASSERT_TRUE(Start());
+        frame = GetMainFrame();
+        ASSERT_NE(frame, nullptr);
+    }
+
+    bool Enabled(const char* element) const
+    {
+        CLayoutElement* e = frame->Layout().FindElement(element);
+        return e && e->enabled;
+    }
+    UINT MenuState(UINT id) const
+    {
+        CMenu* menu = GetMenu(frame->GetSafeHwnd());
+        return menu ? menu->GetMenuState(id, MF_BYCOMMAND) : static_cast<UINT>(-1);
+    }
+    bool PopupGreyed(int position) const
+    {
+        CMenu* menu = GetMenu(frame->GetSafeHwnd());
+        return menu && (menu->GetMenuState(static_cast<UINT>(position), MF_BYPOSITION) & MF_GRAYED);
+    }
+    void Command(CWnd* window, UINT id) { window->SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED)); }
+
+    // The browse workspace as at start: left pane, splitter and margin tiling the client area.
+    void ExpectBrowsing()
+    {
+        const RECT client = Client(frame);
+        EXPECT_TRUE(frame->LeftPane()->IsWindowVisible());
+        EXPECT_TRUE(frame->MainSplitter()->IsWindowVisible());
+        EXPECT_TRUE(frame->MarginWindow()->IsWindowVisible());
+        EXPECT_EQ(Place(frame->LeftPane()).right, 220);
+        EXPECT_EQ(Place(frame->MarginWindow()).left, 227);
+        EXPECT_EQ(Place(frame->MarginWindow()).right, client.right);
+        EXPECT_EQ(frame->TopRightBar()->GetParent(), frame);
+        EXPECT_EQ(Place(frame->TopRightBar()).right, client.right);
+        EXPECT_TRUE(frame->Layout().FindGroup("Main")->visible);
+    }
+
+    CMainFrame* frame = nullptr;
+    CFakeStoryboard* story = nullptr;
+    int storyDuration = 0;
+    int storyClips = 0;
+};
+
+} // namespace
+
+// The storyboard button opens the pane below the right pane with "StorySplit" between them, and
+// closes an empty one again; one that holds clips only beeps. The button, menu item 1642 and the
+// option follow.
+TEST_F(FrameWorkspaces, StoryboardPaneOpensAndCloses)
+{
+    Command(frame, kFrameStoryboardButton);
+    ASSERT_NE(frame->StoryboardPane(), nullptr);
+    CMarginWnd* margin = frame->MarginWindow();
+    ASSERT_NE(margin->StorySplitter(), nullptr);
+    const RECT area = Client(margin);
+    const RECT right = Place(frame->RightPane());
+    const RECT bar = Place(margin->StorySplitter());
+    const RECT pane = Place(frame->StoryboardPane());
+    EXPECT_EQ(right.top, 0);
+    EXPECT_EQ(bar.top, right.bottom);
+    EXPECT_EQ(pane.top, bar.bottom);
+    EXPECT_EQ(pane.bottom, area.bottom);
+    EXPECT_EQ(pane.bottom - pane.top, frame->StoryboardPane()->layout.height);
+    EXPECT_EQ(right.right, area.right - margin->BorderWidth());
+    EXPECT_EQ(frame->Layout().FindControl("StoryBoard")->GetCheck(), 1);
+    EXPECT_TRUE(MenuState(1642) & MF_CHECKED);
+    EXPECT_EQ(theApp.appOptions->openStoryBoard, 1);
+
+    // Opening again (the menu's New Storyboard) keeps the one pane and empties it.
+    CStoryboardPane* first = frame->StoryboardPane();
+    EXPECT_EQ(frame->OpenStoryboardPane(1, 1), 0);
+    EXPECT_EQ(frame->StoryboardPane(), first);
+
+    story->clips = 2;
+    Command(frame, kFrameStoryboardButton);
+    EXPECT_EQ(Witness().beeps, 1);
+    EXPECT_NE(frame->StoryboardPane(), nullptr);
+
+    story->clips = 0;
+    Command(frame, kFrameStoryboardButton);
+    EXPECT_EQ(frame->StoryboardPane(), nullptr);
+    EXPECT_EQ(margin->StorySplitter(), nullptr);
+    EXPECT_EQ(Place(frame->RightPane()).bottom, Client(margin).bottom);
+    EXPECT_EQ(frame->Layout().FindControl("StoryBoard")->GetCheck(), 0);
+    EXPECT_FALSE(MenuState(1642) & MF_CHECKED);
+    EXPECT_EQ(theApp.appOptions->openStoryBoard, 0);
+    EXPECT_TRUE(Witness().messages.empty()) << "an empty storyboard closes without a question";
+
+    // The splitter's own close button closes it too.
+    Command(frame, kFrameStoryboardButton);
+    ASSERT_NE(margin->StorySplitter(), nullptr);
+    Command(margin->StorySplitter(), 103);
+    EXPECT_EQ(frame->StoryboardPane(), nullptr);
+}
+
+// "Split1"'s button collapses the left pane and the margin takes the width; "LeftToggle2" (and the
+// menu's Navigation Pane) bring it back where it was.
+TEST_F(FrameWorkspaces, LeftPaneCollapsesAndComesBack)
+{
+    EXPECT_TRUE(MenuState(1643) & MF_CHECKED);
+    Command(frame->MainSplitter(), 101);
+    EXPECT_FALSE(frame->LeftPane()->IsWindowVisible());
+    EXPECT_FALSE(frame->MainSplitter()->IsWindowVisible());
+    EXPECT_EQ(Place(frame->MarginWindow()).left, 0);
+    EXPECT_EQ(Place(frame->MarginWindow()).right, Client(frame).right);
+    EXPECT_TRUE(Enabled("LeftToggle2"));
+    EXPECT_FALSE(Enabled("TagToggle2"));
+    EXPECT_FALSE(MenuState(1643) & MF_CHECKED);
+
+    Command(frame, kFrameLeftToggle);
+    ExpectBrowsing();
+    EXPECT_FALSE(Enabled("LeftToggle2"));
+    EXPECT_TRUE(MenuState(1643) & MF_CHECKED);
+
+    frame->OnMenuCommand(1643);
+    EXPECT_FALSE(frame->LeftPane()->IsWindowVisible());
+    frame->OnMenuCommand(1643);
+    ExpectBrowsing();
+}
+
+// "Split2"'s button hides the information panel (the tree takes its place) and "TagToggle2" shows
+// it again; "InfoWnd" follows both ways.
+TEST_F(FrameWorkspaces, InfoPanelHidesAndComesBack)
+{
+    CLeftPane* left = frame->LeftPane();
+    ASSERT_NE(left->Splitter(), nullptr);
+    const RECT tree = Place(left->TreeArea());
+    Command(left->Splitter(), 102);
+    EXPECT_EQ(left->GetInfoPanelState(), 0);
+    EXPECT_FALSE(left->InfoPanel()->IsWindowVisible());
+    EXPECT_GT(Place(left->TreeArea()).bottom, tree.bottom);
+    EXPECT_EQ(theApp.appOptions->infoWindow, 0);
+    EXPECT_TRUE(Enabled("TagToggle2"));
+
+    Command(frame, kFrameTagToggle);
+    EXPECT_EQ(left->GetInfoPanelState(), 1);
+    EXPECT_TRUE(left->InfoPanel()->IsWindowVisible());
+    EXPECT_EQ(Place(left->TreeArea()).bottom, tree.bottom);
+    EXPECT_EQ(theApp.appOptions->infoWindow, 1);
+    EXPECT_FALSE(Enabled("TagToggle2"));
+}
+
+// The output window covers the client area above the "Bottom" strip with the top right bar on it,
+// the browse panes hidden and the menus greyed; its close button brings browsing back as it was.
+TEST_F(FrameWorkspaces, OutputWindowReplacesBrowsingAndReturns)
+{
+    frame->OnMenuCommand(1653);
+    COutputSetupPane* output = frame->OutputWindow();
+    ASSERT_NE(output, nullptr);
+    EXPECT_EQ(output->GetOutputKind(), 0);
+    EXPECT_EQ(output->GetOutputOption(), 0);
+    const RECT client = Client(frame);
+    const RECT place = Place(output);
+    EXPECT_EQ(place.left, 0);
+    EXPECT_EQ(place.top, 0);
+    EXPECT_EQ(place.right, client.right);
+    EXPECT_EQ(place.bottom, client.bottom - frame->Layout().FindGroup("Bottom")->height);
+    EXPECT_EQ(frame->TopRightBar()->GetParent(), output);
+    EXPECT_FALSE(frame->LeftPane()->IsWindowVisible());
+    EXPECT_FALSE(frame->MarginWindow()->IsWindowVisible());
+    EXPECT_FALSE(frame->Layout().FindGroup("Main")->visible);
+    for (int popup : {1, 2, 3, 5})
+        EXPECT_TRUE(PopupGreyed(popup)) << popup;
+    EXPECT_FALSE(PopupGreyed(4));
+
+    // The print command while it is open only changes its print size.
+    frame->OnMenuCommand(1651);
+    EXPECT_EQ(frame->OutputWindow(), output);
+    EXPECT_EQ(output->GetPrintSizeKey(), 2);
+
+    Command(output, 103);
+    Pump();
+    EXPECT_EQ(frame->OutputWindow(), nullptr);
+    ExpectBrowsing();
+    for (int popup : {1, 2, 3, 4, 5})
+        EXPECT_FALSE(PopupGreyed(popup)) << popup;
+}
+
+// The storyboard editor needs a storyboard that lasts; it hides the storyboard pane with the rest
+// of the browse workspace, and gives it its view back on return.
+TEST_F(FrameWorkspaces, StoryboardEditorNeedsAStoryboard)
+{
+    frame->OpenVideoEditWindow();
+    EXPECT_EQ(frame->VideoEditor(), nullptr);
+    EXPECT_EQ(Witness().beeps, 1);
+
+    storyDuration = 4000;
+    ASSERT_EQ(frame->OpenStoryboardPane(1, 0), 1);
+    frame->OpenVideoEditWindow();
+    ASSERT_NE(frame->VideoEditor(), nullptr);
+    EXPECT_EQ(Place(frame->VideoEditor()).right, Client(frame).right);
+    EXPECT_EQ(Place(frame->VideoEditor()).bottom, Client(frame).bottom);
+    EXPECT_FALSE(frame->StoryboardPane()->IsWindowVisible());
+    EXPECT_EQ(frame->TopRightBar()->GetParent(), frame->VideoEditor());
+    EXPECT_EQ(frame->OpenStoryboardPane(1, 0), 0) << "no storyboard pane while the editor is open";
+
+    Command(frame->VideoEditor(), 101);
+    Pump();
+    EXPECT_EQ(frame->VideoEditor(), nullptr);
+    EXPECT_EQ(story->adopted, 1);
+    EXPECT_TRUE(frame->StoryboardPane()->IsWindowVisible());
+    EXPECT_EQ(frame->TopRightBar()->GetParent(), frame);
+}
+
+// Picture editing collapses the left pane and disables the browse buttons; asked again it returns
+// to browsing with everything as before.
+TEST_F(FrameWorkspaces, PictureEditingAndBack)
+{
+    frame->ReturnToBrowse();
+    EXPECT_EQ(frame->RightPane()->IsEditMode(), 1);
+    EXPECT_FALSE(frame->LeftPane()->IsWindowVisible());
+    EXPECT_TRUE(frame->RightPane()->IsWindowVisible());
+    EXPECT_FALSE(frame->Layout().FindControlById(kFrameImportButton)->enabled);
+    EXPECT_FALSE(Enabled("LeftToggle2"));
+    EXPECT_TRUE(PopupGreyed(1));
+
+    frame->ReturnToBrowse();
+    EXPECT_EQ(frame->RightPane()->IsEditMode(), 0);
+    ExpectBrowsing();
+    EXPECT_TRUE(frame->Layout().FindControlById(kFrameImportButton)->enabled);
+    EXPECT_FALSE(Enabled("LeftToggle2"));
+    EXPECT_FALSE(PopupGreyed(1));
+}
+
+// The top right bar's button removes the menu bar (the client area grows by its height, the panes
+// keep their places) and brings a fresh one back with its marks.
+TEST_F(FrameWorkspaces, MenuBarComesAndGoes)
+{
+    const int bar = GetSystemMetrics(SM_CYMENU);
+    const RECT before = Client(frame);
+    Command(frame->TopRightBar(), 101);
+    EXPECT_EQ(GetMenu(frame->GetSafeHwnd()), nullptr);
+    EXPECT_EQ(theApp.appOptions->menuOn, 0);
+    EXPECT_EQ(Client(frame).bottom, before.bottom + bar);
+    EXPECT_EQ(Place(frame->LeftPane()).top, 44);
+    EXPECT_EQ(Place(frame->LeftPane()).bottom, before.bottom + bar);
+
+    frame->OpenStoryboardPane(1, 0);
+    Command(frame->TopRightBar(), 101);
+    ASSERT_NE(GetMenu(frame->GetSafeHwnd()), nullptr);
+    EXPECT_EQ(theApp.appOptions->menuOn, 1);
+    EXPECT_EQ(Client(frame).bottom, before.bottom);
+    EXPECT_TRUE(MenuState(1642) & MF_CHECKED) << "the fresh menu shows the open storyboard";
+}
+
+// The top right bar's left edge only moves left: after a narrow window it stays wider.
+TEST_F(FrameWorkspaces, TopRightBarKeepsItsLeftEdge)
+{
+    CTopRightBar* bar = frame->TopRightBar();
+    const int width = bar->layout.width;
+    frame->ShowWindow(SW_RESTORE);
+    frame->MoveWindow(0, 0, 1000, 700);
+    const int wide = Place(bar).left;
+    EXPECT_EQ(Place(bar).right, 1000);
+    frame->MoveWindow(0, 0, 900, 700);
+    EXPECT_EQ(Place(bar).left, std::min(wide, 900 - width));
+    EXPECT_EQ(Place(bar).right, 900);
+    const int narrow = Place(bar).left;
+    frame->MoveWindow(0, 0, 1100, 700);
+    EXPECT_EQ(Place(bar).left, narrow);
+    EXPECT_EQ(Place(bar).right, 1100);
+    // The logo keeps its distance to the right edge.
+    EXPECT_EQ(bar->LogoPosition().x, Client(bar).right - (width - 98));
+}
+
+// Closing with an edited storyboard asks; the program stays open when the answer is Cancel, when
+// no project file was chosen or when it could not be written, and closes after a written project or
+// No. Without edits, or while the output window is open, it closes without asking.
+TEST_F(FrameWorkspaces, ClosingWithAnUnsavedStoryboard)
+{
+    struct SCase
+    {
+        const char* name;
+        int edits;
+        bool output;
+        int answer;
+        int chooses;
+        int saves;
+        bool asked;
+        bool closes;
+        bool written;
+    };
+    const SCase cases[] = {
+        {"cancel", 1, false, IDCANCEL, 1, 1, true, false, false},
+        {"no file chosen", 1, false, IDYES, 0, 1, true, false, false},
+        {"write failed", 1, false, IDYES, 1, 0, true, false, true},
+        {"written", 1, false, IDYES, 1, 1, true, true, true},
+        {"no", 1, false, IDNO, 1, 1, true, true, false},
+        {"no edits", 0, false, IDCANCEL, 1, 1, false, true, false},
+        {"output open", 1, true, IDCANCEL, 1, 1, false, true, false},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!frame) {
+            ASSERT_TRUE(Restart());
+            frame = GetMainFrame();
+            ASSERT_NE(frame, nullptr);
+        }
+        Witness().messages.clear();
+        storyDuration = 3000;
+        // A storyboard left open by the last run opens with the window.
+        if (!frame->StoryboardPane()) {
+            ASSERT_EQ(frame->OpenStoryboardPane(1, 0), 1);
+        }
+        story->edits = c.edits;
+        story->modified = 1;
+        story->chooses = c.chooses;
+        story->saves = c.saves;
+        if (c.output)
+            frame->OpenOutputWindow(2, 0, 0);
+        Witness().answer = [answer = c.answer](const std::string&, UINT type) {
+            return (type & 0xF) == MB_YESNOCANCEL ? answer : IDOK;
+        };
+        CFakeStoryboard* asked = story;
+        frame->SendMessage(WM_CLOSE);
+        Pump();
+        const bool question = !Witness().messages.empty() && (Witness().messages[0].type & 0xF) == MB_YESNOCANCEL;
+        EXPECT_EQ(question, c.asked);
+        EXPECT_EQ(GetMainFrame() == nullptr, c.closes);
+        if (c.closes) {
+            frame = nullptr;
+        } else {
+            EXPECT_EQ(asked->saved.size(), c.written ? 1u : 0u);
+            if (c.written) {
+                EXPECT_EQ(Witness().messages.size(), 2u) << "the failed write is reported";
+            }
+            frame->CloseStoryboard();
+        }
+        if (c.closes && c.written) {
+            EXPECT_EQ(Witness().messages.size(), 1u);
+        }
+    }
+}
+
+// A skin without the logo picture paints the top right bar without it; with the picture the logo
+// stands at its place.
+TEST_F(FrameWorkspaces, MissingLogoPaintsWithoutIt)
+{
+    // Pixels of the logo's place that differ from the bar's background beside it.
+    auto logoInk = [](const QImage& shown, POINT at) {
+        int count = 0;
+        for (int y = at.y; y < at.y + 30; ++y)
+            for (int x = at.x; x < at.x + 150; ++x)
+                count += shown.pixelColor(x, y) != shown.pixelColor(at.x - 20, y);
+        return count;
+    };
+    CTopRightBar* bar = frame->TopRightBar();
+    EXPECT_GT(logoInk(bar->Widget()->grab().toImage(), bar->LogoPosition()), 300);
+    EXPECT_TRUE(bar->HasLogo()) << "the default skin has its logo";
+
+    // The same skin without "Logo.UI".
+    CTempFolder skin;
+    for (const auto& entry : fs::directory_iterator(theApp.uiFolder))
+        if (entry.path().filename() != "Logo.UI")
+            fs::copy_file(entry.path(), skin.Path(entry.path().filename().string()));
+    const std::string realFolder = theApp.uiFolder;
+    theApp.uiFolder = skin.Path();
+    SetSkinLayoutFolder(theApp.uiFolder.c_str());
+    CWnd parent;
+    ASSERT_TRUE(parent.Create("", WS_VISIBLE, RECT{0, 0, 600, 60}, nullptr));
+    CSkinLayoutFile file("Main");
+    ASSERT_TRUE(file.Load());
+    {
+        CTopRightBar bare(&file);
+        ASSERT_TRUE(bare.CreateAt(&parent, WS_CHILD | WS_VISIBLE, 100, -1, 600, 0));
+        QImage shown;
+        EXPECT_NO_THROW(shown = bare.Widget()->grab().toImage());
+        EXPECT_FALSE(bare.HasLogo());
+        EXPECT_EQ(logoInk(shown, bare.LogoPosition()), 0) << "the bar's own background shows there";
+    }
+    theApp.uiFolder = realFolder;
+    SetSkinLayoutFolder(theApp.uiFolder.c_str());
+}

@@ -1,0 +1,388 @@
+// The import road through the program itself: a folder named on the command line imported in
+// batches with thumbnails and field values, picture indexing started, refused work while it runs
+// and stopped; the real program under a virtual X display importing and exiting, and killed
+// during an import: the next start offers the file it died on for the black list and loads what
+// the import had saved.
+
+#include "Main/library/database/FieldRoles.h"
+#include "Main/library/database/MediaRecord.h"
+#include "Main/library/database/MediaTable.h"
+#include "Main/library/manager/MediaLibrary.h"
+#include "Main/core/io/IniFunctions.h"
+#include "Main/core/text/StringSplit.h"
+#include "Main/browser/LeftPane.h"
+#include "Main/shell/options/AppOptions.h"
+#include "Main/shell/options/ImportBlackList.h"
+#include "Main/shell/app/ShellMessages.h"
+#include "Main/shell/frame/TipsPanel.h"
+#include "Platform/base/Folders.h"
+#include "Platform/ui/dialogs/FileDialog.h"
+#include "tests/library/TestPictures.h"
+#include "tests/shell/app/StartedProgram.h"
+#include "tests/support/ProgramProcess.h"
+#include "tests/support/TestSeed.h"
+
+#include <QCoreApplication>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
+#include <QWidget>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+#include <sys/stat.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kRoleType = 0;
+constexpr int kRoleFolder = 7;
+// A hang, not slowness, fails these tests (the sanitizers make the program slow).
+constexpr int kWaitMs = 240000;
+
+// Writes `pictures` JPEG pictures (gradients turned by a seeded offset, in two folders) and
+// `videos` short MPEG-1 clips into the folder: their paths.
+std::vector<std::string> MakeMediaFolder(const std::string& folder, int pictures, int videos, std::uint32_t seed)
+{
+    std::vector<std::string> paths;
+    std::mt19937 random(seed);
+    fs::create_directories(folder + "/2024-05-01 Garden");
+    for (int i = 0; i < pictures; ++i) {
+        auto picture = MakeGradient(320 + 16 * (i % 5), 240);
+        const int shift = static_cast<int>(random() % 256);
+        for (int y = 0; y < picture->height; ++y)
+            for (int x = 0; x < picture->width * 3; ++x)
+                picture->pixels[y * picture->pitch + x] = static_cast<std::uint8_t>(picture->pixels[y * picture->pitch + x] + shift);
+        const std::string path = folder + (i % 2 ? "/2024-05-01 Garden/" : "/") + "photo" + std::to_string(i) + ".jpg";
+        if (WriteJpegFile(path, picture.get(), 85))
+            paths.push_back(path);
+    }
+    for (int i = 0; i < videos; ++i) {
+        const std::string path = folder + "/clip" + std::to_string(i) + ".mpg";
+        const std::string command = "ffmpeg -v error -f lavfi -i testsrc=duration=1:size=320x240:rate=25 -c:v mpeg1video -y " +
+                                    ShellQuote(path);
+        if (std::system(command.c_str()) == 0)
+            paths.push_back(path);
+    }
+    return paths;
+}
+
+std::vector<std::string> Lines(const std::string& file, const std::string& prefix)
+{
+    std::vector<std::string> lines;
+    std::istringstream text(CTempFolder::Get(file));
+    for (std::string line; std::getline(text, line);)
+        if (line.rfind(prefix, 0) == 0)
+            lines.push_back(line);
+    return lines;
+}
+
+// What a library on the disk holds for the files: every file a media with its thumbnail, its
+// size and the type and folder values.
+void ExpectEveryMediaWithThumbnailAndFields(CMediaLibrary& library, const std::vector<std::string>& files)
+{
+    EXPECT_EQ(library.GetMediaTable()->GetRecordCount(), static_cast<int>(files.size()));
+    for (const std::string& file : files) {
+        SCOPED_TRACE(file);
+        const MediaId id = library.FindMedia(file.c_str());
+        ASSERT_GE(id, 0);
+        EXPECT_NE(library.LoadThumbnail(id), nullptr);
+        const CMediaRecord* record = library.GetMediaTable()->GetRecord(id);
+        ASSERT_NE(record, nullptr);
+        EXPECT_EQ(record->info.size, static_cast<std::int64_t>(fs::file_size(file)));
+        EXPECT_EQ(record->info.width, file.ends_with(".mpg") ? 320 : 320 + 16 * (std::stoi(file.substr(file.rfind("photo") + 5)) % 5));
+        std::string type, folder;
+        EXPECT_EQ(library.GetFieldText(id, g_fieldRoles[kRoleType], 0, type), 1);
+        EXPECT_EQ(library.GetFieldText(id, g_fieldRoles[kRoleFolder], 0, folder), 1);
+        EXPECT_NE(folder.find(fs::path(file).parent_path().filename().string()), std::string::npos) << folder;
+    }
+}
+
+class ImportProgram : public CStartedProgram
+{
+protected:
+    std::string MediaFolder() const { return m_home.Path("media"); }
+
+    bool WaitForTrace(const std::string& prefix, std::size_t count = 1)
+    {
+        return PumpMessagesUntil([&] { return Lines(m_home.Path("trace.txt"), prefix).size() >= count; }, kWaitMs);
+    }
+};
+
+} // namespace
+
+// A folder on the command line: its pictures and videos are imported (a damaged one is named in
+// the failure message), each with thumbnail and fields, the import log ends idle with the last
+// file; indexing shows its progress, refuses an import while it runs, analyses every picture and
+// can be stopped at once.
+TEST_F(ImportProgram, FolderOnTheCommandLineThenIndexing)
+{
+    const std::uint32_t seed = TestSeed();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::vector<std::string> files = MakeMediaFolder(MediaFolder(), 10, 2, seed);
+    ASSERT_EQ(files.size(), 12u);
+    const std::string damaged = MediaFolder() + "/broken.jpg";
+    std::ofstream(damaged) << "not a picture";
+    ASSERT_TRUE(Start("\"" + MediaFolder() + "\""));
+    ASSERT_TRUE(WaitForTrace("Import: finished"));
+    ASSERT_NE(g_mediaLibrary, nullptr);
+    ExpectEveryMediaWithThumbnailAndFields(*g_mediaLibrary, files);
+    ASSERT_FALSE(Witness().messages.empty());
+    EXPECT_NE(Witness().messages.back().text.find(damaged), std::string::npos);
+    const std::string log = DataPath("log.cfg");
+    EXPECT_EQ(ReadIniInt(log.c_str(), "AddMedia", "Importing", -1), 0);
+    EXPECT_FALSE(Read(DataPath("Media.hmd")).empty()) << "saved at the end of the import";
+
+    CMainFrame* frame = GetMainFrame();
+    theApp.appOptions->askBeforeIndexing = 0;
+    frame->StartPictureIndexing();
+    EXPECT_EQ(frame->IsIndexingActive(), 1);
+    EXPECT_NE(frame->LeftPane()->GetVisibleTipsPanel(eTipsIndexing), nullptr);
+    // The worker's end is taken only by the message loop: the running state holds until then.
+    Witness().messages.clear();
+    CStringArray one(1, true);
+    one.Put(strdup(files[0].c_str()), 0);
+    EXPECT_EQ(frame->ImportFiles(one, 0, nullptr), 0);
+    ASSERT_EQ(Witness().messages.size(), 1u);
+    EXPECT_EQ(Witness().messages[0].text, theApp.LoadUIString(11053, nullptr));
+    // The Import button's popup is refused the same way.
+    frame->SendMessage(WM_COMMAND, kFrameImportButton);
+    ASSERT_EQ(Witness().messages.size(), 2u);
+    EXPECT_EQ(Witness().messages[1].text, theApp.LoadUIString(11053, nullptr));
+    ASSERT_TRUE(WaitForTrace("Indexing: finished"));
+    EXPECT_EQ(frame->IsIndexingActive(), 0);
+    EXPECT_EQ(frame->LeftPane()->GetVisibleTipsPanel(eTipsIndexing), nullptr);
+    for (const std::string& file : files) {
+        SCOPED_TRACE(file);
+        const CMediaRecord* record = g_mediaLibrary->GetMediaTable()->GetRecord(g_mediaLibrary->FindMedia(file.c_str()));
+        ASSERT_NE(record, nullptr);
+        EXPECT_NE(record->faceIndex, -1) << "analysed";
+    }
+
+    // A stop returns with the worker ended; its late notice changes nothing, a new start works.
+    for (int id = 0; id < g_mediaLibrary->GetMediaTable()->GetRecordSlotCount(); ++id)
+        if (CMediaRecord* record = g_mediaLibrary->GetMediaTable()->GetRecord(id))
+            record->faceIndex = -1;
+    frame->StartPictureIndexing();
+    frame->StopPictureIndexing();
+    EXPECT_EQ(frame->IsIndexingActive(), 0);
+    EXPECT_EQ(Lines(m_home.Path("trace.txt"), "Indexing: stopped").size(), 1u);
+    Pump(100);
+    frame->StartPictureIndexing();
+    ASSERT_TRUE(WaitForTrace("Indexing: finished", 2));
+}
+
+// Removing a folder's media takes whole path components: "a" never takes "ab".
+TEST_F(ImportProgram, RemovedFolderMatchesWholeComponents)
+{
+    fs::create_directories(MediaFolder() + "/a");
+    fs::create_directories(MediaFolder() + "/ab");
+    auto picture = MakeGradient(320, 240);
+    for (const char* name : {"/a/x.jpg", "/ab/y.jpg", "/a.jpg"})
+        ASSERT_TRUE(WriteJpegFile(MediaFolder() + name, picture.get()));
+    ASSERT_TRUE(Start("\"" + MediaFolder() + "\""));
+    ASSERT_TRUE(WaitForTrace("Import: finished"));
+    ASSERT_EQ(g_mediaLibrary->GetMediaTable()->GetRecordCount(), 3);
+    GetMainFrame()->SendMessage(UM_FOLDER_CHANGE, 1, reinterpret_cast<LPARAM>(strdup((MediaFolder() + "/a").c_str())));
+    EXPECT_LT(g_mediaLibrary->FindMedia((MediaFolder() + "/a/x.jpg").c_str()), 0);
+    EXPECT_GE(g_mediaLibrary->FindMedia((MediaFolder() + "/ab/y.jpg").c_str()), 0);
+    EXPECT_GE(g_mediaLibrary->FindMedia((MediaFolder() + "/a.jpg").c_str()), 0);
+}
+
+// Files a file manager drops on the window ("text/uri-list") are imported; a folder dropped with
+// them is passed over.
+TEST_F(ImportProgram, DroppedFilesWithoutFolders)
+{
+    const std::vector<std::string> files = MakeMediaFolder(MediaFolder(), 3, 0, TestSeed());
+    ASSERT_EQ(files.size(), 3u);
+    ASSERT_TRUE(Start());
+    QWidget* frame = GetMainFrame()->Widget();
+    auto* data = new QMimeData;
+    data->setUrls({QUrl::fromLocalFile(QString::fromStdString(files[0])), QUrl::fromLocalFile(QString::fromStdString(files[2])),
+                   QUrl::fromLocalFile(QString::fromStdString(MediaFolder() + "/2024-05-01 Garden"))});
+    const QPointF at(400, 300);
+    QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(frame, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(at, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(frame, &drop);
+    ASSERT_TRUE(WaitForTrace("Import: finished"));
+    EXPECT_EQ(g_mediaLibrary->GetMediaTable()->GetRecordCount(), 2);
+    EXPECT_GE(g_mediaLibrary->FindMedia(files[0].c_str()), 0);
+    EXPECT_GE(g_mediaLibrary->FindMedia(files[2].c_str()), 0);
+    delete data;
+}
+
+namespace {
+
+// What the open-file dialog answers: the folder, then each name, as the dialog fills its buffer.
+std::string g_chosenFiles;
+
+BOOL AnswerChosenFiles(OpenFileRequest* request)
+{
+    if (g_chosenFiles.empty() || g_chosenFiles.size() > request->fileSize)
+        return FALSE;
+    std::memcpy(request->file, g_chosenFiles.data(), g_chosenFiles.size());
+    return TRUE;
+}
+
+} // namespace
+
+// File > Import: the files chosen in the open dialog are imported, none else; a cancelled choice
+// imports nothing.
+TEST_F(ImportProgram, ImportCommandTakesTheChosenFiles)
+{
+    const std::string folder = MediaFolder() + "/chosen";
+    fs::create_directories(folder);
+    auto picture = MakeGradient(320, 240);
+    for (const char* name : {"a.jpg", "b c.jpg", "d.jpg"})
+        ASSERT_TRUE(WriteJpegFile(folder + "/" + name, picture.get()));
+    ASSERT_TRUE(Start());
+    const OpenFileDialogHook previous = SetOpenFileDialogHook(&AnswerChosenFiles);
+    g_chosenFiles.clear();
+    GetMainFrame()->SendMessage(WM_COMMAND, 1552);
+    EXPECT_EQ(g_mediaLibrary->GetMediaTable()->GetRecordCount(), 0) << "cancelled";
+    using namespace std::string_literals;
+    g_chosenFiles = folder + "\0a.jpg\0b c.jpg\0\0"s;
+    GetMainFrame()->SendMessage(WM_COMMAND, 1552);
+    ASSERT_TRUE(WaitForTrace("Import: finished"));
+    EXPECT_EQ(g_mediaLibrary->GetMediaTable()->GetRecordCount(), 2);
+    EXPECT_GE(g_mediaLibrary->FindMedia((folder + "/a.jpg").c_str()), 0);
+    EXPECT_GE(g_mediaLibrary->FindMedia((folder + "/b c.jpg").c_str()), 0);
+    g_chosenFiles = folder + "/d.jpg\0\0"s;
+    GetMainFrame()->SendMessage(WM_COMMAND, 1552);
+    ASSERT_TRUE(WaitForTrace("Import: finished", 2));
+    EXPECT_EQ(g_mediaLibrary->GetMediaTable()->GetRecordCount(), 3);
+    SetOpenFileDialogHook(previous);
+}
+
+namespace {
+
+// The program as its own process in the test's home, on a virtual display.
+class CProgramProcess
+{
+public:
+    CProgramProcess(const std::string& home, const std::string& display, const std::vector<std::string>& arguments)
+    {
+        std::vector<std::string> environment = {"HOME=" + home, "XDG_DATA_HOME=" + home + "/data",
+                                                "XDG_CONFIG_HOME=" + home + "/config",
+                                                "XDG_CACHE_HOME=" + home + "/cache", "XDG_RUNTIME_DIR=" + home};
+        if (display.empty())
+            environment.push_back("QT_QPA_PLATFORM=offscreen");
+        else
+            environment.insert(environment.end(), {"DISPLAY=" + display, "QT_QPA_PLATFORM=xcb"});
+        std::vector<std::string> argv = {TAVELOR_PROGRAM};
+        argv.insert(argv.end(), arguments.begin(), arguments.end());
+        pid = SpawnProcess(argv, environment, {});
+    }
+    ~CProgramProcess()
+    {
+        if (pid > 0)
+            End(SIGKILL);
+    }
+    int End(int signal)
+    {
+        ::kill(pid, signal);
+        const int code = WaitForExit(pid, kWaitMs);
+        pid = -1;
+        return code;
+    }
+    pid_t pid = -1;
+};
+
+bool WaitForFileLine(const std::string& file, const std::string& prefix, pid_t pid)
+{
+    for (int waited = 0; waited < kWaitMs; waited += 5) {
+        if (!Lines(file, prefix).empty())
+            return true;
+        if (::waitpid(pid, nullptr, WNOHANG) == pid)
+            return false;
+        ::usleep(5000);
+    }
+    return false;
+}
+
+} // namespace
+
+// The real program on a virtual display imports the folder of its command line and saves it all
+// by its exit.
+TEST_F(ImportProgram, RealProgramImportsAFolder)
+{
+    const std::uint32_t seed = TestSeed() + 1;
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    const std::vector<std::string> files = MakeMediaFolder(MediaFolder(), 8, 2, seed);
+    const std::string data = m_home.Path("data/Dravisk");
+    {
+        CVirtualDisplay display(24);
+        CProgramProcess program(m_home.Path(), display.Display(), {MediaFolder()});
+        ASSERT_GT(program.pid, 0);
+        ASSERT_TRUE(WaitForFileLine(data + "/trace.txt", "Import: finished", program.pid));
+        EXPECT_EQ(program.End(SIGTERM), 0);
+    }
+    CMediaLibrary library(nullptr, data.c_str(), data.c_str());
+    ASSERT_EQ(library.Load(), 1);
+    ExpectEveryMediaWithThumbnailAndFields(library, files);
+}
+
+// Killed during an import after a batch end saved the library, while a file hangs its decoder (a
+// named pipe that no one writes): the next start offers that file for the black list (Yes adds
+// it), and loads the media saved before the kill.
+TEST_F(ImportProgram, KilledDuringImport)
+{
+    const std::string folder = MediaFolder();
+    fs::create_directories(folder);
+    auto picture = MakeGradient(160, 120);
+    ASSERT_TRUE(WriteJpegFile(folder + "/seed.jpg", picture.get()));
+    const std::string bytes = CTempFolder::Get(folder + "/seed.jpg");
+    fs::remove(folder + "/seed.jpg");
+    for (int i = 0; i < 700; ++i)
+        std::ofstream(folder + "/p" + std::to_string(10000 + i) + ".jpg", std::ios::binary) << bytes;
+    fs::create_directories(m_home.Path("stuck"));
+    const std::string hanging = m_home.Path("stuck/hangs.jpg");
+    ASSERT_EQ(::mkfifo(hanging.c_str(), 0600), 0);
+    const std::string data = m_home.Path("data/Dravisk");
+    const std::string log = data + "/log.cfg";
+    int saved = 0;
+    {
+        CVirtualDisplay display(24);
+        CProgramProcess program(m_home.Path(), display.Display(), {folder, hanging});
+        // The folder's files come first; the batch end after 600 of them saves; then the pipe
+        // holds the import until the kill.
+        bool stuck = false;
+        for (int waited = 0; waited < kWaitMs && !stuck; waited += 5) {
+            std::string name;
+            ReadIniString(log.c_str(), "AddMedia", "FileName", "", name);
+            stuck = name == hanging;
+            if (!stuck)
+                ::usleep(5000);
+        }
+        ASSERT_TRUE(stuck);
+        EXPECT_EQ(program.End(SIGKILL), 128 + SIGKILL);
+        const std::vector<std::string> lines = Lines(data + "/trace.txt", "Import: library saved at a batch end with ");
+        ASSERT_EQ(lines.size(), 1u);
+        saved = std::stoi(lines.back().substr(std::strlen("Import: library saved at a batch end with ")));
+        EXPECT_TRUE(Lines(data + "/trace.txt", "Import: finished").empty()) << "killed during the import";
+    }
+    EXPECT_EQ(saved, 600);
+    EXPECT_EQ(ReadIniInt(log.c_str(), "AddMedia", "Importing", 0), 1);
+    const std::string offending = hanging;
+
+    Witness().answer = [](const std::string&, UINT type) { return (type & 0xF) == MB_YESNO ? IDYES : IDOK; };
+    ASSERT_TRUE(Start());
+    ASSERT_FALSE(Witness().messages.empty());
+    EXPECT_NE(Witness().messages[0].text.find(offending), std::string::npos);
+    ASSERT_NE(theApp.importBlackList, nullptr);
+    EXPECT_EQ(theApp.importBlackList->Contains(offending.c_str()), 1);
+    EXPECT_EQ(ReadIniInt(log.c_str(), "AddMedia", "Importing", -1), 0);
+    ASSERT_NE(g_mediaLibrary, nullptr);
+    EXPECT_EQ(g_mediaLibrary->GetMediaTable()->GetRecordCount(), saved);
+    for (int id = 0; id < g_mediaLibrary->GetMediaTable()->GetRecordSlotCount(); ++id)
+        if (const CMediaRecord* record = g_mediaLibrary->GetMediaTable()->GetRecord(id)) {
+            EXPECT_EQ(record->info.path.rfind(folder + "/p", 0), 0u) << record->info.path;
+        }
+}

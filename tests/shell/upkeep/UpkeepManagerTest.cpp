@@ -1,0 +1,205 @@
+// The upkeep dialogs over the real library manager, opened as the program opens it, through the
+// adapters the frame gives them.
+
+#include "Main/library/database/MediaRecord.h"
+#include "Main/library/manager/MediaLibrary.h"
+#include "Main/library/tree/MediaTree.h"
+#include "Main/shell/app/LibraryStartup.h"
+#include "Main/shell/options/DatabaseOptionPage.h"
+#include "Main/shell/upkeep/FindMissingFilesDlg.h"
+#include "Main/shell/upkeep/LibraryBackup.h"
+#include "Main/shell/upkeep/LibraryUpkeep.h"
+#include "Platform/ui/dialogs/FolderChooser.h"
+#include "tests/library/LibraryFixture.h"
+#include "tests/library/TestPictures.h"
+#include "tests/shell/ShellDialogSupport.h"
+#include "tests/support/Command.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace fs = std::filesystem;
+using namespace library_fixture;
+
+namespace {
+
+std::string& Answer()
+{
+    static std::string answer;
+    return answer;
+}
+
+// The program's library (g_mediaLibrary) made and loaded by the start-up on the folders, freed at
+// the end.
+class CStartedLibrary
+{
+public:
+    explicit CStartedLibrary(const CLibraryFolders& folders, const std::string& database = "")
+    {
+        SLibraryStartup settings;
+        settings.databaseFolder = database.empty() ? folders.Database() : database;
+        settings.dataFolder = folders.Config();
+        if (!CreateLibrary(settings))
+            return;
+        CopyFileIfMissing(g_mediaLibrary->GetTagTable(), folders.TemplatePath().c_str());
+        loaded = LoadLibrary();
+    }
+    ~CStartedLibrary() { CloseLibrary(); }
+    CStartedLibrary(const CStartedLibrary&) = delete;
+    CStartedLibrary& operator=(const CStartedLibrary&) = delete;
+
+    int loaded = 0;
+};
+
+} // namespace
+
+// The database moved to another folder (a copy of it the user put there) is the one the program
+// switches to and the one the next start opens, with its media.
+TEST(UpkeepWithManager, MoveThenStartFromIt)
+{
+    CShellRun run;
+    CLibraryFolders folders;
+    {
+        CStartedLibrary started(folders);
+        ASSERT_EQ(started.loaded, 1);
+        AddRecord(*g_mediaLibrary, "/photos/a.jpg");
+        AddRecord(*g_mediaLibrary, "/photos/b.jpg");
+        ASSERT_EQ(SaveLibrary(), 1);
+        const std::string moved = folders.root.Path("moved");
+        fs::create_directories(moved);
+        for (const char* name : {"Tag.tab", "Media.hmd", "Mediatree.tre", "Active.abm"})
+            fs::copy_file(folders.File(name), moved + "/" + name);
+        run.options->defaultPath = folders.Database() + "/";
+
+        CUpkeepLibraryAdapter upkeep(nullptr);
+        Answer() = moved;
+        const BrowseFolderHook before = SetBrowseFolderHook([](const BrowseFolderRequest&, std::string& folder) {
+            folder = Answer();
+            return true;
+        });
+        RunDriven([&] { return RunDatabaseDialog(nullptr, upkeep); }, [] {
+            auto* page = dynamic_cast<CDatabaseOptionPage*>(CWnd::GetFocus()->GetParent());
+            ASSERT_NE(page, nullptr);
+            Click(page, 2206);
+            Click(page, 2123);
+        });
+        SetBrowseFolderHook(before);
+        ASSERT_NE(g_mediaLibrary, nullptr);
+        EXPECT_EQ(g_mediaLibrary->GetDatabaseFolder(), moved + "/");
+        EXPECT_EQ(LibraryFolder(), moved);
+        EXPECT_GE(g_mediaLibrary->GetMediaTable()->FindPath("/photos/a.jpg"), 0);
+    }
+
+    COptions nextStart;
+    nextStart.ReadDatabaseSection();
+    ASSERT_EQ(nextStart.defaultPath, folders.root.Path("moved") + "/");
+    CStartedLibrary again(folders, nextStart.defaultPath);
+    ASSERT_EQ(again.loaded, 1);
+    EXPECT_GE(g_mediaLibrary->GetMediaTable()->FindPath("/photos/b.jpg"), 0);
+}
+
+// A backup to a folder holds every media file as it is on the disk (diff -r finds no difference)
+// and the database files the next start can open.
+TEST(UpkeepWithManager, BackupToAFolderMatchesItsMedia)
+{
+    CShellRun run;
+    theApp.uiFolder = TAVELOR_TEST_SKIN;
+    CLibraryFolders folders;
+    const std::string photos = folders.root.Path("Pictures/2004");
+    fs::create_directories(photos);
+    CStartedLibrary started(folders);
+    ASSERT_EQ(started.loaded, 1);
+    for (const char* name : {"harbour.jpg", "beach.jpg", "garden.jpg"}) {
+        std::ofstream(photos + "/" + name) << "bytes of " << name;
+        AddRecord(*g_mediaLibrary, photos + "/" + name);
+    }
+    ASSERT_EQ(SaveLibrary(), 1);
+    CUpkeepLibraryAdapter upkeep(nullptr);
+    const std::string target = folders.root.Path("backup");
+    fs::create_directories(target);
+    const int result = RunDriven([&] { return BackupLibrary(nullptr, upkeep); }, [&] {
+        auto* dialog = dynamic_cast<CDialog*>(CWnd::GetFocus()->GetParent());
+        ASSERT_NE(dialog, nullptr);
+        Click(dialog, 2229);
+        Type(dialog, 2226, target.c_str());
+        Click(dialog, IDOK);
+    });
+    theApp.uiFolder.clear();
+    EXPECT_EQ(result, 1);
+    int code = -1;
+    const std::string differences =
+        RunCommand("diff -r " + ShellQuote(photos) + " " + ShellQuote(target + "/Medias/2004") + " 2>&1", &code);
+    EXPECT_EQ(code, 0) << differences;
+    auto restored = folders.Make(target);
+    EXPECT_EQ(restored->Load(), 1);
+    EXPECT_EQ(restored->GetMediaTable()->GetRecordCount(), 3);
+}
+
+// Media whose files moved to another disk: the drive search finds one, its folder mapping the
+// other, and "Remove missing media" keeps both relocations (new paths, refreshed thumbnails) and
+// takes the media that is nowhere out of the library, its tree and the saved database.
+TEST(UpkeepWithManager, MissingFilesRelocatedAndRemoved)
+{
+    CShellRun run;
+    theApp.uiFolder = TAVELOR_TEST_SKIN;
+    CLibraryFolders folders;
+    CStartedLibrary started(folders);
+    ASSERT_EQ(started.loaded, 1);
+    const std::string old = folders.root.Path("old/Photos/2004");
+    const std::string moved = folders.root.Path("disk2/Photos/2004");
+    fs::create_directories(moved);
+    auto picture = MakeGradient(64, 48);
+    for (const char* name : {"harbour.jpg", "beach.jpg"})
+        ASSERT_TRUE(WriteJpegFile(moved + "/" + name, picture.get()));
+    const MediaId harbour = AddRecord(*g_mediaLibrary, old + "/harbour.jpg");
+    const MediaId garden = AddRecord(*g_mediaLibrary, old + "/garden.jpg");
+    const MediaId beach = AddRecord(*g_mediaLibrary, old + "/beach.jpg");
+    RebuildTreeFlat(*g_mediaLibrary);
+    ASSERT_EQ(SaveLibrary(), 1);
+
+    CMissingFilesLibraryAdapter host(nullptr);
+    CResourceHandleScope scope(theApp.languageModule);
+    CFindMissingFilesDlg dialog(nullptr, &host);
+    ASSERT_EQ(dialog.Search().CollectMissing(host, [](int, int) { return 1; }), 0);
+    ASSERT_EQ(dialog.Search().entries.size(), 3u);
+    dialog.SetSearchRoots({folders.root.Path("disk2")});
+    const int result = RunDriven([&] { return dialog.DoModal(); }, [&] {
+        Click(&dialog, 1324);
+        EXPECT_EQ(dialog.GetDlgItemText(1325), "2 files found");
+        Click(&dialog, 1340);
+    });
+    EXPECT_EQ(result, IDCANCEL);
+    theApp.uiFolder.clear();
+
+    ASSERT_NE(g_mediaLibrary, nullptr);
+    CMediaTable* table = g_mediaLibrary->GetMediaTable();
+    EXPECT_EQ(table->GetRecordCount(), 2);
+    EXPECT_EQ(table->FindPath((moved + "/harbour.jpg").c_str()), harbour);
+    EXPECT_EQ(table->FindPath((moved + "/beach.jpg").c_str()), beach);
+    EXPECT_EQ(table->GetRecord(garden), nullptr);
+    EXPECT_GE(table->GetRecord(harbour)->thumbnailIndex, 0) << "the thumbnail of the relocated file";
+    EXPECT_EQ(table->GetFileInfo(beach)->size, static_cast<std::int64_t>(fs::file_size(moved + "/beach.jpg")));
+    CMediaTree* tree = g_mediaLibrary->GetMediaTree();
+    EXPECT_EQ(tree->FindCell(garden, nullptr), nullptr);
+    EXPECT_NE(tree->FindCell(harbour, nullptr), nullptr);
+    EXPECT_NE(tree->FindCell(beach, nullptr), nullptr);
+
+    auto reopened = folders.Make();
+    ASSERT_EQ(reopened->Load(), 1);
+    EXPECT_EQ(reopened->GetMediaTable()->GetRecordCount(), 2);
+    EXPECT_EQ(reopened->GetMediaTable()->FindPath((moved + "/beach.jpg").c_str()), beach);
+}
+
+// The watched-folder page's preview: the first picture by name directly in the folder.
+TEST(UpkeepWithManager, FirstPictureOfAFolder)
+{
+    CTempFolder root;
+    EXPECT_EQ(FirstPictureFileIn(root.Path("")), "");
+    fs::create_directories(root.Path("a.jpg.d"));
+    for (const char* name : {"notes.txt", "zebra.JPG", "clip.mpg", "boat.png"})
+        std::ofstream(root.Path(name)) << name;
+    EXPECT_EQ(FirstPictureFileIn(root.Path("")), root.Path("boat.png"));
+    EXPECT_EQ(FirstPictureFileIn(root.Path("absent")), "");
+}

@@ -1,0 +1,308 @@
+#include "Main/import/MediaDetectManager.h"
+#include "Main/shell/app/HTMLViewDlg.h"
+#include "Main/shell/welcome/WelcomeSheet.h"
+#include "Platform/base/DriveType.h"
+#include "Platform/base/FileSystem.h"
+#include "Platform/base/Folders.h"
+#include "tests/shell/ShellDialogSupport.h"
+#include "tests/support/Command.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class CQuietDetectHost : public IDetectSetHost
+{
+public:
+    void RunImportOptions(CWnd*) override { ++optionRuns; }
+    std::string FirstMediaFileIn(const std::string&) override { return std::string(); }
+    int optionRuns = 0;
+};
+
+// A first launch in a private home whose documents folder holds two folders.
+class WelcomeFixture : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        documents = run.home.Path("Documents");
+        fs::create_directories(documents + "/Holiday");
+        fs::create_directories(documents + "/Work");
+        fs::create_directories(run.home.Path("config"));
+        std::ofstream(run.home.Path("config/user-dirs.dirs")) << "XDG_DOCUMENTS_DIR=\"$HOME/Documents\"\n";
+        theApp.uiFolder = GetProgramFolder() + "/UI0";
+    }
+    void TearDown() override { theApp.uiFolder.clear(); }
+
+    std::map<std::string, std::string> Config() { return ReadWithConfigParser(detect.ConfigPath()); }
+
+    // Runs the first launch with `act` driving the wizard.
+    int Launch(const std::function<void(CWelcomeSheet&)>& act)
+    {
+        return RunDriven([&] { return RunFirstLaunch(nullptr, detect, &host, nullptr, nullptr, movie); }, [act] {
+            CWelcomeSheet* sheet = nullptr;
+            for (CWnd* at = CWnd::GetFocus(); at && !sheet; at = at->GetParent())
+                sheet = dynamic_cast<CWelcomeSheet*>(at);
+            if (!sheet) {
+                ADD_FAILURE() << "no wizard";
+                return;
+            }
+            act(*sheet);
+            // A failed step may leave the wizard open: the test must not wait for it.
+            if (::testing::Test::HasFailure())
+                sheet->EndDialog(-2);
+        });
+    }
+
+    CShellRun run;
+    std::string documents;
+    CMediaDetectManager detect;
+    CQuietDetectHost host;
+    std::unique_ptr<CHTMLViewDlg> movie;
+};
+
+bool Enabled(CWnd* sheet, UINT id) { return sheet->GetDlgItem(id) && sheet->GetDlgItem(id)->IsWindowEnabled(); }
+bool Shown(CWnd* sheet, UINT id) { return sheet->GetDlgItem(id) && (sheet->GetDlgItem(id)->GetStyle() & WS_VISIBLE); }
+
+} // namespace
+
+// The typical set-up goes straight to the last page and back; Finish applies the options and sets
+// up the default folders: the documents folder and every fixed drive imported once, the system's
+// folders left out. With the movie cleared the movie window is not shown.
+TEST_F(WelcomeFixture, TypicalSetUp)
+{
+    const int result = Launch([&](CWelcomeSheet& sheet) {
+        EXPECT_EQ(sheet.GetWindowText(), "Tavelor");
+        EXPECT_EQ(sheet.GetActiveIndex(), 0);
+        EXPECT_FALSE(Enabled(&sheet, ID_WIZBACK));
+        EXPECT_TRUE(Enabled(&sheet, ID_WIZNEXT));
+        EXPECT_TRUE(Enabled(&sheet, IDCANCEL));
+        EXPECT_TRUE(Checked(sheet.GetPage(0), 1307));
+        sheet.PressButton(PSBTN_NEXT);
+        EXPECT_EQ(sheet.GetActiveIndex(), 5) << "the typical set-up skips the custom pages";
+        EXPECT_TRUE(Shown(&sheet, ID_WIZFINISH));
+        EXPECT_FALSE(Shown(&sheet, ID_WIZNEXT));
+        EXPECT_FALSE(Enabled(&sheet, IDCANCEL));
+        sheet.PressButton(PSBTN_BACK);
+        EXPECT_EQ(sheet.GetActiveIndex(), 0);
+        EXPECT_TRUE(Enabled(&sheet, IDCANCEL));
+        sheet.PressButton(PSBTN_NEXT);
+        sheet.WorkingCopy().minWidth = 123;
+        Click(sheet.GetPage(5), 1329);
+        sheet.PressButton(PSBTN_FINISH);
+    });
+    EXPECT_EQ(result, static_cast<int>(ID_WIZFINISH));
+    EXPECT_EQ(run.options->minWidth, 123) << "Finish applies the working copy";
+    EXPECT_TRUE(PathExists(run.options->FilePath().c_str()));
+    ASSERT_NE(movie, nullptr) << "the window is kept for later";
+    EXPECT_FALSE(movie->IsWindowVisible());
+
+    const auto config = Config();
+    ASSERT_FALSE(config.count("!error"));
+    std::map<std::string, int> saved;
+    const int total = std::atoi(config.at("Main.Total").c_str());
+    for (int i = 0; i < total; ++i)
+        saved[config.at("Node" + std::to_string(i) + ".Path")] = std::atoi(config.at("Node" + std::to_string(i) + ".Status").c_str());
+    EXPECT_EQ(saved[documents], eFolderScanOnce);
+    for (const std::string& drive : GetFixedDriveRoots()) {
+        ASSERT_TRUE(saved.count(drive)) << drive;
+        EXPECT_EQ(EffectiveStatus(saved[drive]), eFolderScanOnce) << drive;
+    }
+    if (fs::is_directory(fs::symlink_status("/usr"))) {
+        EXPECT_EQ(saved["/usr"], eFolderRemove);
+    }
+    EXPECT_EQ(config.at("Main.TreeSelPath"), documents);
+}
+
+// The custom set-up walks through the watched folders, the file types, the import limits and the
+// metadata; a folder set to watched on the folder page is saved with its documents folder marked a
+// part node; Back on the last page returns to the metadata page.
+TEST_F(WelcomeFixture, CustomSetUp)
+{
+    run.options->supportAvFileType = 0;
+    const int result = Launch([&](CWelcomeSheet& sheet) {
+        Click(sheet.GetPage(0), 1308);
+        sheet.PressButton(PSBTN_NEXT);
+        ASSERT_EQ(sheet.GetActiveIndex(), 1);
+        auto* folders = dynamic_cast<CDetectSetDlg*>(sheet.GetPage(1));
+        ASSERT_NE(folders, nullptr);
+        CDirTreeCtrl* tree = folders->Tree();
+        HTREEITEM root = tree->GetRootItem();
+        ASSERT_NE(root, nullptr);
+        EXPECT_EQ(tree->GetItemPath(root), documents);
+        tree->Expand(root, TVE_EXPAND);
+        HTREEITEM holiday = tree->GetChildItem(root);
+        ASSERT_NE(holiday, nullptr);
+        EXPECT_EQ(tree->GetItemPath(holiday), documents + "/Holiday");
+        tree->SelectItem(holiday);
+        EXPECT_EQ(folders->GetDlgItemText(1305), documents + "/Holiday");
+        EXPECT_TRUE(Checked(folders, 1202)) << "nothing is imported yet";
+        Click(folders, 1203);
+        EXPECT_TRUE(Checked(folders, 1203));
+        EXPECT_EQ(tree->GetItemData(holiday), eFolderWatch);
+        EXPECT_EQ(tree->GetItemData(root), eFolderPartRemove);
+        Click(folders, 1117);
+        sheet.PressButton(PSBTN_NEXT);
+        ASSERT_EQ(sheet.GetActiveIndex(), 2);
+        Click(sheet.GetPage(2), 1265); // AVI
+        sheet.PressButton(PSBTN_NEXT);
+        EXPECT_EQ(sheet.GetActiveIndex(), 3);
+        sheet.PressButton(PSBTN_NEXT);
+        EXPECT_EQ(sheet.GetActiveIndex(), 4);
+        sheet.PressButton(PSBTN_NEXT);
+        EXPECT_EQ(sheet.GetActiveIndex(), 5);
+        sheet.PressButton(PSBTN_BACK);
+        EXPECT_EQ(sheet.GetActiveIndex(), 4) << "back to the metadata page";
+        sheet.PressButton(PSBTN_NEXT);
+        Click(sheet.GetPage(5), 1329);
+        sheet.PressButton(PSBTN_FINISH);
+    });
+    EXPECT_EQ(result, static_cast<int>(ID_WIZFINISH));
+    EXPECT_EQ(host.optionRuns, 1);
+    EXPECT_EQ(run.options->supportAvFileType, 0x02);
+    const auto config = Config();
+    ASSERT_FALSE(config.count("!error"));
+    EXPECT_EQ(config.at("Main.Total"), "2");
+    EXPECT_EQ(config.at("Node0.Path"), documents + "/Holiday");
+    EXPECT_EQ(config.at("Node0.Status"), "2");
+    EXPECT_EQ(config.at("Node1.Path"), documents);
+    EXPECT_EQ(config.at("Node1.Status"), "240");
+    EXPECT_EQ(config.at("Main.TreeSelPath"), documents + "/Holiday");
+    EXPECT_EQ(detect.WatchedPaths(), std::vector<std::string>{documents + "/Holiday"});
+}
+
+// Cancel on the first page leaves option.cfg and the watched folders as they were and ends the
+// movie window; changes on the folder page before a Cancel are taken back too.
+TEST_F(WelcomeFixture, CancelChangesNothing)
+{
+    EXPECT_EQ(Launch([](CWelcomeSheet& sheet) { sheet.PressButton(PSBTN_CANCEL); }), IDCANCEL);
+    EXPECT_FALSE(PathExists(run.options->FilePath().c_str()));
+    EXPECT_FALSE(PathExists(detect.ConfigPath().c_str()));
+    EXPECT_EQ(movie, nullptr);
+
+    EXPECT_EQ(Launch([](CWelcomeSheet& sheet) {
+                  Click(sheet.GetPage(0), 1308);
+                  sheet.PressButton(PSBTN_NEXT);
+                  auto* folders = dynamic_cast<CDetectSetDlg*>(sheet.GetPage(1));
+                  ASSERT_NE(folders, nullptr);
+                  folders->Tree()->SelectItem(folders->Tree()->GetRootItem());
+                  Click(folders, 1201);
+                  EXPECT_EQ(folders->Tree()->GetItemData(folders->Tree()->GetRootItem()), eFolderScanOnce);
+                  sheet.PressButton(PSBTN_CANCEL);
+              }),
+              IDCANCEL);
+    EXPECT_TRUE(detect.FolderRecords().empty());
+    EXPECT_FALSE(PathExists(run.options->FilePath().c_str()));
+}
+
+// The folder records in MediaDetect.cfg: saved twice alike, loaded back (folders that are gone
+// dropped, though a watched one still counts as watched), statuses that are no status dropped; the
+// default set marks the ancestors of a left-out folder part nodes up to the drive.
+TEST(MediaDetect, RecordsAndDefaultSet)
+{
+    CPrivateHome home;
+    CTempFolder tree;
+    for (const char* folder : {"docs", "driveA/usr/lib", "driveA/photos", "driveB/opt", "driveB/music"})
+        fs::create_directories(tree.Path(folder));
+    CMediaDetectManager detect;
+    detect.BuildDefaultFolderSet(tree.Path("docs"), {tree.Path("driveA"), tree.Path("driveB") + "/"},
+                                 {tree.Path("driveA/usr"), tree.Path("driveB/opt"), tree.Path("missing"), tree.Path("docs"),
+                                  tree.Path("")});
+    const std::vector<std::pair<std::string, int>> expected = {
+        {tree.Path("docs"), eFolderScanOnce},       {tree.Path("driveA"), eFolderPartScanOnce},
+        {tree.Path("driveB"), eFolderPartScanOnce}, {tree.Path("driveA/usr"), eFolderRemove},
+        {tree.Path("driveB/opt"), eFolderRemove},
+    };
+    ASSERT_EQ(detect.FolderRecords().size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(detect.FolderRecords()[i].path, expected[i].first);
+        EXPECT_EQ(detect.FolderRecords()[i].status, expected[i].second) << expected[i].first;
+    }
+    EXPECT_EQ(detect.CountFolders(3), 3);
+    EXPECT_EQ(detect.FirstUse(), 1);
+
+    detect.SetFolderStatus(eFolderWatch, tree.Path("driveA/photos"));
+    detect.SetFolderStatus(eFolderWatch, tree.Path("gone"));
+    detect.SetTreeSelPath(tree.Path("docs"));
+    detect.SaveConfig();
+    std::string first;
+    ASSERT_TRUE(ReadWholeFile(detect.ConfigPath().c_str(), first, 1 << 20));
+    detect.RemoveFolderRecord(tree.Path("driveB/opt"));
+    detect.SaveConfig();
+    const auto shorter = ReadWithConfigParser(detect.ConfigPath());
+    EXPECT_EQ(shorter.at("Main.Total"), "6");
+    EXPECT_FALSE(shorter.count("Node6.Path")) << "a removed record leaves no section";
+
+    // A hand-edited file: a status that is none and a folder that is gone.
+    const std::string file = detect.ConfigPath();
+    std::ofstream(file) << first << "[Node7]\nPath=" << tree.Path("docs") << "\nStatus=5\n";
+    WritePrivateProfileString("Main", "Total", "8", file.c_str());
+    CMediaDetectManager loaded;
+    loaded.Initialize(1, 0);
+    EXPECT_EQ(loaded.TreeSelPath(), tree.Path("docs"));
+    ASSERT_EQ(loaded.FolderRecords().size(), 6u) << "the folder that is gone is not loaded";
+    EXPECT_EQ(loaded.FolderRecords()[5].path, tree.Path("driveA/photos"));
+    EXPECT_EQ(loaded.FolderRecords()[0].status, eFolderScanOnce) << "status 5 does not replace the record's";
+    EXPECT_EQ(loaded.WatchedPaths(), (std::vector<std::string>{tree.Path("driveA/photos"), tree.Path("gone")}));
+    EXPECT_EQ(loaded.IsInWatchedFolder(tree.Path("driveA/photos").c_str()), 1);
+    EXPECT_EQ(loaded.IsInWatchedFolder(tree.Path("driveA").c_str()), 0);
+    loaded.SaveConfig();
+    std::string again;
+    ASSERT_TRUE(ReadWholeFile(file.c_str(), again, 1 << 20));
+    loaded.SaveConfig();
+    std::string twice;
+    ASSERT_TRUE(ReadWholeFile(file.c_str(), twice, 1 << 20));
+    EXPECT_EQ(again, twice) << "saving twice writes identical files";
+}
+
+// The welcome movie plays every frame of the clip, one per tick of its clock, to its end, where
+// the last (black) frame stays.
+TEST(WelcomeMovie, PlaysToItsEnd)
+{
+    CShellRun run;
+    const std::string path = CHTMLViewDlg::MoviePath();
+    ASSERT_TRUE(PathExists(path.c_str())) << path;
+    const int frames = std::atoi(RunCommand("ffprobe -v error -count_frames -select_streams v:0 -show_entries "
+                                            "stream=nb_read_frames -of csv=p=0 " + ShellQuote(path)).c_str());
+    ASSERT_GT(frames, 100);
+    UseManualTimerClock(true);
+    {
+        CHTMLViewDlg window(nullptr);
+        ASSERT_TRUE(window.Create(IDD_WELCOME_MOVIE, nullptr));
+        ASSERT_TRUE(window.LoadWelcomeMovie());
+        CWelcomeMovieView* view = window.View();
+        EXPECT_EQ(view->Width(), 320);
+        EXPECT_EQ(view->Height(), 240);
+        EXPECT_EQ(view->FrameInterval(), 40);
+        RECT client, own;
+        window.GetClientRect(&client);
+        view->GetClientRect(&own);
+        EXPECT_EQ(own.right, client.right) << "the view fills the window";
+        EXPECT_EQ(view->FramesShown(), 1);
+        AdvanceTimerClock(static_cast<UINT>(view->FrameInterval() * (frames / 2 - 1)));
+        EXPECT_EQ(view->FramesShown(), frames / 2);
+        EXPECT_TRUE(view->Playing());
+        // Half way the titles are on the screen: the picture is not black.
+        int bright = 0;
+        for (std::size_t i = 0; i < view->Frame().size(); i += 4)
+            bright += view->Frame()[i + 1] > 60;
+        EXPECT_GT(bright, 1000);
+        AdvanceTimerClock(static_cast<UINT>(view->FrameInterval() * (frames + 10)));
+        EXPECT_EQ(view->FramesShown(), frames);
+        EXPECT_TRUE(view->Ended());
+        EXPECT_FALSE(view->Playing());
+        int lit = 0;
+        for (std::size_t i = 0; i < view->Frame().size(); i += 4)
+            lit += view->Frame()[i + 1] > 40;
+        EXPECT_LT(lit, 50) << "the clip ends on black";
+    }
+    UseManualTimerClock(false);
+}
