@@ -1,5 +1,6 @@
 #include "Main/browser/LeftPane.h"
 
+#include "Main/core/util/AppMessages.h"
 #include "Main/core/util/MyError.h"
 #include "Main/shell/app/MediaApp.h"
 #include "Main/ui/controls/GraphButton.h"
@@ -26,10 +27,6 @@ constexpr unsigned kTreeTitleText = 17001;
 constexpr unsigned kTreeHintText = 17002;
 constexpr unsigned kTipsTitleText = 17003;
 constexpr unsigned kTipsHintText = 17004;
-
-// Posted to itself at creation when a calendar starts the pane: the calendar's start shows the
-// frame, which the application leaves hidden in that case.
-constexpr UINT UM_SHOW_CALENDAR = WM_USER + 620;
 
 RECT RectOf(const CSkinLayout& layout, const char* name)
 {

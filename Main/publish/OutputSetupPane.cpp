@@ -1,7 +1,7 @@
 #include "Main/publish/OutputSetupPane.h"
 
+#include "Main/core/util/AppMessages.h"
 #include "Main/shell/app/MediaApp.h"
-#include "Main/shell/app/ShellMessages.h"
 
 namespace {
 

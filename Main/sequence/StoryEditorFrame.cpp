@@ -1,7 +1,7 @@
 #include "Main/sequence/StoryEditorFrame.h"
 
+#include "Main/core/util/AppMessages.h"
 #include "Main/shell/app/MediaApp.h"
-#include "Main/shell/app/ShellMessages.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "Main/shell/app/SingleInstance.h"
 
+#include "Main/core/util/AppMessages.h"
 #include "Main/shell/app/MediaApp.h"
-#include "Main/shell/app/ShellMessages.h"
 #include "Platform/base/InstanceChannel.h"
 #include "Platform/ui/windows/Wnd.h"
 

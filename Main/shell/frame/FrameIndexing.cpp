@@ -4,12 +4,12 @@
 #include "Main/shell/frame/MainFrame.h"
 
 #include "Main/browser/LeftPane.h"
+#include "Main/core/util/AppMessages.h"
 #include "Main/core/util/Trace.h"
 #include "Main/import/MediaDetectManager.h"
 #include "Main/library/manager/MediaLibrary.h"
 #include "Main/shell/app/MediaApp.h"
 #include "Main/shell/app/PictureIndexer.h"
-#include "Main/shell/app/ShellMessages.h"
 #include "Main/shell/frame/LibraryProgress.h"
 #include "Main/shell/options/AppOptions.h"
 #include "Platform/ui/dialogs/MessageBox.h"

@@ -2,7 +2,7 @@
 
 #include "Main/core/image/ImageBase.h"
 #include "Main/core/imageops/FittedImage.h"
-#include "Main/shell/app/ShellMessages.h"
+#include "Main/core/util/AppMessages.h"
 #include "Platform/ui/windows/UiApplication.h"
 
 #include <mutex>

@@ -1,7 +1,7 @@
 #include "Main/shell/options/DatabaseOptionPage.h"
 
+#include "Main/core/util/AppMessages.h"
 #include "Main/shell/app/MediaApp.h"
-#include "Main/shell/app/ShellMessages.h"
 #include "Main/shell/app/UIMessage.h"
 #include "Main/shell/upkeep/LibraryBackup.h"
 #include "Main/shell/upkeep/UpkeepLibrary.h"

@@ -5,6 +5,7 @@
 // page shares. The program-option pages edit the sheet's working copy of the options; while they
 // have none they leave their controls as the template made them. UI thread only.
 
+#include "Main/core/util/AppMessages.h"
 #include "Platform/ui/dialogs/DialogControls.h"
 #include "Platform/ui/dialogs/PropertySheet.h"
 
@@ -14,9 +15,6 @@ constexpr UINT IDD_GENERAL_OPTIONS = 1122;
 constexpr UINT IDD_SCENE_OPTIONS = 1103;
 constexpr UINT IDD_IMAGEFIX_OPTIONS = 3100;
 constexpr UINT IDD_AUTO_TAG_TYPE = 1118;
-
-// From a CMoveButton to its parent when the mouse moves over it; wParam is the button object.
-constexpr UINT UM_MOVE_BUTTON_HOVER = WM_USER + 10;
 
 // A check box that tells its parent whenever the mouse moves over it.
 class CMoveButton : public CDialogControl

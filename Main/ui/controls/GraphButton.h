@@ -5,17 +5,12 @@
 // release notice to the parent. Each is at once a layout element, so a layout makes it from a
 // button entry of its file; it can also be made directly with pictures from the UI folder.
 
+#include "Main/core/util/AppMessages.h"
 #include "Main/ui/skin/SkinLayout.h"
 #include "Platform/ui/controls/Controls.h"
 #include "Platform/ui/dialogs/LanguageModule.h"
 
 #include <string>
-
-// Posted to the parent on every left-button release: wParam the button's window, lParam the window
-// that had the focus before the button.
-constexpr UINT UM_BUTTON_RELEASED = WM_USER + 51;
-// Posted to the other buttons of a radio group when one becomes checked.
-constexpr UINT UM_RADIO_UNCHECK = WM_USER + 500;
 
 constexpr UINT_PTR kRepeatTimerId = 101;
 constexpr UINT kRepeatFirstDelayMs = 800;

@@ -5,6 +5,7 @@
 // selection colours, with an optional skinned check box in the first column. A click on a cell
 // posts UM_LIST_CELL_CLICK (row, column) to the parent, a double click on a row UM_LIST_DBLCLK (row).
 
+#include "Main/core/util/AppMessages.h"
 #include "Platform/ui/controls/ListCtrl.h"
 
 #include <memory>
@@ -13,9 +14,6 @@
 
 class CImageBase;
 class CRasterImage;
-
-constexpr UINT UM_LIST_CELL_CLICK = WM_USER + 1201;
-constexpr UINT UM_LIST_DBLCLK = WM_USER + 1202;
 
 // The check picture of every list: "<folder>/<name>.UI". A null argument leaves its part as it was.
 // Paths of any length. UI thread only.

@@ -12,13 +12,11 @@
 // for 967-999 ms), reading a time back never gives more than was set, and each frame reads back as
 // itself.
 
+#include "Main/core/util/AppMessages.h"
 #include "Main/ui/controls/GraphEdit.h"
 #include "Platform/ui/drawing/Dc.h"
 
 #include <array>
-
-// To the parent: wParam the control's window handle, lParam 0.
-constexpr UINT UM_TIMECODE_CHANGED = WM_USER + 1000;
 
 class CTimeCodeEdit;
 

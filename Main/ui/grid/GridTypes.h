@@ -3,6 +3,7 @@
 // The small types every part of the grid control shares: cell addresses and ranges, the exchange
 // record of a cell's attributes, the notification records, and the flag values they carry.
 
+#include "Main/core/util/AppMessages.h"
 #include "Platform/ui/drawing/GdiTypes.h"
 #include "Platform/ui/windows/WinMessages.h"
 
@@ -95,6 +96,3 @@ struct NMGRIDEDIT
     GridItem item;
 };
 
-// Sent to the grid's parent after Ctrl+V, Ctrl+X and Delete (0, 0), and with the current row and
-// column whenever the in-place editor's text changes.
-constexpr UINT UM_GRID_CHANGED = WM_USER + 100;

@@ -3,13 +3,13 @@
 //                                 each command line handed over, and ends after N of them
 //   shell_instance_peer second ARGS...   a later start: exits 0 once its command line was taken
 
+#include "Main/core/util/AppMessages.h"
 #include "Main/shell/app/CommandLine.h"
 #include "Main/shell/app/MediaApp.h"
-#include "Main/shell/app/ShellMessages.h"
 #include "Main/shell/app/SingleInstance.h"
-#include "tests/shell/frame/RecordingTarget.h"
 #include "Platform/ui/windows/UiApplication.h"
 #include "Platform/ui/windows/Wnd.h"
+#include "tests/shell/frame/RecordingTarget.h"
 
 #include <cstdio>
 #include <cstdlib>

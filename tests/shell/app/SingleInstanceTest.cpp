@@ -1,6 +1,6 @@
+#include "Main/core/util/AppMessages.h"
 #include "Main/shell/app/CommandLine.h"
 #include "Main/shell/app/MediaApp.h"
-#include "Main/shell/app/ShellMessages.h"
 #include "Main/shell/app/SingleInstance.h"
 #include "Platform/base/InstanceChannel.h"
 #include "Platform/ui/windows/UiApplication.h"

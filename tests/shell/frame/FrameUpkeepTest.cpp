@@ -2,8 +2,8 @@
 // welcome movie, the options sheet, the database dialog, the missing-file search, and a close that
 // comes while one of their windows is open.
 
+#include "Main/core/util/AppMessages.h"
 #include "Main/shell/app/HTMLViewDlg.h"
-#include "Main/shell/app/ShellMessages.h"
 #include "Main/shell/options/DatabaseOptionPage.h"
 #include "Main/shell/options/OptionPropertySheet.h"
 #include "Main/shell/welcome/WelcomeSheet.h"

@@ -4,17 +4,17 @@
 // during an import: the next start offers the file it died on for the black list and loads what
 // the import had saved.
 
+#include "Main/browser/LeftPane.h"
+#include "Main/core/io/IniFunctions.h"
+#include "Main/core/text/StringSplit.h"
+#include "Main/core/util/AppMessages.h"
 #include "Main/library/database/FieldRoles.h"
 #include "Main/library/database/MediaRecord.h"
 #include "Main/library/database/MediaTable.h"
 #include "Main/library/manager/MediaLibrary.h"
-#include "Main/core/io/IniFunctions.h"
-#include "Main/core/text/StringSplit.h"
-#include "Main/browser/LeftPane.h"
+#include "Main/shell/frame/TipsPanel.h"
 #include "Main/shell/options/AppOptions.h"
 #include "Main/shell/options/ImportBlackList.h"
-#include "Main/shell/app/ShellMessages.h"
-#include "Main/shell/frame/TipsPanel.h"
 #include "Platform/base/Folders.h"
 #include "Platform/ui/dialogs/FileDialog.h"
 #include "tests/library/TestPictures.h"

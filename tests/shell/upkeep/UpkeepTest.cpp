@@ -1,4 +1,4 @@
-#include "Main/shell/app/ShellMessages.h"
+#include "Main/core/util/AppMessages.h"
 #include "Main/shell/options/DatabaseOptionPage.h"
 #include "Main/shell/upkeep/LibraryBackup.h"
 #include "Main/shell/upkeep/OfflineMediaDlg.h"
