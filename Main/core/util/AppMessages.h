@@ -8,7 +8,7 @@
 // A heap block passed in a message belongs to the receiver, which frees it. Path payloads are
 // NUL-terminated texts from malloc (std::free); a file list is a CStringArray from new (delete).
 
-#include "Platform/ui/windows/WinMessages.h"
+#include "Platform/base/WinMessages.h"
 
 #include <string>
 

@@ -4,8 +4,8 @@
 // record of a cell's attributes, the notification records, and the flag values they carry.
 
 #include "Main/core/util/AppMessages.h"
+#include "Platform/base/WinMessages.h"
 #include "Platform/ui/drawing/GdiTypes.h"
-#include "Platform/ui/windows/WinMessages.h"
 
 #include <string>
 

@@ -1,6 +1,6 @@
 #include "Platform/ui/controls/TreeView.h"
 
-#include "Platform/ui/windows/WinMessages.h"
+#include "Platform/base/WinMessages.h"
 
 #include <QApplication>
 #include <QHeaderView>

@@ -1,10 +1,10 @@
 #include "Platform/ui/dialogs/DialogTemplate.h"
 
+#include "Platform/base/WinMessages.h"
 #include "Platform/ui/controls/ComboBox.h"
 #include "Platform/ui/controls/EditControl.h"
 #include "Platform/ui/controls/ListCtrl.h"
 #include "Platform/ui/controls/TemplateLine.h"
-#include "Platform/ui/windows/WinMessages.h"
 
 
 namespace {

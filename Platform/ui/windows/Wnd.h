@@ -7,7 +7,7 @@
 // Threads: a window is created, used and destroyed on the UI thread. ::PostMessage, ::SendMessage
 // and IsWindow may be called from any thread.
 
-#include "Platform/ui/windows/WinMessages.h"
+#include "Platform/base/WinMessages.h"
 
 #include <memory>
 #include <string>
