@@ -7,6 +7,7 @@
 #include "Main/core/util/MyError.h"
 #include "Main/core/util/Trace.h"
 #include "Main/import/DeviceManager.h"
+#include "Main/import/ImportPipeline.h"
 #include "Main/import/MediaDetectManager.h"
 #include "Main/media/readers/QuickTimeReader.h"
 #include "Main/publish/OutputSetupPane.h"
@@ -92,7 +93,11 @@ POINT InitialFramePosition(int screenWidth, int screenHeight, int width, int hei
     return POINT{x, y};
 }
 
-CMainFrame::CMainFrame(const char* layoutName) : m_layout(layoutName, kFrameControls) {}
+CMainFrame::CMainFrame(const char* layoutName)
+    : m_layout(layoutName, kFrameControls),
+      m_import(std::make_unique<CImportPipeline>(static_cast<IImportHost&>(*this)))
+{
+}
 
 CMainFrame::~CMainFrame()
 {
@@ -199,7 +204,7 @@ int CMainFrame::OnCreate()
         OpenStoryboardPane(1, 0);
     UpdateAllMenus();
     ConnectImportPipeline();
-    ResumeInterruptedImport();
+    m_import->ResumeInterruptedImport();
 
     theApp.mediaDetectManager = new CMediaDetectManager;
     if (options && options->firstLaunch)
@@ -242,7 +247,7 @@ void CMainFrame::OnPaint()
     if (!m_painted && IsWindowVisible()) {
         m_painted = true;
         ReportFirstPaint();
-        RunImportAfterPaint();
+        m_import->OnFirstPaint();
     }
 }
 

@@ -8,6 +8,7 @@
 // storyboard editor, the output window, picture editing), and closes in order: the save question,
 // then the workers and the library. UI thread only.
 
+#include "Main/import/ImportHost.h"
 #include "Main/ui/skin/SkinLayout.h"
 #include "Platform/ui/windows/Wnd.h"
 
@@ -18,15 +19,13 @@
 
 class CAboutDialog;
 class CHTMLViewDlg;
+class CImportPipeline;
 class CLeftPane;
 class CMainSplitter;
 class CMarginWnd;
 class CPictureIndexer;
 class CShellImportReports;
-struct HDROP__;
 struct SLibraryProgress;
-template <class T, class Deleter> class CPointerArray;
-struct SFreeString;
 class CMenu;
 class COutputSetupPane;
 class CRightPane;
@@ -47,7 +46,7 @@ constexpr UINT ID_APP_ABOUT = 0xE140;
 constexpr UINT ID_APP_EXIT = 0xE141;
 constexpr UINT ID_HELP = 0xE146;
 
-class CMainFrame : public CWnd
+class CMainFrame : public CWnd, private IImportHost
 {
 public:
     // Builds the layout of that name; the panes exist as objects, their windows come with the
@@ -144,34 +143,21 @@ public:
     LRESULT OnFindMissingFiles(WPARAM wParam, LPARAM lParam);
     CHTMLViewDlg* WelcomeWindow() const { return m_welcome.get(); }
 
-    // Program messages of the import pipeline (FrameImport.cpp). Imports run on the UI thread in
-    // batches: each batch end places the batch's media in the tree and saves the library once 512
-    // media were added since the last save; the import log names the file being decoded, so
-    // that the next start offers it for the black list after a crash.
-    LRESULT OnImportStarted(int kind);
-    LRESULT OnImportProgress(WPARAM flag, LPARAM record);
-    LRESULT OnImportFinished(int added, int failed);
-    LRESULT OnFolderChange(int kind, LPARAM payload);
-    void ResumeInterruptedImport();
+    // The import pipeline (ImportPipeline.h) is the frame's; it gets the frame's import messages
+    // (FrameImport.cpp). Picture indexing, the menu and the tests reach it here.
+    // An import (0) or picture indexing (1) starts: the progress tips.
+    void OnImportStarted(int kind);
     // Imports the files (refused while indexing runs): the number of media added.
-    int ImportFiles(const CPointerArray<char, SFreeString>& list, int width, const char* label);
-    int ImportFileList(const CPointerArray<char, SFreeString>* list);
+    int ImportFiles(const CStringArray& list, int width, const char* label);
     // Menu command 1552: the chosen media files are imported.
     void OpenImportDialog();
-    // 1 to go on with the label (a disc's volume label) and copy width; 0 when cancelled.
-    int PrepareDiscImport(const char* path, std::string* label, int* width);
-    void ImportDroppedFiles(HDROP__* drop);
-    // Takes the path (std::free).
-    void ImportFromDisc(char* path);
-    // The files of the list, each folder replaced by the media files below it.
-    static std::unique_ptr<CPointerArray<char, SFreeString>> ExpandFolders(const CPointerArray<char, SFreeString>& list);
 
     // Picture indexing (FrameIndexing.cpp).
     void StartPictureIndexing();
     // Stops the worker before its next picture and waits for it.
     void StopPictureIndexing();
     // 1 after telling the user when indexing runs, else 0.
-    int IsIndexingRunning();
+    int IsIndexingRunning() override;
     // 1 while the worker runs, without a message.
     int IsIndexingActive() const;
     // 1 after a message when a folder scan or indexing runs, else 0.
@@ -202,17 +188,40 @@ private:
     template <class Run> void RunModal(Run run);
     void ConnectImportPipeline();
     void DisconnectImportPipeline();
-    void EndImportBatch();
-    void RunImportAfterPaint();
     int ShowLibraryProgress(const SLibraryProgress& report);
     LRESULT HandleImportMessage(UINT message, WPARAM wParam, LPARAM lParam, bool* handled);
+    void OnFolderChange(int kind, LPARAM payload);
+
+    // What the import pipeline asks of the frame (FrameImport.cpp).
+    HWND__* ImportOwner() override { return m_hWnd; }
+    void ShowProgressTips(int kind) override;
+    void ShowImportItem(const char* folder, int count) override;
+    void RestoreInfoPanel() override;
+    void ShowLowerInfoPanel() override;
+    void ReloadMediaViews() override;
+    void UpdateMenus() override { UpdateAllMenus(); }
+    void Repaint() override { UpdateWindow(); }
+    void ShowIndexingEnded() override { OnIndexingDone(-1); }
+    bool ShowsProgressPopup() override { return !(m_output && m_videoEditor); }
+    void CloseSplash() override;
+    void PostImportFiles(std::unique_ptr<CStringArray> files) override;
+    std::string UiText(unsigned id) override;
+    int ShowMessage(const char* text, unsigned type) override;
+    std::string DataPath(const char* fileName) override;
+    void WriteImportLog(int importing, const char* fileName) override;
+    void AddToBlackList(const char* path) override;
+    bool SearchesFacesOnFirstLaunch() override;
+    CMediaDetectManager* FolderMonitor() override;
+    int SaveMediaLibrary() override;
+    void ReportMediaLibraryNotSaved() override;
+    void AppendMediaFilesBelow(const char* folder, CStringArray* list) override;
+    bool MediaFileFilter(char* filter, std::size_t size) override;
 
     CSkinLayout m_layout;
     std::unique_ptr<CTopRightBar> m_topRight;
     std::unique_ptr<CMainSplitter> m_mainSplitter;
     std::unique_ptr<CMarginWnd> m_margin;
     std::unique_ptr<CStoryEditorFrame> m_videoEditor;
-    int m_saveBaseline = -1;
     std::unique_ptr<CRightPane> m_rightPane;
     std::unique_ptr<CLeftPane> m_leftPane;
     std::unique_ptr<CAboutDialog> m_splash;
@@ -223,7 +232,7 @@ private:
     std::unique_ptr<CMenu> m_menu; // the menu the frame got from its resource
     std::unique_ptr<CPictureIndexer> m_indexer;
     std::unique_ptr<CShellImportReports> m_importReports;
-    std::unique_ptr<CPointerArray<char, SFreeString>> m_importAfterPaint; // files given before the first paint
+    std::unique_ptr<CImportPipeline> m_import;
     bool m_painted = false;
     int m_modalRuns = 0;
     bool m_closePending = false;
@@ -238,6 +247,6 @@ CMainFrame* GetMainFrame();
 // the screen's top or left edge.
 POINT InitialFramePosition(int screenWidth, int screenHeight, int width, int height);
 
-// The message that lists the files an import could not add: the first 20 paths, and the hints
-// for QuickTime and Windows Media files.
+// The import pipeline's failure message (ImportPipeline.h) in the texts of the program's language
+// module.
 std::string BuildImportFailureText(const std::vector<std::string>& failed, bool directX9Available);

@@ -1,0 +1,410 @@
+#include "Main/import/ImportPipeline.h"
+
+#include "Main/core/display/FileDialogs.h"
+#include "Main/core/io/IniFunctions.h"
+#include "Main/core/util/MyError.h"
+#include "Main/core/util/Trace.h"
+#include "Main/import/ImportHost.h"
+#include "Main/import/MediaDetectManager.h"
+#include "Main/library/database/MediaTable.h"
+#include "Main/library/manager/MediaLibrary.h"
+#include "Main/media/readers/VideoFrameGrabber.h"
+#include "Main/ui/dialogs/ProgressWindow.h"
+#include "Platform/base/DriveType.h"
+#include "Platform/base/FileSystem.h"
+#include "Platform/devices/VolumeLabel.h"
+#include "Platform/ui/dialogs/FileDialog.h"
+#include "Platform/ui/dialogs/MessageBox.h"
+#include "Platform/ui/windows/Cursor.h"
+#include "Platform/ui/windows/DragDrop.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <strings.h>
+
+namespace {
+
+// Texts.
+constexpr unsigned kBlackListQuestionStart = 11033;
+constexpr unsigned kBlackListQuestionEnd = 11034;
+constexpr unsigned kImportingText = 11041;
+constexpr unsigned kFailedFilesText = 11066;
+constexpr unsigned kQuickTimeNeededText = 11067;
+constexpr unsigned kWindowsMediaText = 11079;
+
+// A batch of an import on the user-interface thread: the library places the batch's media in
+// the tree at its end, and the pipeline saves there once enough media were added.
+constexpr int kImportBatch = 100;
+// The library is saved at a batch end once this many media were added since the last save.
+constexpr int kSaveAfterMedia = 512;
+// The failure message names at most this many files.
+constexpr int kListedFailures = 20;
+// The open-file dialog's room for a few thousand chosen names.
+constexpr std::size_t kChosenNamesBytes = 1 << 20;
+
+int MediaCount() { return g_mediaLibrary ? g_mediaLibrary->GetMediaTable()->GetRecordCount() : 0; }
+
+bool EndsWith(const char* path, const char* extension)
+{
+    const std::size_t n = std::strlen(path), m = std::strlen(extension);
+    return n >= m && strcasecmp(path + n - m, extension) == 0;
+}
+
+void Append(CStringArray& list, const char* path)
+{
+    if (char* copy = strdup(path))
+        list.Put(copy, list.usedCount);
+}
+
+} // namespace
+
+std::string BuildImportFailureText(const std::vector<std::string>& failed, bool directX9Available,
+                                   const std::function<std::string(unsigned)>& uiText)
+{
+    std::string text = uiText(kFailedFilesText);
+    bool quickTime = false, windowsMedia = false;
+    for (std::size_t i = 0; i < failed.size(); ++i) {
+        if (static_cast<int>(i) < kListedFailures)
+            text += failed[i] + "\n";
+        quickTime = quickTime || EndsWith(failed[i].c_str(), ".mov") || EndsWith(failed[i].c_str(), ".qt");
+        windowsMedia = windowsMedia || EndsWith(failed[i].c_str(), ".wmv") || EndsWith(failed[i].c_str(), ".asf");
+    }
+    if (quickTime)
+        text += uiText(kQuickTimeNeededText);
+    if (windowsMedia && !directX9Available)
+        text += uiText(kWindowsMediaText);
+    return text;
+}
+
+CImportPipeline::CImportPipeline(IImportHost& host) : m_host(host) {}
+
+CImportPipeline::~CImportPipeline() = default;
+
+// ---- The import log and the black list
+
+void CImportPipeline::ResumeInterruptedImport()
+{
+    const std::string log = m_host.DataPath("log.cfg");
+    if (!ReadIniInt(log.c_str(), "AddMedia", "Importing", 0))
+        return;
+    m_host.CloseSplash();
+    std::string file;
+    ReadIniString(log.c_str(), "AddMedia", "FileName", "", file);
+    if (!file.empty()) {
+        const std::string question =
+            m_host.UiText(kBlackListQuestionStart) + file + m_host.UiText(kBlackListQuestionEnd);
+        TraceMessage(0, "Import: the last run ended while importing %s\n", file.c_str());
+        if (m_host.ShowMessage(question.c_str(), MB_YESNO | MB_ICONQUESTION) != IDNO)
+            m_host.AddToBlackList(file.c_str());
+    }
+    WriteIniInt(log.c_str(), "AddMedia", "Importing", 0);
+}
+
+// ---- Messages of imports
+
+void CImportPipeline::OnImportStarted(int kind)
+{
+    if (kind == 0 && g_mediaLibrary) {
+        m_saveBaseline = MediaCount();
+        m_host.WriteImportLog(1, nullptr);
+    }
+    m_host.ShowProgressTips(kind);
+    m_host.UpdateMenus();
+    m_host.Repaint();
+}
+
+void CImportPipeline::EndImportBatch()
+{
+    if (!g_mediaLibrary)
+        return;
+    g_mediaLibrary->EndImportSession();
+    const int n = MediaCount();
+    if (m_saveBaseline >= 0 && n - m_saveBaseline >= kSaveAfterMedia) {
+        if (m_host.SaveMediaLibrary() < 0)
+            TraceMessage(0, "Import: the library could not be saved at a batch end\n");
+        else
+            TraceMessage(0, "Import: library saved at a batch end with %d media\n", n);
+        m_saveBaseline = n;
+    }
+    m_host.ReloadMediaViews();
+    m_host.Repaint();
+}
+
+void CImportPipeline::OnScanProgress(const char* folder, int count) { m_host.ShowImportItem(folder, count); }
+
+void CImportPipeline::OnScanBatchEnd()
+{
+    CMediaDetectManager* detect = m_host.FolderMonitor();
+    const bool running = detect && detect->IsScanRunning();
+    if (detect)
+        detect->SetScanPaused(1);
+    EndImportBatch();
+    if (detect && running)
+        detect->SetScanPaused(0);
+}
+
+void CImportPipeline::OnImportFinished(int added, int failed)
+{
+    CWaitCursor wait;
+    if (g_mediaLibrary) {
+        g_mediaLibrary->EndImportSession();
+        g_mediaLibrary->SetImportTimeTagValue(-1);
+        if (m_host.SaveMediaLibrary() < 0)
+            m_host.ReportMediaLibraryNotSaved();
+        if (!g_mediaLibrary->GetImportLogPath().empty()) {
+            m_host.WriteImportLog(0, nullptr);
+            g_mediaLibrary->SetImportLogPath(nullptr);
+        }
+    }
+    m_saveBaseline = -1;
+    TraceMessage(0, "Import: finished with %d media in the library, %d added, %d failed\n", MediaCount(), added,
+                 failed);
+    m_host.UpdateMenus();
+    if (m_host.SearchesFacesOnFirstLaunch()) {
+        m_host.ShowIndexingEnded();
+    } else {
+        m_host.RestoreInfoPanel();
+        if (added == 0)
+            m_host.ReloadMediaViews();
+    }
+    // FIXME: the import summary dialog of the folder scan (failed > 0) is not built yet.
+}
+
+// ---- Imports on the user-interface thread
+
+std::unique_ptr<CStringArray> CImportPipeline::ExpandFolders(const CStringArray& list)
+{
+    auto files = std::make_unique<CStringArray>(100, true);
+    for (int i = 0; i < list.usedCount; ++i) {
+        const char* path = list.At(i);
+        if (!path)
+            continue;
+        if (IsFolder(path))
+            m_host.AppendMediaFilesBelow(path, files.get());
+        else
+            Append(*files, path);
+    }
+    return files;
+}
+
+int CImportPipeline::ImportFiles(const CStringArray& list, int width, const char* label)
+{
+    if (m_host.IsIndexingRunning() || !g_mediaLibrary)
+        return 0;
+    if (CMediaDetectManager* detect = m_host.FolderMonitor()) {
+        detect->StopScan();
+        if (detect->IsWatching())
+            detect->StopWatching();
+    }
+    std::vector<std::string> failed;
+    int count = 0;
+    for (int i = 0; i < list.usedCount; ++i)
+        count += list.At(i) ? 1 : 0;
+    TraceMessage(0, "Import: %d files\n", count);
+
+    OnImportStarted(0);
+    g_mediaLibrary->BeginImportSession(nullptr, nullptr, nullptr, 1);
+    std::unique_ptr<CProgressWindow> progress;
+    if (m_host.ShowsProgressPopup()) {
+        try {
+            progress = std::make_unique<CProgressWindow>(m_host.ImportOwner());
+            progress->SetText(m_host.UiText(kImportingText).c_str(), 1);
+            progress->SetPos(0, 100);
+        } catch (const EMyError&) {
+            // Without its skin pictures or a display the import runs without the popup.
+            progress.reset();
+        }
+    }
+    MediaId first = -1, last = -1;
+    int added = 0, done = 0;
+    for (int i = 0; i < list.usedCount; ++i) {
+        const char* path = list.At(i);
+        if (!path)
+            continue;
+        if (done > 0 && done % kImportBatch == 0) {
+            // A long import is not one batch: each batch end places its media and may save them,
+            // so that a crash later loses at most the media since the last save.
+            EndImportBatch();
+            g_mediaLibrary->BeginImportSession(nullptr, nullptr, nullptr, 1);
+        }
+        last = g_mediaLibrary->AddMedia(path, nullptr, width > 0, 0, 0, 0, width, label);
+        ++done;
+        if (last < 0) {
+            failed.emplace_back(path);
+        } else {
+            ++added;
+            if (first < 0)
+                first = last;
+        }
+        if (progress && !progress->SetPos(static_cast<std::uint32_t>(done), static_cast<std::uint32_t>(count))) {
+            TraceMessage(0, "Import: cancelled after %d files\n", done);
+            break;
+        }
+    }
+    if (progress)
+        progress->SetPos(100, 100);
+    OnImportFinished(added, 0);
+    progress.reset();
+    if (!failed.empty()) {
+        const std::string text = BuildImportFailureText(failed, CVideoFrameGrabber::IsDirectX9Available(),
+                                                        [this](unsigned id) { return m_host.UiText(id); });
+        m_host.ShowMessage(text.c_str(), MB_OK);
+    }
+    // FIXME: the media tree view is not built yet; the node of the first added media is selected
+    // there (first).
+    (void)first;
+    if (CMediaDetectManager* detect = m_host.FolderMonitor())
+        detect->StartWatching();
+    return added;
+}
+
+int CImportPipeline::PrepareDiscImport(const char* path, std::string* label, int* width)
+{
+    label->clear();
+    *width = 0;
+    if (!path || GetDriveTypeA(path) != DRIVE_CDROM)
+        return 1;
+    char volume[260];
+    GetVolumeInformationA(path, volume, sizeof volume);
+    *label = volume;
+    if (label->empty()) {
+        // Without a label the disc is named after the first folder below its mount point.
+        std::string mounts;
+        SMountEntry mount;
+        char resolved[4096];
+        if (realpath(path, resolved) && ReadMountTable(mounts) && FindMountOf(resolved, mounts, &mount)) {
+            std::string rest = std::string(resolved).substr(std::min(mount.mountPoint.size(), std::strlen(resolved)));
+            rest.erase(0, rest.find_first_not_of('/'));
+            *label = rest.substr(0, rest.find('/'));
+            *label = label->substr(0, label->find('.'));
+        }
+    }
+    // FIXME: the offline-copy dialog is not built yet: a disc is imported without reduced copies.
+    return 1;
+}
+
+int CImportPipeline::ImportFileList(const CStringArray* list)
+{
+    if (!list || list->liveCount == 0)
+        return 0;
+    std::string label;
+    int width = 0;
+    if (!PrepareDiscImport(list->At(0), &label, &width))
+        return 0;
+    const int added = ImportFiles(*list, width, label.empty() ? nullptr : label.c_str());
+    m_host.ShowLowerInfoPanel();
+    return added;
+}
+
+void CImportPipeline::ImportCommandLineFiles(std::unique_ptr<CStringArray> list)
+{
+    if (!list)
+        return;
+    if (!m_painted) {
+        m_filesAfterPaint = std::move(list);
+        return;
+    }
+    ImportFiles(*ExpandFolders(*list), 0, nullptr);
+}
+
+void CImportPipeline::OnFirstPaint()
+{
+    m_painted = true;
+    // Not imported here: the import holds the UI thread, and the paint must end first.
+    if (m_filesAfterPaint)
+        m_host.PostImportFiles(std::move(m_filesAfterPaint));
+}
+
+void CImportPipeline::OpenImportDialog()
+{
+    // FIXME: the import's own dialog (folders chosen with files, a preview, the counts) comes with
+    // the import dialogs; until then the open-file dialog chooses the files.
+    char filter[kFileFilterBytes];
+    if (!m_host.MediaFileFilter(filter, sizeof filter))
+        return;
+    std::vector<char> chosen(kChosenNamesBytes);
+    OpenFileRequest request;
+    request.owner = m_host.ImportOwner();
+    request.filter = filter;
+    request.file = chosen.data();
+    request.fileSize = chosen.size();
+    request.flags = OFN_EXPLORER | OFN_ALLOWMULTISELECT | OFN_FILEMUSTEXIST | OFN_HIDEREADONLY;
+    const BOOL ok = GetOpenFileName(&request);
+    m_host.Repaint();
+    if (!ok)
+        return;
+    // One full path, or the folder and then each name; a final empty string ends the list.
+    CStringArray list(100, true);
+    const char* first = chosen.data();
+    const char* name = first + std::strlen(first) + 1;
+    if (!*name)
+        Append(list, first);
+    for (; *name; name += std::strlen(name) + 1)
+        Append(list, (std::string(first) + (std::strcmp(first, "/") == 0 ? "" : "/") + name).c_str());
+    ImportFileList(&list);
+}
+
+void CImportPipeline::ImportDroppedFiles(HDROP drop)
+{
+    CStringArray list(100, true);
+    const UINT n = DragQueryFile(drop, 0xFFFFFFFF, nullptr, 0);
+    for (UINT i = 0; i < n; ++i) {
+        const UINT length = DragQueryFile(drop, i, nullptr, 0);
+        std::string name(length, '\0');
+        DragQueryFile(drop, i, name.data(), length + 1);
+        // Dropped folders are passed over.
+        if (!name.empty() && PathExists(name.c_str()) && !IsFolder(name.c_str()))
+            Append(list, name.c_str());
+    }
+    DragFinish(drop);
+    ImportFileList(&list);
+}
+
+void CImportPipeline::ImportFromDisc(const char* path)
+{
+    if (!path)
+        return;
+    CStringArray list(100, true);
+    m_host.AppendMediaFilesBelow(path, &list);
+    ImportFileList(&list);
+}
+
+// ---- Changes in watched folders
+
+void CImportPipeline::OnWatchedFileAdded(const char* path)
+{
+    if (path && g_mediaLibrary)
+        g_mediaLibrary->AddMedia(path, nullptr, 0, 0, 0, 0, 0, nullptr);
+    m_host.ReloadMediaViews();
+    m_host.Repaint();
+}
+
+void CImportPipeline::OnWatchedPathRemoved(const char* path)
+{
+    if (path && g_mediaLibrary) {
+        // A known media file goes alone; any other path is taken as a folder whose media go.
+        const MediaId id = g_mediaLibrary->FindMedia(path);
+        if (id >= 0)
+            g_mediaLibrary->RemoveMedia(id, 1, 0);
+        else
+            g_mediaLibrary->RemoveFolderMedia(path, nullptr);
+    }
+    m_host.ReloadMediaViews();
+    m_host.Repaint();
+}
+
+void CImportPipeline::OnWatchedPathRenamed(const char* oldPath, const char* newPath)
+{
+    if (oldPath && newPath && g_mediaLibrary) {
+        if (IsFolder(newPath)) {
+            g_mediaLibrary->RemoveFolderMedia(oldPath, newPath);
+        } else {
+            const MediaId id = g_mediaLibrary->FindMedia(oldPath);
+            if (id >= 0)
+                g_mediaLibrary->RenameMedia(id, newPath, 0);
+        }
+    }
+    m_host.ReloadMediaViews();
+    m_host.Repaint();
+}

@@ -1,0 +1,86 @@
+#pragma once
+
+// The import pipeline of the main window: imports of file lists (the command line, drops, the
+// File > Import command, discs) on the user-interface thread in batches, the batch ends and the
+// end of a folder scan, changes in watched folders, and the import log with the black-list offer
+// after a crash. Each batch end places the batch's media in the tree and saves the library once
+// 512 media were added since the last save; the import log names the file being decoded, so that
+// the next start offers it for the black list. The window that owns the pipeline decodes its
+// messages and calls it; what the pipeline needs of that window reaches it through its host.
+// UI thread only.
+
+#include "Main/core/text/StringSplit.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class IImportHost;
+struct HDROP__;
+
+class CImportPipeline
+{
+public:
+    // The host outlives the pipeline.
+    explicit CImportPipeline(IImportHost& host);
+    ~CImportPipeline();
+    CImportPipeline(const CImportPipeline&) = delete;
+    CImportPipeline& operator=(const CImportPipeline&) = delete;
+
+    // Start-up recovery: when the log says the last run died while importing, the splash goes and
+    // the user is asked whether the file it named is black-listed; the log is then idle.
+    void ResumeInterruptedImport();
+
+    // An import batch (0) or picture indexing (1) starts: an import takes the save baseline and
+    // marks the log busy; both show the progress tips.
+    void OnImportStarted(int kind);
+    // A folder scan reached the folder with that many files done.
+    void OnScanProgress(const char* folder, int count);
+    // A batch of the folder scan ended: the scan pauses while the batch is closed (and saved).
+    void OnScanBatchEnd();
+    // An import ended: the session is closed and saved, the log idle, the panes restored.
+    void OnImportFinished(int added, int failed);
+
+    // Changes in watched folders, each followed by a reload of the views: a new file; a removed
+    // media file, or any other path taken as a folder whose media go; a renamed file or folder.
+    void OnWatchedFileAdded(const char* path);
+    void OnWatchedPathRemoved(const char* path);
+    void OnWatchedPathRenamed(const char* oldPath, const char* newPath);
+
+    // Imports the files (refused while indexing runs, or without a library): the number of media
+    // added. Width and label are the reduced copies' width (0 none) and the disc's label.
+    int ImportFiles(const CStringArray& list, int width, const char* label);
+    // The disc check of the first path, then ImportFiles: the number of media added; 0 for an
+    // absent or empty list.
+    int ImportFileList(const CStringArray* list);
+    // 1 to go on with the label (a disc's volume label) and copy width; 0 when cancelled.
+    int PrepareDiscImport(const char* path, std::string* label, int* width);
+    // The files of the command line, each folder standing for the media files below it. They wait
+    // for the window's first paint, so that the user sees the window and its progress rather than
+    // an empty frame; a later list replaces one that waits.
+    void ImportCommandLineFiles(std::unique_ptr<CStringArray> list);
+    // The window was painted for the first time: the files that waited go back to its message loop.
+    void OnFirstPaint();
+    // Menu command 1552: the chosen media files are imported.
+    void OpenImportDialog();
+    // The dropped files that exist are imported; folders are passed over. Ends the drop.
+    void ImportDroppedFiles(HDROP__* drop);
+    // The media files below the path of a disc.
+    void ImportFromDisc(const char* path);
+    // The files of the list, each folder replaced by the media files below it.
+    std::unique_ptr<CStringArray> ExpandFolders(const CStringArray& list);
+
+private:
+    void EndImportBatch();
+
+    IImportHost& m_host;
+    int m_saveBaseline = -1; // the media count at the last save of an import; -1 outside imports
+    std::unique_ptr<CStringArray> m_filesAfterPaint;
+    bool m_painted = false;
+};
+
+// The message that lists the files an import could not add: UI text 11066, the first 20 paths,
+// and the hints for QuickTime (11067) and, without DirectX 9, Windows Media files (11079).
+std::string BuildImportFailureText(const std::vector<std::string>& failed, bool directX9Available,
+                                   const std::function<std::string(unsigned)>& uiText);
