@@ -13,11 +13,6 @@
 
 namespace {
 
-std::wstring Wide(const std::string& path)
-{
-    return std::wstring(path.begin(), path.end());
-}
-
 std::unique_ptr<CRasterImage> Flat(int width, int height, std::uint8_t r, std::uint8_t g, std::uint8_t b, int bits = 32)
 {
     SRgbColor c{r, g, b};
@@ -28,7 +23,7 @@ std::string SaveFlatBmp(const CTempFolder& folder, const std::string& name, int 
 {
     std::string path = folder.Path(name);
     auto image = Flat(width, height, 10, 200, 30);
-    EXPECT_EQ(SaveBmpImage(image.get(), Wide(path).c_str()), 1);
+    EXPECT_EQ(SaveBmpImage(image.get(), path.c_str()), 1);
     return path;
 }
 
@@ -78,7 +73,7 @@ TEST(ImageFile, SaveBmpLayout)
     auto image = Flat(3, 2, 1, 2, 3);
     image->pixels[0] = 9; // top-left blue
     std::string path = folder.Path("small.bmp");
-    ASSERT_EQ(SaveBmpImage(image.get(), Wide(path).c_str()), 1);
+    ASSERT_EQ(SaveBmpImage(image.get(), path.c_str()), 1);
     Bytes file = ReadFileBytes(path);
     ASSERT_EQ(file.size(), 54u + 2 * 12);
     EXPECT_EQ(file[0], 'B');
@@ -98,15 +93,15 @@ TEST(ImageFile, SaveBmpLayout)
     for (int i = 0; i < indexed->size; ++i)
         indexed->pixels[i] = static_cast<std::uint8_t>(i * 7);
     std::string eight = folder.Path("eight.bmp");
-    ASSERT_EQ(SaveBmpImage(indexed.get(), Wide(eight).c_str()), 1);
-    auto back = LoadBmpImage(Wide(eight).c_str(), -1);
+    ASSERT_EQ(SaveBmpImage(indexed.get(), eight.c_str()), 1);
+    auto back = LoadBmpImage(eight.c_str(), -1);
     ASSERT_TRUE(back);
     EXPECT_EQ(back->bpp, 8);
     for (int y = 0; y < 3; ++y)
         EXPECT_EQ(0, std::memcmp(back->pixels + y * back->pitch, indexed->pixels + y * indexed->pitch, 5));
     EXPECT_EQ(back->palette[4 * 77], 77);
 
-    EXPECT_EQ(SaveBmpImage(nullptr, Wide(path).c_str()), 0);
+    EXPECT_EQ(SaveBmpImage(nullptr, path.c_str()), 0);
 }
 
 // A write that fails part way through the rows is reported, not answered as success.
@@ -122,7 +117,7 @@ TEST(ImageFile, SaveBmpReportsFailedRowWrite)
     rlimit small = old;
     small.rlim_cur = 1000;
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    int result = SaveBmpImage(image.get(), Wide(path).c_str());
+    int result = SaveBmpImage(image.get(), path.c_str());
     setrlimit(RLIMIT_FSIZE, &old);
     std::signal(SIGXFSZ, oldHandler);
     EXPECT_EQ(result, 0);
@@ -198,7 +193,7 @@ TEST(ImageFile, LoadJpegIntoForDisplayAspect)
     CTempFolder folder;
     std::string portrait = folder.Path("port.jpg");
     auto flat = Flat(480, 640, 10, 200, 30);
-    ASSERT_EQ(SaveJpeg(flat.get(), Wide(portrait).c_str(), 95), 1);
+    ASSERT_EQ(SaveJpeg(flat.get(), portrait.c_str(), 95), 1);
     for (int bits : {32, 24})
     {
         SCOPED_TRACE(bits);
@@ -239,7 +234,7 @@ TEST(ImageFile, LibraryFormats)
         std::string path = folder.Path(c.name);
         ASSERT_TRUE(RunCommand(std::string(kConvert) + " " + c.args + path));
         int w = -1, h = -1, bits = 32;
-        auto image = LoadGdiplusImage(Wide(path).c_str(), &w, &h, &bits, 1, nullptr);
+        auto image = LoadGdiplusImage(path.c_str(), &w, &h, &bits, 1, nullptr);
         ASSERT_TRUE(image);
         EXPECT_EQ(w, 6);
         EXPECT_EQ(h, 4);

@@ -86,7 +86,7 @@ TEST_P(MpegReaderStreams, DurationAndSeeksMatchFfmpeg)
     auto path = MakeStream(GetParam());
     ASSERT_FALSE(path.empty());
     CMpegReader reader;
-    ASSERT_EQ(reader.Open(path.wstring().c_str()), 0);
+    ASSERT_EQ(reader.Open(path.c_str()), 0);
     EXPECT_NEAR(reader.GetDuration(), FfprobeDurationMs(path), 1000.0 / kRate);
     int w = 0, h = 0;
     ASSERT_EQ(reader.GetFrameSize(&w, &h), 0);
@@ -127,7 +127,7 @@ TEST(MpegReader, OpenFailuresAndClampedSeeks)
 
     auto folder = TestFolder("mpegreader");
     CMpegReader missing;
-    EXPECT_EQ(missing.Open((folder / "no-such-file.mpg").wstring().c_str()), 1);
+    EXPECT_EQ(missing.Open((folder / "no-such-file.mpg").c_str()), 1);
 
     // Bytes without a sequence header.
     auto junk = folder / "junk.mpg";
@@ -137,14 +137,14 @@ TEST(MpegReader, OpenFailuresAndClampedSeeks)
         out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     }
     CMpegReader bad;
-    EXPECT_EQ(bad.Open(junk.wstring().c_str()), E_FAIL);
+    EXPECT_EQ(bad.Open(junk.c_str()), E_FAIL);
 
     if (!HaveFfmpeg())
         GTEST_SKIP() << "ffmpeg is not installed";
     auto path = MakeStream(kStreams[2]);
     ASSERT_FALSE(path.empty());
     CMpegReader reader;
-    ASSERT_EQ(reader.Open(path.wstring().c_str()), 0);
+    ASSERT_EQ(reader.Open(path.c_str()), 0);
     // Times count from the first time code (one hour in), and beyond the end they clamp.
     ASSERT_EQ(reader.SeekToFrame(2000), 0);
     int ms = -1;
@@ -191,7 +191,7 @@ TEST(MpegFrameSources, ThumbnailsMatchFfmpegsFrame)
     for (auto [tw, th] : {std::pair{100, 80}, std::pair{160, 128}, std::pair{90, 120}}) {
         SCOPED_TRACE(tw);
         CMpegFirstFrameSource first;
-        ASSERT_EQ(first.Open(path.wstring().c_str(), 0, nullptr), 1);
+        ASSERT_EQ(first.Open(path.c_str(), 0, nullptr), 1);
         EXPECT_EQ(first.width, 720);
         EXPECT_EQ(first.height, 576);
         EXPECT_NEAR(static_cast<double>(first.GetDuration()), 2000.0, 40.0);
@@ -208,7 +208,7 @@ TEST(MpegFrameSources, ThumbnailsMatchFfmpegsFrame)
 
         CMpegSeekFrameSource seek;
         EXPECT_EQ(seek.SetStartFrame(1000), 0);
-        ASSERT_EQ(seek.Open(path.wstring().c_str(), 0, nullptr), 1);
+        ASSERT_EQ(seek.Open(path.c_str(), 0, nullptr), 1);
         EXPECT_EQ(seek.GetAudioInfo(nullptr, nullptr, nullptr, nullptr, nullptr), E_FAIL);
         EXPECT_EQ(seek.SetStartFrame(1000), 1);
         CRasterImage shot(tw, th, 24);
@@ -224,7 +224,7 @@ TEST(MpegFrameSources, ThumbnailsMatchFfmpegsFrame)
     }
     // A failed seek is a failure, not a picture.
     CMpegSeekFrameSource late;
-    ASSERT_EQ(late.Open(path.wstring().c_str(), 0, nullptr), 1);
+    ASSERT_EQ(late.Open(path.c_str(), 0, nullptr), 1);
     late.SetStartFrame(60000);
     CRasterImage shot(100, 80, 24);
     EXPECT_EQ(late.Read(&shot), 0);
