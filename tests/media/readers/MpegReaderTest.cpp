@@ -1,12 +1,15 @@
 #include "Main/core/image/RasterImage.h"
 #include "Main/media/readers/MpegFrameSource.h"
 #include "Main/media/readers/MpegReader.h"
+#include "Platform/base/TextCodec.h"
 #include "tests/media/video/MpegTestSupport.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -228,4 +231,69 @@ TEST(MpegFrameSources, ThumbnailsMatchFfmpegsFrame)
     late.SetStartFrame(60000);
     CRasterImage shot(100, 80, 24);
     EXPECT_EQ(late.Read(&shot), 0);
+}
+
+// A name outside ASCII opens the same stream through the reader's and the frame sources' UTF-8 and
+// wide forms, and their pictures are those of the same file under an ASCII name; a missing file
+// under such a name is reported as missing.
+TEST(MpegReader, NonAsciiNamesThroughBothForms)
+{
+    if (!HaveFfmpeg())
+        GTEST_SKIP() << "ffmpeg is not installed";
+    const auto ascii = MakeStream(kStreams[0]);
+    ASSERT_FALSE(ascii.empty());
+    CTempFolder folder;
+    // "Ünïcødé 写真.mpg" as the bytes on disk, and as the wide text a wide caller hands over.
+    const std::string path = folder.Path("\xC3\x9Cn\xC3\xAF" "c\xC3\xB8" "d\xC3\xA9 \xE5\x86\x99\xE7\x9C\x9F.mpg");
+    const std::wstring wide = Utf8ToWide(folder.Path()) + L"/\u00DCn\u00EFc\u00F8d\u00E9 \u5199\u771F.mpg";
+    std::filesystem::copy_file(ascii, path);
+
+    CMpegReader reference;
+    ASSERT_EQ(reference.Open(ascii.c_str()), 0);
+    for (int form = 0; form < 2; ++form) {
+        SCOPED_TRACE(form ? "reader, wide" : "reader, UTF-8");
+        CMpegReader reader;
+        ASSERT_EQ(form ? reader.Open(wide.c_str()) : reader.Open(path.c_str()), 0);
+        int w = 0, h = 0;
+        ASSERT_EQ(reader.GetFrameSize(&w, &h), 0);
+        EXPECT_EQ(w, kWidth);
+        EXPECT_EQ(h, kHeight);
+        EXPECT_EQ(reader.GetDuration(), reference.GetDuration());
+    }
+
+    // The picture a frame source opened by `open` gives at half size, row by row.
+    auto picture = [](CMpegFrameSource& source, const std::function<int(CMpegFrameSource&)>& open) {
+        std::vector<uint8_t> rows;
+        if (open(source) != 1 || source.width != kWidth || source.height != kHeight)
+            return rows;
+        if (auto* seek = dynamic_cast<CMpegSeekFrameSource*>(&source))
+            seek->SetStartFrame(1000);
+        CRasterImage image(kWidth / 2, kHeight / 2, 24);
+        if (source.Read(&image) != 1)
+            return rows;
+        for (int y = 0; y < image.height; ++y)
+            rows.insert(rows.end(), image.pixels + y * image.pitch, image.pixels + y * image.pitch + image.width * 3);
+        return rows;
+    };
+    struct SCase
+    {
+        const char* name;
+        std::function<std::unique_ptr<CMpegFrameSource>()> make;
+    };
+    const SCase cases[] = {
+        {"first frame", [] { return std::make_unique<CMpegFirstFrameSource>(); }},
+        {"seek", [] { return std::make_unique<CMpegSeekFrameSource>(); }},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto expected = picture(*c.make(), [&](CMpegFrameSource& s) { return s.Open(ascii.c_str(), 0, nullptr); });
+        ASSERT_FALSE(expected.empty());
+        EXPECT_EQ(picture(*c.make(), [&](CMpegFrameSource& s) { return s.Open(path.c_str(), 0, nullptr); }), expected);
+        EXPECT_EQ(picture(*c.make(), [&](CMpegFrameSource& s) { return s.Open(wide.c_str(), 0, nullptr); }), expected);
+        EXPECT_EQ(c.make()->Open((path + ".gone").c_str(), 0, nullptr), 0);
+        EXPECT_EQ(c.make()->Open((wide + L".gone").c_str(), 0, nullptr), 0);
+    }
+    CMpegReader missing;
+    EXPECT_EQ(missing.Open((path + ".gone").c_str()), 1);
+    EXPECT_EQ(missing.Open((wide + L".gone").c_str()), 1);
 }
