@@ -11,8 +11,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <string>
 
 int main(int argc, char** argv)
 {
@@ -20,7 +18,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: %s FILE WIDTH HEIGHT first COUNT | seek T1 [T2 ...]\n", argv[0]);
         return 2;
     }
-    const std::wstring path = std::filesystem::path(argv[1]).wstring();
+    const char* path = argv[1];
     const int width = std::atoi(argv[2]), height = std::atoi(argv[3]);
     const bool seek = std::strcmp(argv[4], "seek") == 0;
     const int count = seek ? argc - 5 : std::atoi(argv[5]);
@@ -30,11 +28,11 @@ int main(int argc, char** argv)
         int ok = 0;
         if (seek) {
             CMpegSeekFrameSource source;
-            ok = source.Open(path.c_str(), 0, nullptr) && source.SetStartFrame(std::atoi(argv[5 + i]))
+            ok = source.Open(path, 0, nullptr) && source.SetStartFrame(std::atoi(argv[5 + i]))
                  && source.Read(&picture);
         } else {
             CMpegFirstFrameSource source;
-            ok = source.Open(path.c_str(), 0, nullptr) && source.Read(&picture);
+            ok = source.Open(path, 0, nullptr) && source.Read(&picture);
         }
         if (!ok) {
             std::fprintf(stderr, "picture %d failed\n", i);

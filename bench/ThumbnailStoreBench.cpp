@@ -14,7 +14,6 @@
 
 #include "Platform/base/FileSystem.h"
 #include "Platform/base/Folders.h"
-#include "Platform/base/TextCodec.h"
 #include "bench/PhotoThumbnail.h"
 
 #include <benchmark/benchmark.h>
@@ -129,7 +128,7 @@ const SData& Data()
             std::filesystem::remove_all(d.folder);
             std::filesystem::create_directories(d.folder);
             CThumbnailStore store(d.storeFolder.c_str(), true, true, 9, false);
-            CFileStream flat(Utf8ToWide(d.flatPath).c_str(), eFileCreate);
+            CFileStream flat(d.flatPath.c_str(), eFileCreate);
             std::vector<std::int64_t> offsets;
             std::int64_t position = 0;
             for (int i = 0; i < kStoreSize; ++i) {
@@ -168,7 +167,7 @@ const SData& Data()
 
         // Both read the same thumbnails: checked once here, outside the timing.
         CThumbnailStore store(d.storeFolder.c_str(), true, true, 9, true);
-        CFileStream flat(Utf8ToWide(d.flatPath).c_str(), eFileRead);
+        CFileStream flat(d.flatPath.c_str(), eFileRead);
         for (int number : d.order) {
             CThumbnailRecord fromStore, fromFlat;
             std::int64_t offset = d.flatOffsets[static_cast<std::size_t>(number)];
@@ -202,7 +201,7 @@ BENCHMARK(BM_StoreRandomReads)->Unit(benchmark::kMillisecond);
 void BM_FlatFileRandomReads(benchmark::State& state)
 {
     const SData& data = Data();
-    CFileStream flat(Utf8ToWide(data.flatPath).c_str(), eFileRead);
+    CFileStream flat(data.flatPath.c_str(), eFileRead);
     for (auto _ : state) {
         for (int number : data.order) {
             CThumbnailRecord record;

@@ -12,7 +12,6 @@
 #include "Main/mediafiles/JpegRotation.h"
 #include "Main/mediafiles/ShellServices.h"
 #include "Main/shell/app/MediaApp.h"
-#include "Platform/base/TextCodec.h"
 #include "Platform/shell/Wallpaper.h"
 #include "Platform/ui/windows/Screen.h"
 
@@ -134,7 +133,7 @@ int SetAsWallpaper(MediaId id, const char* path, std::string* error)
     MakeUniqueFileName(path, file, folder.c_str());
     RenameExtension(file, ".BMP");
     std::unique_ptr<CImageBase> picture = LoadMediaPicture(path, id, width, height);
-    if (!picture || !SaveBmpImage(picture.get(), Utf8ToWide(file).c_str())) {
+    if (!picture || !SaveBmpImage(picture.get(), file.c_str())) {
         if (error)
             *error = "The picture could not be prepared as a wallpaper.";
         return 0;

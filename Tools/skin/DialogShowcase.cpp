@@ -10,7 +10,6 @@
 #include "Main/ui/controls/GraphScrollBar.h"
 #include "Main/ui/controls/GraphSpinEdit.h"
 #include "Main/ui/dialogs/BaseDialog.h"
-#include "Platform/base/TextCodec.h"
 #include "Platform/ui/drawing/Dc.h"
 #include "Platform/ui/windows/UiApplication.h"
 
@@ -124,7 +123,7 @@ protected:
         // The slide length, in milliseconds up to two minutes.
         GetItemRect(903, &r);
         m_slider.LoadImageFiles(kSkinFolder, "slider");
-        m_slider.tracks[1] = LoadBmpImage(Utf8ToWide(std::string(kSkinFolder) + "/slider_fill.UI").c_str(), 24);
+        m_slider.tracks[1] = LoadBmpImage((std::string(kSkinFolder) + "/slider_fill.UI").c_str(), 24);
         m_slider.Create(this, RECT{r.left, r.top + (r.bottom - r.top - m_slider.height) / 2, r.right, r.bottom});
         m_slider.SetRange(1000, 120000, FALSE);
         m_slider.SetPos(8000, TRUE);

@@ -2,7 +2,6 @@
 
 #include "Main/core/codecs/ImageFile.h"
 #include "Main/core/codecs/JpegCodec.h"
-#include "Platform/base/TextCodec.h"
 
 #include <QLinearGradient>
 #include <QPainter>
@@ -28,7 +27,7 @@ std::unique_ptr<CRasterImage> ToRaster(const QImage& image)
 bool SaveUiPicture(const std::string& folder, const std::string& name, const QImage& image)
 {
     const std::string path = folder + "/" + name + ".UI";
-    if (SaveBmpImage(ToRaster(image).get(), Utf8ToWide(path).c_str()))
+    if (SaveBmpImage(ToRaster(image).get(), path.c_str()))
         return true;
     std::fprintf(stderr, "cannot write %s\n", path.c_str());
     return false;
@@ -37,7 +36,7 @@ bool SaveUiPicture(const std::string& folder, const std::string& name, const QIm
 bool SaveJpPicture(const std::string& folder, const std::string& name, const QImage& image, int quality)
 {
     const std::string path = folder + "/" + name + ".jp";
-    if (SaveJpeg(ToRaster(image).get(), Utf8ToWide(path).c_str(), quality))
+    if (SaveJpeg(ToRaster(image).get(), path.c_str(), quality))
         return true;
     std::fprintf(stderr, "cannot write %s\n", path.c_str());
     return false;

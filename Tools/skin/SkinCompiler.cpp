@@ -2,7 +2,6 @@
 
 #include "Main/core/codecs/ImageFile.h"
 #include "Main/core/imageops/ConvertImage.h"
-#include "Platform/base/TextCodec.h"
 
 #include <algorithm>
 #include <cctype>
@@ -163,7 +162,7 @@ SkinPictureLoader FolderPictureLoader(const std::string& folder)
 {
     return [folder](const std::string& name) -> std::unique_ptr<CRasterImage> {
         const std::string path = folder + "/" + name + ".UI";
-        return LoadBmpImage(Utf8ToWide(path).c_str(), 24);
+        return LoadBmpImage(path.c_str(), 24);
     };
 }
 

@@ -5,7 +5,6 @@
 
 #include "Main/core/codecs/JpegCodec.h"
 #include "Main/core/image/RasterImage.h"
-#include "Platform/base/TextCodec.h"
 #include "tests/support/Command.h"
 
 #include <cstdint>
@@ -35,7 +34,7 @@ inline std::unique_ptr<CRasterImage> MakeGradient(int width, int height, int bit
 
 inline bool WriteJpegFile(const std::string& path, CImageBase* picture, int quality = 90)
 {
-    return SaveJpeg(picture, Utf8ToWide(path).c_str(), quality) == 1;
+    return SaveJpeg(picture, path.c_str(), quality) == 1;
 }
 
 // Runs exiftool with the arguments on the file, rewriting it in place; true when it succeeded.

@@ -4,7 +4,6 @@
 #include "Main/mediafiles/JpegRotation.h"
 #include "Main/mediafiles/PictureFiles.h"
 #include "Platform/base/FileSystem.h"
-#include "Platform/base/TextCodec.h"
 #include "tests/mediafiles/FakeShellServices.h"
 #include "tests/support/Command.h"
 #include "tests/support/TempFolder.h"
@@ -187,7 +186,7 @@ TEST(PictureFiles, EstimateAgainstCjpeg)
         std::unique_ptr<CImageBase> full = LoadImageFile((kPhotos + name).c_str(), -1, -1, 0, 24, 0);
         ASSERT_NE(full, nullptr) << name;
         std::string bmp = folder.Path("photo.bmp");
-        ASSERT_EQ(SaveBmpImage(full.get(), Utf8ToWide(bmp).c_str()), 1);
+        ASSERT_EQ(SaveBmpImage(full.get(), bmp.c_str()), 1);
         auto thumbnail = ScaleImageToFit(full.get(), 96, 96, false);
         for (int quality : {50, 70, 80, 90}) {
             std::string jpeg = RunCommand("cjpeg -quality " + std::to_string(quality) + " " + ShellQuote(bmp));

@@ -5,7 +5,6 @@
 // header is enough; the file goes with the program's temporary folder.
 
 #include "Main/core/util/Trace.h"
-#include "Platform/base/TextCodec.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -16,7 +15,7 @@ public:
     void SetUp() override { Use(); }
 
     // Sends the trace here again after a test that named its own file.
-    void Use() const { SetTraceFile(Utf8ToWide(m_folder.Path("trace.txt")).c_str()); }
+    void Use() const { SetTraceFile(m_folder.Path("trace.txt").c_str()); }
 
     // What was traced so far.
     std::string Text() const { return CTempFolder::Get(m_folder.Path("trace.txt")); }

@@ -219,7 +219,7 @@ bool IsReadableLayout(unsigned bits, std::uint32_t compression)
 
 } // namespace
 
-int CBmpCodec::Open(const wchar_t* path, int write, CByteStream* given)
+int CBmpCodec::Open(const char* path, int write, CByteStream* given)
 {
     try
     {

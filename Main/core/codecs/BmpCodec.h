@@ -26,7 +26,8 @@ struct SBitmapInfoHeader
 class CBmpCodec : public CImageCodec
 {
 public:
-    int Open(const wchar_t* path, int write, CByteStream* stream) override;
+    using CImageCodec::Open;
+    int Open(const char* path, int write, CByteStream* stream) override;
     int Read(CImageBase* image) override;
 
     SBitmapInfoHeader info;

@@ -432,7 +432,7 @@ bool StartsWith(const std::uint8_t* data, std::size_t size, const char* magic, s
 } // namespace
 
 
-CGdiplusImage::CGdiplusImage(const wchar_t* path, int bitsPerPixel) : CRasterImage(eImageRaster)
+CGdiplusImage::CGdiplusImage(const char* path, int bitsPerPixel) : CRasterImage(eImageRaster)
 {
     ownsPixels = 1;
     CFileStream file(path, 0);
@@ -450,6 +450,10 @@ CGdiplusImage::CGdiplusImage(const wchar_t* path, int bitsPerPixel) : CRasterIma
     {
         status = kStatusInvalidData;
     }
+}
+
+CGdiplusImage::CGdiplusImage(const CWidePath& path, int bitsPerPixel) : CGdiplusImage(path.Utf8(), bitsPerPixel)
+{
 }
 
 CGdiplusImage::CGdiplusImage(const std::uint8_t* data, std::size_t size, int bitsPerPixel, std::int64_t maxPixels)

@@ -5,6 +5,7 @@
 // alpha) otherwise. The type is told from the file's content, not its name.
 
 #include "Main/core/image/RasterImage.h"
+#include "Platform/base/WidePath.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -13,8 +14,10 @@
 class CGdiplusImage : public CRasterImage
 {
 public:
-    // Decodes the file. A file that cannot be read leaves width and height 0 and a failing status.
-    CGdiplusImage(const wchar_t* path, int bitsPerPixel);
+    // Decodes the file (a UTF-8 path, or a wide one converted once). A file that cannot be read
+    // leaves width and height 0 and a failing status.
+    CGdiplusImage(const char* path, int bitsPerPixel);
+    CGdiplusImage(const CWidePath& path, int bitsPerPixel);
     // The same from a file's bytes in memory; files of more than maxPixels pixels are refused
     // before their pixels are allocated (callers on untrusted input may lower the bound).
     CGdiplusImage(const std::uint8_t* data, std::size_t size, int bitsPerPixel, std::int64_t maxPixels = kMaxPixels);

@@ -8,7 +8,12 @@
 
 CImageCodec::~CImageCodec() = default;
 
-bool CImageCodec::AttachStream(const wchar_t* path, int write, CByteStream* given)
+int CImageCodec::Open(const CWidePath& path, int write, CByteStream* given)
+{
+    return Open(path.Utf8(), write, given);
+}
+
+bool CImageCodec::AttachStream(const char* path, int write, CByteStream* given)
 {
     if (given)
     {

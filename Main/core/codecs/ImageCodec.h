@@ -4,6 +4,8 @@
 // then decode once into a picture of the file's size. A codec object lives for one operation and
 // belongs to one thread. No exception leaves a codec: failures answer 0.
 
+#include "Platform/base/WidePath.h"
+
 #include <cstdint>
 #include <memory>
 
@@ -18,10 +20,12 @@ public:
     CImageCodec(const CImageCodec&) = delete;
     CImageCodec& operator=(const CImageCodec&) = delete;
 
-    // With a stream the codec uses it and leaves it open; without, it opens the path itself (mode 1,
+    // With a stream the codec uses it and leaves it open; without, it opens the UTF-8 path (mode 1,
     // create or truncate, for writing; mode 0 otherwise) and closes it when destroyed. For reading it
     // then checks the header. 1 when the picture can be read (or, for writing, the file is open).
-    virtual int Open(const wchar_t* path, int write, CByteStream* stream) = 0;
+    virtual int Open(const char* path, int write, CByteStream* stream) = 0;
+    // The same for a wide path, converted once; derived codecs bring it in with `using CImageCodec::Open`.
+    int Open(const CWidePath& path, int write, CByteStream* given);
     // Decodes into a picture of the file's width and height. 1 when the picture was decoded.
     virtual int Read(CImageBase* image) = 0;
 
@@ -37,7 +41,7 @@ public:
 
 protected:
     // Applies the stream rule of Open; false when the codec's own file could not be opened.
-    bool AttachStream(const wchar_t* path, int write, CByteStream* given);
+    bool AttachStream(const char* path, int write, CByteStream* given);
     // A stream is attached and the picture holds pixels of the file's width and height.
     bool FitsTarget(const CImageBase* image) const;
     // Records the problem and writes it to the error stream; answers 0, for `return Report(...)`.

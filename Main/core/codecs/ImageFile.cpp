@@ -11,7 +11,6 @@
 #include "Main/core/imageops/ConvertImage.h"
 #include "Main/core/imageops/FitRect.h"
 #include "Main/core/io/ByteStream.h"
-#include "Platform/base/TextCodec.h"
 
 #include <algorithm>
 #include <cstring>
@@ -92,7 +91,7 @@ std::unique_ptr<CRasterImage> DecodeImageScaled(CImageCodec* codec, int width, i
     return scaled;
 }
 
-std::unique_ptr<CRasterImage> LoadBmpImage(const wchar_t* path, int bitsPerPixel, CByteStream* stream)
+std::unique_ptr<CRasterImage> LoadBmpImage(const char* path, int bitsPerPixel, CByteStream* stream)
 {
     CBmpCodec codec;
     if (!codec.Open(path, 0, stream))
@@ -105,7 +104,7 @@ std::unique_ptr<CRasterImage> LoadBmpImage(const wchar_t* path, int bitsPerPixel
     return image;
 }
 
-std::unique_ptr<CImageBase> LoadGdiplusImage(const wchar_t* path, int* width, int* height, int* bitsPerPixel,
+std::unique_ptr<CImageBase> LoadGdiplusImage(const char* path, int* width, int* height, int* bitsPerPixel,
                                              int keepAspect, CDDrawDisplay* display)
 {
     if (!width || !height || !bitsPerPixel)
@@ -141,11 +140,10 @@ std::unique_ptr<CImageBase> LoadImageFile(const char* path, int width, int heigh
     const eImageFileType type = GetImageFileType(path);
     if (type == eImageFileUnknown)
         return nullptr;
-    const std::wstring wide = Utf8ToWide(path);
     if (IsGdiplusType(type))
-        return LoadGdiplusImage(wide.c_str(), &width, &height, &bitsPerPixel, keepAspect, nullptr);
+        return LoadGdiplusImage(path, &width, &height, &bitsPerPixel, keepAspect, nullptr);
 
-    CFileStream stream(wide.c_str(), 0);
+    CFileStream stream(path, 0);
     if (stream.GetHandle() <= 0)
         return nullptr;
     if (type == eImageFileJpeg)
@@ -161,13 +159,12 @@ int LoadImageFileInto(const char* path, CImageBase* target, int aspectX, int asp
     const eImageFileType type = GetImageFileType(path);
     if (type == eImageFileUnknown || !target)
         return 0;
-    const std::wstring wide = Utf8ToWide(path);
     if (type == eImageFileJpeg)
-        return LoadJpegInto(wide.c_str(), target, nullptr, aspectX, aspectY, marginColor, enlarge);
+        return LoadJpegInto(path, target, nullptr, aspectX, aspectY, marginColor, enlarge);
 
     if (IsGdiplusType(type) || type == eImageFilePgm)
     {
-        CGdiplusImage file(wide.c_str(), target->bpp);
+        CGdiplusImage file(path, target->bpp);
         if (file.status != CGdiplusImage::kStatusOk || file.width == 0 || file.height == 0)
             return 0;
         std::unique_ptr<CImageView> view =
@@ -177,7 +174,7 @@ int LoadImageFileInto(const char* path, CImageBase* target, int aspectX, int asp
     }
 
     std::unique_ptr<CImageCodec> codec = MakeCodec(type);
-    if (!codec || !codec->Open(wide.c_str(), 0, nullptr))
+    if (!codec || !codec->Open(path, 0, nullptr))
         return 0;
     std::unique_ptr<CImageView> view =
         PlaceForAspect(target, codec->width, codec->height, aspectX, aspectY, marginColor, enlarge);
@@ -187,7 +184,7 @@ int LoadImageFileInto(const char* path, CImageBase* target, int aspectX, int asp
     return ConvertImage(view ? static_cast<CImageBase*>(view.get()) : target, nullptr, &file, nullptr);
 }
 
-int SaveBmpImage(CImageBase* image, const wchar_t* path)
+int SaveBmpImage(CImageBase* image, const char* path)
 {
     if (!image || (image->kind != eImageRaster && image->kind != eImageSurface) || image->width <= 0 ||
         image->height <= 0)
@@ -259,4 +256,20 @@ int SaveBmpImage(CImageBase* image, const wchar_t* path)
     }
     image->Unlock();
     return ok ? 1 : 0;
+}
+
+std::unique_ptr<CRasterImage> LoadBmpImage(const CWidePath& path, int bitsPerPixel, CByteStream* stream)
+{
+    return LoadBmpImage(path.Utf8(), bitsPerPixel, stream);
+}
+
+std::unique_ptr<CImageBase> LoadGdiplusImage(const CWidePath& path, int* width, int* height, int* bitsPerPixel,
+                                             int keepAspect, CDDrawDisplay* display)
+{
+    return LoadGdiplusImage(path.Utf8(), width, height, bitsPerPixel, keepAspect, display);
+}
+
+int SaveBmpImage(CImageBase* image, const CWidePath& path)
+{
+    return SaveBmpImage(image, path.Utf8());
 }

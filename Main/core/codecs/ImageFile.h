@@ -4,6 +4,8 @@
 // picture or into an existing one at a requested size, and writing BMP files. Nothing here throws;
 // failures answer null or 0. Any thread, one picture per thread.
 
+#include "Platform/base/WidePath.h"
+
 #include <cstdint>
 #include <memory>
 
@@ -46,8 +48,10 @@ int LoadImageFileInto(const char* path, CImageBase* target, int aspectX, int asp
 
 // A GIF, PNG, TIFF or WMF file as a new picture of the in/out size (width below 0: the file's size,
 // made on the display when one is given) at the in/out depth. On success the three values hold the
-// file's width, height and own depth.
-std::unique_ptr<CImageBase> LoadGdiplusImage(const wchar_t* path, int* width, int* height, int* bitsPerPixel,
+// file's width, height and own depth. The wide forms here convert the path once and do the same.
+std::unique_ptr<CImageBase> LoadGdiplusImage(const char* path, int* width, int* height, int* bitsPerPixel,
+                                             int keepAspect, CDDrawDisplay* display);
+std::unique_ptr<CImageBase> LoadGdiplusImage(const CWidePath& path, int* width, int* height, int* bitsPerPixel,
                                              int keepAspect, CDDrawDisplay* display);
 
 // Reads an opened codec into a new picture of the file's size, scaled to width x height when both are
@@ -57,8 +61,10 @@ std::unique_ptr<CRasterImage> DecodeImageScaled(CImageCodec* codec, int width, i
 
 // A BMP file (or stream) as a new picture of its size at the depth (-1: the file's; 8 for files of
 // 8 bits or fewer and 24 for 16-bit files). Null on failure.
-std::unique_ptr<CRasterImage> LoadBmpImage(const wchar_t* path, int bitsPerPixel, CByteStream* stream = nullptr);
+std::unique_ptr<CRasterImage> LoadBmpImage(const char* path, int bitsPerPixel, CByteStream* stream = nullptr);
+std::unique_ptr<CRasterImage> LoadBmpImage(const CWidePath& path, int bitsPerPixel, CByteStream* stream = nullptr);
 
 // Writes an uncompressed BMP, rows bottom-up: 32-bit pictures as 24-bit files, other RGB depths as
 // they are (with the palette at 8 bits or fewer). 1 when every byte was written.
-int SaveBmpImage(CImageBase* image, const wchar_t* path);
+int SaveBmpImage(CImageBase* image, const char* path);
+int SaveBmpImage(CImageBase* image, const CWidePath& path);

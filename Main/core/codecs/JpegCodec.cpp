@@ -417,7 +417,7 @@ CJpegCodec::~CJpegCodec()
         jpeg_destroy_compress(&m_library->c);
 }
 
-int CJpegCodec::Open(const wchar_t* path, int write, CByteStream* given)
+int CJpegCodec::Open(const char* path, int write, CByteStream* given)
 {
     try
     {
@@ -734,7 +734,7 @@ int CJpegCodec::Encode(CImageBase* image, int quality)
 
 // ---- Free functions ----
 
-std::unique_ptr<CImageBase> LoadJpegImage(const wchar_t* path, int bitsPerPixel, CByteStream* stream)
+std::unique_ptr<CImageBase> LoadJpegImage(const char* path, int bitsPerPixel, CByteStream* stream)
 {
     CJpegCodec codec;
     if (!codec.Open(path, 0, stream))
@@ -745,7 +745,7 @@ std::unique_ptr<CImageBase> LoadJpegImage(const wchar_t* path, int bitsPerPixel,
     return image;
 }
 
-std::unique_ptr<CImageBase> LoadJpegScaled(const wchar_t* path, int width, int height, int bitsPerPixel, int yuvMode,
+std::unique_ptr<CImageBase> LoadJpegScaled(const char* path, int width, int height, int bitsPerPixel, int yuvMode,
                                            int keepAspect, CByteStream* stream)
 {
     CJpegCodec codec;
@@ -759,7 +759,7 @@ std::unique_ptr<CImageBase> LoadJpegScaled(const wchar_t* path, int width, int h
     return codec.DecodeToNewImage(width, height, bitsPerPixel, yuvMode, keepAspect);
 }
 
-int LoadJpegInto(const wchar_t* path, CImageBase* image, CByteStream* stream, int aspectX, int aspectY, int marginColor,
+int LoadJpegInto(const char* path, CImageBase* image, CByteStream* stream, int aspectX, int aspectY, int marginColor,
                  int enlarge)
 {
     if (!image)
@@ -773,7 +773,7 @@ int LoadJpegInto(const wchar_t* path, CImageBase* image, CByteStream* stream, in
     return codec.Read(view ? static_cast<CImageBase*>(view.get()) : image);
 }
 
-int SaveJpeg(CImageBase* image, const wchar_t* path, int quality, CByteStream* stream)
+int SaveJpeg(CImageBase* image, const char* path, int quality, CByteStream* stream)
 {
     if (!image)
         return 0;
@@ -781,6 +781,28 @@ int SaveJpeg(CImageBase* image, const wchar_t* path, int quality, CByteStream* s
     if (!codec.Open(path, 1, stream))
         return 0;
     return codec.Encode(image, quality) > 0 ? 1 : 0;
+}
+
+std::unique_ptr<CImageBase> LoadJpegImage(const CWidePath& path, int bitsPerPixel, CByteStream* stream)
+{
+    return LoadJpegImage(path.Utf8(), bitsPerPixel, stream);
+}
+
+std::unique_ptr<CImageBase> LoadJpegScaled(const CWidePath& path, int width, int height, int bitsPerPixel, int yuvMode,
+                                           int keepAspect, CByteStream* stream)
+{
+    return LoadJpegScaled(path.Utf8(), width, height, bitsPerPixel, yuvMode, keepAspect, stream);
+}
+
+int LoadJpegInto(const CWidePath& path, CImageBase* image, CByteStream* stream, int aspectX, int aspectY,
+                 int marginColor, int enlarge)
+{
+    return LoadJpegInto(path.Utf8(), image, stream, aspectX, aspectY, marginColor, enlarge);
+}
+
+int SaveJpeg(CImageBase* image, const CWidePath& path, int quality, CByteStream* stream)
+{
+    return SaveJpeg(image, path.Utf8(), quality, stream);
 }
 
 int GetJpegSize(CImageBase* image, int quality)

@@ -22,7 +22,8 @@ public:
 
     // For reading: reads the header; width, height, bits per pixel (components x 8) and format
     // (2 grey, 6 colour) are the image's. For writing: prepares the encoder. 1 on success.
-    int Open(const wchar_t* path, int write, CByteStream* stream) override;
+    using CImageCodec::Open;
+    int Open(const char* path, int write, CByteStream* stream) override;
     // Decodes into a picture of any size: kind 0 or 1 of 24 or 32 bits, or a CYUV of format 2, 3
     // or 6; the library reduces by the largest DCT scale that still covers the picture and the rest
     // is area-scaled. 1 on success.
@@ -45,17 +46,25 @@ private:
     std::unique_ptr<CJpegLibrary> m_library;
 };
 
+// Each path below is UTF-8; the wide forms convert it once and do the same.
+
 // The JPEG file (or the stream, when given) as a new CRasterImage of its size at the depth; null on
 // failure.
-std::unique_ptr<CImageBase> LoadJpegImage(const wchar_t* path, int bitsPerPixel, CByteStream* stream = nullptr);
+std::unique_ptr<CImageBase> LoadJpegImage(const char* path, int bitsPerPixel, CByteStream* stream = nullptr);
+std::unique_ptr<CImageBase> LoadJpegImage(const CWidePath& path, int bitsPerPixel, CByteStream* stream = nullptr);
 // The JPEG file as a new picture of the requested size (below 0: the image's), see DecodeToNewImage.
-std::unique_ptr<CImageBase> LoadJpegScaled(const wchar_t* path, int width, int height, int bitsPerPixel, int yuvMode,
+std::unique_ptr<CImageBase> LoadJpegScaled(const char* path, int width, int height, int bitsPerPixel, int yuvMode,
+                                           int keepAspect, CByteStream* stream = nullptr);
+std::unique_ptr<CImageBase> LoadJpegScaled(const CWidePath& path, int width, int height, int bitsPerPixel, int yuvMode,
                                            int keepAspect, CByteStream* stream = nullptr);
 // Fills the picture with the JPEG file, fitted for the display aspect (aspectX:aspectY, both non-zero)
 // with margins in the colour (0x00RRGGBB; below 0 leaves them), enlarging when asked. 1 on success.
-int LoadJpegInto(const wchar_t* path, CImageBase* image, CByteStream* stream, int aspectX, int aspectY, int marginColor,
+int LoadJpegInto(const char* path, CImageBase* image, CByteStream* stream, int aspectX, int aspectY, int marginColor,
                  int enlarge);
+int LoadJpegInto(const CWidePath& path, CImageBase* image, CByteStream* stream, int aspectX, int aspectY,
+                 int marginColor, int enlarge);
 // Encodes the picture into the file (created or truncated) or the stream. 1 on success.
-int SaveJpeg(CImageBase* image, const wchar_t* path, int quality, CByteStream* stream = nullptr);
+int SaveJpeg(CImageBase* image, const char* path, int quality, CByteStream* stream = nullptr);
+int SaveJpeg(CImageBase* image, const CWidePath& path, int quality, CByteStream* stream = nullptr);
 // The bytes the picture takes encoded at the quality; 0 for a null picture or a failure.
 int GetJpegSize(CImageBase* image, int quality);

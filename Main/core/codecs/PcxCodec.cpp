@@ -34,7 +34,7 @@ struct SPcxHeader
 
 } // namespace
 
-int CPcxReader::Open(const wchar_t* path, int write, CByteStream* given)
+int CPcxReader::Open(const char* path, int write, CByteStream* given)
 {
     try
     {

@@ -11,7 +11,8 @@
 class CPcxReader : public CImageCodec
 {
 public:
-    int Open(const wchar_t* path, int write, CByteStream* stream) override;
+    using CImageCodec::Open;
+    int Open(const char* path, int write, CByteStream* stream) override;
     int Read(CImageBase* image) override;
 
     std::array<std::uint8_t, 128> header{};      // as stored in the file

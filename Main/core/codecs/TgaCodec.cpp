@@ -48,7 +48,7 @@ inline void Put15(std::uint8_t* p, unsigned v)
 
 } // namespace
 
-int CTgaReader::Open(const wchar_t* path, int write, CByteStream* given)
+int CTgaReader::Open(const char* path, int write, CByteStream* given)
 {
     try
     {

@@ -16,7 +16,6 @@
 
 #include "Platform/base/FileSystem.h"
 #include "Platform/base/Folders.h"
-#include "Platform/base/TextCodec.h"
 #include "Platform/ui/dialogs/LanguageModule.h"
 #include "Platform/ui/drawing/Dc.h"
 #include "Platform/ui/windows/Screen.h"
@@ -45,7 +44,7 @@ std::unique_ptr<CRasterImage> CMediaApp::LoadSkinImage(const char* name)
 {
     std::string path;
     CombinePathWithSuffix(path, uiFolder.c_str(), name ? name : "", ".UI");
-    std::unique_ptr<CRasterImage> picture = LoadBmpImage(Utf8ToWide(path).c_str(), -1);
+    std::unique_ptr<CRasterImage> picture = LoadBmpImage(path.c_str(), -1);
     if (!picture)
         throw EMyUIError();
     return picture;

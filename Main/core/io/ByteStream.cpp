@@ -121,7 +121,11 @@ std::int64_t CWin32FileStream::GetSize()
 
 // ---- CFileStream ----
 
-CFileStream::CFileStream(const wchar_t* path, int mode) : m_handle(FileOpenW(path, mode))
+CFileStream::CFileStream(const char* path, int mode) : m_handle(FileOpen(path, mode))
+{
+}
+
+CFileStream::CFileStream(const CWidePath& path, int mode) : CFileStream(path.Utf8(), mode)
 {
 }
 

@@ -5,6 +5,8 @@
 // thread at a time. Failures are not raised: reads answer 0 bytes (typed reads their failure
 // values), writes answer fewer bytes than asked (0 or -1 when nothing was written).
 
+#include "Platform/base/WidePath.h"
+
 #include <cstdint>
 #include <memory>
 
@@ -64,13 +66,14 @@ private:
     int m_handle;
 };
 
-// A file opened with FileOpenW: modes 0 read, 1 create or truncate, 2 read and write, 3 write.
-// The handle is 0 when the open failed. Typed reads answer FileReadU16 and its kind's failure
-// values.
+// A file opened with FileOpen: modes 0 read, 1 create or truncate, 2 read and write, 3 write.
+// The handle is 0 when the open failed (a null path fails). Typed reads answer FileReadU16 and its
+// kind's failure values.
 class CFileStream : public CByteStream
 {
 public:
-    CFileStream(const wchar_t* path, int mode);
+    CFileStream(const char* path, int mode);
+    CFileStream(const CWidePath& path, int mode);
     ~CFileStream() override;
     CFileStream(const CFileStream&) = delete;
     CFileStream& operator=(const CFileStream&) = delete;

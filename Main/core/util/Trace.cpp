@@ -2,7 +2,6 @@
 
 #include "Main/core/io/FileFunctions.h"
 #include "Platform/base/Folders.h"
-#include "Platform/base/TextCodec.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -22,10 +21,15 @@ bool g_firstTrace = true;
 
 } // namespace
 
-void SetTraceFile(const wchar_t* path)
+void SetTraceFile(const char* path)
 {
     std::lock_guard lock(g_traceLock);
-    g_tracePath = WideToUtf8(path);
+    g_tracePath = path ? path : "";
+}
+
+void SetTraceFile(const CWidePath& path)
+{
+    SetTraceFile(path.Utf8());
 }
 
 void TraceMessage(int level, const char* format, ...)

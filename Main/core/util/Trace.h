@@ -4,10 +4,14 @@
 // unless SetTraceFile names another. The first trace of a run empties the file; later lines are
 // appended. Nothing turns it off. Thread-safe: one line is written at a time.
 
+#include "Platform/base/WidePath.h"
+
 // level (0 to 50; more counts as 50, less as 0) gives 16 blanks of indent each; the message
 // carries its own "\n". A line is at most 2047 bytes, indent included; the text is cut to fit.
 // When the file cannot be opened the line is lost silently.
 void TraceMessage(int level, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
-// Replaces the trace file's path; the new file is not emptied unless no line was traced yet.
-void SetTraceFile(const wchar_t* path);
+// Replaces the trace file's path (UTF-8; the wide form converts it once); the new file is not
+// emptied unless no line was traced yet. A null path goes back to the default.
+void SetTraceFile(const char* path);
+void SetTraceFile(const CWidePath& path);

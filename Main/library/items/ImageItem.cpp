@@ -14,7 +14,6 @@
 #include "Main/library/metadata/ExifInfo.h"
 #include "Main/library/metadata/IptcInfo.h"
 #include "Platform/base/FileSystem.h"
-#include "Platform/base/TextCodec.h"
 
 #include <string_view>
 
@@ -55,10 +54,10 @@ std::unique_ptr<CImageBase> CImageItem::LoadPicture(int width, int height, int b
 {
     if (format == eImageFileUnknown)
         return nullptr;
-    const std::wstring wide = Utf8ToWide(fileInfo.path);
+    const char* path = fileInfo.path.c_str();
     if (format == eImageFileJpeg) {
         CJpegCodec codec;
-        if (!codec.Open(wide.c_str(), 0, nullptr))
+        if (!codec.Open(path, 0, nullptr))
             return nullptr;
         if (width <= 0 || height <= 0) {
             width = codec.width;
@@ -76,13 +75,13 @@ std::unique_ptr<CImageBase> CImageItem::LoadPicture(int width, int height, int b
         return picture;
     }
     if (std::unique_ptr<CImageCodec> codec = MakeOwnCodec(format)) {
-        if (!codec->Open(wide.c_str(), 0, nullptr))
+        if (!codec->Open(path, 0, nullptr))
             return nullptr;
         // The file's own size is decoded as it is; any other request is fitted, never enlarged.
         return DecodeImageScaled(codec.get(), width, height, bitsPerPixel, 1);
     }
     int w = width, h = height, bits = bitsPerPixel;
-    return LoadGdiplusImage(wide.c_str(), &w, &h, &bits, 1, display);
+    return LoadGdiplusImage(path, &w, &h, &bits, 1, display);
 }
 
 int CImageItem::MakeThumbnail(int thumbWidth, int thumbHeight, int readIptc, int minWidth, int minHeight, int)
@@ -101,7 +100,6 @@ int CImageItem::MakeThumbnail(int thumbWidth, int thumbHeight, int readIptc, int
     if (thumbWidth == 0)
         return thumbnail ? 1 : 0;
 
-    const std::wstring wide = Utf8ToWide(fileInfo.path);
     if (format == eImageFileJpeg) {
         CJpegCodec codec;
         if (codec.Open(nullptr, 0, &stream) && WithinSide(codec.width, codec.height, kMaxJpegSide)) {
@@ -120,7 +118,7 @@ int CImageItem::MakeThumbnail(int thumbWidth, int thumbHeight, int readIptc, int
                     thumbnail = std::move(made);
         }
     } else if (format != eImageFileUnknown) {
-        CGdiplusImage file(wide.c_str(), 24);
+        CGdiplusImage file(fileInfo.path.c_str(), 24);
         if (WithinSide(file.width, file.height, kMaxOtherSide)) {
             fileInfo.width = static_cast<std::uint16_t>(file.width);
             fileInfo.height = static_cast<std::uint16_t>(file.height);

@@ -20,7 +20,6 @@
 #include "Main/media/readers/MpegReader.h"
 #include "Main/movie/EncodePresets.h"
 #include "Platform/base/FileSystem.h"
-#include "Platform/base/TextCodec.h"
 
 #include <algorithm>
 #include <cmath>
@@ -106,9 +105,9 @@ void CMpegVideoItem::ClearEffect() { m_effect.reset(); }
 
 std::unique_ptr<CImageBase> CMpegVideoItem::LoadPicture(int width, int height, int bitsPerPixel, CDDrawDisplay* display)
 {
-    const std::wstring wide = Utf8ToWide(fileInfo.path);
+    const char* path = fileInfo.path.c_str();
     CMpegFirstFrameSource first;
-    if (!first.Open(wide.c_str(), 0, nullptr))
+    if (!first.Open(path, 0, nullptr))
         return nullptr;
     int w = width, h = height;
     if (w <= 0 || h <= 0) {
@@ -124,7 +123,7 @@ std::unique_ptr<CImageBase> CMpegVideoItem::LoadPicture(int width, int height, i
         return first.Read(picture.get()) ? std::move(picture) : nullptr;
 
     CMpegSeekFrameSource seek;
-    if (!seek.Open(wide.c_str(), 0, nullptr) || !seek.SetStartFrame(still))
+    if (!seek.Open(path, 0, nullptr) || !seek.SetStartFrame(still))
         return nullptr;
     CRasterImage full(seek.width, seek.height, 32);
     if (!full.pixels || !seek.Read(&full) || !ConvertImage(picture.get(), nullptr, &full, nullptr))
@@ -159,7 +158,7 @@ int CMpegVideoItem::MakeThumbnail(int thumbWidth, int thumbHeight, int, int minW
     if (!BeginThumbnail())
         return 0;
     CMpegFirstFrameSource source;
-    if (!source.Open(Utf8ToWide(fileInfo.path).c_str(), 0, nullptr))
+    if (!source.Open(fileInfo.path.c_str(), 0, nullptr))
         return 0;
     int w = thumbWidth, h = thumbHeight;
     source.FitFrameSize(&w, &h, true);
@@ -187,7 +186,7 @@ bool CMpegVideoItem::MakeStartThumbnail()
 {
     thumbnail.reset();
     CMpegSeekFrameSource source;
-    if (!source.Open(Utf8ToWide(fileInfo.path).c_str(), 0, nullptr))
+    if (!source.Open(fileInfo.path.c_str(), 0, nullptr))
         return false;
     int w = kStartThumbnailSide, h = kStartThumbnailSide;
     FitFrameShrink(source.width, source.height, &w, &h, true);
@@ -248,7 +247,7 @@ int CMpegVideoItem::OpenReader()
     try {
         m_reader.reset();
         auto reader = std::make_unique<CMpegReader>();
-        if (reader->Open(Utf8ToWide(fileInfo.path).c_str()) != 0)
+        if (reader->Open(fileInfo.path.c_str()) != 0)
             return 0;
         int width = 0, height = 0;
         reader->GetFrameSize(&width, &height);

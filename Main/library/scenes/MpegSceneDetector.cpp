@@ -4,7 +4,6 @@
 #include "Main/library/scenes/VideoScene.h"
 #include "Main/media/readers/MpegReader.h"
 #include "Main/media/video/MpegVideoDecoder.h"
-#include "Platform/base/TextCodec.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -47,7 +46,7 @@ CMpegSceneDetector::CMpegSceneDetector(const char* path, CProgressWindow* progre
     : CSceneDetector(progress, rangeStart, rangeLength, splitStep, kThresholds, kHistogramShift)
 {
     auto reader = std::make_unique<CMpegReader>();
-    if (!path || reader->Open(Utf8ToWide(path).c_str()) != 0)
+    if (!path || reader->Open(path) != 0)
         return;
     int width = 0, height = 0;
     reader->GetFrameSize(&width, &height);

@@ -8,7 +8,6 @@
 #include "Main/library/recognition/RecognitionLibraries.h"
 #include "Main/library/recognition/SceneClassifier.h"
 #include "Main/library/stores/FaceRegionList.h"
-#include "Platform/base/TextCodec.h"
 
 #include <algorithm>
 
@@ -23,9 +22,8 @@ std::unique_ptr<CYUV> LoadAnalysisPicture(const char* path, int* fileWidth, int*
 {
     if (!path || GetImageFileType(path) != eImageFileJpeg)
         return nullptr;
-    const std::wstring wide = Utf8ToWide(path);
     CJpegCodec codec;
-    if (!codec.Open(wide.c_str(), 0, nullptr))
+    if (!codec.Open(path, 0, nullptr))
         return nullptr;
     *fileWidth = codec.width;
     *fileHeight = codec.height;

@@ -7,7 +7,6 @@
 
 #include "Platform/base/FileSystem.h"
 #include "Platform/base/RuntimeFile.h"
-#include "Platform/base/TextCodec.h"
 
 #include <algorithm>
 #include <climits>
@@ -69,7 +68,7 @@ bool WriteMagic(CByteStream& stream)
 
 std::unique_ptr<CByteStream> OpenFileStream(const std::string& path, int mode)
 {
-    auto stream = std::make_unique<CFileStream>(Utf8ToWide(path).c_str(), mode);
+    auto stream = std::make_unique<CFileStream>(path.c_str(), mode);
     if (stream->GetHandle() <= 0)
         return nullptr;
     return stream;

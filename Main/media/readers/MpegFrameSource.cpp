@@ -74,7 +74,7 @@ bool CMpegFrameSource::ConvertPlanes(CImageBase* image, const uint8_t* y, const 
 CMpegFirstFrameSource::CMpegFirstFrameSource() = default;
 CMpegFirstFrameSource::~CMpegFirstFrameSource() = default;
 
-int CMpegFirstFrameSource::Open(const wchar_t* path, int flags, CByteStream* given)
+int CMpegFirstFrameSource::Open(const char* path, int flags, CByteStream* given)
 {
     if (m_decoder)
         m_decoder->FreeFrameBuffers();
@@ -172,7 +172,7 @@ CMpegSeekFrameSource::~CMpegSeekFrameSource()
         m_reader->Close();
 }
 
-int CMpegSeekFrameSource::Open(const wchar_t* path, int, CByteStream*)
+int CMpegSeekFrameSource::Open(const char* path, int, CByteStream*)
 {
     auto reader = std::make_unique<CMpegReader>();
     if (reader->Open(path) != 0)

@@ -42,7 +42,8 @@ class CMpegFirstFrameSource : public CMpegFrameSource
 public:
     CMpegFirstFrameSource();
     ~CMpegFirstFrameSource() override;
-    int Open(const wchar_t* path, int flags, CByteStream* stream) override;
+    using CImageCodec::Open;
+    int Open(const char* path, int flags, CByteStream* stream) override;
     int Read(CImageBase* image) override;
 
     int64_t GetDuration();
@@ -57,7 +58,8 @@ class CMpegSeekFrameSource : public CMpegFrameSource
 public:
     CMpegSeekFrameSource();
     ~CMpegSeekFrameSource() override;
-    int Open(const wchar_t* path, int flags, CByteStream* stream) override;
+    using CImageCodec::Open;
+    int Open(const char* path, int flags, CByteStream* stream) override;
     int Read(CImageBase* image) override;
     int SetStartFrame(int ms);
 

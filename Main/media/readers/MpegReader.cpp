@@ -69,7 +69,7 @@ CMpegReader::~CMpegReader()
     Close();
 }
 
-HRESULT CMpegReader::Open(const wchar_t* path)
+HRESULT CMpegReader::Open(const char* path)
 {
     // The demultiplexer and decoder read the stream, so a new file replaces all three.
     Close();
@@ -103,6 +103,11 @@ HRESULT CMpegReader::Open(const wchar_t* path)
     ForgetPosition();
     m_demuxer->SetSkipAudio(false);
     return 0;
+}
+
+HRESULT CMpegReader::Open(const CWidePath& path)
+{
+    return Open(path.Utf8());
 }
 
 void CMpegReader::Close()

@@ -2,6 +2,7 @@
 
 #include "Main/media/demux/MpegAudioStream.h"
 #include "Main/media/readers/MpegTimeline.h"
+#include "Platform/base/WidePath.h"
 #include "Platform/base/WinTypes.h"
 
 #include <array>
@@ -28,7 +29,9 @@ public:
     CMpegReader& operator=(const CMpegReader&) = delete;
 
     // 0; 1 when the file cannot be opened; E_FAIL without a sequence header or a positive duration.
-    HRESULT Open(const wchar_t* path);
+    // The path is UTF-8; the wide form converts it once and does the same.
+    HRESULT Open(const char* path);
+    HRESULT Open(const CWidePath& path);
     void Close();
 
     // The picture's display size (the decoder codes whole macroblocks, which may be larger).

@@ -2,7 +2,6 @@
 
 #include "Main/media/readers/MpegReader.h"
 #include "Main/shell/app/MediaApp.h"
-#include "Platform/base/TextCodec.h"
 #include "Platform/ui/drawing/Dc.h"
 
 #include <algorithm>
@@ -33,7 +32,7 @@ bool CWelcomeMovieView::Open(const std::string& path)
     m_ended = false;
     m_shown = 0;
     double rate = 0;
-    if (m_reader->Open(Utf8ToWide(path).c_str()) != 0 || m_reader->GetFrameSize(&m_width, &m_height) != 0 ||
+    if (m_reader->Open(path.c_str()) != 0 || m_reader->GetFrameSize(&m_width, &m_height) != 0 ||
         m_width <= 0 || m_height <= 0 || m_reader->SetOutputFormat(0, kBgrx32, 4 * m_width) != 0) {
         m_reader.reset();
         m_width = m_height = 0;

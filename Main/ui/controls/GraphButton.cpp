@@ -4,7 +4,6 @@
 #include "Main/core/imageops/ConvertImage.h"
 #include "Main/core/imageops/ImageOps.h"
 #include "Main/ui/skin/DrawHelpers.h"
-#include "Platform/base/TextCodec.h"
 #include "Platform/ui/drawing/Dc.h"
 
 #include <cstdio>
@@ -22,7 +21,7 @@ std::unique_ptr<CRasterImage> LoadSkinPicture(const char* folder, const char* pi
         path += '/';
     path += pictureName;
     path += suffix;
-    return LoadBmpImage(Utf8ToWide(path).c_str(), 24);
+    return LoadBmpImage(path.c_str(), 24);
 }
 
 bool InsideClient(const CWnd& wnd, POINT point)

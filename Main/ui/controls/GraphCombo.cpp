@@ -4,7 +4,6 @@
 #include "Main/core/image/RasterImage.h"
 #include "Main/core/imageops/ImageOps.h"
 #include "Main/ui/skin/SkinLayout.h"
-#include "Platform/base/TextCodec.h"
 
 #include <string>
 
@@ -42,7 +41,7 @@ void CGraphCombo::LoadImages(const char* folder, const char* name)
         base += '/';
     base += name ? name : "";
     for (int i = 0; i < 3; ++i) {
-        m_buttons[i] = LoadBmpImage(Utf8ToWide(base + kSuffixes[i]).c_str(), 24);
+        m_buttons[i] = LoadBmpImage((base + kSuffixes[i]).c_str(), 24);
         if (m_buttons[i])
             ReplaceCornerColor(m_buttons[i].get(), SwapRedBlue(backColor));
     }

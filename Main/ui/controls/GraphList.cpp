@@ -3,7 +3,6 @@
 #include "Main/core/codecs/ImageFile.h"
 #include "Main/core/image/RasterImage.h"
 #include "Main/ui/skin/SkinLayout.h"
-#include "Platform/base/TextCodec.h"
 #include "Platform/ui/controls/Controls.h"
 #include "Platform/ui/drawing/Dc.h"
 
@@ -226,7 +225,7 @@ CRasterImage* CGraphList::CheckPicture() const
         if (!path.empty() && path.back() != '/')
             path += '/';
         path += g_checkName + ".UI";
-        m_checkPicture = LoadBmpImage(Utf8ToWide(path).c_str(), 24);
+        m_checkPicture = LoadBmpImage(path.c_str(), 24);
     }
     return m_checkPicture.get();
 }

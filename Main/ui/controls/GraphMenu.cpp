@@ -6,7 +6,6 @@
 #include "Main/core/imageops/ImageOps.h"
 #include "Main/ui/skin/DrawHelpers.h"
 #include "Main/ui/skin/SkinLayout.h"
-#include "Platform/base/TextCodec.h"
 
 #include <cstring>
 
@@ -99,7 +98,7 @@ std::unique_ptr<CRasterImage> CGraphMenu::LoadPicture(const std::string& picture
     if (!path.empty() && path.back() != '/')
         path += '/';
     path += pictureName + ".UI";
-    return LoadBmpImage(Utf8ToWide(path).c_str(), 24);
+    return LoadBmpImage(path.c_str(), 24);
 }
 
 void CGraphMenu::LoadBackground(const char* backgroundName)

@@ -5,7 +5,6 @@
 #include "Main/core/util/MyError.h"
 #include "Main/ui/controls/GraphButton.h"
 #include "Main/ui/controls/GraphScrollBar.h"
-#include "Platform/base/TextCodec.h"
 #include "Platform/ui/controls/Controls.h"
 #include "Platform/ui/drawing/Dc.h"
 #include "Platform/ui/windows/Wnd.h"
@@ -338,10 +337,10 @@ void CLayoutScrollElement::LoadImageFiles(const char* folder, const char* pictur
     if (!base.empty() && base.back() != '/')
         base += '/';
     const std::string n = pictureName ? pictureName : "";
-    tracks[0] = LoadBmpImage(Utf8ToWide(base + n + ".UI").c_str(), 24);
+    tracks[0] = LoadBmpImage((base + n + ".UI").c_str(), 24);
     static const char* const kSuffixes[3] = {"_normal.UI", "_highlight.UI", "_down.UI"};
     for (int i = 0; i < 3; ++i)
-        thumbs[i] = LoadBmpImage(Utf8ToWide(base + "thumb_" + n + kSuffixes[i]).c_str(), 24);
+        thumbs[i] = LoadBmpImage((base + "thumb_" + n + kSuffixes[i]).c_str(), 24);
     std::snprintf(name, sizeof name, "%s", n.c_str());
     if (tracks[0]) {
         width = static_cast<std::uint16_t>(tracks[0]->width);

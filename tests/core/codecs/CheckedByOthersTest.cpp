@@ -19,11 +19,6 @@ const char* kConvert = "/usr/bin/convert";
 const char* kIdentify = "/usr/bin/identify";
 const char* kDjpeg = "/usr/bin/djpeg";
 
-std::wstring Wide(const std::string& path)
-{
-    return std::wstring(path.begin(), path.end());
-}
-
 bool HaveTools()
 {
     return RunCommand(std::string(kConvert) + " -version") && RunCommand(std::string(kDjpeg) + " -version </dev/null");
@@ -109,7 +104,7 @@ TEST(CheckedByOthers, OurJpegOpensElsewhere)
     CTempFolder folder;
     std::string path = folder.Path("ours.jpg");
     auto photo = Photo(96, 64);
-    ASSERT_EQ(SaveJpeg(photo.get(), Wide(path).c_str(), 85), 1);
+    ASSERT_EQ(SaveJpeg(photo.get(), path.c_str(), 85), 1);
     EXPECT_EQ(Capture(std::string(kIdentify) + " -format '%m %w %h %[jpeg:sampling-factor]' " + path),
               "JPEG 96 64 2x2,1x1,1x1");
     ASSERT_TRUE(RunCommand(std::string(kDjpeg) + " -ppm -outfile " + folder.Path("djpeg.ppm") + " " + path));
@@ -153,7 +148,7 @@ TEST(CheckedByOthers, LosslessFormatsAgree)
     CTempFolder folder;
     auto photo = Photo(13, 9);
     std::string ours = folder.Path("ours.bmp");
-    ASSERT_EQ(SaveBmpImage(photo.get(), Wide(ours).c_str()), 1);
+    ASSERT_EQ(SaveBmpImage(photo.get(), ours.c_str()), 1);
     EXPECT_EQ(Capture(std::string(kIdentify) + " -format '%m %w %h' " + ours), "BMP3 13 9");
     ASSERT_TRUE(RunCommand(std::string(kConvert) + " " + ours + " " + folder.Path("ours.ppm")));
     EXPECT_EQ(MaxDifference(photo.get(), ReadPpm(folder.Path("ours.ppm"))), 0);
@@ -194,7 +189,7 @@ TEST(CheckedByOthers, LosslessFormatsAgree)
         {
             // PCX is not a type by name: it is read with its reader directly.
             CPcxReader reader;
-            ASSERT_EQ(reader.Open(Wide(path).c_str(), 0, nullptr), 1);
+            ASSERT_EQ(reader.Open(path.c_str(), 0, nullptr), 1);
             image = std::make_unique<CRasterImage>(reader.width, reader.height, 32);
             ASSERT_EQ(reader.Read(image.get()), 1);
         }

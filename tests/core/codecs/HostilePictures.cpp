@@ -420,8 +420,7 @@ bool LoadFile(const std::string& path, bool pcx)
     if (!pcx)
         return LoadImageFile(path.c_str(), -1, -1, 0, 32, 1) != nullptr;
     CPcxReader reader;
-    const std::wstring wide(path.begin(), path.end());
-    return reader.Open(wide.c_str(), 0, nullptr) && DecodeImageScaled(&reader, -1, -1, 32, 1) != nullptr;
+    return reader.Open(path.c_str(), 0, nullptr) && DecodeImageScaled(&reader, -1, -1, 32, 1) != nullptr;
 }
 
 } // namespace

@@ -1,7 +1,9 @@
+#include "Main/core/codecs/BmpCodec.h"
 #include "Main/core/codecs/GdiplusImage.h"
 #include "Main/core/codecs/ImageFile.h"
 #include "Main/core/codecs/JpegCodec.h"
 #include "Main/core/image/RasterImage.h"
+#include "Platform/base/TextCodec.h"
 #include "tests/core/codecs/CodecTestSupport.h"
 #include "tests/core/codecs/PictureFileMakers.h"
 #include "tests/support/TempFolder.h"
@@ -9,14 +11,11 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <filesystem>
+#include <functional>
 #include <sys/resource.h>
 
 namespace {
-
-std::wstring Wide(const std::string& path)
-{
-    return std::wstring(path.begin(), path.end());
-}
 
 std::unique_ptr<CRasterImage> Flat(int width, int height, std::uint8_t r, std::uint8_t g, std::uint8_t b, int bits = 32)
 {
@@ -28,7 +27,7 @@ std::string SaveFlatBmp(const CTempFolder& folder, const std::string& name, int 
 {
     std::string path = folder.Path(name);
     auto image = Flat(width, height, 10, 200, 30);
-    EXPECT_EQ(SaveBmpImage(image.get(), Wide(path).c_str()), 1);
+    EXPECT_EQ(SaveBmpImage(image.get(), path.c_str()), 1);
     return path;
 }
 
@@ -78,7 +77,7 @@ TEST(ImageFile, SaveBmpLayout)
     auto image = Flat(3, 2, 1, 2, 3);
     image->pixels[0] = 9; // top-left blue
     std::string path = folder.Path("small.bmp");
-    ASSERT_EQ(SaveBmpImage(image.get(), Wide(path).c_str()), 1);
+    ASSERT_EQ(SaveBmpImage(image.get(), path.c_str()), 1);
     Bytes file = ReadFileBytes(path);
     ASSERT_EQ(file.size(), 54u + 2 * 12);
     EXPECT_EQ(file[0], 'B');
@@ -98,15 +97,15 @@ TEST(ImageFile, SaveBmpLayout)
     for (int i = 0; i < indexed->size; ++i)
         indexed->pixels[i] = static_cast<std::uint8_t>(i * 7);
     std::string eight = folder.Path("eight.bmp");
-    ASSERT_EQ(SaveBmpImage(indexed.get(), Wide(eight).c_str()), 1);
-    auto back = LoadBmpImage(Wide(eight).c_str(), -1);
+    ASSERT_EQ(SaveBmpImage(indexed.get(), eight.c_str()), 1);
+    auto back = LoadBmpImage(eight.c_str(), -1);
     ASSERT_TRUE(back);
     EXPECT_EQ(back->bpp, 8);
     for (int y = 0; y < 3; ++y)
         EXPECT_EQ(0, std::memcmp(back->pixels + y * back->pitch, indexed->pixels + y * indexed->pitch, 5));
     EXPECT_EQ(back->palette[4 * 77], 77);
 
-    EXPECT_EQ(SaveBmpImage(nullptr, Wide(path).c_str()), 0);
+    EXPECT_EQ(SaveBmpImage(nullptr, path.c_str()), 0);
 }
 
 // A write that fails part way through the rows is reported, not answered as success.
@@ -122,7 +121,7 @@ TEST(ImageFile, SaveBmpReportsFailedRowWrite)
     rlimit small = old;
     small.rlim_cur = 1000;
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    int result = SaveBmpImage(image.get(), Wide(path).c_str());
+    int result = SaveBmpImage(image.get(), path.c_str());
     setrlimit(RLIMIT_FSIZE, &old);
     std::signal(SIGXFSZ, oldHandler);
     EXPECT_EQ(result, 0);
@@ -198,7 +197,7 @@ TEST(ImageFile, LoadJpegIntoForDisplayAspect)
     CTempFolder folder;
     std::string portrait = folder.Path("port.jpg");
     auto flat = Flat(480, 640, 10, 200, 30);
-    ASSERT_EQ(SaveJpeg(flat.get(), Wide(portrait).c_str(), 95), 1);
+    ASSERT_EQ(SaveJpeg(flat.get(), portrait.c_str(), 95), 1);
     for (int bits : {32, 24})
     {
         SCOPED_TRACE(bits);
@@ -239,7 +238,7 @@ TEST(ImageFile, LibraryFormats)
         std::string path = folder.Path(c.name);
         ASSERT_TRUE(RunCommand(std::string(kConvert) + " " + c.args + path));
         int w = -1, h = -1, bits = 32;
-        auto image = LoadGdiplusImage(Wide(path).c_str(), &w, &h, &bits, 1, nullptr);
+        auto image = LoadGdiplusImage(path.c_str(), &w, &h, &bits, 1, nullptr);
         ASSERT_TRUE(image);
         EXPECT_EQ(w, 6);
         EXPECT_EQ(h, 4);
@@ -322,4 +321,112 @@ TEST(ImageFile, LibraryFormatsBadInput)
         EXPECT_TRUE(FAILED(image.Lock(&bits)));
         EXPECT_EQ(bits, nullptr);
     }
+}
+
+// A name outside ASCII reaches the same file through the UTF-8 entry points and through the wide
+// forms of the codecs, the file stream and the picture-file functions; a missing one still fails
+// quietly.
+TEST(ImageFile, NonAsciiNamesThroughBothForms)
+{
+    CTempFolder folder;
+    // "Ünïcødé 写真" as the bytes expected on disk, and as the wide text a wide caller hands over.
+    const std::string name = "\xC3\x9Cn\xC3\xAF" "c\xC3\xB8" "d\xC3\xA9 \xE5\x86\x99\xE7\x9C\x9F";
+    const std::wstring wideName = L"\u00DCn\u00EFc\u00F8d\u00E9 \u5199\u771F";
+    const std::string dir = folder.Path(name);
+    ASSERT_TRUE(std::filesystem::create_directory(dir));
+    const std::wstring wideDir = Utf8ToWide(dir);
+    const std::string jpg = dir + "/" + name + ".jpg", bmp = dir + "/" + name + ".bmp", gif = dir + "/" + name + ".gif";
+    const std::wstring wideJpg = wideDir + L"/" + wideName + L".jpg", wideBmp = wideDir + L"/" + wideName + L".bmp";
+    const std::wstring wideGif = wideDir + L"/" + wideName + L".gif";
+
+    auto picture = Flat(8, 6, 10, 200, 30);
+    ASSERT_EQ(SaveJpeg(picture.get(), jpg.c_str(), 95), 1);
+    ASSERT_EQ(SaveBmpImage(picture.get(), wideBmp.c_str()), 1);
+    EXPECT_TRUE(std::filesystem::exists(bmp)); // under the UTF-8 bytes, not a mangled name
+    // One red pixel: colour table FF0000 / 000000, LZW codes clear, 0, end.
+    WriteFileBytes(gif, {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0, 0xFF, 0, 0, 0, 0, 0, 0x2C, 0, 0, 0, 0,
+                         1, 0, 1, 0, 0, 2, 2, 0x44, 0x01, 0, 0x3B});
+
+    struct SCase
+    {
+        const char* name;
+        std::function<std::unique_ptr<CImageBase>()> load;
+        int width, height;
+        std::uint32_t colour;
+    };
+    const SCase cases[] = {
+        {"LoadImageFile JPEG", [&] { return LoadImageFile(jpg.c_str(), -1, -1, 0, 32, 1); }, 8, 6, 0x0AC81E},
+        {"LoadImageFile BMP", [&] { return LoadImageFile(bmp.c_str(), -1, -1, 0, 32, 1); }, 8, 6, 0x0AC81E},
+        {"LoadImageFile GIF", [&] { return LoadImageFile(gif.c_str(), -1, -1, 0, 32, 1); }, 1, 1, 0xFF0000},
+        {"LoadImageFileInto BMP",
+         [&]() -> std::unique_ptr<CImageBase> {
+             auto target = Flat(4, 3, 0, 0, 0);
+             return LoadImageFileInto(bmp.c_str(), target.get(), 0, 0, -1, 1) ? std::move(target) : nullptr;
+         },
+         4, 3, 0x0AC81E},
+        {"LoadJpegImage wide", [&] { return LoadJpegImage(wideJpg.c_str(), 32); }, 8, 6, 0x0AC81E},
+        {"LoadJpegScaled wide", [&] { return LoadJpegScaled(wideJpg.c_str(), 4, 3, 32, 0, 1); }, 4, 3, 0x0AC81E},
+        {"LoadJpegInto wide",
+         [&]() -> std::unique_ptr<CImageBase> {
+             auto target = Flat(8, 6, 0, 0, 0);
+             return LoadJpegInto(wideJpg.c_str(), target.get(), nullptr, 0, 0, -1, 1) ? std::move(target) : nullptr;
+         },
+         8, 6, 0x0AC81E},
+        {"CJpegCodec::Open wide",
+         [&]() -> std::unique_ptr<CImageBase> {
+             CJpegCodec codec;
+             return codec.Open(wideJpg.c_str(), 0, nullptr) ? DecodeImageScaled(&codec, -1, -1, 32, 1) : nullptr;
+         },
+         8, 6, 0x0AC81E},
+        {"LoadBmpImage wide", [&] { return LoadBmpImage(wideBmp.c_str(), 32); }, 8, 6, 0x0AC81E},
+        {"CBmpCodec::Open wide",
+         [&]() -> std::unique_ptr<CImageBase> {
+             CBmpCodec codec;
+             return codec.Open(wideBmp.c_str(), 0, nullptr) ? DecodeImageScaled(&codec, -1, -1, 32, 1) : nullptr;
+         },
+         8, 6, 0x0AC81E},
+        {"CFileStream wide",
+         [&]() -> std::unique_ptr<CImageBase> {
+             CFileStream stream(wideBmp.c_str(), 0);
+             return LoadBmpImage(nullptr, 32, &stream);
+         },
+         8, 6, 0x0AC81E},
+        {"LoadGdiplusImage wide",
+         [&] {
+             int w = -1, h = -1, bits = 32;
+             return LoadGdiplusImage(wideGif.c_str(), &w, &h, &bits, 1, nullptr);
+         },
+         1, 1, 0xFF0000},
+        {"CGdiplusImage wide", [&] { return std::make_unique<CGdiplusImage>(wideGif.c_str(), 32); }, 1, 1, 0xFF0000},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<CImageBase> loaded = c.load();
+        ASSERT_TRUE(loaded);
+        EXPECT_EQ(loaded->width, c.width);
+        EXPECT_EQ(loaded->height, c.height);
+        EXPECT_TRUE(Near(PixelAt(loaded.get(), c.width / 2, c.height / 2), c.colour, 3));
+    }
+
+    const std::string missing = dir + "/" + name + "-missing.jpg";
+    const std::wstring wideMissing = wideDir + L"/" + wideName + L"-missing.jpg";
+    EXPECT_FALSE(LoadImageFile(missing.c_str(), -1, -1, 0, 32, 1));
+    EXPECT_FALSE(LoadJpegImage(wideMissing.c_str(), 32));
+    CFileStream none(wideMissing.c_str(), 0);
+    EXPECT_EQ(none.GetHandle(), 0);
+}
+
+// Names are bytes: a file named in another encoding (Latin-1 "été") opens by those bytes instead of
+// being looked for under a name with replacement characters.
+TEST(ImageFile, NamesThatAreNotUtf8OpenByTheirBytes)
+{
+    CTempFolder folder;
+    const std::string path = folder.Path("\xE9t\xE9.bmp");
+    auto picture = Flat(5, 4, 10, 200, 30);
+    if (!SaveBmpImage(picture.get(), path.c_str()))
+        GTEST_SKIP() << "this file system keeps no names that are not UTF-8";
+    EXPECT_EQ(folder.Names(), std::vector<std::string>{"\xE9t\xE9.bmp"});
+    auto loaded = LoadImageFile(path.c_str(), -1, -1, 0, 32, 1);
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(PixelAt(loaded.get(), 2, 2), 0x0AC81Eu);
 }

@@ -6,7 +6,6 @@
 #include "Main/core/util/MyError.h"
 #include "Main/shell/app/MediaApp.h"
 
-#include "Platform/base/TextCodec.h"
 #include "Platform/ui/dialogs/LanguageModule.h"
 #include "Platform/ui/windows/Screen.h"
 #include "Platform/ui/windows/UiApplication.h"
@@ -157,7 +156,7 @@ TEST(AppResources, TextsAndSkinPictures)
     EXPECT_STREQ(theApp.LoadUIString(13), "");
 
     auto skin = Blank(4, 3, 24);
-    ASSERT_EQ(SaveBmpImage(skin.get(), Utf8ToWide(folder.Path() + "/Button.UI").c_str()), 1);
+    ASSERT_EQ(SaveBmpImage(skin.get(), (folder.Path() + "/Button.UI").c_str()), 1);
     auto loaded = theApp.LoadSkinImage("Button");
     ASSERT_NE(loaded, nullptr);
     EXPECT_EQ(loaded->width, 4);

@@ -1,5 +1,4 @@
 #include "Main/core/io/ByteStream.h"
-#include "Platform/base/TextCodec.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -41,9 +40,9 @@ TEST(ByteStream, FileStreamsRoundTrip)
     CTempFolder dir;
     std::string path = dir.Path("f.bin");
     {
-        CFileStream out(Utf8ToWide(path).c_str(), 1);
+        CFileStream out(path.c_str(), 1);
         ASSERT_GT(out.GetHandle(), 0);
-        WriteAndReadBack(out, [&] { return std::make_unique<CFileStream>(Utf8ToWide(path).c_str(), 0); });
+        WriteAndReadBack(out, [&] { return std::make_unique<CFileStream>(path.c_str(), 0); });
     }
     EXPECT_EQ(CTempFolder::Get(path).substr(0, 3), "\xAB\x80\x01");
     std::string path2 = dir.Path("w.bin");
@@ -60,7 +59,7 @@ TEST(ByteStream, FailedOpensFailQuietly)
 {
     CTempFolder dir;
     std::string missing = dir.Path("missing");
-    CFileStream file(Utf8ToWide(missing).c_str(), 0);
+    CFileStream file(missing.c_str(), 0);
     EXPECT_EQ(file.GetHandle(), 0);
     char b[4];
     EXPECT_LE(file.Read(b, 4), 0);

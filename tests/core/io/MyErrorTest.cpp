@@ -1,7 +1,6 @@
 #include "Main/core/util/MyError.h"
 #include "Main/core/util/Trace.h"
 #include "Platform/base/MessageBox.h"
-#include "Platform/base/TextCodec.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -146,7 +145,7 @@ TEST(Trace, FileIndentAndLimits)
     EXPECT_EQ(CTempFolder::Get(first), "start 1\n" + std::string(48, ' ') + "deeper\n");
 
     std::string second = dir.Put("other.txt", "kept\n");
-    SetTraceFile(Utf8ToWide(second).c_str());
+    SetTraceFile(second.c_str());
     TraceMessage(80, "x\n");
     TraceMessage(-4, "y\n");
     std::string longText(5000, 'L');
@@ -155,7 +154,7 @@ TEST(Trace, FileIndentAndLimits)
     EXPECT_EQ(CTempFolder::Get(second), expected);
 
     // A trace file that cannot be opened loses the line quietly.
-    SetTraceFile(Utf8ToWide(dir.Path("no/such/folder/t.txt")).c_str());
+    SetTraceFile(dir.Path("no/such/folder/t.txt").c_str());
     TraceMessage(0, "lost\n");
     ::unsetenv("XDG_DATA_HOME");
 }

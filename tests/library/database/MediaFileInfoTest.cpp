@@ -2,7 +2,6 @@
 #include "Main/core/io/FileFunctions.h"
 #include "Main/library/database/MediaFileInfo.h"
 #include "Platform/base/SystemTime.h"
-#include "Platform/base/TextCodec.h"
 #include "Platform/ui/dialogs/LanguageModule.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/TempFolder.h"
@@ -452,7 +451,7 @@ TEST(MediaFileInfo, FileTimesOfAStream)
     std::string path = dir.Put("a.jpg", std::string(3000, 'x'));
     struct timespec times[2] = {{1084325415, 0}, {1084325415, 0}}; // 2004-05-12 01:30:15 UTC
     ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
-    CFileStream stream(Utf8ToWide(path).c_str(), eFileRead);
+    CFileStream stream(path.c_str(), eFileRead);
     CMediaFileInfo info;
     info.ReadFileTimes(&stream);
     EXPECT_EQ(info.size, 3000);

@@ -240,7 +240,7 @@ TEST(MediaItem, ThumbnailSizeLimits)
     auto small = MakeGradient(50, 40);
     auto bmpPicture = MakeGradient(5000, 2);
     const std::string bmp = folder.Path("limit.bmp");
-    ASSERT_EQ(SaveBmpImage(bmpPicture.get(), Utf8ToWide(bmp).c_str()), 1);
+    ASSERT_EQ(SaveBmpImage(bmpPicture.get(), bmp.c_str()), 1);
     const Case cases[] = {
         {"16000-wide JPEG", Jpeg(folder, "wide.jpg", wideJpeg.get()), 0, 0, 0},
         {"6000-wide JPEG", Jpeg(folder, "limit.jpg", limitJpeg.get()), 0, 1, 6000},
@@ -266,7 +266,7 @@ TEST(MediaItem, ThumbnailOfEveryTypeFitsTheBox)
     CTempFolder folder;
     auto picture = MakeGradient(300, 200);
     const std::string bmp = folder.Path("a.bmp");
-    ASSERT_EQ(SaveBmpImage(picture.get(), Utf8ToWide(bmp).c_str()), 1);
+    ASSERT_EQ(SaveBmpImage(picture.get(), bmp.c_str()), 1);
     struct Case
     {
         std::string path;
@@ -329,7 +329,7 @@ TEST(MediaItem, LoadPictureFitsTheRequest)
     CTempFolder folder;
     auto picture = MakeGradient(90, 60, 32);
     const std::string bmp = folder.Path("a.bmp");
-    ASSERT_EQ(SaveBmpImage(picture.get(), Utf8ToWide(bmp).c_str()), 1);
+    ASSERT_EQ(SaveBmpImage(picture.get(), bmp.c_str()), 1);
     {
         CImageItem item(bmp.c_str());
         auto same = item.LoadPicture(90, 60, 32, nullptr);

@@ -1,3 +1,4 @@
+#include "Main/core/codecs/JpegCodec.h"
 #include "Main/core/imageops/ConvertImage.h"
 #include "Main/core/display/DDrawDisplay.h"
 #include "Main/core/image/RasterImage.h"
@@ -383,6 +384,39 @@ TEST(VideoItems, StartThumbnailShowsTheRangeStart)
         EXPECT_LE(item->thumbnail->width, 176);
         EXPECT_LT(ColourDistance(AverageColour(item->thumbnail.get()), bars), 8.0);
     }
+}
+
+// Files whose names are outside ASCII ("Ünïcødé 写真") make their thumbnails and pictures and play:
+// the items hand their UTF-8 paths to the readers as they are.
+TEST(VideoItems, NonAsciiNamesOpenPicturesAndVideos)
+{
+    CTempFolder folder;
+    const std::string base = folder.Path("\xC3\x9Cn\xC3\xAF" "c\xC3\xB8" "d\xC3\xA9 \xE5\x86\x99\xE7\x9C\x9F");
+    const SRgbColor green{10, 200, 30};
+    auto photo = CRasterImage::CreateFilled(80, 60, 24, &green);
+    ASSERT_EQ(SaveJpeg(photo.get(), (base + ".jpg").c_str(), 95), 1);
+    auto picture = CreateMediaItem((base + ".jpg").c_str(), 0, 0);
+    ASSERT_TRUE(picture);
+    ASSERT_EQ(picture->MakeThumbnail(40, 40, 0, 0, 0, 0), 1);
+    EXPECT_EQ(picture->fileInfo.width, 80);
+    EXPECT_EQ(picture->fileInfo.height, 60);
+    auto loaded = picture->LoadPicture(-1, -1, 32, nullptr);
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(loaded->width, 80);
+    EXPECT_LT(ColourDistance(AverageColour(loaded.get()), SColour{30, 200, 10}), 3.0);
+
+    std::filesystem::copy_file(MediaFixture("clip.mpg"), base + ".mpg");
+    auto video = CreateMediaItem((base + ".mpg").c_str(), 0, 0);
+    ASSERT_TRUE(AsVideo(video));
+    ASSERT_EQ(video->MakeThumbnail(96, 96, 0, 0, 0, 0), 1);
+    EXPECT_EQ(video->fileInfo.width, 160);
+    EXPECT_EQ(video->fileInfo.height, 120);
+    ASSERT_TRUE(video->thumbnail);
+    EXPECT_LT(ColourDistance(AverageColour(video->thumbnail.get()), AverageOfFfmpegFrame("clip.mpg.first")), 6.0);
+    EXPECT_TRUE(video->LoadPicture(-1, -1, 32, nullptr));
+    EXPECT_TRUE(AsVideo(video)->MakeStartThumbnail());
+    const MediaFormat request = PreviewRequest(96, 96, 25);
+    EXPECT_EQ(AsVideo(video)->Open(eOpenPreview, &request, 0, 0xFFFFFFFFu, nullptr, nullptr), 1);
 }
 
 // A file that disappears while it plays: once its data ends, the picture turns black and reading

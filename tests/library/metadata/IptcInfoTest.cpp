@@ -4,7 +4,6 @@
 #include "Main/core/io/FileFunctions.h"
 #include "Main/library/metadata/IptcInfo.h"
 #include "Main/library/metadata/JpegSegment.h"
-#include "Platform/base/TextCodec.h"
 #include "tests/support/BytesStream.h"
 #include "tests/support/Command.h"
 #include "tests/support/TempFolder.h"
@@ -49,7 +48,7 @@ void MakeJpeg(const std::string& path)
 {
     SRgbColor grey{128, 128, 128};
     std::unique_ptr<CRasterImage> picture = CRasterImage::CreateFilled(16, 16, 24, &grey);
-    ASSERT_EQ(SaveJpeg(picture.get(), Utf8ToWide(path).c_str(), 80), 1);
+    ASSERT_EQ(SaveJpeg(picture.get(), path.c_str(), 80), 1);
 }
 
 std::string Segment(int marker, const std::string& payload)
@@ -139,7 +138,7 @@ TEST(IptcInfo, ReadsWhatExiftoolWrote)
         std::vector<std::string> expected = ExiftoolTexts(path);
         ASSERT_EQ(expected.size(), static_cast<std::size_t>(CIptcInfo::kTextCount));
 
-        CFileStream stream(Utf8ToWide(path).c_str(), eFileRead);
+        CFileStream stream(path.c_str(), eFileRead);
         CIptcInfo info;
         ASSERT_EQ(info.ReadFromJpeg(&stream), 1);
         for (int i = 0; i < CIptcInfo::kTextCount; ++i)
@@ -176,7 +175,7 @@ TEST(IptcInfo, ReadsWhatExiftoolWrote)
     CTempFolder dir;
     std::string plain = dir.Path("plain.jpg");
     MakeJpeg(plain);
-    CFileStream stream(Utf8ToWide(plain).c_str(), eFileRead);
+    CFileStream stream(plain.c_str(), eFileRead);
     CIptcInfo info;
     EXPECT_EQ(info.ReadFromJpeg(&stream), 0);
 }

@@ -339,7 +339,7 @@ TEST(FaceStore, MissingLibrariesFindNothingAndTraceOnce)
 {
     CTempFolder folder;
     const std::string trace = folder.Path("trace.txt");
-    SetTraceFile(Utf8ToWide(trace).c_str());
+    SetTraceFile(trace.c_str());
     SetRecognitionLibraryPath(eLibraryKallidor, folder.Path("missing/libkallidor.so").c_str());
     // The face library has none of the scene library's functions.
     SetRecognitionLibraryPath(eLibraryPetravox, FAKE_KALLIDOR);

@@ -176,7 +176,7 @@ TEST(MpegReaderAudio, StreamsAreListedAsFfprobeReportsThem)
     ASSERT_EQ(probed.size(), 7u);
 
     CMpegReader reader;
-    ASSERT_EQ(reader.Open(path.wstring().c_str()), 0);
+    ASSERT_EQ(reader.Open(path.c_str()), 0);
     int count = 0;
     ASSERT_EQ(reader.GetAudioStreamCount(&count), 0);
     ASSERT_EQ(count, 7);
@@ -214,14 +214,14 @@ TEST(MpegReaderAudio, StreamsAreListedAsFfprobeReportsThem)
                    "-shortest -c:v mpeg1video -c:a mp2 -b:a 64k -f mpeg",
                    single);
     MakeWithFfmpeg("-f lavfi -i testsrc2=size=176x144:rate=25 -frames:v 5 -c:v mpeg2video -f mpeg2video", elementary);
-    ASSERT_EQ(reader.Open(single.wstring().c_str()), 0);
+    ASSERT_EQ(reader.Open(single.c_str()), 0);
     ASSERT_EQ(reader.GetAudioStreamCount(&count), 0);
     ASSERT_EQ(count, 1);
     ASSERT_EQ(reader.GetAudioStream(0, &s), 0);
     EXPECT_EQ(s.id, 0xC0);
     EXPECT_EQ(s.rate, 32000);
     EXPECT_EQ(s.bitRate, 64);
-    ASSERT_EQ(reader.Open(elementary.wstring().c_str()), 0);
+    ASSERT_EQ(reader.Open(elementary.c_str()), 0);
     ASSERT_EQ(reader.GetAudioStreamCount(&count), 0);
     EXPECT_EQ(count, 0);
     reader.Close();
@@ -238,7 +238,7 @@ TEST(MpegReaderAudio, EachChosenStreamPlaysItsOwnSamples)
     const auto path = MakeMultiAudio();
     const auto bytes = ReadFileBytes(path);
     CMpegReader lister;
-    ASSERT_EQ(lister.Open(path.wstring().c_str()), 0);
+    ASSERT_EQ(lister.Open(path.c_str()), 0);
     int count = 0;
     ASSERT_EQ(lister.GetAudioStreamCount(&count), 0);
     ASSERT_EQ(count, 7);
@@ -251,7 +251,7 @@ TEST(MpegReaderAudio, EachChosenStreamPlaysItsOwnSamples)
         const auto expected = ExpectedSamples(path, s);
 
         CMpegReader reader;
-        ASSERT_EQ(reader.Open(path.wstring().c_str()), 0);
+        ASSERT_EQ(reader.Open(path.c_str()), 0);
         ASSERT_EQ(reader.SelectAudioStream(i), 0);
         int type = 0, rate = 0, layer = 0, bitRate = 0, channels = 0;
         ASSERT_EQ(reader.GetAudioInfo(&type, &rate, &layer, &bitRate, &channels), 0);
@@ -274,7 +274,7 @@ TEST(MpegReaderAudio, EachChosenStreamPlaysItsOwnSamples)
             got = PlayWithVideo(bytes, 0, 0, -1, &pictures);
             ExpectWholeStream(got, expected);
             CMpegReader fresh;
-            ASSERT_EQ(fresh.Open(path.wstring().c_str()), 0);
+            ASSERT_EQ(fresh.Open(path.c_str()), 0);
             ASSERT_EQ(fresh.GetAudioInfo(&type, &rate, &layer, &bitRate, &channels), 0);
             EXPECT_EQ(type, 2);
             EXPECT_EQ(rate, 48000);

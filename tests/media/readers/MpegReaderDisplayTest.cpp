@@ -65,7 +65,7 @@ public:
     CClipReader(const std::filesystem::path& path, const SClip& clip)
         : m_clip(clip)
     {
-        m_open = m_reader.Open(path.wstring().c_str());
+        m_open = m_reader.Open(path.c_str());
         m_reader.SetOutputFormat(0, 3, clip.width);
         m_reader.EnableAudio(false);
         m_frames = FfmpegFrames(path, clip.width, clip.height);
@@ -207,7 +207,7 @@ TEST(MpegReaderDurations, RepeatedFieldsAndJoinedStreamsCountAsShown)
     std::ofstream(pulldown, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
                                                     static_cast<std::streamsize>(bytes.size()));
     CMpegReader reader;
-    ASSERT_EQ(reader.Open(pulldown.wstring().c_str()), 0);
+    ASSERT_EQ(reader.Open(pulldown.c_str()), 0);
     EXPECT_NEAR(reader.GetDuration(), 60 * 1001 / 30.0, 1.0);
 
     auto a = MakeClip("join-a.m2v", "ffmpeg -nostdin -y -f lavfi -i testsrc=size=176x144:rate=25:duration=2 "
@@ -225,7 +225,7 @@ TEST(MpegReaderDurations, RepeatedFieldsAndJoinedStreamsCountAsShown)
                                                        static_cast<std::streamsize>(bytes.size()));
     }
     CMpegReader both;
-    ASSERT_EQ(both.Open(joined.wstring().c_str()), 0);
+    ASSERT_EQ(both.Open(joined.c_str()), 0);
     EXPECT_NEAR(both.GetDuration(), 3000, 1.0);
     // A time in the second stream shows its frame (testsrc2 there, testsrc in the first).
     const SClip clip{"joined.m2v", "", 176, 144, 75, 25};
@@ -310,7 +310,7 @@ TEST(MpegReaderDropFrame, AnHourOfNtscLandsOnEveryAskedFrame)
     const SClip clip{"ntsc-gop.m2v", "", 32, 32, 15, 30000 / 1001.0};
     CClipReader r(gop, clip);
     ASSERT_EQ(r.m_frames.size(), 15u);
-    ASSERT_EQ(r.m_reader.Open(path.wstring().c_str()), 0);
+    ASSERT_EQ(r.m_reader.Open(path.c_str()), 0);
     r.m_reader.SetOutputFormat(0, 3, 32);
     EXPECT_EQ(r.m_reader.GetDuration(), 3600096); // 107895 x 1001 / 30 ms
     for (int f : {45, 1799, 1800, 1801, 17982, 17983, 53950, 107880, 107893, 107894}) {

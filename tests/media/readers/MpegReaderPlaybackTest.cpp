@@ -50,7 +50,7 @@ public:
     explicit CPlayer(const std::filesystem::path& path, int portion = kPortion)
         : m_portion(portion)
     {
-        m_open = m_reader.Open(path.wstring().c_str());
+        m_open = m_reader.Open(path.c_str());
         m_reader.SetOutputFormat(0, 3, kWidth);
         int type = 0, rate = 0, layer = 0, bitRate = 0, channels = 0;
         m_reader.GetAudioInfo(&type, &rate, &layer, &bitRate, &channels);
@@ -247,7 +247,7 @@ TEST(MpegReaderPlayback, PicturesHaveTheDisplaySize)
     ASSERT_EQ(frames.size(), 75u);
 
     CMpegReader reader;
-    ASSERT_EQ(reader.Open(path.wstring().c_str()), 0);
+    ASSERT_EQ(reader.Open(path.c_str()), 0);
     int w = 0, h = 0;
     ASSERT_EQ(reader.GetFrameSize(&w, &h), 0);
     EXPECT_EQ(w, kWidth);
@@ -325,14 +325,14 @@ TEST(MpegReaderPlayback, PicturesHaveTheDisplaySize)
         return LumaOf(picture, 1, image.pitch, image.width, image.height);
     };
     CMpegFirstFrameSource first;
-    ASSERT_EQ(first.Open(path.wstring().c_str(), 0, nullptr), 1);
+    ASSERT_EQ(first.Open(path.c_str(), 0, nullptr), 1);
     EXPECT_EQ(first.width, kWidth);
     EXPECT_EQ(first.height, kHeight);
     CRasterImage thumb(kWidth, kHeight, 24);
     ASSERT_EQ(first.Read(&thumb), 1);
     EXPECT_GE(Psnr(rgb(thumb).data(), frames[0].data(), kWidth * kHeight), 30.0);
     CMpegSeekFrameSource seek;
-    ASSERT_EQ(seek.Open(path.wstring().c_str(), 0, nullptr), 1);
+    ASSERT_EQ(seek.Open(path.c_str(), 0, nullptr), 1);
     EXPECT_EQ(seek.width, kWidth);
     EXPECT_EQ(seek.height, kHeight);
     seek.SetStartFrame(1000);
@@ -343,7 +343,7 @@ TEST(MpegReaderPlayback, PicturesHaveTheDisplaySize)
     // The DC image of the first I picture: for buffers of the display size's 8x8 blocks, the
     // macroblocks inside it (10 x 7), each block the mean of ffmpeg's frame there.
     CMpegReader dc;
-    ASSERT_EQ(dc.Open(path.wstring().c_str()), 0);
+    ASSERT_EQ(dc.Open(path.c_str()), 0);
     ASSERT_EQ(dc.SetOutputFormat(1, 3, kWidth / 2), 0);
     ASSERT_EQ(dc.NextPicture(1), 0);
     constexpr int kBlocks = (kWidth / 8) * (kHeight / 8), kGuard = 64;

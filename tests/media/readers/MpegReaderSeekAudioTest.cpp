@@ -142,7 +142,7 @@ TEST(MpegReaderSeekAudio, LpcmOfEveryDepthResumesOnItsSampleGroups)
         const size_t frameBytes = c.bits == 16 ? 4 : c.bits == 20 ? 5 : 6;
 
         CMpegReader reader;
-        ASSERT_EQ(reader.Open(path.wstring().c_str()), 0);
+        ASSERT_EQ(reader.Open(path.c_str()), 0);
         ASSERT_EQ(reader.SetOutputFormat(0, 3, kWidth), 0);
         ASSERT_EQ(reader.SetAudioOutput(kPortion, 2), 0);
         const int lpcm = FindStream(reader, 0xA0), mp2 = FindStream(reader, 0xC0);
@@ -285,7 +285,7 @@ TEST(MpegReaderSeekAudio, MpegAudioResumesOnATrueFrameWithoutABurst)
         seeks.push_back({-1, ms, 0});
 
     CMpegReader reader;
-    ASSERT_EQ(reader.Open(path.wstring().c_str()), 0);
+    ASSERT_EQ(reader.Open(path.c_str()), 0);
     ASSERT_EQ(reader.SetOutputFormat(0, 3, kWidth), 0);
     ASSERT_EQ(reader.SetAudioOutput(kPortion, 2), 0);
     std::vector<int16_t> chunk(kPortion);

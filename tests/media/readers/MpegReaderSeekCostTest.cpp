@@ -55,7 +55,7 @@ TEST_P(MpegReaderSeekCost, SeeksLandAndReadLittle)
     ASSERT_EQ(frames.size(), static_cast<size_t>(kFrames));
 
     CMpegReader reader;
-    ASSERT_EQ(reader.Open(path.wstring().c_str()), 0);
+    ASSERT_EQ(reader.Open(path.c_str()), 0);
     ASSERT_EQ(reader.SetOutputFormat(0, 3, kWidth), 0);
     reader.EnableAudio(false);
     // The premise: the header's rate says nothing of a variable-rate file.

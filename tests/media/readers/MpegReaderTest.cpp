@@ -1,12 +1,15 @@
 #include "Main/core/image/RasterImage.h"
 #include "Main/media/readers/MpegFrameSource.h"
 #include "Main/media/readers/MpegReader.h"
+#include "Platform/base/TextCodec.h"
 #include "tests/media/video/MpegTestSupport.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -86,7 +89,7 @@ TEST_P(MpegReaderStreams, DurationAndSeeksMatchFfmpeg)
     auto path = MakeStream(GetParam());
     ASSERT_FALSE(path.empty());
     CMpegReader reader;
-    ASSERT_EQ(reader.Open(path.wstring().c_str()), 0);
+    ASSERT_EQ(reader.Open(path.c_str()), 0);
     EXPECT_NEAR(reader.GetDuration(), FfprobeDurationMs(path), 1000.0 / kRate);
     int w = 0, h = 0;
     ASSERT_EQ(reader.GetFrameSize(&w, &h), 0);
@@ -127,7 +130,7 @@ TEST(MpegReader, OpenFailuresAndClampedSeeks)
 
     auto folder = TestFolder("mpegreader");
     CMpegReader missing;
-    EXPECT_EQ(missing.Open((folder / "no-such-file.mpg").wstring().c_str()), 1);
+    EXPECT_EQ(missing.Open((folder / "no-such-file.mpg").c_str()), 1);
 
     // Bytes without a sequence header.
     auto junk = folder / "junk.mpg";
@@ -137,14 +140,14 @@ TEST(MpegReader, OpenFailuresAndClampedSeeks)
         out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     }
     CMpegReader bad;
-    EXPECT_EQ(bad.Open(junk.wstring().c_str()), E_FAIL);
+    EXPECT_EQ(bad.Open(junk.c_str()), E_FAIL);
 
     if (!HaveFfmpeg())
         GTEST_SKIP() << "ffmpeg is not installed";
     auto path = MakeStream(kStreams[2]);
     ASSERT_FALSE(path.empty());
     CMpegReader reader;
-    ASSERT_EQ(reader.Open(path.wstring().c_str()), 0);
+    ASSERT_EQ(reader.Open(path.c_str()), 0);
     // Times count from the first time code (one hour in), and beyond the end they clamp.
     ASSERT_EQ(reader.SeekToFrame(2000), 0);
     int ms = -1;
@@ -191,7 +194,7 @@ TEST(MpegFrameSources, ThumbnailsMatchFfmpegsFrame)
     for (auto [tw, th] : {std::pair{100, 80}, std::pair{160, 128}, std::pair{90, 120}}) {
         SCOPED_TRACE(tw);
         CMpegFirstFrameSource first;
-        ASSERT_EQ(first.Open(path.wstring().c_str(), 0, nullptr), 1);
+        ASSERT_EQ(first.Open(path.c_str(), 0, nullptr), 1);
         EXPECT_EQ(first.width, 720);
         EXPECT_EQ(first.height, 576);
         EXPECT_NEAR(static_cast<double>(first.GetDuration()), 2000.0, 40.0);
@@ -208,7 +211,7 @@ TEST(MpegFrameSources, ThumbnailsMatchFfmpegsFrame)
 
         CMpegSeekFrameSource seek;
         EXPECT_EQ(seek.SetStartFrame(1000), 0);
-        ASSERT_EQ(seek.Open(path.wstring().c_str(), 0, nullptr), 1);
+        ASSERT_EQ(seek.Open(path.c_str(), 0, nullptr), 1);
         EXPECT_EQ(seek.GetAudioInfo(nullptr, nullptr, nullptr, nullptr, nullptr), E_FAIL);
         EXPECT_EQ(seek.SetStartFrame(1000), 1);
         CRasterImage shot(tw, th, 24);
@@ -224,8 +227,73 @@ TEST(MpegFrameSources, ThumbnailsMatchFfmpegsFrame)
     }
     // A failed seek is a failure, not a picture.
     CMpegSeekFrameSource late;
-    ASSERT_EQ(late.Open(path.wstring().c_str(), 0, nullptr), 1);
+    ASSERT_EQ(late.Open(path.c_str(), 0, nullptr), 1);
     late.SetStartFrame(60000);
     CRasterImage shot(100, 80, 24);
     EXPECT_EQ(late.Read(&shot), 0);
+}
+
+// A name outside ASCII opens the same stream through the reader's and the frame sources' UTF-8 and
+// wide forms, and their pictures are those of the same file under an ASCII name; a missing file
+// under such a name is reported as missing.
+TEST(MpegReader, NonAsciiNamesThroughBothForms)
+{
+    if (!HaveFfmpeg())
+        GTEST_SKIP() << "ffmpeg is not installed";
+    const auto ascii = MakeStream(kStreams[0]);
+    ASSERT_FALSE(ascii.empty());
+    CTempFolder folder;
+    // "Ünïcødé 写真.mpg" as the bytes on disk, and as the wide text a wide caller hands over.
+    const std::string path = folder.Path("\xC3\x9Cn\xC3\xAF" "c\xC3\xB8" "d\xC3\xA9 \xE5\x86\x99\xE7\x9C\x9F.mpg");
+    const std::wstring wide = Utf8ToWide(folder.Path()) + L"/\u00DCn\u00EFc\u00F8d\u00E9 \u5199\u771F.mpg";
+    std::filesystem::copy_file(ascii, path);
+
+    CMpegReader reference;
+    ASSERT_EQ(reference.Open(ascii.c_str()), 0);
+    for (int form = 0; form < 2; ++form) {
+        SCOPED_TRACE(form ? "reader, wide" : "reader, UTF-8");
+        CMpegReader reader;
+        ASSERT_EQ(form ? reader.Open(wide.c_str()) : reader.Open(path.c_str()), 0);
+        int w = 0, h = 0;
+        ASSERT_EQ(reader.GetFrameSize(&w, &h), 0);
+        EXPECT_EQ(w, kWidth);
+        EXPECT_EQ(h, kHeight);
+        EXPECT_EQ(reader.GetDuration(), reference.GetDuration());
+    }
+
+    // The picture a frame source opened by `open` gives at half size, row by row.
+    auto picture = [](CMpegFrameSource& source, const std::function<int(CMpegFrameSource&)>& open) {
+        std::vector<uint8_t> rows;
+        if (open(source) != 1 || source.width != kWidth || source.height != kHeight)
+            return rows;
+        if (auto* seek = dynamic_cast<CMpegSeekFrameSource*>(&source))
+            seek->SetStartFrame(1000);
+        CRasterImage image(kWidth / 2, kHeight / 2, 24);
+        if (source.Read(&image) != 1)
+            return rows;
+        for (int y = 0; y < image.height; ++y)
+            rows.insert(rows.end(), image.pixels + y * image.pitch, image.pixels + y * image.pitch + image.width * 3);
+        return rows;
+    };
+    struct SCase
+    {
+        const char* name;
+        std::function<std::unique_ptr<CMpegFrameSource>()> make;
+    };
+    const SCase cases[] = {
+        {"first frame", [] { return std::make_unique<CMpegFirstFrameSource>(); }},
+        {"seek", [] { return std::make_unique<CMpegSeekFrameSource>(); }},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto expected = picture(*c.make(), [&](CMpegFrameSource& s) { return s.Open(ascii.c_str(), 0, nullptr); });
+        ASSERT_FALSE(expected.empty());
+        EXPECT_EQ(picture(*c.make(), [&](CMpegFrameSource& s) { return s.Open(path.c_str(), 0, nullptr); }), expected);
+        EXPECT_EQ(picture(*c.make(), [&](CMpegFrameSource& s) { return s.Open(wide.c_str(), 0, nullptr); }), expected);
+        EXPECT_EQ(c.make()->Open((path + ".gone").c_str(), 0, nullptr), 0);
+        EXPECT_EQ(c.make()->Open((wide + L".gone").c_str(), 0, nullptr), 0);
+    }
+    CMpegReader missing;
+    EXPECT_EQ(missing.Open((path + ".gone").c_str()), 1);
+    EXPECT_EQ(missing.Open((wide + L".gone").c_str()), 1);
 }

@@ -151,7 +151,7 @@ void RunMpegReaderInput(const uint8_t* data, size_t size)
     const int shift = size ? data[size - 1] & 3 : 0;
     {
         CMpegReader reader;
-        if (reader.Open(path.wstring().c_str()) == 0) {
+        if (reader.Open(path.c_str()) == 0) {
             int w = 0, h = 0;
             reader.GetFrameSize(&w, &h);
             reader.SetOutputFormat(shift, 0, 0);

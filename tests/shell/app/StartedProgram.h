@@ -13,7 +13,6 @@
 #include "Main/shell/welcome/WelcomeSheet.h"
 #include "Main/ui/skin/DrawHelpers.h"
 #include "Platform/ui/dialogs/MessageBox.h"
-#include "Platform/base/TextCodec.h"
 #include "Platform/shell/ShellOpen.h"
 #include "Platform/ui/windows/UiApplication.h"
 #include "tests/shell/ShellTestSupport.h"
@@ -67,7 +66,7 @@ protected:
             Witness().opened.push_back(path);
             return 1;
         });
-        SetTraceFile(Utf8ToWide(m_home.Path("trace.txt")).c_str());
+        SetTraceFile(m_home.Path("trace.txt").c_str());
         theApp.dataFolder.clear();
         // A first launch shows the welcome pages modally; they are answered as the test says.
         m_welcomeAnswer = std::make_unique<QTimer>();

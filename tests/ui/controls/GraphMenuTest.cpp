@@ -1,6 +1,5 @@
 #include "Main/core/codecs/ImageFile.h"
 #include "Main/ui/controls/GraphMenu.h"
-#include "Platform/base/TextCodec.h"
 #include "tests/support/TempFolder.h"
 #include "tests/ui/skin/SkinTestSupport.h"
 
@@ -18,7 +17,7 @@ constexpr COLORREF kHighlightText = RGB(249, 251, 251);
 void SavePicture(const CTempFolder& folder, const std::string& name, const std::string& recipe)
 {
     auto picture = MakeTestPicture(recipe);
-    ASSERT_TRUE(SaveBmpImage(picture.get(), Utf8ToWide(folder.Path(name + ".UI")).c_str()));
+    ASSERT_TRUE(SaveBmpImage(picture.get(), folder.Path(name + ".UI").c_str()));
 }
 
 // Pictures of the menu tests: a background, an item picture with white corners, a check mark.
@@ -35,7 +34,7 @@ struct MenuFixture : ::testing::Test
         for (int x = 0; x < 16; ++x)
             for (int y : {0, 11})
                 std::memset(icon->pixels + y * icon->pitch + 3 * x, 0xFF, 3);
-        ASSERT_TRUE(SaveBmpImage(icon.get(), Utf8ToWide(folder.Path("icon.UI")).c_str()));
+        ASSERT_TRUE(SaveBmpImage(icon.get(), folder.Path("icon.UI").c_str()));
     }
 };
 

@@ -64,7 +64,7 @@ struct PreviewDialogFixture : ::testing::Test
         std::filesystem::create_directories(root.Path("old"));
         std::filesystem::create_directories(root.Path("new/sub/sub2"));
         auto picture = Picture(120, 80, 90);
-        ASSERT_EQ(SaveJpeg(picture.get(), std::filesystem::path(root.Path("new/sub/sub2/pic.jpg")).wstring().c_str(), 90), 1);
+        ASSERT_EQ(SaveJpeg(picture.get(), root.Path("new/sub/sub2/pic.jpg").c_str(), 90), 1);
         root.Put("new/other.png", "not looked at");
         root.Put("new/Pic2.JPG", "x");
         search.missing = root.Path("old/pic.jpg");
