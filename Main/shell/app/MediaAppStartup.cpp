@@ -113,6 +113,8 @@ HLANGMODULE LoadModuleOfNumber(int number)
 {
     const std::string path = GetProgramFolder() + "/Resource" + std::to_string(number) + ".lang";
     std::string error;
+    // The module holds the templates of the program's dialogs and menus too.
+    InstallTemplateReader();
     HLANGMODULE module = ::LoadLanguageModule(path.c_str(), &error);
     if (!module)
         TraceMessage(0, "Start: language module not loaded: %s\n", error.c_str());

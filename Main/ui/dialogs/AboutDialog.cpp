@@ -36,8 +36,12 @@ struct ModuleDeleter
 
 HLANGMODULE GetProgramResourceModule()
 {
-    static const std::unique_ptr<LanguageModule, ModuleDeleter> module(
-        LoadLanguageModuleFromText(kProgramResources, "program resources"));
+    static const std::unique_ptr<LanguageModule, ModuleDeleter> module = [] {
+        // It is read with its dialog template however early it is first asked for.
+        InstallTemplateReader();
+        return std::unique_ptr<LanguageModule, ModuleDeleter>(
+            LoadLanguageModuleFromText(kProgramResources, "program resources"));
+    }();
     return module.get();
 }
 
