@@ -1,6 +1,6 @@
 #include "Main/library/items/MpegVideoItem.h"
 
-#include "Main/core/display/AppResources.h"
+#include "Main/core/display/SharedServices.h"
 #include "Main/core/display/DDrawDisplay.h"
 #include "Main/core/image/ImageCopy.h"
 #include "Main/core/image/ImageView.h"

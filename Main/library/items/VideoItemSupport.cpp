@@ -1,6 +1,6 @@
 #include "Main/library/items/VideoItemSupport.h"
 
-#include "Main/core/display/AppResources.h"
+#include "Main/core/display/SharedServices.h"
 #include "Main/core/image/LockedPixels.h"
 #include "Main/core/image/RasterImage.h"
 #include "Main/core/image/Yuv.h"

@@ -1,8 +1,8 @@
 // The application object's start-up in two phases, its help and About commands, and the ordered
 // release at exit.
 
-#include "Main/core/display/AppResources.h"
 #include "Main/core/display/FileDialogs.h"
+#include "Main/core/display/SharedServices.h"
 #include "Main/core/util/MyError.h"
 #include "Main/core/util/SystemFunctions.h"
 #include "Main/core/util/Trace.h"

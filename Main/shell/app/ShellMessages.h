@@ -5,6 +5,7 @@
 // Path payloads are NUL-terminated texts from malloc (any length); the handler frees them with
 // std::free. A file list is a CStringArray from new; the handler deletes it.
 
+#include "Main/ui/controls/WorkspaceMessages.h"
 #include "Platform/ui/windows/WinMessages.h"
 
 // wParam path, lParam 4 (a removable drive's root from "-i") or 2 (a camera's device id).
@@ -21,9 +22,7 @@ constexpr UINT UM_IMPORT_DISC = WM_USER + 610;
 // The kind given with UM_IMPORT_FROM_PATH for a removable drive.
 constexpr LPARAM kImportFromRemovableDrive = 4;
 
-// A full-window workspace (the storyboard editor, the output window) or a pane asks to be closed;
-// the frame returns to browsing.
-constexpr UINT UM_CLOSE_MODE = WM_USER + 300;
+// UM_CLOSE_MODE (WM_USER + 300): WorkspaceMessages.h, for the workspaces below the shell.
 // Posted by the frame's creation on the first launch: the welcome pages, then the folder watching.
 constexpr UINT UM_FIRST_LAUNCH = WM_USER + 304;
 

@@ -2,7 +2,7 @@
 
 #include "Main/core/codecs/ImageFile.h"
 #include "Main/core/display/TextDrawing.h"
-#include "Main/shell/app/MediaApp.h"
+#include "Main/core/util/AppResources.h"
 #include "Main/ui/skin/SkinLayout.h"
 #include "Platform/ui/drawing/Dc.h"
 #include "Platform/ui/windows/Screen.h"
@@ -52,7 +52,7 @@ CAboutDialog::~CAboutDialog() = default;
 BOOL CAboutDialog::OnInitDialog()
 {
     const BOOL result = CBaseDialog::OnInitDialog();
-    std::string path = theApp.uiFolder;
+    std::string path = AppResources().GetUIFolder();
     if (!path.empty() && path.back() != '/')
         path += '/';
     path += "About.jp";
@@ -90,10 +90,10 @@ void CAboutDialog::OnPaint()
     dc.SetBkMode(TRANSPARENT);
     char label[260];
     char version[300];
-    std::snprintf(version, sizeof version, "%s%s", theApp.LoadUIString(kVersionTextId, label), kProgramVersion);
-    RECT line{theApp.languageNumber == 1 ? 364 : 354, 32, 424, 47};
+    std::snprintf(version, sizeof version, "%s%s", AppResources().LoadUIString(kVersionTextId, label), kProgramVersion);
+    RECT line{AppResources().GetLanguageNumber() == 1 ? 364 : 354, 32, 424, 47};
     dc.DrawText(version, -1, &line, DT_VCENTER);
-    if (theApp.languageNumber == 0) {
+    if (AppResources().GetLanguageNumber() == 0) {
         RECT notice{230, 217, 430, 238};
         dc.DrawText(kLegalNotice, -1, &notice, DT_VCENTER | DT_RIGHT);
     }

@@ -3,9 +3,9 @@
 // The progress window as the tests drive it: the test skin for its pictures, and a user who
 // cancels at a chosen report.
 
-#include "Main/shell/app/MediaApp.h"
 #include "Main/ui/dialogs/ProgressWindow.h"
 #include "Platform/ui/windows/Wnd.h"
+#include "tests/support/TestResources.h"
 
 #include <cstdint>
 #include <string>
@@ -31,8 +31,8 @@ private:
 class CTestSkin
 {
 public:
-    CTestSkin() : m_folder(theApp.uiFolder) { theApp.uiFolder = TAVELOR_TEST_SKIN; }
-    ~CTestSkin() { theApp.uiFolder = m_folder; }
+    CTestSkin() : m_folder(TestResources().uiFolder) { TestResources().uiFolder = TAVELOR_TEST_SKIN; }
+    ~CTestSkin() { TestResources().uiFolder = m_folder; }
 
 private:
     std::string m_folder;

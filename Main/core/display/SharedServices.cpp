@@ -1,6 +1,5 @@
-#include "Main/core/display/AppResources.h"
+#include "Main/core/display/SharedServices.h"
 
-#include "Main/core/codecs/ImageFile.h"
 #include "Main/core/display/DrawContextOnDC.h"
 #include "Main/core/image/ImageView.h"
 #include "Main/core/image/RasterImage.h"
@@ -11,13 +10,9 @@
 #include "Main/core/imageops/YuvConvert.h"
 #include "Main/core/io/PathFunctions.h"
 #include "Main/core/util/CpuInfo.h"
-#include "Main/core/util/MyError.h"
-#include "Main/shell/app/MediaApp.h"
 
 #include "Platform/base/FileSystem.h"
 #include "Platform/base/Folders.h"
-#include "Platform/base/TextCodec.h"
-#include "Platform/ui/dialogs/LanguageModule.h"
 #include "Platform/ui/drawing/Dc.h"
 #include "Platform/ui/windows/Screen.h"
 #include "Platform/ui/windows/Wnd.h"
@@ -28,28 +23,9 @@
 namespace {
 
 constexpr int kTextBuffer = 260;
-char g_uiText[kTextBuffer];
 char g_companyText[kTextBuffer];
 
 } // namespace
-
-const char* CMediaApp::LoadUIString(unsigned id, char* buffer)
-{
-    char* out = buffer ? buffer : g_uiText;
-    out[0] = '\0';
-    LoadString(languageModule, id, out, kTextBuffer);
-    return out;
-}
-
-std::unique_ptr<CRasterImage> CMediaApp::LoadSkinImage(const char* name)
-{
-    std::string path;
-    CombinePathWithSuffix(path, uiFolder.c_str(), name ? name : "", ".UI");
-    std::unique_ptr<CRasterImage> picture = LoadBmpImage(Utf8ToWide(path).c_str(), -1);
-    if (!picture)
-        throw EMyUIError();
-    return picture;
-}
 
 const char* FormatWithCompanyName(const char* format)
 {

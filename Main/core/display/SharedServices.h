@@ -2,8 +2,8 @@
 
 // Small services that windows and jobs share: the company word in texts, unique file names,
 // one-time file copies, the system's version code and screen depth, cutting a picture to a display
-// aspect, and a painter that draws pictures into a window. (UI texts and skin pictures are
-// operations of theApp.)
+// aspect, and a painter that draws pictures into a window. (UI texts and skin pictures are the
+// application's resources, Main/core/util/AppResources.h.)
 
 #include "Platform/base/WinTypes.h"
 
