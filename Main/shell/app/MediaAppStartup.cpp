@@ -6,6 +6,7 @@
 #include "Main/core/util/MyError.h"
 #include "Main/core/util/SystemFunctions.h"
 #include "Main/core/util/Trace.h"
+#include "Main/effects/captions/CaptionTextImage.h"
 #include "Main/import/DeviceManager.h"
 #include "Main/import/MediaDetectManager.h"
 #include "Main/library/database/TagTable.h"
@@ -112,9 +113,9 @@ int LanguageNumberOf(const std::string& commandLine)
 HLANGMODULE LoadModuleOfNumber(int number)
 {
     const std::string path = GetProgramFolder() + "/Resource" + std::to_string(number) + ".lang";
-    std::string error;
     // The module holds the templates of the program's dialogs and menus too.
     InstallTemplateReader();
+    std::string error;
     HLANGMODULE module = ::LoadLanguageModule(path.c_str(), &error);
     if (!module)
         TraceMessage(0, "Start: language module not loaded: %s\n", error.c_str());
@@ -290,6 +291,10 @@ void CMediaApp::OnHelp() { ShowHelp(0); }
 int CMediaApp::InitInstance()
 {
     exitCode = 0;
+    // The rooms below the window layer draw caption texts with its fonts and make their pictures
+    // for its screen.
+    InstallCaptionTextImages();
+    SetScreenFormatSource(&WindowScreenFormat);
     std::string folder;
     if (!GetSpecialFolder(eFolderCommonAppData, folder, 1))
         folder = GetProgramFolder();
