@@ -1,8 +1,8 @@
 #include "Main/browser/LeftPane.h"
 
 #include "Main/core/util/AppMessages.h"
+#include "Main/core/util/AppResources.h"
 #include "Main/core/util/MyError.h"
-#include "Main/shell/app/MediaApp.h"
 #include "Main/ui/controls/GraphButton.h"
 #include "Main/ui/controls/GraphSplitWnd.h"
 
@@ -71,11 +71,11 @@ int CLeftPane::OnCreate()
 
     m_tree = std::make_unique<CHintPane>();
     m_tree->Create(this, tree, kViewColour);
-    m_tree->SetTexts(theApp.languageModule, kTreeTitleText, kTreeHintText);
+    m_tree->SetTexts(AppResources().GetLanguageModule(), kTreeTitleText, kTreeHintText);
     m_tree->SetBorder(kViewEdge);
     m_panel = std::make_unique<CHintPane>();
     m_panel->Create(this, panel, kPaneColour);
-    m_panel->SetTexts(theApp.languageModule, kTipsTitleText, kTipsHintText);
+    m_panel->SetTexts(AppResources().GetLanguageModule(), kTipsTitleText, kTipsHintText);
 
     if (m_makeSplitter)
         m_splitter = m_makeSplitter(layout.File(), this);

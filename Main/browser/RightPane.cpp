@@ -1,7 +1,7 @@
 #include "Main/browser/RightPane.h"
 
+#include "Main/core/util/AppResources.h"
 #include "Main/core/util/MyError.h"
-#include "Main/shell/app/MediaApp.h"
 #include "Main/ui/controls/GraphButton.h"
 
 namespace {
@@ -50,9 +50,9 @@ int CRightPane::OnCreate()
     for (int zoom : {1109, 1110})
         if (auto* button = dynamic_cast<CGraphButton*>(layout.FindControlById(zoom)))
             button->SetAutoRepeat(1);
-    m_list->SetTexts(theApp.languageModule, kEmptyTitleText, kEmptyHintText);
+    m_list->SetTexts(AppResources().GetLanguageModule(), kEmptyTitleText, kEmptyHintText);
     try {
-        m_list->SetPicture(theApp.LoadSkinImage("EmptyLibrary"));
+        m_list->SetPicture(AppResources().LoadSkinImage("EmptyLibrary"));
     } catch (const EMyError&) {
         // A skin without the picture shows the texts alone.
     }
@@ -92,7 +92,7 @@ void CRightPane::EnterPictureEdit()
     if (CLayoutGroup* tools = layout.FindGroup("Right2"))
         tools->Show(0);
     if (m_list)
-        m_list->SetTexts(theApp.languageModule, kEditTitleText, kEditHintText);
+        m_list->SetTexts(AppResources().GetLanguageModule(), kEditTitleText, kEditHintText);
     Invalidate();
 }
 
@@ -103,7 +103,7 @@ void CRightPane::LeaveFullEdit()
     if (CLayoutGroup* tools = layout.FindGroup("Right2"))
         tools->Show(1);
     if (m_list)
-        m_list->SetTexts(theApp.languageModule, kEmptyTitleText, kEmptyHintText);
+        m_list->SetTexts(AppResources().GetLanguageModule(), kEmptyTitleText, kEmptyHintText);
     Invalidate();
 }
 

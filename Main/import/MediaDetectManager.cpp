@@ -1,8 +1,8 @@
 #include "Main/import/MediaDetectManager.h"
 
 #include "Main/core/io/IniFunctions.h"
+#include "Main/core/util/AppResources.h"
 #include "Main/import/DirTreeCtrl.h"
-#include "Main/shell/app/MediaApp.h"
 #include "Platform/base/DriveType.h"
 #include "Platform/base/FileSystem.h"
 #include "Platform/base/Folders.h"
@@ -79,7 +79,7 @@ std::vector<std::string> SystemFolders()
 CMediaDetectManager::CMediaDetectManager() = default;
 CMediaDetectManager::~CMediaDetectManager() = default;
 
-std::string CMediaDetectManager::ConfigPath() const { return theApp.DataPath(kConfigName); }
+std::string CMediaDetectManager::ConfigPath() const { return AppResources().DataPath(kConfigName); }
 
 WatchedFolderRecord* CMediaDetectManager::FindFolderRecord(const std::string& path)
 {

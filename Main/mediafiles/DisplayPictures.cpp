@@ -1,8 +1,8 @@
 #include "Main/mediafiles/DisplayPictures.h"
 
 #include "Main/core/codecs/ImageFile.h"
-#include "Main/core/display/AppResources.h"
 #include "Main/core/display/DDrawDisplay.h"
+#include "Main/core/display/SharedServices.h"
 #include "Main/core/image/ImageView.h"
 #include "Main/core/image/RasterImage.h"
 #include "Main/core/imageops/ConvertImage.h"

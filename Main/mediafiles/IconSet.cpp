@@ -1,7 +1,7 @@
 #include "Main/mediafiles/IconSet.h"
 
+#include "Main/core/util/AppResources.h"
 #include "Main/library/stores/ThumbnailStore.h"
-#include "Main/shell/app/MediaApp.h"
 
 #include <string>
 
@@ -37,7 +37,7 @@ std::unique_ptr<CPictureEntryArray> LoadIconSetFile(const char* storePath, bool 
 
 std::unique_ptr<CPictureEntryArray> LoadIconSet(const char* setName, bool bySlot)
 {
-    std::string path = theApp.LocalizedPath("Icons", nullptr) + "/" + (setName ? setName : "");
+    std::string path = AppResources().LocalizedPath("Icons", nullptr) + "/" + (setName ? setName : "");
     return LoadIconSetFile(path.c_str(), bySlot);
 }
 

@@ -1,7 +1,6 @@
 #include "Main/mediafiles/MediaFiles.h"
 
-#include "Main/shell/app/MediaApp.h"
-#include "Main/shell/options/Options.h"
+#include "Main/mediafiles/ShellServices.h"
 
 #include "Platform/base/FolderWalk.h"
 
@@ -16,6 +15,8 @@ const char kMediaExtensions[22][kExtensionEntry] = {
 };
 
 namespace {
+
+const IShellOptions* g_options = nullptr;
 
 constexpr int kImageRows = 9;
 // The option bit of each row of the table.
@@ -68,9 +69,9 @@ int SupportedExtension(std::string_view extension, bool enabledOnly)
         return 0;
     if (enabledOnly && EqualsNoCase(extension, "DAT"))
         return 0;
-    const COptions* options = theApp.options;
-    const int imageMask = options ? options->supportImageFileType : -1;
-    const int avMask = options ? options->supportAvFileType : -1;
+    const IShellOptions* options = ShellOptions();
+    const int imageMask = options ? options->SupportedImageTypes() : -1;
+    const int avMask = options ? options->SupportedAvTypes() : -1;
     for (int row = 0; row < 21; ++row) {
         const int mask = row < kImageRows ? imageMask : avMask;
         if (enabledOnly && (mask & kRowBits[row]) == 0)
@@ -82,6 +83,10 @@ int SupportedExtension(std::string_view extension, bool enabledOnly)
 }
 
 } // namespace
+
+void SetShellOptions(const IShellOptions* options) { g_options = options; }
+
+const IShellOptions* ShellOptions() { return g_options; }
 
 int IsSupportedMediaFile(const char* path, int enabledOnly)
 {

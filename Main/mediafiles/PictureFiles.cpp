@@ -2,16 +2,17 @@
 
 #include "Main/core/codecs/ImageFile.h"
 #include "Main/core/codecs/JpegCodec.h"
-#include "Main/core/display/AppResources.h"
+#include "Main/core/display/SharedServices.h"
+#include "Main/core/image/ImageBase.h"
 #include "Main/core/imageops/FittedImage.h"
 #include "Main/core/io/ByteStream.h"
 #include "Main/core/io/PathFunctions.h"
+#include "Main/core/util/AppResources.h"
 #include "Main/library/database/MediaFileInfo.h"
 #include "Main/library/items/ImageItem.h"
 #include "Main/mediafiles/DisplayPictures.h"
 #include "Main/mediafiles/JpegRotation.h"
 #include "Main/mediafiles/ShellServices.h"
-#include "Main/shell/app/MediaApp.h"
 #include "Platform/shell/Wallpaper.h"
 #include "Platform/ui/windows/Screen.h"
 
@@ -127,7 +128,7 @@ int SetAsWallpaper(MediaId id, const char* path, std::string* error)
     const int width = GetSystemMetrics(SM_CXSCREEN);
     const int height = GetSystemMetrics(SM_CYSCREEN);
     // Kept where the desktop can still find it after a restart, which the temporary folder is not.
-    const std::string folder = theApp.DataPath("Wallpaper") + "/";
+    const std::string folder = AppResources().DataPath("Wallpaper") + "/";
     CreateDirectoryChain(folder.c_str());
     std::string file;
     MakeUniqueFileName(path, file, folder.c_str());

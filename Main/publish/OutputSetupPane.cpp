@@ -1,7 +1,7 @@
 #include "Main/publish/OutputSetupPane.h"
 
 #include "Main/core/util/AppMessages.h"
-#include "Main/shell/app/MediaApp.h"
+#include "Main/core/util/AppResources.h"
 
 namespace {
 
@@ -33,7 +33,7 @@ int COutputSetupPane::OnCreate()
         return -1;
     m_page = std::make_unique<CHintPane>();
     m_page->CreateInRect(this, "Page");
-    m_page->SetTexts(theApp.languageModule, kTitleText, kHintText);
+    m_page->SetTexts(AppResources().GetLanguageModule(), kTitleText, kHintText);
     return 0;
 }
 

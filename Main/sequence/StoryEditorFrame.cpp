@@ -1,7 +1,7 @@
 #include "Main/sequence/StoryEditorFrame.h"
 
 #include "Main/core/util/AppMessages.h"
-#include "Main/shell/app/MediaApp.h"
+#include "Main/core/util/AppResources.h"
 
 namespace {
 
@@ -45,7 +45,7 @@ int CStoryEditorFrame::OnCreate()
     client.top = BodyTop(layout);
     m_body = std::make_unique<CHintPane>();
     m_body->Create(this, client, kBodyColour);
-    m_body->SetTexts(theApp.languageModule, kTitleText, kHintText);
+    m_body->SetTexts(AppResources().GetLanguageModule(), kTitleText, kHintText);
     return 0;
 }
 

@@ -1,6 +1,6 @@
 #include "Main/sequence/StoryboardPane.h"
 
-#include "Main/shell/app/MediaApp.h"
+#include "Main/core/util/AppResources.h"
 
 namespace {
 
@@ -26,7 +26,7 @@ int CStoryboardPane::OnCreate()
         return -1;
     m_timeline = std::make_unique<CHintPane>();
     m_timeline->CreateInRect(this, "StoryRect");
-    m_timeline->SetTexts(theApp.languageModule, kEmptyTitleText, kEmptyHintText);
+    m_timeline->SetTexts(AppResources().GetLanguageModule(), kEmptyTitleText, kEmptyHintText);
     return 0;
 }
 

@@ -5,8 +5,10 @@
 //
 // Without effects a few typical ones are drawn half-way through a 6-second caption.
 
+#include "Main/core/display/SharedServices.h"
 #include "Main/core/image/RasterImage.h"
 #include "Main/effects/captions/CaptionEffectHandle.h"
+#include "Main/effects/captiontext/CaptionTextImage.h"
 #include "Platform/ui/windows/UiApplication.h"
 
 #include <QImage>
@@ -35,6 +37,8 @@ int main(int argc, char** argv)
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     if (!EnsureUiApplication())
         return 1;
+    InstallCaptionTextImages();
+    SetScreenFormatSource(&WindowScreenFormat);
     QImage source(QString::fromUtf8(argv[1]));
     if (source.isNull()) {
         std::fprintf(stderr, "captionshot: cannot read %s\n", argv[1]);

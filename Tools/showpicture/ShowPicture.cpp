@@ -6,7 +6,7 @@
 // The window closes by itself after SECONDS (default: stays until closed).
 
 #include "Main/core/codecs/ImageFile.h"
-#include "Main/core/display/AppResources.h"
+#include "Main/core/display/SharedServices.h"
 #include "Main/core/display/TextDrawing.h"
 #include "Main/core/image/RasterImage.h"
 

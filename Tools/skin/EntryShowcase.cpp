@@ -3,7 +3,7 @@
 //   entryshowcase [seconds before it closes, 8 by default] [file|names]
 
 #include "Main/core/codecs/ImageFile.h"
-#include "Main/shell/app/MediaApp.h"
+#include "Main/core/io/AppResourceFiles.h"
 #include "Main/ui/dialogs/EFileDialog.h"
 #include "Main/ui/dialogs/NameInputDlg.h"
 #include "Main/ui/dialogs/NameTemplateDlg.h"
@@ -153,11 +153,13 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "entryshowcase: %s\n", error.c_str());
         return 1;
     }
-    theApp.languageModule = module.get();
+    CAppResourceFiles resources;
+    resources.languageModule = module.get();
+    SetAppResources(&resources);
     CResourceHandleScope scope(module.get());
     const int seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 8;
     const std::string mode = argc > 2 ? argv[2] : "file";
     const int result = mode == "names" ? ShowNameDialogs(seconds) : ShowFileDialog(seconds);
-    theApp.languageModule = nullptr;
+    SetAppResources(nullptr);
     return result;
 }

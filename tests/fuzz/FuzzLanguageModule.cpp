@@ -112,6 +112,8 @@ void CheckMenus(HLANGMODULE module, const std::vector<UINT>& numbers)
 
 int FuzzLanguageModule(const std::uint8_t* data, std::size_t size)
 {
+    // The window layer reads the templates, as in the program.
+    InstallTemplateReader();
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     std::string error;
     HLANGMODULE module = LoadLanguageModuleFromText(text, "fuzz.lang", &error);

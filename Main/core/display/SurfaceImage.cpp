@@ -20,15 +20,6 @@ bool RectInside(const RECT* r, int width, int height)
                   r->bottom <= height);
 }
 
-// Rows of RGB surfaces are DIB-like (4-byte multiples) so that a surface can stand in for an
-// ordinary picture of the same layout; YUY2 rows hold whole pixel pairs.
-int SurfacePitch(int width, int bitsPerPixel, std::uint32_t fourCC)
-{
-    if (fourCC)
-        return ((width + 1) / 2) * 4;
-    return static_cast<int>(ImageRowStride(width, bitsPerPixel));
-}
-
 // An ordinary picture over a surface's pixels, for the converters.
 std::unique_ptr<CRasterImage> Wrap(SDisplaySurface* s)
 {

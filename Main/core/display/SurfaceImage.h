@@ -4,6 +4,7 @@
 // display draws into its window; the surface calls keep their shape and their results.
 
 #include "Main/core/image/RasterImage.h"
+#include "Main/core/image/SurfaceOps.h"
 
 #include "Platform/ui/drawing/GdiTypes.h"
 
@@ -18,8 +19,6 @@ constexpr std::uint32_t DDSCAPS_OFFSCREENPLAIN = 0x40;
 constexpr std::uint32_t DDSCAPS_SYSTEMMEMORY = 0x800;
 constexpr std::uint32_t DDSCAPS_OVERLAY = 0x80;
 constexpr std::uint32_t DDSCAPS_VIDEOMEMORY = 0x4000;
-constexpr std::uint32_t kFourCCYuy2 = 0x32595559; // "YUY2"
-constexpr std::uint32_t kFourCCYv12 = 0x32315659; // "YV12"
 
 // A surface: its description and its pixel block (16-byte aligned rows, owned).
 struct SDisplaySurface

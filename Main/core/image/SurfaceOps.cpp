@@ -1,5 +1,7 @@
 #include "Main/core/image/SurfaceOps.h"
 
+#include "Main/core/image/RasterImage.h"
+
 #include <atomic>
 
 namespace {
@@ -14,4 +16,11 @@ void SetSurfaceOps(ISurfaceOps* ops)
 ISurfaceOps* GetSurfaceOps()
 {
     return g_surfaceOps.load(std::memory_order_acquire);
+}
+
+int SurfacePitch(int width, int bitsPerPixel, std::uint32_t fourCC)
+{
+    if (fourCC)
+        return ((width + 1) / 2) * 4;
+    return static_cast<int>(ImageRowStride(width, bitsPerPixel));
 }

@@ -12,6 +12,15 @@
 class CDDrawDisplay;
 class CImageBase;
 
+// The pixel formats of YUV surfaces, as FOURCC codes.
+constexpr std::uint32_t kFourCCYuy2 = 0x32595559; // "YUY2"
+constexpr std::uint32_t kFourCCYv12 = 0x32315659; // "YV12"
+
+// The row pitch of a display surface. RGB rows are DIB-like (4-byte multiples) so that a surface
+// can stand in for an ordinary picture of the same layout; rows of a YUV surface (fourCC not 0)
+// hold whole YUY2 pixel pairs. A decoder writing straight into a surface lays its rows out so.
+int SurfacePitch(int width, int bitsPerPixel, std::uint32_t fourCC);
+
 class ISurfaceOps
 {
 public:

@@ -128,3 +128,28 @@ std::unique_ptr<CImageBase> ScaleImageToFill(CImageBase* source, int width, int 
         return nullptr;
     return filled;
 }
+
+int DrawImageWithAspect(CImageBase* source, int a, int b, CImageBase* destination, int c, int d)
+{
+    if (!source || !destination)
+        return 0;
+    if (a == 0 || c == 0)
+        return ConvertImage(destination, nullptr, source, nullptr);
+    int w = source->width, h = source->height;
+    RECT rD{}, rS{}, rC{};
+    FitRect(c, d, destination->width, destination->height, &rD);
+    FitRect(a, b, w, h, &rS);
+    FitRect(rD.right - rD.left, rD.bottom - rD.top, rS.right - rS.left, rS.bottom - rS.top, &rC);
+    int sw = rS.right - rS.left, sh = rS.bottom - rS.top;
+    if (sw <= 0 || sh <= 0)
+        return 0;
+    RECT cut{static_cast<LONG>(static_cast<long long>(w) * rC.left / sw),
+             static_cast<LONG>(static_cast<long long>(h) * rC.top / sh),
+             static_cast<LONG>(static_cast<long long>(w) * rC.right / sw),
+             static_cast<LONG>(static_cast<long long>(h) * rC.bottom / sh)};
+    if (cut.left == 0 && cut.top == 0 && cut.right == w && cut.bottom == h)
+        return ConvertImage(destination, nullptr, source, nullptr);
+    // The cut is converted through a view; the caller's picture is not blackened around it.
+    CImageView view(source, &cut);
+    return ConvertImage(destination, nullptr, &view, nullptr);
+}

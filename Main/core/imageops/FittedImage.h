@@ -20,3 +20,7 @@ std::unique_ptr<CImageBase> ScaleImageToFit(CImageBase* source, int boxWidth, in
 // A new RGB picture of exactly width x height covered by S's centred part; null when that part is
 // empty or the picture cannot be made.
 std::unique_ptr<CImageBase> ScaleImageToFill(CImageBase* source, int width, int height);
+// Cuts the centre of the source that fills the destination's display aspect (c:d) from the source
+// shown at a:b, and scales it into the whole destination; a or c of 0 converts the whole picture.
+// The source is left as it was.
+int DrawImageWithAspect(CImageBase* source, int a, int b, CImageBase* destination, int c, int d);

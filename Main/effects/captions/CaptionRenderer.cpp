@@ -1,8 +1,8 @@
 #include "Main/effects/captions/CaptionRenderer.h"
 
-#include "Main/core/display/DDrawDisplay.h"
 #include "Main/core/image/ImageBase.h"
-#include "Platform/ui/windows/Screen.h"
+#include "Main/core/util/ScreenFormat.h"
+#include "Main/effects/captions/CaptionTextDrawing.h"
 
 #include <algorithm>
 #include <cstring>
@@ -13,6 +13,8 @@ constexpr std::size_t kLongTextBytes = 1024;
 constexpr std::size_t kShortTextBytes = 260;
 
 // Cuts a UTF-8 text to fit the buffer without splitting a character.
+CaptionTextDrawing g_textDrawing = nullptr;
+
 std::size_t FittingLength(const char* text, std::size_t bufferSize)
 {
     std::size_t length = std::strlen(text);
@@ -26,6 +28,10 @@ std::size_t FittingLength(const char* text, std::size_t bufferSize)
 
 } // namespace
 
+void SetCaptionTextDrawing(CaptionTextDrawing drawing) { g_textDrawing = drawing; }
+
+CaptionTextDrawing GetCaptionTextDrawing() { return g_textDrawing; }
+
 CEffectRenderer::CEffectRenderer() : m_family(std::make_unique<CFontFamily>("Arial"))
 {
     m_format.alignment = m_alignment;
@@ -35,7 +41,6 @@ CEffectRenderer::~CEffectRenderer()
 {
     for (auto& image : m_images)
         image.reset();
-    m_display.reset();
 }
 
 std::size_t CEffectRenderer::BufferSize(int slot) const
@@ -110,6 +115,14 @@ const char* CEffectRenderer::GetText(int slot) const
     return m_texts[slot].get();
 }
 
+CImageBase* CEffectRenderer::RenderText(const char* text, const CFontFamily* family, float size, int style,
+                                        const float* layout, const SStringFormat* format)
+{
+    if (!text || !*text || !g_textDrawing)
+        return nullptr;
+    return g_textDrawing(text, family, size, style, layout, format);
+}
+
 CImageBase* CEffectRenderer::GetTextImage(int slot) const
 {
     return slot >= 0 && slot < kCaptionSlotCount ? m_images[slot].get() : nullptr;
@@ -158,8 +171,7 @@ void CEffectRenderer::BuildImage(int slot)
 {
     if (slot < 0 || slot >= m_slotCount || m_images[slot] || !m_texts[slot] || !m_texts[slot][0])
         return;
-    m_images[slot].reset(RenderText(m_display.get(), m_texts[slot].get(), m_family.get(), m_scaledFontSize,
-                                    m_fontStyle, nullptr, &m_format));
+    m_images[slot].reset(RenderText(m_texts[slot].get(), m_family.get(), m_scaledFontSize, m_fontStyle, nullptr, &m_format));
 }
 
 void CEffectRenderer::BuildTitleImage() { BuildImage(0); }
@@ -197,7 +209,6 @@ void CEffectRenderer::ReleaseTextImages()
 {
     for (int slot = 0; slot < m_slotCount; ++slot)
         DropImage(slot);
-    m_display.reset();
 }
 
 void CEffectRenderer::CopyFrom(const CEffectRenderer& other)
@@ -232,12 +243,13 @@ bool CEffectRenderer::Apply(CImageBase* picture, int t, int total)
 {
     if (!picture)
         return false;
+    // Without the text drawing nothing of a caption can be drawn.
+    if (!g_textDrawing)
+        return false;
     try {
-        if (!m_display)
-            m_display = std::make_unique<CDDrawDisplay>(nullptr, DDSCL_NORMAL);
         const int w = picture->width, h = picture->height;
-        const bool nominal = (w == GetSystemMetrics(SM_CXSCREEN) && h == GetSystemMetrics(SM_CYSCREEN)) ||
-                             (w == 320 && h == 240);
+        const SScreenFormat screen = GetScreenFormat();
+        const bool nominal = (w == screen.width && h == screen.height) || (w == 320 && h == 240);
         const double scaled = static_cast<double>(m_fontSize) * w * 0.003125;
         m_scaledFontSize = nominal || scaled == 0.0 ? m_fontSize : static_cast<float>(scaled);
         if (m_effect < 26 || m_effect == 35)

@@ -2,7 +2,8 @@
 
 // Draws a caption onto pictures: up to 101 texts in one font, a text colour and a back colour, and
 // one of 36 caption effects animated over the caption's duration. Each text is rendered once into a
-// cached coverage mask (blue on black) and drawn in the text colour on every frame.
+// cached coverage mask (blue on black), by the text drawing the program installs
+// (CaptionTextDrawing.h), and drawn in the text colour on every frame.
 
 #include "Main/effects/captions/CaptionText.h"
 
@@ -11,7 +12,6 @@
 #include <memory>
 #include <string>
 
-class CDDrawDisplay;
 class CImageBase;
 
 constexpr int kCaptionSlotCount = 101;
@@ -57,7 +57,7 @@ public:
     const SStringFormat& GetStringFormat() const { return m_format; }
 
     // Draws the caption at time t of a caption lasting `total` ms into the picture. False when
-    // nothing could be drawn because of an error.
+    // nothing could be drawn because of an error, or without the text drawing.
     bool Apply(CImageBase* picture, int t, int total);
 
     // Builds the pictures of slots first to first + count - 1 and drops those of the other slots,
@@ -66,17 +66,17 @@ public:
     void BuildTitleImage();
     // Drops every cached picture (after the font or the effect changed).
     void ResetTextImages();
-    // Drops the cached pictures and the display; the next Apply rebuilds them.
+    // Drops the cached pictures; the next Apply rebuilds them.
     void ReleaseTextImages();
     // Takes the texts and settings of another caption (one clip split in two); not its pictures.
     void CopyFrom(const CEffectRenderer& other);
     // The cached picture of a slot, or null.
     CImageBase* GetTextImage(int slot) const;
 
-    // The text as a coverage mask: blue 255 inside the glyphs, antialiased edges, black elsewhere;
-    // made through the display when given. Null for an empty text or when drawing fails.
-    static CImageBase* RenderText(CDDrawDisplay* display, const char* text, const CFontFamily* family, float size,
-                                  int style, const float* layout, SStringFormat* format);
+    // The text as a coverage mask: blue 255 inside the glyphs, antialiased edges, black elsewhere.
+    // Null for an empty text, without the text drawing or when drawing fails. The caller owns it.
+    static CImageBase* RenderText(const char* text, const CFontFamily* family, float size, int style,
+                                  const float* layout, const SStringFormat* format);
 
 private:
     void ApplyTextDirection(bool appending);
@@ -124,7 +124,6 @@ private:
     void DrawCredits(CImageBase* picture, int t, int total, bool columns);
     void DrawBoxedCredits(CImageBase* picture, int t, int total, int id);
 
-    std::unique_ptr<CDDrawDisplay> m_display;
     std::array<std::unique_ptr<char[]>, kCaptionSlotCount> m_texts;
     std::array<std::unique_ptr<CImageBase>, kCaptionSlotCount> m_images;
     int m_slotCount = 0;

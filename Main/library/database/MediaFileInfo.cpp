@@ -5,8 +5,8 @@
 #include "Main/core/io/PathFunctions.h"
 #include "Main/library/database/AgeList.h"
 
+#include "Platform/base/LanguageModule.h"
 #include "Platform/base/SystemTime.h"
-#include "Platform/ui/dialogs/LanguageModule.h"
 
 #include <algorithm>
 #include <cstdio>

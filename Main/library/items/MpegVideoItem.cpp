@@ -1,12 +1,12 @@
 #include "Main/library/items/MpegVideoItem.h"
 
-#include "Main/core/display/AppResources.h"
-#include "Main/core/display/DDrawDisplay.h"
 #include "Main/core/image/ImageCopy.h"
 #include "Main/core/image/ImageView.h"
 #include "Main/core/image/LockedPixels.h"
 #include "Main/core/image/RasterImage.h"
+#include "Main/core/image/SurfaceOps.h"
 #include "Main/core/imageops/ConvertImage.h"
+#include "Main/core/imageops/FittedImage.h"
 #include "Main/core/imageops/ImageOps.h"
 #include "Main/core/io/ByteStream.h"
 #include "Main/core/io/PathFunctions.h"
@@ -18,7 +18,6 @@
 #include "Main/media/readers/FrameFit.h"
 #include "Main/media/readers/MpegFrameSource.h"
 #include "Main/media/readers/MpegReader.h"
-#include "Main/movie/EncodePresets.h"
 #include "Platform/base/FileSystem.h"
 
 #include <algorithm>
@@ -257,11 +256,8 @@ int CMpegVideoItem::OpenReader()
         int pitch = 0;
         if (m_surfaceOutput) {
             m_sourceFormat.imageKind = eImageYuy2Overlay;
-            if (!m_display)
-                m_display = std::make_unique<CDDrawDisplay>(nullptr, DDSCL_NORMAL);
-            // A surface of the frame's size tells the row pitch the decoder must write at.
-            std::unique_ptr<CImageBase> probe(m_display->CreateSurfaceImage(width, height, 16, 0, eImageYuy2Surface));
-            pitch = probe ? probe->pitch : width * 2;
+            // The decoder writes into the caller's surface at the row pitch of the display's surfaces.
+            pitch = SurfacePitch(width, 16, kFourCCYuy2);
             reader->SetOutputFormat(0, 4, pitch);
         } else {
             const int bits = ScreenPictureBits();

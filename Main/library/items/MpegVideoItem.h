@@ -160,7 +160,6 @@ protected:
     bool m_afterSeek = false;
     bool m_readerOpen = false;
     bool m_surfaceOutput = false;
-    std::unique_ptr<CDDrawDisplay> m_display;
 };
 
 // The TV standard of an MPEG stream: by its line count where that names one (480 and 240 NTSC,

@@ -4,10 +4,10 @@
 #include "Main/core/image/ImageBase.h"
 #include "Main/core/io/ByteStream.h"
 #include "Main/core/io/PathFunctions.h"
+#include "Main/core/util/AppResources.h"
 #include "Main/effects/captions/CaptionRenderer.h"
 #include "Main/library/metadata/MusicTags.h"
 #include "Main/media/readers/AudioStreamReader.h"
-#include "Main/shell/app/MediaApp.h"
 
 #include <strings.h>
 
@@ -52,7 +52,7 @@ CMusicItem::~CMusicItem() = default;
 
 std::unique_ptr<CImageBase> CMusicItem::LoadPicture(int width, int height, int bitsPerPixel, CDDrawDisplay*)
 {
-    const std::string path = theApp.uiFolder + "/musicThumbnail.jp";
+    const std::string path = AppResources().GetUIFolder() + "/musicThumbnail.jp";
     std::unique_ptr<CImageBase> picture = LoadImageFile(path.c_str(), width, height, 0, bitsPerPixel, 0);
     if (!picture)
         return nullptr;

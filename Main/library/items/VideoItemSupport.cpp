@@ -1,6 +1,5 @@
 #include "Main/library/items/VideoItemSupport.h"
 
-#include "Main/core/display/AppResources.h"
 #include "Main/core/image/LockedPixels.h"
 #include "Main/core/image/RasterImage.h"
 #include "Main/core/image/Yuv.h"
@@ -9,6 +8,7 @@
 #include "Main/core/io/PathFunctions.h"
 #include "Main/core/kernels/ColorKernels.h"
 #include "Main/core/util/CpuInfo.h"
+#include "Main/core/util/ScreenFormat.h"
 #include "Main/library/items/MediaItem.h"
 
 #include <strings.h>
@@ -72,7 +72,7 @@ bool HasExtensionOf(const char* path, std::initializer_list<const char*> extensi
 
 int ScreenPictureBits()
 {
-    return GetScreenBitsPerPixel() == 32 ? 32 : 24;
+    return GetScreenFormat().bitsPerPixel == 32 ? 32 : 24;
 }
 
 bool ConvertYuv420Planes(CImageBase* picture, const std::uint8_t* y, const std::uint8_t* u, const std::uint8_t* v,

@@ -11,7 +11,7 @@ class CImageBase;
 int VideoFormatOfPath(const char* path);
 // Whether the path's extension (case ignored) is one of the list (each with its ".").
 bool HasExtensionOf(const char* path, std::initializer_list<const char*> extensions);
-// The depth of pictures made for the screen: 32 on a 32-bit screen, else 24.
+// The depth of pictures made for the screen (ScreenFormat.h): 32 on a 32-bit screen, else 24.
 int ScreenPictureBits();
 // Converts decoded video-range 4:2:0 planes of width x height (chroma at half size) into an RGB
 // picture of any size, scaling as needed. False when nothing was written.

@@ -14,18 +14,17 @@
 #include "Main/library/stores/FaceStore.h"
 #include "Main/library/stores/ThumbnailStore.h"
 #include "Main/library/tree/ActiveAlbumList.h"
+#include "Main/library/tree/AlbumTemplateSet.h"
 #include "Main/library/tree/Collection.h"
 #include "Main/library/tree/MediaCell.h"
 #include "Main/library/tree/MediaFilter.h"
 #include "Main/library/tree/MediaTree.h"
-#include "Main/publish/AlbumTemplateSet.h"
 
 #include "Platform/base/DriveType.h"
 #include "Platform/base/FileSystem.h"
 #include "Platform/base/Folders.h"
 #include "Platform/base/NamedMutex.h"
 #include "Platform/base/SystemTime.h"
-#include "Platform/ui/windows/Wnd.h"
 
 #include <cstdio>
 #include <exception>
@@ -580,7 +579,6 @@ int CMediaLibrary::ExportLibrary(const char* destination, int includeMedia, int 
         CreateFolderChain(folder);
         if (!CopyFileTo(copy.from.c_str(), copy.to.c_str(), !overwrite))
             TraceMessage(0, "Library export: %s not copied to %s\n", copy.from.c_str(), copy.to.c_str());
-        DispatchPendingMessages();
         done += copy.weight;
         if (m_exportProgress && m_exportProgress(done, total) < 1)
             return 0;

@@ -44,16 +44,14 @@ class CMediaRecord;
 class CMediaTable;
 class CMediaTree;
 class CNamedMutex;
-class CProgressWindow;
+class IProgressReport;
 class CRasterImage;
 class CSceneManager;
 class CStringMap;
 class CTagTable;
 class CThumbnailStore;
 class IImportReports;
-struct HWND__;
 struct LanguageModule;
-using HWND = HWND__*;
 struct MediaCell;
 
 class CMediaLibrary
@@ -129,8 +127,9 @@ public:
     // naming them; with includeThumbnails the Thumbnail and Thumbnail2 stores; always the face
     // store, the video scenes and the four database files. Existing files are replaced only with
     // overwrite. Without a destination it saves (answering 1, or -1 when that failed). The export callback, when set, hears (done,
-    // total) after each file and ends the export at once when it answers below 1. Answers 1 when
-    // done, 0 when cancelled, -1 when a database file could not be written.
+    // total) after each file and ends the export at once when it answers below 1; an export on the
+    // UI thread handles the windows' waiting messages there. Answers 1 when done, 0 when cancelled,
+    // -1 when a database file could not be written.
     int ExportLibrary(const char* destination, int includeMedia, int overwrite, int includeThumbnails);
     void SetExportCallback(std::function<int(int done, int total)> callback) { m_exportProgress = std::move(callback); }
 
@@ -258,7 +257,7 @@ public:
     void SetSceneSelected(MediaId sceneId, int mark);
     // Cuts the video into scenes (scenes it has are handed out as they stand), appending each to
     // the scene list (emptied first) and handing its id to onScene: the number of scenes.
-    int DetectVideoScenes(int mediaIndex, int splitStep, CProgressWindow* progress,
+    int DetectVideoScenes(int mediaIndex, int splitStep, IProgressReport* progress,
                           const std::function<void(MediaId)>& onScene);
     // The face analysis of one picture: its result (a face record, or -1/-2 for none) in `result`;
     // the analysed picture fitted into size x size as a new 24-bit picture when a record was
@@ -340,11 +339,10 @@ public:
     void RemoveMedia(MediaId id, int lock, int deleteFile);
     // Removes the media of the list under the table lock, from the last to the first, then saves.
     // When the list names exactly every media of the library, everything is emptied at once (the
-    // stores, the scenes, the tree, the folder tags). With a progress window (made for an owner
+    // stores, the scenes, the tree, the folder tags). With a progress report (the shell shows a
     // window when more than one media goes) a cancel stops after the current media; what was
     // removed stays removed and is saved.
-    void RemoveMediaList(const MediaId* ids, int count, int deleteFiles, HWND owner);
-    void RemoveMediaList(const MediaId* ids, int count, int deleteFiles, CProgressWindow* progress);
+    void RemoveMediaList(const MediaId* ids, int count, int deleteFiles, IProgressReport* progress);
     // The media below the folder (whole path components) are removed, or, with a new folder, take
     // that folder in their paths, keeping the sub-folders below it.
     void RemoveFolderMedia(const char* folder, const char* newFolder);

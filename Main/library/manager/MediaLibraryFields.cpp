@@ -17,8 +17,8 @@
 #include "Main/library/scenes/SceneManager.h"
 #include "Main/library/tree/MediaTree.h"
 
+#include "Platform/base/LanguageModule.h"
 #include "Platform/base/SystemTime.h"
-#include "Platform/ui/dialogs/LanguageModule.h"
 
 #include <cctype>
 #include <cstdio>

@@ -433,7 +433,7 @@ void CMediaLibrary::SetSceneSelected(MediaId sceneId, int mark)
             manager->SetSceneSelected(scene, mark);
 }
 
-int CMediaLibrary::DetectVideoScenes(int mediaIndex, int splitStep, CProgressWindow* progress,
+int CMediaLibrary::DetectVideoScenes(int mediaIndex, int splitStep, IProgressReport* progress,
                                      const std::function<void(MediaId)>& onScene)
 {
     const CMediaRecord* record = m_mediaTable->GetRecord(mediaIndex);

@@ -21,6 +21,7 @@
 #include "Main/library/database/TagTable.h"
 #include "Main/library/items/MediaItemFactory.h"
 #include "Main/library/manager/ImportReports.h"
+#include "Main/library/manager/ProgressReport.h"
 #include "Main/library/scenes/SceneManager.h"
 #include "Main/library/stores/FaceStore.h"
 #include "Main/library/stores/JpegImageRecord.h"
@@ -28,7 +29,6 @@
 #include "Main/library/tree/ActiveAlbumList.h"
 #include "Main/library/tree/MediaFilter.h"
 #include "Main/library/tree/MediaTree.h"
-#include "Main/ui/dialogs/ProgressWindow.h"
 
 #include "Platform/base/NamedMutex.h"
 #include "Platform/shell/Trash.h"
@@ -570,21 +570,7 @@ void CMediaLibrary::RemoveMedia(MediaId id, int lock, int deleteFile)
     RemoveFromSearchResults(id);
 }
 
-void CMediaLibrary::RemoveMediaList(const MediaId* ids, int count, int deleteFiles, HWND owner)
-{
-    std::unique_ptr<CProgressWindow> progress;
-    if (owner && count > 1) {
-        try {
-            progress = std::make_unique<CProgressWindow>(owner);
-        } catch (const EMyError&) {
-            // Without a skin or a display the removal runs without showing its progress.
-            progress.reset();
-        }
-    }
-    RemoveMediaList(ids, count, deleteFiles, progress.get());
-}
-
-void CMediaLibrary::RemoveMediaList(const MediaId* ids, int count, int deleteFiles, CProgressWindow* progress)
+void CMediaLibrary::RemoveMediaList(const MediaId* ids, int count, int deleteFiles, IProgressReport* progress)
 {
     if (!ids || count <= 0)
         return;
@@ -704,7 +690,7 @@ void CMediaLibrary::RemoveFolderMedia(const char* folder, const char* newFolder)
         }
     }
     if (!ids.empty())
-        RemoveMediaList(ids.data(), static_cast<int>(ids.size()), 0, static_cast<CProgressWindow*>(nullptr));
+        RemoveMediaList(ids.data(), static_cast<int>(ids.size()), 0, nullptr);
 }
 
 int CMediaLibrary::RenameMedia(MediaId id, const char* newPath, int move)

@@ -23,7 +23,7 @@ constexpr int kMinFramesBetweenSamples = 5;
 
 } // namespace
 
-CFrameSceneDetector::CFrameSceneDetector(CProgressWindow* progress, int rangeStart, int rangeLength, int splitStep,
+CFrameSceneDetector::CFrameSceneDetector(IProgressReport* progress, int rangeStart, int rangeLength, int splitStep,
                                          int histogramShift)
     : CSceneDetector(progress, rangeStart, rangeLength, splitStep, kThresholds, histogramShift)
 {
@@ -152,7 +152,7 @@ std::unique_ptr<CVideoScene> CFrameSceneDetector::NextScene()
 
 // ---- Frame grabber --------------------------------------------------------------------------------
 
-CDShowSceneDetector::CDShowSceneDetector(const char* path, CProgressWindow* progress, int, int, int rangeStart,
+CDShowSceneDetector::CDShowSceneDetector(const char* path, IProgressReport* progress, int, int, int rangeStart,
                                          int rangeLength, int splitStep)
     : CFrameSceneDetector(progress, rangeStart, rangeLength, splitStep, kGrabberShift),
       m_grabber(std::make_unique<CVideoFrameGrabber>())
@@ -200,7 +200,7 @@ CImageBase* CDShowSceneDetector::CurrentFrame()
 
 // ---- QuickTime ------------------------------------------------------------------------------------
 
-CQuickTimeSceneDetector::CQuickTimeSceneDetector(const char* path, CProgressWindow* progress, int, int,
+CQuickTimeSceneDetector::CQuickTimeSceneDetector(const char* path, IProgressReport* progress, int, int,
                                                  int rangeStart, int rangeLength, int splitStep)
     : CFrameSceneDetector(progress, rangeStart, rangeLength, splitStep, kQuickTimeShift),
       m_movie(std::make_unique<CQuickTimeReader>())

@@ -23,7 +23,7 @@ public:
     std::unique_ptr<CVideoScene> NextScene() override;
 
 protected:
-    CFrameSceneDetector(CProgressWindow* progress, int rangeStart, int rangeLength, int splitStep,
+    CFrameSceneDetector(IProgressReport* progress, int rangeStart, int rangeLength, int splitStep,
                         int histogramShift);
 
     // Sets up the frame copies once the reader opened and the frame size, interval and current
@@ -62,7 +62,7 @@ class CDShowSceneDetector : public CFrameSceneDetector
 {
 public:
     // A file that cannot seek is one scene of the whole range.
-    CDShowSceneDetector(const char* path, CProgressWindow* progress, int width, int height, int rangeStart,
+    CDShowSceneDetector(const char* path, IProgressReport* progress, int width, int height, int rangeStart,
                         int rangeLength, int splitStep);
     ~CDShowSceneDetector() override;
 
@@ -80,7 +80,7 @@ private:
 class CQuickTimeSceneDetector : public CFrameSceneDetector
 {
 public:
-    CQuickTimeSceneDetector(const char* path, CProgressWindow* progress, int width, int height, int rangeStart,
+    CQuickTimeSceneDetector(const char* path, IProgressReport* progress, int width, int height, int rangeStart,
                             int rangeLength, int splitStep);
     ~CQuickTimeSceneDetector() override;
 

@@ -41,7 +41,7 @@ std::int64_t L1(const std::vector<std::int16_t>& a, const std::vector<std::int16
 
 } // namespace
 
-CMpegSceneDetector::CMpegSceneDetector(const char* path, CProgressWindow* progress, int, int, int rangeStart,
+CMpegSceneDetector::CMpegSceneDetector(const char* path, IProgressReport* progress, int, int, int rangeStart,
                                        int rangeLength, int splitStep)
     : CSceneDetector(progress, rangeStart, rangeLength, splitStep, kThresholds, kHistogramShift)
 {

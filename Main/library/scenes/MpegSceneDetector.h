@@ -18,7 +18,7 @@ class CMpegSceneDetector : public CSceneDetector
 public:
     // Opens the file (a file that does not open gives no scenes) and positions it at the range
     // start. The picture size asked for is replaced by the detector's own.
-    CMpegSceneDetector(const char* path, CProgressWindow* progress, int width, int height, int rangeStart,
+    CMpegSceneDetector(const char* path, IProgressReport* progress, int width, int height, int rangeStart,
                        int rangeLength, int splitStep);
     ~CMpegSceneDetector() override;
 

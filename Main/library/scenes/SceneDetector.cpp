@@ -5,7 +5,7 @@
 #include "Main/library/scenes/MpegSceneDetector.h"
 #include "Main/library/items/VideoItemSupport.h"
 #include "Main/library/scenes/VideoScene.h"
-#include "Main/ui/dialogs/ProgressWindow.h"
+#include "Main/library/manager/ProgressReport.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -20,7 +20,7 @@ constexpr int kPictureQuarterWidth = 640;
 
 } // namespace
 
-CSceneDetector::CSceneDetector(CProgressWindow* progress, int rangeStart, int rangeLength, int splitStep,
+CSceneDetector::CSceneDetector(IProgressReport* progress, int rangeStart, int rangeLength, int splitStep,
                                const std::array<SThresholds, 2>& thresholds, int histogramShift)
     : m_current(kBinsPerChannel),
       m_previous(kBinsPerChannel),
@@ -92,7 +92,7 @@ bool CSceneDetector::ReportProgress(int t)
     return false;
 }
 
-std::unique_ptr<CSceneDetector> CreateSceneDetector(const char* path, CProgressWindow* progress, int rangeStart,
+std::unique_ptr<CSceneDetector> CreateSceneDetector(const char* path, IProgressReport* progress, int rangeStart,
                                                     int rangeLength, int splitStep)
 {
     // The picture size asked for is the program's 96 x 96; the detectors take their own.

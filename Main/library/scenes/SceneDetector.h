@@ -14,7 +14,7 @@
 #include <cstdint>
 #include <memory>
 
-class CProgressWindow;
+class IProgressReport;
 class CVideoScene;
 
 class CSceneDetector
@@ -41,7 +41,7 @@ public:
 
 protected:
     // Thresholds: [0] for automatic splitting, [1] with a split step (a step raises them).
-    CSceneDetector(CProgressWindow* progress, int rangeStart, int rangeLength, int splitStep,
+    CSceneDetector(IProgressReport* progress, int rangeStart, int rangeLength, int splitStep,
                    const std::array<SThresholds, 2>& thresholds, int histogramShift);
 
     // (L1(X, Y) << shift) / (samples x 64): the histogram distance over `samples` counted values.
@@ -51,7 +51,7 @@ protected:
     bool IsCut(std::int64_t toPrevious, std::int64_t toFirst) const;
     // After each examined frame: counts it and moves its difference into the window of four.
     void CountFrame(std::int64_t toPrevious);
-    // Tells the progress window how far t (ms) is into the range: false once the user cancelled.
+    // Tells the progress report how far t (ms) is into the range: false once the user cancelled.
     bool ReportProgress(int t);
     // Picture size from the frame size.
     void SetPictureSize(int frameWidth, int frameHeight);
@@ -75,7 +75,7 @@ protected:
     int m_givenLength;
     std::array<SThresholds, 2> m_thresholds;
     int m_histogramShift;
-    CProgressWindow* m_progress;
+    IProgressReport* m_progress;
     bool m_cancelled = false;
     bool m_finished = false;
 };
@@ -83,5 +83,5 @@ protected:
 // The detector for the file by its extension, or null for a file no detector reads. The picture
 // width and height asked for are replaced by the detector's own. A split step of 0 splits
 // automatically.
-std::unique_ptr<CSceneDetector> CreateSceneDetector(const char* path, CProgressWindow* progress, int rangeStart,
+std::unique_ptr<CSceneDetector> CreateSceneDetector(const char* path, IProgressReport* progress, int rangeStart,
                                                     int rangeLength, int splitStep);

@@ -466,7 +466,7 @@ void CSceneManager::Close()
 // ---- Detection -------------------------------------------------------------------------------------
 
 int DetectVideoScenes(CSceneManager& manager, int mediaIndex, const char* path, int rangeStart, int rangeLength,
-                      int splitStep, CProgressWindow* progress, const std::function<void(MediaId)>& onScene)
+                      int splitStep, IProgressReport* progress, const std::function<void(MediaId)>& onScene)
 {
     manager.OpenMedia(mediaIndex);
     if (int existing = manager.GetSceneCount(-1); existing > 0) {

@@ -22,7 +22,7 @@
 #include <vector>
 
 class CImageBase;
-class CProgressWindow;
+class IProgressReport;
 class CThumbnailStore;
 
 // A stored scene: the scene with its place in the scene store and its selected mark. Its picture
@@ -144,4 +144,4 @@ bool SplitVideoSceneId(MediaId id, int* mediaIndex, int* sceneNumber);
 // the manager and hands the id of each scene to onScene; scenes the video already has are handed
 // out as they stand. The last scene ends at the range's end. Answers the number of scenes.
 int DetectVideoScenes(CSceneManager& manager, int mediaIndex, const char* path, int rangeStart, int rangeLength,
-                      int splitStep, CProgressWindow* progress, const std::function<void(MediaId)>& onScene);
+                      int splitStep, IProgressReport* progress, const std::function<void(MediaId)>& onScene);

@@ -7,6 +7,7 @@
 #include "Main/library/items/MediaItem.h"
 #include "Main/library/manager/MediaLibrary.h"
 #include "Main/library/scenes/SceneManager.h"
+#include "Main/ui/dialogs/ProgressWindow.h"
 
 namespace {
 
@@ -75,3 +76,7 @@ std::unique_ptr<CImageBase> CShellLibraryAdapter::LoadPreview(CMediaItem* item, 
 {
     return m_library.LoadPreview(item, bitsPerPixel);
 }
+
+int CProgressWindowReport::SetPos(std::uint32_t position, std::uint32_t total) { return m_window.SetPos(position, total); }
+
+void CProgressWindowReport::SetTextId(int id, int redraw) { m_window.SetTextId(id, redraw); }

@@ -2,13 +2,16 @@
 
 // The library manager as the shell's services see it: the program options push their values into
 // it through IOptionsLibrary, the shell's helper functions read media through IShellLibrary. The
-// start-up makes both over the library it opened and registers them; they never outlive it. UI
+// start-up makes both over the library it opened and registers them; they never outlive it. The
+// library's long operations report to the shell's progress window through IProgressReport. UI
 // thread only, like the library calls they make.
 
+#include "Main/library/manager/ProgressReport.h"
 #include "Main/mediafiles/ShellServices.h"
 #include "Main/shell/options/Options.h"
 
 class CMediaLibrary;
+class CProgressWindow;
 
 class COptionsLibraryAdapter final : public IOptionsLibrary
 {
@@ -46,4 +49,17 @@ public:
 
 private:
     CMediaLibrary& m_library;
+};
+
+// The progress window as the library's progress report, for as long as the window lives.
+class CProgressWindowReport final : public IProgressReport
+{
+public:
+    explicit CProgressWindowReport(CProgressWindow& window) : m_window(window) {}
+
+    int SetPos(std::uint32_t position, std::uint32_t total) override;
+    void SetTextId(int id, int redraw) override;
+
+private:
+    CProgressWindow& m_window;
 };

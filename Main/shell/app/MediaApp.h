@@ -1,11 +1,13 @@
 #pragma once
 
-// The application object as far as the core services and the shell's own services need it.
-// Qt-free: its members are plain values and pointers; the operations that stand on upper floors
-// are defined there (UI texts and skin pictures in the core's resource access, the command line
-// and the single-instance hand-over in the shell).
+// The application object: the application's resources (the language module, the UI and settings
+// folders, which it registers for the rooms below the shell as it is made), the command line, the
+// options, and the operations of the shell. Its members are plain values and pointers; the
+// operations are defined with the shell's code (the command line and the single-instance hand-over,
+// the start-up, the pane operations).
 
 #include "Main/core/image/ImageBase.h"
+#include "Main/core/io/AppResourceFiles.h"
 
 #include <memory>
 #include <string>
@@ -22,20 +24,16 @@ class CImportBlackList;
 class CMediaDetectManager;
 class COptions;
 class CRasterImage;
-struct LanguageModule;
 
-class CMediaApp
+class CMediaApp : public CAppResourceFiles
 {
 public:
-    // The program folder combined with "UI<n>" of the language number, set at start-up when the
-    // language module is chosen; skin pictures are loaded from here.
-    std::string uiFolder;
-    // The settings folder (Main.cfg, BlackList.cfg, log.cfg): $XDG_DATA_HOME/Dravisk at start-up.
-    std::string dataFolder;
-    // The language module "Resource<n>", from which UI texts are loaded; not owned here.
-    LanguageModule* languageModule = nullptr;
-    // The number n of that module ("-Language n"), 0 by default.
-    int languageNumber = 0;
+    // Registers the application's resources and the options' file-type masks for the rooms below.
+    CMediaApp();
+    ~CMediaApp();
+    CMediaApp(const CMediaApp&) = delete;
+    CMediaApp& operator=(const CMediaApp&) = delete;
+
     // The program's own command line as one text, the way the hand-over and the parsing read it
     // (see JoinCommandLine).
     std::string commandLine;
@@ -43,20 +41,8 @@ public:
     CAppOptions* appOptions = nullptr;
     COptions* options = nullptr;
 
-    // A UI text by number into the buffer (260 bytes), or into a shared buffer that the next call
-    // overwrites when null; empty when the module has no such text. Answers the buffer.
-    const char* LoadUIString(unsigned id, char* buffer = nullptr);
-    // The skin picture "<name>.UI" (BMP data) of the UI folder at the file's own depth; raises
-    // EMyUIError when it cannot be read. The caller owns it.
-    std::unique_ptr<CRasterImage> LoadSkinImage(const char* name);
-
     // The data folder's "Main.cfg", made writable when it is read-only, so that options can be saved.
     std::string MainCfgPath() const;
-    // "<data folder>/<file>".
-    std::string DataPath(const char* fileName) const;
-    // The program folder combined with the name followed by the language number, then the suffix
-    // (which may be null): "Icons0", "Config1/ *.cfg", "DefaultTag0.tab".
-    std::string LocalizedPath(const char* name, const char* suffix) const;
 
     // Single instance and command line (defined with the shell's command-line code).
     // 0 when this is the first instance; 1 when another instance runs and took the command line

@@ -1,11 +1,12 @@
 // The application object's start-up in two phases, its help and About commands, and the ordered
 // release at exit.
 
-#include "Main/core/display/AppResources.h"
 #include "Main/core/display/FileDialogs.h"
+#include "Main/core/display/SharedServices.h"
 #include "Main/core/util/MyError.h"
 #include "Main/core/util/SystemFunctions.h"
 #include "Main/core/util/Trace.h"
+#include "Main/effects/captiontext/CaptionTextImage.h"
 #include "Main/import/DeviceManager.h"
 #include "Main/import/MediaDetectManager.h"
 #include "Main/library/database/TagTable.h"
@@ -112,6 +113,8 @@ int LanguageNumberOf(const std::string& commandLine)
 HLANGMODULE LoadModuleOfNumber(int number)
 {
     const std::string path = GetProgramFolder() + "/Resource" + std::to_string(number) + ".lang";
+    // The module holds the templates of the program's dialogs and menus too.
+    InstallTemplateReader();
     std::string error;
     HLANGMODULE module = ::LoadLanguageModule(path.c_str(), &error);
     if (!module)
@@ -288,6 +291,10 @@ void CMediaApp::OnHelp() { ShowHelp(0); }
 int CMediaApp::InitInstance()
 {
     exitCode = 0;
+    // The rooms below the window layer draw caption texts with its fonts and make their pictures
+    // for its screen.
+    InstallCaptionTextImages();
+    SetScreenFormatSource(&WindowScreenFormat);
     std::string folder;
     if (!GetSpecialFolder(eFolderCommonAppData, folder, 1))
         folder = GetProgramFolder();

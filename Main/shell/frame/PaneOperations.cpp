@@ -23,12 +23,15 @@
 #include "Main/library/scenes/SceneManager.h"
 #include "Main/shell/options/AppOptions.h"
 #include "Main/shell/frame/MainFrame.h"
+#include "Main/shell/app/LibraryAdapters.h"
 #include "Main/shell/app/MediaApp.h"
 #include "Main/shell/options/Options.h"
 #include "Main/ui/dialogs/ProgressWindow.h"
 #include "Platform/ui/windows/Cursor.h"
 #include "Platform/ui/dialogs/MessageBox.h"
 
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -314,8 +317,21 @@ int CMainFrame::RemoveMediaItems(int count, const int* ids, int deleteFiles)
             }
         }
     }
+    // More than one media goes behind the progress window; without a skin or a display the removal
+    // runs without showing its progress.
+    std::unique_ptr<CProgressWindow> window;
+    if (m_hWnd && count > 1) {
+        try {
+            window = std::make_unique<CProgressWindow>(m_hWnd);
+        } catch (const EMyError&) {
+            window.reset();
+        }
+    }
+    std::optional<CProgressWindowReport> progress;
+    if (window)
+        progress.emplace(*window);
     // FIXME: the media tree view removes the media's tree items once it is built.
-    g_mediaLibrary->RemoveMediaList(ids, count, deleteFiles, m_hWnd);
+    g_mediaLibrary->RemoveMediaList(ids, count, deleteFiles, progress ? &*progress : nullptr);
     return 1;
 }
 
@@ -350,7 +366,10 @@ void CMediaApp::DetectVideoScenes(int mediaId)
         }
         // FIXME: the right pane switches to the scene layout (100) at the first scene once the
         // thumbnail layouts are built.
-        g_mediaLibrary->DetectVideoScenes(video, splitStep, progress.get(), [&](MediaId) {
+        std::optional<CProgressWindowReport> report;
+        if (progress)
+            report.emplace(*progress);
+        g_mediaLibrary->DetectVideoScenes(video, splitStep, report ? &*report : nullptr, [&](MediaId) {
             ReloadScrolledToEnd();
             frame->UpdateWindow();
         });

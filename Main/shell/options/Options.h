@@ -5,6 +5,7 @@
 // Main.cfg. One global object lives for the whole run; dialogs edit a private copy and hand it back
 // with ApplyOptions. UI thread only.
 
+#include "Main/mediafiles/ShellServices.h"
 #include "Main/ui/dialogs/CaptionToFileNameDlg.h"
 
 #include <string>
@@ -42,22 +43,6 @@ protected:
     ~IOptionsViews() = default;
 };
 
-// Bits of SupportImageFileType.
-constexpr int kImageTypeBmp = 0x01;
-constexpr int kImageTypeJpeg = 0x02;
-constexpr int kImageTypeGif = 0x04;
-constexpr int kImageTypeTiff = 0x08;
-constexpr int kImageTypePng = 0x10;
-constexpr int kImageTypeTga = 0x40;
-constexpr int kImageTypePcx = 0x80;
-// Bits of SupportAVFileType; WMA is accepted with either audio bit.
-constexpr int kAvTypeMpeg = 0x01;
-constexpr int kAvTypeAvi = 0x02;
-constexpr int kAvTypeWmv = 0x04;
-constexpr int kAvTypeMov = 0x08;
-constexpr int kAvTypeMp3 = 0x10;
-constexpr int kAvTypeWav = 0x20;
-constexpr int kAvTypeWma = 0x30;
 // Bits of MetaData.
 constexpr int kMetaExifTexts = 0x01;
 constexpr int kMetaKeepIptc = 0x02;

@@ -10,6 +10,7 @@
 #include "Main/shell/app/MediaApp.h"
 #include "Main/shell/frame/MainFrame.h"
 #include "Main/shell/options/Options.h"
+#include "Platform/ui/windows/Wnd.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -46,7 +47,11 @@ int CUpkeepLibraryAdapter::ExportLibrary(const char* destination, int includeMed
     CMediaLibrary* library = g_mediaLibrary;
     if (!library)
         return -1;
-    library->SetExportCallback(progress);
+    // The export runs on the UI thread: the windows' waiting messages are handled after each file.
+    library->SetExportCallback([&progress](int done, int total) {
+        DispatchPendingMessages();
+        return progress ? progress(done, total) : 1;
+    });
     int result = -1;
     try {
         result = library->ExportLibrary(destination, includeMedia, overwrite, includeThumbnails);
@@ -123,7 +128,7 @@ void CMissingFilesLibraryAdapter::RemoveMediaItems(const std::vector<MediaId>& i
     if (CMainFrame* frame = GetMainFrame())
         frame->RemoveMediaItems(static_cast<int>(ids.size()), ids.data(), 0);
     else
-        g_mediaLibrary->RemoveMediaList(ids.data(), static_cast<int>(ids.size()), 0, HWND{});
+        g_mediaLibrary->RemoveMediaList(ids.data(), static_cast<int>(ids.size()), 0, nullptr);
 }
 
 void CMissingFilesLibraryAdapter::RefreshViews(int code)

@@ -2,7 +2,7 @@
 
 #include "Main/core/codecs/ImageFile.h"
 #include "Main/core/display/TextDrawing.h"
-#include "Main/shell/app/MediaApp.h"
+#include "Main/core/util/AppResources.h"
 #include "Main/ui/skin/SkinLayout.h"
 #include "Platform/ui/drawing/Dc.h"
 #include "Platform/ui/windows/Screen.h"
@@ -36,8 +36,12 @@ struct ModuleDeleter
 
 HLANGMODULE GetProgramResourceModule()
 {
-    static const std::unique_ptr<LanguageModule, ModuleDeleter> module(
-        LoadLanguageModuleFromText(kProgramResources, "program resources"));
+    static const std::unique_ptr<LanguageModule, ModuleDeleter> module = [] {
+        // It is read with its dialog template however early it is first asked for.
+        InstallTemplateReader();
+        return std::unique_ptr<LanguageModule, ModuleDeleter>(
+            LoadLanguageModuleFromText(kProgramResources, "program resources"));
+    }();
     return module.get();
 }
 
@@ -48,7 +52,7 @@ CAboutDialog::~CAboutDialog() = default;
 BOOL CAboutDialog::OnInitDialog()
 {
     const BOOL result = CBaseDialog::OnInitDialog();
-    std::string path = theApp.uiFolder;
+    std::string path = AppResources().GetUIFolder();
     if (!path.empty() && path.back() != '/')
         path += '/';
     path += "About.jp";
@@ -86,10 +90,10 @@ void CAboutDialog::OnPaint()
     dc.SetBkMode(TRANSPARENT);
     char label[260];
     char version[300];
-    std::snprintf(version, sizeof version, "%s%s", theApp.LoadUIString(kVersionTextId, label), kProgramVersion);
-    RECT line{theApp.languageNumber == 1 ? 364 : 354, 32, 424, 47};
+    std::snprintf(version, sizeof version, "%s%s", AppResources().LoadUIString(kVersionTextId, label), kProgramVersion);
+    RECT line{AppResources().GetLanguageNumber() == 1 ? 364 : 354, 32, 424, 47};
     dc.DrawText(version, -1, &line, DT_VCENTER);
-    if (theApp.languageNumber == 0) {
+    if (AppResources().GetLanguageNumber() == 0) {
         RECT notice{230, 217, 430, 238};
         dc.DrawText(kLegalNotice, -1, &notice, DT_VCENTER | DT_RIGHT);
     }

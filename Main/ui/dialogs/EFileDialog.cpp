@@ -2,7 +2,7 @@
 
 #include "Main/core/image/ImageBase.h"
 #include "Main/core/io/PathFunctions.h"
-#include "Main/shell/app/MediaApp.h"
+#include "Main/core/util/AppResources.h"
 #include "Platform/base/MessageBox.h"
 #include "Platform/ui/drawing/Dc.h"
 
@@ -85,8 +85,8 @@ BOOL CEFileDialog::OnInitDialog()
     m_missingFrame->Create("", WS_CHILD | WS_VISIBLE, frame, this, 0);
     m_previewFrame->Create("", WS_CHILD | WS_VISIBLE, frame, this, 0);
     char text[260];
-    m_missingTitle->Create(theApp.LoadUIString(kMissingPictureTitleTextId, text), WS_CHILD | WS_VISIBLE, label, this, 0);
-    m_previewTitle->Create(theApp.LoadUIString(kPreviewPictureTitleTextId, text), WS_CHILD | WS_VISIBLE, label, this, 0);
+    m_missingTitle->Create(AppResources().LoadUIString(kMissingPictureTitleTextId, text), WS_CHILD | WS_VISIBLE, label, this, 0);
+    m_previewTitle->Create(AppResources().LoadUIString(kPreviewPictureTitleTextId, text), WS_CHILD | WS_VISIBLE, label, this, 0);
     const char* missing = m_search ? m_search->MissingPath() : "";
     m_missingName->Create(FindFileName(missing ? missing : ""), WS_CHILD | WS_VISIBLE, label, this, 0);
     m_previewName->Create("", WS_CHILD | WS_VISIBLE, label, this, 0);
@@ -156,7 +156,7 @@ BOOL CEFileDialog::OnFileNameOK()
     const std::string name = GetFileName();
     if (strcasecmp(FindExtension(missing), FindExtension(name.c_str())) != 0) {
         char text[260];
-        MessageBoxA(GetSafeHwnd(), theApp.LoadUIString(kWrongExtensionTextId, text), "", MB_OK);
+        MessageBoxA(GetSafeHwnd(), AppResources().LoadUIString(kWrongExtensionTextId, text), "", MB_OK);
         return 1;
     }
     std::string found;

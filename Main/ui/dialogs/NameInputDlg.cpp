@@ -1,6 +1,6 @@
 #include "Main/ui/dialogs/NameInputDlg.h"
 
-#include "Main/shell/app/MediaApp.h"
+#include "Main/core/util/AppResources.h"
 #include "Main/ui/dialogs/NameEntryServices.h"
 #include "Platform/base/MessageBox.h"
 #include "Platform/ui/controls/EditControl.h"
@@ -40,7 +40,7 @@ BOOL CNameInputDlg::OnInitDialog()
     if (mode == modeRename) {
         SetDlgItemText(kNameInputEditId, currentName.c_str());
         char caption[260];
-        SetWindowText(theApp.LoadUIString(kRenameTagCaptionTextId, caption));
+        SetWindowText(AppResources().LoadUIString(kRenameTagCaptionTextId, caption));
         // Near the navigation pane, whose tag is being renamed: centred on it, on the screen.
         INameEntryServices* services = GetNameEntryServices();
         RECT pane;
@@ -67,7 +67,7 @@ void CNameInputDlg::OnOK()
     name = Trimmed(GetDlgItemText(kNameInputEditId).substr(0, kMostNameBytes));
     if (name.empty()) {
         const UINT text = mode == modeRename ? kEmptyTagRenameTextId : kEmptyTagNameTextId;
-        MessageBoxA(GetSafeHwnd(), theApp.LoadUIString(text, message), "", MB_OK);
+        MessageBoxA(GetSafeHwnd(), AppResources().LoadUIString(text, message), "", MB_OK);
         return;
     }
     if (mode == modeRename) {
@@ -78,7 +78,7 @@ void CNameInputDlg::OnOK()
     const int found = services ? services->FindTag(field, name.c_str(), -1) : 0;
     const bool unique = services && ((found & 0xFFFF) == 0xFFFF || found == editedTag);
     if (!unique) {
-        MessageBoxA(GetSafeHwnd(), theApp.LoadUIString(kDuplicateTagNameTextId, message), "", MB_OK);
+        MessageBoxA(GetSafeHwnd(), AppResources().LoadUIString(kDuplicateTagNameTextId, message), "", MB_OK);
         return;
     }
     CBaseDialog::OnOK();

@@ -1,6 +1,6 @@
 #include "Main/ui/dialogs/NameTemplateDlg.h"
 
-#include "Main/shell/app/MediaApp.h"
+#include "Main/core/util/AppResources.h"
 #include "Main/ui/dialogs/NameEntryServices.h"
 #include "Platform/base/MessageBox.h"
 
@@ -81,14 +81,14 @@ void CNameTemplateDlg::OnOK()
     // The start number is checked before anything is renamed, so that a renaming that ran is never
     // followed by a refusal that keeps the dialog open for a second run.
     if (start < m_minimum || start > m_maximum) {
-        const std::string text = WithNumbers(theApp.LoadUIString(kStartOutOfRangeTextId, message), {m_minimum, m_maximum});
+        const std::string text = WithNumbers(AppResources().LoadUIString(kStartOutOfRangeTextId, message), {m_minimum, m_maximum});
         MessageBoxA(GetSafeHwnd(), text.c_str(), "", MB_OK);
         m_numberEdit.SetFocus();
         return;
     }
     const std::string text = m_nameEdit.GetText().substr(0, 260);
     if (text.find(kCounterMark) == std::string::npos) {
-        MessageBoxA(GetSafeHwnd(), theApp.LoadUIString(kNoCounterMarkTextId, message), "", MB_OK);
+        MessageBoxA(GetSafeHwnd(), AppResources().LoadUIString(kNoCounterMarkTextId, message), "", MB_OK);
         return;
     }
     INameEntryServices* services = GetNameEntryServices();

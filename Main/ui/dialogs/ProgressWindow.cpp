@@ -7,7 +7,7 @@
 #include "Main/core/image/RasterImage.h"
 #include "Main/core/imageops/ConvertImage.h"
 #include "Main/core/imageops/ImageDC.h"
-#include "Main/shell/app/MediaApp.h"
+#include "Main/core/util/AppResources.h"
 #include "Platform/ui/dialogs/MessageBox.h"
 #include "Platform/ui/drawing/Dc.h"
 #include "Platform/ui/windows/Cursor.h"
@@ -88,9 +88,9 @@ int CharacterCount(const char* text)
 
 void LoadPictures()
 {
-    g_progress.background = theApp.LoadSkinImage("progress_normal");
-    g_progress.bar = theApp.LoadSkinImage("progress_highlight");
-    g_progress.canvas = theApp.LoadSkinImage("progress_normal");
+    g_progress.background = AppResources().LoadSkinImage("progress_normal");
+    g_progress.bar = AppResources().LoadSkinImage("progress_highlight");
+    g_progress.canvas = AppResources().LoadSkinImage("progress_normal");
 }
 
 void FreePictures()
@@ -293,14 +293,14 @@ void CProgressWindow::SetText(const char* caption, int redraw)
 void CProgressWindow::SetTextId(int id, int redraw)
 {
     char text[kTextBufferSize];
-    theApp.LoadUIString(static_cast<unsigned>(id), text);
+    AppResources().LoadUIString(static_cast<unsigned>(id), text);
     SetText(text, redraw);
 }
 
 void CProgressWindow::SetQuestionId(int id)
 {
     char text[kTextBufferSize];
-    theApp.LoadUIString(static_cast<unsigned>(id), text);
+    AppResources().LoadUIString(static_cast<unsigned>(id), text);
     CopyText(g_progress.question, text);
 }
 

@@ -1,6 +1,6 @@
 #include "Main/ui/dialogs/RenameDlg.h"
 
-#include "Main/shell/app/MediaApp.h"
+#include "Main/core/util/AppResources.h"
 #include "Platform/base/MessageBox.h"
 #include "Platform/ui/drawing/GdiTypes.h"
 
@@ -46,7 +46,7 @@ void CRenameDlg::OnOK()
     // A blank name would leave the file only its extension.
     if (IsBlank(text)) {
         char message[260];
-        MessageBoxA(GetSafeHwnd(), theApp.LoadUIString(kEmptyNameTextId, message), "", MB_OK);
+        MessageBoxA(GetSafeHwnd(), AppResources().LoadUIString(kEmptyNameTextId, message), "", MB_OK);
         return;
     }
     if (!m_owner || !m_owner->BatchRename(text.c_str(), kNoCounter, 0, 1, 0))

@@ -1,5 +1,6 @@
 #include "Platform/ui/windows/UiApplication.h"
 
+#include "Platform/ui/dialogs/LanguageModule.h"
 #include "Platform/ui/windows/Wnd.h"
 #include "Platform/ui/windows/WndWidget.h"
 
@@ -48,6 +49,8 @@ bool InitUiApplication(int& argc, char** argv)
         return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
     new QApplication(argc, argv); // lives for the rest of the process
     MapFontNames();
+    // Modules loaded from now on keep their dialog and menu templates for the windows.
+    InstallTemplateReader();
     return true;
 }
 

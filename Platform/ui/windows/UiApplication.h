@@ -5,8 +5,9 @@
 
 #include <functional>
 
-// Starts the window system on the calling thread, which becomes the UI thread, and maps the face
-// names the program uses to installed fonts. Answers false when no display can be opened.
+// Starts the window system on the calling thread, which becomes the UI thread, maps the face names
+// the program uses to installed fonts and installs the language modules' template reader
+// (LanguageModule.h). Answers false when no display can be opened.
 bool InitUiApplication(int& argc, char** argv);
 // As InitUiApplication without a command line; true at once when it already runs.
 bool EnsureUiApplication();

@@ -1,10 +1,11 @@
 #include "Main/core/codecs/ImageFile.h"
-#include "Main/core/display/AppResources.h"
+#include "Main/core/display/SharedServices.h"
 #include "Main/core/display/TextDrawing.h"
 #include "Main/core/image/RasterImage.h"
 #include "Main/core/image/Yuv.h"
+#include "Main/core/imageops/FittedImage.h"
+#include "Main/core/io/AppResourceFiles.h"
 #include "Main/core/util/MyError.h"
-#include "Main/shell/app/MediaApp.h"
 
 #include "Platform/ui/dialogs/LanguageModule.h"
 #include "Platform/ui/windows/Screen.h"
@@ -143,26 +144,31 @@ TEST(AppResources, DrawImageWithAspect)
     }
 }
 
-// UI texts come from theApp's language module; skin pictures from its UI folder, or EMyUIError.
+// UI texts come from the registered resources' language module; skin pictures from their UI
+// folder, or EMyUIError. With nothing registered texts are empty and skin pictures missing.
 TEST(AppResources, TextsAndSkinPictures)
 {
     CTempFolder folder;
     std::string module = folder.Path() + "/Resource0.lang";
     std::ofstream(module) << "[Strings]\n12 = Import\n";
-    theApp.languageModule = LoadLanguageModule(module.c_str());
-    theApp.uiFolder = folder.Path();
-    char buffer[260];
-    EXPECT_STREQ(theApp.LoadUIString(12, buffer), "Import");
-    EXPECT_STREQ(theApp.LoadUIString(13), "");
-
     auto skin = Blank(4, 3, 24);
     ASSERT_EQ(SaveBmpImage(skin.get(), (folder.Path() + "/Button.UI").c_str()), 1);
-    auto loaded = theApp.LoadSkinImage("Button");
+    char buffer[260];
+    EXPECT_STREQ(AppResources().LoadUIString(12, buffer), "");
+    EXPECT_THROW(AppResources().LoadSkinImage("Button"), EMyUIError);
+
+    CAppResourceFiles resources;
+    resources.languageModule = LoadLanguageModule(module.c_str());
+    resources.uiFolder = folder.Path();
+    SetAppResources(&resources);
+    EXPECT_STREQ(AppResources().LoadUIString(12, buffer), "Import");
+    EXPECT_STREQ(AppResources().LoadUIString(13), "");
+    auto loaded = AppResources().LoadSkinImage("Button");
     ASSERT_NE(loaded, nullptr);
     EXPECT_EQ(loaded->width, 4);
-    EXPECT_THROW(theApp.LoadSkinImage("Missing"), EMyUIError);
-    FreeLanguageModule(theApp.languageModule);
-    theApp.languageModule = nullptr;
+    EXPECT_THROW(AppResources().LoadSkinImage("Missing"), EMyUIError);
+    SetAppResources(nullptr);
+    FreeLanguageModule(resources.languageModule);
 }
 
 // The window painter draws planar pictures converted, and centres with coloured margins.

@@ -31,7 +31,7 @@ std::unique_ptr<CImageBase> Render(const char* text, int style, int flags = kFor
     SStringFormat format;
     format.flags = flags;
     format.alignment = kAlignCenter;
-    return std::unique_ptr<CImageBase>(CEffectRenderer::RenderText(nullptr, text, &family, size, style, nullptr, &format));
+    return std::unique_ptr<CImageBase>(CEffectRenderer::RenderText(text, &family, size, style, nullptr, &format));
 }
 
 } // namespace

@@ -1,8 +1,8 @@
 #include "Main/core/io/ByteStream.h"
 #include "Main/core/io/FileFunctions.h"
 #include "Main/library/database/MediaFileInfo.h"
+#include "Platform/base/LanguageModule.h"
 #include "Platform/base/SystemTime.h"
-#include "Platform/ui/dialogs/LanguageModule.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/TempFolder.h"
 

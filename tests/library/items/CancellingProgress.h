@@ -1,17 +1,18 @@
 #pragma once
 
 // The progress window as the tests drive it: the test skin for its pictures, and a user who
-// cancels at a chosen report.
+// cancels at a chosen report. It is the library's progress report itself, as the shell adapts it.
 
-#include "Main/shell/app/MediaApp.h"
+#include "Main/library/manager/ProgressReport.h"
 #include "Main/ui/dialogs/ProgressWindow.h"
+#include "tests/support/TestResources.h"
 #include "Platform/ui/windows/Wnd.h"
 
 #include <cstdint>
 #include <string>
 
 // A progress window that the user cancels at the n-th report.
-class CCancellingProgress : public CProgressWindow
+class CCancellingProgress : public CProgressWindow, public IProgressReport
 {
 public:
     explicit CCancellingProgress(int cancelAt) : CProgressWindow(nullptr), m_cancelAt(cancelAt) {}
@@ -21,6 +22,7 @@ public:
             ::PostMessage(GetHwnd(), WM_KEYDOWN, VK_ESCAPE, 0);
         return CProgressWindow::SetPos(position, total);
     }
+    void SetTextId(int id, int redraw) override { CProgressWindow::SetTextId(id, redraw); }
     int reports = 0;
 
 private:
@@ -31,8 +33,8 @@ private:
 class CTestSkin
 {
 public:
-    CTestSkin() : m_folder(theApp.uiFolder) { theApp.uiFolder = TAVELOR_TEST_SKIN; }
-    ~CTestSkin() { theApp.uiFolder = m_folder; }
+    CTestSkin() : m_folder(TestResources().uiFolder) { TestResources().uiFolder = TAVELOR_TEST_SKIN; }
+    ~CTestSkin() { TestResources().uiFolder = m_folder; }
 
 private:
     std::string m_folder;

@@ -3,10 +3,10 @@
 #include "Main/library/items/MediaItemFactory.h"
 #include "Main/library/items/MusicItem.h"
 #include "Main/library/metadata/MusicTags.h"
-#include "Main/shell/app/MediaApp.h"
 #include "tests/library/items/ItemTestSupport.h"
 #include "tests/support/BytesStream.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/TestResources.h"
 
 #include <gtest/gtest.h>
 
@@ -366,15 +366,15 @@ TEST(Asf, ContentAndExtendedDescriptions)
 // The music item's picture is the program's music picture with the file's name drawn on it.
 TEST(MusicItem, PictureShowsTheFileName)
 {
-    const std::string folder = theApp.uiFolder;
-    theApp.uiFolder = TAVELOR_TEST_SKIN;
+    const std::string folder = TestResources().uiFolder;
+    TestResources().uiFolder = TAVELOR_TEST_SKIN;
     CMusicItem item(MediaFixture("three.wav").c_str());
     std::unique_ptr<CImageBase> picture = item.LoadPicture(160, 120, 32, nullptr);
     std::unique_ptr<CImageBase> plain =
         LoadImageFile((std::string(TAVELOR_TEST_SKIN) + "/musicThumbnail.jp").c_str(), 160, 120, 0, 32, 0);
-    theApp.uiFolder = "/nonexistent";
+    TestResources().uiFolder = "/nonexistent";
     std::unique_ptr<CImageBase> missing = item.LoadPicture(160, 120, 32, nullptr);
-    theApp.uiFolder = folder;
+    TestResources().uiFolder = folder;
     ASSERT_TRUE(picture);
     ASSERT_TRUE(plain);
     EXPECT_FALSE(missing);

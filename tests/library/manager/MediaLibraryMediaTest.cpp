@@ -373,7 +373,7 @@ TEST(MediaLibraryMedia, RemovingEveryMediaAtOnce)
         ids.push_back(Add(*library, paths.back()));
     }
     const std::vector<MediaId> repeated = {ids[0], ids[0], ids[1]};
-    library->RemoveMediaList(repeated.data(), 3, 0, static_cast<HWND>(nullptr));
+    library->RemoveMediaList(repeated.data(), 3, 0, nullptr);
     EXPECT_EQ(library->GetMediaTable()->GetRecordCount(), 1);
     EXPECT_TRUE(library->GetMediaTable()->GetRecord(ids[2]));
     EXPECT_EQ(CheckMediaTree(*library->GetMediaTree(), true), "");
@@ -382,7 +382,7 @@ TEST(MediaLibraryMedia, RemovingEveryMediaAtOnce)
     ids = {ids[2], Add(*library, paths[0])};
     ASSERT_EQ(library->GetMediaTable()->GetRecordCount(), 2);
     ASSERT_GE(library->GetTagTable()->GetField(g_fieldRoles[kRoleFolder])->GetTagCount(), 1);
-    library->RemoveMediaList(ids.data(), 2, 1, static_cast<HWND>(nullptr));
+    library->RemoveMediaList(ids.data(), 2, 1, nullptr);
     EXPECT_EQ(library->GetMediaTable()->GetRecordCount(), 0);
     EXPECT_EQ(library->GetThumbnailStore()->GetCount(), 0);
     EXPECT_EQ(library->GetTagTable()->GetField(g_fieldRoles[kRoleFolder])->GetTagCount(), 0);

@@ -36,7 +36,7 @@ std::vector<std::unique_ptr<CVideoScene>> Detect(CSceneDetector& detector)
 }
 
 std::vector<std::unique_ptr<CVideoScene>> Detect(const std::string& path, int start, int length, int step,
-                                                 CProgressWindow* progress = nullptr)
+                                                 IProgressReport* progress = nullptr)
 {
     auto detector = CreateSceneDetector(path.c_str(), progress, start, length, step);
     if (!detector)

@@ -3,9 +3,9 @@
 // The English language module as the program's module and the dialogs' resource handle for one
 // test, with the message boxes answered OK and their texts kept.
 
-#include "Main/shell/app/MediaApp.h"
 #include "Platform/base/MessageBox.h"
 #include "Platform/ui/dialogs/Dialog.h"
+#include "tests/support/TestResources.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +21,7 @@ public:
         std::string error;
         m_module.reset(LoadLanguageModule(TAVELOR_DATA "/Resource0.lang", &error));
         EXPECT_NE(m_module, nullptr) << error;
-        theApp.languageModule = m_module.get();
+        TestResources().languageModule = m_module.get();
         m_scope = std::make_unique<CResourceHandleScope>(m_module.get());
         Messages().clear();
         m_before = SetMessageBoxHook([](void*, const char* text, const char*, UINT) {
@@ -33,7 +33,7 @@ public:
     {
         SetMessageBoxHook(m_before);
         m_scope.reset();
-        theApp.languageModule = nullptr;
+        TestResources().languageModule = nullptr;
     }
     CEnglishDialogScope(const CEnglishDialogScope&) = delete;
     CEnglishDialogScope& operator=(const CEnglishDialogScope&) = delete;
@@ -48,7 +48,7 @@ public:
     static std::string Text(UINT id)
     {
         char text[260];
-        return theApp.LoadUIString(id, text);
+        return TestResources().LoadUIString(id, text);
     }
 
 private:

@@ -1,12 +1,12 @@
 #include "Main/core/codecs/ImageFile.h"
 #include "Main/core/imageops/ImageOps.h"
-#include "Main/shell/app/MediaApp.h"
 #include "Main/ui/dialogs/AboutDialog.h"
 #include "Main/ui/dialogs/CaptionToFileNameDlg.h"
 #include "Main/ui/dialogs/DeleteConfirmDlg.h"
 #include "Platform/ui/dialogs/DialogControls.h"
 #include "Platform/ui/windows/Screen.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/TestResources.h"
 #include "tests/ui/skin/SkinTestSupport.h"
 
 #include <QImage>
@@ -36,15 +36,15 @@ struct DialogsFixture : ::testing::Test
         std::string error;
         module.reset(LoadLanguageModule(kEnglishModule, &error));
         ASSERT_NE(module, nullptr) << error;
-        theApp.languageModule = module.get();
-        theApp.uiFolder = kSkinFolder;
-        theApp.languageNumber = 0;
+        TestResources().languageModule = module.get();
+        TestResources().uiFolder = kSkinFolder;
+        TestResources().languageNumber = 0;
     }
     void TearDown() override
     {
-        theApp.languageModule = nullptr;
-        theApp.uiFolder.clear();
-        theApp.languageNumber = 0;
+        TestResources().languageModule = nullptr;
+        TestResources().uiFolder.clear();
+        TestResources().languageNumber = 0;
     }
 };
 
@@ -94,7 +94,7 @@ TEST_F(DialogsFixture, EnglishTemplatesHaveTheirControls)
     EXPECT_EQ(FindDialogTemplate(module.get(), IDD_ABOUT), nullptr) << "the About box's template is the program's";
     EXPECT_NE(FindDialogTemplate(GetProgramResourceModule(), IDD_ABOUT), nullptr);
     char text[260];
-    EXPECT_STREQ(theApp.LoadUIString(kVersionTextId, text), "Version ");
+    EXPECT_STREQ(TestResources().LoadUIString(kVersionTextId, text), "Version ");
 }
 
 // The texts given before the dialog opens show when it opens; texts given while it is open change
@@ -213,7 +213,7 @@ TEST_F(DialogsFixture, AboutBox)
     };
     for (int language : {0, 1, 2}) {
         SCOPED_TRACE(language);
-        theApp.languageNumber = language;
+        TestResources().languageNumber = language;
         CAboutDialog about;
         const int result = RunModal(about, [&] {
             ASSERT_NE(about.Picture(), nullptr);
@@ -247,7 +247,7 @@ TEST_F(DialogsFixture, AboutBoxModelessAndWithoutPicture)
         splash.DestroyWindow();
     }
     CTempFolder empty;
-    theApp.uiFolder = empty.Path();
+    TestResources().uiFolder = empty.Path();
     CAboutDialog about;
     ASSERT_TRUE(about.Create(IDD_ABOUT, nullptr));
     EXPECT_EQ(about.Picture(), nullptr);

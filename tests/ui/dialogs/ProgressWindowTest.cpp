@@ -1,11 +1,11 @@
 #include "Main/core/image/RasterImage.h"
 #include "Main/core/util/MyError.h"
-#include "Main/shell/app/MediaApp.h"
 #include "Main/ui/dialogs/ProgressWindow.h"
 #include "Platform/ui/dialogs/MessageBox.h"
 #include "Platform/ui/windows/Screen.h"
 #include "Platform/ui/windows/Wnd.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/TestResources.h"
 #include "tests/ui/skin/SkinTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -26,15 +26,15 @@ class ProgressWindowTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        theApp.uiFolder = TAVELOR_TEST_SKIN;
-        background = theApp.LoadSkinImage("progress_normal");
-        bar = theApp.LoadSkinImage("progress_highlight");
+        TestResources().uiFolder = TAVELOR_TEST_SKIN;
+        background = TestResources().LoadSkinImage("progress_normal");
+        bar = TestResources().LoadSkinImage("progress_highlight");
         owner.Create("owner", WS_OVERLAPPEDWINDOW, RECT{10, 10, 300, 200}, nullptr);
     }
     void TearDown() override
     {
         owner.DestroyWindow();
-        theApp.uiFolder.clear();
+        TestResources().uiFolder.clear();
     }
 
     static unsigned PictureColour(CRasterImage* picture, int x, int y)
@@ -239,7 +239,7 @@ TEST_F(ProgressWindowTest, OtherWindowsMessagesWait)
 TEST_F(ProgressWindowTest, MissingSkinRaisesBeforeAnyWindow)
 {
     CTempFolder empty;
-    theApp.uiFolder = empty.Path();
+    TestResources().uiFolder = empty.Path();
     EXPECT_THROW(CProgressWindow progress(owner.m_hWnd), EMyUIError);
     EXPECT_TRUE(owner.IsWindowEnabled());
 }

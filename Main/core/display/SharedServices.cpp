@@ -1,22 +1,15 @@
-#include "Main/core/display/AppResources.h"
+#include "Main/core/display/SharedServices.h"
 
-#include "Main/core/codecs/ImageFile.h"
 #include "Main/core/display/DrawContextOnDC.h"
-#include "Main/core/image/ImageView.h"
 #include "Main/core/image/RasterImage.h"
 #include "Main/core/image/Yuv.h"
-#include "Main/core/imageops/ConvertImage.h"
-#include "Main/core/imageops/FitRect.h"
 #include "Main/core/imageops/ImageDC.h"
 #include "Main/core/imageops/YuvConvert.h"
 #include "Main/core/io/PathFunctions.h"
 #include "Main/core/util/CpuInfo.h"
-#include "Main/core/util/MyError.h"
-#include "Main/shell/app/MediaApp.h"
 
 #include "Platform/base/FileSystem.h"
 #include "Platform/base/Folders.h"
-#include "Platform/ui/dialogs/LanguageModule.h"
 #include "Platform/ui/drawing/Dc.h"
 #include "Platform/ui/windows/Screen.h"
 #include "Platform/ui/windows/Wnd.h"
@@ -27,28 +20,9 @@
 namespace {
 
 constexpr int kTextBuffer = 260;
-char g_uiText[kTextBuffer];
 char g_companyText[kTextBuffer];
 
 } // namespace
-
-const char* CMediaApp::LoadUIString(unsigned id, char* buffer)
-{
-    char* out = buffer ? buffer : g_uiText;
-    out[0] = '\0';
-    LoadString(languageModule, id, out, kTextBuffer);
-    return out;
-}
-
-std::unique_ptr<CRasterImage> CMediaApp::LoadSkinImage(const char* name)
-{
-    std::string path;
-    CombinePathWithSuffix(path, uiFolder.c_str(), name ? name : "", ".UI");
-    std::unique_ptr<CRasterImage> picture = LoadBmpImage(path.c_str(), -1);
-    if (!picture)
-        throw EMyUIError();
-    return picture;
-}
 
 const char* FormatWithCompanyName(const char* format)
 {
@@ -85,29 +59,9 @@ int GetWindowsVersionCode() { return 0; }
 
 int GetScreenBitsPerPixel() { return GetScreenDepth(); }
 
-int DrawImageWithAspect(CImageBase* source, int a, int b, CImageBase* destination, int c, int d)
+SScreenFormat WindowScreenFormat()
 {
-    if (!source || !destination)
-        return 0;
-    if (a == 0 || c == 0)
-        return ConvertImage(destination, nullptr, source, nullptr);
-    int w = source->width, h = source->height;
-    RECT rD{}, rS{}, rC{};
-    FitRect(c, d, destination->width, destination->height, &rD);
-    FitRect(a, b, w, h, &rS);
-    FitRect(rD.right - rD.left, rD.bottom - rD.top, rS.right - rS.left, rS.bottom - rS.top, &rC);
-    int sw = rS.right - rS.left, sh = rS.bottom - rS.top;
-    if (sw <= 0 || sh <= 0)
-        return 0;
-    RECT cut{static_cast<LONG>(static_cast<long long>(w) * rC.left / sw),
-             static_cast<LONG>(static_cast<long long>(h) * rC.top / sh),
-             static_cast<LONG>(static_cast<long long>(w) * rC.right / sw),
-             static_cast<LONG>(static_cast<long long>(h) * rC.bottom / sh)};
-    if (cut.left == 0 && cut.top == 0 && cut.right == w && cut.bottom == h)
-        return ConvertImage(destination, nullptr, source, nullptr);
-    // The cut is converted through a view; the caller's picture is not blackened around it.
-    CImageView view(source, &cut);
-    return ConvertImage(destination, nullptr, &view, nullptr);
+    return SScreenFormat{GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), GetScreenDepth()};
 }
 
 void CWindowImagePainter::PaintImage(CImageBase* picture, int colour)

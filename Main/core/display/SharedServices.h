@@ -1,10 +1,11 @@
 #pragma once
 
 // Small services that windows and jobs share: the company word in texts, unique file names,
-// one-time file copies, the system's version code and screen depth, cutting a picture to a display
-// aspect, and a painter that draws pictures into a window. (UI texts and skin pictures are
-// operations of theApp.)
+// one-time file copies, the system's version code, the screen's depth and format, and a painter
+// that draws pictures into a window. (UI texts and skin pictures are the application's resources,
+// Main/core/util/AppResources.h.)
 
+#include "Main/core/util/ScreenFormat.h"
 #include "Platform/base/WinTypes.h"
 
 #include <string>
@@ -33,11 +34,9 @@ int CopyFileIfMissing(SCopyOnceRecord* record, const char* source);
 // The version code of the disc staging code: 0 on this platform, as for every later system.
 int GetWindowsVersionCode();
 int GetScreenBitsPerPixel();
-
-// Cuts the centre of the source that fills the destination's display aspect (c:d) from the source
-// shown at a:b, and scales it into the whole destination; a or c of 0 converts the whole picture.
-// The source is left as it was.
-int DrawImageWithAspect(CImageBase* source, int a, int b, CImageBase* destination, int c, int d);
+// The primary screen's size and depth, for SetScreenFormatSource: the program registers it at
+// start-up so that the rooms below the window layer make their pictures for the screen.
+SScreenFormat WindowScreenFormat();
 
 // Draws pictures into a window's client area. UI thread only.
 class CWindowImagePainter

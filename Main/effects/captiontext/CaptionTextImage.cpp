@@ -1,12 +1,13 @@
 // Rendering a caption text into its coverage mask through the window layer's text drawing.
 
-#include "Main/effects/captions/CaptionRenderer.h"
+#include "Main/effects/captiontext/CaptionTextImage.h"
 
-#include "Main/core/display/DDrawDisplay.h"
 #include "Main/core/image/ImageBase.h"
 #include "Main/core/image/RasterImage.h"
+#include "Main/effects/captions/CaptionTextDrawing.h"
 #include "Platform/base/TextCodec.h"
 #include "Platform/ui/drawing/Dc.h"
+#include "Platform/ui/windows/UiApplication.h"
 
 #include <algorithm>
 #include <cmath>
@@ -57,12 +58,11 @@ bool DrawBlueText(std::uint8_t* bits, int width, int height, int pitch, const st
     return true;
 }
 
-} // namespace
-
-CImageBase* CEffectRenderer::RenderText(CDDrawDisplay* display, const char* text, const CFontFamily* family, float size,
-                                        int style, const float* layout, SStringFormat* format)
+CImageBase* DrawCaptionText(const char* text, const CFontFamily* family, float size, int style, const float* layout,
+                            const SStringFormat* format)
 {
-    if (!text || !*text)
+    // Fonts need the window system.
+    if (!text || !*text || !EnsureUiApplication())
         return nullptr;
     try {
         std::wstring wide = Utf8ToWide(text);
@@ -92,11 +92,7 @@ CImageBase* CEffectRenderer::RenderText(CDDrawDisplay* display, const char* text
         const int width = (vertical ? lineHeight : lineWidth) + 2;
         const int height = vertical ? lineWidth + 2 : lineHeight;
 
-        std::unique_ptr<CImageBase> mask;
-        if (display)
-            mask.reset(display->CreateSurfaceImage(width, height, 32, 1, eImageSurface));
-        else
-            mask = CRasterImage::CreateFilled(width, height, 32, nullptr);
+        std::unique_ptr<CImageBase> mask = CRasterImage::CreateFilled(width, height, 32, nullptr);
         std::uint8_t* bits = nullptr;
         if (!mask || mask->bpp != 32 || mask->Lock(&bits) != S_OK || !bits)
             return nullptr;
@@ -126,3 +122,7 @@ CImageBase* CEffectRenderer::RenderText(CDDrawDisplay* display, const char* text
         return nullptr;
     }
 }
+
+} // namespace
+
+void InstallCaptionTextImages() { SetCaptionTextDrawing(&DrawCaptionText); }

@@ -1,4 +1,4 @@
-#include "Main/publish/AlbumTemplateSet.h"
+#include "Main/library/tree/AlbumTemplateSet.h"
 
 #include "Platform/base/Profile.h"
 

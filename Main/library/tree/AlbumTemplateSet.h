@@ -1,9 +1,10 @@
 #pragma once
 
-// The album and print templates of one template file (VuzaRud.cfg in the data folder, an INI
-// file): its "Default" section says how many templates it holds, which one is in use and where
-// the user's own templates begin. The media library makes, loads, hands out and frees the one set
-// of a run. UI thread only.
+// The album and print templates of one template file (VuzaRud.cfg in the library's configuration
+// folder, an INI file): its "Default" section says how many templates it holds, which one is in use
+// and where the user's own templates begin. The media library makes, loads, hands out and frees the
+// one set of a run, with its other settings of that folder; the nodes of its tree keep the index of
+// their template. UI thread only.
 //
 // FIXME: the templates themselves (the "Template%d" sections, their slots, field lines and page
 // texts) are read by the publishing subsystem, which is not built yet; the set holds the counts.
