@@ -3,20 +3,25 @@
 it uses. A header is checked with the include paths and definitions of its own source file, or of
 a source of its folder (or of the nearest folder above that has one), as the build's
 compile_commands.json gives them. Prints each header that fails with the compiler's first lines and exits 1 when there
-is one.
+is one. Headers that passed before with the same content of every project file they include
+(and the same flags) are not compiled again: the passes are kept in the build folder.
 
     scripts/check-headers.py <source root> <build folder> [--jobs N]
 """
 
 import argparse
 import concurrent.futures
+import hashlib
 import json
 import os
+import re
 import shlex
 import subprocess
 import sys
 
 ROOTS = ("Main", "Platform", "Components")
+INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
+PASSES = "header-check-passes.txt"
 # The flags that decide what a header means; code generation and warnings do not matter here.
 KEEP_ALONE = ("-I", "-D", "-U", "-std=", "-m")
 KEEP_WITH_NEXT = ("-isystem", "-I", "-D", "-include")
@@ -66,6 +71,27 @@ def flags_for(header, sources, folders):
     return None
 
 
+def closure_key(root, header, compiler, flags, texts):
+    """A digest of the flags and of every project file the header reaches through quoted includes."""
+    digest = hashlib.sha1("\0".join([compiler, *flags]).encode())
+    seen, stack = set(), [header]
+    while stack:
+        path = stack.pop()
+        if path in seen:
+            continue
+        seen.add(path)
+        if path not in texts:
+            try:
+                with open(os.path.join(root, path), "rb") as file:
+                    texts[path] = file.read()
+            except OSError:
+                texts[path] = b""
+        stack += INCLUDE.findall(texts[path].decode("utf-8", "replace"))
+    for path in sorted(seen):
+        digest.update(path.encode() + b"\0" + texts[path] + b"\0")
+    return digest.hexdigest()
+
+
 def check(root, header, compiler, flags):
     source = f'#include "{header}"\n'
     result = subprocess.run([compiler, *flags, "-fsyntax-only", "-x", "c++", "-"], input=source, cwd=root,
@@ -92,6 +118,14 @@ def main():
             headers += [os.path.relpath(os.path.join(folder, f), root) for f in files if f.endswith(".h")]
     headers.sort()
 
+    passes_path = os.path.join(options.build, PASSES)
+    try:
+        with open(passes_path, encoding="utf-8") as file:
+            passed = set(file.read().split())
+    except OSError:
+        passed = set()
+    now_passing, texts = set(), {}
+
     failures = []
     with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, options.jobs)) as pool:
         jobs = {}
@@ -100,15 +134,24 @@ def main():
             if command is None:
                 failures.append((header, "no source folder at or above it in compile_commands.json"))
                 continue
-            jobs[pool.submit(check, root, header, *command)] = header
+            key = closure_key(root, header, *command, texts)
+            if key in passed:
+                now_passing.add(key)
+                continue
+            jobs[pool.submit(check, root, header, *command)] = (header, key)
         for job in concurrent.futures.as_completed(jobs):
+            header, key = jobs[job]
             error = job.result()
             if error:
-                failures.append((jobs[job], error))
+                failures.append((header, error))
+            else:
+                now_passing.add(key)
+    with open(passes_path, "w", encoding="utf-8") as file:
+        file.write("\n".join(sorted(now_passing)) + "\n")
 
     for header, error in sorted(failures):
         print(f"{header}: does not compile alone\n{error}\n")
-    print(f"{len(headers)} headers, {len(failures)} failing")
+    print(f"{len(headers)} headers, {len(jobs)} compiled, {len(failures)} failing")
     return 1 if failures else 0
 
 
