@@ -45,7 +45,7 @@ public:
     virtual std::uint32_t GetPosition() const { return m_position; }
 
     // The clip's picture effect and caption, owned by the item; a new one replaces (deletes) the
-    // old one.
+    // old one. Called by the storyboard's clip editing once it lands.
     virtual void SetTransition(std::unique_ptr<CTransitionHolder> holder);
     virtual CTransitionHolder* GetTransition() const { return m_transition.get(); }
     virtual void ClearTransition();

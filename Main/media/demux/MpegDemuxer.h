@@ -75,7 +75,6 @@ public:
 
     // Flags driven by the reader.
     void SetSkipAudio(bool on) { m_skipAudio = on; }
-    void SetAudioProbe(bool on) { m_audioProbe = on; }
     void SetAudioOnly(bool on) { m_audioOnly = on; }
     bool NavigationPacketsSeen() const { return m_navigationSeen; }
 
@@ -103,7 +102,6 @@ public:
     // more than two channels passed over); what was buffered of another stream is dropped.
     void SelectAudioStream(int id);
     static constexpr int64_t kAudioListBytes = 8 << 20;
-    int AvailableSamples() const { return m_available; }
 
     // Raw reading for the reader's seeks and measurements, on the same block and position. While
     // video-only raw reading is on (the default) and the file is a program stream, every byte that
@@ -140,8 +138,6 @@ public:
     // three with repeat_first_field, and in a progressive sequence four or six (repeated frames);
     // a field picture lasts one. `progressiveSequence` holds until a sequence extension says else.
     int64_t CountDisplayHalves(int64_t until, int progressiveSequence);
-    // drop_frame_flag of the last time code read by the raw readers.
-    bool LastDropFrame() const { return m_lastDropFrame; }
     int64_t FileSize() const { return m_input->GetSize(); }
     // Finds the GOP at or after the target time code, starting at position and stepping back when
     // no earlier GOP was seen; 1 = found, the position just after its header.

@@ -19,7 +19,6 @@ public:
 
     int Numerator() const { return m_num; }
     int Denominator() const { return m_den; }
-    int NominalRate() const { return m_nominal; }
 
     // Time code in the GOP-word layout (hours, minutes, seconds, pictures; CMpegDemuxer::SplitTimeCode).
     int64_t FrameOfTimeCode(uint32_t timeCode, bool dropFrame) const;
