@@ -114,13 +114,13 @@ int64_t CMpegClock::HalvesOfFrame(int64_t frame) const
 int64_t CMpegClock::FrameAtHalf(int64_t half) const
 {
     if (m_timeCodeRate == m_nominal)
-        return half >= 0 ? (half + 1) / 2 : half / 2;
+        return half >= 0 ? half / 2 : -((-half + 1) / 2);
     const int64_t perSecond = 2LL * m_nominal;
     const int64_t seconds = half >= 0 ? half / perSecond : -((-half + perSecond - 1) / perSecond);
     int64_t frame = seconds * m_timeCodeRate + (half - seconds * perSecond) * m_timeCodeRate / perSecond;
-    while (HalvesOfFrame(frame) < half)
+    while (HalvesOfFrame(frame + 1) <= half)
         ++frame;
-    while (frame > seconds * m_timeCodeRate && HalvesOfFrame(frame - 1) >= half)
+    while (HalvesOfFrame(frame) > half)
         --frame;
     return frame;
 }
@@ -130,7 +130,8 @@ int64_t CMpegClock::FrameOfTimeCode(uint32_t timeCode, bool dropFrame) const
     int h, m, s, p;
     CMpegDemuxer::SplitTimeCode(timeCode, &h, &m, &s, &p);
     const int64_t minutes = static_cast<int64_t>(h) * 60 + m;
-    return (minutes * 60 + s) * m_timeCodeRate + p - DroppedPerMinute(m_timeCodeRate, dropFrame) * (minutes - minutes / 10);
+    return (minutes * 60 + s) * m_timeCodeRate + p -
+           DroppedPerMinute(m_timeCodeRate, dropFrame) * (minutes - minutes / 10);
 }
 
 uint32_t CMpegClock::TimeCodeOfFrame(int64_t frame, bool dropFrame) const

@@ -34,8 +34,8 @@ public:
     int64_t MsOfFrame(int64_t frame) const;
     int64_t FrameOfMs(int64_t ms) const;
     int64_t MsOfHalves(int64_t halves) const;
-    // Where the frame (of FrameOfTimeCode) starts on the display clock, and the first frame
-    // starting at or after a half frame.
+    // Where the frame (of FrameOfTimeCode) starts on the display clock, and the frame shown at a
+    // half frame (the last one starting at or before it).
     int64_t HalvesOfFrame(int64_t frame) const;
     int64_t FrameAtHalf(int64_t half) const;
 

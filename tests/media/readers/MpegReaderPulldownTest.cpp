@@ -2,6 +2,7 @@
 // the duration counts every field ffprobe decodes, and a seek to each picture's first frame shows it.
 #include "Main/media/readers/MpegFrameSource.h"
 #include "Main/media/readers/MpegReader.h"
+#include "Main/media/readers/MpegTimeline.h"
 
 #include <gtest/gtest.h>
 
@@ -99,6 +100,26 @@ TEST_P(MpegReaderPulldown, ASeekToEachPicturesFirstFrameShowsIt)
         ASSERT_EQ(next(&picture), 0);
         EXPECT_EQ(picture, played[k]);
         startField += probed.fields[k];
+    }
+}
+
+TEST(MpegClockOfPictures, SecondsAreTheDisplaysAndPicturesFollowTheCadence)
+{
+    // 24 pictures a second on a 29.97 display: 3, 2, 3, 2 fields, or 2, 3, 2, 3.
+    for (bool roundUp : {true, false}) {
+        SCOPED_TRACE(roundUp);
+        CMpegClock clock(4);
+        clock.SetTimeCodeRate(24, roundUp);
+        const uint32_t oneSecondFivePictures = (1u << 8) | (5u << 2); // the GOP word's layout
+        EXPECT_EQ(clock.FrameOfTimeCode(oneSecondFivePictures, false), 29);
+        EXPECT_EQ(clock.TimeCodeOfFrame(29, false), oneSecondFivePictures);
+        for (int64_t frame = 0; frame < 100; ++frame) {
+            const int64_t length = clock.HalvesOfFrame(frame + 1) - clock.HalvesOfFrame(frame);
+            EXPECT_EQ(length, (frame % 2 == 0) == roundUp ? 3 : 2) << frame;
+            EXPECT_EQ(clock.FrameAtHalf(clock.HalvesOfFrame(frame)), frame);
+            EXPECT_EQ(clock.FrameAtHalf(clock.HalvesOfFrame(frame) + 1), frame);
+        }
+        EXPECT_EQ(clock.HalvesOfFrame(48), 120);
     }
 }
 
