@@ -4,15 +4,17 @@ Each case runs ours and every peer once a round, in an order rotated from round 
 round warms the caches and is dropped; the figure is the median of the per-round ratios ours / peer,
 with their min and max (below 1 we are faster). The sides run on the processor(s) the runner pins
 itself to (the least busy at the start, or BENCH_PIN=2 / BENCH_PIN=2,3 / BENCH_PIN=none), and a round
-during which other processes took more than a tenth of those processors is redone. The machine's load
+during which other processes took more than a tenth of those processors is redone (as many redos as
+rounds at most; rounds still disturbed after that are kept and counted in a note). The machine's load
 before and after, and how many processors other processes kept busy, are printed under the table.
+BENCH_ROUNDS sets the rounds (default 7), BENCH_MIN_TIME a Google Benchmark's least time (0.3 s).
 
 A side is one of:
   Loop(argv)              a program that times its own loop and prints the seconds first (loop
                           against loop: no start-up in the figure)
   GBench(binary, name)    one Google Benchmark of a program, read from its JSON (loop against loop)
   Process(argv, startup)  a whole process, wall clock; `startup` is the same program on a token input,
-                          timed in the same round, reported apart and taken out of the figure
+                          timed in the same rounds, reported apart and taken out of the figure
 
     import sys; sys.path.insert(0, "bench"); import rounds
     run = rounds.Runner("MPEG-2 decoding, ms per stream")
@@ -109,8 +111,9 @@ class GBench:
 
 
 class Process:
-    """A whole process, wall clock; with `startup`, the same program on a token input, timed in the
-    same round, taken out of the figure and reported apart."""
+    """A whole process, wall clock; with `startup`, the same program on a token input, run three
+    times in the same round (the least counts), whose median over the rounds is taken out of the
+    figure and reported apart."""
 
     def __init__(self, argv, startup=None, env=None):
         self.argv, self.env = [str(a) for a in argv], env
@@ -120,8 +123,7 @@ class Process:
         wall, _ = _run(self.argv, self.env, False)
         if not self.startup:
             return wall, None
-        start, _ = _run(self.startup, self.env, False)
-        return wall - start, start
+        return wall, min(_run(self.startup, self.env, False)[0] for _ in range(3))
 
 
 def _fmt(seconds, unit):
@@ -134,7 +136,7 @@ class Runner:
         self.title, self.unit = title, unit
         self.rounds = rounds or ROUNDS
         self.rows, self.notes, self.startups = [], [], []
-        self.redone = 0
+        self.redone = self.kept_disturbed = 0
         self.others = []  # processors other processes kept busy, machine-wide, per round
         self.pinned = _pick_processors(threads)
         if self.pinned:
@@ -162,29 +164,36 @@ class Runner:
         sides = [ours] + [side for _, side in peers]
         times = [[] for _ in sides]
         startups = [[] for _ in sides]
-        r, tries = 0, 0
+        r, tries, kept = 0, 0, 0
         while r < count + 1:
             order = list(enumerate(sides))
             k = r % len(order)
             got, disturbed = self._round(order[k:] + order[:k])
             tries += 1
-            if disturbed and tries < 3 * (count + 1):
-                self.redone += 1
-                continue
+            if disturbed:
+                if tries < 2 * (count + 1):
+                    self.redone += 1
+                    continue
+                kept += 1
             if r > 0:  # the first round warms up
                 for i, (seconds, startup) in got.items():
                     times[i].append(seconds)
                     if startup is not None:
                         startups[i].append(startup)
             r += 1
+        # Start-up, where measured, comes out of every round's time as the median over the rounds:
+        # one start-up timed in a busy round would otherwise swing the ratio of that round.
+        names = ["ours"] + [name for name, _ in peers]
+        for i, (name, s) in enumerate(zip(names, startups)):
+            if s:
+                start = statistics.median(s)
+                times[i] = [t - start for t in times[i]]
+                self.startups.append(f"{work}: {name} {_fmt(start, 'ms')} ms")
         for p, (name, _) in enumerate(peers, start=1):
             ratios = sorted(o / t for o, t in zip(times[0], times[p]))
             self.rows.append((work, statistics.median(times[0]), name, statistics.median(times[p]),
                               statistics.median(ratios), ratios[0], ratios[-1], unit or self.unit, count))
-        names = ["ours"] + [name for name, _ in peers]
-        for name, s in zip(names, startups):
-            if s:
-                self.startups.append(f"{work}: {name} {_fmt(statistics.median(s), 'ms')} ms")
+        self.kept_disturbed += kept
 
     def note(self, text):
         self.notes.append(text)
@@ -213,3 +222,6 @@ class Runner:
         if self.redone:
             print(f"note: other processes took the pinned processor during {self.redone} round(s); "
                   "those rounds were redone")
+        if self.kept_disturbed:
+            print(f"note: {self.kept_disturbed} round(s) were disturbed as well and kept when the redos ran out: "
+                  "the machine was busy, the spread shows how much")
