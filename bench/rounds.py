@@ -15,6 +15,7 @@ A side is one of:
   GBench(binary, name)    one Google Benchmark of a program, read from its JSON (loop against loop)
   Process(argv, startup)  a whole process, wall clock; `startup` is the same program on a token input,
                           timed in the same rounds, reported apart and taken out of the figure
+  Call(function, startup) a Python function that returns the seconds it measured, as Process
 
     import sys; sys.path.insert(0, "bench"); import rounds
     run = rounds.Runner("MPEG-2 decoding, ms per stream")
@@ -124,6 +125,17 @@ class Process:
         if not self.startup:
             return wall, None
         return wall, min(_run(self.startup, self.env, False)[0] for _ in range(3))
+
+
+class Call:
+    """A Python function returning the seconds it measured itself; `startup`, another one, as for
+    Process."""
+
+    def __init__(self, function, startup=None):
+        self.function, self.startup = function, startup
+
+    def measure(self):
+        return self.function(), (min(self.startup() for _ in range(3)) if self.startup else None)
 
 
 def _fmt(seconds, unit):
