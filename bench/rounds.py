@@ -31,6 +31,7 @@ import re
 import resource
 import statistics
 import subprocess
+import tempfile
 import time
 
 ROUNDS = int(os.environ.get("BENCH_ROUNDS", "7"))
@@ -102,9 +103,12 @@ class GBench:
         self.min_time = min_time or os.environ.get("BENCH_MIN_TIME", "0.3")
 
     def measure(self):
-        _, out = _run([self.binary, "--benchmark_filter=^" + re.escape(self.name) + "$", "--benchmark_format=json",
-                       "--benchmark_min_time=" + str(self.min_time)], self.env, True)
-        runs = [b for b in json.loads(out)["benchmarks"] if b.get("run_type", "iteration") == "iteration"]
+        # The JSON goes to a file of its own: a program may print more, or report to the console its way.
+        with tempfile.NamedTemporaryFile(suffix=".json") as out:
+            _run([self.binary, "--benchmark_filter=^" + re.escape(self.name) + "$", "--benchmark_out=" + out.name,
+                  "--benchmark_out_format=json", "--benchmark_min_time=" + str(self.min_time)], self.env, False)
+            runs = json.load(out)["benchmarks"]
+        runs = [b for b in runs if b.get("run_type", "iteration") == "iteration"]
         if not runs:
             raise SystemExit(f"{self.binary}: no benchmark named {self.name}")
         unit = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}[runs[0]["time_unit"]]
