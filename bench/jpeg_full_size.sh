@@ -4,7 +4,7 @@
 #  - loop against loop: ours (a file loaded at its size as a 24-bit picture) against the library's
 #    own decode loop with djpeg's settings into a picture-sized 24-bit buffer, the file read as ours
 #    reads it (100 KB at a time), each file after the other in one process;
-#  - process against process (one process a file, each side's start-up measured apart on a 16 x 16
+#  - process against process (one process a file, each side's start-up measured apart on a 160 x 120
 #    JPEG and taken out): ours against djpeg -ppm into /dev/null (which never holds the whole
 #    picture: it writes each row as it comes) and djpeg -bmp into /dev/null (which holds it, as we
 #    do, to write it bottom-up).
@@ -15,7 +15,7 @@ cd "$(dirname "$0")/.."
 count="${1:-4}"
 . bench/jpeg_photos.sh
 prepare_photos "$count"
-/usr/bin/convert -size 16x16 gradient: -quality 90 "$work/tiny.jpg"
+/usr/bin/convert -size 160x120 gradient: -quality 90 "$work/tiny.jpg"
 
 python3 - ./build/bench/bin/bench_jpeg_decode "$work/tiny.jpg" "${files[@]}" <<'PY'
 import sys

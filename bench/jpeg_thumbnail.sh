@@ -5,7 +5,7 @@
 #    to the final size) against the library's own 1/8 decode as djpeg -scale 1/8 does it, the file
 #    read as ours reads it (100 KB at a time), each file after the other in one process;
 #  - process against process (one process a file as a user runs them, each side's start-up measured
-#    apart on a 16 x 16 JPEG and taken out): ours, djpeg -scale 1/8 -ppm into /dev/null (no scaling
+#    apart on a 160 x 120 JPEG and taken out): ours, djpeg -scale 1/8 -ppm into /dev/null (no scaling
 #    to the final size), and vipsthumbnail --size 160x120 (which also encodes its thumbnail).
 #   bench/jpeg_thumbnail.sh [files, default 6]
 set -euo pipefail
@@ -13,7 +13,7 @@ cd "$(dirname "$0")/.."
 count="${1:-6}"
 . bench/jpeg_photos.sh
 prepare_photos "$count"
-/usr/bin/convert -size 16x16 gradient: -quality 90 "$work/tiny.jpg"
+/usr/bin/convert -size 160x120 gradient: -quality 90 "$work/tiny.jpg"
 mkdir -p "$work/vips"
 
 python3 - ./build/bench/bin/bench_jpeg_decode "$work" "${files[@]}" <<'PY'

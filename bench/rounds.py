@@ -57,9 +57,9 @@ def _loadavg():
         return " ".join(f.read().split()[:3])
 
 
-def _children_cpu():
-    r = resource.getrusage(resource.RUSAGE_CHILDREN)
-    return r.ru_utime + r.ru_stime
+def _our_cpu():
+    """Processor seconds of the runner and the sides it ran."""
+    return sum(r.ru_utime + r.ru_stime for r in map(resource.getrusage, (resource.RUSAGE_SELF, resource.RUSAGE_CHILDREN)))
 
 
 def _pick_processors(count):
@@ -162,9 +162,9 @@ class Runner:
     def _round(self, sides):
         """Each side once in the given order: {index: (seconds, startup)}, and whether others
         disturbed the pinned processors."""
-        ticks, cpu, start = _cpu_ticks(), _children_cpu(), time.monotonic()
+        ticks, cpu, start = _cpu_ticks(), _our_cpu(), time.monotonic()
         got = {i: side.measure() for i, side in sides}
-        after, ours, wall = _cpu_ticks(), _children_cpu() - cpu, time.monotonic() - start
+        after, ours, wall = _cpu_ticks(), _our_cpu() - cpu, time.monotonic() - start
         hz = os.sysconf("SC_CLK_TCK")
         busy = sum(after[c][0] - ticks[c][0] for c in after) / hz
         self.others.append(max(0.0, busy - ours) / wall)
@@ -220,7 +220,7 @@ class Runner:
         counts = sorted({r[8] for r in self.rows})
         print(f"\n{self.title}: ours / peer, the median of {' or '.join(map(str, counts))} rounds [min-max] "
               "(below 1 we are faster)")
-        print(f"{'work':{widths[0]}}  {'ours':>8}  {'peer':{widths[1]}}  {'peer':>8}  ratio [min-max]")
+        print(f"{'work':{widths[0]}}  {'ours':>8}  {'peer':{widths[1]}}  {'time':>8}  ratio [min-max]")
         for work, ours, name, peer, ratio, low, high, unit, _ in self.rows:
             print(f"{work:{widths[0]}}  {_fmt(ours, unit):>8}  {name:{widths[1]}}  {_fmt(peer, unit):>8}  "
                   f"{ratio:.2f} [{low:.2f}-{high:.2f}]")
