@@ -5,7 +5,7 @@
 #    folder tags, records, tree placement, saves at batch ends and at the end; no face search),
 #    from its start to the trace's "Import: finished", against djpeg -scale 1/8 -ppm into /dev/null
 #    run once a file, as a shell loop runs it, in interleaved rounds (bench/rounds.py), each side's
-#    start-up measured apart (the program importing one 160 x 120 JPEG, djpeg on it as many times)
+#    start-up measured apart (the program importing one 640 x 480 JPEG, djpeg on it as many times)
 #    and taken out; and, for scale, the JPEG library's decode at 1/8 alone in one process;
 #  - indexing: the indexing worker over a library of the first photos (bench_indexing), face
 #    search in every picture and scene classification in those without a face, pictures a second.
@@ -25,7 +25,7 @@ cached_import_photos "$count"
 
 tiny=$(mktemp --suffix=.jpg)
 trap 'rm -f "$tiny"' EXIT
-/usr/bin/convert -size 160x120 gradient: -quality 90 "$tiny"
+/usr/bin/convert -size 640x480 gradient: -quality 90 "$tiny"
 
 python3 - "$rounds" "$(realpath build/bench/bin/tavelor)" "$tiny" "${files[@]}" <<'PY'
 import os, subprocess, sys, tempfile, time, shutil, signal

@@ -9,7 +9,7 @@
 #    read as the import reads them (100 KB at a time), each in one process timing its own loop;
 #  - process against process: the import as one process against djpeg -scale 1/8 -ppm into
 #    /dev/null run once a file, as a shell loop runs it, each side's start-up measured apart on a
-#    16 x 16 JPEG and taken out.
+#    640 x 480 JPEG (the import takes none smaller) and taken out.
 # Below 1 the import takes less time than the limit: 1 would be as fast as decoding alone.
 #   bench/import_throughput.sh [files, default 200] [rounds of the recognition row, default 3]
 set -euo pipefail
@@ -23,7 +23,7 @@ cmake --build --preset bench --target bench_import bench_jpeg_decode -j3 >/dev/n
 cached_import_photos "$count"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-/usr/bin/convert -size 16x16 gradient: -quality 90 "$work/tiny.jpg"
+/usr/bin/convert -size 640x480 gradient: -quality 90 "$work/tiny.jpg"
 
 python3 - "$work/tiny.jpg" "$recognition_rounds" "${files[@]}" <<'PY'
 import sys

@@ -31,6 +31,7 @@ import re
 import resource
 import statistics
 import subprocess
+import sys
 import tempfile
 import time
 
@@ -210,6 +211,10 @@ class Runner:
             self.rows.append((work, statistics.median(times[0]), name, statistics.median(times[p]),
                               statistics.median(ratios), ratios[0], ratios[-1], unit or self.unit, count))
         self.kept_disturbed += kept
+        for row in self.rows[-len(peers):]:
+            # As it comes, on the error stream: a long run that fails later keeps what it measured.
+            print(f"{row[0]}: ours {_fmt(row[1], row[7])}, {row[2]} {_fmt(row[3], row[7])} {row[7]}, "
+                  f"{row[4]:.2f} [{row[5]:.2f}-{row[6]:.2f}]", file=sys.stderr, flush=True)
 
     def note(self, text):
         self.notes.append(text)
