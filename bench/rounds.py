@@ -106,9 +106,12 @@ class GBench:
     def measure(self):
         # The JSON goes to a file of its own: a program may print more, or report to the console its way.
         with tempfile.NamedTemporaryFile(suffix=".json") as out:
-            _run([self.binary, "--benchmark_filter=^" + re.escape(self.name) + "$", "--benchmark_out=" + out.name,
-                  "--benchmark_out_format=json", "--benchmark_min_time=" + str(self.min_time)], self.env, False)
-            runs = json.load(out)["benchmarks"]
+            # A benchmark timed by the wall clock carries "/real_time" after its name.
+            _run([self.binary, "--benchmark_filter=^" + re.escape(self.name) + "(/real_time)?$",
+                  "--benchmark_out=" + out.name, "--benchmark_out_format=json",
+                  "--benchmark_min_time=" + str(self.min_time)], self.env, False)
+            text = out.read()
+            runs = json.loads(text)["benchmarks"] if text.strip() else []
         runs = [b for b in runs if b.get("run_type", "iteration") == "iteration"]
         if not runs:
             raise SystemExit(f"{self.binary}: no benchmark named {self.name}")
