@@ -85,6 +85,11 @@ def _run(argv, env, capture):
     return time.monotonic() - start, (done.stdout.decode() if capture else "")
 
 
+def _escape(name):
+    # Python's re.escape also escapes "-", which the benchmark library's regular expressions refuse.
+    return re.sub(r"([.^$|?*+()\[\]{}\\])", r"\\\1", name)
+
+
 class Loop:
     """A program that times its own work and prints the seconds as the first number of its output."""
 
@@ -107,7 +112,7 @@ class GBench:
         # The JSON goes to a file of its own: a program may print more, or report to the console its way.
         with tempfile.NamedTemporaryFile(suffix=".json") as out:
             # A fixed iteration count and timing by the wall clock add to the name.
-            _run([self.binary, "--benchmark_filter=^" + re.escape(self.name) + "(/iterations:[0-9]+)?(/real_time)?$",
+            _run([self.binary, "--benchmark_filter=^" + _escape(self.name) + "(/iterations:[0-9]+)?(/real_time)?$",
                   "--benchmark_out=" + out.name, "--benchmark_out_format=json",
                   "--benchmark_min_time=" + str(self.min_time)], self.env, False)
             text = out.read()
