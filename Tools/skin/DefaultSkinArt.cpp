@@ -852,10 +852,12 @@ std::vector<QImage> FieldIcons()
 
 QImage VideoMark(bool clip)
 {
+    // The strip's corners stay in the key colour, so the mark keeps its body when keyed.
     return KeyedPicture(26, 18, [clip](QPainter& p) {
         p.setPen(Qt::NoPen);
         p.setBrush(QColor(30, 34, 40));
-        p.drawRect(0, 0, 26, 18);
+        p.drawRect(1, 0, 24, 18);
+        p.drawRect(0, 1, 26, 16);
         p.setBrush(Qt::white);
         for (int x = 2; x < 26; x += 5) {
             p.drawRect(x, 2, 3, 2);
