@@ -117,18 +117,18 @@ int CPreviewLoader::CachedCount() const
     return static_cast<int>(m_results.size());
 }
 
-namespace {
-
-std::mutex g_programLock;
-std::unique_ptr<CPreviewLoader> g_program;
-
-std::unique_ptr<CImageBase> LoadFromLibrary(MediaId id, bool* exists)
+std::unique_ptr<CImageBase> LoadPreviewOfMedia(MediaId id, bool* exists)
 {
     CMediaLibrary* library = g_mediaLibrary;
     std::unique_ptr<CMediaItem> item = library ? library->CreateMediaItem(id) : nullptr;
     *exists = item != nullptr;
     return item ? library->LoadPreview(item.get(), GetScreenBitsPerPixel()) : nullptr;
 }
+
+namespace {
+
+std::mutex g_programLock;
+std::unique_ptr<CPreviewLoader> g_program;
 
 bool PostToFrame(MediaId id)
 {
@@ -141,7 +141,7 @@ CPreviewLoader* Program(bool create)
 {
     std::lock_guard<std::mutex> lock(g_programLock);
     if (!g_program && create)
-        g_program = std::make_unique<CPreviewLoader>(LoadFromLibrary, PostToFrame);
+        g_program = std::make_unique<CPreviewLoader>(LoadPreviewOfMedia, PostToFrame);
     return g_program.get();
 }
 

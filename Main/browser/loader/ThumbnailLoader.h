@@ -68,6 +68,10 @@ private:
     std::deque<std::pair<MediaId, std::unique_ptr<CImageBase>>> m_results;
 };
 
+// The program loader's load: the media library's preview of the media (fitted into 400 x 300) at the
+// screen's depth; `exists` false when the library has no such media.
+std::unique_ptr<CImageBase> LoadPreviewOfMedia(MediaId id, bool* exists);
+
 // The program's one loader: previews from the media library at the screen's depth, posted to the
 // main frame of the browser's host.
 class CThumbnailLoader
