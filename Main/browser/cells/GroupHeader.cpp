@@ -19,7 +19,12 @@ int CGroupHeader::GetKey() const { return group ? group->owner : -1; }
 std::string CGroupHeader::Caption(int withCount) const
 {
     std::string text = group ? group->text : "";
-    std::string count = withCount && group ? "(" + std::to_string(group->count) + ")" : "";
+    std::string count;
+    if (withCount && group) {
+        count = std::to_string(group->count);
+        count.insert(count.begin(), '(');
+        count.push_back(')');
+    }
     const std::size_t room = kMaxCaption - count.size();
     if (text.size() > room) {
         text.resize(room);
