@@ -103,15 +103,22 @@ public:
     // The sound bytes the next frame delivers (one frame of the target rate, keeping the fraction).
     int GetAudioBytesPerFrame() const { return AudioBytesForFrame(m_frameCounter); }
 
-    // ---- editing of clips and durations
+    // ---- editing of clips and durations (UI thread; stop any reader first)
+    // Before clip i (i = count appends); a video clip counts in videoClipCount, a title as a
+    // caption. The new index, or -1.
     int InsertClip(std::unique_ptr<CClip> clip, int i);
     // track 0: removes clip i (or the given clip), handing its transitions on; track 3: the
-    // transition; tracks 1, 2, 4, 5: -1 (marked modified); other tracks -1. With destroy false
-    // the clip is handed back through `taken` (when given).
+    // transition; tracks 1, 2, 4, 5: -1 (marked modified); other tracks -1. Without destroy the
+    // clip goes to `taken` (when given).
     int RemoveClip(int track, int i, bool destroy, CClip* clip = nullptr, std::unique_ptr<CClip>* taken = nullptr);
+    // Moves the selected clips (sorted indexes) together before the clip at target (count: to the
+    // end), dropping the transitions around them and at the target. first and last out: the
+    // stretch whose starts were laid again. -1 when refused.
     int MoveClips(const int* sortedIndexes, int count, int target, int* firstOut, int* lastOut);
+    // length = out - in; a video clip's range becomes in, out - in. -1 when out < in.
     int SetClipDuration(int i, std::uint32_t in, std::uint32_t out, CClip* clip = nullptr);
-    // All or nothing: -1 and the timeline unchanged unless every clip can take the durations.
+    // Picture and title lengths and every transition length; all or nothing: -1 and the timeline
+    // unchanged unless picture >= transition > 0 and every clip can take them.
     int SetDefaultDurations(std::uint32_t picture, std::uint32_t transition, std::uint32_t text);
     int AppendMusicClip(std::unique_ptr<CClip> clip);
     int ClearTrack(int track);
@@ -120,16 +127,31 @@ public:
 
     // ---- editing of transitions, picture effects and captions
     // A transition of the type at the seam in front of clip i (i = count: a fade out after the
-    // last clip), its length limited to half of each neighbour. The transition's index, or -1.
+    // last clip), cut to half of each neighbour. Its track-3 index, or -1 (clips shorter than 10
+    // frames, blank, or already taken up by their other transition).
     int InsertTransitionClip(int type, int i, std::uint32_t length);
-    // Removes transition index and moves the later clips back by its length; 1, or -1.
+    // Removes transition index; the clips after it move back by its length. 1, or -1.
     int RemoveTransition(int index);
-    // The transition's new length, or 0 when it is refused (beyond half of a neighbour).
-    std::uint32_t SetTransitionDuration(int index, std::uint32_t length);
-    int AttachPictureEffect(int i, int type);
-    int DetachPictureEffect(int i);
-    int AttachCaption(int i, std::unique_ptr<CEffectHandle> caption);
-    int DetachCaption(int i);
+    void RemoveAllTransitionClips();
+    // One transition per seam (and with full a fade in and out) of the types in turn, each at
+    // most half of its neighbours; without full none next to a video clip. 1 when every seam got
+    // one.
+    int ApplyTransitionsToAll(const std::vector<int>& types, std::uint32_t length, bool full);
+    // 1 when set, 0 when refused (beyond half of a neighbour, fade outs included, or below the
+    // shortest transition), -1 for a bad index.
+    int SetTransitionDuration(int index, std::uint32_t length);
+    // A picture effect of the type for clip i's length: 1, 0 for a bad index, type or a blank
+    // clip, -1 for a kind that takes none.
+    int AttachTransition(int i, int type);
+    // From clip i on, each clip that is not blank takes the next type (cyclic: the list again).
+    int ApplyPictureEffects(const std::vector<int>& types, int i, bool cyclic);
+    int RemovePictureEffect(int i);
+    void RemoveAllPictureEffects();
+    // The caption for clip i (its limit the clip's length): 1, 0 for a bad index, no caption or
+    // a blank clip (the caption is destroyed), -1 for a kind that takes none.
+    int AttachText(int i, std::unique_ptr<CEffectHandle> caption);
+    int RemoveCaption(int i);
+    void RemoveAllCaptions();
 
     std::uint8_t modified = 0;
     std::uint8_t musicRefill = 1;
@@ -153,10 +175,12 @@ protected:
     int MixAudio(void* out, int capacity, int quota, bool mainHasData);
     CTransitionClip* CurrentTransition() const;
     SClipAttachments* AttachmentsOf(int i) const;
-    void ShiftClips(CClip* from, std::uint32_t delta, bool later, int indexStep);
-    void ShiftTransitionsFrom(int index, std::uint32_t delta, bool later);
-    void RenumberTransitions(int fromIndex, int step);
-    void LayTransitionAtSeam(CTransitionClip* t);
+    CTransitionClip* TransitionInto(const CClip* clip) const;
+    CTransitionClip* TransitionOutOf(const CClip* clip) const;
+    void DeleteTransition(CTransitionClip* t);
+    // Lays every start again from the lengths and the transitions, orders track 3 by its seams and
+    // renumbers the clips' transition indexes; ends with UpdateLength.
+    void Relayout();
 
     MediaFormat m_clipFormat;
     MediaFormat m_request;
