@@ -17,17 +17,23 @@ namespace {
 constexpr int kWidth = 320;
 constexpr int kHeight = 240;
 
-// Two smooth, photo-like 640 x 480 JPEG pictures, made once for the whole program.
+SRgbPicture Reference(const std::string& jpeg);
+
+// Two smooth, photo-like 640 x 480 JPEG pictures and what djpeg and ImageMagick make of them,
+// made once for the whole program.
 struct SPictures
 {
     CTempFolder folder;
     std::string a, b;
+    SRgbPicture refA, refB;
     SPictures()
     {
         a = folder.Path("a.jpg");
         b = folder.Path("b.jpg");
         Ffmpeg("-f lavfi -i testsrc2=size=640x480 -vf gblur=sigma=3 -frames:v 1 -q:v 2 " + ShellQuote(a));
         Ffmpeg("-f lavfi -i smptehdbars=size=640x480 -vf gblur=sigma=3,hue=h=40 -frames:v 1 -q:v 2 " + ShellQuote(b));
+        refA = Reference(a);
+        refB = Reference(b);
     }
 };
 
@@ -106,7 +112,7 @@ TEST(SequenceFrames, DissolveMidwayMatchesAnEvenBlend)
     EXPECT_EQ(s.GetSourceKind(), eSourceTransition);
     CRasterImage frame(kWidth, kHeight, 32);
     ASSERT_EQ(ReadOne(s, &frame), 0);
-    const SRgbPicture expected = Blend(Reference(p.a), Reference(p.b), 0.5);
+    const SRgbPicture expected = Blend(p.refA, p.refB, 0.5);
     ASSERT_FALSE(expected.rgb.empty());
     EXPECT_GE(PsnrOf(RgbOf(&frame), expected), 35.0);
 
@@ -121,7 +127,7 @@ TEST(SequenceFrames, DissolveMidwayMatchesAnEvenBlend)
     // After the transition the second picture alone.
     ASSERT_EQ(s.Seek(6000), 1);
     ASSERT_EQ(ReadOne(s, &frame), 0);
-    EXPECT_GE(PsnrOf(RgbOf(&frame), Reference(p.b)), 35.0);
+    EXPECT_GE(PsnrOf(RgbOf(&frame), p.refB), 35.0);
 }
 
 // A fade in from black at the start: the first frame is black, halfway it is half the picture.
@@ -138,13 +144,13 @@ TEST(SequenceFrames, FadeFromBlack)
     ASSERT_EQ(s.Prepare(0, 0, 0, 0), 1);
     CRasterImage frame(kWidth, kHeight, 32);
     ASSERT_EQ(ReadOne(s, &frame), 0);
-    SRgbPicture black = Reference(p.a);
+    SRgbPicture black = p.refA;
     std::fill(black.rgb.begin(), black.rgb.end(), 0);
     EXPECT_GE(PsnrOf(RgbOf(&frame), black), 60.0);
     for (int i = 0; i < 11; ++i)
         ReadOne(s, &frame);
     ASSERT_EQ(ReadOne(s, &frame), 0); // elapsed 480 of a span of 960
-    EXPECT_GE(PsnrOf(RgbOf(&frame), Blend(black, Reference(p.a), 0.5)), 35.0);
+    EXPECT_GE(PsnrOf(RgbOf(&frame), Blend(black, p.refA, 0.5)), 35.0);
 }
 
 // At 29.97 fps the interval is 34 ms and 30 frames take 1001 ms; a plain still repeats after its
