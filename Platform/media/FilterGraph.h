@@ -8,6 +8,7 @@
 #include "Platform/media/MediaTypes.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -39,4 +40,13 @@ public:
     virtual long GetVolume() const = 0;
     // Takes one event without waiting: S_OK with its code, S_FALSE when there is none.
     virtual HRESULT GetEvent(long* code) = 0;
+
+    // The native size of the file's video; E_NOINTERFACE for a file without video.
+    virtual HRESULT GetVideoSize(int* width, int* height) = 0;
+    // Receives every video frame shown (blue, green, red, x rows; its time in 100-ns units):
+    // while running, and the cued frame whenever the graph pauses at a new position. Called on the
+    // graph's own thread or the caller's; the window layer draws it into its video rectangle.
+    using VideoSink = std::function<void(const std::uint8_t* pixels, int width, int height, int pitch,
+                                         STREAM_TIME time)>;
+    virtual void SetVideoSink(VideoSink sink) = 0;
 };
