@@ -74,10 +74,8 @@ public:
             want.callback = &CSdlFilterGraph::Pull;
             want.userdata = this;
             SDL_AudioSpec have{};
+            // Without a sound device the file still plays, silently, timed by the clock.
             m_device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-            // Without a sound device the pictures still play, timed by the clock.
-            if (m_device == 0)
-                m_decoder.reset();
         }
         m_quit = false;
         m_clock = std::thread([this] { Tick(); });
@@ -254,7 +252,7 @@ private:
     STREAM_TIME Position()
     {
         std::lock_guard lock(m_mutex);
-        if (!m_decoder && m_running) {
+        if (!m_device && m_running) {
             const auto ran = std::chrono::steady_clock::now() - m_runStart;
             const auto units = std::chrono::duration_cast<std::chrono::microseconds>(ran).count() * 10;
             m_position = std::min(m_stop, m_runFrom + units);
@@ -315,7 +313,7 @@ private:
             const STREAM_TIME now = Position();
             ShowFrameAt(now);
             std::lock_guard lock(m_mutex);
-            if (!m_decoder && m_running && now >= m_stop && !m_ended) {
+            if (!m_device && m_running && now >= m_stop && !m_ended) {
                 m_ended = true;
                 m_events.push_back(EC_COMPLETE);
             }
