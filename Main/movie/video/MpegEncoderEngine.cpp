@@ -193,7 +193,9 @@ int CMpegEncoderEngine::PushCompressedPicture(const uint8_t* bytes, int count)
     const double start = m_videoBits.BitCount() / 8;
     if (type == 1) {
         m_passedSinceI = 0;
-        WriteSequenceHeaders();
+        // Passed-through pictures were quantised with their coder's matrices, not ours: the
+        // header before them keeps the default ones.
+        WriteSequenceHeaders(false);
         const long long count0 = m_codedCount + m_pictureBase;
         PutGopHeader(count0, count0 == 0 ? 1 : 0, m_brokenLink);
         m_brokenLink = 0;
@@ -294,16 +296,16 @@ void CMpegEncoderEngine::Finish()
 
 // Headers.
 
-void CMpegEncoderEngine::WriteSequenceHeaders()
+void CMpegEncoderEngine::WriteSequenceHeaders(bool ownMatrix)
 {
-    PutSequenceHeader();
+    PutSequenceHeader(ownMatrix);
     if (m_settings.Mpeg2()) {
         PutSequenceExtension();
         PutSequenceDisplayExtension();
     }
 }
 
-void CMpegEncoderEngine::PutSequenceHeader()
+void CMpegEncoderEngine::PutSequenceHeader(bool ownMatrix)
 {
     const MpegEncoderSettings& s = m_settings;
     BitWriter& w = m_videoBits;
@@ -325,9 +327,10 @@ void CMpegEncoderEngine::PutSequenceHeader()
     w.PutBits(static_cast<uint32_t>(s.vbvSize) & 0x3FF, 10);
     w.PutBits(static_cast<uint32_t>(s.constrainedParameters), 1);
     w.PutBits(0, 1);
-    w.PutBits(1, 1);
-    for (int i = 0; i < 64; ++i)
-        w.PutBits(g_encoderNonIntraMatrix[g_mpegZigzagScan[i]], 8);
+    w.PutBits(ownMatrix ? 1 : 0, 1);
+    if (ownMatrix)
+        for (int i = 0; i < 64; ++i)
+            w.PutBits(g_encoderNonIntraMatrix[g_mpegZigzagScan[i]], 8);
 }
 
 void CMpegEncoderEngine::PutSequenceExtension()

@@ -108,8 +108,8 @@ private:
     void EndVideo();
     bool AllocateFrameStores();
     void FreeFrameStores();
-    void WriteSequenceHeaders();
-    void PutSequenceHeader();
+    void WriteSequenceHeaders(bool ownMatrix = true);
+    void PutSequenceHeader(bool ownMatrix);
     void PutSequenceExtension();
     void PutSequenceDisplayExtension();
     void PutGopHeader(long long count, int closedGop, int brokenLink);
@@ -158,6 +158,7 @@ private:
     int m_muxRunning = 0;
     bool m_videoStarted = false;
     int m_recoded = 0;
+    bool m_dropDetail = false; // the last resort of a recoded picture: intra DC terms only
 
     // Geometry.
     int m_width = 0, m_height = 0;

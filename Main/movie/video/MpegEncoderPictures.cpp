@@ -159,6 +159,7 @@ void CMpegEncoderEngine::CodeFramePicture()
     // Code into a scratch writer; a picture that would empty the VBV buffer is coded again with a
     // coarser quantiser (the rate control's state is put back first).
     const CVideoRateControl savedRate = m_rate;
+    m_dropDetail = false;
     const int fixedCode = m_settings.fixedQuantiserCode;
     int floorCode = 0;
     CScratchOutput scratch;
@@ -173,14 +174,21 @@ void CMpegEncoderEngine::CodeFramePicture()
         const double bits = 8.0 * static_cast<double>(scratch.bytes.size());
         const double headers = main.BitCount() - 8 * m_unitStart;
         const double fullness = m_settings.rateControlled ? savedRate.vbvFullness : m_vbrFullness;
-        if (bits + headers <= fullness || floorCode >= 31 || attempt >= 6)
+        if (bits + headers <= fullness || m_dropDetail || attempt >= 8)
             break;
+        // At the coarsest quantiser the last resort keeps only the intra DC terms.
+        if (floorCode >= 31) {
+            m_dropDetail = true;
+            ++m_recoded;
+            continue;
+        }
         const int average = std::max(fixedCode, m_settings.rateControlled ? m_rate.quantiserSum /
                                                                                 std::max<int>(1, int(m_macroblocks.size())) / 2
                                                                           : std::max(fixedCode, floorCode));
         floorCode = std::min(31, std::max(floorCode, average) + std::max(1, average / 2));
         ++m_recoded;
     }
+    m_dropDetail = false;
     const uint64_t coded = m_videoBits.Bits();
     m_videoBits = main;
     m_videoBits.Flush();
@@ -359,9 +367,14 @@ int CMpegEncoderEngine::TransformMacroblock(SMacroblockRecord& mb, int x, int y,
             m_rate.Attenuate(block);
         if (intra) {
             QuantiseIntra(block, g_mpegDefaultIntraMatrix, mb.quantiser, m_intraDcPrecision, mpeg1);
+            if (m_dropDetail)
+                std::fill(block + 1, block + 64, int16_t(0));
             cbp |= 32 >> b;
         } else if (QuantiseNonIntra(block, g_encoderNonIntraMatrix, mb.quantiser, mpeg1)) {
-            cbp |= 32 >> b;
+            if (m_dropDetail)
+                std::fill(block, block + 64, int16_t(0));
+            else
+                cbp |= 32 >> b;
         }
     }
     return cbp;

@@ -31,8 +31,9 @@ void ApplyRateDefaults(MpegEncoderSettings& s, int width, int height)
     } else {
         vbv = std::min(vbv, 1023);
     }
-    s.vbvSize = vbv;
-    s.mux[6] = s.mux[8] < 4 ? 2 * vbv : 232;
+    // A picture too small for one unit of buffer still needs one to be decodable.
+    s.vbvSize = std::max(vbv, 1);
+    s.mux[6] = s.mux[8] < 4 ? 2 * s.vbvSize : 232;
 }
 
 int FCodeForRange(const MpegEncoderSettings& s, int a, bool vertical)

@@ -169,8 +169,8 @@ void CVideoRateControl::VbvBand()
 
 int CVideoRateControl::FirstQuantiser() const
 {
-    const int q = 2 * static_cast<int>(std::floor(d * 31 / r + 0.5));
-    return std::clamp(q, 2, 62);
+    const double q = 2 * std::floor(d * 31 / std::max(r, 1) + 0.5);
+    return static_cast<int>(std::clamp(q, 2.0, 62.0));
 }
 
 int CVideoRateControl::MacroblockQuantiser(int activity, double bitCount)
@@ -179,8 +179,8 @@ int CVideoRateControl::MacroblockQuantiser(int activity, double bitCount)
     actSum += activity;
     const long long dj = static_cast<long long>(
         std::trunc(d + (bitCount - bitsAtPictureStart) - (T * before / std::max(totalAct, 1.0) + 0.5)));
-    const long long q = (16LL * 31 * dj + r / 2) / std::max(r, 1);
-    int mquant = static_cast<int>(((16 * q + 127) >> 7) & ~1LL);
+    const long long q = (16LL * 31 * std::clamp(dj, -(1LL << 40), 1LL << 40) + r / 2) / std::max(r, 1);
+    int mquant = static_cast<int>(std::clamp(((16 * q + 127) >> 7) & ~1LL, -2LL, 64LL));
     if (mpeg1 && mquant <= 3)
         mquant = 4;
     mquant = std::clamp(mquant, 2, 62);
@@ -206,7 +206,7 @@ void CVideoRateControl::PictureEnd(BitWriter& bits, int type, int macroblocks, i
         ResetTargets();
     if (d > 0)
         d = 0;
-    int X = static_cast<int>(std::floor(quantiserSum * 0.5 / std::max(macroblocks, 1) * (actual * 0.1) + 0.5));
+    int X = static_cast<int>(std::min(2e9, std::floor(quantiserSum * 0.5 / std::max(macroblocks, 1) * (actual * 0.1) + 0.5)));
     if (X == 0)
         X = 100;
     if (type == 1) {
