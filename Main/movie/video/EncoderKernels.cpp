@@ -12,16 +12,33 @@ namespace {
 // The cosine basis of Annex A: kBasis[u][x] = C(u) / 2 x cos((2x + 1) u pi / 16).
 struct SDctBasis
 {
-    float m[8][8];
+    float m[8][8]; // [u][x]
+    float t[8][8]; // [x][u]
     SDctBasis()
     {
         for (int u = 0; u < 8; ++u)
-            for (int x = 0; x < 8; ++x)
+            for (int x = 0; x < 8; ++x) {
                 m[u][x] = static_cast<float>((u ? 0.5 : 0.5 / std::sqrt(2.0)) *
                                              std::cos((2 * x + 1) * u * 3.14159265358979323846 / 16));
+                t[x][u] = m[u][x];
+            }
     }
 };
 const SDctBasis kBasis;
+
+} // namespace
+
+const float (*ForwardDctBasisByRow())[8]
+{
+    return kBasis.m;
+}
+
+const float (*ForwardDctBasisByColumn())[8]
+{
+    return kBasis.t;
+}
+
+namespace {
 
 // Half-sample interpolation of one sample; identical in every distance kernel.
 inline int Interpolated(const uint8_t* p, int lx, int hx, int hy)
@@ -66,21 +83,25 @@ int SadHalf(const uint8_t* reference, const uint8_t* current, int lx, int hx, in
 
 void ForwardDct8x8(int16_t* block)
 {
-    float rows[8][8];
+    // Both passes accumulate whole rows of 8 at a time, which the compiler keeps in vector registers.
+    float rows[8][8] = {};
     for (int y = 0; y < 8; ++y)
-        for (int u = 0; u < 8; ++u) {
-            float s = 0;
-            for (int x = 0; x < 8; ++x)
-                s += kBasis.m[u][x] * static_cast<float>(block[y * 8 + x]);
-            rows[y][u] = s;
+        for (int x = 0; x < 8; ++x) {
+            const float sample = static_cast<float>(block[y * 8 + x]);
+            for (int u = 0; u < 8; ++u)
+                rows[y][u] = rows[y][u] + kBasis.t[x][u] * sample;
         }
+    float out[8][8] = {};
     for (int v = 0; v < 8; ++v)
-        for (int u = 0; u < 8; ++u) {
-            float s = 0;
-            for (int y = 0; y < 8; ++y)
-                s += kBasis.m[v][y] * rows[y][u];
-            block[v * 8 + u] = static_cast<int16_t>(std::lround(s));
+        for (int y = 0; y < 8; ++y) {
+            const float c = kBasis.m[v][y];
+            for (int u = 0; u < 8; ++u)
+                out[v][u] = out[v][u] + c * rows[y][u];
         }
+    for (int i = 0; i < 64; ++i) {
+        const float s = out[i / 8][i % 8];
+        block[i] = static_cast<int16_t>(static_cast<int>(s + (s < 0 ? -0.5f : 0.5f)));
+    }
 }
 
 void SubtractPrediction8x8(const uint8_t* prediction, const uint8_t* current, int lx, int16_t* block)
@@ -229,7 +250,7 @@ const SEncoderKernels& GetEncoderKernels(int level)
                                           BidirSad16,         BidirSse16,            MacroblockVariance,
                                           IntraSubtract8x8,   IntraStore8x8};
 #if TAVELOR_HAVE_SSE2_KERNELS
-    static const SEncoderKernels sse2 = {ForwardDct8x8,        SubtractPrediction8x8Sse2, GetMpegKernels(eCpuSse2).idct8x8,
+    static const SEncoderKernels sse2 = {ForwardDct8x8Sse2,        SubtractPrediction8x8Sse2, GetMpegKernels(eCpuSse2).idct8x8,
                                          AddPrediction8x8Sse2, FullSearchSse2,            BlockSse16Sse2,
                                          BidirSad16Sse2,       BidirSse16Sse2,            MacroblockVarianceSse2,
                                          IntraSubtract8x8Sse2, IntraStore8x8Sse2};

@@ -9,7 +9,7 @@
 #include <cstdint>
 
 // In place: 64 prediction errors (-255..255) -> DCT coefficients in the scale of ISO/IEC 13818-2
-// Annex A, rounded to the nearest integer. One form at every level.
+// Annex A, rounded to the nearest integer; the same at every level.
 using ForwardDctKernel = void(int16_t* block);
 using InverseDctKernel = void(int16_t* block);
 // block[y][x] = current[y][x] - prediction[y][x] over 8 x 8.
@@ -52,6 +52,9 @@ struct SEncoderKernels
 const SEncoderKernels& GetEncoderKernels(int level);
 
 ForwardDctKernel ForwardDct8x8;
+// The cosine basis of the forward transform, [u][x] and [x][u].
+const float (*ForwardDctBasisByRow())[8];
+const float (*ForwardDctBasisByColumn())[8];
 SubtractPredictionKernel SubtractPrediction8x8;
 AddPredictionKernel AddPrediction8x8;
 FullSearchKernel FullSearch;
@@ -62,6 +65,7 @@ MacroblockVarianceKernel MacroblockVariance;
 IntraSubtractKernel IntraSubtract8x8;
 IntraStoreKernel IntraStore8x8;
 
+ForwardDctKernel ForwardDct8x8Sse2;
 SubtractPredictionKernel SubtractPrediction8x8Sse2;
 AddPredictionKernel AddPrediction8x8Sse2;
 FullSearchKernel FullSearchSse2;

@@ -62,7 +62,56 @@ int Sad16(const uint8_t* reference, const uint8_t* current, int lx, int hx, int 
     return HorizontalSad(sum);
 }
 
+// Whole-sample SAD that gives up once it exceeds the limit (checked every four rows): a stopped
+// candidate is worse than the best and could not have won, even on a tie.
+int Sad16Limited(const uint8_t* reference, const __m128i* current, int lx, int h, int limit)
+{
+    __m128i sum = _mm_setzero_si128();
+    for (int y = 0; y < h; y += 4) {
+        for (int r = y; r < y + 4; ++r, reference += lx)
+            sum = _mm_add_epi64(sum, _mm_sad_epu8(Load16(reference), current[r]));
+        const int partial = HorizontalSad(sum);
+        if (partial > limit)
+            return partial;
+    }
+    return HorizontalSad(sum);
+}
+
 } // namespace
+
+// The plain transform's arithmetic, four lanes at a time in the same order, so the results are
+// the same bit for bit.
+void ForwardDct8x8Sse2(int16_t* block)
+{
+    const float(*t)[8] = ForwardDctBasisByColumn();
+    const float(*m)[8] = ForwardDctBasisByRow();
+    __m128 rows[8][2];
+    for (int y = 0; y < 8; ++y) {
+        __m128 lo = _mm_setzero_ps(), hi = _mm_setzero_ps();
+        for (int x = 0; x < 8; ++x) {
+            const __m128 sample = _mm_set1_ps(static_cast<float>(block[y * 8 + x]));
+            lo = _mm_add_ps(lo, _mm_mul_ps(_mm_loadu_ps(t[x]), sample));
+            hi = _mm_add_ps(hi, _mm_mul_ps(_mm_loadu_ps(t[x] + 4), sample));
+        }
+        rows[y][0] = lo;
+        rows[y][1] = hi;
+    }
+    const __m128 half = _mm_set1_ps(0.5f);
+    const __m128 sign = _mm_set1_ps(-0.0f);
+    for (int v = 0; v < 8; ++v) {
+        __m128 lo = _mm_setzero_ps(), hi = _mm_setzero_ps();
+        for (int y = 0; y < 8; ++y) {
+            const __m128 c = _mm_set1_ps(m[v][y]);
+            lo = _mm_add_ps(lo, _mm_mul_ps(c, rows[y][0]));
+            hi = _mm_add_ps(hi, _mm_mul_ps(c, rows[y][1]));
+        }
+        // Half away from zero, then truncation: the plain rounding.
+        lo = _mm_add_ps(lo, _mm_or_ps(half, _mm_and_ps(lo, sign)));
+        hi = _mm_add_ps(hi, _mm_or_ps(half, _mm_and_ps(hi, sign)));
+        const __m128i packed = _mm_packs_epi32(_mm_cvttps_epi32(lo), _mm_cvttps_epi32(hi));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(block + v * 8), packed);
+    }
+}
 
 void SubtractPrediction8x8Sse2(const uint8_t* prediction, const uint8_t* current, int lx, int16_t* block)
 {
@@ -118,8 +167,11 @@ int FullSearchSse2(const uint8_t* search, const uint8_t* reference, const uint8_
     int bestX = x0;
     int bestY = y0;
     int dmin = Sad16(search + y0 * lx + x0, macroblock, lx, 0, 0, h);
+    __m128i current[16];
+    for (int r = 0; r < h; ++r)
+        current[r] = Load16(macroblock + r * lx);
     auto consider = [&](int x, int y) {
-        const int d = Sad16(search + y * lx + x, macroblock, lx, 0, 0, h);
+        const int d = Sad16Limited(search + y * lx + x, current, lx, h, dmin);
         if (d < dmin || (d == dmin && (x - x0) * (x - x0) + (y - y0) * (y - y0) <
                                           (bestX - x0) * (bestX - x0) + (bestY - y0) * (bestY - y0))) {
             dmin = d;

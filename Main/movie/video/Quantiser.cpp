@@ -53,12 +53,33 @@ bool QuantiseIntra(int16_t* block, const uint8_t* matrix, int q, int intraDcPrec
 
 bool QuantiseNonIntra(int16_t* block, const uint8_t* matrix, int q, bool mpeg1)
 {
+    // Most predicted blocks quantise to nothing: with every |x| below q (and w >= 16) each level is 0.
+    int largest = 0;
+    for (int i = 0; i < 64; ++i)
+        largest = std::max(largest, std::abs(static_cast<int>(block[i])));
+    if (largest < q && *std::min_element(matrix, matrix + 64) >= 16) {
+        std::fill(block, block + 64, int16_t(0));
+        return false;
+    }
+    // Numerators stay below 2^17 and divisors below 2^13, so a 40-bit reciprocal rounded up gives
+    // the exact quotient; the reciprocals of one matrix and quantiser are made once.
+    static thread_local const uint8_t* cachedMatrix = nullptr;
+    static thread_local int cachedQ = 0;
+    static thread_local uint64_t reciprocal[64];
+    if (matrix != cachedMatrix || q != cachedQ) {
+        for (int i = 0; i < 64; ++i) {
+            const uint64_t d = 2ull * matrix[i] * static_cast<unsigned>(q);
+            reciprocal[i] = ((1ull << 40) + d - 1) / d;
+        }
+        cachedMatrix = matrix;
+        cachedQ = q;
+    }
     const int limit = mpeg1 ? 255 : 2047;
     bool nonzero = false;
     for (int i = 0; i < 64; ++i) {
         const int x = block[i];
-        const int w = matrix[i];
-        const int y = std::min((32 * std::abs(x) + w / 2) / (2 * w * q), limit);
+        const uint64_t n = static_cast<uint64_t>(32 * std::abs(x) + matrix[i] / 2);
+        const int y = std::min(static_cast<int>((n * reciprocal[i]) >> 40), limit);
         block[i] = static_cast<int16_t>(x < 0 ? -y : y);
         nonzero |= y != 0;
     }

@@ -62,6 +62,11 @@ TEST(EncoderKernels, EveryLevelMatchesPlainOnRandomAndEdgeBlocks)
             Plain().intraSubtract(a.p.data(), kLx, y);
             EXPECT_EQ(0, std::memcmp(x, y, sizeof x));
             for (int i = 0; i < 64; ++i)
+                x[i] = y[i] = static_cast<int16_t>(static_cast<int>(rng() % 511) - 255);
+            k.forwardDct(x);
+            Plain().forwardDct(y);
+            EXPECT_EQ(0, std::memcmp(x, y, sizeof x));
+            for (int i = 0; i < 64; ++i)
                 x[i] = static_cast<int16_t>(static_cast<int>(rng() % 1200) - 600);
             SPicture out1 = c, out2 = c;
             k.addPrediction(a.p.data(), out1.p.data(), kLx, x);

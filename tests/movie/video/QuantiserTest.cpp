@@ -60,3 +60,18 @@ TEST(Quantiser, LevelsAreClippedToTheSyntaxRange)
     zero[3] = 3;
     EXPECT_FALSE(QuantiseNonIntra(zero, g_encoderNonIntraMatrix, 8, false));
 }
+
+TEST(Quantiser, NonIntraQuotientsAreExactForEveryInputAndQuantiser)
+{
+    for (int q = 2; q <= 62; q += 2)
+        for (int x = -2048; x <= 2047; x += 7) {
+            alignas(16) int16_t block[64];
+            std::fill(block, block + 64, static_cast<int16_t>(x));
+            QuantiseNonIntra(block, g_encoderNonIntraMatrix, q, false);
+            for (int i = 0; i < 64; ++i) {
+                const int w = g_encoderNonIntraMatrix[i];
+                const int expected = std::min((32 * std::abs(x) + w / 2) / (2 * w * q), 2047);
+                ASSERT_EQ(block[i], x < 0 ? -expected : expected) << q << " " << x << " " << i;
+            }
+        }
+}
