@@ -216,3 +216,41 @@ TEST(MpegEncoderStream, RateControlledStreamsStayInsideTheirVbvBuffer)
         EXPECT_NEAR(rate / s.bitRate, 1.0, 0.05) << kind;
     }
 }
+
+// The fixed-quantiser kinds fill their buffer at the maximum rate (variable rate): a picture that
+// would empty it is coded again, coarser, until it fits.
+TEST(MpegEncoderStream, FixedQuantiserPicturesAreRecodedToFitTheirBuffer)
+{
+    if (!HaveFfmpeg())
+        GTEST_SKIP() << "ffmpeg is not installed";
+    const int w = 176, h = 144;
+    const auto noise = FfmpegPictures("noise176", "-f lavfi -i \"nullsrc=size=176x144:rate=25,geq=random(1)*255:128:128,format=yuv420p\"", w, h, 25);
+    ASSERT_EQ(noise.size(), 25u);
+    const SEncodeResult r = EncodePictures(noise, eMpegPresetMpeg2, w, h);
+    EXPECT_GT(r.recoded, 0);
+    const MpegEncoderSettings s = MakePresetSettings(eMpegPresetMpeg2, true, w, h, 48000);
+    const double B = s.vbvSize * 16384.0;
+    double fullness = B;
+    size_t start = 0;
+    const auto codes = StartCodes(r.stream);
+    int pictures = 0;
+    for (size_t i = 0; i < codes.size(); ++i) {
+        if (codes[i].second != 0)
+            continue;
+        size_t end = r.stream.size();
+        for (size_t j = i + 1; j < codes.size(); ++j)
+            if (codes[j].second == 0 || codes[j].second == 0xB3 || codes[j].second == 0xB8) {
+                end = codes[j].first;
+                break;
+            }
+        const double bits = 8.0 * static_cast<double>(end - start);
+        EXPECT_LE(bits, fullness) << pictures;
+        fullness = std::min(B, fullness - bits + s.maxBitRate / s.frameRate);
+        start = end;
+        ++pictures;
+    }
+    EXPECT_EQ(pictures, 25);
+    const auto path = SaveStream(r, "recoded");
+    EXPECT_TRUE(RunTool("ffmpeg -nostdin -v error -xerror -i '" + path.string() + "' -f null -"));
+    RemoveStream(path);
+}
