@@ -3,6 +3,7 @@
 
 #include "Main/core/util/MyError.h"
 #include "tests/library/LibraryFixture.h"
+#include "tests/library/support/WriteFaults.h"
 
 #include <gtest/gtest.h>
 
@@ -253,4 +254,46 @@ TEST(LibraryDamage, StaleTemporaryFilesAreRemovedAtLoad)
     EXPECT_FALSE(PathExists(folders.File(dead).c_str()));
     EXPECT_TRUE(PathExists(folders.File(mine).c_str()));
     EXPECT_TRUE(PathExists(folders.File(".hidden.tmp").c_str()));
+}
+
+// A disk that fills up: a save fails saying why and leaves the files whole, and a start on the full
+// disk keeps the whole backup rather than replacing it with a partial one; with room again the
+// library loads without a word and keeps every media saved before.
+TEST(LibraryDamage, FullDiskKeepsTheFilesAndTheBackup)
+{
+    for (long room : {0L, 300L, 3000L}) {
+        SCOPED_TRACE("room " + std::to_string(room));
+        CLibraryFolders folders;
+        {
+            auto library = folders.Make();
+            ASSERT_EQ(LoadCode(*library), std::nullopt);
+            AddMedia(*library, "2004 Summer", 10);
+            ASSERT_EQ(library->Save(), 1);
+        }
+        auto library = folders.Make();
+        ASSERT_EQ(LoadCode(*library), std::nullopt);
+        const SValues saved = ValuesOf(*library);
+        const std::string table = CTempFolder::Get(folders.File("Media.hmd"));
+        const std::string backup = CTempFolder::Get(folders.File("Backup/Media.hmd"));
+        AddMedia(*library, "2005 Winter", 40);
+        {
+            CDiskFull full(room);
+            EXPECT_EQ(library->Save(), -1);
+            EXPECT_NE(library->GetSaveError().find("No space left on device"), std::string::npos)
+                << library->GetSaveError();
+            EXPECT_TRUE(library->IsDirty());
+            library.reset();
+            EXPECT_EQ(CTempFolder::Get(folders.File("Media.hmd")), table);
+            // The program starts again on the full disk: the backup stays as it was.
+            auto again = folders.Make();
+            EXPECT_EQ(LoadCode(*again), std::nullopt);
+        }
+        EXPECT_EQ(CTempFolder::Get(folders.File("Backup/Media.hmd")), backup);
+        EXPECT_FALSE(PathExists(folders.File("Backup.new").c_str()));
+        for (const char* name : {"Tag.tab", "Mediatree.tre", "Active.abm"})
+            EXPECT_TRUE(PathExists(folders.File(std::string("Backup/") + name).c_str())) << name;
+        auto again = folders.Make();
+        EXPECT_EQ(LoadCode(*again), std::nullopt);
+        EXPECT_EQ(ValuesOf(*again), saved);
+    }
 }
