@@ -595,12 +595,19 @@ int CMediaLibrary::Save()
     // The stores first, so that no record names a thumbnail or face still in memory; the tags
     // before the media, so that no stored record names a tag the stored tag table lacks.
     bool written = true;
+    m_saveError.clear();
     auto step = [&](int result, const char* what) {
         if (!result) {
-            TraceMessage(0, "Library: %s could not be written in %s\n", what, m_databaseFolder.c_str());
+            // The system's reason of the first failure ("No space left on device") is what the
+            // user needs to hear.
+            if (written)
+                m_saveError = std::string(what) + ": " + std::strerror(errno);
+            TraceMessage(0, "Library: %s could not be written in %s: %s\n", what, m_databaseFolder.c_str(),
+                         std::strerror(errno));
             written = false;
         }
     };
+    errno = 0;
     step(m_thumbnails2->Flush(), "Thumbnail2");
     step(m_thumbnails->Flush(), "Thumbnail");
     step(m_faces->Flush(), "Face");

@@ -111,6 +111,8 @@ public:
     // write or the database is read-only (it stays dirty); -1 when a file could not be written (it
     // is traced; the old file stays whole and the library stays dirty).
     int Save();
+    // After a Save that answered -1: the file that failed first and the system's reason.
+    const std::string& GetSaveError() const { return m_saveError; }
     // Copies the four database files into the folder (made when missing), or into the database's
     // own backup folder when it is null; there the copy replaces the previous backup as a whole.
     // Failures of single files are ignored.
@@ -524,6 +526,7 @@ private:
     // those files the recovery could not bring back (-1 when unknown).
     std::vector<std::string> m_damagedFiles;
     int m_mediaNotRestored = 0;
+    std::string m_saveError;
     // The open import batch: its media not yet placed in the tree; null when no batch is open.
     std::unique_ptr<std::vector<MediaId>> m_pending;
     std::int32_t m_batchEventTag = -1;
