@@ -114,21 +114,25 @@ void CImportPipeline::OnImportStarted(int kind)
     m_host.Repaint();
 }
 
-void CImportPipeline::EndImportBatch()
+bool CImportPipeline::EndImportBatch()
 {
     if (!g_mediaLibrary)
-        return;
+        return true;
     g_mediaLibrary->EndImportSession();
     const int n = MediaCount();
+    bool saved = true;
     if (m_saveBaseline >= 0 && n - m_saveBaseline >= kSaveAfterMedia) {
-        if (m_host.SaveMediaLibrary() < 0)
+        if (m_host.SaveMediaLibrary() < 0) {
             TraceMessage(0, "Import: the library could not be saved at a batch end\n");
-        else
+            saved = false;
+        } else {
             TraceMessage(0, "Import: library saved at a batch end with %d media\n", n);
+        }
         m_saveBaseline = n;
     }
     m_host.ReloadMediaViews();
     m_host.Repaint();
+    return saved;
 }
 
 void CImportPipeline::OnScanProgress(const char* folder, int count) { m_host.ShowImportItem(folder, count); }
@@ -150,7 +154,7 @@ void CImportPipeline::OnImportFinished(int added, int failed)
     if (g_mediaLibrary) {
         g_mediaLibrary->EndImportSession();
         g_mediaLibrary->SetImportTimeTagValue(-1);
-        if (m_host.SaveMediaLibrary() < 0)
+        if (m_host.SaveMediaLibrary() < 0 && !m_saveFailureReported)
             m_host.ReportMediaLibraryNotSaved();
         if (!g_mediaLibrary->GetImportLogPath().empty()) {
             m_host.WriteImportLog(0, nullptr);
@@ -158,6 +162,7 @@ void CImportPipeline::OnImportFinished(int added, int failed)
         }
     }
     m_saveBaseline = -1;
+    m_saveFailureReported = false;
     TraceMessage(0, "Import: finished with %d media in the library, %d added, %d failed\n", MediaCount(), added,
                  failed);
     m_host.UpdateMenus();
@@ -203,6 +208,8 @@ int CImportPipeline::ImportFiles(const CStringArray& list, int width, const char
         count += list.At(i) ? 1 : 0;
     TraceMessage(0, "Import: %d files\n", count);
 
+    m_stopRequested = false;
+    m_saveFailureReported = false;
     OnImportStarted(0);
     g_mediaLibrary->BeginImportSession(nullptr, nullptr, nullptr, 1);
     std::unique_ptr<CProgressWindow> progress;
@@ -222,10 +229,19 @@ int CImportPipeline::ImportFiles(const CStringArray& list, int width, const char
         const char* path = list.At(i);
         if (!path)
             continue;
+        if (m_stopRequested) {
+            TraceMessage(0, "Import: stopped after %d files\n", done);
+            break;
+        }
         if (done > 0 && done % kImportBatch == 0) {
             // A long import is not one batch: each batch end places its media and may save them,
-            // so that a crash later loses at most the media since the last save.
-            EndImportBatch();
+            // so that a crash later loses at most the media since the last save. A save that
+            // fails (a full disk) ends the import: the media after it would be lost as well.
+            if (!EndImportBatch()) {
+                m_host.ReportMediaLibraryNotSaved();
+                m_saveFailureReported = true;
+                break;
+            }
             g_mediaLibrary->BeginImportSession(nullptr, nullptr, nullptr, 1);
         }
         last = g_mediaLibrary->AddMedia(path, nullptr, width > 0, 0, 0, 0, width, label);

@@ -66,18 +66,25 @@ public:
     void OpenImportDialog();
     // The dropped files that exist are imported; folders are passed over. Ends the drop.
     void ImportDroppedFiles(HDROP__* drop);
+    // The import that runs stops after its current file, as if cancelled (its media are saved);
+    // the next import starts afresh.
+    void RequestStop() { m_stopRequested = true; }
     // The media files below the path of a disc.
     void ImportFromDisc(const char* path);
     // The files of the list, each folder replaced by the media files below it.
     std::unique_ptr<CStringArray> ExpandFolders(const CStringArray& list);
 
 private:
-    void EndImportBatch();
+    // false when the library could not be saved.
+    bool EndImportBatch();
 
     IImportHost& m_host;
     int m_saveBaseline = -1; // the media count at the last save of an import; -1 outside imports
     std::unique_ptr<CStringArray> m_filesAfterPaint;
     bool m_painted = false;
+    bool m_stopRequested = false;
+    // The user already heard that a save of this import failed.
+    bool m_saveFailureReported = false;
 };
 
 // The message that lists the files an import could not add: UI text 11066, the first 20 paths,

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -152,7 +153,9 @@ bool SetReadOnly(const char* path, bool readOnly)
     return ::chmod(path, mode) == 0;
 }
 
-bool CopyFileTo(const char* from, const char* to, bool failIfExists)
+namespace {
+
+bool CopyFileImpl(const char* from, const char* to, bool failIfExists, bool flush)
 {
     if (!from || !to)
         return false;
@@ -169,6 +172,7 @@ bool CopyFileTo(const char* from, const char* to, bool failIfExists)
     if (!MakeTempBeside(target, temp, out))
         return false;
     bool ok = CopyContent(source.fd, out.fd) && ::fchmod(out.fd, st.st_mode & 07777) == 0;
+    ok = ok && (!flush || ::fdatasync(out.fd) == 0);
     if (ok) {
         const struct timespec times[2] = {st.st_atim, st.st_mtim};
         ::futimens(out.fd, times);
@@ -183,6 +187,79 @@ bool CopyFileTo(const char* from, const char* to, bool failIfExists)
     }
     ::unlink(temp.c_str());
     return ok;
+}
+
+// The pid of a name ".<name>.<pid>.<n>.tmp" that MakeTempBeside makes; 0 when it is not one.
+long TempFilePid(const std::string& name)
+{
+    const std::string suffix = ".tmp";
+    if (name.size() < 8 || name[0] != '.' || name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
+        return 0;
+    std::string stem = name.substr(0, name.size() - suffix.size());
+    size_t counterDot = stem.rfind('.');
+    if (counterDot == std::string::npos || counterDot == 0)
+        return 0;
+    size_t pidDot = stem.rfind('.', counterDot - 1);
+    if (pidDot == std::string::npos || pidDot == 0)
+        return 0;
+    std::string pid = stem.substr(pidDot + 1, counterDot - pidDot - 1);
+    std::string counter = stem.substr(counterDot + 1);
+    auto digits = [](const std::string& text) {
+        return !text.empty() && text.size() < 11 && text.find_first_not_of("0123456789") == std::string::npos;
+    };
+    if (!digits(pid) || !digits(counter))
+        return 0;
+    return std::strtol(pid.c_str(), nullptr, 10);
+}
+
+} // namespace
+
+bool CopyFileTo(const char* from, const char* to, bool failIfExists)
+{
+    return CopyFileImpl(from, to, failIfExists, false);
+}
+
+bool CopyFileFlushed(const char* from, const char* to)
+{
+    return CopyFileImpl(from, to, false, true);
+}
+
+bool FlushFolder(const char* path)
+{
+    FdGuard folder;
+    folder.fd = ::open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    return folder.fd >= 0 && ::fsync(folder.fd) == 0;
+}
+
+int RemoveStaleTempFiles(const char* folder)
+{
+    if (!folder || !*folder)
+        return 0;
+    DIR* dir = ::opendir(folder);
+    if (!dir)
+        return 0;
+    std::vector<std::string> stale;
+    while (const dirent* entry = ::readdir(dir)) {
+        std::string name = entry->d_name;
+        long pid = TempFilePid(name);
+        // A writer still running keeps its file: it renames or removes it itself.
+        if (pid <= 0 || pid == static_cast<long>(::getpid()) || ::kill(static_cast<pid_t>(pid), 0) == 0 ||
+            errno != ESRCH)
+            continue;
+        stale.push_back(name);
+    }
+    ::closedir(dir);
+    std::string base = folder;
+    if (base.back() != '/')
+        base += '/';
+    int removed = 0;
+    for (const std::string& name : stale) {
+        struct stat st;
+        std::string path = base + name;
+        if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::unlink(path.c_str()) == 0)
+            ++removed;
+    }
+    return removed;
 }
 
 bool MoveFileTo(const char* from, const char* to)

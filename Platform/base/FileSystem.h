@@ -35,6 +35,17 @@ bool SetReadOnly(const char* path, bool readOnly);
 // until the copy is complete. The copy keeps the source's modification time and permissions.
 bool CopyFileTo(const char* from, const char* to, bool failIfExists);
 
+// Copies a file over the target as CopyFileTo does, with the copy flushed to the disk before it
+// takes the target's place.
+bool CopyFileFlushed(const char* from, const char* to);
+// Flushes a folder's entries (the names just made or renamed in it) to the disk.
+bool FlushFolder(const char* path);
+
+// Removes the temporary files ".<name>.<pid>.<n>.tmp" that writers of this module left in the
+// folder when their process ended before renaming them; a running process's files stay. Answers
+// how many were removed.
+int RemoveStaleTempFiles(const char* folder);
+
 // Moves a file or folder; fails when the target exists. Across file systems a file is copied
 // and then deleted.
 bool MoveFileTo(const char* from, const char* to);

@@ -101,7 +101,10 @@ int FuzzMediaTable(const std::uint8_t* data, std::size_t size)
     // The operations keep the table sound.
     table.AddColumn(static_cast<int>(size % 300));
     int added = table.AddRecord(nullptr, static_cast<int>(size % 260), CMediaFileInfo("/fuzz/new.jpg"));
-    Check(added >= 0 && table.FindPath("/fuzz/new.jpg") == added);
+    // The input may hold the same path already: the map then finds one of the two records.
+    int found = table.FindPath("/fuzz/new.jpg");
+    Check(added >= 0 && std::string(table.GetPath(added)) == "/fuzz/new.jpg" && found >= 0 &&
+          std::string(table.GetPath(found)) == "/fuzz/new.jpg");
     table.RemoveRecord(0);
     table.RenameRecord(1, "/fuzz/renamed.jpg", 0);
     std::uint16_t tags[] = {0, 1, 0xFFFF};

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 
 namespace {
 
@@ -32,7 +33,12 @@ public:
     }
     void RestoreInfoPanel() override { calls.push_back("info panel"); }
     void ShowLowerInfoPanel() override { calls.push_back("lower panel"); }
-    void ReloadMediaViews() override { calls.push_back("reload"); }
+    void ReloadMediaViews() override
+    {
+        calls.push_back("reload");
+        if (onReload)
+            onReload();
+    }
     void UpdateMenus() override { calls.push_back("menus"); }
     void Repaint() override { calls.push_back("repaint"); }
     void ShowIndexingEnded() override { calls.push_back("indexing ended"); }
@@ -58,7 +64,7 @@ public:
     int SaveMediaLibrary() override
     {
         calls.push_back("save");
-        return 1;
+        return saveResult;
     }
     void ReportMediaLibraryNotSaved() override { calls.push_back("not saved"); }
     void AppendMediaFilesBelow(const char*, CStringArray*) override {}
@@ -70,6 +76,8 @@ public:
     std::vector<std::unique_ptr<CStringArray>> posted;
     int answer = IDYES;
     int indexing = 0;
+    int saveResult = 1;
+    std::function<void()> onReload;
 
 private:
     std::string m_dataFolder;
@@ -194,6 +202,34 @@ TEST(ImportPipeline, BatchEndsSaveEvery512Media)
     pipeline.OnScanBatchEnd();
     EXPECT_EQ(host.Count("log 1"), 0);
     EXPECT_EQ(host.Count("save"), 0);
+}
+
+// A save that fails during an import (a full disk) ends the import there and is reported once,
+// not after every later batch; a stop asked for (the window closes) ends it after the current file.
+TEST(ImportPipeline, ImportStopsAtTheFirstFailedSaveOrWhenAskedTo)
+{
+    CCurrentLibrary library;
+    CTempFolder data;
+    CRecordingHost host(data.Path());
+    CImportPipeline pipeline(host);
+    // Each batch end finds many new media, as a large import would.
+    host.onReload = [&] { library.AddMedia(600); };
+    host.saveResult = -1;
+    CStringArray list(1000, true);
+    for (int i = 0; i < 1000; ++i)
+        list.Put(strdup(data.Path("missing" + std::to_string(i) + ".jpg").c_str()), i);
+    pipeline.ImportFiles(list, 0, nullptr);
+    EXPECT_EQ(host.Count("not saved"), 1);
+    // The first batch end has nothing to save, the second fails; the import's end tries once more.
+    EXPECT_EQ(host.Count("save"), 2);
+
+    host.calls.clear();
+    host.saveResult = 1;
+    host.onReload = [&] { pipeline.RequestStop(); };
+    pipeline.ImportFiles(list, 0, nullptr);
+    EXPECT_EQ(host.Count("not saved"), 0);
+    EXPECT_LE(host.Count("reload"), 2) << "stopped at the first batch end";
+    EXPECT_EQ(host.Count("save"), 1) << "what was added is saved";
 }
 
 // The command line's files wait for the window's first paint and then go back to its message loop

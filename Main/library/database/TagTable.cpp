@@ -691,5 +691,6 @@ int CopyFileIfMissing(CTagTable* table, const char* templatePath)
     table->SetTemplatePath(templatePath);
     if (PathExists(table->GetPath().c_str()))
         return 1;
-    return CopyFileTo(templatePath, table->GetPath().c_str(), false) ? 1 : 0;
+    // The copy is the load's to make: a Tag.tab missing beside a saved library is damage, not new.
+    return PathExists(templatePath) ? 1 : 0;
 }

@@ -170,7 +170,7 @@ private:
     LanguageModule* m_resource;
 };
 
-// Gives the tag table its template path and, when the table's Tag.tab does not exist yet, copies
-// the template there: the copy's result (1 or 0); 1 when nothing had to be copied. A null template
-// path does nothing and answers 1.
+// Gives the tag table its template path: 1, or 0 when the table's Tag.tab does not exist and the
+// template does not either (Load copies it for a new library). A null template path does nothing
+// and answers 1.
 int CopyFileIfMissing(CTagTable* table, const char* templatePath);

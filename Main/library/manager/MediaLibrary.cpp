@@ -26,7 +26,11 @@
 #include "Platform/base/NamedMutex.h"
 #include "Platform/base/SystemTime.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <iterator>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <filesystem>
 #include <new>
@@ -241,39 +245,146 @@ void CMediaLibrary::ForgetCaches()
 
 // ---- loading -----------------------------------------------------------------------------------
 
+namespace {
+
+// A damaged database file as the table readers report it.
+[[noreturn]] void RaiseDamaged(const std::string& path, const char* why)
+{
+    TraceMessage(0, "Library: %s %s\n", path.c_str(), why);
+    throw EMyUserDataError();
+}
+
+} // namespace
+
 int CMediaLibrary::Load()
 {
     if (!m_tags)
         return 0;
+    m_damagedFiles.clear();
+    m_mediaNotRestored = 0;
+    m_asideFolder.clear();
+    if (int removed = RemoveStaleTempFiles(m_databaseFolder.c_str()))
+        TraceMessage(0, "Library: removed %d unfinished temporary files in %s\n", removed, m_databaseFolder.c_str());
+    // The tree and the view settings are made again from the media when unusable; a folder in
+    // their place would refuse every save, so it goes aside.
+    for (const std::string& path : {m_tree->GetPath(), m_activeList->GetPath()})
+        if (IsFolder(path.c_str()))
+            SetAside(path);
+    std::string file;
     try {
-        int loaded = LoadFiles();
-        if (loaded)
-            BackupDatabase(nullptr);
-        return loaded;
+        LoadTables(file, true);
+        if (!m_tree)
+            return 0;
+        LoadTreeAndViews();
+        // Only a whole load replaces the backup.
+        BackupDatabase(nullptr);
+        return 1;
     } catch (const EMyError& error) {
-        TraceMessage(0, "Library: the database in %s is damaged (%s)\n", m_databaseFolder.c_str(),
+        TraceMessage(0, "Library: %s in %s is damaged (%s)\n", file.c_str(), m_databaseFolder.c_str(),
                      error.Text() ? error.Text() : "bad file");
     } catch (const std::exception& error) {
-        TraceMessage(0, "Library: the database in %s could not be read: %s\n", m_databaseFolder.c_str(), error.what());
+        TraceMessage(0, "Library: %s in %s could not be read: %s\n", file.c_str(), m_databaseFolder.c_str(),
+                     error.what());
     }
+    m_damagedFiles = {file};
     Recover();
 }
 
-int CMediaLibrary::LoadFiles()
+std::string CMediaLibrary::RecoveryBackupFolder() const
 {
+    std::string backup = GetBackupFolder();
+    // A crash between the two renames of a backup leaves only the previous one.
+    return IsFolder(backup.c_str()) ? backup : backup + ".old";
+}
+
+bool CMediaLibrary::BackupHolds(const char* name) const
+{
+    return PathExists((RecoveryBackupFolder() + "/" + name).c_str());
+}
+
+void CMediaLibrary::LoadTables(std::string& file, bool allowNew)
+{
+    const std::string& tagPath = m_tags->GetPath();
+    const std::string& mediaPath = m_mediaTable->GetTablePath();
+    bool tagsMissing = PathIsMissing(tagPath.c_str());
+    bool mediaMissing = PathIsMissing(mediaPath.c_str());
+    // A library that never saved its media: no table here nor in the backup (a first save cut
+    // short may have written the tags already). Without the table the tags are new too.
+    bool newTable = allowNew && mediaMissing && !BackupHolds("Media.hmd");
+    bool newTags = newTable && tagsMissing && !BackupHolds("Tag.tab");
+
+    file = "Tag.tab";
+    if (tagsMissing && !newTags)
+        RaiseDamaged(tagPath, "is missing");
     int wasVersion10 = 0;
     m_tags->Load(&wasVersion10);
+
+    file = "Media.hmd";
     if (!m_mediaTable->Load()) {
+        if (!newTable)
+            RaiseDamaged(mediaPath, mediaMissing ? "is missing" : "cannot be read");
         m_mediaTable->BuildEmpty(m_tags.get());
         MarkDirty();
+    }
+    if (!TagsCoverMedia()) {
+        // The records were saved with another tag table: read against this one, their values
+        // would name other tags.
+        file = "Tag.tab";
+        RaiseDamaged(tagPath, "lacks tags that Media.hmd names");
     }
     if (wasVersion10 && m_tags->UpgradeFromTemplate())
         MarkDirty();
     CopyRoles();
-    if (!m_tree)
-        return 0;
-    LoadTreeAndViews();
-    return 1;
+}
+
+bool CMediaLibrary::TagsCoverMedia() const
+{
+    // The file status, picture category and face count are kept as numbers, not tags.
+    const int numberRoles[] = {9, 20, 21};
+    const int columns = m_mediaTable->GetColumnCount();
+    const std::int16_t* fields = m_mediaTable->GetColumns();
+    for (int c = 0; c < columns; ++c) {
+        const int field = fields[c];
+        if (m_mediaTable->GetColumnOf(field) != c ||
+            std::any_of(std::begin(numberRoles), std::end(numberRoles),
+                        [&](int role) { return m_tags->GetRole(role) == field; }))
+            continue;
+        for (int id = 0; id < m_mediaTable->GetRecordSlotCount(); ++id) {
+            int value = m_mediaTable->GetValue(id, field);
+            if (value >= 0 && value != CMediaTable::kNoValue && !m_tags->GetTagName(field, value)) {
+                TraceMessage(0, "Library: media %d names tag %d of field %d, which Tag.tab lacks\n", id, value, field);
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+std::vector<std::string> CMediaLibrary::PathsOnDisk() const
+{
+    std::vector<std::string> paths;
+    try {
+        CMediaTable table(m_mediaTable->GetTablePath().c_str(), nullptr);
+        if (!table.Load())
+            return paths;
+        for (int id = 0; id < table.GetRecordSlotCount(); ++id)
+            if (const char* path = table.GetPath(id))
+                paths.emplace_back(path);
+    } catch (const EMyError&) {
+        paths.clear();
+    } catch (const std::exception&) {
+        paths.clear();
+    }
+    return paths;
+}
+
+int CMediaLibrary::CountMissingPaths(const std::vector<std::string>& paths) const
+{
+    int missing = 0;
+    for (const std::string& path : paths)
+        if (m_mediaTable->FindPath(path.c_str()) < 0)
+            ++missing;
+    return missing;
 }
 
 void CMediaLibrary::LoadTreeAndViews()
@@ -306,30 +417,58 @@ void CMediaLibrary::Recover()
     FreeLists();
     ClearLists();
     ForgetCaches();
-    RestoreBackup();
-    EmptyObjects();
-    bool tagsLoaded = false;
-    bool mediaLoaded = false;
-    try {
-        int wasVersion10 = 0;
-        tagsLoaded = m_tags->Load(&wasVersion10) == 1;
-        mediaLoaded = tagsLoaded && m_mediaTable->Load() == 1;
-        if (mediaLoaded && wasVersion10)
-            m_tags->UpgradeFromTemplate();
-        CopyRoles();
-    } catch (const EMyError&) {
-        tagsLoaded = mediaLoaded = false;
-    } catch (const std::exception&) {
-        tagsLoaded = mediaLoaded = false;
-    }
-    if (tagsLoaded && mediaLoaded) {
+    auto tryLoad = [this]() {
+        EmptyObjects();
+        try {
+            std::string file;
+            LoadTables(file, false);
+            return true;
+        } catch (const EMyError&) {
+        } catch (const std::exception&) {
+        }
+        return false;
+    };
+    auto rolledBack = [this]() {
         // The backup's tree is not needed to keep the user's media: without it the tree is built
         // again, as at any load.
         LoadTreeAndViews();
+        EMyUserDataError error;
+        error.code = 1;
+        throw error;
+    };
+
+    // The media the user saved last, when their table can still be read, to tell what a wider
+    // roll-back loses.
+    std::vector<std::string> savedPaths = PathsOnDisk();
+    const std::string backup = RecoveryBackupFolder();
+
+    // First only the damaged file goes back to its backup; the files saved since then stay when
+    // they match it.
+    bool replaced = true;
+    for (const std::string& name : m_damagedFiles) {
+        std::string target = DatabasePath(name.c_str());
+        std::string source = backup + "/" + name;
+        if (!PathExists(source.c_str()) || (!PathIsMissing(target.c_str()) && SetAside(target).empty()) ||
+            !CopyFileTo(source.c_str(), target.c_str(), false))
+            replaced = false;
+    }
+    if (replaced && tryLoad()) {
+        m_mediaNotRestored = savedPaths.empty() ? -1 : CountMissingPaths(savedPaths);
+        TraceMessage(0, "Library: %s of %s taken back from its backup\n", m_damagedFiles.front().c_str(),
+                     m_databaseFolder.c_str());
+        rolledBack();
+    }
+
+    // Then all four files of the backup, which were saved together; the copies just made are
+    // the backup's own and need no keeping.
+    if (replaced)
+        for (const std::string& name : m_damagedFiles)
+            DeleteFileAt(DatabasePath(name.c_str()).c_str());
+    RestoreFromBackup();
+    if (tryLoad()) {
+        m_mediaNotRestored = savedPaths.empty() ? -1 : CountMissingPaths(savedPaths);
         TraceMessage(0, "Library: rolled back to the backup of %s\n", m_databaseFolder.c_str());
-        EMyUserDataError rolledBack;
-        rolledBack.code = 1;
-        throw rolledBack;
+        rolledBack();
     }
 
     DeleteDatabaseFiles();
@@ -339,6 +478,7 @@ void CMediaLibrary::Recover()
     CopyRoles();
     m_mediaTable->BuildEmpty(m_tags.get());
     LoadTreeAndViews();
+    m_mediaNotRestored = savedPaths.empty() ? -1 : static_cast<int>(savedPaths.size());
     TraceMessage(0, "Library: reset the database in %s\n", m_databaseFolder.c_str());
     EMyUserDataError reset;
     reset.code = 2;
@@ -357,8 +497,8 @@ void CMediaLibrary::BackupDatabase(const char* folder)
             CopyFileTo(source.c_str(), (WithSlash(folder) + FileNameOf(source)).c_str(), false);
         return;
     }
-    // The new copy is made whole beside the old one and then takes its place, so a crash while
-    // copying never leaves a backup that mixes two loads.
+    // The new copy is made whole and flushed beside the old one and only then takes its place, so
+    // neither a crash nor a full disk leaves a backup that lacks a file or mixes two loads.
     std::string backup = GetBackupFolder();
     std::string fresh = backup + ".new";
     std::string old = backup + ".old";
@@ -367,13 +507,23 @@ void CMediaLibrary::BackupDatabase(const char* folder)
     if (!CreateFolder(fresh.c_str()))
         return;
     for (const std::string& source : sources)
-        if (PathExists(source.c_str()))
-            CopyFileTo(source.c_str(), (fresh + "/" + FileNameOf(source)).c_str(), false);
+        if (PathExists(source.c_str()) && !CopyFileFlushed(source.c_str(), (fresh + "/" + FileNameOf(source)).c_str())) {
+            TraceMessage(0, "Library: the backup of %s could not be written: %s\n", source.c_str(),
+                         std::strerror(errno));
+            fs::remove_all(fresh, error);
+            return;
+        }
+    if (!FlushFolder(fresh.c_str())) {
+        fs::remove_all(fresh, error);
+        return;
+    }
     fs::remove_all(old, error);
     if (PathExists(backup.c_str()) && !MoveFileTo(backup.c_str(), old.c_str()))
         return;
-    if (MoveFileTo(fresh.c_str(), backup.c_str()))
+    if (MoveFileTo(fresh.c_str(), backup.c_str())) {
+        FlushFolder(m_databaseFolder.c_str());
         fs::remove_all(old, error);
+    }
 }
 
 std::string CMediaLibrary::SetAside(const std::string& path)
@@ -405,11 +555,13 @@ std::string CMediaLibrary::SetAside(const std::string& path)
 void CMediaLibrary::RestoreBackup()
 {
     m_asideFolder.clear();
+    RestoreFromBackup();
+}
+
+void CMediaLibrary::RestoreFromBackup()
+{
     CreateFolderChain(m_databaseFolder);
-    std::string backup = GetBackupFolder();
-    // A crash between the two renames of a backup leaves only the previous one.
-    if (!IsFolder(backup.c_str()))
-        backup += ".old";
+    std::string backup = RecoveryBackupFolder();
     const std::string targets[] = {m_mediaTable->GetTablePath(), m_tree->GetPath(), m_tags->GetPath(),
                                    m_activeList->GetPath()};
     for (const std::string& target : targets) {
@@ -443,12 +595,19 @@ int CMediaLibrary::Save()
     // The stores first, so that no record names a thumbnail or face still in memory; the tags
     // before the media, so that no stored record names a tag the stored tag table lacks.
     bool written = true;
+    m_saveError.clear();
     auto step = [&](int result, const char* what) {
         if (!result) {
-            TraceMessage(0, "Library: %s could not be written in %s\n", what, m_databaseFolder.c_str());
+            // The system's reason of the first failure ("No space left on device") is what the
+            // user needs to hear.
+            if (written)
+                m_saveError = std::string(what) + ": " + std::strerror(errno);
+            TraceMessage(0, "Library: %s could not be written in %s: %s\n", what, m_databaseFolder.c_str(),
+                         std::strerror(errno));
             written = false;
         }
     };
+    errno = 0;
     step(m_thumbnails2->Flush(), "Thumbnail2");
     step(m_thumbnails->Flush(), "Thumbnail");
     step(m_faces->Flush(), "Face");

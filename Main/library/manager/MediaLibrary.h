@@ -96,18 +96,23 @@ public:
 
     // ---- the database files ----
 
-    // Loads the database: 1; 0 when there is no tag table or tree. A missing Media.hmd gives an
-    // empty table (saved later), a missing Tag.tab the template's, a missing or unusable
-    // Mediatree.tre a tree rebuilt from the first collection. After a good load the four files are
-    // backed up. A damaged file raises EMyUserDataError with code 1 (rolled back to the backup,
-    // the library holds it) or code 2 (reset: the library is empty with the template's fields);
-    // code 0 when even the template cannot be read.
+    // Loads the database: 1; 0 when there is no tag table or tree. A library that never saved
+    // (neither Tag.tab nor Media.hmd, nor a backup of them) starts from the template's tags; a
+    // missing or unusable Mediatree.tre gives a tree rebuilt from the first collection. Stale
+    // temporary files of killed saves are removed first. After a whole load the four files are
+    // backed up. A Tag.tab or Media.hmd that is damaged, missing or unreadable, or a Media.hmd
+    // naming tags its Tag.tab lacks, raises EMyUserDataError with code 1 (the damaged files were
+    // replaced by their backup, or when the rest does not match that, all four were rolled back)
+    // or code 2 (reset: the library is empty with the template's fields); code 0 when even the
+    // template cannot be read. GetDamagedFiles and GetDamagedFolder tell what and where.
     int Load();
     // Writes Tag.tab, Media.hmd, Mediatree.tre and Active.abm (and flushes the stores) when the
     // library is dirty and writable: 1 when everything was written; 0 when there was nothing to
     // write or the database is read-only (it stays dirty); -1 when a file could not be written (it
     // is traced; the old file stays whole and the library stays dirty).
     int Save();
+    // After a Save that answered -1: the file that failed first and the system's reason.
+    const std::string& GetSaveError() const { return m_saveError; }
     // Copies the four database files into the folder (made when missing), or into the database's
     // own backup folder when it is null; there the copy replaces the previous backup as a whole.
     // Failures of single files are ignored.
@@ -116,6 +121,12 @@ public:
     // first), respectively moves the database files aside (neither deletes a user's file).
     void RestoreBackup();
     void DeleteDatabaseFiles();
+    // After a load that raised EMyUserDataError: the database files found damaged (names in the
+    // database folder), the folder they were kept in (empty when none was moved), and how many
+    // media saved in them could not be brought back (-1 when that is not known).
+    const std::vector<std::string>& GetDamagedFiles() const { return m_damagedFiles; }
+    const std::string& GetDamagedFolder() const { return m_asideFolder; }
+    int GetMediaNotRestored() const { return m_mediaNotRestored; }
     // Switches to the database whose Media.hmd is at the path: saves, empties the objects, points
     // every database file and store (the face store and the scenes too) at that file's folder and
     // loads it (EMyUserDataError passes to the caller). A portable library gets its folder tags
@@ -420,8 +431,22 @@ private:
         int count = 0;
     };
 
-    int LoadFiles();
+    // Reads Tag.tab and Media.hmd and checks that the tag table holds every tag the records name;
+    // `file` names the file being read when that throws. With allowNew a library that never saved
+    // gets the template's tags and an empty table; otherwise a missing file is damage.
+    void LoadTables(std::string& file, bool allowNew);
+    // Whether the backup (or the previous one) holds the file.
+    bool BackupHolds(const char* name) const;
+    // The backup folder a recovery takes files from.
+    std::string RecoveryBackupFolder() const;
+    // Every tag value of every record names a tag of the tag table.
+    bool TagsCoverMedia() const;
+    // The paths of the records of the Media.hmd on the disk; empty when it cannot be read.
+    std::vector<std::string> PathsOnDisk() const;
+    int CountMissingPaths(const std::vector<std::string>& paths) const;
     void LoadTreeAndViews();
+    // RestoreBackup into the aside folder this recovery already uses.
+    void RestoreFromBackup();
     [[noreturn]] void Recover();
     void EmptyObjects();
     void CopyRoles();
@@ -492,6 +517,11 @@ private:
     CNamedMutex* m_tableMutex = nullptr;
     // The folder that this run's recovery moved damaged files into; empty until it made one.
     std::string m_asideFolder;
+    // What the last load found damaged (file names of the database folder), and how many media of
+    // those files the recovery could not bring back (-1 when unknown).
+    std::vector<std::string> m_damagedFiles;
+    int m_mediaNotRestored = 0;
+    std::string m_saveError;
     // The open import batch: its media not yet placed in the tree; null when no batch is open.
     std::unique_ptr<std::vector<MediaId>> m_pending;
     std::int32_t m_batchEventTag = -1;

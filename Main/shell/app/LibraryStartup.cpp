@@ -9,6 +9,7 @@
 #include "Main/library/manager/MediaLibrary.h"
 #include "Main/library/tree/MediaFilter.h"
 #include "Main/shell/app/LibraryAdapters.h"
+#include "Platform/base/FileSystem.h"
 #include "Platform/base/Folders.h"
 #include "Platform/base/MessageBox.h"
 
@@ -83,18 +84,45 @@ int MediaCount()
 
 } // namespace
 
+namespace {
+
+std::string DamagedLibraryText(int code)
+{
+    std::string text = code == 1 ? kRolledBackText : code == 2 ? kResetText : kFatalText;
+    if ((code != 1 && code != 2) || !g_mediaLibrary || g_mediaLibrary->GetDamagedFiles().empty())
+        return text;
+    // What was damaged, where it was kept, and what the user lost, so nothing goes unsaid.
+    std::string files;
+    for (const std::string& name : g_mediaLibrary->GetDamagedFiles())
+        files += (files.empty() ? "" : ", ") + name;
+    text += "\n\nDamaged file: " + files + " in " + FolderWithoutSlash(g_mediaLibrary->GetDatabaseFolder());
+    const std::string& kept = g_mediaLibrary->GetDamagedFolder();
+    text += kept.empty() ? std::string("\nThe damaged file could not be kept.") : "\nIt was kept in " + kept;
+    const int lost = g_mediaLibrary->GetMediaNotRestored();
+    if (code == 2)
+        text += "\nThe library is now empty.";
+    else if (lost > 0)
+        text += "\n" + std::to_string(lost) + " media saved since the last start could not be brought back.";
+    return text;
+}
+
+} // namespace
+
 int ReportDamagedLibrary(int code)
 {
-    const char* text = code == 1 ? kRolledBackText : code == 2 ? kResetText : kFatalText;
+    const std::string text = DamagedLibraryText(code);
     TraceMessage(0, "Library: damaged database, code %d\n", code);
-    MessageBoxA(nullptr, text, "Tavelor", MB_OK);
+    MessageBoxA(nullptr, text.c_str(), "Tavelor", MB_OK);
     return code == 1 || code == 2;
 }
 
 void ReportLibraryNotSaved()
 {
     TraceMessage(0, "Library: not saved in %s\n", LibraryFolder().c_str());
-    MessageBoxA(nullptr, kNotSavedText, "Tavelor", MB_OK | MB_ICONWARNING);
+    std::string text = kNotSavedText;
+    if (g_mediaLibrary && !g_mediaLibrary->GetSaveError().empty())
+        text += "\n\n" + g_mediaLibrary->GetSaveError();
+    MessageBoxA(nullptr, text.c_str(), "Tavelor", MB_OK | MB_ICONWARNING);
 }
 
 int CreateLibrary(const SLibraryStartup& settings)
@@ -155,8 +183,10 @@ void EndLibraryImport()
     if (!g_mediaLibrary)
         return;
     const std::string& log = g_mediaLibrary->GetImportLogPath();
-    if (!log.empty())
-        WriteIniInt(log.c_str(), "AddMedia", "Importing", 0);
+    // A log that cannot say the import ended (a full disk) goes, so that no file is accused of a
+    // crash at the next start.
+    if (!log.empty() && !WriteIniInt(log.c_str(), "AddMedia", "Importing", 0))
+        DeleteFileAt(log.c_str());
     // A batch an interrupted import left open places its media in the tree before the save.
     g_mediaLibrary->EndImportSession();
 }

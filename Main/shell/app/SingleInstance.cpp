@@ -64,7 +64,9 @@ int CMediaApp::EnsureSingleInstance()
     case eInstanceHandedOver:
         return 1;
     case eInstanceNoAnswer:
-        std::fputs("Tavelor is already running but did not take the files in time.\n", stderr);
+        // The running instance may still take the files later: this start did not do its job.
+        std::fputs("Tavelor is already running but did not answer in time; it may still take the files.\n", stderr);
+        exitCode = 1;
         return 1;
     case eInstanceFailed:
     default:

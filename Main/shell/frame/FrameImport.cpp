@@ -107,15 +107,18 @@ LRESULT CMainFrame::HandleImportMessage(UINT message, WPARAM wParam, LPARAM lPar
     case UM_FOLDER_CHANGE: OnFolderChange(static_cast<int>(wParam), lParam); return 0;
     case UM_INDEXING_DONE: return OnIndexingDone(static_cast<int>(wParam));
     case UM_LIBRARY_PROGRESS: ShowPendingLibraryProgress(); return 0;
+    // An import pumps messages while it runs: a close then waits for it (RunModal).
     case UM_IMPORT_FILES:
-        m_import->ImportCommandLineFiles(std::unique_ptr<CStringArray>(reinterpret_cast<CStringArray*>(wParam)));
+        RunModal([&] {
+            m_import->ImportCommandLineFiles(std::unique_ptr<CStringArray>(reinterpret_cast<CStringArray*>(wParam)));
+        });
         return 0;
     case UM_IMPORT_DISC: {
         std::unique_ptr<char, decltype(&std::free)> path(reinterpret_cast<char*>(wParam), &std::free);
-        m_import->ImportFromDisc(path.get());
+        RunModal([&] { m_import->ImportFromDisc(path.get()); });
         return 0;
     }
-    case WM_DROPFILES: m_import->ImportDroppedFiles(reinterpret_cast<HDROP>(wParam)); return 0;
+    case WM_DROPFILES: RunModal([&] { m_import->ImportDroppedFiles(reinterpret_cast<HDROP>(wParam)); }); return 0;
     case UM_THUMBNAIL_READY:
         // FIXME: the browse views that show thumbnails are not built yet.
         return 0;
@@ -155,10 +158,15 @@ void CMainFrame::OnImportStarted(int kind) { m_import->OnImportStarted(kind); }
 
 int CMainFrame::ImportFiles(const CStringArray& list, int width, const char* label)
 {
-    return m_import->ImportFiles(list, width, label);
+    int added = 0;
+    RunModal([&] { added = m_import->ImportFiles(list, width, label); });
+    return added;
 }
 
-void CMainFrame::OpenImportDialog() { m_import->OpenImportDialog(); }
+void CMainFrame::OpenImportDialog()
+{
+    RunModal([this] { m_import->OpenImportDialog(); });
+}
 
 // ---- What the pipeline asks of the frame
 

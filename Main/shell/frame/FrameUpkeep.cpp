@@ -42,24 +42,6 @@ private:
 
 } // namespace
 
-template <class Run> void CMainFrame::RunModal(Run run)
-{
-    // The frame outlives the handler: its close waits for the handler's end.
-    struct SModalScope
-    {
-        CMainFrame* frame;
-        explicit SModalScope(CMainFrame* f) : frame(f) { ++frame->m_modalRuns; }
-        ~SModalScope()
-        {
-            if (--frame->m_modalRuns == 0 && frame->m_closePending) {
-                frame->m_closePending = false;
-                frame->PostMessage(WM_CLOSE);
-            }
-        }
-    } scope(this);
-    run();
-}
-
 void CMainFrame::OnDatabaseCommand()
 {
     RunModal([this] {

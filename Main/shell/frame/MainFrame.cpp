@@ -357,6 +357,9 @@ void CMainFrame::OnClose()
         m_closePending = true;
         if (auto* dialog = dynamic_cast<CDialog*>(GetActiveModalWindow()))
             dialog->EndDialog(IDCANCEL);
+        // An import stops after its current file and saves what it added.
+        if (m_import)
+            m_import->RequestStop();
         return;
     }
     StopCurrentPlayer();

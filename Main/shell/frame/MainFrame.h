@@ -184,8 +184,9 @@ private:
     void StopCurrentPlayer();
     void SetMenuItemState(int popup, UINT item, int enabled, int byCommand, int marked);
     void ReportFirstPaint();
-    // Runs a handler that shows a modal window (FrameUpkeep.cpp): a close asked for meanwhile (a
-    // signal) ends that window as cancelled and closes the frame once the handler has returned.
+    // Runs a handler that shows a modal window or pumps messages (an import's progress): a close
+    // asked for meanwhile (a signal, the close box) ends that window as cancelled, stops an import,
+    // and closes the frame once the handler has returned.
     template <class Run> void RunModal(Run run);
     void ConnectImportPipeline();
     void DisconnectImportPipeline();
@@ -251,3 +252,21 @@ POINT InitialFramePosition(int screenWidth, int screenHeight, int width, int hei
 // The import pipeline's failure message (ImportPipeline.h) in the texts of the program's language
 // module.
 std::string BuildImportFailureText(const std::vector<std::string>& failed, bool directX9Available);
+
+template <class Run> void CMainFrame::RunModal(Run run)
+{
+    // The frame outlives the handler: its close waits for the handler's end.
+    struct SModalScope
+    {
+        CMainFrame* frame;
+        explicit SModalScope(CMainFrame* f) : frame(f) { ++frame->m_modalRuns; }
+        ~SModalScope()
+        {
+            if (--frame->m_modalRuns == 0 && frame->m_closePending) {
+                frame->m_closePending = false;
+                frame->PostMessage(WM_CLOSE);
+            }
+        }
+    } scope(this);
+    run();
+}

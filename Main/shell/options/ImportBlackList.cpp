@@ -5,6 +5,7 @@
 #include "Main/core/text/StringMap.h"
 #include "Main/library/manager/MediaLibrary.h"
 #include "Main/shell/app/MediaApp.h"
+#include "Platform/base/FileSystem.h"
 
 namespace {
 
@@ -58,7 +59,10 @@ void WriteImportLog(int importing, const char* fileName)
     ClearReadOnly(log.c_str());
     if (g_mediaLibrary && g_mediaLibrary->GetImportLogPath().empty())
         g_mediaLibrary->SetImportLogPath(log.c_str());
-    WriteIniInt(log.c_str(), "AddMedia", "Importing", importing ? 1 : 0);
+    // A log that cannot say the import ended (a full disk) must not accuse a file of a crash at the
+    // next start: without the log nothing is offered for the black list.
+    if (!WriteIniInt(log.c_str(), "AddMedia", "Importing", importing ? 1 : 0) && !importing)
+        DeleteFileAt(log.c_str());
     if (fileName)
         WriteIniString(log.c_str(), "AddMedia", "FileName", fileName);
 }

@@ -3,6 +3,7 @@
 #include "Main/library/database/MediaFileInfo.h"
 #include "Main/library/database/MediaTable.h"
 #include "Main/library/database/TagTable.h"
+#include "Platform/base/FileSystem.h"
 #include "tests/library/database/TableBytes.h"
 #include "tests/support/PrivateTrace.h"
 #include "tests/support/TempFolder.h"
@@ -383,14 +384,17 @@ TEST(TagTable, BuiltInFieldsAndFlags)
     EXPECT_FALSE(table.GetFieldName(271));
 }
 
-// A missing Tag.tab is copied from the template; an existing one is kept.
+// A missing Tag.tab is copied from the template by the load, not before; an existing one is kept.
 TEST(TagTable, TemplateSeedsAMissingTable)
 {
     CTempFolder dir;
     std::string templatePath = dir.Put("DefaultTag0.tab", TagTableBytes(kVersion11, 2, 3, Fields(true)));
     CTagTable table(dir.Path("Tag.tab").c_str(), nullptr);
+    EXPECT_EQ(CopyFileIfMissing(&table, dir.Path("none.tab").c_str()), 0);
     EXPECT_EQ(CopyFileIfMissing(&table, templatePath.c_str()), 1);
     EXPECT_EQ(table.GetTemplatePath(), templatePath);
+    EXPECT_FALSE(PathExists(dir.Path("Tag.tab").c_str()));
+    EXPECT_EQ(table.Load(), 1);
     EXPECT_EQ(CTempFolder::Get(dir.Path("Tag.tab")), CTempFolder::Get(templatePath));
     dir.Put("Tag.tab", "mine");
     EXPECT_EQ(CopyFileIfMissing(&table, templatePath.c_str()), 1);

@@ -362,7 +362,12 @@ TEST_F(StartUp, DamagedDatabaseRollsBackOrResets)
 
         ASSERT_TRUE(Start());
         ASSERT_EQ(Witness().messages.size(), 1u);
-        EXPECT_EQ(Witness().messages[0].text, c.message);
+        // The message names the damaged file and where it was kept.
+        const std::string& text = Witness().messages[0].text;
+        EXPECT_EQ(text.rfind(c.message, 0), 0u) << text;
+        EXPECT_NE(text.find("Damaged file: Media.hmd in " + folder), std::string::npos) << text;
+        EXPECT_NE(text.find("It was kept in " + folder + "/Damaged-"), std::string::npos) << text;
+        EXPECT_EQ(text.find("The library is now empty.") != std::string::npos, !c.backup) << text;
         ASSERT_NE(GetMainFrame(), nullptr) << "the program starts all the same";
         ASSERT_TRUE(IsLibraryOpen());
         EXPECT_EQ(g_mediaLibrary->GetMediaTable()->GetRecordCount(), c.media);
@@ -399,8 +404,10 @@ TEST_F(StartUp, FailedSaveAtExitIsReported)
     Witness().messages.clear();
     Close();
     ASSERT_EQ(Witness().messages.size(), 1u);
+    // The message says which file failed and the system's reason.
     EXPECT_EQ(Witness().messages[0].text,
-              "The media library could not be saved.\nIts files keep the changes of the last successful save.");
+              "The media library could not be saved.\nIts files keep the changes of the last successful save."
+              "\n\nMediatree.tre: Is a directory");
     EXPECT_NE(Witness().messages[0].type & MB_ICONWARNING, 0u);
     theApp.ExitInstance();
     EXPECT_TRUE(fs::is_directory(DataPath("Mediatree.tre/in the way")));

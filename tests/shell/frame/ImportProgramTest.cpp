@@ -177,6 +177,42 @@ TEST_F(ImportProgram, FolderOnTheCommandLineThenIndexing)
     ASSERT_TRUE(WaitForTrace("Indexing: finished", 2));
 }
 
+// The window closed while an import runs its message loop (here: the box that names a file not
+// taken): the frame outlives the import, which ends and saves, and closes only afterwards. A close
+// that arrives between files stops the import (ImportPipelineTest).
+TEST_F(ImportProgram, CloseDuringImportWaitsForTheImport)
+{
+    const std::uint32_t seed = TestSeed();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::vector<std::string> files = MakeMediaFolder(MediaFolder(), 3, 0, seed);
+    ASSERT_EQ(files.size(), 3u);
+    const std::string damaged = MediaFolder() + "/broken.jpg";
+    std::ofstream(damaged) << "not a picture";
+    ASSERT_TRUE(Start());
+    CMainFrame* frame = GetMainFrame();
+    ASSERT_NE(frame, nullptr);
+    CStringArray list(4, true);
+    for (std::size_t i = 0; i < files.size(); ++i)
+        list.Put(strdup(files[i].c_str()), static_cast<int>(i));
+    list.Put(strdup(damaged.c_str()), 3);
+    static CMainFrame* closing;
+    closing = frame;
+    SetMessageBoxHook([](void*, const char*, const char*, UINT) {
+        if (closing)
+            closing->SendMessage(WM_CLOSE);
+        closing = nullptr;
+        return IDOK;
+    });
+    EXPECT_EQ(frame->ImportFiles(list, 0, nullptr), 3);
+    EXPECT_EQ(closing, nullptr) << "the close came during the import";
+    EXPECT_EQ(GetMainFrame(), frame) << "the frame outlives the import";
+    ASSERT_TRUE(PumpMessagesUntil([] { return GetMainFrame() == nullptr; }, kWaitMs)) << "then it closes";
+    theApp.ExitInstance();
+    CMediaLibrary saved(nullptr, DataPath("").c_str(), nullptr);
+    ASSERT_EQ(saved.Load(), 1);
+    EXPECT_EQ(saved.GetMediaTable()->GetRecordCount(), 3);
+}
+
 // Removing a folder's media takes whole path components: "a" never takes "ab".
 TEST_F(ImportProgram, RemovedFolderMatchesWholeComponents)
 {
