@@ -4,6 +4,8 @@
 
 #include <iterator>
 
+CClipList::CClipList(int track) : m_track(track) {}
+
 CClipList::~CClipList() = default;
 
 CClip* CClipList::GetAt(int i) const

@@ -11,7 +11,7 @@ class CClip;
 class CClipList
 {
 public:
-    explicit CClipList(int track) : m_track(track) {}
+    explicit CClipList(int track);
     ~CClipList();
     CClipList(const CClipList&) = delete;
     CClipList& operator=(const CClipList&) = delete;
