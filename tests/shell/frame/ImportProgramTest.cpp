@@ -177,6 +177,23 @@ TEST_F(ImportProgram, FolderOnTheCommandLineThenIndexing)
     ASSERT_TRUE(WaitForTrace("Indexing: finished", 2));
 }
 
+// A storyboard project on the command line and an import from a device, not built yet, are
+// answered with a message that names the path, not dropped in silence.
+TEST_F(ImportProgram, DeviceImportsAndProjectsSaySoForNow)
+{
+    const std::string project = m_home.Path("My Story.hws");
+    std::ofstream(project) << "project";
+    ASSERT_TRUE(Start("\"" + project + "\""));
+    ASSERT_TRUE(PumpMessagesUntil([] { return !Witness().messages.empty(); }, kWaitMs));
+    EXPECT_EQ(Witness().messages[0].text, "Storyboard projects (" + project +
+                                              ") cannot be opened yet: the storyboard editor comes with a "
+                                              "later version of Tavelor.");
+    GetMainFrame()->PostMessage(UM_IMPORT_FROM_PATH, reinterpret_cast<WPARAM>(strdup("/media/ann/CARD")));
+    ASSERT_TRUE(PumpMessagesUntil([] { return Witness().messages.size() >= 2; }, kWaitMs));
+    EXPECT_NE(Witness().messages[1].text.find("(/media/ann/CARD) comes with a later version"), std::string::npos)
+        << Witness().messages[1].text;
+}
+
 // Removing a folder's media takes whole path components: "a" never takes "ab".
 TEST_F(ImportProgram, RemovedFolderMatchesWholeComponents)
 {
