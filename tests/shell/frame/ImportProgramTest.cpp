@@ -8,6 +8,7 @@
 #include "Main/core/io/IniFunctions.h"
 #include "Main/core/text/StringSplit.h"
 #include "Main/core/util/AppMessages.h"
+#include "Main/import/SmartDetectionDlg2.h"
 #include "Main/library/database/FieldRoles.h"
 #include "Main/library/database/MediaRecord.h"
 #include "Main/library/database/MediaTable.h"
@@ -25,6 +26,7 @@
 #include <QCoreApplication>
 #include <QDropEvent>
 #include <QMimeData>
+#include <QTimer>
 #include <QUrl>
 #include <QWidget>
 
@@ -192,6 +194,53 @@ TEST_F(ImportProgram, DeviceImportsAndProjectsSaySoForNow)
     ASSERT_TRUE(PumpMessagesUntil([] { return Witness().messages.size() >= 2; }, kWaitMs));
     EXPECT_NE(Witness().messages[1].text.find("(/media/ann/CARD) comes with a later version"), std::string::npos)
         << Witness().messages[1].text;
+}
+
+// Library > Find Faces and Scenes asks its own question, with the box that stops it: Cancel starts
+// nothing; OK with the box ticked starts the indexing, and the question is not asked again.
+TEST_F(ImportProgram, IndexingAsksItsOwnQuestion)
+{
+    ASSERT_TRUE(Start());
+    CMainFrame* frame = GetMainFrame();
+    theApp.appOptions->askBeforeIndexing = 1;
+    struct SAnswer
+    {
+        int result;
+        bool tick;
+    } answer{IDCANCEL, false};
+    std::vector<std::string> asked;
+    QTimer answerer;
+    HWND answered = nullptr;
+    QObject::connect(&answerer, &QTimer::timeout, [&] {
+        auto* dialog = dynamic_cast<CSmartDetectionDlg2*>(GetActiveModalWindow());
+        if (!dialog || dialog->GetSafeHwnd() == answered)
+            return;
+        answered = dialog->GetSafeHwnd();
+        asked.push_back(dialog->GetDlgItemText(65535));
+        if (answer.tick) {
+            dialog->CheckDlgButton(kSmartDetectionNoAskId, BST_CHECKED);
+            dialog->SendMessage(WM_COMMAND, kSmartDetectionNoAskId);
+        }
+        dialog->EndDialog(answer.result);
+    });
+    answerer.start(5);
+
+    frame->SendMessage(WM_COMMAND, 1720);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0], "Tavelor will look for faces and scenes in every picture not analysed yet. This runs in the "
+                        "background. Start now?");
+    EXPECT_TRUE(Lines(m_home.Path("trace.txt"), "Indexing: started").empty()) << "cancelled";
+    EXPECT_EQ(theApp.appOptions->askBeforeIndexing, 1);
+
+    answer = {IDOK, true};
+    frame->SendMessage(WM_COMMAND, 1720);
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(theApp.appOptions->askBeforeIndexing, 0);
+    ASSERT_TRUE(WaitForTrace("Indexing: finished"));
+    frame->SendMessage(WM_COMMAND, 1720);
+    ASSERT_TRUE(WaitForTrace("Indexing: finished", 2));
+    EXPECT_EQ(asked.size(), 2u) << "not asked again";
+    EXPECT_TRUE(Witness().messages.empty()) << "no other question";
 }
 
 // Removing a folder's media takes whole path components: "a" never takes "ab".
