@@ -263,8 +263,8 @@ TEST(MediaDetect, RecordsAndDefaultSet)
     EXPECT_EQ(again, twice) << "saving twice writes identical files";
 }
 
-// The welcome movie plays every frame of the clip, one per tick of its clock, to its end, where
-// the last (black) frame stays.
+// The welcome movie plays every frame of the clip, one per tick of its clock, to its end, which is
+// black, and its window closes there.
 TEST(WelcomeMovie, PlaysToItsEnd)
 {
     CShellRun run;
@@ -278,6 +278,7 @@ TEST(WelcomeMovie, PlaysToItsEnd)
         CHTMLViewDlg window(nullptr);
         ASSERT_TRUE(window.Create(IDD_WELCOME_MOVIE, nullptr));
         ASSERT_TRUE(window.LoadWelcomeMovie());
+        window.ShowWindow(SW_SHOW);
         CWelcomeMovieView* view = window.View();
         EXPECT_EQ(view->Width(), 320);
         EXPECT_EQ(view->Height(), 240);
@@ -303,6 +304,7 @@ TEST(WelcomeMovie, PlaysToItsEnd)
         for (std::size_t i = 0; i < view->Frame().size(); i += 4)
             lit += view->Frame()[i + 1] > 40;
         EXPECT_LT(lit, 50) << "the clip ends on black";
+        EXPECT_FALSE(window.IsWindowVisible()) << "closed at the end";
     }
     UseManualTimerClock(false);
 }
