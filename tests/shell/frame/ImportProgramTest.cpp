@@ -130,12 +130,20 @@ TEST_F(ImportProgram, FolderOnTheCommandLineThenIndexing)
     ASSERT_EQ(files.size(), 12u);
     const std::string damaged = MediaFolder() + "/broken.jpg";
     std::ofstream(damaged) << "not a picture";
-    ASSERT_TRUE(Start("\"" + MediaFolder() + "\""));
+    // A file of a type the program does not import, given by name, is named with its reason.
+    const std::string clip = m_home.Path("clip.mp4");
+    std::ofstream(clip) << "ftypisom";
+    ASSERT_TRUE(Start("\"" + MediaFolder() + "\" \"" + clip + "\""));
     ASSERT_TRUE(WaitForTrace("Import: finished"));
     ASSERT_NE(g_mediaLibrary, nullptr);
     ExpectEveryMediaWithThumbnailAndFields(*g_mediaLibrary, files);
     ASSERT_FALSE(Witness().messages.empty());
-    EXPECT_NE(Witness().messages.back().text.find(damaged), std::string::npos);
+    const std::string& report = Witness().messages.back().text;
+    EXPECT_NE(report.find(damaged + ": " + theApp.LoadUIString(11473, nullptr)), std::string::npos) << report;
+    EXPECT_NE(report.find(clip + ": " + theApp.LoadUIString(11470, nullptr)), std::string::npos) << report;
+    const std::vector<std::string> finished = Lines(m_home.Path("trace.txt"), "Import: finished");
+    ASSERT_EQ(finished.size(), 1u);
+    EXPECT_NE(finished[0].find(", 2 failed"), std::string::npos) << finished[0];
     const std::string log = DataPath("log.cfg");
     EXPECT_EQ(ReadIniInt(log.c_str(), "AddMedia", "Importing", -1), 0);
     EXPECT_FALSE(Read(DataPath("Media.hmd")).empty()) << "saved at the end of the import";
@@ -261,8 +269,8 @@ TEST_F(ImportProgram, RemovedFolderMatchesWholeComponents)
 }
 
 // Files a file manager drops on the window ("text/uri-list") are imported; a folder dropped with
-// them is passed over.
-TEST_F(ImportProgram, DroppedFilesWithoutFolders)
+// them stands for the media files below it, as on the command line.
+TEST_F(ImportProgram, DroppedFilesAndFolders)
 {
     const std::vector<std::string> files = MakeMediaFolder(MediaFolder(), 3, 0, TestSeed());
     ASSERT_EQ(files.size(), 3u);
@@ -278,9 +286,9 @@ TEST_F(ImportProgram, DroppedFilesWithoutFolders)
     QDropEvent drop(at, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(frame, &drop);
     ASSERT_TRUE(WaitForTrace("Import: finished"));
-    EXPECT_EQ(g_mediaLibrary->GetMediaTable()->GetRecordCount(), 2);
-    EXPECT_GE(g_mediaLibrary->FindMedia(files[0].c_str()), 0);
-    EXPECT_GE(g_mediaLibrary->FindMedia(files[2].c_str()), 0);
+    EXPECT_EQ(g_mediaLibrary->GetMediaTable()->GetRecordCount(), 3);
+    for (const std::string& file : files)
+        EXPECT_GE(g_mediaLibrary->FindMedia(file.c_str()), 0) << file;
     delete data;
 }
 
@@ -451,4 +459,14 @@ TEST_F(ImportProgram, KilledDuringImport)
         if (const CMediaRecord* record = g_mediaLibrary->GetMediaTable()->GetRecord(id)) {
             EXPECT_EQ(record->info.path.rfind(folder + "/p", 0), 0u) << record->info.path;
         }
+    // The black-listed file is never handed to the decoder again (the pipe would hold the import):
+    // the import names it with its reason.
+    Witness().messages.clear();
+    CStringArray again(1, true);
+    again.Put(strdup(offending.c_str()), 0);
+    EXPECT_EQ(GetMainFrame()->ImportFiles(again, 0, nullptr), 0);
+    ASSERT_EQ(Witness().messages.size(), 1u);
+    EXPECT_NE(Witness().messages[0].text.find(offending + ": " + theApp.LoadUIString(11474, nullptr)),
+              std::string::npos)
+        << Witness().messages[0].text;
 }
