@@ -341,11 +341,12 @@ void CMainFrame::SetBrowseButtonsEnabled(int flag)
     for (UINT id : {kFrameStoryboardButton, kFrameImportButton})
         if (CLayoutElement* button = m_layout.FindControlById(static_cast<int>(id)))
             button->Enable(flag ? 1 : 0, 1);
-    GreySlideshowButton();
     if (CLayoutGroup* group = m_layout.FindGroup("Main")) {
         group->Enable(flag ? 1 : 0, 1);
         group->Show(flag ? 1 : 0);
     }
+    // The group enables its buttons again.
+    GreySlideshowButton();
     EnableLeftToggle(flag);
     if (m_rightPane)
         m_rightPane->SetButtonState(flag);
