@@ -1,8 +1,10 @@
 // Every picture effect and transition on 1920 x 1080 32-bit pictures at the SSE2 level, each
 // against a plain copy of one frame in the same run: memcpy of the frame's rows, cached as any
-// ordinary copy (not the block copy that streams past the cache). Prints each one's cost in frame
-// copies and the slowest ten. Goal: none above 10. Run with --benchmark_repetitions=N to take the
-// fastest of N.
+// ordinary copy (not the block copy that streams past the cache). Prints each one's milliseconds per
+// frame and its cost in frame copies (a unit that moves with the machine's memory: the milliseconds
+// are the figure to compare across machines), and the slowest ten. Goal: none above 10 frame copies.
+// Run with --benchmark_repetitions=N to take the fastest of N; bench/effects.sh also sets the
+// kernels that have one against an OpenCV peer.
 
 #include "Main/core/image/RasterImage.h"
 #include "Main/core/util/CpuInfo.h"
@@ -140,10 +142,13 @@ int main(int argc, char** argv)
     std::sort(ratios.rbegin(), ratios.rend());
     std::printf("\nCost in frame copies (one memcpy of a 1920x1080x32 frame's rows = %.3f ms), CPU level %d:\n",
                 copy->second, CCpuInfo().level);
+    std::printf("  %-16s %7s %9s\n", "", "copies", "ms/frame");
     for (const auto& [ratio, name] : ratios)
-        std::printf("  %-16s %7.2f%s\n", name.c_str(), ratio, ratio > 10 ? "  over the goal of 10" : "");
+        std::printf("  %-16s %7.2f %9.3f%s\n", name.c_str(), ratio, ratio * copy->second,
+                    ratio > 10 ? "  over the goal of 10" : "");
     std::printf("\nSlowest ten:\n");
     for (size_t i = 0; i < ratios.size() && i < 10; ++i)
-        std::printf("  %-16s %7.2f\n", ratios[i].second.c_str(), ratios[i].first);
+        std::printf("  %-16s %7.2f %9.3f\n", ratios[i].second.c_str(), ratios[i].first,
+                    ratios[i].first * copy->second);
     return 0;
 }

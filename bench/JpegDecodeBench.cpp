@@ -7,7 +7,8 @@
 //   thumbnail          ours: each file loaded at 160 x 120, aspect kept (the library decodes at 1/8
 //                      and the rows are area-scaled to the final size)
 //   thumbnail-library  the decode of djpeg -scale 1/8 straight through the library, rows to a row
-//                      buffer (no scaling to the final size): the floor under any decoder on it
+//                      buffer (no scaling to the final size), the file read as our reader reads it:
+//                      the floor under any decoder on it
 //   full               ours: each file loaded at its own size as a 24-bit picture
 //   full-library       the decode of djpeg -ppm straight through the library into a picture-sized
 //                      24-bit buffer made for it (djpeg itself writes each row out instead)
@@ -25,22 +26,72 @@
 #include <string_view>
 #include <vector>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <jpeglib.h>
 
 namespace {
+
+// The file handed to the library the way our reader hands it over: 100 KB read() calls into a buffer
+// of the source manager (jpeg_stdio_src would read 4 KB at a time, 25 times the system calls).
+constexpr std::size_t kReadSize = 102400;
+
+struct SFileSource
+{
+    jpeg_source_mgr pub{};
+    int fd = -1;
+    std::unique_ptr<JOCTET[]> buffer{new JOCTET[kReadSize]};
+};
+
+void SourceInit(j_decompress_ptr) {}
+
+boolean SourceFill(j_decompress_ptr d)
+{
+    auto* src = reinterpret_cast<SFileSource*>(d->src);
+    ssize_t got = ::read(src->fd, src->buffer.get(), kReadSize);
+    if (got <= 0) {
+        // A missing end marker, as the library's own sources supply it.
+        src->buffer[0] = 0xFF;
+        src->buffer[1] = JPEG_EOI;
+        got = 2;
+    }
+    src->pub.next_input_byte = src->buffer.get();
+    src->pub.bytes_in_buffer = static_cast<std::size_t>(got);
+    return TRUE;
+}
+
+void SourceSkip(j_decompress_ptr d, long count)
+{
+    auto* src = reinterpret_cast<SFileSource*>(d->src);
+    while (count > static_cast<long>(src->pub.bytes_in_buffer)) {
+        count -= static_cast<long>(src->pub.bytes_in_buffer);
+        SourceFill(d);
+    }
+    src->pub.next_input_byte += count;
+    src->pub.bytes_in_buffer -= static_cast<std::size_t>(count);
+}
+
+void SourceTerminate(j_decompress_ptr) {}
 
 // The library's decode with djpeg's defaults (islow DCT, fancy upsampling), at 1/`scale`, into a
 // row buffer or, with `whole`, into a new buffer of the whole picture; false when the file fails.
 bool DecodeWithLibrary(const char* path, unsigned scale, bool whole)
 {
-    FILE* file = std::fopen(path, "rb");
-    if (!file)
+    SFileSource source;
+    source.fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (source.fd < 0)
         return false;
+    source.pub.init_source = SourceInit;
+    source.pub.fill_input_buffer = SourceFill;
+    source.pub.skip_input_data = SourceSkip;
+    source.pub.resync_to_restart = jpeg_resync_to_restart;
+    source.pub.term_source = SourceTerminate;
     jpeg_decompress_struct d{};
     jpeg_error_mgr err{};
     d.err = jpeg_std_error(&err);
     jpeg_create_decompress(&d);
-    jpeg_stdio_src(&d, file);
+    d.src = &source.pub;
     jpeg_read_header(&d, TRUE);
     d.scale_num = 1;
     d.scale_denom = scale;
@@ -56,7 +107,7 @@ bool DecodeWithLibrary(const char* path, unsigned scale, bool whole)
     }
     jpeg_finish_decompress(&d);
     jpeg_destroy_decompress(&d);
-    std::fclose(file);
+    ::close(source.fd);
     return true;
 }
 

@@ -1,47 +1,37 @@
 #!/usr/bin/env bash
 # Full-size decoding of 12-megapixel JPEG photos into 24-bit pictures, one thread, on the same fixed
-# photos:
+# photos, ours and the peers in interleaved rounds (bench/rounds.py):
 #  - loop against loop: ours (a file loaded at its size as a 24-bit picture) against the library's
-#    own decode loop with djpeg's settings into a picture-sized 24-bit buffer, each file after the
-#    other in one process; best of the rounds, the two alternated `pairs` times, the median ratio;
-#  - process against process (farm-bench, medians, start-up included, one process a file): ours
-#    against djpeg -ppm into /dev/null (which never holds the whole picture: it writes each row as it
-#    comes) and djpeg -bmp into /dev/null (which holds it, as we do, to write it bottom-up).
+#    own decode loop with djpeg's settings into a picture-sized 24-bit buffer, the file read as ours
+#    reads it (100 KB at a time), each file after the other in one process;
+#  - process against process (one process a file, each side's start-up measured apart on a 160 x 120
+#    JPEG and taken out): ours against djpeg -ppm into /dev/null (which never holds the whole
+#    picture: it writes each row as it comes) and djpeg -bmp into /dev/null (which holds it, as we
+#    do, to write it bottom-up).
 # Above 1 we are slower.
-#   bench/jpeg_full_size.sh [files, default 4] [rounds, default 5] [pairs, default 5]
+#   bench/jpeg_full_size.sh [files, default 4]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 count="${1:-4}"
-rounds="${2:-5}"
-pairs="${3:-5}"
 . bench/jpeg_photos.sh
 prepare_photos "$count"
+/usr/bin/convert -size 160x120 gradient: -quality 90 "$work/tiny.jpg"
 
-bench=./build/bench/bin/bench_jpeg_decode
-loops=()
-for _ in $(seq 1 "$pairs"); do
-  loops+=("$($bench full "$rounds" "${files[@]}") $($bench full-library "$rounds" "${files[@]}")")
-done
-list="${files[*]}"
-read -r pOurs pPpm rPpm < <(process_pair 10 "for f in $list; do $bench full 1 \$f; done" \
-  "for f in $list; do djpeg -ppm -outfile /dev/null \$f; done")
-read -r _ pBmp rBmp < <(process_pair 10 "for f in $list; do $bench full 1 \$f; done" \
-  "for f in $list; do djpeg -bmp -outfile /dev/null \$f; done")
-
-python3 - "$count" "$rounds" "$pOurs" "$pPpm" "$rPpm" "$pBmp" "$rBmp" "${loops[@]}" <<'PY'
-import statistics, sys
-count, rounds = int(sys.argv[1]), int(sys.argv[2])
-p_ours, p_ppm, r_ppm, p_bmp, r_bmp = map(float, sys.argv[3:8])
-loops = [tuple(map(float, pair.split())) for pair in sys.argv[8:]]
-ours = min(o for o, _ in loops)
-library = min(l for _, l in loops)
-ratio = statistics.median(o / l for o, l in loops)
-print(f"loop against loop (best of {rounds} rounds, {count} files in one process, {len(loops)} alternations)")
-print(f"  ours, load at full size, 24-bit  {ours:8.4f} s  {1000 * ours / count:6.1f} ms a file")
-print(f"  library, djpeg's decode           {library:8.4f} s  {1000 * library / count:6.1f} ms a file")
-print(f"  ours / library (median of pairs) {ratio:8.2f}   (goal at most 1.2)")
-print("process against process (farm-bench medians, one process a file)")
-print(f"  ours                             {p_ours:8.4f} s")
-print(f"  djpeg -ppm                       {p_ppm:8.4f} s   ours / djpeg -ppm {r_ppm:.2f}")
-print(f"  djpeg -bmp                       {p_bmp:8.4f} s   ours / djpeg -bmp {r_bmp:.2f}")
+python3 - ./build/bench/bin/bench_jpeg_decode "$work/tiny.jpg" "${files[@]}" <<'PY'
+import sys
+sys.path.insert(0, "bench")
+import rounds
+bench, tiny, files = sys.argv[1], sys.argv[2], sys.argv[3:]
+def each(command, names):
+    command = f"for f in {' '.join(names)}; do {command}; done"
+    return rounds.Process(["sh", "-c", command],
+                          ["sh", "-c", command.replace(" ".join(names), " ".join([tiny] * len(names)))])
+run = rounds.Runner(f"Full-size decoding of {len(files)} photos of 4000 x 3000 to 24 bits, one thread, ms")
+run.case("loop", rounds.Loop([bench, "full", "1"] + files),
+         [("library, djpeg's decode", rounds.Loop([bench, "full-library", "1"] + files))])
+run.case("process a file", each(f"{bench} full 1 $f", files),
+         [("djpeg -ppm", each("djpeg -ppm -outfile /dev/null $f", files)),
+          ("djpeg -bmp", each("djpeg -bmp -outfile /dev/null $f", files))])
+run.note("goal: loop ours / library at most 1.2")
+run.print()
 PY

@@ -1,5 +1,5 @@
-# Sourced by the JPEG benchmarks (from the repository's top folder): their set-up, their test photos
-# and the process-against-process timing.
+# Sourced by the JPEG benchmarks (from the repository's top folder): their set-up and their test
+# photos.
 
 # Installs what the scripts need, builds bench_jpeg_decode, makes `count` photos in a new temporary
 # folder ($work, removed at exit) and lists them in $files.
@@ -7,7 +7,7 @@
 prepare_photos() {
   bash scripts/install-deps.sh scripts/packages.txt bench/packages.txt
   cmake --preset bench >/dev/null
-  cmake --build --preset bench --target bench_jpeg_decode -j4 >/dev/null
+  cmake --build --preset bench --target bench_jpeg_decode -j3 >/dev/null
   work=$(mktemp -d)
   trap 'rm -rf "$work"' EXIT
   mapfile -t files < <(make_photos "$work" "$1")
@@ -25,16 +25,6 @@ make_photos() {
       -attenuate 0.4 +noise Gaussian -quality 90 -sampling-factor 2x2 "$folder/photo$i.jpg"
     echo "$folder/photo$i.jpg"
   done
-}
-
-# Whole processes, start-up included, A and B in turn (farm-bench): prints the median of A's wall
-# seconds, of B's, and of the pairwise ratio A/B. Each side is a shell snippet run by sh -c.
-#   process_pair RUNS 'A snippet' 'B snippet'
-process_pair() {
-  local runs=$1 a=$2 b=$3 out
-  out=$(farm-bench -n "$runs" --timeout 900 --vs "sh -c '$b'" -- sh -c "$a")
-  awk '$1 == "A" && $2 == "wall" { a = $4 } $1 == "B" && $2 == "wall" { b = $4 }
-       $1 == "A/B" && $2 == "wall" { r = $4 } END { print a, b, r }' <<<"$out"
 }
 
 # The photos of make_photos, each with an EXIF date taken (2010, a day and minute of its own), kept

@@ -14,7 +14,6 @@ class CCodeHistogram
 public:
     explicit CCodeHistogram(int binCount) : m_bins(static_cast<size_t>(binCount), 0) {}
 
-    int BinCount() const { return static_cast<int>(m_bins.size()); }
     uint32_t Total() const { return m_total; }
     uint16_t Bin(int code) const { return m_bins[static_cast<size_t>(code)]; }
 

@@ -35,7 +35,6 @@ public:
     long double Score(std::span<const int16_t> coefficients, int width, int height,
                       std::span<const ColorValues> colorValues, int flag) const;
 
-    int WaveletGrid() const { return m_waveletGrid; }
     int ColorGrid() const { return m_colorGrid; }
 
 private:

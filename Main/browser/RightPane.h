@@ -19,9 +19,6 @@ public:
 
     // The top of the list area, below the tool bars.
     int ListTop() const { return m_listTop; }
-    // The background colour of the views (the colour of "ListRect").
-    COLORREF ListColour() const { return m_listColour; }
-    CHintPane* ListArea() const { return m_list.get(); }
 
     // Picture-edit mode: the first selected media shown large, the list a strip beside it.
     int IsEditMode() const { return m_editMode; }

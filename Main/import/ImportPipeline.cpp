@@ -311,9 +311,9 @@ int CImportPipeline::PrepareDiscImport(const char* path, std::string* label, int
         // Without a label the disc is named after the first folder below its mount point.
         std::string mounts;
         SMountEntry mount;
-        char resolved[4096];
-        if (realpath(path, resolved) && ReadMountTable(mounts) && FindMountOf(resolved, mounts, &mount)) {
-            std::string rest = std::string(resolved).substr(std::min(mount.mountPoint.size(), std::strlen(resolved)));
+        const std::string resolved = ResolvedPath(path);
+        if (!resolved.empty() && ReadMountTable(mounts) && FindMountOf(resolved.c_str(), mounts, &mount)) {
+            std::string rest = resolved.substr(std::min(mount.mountPoint.size(), resolved.size()));
             rest.erase(0, rest.find_first_not_of('/'));
             *label = rest.substr(0, rest.find('/'));
             *label = label->substr(0, label->find('.'));

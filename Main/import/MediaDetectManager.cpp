@@ -7,8 +7,6 @@
 #include "Platform/base/FileSystem.h"
 #include "Platform/base/Folders.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <strings.h>
@@ -16,13 +14,6 @@
 namespace {
 
 constexpr char kConfigName[] = "MediaDetect.cfg";
-
-// A real folder, not a link to one: a record of a link would be walked through it.
-bool IsRealFolder(const std::string& path)
-{
-    struct stat info{};
-    return ::lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
 
 std::string ParentOf(const std::string& path)
 {
@@ -71,7 +62,7 @@ std::vector<std::string> SystemFolders()
     const std::string homeFolder = home ? WithoutSlash(home) : std::string();
     std::vector<std::string> folders;
     for (const char* folder : kFolders)
-        if (IsRealFolder(folder) && homeFolder != folder && !IsPathBelow(homeFolder, folder))
+        if (IsFolderNotLink(folder) && homeFolder != folder && !IsPathBelow(homeFolder, folder))
             folders.push_back(folder);
     return folders;
 }
@@ -184,7 +175,7 @@ void CMediaDetectManager::BuildDefaultFolderSet(const std::string& documents, co
     for (const std::string& excluded : exclusions) {
         const std::string folder = WithoutSlash(excluded);
         // The user's own documents are never left out, wherever they are.
-        if (!IsRealFolder(folder) || folder == documentsFolder || IsPathBelow(documentsFolder, folder))
+        if (!IsFolderNotLink(folder.c_str()) || folder == documentsFolder || IsPathBelow(documentsFolder, folder))
             continue;
         SetFolderStatus(eFolderRemove, folder);
         RemoveSubfolderRecords(folder);

@@ -18,7 +18,7 @@ std::unique_ptr<CImageBase> LoadMediaPicture(const char* path, MediaId id, int w
 // Draws the item's stored picture (large thumbnail, else preview) into the target for the aspect
 // a:b (0: the whole target), margins black; enlarging when asked. Targets wider than 400 pixels
 // only for an item on a removable disc whose file is not there. 1 when it drew, 0 when the caller
-// is to draw the real picture.
+// is to draw the real picture. Called by the storyboard's clip list once it lands.
 int DrawOfflineThumbnail(CMediaItem* item, CImageBase* target, int aspectWidth, int aspectHeight, int enlarge);
 
 // A new empty picture of the size at the screen's bits per pixel.

@@ -27,5 +27,6 @@ int EstimateJpegBytes(CImageBase* thumbnail, int width, int height, int quality)
 
 // Makes the media's picture, at the screen's size, the desktop's wallpaper (centred): saved as a
 // BMP in the data folder's "Wallpaper" folder, where it stays. 1 on success; 0 with the reason in
-// `error` (also where the desktop offers no wallpaper setting).
+// `error` (also where the desktop offers no wallpaper setting). Called by the browser's
+// set-as-wallpaper command once it lands.
 int SetAsWallpaper(MediaId id, const char* path, std::string* error);

@@ -91,6 +91,28 @@ bool PathExists(const char* path)
     return path && *path && ::stat(path, &st) == 0;
 }
 
+bool IsPlainFileNotLink(const char* path)
+{
+    struct stat st;
+    return path && ::lstat(path, &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool IsFolderNotLink(const char* path)
+{
+    struct stat st;
+    return path && ::lstat(path, &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string ResolvedPath(const char* path)
+{
+    char* real = path ? ::realpath(path, nullptr) : nullptr;
+    if (!real)
+        return std::string();
+    std::string resolved(real);
+    std::free(real);
+    return resolved;
+}
+
 bool IsFolder(const char* path)
 {
     struct stat st;

@@ -16,6 +16,11 @@ bool IsFolder(const char* path);
 // The path is known to name nothing: the lookup answered that no such entry exists (not that a
 // folder on the way could not be read, or the disc failed).
 bool PathIsMissing(const char* path);
+// A regular file, or a folder, that is not itself a symbolic link (a link on the way is followed).
+bool IsPlainFileNotLink(const char* path);
+bool IsFolderNotLink(const char* path);
+// The absolute path with every link and "." or ".." resolved; empty when the path does not exist.
+std::string ResolvedPath(const char* path);
 
 // Creates one folder (its parent must exist): true when it was created, false when it already
 // existed or could not be made.

@@ -236,7 +236,12 @@ private:
 class CSdlDirectSound final : public IDirectSound
 {
 public:
-    ~CSdlDirectSound() override { StopSdlAudio(); }
+    ~CSdlDirectSound() override
+    {
+        StopSdlAudio();
+        // Render threads are not SDL's: free what it keeps for the thread closing the device.
+        SDL_TLSCleanup();
+    }
 
     HRESULT SetCooperativeLevel(const void* /*window*/, uint32_t /*level*/) override
     {

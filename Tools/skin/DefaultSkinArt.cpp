@@ -18,8 +18,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -781,6 +783,130 @@ QImage MissingPicture(QColor background)
     return image;
 }
 
+
+// ---- Marks drawn over thumbnails: colour-keyed on magenta corners.
+const QColor kKey(255, 0, 255);
+
+QImage KeyedPicture(int w, int h, const std::function<void(QPainter&)>& draw)
+{
+    QImage image = Canvas(w, h, kKey);
+    QPainter p(&image);
+    draw(p);
+    return image;
+}
+
+// A tag label with a hole, the background of every field icon; `mark` draws on it.
+QImage TagPicture(QColor fill, const std::function<void(QPainter&)>& mark)
+{
+    return KeyedPicture(18, 22, [&](QPainter& p) {
+        QPainterPath tag;
+        tag.moveTo(9, 1);
+        tag.lineTo(16, 6);
+        tag.lineTo(16, 20);
+        tag.lineTo(2, 20);
+        tag.lineTo(2, 6);
+        tag.closeSubpath();
+        p.setPen(QPen(kInk, 1));
+        p.setBrush(fill);
+        p.drawPath(tag);
+        p.setBrush(kKey);
+        p.drawEllipse(QRectF(7.5, 3.5, 3, 3));
+        mark(p);
+    });
+}
+
+// The field icons: per field a coloured disc on the tag and its grey twin; then the special sets
+// of two fields (three levels and six labels).
+std::vector<QImage> FieldIcons()
+{
+    const QColor colours[] = {QColor(210, 64, 60),  QColor(60, 150, 80),  QColor(52, 116, 196), QColor(230, 170, 30),
+                              QColor(150, 80, 180), QColor(40, 160, 170), QColor(220, 110, 40), QColor(120, 120, 120),
+                              QColor(90, 90, 160)};
+    std::vector<QImage> icons;
+    auto disc = [](QColor c) {
+        return [c](QPainter& p) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(c);
+            p.drawEllipse(QRectF(5, 9, 8, 8));
+        };
+    };
+    for (const QColor& c : colours) {
+        const int g = qGray(c.rgb());
+        icons.push_back(TagPicture(Qt::white, disc(c)));
+        icons.push_back(TagPicture(QColor(236, 236, 236), disc(QColor(g, g, g))));
+    }
+    icons.resize(17);
+    for (int level = 1; level <= 3; ++level)
+        icons.push_back(TagPicture(Qt::white, [level](QPainter& p) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(QColor(230, 170, 30));
+            for (int i = 0; i < level; ++i)
+                p.drawRect(QRectF(4 + 4 * i, 16 - 3 * i, 3, 3 + 3 * i));
+        }));
+    const QColor labels[] = {QColor(210, 64, 60), QColor(230, 170, 30), QColor(60, 150, 80),
+                             QColor(52, 116, 196), QColor(150, 80, 180), QColor(120, 120, 120)};
+    for (const QColor& c : labels)
+        icons.push_back(TagPicture(c.lighter(170), disc(c)));
+    return icons;
+}
+
+QImage VideoMark(bool clip)
+{
+    // The strip's corners stay in the key colour, so the mark keeps its body when keyed.
+    return KeyedPicture(26, 18, [clip](QPainter& p) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(30, 34, 40));
+        p.drawRect(1, 0, 24, 18);
+        p.drawRect(0, 1, 26, 16);
+        p.setBrush(Qt::white);
+        for (int x = 2; x < 26; x += 5) {
+            p.drawRect(x, 2, 3, 2);
+            p.drawRect(x, 14, 3, 2);
+        }
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setBrush(clip ? QColor(246, 206, 104) : QColor(120, 190, 250));
+        if (clip) {
+            p.drawRect(QRectF(6, 6, 14, 6));
+        } else {
+            p.drawPolygon(QPolygonF({QPointF(10, 5.5), QPointF(17.5, 9), QPointF(10, 12.5)}));
+        }
+    });
+}
+
+QImage BirthdayMark()
+{
+    return KeyedPicture(16, 16, [](QPainter& p) {
+        p.setPen(QPen(QColor(150, 80, 60), 1));
+        p.setBrush(QColor(250, 214, 224));
+        p.drawRect(2, 8, 11, 6);
+        p.setBrush(QColor(240, 120, 150));
+        p.drawRect(2, 8, 11, 2);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(250, 200, 60));
+        p.drawRect(7, 3, 2, 4);
+    });
+}
+
+QImage DragHandMark()
+{
+    return KeyedPicture(20, 20, [](QPainter& p) {
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(Qt::black, 1));
+        p.setBrush(Qt::white);
+        QPainterPath hand;
+        hand.moveTo(7, 2);
+        hand.lineTo(9, 2);
+        hand.lineTo(9, 9);
+        hand.lineTo(15, 10);
+        hand.lineTo(15, 17);
+        hand.lineTo(7, 17);
+        hand.lineTo(3, 12);
+        hand.lineTo(5, 11);
+        hand.lineTo(7, 13);
+        hand.closeSubpath();
+        p.drawPath(hand);
+    });
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -893,5 +1019,15 @@ int main(int argc, char** argv)
     SaveJp("About", AboutPicture(440, 250));
     SaveJp("musicThumbnail", MusicPicture(160, 120));
     SavePng("Tavelor", ProgramIcon(64));
+
+    // The marks over thumbnails and the field icons (the language's icon folder beside the skin's).
+    SaveUi("video_type", VideoMark(false));
+    SaveUi("video_clip", VideoMark(true));
+    SaveUi("birthday", BirthdayMark());
+    SaveUi("DragHand", DragHandMark());
+    SaveUi("BackTagIcon", TagPicture(Qt::white, [](QPainter&) {}));
+    const std::string icons = g_folder + "/../Icons0";
+    std::filesystem::create_directories(icons);
+    g_failed |= !SaveIconSet(icons, "FieldIcon", FieldIcons());
     return g_failed ? 1 : 0;
 }

@@ -2,11 +2,15 @@
 
 #include "Main/core/codecs/ImageFile.h"
 #include "Main/core/codecs/JpegCodec.h"
+#include "Main/core/image/ImageRecord.h"
+#include "Main/core/io/ByteStream.h"
 
 #include <QLinearGradient>
 #include <QPainter>
 
 #include <cstdio>
+#include <cstring>
+#include <fstream>
 
 std::unique_ptr<CRasterImage> ToRaster(const QImage& image)
 {
@@ -37,6 +41,42 @@ bool SaveJpPicture(const std::string& folder, const std::string& name, const QIm
 {
     const std::string path = folder + "/" + name + ".jp";
     if (SaveJpeg(ToRaster(image).get(), path.c_str(), quality))
+        return true;
+    std::fprintf(stderr, "cannot write %s\n", path.c_str());
+    return false;
+}
+
+bool SaveIconSet(const std::string& folder, const std::string& name, const std::vector<QImage>& images)
+{
+    // The page: a 256-byte header ending in the count, the count, 1024 block offsets, the blocks.
+    constexpr std::size_t kTable = 260;
+    constexpr std::size_t kSlots = 1024;
+    std::string file(kTable + 4 * kSlots, '\0');
+    std::memcpy(file.data(), "Solvarin Thumbnail File .002", 28);
+    auto put32 = [&file](std::size_t at, std::uint32_t value) {
+        for (int i = 0; i < 4; ++i)
+            file[at + i] = static_cast<char>(value >> (8 * i));
+    };
+    put32(252, static_cast<std::uint32_t>(images.size()));
+    put32(256, static_cast<std::uint32_t>(images.size()));
+    for (std::size_t i = 0; i < images.size() && i < kSlots; ++i) {
+        put32(kTable + 4 * i, static_cast<std::uint32_t>(file.size()));
+        CMemoryStream bytes(nullptr, 0);
+        WriteImageRecordToStream(ToRaster(images[i]).get(), &bytes);
+        const std::string entryName = name + std::to_string(i);
+        bytes.WriteU16(static_cast<std::uint16_t>(entryName.size() + 1));
+        bytes.Write(entryName.c_str(), static_cast<int>(entryName.size() + 1));
+        bytes.WriteI32(static_cast<std::int32_t>(i));
+        bytes.WriteI32(0);
+        bytes.WriteI32(0);
+        void* block = nullptr;
+        const int size = bytes.GetBuffer(&block);
+        file.append(static_cast<const char*>(block), static_cast<std::size_t>(size));
+    }
+    const std::string path = folder + "/" + name + ".tlb";
+    std::ofstream out(path, std::ios::binary);
+    out.write(file.data(), static_cast<std::streamsize>(file.size()));
+    if (out.good())
         return true;
     std::fprintf(stderr, "cannot write %s\n", path.c_str());
     return false;

@@ -10,6 +10,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 // The picture as 24 bits per pixel in the program's byte order.
 std::unique_ptr<CRasterImage> ToRaster(const QImage& image);
@@ -18,6 +19,9 @@ std::unique_ptr<CRasterImage> ToRaster(const QImage& image);
 // when the file cannot be written.
 bool SaveUiPicture(const std::string& folder, const std::string& name, const QImage& image);
 bool SaveJpPicture(const std::string& folder, const std::string& name, const QImage& image, int quality);
+// An icon set "<folder>/<name>.tlb": one page of a thumbnail file whose entries are the pictures in
+// order, each stored with its index.
+bool SaveIconSet(const std::string& folder, const std::string& name, const std::vector<QImage>& images);
 
 // The progress popup's panel ("progress_normal", 540 x 84): a vertical gradient with an edge, and
 // the slot the program fills with the bar at 99, 53 (it draws its line of text at y 34); and the

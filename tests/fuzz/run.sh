@@ -45,6 +45,7 @@ targets=(
   "MpegStreamParser 65536 tests/media/demux/fuzz/corpus"
   "MpegAudio 16384 tests/media/audio/corpus/mpeg"
   "Ac3 16384 tests/media/audio/corpus/ac3"
+  "SoundFileClip 16384 tests/sequence/fuzz/corpus/sound_file"
   "Id3 4096 tests/fuzz/corpus/id3"
   "Asf 4096 tests/fuzz/corpus/asf"
   "SceneIndex 4096 tests/fuzz/corpus/scene_index"

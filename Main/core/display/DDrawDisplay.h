@@ -55,6 +55,7 @@ public:
     void PaintColorKey(CDC* dc);
     // Fits the aspect size (0: the picture's) into the box (0: the picture's size) and shows the
     // picture there; the placed rectangle, relative to the box, goes to `placed` when given.
+    // Called by the sequence player once it lands.
     int BlitImageFitted(CImageBase* picture, int x, int y, int boxWidth, int boxHeight, int aspectWidth,
                         int aspectHeight, RECT* placed);
 

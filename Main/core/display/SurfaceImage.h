@@ -53,8 +53,10 @@ public:
     // Copies the source rectangle into the destination rectangle of this picture (null: whole
     // pictures), stretching; 0 when a rectangle reaches past its picture. Failures are swallowed.
     int Blit(CSurfaceImage* source, const RECT* dstRect, const RECT* srcRect);
-    // Surfaces in memory are never lost.
-    bool IsLost() const { return false; }
+    // Surfaces in memory are lost only when marked so (as a display change would lose them), so
+    // that the owners' rebuilding after a loss runs and can be tested.
+    bool IsLost() const { return lost; }
+    void MarkLost() { lost = true; }
     // A context over the surface's pixels, null for a surface it cannot draw on; ReleaseDC frees it.
     CDC* GetDC();
     void ReleaseDC(CDC* dc);
@@ -67,6 +69,7 @@ public:
 
     CTextPainter* textPainter = nullptr;
     SDisplaySurface* surface = nullptr;
+    bool lost = false;
 };
 
 // A YUY2 (kinds 3 and 4) or YV12 overlay (kind 5) picture in a surface; the pixels are packed YUY2

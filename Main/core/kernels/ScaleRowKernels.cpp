@@ -101,22 +101,6 @@ void AreaScaleAddRowMmx(uint32_t* acc, const uint16_t* row, int groups)
         acc[i] += row[i];
 }
 
-void AreaScaleAddPartialRowMmx(uint32_t* acc, const uint16_t* row, int groups, uint16_t weight)
-{
-    for (int i = 0; i < 4 * groups; ++i)
-        acc[i] += (uint32_t(row[i]) * weight) >> 16;
-}
-
-void AreaScaleEmitRowMmx(uint8_t* out, int groups, uint16_t weight, uint32_t scale, uint32_t* acc,
-                         const uint16_t* next)
-{
-    for (int i = 0; i < 4 * groups; ++i) {
-        const uint32_t part = (uint32_t(next[i]) * weight) >> 16;
-        out[i] = Saturate(ScaleAverage(acc[i] + part, scale));
-        acc[i] = next[i] - part;
-    }
-}
-
 void AreaScaleEmitRowExact(uint8_t* out, int groups, const CAreaRowStep& step, uint32_t* acc, uint32_t* carry,
                            const uint16_t* next)
 {
@@ -129,32 +113,10 @@ void AreaScaleEmitRowExact(uint8_t* out, int groups, const CAreaRowStep& step, u
     }
 }
 
-void AreaScaleEmitRowSaturate(uint8_t* out, const uint32_t* acc, int groups)
-{
-    for (int i = 0; i < 4 * groups; ++i)
-        out[i] = Saturate(acc[i]);
-}
-
-void LinearScaleBlendRowsMmx(uint8_t* out, const uint16_t* a, const uint16_t* b, uint16_t weight, int groups)
-{
-    for (int i = 0; i < 4 * groups; ++i)
-        out[i] = Saturate(((uint32_t(a[i]) * weight) >> 16) + ((uint32_t(b[i]) * (65535u - weight)) >> 16));
-}
-
 void LinearScaleBlendRowsRounded(uint8_t* out, const uint16_t* a, const uint16_t* b, uint16_t weight, int groups)
 {
     for (int i = 0; i < 4 * groups; ++i)
         out[i] = static_cast<uint8_t>(std::clamp(Blend(a[i], b[i], weight >> 1), 0, 255));
-}
-
-void LinearScaleBlendRows(uint8_t* out, const uint16_t* a, const uint16_t* b, uint32_t weight, int groups)
-{
-    weight = std::min<uint32_t>(weight, 65536);
-    for (int g = 0; g < groups; ++g)
-        for (int c = 0; c < 3; ++c) {
-            const int i = 4 * g + c;
-            out[i] = Saturate(static_cast<uint32_t>((uint64_t(a[i]) * weight + uint64_t(b[i]) * (65536 - weight)) >> 16));
-        }
 }
 
 void ResampleRow(uint16_t* work, const uint8_t* source, int srcWidth, int dstWidth)

@@ -12,22 +12,8 @@
 
 // Each byte becomes one 16-bit value.
 void WidenRowTo16(uint16_t* row16, const uint8_t* bytes, int groups);
-// acc += row.
+// acc += row. Plain code; the name is that of the processor-level kernel family it belongs to.
 void AreaScaleAddRowMmx(uint32_t* acc, const uint16_t* row, int groups);
-// acc += (row x weight) >> 16.
-void AreaScaleAddPartialRowMmx(uint32_t* acc, const uint16_t* row, int groups, uint16_t weight);
-// part = (next x weight) >> 16; out = sat(ScaleAverage(acc + part, scale)); acc = next - part.
-// scale is a 32-bit fraction (AverageScale), the product rounded. The truncated parts can cost a flat
-// area a level; the scalers use AreaScaleEmitRowExact.
-void AreaScaleEmitRowMmx(uint8_t* out, int groups, uint16_t weight, uint32_t scale, uint32_t* acc,
-                         const uint16_t* next);
-// out = sat(acc).
-void AreaScaleEmitRowSaturate(uint8_t* out, const uint32_t* acc, int groups);
-// out = sat(((a x w) >> 16) + ((b x (65535 - w)) >> 16)) for all four bytes of a group.
-void LinearScaleBlendRowsMmx(uint8_t* out, const uint16_t* a, const uint16_t* b, uint16_t weight, int groups);
-// out = (a x w + b x (65536 - w)) >> 16 for the first three bytes of each group (w at most 65536);
-// the fourth byte is left unchanged.
-void LinearScaleBlendRows(uint8_t* out, const uint16_t* a, const uint16_t* b, uint32_t weight, int groups);
 
 // The scalers' blend, which keeps flat areas exact: out = sat(b + round((a - b) x w / 65536)),
 // with w taken to 15 bits: b + ((((a - b) x (w >> 1)) >> 9) + 32) >> 6.
@@ -63,18 +49,6 @@ struct CAreaRowStep {
 // the previous cut row; the totals stay within 255 x count, so a flat area keeps its value exactly.
 void AreaScaleEmitRowExact(uint8_t* out, int groups, const CAreaRowStep& step, uint32_t* acc, uint32_t* carry,
                            const uint16_t* next);
-
-// The scale of an average over `source` units into `dest` units (dest <= source) as a 32-bit
-// fraction, for AreaScaleEmitRowMmx: equal counts give 2^32 - 1.
-inline uint32_t ScaleAverage(uint32_t sum, uint32_t scale)
-{
-    return static_cast<uint32_t>((uint64_t(sum) * scale + 0x80000000u) >> 32);
-}
-inline uint32_t AverageScale(int dest, int source)
-{
-    uint64_t scale = (uint64_t(dest) << 32) / uint64_t(source);
-    return scale > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(scale);
-}
 
 // One row of 4-byte pixels resampled to dstWidth pixels of work values (0 ... 255): widened when
 // the widths are equal, interpolated linearly when enlarging (16.16 steps), area-averaged when

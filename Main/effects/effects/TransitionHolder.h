@@ -20,7 +20,6 @@ public:
 
     void SetDuration(std::uint32_t ms) { m_duration = ms; }
     std::uint32_t GetDuration() const { return m_duration; }
-    int GetType() const { return m_type; }
 
     // Draws the source into the destination through the effect at progress
     // trunc(min(t, duration) / duration x 65536), so the effect completes at its duration and stays

@@ -27,6 +27,8 @@
 namespace {
 
 constexpr int kStartThumbnailSide = 96;
+// Room for the largest sound block of one frame any reader makes (96 kHz stereo down to 1 fps).
+constexpr std::size_t kSoundBlockBytes = 0x100000;
 constexpr std::size_t kParserReadBuffer = 0x200000;
 // A seek this far from the current position goes by the byte estimate of the time.
 constexpr std::int64_t kFarSeekMs = 1001;
@@ -522,8 +524,9 @@ void CMpegVideoItem::ComposeFrame(CImageBase* frame, CImageBase* output)
         ConvertImage(output, nullptr, current, nullptr);
 }
 
-int CMpegVideoItem::ReadFrame(void* target, int* videoBytes, void* audioBuffer, int* audioBytes, int* audioCompressed,
-                              std::uint32_t* position, int* repeat, std::uint32_t* interval)
+int CMpegVideoItem::ReadFrame(void* target, int targetCapacity, int* videoBytes, void* audioBuffer,
+                              int audioCapacity, int* audioBytes, int* audioCompressed, std::uint32_t* position,
+                              int* repeat, std::uint32_t* interval)
 {
     if (videoBytes)
         *videoBytes = 0;
@@ -541,6 +544,9 @@ int CMpegVideoItem::ReadFrame(void* target, int* videoBytes, void* audioBuffer, 
     if (m_readState == 2) {
         if (!m_parser || !target || !audioBuffer)
             return 0;
+        constexpr auto kUnit = static_cast<int>(CMpegStreamParser::kUnitBufferBytes);
+        if (targetCapacity < kUnit || audioCapacity < kUnit)
+            return -1;
         std::size_t pictureBytes = 0, soundBytes = 0;
         if (FAILED(m_parser->ReadFrameData(static_cast<std::uint8_t*>(target), static_cast<std::uint8_t*>(audioBuffer),
                                            &pictureBytes, &soundBytes)))
@@ -578,7 +584,10 @@ int CMpegVideoItem::ReadFrame(void* target, int* videoBytes, void* audioBuffer, 
     int result = 0;
     int soundBytes = 0;
     if (!repeated) {
-        result = DecodeNextFrame(m_surfaceOutput ? output : nullptr, audioBuffer, &soundBytes);
+        if (audioBuffer && m_soundBlock.empty())
+            m_soundBlock.resize(kSoundBlockBytes);
+        result = DecodeNextFrame(m_surfaceOutput ? output : nullptr, audioBuffer ? m_soundBlock.data() : nullptr,
+                                 &soundBytes);
         if (result != 0 && !PathExists(fileInfo.path.c_str())) {
             FillImageRect(m_surfaceOutput ? output : FramePicture(), 0, 0, 0x7FFF, 0x7FFF, 0);
             if (output && !m_surfaceOutput)
@@ -597,8 +606,15 @@ int CMpegVideoItem::ReadFrame(void* target, int* videoBytes, void* audioBuffer, 
         if (videoBytes && output)
             *videoBytes = output->size;
     }
+    if (repeated)
+        soundBytes = 0;
+    if (soundBytes > 0) {
+        if (soundBytes > audioCapacity)
+            return -1;
+        std::memcpy(audioBuffer, m_soundBlock.data(), static_cast<std::size_t>(soundBytes));
+    }
     if (audioBytes)
-        *audioBytes = repeated ? 0 : soundBytes;
+        *audioBytes = soundBytes;
     if (repeat)
         *repeat = repeated ? 1 : 0;
 

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class CEffectHandle;
 class CMpegReader;
@@ -45,7 +46,7 @@ public:
     virtual std::uint32_t GetPosition() const { return m_position; }
 
     // The clip's picture effect and caption, owned by the item; a new one replaces (deletes) the
-    // old one.
+    // old one. Called by the storyboard's clip editing once it lands.
     virtual void SetTransition(std::unique_ptr<CTransitionHolder> holder);
     virtual CTransitionHolder* GetTransition() const { return m_transition.get(); }
     virtual void ClearTransition();
@@ -84,9 +85,11 @@ public:
     // into the target picture with the picture effect and caption, and its sound block (16-bit
     // PCM; silence where the file gave none). Pass-through: the next coded picture and its sound
     // frames into the target buffer and the sound buffer (each of kUnitBufferBytes of the stream
-    // parser). 1 after a frame, 0 when not prepared, -1 when the file is gone.
-    int ReadFrame(void* target, int* videoBytes, void* audioBuffer, int* audioBytes, int* audioCompressed,
-                  std::uint32_t* position, int* repeat, std::uint32_t* interval) override;
+    // parser). 1 after a frame, 0 when not prepared, -1 when the file is gone or a block is
+    // larger than the caller's buffer (pass-through needs kUnitBufferBytes of each).
+    int ReadFrame(void* target, int targetCapacity, int* videoBytes, void* audioBuffer, int audioCapacity,
+                  int* audioBytes, int* audioCompressed, std::uint32_t* position, int* repeat,
+                  std::uint32_t* interval) override;
     void Close() override;
     int GetPreviewPicture(CImageBase* picture, RECT* placed, int flag) override
     {
@@ -160,6 +163,8 @@ protected:
     bool m_afterSeek = false;
     bool m_readerOpen = false;
     bool m_surfaceOutput = false;
+    // Sound is decoded here first, so a caller's short buffer is never written past.
+    std::vector<std::uint8_t> m_soundBlock;
 };
 
 // The TV standard of an MPEG stream: by its line count where that names one (480 and 240 NTSC,

@@ -41,7 +41,10 @@ public:
     int GetFormat(MediaFormat*) override { return 0; }
     int Prepare(int, std::uint32_t, int, int) override { return 0; }
     int GetSegmentMode() override { return 0; }
-    int ReadFrame(void*, int*, void*, int*, int*, std::uint32_t*, int*, std::uint32_t*) override { return 0; }
+    int ReadFrame(void*, int, int*, void*, int, int*, int*, std::uint32_t*, int*, std::uint32_t*) override
+    {
+        return 0;
+    }
     void Close() override {}
     int GetFrameSize(int*, int*) override { return 0; }
     int GetSourceKind() override { return eSourceMusic; }

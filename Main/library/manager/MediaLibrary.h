@@ -153,10 +153,8 @@ public:
     CAlbumTemplateSet* GetAlbumTemplates() const { return m_albumTemplates.get(); }
     // "MutexToMediaTable": held (at most 5000 ms) around changes of the folder scan.
     CNamedMutex* GetTableMutex() const { return m_tableMutex; }
-    LanguageModule* GetResource() const { return m_resource; }
 
     const std::string& GetDatabaseFolder() const { return m_databaseFolder; }
-    const std::string& GetConfigFolder() const { return m_configFolder; }
     // The folder of the database's own backup.
     std::string GetBackupFolder() const;
 
@@ -169,7 +167,6 @@ public:
                          int* minVideoHeight) const;
     // The tag of role 17 used for the current import; -1 for none.
     void SetImportTimeTagValue(int tag) { m_importTimeTag = tag; }
-    int GetImportTimeTagValue() const { return m_importTimeTag; }
     // The import log (log.cfg) while an import runs; empty for none.
     void SetImportLogPath(const char* path) { m_importLogPath = path ? path : ""; }
     const std::string& GetImportLogPath() const { return m_importLogPath; }
@@ -214,7 +211,6 @@ public:
     int GetFieldText(MediaId id, int field, int flag, std::string& out, int* tag = nullptr);
     // The folder-path tags moved while a batch was open: the tree must regroup its folder nodes.
     int GetTreeRebuildFlag() const { return m_treeRebuild; }
-    void ClearTreeRebuildFlag() { m_treeRebuild = 0; }
 
     // ---- the current list, view modes and search (MediaLibraryLists.cpp) ----
     void ClearLists();
@@ -282,7 +278,6 @@ public:
     int SortCurrentList(int key, std::vector<MediaId>* result, int ascending, int field, int includeHidden);
     // 0 none, else key + 1. The browser resets it when the current list changes.
     int GetCurrentOrder() const { return m_currentOrder; }
-    void SetCurrentOrder(int order) { m_currentOrder = order; }
     // The sorted list: its head and count.
     MediaCell* GetSortedList(int* count) const;
 

@@ -53,6 +53,8 @@ int CJpegImageRecord::ReadThumbnail(CByteStream* stream)
     return 1;
 }
 
+std::unique_ptr<CImageBase> CJpegImageRecord::TakePicture() { return std::move(m_read); }
+
 int CJpegImageRecord::WriteThumbnail(CByteStream* stream)
 {
     if (!picture || !stream || !IsStoredSide(picture->width) || !IsStoredSide(picture->height))

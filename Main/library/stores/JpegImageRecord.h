@@ -37,7 +37,7 @@ public:
     int WriteThumbnail(CByteStream* stream) override;
 
     // The picture of the last successful read, handed to the caller.
-    std::unique_ptr<CImageBase> TakePicture() { return std::move(m_read); }
+    std::unique_ptr<CImageBase> TakePicture();
 
     CDDrawDisplay* display = nullptr;
     std::int32_t value = 0;

@@ -82,8 +82,6 @@ public:
     int Close();
 
     bool HasStream() const { return m_stream != nullptr; }
-    int EntryCount() const { return m_entryCount; }
-    int Capacity() const { return m_capacity; }
     int Version() const { return m_version; }
     const std::string& Path() const { return m_path; }
 

@@ -63,7 +63,6 @@ public:
     int GetPageCount() const { return m_pageCount; }
     int GetPageSize() const { return m_pageSize; }
     bool IsReadOnly() const { return m_readOnly != 0; }
-    bool IsFolderMode() const { return m_folderMode != 0; }
     const std::string& GetStorePath() const { return m_storePath; }
 
 protected:

@@ -81,10 +81,8 @@ public:
     void SetCallbacks(IMediaTreeCallbacks* callbacks);
     CMediaTable* GetMediaTable() const { return m_table; }
     CTagTable* GetTagTable() const { return m_tags; }
-    CActiveAlbumList* GetActiveList() const { return m_activeList; }
     CCollectionList* GetCollectionList() const { return m_collections; }
     const std::string& GetPath() const { return m_path; }
-    IMediaTreeCallbacks& Callbacks() const { return *m_callbacks; }
 
     // Frees every cell and clears the age person, the filter, show-hidden, the date grouping and the
     // stale counts; node 0 becomes current, and a negative current collection becomes 0. With

@@ -1025,7 +1025,7 @@ uint32_t CMpegDemuxer::GetFirstTimeCode()
     }
 }
 
-uint32_t CMpegDemuxer::GetLastTimeCode(int* halves, int64_t* position)
+uint32_t CMpegDemuxer::GetLastTimeCode(int* halves, int64_t* position, int progressiveSequence)
 {
     uint32_t timeCode = 0;
     *halves = 30;
@@ -1052,8 +1052,8 @@ uint32_t CMpegDemuxer::GetLastTimeCode(int* halves, int64_t* position)
         const bool drop = m_lastDropFrame;
         if (position)
             *position = codePosition;
-        // A sequence header stands before the GOP; its extension says how the pictures are shown.
-        int progressive = 1;
+        // A sequence header before the GOP, when there is one, says again how the pictures are shown.
+        int progressive = progressiveSequence;
         try {
             Seek(std::max<int64_t>(0, codePosition - 256), false, 0);
             EnsureVideoPayload(0x12);
@@ -1097,12 +1097,23 @@ bool CMpegDemuxer::FindGopFrom(int64_t position, int64_t* gopPosition, uint32_t*
     }
 }
 
-int64_t CMpegDemuxer::CountDisplayHalves(int64_t until, int progressiveSequence)
+int64_t CMpegDemuxer::CountDisplayHalves(int64_t until, int progressiveSequence, SPictureCount* pictures)
 {
     const bool check = m_videoOnlyRaw && m_packetMode;
     int64_t halves = 0;
     // A picture's length is known once its coding extension is read (or none follows: MPEG-1).
     int pending = 0;
+    int temporalReference = -1;
+    bool secondField = false; // the next field picture completes a pair
+    auto counted = [&](int length) {
+        halves += length;
+        if (!pictures)
+            return;
+        if (length != 1 || !secondField)
+            ++pictures->pictures;
+        if (temporalReference == 0 && pictures->firstShownHalves == 0)
+            pictures->firstShownHalves = length == 1 ? 2 : length;
+    };
     try {
         for (;;) {
             if (until >= 0 && Tell() >= until)
@@ -1118,29 +1129,41 @@ int64_t CMpegDemuxer::CountDisplayHalves(int64_t until, int progressiveSequence)
                 } else if (id == 8 && pending) {
                     const int structure = b[2] & 3;
                     const int topFirst = b[3] >> 7, repeat = (b[3] >> 1) & 1;
-                    if (structure != 3)
-                        halves += 1;
-                    else if (progressiveSequence)
-                        halves += repeat ? (topFirst ? 6 : 4) : 2;
-                    else
-                        halves += repeat ? 3 : 2;
                     pending = 0;
+                    if (structure != 3) {
+                        counted(1);
+                        secondField = !secondField;
+                        continue;
+                    }
+                    secondField = false;
+                    if (progressiveSequence)
+                        counted(repeat ? (topFirst ? 6 : 4) : 2);
+                    else
+                        counted(repeat ? 3 : 2);
                 }
                 continue;
             }
             if (code >= 0x00000101 && code <= 0x000001AF)
                 continue;
-            halves += pending; // a picture without a coding extension
+            if (pending)
+                counted(pending); // a picture without a coding extension
             pending = 0;
-            if (code == 0x00000100)
+            if (code == 0x00000100) {
                 pending = 2;
-            else if (code == 0x000001B7 && until < 0 && Tell() >= m_input->GetSize())
+                uint8_t b[2];
+                for (uint8_t& v : b)
+                    ReadByteChecked(&v, check);
+                temporalReference = (b[0] << 2) | (b[1] >> 6);
+            } else if (code == 0x000001B7 && until < 0 && Tell() >= m_input->GetSize()) {
                 break;
+            }
         }
     } catch (...) {
         // the end of the file
     }
-    return halves + pending;
+    if (pending)
+        counted(pending);
+    return halves;
 }
 
 int CMpegDemuxer::SeekTimeCode(int64_t position, uint32_t target)

@@ -75,7 +75,6 @@ public:
 
     // Flags driven by the reader.
     void SetSkipAudio(bool on) { m_skipAudio = on; }
-    void SetAudioProbe(bool on) { m_audioProbe = on; }
     void SetAudioOnly(bool on) { m_audioOnly = on; }
     bool NavigationPacketsSeen() const { return m_navigationSeen; }
 
@@ -103,7 +102,6 @@ public:
     // more than two channels passed over); what was buffered of another stream is dropped.
     void SelectAudioStream(int id);
     static constexpr int64_t kAudioListBytes = 8 << 20;
-    int AvailableSamples() const { return m_available; }
 
     // Raw reading for the reader's seeks and measurements, on the same block and position. While
     // video-only raw reading is on (the default) and the file is a program stream, every byte that
@@ -131,7 +129,8 @@ public:
     uint32_t GetFirstTimeCode();
     // The last GOP's time code, and in *halves the display length of the pictures from it to the
     // end of the file in half frames (CountDisplayHalves); *position (may be null) is where it is.
-    uint32_t GetLastTimeCode(int* halves, int64_t* position = nullptr);
+    // `progressiveSequence` is the stream's own, for a last GOP with no sequence header before it.
+    uint32_t GetLastTimeCode(int* halves, int64_t* position = nullptr, int progressiveSequence = 1);
     // The first GOP header at or after the file position: its position, masked time code and
     // drop_frame_flag. False when none follows.
     bool FindGopFrom(int64_t position, int64_t* gopPosition, uint32_t* timeCode, bool* dropFrame);
@@ -139,9 +138,14 @@ public:
     // length of the pictures whose start codes lie there, in half frames. A frame picture lasts two,
     // three with repeat_first_field, and in a progressive sequence four or six (repeated frames);
     // a field picture lasts one. `progressiveSequence` holds until a sequence extension says else.
-    int64_t CountDisplayHalves(int64_t until, int progressiveSequence);
-    // drop_frame_flag of the last time code read by the raw readers.
-    bool LastDropFrame() const { return m_lastDropFrame; }
+    // `pictures` (may be null) gets the pictures counted (a field pair as one) and the length of
+    // the first with temporal_reference 0.
+    struct SPictureCount
+    {
+        int64_t pictures = 0;
+        int firstShownHalves = 0;
+    };
+    int64_t CountDisplayHalves(int64_t until, int progressiveSequence, SPictureCount* pictures = nullptr);
     int64_t FileSize() const { return m_input->GetSize(); }
     // Finds the GOP at or after the target time code, starting at position and stepping back when
     // no earlier GOP was seen; 1 = found, the position just after its header.

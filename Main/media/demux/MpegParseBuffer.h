@@ -25,7 +25,6 @@ public:
 
     const std::uint8_t* Data() const { return m_data.get(); }
     std::size_t Fill() const { return m_fill; }
-    bool IsFull() const { return m_full; }
     bool IsEmpty() const { return m_fill == 0 && !m_full; }
 
 private:

@@ -74,10 +74,14 @@ public:
     virtual int Prepare(int segmentMode, std::uint32_t position, int timing, int flags) = 0;
     // 0 decoded frames come, 1 compressed data comes, anything else: nothing more.
     virtual int GetSegmentMode() = 0;
-    // The next frame: in segment mode 0 the target is a picture drawn at its own size, in mode 1 a
-    // byte buffer for compressed video. Every output may be null. Negative when reading failed.
-    virtual int ReadFrame(void* target, int* videoBytes, void* audioBuffer, int* audioBytes, int* audioCompressed,
-                          std::uint32_t* position, int* repeat, std::uint32_t* interval) = 0;
+    // The next frame: in segment mode 0 the target is a picture drawn at its own size (its
+    // capacity is not read), in mode 1 a byte buffer of targetCapacity bytes for compressed video.
+    // The sound block goes into audioBuffer of audioCapacity bytes. A block larger than its buffer
+    // is refused (negative), never written past the capacity. Every output may be null. Negative
+    // when reading failed.
+    virtual int ReadFrame(void* target, int targetCapacity, int* videoBytes, void* audioBuffer, int audioCapacity,
+                          int* audioBytes, int* audioCompressed, std::uint32_t* position, int* repeat,
+                          std::uint32_t* interval) = 0;
     // Releases the decoding state; the source may be opened again.
     virtual void Close() = 0;
     // A still picture of the source into the picture; the interface's own answer is 0 (none).

@@ -719,7 +719,8 @@ HRESULT CMpegReader::SeekToFrame(int ms)
         for (const SMpegSegment& s : m_timeline.segments)
             if (s.startHalf <= half)
                 segment = &s;
-        const int64_t frame = segment->firstFrame + (half - segment->startHalf) / 2;
+        const int64_t frame = m_timeline.clock.FrameAtHalf(m_timeline.clock.HalvesOfFrame(segment->firstFrame) +
+                                                           half - segment->startHalf);
         const uint32_t target = m_timeline.clock.TimeCodeOfFrame(frame, m_timeline.dropFrame);
         ForgetPosition();
         if (m_demuxer->SeekTimeCode(std::max(LocatePosition(half), segment->position), target) != 1)

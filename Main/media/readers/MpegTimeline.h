@@ -9,7 +9,9 @@ class CMpegVideoDecoder;
 // The display clock of an MPEG video file. GOP time codes count frames at the nominal rate (30 for
 // 29.97 frames per second), less the frame numbers that drop-frame time codes skip; frames last
 // exactly den / num seconds. Lengths inside a GOP count half frames, so that a repeated field
-// (3:2 pulldown) and the two fields of a field-coded frame are counted as shown.
+// (3:2 pulldown) and the two fields of a field-coded frame are counted as shown. Some encoders of
+// pulled-down film count coded pictures instead (24 a second where 30 frames are shown): their
+// seconds are the display's, the pictures within a second follow the pulldown cadence.
 class CMpegClock
 {
 public:
@@ -20,6 +22,10 @@ public:
     int Numerator() const { return m_num; }
     int Denominator() const { return m_den; }
     int NominalRate() const { return m_nominal; }
+    // Time codes counting `rate` coded pictures a second; roundUp when the cadence starts with the
+    // longer picture (three fields of a 3:2 pulldown).
+    void SetTimeCodeRate(int rate, bool roundUp);
+    int TimeCodeRate() const { return m_timeCodeRate; }
 
     // Time code in the GOP-word layout (hours, minutes, seconds, pictures; CMpegDemuxer::SplitTimeCode).
     int64_t FrameOfTimeCode(uint32_t timeCode, bool dropFrame) const;
@@ -28,9 +34,15 @@ public:
     int64_t MsOfFrame(int64_t frame) const;
     int64_t FrameOfMs(int64_t ms) const;
     int64_t MsOfHalves(int64_t halves) const;
+    // Where the frame (of FrameOfTimeCode) starts on the display clock, and the frame shown at a
+    // half frame (the last one starting at or before it).
+    int64_t HalvesOfFrame(int64_t frame) const;
+    int64_t FrameAtHalf(int64_t half) const;
 
 private:
     int m_num = 25, m_den = 1, m_nominal = 25;
+    int m_timeCodeRate = 25;
+    bool m_roundUp = false;
 };
 
 // The file as segments: each a run of GOPs whose time codes go forward (a file made by joining

@@ -47,7 +47,6 @@ public:
     HRESULT CreateBuffer(std::unique_ptr<CSoundBuffer>* out, CAutoResetEvent* event);
     void Release();
 
-    bool HasDevice() const { return m_directSound != nullptr; }
     const WAVEFORMATEX& Format() const { return m_format; }
     uint32_t SegmentBytes() const { return m_segmentBytes; }
 

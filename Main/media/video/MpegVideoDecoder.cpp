@@ -9,13 +9,13 @@
 #include "Main/media/demux/MpegErrors.h"
 #include "Main/media/video/MpegKernels.h"
 #include "Main/media/video/MpegVideoTables.h"
+#include "Platform/base/MemoryAdvice.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 
-#include <sys/mman.h>
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/asan_interface.h>
 #endif
@@ -238,7 +238,7 @@ void CMpegVideoDecoder::AllocateFrameBuffers(int shift, int formatCode, int byte
         PoisonGap(m_frameStore.get(), bytes, true);
         uint8_t* const base = m_frameStore.get() + (alignment - reinterpret_cast<uintptr_t>(block) % alignment) % alignment;
         if (huge)
-            madvise(base, total, MADV_HUGEPAGE);
+            AdviseHugePages(base, total);
         uint8_t* at = base + gap;
         for (int buffer = 0; buffer < 3; ++buffer)
             for (int c = 0; c < 3; ++c) {

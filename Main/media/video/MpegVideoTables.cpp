@@ -676,3 +676,49 @@ const uint16_t* MpegCoefficientSkipLookup(int intraVlcFormat)
     static const std::vector<uint16_t> b15 = build(MpegCoefficientLookup(eMpegLookupB15Intra));
     return intraVlcFormat ? b15.data() : b14.data();
 }
+
+namespace {
+
+std::vector<SMpegCodeWord> BuildCodeWords(const CMpegVlcTable::SCode* codes, size_t count, bool coefficients)
+{
+    std::vector<SMpegCodeWord> words(coefficients ? kMpegCoefficientCodeWords : 64, SMpegCodeWord{0, 0});
+    for (size_t i = 0; i < count; ++i) {
+        SMpegCodeWord word{0, 0};
+        for (const char* p = codes[i].bits; *p; ++p)
+            if (*p == '0' || *p == '1') {
+                word.bits = word.bits * 2 + static_cast<uint32_t>(*p - '0');
+                ++word.length;
+            }
+        int value = codes[i].value;
+        if (coefficients)
+            value = value == kMpegCoefficientEndOfBlock ? 0 : (value >> 8) * 64 + (value & 255);
+        if (value >= 0 && static_cast<size_t>(value) < words.size())
+            words[static_cast<size_t>(value)] = word;
+    }
+    return words;
+}
+
+} // namespace
+
+const SMpegCodeWord* MpegCodeWords(EMpegCodeList list)
+{
+#define MPEG_WORDS(codes, coefficients)                                                        \
+    [] {                                                                                       \
+        static const std::vector<SMpegCodeWord> words = BuildCodeWords(codes, std::size(codes), coefficients); \
+        return words.data();                                                                   \
+    }()
+    switch (list) {
+    case eMpegCodesIncrement: return MPEG_WORDS(kIncrementCodes, false);
+    case eMpegCodesMacroblockTypeI: return MPEG_WORDS(kMacroblockTypeICodes, false);
+    case eMpegCodesMacroblockTypeP: return MPEG_WORDS(kMacroblockTypePCodes, false);
+    case eMpegCodesMacroblockTypeB: return MPEG_WORDS(kMacroblockTypeBCodes, false);
+    case eMpegCodesCodedBlockPattern: return MPEG_WORDS(kCodedBlockPatternCodes, false);
+    case eMpegCodesMotion: return MPEG_WORDS(kMotionCodeCodes, false);
+    case eMpegCodesLumaDcSize: return MPEG_WORDS(kLumaDcSizeCodes, false);
+    case eMpegCodesChromaDcSize: return MPEG_WORDS(kChromaDcSizeCodes, false);
+    case eMpegCodesCoefficientB14: return MPEG_WORDS(kCoefficientCodesB14, true);
+    case eMpegCodesCoefficientB15: return MPEG_WORDS(kCoefficientCodesB15, true);
+    }
+#undef MPEG_WORDS
+    return nullptr;
+}

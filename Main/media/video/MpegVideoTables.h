@@ -113,3 +113,29 @@ const uint32_t* MpegCoefficientLookup(EMpegCoefficientLookup kind);
 // length. B.14 (0) or B.15 (1), after the first coefficient of a block.
 constexpr int kMpegSkipLookupBits = 12;
 const uint16_t* MpegCoefficientSkipLookup(int intraVlcFormat);
+
+// The same tables for writing, built from the very code lists the decoder reads with: the code
+// right-aligned in `bits` and its length (0 where a value has no code). Lists of up to 64 values
+// are indexed by value (increments 1-35, macroblock type flags, coded_block_pattern, motion_code
+// magnitude, DC size); the coefficient lists by run x 64 + level (run 0-31, level 1-40) without the
+// sign bit, their end of block at index 0.
+struct SMpegCodeWord
+{
+    uint32_t bits;
+    int length;
+};
+enum EMpegCodeList
+{
+    eMpegCodesIncrement,
+    eMpegCodesMacroblockTypeI,
+    eMpegCodesMacroblockTypeP,
+    eMpegCodesMacroblockTypeB,
+    eMpegCodesCodedBlockPattern,
+    eMpegCodesMotion,
+    eMpegCodesLumaDcSize,
+    eMpegCodesChromaDcSize,
+    eMpegCodesCoefficientB14,
+    eMpegCodesCoefficientB15,
+};
+constexpr int kMpegCoefficientCodeWords = 32 * 64;
+const SMpegCodeWord* MpegCodeWords(EMpegCodeList list);

@@ -25,6 +25,7 @@
 #include "Main/shell/options/AppOptions.h"
 #include "Main/ui/controls/GraphButton.h"
 #include "Main/ui/dialogs/AboutDialog.h"
+#include "Platform/base/RuntimeFile.h"
 #include "Platform/ui/controls/Menu.h"
 #include "Platform/ui/controls/MenuBar.h"
 #include "Platform/ui/dialogs/Dialog.h"
@@ -36,7 +37,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
-#include <unistd.h>
 
 std::function<std::unique_ptr<CStoryboardPane>()> CMainFrame::storyboardFactory = [] {
     return std::make_unique<CStoryboardPane>();
@@ -268,8 +268,8 @@ void CMainFrame::ReportFirstPaint()
     if (*end || fd < 3 || fd > 1024)
         return;
     const char ready = '1';
-    [[maybe_unused]] const ssize_t written = ::write(static_cast<int>(fd), &ready, 1);
-    ::close(static_cast<int>(fd));
+    RuntimeWrite(static_cast<int>(fd), &ready, 1);
+    RuntimeClose(static_cast<int>(fd));
 }
 
 LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)

@@ -81,6 +81,7 @@ public:
     // the question, and on Yes the project is written: a cancelled or failed file choice, or a
     // failed write, answers IDCANCEL so that nothing is lost.
     int AskSaveStoryboard();
+    // -1 without the storyboard; asked by the browser's right pane once it lands.
     int GetStoryboardClipCount() const;
     void SetMainSplitterPosition(int x);
 

@@ -22,7 +22,6 @@ public:
     void OnToggleMenuBar();
     // Keeps the bar at the top right of its parent's client area.
     void PlaceAtTopRight();
-    int LeftEdge() const { return m_leftEdge; }
     // Where the logo stands for the bar's current width; its picture may be missing.
     POINT LogoPosition() const;
     bool HasLogo() const { return m_logo != nullptr; }

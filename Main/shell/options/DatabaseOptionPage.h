@@ -30,9 +30,6 @@ public:
 
     // The dialog's own options; the menu command fills them from the global options.
     COptions& Options() { return m_options; }
-    int Action() const { return m_action; }
-    // The folder the move goes to, as edited when Start was pressed.
-    const std::string& EditedFolder() const { return m_editedFolder; }
 
     // After the dialog ended with OK: the action, then the global options are written. The move
     // opens the edited folder's database and, only when it opened, records that folder as the

@@ -52,8 +52,6 @@ class CGeneralOptionPage : public COptionPage
 public:
     CGeneralOptionPage();
     ~CGeneralOptionPage() override;
-    // The description shown: 0-3, in the order hidden items, tag icons, continuous, effects.
-    int ShownDescription() const { return m_shown; }
 
 protected:
     BOOL OnInitDialog() override;

@@ -48,8 +48,6 @@ public:
     int CurrentRow() const { return m_search.currentEntry; }
     void SelectRow(int row);
     CGraphList* List() { return &m_list; }
-    CGraphPicture* StoredPicture() { return &m_stored; }
-    CGraphPicture* FoundPicture() { return &m_found; }
 
 protected:
     BOOL OnInitDialog() override;

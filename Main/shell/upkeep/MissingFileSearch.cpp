@@ -5,8 +5,6 @@
 #include "Platform/base/FileSystem.h"
 #include "Platform/base/FolderWalk.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cmath>
 #include <strings.h>
@@ -17,13 +15,6 @@ namespace {
 constexpr int kDepthLimit = 5;
 // The database file that marks a library's folder, or a backup or export of one.
 constexpr char kLibraryDatabase[] = "Media.hmd";
-
-// A regular file, not reached through a link at its last step.
-bool IsPlainFile(const std::string& path)
-{
-    struct stat info{};
-    return ::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
-}
 
 std::string Join(const std::string& folder, const std::string& name)
 {
@@ -91,7 +82,7 @@ int CMissingFileSearch::SearchFolder(const char* folder, std::vector<std::string
         const SFolderEntry& entry = listing[position];
         const std::string path = Join(folder, entry.name);
         if (!entry.isFolder) {
-            if (!missingName.empty() && entry.name == missingName && IsPlainFile(path)) {
+            if (!missingName.empty() && entry.name == missingName && IsPlainFileNotLink(path.c_str())) {
                 foundPath = path;
                 matchOffset = static_cast<int>(slash == std::string::npos ? 0 : slash + 1);
                 return static_cast<int>(position);
@@ -100,7 +91,7 @@ int CMissingFileSearch::SearchFolder(const char* folder, std::vector<std::string
         }
         for (std::size_t at : FolderOccurrences(missingPath, entry.name)) {
             const std::string candidate = path + missingPath.substr(at + entry.name.size());
-            if (IsPlainFile(candidate)) {
+            if (IsPlainFileNotLink(candidate.c_str())) {
                 foundPath = candidate;
                 matchOffset = static_cast<int>(at);
                 return static_cast<int>(position);
@@ -235,7 +226,7 @@ int CMissingFileSearch::TryMappings(const std::string& path, std::string& result
         if (path.size() < length || ::strncasecmp(path.c_str(), mapping.oldPrefix.c_str(), length) != 0)
             continue;
         const std::string candidate = mapping.newPrefix + path.substr(length);
-        if (IsPlainFile(candidate)) {
+        if (IsPlainFileNotLink(candidate.c_str())) {
             result = candidate;
             return 1;
         }

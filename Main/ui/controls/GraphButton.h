@@ -55,7 +55,6 @@ public:
     void Show(int show) override;
     int State() const { return m_state; }
     void SetState(int state) { m_state = state; }
-    HWND PreviousFocus() const { return m_previousFocus; }
     // The picture the current state shows (with the fallbacks), or null.
     CRasterImage* StatePicture() const;
 

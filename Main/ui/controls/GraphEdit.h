@@ -16,7 +16,6 @@ public:
     void SetTextColor(COLORREF colour);
     void SetFont(LOGFONT logFont);
     COLORREF TextColor() const { return m_textColor; }
-    COLORREF BkColor() const { return m_backColor; }
     const LOGFONT& LogFont() const { return m_logFont; }
 
 private:

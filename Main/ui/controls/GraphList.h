@@ -53,7 +53,6 @@ public:
 
     const SListCell* Cell(int row, int column) const;
     int CellCount() const { return static_cast<int>(m_cells.size()); }
-    int ColumnCount() const { return m_columns; }
 
 protected:
     virtual void DrawCell(int row, int column, CDC* dc, const RECT& rect, SListCell* cell);

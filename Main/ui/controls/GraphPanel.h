@@ -22,7 +22,6 @@ public:
     // A negative left (top) takes the layout's width (height) back from right (bottom), or the
     // default edges when that is not above 0; a right (bottom) not above 0 takes the layout's size.
     BOOL CreateAt(CWnd* parent, DWORD style, int left, int top, int right, int bottom);
-    const RECT& DefaultRect() const { return m_defaultRect; }
 
     CSkinLayout layout;
 

@@ -23,7 +23,6 @@ public:
     // The file is loaded at the inner size when the frame is next painted.
     void SetPictureFile(const char* path, int owns);
     CImageBase* Picture() const { return m_picture; }
-    bool OwnsPicture() const { return m_owns; }
     // Paints the frame into the context (the control's answer to its colour request).
     void PaintTo(CDC* dc);
 

@@ -33,7 +33,6 @@ public:
     void SetContent(CWnd* content);
     COLORREF Color() const { return m_colour; }
     const std::string& Title() const { return m_title; }
-    const std::string& Hint() const { return m_hint; }
 
 protected:
     BOOL OnEraseBkgnd(CDC*) override { return TRUE; }

@@ -87,8 +87,6 @@ public:
     TimeCodeValidator validator = nullptr;
 
     double FrameRate() const { return m_rate; }
-    int MaxTime() const { return m_maxTime; }
-    int MinTime() const { return m_minTime; }
     CTimeCodeDigitEdit* Field(int index) const { return index >= 0 && index < 4 ? m_fields[index] : nullptr; }
     // The four fields, then the three separators, in client coordinates.
     const RECT& LayoutRect(int index) const { return m_layout[index]; }

@@ -258,7 +258,6 @@ private:
     {
         return CellId{static_cast<int>(static_cast<std::uint32_t>(key)), static_cast<int>(key >> 32)};
     }
-    void ApplyFont(const LOGFONT& font);
     const CFont* FontFor(const LOGFONT& font, LONG weight);
     void ReadSystemColors();
     // The cell that stands for (row, col) when painting, editing or tipping: the top-left cell of

@@ -27,7 +27,6 @@ public:
     void Begin();
     int Row() const { return m_row; }
     int Col() const { return m_col; }
-    UINT LastKey() const { return m_lastKey; }
     void FinishEdit();
 
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;

@@ -15,8 +15,6 @@ class CGridMemDC : public CDC
 public:
     explicit CGridMemDC(CDC* target);
     ~CGridMemDC() override;
-    // Whether it draws on a bitmap of its own.
-    bool IsOffScreen() const { return m_offScreen; }
 
 private:
     CDC* m_target;

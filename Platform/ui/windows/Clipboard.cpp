@@ -1,10 +1,12 @@
 #include "Platform/ui/windows/Clipboard.h"
 
+#include "Platform/ui/windows/DragDrop.h"
 #include "Platform/ui/windows/UiApplication.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QUrl>
 
 namespace {
 
@@ -24,10 +26,26 @@ BOOL COleDataSource::SetClipboard() const
 {
     QClipboard* clipboard = SystemClipboard();
     const std::string* text = Data(CF_TEXT);
-    if (!clipboard || !text)
+    const std::string* files = Data(CF_HDROP);
+    std::vector<std::string> paths;
+    if (files && !ReadDropFilesBlock(*files, &paths))
+        files = nullptr;
+    if (!clipboard || (!text && !files))
         return FALSE;
     auto* mime = new QMimeData;
-    mime->setText(QString::fromUtf8(UpToNul(*text)));
+    if (files) {
+        // File managers paste a file list offered as URLs; the GNOME form also says "copy".
+        QList<QUrl> urls;
+        QByteArray gnome("copy");
+        for (const std::string& path : paths) {
+            urls.append(QUrl::fromLocalFile(QString::fromUtf8(path.c_str())));
+            gnome += '\n' + urls.back().toEncoded();
+        }
+        mime->setUrls(urls);
+        mime->setData(QStringLiteral("x-special/gnome-copied-files"), gnome);
+    }
+    if (text)
+        mime->setText(QString::fromUtf8(UpToNul(*text)));
     clipboard->setMimeData(mime, QClipboard::Clipboard);
     return TRUE;
 }

@@ -194,10 +194,10 @@ TEST(VideoItems, RangePlaysFromItsStart)
         EXPECT_EQ(video->GetDuration(), 5000u);
         CRasterImage picture(176, 144, 32);
         // Nothing comes before the source is prepared.
-        EXPECT_EQ(video->ReadFrame(&picture, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr), 0);
+        EXPECT_EQ(video->ReadFrame(&picture, 0, nullptr, nullptr, 0, nullptr, nullptr, nullptr, nullptr, nullptr), 0);
         ASSERT_EQ(video->Prepare(0, 1500, 0, 0), 1);
         std::uint32_t position = 0;
-        ASSERT_EQ(video->ReadFrame(&picture, nullptr, nullptr, nullptr, nullptr, &position, nullptr, nullptr), 1);
+        ASSERT_EQ(video->ReadFrame(&picture, 0, nullptr, nullptr, 0, nullptr, nullptr, &position, nullptr, nullptr), 1);
         const SColour got = AverageColour(&picture);
         // Decoding items go to the position; the others always start at the range's start.
         EXPECT_LT(ColourDistance(got, bars), 8.0);
@@ -238,7 +238,7 @@ TEST(MpegItem, FrameRateConversionRepeatsAndDrops)
         for (int i = 0; i < c.calls; ++i) {
             int videoBytes = 0, repeat = 0;
             std::uint32_t position = 0, interval = 0;
-            ASSERT_EQ(item.ReadFrame(&picture, &videoBytes, nullptr, nullptr, nullptr, &position, &repeat, &interval), 1);
+            ASSERT_EQ(item.ReadFrame(&picture, 0, &videoBytes, nullptr, 0, nullptr, nullptr, &position, &repeat, &interval), 1);
             repeats += repeat;
             drops += videoBytes == 0;
             EXPECT_EQ(position, lastPosition + interval);
@@ -264,13 +264,35 @@ TEST(MpegItem, SoundComesInFrameBlocks)
     double energy = 0;
     for (int i = 0; i < 20; ++i) {
         int bytes = 0;
-        ASSERT_EQ(item.ReadFrame(&picture, nullptr, block.data(), &bytes, nullptr, nullptr, nullptr, nullptr), 1);
+        ASSERT_EQ(item.ReadFrame(&picture, 0, nullptr, block.data(), static_cast<int>(block.size()), &bytes, nullptr, nullptr, nullptr, nullptr), 1);
         EXPECT_EQ(bytes, 2 * 2 * (44100 / 25));
         for (int s = 0; s < bytes / 2; ++s)
             energy += static_cast<double>(block[static_cast<std::size_t>(s)]) * block[static_cast<std::size_t>(s)];
     }
     // A 440 Hz tone, not silence.
     EXPECT_GT(energy, 1e9);
+}
+
+// A sound block larger than the caller's buffer is refused and not one byte is written past it;
+// a buffer of exactly one block takes it.
+TEST(MpegItem, SoundBlockLargerThanTheBufferIsRefused)
+{
+    CMpegVideoItem item(MediaFixture("clip.mpg").c_str(), 0, 0);
+    const MediaFormat request = PreviewRequest(160, 128, 25);
+    ASSERT_EQ(item.Open(eOpenPreview, &request, 0, 0xFFFFFFFFu, nullptr, nullptr), 1);
+    ASSERT_EQ(item.Prepare(0, 0, 0, 0), 1);
+    CRasterImage picture(160, 128, 32);
+    const int block = 2 * 2 * (44100 / 25);
+    std::vector<std::uint8_t> buffer(static_cast<std::size_t>(block) + 64, 0xA5);
+    int bytes = -7;
+    EXPECT_LT(item.ReadFrame(&picture, 0, nullptr, buffer.data(), block - 4, &bytes, nullptr, nullptr, nullptr,
+                             nullptr),
+              0);
+    EXPECT_EQ(std::count(buffer.begin(), buffer.end(), 0xA5), static_cast<long>(buffer.size()));
+    ASSERT_EQ(item.ReadFrame(&picture, 0, nullptr, buffer.data(), block, &bytes, nullptr, nullptr, nullptr, nullptr),
+              1);
+    EXPECT_EQ(bytes, block);
+    EXPECT_EQ(std::count(buffer.begin() + block, buffer.end(), 0xA5), 64);
 }
 
 // Sound that ends before the pictures still comes in whole blocks, silent where the file gave
@@ -292,7 +314,7 @@ TEST(DShowItem, ShortSoundReadsFillTheBlockWithSilence)
         for (int i = 0; i < 45; ++i) {
             std::fill(block.begin(), block.end(), 0x55);
             int bytes = 0;
-            ASSERT_EQ(item.ReadFrame(&picture, nullptr, block.data(), &bytes, nullptr, nullptr, nullptr, nullptr), 1);
+            ASSERT_EQ(item.ReadFrame(&picture, 0, nullptr, block.data(), static_cast<int>(block.size()), &bytes, nullptr, nullptr, nullptr, nullptr), 1);
             ASSERT_EQ(bytes, expected);
             // A run of the old bytes is what a short read left behind; a tone never makes one.
             const std::uint8_t stale[16] = {0x55, 0x55, 0x55, 0x55, 0x55, 0x55, 0x55, 0x55,
@@ -333,7 +355,7 @@ TEST(MpegItem, PassThroughNeedsTheFilesOwnFormat)
         int videoBytes = 0, soundBytes = 0, compressed = 0;
         // Sound frames may come before the first picture.
         for (int i = 0; i < 20 && videoBytes == 0; ++i)
-            ASSERT_EQ(item.ReadFrame(video.data(), &videoBytes, sound.data(), &soundBytes, &compressed, nullptr,
+            ASSERT_EQ(item.ReadFrame(video.data(), static_cast<int>(video.size()), &videoBytes, sound.data(), static_cast<int>(sound.size()), &soundBytes, &compressed, nullptr,
                                      nullptr, nullptr),
                       1);
         EXPECT_EQ(compressed, 1);
@@ -431,11 +453,11 @@ TEST(VideoItems, VanishedFileEndsWithABlackFrame)
     ASSERT_EQ(item.Open(eOpenPreview, &request, 0, 0xFFFFFFFFu, nullptr, nullptr), 1);
     ASSERT_EQ(item.Prepare(0, 0, 0, 0), 1);
     CRasterImage picture(160, 120, 32);
-    ASSERT_EQ(item.ReadFrame(&picture, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr), 1);
+    ASSERT_EQ(item.ReadFrame(&picture, 0, nullptr, nullptr, 0, nullptr, nullptr, nullptr, nullptr, nullptr), 1);
     std::filesystem::remove(path);
     int result = 1;
     for (int i = 0; i < 200 && result == 1; ++i)
-        result = item.ReadFrame(&picture, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+        result = item.ReadFrame(&picture, 0, nullptr, nullptr, 0, nullptr, nullptr, nullptr, nullptr, nullptr);
     EXPECT_EQ(result, -1);
     const SColour black = AverageColour(&picture);
     EXPECT_EQ(black.blue + black.green + black.red, 0.0);
@@ -449,7 +471,7 @@ TEST(VideoItems, PictureEffectAndCaptionOnFrames)
     const auto firstFrame = [&](CQuickTimeVideoItem& item, CRasterImage& picture) {
         ASSERT_EQ(item.Open(eOpenPreview, &request, 0, 0xFFFFFFFFu, nullptr, nullptr), 1);
         ASSERT_EQ(item.Prepare(0, 0, 0, 0), 1);
-        ASSERT_EQ(item.ReadFrame(&picture, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr), 1);
+        ASSERT_EQ(item.ReadFrame(&picture, 0, nullptr, nullptr, 0, nullptr, nullptr, nullptr, nullptr, nullptr), 1);
     };
     CRasterImage plain(160, 120, 32), turned(160, 120, 32), captioned(160, 120, 32);
     CQuickTimeVideoItem a(MediaFixture("clip.mov").c_str(), 0, 0);
@@ -497,7 +519,7 @@ TEST(VideoItems, FramesIntoYuy2Surfaces)
         ASSERT_TRUE(surface);
         std::vector<std::uint8_t> sound(65536);
         int videoBytes = 0, soundBytes = 0;
-        ASSERT_EQ(video->ReadFrame(surface.get(), &videoBytes, sound.data(), &soundBytes, nullptr, nullptr, nullptr,
+        ASSERT_EQ(video->ReadFrame(surface.get(), 0, &videoBytes, sound.data(), static_cast<int>(sound.size()), &soundBytes, nullptr, nullptr, nullptr,
                                    nullptr),
                   1);
         EXPECT_EQ(videoBytes, surface->size);

@@ -1,0 +1,43 @@
+#pragma once
+
+// What the browser asks of the application, the main frame and the left pane. The shell implements
+// it and registers it at start-up; until then (and in tools and tests) the browser answers as a
+// program without panes: pictures come straight from the library, no tag is assigned, hidden media
+// and field icons follow the defaults, and nothing is redrawn. UI thread only.
+
+#include "Main/library/items/MediaItem.h"
+
+struct HWND__;
+
+class IBrowserHost
+{
+public:
+    // Gives the item its display picture: large (1) its large thumbnail, else its stored thumbnail;
+    // music items the music picture. 1 when done.
+    virtual int PrepareItemPicture(CMediaItem* item, int large, int bitsPerPixel) = 0;
+    // With the tag tree showing a selected tag: assigns it to the media (-1: every selected media of
+    // the current list); otherwise marks the library changed and redraws.
+    virtual void AssignTagEx(MediaId media, int field, int tag) = 0;
+    // The application options ShowAllHideItem and ShowAllTagIcon.
+    virtual int ShowAllHideItem() const = 0;
+    virtual int ShowAllTagIcon() const = 0;
+    // 1 while the left pane shows the media tree, 0 while it shows the tag tree, -1 without a pane.
+    virtual int IsTreeMode() const = 0;
+    // Highlights the media tree's node and scrolls to it.
+    virtual void LocateInTree(int node, int flag) = 0;
+    // Redraws the right pane's active view.
+    virtual void RefreshActiveView() = 0;
+    // The main frame's window (the thumbnail loader posts to it); null without one.
+    virtual HWND__* MainFrameWindow() const = 0;
+
+protected:
+    ~IBrowserHost() = default;
+};
+
+// Null: none (the defaults above).
+void SetBrowserHost(IBrowserHost* host);
+IBrowserHost* BrowserHost();
+
+// The item's picture as the browser takes it without a host: the large thumbnail, the music
+// picture of the UI folder, or the stored thumbnail. 1 when done.
+int PrepareItemPictureDirect(CMediaItem* item, int large, int bitsPerPixel);

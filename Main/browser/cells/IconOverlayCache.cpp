@@ -1,0 +1,291 @@
+#include "Main/browser/cells/IconOverlayCache.h"
+
+#include "Main/browser/BrowserHost.h"
+#include "Main/core/codecs/ImageFile.h"
+#include "Main/core/image/RasterImage.h"
+#include "Main/core/imageops/ConvertImage.h"
+#include "Main/core/imageops/ImageOps.h"
+#include "Main/core/util/AppResources.h"
+#include "Main/effects/effects/PixelEffects.h"
+#include "Main/library/database/FieldRoles.h"
+#include "Main/library/database/MediaRecord.h"
+#include "Main/library/database/MediaTable.h"
+#include "Main/library/database/TagTable.h"
+#include "Main/library/manager/MediaLibrary.h"
+#include "Main/mediafiles/IconSet.h"
+
+#include <algorithm>
+#include <string>
+
+namespace {
+
+// Fields of these roles (the event name, the folder) never carry icons.
+bool IconlessField(int field) { return field == g_fieldRoles[8] || field == g_fieldRoles[1]; }
+
+constexpr std::uint32_t kFieldIconFlag = 0x20;
+
+} // namespace
+
+CIconOverlayCache::CIconOverlayCache(CMediaLibrary* library) : m_library(library ? library : g_mediaLibrary)
+{
+    slotField.fill(-1);
+    slotTag.fill(-1);
+    showAllIcons = BrowserHost() ? BrowserHost()->ShowAllTagIcon() : 0;
+}
+
+CIconOverlayCache::~CIconOverlayCache() = default;
+
+CImageBase* CIconOverlayCache::Skin(std::unique_ptr<CRasterImage>& slot, const char* name)
+{
+    if (!slot)
+        slot = AppResources().LoadSkinImage(name);
+    return slot.get();
+}
+
+CImageBase* CIconOverlayCache::GetMissingPicture() { return Skin(missingPicture, "Miss"); }
+CImageBase* CIconOverlayCache::GetBirthdayPicture() { return Skin(birthdayPicture, "birthday"); }
+CImageBase* CIconOverlayCache::GetDragHand() { return Skin(dragHand, "DragHand"); }
+
+CImageBase* CIconOverlayCache::GetMusicPicture()
+{
+    if (!musicPicture) {
+        const std::string path = AppResources().GetUIFolder() + "/musicThumbnail.jp";
+        musicPicture = LoadImageFile(path.c_str(), -1, -1, 0, 32, 0);
+    }
+    return musicPicture.get();
+}
+
+CImageBase* CIconOverlayCache::GetVideoPicture(int kind)
+{
+    if (kind == eMediaVideo)
+        return Skin(videoTypePicture, "video_type");
+    if (kind == eMediaVideoScene)
+        return Skin(videoClipPicture, "video_clip");
+    return nullptr;
+}
+
+CImageBase* CIconOverlayCache::GetStatusPicture(MediaId id, int* status)
+{
+    const int s = m_library ? m_library->GetFileStatus(id) : -1;
+    if (status)
+        *status = s;
+    if (s == 2)
+        return Skin(discPicture, "CD");
+    if (s == 1)
+        return GetMissingPicture();
+    return nullptr;
+}
+
+CPointerArray<CPictureEntry>* CIconOverlayCache::IconSet()
+{
+    if (!iconSet)
+        iconSet = LoadIconSet("FieldIcon", true);
+    return iconSet.get();
+}
+
+int CIconOverlayCache::SetFieldIconSlot(int field, int tag)
+{
+    std::array<int, kSlotCount> fields, tags;
+    fields.fill(-1);
+    tags.fill(-1);
+    fields[0] = field;
+    tags[0] = tag;
+    int n = 1;
+    for (int i = 0; i < kSlotCount && n < kSlotCount; ++i)
+        if (slotField[i] >= 0 && slotField[i] != field) {
+            fields[n] = slotField[i];
+            tags[n] = slotTag[i];
+            ++n;
+        }
+    slotField = fields;
+    slotTag = tags;
+    slotCount = n;
+    return n - 1;
+}
+
+void CIconOverlayCache::ShowFieldIcon(int field, int tag, int redraw)
+{
+    if (IconlessField(field))
+        return;
+    IconSet();
+    SetFieldIconSlot(field, std::max(tag, 0));
+    if (redraw)
+        RefreshActiveView();
+}
+
+void CIconOverlayCache::HideFieldIcon(int field)
+{
+    for (int i = 0; i < kSlotCount; ++i)
+        if (slotField[i] == field) {
+            slotField[i] = slotTag[i] = -1;
+            break;
+        }
+    RefreshActiveView();
+}
+
+void CIconOverlayCache::ApplyFieldIconOption()
+{
+    if (showAllIcons)
+        ShowAllFieldIcons();
+    else
+        ClearFieldIcons();
+}
+
+void CIconOverlayCache::ReloadFieldIconOption()
+{
+    showAllIcons = BrowserHost() ? BrowserHost()->ShowAllTagIcon() : 0;
+    ApplyFieldIconOption();
+}
+
+void CIconOverlayCache::ShowAllFieldIcons()
+{
+    if (!(BrowserHost() && BrowserHost()->ShowAllTagIcon()))
+        return;
+    showAllIcons = 1;
+    const CTagTable* tags = m_library ? m_library->GetTagTable() : nullptr;
+    for (int field = 0; tags && field < tags->GetFieldSlotCount(); ++field) {
+        const CTagField* info = tags->GetField(field);
+        if (info && (info->flags & kFieldIconFlag) && !IconlessField(field))
+            SetFieldIconSlot(field, 0);
+    }
+    RefreshActiveView();
+}
+
+void CIconOverlayCache::ClearFieldIcons()
+{
+    showAllIcons = 0;
+    slotField.fill(-1);
+    slotTag.fill(-1);
+    iconSet.reset();
+    slotCount = 0;
+    RefreshActiveView();
+}
+
+int CIconOverlayCache::GetFieldIcons(MediaId id, CImageBase* pictures[kSlotCount], int owned[kSlotCount])
+{
+    int slots = kSlotCount;
+    if (!showAllIcons)
+        slots = BrowserHost() && BrowserHost()->IsTreeMode() == 0 ? 1 : 0;
+    const CMediaTable* table = m_library ? m_library->GetMediaTable() : nullptr;
+    int n = 0;
+    for (int i = 0; i < slots && table; ++i) {
+        if (slotField[i] < 0)
+            continue;
+        const int value = table->GetValue(id, slotField[i]);
+        const int tag = value < 0 || (value & 0xFFFF) == CMediaRecord::kNoValue ? -1 : value & 0xFFFF;
+        if (tag < 0)
+            continue;
+        int own = 0;
+        if (CImageBase* icon = MakeFieldIcon(slotField[i], tag, tag != slotTag[i], &own)) {
+            pictures[n] = icon;
+            owned[n] = own;
+            ++n;
+        }
+    }
+    return n;
+}
+
+int CIconOverlayCache::IconIndex(int field, int tag, bool grey) const
+{
+    static constexpr int kRole5Indexes[6] = {25, 20, 21, 22, 23, 24};
+    if (field == g_fieldRoles[4] && tag >= 0 && tag <= 2)
+        return 17 + tag;
+    if (field == g_fieldRoles[5] && tag >= 0 && tag <= 5)
+        return kRole5Indexes[tag];
+    return 2 * field + (grey ? 1 : 0);
+}
+
+CImageBase* CIconOverlayCache::MakeFieldIcon(int field, int tag, bool grey, int* owned)
+{
+    const int index = IconIndex(field, tag, grey);
+    CPointerArray<CPictureEntry>* set = IconSet();
+    if (set && index < set->usedCount) {
+        *owned = 0;
+        CPictureEntry* entry = set->At(index);
+        return entry ? entry->picture.get() : nullptr;
+    }
+    *owned = 1;
+    if (!backTagIcon)
+        backTagIcon = LoadBmpImage((AppResources().GetUIFolder() + "/BackTagIcon.UI").c_str(), 32);
+    if (!backTagIcon)
+        return nullptr;
+    auto icon = std::make_unique<CRasterImage>(backTagIcon->width, backTagIcon->height, backTagIcon->bpp);
+    PasteImage(icon.get(), 0, 0, backTagIcon.get(), nullptr);
+    const CTagTable* tags = m_library ? m_library->GetTagTable() : nullptr;
+    CImageBase* own = tags ? tags->GetFieldImage(field) : nullptr;
+    if (own) {
+        auto small = std::make_unique<CRasterImage>(16, 16, own->bpp);
+        ConvertImage(small.get(), nullptr, own, nullptr);
+        if (grey) {
+            auto grey16 = std::make_unique<CRasterImage>(16, 16, own->bpp);
+            MakeGreyImage(small.get(), grey16.get());
+            small = std::move(grey16);
+        }
+        AlphaBlendImage(icon.get(), 1, 5, small.get());
+    } else {
+        DrawFieldDisc(icon.get(), field, 8);
+    }
+    return icon.release();
+}
+
+std::uint32_t CIconOverlayCache::FieldDiscColour(int field)
+{
+    if (field >= 23 && field <= 30) {
+        const int bits = field == 30 ? 0 : field - 22;
+        return (bits & 1 ? 0xFF0000u : 0) | (bits & 2 ? 0x00FF00u : 0) | (bits & 4 ? 0x0000FFu : 0);
+    }
+    const auto f = static_cast<std::uint32_t>(field - 23);
+    const std::uint32_t red = static_cast<std::uint32_t>(64 * field + 64) & 0xFF;
+    const std::uint32_t green = ((f & 0x0C) * 16) & 0xFF;
+    const std::uint32_t blue = ((f & 0x30) * 4) & 0xFF;
+    return red << 16 | green << 8 | blue;
+}
+
+void CIconOverlayCache::DrawFieldDisc(CImageBase* picture, int field, int size)
+{
+    if (!picture || (picture->bpp != 24 && picture->bpp != 32) || size <= 0)
+        return;
+    const int x = (picture->width - size) / 2 - (size > 6 ? 1 : 0);
+    const int y = (picture->height - 2 * size - 2) / 2 + size - 2 - (size <= 6 ? 4 : 0);
+    const std::uint32_t colour = FieldDiscColour(field);
+    const double r = size / 2.0;
+    for (int j = 0; j < size; ++j)
+        for (int i = 0; i < size; ++i) {
+            const double dx = i + 0.5 - r, dy = j + 0.5 - r;
+            if (dx * dx + dy * dy < r * r)
+                FillImageRect(picture, x + i, y + j, 1, 1, colour);
+        }
+}
+
+std::unique_ptr<CRasterImage> CIconOverlayCache::MakeDragPicture(int field, int tag)
+{
+    int owned = 0;
+    CImageBase* icon = MakeFieldIcon(field, tag, false, &owned);
+    if (!icon)
+        return nullptr;
+    std::unique_ptr<CImageBase> ownedIcon(owned ? icon : nullptr);
+    const std::uint32_t corner = GetCornerColor(icon);
+    const SRgbColor fill{static_cast<std::uint8_t>(corner >> 16), static_cast<std::uint8_t>(corner >> 8),
+                         static_cast<std::uint8_t>(corner)};
+    std::unique_ptr<CRasterImage> out = CRasterImage::CreateFilled(32, 32, icon->bpp, &fill);
+    if (!out)
+        return nullptr;
+    PasteImage(out.get(), (32 - icon->width) / 2, 1, icon, nullptr);
+    if (CImageBase* hand = GetDragHand())
+        BlitColorKeyed(out.get(), (32 - hand->width) / 2 - 1, 32 - hand->height, hand, -1, 0);
+    return out;
+}
+
+void CIconOverlayCache::RefreshActiveView()
+{
+    if (BrowserHost())
+        BrowserHost()->RefreshActiveView();
+}
+
+namespace {
+CIconOverlayCache* g_overlayCache = nullptr;
+}
+
+void SetOverlayCache(CIconOverlayCache* cache) { g_overlayCache = cache; }
+
+CIconOverlayCache* OverlayCache() { return g_overlayCache; }

@@ -1,0 +1,74 @@
+#include "Main/movie/video/BitWriter.h"
+
+#include "Main/core/io/BufferedFileWriter.h"
+
+void BitWriter::Emit(std::uint32_t word)
+{
+    if (!m_output || m_output->WriteU32BE(word) != 4)
+        m_lost += 4;
+}
+
+void BitWriter::PutBits(std::uint32_t value, int n)
+{
+    if (n <= 0)
+        return;
+    m_total += static_cast<std::uint64_t>(n);
+    std::uint64_t bits = value & ((std::uint64_t(1) << n) - 1);
+    if (m_used + n <= 32) {
+        m_accumulator |= static_cast<std::uint32_t>(bits << (32 - m_used - n));
+        m_used += n;
+        return;
+    }
+    const int rest = m_used + n - 32;
+    m_accumulator |= static_cast<std::uint32_t>(bits >> rest);
+    Emit(m_accumulator);
+    m_accumulator = static_cast<std::uint32_t>(bits << (32 - rest));
+    m_used = rest;
+}
+
+void BitWriter::AlignToByte()
+{
+    if (m_used & 7)
+        PutBits(0, 8 - (m_used & 7));
+}
+
+void BitWriter::PutZeroBytes(int bits)
+{
+    AlignToByte();
+    for (int i = bits / 8; i > 0; --i)
+        PutBits(0, 8);
+}
+
+void BitWriter::Flush()
+{
+    AlignToByte();
+    for (int i = 0; i < m_used / 8; ++i) {
+        const std::uint8_t byte = static_cast<std::uint8_t>(m_accumulator >> (24 - 8 * i));
+        if (!m_output || m_output->Write(1, &byte) != 1)
+            ++m_lost;
+    }
+    m_accumulator = 0;
+    m_used = 0;
+}
+
+void BitWriter::SkipBits(std::uint64_t n)
+{
+    m_total += n;
+    m_accumulator = 0;
+    m_used = 0;
+}
+
+void BitWriter::SetBitCount(std::uint64_t count)
+{
+    m_total = count;
+    m_accumulator = 0;
+    m_used = 0;
+}
+
+void BitWriter::Reset()
+{
+    m_accumulator = 0;
+    m_used = 0;
+    m_total = 0;
+    m_lost = 0;
+}

@@ -1,0 +1,77 @@
+#pragma once
+
+// Per-block pixel arithmetic of the MPEG video encoder, one table row per processor level
+// (eCpuLevel). Pictures are 8-bit samples addressed by the block's top-left sample and a row
+// stride lx; coefficient blocks are 64 int16 in raster order, 16-byte aligned. Every level answers
+// what the plain row answers, except the SSE2 full search (its own strategy, same window) and the
+// inverse DCT (the decoder's two transforms, which agree within one unit).
+
+#include <cstdint>
+
+// In place: 64 prediction errors (-255..255) -> DCT coefficients in the scale of ISO/IEC 13818-2
+// Annex A, rounded to the nearest integer; the same at every level.
+using ForwardDctKernel = void(int16_t* block);
+using InverseDctKernel = void(int16_t* block);
+// block[y][x] = current[y][x] - prediction[y][x] over 8 x 8.
+using SubtractPredictionKernel = void(const uint8_t* prediction, const uint8_t* current, int lx, int16_t* block);
+// current[y][x] = clamp(prediction[y][x] + block[y][x], 0, 255) over 8 x 8.
+using AddPredictionKernel = void(const uint8_t* prediction, uint8_t* current, int lx, const int16_t* block);
+// Best 16 x h match of `macroblock` around (x0, y0) within +-sx, +-sy, inside the width x height
+// picture: whole samples in `search`, then a half-sample step in `reference`. Writes the position
+// in half samples to *outX, *outY and answers its sum of absolute differences.
+using FullSearchKernel = int(const uint8_t* search, const uint8_t* reference, const uint8_t* macroblock, int lx,
+                             int x0, int y0, int sx, int sy, int h, int width, int height, int* outX, int* outY);
+// Sum of squared differences of the 16 x h block against the half-sample reference at
+// (reference + hx/2, + hy/2); the caller has advanced reference to the whole-sample position.
+using BlockSse16Kernel = int(const uint8_t* reference, const uint8_t* current, int lx, int hx, int hy, int h);
+// Distance of the current block to the mean of two half-sample predictions.
+using BidirKernel = int(const uint8_t* forward, const uint8_t* backward, const uint8_t* current, int lx, int hxf,
+                        int hyf, int hxb, int hyb, int h);
+// Sum of squares minus (sum squared) / 256 of the 16 x 16 block.
+using MacroblockVarianceKernel = int(const uint8_t* block, int lx);
+// block[y][x] = current[y][x] - 128, and back: current = clamp(block + 128).
+using IntraSubtractKernel = void(const uint8_t* current, int lx, int16_t* block);
+using IntraStoreKernel = void(uint8_t* current, int lx, const int16_t* block);
+
+struct SEncoderKernels
+{
+    ForwardDctKernel* forwardDct;
+    SubtractPredictionKernel* subtractPrediction;
+    InverseDctKernel* inverseDct;
+    AddPredictionKernel* addPrediction;
+    FullSearchKernel* fullSearch;
+    BlockSse16Kernel* blockSse16;
+    BidirKernel* bidirSad16;
+    BidirKernel* bidirSse16;
+    MacroblockVarianceKernel* macroblockVariance;
+    IntraSubtractKernel* intraSubtract;
+    IntraStoreKernel* intraStore;
+};
+
+// The row of a level; a level outside 0..2 gets the plain row.
+const SEncoderKernels& GetEncoderKernels(int level);
+
+ForwardDctKernel ForwardDct8x8;
+// The cosine basis of the forward transform, [u][x] and [x][u].
+const float (*ForwardDctBasisByRow())[8];
+const float (*ForwardDctBasisByColumn())[8];
+SubtractPredictionKernel SubtractPrediction8x8;
+AddPredictionKernel AddPrediction8x8;
+FullSearchKernel FullSearch;
+BlockSse16Kernel BlockSse16;
+BidirKernel BidirSad16;
+BidirKernel BidirSse16;
+MacroblockVarianceKernel MacroblockVariance;
+IntraSubtractKernel IntraSubtract8x8;
+IntraStoreKernel IntraStore8x8;
+
+ForwardDctKernel ForwardDct8x8Sse2;
+SubtractPredictionKernel SubtractPrediction8x8Sse2;
+AddPredictionKernel AddPrediction8x8Sse2;
+FullSearchKernel FullSearchSse2;
+BlockSse16Kernel BlockSse16Sse2;
+BidirKernel BidirSad16Sse2;
+BidirKernel BidirSse16Sse2;
+MacroblockVarianceKernel MacroblockVarianceSse2;
+IntraSubtractKernel IntraSubtract8x8Sse2;
+IntraStoreKernel IntraStore8x8Sse2;

@@ -1,0 +1,560 @@
+// The picture loop of CMpegEncoderEngine: picture types and order, motion estimation, prediction,
+// transform, quantisation, macroblock coding and the time stamps of every coded picture.
+#include "Main/movie/video/MpegEncoderEngine.h"
+
+#include "Main/core/image/Yuv.h"
+#include "Main/core/io/BufferedFileWriter.h"
+#include "Main/media/video/MpegKernels.h"
+#include "Main/media/video/MpegVideoTables.h"
+#include "Main/movie/mux/ElementaryStreamBuffer.h"
+#include "Main/movie/video/Quantiser.h"
+#include "Main/movie/video/VideoCodes.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <utility>
+
+namespace {
+
+uint64_t NowMs()
+{
+    return static_cast<uint64_t>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count());
+}
+
+// A growing byte output: a picture is coded here first, so that one breaking its VBV buffer can
+// be coded again before any byte reaches the stream.
+class CScratchOutput : public CBinaryOutput
+{
+public:
+    void Skip(int) override {}
+    int Write(int count, const void* data) override
+    {
+        const auto* p = static_cast<const uint8_t*>(data);
+        bytes.insert(bytes.end(), p, p + count);
+        return count;
+    }
+    int WriteU32BE(std::uint32_t v) override
+    {
+        const uint8_t b[4] = {uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)};
+        return Write(4, b);
+    }
+    int GetWindow(std::uint8_t**, int*) override { return 0; }
+    int Close() override { return 1; }
+    std::vector<uint8_t> bytes;
+};
+
+} // namespace
+
+void CMpegEncoderEngine::CopySource(const CYUV* picture, SPlanes& target)
+{
+    // The picture is copied into a padded store with its edges repeated, so sizes that are not
+    // whole macroblocks never read past the picture.
+    const int w = m_width;
+    const int h = m_height;
+    const int cw = (w + 1) / 2;
+    const int ch = (h + 1) / 2;
+    const uint8_t* planes[3] = {picture->buffer, picture->UPlane(), picture->VPlane()};
+    const int strides[3] = {picture->yPitch ? picture->yPitch : w, picture->uPitch ? picture->uPitch : cw,
+                            picture->uPitch ? picture->uPitch : cw};
+    for (int c = 0; c < 3; ++c) {
+        const int sw = c ? cw : w;
+        const int sh = c ? ch : h;
+        const int dw = c ? m_chromaWidth : m_paddedWidth;
+        const int dh = c ? m_chromaHeight : m_paddedHeight;
+        for (int y = 0; y < dh; ++y) {
+            const uint8_t* src = planes[c] + static_cast<size_t>(std::min(y, sh - 1)) * strides[c];
+            uint8_t* dst = target.p[c] + static_cast<size_t>(y) * dw;
+            std::memcpy(dst, src, static_cast<size_t>(sw));
+            if (dw > sw)
+                std::memset(dst + sw, src[sw - 1], static_cast<size_t>(dw - sw));
+        }
+    }
+}
+
+int CMpegEncoderEngine::EncodePicture(bool trailing)
+{
+    const MpegEncoderSettings& s = m_settings;
+    const int k = m_codedCount;
+    const int M = std::max(1, s.M);
+    const int N = std::max(M, s.N);
+    const int f0 = std::max(0, N * ((k + M - 1) / N) - (M - 1));
+    const bool isB = !trailing && k > 0 && (k - 1) % M != 0;
+    if (isB) {
+        m_pictureType = 3;
+        m_displayIndex = k - 1;
+        const SMotionSearchRecord& r = s.motion[((k - 2) % M) + 1];
+        std::memcpy(m_fcode, r.fcode, sizeof m_fcode);
+        std::memcpy(m_range, r.range, sizeof m_range);
+    } else {
+        std::swap(m_oldRecon, m_newRecon);
+        std::swap(m_oldSource, m_newSource);
+        // Pictures after the last whole batch are coded in display order as reference pictures.
+        m_displayIndex = trailing ? k : (k == 0 ? 0 : k + M - 1);
+        m_fcode[1][0] = m_fcode[1][1] = 15;
+        if (k == f0) {
+            m_pictureType = 1;
+            m_fcode[0][0] = m_fcode[0][1] = 15;
+            if (s.rateControlled) {
+                const bool first = k == 0;
+                const int n = first ? N - M + 1 : N;
+                const int np = first ? (n + 2 * M - 2) / M - 1 : (n + M - 1) / M - 1;
+                m_rate.BeginGop(np, n - np - 1, k > 0 || m_pictureBase > 0);
+            }
+            if (k > 0) {
+                m_videoBits.AlignToByte();
+                m_unitStart = m_videoBits.BitCount() / 8;
+                m_firstPicture = true;
+                WriteSequenceHeaders();
+            }
+            PutGopHeader(k + m_pictureBase, k == 0 ? 1 : 0, 0);
+        } else {
+            m_pictureType = 2;
+            std::memcpy(m_fcode[0], s.motion[0].fcode[0], sizeof m_fcode[0]);
+            std::memcpy(m_range[0], s.motion[0].range[0], sizeof m_range[0]);
+        }
+    }
+    m_temporalReference = m_displayIndex - f0;
+    m_intraDcPrecision = s.intraDcPrecision;
+    m_scan = s.alternateScan[m_pictureType - 1] ? g_mpegAlternateScan : g_mpegZigzagScan;
+    const CYUV* picture = m_pictures ? m_pictures->PictureOfFrame(m_displayIndex) : nullptr;
+    if (!picture || !picture->buffer || picture->width != m_width || picture->height != m_height) {
+        m_lastError = "no picture to code\n";
+        if (!isB) {
+            std::swap(m_oldRecon, m_newRecon);
+            std::swap(m_oldSource, m_newSource);
+        }
+        return 0;
+    }
+    m_current = isB ? &m_bSource : &m_newSource;
+    m_reconTarget = isB ? &m_bRecon : &m_newRecon;
+    CopySource(picture, *m_current);
+    CodeFramePicture();
+    m_lastRecon = m_reconTarget->p;
+    if (m_sink)
+        m_sink->Reconstructed(m_pictureBase + m_displayIndex, m_lastRecon, m_paddedWidth);
+    ++m_codedCount;
+    return 1;
+}
+
+void CMpegEncoderEngine::CodeFramePicture()
+{
+    uint64_t t = NowMs();
+    MotionEstimatePicture();
+    m_timeMotion += NowMs() - t;
+    t = NowMs();
+    PredictPicture();
+    m_timePredict += NowMs() - t;
+    // frame_pred_frame_dct is 1 for every picture type, so every macroblock takes the frame DCT.
+    for (SMacroblockRecord& mb : m_macroblocks)
+        mb.dctType = 0;
+    t = NowMs();
+    if (!m_firstPicture)
+        m_unitStart = m_videoBits.BitCount() / 8;
+    m_videoBits.AlignToByte();
+
+    // Code into a scratch writer; a picture that would empty the VBV buffer is coded again with a
+    // coarser quantiser (the rate control's state is put back first).
+    const CVideoRateControl savedRate = m_rate;
+    m_dropDetail = false;
+    const int fixedCode = m_settings.fixedQuantiserCode;
+    int floorCode = 0;
+    CScratchOutput scratch;
+    BitWriter main = m_videoBits;
+    for (int attempt = 0;; ++attempt) {
+        scratch.bytes.clear();
+        m_videoBits = BitWriter(&scratch);
+        m_videoBits.SetBitCount(main.Bits());
+        m_rate = savedRate;
+        CodePicture(m_settings.rateControlled ? floorCode : std::max(fixedCode, floorCode));
+        m_videoBits.Flush();
+        const double bits = 8.0 * static_cast<double>(scratch.bytes.size());
+        const double headers = main.BitCount() - 8 * m_unitStart;
+        const double fullness = m_settings.rateControlled ? savedRate.vbvFullness : m_vbrFullness;
+        if (bits + headers <= fullness || m_dropDetail || attempt >= 8)
+            break;
+        // At the coarsest quantiser the last resort keeps only the intra DC terms.
+        if (floorCode >= 31) {
+            m_dropDetail = true;
+            ++m_recoded;
+            continue;
+        }
+        const int average = std::max(fixedCode, m_settings.rateControlled ? m_rate.quantiserSum /
+                                                                                std::max<int>(1, int(m_macroblocks.size())) / 2
+                                                                          : std::max(fixedCode, floorCode));
+        floorCode = std::min(31, std::max(floorCode, average) + std::max(1, average / 2));
+        ++m_recoded;
+    }
+    m_dropDetail = false;
+    const uint64_t coded = m_videoBits.Bits();
+    m_videoBits = main;
+    m_videoBits.Flush();
+    if (!scratch.bytes.empty() &&
+        m_videoBuffer->Write(static_cast<int>(scratch.bytes.size()), scratch.bytes.data()) !=
+            static_cast<int>(scratch.bytes.size()))
+        m_lastError = "video stream buffer full\n";
+    m_videoBits.SetBitCount(coded);
+    const double unitBits = static_cast<double>(coded) - 8 * m_unitStart;
+    if (!m_settings.rateControlled) {
+        m_vbrFullness = std::min(m_settings.vbvSize * 16384.0,
+                                 m_vbrFullness - unitBits + m_settings.maxBitRate / m_settings.frameRate);
+    }
+    m_timeCode += NowMs() - t;
+    QueueCodedPicture(static_cast<int>(std::ceil(unitBits / 8)));
+}
+
+void CMpegEncoderEngine::QueueCodedPicture(int bytes)
+{
+    const double rate = m_settings.frameRate;
+    const double b = static_cast<double>(m_pictureBase);
+    const double decode = (b + m_codedCount) / rate * 27000000.0;
+    const double present = (b + m_displayIndex + 1) / rate * 27000000.0;
+    if (m_sink)
+        m_sink->QueueVideoUnit(bytes, m_pictureType, decode, present);
+    m_firstPicture = false;
+}
+
+// Motion estimation.
+
+void CMpegEncoderEngine::MotionEstimatePicture()
+{
+    for (int j = 0; j < m_mbRows; ++j)
+        for (int i = 0; i < m_mbColumns; ++i)
+            FrameMotionEstimate(16 * i, 16 * j, m_macroblocks[static_cast<size_t>(j) * m_mbColumns + i]);
+}
+
+void CMpegEncoderEngine::FrameMotionEstimate(int x, int y, SMacroblockRecord& mb)
+{
+    const SEncoderKernels& k = *m_kernels;
+    const int lx = m_paddedWidth;
+    const uint8_t* current = m_current->p[0] + static_cast<size_t>(y) * lx + x;
+    mb = SMacroblockRecord{};
+    mb.motionType = 2;
+    const int vmb = k.macroblockVariance(current, lx);
+    if (m_pictureType == 1) {
+        mb.type = 1;
+        mb.activity = vmb;
+        return;
+    }
+    auto search = [&](const SPlanes& source, const SPlanes& recon, int dir, int* hx, int* hy) {
+        int ox = 0, oy = 0;
+        k.fullSearch(source.p[0], recon.p[0], current, lx, x, y, m_range[dir][0], m_range[dir][1], 16, m_paddedWidth,
+                     m_paddedHeight, &ox, &oy);
+        *hx = ox - 2 * x;
+        *hy = oy - 2 * y;
+    };
+    auto at = [&](const SPlanes& recon, int hx, int hy) {
+        return recon.p[0] + static_cast<size_t>(y + (hy >> 1)) * lx + x + (hx >> 1);
+    };
+    if (m_pictureType == 2) {
+        int hx, hy;
+        search(m_oldSource, m_oldRecon, 0, &hx, &hy);
+        const int vmc = k.blockSse16(at(m_oldRecon, hx, hy), current, lx, hx & 1, hy & 1, 16);
+        if (vmc > vmb && vmc >= 2304) {
+            mb.type = 1;
+            mb.activity = vmb;
+            return;
+        }
+        const int vz = k.blockSse16(at(m_oldRecon, 0, 0), current, lx, 0, 0, 16);
+        if (4 * vz > 5 * vmc && vz >= 2304) {
+            mb.type = 8;
+            mb.mv[0][0][0] = hx;
+            mb.mv[0][0][1] = hy;
+            mb.activity = vmc;
+        } else {
+            mb.type = 0;
+            mb.activity = vz;
+        }
+        return;
+    }
+    int fx, fy, bx, by;
+    search(m_oldSource, m_oldRecon, 0, &fx, &fy);
+    search(m_newSource, m_newRecon, 1, &bx, &by);
+    const int vmcf = k.blockSse16(at(m_oldRecon, fx, fy), current, lx, fx & 1, fy & 1, 16);
+    const int vmcr = k.blockSse16(at(m_newRecon, bx, by), current, lx, bx & 1, by & 1, 16);
+    const int vmci =
+        k.bidirSse16(at(m_oldRecon, fx, fy), at(m_newRecon, bx, by), current, lx, fx & 1, fy & 1, bx & 1, by & 1, 16);
+    int type, vmc;
+    if (vmcf <= vmcr && vmcf <= vmci) {
+        type = 8;
+        vmc = vmcf;
+    } else if (vmci < vmcr) {
+        type = 12;
+        vmc = vmci;
+    } else {
+        type = 4;
+        vmc = vmcr;
+    }
+    if (vmc > vmb && vmc >= 2304) {
+        mb.type = 1;
+        mb.activity = vmb;
+        return;
+    }
+    mb.type = type;
+    mb.mv[0][0][0] = fx;
+    mb.mv[0][0][1] = fy;
+    mb.mv[0][1][0] = bx;
+    mb.mv[0][1][1] = by;
+    mb.activity = vmc;
+}
+
+// Prediction.
+
+void CMpegEncoderEngine::PredictPicture()
+{
+    for (int j = 0; j < m_mbRows; ++j)
+        for (int i = 0; i < m_mbColumns; ++i)
+            PredictMacroblock(m_macroblocks[static_cast<size_t>(j) * m_mbColumns + i], 16 * i, 16 * j);
+}
+
+void CMpegEncoderEngine::PredictMacroblock(const SMacroblockRecord& mb, int x, int y)
+{
+    if (mb.type & 1)
+        return;
+    const int lx = m_paddedWidth;
+    const int clx = m_chromaWidth;
+    bool averaged = false;
+    auto predictFrom = [&](const SPlanes& ref, int dx, int dy) {
+        const int average = averaged ? 1 : 0;
+        PredictPlain(m_prediction.p[0] + static_cast<size_t>(y) * lx + x,
+                     ref.p[0] + static_cast<size_t>(y + (dy >> 1)) * lx + x + (dx >> 1), lx, lx, 16, 16, dx & 1,
+                     dy & 1, average);
+        const int cdx = dx / 2;
+        const int cdy = dy / 2;
+        const int cx = x / 2;
+        const int cy = y / 2;
+        for (int c = 1; c < 3; ++c)
+            PredictPlain(m_prediction.p[c] + static_cast<size_t>(cy) * clx + cx,
+                         ref.p[c] + static_cast<size_t>(cy + (cdy >> 1)) * clx + cx + (cdx >> 1), clx, clx, 8, 8,
+                         cdx & 1, cdy & 1, average);
+        averaged = true;
+    };
+    if (m_pictureType == 2) {
+        predictFrom(m_oldRecon, mb.mv[0][0][0], mb.mv[0][0][1]);
+        return;
+    }
+    if (mb.type & 8)
+        predictFrom(m_oldRecon, mb.mv[0][0][0], mb.mv[0][0][1]);
+    if (mb.type & 4)
+        predictFrom(m_newRecon, mb.mv[0][1][0], mb.mv[0][1][1]);
+}
+
+// Transform, quantisation and reconstruction.
+
+int CMpegEncoderEngine::TransformMacroblock(SMacroblockRecord& mb, int x, int y, int16_t* blocks)
+{
+    const SEncoderKernels& k = *m_kernels;
+    const bool intra = mb.type & 1;
+    const bool mpeg1 = !m_settings.Mpeg2();
+    const bool attenuate = m_settings.rateControlled && m_pictureType != 1 && m_rate.Attenuates();
+    int cbp = 0;
+    for (int b = 0; b < 6; ++b) {
+        int16_t* block = blocks + 64 * b;
+        const int c = b < 4 ? 0 : b - 3;
+        const int lx = c ? m_chromaWidth : m_paddedWidth;
+        const int bx = c ? x / 2 : x + 8 * (b & 1);
+        const int by = c ? y / 2 : y + 8 * ((b >> 1) & 1);
+        const size_t offset = static_cast<size_t>(by) * lx + bx;
+        if (intra)
+            k.intraSubtract(m_current->p[c] + offset, lx, block);
+        else
+            k.subtractPrediction(m_prediction.p[c] + offset, m_current->p[c] + offset, lx, block);
+        k.forwardDct(block);
+        if (attenuate)
+            m_rate.Attenuate(block);
+        if (intra) {
+            QuantiseIntra(block, g_mpegDefaultIntraMatrix, mb.quantiser, m_intraDcPrecision, mpeg1);
+            if (m_dropDetail)
+                std::fill(block + 1, block + 64, int16_t(0));
+            cbp |= 32 >> b;
+        } else if (QuantiseNonIntra(block, g_encoderNonIntraMatrix, mb.quantiser, mpeg1)) {
+            if (m_dropDetail)
+                std::fill(block, block + 64, int16_t(0));
+            else
+                cbp |= 32 >> b;
+        }
+    }
+    return cbp;
+}
+
+void CMpegEncoderEngine::InverseTransformMacroblock(const SMacroblockRecord& mb, int x, int y, int16_t* blocks)
+{
+    const SEncoderKernels& k = *m_kernels;
+    const bool intra = mb.type & 1;
+    const bool mpeg1 = !m_settings.Mpeg2();
+    alignas(16) int16_t work[64];
+    for (int b = 0; b < 6; ++b) {
+        const int c = b < 4 ? 0 : b - 3;
+        const int lx = c ? m_chromaWidth : m_paddedWidth;
+        const int bx = c ? x / 2 : x + 8 * (b & 1);
+        const int by = c ? y / 2 : y + 8 * ((b >> 1) & 1);
+        const size_t offset = static_cast<size_t>(by) * lx + bx;
+        uint8_t* target = m_reconTarget->p[c] + offset;
+        if (!intra && !(mb.cbp & (32 >> b))) {
+            // Nothing coded: the reconstruction is the prediction.
+            for (int r = 0; r < 8; ++r)
+                std::memcpy(target + r * lx, m_prediction.p[c] + offset + r * lx, 8);
+            continue;
+        }
+        std::memcpy(work, blocks + 64 * b, sizeof work);
+        if (intra)
+            InverseQuantiseIntra(work, g_mpegDefaultIntraMatrix, mb.quantiser, m_intraDcPrecision, mpeg1);
+        else
+            InverseQuantiseNonIntra(work, g_encoderNonIntraMatrix, mb.quantiser, mpeg1);
+        k.inverseDct(work);
+        if (intra)
+            k.intraStore(target, lx, work);
+        else
+            k.addPrediction(m_prediction.p[c] + offset, target, lx, work);
+    }
+}
+
+void CMpegEncoderEngine::PutMotionVectors(const SMacroblockRecord& mb, int s)
+{
+    for (int t = 0; t < 2; ++t) {
+        PutMotionComponent(m_videoBits, mb.mv[0][s][t] - m_pmv[0][s][t], m_fcode[s][t]);
+        m_pmv[0][s][t] = m_pmv[1][s][t] = mb.mv[0][s][t];
+    }
+}
+
+int CMpegEncoderEngine::CodePicture(int quantiserFloorCode)
+{
+    const MpegEncoderSettings& s = m_settings;
+    const bool rc = s.rateControlled != 0;
+    const bool mpeg1 = !s.Mpeg2();
+    const int macroblockCount = m_mbColumns * m_mbRows;
+    if (rc) {
+        std::vector<int> activities(static_cast<size_t>(macroblockCount));
+        for (int i = 0; i < macroblockCount; ++i)
+            activities[static_cast<size_t>(i)] = m_macroblocks[static_cast<size_t>(i)].activity;
+        m_rate.PictureStart(m_pictureType, activities.data(), macroblockCount, m_videoBits.BitCount());
+        for (int i = 0; i < macroblockCount; ++i)
+            m_macroblocks[static_cast<size_t>(i)].activity = activities[static_cast<size_t>(i)];
+    }
+    const int vbvDelay = m_rate.VbvDelay(m_pictureType, m_videoBits.BitCount(), m_firstPicture && m_codedCount == 0);
+    PutPictureHeader(vbvDelay);
+    if (rc)
+        m_rate.VbvBand();
+    if (s.Mpeg2())
+        PutPictureCodingExtension();
+    if (s.kind == eMpegPresetSvcd && s.mux[8] == 3 && m_pictureType == 1) {
+        m_videoBits.AlignToByte();
+        m_videoBits.PutBits(0x1B2, 32);
+        m_videoBits.PutBits(0x10, 8);
+        m_videoBits.PutBits(0x0E, 8);
+        for (int i = 0; i < 4; ++i)
+            m_videoBits.PutBits(0x008080, 24);
+    }
+    if (rc)
+        m_rate.ChooseAttenuation(m_pictureType);
+    // The fixed quantiser, or with rate control the floor a recoded picture may not go below.
+    const int fixedQuantiser = 2 * quantiserFloorCode;
+    int sliceQuantiser = rc ? std::max(m_rate.FirstQuantiser(), fixedQuantiser) : fixedQuantiser;
+    const int t = m_pictureType - 1;
+    const int intraVlc = s.intraVlcFormat[t];
+    int increment = 1;
+    int previousFlags = 0;
+    int result = 1;
+    for (int j = 0; j < m_mbRows && result; ++j) {
+        for (int i = 0; i < m_mbColumns; ++i) {
+            SMacroblockRecord& mb = m_macroblocks[static_cast<size_t>(j) * m_mbColumns + i];
+            const int x = 16 * i;
+            const int y = 16 * j;
+            if (i == 0) {
+                m_videoBits.AlignToByte();
+                if (mpeg1 || m_height <= 2800) {
+                    m_videoBits.PutBits(0x101 + static_cast<uint32_t>(j), 32);
+                } else {
+                    m_videoBits.PutBits(0x101 + static_cast<uint32_t>(j & 127), 32);
+                    m_videoBits.PutBits(static_cast<uint32_t>(j >> 7), 3);
+                }
+                m_videoBits.PutBits(static_cast<uint32_t>(sliceQuantiser / 2), 5);
+                m_videoBits.PutBits(0, 1);
+                m_dcPredictor[0] = m_dcPredictor[1] = m_dcPredictor[2] = 0;
+                std::memset(m_pmv, 0, sizeof m_pmv);
+                increment = 1;
+                previousFlags = 0;
+            }
+            int mquant = rc ? std::max(m_rate.MacroblockQuantiser(mb.activity, m_videoBits.BitCount()), fixedQuantiser)
+                            : fixedQuantiser;
+            mb.quantiser = mquant;
+            int16_t* blocks = m_blocks + static_cast<size_t>(j * m_mbColumns + i) * 6 * 64;
+            uint64_t tt = NowMs();
+            const int cbp = TransformMacroblock(mb, x, y, blocks);
+            mb.cbp = cbp;
+            if (!(mb.type & 1) && cbp)
+                mb.type |= 2;
+            m_timeTransform += NowMs() - tt;
+            tt = NowMs();
+            InverseTransformMacroblock(mb, x, y, blocks);
+            m_timeITransform += NowMs() - tt;
+            if (cbp && mquant != sliceQuantiser)
+                mb.type |= 16;
+            const bool inner = i > 0 && i < m_mbColumns - 1 && cbp == 0 && !(mb.type & 1);
+            if (inner && m_pictureType == 2 && !(mb.type & 8)) {
+                mb.skipped = 1;
+                ++increment;
+                m_dcPredictor[0] = m_dcPredictor[1] = m_dcPredictor[2] = 0;
+                std::memset(m_pmv, 0, sizeof m_pmv);
+                continue;
+            }
+            if (inner && m_pictureType == 3 && (mb.type & 12) == (previousFlags & 12) && !(previousFlags & 1)) {
+                bool same = true;
+                for (int d = 0; d < 2; ++d)
+                    if (mb.type & (d ? 4 : 8))
+                        same = same && mb.mv[0][d][0] == m_pmv[0][d][0] && mb.mv[0][d][1] == m_pmv[0][d][1];
+                if (same) {
+                    mb.skipped = 1;
+                    ++increment;
+                    continue;
+                }
+            }
+            mb.skipped = 0;
+            if (m_pictureType == 2 && !(mb.type & 1) && !(mb.type & 8) && cbp == 0) {
+                mb.type |= 8;
+                mb.mv[0][0][0] = mb.mv[0][0][1] = 0;
+            }
+            PutAddressIncrement(m_videoBits, increment);
+            increment = 1;
+            PutMacroblockType(m_videoBits, m_pictureType, mb.type);
+            if (mb.type & 16) {
+                m_videoBits.PutBits(static_cast<uint32_t>(mquant / 2), 5);
+                sliceQuantiser = mquant;
+            }
+            if (mb.type & 8)
+                PutMotionVectors(mb, 0);
+            if (mb.type & 4)
+                PutMotionVectors(mb, 1);
+            if (mb.type & 2)
+                PutCodedBlockPattern(m_videoBits, cbp);
+            for (int b = 0; b < 6; ++b) {
+                if (!(cbp & (32 >> b)))
+                    continue;
+                const int16_t* block = blocks + 64 * b;
+                if (mb.type & 1) {
+                    const int c = b < 4 ? 0 : b - 3;
+                    if (!PutIntraBlock(m_videoBits, block, c, &m_dcPredictor[c], intraVlc, m_scan, mpeg1,
+                                       &m_lastError)) {
+                        result = 0;
+                        break;
+                    }
+                } else {
+                    PutNonIntraBlock(m_videoBits, block, m_scan, mpeg1, &m_lastError);
+                }
+            }
+            if (!(mb.type & 1))
+                m_dcPredictor[0] = m_dcPredictor[1] = m_dcPredictor[2] = 0;
+            if ((mb.type & 1) || (m_pictureType == 2 && !(mb.type & 8)))
+                std::memset(m_pmv, 0, sizeof m_pmv);
+            previousFlags = mb.type;
+            if (!result)
+                break;
+        }
+    }
+    if (rc)
+        m_rate.PictureEnd(m_videoBits, m_pictureType, macroblockCount, m_codedCount);
+    return result;
+}

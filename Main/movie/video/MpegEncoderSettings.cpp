@@ -1,0 +1,141 @@
+#include "Main/movie/video/MpegEncoderSettings.h"
+
+#include <algorithm>
+#include <cmath>
+
+void ApplyRateDefaults(MpegEncoderSettings& s, int width, int height)
+{
+    if (width == 0 || height == 0)
+        return;
+    if (s.kind == eMpegPresetVcd) {
+        s.bitRate = 1150000;
+        s.vbvSize = 20;
+        s.mux[6] = 46;
+        s.mux[5] = 4;
+        return;
+    }
+    if (s.kind == eMpegPresetSvcd) {
+        static constexpr int kSvcdRates[16] = {0,       2568000, 2552000, 2544000, 2536000, 2520000, 2504000, 2488000,
+                                               2472000, 2440000, 2408000, 2376000, 2344000, 2280000, 2216000, 0};
+        s.bitRate = kSvcdRates[std::clamp(s.audio[4], 0, 15)];
+        s.vbvSize = 112;
+        s.mux[6] = 230;
+        s.mux[5] = 4;
+        return;
+    }
+    s.bitRate = std::floor(width * s.frameRate * height * 0.74);
+    int vbv = static_cast<int>(std::floor(s.bitRate * 0.20343 * (1.0 / 16384)));
+    if (s.Mpeg2()) {
+        static constexpr int kLevelMaximum[4] = {597, 448, 112, 29};
+        vbv = std::min(vbv, kLevelMaximum[std::clamp((s.level - 4) / 2, 0, 3)]);
+    } else {
+        vbv = std::min(vbv, 1023);
+    }
+    // A picture too small for one unit of buffer still needs one to be decodable.
+    s.vbvSize = std::max(vbv, 1);
+    s.mux[6] = s.mux[8] < 4 ? 2 * s.vbvSize : 232;
+}
+
+int FCodeForRange(const MpegEncoderSettings& s, int a, bool vertical)
+{
+    if (a < 8)
+        return 1;
+    if (a < 16)
+        return 2;
+    if (a < 32)
+        return 3;
+    if (vertical)
+        return (a < 64 || s.level == 10 || s.constrainedParameters) ? 4 : 5;
+    if (a < 64 || s.constrainedParameters)
+        return 4;
+    if (a < 128)
+        return 5;
+    if (a < 256)
+        return 6;
+    if (a < 512 || !s.Mpeg2() || s.level == 10)
+        return 7;
+    if (a < 1024 || s.level == 8)
+        return 8;
+    return 9;
+}
+
+void SetupMotionRanges(MpegEncoderSettings& s, int searchStep)
+{
+    const int step = 3 * (searchStep + 1);
+    auto fill = [&](SMotionSearchRecord& r, int dir, int range) {
+        r.range[dir][0] = range;
+        r.range[dir][1] = range;
+        r.fcode[dir][0] = FCodeForRange(s, range, false);
+        r.fcode[dir][1] = FCodeForRange(s, range, true);
+    };
+    const int m = std::clamp(s.M, 1, 16);
+    for (int i = 1; i < m; ++i) {
+        fill(s.motion[i], 0, i * step);
+        fill(s.motion[i], 1, (m - 1) * step);
+    }
+    fill(s.motion[0], 0, m * step);
+    s.motion[0].fcode[1][0] = s.motion[0].fcode[1][1] = 15;
+    for (int t = 0; t < 3; ++t) {
+        s.framePredFrameDct[t] = 1;
+        s.concealmentMotionVectors[t] = 0;
+        s.qScaleType[t] = 0;
+        s.intraVlcFormat[t] = 0;
+        s.alternateScan[t] = 0;
+    }
+}
+
+MpegEncoderSettings MakePresetSettings(int kind, bool pal, int width, int height, int sampleRate,
+                                       int audioBitRateIndex)
+{
+    if (kind < 0 || kind > 4)
+        kind = eMpegPresetMpeg2;
+    MpegEncoderSettings s;
+    s.kind = kind;
+    const bool mpeg2 = kind > 1;
+    s.constrainedParameters = kind == eMpegPresetVcd ? 1 : 0;
+    s.aspectRatioCode = mpeg2 ? 2 : (pal ? 8 : 12);
+    s.frameRateCode = pal ? 3 : 4;
+    s.frameRate = pal ? 25.0 : 30000.0 / 1001.0;
+    static constexpr double kMaxRate[5] = {2600000, 2600000, 2600000, 2376000, 9800000};
+    s.maxBitRate = kMaxRate[kind];
+    static constexpr int kRateControlled[5] = {1, 1, 0, 1, 0};
+    s.rateControlled = kRateControlled[kind];
+    s.fixedQuantiserCode = kind == eMpegPresetSvcd ? 10 : 4;
+    s.progressiveSequence = mpeg2 ? 0 : 1;
+    s.progressiveFrame = mpeg2 ? 0 : 1;
+    s.topFieldFirst = mpeg2 ? 1 : 0;
+    s.intraDcPrecision = mpeg2 ? 1 : 0;
+    s.videoFormat = pal ? 1 : 2;
+    s.colourPrimaries = pal ? 5 : 4;
+    s.transferCharacteristics = pal ? 5 : 4;
+    s.matrixCoefficients = 5;
+    s.audioErrorProtection = kind >= eMpegPresetSvcd ? 1 : 0;
+    const int audio[10] = {0, 2, sampleRate, 2, audioBitRateIndex, 0, 0, s.audioErrorProtection, 0, 0};
+    std::copy(audio, audio + 10, s.audio);
+    s.fixedVbvDelay = kind <= eMpegPresetVcd ? 1 : 0;
+    static constexpr int kStartDelay[5] = {0, 30, 30, 30, 0};
+    static constexpr int kDecoderDelay[5] = {180, 364, 180, 180, 180};
+    static constexpr int kSector[5] = {2048, 2324, 2048, 2324, 2048};
+    s.mux[0] = kStartDelay[kind];
+    s.mux[1] = kDecoderDelay[kind];
+    s.mux[2] = kDecoderDelay[kind];
+    s.mux[3] = kSector[kind];
+    s.mux[4] = 1;
+    s.mux[5] = 4;
+    s.mux[7] = 0;
+    s.mux[8] = kind;
+    s.mux[9] = 0;
+    s.mux[10] = kind == eMpegPresetVcd ? 1 : 0;
+    s.mux[11] = mpeg2 ? 1 : 0;
+    s.mux[12] = kind == eMpegPresetDvd ? 25200 : 1;
+    s.mux[13] = kind == eMpegPresetDvd ? 1 : 0;
+    s.mux[14] = kind == eMpegPresetDvd ? 2 : 0;
+    s.mux[15] = s.rateControlled ? 0 : 1;
+    ApplyRateDefaults(s, width, height);
+    // A fixed-quantiser header carries the maximum rate, which must not claim less than the stream
+    // may carry: generic MPEG-2 is allowed main level's 15 Mbit/s.
+    if (kind == eMpegPresetMpeg2)
+        s.maxBitRate = 15000000;
+    SetupMotionRanges(s, 0);
+    return s;
+}

@@ -1,0 +1,92 @@
+#pragma once
+
+// The settings record of the video encoder and the five stream kinds it is filled for.
+
+enum eMpegPreset : int
+{
+    eMpegPresetMpeg1 = 0,
+    eMpegPresetVcd = 1,
+    eMpegPresetMpeg2 = 2,
+    eMpegPresetSvcd = 3,
+    eMpegPresetDvd = 4,
+};
+
+// How far one picture distance searches and with which f_codes: [direction forward 0, backward 1]
+// [horizontal 0, vertical 1].
+struct SMotionSearchRecord
+{
+    int fcode[2][2];
+    int range[2][2];
+};
+
+// The parameters the front end hands to the engine.
+struct SMpegEncoderParams
+{
+    int kind = eMpegPresetMpeg1;
+    int width = 0;
+    int height = 0;
+    int tvSystem = 1; // 2 NTSC, anything else PAL
+    int sampleRate = 48000;
+    int audioBitRateIndex = 11;
+};
+
+struct MpegEncoderSettings
+{
+    int kind = 0;
+    int filmMode = 0;
+    int constrainedParameters = 0;
+    int N = 15;
+    int M = 3;
+    int fieldPictures = 0;
+    int aspectRatioCode = 8;
+    int frameRateCode = 3;
+    double frameRate = 25;
+    double bitRate = 0;
+    double maxBitRate = 0;
+    int vbvSize = 0;
+    int rateControlled = 1;
+    int fixedQuantiserCode = 4;
+    int profile = 4;
+    int level = 8;
+    int progressiveSequence = 1;
+    int chromaFormat = 1;
+    int lowDelay = 0;
+    SMotionSearchRecord motion[16] = {};
+    int videoFormat = 1;
+    int colourPrimaries = 5;
+    int transferCharacteristics = 5;
+    int matrixCoefficients = 5;
+    int intraDcPrecision = 0;
+    int topFieldFirst = 0;
+    // By picture type I, P, B.
+    int framePredFrameDct[3] = {1, 1, 1};
+    int concealmentMotionVectors[3] = {};
+    int qScaleType[3] = {};
+    int intraVlcFormat[3] = {};
+    int alternateScan[3] = {};
+    int repeatFirstField = 0;
+    int progressiveFrame = 1;
+    int Xi = 0, Xp = 0, Xb = 0;
+    int reaction = 0;
+    int d0i = 0, d0p = 0, d0b = 0;
+    double averageActivity = 0;
+    // Audio: mode, layer, sample rate, psychoacoustic model, bit-rate index, five header flags.
+    int audio[10] = {};
+    int audioErrorProtection = 0;
+    // The multiplexer's sixteen values (the mux-rate factor as an int here, converted when used).
+    int mux[16] = {};
+    int fixedVbvDelay = 0;
+
+    bool Mpeg2() const { return kind > 1; }
+};
+
+// The bit rate, VBV size and the multiplexer's buffer values of the kind for a source of that size.
+void ApplyRateDefaults(MpegEncoderSettings& settings, int width, int height);
+// The whole column of the kind (any other value: generic MPEG-2), PAL or NTSC, for a source of
+// that size, with its search table.
+MpegEncoderSettings MakePresetSettings(int kind, bool pal, int width, int height, int sampleRate,
+                                       int audioBitRateIndex = 11);
+// The motion-search table of the settings (from M, the search step and the f_code limits); also
+// puts the per-type picture flags back to their start values.
+void SetupMotionRanges(MpegEncoderSettings& settings, int searchStep);
+int FCodeForRange(const MpegEncoderSettings& settings, int range, bool vertical);

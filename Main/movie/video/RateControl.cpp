@@ -1,0 +1,261 @@
+#include "Main/movie/video/RateControl.h"
+
+#include "Main/movie/video/BitWriter.h"
+#include "Main/movie/video/MpegEncoderSettings.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+void CVideoRateControl::Start(const MpegEncoderSettings& s)
+{
+    rateControlled = s.rateControlled != 0;
+    mpeg1 = !s.Mpeg2();
+    bitRate = s.bitRate;
+    maxBitRate = s.maxBitRate;
+    frameRate = s.frameRate;
+    vbvSize = s.vbvSize;
+    settingReaction = s.reaction;
+    settingXi = s.Xi;
+    settingXp = s.Xp;
+    settingXb = s.Xb;
+    settingD0i = s.d0i;
+    settingD0p = s.d0p;
+    settingD0b = s.d0b;
+    settingAverageActivity = s.averageActivity;
+
+    vbvFullness = 14336.0 * vbvSize;
+    arrivalAccumulator = 0;
+    arrivalAccounted = 0;
+    bitsAtLastEnd = 0;
+    bitsAtPictureStart = 0;
+    R = 0;
+    decodeTime = 0;
+    nextReferenceDelay = 0;
+    minTarget = static_cast<int>(std::floor(bitRate / (8 * frameRate) + 0.5));
+    for (float& q : quantiserHistory)
+        q = 0;
+    lastPHalfQ = lastBHalfQ = averageHalfQ = 6;
+    attenuationLevel = 0;
+    attenuationShift = 0;
+    std::fill(attenuationWeights, attenuationWeights + 64, 1);
+    vbvLow = false;
+    if (rateControlled)
+        Initialise();
+}
+
+void CVideoRateControl::Initialise()
+{
+    picturesSinceReset = 0;
+    r = settingReaction ? settingReaction : static_cast<int>(std::floor(2 * bitRate / frameRate + 0.5));
+    avgAct = settingAverageActivity != 0 ? settingAverageActivity : 1600;
+    auto complexity = [&](int setting, double k) {
+        return setting ? setting : static_cast<int>((bitRate * 0.1 * k + 57) * (1.0 / 115));
+    };
+    Xi = complexity(settingXi, 160);
+    Xp = complexity(settingXp, 60);
+    Xb = complexity(settingXb, 42);
+    d0i = settingD0i ? settingD0i : static_cast<int>(std::floor(r * 10.0 / 31 + 0.5));
+    d0p = settingD0p ? settingD0p : static_cast<int>(std::floor(r * 10.0 / 31 + 0.5));
+    d0b = settingD0b ? settingD0b : static_cast<int>(std::floor(r * 14.0 / 31 + 0.5));
+    lastAvgAct[0] = lastAvgAct[1] = lastAvgAct[2] = 0;
+}
+
+void CVideoRateControl::BeginGop(int np, int nb, bool codedBefore)
+{
+    Np = np;
+    Nb = nb;
+    R = codedBefore ? vbvFullness - 14336.0 * vbvSize : 0;
+    R += std::floor(bitRate / frameRate * (np + nb + 1) + 0.5);
+    R = std::min(R, (np + nb + 1) * maxBitRate / frameRate + 0.5);
+}
+
+void CVideoRateControl::ResetTargets()
+{
+    const int s = d0i + d0p + d0b;
+    const double free = vbvSize * 16384.0 - vbvFullness;
+    if (s < 0) {
+        d0i = d0p = static_cast<int>(free * 5 / 17);
+        d0b = static_cast<int>(free * 7 / 17);
+    } else if (s > 0 && free < s) {
+        d0i = static_cast<int>(d0i * free / s);
+        d0p = static_cast<int>(d0p * free / s);
+        d0b = static_cast<int>(d0b * free / s);
+    }
+    d = currentType == 1 ? d0i : currentType == 2 ? d0p : d0b;
+}
+
+void CVideoRateControl::PictureStart(int type, int* activities, int count, double bitCount)
+{
+    currentType = type;
+    if (type == 1) {
+        T = std::floor(R / (1 + Np * double(Xp) / Xi + Nb * double(Xb) / (1.4 * Xi)) + 0.5);
+        d = d0i;
+    } else if (type == 2) {
+        T = std::floor(R / (Np + Nb * double(Xb) / (1.4 * Xp) + 0.01) + 0.5);
+        d = d0p;
+    } else {
+        T = std::floor(R / (Nb + 1.4 * Np * double(Xp) / Xb + 0.01) + 0.5);
+        d = d0b;
+    }
+    lastTypeAct = lastAvgAct[type - 1];
+    T = std::max(T, double(minTarget));
+    const double x = std::floor((Np + Nb + 1) / frameRate * bitRate + 0.5);
+    if (R <= -x / 4 && d <= -x / 4) {
+        Initialise();
+        d = (type == 1 ? d0i : type == 2 ? d0p : d0b) * (1.0 / 8);
+    }
+    bitsAtPictureStart = bitCount;
+    totalAct = 0;
+    for (int i = 0; i < count; ++i) {
+        activities[i] += 1;
+        totalAct += activities[i];
+    }
+    avgAct = totalAct / std::max(count, 1) + 0.5;
+    actSum = 0;
+    quantiserSum = 0;
+    ++picturesSinceReset;
+    if (picturesSinceReset > 30) {
+        const double c = std::trunc(std::fabs(avgAct - lastTypeAct));
+        if ((c > 2 * lastTypeAct || c > 2 * avgAct) && ((type == 1 && c > 3000) || (type == 2 && c > 500))) {
+            ResetTargets();
+            picturesSinceReset = 0;
+        }
+    }
+}
+
+int CVideoRateControl::VbvDelay(int type, double bitCount, bool firstOfStretch)
+{
+    const double frameTicks = 90000 / frameRate;
+    double delay = type == 3 ? frameTicks : nextReferenceDelay;
+    if (type != 3)
+        nextReferenceDelay = frameTicks;
+    if (firstOfStretch) {
+        vbvFullness = 14336.0 * vbvSize;
+        decodeTime = std::trunc(14336.0 * vbvSize * 90000 / bitRate);
+        delay = frameTicks + 0.5;
+    }
+    vbvFullness -= bitsAtPictureStart - bitsAtLastEnd;
+    arrivalAccumulator += delay * bitRate;
+    arriving = std::floor((arrivalAccumulator - arrivalAccounted) / 90000);
+    arrivalAccounted += arriving * 90000;
+    decodeTime += delay;
+    const double value = std::floor((bitCount - bitsAtLastEnd + vbvFullness) * 90000 / bitRate + 0.5);
+    if (value < 0)
+        return 0;
+    if (value > 65535)
+        return 0xFFFF;
+    return static_cast<int>(value);
+}
+
+void CVideoRateControl::VbvBand()
+{
+    const double B = vbvSize * 16384.0;
+    const double high = B * 63 / 64;
+    const double low = B * 3 / 8;
+    const double f = (vbvFullness - B * 7 / 8) * 1024 / (high - low);
+    minBits = std::max(0.0, arriving + vbvFullness - high);
+    maxBits = vbvFullness - low;
+    vbvLow = std::trunc(B / 2) > vbvFullness;
+    if (T - d > vbvFullness - B / 2) {
+        T = std::trunc(T * (f + 1024) * (1.0 / 1024));
+        d = std::trunc(d * (1024 - f) * (1.0 / 1024));
+    }
+    if (T < minBits)
+        T = minBits;
+    else if (T > maxBits)
+        T = maxBits;
+}
+
+int CVideoRateControl::FirstQuantiser() const
+{
+    const double q = 2 * std::floor(d * 31 / std::max(r, 1) + 0.5);
+    return static_cast<int>(std::clamp(q, 2.0, 62.0));
+}
+
+int CVideoRateControl::MacroblockQuantiser(int activity, double bitCount)
+{
+    const double before = actSum;
+    actSum += activity;
+    const long long dj = static_cast<long long>(
+        std::trunc(d + (bitCount - bitsAtPictureStart) - (T * before / std::max(totalAct, 1.0) + 0.5)));
+    const long long q = (16LL * 31 * std::clamp(dj, -(1LL << 40), 1LL << 40) + r / 2) / std::max(r, 1);
+    int mquant = static_cast<int>(std::clamp(((16 * q + 127) >> 7) & ~1LL, -2LL, 64LL));
+    if (mpeg1 && mquant <= 3)
+        mquant = 4;
+    mquant = std::clamp(mquant, 2, 62);
+    quantiserSum += mquant;
+    return mquant;
+}
+
+void CVideoRateControl::PictureEnd(BitWriter& bits, int type, int macroblocks, int codedCount)
+{
+    bits.AlignToByte();
+    double actual = bits.BitCount() - bitsAtPictureStart;
+    double stuffed = 0;
+    if (actual < minBits) {
+        stuffed = std::trunc(minBits - actual);
+        bits.PutZeroBytes(static_cast<int>(stuffed));
+        actual = bits.BitCount() - bitsAtPictureStart;
+    }
+    vbvFullness += arriving - actual;
+    R -= actual;
+    d += actual - T;
+    const double avgQ = double(quantiserSum) / std::max(macroblocks, 1);
+    if (avgQ > 4 && d > 0 && stuffed > 1000)
+        ResetTargets();
+    if (d > 0)
+        d = 0;
+    int X = static_cast<int>(std::min(2e9, std::floor(quantiserSum * 0.5 / std::max(macroblocks, 1) * (actual * 0.1) + 0.5)));
+    if (X == 0)
+        X = 100;
+    if (type == 1) {
+        Xi = X;
+        d0i = static_cast<int>(d);
+    } else if (type == 2) {
+        Xp = X;
+        d0p = static_cast<int>(d);
+        --Np;
+    } else {
+        Xb = X;
+        d0b = static_cast<int>(d);
+        --Nb;
+    }
+    lastAvgAct[type - 1] = avgAct;
+    quantiserHistory[codedCount % 10] = static_cast<float>(avgQ * 0.5);
+    float sum = 0;
+    for (float q : quantiserHistory)
+        sum += q;
+    averageHalfQ = sum / static_cast<float>(std::min(codedCount + 1, 10));
+    if (type == 2)
+        lastPHalfQ = static_cast<float>(avgQ * 0.5);
+    else if (type == 3)
+        lastBHalfQ = static_cast<float>(avgQ * 0.5);
+    bitsAtLastEnd = bits.BitCount();
+}
+
+void CVideoRateControl::ChooseAttenuation(int type)
+{
+    int b = type == 1   ? static_cast<int>(averageHalfQ)
+            : type == 2 ? static_cast<int>((averageHalfQ + lastPHalfQ) * 0.5f)
+                        : static_cast<int>((averageHalfQ + lastBHalfQ) * 0.5f);
+    attenuationLevel = (b < 6 && !vbvLow) ? 0 : 23 - b / 2;
+    if (attenuationLevel == 0) {
+        std::fill(attenuationWeights, attenuationWeights + 64, 1);
+        attenuationShift = 0;
+    } else if (type == 2) {
+        for (int i = 0; i < 64; ++i)
+            attenuationWeights[i] = 16 - i / 8 - i % 8;
+        attenuationShift = 4;
+    } else if (type == 3) {
+        for (int i = 0; i < 64; ++i)
+            attenuationWeights[i] = std::max(0, 8 - i / 8 - i % 8);
+        attenuationShift = 3;
+    }
+}
+
+void CVideoRateControl::Attenuate(int16_t* block) const
+{
+    for (int i = 0; i < 64; ++i)
+        block[i] = static_cast<int16_t>((block[i] * attenuationWeights[i]) >> attenuationShift);
+}

@@ -1,0 +1,180 @@
+#include "Main/movie/video/VideoCodes.h"
+
+#include "Main/media/video/MpegVideoTables.h"
+#include "Main/movie/video/BitWriter.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+void Put(BitWriter& bits, const SMpegCodeWord& word)
+{
+    bits.PutBits(word.bits, word.length);
+}
+
+} // namespace
+
+void PutAddressIncrement(BitWriter& bits, int increment)
+{
+    const SMpegCodeWord* words = MpegCodeWords(eMpegCodesIncrement);
+    while (increment > 33) {
+        Put(bits, words[kMpegIncrementEscape]);
+        increment -= 33;
+    }
+    Put(bits, words[increment]);
+}
+
+void PutMacroblockType(BitWriter& bits, int pictureCodingType, int flags)
+{
+    const EMpegCodeList list = pictureCodingType == 2   ? eMpegCodesMacroblockTypeP
+                               : pictureCodingType == 3 ? eMpegCodesMacroblockTypeB
+                                                        : eMpegCodesMacroblockTypeI;
+    Put(bits, MpegCodeWords(list)[flags & 31]);
+}
+
+void PutCodedBlockPattern(BitWriter& bits, int cbp)
+{
+    Put(bits, MpegCodeWords(eMpegCodesCodedBlockPattern)[cbp & 63]);
+}
+
+void PutMotionComponent(BitWriter& bits, int delta, int fcode)
+{
+    const int r = fcode - 1;
+    const int step = 1 << r;
+    const int low = -16 * step;
+    const int high = 16 * step - 1;
+    if (delta < low)
+        delta += 32 * step;
+    else if (delta > high)
+        delta -= 32 * step;
+    if (delta == 0) {
+        bits.PutBits(1, 1);
+        return;
+    }
+    const int a = std::abs(delta) + step - 1;
+    const int code = a >> r;
+    Put(bits, MpegCodeWords(eMpegCodesMotion)[code]);
+    bits.PutBits(delta < 0 ? 1 : 0, 1);
+    if (r > 0)
+        bits.PutBits(static_cast<uint32_t>(a & (step - 1)), r);
+}
+
+void PutDmvector(BitWriter& bits, int value)
+{
+    if (value == 0)
+        bits.PutBits(0, 1);
+    else
+        bits.PutBits(value > 0 ? 2 : 3, 2);
+}
+
+int PutDcDifference(BitWriter& bits, int component, int delta, bool mpeg1, std::string* error)
+{
+    const int magnitude = std::abs(delta);
+    if (magnitude >= (mpeg1 ? 256 : 2048)) {
+        if (error) {
+            char text[64];
+            std::snprintf(text, sizeof text, "DC value out of range (%d)\n", delta);
+            *error = text;
+        }
+        return 0;
+    }
+    int size = 0;
+    while ((magnitude >> size) != 0)
+        ++size;
+    Put(bits, MpegCodeWords(component == 0 ? eMpegCodesLumaDcSize : eMpegCodesChromaDcSize)[size]);
+    if (size > 0)
+        bits.PutBits(static_cast<uint32_t>(delta < 0 ? delta + (1 << size) - 1 : delta), size);
+    return 1;
+}
+
+int PutAcCoefficient(BitWriter& bits, int run, int level, int intraVlcFormat, bool mpeg1, std::string* error)
+{
+    const int magnitude = std::abs(level);
+    if (run < 0 || run > 63 || level == 0 || magnitude > 2047 || (mpeg1 && magnitude > 255)) {
+        if (error) {
+            char text[96];
+            std::snprintf(text, sizeof text, "AC value out of range (run=%d, signed_level=%d)\n", run, level);
+            *error = text;
+        }
+        return 0;
+    }
+    if ((run < 2 && magnitude <= 40) || (run < 32 && magnitude <= 5)) {
+        const SMpegCodeWord& word =
+            MpegCodeWords(intraVlcFormat ? eMpegCodesCoefficientB15 : eMpegCodesCoefficientB14)[run * 64 + magnitude];
+        if (word.length) {
+            Put(bits, word);
+            bits.PutBits(level < 0 ? 1 : 0, 1);
+            return 1;
+        }
+    }
+    bits.PutBits(1, 6);
+    bits.PutBits(static_cast<uint32_t>(run), 6);
+    if (!mpeg1) {
+        bits.PutBits(static_cast<uint32_t>(level) & 0xFFF, 12);
+    } else {
+        if (level > 127)
+            bits.PutBits(0x00, 8);
+        else if (level < -127)
+            bits.PutBits(0x80, 8);
+        bits.PutBits(static_cast<uint32_t>(level) & 0xFF, 8);
+    }
+    return 1;
+}
+
+int PutIntraBlock(BitWriter& bits, const int16_t* block, int component, int* dcPredictor, int intraVlcFormat,
+                  const uint8_t* scan, bool mpeg1, std::string* error)
+{
+    const int delta = block[0] - *dcPredictor;
+    *dcPredictor = block[0];
+    if (!PutDcDifference(bits, component, delta, mpeg1, error))
+        return 0;
+    int run = 0;
+    for (int i = 1; i < 64; ++i) {
+        const int level = block[scan[i]];
+        if (level == 0) {
+            ++run;
+            continue;
+        }
+        // A refused pair is dropped: the coefficient counts as a zero of the next run.
+        run = PutAcCoefficient(bits, run, level, intraVlcFormat, mpeg1, error) ? 0 : run + 1;
+    }
+    if (intraVlcFormat)
+        bits.PutBits(6, 4);
+    else
+        bits.PutBits(2, 2);
+    return 1;
+}
+
+void PutNonIntraBlock(BitWriter& bits, const int16_t* block, const uint8_t* scan, bool mpeg1, std::string* error)
+{
+    int run = 0;
+    bool first = true;
+    for (int i = 0; i < 64; ++i) {
+        const int level = block[scan[i]];
+        if (level == 0) {
+            ++run;
+            continue;
+        }
+        if (first && run == 0 && (level == 1 || level == -1)) {
+            bits.PutBits(level < 0 ? 3 : 2, 2);
+        } else if (!PutAcCoefficient(bits, run, level, 0, mpeg1, error)) {
+            ++run;
+            continue;
+        }
+        first = false;
+        run = 0;
+    }
+    bits.PutBits(2, 2);
+}
+
+uint32_t GopTimeCode(long long count, double frameRate)
+{
+    const long long p = static_cast<long long>(frameRate + 0.5);
+    const long long pictures = count % p;
+    const long long s = count / p;
+    const long long seconds = s % 60;
+    const long long minutes = (s / 60) % 60;
+    const long long hours = (s / 3600) % 24;
+    return static_cast<uint32_t>((hours << 19) | (minutes << 13) | (1 << 12) | (seconds << 6) | pictures);
+}

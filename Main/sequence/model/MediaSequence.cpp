@@ -1,0 +1,779 @@
+#include "Main/sequence/model/MediaSequence.h"
+
+#include "Main/core/image/RasterImage.h"
+#include "Main/library/items/MpegVideoItem.h"
+#include "Main/media/audio/MpegAudioDecoder.h"
+#include "Main/sequence/clips/ClipList.h"
+#include "Main/sequence/clips/ImageClip.h"
+#include "Main/sequence/clips/ItemClip.h"
+#include "Main/sequence/clips/TransitionClip.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace {
+constexpr int kClipAudioBytes = 60000;
+// A clip that keeps giving no picture while a transition runs is read at most this often a frame.
+constexpr int kMaxSoundOnlyReads = 16;
+
+bool IsMainKind(const CClip* c)
+{
+    return c && (c->kind == eClipVideo || c->kind == eClipPicture || c->kind == eClipText);
+}
+} // namespace
+
+int SoundBytesOfFrame(std::uint32_t n, int rate, double frameRate)
+{
+    if (frameRate <= 0)
+        frameRate = 25;
+    const double perFrame = rate / frameRate;
+    const auto before = static_cast<std::int64_t>(std::floor(n * perFrame + 1e-9));
+    const auto after = static_cast<std::int64_t>(std::floor((n + 1.0) * perFrame + 1e-9));
+    return static_cast<int>(after - before) * 4;
+}
+
+CMediaSequence::CMediaSequence(int trackCount) : m_trackCount(std::clamp(trackCount, 1, kMaxTracks))
+{
+    for (int i = 0; i < m_trackCount; ++i)
+        m_tracks[static_cast<std::size_t>(i)] = std::make_unique<CClipList>(i);
+    m_clipFormat.sampleRate = 44100;
+    m_clipFormat.frameRate = 25;
+}
+
+CMediaSequence::~CMediaSequence() = default;
+
+CClipList* CMediaSequence::GetTrack(int track) const
+{
+    if (track < 0 || track >= m_trackCount)
+        return nullptr;
+    return m_tracks[static_cast<std::size_t>(track)].get();
+}
+
+CClip* CMediaSequence::GetClip(int track, int i) const
+{
+    CClipList* list = GetTrack(track);
+    return list ? list->GetAt(i) : nullptr;
+}
+
+CClip* CMediaSequence::GetCurrentClip(int track) const
+{
+    if (track < 0 || track >= kMaxTracks)
+        return nullptr;
+    return m_current[static_cast<std::size_t>(track)];
+}
+
+CTransitionClip* CMediaSequence::CurrentTransition() const
+{
+    return static_cast<CTransitionClip*>(m_current[kTransitionTrack]);
+}
+
+double CMediaSequence::RequestRate() const { return m_request.frameRate > 0 ? m_request.frameRate : 25.0; }
+
+// ---- media source
+
+std::uint32_t CMediaSequence::GetFrameInterval()
+{
+    CClip* main = m_current[kMainTrack];
+    if (m_timingMode == 2 && main && main->kind == eClipVideo)
+        return main->GetFrameInterval();
+    const auto whole = static_cast<std::uint32_t>(m_request.frameRate);
+    return whole > 0 ? 1000u / whole : 40u;
+}
+
+int CMediaSequence::GetSampleRate() { return m_timingMode == 1 ? m_request.sampleRate : m_sampleRate; }
+
+int CMediaSequence::Open(int mode, const MediaFormat* request, std::uint32_t, std::uint32_t, std::uint32_t*,
+                         std::uint32_t*)
+{
+    if (request)
+        m_request = *request;
+    m_openMode = mode;
+    return 1;
+}
+
+int CMediaSequence::GetFormat(MediaFormat* out)
+{
+    if (!out)
+        return 0;
+    CClip* main = m_current[kMainTrack];
+    const bool ownTiming = main && main->kind == eClipVideo && m_timingMode == 2;
+    *out = (!main || ownTiming) ? m_clipFormat : m_request;
+    if (ownTiming) {
+        out->outChannels = 2;
+        out->outBits = 16;
+    } else {
+        out->outChannels = out->channels;
+        out->outBits = out->bits;
+    }
+    return 1;
+}
+
+void CMediaSequence::CloseClips()
+{
+    for (CClip*& c : m_current) {
+        if (c)
+            c->Close();
+        c = nullptr;
+    }
+}
+
+int CMediaSequence::Prepare(int segmentMode, std::uint32_t position, int timing, int music)
+{
+    m_openMode = segmentMode;
+    m_position = position;
+    m_timingMode = timing;
+    m_musicSwitch = music;
+    m_frameCounter = position ? position / GetFrameInterval() : 0;
+    UpdateLength();
+    m_previousSegmentMode = 3;
+    CloseClips();
+    std::array<CClip*, kMaxTracks> found{};
+    std::uint32_t end = 0;
+    const int active = FindClipsAt(m_position, found, &end);
+    const int ok = SwitchClips(ChooseSegmentMode(found, active), found, end);
+    UpdateCurrentState();
+    return ok;
+}
+
+int CMediaSequence::Seek(std::uint32_t t)
+{
+    if (t == 0)
+        CloseClips();
+    m_position = t;
+    m_frameCounter = t / GetFrameInterval();
+    std::array<CClip*, kMaxTracks> found{};
+    std::uint32_t end = 0;
+    const int active = FindClipsAt(m_position, found, &end);
+    int ok = SwitchClips(ChooseSegmentMode(found, active), found, end);
+    for (CClip* c : m_current)
+        if (c && !c->Seek(t))
+            ok = 0;
+    UpdateCurrentState();
+    return ok;
+}
+
+int CMediaSequence::GetSegmentMode()
+{
+    CClip* main = m_current[kMainTrack];
+    if (m_timingMode == 2) {
+        if (m_position < m_segmentEnd)
+            return m_segmentMode;
+        (void)main;
+    } else {
+        if (m_frameCounter < RequestRate() * m_segmentEnd * 0.001)
+            return m_segmentMode;
+        m_position = m_segmentEnd;
+    }
+    m_seamFlag = 1;
+    std::array<CClip*, kMaxTracks> found{};
+    std::uint32_t end = 0;
+    const int active = FindClipsAt(m_position, found, &end);
+    SwitchClips(ChooseSegmentMode(found, active), found, end);
+    UpdateCurrentState();
+    return m_segmentMode;
+}
+
+void CMediaSequence::Close()
+{
+    m_sideA.reset();
+    m_sideB.reset();
+}
+
+int CMediaSequence::GetFrameSize(int* width, int* height)
+{
+    if (width)
+        *width = m_frameWidth;
+    if (height)
+        *height = m_frameHeight;
+    return 1;
+}
+
+int CMediaSequence::GrabFrame(CImageBase* picture)
+{
+    if (CClip* t = m_current[kTransitionTrack])
+        return t->GrabFrame(picture);
+    if (CClip* m = m_current[kMainTrack])
+        return m->GrabFrame(picture);
+    return -1;
+}
+
+int CMediaSequence::GetAspectRatio(int* x, int* y)
+{
+    if (CClip* t = m_current[kTransitionTrack])
+        return t->GetAspectRatio(x, y);
+    if (CClip* m = m_current[kMainTrack])
+        return m->GetAspectRatio(x, y);
+    return 0;
+}
+
+// ---- finding and switching clips
+
+int CMediaSequence::FindClipsAt(std::uint32_t t, std::array<CClip*, kMaxTracks>& found, std::uint32_t* segmentEnd)
+{
+    std::uint32_t end = 0xFFFFFFFFu;
+    int active = 0;
+    for (int i = 0; i < m_trackCount; ++i) {
+        CClipList* list = m_tracks[static_cast<std::size_t>(i)].get();
+        CClip* c = list->ClipAt(t);
+        found[static_cast<std::size_t>(i)] = c;
+        if (c) {
+            ++active;
+            if (i == kMainTrack) {
+                m_currentClipIndex = list->IndexOf(c);
+                m_currentClipRole = 1;
+                end = c->End();
+            } else {
+                if (i == kTransitionTrack) {
+                    CClip* after = static_cast<CTransitionClip*>(c)->next;
+                    m_currentClipIndex = after ? m_tracks[kMainTrack]->IndexOf(after) : -1;
+                    m_currentClipRole = 2;
+                }
+                end = std::min(end, c->End());
+            }
+        } else if (CClip* next = list->NextClipAfter(t)) {
+            end = std::min(end, next->start);
+        }
+    }
+    m_activeCount = active;
+    *segmentEnd = end;
+    return active;
+}
+
+int CMediaSequence::ChooseSegmentMode(const std::array<CClip*, kMaxTracks>& found, int active)
+{
+    CClip* main = found[kMainTrack];
+    if (m_openMode == eOpenPreview || !main || main->kind != eClipVideo)
+        return 0;
+    const bool music = m_trackCount > kMusicTrack && found[kMusicTrack];
+    if (!(active == 1 || (active == 2 && music)))
+        return 0;
+    MediaFormat f;
+    if (!main->GetFormat(&f))
+        return 0;
+    if ((f.streamKind != 1 && f.streamKind != 2) || f.sourceKind != eSourceMpegItem || f.audioKind != 2)
+        return 0;
+    const SClipAttachments* a = main->GetAttachments();
+    if (a && (a->effectFlag >= 0 || a->captionFlag >= 0))
+        return 0;
+    return 1;
+}
+
+void CMediaSequence::SetAudioTiming()
+{
+    CClip* main = m_current[kMainTrack];
+    m_sampleRate = m_clipFormat.sampleRate > 0 ? m_clipFormat.sampleRate : 44100;
+    const bool ownTiming = main && main->kind == eClipVideo && m_timingMode == 2;
+    if (m_timingMode != 0 && main && !ownTiming) {
+        m_audioRate = m_request.sampleRate > 0 ? m_request.sampleRate : 44100;
+        m_audioFrameRate = RequestRate();
+    } else {
+        m_audioRate = m_sampleRate;
+        m_audioFrameRate = m_clipFormat.frameRate > 0 ? m_clipFormat.frameRate : 25;
+    }
+}
+
+int CMediaSequence::AudioBytesForFrame(std::uint32_t frame) const
+{
+    return SoundBytesOfFrame(frame, m_audioRate, m_audioFrameRate);
+}
+
+int CMediaSequence::OpenPassThrough(CClip* clip, std::uint32_t* segmentEnd)
+{
+    std::uint32_t actualStart = 0, actualLength = 0;
+    int mode = 0;
+    std::uint32_t length = *segmentEnd - m_position;
+    if (clip->Open(eOpenPassThrough, &m_request, m_position, length, &actualStart, &actualLength)) {
+        if (actualStart > m_position) {
+            // The stream can only be copied from its next entry point: decode up to it.
+            length = actualStart - m_position;
+            mode = 0;
+        } else {
+            length = actualLength;
+            mode = 1;
+        }
+    } else {
+        if (!clip->Open(eOpenPreview, &m_request, 0, 0xFFFFFFFFu, nullptr, nullptr))
+            return 0;
+        mode = 0;
+    }
+    clip->GetFormat(&m_clipFormat);
+    m_current[kMainTrack] = clip;
+    SetAudioTiming();
+    *segmentEnd = std::min(*segmentEnd, m_position + length);
+    m_segmentMode = mode;
+    return clip->Prepare(mode, m_position, m_timingMode, m_musicSwitch);
+}
+
+int CMediaSequence::SwitchClips(int mode, const std::array<CClip*, kMaxTracks>& found, std::uint32_t segmentEnd)
+{
+    CClip* newMain = found[kMainTrack];
+    bool mainHandled = false;
+    if (mode == 1 && m_timingMode == 1 && newMain) {
+        CClip* old = m_current[kMainTrack];
+        if (!old || old != newMain || m_previousSegmentMode != 1) {
+            if (old)
+                old->Close();
+            m_current[kMainTrack] = nullptr;
+            m_mainRing.Clear();
+            std::uint32_t end = segmentEnd;
+            if (!OpenPassThrough(newMain, &end))
+                return 0;
+            m_segmentEnd = end;
+            mainHandled = true;
+        } else {
+            m_segmentEnd = segmentEnd;
+        }
+    } else {
+        m_segmentEnd = segmentEnd;
+    }
+    if (!mainHandled) {
+        if (m_segmentMode != mode && m_current[kMainTrack]) {
+            m_current[kMainTrack]->Close();
+            m_current[kMainTrack] = nullptr;
+            m_seamFlag = 0;
+        }
+        m_segmentMode = mode;
+    }
+
+    for (int i = 0; i < m_trackCount; ++i) {
+        auto& current = m_current[static_cast<std::size_t>(i)];
+        CClip* next = found[static_cast<std::size_t>(i)];
+        if (i == kTransitionTrack)
+            m_neighbourRing.Clear();
+        else if (i == kMusicTrack)
+            m_musicRing.Clear();
+        else if (i == kMainTrack) {
+            if (mainHandled)
+                continue;
+            m_mainRing.Clear();
+        }
+        if (next == current) {
+            m_seamFlag = 0;
+            continue;
+        }
+        if (!next) {
+            current = nullptr;
+            continue;
+        }
+        if (current)
+            current->Close();
+        current = nullptr;
+        if (i != kMainTrack) {
+            if (!next->Open(eOpenPreview, &m_request, 0, 0xFFFFFFFFu, nullptr, nullptr) ||
+                !next->Prepare(0, 0, m_timingMode, m_musicSwitch))
+                return 0;
+        } else {
+            const SClipAttachments* a = next->GetAttachments();
+            const bool openedByTransition = a && a->inTransition >= 0 && m_seamFlag;
+            if (!openedByTransition &&
+                (!next->Open(eOpenPreview, &m_request, 0, 0xFFFFFFFFu, nullptr, nullptr) ||
+                 !next->Prepare(0, m_position, m_timingMode, m_musicSwitch)))
+                return 0;
+        }
+        current = next;
+        m_seamFlag = 0;
+    }
+
+    if (CClip* main = m_current[kMainTrack]) {
+        main->GetFormat(&m_clipFormat);
+        if (m_clipFormat.sampleRate <= 0)
+            m_clipFormat.sampleRate = 44100;
+    } else {
+        m_clipFormat.sampleRate = 44100;
+        m_clipFormat.frameRate = 25;
+    }
+    SetAudioTiming();
+    m_previousSegmentMode = m_segmentMode;
+    return 1;
+}
+
+void CMediaSequence::UpdateCurrentState()
+{
+    CClip* main = m_current[kMainTrack];
+    if (main)
+        main->GetFrameSize(&m_frameWidth, &m_frameHeight);
+    CClip* shown = m_current[kTransitionTrack] ? m_current[kTransitionTrack] : main;
+    if (shown)
+        m_currentSourceKind = shown->GetSourceKind();
+    const SClipAttachments* a = main ? main->GetAttachments() : nullptr;
+    const bool plainStill = m_currentSourceKind == eSourcePicture && main && main->kind == eClipPicture && a &&
+                            !a->effect && !a->caption && !main->blank;
+    m_stillState = plainStill ? 0 : 2;
+}
+
+// ---- reading
+
+void CMediaSequence::QueueAudio(CAudioRing& ring, const std::uint8_t* block, int bytes, int fromRate,
+                                bool compressed)
+{
+    if (bytes <= 0)
+        return;
+    if (m_scratch.size() < kClipAudioBytes * 8)
+        m_scratch.assign(kClipAudioBytes * 8, 0);
+    if (compressed) {
+        if (!m_audioDecoder) {
+            m_audioDecoder = std::make_unique<CMpegAudioDecoder>(CMpegAudioDecoder::kMpegAudio);
+            m_audioDecoder->Reset();
+        }
+        bytes = m_audioDecoder->Decode(block, bytes, m_scratch.data(), kClipAudioBytes);
+        block = m_scratch.data();
+        if (bytes <= 0)
+            return;
+    }
+    const int toRate = m_timingMode == 0 ? m_clipFormat.sampleRate : m_request.sampleRate;
+    if (fromRate <= 0 || toRate <= 0 || fromRate == toRate) {
+        ring.Append(block, bytes);
+        return;
+    }
+    if (m_converterFrom != fromRate || m_converterTo != toRate) {
+        m_converter.Init(fromRate, 2, 16, toRate, 2, 16);
+        m_converterFrom = fromRate;
+        m_converterTo = toRate;
+    }
+    std::vector<std::uint8_t> converted(static_cast<std::size_t>(m_converter.MaxResampleBytes(bytes)) + 4);
+    std::int32_t out = 0;
+    if (m_converter.Resample(block, converted.data(), bytes, &out))
+        ring.Append(converted.data(), out);
+}
+
+int CMediaSequence::MixAudio(void* out, int capacity, int quota, bool)
+{
+    if (quota > capacity)
+        return -1;
+    CClip* main = m_current[kMainTrack];
+    CTransitionClip* transition = CurrentTransition();
+    CClip* neighbour = transition && transition->prev && transition->next ? transition->next : nullptr;
+    CClip* music = m_musicSwitch == 1 && m_trackCount > kMusicTrack ? m_current[kMusicTrack] : nullptr;
+    struct SPart
+    {
+        CAudioRing* ring;
+        int volume;
+    } parts[3] = {{&m_mainRing, main ? main->volume : 100},
+                  {&m_neighbourRing, neighbour ? neighbour->volume : 100},
+                  {&m_musicRing, music ? music->volume : 100}};
+    bool any = false;
+    for (const SPart& p : parts)
+        any = any || p.ring->Fill() > 0;
+    if (!any) {
+        std::memset(out, 0, static_cast<std::size_t>(quota));
+        return quota;
+    }
+    // A ring short of one frame gives what it has and silence for the rest, so the sound keeps
+    // the frames' pace instead of stalling a whole frame.
+    m_mixer.Reset();
+    for (const SPart& p : parts) {
+        const int take = std::min(p.ring->Fill(), quota);
+        if (take > 0)
+            m_mixer.AddInput(p.ring->Data(), take, p.volume, 16, 2);
+    }
+    std::int32_t mixed = 0;
+    if (!m_mixer.Mix(out, &mixed))
+        mixed = 0;
+    if (mixed < quota)
+        std::memset(static_cast<std::uint8_t*>(out) + mixed, 0, static_cast<std::size_t>(quota - mixed));
+    for (const SPart& p : parts)
+        p.ring->Consume(std::min(p.ring->Fill(), quota));
+    return quota;
+}
+
+int CMediaSequence::ReadFrame(void* target, int targetCapacity, int* videoBytesOut, void* audioBuffer,
+                              int audioCapacity, int* audioBytesOut, int* compressedOut, std::uint32_t* positionOut,
+                              int* repeatOut, std::uint32_t* intervalOut)
+{
+    int repeat = (m_currentSourceKind == eSourcePicture && m_stillState == 1) ? 1 : 0;
+    if (repeatOut)
+        *repeatOut = repeat;
+    if (audioBytesOut)
+        *audioBytesOut = 0;
+    if (compressedOut)
+        *compressedOut = 0;
+    if (videoBytesOut)
+        *videoBytesOut = 0;
+    int videoBytes = 0;
+    int audioOut = 0;
+    bool audioDone = false;
+    CClip* main = m_current[kMainTrack];
+    if (m_activeCount > 0) {
+        if (!main)
+            return -1;
+        if (m_clipAudio.empty()) {
+            m_clipAudio.assign(kClipAudioBytes, 0);
+            m_musicAudio.assign(kClipAudioBytes, 0);
+            m_neighbourAudio.assign(kClipAudioBytes, 0);
+        }
+        CTransitionClip* transition = CurrentTransition();
+        auto* picture = static_cast<CImageBase*>(target);
+        CImageBase* drawInto = picture;
+        if (transition && picture && m_segmentMode == 0) {
+            // At the target's depth: a transition blends only pictures of one depth.
+            const int depth = picture->bpp;
+            m_sideA = std::make_unique<CRasterImage>(picture->width, picture->height, depth);
+            m_sideB = std::make_unique<CRasterImage>(picture->width, picture->height, depth);
+            m_sideA->Clear();
+            m_sideB->Clear();
+            transition->SetImages(m_sideA.get(), m_sideB.get());
+            drawInto = transition->prev ? m_sideA.get() : m_sideB.get();
+            repeat = 0;
+        }
+        int clipAudioBytes = 0;
+        int compressed = 0;
+        std::uint32_t clipPosition = 0, clipInterval = 0;
+        int w = 0, h = 0;
+        main->GetFrameSize(&w, &h);
+        const bool hasSize = w > 0 && h > 0;
+        for (int reads = 0;; ++reads) {
+            std::memset(m_clipAudio.data(), 0, m_clipAudio.size());
+            main->GetFormat(&m_clipFormat);
+            clipAudioBytes = 0;
+            int clipRepeat = repeat;
+            if (main->ReadFrame(drawInto, targetCapacity, &videoBytes, m_clipAudio.data(),
+                                static_cast<int>(m_clipAudio.size()), &clipAudioBytes, &compressed, &clipPosition,
+                                &clipRepeat, &clipInterval) < 0)
+                return -1;
+            const bool music = m_musicSwitch == 1 && m_trackCount > kMusicTrack && m_current[kMusicTrack];
+            const bool straight = (m_timingMode == 2 && main->kind == eClipVideo) ||
+                                  (m_segmentMode == 1 && main->volume == 100 && (!music || clipAudioBytes == 0));
+            if (straight && reads == 0) {
+                if (clipAudioBytes > audioCapacity)
+                    return -1;
+                if (audioBuffer && clipAudioBytes > 0)
+                    std::memcpy(audioBuffer, m_clipAudio.data(), static_cast<std::size_t>(clipAudioBytes));
+                audioOut = clipAudioBytes;
+                if (compressedOut)
+                    *compressedOut = compressed;
+                audioDone = true;
+                break;
+            }
+            if (transition && videoBytes == 0 && hasSize && reads < kMaxSoundOnlyReads) {
+                QueueAudio(m_mainRing, m_clipAudio.data(), clipAudioBytes, m_clipFormat.sampleRate,
+                           m_segmentMode == 1);
+                continue;
+            }
+            break;
+        }
+        if (!audioDone) {
+            if (transition && transition->prev && transition->next && m_sideB) {
+                CClip* after = transition->next;
+                MediaFormat afterFormat;
+                after->GetFormat(&afterFormat);
+                for (int reads = 0; reads < kMaxSoundOnlyReads; ++reads) {
+                    int bytes = 0, afterVideo = 0;
+                    if (after->ReadFrame(m_sideB.get(), 0, &afterVideo, m_neighbourAudio.data(),
+                                         static_cast<int>(m_neighbourAudio.size()), &bytes, nullptr, nullptr, nullptr,
+                                         nullptr) < 0)
+                        break;
+                    QueueAudio(m_neighbourRing, m_neighbourAudio.data(), bytes, afterFormat.sampleRate, false);
+                    if (afterVideo != 0)
+                        break;
+                }
+            }
+            if (transition && picture && m_segmentMode == 0) {
+                transition->ReadFrame(picture, 0, nullptr, nullptr, 0, nullptr, nullptr, nullptr, nullptr, nullptr);
+                videoBytes = picture->size;
+            }
+            if (audioBuffer && hasSize) {
+                QueueAudio(m_mainRing, m_clipAudio.data(), clipAudioBytes, m_clipFormat.sampleRate,
+                           m_segmentMode == 1);
+                const int quota = AudioBytesForFrame(m_frameCounter);
+                CClip* music = m_musicSwitch == 1 && m_trackCount > kMusicTrack ? m_current[kMusicTrack] : nullptr;
+                if (music) {
+                    MediaFormat musicFormat;
+                    music->GetFormat(&musicFormat);
+                    // The fraction of a frame makes the quota vary; read until one frame is there.
+                    for (int reads = 0; m_musicRing.Fill() < quota && reads < 4; ++reads) {
+                        int bytes = 0;
+                        if (music->ReadFrame(nullptr, 0, nullptr, m_musicAudio.data(),
+                                             static_cast<int>(m_musicAudio.size()), &bytes, nullptr, nullptr, nullptr,
+                                             nullptr) < 0 ||
+                            bytes <= 0) {
+                            bytes = quota;
+                            std::memset(m_musicAudio.data(), 0, static_cast<std::size_t>(bytes));
+                            QueueAudio(m_musicRing, m_musicAudio.data(), bytes, 0, false);
+                            break;
+                        }
+                        QueueAudio(m_musicRing, m_musicAudio.data(), bytes, musicFormat.sampleRate, false);
+                    }
+                }
+                audioOut = MixAudio(audioBuffer, audioCapacity, quota, clipAudioBytes > 0);
+                if (audioOut < 0)
+                    return -1;
+                if (m_segmentMode == 1 && audioOut == 0 && videoBytes == 0)
+                    return -1;
+            }
+        }
+    }
+
+    // Timing.
+    if (videoBytes > 0) {
+        ++m_frameCounter;
+        if (m_timingMode == 2 && main && main->kind == eClipVideo) {
+            const std::uint32_t step = main->GetFrameInterval();
+            m_position += std::min(step, m_segmentEnd - m_position);
+        } else {
+            m_position = static_cast<std::uint32_t>(m_frameCounter / RequestRate() * 1000.0);
+        }
+    }
+    if (m_segmentMode == 1 && videoBytes == 0 && audioOut == 0) {
+        m_frameCounter = static_cast<std::uint32_t>(RequestRate() * m_segmentEnd * 0.001 + 1);
+        m_position = m_segmentEnd;
+    }
+    if (videoBytesOut)
+        *videoBytesOut = videoBytes;
+    if (audioBytesOut)
+        *audioBytesOut = audioOut;
+    if (positionOut)
+        *positionOut = m_position;
+    if (intervalOut)
+        *intervalOut = GetFrameInterval();
+    if (m_stillState == 0 && m_currentSourceKind == eSourcePicture)
+        m_stillState = 1;
+    return m_segmentMode;
+}
+
+// ---- queries
+
+std::int32_t CMediaSequence::GetClipMediaId(int i) const { return GetClipMediaId(GetClip(kMainTrack, i)); }
+
+std::int32_t CMediaSequence::GetClipMediaId(CClip* clip) const
+{
+    if (!clip)
+        return -1;
+    if (clip->kind == eClipVideo) {
+        auto* item = static_cast<CItemClip*>(clip)->GetItem();
+        return item ? item->mediaId : -1;
+    }
+    if (clip->kind == eClipPicture)
+        return static_cast<CImageClip*>(clip)->mediaId;
+    return -1;
+}
+
+namespace {
+bool Positive(std::int32_t& counter)
+{
+    if (counter <= 0)
+        counter = 0;
+    return counter > 0;
+}
+} // namespace
+
+bool CMediaSequence::HasVideoClips() { return Positive(videoClipCount); }
+bool CMediaSequence::HasPictureEffects() { return Positive(pictureEffectCount); }
+bool CMediaSequence::HasCaptions() { return Positive(captionCount); }
+bool CMediaSequence::HasMusic() const { return m_trackCount > kMusicTrack && m_tracks[kMusicTrack]->GetCount() > 0; }
+bool CMediaSequence::HasTransitions() const
+{
+    return m_trackCount > kTransitionTrack && m_tracks[kTransitionTrack]->GetCount() > 0;
+}
+
+std::uint32_t CMediaSequence::GetMusicLength() const
+{
+    return m_trackCount > kMusicTrack ? m_tracks[kMusicTrack]->EndTime() : 0;
+}
+
+bool CMediaSequence::HasEdits() { return HasTransitions() || HasPictureEffects() || HasCaptions() || HasMusic(); }
+
+std::uint32_t CMediaSequence::UpdateLength()
+{
+    std::uint32_t longest = 0;
+    for (int i = 0; i < m_trackCount; ++i)
+        if (i != kMusicTrack)
+            longest = std::max(longest, m_tracks[static_cast<std::size_t>(i)]->EndTime());
+    m_duration = longest;
+    const std::uint32_t music = GetMusicLength();
+    if (music < m_duration)
+        musicRefill = 1;
+    return music;
+}
+
+int CMediaSequence::GetTransitionLimits(int index, std::uint32_t* minOut, std::int64_t* maxOut) const
+{
+    auto* t = static_cast<CTransitionClip*>(GetClip(kTransitionTrack, index));
+    if (!t)
+        return -1;
+    if (minOut)
+        *minOut = minTransition;
+    std::int64_t most = -1;
+    CClipList* main = m_tracks[kMainTrack].get();
+    auto room = [&](CClip* c, bool before) -> std::int64_t {
+        const SClipAttachments* a = c->GetAttachments();
+        const int other = a ? (before ? a->inTransition : a->outTransition) : -1;
+        const CClip* o = GetClip(kTransitionTrack, other);
+        return static_cast<std::int64_t>(c->length) - (o ? o->length : 0);
+    };
+    if (t->prev && main->IndexOf(t->prev) >= 0)
+        most = room(t->prev, true);
+    if (t->next && main->IndexOf(t->next) >= 0) {
+        const std::int64_t r = room(t->next, false);
+        most = most < 0 ? r : std::min(most, r);
+    }
+    if (maxOut)
+        *maxOut = most;
+    return 1;
+}
+
+std::int64_t CMediaSequence::GetMinClipLength(int i) const
+{
+    const SClipAttachments* a = AttachmentsOf(i);
+    if (!a)
+        return -1;
+    std::int64_t sum = 0;
+    for (int index : {a->inTransition, a->outTransition})
+        if (const CClip* t = GetClip(kTransitionTrack, index))
+            sum += t->length;
+    return std::max<std::int64_t>(sum, 2 * static_cast<std::int64_t>(minTransition));
+}
+
+SClipAttachments* CMediaSequence::AttachmentsOf(int i) const
+{
+    CClip* c = GetClip(kMainTrack, i);
+    return IsMainKind(c) ? c->GetAttachments() : nullptr;
+}
+
+int CMediaSequence::GetInTransitionIndex(int i) const
+{
+    const SClipAttachments* a = AttachmentsOf(i);
+    return a ? a->inTransition : -1;
+}
+
+void CMediaSequence::SetInTransitionIndex(int i, int index)
+{
+    if (SClipAttachments* a = AttachmentsOf(i))
+        a->inTransition = index;
+}
+
+int CMediaSequence::GetOutTransitionIndex(int i) const
+{
+    const SClipAttachments* a = AttachmentsOf(i);
+    return a ? a->outTransition : -1;
+}
+
+void CMediaSequence::SetOutTransitionIndex(int i, int index)
+{
+    if (SClipAttachments* a = AttachmentsOf(i))
+        a->outTransition = index;
+}
+
+int CMediaSequence::GetClipEffectId(int i) const
+{
+    const SClipAttachments* a = AttachmentsOf(i);
+    return a ? a->effectFlag : -1;
+}
+
+int CMediaSequence::GetClipCaptionEffectId(int i) const
+{
+    const SClipAttachments* a = AttachmentsOf(i);
+    return a ? a->captionFlag : -1;
+}
+
+CTransitionHolder* CMediaSequence::GetClipPictureEffect(int i) const
+{
+    CClip* c = GetClip(kMainTrack, i);
+    return IsMainKind(c) ? c->GetPictureEffect() : nullptr;
+}
+
+CEffectHandle* CMediaSequence::GetClipCaption(int i) const
+{
+    CClip* c = GetClip(kMainTrack, i);
+    return IsMainKind(c) ? c->GetCaption() : nullptr;
+}

@@ -1,0 +1,229 @@
+#pragma once
+
+// The timeline that the slideshow and the storyboard edit and that the players and the movie
+// output read: up to six tracks of clips (0 the main clips end to end, 1 the music, 3 the
+// transitions in the order of their seams). Itself a media source: asked for a frame at its
+// position it renders the main clip, blended with its neighbour while a transition runs, and
+// delivers one frame of sound mixed from the main clip, the neighbour and the music.
+//
+// Prepared and edited on the UI thread, then read by one render or export thread; the owner stops
+// that thread before it seeks, edits or closes.
+
+#include "Main/media/audio/AudioConverter.h"
+#include "Main/media/audio/AudioMixer.h"
+#include "Main/sequence/clips/Clip.h"
+#include "Main/sequence/model/AudioRing.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class CClipList;
+class CEffectHandle;
+class CMpegAudioDecoder;
+class CTransitionClip;
+class CTransitionHolder;
+
+constexpr int kMaxTracks = 6;
+constexpr int kMainTrack = 0;
+constexpr int kMusicTrack = 1;
+constexpr int kTransitionTrack = 3;
+
+class CMediaSequence : public CMediaSource
+{
+public:
+    explicit CMediaSequence(int trackCount);
+    virtual ~CMediaSequence();
+    CMediaSequence(const CMediaSequence&) = delete;
+    CMediaSequence& operator=(const CMediaSequence&) = delete;
+
+    // ---- CMediaSource
+    std::uint32_t GetDuration() override { return m_duration; }
+    int Seek(std::uint32_t t) override;
+    std::uint32_t GetFrameInterval() override;
+    int GetSampleRate() override;
+    int Open(int mode, const MediaFormat* request, std::uint32_t start, std::uint32_t length,
+             std::uint32_t* actualStart, std::uint32_t* actualLength) override;
+    int GetFormat(MediaFormat* format) override;
+    // timing: 0 preview, 1 export, 2 video clips at their own timing; music 1 mixes the music track.
+    int Prepare(int segmentMode, std::uint32_t position, int timing, int music) override;
+    int GetSegmentMode() override;
+    int ReadFrame(void* target, int targetCapacity, int* videoBytes, void* audioBuffer, int audioCapacity,
+                  int* audioBytes, int* audioCompressed, std::uint32_t* position, int* repeat,
+                  std::uint32_t* interval) override;
+    void Close() override;
+    int GetFrameSize(int* width, int* height) override;
+    int GetSourceKind() override { return m_currentSourceKind; }
+    int GrabFrame(CImageBase* picture) override;
+    int GetAspectRatio(int* x, int* y) override;
+
+    // ---- the model
+    std::uint32_t GetPosition() const { return m_position; }
+    int GetTrackCount() const { return m_trackCount; }
+    CClipList* GetTrack(int track) const;
+    // Null for a track outside 0 ... 5 or a bad index.
+    CClip* GetClip(int track, int i) const;
+    // The library media id of a video or picture clip; -1 for other kinds and missing clips.
+    std::int32_t GetClipMediaId(int i) const;
+    std::int32_t GetClipMediaId(CClip* clip) const;
+    bool HasVideoClips();
+    bool HasPictureEffects();
+    bool HasCaptions();
+    bool HasMusic() const;
+    bool HasTransitions() const;
+    std::uint32_t GetMusicLength() const;
+    bool HasEdits();
+    // duration = the largest end of every track but the music; answers the end of the music and
+    // asks for a new music list when that is earlier.
+    std::uint32_t UpdateLength();
+    // Closes every current clip and forgets it.
+    void CloseClips();
+    // min out: the shortest transition; max out: the most the neighbours allow (-1 with none).
+    // 1, or -1 for a bad index.
+    int GetTransitionLimits(int index, std::uint32_t* minOut, std::int64_t* maxOut) const;
+    // The sum of the clip's transitions, at least 2 x the shortest transition; -1 for a bad index.
+    std::int64_t GetMinClipLength(int i) const;
+
+    // Kind-switching accessors of main clips (video, picture, text); -1 or null for others.
+    int GetInTransitionIndex(int i) const;
+    void SetInTransitionIndex(int i, int index);
+    int GetOutTransitionIndex(int i) const;
+    void SetOutTransitionIndex(int i, int index);
+    int GetClipEffectId(int i) const;
+    int GetClipCaptionEffectId(int i) const;
+    CTransitionHolder* GetClipPictureEffect(int i) const;
+    CEffectHandle* GetClipCaption(int i) const;
+
+    // What is playing: the current main clip's index (for a transition, the clip after it) and
+    // its role (1 main clip, 2 transition); -1 when nothing.
+    int GetCurrentClipIndex() const { return m_currentClipIndex; }
+    int GetCurrentClipRole() const { return m_currentClipRole; }
+    CClip* GetCurrentClip(int track) const;
+    // The sound bytes the next frame delivers (one frame of the target rate, keeping the fraction).
+    int GetAudioBytesPerFrame() const { return AudioBytesForFrame(m_frameCounter); }
+
+    // ---- editing of clips and durations (UI thread; stop any reader first)
+    // Before clip i (i = count appends); a video clip counts in videoClipCount, a title as a
+    // caption. The new index, or -1.
+    int InsertClip(std::unique_ptr<CClip> clip, int i);
+    // track 0: removes clip i (or the given clip), handing its transitions on; track 3: the
+    // transition; tracks 1, 2, 4, 5: -1 (marked modified); other tracks -1. Without destroy the
+    // clip goes to `taken` (when given).
+    int RemoveClip(int track, int i, bool destroy, CClip* clip = nullptr, std::unique_ptr<CClip>* taken = nullptr);
+    // Moves the selected clips (sorted indexes) together before the clip at target (count: to the
+    // end), dropping the transitions around them and at the target. first and last out: the
+    // stretch whose starts were laid again. -1 when refused.
+    int MoveClips(const int* sortedIndexes, int count, int target, int* firstOut, int* lastOut);
+    // length = out - in; a video clip's range becomes in, out - in. -1 when out < in.
+    int SetClipDuration(int i, std::uint32_t in, std::uint32_t out, CClip* clip = nullptr);
+    // Picture and title lengths and every transition length; all or nothing: -1 and the timeline
+    // unchanged unless picture >= transition > 0 and every clip can take them.
+    int SetDefaultDurations(std::uint32_t picture, std::uint32_t transition, std::uint32_t text);
+    int AppendMusicClip(std::unique_ptr<CClip> clip);
+    int ClearTrack(int track);
+    bool UsesVideoFile(const char* path, int skip) const;
+    bool HasVideoNotInLibrary() const;
+
+    // ---- editing of transitions, picture effects and captions
+    // A transition of the type at the seam in front of clip i (i = count: a fade out after the
+    // last clip), cut to half of each neighbour. Its track-3 index, or -1 (clips shorter than 10
+    // frames, blank, or already taken up by their other transition).
+    int InsertTransitionClip(int type, int i, std::uint32_t length);
+    // Removes transition index; the clips after it move back by its length. 1, or -1.
+    int RemoveTransition(int index);
+    void RemoveAllTransitionClips();
+    // One transition per seam (and with full a fade in and out) of the types in turn, each at
+    // most half of its neighbours; without full none next to a video clip. 1 when every seam got
+    // one.
+    int ApplyTransitionsToAll(const std::vector<int>& types, std::uint32_t length, bool full);
+    // 1 when set, 0 when refused (beyond half of a neighbour, fade outs included, or below the
+    // shortest transition), -1 for a bad index.
+    int SetTransitionDuration(int index, std::uint32_t length);
+    // A picture effect of the type for clip i's length: 1, 0 for a bad index, type or a blank
+    // clip, -1 for a kind that takes none.
+    int AttachTransition(int i, int type);
+    // From clip i on, each clip that is not blank takes the next type (cyclic: the list again).
+    int ApplyPictureEffects(const std::vector<int>& types, int i, bool cyclic);
+    int RemovePictureEffect(int i);
+    void RemoveAllPictureEffects();
+    // The caption for clip i (its limit the clip's length): 1, 0 for a bad index, no caption or
+    // a blank clip (the caption is destroyed), -1 for a kind that takes none.
+    int AttachText(int i, std::unique_ptr<CEffectHandle> caption);
+    int RemoveCaption(int i);
+    void RemoveAllCaptions();
+
+    std::uint8_t modified = 0;
+    std::uint8_t musicRefill = 1;
+    std::int32_t pictureEffectCount = 0;
+    std::int32_t captionCount = 0;
+    std::int32_t videoClipCount = 0;
+    std::uint32_t minTransition = 40;
+
+protected:
+    // The clips active at t; answers their count and the segment end.
+    int FindClipsAt(std::uint32_t t, std::array<CClip*, kMaxTracks>& found, std::uint32_t* segmentEnd);
+    int ChooseSegmentMode(const std::array<CClip*, kMaxTracks>& found, int active);
+    int SwitchClips(int mode, const std::array<CClip*, kMaxTracks>& found, std::uint32_t segmentEnd);
+    int OpenPassThrough(CClip* clip, std::uint32_t* segmentEnd);
+    void UpdateCurrentState();
+    void SetAudioTiming();
+    int AudioBytesForFrame(std::uint32_t frame) const;
+    double RequestRate() const;
+    // Queues a clip's block into a ring, decoding compressed sound and converting the rate.
+    void QueueAudio(CAudioRing& ring, const std::uint8_t* block, int bytes, int fromRate, bool compressed);
+    int MixAudio(void* out, int capacity, int quota, bool mainHasData);
+    CTransitionClip* CurrentTransition() const;
+    SClipAttachments* AttachmentsOf(int i) const;
+    CTransitionClip* TransitionInto(const CClip* clip) const;
+    CTransitionClip* TransitionOutOf(const CClip* clip) const;
+    void DeleteTransition(CTransitionClip* t);
+    // Lays every start again from the lengths and the transitions, orders track 3 by its seams and
+    // renumbers the clips' transition indexes; ends with UpdateLength.
+    void Relayout();
+
+    MediaFormat m_clipFormat;
+    MediaFormat m_request;
+    std::uint32_t m_position = 0;
+    std::uint32_t m_frameCounter = 0;
+    int m_segmentMode = 0;
+    int m_openMode = 0;
+    int m_previousSegmentMode = 3;
+    int m_timingMode = 0;
+    int m_activeCount = 0;
+    std::uint32_t m_segmentEnd = 0xFFFFFFFFu;
+    std::unique_ptr<CImageBase> m_sideA;
+    std::unique_ptr<CImageBase> m_sideB;
+    int m_musicSwitch = 0;
+    int m_sampleRate = 44100;
+    CAudioMixer m_mixer;
+    CAudioConverter m_converter;
+    int m_converterFrom = 0;
+    int m_converterTo = 0;
+    std::unique_ptr<CMpegAudioDecoder> m_audioDecoder;
+    CAudioRing m_mainRing;
+    CAudioRing m_neighbourRing;
+    CAudioRing m_musicRing;
+    std::vector<std::uint8_t> m_clipAudio;
+    std::vector<std::uint8_t> m_musicAudio;
+    std::vector<std::uint8_t> m_neighbourAudio;
+    std::vector<std::uint8_t> m_scratch;
+    std::uint8_t m_seamFlag = 0;
+    int m_audioRate = 44100;      // the rate and frame rate one frame of sound is counted at
+    double m_audioFrameRate = 25;
+    int m_frameWidth = 0;
+    int m_frameHeight = 0;
+    int m_currentSourceKind = eSourcePicture;
+    int m_stillState = 2;
+    int m_trackCount;
+    std::array<CClip*, kMaxTracks> m_current{};
+    int m_currentClipIndex = -1;
+    int m_currentClipRole = -1;
+    std::uint32_t m_duration = 0;
+    std::array<std::unique_ptr<CClipList>, kMaxTracks> m_tracks;
+};
+
+// The bytes of 16-bit stereo sound that frame n of a stream of `frameRate` frames a second gets at
+// `rate` Hz: the samples from floor(n x rate / fps) up to floor((n + 1) x rate / fps), so that any
+// run of frames holds rate x frames / fps samples within one.
+int SoundBytesOfFrame(std::uint32_t n, int rate, double frameRate);

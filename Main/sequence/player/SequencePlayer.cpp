@@ -1,0 +1,401 @@
+#include "Main/sequence/player/SequencePlayer.h"
+
+#include "Main/core/display/DDrawDisplay.h"
+#include "Main/core/image/RasterImage.h"
+#include "Main/core/imageops/FitRect.h"
+#include "Main/core/imageops/ImageOps.h"
+#include "Main/core/util/Trace.h"
+#include "Main/media/sound/SoundOutput.h"
+#include "Main/sequence/clips/ClipList.h"
+#include "Main/sequence/model/MediaSequence.h"
+#include "Main/sequence/player/PlayerOwner.h"
+#include "Main/sequence/player/SequenceMusicPlayer.h"
+#include "Platform/media/AutoResetEvent.h"
+#include "Platform/ui/windows/Wnd.h"
+
+#include <algorithm>
+#include <chrono>
+
+namespace {
+constexpr int kSeekAudioBytes = 40000;
+constexpr int kFrameAudioBytes = 65536;
+constexpr int kSegments = 6;
+} // namespace
+
+CSequencePlayer::CSequencePlayer(CMediaSource* source, int mode, HWND window, IPlayerOwner* owner)
+    : m_source(source), m_mode(mode), m_window(window), m_owner(owner)
+{
+    if (m_window)
+        if (CWnd* wnd = CWnd::FromHandle(m_window))
+            wnd->GetClientRect(&m_client);
+}
+
+CSequencePlayer::~CSequencePlayer()
+{
+    StopThread();
+    m_music.reset();
+    m_frame.reset();
+    m_display.reset();
+}
+
+void CSequencePlayer::Report(std::uint32_t ms, std::uint32_t interval)
+{
+    if (m_owner)
+        m_owner->PostPosition(ms, interval);
+}
+
+std::uint32_t CSequencePlayer::GetFrameInterval()
+{
+    const std::uint32_t interval = m_source ? m_source->GetFrameInterval() : 40;
+    return interval ? interval : 40;
+}
+
+void CSequencePlayer::StopThread()
+{
+    if (!m_thread.joinable())
+        return;
+    std::unique_lock lock(m_waitMutex);
+    m_state = eStop;
+    m_wake.notify_all();
+    if (!m_wake.wait_for(lock, std::chrono::milliseconds(kStopWaitMs), [&] { return m_threadDone; }))
+        TraceMessage(0, "Render thread did not stop within %d ms", kStopWaitMs);
+    lock.unlock();
+    // Never killed: a hung thread is reported above and still waited for.
+    m_thread.join();
+}
+
+int CSequencePlayer::OpenSource(int draw)
+{
+    if (m_opened)
+        return 1;
+    if (!m_source)
+        return 0;
+    m_request = MediaFormat{};
+    m_request.width = m_outputWidth;
+    m_request.height = m_outputHeight;
+    m_request.frameRate = 25.0;
+    m_request.imageKind = 0;
+    m_request.sourceKind = 0;
+    m_request.streamKind = -1;
+    m_request.tvStandard = 1;
+    m_request.channels = 2;
+    m_request.sampleRate = 48000;
+    m_request.bits = 16;
+    m_request.audioKind = 2;
+    if (!m_source->Open(eOpenPreview, &m_request, 0, 0xFFFFFFFFu, nullptr, nullptr) ||
+        !m_source->Prepare(0, m_position.load(), m_mode, 0))
+        return 0;
+    m_opened = true;
+    if (m_mode == eModeStoryboard && m_musicSequence)
+        m_music = std::make_unique<CSequenceMusicPlayer>(m_musicSequence->GetTrack(kMusicTrack), 0);
+    SeekTo(0, draw);
+    m_position = 0;
+    return 1;
+}
+
+bool CSequencePlayer::MakePictures()
+{
+    if (m_noImages)
+        return false;
+    int w = 0, h = 0;
+    m_source->GetFrameSize(&w, &h);
+    if (w <= 0)
+        w = 320;
+    if (h <= 0)
+        h = 240;
+    if (m_mode == eModeStoryboard && (w > 320 || h > 240)) {
+        w = 320;
+        h = 240;
+    }
+    if (!m_frame || m_frame->width != w || m_frame->height != h) {
+        m_frame = CRasterImage::CreateFilled(w, h, 32, nullptr);
+        if (!m_frame)
+            return false;
+    }
+    return true;
+}
+
+int CSequencePlayer::SeekTo(std::uint32_t t, int draw)
+{
+    StopThread();
+    if (!OpenSource(1))
+        return 0;
+    const std::uint32_t duration = m_source->GetDuration();
+    if (duration == 0) {
+        if (draw && MakePictures()) {
+            FillImageRect(m_frame.get(), 0, 0, m_frame->width, m_frame->height, 0);
+            DrawFrame(m_frame.get());
+        }
+        Report(0, 0);
+        return 0;
+    }
+    const std::uint32_t interval = GetFrameInterval();
+    if (t < duration) {
+        if (t != m_position.load() + interval && !m_source->Seek(t)) {
+            if (m_mode == eModeVideo) {
+                m_position = t;
+                if (m_owner)
+                    m_owner->NotifySlideChanged();
+            }
+            return 0;
+        }
+        m_position = t;
+    } else {
+        // A source shorter than one frame goes back to 0 instead of wrapping below it.
+        m_position = duration;
+        m_source->Seek(duration > interval ? duration - interval : 0);
+    }
+    if (!draw)
+        return 1;
+    if (!MakePictures())
+        return 0;
+    std::vector<std::uint8_t> audio(kSeekAudioBytes);
+    m_source->GetSegmentMode();
+    int videoBytes = 0, audioBytes = 0, repeat = 0;
+    std::uint32_t position = m_position.load();
+    if (m_source->ReadFrame(m_frame.get(), 0, &videoBytes, audio.data(), kSeekAudioBytes, &audioBytes, nullptr,
+                            &position, &repeat, nullptr) >= 0)
+        m_position = position;
+    DrawFrame(m_frame.get());
+    if (m_music)
+        m_music->Seek(t);
+    Report(t, 40);
+    return 1;
+}
+
+int CSequencePlayer::Rewind()
+{
+    const int result = SeekTo(0, 1);
+    m_position = 0;
+    return result;
+}
+
+int CSequencePlayer::SeekToEnd() { return m_source ? SeekTo(m_source->GetDuration(), 1) : 0; }
+
+int CSequencePlayer::Play()
+{
+    {
+        std::lock_guard lock(m_waitMutex);
+        if (m_thread.joinable() && !m_threadDone) {
+            m_state = eRun;
+            m_wake.notify_all();
+            if (m_music)
+                m_music->Play(m_position.load());
+            return 1;
+        }
+    }
+    if (m_thread.joinable())
+        m_thread.join();
+    if (!OpenSource(1))
+        return 0;
+    const std::uint32_t duration = m_source->GetDuration();
+    if (duration > 0 && (m_position.load() == 0 || m_position.load() >= duration)) {
+        m_position = 0;
+        if (!m_source->Seek(0))
+            return 0;
+    }
+    {
+        std::lock_guard lock(m_waitMutex);
+        m_state = eRun;
+        m_threadDone = false;
+    }
+    m_thread = std::thread([this] { Run(); });
+    if (m_music)
+        m_music->Play(m_position.load());
+    return 1;
+}
+
+void CSequencePlayer::Stop(int rewind)
+{
+    StopThread();
+    if (m_opened && rewind) {
+        SeekTo(0, 1);
+        m_position = 0;
+    }
+    if (m_music)
+        m_music->Stop();
+}
+
+void CSequencePlayer::Pause()
+{
+    std::lock_guard lock(m_waitMutex);
+    if (m_thread.joinable() && !m_threadDone) {
+        m_state = ePause;
+        m_wake.notify_all();
+    }
+    if (m_music)
+        m_music->Pause();
+}
+
+int CSequencePlayer::StepForward()
+{
+    if (!m_source)
+        return 0;
+    return SeekTo(std::min(m_position.load() + GetFrameInterval(), m_source->GetDuration()), 1);
+}
+
+int CSequencePlayer::StepBackward()
+{
+    const std::uint32_t interval = GetFrameInterval();
+    if (m_position.load() >= 2 * interval)
+        return SeekTo(m_position.load() - 2 * interval, 1);
+    const int result = SeekTo(0, 1);
+    m_position = 0;
+    return result;
+}
+
+void CSequencePlayer::SetVolume(int v)
+{
+    m_volume = std::clamp(v + 1, 0, 100);
+    m_volumeChanged = true;
+    if (m_music)
+        m_music->SetVolume(m_volume);
+}
+
+void CSequencePlayer::SetOutputSize(int width, int height, int draw)
+{
+    StopThread();
+    m_outputWidth = width;
+    m_outputHeight = height;
+    m_opened = false;
+    m_frame.reset();
+    OpenSource(draw);
+}
+
+void CSequencePlayer::GetOutputSize(int* width, int* height) const
+{
+    if (width)
+        *width = m_outputWidth;
+    if (height)
+        *height = m_outputHeight;
+}
+
+void CSequencePlayer::ReloadSource()
+{
+    StopThread();
+    m_opened = false;
+    m_frame.reset();
+    if (m_source)
+        m_source->Close();
+    OpenSource(1);
+}
+
+void CSequencePlayer::DrawFrame(CImageBase* frame)
+{
+    if (!m_window || !frame || m_client.right <= 0 || m_client.bottom <= 0)
+        return;
+    if (!m_display)
+        m_display = std::make_unique<CDDrawDisplay>(m_window, 8);
+    RECT placed{};
+    FitRect(4, 3, m_client.right, m_client.bottom, &placed);
+    m_display->Show(frame, placed.left, placed.top, nullptr, nullptr, placed.right - placed.left,
+                    placed.bottom - placed.top);
+}
+
+void CSequencePlayer::Run()
+{
+    CAutoResetEvent event;
+    std::unique_ptr<CSoundOutput> sound;
+    int soundRate = -1;
+    std::uint32_t soundInterval = 0;
+    std::uint32_t segmentBytes = 0;
+    int segment = 0;
+    std::vector<std::uint8_t> audio(kFrameAudioBytes);
+    // Frames carry a fraction of a segment more or less; what is over waits here for the next one.
+    std::vector<std::uint8_t> carry;
+    auto running = [&] { return m_state.load() == eRun; };
+    while (m_state.load() != eStop) {
+        if (m_state.load() == ePause) {
+            if (sound && sound->IsPlaying())
+                sound->Pause();
+            std::unique_lock lock(m_waitMutex);
+            m_wake.wait_for(lock, std::chrono::milliseconds(500), [&] { return m_state.load() != ePause; });
+            continue;
+        }
+        if (sound && !sound->IsPlaying())
+            sound->Play();
+        m_source->GetSegmentMode();
+        MakePictures();
+        const auto began = std::chrono::steady_clock::now();
+        int videoBytes = 0, audioBytes = 0, compressed = 0, repeat = 0;
+        std::uint32_t position = 0, interval = 0;
+        const int result = m_source->ReadFrame(m_frame.get(), 0, &videoBytes, audio.data(), kFrameAudioBytes,
+                                               &audioBytes, &compressed, &position, &repeat, &interval);
+        if (result < 0 || (audioBytes == 0 && position == 0)) {
+            m_position = 0;
+            if (m_owner)
+                m_owner->PostFailed();
+            break;
+        }
+        if (interval < 1)
+            interval = 1;
+        const int rate = m_source->GetSampleRate();
+        if (interval != soundInterval || rate != soundRate || !sound) {
+            if (sound)
+                sound->Stop();
+            sound.reset();
+            carry.clear();
+            MediaFormat format;
+            m_source->GetFormat(&format);
+            const double fps = format.frameRate > 0 ? format.frameRate : 1000.0 / interval;
+            auto made = std::make_unique<CSoundOutput>(m_window);
+            if (rate > 0 && SUCCEEDED(made->Open(&event, format.outChannels > 0 ? format.outChannels : 2, rate,
+                                                 format.outBits > 0 ? format.outBits : 16, fps))) {
+                made->FillSilence(format.outBits > 0 ? format.outBits : 16);
+                made->SetVolume(m_volume);
+                segment = kSegments - 1;
+                segmentBytes = made->GetSegmentBytes();
+                made->Play();
+                sound = std::move(made);
+            }
+            soundInterval = interval;
+            soundRate = rate;
+        }
+        if (sound && m_volumeChanged.exchange(false))
+            sound->SetVolume(m_volume);
+        if (audioBytes > 0 && rate > 0 && sound && segmentBytes > 0) {
+            carry.insert(carry.end(), audio.begin(), audio.begin() + audioBytes);
+            while (carry.size() >= segmentBytes && running()) {
+                bool signalled = false;
+                while (!signalled && running())
+                    signalled = event.Wait(100);
+                if (!signalled)
+                    break;
+                int next = segment;
+                if (next == sound->GetPlaySegment())
+                    next = (next + kSegments - 1) % kSegments;
+                sound->WriteSegment(carry.data(), next);
+                segment = (next + 1) % kSegments;
+                carry.erase(carry.begin(), carry.begin() + segmentBytes);
+            }
+        } else if (!sound || rate == 0) {
+            const auto spent = std::chrono::steady_clock::now() - began;
+            const auto rest = std::chrono::milliseconds(soundInterval) - spent;
+            if (rest > std::chrono::milliseconds(0)) {
+                std::unique_lock lock(m_waitMutex);
+                m_wake.wait_for(lock, rest, [&] { return !running(); });
+            }
+        }
+        if (videoBytes > 0) {
+            m_position = position;
+            m_still = repeat != 0;
+            if (!m_still)
+                DrawFrame(m_frame.get());
+            Report(position, interval);
+        }
+        if (position >= m_source->GetDuration()) {
+            m_position = 0;
+            if (m_owner)
+                m_owner->PostEnded(position);
+            break;
+        }
+    }
+    if (sound) {
+        sound->Stop();
+        sound->Close();
+    }
+    std::lock_guard lock(m_waitMutex);
+    m_state = eStop;
+    m_threadDone = true;
+    m_wake.notify_all();
+}

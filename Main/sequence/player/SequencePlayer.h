@@ -1,0 +1,109 @@
+#pragma once
+
+// Plays a media source (a sequence, or one library item) on a render thread of its own: frames
+// are read one by one, each frame's sound goes into one segment of the six-segment sound output
+// whose notifications pace the frames, and the pictures are drawn into the window. The owner
+// plays, pauses, stops, seeks and steps from the UI thread; every seek or step stops the render
+// thread first. Stopping is cooperative: a state word, interruptible waits, a join.
+
+#include "Main/media/readers/MediaSource.h"
+#include "Platform/base/WinMessages.h"
+#include "Platform/base/WinTypes.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+class CDDrawDisplay;
+class CImageBase;
+class CMediaSequence;
+class CSequenceMusicPlayer;
+class IPlayerOwner;
+
+class CSequencePlayer
+{
+public:
+    enum eMode
+    {
+        eModeSlideshow = 0,
+        eModeStoryboard = 1, // the music track plays beside the render thread
+        eModeVideo = 2,
+        eModeItem = 3,
+    };
+    enum eState
+    {
+        eRun = 0,
+        ePause = 1,
+        eStop = 2,
+    };
+    // How long Stop waits before it reports the render thread as hung (it still waits for it).
+    static constexpr int kStopWaitMs = 40000;
+
+    // window: where frames are drawn (null: nowhere, headless); owner: where reports go (may be
+    // null). The source is not owned.
+    CSequencePlayer(CMediaSource* source, int mode, HWND window, IPlayerOwner* owner);
+    virtual ~CSequencePlayer();
+    CSequencePlayer(const CSequencePlayer&) = delete;
+    CSequencePlayer& operator=(const CSequencePlayer&) = delete;
+
+    virtual int Rewind();
+    virtual int SeekToEnd();
+    // Stops the thread, positions the source at t and, with draw, shows that frame. 1, or 0.
+    virtual int SeekTo(std::uint32_t t, int draw);
+    // Resumes a paused thread or starts one (from 0 when at the end). 0 when the source refuses.
+    virtual int Play();
+    virtual void Stop(int rewind);
+    virtual void Pause();
+    virtual int StepForward();
+    virtual int StepBackward();
+    // volume = v + 1, clamped to 0 ... 100.
+    virtual void SetVolume(int v);
+    virtual void SetOutputSize(int width, int height, int draw);
+    virtual void GetOutputSize(int* width, int* height) const;
+    std::uint32_t GetPosition() const { return m_position.load(); }
+    virtual void ReloadSource();
+    int GetState() const { return m_state.load(); }
+    int GetVolume() const { return m_volume; }
+    bool IsStill() const { return m_still; }
+    std::uint32_t GetFrameInterval();
+    // For the storyboard: the sequence whose music track plays beside the pictures in mode 1.
+    void SetMusicSequence(CMediaSequence* sequence) { m_musicSequence = sequence; }
+
+protected:
+    // The render thread.
+    virtual void Run();
+    // Shows the frame picture; the default blits it fitted into the window.
+    virtual void DrawFrame(CImageBase* frame);
+    int OpenSource(int draw);
+    bool MakePictures();
+    void StopThread();
+    void Report(std::uint32_t ms, std::uint32_t interval);
+
+    CMediaSource* m_source;
+    int m_mode;
+    HWND m_window;
+    IPlayerOwner* m_owner;
+    std::unique_ptr<CDDrawDisplay> m_display;
+    std::unique_ptr<CImageBase> m_frame;
+    int m_outputWidth = 320;
+    int m_outputHeight = 240;
+    MediaFormat m_request;
+    bool m_opened = false;
+    bool m_still = false;
+    bool m_noImages = false;
+    int m_volume = 100;
+    std::atomic<std::uint32_t> m_position{0};
+    std::atomic<int> m_state{eStop};
+    std::thread m_thread;
+    std::mutex m_waitMutex;
+    std::condition_variable m_wake;
+    bool m_threadDone = true;
+    RECT m_client{0, 0, 0, 0}; // the window's client area, read on the UI thread
+    std::atomic<bool> m_volumeChanged{false};
+    CMediaSequence* m_musicSequence = nullptr;
+    std::unique_ptr<CSequenceMusicPlayer> m_music;
+};

@@ -1,0 +1,205 @@
+// mpegencode: codes a 4:2:0 Y4M file into an MPEG video elementary stream.
+//   mpegencode [-preset 0..4] [-ntsc] [-frames n] [-q code] [-recon out.yuv] input.y4m output.m2v
+// Presets: 0 MPEG-1, 1 VCD, 2 MPEG-2, 3 SVCD, 4 DVD. -recon writes the encoder's own
+// reconstruction in display order (raw 4:2:0) for comparisons with a decoder; -q codes every
+// macroblock with that quantiser_scale_code instead of the preset's rate control.
+#include "Main/core/image/Yuv.h"
+#include "Main/movie/mux/ElementaryStreamBuffer.h"
+#include "Main/movie/video/MpegEncoderEngine.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+class CPictureRing : public IEncoderPictureSource
+{
+public:
+    CPictureRing(int width, int height)
+    {
+        for (auto& slot : m_slots)
+            slot = std::make_unique<CYUV>(width, height, eYuv420);
+    }
+    const CYUV* PictureOfFrame(int frameIndex) override { return m_slots[frameIndex % kSlots].get(); }
+    CYUV* Slot(int frameIndex) { return m_slots[frameIndex % kSlots].get(); }
+
+private:
+    static constexpr int kSlots = 8;
+    std::unique_ptr<CYUV> m_slots[kSlots];
+};
+
+class CFileSink : public IVideoUnitSink
+{
+public:
+    CFileSink(FILE* out, FILE* recon, int width, int height)
+        : m_out(out)
+        , m_recon(recon)
+        , m_width(width)
+        , m_height(height)
+    {
+    }
+    void SetBuffer(CElementaryStreamBuffer* buffer) { m_buffer = buffer; }
+    int QueueVideoUnit(int, int, double, double) override { return 1; }
+    int Run() override
+    {
+        while (m_buffer && m_buffer->Available() > 0) {
+            int taken = 0;
+            const uint8_t* bytes = m_buffer->Take(1 << 20, &taken);
+            if (std::fwrite(bytes, 1, static_cast<size_t>(taken), m_out) != static_cast<size_t>(taken))
+                return 0;
+        }
+        return 1;
+    }
+    void Reconstructed(long long display, const uint8_t* const* planes, int stride) override
+    {
+        if (!m_recon)
+            return;
+        std::vector<uint8_t> frame;
+        const int cw = (m_width + 1) / 2;
+        const int ch = (m_height + 1) / 2;
+        for (int y = 0; y < m_height; ++y)
+            frame.insert(frame.end(), planes[0] + static_cast<size_t>(y) * stride,
+                         planes[0] + static_cast<size_t>(y) * stride + m_width);
+        for (int c = 1; c < 3; ++c)
+            for (int y = 0; y < ch; ++y)
+                frame.insert(frame.end(), planes[c] + static_cast<size_t>(y) * (stride / 2),
+                             planes[c] + static_cast<size_t>(y) * (stride / 2) + cw);
+        m_pending[display] = std::move(frame);
+        while (!m_pending.empty() && m_pending.begin()->first == m_nextDisplay) {
+            std::fwrite(m_pending.begin()->second.data(), 1, m_pending.begin()->second.size(), m_recon);
+            m_pending.erase(m_pending.begin());
+            ++m_nextDisplay;
+        }
+    }
+
+private:
+    FILE* m_out;
+    FILE* m_recon;
+    int m_width, m_height;
+    CElementaryStreamBuffer* m_buffer = nullptr;
+    std::map<long long, std::vector<uint8_t>> m_pending;
+    long long m_nextDisplay = 0;
+};
+
+bool ReadLine(FILE* in, std::string* line)
+{
+    line->clear();
+    int c;
+    while ((c = std::fgetc(in)) != EOF && c != '\n')
+        line->push_back(static_cast<char>(c));
+    return c != EOF || !line->empty();
+}
+
+int Usage()
+{
+    std::fprintf(stderr, "usage: mpegencode [-preset 0..4] [-ntsc] [-frames n] [-q code] [-recon out.yuv] input.y4m output.m2v\n");
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    SMpegEncoderParams params;
+    long long maxFrames = -1;
+    int fixedCode = 0;
+    const char* reconPath = nullptr;
+    std::vector<const char*> files;
+    for (int i = 1; i < argc; ++i) {
+        if (!std::strcmp(argv[i], "-preset") && i + 1 < argc)
+            params.kind = std::atoi(argv[++i]);
+        else if (!std::strcmp(argv[i], "-ntsc"))
+            params.tvSystem = 2;
+        else if (!std::strcmp(argv[i], "-frames") && i + 1 < argc)
+            maxFrames = std::atoll(argv[++i]);
+        else if (!std::strcmp(argv[i], "-q") && i + 1 < argc)
+            fixedCode = std::atoi(argv[++i]);
+        else if (!std::strcmp(argv[i], "-recon") && i + 1 < argc)
+            reconPath = argv[++i];
+        else if (argv[i][0] == '-')
+            return Usage();
+        else
+            files.push_back(argv[i]);
+    }
+    if (files.size() != 2 || params.kind < 0 || params.kind > 4)
+        return Usage();
+    FILE* in = std::fopen(files[0], "rb");
+    if (!in) {
+        std::fprintf(stderr, "mpegencode: cannot open %s\n", files[0]);
+        return 1;
+    }
+    std::string header;
+    ReadLine(in, &header);
+    if (header.rfind("YUV4MPEG2", 0) != 0) {
+        std::fprintf(stderr, "mpegencode: %s is not a Y4M file\n", files[0]);
+        return 1;
+    }
+    int width = 0, height = 0;
+    size_t pos = 0;
+    while ((pos = header.find(' ', pos)) != std::string::npos) {
+        ++pos;
+        if (header[pos] == 'W')
+            width = std::atoi(header.c_str() + pos + 1);
+        else if (header[pos] == 'H')
+            height = std::atoi(header.c_str() + pos + 1);
+        else if (header[pos] == 'C' && header.compare(pos, 4, "C420") != 0) {
+            std::fprintf(stderr, "mpegencode: only 4:2:0 input is taken\n");
+            return 1;
+        }
+    }
+    if (width <= 0 || height <= 0 || width > 4095 || height > 4095) {
+        std::fprintf(stderr, "mpegencode: bad picture size %dx%d\n", width, height);
+        return 1;
+    }
+    FILE* out = std::fopen(files[1], "wb");
+    FILE* recon = reconPath ? std::fopen(reconPath, "wb") : nullptr;
+    if (!out || (reconPath && !recon)) {
+        std::fprintf(stderr, "mpegencode: cannot write the output\n");
+        return 1;
+    }
+    params.width = width;
+    params.height = height;
+    CPictureRing ring(width, height);
+    CFileSink sink(out, recon, width, height);
+    CMpegEncoderEngine engine(params, &ring, &sink);
+    if (fixedCode > 0) {
+        engine.MutableSettings().rateControlled = 0;
+        engine.MutableSettings().fixedQuantiserCode = fixedCode < 31 ? fixedCode : 31;
+    }
+    engine.Start(0);
+    sink.SetBuffer(engine.VideoBuffer());
+    const int cw = (width + 1) / 2;
+    const int ch = (height + 1) / 2;
+    const size_t frameBytes = static_cast<size_t>(width) * height + 2 * static_cast<size_t>(cw) * ch;
+    std::vector<uint8_t> frame(frameBytes);
+    long long frames = 0;
+    std::string line;
+    const auto start = std::chrono::steady_clock::now();
+    while ((maxFrames < 0 || frames < maxFrames) && ReadLine(in, &line) && line.rfind("FRAME", 0) == 0) {
+        if (std::fread(frame.data(), 1, frameBytes, in) != frameBytes)
+            break;
+        CYUV* picture = ring.Slot(static_cast<int>(frames));
+        std::memcpy(picture->buffer, frame.data(), static_cast<size_t>(width) * height);
+        std::memcpy(picture->UPlane(), frame.data() + static_cast<size_t>(width) * height, static_cast<size_t>(cw) * ch);
+        std::memcpy(picture->VPlane(), frame.data() + static_cast<size_t>(width) * height + static_cast<size_t>(cw) * ch,
+                    static_cast<size_t>(cw) * ch);
+        if (!engine.EncodeStep(1, 0))
+            break;
+        ++frames;
+    }
+    engine.Close();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::fclose(in);
+    const bool ok = std::fclose(out) == 0 && engine.VideoBits().LostBytes() == 0;
+    if (recon)
+        std::fclose(recon);
+    std::fprintf(stderr, "mpegencode: %lld frames in %.3f s (%.1f fps), %d recoded\n", frames, seconds,
+                 seconds > 0 ? frames / seconds : 0.0, engine.RecodedPictures());
+    return ok ? 0 : 1;
+}

@@ -1,0 +1,55 @@
+#pragma once
+
+// The browser's host as a test chooses it: pictures handed to items from a table, the left pane's
+// mode and the options set by the test; what the browser asked is recorded.
+
+#include "Main/browser/BrowserHost.h"
+#include "Main/core/image/ImageCopy.h"
+#include "Main/core/image/RasterImage.h"
+#include "Main/library/items/MediaItem.h"
+
+#include <map>
+#include <memory>
+#include <string>
+
+class CFakeBrowserHost : public IBrowserHost
+{
+public:
+    CFakeBrowserHost() { SetBrowserHost(this); }
+    ~CFakeBrowserHost() { SetBrowserHost(nullptr); }
+
+    int PrepareItemPicture(CMediaItem* item, int large, int) override
+    {
+        ++(large ? largeAsked : storedAsked);
+        auto& table = large ? largePictures : storedPictures;
+        auto it = table.find(item->mediaId);
+        item->thumbnail = it == table.end() ? nullptr : CloneImage(it->second.get());
+        return 1;
+    }
+    void AssignTagEx(MediaId media, int field, int tag) override
+    {
+        assigned += std::to_string(media) + "/" + std::to_string(field) + "/" + std::to_string(tag) + " ";
+    }
+    int ShowAllHideItem() const override { return 0; }
+    int ShowAllTagIcon() const override { return showAllTagIcon; }
+    int IsTreeMode() const override { return treeMode; }
+    void LocateInTree(int node, int) override { located = node; }
+    void RefreshActiveView() override { ++refreshes; }
+    HWND__* MainFrameWindow() const override { return nullptr; }
+
+    // A picture of one colour (0xRRGGBB) as a media's stored or large thumbnail.
+    static std::unique_ptr<CImageBase> Solid(int w, int h, std::uint32_t colour)
+    {
+        const SRgbColor c{static_cast<std::uint8_t>(colour >> 16), static_cast<std::uint8_t>(colour >> 8),
+                          static_cast<std::uint8_t>(colour)};
+        return CRasterImage::CreateFilled(w, h, 24, &c);
+    }
+
+    std::map<MediaId, std::unique_ptr<CImageBase>> storedPictures, largePictures;
+    int storedAsked = 0, largeAsked = 0;
+    int showAllTagIcon = 0;
+    int treeMode = 1;
+    int refreshes = 0;
+    int located = -1;
+    std::string assigned;
+};

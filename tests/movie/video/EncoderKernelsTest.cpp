@@ -1,0 +1,307 @@
+#include "Main/core/util/CpuInfo.h"
+#include "Main/movie/video/EncoderKernels.h"
+#include "tests/media/video/MpegTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <random>
+#include <vector>
+
+namespace {
+
+constexpr int kLx = 64;
+
+struct SPicture
+{
+    std::vector<uint8_t> p = std::vector<uint8_t>(kLx * 48 + 64);
+};
+
+// Random samples, with runs of 0 and 255 so the clamps and saturations are reached.
+SPicture RandomPicture(std::mt19937& rng)
+{
+    SPicture pic;
+    for (auto& v : pic.p) {
+        const int r = static_cast<int>(rng() % 8);
+        v = r == 0 ? 0 : r == 1 ? 255 : static_cast<uint8_t>(rng());
+    }
+    return pic;
+}
+
+const SEncoderKernels& Plain()
+{
+    return GetEncoderKernels(eCpuPlain);
+}
+
+} // namespace
+
+TEST(EncoderKernels, EveryLevelMatchesPlainOnRandomAndEdgeBlocks)
+{
+    std::mt19937 rng(7);
+    for (int level : {eCpuSse2, eCpuMmx}) {
+        const SEncoderKernels& k = GetEncoderKernels(level);
+        for (int trial = 0; trial < 200; ++trial) {
+            SPicture a = RandomPicture(rng), b = RandomPicture(rng), c = RandomPicture(rng);
+            if (trial == 0)
+                std::fill(a.p.begin(), a.p.end(), 255);
+            const int hx = trial & 1, hy = (trial >> 1) & 1, hx2 = (trial >> 2) & 1, hy2 = (trial >> 3) & 1;
+            const int h = trial & 16 ? 8 : 16;
+            EXPECT_EQ(k.blockSse16(a.p.data(), b.p.data(), kLx, hx, hy, h), Plain().blockSse16(a.p.data(), b.p.data(), kLx, hx, hy, h));
+            EXPECT_EQ(k.bidirSad16(a.p.data(), b.p.data(), c.p.data(), kLx, hx, hy, hx2, hy2, h),
+                      Plain().bidirSad16(a.p.data(), b.p.data(), c.p.data(), kLx, hx, hy, hx2, hy2, h));
+            EXPECT_EQ(k.bidirSse16(a.p.data(), b.p.data(), c.p.data(), kLx, hx, hy, hx2, hy2, h),
+                      Plain().bidirSse16(a.p.data(), b.p.data(), c.p.data(), kLx, hx, hy, hx2, hy2, h));
+            EXPECT_EQ(k.macroblockVariance(a.p.data(), kLx), Plain().macroblockVariance(a.p.data(), kLx));
+            alignas(16) int16_t x[64], y[64];
+            k.subtractPrediction(a.p.data(), b.p.data(), kLx, x);
+            Plain().subtractPrediction(a.p.data(), b.p.data(), kLx, y);
+            EXPECT_EQ(0, std::memcmp(x, y, sizeof x));
+            k.intraSubtract(a.p.data(), kLx, x);
+            Plain().intraSubtract(a.p.data(), kLx, y);
+            EXPECT_EQ(0, std::memcmp(x, y, sizeof x));
+            for (int i = 0; i < 64; ++i)
+                x[i] = y[i] = static_cast<int16_t>(static_cast<int>(rng() % 511) - 255);
+            k.forwardDct(x);
+            Plain().forwardDct(y);
+            EXPECT_EQ(0, std::memcmp(x, y, sizeof x));
+            for (int i = 0; i < 64; ++i)
+                x[i] = static_cast<int16_t>(static_cast<int>(rng() % 1200) - 600);
+            SPicture out1 = c, out2 = c;
+            k.addPrediction(a.p.data(), out1.p.data(), kLx, x);
+            Plain().addPrediction(a.p.data(), out2.p.data(), kLx, x);
+            EXPECT_EQ(out1.p, out2.p);
+            k.intraStore(out1.p.data(), kLx, x);
+            Plain().intraStore(out2.p.data(), kLx, x);
+            EXPECT_EQ(out1.p, out2.p);
+        }
+    }
+}
+
+TEST(EncoderKernels, ClampsAndFlatBlocksGiveTheKnownValues)
+{
+    for (int level : {eCpuPlain, eCpuSse2, eCpuMmx}) {
+        const SEncoderKernels& k = GetEncoderKernels(level);
+        std::vector<uint8_t> pred(kLx * 8, 3), cur(kLx * 8, 77);
+        alignas(16) int16_t e[64];
+        std::fill(e, e + 64, int16_t(-10));
+        k.addPrediction(pred.data(), cur.data(), kLx, e);
+        EXPECT_EQ(cur[0], 0);
+        std::fill(pred.begin(), pred.end(), 250);
+        std::fill(e, e + 64, int16_t(10));
+        k.addPrediction(pred.data(), cur.data(), kLx, e);
+        EXPECT_EQ(cur[kLx * 7 + 7], 255);
+        std::vector<uint8_t> flat(kLx * 17 + 16, 93);
+        EXPECT_EQ(k.macroblockVariance(flat.data(), kLx), 0);
+        EXPECT_EQ(k.blockSse16(flat.data(), flat.data(), kLx, 1, 1, 16), 0);
+        std::fill(e, e + 64, int16_t(0));
+        e[0] = 8;
+        k.inverseDct(e);
+        for (int i = 0; i < 64; ++i)
+            EXPECT_EQ(e[i], 1);
+        std::fill(e, e + 64, int16_t(100));
+        k.forwardDct(e);
+        EXPECT_EQ(e[0], 800);
+        for (int i = 1; i < 64; ++i)
+            EXPECT_EQ(e[i], 0);
+    }
+}
+
+// The accuracy test of IEEE 1180-1990 over both inverse transforms the levels use.
+TEST(EncoderKernels, InverseDctsPassTheIeee1180AccuracyTest)
+{
+    double c[8][8];
+    for (int u = 0; u < 8; ++u)
+        for (int x = 0; x < 8; ++x)
+            c[u][x] = (u ? 0.5 : 0.5 / std::sqrt(2.0)) * std::cos((2 * x + 1) * u * M_PI / 16);
+    auto transform = [&](const double* in, double* out, bool inverse) {
+        double t[64];
+        for (int i = 0; i < 8; ++i)
+            for (int j = 0; j < 8; ++j) {
+                double s = 0;
+                for (int k = 0; k < 8; ++k)
+                    s += (inverse ? c[k][j] : c[j][k]) * in[i * 8 + k];
+                t[i * 8 + j] = s;
+            }
+        for (int j = 0; j < 8; ++j)
+            for (int i = 0; i < 8; ++i) {
+                double s = 0;
+                for (int k = 0; k < 8; ++k)
+                    s += (inverse ? c[k][i] : c[i][k]) * t[k * 8 + j];
+                out[i * 8 + j] = s;
+            }
+    };
+    for (int level : {eCpuPlain, eCpuSse2}) {
+        const SEncoderKernels& k = GetEncoderKernels(level);
+        for (int range : {256, 5, 300})
+            for (int sign : {1, -1}) {
+                uint32_t randx = 1; // the standard's generator on 32-bit longs
+                auto random = [&](long low, long high) {
+                    randx = randx * 1103515245u + 12345u;
+                    const long i = static_cast<long>(randx & 0x7ffffffe);
+                    double x = static_cast<double>(i) / static_cast<double>(0x7fffffff);
+                    x *= static_cast<double>(low + high + 1);
+                    return static_cast<long>(x) - low;
+                };
+                double errorSum[64] = {}, squareSum[64] = {};
+                int peak = 0;
+                const int blocks = 10000;
+                for (int n = 0; n < blocks; ++n) {
+                    double in[64], coef[64], ref[64];
+                    for (double& v : in)
+                        v = static_cast<double>(random(range == 300 ? 300 : range, range == 256 ? 255 : range) * sign);
+                    transform(in, coef, false);
+                    alignas(16) int16_t block[64];
+                    for (int i = 0; i < 64; ++i) {
+                        coef[i] = std::clamp(std::nearbyint(coef[i]), -2048.0, 2047.0);
+                        block[i] = static_cast<int16_t>(coef[i]);
+                    }
+                    transform(coef, ref, true);
+                    k.inverseDct(block);
+                    for (int i = 0; i < 64; ++i) {
+                        const int expected = static_cast<int>(std::clamp(std::nearbyint(ref[i]), -256.0, 255.0));
+                        const int e = block[i] - expected;
+                        peak = std::max(peak, std::abs(e));
+                        errorSum[i] += e;
+                        squareSum[i] += e * e;
+                    }
+                }
+                double totalError = 0, totalSquare = 0, worstMean = 0, worstSquare = 0;
+                for (int i = 0; i < 64; ++i) {
+                    worstMean = std::max(worstMean, std::fabs(errorSum[i]) / blocks);
+                    worstSquare = std::max(worstSquare, squareSum[i] / blocks);
+                    totalError += errorSum[i];
+                    totalSquare += squareSum[i];
+                }
+                SCOPED_TRACE(testing::Message() << "level " << level << " range " << range << " sign " << sign);
+                EXPECT_LE(peak, 1);
+                EXPECT_LE(worstSquare, 0.06);
+                EXPECT_LE(totalSquare / (64.0 * blocks), 0.02);
+                EXPECT_LE(worstMean, 0.015);
+                EXPECT_LE(std::fabs(totalError) / (64.0 * blocks), 0.0015);
+            }
+    }
+}
+
+TEST(EncoderKernels, ForwardDctIsWithinOneOfNumpysDoublePrecisionTransform)
+{
+    // The Debian package's numpy belongs to the system interpreter.
+    if (!RunTool("/usr/bin/python3 -c 'import numpy'"))
+        GTEST_SKIP() << "numpy is not installed";
+    std::mt19937 rng(11);
+    const int blocks = 400;
+    std::vector<int16_t> input(static_cast<size_t>(blocks) * 64);
+    for (int b = 0; b < blocks; ++b)
+        for (int i = 0; i < 64; ++i) {
+            const int kind = b % 4;
+            input[static_cast<size_t>(b) * 64 + i] = static_cast<int16_t>(
+                kind == 0 ? static_cast<int>(rng() % 511) - 255 : kind == 1 ? (i % 2 ? 255 : -255)
+                : kind == 2 ? static_cast<int>(rng() % 11) - 5 : static_cast<int>((i / 8) * 30 - 110));
+        }
+    const auto dir = TestFolder("encoder");
+    const auto in = dir / ("fdct-in." + std::to_string(::getpid()));
+    const auto out = dir / ("fdct-out." + std::to_string(::getpid()));
+    std::ofstream(in, std::ios::binary).write(reinterpret_cast<const char*>(input.data()),
+                                              static_cast<std::streamsize>(input.size() * 2));
+    const std::string script =
+        "import numpy as np, sys\n"
+        "x = np.fromfile(sys.argv[1], dtype='<i2').astype(np.float64).reshape(-1, 8, 8)\n"
+        "k = np.arange(8)\n"
+        "c = np.cos((2 * k[None, :] + 1) * k[:, None] * np.pi / 16) * 0.5\n"
+        "c[0, :] /= np.sqrt(2)\n"
+        "y = np.einsum('uy,byx,vx->buv', c, x, c)\n"
+        "np.round(y).astype('<i2').tofile(sys.argv[2])\n";
+    const auto py = dir / ("fdct." + std::to_string(::getpid()) + ".py");
+    std::ofstream(py) << script;
+    ASSERT_TRUE(RunTool("/usr/bin/python3 '" + py.string() + "' '" + in.string() + "' '" + out.string() + "'"));
+    const auto bytes = ReadFileBytes(out);
+    ASSERT_EQ(bytes.size(), input.size() * 2);
+    for (int b = 0; b < blocks; ++b) {
+        alignas(16) int16_t block[64];
+        std::copy(input.begin() + b * 64, input.begin() + b * 64 + 64, block);
+        GetEncoderKernels(eCpuPlain).forwardDct(block);
+        for (int i = 0; i < 64; ++i) {
+            const size_t at = (static_cast<size_t>(b) * 64 + i) * 2;
+            const int reference = static_cast<int16_t>(bytes[at] | (bytes[at + 1] << 8));
+            ASSERT_LE(std::abs(block[i] - reference), 1) << "block " << b << " coefficient " << i;
+        }
+    }
+    std::filesystem::remove(in);
+    std::filesystem::remove(out);
+    std::filesystem::remove(py);
+}
+
+namespace {
+
+// A smooth picture of w x h and its copy moved by (dx, dy) half samples (positive: the content
+// moved left/up, so the macroblock at (x, y) of the moved picture is found at (x + dx/2, y + dy/2)).
+std::vector<uint8_t> SmoothPicture(int w, int h)
+{
+    std::vector<uint8_t> p(static_cast<size_t>(w) * (h + 1) + 16);
+    for (int y = 0; y <= h; ++y)
+        for (int x = 0; x < w; ++x)
+            p[static_cast<size_t>(y) * w + x] = static_cast<uint8_t>(
+                128 + 60 * std::sin(x * 0.21 + y * 0.05) + 50 * std::cos(y * 0.17 - x * 0.03) + ((x * 7 + y * 13) % 11));
+    return p;
+}
+
+std::vector<uint8_t> Moved(const std::vector<uint8_t>& p, int w, int h, int dx, int dy)
+{
+    std::vector<uint8_t> q(p.size());
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const int sx = std::clamp(x + (dx >> 1), 0, w - 2), sy = std::clamp(y + (dy >> 1), 0, h - 2);
+            const uint8_t* s = &p[static_cast<size_t>(sy) * w + sx];
+            const int hx = dx & 1, hy = dy & 1;
+            q[static_cast<size_t>(y) * w + x] = static_cast<uint8_t>(
+                hx && hy ? (s[0] + s[1] + s[w] + s[w + 1] + 2) >> 2
+                : hx     ? (s[0] + s[1] + 1) >> 1
+                : hy     ? (s[0] + s[w] + 1) >> 1
+                         : s[0]);
+        }
+    return q;
+}
+
+} // namespace
+
+TEST(EncoderKernels, FullSearchFindsKnownWholeAndHalfSampleShifts)
+{
+    const int w = 96, h = 80;
+    const auto ref = SmoothPicture(w, h);
+    const int shifts[][2] = {{0, 0}, {4, -6}, {-6, 2}, {3, 5}, {-5, -1}, {1, 0}, {10, 10}};
+    for (int level : {eCpuPlain, eCpuSse2, eCpuMmx})
+        for (const auto& s : shifts) {
+            const auto cur = Moved(ref, w, h, s[0], s[1]);
+            int ox = 0, oy = 0;
+            const int x0 = 32, y0 = 32;
+            const int d = GetEncoderKernels(level).fullSearch(ref.data(), ref.data(), cur.data() + y0 * w + x0, w, x0,
+                                                               y0, 6, 6, 16, w, h, &ox, &oy);
+            EXPECT_EQ(d, 0) << level << " " << s[0] << "," << s[1];
+            EXPECT_EQ(ox - 2 * x0, s[0]) << level;
+            EXPECT_EQ(oy - 2 * y0, s[1]) << level;
+        }
+}
+
+TEST(EncoderKernels, FullSearchStaysInsideItsWindowAndThePicture)
+{
+    const int w = 96, h = 80;
+    const auto ref = SmoothPicture(w, h);
+    // The best match lies 4 rows below, outside a vertical range of 2: no level may go there.
+    const auto cur = Moved(ref, w, h, 0, 8);
+    for (int level : {eCpuPlain, eCpuSse2, eCpuMmx}) {
+        int ox = 0, oy = 0;
+        GetEncoderKernels(level).fullSearch(ref.data(), ref.data(), cur.data() + 32 * w + 32, w, 32, 32, 4, 2, 16, w, h,
+                                            &ox, &oy);
+        EXPECT_LE(std::abs(oy - 64), 5) << level; // within +-2 samples and the half-sample step
+        // At the top left corner every candidate lies inside the picture.
+        const auto corner = Moved(ref, w, h, -8, -8);
+        GetEncoderKernels(level).fullSearch(ref.data(), ref.data(), corner.data(), w, 0, 0, 6, 6, 16, w, h, &ox, &oy);
+        EXPECT_GE(ox, 0);
+        EXPECT_GE(oy, 0);
+        GetEncoderKernels(level).fullSearch(ref.data(), ref.data(), cur.data() + (h - 16) * w + (w - 16), w, w - 16,
+                                            h - 16, 6, 6, 16, w, h, &ox, &oy);
+        EXPECT_LE(ox, 2 * (w - 16));
+        EXPECT_LE(oy, 2 * (h - 16));
+    }
+}

@@ -1,0 +1,256 @@
+// Whole streams of every preset, checked by independent decoders and against the source.
+#include "tests/movie/video/EncodeTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+constexpr int kW = 352, kH = 288, kFrames = 24;
+
+const std::vector<Frame>& Pan()
+{
+    static const std::vector<Frame> frames = PanPictures(kW, kH, kFrames, 2, 2);
+    return frames;
+}
+
+// Luma frames of mpeg2dec's decode (PGM frames with the chroma below the luma).
+std::vector<std::vector<uint8_t>> Mpeg2decLuma(const std::filesystem::path& stream, int w, int h)
+{
+    std::vector<std::vector<uint8_t>> frames;
+    FILE* pipe = popen(("mpeg2dec -o pgmpipe '" + stream.string() + "' 2>/dev/null").c_str(), "r");
+    if (!pipe)
+        return frames;
+    char magic[3] = {};
+    int pw = 0, ph = 0, maxval = 0;
+    while (std::fscanf(pipe, "%2s %d %d %d", magic, &pw, &ph, &maxval) == 4) {
+        std::fgetc(pipe);
+        std::vector<uint8_t> data(static_cast<size_t>(pw) * ph);
+        if (std::fread(data.data(), 1, data.size(), pipe) != data.size())
+            break;
+        std::vector<uint8_t> luma;
+        for (int y = 0; y < h; ++y)
+            luma.insert(luma.end(), data.begin() + y * pw, data.begin() + y * pw + w);
+        frames.push_back(std::move(luma));
+    }
+    pclose(pipe);
+    return frames;
+}
+
+double SequencePsnr(const std::vector<Frame>& a, const std::vector<Frame>& b)
+{
+    double mse = 0;
+    size_t n = 0;
+    for (size_t f = 0; f < std::min(a.size(), b.size()); ++f)
+        for (size_t i = 0; i < std::min(a[f].size(), b[f].size()); ++i) {
+            const double d = double(a[f][i]) - double(b[f][i]);
+            mse += d * d;
+            ++n;
+        }
+    return n ? 10 * std::log10(255.0 * 255.0 * static_cast<double>(n) / std::max(mse, 1e-9)) : 0;
+}
+
+} // namespace
+
+class EveryPreset : public testing::TestWithParam<int>
+{
+};
+
+TEST_P(EveryPreset, IndependentDecodersReadTheStreamAsTheEncoderReconstructedIt)
+{
+    const int kind = GetParam();
+    ASSERT_EQ(Pan().size(), static_cast<size_t>(kFrames));
+    const SEncodeResult r = EncodePictures(Pan(), kind, kW, kH);
+    ASSERT_EQ(r.recon.size(), static_cast<size_t>(kFrames));
+    std::vector<Frame> recon;
+    for (const auto& [display, frame] : r.recon)
+        recon.push_back(frame);
+
+    // Our own decoder.
+    const auto ours = DecodeAll(r.stream, 0);
+    ASSERT_EQ(ours.size(), static_cast<size_t>(kFrames));
+    // Its display step passes some interlaced frames through its two-row filter, so either form counts.
+    for (size_t f = 0; f < ours.size(); ++f) {
+        const auto filtered = Deinterlace(recon[f].data(), kW, kH);
+        EXPECT_GE(std::max(Psnr(ours[f].y.data(), recon[f].data(), static_cast<size_t>(kW) * kH),
+                           Psnr(ours[f].y.data(), filtered.data(), static_cast<size_t>(kW) * kH)),
+                  45)
+            << f;
+    }
+
+    // The header fields of the preset's column.
+    const MpegEncoderSettings s = MakePresetSettings(kind, true, kW, kH, 48000);
+    const auto codes = StartCodes(r.stream);
+    ASSERT_EQ(codes.front().second, 0xB3);
+    const size_t b = 32;
+    EXPECT_EQ(BitsAt(r.stream, b, 12), static_cast<uint32_t>(kW));
+    EXPECT_EQ(BitsAt(r.stream, b + 12, 12), static_cast<uint32_t>(kH));
+    EXPECT_EQ(BitsAt(r.stream, b + 24, 4), static_cast<uint32_t>(s.aspectRatioCode));
+    EXPECT_EQ(BitsAt(r.stream, b + 28, 4), 3u);
+    const uint32_t rateValue = s.rateControlled ? static_cast<uint32_t>(std::ceil(s.bitRate * 0.0025))
+                               : kind < 2       ? 0x3FFFFu
+                                                : static_cast<uint32_t>(std::ceil(s.maxBitRate * 0.0025));
+    EXPECT_EQ(BitsAt(r.stream, b + 32, 18), rateValue);
+    EXPECT_EQ(BitsAt(r.stream, b + 51, 10), static_cast<uint32_t>(s.vbvSize));
+    EXPECT_EQ(BitsAt(r.stream, b + 61, 1), static_cast<uint32_t>(s.constrainedParameters));
+    EXPECT_EQ(codes[1].second == 0xB5, kind > 1);
+
+    if (!HaveFfmpeg())
+        GTEST_SKIP() << "ffmpeg is not installed";
+    const auto path = SaveStream(r, "preset" + std::to_string(kind));
+    EXPECT_TRUE(RunTool("ffmpeg -nostdin -v error -xerror -i '" + path.string() + "' -f null -"));
+    const auto decoded = FfmpegFrames(path, kW, kH);
+    ASSERT_EQ(decoded.size(), static_cast<size_t>(kFrames));
+    for (size_t f = 0; f < decoded.size(); ++f)
+        EXPECT_GE(FramePsnr(decoded[f], recon[f]), 45) << f;
+    if (RunTool("mpeg2dec -h")) {
+        const auto luma = Mpeg2decLuma(path, kW, kH);
+        EXPECT_EQ(luma.size(), static_cast<size_t>(kFrames));
+        for (size_t f = 0; f < std::min(luma.size(), recon.size()); ++f)
+            EXPECT_GE(Psnr(luma[f].data(), recon[f].data(), static_cast<size_t>(kW) * kH), 45) << f;
+    }
+    RemoveStream(path);
+}
+
+// At the preset's rate (or its fixed quantiser) the pictures come close to those of FFmpeg's
+// encoder at the same size, GOP, rate and buffer, over a pan inside the search windows.
+TEST_P(EveryPreset, QualityIsCloseToFfmpegsEncoder)
+{
+    if (!HaveFfmpeg())
+        GTEST_SKIP() << "ffmpeg is not installed";
+    const int kind = GetParam();
+    const MpegEncoderSettings s = MakePresetSettings(kind, true, kW, kH, 48000);
+    const SEncodeResult r = EncodePictures(Pan(), kind, kW, kH);
+    const auto path = SaveStream(r, "quality" + std::to_string(kind));
+    const auto ourPsnr = SequencePsnr(FfmpegFrames(path, kW, kH), Pan());
+    RemoveStream(path);
+
+    auto source = TestFolder("encoder") / ("pan-source." + std::to_string(::getpid()) + ".yuv");
+    {
+        std::ofstream out(source, std::ios::binary);
+        for (const Frame& f : Pan())
+            out.write(reinterpret_cast<const char*>(f.data()), static_cast<std::streamsize>(f.size()));
+    }
+    const std::string codec = kind > 1 ? "mpeg2video" : "mpeg1video";
+    std::string rate;
+    if (s.rateControlled) {
+        const long long bits = static_cast<long long>(s.bitRate);
+        rate = "-b:v " + std::to_string(bits) + " -minrate " + std::to_string(bits) + " -maxrate " + std::to_string(bits) +
+               " -bufsize " + std::to_string(s.vbvSize * 16384);
+    } else {
+        rate = "-qscale:v " + std::to_string(s.fixedQuantiserCode);
+    }
+    auto theirs = TestFolder("encoder") / ("ffmpeg" + std::to_string(kind) + "." + std::to_string(::getpid()) + ".m2v");
+    ASSERT_TRUE(RunTool("ffmpeg -nostdin -y -f rawvideo -pix_fmt yuv420p -s 352x288 -r 25 -i '" + source.string() +
+                        "' -threads 1 -c:v " + codec + " -g 15 -bf 2 " + rate + " -f " + codec + " '" + theirs.string() +
+                        "'"));
+    const auto theirPsnr = SequencePsnr(FfmpegFrames(theirs, kW, kH), Pan());
+    RemoveStream(theirs);
+    std::filesystem::remove(source);
+    RecordProperty("ours", std::to_string(ourPsnr));
+    RecordProperty("ffmpeg", std::to_string(theirPsnr));
+    // The MPEG-1 kinds' rate control starts every picture at its finest quantiser and coarsens it as
+    // the picture overspends, which leaves those two kinds further behind at these low rates.
+    const double allowed = kind == eMpegPresetMpeg1 || kind == eMpegPresetVcd ? 3.5 : 1.5;
+    EXPECT_GE(ourPsnr, theirPsnr - allowed) << "ours " << ourPsnr << " ffmpeg " << theirPsnr;
+}
+
+INSTANTIATE_TEST_SUITE_P(MpegEncoder, EveryPreset, testing::Values(0, 1, 2, 3, 4));
+
+// ISO/IEC 13818-2 annex C over the stream: the buffer fills at the bit rate from the 7/8 point the
+// coder starts from, every picture (with the headers before it) leaves at its decoding time, and
+// the buffer must neither run dry nor overflow. Ten seconds of hard content: noise, pans and cuts.
+TEST(MpegEncoderStream, RateControlledStreamsStayInsideTheirVbvBuffer)
+{
+    if (!HaveFfmpeg())
+        GTEST_SKIP() << "ffmpeg is not installed";
+    const int w = 176, h = 144;
+    std::vector<Frame> frames;
+    const auto noise = FfmpegPictures("noise176", "-f lavfi -i \"nullsrc=size=176x144:rate=25,geq=random(1)*255:128:128,format=yuv420p\"", w, h, 25);
+    const auto pan = PanPictures(w, h, 50, 5, 3);
+    const auto bars = FfmpegPictures("bars176", "-f lavfi -i \"testsrc2=size=176x144:rate=25,format=yuv420p\"", w, h, 50);
+    for (int round = 0; round < 2; ++round) {
+        frames.insert(frames.end(), pan.begin(), pan.end());
+        frames.insert(frames.end(), noise.begin(), noise.end());
+        frames.insert(frames.end(), bars.begin(), bars.end());
+    }
+    ASSERT_EQ(frames.size(), 250u);
+    for (int kind : {eMpegPresetMpeg1, eMpegPresetSvcd}) {
+        const SEncodeResult r = EncodePictures(frames, kind, w, h);
+        const MpegEncoderSettings s = MakePresetSettings(kind, true, w, h, 48000);
+        const double B = s.vbvSize * 16384.0;
+        // Picture sizes in decoding order, each with the headers in front of it.
+        const auto codes = StartCodes(r.stream);
+        std::vector<double> pictureBits;
+        size_t start = 0;
+        for (size_t i = 0; i < codes.size(); ++i) {
+            if (codes[i].second != 0)
+                continue;
+            size_t end = r.stream.size();
+            for (size_t j = i + 1; j < codes.size(); ++j)
+                if (codes[j].second == 0 || codes[j].second == 0xB3 || codes[j].second == 0xB8) {
+                    end = codes[j].first;
+                    break;
+                }
+            pictureBits.push_back(8.0 * static_cast<double>(end - start));
+            start = end;
+        }
+        ASSERT_EQ(pictureBits.size(), frames.size());
+        double fullness = B * 7 / 8;
+        const double perPicture = s.bitRate / s.frameRate;
+        int underflows = 0, overflows = 0;
+        double total = 0;
+        for (double bits : pictureBits) {
+            if (bits > fullness)
+                ++underflows;
+            fullness -= bits;
+            total += bits;
+            fullness += perPicture;
+            if (fullness > B)
+                ++overflows;
+        }
+        EXPECT_EQ(underflows, 0) << kind;
+        EXPECT_EQ(overflows, 0) << kind;
+        const double rate = total / (static_cast<double>(frames.size()) / s.frameRate);
+        EXPECT_NEAR(rate / s.bitRate, 1.0, 0.05) << kind;
+    }
+}
+
+// The fixed-quantiser kinds fill their buffer at the maximum rate (variable rate): a picture that
+// would empty it is coded again, coarser, until it fits.
+TEST(MpegEncoderStream, FixedQuantiserPicturesAreRecodedToFitTheirBuffer)
+{
+    if (!HaveFfmpeg())
+        GTEST_SKIP() << "ffmpeg is not installed";
+    const int w = 176, h = 144;
+    const auto noise = FfmpegPictures("noise176", "-f lavfi -i \"nullsrc=size=176x144:rate=25,geq=random(1)*255:128:128,format=yuv420p\"", w, h, 25);
+    ASSERT_EQ(noise.size(), 25u);
+    const SEncodeResult r = EncodePictures(noise, eMpegPresetMpeg2, w, h);
+    EXPECT_GT(r.recoded, 0);
+    const MpegEncoderSettings s = MakePresetSettings(eMpegPresetMpeg2, true, w, h, 48000);
+    const double B = s.vbvSize * 16384.0;
+    double fullness = B;
+    size_t start = 0;
+    const auto codes = StartCodes(r.stream);
+    int pictures = 0;
+    for (size_t i = 0; i < codes.size(); ++i) {
+        if (codes[i].second != 0)
+            continue;
+        size_t end = r.stream.size();
+        for (size_t j = i + 1; j < codes.size(); ++j)
+            if (codes[j].second == 0 || codes[j].second == 0xB3 || codes[j].second == 0xB8) {
+                end = codes[j].first;
+                break;
+            }
+        const double bits = 8.0 * static_cast<double>(end - start);
+        EXPECT_LE(bits, fullness) << pictures;
+        fullness = std::min(B, fullness - bits + s.maxBitRate / s.frameRate);
+        start = end;
+        ++pictures;
+    }
+    EXPECT_EQ(pictures, 25);
+    const auto path = SaveStream(r, "recoded");
+    EXPECT_TRUE(RunTool("ffmpeg -nostdin -v error -xerror -i '" + path.string() + "' -f null -"));
+    RemoveStream(path);
+}

@@ -1,0 +1,76 @@
+#include "Main/sequence/clips/AudioFileClip.h"
+#include "Main/sequence/clips/ClipList.h"
+#include "Main/sequence/player/DShowAudioSession.h"
+#include "Main/sequence/player/SequenceMusicPlayer.h"
+#include "tests/sequence/SequenceTestSupport.h"
+#include "tests/support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
+TEST(SequenceMusic, VolumeBecomesAttenuationAfterClamping)
+{
+    struct Case
+    {
+        int volume;
+        long attenuation;
+    } cases[] = {{100, 0}, {50, -1250}, {0, -10000}, {90, -10}, {150, 0}, {-20, -10000}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.volume);
+        EXPECT_EQ(VolumeToAttenuation(c.volume), c.attenuation);
+    }
+}
+
+// 7000 ms into a track of two 5000 ms files is 2 s into the second file; seeking to the track's
+// end leaves the music stopped; the thread stops at once when asked.
+TEST(SequenceMusic, SeekOpensTheFileOfThePosition)
+{
+    CTempFolder folder;
+    CClipList track(1);
+    for (int k = 0; k < 2; ++k) {
+        const std::string path = folder.Path("music" + std::to_string(k) + ".wav");
+        ASSERT_TRUE(Ffmpeg("-f lavfi -i \"sine=frequency=440:sample_rate=8000:duration=5\" -ac 1 -c:a pcm_s16le " +
+                           ShellQuote(path)));
+        auto clip = std::make_unique<CAudioFileClip>(path.c_str());
+        clip->start = 5000u * k;
+        clip->length = 5000;
+        track.InsertAt(std::move(clip), k);
+    }
+    CSequenceMusicPlayer player(&track, 0);
+    std::mutex mutex;
+    std::condition_variable opened;
+    std::string path;
+    STREAM_TIME offset = -1;
+    player.SetObserver([&](const std::string& p, STREAM_TIME o) {
+        std::lock_guard lock(mutex);
+        path = p;
+        offset = o;
+        opened.notify_all();
+    });
+    ASSERT_TRUE(player.Seek(7000));
+    player.Play(7000);
+    {
+        std::unique_lock lock(mutex);
+        ASSERT_TRUE(opened.wait_for(lock, std::chrono::seconds(20), [&] { return offset >= 0; }));
+        EXPECT_EQ(path, folder.Path("music1.wav"));
+        EXPECT_EQ(offset, 20000000);
+    }
+    player.SetVolume(50);
+    player.Pause();
+    const auto before = std::chrono::steady_clock::now();
+    EXPECT_TRUE(player.Stop());
+    const auto took = std::chrono::steady_clock::now() - before;
+    // The waits are interruptible: nowhere near the 19999 ms bound (100 ms on a quiet machine).
+    EXPECT_LT(took, std::chrono::seconds(2));
+    RecordProperty("stop_ms", static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()));
+    EXPECT_FALSE(player.IsThreadRunning());
+    EXPECT_FALSE(player.Seek(10000));
+    EXPECT_FALSE(player.IsThreadRunning());
+    CClipList empty(1);
+    CSequenceMusicPlayer none(&empty, 0);
+    EXPECT_EQ(none.Start(1), 0);
+    EXPECT_FALSE(none.Seek(0));
+}
