@@ -164,7 +164,7 @@ int CMissingFileSearch::SiblingsBeside(const std::string& found) const
     int count = 0;
     for (const std::string& other : otherMissing)
         if (other != missingPath && other.size() > oldFolder.size() && other.compare(0, oldFolder.size(), oldFolder) == 0 &&
-            other.find('/', oldFolder.size()) == std::string::npos && IsPlainFile(newFolder + other.substr(oldFolder.size())))
+            other.find('/', oldFolder.size()) == std::string::npos && IsPlainFileNotLink((newFolder + other.substr(oldFolder.size())).c_str()))
             ++count;
     return count;
 }
