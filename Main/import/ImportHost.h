@@ -61,6 +61,11 @@ public:
     virtual void WriteImportLog(int importing, const char* fileName) = 0;
     // The file is never imported again.
     virtual void AddToBlackList(const char* path) = 0;
+    // The file is on the import black list.
+    virtual bool IsBlackListed(const char* path) = 0;
+    // The question before an import from a disc, offering the label: 1 to go on with the reduced
+    // copies' width (0 for none) and the disc label kept for them, 0 when the user cancelled.
+    virtual int AskDiscCopies(const char* discLabel, int* width, std::string* label) = 0;
     // The options of the first launch ask for faces to be searched while importing.
     virtual bool SearchesFacesOnFirstLaunch() = 0;
     // The watched folders with their scan and watcher; null before the frame made them.

@@ -7,6 +7,8 @@
 #include "Main/import/ImportHost.h"
 #include "Main/import/MediaDetectManager.h"
 #include "Main/library/database/MediaTable.h"
+#include "Main/library/items/MediaItem.h"
+#include "Main/library/items/MediaItemFactory.h"
 #include "Main/library/manager/MediaLibrary.h"
 #include "Main/media/readers/VideoFrameGrabber.h"
 #include "Main/ui/dialogs/ProgressWindow.h"
@@ -22,6 +24,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -32,6 +36,9 @@ constexpr unsigned kImportingText = 11041;
 constexpr unsigned kFailedFilesText = 11066;
 constexpr unsigned kQuickTimeNeededText = 11067;
 constexpr unsigned kWindowsMediaText = 11079;
+// The reasons of a refused file, in the order of eImportRefusal, and the count of all of them.
+constexpr unsigned kRefusalTexts = 11470;
+constexpr unsigned kRefusedCountText = 11475;
 
 // A batch of an import on the user-interface thread: the library places the batch's media in
 // the tree at its end, and the pipeline saves there once enough media were added.
@@ -59,17 +66,44 @@ void Append(CStringArray& list, const char* path)
 
 } // namespace
 
-std::string BuildImportFailureText(const std::vector<std::string>& failed, bool directX9Available,
+eImportRefusal JudgeImportFailure(const char* path)
+{
+    struct stat status{};
+    if (!path || ::stat(path, &status) != 0 || !S_ISREG(status.st_mode))
+        return eRefusedUnreadable;
+    bool known = false;
+    try {
+        known = CreateMediaItem(path, 0, 0) != nullptr;
+    } catch (const std::exception&) {
+        known = true;
+    }
+    if (!known)
+        return eRefusedType;
+    if (::access(path, R_OK) != 0)
+        return eRefusedUnreadable;
+    return status.st_size == 0 ? eRefusedEmpty : eRefusedDamaged;
+}
+
+std::string BuildImportFailureText(const std::vector<SImportRefusal>& failed, bool directX9Available,
                                    const std::function<std::string(unsigned)>& uiText)
 {
     std::string text = uiText(kFailedFilesText);
     bool quickTime = false, windowsMedia = false;
     for (std::size_t i = 0; i < failed.size(); ++i) {
+        const char* path = failed[i].path.c_str();
         if (static_cast<int>(i) < kListedFailures)
-            text += failed[i] + "\n";
-        quickTime = quickTime || EndsWith(failed[i].c_str(), ".mov") || EndsWith(failed[i].c_str(), ".qt");
-        windowsMedia = windowsMedia || EndsWith(failed[i].c_str(), ".wmv") || EndsWith(failed[i].c_str(), ".asf");
+            text += failed[i].path + ": " + uiText(kRefusalTexts + failed[i].reason) + "\n";
+        // The decoder hints help only where a decoder was tried on content.
+        if (failed[i].reason == eRefusedDamaged) {
+            quickTime = quickTime || EndsWith(path, ".mov") || EndsWith(path, ".qt");
+            windowsMedia = windowsMedia || EndsWith(path, ".wmv") || EndsWith(path, ".asf");
+        }
     }
+    std::string count = uiText(kRefusedCountText);
+    const std::size_t at = count.find("%d");
+    if (at != std::string::npos)
+        count.replace(at, 2, std::to_string(failed.size()));
+    text += count;
     if (quickTime)
         text += uiText(kQuickTimeNeededText);
     if (windowsMedia && !directX9Available)
@@ -185,9 +219,13 @@ std::unique_ptr<CStringArray> CImportPipeline::ExpandFolders(const CStringArray&
         const char* path = list.At(i);
         if (!path)
             continue;
-        if (IsFolder(path))
-            m_host.AppendMediaFilesBelow(path, files.get());
-        else
+        if (IsFolder(path)) {
+            CStringArray below(100, true);
+            m_host.AppendMediaFilesBelow(path, &below);
+            for (int j = 0; j < below.usedCount; ++j)
+                if (below.At(j) && !m_host.IsBlackListed(below.At(j)))
+                    Append(*files, below.At(j));
+        } else
             Append(*files, path);
     }
     return files;
@@ -202,7 +240,7 @@ int CImportPipeline::ImportFiles(const CStringArray& list, int width, const char
         if (detect->IsWatching())
             detect->StopWatching();
     }
-    std::vector<std::string> failed;
+    std::vector<SImportRefusal> failed;
     int count = 0;
     for (int i = 0; i < list.usedCount; ++i)
         count += list.At(i) ? 1 : 0;
@@ -244,10 +282,11 @@ int CImportPipeline::ImportFiles(const CStringArray& list, int width, const char
             }
             g_mediaLibrary->BeginImportSession(nullptr, nullptr, nullptr, 1);
         }
-        last = g_mediaLibrary->AddMedia(path, nullptr, width > 0, 0, 0, 0, width, label);
         ++done;
+        // A file black-listed after a crash in its decoder is not handed to the decoder again.
+        last = m_host.IsBlackListed(path) ? -1 : g_mediaLibrary->AddMedia(path, nullptr, width > 0, 0, 0, 0, width, label);
         if (last < 0) {
-            failed.emplace_back(path);
+            failed.push_back({path, m_host.IsBlackListed(path) ? eRefusedBlackListed : JudgeImportFailure(path)});
         } else {
             ++added;
             if (first < 0)
@@ -260,7 +299,7 @@ int CImportPipeline::ImportFiles(const CStringArray& list, int width, const char
     }
     if (progress)
         progress->SetPos(100, 100);
-    OnImportFinished(added, 0);
+    OnImportFinished(added, static_cast<int>(failed.size()));
     progress.reset();
     if (!failed.empty()) {
         const std::string text = BuildImportFailureText(failed, CVideoFrameGrabber::IsDirectX9Available(),
@@ -279,7 +318,7 @@ int CImportPipeline::PrepareDiscImport(const char* path, std::string* label, int
 {
     label->clear();
     *width = 0;
-    if (!path || GetDriveTypeA(path) != DRIVE_CDROM)
+    if (!path || (m_driveType ? m_driveType(path) : GetDriveTypeA(path)) != DRIVE_CDROM)
         return 1;
     char volume[260];
     GetVolumeInformationA(path, volume, sizeof volume);
@@ -296,8 +335,8 @@ int CImportPipeline::PrepareDiscImport(const char* path, std::string* label, int
             *label = label->substr(0, label->find('.'));
         }
     }
-    // FIXME: the offline-copy dialog is not built yet: a disc is imported without reduced copies.
-    return 1;
+    const std::string offered = *label;
+    return m_host.AskDiscCopies(offered.c_str(), width, label);
 }
 
 int CImportPipeline::ImportFileList(const CStringArray* list)
@@ -369,12 +408,11 @@ void CImportPipeline::ImportDroppedFiles(HDROP drop)
         const UINT length = DragQueryFile(drop, i, nullptr, 0);
         std::string name(length, '\0');
         DragQueryFile(drop, i, name.data(), length + 1);
-        // Dropped folders are passed over.
-        if (!name.empty() && PathExists(name.c_str()) && !IsFolder(name.c_str()))
+        if (!name.empty() && PathExists(name.c_str()))
             Append(list, name.c_str());
     }
     DragFinish(drop);
-    ImportFileList(&list);
+    ImportFileList(ExpandFolders(list).get());
 }
 
 void CImportPipeline::ImportFromDisc(const char* path)

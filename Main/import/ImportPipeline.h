@@ -54,8 +54,12 @@ public:
     // The disc check of the first path, then ImportFiles: the number of media added; 0 for an
     // absent or empty list.
     int ImportFileList(const CStringArray* list);
-    // 1 to go on with the label (a disc's volume label) and copy width; 0 when cancelled.
+    // A path on a disc asks whether its media get reduced copies (the host's question, offering the
+    // disc's volume label): 1 to go on with the label and copy width (both empty without copies),
+    // 0 when cancelled. Any other path: 1 with neither.
     int PrepareDiscImport(const char* path, std::string* label, int* width);
+    // The drive type of a path (GetDriveTypeA unless a test sets another).
+    void SetDriveTypeQuery(std::function<unsigned(const char*)> query) { m_driveType = std::move(query); }
     // The files of the command line, each folder standing for the media files below it. They wait
     // for the window's first paint, so that the user sees the window and its progress rather than
     // an empty frame; a later list replaces one that waits.
@@ -64,14 +68,16 @@ public:
     void OnFirstPaint();
     // Menu command 1552: the chosen media files are imported.
     void OpenImportDialog();
-    // The dropped files that exist are imported; folders are passed over. Ends the drop.
+    // The dropped files and folders that exist are imported, each folder standing for the media
+    // files below it. Ends the drop.
     void ImportDroppedFiles(HDROP__* drop);
     // The import that runs stops after its current file, as if cancelled (its media are saved);
     // the next import starts afresh.
     void RequestStop() { m_stopRequested = true; }
     // The media files below the path of a disc.
     void ImportFromDisc(const char* path);
-    // The files of the list, each folder replaced by the media files below it.
+    // The files of the list, each folder replaced by the media files below it that are not on the
+    // black list.
     std::unique_ptr<CStringArray> ExpandFolders(const CStringArray& list);
 
 private:
@@ -85,9 +91,30 @@ private:
     bool m_stopRequested = false;
     // The user already heard that a save of this import failed.
     bool m_saveFailureReported = false;
+    std::function<unsigned(const char*)> m_driveType;
 };
 
-// The message that lists the files an import could not add: UI text 11066, the first 20 paths,
-// and the hints for QuickTime (11067) and, without DirectX 9, Windows Media files (11079).
-std::string BuildImportFailureText(const std::vector<std::string>& failed, bool directX9Available,
+// Why an import did not take a file.
+enum eImportRefusal
+{
+    eRefusedType,        // no media type of the program has this extension (".mp4", ".mkv")
+    eRefusedUnreadable,  // missing, not a plain file, or not readable by this user
+    eRefusedEmpty,       // a file of no bytes
+    eRefusedDamaged,     // of a known type, but its content could not be read
+    eRefusedBlackListed, // on the import black list
+};
+
+struct SImportRefusal
+{
+    std::string path;
+    eImportRefusal reason;
+};
+
+// The reason, judged from the file itself, why the library could not add it.
+eImportRefusal JudgeImportFailure(const char* path);
+
+// The message that lists the files an import could not add: UI text 11066, the first 20 paths
+// each with its reason, the count of all of them, and the hints for damaged QuickTime files
+// (11067) and, without DirectX 9, damaged Windows Media files (11079).
+std::string BuildImportFailureText(const std::vector<SImportRefusal>& failed, bool directX9Available,
                                    const std::function<std::string(unsigned)>& uiText);

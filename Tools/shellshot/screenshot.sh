@@ -3,7 +3,8 @@
 # window and takes a screenshot of the whole screen; then closes the program.
 #   Tools/shellshot/screenshot.sh [build folder, build/release by default] [output PNG,
 #                                 tavelor-main-window.png] [screen, 1280x800]
-#                                 [storyboard|welcome|options|database|movie|menu=<n>|importing]
+#                                 [storyboard|welcome|options|database|movie|menu=<n>|importing|
+#                                  infopanel|secondstart|skipped]
 # With "storyboard" the window opens with its storyboard pane and without the menu bar; "welcome"
 # is the first start with its welcome pages; "options", "database" and "movie" open Tools > Options,
 # Tools > Database and Help > Welcome Pages from the menu bar (keys typed with xdotool); with
@@ -11,6 +12,10 @@
 # With "importing" the program is given a folder of 40 generated pictures, then a named pipe that
 # no one writes, which holds the import at its last file: the screenshot shows the import's
 # progress (the tips panel and the progress popup), and the program is killed.
+# "infopanel" opens View > Information Panel; "secondstart" starts a maximized window, then starts
+# the program again with a picture, which the running window takes (it stays maximized);
+# "skipped" imports a folder of pictures and a named .mp4 file: the screenshot shows the report of
+# the file not taken.
 # A window manager frames the window where openbox is installed (bench/packages.txt).
 set -euo pipefail
 build=${1:-build/release}
@@ -32,6 +37,8 @@ case "$mode" in
   options) keys='alt+t o' ;;
   database) keys='alt+t d' ;;
   movie) keys='alt+h w' ;;
+  infopanel) keys='alt+v i' ;;
+  secondstart) printf '[UIConfig]\nVersion=1500\nFirstLaunch=0\nMainWndWidth=4000\nMainWndHeight=4000\n' > "$home/data/Dravisk/Main.cfg" ;;
   menu=*)
     # Where each popup's entry of the English menu bar stands, in pixels from the window's left edge.
     entries=(14 50 104 146 192 242 290)
@@ -41,6 +48,20 @@ esac
 [ -f "$home/data/Dravisk/Main.cfg" ] || [ "$mode" = welcome ] ||
   printf '[UIConfig]\nVersion=1500\nFirstLaunch=0\n' > "$home/data/Dravisk/Main.cfg"
 arguments=""
+second=""
+if [ "$mode" = secondstart ] || [ "$mode" = skipped ]; then
+  pictures="$home/Pictures/2024-07-14 Summer holiday"
+  mkdir -p "$pictures"
+  for i in 1 2 3; do
+    convert -seed "$i" -size 480x360 plasma: -blur 0x2 "$pictures/IMG_$((1000 + i)).jpg"
+  done
+  if [ "$mode" = skipped ]; then
+    printf '\0\0\0\30ftypisom' > "$home/Pictures/Beach.mp4"
+    arguments="'$pictures' '$home/Pictures/Beach.mp4'"
+  else
+    second="'$pictures/IMG_1001.jpg'"
+  fi
+fi
 if [ "$mode" = importing ]; then
   pictures="$home/Pictures/2024-07-14 Summer holiday"
   mkdir -p "$pictures"
@@ -67,6 +88,8 @@ xvfb-run -a -s "-screen 0 ${screen}x24" bash -c "
     done
   fi
   sleep 1
+  if [ -n \"$second\" ]; then '$program' $second; sleep 3; fi
+  [ '$mode' = skipped ] && sleep 4
   for key in $keys; do xdotool key --delay 300 \$key; sleep 0.5; done
   [ -z '$keys' ] || sleep 2
   if [ -n '$open_menu' ]; then

@@ -1,11 +1,15 @@
 // The import pipeline against a host that records what it is asked: the black-list offer after a
-// crash, the save at the batch ends of a folder scan, and the command line's files held until the
-// window's first paint.
+// crash, the save at the batch ends of a folder scan, the command line's files held until the
+// window's first paint, and the files an import does not take, each named with its reason.
 
+#include "Main/core/codecs/ImageFile.h"
+#include "Main/core/image/RasterImage.h"
 #include "Main/core/io/IniFunctions.h"
 #include "Main/import/ImportHost.h"
 #include "Main/import/ImportPipeline.h"
 #include "Platform/base/MessageBox.h"
+#include "tests/core/codecs/CodecTestSupport.h"
+#include "tests/core/codecs/PictureFileMakers.h"
 #include "tests/library/LibraryFixture.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +17,8 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <map>
+#include <set>
 
 namespace {
 
@@ -50,7 +56,7 @@ public:
         return indexing;
     }
     void PostImportFiles(std::unique_ptr<CStringArray> files) override { posted.push_back(std::move(files)); }
-    std::string UiText(unsigned id) override { return "[" + std::to_string(id) + "]"; }
+    std::string UiText(unsigned id) override { return id == 11475 ? "(%d)" : "[" + std::to_string(id) + "]"; }
     int ShowMessage(const char* text, unsigned) override
     {
         messages.emplace_back(text);
@@ -59,6 +65,14 @@ public:
     std::string DataPath(const char* fileName) override { return m_dataFolder + "/" + fileName; }
     void WriteImportLog(int importing, const char*) override { calls.push_back("log " + std::to_string(importing)); }
     void AddToBlackList(const char* path) override { blackListed.emplace_back(path); }
+    bool IsBlackListed(const char* path) override { return blackList.count(path) != 0; }
+    int AskDiscCopies(const char* discLabel, int* width, std::string* label) override
+    {
+        calls.push_back(std::string("disc ") + discLabel);
+        *width = discAnswer.width;
+        *label = discAnswer.label;
+        return discAnswer.go;
+    }
     bool SearchesFacesOnFirstLaunch() override { return false; }
     CMediaDetectManager* FolderMonitor() override { return nullptr; }
     int SaveMediaLibrary() override
@@ -67,17 +81,29 @@ public:
         return saveResult;
     }
     void ReportMediaLibraryNotSaved() override { calls.push_back("not saved"); }
-    void AppendMediaFilesBelow(const char*, CStringArray*) override {}
+    void AppendMediaFilesBelow(const char* folder, CStringArray* list) override
+    {
+        for (const std::string& path : below[folder])
+            list->Put(strdup(path.c_str()), list->usedCount);
+    }
     bool MediaFileFilter(char*, std::size_t) override { return false; }
 
     std::vector<std::string> calls;
     std::vector<std::string> messages;
     std::vector<std::string> blackListed;
+    std::set<std::string> blackList;
+    std::map<std::string, std::vector<std::string>> below; // a folder's media files
     std::vector<std::unique_ptr<CStringArray>> posted;
     int answer = IDYES;
     int indexing = 0;
     int saveResult = 1;
     std::function<void()> onReload;
+    struct
+    {
+        int go = 1;
+        int width = 0;
+        std::string label;
+    } discAnswer;
 
 private:
     std::string m_dataFolder;
@@ -257,4 +283,111 @@ TEST(ImportPipeline, CommandLineFilesWaitForTheFirstPaint)
     pipeline.ImportCommandLineFiles(Files({"/m/a.jpg"}));
     EXPECT_EQ(host.calls, std::vector<std::string>{"indexing?"}) << "imported at once, and refused while indexing runs";
     EXPECT_EQ(host.posted.size(), 1u);
+}
+
+// Every file an import does not take is named with its reason, and the count of them ends the
+// message; the QuickTime hint comes only for a movie whose content was tried. A black-listed
+// file is not decoded; in a folder it is left out without a word. The picture types import,
+// PCX among them.
+TEST(ImportPipeline, RefusedFilesAreNamedWithTheirReasons)
+{
+    CCurrentLibrary library;
+    CTempFolder data, media;
+    CRasterImage picture(64, 48, 24);
+    std::memset(picture.pixels, 0x80, static_cast<std::size_t>(picture.stride) * picture.height);
+    const std::string good = media.Path("good.bmp"), banned = media.Path("banned.bmp");
+    ASSERT_EQ(SaveBmpImage(&picture, good.c_str()), 1);
+    ASSERT_EQ(SaveBmpImage(&picture, banned.c_str()), 1);
+    const std::string pcx = media.Path("paint.pcx");
+    WriteFileBytes(pcx, MakePcx(2, 2, 1, 2, 2, {90, 90, 0xC2, 90}, false));
+    struct SCase
+    {
+        std::string path;
+        const char* reason; // null: imported
+    };
+    const SCase cases[] = {
+        {good, nullptr},
+        {pcx, nullptr},
+        {media.Put("clip.mp4", std::string(64, 'x')), "[11470]"},
+        {media.Put("film.MKV", ""), "[11470]"},
+        {media.Put("empty.mov", ""), "[11472]"},
+        {media.Put("broken.jpg", "not a picture"), "[11473]"},
+        {media.Path("missing.jpg"), "[11471]"},
+        {banned, "[11474]"},
+    };
+    CRecordingHost host(data.Path());
+    host.blackList = {banned};
+    CImportPipeline pipeline(host);
+    CStringArray list(8, true);
+    std::string expected = "[11066]";
+    for (const SCase& c : cases) {
+        list.Put(strdup(c.path.c_str()), list.usedCount);
+        if (c.reason)
+            expected += c.path + ": " + c.reason + "\n";
+    }
+    EXPECT_EQ(pipeline.ImportFiles(list, 0, nullptr), 2);
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_EQ(host.messages[0], expected + "(6)");
+
+    // A damaged movie is the one that asks for its decoder.
+    host.messages.clear();
+    CStringArray movie(1, true);
+    movie.Put(strdup(media.Put("junk.mov", std::string(64, 'j')).c_str()), 0);
+    EXPECT_EQ(pipeline.ImportFiles(movie, 0, nullptr), 0);
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_EQ(host.messages[0], "[11066]" + std::string(movie.At(0)) + ": [11473]\n(1)[11067]");
+
+    // Folders stand for their media files, less the black-listed ones.
+    host.below[media.Path()] = {good, banned, pcx};
+    CStringArray folder(1, true);
+    folder.Put(strdup(media.Path().c_str()), 0);
+    const std::unique_ptr<CStringArray> files = pipeline.ExpandFolders(folder);
+    ASSERT_EQ(files->usedCount, 2);
+    EXPECT_EQ(files->At(0), good);
+    EXPECT_EQ(files->At(1), pcx);
+}
+
+// An import from a disc asks its question first: cancelled, nothing is imported; with reduced
+// copies the media get them, the disc-label tag and the "on a removable disc" status; without, the
+// files are imported as they are. Paths not on a disc ask nothing.
+TEST(ImportPipeline, DiscImportsAskForReducedCopies)
+{
+    CTempFolder data, disc;
+    CRasterImage picture(800, 600, 24);
+    std::memset(picture.pixels, 0x60, static_cast<std::size_t>(picture.stride) * picture.height);
+    const std::string file = disc.Path("DCIM/a.bmp");
+    CreateFolder(disc.Path("DCIM").c_str());
+    ASSERT_EQ(SaveBmpImage(&picture, file.c_str()), 1);
+    struct SCase
+    {
+        const char* name;
+        bool onDisc;
+        int go, width;
+        const char* label;
+        int added, status;
+    };
+    const SCase cases[] = {
+        {"cancelled", true, 0, 0, "", 0, -1},
+        {"reduced copies", true, 1, 320, "Summer", 1, 2},
+        {"no copies", true, 1, 0, "", 1, 0},
+        {"not a disc", false, 1, 320, "Summer", 1, 0},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        CCurrentLibrary library;
+        CRecordingHost host(data.Path());
+        host.discAnswer = {c.go, c.width, c.label};
+        CImportPipeline pipeline(host);
+        pipeline.SetDriveTypeQuery([&c](const char*) { return c.onDisc ? 5u : 3u; });
+        std::unique_ptr<CStringArray> list = Files({file.c_str()});
+        EXPECT_EQ(pipeline.ImportFileList(list.get()), c.added);
+        EXPECT_EQ(std::count_if(host.calls.begin(), host.calls.end(),
+                                [](const std::string& call) { return call.rfind("disc", 0) == 0; }),
+                  c.onDisc ? 1 : 0);
+        const MediaId id = g_mediaLibrary->FindMedia(file.c_str());
+        EXPECT_EQ(id >= 0, c.added == 1);
+        if (id >= 0) {
+            EXPECT_EQ(g_mediaLibrary->GetFileStatus(id), c.status);
+        }
+    }
 }

@@ -11,6 +11,19 @@
 #include <memory>
 #include <string>
 
+// A 24-bit picture whose pixels (a gradient) are all set and whose row padding is `padding`, so
+// that two of them differ only where no reader should look.
+inline std::unique_ptr<CRasterImage> MakeThumbnail(int width, int height, std::uint8_t padding = 0)
+{
+    auto picture = std::make_unique<CRasterImage>(width, height, 24);
+    for (int y = 0; y < height; ++y) {
+        std::uint8_t* row = picture->pixels + static_cast<std::ptrdiff_t>(y) * picture->stride;
+        for (int x = 0; x < picture->stride; ++x)
+            row[x] = x < width * 3 ? static_cast<std::uint8_t>(x * 7 + y * 13) : padding;
+    }
+    return picture;
+}
+
 class CFakeShellLibrary : public IShellLibrary
 {
 public:
@@ -64,7 +77,7 @@ public:
         item->fileInfo.height = static_cast<std::uint16_t>(media->height);
         item->fileInfo.size = media->size;
         if (media->thumbnail)
-            item->thumbnail = std::make_unique<CRasterImage>(96, 72, 24);
+            item->thumbnail = MakeThumbnail(96, 72);
         return 1;
     }
     std::unique_ptr<CImageBase> GetLargeThumbnail(MediaId id, int) override

@@ -217,8 +217,16 @@ TEST(PictureFiles, EstimateByKind)
     EXPECT_EQ(EstimateJpegSize(1, 800, 600, 80), 123456);
     EXPECT_EQ(EstimateJpegSize(2, 0, 600, 80), 999);
     EXPECT_EQ(EstimateJpegSize(9, 800, 600, 80), 0);
-    CRasterImage thumbnail(96, 72, 24);
-    EXPECT_EQ(EstimateJpegSize(2, 800, 600, 80), EstimateJpegBytes(&thumbnail, 800, 600, 80));
-    EXPECT_EQ(EstimateJpegSize(-5, 800, 600, 80), EstimateJpegBytes(&thumbnail, 352, 288, 80));
+    EXPECT_EQ(EstimateJpegSize(2, 800, 600, 80), EstimateJpegBytes(MakeThumbnail(96, 72).get(), 800, 600, 80));
+    EXPECT_EQ(EstimateJpegSize(-5, 800, 600, 80), EstimateJpegBytes(MakeThumbnail(96, 72).get(), 352, 288, 80));
     SetShellServices(nullptr, nullptr);
+}
+
+// The estimate reads the picture's pixels and nothing beyond them: pictures that differ only in
+// their row padding estimate alike.
+TEST(PictureFiles, EstimateReadsOnlyThePixels)
+{
+    const int zeros = EstimateJpegBytes(MakeThumbnail(95, 71, 0x00).get(), 800, 600, 80);
+    EXPECT_GT(zeros, 0);
+    EXPECT_EQ(EstimateJpegBytes(MakeThumbnail(95, 71, 0xFF).get(), 800, 600, 80), zeros);
 }

@@ -4,6 +4,7 @@
 #include "Main/core/codecs/GdiplusImage.h"
 #include "Main/core/codecs/ImagePlacement.h"
 #include "Main/core/codecs/JpegCodec.h"
+#include "Main/core/codecs/PcxCodec.h"
 #include "Main/core/codecs/TgaCodec.h"
 #include "Main/core/image/ImageCopy.h"
 #include "Main/core/image/ImageView.h"
@@ -30,6 +31,8 @@ std::unique_ptr<CImageCodec> MakeCodec(eImageFileType type)
         return std::make_unique<CBmpCodec>();
     if (type == eImageFileTga)
         return std::make_unique<CTgaReader>();
+    if (type == eImageFilePcx)
+        return std::make_unique<CPcxReader>();
     return nullptr;
 }
 
@@ -62,6 +65,8 @@ eImageFileType GetImageFileType(const char* path)
         return eImageFileBmp;
     if (is(".tga"))
         return eImageFileTga;
+    if (is(".pcx"))
+        return eImageFilePcx;
     return eImageFileUnknown;
 }
 

@@ -1,10 +1,8 @@
 #pragma once
 
 // Drawing pictures on device contexts. IDrawContext is what these calls need of a device context;
-// the window layer implements it over its windows and printers.
-//
-// FIXME: ImageToBitmap, ImageFromBitmap, MonoBitmapToImage, CreateIconFromImage and ImageFromIcon
-// need the window layer's bitmaps and icons and are not here yet.
+// the window layer implements it over its windows and printers. The conversions to and from the
+// window layer's bitmaps and icons are in Main/core/display/ImageBitmaps.h.
 
 #include "Platform/base/WinTypes.h"
 

@@ -97,8 +97,9 @@ HRESULT CQuickTimeReader::OpenMovie(int32_t mode)
     m_frameRate = static_cast<double>(m_frameCount) * 1000.0 / static_cast<double>(std::max<int64_t>(m_durationMs, 1));
 
     m_movie->GetMovieBox(&m_width, &m_height);
-    // FIXME: draw into a display surface once the window layer offers them; the frame lands in
-    // a picture in memory meanwhile, which plays the part of the off-screen world.
+    // The frame lands in a picture in memory, which plays the part of the off-screen world: the
+    // readers run without a display (on workers, in the tools), and the window layer's surfaces
+    // take the picture where a frame is shown.
     m_framePicture = std::make_unique<CRasterImage>(m_width, m_height, 32);
     if (!m_framePicture->pixels)
         return E_FAIL;

@@ -55,8 +55,8 @@ HRESULT CVideoFrameGrabber::Open(const char* path, int32_t* yuy2Request)
         m_path = path;
         if (!HasExtension(m_path, ".avi"))
             m_smallAvi = false;
-        // FIXME: decode into display surfaces once the window layer offers them; frames land in
-        // pictures in memory meanwhile.
+        // Frames land in pictures in memory, not display surfaces: the grabber runs without a
+        // display (on workers, in the tools), and the window layer copies a frame where it shows.
         m_yuy2 = yuy2Request && *yuy2Request == 1;
         m_stream = g_factory ? g_factory() : CreateMultiMediaStream();
         if (!m_stream)

@@ -72,9 +72,11 @@ void CWelcomeMovieView::OnTimer(UINT_PTR id)
     if (id != kFrameTimer || !m_reader || !m_playing)
         return;
     if (m_reader->DecodeFrame(nullptr, m_frame.data(), nullptr, 0) != 0) {
-        // The last frame stays on the screen.
+        // The clip ends on black: its window closes rather than stand black until Escape.
         Stop();
         m_ended = true;
+        if (CWnd* window = GetParent())
+            window->SendMessage(WM_COMMAND, IDCANCEL);
         return;
     }
     ++m_shown;

@@ -2,7 +2,7 @@
 
 // The welcome movie window: a modeless window that plays the program's own welcome movie
 // ("welcome<n>.mpg" of the program folder, an MPEG-1 clip made from our title pictures) with the
-// MPEG reader, once, to its end. The frame makes it on the first launch (and for menu command
+// MPEG reader, once, to its end, where the window closes. The frame makes it on the first launch (and for menu command
 // 1688) and keeps it until the program ends. UI thread only.
 
 #include "Main/ui/dialogs/BaseDialog.h"

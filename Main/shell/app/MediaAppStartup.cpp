@@ -360,12 +360,7 @@ int CMediaApp::InitInstance()
     const HWND handle = frame->GetSafeHwnd();
     SetHandOverWindow(
         handle,
-        [handle] {
-            if (CWnd* window = CWnd::FromHandle(handle)) {
-                window->ShowWindow(SW_RESTORE);
-                window->SetFocus();
-            }
-        },
+        [handle] { RaiseHandOverWindow(handle); },
         [] { return false; });
     RegistrySetString(HKEY_CURRENT_USER, kProfileKey, "MainWindow",
                       std::to_string(reinterpret_cast<std::uintptr_t>(handle)).c_str());

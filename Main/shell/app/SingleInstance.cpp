@@ -91,6 +91,14 @@ void SetHandOverWindow(HWND window, std::function<void()> raise, std::function<b
         ::PostMessage(window, UM_SECOND_INSTANCE, 1, 0);
 }
 
+void RaiseHandOverWindow(HWND window)
+{
+    if (CWnd* frame = CWnd::FromHandle(window)) {
+        frame->SetForegroundWindow();
+        frame->SetFocus();
+    }
+}
+
 int RunHandedOverCommandLines()
 {
     SHandOver& state = HandOver();

@@ -14,6 +14,10 @@ struct HWND__;
 // UM_SECOND_INSTANCE posted at once. Null clears it (before the frame is destroyed). UI thread.
 void SetHandOverWindow(HWND__* window, std::function<void()> raise, std::function<bool()> showingSlideshow);
 
+// How the running window comes to the front for a later start: shown in front and active, a
+// minimized window back in its state before; a maximized window stays maximized. UI thread.
+void RaiseHandOverWindow(HWND__* window);
+
 // The handler of UM_SECOND_INSTANCE (CMainFrame::OnSecondInstance; wParam must be 1): raises the
 // window, then runs every waiting command line through CMediaApp's ProcessImportArgument and
 // ProcessFileList, unless the slideshow shows: then they keep waiting and the frame calls this again

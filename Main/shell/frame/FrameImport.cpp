@@ -16,6 +16,7 @@
 #include "Main/shell/frame/TipsPanel.h"
 #include "Main/shell/options/AppOptions.h"
 #include "Main/shell/options/ImportBlackList.h"
+#include "Main/shell/upkeep/OfflineMediaDlg.h"
 #include "Main/ui/dialogs/AboutDialog.h"
 #include "Platform/ui/dialogs/MessageBox.h"
 #include "Platform/ui/windows/DragDrop.h"
@@ -44,7 +45,7 @@ std::optional<CFrameBackgroundWork> g_frameWork; // one main frame at a time
 
 } // namespace
 
-std::string BuildImportFailureText(const std::vector<std::string>& failed, bool directX9Available)
+std::string BuildImportFailureText(const std::vector<SImportRefusal>& failed, bool directX9Available)
 {
     return BuildImportFailureText(failed, directX9Available, &LanguageText);
 }
@@ -229,6 +230,16 @@ void CMainFrame::AddToBlackList(const char* path)
 {
     if (theApp.importBlackList)
         theApp.importBlackList->AddPath(path);
+}
+
+bool CMainFrame::IsBlackListed(const char* path)
+{
+    return theApp.importBlackList && theApp.importBlackList->Contains(path);
+}
+
+int CMainFrame::AskDiscCopies(const char* discLabel, int* width, std::string* label)
+{
+    return AskOfflineCopies(this, discLabel, width, label);
 }
 
 bool CMainFrame::SearchesFacesOnFirstLaunch()

@@ -7,6 +7,7 @@
 #include "Main/core/util/AppMessages.h"
 #include "Main/core/util/Trace.h"
 #include "Main/import/MediaDetectManager.h"
+#include "Main/import/SmartDetectionDlg2.h"
 #include "Main/library/manager/MediaLibrary.h"
 #include "Main/shell/app/MediaApp.h"
 #include "Main/shell/app/PictureIndexer.h"
@@ -19,7 +20,6 @@ namespace {
 
 constexpr unsigned kIndexingRunsText = 11053;
 constexpr unsigned kScanRunsText = 11068;
-constexpr unsigned kIndexingQuestionText = 11100;
 
 } // namespace
 
@@ -47,11 +47,11 @@ void CMainFrame::StartPictureIndexing()
     if (CheckBackgroundBusy() || !g_mediaLibrary)
         return;
     CAppOptions* options = theApp.appOptions;
-    // FIXME: the question's "do not ask again" check box comes with the import dialogs.
-    if (options && options->askBeforeIndexing &&
-        MessageBoxA(m_hWnd, theApp.LoadUIString(kIndexingQuestionText, nullptr), "Tavelor",
-                    MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
-        return;
+    if (options && options->askBeforeIndexing) {
+        CSmartDetectionDlg2 question(this, [options](int askAgain) { options->askBeforeIndexing = askAgain; });
+        if (question.DoModal() != IDOK)
+            return;
+    }
     OnImportStarted(1);
     if (!m_indexer)
         m_indexer = std::make_unique<CPictureIndexer>();

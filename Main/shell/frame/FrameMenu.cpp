@@ -80,11 +80,7 @@ int CMainFrame::IsMenuCommandAvailable(UINT id)
     case 1651: // the print workspace
     case 1652:
     case 1653:
-    case 1668: // the lower panel's modes
-    case 1669:
-    case 1670:
-    case 1671:
-    case 1672:
+    case 1668: // the lower panel's tips; its tags, details, camera and music panels are not built
     case 1676: // the video scenes
     case 1674: // the database dialog, the options sheet and the welcome pages
     case 1675:
@@ -96,9 +92,9 @@ int CMainFrame::IsMenuCommandAvailable(UINT id)
     case ID_APP_ABOUT:
     case ID_APP_EXIT: return 1;
     default:
-        // FIXME: the other commands reach the browser's views, the device import, the slideshow,
-        // the storyboard's editor and publishing, none of which is built yet; their items stay
-        // grey until they are.
+        // FIXME: the other commands reach the browser's views, the lower panel's tags, details,
+        // camera and music panels (1669-1672), the device import, the slideshow, the storyboard's
+        // editor and publishing, none of which is built yet; their items stay grey until they are.
         return 0;
     }
 }
@@ -160,6 +156,9 @@ void CMainFrame::UpdateSortMenu()
 
 void CMainFrame::CheckDisplayModeItem(int k)
 {
+    // A mode whose panel is not built shows the tips: the mark says what shows.
+    if (k >= 0 && k <= 4 && !IsMenuCommandAvailable(1668 + static_cast<UINT>(k)))
+        k = 0;
     for (UINT id = 1668; id <= 1672; ++id)
         SetMenuItemState(kViewPopup, id, 1, 1, 0);
     if (k >= 0 && k <= 4)

@@ -61,7 +61,7 @@ void CMainFrame::OnFrameButton(UINT id)
     switch (id) {
     case kFrameImportButton: ShowImportPopup(); break;
     case kFrameSlideshowButton:
-        // FIXME: the slideshow is not built yet; it starts at the first selected item, or 0.
+        // Grey (GreySlideshowButton) until the slideshow is built.
         break;
     case kFrameStoryboardButton:
         if (!m_storyboard) {
@@ -74,6 +74,13 @@ void CMainFrame::OnFrameButton(UINT id)
         break;
     default: break;
     }
+}
+
+void CMainFrame::GreySlideshowButton()
+{
+    // FIXME: the slideshow is not built yet; until it is, its button is grey in every mode.
+    if (CLayoutElement* button = m_layout.FindControlById(static_cast<int>(kFrameSlideshowButton)))
+        button->Enable(0, 1);
 }
 
 void CMainFrame::ShowImportPopup()
@@ -331,13 +338,15 @@ void CMainFrame::OnTagToggle()
 
 void CMainFrame::SetBrowseButtonsEnabled(int flag)
 {
-    for (UINT id : {kFrameStoryboardButton, kFrameImportButton, kFrameSlideshowButton})
+    for (UINT id : {kFrameStoryboardButton, kFrameImportButton})
         if (CLayoutElement* button = m_layout.FindControlById(static_cast<int>(id)))
             button->Enable(flag ? 1 : 0, 1);
     if (CLayoutGroup* group = m_layout.FindGroup("Main")) {
         group->Enable(flag ? 1 : 0, 1);
         group->Show(flag ? 1 : 0);
     }
+    // The group enables its buttons again.
+    GreySlideshowButton();
     EnableLeftToggle(flag);
     if (m_rightPane)
         m_rightPane->SetButtonState(flag);

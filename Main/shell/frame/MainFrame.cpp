@@ -29,12 +29,14 @@
 #include "Platform/ui/controls/Menu.h"
 #include "Platform/ui/controls/MenuBar.h"
 #include "Platform/ui/dialogs/Dialog.h"
+#include "Platform/ui/dialogs/MessageBox.h"
 #include "Platform/ui/drawing/Dc.h"
 #include "Platform/ui/windows/Screen.h"
 #include "Platform/ui/windows/UiApplication.h"
 
 #include <algorithm>
 #include <cstdlib>
+#include <memory>
 
 std::function<std::unique_ptr<CStoryboardPane>()> CMainFrame::storyboardFactory = [] {
     return std::make_unique<CStoryboardPane>();
@@ -63,6 +65,9 @@ constexpr int kMinimumClientHeight = 530;
 constexpr unsigned kSaveStoryboardText = 14133;
 constexpr unsigned kSaveFailedText = 17020;
 constexpr unsigned kWindowTitleText = 17021;
+// What a device import or a storyboard project on the command line meets until they are built.
+constexpr unsigned kDeviceImportLaterText = 11476;
+constexpr unsigned kProjectLaterText = 11477;
 
 // A program that waits for the main window (a benchmark, a test) names a descriptor here; one byte
 // is written to it after the window's first paint, and it is closed.
@@ -161,6 +166,7 @@ int CMainFrame::OnCreate()
     m_toolTip = std::make_unique<CToolTipCtrl>();
     SetSkinToolTip(m_toolTip.get(), theApp.languageModule);
     m_layout.CreateControls(this);
+    GreySlideshowButton();
 
     // The panes are made here rather than with the frame object: the second start-up phase may
     // have read the application options again, and the left pane keeps them.
@@ -283,10 +289,19 @@ LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     case UM_FIND_MISSING_FILES: return OnFindMissingFiles(wParam, lParam);
     case UM_SECOND_INSTANCE: return RunHandedOverCommandLines();
     case UM_IMPORT_FROM_PATH:
-    case UM_OPEN_PROJECT_FILE:
-        // FIXME: device imports and projects are not built yet; the path belongs to this receiver.
-        std::free(reinterpret_cast<void*>(wParam));
+    case UM_OPEN_PROJECT_FILE: {
+        // FIXME: device imports and projects are not built yet: the user is told so rather than
+        // left waiting. The path belongs to this receiver.
+        std::unique_ptr<char, decltype(&std::free)> path(reinterpret_cast<char*>(wParam), &std::free);
+        std::string text = theApp.LoadUIString(message == UM_IMPORT_FROM_PATH ? kDeviceImportLaterText
+                                                                              : kProjectLaterText,
+                                               nullptr);
+        const std::size_t at = text.find("%s");
+        if (at != std::string::npos)
+            text.replace(at, 2, path ? path.get() : "");
+        MessageBoxA(m_hWnd, text.c_str(), "Tavelor", MB_OK | MB_ICONINFORMATION);
         return 0;
+    }
     default: {
         bool handled = false;
         const LRESULT result = HandleImportMessage(message, wParam, lParam, &handled);

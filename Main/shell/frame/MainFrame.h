@@ -25,6 +25,7 @@ class CMainSplitter;
 class CMarginWnd;
 class CPictureIndexer;
 class CShellImportReports;
+struct SImportRefusal;
 struct SLibraryProgress;
 class CMenu;
 class COutputSetupPane;
@@ -100,6 +101,7 @@ public:
     void EnableLeftToggle(int enable);
     void EnableTagToggle(int enable);
     void SetBrowseButtonsEnabled(int flag);
+    void GreySlideshowButton();
     void UpdateToggleButtons(int flag);
     int IsLeftPaneShown() const;
 
@@ -212,6 +214,8 @@ private:
     std::string DataPath(const char* fileName) override;
     void WriteImportLog(int importing, const char* fileName) override;
     void AddToBlackList(const char* path) override;
+    bool IsBlackListed(const char* path) override;
+    int AskDiscCopies(const char* discLabel, int* width, std::string* label) override;
     bool SearchesFacesOnFirstLaunch() override;
     CMediaDetectManager* FolderMonitor() override;
     int SaveMediaLibrary() override;
@@ -251,7 +255,7 @@ POINT InitialFramePosition(int screenWidth, int screenHeight, int width, int hei
 
 // The import pipeline's failure message (ImportPipeline.h) in the texts of the program's language
 // module.
-std::string BuildImportFailureText(const std::vector<std::string>& failed, bool directX9Available);
+std::string BuildImportFailureText(const std::vector<SImportRefusal>& failed, bool directX9Available);
 
 template <class Run> void CMainFrame::RunModal(Run run)
 {

@@ -214,6 +214,10 @@ void CFindMissingFilesDlg::SearchDrives()
         CMissingFileSearch::SEntry& entry = m_search.entries[static_cast<std::size_t>(row)];
         if (!entry.missing)
             continue;
+        m_search.otherMissing.clear();
+        for (const CMissingFileSearch::SEntry& other : m_search.entries)
+            if (other.missing)
+                m_search.otherMissing.push_back(LibraryPath(other.mediaId));
         SelectRow(row);
         m_search.missingPath = LibraryPath(entry.mediaId);
         m_search.foundPath.clear();

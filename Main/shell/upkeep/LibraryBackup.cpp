@@ -7,8 +7,12 @@
 #include "Main/shell/upkeep/UpkeepLibrary.h"
 #include "Main/ui/dialogs/ProgressWindow.h"
 #include "Platform/base/DriveType.h"
+#include "Platform/base/MessageBox.h"
 #include "Platform/burn/DiscStaging.h"
 
+#include <cstdio>
+#include <filesystem>
+#include <initializer_list>
 #include <memory>
 #include <string>
 
@@ -16,8 +20,61 @@ namespace {
 
 // The company word: the staged backup's folder inside the staging folder.
 constexpr char kCompanyWord[] = "Dravisk";
+// The backup's end: done, staged for the disc, cancelled, not written.
+constexpr unsigned kBackedUpText = 11479;
+constexpr unsigned kStagedText = 11480;
+constexpr unsigned kCancelledText = 11481;
+constexpr unsigned kNotWrittenText = 11482;
+
+// Each "%s" of the text in turn by the next value.
+std::string Fill(std::string text, std::initializer_list<std::string> values)
+{
+    std::size_t at = 0;
+    for (const std::string& value : values) {
+        at = text.find("%s", at);
+        if (at == std::string::npos)
+            break;
+        text.replace(at, 2, value);
+        at += value.size();
+    }
+    return text;
+}
+
+std::string SizeText(std::uint64_t bytes)
+{
+    char text[32];
+    if (bytes >= (1u << 20))
+        std::snprintf(text, sizeof text, "%.1f MB", static_cast<double>(bytes) / (1u << 20));
+    else if (bytes >= 1024)
+        std::snprintf(text, sizeof text, "%.1f KB", static_cast<double>(bytes) / 1024);
+    else
+        std::snprintf(text, sizeof text, "%u bytes", static_cast<unsigned>(bytes));
+    return text;
+}
+
+// The regular files below the folder and their bytes; links are not followed.
+void CountFiles(const std::string& folder, int* files, std::uint64_t* bytes)
+{
+    *files = 0;
+    *bytes = 0;
+    std::error_code error;
+    for (std::filesystem::recursive_directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
+        if (it->is_regular_file(error) && !it->is_symlink(error)) {
+            ++*files;
+            *bytes += it->file_size(error);
+        }
+}
 
 } // namespace
+
+std::string BackupReportText(int result, const std::string& folder, int files, std::uint64_t bytes, bool staged,
+                             const std::function<std::string(unsigned)>& uiText)
+{
+    const std::string amount = std::to_string(files);
+    if (result == 1)
+        return Fill(uiText(staged ? kStagedText : kBackedUpText), {folder, amount, SizeText(bytes)});
+    return Fill(uiText(result == 0 ? kCancelledText : kNotWrittenText), {folder});
+}
 
 int BackupLibrary(CWnd* frame, IUpkeepLibrary& library)
 {
@@ -61,5 +118,12 @@ int BackupLibrary(CWnd* frame, IUpkeepLibrary& library)
         staging->RecordStaged(target);
         staging->Burn();
     }
+    int files = 0;
+    std::uint64_t bytes = 0;
+    CountFiles(target, &files, &bytes);
+    const std::string report = BackupReportText(result, target, files, bytes, staging != nullptr,
+                                                [](unsigned id) { return std::string(theApp.LoadUIString(id, nullptr)); });
+    MessageBoxA(frame ? frame->GetSafeHwnd() : nullptr, report.c_str(), "Tavelor",
+                MB_OK | (result == 1 ? MB_ICONINFORMATION : MB_ICONWARNING));
     return result;
 }

@@ -13,6 +13,8 @@ namespace {
 
 // The progress estimate counts on this many folder levels below the roots.
 constexpr int kDepthLimit = 5;
+// The database file that marks a library's folder, or a backup or export of one.
+constexpr char kLibraryDatabase[] = "Media.hmd";
 
 std::string Join(const std::string& folder, const std::string& name)
 {
@@ -71,6 +73,9 @@ int CMissingFileSearch::SearchFolder(const char* folder, std::vector<std::string
     std::vector<SFolderEntry> listing;
     if (!lister.List(folder, !m_walk || m_top, listing))
         return -1;
+    for (const SFolderEntry& entry : listing)
+        if (!entry.isFolder && entry.name == kLibraryDatabase)
+            return -1;
     const std::size_t slash = missingPath.rfind('/');
     const std::string missingName = slash == std::string::npos ? missingPath : missingPath.substr(slash + 1);
     for (std::size_t position = 0; position < listing.size(); ++position) {
@@ -118,20 +123,50 @@ bool CMissingFileSearch::LevelSearch(std::vector<std::string> folders, const Sea
     while (!folders.empty()) {
         next.clear();
         const int count = static_cast<int>(folders.size());
+        // The level's matches: its best one wins at the level's end.
+        std::string best;
+        int bestOffset = 0, bestScore = -1;
         for (int i = 0; i < count; ++i) {
             lastProgress = LevelProgress(currentEntry, entryCount, depth, i, count, lastProgress);
             if (progress && !progress(lastProgress, 100)) {
                 m_cancelled = true;
                 return false;
             }
-            if (SearchFolder(folders[static_cast<std::size_t>(i)].c_str(), &next) >= 0)
-                return true;
+            if (SearchFolder(folders[static_cast<std::size_t>(i)].c_str(), &next) < 0)
+                continue;
+            const int score = SiblingsBeside(foundPath);
+            if (score > bestScore) {
+                best = foundPath;
+                bestOffset = matchOffset;
+                bestScore = score;
+            }
+        }
+        if (bestScore >= 0) {
+            foundPath = best;
+            matchOffset = bestOffset;
+            return true;
         }
         m_top = false;
         depth = std::min(kDepthLimit, depth + 1);
         folders.swap(next);
     }
     return false;
+}
+
+int CMissingFileSearch::SiblingsBeside(const std::string& found) const
+{
+    const std::size_t missingSlash = missingPath.rfind('/');
+    const std::size_t foundSlash = found.rfind('/');
+    if (missingSlash == std::string::npos || foundSlash == std::string::npos)
+        return 0;
+    const std::string oldFolder = missingPath.substr(0, missingSlash + 1);
+    const std::string newFolder = found.substr(0, foundSlash + 1);
+    int count = 0;
+    for (const std::string& other : otherMissing)
+        if (other != missingPath && other.size() > oldFolder.size() && other.compare(0, oldFolder.size(), oldFolder) == 0 &&
+            other.find('/', oldFolder.size()) == std::string::npos && IsPlainFileNotLink((newFolder + other.substr(oldFolder.size())).c_str()))
+            ++count;
+    return count;
 }
 
 bool CMissingFileSearch::SearchFromRoots(const std::vector<std::string>& roots, const SearchProgress& progress,
@@ -159,10 +194,24 @@ void CMissingFileSearch::AddMapping(const std::string& oldPath, const std::strin
 {
     if (offset < 0 || static_cast<std::size_t>(offset) > oldPath.size())
         return;
-    const std::string tail = oldPath.substr(static_cast<std::size_t>(offset));
-    const std::size_t at = newPath.rfind(tail);
-    if (tail.empty() || at == std::string::npos || at + tail.size() != newPath.size())
-        return;
+    std::string tail = oldPath.substr(static_cast<std::size_t>(offset));
+    std::size_t at = newPath.rfind(tail);
+    if (tail.empty() || at == std::string::npos || at + tail.size() != newPath.size()) {
+        // Located by hand: the whole components both paths end with.
+        std::size_t same = 0;
+        while (same < oldPath.size() && same < newPath.size() &&
+               oldPath[oldPath.size() - 1 - same] == newPath[newPath.size() - 1 - same])
+            ++same;
+        while (same > 0 && (oldPath[oldPath.size() - same] == '/' ||
+                            (same < oldPath.size() && oldPath[oldPath.size() - same - 1] != '/') ||
+                            (same < newPath.size() && newPath[newPath.size() - same - 1] != '/')))
+            --same;
+        if (same == 0 || same >= oldPath.size() || same >= newPath.size())
+            return;
+        offset = static_cast<int>(oldPath.size() - same);
+        tail = oldPath.substr(static_cast<std::size_t>(offset));
+        at = newPath.size() - same;
+    }
     SMapping mapping{oldPath.substr(0, static_cast<std::size_t>(offset)), newPath.substr(0, at), offset};
     for (const SMapping& known : mappings)
         if (known.oldPrefix == mapping.oldPrefix && known.newPrefix == mapping.newPrefix)

@@ -9,7 +9,8 @@
 // included). A folder whose name is one of the missing path's folders can lead to the file: the
 // candidate is the folder followed by the rest of the missing path after that name; when the
 // candidate exists the search ends there as for a file, and accepting it teaches the mapping of the
-// whole folder tree.
+// whole folder tree. A folder that holds a library database (Media.hmd: the program's own backups
+// and exports, the library itself) is never searched: its copies are not the moved originals.
 
 #include "Main/library/items/MediaItem.h"
 #include "Main/ui/dialogs/MissingFileSearch.h"
@@ -81,16 +82,20 @@ public:
     int SearchFolder(const char* folder, std::vector<std::string>* subFolders);
     int SearchFolder(const char* folder) override { return SearchFolder(folder, nullptr); }
 
-    // Breadth-first over every fixed drive, the first match winning: whether the file was found.
-    // Network shares, discs, removable disks, memory and system file systems are not entered and
-    // links are never followed. A cancelled progress ends the search without a find (Cancelled).
+    // Breadth-first over every fixed drive: whether the file was found. Of the matches on the
+    // shallowest level that has one, the one whose folder holds most of the other missing files of
+    // the same folder (otherMissing) wins, the first one on a tie. Network shares, discs, removable
+    // disks, memory and system file systems are not entered and links are never followed. A
+    // cancelled progress ends the search without a find (Cancelled).
     bool SearchAllDrives(const SearchProgress& progress, int entryCount);
     // The same from the given folders.
     bool SearchFromRoots(const std::vector<std::string>& roots, const SearchProgress& progress, int entryCount);
     bool Cancelled() const { return m_cancelled; }
 
     // Learns the folder substitution a find shows: the old path from the offset on must end the
-    // new path; then everything before it maps to everything before it in the new path.
+    // new path; then everything before it maps to everything before it in the new path. When it
+    // does not (a file located by hand), the longest run of whole path components that ends both
+    // paths stands for it, at least the file name.
     void AddMapping(const std::string& oldPath, const std::string& newPath, int offset);
     // The first mapping whose old prefix begins the path (letter case ignored) and whose new path
     // exists: 1 with it in `result`, else 0.
@@ -113,8 +118,13 @@ public:
     std::vector<SEntry> entries;
     std::string foundPath;
     std::string missingPath;
+    // The paths of the other files still missing, which rank the matches of a drive search.
+    std::vector<std::string> otherMissing;
 
 private:
+    // How many of the other missing files of the missing file's folder the found file's folder
+    // holds.
+    int SiblingsBeside(const std::string& found) const;
     bool LevelSearch(std::vector<std::string> folders, const SearchProgress& progress, int entryCount);
 
     std::unique_ptr<CFolderLister> m_walk; // the drive search's, so that no folder is listed twice

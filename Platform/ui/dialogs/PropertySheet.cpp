@@ -273,7 +273,9 @@ void CPropertySheet::SetWizardButtons(DWORD flags)
     const bool hadFocus = focus && (focus == next || focus == finish);
     if (next) {
         next->ShowWindow(finishing ? SW_HIDE : SW_SHOW);
-        next->EnableWindow((flags & PSWIZB_NEXT) != 0);
+        // Hidden behind Finish, Next stays the enabled default button: Enter reaches it, and it
+        // presses Finish.
+        next->EnableWindow(finishing || (flags & PSWIZB_NEXT) != 0);
     }
     if (finish) {
         finish->ShowWindow(finishing ? SW_SHOW : SW_HIDE);

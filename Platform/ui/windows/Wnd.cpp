@@ -929,6 +929,21 @@ BOOL CWnd::IsWindowVisible() const { return m_impl->widget && m_impl->widget->is
 
 BOOL CWnd::IsZoomed() const { return m_impl->widget && m_impl->widget->isMaximized(); }
 
+BOOL CWnd::IsIconic() const { return m_impl->widget && m_impl->widget->isMinimized(); }
+
+BOOL CWnd::SetForegroundWindow()
+{
+    QWidget* w = m_impl->widget;
+    if (!w)
+        return FALSE;
+    if (w->isMinimized())
+        w->setWindowState(w->windowState() & ~Qt::WindowMinimized);
+    w->show();
+    w->raise();
+    w->activateWindow();
+    return TRUE;
+}
+
 BOOL CWnd::EnableWindow(BOOL enable)
 {
     QWidget* w = m_impl->widget;

@@ -90,6 +90,10 @@ public:
     BOOL IsWindowVisible() const;
     // A top-level window that fills the desktop's work area (maximized).
     BOOL IsZoomed() const;
+    BOOL IsIconic() const;
+    // Shows the window in front of the others and activates it; a minimized window comes back in
+    // the state it had before (a maximized one stays maximized).
+    BOOL SetForegroundWindow();
     BOOL EnableWindow(BOOL enable = TRUE);
     BOOL IsWindowEnabled() const;
     void SetWindowText(const char* text);

@@ -59,7 +59,7 @@ TEST(ImageFile, TypeByExtension)
         {"scan.tif", eImageFileTiff},      {"a.b.gif", eImageFileGif},  {"a.png", eImageFilePng},
         {"clip.wmf", eImageFileWmf},       {"p.pgm", eImageFilePgm},    {"t.tga", eImageFileTga},
         {"noextension", eImageFileUnknown}, {"layers.psd", eImageFileUnknown}, {"dir.jpg/file", eImageFileUnknown},
-        {"x.pcx", eImageFileUnknown},      {"x.emf", eImageFileUnknown},
+        {"x.PCX", eImageFilePcx},          {"x.emf", eImageFileUnknown},
     };
     for (const Case& c : cases)
     {
@@ -148,6 +148,14 @@ TEST(ImageFile, LoadImageFileSizes)
     auto stretched = LoadImageFile(bmp.c_str(), 100, 100, 0, 24, 0);
     ASSERT_TRUE(stretched);
     EXPECT_EQ(stretched->height, 100);
+
+    // A 2 x 2 grey PCX (palette information 2) opens by its extension like the other codecs.
+    const std::string pcx = folder.Path("grey.pcx");
+    WriteFileBytes(pcx, MakePcx(2, 2, 1, 2, 2, {90, 90, 0xC2, 90}, false));
+    auto grey = LoadImageFile(pcx.c_str(), -1, -1, 0, 32, 1);
+    ASSERT_TRUE(grey);
+    EXPECT_EQ(grey->width, 2);
+    EXPECT_EQ(PixelAt(grey.get(), 1, 1) & 0xFFFFFFu, 0x5A5A5Au);
 
     std::string pgm = folder.Put("grey.pgm", "P5\n2 2\n255\n\1\2\3\4");
     EXPECT_FALSE(LoadImageFile(pgm.c_str(), -1, -1, 0, 32, 1));

@@ -127,6 +127,7 @@ TEST(MediaItem, FactoryChoosesByExtension)
         {"/a/photo.JPG", true, eMediaPicture, eImageFileJpeg}, {"/a/photo.jp", true, eMediaPicture, eImageFileJpeg},
         {"/a/photo.jpeg", true, eMediaPicture, eImageFileJpeg}, {"/a/b.c/pic.Png", true, eMediaPicture, eImageFilePng},
         {"/a/scan.bmp", true, eMediaPicture, eImageFileBmp},    {"/a/old.tga", true, eMediaPicture, eImageFileTga},
+        {"/a/paint.Pcx", true, eMediaPicture, eImageFilePcx},
         {"/a/readme.txt", false, 0, 0},                         {"/a/noextension", false, 0, 0},
         {"/a.jpg/noextension", false, 0, 0},                    {"/a/CLIP.DAT", true, eMediaVideo, eFormatMpeg},
         {"/a/song.Mp3", true, eMediaMusic, eFormatMp3},         {"/a/film.mov", true, eMediaVideo, eFormatMov},

@@ -59,10 +59,16 @@ TEST(DriveType, MountsDecide)
     EXPECT_EQ(GetDriveTypeFromMounts("/x", "", devices.c_str()), DRIVE_UNKNOWN);
 }
 
-// On this machine: an existing folder and a file still to be made in it are on a drive.
+// On this machine: an existing folder and a file still to be made in it are on a drive. A plain
+// chroot or some containers have no mount above the folder; there is nothing to read then.
 TEST(DriveType, LiveSystem)
 {
     CTempFolder dir;
+    std::string mounts;
+    SMountEntry mount;
+    const std::string resolved = std::filesystem::canonical(dir.Path()).string();
+    if (!ReadMountTable(mounts) || !FindMountOf(resolved.c_str(), mounts, &mount))
+        GTEST_SKIP() << "no mount of this system holds " << resolved;
     unsigned kind = GetDriveTypeA(dir.Path().c_str());
     EXPECT_GE(kind, DRIVE_REMOVABLE);
     EXPECT_EQ(GetDriveTypeA(dir.Path("new/Media.hmd").c_str()), kind);

@@ -44,8 +44,20 @@ TEST(VolumeLabel, ReadFromTheFileSystemAndFromLinks)
     EXPECT_EQ(VolumeLabelFromLinks(folder.Path("by-label").c_str(), image.c_str()), "Summer 2024");
     EXPECT_EQ(VolumeLabelFromLinks(folder.Path("by-label").c_str(), folder.Path("text.img").c_str()), "");
 
+}
+
+// On this machine: a missing path has no volume, an existing folder one whose label fits the
+// buffer. A plain chroot or some containers have no mount above the folder; nothing to read then.
+TEST(VolumeLabel, LiveSystem)
+{
+    CTempFolder folder;
     char label[8];
     EXPECT_EQ(GetVolumeInformationA(folder.Path("missing").c_str(), label, sizeof label), 0);
+    std::string mounts;
+    SMountEntry mount;
+    const std::string resolved = std::filesystem::canonical(folder.Path()).string();
+    if (!ReadMountTable(mounts) || !FindMountOf(resolved.c_str(), mounts, &mount))
+        GTEST_SKIP() << "no mount of this system holds " << resolved;
     EXPECT_EQ(GetVolumeInformationA(folder.Path().c_str(), label, sizeof label), 1);
     EXPECT_LT(std::strlen(label), sizeof label);
 }

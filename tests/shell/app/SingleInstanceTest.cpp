@@ -227,6 +227,38 @@ TEST(SingleInstance, HandOversWaitForTheFrameAndTheSlideshow)
     EXPECT_EQ(again.Claim("Dravisk_Tavelor", "", nullptr, 1000), eInstanceFirst);
 }
 
+// A later start brings the running window to the front in the state it has: a maximized window
+// stays maximized, a minimized one comes back as it was before.
+TEST(SingleInstance, RaiseKeepsTheWindowState)
+{
+    struct SCase
+    {
+        const char* name;
+        int shown;
+        bool minimize;
+        bool zoomed;
+    };
+    const SCase cases[] = {
+        {"maximized", SW_SHOWMAXIMIZED, false, true},
+        {"minimized from maximized", SW_SHOWMAXIMIZED, true, true},
+        {"normal", SW_SHOWNORMAL, false, false},
+        {"minimized from normal", SW_SHOWNORMAL, true, false},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        CFrame frame;
+        frame.Create("frame", 0, RECT{0, 0, 200, 100}, nullptr);
+        frame.ShowWindow(c.shown);
+        if (c.minimize)
+            frame.ShowWindow(SW_SHOWMINIMIZED);
+        RaiseHandOverWindow(frame.GetSafeHwnd());
+        EXPECT_TRUE(frame.IsWindowVisible());
+        EXPECT_FALSE(frame.IsIconic());
+        EXPECT_EQ(frame.IsZoomed() != FALSE, c.zoomed);
+        frame.DestroyWindow();
+    }
+}
+
 // Without a private runtime folder the user's private temporary folder serves; a runtime folder
 // that others can enter is not used.
 TEST(SingleInstance, RuntimeFolderMustBePrivate)

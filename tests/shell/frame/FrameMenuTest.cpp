@@ -43,10 +43,10 @@ public:
 
 // The commands whose receivers exist: the workspaces and panes of the frame, help, the options
 // store, the database dialog, the options sheet, the welcome pages, the video scenes, and (once
-// registered) the import and picture indexing. Every other item of the menu must stay grey.
-const std::set<UINT> kBuiltCommands = {1552, 1564, 1642, 1643, 1645, 1651, 1652, 1653, 1657, 1668, 1669,
-                                       1670, 1671, 1672, 1674, 1675, 1676, 1687, 1688, 1690, 1700, 1720,
-                                       1722, 57664, 57665};
+// registered) the import and picture indexing. Every other item of the menu must stay grey: the
+// lower panel's modes other than its tips among them, whose panels are not built.
+const std::set<UINT> kBuiltCommands = {1552, 1564, 1642, 1643, 1645, 1651, 1652, 1653, 1657, 1668,
+                                       1674, 1675, 1676, 1687, 1688, 1690, 1700, 1720, 1722, 57664, 57665};
 
 // The program started in a private home with the fake background work registered.
 class FrameMenu : public CStartedProgram
@@ -253,8 +253,8 @@ TEST_F(FrameMenu, StatesOverTheModes)
 }
 
 // The frame registers its own import and indexing; without them their items are grey, with them
-// enabled at once; the lower panel's mode is the one marked display item; an empty company site
-// removes its item.
+// enabled at once; the lower panel's mode is the one marked display item, the tips while its
+// other panels are not built; an empty company site removes its item.
 TEST_F(FrameMenu, RegisteredWorkAndDisplayMode)
 {
     StartWith(false);
@@ -268,22 +268,25 @@ TEST_F(FrameMenu, RegisteredWorkAndDisplayMode)
     SetBackgroundWork(&work);
     EXPECT_FALSE(Grey(1552));
     EXPECT_FALSE(Grey(1720));
-    for (UINT id = 1668; id <= 1672; ++id)
-        EXPECT_EQ(Marked(id), id == 1669) << id;
+    // The stored mode is the tags panel, which is not built: the tips show, and the mark says so.
+    EXPECT_EQ(theApp.appOptions->infoViewMode, 1);
+    for (UINT id = 1668; id <= 1672; ++id) {
+        EXPECT_EQ(Marked(id), id == 1668) << id;
+        EXPECT_EQ(Grey(id), id != 1668) << id;
+    }
 
     Command(1552);
     Command(1720);
     EXPECT_EQ(work.imports, 1);
     EXPECT_EQ(work.starts, 1);
 
-    // The lower panel switches to the camera mode and shows.
+    // The lower panel switches to the tips and shows.
     frame->LeftPane()->ShowInfoPanelArea(0, 1, -1);
-    Command(1671);
+    Command(1668);
     for (UINT id = 1668; id <= 1672; ++id)
-        EXPECT_EQ(Marked(id), id == 1671) << id;
-    EXPECT_EQ(frame->LeftPane()->GetLowerPanelMode(), 3);
+        EXPECT_EQ(Marked(id), id == 1668) << id;
+    EXPECT_EQ(frame->LeftPane()->GetLowerPanelMode(), 0);
     EXPECT_EQ(frame->LeftPane()->GetInfoPanelState(), 1);
-    EXPECT_EQ(theApp.appOptions->infoViewMode, 3);
 }
 
 // Commands end to end through the frame's window: hidden media twice back to the first state, the

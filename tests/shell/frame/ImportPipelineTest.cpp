@@ -4,6 +4,7 @@
 
 #include "Main/core/io/IniFunctions.h"
 #include "Main/core/image/RasterImage.h"
+#include "Main/import/ImportPipeline.h"
 #include "Main/shell/options/ImportBlackList.h"
 #include "Main/shell/frame/LibraryProgress.h"
 #include "Main/shell/app/MediaApp.h"
@@ -72,28 +73,40 @@ TEST(ImportBlackList, LoadsSortsAndMatchesExactly)
     EXPECT_EQ(again.Contains("/m/b.jpg"), 1);
 }
 
-// The failure message lists at most 20 files and adds each hint once, by extension in any case.
+// The failure message lists at most 20 files, each with its reason in the module's words, counts
+// them all, and adds each hint once, by extension in any case, for damaged files only.
 TEST(ImportFailureText, ListsAndHints)
 {
     CPrivateHome home;
     LoadTestLanguageModule();
-    const std::string head = theApp.LoadUIString(11066, nullptr);
-    const std::string quickTime = theApp.LoadUIString(11067, nullptr);
-    const std::string windowsMedia = theApp.LoadUIString(11079, nullptr);
+    auto text = [](unsigned id) { return std::string(theApp.LoadUIString(id, nullptr)); };
+    const std::string head = text(11066), quickTime = text(11067), windowsMedia = text(11079);
+    const std::string damaged = ": " + text(11473) + "\n", empty = ": " + text(11472) + "\n";
+    auto count = [&](int n) {
+        std::string line = text(11475);
+        return line.replace(line.find("%d"), 2, std::to_string(n));
+    };
     ASSERT_FALSE(head.empty());
     ASSERT_FALSE(quickTime.empty());
+    for (unsigned id = 11470; id <= 11474; ++id)
+        EXPECT_FALSE(text(id).empty()) << id;
 
-    EXPECT_EQ(BuildImportFailureText({"/a/x.mov", "/a/y.MOV"}, true), head + "/a/x.mov\n/a/y.MOV\n" + quickTime);
-    EXPECT_EQ(BuildImportFailureText({"/a/x.wmv"}, true), head + "/a/x.wmv\n");
-    EXPECT_EQ(BuildImportFailureText({"/a/x.ASF", "/a/z.qt"}, false), head + "/a/x.ASF\n/a/z.qt\n" + quickTime + windowsMedia);
-    std::vector<std::string> many;
+    EXPECT_EQ(BuildImportFailureText({{"/a/x.mov", eRefusedDamaged}, {"/a/y.MOV", eRefusedDamaged}}, true),
+              head + "/a/x.mov" + damaged + "/a/y.MOV" + damaged + count(2) + quickTime);
+    EXPECT_EQ(BuildImportFailureText({{"/a/x.wmv", eRefusedDamaged}}, true), head + "/a/x.wmv" + damaged + count(1));
+    EXPECT_EQ(BuildImportFailureText({{"/a/x.ASF", eRefusedDamaged}, {"/a/z.qt", eRefusedDamaged}}, false),
+              head + "/a/x.ASF" + damaged + "/a/z.qt" + damaged + count(2) + quickTime + windowsMedia);
+    EXPECT_EQ(BuildImportFailureText({{"/a/e.mov", eRefusedEmpty}, {"/a/e.wmv", eRefusedEmpty}}, false),
+              head + "/a/e.mov" + empty + "/a/e.wmv" + empty + count(2))
+        << "an empty movie needs no decoder";
+    std::vector<SImportRefusal> many;
     std::string listed;
     for (int i = 0; i < 25; ++i) {
-        many.push_back("/f/" + std::to_string(i) + ".jpg");
+        many.push_back({"/f/" + std::to_string(i) + ".jpg", eRefusedDamaged});
         if (i < 20)
-            listed += many.back() + "\n";
+            listed += many.back().path + damaged;
     }
-    EXPECT_EQ(BuildImportFailureText(many, true), head + listed);
+    EXPECT_EQ(BuildImportFailureText(many, true), head + listed + count(25));
     UnloadTestLanguageModule();
 }
 

@@ -8,6 +8,7 @@
 #include "Main/core/io/IniFunctions.h"
 #include "Main/core/text/StringSplit.h"
 #include "Main/core/util/AppMessages.h"
+#include "Main/import/SmartDetectionDlg2.h"
 #include "Main/library/database/FieldRoles.h"
 #include "Main/library/database/MediaRecord.h"
 #include "Main/library/database/MediaTable.h"
@@ -25,6 +26,7 @@
 #include <QCoreApplication>
 #include <QDropEvent>
 #include <QMimeData>
+#include <QTimer>
 #include <QUrl>
 #include <QWidget>
 
@@ -128,12 +130,20 @@ TEST_F(ImportProgram, FolderOnTheCommandLineThenIndexing)
     ASSERT_EQ(files.size(), 12u);
     const std::string damaged = MediaFolder() + "/broken.jpg";
     std::ofstream(damaged) << "not a picture";
-    ASSERT_TRUE(Start("\"" + MediaFolder() + "\""));
+    // A file of a type the program does not import, given by name, is named with its reason.
+    const std::string clip = m_home.Path("clip.mp4");
+    std::ofstream(clip) << "ftypisom";
+    ASSERT_TRUE(Start("\"" + MediaFolder() + "\" \"" + clip + "\""));
     ASSERT_TRUE(WaitForTrace("Import: finished"));
     ASSERT_NE(g_mediaLibrary, nullptr);
     ExpectEveryMediaWithThumbnailAndFields(*g_mediaLibrary, files);
     ASSERT_FALSE(Witness().messages.empty());
-    EXPECT_NE(Witness().messages.back().text.find(damaged), std::string::npos);
+    const std::string& report = Witness().messages.back().text;
+    EXPECT_NE(report.find(damaged + ": " + theApp.LoadUIString(11473, nullptr)), std::string::npos) << report;
+    EXPECT_NE(report.find(clip + ": " + theApp.LoadUIString(11470, nullptr)), std::string::npos) << report;
+    const std::vector<std::string> finished = Lines(m_home.Path("trace.txt"), "Import: finished");
+    ASSERT_EQ(finished.size(), 1u);
+    EXPECT_NE(finished[0].find(", 2 failed"), std::string::npos) << finished[0];
     const std::string log = DataPath("log.cfg");
     EXPECT_EQ(ReadIniInt(log.c_str(), "AddMedia", "Importing", -1), 0);
     EXPECT_FALSE(Read(DataPath("Media.hmd")).empty()) << "saved at the end of the import";
@@ -213,6 +223,70 @@ TEST_F(ImportProgram, CloseDuringImportWaitsForTheImport)
     EXPECT_EQ(saved.GetMediaTable()->GetRecordCount(), 3);
 }
 
+// A storyboard project on the command line and an import from a device, not built yet, are
+// answered with a message that names the path, not dropped in silence.
+TEST_F(ImportProgram, DeviceImportsAndProjectsSaySoForNow)
+{
+    const std::string project = m_home.Path("My Story.hws");
+    std::ofstream(project) << "project";
+    ASSERT_TRUE(Start("\"" + project + "\""));
+    ASSERT_TRUE(PumpMessagesUntil([] { return !Witness().messages.empty(); }, kWaitMs));
+    EXPECT_EQ(Witness().messages[0].text, "Storyboard projects (" + project +
+                                              ") cannot be opened yet: the storyboard editor comes with a "
+                                              "later version of Tavelor.");
+    GetMainFrame()->PostMessage(UM_IMPORT_FROM_PATH, reinterpret_cast<WPARAM>(strdup("/media/ann/CARD")));
+    ASSERT_TRUE(PumpMessagesUntil([] { return Witness().messages.size() >= 2; }, kWaitMs));
+    EXPECT_NE(Witness().messages[1].text.find("(/media/ann/CARD) comes with a later version"), std::string::npos)
+        << Witness().messages[1].text;
+}
+
+// Library > Find Faces and Scenes asks its own question, with the box that stops it: Cancel starts
+// nothing; OK with the box ticked starts the indexing, and the question is not asked again.
+TEST_F(ImportProgram, IndexingAsksItsOwnQuestion)
+{
+    ASSERT_TRUE(Start());
+    CMainFrame* frame = GetMainFrame();
+    theApp.appOptions->askBeforeIndexing = 1;
+    struct SAnswer
+    {
+        int result;
+        bool tick;
+    } answer{IDCANCEL, false};
+    std::vector<std::string> asked;
+    QTimer answerer;
+    HWND answered = nullptr;
+    QObject::connect(&answerer, &QTimer::timeout, [&] {
+        auto* dialog = dynamic_cast<CSmartDetectionDlg2*>(GetActiveModalWindow());
+        if (!dialog || dialog->GetSafeHwnd() == answered)
+            return;
+        answered = dialog->GetSafeHwnd();
+        asked.push_back(dialog->GetDlgItemText(65535));
+        if (answer.tick) {
+            dialog->CheckDlgButton(kSmartDetectionNoAskId, BST_CHECKED);
+            dialog->SendMessage(WM_COMMAND, kSmartDetectionNoAskId);
+        }
+        dialog->EndDialog(answer.result);
+    });
+    answerer.start(5);
+
+    frame->SendMessage(WM_COMMAND, 1720);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0], "Tavelor will look for faces and scenes in every picture not analysed yet. This runs in the "
+                        "background. Start now?");
+    EXPECT_TRUE(Lines(m_home.Path("trace.txt"), "Indexing: started").empty()) << "cancelled";
+    EXPECT_EQ(theApp.appOptions->askBeforeIndexing, 1);
+
+    answer = {IDOK, true};
+    frame->SendMessage(WM_COMMAND, 1720);
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(theApp.appOptions->askBeforeIndexing, 0);
+    ASSERT_TRUE(WaitForTrace("Indexing: finished"));
+    frame->SendMessage(WM_COMMAND, 1720);
+    ASSERT_TRUE(WaitForTrace("Indexing: finished", 2));
+    EXPECT_EQ(asked.size(), 2u) << "not asked again";
+    EXPECT_TRUE(Witness().messages.empty()) << "no other question";
+}
+
 // Removing a folder's media takes whole path components: "a" never takes "ab".
 TEST_F(ImportProgram, RemovedFolderMatchesWholeComponents)
 {
@@ -231,8 +305,8 @@ TEST_F(ImportProgram, RemovedFolderMatchesWholeComponents)
 }
 
 // Files a file manager drops on the window ("text/uri-list") are imported; a folder dropped with
-// them is passed over.
-TEST_F(ImportProgram, DroppedFilesWithoutFolders)
+// them stands for the media files below it, as on the command line.
+TEST_F(ImportProgram, DroppedFilesAndFolders)
 {
     const std::vector<std::string> files = MakeMediaFolder(MediaFolder(), 3, 0, TestSeed());
     ASSERT_EQ(files.size(), 3u);
@@ -248,9 +322,9 @@ TEST_F(ImportProgram, DroppedFilesWithoutFolders)
     QDropEvent drop(at, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(frame, &drop);
     ASSERT_TRUE(WaitForTrace("Import: finished"));
-    EXPECT_EQ(g_mediaLibrary->GetMediaTable()->GetRecordCount(), 2);
-    EXPECT_GE(g_mediaLibrary->FindMedia(files[0].c_str()), 0);
-    EXPECT_GE(g_mediaLibrary->FindMedia(files[2].c_str()), 0);
+    EXPECT_EQ(g_mediaLibrary->GetMediaTable()->GetRecordCount(), 3);
+    for (const std::string& file : files)
+        EXPECT_GE(g_mediaLibrary->FindMedia(file.c_str()), 0) << file;
     delete data;
 }
 
@@ -421,4 +495,14 @@ TEST_F(ImportProgram, KilledDuringImport)
         if (const CMediaRecord* record = g_mediaLibrary->GetMediaTable()->GetRecord(id)) {
             EXPECT_EQ(record->info.path.rfind(folder + "/p", 0), 0u) << record->info.path;
         }
+    // The black-listed file is never handed to the decoder again (the pipe would hold the import):
+    // the import names it with its reason.
+    Witness().messages.clear();
+    CStringArray again(1, true);
+    again.Put(strdup(offending.c_str()), 0);
+    EXPECT_EQ(GetMainFrame()->ImportFiles(again, 0, nullptr), 0);
+    ASSERT_EQ(Witness().messages.size(), 1u);
+    EXPECT_NE(Witness().messages[0].text.find(offending + ": " + theApp.LoadUIString(11474, nullptr)),
+              std::string::npos)
+        << Witness().messages[0].text;
 }

@@ -209,15 +209,60 @@ TEST(MissingFileSearch, FolderMatchesAndMappings)
     EXPECT_EQ(search.TryMappings("/Y/Photos/2004/b.jpg", result), 0);
 
     // A file found by name maps only its own folder; a path that does not end as the old one does
-    // teaches nothing.
+    // from the offset on (a file located by hand) maps by the whole components both end with.
     CMissingFileSearch byName;
     byName.AddMapping("/C/Photos/2004/a.jpg", "/D/Old/2004/a.jpg", static_cast<int>(std::string("/C/Photos/2004/").size()));
     ASSERT_EQ(byName.mappings.size(), 1u);
     EXPECT_EQ(byName.mappings[0].oldPrefix, "/C/Photos/2004/");
     EXPECT_EQ(byName.mappings[0].newPrefix, "/D/Old/2004/");
-    byName.AddMapping("/C/Photos/2004/a.jpg", "/D/Old/a.jpg", 3);
     byName.AddMapping("/C/Photos/2004/a.jpg", "/D/Old/2004/a.jpg", static_cast<int>(std::string("/C/Photos/2004/").size()));
     EXPECT_EQ(byName.mappings.size(), 1u) << "nothing new";
+    struct SCase
+    {
+        const char* oldPath;
+        const char* newPath;
+        const char* oldPrefix; // null: nothing learnt
+        const char* newPrefix;
+    };
+    const SCase cases[] = {
+        {"/C/Photos/2004/a.jpg", "/D/Old/a.jpg", "/C/Photos/2004/", "/D/Old/"},
+        {"/C/Photos/2004/a.jpg", "/D/2004/a.jpg", "/C/Photos/", "/D/"},
+        {"/C/x2004/a.jpg", "/D/2004/a.jpg", "/C/x2004/", "/D/2004/"},
+        {"/C/a.jpg", "/D/b.jpg", nullptr, nullptr},
+        {"/C/a.jpg", "/D/xa.jpg", nullptr, nullptr},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.newPath);
+        CMissingFileSearch byHand;
+        byHand.AddMapping(c.oldPath, c.newPath, 0);
+        ASSERT_EQ(byHand.mappings.size(), c.oldPrefix ? 1u : 0u);
+        if (c.oldPrefix) {
+            EXPECT_EQ(byHand.mappings[0].oldPrefix, c.oldPrefix);
+            EXPECT_EQ(byHand.mappings[0].newPrefix, c.newPrefix);
+        }
+    }
+}
+
+// The drive search never offers a library's copy (a folder with a Media.hmd: the program's
+// backups), and of the matches on one level it takes the folder that holds the missing file's
+// siblings.
+TEST(MissingFileSearch, PrefersTheMovedFolderOverCopies)
+{
+    CTempFolder folder;
+    const std::string root = folder.Path("R");
+    for (const char* name : {"Backup/Media.hmd", "Backup/Medias/Trip/a.jpg", "Backup/Medias/Trip/b.jpg",
+                             "Aside/a.jpg", "Moved/a.jpg", "Moved/b.jpg", "Moved/c.jpg"}) {
+        fs::create_directories(fs::path(root + "/" + name).parent_path());
+        std::ofstream(root + "/" + name) << name;
+    }
+    CMissingFileSearch search;
+    search.missingPath = "/gone/Trip/a.jpg";
+    search.otherMissing = {"/gone/Trip/a.jpg", "/gone/Trip/b.jpg", "/gone/Trip/c.jpg", "/gone/Other/b.jpg"};
+    ASSERT_TRUE(search.SearchFromRoots({root}, nullptr, 1));
+    EXPECT_EQ(search.foundPath, root + "/Moved/a.jpg");
+    fs::remove_all(root + "/Moved");
+    fs::remove_all(root + "/Aside");
+    EXPECT_FALSE(search.SearchFromRoots({root}, nullptr, 1)) << "the backup's copy is never offered";
 }
 
 // One folder at a time, the way the file dialog asks: the position of the match in the listing,

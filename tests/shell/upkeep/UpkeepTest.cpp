@@ -287,11 +287,39 @@ TEST(Backup, ToANewFolder)
               }),
               1);
     theApp.uiFolder.clear();
-    ASSERT_EQ(CEnglishDialogScope::Messages().size(), 1u);
+    ASSERT_EQ(CEnglishDialogScope::Messages().size(), 2u);
     EXPECT_EQ(CEnglishDialogScope::Messages()[0], CEnglishDialogScope::Text(12023));
+    EXPECT_EQ(CEnglishDialogScope::Messages()[1], "The library was backed up to " + target + ": 3 files, 3 bytes.")
+        << "the end says where and how much";
     ASSERT_EQ(upkeep.exports.size(), 1u);
     EXPECT_EQ(upkeep.exports[0], target + " media 1 overwrite 0 thumbnails 1");
     EXPECT_TRUE(PathExists((target + "/file2").c_str()));
+}
+
+// The backup's end in words: where, how many files and how much, for each way it can end.
+TEST(Backup, ReportSaysWhereAndHowMuch)
+{
+    const auto text = [](unsigned id) { return "[" + std::to_string(id) + " %s %s %s]"; };
+    struct SCase
+    {
+        int result;
+        int files;
+        std::uint64_t bytes;
+        bool staged;
+        const char* expected;
+    };
+    const SCase cases[] = {
+        {1, 12, 900, false, "[11479 /b 12 900 bytes]"},
+        {1, 12, 1536, false, "[11479 /b 12 1.5 KB]"},
+        {1, 3, 5u << 20, false, "[11479 /b 3 5.0 MB]"},
+        {1, 3, 5u << 20, true, "[11480 /b 3 5.0 MB]"},
+        {0, 1, 1, false, "[11481 /b %s %s]"},
+        {-1, 1, 1, false, "[11482 /b %s %s]"},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.expected);
+        EXPECT_EQ(BackupReportText(c.result, "/b", c.files, c.bytes, c.staged, text), c.expected);
+    }
 }
 
 // A backup to the disc is staged in the program's staging folder: what the program staged before

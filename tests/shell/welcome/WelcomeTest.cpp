@@ -4,6 +4,7 @@
 #include "Platform/base/DriveType.h"
 #include "Platform/base/FileSystem.h"
 #include "Platform/base/Folders.h"
+#include "Platform/base/MessageBox.h"
 #include "tests/shell/ShellDialogSupport.h"
 #include "tests/support/Command.h"
 
@@ -14,6 +15,7 @@
 #include <fstream>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -40,9 +42,28 @@ protected:
         std::ofstream(run.home.Path("config/user-dirs.dirs")) << "XDG_DOCUMENTS_DIR=\"$HOME/Documents\"\n";
         theApp.uiFolder = GetProgramFolder() + "/UI0";
     }
-    void TearDown() override { theApp.uiFolder.clear(); }
+    void TearDown() override
+    {
+        theApp.uiFolder.clear();
+        SetMessageBoxHook([](void*, const char*, const char*, UINT) { return IDOK; });
+    }
 
     std::map<std::string, std::string> Config() { return ReadWithConfigParser(detect.ConfigPath()); }
+
+    // The message boxes shown during the run.
+    static std::vector<std::string>& Messages()
+    {
+        static std::vector<std::string> messages;
+        return messages;
+    }
+    static void RecordMessages()
+    {
+        Messages().clear();
+        SetMessageBoxHook([](void*, const char* text, const char*, UINT) {
+            Messages().emplace_back(text ? text : "");
+            return IDOK;
+        });
+    }
 
     // Runs the first launch with `act` driving the wizard.
     int Launch(const std::function<void(CWelcomeSheet&)>& act)
@@ -76,9 +97,11 @@ bool Shown(CWnd* sheet, UINT id) { return sheet->GetDlgItem(id) && (sheet->GetDl
 
 // The typical set-up goes straight to the last page and back; Finish applies the options and sets
 // up the default folders: the documents folder and every fixed drive imported once, the system's
-// folders left out. With the movie cleared the movie window is not shown.
+// folders left out, and says that they are not scanned yet. With the movie cleared the movie
+// window is not shown.
 TEST_F(WelcomeFixture, TypicalSetUp)
 {
+    RecordMessages();
     const int result = Launch([&](CWelcomeSheet& sheet) {
         EXPECT_EQ(sheet.GetWindowText(), "Tavelor");
         EXPECT_EQ(sheet.GetActiveIndex(), 0);
@@ -120,6 +143,9 @@ TEST_F(WelcomeFixture, TypicalSetUp)
         EXPECT_EQ(saved["/usr"], eFolderRemove);
     }
     EXPECT_EQ(config.at("Main.TreeSelPath"), documents);
+    // Nothing is scanned yet: the user is told so, not left waiting for an import.
+    ASSERT_EQ(Messages().size(), 1u);
+    EXPECT_EQ(Messages()[0], theApp.LoadUIString(11478, nullptr));
 }
 
 // The custom set-up walks through the watched folders, the file types, the import limits and the
@@ -263,8 +289,8 @@ TEST(MediaDetect, RecordsAndDefaultSet)
     EXPECT_EQ(again, twice) << "saving twice writes identical files";
 }
 
-// The welcome movie plays every frame of the clip, one per tick of its clock, to its end, where
-// the last (black) frame stays.
+// The welcome movie plays every frame of the clip, one per tick of its clock, to its end, which is
+// black, and its window closes there.
 TEST(WelcomeMovie, PlaysToItsEnd)
 {
     CShellRun run;
@@ -278,6 +304,7 @@ TEST(WelcomeMovie, PlaysToItsEnd)
         CHTMLViewDlg window(nullptr);
         ASSERT_TRUE(window.Create(IDD_WELCOME_MOVIE, nullptr));
         ASSERT_TRUE(window.LoadWelcomeMovie());
+        window.ShowWindow(SW_SHOW);
         CWelcomeMovieView* view = window.View();
         EXPECT_EQ(view->Width(), 320);
         EXPECT_EQ(view->Height(), 240);
@@ -303,6 +330,7 @@ TEST(WelcomeMovie, PlaysToItsEnd)
         for (std::size_t i = 0; i < view->Frame().size(); i += 4)
             lit += view->Frame()[i + 1] > 40;
         EXPECT_LT(lit, 50) << "the clip ends on black";
+        EXPECT_FALSE(window.IsWindowVisible()) << "closed at the end";
     }
     UseManualTimerClock(false);
 }

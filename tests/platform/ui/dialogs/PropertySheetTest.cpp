@@ -35,6 +35,7 @@ size = 100, 40
 font = 8, MS Shell Dlg
 style = child
 text = 65535, 7, 7, 80, 10, "Last"
+checkbox = 721, 7, 20, 80, 10, "&Movie", group tabstop
 )";
 
 struct ModuleDeleter
@@ -146,7 +147,7 @@ TEST_F(PropertySheetTest, TabsAndOk)
 }
 
 // A wizard: Next follows the pages or the page's answer (-1 stays, a template id jumps), Finish
-// stands where Next was and Enter presses it, Escape is Cancel and tells every page made.
+// stands where Next was and Enter presses it wherever the focus is, Escape is Cancel and tells every page made.
 TEST_F(PropertySheetTest, Wizard)
 {
     CTracePage first(700, &trace), second(710, &trace), third(720, &trace);
@@ -172,6 +173,8 @@ TEST_F(PropertySheetTest, Wizard)
                   sheet.SetWizardButtons(PSWIZB_BACK | PSWIZB_FINISH);
                   EXPECT_FALSE(sheet.GetDlgItem(ID_WIZNEXT)->IsWindowVisible());
                   EXPECT_TRUE(sheet.GetDlgItem(ID_WIZFINISH)->IsWindowVisible());
+                  // Enter on a box of the last page reaches Finish too.
+                  third.GetDlgItem(721)->SetFocus();
                   Key(sheet, Qt::Key_Return);
               }),
               static_cast<int>(ID_WIZFINISH));
