@@ -98,30 +98,27 @@ public:
 
     HRESULT Pause() override
     {
-        {
-            std::lock_guard lock(m_mutex);
-            if (!m_decoder && !m_video)
-                return E_FAIL;
-            m_running = false;
-        }
-        if (m_device)
-            SDL_PauseAudioDevice(m_device, 1);
+        if (!Halt())
+            return E_FAIL;
         // A paused graph shows the frame of its position, as a cued one does.
         ShowFrameAt(Position());
         return S_OK;
     }
 
-    HRESULT Stop() override
+    HRESULT Stop() override { return Halt() ? S_OK : E_FAIL; }
+
+    // Stops the clock and the sound; false without an open file.
+    bool Halt()
     {
         {
             std::lock_guard lock(m_mutex);
             if (!m_decoder && !m_video)
-                return E_FAIL;
+                return false;
             m_running = false;
         }
         if (m_device)
             SDL_PauseAudioDevice(m_device, 1);
-        return S_OK;
+        return true;
     }
 
     HRESULT GetVideoSize(int* width, int* height) override
