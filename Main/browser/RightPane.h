@@ -2,9 +2,9 @@
 
 // The right half of the main window: the tool bars "Right1" (the browse and edit mode buttons) and
 // "Right2" (sort, select all, search, delete, thumbnail layout, zoom) above the list area
-// "ListRect" of the frame's layout file. FIXME: the browse views, the thumbnail layouts and the
-// edit windows are not built yet; the pane shows its layout, and the list area says that the
-// library holds nothing to show. UI thread only.
+// "ListRect" of the frame's layout file. FIXME: the browse views and the edit windows are not
+// built yet and the thumbnail layouts are not used here yet; the pane shows its layout, and the
+// list area says that the library holds nothing to show. UI thread only.
 
 #include "Main/ui/controls/GraphPanel.h"
 #include "Main/ui/controls/HintPane.h"

@@ -189,7 +189,7 @@ int CMediaApp::CreateServices()
     acquireManager = g_acquireManager.get();
     g_importBlackList = std::make_unique<CImportBlackList>(DataPath("BlackList.cfg").c_str());
     importBlackList = g_importBlackList.get();
-    // FIXME: the icon overlays come with the browser.
+    // FIXME: the icon overlays are made with the thumbnail browse view, which is not built yet.
     return 1;
 }
 

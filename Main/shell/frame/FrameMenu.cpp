@@ -139,7 +139,7 @@ void CMainFrame::UpdateMenuState(int s)
         SetMenuItemState(kEditPopup, 1718, s == 0 && combine, 1, -1);
         SetMenuItemState(kEditPopup, 1717, s == 0 && snapshot, 1, -1);
     }
-    // FIXME: the right pane's preview player is not built yet; it never shows.
+    // FIXME: the right pane holds no preview player yet; it never shows.
     const int preview = 0;
     for (UINT id : {1713u, 1714u})
         SetMenuItemState(kEditPopup, id, preview, 1, -1);
@@ -167,7 +167,7 @@ void CMainFrame::CheckDisplayModeItem(int k)
 
 void CMainFrame::UpdateLayoutMenuItems()
 {
-    // FIXME: the thumbnail layouts of the right pane are not built yet: none is current.
+    // FIXME: the right pane does not show the thumbnail layouts yet: none is current.
     const int layout = -1;
     for (int i = 0; i < 5; ++i)
         SetMenuItemState(kViewPopup, 1575 + static_cast<UINT>(i), 1, 1, i == layout);
@@ -224,7 +224,7 @@ void CMainFrame::UpdateStoryboardMenus(int e)
 
 void CMainFrame::UpdatePaneMenuItems()
 {
-    // FIXME: the preview player and the art album mode of the right pane are not built yet.
+    // FIXME: the right pane holds neither a preview player nor the art album mode yet.
     const int preview = 0, artAlbum = 0;
     const int neither = !preview && !artAlbum;
     SetMenuItemState(kViewPopup, 1573, !preview && artAlbum, 1, neither);

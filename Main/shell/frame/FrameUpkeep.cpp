@@ -25,7 +25,7 @@ class CFrameUpkeepHost final : public IOptionsViews, public IDetectSetHost
 public:
     explicit CFrameUpkeepHost(CMainFrame* frame) : m_frame(frame) {}
 
-    // FIXME: the field icons of the thumbnails come with the browser's icon overlays.
+    // FIXME: the field icons reload with the thumbnail browse view, which is not built yet.
     void ReloadFieldIconOption() override {}
     // FIXME: the browse views rebuild from the library once they exist; until then the frame is
     // drawn again.

@@ -2,6 +2,7 @@
 
 #include "Main/browser/LeftPane.h"
 #include "Main/browser/RightPane.h"
+#include "Main/browser/loader/ThumbnailLoader.h"
 #include "Main/core/text/StringSplit.h"
 #include "Main/core/util/AppMessages.h"
 #include "Main/core/util/MyError.h"
@@ -205,7 +206,7 @@ int CMainFrame::OnCreate()
 
     EnableTagToggle(options && !options->infoWindow);
     EnableLeftToggle(0);
-    // FIXME: the icon overlays (field icons of the thumbnails) are not built yet.
+    // FIXME: no browse view draws thumbnails yet, so the icon overlays (field icons) are not made here.
     if (options && options->openStoryBoard)
         OpenStoryboardPane(1, 0);
     UpdateAllMenus();
@@ -337,7 +338,8 @@ BOOL CMainFrame::OnCommand(WPARAM wParam, LPARAM)
 
 void CMainFrame::StopCurrentPlayer()
 {
-    // FIXME: the players (the video editor's and the right pane's preview) are not built yet.
+    // FIXME: neither the storyboard editor nor the right pane holds a player yet; only the right
+    // pane's preview stops here.
     if (m_rightPane)
         m_rightPane->StopPreview();
 }
@@ -412,7 +414,7 @@ void CMainFrame::OnDestroy()
     if (m_indexer)
         m_indexer->Stop();
     DisconnectImportPipeline();
-    // FIXME: the thumbnail loader is not built yet; it stops here.
+    CThumbnailLoader::Stop();
     TraceMessage(0, "Exit: workers stopped\n");
     if (CMediaDetectManager* detect = theApp.mediaDetectManager) {
         detect->StopScan();

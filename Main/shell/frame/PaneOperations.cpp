@@ -231,7 +231,7 @@ void CMediaApp::SetMediaFilter(int index)
     CWaitCursor wait;
     SetScanPaused(1);
     g_mediaLibrary->SetFilter(index);
-    // FIXME: the right pane's thumbnail layouts follow the filter once they are built.
+    // FIXME: the right pane's thumbnail layouts follow the filter once the pane shows them.
     RefreshViews(3);
     SetScanPaused(0);
 }
