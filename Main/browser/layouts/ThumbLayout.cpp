@@ -137,12 +137,18 @@ void CThumbLayout::ReadBase()
     std::string text;
     ReadIniString(f, s, "NAME", "", text);
     name = Cut(text.c_str(), 128);
-    width = ReadIniInt(f, s, "Width", 0);
-    height = ReadIniInt(f, s, "Height", 0);
-    maxWidth = ReadIniInt(f, s, "MaxWidth", 0);
-    maxHeight = ReadIniInt(f, s, "MaxHeight", 0);
-    minWidth = ReadIniInt(f, s, "MinWidth", 0);
-    minHeight = ReadIniInt(f, s, "MinHeight", 0);
+    // A side beyond any screen counts as no size (the layout falls back as for 0), so a damaged
+    // file allocates no giant cell and the zoom arithmetic cannot overflow.
+    const auto side = [&](const char* key) {
+        const int v = ReadIniInt(f, s, key, 0);
+        return v > kMaxCellSide ? 0 : v;
+    };
+    width = side("Width");
+    height = side("Height");
+    maxWidth = side("MaxWidth");
+    maxHeight = side("MaxHeight");
+    minWidth = side("MinWidth");
+    minHeight = side("MinHeight");
     listViewMode = ReadIniInt(f, s, "ListViewMode", 0);
     lineWidth = ReadIniInt(f, s, "LineWidth", 0);
     lineColour1 = static_cast<std::uint32_t>(ReadIniColor(f, s, "LineColor1", 0x94A3AB));
@@ -150,8 +156,8 @@ void CThumbLayout::ReadBase()
     if (maxWidth == minWidth && maxHeight == minHeight) {
         zoomInLevel = zoomOutLevel = 0;
     } else {
-        zoomInLevel = std::max(ReadIniInt(f, s, "ZoomInLevel", 0), 0);
-        zoomOutLevel = std::max(ReadIniInt(f, s, "ZoomOutLevel", 0), 0);
+        zoomInLevel = std::clamp(ReadIniInt(f, s, "ZoomInLevel", 0), 0, kMaxZoomSteps);
+        zoomOutLevel = std::clamp(ReadIniInt(f, s, "ZoomOutLevel", 0), 0, kMaxZoomSteps);
     }
     currentZoomLevel = ReadIniInt(f, s, "CurrentZoomLevel", 0);
     currentZoomLevel = ClampedZoomLevel();

@@ -16,6 +16,9 @@ class CMediaLibrary;
 
 // The font record as the settings file stores it: 60 bytes, 32-bit fields, little-endian.
 constexpr unsigned kLogFontBytes = 60;
+// The largest cell side and zoom step count a layout file may give.
+constexpr int kMaxCellSide = 8192;
+constexpr int kMaxZoomSteps = 64;
 static_assert(sizeof(LOGFONT) == kLogFontBytes, "a font record is 60 bytes");
 void LogFontToBytes(const LOGFONT& font, std::uint8_t out[kLogFontBytes]);
 LOGFONT LogFontFromBytes(const std::uint8_t in[kLogFontBytes]);
