@@ -16,9 +16,9 @@
 # the program again with a picture, which the running window takes (it stays maximized);
 # "skipped" imports a folder of pictures and a named .mp4 file: the screenshot shows the report of
 # the file not taken.
-# "browse" imports pictures in three folders (or the folder SHOT_MEDIA names, when set), groups the
-# library by folder and selects a few thumbnails with clicks and Ctrl+clicks: the library as a
-# photo browser.
+# "browse" imports pictures in three folders (or the folder SHOT_MEDIA names, when set) and selects
+# a few thumbnails with a click and Ctrl+clicks: the library as a photo browser (one group until the
+# media tree, which groups by folder, is built).
 # A window manager frames the window where openbox is installed (bench/packages.txt).
 set -euo pipefail
 build=${1:-build/release}
@@ -80,8 +80,8 @@ if [ "$mode" = browse ]; then
       arguments="$arguments '$home/Pictures/$folder'"
     done
   fi
-  # Clicks in the list area: a cell, then two more with Ctrl.
-  clicks='350 190 - 540 190 ctrl 350 400 ctrl'
+  # Clicks on thumbnails of the first rows: one, then two more with Ctrl.
+  clicks='340 230 - 740 230 ctrl 540 400 ctrl'
 fi
 if [ "$mode" = importing ]; then
   pictures="$home/Pictures/2024-07-14 Summer holiday"
@@ -99,7 +99,7 @@ xvfb-run -a -s "-screen 0 ${screen}x24" bash -c "
   command -v xsetroot >/dev/null && xsetroot -solid '#3a6ea5'
   mkfifo '$home/ready'
   exec 3<>'$home/ready'
-  TAVELOR_READY_FD=3 '$program' $arguments 2>/tmp/h46-stderr.txt &
+  TAVELOR_READY_FD=3 '$program' $arguments &
   pid=\$!
   read -r -n 1 -t 120 <&3 || echo 'the window did not appear' >&2
   if [ '$mode' = importing ]; then
