@@ -7,7 +7,10 @@
 
 #include "Main/library/items/MediaItem.h"
 
+#include <vector>
+
 struct HWND__;
+struct HDROP__;
 
 class IBrowserHost
 {
@@ -29,6 +32,21 @@ public:
     virtual void RefreshActiveView() = 0;
     // The main frame's window (the thumbnail loader posts to it); null without one.
     virtual HWND__* MainFrameWindow() const = 0;
+    // Pauses (1) or resumes (0) a running folder scan.
+    virtual void SetScanPaused(int pause) { (void)pause; }
+    // The selection of the current list changed: the panes and menus follow.
+    virtual void ShowSelectionInPanes() {}
+    // The first selected media opens in the picture editor; in the editor, back to browsing.
+    virtual void OpenInEditor() {}
+    // Removes the media from the library (and their files with deleteFiles); 1 when removed.
+    virtual int RemoveMedia(const std::vector<MediaId>& ids, int deleteFiles) { (void)ids, (void)deleteFiles; return 0; }
+    // Imports dropped or pasted files as the frame imports files dropped on it; the frame frees
+    // the handle. False when there is no frame (the caller frees it).
+    virtual bool ImportDroppedFiles(HDROP__* drop) { (void)drop; return false; }
+    // 1 while the folder scan runs.
+    virtual int IsScanRunning() const { return 0; }
+    // The views show the library again (CMediaApp::RefreshViews).
+    virtual void RefreshViews(int code) { (void)code; }
 
 protected:
     ~IBrowserHost() = default;

@@ -1,8 +1,25 @@
 #include "Main/browser/RightPane.h"
 
+#include "Main/browser/BrowserHost.h"
+#include "Main/browser/items/MediaItemList.h"
+#include "Main/browser/layouts/ThumbLayout.h"
+#include "Main/browser/views/ThumbnailView.h"
+#include "Main/core/imageops/ImageOps.h"
+#include "Main/core/io/IniFunctions.h"
 #include "Main/core/util/AppResources.h"
 #include "Main/core/util/MyError.h"
+#include "Main/library/database/MediaTable.h"
+#include "Main/library/manager/MediaLibrary.h"
+#include "Main/library/tree/MediaTree.h"
 #include "Main/ui/controls/GraphButton.h"
+#include "Main/ui/controls/GraphMenu.h"
+#include "Platform/base/FileSystem.h"
+#include "Platform/base/WinMessages.h"
+#include "Platform/ui/controls/ScrollBars.h"
+#include "Platform/ui/dialogs/MessageBox.h"
+#include "Platform/ui/windows/Cursor.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -26,12 +43,50 @@ constexpr unsigned kEmptyTitleText = 17005;
 constexpr unsigned kEmptyHintText = 17006;
 constexpr unsigned kEditTitleText = 17007;
 constexpr unsigned kEditHintText = 17008;
+// Why a mode is greyed: it comes with a later version.
+constexpr unsigned kSearchLaterText = 17031;
+constexpr unsigned kArtAlbumLaterText = 17032;
+constexpr unsigned kDetailsLaterText = 17033;
+constexpr unsigned kLayoutDialogLaterText = 17034;
+constexpr unsigned kThumbnailsText = 15072;
+constexpr unsigned kArtAlbumText = 15073;
+constexpr unsigned kLayoutDialogText = 15092;
+
+constexpr UINT kViewId = 1200;
+// Where the grouped list stood when the program ended, kept beside the layout it was shown in.
+constexpr const char* kTopMediaKey = "TopMedia";
+constexpr const char* kTopGroupKey = "TopGroup";
+constexpr const char* kTopOffsetKey = "TopOffset";
+
+struct SSortEntry
+{
+    UINT command;
+    unsigned text;
+    int field; // the sorted list's first text line
+};
+constexpr SSortEntry kSortEntries[] = {
+    {3000, 12132, 0}, {3001, 12133, 256}, {3002, 12134, 267}, {3003, 12135, 258}, {3005, 12136, 260}, {3007, 12137, 264},
+};
+
+std::string Text(unsigned id) { return AppResources().LoadUIString(id); }
+
+// A greyed menu item says why in its own text.
+std::string WithReason(const std::string& text, unsigned reason) { return text + " - " + Text(reason); }
 
 } // namespace
 
-CRightPane::CRightPane(CSkinLayoutFile* file) : CGraphPanel(file, kRightPaneControls) {}
+CRightPane::CRightPane(CSkinLayoutFile* file, std::string layoutFile)
+    : CGraphPanel(file, kRightPaneControls), m_layoutFile(std::move(layoutFile))
+{
+}
 
-CRightPane::~CRightPane() { m_list.reset(); }
+CRightPane::~CRightPane()
+{
+    m_view.reset();
+    m_list.reset();
+    m_itemList.reset();
+    m_layout.reset();
+}
 
 int CRightPane::OnCreate()
 {
@@ -56,7 +111,61 @@ int CRightPane::OnCreate()
     } catch (const EMyError&) {
         // A skin without the picture shows the texts alone.
     }
+
+    // The layouts: a damaged [Current] opens a layout the file has.
+    if (m_layoutFile.empty()) {
+        m_layoutFile = AppResources().DataPath("layout.cfg");
+        // A data folder without its layouts takes the language's seed again rather than showing
+        // cells of no layout.
+        if (!PathExists(m_layoutFile.c_str())) {
+            const std::string seed = AppResources().LocalizedPath("Config", nullptr) + "/layout.cfg";
+            CopyFileTo(seed.c_str(), m_layoutFile.c_str(), true);
+        }
+    }
+    const int count = std::max(ReadLayoutCount(m_layoutFile.c_str()), 0);
+    for (int i = 0; i < count && i < 1000; ++i) {
+        char section[32];
+        std::snprintf(section, sizeof section, "thumbnail%02d", i);
+        std::string name;
+        ReadIniString(m_layoutFile.c_str(), section, "NAME", "", name);
+        m_layoutNames.push_back(std::move(name));
+    }
+    const int current = ReadStartLayout(m_layoutFile.c_str());
+    m_layout = std::make_unique<CThumbLayout>(m_layoutFile.c_str(), "thumbnail", current == kLayoutArtAlbum ? 0 : current);
+    m_layout->ReadChecked();
+    if (m_layout->currentZoomLevel != 0)
+        m_layout->ApplyZoom(m_layout->ClampedZoomLevel(), 1);
+    if (m_layout->index < kLayoutSceneList)
+        m_lastNormalLayout = m_layout->index;
+    // The details list is not built yet: its layout opens as the first one.
+    if (m_layout->listViewMode & (kViewDetails | kViewArtAlbum))
+        m_layout->ChangeIndexChecked(0, 1);
+
+    m_itemList = std::make_unique<CMediaItemList>(m_layout.get());
+    // The place the list was left at the end of the last run.
+    m_itemList->SetScrollAnchor(ReadIniInt(m_layoutFile.c_str(), "Current", kTopMediaKey, 0),
+                                ReadIniInt(m_layoutFile.c_str(), "Current", kTopGroupKey, -1),
+                                ReadIniInt(m_layoutFile.c_str(), "Current", kTopOffsetKey, 0));
+    m_view = std::make_unique<CThumbnailView>(SwapRedBlue(m_listColour));
+    m_view->SetModel(m_itemList.get());
+    RECT client{};
+    m_list->GetClientRect(&client);
+    m_view->CreateView(WS_CHILD | WS_VSCROLL | WS_CLIPCHILDREN, client, m_list.get(), kViewId);
+    m_view->SetOption(0);
+    m_list->SetContent(m_view.get());
+    GreyUnbuilt();
+    UpdateZoomButtons();
     return 0;
+}
+
+void CRightPane::GreyUnbuilt()
+{
+    const std::pair<int, unsigned> later[] = {{1106, kSearchLaterText}};
+    for (const auto& [id, reason] : later)
+        if (auto* button = dynamic_cast<CGraphButton*>(layout.FindControlById(id))) {
+            button->Enable(0, 1);
+            button->SetTipTextId(static_cast<int>(reason));
+        }
 }
 
 void CRightPane::OnSize(UINT type, int cx, int cy)
@@ -66,15 +175,201 @@ void CRightPane::OnSize(UINT type, int cx, int cy)
         m_list->FollowPane(cx, cy);
 }
 
+void CRightPane::OnDestroy()
+{
+    if (m_layout && m_layout->index != kLayoutSceneList)
+        WriteIniInt(m_layoutFile.c_str(), "Current", "thumbnail", m_layout->index);
+    if (m_itemList && m_view && m_view->GetSafeHwnd() && m_view->GetOption() == 0) {
+        m_view->StoreFocusState();
+        int top = 0, group = -1, offset = 0;
+        m_itemList->GetScrollAnchor(&top, &group, &offset);
+        WriteIniInt(m_layoutFile.c_str(), "Current", kTopMediaKey, top);
+        WriteIniInt(m_layoutFile.c_str(), "Current", kTopGroupKey, group);
+        WriteIniInt(m_layoutFile.c_str(), "Current", kTopOffsetKey, offset);
+    }
+    if (m_view && m_view->GetSafeHwnd())
+        m_view->DestroyWindow();
+}
+
 BOOL CRightPane::OnCommand(WPARAM wParam, LPARAM)
 {
     const UINT id = LOWORD(wParam);
-    if (id == 1101 || id == 1102) {
-        OnEditMode(id);
+    switch (id) {
+    case 1101:
+    case 1102:
+        // The frame switches between browsing and its editing place (the menu's command).
+        if ((id == 1101) == (m_editMode != 0)) {
+            if (IBrowserHost* host = BrowserHost())
+                host->OpenInEditor();
+        } else if (id == 1101) {
+            ShowBrowseMenu();
+        }
+        return TRUE;
+    case 1104: SelectAllOrNone(); return TRUE;
+    case 1107:
+        if (m_view && m_view->GetSafeHwnd())
+            m_view->SendMessage(WM_KEYDOWN, VK_DELETE, 0);
+        return TRUE;
+    case 1108: ShowLayoutMenu(); return TRUE;
+    case 1109:
+    case 1110: Zoom(id == 1109 ? 1 : -1); return TRUE;
+    case 1111: ShowSortMenu(); return TRUE;
+    case 1401: return TRUE;
+    default: break;
+    }
+    if (id >= 2000 && id <= 2999) {
+        SetThumbnailLayout(static_cast<int>(id) - 2000, 1, 0);
+        FocusActiveView();
+        return TRUE;
+    }
+    if (id >= 3000 && id <= 5000) {
+        Sort(id);
         return TRUE;
     }
     return FALSE;
 }
+
+// ---- the list and the view
+
+void CRightPane::EnsureListAndView()
+{
+    if (!m_itemList)
+        m_itemList = std::make_unique<CMediaItemList>(m_layout.get());
+    else
+        m_itemList->Reset(m_layout.get());
+    if (m_view) {
+        m_view->ResetCells();
+        m_view->SetOption(0);
+        m_view->SetModel(m_itemList.get());
+        m_view->SetLinkCursor(0);
+    }
+}
+
+void CRightPane::SetItems(std::vector<MediaId> ids) { m_itemList->SetIds(std::move(ids), nullptr); }
+
+void CRightPane::UpdateListVisibility()
+{
+    if (!m_view || !m_view->GetSafeHwnd())
+        return;
+    // An empty library shows what to do instead of an empty grid; the edit stand-in its own texts.
+    const bool empty = !m_itemList || m_itemList->GetCount() == 0;
+    const bool show = !m_editMode && !(empty && g_mediaLibrary && g_mediaLibrary->GetMediaTable() && g_mediaLibrary->GetMediaTable()->GetRecordCount() == 0);
+    m_view->ShowWindow(show ? SW_SHOW : SW_HIDE);
+}
+
+void CRightPane::ReloadForTreeNode()
+{
+    ReloadItems(3);
+}
+
+void CRightPane::ReloadItems(int scrollMode)
+{
+    if (!m_layout)
+        return;
+    CMediaLibrary* library = g_mediaLibrary;
+    std::vector<MediaId> ids;
+    const int showHidden = BrowserHost() ? BrowserHost()->ShowAllHideItem() : 0;
+    if (library) {
+        // A library that was empty at start has no current node yet: its root becomes current.
+        const CMediaTree* tree = library->GetMediaTree();
+        if (library->GetViewMode() == CMediaLibrary::eViewTreeNode && tree && !tree->GetNode(tree->GetCurrentNode()))
+            library->SetViewMode(0);
+        library->GetVisibleList(&ids, 0, showHidden);
+    }
+    // Layout 101 belongs to a sorted list; a fresh list returns to the normal layout.
+    if (m_layout->index == kLayoutSortedList)
+        m_layout->ChangeIndexChecked(m_lastNormalLayout, 1);
+    EnsureListAndView();
+    SetItems(std::move(ids));
+    if (!m_view || !m_view->GetSafeHwnd())
+        return;
+    m_view->ReadCellSize();
+    m_view->LoadFocusState();
+    UpdateListVisibility();
+    switch (scrollMode) {
+    case 1:
+        m_view->UpdateScrollRanges();
+        m_view->SendMessage(WM_VSCROLL, SB_TOP, 0);
+        break;
+    case 2:
+        m_view->UpdateScrollRanges();
+        m_view->SendMessage(WM_VSCROLL, SB_BOTTOM, 0);
+        break;
+    case 3:
+    case 4: m_view->UpdateAndScrollTo(1, m_itemList->GetSelectedCount() ? (scrollMode == 3 ? 1 : 2) : 0); break;
+    default: m_view->UpdateAndScrollTo(1, 0); break;
+    }
+    UpdateZoomButtons();
+}
+
+void CRightPane::ShowItems(std::vector<MediaId> ids, int plain, MediaId reselect)
+{
+    EnsureListAndView();
+    SetItems(std::move(ids));
+    if (!m_view || !m_view->GetSafeHwnd())
+        return;
+    m_view->ReadCellSize();
+    m_view->LoadFocusState();
+    m_view->SetOption(plain);
+    UpdateListVisibility();
+    m_view->UpdateScrollRanges();
+    if (reselect >= 0 && m_itemList->IndexOf(reselect) >= 0)
+        m_view->SelectAndShow(reselect, 0);
+    else
+        m_view->ScrollToTop(1);
+    FocusActiveView();
+}
+
+void CRightPane::ResetActiveView()
+{
+    if (m_view)
+        m_view->ResetCells();
+}
+
+void CRightPane::EnsureFirstSelectedVisible()
+{
+    if (m_view && m_view->GetSafeHwnd())
+        m_view->EnsureVisible(m_view->GetFirstSelected(), 0);
+}
+
+void CRightPane::FocusActiveView()
+{
+    if (m_view && m_view->GetSafeHwnd() && m_view->IsWindowVisible())
+        m_view->SetFocus();
+    else if (m_list && m_list->GetSafeHwnd())
+        m_list->SetFocus();
+}
+
+void CRightPane::StopPreview()
+{
+    if (m_view)
+        m_view->StopPreview();
+}
+
+void CRightPane::RedrawActiveView()
+{
+    if (m_view && m_view->GetSafeHwnd())
+        m_view->Redraw();
+}
+
+int CRightPane::GetFirstSelectedIndex() const { return m_itemList ? m_itemList->GetFirstSelectedPos() : -1; }
+
+MediaId CRightPane::GetFirstSelected() const { return m_itemList ? m_itemList->GetFirstSelected(0) : -1; }
+
+std::vector<MediaId> CRightPane::GetSelectedIds() const
+{
+    return m_itemList ? m_itemList->GetSelectedIds() : std::vector<MediaId>();
+}
+
+CBrowseViewBase* CRightPane::GetActiveView() const { return m_view.get(); }
+
+void CRightPane::OnThumbnailReady(MediaId id)
+{
+    if (m_view && m_view->GetSafeHwnd())
+        m_view->OnThumbnailReady(id);
+}
+
+// ---- modes
 
 void CRightPane::OnEditMode(UINT id)
 {
@@ -93,6 +388,7 @@ void CRightPane::EnterPictureEdit()
         tools->Show(0);
     if (m_list)
         m_list->SetTexts(AppResources().GetLanguageModule(), kEditTitleText, kEditHintText);
+    UpdateListVisibility();
     Invalidate();
 }
 
@@ -104,6 +400,8 @@ void CRightPane::LeaveFullEdit()
         tools->Show(1);
     if (m_list)
         m_list->SetTexts(AppResources().GetLanguageModule(), kEmptyTitleText, kEmptyHintText);
+    UpdateListVisibility();
+    GreyUnbuilt();
     Invalidate();
 }
 
@@ -112,16 +410,189 @@ void CRightPane::SetButtonState(int flag)
     for (auto& group : layout.groups)
         for (auto& child : group->children)
             child->Enable(flag ? 1 : 0, 1);
+    if (flag) {
+        GreyUnbuilt();
+        UpdateZoomButtons();
+    }
 }
 
-void CRightPane::ReloadItems(int)
+void CRightPane::SelectAllOrNone()
 {
-    if (m_list)
-        m_list->Invalidate();
+    if (!m_view || !m_view->GetSafeHwnd() || !m_itemList)
+        return;
+    m_view->SendMessage(WM_CHAR, m_itemList->GetCount() > 0 && m_itemList->AreAllSelected() ? 4 : 1, 0);
 }
 
-void CRightPane::FocusActiveView()
+// ---- layouts and zoom
+
+int CRightPane::GetLayoutIndex() const { return m_layout ? m_layout->index : 0; }
+
+void CRightPane::SetThumbnailLayout(int index, int redraw, int rebuild)
 {
-    if (m_list && m_list->GetSafeHwnd())
-        m_list->SetFocus();
+    if (!m_layout || index == kLayoutArtAlbum)
+        return;
+    if (m_view && m_view->GetSafeHwnd())
+        m_view->StoreFocusState();
+    if (m_layout->index < kLayoutSceneList)
+        m_lastNormalLayout = m_layout->index;
+    (void)rebuild;
+    m_layout->ChangeIndexChecked(index, 1);
+    if (g_mediaLibrary)
+        g_mediaLibrary->SetNodeLayout(m_layout->index);
+    if (m_view && m_view->GetSafeHwnd()) {
+        const int plain = m_view->GetOption();
+        m_view->ResetCells();
+        m_view->SetModel(m_itemList.get());
+        m_view->SetOption(plain);
+        if (redraw)
+            m_view->UpdateAndScrollTo(1, 1);
+        else
+            m_view->UpdateScrollRanges();
+        m_view->FocusFirstSelected();
+    }
+    UpdateZoomButtons();
+}
+
+void CRightPane::GetZoomLimits(int* canZoomIn, int* canZoomOut) const
+{
+    *canZoomIn = m_layout && m_layout->currentZoomLevel < m_layout->zoomInLevel ? 1 : 0;
+    *canZoomOut = m_layout && m_layout->currentZoomLevel > -m_layout->zoomOutLevel ? 1 : 0;
+}
+
+void CRightPane::UpdateZoomButtons()
+{
+    int in = 0, out = 0;
+    GetZoomLimits(&in, &out);
+    if (auto* button = dynamic_cast<CGraphButton*>(layout.FindControlById(1109)))
+        button->Enable(in, 1);
+    if (auto* button = dynamic_cast<CGraphButton*>(layout.FindControlById(1110)))
+        button->Enable(out, 1);
+}
+
+int CRightPane::Zoom(int step)
+{
+    int in = 0, out = 0;
+    GetZoomLimits(&in, &out);
+    if ((step > 0 && !in) || (step < 0 && !out) || !m_layout) {
+        MessageBeep(0);
+        return 0;
+    }
+    CWaitCursor wait;
+    // The sorted list keeps the field it shows on its first line across the re-read.
+    const int field = m_layout->index > kLayoutSceneList ? m_layout->GetFieldId(0) : -1;
+    m_layout->ApplyZoom(m_layout->currentZoomLevel + step, 1);
+    if (field >= 0)
+        m_layout->SetField(0, field, 2);
+    if (m_view && m_view->GetSafeHwnd()) {
+        m_view->ReadCellSize();
+        m_view->ResetCells();
+        m_view->UpdateAndScrollTo(1, 0);
+    }
+    UpdateZoomButtons();
+    return 1;
+}
+
+// ---- sorting
+
+void CRightPane::Sort(UINT command)
+{
+    CMediaLibrary* library = g_mediaLibrary;
+    if (!library || !m_layout)
+        return;
+    CWaitCursor wait;
+    if (command == 3000) {
+        if (m_layout->index == kLayoutSortedList)
+            SetThumbnailLayout(0, 0, 0);
+        library->SetViewMode(library->GetMediaTree() ? library->GetMediaTree()->GetCurrentNode() : 0);
+        if (IBrowserHost* host = BrowserHost())
+            host->RefreshViews(3);
+        else
+            ReloadItems(3);
+        return;
+    }
+    const SSortEntry* entry = nullptr;
+    for (const SSortEntry& e : kSortEntries)
+        if (e.command == command)
+            entry = &e;
+    if (!entry)
+        return;
+    const MediaId reselect = GetFirstSelected();
+    std::vector<MediaId> sorted;
+    const int showHidden = BrowserHost() ? BrowserHost()->ShowAllHideItem() : 0;
+    library->SortCurrentList(static_cast<int>(command) - 3001, &sorted, m_sortDirection, showHidden, 1);
+    const int index = m_layout->index;
+    if (index == 0 || index == 1 || index == kLayoutSortedList) {
+        if (index != kLayoutSortedList)
+            SetThumbnailLayout(kLayoutSortedList, 0, 0);
+        m_layout->SetField(0, entry->field, 2);
+    }
+    ShowItems(std::move(sorted), 1, reselect);
+}
+
+// ---- menus
+
+void CRightPane::ShowBrowseMenu()
+{
+    CGraphButton* button = layout.FindControl("Browse");
+    if (!button || !button->GetSafeHwnd())
+        return;
+    RECT place{};
+    button->GetWindowRect(&place);
+    CGraphMenuItemList items;
+    items.push_back(std::make_unique<CGraphMenuItem>(1401, Text(kThumbnailsText).c_str(), "Browse"));
+    items.push_back(std::make_unique<CGraphMenuItem>(
+        1402, WithReason(Text(kArtAlbumText), kArtAlbumLaterText).c_str(), "ArtAlbum"));
+    items.back()->SetEnabled(0);
+    TrackSkinPopupMenu(this, place.left, place.bottom, &items, AppResources().GetUIFolder().c_str(), 0, 1, nullptr);
+}
+
+void CRightPane::ShowLayoutMenu()
+{
+    CGraphButton* button = layout.FindControl("ThumbConfig");
+    if (!button || !button->GetSafeHwnd())
+        return;
+    RECT place{};
+    button->GetWindowRect(&place);
+    CGraphMenuItemList items;
+    for (int i = 0; i < GetLayoutCount(); ++i) {
+        char section[32];
+        std::snprintf(section, sizeof section, "thumbnail%02d", i);
+        const int mode = ReadIniInt(m_layoutFile.c_str(), section, "ListViewMode", 0);
+        const bool later = (mode & (kViewDetails | kViewArtAlbum)) != 0;
+        const std::string text = later ? WithReason(m_layoutNames[static_cast<std::size_t>(i)], kDetailsLaterText)
+                                       : m_layoutNames[static_cast<std::size_t>(i)];
+        items.push_back(std::make_unique<CGraphMenuItem>(2000 + i, text.c_str(), nullptr));
+        items.back()->SetEnabled(later ? 0 : 1);
+    }
+    items.push_back(std::make_unique<CGraphMenuItem>(1));
+    items.push_back(std::make_unique<CGraphMenuItem>(
+        1500, WithReason(Text(kLayoutDialogText), kLayoutDialogLaterText).c_str(), nullptr));
+    items.back()->SetEnabled(0);
+    const int checked = GetLayoutIndex() < kLayoutSceneList ? GetLayoutIndex() : -1;
+    TrackSkinPopupMenu(this, place.left - 30, place.bottom, &items, AppResources().GetUIFolder().c_str(), checked, 1,
+                       nullptr);
+}
+
+void CRightPane::ShowSortMenu()
+{
+    CGraphButton* button = layout.FindControl("Sort");
+    if (!button || !button->GetSafeHwnd())
+        return;
+    RECT place{};
+    button->GetWindowRect(&place);
+    CGraphMenuItemList items;
+    const int order = g_mediaLibrary ? g_mediaLibrary->GetCurrentOrder() : 0;
+    int checked = 0;
+    const int first = m_itemList ? m_itemList->GetAt(0) : -1;
+    const int scanning = BrowserHost() ? BrowserHost()->IsScanRunning() : 0;
+    for (std::size_t i = 0; i < std::size(kSortEntries); ++i) {
+        const SSortEntry& e = kSortEntries[i];
+        items.push_back(std::make_unique<CGraphMenuItem>(static_cast<int>(e.command), Text(e.text).c_str(), nullptr));
+        if (static_cast<int>(e.command) - 3000 == order)
+            checked = static_cast<int>(i);
+        if (e.command == 3007 && (first < 0 || scanning))
+            items.back()->SetEnabled(0);
+    }
+    TrackSkinPopupMenu(this, place.left - 40, place.bottom, &items, AppResources().GetUIFolder().c_str(), checked, 1,
+                       nullptr);
 }

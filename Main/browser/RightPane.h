@@ -2,19 +2,30 @@
 
 // The right half of the main window: the tool bars "Right1" (the browse and edit mode buttons) and
 // "Right2" (sort, select all, search, delete, thumbnail layout, zoom) above the list area
-// "ListRect" of the frame's layout file. FIXME: the browse views and the edit windows are not
-// built yet and the thumbnail layouts are not used here yet; the pane shows its layout, and the
-// list area says that the library holds nothing to show. UI thread only.
+// "ListRect", where the thumbnail view shows the current media. The pane owns the media item list
+// every view shares and the thumbnail layout, switches layouts, zooms and sorts. Modes that are not
+// built yet (picture editing and fixing, the search pane, the art album, the details list) are
+// greyed with the reason in their tooltip or menu text. UI thread only.
 
+#include "Main/library/items/MediaItem.h"
 #include "Main/ui/controls/GraphPanel.h"
 #include "Main/ui/controls/HintPane.h"
 
+#include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
+
+class CBrowseViewBase;
+class CMediaItemList;
+class CThumbLayout;
+class CThumbnailView;
 
 class CRightPane : public CGraphPanel
 {
 public:
-    explicit CRightPane(CSkinLayoutFile* file);
+    // The layout file is layout.cfg of the data folder unless given.
+    explicit CRightPane(CSkinLayoutFile* file, std::string layoutFile = std::string());
     ~CRightPane() override;
 
     // The top of the list area, below the tool bars.
@@ -28,23 +39,63 @@ public:
     int HasCombineBar() const { return m_editMode; }
     // Enables (1) or disables (0) the pane's tool bar buttons.
     void SetButtonState(int flag);
-    void ResetActiveView() {}
+    void ResetActiveView();
+    // Shows the current tree node: its media, in the node's layout, scrolled to the selection.
+    void ReloadForTreeNode();
+    // The current media again: 0 keeps the place, 1 top, 2 bottom, 3 and 4 the selection.
     void ReloadItems(int scrollMode);
     void OnEditMode(UINT id);
-    void EnsureFirstSelectedVisible() {}
+    void EnsureFirstSelectedVisible();
     void FocusActiveView();
-    void StopPreview() {}
+    void StopPreview();
+    void RedrawActiveView();
     // The first selected media's position in the list, -1 when nothing is selected.
-    int GetFirstSelectedIndex() const { return -1; }
+    int GetFirstSelectedIndex() const;
+    MediaId GetFirstSelected() const;
+    std::vector<MediaId> GetSelectedIds() const;
+    CBrowseViewBase* GetActiveView() const;
+    CMediaItemList* GetItemList() const { return m_itemList.get(); }
+    CThumbLayout* GetLayout() const { return m_layout.get(); }
+
+    // Layouts: index 0 .. n-1 of layout.cfg, 100 the scene list, 101 the sorted list.
+    void SetThumbnailLayout(int index, int redraw, int rebuild);
+    int GetLayoutIndex() const;
+    int GetLayoutCount() const { return static_cast<int>(m_layoutNames.size()); }
+    void GetZoomLimits(int* canZoomIn, int* canZoomOut) const;
+    // One zoom step (1 in, -1 out); 0 and a beep at the limit.
+    int Zoom(int step);
+    // A sort command (3000-3007).
+    void Sort(UINT command);
+    // The loader's picture of a media id for the active view.
+    void OnThumbnailReady(MediaId id);
 
 protected:
     int OnCreate() override;
     void OnSize(UINT type, int cx, int cy) override;
+    void OnDestroy() override;
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
 
 private:
+    void EnsureListAndView();
+    void SetItems(std::vector<MediaId> ids);
+    void ShowItems(std::vector<MediaId> ids, int plain, MediaId reselect);
+    void UpdateListVisibility();
+    void UpdateZoomButtons();
+    void GreyUnbuilt();
+    void ShowLayoutMenu();
+    void ShowSortMenu();
+    void ShowBrowseMenu();
+    void SelectAllOrNone();
+
+    std::string m_layoutFile;
     std::unique_ptr<CHintPane> m_list;
+    std::unique_ptr<CThumbnailView> m_view;
+    std::unique_ptr<CMediaItemList> m_itemList;
+    std::unique_ptr<CThumbLayout> m_layout;
+    std::vector<std::string> m_layoutNames;
     int m_listTop = 0;
     COLORREF m_listColour = RGB(255, 255, 255);
     int m_editMode = 0;
+    int m_lastNormalLayout = 0;
+    int m_sortDirection = 1;
 };

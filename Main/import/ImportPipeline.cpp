@@ -307,8 +307,10 @@ int CImportPipeline::ImportFiles(const CStringArray& list, int width, const char
         m_host.ShowMessage(text.c_str(), MB_OK);
     }
     // FIXME: the media tree view is not built yet; the node of the first added media is selected
-    // there (first).
+    // there (first). Until then the views show the media that came in.
     (void)first;
+    if (added > 0)
+        m_host.ReloadMediaViews();
     if (CMediaDetectManager* detect = m_host.FolderMonitor())
         detect->StartWatching();
     return added;

@@ -4,7 +4,7 @@
 #   Tools/shellshot/screenshot.sh [build folder, build/release by default] [output PNG,
 #                                 tavelor-main-window.png] [screen, 1280x800]
 #                                 [storyboard|welcome|options|database|movie|menu=<n>|importing|
-#                                  infopanel|secondstart|skipped]
+#                                  infopanel|secondstart|skipped|browse]
 # With "storyboard" the window opens with its storyboard pane and without the menu bar; "welcome"
 # is the first start with its welcome pages; "options", "database" and "movie" open Tools > Options,
 # Tools > Database and Help > Welcome Pages from the menu bar (keys typed with xdotool); with
@@ -16,6 +16,9 @@
 # the program again with a picture, which the running window takes (it stays maximized);
 # "skipped" imports a folder of pictures and a named .mp4 file: the screenshot shows the report of
 # the file not taken.
+# "browse" imports pictures in three folders (or the folder SHOT_MEDIA names, when set) and selects
+# a few thumbnails with a click and Ctrl+clicks: the library as a photo browser (one group until the
+# media tree, which groups by folder, is built).
 # A window manager frames the window where openbox is installed (bench/packages.txt).
 set -euo pipefail
 build=${1:-build/release}
@@ -30,6 +33,7 @@ home=$(mktemp -d)
 trap 'rm -rf "$home"' EXIT
 mkdir -p "$home/data/Dravisk"
 keys=
+clicks=
 open_menu=
 case "$mode" in
   storyboard) printf '[UIConfig]\nVersion=1500\nFirstLaunch=0\nOpenStoryBoard=1\nMenuOn=0\n' > "$home/data/Dravisk/Main.cfg" ;;
@@ -62,6 +66,23 @@ if [ "$mode" = secondstart ] || [ "$mode" = skipped ]; then
     second="'$pictures/IMG_1001.jpg'"
   fi
 fi
+if [ "$mode" = browse ]; then
+  if [ -n "${SHOT_MEDIA:-}" ]; then
+    arguments="'$(realpath "$SHOT_MEDIA")'"
+  else
+    n=0
+    for folder in "2024-07-14 Summer holiday" "2024-09-02 Mountains" "2024-12-24 Christmas"; do
+      mkdir -p "$home/Pictures/$folder"
+      for i in $(seq 1 9); do
+        n=$((n + 1))
+        convert -seed "$n" -size 640x480 plasma: -blur 0x3 "$home/Pictures/$folder/IMG_$((1000 + n)).jpg"
+      done
+      arguments="$arguments '$home/Pictures/$folder'"
+    done
+  fi
+  # Clicks on thumbnails of the first rows: one, then two more with Ctrl.
+  clicks='340 230 - 740 230 ctrl 540 400 ctrl'
+fi
 if [ "$mode" = importing ]; then
   pictures="$home/Pictures/2024-07-14 Summer holiday"
   mkdir -p "$pictures"
@@ -90,6 +111,19 @@ xvfb-run -a -s "-screen 0 ${screen}x24" bash -c "
   sleep 1
   if [ -n \"$second\" ]; then '$program' $second; sleep 3; fi
   [ '$mode' = skipped ] && sleep 4
+  if [ '$mode' = browse ]; then
+    sleep 12
+    window=\$(xdotool search --onlyvisible --name Tavelor | head -n 1)
+    set -- $clicks
+    while [ \$# -ge 3 ]; do
+      if [ \$3 = ctrl ]; then xdotool keydown ctrl; fi
+      xdotool mousemove --window \$window \$1 \$2 click 1
+      if [ \$3 = ctrl ]; then xdotool keyup ctrl; fi
+      sleep 0.5
+      shift 3
+    done
+    sleep 1
+  fi
   for key in $keys; do xdotool key --delay 300 \$key; sleep 0.5; done
   [ -z '$keys' ] || sleep 2
   if [ -n '$open_menu' ]; then

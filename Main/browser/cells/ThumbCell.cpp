@@ -136,21 +136,25 @@ int CCellItem::EnsureSurface(CDDrawDisplay* display)
         PrepareItemPicture(item.get(), 0);
         TakeItemPicture(display);
     }
-    if (!picture) {
-        const SRgbColor grey{128, 128, 128};
-        std::unique_ptr<CImageBase> placeholder =
-            CRasterImage::CreateFilled(kPlaceholderSize, kPlaceholderSize, ScreenBits(display), &grey);
-        CImageBase* shared = nullptr;
-        std::unique_ptr<CRasterImage> own = MissingMark(&shared);
-        if (CImageBase* mark = own ? own.get() : shared)
-            PasteImage(placeholder.get(), (kPlaceholderSize - mark->width) / 2, (kPlaceholderSize - mark->height) / 2,
-                       mark, nullptr);
-        AdjustPicture(placeholder.get());
-        picture = std::move(placeholder);
-    }
+    if (!picture)
+        ShowMissing(display);
     if (item)
         item->thumbnail.reset();
     return picture ? 1 : 0;
+}
+
+void CCellItem::ShowMissing(CDDrawDisplay* display)
+{
+    const SRgbColor grey{128, 128, 128};
+    std::unique_ptr<CImageBase> placeholder =
+        CRasterImage::CreateFilled(kPlaceholderSize, kPlaceholderSize, ScreenBits(display), &grey);
+    CImageBase* shared = nullptr;
+    std::unique_ptr<CRasterImage> own = MissingMark(&shared);
+    if (CImageBase* mark = own ? own.get() : shared)
+        PasteImage(placeholder.get(), (kPlaceholderSize - mark->width) / 2, (kPlaceholderSize - mark->height) / 2, mark,
+                   nullptr);
+    AdjustPicture(placeholder.get());
+    picture = std::move(placeholder);
 }
 
 void CCellItem::DrawKindOverlay(CImageBase* target, const RECT& r)

@@ -37,6 +37,8 @@ public:
     virtual void DrawKindOverlay(CImageBase* target, const RECT& pictureRect);
     virtual void AdjustPicture(CImageBase* picture) { (void)picture; }
     virtual int EnsureSurface(CDDrawDisplay* display);
+    // The placeholder with the miss mark becomes the display picture.
+    void ShowMissing(CDDrawDisplay* display);
 
     void SetSelected(int flag) { selected = flag; }
     int IsSelected() const { return selected; }

@@ -12,6 +12,7 @@
 #include "Main/shell/app/BackgroundWork.h"
 #include "Main/shell/app/LibraryStartup.h"
 #include "Main/shell/app/MediaApp.h"
+#include "Main/shell/frame/FrameBrowserHost.h"
 #include "Main/shell/frame/LibraryProgress.h"
 #include "Main/shell/frame/TipsPanel.h"
 #include "Main/shell/options/AppOptions.h"
@@ -42,6 +43,7 @@ private:
 };
 
 std::optional<CFrameBackgroundWork> g_frameWork; // one main frame at a time
+std::optional<CFrameBrowserHost> g_browserHost;
 
 } // namespace
 
@@ -66,6 +68,8 @@ void CMainFrame::ConnectImportPipeline()
     DragAcceptFiles(this, TRUE);
     g_frameWork.emplace(this);
     SetBackgroundWork(&*g_frameWork);
+    g_browserHost.emplace(this);
+    SetBrowserHost(&*g_browserHost);
 }
 
 void CMainFrame::DisconnectImportPipeline()
@@ -73,6 +77,9 @@ void CMainFrame::DisconnectImportPipeline()
     if (g_frameWork && BackgroundWork() == &*g_frameWork)
         SetBackgroundWork(nullptr);
     g_frameWork.reset();
+    if (g_browserHost && BrowserHost() == &*g_browserHost)
+        SetBrowserHost(nullptr);
+    g_browserHost.reset();
     DragAcceptFiles(this, FALSE);
     SetLibraryProgressTarget(nullptr, nullptr);
     if (g_mediaLibrary)
@@ -121,7 +128,8 @@ LRESULT CMainFrame::HandleImportMessage(UINT message, WPARAM wParam, LPARAM lPar
     }
     case WM_DROPFILES: RunModal([&] { m_import->ImportDroppedFiles(reinterpret_cast<HDROP>(wParam)); }); return 0;
     case UM_THUMBNAIL_READY:
-        // FIXME: the browse views that show thumbnails are not built yet.
+        if (m_rightPane && m_rightPane->GetSafeHwnd())
+            m_rightPane->OnThumbnailReady(static_cast<MediaId>(wParam));
         return 0;
     default: *handled = false; return 0;
     }

@@ -10,6 +10,8 @@
 #include "Main/import/DeviceManager.h"
 #include "Main/import/ImportPipeline.h"
 #include "Main/import/MediaDetectManager.h"
+#include "Main/library/manager/MediaLibrary.h"
+#include "Main/library/tree/MediaTree.h"
 #include "Main/media/readers/QuickTimeReader.h"
 #include "Main/publish/OutputSetupPane.h"
 #include "Main/sequence/StoryEditorFrame.h"
@@ -206,7 +208,6 @@ int CMainFrame::OnCreate()
 
     EnableTagToggle(options && !options->infoWindow);
     EnableLeftToggle(0);
-    // FIXME: no browse view draws thumbnails yet, so the icon overlays (field icons) are not made here.
     if (options && options->openStoryBoard)
         OpenStoryboardPane(1, 0);
     UpdateAllMenus();
@@ -223,6 +224,9 @@ int CMainFrame::OnCreate()
     // for the size the window has now.
     GetClientRect(&client);
     OnSize(SIZE_RESTORED, client.right, client.bottom);
+    // The library shows at once: the current node, scrolled to the selection of the last run.
+    if (g_mediaLibrary && g_mediaLibrary->GetMediaTree())
+        theApp.SelectTreeNode(g_mediaLibrary->GetMediaTree()->GetCurrentNode());
     TraceMessage(0, "Start: main window built\n");
     return 0;
 }

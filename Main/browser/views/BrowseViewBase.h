@@ -1,0 +1,174 @@
+#pragma once
+
+// The thumbnail browser of the right pane: the media of a CMediaItemList as a grid of cells sized
+// by the list's thumbnail layout, plain or grouped with a band above each group. Only the page's
+// rows (plus two) have cells; they live in a queue that grows and shrinks at both ends while the
+// view scrolls, so a cell that stays on screen keeps its picture. The selection is the library's
+// mark of each media, changed only through the list; `anchor` is the current item.
+//
+// Mouse, keys, the rubber band, dragging out and dropping in are in BrowseViewInteraction.cpp.
+// UI thread only.
+
+#include "Main/browser/views/BrowseGeometry.h"
+#include "Main/browser/views/ScrollBaseView.h"
+
+#include <deque>
+#include <memory>
+
+class CGroupHeader;
+class CMediaItemList;
+class CThumbCell;
+class CThumbLayout;
+class COleDataObject;
+class CBrowseDropTarget;
+struct SCROLLINFO;
+
+// 1 while a browse view drags its own media (other panes then accept media drops).
+extern int g_mediaDragActive;
+
+// The view asks for the thumbnail of a media id through this message to its parent's frame; the
+// frame forwards the loader's UM_THUMBNAIL_READY to the right pane's active view.
+class CBrowseViewBase : public CScrollBaseView
+{
+public:
+    static constexpr int kHeaderHeight = 37;
+    static constexpr int kDragThreshold = 5;
+    static constexpr UINT_PTR kResumeTimer = 100;
+    static constexpr UINT_PTR kBandScrollTimer = 123;
+
+    CBrowseViewBase(std::uint32_t backgroundColour, bool videoMemory);
+    ~CBrowseViewBase() override;
+
+    // ---- the operations of the scroll base
+    void SetModel(void* newModel) override;
+    void ReadCellSize() override;
+    int LoadFocusState() override;
+    void StoreFocusState() override;
+    void UpdateScrollRanges() override;
+    void UpdateAndScrollTo(int redraw, int mode) override;
+    void Relayout(int paint) override;
+    int ResetCells() override;
+    int ResetView() override;
+    int SelectAndShow(std::int32_t id, int notify) override;
+    std::int32_t GetFirstSelected() override;
+    std::unique_ptr<MediaIdList> GetSelectedIds() override;
+    void RefreshCellOfId(std::int32_t id) override;
+    void EnsureVisible(std::int32_t id, int notify) override;
+    int NotifySelection(int flag) override;
+    void Redraw() override;
+    void FocusFirstSelected() override;
+    int HasChangedCells() override;
+    void SelectFirst() override;
+    int IsAtTop() override { return vPos == 0; }
+    CImageBase* RenderSnapshot() override;
+
+    // ---- the browse view's own operations
+    virtual int HitTest(int x, int y);
+    virtual int IsCellFullyVisible(int position) { (void)position; return 1; }
+    virtual int IsLargeCells() { return cellWidth > 100; }
+    virtual int GetCellGap();
+    virtual int GetCellSpacing() { return gap; }
+    virtual int DrawAll(CImageBase* target);
+    virtual void TrackSelectionRect(POINT point) { (void)point; }
+    virtual int FillCells(int first, int end);
+    virtual int SyncCells(int first, int end);
+    virtual int GetColumns();
+    virtual int GetDocHeight(int bar);
+    virtual int GetPageSize(int bar);
+    virtual int ScrollTo(int position, int code);
+    virtual int ApplyScrollCode(int code, int position, int* offset);
+    virtual void BeginDrag(int x, int y);
+
+    // A loaded picture for the media id (UM_THUMBNAIL_READY): offered to the placed cells.
+    void OnThumbnailReady(std::int32_t id);
+    // The list position of the current item, -1 for none.
+    int GetAnchor() const { return anchor; }
+    CMediaItemList* List() const { return static_cast<CMediaItemList*>(model); }
+    CBrowseGeometry Geometry() const;
+    // For tests and the right pane: the cell window and what is placed.
+    int WindowFirst() const { return windowEnd - windowCount; }
+    int WindowEnd() const { return windowEnd; }
+    int PlacedCount() const { return visibleCount; }
+    CThumbCell* PlacedCell(int i) const;
+    int PlacedPosition(int i) const { return WindowFirst() + firstVisible + i; }
+    int TopGroupKey() const { return topGroupKey; }
+    int TopOffset() const { return topOffset; }
+    int VerticalPosition() const { return vPos; }
+    // How many cells were made since the view was built (cells re-used are not made again).
+    int CellsMade() const { return cellsMade; }
+    int PlacedBandCount() const;
+
+protected:
+    int OnCreate() override;
+    void OnSize(UINT type, int cx, int cy) override;
+    void OnDestroy() override;
+    BOOL OnMouseWheel(UINT flags, short delta, POINT point) override;
+    void OnTimer(UINT_PTR id) override;
+    void OnLButtonDown(UINT flags, POINT point) override;
+    void OnMouseMove(UINT flags, POINT point) override;
+    void OnLButtonUp(UINT flags, POINT point) override;
+    void OnLButtonDblClk(UINT flags, POINT point) override;
+    void OnKeyDown(UINT key, UINT repeat, UINT flags) override;
+    void OnChar(UINT character, UINT repeat, UINT flags) override;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+    // The top of a list position in the document (see CBrowseGeometry::PositionTop).
+    int PositionTop(int position, int* header = nullptr);
+    int AnchorTop(int headerWanted);
+    int ScrollInfo(SCROLLINFO* info);
+    int LastStart();
+    void SetVertical(int position);
+    void OnVScroll(UINT code);
+    void PauseScan();
+    void ResumeScanLater();
+    void Present();
+    void ComposeBackground(CImageBase* target);
+    void DrawCellSafely(CThumbCell* cell, CImageBase* target);
+    std::unique_ptr<CThumbCell> CreateCell(int position);
+    void DeleteCells();
+
+    // ---- interaction (BrowseViewInteraction.cpp)
+    void MoveBand(POINT point);
+    void MoveSelection(UINT key);
+    void DeleteSelection();
+    void PasteFiles();
+    void DropFiles(const COleDataObject* data);
+    // The list position and group key a drop at the page point goes to; (-1, -1) outside groups.
+    int DropTarget(POINT point, int* groupKey);
+    void DrawDropMark(POINT point);
+    void DropIntoGroup(POINT point);
+    std::unique_ptr<CBrowseDropTarget> MakeDropTarget();
+    friend class CBrowseDropTarget;
+
+    std::unique_ptr<CImageBase> bandPicture;
+    std::unique_ptr<CImageBase> bandBackground;
+    std::deque<std::unique_ptr<CThumbCell>> cells;
+    int windowEnd = 0;
+    int windowCount = 0;
+    int firstVisible = 0;
+    int visibleCount = 0;
+    int savedTopId = 0;
+    int topGroupKey = -1;
+    int topOffset = 0;
+    std::deque<std::unique_ptr<CGroupHeader>> headers;
+    std::vector<int> headerGroups; // which group each header shows while placed
+    int cellWidth = 0;
+    int cellHeight = 0;
+    int gap = 5;
+    int headerWidth = 0;
+    int headerHeight = kHeaderHeight;
+    int vPos = -1;
+    int anchor = -1;
+    POINT clickPoint{0, 0};
+    std::unique_ptr<CBrowseDropTarget> dropTarget;
+    int dragAllowed = 1;
+    int markPosition = -1;
+    int markGroup = -1;
+    int clickPending = 0;
+    int tracking = 0;
+    int dragArmed = 0;
+    int requestLarge = 0;
+    int clickScroll = 1;
+    UINT_PTR resumeTimer = 0;
+    int cellsMade = 0;
+};

@@ -1,0 +1,77 @@
+#include "Main/shell/frame/FrameBrowserHost.h"
+
+#include "Main/browser/RightPane.h"
+#include "Main/browser/cells/IconOverlayCache.h"
+#include "Main/import/MediaDetectManager.h"
+#include "Main/shell/app/MediaApp.h"
+#include "Main/shell/frame/MainFrame.h"
+#include "Main/shell/options/AppOptions.h"
+#include "Platform/ui/windows/DragDrop.h"
+
+// The frame's picture-edit command of the main menu.
+constexpr UINT kEditPictureCommand = 1564;
+
+CFrameBrowserHost::CFrameBrowserHost(CMainFrame* frame)
+    : m_frame(frame), m_window(frame ? frame->GetSafeHwnd() : nullptr), m_overlays(std::make_unique<CIconOverlayCache>())
+{
+    SetOverlayCache(m_overlays.get());
+}
+
+CFrameBrowserHost::~CFrameBrowserHost()
+{
+    if (OverlayCache() == m_overlays.get())
+        SetOverlayCache(nullptr);
+}
+
+int CFrameBrowserHost::PrepareItemPicture(CMediaItem* item, int large, int bitsPerPixel)
+{
+    return PrepareItemPictureDirect(item, large, bitsPerPixel);
+}
+
+void CFrameBrowserHost::AssignTagEx(MediaId, int, int)
+{
+    // Without the tag tree there is no tag to assign: the view is only redrawn.
+    RefreshActiveView();
+}
+
+int CFrameBrowserHost::ShowAllHideItem() const { return theApp.appOptions ? theApp.appOptions->showAllHideItem : 0; }
+
+int CFrameBrowserHost::ShowAllTagIcon() const { return theApp.appOptions ? theApp.appOptions->showAllTagIcon : 1; }
+
+void CFrameBrowserHost::RefreshActiveView()
+{
+    if (CRightPane* right = m_frame->RightPane())
+        right->RedrawActiveView();
+}
+
+void CFrameBrowserHost::SetScanPaused(int pause) { theApp.SetScanPaused(pause); }
+
+void CFrameBrowserHost::ShowSelectionInPanes() { theApp.ShowTreeSelection(nullptr, 0); }
+
+void CFrameBrowserHost::OpenInEditor()
+{
+    // The same as the menu's command, which is greyed (with its reason) while editing is not built.
+    if (CMainFrame::IsMenuCommandAvailable(kEditPictureCommand))
+        m_frame->PostMessage(WM_COMMAND, kEditPictureCommand, 0);
+}
+
+int CFrameBrowserHost::RemoveMedia(const std::vector<MediaId>& ids, int deleteFiles)
+{
+    if (ids.empty() || !m_frame->RemoveMediaItems(static_cast<int>(ids.size()), ids.data(), deleteFiles))
+        return 0;
+    theApp.RefreshViews(0);
+    return 1;
+}
+
+bool CFrameBrowserHost::ImportDroppedFiles(HDROP__* drop)
+{
+    HWND window = m_window.load();
+    return window && ::PostMessage(window, WM_DROPFILES, reinterpret_cast<WPARAM>(drop), 0);
+}
+
+int CFrameBrowserHost::IsScanRunning() const
+{
+    return theApp.mediaDetectManager ? theApp.mediaDetectManager->IsScanRunning() : 0;
+}
+
+void CFrameBrowserHost::RefreshViews(int code) { theApp.RefreshViews(code); }

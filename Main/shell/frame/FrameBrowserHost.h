@@ -1,0 +1,44 @@
+#pragma once
+
+// What the browser asks of the application, answered by the main frame and theApp: pictures for
+// cells, the options it reads, the folder scan's pause, the selection shown in the menus, removing
+// media, importing dropped files and refreshing the views. The frame's window is kept for the
+// thumbnail loader's thread, which posts to it. It also keeps the program's icon overlay cache.
+
+#include "Main/browser/BrowserHost.h"
+
+#include <atomic>
+#include <memory>
+
+class CIconOverlayCache;
+
+class CMainFrame;
+
+class CFrameBrowserHost final : public IBrowserHost
+{
+public:
+    // Makes the program's icon overlay cache for the cells; the destructor ends it.
+    explicit CFrameBrowserHost(CMainFrame* frame);
+    ~CFrameBrowserHost();
+
+    int PrepareItemPicture(CMediaItem* item, int large, int bitsPerPixel) override;
+    void AssignTagEx(MediaId media, int field, int tag) override;
+    int ShowAllHideItem() const override;
+    int ShowAllTagIcon() const override;
+    int IsTreeMode() const override { return -1; }
+    void LocateInTree(int node, int flag) override { (void)node, (void)flag; }
+    void RefreshActiveView() override;
+    HWND__* MainFrameWindow() const override { return m_window.load(); }
+    void SetScanPaused(int pause) override;
+    void ShowSelectionInPanes() override;
+    void OpenInEditor() override;
+    int RemoveMedia(const std::vector<MediaId>& ids, int deleteFiles) override;
+    bool ImportDroppedFiles(HDROP__* drop) override;
+    int IsScanRunning() const override;
+    void RefreshViews(int code) override;
+
+private:
+    CMainFrame* m_frame;
+    std::atomic<HWND__*> m_window;
+    std::unique_ptr<CIconOverlayCache> m_overlays;
+};

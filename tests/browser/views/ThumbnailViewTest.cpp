@@ -1,0 +1,265 @@
+#include "Main/browser/cells/ThumbCell.h"
+#include "Main/browser/items/MediaItemList.h"
+#include "Main/browser/layouts/ThumbLayout.h"
+#include "Main/browser/views/ThumbnailView.h"
+#include "Platform/base/WinMessages.h"
+#include "Platform/ui/controls/ScrollBars.h"
+#include "tests/library/LibraryFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace library_fixture;
+
+std::unique_ptr<CGroupArray> Groups(std::initializer_list<int> counts)
+{
+    auto groups = std::make_unique<CGroupArray>(4, true);
+    int key = 100;
+    for (int c : counts) {
+        auto* entry = new CCaptionEntry;
+        entry->owner = key++;
+        entry->count = c;
+        groups->Put(entry);
+    }
+    return groups;
+}
+
+// A view of 100 x 100 cells (thumbnails 80 x 60 at 10, 10) over media of a fresh library.
+class ThumbnailViewTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        library = folders.MakeLoaded();
+        for (int i = 0; i < 40; ++i)
+            ids.push_back(AddRecord(*library, folders.root.Path("p" + std::to_string(i) + ".jpg")));
+        layout.width = layout.height = 100;
+        layout.thumbPosX = layout.thumbPosY = 10;
+        layout.thumbWidth = 80;
+        layout.thumbHeight = 60;
+        list = std::make_unique<CMediaItemList>(&layout, library.get());
+    }
+    void TearDown() override
+    {
+        if (view.GetSafeHwnd())
+            view.DestroyWindow();
+    }
+    // n media in the groups given, in a view whose client is w x h.
+    void Show(int n, std::initializer_list<int> groups, int w = 505, int h = 250)
+    {
+        list->SetIds(std::vector<MediaId>(ids.begin(), ids.begin() + n), nullptr, Groups(groups));
+        view.SetModel(list.get());
+        ASSERT_TRUE(view.CreateView(WS_VISIBLE, RECT{0, 0, w, h}, nullptr, 0));
+        view.UpdateAndScrollTo(1, 0);
+    }
+    std::string Marks() const
+    {
+        std::string s;
+        for (int i = 0; i < list->GetCount(); ++i)
+            s += list->IsSelectedAt(i) ? '*' : '.';
+        return s;
+    }
+    void Select(const std::string& marks)
+    {
+        for (int i = 0; i < list->GetCount(); ++i)
+            list->SetItemSelected(list->GetAt(i), marks[i] == '*');
+    }
+    // The middle of the thumbnail of a placed list position.
+    POINT Centre(int position)
+    {
+        for (int i = 0; i < view.PlacedCount(); ++i)
+            if (view.PlacedPosition(i) == position) {
+                const RECT r = view.PlacedCell(i)->GetPictureRect(1);
+                return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+            }
+        ADD_FAILURE() << "position " << position << " is not placed";
+        return POINT{0, 0};
+    }
+    void Press(POINT p, WPARAM keys) { view.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON | keys, MAKELPARAM(p.x, p.y)); }
+    void Move(POINT p) { view.SendMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(p.x, p.y)); }
+    void Release(POINT p, WPARAM keys) { view.SendMessage(WM_LBUTTONUP, keys, MAKELPARAM(p.x, p.y)); }
+    void Click(int position, WPARAM keys)
+    {
+        const POINT p = Centre(position);
+        Press(p, keys);
+        Release(p, keys);
+    }
+    int Position()
+    {
+        SCROLLINFO info;
+        info.fMask = SIF_POS;
+        GetScrollInfo(view.GetSafeHwnd(), SB_VERT, &info);
+        return info.nPos;
+    }
+
+    CLibraryFolders folders;
+    std::unique_ptr<CMediaLibrary> library;
+    std::vector<MediaId> ids;
+    CThumbLayout layout{"", "thumbnail", 0};
+    std::unique_ptr<CMediaItemList> list;
+    CThumbnailView view{0xFFFFFF};
+};
+
+TEST_F(ThumbnailViewTest, ScrollingKeepsTheCellsThatStayAndSnapsToRows)
+{
+    Show(40, {40});
+    const int columns = view.GetColumns();
+    ASSERT_GE(columns, 3);
+    EXPECT_EQ(view.WindowFirst(), 0);
+    const int made = view.CellsMade();
+    // A line down from the top: the row under the band starts the page; back up, the first row.
+    view.SendMessage(WM_VSCROLL, SB_LINEDOWN, 0);
+    EXPECT_EQ(Position(), 137);
+    view.SendMessage(WM_VSCROLL, SB_LINEUP, 0);
+    EXPECT_EQ(Position(), 37);
+    EXPECT_LE(view.CellsMade() - made, 2 * columns) << "cells that stayed on screen are not made again";
+    // With 30 pixels of a row hidden, a line down starts the page at a row: 167 snaps to 237.
+    SCROLLINFO info;
+    info.fMask = SIF_POS;
+    info.nPos = 67;
+    SetScrollInfo(view.GetSafeHwnd(), SB_VERT, &info, TRUE);
+    view.Redraw();
+    view.SendMessage(WM_VSCROLL, SB_LINEDOWN, 0);
+    EXPECT_EQ(Position(), 237);
+    // The end replaces every cell.
+    const int before = view.CellsMade();
+    view.SendMessage(WM_VSCROLL, SB_BOTTOM, 0);
+    EXPECT_EQ(view.CellsMade() - before, view.WindowEnd() - view.WindowFirst());
+    EXPECT_EQ(view.WindowEnd(), 40);
+}
+
+TEST_F(ThumbnailViewTest, APageInsideABandComesBackThere)
+{
+    Show(10, {3, 7}, 505, 100);
+    // Group 1's band starts at 137 (37 + one row); stop 10 pixels into it.
+    SCROLLINFO info;
+    info.fMask = SIF_POS;
+    info.nPos = 147;
+    SetScrollInfo(view.GetSafeHwnd(), SB_VERT, &info, TRUE);
+    view.Redraw();
+    EXPECT_EQ(view.TopGroupKey(), 101);
+    EXPECT_EQ(view.TopOffset(), 10);
+    // Elsewhere, then the list shown again (another view, a reload): back at the same place.
+    view.SendMessage(WM_VSCROLL, SB_TOP, 0);
+    list->SetScrollAnchor(list->GetAt(3), 101, 10);
+    view.ScrollToSelection(1, 0);
+    EXPECT_EQ(Position(), 147);
+    // An item in the first row of its group: mode 2 shows its band at the top, mode 1 its row.
+    Select("......*...");
+    list->SetScrollAnchor(list->GetAt(0), -1, 0);
+    view.ScrollToSelection(1, 2);
+    EXPECT_EQ(Position(), 137);
+    list->SetScrollAnchor(list->GetAt(0), -1, 0);
+    view.ScrollToSelection(1, 1);
+    EXPECT_EQ(Position(), 174);
+}
+
+TEST_F(ThumbnailViewTest, ClicksShiftAndControlSelect)
+{
+    struct SStep
+    {
+        int position;
+        WPARAM keys;
+        const char* marks;
+    };
+    struct SCase
+    {
+        const char* start;
+        std::vector<SStep> steps;
+        int anchor;
+    } cases[] = {
+        {"........", {{2, 0, "..*....."}}, 2},
+        // Shift without a current item selects the cell alone; the next Shift-click the range.
+        {"........", {{3, MK_SHIFT, "...*...."}, {6, MK_SHIFT, "...****."}}, 3},
+        {"........", {{5, 0, ".....*.."}, {1, MK_SHIFT, ".*****.."}}, 5},
+        // Ctrl toggles; deselecting keeps the current item.
+        {"........", {{1, 0, ".*......"}, {4, MK_CONTROL, ".*..*..."}, {1, MK_CONTROL, "....*..."}}, 4},
+        // A click on an item of a multiple selection keeps it alone.
+        {"........", {{1, 0, ".*......"}, {4, MK_CONTROL, ".*..*..."}, {1, 0, ".*......"}}, 1},
+    };
+    Show(8, {8});
+    for (const SCase& c : cases) {
+        Select(c.start);
+        view.ResetView();
+        view.Redraw();
+        for (const SStep& step : c.steps) {
+            Click(step.position, step.keys);
+            EXPECT_EQ(Marks(), step.marks) << "after position " << step.position;
+        }
+        EXPECT_EQ(view.GetAnchor(), c.anchor) << c.steps.back().marks;
+    }
+}
+
+TEST_F(ThumbnailViewTest, APressWithinFivePixelsIsAClick)
+{
+    Show(8, {8});
+    Select(".*..*...");
+    const POINT p = Centre(4);
+    Press(p, 0);
+    EXPECT_EQ(Marks(), ".*..*...") << "the press keeps the selection for a drag";
+    Move(POINT{p.x + 4, p.y - 4});
+    Release(POINT{p.x + 4, p.y - 4}, 0);
+    EXPECT_EQ(Marks(), "....*...");
+}
+
+TEST_F(ThumbnailViewTest, KeysMoveAndStopAtTheEnds)
+{
+    Show(8, {8});
+    const int columns = view.GetColumns();
+    ASSERT_EQ(columns, 4);
+    struct SCase
+    {
+        int from;
+        UINT key;
+        int to;
+    } cases[] = {
+        {7, VK_RIGHT, 7}, {6, VK_RIGHT, 7}, {3, VK_SPACE, 4}, {0, VK_LEFT, 0}, {1, VK_LEFT, 0}, {5, VK_LEFT, 4},
+        {2, VK_UP, 0}, {5, VK_UP, 1}, {1, VK_DOWN, 5}, {5, VK_DOWN, 7}, {3, VK_DOWN, 7},
+    };
+    for (const SCase& c : cases) {
+        Click(c.from, 0);
+        view.SendMessage(WM_KEYDOWN, c.key, 0);
+        EXPECT_EQ(view.GetAnchor(), c.to) << c.from << " key " << c.key;
+        EXPECT_EQ(list->GetFirstSelectedPos(), c.to) << c.from << " key " << c.key;
+        EXPECT_EQ(list->GetSelectedCount(), 1);
+    }
+}
+
+TEST_F(ThumbnailViewTest, ControlCharactersSelectAllAndNone)
+{
+    Show(6, {6});
+    Select("..*...");
+    view.SendMessage(WM_CHAR, 1, 0);
+    EXPECT_EQ(Marks(), "******");
+    view.SendMessage(WM_CHAR, 4, 0);
+    EXPECT_EQ(Marks(), "......");
+}
+
+TEST_F(ThumbnailViewTest, TheBandSelectsTheThumbnailsItTouchesAndScrollsAtTheEdge)
+{
+    Show(40, {40}, 505, 250);
+    // From empty space left of the first cell to the middle of the second row's second cell.
+    const POINT second = Centre(5);
+    Press(POINT{2, 40}, 0);
+    Move(second);
+    Release(second, 0);
+    EXPECT_EQ(Marks().substr(0, 8), "**..**..");
+    EXPECT_EQ(view.GetAnchor(), 0);
+    // Below the window the page follows, a cell height a step.
+    Press(POINT{2, 40}, 0);
+    const int top = Position();
+    Move(POINT{480, 260});
+    EXPECT_EQ(Position(), top + 100);
+    Move(POINT{480, 260});
+    EXPECT_EQ(Position(), top + 200);
+    Release(POINT{480, 260}, 0);
+    RECT client{};
+    view.GetClientRect(&client);
+    EXPECT_EQ(Marks().substr(0, 12), "************") << client.right << " wide, centre of 3 at " << Centre(3).x;
+}
+
+} // namespace
