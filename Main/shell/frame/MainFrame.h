@@ -25,6 +25,7 @@ class CMainSplitter;
 class CMarginWnd;
 class CPictureIndexer;
 class CShellImportReports;
+class IFolderScanHost;
 struct SImportRefusal;
 struct SLibraryProgress;
 class CMenu;
@@ -195,6 +196,8 @@ private:
     int ShowLibraryProgress(const SLibraryProgress& report);
     LRESULT HandleImportMessage(UINT message, WPARAM wParam, LPARAM lParam, bool* handled);
     void OnFolderChange(int kind, LPARAM payload);
+    // The folder scan's way to the frame and the library; null before the import pipeline is connected.
+    IFolderScanHost* FolderScanHost();
 
     // What the import pipeline asks of the frame (FrameImport.cpp).
     HWND__* ImportOwner() override { return m_hWnd; }
