@@ -142,6 +142,8 @@ public:
     // missing media files.
     void OnDatabaseCommand();
     void OnOptionsCommand();
+    // Menu command 1551: the watched-folder page as a dialog of its own; OK scans the folders.
+    void OpenDetectSettings();
     void ShowWelcomeWindow();
     LRESULT OnFirstLaunch();
     LRESULT OnFindMissingFiles(WPARAM wParam, LPARAM lParam);

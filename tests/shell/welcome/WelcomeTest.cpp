@@ -97,7 +97,7 @@ bool Shown(CWnd* sheet, UINT id) { return sheet->GetDlgItem(id) && (sheet->GetDl
 
 // The typical set-up goes straight to the last page and back; Finish applies the options and sets
 // up the default folders: the documents folder and every fixed drive imported once, the system's
-// folders left out, and says that they are not scanned yet. With the movie cleared the movie
+// folders left out; no message stands in the way of their scan. With the movie cleared the movie
 // window is not shown.
 TEST_F(WelcomeFixture, TypicalSetUp)
 {
@@ -143,9 +143,7 @@ TEST_F(WelcomeFixture, TypicalSetUp)
         EXPECT_EQ(saved["/usr"], eFolderRemove);
     }
     EXPECT_EQ(config.at("Main.TreeSelPath"), documents);
-    // Nothing is scanned yet: the user is told so, not left waiting for an import.
-    ASSERT_EQ(Messages().size(), 1u);
-    EXPECT_EQ(Messages()[0], theApp.LoadUIString(11478, nullptr));
+    EXPECT_TRUE(Messages().empty());
 }
 
 // The custom set-up walks through the watched folders, the file types, the import limits and the
