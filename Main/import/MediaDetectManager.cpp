@@ -188,7 +188,7 @@ void CMediaDetectManager::Initialize(int custom, int start)
     }
     m_initialized = 1;
     if (start)
-        StartScan(0);
+        StartSyncScan();
 }
 
 void CMediaDetectManager::LoadConfig()

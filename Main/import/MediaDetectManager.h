@@ -58,7 +58,7 @@ public:
 
     // Reads TreeSelPath (the documents folder when it names nothing), then the saved folder list
     // (custom 1) or the default folders (0: the documents folder and every fixed drive, the
-    // system's own folders left out); with start set, a scan starts.
+    // system's own folders left out); with start set, a sync scan of the watched folders starts.
     void Initialize(int custom, int start);
     // Appends the saved records to those there are; a folder that is not there now is kept, offline.
     void LoadConfig();
