@@ -6,6 +6,7 @@
 #include "Platform/base/FolderWalk.h"
 
 #include <memory>
+#include <string_view>
 
 namespace {
 
@@ -36,14 +37,15 @@ bool IsDotFile(const std::string& path)
 bool AcceptFindEntry(const std::string& path, bool isFolder, bool skipSystemFolders, const std::string& home)
 {
     const std::size_t slash = path.rfind('/');
-    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    const std::string_view name = slash == std::string::npos ? std::string_view(path)
+                                                             : std::string_view(path).substr(slash + 1);
     if (name.empty() || name == "." || name == "..")
         return false;
     if (!skipSystemFolders || !isFolder || home.empty() || home == "/")
         return true;
     // The caches, the trash and the thumbnails of other programs live in the home folder's
     // dot-folders; none of them holds the user's own media.
-    if (ParentFolder(path) == home && name[0] == '.')
+    if (name[0] == '.' && slash == home.size() && path.compare(0, home.size(), home) == 0)
         return false;
     for (const char* folder : {"/.cache", "/.local/share/Trash", "/.thumbnails"})
         if (StartsWithFolder(path, home + folder))
@@ -140,15 +142,13 @@ void CFolderScanJob::ThreadProc(std::vector<ScanFolderItem> folders)
         if (!GoOn())
             break;
         m_currentFolder = item.path;
+        m_pathSet = &pathSet;
         const bool whole = WalkFolder(item.path, item.recurse != 0, 0, lister);
-        if (m_importMode) {
+        m_pathSet = nullptr;
+        if (m_importMode)
             AddBatch();
-        } else if (whole) {
+        else if (whole)
             walkedRoots.push_back(item.path);
-            for (const std::string& path : m_syncFound)
-                pathSet.Insert(path.c_str(), 0);
-        }
-        m_syncFound.clear();
     }
     // Media are reported missing only under folders walked to their end: a stopped walk, or a
     // folder that is not there (an unplugged disk), says nothing of the files it did not list.
@@ -168,10 +168,12 @@ bool CFolderScanJob::WalkFolder(const std::string& folder, bool recurse, int dep
     if (!lister.List(folder, depth == 0, entries))
         return depth > 0; // a folder below that cannot be read takes nothing from the walk's end
     const std::string prefix = folder == "/" ? folder : folder + "/";
+    // One path buffer for the walk of this folder: a file costs no allocation of its own here.
+    std::string path;
     for (const SFolderEntry& entry : entries) {
         if (!GoOn())
             return false;
-        const std::string path = prefix + entry.name;
+        path.assign(prefix).append(entry.name);
         if (!AcceptFindEntry(path, entry.isFolder, true, m_home))
             continue;
         if (entry.isFolder) {
@@ -190,7 +192,7 @@ bool CFolderScanJob::WalkFolder(const std::string& folder, bool recurse, int dep
         if (!IsSupportedMediaFile(path.c_str(), 1)) {
             ++m_counter;
         } else if (!m_importMode) {
-            m_syncFound.push_back(path);
+            m_pathSet->Insert(path.c_str(), 0);
         } else if (m_host->FindMedia(path) < 0 && !m_host->IsBlackListed(path)) {
             m_files.push_back({path, entry.name[0] == '.'});
         }

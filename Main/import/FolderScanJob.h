@@ -114,7 +114,7 @@ private:
     std::thread m_thread;
     std::function<void()> m_atStart, m_atEnd;
     std::vector<SFile> m_files;
-    std::vector<std::string> m_syncFound; // sync mode: the supported files of the folder being walked
+    CStringMap* m_pathSet = nullptr; // sync mode: the supported files found
     std::string m_currentFolder;
     int m_importMode = 1;
     bool m_startedSent = false;
