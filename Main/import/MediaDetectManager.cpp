@@ -1,15 +1,21 @@
 #include "Main/import/MediaDetectManager.h"
 
 #include "Main/core/io/IniFunctions.h"
+#include "Main/core/util/AppMessages.h"
 #include "Main/core/util/AppResources.h"
 #include "Main/import/DirTreeCtrl.h"
+#include "Main/library/manager/MediaLibrary.h"
+#include "Main/mediafiles/MediaFiles.h"
 #include "Platform/base/DriveType.h"
 #include "Platform/base/FileSystem.h"
+#include "Platform/base/FolderWalk.h"
 #include "Platform/base/Folders.h"
+#include "Platform/shell/DirectoryWatcher.h"
+#include "Platform/ui/windows/UiApplication.h"
 
 #include <algorithm>
 #include <cstdlib>
-#include <strings.h>
+#include <cstring>
 
 namespace {
 
@@ -67,8 +73,69 @@ std::vector<std::string> SystemFolders()
     return folders;
 }
 
-CMediaDetectManager::CMediaDetectManager() = default;
-CMediaDetectManager::~CMediaDetectManager() = default;
+// The watcher's changes, posted to the main frame; called on the watcher's worker.
+class CMediaDetectManager::CWatchSink final : public IDirectoryWatchSink
+{
+public:
+    explicit CWatchSink(CMediaDetectManager* owner) : m_owner(owner) {}
+
+    void OnWatchedFileAdded(const std::string& path) override
+    {
+        // A folder's files are told one by one; the file is whole, as it was closed after writing.
+        if (IsFolder(path.c_str()) || !IsSupportedMediaFile(path.c_str(), 1))
+            return;
+        PostPath(0, path);
+    }
+    void OnWatchedFileRemoved(const std::string& path) override { PostPath(1, path); }
+    void OnWatchedFileRenamed(const std::string& oldPath, const std::string& newPath) override
+    {
+        IFolderScanHost* host = m_owner->m_host;
+        auto rename = std::make_unique<SFolderRename>();
+        rename->oldPath = oldPath;
+        rename->newPath = newPath;
+        if (host && host->PostToFrame(UM_FOLDER_CHANGE, 2, reinterpret_cast<LPARAM>(rename.get())))
+            rename.release();
+    }
+    void OnWatchOverflow() override
+    {
+        if (IFolderScanHost* host = m_owner->m_host)
+            host->PostToFrame(UM_FOLDER_CHANGE, 4, 0);
+    }
+
+private:
+    void PostPath(WPARAM kind, const std::string& path)
+    {
+        IFolderScanHost* host = m_owner->m_host;
+        if (!host)
+            return;
+        char* copy = static_cast<char*>(std::malloc(path.size() + 1));
+        if (!copy)
+            return;
+        std::memcpy(copy, path.c_str(), path.size() + 1);
+        if (!host->PostToFrame(UM_FOLDER_CHANGE, kind, reinterpret_cast<LPARAM>(copy)))
+            std::free(copy);
+    }
+
+    CMediaDetectManager* m_owner;
+};
+
+CMediaDetectManager::CMediaDetectManager()
+    : m_sink(std::make_unique<CWatchSink>(this)), m_watcher(std::make_unique<CDirectoryWatcher>(m_sink.get()))
+{
+}
+
+CMediaDetectManager::~CMediaDetectManager()
+{
+    // The frame stopped the scans before; a job still there is stopped and joined, never left running.
+    if (m_importJob)
+        m_importJob->RequestStop();
+    if (m_syncJob)
+        m_syncJob->RequestStop();
+    m_importJob.reset();
+    m_syncJob.reset();
+    std::lock_guard<std::mutex> guard(m_watchLock);
+    m_watcher->UnwatchAll();
+}
 
 std::string CMediaDetectManager::ConfigPath() const { return AppResources().DataPath(kConfigName); }
 
@@ -121,7 +188,7 @@ void CMediaDetectManager::Initialize(int custom, int start)
     }
     m_initialized = 1;
     if (start)
-        StartScan(0);
+        StartSyncScan();
 }
 
 void CMediaDetectManager::LoadConfig()
@@ -137,8 +204,8 @@ void CMediaDetectManager::LoadConfig()
             continue;
         if (EffectiveStatus(status) == eFolderWatch)
             m_watchedPaths.push_back(path);
-        if (PathExists(path.c_str()))
-            SetFolderStatus(status, path);
+        SetFolderStatus(status, path);
+        FindFolderRecord(path)->offline = !IsFolder(path.c_str());
     }
 }
 
@@ -218,7 +285,7 @@ int CMediaDetectManager::IsInWatchedFolder(const char* folder) const
     for (const WatchedFolderRecord& record : m_records) {
         if (EffectiveStatus(record.status) != eFolderWatch)
             continue;
-        if (::strcasecmp(record.path.c_str(), path.c_str()) == 0)
+        if (record.path == path)
             return 1;
         if (record.status < eFolderPartRemove && IsPathBelow(path, record.path))
             return 1;
@@ -286,24 +353,138 @@ void CMediaDetectManager::ApplyStatusToSubtree(int status, TreeItemTag* parent, 
     }
 }
 
-void CMediaDetectManager::StartScan(int)
+std::vector<ScanFolderItem> CMediaDetectManager::BuildFolderList(int mask) const
 {
-    // FIXME: the folder scan job is not built yet.
+    std::vector<ScanFolderItem> list;
+    const char* home = std::getenv("HOME");
+    const std::string homeFolder = home ? WithoutSlash(home) : std::string();
+    for (const WatchedFolderRecord& record : m_records) {
+        if ((EffectiveStatus(record.status) & mask) == 0 || record.offline)
+            continue;
+        if (record.status < eFolderPartRemove) {
+            list.push_back({record.path, 1});
+            continue;
+        }
+        CFolderLister lister;
+        std::vector<SFolderEntry> entries;
+        if (lister.List(record.path, true, entries)) {
+            const std::string prefix = record.path == "/" ? record.path : record.path + "/";
+            for (const SFolderEntry& entry : entries) {
+                const std::string path = prefix + entry.name;
+                if (entry.isFolder && AcceptFindEntry(path, true, true, homeFolder) &&
+                    std::none_of(m_records.begin(), m_records.end(),
+                                 [&](const WatchedFolderRecord& r) { return r.path == path; }))
+                    list.push_back({path, 1});
+            }
+        }
+        list.push_back({record.path, 0});
+    }
+    return list;
 }
 
-void CMediaDetectManager::StopScan() {}
+void CMediaDetectManager::ReapJobs()
+{
+    for (std::unique_ptr<CFolderScanJob>* slot : {&m_importJob, &m_syncJob})
+        if (*slot && (*slot)->HasEnded()) {
+            (*slot)->Join();
+            slot->reset();
+        }
+}
+
+void CMediaDetectManager::StartJob(std::unique_ptr<CFolderScanJob>& slot, int mask, int importMode)
+{
+    ReapJobs();
+    if (!m_host || slot)
+        return;
+    const char* home = std::getenv("HOME");
+    slot = std::make_unique<CFolderScanJob>(m_host, home ? WithoutSlash(home) : std::string());
+    // Watching is off while a job walks, so no change of the watcher interleaves with the scan.
+    slot->Start(
+        BuildFolderList(mask), importMode, [this] { StopWatching(); },
+        [this, importMode] {
+            if (importMode)
+                m_firstUse.store(0);
+            StartWatching();
+        });
+}
+
+void CMediaDetectManager::StartScan(int mode) { StartJob(m_importJob, mode, 1); }
+
+void CMediaDetectManager::StartSyncScan() { StartJob(m_syncJob, eFolderWatch, 0); }
+
+CFolderScanJob* CMediaDetectManager::ActiveJob() const
+{
+    if (m_syncJob && !m_syncJob->HasEnded())
+        return m_syncJob.get();
+    if (m_importJob && !m_importJob->HasEnded())
+        return m_importJob.get();
+    return nullptr;
+}
+
+void CMediaDetectManager::StopScan()
+{
+    for (CFolderScanJob* job : {m_syncJob.get(), m_importJob.get()})
+        if (job)
+            job->RequestStop();
+    // A job's worker may wait for the UI thread (a sent message): the wait handles messages.
+    auto ended = [this] {
+        return (!m_syncJob || m_syncJob->HasEnded()) && (!m_importJob || m_importJob->HasEnded());
+    };
+    while (!ended())
+        PumpMessagesUntil(ended, 100);
+    ReapJobs();
+}
+
+int CMediaDetectManager::IsScanRunning() const
+{
+    return (m_syncJob && m_syncJob->Busy() == 1) || (m_importJob && m_importJob->Busy() == 1) ? 1 : 0;
+}
 
 void CMediaDetectManager::SetScanPaused(int pause)
 {
-    if (pause)
-        ++m_pauses;
-    else if (m_pauses > 0)
-        --m_pauses;
+    if (CFolderScanJob* job = ActiveJob())
+        job->SetPaused(pause);
+}
+
+int CMediaDetectManager::IsScanPaused() const
+{
+    const CFolderScanJob* job = ActiveJob();
+    return job && job->Busy() == 2 ? 1 : 0;
+}
+
+int CMediaDetectManager::IsWatching() const
+{
+    std::lock_guard<std::mutex> guard(m_watchLock);
+    return m_watcher->IsRunning() ? 1 : 0;
+}
+
+void CMediaDetectManager::StartWatching()
+{
+    std::lock_guard<std::mutex> guard(m_watchLock);
+    if (m_watcher->IsRunning())
+        return;
+    // Folders that cannot be watched (gone, unreadable, past the kernel's watch limit) are not.
+    for (const ScanFolderItem& item : BuildFolderList(eFolderWatch))
+        m_watcher->WatchDirectory(item.path, FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_DIR_NAME, item.recurse);
 }
 
 int CMediaDetectManager::StopWatching()
 {
-    const int was = m_watching;
-    m_watching = 0;
-    return was;
+    std::lock_guard<std::mutex> guard(m_watchLock);
+    return m_watcher->UnwatchAll();
+}
+
+int CMediaDetectManager::RemoveVanishedItems(const std::vector<std::int32_t>& ids)
+{
+    if (!g_mediaLibrary)
+        return 0;
+    int removed = 0;
+    for (std::int32_t id : ids) {
+        const char* path = g_mediaLibrary->GetMediaPath(id);
+        if (path && !PathExists(path)) {
+            g_mediaLibrary->RemoveMedia(id, 1, 0);
+            ++removed;
+        }
+    }
+    return removed ? 1 : 0;
 }

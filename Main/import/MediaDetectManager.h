@@ -2,17 +2,28 @@
 
 // The watched folders: which folders the program imports once, watches, or leaves out, kept in
 // the data folder's MediaDetect.cfg; made by the main frame's creation and deleted by its
-// destruction. FIXME: the folder scan job and the directory watcher are not built yet: the
-// manager keeps the states the frame asks about, and nothing is scanned or watched.
-// UI thread only.
+// destruction. It owns the two folder scan jobs (an import scan and a sync scan, each joined here,
+// never left to delete itself) and the directory watcher, whose changes it posts to the main frame
+// as UM_FOLDER_CHANGE: 0 a file added (a malloc'd path), 1 a path removed (likewise), 2 a path
+// renamed (an SFolderRename), 3 vanished media (a std::vector<MediaId>), 4 changes were lost and a
+// sync scan is wanted. UI thread only, but for the watcher's control, which the scan jobs also take.
+//
+// A folder of the records that is not there (an unplugged disk, an unmounted share) keeps its
+// record, marked offline: it is neither walked nor watched, and its media stay in the library.
 //
 // MediaDetect.cfg: [Main] TreeSelPath (the folder last selected in the folder tree) and Total
 // (the number of node sections), then [Node0], [Node1], ... with Path (no final "/") and Status.
 
+#include "Main/import/FolderScanJob.h"
+
+#include <atomic>
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
+class CDirectoryWatcher;
 class CDirTreeCtrl;
 struct TreeItemTag;
 
@@ -36,6 +47,7 @@ struct WatchedFolderRecord
 {
     std::uint8_t status = eFolderRemove;
     std::string path;
+    bool offline = false; // the folder was not there when the records were loaded
 };
 
 class CMediaDetectManager
@@ -46,9 +58,9 @@ public:
 
     // Reads TreeSelPath (the documents folder when it names nothing), then the saved folder list
     // (custom 1) or the default folders (0: the documents folder and every fixed drive, the
-    // system's own folders left out); with start set, a scan starts.
+    // system's own folders left out); with start set, a sync scan of the watched folders starts.
     void Initialize(int custom, int start);
-    // Appends the saved records (a folder that no longer exists is dropped) to those there are.
+    // Appends the saved records to those there are; a folder that is not there now is kept, offline.
     void LoadConfig();
     // Writes MediaDetect.cfg anew from the records.
     void SaveConfig();
@@ -68,11 +80,12 @@ public:
     void ReplaceFolderRecords(const std::vector<WatchedFolderRecord>& records) { m_records = records; }
     // The paths whose effective status was watch when MediaDetect.cfg was loaded.
     const std::vector<std::string>& WatchedPaths() const { return m_watchedPaths; }
-    // The folder is watched, or lies below a watched folder that is not a part node.
+    // The folder is watched, or lies below a watched folder that is not a part node (paths compare
+    // byte for byte, "below" by whole path components).
     int IsInWatchedFolder(const char* path) const;
     const std::string& TreeSelPath() const { return m_treeSelPath; }
     void SetTreeSelPath(const std::string& path) { m_treeSelPath = path; }
-    int FirstUse() const { return m_firstUse; }
+    int FirstUse() const { return m_firstUse.load(); }
     std::string ConfigPath() const;
 
     // For a folder item being put into the folder tree: its record's status, else its parent
@@ -82,32 +95,57 @@ public:
     // its ancestors and descendants follow.
     void SetTreeItemStatus(TreeItemTag* item, int status, CDirTreeCtrl* tree);
 
-    // Scans and watching.
+    // The folders of the records whose effective status has a bit of the mask, in record order:
+    // a plain record with its whole tree; a part node's unrecorded sub-folders, each with its tree,
+    // then the part node's own files. Offline records give nothing.
+    std::vector<ScanFolderItem> BuildFolderList(int mask) const;
+
+    // Scans and watching. Without a scan host (SetScanHost) nothing is scanned.
+    void SetScanHost(IFolderScanHost* host) { m_host = host; }
+    // An import scan of the folders of the mask (1 scan once, 2 watched, 3 both).
     void StartScan(int mode);
+    // A sync scan of the watched folders.
+    void StartSyncScan();
+    // Stops both jobs and waits for them, handling the UI thread's messages meanwhile.
     void StopScan();
-    int IsScanRunning() const { return 0; }
-    // 1 pauses a running scan, 0 resumes it; pauses nest.
+    int IsScanRunning() const;
+    // 1 pauses a running scan, 0 resumes it.
     void SetScanPaused(int pause);
-    int IsScanPaused() const { return m_pauses > 0; }
-    int IsWatching() const { return m_watching; }
-    void StartWatching() { m_watching = 0; }
+    int IsScanPaused() const;
+    int IsWatching() const;
+    // Watches the watched folders (nothing while already watching).
+    void StartWatching();
     // Whether watching was active.
     int StopWatching();
     int IsInitialized() const { return m_initialized; }
+
+    // Called by the main frame for UM_FOLDER_CHANGE 3: every media of the list whose file is gone
+    // is removed from the library. 1 when one was.
+    int RemoveVanishedItems(const std::vector<std::int32_t>& ids);
 
 private:
     void RemoveSubfolderRecords(const std::string& path);
     void MarkAncestorsPart(std::string path);
     void ApplyStatusToSubtree(int status, TreeItemTag* parent, CDirTreeCtrl* tree);
+    // Joins the jobs whose workers have returned.
+    void ReapJobs();
+    void StartJob(std::unique_ptr<CFolderScanJob>& slot, int mask, int importMode);
+    CFolderScanJob* ActiveJob() const;
+
+    class CWatchSink;
 
     std::vector<WatchedFolderRecord> m_records;
     std::vector<std::string> m_watchedPaths;
     std::vector<std::string> m_driveRoots; // where the marking of part nodes stops
     std::string m_treeSelPath;
-    int m_firstUse = 0;
+    std::atomic<int> m_firstUse{0};
     int m_initialized = 0;
-    int m_watching = 0;
-    int m_pauses = 0;
+    IFolderScanHost* m_host = nullptr;
+    std::unique_ptr<CFolderScanJob> m_importJob;
+    std::unique_ptr<CFolderScanJob> m_syncJob;
+    std::unique_ptr<CWatchSink> m_sink;
+    std::unique_ptr<CDirectoryWatcher> m_watcher;
+    mutable std::mutex m_watchLock; // the watcher's start and stop, from the UI thread and the jobs
 };
 
 // The system's own folders, which the default folder set leaves out: the top folders of the

@@ -4,7 +4,7 @@
 #   Tools/shellshot/screenshot.sh [build folder, build/release by default] [output PNG,
 #                                 tavelor-main-window.png] [screen, 1280x800]
 #                                 [storyboard|welcome|options|database|movie|menu=<n>|importing|
-#                                  infopanel|secondstart|skipped|browse]
+#                                  infopanel|secondstart|skipped|browse|watched]
 # With "storyboard" the window opens with its storyboard pane and without the menu bar; "welcome"
 # is the first start with its welcome pages; "options", "database" and "movie" open Tools > Options,
 # Tools > Database and Help > Welcome Pages from the menu bar (keys typed with xdotool); with
@@ -19,6 +19,8 @@
 # "browse" imports pictures in three folders (or the folder SHOT_MEDIA names, when set) and selects
 # a few thumbnails with a click and Ctrl+clicks: the library as a photo browser (one group until the
 # media tree, which groups by folder, is built).
+# "watched" starts with the Pictures folder watched and Music imported once (MediaDetect.cfg) and
+# opens File > Watched Folders: the page with the folders' marks.
 # A window manager frames the window where openbox is installed (bench/packages.txt).
 set -euo pipefail
 build=${1:-build/release}
@@ -42,6 +44,12 @@ case "$mode" in
   database) keys='alt+t d' ;;
   movie) keys='alt+h w' ;;
   infopanel) keys='alt+v i' ;;
+  watched)
+    keys='alt+f w'
+    mkdir -p "$home/Pictures/2024 Summer" "$home/Music" "$home/Documents"
+    convert -seed 7 -size 480x360 plasma: -blur 0x2 "$home/Pictures/2024 Summer/IMG_2001.jpg"
+    printf '[Main]\nTreeSelPath=%s\nTotal=2\n[Node0]\nPath=%s\nStatus=2\n[Node1]\nPath=%s\nStatus=1\n' \
+      "$home/Pictures/2024 Summer" "$home/Pictures" "$home/Music" > "$home/data/Dravisk/MediaDetect.cfg" ;;
   secondstart) printf '[UIConfig]\nVersion=1500\nFirstLaunch=0\nMainWndWidth=4000\nMainWndHeight=4000\n' > "$home/data/Dravisk/Main.cfg" ;;
   menu=*)
     # Where each popup's entry of the English menu bar stands, in pixels from the window's left edge.

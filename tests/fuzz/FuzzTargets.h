@@ -57,3 +57,6 @@ int FuzzCollection(const std::uint8_t* data, std::size_t size);
 
 // The library manager's load (with backup and recovery) over a whole database.
 int FuzzLibraryLoad(const std::uint8_t* data, std::size_t size);
+
+// The directory watcher's walk over the change records of a read.
+int FuzzChangeRecords(const std::uint8_t* data, std::size_t size);

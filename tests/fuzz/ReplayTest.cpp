@@ -131,3 +131,9 @@ TEST(FuzzReplay, LibraryLoad)
 {
     EXPECT_GT(Replay("library_load", &FuzzLibraryLoad), 0);
 }
+
+// The directory watcher's change-record walk stays within every read the fuzzer kept.
+TEST(FuzzReplay, ChangeRecords)
+{
+    EXPECT_GT(Replay("change_records", &FuzzChangeRecords), 0);
+}

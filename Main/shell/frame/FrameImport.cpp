@@ -7,6 +7,7 @@
 #include "Main/browser/RightPane.h"
 #include "Main/core/util/AppMessages.h"
 #include "Main/import/ImportPipeline.h"
+#include "Main/import/MediaDetectManager.h"
 #include "Main/library/manager/MediaLibrary.h"
 #include "Main/mediafiles/MediaFiles.h"
 #include "Main/shell/app/BackgroundWork.h"
@@ -23,6 +24,7 @@
 #include "Platform/ui/windows/DragDrop.h"
 
 #include <cstdlib>
+#include <mutex>
 #include <optional>
 
 namespace {
@@ -44,6 +46,65 @@ private:
 
 std::optional<CFrameBackgroundWork> g_frameWork; // one main frame at a time
 std::optional<CFrameBrowserHost> g_browserHost;
+
+// The black list is read and written by the UI thread and by the folder scan's worker.
+std::mutex g_blackListLock;
+
+// The folder scan's side of the frame and the library; called on the scan's worker.
+class CFrameScanHost final : public IFolderScanHost
+{
+public:
+    explicit CFrameScanHost(HWND frame) : m_frame(frame) {}
+    bool PostToFrame(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        return ::PostMessage(m_frame, message, wParam, lParam) != FALSE;
+    }
+    bool IsBlackListed(const std::string& path) override
+    {
+        std::lock_guard<std::mutex> guard(g_blackListLock);
+        return theApp.importBlackList && theApp.importBlackList->Contains(path.c_str());
+    }
+    void AddToBlackList(const std::string& path) override
+    {
+        std::lock_guard<std::mutex> guard(g_blackListLock);
+        if (theApp.importBlackList)
+            theApp.importBlackList->AddPath(path.c_str());
+    }
+    std::int32_t FindMedia(const std::string& path) override
+    {
+        return g_mediaLibrary ? g_mediaLibrary->FindMedia(path.c_str()) : -1;
+    }
+    std::int32_t AddMedia(const std::string& path, bool importMode) override
+    {
+        if (!g_mediaLibrary)
+            return -1;
+        const CAppOptions* options = theApp.appOptions;
+        const int faces = importMode && options && options->detectFaceWhileImport ? options->searchFaceOption : 0;
+        return g_mediaLibrary->AddMedia(path.c_str(), nullptr, 0, 0, importMode ? 1 : 0, faces, 0, nullptr);
+    }
+    void BeginImportSession() override
+    {
+        if (g_mediaLibrary)
+            g_mediaLibrary->BeginImportSession(nullptr, nullptr, nullptr, 0);
+    }
+    void MediaAdded(std::int32_t id, bool hidden) override
+    {
+        // FIXME: the audio album is not built yet; imported music joins it there.
+        if (hidden && g_mediaLibrary)
+            g_mediaLibrary->SetHidden(&id, 1, 1);
+    }
+    void DiffFolderScan(CStringMap& scanned, const std::vector<std::string>& watchedFolders,
+                        std::vector<std::int32_t>& missing, std::vector<const char*>& newPaths) override
+    {
+        if (g_mediaLibrary)
+            g_mediaLibrary->DiffFolderScan(scanned, watchedFolders, missing, newPaths);
+    }
+
+private:
+    HWND m_frame;
+};
+
+std::optional<CFrameScanHost> g_scanHost;
 
 } // namespace
 
@@ -70,7 +131,10 @@ void CMainFrame::ConnectImportPipeline()
     SetBackgroundWork(&*g_frameWork);
     g_browserHost.emplace(this);
     SetBrowserHost(&*g_browserHost);
+    g_scanHost.emplace(m_hWnd);
 }
+
+IFolderScanHost* CMainFrame::FolderScanHost() { return g_scanHost ? &*g_scanHost : nullptr; }
 
 void CMainFrame::DisconnectImportPipeline()
 {
@@ -153,9 +217,18 @@ void CMainFrame::OnFolderChange(int kind, LPARAM payload)
                                        rename ? rename->newPath.c_str() : nullptr);
         break;
     }
-    case 3:
-        // FIXME: the folder scan that reports vanished items is not built yet.
-        delete reinterpret_cast<CPointerArray<int>*>(payload);
+    case 3: {
+        std::unique_ptr<std::vector<MediaId>> vanished(reinterpret_cast<std::vector<MediaId>*>(payload));
+        if (vanished && theApp.mediaDetectManager && theApp.mediaDetectManager->RemoveVanishedItems(*vanished)) {
+            ReloadMediaViews();
+            Repaint();
+        }
+        break;
+    }
+    case 4:
+        // The watcher lost changes: a comparison of the watched folders finds them.
+        if (theApp.mediaDetectManager)
+            theApp.mediaDetectManager->StartSyncScan();
         break;
     default: break;
     }
@@ -236,12 +309,14 @@ void CMainFrame::WriteImportLog(int importing, const char* fileName) { ::WriteIm
 
 void CMainFrame::AddToBlackList(const char* path)
 {
+    std::lock_guard<std::mutex> guard(g_blackListLock);
     if (theApp.importBlackList)
         theApp.importBlackList->AddPath(path);
 }
 
 bool CMainFrame::IsBlackListed(const char* path)
 {
+    std::lock_guard<std::mutex> guard(g_blackListLock);
     return theApp.importBlackList && theApp.importBlackList->Contains(path);
 }
 

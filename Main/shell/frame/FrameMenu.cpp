@@ -82,6 +82,7 @@ int CMainFrame::IsMenuCommandAvailable(UINT id)
     case 1653:
     case 1668: // the lower panel's tips; its tags, details, camera and music panels are not built
     case 1676: // the video scenes
+    case 1551: // the watched folders (the folder monitor is made with the frame)
     case 1674: // the database dialog, the options sheet and the welcome pages
     case 1675:
     case 1688:
@@ -353,6 +354,7 @@ void CMainFrame::OnMenuCommand(UINT id)
         if (!RefuseWhileIndexing(m_hWnd))
             theApp.ToggleSceneView(0);
         break;
+    case 1551: OpenDetectSettings(); break;
     case 1674: OnDatabaseCommand(); break;
     case 1675: OnOptionsCommand(); break;
     case 1687: theApp.ShowHelp(1000); break;

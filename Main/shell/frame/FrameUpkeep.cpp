@@ -50,6 +50,18 @@ void CMainFrame::OnDatabaseCommand()
     });
 }
 
+void CMainFrame::OpenDetectSettings()
+{
+    if (!theApp.mediaDetectManager)
+        return;
+    RunModal([this] {
+        CFrameUpkeepHost host(this);
+        CDetectSetDlg page(theApp.mediaDetectManager, &host);
+        page.SetEmbedded(0);
+        page.DoModal();
+    });
+}
+
 void CMainFrame::OnOptionsCommand()
 {
     RunModal([this] {

@@ -215,6 +215,7 @@ int CMainFrame::OnCreate()
     m_import->ResumeInterruptedImport();
 
     theApp.mediaDetectManager = new CMediaDetectManager;
+    theApp.mediaDetectManager->SetScanHost(FolderScanHost());
     if (options && options->firstLaunch)
         PostMessage(UM_FIRST_LAUNCH);
     else

@@ -25,6 +25,7 @@ class CMainSplitter;
 class CMarginWnd;
 class CPictureIndexer;
 class CShellImportReports;
+class IFolderScanHost;
 struct SImportRefusal;
 struct SLibraryProgress;
 class CMenu;
@@ -141,6 +142,8 @@ public:
     // missing media files.
     void OnDatabaseCommand();
     void OnOptionsCommand();
+    // Menu command 1551: the watched-folder page as a dialog of its own; OK scans the folders.
+    void OpenDetectSettings();
     void ShowWelcomeWindow();
     LRESULT OnFirstLaunch();
     LRESULT OnFindMissingFiles(WPARAM wParam, LPARAM lParam);
@@ -195,6 +198,8 @@ private:
     int ShowLibraryProgress(const SLibraryProgress& report);
     LRESULT HandleImportMessage(UINT message, WPARAM wParam, LPARAM lParam, bool* handled);
     void OnFolderChange(int kind, LPARAM payload);
+    // The folder scan's way to the frame and the library; null before the import pipeline is connected.
+    IFolderScanHost* FolderScanHost();
 
     // What the import pipeline asks of the frame (FrameImport.cpp).
     HWND__* ImportOwner() override { return m_hWnd; }

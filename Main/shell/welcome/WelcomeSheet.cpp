@@ -23,7 +23,6 @@ constexpr int kPictureBottom = 230;
 // Help topics by the active page; the last page's is the greeting's.
 constexpr int kHelpTopics[] = {1000, 2680, 4418, 4419, 4417, 1000};
 // The folders chosen wait for the folder scan.
-constexpr unsigned kFoldersWaitText = 11478;
 
 void PlacePicture(CPropertyPage& page, CGraphPicture& picture, const char* name)
 {
@@ -185,11 +184,6 @@ int RunFirstLaunch(CWnd* frame, CMediaDetectManager& detect, IDetectSetHost* hos
     detect.Initialize(sheet.customSetup, 0);
     detect.SaveConfig();
     detect.StartScan(3);
-    // FIXME: the folder scan is not built yet: rather than let the pages' promise stand, the user
-    // is told that the folders wait for it and how to add media now.
-    if (detect.CountFolders(eFolderScanOnce | eFolderWatch) > 0)
-        MessageBoxA(frame ? frame->GetSafeHwnd() : nullptr, theApp.LoadUIString(kFoldersWaitText, nullptr), "Tavelor",
-                    MB_OK | MB_ICONINFORMATION);
     if (sheet.watchDemo)
         ShowWelcomeWindow(frame, movie);
     return result;

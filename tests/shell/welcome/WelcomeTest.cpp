@@ -97,7 +97,7 @@ bool Shown(CWnd* sheet, UINT id) { return sheet->GetDlgItem(id) && (sheet->GetDl
 
 // The typical set-up goes straight to the last page and back; Finish applies the options and sets
 // up the default folders: the documents folder and every fixed drive imported once, the system's
-// folders left out, and says that they are not scanned yet. With the movie cleared the movie
+// folders left out; no message stands in the way of their scan. With the movie cleared the movie
 // window is not shown.
 TEST_F(WelcomeFixture, TypicalSetUp)
 {
@@ -143,9 +143,7 @@ TEST_F(WelcomeFixture, TypicalSetUp)
         EXPECT_EQ(saved["/usr"], eFolderRemove);
     }
     EXPECT_EQ(config.at("Main.TreeSelPath"), documents);
-    // Nothing is scanned yet: the user is told so, not left waiting for an import.
-    ASSERT_EQ(Messages().size(), 1u);
-    EXPECT_EQ(Messages()[0], theApp.LoadUIString(11478, nullptr));
+    EXPECT_TRUE(Messages().empty());
 }
 
 // The custom set-up walks through the watched folders, the file types, the import limits and the
@@ -229,8 +227,8 @@ TEST_F(WelcomeFixture, CancelChangesNothing)
     EXPECT_FALSE(PathExists(run.options->FilePath().c_str()));
 }
 
-// The folder records in MediaDetect.cfg: saved twice alike, loaded back (folders that are gone
-// dropped, though a watched one still counts as watched), statuses that are no status dropped; the
+// The folder records in MediaDetect.cfg: saved twice alike, loaded back (a folder that is gone kept,
+// offline, so that an unplugged disk loses nothing), statuses that are no status dropped; the
 // default set marks the ancestors of a left-out folder part nodes up to the drive.
 TEST(MediaDetect, RecordsAndDefaultSet)
 {
@@ -274,8 +272,12 @@ TEST(MediaDetect, RecordsAndDefaultSet)
     CMediaDetectManager loaded;
     loaded.Initialize(1, 0);
     EXPECT_EQ(loaded.TreeSelPath(), tree.Path("docs"));
-    ASSERT_EQ(loaded.FolderRecords().size(), 6u) << "the folder that is gone is not loaded";
+    ASSERT_EQ(loaded.FolderRecords().size(), 7u) << "the folder that is gone keeps its record";
     EXPECT_EQ(loaded.FolderRecords()[5].path, tree.Path("driveA/photos"));
+    EXPECT_FALSE(loaded.FolderRecords()[5].offline);
+    EXPECT_EQ(loaded.FolderRecords()[6].path, tree.Path("gone"));
+    EXPECT_TRUE(loaded.FolderRecords()[6].offline);
+    EXPECT_EQ(loaded.BuildFolderList(2).size(), 1u) << "an offline folder is neither walked nor watched";
     EXPECT_EQ(loaded.FolderRecords()[0].status, eFolderScanOnce) << "status 5 does not replace the record's";
     EXPECT_EQ(loaded.WatchedPaths(), (std::vector<std::string>{tree.Path("driveA/photos"), tree.Path("gone")}));
     EXPECT_EQ(loaded.IsInWatchedFolder(tree.Path("driveA/photos").c_str()), 1);

@@ -1,0 +1,394 @@
+#include "Platform/shell/DirectoryWatcher.h"
+
+#include "Platform/base/FolderWalk.h"
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <thread>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// A tree deeper than this is watched down to here only: the kernel's path limit is far below it
+// anyway for real folders, and a bound keeps a bind-mount loop from recursing without end.
+constexpr int kMaxDepth = 64;
+// The second half of a rename normally follows its first at once; one arriving later than this is
+// taken as a move out of the watched folders.
+constexpr int kMovePairMs = 20;
+
+constexpr std::uint32_t kWatchMask =
+    IN_CREATE | IN_CLOSE_WRITE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_MOVE_SELF | IN_ONLYDIR | IN_EXCL_UNLINK;
+
+bool IsBelowOrAt(const std::string& path, const std::string& folder)
+{
+    return path.size() >= folder.size() && path.compare(0, folder.size(), folder) == 0 &&
+           (path.size() == folder.size() || path[folder.size()] == '/' || folder == "/");
+}
+
+std::string Join(const std::string& folder, std::string_view name)
+{
+    std::string path = folder;
+    if (path.empty() || path.back() != '/')
+        path += '/';
+    path.append(name);
+    return path;
+}
+
+std::string WithoutSlash(std::string path)
+{
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    return path;
+}
+
+// A change for the sink, gathered under the lock and told after it.
+struct SNotice
+{
+    enum Kind { Added, Removed, Renamed, Overflow } kind;
+    std::string path;
+    std::string newPath;
+};
+
+} // namespace
+
+std::size_t WalkChangeRecordsOf(const unsigned char* buffer, std::size_t length,
+                                void (*visit)(void* context, const SChangeRecord& record), void* context)
+{
+    constexpr std::size_t kHeader = sizeof(inotify_event);
+    std::size_t offset = 0;
+    while (buffer && length - offset >= kHeader) {
+        inotify_event header;
+        std::memcpy(&header, buffer + offset, kHeader);
+        if (header.len > length - offset - kHeader)
+            break;
+        const char* name = reinterpret_cast<const char*>(buffer + offset + kHeader);
+        SChangeRecord record;
+        record.wd = header.wd;
+        record.mask = header.mask;
+        record.cookie = header.cookie;
+        record.name = std::string_view(name, ::strnlen(name, header.len));
+        visit(context, record);
+        offset += kHeader + header.len;
+    }
+    return offset;
+}
+
+struct CDirectoryWatcher::State
+{
+    struct Root
+    {
+        std::uint32_t filter = 0;
+        bool subtree = false;
+    };
+    struct Watch
+    {
+        std::string path;
+        std::string root;
+    };
+    struct PendingMove
+    {
+        std::uint32_t cookie = 0;
+        std::string path;
+        bool folder = false;
+    };
+
+    mutable std::mutex lock;
+    int inotify = -1;
+    int wake = -1;
+    std::thread thread;
+    std::map<std::string, Root> roots;
+    std::unordered_map<int, Watch> watches;
+    std::set<std::string> unfinished; // files made and not yet closed
+    std::optional<PendingMove> move;
+
+    const Root* RootOf(const Watch& watch) const
+    {
+        const auto it = roots.find(watch.root);
+        return it == roots.end() ? nullptr : &it->second;
+    }
+
+    // Watches the folder and, for a tree, the folders below it; with notices set, every file and
+    // folder below it is told as added (a folder that came with its contents).
+    // Returns the system's error of the first folder's watch, 0 when it is watched.
+    int AddTree(const std::string& folder, const std::string& root, bool subtree, bool follow, std::vector<SNotice>* notices)
+    {
+        CFolderLister lister;
+        return AddFolder(lister, folder, root, subtree, follow, 0, notices);
+    }
+
+    int AddFolder(CFolderLister& lister, const std::string& folder, const std::string& root, bool subtree, bool follow,
+                  int depth, std::vector<SNotice>* notices)
+    {
+        const int wd = ::inotify_add_watch(inotify, folder.c_str(), kWatchMask | (follow ? 0 : IN_DONT_FOLLOW));
+        if (wd < 0)
+            return errno;
+        const auto known = watches.find(wd);
+        // The same folder reached again (a bind mount of a folder above it) is watched once.
+        if (known != watches.end() && known->second.path != folder)
+            return 0;
+        watches[wd] = Watch{folder, root};
+        if (!subtree && !notices)
+            return 0;
+        std::vector<SFolderEntry> entries;
+        if (!lister.List(folder, depth == 0, entries))
+            return 0;
+        for (const SFolderEntry& entry : entries) {
+            const std::string path = Join(folder, entry.name);
+            if (notices)
+                notices->push_back({SNotice::Added, path, {}});
+            if (entry.isFolder && subtree && depth < kMaxDepth)
+                AddFolder(lister, path, root, true, false, depth + 1, notices);
+        }
+        return 0;
+    }
+
+    // Ends the kernel watches of the folder and of every folder below it.
+    void RemoveTree(const std::string& folder)
+    {
+        for (auto it = watches.begin(); it != watches.end();) {
+            if (IsBelowOrAt(it->second.path, folder)) {
+                ::inotify_rm_watch(inotify, it->first);
+                it = watches.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        unfinished.erase(unfinished.lower_bound(folder + "/"), unfinished.lower_bound(folder + "0"));
+    }
+
+    void RenameTree(const std::string& from, const std::string& to)
+    {
+        for (auto& [wd, watch] : watches)
+            if (IsBelowOrAt(watch.path, from))
+                watch.path = to + watch.path.substr(from.size());
+        std::vector<std::string> moved(unfinished.lower_bound(from + "/"), unfinished.lower_bound(from + "0"));
+        for (const std::string& path : moved) {
+            unfinished.erase(path);
+            unfinished.insert(to + path.substr(from.size()));
+        }
+    }
+
+    // A first half of a rename with no second: the entry left the watched folders.
+    void FlushMove(std::vector<SNotice>& notices)
+    {
+        if (!move)
+            return;
+        if (move->folder)
+            RemoveTree(move->path);
+        unfinished.erase(move->path);
+        notices.push_back({SNotice::Removed, move->path, {}});
+        move.reset();
+    }
+
+    void Handle(const SChangeRecord& record, std::vector<SNotice>& notices)
+    {
+        if (record.mask & IN_Q_OVERFLOW) {
+            // What the lost changes were cannot be known; a half rename among them is dropped.
+            move.reset();
+            notices.push_back({SNotice::Overflow, {}, {}});
+            return;
+        }
+        const bool pairs = (record.mask & IN_MOVED_TO) && move && move->cookie == record.cookie;
+        if (!pairs)
+            FlushMove(notices);
+        const auto it = watches.find(record.wd);
+        if (it == watches.end())
+            return;
+        if (record.mask & IN_IGNORED) {
+            watches.erase(it);
+            return;
+        }
+        const Watch watch = it->second;
+        const Root* root = RootOf(watch);
+        if (!root || record.name.empty()) {
+            // The watched folder itself moved away: its path names something else now.
+            if (root && (record.mask & IN_MOVE_SELF) && watch.path == watch.root)
+                RemoveTree(watch.path);
+            return;
+        }
+        const bool folder = (record.mask & IN_ISDIR) != 0;
+        const bool told = folder ? (root->filter & FILE_NOTIFY_CHANGE_DIR_NAME) : (root->filter & FILE_NOTIFY_CHANGE_FILE_NAME);
+        const std::string path = Join(watch.path, record.name);
+        if (record.mask & IN_CREATE) {
+            if (!folder) {
+                if (told)
+                    unfinished.insert(path);
+                return;
+            }
+            if (told)
+                notices.push_back({SNotice::Added, path, {}});
+            if (root->subtree)
+                AddTree(path, watch.root, true, false, &notices);
+        } else if (record.mask & IN_CLOSE_WRITE) {
+            if (unfinished.erase(path) && told)
+                notices.push_back({SNotice::Added, path, {}});
+        } else if (record.mask & IN_DELETE) {
+            unfinished.erase(path);
+            if (told)
+                notices.push_back({SNotice::Removed, path, {}});
+        } else if (record.mask & IN_MOVED_FROM) {
+            move = PendingMove{record.cookie, path, folder};
+        } else if (record.mask & IN_MOVED_TO) {
+            if (pairs) {
+                const std::string from = move->path;
+                move.reset();
+                if (folder) {
+                    RenameTree(from, path);
+                } else if (unfinished.erase(from)) {
+                    unfinished.insert(path);
+                }
+                if (told)
+                    notices.push_back({SNotice::Renamed, from, path});
+                return;
+            }
+            if (told)
+                notices.push_back({SNotice::Added, path, {}});
+            if (folder && root->subtree)
+                AddTree(path, watch.root, true, false, &notices);
+        }
+    }
+};
+
+CDirectoryWatcher::CDirectoryWatcher(IDirectoryWatchSink* sink) : m_state(std::make_unique<State>()), m_sink(sink) {}
+
+CDirectoryWatcher::~CDirectoryWatcher() { UnwatchAll(); }
+
+int CDirectoryWatcher::WatchDirectory(const std::string& given, std::uint32_t notifyFilter, int watchSubtree)
+{
+    if (given.empty() || notifyFilter == 0)
+        return ERROR_INVALID_PARAMETER;
+    const std::string path = WithoutSlash(given);
+    struct stat info{};
+    if (::stat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
+        return ERROR_BAD_PATHNAME;
+    UnwatchDirectory(path);
+    std::lock_guard<std::mutex> guard(m_state->lock);
+    State& s = *m_state;
+    if (s.inotify < 0) {
+        s.inotify = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        if (s.inotify < 0)
+            return errno;
+        s.wake = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+        if (s.wake < 0) {
+            const int error = errno;
+            ::close(s.inotify);
+            s.inotify = -1;
+            return error;
+        }
+    }
+    s.roots[path] = State::Root{notifyFilter, watchSubtree != 0};
+    if (const int error = s.AddTree(path, path, watchSubtree != 0, true, nullptr)) {
+        s.roots.erase(path);
+        return error;
+    }
+    if (!s.thread.joinable())
+        s.thread = std::thread([this] { ThreadProc(); });
+    return 0;
+}
+
+int CDirectoryWatcher::UnwatchDirectory(const std::string& given)
+{
+    const std::string path = WithoutSlash(given);
+    std::lock_guard<std::mutex> guard(m_state->lock);
+    State& s = *m_state;
+    if (!s.roots.erase(path))
+        return 0;
+    for (auto it = s.watches.begin(); it != s.watches.end();) {
+        if (it->second.root == path) {
+            ::inotify_rm_watch(s.inotify, it->first);
+            it = s.watches.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    return 1;
+}
+
+int CDirectoryWatcher::UnwatchAll()
+{
+    State& s = *m_state;
+    if (!s.thread.joinable())
+        return 0;
+    const std::uint64_t one = 1;
+    while (::write(s.wake, &one, sizeof one) < 0 && errno == EINTR) {
+    }
+    s.thread.join();
+    std::lock_guard<std::mutex> guard(s.lock);
+    ::close(s.inotify);
+    ::close(s.wake);
+    s.inotify = s.wake = -1;
+    s.roots.clear();
+    s.watches.clear();
+    s.unfinished.clear();
+    s.move.reset();
+    return 1;
+}
+
+bool CDirectoryWatcher::IsRunning() const { return m_state->thread.joinable(); }
+
+bool CDirectoryWatcher::IsWatched(const std::string& path) const
+{
+    std::lock_guard<std::mutex> guard(m_state->lock);
+    return m_state->roots.count(WithoutSlash(path)) != 0;
+}
+
+std::size_t CDirectoryWatcher::WatchCount() const
+{
+    std::lock_guard<std::mutex> guard(m_state->lock);
+    return m_state->watches.size();
+}
+
+void CDirectoryWatcher::ThreadProc()
+{
+    State& s = *m_state;
+    alignas(inotify_event) unsigned char buffer[64 * 1024];
+    std::vector<SNotice> notices;
+    for (;;) {
+        pollfd fds[2] = {{s.wake, POLLIN, 0}, {s.inotify, POLLIN, 0}};
+        int timeout = -1;
+        {
+            std::lock_guard<std::mutex> guard(s.lock);
+            if (s.move)
+                timeout = kMovePairMs;
+        }
+        const int ready = ::poll(fds, 2, timeout);
+        if (ready < 0 && errno != EINTR)
+            break;
+        if (fds[0].revents)
+            break;
+        notices.clear();
+        if (ready == 0) {
+            std::lock_guard<std::mutex> guard(s.lock);
+            s.FlushMove(notices);
+        } else if (fds[1].revents & POLLIN) {
+            const ssize_t got = ::read(s.inotify, buffer, sizeof buffer);
+            if (got > 0) {
+                std::lock_guard<std::mutex> guard(s.lock);
+                WalkChangeRecords(buffer, static_cast<std::size_t>(got),
+                                  [&](const SChangeRecord& record) { s.Handle(record, notices); });
+            }
+        }
+        if (!m_sink)
+            continue;
+        for (const SNotice& notice : notices) {
+            switch (notice.kind) {
+            case SNotice::Added: m_sink->OnWatchedFileAdded(notice.path); break;
+            case SNotice::Removed: m_sink->OnWatchedFileRemoved(notice.path); break;
+            case SNotice::Renamed: m_sink->OnWatchedFileRenamed(notice.path, notice.newPath); break;
+            case SNotice::Overflow: m_sink->OnWatchOverflow(); break;
+            }
+        }
+    }
+}
