@@ -104,7 +104,12 @@ public:
     // naming tags its Tag.tab lacks, raises EMyUserDataError with code 1 (the damaged files were
     // replaced by their backup, or when the rest does not match that, all four were rolled back)
     // or code 2 (reset: the library is empty with the template's fields); code 0 when even the
-    // template cannot be read. GetDamagedFiles and GetDamagedFolder tell what and where.
+    // template cannot be read. GetDamagedFiles and GetDamagedFolder tell what and where. After a
+    // load that kept or rolled back the media, the pages of the thumbnail and face stores are
+    // checked against them (CThumbnailStore::CheckPages): damaged pages go into the folder of
+    // damaged files and are listed among them ("Thumbnail/thumb00000.tlb", also after a load that
+    // answered 1), their media lose the thumbnail (made again from the file when shown) or face
+    // record (analysed again), and thumbnails no media names are given back.
     int Load();
     // Writes Tag.tab, Media.hmd, Mediatree.tre and Active.abm (and flushes the stores) when the
     // library is dirty and writable: 1 when everything was written; 0 when there was nothing to
@@ -458,8 +463,11 @@ private:
     // The media ids of the pending list end up in the tree (or are dropped with the batch).
     void PlacePending();
     void EmptyLibrary();
-    // A folder for the files moved aside by this recovery, made on first use.
-    std::string SetAside(const std::string& path);
+    // A folder for the files moved aside by this recovery, made on first use; a file of a store
+    // goes into the sub-folder `within` there.
+    std::string SetAside(const std::string& path, const std::string& within = {});
+    // The load's check of the thumbnail and face stores against the records.
+    void CheckStores();
     void ForgetCaches();
     std::string DatabasePath(const char* name) const;
     CSceneManager* OpenSceneVideo(int mediaIndex);

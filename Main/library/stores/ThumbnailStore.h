@@ -10,8 +10,10 @@
 // when they open a folder-mode page of a version before 2 (the library's load recovers from it).
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 class CNamedMutex;
 class CThumbnailFile;
@@ -49,6 +51,22 @@ public:
 
     // Removals stop compacting pages until the next CompactAll (around removals of many media).
     void SuspendCompaction();
+    // What CheckPages found.
+    struct SPageCheck
+    {
+        std::vector<int> lost;            // named numbers whose thumbnail is gone
+        std::vector<std::string> damaged; // the damaged pages' paths
+    };
+    // The load's check of a writable folder-mode store against the thumbnail numbers its saved
+    // records name. A page that cannot be opened, has bytes but no header, a cut table, entries
+    // outside the file, or no entry at a named number is damaged: `setAside` moves its file away
+    // (answering whether it could) and every number of it is lost; the numbers of such a page are
+    // not handed out again, since a record on the disk may still name them. In the other pages a
+    // named thumbnail that was removed is lost, and thumbnails no record names (of media whose save
+    // never landed) are removed. The count becomes that of the named thumbnails left. Nothing for
+    // another store or on a lock timeout.
+    SPageCheck CheckPages(std::vector<int> named, const std::function<bool(const std::string& page)>& setAside);
+
     // Compacts every page, deleting the pages left without entries; compaction on again.
     void CompactAll();
     // Flushes, deletes every file of the store's folder and empties the store.
@@ -87,4 +105,6 @@ protected:
     std::int32_t m_pageCount = 0;
     std::int32_t m_compactionOn = 1;
     std::int32_t m_count = 0;
+    // Adds start on no page below it (the page after a damaged one that could not be replaced).
+    std::int32_t m_firstAddPage = 0;
 };
