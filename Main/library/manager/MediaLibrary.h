@@ -321,6 +321,10 @@ public:
     // The import reports hear of each media added and each file that cannot be read. Any thread.
     MediaId AddMedia(const char* path, CMediaItem* item, int force, int placeNow, int useLimits, int faceFlags,
                      int previewSize, const char* discLabel);
+    // How many media added since the last call got no stored thumbnail because a store could not
+    // write it (they are made again from the file when shown), with the first store's name and the
+    // system's reason in `reason`; the count starts again at 0.
+    int TakeThumbnailsNotStored(std::string* reason);
     // Where AddMedia reports (the shell's tips panel and black list); null for nowhere.
     void SetImportReports(IImportReports* reports) { m_importReports = reports; }
     // Stores the item's changed file information, type and thumbnail in the record of `id` (the
@@ -460,6 +464,8 @@ private:
     // AddMedia's record part, under the table lock: the record, its field values and its place.
     MediaId AddRecordLocked(CMediaItem* item, const char* path, std::unique_ptr<CImageBase> large, int placeNow,
                             int previewSize, const char* discLabel, int faceResult, int category, int faces);
+    // A thumbnail of a new media that the store refused, counted for TakeThumbnailsNotStored.
+    void NoteThumbnailNotStored(const CThumbnailStore& store, const char* name);
     // The media ids of the pending list end up in the tree (or are dropped with the batch).
     void PlacePending();
     void EmptyLibrary();
@@ -537,6 +543,8 @@ private:
     std::int32_t m_batchRole6Tag = -1;
     std::int32_t m_batchSelect = 0;
     IImportReports* m_importReports = nullptr;
+    int m_thumbnailsNotStored = 0;
+    std::string m_thumbnailError;
 };
 
 // The library of the run; null before start-up made it and after exit freed it.

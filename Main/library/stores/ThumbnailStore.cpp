@@ -9,6 +9,7 @@
 #include "Platform/base/NamedMutex.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -168,19 +169,26 @@ int CThumbnailStore::Get(int number, IThumbnailItem* item)
 
 int CThumbnailStore::Add(IThumbnailItem* item, bool* wasEmpty)
 {
-    if (m_readOnly)
+    if (m_readOnly) {
+        m_lastError = EROFS;
         return -1;
+    }
     CStoreLock lock(m_lock);
-    if (!lock.Acquired())
+    if (!lock.Acquired()) {
+        m_lastError = ETIMEDOUT;
         return -1;
+    }
     bool empty = m_count == 0;
+    errno = 0;
     std::int32_t lastPage = INT32_MAX >> m_pageBits;
     for (int page = std::max(m_pageCount > 0 ? m_pageCount - 1 : 0, m_firstAddPage);; ++page) {
         int slot = OpenPage(page, true)->Add(item);
         if (slot == -2 && page < lastPage)
             continue;
-        if (slot < 0)
+        if (slot < 0) {
+            m_lastError = errno != 0 ? errno : EIO;
             return -1;
+        }
         if (page >= m_pageCount)
             m_pageCount = page + 1;
         ++m_count;

@@ -44,6 +44,8 @@ public:
     // `wasEmpty`, when given, tells whether the store held no thumbnail before this add (decided
     // from its count, never from the number: a compacted store hands out slot 0 again).
     int Add(IThumbnailItem* item, bool* wasEmpty = nullptr);
+    // The system's error number of the last add that answered -1 (ETIMEDOUT for the lock).
+    int GetLastError() const { return m_lastError; }
 
     // Marks the thumbnail deleted; the count drops when it was live. Nothing for a negative number,
     // a read-only store or a lock timeout.
@@ -107,4 +109,5 @@ protected:
     std::int32_t m_count = 0;
     // Adds start on no page below it (the page after a damaged one that could not be replaced).
     std::int32_t m_firstAddPage = 0;
+    int m_lastError = 0;
 };

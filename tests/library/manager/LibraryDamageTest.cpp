@@ -3,7 +3,9 @@
 
 #include "Main/core/util/MyError.h"
 #include "Main/library/stores/ThumbnailStore.h"
+#include "Main/core/image/ImageBase.h"
 #include "tests/library/LibraryFixture.h"
+#include "tests/library/TestPictures.h"
 #include "tests/library/support/WriteFaults.h"
 #include "tests/support/BlobThumbnail.h"
 
@@ -491,4 +493,43 @@ TEST(LibraryDamage, NumbersOfADamagedThumbnailPageAreNotHandedOutAgain)
         AddMedia(*library, "2006 Spring", 2);
         EXPECT_EQ(CheckThumbnails(*library), 2);
     }
+}
+
+// A media whose thumbnail page was damaged gets its thumbnail made again from its file when it is
+// shown, and keeps it from then on.
+TEST(LibraryDamage, ThumbnailsOfADamagedPageAreMadeAgainFromTheFiles)
+{
+    CLibraryFolders folders;
+    const std::string picture = folders.root.Path("photo.jpg");
+    ASSERT_TRUE(WriteJpegFile(picture, MakeGradient(320, 240).get()));
+    MediaId id = -1;
+    {
+        auto library = folders.Make();
+        ASSERT_EQ(LoadCode(*library), std::nullopt);
+        id = library->AddMedia(picture.c_str(), nullptr, 0, 1, 0, 0, 0, nullptr);
+        ASSERT_GE(id, 0);
+        ASSERT_GE(library->GetMediaTable()->GetRecord(id)->thumbnailIndex, 0);
+        ASSERT_EQ(library->Save(), 1);
+    }
+    Damage(folders.File("Thumbnail/thumb00000.tlb"), eZeroed);
+    {
+        auto library = folders.Make();
+        ASSERT_EQ(LoadCode(*library), std::nullopt);
+        EXPECT_EQ(library->GetMediaTable()->GetRecord(id)->thumbnailIndex, -1);
+        std::unique_ptr<CImageBase> shown = library->LoadThumbnail(id);
+        ASSERT_NE(shown, nullptr);
+        EXPECT_EQ(shown->width, 96);
+        EXPECT_EQ(shown->height, 72);
+        EXPECT_GE(library->GetMediaTable()->GetRecord(id)->thumbnailIndex, 0);
+        EXPECT_EQ(library->Save(), 1);
+    }
+    auto library = folders.Make();
+    ASSERT_EQ(LoadCode(*library), std::nullopt);
+    EXPECT_TRUE(library->GetDamagedFiles().empty());
+    EXPECT_EQ(library->GetThumbnailStore()->GetCount(), 1);
+    std::unique_ptr<CMediaItem> item = library->CreateMediaItem(id);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(library->GetMediaTable()->FillItem(item.get(), 0), 1) << "the stored thumbnail reads";
+    ASSERT_NE(item->thumbnail, nullptr);
+    EXPECT_EQ(item->thumbnail->width, 96);
 }
