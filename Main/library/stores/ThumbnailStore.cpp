@@ -86,6 +86,7 @@ void CThumbnailStore::Open(const char* path, bool readOnly, bool folderMode)
     m_indexPath = folderMode ? m_storePath + "/thumb.cfg" : CThumbnailFile::PagePath(m_storePath.c_str(), 0, false);
     m_count = 0;
     m_pageCount = 0;
+    m_storedPageCount = 0;
     m_dirty = 0;
     m_compactionOn = 1;
     m_firstAddPage = 0;
@@ -108,6 +109,7 @@ void CThumbnailStore::Open(const char* path, bool readOnly, bool folderMode)
     // replaced by what the folder holds, so no loop runs over pages that were never there.
     std::int32_t maxPages = (INT32_MAX >> m_pageBits) + 1;
     m_pageCount = NonNegative(pages) < maxPages ? NonNegative(pages) : maxPages;
+    m_storedPageCount = m_pageCount;
     bool lastMissing = m_pageCount > 0 &&
                        !PathExists(CThumbnailFile::PagePath(m_storePath.c_str(), m_pageCount - 1, true).c_str());
     if (lastMissing || (m_pageCount == 0 && m_count > 0))
@@ -119,7 +121,13 @@ void CThumbnailStore::Open(const char* path, bool readOnly, bool folderMode)
 
 int CThumbnailStore::HighestPageFile() const
 {
-    int highest = -1;
+    std::vector<int> pages = PageFiles();
+    return pages.empty() ? -1 : pages.back();
+}
+
+std::vector<int> CThumbnailStore::PageFiles() const
+{
+    std::vector<int> pages;
     std::int32_t maxPages = (INT32_MAX >> m_pageBits) + 1;
     CFileFinder finder;
     for (bool found = finder.First((m_storePath + "/thumb*.tlb").c_str()); found; found = finder.Next()) {
@@ -131,11 +139,11 @@ int CThumbnailStore::HighestPageFile() const
         if (digits.find_first_not_of("0123456789") != std::string::npos)
             continue;
         long long index = std::atoll(digits.c_str());
-        if (index < maxPages && index > highest &&
-            CThumbnailFile::PagePath("", static_cast<int>(index), true) == "/" + name)
-            highest = static_cast<int>(index);
+        if (index < maxPages && CThumbnailFile::PagePath("", static_cast<int>(index), true) == "/" + name)
+            pages.push_back(static_cast<int>(index));
     }
-    return highest;
+    std::sort(pages.begin(), pages.end());
+    return pages;
 }
 
 void CThumbnailStore::DropOpenPage()
@@ -226,15 +234,26 @@ CThumbnailStore::SPageCheck CThumbnailStore::CheckPages(std::vector<int> named,
     named.erase(std::remove_if(named.begin(), named.end(), [](int n) { return n < 0; }), named.end());
     std::sort(named.begin(), named.end());
     named.erase(std::unique(named.begin(), named.end()), named.end());
-    int pages = std::max(m_pageCount, HighestPageFile() + 1);
-    if (!named.empty())
-        pages = std::max(pages, (named.back() >> m_pageBits) + 1);
+    // The pages to look at: those present and those the records name within the store's pages; a
+    // number beyond them never had a page (a damaged record) and is simply lost.
+    std::vector<int> pages = PageFiles();
+    const int extent = std::max({m_pageCount, m_storedPageCount, pages.empty() ? 0 : pages.back() + 1});
+    for (int number : named) {
+        if ((number >> m_pageBits) >= extent)
+            check.lost.push_back(number);
+        else
+            pages.push_back(number >> m_pageBits);
+    }
+    std::sort(pages.begin(), pages.end());
+    pages.erase(std::unique(pages.begin(), pages.end()), pages.end());
 
     // The highest page whose numbers must not be handed out again.
     int retired = -1;
     std::int32_t live = 0;
     auto first = named.begin();
-    for (int page = 0; page < pages; ++page) {
+    for (int page : pages) {
+        while (first != named.end() && (*first >> m_pageBits) < page)
+            ++first;
         auto last = first;
         while (last != named.end() && (*last >> m_pageBits) == page)
             ++last;
@@ -294,7 +313,7 @@ CThumbnailStore::SPageCheck CThumbnailStore::CheckPages(std::vector<int> named,
     }
 
     const int top = HighestPageFile();
-    if (retired > top) {
+    if (retired > top && retired < (INT32_MAX >> m_pageBits)) {
         // A fresh page in the damaged one's place would number new thumbnails as the old ones: the
         // place is taken by a page whose slots are all used up.
         CThumbnailFile* placeholder = OpenPage(retired, true);

@@ -91,6 +91,8 @@ protected:
     CThumbnailFile* OpenPage(int page, bool create);
     void DropOpenPage();
     int HighestPageFile() const;
+    // The indexes of the page files present, in order.
+    std::vector<int> PageFiles() const;
 
     std::int32_t m_pageSize;
     std::uint32_t m_pageBits;
@@ -107,6 +109,8 @@ protected:
     std::int32_t m_pageCount = 0;
     std::int32_t m_compactionOn = 1;
     std::int32_t m_count = 0;
+    // The page count the count file gave (bounded), before the pages present corrected it.
+    std::int32_t m_storedPageCount = 0;
     // Adds start on no page below it (the page after a damaged one that could not be replaced).
     std::int32_t m_firstAddPage = 0;
     int m_lastError = 0;

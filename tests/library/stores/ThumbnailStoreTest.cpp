@@ -3,6 +3,7 @@
 #include "Main/library/stores/ThumbnailFile.h"
 #include "Main/library/stores/ThumbnailItem.h"
 #include "Main/library/stores/ThumbnailStore.h"
+#include "Platform/base/FileSystem.h"
 #include "Platform/base/NamedMutex.h"
 #include "tests/support/BlobThumbnail.h"
 #include "tests/support/TempFolder.h"
@@ -593,13 +594,16 @@ TEST(ThumbnailStore, CheckPagesAgainstTheNamedNumbers)
 
         CThumbnailStore store(folder.c_str(), true, true, 2, false);
         std::vector<std::string> handed;
-        // 3 was never saved in a record; 1 was removed, but its removal was not saved.
-        CThumbnailStore::SPageCheck check = store.CheckPages({5, 0, 1, 2, 4}, [&](const std::string& page) {
+        // 3 was never saved in a record; 1 was removed, but its removal was not saved; 4000 lies
+        // beyond every page the store ever had.
+        CThumbnailStore::SPageCheck check = store.CheckPages({5, 0, 4000, 1, 2, 4}, [&](const std::string& page) {
             handed.push_back(page);
             return moved && std::filesystem::remove(page);
         });
         std::sort(check.lost.begin(), check.lost.end());
-        EXPECT_EQ(check.lost, (std::vector<int>{1, 4, 5}));
+        EXPECT_EQ(check.lost, (std::vector<int>{1, 4, 5, 4000}));
+        EXPECT_FALSE(PathExists(CThumbnailFile::PagePath(folder.c_str(), 1000, true).c_str()));
+        EXPECT_EQ(store.GetPageCount(), 2) << "no page made for a number out of range";
         EXPECT_EQ(check.damaged, std::vector<std::string>{page1});
         EXPECT_EQ(handed, std::vector<std::string>{page1});
         EXPECT_EQ(store.GetCount(), 2);
