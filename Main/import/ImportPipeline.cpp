@@ -39,6 +39,7 @@ constexpr unsigned kWindowsMediaText = 11079;
 // The reasons of a refused file, in the order of eImportRefusal, and the count of all of them.
 constexpr unsigned kRefusalTexts = 11470;
 constexpr unsigned kRefusedCountText = 11475;
+constexpr unsigned kThumbnailsNotStoredText = 11483;
 
 // A batch of an import on the user-interface thread: the library places the batch's media in
 // the tree at its end, and the pipeline saves there once enough media were added.
@@ -169,6 +170,26 @@ bool CImportPipeline::EndImportBatch()
     return saved;
 }
 
+void CImportPipeline::ReportThumbnailsNotStored()
+{
+    std::string reason;
+    const int count = g_mediaLibrary ? g_mediaLibrary->TakeThumbnailsNotStored(&reason) : 0;
+    if (count == 0)
+        return;
+    // The media are in the library; only their thumbnails are missing, and the user must hear why.
+    std::string text = m_host.UiText(kThumbnailsNotStoredText);
+    std::size_t at = text.find("%d");
+    if (at != std::string::npos)
+        text.replace(at, 2, std::to_string(count));
+    at = text.find("%s");
+    if (at != std::string::npos)
+        text.replace(at, 2, reason);
+    else
+        text += " (" + reason + ")";
+    TraceMessage(0, "Import: %d thumbnails not stored: %s\n", count, reason.c_str());
+    m_host.ShowMessage(text.c_str(), MB_OK | MB_ICONWARNING);
+}
+
 void CImportPipeline::OnScanProgress(const char* folder, int count) { m_host.ShowImportItem(folder, count); }
 
 void CImportPipeline::OnScanBatchEnd()
@@ -177,7 +198,18 @@ void CImportPipeline::OnScanBatchEnd()
     const bool running = detect && detect->IsScanRunning();
     if (detect)
         detect->SetScanPaused(1);
-    EndImportBatch();
+    if (!EndImportBatch()) {
+        // As in an import: the media the scan would add after a failed save (a full disk) would
+        // be lost as well, so the scan ends here, and the user hears why once.
+        if (!m_saveFailureReported)
+            m_host.ReportMediaLibraryNotSaved();
+        m_saveFailureReported = true;
+        if (detect) {
+            detect->StopScan();
+            detect->SetScanPaused(0);
+        }
+        return;
+    }
     if (detect && running)
         detect->SetScanPaused(0);
 }
@@ -194,6 +226,7 @@ void CImportPipeline::OnImportFinished(int added, int failed)
             m_host.WriteImportLog(0, nullptr);
             g_mediaLibrary->SetImportLogPath(nullptr);
         }
+        ReportThumbnailsNotStored();
     }
     m_saveBaseline = -1;
     m_saveFailureReported = false;

@@ -37,7 +37,8 @@ public:
     void OnImportStarted(int kind);
     // A folder scan reached the folder with that many files done.
     void OnScanProgress(const char* folder, int count);
-    // A batch of the folder scan ended: the scan pauses while the batch is closed (and saved).
+    // A batch of the folder scan ended: the scan pauses while the batch is closed (and saved); a
+    // save that fails stops the scan and is reported (once per import, with the system's reason).
     void OnScanBatchEnd();
     // An import ended: the session is closed and saved, the log idle, the panes restored.
     void OnImportFinished(int added, int failed);
@@ -83,6 +84,8 @@ public:
 private:
     // false when the library could not be saved.
     bool EndImportBatch();
+    // Tells how many media of the import got no stored thumbnail, and why.
+    void ReportThumbnailsNotStored();
 
     IImportHost& m_host;
     int m_saveBaseline = -1; // the media count at the last save of an import; -1 outside imports

@@ -7,6 +7,8 @@
 #include "Main/core/io/IniFunctions.h"
 #include "Main/import/ImportHost.h"
 #include "Main/import/ImportPipeline.h"
+#include "Main/import/MediaDetectManager.h"
+#include "Main/library/stores/ThumbnailStore.h"
 #include "Platform/base/MessageBox.h"
 #include "tests/core/codecs/CodecTestSupport.h"
 #include "tests/core/codecs/PictureFileMakers.h"
@@ -16,6 +18,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <set>
@@ -74,7 +77,7 @@ public:
         return discAnswer.go;
     }
     bool SearchesFacesOnFirstLaunch() override { return false; }
-    CMediaDetectManager* FolderMonitor() override { return nullptr; }
+    CMediaDetectManager* FolderMonitor() override { return monitor; }
     int SaveMediaLibrary() override
     {
         calls.push_back("save");
@@ -97,6 +100,7 @@ public:
     int answer = IDYES;
     int indexing = 0;
     int saveResult = 1;
+    CMediaDetectManager* monitor = nullptr;
     std::function<void()> onReload;
     struct
     {
@@ -256,6 +260,61 @@ TEST(ImportPipeline, ImportStopsAtTheFirstFailedSaveOrWhenAskedTo)
     EXPECT_EQ(host.Count("not saved"), 0);
     EXPECT_LE(host.Count("reload"), 2) << "stopped at the first batch end";
     EXPECT_EQ(host.Count("save"), 1) << "what was added is saved";
+}
+
+// A save that fails at a batch end of a folder scan stops the scan and is reported once, with
+// the system's reason the host adds; later batch ends and the scan's end do not report it again.
+TEST(ImportPipeline, FolderScanStopsAtTheFirstFailedSave)
+{
+    CCurrentLibrary library;
+    CTempFolder data;
+    CRecordingHost host(data.Path());
+    CMediaDetectManager monitor;
+    host.monitor = &monitor;
+    CImportPipeline pipeline(host);
+    pipeline.OnImportStarted(0);
+    host.saveResult = -1;
+    library.AddMedia(600);
+    pipeline.OnScanBatchEnd();
+    EXPECT_EQ(host.Count("save"), 1);
+    EXPECT_EQ(host.Count("not saved"), 1) << "the failure is told when the scan stops";
+    EXPECT_FALSE(monitor.IsScanPaused()) << "the stopped scan is not left paused";
+    library.AddMedia(600);
+    pipeline.OnScanBatchEnd();
+    pipeline.OnImportFinished(1200, 0);
+    EXPECT_EQ(host.Count("not saved"), 1);
+}
+
+// Media whose thumbnails the store could not write (a page that cannot be opened) are in the
+// library, and the end of the import says how many and why instead of ending in silence.
+TEST(ImportPipeline, ThumbnailsThatCouldNotBeStoredAreReported)
+{
+    CCurrentLibrary library;
+    CTempFolder data, media;
+    CRasterImage picture(64, 48, 24);
+    std::memset(picture.pixels, 0x80, static_cast<std::size_t>(picture.stride) * picture.height);
+    CStringArray list(2, true);
+    for (const char* name : {"a.bmp", "b.bmp"}) {
+        ASSERT_EQ(SaveBmpImage(&picture, media.Path(name).c_str()), 1);
+        list.Put(strdup(media.Path(name).c_str()), list.usedCount);
+    }
+    // The page the store would write is a folder: it cannot be opened.
+    const std::string store = g_mediaLibrary->GetThumbnailStore()->GetStorePath();
+    ASSERT_TRUE(CreateFolder((store + "/thumb00000.tlb").c_str()));
+    CRecordingHost host(data.Path());
+    CImportPipeline pipeline(host);
+    EXPECT_EQ(pipeline.ImportFiles(list, 0, nullptr), 2);
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_EQ(host.messages[0].rfind("[11483]", 0), 0u) << host.messages[0];
+    EXPECT_NE(host.messages[0].find("Thumbnail: Is a directory"), std::string::npos) << host.messages[0];
+    // Told once: the next import with stored thumbnails says nothing.
+    std::filesystem::remove(store + "/thumb00000.tlb");
+    host.messages.clear();
+    CStringArray again(1, true);
+    ASSERT_EQ(SaveBmpImage(&picture, media.Path("c.bmp").c_str()), 1);
+    again.Put(strdup(media.Path("c.bmp").c_str()), 0);
+    EXPECT_EQ(pipeline.ImportFiles(again, 0, nullptr), 1);
+    EXPECT_TRUE(host.messages.empty());
 }
 
 // The command line's files wait for the window's first paint and then go back to its message loop

@@ -276,6 +276,7 @@ int CMediaLibrary::Load()
         if (!m_tree)
             return 0;
         LoadTreeAndViews();
+        CheckStores();
         // Only a whole load replaces the backup.
         BackupDatabase(nullptr);
         return 1;
@@ -360,6 +361,47 @@ bool CMediaLibrary::TagsCoverMedia() const
     return true;
 }
 
+void CMediaLibrary::CheckStores()
+{
+    struct SStore
+    {
+        CThumbnailStore* store;
+        const char* folder;
+        std::int32_t CMediaRecord::*number;
+    };
+    const SStore stores[] = {
+        {m_thumbnails.get(), "Thumbnail", &CMediaRecord::thumbnailIndex},
+        {m_thumbnails2.get(), "Thumbnail2", &CMediaRecord::largeThumbnailIndex},
+        {m_faces.get(), "Face", &CMediaRecord::faceIndex},
+    };
+    for (const SStore& s : stores) {
+        if (!s.store || s.store->IsReadOnly())
+            continue;
+        std::vector<int> named;
+        for (int id = 0; id < m_mediaTable->GetRecordSlotCount(); ++id)
+            if (const CMediaRecord* record = m_mediaTable->GetRecord(id); record && record->*s.number >= 0)
+                named.push_back(record->*s.number);
+        CThumbnailStore::SPageCheck check = s.store->CheckPages(
+            named, [&](const std::string& page) { return !SetAside(page, s.folder).empty(); });
+        for (const std::string& page : check.damaged) {
+            std::string name = std::string(s.folder) + "/" + FileNameOf(page);
+            TraceMessage(0, "Library: %s of %s is damaged\n", name.c_str(), m_databaseFolder.c_str());
+            m_damagedFiles.push_back(name);
+        }
+        if (check.lost.empty())
+            continue;
+        // The media keep no number of a thumbnail that is gone: it is made again when shown (a face
+        // record is searched again), and the number is free for none but a new thumbnail.
+        std::sort(check.lost.begin(), check.lost.end());
+        for (int id = 0; id < m_mediaTable->GetRecordSlotCount(); ++id)
+            if (CMediaRecord* record = m_mediaTable->GetRecord(id);
+                record && std::binary_search(check.lost.begin(), check.lost.end(), record->*s.number))
+                record->*s.number = -1;
+        TraceMessage(0, "Library: %zu entries of %s are gone\n", check.lost.size(), s.folder);
+        MarkDirty();
+    }
+}
+
 std::vector<std::string> CMediaLibrary::PathsOnDisk() const
 {
     std::vector<std::string> paths;
@@ -432,6 +474,7 @@ void CMediaLibrary::Recover()
         // The backup's tree is not needed to keep the user's media: without it the tree is built
         // again, as at any load.
         LoadTreeAndViews();
+        CheckStores();
         EMyUserDataError error;
         error.code = 1;
         throw error;
@@ -526,7 +569,7 @@ void CMediaLibrary::BackupDatabase(const char* folder)
     }
 }
 
-std::string CMediaLibrary::SetAside(const std::string& path)
+std::string CMediaLibrary::SetAside(const std::string& path, const std::string& within)
 {
     if (m_asideFolder.empty() || !IsFolder(m_asideFolder.c_str())) {
         SYSTEMTIME now;
@@ -542,10 +585,16 @@ std::string CMediaLibrary::SetAside(const std::string& path)
             m_asideFolder = base + "-" + std::to_string(n);
         }
     }
+    std::string folder = m_asideFolder;
+    if (!within.empty()) {
+        folder += "/" + within;
+        if (!IsFolder(folder.c_str()) && !CreateFolder(folder.c_str()))
+            return {};
+    }
     std::string name = FileNameOf(path);
-    std::string target = m_asideFolder + "/" + name;
+    std::string target = folder + "/" + name;
     for (int n = 2; PathExists(target.c_str()); ++n)
-        target = m_asideFolder + "/" + name + "." + std::to_string(n);
+        target = folder + "/" + name + "." + std::to_string(n);
     if (!MoveFileTo(path.c_str(), target.c_str()))
         return {};
     TraceMessage(0, "Library: %s moved aside to %s\n", path.c_str(), target.c_str());

@@ -104,7 +104,12 @@ public:
     // naming tags its Tag.tab lacks, raises EMyUserDataError with code 1 (the damaged files were
     // replaced by their backup, or when the rest does not match that, all four were rolled back)
     // or code 2 (reset: the library is empty with the template's fields); code 0 when even the
-    // template cannot be read. GetDamagedFiles and GetDamagedFolder tell what and where.
+    // template cannot be read. GetDamagedFiles and GetDamagedFolder tell what and where. After a
+    // load that kept or rolled back the media, the pages of the thumbnail and face stores are
+    // checked against them (CThumbnailStore::CheckPages): damaged pages go into the folder of
+    // damaged files and are listed among them ("Thumbnail/thumb00000.tlb", also after a load that
+    // answered 1), their media lose the thumbnail (made again from the file when shown) or face
+    // record (analysed again), and thumbnails no media names are given back.
     int Load();
     // Writes Tag.tab, Media.hmd, Mediatree.tre and Active.abm (and flushes the stores) when the
     // library is dirty and writable: 1 when everything was written; 0 when there was nothing to
@@ -316,6 +321,10 @@ public:
     // The import reports hear of each media added and each file that cannot be read. Any thread.
     MediaId AddMedia(const char* path, CMediaItem* item, int force, int placeNow, int useLimits, int faceFlags,
                      int previewSize, const char* discLabel);
+    // How many media added since the last call got no stored thumbnail because a store could not
+    // write it (they are made again from the file when shown), with the first store's name and the
+    // system's reason in `reason`; the count starts again at 0.
+    int TakeThumbnailsNotStored(std::string* reason);
     // Where AddMedia reports (the shell's tips panel and black list); null for nowhere.
     void SetImportReports(IImportReports* reports) { m_importReports = reports; }
     // Stores the item's changed file information, type and thumbnail in the record of `id` (the
@@ -455,11 +464,16 @@ private:
     // AddMedia's record part, under the table lock: the record, its field values and its place.
     MediaId AddRecordLocked(CMediaItem* item, const char* path, std::unique_ptr<CImageBase> large, int placeNow,
                             int previewSize, const char* discLabel, int faceResult, int category, int faces);
+    // A thumbnail of a new media that the store refused, counted for TakeThumbnailsNotStored.
+    void NoteThumbnailNotStored(const CThumbnailStore& store, const char* name);
     // The media ids of the pending list end up in the tree (or are dropped with the batch).
     void PlacePending();
     void EmptyLibrary();
-    // A folder for the files moved aside by this recovery, made on first use.
-    std::string SetAside(const std::string& path);
+    // A folder for the files moved aside by this recovery, made on first use; a file of a store
+    // goes into the sub-folder `within` there.
+    std::string SetAside(const std::string& path, const std::string& within = {});
+    // The load's check of the thumbnail and face stores against the records.
+    void CheckStores();
     void ForgetCaches();
     std::string DatabasePath(const char* name) const;
     CSceneManager* OpenSceneVideo(int mediaIndex);
@@ -529,6 +543,8 @@ private:
     std::int32_t m_batchRole6Tag = -1;
     std::int32_t m_batchSelect = 0;
     IImportReports* m_importReports = nullptr;
+    int m_thumbnailsNotStored = 0;
+    std::string m_thumbnailError;
 };
 
 // The library of the run; null before start-up made it and after exit freed it.

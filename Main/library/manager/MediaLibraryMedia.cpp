@@ -35,6 +35,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <exception>
 #include <optional>
 #include <thread>
@@ -293,6 +294,8 @@ MediaId CMediaLibrary::AddRecordLocked(CMediaItem* item, const char* path, std::
         return -1;
     MarkDirty();
     item->mediaId = id;
+    if (item->thumbnail && m_mediaTable->GetRecord(id)->thumbnailIndex < 0)
+        NoteThumbnailNotStored(*m_thumbnails, "Thumbnail");
     if (large) {
         StoreLargeThumbnail(item, large.get());
         SetFileStatus(id, 2);
@@ -335,6 +338,24 @@ MediaId CMediaLibrary::AddRecordLocked(CMediaItem* item, const char* path, std::
     }
     m_mediaTable->SetSelected(id, m_batchSelect);
     return id;
+}
+
+void CMediaLibrary::NoteThumbnailNotStored(const CThumbnailStore& store, const char* name)
+{
+    if (m_thumbnailsNotStored++ == 0)
+        m_thumbnailError = std::string(name) + ": " + std::strerror(store.GetLastError());
+    TraceMessage(0, "Library: a thumbnail could not be stored in %s: %s\n", name, std::strerror(store.GetLastError()));
+}
+
+int CMediaLibrary::TakeThumbnailsNotStored(std::string* reason)
+{
+    CNamedMutexWait lock(m_tableMutex, kLockWait);
+    const int count = m_thumbnailsNotStored;
+    if (reason)
+        *reason = m_thumbnailError;
+    m_thumbnailsNotStored = 0;
+    m_thumbnailError.clear();
+    return count;
 }
 
 // ---- storing and filling items -----------------------------------------------------------------
@@ -490,6 +511,8 @@ void CMediaLibrary::StoreLargeThumbnail(CMediaItem* item, CImageBase* picture)
     int index = m_thumbnails2->Add(&stored, &wasEmpty);
     if (wasEmpty)
         m_mediaTable->DropStoreIndexesAbove(1, -1);
+    if (index < 0)
+        NoteThumbnailNotStored(*m_thumbnails2, "Thumbnail2");
     if (record)
         record->largeThumbnailIndex = index;
     MarkDirty();

@@ -108,7 +108,10 @@ CThumbnailFile::CThumbnailFile(const char* storePath, int pageIndex, bool folder
     std::size_t have = got > 0 ? static_cast<std::size_t>(got) : 0;
     int version = have >= kHeaderSize ? VersionOfHeader(front.data(), kHeaderSize) : -1;
     if (version < 0) {
-        WriteMagic(*m_stream);
+        // A file just made has no bytes yet; one with bytes but no header was damaged.
+        m_damaged = have > 0;
+        if (!readOnly)
+            WriteMagic(*m_stream);
         version = 2;
     }
     m_version = version;
@@ -149,6 +152,8 @@ void CThumbnailFile::LoadTable(const std::uint8_t* bytes, std::size_t size, std:
     m_entryCount = std::min(count, m_capacity);
     // Entries beyond a short table read as free.
     std::size_t complete = (size - kTableOffset) / m_entrySize;
+    if (complete < static_cast<std::size_t>(m_entryCount))
+        m_damaged = true;
     std::int64_t dataStart = DataStart();
     for (std::size_t slot = 0; slot < static_cast<std::size_t>(m_entryCount) && slot < complete; ++slot) {
         const std::uint8_t* p = bytes + kTableOffset + slot * m_entrySize;
@@ -165,6 +170,7 @@ void CThumbnailFile::LoadTable(const std::uint8_t* bytes, std::size_t size, std:
             if (m_entrySize == kOffsetOnlyEntrySize && entry.offset >= fileSize)
                 inside = false;
             if (!inside) {
+                m_damaged = true;
                 if (m_entrySize == kFullEntrySize)
                     entry.deleted = 1;
                 else
@@ -203,6 +209,27 @@ int CThumbnailFile::Read(int slot, IThumbnailItem* item, bool /*alwaysSeek*/)
     } catch (...) {
         return 0;
     }
+}
+
+CThumbnailFile::eSlotState CThumbnailFile::SlotState(int slot) const
+{
+    if (!m_stream || slot < 0 || slot >= m_entryCount)
+        return eSlotUnknown;
+    const SEntry& entry = m_table[static_cast<std::size_t>(slot)];
+    if (entry.deleted)
+        return eSlotRemoved;
+    return entry.offset != 0 ? eSlotLive : eSlotUnknown;
+}
+
+void CThumbnailFile::RetireAllSlots()
+{
+    if (!m_stream || m_readOnly || m_entrySize != kFullEntrySize)
+        return;
+    std::fill(m_table.begin(), m_table.end(), SEntry{0, 0, 1});
+    m_entryCount = m_capacity;
+    m_deletedCount = m_capacity;
+    m_freeHint = -1;
+    m_dirty = 1;
 }
 
 int CThumbnailFile::FirstFreeSlot()

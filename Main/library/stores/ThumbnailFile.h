@@ -31,7 +31,7 @@ public:
     // that cannot be opened leaves the page without a stream (reads answer 0, adds -1). An
     // unreadable header is rewritten with the magic; in folder mode a page of a version before 2
     // raises EMyUserDataError. The entry count is capped at the capacity, and an entry whose block
-    // lies outside the file is taken as deleted.
+    // lies outside the file is taken as deleted. A read-only page is never written.
     CThumbnailFile(const char* storePath, int pageIndex, bool folderMode, int capacity, bool readOnly,
                    bool create = true);
     // Close().
@@ -81,7 +81,24 @@ public:
     // Writes the count and table when they changed, then closes the stream: 0 when that write failed.
     int Close();
 
+    // Every slot becomes taken and deleted, so that no add hands one of them out again (the page of
+    // a damaged one whose numbers saved records may still name). Written at Close.
+    void RetireAllSlots();
+
     bool HasStream() const { return m_stream != nullptr; }
+    // The file had bytes but no readable header, its table was cut short, or an entry in use named
+    // a block outside the file.
+    bool IsDamaged() const { return m_damaged; }
+    // What a slot holds: a thumbnail, one that was removed (marked deleted), or nothing the page
+    // ever recorded (a free slot, or one beyond the entries in use).
+    enum eSlotState
+    {
+        eSlotLive,
+        eSlotRemoved,
+        eSlotUnknown,
+    };
+    eSlotState SlotState(int slot) const;
+    int EntryCount() const { return m_entryCount; }
     int Version() const { return m_version; }
     const std::string& Path() const { return m_path; }
 
@@ -104,4 +121,5 @@ private:
     std::vector<SEntry> m_table;
     std::int32_t m_version = 0;
     bool m_readOnly;
+    bool m_damaged = false;
 };

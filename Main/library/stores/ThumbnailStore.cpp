@@ -1,12 +1,15 @@
 #include "Main/library/stores/ThumbnailStore.h"
 
 #include "Main/core/io/FileFunctions.h"
+#include "Main/core/util/MyError.h"
 #include "Main/library/stores/ThumbnailFile.h"
 
 #include "Platform/base/FileSystem.h"
 #include "Platform/base/Folders.h"
 #include "Platform/base/NamedMutex.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -83,8 +86,10 @@ void CThumbnailStore::Open(const char* path, bool readOnly, bool folderMode)
     m_indexPath = folderMode ? m_storePath + "/thumb.cfg" : CThumbnailFile::PagePath(m_storePath.c_str(), 0, false);
     m_count = 0;
     m_pageCount = 0;
+    m_storedPageCount = 0;
     m_dirty = 0;
     m_compactionOn = 1;
+    m_firstAddPage = 0;
 
     int handle = FileOpen(m_indexPath.c_str(), eFileRead);
     if (handle <= 0)
@@ -104,6 +109,7 @@ void CThumbnailStore::Open(const char* path, bool readOnly, bool folderMode)
     // replaced by what the folder holds, so no loop runs over pages that were never there.
     std::int32_t maxPages = (INT32_MAX >> m_pageBits) + 1;
     m_pageCount = NonNegative(pages) < maxPages ? NonNegative(pages) : maxPages;
+    m_storedPageCount = m_pageCount;
     bool lastMissing = m_pageCount > 0 &&
                        !PathExists(CThumbnailFile::PagePath(m_storePath.c_str(), m_pageCount - 1, true).c_str());
     if (lastMissing || (m_pageCount == 0 && m_count > 0))
@@ -115,7 +121,13 @@ void CThumbnailStore::Open(const char* path, bool readOnly, bool folderMode)
 
 int CThumbnailStore::HighestPageFile() const
 {
-    int highest = -1;
+    std::vector<int> pages = PageFiles();
+    return pages.empty() ? -1 : pages.back();
+}
+
+std::vector<int> CThumbnailStore::PageFiles() const
+{
+    std::vector<int> pages;
     std::int32_t maxPages = (INT32_MAX >> m_pageBits) + 1;
     CFileFinder finder;
     for (bool found = finder.First((m_storePath + "/thumb*.tlb").c_str()); found; found = finder.Next()) {
@@ -127,11 +139,11 @@ int CThumbnailStore::HighestPageFile() const
         if (digits.find_first_not_of("0123456789") != std::string::npos)
             continue;
         long long index = std::atoll(digits.c_str());
-        if (index < maxPages && index > highest &&
-            CThumbnailFile::PagePath("", static_cast<int>(index), true) == "/" + name)
-            highest = static_cast<int>(index);
+        if (index < maxPages && CThumbnailFile::PagePath("", static_cast<int>(index), true) == "/" + name)
+            pages.push_back(static_cast<int>(index));
     }
-    return highest;
+    std::sort(pages.begin(), pages.end());
+    return pages;
 }
 
 void CThumbnailStore::DropOpenPage()
@@ -165,19 +177,26 @@ int CThumbnailStore::Get(int number, IThumbnailItem* item)
 
 int CThumbnailStore::Add(IThumbnailItem* item, bool* wasEmpty)
 {
-    if (m_readOnly)
+    if (m_readOnly) {
+        m_lastError = EROFS;
         return -1;
+    }
     CStoreLock lock(m_lock);
-    if (!lock.Acquired())
+    if (!lock.Acquired()) {
+        m_lastError = ETIMEDOUT;
         return -1;
+    }
     bool empty = m_count == 0;
+    errno = 0;
     std::int32_t lastPage = INT32_MAX >> m_pageBits;
-    for (int page = m_pageCount > 0 ? m_pageCount - 1 : 0;; ++page) {
+    for (int page = std::max(m_pageCount > 0 ? m_pageCount - 1 : 0, m_firstAddPage);; ++page) {
         int slot = OpenPage(page, true)->Add(item);
         if (slot == -2 && page < lastPage)
             continue;
-        if (slot < 0)
+        if (slot < 0) {
+            m_lastError = errno != 0 ? errno : EIO;
             return -1;
+        }
         if (page >= m_pageCount)
             m_pageCount = page + 1;
         ++m_count;
@@ -200,6 +219,113 @@ void CThumbnailStore::Remove(int number)
             --m_count;
         m_dirty = 1;
     }
+}
+
+CThumbnailStore::SPageCheck CThumbnailStore::CheckPages(std::vector<int> named,
+                                                        const std::function<bool(const std::string&)>& setAside)
+{
+    SPageCheck check;
+    if (m_readOnly || !m_folderMode)
+        return check;
+    CStoreLock lock(m_lock);
+    if (!lock.Acquired())
+        return check;
+    DropOpenPage();
+    named.erase(std::remove_if(named.begin(), named.end(), [](int n) { return n < 0; }), named.end());
+    std::sort(named.begin(), named.end());
+    named.erase(std::unique(named.begin(), named.end()), named.end());
+    // The pages to look at: those present and those the records name within the store's pages; a
+    // number beyond them never had a page (a damaged record) and is simply lost.
+    std::vector<int> pages = PageFiles();
+    const int extent = std::max({m_pageCount, m_storedPageCount, pages.empty() ? 0 : pages.back() + 1});
+    for (int number : named) {
+        if ((number >> m_pageBits) >= extent)
+            check.lost.push_back(number);
+        else
+            pages.push_back(number >> m_pageBits);
+    }
+    std::sort(pages.begin(), pages.end());
+    pages.erase(std::unique(pages.begin(), pages.end()), pages.end());
+
+    // The highest page whose numbers must not be handed out again.
+    int retired = -1;
+    std::int32_t live = 0;
+    auto first = named.begin();
+    for (int page : pages) {
+        while (first != named.end() && (*first >> m_pageBits) < page)
+            ++first;
+        auto last = first;
+        while (last != named.end() && (*last >> m_pageBits) == page)
+            ++last;
+        const std::vector<int> mine(first, last);
+        first = last;
+        const std::string path = CThumbnailFile::PagePath(m_storePath.c_str(), page, true);
+        if (!PathExists(path.c_str())) {
+            if (!mine.empty()) {
+                check.lost.insert(check.lost.end(), mine.begin(), mine.end());
+                check.damaged.push_back(path);
+                retired = page;
+            }
+            continue;
+        }
+        std::unique_ptr<CThumbnailFile> file;
+        if (!IsFolder(path.c_str())) {
+            try {
+                file = std::make_unique<CThumbnailFile>(m_storePath.c_str(), page, true, m_pageSize, true, false);
+            } catch (const EMyError&) {
+                file.reset();
+            }
+        }
+        bool damaged = !file || !file->HasStream() || file->IsDamaged();
+        for (int number : mine)
+            damaged = damaged || file->SlotState(number & m_slotMask) == CThumbnailFile::eSlotUnknown;
+        if (damaged) {
+            file.reset();
+            check.lost.insert(check.lost.end(), mine.begin(), mine.end());
+            check.damaged.push_back(path);
+            retired = page;
+            if (!setAside(path))
+                m_firstAddPage = std::max(m_firstAddPage, page + 1);
+            continue;
+        }
+        std::vector<int> orphans;
+        auto next = mine.begin();
+        for (int slot = 0; slot < file->EntryCount(); ++slot) {
+            const int number = page << m_pageBits | slot;
+            while (next != mine.end() && *next < number)
+                ++next;
+            const bool isNamed = next != mine.end() && *next == number;
+            const CThumbnailFile::eSlotState state = file->SlotState(slot);
+            if (isNamed && state == CThumbnailFile::eSlotLive)
+                ++live;
+            else if (isNamed)
+                check.lost.push_back(number);
+            else if (state == CThumbnailFile::eSlotLive)
+                orphans.push_back(slot);
+        }
+        file.reset();
+        if (!orphans.empty()) {
+            CThumbnailFile* writable = OpenPage(page, false);
+            for (int slot : orphans)
+                writable->Delete(slot, m_compactionOn != 0);
+            DropOpenPage();
+        }
+    }
+
+    const int top = HighestPageFile();
+    if (retired > top && retired < (INT32_MAX >> m_pageBits)) {
+        // A fresh page in the damaged one's place would number new thumbnails as the old ones: the
+        // place is taken by a page whose slots are all used up.
+        CThumbnailFile* placeholder = OpenPage(retired, true);
+        placeholder->RetireAllSlots();
+        if (!placeholder->HasStream() || !placeholder->Close())
+            m_firstAddPage = std::max(m_firstAddPage, retired + 1);
+        DropOpenPage();
+    }
+    m_pageCount = std::max({top, retired, m_firstAddPage - 1}) + 1;
+    m_count = live;
+    m_dirty = 1;
+    return check;
 }
 
 void CThumbnailStore::SuspendCompaction()

@@ -10,8 +10,10 @@
 // when they open a folder-mode page of a version before 2 (the library's load recovers from it).
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 class CNamedMutex;
 class CThumbnailFile;
@@ -42,6 +44,8 @@ public:
     // `wasEmpty`, when given, tells whether the store held no thumbnail before this add (decided
     // from its count, never from the number: a compacted store hands out slot 0 again).
     int Add(IThumbnailItem* item, bool* wasEmpty = nullptr);
+    // The system's error number of the last add that answered -1 (ETIMEDOUT for the lock).
+    int GetLastError() const { return m_lastError; }
 
     // Marks the thumbnail deleted; the count drops when it was live. Nothing for a negative number,
     // a read-only store or a lock timeout.
@@ -49,6 +53,22 @@ public:
 
     // Removals stop compacting pages until the next CompactAll (around removals of many media).
     void SuspendCompaction();
+    // What CheckPages found.
+    struct SPageCheck
+    {
+        std::vector<int> lost;            // named numbers whose thumbnail is gone
+        std::vector<std::string> damaged; // the damaged pages' paths
+    };
+    // The load's check of a writable folder-mode store against the thumbnail numbers its saved
+    // records name. A page that cannot be opened, has bytes but no header, a cut table, entries
+    // outside the file, or no entry at a named number is damaged: `setAside` moves its file away
+    // (answering whether it could) and every number of it is lost; the numbers of such a page are
+    // not handed out again, since a record on the disk may still name them. In the other pages a
+    // named thumbnail that was removed is lost, and thumbnails no record names (of media whose save
+    // never landed) are removed. The count becomes that of the named thumbnails left. Nothing for
+    // another store or on a lock timeout.
+    SPageCheck CheckPages(std::vector<int> named, const std::function<bool(const std::string& page)>& setAside);
+
     // Compacts every page, deleting the pages left without entries; compaction on again.
     void CompactAll();
     // Flushes, deletes every file of the store's folder and empties the store.
@@ -71,6 +91,8 @@ protected:
     CThumbnailFile* OpenPage(int page, bool create);
     void DropOpenPage();
     int HighestPageFile() const;
+    // The indexes of the page files present, in order.
+    std::vector<int> PageFiles() const;
 
     std::int32_t m_pageSize;
     std::uint32_t m_pageBits;
@@ -87,4 +109,9 @@ protected:
     std::int32_t m_pageCount = 0;
     std::int32_t m_compactionOn = 1;
     std::int32_t m_count = 0;
+    // The page count the count file gave (bounded), before the pages present corrected it.
+    std::int32_t m_storedPageCount = 0;
+    // Adds start on no page below it (the page after a damaged one that could not be replaced).
+    std::int32_t m_firstAddPage = 0;
+    int m_lastError = 0;
 };

@@ -38,6 +38,8 @@ SLibraryState& State()
 constexpr const char* kRolledBackText = "Current database file is wrong, \nTavelor will rollback to last correct file.";
 constexpr const char* kResetText = "Current database file is wrong, \nTavelor will reset the file.";
 constexpr const char* kFatalText = "Fatal error occurs, please reinstall.";
+constexpr const char* kDamagedStoreText =
+    "Some thumbnails of the library were damaged.\nTavelor makes them again from the media files.";
 constexpr const char* kNotSavedText =
     "The media library could not be saved.\nIts files keep the changes of the last successful save.";
 
@@ -86,18 +88,36 @@ int MediaCount()
 
 namespace {
 
-std::string DamagedLibraryText(int code)
+// What was damaged and where it was kept, so nothing goes unsaid.
+std::string DamagedFilesText()
 {
-    std::string text = code == 1 ? kRolledBackText : code == 2 ? kResetText : kFatalText;
-    if ((code != 1 && code != 2) || !g_mediaLibrary || g_mediaLibrary->GetDamagedFiles().empty())
-        return text;
-    // What was damaged, where it was kept, and what the user lost, so nothing goes unsaid.
+    std::string text;
     std::string files;
     for (const std::string& name : g_mediaLibrary->GetDamagedFiles())
         files += (files.empty() ? "" : ", ") + name;
     text += "\n\nDamaged file: " + files + " in " + FolderWithoutSlash(g_mediaLibrary->GetDatabaseFolder());
     const std::string& kept = g_mediaLibrary->GetDamagedFolder();
-    text += kept.empty() ? std::string("\nThe damaged file could not be kept.") : "\nIt was kept in " + kept;
+    text += kept.empty() ? std::string("\nIt was missing, or could not be moved aside.") : "\nIt was kept in " + kept;
+    return text;
+}
+
+// A load that kept every media may still have found damaged thumbnail pages.
+void ReportDamagedStores()
+{
+    if (!g_mediaLibrary || g_mediaLibrary->GetDamagedFiles().empty())
+        return;
+    const std::string text = kDamagedStoreText + DamagedFilesText();
+    TraceMessage(0, "Library: damaged thumbnail pages\n");
+    MessageBoxA(nullptr, text.c_str(), "Tavelor", MB_OK);
+}
+
+std::string DamagedLibraryText(int code)
+{
+    std::string text = code == 1 ? kRolledBackText : code == 2 ? kResetText : kFatalText;
+    if ((code != 1 && code != 2) || !g_mediaLibrary || g_mediaLibrary->GetDamagedFiles().empty())
+        return text;
+    text += DamagedFilesText();
+    // What the user lost.
     const int lost = g_mediaLibrary->GetMediaNotRestored();
     if (code == 2)
         text += "\nThe library is now empty.";
@@ -155,6 +175,7 @@ int LoadLibrary()
             DestroyLibrary();
             return 0;
         }
+        ReportDamagedStores();
     } catch (const EMyUserDataError& error) {
         // Codes 1 and 2 leave a usable library (its backup, or an empty one).
         if (!ReportDamagedLibrary(error.code)) {
@@ -217,6 +238,8 @@ int OpenLibraryDatabase(const std::string& mediaFilePath)
     int opened = 0;
     try {
         opened = g_mediaLibrary->OpenDatabase(mediaFilePath.c_str());
+        if (opened > 0)
+            ReportDamagedStores();
     } catch (const EMyUserDataError& error) {
         // The library holds what it could make of the other database (its backup, an empty one,
         // or, when even the template cannot be read, nothing): the program goes on with it.

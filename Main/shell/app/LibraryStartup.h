@@ -26,8 +26,9 @@ struct SLibraryStartup
 // current) and the show-hidden option; nothing is read yet. 1, or 0 when the database folder
 // cannot be made or the library cannot be built (traced).
 int CreateLibrary(const SLibraryStartup& settings);
-// Loads the library made last. 1 when the program can go on: the library loaded, or was rolled back
-// to its backup (code 1) or reset (code 2), each after its message; 0 when it cannot be used:
+// Loads the library made last. 1 when the program can go on: the library loaded (after a message
+// naming the thumbnail pages it found damaged, if any), or was rolled back to its backup (code 1)
+// or reset (code 2), each after its message; 0 when it cannot be used:
 // the load failed, or "Fatal error occurs, please reinstall." was shown for a damaged database that
 // could not be repaired; the library is then freed.
 int LoadLibrary();

@@ -2,11 +2,17 @@
 // back what is damaged, keeps the damaged file, names it, and the library goes on saving.
 
 #include "Main/core/util/MyError.h"
+#include "Main/library/stores/ThumbnailStore.h"
+#include "Main/core/image/ImageBase.h"
 #include "tests/library/LibraryFixture.h"
+#include "tests/library/TestPictures.h"
 #include "tests/library/support/WriteFaults.h"
+#include "tests/support/BlobThumbnail.h"
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -22,6 +28,24 @@ namespace fs = std::filesystem;
 // Each media's field values by field and tag name: what the user sees, whatever the tag ids.
 using SValues = std::map<std::string, std::map<int, std::string>>;
 
+// A tag's name with its parents' before it: a folder tag that gained a parent when a folder beside
+// it came in is the same folder.
+std::string TagPath(const CTagTable& tags, int field, int tag)
+{
+    const char* name = tags.GetTagName(field, tag);
+    if (!name)
+        return "<no tag>";
+    std::string path = name;
+    for (int depth = 0; depth < 64; ++depth) {
+        tag = tags.GetTagParent(field, tag);
+        const char* parent = tag >= 0 && tag != CTagTable::kNone ? tags.GetTagName(field, tag) : nullptr;
+        if (!parent)
+            break;
+        path = std::string(parent) + "/" + path;
+    }
+    return path;
+}
+
 SValues ValuesOf(const CMediaLibrary& library)
 {
     SValues values;
@@ -35,10 +59,8 @@ SValues ValuesOf(const CMediaLibrary& library)
         for (int c = 0; c < table.GetColumnCount(); ++c) {
             int field = table.GetColumns()[c];
             int tag = table.GetValue(id, field);
-            if (tag >= 0 && tag != CMediaTable::kNoValue) {
-                const char* name = tags.GetTagName(field, tag);
-                fields[field] = name ? name : "<no tag>";
-            }
+            if (tag >= 0 && tag != CMediaTable::kNoValue)
+                fields[field] = TagPath(tags, field, tag);
         }
     }
     return values;
@@ -54,39 +76,88 @@ std::optional<int> LoadCode(CMediaLibrary& library)
     return std::nullopt;
 }
 
+std::string ThumbnailOf(const std::string& path)
+{
+    return "thumbnail of " + path;
+}
+
+// Media with a thumbnail each that names its path.
 void AddMedia(CMediaLibrary& library, const std::string& folder, int count, int first = 0)
 {
     for (int n = first; n < first + count; ++n) {
         std::string path = "/photos/" + folder + "/" + std::to_string(n) + ".jpg";
-        library.SetFolderFields(AddRecord(library, path), path.c_str(), 1);
+        CMediaFileInfo info(path.c_str());
+        CBlobThumbnail thumbnail(ThumbnailOf(path));
+        MediaId id = library.GetMediaTable()->AddRecord(&thumbnail, 0, info);
+        library.MarkDirty();
+        library.SetFolderFields(id, path.c_str(), 1);
     }
+}
+
+// Every media shows its own thumbnail or none, never another's, and the store keeps no thumbnail
+// that no media names; answers how many media have theirs.
+int CheckThumbnails(CMediaLibrary& library)
+{
+    const CMediaTable& table = *library.GetMediaTable();
+    int shown = 0;
+    for (int id = 0; id < table.GetRecordSlotCount(); ++id) {
+        const CMediaRecord* record = table.GetRecord(id);
+        if (!record || record->thumbnailIndex < 0)
+            continue;
+        CBlobThumbnail stored;
+        EXPECT_GT(library.GetThumbnailStore()->Get(record->thumbnailIndex, &stored), 0) << record->info.path;
+        EXPECT_EQ(stored.data, ThumbnailOf(record->info.path)) << "media " << id;
+        ++shown;
+    }
+    EXPECT_EQ(library.GetThumbnailStore()->GetCount(), shown) << "thumbnails that no media names";
+    return shown;
 }
 
 enum eDamage
 {
     eCut,
+    eCutInHeader,
+    eEmpty,
     eZeroed,
     eMissing,
     eFolderInPlace,
     eUnreadable,
 };
 
-const char* const kDamageNames[] = {"cut", "zeroed", "missing", "folder in its place", "unreadable"};
+const char* const kDamageNames[] = {"cut",     "cut in the header",   "empty",     "zeroed",
+                                    "missing", "folder in its place", "unreadable"};
+const eDamage kDamages[] = {eCut, eCutInHeader, eEmpty, eZeroed, eMissing, eFolderInPlace, eUnreadable};
 
 void Write(const std::string& path, const std::string& bytes)
 {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
 }
 
-void Damage(const std::string& path, eDamage damage)
+// The bytes a damage leaves of a file that held these.
+std::string Damaged(const std::string& bytes, eDamage damage)
 {
-    std::string bytes = CTempFolder::Get(path);
     switch (damage) {
     case eCut:
-        Write(path, bytes.substr(0, bytes.size() / 2));
-        break;
+        return bytes.substr(0, bytes.size() / 2);
+    case eCutInHeader:
+        return bytes.substr(0, 20);
+    case eEmpty:
+        return {};
     case eZeroed:
-        Write(path, std::string(bytes.size(), '\0'));
+        return std::string(bytes.size(), '\0');
+    default:
+        return bytes;
+    }
+}
+
+void Damage(const std::string& path, eDamage damage)
+{
+    switch (damage) {
+    case eCut:
+    case eCutInHeader:
+    case eEmpty:
+    case eZeroed:
+        Write(path, Damaged(CTempFolder::Get(path), damage));
         break;
     case eMissing:
         fs::remove(path);
@@ -103,14 +174,19 @@ void Damage(const std::string& path, eDamage damage)
 
 } // namespace
 
-// Every kind of damage to each database file: the media saved before are all there with their
-// values (the tree and view files are rebuilt), the damaged file is kept aside and named, and a
-// next session that imports and saves loads cleanly.
+// Every kind of damage to each database file and to a thumbnail page: the media saved before are
+// all there with their values (the tree and view files are rebuilt), each shows its own thumbnail
+// or none (a damaged page's are made again from the files), the damaged file is kept aside and
+// named, and a next session that imports and saves loads cleanly.
 TEST(LibraryDamage, NoSavedMediaIsLostWhateverFileIsDamaged)
 {
-    const char* const files[] = {"Media.hmd", "Tag.tab", "Mediatree.tre", "Active.abm"};
+    const std::string page = "Thumbnail/thumb00000.tlb";
+    const char* const files[] = {"Media.hmd", "Tag.tab", "Mediatree.tre", "Active.abm", page.c_str()};
     for (const char* file : files)
-        for (eDamage damage : {eCut, eZeroed, eMissing, eFolderInPlace, eUnreadable}) {
+        for (eDamage damage : kDamages) {
+            // A header is what tells a thumbnail page; the database files are told by the whole.
+            if ((damage == eCutInHeader || damage == eEmpty) && file != page)
+                continue;
             SCOPED_TRACE(std::string(file) + " " + kDamageNames[damage]);
             if (damage == eUnreadable && geteuid() == 0)
                 continue; // the superuser reads every file
@@ -141,8 +217,25 @@ TEST(LibraryDamage, NoSavedMediaIsLostWhateverFileIsDamaged)
             std::optional<int> code = LoadCode(*library);
             std::error_code ignored;
             fs::permissions(path, fs::perms::owner_all, fs::perm_options::add, ignored);
+            if (!library->GetDamagedFolder().empty())
+                fs::permissions(library->GetDamagedFolder() + "/" + file, fs::perms::owner_all,
+                                fs::perm_options::add, ignored);
             SValues loaded = ValuesOf(*library);
-            if (!table) {
+            if (file == page) {
+                // The media stay; the page's thumbnails are gone and are made again when shown.
+                EXPECT_EQ(code, std::nullopt);
+                EXPECT_EQ(loaded, saved);
+                EXPECT_EQ(library->GetDamagedFiles(), std::vector<std::string>{page});
+                EXPECT_EQ(CheckThumbnails(*library), 0);
+                if (damage != eMissing) {
+                    ASSERT_FALSE(library->GetDamagedFolder().empty());
+                    std::string kept = library->GetDamagedFolder() + "/" + file;
+                    if (damage == eFolderInPlace)
+                        EXPECT_TRUE(IsFolder(kept.c_str()));
+                    else
+                        EXPECT_EQ(CTempFolder::Get(kept), Damaged(bytes, damage));
+                }
+            } else if (!table) {
                 // Derived from the media: made again without a word.
                 EXPECT_EQ(code, std::nullopt);
                 EXPECT_EQ(loaded, saved);
@@ -155,24 +248,29 @@ TEST(LibraryDamage, NoSavedMediaIsLostWhateverFileIsDamaged)
                     for (int n = 4; n < 7; ++n)
                         expected.erase("/photos/2005 Winter/" + std::to_string(n) + ".jpg");
                 EXPECT_EQ(loaded, expected);
+                // The thumbnails of the media saved since the backup are given back with them.
+                EXPECT_EQ(CheckThumbnails(*library), static_cast<int>(expected.size()));
                 if (damage != eMissing) {
                     ASSERT_FALSE(library->GetDamagedFolder().empty());
                     std::string kept = library->GetDamagedFolder() + "/" + file;
                     if (damage == eFolderInPlace)
                         EXPECT_TRUE(IsFolder(kept.c_str()));
                     else
-                        EXPECT_EQ(CTempFolder::Get(kept).size(), damage == eCut ? bytes.size() / 2 : bytes.size());
+                        EXPECT_EQ(CTempFolder::Get(kept), Damaged(bytes, damage));
                 }
                 saved = loaded;
             }
+            const int shown = CheckThumbnails(*library);
             AddMedia(*library, "2006 Spring", 2);
             ASSERT_EQ(library->Save(), 1);
             SValues withNew = ValuesOf(*library);
             library.reset();
             auto again = folders.Make();
             EXPECT_EQ(LoadCode(*again), std::nullopt);
+            EXPECT_TRUE(again->GetDamagedFiles().empty());
             EXPECT_EQ(ValuesOf(*again), withNew);
             EXPECT_EQ(ValuesOf(*again).size(), saved.size() + 2);
+            EXPECT_EQ(CheckThumbnails(*again), shown + 2);
         }
 }
 
@@ -296,4 +394,142 @@ TEST(LibraryDamage, FullDiskKeepsTheFilesAndTheBackup)
         EXPECT_EQ(LoadCode(*again), std::nullopt);
         EXPECT_EQ(ValuesOf(*again), saved);
     }
+}
+
+// Killed at each write point of a start's backup and a save in turn (every rename, link and flush),
+// the library opens at the next start with every media saved before, each with its own thumbnail
+// or none, and the thumbnails of media whose save did not land are given back.
+TEST(LibraryDamage, KilledAtEveryWritePointOfASaveLosesNothingSaved)
+{
+    CLibraryFolders folders;
+    {
+        auto library = folders.Make();
+        ASSERT_EQ(LoadCode(*library), std::nullopt);
+        AddMedia(*library, "base", 5);
+        ASSERT_EQ(library->Save(), 1);
+    }
+    SValues saved;
+    long round = 1;
+    for (;; ++round) {
+        SCOPED_TRACE("killed at write point " + std::to_string(round));
+        ASSERT_LT(round, 200) << "the child never got through";
+        std::fflush(nullptr);
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            KillAtWritePoint(round);
+            int code = 0;
+            try {
+                auto library = folders.Make();
+                if (LoadCode(*library).value_or(1) != 1)
+                    _exit(2);
+                AddMedia(*library, "round " + std::to_string(round), 3);
+                code = library->Save() == 1 ? 0 : 3;
+            } catch (...) {
+                code = 4;
+            }
+            _exit(code);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        const bool killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+        ASSERT_TRUE(killed || (WIFEXITED(status) && WEXITSTATUS(status) == 0)) << "status " << status;
+
+        auto library = folders.Make();
+        std::optional<int> code = LoadCode(*library);
+        ASSERT_TRUE(code == std::nullopt || code == 1) << "the library was reset";
+        SValues loaded = ValuesOf(*library);
+        for (const auto& [path, values] : saved) {
+            auto found = loaded.find(path);
+            ASSERT_NE(found, loaded.end()) << path << " was saved but is gone";
+            EXPECT_EQ(found->second, values) << path;
+        }
+        CheckThumbnails(*library);
+        if (!killed) {
+            // The child got through every write point: this one's media are saved as well.
+            EXPECT_EQ(loaded.size(), saved.size() + 3 + (saved.empty() ? 5 : 0));
+            break;
+        }
+        saved = loaded;
+    }
+    EXPECT_GT(round, 10) << "a start and a save have more write points than that";
+    std::printf("killed at each of %ld write points\n", round - 1);
+}
+
+// A damaged thumbnail page's numbers are not handed out again: a run that added pictures after
+// the damage and was killed after writing their thumbnails but before its Media.hmd leaves the old
+// records naming those numbers, and they must not show the new pictures. The new pictures'
+// thumbnails, named by no saved media, are given back.
+TEST(LibraryDamage, NumbersOfADamagedThumbnailPageAreNotHandedOutAgain)
+{
+    for (eDamage damage : {eZeroed, eMissing}) {
+        SCOPED_TRACE(kDamageNames[damage]);
+        CLibraryFolders folders;
+        {
+            auto library = folders.Make();
+            ASSERT_EQ(LoadCode(*library), std::nullopt);
+            AddMedia(*library, "2004 Summer", 5);
+            ASSERT_EQ(library->Save(), 1);
+        }
+        Damage(folders.File("Thumbnail/thumb00000.tlb"), damage);
+        std::fflush(nullptr);
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            auto library = folders.Make();
+            std::optional<int> code = LoadCode(*library);
+            AddMedia(*library, "2005 Winter", 5);
+            int flushed = library->GetThumbnailStore()->Flush();
+            _exit(code == std::nullopt && flushed == 1 ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+
+        auto library = folders.Make();
+        EXPECT_EQ(LoadCode(*library), std::nullopt);
+        EXPECT_EQ(ValuesOf(*library).size(), 5u);
+        EXPECT_EQ(CheckThumbnails(*library), 0);
+        AddMedia(*library, "2006 Spring", 2);
+        EXPECT_EQ(CheckThumbnails(*library), 2);
+    }
+}
+
+// A media whose thumbnail page was damaged gets its thumbnail made again from its file when it is
+// shown, and keeps it from then on.
+TEST(LibraryDamage, ThumbnailsOfADamagedPageAreMadeAgainFromTheFiles)
+{
+    CLibraryFolders folders;
+    const std::string picture = folders.root.Path("photo.jpg");
+    ASSERT_TRUE(WriteJpegFile(picture, MakeGradient(320, 240).get()));
+    MediaId id = -1;
+    {
+        auto library = folders.Make();
+        ASSERT_EQ(LoadCode(*library), std::nullopt);
+        id = library->AddMedia(picture.c_str(), nullptr, 0, 1, 0, 0, 0, nullptr);
+        ASSERT_GE(id, 0);
+        ASSERT_GE(library->GetMediaTable()->GetRecord(id)->thumbnailIndex, 0);
+        ASSERT_EQ(library->Save(), 1);
+    }
+    Damage(folders.File("Thumbnail/thumb00000.tlb"), eZeroed);
+    {
+        auto library = folders.Make();
+        ASSERT_EQ(LoadCode(*library), std::nullopt);
+        EXPECT_EQ(library->GetMediaTable()->GetRecord(id)->thumbnailIndex, -1);
+        std::unique_ptr<CImageBase> shown = library->LoadThumbnail(id);
+        ASSERT_NE(shown, nullptr);
+        EXPECT_EQ(shown->width, 96);
+        EXPECT_EQ(shown->height, 72);
+        EXPECT_GE(library->GetMediaTable()->GetRecord(id)->thumbnailIndex, 0);
+        EXPECT_EQ(library->Save(), 1);
+    }
+    auto library = folders.Make();
+    ASSERT_EQ(LoadCode(*library), std::nullopt);
+    EXPECT_TRUE(library->GetDamagedFiles().empty());
+    EXPECT_EQ(library->GetThumbnailStore()->GetCount(), 1);
+    std::unique_ptr<CMediaItem> item = library->CreateMediaItem(id);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(library->GetMediaTable()->FillItem(item.get(), 0), 1) << "the stored thumbnail reads";
+    ASSERT_NE(item->thumbnail, nullptr);
+    EXPECT_EQ(item->thumbnail->width, 96);
 }

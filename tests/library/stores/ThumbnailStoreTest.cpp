@@ -3,6 +3,7 @@
 #include "Main/library/stores/ThumbnailFile.h"
 #include "Main/library/stores/ThumbnailItem.h"
 #include "Main/library/stores/ThumbnailStore.h"
+#include "Platform/base/FileSystem.h"
 #include "Platform/base/NamedMutex.h"
 #include "tests/support/BlobThumbnail.h"
 #include "tests/support/TempFolder.h"
@@ -12,6 +13,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdint>
 #include <cstring>
@@ -563,4 +565,56 @@ TEST(ThumbnailStore, LockTimeoutSkipsTheOperation)
     holder.join();
     EXPECT_EQ(other.GetCount(), 0);
     EXPECT_EQ(other.Add(&item), 0);
+}
+
+// The load's check against the numbers saved records name: thumbnails no record names are removed,
+// a named one that was removed is lost quietly, and a damaged page is handed over to be set
+// aside, all its named numbers lost; the numbers of a damaged page are not handed out again,
+// whether its file could be moved away or not.
+TEST(ThumbnailStore, CheckPagesAgainstTheNamedNumbers)
+{
+    for (bool moved : {true, false}) {
+        SCOPED_TRACE(moved ? "page moved away" : "page stays");
+        CTempFolder dir;
+        std::string folder = dir.Path("Thumbnail");
+        std::vector<int> numbers;
+        {
+            CThumbnailStore store(folder.c_str(), true, true, 2, false);
+            for (int i = 0; i < 6; ++i) {
+                CBlobThumbnail item(Thumb(i));
+                numbers.push_back(store.Add(&item));
+            }
+            store.Remove(numbers[1]);
+            ASSERT_EQ(store.Flush(), 1);
+        }
+        ASSERT_EQ(numbers, (std::vector<int>{0, 1, 2, 3, 4, 5}));
+        // Page 1 (numbers 4 and 5) is zeroed.
+        const std::string page1 = CThumbnailFile::PagePath(folder.c_str(), 1, true);
+        dir.Put("Thumbnail/thumb00001.tlb", std::string(CTempFolder::Get(page1).size(), '\0'));
+
+        CThumbnailStore store(folder.c_str(), true, true, 2, false);
+        std::vector<std::string> handed;
+        // 3 was never saved in a record; 1 was removed, but its removal was not saved; 4000 lies
+        // beyond every page the store ever had.
+        CThumbnailStore::SPageCheck check = store.CheckPages({5, 0, 4000, 1, 2, 4}, [&](const std::string& page) {
+            handed.push_back(page);
+            return moved && std::filesystem::remove(page);
+        });
+        std::sort(check.lost.begin(), check.lost.end());
+        EXPECT_EQ(check.lost, (std::vector<int>{1, 4, 5, 4000}));
+        EXPECT_FALSE(PathExists(CThumbnailFile::PagePath(folder.c_str(), 1000, true).c_str()));
+        EXPECT_EQ(store.GetPageCount(), 2) << "no page made for a number out of range";
+        EXPECT_EQ(check.damaged, std::vector<std::string>{page1});
+        EXPECT_EQ(handed, std::vector<std::string>{page1});
+        EXPECT_EQ(store.GetCount(), 2);
+        EXPECT_EQ(Read(store, 0), Thumb(0));
+        EXPECT_EQ(Read(store, 2), Thumb(2));
+        EXPECT_EQ(Read(store, 3), "<none 0>") << "named by no record";
+        CBlobThumbnail item("new");
+        EXPECT_GE(store.Add(&item), 8) << "not a number of the damaged page";
+        ASSERT_EQ(store.Flush(), 1);
+        // Reopened, the damaged page's place still hands out nothing.
+        CThumbnailStore reopened(folder.c_str(), true, true, 2, false);
+        EXPECT_GE(reopened.Add(&item), 8);
+    }
 }

@@ -1,7 +1,9 @@
 #pragma once
 
-// A full disk for the library's tests: the test program's writes to files go through a wrapper
-// (linked with --wrap=write) that refuses them with ENOSPC once the byte budget is spent.
+// Faults of the disk for the library's tests. A full disk: the test program's writes to files go
+// through a wrapper (linked with --wrap=write) that refuses them with ENOSPC once the byte budget
+// is spent. A kill: the points where a save makes its writes last (rename, link, fdatasync, fsync,
+// linked with --wrap) are counted, and the process kills itself with SIGKILL before the chosen one.
 
 // Bytes that may still be written; -1 (the default) for no limit.
 void SetWriteBudget(long bytes);
@@ -15,3 +17,8 @@ public:
     CDiskFull(const CDiskFull&) = delete;
     CDiskFull& operator=(const CDiskFull&) = delete;
 };
+
+// The process kills itself before its n-th write point from now (1 the next); 0 never.
+void KillAtWritePoint(long n);
+// Write points passed since the last KillAtWritePoint.
+long WritePointsPassed();

@@ -324,7 +324,8 @@ TEST_F(StartUp, DamagedDatabaseMessages)
 
 // A damaged Media.hmd in a real library: with the backup of the last good load the start shows the
 // roll-back text and goes on with the backup's media; without a backup it shows the reset text and
-// goes on with an empty library. Either way the damaged file is moved aside, never deleted.
+// goes on with an empty library. A damaged thumbnail page is named and costs no media. Either way
+// the damaged file is moved aside, never deleted.
 TEST_F(StartUp, DamagedDatabaseRollsBackOrResets)
 {
     const std::uint32_t seed = TestSeed();
@@ -338,10 +339,14 @@ TEST_F(StartUp, DamagedDatabaseRollsBackOrResets)
         bool backup;
         const char* message;
         int media;
+        std::string file = "Media.hmd";
     };
     const SCase cases[] = {
         {"with a backup", true, "Current database file is wrong, \nTavelor will rollback to last correct file.", 12},
         {"without a backup", false, "Current database file is wrong, \nTavelor will reset the file.", 0},
+        {"a thumbnail page", false,
+         "Some thumbnails of the library were damaged.\nTavelor makes them again from the media files.", 12,
+         "Thumbnail/thumb00000.tlb"},
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -357,7 +362,7 @@ TEST_F(StartUp, DamagedDatabaseRollsBackOrResets)
         ASSERT_TRUE(fs::exists(DataPath("Backup/Media.hmd")));
         if (!c.backup)
             fs::remove_all(DataPath("Backup"));
-        std::ofstream(DataPath("Media.hmd"), std::ios::binary | std::ios::trunc) << damaged;
+        std::ofstream(DataPath(c.file.c_str()), std::ios::binary | std::ios::trunc) << damaged;
         Witness().messages.clear();
 
         ASSERT_TRUE(Start());
@@ -365,9 +370,9 @@ TEST_F(StartUp, DamagedDatabaseRollsBackOrResets)
         // The message names the damaged file and where it was kept.
         const std::string& text = Witness().messages[0].text;
         EXPECT_EQ(text.rfind(c.message, 0), 0u) << text;
-        EXPECT_NE(text.find("Damaged file: Media.hmd in " + folder), std::string::npos) << text;
+        EXPECT_NE(text.find("Damaged file: " + c.file + " in " + folder), std::string::npos) << text;
         EXPECT_NE(text.find("It was kept in " + folder + "/Damaged-"), std::string::npos) << text;
-        EXPECT_EQ(text.find("The library is now empty.") != std::string::npos, !c.backup) << text;
+        EXPECT_EQ(text.find("The library is now empty.") != std::string::npos, c.media == 0) << text;
         ASSERT_NE(GetMainFrame(), nullptr) << "the program starts all the same";
         ASSERT_TRUE(IsLibraryOpen());
         EXPECT_EQ(g_mediaLibrary->GetMediaTable()->GetRecordCount(), c.media);
@@ -376,10 +381,10 @@ TEST_F(StartUp, DamagedDatabaseRollsBackOrResets)
             if (entry.path().filename().string().rfind("Damaged-", 0) == 0)
                 aside.push_back(entry.path().string());
         ASSERT_EQ(aside.size(), 1u);
-        EXPECT_EQ(Read(aside[0] + "/Media.hmd"), damaged);
+        EXPECT_EQ(Read(aside[0] + "/" + c.file), damaged);
         Close();
         theApp.ExitInstance();
-        EXPECT_NE(Read(DataPath("Media.hmd")), damaged);
+        EXPECT_NE(Read(DataPath(c.file.c_str())), damaged);
     }
 }
 
