@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 
 namespace {
 constexpr int kSeekAudioBytes = 40000;
@@ -157,6 +158,7 @@ int CSequencePlayer::SeekTo(std::uint32_t t, int draw)
                             &position, &repeat, nullptr) >= 0)
         m_position = position;
     DrawFrame(m_frame.get());
+    KeepShown(m_frame.get());
     if (m_music)
         m_music->Seek(t);
     Report(t, 40);
@@ -292,6 +294,43 @@ void CSequencePlayer::DrawFrame(CImageBase* frame)
                     placed.bottom - placed.top);
 }
 
+void CSequencePlayer::KeepShown(CImageBase* frame)
+{
+    if (!m_keepShown.load() || !frame)
+        return;
+    std::uint8_t* bits = nullptr;
+    if (FAILED(frame->Lock(&bits)) || !bits) {
+        frame->Unlock();
+        return;
+    }
+    auto copy = std::make_unique<CRasterImage>(frame->width, frame->height, frame->bpp);
+    if (copy->pixels)
+        for (int y = 0; y < frame->height; ++y)
+            std::memcpy(copy->pixels + static_cast<std::ptrdiff_t>(y) * copy->pitch,
+                        bits + static_cast<std::ptrdiff_t>(y) * frame->pitch,
+                        static_cast<std::size_t>(std::min(copy->pitch, frame->pitch)));
+    frame->Unlock();
+    std::lock_guard lock(m_shownMutex);
+    m_shown = std::move(copy);
+}
+
+std::unique_ptr<CRasterImage> CSequencePlayer::CopyShownFrame()
+{
+    if (!m_keepShown.exchange(true)) {
+        // The first call: while no thread renders, the frame buffer is the one on show.
+        std::lock_guard lock(m_waitMutex);
+        if (m_threadDone && m_frame)
+            KeepShown(m_frame.get());
+    }
+    std::lock_guard lock(m_shownMutex);
+    if (!m_shown || !m_shown->pixels)
+        return nullptr;
+    auto copy = std::make_unique<CRasterImage>(m_shown->width, m_shown->height, m_shown->bpp);
+    if (copy->pixels)
+        std::memcpy(copy->pixels, m_shown->pixels, static_cast<std::size_t>(m_shown->size));
+    return copy;
+}
+
 void CSequencePlayer::Run()
 {
     CAutoResetEvent event;
@@ -379,8 +418,10 @@ void CSequencePlayer::Run()
         if (videoBytes > 0) {
             m_position = position;
             m_still = repeat != 0;
-            if (!m_still)
+            if (!m_still) {
                 DrawFrame(m_frame.get());
+                KeepShown(m_frame.get());
+            }
             Report(position, interval);
         }
         if (position >= m_source->GetDuration()) {
