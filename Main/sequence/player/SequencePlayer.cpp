@@ -259,6 +259,7 @@ void CSequencePlayer::SetOutputSize(int width, int height, int draw)
     StopThread();
     m_outputWidth = width;
     m_outputHeight = height;
+    WindowSized();
     m_opened = false;
     m_frame.reset();
     OpenSource(draw);
@@ -284,14 +285,27 @@ void CSequencePlayer::ReloadSource()
 
 void CSequencePlayer::DrawFrame(CImageBase* frame)
 {
-    if (!m_window || !frame || m_client.right <= 0 || m_client.bottom <= 0)
+    RECT client;
+    {
+        std::lock_guard lock(m_clientMutex);
+        client = m_client;
+    }
+    if (!m_window || !frame || client.right <= 0 || client.bottom <= 0)
         return;
     if (!m_display)
         m_display = std::make_unique<CDDrawDisplay>(m_window, 8);
-    RECT placed{};
-    FitRect(4, 3, m_client.right, m_client.bottom, &placed);
-    m_display->Show(frame, placed.left, placed.top, nullptr, nullptr, placed.right - placed.left,
-                    placed.bottom - placed.top);
+    // Scaled to the window, keeping the frame's own shape.
+    m_display->BlitImageFitted(frame, 0, 0, client.right, client.bottom, 0, 0, nullptr);
+}
+
+void CSequencePlayer::WindowSized()
+{
+    RECT client{0, 0, 0, 0};
+    if (m_window)
+        if (CWnd* wnd = CWnd::FromHandle(m_window))
+            wnd->GetClientRect(&client);
+    std::lock_guard lock(m_clientMutex);
+    m_client = client;
 }
 
 void CSequencePlayer::KeepShown(CImageBase* frame)

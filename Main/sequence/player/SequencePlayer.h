@@ -71,6 +71,8 @@ public:
     int GetVolume() const { return m_volume; }
     bool IsStill() const { return m_still; }
     std::uint32_t GetFrameInterval();
+    // The window's client area changed: frames are fitted into the new one. UI thread.
+    void WindowSized();
     // A copy of the last frame drawn (null before any): what the window shows, without reading the
     // screen. UI thread.
     virtual std::unique_ptr<CRasterImage> CopyShownFrame();
@@ -107,6 +109,7 @@ protected:
     std::condition_variable m_wake;
     bool m_threadDone = true;
     RECT m_client{0, 0, 0, 0}; // the window's client area, read on the UI thread
+    std::mutex m_clientMutex;
     std::atomic<bool> m_volumeChanged{false};
     CMediaSequence* m_musicSequence = nullptr;
     std::unique_ptr<CSequenceMusicPlayer> m_music;

@@ -47,6 +47,13 @@ void CPlayerDisplayWnd::OnDraw()
     dc.FillSolidRect(f.right, f.top, client.right - f.right, f.bottom - f.top, 0);
 }
 
+void CPlayerDisplayWnd::OnSize(UINT, int, int)
+{
+    if (CSequencePlayer* engine = m_bar ? m_bar->GetEngine() : nullptr)
+        engine->WindowSized();
+    Invalidate(FALSE);
+}
+
 void CPlayerDisplayWnd::OnLButtonDown(UINT flags, POINT point)
 {
     if (m_bar)

@@ -203,8 +203,10 @@ TEST(PlayerControlBar, FrameStepMatchesFfmpeg)
     EXPECT_EQ(b.bar->GetPosition(), 2080u); // 2.04 s shown
     auto shown = b.bar->CaptureDisplay();
     ASSERT_TRUE(shown);
-    const SRgbPicture theirs = PpmFromCommand("ffmpeg -nostdin -loglevel error -ss 2.04 -i " + ShellQuote(video) +
-                                              " -frames:v 1 -f image2pipe -vcodec ppm -");
+    // ffmpeg's frame of 2.04 s: frame 51 of the 25 fps stream, taken by its number, since ffmpeg's
+    // own seek in an MPEG program stream lands on a neighbouring key frame.
+    const SRgbPicture theirs = PpmFromCommand("ffmpeg -nostdin -loglevel error -i " + ShellQuote(video) +
+                                              " -vf \"select=eq(n\\,51)\" -frames:v 1 -f image2pipe -vcodec ppm -");
     ASSERT_FALSE(theirs.rgb.empty());
     EXPECT_GE(PsnrOf(RgbOf(shown.get()), theirs), 35.0);
     b.Command(kPlayerStepBackButton);
