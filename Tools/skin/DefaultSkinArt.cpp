@@ -907,6 +907,236 @@ QImage DragHandMark()
         p.drawPath(hand);
     });
 }
+
+// ---- The player's control strip, its volume popup and the slideshow bar
+
+const Icon kPlayIcon = [](QPainter& p, QRectF r, QColor ink) {
+    QPainterPath t;
+    t.moveTo(r.left() + 1, r.top());
+    t.lineTo(r.right(), r.center().y());
+    t.lineTo(r.left() + 1, r.bottom());
+    t.closeSubpath();
+    p.fillPath(t, ink);
+};
+
+const Icon kPauseIcon = [](QPainter& p, QRectF r, QColor ink) {
+    const double w = r.width() / 3;
+    p.fillRect(QRectF(r.left(), r.top(), w, r.height()), ink);
+    p.fillRect(QRectF(r.right() - w, r.top(), w, r.height()), ink);
+};
+
+const Icon kStopSquare = [](QPainter& p, QRectF r, QColor ink) { p.fillRect(r.adjusted(1, 1, -1, -1), ink); };
+
+// A bar and a triangle: to the start (bar on the left) or to the end; smaller for a frame step.
+Icon BarTriangle(bool forward, double scale)
+{
+    return [forward, scale](QPainter& p, QRectF r, QColor ink) {
+        const QRectF b(r.center().x() - r.width() * scale / 2, r.center().y() - r.height() * scale / 2,
+                       r.width() * scale, r.height() * scale);
+        const double bar = std::max(1.5, b.width() / 5);
+        QPainterPath t;
+        if (forward) {
+            t.moveTo(b.left(), b.top());
+            t.lineTo(b.right() - bar, b.center().y());
+            t.lineTo(b.left(), b.bottom());
+            p.fillRect(QRectF(b.right() - bar, b.top(), bar, b.height()), ink);
+        } else {
+            t.moveTo(b.right(), b.top());
+            t.lineTo(b.left() + bar, b.center().y());
+            t.lineTo(b.right(), b.bottom());
+            p.fillRect(QRectF(b.left(), b.top(), bar, b.height()), ink);
+        }
+        t.closeSubpath();
+        p.fillPath(t, ink);
+    };
+}
+
+const Icon kSpeakerIcon = [](QPainter& p, QRectF r, QColor ink) {
+    QPainterPath s;
+    s.moveTo(r.left(), r.top() + r.height() * 0.35);
+    s.lineTo(r.left() + r.width() * 0.3, r.top() + r.height() * 0.35);
+    s.lineTo(r.left() + r.width() * 0.6, r.top());
+    s.lineTo(r.left() + r.width() * 0.6, r.bottom());
+    s.lineTo(r.left() + r.width() * 0.3, r.top() + r.height() * 0.65);
+    s.lineTo(r.left(), r.top() + r.height() * 0.65);
+    s.closeSubpath();
+    p.fillPath(s, ink);
+    p.setPen(Stroke(ink, 1.2));
+    p.drawArc(QRectF(r.left() + r.width() * 0.45, r.top() + r.height() * 0.2, r.width() * 0.5, r.height() * 0.6),
+              -60 * 16, 120 * 16);
+};
+
+const Icon kRotateIcon = [](QPainter& p, QRectF r, QColor ink) {
+    p.setPen(Stroke(ink, 1.6));
+    p.drawArc(r.adjusted(1, 1, -1, -1), 90 * 16, 270 * 16);
+    QPainterPath t;
+    t.moveTo(r.center().x() - 1, r.top() - 2);
+    t.lineTo(r.center().x() + 4, r.top() + 1.5);
+    t.lineTo(r.center().x() - 1, r.top() + 5);
+    t.closeSubpath();
+    p.fillPath(t, ink);
+};
+
+Icon Mirrored(const Icon& icon)
+{
+    return [icon](QPainter& p, QRectF r, QColor ink) {
+        p.save();
+        p.translate(r.center().x() * 2, 0);
+        p.scale(-1, 1);
+        icon(p, r, ink);
+        p.restore();
+    };
+}
+
+Icon Signed(bool plus)
+{
+    return [plus](QPainter& p, QRectF r, QColor ink) {
+        p.setPen(Stroke(ink, 2));
+        const QPointF c = r.center();
+        p.drawLine(c + QPointF(-r.width() / 3, 0), c + QPointF(r.width() / 3, 0));
+        if (plus)
+            p.drawLine(c + QPointF(0, -r.height() / 3), c + QPointF(0, r.height() / 3));
+    };
+}
+
+const Icon kNoEffectIcon = [](QPainter& p, QRectF r, QColor ink) {
+    p.setPen(Stroke(ink, 1.5));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(r.adjusted(1, 3, -1, -3));
+    p.drawLine(r.topLeft() + QPointF(1, 1), r.bottomRight() - QPointF(1, 1));
+};
+
+// Pictures are stored without alpha: tracks and thumbs are drawn on the background they stand on.
+QImage SliderTrack(QImage image, bool horizontal, QColor fill)
+{
+    const int w = image.width(), h = image.height();
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(kPaneEdge, 1));
+    p.setBrush(fill);
+    const QRectF r = horizontal ? QRectF(0.5, h / 2.0 - 2.5, w - 1.0, 5) : QRectF(w / 2.0 - 2.5, 0.5, 5, h - 1.0);
+    p.drawRoundedRect(r, 2, 2);
+    return image;
+}
+
+QImage SliderThumb(QImage image, Face face)
+{
+    const int w = image.width(), h = image.height();
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient g(0, 0, 0, h);
+    g.setColorAt(0, face == Face::Hover ? QColor(255, 255, 255) : QColor(246, 249, 252));
+    g.setColorAt(1, face == Face::Down ? QColor(170, 196, 228) : QColor(204, 218, 234));
+    p.setBrush(g);
+    p.setPen(QPen(QColor(108, 136, 170), 1));
+    p.drawRoundedRect(QRectF(0.5, 0.5, w - 1.0, h - 1.0), 3, 3);
+    return image;
+}
+
+void DrawPlayerAndSlideshowArt()
+{
+    // The strip under the player's display.
+    const QImage strip = ToolBand(465, 40, false);
+    SaveUi("player_bar", strip);
+    auto button = [&](const char* name, const Icon& icon, const Icon& checked) {
+        SaveSet(name, checked ? 8 : 4, [&](Face f) {
+            const bool on = f >= Face::Checked;
+            return IconButton(strip, 8, 24, f, on ? checked : icon, kAccent);
+        });
+    };
+    button("player_play", kPlayIcon, kPauseIcon);
+    button("player_stop", kStopSquare, nullptr);
+    button("player_top", BarTriangle(false, 1.0), nullptr);
+    button("player_end", BarTriangle(true, 1.0), nullptr);
+    button("player_stepb", BarTriangle(false, 0.7), nullptr);
+    button("player_stepf", BarTriangle(true, 0.7), nullptr);
+    button("player_audio", kSpeakerIcon, nullptr);
+    SaveUi("player_track", SliderTrack(BandPiece(strip, 14, 120, 12), true, Qt::white));
+    SaveUi("player_trackfill", SliderTrack(BandPiece(strip, 14, 120, 12), true, kAccentLight));
+    SaveUi("player_thumb", SliderThumb(BandPiece(strip, 14, 10, 12), Face::Normal));
+    SaveUi("player_thumb_h", SliderThumb(BandPiece(strip, 14, 10, 12), Face::Hover));
+    SaveUi("player_thumb_d", SliderThumb(BandPiece(strip, 14, 10, 12), Face::Down));
+    // The time code's step buttons, 9 x 8.
+    for (int i = 0; i < 4; ++i) {
+        const Face f = static_cast<Face>(i);
+        for (bool up : {true, false}) {
+            QImage image = Canvas(9, 8, QColor(211, 230, 244));
+            QPainter p(&image);
+            p.setRenderHint(QPainter::Antialiasing);
+            QPainterPath t;
+            if (up) {
+                t.moveTo(1, 6.5);
+                t.lineTo(8, 6.5);
+                t.lineTo(4.5, 1.5);
+            } else {
+                t.moveTo(1, 1.5);
+                t.lineTo(8, 1.5);
+                t.lineTo(4.5, 6.5);
+            }
+            t.closeSubpath();
+            p.fillPath(t, Disabled(f) ? kInkDisabled : (f == Face::Normal ? kInk : kAccent));
+            SaveUi(std::string(up ? "btnAdd" : "btnReduce") + kFaceSuffix[i], image);
+        }
+    }
+    // The volume popup: a vertical slider on a pane.
+    QImage volume = Canvas(30, 110, kPane);
+    {
+        QPainter p(&volume);
+        p.setPen(kPaneEdge);
+        p.drawRect(0, 0, 29, 109);
+    }
+    SaveUi("audio_back", volume);
+    SaveUi("audio_track", SliderTrack(Canvas(14, 94, kPane), false, Qt::white));
+    SaveUi("audio_trackfill", SliderTrack(Canvas(14, 94, kPane), false, kAccentLight));
+    SaveUi("audio_thumb", SliderThumb(Canvas(14, 10, kPane), Face::Normal));
+
+    // The slideshow bar: dark, with the strip of thumbnails in a light well. Its mask keeps every
+    // pixel brighter than 60 in some colour; the top corners are cut round.
+    const int barW = 800, barH = 110;
+    QImage bar = Canvas(barW, barH, QColor(36, 44, 56));
+    {
+        QPainter p(&bar);
+        Vertical(p, QRectF(0, 0, barW, barH), QColor(70, 82, 100), QColor(30, 36, 46));
+        p.fillRect(QRectF(150, 10, 640, 76), QColor(211, 224, 234));
+        p.setPen(QColor(120, 136, 156));
+        p.drawRect(QRectF(149.5, 9.5, 641, 77));
+    }
+    SaveUi("enjoy_bar", bar);
+    QImage mask = Canvas(barW, barH, Qt::white);
+    {
+        QPainter p(&mask);
+        p.setRenderHint(QPainter::Antialiasing, false);
+        for (int y = 0; y < 8; ++y) {
+            const int cut = 8 - static_cast<int>(std::sqrt(64.0 - (8 - y) * (8 - y)));
+            p.fillRect(QRect(0, y, cut, 1), Qt::black);
+            p.fillRect(QRect(barW - cut, y, cut, 1), Qt::black);
+        }
+    }
+    SaveUi("EnjoyPane_mask", mask);
+    auto enjoyButton = [&](const char* name, const Icon& icon, const Icon& checked) {
+        SaveSet(name, checked ? 8 : 4, [&](Face f) {
+            const bool on = f >= Face::Checked;
+            QImage image = BandPiece(bar, 10, 30, 30);
+            QPainter p(&image);
+            p.setRenderHint(QPainter::Antialiasing);
+            ButtonFace(p, QRectF(0.5, 0.5, 29, 29), f);
+            const QColor ink = Disabled(f) ? QColor(110, 120, 134) : (f == Face::Normal ? Qt::white : kInk);
+            (on ? checked : icon)(p, QRectF(8, 8, 14, 14), ink);
+            return image;
+        });
+    };
+    enjoyButton("enjoy_play", kPlayIcon, kPauseIcon);
+    enjoyButton("enjoy_back", kBackIcon, nullptr);
+    enjoyButton("enjoy_option", kSetupIcon, nullptr);
+    enjoyButton("enjoy_right", kRotateIcon, nullptr);
+    enjoyButton("enjoy_left", Mirrored(kRotateIcon), nullptr);
+    enjoyButton("enjoy_incdur", Signed(true), nullptr);
+    enjoyButton("enjoy_decdur", Signed(false), nullptr);
+    enjoyButton("enjoy_noeffect", kNoEffectIcon, kNoEffectIcon);
+    SaveUi("enjoy_track", SliderTrack(BandPiece(bar, 92, 120, 12), true, QColor(90, 104, 124)));
+    SaveUi("enjoy_trackfill", SliderTrack(BandPiece(bar, 92, 120, 12), true, kAccentLight));
+    SaveUi("enjoy_thumb", SliderThumb(BandPiece(bar, 92, 10, 12), Face::Normal));
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -1029,5 +1259,6 @@ int main(int argc, char** argv)
     const std::string icons = g_folder + "/../Icons0";
     std::filesystem::create_directories(icons);
     g_failed |= !SaveIconSet(icons, "FieldIcon", FieldIcons());
+    DrawPlayerAndSlideshowArt();
     return g_failed ? 1 : 0;
 }

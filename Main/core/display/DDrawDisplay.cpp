@@ -272,7 +272,21 @@ int CDDrawDisplay::BlitImageFitted(CImageBase* picture, int x, int y, int boxWid
     }
     RECT r{};
     FitRect(aspectWidth, aspectHeight, boxWidth, boxHeight, &r);
-    int result = Show(picture, x + r.left, y + r.top, nullptr, nullptr, r.right - r.left, r.bottom - r.top);
+    int result = 0;
+    if (picture->kind == eImageRaster) {
+        // Show puts an in-memory picture unscaled; fitted means scaled to the box.
+        std::unique_ptr<CRasterImage> converted;
+        CImageBase* rgb = picture;
+        if (picture->bpp != screenBpp) {
+            converted = ConvertToBpp(picture, screenBpp);
+            if (!converted)
+                return 0;
+            rgb = converted.get();
+        }
+        result = Present(rgb, x + r.left, y + r.top, WholeOf(rgb), r.right - r.left, r.bottom - r.top);
+    } else {
+        result = Show(picture, x + r.left, y + r.top, nullptr, nullptr, r.right - r.left, r.bottom - r.top);
+    }
     if (placed)
         *placed = r;
     return result;

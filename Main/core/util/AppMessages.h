@@ -91,6 +91,9 @@ constexpr UINT UM_PLAY_ENDED = WM_USER + 409;
 // From player threads, the position in ms while playing; from the movie output job at its end,
 // 1 done, 0 stopped, 2 failed.
 constexpr UINT UM_PLAYER_POSITION = WM_USER + 410;
+// From player threads to their owner's window: the source played to its end (wParam the last
+// position) or, with lParam 1, reading it failed.
+constexpr UINT UM_PLAYER_FINISHED = WM_USER + 411;
 // From the slideshow timeline to the slideshow window.
 constexpr UINT UM_SLIDE_CHANGED = WM_USER + 450;
 // Posted to the other buttons of a radio group when one becomes checked.
@@ -132,6 +135,7 @@ inline constexpr SProgramMessage kProgramMessages[] = {
     {UM_LIST_DBLCLK, EMessageReceiver::Parent},            {UM_CLIP_SELECTED, EMessageReceiver::StoryboardView},
     {UM_PLAY_ENDED, EMessageReceiver::RightPane},          {UM_PREVIEW_NEXT, EMessageReceiver::RightPane},
     {UM_PLAYER_POSITION, EMessageReceiver::NotifyWindow},  {UM_SLIDE_CHANGED, EMessageReceiver::SlideshowWindow},
+    {UM_PLAYER_FINISHED, EMessageReceiver::NotifyWindow},
     {UM_RADIO_UNCHECK, EMessageReceiver::DialogGroup},     {UM_SHOW_CALENDAR, EMessageReceiver::Self},
 };
 

@@ -31,6 +31,8 @@ public:
 
     // ---- CMediaSource: nothing to give
     std::uint32_t GetDuration() override { return m_sourceDuration; }
+    // The length a player found by opening the file (ms); what GetDuration answers from then on.
+    void SetSourceDuration(std::uint32_t ms) { m_sourceDuration = ms; }
     int Seek(std::uint32_t) override { return 0; }
     std::uint32_t GetFrameInterval() override { return 0; }
     int GetSampleRate() override { return 0; }

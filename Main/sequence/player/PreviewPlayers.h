@@ -67,7 +67,7 @@ public:
     ~CVideoPreviewPlayer() override;
 
     // A copy of the frame on show (null before any); for the window layer and the tests.
-    std::unique_ptr<CRasterImage> CopyShownFrame();
+    std::unique_ptr<CRasterImage> CopyShownFrame() override;
 
 protected:
     void OnFrame(const std::uint8_t* pixels, int width, int height, int pitch);

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 
 namespace {
 constexpr int kSeekAudioBytes = 40000;
@@ -157,6 +158,7 @@ int CSequencePlayer::SeekTo(std::uint32_t t, int draw)
                             &position, &repeat, nullptr) >= 0)
         m_position = position;
     DrawFrame(m_frame.get());
+    KeepShown(m_frame.get());
     if (m_music)
         m_music->Seek(t);
     Report(t, 40);
@@ -257,6 +259,7 @@ void CSequencePlayer::SetOutputSize(int width, int height, int draw)
     StopThread();
     m_outputWidth = width;
     m_outputHeight = height;
+    WindowSized();
     m_opened = false;
     m_frame.reset();
     OpenSource(draw);
@@ -282,14 +285,64 @@ void CSequencePlayer::ReloadSource()
 
 void CSequencePlayer::DrawFrame(CImageBase* frame)
 {
-    if (!m_window || !frame || m_client.right <= 0 || m_client.bottom <= 0)
+    RECT client;
+    {
+        std::lock_guard lock(m_clientMutex);
+        client = m_client;
+    }
+    if (!m_window || !frame || client.right <= 0 || client.bottom <= 0)
         return;
     if (!m_display)
         m_display = std::make_unique<CDDrawDisplay>(m_window, 8);
-    RECT placed{};
-    FitRect(4, 3, m_client.right, m_client.bottom, &placed);
-    m_display->Show(frame, placed.left, placed.top, nullptr, nullptr, placed.right - placed.left,
-                    placed.bottom - placed.top);
+    // Scaled to the window, keeping the frame's own shape.
+    m_display->BlitImageFitted(frame, 0, 0, client.right, client.bottom, 0, 0, nullptr);
+}
+
+void CSequencePlayer::WindowSized()
+{
+    RECT client{0, 0, 0, 0};
+    if (m_window)
+        if (CWnd* wnd = CWnd::FromHandle(m_window))
+            wnd->GetClientRect(&client);
+    std::lock_guard lock(m_clientMutex);
+    m_client = client;
+}
+
+void CSequencePlayer::KeepShown(CImageBase* frame)
+{
+    if (!m_keepShown.load() || !frame)
+        return;
+    std::uint8_t* bits = nullptr;
+    if (FAILED(frame->Lock(&bits)) || !bits) {
+        frame->Unlock();
+        return;
+    }
+    auto copy = std::make_unique<CRasterImage>(frame->width, frame->height, frame->bpp);
+    if (copy->pixels)
+        for (int y = 0; y < frame->height; ++y)
+            std::memcpy(copy->pixels + static_cast<std::ptrdiff_t>(y) * copy->pitch,
+                        bits + static_cast<std::ptrdiff_t>(y) * frame->pitch,
+                        static_cast<std::size_t>(std::min(copy->pitch, frame->pitch)));
+    frame->Unlock();
+    std::lock_guard lock(m_shownMutex);
+    m_shown = std::move(copy);
+}
+
+std::unique_ptr<CRasterImage> CSequencePlayer::CopyShownFrame()
+{
+    if (!m_keepShown.exchange(true)) {
+        // The first call: while no thread renders, the frame buffer is the one on show.
+        std::lock_guard lock(m_waitMutex);
+        if (m_threadDone && m_frame)
+            KeepShown(m_frame.get());
+    }
+    std::lock_guard lock(m_shownMutex);
+    if (!m_shown || !m_shown->pixels)
+        return nullptr;
+    auto copy = std::make_unique<CRasterImage>(m_shown->width, m_shown->height, m_shown->bpp);
+    if (copy->pixels)
+        std::memcpy(copy->pixels, m_shown->pixels, static_cast<std::size_t>(m_shown->size));
+    return copy;
 }
 
 void CSequencePlayer::Run()
@@ -379,8 +432,10 @@ void CSequencePlayer::Run()
         if (videoBytes > 0) {
             m_position = position;
             m_still = repeat != 0;
-            if (!m_still)
+            if (!m_still) {
                 DrawFrame(m_frame.get());
+                KeepShown(m_frame.get());
+            }
             Report(position, interval);
         }
         if (position >= m_source->GetDuration()) {

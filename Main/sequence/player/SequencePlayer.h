@@ -20,6 +20,7 @@
 
 class CDDrawDisplay;
 class CImageBase;
+class CRasterImage;
 class CMediaSequence;
 class CSequenceMusicPlayer;
 class IPlayerOwner;
@@ -70,6 +71,11 @@ public:
     int GetVolume() const { return m_volume; }
     bool IsStill() const { return m_still; }
     std::uint32_t GetFrameInterval();
+    // The window's client area changed: frames are fitted into the new one. UI thread.
+    void WindowSized();
+    // A copy of the last frame drawn (null before any): what the window shows, without reading the
+    // screen. UI thread.
+    virtual std::unique_ptr<CRasterImage> CopyShownFrame();
     // For the storyboard: the sequence whose music track plays beside the pictures in mode 1.
     void SetMusicSequence(CMediaSequence* sequence) { m_musicSequence = sequence; }
 
@@ -103,7 +109,13 @@ protected:
     std::condition_variable m_wake;
     bool m_threadDone = true;
     RECT m_client{0, 0, 0, 0}; // the window's client area, read on the UI thread
+    std::mutex m_clientMutex;
     std::atomic<bool> m_volumeChanged{false};
     CMediaSequence* m_musicSequence = nullptr;
     std::unique_ptr<CSequenceMusicPlayer> m_music;
+    // The frame last drawn, kept once someone asked for it (the render thread writes m_frame).
+    std::mutex m_shownMutex;
+    std::unique_ptr<CRasterImage> m_shown;
+    std::atomic<bool> m_keepShown{false};
+    void KeepShown(CImageBase* frame);
 };

@@ -17,6 +17,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <unordered_map>
+#include <map>
 #include <vector>
 
 namespace {
@@ -25,6 +26,17 @@ namespace {
 std::mutex g_registryMutex;
 std::unordered_map<HWND, CWndWidget*> g_registry;
 std::uintptr_t g_lastHandle = 0;
+// Posted messages are numbered; RemovePostedMessages drops those of a window and number posted
+// before its call (Qt cannot take one kind of message out of its queue).
+std::uint64_t g_postSerial = 0;
+std::map<std::pair<HWND, UINT>, std::uint64_t> g_dropBefore;
+
+bool IsDropped(HWND window, UINT message, std::uint64_t serial)
+{
+    std::lock_guard lock(g_registryMutex);
+    auto it = g_dropBefore.find({window, message});
+    return it != g_dropBefore.end() && serial < it->second;
+}
 
 // The manual timer clock (UI thread only): its time, and the timers that run on it.
 struct ManualTimer
@@ -87,6 +99,7 @@ struct PostedMessage : QEvent
     UINT message;
     WPARAM wParam;
     LPARAM lParam;
+    std::uint64_t serial = 0;
 };
 
 // What a sending worker waits on. The event that carries it completes it when handled, and also
@@ -131,6 +144,8 @@ void Unregister(HWND handle)
 {
     std::lock_guard lock(g_registryMutex);
     g_registry.erase(handle);
+    for (auto it = g_dropBefore.lower_bound({handle, 0}); it != g_dropBefore.end() && it->first.first == handle;)
+        it = g_dropBefore.erase(it);
 }
 
 } // namespace
@@ -294,8 +309,17 @@ BOOL PostMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     auto it = g_registry.find(window);
     if (it == g_registry.end())
         return FALSE;
-    QCoreApplication::postEvent(it->second, new PostedMessage(message, wParam, lParam));
+    auto* posted = new PostedMessage(message, wParam, lParam);
+    posted->serial = ++g_postSerial;
+    QCoreApplication::postEvent(it->second, posted);
     return TRUE;
+}
+
+void RemovePostedMessages(HWND window, UINT message)
+{
+    std::lock_guard lock(g_registryMutex);
+    if (g_registry.count(window))
+        g_dropBefore[{window, message}] = g_postSerial + 1;
 }
 
 LRESULT SendMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
@@ -468,6 +492,8 @@ bool CWndWidget::event(QEvent* event)
 {
     if (event->type() == kPostedMessageEvent) {
         auto* m = static_cast<PostedMessage*>(event);
+        if (m->serial && IsDropped(m_owner ? m_owner->m_hWnd : nullptr, m->message, m->serial))
+            return true;
         if (HoldPostedMessage(m_owner ? m_owner->m_hWnd : nullptr, m->message, m->wParam, m->lParam))
             return true;
         Deliver(m->message, m->wParam, m->lParam);

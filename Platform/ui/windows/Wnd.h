@@ -32,6 +32,10 @@ LRESULT SendMessage(HWND window, UINT message, WPARAM wParam = 0, LPARAM lParam 
 
 BOOL IsWindow(HWND window);
 
+// Takes the messages of that number already posted to the window out of its queue (PeekMessage
+// with PM_REMOVE filtered on one message); those posted later arrive. Any thread.
+void RemovePostedMessages(HWND window, UINT message);
+
 // Draws pixels (32 bits blue-green-red-x, 24 bits blue-green-red, or 16 bits 5-6-5; rows top-down,
 // `pitch` bytes apart) of the source rectangle into the window's client area at (x, y), stretched to
 // width x height. Any thread: on the UI thread it draws at once; from another thread it hands a

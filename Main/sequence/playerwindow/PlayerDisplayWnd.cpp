@@ -1,0 +1,68 @@
+#include "Main/sequence/playerwindow/PlayerDisplayWnd.h"
+
+#include "Main/core/display/DDrawDisplay.h"
+#include "Main/core/image/RasterImage.h"
+#include "Main/sequence/player/SequencePlayer.h"
+#include "Main/sequence/playerwindow/PlayerControlBar.h"
+#include "Platform/ui/drawing/Dc.h"
+
+CPlayerDisplayWnd::CPlayerDisplayWnd(CPlayerControlBar* bar) : m_bar(bar) {}
+
+CPlayerDisplayWnd::~CPlayerDisplayWnd()
+{
+    m_display.reset();
+    if (GetSafeHwnd())
+        DestroyWindow();
+}
+
+void CPlayerDisplayWnd::OnPaint()
+{
+    OnDraw();
+}
+
+void CPlayerDisplayWnd::OnDraw()
+{
+    CPaintDC dc(this);
+    RECT client;
+    GetClientRect(&client);
+    m_frameRect = RECT{0, 0, 0, 0};
+    CSequencePlayer* engine = m_bar ? m_bar->GetEngine() : nullptr;
+    std::unique_ptr<CRasterImage> frame = engine ? engine->CopyShownFrame() : nullptr;
+    if (frame && client.right > 0 && client.bottom > 0) {
+        if (!m_display)
+            m_display = std::make_unique<CDDrawDisplay>(m_hWnd, 8);
+        RECT placed{};
+        m_display->BlitImageFitted(frame.get(), 0, 0, client.right, client.bottom, 0, 0, &placed);
+        m_frameRect = placed;
+    }
+    const RECT& f = m_frameRect;
+    if (f.right <= f.left || f.bottom <= f.top) {
+        dc.FillSolidRect(client, 0);
+        return;
+    }
+    // The four margins around the frame.
+    dc.FillSolidRect(0, 0, client.right, f.top, 0);
+    dc.FillSolidRect(0, f.bottom, client.right, client.bottom - f.bottom, 0);
+    dc.FillSolidRect(0, f.top, f.left, f.bottom - f.top, 0);
+    dc.FillSolidRect(f.right, f.top, client.right - f.right, f.bottom - f.top, 0);
+}
+
+void CPlayerDisplayWnd::OnSize(UINT, int, int)
+{
+    if (CSequencePlayer* engine = m_bar ? m_bar->GetEngine() : nullptr)
+        engine->WindowSized();
+    Invalidate(FALSE);
+}
+
+void CPlayerDisplayWnd::OnLButtonDown(UINT flags, POINT point)
+{
+    if (m_bar)
+        m_bar->TakeFocus();
+    CWnd::OnLButtonDown(flags, point);
+}
+
+void CPlayerDisplayWnd::OnLButtonDblClk(UINT flags, POINT point)
+{
+    // Back to browsing comes with the right pane's player; until then a double click does nothing.
+    CWnd::OnLButtonDblClk(flags, point);
+}
