@@ -56,6 +56,8 @@ public:
     int EncodeAudioFrame(const int16_t* interleaved);
 
     CElementaryStreamBuffer* AudioBuffer() const { return m_buffer.get(); }
+    // The multiplexer is made over the buffer the start allocated, so it comes in afterwards.
+    void SetSink(IAudioUnitSink* sink) { m_sink = sink; }
     const SAudioFrameHeader& Header() const { return m_header; }
     const SAudioFrameLayout& Layout() const { return m_layout; }
     unsigned FrameCounter() const { return m_frameCounter; }
