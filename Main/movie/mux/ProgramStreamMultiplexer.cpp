@@ -142,12 +142,18 @@ bool CProgramStreamMultiplexer::Start()
         // DVD players read at 10.08 Mbit/s whatever the content; the SCR steps follow that rate.
         m_muxRate = 25200;
     }
+    else if (m_params.kind == eMpegPresetVcd)
+    {
+        // A VCD is read at 75 raw sectors of 2352 bytes a second; pacing it at the 74 sectors a
+        // second its content needs would overflow the player's buffers.
+        m_muxRate = 3528;
+    }
     else
     {
         const double w = std::ceil((videoRate + audioRate) * sector / m_videoPayload);
         m_muxRate = static_cast<int>(std::ceil(w / 50));
     }
-    const int sectorsPerSecond = std::max(1, m_muxRate * 50 / sector);
+    const int sectorsPerSecond = std::max(1, m_muxRate * 50 / (m_params.kind == eMpegPresetVcd ? 2352 : sector));
     m_ticksPerSector = 27000000.0 / sectorsPerSecond;
     if (m_params.kind == eMpegPresetDvd)
         m_ticksPerSector = sector * 27000000.0 / (m_muxRate * 50.0);
