@@ -6,6 +6,7 @@
 #include "Main/movie/mux/ElementaryStreamBuffer.h"
 #include "Tools/mp2encode/WavFile.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -54,12 +55,13 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: mp2encode [-crc] [-bitrate index] input.wav output.mp2\n");
         return 2;
     }
-    std::vector<int16_t> samples;
-    if (!ReadWav(argv[arg], &config.sampleRate, &samples))
+    CWavReader wav;
+    if (!wav.Open(argv[arg]))
     {
         std::fprintf(stderr, "mp2encode: %s is not a 16-bit stereo PCM WAV file\n", argv[arg]);
         return 1;
     }
+    config.sampleRate = wav.rate;
     FILE* out = std::fopen(argv[arg + 1], "wb");
     if (!out)
     {
@@ -76,13 +78,16 @@ int main(int argc, char** argv)
     }
     sink.SetBuffer(encoder.AudioBuffer());
     const size_t frame = 2 * CAudioLayer2Encoder::kSamplesPerFrame;
-    samples.resize((samples.size() + frame - 1) / frame * frame, 0);
-    for (size_t at = 0; at < samples.size(); at += frame)
-        if (!encoder.EncodeAudioFrame(samples.data() + at))
+    std::vector<int16_t> samples(frame);
+    for (size_t got; (got = wav.Read(samples.data(), frame)) > 0;)
+    {
+        std::fill(samples.begin() + static_cast<long>(got), samples.end(), int16_t(0));
+        if (!encoder.EncodeAudioFrame(samples.data()))
         {
             std::fprintf(stderr, "mp2encode: writing %s failed\n", argv[arg + 1]);
             std::fclose(out);
             return 1;
         }
+    }
     return std::fclose(out) == 0 ? 0 : 1;
 }

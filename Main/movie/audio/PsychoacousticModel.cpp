@@ -111,33 +111,40 @@ void CPsychoacousticModel2::Initialise(double sampleRate)
     m_initialised = true;
 }
 
-void CPsychoacousticModel2::ComputeSpectrum(double* re, double* im, double* energy, double* phaseCos,
-                                            double* phaseSin, int n)
+void CPsychoacousticModel2::PrepareTables()
 {
-    if (!m_spectrumReady || static_cast<int>(m_bitReverse.size()) != n)
+    if (m_spectrumReady)
+        return;
+    for (const int n : {kSpectrum, kSpectrum / 2})
     {
+        std::vector<int>& table = n == kSpectrum ? m_bitReverse : m_bitReverseHalf;
         int bits = 0;
         while ((1 << bits) < n)
             ++bits;
-        m_bitReverse.assign(static_cast<size_t>(n), 0);
+        table.assign(static_cast<size_t>(n), 0);
         for (int i = 0; i < n; ++i)
         {
             int r = 0;
             for (int b = 0; b < bits; ++b)
                 r |= ((i >> b) & 1) << (bits - 1 - b);
-            m_bitReverse[static_cast<size_t>(i)] = r;
+            table[static_cast<size_t>(i)] = r;
         }
-        m_cos.resize(static_cast<size_t>(n / 2));
-        m_sin.resize(static_cast<size_t>(n / 2));
-        for (int k = 0; k < n / 2; ++k)
-        {
-            m_cos[static_cast<size_t>(k)] = std::cos(2 * kPi * k / n);
-            m_sin[static_cast<size_t>(k)] = -std::sin(2 * kPi * k / n);
-        }
-        m_spectrumReady = true;
     }
+    m_cos.resize(kSpectrum / 2);
+    m_sin.resize(kSpectrum / 2);
+    for (int k = 0; k < kSpectrum / 2; ++k)
+    {
+        m_cos[static_cast<size_t>(k)] = std::cos(2 * kPi * k / kSpectrum);
+        m_sin[static_cast<size_t>(k)] = -std::sin(2 * kPi * k / kSpectrum);
+    }
+    m_spectrumReady = true;
+}
+
+void CPsychoacousticModel2::Transform(double* re, double* im, int n)
+{
     // Radix-2 decimation in frequency; the output comes in bit-reversed order.
-    for (int half = n / 2, stride = 1; half >= 1; half /= 2, stride *= 2)
+    const int base = kSpectrum / n;
+    for (int half = n / 2, stride = base; half >= 1; half /= 2, stride *= 2)
     {
         for (int start = 0; start < n; start += 2 * half)
         {
@@ -153,42 +160,78 @@ void CPsychoacousticModel2::ComputeSpectrum(double* re, double* im, double* ener
             }
         }
     }
+}
+
+void CPsychoacousticModel2::StoreLine(int k, double r, double i, double* energy, double* phaseCos, double* phaseSin)
+{
+    const double e = r * r + i * i;
+    if (k < kSpectrum / 2 && e <= 0.0005)
+    {
+        energy[k] = 0.0005;
+        phaseCos[k] = 1;
+        phaseSin[k] = 0;
+        return;
+    }
+    energy[k] = e;
+    if (e == 0)
+    {
+        phaseCos[k] = 1;
+        phaseSin[k] = 0;
+        return;
+    }
+    const double m = std::sqrt(e);
+    phaseCos[k] = r / m;
+    phaseSin[k] = i / m;
+}
+
+void CPsychoacousticModel2::ComputeSpectrum(double* re, double* im, double* energy, double* phaseCos,
+                                            double* phaseSin, int n)
+{
+    PrepareTables();
+    if (n != kSpectrum)
+        return;
+    Transform(re, im, n);
     for (int k = 0; k <= n / 2; ++k)
     {
-        const int at = m_bitReverse[static_cast<size_t>(k % n)];
-        const double r = re[at], i = im[at];
-        double e = r * r + i * i;
-        if (k < n / 2 && e <= 0.0005)
-        {
-            energy[k] = 0.0005;
-            phaseCos[k] = 1;
-            phaseSin[k] = 0;
-            continue;
-        }
-        energy[k] = e;
-        if (e == 0)
-        {
-            phaseCos[k] = 1;
-            phaseSin[k] = 0;
-        }
-        else
-        {
-            const double m = std::sqrt(e);
-            phaseCos[k] = r / m;
-            phaseSin[k] = i / m;
-        }
+        const int at = m_bitReverse[static_cast<size_t>(k)];
+        StoreLine(k, re[at], im[at], energy, phaseCos, phaseSin);
+    }
+}
+
+void CPsychoacousticModel2::ComputeRealSpectrum(const double* x, double* energy, double* phaseCos, double* phaseSin)
+{
+    // The 1024 real samples as 512 complex ones, transformed at half the size, then split into the
+    // spectra of the even and odd samples and joined.
+    PrepareTables();
+    constexpr int h = kSpectrum / 2;
+    double* re = m_re;
+    double* im = m_im;
+    for (int m = 0; m < h; ++m)
+    {
+        re[m] = x[2 * m];
+        im[m] = x[2 * m + 1];
+    }
+    Transform(re, im, h);
+    for (int k = 0; k <= h; ++k)
+    {
+        const int a = m_bitReverseHalf[static_cast<size_t>(k % h)];
+        const int b = m_bitReverseHalf[static_cast<size_t>((h - k) % h)];
+        const double zr = re[a], zi = im[a], cr = re[b], ci = -im[b];
+        const double er = 0.5 * (zr + cr), ei = 0.5 * (zi + ci);
+        const double orr = 0.5 * (zi - ci), oi = -0.5 * (zr - cr);
+        const double wr = k < h ? m_cos[static_cast<size_t>(k)] : -1.0;
+        const double wi = k < h ? m_sin[static_cast<size_t>(k)] : 0.0;
+        StoreLine(k, er + wr * orr - wi * oi, ei + wr * oi + wi * orr, energy, phaseCos, phaseSin);
     }
 }
 
 void CPsychoacousticModel2::Pass(const int16_t* history, int channel, double* ratios)
 {
+    double windowed[kSpectrum];
     for (int i = 0; i < kSpectrum; ++i)
-    {
-        m_re[i] = m_window[static_cast<size_t>(i)] * history[i];
-        m_im[i] = 0;
-    }
+        windowed[i] = m_window[static_cast<size_t>(i)] * history[i];
     double phaseCos[kLines], phaseSin[kLines];
-    ComputeSpectrum(m_re, m_im, m_energy, phaseCos, phaseSin, kSpectrum);
+    ComputeRealSpectrum(windowed, m_energy, phaseCos, phaseSin);
 
     m_newGeneration = 1 - m_newGeneration;
     m_oldGeneration = 1 - m_oldGeneration;

@@ -28,6 +28,8 @@ public:
     // Energies of lines 0..n/2 and each line's phase as a unit phasor (cos, sin); re and im are
     // overwritten. Lines below n/2 are floored at 0.0005 with phase 0.
     void ComputeSpectrum(double* re, double* im, double* energy, double* phaseCos, double* phaseSin, int n);
+    // The same for 1024 real samples, at half the cost.
+    void ComputeRealSpectrum(const double* x, double* energy, double* phaseCos, double* phaseSin);
 
     // For tests: the partitions the model built for its rate, and the ratios' last tonality.
     int PartitionCount() const { return m_partitions; }
@@ -38,6 +40,9 @@ public:
 private:
     void Initialise(double sampleRate);
     void Pass(const int16_t* history, int channel, double* ratios);
+    void PrepareTables();
+    void Transform(double* re, double* im, int n);
+    static void StoreLine(int k, double r, double i, double* energy, double* phaseCos, double* phaseSin);
 
     bool m_initialised = false;
     bool m_spectrumReady = false;
@@ -45,7 +50,7 @@ private:
     const double* m_absolute = nullptr;
     std::vector<double> m_window;
     std::vector<double> m_cos, m_sin; // twiddle factors
-    std::vector<int> m_bitReverse;
+    std::vector<int> m_bitReverse, m_bitReverseHalf;
     // Per channel, two generations of line magnitudes and phasors.
     double m_magnitude[2][2][kLines] = {};
     double m_phasorCos[2][2][kLines] = {};

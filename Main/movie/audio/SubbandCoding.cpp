@@ -82,18 +82,20 @@ void CSubbandCoder::FeedAnalysisWindow(const int16_t*& read, double* windowed, i
 {
     if (!m_historyCleared)
     {
-        std::fill(&m_history[0][0], &m_history[0][0] + 2 * 512, 0.0);
+        std::fill(&m_history[0][0], &m_history[0][0] + 2 * 1024, 0.0);
         m_offset[0] = m_offset[1] = 0;
         m_historyCleared = true;
     }
+    // The history is kept twice over, so the window reads it in one run without wrapping.
     double* x = m_history[channel];
     const int off = m_offset[channel];
     for (int k = 0; k < 32; ++k)
-        x[off + 31 - k] = read[k] / 32768.0;
+        x[off + 31 - k] = x[off + 31 - k + 512] = read[k] / 32768.0;
     read += 32;
     const double* c = MpegAudioTables::kAnalysisWindow;
+    const double* h = x + off;
     for (int i = 0; i < 512; ++i)
-        windowed[i] = x[(i + off) & 511] * c[i];
+        windowed[i] = h[i] * c[i];
     m_offset[channel] = (off + 480) & 511;
 }
 
@@ -101,29 +103,43 @@ void CSubbandCoder::MatrixSubbands(const double* windowed, double* subbands)
 {
     if (!m_matrixBuilt)
     {
+        // M[k][i] = cos((2k + 1)(16 - i) pi / 64) to nine decimals. Its columns repeat:
+        // M[k][32 - i] = M[k][i], M[k][96 - i] = -M[k][i] and M[k][48] = 0, so 32 folded sums of
+        // the 64 take their place: columns 0..16 and 33..47.
         for (int k = 0; k < 32; ++k)
             for (int i = 0; i < 64; ++i)
             {
                 const double v = std::cos((2 * k + 1) * (16 - i) * kPi / 64) * 1e9;
-                m_matrix[k][i] = static_cast<double>(static_cast<long long>(v >= 0 ? v + 0.5 : v - 0.5)) * 1e-9;
+                const double m = static_cast<double>(static_cast<long long>(v >= 0 ? v + 0.5 : v - 0.5)) * 1e-9;
+                if (i <= 16)
+                    m_matrix[i][k] = m;
+                else if (i >= 33 && i < 48)
+                    m_matrix[i - 16][k] = m;
             }
         m_matrixBuilt = true;
     }
-    double y[64];
-    for (int i = 0; i < 64; ++i)
+    double y[64] = {};
+    for (int j = 0; j < 8; ++j)
+        for (int i = 0; i < 64; ++i)
+            y[i] += windowed[i + 64 * j];
+    double folded[32];
+    folded[0] = y[0] + y[32];
+    for (int i = 1; i < 16; ++i)
+        folded[i] = y[i] + y[32 - i];
+    folded[16] = y[16];
+    for (int i = 33; i < 48; ++i)
+        folded[i - 16] = y[i] - y[96 - i];
+    // Column by column, so the 32 sums grow side by side (each still in the order of i).
+    double sums[32] = {};
+    for (int i = 0; i < 32; ++i)
     {
-        double sum = 0;
-        for (int j = 0; j < 8; ++j)
-            sum += windowed[i + 64 * j];
-        y[i] = sum;
+        const double* m = m_matrix[i];
+        const double f = folded[i];
+        for (int k = 0; k < 32; ++k)
+            sums[k] += m[k] * f;
     }
     for (int k = 0; k < 32; ++k)
-    {
-        double sum = 0;
-        for (int i = 0; i < 64; ++i)
-            sum += m_matrix[k][i] * y[i];
-        subbands[k] = sum;
-    }
+        subbands[k] = sums[k];
 }
 
 void CSubbandCoder::ComputeScaleFactors(const SubbandSamples& samples, ScaleIndices& indices, int channels, int limit)

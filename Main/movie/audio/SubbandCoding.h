@@ -60,9 +60,9 @@ public:
                                        const SAudioFrameLayout& layout);
 
 private:
-    double m_history[2][512] = {};
+    double m_history[2][1024] = {};
     int m_offset[2] = {0, 0};
     bool m_historyCleared = false;
     bool m_matrixBuilt = false;
-    double m_matrix[32][64] = {};
+    double m_matrix[32][32] = {}; // [folded column][subband]
 };
