@@ -15,7 +15,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 notes="0.3*sin(2*PI*(220+110*mod(floor(t*4),5))*t)*exp(-3*mod(t,0.25))"
 harmonics="0.12*sin(4*PI*(220+110*mod(floor(t*4),5))*t)*exp(-5*mod(t,0.25))"
-ffmpeg -nostdin -loglevel error -y -f lavfi -i "aevalsrc=$notes+$harmonics|$notes*0.8+0.1*sin(2*PI*330*t):s=48000:d=600" \
+ffmpeg -nostdin -loglevel error -y -f lavfi -i "aevalsrc='$notes+$harmonics|$notes*0.8+0.1*sin(2*PI*330*t)':s=48000:d=600" \
   -f lavfi -i "anoisesrc=c=pink:a=0.02:seed=7:r=48000:d=600" -filter_complex "[0][1]amix=inputs=2:normalize=0" \
   -ac 2 -c:a pcm_s16le "$work/music.wav"
 ffmpeg -nostdin -loglevel error -y -i "$work/music.wav" -t 1 -c:a pcm_s16le "$work/tiny.wav"

@@ -314,32 +314,40 @@ void CSubbandCoder::QuantiseSubbandSamples(const ScaleIndices& indices, const Su
                                            const ChannelBands& allocation, unsigned (*codes)[3][12][32],
                                            const SAudioFrameLayout& layout)
 {
-    for (int part = 0; part < 3; ++part)
-        for (int block = 0; block < 12; ++block)
-            for (int sb = 0; sb < 32; ++sb)
-                for (int ch = 0; ch < layout.channels; ++ch)
-                {
-                    const unsigned a = allocation[ch][sb];
-                    if (sb >= layout.subbandLimit || a == 0)
-                    {
+    for (int ch = 0; ch < layout.channels; ++ch)
+        for (int sb = 0; sb < 32; ++sb)
+        {
+            const unsigned a = allocation[ch][sb];
+            if (sb >= layout.subbandLimit || a == 0)
+            {
+                for (int part = 0; part < 3; ++part)
+                    for (int block = 0; block < 12; ++block)
                         codes[ch][part][block][sb] = 0;
-                        continue;
-                    }
-                    const SAllocEntry e = Entry(layout, sb, static_cast<int>(a));
-                    double d = samples[ch][part][block][sb] / kScaleFactors[indices[ch][part][sb]];
-                    d = d * kCoefficients.a[e.quantClass] + kCoefficients.b[e.quantClass];
+                continue;
+            }
+            const SAllocEntry e = Entry(layout, sb, static_cast<int>(a));
+            const double qa = kCoefficients.a[e.quantClass], qb = kCoefficients.b[e.quantClass];
+            int k = 0;
+            while ((1 << k) < e.steps && k < 16)
+                ++k;
+            const int n = k - 1;
+            for (int part = 0; part < 3; ++part)
+            {
+                const double factor = kScaleFactors[indices[ch][part][sb]];
+                for (int block = 0; block < 12; ++block)
+                {
+                    double d = samples[ch][part][block][sb] / factor;
+                    d = d * qa + qb;
                     unsigned sign = 0;
                     if (d >= 0)
                         sign = 1;
                     else
                         d += 1;
-                    int k = 0;
-                    while ((1 << k) < e.steps && k < 16)
-                        ++k;
-                    const int n = k - 1;
                     // A sample beyond its scale factor (only at index 0) keeps to the code range.
                     const long long level = std::max(0LL, static_cast<long long>(d * (1 << n)));
                     const long long code = level | (sign ? (1LL << n) : 0LL);
                     codes[ch][part][block][sb] = static_cast<unsigned>(std::min<long long>(code, e.steps - 1));
                 }
+            }
+        }
 }
