@@ -339,7 +339,8 @@ std::string SaveFile(const std::vector<uint8_t>& bytes, const std::string& name)
 
 std::string Output(const std::string& command)
 {
-    const std::string path = testing::TempDir() + "/command-output.txt";
+    // One file per process: the kinds run as parallel test processes.
+    const std::string path = testing::TempDir() + "/command-output-" + std::to_string(::getpid()) + ".txt";
     if (std::system((command + " >'" + path + "' 2>/dev/null").c_str()) != 0)
         return "(failed)";
     std::ifstream in(path);
@@ -457,8 +458,8 @@ TEST_P(WholeStream, ReadBackByTheParserTheBufferModelAndTheTools)
         // disc kinds the same mux rate and sector time.
         if (mplexFormat[kind])
         {
-            const std::string video = SaveFile(parsed.elementary.at(0xE0), "whole.m2v");
-            const std::string sound = SaveFile(parsed.elementary.at(0xC0), "whole.mp2");
+            const std::string video = SaveFile(parsed.elementary.at(0xE0), "whole" + std::to_string(kind) + ".m2v");
+            const std::string sound = SaveFile(parsed.elementary.at(0xC0), "whole" + std::to_string(kind) + ".mp2");
             const std::string reference = testing::TempDir() + "/mplex" + std::to_string(kind) + ".mpg";
             ASSERT_EQ(std::system(("mplex -v 0 -f " + std::string(mplexFormat[kind]) + " -o '" + reference + "' '" + video +
                                    "' '" + sound + "' >/dev/null 2>&1")
