@@ -1,11 +1,17 @@
-// mpegencode: codes a 4:2:0 Y4M file into an MPEG video elementary stream.
-//   mpegencode [-preset 0..4] [-ntsc] [-frames n] [-q code] [-recon out.yuv] input.y4m output.m2v
+// mpegencode: codes a 4:2:0 Y4M file into an MPEG video elementary stream, or with -audio a
+// 16-bit stereo WAV file too, into a whole program stream of the preset's layout.
+//   mpegencode [-preset 0..4] [-ntsc] [-frames n] [-q code] [-recon out.yuv] [-audio in.wav]
+//              input.y4m output.m2v|output.mpg
 // Presets: 0 MPEG-1, 1 VCD, 2 MPEG-2, 3 SVCD, 4 DVD. -recon writes the encoder's own
 // reconstruction in display order (raw 4:2:0) for comparisons with a decoder; -q codes every
 // macroblock with that quantiser_scale_code instead of the preset's rate control.
 #include "Main/core/image/Yuv.h"
+#include "Main/core/io/BufferedFileWriter.h"
+#include "Main/movie/audio/AudioLayer2Encoder.h"
 #include "Main/movie/mux/ElementaryStreamBuffer.h"
+#include "Main/movie/mux/ProgramStreamMultiplexer.h"
 #include "Main/movie/video/MpegEncoderEngine.h"
+#include "Tools/mp2encode/WavFile.h"
 
 #include <chrono>
 #include <cstdio>
@@ -45,9 +51,16 @@ public:
     {
     }
     void SetBuffer(CElementaryStreamBuffer* buffer) { m_buffer = buffer; }
-    int QueueVideoUnit(int, int, double, double) override { return 1; }
+    // With a multiplexer the units and turns go to it instead of the file.
+    void SetMultiplexer(CProgramStreamMultiplexer* mux) { m_mux = mux; }
+    int QueueVideoUnit(int bytes, int type, double decode, double present) override
+    {
+        return m_mux ? m_mux->QueueVideoUnit(bytes, type, decode, present) : 1;
+    }
     int Run() override
     {
+        if (m_mux)
+            return m_mux->Run();
         while (m_buffer && m_buffer->Available() > 0) {
             int taken = 0;
             const uint8_t* bytes = m_buffer->Take(1 << 20, &taken);
@@ -83,6 +96,7 @@ private:
     FILE* m_recon;
     int m_width, m_height;
     CElementaryStreamBuffer* m_buffer = nullptr;
+    CProgramStreamMultiplexer* m_mux = nullptr;
     std::map<long long, std::vector<uint8_t>> m_pending;
     long long m_nextDisplay = 0;
 };
@@ -98,7 +112,8 @@ bool ReadLine(FILE* in, std::string* line)
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: mpegencode [-preset 0..4] [-ntsc] [-frames n] [-q code] [-recon out.yuv] input.y4m output.m2v\n");
+    std::fprintf(stderr, "usage: mpegencode [-preset 0..4] [-ntsc] [-frames n] [-q code] [-recon out.yuv] "
+                         "[-audio in.wav] input.y4m output.m2v|output.mpg\n");
     return 2;
 }
 
@@ -110,6 +125,7 @@ int main(int argc, char** argv)
     long long maxFrames = -1;
     int fixedCode = 0;
     const char* reconPath = nullptr;
+    const char* audioPath = nullptr;
     std::vector<const char*> files;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "-preset") && i + 1 < argc)
@@ -122,6 +138,8 @@ int main(int argc, char** argv)
             fixedCode = std::atoi(argv[++i]);
         else if (!std::strcmp(argv[i], "-recon") && i + 1 < argc)
             reconPath = argv[++i];
+        else if (!std::strcmp(argv[i], "-audio") && i + 1 < argc)
+            audioPath = argv[++i];
         else if (argv[i][0] == '-')
             return Usage();
         else
@@ -157,6 +175,12 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "mpegencode: bad picture size %dx%d\n", width, height);
         return 1;
     }
+    std::vector<int16_t> pcm;
+    int sampleRate = 0;
+    if (audioPath && !ReadWav(audioPath, &sampleRate, &pcm)) {
+        std::fprintf(stderr, "mpegencode: %s is not a 16-bit stereo PCM WAV file\n", audioPath);
+        return 1;
+    }
     FILE* out = std::fopen(files[1], "wb");
     FILE* recon = reconPath ? std::fopen(reconPath, "wb") : nullptr;
     if (!out || (reconPath && !recon)) {
@@ -174,6 +198,49 @@ int main(int argc, char** argv)
     }
     engine.Start(0);
     sink.SetBuffer(engine.VideoBuffer());
+    std::unique_ptr<CBufferedFileWriter> stream;
+    std::unique_ptr<CProgramStreamMultiplexer> mux;
+    std::unique_ptr<CAudioLayer2Encoder> audio;
+    if (audioPath) {
+        std::fclose(out);
+        out = nullptr;
+        try {
+            stream = std::make_unique<CBufferedFileWriter>(files[1], 1 << 20);
+        } catch (...) {
+            std::fprintf(stderr, "mpegencode: cannot write %s\n", files[1]);
+            return 1;
+        }
+        SAudioEncoderConfig config;
+        config.sampleRate = sampleRate;
+        config.bitRateIndex = engine.Settings().audio[4];
+        config.errorProtection = engine.Settings().audioErrorProtection;
+        config.videoFrameRate = engine.Settings().frameRate;
+        audio = std::make_unique<CAudioLayer2Encoder>(config, nullptr);
+        if (!audio->StartAudio()) {
+            std::fprintf(stderr, "mpegencode: %d Hz sound cannot be coded (32000, 44100 or 48000 Hz)\n", sampleRate);
+            return 1;
+        }
+        mux = std::make_unique<CProgramStreamMultiplexer>(MakeMuxParams(engine.Settings()), stream.get(),
+                                                          engine.VideoBuffer(), audio->AudioBuffer());
+        audio->SetSink(mux.get());
+        sink.SetMultiplexer(mux.get());
+        // The sound of the whole file, its last frame filled up with silence.
+        const size_t frame = 2 * CAudioLayer2Encoder::kSamplesPerFrame;
+        pcm.resize((pcm.size() + frame - 1) / frame * frame, 0);
+    }
+    size_t audioAt = 0;
+    bool failed = false;
+    // Codes sound up to the given time (seconds), or all of it.
+    auto codeAudio = [&](double until) {
+        const size_t frame = 2 * CAudioLayer2Encoder::kSamplesPerFrame;
+        while (audio && audioAt + frame <= pcm.size() &&
+               (until < 0 || static_cast<double>(audioAt / 2) / sampleRate < until)) {
+            if (!audio->EncodeAudioFrame(pcm.data() + audioAt))
+                failed = true;
+            audioAt += frame;
+            mux->Run();
+        }
+    };
     const int cw = (width + 1) / 2;
     const int ch = (height + 1) / 2;
     const size_t frameBytes = static_cast<size_t>(width) * height + 2 * static_cast<size_t>(cw) * ch;
@@ -189,14 +256,18 @@ int main(int argc, char** argv)
         std::memcpy(picture->UPlane(), frame.data() + static_cast<size_t>(width) * height, static_cast<size_t>(cw) * ch);
         std::memcpy(picture->VPlane(), frame.data() + static_cast<size_t>(width) * height + static_cast<size_t>(cw) * ch,
                     static_cast<size_t>(cw) * ch);
+        codeAudio((frames + 1) / engine.Settings().frameRate);
         if (!engine.EncodeStep(1, 0))
             break;
         ++frames;
     }
     engine.Close();
+    codeAudio(-1);
+    if (mux && mux->Finish() != 1)
+        failed = true;
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::fclose(in);
-    const bool ok = std::fclose(out) == 0 && engine.VideoBits().LostBytes() == 0;
+    const bool ok = (!out || std::fclose(out) == 0) && engine.VideoBits().LostBytes() == 0 && !failed;
     if (recon)
         std::fclose(recon);
     std::fprintf(stderr, "mpegencode: %lld frames in %.3f s (%.1f fps), %d recoded\n", frames, seconds,

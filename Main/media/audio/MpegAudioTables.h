@@ -36,4 +36,7 @@ extern const SAllocTable kAllocTables[kAllocTableCount];
 // multiple of 2^-16 rounded to nine decimals, so these integers are exact.
 extern const int32_t kSynthesisWindow[512];
 
+// Analysis window C[i] of Table 3-C.1 as printed, to nine decimals (the synthesis window over 32).
+extern const double kAnalysisWindow[512];
+
 }  // namespace MpegAudioTables

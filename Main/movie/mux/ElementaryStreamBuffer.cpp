@@ -48,6 +48,16 @@ int CElementaryStreamBuffer::Write(int count, const void* data)
 
 int CElementaryStreamBuffer::WriteU32BE(std::uint32_t value)
 {
+    // The bit writers' common case: four bytes with room and no wrap, stored directly.
+    if (m_write + 4 <= m_capacity && Room() >= 4) {
+        std::uint8_t* p = m_ring + m_write;
+        p[0] = static_cast<std::uint8_t>(value >> 24);
+        p[1] = static_cast<std::uint8_t>(value >> 16);
+        p[2] = static_cast<std::uint8_t>(value >> 8);
+        p[3] = static_cast<std::uint8_t>(value);
+        m_write = (m_write + 4) % m_capacity;
+        return 4;
+    }
     const std::uint8_t bytes[4] = {static_cast<std::uint8_t>(value >> 24), static_cast<std::uint8_t>(value >> 16),
                                    static_cast<std::uint8_t>(value >> 8), static_cast<std::uint8_t>(value)};
     return Write(4, bytes);

@@ -29,6 +29,22 @@ TEST(MpegAudioTables, SynthesisWindowEntriesAndSymmetry) {
   }
 }
 
+TEST(MpegAudioTables, AnalysisWindowEntriesAgreeWithTheSynthesisWindow) {
+  // Protects printed coefficients of Table 3-C.1; each is the synthesis coefficient over 32 as
+  // printed to nine decimals.
+  const double* c = MpegAudioTables::kAnalysisWindow;
+  EXPECT_EQ(c[0], 0.0);
+  EXPECT_EQ(c[1], -0.000000477);
+  EXPECT_EQ(c[128], 0.000971317);
+  EXPECT_EQ(c[255], -0.035758972);
+  EXPECT_EQ(c[256], 0.035780907);
+  EXPECT_EQ(c[300], 0.007703304);
+  for (int i = 0; i < 512; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_NEAR(c[i], MpegAudioTables::kSynthesisWindow[i] / 2097152.0, 5.01e-10);
+  }
+}
+
 TEST(MpegAudioTables, BitRatesAndSamplingRates) {
   // Protects the bit-rate rows by ID and layer, and the sampling rates.
   using MpegAudioTables::kBitRates;

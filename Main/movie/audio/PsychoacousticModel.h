@@ -1,0 +1,75 @@
+#pragma once
+
+// Psychoacoustic model 2 of the sound encoder: 32 signal-to-mask ratios (dB) per channel and frame
+// from two 1024-line spectra, their spreading over partitions of a third of a critical band and the
+// tonality told by how predictable each line is. The state carries from frame to frame; one model
+// per encoding.
+
+#include <cstdint>
+#include <vector>
+
+class CPsychoacousticModel2
+{
+public:
+    static constexpr int kLines = 513;
+    static constexpr int kHistory = 1056;
+    static constexpr int kMaxPartitions = 63;
+
+    CPsychoacousticModel2();
+
+    // Both empty the model, so the next call initialises it for its sample rate.
+    void ResetPsychoacousticState();
+    void ResetSpectrumTables();
+
+    // samples: 1152 values of the channel; history: the channel's 1056 values, kept by the caller.
+    void RunPsychoacousticModel2(const int16_t* samples, int16_t* history, int channel, int layer, double* result,
+                                 double sampleRate);
+
+    // Energies of lines 0..n/2 and each line's phase as a unit phasor (cos, sin); re and im are
+    // overwritten. Lines below n/2 are floored at 0.0005 with phase 0.
+    void ComputeSpectrum(double* re, double* im, double* energy, double* phaseCos, double* phaseSin, int n);
+    // The same for 1024 real samples, at half the cost.
+    void ComputeRealSpectrum(const double* x, double* energy, double* phaseCos, double* phaseSin);
+
+    // For tests: the partitions the model built for its rate, and the ratios' last tonality.
+    int PartitionCount() const { return m_partitions; }
+    double PartitionTonality(int partition) const { return m_tonality[partition]; }
+    double LineThreshold(int line) const { return m_threshold[line]; }
+    double LineEnergy(int line) const { return m_energy[line]; }
+
+private:
+    void Initialise(double sampleRate);
+    void Pass(const int16_t* history, int channel, double* ratios);
+    void PrepareTables();
+    void Transform(double* re, double* im, int n);
+    static void StoreLine(int k, double r, double i, double* energy, double* phaseCos, double* phaseSin);
+
+    bool m_initialised = false;
+    bool m_spectrumReady = false;
+    int m_newGeneration = 0, m_oldGeneration = 1;
+    const double* m_absolute = nullptr;
+    std::vector<double> m_window;
+    std::vector<double> m_cos, m_sin; // twiddle factors
+    std::vector<int> m_bitReverse, m_bitReverseHalf;
+    // Per channel, two generations of line magnitudes and phasors.
+    double m_magnitude[2][2][kLines] = {};
+    double m_phasorCos[2][2][kLines] = {};
+    double m_phasorSin[2][2][kLines] = {};
+    double m_previousThreshold[2][kLines] = {};
+    // Partitions.
+    int m_partitions = 0;
+    int m_partitionOfLine[kLines] = {};
+    int m_linesOfPartition[kMaxPartitions] = {};
+    int m_firstLine[kMaxPartitions] = {};
+    double m_centre[kMaxPartitions] = {};
+    double m_toneMaskingNoise[kMaxPartitions] = {};
+    double m_minimumMasking[kMaxPartitions] = {};
+    double m_normalisation[kMaxPartitions] = {};
+    double m_spreading[kMaxPartitions][kMaxPartitions] = {};
+    int m_spreadFirst[kMaxPartitions] = {}, m_spreadLast[kMaxPartitions] = {};
+    // Work of one pass.
+    double m_re[1024] = {}, m_im[1024] = {};
+    double m_energy[kLines] = {};
+    double m_threshold[kLines] = {};
+    double m_tonality[kMaxPartitions] = {};
+};

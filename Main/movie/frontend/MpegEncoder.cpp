@@ -1,0 +1,166 @@
+#include "Main/movie/frontend/MpegEncoder.h"
+
+#include "Main/core/io/BufferedFileWriter.h"
+#include "Main/movie/mux/ElementaryStreamBuffer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace {
+
+constexpr int kFrameSamples = 2 * CAudioLayer2Encoder::kSamplesPerFrame;
+
+} // namespace
+
+CMpegEncoder::CMpegEncoder(const CMpegEncodeParams& params, CVideoFrameQueue* video, CAudioSampleQueue* audio,
+                           CBinaryOutput* output)
+    : m_queue(audio)
+    , m_output(output)
+    , m_sampleRate(params.sampleRate)
+{
+    SMpegEncoderParams engineParams;
+    engineParams.kind = params.preset;
+    engineParams.width = params.width;
+    engineParams.height = params.height;
+    engineParams.tvSystem = params.tvStandard;
+    engineParams.sampleRate = params.sampleRate;
+    m_engine = std::make_unique<CMpegEncoderEngine>(engineParams, video, &m_forward);
+    m_videoHealthy = m_engine->Start(0) != 0;
+    const MpegEncoderSettings& s = m_engine->Settings();
+    SAudioEncoderConfig config;
+    config.sampleRate = params.sampleRate;
+    config.bitRateIndex = s.audio[4];
+    config.errorProtection = s.audioErrorProtection;
+    config.videoFrameRate = s.frameRate;
+    m_audio = std::make_unique<CAudioLayer2Encoder>(config, nullptr);
+    m_audioHealthy = m_audio->StartAudio() != 0;
+    if (m_audioHealthy)
+    {
+        m_mux = std::make_unique<CProgramStreamMultiplexer>(MakeMuxParams(s), output, m_engine->VideoBuffer(),
+                                                            m_audio->AudioBuffer());
+        m_audio->SetSink(m_mux.get());
+        m_forward.mux = m_mux.get();
+    }
+    else
+    {
+        m_failed = true;
+    }
+}
+
+CMpegEncoder::~CMpegEncoder()
+{
+    Finish();
+}
+
+bool CMpegEncoder::CodeWaitingAudio(bool padTail)
+{
+    if (!m_audioHealthy || !m_queue)
+        return m_audioHealthy;
+    while (m_queue->Waiting() > kFrameSamples)
+    {
+        const int16_t* samples = m_queue->ReadSamples(kFrameSamples);
+        if (!samples || !m_audio->EncodeAudioFrame(samples))
+        {
+            m_audioHealthy = false;
+            return false;
+        }
+    }
+    if (padTail && m_queue->Waiting() > 0)
+    {
+        // The sound's last partial frame is coded filled up with silence, not dropped.
+        std::vector<int16_t> frame(kFrameSamples, 0);
+        const int rest = m_queue->Waiting();
+        const int16_t* samples = m_queue->ReadSamples(rest);
+        std::copy(samples, samples + rest, frame.begin());
+        if (!m_audio->EncodeAudioFrame(frame.data()))
+        {
+            m_audioHealthy = false;
+            return false;
+        }
+    }
+    return true;
+}
+
+int CMpegEncoder::Fail()
+{
+    Finish();
+    m_failed = true;
+    return 1;
+}
+
+int CMpegEncoder::EncodeStep(int hasNewPicture, int hasNewAudio)
+{
+    if (m_finished || m_failed)
+        return 1;
+    if (hasNewPicture && !m_engine->EncodeStep(1, 0))
+        return Fail();
+    if (hasNewAudio && !CodeWaitingAudio(false))
+        return Fail();
+    return m_mux->Run() ? 0 : Fail();
+}
+
+int CMpegEncoder::PushAudio(const void* data, int bytes, int compressed)
+{
+    if (m_finished || m_failed)
+        return 1;
+    if (compressed)
+    {
+        // A ready frame: stamped as the next coded frame would be, its bytes copied as they are.
+        const double presentTime = kFrameSamples / 2.0 * static_cast<double>(m_audio->FrameCounter()) /
+                                       (m_sampleRate * 0.001) * 27000.0 +
+                                   27000000.0 / m_engine->Settings().frameRate;
+        m_audio->SetFrameCounter(m_audio->FrameCounter() + 1);
+        if (bytes <= 0 || m_audio->AudioBuffer()->Write(bytes, data) != bytes ||
+            !m_mux->QueueAudioUnit(bytes, presentTime))
+            return Fail();
+        return m_mux->Run() ? 0 : Fail();
+    }
+    // PCM, a slot at most at a time, frames coded in between so the ring never fills.
+    const auto* samples = static_cast<const int16_t*>(data);
+    int left = bytes / 2;
+    while (left > 0)
+    {
+        const int piece = std::min({left, m_queue->SamplesPerSlot(), m_queue->Room()});
+        if (piece <= 0 || !m_queue->WriteSamples(samples, piece))
+            return Fail();
+        samples += piece;
+        left -= piece;
+        if (!CodeWaitingAudio(false))
+            return Fail();
+    }
+    return m_mux->Run() ? 0 : Fail();
+}
+
+int CMpegEncoder::PushCompressedPicture(const uint8_t* data, int bytes)
+{
+    if (m_finished || m_failed)
+        return 1;
+    return m_engine->PushCompressedPicture(data, bytes) ? 0 : Fail();
+}
+
+int CMpegEncoder::SwitchMode(int toEncoding)
+{
+    if (m_finished || m_failed)
+        return 0;
+    CodeWaitingAudio(true);
+    m_engine->SwitchMode(toEncoding);
+    if (m_queue)
+        m_queue->Reset();
+    const int dropped = m_mux->Drain();
+    m_audio->SetFrameCounter(m_audio->FrameCounter() - static_cast<unsigned>(dropped));
+    return 0;
+}
+
+int CMpegEncoder::Finish()
+{
+    if (m_finished)
+        return m_failed ? 0 : 1;
+    m_finished = true;
+    CodeWaitingAudio(true);
+    m_engine->Close();
+    const int result = m_mux ? m_mux->Finish() : -1;
+    if (!m_mux)
+        m_output->Close();
+    return result == 1 && m_audioHealthy ? 1 : 0;
+}

@@ -1,0 +1,65 @@
+#pragma once
+
+// The encoder as the movie output job sees it: pictures and sound in through the two queues (or
+// coded pictures and sound frames passed through), one program stream out. Every call answers 0
+// to go on and 1 to stop; a failing part first lets the others finish, so the file written so far
+// stays a valid stream. One encoder at a time, on the job's thread.
+
+#include "Main/movie/audio/AudioLayer2Encoder.h"
+#include "Main/movie/frontend/MediaRingQueue.h"
+#include "Main/movie/frontend/MpegEncodeParams.h"
+#include "Main/movie/mux/ProgramStreamMultiplexer.h"
+#include "Main/movie/video/MpegEncoderEngine.h"
+
+#include <cstdint>
+#include <memory>
+
+class CBinaryOutput;
+
+class CMpegEncoder
+{
+public:
+    CMpegEncoder(const CMpegEncodeParams& params, CVideoFrameQueue* video, CAudioSampleQueue* audio,
+                 CBinaryOutput* output);
+    // Finishes the stream (the last partial sound frame filled up with silence) and closes the output.
+    ~CMpegEncoder();
+    CMpegEncoder(const CMpegEncoder&) = delete;
+    CMpegEncoder& operator=(const CMpegEncoder&) = delete;
+
+    int EncodeStep(int hasNewPicture, int hasNewAudio);
+    // PCM (interleaved 16-bit stereo, any length: written a slot at a time) or, compressed, one
+    // layer II frame to pass through.
+    int PushAudio(const void* data, int bytes, int compressed);
+    int PushCompressedPicture(const uint8_t* data, int bytes);
+    int SwitchMode(int toEncoding);
+    // Ends the stream now; later calls answer stop. 1 when everything was written.
+    int Finish();
+
+    const MpegEncoderSettings& Settings() const { return m_engine->Settings(); }
+    double FrameRate() const { return m_engine->Settings().frameRate; }
+    long long AudioFrames() const { return m_audio ? m_audio->FrameCounter() : 0; }
+
+private:
+    bool CodeWaitingAudio(bool padTail);
+    int Fail();
+
+    class CVideoForward : public IVideoUnitSink
+    {
+    public:
+        CProgramStreamMultiplexer* mux = nullptr;
+        int QueueVideoUnit(int bytes, int type, double decode27, double present27) override
+        {
+            return mux ? mux->QueueVideoUnit(bytes, type, decode27, present27) : 0;
+        }
+        int Run() override { return mux ? mux->Run() : 0; }
+    };
+
+    CAudioSampleQueue* m_queue;
+    CBinaryOutput* m_output;
+    CVideoForward m_forward;
+    std::unique_ptr<CMpegEncoderEngine> m_engine;
+    std::unique_ptr<CAudioLayer2Encoder> m_audio;
+    std::unique_ptr<CProgramStreamMultiplexer> m_mux;
+    int m_sampleRate = 48000;
+    bool m_videoHealthy = false, m_audioHealthy = false, m_finished = false, m_failed = false;
+};

@@ -1,0 +1,704 @@
+#include "Main/movie/mux/ProgramStreamMultiplexer.h"
+
+#include "Main/core/io/BufferedFileWriter.h"
+#include "Main/media/audio/MpegAudioTables.h"
+#include "Main/movie/mux/ElementaryStreamBuffer.h"
+#include "Main/movie/video/MpegEncoderSettings.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr std::uint8_t kVideoId = 0xE0, kAudioId = 0xC0, kPaddingId = 0xBE;
+// A full queue makes the multiplexer write at most this many sectors looking for room.
+constexpr int kRoomSectors = 1 << 20;
+
+} // namespace
+
+SMuxParams MakeMuxParams(const MpegEncoderSettings& s)
+{
+    SMuxParams p;
+    p.kind = s.kind;
+    p.sector = s.mux[3];
+    p.mpeg2Layout = s.mux[11] != 0;
+    p.videoBufferKiB = s.mux[6];
+    p.audioBufferKiB = s.mux[5];
+    p.padding = s.mux[15] == 0;
+    p.startDelaySectors = s.mux[0];
+    p.decoderDelayMs = s.mux[1];
+    p.iPicturesOnlyStamped = s.kind == eMpegPresetDvd;
+    p.iPictureStartsPacket = s.kind >= eMpegPresetMpeg2;
+    p.stdFieldEveryPacket = s.kind == eMpegPresetVcd;
+    p.vcdAudioTail = s.kind == eMpegPresetVcd;
+    p.navigationPacks = s.mux[13] != 0;
+    p.videoBitRate = s.bitRate;
+    p.audioKbps = MpegAudioTables::kBitRates[0][1][std::clamp(s.audio[4], 0, 15)];
+    return p;
+}
+
+int CProgramStreamMultiplexer::SStream::QueuedBytes() const
+{
+    int sum = 0;
+    for (const SUnit& u : queue)
+        sum += u.bytes;
+    return sum;
+}
+
+CProgramStreamMultiplexer::CProgramStreamMultiplexer(const SMuxParams& params, CBinaryOutput* output,
+                                                     CElementaryStreamBuffer* video, CElementaryStreamBuffer* audio)
+    : m_params(params)
+    , m_output(output)
+{
+    m_video.buffer = video;
+    m_audio.buffer = audio;
+    m_video.bufferBytes = params.videoBufferKiB * 1024;
+    m_audio.bufferBytes = params.audioBufferKiB * 1024;
+    m_videoPayload = params.sector - (params.mpeg2Layout ? 36 : 30);
+    m_audioPayload = params.vcdAudioTail ? m_videoPayload - 15 : m_videoPayload + 5;
+    m_sector.reserve(static_cast<size_t>(params.sector));
+}
+
+long long CProgramStreamMultiplexer::Quantise(double ticks) const
+{
+    const long long base = static_cast<long long>(std::floor(ticks / 300));
+    const long long extension = m_params.mpeg2Layout ? static_cast<long long>(std::floor(ticks)) % 300 : 0;
+    return base * 300 + extension;
+}
+
+int CProgramStreamMultiplexer::QueueVideoUnit(int bytes, int type, double decodeTime27, double presentTime27)
+{
+    if (!MakeRoom(m_video))
+    {
+        int taken = 0;
+        for (int left = bytes; left > 0 && m_video.buffer->Available() > 0; left -= taken)
+            m_video.buffer->Take(left, &taken);
+        return 0;
+    }
+    SUnit u;
+    u.bytes = bytes;
+    u.type = type;
+    u.dts = static_cast<long long>(decodeTime27);
+    u.pts = static_cast<long long>(presentTime27);
+    m_video.queue.push_back(u);
+    return 1;
+}
+
+int CProgramStreamMultiplexer::QueueAudioUnit(int bytes, double presentTime27)
+{
+    if (!MakeRoom(m_audio))
+    {
+        int taken = 0;
+        for (int left = bytes; left > 0 && m_audio.buffer->Available() > 0; left -= taken)
+            m_audio.buffer->Take(left, &taken);
+        return 0;
+    }
+    SUnit u;
+    u.bytes = bytes;
+    u.dts = u.pts = static_cast<long long>(presentTime27);
+    m_audio.queue.push_back(u);
+    return 1;
+}
+
+bool CProgramStreamMultiplexer::MakeRoom(SStream& stream)
+{
+    for (int i = 0; stream.queue.size() >= kQueueLimit; ++i)
+    {
+        if (m_failed || m_ended || i >= kRoomSectors)
+            return false;
+        if (!m_started && !Start())
+            return false;
+        if (!m_video.hasCurrent && !m_video.queue.empty())
+            TakeNext(m_video);
+        if (!m_audio.hasCurrent && !m_audio.queue.empty())
+            TakeNext(m_audio);
+        if (!WriteSector())
+            return false;
+    }
+    return true;
+}
+
+void CProgramStreamMultiplexer::TakeNext(SStream& stream)
+{
+    SUnit u = stream.queue.front();
+    stream.queue.pop_front();
+    // The times are stored unshifted until the unit becomes current.
+    u.dts = Quantise(static_cast<double>(u.dts) + static_cast<double>(stream.offset));
+    u.pts = Quantise(static_cast<double>(u.pts) + static_cast<double>(stream.offset));
+    u.begun = false;
+    stream.current = u;
+    stream.hasCurrent = true;
+}
+
+bool CProgramStreamMultiplexer::Start()
+{
+    if (m_video.queue.empty() || m_audio.queue.empty())
+        return false;
+    const double videoRate = std::trunc(m_params.videoBitRate / 8);
+    const double audioRate = m_params.audioKbps * 125.0;
+    const int sector = m_params.sector;
+    if (m_params.kind == eMpegPresetDvd)
+    {
+        // DVD players read at 10.08 Mbit/s whatever the content; the SCR steps follow that rate.
+        m_muxRate = 25200;
+    }
+    else if (m_params.kind == eMpegPresetVcd)
+    {
+        // A VCD is read at 75 raw sectors of 2352 bytes a second; pacing it at the 74 sectors a
+        // second its content needs would overflow the player's buffers.
+        m_muxRate = 3528;
+    }
+    else
+    {
+        const double w = std::ceil((videoRate + audioRate) * sector / m_videoPayload);
+        m_muxRate = static_cast<int>(std::ceil(w / 50));
+    }
+    const int sectorsPerSecond = std::max(1, m_muxRate * 50 / (m_params.kind == eMpegPresetVcd ? 2352 : sector));
+    m_ticksPerSector = 27000000.0 / sectorsPerSecond;
+    if (m_params.kind == eMpegPresetDvd)
+        m_ticksPerSector = sector * 27000000.0 / (m_muxRate * 50.0);
+    m_scr = m_params.startDelaySectors * m_ticksPerSector;
+    const long long offset = static_cast<long long>(m_params.decoderDelayMs) * 27000 + static_cast<long long>(m_scr);
+    m_video.offset = m_audio.offset = offset;
+    TakeNext(m_video);
+    TakeNext(m_audio);
+    m_sectorCount = 0;
+    m_firstPack = m_params.kind == eMpegPresetVcd ? 2 : 1;
+    m_started = true;
+    return true;
+}
+
+int CProgramStreamMultiplexer::Run()
+{
+    if (m_failed || m_ended)
+        return 0;
+    if (!m_started && !Start())
+        return 1;
+    int result = 1;
+    for (;;)
+    {
+        if (!m_video.hasCurrent && !m_video.queue.empty())
+            TakeNext(m_video);
+        if (!m_audio.hasCurrent && !m_audio.queue.empty())
+            TakeNext(m_audio);
+        if (m_video.QueuedBytes() <= m_videoPayload || m_audio.QueuedBytes() <= m_audioPayload)
+            break;
+        result = WriteSector();
+        if (!result)
+            break;
+    }
+    return result;
+}
+
+int CProgramStreamMultiplexer::Finish()
+{
+    if (!m_started && !Start())
+    {
+        m_output->Close();
+        return -1;
+    }
+    while (!m_failed && !m_ended)
+    {
+        for (SStream* s : {&m_video, &m_audio})
+            if (!s->hasCurrent && !s->queue.empty())
+                TakeNext(*s);
+        const bool data = (m_video.hasCurrent && m_video.current.bytes > 0) ||
+                          (m_audio.hasCurrent && m_audio.current.bytes > 0);
+        if (!data)
+            break;
+        const int result = WriteSector();
+        for (SStream* s : {&m_video, &m_audio})
+            if (s->buffer->Available() == 0)
+            {
+                s->hasCurrent = false;
+                s->queue.clear();
+            }
+        if (!result)
+            break;
+    }
+    if (!m_ended && !m_failed)
+        WriteEnd();
+    m_video.model.clear();
+    m_audio.model.clear();
+    m_video.modelBytes = m_audio.modelBytes = 0;
+    if (m_output->Close() < 0)
+        m_failed = true;
+    return m_failed ? 0 : 1;
+}
+
+int CProgramStreamMultiplexer::Drain()
+{
+    if (m_started)
+    {
+        for (int i = 0; !m_failed && !m_ended && i < kRoomSectors; ++i)
+        {
+            for (SStream* st : {&m_video, &m_audio})
+                if (!st->hasCurrent && !st->queue.empty())
+                    TakeNext(*st);
+            const bool data = (m_video.hasCurrent && m_video.current.bytes > 0) ||
+                              (m_audio.hasCurrent && m_audio.current.bytes > 0);
+            if (!data || !WriteSector())
+                break;
+        }
+    }
+    int droppedAudio = 0;
+    for (SStream* st : {&m_video, &m_audio})
+    {
+        int bytes = st->QueuedBytes() + (st->hasCurrent ? st->current.bytes : 0);
+        if (st == &m_audio)
+            droppedAudio = static_cast<int>(st->queue.size()) + (st->hasCurrent && st->current.bytes > 0 ? 1 : 0);
+        for (int taken = 0; bytes > 0 && st->buffer->Available() > 0; bytes -= taken)
+            st->buffer->Take(bytes, &taken);
+        st->queue.clear();
+        st->hasCurrent = false;
+    }
+    return droppedAudio;
+}
+
+int CProgramStreamMultiplexer::WriteSector()
+{
+    const long long n = m_sectorCount;
+    const bool vcdVideoBlocked = m_params.kind == eMpegPresetVcd && n == 3;
+    if (m_params.navigationPacks && m_video.hasCurrent && m_video.current.type != 1)
+        m_navigationArmed = true;
+    if (m_carry > 0)
+        m_carry = std::max(0.0, m_carry - m_ticksPerSector);
+    if (n > 0)
+        m_scr += m_ticksPerSector + m_carry;
+    m_carry = 0;
+    const long long scr = Quantise(m_scr);
+    const double look = m_params.padding ? m_scr + 2 * m_ticksPerSector : m_scr;
+    for (SStream* s : {&m_video, &m_audio})
+        while (!s->model.empty() && s->model.front().leave <= scr)
+        {
+            s->modelBytes -= s->model.front().bytes;
+            s->model.pop_front();
+        }
+
+    const bool videoHas = m_video.hasCurrent && m_video.current.bytes > 0;
+    const bool audioHas = m_audio.hasCurrent && m_audio.current.bytes > 0;
+    bool audioUrgent, videoUrgent;
+    if (m_params.padding)
+    {
+        audioUrgent = !(look <= static_cast<double>(m_audio.current.pts));
+        videoUrgent = !(look <= static_cast<double>(m_video.current.dts));
+    }
+    else
+    {
+        audioUrgent = !(static_cast<double>(m_audio.current.pts - m_audio.offset) > look);
+        videoUrgent = !(static_cast<double>(m_video.current.dts - m_video.offset) > look);
+    }
+
+    bool ok = true;
+    if (m_firstPack > 0)
+    {
+        if (m_params.navigationPacks)
+        {
+            ok = WriteNavigationSector();
+            m_firstPack = 0;
+        }
+        else if (m_params.kind == eMpegPresetVcd)
+        {
+            ok = m_firstPack == 2 ? WritePaddingSector(1, false) : WritePaddingSector(2, true);
+            --m_firstPack;
+        }
+        else
+        {
+            ok = WritePaddingSector(3, false);
+            m_firstPack = 0;
+        }
+    }
+    else
+    {
+        const bool videoFits = videoHas && m_video.bufferBytes - m_video.modelBytes >= m_videoPayload;
+        const bool audioFits = audioHas && m_audio.bufferBytes - m_audio.modelBytes >= m_audioPayload;
+        int choice = 0; // 1 video, 2 audio
+        if (videoFits && (!audioUrgent || !audioHas) && !vcdVideoBlocked)
+            choice = 1;
+        else if (audioFits && (!videoUrgent || !videoHas))
+            choice = 2;
+        else if (audioFits && audioUrgent)
+            choice = 2;
+        else if (videoFits && videoUrgent)
+            choice = 1;
+        if (choice == 1 && m_navigationArmed && m_video.current.type == 1 && !m_video.current.begun)
+        {
+            ok = WriteNavigationSector();
+            m_navigationArmed = false;
+        }
+        else if (choice == 1)
+        {
+            ok = WritePacket(m_video, true);
+        }
+        else if (choice == 2)
+        {
+            ok = WritePacket(m_audio, false);
+        }
+        else if (!videoHas && !audioHas)
+        {
+            // Both streams have run dry: the caller finishes or goes on with fresh units.
+            return 0;
+        }
+        else if (m_params.padding)
+        {
+            ok = WritePaddingSector(0, false);
+        }
+    }
+    ++m_sectorCount;
+    if (!ok)
+        m_failed = true;
+    return ok ? 1 : 0;
+}
+
+bool CProgramStreamMultiplexer::WritePacket(SStream& s, bool video)
+{
+    const int capacity = video ? m_videoPayload : m_audioPayload;
+    const long long scr = Quantise(m_scr);
+
+    // Which units the packet's bytes belong to, within a limit of payload bytes.
+    struct SPart
+    {
+        int bytes;
+        long long leave;
+    };
+    std::vector<SPart> parts;
+    const SUnit* stamped = nullptr;
+    SUnit next;
+    auto plan = [&](int limit) {
+        parts.clear();
+        stamped = nullptr;
+        int total = 0;
+        const SUnit& u = s.current;
+        if (!u.begun)
+            stamped = &u;
+        const int take = std::min(u.bytes, limit);
+        parts.push_back({take, video ? u.dts : u.pts});
+        total += take;
+        for (size_t i = 0; take == u.bytes && i < s.queue.size() && total < limit; ++i)
+        {
+            const SUnit& q = s.queue[i];
+            if (video && m_params.iPictureStartsPacket && q.type == 1)
+                break;
+            if (!stamped)
+            {
+                next = q;
+                next.dts = Quantise(static_cast<double>(q.dts + s.offset));
+                next.pts = Quantise(static_cast<double>(q.pts + s.offset));
+                stamped = &next;
+            }
+            const int t = std::min(q.bytes, limit - total);
+            parts.push_back({t, Quantise(static_cast<double>((video ? q.dts : q.pts) + s.offset))});
+            total += t;
+            if (t < q.bytes)
+                break;
+        }
+        return total;
+    };
+    int length = plan(capacity);
+
+    // Stamps of the first unit beginning in the packet, as the stream kind wants them.
+    int stampKind = 0; // 0 none, 2 PTS, 3 PTS and DTS
+    if (stamped)
+    {
+        if (!video)
+            stampKind = 2;
+        else if (stamped->type == 1)
+            stampKind = 3;
+        else if (stamped->type == 2)
+            stampKind = m_params.iPicturesOnlyStamped ? 0 : 3;
+        else
+            stampKind = m_params.iPicturesOnlyStamped ? 0 : 2;
+    }
+    const bool stdField = m_params.stdFieldEveryPacket || !s.stdWritten;
+    const int stampBytes = stampKind == 3 ? 10 : stampKind == 2 ? 5 : 1;
+    int shortfall = capacity - length;
+    if (!m_params.mpeg2Layout)
+    {
+        // MPEG-1 allows 16 stuffing bytes; a shortfall beyond that goes into a padding packet.
+        const int fixedStuffing = (video ? 18 : 13) - 6 - 2 - stampBytes + (stdField ? 0 : 2);
+        if (shortfall > 0 && shortfall < 7 && fixedStuffing + shortfall > 16)
+        {
+            length = plan(capacity - 7);
+            shortfall = capacity - length;
+        }
+    }
+    if (length <= 0)
+        return false;
+    const int headerStuffing = shortfall <= 6 ? shortfall : 0;
+
+    if (!m_params.padding && !s.current.begun)
+    {
+        const long long due = (video ? s.current.dts : s.current.pts) - s.offset;
+        m_carry = std::max(0.0, static_cast<double>(due) - m_scr);
+    }
+    if (stamped && (video ? stamped->dts : stamped->pts) < scr)
+        ++m_underflows;
+
+    m_sector.clear();
+    PutPackHeader();
+    const std::uint8_t id = video ? kVideoId : kAudioId;
+    const int stdScale = video ? 1 : 0;
+    const int stdSize = video ? m_params.videoBufferKiB : m_params.audioBufferKiB * 1024 / 128;
+    Put(0), Put(0), Put(1), Put(id);
+    if (!m_params.mpeg2Layout)
+    {
+        const int packetLength = (video ? 18 : 13) - 6 + headerStuffing + length;
+        Put(static_cast<std::uint8_t>(packetLength >> 8)), Put(static_cast<std::uint8_t>(packetLength));
+        const int stuffing = (video ? 18 : 13) - 6 - 2 - stampBytes + headerStuffing;
+        for (int i = 0; i < stuffing; ++i)
+            Put(0xFF);
+        if (stdField)
+        {
+            Put(static_cast<std::uint8_t>(0x40 | (stdScale << 5) | (stdSize >> 8)));
+            Put(static_cast<std::uint8_t>(stdSize));
+        }
+        else
+        {
+            Put(0xFF), Put(0xFF);
+        }
+        if (stampKind == 3)
+        {
+            PutStamp(3, stamped->pts);
+            PutStamp(1, stamped->dts);
+        }
+        else if (stampKind == 2)
+        {
+            PutStamp(2, stamped->pts);
+        }
+        else
+        {
+            Put(0x0F);
+        }
+    }
+    else
+    {
+        const int dataLength = (video ? 13 : 8) + headerStuffing;
+        const int packetLength = 3 + dataLength + length;
+        Put(static_cast<std::uint8_t>(packetLength >> 8)), Put(static_cast<std::uint8_t>(packetLength));
+        Put(m_params.kind == eMpegPresetSvcd ? 0x81 : 0x80);
+        Put(static_cast<std::uint8_t>((stampKind == 3 ? 3 : stampKind == 2 ? 2 : 0) << 6 | (stdField ? 1 : 0)));
+        Put(static_cast<std::uint8_t>(dataLength));
+        int used = 0;
+        if (stampKind == 3)
+        {
+            PutStamp(3, stamped->pts);
+            PutStamp(1, stamped->dts);
+            used = 10;
+        }
+        else if (stampKind == 2)
+        {
+            PutStamp(2, stamped->pts);
+            used = 5;
+        }
+        if (stdField)
+        {
+            Put(0x1E);
+            Put(static_cast<std::uint8_t>(0x40 | (stdScale << 5) | (stdSize >> 8)));
+            Put(static_cast<std::uint8_t>(stdSize));
+            used += 3;
+        }
+        for (; used < dataLength; ++used)
+            Put(0xFF);
+    }
+    for (int left = length; left > 0;)
+    {
+        int taken = 0;
+        const std::uint8_t* bytes = s.buffer->Take(left, &taken);
+        if (taken <= 0)
+            return false;
+        m_sector.insert(m_sector.end(), bytes, bytes + taken);
+        left -= taken;
+    }
+    if (shortfall > 6)
+        PutPaddingPacket(shortfall);
+    if (!video && m_params.vcdAudioTail)
+        m_sector.insert(m_sector.end(), 20, 0);
+    s.stdWritten = true;
+
+    // Accounting: each part enters the buffer model; used-up units give way to the next.
+    for (const SPart& part : parts)
+    {
+        s.model.push_back({part.bytes, part.leave});
+        s.modelBytes += part.bytes;
+        SUnit& u = s.current;
+        u.begun = true;
+        u.bytes -= part.bytes;
+        if (u.bytes == 0)
+        {
+            if (!s.queue.empty())
+                TakeNext(s);
+            else
+                s.hasCurrent = false;
+        }
+    }
+    return Emit();
+}
+
+bool CProgramStreamMultiplexer::WritePaddingSector(int systemHeader, bool vcdTail)
+{
+    m_sector.clear();
+    PutPackHeader();
+    if (systemHeader)
+        PutSystemHeader(systemHeader);
+    const int rest = m_params.sector - static_cast<int>(m_sector.size()) - (vcdTail ? 20 : 0);
+    PutPaddingPacket(rest);
+    if (vcdTail)
+        m_sector.insert(m_sector.end(), 20, 0);
+    return Emit();
+}
+
+bool CProgramStreamMultiplexer::WriteNavigationSector()
+{
+    m_sector.clear();
+    PutPackHeader();
+    const std::uint8_t header[] = {0x00, 0x00, 0x01, 0xBB, 0x00, 0x12};
+    m_sector.insert(m_sector.end(), header, header + 6);
+    Put(static_cast<std::uint8_t>((m_muxRate >> 15) | 0x80));
+    Put(static_cast<std::uint8_t>(m_muxRate >> 7));
+    Put(static_cast<std::uint8_t>((m_muxRate << 1) | 1));
+    const std::uint8_t streams[] = {0x04, 0xE1, 0x7F, 0xB9, 0xE0, 0xE8, 0xB8, 0xC0, 0x20, 0xBD, 0xE0, 0x3A, 0xBF, 0xE0, 0x02};
+    m_sector.insert(m_sector.end(), streams, streams + sizeof streams);
+    const int room = m_params.sector - static_cast<int>(m_sector.size());
+    if (room >= 986 + 1024)
+    {
+        const std::uint8_t pci[] = {0x00, 0x00, 0x01, 0xBF, 0x03, 0xD4};
+        m_sector.insert(m_sector.end(), pci, pci + 6);
+        m_sector.insert(m_sector.end(), 980, 0);
+        const std::uint8_t dsi[] = {0x00, 0x00, 0x01, 0xBF, 0x03, 0xFA};
+        m_sector.insert(m_sector.end(), dsi, dsi + 6);
+        // The data search information begins with its substream number.
+        m_sector.push_back(0x01);
+        m_sector.insert(m_sector.end(), 1017, 0);
+    }
+    else
+    {
+        const int length = room - 6;
+        Put(0), Put(0), Put(1), Put(0xBF);
+        Put(static_cast<std::uint8_t>(length >> 8)), Put(static_cast<std::uint8_t>(length));
+        m_sector.insert(m_sector.end(), static_cast<size_t>(length), 0);
+    }
+    return Emit();
+}
+
+bool CProgramStreamMultiplexer::WriteEnd()
+{
+    if (m_ended)
+        return true;
+    m_ended = true;
+    const std::uint8_t endCode[] = {0x00, 0x00, 0x01, 0xB9};
+    if (m_params.kind == eMpegPresetMpeg1 || m_params.kind == eMpegPresetMpeg2)
+    {
+        if (m_output->Write(4, endCode) < 4)
+            m_failed = true;
+        return !m_failed;
+    }
+    m_scr += m_ticksPerSector + m_carry;
+    m_carry = 0;
+    m_sector.clear();
+    PutPackHeader();
+    PutPaddingPacket(m_videoPayload + (m_params.mpeg2Layout ? 12 : 8) + 6);
+    m_sector.insert(m_sector.end(), endCode, endCode + 4);
+    return Emit();
+}
+
+bool CProgramStreamMultiplexer::Emit()
+{
+    if (static_cast<int>(m_sector.size()) != m_params.sector)
+    {
+        m_failed = true;
+        return false;
+    }
+    if (m_output->Write(m_params.sector, m_sector.data()) < m_params.sector)
+    {
+        m_failed = true;
+        return false;
+    }
+    return true;
+}
+
+void CProgramStreamMultiplexer::PutPackHeader()
+{
+    const long long ticks = Quantise(m_scr);
+    const long long base = ticks / 300;
+    const int extension = static_cast<int>(ticks % 300);
+    Put(0), Put(0), Put(1), Put(0xBA);
+    if (!m_params.mpeg2Layout)
+    {
+        Put(static_cast<std::uint8_t>(0x21 | ((base >> 29) & 0x0E)));
+        Put(static_cast<std::uint8_t>(base >> 22));
+        Put(static_cast<std::uint8_t>(((base >> 14) & 0xFE) | 1));
+        Put(static_cast<std::uint8_t>(base >> 7));
+        Put(static_cast<std::uint8_t>(((base << 1) & 0xFE) | 1));
+        Put(static_cast<std::uint8_t>((m_muxRate >> 15) | 0x80));
+        Put(static_cast<std::uint8_t>(m_muxRate >> 7));
+        Put(static_cast<std::uint8_t>((m_muxRate << 1) | 1));
+        return;
+    }
+    Put(static_cast<std::uint8_t>(0x44 | ((base >> 27) & 0x38) | ((base >> 28) & 0x03)));
+    Put(static_cast<std::uint8_t>(base >> 20));
+    Put(static_cast<std::uint8_t>(((base >> 12) & 0xF8) | 0x04 | ((base >> 13) & 0x03)));
+    Put(static_cast<std::uint8_t>(base >> 5));
+    Put(static_cast<std::uint8_t>(((base << 3) & 0xF8) | 0x04 | ((extension >> 7) & 0x03)));
+    Put(static_cast<std::uint8_t>(((extension << 1) & 0xFE) | 1));
+    Put(static_cast<std::uint8_t>(m_muxRate >> 14));
+    Put(static_cast<std::uint8_t>(m_muxRate >> 6));
+    Put(static_cast<std::uint8_t>((m_muxRate << 2) | 3));
+    Put(0xF8);
+}
+
+void CProgramStreamMultiplexer::PutSystemHeader(int streams)
+{
+    // streams: 1 video, 2 audio, 3 both.
+    const bool hasVideo = streams & 1, hasAudio = streams & 2;
+    const int count = (hasVideo ? 1 : 0) + (hasAudio ? 1 : 0);
+    const bool mpeg1 = m_params.kind <= eMpegPresetVcd;
+    const int csps = mpeg1 ? 1 : 0;
+    const int locks = mpeg1 || m_params.kind == eMpegPresetSvcd ? 1 : 0;
+    Put(0), Put(0), Put(1), Put(0xBB);
+    Put(0), Put(static_cast<std::uint8_t>(6 + 3 * count));
+    Put(static_cast<std::uint8_t>((m_muxRate >> 15) | 0x80));
+    Put(static_cast<std::uint8_t>(m_muxRate >> 7));
+    Put(static_cast<std::uint8_t>((m_muxRate << 1) | 1));
+    Put(static_cast<std::uint8_t>((hasAudio ? 1 : 0) << 2 | csps));
+    Put(static_cast<std::uint8_t>(locks << 7 | locks << 6 | 0x20 | (hasVideo ? 1 : 0)));
+    Put(m_params.mpeg2Layout ? 0x7F : 0xFF);
+    if (hasVideo)
+    {
+        Put(kVideoId);
+        Put(static_cast<std::uint8_t>(0xE0 | (m_params.videoBufferKiB >> 8)));
+        Put(static_cast<std::uint8_t>(m_params.videoBufferKiB));
+    }
+    if (hasAudio)
+    {
+        const int size = m_params.audioBufferKiB * 1024 / 128;
+        Put(kAudioId);
+        Put(static_cast<std::uint8_t>(0xC0 | (size >> 8)));
+        Put(static_cast<std::uint8_t>(size));
+    }
+}
+
+void CProgramStreamMultiplexer::PutStamp(int prefix, long long ticks)
+{
+    const long long base = ticks / 300;
+    Put(static_cast<std::uint8_t>(prefix << 4 | ((base >> 29) & 0x0E) | 1));
+    Put(static_cast<std::uint8_t>(base >> 22));
+    Put(static_cast<std::uint8_t>(((base >> 14) & 0xFE) | 1));
+    Put(static_cast<std::uint8_t>(base >> 7));
+    Put(static_cast<std::uint8_t>(((base << 1) & 0xFE) | 1));
+}
+
+void CProgramStreamMultiplexer::PutPaddingPacket(int total)
+{
+    const int length = total - 6;
+    Put(0), Put(0), Put(1), Put(kPaddingId);
+    Put(static_cast<std::uint8_t>(length >> 8)), Put(static_cast<std::uint8_t>(length));
+    if (!m_params.mpeg2Layout && length > 0)
+    {
+        Put(0x0F);
+        m_sector.insert(m_sector.end(), static_cast<size_t>(length - 1), 0xFF);
+    }
+    else
+    {
+        m_sector.insert(m_sector.end(), static_cast<size_t>(length), 0xFF);
+    }
+}

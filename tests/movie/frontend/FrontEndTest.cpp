@@ -1,0 +1,131 @@
+// The encoder's front end: the preset a job's request chooses, the sample ring's reads and writes,
+// and a whole stream made through the facade.
+#include "Main/core/image/Yuv.h"
+#include "Main/core/io/BufferedFileWriter.h"
+#include "Main/movie/frontend/MediaRingQueue.h"
+#include "Main/movie/frontend/MpegEncodeParams.h"
+#include "Main/movie/frontend/MpegEncoder.h"
+#include "tests/movie/mux/ProgramStreamTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <numeric>
+
+namespace {
+
+class CMemoryOutput : public CBinaryOutput
+{
+public:
+    void Skip(int) override {}
+    int Write(int count, const void* data) override
+    {
+        const auto* p = static_cast<const uint8_t*>(data);
+        bytes.insert(bytes.end(), p, p + count);
+        return count;
+    }
+    int WriteU32BE(std::uint32_t) override { return 0; }
+    int GetWindow(std::uint8_t**, int*) override { return 0; }
+    int Close() override { return 1; }
+    std::vector<uint8_t> bytes;
+};
+
+} // namespace
+
+TEST(MpegEncodeParams, PresetChoice)
+{
+    const struct
+    {
+        int kind, w, h, rate, preset;
+    } cases[] = {{1, 720, 480, 48000, 4}, {1, 720, 480, 44100, 2}, {2, 352, 288, 44100, 1}, {2, 352, 288, 48000, 0},
+                 {1, 480, 576, 44100, 3}, {1, 480, 480, 44100, 3}, {1, 480, 240, 44100, 2}, {0, 352, 240, 44100, 1},
+                 {1, 352, 288, 48000, 4}};
+    for (const auto& c : cases)
+        EXPECT_EQ(CMpegEncodeParams(c.kind, c.w, c.h, 1, c.rate).preset, c.preset)
+            << c.kind << " " << c.w << "x" << c.h << " " << c.rate;
+}
+
+TEST(AudioSampleQueue, AWrappingReadComesBackInOrder)
+{
+    CAudioSampleQueue queue(4, 44100, 25); // slots of 1765 pairs
+    EXPECT_EQ(queue.SamplesPerSlot(), 3530);
+    std::vector<int16_t> block(3000);
+    int16_t next = 0, expected = 0;
+    for (int round = 0; round < 12; ++round)
+    {
+        for (auto& v : block)
+            v = next++;
+        ASSERT_TRUE(queue.WriteSamples(block.data(), static_cast<int>(block.size()))) << round;
+        while (queue.Waiting() > 2304)
+        {
+            const int16_t* read = queue.ReadSamples(2304);
+            ASSERT_NE(read, nullptr);
+            for (int i = 0; i < 2304; ++i)
+                ASSERT_EQ(read[i], expected++) << round << " " << i;
+        }
+    }
+    EXPECT_EQ(queue.ReadSamples(queue.Waiting() + 1), nullptr);
+    // A write beyond one slot is refused and leaves nothing behind.
+    const int waiting = queue.Waiting();
+    std::vector<int16_t> big(static_cast<size_t>(queue.SamplesPerSlot()) + 1);
+    EXPECT_FALSE(queue.WriteSamples(big.data(), static_cast<int>(big.size())));
+    EXPECT_EQ(queue.Waiting(), waiting);
+}
+
+TEST(VideoFrameQueue, RepeatPreviousCopiesTheLastPicture)
+{
+    CVideoFrameQueue queue(4, 32, 16);
+    for (int i = 0; i < 4; ++i)
+    {
+        std::memset(queue.SlotAt(-1)->buffer, 10 * (i + 1), 32 * 16);
+        if (i < 3)
+            queue.Advance();
+    }
+    queue.Advance(); // wraps to slot 0
+    EXPECT_EQ(queue.WriteIndex(), 0);
+    EXPECT_EQ(queue.BaseFrame(), 4);
+    ASSERT_TRUE(queue.RepeatPrevious());
+    EXPECT_EQ(queue.SlotAt(-1)->buffer[100], 40);
+    EXPECT_EQ(queue.SlotOfFrame(5), queue.SlotAt(1));
+}
+
+TEST(MpegEncoder, SoundFramesWaitForMoreThan2304SamplesAndTheTailIsCoded)
+{
+    CMpegEncodeParams params(0, 352, 288, 1, 44100);
+    ASSERT_EQ(params.preset, 1);
+    CVideoFrameQueue video(4, 352, 288);
+    CAudioSampleQueue audio(4, 44100, 25);
+    CMemoryOutput out;
+    {
+        CMpegEncoder encoder(params, &video, &audio, &out);
+        std::vector<int16_t> pcm(2305, 100);
+        EXPECT_EQ(encoder.PushAudio(pcm.data(), 2304 * 2, 0), 0);
+        EXPECT_EQ(encoder.AudioFrames(), 0);
+        EXPECT_EQ(encoder.PushAudio(pcm.data(), 2, 0), 0);
+        EXPECT_EQ(encoder.AudioFrames(), 1);
+        // A block of several slots is taken a slot at a time.
+        std::vector<int16_t> longer(3 * 3530 + 100, -50);
+        EXPECT_EQ(encoder.PushAudio(longer.data(), static_cast<int>(longer.size()) * 2, 0), 0);
+        EXPECT_EQ(encoder.AudioFrames(), (2305 + static_cast<long long>(longer.size()) - 1) / 2304);
+        // Pictures for the multiplexer to start with.
+        for (int i = 0; i < 6; ++i)
+        {
+            CYUV* slot = video.SlotAt(-1);
+            std::memset(slot->buffer, 60 + 10 * i, 352 * 288);
+            std::memset(slot->UPlane(), 128, 176 * 144 * 2);
+            video.Advance();
+            EXPECT_EQ(encoder.EncodeStep(1, 0), 0);
+        }
+        EXPECT_EQ(encoder.Finish(), 1);
+        // Every sample pushed is coded: the last partial frame filled up with silence.
+        EXPECT_EQ(encoder.AudioFrames(), (2305 + static_cast<long long>(longer.size()) + 2303) / 2304);
+        EXPECT_EQ(encoder.EncodeStep(1, 1), 1) << "nothing after the end";
+    }
+    const SParsedStream parsed = ParseProgramStream(out.bytes);
+    ASSERT_EQ(parsed.error, "");
+    EXPECT_EQ(out.bytes.size() % 2324, 0u);
+    int rate = 0;
+    EXPECT_EQ(AudioUnits(parsed.elementary.at(0xC0), &rate).size(), 6u);
+    double frameRate = 0;
+    EXPECT_EQ(VideoUnits(parsed.elementary.at(0xE0), &frameRate).size(), 6u);
+}

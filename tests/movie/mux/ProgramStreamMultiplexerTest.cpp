@@ -1,0 +1,492 @@
+// The program stream multiplexer: its sector layouts on made-up units, then whole streams of every
+// kind from the real encoders, read back by an independent parser and buffer model, by ffprobe,
+// the DVD and VCD authoring tools, and compared with mplex's headers on the same elementary
+// streams.
+#include "Main/movie/mux/ProgramStreamMultiplexer.h"
+
+#include "Main/core/io/BufferedFileWriter.h"
+#include "Main/movie/audio/AudioLayer2Encoder.h"
+#include "Main/movie/mux/ElementaryStreamBuffer.h"
+#include "Main/movie/video/MpegEncoderSettings.h"
+#include "tests/movie/mux/ProgramStreamTestSupport.h"
+#include "tests/movie/video/EncodeTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+class CMemoryOutput : public CBinaryOutput
+{
+public:
+    void Skip(int) override {}
+    int Write(int count, const void* data) override
+    {
+        const auto* p = static_cast<const uint8_t*>(data);
+        bytes.insert(bytes.end(), p, p + count);
+        return count;
+    }
+    int WriteU32BE(std::uint32_t) override { return 0; }
+    int GetWindow(std::uint8_t**, int*) override { return 0; }
+    int Close() override
+    {
+        ++closes;
+        return 1;
+    }
+    std::vector<uint8_t> bytes;
+    int closes = 0;
+};
+
+MpegEncoderSettings Preset(int kind)
+{
+    return kind == eMpegPresetDvd ? MakePresetSettings(kind, true, 720, 576, 48000)
+                                  : MakePresetSettings(kind, true, 352, 288, 44100);
+}
+
+// A multiplexer over made-up units whose bytes hold no start code.
+struct SRig
+{
+    explicit SRig(int kind)
+        : params(MakeMuxParams(Preset(kind)))
+        , mux(params, &out, &video, &audio)
+    {
+    }
+    int Video(int bytes, int type, double dts27, double pts27)
+    {
+        std::vector<uint8_t> data(static_cast<size_t>(bytes), 0x55);
+        video.Write(bytes, data.data());
+        return mux.QueueVideoUnit(bytes, type, dts27, pts27);
+    }
+    int Audio(int bytes, double pts27)
+    {
+        std::vector<uint8_t> data(static_cast<size_t>(bytes), 0x33);
+        audio.Write(bytes, data.data());
+        return mux.QueueAudioUnit(bytes, pts27);
+    }
+    SMuxParams params;
+    CElementaryStreamBuffer video{1 << 22}, audio{1 << 20};
+    CMemoryOutput out;
+    CProgramStreamMultiplexer mux;
+};
+
+std::vector<uint8_t> Sector(const std::vector<uint8_t>& file, int size, size_t index)
+{
+    return std::vector<uint8_t>(file.begin() + static_cast<long>(index * static_cast<size_t>(size)),
+                                file.begin() + static_cast<long>((index + 1) * static_cast<size_t>(size)));
+}
+
+// The sectors' packs that hold the packet of a parsed stream.
+const SParsedPacket* PacketAt(const SParsedStream& s, int id, size_t esOffset)
+{
+    for (const auto& p : s.packets)
+        if (p.id == id && p.esOffset == esOffset)
+            return &p;
+    return nullptr;
+}
+
+} // namespace
+
+TEST(ProgramStreamMultiplexer, VcdOpensWithTwoSystemHeaderSectorsAndEndsWithTheEndCode)
+{
+    SRig rig(eMpegPresetVcd);
+    ASSERT_EQ(rig.params.sector, 2324);
+    rig.Video(9000, 1, 0, 1080000);
+    for (int i = 0; i < 12; ++i)
+        rig.Audio(731, i * 705306.1224);
+    ASSERT_EQ(rig.mux.Finish(), 1);
+    const auto& file = rig.out.bytes;
+    ASSERT_EQ(file.size() % 2324, 0u);
+    const auto s0 = Sector(file, 2324, 0), s1 = Sector(file, 2324, 1);
+    // Sector 0: pack, system header of the video stream alone, padding.
+    const std::vector<uint8_t> videoOnly = {0x00, 0x00, 0x01, 0xBB, 0x00, 0x09};
+    EXPECT_TRUE(std::equal(videoOnly.begin(), videoOnly.end(), s0.begin() + 12));
+    EXPECT_EQ(s0[12 + 12], 0xE0);
+    EXPECT_EQ(s0[12 + 15 + 3], 0xBE) << "padding after the header";
+    // Sector 1: the audio stream alone, ending in 20 zero bytes.
+    EXPECT_TRUE(std::equal(videoOnly.begin(), videoOnly.end(), s1.begin() + 12));
+    EXPECT_EQ(s1[12 + 12], 0xC0);
+    EXPECT_EQ(std::count(s1.end() - 20, s1.end(), 0), 20);
+    EXPECT_NE(s1[2324 - 21], 0);
+    // The last sector: pack, padding packet, end code.
+    const auto last = Sector(file, 2324, file.size() / 2324 - 1);
+    EXPECT_EQ(last[15], 0xBE);
+    EXPECT_TRUE(std::equal(last.end() - 4, last.end(), std::vector<uint8_t>{0, 0, 1, 0xB9}.begin()));
+    const SParsedStream parsed = ParseProgramStream(file);
+    EXPECT_EQ(parsed.error, "");
+    EXPECT_EQ(parsed.endCodes, 1);
+    EXPECT_EQ(parsed.elementary.at(0xE0).size(), 9000u);
+    EXPECT_EQ(parsed.elementary.at(0xC0).size(), 12u * 731);
+    // Sector 3 is never video; VCD audio sectors all end in the 20 zero bytes and carry the STD field.
+    EXPECT_NE(Sector(file, 2324, 3)[15], 0xE0);
+    for (const auto& p : parsed.packets)
+    {
+        if (p.id == 0xE0 || p.id == 0xC0)
+        {
+            EXPECT_GT(p.stdBytes, 0);
+        }
+    }
+    EXPECT_EQ(rig.out.closes, 1);
+}
+
+TEST(ProgramStreamMultiplexer, GenericMpeg1EndsWithASingleEndCode)
+{
+    SRig rig(eMpegPresetMpeg1);
+    rig.Video(3000, 1, 0, 1080000);
+    rig.Audio(731, 1080000);
+    ASSERT_EQ(rig.mux.Finish(), 1);
+    const auto& file = rig.out.bytes;
+    ASSERT_EQ(file.size() % 2048, 4u);
+    EXPECT_TRUE(std::equal(file.end() - 4, file.end(), std::vector<uint8_t>{0, 0, 1, 0xB9}.begin()));
+    const SParsedStream parsed = ParseProgramStream(file);
+    EXPECT_EQ(parsed.error, "");
+    EXPECT_EQ(parsed.endCodes, 1);
+    EXPECT_EQ(parsed.endCodeOffset, file.size() - 4);
+}
+
+TEST(ProgramStreamMultiplexer, NeverStarted)
+{
+    SRig rig(eMpegPresetMpeg1);
+    rig.Video(3000, 1, 0, 1080000);
+    EXPECT_EQ(rig.mux.Finish(), -1);
+    EXPECT_TRUE(rig.out.bytes.empty());
+}
+
+TEST(ProgramStreamMultiplexer, ShortfallOfSixIsStuffingAndOfSevenAPaddingPacket)
+{
+    // One picture of a packet and a packet less 6 (or 7) bytes: the second packet falls short.
+    for (const int kind : {eMpegPresetMpeg2, eMpegPresetMpeg1})
+        for (const int shortfall : {6, 7})
+        {
+            SCOPED_TRACE(std::to_string(kind) + " short by " + std::to_string(shortfall));
+            SRig rig(kind);
+            const int payload = rig.mux.VideoPayload();
+            rig.Video(2 * payload - shortfall, 1, 0, 1080000);
+            rig.Audio(731, 1080000);
+            ASSERT_EQ(rig.mux.Finish(), 1);
+            const SParsedStream parsed = ParseProgramStream(rig.out.bytes);
+            ASSERT_EQ(parsed.error, "");
+            const SParsedPacket* second = PacketAt(parsed, 0xE0, static_cast<size_t>(payload));
+            ASSERT_NE(second, nullptr);
+            const auto next = second - parsed.packets.data() + 1;
+            const bool paddingFollows = static_cast<size_t>(next) < parsed.packets.size() &&
+                                        parsed.packets[static_cast<size_t>(next)].pack == second->pack &&
+                                        parsed.packets[static_cast<size_t>(next)].id == 0xBE;
+            // MPEG-1 headers may hold 16 stuffing bytes: its 11 fixed ones leave no room for 6 more.
+            const bool padded = shortfall == 7 || kind == eMpegPresetMpeg1;
+            EXPECT_EQ(paddingFollows, padded);
+            if (padded)
+            {
+                EXPECT_EQ(parsed.packets[static_cast<size_t>(next)].payload, 1);
+                EXPECT_EQ(second->payload, payload - 7);
+            }
+            else
+            {
+                EXPECT_EQ(second->payload, payload - 6);
+            }
+            for (const auto& p : parsed.packets)
+            {
+                if (kind == eMpegPresetMpeg1)
+                {
+                    EXPECT_LE(p.headerStuffing, 16);
+                }
+            }
+            EXPECT_EQ(parsed.elementary.at(0xE0).size(), static_cast<size_t>(2 * payload - shortfall));
+        }
+}
+
+TEST(ProgramStreamMultiplexer, AFullQueueMakesRoomOrRefusesWithoutLeavingBytes)
+{
+    {
+        // No sound yet, so the multiplexer cannot start: the 401st picture is refused and its bytes
+        // leave the buffer with it.
+        SRig rig(eMpegPresetMpeg1);
+        for (int i = 0; i < 400; ++i)
+            ASSERT_EQ(rig.Video(100, 2, i * 1080000.0, (i + 1) * 1080000.0), 1);
+        EXPECT_EQ(rig.Video(100, 2, 400 * 1080000.0, 401 * 1080000.0), 0);
+        EXPECT_EQ(rig.video.Available(), 400 * 100);
+    }
+    {
+        SRig rig(eMpegPresetMpeg1);
+        rig.Audio(731, 1080000);
+        for (int i = 0; i < 401; ++i)
+            ASSERT_EQ(rig.Video(3000, 2, i * 1080000.0, (i + 1) * 1080000.0), 1) << i;
+        EXPECT_GT(rig.out.bytes.size(), 0u);
+    }
+}
+
+TEST(ProgramStreamMultiplexer, DvdMuxRateScrStepAndNavigationSectors)
+{
+    SRig rig(eMpegPresetDvd);
+    const int types[7] = {1, 2, 3, 3, 1, 3, 1};
+    const int sizes[7] = {30000, 9000, 4000, 4000, 30000, 4000, 25000};
+    std::vector<size_t> starts;
+    size_t at = 0;
+    for (int i = 0; i < 7; ++i)
+    {
+        starts.push_back(at);
+        at += static_cast<size_t>(sizes[i]);
+        rig.Video(sizes[i], types[i], i * 1080000.0, (i + 1) * 1080000.0);
+    }
+    for (int i = 0; i < 14; ++i)
+        rig.Audio(672, 1080000 + i * 648000.0);
+    ASSERT_EQ(rig.mux.Finish(), 1);
+    EXPECT_EQ(rig.mux.MuxRate(), 25200);
+    EXPECT_NEAR(rig.mux.TicksPerSector(), 2048 * 27e6 / 1260000, 1e-6);
+    const SParsedStream parsed = ParseProgramStream(rig.out.bytes);
+    ASSERT_EQ(parsed.error, "");
+    for (const auto& pack : parsed.packs)
+        EXPECT_EQ(pack.muxRate, 25200);
+    // The first sector is a navigation sector, and so is the one before an I picture that follows
+    // another kind; an I picture after an I picture needs none.
+    auto navigation = [&](int pack) {
+        return pack >= 0 && parsed.packs[static_cast<size_t>(pack)].systemHeader &&
+               parsed.packs[static_cast<size_t>(pack)].systemHeaderBytes[5] == 0x12;
+    };
+    EXPECT_TRUE(navigation(0));
+    const SParsedPacket* second = PacketAt(parsed, 0xE0, starts[4]);
+    const SParsedPacket* third = PacketAt(parsed, 0xE0, starts[6]);
+    ASSERT_NE(second, nullptr);
+    ASSERT_NE(third, nullptr);
+    EXPECT_TRUE(navigation(second->pack - 1));
+    EXPECT_TRUE(navigation(third->pack - 1));
+    int navigationSectors = 0;
+    for (size_t i = 0; i < parsed.packs.size(); ++i)
+        navigationSectors += navigation(static_cast<int>(i));
+    EXPECT_EQ(navigationSectors, 3);
+}
+
+namespace {
+
+// Forwards the video coder's units and turns to the multiplexer.
+class CVideoToMux : public IVideoUnitSink
+{
+public:
+    CProgramStreamMultiplexer* mux = nullptr;
+    int QueueVideoUnit(int bytes, int type, double decode27, double present27) override
+    {
+        return mux ? mux->QueueVideoUnit(bytes, type, decode27, present27) : 0;
+    }
+    int Run() override { return mux ? mux->Run() : 0; }
+};
+
+struct SWholeStream
+{
+    std::vector<uint8_t> file;
+    double ticksPerSector = 0;
+    int muxRate = 0;
+    int m = 3;
+};
+
+// Six tenths of a second of a test picture with a tone, coded and multiplexed as the kind says.
+SWholeStream EncodeWhole(int kind)
+{
+    const bool dvd = kind == eMpegPresetDvd;
+    // DVD takes CIF pictures too; the small size keeps the test short.
+    const int w = 352, h = 288, rate = dvd ? 48000 : 44100, count = 15;
+    const auto frames =
+        FfmpegPictures("testsrc", "-f lavfi -i testsrc=size=" + std::to_string(w) + "x" + std::to_string(h) + ":rate=25", w, h, count);
+    EXPECT_EQ(frames.size(), static_cast<size_t>(count));
+    SMpegEncoderParams params;
+    params.kind = kind;
+    params.width = w;
+    params.height = h;
+    params.sampleRate = rate;
+    CTestPictures pictures(frames, w, h);
+    CVideoToMux forward;
+    CMpegEncoderEngine engine(params, &pictures, &forward);
+    engine.Start(0);
+    SAudioEncoderConfig config;
+    config.sampleRate = rate;
+    config.errorProtection = engine.Settings().audioErrorProtection;
+    config.videoFrameRate = engine.Settings().frameRate;
+    CAudioLayer2Encoder audio(config, nullptr);
+    EXPECT_EQ(audio.StartAudio(), 1);
+    CMemoryOutput out;
+    CProgramStreamMultiplexer mux(MakeMuxParams(engine.Settings()), &out, engine.VideoBuffer(), audio.AudioBuffer());
+    audio.SetSink(&mux);
+    forward.mux = &mux;
+    std::vector<int16_t> pcm(2304);
+    long long sample = 0;
+    auto codeAudio = [&](double until) {
+        while (static_cast<double>(sample) / rate < until)
+        {
+            for (int i = 0; i < 1152; ++i, ++sample)
+                pcm[2 * static_cast<size_t>(i)] = pcm[2 * static_cast<size_t>(i) + 1] =
+                    static_cast<int16_t>(std::lround(9000 * std::sin(2 * M_PI * 700.0 * static_cast<double>(sample) / rate)));
+            EXPECT_EQ(audio.EncodeAudioFrame(pcm.data()), 2304);
+            mux.Run();
+        }
+    };
+    for (int i = 0; i < count; ++i)
+    {
+        codeAudio((i + 1) / 25.0);
+        engine.EncodeStep(1, 0);
+    }
+    engine.Close();
+    EXPECT_EQ(mux.Finish(), 1);
+    return {out.bytes, mux.TicksPerSector(), mux.MuxRate(), engine.Settings().M};
+}
+
+std::string SaveFile(const std::vector<uint8_t>& bytes, const std::string& name)
+{
+    const std::string path = testing::TempDir() + "/" + name;
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return path;
+}
+
+std::string Output(const std::string& command)
+{
+    // One file per process: the kinds run as parallel test processes.
+    const std::string path = testing::TempDir() + "/command-output-" + std::to_string(::getpid()) + ".txt";
+    if (std::system((command + " >'" + path + "' 2>/dev/null").c_str()) != 0)
+        return "(failed)";
+    std::ifstream in(path);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The stream entries of a system header (id and buffer bound, three bytes each).
+std::vector<uint8_t> StreamEntries(const std::vector<uint8_t>& header)
+{
+    return header.size() > 12 ? std::vector<uint8_t>(header.begin() + 12, header.end()) : std::vector<uint8_t>();
+}
+
+} // namespace
+
+class WholeStream : public testing::TestWithParam<int>
+{
+};
+
+TEST_P(WholeStream, ReadBackByTheParserTheBufferModelAndTheTools)
+{
+    const char* mplexFormat[5] = {nullptr, "1", nullptr, "4", "8"};
+    const int kind = GetParam();
+    {
+        const SWholeStream whole = EncodeWhole(kind);
+        const int sector = kind == eMpegPresetVcd || kind == eMpegPresetSvcd ? 2324 : 2048;
+        const bool generic = kind == eMpegPresetMpeg1 || kind == eMpegPresetMpeg2;
+        ASSERT_EQ(whole.file.size() % static_cast<size_t>(sector), generic ? 4u : 0u);
+        const SParsedStream parsed = ParseProgramStream(whole.file);
+        ASSERT_EQ(parsed.error, "");
+        const std::string path = SaveFile(whole.file, "whole" + std::to_string(kind) + ".mpg");
+
+        // ffprobe finds both streams and rising decoding times.
+        const std::string ids = Output("ffprobe -v error -show_entries stream=id -of csv=p=0 '" + path + "'");
+        EXPECT_NE(ids.find("0x1e0"), std::string::npos) << ids;
+        EXPECT_NE(ids.find("0x1c0"), std::string::npos) << ids;
+        std::istringstream dts(Output("ffprobe -v error -select_streams v -show_entries packet=dts -of csv=p=0 '" + path + "'"));
+        long long previous = -1;
+        int pictures = 0;
+        for (std::string line; std::getline(dts, line);)
+        {
+            if (line.empty() || line == "N/A")
+                continue;
+            const long long value = std::stoll(line);
+            EXPECT_GT(value, previous);
+            previous = value;
+            ++pictures;
+        }
+        EXPECT_GE(pictures, 15);
+
+        // Padding kinds step the SCR by one sector time; the others may jump further ahead.
+        for (size_t i = 1; i < parsed.packs.size(); ++i)
+        {
+            const double step = parsed.packs[i].scr27 - parsed.packs[i - 1].scr27;
+            if (kind == eMpegPresetMpeg2 || kind == eMpegPresetDvd)
+                ASSERT_GE(step, whole.ticksPerSector - 1) << i;
+            else
+                ASSERT_NEAR(step, whole.ticksPerSector, kind == eMpegPresetSvcd ? 1 : 300) << i;
+        }
+
+        // Stamps: B pictures carry a PTS alone; I and P pictures a DTS one or M frames earlier.
+        double frameRate = 25;
+        const auto units = VideoUnits(parsed.elementary.at(0xE0), &frameRate);
+        const long long frame90 = static_cast<long long>(90000 / frameRate);
+        for (const auto& unit : units)
+        {
+            const SParsedPacket* p = PacketAt(parsed, 0xE0, unit.start);
+            if (kind >= eMpegPresetMpeg2 && unit.type == 1)
+            {
+                EXPECT_NE(p, nullptr) << "an I picture starts a packet";
+            }
+            if (!p || !p->hasPts)
+                continue;
+            if (unit.type == 3)
+            {
+                EXPECT_FALSE(p->hasDts);
+            }
+            else
+            {
+                EXPECT_TRUE(p->hasDts && (p->pts - p->dts == frame90 || p->pts - p->dts == whole.m * frame90))
+                    << p->pts - p->dts;
+            }
+        }
+
+        // The buffers of the system target decoder never overflow.
+        for (const int id : {0xE0, 0xC0})
+        {
+            const SStdReport report = RunStdModel(whole.file, id);
+            EXPECT_GE(report.units, 15) << id;
+            EXPECT_EQ(report.overflows, 0) << id << " worst fill " << report.worstFill << " of " << report.bufferBytes;
+            if (kind == eMpegPresetVcd)
+            {
+                const SStdReport disc = RunStdModel(whole.file, id, 75, 2324, 2352);
+                EXPECT_EQ(disc.overflows, 0) << id << " read at 75 sectors a second: worst fill " << disc.worstFill;
+            }
+        }
+
+        // The authoring tools take the disc kinds.
+        const std::string dir = testing::TempDir() + "/author" + std::to_string(kind);
+        std::filesystem::remove_all(dir);
+        if (kind == eMpegPresetDvd)
+        {
+            EXPECT_EQ(std::system(("VIDEO_FORMAT=PAL dvdauthor -o '" + dir + "' -t '" + path + "' >/dev/null 2>&1").c_str()), 0);
+        }
+        if (kind == eMpegPresetVcd || kind == eMpegPresetSvcd)
+        {
+            std::filesystem::create_directories(dir);
+            const std::string type = kind == eMpegPresetVcd ? "vcd2" : "svcd";
+            EXPECT_EQ(std::system(("vcdimager -t " + type + " -c '" + dir + "/v.cue' -b '" + dir + "/v.bin' '" + path +
+                                   "' >/dev/null 2>&1")
+                                      .c_str()),
+                      0);
+        }
+
+        // mplex on the same elementary streams: the same buffer bounds, and for the fixed-rate
+        // disc kinds the same mux rate and sector time.
+        if (mplexFormat[kind])
+        {
+            const std::string video = SaveFile(parsed.elementary.at(0xE0), "whole" + std::to_string(kind) + ".m2v");
+            const std::string sound = SaveFile(parsed.elementary.at(0xC0), "whole" + std::to_string(kind) + ".mp2");
+            const std::string reference = testing::TempDir() + "/mplex" + std::to_string(kind) + ".mpg";
+            ASSERT_EQ(std::system(("mplex -v 0 -f " + std::string(mplexFormat[kind]) + " -o '" + reference + "' '" + video +
+                                   "' '" + sound + "' >/dev/null 2>&1")
+                                      .c_str()),
+                      0);
+            std::ifstream in(reference, std::ios::binary);
+            const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            const SParsedStream ref = ParseProgramStream(bytes);
+            ASSERT_EQ(ref.error, "");
+            ASSERT_GT(ref.packs.size(), 3u);
+            std::vector<std::vector<uint8_t>> ours, theirs;
+            for (const auto& pack : parsed.packs)
+                if (pack.systemHeader)
+                    ours.push_back(StreamEntries(pack.systemHeaderBytes));
+            for (const auto& pack : ref.packs)
+                if (pack.systemHeader)
+                    theirs.push_back(StreamEntries(pack.systemHeaderBytes));
+            ASSERT_FALSE(ours.empty());
+            ASSERT_FALSE(theirs.empty());
+            EXPECT_EQ(ours.front(), theirs.front());
+            if (kind != eMpegPresetSvcd)
+            {
+                EXPECT_EQ(whole.muxRate, ref.packs[1].muxRate);
+                EXPECT_NEAR(whole.ticksPerSector, ref.packs[2].scr27 - ref.packs[1].scr27, 300);
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(ProgramStreamMultiplexer, WholeStream, testing::Range(0, 5));
