@@ -77,6 +77,10 @@ public:
     double nextReferenceDelay = 0;
     double minBits = 0, maxBits = 0;
     int currentType = 1;
+    bool typeCoded[3] = {}; // since the last (re)initialisation
+    // The first picture's quantiser code at most, and the B quantiser against the last P's.
+    static constexpr double kFirstPictureCode = 3;
+    static constexpr double kBQuantiserRatio = 1.4;
 
 private:
     void ResetTargets();
