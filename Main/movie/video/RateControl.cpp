@@ -40,6 +40,7 @@ void CVideoRateControl::Start(const MpegEncoderSettings& s)
     attenuationShift = 0;
     std::fill(attenuationWeights, attenuationWeights + 64, 1);
     vbvLow = false;
+    typeCoded[0] = typeCoded[1] = typeCoded[2] = false;
     if (rateControlled)
         Initialise();
 }
@@ -47,7 +48,6 @@ void CVideoRateControl::Start(const MpegEncoderSettings& s)
 void CVideoRateControl::Initialise()
 {
     picturesSinceReset = 0;
-    typeCoded[0] = typeCoded[1] = typeCoded[2] = false;
     r = settingReaction ? settingReaction : static_cast<int>(std::floor(2 * bitRate / frameRate + 0.5));
     avgAct = settingAverageActivity != 0 ? settingAverageActivity : 1600;
     auto complexity = [&](int setting, double k) {
@@ -92,10 +92,13 @@ void CVideoRateControl::PictureStart(int type, int* activities, int count, doubl
     if (type == 1) {
         T = std::floor(R / (1 + Np * double(Xp) / Xi + Nb * double(Xb) / (1.4 * Xi)) + 0.5);
         d = d0i;
-        // The start guesses assume a hard first picture; an easy one coded that coarse would starve
-        // every picture predicted from it. Start fine; the feedback below coarsens an overspender.
-        if (!typeCoded[0] && !typeCoded[1] && !typeCoded[2])
+        // The start guesses assume a hard first picture and give it under a quarter of the GOP;
+        // an easy one coded that coarse would starve every picture predicted from it. Start fine
+        // with a larger share; the feedback below and the VBV band rein in an overspender.
+        if (!typeCoded[0] && !typeCoded[1] && !typeCoded[2]) {
             d = std::min(d, std::floor(kFirstPictureCode * r / 31.0));
+            T *= kFirstPictureShare;
+        }
     } else if (type == 2) {
         T = std::floor(R / (Np + Nb * double(Xb) / (1.4 * Xp) + 0.01) + 0.5);
         d = d0p;
