@@ -158,9 +158,11 @@ int main(int argc, char** argv)
                     }
                     std::unique_lock<std::mutex> guard(lock);
                     ready.wait(guard, [&] { return done == static_cast<int>(ids.size()); });
-                    for (MediaId id : ids)
-                        taken += loader.Lookup(id) != nullptr;
-                    return taken == static_cast<int>(ids.size());
+                    // The cache keeps the newest previews only.
+                    const std::size_t kept = std::min<std::size_t>(ids.size(), CPreviewLoader::kCacheCapacity);
+                    for (std::size_t i = ids.size() - kept; i < ids.size(); ++i)
+                        taken += loader.Lookup(ids[i]) != nullptr;
+                    return taken == static_cast<int>(kept);
                 });
             } else if (mode == "preview-decode") {
                 seconds = Best(rounds, [&] {

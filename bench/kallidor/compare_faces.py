@@ -4,7 +4,8 @@
 Recall on pictures with known faces, false faces on pictures without, and time per megapixel for
 libkallidor.so (SearchFace, through kallidor_search, loop against loop: each call timed in the
 process, start-up excluded) and for OpenCV's CascadeClassifier with haarcascade_frontalface_default.xml
-(detectMultiScale, scale factor 1.1, 3 neighbours, one thread, timed the same way). Both are timed by
+(detectMultiScale, scale factor 1.1, 3 neighbours, one thread, timed the same way); the closing
+table times the two over the colour pictures in interleaved rounds (bench/rounds.py). Both are timed by
 the processor time of their process, not the wall clock: on a shared machine the other work slows
 the wall clock of whichever detector happens to run beside it, and the two do not run at once.
 
@@ -339,7 +340,7 @@ def write_picture(path, pixels, colour):
         return grey
 
 
-def run(items, colour, program, library, cascade, tmp, repeats):
+def inputs(items, colour, tmp):
     files = []
     for i, (name, group, pixels, truth) in enumerate(items):
         if colour and pixels.ndim == 2:
@@ -347,6 +348,11 @@ def run(items, colour, program, library, cascade, tmp, repeats):
         path = os.path.join(tmp, "%d-%s.yuv" % (i, "c" if colour else "g"))
         theirs_input = write_picture(path, pixels, colour)
         files.append((path, name, group, theirs_input, truth))
+    return files
+
+
+def run(items, colour, program, library, cascade, tmp, repeats):
+    files = inputs(items, colour, tmp)
     result = subprocess.run([program, library, str(repeats)] + [f[0] for f in files],
                             check=True, capture_output=True, text=True).stdout.split("\n")
     ours = {}
@@ -367,6 +373,31 @@ def run(items, colour, program, library, cascade, tmp, repeats):
         mp = theirs_input.shape[1] * theirs_input.shape[0] / 1e6
         rows.append((name, group, mp, truth, ours[path], (theirs, cv_ms)))
     return rows
+
+
+def speed(items, program, library, cascade, tmp):
+    """Both detectors over the same colour pictures in interleaved rounds (bench/rounds.py), each
+    timed by its own processor time, in milliseconds per megapixel."""
+    sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+    import rounds
+    files = inputs(items, True, tmp)
+    megapixels = sum(f[3].shape[0] * f[3].shape[1] for f in files) / 1e6
+
+    def ours():
+        out = subprocess.run([program, library, "1"] + [f[0] for f in files],
+                             check=True, capture_output=True, text=True).stdout.split("\n")
+        return sum(float(line.split()[2]) for line in out if line.strip()) / 1000 / megapixels
+
+    def theirs():
+        start = time.process_time()
+        for f in files:
+            cascade.detectMultiScale(f[3], 1.1, 3)
+        return (time.process_time() - start) / megapixels
+
+    run_ = rounds.Runner("Face search over %d colour pictures (%.1f megapixels), one thread, ms per megapixel"
+                         % (len(files), megapixels))
+    run_.case("face search, loop", rounds.Call(ours), [("OpenCV 4.6 Haar", rounds.Call(theirs))])
+    run_.print()
 
 
 def report(rows, title):
@@ -427,6 +458,7 @@ def main():
         report(colour, "colour (grey pictures have no colour run)")
         skin_pass(items, colour)
         report(run(items, False, program, library, cascade, tmp, args.repeats), "grey")
+        speed(items, program, library, cascade, tmp)
 
 
 if __name__ == "__main__":
