@@ -4,6 +4,9 @@
 # quantiser 4) and mpeg1video (VCD preset, 352x288, 1150 kbit/s), both with GOP 15 and two B
 # pictures, in interleaved rounds (bench/rounds.py), each side's start-up on a one-frame file taken
 # out; then the PSNR of each stream (decoded by ffmpeg) against the source, and its size.
+# Also loop against loop (bench_mpeg_encode): our engine against libavcodec's encoders through
+# their API, one thread, on the same frames in memory with the same GOP, rate and buffer (the
+# first 60 frames at 352x288, the first 30 at 720x576).
 # The pictures: a pan over a photo with fixed-seed temporal grain, 150 frames at 25 fps.
 # Usage: bench/mpeg_encode.sh [work folder]   (builds the bench preset target it needs)
 set -euo pipefail
@@ -13,7 +16,7 @@ work="${1:-$(mktemp -d)}"
 mkdir -p "$work"
 cd "$root"
 cmake --preset bench >/dev/null
-cmake --build --preset bench --target mpegencode -j3 >/dev/null
+cmake --build --preset bench --target mpegencode bench_mpeg_encode -j3 >/dev/null
 encode="$root/build/bench/bin/mpegencode"
 photo=/usr/lib/python3/dist-packages/skimage/data/astronaut.png
 
@@ -32,6 +35,8 @@ while read -r name w h preset codec rate; do
     "$src"
   # One frame of the same size: each side's start-up, taken out of its figure.
   [ -s "$work/$name-tiny.y4m" ] || ffmpeg -nostdin -loglevel error -y -i "$src" -frames:v 1 "$work/$name-tiny.y4m"
+  [ -s "$work/$name-loop.y4m" ] || ffmpeg -nostdin -loglevel error -y -i "$src" -frames:v $((w > 352 ? 30 : 60)) \
+    "$work/$name-loop.y4m"
 done <<'LIST'
 dvd 720 576 4 mpeg2video -qscale:v 4
 vcd 352 288 1 mpeg1video -b:v 1150k -minrate 1150k -maxrate 1150k -bufsize 327680
@@ -44,13 +49,17 @@ import rounds
 encode, work = sys.argv[1], sys.argv[2]
 cases = [("dvd", "4", "mpeg2video", ["-qscale:v", "4"]),
          ("vcd", "1", "mpeg1video", ["-b:v", "1150k", "-minrate", "1150k", "-maxrate", "1150k", "-bufsize", "327680"])]
-run = rounds.Runner("MPEG video encoding of 150 frames, one thread, process against process, ms")
+run = rounds.Runner("MPEG video encoding, one thread: 150 frames process against process, 60 (VCD) or 30 (DVD) loop against loop, ms")
+loop = f"{encode[:-len('mpegencode')]}bench_mpeg_encode"
+env = {"TAVELOR_BENCH_ENCODE_VCD": f"{work}/vcd-loop.y4m", "TAVELOR_BENCH_ENCODE_DVD": f"{work}/dvd-loop.y4m"}
 for name, preset, codec, rate in cases:
     src, tiny = f"{work}/{name}.y4m", f"{work}/{name}-tiny.y4m"
     ours = lambda i, o: [encode, "-preset", preset, i, o]
     theirs = lambda i, o: ["ffmpeg", "-nostdin", "-y", "-threads", "1", "-i", i, "-c:v", codec, "-g", "15", "-bf", "2"] + rate + ["-f", codec, o]
     run.case(f"{name}, process", rounds.Process(ours(src, f"{work}/{name}-ours.m2v"), ours(tiny, f"{work}/t-ours.m2v")),
              [(f"ffmpeg {codec}", rounds.Process(theirs(src, f"{work}/{name}-ffmpeg.m2v"), theirs(tiny, f"{work}/t-ffmpeg.m2v")))])
+    run.case(f"{name}, loop", rounds.GBench(loop, f"Run/ours_{name}", env=env),
+             [(f"libavcodec {codec}", rounds.GBench(loop, f"Run/libavcodec_{name}", env=env))])
 run.print()
 PY
 while read -r name w h; do

@@ -40,6 +40,7 @@ void CVideoRateControl::Start(const MpegEncoderSettings& s)
     attenuationShift = 0;
     std::fill(attenuationWeights, attenuationWeights + 64, 1);
     vbvLow = false;
+    typeCoded[0] = typeCoded[1] = typeCoded[2] = false;
     if (rateControlled)
         Initialise();
 }
@@ -91,6 +92,13 @@ void CVideoRateControl::PictureStart(int type, int* activities, int count, doubl
     if (type == 1) {
         T = std::floor(R / (1 + Np * double(Xp) / Xi + Nb * double(Xb) / (1.4 * Xi)) + 0.5);
         d = d0i;
+        // The start guesses assume a hard first picture and give it under a quarter of the GOP;
+        // an easy one coded that coarse would starve every picture predicted from it. Start fine
+        // with a larger share; the feedback below and the VBV band rein in an overspender.
+        if (!typeCoded[0] && !typeCoded[1] && !typeCoded[2]) {
+            d = std::min(d, std::floor(kFirstPictureCode * r / 31.0));
+            T *= kFirstPictureShare;
+        }
     } else if (type == 2) {
         T = std::floor(R / (Np + Nb * double(Xb) / (1.4 * Xp) + 0.01) + 0.5);
         d = d0p;
@@ -152,7 +160,9 @@ void CVideoRateControl::VbvBand()
 {
     const double B = vbvSize * 16384.0;
     const double high = B * 63 / 64;
-    const double low = B * 3 / 8;
+    // The floor of the band: low enough that an I picture may draw the buffer well down (the
+    // recode against underflow stays the last guard); 3/8 of it starved every I picture.
+    const double low = B / 8;
     const double f = (vbvFullness - B * 7 / 8) * 1024 / (high - low);
     minBits = std::max(0.0, arriving + vbvFullness - high);
     maxBits = vbvFullness - low;
@@ -183,6 +193,10 @@ int CVideoRateControl::MacroblockQuantiser(int activity, double bitCount)
     int mquant = static_cast<int>(std::clamp(((16 * q + 127) >> 7) & ~1LL, -2LL, 64LL));
     if (mpeg1 && mquant <= 3)
         mquant = 4;
+    // Virtual buffers never stay positive, so without this a B picture (predicted, never a
+    // reference) could come out finer than the P pictures it leans on.
+    if (currentType == 3)
+        mquant = std::max(mquant, static_cast<int>(lastPHalfQ * 2 * kBQuantiserRatio + 1) & ~1);
     mquant = std::clamp(mquant, 2, 62);
     quantiserSum += mquant;
     return mquant;
@@ -222,6 +236,12 @@ void CVideoRateControl::PictureEnd(BitWriter& bits, int type, int macroblocks, i
         --Nb;
     }
     lastAvgAct[type - 1] = avgAct;
+    // A type not coded since the start takes the buffer this picture left instead of its guess.
+    if (!typeCoded[1])
+        d0p = static_cast<int>(d);
+    if (!typeCoded[2])
+        d0b = static_cast<int>(d);
+    typeCoded[type - 1] = true;
     quantiserHistory[codedCount % 10] = static_cast<float>(avgQ * 0.5);
     float sum = 0;
     for (float q : quantiserHistory)

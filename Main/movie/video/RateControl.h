@@ -77,6 +77,12 @@ public:
     double nextReferenceDelay = 0;
     double minBits = 0, maxBits = 0;
     int currentType = 1;
+    bool typeCoded[3] = {}; // since the start of coding
+    // The first picture's quantiser code at most and its target against the start guess; the B
+    // quantiser against the last P's.
+    static constexpr double kFirstPictureCode = 3;
+    static constexpr double kFirstPictureShare = 1.6;
+    static constexpr double kBQuantiserRatio = 1.2;
 
 private:
     void ResetTargets();

@@ -150,10 +150,7 @@ TEST_P(EveryPreset, QualityIsCloseToFfmpegsEncoder)
     std::filesystem::remove(source);
     RecordProperty("ours", std::to_string(ourPsnr));
     RecordProperty("ffmpeg", std::to_string(theirPsnr));
-    // The MPEG-1 kinds' rate control starts every picture at its finest quantiser and coarsens it as
-    // the picture overspends, which leaves those two kinds further behind at these low rates.
-    const double allowed = kind == eMpegPresetMpeg1 || kind == eMpegPresetVcd ? 3.5 : 1.5;
-    EXPECT_GE(ourPsnr, theirPsnr - allowed) << "ours " << ourPsnr << " ffmpeg " << theirPsnr;
+    EXPECT_GE(ourPsnr, theirPsnr - 1.5) << "ours " << ourPsnr << " ffmpeg " << theirPsnr;
 }
 
 INSTANTIATE_TEST_SUITE_P(MpegEncoder, EveryPreset, testing::Values(0, 1, 2, 3, 4));

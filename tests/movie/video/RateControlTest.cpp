@@ -74,3 +74,45 @@ TEST(RateControl, PictureEndNeverLeavesThePositiveBufferAndStuffsToTheMinimum)
     EXPECT_LE(rc.d, 0);
     EXPECT_EQ(rc.Np, 3);
 }
+
+// The start guesses would code an easy first picture at quantiser code 10 with a quarter of the GOP:
+// it starts at 3 with a larger share instead, the types not yet coded take the buffer the first
+// picture left, and a B picture never comes out finer than 1.2 times the last P's quantiser.
+TEST(RateControl, FirstPictureStartsFineAndBPicturesStayCoarserThanTheLastP)
+{
+    CVideoRateControl rc;
+    rc.Start(MakePresetSettings(eMpegPresetVcd, true, 352, 288, 44100));
+    CElementaryStreamBuffer ring(1 << 20);
+    BitWriter bits(&ring);
+    int activities[4] = {100, 100, 100, 100};
+    rc.BeginGop(4, 10, false);
+    rc.PictureStart(1, activities, 4, 0);
+    EXPECT_EQ(rc.FirstQuantiser(), 6);
+    // TM5's split at the start guesses: 690000 / (1 + 4 x 60/160 + 10 x 42/(1.4 x 160)) = 157714.
+    EXPECT_NEAR(rc.T, 157714 * 1.6, 1);
+    rc.d0p = rc.d0b = 12345;
+    rc.quantiserSum = 4 * 8;
+    bits.PutBits(0, 32);
+    rc.PictureEnd(bits, 1, 4, 0);
+    EXPECT_EQ(rc.d0p, rc.d0i);
+    EXPECT_EQ(rc.d0b, rc.d0i);
+
+    // A later I picture takes TM5's plain start.
+    rc.BeginGop(4, 10, true);
+    rc.PictureStart(1, activities, 4, bits.BitCount());
+    EXPECT_EQ(rc.d, rc.d0i);
+
+    const struct
+    {
+        float lastPHalfQ;
+        int type;
+        int least;
+    } cases[] = {{2, 3, 4}, {5, 3, 12}, {10, 3, 24}, {10, 2, 4}};
+    for (const auto& c : cases) {
+        rc.currentType = c.type;
+        rc.lastPHalfQ = c.lastPHalfQ;
+        rc.d = -1e6;
+        rc.T = 0;
+        EXPECT_EQ(rc.MacroblockQuantiser(100, 0), c.least) << c.lastPHalfQ << " " << c.type;
+    }
+}
