@@ -45,7 +45,7 @@ def xfade(photos, seconds):
     return args + ["-filter_threads", "1", "-filter_complex_threads", "1", "-filter_complex", graph,
                    "-map", "[out]", "-threads", "1", "-f", "null", "-"]
 
-run = rounds.Runner("A 60 s slideshow of 12-megapixel photos with 1 s dissolves, 720 x 576 into memory, s")
+run = rounds.Runner("A 60 s slideshow of 12-megapixel photos with 1 s dissolves, 720 x 576 into memory")
 run.case("sequence render, process", rounds.Process([bench, "5"] + files, [bench, "0.04", tiny]),
          [("ffmpeg xfade chain, -threads 1", rounds.Process(xfade(files, 5), xfade([tiny], 0.04)))])
 run.note("goal: ours / ffmpeg at most 1.5")

@@ -115,9 +115,8 @@ TEST(SequencePassThrough, DecodesUpToTheGopThenCopiesItsPictures)
         Bytes unit(CMpegStreamParser::kUnitBufferBytes), sound(CMpegStreamParser::kUnitBufferBytes);
         Bytes stream;
         int decoded = 0, before = 0;
-        bool firstDecoded = true;
         std::uint32_t position = 0;
-        while (position < lead + 1800) {
+        for (int reads = 0; position < lead + 1800 && reads < 500; ++reads) {
             const int mode = s.GetSegmentMode();
             int videoBytes = 0, audioBytes = 0;
             void* target = mode == 1 ? static_cast<void*>(unit.data()) : static_cast<void*>(&frame);
@@ -131,11 +130,9 @@ TEST(SequencePassThrough, DecodesUpToTheGopThenCopiesItsPictures)
                     break;
             } else if (s.GetCurrentClipIndex() == (lead ? 1 : 0) && videoBytes > 0) {
                 ASSERT_TRUE(stream.empty());
-                ++decoded;
-                if (firstDecoded) {
+                if (++decoded == 1) {
                     EXPECT_NEAR(MiddleGrey(RgbOf(&frame)), MiddleGrey(atIn), 1.5);
                 }
-                firstDecoded = false;
             } else if (videoBytes > 0) {
                 ++before;
             }
