@@ -11,10 +11,12 @@
 //                      the floor under any decoder on it
 //   full               ours: each file loaded at its own size as a 24-bit picture
 //   full-library       the decode of djpeg -ppm straight through the library into a picture-sized
-//                      24-bit buffer made for it (djpeg itself writes each row out instead)
+//                      24-bit buffer made for it as ours are (djpeg itself writes each row out
+//                      instead, which is why the process rows against djpeg -ppm favour it)
 
 #include "Main/core/codecs/ImageFile.h"
 #include "Main/core/image/ImageBase.h"
+#include "Main/core/util/Memory.h"
 
 #include <algorithm>
 #include <chrono>
@@ -99,7 +101,9 @@ bool DecodeWithLibrary(const char* path, unsigned scale, bool whole)
     jpeg_start_decompress(&d);
     const std::size_t rowBytes = static_cast<std::size_t>(d.output_width) * d.output_components;
     const std::size_t pitch = (rowBytes + 3) & ~std::size_t{3};
-    std::unique_ptr<JSAMPLE[]> pixels(new JSAMPLE[pitch * (whole ? d.output_height : 1)]);
+    // Allocated as our pictures are (large blocks in huge pages), so both sides pay the same faults.
+    std::unique_ptr<JSAMPLE, void (*)(void*)> pixels(
+        static_cast<JSAMPLE*>(AlignedAlloc(pitch * (whole ? d.output_height : 1), true)), AlignedFree);
     while (d.output_scanline < d.output_height)
     {
         JSAMPROW rows[1] = {pixels.get() + (whole ? d.output_scanline * pitch : 0)};

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 const char kMediaExtensions[22][kExtensionEntry] = {
     "JPG", "JPEG", "BMP", "TIFF", "TIF", "GIF", "PNG", "TGA", "PCX", "MPG", "MPEG",
@@ -108,6 +109,9 @@ void ScanFolderForMedia(const char* folder, CStringArray* list, int* counter, in
     auto mayGoOn = [&] { return list || !counter || *counter < limit; };
     if (!mayGoOn())
         return;
+    // The list grows by a fixed step, so a walk of many files gathers its paths first and hands
+    // them over after growing the list once.
+    std::vector<char*> found;
     WalkFolderTree(folder, [&](const std::string& prefix, std::string_view name) {
         if (!IsTableExtension(ExtensionOf(name)))
             return true;
@@ -119,12 +123,22 @@ void ScanFolderForMedia(const char* folder, CStringArray* list, int* counter, in
             std::memcpy(path, prefix.data(), prefix.size());
             std::memcpy(path + prefix.size(), name.data(), name.size());
             path[bytes - 1] = '\0';
-            // Appending behind the last entry keeps a long walk linear.
-            if (list->Put(path, list->usedCount) < 0)
-                std::free(path);
+            found.push_back(path);
         }
         if (counter)
             ++*counter;
         return mayGoOn();
     });
+    if (!list || found.empty())
+        return;
+    // Appending behind the last entry keeps the hand-over linear; the last path goes first so the
+    // list grows to its full size at once.
+    const int first = list->usedCount;
+    if (list->Put(found.back(), first + static_cast<int>(found.size()) - 1) < 0) {
+        for (char* path : found)
+            std::free(path);
+        return;
+    }
+    for (std::size_t i = 0; i + 1 < found.size(); ++i)
+        list->Put(found[i], first + static_cast<int>(i));
 }

@@ -2,6 +2,7 @@
 
 #include "Main/core/util/CpuInfo.h"
 #include "Main/core/util/MemorySse2.h"
+#include "Platform/base/MemoryAdvice.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -21,6 +22,21 @@ static_assert(sizeof(SBlockHeader) == 16);
 
 // Room for the header and for moving the block up to the next 16-byte boundary.
 constexpr std::size_t kBlockOverhead = sizeof(SBlockHeader) + 16;
+
+// A full-size photo's pixels fault in a page at a time, and each fault costs far more than the
+// decode writing the page (a 12-megapixel picture is 9,000 of them); large blocks ask for huge pages
+// over the part of them that holds whole ones.
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
+constexpr std::size_t kHugeBlockBytes = 4 * kHugePage;
+
+void AdviseHugeInterior(void* block, std::size_t n)
+{
+    const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(block);
+    const std::uintptr_t first = (start + kHugePage - 1) & ~std::uintptr_t{kHugePage - 1};
+    const std::uintptr_t last = (start + n) & ~std::uintptr_t{kHugePage - 1};
+    if (last > first)
+        AdviseHugePages(reinterpret_cast<void*>(first), last - first);
+}
 
 SBlockHeader* HeaderOf(const void* block)
 {
@@ -61,6 +77,8 @@ void* AlignedAlloc(std::size_t n, bool align)
     SBlockHeader* header = HeaderOf(block);
     header->size = n;
     header->raw = raw;
+    if (n >= kHugeBlockBytes)
+        AdviseHugeInterior(block, n);
     return block;
 }
 
