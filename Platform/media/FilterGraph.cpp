@@ -84,15 +84,19 @@ public:
 
     HRESULT Run() override
     {
-        std::lock_guard lock(m_mutex);
-        if (!m_decoder && !m_video)
-            return E_FAIL;
-        m_running = true;
-        m_runStart = std::chrono::steady_clock::now();
-        m_runFrom = m_position;
+        {
+            std::lock_guard lock(m_mutex);
+            if (!m_decoder && !m_video)
+                return E_FAIL;
+            m_running = true;
+            m_runStart = std::chrono::steady_clock::now();
+            m_runFrom = m_position;
+            m_wake.notify_all();
+        }
+        // Outside m_mutex, as in Halt: the sound thread holds the device's lock while it pulls, and
+        // the pull takes m_mutex.
         if (m_device)
             SDL_PauseAudioDevice(m_device, 0);
-        m_wake.notify_all();
         return S_OK;
     }
 

@@ -76,8 +76,9 @@ int CItemClip::Open(int mode, const MediaFormat* request, std::uint32_t startAt,
         return 0;
     const std::uint32_t in = InPoint();
     const int opened = m_source->Open(mode, request, startAt + in - start, span, actualStart, actualLength);
+    // The item answers in file time; the sequence asks in its own.
     if (opened && actualStart)
-        *actualStart -= in;
+        *actualStart = *actualStart + start - in;
     return opened;
 }
 

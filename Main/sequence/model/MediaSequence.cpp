@@ -3,6 +3,7 @@
 #include "Main/core/image/RasterImage.h"
 #include "Main/library/items/MpegVideoItem.h"
 #include "Main/media/audio/MpegAudioDecoder.h"
+#include "Main/media/demux/MpegStreamParser.h"
 #include "Main/sequence/clips/ClipList.h"
 #include "Main/sequence/clips/ImageClip.h"
 #include "Main/sequence/clips/ItemClip.h"
@@ -14,6 +15,8 @@
 
 namespace {
 constexpr int kClipAudioBytes = 60000;
+// A clip passing MPEG through hands out its audio in the stream parser's units.
+constexpr int kPassThroughAudioBytes = static_cast<int>(CMpegStreamParser::kUnitBufferBytes);
 // A clip that keeps giving no picture while a transition runs is read at most this often a frame.
 constexpr int kMaxSoundOnlyReads = 16;
 
@@ -498,7 +501,7 @@ int CMediaSequence::ReadFrame(void* target, int targetCapacity, int* videoBytesO
         if (!main)
             return -1;
         if (m_clipAudio.empty()) {
-            m_clipAudio.assign(kClipAudioBytes, 0);
+            m_clipAudio.assign(std::max(kClipAudioBytes, kPassThroughAudioBytes), 0);
             m_musicAudio.assign(kClipAudioBytes, 0);
             m_neighbourAudio.assign(kClipAudioBytes, 0);
         }
@@ -523,7 +526,7 @@ int CMediaSequence::ReadFrame(void* target, int targetCapacity, int* videoBytesO
         main->GetFrameSize(&w, &h);
         const bool hasSize = w > 0 && h > 0;
         for (int reads = 0;; ++reads) {
-            std::memset(m_clipAudio.data(), 0, m_clipAudio.size());
+            std::memset(m_clipAudio.data(), 0, kClipAudioBytes);
             main->GetFormat(&m_clipFormat);
             clipAudioBytes = 0;
             int clipRepeat = repeat;
