@@ -141,6 +141,10 @@ xvfb-run -a -s "-screen 0 ${screen}x24" bash -c "
   fi
   import -window root '$out'
   if [ '$mode' = importing ]; then kill -KILL \$pid; else kill -TERM \$pid; fi
+  # A modal message box (the import report) holds the quit until it is answered: give the program
+  # ten seconds, then end it.
+  for i in \$(seq 50); do kill -0 \$pid 2>/dev/null || break; sleep 0.2; done
+  kill -KILL \$pid 2>/dev/null || true
   wait \$pid || true
 "
 echo "$out"
