@@ -8,26 +8,12 @@
 # The tree stays in the temporary folder for later runs unless CLEAN=1.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. bench/scan_tree.sh
 bash scripts/install-deps.sh scripts/packages.txt bench/packages.txt
 cmake --preset bench >/dev/null
 cmake --build --preset bench --target bench_folder_scan -j3 >/dev/null
 tree="${TMPDIR:-/tmp}/tavelor-bench-scan-tree-100k"
-if [ ! -f "$tree/.complete" ]; then
-  rm -rf "$tree"
-  python3 - "$tree" <<'PY'
-import os, sys
-root = sys.argv[1]
-kinds = ['jpg', 'JPG', 'jpeg', 'png', 'mov', 'mp3', 'tif', 'gif', 'avi']
-for a in range(50):
-    for b in range(20):
-        folder = os.path.join(root, 'Year %02d' % a, 'Event %02d' % b)
-        os.makedirs(folder)
-        for i in range(110):
-            ext = kinds[i % len(kinds)] if i < 100 else 'txt'
-            open(os.path.join(folder, 'IMG_%04d.%s' % (i, ext)), 'wb').close()
-open(os.path.join(root, '.complete'), 'w').close()
-PY
-fi
+make_scan_tree "$tree" 50 110 100
 bin=build/bench/bin/bench_folder_scan
 echo "files: $(find "$tree" -type f | wc -l), media found by the walk: $("$bin" walk "$tree" | wc -l)"
 mkdir -p "$tree.empty"

@@ -6,26 +6,12 @@
 # The tree stays in the temporary folder for later runs unless CLEAN=1.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. bench/scan_tree.sh
 bash scripts/install-deps.sh scripts/packages.txt bench/packages.txt
 cmake --preset bench >/dev/null
 cmake --build --preset bench --target bench_scan_folder -j3 >/dev/null
 tree="${TMPDIR:-/tmp}/tavelor-bench-scan-tree"
-if [ ! -f "$tree/.complete" ]; then
-  rm -rf "$tree"
-  python3 - "$tree" <<'PY'
-import os, sys
-root = sys.argv[1]
-kinds = ['jpg', 'JPG', 'jpeg', 'png', 'mov', 'mp3', 'tif', 'gif', 'avi']
-for a in range(25):
-    for b in range(20):
-        folder = os.path.join(root, 'Year %02d' % a, 'Event %02d' % b)
-        os.makedirs(folder)
-        for i in range(100):
-            ext = kinds[i % len(kinds)] if i < 90 else 'txt'
-            open(os.path.join(folder, 'IMG_%04d.%s' % (i, ext)), 'wb').close()
-open(os.path.join(root, '.complete'), 'w').close()
-PY
-fi
+make_scan_tree "$tree" 25 100 90
 echo "files: $(find "$tree" -type f | wc -l), media found: $(./build/bench/bin/bench_scan_folder "$tree" | wc -l)"
 mkdir -p "$tree.empty"
 python3 - "$tree" <<'PY'
