@@ -7,6 +7,7 @@
 #include "Main/core/image/Yuv.h"
 #include "Main/movie/mux/ElementaryStreamBuffer.h"
 #include "Main/movie/video/MpegEncoderEngine.h"
+#include "Tools/mpegencode/PictureRing.h"
 
 #include <benchmark/benchmark.h>
 
@@ -65,22 +66,6 @@ const SClip& Clip(bool dvd)
     return dvd ? dvdClip : vcd;
 }
 
-class CClipSource : public IEncoderPictureSource
-{
-public:
-    CClipSource(int width, int height)
-    {
-        for (auto& slot : m_slots)
-            slot = std::make_unique<CYUV>(width, height, eYuv420);
-    }
-    const CYUV* PictureOfFrame(int frameIndex) override { return m_slots[frameIndex % kSlots].get(); }
-    CYUV* Slot(int frameIndex) { return m_slots[frameIndex % kSlots].get(); }
-
-private:
-    static constexpr int kSlots = 8;
-    std::unique_ptr<CYUV> m_slots[kSlots];
-};
-
 // Drains the elementary stream as the multiplexer would, counting its bytes.
 class CCountingSink : public IVideoUnitSink
 {
@@ -105,7 +90,7 @@ long long EncodeOurs(const SClip& clip, int kind)
     params.kind = kind;
     params.width = clip.width;
     params.height = clip.height;
-    CClipSource source(clip.width, clip.height);
+    CPictureRing source(clip.width, clip.height);
     CCountingSink sink;
     CMpegEncoderEngine engine(params, &source, &sink);
     engine.Start(0);

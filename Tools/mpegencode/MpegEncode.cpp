@@ -11,6 +11,7 @@
 #include "Main/movie/mux/ElementaryStreamBuffer.h"
 #include "Main/movie/mux/ProgramStreamMultiplexer.h"
 #include "Main/movie/video/MpegEncoderEngine.h"
+#include "Tools/mpegencode/PictureRing.h"
 #include "Tools/mp2encode/WavFile.h"
 
 #include <chrono>
@@ -23,22 +24,6 @@
 #include <vector>
 
 namespace {
-
-class CPictureRing : public IEncoderPictureSource
-{
-public:
-    CPictureRing(int width, int height)
-    {
-        for (auto& slot : m_slots)
-            slot = std::make_unique<CYUV>(width, height, eYuv420);
-    }
-    const CYUV* PictureOfFrame(int frameIndex) override { return m_slots[frameIndex % kSlots].get(); }
-    CYUV* Slot(int frameIndex) { return m_slots[frameIndex % kSlots].get(); }
-
-private:
-    static constexpr int kSlots = 8;
-    std::unique_ptr<CYUV> m_slots[kSlots];
-};
 
 class CFileSink : public IVideoUnitSink
 {
