@@ -5,32 +5,13 @@
 #include "Main/movie/frontend/MediaRingQueue.h"
 #include "Main/movie/frontend/MpegEncodeParams.h"
 #include "Main/movie/frontend/MpegEncoder.h"
+#include "tests/movie/mux/MemoryOutput.h"
 #include "tests/movie/mux/ProgramStreamTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <numeric>
-
-namespace {
-
-class CMemoryOutput : public CBinaryOutput
-{
-public:
-    void Skip(int) override {}
-    int Write(int count, const void* data) override
-    {
-        const auto* p = static_cast<const uint8_t*>(data);
-        bytes.insert(bytes.end(), p, p + count);
-        return count;
-    }
-    int WriteU32BE(std::uint32_t) override { return 0; }
-    int GetWindow(std::uint8_t**, int*) override { return 0; }
-    int Close() override { return 1; }
-    std::vector<uint8_t> bytes;
-};
-
-} // namespace
 
 TEST(MpegEncodeParams, PresetChoice)
 {

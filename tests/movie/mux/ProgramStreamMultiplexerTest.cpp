@@ -8,6 +8,7 @@
 #include "Main/movie/audio/AudioLayer2Encoder.h"
 #include "Main/movie/mux/ElementaryStreamBuffer.h"
 #include "Main/movie/video/MpegEncoderSettings.h"
+#include "tests/movie/mux/MemoryOutput.h"
 #include "tests/movie/mux/ProgramStreamTestSupport.h"
 #include "tests/movie/video/EncodeTestSupport.h"
 
@@ -18,27 +19,6 @@
 #include <sstream>
 
 namespace {
-
-class CMemoryOutput : public CBinaryOutput
-{
-public:
-    void Skip(int) override {}
-    int Write(int count, const void* data) override
-    {
-        const auto* p = static_cast<const uint8_t*>(data);
-        bytes.insert(bytes.end(), p, p + count);
-        return count;
-    }
-    int WriteU32BE(std::uint32_t) override { return 0; }
-    int GetWindow(std::uint8_t**, int*) override { return 0; }
-    int Close() override
-    {
-        ++closes;
-        return 1;
-    }
-    std::vector<uint8_t> bytes;
-    int closes = 0;
-};
 
 MpegEncoderSettings Preset(int kind)
 {
