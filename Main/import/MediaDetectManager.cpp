@@ -3,10 +3,10 @@
 #include "Main/core/io/IniFunctions.h"
 #include "Main/core/util/AppMessages.h"
 #include "Main/core/util/AppResources.h"
+#include "Main/import/DefaultFolders.h"
 #include "Main/import/DirTreeCtrl.h"
 #include "Main/library/manager/MediaLibrary.h"
 #include "Main/mediafiles/MediaFiles.h"
-#include "Platform/base/DriveType.h"
 #include "Platform/base/FileSystem.h"
 #include "Platform/base/FolderWalk.h"
 #include "Platform/base/Folders.h"
@@ -181,10 +181,11 @@ void CMediaDetectManager::Initialize(int custom, int start)
     if (custom) {
         LoadConfig();
     } else {
-        std::string documents;
-        if (!GetShellFolder(eShellDocuments, documents, false))
-            documents.clear();
-        BuildDefaultFolderSet(documents, GetFixedDriveRoots(), SystemFolders());
+        const char* home = std::getenv("HOME");
+        std::string config;
+        if (!GetShellFolder(eShellAppData, config, false))
+            config.clear();
+        BuildDefaultFolderSet(DefaultMediaFolders(home ? home : "", config + "/user-dirs.dirs"), SystemFolders());
     }
     m_initialized = 1;
     if (start)
@@ -227,22 +228,23 @@ void CMediaDetectManager::SaveConfig()
     WriteIniInt(file.c_str(), "Main", "Total", written);
 }
 
-void CMediaDetectManager::BuildDefaultFolderSet(const std::string& documents, const std::vector<std::string>& drives,
+void CMediaDetectManager::BuildDefaultFolderSet(const std::vector<std::string>& folders,
                                                 const std::vector<std::string>& exclusions)
 {
-    if (!documents.empty())
-        SetFolderStatus(eFolderScanOnce, WithoutSlash(documents));
     m_firstUse = 1;
     m_driveRoots.clear();
-    for (const std::string& drive : drives) {
-        m_driveRoots.push_back(WithoutSlash(drive));
+    for (const std::string& folder : folders) {
+        m_driveRoots.push_back(WithoutSlash(folder));
         SetFolderStatus(eFolderScanOnce, m_driveRoots.back());
     }
-    const std::string documentsFolder = WithoutSlash(documents);
     for (const std::string& excluded : exclusions) {
         const std::string folder = WithoutSlash(excluded);
-        // The user's own documents are never left out, wherever they are.
-        if (!IsFolderNotLink(folder.c_str()) || folder == documentsFolder || IsPathBelow(documentsFolder, folder))
+        // Only what a default folder holds needs leaving out; a default folder itself stays in.
+        const bool inside = std::any_of(m_driveRoots.begin(), m_driveRoots.end(),
+                                        [&](const std::string& root) { return IsPathBelow(folder, root); });
+        if (!inside || !IsFolderNotLink(folder.c_str()) ||
+            std::any_of(m_driveRoots.begin(), m_driveRoots.end(),
+                        [&](const std::string& root) { return root == folder || IsPathBelow(root, folder); }))
             continue;
         SetFolderStatus(eFolderRemove, folder);
         RemoveSubfolderRecords(folder);

@@ -57,17 +57,17 @@ public:
     ~CMediaDetectManager();
 
     // Reads TreeSelPath (the documents folder when it names nothing), then the saved folder list
-    // (custom 1) or the default folders (0: the documents folder and every fixed drive, the
-    // system's own folders left out); with start set, a sync scan of the watched folders starts.
+    // (custom 1) or the default folders (0: the user's pictures, videos, music and documents
+    // folders, the system's own folders left out); with start set, a sync scan of the watched
+    // folders starts.
     void Initialize(int custom, int start);
     // Appends the saved records to those there are; a folder that is not there now is kept, offline.
     void LoadConfig();
     // Writes MediaDetect.cfg anew from the records.
     void SaveConfig();
-    // The default set from the given folders: the documents folder and the drives imported once,
-    // the exclusions left out (with their ancestors marked part nodes).
-    void BuildDefaultFolderSet(const std::string& documents, const std::vector<std::string>& drives,
-                               const std::vector<std::string>& exclusions);
+    // The default set from the given folders: each imported once, the exclusions inside them left
+    // out (with their ancestors up to the default folder marked part nodes).
+    void BuildDefaultFolderSet(const std::vector<std::string>& folders, const std::vector<std::string>& exclusions);
 
     // Records.
     const std::vector<WatchedFolderRecord>& FolderRecords() const { return m_records; }
@@ -136,7 +136,7 @@ private:
 
     std::vector<WatchedFolderRecord> m_records;
     std::vector<std::string> m_watchedPaths;
-    std::vector<std::string> m_driveRoots; // where the marking of part nodes stops
+    std::vector<std::string> m_driveRoots; // the default folders, where the marking of part nodes stops
     std::string m_treeSelPath;
     std::atomic<int> m_firstUse{0};
     int m_initialized = 0;

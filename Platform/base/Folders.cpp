@@ -10,7 +10,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <mutex>
 #include <vector>
 
@@ -49,39 +48,51 @@ std::string BaseFolder(const char* variable, const char* fallbackUnderHome)
     return home.empty() ? std::string() : home + "/" + fallbackUnderHome;
 }
 
-// One entry of user-dirs.dirs: XDG_PICTURES_DIR="$HOME/Pictures". Only "$HOME/..." and absolute
-// paths are valid there; anything else is ignored, and a missing entry means the home folder.
+// A missing entry means the home folder, as the XDG user-dirs rules say.
 std::string UserDir(const char* name)
 {
     std::string home = HomeFolder();
-    std::string config = BaseFolder("XDG_CONFIG_HOME", ".config");
     if (home.empty())
         return std::string();
-    std::ifstream file(config + "/user-dirs.dirs");
-    std::string line;
-    std::string found;
-    std::string prefix = std::string(name) + "=";
-    while (std::getline(file, line)) {
-        size_t start = line.find_first_not_of(" \t");
-        if (start == std::string::npos || line.compare(start, prefix.size(), prefix) != 0)
-            continue;
-        std::string value = line.substr(start + prefix.size());
-        while (!value.empty() && (value.back() == ' ' || value.back() == '\t' || value.back() == '\r'))
-            value.pop_back();
-        if (value.size() < 2 || value.front() != '"' || value.back() != '"')
-            continue;
-        value = value.substr(1, value.size() - 2);
-        if (value.compare(0, 5, "$HOME") == 0 && (value.size() == 5 || value[5] == '/'))
-            found = home + value.substr(5);
-        else if (!value.empty() && value.front() == '/')
-            found = value;
-    }
-    while (found.size() > 1 && found.back() == '/')
-        found.pop_back();
+    std::string contents;
+    if (!ReadWholeFile((BaseFolder("XDG_CONFIG_HOME", ".config") + "/user-dirs.dirs").c_str(), contents, 1 << 20))
+        return home;
+    std::string found = UserDirsEntry(contents, name, home);
     return found.empty() ? home : found;
 }
 
 } // namespace
+
+std::string UserDirsEntry(std::string_view contents, std::string_view name, const std::string& home)
+{
+    std::string found;
+    std::size_t pos = 0;
+    while (pos < contents.size()) {
+        std::size_t end = contents.find('\n', pos);
+        if (end == std::string_view::npos)
+            end = contents.size();
+        std::string_view line = contents.substr(pos, end - pos);
+        pos = end + 1;
+        const std::size_t start = line.find_first_not_of(" \t");
+        if (start == std::string_view::npos || line.substr(start, name.size()) != name ||
+            line.substr(start + name.size(), 1) != "=")
+            continue;
+        std::string_view value = line.substr(start + name.size() + 1);
+        while (!value.empty() && (value.back() == ' ' || value.back() == '\t' || value.back() == '\r'))
+            value.remove_suffix(1);
+        if (value.size() < 2 || value.front() != '"' || value.back() != '"')
+            continue;
+        value = value.substr(1, value.size() - 2);
+        // Only "$HOME/..." and absolute paths are valid there; the last valid entry counts.
+        if (value.substr(0, 5) == "$HOME" && (value.size() == 5 || value[5] == '/') && !home.empty())
+            found = home + std::string(value.substr(5));
+        else if (!value.empty() && value.front() == '/')
+            found = std::string(value);
+    }
+    while (found.size() > 1 && found.back() == '/')
+        found.pop_back();
+    return found;
+}
 
 bool CreateFolderChain(const std::string& path)
 {

@@ -4,6 +4,7 @@
 // directories here. Paths are UTF-8, without a trailing "/". All functions are thread-safe.
 
 #include <string>
+#include <string_view>
 
 // The folder kinds the system asks the shell for.
 enum eShellFolder : int
@@ -21,6 +22,10 @@ enum eShellFolder : int
 // home folder is known or a folder could not be made. A user folder that user-dirs.dirs does not
 // name is the home folder, as the XDG user-dirs rules say.
 bool GetShellFolder(eShellFolder kind, std::string& out, bool create);
+
+// The folder one entry of a user-dirs.dirs text names (name as "XDG_PICTURES_DIR"), "$HOME"
+// replaced by home, without a trailing "/"; empty when no valid entry names it.
+std::string UserDirsEntry(std::string_view contents, std::string_view name, const std::string& home);
 
 // $XDG_DATA_HOME/Dravisk: the database, the trace file.
 std::string GetDataFolder();

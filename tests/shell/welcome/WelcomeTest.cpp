@@ -1,7 +1,6 @@
 #include "Main/import/MediaDetectManager.h"
 #include "Main/shell/app/HTMLViewDlg.h"
 #include "Main/shell/welcome/WelcomeSheet.h"
-#include "Platform/base/DriveType.h"
 #include "Platform/base/FileSystem.h"
 #include "Platform/base/Folders.h"
 #include "Platform/base/MessageBox.h"
@@ -134,14 +133,8 @@ TEST_F(WelcomeFixture, TypicalSetUp)
     const int total = std::atoi(config.at("Main.Total").c_str());
     for (int i = 0; i < total; ++i)
         saved[config.at("Node" + std::to_string(i) + ".Path")] = std::atoi(config.at("Node" + std::to_string(i) + ".Status").c_str());
-    EXPECT_EQ(saved[documents], eFolderScanOnce);
-    for (const std::string& drive : GetFixedDriveRoots()) {
-        ASSERT_TRUE(saved.count(drive)) << drive;
-        EXPECT_EQ(EffectiveStatus(saved[drive]), eFolderScanOnce) << drive;
-    }
-    if (fs::is_directory(fs::symlink_status("/usr"))) {
-        EXPECT_EQ(saved["/usr"], eFolderRemove);
-    }
+    // The home has no pictures, videos or music folder; the disks are not imported.
+    EXPECT_EQ(saved, (std::map<std::string, int>{{documents, eFolderScanOnce}}));
     EXPECT_EQ(config.at("Main.TreeSelPath"), documents);
     EXPECT_TRUE(Messages().empty());
 }
@@ -229,7 +222,7 @@ TEST_F(WelcomeFixture, CancelChangesNothing)
 
 // The folder records in MediaDetect.cfg: saved twice alike, loaded back (a folder that is gone kept,
 // offline, so that an unplugged disk loses nothing), statuses that are no status dropped; the
-// default set marks the ancestors of a left-out folder part nodes up to the drive.
+// default set marks the ancestors of a left-out folder part nodes up to its default folder.
 TEST(MediaDetect, RecordsAndDefaultSet)
 {
     CPrivateHome home;
@@ -237,7 +230,7 @@ TEST(MediaDetect, RecordsAndDefaultSet)
     for (const char* folder : {"docs", "driveA/usr/lib", "driveA/photos", "driveB/opt", "driveB/music"})
         fs::create_directories(tree.Path(folder));
     CMediaDetectManager detect;
-    detect.BuildDefaultFolderSet(tree.Path("docs"), {tree.Path("driveA"), tree.Path("driveB") + "/"},
+    detect.BuildDefaultFolderSet({tree.Path("docs"), tree.Path("driveA"), tree.Path("driveB") + "/"},
                                  {tree.Path("driveA/usr"), tree.Path("driveB/opt"), tree.Path("missing"), tree.Path("docs"),
                                   tree.Path("")});
     const std::vector<std::pair<std::string, int>> expected = {
