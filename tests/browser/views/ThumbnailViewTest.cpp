@@ -4,10 +4,15 @@
 #include "Main/browser/views/ThumbnailView.h"
 #include "Platform/base/WinMessages.h"
 #include "Platform/ui/controls/ScrollBars.h"
+#include "Main/core/display/SurfaceImage.h"
+#include "Main/core/util/MyError.h"
+#include "tests/browser/FakeBrowserHost.h"
 #include "tests/library/LibraryFixture.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -26,6 +31,31 @@ std::unique_ptr<CGroupArray> Groups(std::initializer_list<int> counts)
         groups->Put(entry);
     }
     return groups;
+}
+
+// A host whose picture load fails for the media a test names.
+class CFailingHost : public CFakeBrowserHost
+{
+public:
+    int PrepareItemPicture(CMediaItem* item, int large, int bits) override
+    {
+        if (failing.count(item->mediaId))
+            throw EMyFileFormatError();
+        return CFakeBrowserHost::PrepareItemPicture(item, large, bits);
+    }
+    std::set<MediaId> failing;
+};
+
+// The colour (0xRRGGBB) at x, y of a 24- or 32-bit picture.
+std::uint32_t ColourAt(CImageBase* picture, int x, int y)
+{
+    std::uint8_t* bits = nullptr;
+    if (!picture || picture->Lock(&bits) != S_OK || !bits)
+        return 0xFFFFFFFF;
+    const std::uint8_t* p = bits + static_cast<std::size_t>(y) * picture->pitch + x * (picture->bpp / 8);
+    const std::uint32_t colour = (std::uint32_t{p[2]} << 16) | (std::uint32_t{p[1]} << 8) | p[0];
+    picture->Unlock();
+    return colour;
 }
 
 // A view of 100 x 100 cells (thumbnails 80 x 60 at 10, 10) over media of a fresh library.
@@ -260,6 +290,72 @@ TEST_F(ThumbnailViewTest, TheBandSelectsTheThumbnailsItTouchesAndScrollsAtTheEdg
     RECT client{};
     view.GetClientRect(&client);
     EXPECT_EQ(Marks().substr(0, 12), "************") << client.right << " wide, centre of 3 at " << Centre(3).x;
+}
+
+TEST(ThumbnailViewFailureTest, ACellWhosePictureFailsShowsTheMissMarkAndTheOthersDraw)
+{
+    CFailingHost host;
+    CLibraryFolders folders;
+    std::unique_ptr<CMediaLibrary> library = folders.MakeLoaded();
+    std::vector<MediaId> ids;
+    for (int i = 0; i < 40; ++i) {
+        ids.push_back(AddRecord(*library, folders.root.Path("p" + std::to_string(i) + ".jpg")));
+        host.storedPictures[ids.back()] = CFakeBrowserHost::Solid(80, 60, 0xCC0000);
+    }
+    // One on the first page, one first reached by paging down.
+    host.failing = {ids[2], ids[21]};
+    CThumbLayout layout{"", "thumbnail", 0};
+    layout.width = layout.height = 100;
+    layout.thumbPosX = layout.thumbPosY = 10;
+    layout.thumbWidth = 80;
+    layout.thumbHeight = 60;
+    CMediaItemList list(&layout, library.get());
+    list.SetIds(ids, nullptr, Groups({40}));
+    CThumbnailView view{0xFFFFFF};
+    view.SetModel(&list);
+    ASSERT_TRUE(view.CreateView(WS_VISIBLE, RECT{0, 0, 505, 250}, nullptr, 0));
+
+    // Every way in: the first page, a scroll each way, a page down and a plain redraw.
+    const auto check = [&](const char* step) -> int {
+        EXPECT_NE(view.FrameBuffer(), nullptr) << step;
+        if (!view.FrameBuffer())
+            return 0;
+        int drawn = 0, missed = 0;
+        for (int i = 0; i < view.PlacedCount(); ++i) {
+            CThumbCell* cell = view.PlacedCell(i);
+            if (!cell || !cell->Item())
+                continue;
+            const RECT r = cell->GetPictureRect(1);
+            const int y = r.top + 3;
+            if (y < 0 || y >= view.FrameBuffer()->height)
+                continue;
+            const std::uint32_t colour = ColourAt(view.FrameBuffer(), (r.left + r.right) / 2, y);
+            if (host.failing.count(cell->Item()->mediaId)) {
+                ++missed;
+                EXPECT_NE(cell->Picture(), nullptr) << step << ": the failed cell keeps a picture";
+                EXPECT_EQ(ColourAt(cell->Picture(), 1, 1), 0x808080u) << step << ": the miss placeholder";
+                EXPECT_EQ(colour, 0x808080u) << step << ": the miss placeholder is on screen";
+            } else {
+                EXPECT_EQ(colour, 0xCC0000u) << step << ": media " << cell->Item()->mediaId;
+                ++drawn;
+            }
+        }
+        EXPECT_GE(drawn, 4) << step;
+        return missed;
+    };
+    view.UpdateAndScrollTo(1, 0);
+    EXPECT_EQ(check("first page"), 1);
+    int missed = 0;
+    for (const auto& [code, step] : {std::pair{SB_PAGEDOWN, "page down"}, std::pair{SB_PAGEDOWN, "page down"},
+                                     std::pair{SB_LINEUP, "line up"}, std::pair{SB_LINEDOWN, "line down"},
+                                     std::pair{SB_BOTTOM, "bottom"}, std::pair{SB_TOP, "top"}}) {
+        view.SendMessage(WM_VSCROLL, code, 0);
+        missed += check(step);
+    }
+    EXPECT_GE(missed, 2) << "the media first reached by scrolling was composed in the scroll path";
+    view.Redraw();
+    EXPECT_EQ(check("redraw"), 1);
+    view.DestroyWindow();
 }
 
 } // namespace

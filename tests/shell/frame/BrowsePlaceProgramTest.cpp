@@ -1,0 +1,88 @@
+#include "Main/browser/RightPane.h"
+#include "Main/browser/items/MediaItemList.h"
+#include "Main/browser/layouts/ThumbLayout.h"
+#include "Main/browser/views/ThumbnailView.h"
+#include "Main/library/database/MediaFileInfo.h"
+#include "Main/library/database/MediaTable.h"
+#include "Main/library/manager/MediaLibrary.h"
+#include "Main/library/tree/MediaTree.h"
+#include "Platform/base/FileSystem.h"
+#include "Platform/base/WinMessages.h"
+#include "Platform/ui/controls/ScrollBars.h"
+#include "tests/shell/app/StartedProgram.h"
+
+#include <fstream>
+#include <string>
+
+namespace {
+
+class BrowsePlaceProgram : public CStartedProgram
+{
+protected:
+    static int ScrollPosition(CRightPane* pane)
+    {
+        SCROLLINFO info;
+        info.fMask = SIF_POS;
+        GetScrollInfo(pane->GetActiveView()->GetSafeHwnd(), SB_VERT, &info);
+        return info.nPos;
+    }
+    static MediaId TopMedia(CRightPane* pane)
+    {
+        pane->GetActiveView()->StoreFocusState();
+        int top = 0, group = -1, offset = 0;
+        pane->GetItemList()->GetScrollAnchor(&top, &group, &offset);
+        return top;
+    }
+};
+
+// The layout, zoom and place left at the close are where the next start opens.
+TEST_F(BrowsePlaceProgram, TheNextStartReturnsToTheLayoutZoomAndPlace)
+{
+    ASSERT_TRUE(Start());
+    ASSERT_NE(GetMainFrame(), nullptr);
+    ASSERT_NE(g_mediaLibrary, nullptr);
+    for (int i = 0; i < 60; ++i) {
+        const std::string path = m_home.Path("p" + std::to_string(100 + i) + ".jpg");
+        std::ofstream(path) << "x";
+        CMediaFileInfo info(path.c_str());
+        info.size = 1;
+        g_mediaLibrary->GetMediaTable()->AddRecord(nullptr, 0, info);
+    }
+    g_mediaLibrary->MarkDirty();
+    // The tree built again holds the new media under its root.
+    CMediaTree& tree = *g_mediaLibrary->GetMediaTree();
+    DeleteFileAt(tree.GetPath().c_str());
+    tree.LoadOrBuild();
+    CRightPane* pane = GetMainFrame()->RightPane();
+    ASSERT_NE(pane, nullptr);
+    ASSERT_GE(pane->GetLayoutCount(), 2);
+    pane->ReloadItems(1);
+    pane->SetThumbnailLayout(1, 1, 1);
+    int in = 0, out = 0;
+    pane->GetZoomLimits(&in, &out);
+    ASSERT_TRUE(in || out);
+    ASSERT_EQ(pane->Zoom(in ? 1 : -1), 1);
+    const int zoom = pane->GetLayout()->currentZoomLevel;
+    ASSERT_NE(zoom, 0);
+    ASSERT_NE(pane->GetActiveView(), nullptr);
+    pane->GetActiveView()->SendMessage(WM_VSCROLL, SB_PAGEDOWN, 0);
+    pane->GetActiveView()->SendMessage(WM_VSCROLL, SB_LINEDOWN, 0);
+    const int position = ScrollPosition(pane);
+    const MediaId top = TopMedia(pane);
+    RECT client{};
+    pane->GetActiveView()->GetClientRect(&client);
+    ASSERT_GT(position, 0) << pane->GetItemList()->GetCount() << " media in " << client.right << "x" << client.bottom;
+    ASSERT_GT(top, pane->GetItemList()->GetAt(0));
+
+    ASSERT_TRUE(Restart());
+    pane = GetMainFrame()->RightPane();
+    ASSERT_NE(pane, nullptr);
+    EXPECT_EQ(pane->GetLayoutIndex(), 1);
+    EXPECT_EQ(pane->GetLayout()->currentZoomLevel, zoom);
+    ASSERT_NE(pane->GetActiveView(), nullptr);
+    EXPECT_EQ(pane->GetItemList()->GetCount(), 60);
+    EXPECT_EQ(ScrollPosition(pane), position);
+    EXPECT_EQ(TopMedia(pane), top);
+}
+
+} // namespace
