@@ -400,7 +400,9 @@ HRESULT CMpegReader::DecodeKeyFrame()
     if (!m_demuxer)
         return E_FAIL;
     try {
-        m_demuxer->SetSkipAudio(true);
+        // From the file's start the sound read with the first pictures is the sound to play first.
+        const bool keepAudio = m_audioPortion > 0 && m_demuxer->Tell() == 0;
+        m_demuxer->SetSkipAudio(!keepAudio);
         ForgetPosition();
         if (ParsePicture(1, true) == 0)
             return 1;
@@ -747,7 +749,15 @@ HRESULT CMpegReader::SeekAndDecode(int ms, bool exact)
     try {
         m_demuxer->SetSkipAudio(true);
         const int64_t target = 2 * m_timeline.clock.FrameOfMs(std::clamp(ms, 0, m_duration));
-        m_demuxer->SetPosition(LocatePosition(std::max<int64_t>(0, target - kLeadingHalves)));
+        const int64_t position = LocatePosition(std::max<int64_t>(0, target - kLeadingHalves));
+        // Back at the file's start the sound starts with the file, as after Open; elsewhere it
+        // starts with the packets after the key frame.
+        const bool fromStart = position == 0 && m_audioPortion > 0;
+        if (fromStart) {
+            m_demuxer->ResetAudio();
+            m_demuxer->SetSkipAudio(false);
+        }
+        m_demuxer->SetPosition(position);
         m_decoder->ResetBitReader();
         ForgetPosition();
         if (ParsePicture(1, true) == 0)
@@ -759,7 +769,8 @@ HRESULT CMpegReader::SeekAndDecode(int ms, bool exact)
         // The next reference's decoding makes the key frame due for display.
         if (ParsePicture(5, false) == 0)
             m_flushPending = true;
-        m_demuxer->ResetAudio();
+        if (!fromStart)
+            m_demuxer->ResetAudio();
         return 0;
     } catch (...) {
         return 1;

@@ -306,10 +306,8 @@ std::vector<std::int16_t> MixedSound(const std::string& video, const std::string
 } // namespace
 
 // A video's 440 Hz tone at 80 % and a 1 kHz music track at 50 % mix as sox mixes the same two
-// (the video's sound as ffmpeg decodes it), sample by sample. The reader starts the video's sound
-// where its first decoded packets begin, which is not ffmpeg's first sample: that start is found by
-// the tone's fade-in and must lie within two MPEG audio frames; the first frame, whose sound the
-// reader begins part way, is left out.
+// (the video's sound as ffmpeg decodes it), sample by sample from the first frame on: the video's
+// sound starts with ffmpeg's first sample, so the fade-in lines up.
 TEST(SequenceSound, VideoAndMusicMixLikeSox)
 {
     CTempFolder folder;
@@ -320,35 +318,13 @@ TEST(SequenceSound, VideoAndMusicMixLikeSox)
                        "-q:v 4 -c:a mp2 -b:a 384k " +
                        ShellQuote(video)));
     ASSERT_TRUE(Ffmpeg("-i " + ShellQuote(video) + " -vn -c:a pcm_s16le -f s16le " + ShellQuote(tone + ".raw")));
-    const std::vector<std::uint8_t> toneBytes = FileBytes(tone + ".raw");
-    const auto* decoded = reinterpret_cast<const std::int16_t*>(toneBytes.data());
-    const std::size_t toneSamples = toneBytes.size() / 4;
     int code = 0;
     RunCommand("sox -n -r 44100 -c 2 -b 16 " + ShellQuote(music) + " synth 3 sine 1000 vol 0.5 2>&1", &code);
     ASSERT_EQ(code, 0);
     const int frames = 60;
     const auto ours = MixedSound(video, music, 80, 50, frames);
     ASSERT_EQ(ours.size(), std::size_t{frames} * 1764 * 2);
-
-    // Where in ffmpeg's sound ours starts: the lag that best explains a stretch of the fade-in.
-    constexpr int kFrameSamples = 1152;
-    const std::size_t from = 8000, count = 4000;
-    ASSERT_GT(toneSamples, from + count + 2 * kFrameSamples);
-    int lag = -1;
-    double best = 1e300;
-    for (int l = 0; l <= 2 * kFrameSamples; ++l) {
-        double e = 0;
-        for (std::size_t i = from; i < from + count; ++i) {
-            const double music1k = 0.5 * 0.5 * 32767 * std::sin(2 * M_PI * 1000 * double(i) / 44100);
-            const double d = ours[2 * i] - 0.8 * decoded[2 * (i + l)] - music1k;
-            e += d * d;
-        }
-        if (e < best)
-            best = e, lag = l;
-    }
-    ASSERT_GE(lag, 0);
-    RunCommand("sox -t raw -r 44100 -c 2 -e signed -b 16 " + ShellQuote(tone + ".raw") + " " + ShellQuote(tone) +
-                   " trim " + std::to_string(lag) + "s 2>&1",
+    RunCommand("sox -t raw -r 44100 -c 2 -e signed -b 16 " + ShellQuote(tone + ".raw") + " " + ShellQuote(tone) + " 2>&1",
                &code);
     ASSERT_EQ(code, 0);
     RunCommand("sox -D -m -v 0.8 " + ShellQuote(tone) + " -v 0.5 " + ShellQuote(music) +
@@ -360,11 +336,11 @@ TEST(SequenceSound, VideoAndMusicMixLikeSox)
     ASSERT_GE(bytes.size() / 2, ours.size());
     double signal = 0, noise = 0;
     int worst = 0;
-    for (std::size_t i = 2 * 1764; i < ours.size(); ++i) {
+    for (std::size_t i = 0; i < ours.size(); ++i) {
         signal += double(theirs[i]) * theirs[i];
         noise += double(ours[i] - theirs[i]) * (ours[i] - theirs[i]);
         worst = std::max(worst, std::abs(ours[i] - theirs[i]));
     }
-    EXPECT_GE(10 * std::log10(signal / std::max(noise, 1.0)), 60.0) << "worst " << worst << ", lag " << lag;
+    EXPECT_GE(10 * std::log10(signal / std::max(noise, 1.0)), 60.0) << "worst " << worst;
     EXPECT_LE(worst, 3);
 }
