@@ -189,7 +189,6 @@ int CMediaApp::CreateServices()
     acquireManager = g_acquireManager.get();
     g_importBlackList = std::make_unique<CImportBlackList>(DataPath("BlackList.cfg").c_str());
     importBlackList = g_importBlackList.get();
-    // FIXME: the icon overlays are made with the thumbnail browse view, which is not built yet.
     return 1;
 }
 
@@ -248,8 +247,8 @@ int CMediaApp::SwitchLibrary(const char* mediaFilePath)
             mainFrame->UpdateWindow();
     }
     const int opened = OpenLibraryDatabase(path);
-    // FIXME: the media tree view and the other views rebuild from the library once the browser's
-    // views exist.
+    // FIXME: the views are not rebuilt here from the opened library yet (the media tree view they
+    // rebuild from is not built).
     return opened;
 }
 

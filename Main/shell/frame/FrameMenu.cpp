@@ -168,7 +168,8 @@ void CMainFrame::CheckDisplayModeItem(int k)
 
 void CMainFrame::UpdateLayoutMenuItems()
 {
-    // FIXME: the right pane does not show the thumbnail layouts yet: none is current.
+    // FIXME: the View menu's layout items are not tied to the right pane's layouts yet: they stay
+    // grey and unmarked, and the pane's layout button chooses.
     const int layout = -1;
     for (int i = 0; i < 5; ++i)
         SetMenuItemState(kViewPopup, 1575 + static_cast<UINT>(i), 1, 1, i == layout);
@@ -191,7 +192,7 @@ void CMainFrame::UpdateIconMenuItem()
 
 void CMainFrame::UpdateMoveMenuItems()
 {
-    // FIXME: the right pane's zoom is not built yet: it can go neither way.
+    // FIXME: the View menu's zoom items are not tied to the right pane's zoom yet (its buttons zoom).
     const int zoomIn = 0, zoomOut = 0;
     SetMenuItemState(kViewPopup, 1580, zoomIn, 1, 0);
     SetMenuItemState(kViewPopup, 1581, zoomOut, 1, 0);
@@ -333,7 +334,7 @@ void CMainFrame::OnMenuCommand(UINT id)
     case 1652:
     case 1653: {
         const int option = 1653 - static_cast<int>(id);
-        // FIXME: the active browse view selects all its items first once it is built.
+        // FIXME: the active browse view does not select all its items first yet.
         OpenOutputWindow(0, m_output ? 0 : 1, option);
         break;
     }
