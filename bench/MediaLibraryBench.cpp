@@ -1,7 +1,7 @@
 // The library manager over 100,000 photo-like media (the library of bench/PhotoLibrary.h, 20 value
 // columns, a tag table of 22 fields with 400 tags in four of them and 40 in the others, a flat
 // tree): a whole load (Tag.tab, Media.hmd, Mediatree.tre and Active.abm read, the tree checked
-// against the table, the backup made), a text search, and sorting the whole library by each of the
+// against the table, the thumbnail pages checked against the records, the backup made), a text search, and sorting the whole library by each of the
 // seven keys. The peer of the load is SQLite reading the same rows (bench/SqlitePeer.h), as in the
 // media table's benchmark. Warm cache: the files are read once before timing. bench/media_library.sh
 // prints the figures. The seed comes from TAVELOR_BENCH_SEED when set.
@@ -9,8 +9,11 @@
 #include "bench/PhotoLibrary.h"
 #include "bench/SqlitePeer.h"
 
+#include "Main/core/io/ByteStream.h"
 #include "Main/library/database/TagTable.h"
 #include "Main/library/manager/MediaLibrary.h"
+#include "Main/library/stores/ThumbnailItem.h"
+#include "Main/library/stores/ThumbnailStore.h"
 #include "Main/library/tree/ActiveAlbumList.h"
 #include "Main/library/tree/MediaTree.h"
 
@@ -55,6 +58,35 @@ void FillTags(CTagTable& tags, std::uint32_t seed)
     }
 }
 
+// A stored thumbnail of a fixed size: the load's page check reads only the pages' tables, so the
+// records' content does not change what is measured.
+class CSmallThumbnail : public IThumbnailItem
+{
+public:
+    virtual ~CSmallThumbnail() = default;
+    int ReadThumbnail(CByteStream*) override { return 0; }
+    int WriteThumbnail(CByteStream* stream) override
+    {
+        static const std::uint8_t bytes[256] = {};
+        return stream->Write(bytes, sizeof bytes);
+    }
+};
+
+// Every medium's thumbnail in the store, as in a library whose thumbnails were all made: a load
+// of media naming thumbnails that are gone would give them back and save the whole table again.
+void FillThumbnails(const std::string& folder)
+{
+    std::filesystem::create_directories(folder);
+    CThumbnailStore store(folder.c_str(), true, true, 9 /* the library's page size */, false);
+    CSmallThumbnail item;
+    for (int i = 0; i < kRecords; ++i)
+        if (int n = store.Add(&item); n != i) {
+            std::fprintf(stderr, "thumbnail %d stored as %d (error %d)\n", i, n, store.GetLastError());
+            std::abort();
+        }
+    store.Flush();
+}
+
 SFiles& Files()
 {
     static SFiles* files = [] {
@@ -84,6 +116,7 @@ SFiles& Files()
             tree.LoadOrBuild();
             tree.Save(nullptr);
             CActiveAlbumList((d->database + "/Active.abm").c_str()).Save(nullptr);
+            FillThumbnails(d->database + "/Thumbnail");
         }
         std::string ignored;
         for (const char* name : {"/Media.hmd", "/Tag.tab", "/Mediatree.tre", "/Active.abm"})
