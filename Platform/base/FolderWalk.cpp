@@ -12,6 +12,7 @@
 #include <map>
 #include <set>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -44,7 +45,7 @@ bool IsSystemFileSystem(int folder)
     }
 }
 
-unsigned char TypeOf(int folder, const dirent& entry)
+unsigned char TypeOf(int folder, const dirent64& entry)
 {
     if (entry.d_type != DT_UNKNOWN)
         return entry.d_type;
@@ -63,6 +64,9 @@ struct CFolderLister::State
     std::set<std::pair<dev_t, ino_t>> listed;
     // Whether the walk enters the file system of a device: decided once per device.
     std::map<dev_t, bool> devices;
+    // The listing buffer of every folder: opendir would allocate and free 32 KB a folder, which a
+    // worker thread's heap hands back to the system and faults in again each time.
+    std::vector<char> buffer = std::vector<char>(32 * 1024);
 };
 
 CFolderLister::CFolderLister(bool fixedDrivesOnly) : m_state(std::make_unique<State>())
@@ -99,21 +103,27 @@ bool CFolderLister::List(const std::string& folder, bool top, std::vector<SFolde
         }
         enter = known->second;
     }
-    DIR* listing = enter ? ::fdopendir(fd) : nullptr;
-    if (!listing) {
+    if (!enter) {
         ::close(fd);
         return false;
     }
-    const int listed = ::dirfd(listing);
-    while (const dirent* entry = ::readdir(listing)) {
-        const char* name = entry->d_name;
-        if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
-            continue;
-        const unsigned char type = TypeOf(listed, *entry);
-        if (type == DT_REG || type == DT_DIR)
-            entries.push_back({name, type == DT_DIR});
+    std::vector<char>& buffer = m_state->buffer;
+    for (;;) {
+        const ssize_t got = ::getdents64(fd, buffer.data(), buffer.size());
+        if (got <= 0)
+            break;
+        for (ssize_t at = 0; at < got;) {
+            const auto& entry = *reinterpret_cast<const dirent64*>(buffer.data() + at);
+            at += entry.d_reclen;
+            const char* name = entry.d_name;
+            if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
+                continue;
+            const unsigned char type = TypeOf(fd, entry);
+            if (type == DT_REG || type == DT_DIR)
+                entries.push_back({name, type == DT_DIR});
+        }
     }
-    ::closedir(listing);
+    ::close(fd);
     return true;
 }
 
