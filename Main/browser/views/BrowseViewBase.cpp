@@ -666,23 +666,40 @@ CImageBase* CBrowseViewBase::RenderSnapshot()
 
 void CBrowseViewBase::OnThumbnailReady(std::int32_t id)
 {
+    if (id == kDrawTakenPictures) {
+        redrawPosted = 0;
+        DrawTakenPictures();
+        return;
+    }
     std::unique_ptr<CImageBase> picture = CThumbnailLoader::Lookup(id);
     if (!picture)
         return;
     for (int i = 0; i < visibleCount; ++i) {
         CThumbCell* cell = PlacedCell(i);
         if (cell && cell->CCellItem::TakeThumbnail(Display(), FrameBuffer(), id, picture.get())) {
-            if (ready && FrameBuffer()) {
-                try {
-                    DrawAll(nullptr);
-                } catch (const EMyError&) {
-                    // The cells drew what they could.
-                }
-                Present();
-            }
+            // A page's pictures arrive one message each: they are drawn together once the messages
+            // waiting now are handled, instead of the whole page again for every picture.
+            if (redrawPosted)
+                return;
+            if (PostMessage(UM_THUMBNAIL_READY, static_cast<WPARAM>(kDrawTakenPictures), 0))
+                redrawPosted = 1;
+            else
+                DrawTakenPictures();
             return;
         }
     }
+}
+
+void CBrowseViewBase::DrawTakenPictures()
+{
+    if (!ready || !FrameBuffer())
+        return;
+    try {
+        DrawAll(nullptr);
+    } catch (const EMyError&) {
+        // The cells drew what they could.
+    }
+    Present();
 }
 
 // ---- window messages

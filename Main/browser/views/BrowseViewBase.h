@@ -79,8 +79,10 @@ public:
     virtual int ApplyScrollCode(int code, int position, int* offset);
     virtual void BeginDrag(int x, int y);
 
-    // A loaded picture for the media id (UM_THUMBNAIL_READY): offered to the placed cells.
+    // A loaded picture for the media id (UM_THUMBNAIL_READY): offered to the placed cells. The id
+    // kDrawTakenPictures draws the pictures taken since the last drawing.
     void OnThumbnailReady(std::int32_t id);
+    static constexpr std::int32_t kDrawTakenPictures = -1;
     // The list position of the current item, -1 for none.
     int GetAnchor() const { return anchor; }
     CMediaItemList* List() const { return static_cast<CMediaItemList*>(model); }
@@ -124,6 +126,7 @@ protected:
     void Present();
     void ComposeBackground(CImageBase* target);
     void DrawCellSafely(CThumbCell* cell, CImageBase* target);
+    void DrawTakenPictures();
     std::unique_ptr<CThumbCell> CreateCell(int position);
     void DeleteCells();
 
@@ -168,6 +171,8 @@ protected:
     int tracking = 0;
     int dragArmed = 0;
     int requestLarge = 0;
+    // A drawing of the pictures taken is posted and not yet done.
+    int redrawPosted = 0;
     int clickScroll = 1;
     UINT_PTR resumeTimer = 0;
     int cellsMade = 0;
