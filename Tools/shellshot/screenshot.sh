@@ -95,11 +95,11 @@ if [ "$mode" = browse ] || [ "$mode" = tree ] || [ "$mode" = tags ]; then
   clicks='340 230 - 740 230 ctrl 540 400 ctrl'
   if [ "$mode" = tree ]; then
     if [ -z "${SHOT_MEDIA:-}" ] && command -v ffmpeg >/dev/null; then
-      ffmpeg -loglevel error -f lavfi -i testsrc=duration=2:size=320x240:rate=10 -pix_fmt yuv420p \
-        "$home/Pictures/2024-09-02 Mountains/Climb.mp4"
+      ffmpeg -loglevel error -f lavfi -i testsrc=duration=2:size=320x240:rate=25 -c:v mpeg1video -f mpeg \
+        "$home/Pictures/2024-09-02 Mountains/Climb.mpg"
     fi
     # The second folder of the tree (below the root, its date and event levels).
-    clicks="${SHOT_TREE_CLICK:-90 208} -"
+    clicks="${SHOT_TREE_CLICK:-90 168} -"
   elif [ "$mode" = tags ]; then
     # The Tags tab, then the check box of the first tag of the panel.
     clicks="${SHOT_TAGS_CLICK:-160 112 - 54 178} -"

@@ -37,6 +37,8 @@ constexpr COLORREF kMarkFrameColour = RGB(255, 255, 0);
 constexpr unsigned kResultText = 12100;
 constexpr unsigned kMoveFailedText = 12131;
 constexpr int kMediaTypeRole = 0;
+// Posted to itself when nodes were shown: the counts follow once the library's batch is placed.
+constexpr UINT kUpdateCountsMessage = 0x8000 + 48; // WM_APP + 48
 
 std::string Text(unsigned id)
 {
@@ -739,6 +741,20 @@ void CMediaTreeView::OnNodeShown(int nodeIndex)
         return;
     if (HTREEITEM parent = NodeItem(node->parent))
         InsertNodeItem(nodeIndex, parent, TVI_FIRST, false);
+    if (!m_countsPosted && GetSafeHwnd()) {
+        m_countsPosted = true;
+        PostMessage(kUpdateCountsMessage);
+    }
+}
+
+LRESULT CMediaTreeView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == kUpdateCountsMessage) {
+        m_countsPosted = false;
+        UpdateNodeCounts();
+        return 0;
+    }
+    return CTreeCtrl::WindowProc(message, wParam, lParam);
 }
 
 // ---- painting

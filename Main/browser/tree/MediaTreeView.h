@@ -86,6 +86,8 @@ public:
     };
     bool GetItemParts(HTREEITEM item, ItemParts* parts) const;
 
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
 protected:
     void PaintItem(CDC& dc, HTREEITEM item, const RECT& row) override;
     bool OnTreeMouse(UINT message, UINT flags, POINT point) override;
@@ -119,6 +121,7 @@ private:
     COLORREF m_backColour;
     int m_updating = 0;
     int m_markLocked = 0;
+    bool m_countsPosted = false;
     HTREEITEM m_markedItem = nullptr;
     HTREEITEM m_dropTargetItem = nullptr;
     HTREEITEM m_videoParentItem = nullptr;
