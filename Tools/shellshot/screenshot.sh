@@ -102,7 +102,7 @@ if [ "$mode" = browse ] || [ "$mode" = tree ] || [ "$mode" = tags ]; then
     clicks="${SHOT_TREE_CLICK:-90 168} -"
   elif [ "$mode" = tags ]; then
     # The Tags tab, then the check box of the first tag of the panel.
-    clicks="${SHOT_TAGS_CLICK:-160 112 - 54 178} -"
+    clicks="${SHOT_TAGS_CLICK:-160 88 - 60 138} -"
   fi
 fi
 if [ "$mode" = importing ]; then
