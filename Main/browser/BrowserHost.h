@@ -57,6 +57,8 @@ public:
     virtual void UncheckTagTree() {}
     // Opens the search pane.
     virtual void ShowSearchPane() {}
+    // The node becomes current and fills the views (CMediaApp::SelectTreeNode).
+    virtual void SelectTreeNode(int node) { (void)node; }
 
 protected:
     ~IBrowserHost() = default;

@@ -4,7 +4,7 @@
 #   Tools/shellshot/screenshot.sh [build folder, build/release by default] [output PNG,
 #                                 tavelor-main-window.png] [screen, 1280x800]
 #                                 [storyboard|welcome|options|database|movie|menu=<n>|importing|
-#                                  infopanel|secondstart|skipped|browse|watched|tree|tags]
+#                                  infopanel|secondstart|skipped|browse|watched|tree|tags|search]
 # With "storyboard" the window opens with its storyboard pane and without the menu bar; "welcome"
 # is the first start with its welcome pages; "options", "database" and "movie" open Tools > Options,
 # Tools > Database and Help > Welcome Pages from the menu bar (keys typed with xdotool); with
@@ -23,7 +23,8 @@
 # opens File > Watched Folders: the page with the folders' marks.
 # "tree" imports the same pictures (or SHOT_MEDIA) and a short video, clicks the video's folder in
 # the media tree: its media fill the right pane and the video is listed under the node. "tags"
-# imports them too, clicks the Tags tab and ticks a tag of the tag panel.
+# imports them too, clicks the Tags tab and ticks a tag of the tag panel. "search" imports them,
+# opens the search pane with the Search button and looks for "mountains" by text.
 # A window manager frames the window where openbox is installed (bench/packages.txt).
 set -euo pipefail
 build=${1:-build/release}
@@ -77,7 +78,7 @@ if [ "$mode" = secondstart ] || [ "$mode" = skipped ]; then
     second="'$pictures/IMG_1001.jpg'"
   fi
 fi
-if [ "$mode" = browse ] || [ "$mode" = tree ] || [ "$mode" = tags ]; then
+if [ "$mode" = browse ] || [ "$mode" = tree ] || [ "$mode" = tags ] || [ "$mode" = search ]; then
   if [ -n "${SHOT_MEDIA:-}" ]; then
     arguments="'$(realpath "$SHOT_MEDIA")'"
   else
@@ -103,6 +104,10 @@ if [ "$mode" = browse ] || [ "$mode" = tree ] || [ "$mode" = tags ]; then
   elif [ "$mode" = tags ]; then
     # The Tags tab, then the check box of the first tag of the panel.
     clicks="${SHOT_TAGS_CLICK:-160 88 - 60 138} -"
+  elif [ "$mode" = search ]; then
+    # The Search button of the list's tool bar, then the words typed into the pane.
+    clicks='404 83 -'
+    keys="${SHOT_SEARCH_KEYS:-m o u n t a i n s Return}"
   fi
 fi
 if [ "$mode" = importing ]; then
@@ -133,7 +138,7 @@ xvfb-run -a -s "-screen 0 ${screen}x24" bash -c "
   sleep 1
   if [ -n \"$second\" ]; then '$program' $second; sleep 3; fi
   [ '$mode' = skipped ] && sleep 4
-  if [ '$mode' = browse ] || [ '$mode' = tree ] || [ '$mode' = tags ]; then
+  if [ '$mode' = browse ] || [ '$mode' = tree ] || [ '$mode' = tags ] || [ '$mode' = search ]; then
     sleep 12
     window=\$(xdotool search --onlyvisible --name Tavelor | head -n 1)
     set -- $clicks

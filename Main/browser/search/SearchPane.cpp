@@ -368,10 +368,8 @@ void CSearchPane::ReturnToNode()
         if (BrowserHost())
             BrowserHost()->UncheckTagTree();
         g_mediaLibrary->SetViewMode(m_node < 0 ? 0 : m_node);
-        if (BrowserHost()) {
-            BrowserHost()->LocateInTree(m_node, 1);
-            BrowserHost()->RefreshViews(1);
-        }
+        if (BrowserHost())
+            BrowserHost()->SelectTreeNode(m_node);
     }
 }
 

@@ -435,6 +435,17 @@ void CMediaTreeView::MarkItem(HTREEITEM item)
         EnsureVisible(item);
 }
 
+void CMediaTreeView::HighlightNode(int nodeIndex, int useSelection)
+{
+    HTREEITEM sel = GetSelectedItem();
+    if (!GetSafeHwnd() || !sel)
+        return;
+    if (useSelection || IsResultItem(sel))
+        MarkItem(sel);
+    else
+        MarkItem(NodeItem(nodeIndex));
+}
+
 void CMediaTreeView::OnSelChanged()
 {
     if (m_updating || !g_mediaLibrary)

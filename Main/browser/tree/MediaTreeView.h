@@ -52,6 +52,9 @@ public:
     // Selects the item of the node (its media fill the right pane).
     void SelectNodeIndex(int index);
     void MarkItem(HTREEITEM item);
+    // Marks the node's item as the entry the list shows at its top (the selected item with
+    // useSelection, or while the search result is selected).
+    void HighlightNode(int nodeIndex, int useSelection);
     HTREEITEM GetMarkedItem() const { return m_markedItem; }
     HTREEITEM GetVideoParentItem() const { return m_videoParentItem; }
     bool IsResultItem(HTREEITEM item) const;

@@ -47,12 +47,14 @@ int CFrameBrowserHost::IsTreeMode() const
     return left ? left->IsTreeMode() : -1;
 }
 
-void CFrameBrowserHost::LocateInTree(int node, int)
+void CFrameBrowserHost::LocateInTree(int node, int flag)
 {
     CLeftPane* left = m_frame->LeftPane();
     if (left && left->MediaTree())
-        left->MediaTree()->SelectNodeIndex(node);
+        left->MediaTree()->HighlightNode(node, flag);
 }
+
+void CFrameBrowserHost::SelectTreeNode(int node) { theApp.SelectTreeNode(node); }
 
 int CFrameBrowserHost::FirstImageAsIcon() const { return theApp.options ? theApp.options->firstImageAsIcon : 1; }
 

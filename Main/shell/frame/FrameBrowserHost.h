@@ -41,6 +41,7 @@ public:
     void ShowSearchResultInTree() override;
     void UncheckTagTree() override;
     void ShowSearchPane() override;
+    void SelectTreeNode(int node) override;
 
 private:
     CMainFrame* m_frame;

@@ -142,6 +142,8 @@ TEST_F(MediaTreeViewTest, MirrorsTheLibraryTreeWithCountsAndFollowsFiltersAndRes
     EXPECT_EQ(view->GetItemText(result), "Found(1)");
     EXPECT_EQ(view->GetNextSiblingItem(result), nullptr);
     EXPECT_TRUE(view->IsResultItem(result));
+    EXPECT_EQ(view->GetSelectedItem(), result);
+    EXPECT_EQ(view->GetMarkedItem(), result);
 }
 
 TEST(MediaTreeOrder, ChildItemsSortStrictlyBySiblingChainWithVideosAndResultFirst)
