@@ -7,6 +7,7 @@
 #include "Main/ui/dialogs/BaseDialog.h"
 
 #include <string>
+#include <vector>
 
 class CTagTable;
 

@@ -179,31 +179,24 @@ HTREEITEM CMediaTreeView::InsertNodeItem(int nodeIndex, HTREEITEM parent, HTREEI
     insert.item.cchTextMax = 260;
     insert.item.lParam = nodeIndex;
     HTREEITEM item = InsertItem(&insert);
-    if (item)
+    if (item) {
         node->viewItem = nodeIndex + 1;
+        if (static_cast<std::size_t>(nodeIndex) >= m_nodeItems.size())
+            m_nodeItems.resize(static_cast<std::size_t>(nodeIndex) + 1, nullptr);
+        m_nodeItems[static_cast<std::size_t>(nodeIndex)] = item;
+    }
     return item;
 }
 
 HTREEITEM CMediaTreeView::NodeItem(int nodeIndex) const
 {
     const CMediaTreeNode* node = m_tree ? m_tree->GetNode(nodeIndex) : nullptr;
-    if (!node || !node->viewItem)
+    if (!node || !node->viewItem || static_cast<std::size_t>(nodeIndex) >= m_nodeItems.size())
         return nullptr;
-    // Post-order walk of the node items (not below the result entry).
-    HTREEITEM root = GetRootItem();
-    std::vector<HTREEITEM> stack{root};
-    while (!stack.empty()) {
-        HTREEITEM item = stack.back();
-        stack.pop_back();
-        if (!item)
-            continue;
-        if (GetItemData(item) == nodeIndex && !IsResultItem(item))
-            return item;
-        for (HTREEITEM child = GetChildItem(item); child; child = GetNextSiblingItem(child))
-            if (GetItemData(child) >= 0)
-                stack.push_back(child);
-    }
-    return nullptr;
+    HTREEITEM item = m_nodeItems[static_cast<std::size_t>(nodeIndex)];
+    if (!item || !IsItem(item) || GetItemData(item) != nodeIndex || IsResultItem(item))
+        return nullptr;
+    return item;
 }
 
 bool CMediaTreeView::IsResultItem(HTREEITEM item) const
@@ -232,6 +225,7 @@ void CMediaTreeView::RebuildTree(int keepHandling, int hint, int refresh)
     FreeVideoEntries();
     m_videoParentItem = nullptr;
     DeleteAllItems();
+    m_nodeItems.clear();
     m_markedItem = nullptr;
     m_dropTargetItem = nullptr;
     for (int i = 0; i < m_tree->GetNodeSlotCount(); ++i)

@@ -129,6 +129,8 @@ private:
     HTREEITEM m_dropTargetItem = nullptr;
     HTREEITEM m_videoParentItem = nullptr;
     std::vector<VideoEntry> m_videoEntries;
+    // The item of each node index (checked before use: deleting a parent takes its children).
+    std::vector<HTREEITEM> m_nodeItems;
     std::unique_ptr<CRasterImage> m_videoMark;
     std::unique_ptr<CImageBase> m_collapsedPicture;
     std::unique_ptr<CImageBase> m_expandedPicture;

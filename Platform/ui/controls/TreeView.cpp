@@ -633,6 +633,8 @@ void CTreeCtrl::RedrawItem(HTREEITEM handle)
         m_impl->tree->viewport()->update(QRect(0, r.top(), m_impl->tree->viewport()->width(), r.height()));
 }
 
+bool CTreeCtrl::IsItem(HTREEITEM handle) const { return m_impl->Find(handle) != nullptr; }
+
 int CTreeCtrl::GetTextWidth(const char* text) const
 {
     if (!m_impl->tree || !text)

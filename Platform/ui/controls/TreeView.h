@@ -156,6 +156,8 @@ public:
     BOOL SortChildren(HTREEITEM parent, const std::function<bool(LPARAM, LPARAM)>& less);
     // Repaints the item's row at once.
     void RedrawItem(HTREEITEM item);
+    // True while the handle names an item of this tree.
+    bool IsItem(HTREEITEM item) const;
     // The width of the text in the tree's font.
     int GetTextWidth(const char* text) const;
 
