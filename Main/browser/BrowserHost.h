@@ -47,6 +47,18 @@ public:
     virtual int IsScanRunning() const { return 0; }
     // The views show the library again (CMediaApp::RefreshViews).
     virtual void RefreshViews(int code) { (void)code; }
+    // The option FirstImageAsIcon: collapsed leaf nodes of the media tree show their first media.
+    virtual int FirstImageAsIcon() const { return 1; }
+    // The right pane shows the scenes of the video (CMediaApp::DetectVideoScenes).
+    virtual void ShowVideoScenes(MediaId video) { (void)video; }
+    // A search result became the library's: the media tree selects its result entry.
+    virtual void ShowSearchResultInTree() {}
+    // The tag panel's checked tags are cleared (the search pane returns to the tree node).
+    virtual void UncheckTagTree() {}
+    // Opens the search pane.
+    virtual void ShowSearchPane() {}
+    // The node becomes current and fills the views (CMediaApp::SelectTreeNode).
+    virtual void SelectTreeNode(int node) { (void)node; }
 
 protected:
     ~IBrowserHost() = default;

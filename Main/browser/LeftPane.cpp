@@ -1,5 +1,15 @@
 #include "Main/browser/LeftPane.h"
 
+#include "Main/browser/search/SearchPane.h"
+#include "Main/browser/tags/TagTreeView.h"
+#include "Main/browser/tree/MediaTreeView.h"
+#include "Main/browser/tree/TreeArea.h"
+#include "Main/library/manager/MediaLibrary.h"
+#include "Main/library/database/FieldRoles.h"
+#include "Main/library/database/TagTable.h"
+#include "Main/library/tree/MediaTree.h"
+#include "Main/library/tree/MediaTreeNode.h"
+
 #include "Main/core/util/AppMessages.h"
 #include "Main/core/util/AppResources.h"
 #include "Main/core/util/MyError.h"
@@ -21,6 +31,10 @@ const SkinControlDesc kLeftPaneControls[] = {
 constexpr COLORREF kPaneColour = RGB(211, 224, 234);
 constexpr COLORREF kViewColour = RGB(246, 249, 252);
 constexpr COLORREF kViewEdge = RGB(176, 194, 212);
+constexpr int kSearchPaneHeight = 96;
+constexpr int kEventRole = 8;
+constexpr UINT kMediaTreeId = 3001;
+constexpr UINT kTagTreeId = 3002;
 
 // Texts of the places the views will fill.
 constexpr unsigned kTreeTitleText = 17001;
@@ -52,6 +66,10 @@ CLeftPane::CLeftPane(CSkinLayoutFile* file, const SLeftPaneOptions& options, Inf
 CLeftPane::~CLeftPane()
 {
     // The splitter and the views are children of this window: they go first.
+    m_searchPane.reset();
+    m_mediaTree.reset();
+    m_tagTree.reset();
+    m_area.reset();
     m_splitter.reset();
     if (m_tips && m_tips->GetSafeHwnd())
         m_tips->DestroyWindow();
@@ -73,6 +91,7 @@ int CLeftPane::OnCreate()
     m_tree->Create(this, tree, kViewColour);
     m_tree->SetTexts(AppResources().GetLanguageModule(), kTreeTitleText, kTreeHintText);
     m_tree->SetBorder(kViewEdge);
+    EnsureViews();
     m_panel = std::make_unique<CHintPane>();
     m_panel->Create(this, panel, kPaneColour);
     m_panel->SetTexts(AppResources().GetLanguageModule(), kTipsTitleText, kTipsHintText);
@@ -100,6 +119,10 @@ void CLeftPane::OnSize(UINT type, int cx, int cy)
 
 LRESULT CLeftPane::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
+    if (message == UM_CLOSE_MODE) {
+        CloseSearchPane();
+        return 0;
+    }
     if (message == UM_SHOW_CALENDAR) {
         // FIXME: the calendar view is not built yet; its start shows the frame all the same.
         CWnd* frame = GetParent();
@@ -115,12 +138,96 @@ BOOL CLeftPane::OnCommand(WPARAM wParam, LPARAM)
     const UINT id = LOWORD(wParam);
     if (id != 101 && id != 102)
         return FALSE;
+    ShowTreeMode(id == 101);
+    return TRUE;
+}
+
+void CLeftPane::EnsureViews()
+{
+    if (m_area || !m_tree || !m_tree->GetSafeHwnd() || !g_mediaLibrary || !g_mediaLibrary->GetMediaTree())
+        return;
+    // A new library shows its media by event (the folders' names) from the first import on.
+    CMediaTree* tree = g_mediaLibrary->GetMediaTree();
+    const CMediaTreeNode* root = tree->GetRoot();
+    const int eventField = g_fieldRoles[kEventRole];
+    if (root && root->field == CMediaTreeNode::kNone && root->firstChild == CMediaTreeNode::kNone && eventField >= 0 &&
+        g_mediaLibrary->GetTagTable()->GetField(eventField))
+        g_mediaLibrary->GroupNodeBy(0, eventField);
+    RECT client;
+    m_tree->GetClientRect(&client);
+    m_area = std::make_unique<CTreeArea>();
+    m_area->Create(m_tree.get(), client, kPaneColour);
+    m_tree->SetContent(m_area.get());
+    m_mediaTree = std::make_unique<CMediaTreeView>(g_mediaLibrary->GetMediaTree(), kViewColour);
+    m_mediaTree->Create(m_area.get(), RECT{0, 0, client.right, client.bottom}, kMediaTreeId);
+    m_area->SetFill(m_mediaTree.get());
+}
+
+void CLeftPane::ShowTreeMode(int treeMode)
+{
     // Exactly one of the two mode buttons is checked.
     if (CGraphButton* collection = layout.FindControl("Collection"))
-        collection->SetCheck(id == 101);
+        collection->SetCheck(treeMode ? 1 : 0);
     if (CGraphButton* tags = layout.FindControl("TagMan"))
-        tags->SetCheck(id == 102);
-    return TRUE;
+        tags->SetCheck(treeMode ? 0 : 1);
+    EnsureViews();
+    if (!m_area)
+        return;
+    m_treeMode = treeMode ? 1 : 0;
+    RECT client;
+    m_area->GetClientRect(&client);
+    if (!m_treeMode && !m_tagTree) {
+        m_tagTree = std::make_unique<CTagTreeView>(g_mediaLibrary, kViewColour);
+        m_tagTree->Create(m_area.get(), client, kTagTreeId);
+    } else if (!m_treeMode) {
+        m_tagTree->Reload();
+        m_tagTree->RunTagSearch();
+    }
+    if (m_mediaTree)
+        m_mediaTree->ShowWindow(m_treeMode ? SW_SHOW : SW_HIDE);
+    if (m_tagTree)
+        m_tagTree->ShowWindow(m_treeMode ? SW_HIDE : SW_SHOW);
+    m_area->SetFill(m_treeMode ? static_cast<CWnd*>(m_mediaTree.get()) : static_cast<CWnd*>(m_tagTree.get()));
+    if (m_treeMode && m_mediaTree && g_mediaLibrary) {
+        // Back from the tag panel: the tree shows the library's current node again.
+        g_mediaLibrary->SearchByTags(0, nullptr, nullptr);
+        m_mediaTree->UpdateNodeCounts();
+        if (g_mediaLibrary->GetViewMode() != CMediaLibrary::eViewSearchResult)
+            m_mediaTree->SelectNodeIndex(g_mediaLibrary->GetMediaTree()->GetCurrentNode());
+    }
+}
+
+void CLeftPane::ShowSearchPane(int mode)
+{
+    EnsureViews();
+    if (!m_area)
+        return;
+    if (mode < 0)
+        mode = m_searchType;
+    if (!m_searchPane) {
+        m_searchPane = std::make_unique<CSearchPane>(mode, [this](int lastMode) {
+            m_searchType = lastMode;
+            PostMessage(UM_CLOSE_MODE);
+        });
+        RECT client;
+        m_area->GetClientRect(&client);
+        m_searchPane->Create(m_area.get(), RECT{0, 0, client.right, kSearchPaneHeight});
+        m_area->SetTop(m_searchPane.get(), kSearchPaneHeight);
+    } else {
+        m_searchPane->SetMode(mode);
+    }
+}
+
+void CLeftPane::CloseSearchPane()
+{
+    if (!m_searchPane)
+        return;
+    m_searchType = m_searchPane->GetMode();
+    if (m_area)
+        m_area->SetTop(nullptr, 0);
+    if (m_searchPane->GetSafeHwnd())
+        m_searchPane->DestroyWindow();
+    m_searchPane.reset();
 }
 
 void CLeftPane::ShowInfoPanelArea(int show, int store, int tagTips)

@@ -2,10 +2,10 @@
 
 // The navigation column at the left of the main frame: the skin layout "Left" of the frame's
 // layout file with its two mode buttons, the upper view in "TreeRect", the splitter "Split2" and
-// the lower information panel in "TagEditRect". FIXME: the media tree, tag tree, calendar, tag
-// edit window and tips panel are not built yet; the pane shows its layout with the places of its
-// views, and keeps the lower panel's visibility the way the frame and the splitter ask for it.
-// UI thread only.
+// the lower information panel in "TagEditRect". The upper view shows the media tree ("Library")
+// or the tag panel ("Tags"), with the search pane above either while it is open. FIXME: the
+// calendar, tag edit window and tips panel are not built yet; the lower panel keeps its
+// visibility the way the frame and the splitter ask for it. UI thread only.
 
 #include "Main/ui/controls/GraphPanel.h"
 #include "Main/ui/controls/HintPane.h"
@@ -15,6 +15,10 @@
 
 class CGraphSplitWnd;
 class CLeftPane;
+class CMediaTreeView;
+class CSearchPane;
+class CTagTreeView;
+class CTreeArea;
 
 // The application options the pane reads and keeps (Main.cfg [UIConfig]); the owner of the
 // options hands them in, and they must outlive the pane.
@@ -52,6 +56,19 @@ public:
     int IsTagTipsOff() const { return 1; }
     CGraphSplitWnd* Splitter() const { return m_splitter.get(); }
     CWnd* TreeArea() const { return m_tree.get(); }
+
+    // Makes the media tree (and the tag panel's place) once the library exists.
+    void EnsureViews();
+    CMediaTreeView* MediaTree() const { return m_mediaTree.get(); }
+    CTagTreeView* TagTree() const { return m_tagTree.get(); }
+    CSearchPane* SearchPane() const { return m_searchPane.get(); }
+    // 1 while the media tree shows, 0 while the tag panel does.
+    int IsTreeMode() const { return m_treeMode; }
+    // Shows the media tree (1) or the tag panel (0), as the two mode buttons do.
+    void ShowTreeMode(int treeMode);
+    // Opens the search pane above the upper view (mode 0 by text, 1 by picture; -1 the last used).
+    void ShowSearchPane(int mode);
+    void CloseSearchPane();
     CWnd* InfoPanel() const { return m_panel.get(); }
 
     // Progress in the lower panel while an import (kind 0) or picture indexing (kind 1) runs: the
@@ -77,6 +94,12 @@ private:
     std::unique_ptr<CGraphSplitWnd> m_splitter;
     std::unique_ptr<CHintPane> m_tree;
     std::unique_ptr<CHintPane> m_panel;
+    std::unique_ptr<CTreeArea> m_area;
+    std::unique_ptr<CMediaTreeView> m_mediaTree;
+    std::unique_ptr<CTagTreeView> m_tagTree;
+    std::unique_ptr<CSearchPane> m_searchPane;
+    int m_treeMode = 1;
+    int m_searchType = 0;
     int m_lowerPanelMode = 1;
     int m_infoShown = 1;
     std::unique_ptr<CWnd> m_tips;

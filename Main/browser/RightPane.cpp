@@ -44,7 +44,6 @@ constexpr unsigned kEmptyHintText = 17006;
 constexpr unsigned kEditTitleText = 17007;
 constexpr unsigned kEditHintText = 17008;
 // Why a mode is greyed: it comes with a later version.
-constexpr unsigned kSearchLaterText = 17031;
 constexpr unsigned kArtAlbumLaterText = 17032;
 constexpr unsigned kDetailsLaterText = 17033;
 constexpr unsigned kLayoutDialogLaterText = 17034;
@@ -160,12 +159,7 @@ int CRightPane::OnCreate()
 
 void CRightPane::GreyUnbuilt()
 {
-    const std::pair<int, unsigned> later[] = {{1106, kSearchLaterText}};
-    for (const auto& [id, reason] : later)
-        if (auto* button = dynamic_cast<CGraphButton*>(layout.FindControlById(id))) {
-            button->Enable(0, 1);
-            button->SetTipTextId(static_cast<int>(reason));
-        }
+    // Every button of the tool bars works now; a later one is greyed here with its reason.
 }
 
 void CRightPane::OnSize(UINT type, int cx, int cy)
@@ -206,6 +200,11 @@ BOOL CRightPane::OnCommand(WPARAM wParam, LPARAM)
         }
         return TRUE;
     case 1104: SelectAllOrNone(); return TRUE;
+    case 1106:
+        // The search pane opens above the left pane's tree.
+        if (IBrowserHost* host = BrowserHost())
+            host->ShowSearchPane();
+        return TRUE;
     case 1107:
         if (m_view && m_view->GetSafeHwnd())
             m_view->SendMessage(WM_KEYDOWN, VK_DELETE, 0);

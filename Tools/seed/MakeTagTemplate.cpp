@@ -15,6 +15,8 @@ constexpr std::uint32_t kDefault = 0x1;
 constexpr std::uint32_t kAssignable = 0x2;
 constexpr std::uint32_t kGrouping = 0x4;
 constexpr std::uint32_t kListed = 0x8;
+// Fields of the tag panel, where the user ticks tags to find media and makes tags of his own.
+constexpr std::uint32_t kTagPanel = 0x20;
 
 struct SRoleField
 {
@@ -33,7 +35,7 @@ constexpr SRoleField kFields[] = {
     {5, "Subject", kDefault | kAssignable | kListed},
     {6, "Import Source", kDefault | kListed},
     {7, "Folder", kDefault | kGrouping | kListed},
-    {8, "Event", kDefault | kAssignable | kGrouping | kListed},
+    {8, "Event", kDefault | kAssignable | kGrouping | kListed | kTagPanel},
     {9, "File Status", kDefault},
     {10, "Camera", kDefault | kGrouping | kListed},
     {11, "Focal Length", kDefault | kListed},
@@ -47,6 +49,9 @@ constexpr SRoleField kFields[] = {
     {19, "Genre", kDefault | kAssignable | kGrouping | kListed},
     {20, "Category", kDefault | kGrouping | kListed},
     {21, "Faces", kDefault | kListed},
+    // Two fields for a new user to tag with; his own, so they can be renamed or deleted.
+    {22, "People", kAssignable | kGrouping | kListed | kTagPanel},
+    {23, "Places", kAssignable | kGrouping | kListed | kTagPanel},
 };
 
 struct SFixedTag
@@ -61,6 +66,8 @@ struct SFixedTag
 constexpr SFixedTag kTags[] = {
     {0, {"Picture", "Video", "Music"}},
     {9, {"Missing", "On a Disc", nullptr}},
+    {22, {"Family", "Friends", nullptr}},
+    {23, {"Home", "Travel", nullptr}},
 };
 
 } // namespace

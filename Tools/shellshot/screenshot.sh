@@ -4,7 +4,7 @@
 #   Tools/shellshot/screenshot.sh [build folder, build/release by default] [output PNG,
 #                                 tavelor-main-window.png] [screen, 1280x800]
 #                                 [storyboard|welcome|options|database|movie|menu=<n>|importing|
-#                                  infopanel|secondstart|skipped|browse|watched]
+#                                  infopanel|secondstart|skipped|browse|watched|tree|tags|search]
 # With "storyboard" the window opens with its storyboard pane and without the menu bar; "welcome"
 # is the first start with its welcome pages; "options", "database" and "movie" open Tools > Options,
 # Tools > Database and Help > Welcome Pages from the menu bar (keys typed with xdotool); with
@@ -21,6 +21,10 @@
 # media tree, which groups by folder, is built).
 # "watched" starts with the Pictures folder watched and Music imported once (MediaDetect.cfg) and
 # opens File > Watched Folders: the page with the folders' marks.
+# "tree" imports the same pictures (or SHOT_MEDIA) and a short video, clicks the video's folder in
+# the media tree: its media fill the right pane and the video is listed under the node. "tags"
+# imports them too, clicks the Tags tab and ticks a tag of the tag panel. "search" imports them,
+# opens the search pane with the Search button and looks for "mountains" by text.
 # A window manager frames the window where openbox is installed (bench/packages.txt).
 set -euo pipefail
 build=${1:-build/release}
@@ -74,7 +78,7 @@ if [ "$mode" = secondstart ] || [ "$mode" = skipped ]; then
     second="'$pictures/IMG_1001.jpg'"
   fi
 fi
-if [ "$mode" = browse ]; then
+if [ "$mode" = browse ] || [ "$mode" = tree ] || [ "$mode" = tags ] || [ "$mode" = search ]; then
   if [ -n "${SHOT_MEDIA:-}" ]; then
     arguments="'$(realpath "$SHOT_MEDIA")'"
   else
@@ -90,6 +94,21 @@ if [ "$mode" = browse ]; then
   fi
   # Clicks on thumbnails of the first rows: one, then two more with Ctrl.
   clicks='340 230 - 740 230 ctrl 540 400 ctrl'
+  if [ "$mode" = tree ]; then
+    if [ -z "${SHOT_MEDIA:-}" ] && command -v ffmpeg >/dev/null; then
+      ffmpeg -loglevel error -f lavfi -i testsrc=duration=2:size=320x240:rate=25 -c:v mpeg1video -f mpeg \
+        "$home/Pictures/2024-09-02 Mountains/Climb.mpg"
+    fi
+    # The second folder of the tree (below the root, its date and event levels).
+    clicks="${SHOT_TREE_CLICK:-90 168} -"
+  elif [ "$mode" = tags ]; then
+    # The Tags tab, then the check box of the first tag of the panel.
+    clicks="${SHOT_TAGS_CLICK:-160 88 - 60 138} -"
+  elif [ "$mode" = search ]; then
+    # The Search button of the list's tool bar, then the words typed into the pane.
+    clicks='404 83 -'
+    keys="${SHOT_SEARCH_KEYS:-m o u n t a i n s Return}"
+  fi
 fi
 if [ "$mode" = importing ]; then
   pictures="$home/Pictures/2024-07-14 Summer holiday"
@@ -119,7 +138,7 @@ xvfb-run -a -s "-screen 0 ${screen}x24" bash -c "
   sleep 1
   if [ -n \"$second\" ]; then '$program' $second; sleep 3; fi
   [ '$mode' = skipped ] && sleep 4
-  if [ '$mode' = browse ]; then
+  if [ '$mode' = browse ] || [ '$mode' = tree ] || [ '$mode' = tags ] || [ '$mode' = search ]; then
     sleep 12
     window=\$(xdotool search --onlyvisible --name Tavelor | head -n 1)
     set -- $clicks

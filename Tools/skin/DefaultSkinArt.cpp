@@ -887,6 +887,111 @@ QImage BirthdayMark()
     });
 }
 
+// ---- The tree pictures of the left pane: drawn on a light key colour, which the trees replace by
+// their background (the antialiased edges are meant for a light background).
+const QColor kTreeKey(246, 249, 252);
+
+QImage TreeButton(bool open)
+{
+    return KeyedPicture(16, 16, [open](QPainter& p) {
+        p.fillRect(0, 0, 16, 16, kTreeKey);
+        p.setPen(QPen(QColor(143, 166, 191), 1));
+        p.setBrush(Qt::white);
+        p.drawRect(3, 3, 9, 9);
+        p.setPen(QPen(kInk, 1));
+        p.drawLine(5, 7, 10, 7);
+        if (!open)
+            p.drawLine(7, 5, 7, 10);
+    });
+}
+
+QImage TreeFolder(bool open)
+{
+    return KeyedPicture(20, 20, [open](QPainter& p) {
+        p.fillRect(0, 0, 20, 20, kTreeKey);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(QColor(176, 132, 40), 1));
+        p.setBrush(QColor(240, 196, 92));
+        p.drawRoundedRect(QRectF(2.5, 4.5, 7, 3), 1, 1);
+        p.drawRoundedRect(QRectF(2.5, 6.5, 15, 10), 1.5, 1.5);
+        if (open) {
+            p.setBrush(QColor(252, 224, 140));
+            p.drawPolygon(QPolygonF({QPointF(4.5, 9.5), QPointF(18.5, 9.5), QPointF(16.5, 16.5), QPointF(2.5, 16.5)}));
+        }
+    });
+}
+
+QImage TreeResult()
+{
+    return KeyedPicture(20, 20, [](QPainter& p) {
+        p.fillRect(0, 0, 20, 20, kTreeKey);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(kAccent, 2));
+        p.setBrush(QColor(214, 230, 248));
+        p.drawEllipse(QPointF(8.5, 8.5), 5, 5);
+        p.drawLine(QPointF(12.5, 12.5), QPointF(17, 17));
+    });
+}
+
+// The tag panel's check box, off or on.
+QImage TagCheck(bool on)
+{
+    return KeyedPicture(16, 16, [on](QPainter& p) {
+        p.fillRect(0, 0, 16, 16, kTreeKey);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(on ? kAccent : QColor(143, 166, 191), 1));
+        p.setBrush(on ? QColor(226, 238, 252) : Qt::white);
+        p.drawRoundedRect(QRectF(2.5, 2.5, 11, 11), 2, 2);
+        if (on) {
+            p.setPen(QPen(kAccent, 2));
+            p.drawPolyline(QPolygonF({QPointF(4.5, 8), QPointF(7, 10.5), QPointF(11.5, 5)}));
+        }
+    });
+}
+
+QImage TagDefaultPicture()
+{
+    return KeyedPicture(20, 20, [](QPainter& p) {
+        p.fillRect(0, 0, 20, 20, kTreeKey);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(QColor(120, 140, 164), 1));
+        p.setBrush(Qt::white);
+        p.drawPolygon(QPolygonF({QPointF(2.5, 5.5), QPointF(12.5, 5.5), QPointF(17.5, 10), QPointF(12.5, 14.5),
+                                 QPointF(2.5, 14.5)}));
+    });
+}
+
+QImage TagFold(bool open)
+{
+    return KeyedPicture(12, 12, [open](QPainter& p) {
+        p.fillRect(0, 0, 12, 12, kTreeKey);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(kInk);
+        if (open)
+            p.drawPolygon(QPolygonF({QPointF(2, 4), QPointF(10, 4), QPointF(6, 9)}));
+        else
+            p.drawPolygon(QPolygonF({QPointF(4, 2), QPointF(9, 6), QPointF(4, 10)}));
+    });
+}
+
+// The search pane's drop area: a picture with an arrow into it.
+QImage SearchDragPicture()
+{
+    QImage image = Canvas(44, 44, QColor(246, 243, 237));
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(143, 166, 191), 1.2, Qt::DashLine));
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(QRectF(3.5, 3.5, 37, 37), 4, 4);
+    p.setPen(QPen(kAccent, 1.4));
+    p.setBrush(QColor(214, 230, 248));
+    p.drawRect(QRectF(11.5, 13.5, 21, 16));
+    p.setBrush(QColor(120, 170, 226));
+    p.drawPolygon(QPolygonF({QPointF(13, 28), QPointF(19, 21), QPointF(24, 26), QPointF(27, 23), QPointF(31, 28)}));
+    return image;
+}
+
 QImage DragHandMark()
 {
     return KeyedPicture(20, 20, [](QPainter& p) {
@@ -1255,6 +1360,17 @@ int main(int argc, char** argv)
     SaveUi("video_clip", VideoMark(true));
     SaveUi("birthday", BirthdayMark());
     SaveUi("DragHand", DragHandMark());
+    SaveUi("TreePlus", TreeButton(false));
+    SaveUi("TreeMinus", TreeButton(true));
+    SaveUi("TreeFolder", TreeFolder(false));
+    SaveUi("TreeFolderOpen", TreeFolder(true));
+    SaveUi("TreeResult", TreeResult());
+    SaveUi("TagView", TagCheck(true));
+    SaveUi("TagNoView", TagCheck(false));
+    SaveUi("TagDefault", TagDefaultPicture());
+    SaveUi("TagTreeNodeFold", TagFold(false));
+    SaveUi("TagTreeNodeUnFold", TagFold(true));
+    SaveUi("search_drag", SearchDragPicture());
     SaveUi("BackTagIcon", TagPicture(Qt::white, [](QPainter&) {}));
     const std::string icons = g_folder + "/../Icons0";
     std::filesystem::create_directories(icons);

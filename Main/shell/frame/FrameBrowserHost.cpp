@@ -1,11 +1,15 @@
 #include "Main/shell/frame/FrameBrowserHost.h"
 
+#include "Main/browser/LeftPane.h"
 #include "Main/browser/RightPane.h"
+#include "Main/browser/tags/TagTreeView.h"
+#include "Main/browser/tree/MediaTreeView.h"
 #include "Main/browser/cells/IconOverlayCache.h"
 #include "Main/import/MediaDetectManager.h"
 #include "Main/shell/app/MediaApp.h"
 #include "Main/shell/frame/MainFrame.h"
 #include "Main/shell/options/AppOptions.h"
+#include "Main/shell/options/Options.h"
 #include "Platform/ui/windows/DragDrop.h"
 
 // The frame's picture-edit command of the main menu.
@@ -28,10 +32,57 @@ int CFrameBrowserHost::PrepareItemPicture(CMediaItem* item, int large, int bitsP
     return PrepareItemPictureDirect(item, large, bitsPerPixel);
 }
 
-void CFrameBrowserHost::AssignTagEx(MediaId, int, int)
+void CFrameBrowserHost::AssignTagEx(MediaId media, int field, int tag)
 {
-    // Without the tag tree there is no tag to assign: the view is only redrawn.
-    RefreshActiveView();
+    CLeftPane* left = m_frame->LeftPane();
+    if (left && left->TagTree() && !left->IsTreeMode())
+        left->TagTree()->AttachTag(media, field, tag);
+    else
+        RefreshActiveView();
+}
+
+int CFrameBrowserHost::IsTreeMode() const
+{
+    CLeftPane* left = m_frame->LeftPane();
+    return left ? left->IsTreeMode() : -1;
+}
+
+void CFrameBrowserHost::LocateInTree(int node, int flag)
+{
+    CLeftPane* left = m_frame->LeftPane();
+    if (left && left->MediaTree())
+        left->MediaTree()->HighlightNode(node, flag);
+}
+
+void CFrameBrowserHost::SelectTreeNode(int node) { theApp.SelectTreeNode(node); }
+
+int CFrameBrowserHost::FirstImageAsIcon() const { return theApp.options ? theApp.options->firstImageAsIcon : 1; }
+
+void CFrameBrowserHost::ShowVideoScenes(MediaId video) { theApp.DetectVideoScenes(video); }
+
+void CFrameBrowserHost::ShowSearchResultInTree()
+{
+    CLeftPane* left = m_frame->LeftPane();
+    if (left && left->MediaTree())
+        left->MediaTree()->SelectResultNode();
+    else
+        theApp.RefreshViews(1);
+}
+
+void CFrameBrowserHost::UncheckTagTree()
+{
+    CLeftPane* left = m_frame->LeftPane();
+    if (left && left->TagTree())
+        left->TagTree()->UncheckAll();
+}
+
+void CFrameBrowserHost::ShowSearchPane()
+{
+    if (CLeftPane* left = m_frame->LeftPane()) {
+        if (!m_frame->IsLeftPaneShown())
+            m_frame->OnShowLeftPane();
+        left->ShowSearchPane(-1);
+    }
 }
 
 int CFrameBrowserHost::ShowAllHideItem() const { return theApp.appOptions ? theApp.appOptions->showAllHideItem : 0; }

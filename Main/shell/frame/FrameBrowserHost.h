@@ -25,8 +25,8 @@ public:
     void AssignTagEx(MediaId media, int field, int tag) override;
     int ShowAllHideItem() const override;
     int ShowAllTagIcon() const override;
-    int IsTreeMode() const override { return -1; }
-    void LocateInTree(int node, int flag) override { (void)node, (void)flag; }
+    int IsTreeMode() const override;
+    void LocateInTree(int node, int flag) override;
     void RefreshActiveView() override;
     HWND__* MainFrameWindow() const override { return m_window.load(); }
     void SetScanPaused(int pause) override;
@@ -36,6 +36,12 @@ public:
     bool ImportDroppedFiles(HDROP__* drop) override;
     int IsScanRunning() const override;
     void RefreshViews(int code) override;
+    int FirstImageAsIcon() const override;
+    void ShowVideoScenes(MediaId video) override;
+    void ShowSearchResultInTree() override;
+    void UncheckTagTree() override;
+    void ShowSearchPane() override;
+    void SelectTreeNode(int node) override;
 
 private:
     CMainFrame* m_frame;

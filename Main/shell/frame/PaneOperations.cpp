@@ -5,6 +5,7 @@
 // selecting the view) is done all the same, so the library never lags behind a change.
 
 #include "Main/browser/LeftPane.h"
+#include "Main/browser/tree/MediaTreeView.h"
 #include "Main/browser/RightPane.h"
 #include "Main/core/imageops/FittedImage.h"
 #include "Main/core/image/ImageBase.h"
@@ -73,16 +74,28 @@ std::unique_ptr<CImageBase> FittedCopy(CImageBase* picture, int width, int heigh
     }
 }
 
+// The media tree's counts and shown nodes after the library changed.
+void UpdateTreeCounts(CMainFrame* frame)
+{
+    CLeftPane* left = frame ? frame->LeftPane() : nullptr;
+    if (!left)
+        return;
+    left->EnsureViews();
+    if (CMediaTreeView* tree = left->MediaTree())
+        tree->UpdateNodeCounts();
+}
+
 } // namespace
 
 void CMediaApp::RefreshViews(int code)
 {
     // FIXME: the slideshow window is not built yet; while it exists nothing is refreshed.
-    // FIXME: the media tree view's counts and the calendar are refreshed here once they are built.
+    // FIXME: the calendar is refreshed here once it is built.
     CMainFrame* frame = GetMainFrame();
     CRightPane* right = RightPaneOf(frame);
     if (!g_mediaLibrary || !IsWindowUp(right))
         return;
+    UpdateTreeCounts(frame);
     const CMediaTree* tree = g_mediaLibrary->GetMediaTree();
     if (tree && tree->GetNode(tree->GetCurrentNode())) {
         right->ReloadItems(code);
@@ -93,6 +106,7 @@ void CMediaApp::RefreshViews(int code)
 void CMediaApp::RefreshAfterLibraryChange()
 {
     // FIXME: the tips panel's face state and the calendar follow here once they are built.
+    UpdateTreeCounts(GetMainFrame());
     CRightPane* right = RightPaneOf(GetMainFrame());
     if (IsWindowUp(right))
         right->ReloadItems(0);
@@ -100,6 +114,7 @@ void CMediaApp::RefreshAfterLibraryChange()
 
 void CMediaApp::ReloadScrolledToEnd()
 {
+    UpdateTreeCounts(GetMainFrame());
     CRightPane* right = RightPaneOf(GetMainFrame());
     if (IsWindowUp(right))
         right->ReloadItems(2);
@@ -124,8 +139,11 @@ int CMediaApp::ShowSearchResult(int count, const int* ids, std::vector<CCaptionE
 {
     if (!g_mediaLibrary || !ids)
         return 0;
-    // FIXME: the media tree view selects its result node once it is built.
-    return g_mediaLibrary->SetSearchResults(count, ids, std::move(groups), reversed);
+    const int shown = g_mediaLibrary->SetSearchResults(count, ids, std::move(groups), reversed);
+    CMainFrame* frame = GetMainFrame();
+    if (CLeftPane* left = frame ? frame->LeftPane() : nullptr; left && left->MediaTree())
+        left->MediaTree()->SelectResultNode();
+    return shown;
 }
 
 int CMediaApp::UpdateMediaItem(CMediaItem* item)
@@ -148,7 +166,14 @@ void CMediaApp::SelectTreeNode(int nodeIndex)
 {
     if (!g_mediaLibrary || !GetMainFrame())
         return;
-    // FIXME: the calendar and the media tree view select their entry once they are built.
+    // FIXME: the calendar selects its entry once it is built.
+    CLeftPane* left = GetMainFrame()->LeftPane();
+    if (left)
+        left->EnsureViews();
+    if (left && left->MediaTree()) {
+        left->MediaTree()->SelectNodeIndex(nodeIndex);
+        return;
+    }
     g_mediaLibrary->SetViewMode(nodeIndex < 0 ? 0 : nodeIndex);
     RefreshViews(3);
 }

@@ -100,6 +100,12 @@ private:
 
 CEdit::CEdit() = default;
 
+void CEdit::SetCueBanner(const char* text)
+{
+    if (auto* line = qobject_cast<QLineEdit*>(m_field))
+        line->setPlaceholderText(QString::fromUtf8(text ? text : ""));
+}
+
 CEdit::~CEdit()
 {
     if (m_field && m_filter)

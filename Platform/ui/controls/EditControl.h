@@ -58,6 +58,8 @@ public:
     void SetText(const char* text);
     std::string GetText() const;
     void SetSel(int start, int end);
+    // A hint shown greyed while the edit is empty (not its text); single-line edits only.
+    void SetCueBanner(const char* text);
     // At most `limit` characters; 0 restores the default of 32767.
     void SetLimitText(int limit);
     int GetLimitText() const;

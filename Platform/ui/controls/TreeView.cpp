@@ -1,8 +1,12 @@
 #include "Platform/ui/controls/TreeView.h"
 
 #include "Platform/base/WinMessages.h"
+#include "Platform/ui/drawing/Dc.h"
 
 #include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QHeaderView>
 #include <QIcon>
 #include <QImage>
@@ -11,6 +15,7 @@
 #include <QStyledItemDelegate>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <cstring>
 #include <unordered_set>
 #include <vector>
@@ -21,11 +26,31 @@ constexpr int kDataRole = Qt::UserRole;
 constexpr int kImageRole = Qt::UserRole + 1;
 constexpr int kSelectedImageRole = Qt::UserRole + 2;
 
+constexpr int kCheckRole = Qt::UserRole + 3;
+
 class TreeWidget : public QTreeWidget
 {
 public:
     using QTreeWidget::QTreeWidget;
     using QTreeWidget::itemFromIndex;
+    // Set for owner-drawn trees: paints one row.
+    std::function<void(QPainter*, const QRect&, QTreeWidgetItem*)> paintRow;
+
+protected:
+    void drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QTreeWidgetItem* item = itemFromIndex(index);
+        if (paintRow && item) {
+            paintRow(painter, QRect(0, option.rect.top(), viewport()->width(), option.rect.height()), item);
+            return;
+        }
+        QTreeWidget::drawRow(painter, option, index);
+    }
+    void drawBranches(QPainter* painter, const QRect& rect, const QModelIndex& index) const override
+    {
+        if (!paintRow)
+            QTreeWidget::drawBranches(painter, rect, index);
+    }
 };
 
 HTREEITEM ToHandle(QTreeWidgetItem* item) { return reinterpret_cast<HTREEITEM>(item); }
@@ -53,6 +78,7 @@ struct CTreeCtrl::Impl
     std::unordered_set<QTreeWidgetItem*> live;
     std::vector<QIcon> images;
     int cell = 0;
+    int rowHeight = 0;
     bool programmatic = false;
     bool quiet = false;
 
@@ -76,6 +102,14 @@ public:
     TreeImageDelegate(CTreeCtrl* owner, CTreeCtrl::Impl* impl, QObject* parent)
         : QStyledItemDelegate(parent), m_owner(owner), m_impl(impl)
     {
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        if (m_impl->rowHeight > 0)
+            size.setHeight(m_impl->rowHeight);
+        return size;
     }
 
 protected:
@@ -110,14 +144,72 @@ CTreeCtrl::~CTreeCtrl()
     }
 }
 
+// What the Qt side needs of the control's protected hooks.
+struct TreeAccess
+{
+    static bool Reflect(CTreeCtrl* control, NMHDR* header) { return control->OnReflectedNotify(header); }
+    static void Paint(CTreeCtrl* control, CDC& dc, HTREEITEM item, const RECT& row) { control->PaintItem(dc, item, row); }
+    static bool Mouse(CTreeCtrl* control, UINT message, UINT flags, POINT point)
+    {
+        return control->OnTreeMouse(message, flags, point);
+    }
+    static bool Key(CTreeCtrl* control, UINT key) { return control->OnTreeKey(key); }
+};
+
 namespace {
 
-void Notify(CWnd* control, UINT code, void* header)
+// Hands the mouse and keys of an owner-drawn tree to its owner first.
+class TreeMouseFilter : public QObject
+{
+public:
+    TreeMouseFilter(CTreeCtrl* owner, QObject* parent) : QObject(parent), m_owner(owner) {}
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        UINT message = 0;
+        switch (event->type()) {
+        case QEvent::MouseButtonPress: {
+            const auto* e = static_cast<QMouseEvent*>(event);
+            message = e->button() == Qt::LeftButton ? WM_LBUTTONDOWN : e->button() == Qt::RightButton ? WM_RBUTTONDOWN : 0;
+            break;
+        }
+        case QEvent::MouseButtonDblClick:
+            message = static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton ? WM_LBUTTONDBLCLK : 0;
+            break;
+        case QEvent::MouseButtonRelease:
+            message = static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton ? WM_LBUTTONUP : 0;
+            break;
+        case QEvent::MouseMove: message = WM_MOUSEMOVE; break;
+        case QEvent::KeyPress: {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            const UINT vk = key == Qt::Key_Delete ? 0x2E : key == Qt::Key_F2 ? 0x71 : 0;
+            return vk && TreeAccess::Key(m_owner, vk);
+        }
+        default: return false;
+        }
+        if (!message)
+            return false;
+        const auto* e = static_cast<QMouseEvent*>(event);
+        UINT flags = 0;
+        if (e->buttons() & Qt::LeftButton)
+            flags |= MK_LBUTTON;
+        if (e->buttons() & Qt::RightButton)
+            flags |= 0x0002;
+        const QPoint p = e->position().toPoint();
+        return TreeAccess::Mouse(m_owner, message, flags, POINT{p.x(), p.y()});
+    }
+
+private:
+    CTreeCtrl* m_owner;
+};
+
+void Notify(CTreeCtrl* control, UINT code, void* header)
 {
     auto* hdr = static_cast<NMHDR*>(header);
     hdr->hwndFrom = control->GetSafeHwnd();
     hdr->idFrom = control->GetDlgCtrlID();
     hdr->code = code;
+    if (TreeAccess::Reflect(control, hdr))
+        return;
     if (CWnd* parent = control->GetParent())
         parent->SendMessage(WM_NOTIFY, control->GetDlgCtrlID(), reinterpret_cast<LPARAM>(header));
 }
@@ -417,6 +509,137 @@ LRESULT CTreeCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         m_impl->live.clear();
     }
     return CWnd::WindowProc(message, wParam, lParam);
+}
+
+void CTreeCtrl::SetOwnerDraw(int height)
+{
+    TreeWidget* tree = m_impl->tree;
+    if (!tree)
+        return;
+    m_impl->rowHeight = height;
+    tree->setIndentation(0);
+    tree->setRootIsDecorated(false);
+    tree->setExpandsOnDoubleClick(false);
+    tree->setUniformRowHeights(true);
+    tree->setMouseTracking(true);
+    auto* filter = new TreeMouseFilter(this, tree);
+    tree->viewport()->installEventFilter(filter);
+    tree->installEventFilter(filter);
+    tree->paintRow = [this](QPainter* painter, const QRect& row, QTreeWidgetItem* item) {
+        // The owner paints on a row-sized bitmap whose origin is the row's place in the client area.
+        CMemoryDC dc(row.width(), row.height(), 0xFFFFFF);
+        dc.SetWindowOrg(row.left(), row.top());
+        TreeAccess::Paint(this, dc, ToHandle(item), RECT{row.left(), row.top(), row.right() + 1, row.bottom() + 1});
+        const QImage pixels(static_cast<const uchar*>(dc.Pixels()), row.width(), row.height(), dc.Pitch(),
+                            QImage::Format_RGB32);
+        painter->drawImage(row.topLeft(), pixels);
+    };
+    tree->doItemsLayout();
+}
+
+UINT CTreeCtrl::GetItemState(HTREEITEM handle, UINT mask) const
+{
+    QTreeWidgetItem* item = m_impl->Find(handle);
+    if (!item)
+        return 0;
+    UINT state = 0;
+    if (item == m_impl->tree->currentItem())
+        state |= TVIS_SELECTED;
+    if (item->isExpanded())
+        state |= TVIS_EXPANDED;
+    return state & mask;
+}
+
+BOOL CTreeCtrl::SetCheck(HTREEITEM handle, BOOL check)
+{
+    QTreeWidgetItem* item = m_impl->Find(handle);
+    if (!item)
+        return FALSE;
+    item->setData(0, kCheckRole, check ? 1 : 0);
+    return TRUE;
+}
+
+BOOL CTreeCtrl::GetCheck(HTREEITEM handle) const
+{
+    QTreeWidgetItem* item = m_impl->Find(handle);
+    return item && item->data(0, kCheckRole).toInt() ? TRUE : FALSE;
+}
+
+HTREEITEM CTreeCtrl::HitTest(POINT point) const
+{
+    if (!m_impl->tree)
+        return nullptr;
+    const QPoint inView = m_impl->tree->viewport()->mapFrom(m_impl->tree, QPoint(point.x, point.y));
+    return ToHandle(m_impl->Find(ToHandle(m_impl->tree->itemAt(inView))));
+}
+
+int CTreeCtrl::GetItemDepth(HTREEITEM handle) const
+{
+    QTreeWidgetItem* item = m_impl->Find(handle);
+    if (!item)
+        return -1;
+    int depth = 0;
+    for (QTreeWidgetItem* up = item->parent(); up; up = up->parent())
+        ++depth;
+    return depth;
+}
+
+namespace {
+
+void SaveExpansion(QTreeWidgetItem* item, std::vector<std::pair<QTreeWidgetItem*, bool>>& states)
+{
+    for (int i = 0; i < item->childCount(); ++i) {
+        QTreeWidgetItem* child = item->child(i);
+        states.emplace_back(child, child->isExpanded());
+        SaveExpansion(child, states);
+    }
+}
+
+} // namespace
+
+BOOL CTreeCtrl::SortChildren(HTREEITEM handle, const std::function<bool(LPARAM, LPARAM)>& less)
+{
+    TreeWidget* tree = m_impl->tree;
+    if (!tree || !less)
+        return FALSE;
+    QTreeWidgetItem* parent = (!handle || handle == TVI_ROOT) ? tree->invisibleRootItem() : m_impl->Find(handle);
+    if (!parent)
+        return FALSE;
+    std::vector<std::pair<QTreeWidgetItem*, bool>> states;
+    SaveExpansion(parent, states);
+    QTreeWidgetItem* current = tree->currentItem();
+    m_impl->quiet = true;
+    QList<QTreeWidgetItem*> children = parent->takeChildren();
+    std::stable_sort(children.begin(), children.end(), [&less](QTreeWidgetItem* a, QTreeWidgetItem* b) {
+        return less(static_cast<LPARAM>(a->data(0, kDataRole).toLongLong()),
+                    static_cast<LPARAM>(b->data(0, kDataRole).toLongLong()));
+    });
+    parent->addChildren(children);
+    for (const auto& [item, open] : states)
+        item->setExpanded(open);
+    if (current && tree->currentItem() != current)
+        tree->setCurrentItem(current);
+    m_impl->quiet = false;
+    return TRUE;
+}
+
+void CTreeCtrl::RedrawItem(HTREEITEM handle)
+{
+    QTreeWidgetItem* item = m_impl->Find(handle);
+    if (!item)
+        return;
+    const QRect r = m_impl->tree->visualItemRect(item);
+    if (!r.isEmpty())
+        m_impl->tree->viewport()->update(QRect(0, r.top(), m_impl->tree->viewport()->width(), r.height()));
+}
+
+bool CTreeCtrl::IsItem(HTREEITEM handle) const { return m_impl->Find(handle) != nullptr; }
+
+int CTreeCtrl::GetTextWidth(const char* text) const
+{
+    if (!m_impl->tree || !text)
+        return 0;
+    return m_impl->tree->fontMetrics().horizontalAdvance(QString::fromUtf8(text));
 }
 
 void CTreeCtrl::OnSize(UINT, int cx, int cy)

@@ -8,6 +8,7 @@
 #include "Platform/ui/windows/Wnd.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -85,6 +86,12 @@ struct NMTVDISPINFO
     TVITEM item;
 };
 
+class CDC;
+
+constexpr UINT TVIS_SELECTED = 0x0002;
+constexpr UINT TVIS_DROPHILITED = 0x0008;
+constexpr UINT TVIS_EXPANDED = 0x0020;
+
 class CTreeCtrl : public CWnd
 {
 public:
@@ -131,15 +138,50 @@ public:
     // The item's row rectangle in the control's client coordinates; FALSE when it is not shown.
     BOOL GetItemRect(HTREEITEM item, RECT* rect) const;
 
+    // ---- Owner-drawn trees: the owner paints whole rows and takes the mouse itself.
+    // From now on every row is painted by PaintItem, without indentation or branch lines of the
+    // control's own; the rows are `height` pixels high.
+    void SetOwnerDraw(int height);
+    // TVIS_SELECTED and TVIS_EXPANDED of the item, within the mask.
+    UINT GetItemState(HTREEITEM item, UINT mask) const;
+    // The item's check mark, kept for owners that draw their own check boxes.
+    BOOL SetCheck(HTREEITEM item, BOOL check);
+    BOOL GetCheck(HTREEITEM item) const;
+    // The item whose row holds the client point; null when none.
+    HTREEITEM HitTest(POINT point) const;
+    // The number of the item's ancestors; -1 for an unknown item.
+    int GetItemDepth(HTREEITEM item) const;
+    // Reorders the item's children (TVI_ROOT: the top-level items) by the strict order `less`
+    // of their data; items that compare equal keep their order. Expansion states are kept.
+    BOOL SortChildren(HTREEITEM parent, const std::function<bool(LPARAM, LPARAM)>& less);
+    // Repaints the item's row at once.
+    void RedrawItem(HTREEITEM item);
+    // True while the handle names an item of this tree.
+    bool IsItem(HTREEITEM item) const;
+    // The width of the text in the tree's font.
+    int GetTextWidth(const char* text) const;
+
     // WM_DESTROY: the items go with the window.
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 protected:
+    // Paints the row of the item (the whole line, in client coordinates) when owner-drawn.
+    virtual void PaintItem(CDC& dc, HTREEITEM item, const RECT& row) { (void)dc, (void)item, (void)row; }
+    // Mouse messages over the rows of an owner-drawn tree (WM_LBUTTONDOWN, WM_LBUTTONUP,
+    // WM_LBUTTONDBLCLK, WM_RBUTTONDOWN, WM_MOUSEMOVE; client coordinates, MK_ flags): true when the
+    // owner took the message, which the control then ignores.
+    virtual bool OnTreeMouse(UINT message, UINT flags, POINT point) { (void)message, (void)flags, (void)point; return false; }
+    // Keys pressed in an owner-drawn tree: true when taken.
+    virtual bool OnTreeKey(UINT key) { (void)key; return false; }
+    // A notification of this control, offered to the control itself before its parent hears it:
+    // true when handled here.
+    virtual bool OnReflectedNotify(NMHDR* header) { (void)header; return false; }
     void OnSize(UINT type, int cx, int cy) override;
     void OnSetFocus(CWnd* old) override;
 
 private:
     friend class TreeImageDelegate;
+    friend struct TreeAccess;
     struct Impl;
     std::unique_ptr<Impl> m_impl;
 };

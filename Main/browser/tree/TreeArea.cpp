@@ -1,0 +1,45 @@
+#include "Main/browser/tree/TreeArea.h"
+
+#include "Platform/ui/drawing/Dc.h"
+
+BOOL CTreeArea::Create(CWnd* parent, const RECT& rect, COLORREF colour)
+{
+    m_colour = colour;
+    return CWnd::Create("", WS_CHILD | WS_VISIBLE, rect, parent, 0);
+}
+
+void CTreeArea::SetTop(CWnd* top, int height)
+{
+    m_top = top;
+    m_topHeight = top ? height : 0;
+    Arrange();
+}
+
+void CTreeArea::SetFill(CWnd* fill)
+{
+    m_fill = fill;
+    Arrange();
+}
+
+void CTreeArea::Arrange()
+{
+    if (!GetSafeHwnd())
+        return;
+    RECT client;
+    GetClientRect(&client);
+    if (m_top && m_top->GetSafeHwnd())
+        m_top->MoveWindow(0, 0, client.right, m_topHeight);
+    if (m_fill && m_fill->GetSafeHwnd())
+        m_fill->MoveWindow(0, m_topHeight, client.right, client.bottom - m_topHeight > 0 ? client.bottom - m_topHeight : 0);
+    Invalidate();
+}
+
+void CTreeArea::OnPaint()
+{
+    CPaintDC dc(this);
+    RECT client;
+    GetClientRect(&client);
+    dc.FillSolidRect(client, m_colour);
+}
+
+void CTreeArea::OnSize(UINT, int, int) { Arrange(); }
