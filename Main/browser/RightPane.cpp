@@ -1,6 +1,7 @@
 #include "Main/browser/RightPane.h"
 
 #include "Main/browser/BrowserHost.h"
+#include "Main/browser/commands/BrowserNameServices.h"
 #include "Main/browser/items/MediaItemList.h"
 #include "Main/browser/layouts/ThumbLayout.h"
 #include "Main/browser/views/ThumbnailView.h"
@@ -82,6 +83,8 @@ CRightPane::CRightPane(CSkinLayoutFile* file, std::string layoutFile)
 
 CRightPane::~CRightPane()
 {
+    if (m_nameServices && GetNameEntryServices() == m_nameServices.get())
+        SetNameEntryServices(nullptr);
     m_view.reset();
     m_list.reset();
     m_itemList.reset();
@@ -146,6 +149,11 @@ int CRightPane::OnCreate()
     m_itemList->SetScrollAnchor(ReadIniInt(m_layoutFile.c_str(), "Current", kTopMediaKey, 0),
                                 ReadIniInt(m_layoutFile.c_str(), "Current", kTopGroupKey, -1),
                                 ReadIniInt(m_layoutFile.c_str(), "Current", kTopOffsetKey, 0));
+    // The rename dialogs rename the selection of this pane's list.
+    if (!GetNameEntryServices()) {
+        m_nameServices = std::make_unique<CBrowserNameServices>(m_itemList.get());
+        SetNameEntryServices(m_nameServices.get());
+    }
     m_view = std::make_unique<CThumbnailView>(SwapRedBlue(m_listColour));
     m_view->SetModel(m_itemList.get());
     RECT client{};

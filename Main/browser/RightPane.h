@@ -17,6 +17,7 @@
 #include <vector>
 
 class CBrowseViewBase;
+class CBrowserNameServices;
 class CMediaItemList;
 class CThumbLayout;
 class CThumbnailView;
@@ -91,6 +92,7 @@ private:
     std::unique_ptr<CHintPane> m_list;
     std::unique_ptr<CThumbnailView> m_view;
     std::unique_ptr<CMediaItemList> m_itemList;
+    std::unique_ptr<CBrowserNameServices> m_nameServices;
     std::unique_ptr<CThumbLayout> m_layout;
     std::vector<std::string> m_layoutNames;
     int m_listTop = 0;

@@ -4,7 +4,7 @@
 #   Tools/shellshot/screenshot.sh [build folder, build/release by default] [output PNG,
 #                                 tavelor-main-window.png] [screen, 1280x800]
 #                                 [storyboard|welcome|options|database|movie|menu=<n>|importing|
-#                                  infopanel|secondstart|skipped|browse|watched]
+#                                  infopanel|secondstart|skipped|browse|contextmenu|watched]
 # With "storyboard" the window opens with its storyboard pane and without the menu bar; "welcome"
 # is the first start with its welcome pages; "options", "database" and "movie" open Tools > Options,
 # Tools > Database and Help > Welcome Pages from the menu bar (keys typed with xdotool); with
@@ -19,6 +19,8 @@
 # "browse" imports pictures in three folders (or the folder SHOT_MEDIA names, when set) and selects
 # a few thumbnails with a click and Ctrl+clicks: the library as a photo browser (one group until the
 # media tree, which groups by folder, is built).
+# "contextmenu" imports the same pictures, clicks a thumbnail and right-clicks it: the selection
+# menu, with its information panel submenu opened by the keys Up and Right.
 # "watched" starts with the Pictures folder watched and Music imported once (MediaDetect.cfg) and
 # opens File > Watched Folders: the page with the folders' marks.
 # A window manager frames the window where openbox is installed (bench/packages.txt).
@@ -74,7 +76,7 @@ if [ "$mode" = secondstart ] || [ "$mode" = skipped ]; then
     second="'$pictures/IMG_1001.jpg'"
   fi
 fi
-if [ "$mode" = browse ]; then
+if [ "$mode" = browse ] || [ "$mode" = contextmenu ]; then
   if [ -n "${SHOT_MEDIA:-}" ]; then
     arguments="'$(realpath "$SHOT_MEDIA")'"
   else
@@ -90,6 +92,7 @@ if [ "$mode" = browse ]; then
   fi
   # Clicks on thumbnails of the first rows: one, then two more with Ctrl.
   clicks='340 230 - 740 230 ctrl 540 400 ctrl'
+  [ "$mode" = contextmenu ] && { clicks='340 230 - 340 230 right'; keys='Up Right'; }
 fi
 if [ "$mode" = importing ]; then
   pictures="$home/Pictures/2024-07-14 Summer holiday"
@@ -119,13 +122,14 @@ xvfb-run -a -s "-screen 0 ${screen}x24" bash -c "
   sleep 1
   if [ -n \"$second\" ]; then '$program' $second; sleep 3; fi
   [ '$mode' = skipped ] && sleep 4
-  if [ '$mode' = browse ]; then
+  if [ '$mode' = browse ] || [ '$mode' = contextmenu ]; then
     sleep 12
     window=\$(xdotool search --onlyvisible --name Tavelor | head -n 1)
     set -- $clicks
     while [ \$# -ge 3 ]; do
       if [ \$3 = ctrl ]; then xdotool keydown ctrl; fi
-      xdotool mousemove --window \$window \$1 \$2 click 1
+      if [ \$3 = right ]; then button=3; else button=1; fi
+      xdotool mousemove --window \$window \$1 \$2 click \$button
       if [ \$3 = ctrl ]; then xdotool keyup ctrl; fi
       sleep 0.5
       shift 3

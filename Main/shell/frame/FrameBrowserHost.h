@@ -36,6 +36,13 @@ public:
     bool ImportDroppedFiles(HDROP__* drop) override;
     int IsScanRunning() const override;
     void RefreshViews(int code) override;
+    void FieldValuesChanged(int field, int tag, MediaId media) override;
+    int ShowHideNotice() const override;
+    void SetShowHideNotice(int show) override;
+    int IsFrameCommandAvailable(unsigned id) const override;
+    void FrameCommand(unsigned id) override;
+    void ShowHelp(int topic) override;
+    void LeaveSceneView() override;
 
 private:
     CMainFrame* m_frame;

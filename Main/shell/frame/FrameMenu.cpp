@@ -6,6 +6,7 @@
 
 #include "Main/browser/LeftPane.h"
 #include "Main/browser/RightPane.h"
+#include "Main/browser/views/BrowseViewBase.h"
 #include "Main/import/MediaDetectManager.h"
 #include "Main/library/tree/MediaTree.h"
 #include "Main/library/manager/MediaLibrary.h"
@@ -89,6 +90,15 @@ int CMainFrame::IsMenuCommandAvailable(UINT id)
     case 1687: // help and the company's site
     case 1690:
     case 1700: // hidden media shown
+    case 1570: // the browse view's operations on the selection
+    case 1571:
+    case 1666:
+    case 1667:
+    case 1697:
+    case 1698:
+    case 1716:
+    case 1721:
+    case 1685:
     case 1722: // every question asks again
     case ID_APP_ABOUT:
     case ID_APP_EXIT: return 1;
@@ -349,6 +359,26 @@ void CMainFrame::OnMenuCommand(UINT id)
             m_leftPane->ShowInfoPanel(k, nullptr, 0, 1);
             OnTagToggle();
         }
+        break;
+    }
+    case 1570:
+    case 1571:
+    case 1666:
+    case 1667:
+    case 1697:
+    case 1698:
+    case 1716:
+    case 1721:
+    case 1685: {
+        // The same as the browse view's menus: the active view carries the command out.
+        static const std::pair<UINT, unsigned> kViewCommands[] = {
+            {1570, 2032}, {1571, 2033}, {1666, 2025}, {1667, 2042}, {1697, 2038},
+            {1698, 2039}, {1716, 2048}, {1721, 2050}, {1685, 2078}};
+        CBrowseViewBase* view = m_rightPane ? m_rightPane->GetActiveView() : nullptr;
+        if (view && view->GetSafeHwnd())
+            for (const auto& [menu, command] : kViewCommands)
+                if (menu == id)
+                    view->ExecuteCommand(command);
         break;
     }
     case 1676:
