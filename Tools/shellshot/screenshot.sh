@@ -144,6 +144,8 @@ xvfb-run -a -s "-screen 0 ${screen}x24" bash -c "
     sleep 1
   fi
   import -window root '$out'
+  # An open menu is closed before the program is asked to end.
+  [ '$mode' = contextmenu ] && { xdotool key Escape; sleep 0.3; xdotool key Escape; sleep 0.5; }
   if [ '$mode' = importing ]; then kill -KILL \$pid; else kill -TERM \$pid; fi
   # A modal message box (the import report) holds the quit until it is answered: give the program
   # ten seconds, then end it.

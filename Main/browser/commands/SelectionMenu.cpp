@@ -25,6 +25,7 @@ namespace {
 constexpr unsigned kLaterText = 17040;
 constexpr unsigned kNoWallpaperText = 17041;
 constexpr unsigned kNoDrivesText = 17042;
+constexpr unsigned kNoTagFieldText = 17043;
 constexpr unsigned kAddTagCaptionText = 15100;
 constexpr unsigned kRemoveTagCaptionText = 15101;
 constexpr int kMaxTagsPerField = 50;
@@ -297,7 +298,7 @@ std::unique_ptr<SSelectionMenu> CMediaItemList::BuildContextMenu(int otherMedia,
 
     // What cannot be done with this selection.
     if (GetCurrentNodeTagField() < 0)
-        Grey(row(kCmdNewTag), 0);
+        Grey(row(kCmdNewTag), kNoTagFieldText);
     if (otherMedia) {
         Grey(row(kCmdWallpaper), 0);
         Grey(row(kCmdRotateLeft), 0);
