@@ -6,6 +6,9 @@
 
 #include "Main/browser/LeftPane.h"
 #include "Main/browser/RightPane.h"
+#include "Main/browser/dialogs/DatePickDlg.h"
+#include "Main/browser/dialogs/NamedDatesDlg.h"
+#include "Main/library/database/AgeList.h"
 #include "Main/browser/views/BrowseViewBase.h"
 #include "Main/import/MediaDetectManager.h"
 #include "Main/library/tree/MediaTree.h"
@@ -26,6 +29,8 @@
 #include "Platform/ui/controls/MenuBar.h"
 #include "Platform/ui/dialogs/MessageBox.h"
 
+#include <cstdio>
+#include <memory>
 #include <string>
 
 namespace {
@@ -99,6 +104,7 @@ int CMainFrame::IsMenuCommandAvailable(UINT id)
     case 1716:
     case 1721:
     case 1685:
+    case 1725: // the named dates of the age list
     case 1722: // every question asks again
     case ID_APP_ABOUT:
     case ID_APP_EXIT: return 1;
@@ -315,6 +321,44 @@ void CMainFrame::UpdateMenusForEditMode()
     DrawMenuBar(m_hWnd);
 }
 
+// The people whose birthdays group the dates by age: their list (or, while it is empty, the first
+// person's entry); OK saves the list and groups the dates by the person chosen, Cancel drops the
+// edits by reading Age.cfg again.
+void CMainFrame::OnNamedDates()
+{
+    CAgeList* ages = g_mediaLibrary ? g_mediaLibrary->GetAgeList() : nullptr;
+    if (!ages)
+        return;
+    int chosen = -1;
+    if (ages->GetCount() > 0) {
+        CNamedDatesDlg dialog(this, ages);
+        if (dialog.DoModal() != IDOK) {
+            ages->entries.Clear();
+            ages->Load();
+            return;
+        }
+        ages->Save();
+        chosen = dialog.chosenIndex;
+    } else {
+        CDatePickDlg pick(-1, this, ages);
+        if (pick.DoModal() != IDOK)
+            return;
+        auto person = std::make_unique<CAgeEntry>();
+        std::snprintf(person->name, sizeof person->name, "%s", pick.name.c_str());
+        person->birthDate = pick.date;
+        if (ages->entries.Put(person.get()) < 0)
+            return;
+        person.release();
+        ages->Save();
+        chosen = 0;
+    }
+    if (chosen >= 0) {
+        g_mediaLibrary->SetAgePerson(chosen);
+        g_mediaLibrary->MarkDirty();
+        theApp.RefreshViews(0);
+    }
+}
+
 void CMainFrame::OnMenuCommand(UINT id)
 {
     UpdateWindow();
@@ -381,6 +425,7 @@ void CMainFrame::OnMenuCommand(UINT id)
                     view->ExecuteCommand(command);
         break;
     }
+    case 1725: OnNamedDates(); break;
     case 1676:
         if (!RefuseWhileIndexing(m_hWnd))
             theApp.ToggleSceneView(0);
