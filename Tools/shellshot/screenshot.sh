@@ -4,7 +4,8 @@
 #   Tools/shellshot/screenshot.sh [build folder, build/release by default] [output PNG,
 #                                 tavelor-main-window.png] [screen, 1280x800]
 #                                 [storyboard|welcome|options|database|movie|menu=<n>|importing|
-#                                  infopanel|secondstart|skipped|browse|contextmenu|watched]
+#                                  infopanel|secondstart|skipped|browse|contextmenu|nameddates|
+#                                  watched]
 # With "storyboard" the window opens with its storyboard pane and without the menu bar; "welcome"
 # is the first start with its welcome pages; "options", "database" and "movie" open Tools > Options,
 # Tools > Database and Help > Welcome Pages from the menu bar (keys typed with xdotool); with
@@ -21,6 +22,7 @@
 # media tree, which groups by folder, is built).
 # "contextmenu" imports the same pictures, clicks a thumbnail and right-clicks it: the selection
 # menu, with its information panel submenu opened by the keys Up and Right.
+# "nameddates" starts with two people in Age.cfg and opens Library > Named Dates: their list.
 # "watched" starts with the Pictures folder watched and Music imported once (MediaDetect.cfg) and
 # opens File > Watched Folders: the page with the folders' marks.
 # A window manager frames the window where openbox is installed (bench/packages.txt).
@@ -46,6 +48,11 @@ case "$mode" in
   database) keys='alt+t d' ;;
   movie) keys='alt+h w' ;;
   infopanel) keys='alt+v i' ;;
+  nameddates)
+    keys='alt+l n'
+    # Age.cfg: the count, then per person the name's length with its NUL, the name and the date.
+    printf '\x02\x00\x00\x00\x04\x00Ann\x00\xb7\x07\x05\x00\x00\x00\x07\x00%b\x04\x00Bob\x00\xd1\x07\x0b\x00\x00\x00\x17\x00%b' \
+      '\x00\x00\x00\x00\x00\x00\x00\x00' '\x00\x00\x00\x00\x00\x00\x00\x00' > "$home/data/Dravisk/Age.cfg" ;;
   watched)
     keys='alt+f w'
     mkdir -p "$home/Pictures/2024 Summer" "$home/Music" "$home/Documents"
