@@ -7,6 +7,8 @@
 #include "Main/browser/LeftPane.h"
 #include "Main/browser/RightPane.h"
 #include "Main/browser/dialogs/DatePickDlg.h"
+#include "Main/browser/dialogs/FieldListDlg.h"
+#include "Main/library/tree/Collection.h"
 #include "Main/browser/dialogs/NamedDatesDlg.h"
 #include "Main/library/database/AgeList.h"
 #include "Main/browser/views/BrowseViewBase.h"
@@ -105,6 +107,7 @@ int CMainFrame::IsMenuCommandAvailable(UINT id)
     case 1721:
     case 1685:
     case 1725: // the named dates of the age list
+    case 1712: // the user's own collections
     case 1722: // every question asks again
     case ID_APP_ABOUT:
     case ID_APP_EXIT: return 1;
@@ -359,6 +362,25 @@ void CMainFrame::OnNamedDates()
     }
 }
 
+// The user's own collections; OK saves them and groups the library by the one chosen.
+void CMainFrame::OnChooseFields()
+{
+    CCollectionList* collections = g_mediaLibrary ? g_mediaLibrary->GetCollectionList() : nullptr;
+    if (!collections)
+        return;
+    CFieldListDlg dialog(this, g_mediaLibrary);
+    if (dialog.DoModal() != IDOK)
+        return;
+    collections->Save();
+    const CCollection* chosen = collections->GetAt(dialog.GetChosenCollection());
+    if (chosen && chosen->levelCount > 0) {
+        CWaitCursor wait;
+        g_mediaLibrary->SelectCollection(dialog.GetChosenCollection());
+        g_mediaLibrary->MarkDirty();
+        theApp.RefreshViews(1);
+    }
+}
+
 void CMainFrame::OnMenuCommand(UINT id)
 {
     UpdateWindow();
@@ -426,6 +448,7 @@ void CMainFrame::OnMenuCommand(UINT id)
         break;
     }
     case 1725: OnNamedDates(); break;
+    case 1712: OnChooseFields(); break;
     case 1676:
         if (!RefuseWhileIndexing(m_hWnd))
             theApp.ToggleSceneView(0);
