@@ -5,7 +5,7 @@
 #                                 tavelor-main-window.png] [screen, 1280x800]
 #                                 [storyboard|welcome|options|database|movie|menu=<n>|importing|
 #                                  infopanel|secondstart|skipped|browse|contextmenu|nameddates|
-#                                  watched]
+#                                  choosefields|watched]
 # With "storyboard" the window opens with its storyboard pane and without the menu bar; "welcome"
 # is the first start with its welcome pages; "options", "database" and "movie" open Tools > Options,
 # Tools > Database and Help > Welcome Pages from the menu bar (keys typed with xdotool); with
@@ -23,6 +23,7 @@
 # "contextmenu" imports the same pictures, clicks a thumbnail and right-clicks it: the selection
 # menu, with its information panel submenu opened by the keys Up and Right.
 # "nameddates" starts with two people in Age.cfg and opens Library > Named Dates: their list.
+# "choosefields" opens Library > Group By > Choose Fields: the user's own collections.
 # "watched" starts with the Pictures folder watched and Music imported once (MediaDetect.cfg) and
 # opens File > Watched Folders: the page with the folders' marks.
 # A window manager frames the window where openbox is installed (bench/packages.txt).
@@ -48,6 +49,7 @@ case "$mode" in
   database) keys='alt+t d' ;;
   movie) keys='alt+h w' ;;
   infopanel) keys='alt+v i' ;;
+  choosefields) keys='alt+l g c' ;;
   nameddates)
     keys='alt+l n'
     # Age.cfg: the count, then per person the name's length with its NUL, the name and the date.
