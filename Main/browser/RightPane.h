@@ -84,6 +84,9 @@ private:
     void UpdateZoomButtons();
     void GreyUnbuilt();
     void ShowLayoutMenu();
+    void ReadLayoutNames();
+    // The user's own layouts; the one written is shown.
+    void ShowLayoutDialog();
     void ShowSortMenu();
     void ShowBrowseMenu();
     void SelectAllOrNone();
