@@ -5,7 +5,7 @@
 #                                 tavelor-main-window.png] [screen, 1280x800]
 #                                 [storyboard|welcome|options|database|movie|menu=<n>|importing|
 #                                  infopanel|secondstart|skipped|browse|contextmenu|nameddates|
-#                                  choosefields|watched]
+#                                  choosefields|layoutdialog|watched]
 # With "storyboard" the window opens with its storyboard pane and without the menu bar; "welcome"
 # is the first start with its welcome pages; "options", "database" and "movie" open Tools > Options,
 # Tools > Database and Help > Welcome Pages from the menu bar (keys typed with xdotool); with
@@ -24,6 +24,7 @@
 # menu, with its information panel submenu opened by the keys Up and Right.
 # "nameddates" starts with two people in Age.cfg and opens Library > Named Dates: their list.
 # "choosefields" opens Library > Group By > Choose Fields: the user's own collections.
+# "layoutdialog" clicks the layout button and chooses "Edit the thumbnail layouts...".
 # "watched" starts with the Pictures folder watched and Music imported once (MediaDetect.cfg) and
 # opens File > Watched Folders: the page with the folders' marks.
 # A window manager frames the window where openbox is installed (bench/packages.txt).
@@ -42,6 +43,7 @@ mkdir -p "$home/data/Dravisk"
 keys=
 clicks=
 open_menu=
+pre_click=
 case "$mode" in
   storyboard) printf '[UIConfig]\nVersion=1500\nFirstLaunch=0\nOpenStoryBoard=1\nMenuOn=0\n' > "$home/data/Dravisk/Main.cfg" ;;
   welcome) ;;
@@ -50,6 +52,7 @@ case "$mode" in
   movie) keys='alt+h w' ;;
   infopanel) keys='alt+v i' ;;
   choosefields) keys='alt+l g c' ;;
+  layoutdialog) pre_click='473 81'; keys='Up Return' ;;
   nameddates)
     keys='alt+l n'
     # Age.cfg: the count, then per person the name's length with its NUL, the name and the date.
@@ -143,6 +146,11 @@ xvfb-run -a -s "-screen 0 ${screen}x24" bash -c "
       sleep 0.5
       shift 3
     done
+    sleep 1
+  fi
+  if [ -n '$pre_click' ]; then
+    window=\$(xdotool search --onlyvisible --name Tavelor | head -n 1)
+    xdotool mousemove --window \$window $pre_click click 1
     sleep 1
   fi
   for key in $keys; do xdotool key --delay 300 \$key; sleep 0.5; done

@@ -103,7 +103,8 @@ void CThumbLayoutDlg::ShowUserSlot(int slot)
         if (layout->width <= 0 || layout->height <= 0)
             layout->ChangeIndex(previous, 1);
     }
-    positionCombo.SetCurSel(std::clamp(layout->alignAllMode, 0, 3));
+    // A details layout (mode 4) starts its lines below the picture, the form offered here.
+    positionCombo.SetCurSel(layout->alignAllMode >= 0 && layout->alignAllMode <= 3 ? layout->alignAllMode : 0);
     FillFieldRows();
 }
 
