@@ -59,6 +59,19 @@ public:
     virtual void ShowSearchPane() {}
     // The node becomes current and fills the views (CMediaApp::SelectTreeNode).
     virtual void SelectTreeNode(int node) { (void)node; }
+    // Media got or lost values of the field (media: the first of them, -1 for none): the panes
+    // and the tree follow.
+    virtual void FieldValuesChanged(int field, int tag, MediaId media) { (void)field, (void)tag, (void)media; RefreshActiveView(); }
+    // The option ShowHideShowAgain: the notice before hiding is shown (1) or not (0).
+    virtual int ShowHideNotice() const { return 0; }
+    virtual void SetShowHideNotice(int show) { (void)show; }
+    // A command of the main frame's menu, and whether it can run now.
+    virtual int IsFrameCommandAvailable(unsigned id) const { (void)id; return 0; }
+    virtual void FrameCommand(unsigned id) { (void)id; }
+    // The help page of the topic.
+    virtual void ShowHelp(int topic) { (void)topic; }
+    // From the scene list back to its video.
+    virtual void LeaveSceneView() {}
 
 protected:
     ~IBrowserHost() = default;

@@ -1,6 +1,8 @@
 #include "Main/browser/RightPane.h"
 
 #include "Main/browser/BrowserHost.h"
+#include "Main/browser/commands/BrowserNameServices.h"
+#include "Main/browser/dialogs/ThumbLayoutDlg.h"
 #include "Main/browser/items/MediaItemList.h"
 #include "Main/browser/layouts/ThumbLayout.h"
 #include "Main/browser/views/ThumbnailView.h"
@@ -46,7 +48,6 @@ constexpr unsigned kEditHintText = 17008;
 // Why a mode is greyed: it comes with a later version.
 constexpr unsigned kArtAlbumLaterText = 17032;
 constexpr unsigned kDetailsLaterText = 17033;
-constexpr unsigned kLayoutDialogLaterText = 17034;
 constexpr unsigned kThumbnailsText = 15072;
 constexpr unsigned kArtAlbumText = 15073;
 constexpr unsigned kLayoutDialogText = 15092;
@@ -81,6 +82,8 @@ CRightPane::CRightPane(CSkinLayoutFile* file, std::string layoutFile)
 
 CRightPane::~CRightPane()
 {
+    if (m_nameServices && GetNameEntryServices() == m_nameServices.get())
+        SetNameEntryServices(nullptr);
     m_view.reset();
     m_list.reset();
     m_itemList.reset();
@@ -121,14 +124,7 @@ int CRightPane::OnCreate()
             CopyFileTo(seed.c_str(), m_layoutFile.c_str(), true);
         }
     }
-    const int count = std::max(ReadLayoutCount(m_layoutFile.c_str()), 0);
-    for (int i = 0; i < count && i < 1000; ++i) {
-        char section[32];
-        std::snprintf(section, sizeof section, "thumbnail%02d", i);
-        std::string name;
-        ReadIniString(m_layoutFile.c_str(), section, "NAME", "", name);
-        m_layoutNames.push_back(std::move(name));
-    }
+    ReadLayoutNames();
     const int current = ReadStartLayout(m_layoutFile.c_str());
     m_layout = std::make_unique<CThumbLayout>(m_layoutFile.c_str(), "thumbnail", current == kLayoutArtAlbum ? 0 : current);
     m_layout->ReadChecked();
@@ -145,6 +141,11 @@ int CRightPane::OnCreate()
     m_itemList->SetScrollAnchor(ReadIniInt(m_layoutFile.c_str(), "Current", kTopMediaKey, 0),
                                 ReadIniInt(m_layoutFile.c_str(), "Current", kTopGroupKey, -1),
                                 ReadIniInt(m_layoutFile.c_str(), "Current", kTopOffsetKey, 0));
+    // The rename dialogs rename the selection of this pane's list.
+    if (!GetNameEntryServices()) {
+        m_nameServices = std::make_unique<CBrowserNameServices>(m_itemList.get());
+        SetNameEntryServices(m_nameServices.get());
+    }
     m_view = std::make_unique<CThumbnailView>(SwapRedBlue(m_listColour));
     m_view->SetModel(m_itemList.get());
     RECT client{};
@@ -214,6 +215,7 @@ BOOL CRightPane::OnCommand(WPARAM wParam, LPARAM)
     case 1110: Zoom(id == 1109 ? 1 : -1); return TRUE;
     case 1111: ShowSortMenu(); return TRUE;
     case 1401: return TRUE;
+    case 1500: ShowLayoutDialog(); return TRUE;
     default: break;
     }
     if (id >= 2000 && id <= 2999) {
@@ -530,6 +532,30 @@ void CRightPane::Sort(UINT command)
 
 // ---- menus
 
+void CRightPane::ReadLayoutNames()
+{
+    m_layoutNames.clear();
+    const int count = std::max(ReadLayoutCount(m_layoutFile.c_str()), 0);
+    for (int i = 0; i < count && i < 1000; ++i) {
+        char section[32];
+        std::snprintf(section, sizeof section, "thumbnail%02d", i);
+        std::string name;
+        ReadIniString(m_layoutFile.c_str(), section, "NAME", "", name);
+        m_layoutNames.push_back(std::move(name));
+    }
+}
+
+void CRightPane::ShowLayoutDialog()
+{
+    CThumbLayoutDlg dialog(this, m_layoutFile.c_str());
+    dialog.PrepareLayout(GetLayoutIndex());
+    if (dialog.DoModal() != IDOK)
+        return;
+    ReadLayoutNames();
+    SetThumbnailLayout(dialog.GetLayoutIndex(), 1, 1);
+    FocusActiveView();
+}
+
 void CRightPane::ShowBrowseMenu()
 {
     CGraphButton* button = layout.FindControl("Browse");
@@ -564,9 +590,7 @@ void CRightPane::ShowLayoutMenu()
         items.back()->SetEnabled(later ? 0 : 1);
     }
     items.push_back(std::make_unique<CGraphMenuItem>(1));
-    items.push_back(std::make_unique<CGraphMenuItem>(
-        1500, WithReason(Text(kLayoutDialogText), kLayoutDialogLaterText).c_str(), nullptr));
-    items.back()->SetEnabled(0);
+    items.push_back(std::make_unique<CGraphMenuItem>(1500, Text(kLayoutDialogText).c_str(), nullptr));
     const int checked = GetLayoutIndex() < kLayoutSceneList ? GetLayoutIndex() : -1;
     TrackSkinPopupMenu(this, place.left - 30, place.bottom, &items, AppResources().GetUIFolder().c_str(), checked, 1,
                        nullptr);

@@ -17,6 +17,7 @@
 #include <vector>
 
 class CBrowseViewBase;
+class CBrowserNameServices;
 class CMediaItemList;
 class CThumbLayout;
 class CThumbnailView;
@@ -83,6 +84,9 @@ private:
     void UpdateZoomButtons();
     void GreyUnbuilt();
     void ShowLayoutMenu();
+    void ReadLayoutNames();
+    // The user's own layouts; the one written is shown.
+    void ShowLayoutDialog();
     void ShowSortMenu();
     void ShowBrowseMenu();
     void SelectAllOrNone();
@@ -91,6 +95,7 @@ private:
     std::unique_ptr<CHintPane> m_list;
     std::unique_ptr<CThumbnailView> m_view;
     std::unique_ptr<CMediaItemList> m_itemList;
+    std::unique_ptr<CBrowserNameServices> m_nameServices;
     std::unique_ptr<CThumbLayout> m_layout;
     std::vector<std::string> m_layoutNames;
     int m_listTop = 0;

@@ -5,6 +5,7 @@
 #include <turbojpeg.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -163,4 +164,80 @@ int RotateJpegLossless(const char* path, const char* target, int rotation)
         !TransformByReencoding(source, clockwise, turned))
         return 0;
     return WriteFileAtomically(target, turned) ? 1 : 0;
+}
+
+namespace {
+
+unsigned Read16(const unsigned char* p, bool little) { return little ? p[0] | p[1] << 8 : p[0] << 8 | p[1]; }
+
+std::uint32_t Read32(const unsigned char* p, bool little)
+{
+    return little ? std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24
+                  : std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 | std::uint32_t{p[3]};
+}
+
+// The file offset of the Orientation value of the first EXIF block among the leading segments;
+// -1 when there is none. `little` gets the block's byte order.
+long FindOrientation(const std::vector<unsigned char>& head, bool* little)
+{
+    std::size_t pos = 2;
+    if (head.size() < 4 || head[0] != 0xFF || head[1] != 0xD8)
+        return -1;
+    while (pos + 4 <= head.size() && head[pos] == 0xFF) {
+        const unsigned marker = head[pos + 1];
+        if (marker == 0xDA || marker == 0xD9)
+            return -1;
+        const std::size_t length = Read16(&head[pos + 2], false);
+        const std::size_t data = pos + 4;
+        if (length < 2 || data + length - 2 > head.size())
+            return -1;
+        if (marker == 0xE1 && length >= 16 && std::memcmp(&head[data], "Exif\0\0", 6) == 0) {
+            const std::size_t tiff = data + 6;
+            const std::size_t end = data + length - 2;
+            if (head[tiff] == 'I' && head[tiff + 1] == 'I')
+                *little = true;
+            else if (head[tiff] == 'M' && head[tiff + 1] == 'M')
+                *little = false;
+            else
+                return -1;
+            const std::size_t ifd = tiff + Read32(&head[tiff + 4], *little);
+            if (ifd + 2 > end)
+                return -1;
+            const unsigned count = Read16(&head[ifd], *little);
+            for (unsigned i = 0; i < count; ++i) {
+                const std::size_t entry = ifd + 2 + 12 * static_cast<std::size_t>(i);
+                if (entry + 12 > end)
+                    return -1;
+                // A SHORT of count 1 sits in the first two bytes of the value field.
+                if (Read16(&head[entry], *little) == 0x0112 && Read16(&head[entry + 2], *little) == 3)
+                    return static_cast<long>(entry + 8);
+            }
+            return -1;
+        }
+        pos = data + length - 2;
+    }
+    return -1;
+}
+
+} // namespace
+
+int ResetExifOrientation(const char* path)
+{
+    if (!path)
+        return 0;
+    std::FILE* file = std::fopen(path, "r+b");
+    if (!file)
+        return 0;
+    std::vector<unsigned char> head(256 * 1024);
+    head.resize(std::fread(head.data(), 1, head.size(), file));
+    bool little = false;
+    const long offset = FindOrientation(head, &little);
+    int done = 0;
+    if (offset >= 0) {
+        const unsigned char one[2] = {static_cast<unsigned char>(little ? 1 : 0), static_cast<unsigned char>(little ? 0 : 1)};
+        done = std::fseek(file, offset, SEEK_SET) == 0 && std::fwrite(one, 1, 2, file) == 2 ? 1 : 0;
+    }
+    if (std::fclose(file) != 0)
+        done = 0;
+    return done;
 }

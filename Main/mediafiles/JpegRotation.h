@@ -13,3 +13,8 @@ constexpr int kJpegRotateCounterClockwise = 15;
 // written beside itself and renamed into place once complete. 1 on success; 0 (target untouched)
 // for another value, a file that is not a readable JPEG, or a failed write.
 int RotateJpegLossless(const char* path, const char* target, int rotation);
+
+// Sets the EXIF Orientation tag (0x0112 of IFD 0) of the JPEG file to 1 (upright) in place, after
+// its pixels were turned, so that viewers do not turn the picture a second time. 1 when the tag
+// says 1 afterwards; 0 when the file has no EXIF block or no Orientation tag, or cannot be written.
+int ResetExifOrientation(const char* path);

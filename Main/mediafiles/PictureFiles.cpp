@@ -24,8 +24,11 @@ constexpr int kThumbnailSide = 96;
 
 } // namespace
 
-std::unique_ptr<CImageBase> RotateMediaFile(const char* path, MediaId id, int rotation, int width, int height)
+std::unique_ptr<CImageBase> RotateMediaFile(const char* path, MediaId id, int rotation, int width, int height,
+                                            int* turnedOut)
 {
+    if (turnedOut)
+        *turnedOut = 0;
     if (!path || !*path)
         return nullptr;
     IShellLibrary* library = ShellLibrary();
@@ -36,6 +39,11 @@ std::unique_ptr<CImageBase> RotateMediaFile(const char* path, MediaId id, int ro
 
     // Rewritten in place through a temporary file beside it, renamed over it once complete.
     const bool turned = RotateJpegLossless(path, path, rotation) != 0;
+    // The pixels stand upright now: a kept Orientation tag would turn them once more in viewers.
+    if (turned)
+        ResetExifOrientation(path);
+    if (turnedOut)
+        *turnedOut = turned ? 1 : 0;
 
     std::unique_ptr<CImageBase> picture;
     std::unique_ptr<CImageBase> thumbnail;

@@ -15,7 +15,9 @@ class CImageBase;
 // stopped, then renews the media's thumbnail and information from the file: its recorded width and
 // height are swapped when the turn succeeded and left alone when it failed. Answers the file's
 // picture fitted into width x height, or null when width is negative (or it cannot be loaded).
-std::unique_ptr<CImageBase> RotateMediaFile(const char* path, MediaId id, int rotation, int width, int height);
+// `turned`, when given, says whether the file was turned.
+std::unique_ptr<CImageBase> RotateMediaFile(const char* path, MediaId id, int rotation, int width, int height,
+                                            int* turned = nullptr);
 
 // Estimated bytes of the media as a JPEG of width x height at the quality, from its stored
 // thumbnail (the file's size for video and music, or for a width or height of 0); 0 for an unknown

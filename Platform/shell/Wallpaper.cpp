@@ -147,6 +147,16 @@ bool SetKde(const std::string& path, int style)
 
 } // namespace
 
+int IsWallpaperSupported()
+{
+    const char* current = std::getenv("XDG_CURRENT_DESKTOP");
+    const std::string_view desktops = current ? current : "";
+    for (const char* name : {"GNOME", "Unity", "Budgie", "X-Cinnamon", "Cinnamon", "MATE", "XFCE", "KDE"})
+        if (DesktopIs(desktops, name))
+            return 1;
+    return 0;
+}
+
 int SetWallpaper(const char* path, int style, std::string* error)
 {
     auto fail = [error](const char* reason) {

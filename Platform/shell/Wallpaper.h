@@ -19,3 +19,6 @@ enum eWallpaperStyle : int
 // desktop without a wallpaper setting that this program knows ("Setting the wallpaper is not
 // supported here."), or its tool failed.
 int SetWallpaper(const char* path, int style, std::string* error);
+
+// 1 when the desktop ($XDG_CURRENT_DESKTOP) is one whose wallpaper setting this program knows.
+int IsWallpaperSupported();

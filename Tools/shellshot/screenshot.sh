@@ -4,7 +4,8 @@
 #   Tools/shellshot/screenshot.sh [build folder, build/release by default] [output PNG,
 #                                 tavelor-main-window.png] [screen, 1280x800]
 #                                 [storyboard|welcome|options|database|movie|menu=<n>|importing|
-#                                  infopanel|secondstart|skipped|browse|watched|tree|tags|search]
+#                                  infopanel|secondstart|skipped|browse|contextmenu|nameddates|
+#                                  choosefields|layoutdialog|watched|tree|tags|search]
 # With "storyboard" the window opens with its storyboard pane and without the menu bar; "welcome"
 # is the first start with its welcome pages; "options", "database" and "movie" open Tools > Options,
 # Tools > Database and Help > Welcome Pages from the menu bar (keys typed with xdotool); with
@@ -19,6 +20,11 @@
 # "browse" imports pictures in three folders (or the folder SHOT_MEDIA names, when set) and selects
 # a few thumbnails with a click and Ctrl+clicks: the library as a photo browser (one group until the
 # media tree, which groups by folder, is built).
+# "contextmenu" imports the same pictures, clicks a thumbnail and right-clicks it: the selection
+# menu, with its information panel submenu opened by the keys Up and Right.
+# "nameddates" starts with two people in Age.cfg and opens Library > Named Dates: their list.
+# "choosefields" opens Library > Group By > Choose Fields: the user's own collections.
+# "layoutdialog" clicks the layout button and chooses "Edit the thumbnail layouts...".
 # "watched" starts with the Pictures folder watched and Music imported once (MediaDetect.cfg) and
 # opens File > Watched Folders: the page with the folders' marks.
 # "tree" imports the same pictures (or SHOT_MEDIA) and a short video, clicks the video's folder in
@@ -41,6 +47,7 @@ mkdir -p "$home/data/Dravisk"
 keys=
 clicks=
 open_menu=
+pre_click=
 case "$mode" in
   storyboard) printf '[UIConfig]\nVersion=1500\nFirstLaunch=0\nOpenStoryBoard=1\nMenuOn=0\n' > "$home/data/Dravisk/Main.cfg" ;;
   welcome) ;;
@@ -48,6 +55,13 @@ case "$mode" in
   database) keys='alt+t d' ;;
   movie) keys='alt+h w' ;;
   infopanel) keys='alt+v i' ;;
+  choosefields) keys='alt+l g c' ;;
+  layoutdialog) pre_click='473 81'; keys='Up Return' ;;
+  nameddates)
+    keys='alt+l n'
+    # Age.cfg: the count, then per person the name's length with its NUL, the name and the date.
+    printf '\x02\x00\x00\x00\x04\x00Ann\x00\xb7\x07\x05\x00\x00\x00\x07\x00%b\x04\x00Bob\x00\xd1\x07\x0b\x00\x00\x00\x17\x00%b' \
+      '\x00\x00\x00\x00\x00\x00\x00\x00' '\x00\x00\x00\x00\x00\x00\x00\x00' > "$home/data/Dravisk/Age.cfg" ;;
   watched)
     keys='alt+f w'
     mkdir -p "$home/Pictures/2024 Summer" "$home/Music" "$home/Documents"
@@ -78,7 +92,9 @@ if [ "$mode" = secondstart ] || [ "$mode" = skipped ]; then
     second="'$pictures/IMG_1001.jpg'"
   fi
 fi
-if [ "$mode" = browse ] || [ "$mode" = tree ] || [ "$mode" = tags ] || [ "$mode" = search ]; then
+# The modes that start with imported pictures and then click their way to what they show.
+case "$mode" in browse|contextmenu|tree|tags|search) pictures_first=1 ;; *) pictures_first=0 ;; esac
+if [ "$pictures_first" = 1 ]; then
   if [ -n "${SHOT_MEDIA:-}" ]; then
     arguments="'$(realpath "$SHOT_MEDIA")'"
   else
@@ -108,6 +124,9 @@ if [ "$mode" = browse ] || [ "$mode" = tree ] || [ "$mode" = tags ] || [ "$mode"
     # The Search button of the list's tool bar, then the words typed into the pane.
     clicks='404 83 -'
     keys="${SHOT_SEARCH_KEYS:-m o u n t a i n s Return}"
+  elif [ "$mode" = contextmenu ]; then
+    clicks='340 230 - 340 230 right'
+    keys='Up Right'
   fi
 fi
 if [ "$mode" = importing ]; then
@@ -138,17 +157,23 @@ xvfb-run -a -s "-screen 0 ${screen}x24" bash -c "
   sleep 1
   if [ -n \"$second\" ]; then '$program' $second; sleep 3; fi
   [ '$mode' = skipped ] && sleep 4
-  if [ '$mode' = browse ] || [ '$mode' = tree ] || [ '$mode' = tags ] || [ '$mode' = search ]; then
+  if [ '$pictures_first' = 1 ]; then
     sleep 12
     window=\$(xdotool search --onlyvisible --name Tavelor | head -n 1)
     set -- $clicks
     while [ \$# -ge 3 ]; do
       if [ \$3 = ctrl ]; then xdotool keydown ctrl; fi
-      xdotool mousemove --window \$window \$1 \$2 click 1
+      if [ \$3 = right ]; then button=3; else button=1; fi
+      xdotool mousemove --window \$window \$1 \$2 click \$button
       if [ \$3 = ctrl ]; then xdotool keyup ctrl; fi
       sleep 0.5
       shift 3
     done
+    sleep 1
+  fi
+  if [ -n '$pre_click' ]; then
+    window=\$(xdotool search --onlyvisible --name Tavelor | head -n 1)
+    xdotool mousemove --window \$window $pre_click click 1
     sleep 1
   fi
   for key in $keys; do xdotool key --delay 300 \$key; sleep 0.5; done
@@ -159,6 +184,8 @@ xvfb-run -a -s "-screen 0 ${screen}x24" bash -c "
     sleep 1
   fi
   import -window root '$out'
+  # An open menu is closed before the program is asked to end.
+  [ '$mode' = contextmenu ] && { xdotool key Escape; sleep 0.3; xdotool key Escape; sleep 0.5; }
   if [ '$mode' = importing ]; then kill -KILL \$pid; else kill -TERM \$pid; fi
   # A modal message box (the import report) holds the quit until it is answered: give the program
   # ten seconds, then end it.

@@ -1339,6 +1339,68 @@ int main(int argc, char** argv)
                p.setBrush(Qt::NoBrush);
                p.drawArc(QRectF(8, 9, 8, 8), 30 * 16, 280 * 16);
            }));
+    // The selection menus' pictures: turning, the file manager, the slideshow, fixing, the
+    // storyboard, e-mail and printing.
+    for (const bool right : {true, false})
+        SaveUi(right ? "rotateRight" : "rotateLeft", MenuPicture([right](QPainter& p) {
+                   p.setPen(Stroke(kAccent, 2.0));
+                   p.setBrush(Qt::NoBrush);
+                   p.drawArc(QRectF(5, 5, 14, 14), right ? 200 * 16 : -20 * 16, right ? -250 * 16 : 250 * 16);
+                   p.setPen(Qt::NoPen);
+                   p.setBrush(kAccent);
+                   const double x = right ? 17.5 : 6.5;
+                   p.drawPolygon(QPolygonF({QPointF(x - 4, 10), QPointF(x + 4, 10), QPointF(x, 15)}));
+               }));
+    SaveUi("LocateDisc", MenuPicture([](QPainter& p) {
+               p.setPen(Stroke(QColor(150, 112, 34), 1.3));
+               p.setBrush(QColor(246, 206, 104));
+               p.drawRoundedRect(QRectF(2.5, 6.5, 15, 11), 2, 2);
+               p.setPen(Stroke(kInk, 1.8));
+               p.setBrush(Qt::white);
+               p.drawEllipse(QPointF(15, 14), 4, 4);
+               p.drawLine(QPointF(18, 17), QPointF(21.5, 20.5));
+           }));
+    SaveUi("fullScreen", MenuPicture([](QPainter& p) {
+               p.setPen(Stroke(kInk, 1.4));
+               p.setBrush(QColor(214, 228, 244));
+               p.drawRect(QRectF(3.5, 5.5, 17, 13));
+               p.setPen(Qt::NoPen);
+               p.setBrush(kAccent);
+               p.drawPolygon(QPolygonF({QPointF(10, 8.5), QPointF(16, 12), QPointF(10, 15.5)}));
+           }));
+    SaveUi("fix", MenuPicture([](QPainter& p) {
+               p.setPen(Stroke(kInk, 2.2));
+               p.drawLine(QPointF(5, 19), QPointF(15, 9));
+               p.setPen(Stroke(kAccent, 1.4));
+               for (const QPointF& c : {QPointF(17, 5), QPointF(20, 10), QPointF(13, 4)}) {
+                   p.drawLine(c - QPointF(1.5, 0), c + QPointF(1.5, 0));
+                   p.drawLine(c - QPointF(0, 1.5), c + QPointF(0, 1.5));
+               }
+           }));
+    SaveUi("AddWorkSpace", MenuPicture([](QPainter& p) {
+               p.setPen(Stroke(kInk, 1.3));
+               p.setBrush(QColor(214, 228, 244));
+               for (int i = 0; i < 3; ++i)
+                   p.drawRect(QRectF(2.5 + 7 * i, 9.5, 5, 8));
+               p.setPen(Stroke(kAccent, 2.0));
+               p.drawLine(QPointF(17, 3), QPointF(17, 9));
+               p.drawLine(QPointF(14, 6), QPointF(20, 6));
+           }));
+    SaveUi("Email", MenuPicture([](QPainter& p) {
+               p.setPen(Stroke(kInk, 1.3));
+               p.setBrush(Qt::white);
+               p.drawRect(QRectF(3.5, 6.5, 17, 12));
+               p.drawPolyline(QPolygonF({QPointF(3.5, 6.5), QPointF(12, 13), QPointF(20.5, 6.5)}));
+           }));
+    SaveUi("Print", MenuPicture([](QPainter& p) {
+               p.setPen(Stroke(kInk, 1.3));
+               p.setBrush(Qt::white);
+               p.drawRect(QRectF(7.5, 3.5, 9, 6));
+               p.setBrush(QColor(214, 228, 244));
+               p.drawRoundedRect(QRectF(3.5, 9.5, 17, 8), 1.5, 1.5);
+               p.setBrush(Qt::white);
+               p.drawRect(QRectF(7.5, 14.5, 9, 6));
+           }));
     SaveUi("MenuChecked", MenuPicture([](QPainter& p) {
                p.setPen(Stroke(kInk, 2.2));
                p.drawPolyline(QPolygonF({QPointF(6, 12.5), QPointF(10, 16.5), QPointF(18, 7.5)}));

@@ -8,6 +8,7 @@
 #include "Main/core/util/PointerArray.h"
 #include "Main/library/items/MediaItem.h"
 #include "Main/library/tree/CaptionEntry.h"
+#include "Main/ui/dialogs/NameEntryServices.h"
 
 #include <cstdint>
 #include <memory>
@@ -21,6 +22,9 @@ class CMediaRecord;
 class COleDataSource;
 class CPageLayout;
 class CThumbLayout;
+class CWnd;
+class CGraphMenuItem;
+struct SSelectionMenu;
 
 using CGroupArray = CPointerArray<CCaptionEntry>;
 
@@ -33,7 +37,7 @@ public:
     virtual ~CItemListBase() = default;
 };
 
-class CMediaItemList : public CItemListBase
+class CMediaItemList : public CItemListBase, public IBatchRenamer
 {
 public:
     // Bound to the layout and to the library (the program's one when null).
@@ -114,8 +118,60 @@ public:
     // Moves the current node's media to the target node; message 12131 and 0 when refused.
     int MoveNodeMediaTo(int pos, int targetNode);
 
+    // ---- operations on the selection (commands/SelectionOperations.cpp). Each takes the selected
+    // ids in list order first, so a selection change while a progress window pumps messages does
+    // not change what it works on.
+    // The first selected picture becomes the desktop's wallpaper; 0 with the reason in `error`.
+    int SetSelectedAsWallpaper(std::string* error);
+    // The first selected media in the picture editor (the frame's editing place).
+    void OpenInEditor(int play);
+    // The first selected media's file in the desktop's program for it.
+    int OpenWithShell();
+    // The first selected media's file shown in the file manager.
+    int RevealInExplorer();
+    // Turns the selected JPEG pictures a quarter (direction 0 clockwise, 1 counter-clockwise),
+    // losslessly; other pictures, read-only files and files on removable discs are left and
+    // message 15057 says so; videos and music are skipped silently. 0 when nothing is selected.
+    int RotateSelected(int direction);
+    // Points selected "<name>_fixed" pictures back at "<name>" when that file exists outside the
+    // library; `changed` becomes 1 when one was.
+    int RestoreOriginals(int* changed);
+    int RebuildThumbnails();
+    // Hides (1) or shows (0) the selected media, after the notice when hiding.
+    int HideSelected(int hide, CWnd* parent);
+    void ClearResetFieldsOfSelection();
+    int ShowSelectionInPanes(int flag);
+    int RemoveSelectedFromLibrary(int deleteFiles);
+    // Asks for a new tag of the current node's field and gives it to every selected media.
+    int AddTagToSelection(CWnd* parent);
+    // The tag submenus' commands 3024-5023: 1 when handled.
+    int OnTagMenuCommand(unsigned id);
+    int BatchRename(const char* pattern, char placeholder, int start, int digits, int setTitle) override;
+    // Copies the selected media's files to a send-to entry of the last menu (index = command - 2124).
+    int SendToDestination(int index, CWnd* owner);
+    void MakeSendToFolderName(const CMediaIdList& list);
+    int RebuildItemThumbnail(MediaId id, const char* path);
+    // The current tree node's user field that new tags go to; -1 when there is none.
+    int GetCurrentNodeTagField() const;
+
+    // ---- the selection menus (commands/SelectionMenu.cpp)
+    // Builds the selection menu (otherMedia 0 for the picture variant) without showing it.
+    std::unique_ptr<SSelectionMenu> BuildContextMenu(int otherMedia, int fixMode, int infoPanelMode);
+    std::unique_ptr<SSelectionMenu> BuildVideoMenu(int kind);
+    // Shows the menus at the view's client point; the command reaches the view as WM_COMMAND.
+    void ShowContextMenu(CWnd* view, int x, int y, int otherMedia);
+    void ShowVideoMenu(CWnd* view, int x, int y, int kind);
+    int AreConsecutiveScenes() const;
+    const std::vector<std::string>& SendToDestinations() const { return sendToDestinations; }
+    int DiscEntryIndex() const { return discEntryIndex; }
+    const std::vector<int>& TagMenuFields() const { return tagMenuFields; }
+    const std::vector<int>& RemoveTagKeys() const { return removeTagKeys; }
+
 private:
     int MediaPerPage() const;
+    void BuildSendToMenu(SSelectionMenu& menu, CGraphMenuItem* row, int firstCommand);
+    void BuildAddTagMenu(SSelectionMenu& menu, CGraphMenuItem* row, int firstCommand);
+    void BuildRemoveTagMenu(SSelectionMenu& menu, const CMediaIdList& selected, CGraphMenuItem* row, int firstCommand);
 
     CThumbLayout* layout;
     CAlbumTemplate* albumTemplate = nullptr;

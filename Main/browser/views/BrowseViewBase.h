@@ -79,6 +79,14 @@ public:
     virtual int ApplyScrollCode(int code, int position, int* offset);
     virtual void BeginDrag(int x, int y);
 
+    // ---- commands (BrowseViewCommands.cpp)
+    // Carries out a command of the selection menus, the view's menu or the keys: 1 when it is one.
+    int ExecuteCommand(unsigned id);
+    // Renames the selection: one file in the rename dialog, several in the numbered-name dialog.
+    void RenameSelection();
+    // The EXIF text of the first selected picture in its dialog.
+    void ShowExifInfo();
+
     // A loaded picture for the media id (UM_THUMBNAIL_READY): offered to the placed cells. The id
     // kDrawTakenPictures draws the pictures taken since the last drawing.
     void OnThumbnailReady(std::int32_t id);
@@ -110,6 +118,8 @@ protected:
     void OnMouseMove(UINT flags, POINT point) override;
     void OnLButtonUp(UINT flags, POINT point) override;
     void OnLButtonDblClk(UINT flags, POINT point) override;
+    void OnRButtonDown(UINT flags, POINT point) override;
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
     void OnKeyDown(UINT key, UINT repeat, UINT flags) override;
     void OnChar(UINT character, UINT repeat, UINT flags) override;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
@@ -129,6 +139,10 @@ protected:
     void DrawTakenPictures();
     std::unique_ptr<CThumbCell> CreateCell(int position);
     void DeleteCells();
+
+    // The menu of a right click on empty space: select all, field icons (or back to the video in a
+    // scene list), help.
+    void ShowViewMenu(int x, int y);
 
     // ---- interaction (BrowseViewInteraction.cpp)
     void MoveBand(POINT point);

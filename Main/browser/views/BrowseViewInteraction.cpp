@@ -392,6 +392,9 @@ void CBrowseViewBase::OnChar(UINT character, UINT, UINT)
         SetFocus();
         break;
     case 22: PasteFiles(); break;
+    // Ctrl+R and Ctrl+L, the shortcuts the selection menu shows for turning pictures.
+    case 18: ExecuteCommand(2032); break;
+    case 12: ExecuteCommand(2033); break;
     default: break;
     }
 }

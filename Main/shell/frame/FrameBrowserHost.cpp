@@ -126,3 +126,32 @@ int CFrameBrowserHost::IsScanRunning() const
 }
 
 void CFrameBrowserHost::RefreshViews(int code) { theApp.RefreshViews(code); }
+
+void CFrameBrowserHost::FieldValuesChanged(int field, int tag, MediaId media)
+{
+    if (CRightPane* right = m_frame->RightPane())
+        right->ReloadItems(0);
+    theApp.SelectTagNode(field, tag, media);
+}
+
+int CFrameBrowserHost::ShowHideNotice() const { return theApp.appOptions ? theApp.appOptions->showHideShowAgain : 0; }
+
+void CFrameBrowserHost::SetShowHideNotice(int show)
+{
+    if (!theApp.appOptions)
+        return;
+    theApp.appOptions->showHideShowAgain = show ? 1 : 0;
+    theApp.appOptions->Save();
+}
+
+int CFrameBrowserHost::IsFrameCommandAvailable(unsigned id) const { return CMainFrame::IsMenuCommandAvailable(id); }
+
+void CFrameBrowserHost::FrameCommand(unsigned id)
+{
+    if (CMainFrame::IsMenuCommandAvailable(id))
+        m_frame->PostMessage(WM_COMMAND, id, 0);
+}
+
+void CFrameBrowserHost::ShowHelp(int topic) { theApp.ShowHelp(topic); }
+
+void CFrameBrowserHost::LeaveSceneView() { theApp.ToggleSceneView(1); }

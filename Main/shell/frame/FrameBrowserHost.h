@@ -42,6 +42,13 @@ public:
     void UncheckTagTree() override;
     void ShowSearchPane() override;
     void SelectTreeNode(int node) override;
+    void FieldValuesChanged(int field, int tag, MediaId media) override;
+    int ShowHideNotice() const override;
+    void SetShowHideNotice(int show) override;
+    int IsFrameCommandAvailable(unsigned id) const override;
+    void FrameCommand(unsigned id) override;
+    void ShowHelp(int topic) override;
+    void LeaveSceneView() override;
 
 private:
     CMainFrame* m_frame;

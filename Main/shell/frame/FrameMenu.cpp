@@ -6,6 +6,12 @@
 
 #include "Main/browser/LeftPane.h"
 #include "Main/browser/RightPane.h"
+#include "Main/browser/dialogs/DatePickDlg.h"
+#include "Main/browser/dialogs/FieldListDlg.h"
+#include "Main/library/tree/Collection.h"
+#include "Main/browser/dialogs/NamedDatesDlg.h"
+#include "Main/library/database/AgeList.h"
+#include "Main/browser/views/BrowseViewBase.h"
 #include "Main/import/MediaDetectManager.h"
 #include "Main/library/tree/MediaTree.h"
 #include "Main/library/manager/MediaLibrary.h"
@@ -25,6 +31,8 @@
 #include "Platform/ui/controls/MenuBar.h"
 #include "Platform/ui/dialogs/MessageBox.h"
 
+#include <cstdio>
+#include <memory>
 #include <string>
 
 namespace {
@@ -89,6 +97,17 @@ int CMainFrame::IsMenuCommandAvailable(UINT id)
     case 1687: // help and the company's site
     case 1690:
     case 1700: // hidden media shown
+    case 1570: // the browse view's operations on the selection
+    case 1571:
+    case 1666:
+    case 1667:
+    case 1697:
+    case 1698:
+    case 1716:
+    case 1721:
+    case 1685:
+    case 1725: // the named dates of the age list
+    case 1712: // the user's own collections
     case 1722: // every question asks again
     case ID_APP_ABOUT:
     case ID_APP_EXIT: return 1;
@@ -305,6 +324,63 @@ void CMainFrame::UpdateMenusForEditMode()
     DrawMenuBar(m_hWnd);
 }
 
+// The people whose birthdays group the dates by age: their list (or, while it is empty, the first
+// person's entry); OK saves the list and groups the dates by the person chosen, Cancel drops the
+// edits by reading Age.cfg again.
+void CMainFrame::OnNamedDates()
+{
+    CAgeList* ages = g_mediaLibrary ? g_mediaLibrary->GetAgeList() : nullptr;
+    if (!ages)
+        return;
+    int chosen = -1;
+    if (ages->GetCount() > 0) {
+        CNamedDatesDlg dialog(this, ages);
+        if (dialog.DoModal() != IDOK) {
+            ages->entries.Clear();
+            ages->Load();
+            return;
+        }
+        ages->Save();
+        chosen = dialog.chosenIndex;
+    } else {
+        CDatePickDlg pick(-1, this, ages);
+        if (pick.DoModal() != IDOK)
+            return;
+        auto person = std::make_unique<CAgeEntry>();
+        std::snprintf(person->name, sizeof person->name, "%s", pick.name.c_str());
+        person->birthDate = pick.date;
+        if (ages->entries.Put(person.get()) < 0)
+            return;
+        person.release();
+        ages->Save();
+        chosen = 0;
+    }
+    if (chosen >= 0) {
+        g_mediaLibrary->SetAgePerson(chosen);
+        g_mediaLibrary->MarkDirty();
+        theApp.RefreshViews(0);
+    }
+}
+
+// The user's own collections; OK saves them and groups the library by the one chosen.
+void CMainFrame::OnChooseFields()
+{
+    CCollectionList* collections = g_mediaLibrary ? g_mediaLibrary->GetCollectionList() : nullptr;
+    if (!collections)
+        return;
+    CFieldListDlg dialog(this, g_mediaLibrary);
+    if (dialog.DoModal() != IDOK)
+        return;
+    collections->Save();
+    const CCollection* chosen = collections->GetAt(dialog.GetChosenCollection());
+    if (chosen && chosen->levelCount > 0) {
+        CWaitCursor wait;
+        g_mediaLibrary->SelectCollection(dialog.GetChosenCollection());
+        g_mediaLibrary->MarkDirty();
+        theApp.RefreshViews(1);
+    }
+}
+
 void CMainFrame::OnMenuCommand(UINT id)
 {
     UpdateWindow();
@@ -351,6 +427,28 @@ void CMainFrame::OnMenuCommand(UINT id)
         }
         break;
     }
+    case 1570:
+    case 1571:
+    case 1666:
+    case 1667:
+    case 1697:
+    case 1698:
+    case 1716:
+    case 1721:
+    case 1685: {
+        // The same as the browse view's menus: the active view carries the command out.
+        static const std::pair<UINT, unsigned> kViewCommands[] = {
+            {1570, 2032}, {1571, 2033}, {1666, 2025}, {1667, 2042}, {1697, 2038},
+            {1698, 2039}, {1716, 2048}, {1721, 2050}, {1685, 2078}};
+        CBrowseViewBase* view = m_rightPane ? m_rightPane->GetActiveView() : nullptr;
+        if (view && view->GetSafeHwnd())
+            for (const auto& [menu, command] : kViewCommands)
+                if (menu == id)
+                    view->ExecuteCommand(command);
+        break;
+    }
+    case 1725: OnNamedDates(); break;
+    case 1712: OnChooseFields(); break;
     case 1676:
         if (!RefuseWhileIndexing(m_hWnd))
             theApp.ToggleSceneView(0);

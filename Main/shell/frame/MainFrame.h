@@ -120,6 +120,9 @@ public:
     // s: -1 nothing selected, 1 a picture first (or browsing), 0 another kind (or the right pane's
     // edit mode).
     void UpdateMenuState(int s);
+    // Library > Named Dates and Library > Group By > Choose Fields.
+    void OnNamedDates();
+    void OnChooseFields();
     void UpdateSortMenu();
     // k: the lower panel's mode, marked; -1 marks none.
     void CheckDisplayModeItem(int k);

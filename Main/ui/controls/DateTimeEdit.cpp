@@ -120,6 +120,11 @@ CDateTimeEdit::CDateTimeEdit()
     m_value.SetStatus(COleDateTime::invalid);
 }
 
+CDateTimeEdit::CDateTimeEdit(std::string pattern) : m_pattern(std::move(pattern))
+{
+    m_value.SetStatus(COleDateTime::invalid);
+}
+
 void CDateTimeEdit::SetDateTime(DATE date, int invalid)
 {
     SYSTEMTIME t;

@@ -36,6 +36,8 @@ public:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 protected:
+    // An edit of another pattern (a date without its time, for instance).
+    explicit CDateTimeEdit(std::string pattern);
     void OnChar(UINT character, UINT repeat, UINT flags) override;
     void OnKeyDown(UINT key, UINT repeat, UINT flags) override;
 

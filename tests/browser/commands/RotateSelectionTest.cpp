@@ -1,0 +1,64 @@
+#include "tests/browser/commands/SelectionCommandsFixture.h"
+
+#include <sys/stat.h>
+
+namespace {
+
+const std::string kPhotos = "/usr/lib/python3/dist-packages/skimage/data/";
+
+// A 640 x 480 photo (whole blocks) with camera texts and an Orientation tag written by exiftool.
+void MakePhoto(const std::string& path, const char* format = "jpg")
+{
+    RunCommand("convert " + ShellQuote(kPhotos + "astronaut.png") + " -resize 640x480! -quality 90 " +
+               ShellQuote(std::string(format) + ":" + path));
+    if (std::string(format) == "jpg")
+        RunCommand("exiftool -q -overwrite_original -Make=TestMaker '-Model=Cam One' -Orientation#=6 " + ShellQuote(path));
+}
+
+std::string Pixels(const std::string& path) { return RunCommand("djpeg -ppm " + ShellQuote(path) + " | md5sum"); }
+
+} // namespace
+
+TEST_F(SelectionCommandsTest, RotationTurnsWritableJpegsLikeJpegtranAndSaysWhatItLeft)
+{
+    for (int direction : {0, 1}) {
+        SCOPED_TRACE(direction);
+        const std::string tag = std::to_string(direction);
+        const std::string photo = media + "/photo" + tag + ".jpg", locked = media + "/locked" + tag + ".jpg";
+        const std::string png = media + "/flat" + tag + ".png";
+        MakePhoto(photo);
+        MakePhoto(locked);
+        MakePhoto(png, "png");
+        ::chmod(locked.c_str(), 0444);
+        const std::string reference = media + "/reference" + tag + ".jpg";
+        RunCommand("jpegtran -perfect -copy all -rotate " + std::string(direction == 0 ? "90 " : "270 ") + "-outfile " +
+                   ShellQuote(reference) + " " + ShellQuote(photo));
+        const std::string lockedBefore = Pixels(locked);
+        const MediaId a = library_fixture::AddRecord(*library, photo), b = library_fixture::AddRecord(*library, locked);
+        const MediaId c = library_fixture::AddRecord(*library, png);
+        s_messages.clear();
+
+        auto list = List({a, b, c}, "***");
+        EXPECT_EQ(list->RotateSelected(direction), 1);
+        EXPECT_EQ(Pixels(photo), Pixels(reference));
+        EXPECT_EQ(RunCommand("exiftool -s -s -s -n -Orientation -Make -Model " + ShellQuote(photo)), "1\nTestMaker\nCam One\n");
+        EXPECT_EQ(Pixels(locked), lockedBefore) << "a read-only file is left";
+        EXPECT_EQ(s_messages.size(), 1u) << "the pictures left are told once";
+    }
+}
+
+TEST_F(SelectionCommandsTest, RotationOfOneLockedPictureOrOneVideo)
+{
+    const std::string locked = media + "/locked.jpg";
+    MakePhoto(locked);
+    ::chmod(locked.c_str(), 0444);
+    const MediaId picture = library_fixture::AddRecord(*library, locked);
+    const MediaId video = AddFile("clip.mpg", 1);
+    auto one = List({picture, video}, "*.");
+    EXPECT_EQ(one->RotateSelected(0), 1);
+    EXPECT_EQ(s_messages.size(), 1u);
+    s_messages.clear();
+    auto clip = List({picture, video}, ".*");
+    EXPECT_EQ(clip->RotateSelected(0), 1);
+    EXPECT_TRUE(s_messages.empty()) << "a video is skipped without a word";
+}
