@@ -18,8 +18,8 @@ namespace {
 constexpr int kUserLayouts = 3;
 constexpr int kScrollBarWidth = 18;
 constexpr unsigned kNoNameText = 15061;
-constexpr unsigned kFirstPositionText = 15084; // at bottom, at right, at top, at left
-constexpr unsigned kUserLayoutText = 15088;
+constexpr unsigned kFirstPositionText = 16960; // at bottom, at right, at top, at left
+constexpr unsigned kUserLayoutText = 16964;
 
 std::string SectionName(int index)
 {

@@ -23,7 +23,7 @@ constexpr unsigned kVideoScenesCommand = 1676;
 constexpr unsigned kFieldIconsCommand = 1673;
 constexpr unsigned kTipsPanelCommand = 1668;
 constexpr int kBrowseHelpTopic = 1520;
-constexpr unsigned kNoExifText = 15078;
+constexpr unsigned kNoExifText = 16965;
 constexpr unsigned kLaterText = 17040;
 
 std::string Text(unsigned id) { return AppResources().LoadUIString(id); }
