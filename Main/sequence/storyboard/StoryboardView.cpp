@@ -442,6 +442,14 @@ void CStoryboardView::OnPaint()
         return;
     Compose();
     DrawPicture(&dc, m_surface.get(), 0, 0);
+    if (GetClipCount() == 0) {
+        char hint[260] = "";
+        LoadString(AppResources().GetLanguageModule(), 14191, hint, sizeof hint);
+        RECT r{10, 0, m_clientWidth - 10, m_clientHeight};
+        dc.SetBkMode(TRANSPARENT);
+        dc.SetTextColor(RGB(98, 114, 136));
+        dc.DrawText(hint, -1, &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS | DT_NOPREFIX);
+    }
 }
 
 // ---- selection
@@ -1196,14 +1204,15 @@ void CStoryboardView::ClearAll()
     Invalidate();
 }
 
-int CStoryboardView::ApplyTransitionToAll(int type)
+int CStoryboardView::ApplyTransitionsInTurn()
 {
-    if (GetClipCount() == 0)
+    std::vector<int> types;
+    for (int type = 1; type <= 12; ++type)
+        types.push_back(type);
+    if (GetClipCount() < 2)
         return 0;
-    if (stopPlayer)
-        stopPlayer();
     const std::uint32_t length = static_cast<std::uint32_t>(std::max(settings.TransDuration, 40));
-    m_timeline->ApplyTransitionsToAll({type}, length, false);
+    m_timeline->ApplyTransitionsToAll(types, length, true);
     if (!m_timeline->HasTransitions()) {
         char text[260];
         LoadString(AppResources().GetLanguageModule(), 14132, text, sizeof text);
@@ -1274,12 +1283,12 @@ bool CStoryboardView::IsCommandEnabled(UINT id) const
     case 14016: return m_timeline->HasMusic();
     case 14008:
     case 14019: return m_timeline->HasMusic() && !m_timeline->IsMusicLongEnough() && !m_timeline->musicList.empty();
-    // The resource albums and the clip dialogs come later.
-    case 14006:
+    // The effect album and the clip dialogs come later.
     case 14007:
-    case 14017:
     case 14018:
     case 14011: return false;
+    case 14006:
+    case 14017: return GetClipCount() > 1;
     case 14009: return m_timeline->GetSelection(nullptr) > 0;
     default: return true;
     }
@@ -1360,6 +1369,11 @@ BOOL CStoryboardView::RunCommand(UINT id)
     case 14016:
         m_timeline->ClearTrack(kMusicTrack);
         m_timeline->musicRefill = 1;
+        break;
+    case 14006:
+    case 14017:
+        // The built-in transitions in turn, one per seam.
+        ApplyTransitionsInTurn();
         break;
     case 14008:
     case 14019: m_timeline->ExtendMusic(); break;

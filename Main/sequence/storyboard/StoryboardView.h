@@ -89,8 +89,9 @@ public:
     // Moves the selected clips before target (the clip count: to the end).
     void MoveSelectedClips(int target);
     void ClearAll();
-    // Transitions of the type at every seam; 0 when none could be placed.
-    int ApplyTransitionToAll(int type);
+    // The built-in transitions in turn at every seam (the transition album's stand-in); 0 when none
+    // could be placed.
+    int ApplyTransitionsInTurn();
     // 1 when loaded (the selection reset, the player on 0); 0 with the storyboard as it was.
     int LoadProject(const char* path, std::string* error);
     int SaveProject(const char* path, std::string* error);
