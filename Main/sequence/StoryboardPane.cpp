@@ -22,7 +22,6 @@ const SkinControlDesc kStoryboardControls[] = {
     {"Save", eLayoutButton, kSaveCommand, 14182},
     {"Del", eLayoutButton, kDeleteCommand, 14183},
     {"Editor", eLayoutButton, kEditorCommand, 14184},
-    {"Menu", eLayoutGroup, 0, 0},
     {"StoryRect", eLayoutRect, 0, 0},
     {"", 0, 0, 0},
 };

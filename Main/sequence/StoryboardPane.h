@@ -1,7 +1,7 @@
 #pragma once
 
-// The storyboard pane below the right pane (skin layout "storyboard": the bars "Command" and
-// "Menu" and the storyboard's place "StoryRect"), and what the main frame asks of the storyboard in
+// The storyboard pane below the right pane (skin layout "storyboard": the bar "Command" and the
+// storyboard's place "StoryRect"), and what the main frame asks of the storyboard in
 // it. The pane owns the storyboard view; the full-window editor borrows it and gives it back. The
 // questions are virtual so that tests can answer them with a storyboard of their own. UI thread
 // only.
