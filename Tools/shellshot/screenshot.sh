@@ -175,6 +175,9 @@ xvfb-run -a -s "-screen 0 ${screen}x24" bash -c "
       sleep 1
       for key in Down Down Down Down Down Down Down Down Down Return; do xdotool key \$key; sleep 0.2; done
       sleep 2
+      # The third clip shown in the player, then a lasso held over the last clips.
+      xdotool mousemove --window \$window 416 677 click 1
+      sleep 2
       xdotool mousemove --window \$window 1230 700 mousedown 1 mousemove --window \$window 500 660 sleep 0.5 \
         mousemove --window \$window 300 650
       sleep 1

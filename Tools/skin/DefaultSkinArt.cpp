@@ -1404,6 +1404,7 @@ int main(int argc, char** argv)
 
     // The storyboard pane and the full-window workspaces.
     SaveUi("story_command", ToolBand(558, 30, false));
+    SaveUi("story_bar", ToolBand(778, 30, false));
     SaveUi("story_menu", StoryMenu(120, 150));
     SaveUi("wide_bar", TopBand(792, 44));
     SaveUi("functions_bar", ToolBand(792, 36, false));
