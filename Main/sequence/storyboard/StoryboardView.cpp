@@ -1027,8 +1027,8 @@ void CStoryboardView::DeleteSelection()
     m_timeline->DeleteSelected(&failed);
     if (failed) {
         char text[260];
-        LoadString(AppResources().GetLanguageModule(), 14050, text, sizeof text);
-        MessageBoxA(GetSafeHwnd(), "A clip could not be removed from the storyboard.", "Tavelor", MB_OK | MB_ICONWARNING);
+        LoadString(AppResources().GetLanguageModule(), 14051, text, sizeof text);
+        MessageBoxA(GetSafeHwnd(), text, "Tavelor", MB_OK | MB_ICONWARNING);
     }
     const int focus = onlyMarkers ? m_timeline->lastMarker : std::min(m_focus, GetClipCount() - 1);
     SelectClip(focus >= 0 && focus < GetClipCount() ? focus : -1, false);

@@ -17,6 +17,7 @@
 #include <sys/resource.h>
 #include <csignal>
 #include <cstring>
+#include <filesystem>
 #include <random>
 
 namespace {
@@ -342,4 +343,26 @@ TEST(StoryProjectFile, FailedSaveKeepsTheOldFile)
     EXPECT_EQ(t.modified, 1);
     EXPECT_EQ(FileBytes(path), before);
     EXPECT_EQ(SaveStoryProject(t, nullptr), 0);
+}
+
+// The committed inputs of the project reader's fuzz target; the titles project (two title cards, a
+// picture whose file is gone with its two caption lines, a fade in and a transition) loads.
+TEST(StoryProjectFile, CorpusReplay)
+{
+    int inputs = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(TAVELOR_STORY_CORPUS)) {
+        const std::vector<std::uint8_t> data = FileBytes(entry.path().string());
+        SCOPED_TRACE(entry.path().string());
+        EXPECT_EQ(FuzzStoryProject(data.data(), data.size()), 0);
+        ++inputs;
+    }
+    EXPECT_GT(inputs, 0);
+    CStoryTimeline t;
+    SProjectLoadResult r;
+    ASSERT_EQ(LoadStoryProject(t, (std::string(TAVELOR_STORY_CORPUS) + "/titles.hws").c_str(), &r), 1) << r.error;
+    EXPECT_EQ(r.skipped, 1);
+    EXPECT_EQ(t.GetClipCount(), 2);
+    EXPECT_STREQ(t.GetClipCaption(0)->GetText(2), "three");
+    EXPECT_EQ(t.GetTrack(kTransitionTrack)->GetCount(), 2);
+    EXPECT_TRUE(Consistent(t));
 }
