@@ -42,20 +42,27 @@ int main(int argc, char** argv)
     const std::string plain = (folder / "plain.bin").string();
     using Clock = std::chrono::steady_clock;
 
-    auto start = Clock::now();
+    double saving = 0, loading = 0;
     for (int r = 0; r < rounds; ++r) {
         CStoryTimeline loaded;
-        if (!SaveStoryProject(timeline, project.c_str()) || !LoadStoryProject(loaded, project.c_str(), nullptr)) {
+        const auto t0 = Clock::now();
+        const int saved = SaveStoryProject(timeline, project.c_str());
+        const auto t1 = Clock::now();
+        const int read = LoadStoryProject(loaded, project.c_str(), nullptr);
+        const auto t2 = Clock::now();
+        if (!saved || !read) {
             std::fprintf(stderr, "the project did not round-trip\n");
             return 1;
         }
+        saving += std::chrono::duration<double, std::milli>(t1 - t0).count();
+        loading += std::chrono::duration<double, std::milli>(t2 - t1).count();
     }
-    const double ours = std::chrono::duration<double, std::milli>(Clock::now() - start).count() / rounds;
+    const double ours = (saving + loading) / rounds;
 
     std::string bytes;
     ComposeStoryProject(timeline, bytes, nullptr);
     std::size_t total = 0;
-    start = Clock::now();
+    const auto start = Clock::now();
     for (int r = 0; r < rounds; ++r) {
         {
             std::ofstream out(plain, std::ios::binary | std::ios::trunc);
@@ -66,8 +73,8 @@ int main(int argc, char** argv)
         total += back.size();
     }
     const double peer = std::chrono::duration<double, std::milli>(Clock::now() - start).count() / rounds;
-    std::printf("%zu bytes: save and load %.3f ms, plain stream %.3f ms, ratio %.2f (%zu)\n", bytes.size(), ours, peer,
-                ours / peer, total / static_cast<std::size_t>(rounds));
+    std::printf("%zu bytes: save %.3f ms and load %.3f ms, plain stream %.3f ms, ratio %.2f (%zu)\n", bytes.size(),
+                saving / rounds, loading / rounds, peer, ours / peer, total / static_cast<std::size_t>(rounds));
     std::filesystem::remove_all(folder);
     return 0;
 }
