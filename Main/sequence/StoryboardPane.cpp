@@ -17,11 +17,11 @@ constexpr int kAddCommand = 110;
 
 const SkinControlDesc kStoryboardControls[] = {
     {"Command", eLayoutGroup, 0, 0},
-    {"Add", eLayoutButton, kAddCommand, 14180},
-    {"Open", eLayoutButton, kOpenCommand, 14181},
-    {"Save", eLayoutButton, kSaveCommand, 14182},
-    {"Del", eLayoutButton, kDeleteCommand, 14183},
-    {"Editor", eLayoutButton, kEditorCommand, 14184},
+    {"Add", eLayoutButton, kAddCommand, 16973},
+    {"Open", eLayoutButton, kOpenCommand, 16974},
+    {"Save", eLayoutButton, kSaveCommand, 16975},
+    {"Del", eLayoutButton, kDeleteCommand, 16976},
+    {"Editor", eLayoutButton, kEditorCommand, 16977},
     {"StoryRect", eLayoutRect, 0, 0},
     {"", 0, 0, 0},
 };
@@ -52,7 +52,7 @@ int ChooseStoryProjectFile(CWnd* owner, int save, std::string& path)
 
 void ReportProjectFailure(CWnd* owner, int save, const std::string& reason)
 {
-    const std::string text = Text(save ? 14050 : 14049) + (reason.empty() ? "" : ":\n" + reason);
+    const std::string text = Text(save ? 16971 : 16970) + (reason.empty() ? "" : ":\n" + reason);
     MessageBoxA(owner ? owner->GetSafeHwnd() : nullptr, text.c_str(), "Tavelor", MB_OK | MB_ICONWARNING);
 }
 

@@ -12,13 +12,13 @@ constexpr UINT kSplit = 101, kCombine = 102, kCopy = 103, kPaste = 104, kDelete 
 
 const SkinControlDesc kBarControls[] = {
     {"Bar", eLayoutGroup, 0, 0},
-    {"Copy", eLayoutButton, kCopy, 14185},
-    {"Paste", eLayoutButton, kPaste, 14186},
-    {"Del", eLayoutButton, kDelete, 14183},
-    {"Combine", eLayoutButton, kCombine, 14187},
-    {"Split", eLayoutButton, kSplit, 14188},
-    {"Open", eLayoutButton, kOpen, 14181},
-    {"Save", eLayoutButton, kSave, 14182},
+    {"Copy", eLayoutButton, kCopy, 16978},
+    {"Paste", eLayoutButton, kPaste, 16979},
+    {"Del", eLayoutButton, kDelete, 16976},
+    {"Combine", eLayoutButton, kCombine, 16980},
+    {"Split", eLayoutButton, kSplit, 16981},
+    {"Open", eLayoutButton, kOpen, 16974},
+    {"Save", eLayoutButton, kSave, 16975},
     {"StoryRect", eLayoutRect, 0, 0},
     {"", 0, 0, 0},
 };

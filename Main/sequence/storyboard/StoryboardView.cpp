@@ -444,7 +444,7 @@ void CStoryboardView::OnPaint()
     DrawPicture(&dc, m_surface.get(), 0, 0);
     if (GetClipCount() == 0) {
         char hint[260] = "";
-        LoadString(AppResources().GetLanguageModule(), 14191, hint, sizeof hint);
+        LoadString(AppResources().GetLanguageModule(), 16984, hint, sizeof hint);
         RECT r{10, 0, m_clientWidth - 10, m_clientHeight};
         dc.SetBkMode(TRANSPARENT);
         dc.SetTextColor(RGB(98, 114, 136));
@@ -1027,7 +1027,7 @@ void CStoryboardView::DeleteSelection()
     m_timeline->DeleteSelected(&failed);
     if (failed) {
         char text[260];
-        LoadString(AppResources().GetLanguageModule(), 14051, text, sizeof text);
+        LoadString(AppResources().GetLanguageModule(), 16972, text, sizeof text);
         MessageBoxA(GetSafeHwnd(), text, "Tavelor", MB_OK | MB_ICONWARNING);
     }
     const int focus = onlyMarkers ? m_timeline->lastMarker : std::min(m_focus, GetClipCount() - 1);
