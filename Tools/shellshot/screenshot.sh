@@ -5,7 +5,8 @@
 #                                 tavelor-main-window.png] [screen, 1280x800]
 #                                 [storyboard|welcome|options|database|movie|menu=<n>|importing|
 #                                  infopanel|secondstart|skipped|browse|contextmenu|nameddates|
-#                                  choosefields|layoutdialog|watched|tree|tags|search]
+#                                  choosefields|layoutdialog|watched|tree|tags|search|storystrip|
+#                                  storyeditor]
 # With "storyboard" the window opens with its storyboard pane and without the menu bar; "welcome"
 # is the first start with its welcome pages; "options", "database" and "movie" open Tools > Options,
 # Tools > Database and Help > Welcome Pages from the menu bar (keys typed with xdotool); with
@@ -31,6 +32,10 @@
 # the media tree: its media fill the right pane and the video is listed under the node. "tags"
 # imports them too, clicks the Tags tab and ticks a tag of the tag panel. "search" imports them,
 # opens the search pane with the Search button and looks for "mountains" by text.
+# "storystrip" imports pictures and a video (or the folder SHOT_MEDIA names, when set), selects them
+# all in the browser and clicks the storyboard's Add: the clips in the strip below the browser, one
+# picture's file then gone (its cell marked missing). "storyeditor" goes on with the Editor button,
+# transitions applied to all from the storyboard's context menu and a lasso over the first clips.
 # A window manager frames the window where openbox is installed (bench/packages.txt).
 set -euo pipefail
 build=${1:-build/release}
@@ -49,7 +54,8 @@ clicks=
 open_menu=
 pre_click=
 case "$mode" in
-  storyboard) printf '[UIConfig]\nVersion=1500\nFirstLaunch=0\nOpenStoryBoard=1\nMenuOn=0\n' > "$home/data/Dravisk/Main.cfg" ;;
+  storyboard|storystrip|storyeditor)
+    printf '[UIConfig]\nVersion=1500\nFirstLaunch=0\nOpenStoryBoard=1\nMenuOn=0\n' > "$home/data/Dravisk/Main.cfg" ;;
   welcome) ;;
   options) keys='alt+t o' ;;
   database) keys='alt+t d' ;;
@@ -129,6 +135,20 @@ if [ "$pictures_first" = 1 ]; then
     keys='Up Right'
   fi
 fi
+if [ "$mode" = storystrip ] || [ "$mode" = storyeditor ]; then
+  if [ -n "${SHOT_MEDIA:-}" ]; then
+    arguments="'$(realpath "$SHOT_MEDIA")'"
+  else
+    story="$home/Pictures/2024-07-14 Summer holiday"
+    mkdir -p "$story"
+    for i in 1 2 3 4 5 6; do
+      convert -seed "$((i + 20))" -size 640x480 plasma: -blur 0x3 "$story/IMG_$((2000 + i)).jpg"
+    done
+    ffmpeg -nostdin -loglevel error -f lavfi -i testsrc2=size=320x240:rate=25:duration=6 -c:v mpeg1video -q:v 3 \
+      "$story/MOV_2007.mpg"
+    arguments="'$story'"
+  fi
+fi
 if [ "$mode" = importing ]; then
   pictures="$home/Pictures/2024-07-14 Summer holiday"
   mkdir -p "$pictures"
@@ -175,6 +195,38 @@ xvfb-run -a -s "-screen 0 ${screen}x24" bash -c "
     window=\$(xdotool search --onlyvisible --name Tavelor | head -n 1)
     xdotool mousemove --window \$window $pre_click click 1
     sleep 1
+  fi
+  if [ '$mode' = storystrip ] || [ '$mode' = storyeditor ]; then
+    sleep 12
+    window=\$(xdotool search --onlyvisible --name Tavelor | head -n 1)
+    # The thumbnails of the first two rows selected (a click, then Ctrl+clicks), then the
+    # storyboard's Add.
+    xdotool mousemove --window \$window 340 190 click 1
+    for spot in '545 190' '750 190' '950 190' '1155 190' '340 355' '545 355'; do
+      sleep 0.3
+      xdotool keydown ctrl mousemove --window \$window \$spot click 1 keyup ctrl
+    done
+    sleep 1
+    xdotool mousemove --window \$window 265 616 click 1
+    sleep 3
+    if [ -z \"\${SHOT_MEDIA:-}\" ]; then rm -f '$home/Pictures/2024-07-14 Summer holiday/IMG_2003.jpg'; fi
+    xdotool mousemove --window \$window 300 700 click 1
+    sleep 1
+    if [ '$mode' = storyeditor ]; then
+      xdotool mousemove --window \$window 627 616 click 1
+      sleep 3
+      # The context menu of the first clip: Apply the Transition Album to All.
+      xdotool mousemove --window \$window 80 690 click 3
+      sleep 1
+      for key in Down Down Down Down Down Down Down Down Down Return; do xdotool key \$key; sleep 0.2; done
+      sleep 2
+      # The third clip shown in the player, then a lasso held over the last clips.
+      xdotool mousemove --window \$window 416 677 click 1
+      sleep 2
+      xdotool mousemove --window \$window 1230 700 mousedown 1 mousemove --window \$window 500 660 sleep 0.5 \
+        mousemove --window \$window 300 650
+      sleep 1
+    fi
   fi
   for key in $keys; do xdotool key --delay 300 \$key; sleep 0.5; done
   [ -z '$keys' ] || sleep 2

@@ -1242,6 +1242,210 @@ void DrawPlayerAndSlideshowArt()
     SaveUi("enjoy_trackfill", SliderTrack(BandPiece(bar, 92, 120, 12), true, kAccentLight));
     SaveUi("enjoy_thumb", SliderThumb(BandPiece(bar, 92, 10, 12), Face::Normal));
 }
+
+// ---- The storyboard: its cells, film strips, transition slots, markers and command buttons
+
+const Icon kPlusIcon = [](QPainter& p, QRectF r, QColor ink) {
+    p.setPen(Stroke(ink, 2.2));
+    p.drawLine(QPointF(r.center().x(), r.top() + 2), QPointF(r.center().x(), r.bottom() - 2));
+    p.drawLine(QPointF(r.left() + 2, r.center().y()), QPointF(r.right() - 2, r.center().y()));
+};
+
+const Icon kFolderIcon = [](QPainter& p, QRectF r, QColor ink) {
+    p.setPen(Stroke(ink, 1.6));
+    p.setBrush(Qt::NoBrush);
+    QPainterPath f;
+    f.moveTo(r.left() + 0.5, r.bottom() - 1);
+    f.lineTo(r.left() + 0.5, r.top() + 2);
+    f.lineTo(r.left() + 6, r.top() + 2);
+    f.lineTo(r.left() + 8, r.top() + 4.5);
+    f.lineTo(r.right() - 0.5, r.top() + 4.5);
+    f.lineTo(r.right() - 0.5, r.bottom() - 1);
+    f.closeSubpath();
+    p.drawPath(f);
+};
+
+const Icon kDiskIcon = [](QPainter& p, QRectF r, QColor ink) {
+    p.setPen(Stroke(ink, 1.6));
+    p.setBrush(Qt::NoBrush);
+    const QRectF box = r.adjusted(1, 1, -1, -1);
+    p.drawRoundedRect(box, 1.5, 1.5);
+    p.drawRect(QRectF(box.left() + 3, box.top(), box.width() - 6, 5));
+    p.drawRect(QRectF(box.left() + 2.5, box.bottom() - 6, box.width() - 5, 6));
+};
+
+const Icon kCopyIcon = [](QPainter& p, QRectF r, QColor ink) {
+    p.setPen(Stroke(ink, 1.5));
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(QRectF(r.left() + 0.5, r.top() + 0.5, r.width() * 0.62, r.height() * 0.7), 1.5, 1.5);
+    p.setBrush(Qt::white);
+    p.drawRoundedRect(QRectF(r.left() + r.width() * 0.36, r.top() + r.height() * 0.28, r.width() * 0.62, r.height() * 0.7),
+                      1.5, 1.5);
+};
+
+const Icon kPasteIcon = [](QPainter& p, QRectF r, QColor ink) {
+    p.setPen(Stroke(ink, 1.5));
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(r.adjusted(1.5, 2, -1.5, -0.5), 1.5, 1.5);
+    p.setBrush(ink);
+    p.drawRoundedRect(QRectF(r.center().x() - 3.5, r.top(), 7, 4), 1, 1);
+    p.drawLine(QPointF(r.left() + 5, r.top() + 9), QPointF(r.right() - 5, r.top() + 9));
+    p.drawLine(QPointF(r.left() + 5, r.top() + 12.5), QPointF(r.right() - 5, r.top() + 12.5));
+};
+
+const Icon kCombineIcon = [](QPainter& p, QRectF r, QColor ink) {
+    p.setPen(Stroke(ink, 1.5));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(QRectF(r.left() + 0.5, r.top() + 4, r.width() / 2 - 1, r.height() - 8));
+    p.drawRect(QRectF(r.center().x() + 0.5, r.top() + 4, r.width() / 2 - 1, r.height() - 8));
+    p.drawLine(QPointF(r.center().x() - 3, r.top()), QPointF(r.center().x(), r.top() + 3));
+    p.drawLine(QPointF(r.center().x() + 3, r.top()), QPointF(r.center().x(), r.top() + 3));
+};
+
+const Icon kSplitIcon = [](QPainter& p, QRectF r, QColor ink) {
+    p.setPen(Stroke(ink, 1.5));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(QRectF(r.left() + 0.5, r.top() + 4, r.width() / 2 - 3, r.height() - 8));
+    p.drawRect(QRectF(r.center().x() + 2.5, r.top() + 4, r.width() / 2 - 3, r.height() - 8));
+    p.setPen(QPen(ink, 1.3, Qt::DashLine));
+    p.drawLine(QPointF(r.center().x(), r.top()), QPointF(r.center().x(), r.bottom()));
+};
+
+const Icon kFilmIcon = [](QPainter& p, QRectF r, QColor ink) {
+    p.setPen(Stroke(ink, 1.5));
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(r.adjusted(0.5, 2, -0.5, -2), 1.5, 1.5);
+    for (double x = r.left() + 3; x < r.right() - 2; x += 4.5) {
+        p.drawPoint(QPointF(x, r.top() + 4.5));
+        p.drawPoint(QPointF(x, r.bottom() - 4.5));
+    }
+};
+
+// The empty cell of a clip: a white card with a soft edge, a little shadow below.
+QImage StoryCell(int w, int h, bool dark)
+{
+    QImage image = Canvas(w, h, dark ? QColor(58, 62, 70) : QColor(226, 232, 237));
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    if (dark) {
+        p.fillRect(QRectF(0, 0, w, h), QColor(40, 44, 52));
+        p.setPen(QColor(84, 90, 102));
+        p.setBrush(QColor(58, 63, 73));
+        p.drawRect(QRectF(0.5, 0.5, w - 1, h - 1));
+    } else {
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(196, 206, 216));
+        p.drawRoundedRect(QRectF(1, 2, w - 1, h - 2), 4, 4);
+        p.setBrush(QColor(252, 253, 254));
+        p.setPen(QColor(182, 196, 212));
+        p.drawRoundedRect(QRectF(0.5, 0.5, w - 2, h - 2.5), 4, 4);
+    }
+    return image;
+}
+
+// A piece of film: a dark band with the sprocket holes at its middle.
+QImage FilmStrip(int w, int h)
+{
+    QImage image = Canvas(w, h, QColor(40, 44, 52));
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(214, 220, 228));
+    for (int x = 3; x < w; x += 12)
+        p.drawRoundedRect(QRectF(x, (h - 5) / 2.0, 6, 5), 1.2, 1.2);
+    return image;
+}
+
+// The slot between two cells where a transition stands: a dashed frame with two chevrons.
+QImage TransitionSlot(int w, int h)
+{
+    QImage image = Canvas(w, h, QColor(40, 44, 52));
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(120, 130, 146), 1, Qt::DashLine));
+    p.setBrush(QColor(50, 55, 64));
+    p.drawRoundedRect(QRectF(1.5, 1.5, w - 3, h - 3), 3, 3);
+    p.setPen(Stroke(QColor(150, 160, 176), 1.6));
+    const double cy = h / 2.0;
+    for (double x : {w / 2.0 - 5, w / 2.0 + 1}) {
+        p.drawLine(QPointF(x, cy - 5), QPointF(x + 4, cy));
+        p.drawLine(QPointF(x + 4, cy), QPointF(x, cy + 5));
+    }
+    return image;
+}
+
+// The markers at a cell's bottom corners: a star for the picture effect, a "T" for the caption.
+QImage Marker(bool text, bool on)
+{
+    QImage image = Canvas(18, 14, on ? QColor(246, 190, 60) : QColor(90, 96, 108));
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    p.setPen(QColor(30, 34, 40));
+    p.drawRect(QRectF(0, 0, 17, 13));
+    const QColor ink = on ? QColor(40, 30, 10) : QColor(190, 198, 210);
+    if (text) {
+        QFont font("DejaVu Sans");
+        font.setPixelSize(11);
+        font.setBold(true);
+        p.setFont(font);
+        p.setPen(ink);
+        p.drawText(QRectF(0, 0, 18, 14), Qt::AlignCenter, "T");
+    } else {
+        QPainterPath star;
+        for (int i = 0; i < 10; ++i) {
+            const double a = -M_PI / 2 + i * M_PI / 5;
+            const double radius = i % 2 ? 2.4 : 5.5;
+            const QPointF q(9 + radius * std::cos(a), 7.3 + radius * std::sin(a));
+            i ? star.lineTo(q) : star.moveTo(q);
+        }
+        star.closeSubpath();
+        p.fillPath(star, ink);
+    }
+    return image;
+}
+
+// The card behind a title clip's caption.
+QImage TitleCard(int w, int h)
+{
+    QImage image = Canvas(w, h, QColor(24, 52, 110));
+    QPainter p(&image);
+    QLinearGradient g(0, 0, 0, h);
+    g.setColorAt(0, QColor(36, 76, 150));
+    g.setColorAt(1, QColor(14, 30, 70));
+    p.fillRect(QRectF(0, 0, w, h), g);
+    return image;
+}
+
+void DrawStoryboardArt()
+{
+    SaveUi("storyrectback1", StoryCell(104, 80, false));
+    SaveUi("storyrectback2", StoryCell(104, 80, true));
+    SaveUi("storyfilm", FilmStrip(24, 12));
+    SaveUi("storytrans", TransitionSlot(34, 40));
+    SaveUi("effect_normal", Marker(false, false));
+    SaveUi("effect_highlight", Marker(false, true));
+    SaveUi("text_normal", Marker(true, false));
+    SaveUi("text_highlight", Marker(true, true));
+    SaveUi("textclip", TitleCard(320, 240));
+    // The pane's command bar and the editor's storyboard bar.
+    const QImage band = ToolBand(1, 30, false);
+    const struct
+    {
+        const char* name;
+        int width;
+        const Icon& icon;
+        const char* label;
+    } buttons[] = {
+        {"story_add", 96, kPlusIcon, "Add"},       {"story_open", 80, kFolderIcon, "Open"},
+        {"story_save", 80, kDiskIcon, "Save"},     {"story_del", 84, kDeleteIcon, "Delete"},
+        {"story_edit", 104, kFilmIcon, "Editor"},  {"story_copy", 80, kCopyIcon, "Copy"},
+        {"story_paste", 80, kPasteIcon, "Paste"},  {"story_combine", 96, kCombineIcon, "Combine"},
+        {"story_split", 80, kSplitIcon, "Split"},
+    };
+    for (const auto& b : buttons)
+        SaveSet(b.name, 4, [&](Face f) { return LabelButton(band, 2, b.width, 26, f, b.icon, b.label); });
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -1305,6 +1509,7 @@ int main(int argc, char** argv)
 
     // The storyboard pane and the full-window workspaces.
     SaveUi("story_command", ToolBand(558, 30, false));
+    SaveUi("story_bar", ToolBand(778, 30, false));
     SaveUi("story_menu", StoryMenu(120, 150));
     SaveUi("wide_bar", TopBand(792, 44));
     SaveUi("functions_bar", ToolBand(792, 36, false));
@@ -1438,5 +1643,6 @@ int main(int argc, char** argv)
     std::filesystem::create_directories(icons);
     g_failed |= !SaveIconSet(icons, "FieldIcon", FieldIcons());
     DrawPlayerAndSlideshowArt();
+    DrawStoryboardArt();
     return g_failed ? 1 : 0;
 }

@@ -46,6 +46,7 @@ targets=(
   "MpegAudio 16384 tests/media/audio/corpus/mpeg"
   "Ac3 16384 tests/media/audio/corpus/ac3"
   "SoundFileClip 16384 tests/sequence/fuzz/corpus/sound_file"
+  "StoryProject 16384 tests/sequence/fuzz/corpus/story_project"
   "Id3 4096 tests/fuzz/corpus/id3"
   "Asf 4096 tests/fuzz/corpus/asf"
   "SceneIndex 4096 tests/fuzz/corpus/scene_index"

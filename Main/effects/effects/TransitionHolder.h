@@ -20,6 +20,7 @@ public:
 
     void SetDuration(std::uint32_t ms) { m_duration = ms; }
     std::uint32_t GetDuration() const { return m_duration; }
+    std::int32_t GetType() const { return m_type; }
 
     // Draws the source into the destination through the effect at progress
     // trunc(min(t, duration) / duration x 65536), so the effect completes at its duration and stays

@@ -32,6 +32,14 @@ struct SClipAttachments
     std::int32_t effectFlag = -1;
     std::unique_ptr<CTransitionHolder> effect;
     std::unique_ptr<CEffectHandle> caption;
+    // The storyboard's cell of the clip: where it was last laid out, and whether the cell, its
+    // effect marker and its text marker are selected (0 or 1).
+    RECT cellRect{};
+    std::uint8_t cellSelected = 0;
+    std::uint8_t effectSelected = 0;
+    std::uint8_t textSelected = 0;
+    // Video clips: 1 when the clip is a piece cut out of a longer clip.
+    std::uint8_t cutPiece = 0;
 
     SClipAttachments();
     ~SClipAttachments();

@@ -3,6 +3,8 @@
 
 #include "Main/browser/LeftPane.h"
 #include "Main/browser/RightPane.h"
+#include "Main/browser/views/BrowseViewBase.h"
+#include "Main/core/text/StringSplit.h"
 #include "Main/import/MediaDetectManager.h"
 #include "Main/publish/OutputSetupPane.h"
 #include "Main/sequence/StoryboardPane.h"
@@ -106,6 +108,26 @@ void CMainFrame::ShowImportPopup()
     TrackSkinPopupMenu(this, place.left + 10, place.top, &items, theApp.uiFolder.c_str(), -1, 1, "MenuImport");
 }
 
+SStoryboardHost CMainFrame::StoryboardHost()
+{
+    SStoryboardHost host;
+    host.browserSelection = [this] {
+        std::vector<int> ids;
+        if (m_rightPane)
+            for (MediaId id : m_rightPane->GetSelectedIds())
+                ids.push_back(static_cast<int>(id));
+        return ids;
+    };
+    host.mediaDragActive = [] { return g_mediaDragActive != 0; };
+    host.importFiles = [this](const std::vector<std::string>& paths) {
+        auto files = std::make_unique<CStringArray>(static_cast<int>(paths.size()) + 1, true);
+        for (const std::string& path : paths)
+            files->Put(strdup(path.c_str()));
+        PostImportFiles(std::move(files));
+    };
+    return host;
+}
+
 int CMainFrame::OpenStoryboardPane(int visible, int ask)
 {
     if (m_videoEditor)
@@ -128,6 +150,7 @@ int CMainFrame::OpenStoryboardPane(int visible, int ask)
     m_margin->OpenStorySplit(m_storyboard.get(), m_storyboard->layout.File(), m_storyboard->layout.height,
                              m_rightPane->ListTop());
     m_storyboard->layout.FreeFile();
+    m_storyboard->SetHost(StoryboardHost(), [this] { OpenVideoEditWindow(); });
     UpdateStoryboardMenuItem();
     if (CGraphButton* button = m_layout.FindControl("StoryBoard"))
         button->SetCheck(1);
@@ -181,6 +204,7 @@ void CMainFrame::OpenVideoEditWindow()
     GetClientRect(&client);
     m_videoEditor = std::make_unique<CStoryEditorFrame>();
     m_videoEditor->Create(this, WS_CHILD | WS_VISIBLE, &client);
+    m_videoEditor->BorrowStoryboard(m_storyboard.get());
     if (m_topRight) {
         m_topRight->SetParent(m_videoEditor.get());
         m_topRight->PlaceAtTopRight();

@@ -33,6 +33,7 @@ class COutputSetupPane;
 class CRightPane;
 class CStoryboardPane;
 class CStoryEditorFrame;
+struct SStoryboardHost;
 class CToolTipCtrl;
 class CTopRightBar;
 
@@ -93,6 +94,8 @@ public:
     int CloseStoryboard();
     void CloseStoryboardIfIdle();
     void OpenVideoEditWindow();
+    // What the storyboard asks of the frame: the browser's selection, its media drag, the import.
+    SStoryboardHost StoryboardHost();
     void OpenOutputWindow(int kind, int layoutFlag, int option);
     void HideBrowsePanes();
     LRESULT OnCloseMode();

@@ -1,0 +1,186 @@
+#pragma once
+
+// The storyboard view: the main track of the storyboard timeline as a scrolling grid of cells. In
+// the strip below the browser (mode 1) a plain cell per clip; in the full-window editor (mode 2)
+// also a transition slot in front of each clip, film strips around every row and the effect and
+// text markers. It selects with clicks, Shift, Ctrl, a lasso and the keys, follows the player,
+// moves clips by dragging them, takes the browser's media dropped on it, and runs the storyboard's
+// editing commands. One view exists per storyboard; the editor borrows it and gives it back.
+// UI thread only.
+
+#include "Main/sequence/settings/StoryProjectSettings.h"
+#include "Main/sequence/storyboard/StoryTimeline.h"
+#include "Main/sequence/storyboard/StoryboardGeometry.h"
+#include "Platform/ui/windows/Wnd.h"
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CEffectHandle;
+class CImageBase;
+class CRasterImage;
+class CStoryboardDropTarget;
+
+// What the view asks of the program around it; each may be empty.
+struct SStoryboardHost
+{
+    // The media ids selected in the browser (Add, and media dragged from the browser).
+    std::function<std::vector<int>()> browserSelection;
+    // Whether the browser itself is dragging media now.
+    std::function<bool()> mediaDragActive;
+    // Files dragged in from other programs go to the library's import.
+    std::function<void(const std::vector<std::string>&)> importFiles;
+    // Media whose files cannot be reached: the frame searches them.
+    std::function<void(const std::vector<int>&)> findMissingFiles;
+};
+
+// One copied clip of the storyboard's clipboard.
+struct SStoryClipRecord
+{
+    std::string path;
+    int kind = 0;
+    int mediaId = -1;
+    std::uint32_t inPoint = 0;
+    std::uint32_t length = 0;
+    int cutPiece = 0;
+    int effectId = -1;
+    int captionId = -1;
+    std::uint32_t frameInterval = 40;
+    std::shared_ptr<CEffectHandle> caption;
+};
+
+class CStoryboardView : public CWnd
+{
+public:
+    CStoryboardView();
+    ~CStoryboardView() override;
+
+    BOOL CreateView(CWnd* parent, const RECT& rect);
+    CStoryTimeline* GetTimeline() const { return m_timeline.get(); }
+    int GetClipCount() const { return m_timeline ? m_timeline->GetClipCount() : 0; }
+    // The library ids of the main track's video and picture clips, in order.
+    std::vector<int> GetClipMediaIds() const;
+
+    void SetMode(int mode);
+    int GetMode() const { return m_geometry.m.mode; }
+
+    // ---- selection
+    void SelectClip(int n, bool redraw = true);
+    void SelectAll();
+    void ClearSelection();
+    void ResetSelection();
+    int GetFocus(int* onTransition = nullptr) const;
+    void EnsureVisible(int i);
+    int SelectedCount() const { return m_selectionCount; }
+
+    // ---- editing
+    // Media ids into the storyboard at index (-1 the end); the number inserted.
+    int InsertMediaIds(const std::vector<int>& ids, int index);
+    // At the end, then scrolled to them and redrawn.
+    int AppendMediaIds(const std::vector<int>& ids);
+    void DeleteSelection();
+    void CopySelection();
+    void PasteClipboard();
+    bool HasCopiedClips() const { return !m_clipboard.empty(); }
+    void SplitOrCombine(bool split);
+    // Moves the selected clips before target (the clip count: to the end).
+    void MoveSelectedClips(int target);
+    void ClearAll();
+    // The built-in transitions in turn at every seam (the transition album's stand-in); 0 when none
+    // could be placed.
+    int ApplyTransitionsInTurn();
+    // 1 when loaded (the selection reset, the player on 0); 0 with the storyboard as it was.
+    int LoadProject(const char* path, std::string* error);
+    int SaveProject(const char* path, std::string* error);
+
+    // ---- the surroundings
+    void SetHost(const SStoryboardHost& newHost) { host = newHost; }
+    // The full editor's player: stop it, put it at a position (-1 none), and tell it the length changed.
+    std::function<void()> stopPlayer;
+    std::function<void(std::uint32_t)> seekPlayer;
+    std::function<void()> durationChanged;
+    // The editor's and the pane's buttons follow the storyboard (named buttons, mode 2 only).
+    std::function<void()> stateChanged;
+
+    void UpdateScrollRange();
+    void ResyncScroll();
+    int ScrollPosition() const { return m_scroll; }
+    const CStoryboardGeometry& Geometry() const { return m_geometry; }
+    // The composed picture of the client area (what the last paint showed).
+    CImageBase* Surface() const;
+    void Compose();
+
+    // The lasso's rectangle in content coordinates while one is drawn.
+    bool LassoActive() const { return m_lassoActive; }
+
+    // Commands of the context menu (14000 ...); TRUE when handled.
+    BOOL RunCommand(UINT id);
+    // Whether a context-menu command can run now.
+    bool IsCommandEnabled(UINT id) const;
+
+    SStoryboardHost host;
+    CStoryProjectSettings settings;
+
+protected:
+    int OnCreate() override;
+    void OnDestroy() override;
+    BOOL OnEraseBkgnd(CDC*) override { return TRUE; }
+    void OnPaint() override;
+    void OnSize(UINT type, int cx, int cy) override;
+    void OnLButtonDown(UINT flags, POINT point) override;
+    void OnLButtonUp(UINT flags, POINT point) override;
+    void OnMouseMove(UINT flags, POINT point) override;
+    void OnRButtonDown(UINT flags, POINT point) override;
+    void OnKeyDown(UINT key, UINT repeat, UINT flags) override;
+    void OnChar(UINT character, UINT repeat, UINT flags) override;
+    BOOL OnMouseWheel(UINT flags, short delta, POINT point) override;
+    void OnTimer(UINT_PTR id) override;
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+private:
+    friend class CStoryboardDropTarget;
+
+    void LoadPictures();
+    CImageBase* ClipPicture(int i);
+    void DrawCell(CImageBase* surface, int i, int scroll);
+    void ScrollTo(int position);
+    int PageSize() const;
+    void SelectRangeTo(int target, bool onTransition);
+    void ToggleCell(int target, bool onTransition);
+    void SelectInLasso();
+    void StartClipDrag(POINT point);
+    void SeekToFocus();
+    void AfterEdit(bool durationChanged);
+    std::unique_ptr<CClip> MakeClip(const SStoryClipRecord& r);
+    int ClickMarker(UINT flags, POINT point);
+    void OnClipSelected(int index, int part);
+    void Notify();
+
+    std::unique_ptr<CStoryTimeline> m_timeline;
+    std::unique_ptr<CRasterImage> m_surface;
+    std::unique_ptr<CStoryboardDropTarget> m_dropTarget;
+    CStoryboardGeometry m_geometry;
+    std::map<std::string, std::unique_ptr<CImageBase>> m_thumbnails;
+    std::map<std::string, std::unique_ptr<CImageBase>> m_pictures;
+    std::vector<SStoryClipRecord> m_clipboard;
+    std::uint32_t m_background = 0xE2E8ED;
+    int m_clientWidth = 0;
+    int m_clientHeight = 0;
+    int m_scroll = 0;
+    int m_selectionCount = 0;
+    int m_focus = -1;
+    int m_focusOnTransition = 0;
+    POINT m_anchor{};
+    POINT m_pointer{};
+    bool m_buttonDown = false;
+    bool m_lassoActive = false;
+    bool m_lassoSelected = false;
+    bool m_timerOn = false;
+    int m_dropIndex = -1;
+    int m_lastPart = -1;
+    int m_lastClip = -1;
+};

@@ -1,0 +1,306 @@
+#include "Main/core/util/AppMessages.h"
+#include "Main/sequence/StoryboardPane.h"
+#include "Main/sequence/clips/ClipList.h"
+#include "Main/sequence/clips/ImageClip.h"
+#include "Main/sequence/clips/TransitionClip.h"
+#include "Main/sequence/storyboard/StoryCommandBar.h"
+#include "Main/sequence/storyboard/StoryboardGeometry.h"
+#include "Main/sequence/storyboard/StoryboardView.h"
+#include "Main/ui/skin/SkinLayout.h"
+#include "Platform/ui/dialogs/MessageBox.h"
+#include "tests/sequence/SequenceInvariants.h"
+#include "tests/support/TestResources.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+SStoryMetrics StripMetrics()
+{
+    SStoryMetrics m;
+    m.mode = 1;
+    m.cellWidth = 104;
+    m.cellHeight = 80;
+    m.gapY = 10;
+    return m;
+}
+
+SStoryMetrics EditorMetrics()
+{
+    SStoryMetrics m;
+    m.mode = 2;
+    m.cellWidth = 104;
+    m.cellHeight = 80;
+    m.transitionWidth = 34;
+    m.transitionHeight = 40;
+    m.filmHeight = 12;
+    m.gapY = 3;
+    m.effectWidth = m.textWidth = 18;
+    m.effectHeight = m.textHeight = 14;
+    return m;
+}
+
+std::unique_ptr<CClip> Picture(std::uint32_t length)
+{
+    auto c = std::make_unique<CImageClip>("/nonexistent/p.jpg");
+    c->length = length;
+    return c;
+}
+
+int g_beeps = 0;
+
+// A view in a top-level window with `clips` pictures of 5 s.
+struct SView
+{
+    CWnd parent;
+    CStoryboardView view;
+    explicit SView(int clips, int mode = 1, int width = 500, int height = 400)
+    {
+        TestResources();
+        SetMessageBeepHook([](UINT) { ++g_beeps; });
+        parent.Create("", WS_POPUP, RECT{0, 0, width + 40, height + 40}, nullptr);
+        view.CreateView(&parent, RECT{0, 0, width, height});
+        view.SetMode(mode);
+        for (int k = 0; k < clips; ++k)
+            view.GetTimeline()->InsertClip(Picture(5000), k);
+        view.UpdateScrollRange();
+    }
+    ~SView()
+    {
+        view.DestroyWindow();
+        parent.DestroyWindow();
+        SetMessageBeepHook(nullptr);
+    }
+    POINT CellCentre(int i) const
+    {
+        RECT r = CStoryboardGeometry::ToWindow(view.Geometry().ClipCell(i), view.ScrollPosition());
+        return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    }
+    void Click(POINT p, WPARAM keys = 0)
+    {
+        view.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON | keys, MAKELPARAM(p.x, p.y));
+        view.SendMessage(WM_LBUTTONUP, keys, MAKELPARAM(p.x, p.y));
+    }
+    void Key(UINT key) { view.SendMessage(WM_KEYDOWN, key, 0); }
+    std::vector<int> Selected() const { return view.GetTimeline()->GetSelectedClipIndices(); }
+};
+
+} // namespace
+
+// Columns, gaps and scroll ranges over view widths and clip counts.
+TEST(StoryboardGeometry, ColumnsAndRanges)
+{
+    struct
+    {
+        int width;
+        SStoryMetrics metrics;
+        int perRow, gapX;
+    } cases[] = {
+        {10 + 104 + 10, StripMetrics(), 1, 5},      // exactly one cell
+        {60, StripMetrics(), 1, 5},                 // narrower than a cell: still one per row
+        {500, StripMetrics(), 4, 9},                // 490 / 114 = 4, the 34 left spread into the gaps
+        {10 + 4 * 114, StripMetrics(), 4, 5},       // no remainder: the gap stays
+        {10 + 34 + 104 + 10, EditorMetrics(), 1, 5},
+        {800, EditorMetrics(), 5, 10},              // 790 / 148 = 5, remainder 50
+    };
+    for (const auto& c : cases) {
+        CStoryboardGeometry g;
+        g.SetMetrics(c.metrics);
+        g.Resize(c.width, 300);
+        EXPECT_EQ(g.ClipsPerRow(), c.perRow) << c.width;
+        EXPECT_EQ(g.GapX(), c.gapX) << c.width;
+    }
+    CStoryboardGeometry g;
+    g.SetMetrics(StripMetrics());
+    g.Resize(10 + 4 * 114, 300);
+    const int r = g.RowPitch();
+    EXPECT_EQ(g.ScrollMax(8), 3 * r + 10 - 1); // a full last row: room for the free cell below
+    EXPECT_EQ(g.ScrollMax(7), 2 * r + 10 - 1);
+    EXPECT_EQ(g.ScrollMax(0), 0);
+    // Hits: the right half of a cell inserts after it; right of the last clip nothing follows.
+    const RECT cell = g.ClipCell(1);
+    EXPECT_EQ(g.HitClipCell(POINT{cell.left + 2, cell.top + 2}, 0, 7), 1);
+    EXPECT_EQ(g.InsertIndex(POINT{cell.left + 10, cell.top + 5}, 0, 7), 1);
+    EXPECT_EQ(g.InsertIndex(POINT{cell.right - 10, cell.top + 5}, 0, 7), 2);
+    const RECT last = g.ClipCell(6);
+    EXPECT_EQ(g.HitClipRow(POINT{last.right + 40, last.top + 5}, 0, 7), -1);
+    EXPECT_EQ(g.InsertIndex(POINT{last.right - 5, last.top + 5}, 0, 7), 7);
+    // Scrolled by a row, the same point is a row further on.
+    EXPECT_EQ(g.HitClipCell(POINT{cell.left + 2, cell.top + 2}, r, 7), 5);
+
+    // In the editor: the slot in front of a clip and behind the last one, the markers at the corners.
+    CStoryboardGeometry e;
+    e.SetMetrics(EditorMetrics());
+    e.Resize(800, 400);
+    const RECT slot = e.TransitionSlot(2, 3);
+    EXPECT_EQ(e.HitTransitionSlot(POINT{slot.left + 3, slot.top + 3}, 0, 3), 2);
+    const RECT behind = e.TransitionSlot(3, 3);
+    EXPECT_EQ(behind.left, e.ClipCell(2).right + e.GapX());
+    EXPECT_EQ(e.HitTransitionSlot(POINT{behind.left + 3, behind.top + 3}, 0, 3), 3);
+    EXPECT_EQ(e.EffectMarker(0).left, e.ClipCell(0).left);
+    EXPECT_EQ(e.TextMarker(0).right, e.ClipCell(0).right);
+    EXPECT_EQ(e.TextMarker(0).bottom, e.ClipCell(0).bottom);
+}
+
+// Keys: at the ends nothing moves; Ctrl+A takes every clip; Delete removes the selection.
+TEST(StoryboardView, Keys)
+{
+    SView s(5);
+    s.view.SelectClip(0);
+    s.Key(VK_HOME);
+    EXPECT_EQ(s.Selected(), std::vector<int>{0});
+    s.Key(VK_LEFT);
+    EXPECT_EQ(s.Selected(), std::vector<int>{0});
+    s.Key(VK_RIGHT);
+    s.Key(VK_DOWN);
+    EXPECT_EQ(s.Selected(), std::vector<int>{2});
+    s.Key(VK_END);
+    EXPECT_EQ(s.Selected(), std::vector<int>{4});
+    s.Key(VK_RIGHT);
+    EXPECT_EQ(s.Selected(), std::vector<int>{4});
+    s.view.SendMessage(WM_CHAR, 1, 0);
+    EXPECT_EQ(s.Selected().size(), 5u);
+    EXPECT_EQ(s.view.GetFocus(), 0);
+    s.view.SelectClip(3);
+    s.Key(VK_DELETE);
+    EXPECT_EQ(s.view.GetClipCount(), 4);
+    EXPECT_TRUE(Consistent(*s.view.GetTimeline()));
+    EXPECT_EQ(s.Selected(), std::vector<int>{3}); // the focus stays, at most the last clip
+    s.view.ClearSelection();
+    const int before = g_beeps;
+    s.Key(VK_BACK);
+    EXPECT_EQ(g_beeps, before + 1);
+    EXPECT_EQ(s.view.GetClipCount(), 4);
+}
+
+// Shift and Ctrl clicks, a lasso over two cells, and a click on empty space.
+TEST(StoryboardView, MouseSelection)
+{
+    SView s(6);
+    s.Click(s.CellCentre(1), MK_SHIFT); // no focus: the clip alone
+    EXPECT_EQ(s.Selected(), std::vector<int>{1});
+    s.Click(s.CellCentre(3), MK_SHIFT);
+    EXPECT_EQ(s.Selected(), (std::vector<int>{1, 2, 3}));
+    s.Click(s.CellCentre(2), MK_CONTROL);
+    EXPECT_EQ(s.Selected(), (std::vector<int>{1, 3}));
+    EXPECT_EQ(s.view.SelectedCount(), 2);
+
+    // A lasso from empty space below the first row over the cells of clips 4 and 5 (second row).
+    const RECT c4 = CStoryboardGeometry::ToWindow(s.view.Geometry().ClipCell(4), 0);
+    const RECT c5 = CStoryboardGeometry::ToWindow(s.view.Geometry().ClipCell(5), 0);
+    const POINT start{c4.left - 4, c4.top - 5};
+    ASSERT_EQ(s.view.Geometry().HitClipCell(start, 0, 6), -1);
+    s.view.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(start.x, start.y));
+    s.view.SendMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(c5.left + 10, c5.top + 10));
+    EXPECT_TRUE(s.view.LassoActive());
+    s.view.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(c5.left + 10, c5.top + 10));
+    EXPECT_FALSE(s.view.LassoActive());
+    EXPECT_EQ(s.Selected(), (std::vector<int>{4, 5}));
+    EXPECT_EQ(s.view.GetFocus(), 4);
+
+    // Dropping the block on itself moves nothing; elsewhere it lands selected.
+    const std::vector<int> before = s.Selected();
+    s.view.MoveSelectedClips(5);
+    s.view.MoveSelectedClips(6);
+    EXPECT_EQ(s.Selected(), before);
+    s.view.MoveSelectedClips(0);
+    EXPECT_EQ(s.Selected(), (std::vector<int>{0, 1}));
+    EXPECT_TRUE(Consistent(*s.view.GetTimeline()));
+}
+
+// While the player plays in the editor the selection follows each clip and transition; a seek the
+// view made itself does not make it jump back; in the strip nothing follows.
+TEST(StoryboardView, SelectionFollowsPlayback)
+{
+    SView s(3, 2);
+    CStoryTimeline* t = s.view.GetTimeline();
+    ASSERT_GE(t->InsertTransitionClip(3, 1, 1000), 0);
+    s.view.SelectClip(0);
+    t->followFlag = 1;
+    s.view.SendMessage(UM_CLIP_SELECTED, 1, 2); // the transition in front of clip 1
+    int onTransition = 0;
+    EXPECT_EQ(s.view.GetFocus(&onTransition), 1);
+    EXPECT_EQ(onTransition, 1);
+    EXPECT_EQ(t->TestCellFlag(1, kPartTransitionBefore), 1);
+    s.view.SendMessage(UM_CLIP_SELECTED, 1, 1);
+    EXPECT_EQ(s.Selected(), std::vector<int>{1});
+    EXPECT_EQ(t->TestCellFlag(1, kPartTransitionBefore), 0);
+    // The view seeks to clip 2 itself: the next report keeps its selection.
+    s.view.SelectClip(2);
+    s.view.SendMessage(UM_CLIP_SELECTED, 1, 1);
+    EXPECT_EQ(s.Selected(), std::vector<int>{2});
+    EXPECT_EQ(t->followFlag.load(), 1);
+
+    SView strip(3, 1);
+    strip.view.SelectClip(0);
+    strip.view.SendMessage(UM_CLIP_SELECTED, 2, 1);
+    EXPECT_EQ(strip.Selected(), std::vector<int>{0});
+}
+
+// Copy and paste, and the context menu's entries greyed as the storyboard is.
+TEST(StoryboardView, CopyPasteAndMenuStates)
+{
+    SView s(3);
+    EXPECT_FALSE(s.view.IsCommandEnabled(14000));
+    EXPECT_FALSE(s.view.IsCommandEnabled(14002));
+    EXPECT_FALSE(s.view.IsCommandEnabled(14005));
+    EXPECT_FALSE(s.view.IsCommandEnabled(14011));
+    s.view.SelectClip(1);
+    s.view.CopySelection();
+    EXPECT_TRUE(s.view.IsCommandEnabled(14000));
+    s.view.SelectClip(0);
+    s.view.PasteClipboard();
+    EXPECT_EQ(s.view.GetClipCount(), 4);
+    EXPECT_EQ(s.Selected(), std::vector<int>{0});
+    s.view.ClearSelection();
+    s.view.PasteClipboard(); // no focus: at the end
+    EXPECT_EQ(s.Selected(), std::vector<int>{4});
+    EXPECT_TRUE(Consistent(*s.view.GetTimeline()));
+    s.view.RunCommand(14017); // the transitions in turn at every seam
+    EXPECT_TRUE(s.view.GetTimeline()->HasTransitions());
+    EXPECT_TRUE(s.view.IsCommandEnabled(14002));
+    s.view.RunCommand(14002);
+    EXPECT_FALSE(s.view.GetTimeline()->HasTransitions());
+    s.view.RunCommand(14020);
+    EXPECT_EQ(s.view.GetClipCount(), 0);
+}
+
+// The full editor borrows the pane's view with its clips, selection and clipboard and gives it back.
+TEST(StoryboardPane, EditorBorrowsTheView)
+{
+    TestResources();
+    SetSkinLayoutFolder(TAVELOR_PROGRAM_SKIN);
+    {
+        CStoryboardPane pane;
+        ASSERT_TRUE(pane.CreateAt(nullptr, WS_POPUP, 0, 0, 700, 220));
+        CStoryboardView* view = pane.View();
+        ASSERT_NE(view, nullptr);
+        for (int k = 0; k < 3; ++k)
+            view->GetTimeline()->InsertClip(Picture(4000), k);
+        view->SelectClip(2);
+        view->CopySelection();
+        EXPECT_EQ(pane.GetDuration(), 12000);
+
+        CStoryCommandBar bar;
+        ASSERT_TRUE(bar.CreateAt(nullptr, WS_POPUP, 0, 0, 778, 190));
+        bar.Borrow(&pane, nullptr);
+        EXPECT_EQ(view->GetParent(), &bar);
+        EXPECT_EQ(view->GetMode(), 2);
+        EXPECT_EQ(view->GetTimeline()->mode, 2);
+        EXPECT_TRUE(view->HasCopiedClips());
+        EXPECT_EQ(view->GetClipCount(), 3);
+        view->SelectClip(0);
+        view->SelectAll();
+        bar.RunCommand(104); // paste
+        EXPECT_EQ(view->GetClipCount(), 4);
+
+        pane.AdoptStoryboardView();
+        EXPECT_EQ(view->GetParent(), &pane);
+        EXPECT_EQ(view->GetMode(), 1);
+        EXPECT_EQ(pane.GetClipCount(), 4);
+        EXPECT_EQ(view->GetTimeline()->GetSelectedClipIndices(), std::vector<int>{0});
+        bar.DestroyWindow();
+        pane.DestroyWindow();
+    }
+    SetSkinLayoutFolder(nullptr);
+}
