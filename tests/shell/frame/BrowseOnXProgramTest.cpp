@@ -1,0 +1,331 @@
+// The library on a real X display, driven by xdotool as a hand drives it: thumbnails dragged out
+// into another program arrive there as the URIs of the selected files, files dragged in from
+// another program are imported, and after an import the first page shows every media's own
+// thumbnail. The program runs in this process on the display run-under-xvfb.sh started; the other
+// program is the desktop tests' drop target or a file drag source, each saying what it saw.
+
+#include "Main/browser/RightPane.h"
+#include "Main/browser/cells/ThumbCell.h"
+#include "Main/browser/items/MediaItemList.h"
+#include "Main/browser/views/BrowseViewBase.h"
+#include "Main/core/display/SurfaceImage.h"
+#include "Main/library/manager/MediaLibrary.h"
+#include "tests/shell/app/StartedProgram.h"
+#include "tests/support/Command.h"
+#include "tests/support/ProgramProcess.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <sstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A hang, not slowness, fails these tests (the sanitizers make the program slow).
+constexpr int kWaitMs = 120000;
+// The program's window and, beside it, the other program's on the 1024 x 768 screen.
+constexpr RECT kFrame{0, 0, 800, 740};
+constexpr POINT kPeer{816, 200};
+
+int TraceCount(const std::string& trace, const std::string& prefix)
+{
+    int count = 0;
+    std::istringstream text(CTempFolder::Get(trace));
+    for (std::string line; std::getline(text, line);)
+        count += line.rfind(prefix, 0) == 0;
+    return count;
+}
+
+// The colour (0xRRGGBB) at x, y of a 24- or 32-bit picture.
+std::uint32_t ColourAt(CImageBase* picture, int x, int y)
+{
+    std::uint8_t* bits = nullptr;
+    if (!picture || picture->Lock(&bits) != S_OK || !bits)
+        return 0xFFFFFFFF;
+    const std::uint8_t* p = bits + static_cast<std::size_t>(y) * picture->pitch + x * (picture->bpp / 8);
+    const std::uint32_t colour = (std::uint32_t{p[2]} << 16) | (std::uint32_t{p[1]} << 8) | p[0];
+    picture->Unlock();
+    return colour;
+}
+
+bool Near(std::uint32_t a, std::uint32_t b, int tolerance)
+{
+    for (int shift = 0; shift < 24; shift += 8)
+        if (std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)) > tolerance)
+            return false;
+    return true;
+}
+
+std::string Hex(std::uint32_t colour)
+{
+    char text[8];
+    std::snprintf(text, sizeof text, "%06X", colour & 0xFFFFFF);
+    return text;
+}
+
+// A file URI as text/uri-list carries it: the path's bytes outside the unreserved set and '/'
+// percent-encoded.
+std::string FileUri(const std::string& path)
+{
+    std::string uri = "file://";
+    for (unsigned char c : path) {
+        if (std::isalnum(c) || std::strchr("/-._~", c)) {
+            uri += static_cast<char>(c);
+        } else {
+            char escaped[4];
+            std::snprintf(escaped, sizeof escaped, "%%%02X", c);
+            uri += escaped;
+        }
+    }
+    return uri;
+}
+
+class BrowseOnX : public CStartedProgram
+{
+protected:
+    void SetUp() override
+    {
+        const char* platform = std::getenv("QT_QPA_PLATFORM");
+        if (!platform || std::string(platform) != "xcb" || !std::getenv("DISPLAY"))
+            GTEST_SKIP() << "needs an X display: run it through run-under-xvfb.sh (is Xvfb installed?)";
+        if (std::system("command -v xdotool >/dev/null 2>&1") != 0)
+            GTEST_SKIP() << "xdotool is not installed: no pointer to drive";
+        CStartedProgram::SetUp();
+    }
+    void TearDown() override
+    {
+        if (m_peer > 0) {
+            ::kill(m_peer, SIGTERM);
+            WaitForExit(m_peer, kWaitMs);
+        }
+        if (!IsSkipped())
+            CStartedProgram::TearDown();
+    }
+
+    // Starts the program (importing the folder when one is given) with its window at kFrame.
+    void StartProgram(const std::string& folder, std::size_t media)
+    {
+        ASSERT_TRUE(Start(folder.empty() ? "" : "\"" + folder + "\""));
+        ASSERT_NE(GetMainFrame(), nullptr);
+        if (!folder.empty()) {
+            ASSERT_TRUE(WaitFor([&] { return TraceCount(m_home.Path("trace.txt"), "Import: finished") > 0; }));
+        }
+        GetMainFrame()->MoveWindow(kFrame.left, kFrame.top, kFrame.right - kFrame.left, kFrame.bottom - kFrame.top);
+        m_pane = GetMainFrame()->RightPane();
+        ASSERT_NE(m_pane, nullptr);
+        ASSERT_TRUE(WaitFor([&] { return m_pane->GetItemList()->GetCount() == static_cast<int>(media); }))
+            << m_pane->GetItemList()->GetCount() << " media shown";
+        ASSERT_NE(m_pane->GetActiveView(), nullptr);
+    }
+
+    // Starts the other program at kPeer, its output going to a file, and waits for its window on
+    // the screen: the middle of the window.
+    POINT StartPeer(std::vector<std::string> argv)
+    {
+        m_peerOutput = m_home.Path("peer.txt");
+        std::string command = "exec";
+        for (const std::string& a : argv)
+            command += " " + ShellQuote(a);
+        m_peer = SpawnProcess({"bash", "-c", command + " >" + ShellQuote(m_peerOutput)}, {}, {});
+        EXPECT_GT(m_peer, 0);
+        int l = 0, t = 0, r = 0, b = 0;
+        EXPECT_TRUE(WaitFor([&] {
+            const std::vector<std::string> ready = PeerSaid("ready ");
+            return !ready.empty() && std::sscanf(ready[0].c_str(), "%d %d %d %d", &l, &t, &r, &b) == 4;
+        })) << "the other program's window was not shown";
+        return POINT{(l + r) / 2, (t + b) / 2};
+    }
+
+    // What the other program said in lines that start with the word, the word taken off.
+    std::vector<std::string> PeerSaid(const std::string& word) const
+    {
+        std::vector<std::string> said;
+        std::istringstream text(CTempFolder::Get(m_peerOutput));
+        for (std::string line; std::getline(text, line);)
+            if (line.rfind(word, 0) == 0)
+                said.push_back(line.substr(word.size()));
+        return said;
+    }
+
+    // Generated pictures of one colour each: path to colour.
+    std::map<std::string, std::uint32_t> MakePictures(const std::string& folder, int count)
+    {
+        fs::create_directories(folder);
+        std::map<std::string, std::uint32_t> pictures;
+        for (int i = 0; i < count; ++i) {
+            const std::uint32_t colour = 0x204060u + static_cast<std::uint32_t>(i) * 0x0B1709u;
+            const std::string path = folder + "/picture" + std::to_string(i) + ".jpg";
+            const std::string command = "convert -size " + std::to_string(320 + 8 * i) + "x240 xc:'#" + Hex(colour) +
+                                        "' -quality 95 " + ShellQuote(path);
+            if (std::system(command.c_str()) == 0)
+                pictures[path] = colour;
+        }
+        return pictures;
+    }
+
+    // Presses at `from`, leaves the five-pixel square in small steps, crosses to `to`, stays there
+    // while the target answers the positions, and releases; returns once xdotool has ended, the
+    // program's events running meanwhile.
+    bool Drag(POINT from, POINT to)
+    {
+        std::vector<std::string> argv = {"xdotool", "mousemove", std::to_string(from.x), std::to_string(from.y),
+                                         "sleep", "0.2", "mousedown", "1"};
+        const auto move = [&](int x, int y, const char* pause) {
+            argv.insert(argv.end(), {"mousemove", std::to_string(x), std::to_string(y), "sleep", pause});
+        };
+        move(from.x + 3, from.y, "0.05");
+        move(from.x + 8, from.y + 2, "0.05");
+        for (int i = 1; i <= 10; ++i)
+            move(from.x + (to.x - from.x) * i / 10, from.y + (to.y - from.y) * i / 10, "0.05");
+        for (int i = 0; i < 5; ++i)
+            move(to.x + i % 2, to.y + i, "0.2");
+        argv.insert(argv.end(), {"mouseup", "1"});
+        const pid_t pid = SpawnProcess(argv, {}, {});
+        if (pid <= 0)
+            return false;
+        // Asked more than once after the end: the first answer is kept, the process being gone then.
+        int status = 0;
+        bool ended = false;
+        if (!WaitFor([&] { return ended = ended || ::waitpid(pid, &status, WNOHANG) == pid; })) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+        return ended && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+
+    static bool WaitFor(const std::function<bool()>& done) { return PumpMessagesUntil(done, kWaitMs); }
+
+    // The middle of the picture of a list position on the screen.
+    POINT OnScreen(int position)
+    {
+        CBrowseViewBase* view = m_pane->GetActiveView();
+        for (int i = 0; i < view->PlacedCount(); ++i)
+            if (view->PlacedPosition(i) == position) {
+                const RECT r = view->PlacedCell(i)->GetPictureRect(1);
+                POINT p{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+                view->ClientToScreen(&p);
+                return p;
+            }
+        ADD_FAILURE() << "position " << position << " is not placed";
+        return POINT{0, 0};
+    }
+
+    CRightPane* m_pane = nullptr;
+    pid_t m_peer = -1;
+    std::string m_peerOutput;
+};
+
+} // namespace
+
+// Two of three thumbnails selected and dragged by one of them into another program: it receives
+// text/uri-list with exactly the two files, their paths encoded as URIs.
+TEST_F(BrowseOnX, SelectedThumbnailsDraggedOutArriveAsFileUris)
+{
+    const std::map<std::string, std::uint32_t> pictures = MakePictures(m_home.Path("My photos"), 3);
+    ASSERT_EQ(pictures.size(), 3u);
+    StartProgram(m_home.Path("My photos"), 3);
+    const POINT target = StartPeer({TAVELOR_DROP_TARGET, "uris", std::to_string(kPeer.x), std::to_string(kPeer.y)});
+
+    CMediaItemList* list = m_pane->GetItemList();
+    std::vector<std::string> expected;
+    for (int i = 0; i < 3; ++i) {
+        list->SetItemSelected(list->GetAt(i), i != 1);
+        for (const auto& [path, colour] : pictures)
+            if (i != 1 && g_mediaLibrary->FindMedia(path.c_str()) == list->GetAt(i))
+                expected.push_back(FileUri(path));
+    }
+    ASSERT_EQ(expected.size(), 2u);
+    m_pane->GetActiveView()->Redraw();
+    Pump();
+    ASSERT_TRUE(Drag(OnScreen(2), target));
+    ASSERT_TRUE(WaitFor([&] { return !PeerSaid("done").empty(); })) << "nothing was dropped on the other program";
+
+    std::vector<std::string> uris = PeerSaid("uri ");
+    std::sort(uris.begin(), uris.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(uris, expected);
+}
+
+// Files dragged from another program onto the thumbnails are imported: each becomes a media.
+TEST_F(BrowseOnX, FilesDraggedInFromAnotherProgramAreImported)
+{
+    const std::map<std::string, std::uint32_t> pictures = MakePictures(m_home.Path("Dropped photos"), 2);
+    ASSERT_EQ(pictures.size(), 2u);
+    StartProgram("", 0);
+    std::vector<std::string> files;
+    for (const auto& [path, colour] : pictures)
+        files.push_back(path);
+    std::vector<std::string> argv = {TAVELOR_DRAG_SOURCE, std::to_string(kPeer.x), std::to_string(kPeer.y)};
+    argv.insert(argv.end(), files.begin(), files.end());
+    const POINT source = StartPeer(argv);
+
+    RECT view = Client(m_pane->GetActiveView());
+    POINT middle{(view.left + view.right) / 2, (view.top + view.bottom) / 2};
+    m_pane->GetActiveView()->ClientToScreen(&middle);
+    ASSERT_TRUE(Drag(source, middle));
+    ASSERT_TRUE(WaitFor([&] { return TraceCount(m_home.Path("trace.txt"), "Import: finished") > 0; }))
+        << "the drop was not imported; the drag ended with: " << CTempFolder::Get(m_peerOutput)
+        << "; the trace: " << CTempFolder::Get(m_home.Path("trace.txt"));
+    for (const std::string& file : files)
+        EXPECT_GE(g_mediaLibrary->FindMedia(file.c_str()), 0) << file;
+    EXPECT_TRUE(WaitFor([&] { return m_pane->GetItemList()->GetCount() == 2; }));
+}
+
+// After importing pictures, a video and a sound, every cell of the first page shows its media's
+// own thumbnail: a picture's has the picture's colour, none is the grey placeholder.
+TEST_F(BrowseOnX, AfterAnImportTheFirstPageShowsEveryThumbnail)
+{
+    const std::string folder = m_home.Path("media");
+    std::map<std::string, std::uint32_t> expected = MakePictures(folder, 14);
+    ASSERT_EQ(expected.size(), 14u);
+    const std::string video = folder + "/clip.mpg";
+    const bool withVideo =
+        std::system(("ffmpeg -v error -f lavfi -i color=c=0xC03020:size=320x240:rate=25:duration=1 -c:v mpeg1video "
+                     "-q:v 2 -y " + ShellQuote(video)).c_str()) == 0;
+    if (withVideo)
+        expected[video] = 0xC03020;
+    const std::string sound = folder + "/tone.wav";
+    const bool withSound =
+        std::system(("sox -n -r 44100 -c 2 " + ShellQuote(sound) + " synth 1 sine 440 2>/dev/null").c_str()) == 0;
+    StartProgram(folder, expected.size() + (withSound ? 1 : 0));
+
+    std::map<MediaId, std::uint32_t> colours;
+    for (const auto& [path, colour] : expected)
+        colours[g_mediaLibrary->FindMedia(path.c_str())] = colour;
+    ASSERT_EQ(colours.count(-1), 0u) << "every file is a media";
+    CBrowseViewBase* view = m_pane->GetActiveView();
+    std::string wrong;
+    const auto finished = [&] {
+        wrong.clear();
+        int shown = 0;
+        for (int i = 0; i < view->PlacedCount(); ++i) {
+            CThumbCell* cell = view->PlacedCell(i);
+            if (!cell || !cell->Item())
+                continue;
+            const MediaId id = cell->Item()->mediaId;
+            CImageBase* picture = cell->Picture();
+            const std::string name = "media " + std::to_string(id);
+            if (!picture) {
+                wrong += name + " has no picture; ";
+                continue;
+            }
+            if (ColourAt(picture, 1, 1) == 0x808080u) {
+                wrong += name + " shows the placeholder; ";
+                continue;
+            }
+            const auto colour = colours.find(id);
+            const std::uint32_t centre = ColourAt(picture, picture->width / 2, picture->height / 2);
+            if (colour != colours.end() && !Near(centre, colour->second, 24))
+                wrong += name + " shows " + Hex(centre) + " for " + Hex(colour->second) + "; ";
+            ++shown;
+        }
+        return wrong.empty() && shown >= 4;
+    };
+    EXPECT_TRUE(WaitFor(finished)) << view->PlacedCount() << " cells placed: " << wrong;
+}
