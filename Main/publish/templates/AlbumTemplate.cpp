@@ -78,8 +78,8 @@ CAlbumTemplate::CAlbumTemplate(const CAlbumTemplate& o)
       fieldNumber(o.fieldNumber), pageTexts(o.pageTexts), overlays(o.overlays), titleRect(o.titleRect),
       textStyle(o.textStyle), textColour(o.textColour)
 {
-    for (const auto& slot : o.slots)
-        slots.push_back(std::make_unique<CPageItem>(*slot));
+    for (const auto& slot : o.slotList)
+        slotList.push_back(std::make_unique<CPageItem>(*slot));
 }
 
 int CAlbumTemplate::Read(const char* file, int index)
@@ -95,7 +95,7 @@ int CAlbumTemplate::Read(const char* file, int index)
     fieldNumber = ReadInt(s, "FieldNumber", 0, file);
     const int fieldHeight = ReadInt(s, "FieldHeight", 16, file);
     textStyle = ReadInt(s, "TextStyle", 0, file);
-    slots.clear();
+    slotList.clear();
     for (int i = 1; i <= mediaNumber; ++i) {
         auto slot = std::make_unique<CPageItem>();
         slot->frame = ReadRect(s, Key("Rect%d", i), file);
@@ -114,7 +114,7 @@ int CAlbumTemplate::Read(const char* file, int index)
         const int mode = ReadInt(s, Key("LayoutMode%d", i), 0, file);
         slot->ApplyLayoutMode(mode, total);
         slot->PlaceFields(mode, fieldHeight);
-        slots.push_back(std::move(slot));
+        slotList.push_back(std::move(slot));
     }
     textColour = ReadColour(s, "TextColor", file);
     for (int k = 1;; ++k) {
@@ -140,8 +140,8 @@ int CAlbumTemplate::Write(const char* file, int index) const
     WriteInt(s, "FieldNumber", fieldNumber, file);
     WriteInt(s, "TextStyle", textStyle, file);
     char text[64];
-    for (int i = 1; i <= mediaNumber && i <= static_cast<int>(slots.size()); ++i) {
-        const CPageItem& slot = *slots[static_cast<std::size_t>(i - 1)];
+    for (int i = 1; i <= mediaNumber && i <= static_cast<int>(slotList.size()); ++i) {
+        const CPageItem& slot = *slotList[static_cast<std::size_t>(i - 1)];
         std::snprintf(text, sizeof text, "%d,%d,%d,%d", slot.frame.left, slot.frame.top, slot.frame.right, slot.frame.bottom);
         WriteText(s, Key("Rect%d", i), text, file);
         WriteInt(s, Key("ThumbEdgeType%d", i), slot.edgeType, file);
@@ -153,8 +153,8 @@ int CAlbumTemplate::Write(const char* file, int index) const
         WriteInt(s, Key("LayoutMode%d", i), 1, file);
     }
     WriteInt(s, "FieldHeight", 16, file);
-    if (!slots.empty()) {
-        const auto& lines = slots.front()->fields;
+    if (!slotList.empty()) {
+        const auto& lines = slotList.front()->fields;
         for (int j = 1; j <= fieldNumber && j <= static_cast<int>(lines.size()); ++j) {
             WriteInt(s, Key("FieldID%d", j), lines[static_cast<std::size_t>(j - 1)].fieldId, file);
             WriteInt(s, "FieldAlignMode", lines[static_cast<std::size_t>(j - 1)].alignment, file);
@@ -171,7 +171,7 @@ int CAlbumTemplate::FitToPage(int w, int h)
     if (w >= width && h >= height)
         return 1;
     const double sy = static_cast<double>(h) / height, sx = static_cast<double>(w) / width;
-    for (auto& slot : slots) {
+    for (auto& slot : slotList) {
         slot->Scale(sy, 2);
         slot->Scale(sx, 1);
     }
@@ -185,7 +185,7 @@ int CAlbumTemplate::FitToPage(int w, int h)
 int CAlbumTemplate::SetFieldList(const std::vector<SGridField>& list)
 {
     fieldNumber = static_cast<int>(list.size());
-    for (auto& slot : slots)
+    for (auto& slot : slotList)
         slot->SetFieldList(list);
     return 1;
 }
@@ -234,7 +234,7 @@ int CAlbumTemplate::BuildGrid(const SGridLayout* layout, int W, int H, int singl
         slot->alignment = layout->thumbAlign;
         for (const SGridField& field : layout->fields)
             slot->fields.push_back({field.fieldId, field.alignment, field.rect});
-        slots.push_back(std::move(slot));
+        slotList.push_back(std::move(slot));
     }
     return 1;
 }
@@ -243,9 +243,9 @@ int CAlbumTemplate::SetEdgeForAllSlots(int edge)
 {
     if (edge == -1)
         return 0;
-    for (auto& slot : slots)
+    for (auto& slot : slotList)
         slot->edgeType = edge;
-    return static_cast<int>(slots.size());
+    return static_cast<int>(slotList.size());
 }
 
 STemplateCounts ReadTemplateCounts(const char* file)

@@ -59,7 +59,7 @@ public:
     int height = 0;
     int mediaNumber = 0;
     int fieldNumber = 0;
-    std::vector<std::unique_ptr<CPageItem>> slots;
+    std::vector<std::unique_ptr<CPageItem>> slotList;
     std::vector<CPageText> pageTexts;
     std::vector<CPageOverlay> overlays;
     SPageRect titleRect;

@@ -31,7 +31,7 @@ int CPageLayout::AddItem(std::int32_t id, const SPageRect* frame, const SPageRec
         return -1;
     auto item = std::make_unique<CPageItem>();
     item->mediaId = id;
-    const CPageItem* slot = count < static_cast<int>(tmpl->slots.size()) ? tmpl->slots[static_cast<std::size_t>(count)].get() : nullptr;
+    const CPageItem* slot = count < static_cast<int>(tmpl->slotList.size()) ? tmpl->slotList[static_cast<std::size_t>(count)].get() : nullptr;
     if (frame && picture) {
         item->frame = *frame;
         item->picture = *picture;

@@ -23,7 +23,7 @@ CAlbumTemplate SlotTemplate(int perPage)
     for (int i = 0; i < perPage; ++i) {
         auto slot = std::make_unique<CPageItem>();
         slot->frame = {i * 100, 0, i * 100 + 90, 90};
-        t.slots.push_back(std::move(slot));
+        t.slotList.push_back(std::move(slot));
     }
     return t;
 }

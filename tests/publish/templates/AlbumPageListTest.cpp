@@ -12,7 +12,7 @@ CAlbumTemplate GridTemplate(int slots)
         auto slot = std::make_unique<CPageItem>();
         slot->frame = {i * 150, 0, i * 150 + 140, 140};
         slot->picture = {0, 0, 140, 140};
-        t.slots.push_back(std::move(slot));
+        t.slotList.push_back(std::move(slot));
     }
     return t;
 }

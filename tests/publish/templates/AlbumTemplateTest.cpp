@@ -24,8 +24,8 @@ TEST(AlbumTemplate, ReadsSectionsWithTheirDefaults)
         {"slots take the one alignment key, 12 when absent",
          "MediaNumber=3\nRect1=0,0,100,80\nRect2=100,0,200,80\nRect3=200,0,300,80\n",
          [](const CAlbumTemplate& t) {
-             ASSERT_EQ(t.slots.size(), 3u);
-             for (const auto& s : t.slots)
+             ASSERT_EQ(t.slotList.size(), 3u);
+             for (const auto& s : t.slotList)
                  EXPECT_EQ(s->alignment, 12);
              EXPECT_EQ(t.name, "Template");
              EXPECT_TRUE(t.titleRect.IsNull()) << "no TitleRect";
@@ -34,19 +34,19 @@ TEST(AlbumTemplate, ReadsSectionsWithTheirDefaults)
          "MediaNumber=1\nRect1=0,0,100,200\nFieldNumber=3\nFieldID1=256\nFieldID2=258\nFieldID3=260\nLayoutMode1=1\n"
          "ThumbAlignMode=5\n",
          [](const CAlbumTemplate& t) {
-             ASSERT_EQ(t.slots.size(), 1u);
-             EXPECT_EQ(t.slots[0]->picture, (SPageRect{0, 0, 100, 152}));
-             EXPECT_EQ(t.slots[0]->alignment, 5);
-             ASSERT_EQ(t.slots[0]->fields.size(), 3u);
-             EXPECT_EQ(t.slots[0]->fields[0].rect.top, 200 - 16 - 1);
-             EXPECT_EQ(t.slots[0]->fields[1].rect.top, 200 - 32 - 1);
-             EXPECT_EQ(t.slots[0]->fields[2].fieldId, 260);
+             ASSERT_EQ(t.slotList.size(), 1u);
+             EXPECT_EQ(t.slotList[0]->picture, (SPageRect{0, 0, 100, 152}));
+             EXPECT_EQ(t.slotList[0]->alignment, 5);
+             ASSERT_EQ(t.slotList[0]->fields.size(), 3u);
+             EXPECT_EQ(t.slotList[0]->fields[0].rect.top, 200 - 16 - 1);
+             EXPECT_EQ(t.slotList[0]->fields[1].rect.top, 200 - 32 - 1);
+             EXPECT_EQ(t.slotList[0]->fields[2].fieldId, 260);
          }},
         {"a field alignment of 1 keeps the height at 16",
          "MediaNumber=1\nRect1=0,0,100,200\nFieldNumber=3\nFieldAlignMode=1\nLayoutMode1=1\n",
          [](const CAlbumTemplate& t) {
-             EXPECT_EQ(t.slots[0]->picture.bottom, 184);
-             for (const CItemField& f : t.slots[0]->fields)
+             EXPECT_EQ(t.slotList[0]->picture.bottom, 184);
+             for (const CItemField& f : t.slotList[0]->fields)
                  EXPECT_EQ(f.alignment, 1);
          }},
         {"page texts end at the first absent mode",
@@ -57,8 +57,8 @@ TEST(AlbumTemplate, ReadsSectionsWithTheirDefaults)
              EXPECT_EQ(t.pageTexts[0].fieldId, 256);
              EXPECT_EQ(t.pageTexts[0].rect, (SPageRect{10, 20, 300, 50}));
              EXPECT_EQ(t.titleRect, (SPageRect{1, 2, 3, 4}));
-             EXPECT_EQ(t.slots[0]->edgeColour, 0x010203u);
-             EXPECT_EQ(t.slots[0]->edgeType, 3);
+             EXPECT_EQ(t.slotList[0]->edgeColour, 0x010203u);
+             EXPECT_EQ(t.slotList[0]->edgeType, 3);
          }},
     };
     for (const SReadCase& c : cases) {
@@ -118,9 +118,9 @@ TEST(AlbumTemplate, GridAndFitToPage)
     CAlbumTemplate grid;
     ASSERT_EQ(grid.BuildGrid(&layout, 1000, 700, 0), 1);
     EXPECT_EQ(grid.mediaNumber, 16);
-    EXPECT_EQ(grid.slots[0]->frame, (SPageRect{40, 20, 240, 170}));
-    EXPECT_EQ(grid.slots[5]->frame, (SPageRect{280, 190, 480, 340}));
-    EXPECT_EQ(grid.slots[5]->fields.size(), 1u);
+    EXPECT_EQ(grid.slotList[0]->frame, (SPageRect{40, 20, 240, 170}));
+    EXPECT_EQ(grid.slotList[5]->frame, (SPageRect{280, 190, 480, 340}));
+    EXPECT_EQ(grid.slotList[5]->fields.size(), 1u);
     CAlbumTemplate single;
     ASSERT_EQ(single.BuildGrid(&layout, 1000, 700, 1), 1);
     EXPECT_EQ(single.mediaNumber, 1);
@@ -129,11 +129,11 @@ TEST(AlbumTemplate, GridAndFitToPage)
 
     CAlbumTemplate t;
     t.width = 800, t.height = 600, t.mediaNumber = 1;
-    t.slots.push_back(std::make_unique<CPageItem>());
-    t.slots[0]->frame = {80, 60, 400, 300};
-    t.slots[0]->picture = {0, 0, 320, 240};
+    t.slotList.push_back(std::make_unique<CPageItem>());
+    t.slotList[0]->frame = {80, 60, 400, 300};
+    t.slotList[0]->picture = {0, 0, 320, 240};
     ASSERT_EQ(t.FitToPage(1000, 500), 1);
-    EXPECT_EQ(t.slots[0]->frame, (SPageRect{100, 50, 500, 250}));
+    EXPECT_EQ(t.slotList[0]->frame, (SPageRect{100, 50, 500, 250}));
     EXPECT_EQ(t.width, 1000);
     EXPECT_EQ(t.height, 500);
     EXPECT_EQ(t.FitToPage(2000, 2000), 1);
@@ -143,7 +143,7 @@ TEST(AlbumTemplate, GridAndFitToPage)
     EXPECT_EQ(sizeless.FitToPage(100, 100), 0) << "no division by a zero size";
     EXPECT_EQ(t.SetEdgeForAllSlots(-1), 0);
     EXPECT_EQ(t.SetEdgeForAllSlots(0x103), 1);
-    EXPECT_EQ(t.slots[0]->edgeType, 0x103);
+    EXPECT_EQ(t.slotList[0]->edgeType, 0x103);
 }
 
 TEST(AlbumTemplate, UserTemplateIndices)
@@ -184,7 +184,7 @@ TEST(AlbumTemplate, SavedUserTemplateReadsBackElsewhere)
         slot->edgeType = 0x402;
         slot->edgeColour = 0xFF8000;
         slot->fields.push_back({258, 0, {}});
-        t.slots.push_back(std::move(slot));
+        t.slotList.push_back(std::move(slot));
     }
     EXPECT_EQ(SaveUserTemplate(file.c_str(), t, 1), 13);
     const std::string script =

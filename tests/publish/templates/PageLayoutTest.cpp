@@ -15,7 +15,7 @@ CAlbumTemplate RowTemplate(int n)
         slot->edgeType = 7;
         slot->fields.push_back({256, 0, {0, 60, 100, 76}});
         slot->ApplyLayoutMode(1, 16);
-        t.slots.push_back(std::move(slot));
+        t.slotList.push_back(std::move(slot));
     }
     return t;
 }
@@ -83,7 +83,7 @@ TEST(PageLayout, PlacingBySlotAndFreely)
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(page.AddItem(100 + i), i);
     EXPECT_EQ(page.AddItem(200), -1) << "slots used up";
-    EXPECT_EQ(page.items[2]->frame, t.slots[2]->frame);
+    EXPECT_EQ(page.items[2]->frame, t.slotList[2]->frame);
     EXPECT_EQ(page.items[2]->edgeType, 7);
     EXPECT_EQ(page.items[2]->fields.size(), 1u);
 
