@@ -13,14 +13,14 @@ import sys
 # name, background, slot grid (columns, rows) or explicit slots, layout mode, fields, edge, edge colour
 TEMPLATES = [
     ("Classic", "Paper.jp", (3, 2), 1, [256], 0, (255, 255, 255)),
-    ("Single", "Linen.jp", (1, 1), 1, [256, 258], 0, (255, 255, 255)),
+    ("Single", "Linen.jp", (1, 1), 1, [256, 267], 0, (255, 255, 255)),
     ("Pair", "Paper.jp", (2, 1), 1, [256], 1, (0, 0, 0)),
     ("Trio", "Sky.jp", (3, 1), 1, [256], 2, (255, 255, 255)),
     ("Four", "Linen.jp", (2, 2), 1, [256], 3, (250, 240, 220)),
     ("Nine", "Night.jp", (3, 3), 0, [], 4, (255, 255, 255)),
     ("Feature", "Leaves.jp", [(40, 60, 470, 540), (510, 60, 760, 290), (510, 310, 760, 540)], 1, [256], 0, (255, 255, 255)),
-    ("Notes", "Paper.jp", (2, 2), 2, [256, 258, 260], 5, (255, 255, 255)),
-    ("Side", "Sky.jp", (2, 2), 3, [256, 258], 6, (255, 255, 255)),
+    ("Notes", "Paper.jp", (2, 2), 2, [256, 267, 264], 5, (255, 255, 255)),
+    ("Side", "Sky.jp", (2, 2), 3, [256, 267], 6, (255, 255, 255)),
     ("Poster", "Night.jp", (1, 1), 4, [256], 7, (220, 180, 60)),
     ("Wide row", "Leaves.jp", (4, 1), 5, [256], 1, (0, 0, 0)),
     ("Contact", "Linen.jp", (4, 3), 1, [256], 0x100, (0, 0, 0)),
@@ -60,7 +60,7 @@ def section(index, t, w, h):
     for j, f in enumerate(fields, 1):
         lines.append(f"FieldID{j}={f}")
     # The page's date over its first picture and the title band at the top.
-    lines += ["PageTextMode1=0", "PageTextField1=258", f"PageTextRect1={w - 260},14,{w - 20},44", f"TitleRect=20,8,{w - 280},48"]
+    lines += ["PageTextMode1=0", "PageTextField1=267", f"PageTextRect1={w - 260},14,{w - 20},44", f"TitleRect=20,8,{w - 280},48"]
     return "\n".join(lines) + "\n"
 
 

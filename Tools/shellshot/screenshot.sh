@@ -4,7 +4,7 @@
 #   Tools/shellshot/screenshot.sh [build folder, build/release by default] [output PNG,
 #                                 tavelor-main-window.png] [screen, 1280x800]
 #                                 [storyboard|welcome|options|database|movie|menu=<n>|importing|
-#                                  infopanel|secondstart|skipped|browse|watched]
+#                                  infopanel|secondstart|skipped|browse|watched|album|album2]
 # With "storyboard" the window opens with its storyboard pane and without the menu bar; "welcome"
 # is the first start with its welcome pages; "options", "database" and "movie" open Tools > Options,
 # Tools > Database and Help > Welcome Pages from the menu bar (keys typed with xdotool); with
@@ -21,6 +21,10 @@
 # media tree, which groups by folder, is built).
 # "watched" starts with the Pictures folder watched and Music imported once (MediaDetect.cfg) and
 # opens File > Watched Folders: the page with the folders' marks.
+# "album" imports the same pictures as "browse" (SHOT_MEDIA too), chooses Art album from the Browse
+# button's menu and selects a picture on the page: the node's media as album pages of its template
+# with edges and captions. "album2" then right-clicks the page's empty space and takes the fifth
+# template and the third edge from its menus.
 # A window manager frames the window where openbox is installed (bench/packages.txt).
 set -euo pipefail
 build=${1:-build/release}
@@ -74,7 +78,7 @@ if [ "$mode" = secondstart ] || [ "$mode" = skipped ]; then
     second="'$pictures/IMG_1001.jpg'"
   fi
 fi
-if [ "$mode" = browse ]; then
+if [ "$mode" = browse ] || [ "$mode" = album ] || [ "$mode" = album2 ]; then
   if [ -n "${SHOT_MEDIA:-}" ]; then
     arguments="'$(realpath "$SHOT_MEDIA")'"
   else
@@ -90,6 +94,9 @@ if [ "$mode" = browse ]; then
   fi
   # Clicks on thumbnails of the first rows: one, then two more with Ctrl.
   clicks='340 230 - 740 230 ctrl 540 400 ctrl'
+  # The Browse button, its menu's Art album entry, then a picture of the page.
+  [ "$mode" = browse ] || clicks="${ALBUM_CLICKS:-244 83 - 283 130 - 600 300 -}"
+  [ "$mode" = album2 ] && clicks="$clicks ${ALBUM2_CLICKS:-}"
 fi
 if [ "$mode" = importing ]; then
   pictures="$home/Pictures/2024-07-14 Summer holiday"
@@ -119,7 +126,7 @@ xvfb-run -a -s "-screen 0 ${screen}x24" bash -c "
   sleep 1
   if [ -n \"$second\" ]; then '$program' $second; sleep 3; fi
   [ '$mode' = skipped ] && sleep 4
-  if [ '$mode' = browse ]; then
+  if [ '$mode' = browse ] || [ '$mode' = album ] || [ '$mode' = album2 ]; then
     sleep 12
     window=\$(xdotool search --onlyvisible --name Tavelor | head -n 1)
     set -- $clicks
