@@ -60,7 +60,7 @@ def section(index, t, w, h):
     for j, f in enumerate(fields, 1):
         lines.append(f"FieldID{j}={f}")
     # The page's date over its first picture and the title band at the top.
-    lines += ["PageTextMode1=0", "PageTextField1=267", f"PageTextRect1={w - 260},14,{w - 20},44", f"TitleRect=20,8,{w - 280},48"]
+    lines += ["PageTextMode1=0", "PageTextField1=267", f"PageTextRect1={w - 330},14,{w - 20},44", f"TitleRect=20,8,{w - 350},48"]
     return "\n".join(lines) + "\n"
 
 

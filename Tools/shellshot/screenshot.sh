@@ -96,7 +96,7 @@ if [ "$mode" = browse ] || [ "$mode" = album ] || [ "$mode" = album2 ]; then
   clicks='340 230 - 740 230 ctrl 540 400 ctrl'
   # The Browse button, its menu's Art album entry, then a picture of the page.
   [ "$mode" = browse ] || clicks="${ALBUM_CLICKS:-244 83 - 283 130 - 600 300 -}"
-  [ "$mode" = album2 ] && clicks="$clicks ${ALBUM2_CLICKS:-}"
+  [ "$mode" = album2 ] && clicks="$clicks ${ALBUM2_CLICKS:-1200 482 right 1185 519 - 990 470 - 1200 482 right 1175 540 - 1160 702 -}"
 fi
 if [ "$mode" = importing ]; then
   pictures="$home/Pictures/2024-07-14 Summer holiday"
@@ -132,7 +132,9 @@ xvfb-run -a -s "-screen 0 ${screen}x24" bash -c "
     set -- $clicks
     while [ \$# -ge 3 ]; do
       if [ \$3 = ctrl ]; then xdotool keydown ctrl; fi
-      xdotool mousemove --window \$window \$1 \$2 click 1
+      button=1
+      [ \$3 = right ] && button=3
+      xdotool mousemove --window \$window \$1 \$2 click \$button
       if [ \$3 = ctrl ]; then xdotool keyup ctrl; fi
       sleep 0.5
       shift 3

@@ -11,9 +11,16 @@ namespace {
 
 constexpr unsigned kNewTemplateText = 15098;
 
-std::unique_ptr<CGraphMenuItem> PictureItem(int command, const CPictureEntry& entry)
+// The menu item takes over the entry's picture (at 24 bits, as menus draw them).
+std::unique_ptr<CGraphMenuItem> PictureItem(int command, CPictureEntry& entry)
 {
-    std::unique_ptr<CRasterImage> picture = entry.picture ? ConvertToBpp(entry.picture.get(), 24) : nullptr;
+    std::unique_ptr<CRasterImage> picture;
+    if (auto* raster = dynamic_cast<CRasterImage*>(entry.picture.get()); raster && raster->bpp == 24) {
+        entry.picture.release();
+        picture.reset(raster);
+    } else if (entry.picture) {
+        picture = ConvertToBpp(entry.picture.get(), 24);
+    }
     return std::make_unique<CGraphMenuItem>(command, entry.name, std::move(picture), 0);
 }
 
@@ -65,7 +72,7 @@ void ShowEdgeMenu(CWnd* owner, int x, int y, int marked)
     std::unique_ptr<CPictureEntryArray> edges = LoadIconSet("Edge", false);
     CGraphMenuItemList items;
     for (int i = 0; edges && i < edges->usedCount && i <= kEdgeCommandLast - kEdgeCommandFirst; ++i)
-        if (const CPictureEntry* e = edges->At(i))
+        if (CPictureEntry* e = edges->At(i))
             items.push_back(PictureItem(kEdgeCommandFirst + i, *e));
     if (items.empty())
         return;
