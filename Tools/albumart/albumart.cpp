@@ -251,6 +251,61 @@ void SavePopupFrame(const std::string& ui)
     g_failed |= !SaveJpPicture(ui, "artAlbumThumbnail_mask", mask, 95);
 }
 
+// ---- the template chooser's bar: "Theme", "Edge" and "Del" over a light band
+
+QImage ChooserBar(int w, int h)
+{
+    QImage image(w, h, QImage::Format_RGB32);
+    QPainter p(&image);
+    QLinearGradient g(0, 0, 0, h);
+    g.setColorAt(0, QColor(247, 249, 252));
+    g.setColorAt(1, QColor(229, 235, 242));
+    p.fillRect(image.rect(), g);
+    p.setPen(QColor(184, 198, 215));
+    p.drawLine(0, h - 1, w, h - 1);
+    return image;
+}
+
+// Faces: 0 normal, 1 under the mouse, 2 pressed, 3 disabled.
+QImage ChooserButton(const QImage& bar, int x, int y, int w, int h, int face, const char* label)
+{
+    QImage image = bar.copy(x, y, w, h);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    if (face == 1 || face == 2) {
+        QLinearGradient g(0, 0, 0, h);
+        g.setColorAt(0, face == 2 ? QColor(176, 198, 222) : QColor(255, 255, 255));
+        g.setColorAt(1, face == 2 ? QColor(208, 221, 236) : QColor(226, 235, 246));
+        p.setBrush(g);
+        p.setPen(QPen(face == 2 ? QColor(122, 150, 184) : QColor(150, 178, 210), 1));
+        p.drawRoundedRect(QRectF(0.5, 0.5, w - 1.0, h - 1.0), 4, 4);
+    }
+    QFont font("DejaVu Sans");
+    font.setPixelSize(12);
+    p.setFont(font);
+    p.setPen(face == 3 ? QColor(158, 170, 184) : QColor(44, 60, 84));
+    const double shift = face == 2 ? 0.6 : 0;
+    p.drawText(QRectF(shift, shift, w, h), Qt::AlignCenter, QString::fromUtf8(label));
+    return image;
+}
+
+void SaveChooserArt(const std::string& ui)
+{
+    const QImage bar = ChooserBar(300, 34);
+    g_failed |= !SaveUiPicture(ui, "artalbum_bar", bar);
+    const char* const faces[4] = {"_normal", "_highlight", "_down", "_disable"};
+    const struct
+    {
+        const char* name;
+        const char* label;
+        int x;
+    } buttons[] = {{"artalbum_theme", "Template", 6}, {"artalbum_edge", "Edge", 102}, {"artalbum_del", "Remove", 198}};
+    for (const auto& b : buttons)
+        for (int f = 0; f < 4; ++f)
+            g_failed |= !SaveUiPicture(ui, std::string(b.name) + faces[f], ChooserButton(bar, b.x, 4, 92, 26, f, b.label));
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -292,5 +347,6 @@ int main(int argc, char** argv)
     }
     g_failed |= !SaveIconSetEntries(icons, "Theme", themes);
     SavePopupFrame(ui);
+    SaveChooserArt(ui);
     return g_failed ? 1 : 0;
 }

@@ -23,8 +23,8 @@
 # opens File > Watched Folders: the page with the folders' marks.
 # "album" imports the same pictures as "browse" (SHOT_MEDIA too), chooses Art album from the Browse
 # button's menu and selects a picture on the page: the node's media as album pages of its template
-# with edges and captions. "album2" then right-clicks the page's empty space and takes the fifth
-# template and the third edge from its menus.
+# with edges and captions. "album2" then takes the template "Feature" and the edge "Gold" from the
+# template chooser above the page.
 # A window manager frames the window where openbox is installed (bench/packages.txt).
 set -euo pipefail
 build=${1:-build/release}
@@ -96,7 +96,7 @@ if [ "$mode" = browse ] || [ "$mode" = album ] || [ "$mode" = album2 ]; then
   clicks='340 230 - 740 230 ctrl 540 400 ctrl'
   # The Browse button, its menu's Art album entry, then a picture of the page.
   [ "$mode" = browse ] || clicks="${ALBUM_CLICKS:-244 83 - 283 130 - 600 300 -}"
-  [ "$mode" = album2 ] && clicks="$clicks ${ALBUM2_CLICKS:-1200 482 right 1185 519 - 990 470 - 1200 482 right 1175 540 - 1160 702 -}"
+  [ "$mode" = album2 ] && clicks="$clicks ${ALBUM2_CLICKS:-278 120 - 379 470 - 374 120 - 378 473 -}"
 fi
 if [ "$mode" = importing ]; then
   pictures="$home/Pictures/2024-07-14 Summer holiday"

@@ -5,14 +5,18 @@
 #include "Main/core/display/SurfaceImage.h"
 #include "Main/core/imageops/ImageOps.h"
 #include "Main/core/util/AppResources.h"
+#include "Main/core/util/MyError.h"
 #include "Main/library/manager/MediaLibrary.h"
 #include "Main/library/tree/AlbumTemplateSet.h"
 #include "Main/library/tree/MediaTree.h"
 #include "Main/publish/album/AlbumMenus.h"
+#include "Main/publish/album/AlbumTemplatePanel.h"
 #include "Main/publish/album/PagePresenter.h"
 #include "Main/publish/album/PageTextDrawing.h"
 #include "Main/publish/templates/PageLayout.h"
 #include "Main/ui/controls/DragSource.h"
+#include "Main/ui/dialogs/DeleteConfirmDlg.h"
+#include "Platform/ui/dialogs/MessageBox.h"
 #include "Main/ui/controls/GraphMenu.h"
 #include "Platform/base/WinMessages.h"
 #include "Platform/ui/controls/ScrollBars.h"
@@ -29,6 +33,8 @@ constexpr UINT kSelectAllCommand = 2042;
 constexpr unsigned kSelectAllText = 15026;
 constexpr unsigned kTemplateText = 15047;
 constexpr unsigned kEdgeText = 15000;
+constexpr unsigned kRemoveMediaText = 12069;
+constexpr unsigned kRemoveScenesText = 15051;
 
 // Set while this view's own drag runs, so that its drop target knows the data is its own.
 int g_albumDragActive = 0;
@@ -90,6 +96,7 @@ CAlbumModeMediaView::CAlbumModeMediaView(std::uint32_t background, std::function
 
 CAlbumModeMediaView::~CAlbumModeMediaView()
 {
+    m_panel.reset();
     m_presenter.reset();
     m_page.reset();
 }
@@ -99,6 +106,19 @@ int CAlbumModeMediaView::OnCreate()
     if (CScrollBaseView::OnCreate() == -1)
         return -1;
     m_dropTarget->Register(this);
+    // The template chooser stands above the page; a skin without it shows the page alone.
+    try {
+        auto panel = std::make_unique<CAlbumTemplatePanel>();
+        if (panel->Create(this, WS_CHILD | WS_VISIBLE)) {
+            RECT r{};
+            panel->GetWindowRect(&r);
+            m_topBand = r.bottom - r.top + 6;
+            m_vMargin = m_topBand;
+            m_panel = std::move(panel);
+        }
+    } catch (const EMyError&) {
+        m_panel.reset();
+    }
     return 0;
 }
 
@@ -149,7 +169,7 @@ RECT CAlbumModeMediaView::PageRect()
     int w = 0, h = 0;
     GetPageSize(&w, &h);
     GetScrollMax(0);
-    const int left = m_hMargin + m_panX, top = m_panY;
+    const int left = m_hMargin + m_panX, top = m_topBand + m_panY;
     return RECT{left, top, left + w, top + h};
 }
 
@@ -551,6 +571,8 @@ void CAlbumModeMediaView::OnKeyDown(UINT key, UINT, UINT)
     case VK_NEXT: SendMessage(WM_VSCROLL, SB_PAGEDOWN, 0); return;
     case VK_HOME: SendMessage(WM_VSCROLL, SB_TOP, 0); return;
     case VK_END: SendMessage(WM_VSCROLL, SB_BOTTOM, 0); return;
+    case VK_DELETE:
+    case VK_BACK: DeleteSelection(); return;
     case VK_LEFT:
     case VK_UP:
     case VK_RIGHT:
@@ -572,6 +594,32 @@ void CAlbumModeMediaView::OnKeyDown(UINT key, UINT, UINT)
     }
     default: return;
     }
+}
+
+void CAlbumModeMediaView::DeleteSelection()
+{
+    IBrowserHost* host = BrowserHost();
+    if (!List() || !host || List()->GetSelectedCount() == 0)
+        return;
+    const CMediaIdList ids = List()->GetSelectedIds();
+    int deleteFiles = 0;
+    // Scenes of a video go without their files; media ask whether their files go too.
+    if (ids.front() < -1) {
+        if (MessageBoxA(GetSafeHwnd(), AppResources().LoadUIString(kRemoveScenesText), "Tavelor", MB_OKCANCEL | MB_ICONQUESTION) ==
+            IDCANCEL)
+            return;
+    } else {
+        std::string text = AppResources().LoadUIString(kRemoveMediaText);
+        if (const std::size_t at = text.find("%d"); at != std::string::npos)
+            text.replace(at, 2, std::to_string(ids.size()));
+        CDeleteConfirmDlg dialog(this);
+        dialog.SetText(text.c_str(), nullptr);
+        if (dialog.DoModal() != IDOK)
+            return;
+        deleteFiles = dialog.BoxState();
+    }
+    ReleasePresenter();
+    host->RemoveMedia(ids, deleteFiles);
 }
 
 // ---- what the right pane drives

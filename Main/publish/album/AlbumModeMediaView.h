@@ -12,6 +12,7 @@
 #include <memory>
 
 class CAlbumDropTarget;
+class CAlbumTemplatePanel;
 class CMediaItemList;
 class CPageLayout;
 
@@ -83,10 +84,14 @@ private:
     void SelectOnly(int item);
     void CopySelectionMarks();
     void ShowAlbumMenu(POINT point);
+    // Removes the selected media from the library, as the user confirms.
+    void DeleteSelection();
 
     std::function<void()> m_reload;
     std::unique_ptr<CPageLayout> m_page;
     std::unique_ptr<CAlbumDropTarget> m_dropTarget;
+    std::unique_ptr<CAlbumTemplatePanel> m_panel;
+    int m_topBand = 0; // the chooser's height above the page
     int m_dragAllowed = 0;
     int m_pendingClick = 0;
     int m_pressedItem = -1;
