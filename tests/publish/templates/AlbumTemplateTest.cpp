@@ -1,5 +1,6 @@
 #include "Main/library/tree/AlbumTemplateSet.h"
 #include "Main/publish/templates/AlbumTemplate.h"
+#include "Main/publish/templates/UserTemplate.h"
 #include "Platform/base/Profile.h"
 #include "tests/support/Command.h"
 #include "tests/support/TempFolder.h"
@@ -197,6 +198,45 @@ TEST(AlbumTemplate, SavedUserTemplateReadsBackElsewhere)
     const std::string py = dir.Put("read.py", script);
     EXPECT_EQ(RunCommand("python3 " + py + " " + file),
               "15 Mine 300,10,500,210 1 1 16 1026 255,128,0 258 User12\n");
+}
+
+} // namespace
+
+namespace {
+
+TEST(UserTemplate, SlotsCountsAndEdges)
+{
+    EXPECT_EQ(UserTemplateSlot(0, 1), (SPageRect{250, 150, 550, 450}));
+    const int lefts[] = {50, 300, 550};
+    for (int k = 0; k < 6; ++k) {
+        const SPageRect r = UserTemplateSlot(k, 6);
+        EXPECT_EQ(r.left, lefts[k % 3]) << k;
+        EXPECT_EQ(r.top, k < 3 ? 66 : 332) << k;
+        EXPECT_EQ(r.Width(), 200);
+        EXPECT_EQ(r.Height(), 200);
+    }
+    EXPECT_EQ(UserTemplateSlot(3, 4).left, UserTemplateSlot(1, 4).left) << "four pictures in two columns";
+    const struct
+    {
+        int typed, count;
+    } counts[] = {{12, 9}, {0, 1}, {-3, 1}, {5, 5}};
+    for (const auto& c : counts)
+        EXPECT_EQ(ClampPictureCount(c.typed), c.count);
+    EXPECT_EQ(UserEdgeType(0, 1, 4), 0x100);
+    EXPECT_EQ(UserEdgeType(1, 1, 2), 0x803);
+    EXPECT_EQ(UserEdgeType(1, 0, 0), 0x401);
+
+    const CAlbumTemplate t = BuildUserTemplate(std::string(80, 'n'), "/b.jpg", 12, {256, 267, 264, 258}, 0x100, 0xFF0000);
+    EXPECT_EQ(t.name.size(), 63u);
+    EXPECT_EQ(t.mediaNumber, 9);
+    EXPECT_EQ(t.fieldNumber, 3) << "four fields keep three";
+    ASSERT_EQ(t.slotList.size(), 9u);
+    for (const auto& slot : t.slotList) {
+        EXPECT_EQ(slot->edgeType, 0x100);
+        ASSERT_EQ(slot->fields.size(), 3u);
+        EXPECT_EQ(slot->picture.bottom, slot->frame.Height() - 45);
+    }
+    EXPECT_EQ(t.slotList[0]->fields[2].fieldId, 264);
 }
 
 } // namespace
