@@ -4,7 +4,8 @@
 #   Tools/shellshot/screenshot.sh [build folder, build/release by default] [output PNG,
 #                                 tavelor-main-window.png] [screen, 1280x800]
 #                                 [storyboard|welcome|options|database|movie|menu=<n>|importing|
-#                                  infopanel|secondstart|skipped|browse|watched|album|album2]
+#                                  infopanel|secondstart|skipped|browse|watched|album|album2|
+#                                  albumdialog]
 # With "storyboard" the window opens with its storyboard pane and without the menu bar; "welcome"
 # is the first start with its welcome pages; "options", "database" and "movie" open Tools > Options,
 # Tools > Database and Help > Welcome Pages from the menu bar (keys typed with xdotool); with
@@ -24,7 +25,7 @@
 # "album" imports the same pictures as "browse" (SHOT_MEDIA too), chooses Art album from the Browse
 # button's menu and selects a picture on the page: the node's media as album pages of its template
 # with edges and captions. "album2" then takes the template "Feature" and the edge "Gold" from the
-# template chooser above the page.
+# template chooser above the page; "albumdialog" opens the chooser's New template... dialog.
 # A window manager frames the window where openbox is installed (bench/packages.txt).
 set -euo pipefail
 build=${1:-build/release}
@@ -78,7 +79,9 @@ if [ "$mode" = secondstart ] || [ "$mode" = skipped ]; then
     second="'$pictures/IMG_1001.jpg'"
   fi
 fi
-if [ "$mode" = browse ] || [ "$mode" = album ] || [ "$mode" = album2 ]; then
+album=
+case "$mode" in album|album2|albumdialog) album=1 ;; esac
+if [ "$mode" = browse ] || [ -n "$album" ]; then
   if [ -n "${SHOT_MEDIA:-}" ]; then
     arguments="'$(realpath "$SHOT_MEDIA")'"
   else
@@ -97,6 +100,7 @@ if [ "$mode" = browse ] || [ "$mode" = album ] || [ "$mode" = album2 ]; then
   # The Browse button, its menu's Art album entry, then a picture of the page.
   [ "$mode" = browse ] || clicks="${ALBUM_CLICKS:-244 83 - 283 130 - 600 300 -}"
   [ "$mode" = album2 ] && clicks="$clicks ${ALBUM2_CLICKS:-278 120 - 379 470 - 374 120 - 378 473 -}"
+  [ "$mode" = albumdialog ] && clicks="$clicks 278 120 - 470 770 -"
 fi
 if [ "$mode" = importing ]; then
   pictures="$home/Pictures/2024-07-14 Summer holiday"
@@ -126,7 +130,7 @@ xvfb-run -a -s "-screen 0 ${screen}x24" bash -c "
   sleep 1
   if [ -n \"$second\" ]; then '$program' $second; sleep 3; fi
   [ '$mode' = skipped ] && sleep 4
-  if [ '$mode' = browse ] || [ '$mode' = album ] || [ '$mode' = album2 ]; then
+  if [ '$mode' = browse ] || [ -n '$album' ]; then
     sleep 12
     window=\$(xdotool search --onlyvisible --name Tavelor | head -n 1)
     set -- $clicks

@@ -61,9 +61,7 @@ void ShowTemplateMenu(CWnd* owner, int x, int y, const CAlbumTemplateSet* set, i
             items.push_back(std::make_unique<CGraphMenuItem>(e.command, e.name.c_str(), nullptr));
     }
     items.push_back(std::make_unique<CGraphMenuItem>(1));
-    // Making templates of one's own is not offered yet: the item says so, greyed.
     items.push_back(std::make_unique<CGraphMenuItem>(kTemplateCommandNew, AppResources().LoadUIString(kNewTemplateText), nullptr));
-    items.back()->SetEnabled(0);
     TrackSkinPopupMenu(owner, x, y, &items, AppResources().GetUIFolder().c_str(), checkedIndex, 1, nullptr);
 }
 

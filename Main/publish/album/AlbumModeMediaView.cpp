@@ -11,6 +11,7 @@
 #include "Main/library/tree/MediaTree.h"
 #include "Main/publish/album/AlbumMenus.h"
 #include "Main/publish/album/AlbumTemplatePanel.h"
+#include "Main/publish/album/ArtAlbumTemplateDlg.h"
 #include "Main/publish/album/PagePresenter.h"
 #include "Main/publish/album/PageTextDrawing.h"
 #include "Main/publish/templates/PageLayout.h"
@@ -509,6 +510,13 @@ BOOL CAlbumModeMediaView::OnCommand(WPARAM wParam, LPARAM)
     }
     if (id >= kEdgeCommandFirst && id <= kEdgeCommandLast) {
         ApplyEdge(id - kEdgeCommandFirst);
+        return TRUE;
+    }
+    if (id == kTemplateCommandNew) {
+        // A template made in the dialog becomes the node's.
+        CArtAlbumTemplateDlg dialog(this, List() && List()->GetLibrary() ? List()->GetLibrary()->GetAlbumTemplates() : nullptr);
+        if (dialog.DoModal() == IDOK && dialog.SavedIndex() >= 0)
+            ApplyTemplate(dialog.SavedIndex());
         return TRUE;
     }
     if (id >= kTemplateCommandFirst && id < kTemplateCommandNew) {

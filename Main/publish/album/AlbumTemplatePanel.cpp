@@ -55,7 +55,7 @@ BOOL CAlbumTemplatePanel::OnCommand(WPARAM wParam, LPARAM lParam)
         return TRUE;
     default: break;
     }
-    if (view && ((id >= kEdgeCommandFirst && id <= kEdgeCommandLast) || (id >= kTemplateCommandFirst && id < kTemplateCommandNew))) {
+    if (view && ((id >= kEdgeCommandFirst && id <= kEdgeCommandLast) || (id >= kTemplateCommandFirst && id <= kTemplateCommandNew))) {
         view->SendMessage(WM_COMMAND, wParam, lParam);
         view->SetFocus();
         return TRUE;
