@@ -59,9 +59,11 @@ BOOL CArtAlbumTemplateDlg::OnInitDialog()
     m_fields.SetExtendedStyle(LVS_EX_CHECKBOXES | LVS_EX_FULLROWSELECT);
     m_fields.InsertColumn(0, Text(kFieldColumnText).c_str(), LVCFMT_LEFT, 200);
     if (auto edges = LoadIconSet("Edge", false)) {
-        // Sets of ten or more keep their first entry for no edge: entries 1-8 are offered.
-        const int first = edges->usedCount >= 10 ? 1 : 0, last = edges->usedCount >= 10 ? 8 : edges->usedCount - 1;
-        for (int i = first; i <= last; ++i)
+        // Sets of ten or more offer their entries 1-8, smaller sets all of them; the combo's entry
+        // plus the first offered is the edge number either way.
+        m_firstEdge = edges->usedCount >= 10 ? 1 : 0;
+        const int last = edges->usedCount >= 10 ? 8 : edges->usedCount - 1;
+        for (int i = m_firstEdge; i <= last; ++i)
             if (const CPictureEntry* e = edges->At(i))
                 m_edges.AddString(e->name);
     }
@@ -103,8 +105,8 @@ void CArtAlbumTemplateDlg::ChooseEntry(int entry)
         m_background = t->background;
         SetDlgItemText(kCountEdit, std::to_string(t->mediaNumber).c_str());
         m_edgeColour = first.edgeColour;
-        const int number = (first.edgeType & 0xFF) - 1;
-        m_edges.SetCurSel(number > 0 && number < m_edges.GetCount() ? number : 0);
+        const int entry = (first.edgeType & 0xFF) - m_firstEdge;
+        m_edges.SetCurSel(entry >= 0 && entry < m_edges.GetCount() ? entry : 0);
         CheckDlgButton(kEdgeCheck, (first.edgeType & kEdgeNone) ? BST_UNCHECKED : BST_CHECKED);
         const bool fade = (first.edgeType & kEdgeMaskOnly) != 0;
         CheckDlgButton(kWithoutColour, fade ? BST_CHECKED : BST_UNCHECKED);
@@ -234,7 +236,7 @@ void CArtAlbumTemplateDlg::OnOK()
         return;
     const int pictures = ClampPictureCount(std::atoi(GetDlgItemText(kCountEdit).c_str()));
     const int edge = UserEdgeType(IsDlgButtonChecked(kEdgeCheck) == BST_CHECKED, IsDlgButtonChecked(kWithoutColour) == BST_CHECKED,
-                                  std::max(m_edges.GetCurSel(), 0));
+                                  std::max(m_edges.GetCurSel(), 0) + m_firstEdge);
     const CAlbumTemplate t = BuildUserTemplate(name, m_background, pictures, fields, edge, m_edgeColour);
     const int index = SaveUserTemplate(m_set->GetPath().c_str(), t, m_entry);
     if (index < 0)

@@ -45,6 +45,7 @@ private:
     int m_start = -1;
     int m_count = 0;
     int m_entry = 0;
+    int m_firstEdge = 0; // the edge number of the edge combo's first entry
     std::string m_background;
     std::uint32_t m_edgeColour = 0xFF0000;
     int m_savedIndex = -1;

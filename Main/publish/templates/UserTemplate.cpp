@@ -16,11 +16,11 @@ SPageRect UserTemplateSlot(int k, int n, int W, int H)
 
 int ClampPictureCount(int count) { return std::clamp(count, 1, kUserTemplateMaxPictures); }
 
-int UserEdgeType(int edgeOn, int withoutColour, int edgeIndex)
+int UserEdgeType(int edgeOn, int withoutColour, int edgeNumber)
 {
     if (!edgeOn)
         return kEdgeNone;
-    return (withoutColour ? kEdgeMaskOnly : kEdgeMaskTinted) | ((edgeIndex + 1) & 0xFF);
+    return (withoutColour ? kEdgeMaskOnly : kEdgeMaskTinted) | (edgeNumber & 0xFF);
 }
 
 CAlbumTemplate BuildUserTemplate(const std::string& name, const std::string& background, int pictures,

@@ -20,9 +20,9 @@ SPageRect UserTemplateSlot(int k, int n, int width = kUserTemplateWidth, int hei
 // A typed picture count brought into 1 .. 9.
 int ClampPictureCount(int count);
 
-// The edge type of the dialog's choices: no edge, or edge number (index + 1) drawn with its mask
-// only, tinted with the colour or fading the picture.
-int UserEdgeType(int edgeOn, int withoutColour, int edgeIndex);
+// The edge type of the dialog's choices: no edge, or that edge template drawn with its mask only,
+// tinted with the colour or fading the picture.
+int UserEdgeType(int edgeOn, int withoutColour, int edgeNumber);
 
 // The template of those choices; only the first three fields are kept, and the name is cut to the
 // template's 63 characters.

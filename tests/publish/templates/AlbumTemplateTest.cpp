@@ -223,8 +223,8 @@ TEST(UserTemplate, SlotsCountsAndEdges)
     for (const auto& c : counts)
         EXPECT_EQ(ClampPictureCount(c.typed), c.count);
     EXPECT_EQ(UserEdgeType(0, 1, 4), 0x100);
-    EXPECT_EQ(UserEdgeType(1, 1, 2), 0x803);
-    EXPECT_EQ(UserEdgeType(1, 0, 0), 0x401);
+    EXPECT_EQ(UserEdgeType(1, 1, 2), 0x802);
+    EXPECT_EQ(UserEdgeType(1, 0, 0), 0x400);
 
     const CAlbumTemplate t = BuildUserTemplate(std::string(80, 'n'), "/b.jpg", 12, {256, 267, 264, 258}, 0x100, 0xFF0000);
     EXPECT_EQ(t.name.size(), 63u);
