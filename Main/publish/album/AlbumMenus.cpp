@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr unsigned kNewTemplateText = 15098;
+constexpr unsigned kNewTemplateText = 16990;
 
 // The menu item takes over the entry's picture (at 24 bits, as menus draw them).
 std::unique_ptr<CGraphMenuItem> PictureItem(int command, CPictureEntry& entry)
