@@ -12,6 +12,7 @@
 #include "Main/core/util/MyError.h"
 #include "Main/library/database/MediaTable.h"
 #include "Main/library/manager/MediaLibrary.h"
+#include "Main/library/tree/AlbumTemplateSet.h"
 #include "Main/library/tree/MediaTree.h"
 #include "Main/ui/controls/GraphButton.h"
 #include "Main/ui/controls/GraphMenu.h"
@@ -73,7 +74,11 @@ std::string Text(unsigned id) { return AppResources().LoadUIString(id); }
 // A greyed menu item says why in its own text.
 std::string WithReason(const std::string& text, unsigned reason) { return text + " - " + Text(reason); }
 
+CRightPane::AlbumViewFactory g_albumViewFactory = nullptr;
+
 } // namespace
+
+void CRightPane::SetAlbumViewFactory(AlbumViewFactory factory) { g_albumViewFactory = factory; }
 
 CRightPane::CRightPane(CSkinLayoutFile* file, std::string layoutFile)
     : CGraphPanel(file, kRightPaneControls), m_layoutFile(std::move(layoutFile))
@@ -84,6 +89,7 @@ CRightPane::~CRightPane()
 {
     if (m_nameServices && GetNameEntryServices() == m_nameServices.get())
         SetNameEntryServices(nullptr);
+    m_albumView.reset();
     m_view.reset();
     m_list.reset();
     m_itemList.reset();
@@ -182,6 +188,8 @@ void CRightPane::OnDestroy()
         WriteIniInt(m_layoutFile.c_str(), "Current", kTopGroupKey, group);
         WriteIniInt(m_layoutFile.c_str(), "Current", kTopOffsetKey, offset);
     }
+    if (m_albumView && m_albumView->GetSafeHwnd())
+        m_albumView->DestroyWindow();
     if (m_view && m_view->GetSafeHwnd())
         m_view->DestroyWindow();
 }
@@ -207,14 +215,15 @@ BOOL CRightPane::OnCommand(WPARAM wParam, LPARAM)
             host->ShowSearchPane();
         return TRUE;
     case 1107:
-        if (m_view && m_view->GetSafeHwnd())
-            m_view->SendMessage(WM_KEYDOWN, VK_DELETE, 0);
+        if (Active() && Active()->GetSafeHwnd())
+            Active()->SendMessage(WM_KEYDOWN, VK_DELETE, 0);
         return TRUE;
     case 1108: ShowLayoutMenu(); return TRUE;
     case 1109:
     case 1110: Zoom(id == 1109 ? 1 : -1); return TRUE;
     case 1111: ShowSortMenu(); return TRUE;
-    case 1401: return TRUE;
+    case 1401: SetAlbumMode(0); return TRUE;
+    case 1402: SetAlbumMode(1); return TRUE;
     case 1500: ShowLayoutDialog(); return TRUE;
     default: break;
     }
@@ -238,24 +247,25 @@ void CRightPane::EnsureListAndView()
         m_itemList = std::make_unique<CMediaItemList>(m_layout.get());
     else
         m_itemList->Reset(m_layout.get());
-    if (m_view) {
-        m_view->ResetCells();
-        m_view->SetOption(0);
-        m_view->SetModel(m_itemList.get());
-        m_view->SetLinkCursor(0);
-    }
+    for (CScrollBaseView* view : {static_cast<CScrollBaseView*>(m_view.get()), m_albumView.get()})
+        if (view) {
+            view->ResetCells();
+            view->SetOption(0);
+            view->SetModel(m_itemList.get());
+            view->SetLinkCursor(0);
+        }
 }
 
-void CRightPane::SetItems(std::vector<MediaId> ids) { m_itemList->SetIds(std::move(ids), nullptr); }
+void CRightPane::SetItems(std::vector<MediaId> ids) { m_itemList->SetIds(std::move(ids), m_albumMode ? AlbumTemplateForNode() : nullptr); }
 
 void CRightPane::UpdateListVisibility()
 {
-    if (!m_view || !m_view->GetSafeHwnd())
+    if (!Active() || !Active()->GetSafeHwnd())
         return;
     // An empty library shows what to do instead of an empty grid; the edit stand-in its own texts.
     const bool empty = !m_itemList || m_itemList->GetCount() == 0;
     const bool show = !m_editMode && !(empty && g_mediaLibrary && g_mediaLibrary->GetMediaTable() && g_mediaLibrary->GetMediaTable()->GetRecordCount() == 0);
-    m_view->ShowWindow(show ? SW_SHOW : SW_HIDE);
+    Active()->ShowWindow(show ? SW_SHOW : SW_HIDE);
 }
 
 void CRightPane::ReloadForTreeNode()
@@ -282,23 +292,23 @@ void CRightPane::ReloadItems(int scrollMode)
         m_layout->ChangeIndexChecked(m_lastNormalLayout, 1);
     EnsureListAndView();
     SetItems(std::move(ids));
-    if (!m_view || !m_view->GetSafeHwnd())
+    if (!Active() || !Active()->GetSafeHwnd())
         return;
-    m_view->ReadCellSize();
-    m_view->LoadFocusState();
+    Active()->ReadCellSize();
+    Active()->LoadFocusState();
     UpdateListVisibility();
     switch (scrollMode) {
     case 1:
-        m_view->UpdateScrollRanges();
-        m_view->SendMessage(WM_VSCROLL, SB_TOP, 0);
+        Active()->UpdateScrollRanges();
+        Active()->SendMessage(WM_VSCROLL, SB_TOP, 0);
         break;
     case 2:
-        m_view->UpdateScrollRanges();
-        m_view->SendMessage(WM_VSCROLL, SB_BOTTOM, 0);
+        Active()->UpdateScrollRanges();
+        Active()->SendMessage(WM_VSCROLL, SB_BOTTOM, 0);
         break;
     case 3:
-    case 4: m_view->UpdateAndScrollTo(1, m_itemList->GetSelectedCount() ? (scrollMode == 3 ? 1 : 2) : 0); break;
-    default: m_view->UpdateAndScrollTo(1, 0); break;
+    case 4: Active()->UpdateAndScrollTo(1, m_itemList->GetSelectedCount() ? (scrollMode == 3 ? 1 : 2) : 0); break;
+    default: Active()->UpdateAndScrollTo(1, 0); break;
     }
     UpdateZoomButtons();
 }
@@ -307,50 +317,50 @@ void CRightPane::ShowItems(std::vector<MediaId> ids, int plain, MediaId reselect
 {
     EnsureListAndView();
     SetItems(std::move(ids));
-    if (!m_view || !m_view->GetSafeHwnd())
+    if (!Active() || !Active()->GetSafeHwnd())
         return;
-    m_view->ReadCellSize();
-    m_view->LoadFocusState();
-    m_view->SetOption(plain);
+    Active()->ReadCellSize();
+    Active()->LoadFocusState();
+    Active()->SetOption(plain);
     UpdateListVisibility();
-    m_view->UpdateScrollRanges();
+    Active()->UpdateScrollRanges();
     if (reselect >= 0 && m_itemList->IndexOf(reselect) >= 0)
-        m_view->SelectAndShow(reselect, 0);
+        Active()->SelectAndShow(reselect, 0);
     else
-        m_view->ScrollToTop(1);
+        Active()->ScrollToTop(1);
     FocusActiveView();
 }
 
 void CRightPane::ResetActiveView()
 {
-    if (m_view)
-        m_view->ResetCells();
+    if (Active())
+        Active()->ResetCells();
 }
 
 void CRightPane::EnsureFirstSelectedVisible()
 {
-    if (m_view && m_view->GetSafeHwnd())
-        m_view->EnsureVisible(m_view->GetFirstSelected(), 0);
+    if (Active() && Active()->GetSafeHwnd())
+        Active()->EnsureVisible(Active()->GetFirstSelected(), 0);
 }
 
 void CRightPane::FocusActiveView()
 {
-    if (m_view && m_view->GetSafeHwnd() && m_view->IsWindowVisible())
-        m_view->SetFocus();
+    if (Active() && Active()->GetSafeHwnd() && Active()->IsWindowVisible())
+        Active()->SetFocus();
     else if (m_list && m_list->GetSafeHwnd())
         m_list->SetFocus();
 }
 
 void CRightPane::StopPreview()
 {
-    if (m_view)
-        m_view->StopPreview();
+    if (Active())
+        Active()->StopPreview();
 }
 
 void CRightPane::RedrawActiveView()
 {
-    if (m_view && m_view->GetSafeHwnd())
-        m_view->Redraw();
+    if (Active() && Active()->GetSafeHwnd())
+        Active()->Redraw();
 }
 
 int CRightPane::GetFirstSelectedIndex() const { return m_itemList ? m_itemList->GetFirstSelectedPos() : -1; }
@@ -419,9 +429,71 @@ void CRightPane::SetButtonState(int flag)
 
 void CRightPane::SelectAllOrNone()
 {
-    if (!m_view || !m_view->GetSafeHwnd() || !m_itemList)
+    if (!Active() || !Active()->GetSafeHwnd() || !m_itemList)
         return;
-    m_view->SendMessage(WM_CHAR, m_itemList->GetCount() > 0 && m_itemList->AreAllSelected() ? 4 : 1, 0);
+    Active()->SendMessage(WM_CHAR, m_itemList->GetCount() > 0 && m_itemList->AreAllSelected() ? 4 : 1, 0);
+}
+
+// ---- the art album mode
+
+CScrollBaseView* CRightPane::Active() const
+{
+    if (m_albumMode && m_albumView)
+        return m_albumView.get();
+    return m_view.get();
+}
+
+CAlbumTemplate* CRightPane::AlbumTemplateForNode()
+{
+    m_albumTemplate.reset();
+    CMediaLibrary* library = g_mediaLibrary;
+    CAlbumTemplateSet* set = library ? library->GetAlbumTemplates() : nullptr;
+    const CMediaTree* tree = library ? library->GetMediaTree() : nullptr;
+    if (set && set->GetCount() == 0) {
+        // A data folder without its templates takes the language's seed templates again, with
+        // their print variants, rather than showing no page.
+        const std::string folder = set->GetPath().substr(0, set->GetPath().find_last_of('/') + 1);
+        const std::string seed = AppResources().LocalizedPath("Config", nullptr) + "/";
+        for (const char* name : {"VuzaRud.cfg", "VuzaRud_Prn.cfg", "VuzaRud_Prn2.cfg", "VuzaRud_PrnR.cfg", "VuzaRud_Prn2R.cfg"})
+            if (!PathExists((folder + name).c_str()))
+                CopyFileTo((seed + name).c_str(), (folder + name).c_str(), true);
+        set->Reload();
+    }
+    if (!set || set->GetCount() == 0)
+        return nullptr;
+    const int index = tree ? tree->GetNodeAlbumTemplate() : set->currentTemplate;
+    const CAlbumTemplate* chosen = set->GetAt(index) ? set->GetAt(index) : set->GetAt(0);
+    // The node's own copy: its edge goes on every slot without touching the set.
+    m_albumTemplate = std::make_unique<CAlbumTemplate>(*chosen);
+    if (tree)
+        m_albumTemplate->SetEdgeForAllSlots(tree->GetNodeAlbumEdge());
+    return m_albumTemplate.get();
+}
+
+void CRightPane::SetAlbumMode(int on)
+{
+    on = on && g_albumViewFactory ? 1 : 0;
+    if (on == m_albumMode)
+        return;
+    if (on && !m_albumView) {
+        m_albumView = g_albumViewFactory(SwapRedBlue(m_listColour), [this]() { ReloadItems(0); });
+        RECT client{};
+        m_list->GetClientRect(&client);
+        m_albumView->CreateView(WS_CHILD | WS_VSCROLL | WS_CLIPCHILDREN, client, m_list.get(), kViewId + 1);
+        m_albumView->SetModel(m_itemList.get());
+    }
+    if (m_view && m_view->GetSafeHwnd()) {
+        m_view->StoreFocusState();
+        m_view->ShowWindow(SW_HIDE);
+    }
+    if (m_albumView && m_albumView->GetSafeHwnd())
+        m_albumView->ShowWindow(SW_HIDE);
+    m_albumMode = on;
+    m_list->SetContent(Active());
+    if (CGraphButton* browse = layout.FindControl("Browse"))
+        browse->SetCheck(1);
+    ReloadItems(3);
+    FocusActiveView();
 }
 
 // ---- layouts and zoom
@@ -432,6 +504,8 @@ void CRightPane::SetThumbnailLayout(int index, int redraw, int rebuild)
 {
     if (!m_layout || index == kLayoutArtAlbum)
         return;
+    if (m_albumMode)
+        SetAlbumMode(0);
     if (m_view && m_view->GetSafeHwnd())
         m_view->StoreFocusState();
     if (m_layout->index < kLayoutSceneList)
@@ -565,10 +639,15 @@ void CRightPane::ShowBrowseMenu()
     button->GetWindowRect(&place);
     CGraphMenuItemList items;
     items.push_back(std::make_unique<CGraphMenuItem>(1401, Text(kThumbnailsText).c_str(), "Browse"));
-    items.push_back(std::make_unique<CGraphMenuItem>(
-        1402, WithReason(Text(kArtAlbumText), kArtAlbumLaterText).c_str(), "ArtAlbum"));
-    items.back()->SetEnabled(0);
-    TrackSkinPopupMenu(this, place.left, place.bottom, &items, AppResources().GetUIFolder().c_str(), 0, 1, nullptr);
+    if (g_albumViewFactory) {
+        items.push_back(std::make_unique<CGraphMenuItem>(1402, Text(kArtAlbumText).c_str(), "ArtAlbum"));
+    } else {
+        items.push_back(std::make_unique<CGraphMenuItem>(
+            1402, WithReason(Text(kArtAlbumText), kArtAlbumLaterText).c_str(), "ArtAlbum"));
+        items.back()->SetEnabled(0);
+    }
+    TrackSkinPopupMenu(this, place.left, place.bottom, &items, AppResources().GetUIFolder().c_str(), m_albumMode ? 1 : 0, 1,
+                       nullptr);
 }
 
 void CRightPane::ShowLayoutMenu()

@@ -12,12 +12,15 @@
 #include "Main/ui/controls/HintPane.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+class CAlbumTemplate;
 class CBrowseViewBase;
 class CBrowserNameServices;
+class CScrollBaseView;
 class CMediaItemList;
 class CThumbLayout;
 class CThumbnailView;
@@ -28,6 +31,16 @@ public:
     // The layout file is layout.cfg of the data folder unless given.
     explicit CRightPane(CSkinLayoutFile* file, std::string layoutFile = std::string());
     ~CRightPane() override;
+
+    // The art album mode's view is made by the application (null: the mode is greyed); `reload`
+    // shows the node again after the view changed its template or edge.
+    using AlbumViewFactory = std::unique_ptr<CScrollBaseView> (*)(std::uint32_t background, std::function<void()> reload);
+    static void SetAlbumViewFactory(AlbumViewFactory factory);
+    // 1: the current node's media as album pages of its template; 0: the thumbnails.
+    void SetAlbumMode(int on);
+    int IsAlbumMode() const { return m_albumMode; }
+    // The view that shows the media now: the album view in album mode, else the thumbnail view.
+    CScrollBaseView* Active() const;
 
     // The top of the list area, below the tool bars.
     int ListTop() const { return m_listTop; }
@@ -90,10 +103,15 @@ private:
     void ShowSortMenu();
     void ShowBrowseMenu();
     void SelectAllOrNone();
+    // A copy of the current node's template with the node's edge; null without templates.
+    CAlbumTemplate* AlbumTemplateForNode();
 
     std::string m_layoutFile;
     std::unique_ptr<CHintPane> m_list;
     std::unique_ptr<CThumbnailView> m_view;
+    std::unique_ptr<CScrollBaseView> m_albumView;
+    std::unique_ptr<CAlbumTemplate> m_albumTemplate;
+    int m_albumMode = 0;
     std::unique_ptr<CMediaItemList> m_itemList;
     std::unique_ptr<CBrowserNameServices> m_nameServices;
     std::unique_ptr<CThumbLayout> m_layout;

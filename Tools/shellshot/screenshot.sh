@@ -6,7 +6,7 @@
 #                                 [storyboard|welcome|options|database|movie|menu=<n>|importing|
 #                                  infopanel|secondstart|skipped|browse|contextmenu|nameddates|
 #                                  choosefields|layoutdialog|watched|tree|tags|search|storystrip|
-#                                  storyeditor]
+#                                  storyeditor|album|album2|albumdialog]
 # With "storyboard" the window opens with its storyboard pane and without the menu bar; "welcome"
 # is the first start with its welcome pages; "options", "database" and "movie" open Tools > Options,
 # Tools > Database and Help > Welcome Pages from the menu bar (keys typed with xdotool); with
@@ -36,6 +36,10 @@
 # all in the browser and clicks the storyboard's Add: the clips in the strip below the browser, one
 # picture's file then gone (its cell marked missing). "storyeditor" goes on with the Editor button,
 # transitions applied to all from the storyboard's context menu and a lasso over the first clips.
+# "album" imports the same pictures as "browse" (SHOT_MEDIA too), chooses Art album from the Browse
+# button's menu and selects a picture on the page: the node's media as album pages of its template
+# with edges and captions. "album2" then takes the template "Feature" and the edge "Gold" from the
+# template chooser above the page; "albumdialog" opens the chooser's New template... dialog.
 # A window manager frames the window where openbox is installed (bench/packages.txt).
 set -euo pipefail
 build=${1:-build/release}
@@ -99,7 +103,9 @@ if [ "$mode" = secondstart ] || [ "$mode" = skipped ]; then
   fi
 fi
 # The modes that start with imported pictures and then click their way to what they show.
-case "$mode" in browse|contextmenu|tree|tags|search) pictures_first=1 ;; *) pictures_first=0 ;; esac
+album=
+case "$mode" in album|album2|albumdialog) album=1 ;; esac
+case "$mode" in browse|contextmenu|tree|tags|search|album|album2|albumdialog) pictures_first=1 ;; *) pictures_first=0 ;; esac
 if [ "$pictures_first" = 1 ]; then
   if [ -n "${SHOT_MEDIA:-}" ]; then
     arguments="'$(realpath "$SHOT_MEDIA")'"
@@ -133,6 +139,11 @@ if [ "$pictures_first" = 1 ]; then
   elif [ "$mode" = contextmenu ]; then
     clicks='340 230 - 340 230 right'
     keys='Up Right'
+  elif [ -n "$album" ]; then
+    # The Browse button, its menu's Art album entry, then a picture of the page.
+    clicks="${ALBUM_CLICKS:-244 83 - 283 130 - 600 300 -}"
+    [ "$mode" = album2 ] && clicks="$clicks ${ALBUM2_CLICKS:-278 120 - 379 470 - 374 120 - 378 473 -}"
+    [ "$mode" = albumdialog ] && clicks="$clicks 278 120 - 470 770 -"
   fi
 fi
 if [ "$mode" = storystrip ] || [ "$mode" = storyeditor ]; then

@@ -48,6 +48,14 @@ bool SaveJpPicture(const std::string& folder, const std::string& name, const QIm
 
 bool SaveIconSet(const std::string& folder, const std::string& name, const std::vector<QImage>& images)
 {
+    std::vector<SIconSetEntry> entries;
+    for (std::size_t i = 0; i < images.size(); ++i)
+        entries.push_back({images[i], name + std::to_string(i), 0, 0});
+    return SaveIconSetEntries(folder, name, entries);
+}
+
+bool SaveIconSetEntries(const std::string& folder, const std::string& name, const std::vector<SIconSetEntry>& images)
+{
     // The page: a 256-byte header ending in the count, the count, 1024 block offsets, the blocks.
     constexpr std::size_t kTable = 260;
     constexpr std::size_t kSlots = 1024;
@@ -62,13 +70,13 @@ bool SaveIconSet(const std::string& folder, const std::string& name, const std::
     for (std::size_t i = 0; i < images.size() && i < kSlots; ++i) {
         put32(kTable + 4 * i, static_cast<std::uint32_t>(file.size()));
         CMemoryStream bytes(nullptr, 0);
-        WriteImageRecordToStream(ToRaster(images[i]).get(), &bytes);
-        const std::string entryName = name + std::to_string(i);
+        WriteImageRecordToStream(ToRaster(images[i].image).get(), &bytes);
+        const std::string& entryName = images[i].name;
         bytes.WriteU16(static_cast<std::uint16_t>(entryName.size() + 1));
         bytes.Write(entryName.c_str(), static_cast<int>(entryName.size() + 1));
         bytes.WriteI32(static_cast<std::int32_t>(i));
-        bytes.WriteI32(0);
-        bytes.WriteI32(0);
+        bytes.WriteI32(images[i].value1);
+        bytes.WriteI32(images[i].value2);
         void* block = nullptr;
         const int size = bytes.GetBuffer(&block);
         file.append(static_cast<const char*>(block), static_cast<std::size_t>(size));

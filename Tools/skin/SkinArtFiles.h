@@ -22,6 +22,15 @@ bool SaveJpPicture(const std::string& folder, const std::string& name, const QIm
 // An icon set "<folder>/<name>.tlb": one page of a thumbnail file whose entries are the pictures in
 // order, each stored with its index.
 bool SaveIconSet(const std::string& folder, const std::string& name, const std::vector<QImage>& images);
+// The same with each entry's own name and two values.
+struct SIconSetEntry
+{
+    QImage image;
+    std::string name;
+    int value1 = 0;
+    int value2 = 0;
+};
+bool SaveIconSetEntries(const std::string& folder, const std::string& name, const std::vector<SIconSetEntry>& entries);
 
 // The progress popup's panel ("progress_normal", 540 x 84): a vertical gradient with an edge, and
 // the slot the program fills with the bar at 99, 53 (it draws its line of text at y 34); and the

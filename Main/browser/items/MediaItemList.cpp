@@ -5,7 +5,7 @@
 #include "Main/library/database/MediaTable.h"
 #include "Main/library/manager/MediaLibrary.h"
 #include "Main/library/tree/MediaTree.h"
-#include "Main/mediafiles/AlbumTemplate.h"
+#include "Main/publish/templates/PageLayout.h"
 #include "Platform/base/MessageBox.h"
 #include "Platform/burn/DiscStaging.h"
 #include "Platform/ui/windows/DragDrop.h"
@@ -240,12 +240,12 @@ void CMediaItemList::RestoreScrollAnchor()
 
 int CMediaItemList::GetTemplateSize(int size[2]) const
 {
-    size[0] = albumTemplate ? albumTemplate->GetPageWidth() : 0;
-    size[1] = albumTemplate ? albumTemplate->GetPageHeight() : 0;
+    size[0] = albumTemplate ? albumTemplate->width : 0;
+    size[1] = albumTemplate ? albumTemplate->height : 0;
     return albumTemplate ? 1 : 0;
 }
 
-int CMediaItemList::MediaPerPage() const { return albumTemplate ? albumTemplate->GetMediaPerPage() : 0; }
+int CMediaItemList::MediaPerPage() const { return albumTemplate ? albumTemplate->mediaNumber : 0; }
 
 int CMediaItemList::GetPageCount() const
 {
@@ -307,11 +307,9 @@ std::unique_ptr<CPageLayout> CMediaItemList::CreatePage(int page) const
     int first = -1, end = -1;
     if (MediaPerPage() <= 0 || ids.empty() || !GetPageItemRange(page, &first, &end) || first < 0)
         return nullptr;
-    std::unique_ptr<CPageLayout> layoutOfPage = albumTemplate->CreatePageLayout();
-    if (!layoutOfPage)
-        return nullptr;
+    auto layoutOfPage = std::make_unique<CPageLayout>(albumTemplate);
     for (int i = first; i < end && i < GetCount(); ++i)
-        layoutOfPage->AddItem(ids[i]);
+        layoutOfPage->AddItem(ids[static_cast<std::size_t>(i)], nullptr, nullptr, kFilledItemAlign);
     return layoutOfPage;
 }
 

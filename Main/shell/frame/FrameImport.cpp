@@ -10,6 +10,7 @@
 #include "Main/import/MediaDetectManager.h"
 #include "Main/library/manager/MediaLibrary.h"
 #include "Main/mediafiles/MediaFiles.h"
+#include "Main/publish/album/AlbumModeMediaView.h"
 #include "Main/shell/app/BackgroundWork.h"
 #include "Main/shell/app/LibraryStartup.h"
 #include "Main/shell/app/MediaApp.h"
@@ -131,6 +132,7 @@ void CMainFrame::ConnectImportPipeline()
     SetBackgroundWork(&*g_frameWork);
     g_browserHost.emplace(this);
     SetBrowserHost(&*g_browserHost);
+    CRightPane::SetAlbumViewFactory(&MakeAlbumModeView);
     g_scanHost.emplace(m_hWnd);
 }
 

@@ -1,5 +1,5 @@
 #include "Main/browser/items/MediaItemList.h"
-#include "Main/mediafiles/AlbumTemplate.h"
+#include "Main/publish/templates/PageLayout.h"
 #include "Platform/ui/windows/DragDrop.h"
 #include "tests/library/LibraryFixture.h"
 
@@ -13,31 +13,20 @@ namespace {
 
 using namespace library_fixture;
 
-// A template of n media per page whose pages record what was put on them.
-class CCountingTemplate : public CAlbumTemplate
+// An 800 x 600 template of n slots in a row.
+CAlbumTemplate SlotTemplate(int perPage)
 {
-public:
-    explicit CCountingTemplate(int perPage) : perPage(perPage) {}
-    int GetPageWidth() const override { return 800; }
-    int GetPageHeight() const override { return 600; }
-    int GetMediaPerPage() const override { return perPage; }
-    std::unique_ptr<CPageLayout> CreatePageLayout() const override
-    {
-        struct CPage : CPageLayout
-        {
-            std::vector<MediaId>* out;
-            explicit CPage(std::vector<MediaId>* o) : out(o) {}
-            int AddItem(MediaId id) override
-            {
-                out->push_back(id);
-                return static_cast<int>(out->size()) - 1;
-            }
-        };
-        return std::make_unique<CPage>(&placed);
+    CAlbumTemplate t;
+    t.width = 800;
+    t.height = 600;
+    t.mediaNumber = perPage;
+    for (int i = 0; i < perPage; ++i) {
+        auto slot = std::make_unique<CPageItem>();
+        slot->frame = {i * 100, 0, i * 100 + 90, 90};
+        t.slotList.push_back(std::move(slot));
     }
-    int perPage;
-    mutable std::vector<MediaId> placed;
-};
+    return t;
+}
 
 std::unique_ptr<CGroupArray> Groups(std::initializer_list<int> counts)
 {
@@ -156,7 +145,7 @@ TEST_F(MediaItemListTest, ASecondListOverTheLibrarySeesTheSelection)
 
 TEST_F(MediaItemListTest, PagesOverGroups)
 {
-    CCountingTemplate tmpl(4);
+    CAlbumTemplate tmpl = SlotTemplate(4);
     auto list = List(8, Groups({5, 3}), &tmpl);
     EXPECT_EQ(list->GetPageCount(), 3);
     struct SCase
@@ -177,11 +166,15 @@ TEST_F(MediaItemListTest, PagesOverGroups)
     }
     EXPECT_EQ(list->GetGroupStart(1), 5);
     EXPECT_EQ(list->GetGroupStart(2), 0) << "out of range";
-    ASSERT_NE(list->CreatePage(2), nullptr);
-    EXPECT_EQ(tmpl.placed, std::vector<MediaId>(ids.begin() + 5, ids.end()));
+    const auto page = list->CreatePage(2);
+    ASSERT_NE(page, nullptr);
+    std::vector<MediaId> placed;
+    for (const auto& item : page->items)
+        placed.push_back(item->mediaId);
+    EXPECT_EQ(placed, std::vector<MediaId>(ids.begin() + 5, ids.end()));
     EXPECT_EQ(list->CreatePage(3), nullptr);
 
-    CCountingTemplate none(0);
+    CAlbumTemplate none = SlotTemplate(0);
     auto unpaged = List(8, Groups({5, 3}), &none);
     EXPECT_EQ(unpaged->GetPageCount(), 0);
     EXPECT_EQ(unpaged->GetPageOfItem(1), -1);

@@ -1,0 +1,52 @@
+#pragma once
+
+// Makes or changes one of the three user album templates: its name, background picture, pictures
+// per page (1-9), up to three caption fields and the edge of every picture. OK saves it into the
+// library's template file as a user template, reloads the set, makes it current and gives the tree
+// node its edge (template 5200 of the language module). UI thread only.
+
+#include "Main/ui/dialogs/BaseDialog.h"
+#include "Platform/ui/controls/ComboBox.h"
+#include "Platform/ui/controls/ListCtrl.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class CAlbumTemplateSet;
+
+constexpr UINT IDD_ART_ALBUM_TEMPLATE = 5200;
+
+class CArtAlbumTemplateDlg : public CBaseDialog
+{
+public:
+    // The set is the library's (the program's library when null).
+    explicit CArtAlbumTemplateDlg(CWnd* parent, CAlbumTemplateSet* set = nullptr);
+
+    // The index the template was saved at, -1 before OK.
+    int SavedIndex() const { return m_savedIndex; }
+
+protected:
+    BOOL OnInitDialog() override;
+    void OnOK() override;
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+
+private:
+    void FillNameBox();
+    void ChooseEntry(int entry);
+    void FillFields(const std::vector<int>& ticked);
+    void UpdateEdgeControls();
+    std::vector<int> TickedFields() const;
+
+    CAlbumTemplateSet* m_set;
+    CComboBox m_names;
+    CComboBox m_edges;
+    CListCtrl m_fields;
+    int m_start = -1;
+    int m_count = 0;
+    int m_entry = 0;
+    int m_firstEdge = 0; // the edge number of the edge combo's first entry
+    std::string m_background;
+    std::uint32_t m_edgeColour = 0xFF0000;
+    int m_savedIndex = -1;
+};

@@ -1,0 +1,240 @@
+#include "Main/publish/album/PagePresenter.h"
+
+#include "Main/core/codecs/ImageFile.h"
+#include "Main/core/display/DDrawDisplay.h"
+#include "Main/core/display/TextDrawing.h"
+#include "Main/core/image/RasterImage.h"
+#include "Main/core/imageops/ConvertImage.h"
+#include "Main/core/imageops/FitRect.h"
+#include "Main/core/imageops/FittedImage.h"
+#include "Main/core/imageops/ImageOps.h"
+#include "Main/core/util/AppResources.h"
+#include "Main/library/manager/MediaLibrary.h"
+#include "Main/publish/album/EdgeCache.h"
+#include "Main/publish/album/PageTextDrawing.h"
+#include "Main/publish/templates/PageLayout.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <strings.h>
+
+namespace {
+
+bool IsJpName(const std::string& name)
+{
+    return name.size() > 3 && strcasecmp(name.c_str() + name.size() - 3, ".jp") == 0;
+}
+
+RECT ToRect(const SPageRect& r) { return RECT{r.left, r.top, r.right, r.bottom}; }
+
+} // namespace
+
+CPagePresenter::CPagePresenter(CPageLayout* page, int ownerValue, CMediaLibrary* library)
+    : m_page(page), m_library(library ? library : g_mediaLibrary), m_ownerValue(ownerValue)
+{
+    for (auto& item : m_page->items) {
+        std::unique_ptr<CMediaItem> media = m_library ? m_library->CreateMediaItem(item->mediaId) : nullptr;
+        m_items.push_back(std::make_unique<CPictureItem>(std::move(media), ownerValue, item.get(), m_library));
+    }
+}
+
+CPagePresenter::~CPagePresenter() = default;
+
+std::string CPagePresenter::BackgroundFile(const std::string& background)
+{
+    if (!IsJpName(background))
+        return background;
+    const std::filesystem::path program = std::filesystem::path(AppResources().GetUIFolder()).parent_path();
+    return (program / "Template" / background).string();
+}
+
+CImageBase* CPagePresenter::GetBackground(CDDrawDisplay* display)
+{
+    if (m_background && !m_backgroundStale)
+        return m_background.get();
+    int w = 0, h = 0;
+    m_page->GetPageSize(&w, &h);
+    m_background.reset();
+    if (w <= 0 || h <= 0)
+        return nullptr;
+    if (display)
+        m_background.reset(display->CreateSurfaceImage(w, h, 32, 1, 0));
+    else
+        m_background = std::make_unique<CRasterImage>(w, h, 32);
+    if (!m_background)
+        return nullptr;
+    const std::string file = BackgroundFile(m_page->background);
+    if (file.empty() || !std::filesystem::exists(file) || !LoadImageFileInto(file.c_str(), m_background.get(), 0, 0, 0xFFFFFF, 1))
+        FillImageRect(m_background.get(), 0, 0, w, h, 0xFFFFFF);
+    m_backgroundStale = 0;
+    return m_background.get();
+}
+
+std::unique_ptr<CImageBase> CPagePresenter::LoadBackgroundPicture() const
+{
+    const std::string file = BackgroundFile(m_page->background);
+    if (file.empty() || !std::filesystem::exists(file))
+        return nullptr;
+    return LoadImageFile(file.c_str(), -1, -1, 0, 32, 0);
+}
+
+void CPagePresenter::Draw(CDDrawDisplay* display, CImageBase* target, const SPageDrawArgs& args)
+{
+    if (CImageBase* background = GetBackground(display))
+        DrawImageFitted(target, background, m_pageRect, -1, true);
+    DrawItems(display, target, nullptr, args);
+    DrawTexts(display, target);
+    DrawOverlays(display, target, nullptr);
+}
+
+void CPagePresenter::PagePlacement(CImageBase* target, const RECT* rect, POINT* origin, double* scale) const
+{
+    *origin = POINT{m_pageRect.left, m_pageRect.top};
+    *scale = 1;
+    if (!rect)
+        return;
+    int w = 0, h = 0;
+    m_page->GetPageSize(&w, &h);
+    RECT fitted{};
+    FitRect(w, h, target->width, target->height, &fitted);
+    *origin = POINT{fitted.left + rect->left, fitted.top + rect->top};
+    *scale = w > 0 ? static_cast<double>(fitted.right - fitted.left) / w : 0;
+}
+
+int CPagePresenter::DrawItems(CDDrawDisplay* display, CImageBase* target, const RECT* rect, const SPageDrawArgs& args)
+{
+    POINT origin{};
+    double scale = 1;
+    PagePlacement(target, rect, &origin, &scale);
+    for (std::size_t i = 0; i < m_page->items.size(); ++i) {
+        CPageItem* item = m_page->items[i].get();
+        if (!item->display)
+            return 0;
+        item->display->Draw(display, target, static_cast<int>(item->frame.left * scale),
+                            static_cast<int>(item->frame.top * scale), origin, scale, args);
+    }
+    return 1;
+}
+
+int CPagePresenter::DrawTexts(CDDrawDisplay* display, CImageBase* target)
+{
+    const POINT at{m_pageRect.left, m_pageRect.top};
+    // Page texts: the fields of the page's first media, placed with the page.
+    if (!m_page->items.empty() && m_page->tmpl && m_library) {
+        LOGFONT font{};
+        InitLogFont(&font, -24, 0, 0, 0, 0, 6, 0, nullptr);
+        for (const CPageText& text : m_page->tmpl->pageTexts) {
+            std::string value;
+            if (!m_library->GetFieldText(m_page->items.front()->mediaId, text.fieldId, 0, value) || value.empty())
+                continue;
+            RECT r = ToRect(text.rect);
+            r.left += at.x, r.right += at.x, r.top += at.y, r.bottom += at.y;
+            DrawTextInRect(target, r, value, font, 255, eTextLeft, display);
+        }
+    }
+    auto drawBox = [&](const CPageTextBox& box) {
+        LOGFONT font{};
+        InitLogFont(&font, box.font.height, box.font.weight, 0, 0, 0, 6, 0, box.font.face.empty() ? nullptr : box.font.face.c_str());
+        RECT r = ToRect(box.rect);
+        r.left += at.x, r.right += at.x, r.top += at.y, r.bottom += at.y;
+        DrawTextInRect(target, r, box.text, font, box.colour, eTextCentre, display);
+    };
+    for (const auto& box : m_page->textBoxes)
+        drawBox(*box);
+    if (m_page->title)
+        drawBox(*m_page->title);
+    return 1;
+}
+
+std::vector<int> CPagePresenter::ChosenOverlays(int selection, int n)
+{
+    int first = 0, end = n;
+    switch (selection) {
+    case 0: break;
+    case 1: end = n - 1; break;
+    case 2: first = 1; break;
+    case 3: first = 1, end = n - 1; break;
+    default: end = 0; break;
+    }
+    std::vector<int> chosen;
+    for (int i = first; i < end; ++i)
+        chosen.push_back(i);
+    return chosen;
+}
+
+int CPagePresenter::DrawOverlays(CDDrawDisplay*, CImageBase* target, const RECT* rect)
+{
+    POINT origin{m_pageRect.left, m_pageRect.top};
+    double scale = 1;
+    if (rect) {
+        if (m_page->width <= 0 || m_page->height <= 0)
+            return 0;
+        origin = POINT{rect->left, rect->top};
+        scale = static_cast<double>(rect->right - rect->left) / m_page->width;
+    }
+    for (int i : ChosenOverlays(m_overlaySelection, static_cast<int>(m_page->overlays.size()))) {
+        const CPageOverlay& overlay = m_page->overlays[static_cast<std::size_t>(i)];
+        RECT r{static_cast<LONG>(overlay.rect.left * scale) + origin.x, static_cast<LONG>(overlay.rect.top * scale) + origin.y,
+               static_cast<LONG>(overlay.rect.right * scale) + origin.x, static_cast<LONG>(overlay.rect.bottom * scale) + origin.y};
+        auto picture = LoadImageFile(overlay.path.c_str(), -1, -1, 0, 32, 0);
+        if (!picture)
+            continue;
+        r.left = std::max<LONG>(r.left, 0), r.top = std::max<LONG>(r.top, 0);
+        r.right = std::min<LONG>(r.right, target->width), r.bottom = std::min<LONG>(r.bottom, target->height);
+        if (r.right > r.left && r.bottom > r.top)
+            ConvertImage(target, &r, picture.get(), nullptr);
+    }
+    return 1;
+}
+
+int CPagePresenter::HitTest(int x, int y, int* index, int* kind) const
+{
+    return index && kind ? m_page->HitTest(x, y, index, kind) : 0;
+}
+
+int CPagePresenter::HitTestPicture(int x, int y, int* index) const { return index ? m_page->HitTestPicture(x, y, index) : 0; }
+
+CPictureItem* CPagePresenter::GetPictureItem(int index, int flag) const
+{
+    if (!flag || index < 0 || index >= static_cast<int>(m_page->items.size()))
+        return nullptr;
+    return m_page->items[static_cast<std::size_t>(index)]->display;
+}
+
+void CPagePresenter::SetItemSelected(int value, int index, int flag)
+{
+    if (CPictureItem* item = GetPictureItem(index, flag))
+        item->SetSelected(value);
+}
+
+std::string CPagePresenter::GetItemPath(int index) const
+{
+    const CPictureItem* item = GetPictureItem(index, 1);
+    return item && item->Item() ? item->Item()->fileInfo.path : std::string();
+}
+
+void CPagePresenter::GetItemCaption(int index, int line, RECT* rect, std::string* text) const
+{
+    *rect = RECT{};
+    text->clear();
+    if (const CPictureItem* item = GetPictureItem(index, 1))
+        item->GetCaption(line, rect, text);
+}
+
+int CPagePresenter::DrawVideoFrame(CDDrawDisplay* display, CImageBase* target, CImageBase* frame, const SPageDrawArgs& args)
+{
+    for (auto& item : m_page->items) {
+        CPictureItem* picture = item->display;
+        if (!picture || !picture->IsSelected() || !picture->Item())
+            continue;
+        const int kind = picture->Item()->kind;
+        if (kind != 1 && kind != 3)
+            continue;
+        const RECT r = picture->PictureRect(item->frame.left, item->frame.top, POINT{m_pageRect.left, m_pageRect.top}, 1);
+        if (args.edges && frame)
+            args.edges->DrawFramed(item->edgeType, target, r, frame, item->edgeColour, args.fill, args.matchOrientation);
+        (void)display;
+        return 1;
+    }
+    return 0;
+}

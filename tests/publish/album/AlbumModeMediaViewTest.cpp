@@ -1,0 +1,180 @@
+#include "Main/browser/items/MediaItemList.h"
+#include "Main/browser/layouts/ThumbLayout.h"
+#include "Main/publish/album/AlbumModeMediaView.h"
+#include "Main/publish/album/PagePresenter.h"
+#include "Main/publish/templates/PageLayout.h"
+#include "Platform/base/WinMessages.h"
+#include "Platform/ui/controls/Menu.h"
+#include "Platform/ui/controls/ScrollBars.h"
+#include "tests/browser/FakeBrowserHost.h"
+#include "tests/library/LibraryFixture.h"
+#include "tests/support/TestResources.h"
+
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace library_fixture;
+
+// Media of a fresh library on pages of a 2 x 2 template, in a view of 900 x 700.
+class AlbumModeMediaViewTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        TestResources().uiFolder = std::string(TAVELOR_PROGRAM_DATA) + "/UI0";
+        library = folders.MakeLoaded();
+        for (int i = 0; i < 10; ++i)
+            ids.push_back(AddRecord(*library, folders.root.Path("p" + std::to_string(i) + ".jpg")));
+        tmpl.width = 800, tmpl.height = 600, tmpl.mediaNumber = 4;
+        for (int i = 0; i < 4; ++i) {
+            auto slot = std::make_unique<CPageItem>();
+            slot->frame = {50 + (i % 2) * 400, 50 + (i / 2) * 280, 350 + (i % 2) * 400, 270 + (i / 2) * 280};
+            slot->ApplyLayoutMode(0, 0);
+            slot->edgeType = kEdgeNone;
+            tmpl.slotList.push_back(std::move(slot));
+        }
+        list = std::make_unique<CMediaItemList>(&layout, library.get());
+    }
+    void TearDown() override
+    {
+        if (view.GetSafeHwnd())
+            view.DestroyWindow();
+    }
+    void Show(int n)
+    {
+        auto groups = std::make_unique<CGroupArray>(2, true);
+        auto* entry = new CCaptionEntry;
+        entry->count = n;
+        groups->Put(entry);
+        list->SetIds(std::vector<MediaId>(ids.begin(), ids.begin() + n), &tmpl, std::move(groups));
+        view.SetModel(list.get());
+        ASSERT_TRUE(view.CreateView(WS_VISIBLE, RECT{0, 0, 900, 700}, nullptr, 0));
+        view.UpdateAndScrollTo(1, 0);
+    }
+    // The middle of picture i of the shown page, in the view.
+    POINT Centre(int i)
+    {
+        const RECT page = view.PageRect();
+        const SPageRect& f = tmpl.slotList[static_cast<std::size_t>(i)]->frame;
+        return POINT{page.left + (f.left + f.right) / 2, page.top + (f.top + f.bottom) / 2};
+    }
+    std::string Marks() const
+    {
+        std::string s;
+        for (int i = 0; i < list->GetCount(); ++i)
+            s += list->IsSelectedAt(i) ? '*' : '.';
+        return s;
+    }
+    void Press(POINT p, WPARAM keys = 0) { view.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON | keys, MAKELPARAM(p.x, p.y)); }
+    void Move(POINT p) { view.SendMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(p.x, p.y)); }
+    void Release(POINT p, WPARAM keys = 0) { view.SendMessage(WM_LBUTTONUP, keys, MAKELPARAM(p.x, p.y)); }
+    int VerticalMax()
+    {
+        int pos = 0, lo = 0, hi = 0, page = 0;
+        view.GetVerticalState(&pos, &lo, &hi, &page);
+        return hi;
+    }
+
+    CFakeBrowserHost host;
+    CLibraryFolders folders;
+    std::unique_ptr<CMediaLibrary> library;
+    std::vector<MediaId> ids;
+    CAlbumTemplate tmpl;
+    CThumbLayout layout{"", "thumbnail", 0};
+    std::unique_ptr<CMediaItemList> list;
+    CAlbumModeMediaView view{0xFFFFFF};
+};
+
+TEST_F(AlbumModeMediaViewTest, PagesScrollOneAtATime)
+{
+    Show(3);
+    EXPECT_EQ(VerticalMax(), 0) << "a single page";
+    EXPECT_EQ(view.ShownPage(), 0);
+    view.SendMessage(WM_KEYDOWN, VK_NEXT, 0);
+    EXPECT_EQ(view.ShownPage(), 0);
+    EXPECT_TRUE(view.PageCounter().ends_with(" 1/1")) << view.PageCounter();
+    EXPECT_EQ(view.PageRect().left, 50) << "centred in the client";
+    EXPECT_EQ(view.IsPanMode(), 0);
+}
+
+TEST_F(AlbumModeMediaViewTest, PageKeysAndThePagesMedia)
+{
+    Show(10);
+    EXPECT_EQ(VerticalMax(), 2);
+    view.SendMessage(WM_KEYDOWN, VK_NEXT, 0);
+    EXPECT_EQ(view.ShownPage(), 1);
+    EXPECT_EQ(view.ListPosition(0), 4);
+    view.SendMessage(WM_KEYDOWN, VK_END, 0);
+    EXPECT_EQ(view.ShownPage(), 2);
+    EXPECT_EQ(view.Presenter()->Page()->items.size(), 2u);
+    EXPECT_TRUE(view.PageCounter().ends_with(" 3/3")) << view.PageCounter();
+    view.SendMessage(WM_KEYDOWN, VK_HOME, 0);
+    EXPECT_EQ(view.ShownPage(), 0);
+}
+
+TEST_F(AlbumModeMediaViewTest, ClicksKeysAndTheDragThreshold)
+{
+    Show(10);
+    Press(Centre(1));
+    Release(Centre(1));
+    EXPECT_EQ(Marks(), ".*........");
+    Press(Centre(3), MK_CONTROL);
+    Release(Centre(3), MK_CONTROL);
+    EXPECT_EQ(Marks(), ".*.*......");
+    EXPECT_EQ(view.Presenter()->GetPictureItem(3, 1)->IsSelected(), 1) << "the picture shows the library's mark";
+    // Four pixels of movement are still a click: the pressed media alone is selected on release.
+    const POINT at = Centre(3);
+    Press(at);
+    Move(POINT{at.x + 4, at.y - 4});
+    Release(POINT{at.x + 4, at.y - 4});
+    EXPECT_EQ(Marks(), "...*......");
+    view.SendMessage(WM_KEYDOWN, VK_LEFT, 0);
+    EXPECT_EQ(Marks(), "..*.......");
+    view.SendMessage(WM_KEYDOWN, VK_UP, 0);
+    EXPECT_EQ(Marks(), "*.........");
+    view.SendMessage(WM_CHAR, 1, 0);
+    EXPECT_EQ(Marks(), "**********");
+    Press(POINT{10, 10});
+    Release(POINT{10, 10});
+    EXPECT_EQ(Marks(), "..........") << "a click on empty space clears";
+}
+
+TEST_F(AlbumModeMediaViewTest, BandSelectsThePicturesItMeets)
+{
+    Show(10);
+    const POINT a = Centre(0), b = Centre(2);
+    Press(POINT{a.x - 200, a.y - 150});
+    Move(POINT{b.x, b.y});
+    Release(POINT{b.x, b.y});
+    EXPECT_EQ(Marks(), "*.*.......");
+}
+
+TEST_F(AlbumModeMediaViewTest, DropPositionsFollowTheDraggedMedia)
+{
+    Show(10);
+    Press(Centre(0));
+    // Behind the dragged media a drop goes after the picture; the page's last position stays.
+    EXPECT_EQ(view.DropPosition(Centre(2)), 3);
+    EXPECT_EQ(view.DropPosition(Centre(3)), 3);
+    EXPECT_EQ(view.DropPosition(POINT{5, 5}), -1);
+    Release(Centre(0));
+}
+
+TEST_F(AlbumModeMediaViewTest, TheEmptySpaceMenuNeedsMedia)
+{
+    Show(0);
+    int menus = 0;
+    QTimer::singleShot(0, [&menus] {
+        menus = static_cast<int>(CMenu::TrackedPopupWindows().size());
+        for (CWnd* w : CMenu::TrackedPopupWindows())
+            w->SendMessage(WM_KEYDOWN, VK_ESCAPE, 0);
+    });
+    view.SendMessage(WM_RBUTTONDOWN, 0, MAKELPARAM(10, 10));
+    EXPECT_EQ(menus, 0);
+    EXPECT_EQ(view.ShownPage(), -1);
+}
+
+} // namespace

@@ -1,0 +1,136 @@
+#include "Main/core/image/RasterImage.h"
+#include "Main/core/imageops/ImageOps.h"
+#include "Main/publish/album/EdgeCache.h"
+#include "Main/publish/album/PagePresenter.h"
+#include "Main/publish/templates/PageLayout.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/TestResources.h"
+
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+namespace {
+
+std::unique_ptr<CRasterImage> Solid(int w, int h, std::uint32_t rgb)
+{
+    auto p = std::make_unique<CRasterImage>(w, h, 32);
+    FillImageRect(p.get(), 0, 0, w, h, rgb);
+    return p;
+}
+
+// An 800 x 600 template of two slots: the left with the white frame edge, the right tinted.
+CAlbumTemplate TwoSlots(const char* background)
+{
+    CAlbumTemplate t;
+    t.width = 800, t.height = 600, t.mediaNumber = 2;
+    t.background = background;
+    const SPageRect frames[] = {{60, 100, 380, 500}, {420, 140, 760, 400}};
+    const int edges[] = {0, kEdgeMaskTinted | 3};
+    for (int i = 0; i < 2; ++i) {
+        auto slot = std::make_unique<CPageItem>();
+        slot->frame = frames[i];
+        slot->ApplyLayoutMode(0, 0);
+        slot->edgeType = edges[i];
+        slot->edgeColour = 0x2060C0;
+        t.slotList.push_back(std::move(slot));
+    }
+    return t;
+}
+
+class PagePresenterTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { TestResources().uiFolder = std::string(TAVELOR_PROGRAM_DATA) + "/UI0"; }
+};
+
+TEST_F(PagePresenterTest, BackgroundFiles)
+{
+    const std::string program = std::filesystem::path(TestResources().uiFolder).parent_path().string();
+    EXPECT_EQ(CPagePresenter::BackgroundFile("Paper.jp"), program + "/Template/Paper.jp");
+    EXPECT_EQ(CPagePresenter::BackgroundFile("PAPER.JP"), program + "/Template/PAPER.JP");
+    EXPECT_EQ(CPagePresenter::BackgroundFile("/pictures/bg.jpg"), "/pictures/bg.jpg");
+    const CAlbumTemplate missing = TwoSlots("/nonexistent/bg.jpg");
+    CPageLayout page(&missing);
+    CPagePresenter presenter(&page, 0);
+    CImageBase* bg = presenter.GetBackground(nullptr);
+    ASSERT_NE(bg, nullptr);
+    EXPECT_EQ(bg->width, 800);
+    EXPECT_EQ(GetPixelColor(bg, 400, 300) & 0xFFFFFF, 0xFFFFFFu) << "a missing file gives white";
+    EXPECT_EQ(presenter.LoadBackgroundPicture(), nullptr);
+}
+
+TEST_F(PagePresenterTest, PlacementAndOverlaySelection)
+{
+    const CAlbumTemplate t = TwoSlots("");
+    CPageLayout page(&t);
+    CPagePresenter presenter(&page, 0);
+    CRasterImage target(400, 400, 32);
+    POINT origin{};
+    double scale = 0;
+    const RECT at{0, 0, 400, 400};
+    presenter.PagePlacement(&target, &at, &origin, &scale);
+    EXPECT_DOUBLE_EQ(scale, 0.5);
+    EXPECT_EQ(origin.x, 0);
+    EXPECT_EQ(origin.y, 50);
+    const struct
+    {
+        int selection, n;
+        std::vector<int> drawn;
+    } cases[] = {{0, 3, {0, 1, 2}}, {1, 3, {0, 1}}, {2, 3, {1, 2}}, {3, 2, {}}, {3, 3, {1}}, {4, 3, {}}, {9, 3, {}}};
+    for (const auto& c : cases)
+        EXPECT_EQ(CPagePresenter::ChosenOverlays(c.selection, c.n), c.drawn) << c.selection << "/" << c.n;
+    RECT rect{};
+    std::string text = "x";
+    presenter.GetItemCaption(5, 0, &rect, &text);
+    EXPECT_EQ(rect.right, 0);
+    EXPECT_TRUE(text.empty());
+}
+
+// A page of two pictures with their edges over the paper background, against the approved picture
+// (TAVELOR_APPROVE=1 writes it again).
+TEST_F(PagePresenterTest, RenderedPageMatchesTheApprovedPicture)
+{
+    const CAlbumTemplate t = TwoSlots("Paper.jp");
+    CPageLayout page(&t);
+    page.AddItem(1);
+    page.AddItem(2);
+    CPagePresenter presenter(&page, 0);
+    presenter.GetPictureItem(0, 1)->SetPicture(Solid(300, 400, 0x3C8C50));
+    presenter.GetPictureItem(1, 1)->SetPicture(Solid(400, 300, 0xD07030));
+    presenter.GetPictureItem(1, 1)->SetSelected(1);
+    presenter.SetPageRect(RECT{0, 0, 800, 600});
+    CEdgeCache edges(std::string(TAVELOR_PROGRAM_DATA) + "/EdgeTemplate0");
+    edges.SetEntries({{0, 15, "White frame"}, {0, 10, ""}, {0, 0, ""}, {0, 10, ""}});
+    SPageDrawArgs args;
+    args.edges = &edges;
+    CRasterImage target(800, 600, 32);
+    presenter.Draw(nullptr, &target, args);
+
+    std::uint8_t* bits = nullptr;
+    target.Lock(&bits);
+    QImage shown(bits, 800, 600, target.pitch, QImage::Format_RGB32);
+    const std::string approved = std::string(TAVELOR_SOURCE) + "/tests/fixtures/publish/album-page.png";
+    if (std::getenv("TAVELOR_APPROVE"))
+        shown.save(QString::fromStdString(approved));
+    QImage expected(QString::fromStdString(approved));
+    ASSERT_FALSE(expected.isNull()) << approved;
+    expected = expected.convertToFormat(QImage::Format_RGB32);
+    int off = 0;
+    for (int y = 0; y < 600; ++y)
+        for (int x = 0; x < 800; ++x) {
+            const QRgb a = shown.pixel(x, y), b = expected.pixel(x, y);
+            // Decoders may round a step apart; a wrong place or rule is far more.
+            if (std::abs(qRed(a) - qRed(b)) > 3 || std::abs(qGreen(a) - qGreen(b)) > 3 || std::abs(qBlue(a) - qBlue(b)) > 3)
+                ++off;
+        }
+    target.Unlock();
+    EXPECT_LT(off, 50) << "pixels unlike the approved page";
+    // The selected picture's frame, and the page's own corner.
+    EXPECT_EQ(GetPixelColor(&target, 420, 200) & 0xFFFFFF, 0xFFFF00u) << "selection frame";
+}
+
+} // namespace
