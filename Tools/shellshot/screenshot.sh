@@ -4,7 +4,7 @@
 #   Tools/shellshot/screenshot.sh [build folder, build/release by default] [output PNG,
 #                                 tavelor-main-window.png] [screen, 1280x800]
 #                                 [storyboard|welcome|options|database|movie|menu=<n>|importing|
-#                                  infopanel|secondstart|skipped|browse|watched]
+#                                  infopanel|secondstart|skipped|browse|watched|slideshow]
 # With "storyboard" the window opens with its storyboard pane and without the menu bar; "welcome"
 # is the first start with its welcome pages; "options", "database" and "movie" open Tools > Options,
 # Tools > Database and Help > Welcome Pages from the menu bar (keys typed with xdotool); with
@@ -21,6 +21,8 @@
 # media tree, which groups by folder, is built).
 # "watched" starts with the Pictures folder watched and Music imported once (MediaDetect.cfg) and
 # opens File > Watched Folders: the page with the folders' marks.
+# "slideshow" imports the same pictures as "browse", clicks a thumbnail and the Slideshow button,
+# moves on with the Right key and takes the screenshot mid-show with the bar and its strip shown.
 # A window manager frames the window where openbox is installed (bench/packages.txt).
 set -euo pipefail
 build=${1:-build/release}
@@ -74,7 +76,7 @@ if [ "$mode" = secondstart ] || [ "$mode" = skipped ]; then
     second="'$pictures/IMG_1001.jpg'"
   fi
 fi
-if [ "$mode" = browse ]; then
+if [ "$mode" = browse ] || [ "$mode" = slideshow ]; then
   if [ -n "${SHOT_MEDIA:-}" ]; then
     arguments="'$(realpath "$SHOT_MEDIA")'"
   else
@@ -90,6 +92,8 @@ if [ "$mode" = browse ]; then
   fi
   # Clicks on thumbnails of the first rows: one, then two more with Ctrl.
   clicks='340 230 - 740 230 ctrl 540 400 ctrl'
+  # The slideshow: a thumbnail, then the Slideshow button of the main bar.
+  if [ "$mode" = slideshow ]; then clicks='340 230 - 160 45 -'; fi
 fi
 if [ "$mode" = importing ]; then
   pictures="$home/Pictures/2024-07-14 Summer holiday"
@@ -119,7 +123,7 @@ xvfb-run -a -s "-screen 0 ${screen}x24" bash -c "
   sleep 1
   if [ -n \"$second\" ]; then '$program' $second; sleep 3; fi
   [ '$mode' = skipped ] && sleep 4
-  if [ '$mode' = browse ]; then
+  if [ '$mode' = browse ] || [ '$mode' = slideshow ]; then
     sleep 12
     window=\$(xdotool search --onlyvisible --name Tavelor | head -n 1)
     set -- $clicks
@@ -131,6 +135,13 @@ xvfb-run -a -s "-screen 0 ${screen}x24" bash -c "
       shift 3
     done
     sleep 1
+  fi
+  if [ '$mode' = slideshow ]; then
+    # Two slides on by key, then a move of the mouse keeps the bar up for the screenshot.
+    sleep 2
+    xdotool key Right; sleep 1.5
+    xdotool key Right; sleep 1
+    xdotool mousemove 600 300; sleep 0.3; xdotool mousemove 640 320; sleep 0.6
   fi
   for key in $keys; do xdotool key --delay 300 \$key; sleep 0.5; done
   [ -z '$keys' ] || sleep 2

@@ -77,11 +77,11 @@ std::unique_ptr<CImageBase> FittedCopy(CImageBase* picture, int width, int heigh
 
 void CMediaApp::RefreshViews(int code)
 {
-    // FIXME: the slideshow window is not built yet; while it exists nothing is refreshed.
     // FIXME: the media tree view's counts and the calendar are refreshed here once they are built.
     CMainFrame* frame = GetMainFrame();
     CRightPane* right = RightPaneOf(frame);
-    if (!g_mediaLibrary || !IsWindowUp(right))
+    // The show keeps the list it started with.
+    if (!g_mediaLibrary || !IsWindowUp(right) || IsEnjoyShowing())
         return;
     const CMediaTree* tree = g_mediaLibrary->GetMediaTree();
     if (tree && tree->GetNode(tree->GetCurrentNode())) {
