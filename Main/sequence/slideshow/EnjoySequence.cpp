@@ -162,6 +162,17 @@ int CEnjoySequence::BuildShow(const std::vector<SSlideSource>& media, std::uint3
     return GetClipCount();
 }
 
+void CEnjoySequence::FitPicturesTo(int screenWidth, int screenHeight)
+{
+    for (int i = 0; i < GetClipCount(); ++i)
+        if (CClip* c = GetClip(kMainTrack, i); c && c->kind == eClipPicture) {
+            auto* picture = static_cast<CImageClip*>(c);
+            picture->displayAspectX = screenWidth;
+            picture->displayAspectY = screenHeight;
+            picture->enlarge = 1;
+        }
+}
+
 void CEnjoySequence::ApplyTransitions(const std::vector<int>& types)
 {
     if (types.empty()) {

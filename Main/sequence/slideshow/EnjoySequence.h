@@ -58,6 +58,9 @@ public:
     int BuildShow(const std::vector<SSlideSource>& media, std::uint32_t pictureMs, int* start);
     int GetClipCount() const;
     MediaId SlideMediaId(int i) const { return GetClipMediaId(i); }
+    // The show is seen on a screen of square pixels of that size: pictures keep their shape and
+    // fill it as far as they can.
+    void FitPicturesTo(int screenWidth, int screenHeight);
     // Every transition type in turn between the slides that can take one (1000 ms); an empty list
     // removes them all.
     void ApplyTransitions(const std::vector<int>& types);

@@ -58,6 +58,7 @@ CEnjoyWnd::~CEnjoyWnd()
 {
     if (GetSafeHwnd())
         DestroyWindow();
+    ReleaseShow();
 }
 
 BOOL CEnjoyWnd::StartShow(CWnd* frame, std::vector<SSlideSource> media, int startIndex, int slideshow)
@@ -78,14 +79,21 @@ BOOL CEnjoyWnd::StartShow(CWnd* frame, std::vector<SSlideSource> media, int star
     m_barHeight = layout.height;
     m_barTop = m_height - m_barHeight;
     const RECT place{0, m_barTop, m_width, m_height};
+    // The bar belongs to the show window, so that the desktop keeps it above the full screen.
+    m_show = std::make_unique<CEnjoyShow>(this, screenSaverBus);
+    if (!m_show->CreateShow(frame, m_width, m_height)) {
+        m_show.reset();
+        return FALSE;
+    }
     try {
-        if (!Create(frame, WS_POPUP, &place))
-            return FALSE;
+        Create(m_show.get(), WS_POPUP, &place);
     } catch (...) {
         // A skin without the strip's rectangle: no show.
     }
-    if (!GetSafeHwnd())
+    if (!GetSafeHwnd()) {
+        ReleaseShow();
         return FALSE;
+    }
     if (m_paneOnStart)
         PlaceBar(true);
     return TRUE;
@@ -123,13 +131,17 @@ int CEnjoyWnd::OnCreate()
                                   m_stripRect.top, &source, stripWidth, stripHeight);
     });
 
-    m_show = std::make_unique<CEnjoyShow>(this, screenSaverBus);
-    if (!m_show->CreateShow(m_frame, m_width, m_height))
+    if (!m_show)
         return -1;
     m_scrollBar = dynamic_cast<CGraphScrollBar*>(layout.FindControlById(static_cast<int>(kEnjoyScrollBar)));
     if (!StartSequence())
         return -1;
     if (m_scrollBar) {
+        // The scroll bar runs under the whole strip.
+        RECT bar;
+        m_scrollBar->GetWindowRect(&bar);
+        ScreenToClient(&bar);
+        m_scrollBar->MoveWindow(m_stripRect.left, bar.top, m_stripRect.right - m_stripRect.left, bar.bottom - bar.top);
         m_scrollBar->SetRange(0, std::max(0, m_sequence->GetClipCount() - 1), FALSE);
         m_scrollBar->SetPos(m_startIndex, FALSE);
     }
@@ -209,6 +221,7 @@ bool CEnjoyWnd::BuildShow()
     int start = m_startIndex;
     if (m_sequence->BuildShow(m_media, kPictureMs, &start) <= 0)
         return false;
+    m_sequence->FitPicturesTo(m_width, m_height);
     m_startIndex = std::min(start, m_sequence->GetClipCount() - 1);
     m_slideMedia = m_sequence->SlideMediaId(m_startIndex);
     return true;
@@ -291,8 +304,24 @@ void CEnjoyWnd::EndShow()
 {
     if (GetSafeHwnd())
         DestroyWindow();
+    ReleaseShow();
     if (onEnded)
         onEnded();
+}
+
+void CEnjoyWnd::ReleaseShow()
+{
+    // The player draws into the show window and reads the sequence: it goes first.
+    if (m_player)
+        m_player->Stop(0);
+    m_player.reset();
+    if (m_show)
+        m_show->StopMusic();
+    m_show.reset();
+    m_sequence.reset();
+    m_stripSurface.reset();
+    m_stripDisplay.reset();
+    m_scrollBar = nullptr;
 }
 
 void CEnjoyWnd::OnDestroy()
@@ -302,19 +331,15 @@ void CEnjoyWnd::OnDestroy()
     m_playlist.clear();
     if (m_player)
         m_player->Stop(0);
-    if (m_show) {
+    if (m_show)
         m_show->StopMusic();
-        if (m_show->GetSafeHwnd())
-            m_show->DestroyWindow();
-    }
     if (m_cursorHidden) {
         ShowCursor(TRUE);
         m_cursorHidden = false;
     }
-    // The player reads the sequence and draws into the show window: it goes first.
-    m_player.reset();
-    m_show.reset();
-    m_sequence.reset();
+    // The strip draws on this window.
+    if (m_sequence)
+        m_sequence->SetStrip(nullptr, 0, 0, nullptr);
     m_stripSurface.reset();
     m_stripDisplay.reset();
     m_scrollBar = nullptr;

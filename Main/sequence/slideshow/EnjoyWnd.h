@@ -119,6 +119,7 @@ private:
     void CancelHide();
     void PlaceBar(bool show);
     void EndShow();
+    void ReleaseShow();
 
     std::vector<SSlideSource> m_media;
     std::unique_ptr<CDDrawDisplay> m_stripDisplay;
