@@ -137,11 +137,9 @@ int CEnjoyWnd::OnCreate()
     if (!StartSequence())
         return -1;
     if (m_scrollBar) {
-        // The scroll bar runs under the whole strip.
-        RECT bar;
-        m_scrollBar->GetWindowRect(&bar);
-        ScreenToClient(&bar);
-        m_scrollBar->MoveWindow(m_stripRect.left, bar.top, m_stripRect.right - m_stripRect.left, bar.bottom - bar.top);
+        RECT client;
+        GetClientRect(&client);
+        OnSize(0, client.right, client.bottom);
         m_scrollBar->SetRange(0, std::max(0, m_sequence->GetClipCount() - 1), FALSE);
         m_scrollBar->SetPos(m_startIndex, FALSE);
     }
@@ -344,6 +342,18 @@ void CEnjoyWnd::OnDestroy()
     m_stripDisplay.reset();
     m_scrollBar = nullptr;
     RemovePostedMessages(m_hWnd, UM_SLIDE_CHANGED);
+}
+
+void CEnjoyWnd::OnSize(UINT type, int cx, int cy)
+{
+    CGraphPanel::OnSize(type, cx, cy);
+    // The scroll bar runs under the whole strip.
+    if (m_scrollBar && m_scrollBar->GetSafeHwnd() && m_stripRect.right > m_stripRect.left) {
+        RECT bar;
+        m_scrollBar->GetWindowRect(&bar);
+        ScreenToClient(&bar);
+        m_scrollBar->MoveWindow(m_stripRect.left, bar.top, m_stripRect.right - m_stripRect.left, bar.bottom - bar.top);
+    }
 }
 
 void CEnjoyWnd::OnPaint()

@@ -91,6 +91,7 @@ protected:
     int OnCreate() override;
     void OnDestroy() override;
     void OnPaint() override;
+    void OnSize(UINT type, int cx, int cy) override;
     void OnTimer(UINT_PTR id) override;
     void OnKeyDown(UINT key, UINT repeat, UINT flags) override;
     void OnLButtonDown(UINT flags, POINT point) override;
