@@ -95,8 +95,6 @@ TEST(EnjoyWnd, StripClicks)
     SShow show(12);
     ASSERT_TRUE(show.wnd->StartShow(&show.frame, show.media, 8, 1));
     EXPECT_TRUE(show.wnd->IsPlaying());
-    show.wnd->TogglePlay();
-    show.wnd->TogglePlay();
     const RECT strip = show.wnd->StripRect();
     const int w = show.wnd->GetSequence()->CellWidth() + 2;
     const int y = (strip.top + strip.bottom) / 2;
