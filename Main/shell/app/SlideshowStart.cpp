@@ -2,7 +2,6 @@
 // the library when it ends.
 
 #include "Main/browser/RightPane.h"
-#include "Main/core/io/PathFunctions.h"
 #include "Main/import/MediaDetectManager.h"
 #include "Main/library/manager/MediaLibrary.h"
 #include "Main/mediafiles/MediaFileStatus.h"
