@@ -6,7 +6,8 @@
 #                                 [storyboard|welcome|options|database|movie|menu=<n>|importing|
 #                                  infopanel|secondstart|skipped|browse|contextmenu|nameddates|
 #                                  choosefields|layoutdialog|watched|tree|tags|search|storystrip|
-#                                  storyeditor|album|album2|albumdialog]
+#                                  storyeditor|album|album2|albumdialog|
+#                                  slideshow]
 # With "storyboard" the window opens with its storyboard pane and without the menu bar; "welcome"
 # is the first start with its welcome pages; "options", "database" and "movie" open Tools > Options,
 # Tools > Database and Help > Welcome Pages from the menu bar (keys typed with xdotool); with
@@ -40,6 +41,8 @@
 # button's menu and selects a picture on the page: the node's media as album pages of its template
 # with edges and captions. "album2" then takes the template "Feature" and the edge "Gold" from the
 # template chooser above the page; "albumdialog" opens the chooser's New template... dialog.
+# "slideshow" imports the same pictures as "browse", clicks a thumbnail and the Slideshow button,
+# moves on with the Right key and takes the screenshot mid-show with the bar and its strip shown.
 # A window manager frames the window where openbox is installed (bench/packages.txt).
 set -euo pipefail
 build=${1:-build/release}
@@ -105,7 +108,7 @@ fi
 # The modes that start with imported pictures and then click their way to what they show.
 album=
 case "$mode" in album|album2|albumdialog) album=1 ;; esac
-case "$mode" in browse|contextmenu|tree|tags|search|album|album2|albumdialog) pictures_first=1 ;; *) pictures_first=0 ;; esac
+case "$mode" in browse|contextmenu|tree|tags|search|album|album2|albumdialog|slideshow) pictures_first=1 ;; *) pictures_first=0 ;; esac
 if [ "$pictures_first" = 1 ]; then
   if [ -n "${SHOT_MEDIA:-}" ]; then
     arguments="'$(realpath "$SHOT_MEDIA")'"
@@ -139,6 +142,9 @@ if [ "$pictures_first" = 1 ]; then
   elif [ "$mode" = contextmenu ]; then
     clicks='340 230 - 340 230 right'
     keys='Up Right'
+  elif [ "$mode" = slideshow ]; then
+    # A thumbnail, then the Slideshow button of the main bar.
+    clicks='340 230 - 160 45 -'
   elif [ -n "$album" ]; then
     # The Browse button, its menu's Art album entry, then a picture of the page.
     clicks="${ALBUM_CLICKS:-244 83 - 283 130 - 600 300 -}"
@@ -238,6 +244,13 @@ xvfb-run -a -s "-screen 0 ${screen}x24" bash -c "
         mousemove --window \$window 300 650
       sleep 1
     fi
+  fi
+  if [ '$mode' = slideshow ]; then
+    # Two slides on by key, then a move of the mouse keeps the bar up for the screenshot.
+    sleep 2
+    xdotool key Right; sleep 1.5
+    xdotool key Right; sleep 1
+    xdotool mousemove 600 300; sleep 0.3; xdotool mousemove 640 320; sleep 0.6
   fi
   for key in $keys; do xdotool key --delay 300 \$key; sleep 0.5; done
   [ -z '$keys' ] || sleep 2

@@ -101,8 +101,10 @@ int CImageClip::ReadFrame(void* target, int, int* videoBytes, void*, int, int* a
         if (m_frameState <= 0) {
             bool drawn = false;
             if (m_loadFlag == 0 || m_loadFlag == 1) {
-                drawn = DrawOfflineThumbnail(this, m_picture.get(), 4, 3, 1) != 0 ||
-                        LoadImageFileInto(fileInfo.path.c_str(), m_picture.get(), 4, 3, 0, m_fillRule == 1 ? 1 : 0) != 0;
+                const int grow = enlarge >= 0 ? enlarge : (m_fillRule == 1 ? 1 : 0);
+                drawn = DrawOfflineThumbnail(this, m_picture.get(), displayAspectX, displayAspectY, 1) != 0 ||
+                        LoadImageFileInto(fileInfo.path.c_str(), m_picture.get(), displayAspectX, displayAspectY, 0,
+                                          grow) != 0;
             }
             if (!drawn)
                 FillImageRect(m_picture.get(), 0, 0, m_picture->width, m_picture->height, 0);

@@ -43,6 +43,12 @@ public:
 
     std::uint32_t GetClipTime() const { return m_clipTime; }
 
+    // The display the frames are seen on: its aspect (4:3, a television, unless set) and whether
+    // pictures smaller than the frame are enlarged (-1: as the fill rule says).
+    int displayAspectX = 4;
+    int displayAspectY = 3;
+    int enlarge = -1;
+
 private:
     void MakePicture(int width, int height);
 

@@ -141,6 +141,9 @@ void CEnjoyShow::OnRButtonDown(UINT, POINT point)
     for (UINT id : GreyedShowCommands(m_owner->IsPlaying(), m_owner->CurrentSourceKind(), m_owner->GetDisplaySize(),
                                       m_owner->IsImportShow()))
         popup->EnableMenuItem(id, MF_BYCOMMAND | MF_GRAYED);
+    for (UINT id = kShowPause; id <= kShowExit; ++id)
+        if (!m_owner->OffersShowCommand(id))
+            popup->EnableMenuItem(id, MF_BYCOMMAND | MF_GRAYED);
     ClientToScreen(&point);
     m_owner->SetAutoHide(false);
     popup->TrackPopupMenu(TPM_RIGHTBUTTON, point.x, point.y, this);

@@ -33,6 +33,8 @@ public:
     virtual int CurrentSourceKind() const = 0;
     virtual int GetDisplaySize() const = 0;
     virtual bool IsImportShow() const = 0;
+    // Whether the show offers the command of the menu at all (greyed when not).
+    virtual bool OffersShowCommand(UINT id) const { (void)id; return true; }
     // A command of the menu (1801-1811), after the show window was repainted.
     virtual void OnShowCommand(UINT id) = 0;
     // The player draws the current frame again.

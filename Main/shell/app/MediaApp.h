@@ -20,6 +20,7 @@ class CMediaItem;
 class CProgressWindow;
 class CAppOptions;
 class CDeviceManager;
+class CEnjoyWnd;
 class CImportBlackList;
 class CMediaDetectManager;
 class COptions;
@@ -114,6 +115,17 @@ public:
     int ExportProgressCallback(int done, int total);
     // The picture a browse view shows for the item, in its thumbnail slot. Always 1.
     int PrepareItemPicture(CMediaItem* item, int large, int bitsPerPixel);
+    // The slideshow (defined with the slideshow's start): a show of the current list from the list
+    // position, slideshow 1 playing with the bar, 0 the paused plain viewer. Nothing without a
+    // visible right pane, with an empty list or while a show runs.
+    void StartEnjoy(int startIndex, int slideshow);
+    // A show from the media (-1 with fromStart: from the first); pictures open as fromStart asks,
+    // videos always play. The media's list position, or a negative value when no show started for
+    // it (not listed, its file missing, or music).
+    int EnjoyFromMedia(int mediaId, int fromStart);
+    bool IsEnjoyShowing() const;
+    void CreateEnjoyWnd();
+    void ReleaseEnjoyWnd();
     // Filter 0 all media, 1 pictures, 2 videos, 3 music.
     void SetMediaFilter(int index);
     // 1 when the left pane shows its calendar in place of the media tree.
@@ -144,6 +156,8 @@ public:
     CDeviceManager* deviceManager = nullptr;
     CAcquireManager* acquireManager = nullptr;
     CMediaDetectManager* mediaDetectManager = nullptr;
+    // The slideshow window object, made at start-up; its window exists while a show runs.
+    CEnjoyWnd* enjoyWnd = nullptr;
     // BlackList.cfg of the data folder, made by CreateServices.
     CImportBlackList* importBlackList = nullptr;
 };

@@ -360,11 +360,11 @@ int CMediaApp::InitInstance()
     SetHandOverWindow(
         handle,
         [handle] { RaiseHandOverWindow(handle); },
-        [] { return false; });
+        [] { return theApp.IsEnjoyShowing(); });
     RegistrySetString(HKEY_CURRENT_USER, kProfileKey, "MainWindow",
                       std::to_string(reinterpret_cast<std::uintptr_t>(handle)).c_str());
     deviceManager->RegisterWiaEvents(handle);
-    // FIXME: the slideshow window object ("EnjoyImage") comes with the slideshow.
+    CreateEnjoyWnd();
     SetHelpFile();
     // The dialogs' Help buttons open their topics in the program's help.
     SetHelpTopicHandler([](int topic) { theApp.ShowHelp(topic); });
@@ -378,6 +378,7 @@ void CMediaApp::ExitInstance()
     SetHelpTopicHandler(nullptr);
     SetCommandLineTarget(nullptr);
     g_commandTarget.reset();
+    ReleaseEnjoyWnd();
     AfxSetResourceHandle(nullptr);
     if (languageModule) {
         FreeLanguageModule(languageModule);

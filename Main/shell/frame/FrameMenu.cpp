@@ -81,6 +81,8 @@ int CMainFrame::IsMenuCommandAvailable(UINT id)
     case 1552: // the file import and picture indexing run beside the menu
     case 1720: return BackgroundWork() != nullptr;
     case 1564: // picture editing of the right pane
+    case 1641: // the slideshow, from the start and from the selection
+    case 1679:
     case 1642: // the storyboard pane and the navigation pane
     case 1643:
     case 1645:
@@ -113,7 +115,7 @@ int CMainFrame::IsMenuCommandAvailable(UINT id)
     case ID_APP_EXIT: return 1;
     default:
         // FIXME: the other commands reach the browser's views, the lower panel's tags, details,
-        // camera and music panels (1669-1672), the device import, the slideshow, the storyboard's
+        // camera and music panels (1669-1672), the device import, the storyboard's
         // editor and publishing, none of which is built yet; their items stay grey until they are.
         return 0;
     }
@@ -396,6 +398,11 @@ void CMainFrame::OnMenuCommand(UINT id)
             m_rightPane->OnEditMode(1102);
             ReturnToBrowse();
         }
+        break;
+    case 1641: theApp.StartEnjoy(0, 1); break;
+    case 1679:
+        if (m_rightPane)
+            theApp.EnjoyFromMedia(m_rightPane->GetFirstSelected(), 1);
         break;
     case 1642: SendMessage(WM_COMMAND, kFrameStoryboardButton); break;
     case 1643:

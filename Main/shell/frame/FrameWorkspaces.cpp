@@ -63,7 +63,8 @@ void CMainFrame::OnFrameButton(UINT id)
     switch (id) {
     case kFrameImportButton: ShowImportPopup(); break;
     case kFrameSlideshowButton:
-        // Grey (GreySlideshowButton) until the slideshow is built.
+        // From the first selected media, or from the start.
+        theApp.StartEnjoy(m_rightPane ? std::max(0, m_rightPane->GetFirstSelectedIndex()) : 0, 1);
         break;
     case kFrameStoryboardButton:
         if (!m_storyboard) {
@@ -76,13 +77,6 @@ void CMainFrame::OnFrameButton(UINT id)
         break;
     default: break;
     }
-}
-
-void CMainFrame::GreySlideshowButton()
-{
-    // FIXME: the slideshow is not built yet; until it is, its button is grey in every mode.
-    if (CLayoutElement* button = m_layout.FindControlById(static_cast<int>(kFrameSlideshowButton)))
-        button->Enable(0, 1);
 }
 
 void CMainFrame::ShowImportPopup()
@@ -369,8 +363,6 @@ void CMainFrame::SetBrowseButtonsEnabled(int flag)
         group->Enable(flag ? 1 : 0, 1);
         group->Show(flag ? 1 : 0);
     }
-    // The group enables its buttons again.
-    GreySlideshowButton();
     EnableLeftToggle(flag);
     if (m_rightPane)
         m_rightPane->SetButtonState(flag);

@@ -169,7 +169,6 @@ int CMainFrame::OnCreate()
     m_toolTip = std::make_unique<CToolTipCtrl>();
     SetSkinToolTip(m_toolTip.get(), theApp.languageModule);
     m_layout.CreateControls(this);
-    GreySlideshowButton();
 
     // The panes are made here rather than with the frame object: the second start-up phase may
     // have read the application options again, and the left pane keeps them.

@@ -105,7 +105,6 @@ public:
     void EnableLeftToggle(int enable);
     void EnableTagToggle(int enable);
     void SetBrowseButtonsEnabled(int flag);
-    void GreySlideshowButton();
     void UpdateToggleButtons(int flag);
     int IsLeftPaneShown() const;
 

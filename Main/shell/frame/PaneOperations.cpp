@@ -89,11 +89,11 @@ void UpdateTreeCounts(CMainFrame* frame)
 
 void CMediaApp::RefreshViews(int code)
 {
-    // FIXME: the slideshow window is not built yet; while it exists nothing is refreshed.
     // FIXME: the calendar is refreshed here once it is built.
     CMainFrame* frame = GetMainFrame();
     CRightPane* right = RightPaneOf(frame);
-    if (!g_mediaLibrary || !IsWindowUp(right))
+    // The show keeps the list it started with.
+    if (!g_mediaLibrary || !IsWindowUp(right) || IsEnjoyShowing())
         return;
     UpdateTreeCounts(frame);
     const CMediaTree* tree = g_mediaLibrary->GetMediaTree();

@@ -244,11 +244,10 @@ TEST_F(FrameWorkspaces, StoryboardEditorNeedsAStoryboard)
 }
 
 // Picture editing collapses the left pane and disables the browse buttons; asked again it returns
-// to browsing with everything as before. The slideshow's button is grey throughout: the slideshow
-// is not there yet.
+// to browsing with everything as before, the slideshow's button too.
 TEST_F(FrameWorkspaces, PictureEditingAndBack)
 {
-    EXPECT_FALSE(frame->Layout().FindControlById(kFrameSlideshowButton)->enabled);
+    EXPECT_TRUE(frame->Layout().FindControlById(kFrameSlideshowButton)->enabled);
     frame->ReturnToBrowse();
     EXPECT_EQ(frame->RightPane()->IsEditMode(), 1);
     EXPECT_FALSE(frame->LeftPane()->IsWindowVisible());
@@ -261,7 +260,7 @@ TEST_F(FrameWorkspaces, PictureEditingAndBack)
     EXPECT_EQ(frame->RightPane()->IsEditMode(), 0);
     ExpectBrowsing();
     EXPECT_TRUE(frame->Layout().FindControlById(kFrameImportButton)->enabled);
-    EXPECT_FALSE(frame->Layout().FindControlById(kFrameSlideshowButton)->enabled);
+    EXPECT_TRUE(frame->Layout().FindControlById(kFrameSlideshowButton)->enabled);
     EXPECT_FALSE(Enabled("LeftToggle2"));
     EXPECT_FALSE(PopupGreyed(1));
 }

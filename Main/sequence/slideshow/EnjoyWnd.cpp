@@ -1,0 +1,641 @@
+#include "Main/sequence/slideshow/EnjoyWnd.h"
+
+#include "Main/core/display/DDrawDisplay.h"
+#include "Main/core/display/SurfaceImage.h"
+#include "Main/core/image/RasterImage.h"
+#include "Main/core/imageops/ImageOps.h"
+#include "Main/core/util/AppMessages.h"
+#include "Main/core/util/AppResources.h"
+#include "Main/core/util/MyError.h"
+#include "Main/sequence/clips/ClipList.h"
+#include "Main/sequence/player/SequencePlayer.h"
+#include "Main/ui/controls/GraphButton.h"
+#include "Main/ui/controls/GraphScrollBar.h"
+#include "Platform/ui/dialogs/MessageBox.h"
+#include "Platform/ui/windows/Cursor.h"
+#include "Platform/ui/windows/Input.h"
+#include "Platform/ui/windows/Screen.h"
+#include "Platform/ui/windows/WindowPos.h"
+#include "Platform/ui/windows/WindowShape.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace {
+
+const SkinControlDesc kEnjoyControls[] = {
+    {"ControlPane", eLayoutGroup, 0, 0},
+    {"enjoyDisEffect", eLayoutButton, static_cast<int>(kEnjoyPlainButton), 11030},
+    {"Back", eLayoutButton, static_cast<int>(kEnjoyBackButton), 11021},
+    {"Option", eLayoutButton, static_cast<int>(kEnjoyOptionButton), 11022},
+    {"Right", eLayoutButton, static_cast<int>(kEnjoyTurnRightButton), 11023},
+    {"Left", eLayoutButton, static_cast<int>(kEnjoyTurnLeftButton), 11024},
+    {"IncDur", eLayoutButton, static_cast<int>(kEnjoyLongerButton), 11028},
+    {"DecDur", eLayoutButton, static_cast<int>(kEnjoyShorterButton), 11029},
+    {"enjoyPlay", eLayoutButton, static_cast<int>(kEnjoyPlayButton), 11025},
+    {"Scroll_Play", eLayoutScrollBar, static_cast<int>(kEnjoyScrollBar), 0},
+    {"ThumbnailRect", eLayoutRect, 0, 0},
+    {"", 0, 0, 0},
+};
+
+constexpr UINT_PTR kHideTimer = 200;
+constexpr UINT_PTR kSlideTimer = 201;
+constexpr int kSlideTick = 10; // ms between the steps of the bar sliding away
+constexpr int kSlideStep = 4;  // pixels per step
+// Private to the window: the show ends, the player played to its end.
+constexpr UINT UM_ENJOY_EXIT = WM_USER + 451;
+constexpr UINT UM_ENJOY_ENDED = WM_USER + 452;
+constexpr std::uint32_t kPictureMs = 3000;
+constexpr UINT kNothingToShowText = 14201;
+constexpr UINT kFirstSlideText = 14136;
+constexpr int kAllTransitions = 59;
+
+} // namespace
+
+CEnjoyWnd::CEnjoyWnd() : CGraphPanel("EnjoyImage", kEnjoyControls) {}
+
+CEnjoyWnd::~CEnjoyWnd()
+{
+    if (GetSafeHwnd())
+        DestroyWindow();
+    ReleaseShow();
+}
+
+BOOL CEnjoyWnd::StartShow(CWnd* frame, std::vector<SSlideSource> media, int startIndex, int slideshow)
+{
+    if (GetSafeHwnd() || media.empty() || startIndex < 0)
+        return FALSE;
+    m_frame = frame;
+    m_media = std::move(media);
+    m_startIndex = startIndex;
+    m_playing = slideshow != 0;
+    m_firstStripPaint = true;
+    m_paneOnStart = m_cursorShown = slideshow != 0;
+    m_plainShow = slideshow == 0;
+    m_ending = false;
+    m_slideMedia = -1;
+    m_width = screenWidth > 0 ? screenWidth : GetSystemMetrics(SM_CXSCREEN);
+    m_height = screenHeight > 0 ? screenHeight : GetSystemMetrics(SM_CYSCREEN);
+    m_barHeight = layout.height;
+    m_barTop = m_height - m_barHeight;
+    const RECT place{0, m_barTop, m_width, m_height};
+    // The bar belongs to the show window, so that the desktop keeps it above the full screen.
+    m_show = std::make_unique<CEnjoyShow>(this, screenSaverBus);
+    if (!m_show->CreateShow(frame, m_width, m_height)) {
+        m_show.reset();
+        return FALSE;
+    }
+    try {
+        Create(m_show.get(), WS_POPUP, &place);
+    } catch (...) {
+        // A skin without the strip's rectangle: no show.
+    }
+    if (!GetSafeHwnd()) {
+        ReleaseShow();
+        return FALSE;
+    }
+    if (m_paneOnStart)
+        PlaceBar(true);
+    return TRUE;
+}
+
+int CEnjoyWnd::OnCreate()
+{
+    if (CGraphPanel::OnCreate() == -1)
+        return -1;
+    m_userActive = m_hiding = false;
+    m_autoHide = true;
+    if (!layout.GetRect("ThumbnailRect", &m_stripRect))
+        throw EMyUIError();
+    ShapeWindow();
+    if (!m_cursorShown && !m_cursorHidden) {
+        ShowCursor(FALSE);
+        m_cursorHidden = true;
+    }
+    // The strip grows with the screen.
+    m_stripRect.right += m_width - layout.width;
+    const int stripWidth = m_stripRect.right - m_stripRect.left;
+    const int stripHeight = m_stripRect.bottom - m_stripRect.top;
+    m_stripDisplay = std::make_unique<CDDrawDisplay>(m_hWnd, DDSCL_NORMAL);
+    m_sequence = std::make_unique<CEnjoySequence>(m_hWnd);
+    const int cellWidth = CEnjoySequence::CellWidthFor(stripWidth);
+    m_stripSurface.reset(m_stripDisplay->CreateSurfaceImage(5 * cellWidth + stripWidth + 12, stripHeight, 32, 1, 0));
+    if (m_stripSurface)
+        FillImageRect(m_stripSurface.get(), 0, 0, m_stripSurface->width, m_stripSurface->height,
+                      m_sequence->backColor);
+    m_sequence->SetStrip(m_stripSurface.get(), stripWidth, stripHeight, [this, stripWidth, stripHeight](int offset) {
+        if (!m_stripDisplay || !m_stripSurface)
+            return;
+        const RECT source{offset, 0, offset + stripWidth, stripHeight};
+        m_stripDisplay->BlitImage(static_cast<CSurfaceImage*>(m_stripSurface.get()), m_stripRect.left,
+                                  m_stripRect.top, &source, stripWidth, stripHeight);
+    });
+
+    if (!m_show)
+        return -1;
+    m_scrollBar = dynamic_cast<CGraphScrollBar*>(layout.FindControlById(static_cast<int>(kEnjoyScrollBar)));
+    if (!StartSequence())
+        return -1;
+    if (m_scrollBar) {
+        RECT client;
+        GetClientRect(&client);
+        OnSize(0, client.right, client.bottom);
+        m_scrollBar->SetRange(0, std::max(0, m_sequence->GetClipCount() - 1), FALSE);
+        m_scrollBar->SetPos(m_startIndex, FALSE);
+    }
+    // The plain show, the options, rotation and the picture length come with the show's options.
+    for (UINT id : {kEnjoyPlainButton, kEnjoyOptionButton, kEnjoyTurnRightButton, kEnjoyTurnLeftButton,
+                    kEnjoyLongerButton, kEnjoyShorterButton})
+        if (CLayoutElement* button = layout.FindControlById(static_cast<int>(id)))
+            button->Enable(0, 0);
+    UpdatePlayButton();
+    m_show->SetFocus();
+    SetTimer(kHideTimer, static_cast<UINT>(m_hideDelay * 1000));
+    return 0;
+}
+
+void CEnjoyWnd::ShapeWindow()
+{
+    std::unique_ptr<CRasterImage> mask;
+    try {
+        mask = AppResources().LoadSkinImage("EnjoyPane_mask");
+    } catch (...) {
+        return;
+    }
+    if (!mask)
+        return;
+    if (mask->width < m_width)
+        mask = StretchSkinImage(mask.get(), true, m_width, m_stripRect.left + 10);
+    if (!mask)
+        return;
+    const int w = std::min<int>(mask->width, m_width);
+    const int h = std::min<int>(mask->height, m_barHeight);
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(m_width) * m_barHeight, 1);
+    std::uint8_t* bits = nullptr;
+    if (mask->Lock(&bits) != S_OK || !bits)
+        return;
+    const int step = std::max(1, mask->bpp / 8);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const std::uint8_t* p = bits + static_cast<std::size_t>(y) * mask->pitch + x * step;
+            const bool dark = step >= 3 ? (p[0] <= 60 && p[1] <= 60 && p[2] <= 60) : p[0] <= 60;
+            bytes[static_cast<std::size_t>(y) * m_width + x] = dark ? 0 : 1;
+        }
+    mask->Unlock();
+    SetWindowMask(m_hWnd, bytes, m_width, m_barHeight);
+}
+
+bool CEnjoyWnd::StartSequence()
+{
+    if (!BuildShow()) {
+        char text[512];
+        MessageBoxA(m_frame ? m_frame->GetSafeHwnd() : nullptr, AppResources().LoadUIString(kNothingToShowText, text),
+                    "Tavelor", MB_OK | MB_ICONWARNING);
+        return false;
+    }
+    if (!m_plainShow) {
+        std::vector<int> types(kAllTransitions);
+        for (int i = 0; i < kAllTransitions; ++i)
+            types[static_cast<std::size_t>(i)] = i;
+        m_sequence->ApplyTransitions(types);
+        m_playlist = playlistSource ? playlistSource() : std::vector<std::string>();
+        m_show->StartMusic(m_playlist, m_playing ? 1 : 0);
+    }
+    if (CreatePlayer()) {
+        m_show->ShowWindow(SW_SHOW);
+        return true;
+    }
+    // The first slide cannot be shown: its file is marked and the user told.
+    if (m_slideMedia >= 0) {
+        char text[512];
+        MessageBoxA(m_frame ? m_frame->GetSafeHwnd() : nullptr, AppResources().LoadUIString(kFirstSlideText, text),
+                    "Tavelor", MB_OK | MB_ICONWARNING);
+    }
+    return false;
+}
+
+bool CEnjoyWnd::BuildShow()
+{
+    int start = m_startIndex;
+    if (m_sequence->BuildShow(m_media, kPictureMs, &start) <= 0)
+        return false;
+    m_sequence->FitPicturesTo(m_width, m_height);
+    m_startIndex = std::min(start, m_sequence->GetClipCount() - 1);
+    m_slideMedia = m_sequence->SlideMediaId(m_startIndex);
+    return true;
+}
+
+bool CEnjoyWnd::CreatePlayer()
+{
+    IPlayerOwner* owner = this;
+    m_player = std::make_unique<CSequencePlayer>(m_sequence.get(), CSequencePlayer::eModeSlideshow,
+                                                 m_show->GetSafeHwnd(), owner);
+    m_player->SetOutputSize(m_width, m_height, m_startIndex == 0 ? 1 : 0);
+    if (m_startIndex == 0) {
+        if (!m_player->SeekTo(0, 1))
+            return false;
+    } else {
+        CClip* clip = m_sequence->GetClip(kMainTrack, m_startIndex);
+        const std::uint32_t t = clip->kind == eClipVideo ? clip->start : clip->start + clip->length / 2;
+        if (!m_player->SeekTo(t, 1)) {
+            m_slideMedia = m_sequence->SlideMediaId(m_startIndex);
+            return false;
+        }
+    }
+    if (m_playing)
+        m_player->Play();
+    return true;
+}
+
+void CEnjoyWnd::SeekToSlide(int index, bool skipMissing)
+{
+    if (!m_sequence || !m_player || index < 0 || index >= m_sequence->GetClipCount())
+        return;
+    CClip* clip = m_sequence->GetClip(kMainTrack, index);
+    if (!clip || (skipMissing && m_sequence->IsMissing(index)))
+        return;
+    // The middle of a picture stands clear of its transitions.
+    const std::uint32_t t = clip->kind == eClipVideo ? clip->start : clip->start + clip->length / 2;
+    if (!m_player->SeekTo(t, 1)) {
+        // A slide that cannot be shown pauses the show rather than ending it.
+        m_playing = true;
+        TogglePlay();
+    } else if (m_playing) {
+        m_player->Play();
+    }
+}
+
+void CEnjoyWnd::TogglePlay()
+{
+    m_playing = !m_playing;
+    UpdatePlayButton();
+    if (!m_plainShow && m_show) {
+        if (m_playing)
+            m_show->ResumeMusic();
+        else
+            m_show->PauseMusic();
+    }
+    if (!m_player)
+        return;
+    if (m_playing)
+        m_player->Play();
+    else
+        m_player->Pause();
+}
+
+void CEnjoyWnd::UpdatePlayButton()
+{
+    if (auto* play = dynamic_cast<CGraphButton*>(layout.FindControlById(static_cast<int>(kEnjoyPlayButton))))
+        play->SetCheck(m_playing ? 1 : 0);
+}
+
+void CEnjoyWnd::Exit()
+{
+    if (m_ending || !GetSafeHwnd())
+        return;
+    m_ending = true;
+    // The window goes once the message that asked for it has been handled.
+    PostMessage(UM_ENJOY_EXIT);
+}
+
+void CEnjoyWnd::EndShow()
+{
+    if (GetSafeHwnd())
+        DestroyWindow();
+    ReleaseShow();
+    if (onEnded)
+        onEnded();
+}
+
+void CEnjoyWnd::ReleaseShow()
+{
+    // The player draws into the show window and reads the sequence: it goes first.
+    if (m_player)
+        m_player->Stop(0);
+    m_player.reset();
+    if (m_show)
+        m_show->StopMusic();
+    m_show.reset();
+    m_sequence.reset();
+    m_stripSurface.reset();
+    m_stripDisplay.reset();
+    m_scrollBar = nullptr;
+}
+
+void CEnjoyWnd::OnDestroy()
+{
+    KillTimer(kHideTimer);
+    KillTimer(kSlideTimer);
+    m_playlist.clear();
+    if (m_player)
+        m_player->Stop(0);
+    if (m_show)
+        m_show->StopMusic();
+    if (m_cursorHidden) {
+        ShowCursor(TRUE);
+        m_cursorHidden = false;
+    }
+    // The strip draws on this window.
+    if (m_sequence)
+        m_sequence->SetStrip(nullptr, 0, 0, nullptr);
+    m_stripSurface.reset();
+    m_stripDisplay.reset();
+    m_scrollBar = nullptr;
+    RemovePostedMessages(m_hWnd, UM_SLIDE_CHANGED);
+}
+
+void CEnjoyWnd::OnSize(UINT type, int cx, int cy)
+{
+    CGraphPanel::OnSize(type, cx, cy);
+    // The scroll bar runs under the whole strip.
+    if (m_scrollBar && m_scrollBar->GetSafeHwnd() && m_stripRect.right > m_stripRect.left) {
+        RECT bar;
+        m_scrollBar->GetWindowRect(&bar);
+        ScreenToClient(&bar);
+        m_scrollBar->MoveWindow(m_stripRect.left, bar.top, m_stripRect.right - m_stripRect.left, bar.bottom - bar.top);
+    }
+}
+
+void CEnjoyWnd::OnPaint()
+{
+    CGraphPanel::OnPaint();
+    if (m_sequence)
+        m_sequence->RedrawStrip(1);
+}
+
+int CEnjoyWnd::CurrentSourceKind() const { return m_sequence ? m_sequence->GetSourceKind() : eSourcePicture; }
+
+bool CEnjoyWnd::IsBarVisible() const { return GetSafeHwnd() && IsWindowVisible() && !m_hiding; }
+
+bool CEnjoyWnd::TakeFirstMoveIgnored()
+{
+    if (m_paneOnStart)
+        return false;
+    m_paneOnStart = true;
+    return true;
+}
+
+void CEnjoyWnd::PlaceBar(bool show)
+{
+    m_barTop = m_height - m_barHeight;
+    SetWindowPos(m_hWnd, HWND_TOPMOST, 0, m_barTop, m_width, m_barHeight,
+                 show ? SWP_SHOWWINDOW | SWP_NOACTIVATE : SWP_NOACTIVATE);
+}
+
+void CEnjoyWnd::ShowControlPane()
+{
+    if (!GetSafeHwnd())
+        return;
+    if (m_hiding) {
+        CancelHide();
+        return;
+    }
+    if (IsWindowVisible())
+        return;
+    if (m_cursorHidden) {
+        ShowCursor(TRUE);
+        m_cursorHidden = false;
+    }
+    PlaceBar(true);
+    Invalidate(FALSE);
+    m_userActive = true;
+    SetTimer(kHideTimer, static_cast<UINT>(m_hideDelay * 1000));
+}
+
+void CEnjoyWnd::RedrawFrame()
+{
+    // The show window's repaint: the player's copy of the last frame goes back on screen.
+    if (m_player && m_player->GetState() != CSequencePlayer::eRun && m_sequence && m_sequence->GetClipCount() > 0)
+        m_player->SeekTo(m_player->GetPosition(), 1);
+}
+
+void CEnjoyWnd::OnShowCommand(UINT id)
+{
+    // The show's other commands come with its options; the menu offers these three.
+    switch (id) {
+    case kShowPause:
+    case kShowPlay: TogglePlay(); break;
+    case kShowExit: Exit(); break;
+    default: break;
+    }
+}
+
+// ---- the bar sliding away and back
+
+void CEnjoyWnd::OnTimer(UINT_PTR id)
+{
+    if (id == kSlideTimer) {
+        HideStep();
+        return;
+    }
+    if (id != kHideTimer || !m_autoHide || !IsWindowVisible() || m_hiding)
+        return;
+    if (m_userActive) {
+        m_userActive = false;
+        return;
+    }
+    POINT cursor{0, 0};
+    RECT bar;
+    GetWindowRect(&bar);
+    if (GetCursorPos(&cursor) && cursor.x >= bar.left && cursor.x < bar.right && cursor.y >= bar.top &&
+        cursor.y < bar.bottom)
+        return;
+    StartHide();
+}
+
+void CEnjoyWnd::StartHide()
+{
+    KillTimer(kHideTimer);
+    m_hiding = true;
+    m_hideStep = 0;
+    SetTimer(kSlideTimer, kSlideTick);
+}
+
+void CEnjoyWnd::HideStep()
+{
+    if (m_userActive || !m_autoHide) {
+        CancelHide();
+        return;
+    }
+    m_hideStep = std::min(m_barHeight, m_hideStep + kSlideStep);
+    SetWindowPos(m_hWnd, HWND_TOPMOST, 0, m_barTop + m_hideStep, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);
+    if (m_hideStep < m_barHeight)
+        return;
+    KillTimer(kSlideTimer);
+    if (!m_cursorHidden) {
+        ShowCursor(FALSE);
+        m_cursorHidden = true;
+    }
+    ShowWindow(SW_HIDE);
+    PlaceBar(false);
+    m_hiding = false;
+    if (m_show)
+        m_show->SetFocus();
+    SetTimer(kHideTimer, static_cast<UINT>(m_hideDelay * 1000));
+}
+
+void CEnjoyWnd::CancelHide()
+{
+    KillTimer(kSlideTimer);
+    m_userActive = false;
+    m_hiding = false;
+    if (m_cursorHidden) {
+        ShowCursor(TRUE);
+        m_cursorHidden = false;
+    }
+    PlaceBar(true);
+    SetTimer(kHideTimer, static_cast<UINT>(m_hideDelay * 1000 + m_hideStep));
+}
+
+void CEnjoyWnd::OnMouseMove(UINT flags, POINT point)
+{
+    CGraphPanel::OnMouseMove(flags, point);
+    if (point.x == m_lastMove.x && point.y == m_lastMove.y)
+        return;
+    // The bar sliding under a resting pointer is no move of the user's.
+    const bool slid = m_hiding && point.x == m_lastMove.x && point.y < m_lastMove.y &&
+                      m_lastMove.y - point.y <= kSlideStep;
+    m_lastMove = point;
+    if (!slid)
+        m_userActive = true;
+}
+
+// ---- moving through the show
+
+void CEnjoyWnd::OnKeyDown(UINT key, UINT, UINT)
+{
+    if (!m_sequence)
+        return;
+    m_userActive = true;
+    if (key == VK_ESCAPE) {
+        Exit();
+        return;
+    }
+    StepSlides(key);
+    if (m_show && CWnd::GetFocus() != m_show.get())
+        m_show->SetFocus();
+}
+
+void CEnjoyWnd::StepSlides(UINT key)
+{
+    const int count = m_sequence->GetClipCount();
+    int current = m_sequence->CurrentSlide();
+    if (current < 0)
+        current = count - 1;
+    int target = current;
+    switch (key) {
+    case VK_SPACE:
+    case VK_NEXT:
+    case VK_RIGHT:
+    case VK_DOWN: target = current + 1; break;
+    case VK_PRIOR:
+    case VK_LEFT:
+    case VK_UP: target = current - 1; break;
+    case VK_END: target = count - 1; break;
+    case VK_HOME: target = 0; break;
+    default: return;
+    }
+    if (target < 0 || target >= count || target == current)
+        return;
+    CWaitCursor wait;
+    if (IsBarVisible())
+        m_sequence->RedrawStrip(1);
+    SeekToSlide(target);
+    FollowScrollBar();
+}
+
+void CEnjoyWnd::FollowScrollBar()
+{
+    if (m_scrollBar && m_sequence && m_sequence->CurrentSlide() >= 0)
+        m_scrollBar->SetPos(m_sequence->CurrentSlide(), TRUE);
+}
+
+void CEnjoyWnd::OnLButtonDown(UINT flags, POINT point)
+{
+    CGraphPanel::OnLButtonDown(flags, point);
+    m_userActive = true;
+    if (!m_sequence)
+        return;
+    const int slide = m_sequence->HitTestStrip(point.x - m_stripRect.left, point.y - m_stripRect.top,
+                                               m_stripRect.right - m_stripRect.left,
+                                               m_stripRect.bottom - m_stripRect.top);
+    if (slide < 0 || slide >= m_sequence->GetClipCount())
+        return;
+    // A picked slide stays on screen.
+    if (m_playing)
+        TogglePlay();
+    m_sequence->RedrawStrip(1);
+    SeekToSlide(slide);
+    FollowScrollBar();
+}
+
+BOOL CEnjoyWnd::OnCommand(WPARAM wParam, LPARAM lParam)
+{
+    m_userActive = true;
+    switch (LOWORD(wParam)) {
+    case kEnjoyBackButton: Exit(); return TRUE;
+    case kEnjoyPlayButton: TogglePlay(); return TRUE;
+    default: return CGraphPanel::OnCommand(wParam, lParam);
+    }
+}
+
+void CEnjoyWnd::OnSlideChanged()
+{
+    if (!m_sequence)
+        return;
+    const int count = m_sequence->GetClipCount();
+    const int current = m_sequence->CurrentSlide();
+    if (current >= 0 && current == count - 1) {
+        // The last slide keeps the bar up for the way back.
+        m_autoHide = false;
+        MessageBeep(0);
+        ShowControlPane();
+    } else {
+        m_autoHide = true;
+    }
+    if (current < 0 || current == m_sequence->DrawnSlide())
+        return;
+    FollowScrollBar();
+    if (!IsBarVisible())
+        return;
+    const bool wasRunning = m_player && m_player->GetState() == CSequencePlayer::eRun;
+    if (wasRunning)
+        m_player->Pause();
+    m_sequence->RedrawStrip(m_firstStripPaint ? 1 : 0);
+    m_firstStripPaint = false;
+    if (wasRunning)
+        m_player->Play();
+}
+
+void CEnjoyWnd::NotifySlideChanged() { ::PostMessage(m_hWnd, UM_SLIDE_CHANGED, 0, 0); }
+
+void CEnjoyWnd::PostEnded(std::uint32_t) { ::PostMessage(m_hWnd, UM_ENJOY_ENDED, 0, 0); }
+
+LRESULT CEnjoyWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case UM_SLIDE_CHANGED: OnSlideChanged(); return 0;
+    case UM_ENJOY_EXIT: EndShow(); return 0;
+    case UM_ENJOY_ENDED:
+        // The show stays on its last slide, paused, with the bar up.
+        if (m_playing)
+            TogglePlay();
+        if (m_sequence && m_sequence->GetClipCount() > 0)
+            SeekToSlide(m_sequence->GetClipCount() - 1);
+        return 0;
+    case UM_PLAYER_POSITION:
+    case UM_TIMECODE_CHANGED: return 0;
+    case WM_HSCROLL:
+        if (m_scrollBar && reinterpret_cast<HWND>(lParam) == m_scrollBar->GetSafeHwnd() &&
+            LOWORD(wParam) == SB_THUMBPOSITION && m_sequence) {
+            const int position = m_scrollBar->GetPos();
+            if (position != m_sequence->CurrentSlide()) {
+                m_sequence->RedrawStrip(1);
+                SeekToSlide(position);
+            }
+            m_userActive = true;
+        }
+        return 0;
+    default: return CGraphPanel::WindowProc(message, wParam, lParam);
+    }
+}

@@ -1,0 +1,154 @@
+#pragma once
+
+// The slideshow window: a skinned bar along the bottom of the screen over the full-screen show
+// window. It builds the show's sequence from the current list, makes the player that renders it
+// into the show window, starts the music, and moves through the show on keys, clicks on the
+// strip of thumbnails and the scroll bar. The bar slides out of sight after two seconds without
+// activity and comes back when the mouse moves over the show.
+//
+// One object lives for the whole run; its window exists while a show runs. UI thread only.
+
+#include "Main/sequence/player/PlayerOwner.h"
+#include "Main/sequence/slideshow/EnjoySequence.h"
+#include "Main/sequence/slideshow/EnjoyShow.h"
+#include "Main/ui/controls/GraphPanel.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CDDrawDisplay;
+class CGraphScrollBar;
+class CSequencePlayer;
+
+// Control ids of the bar.
+constexpr UINT kEnjoyPlainButton = 101;
+constexpr UINT kEnjoyBackButton = 102;
+constexpr UINT kEnjoyOptionButton = 103;
+constexpr UINT kEnjoyTurnRightButton = 104;
+constexpr UINT kEnjoyTurnLeftButton = 105;
+constexpr UINT kEnjoyLongerButton = 106;
+constexpr UINT kEnjoyShorterButton = 107;
+constexpr UINT kEnjoyPlayButton = 108;
+constexpr UINT kEnjoyScrollBar = 109;
+
+class CEnjoyWnd : public CGraphPanel, public IEnjoyShowOwner, private IPlayerOwner
+{
+public:
+    CEnjoyWnd();
+    ~CEnjoyWnd() override;
+
+    // Starts a show of the media (the current list, in order) at the list position: slideshow 1
+    // plays at once with the bar, transitions and music; 0 is the plain viewer (paused, no bar).
+    // FALSE when no show runs afterwards (nothing to show, or the first slide cannot be shown:
+    // the user was told).
+    BOOL StartShow(CWnd* frame, std::vector<SSlideSource> media, int startIndex, int slideshow);
+    bool IsShowing() const { return GetSafeHwnd() != nullptr; }
+    // Ends the show: the window goes, then onEnded runs.
+    void Exit();
+
+    // The music files of the show (the audio album's checked entries); empty for none.
+    std::function<std::vector<std::string>()> playlistSource;
+    // After the show's window went (the library takes over again).
+    std::function<void()> onEnded;
+    // The screen the show fills; the primary screen's size when 0.
+    int screenWidth = 0;
+    int screenHeight = 0;
+    // The bus the screen saver is asked on (empty: the session bus).
+    std::string screenSaverBus;
+
+    // For the tests and the screenshots.
+    CEnjoySequence* GetSequence() const { return m_sequence.get(); }
+    CSequencePlayer* GetPlayer() const { return m_player.get(); }
+    CEnjoyShow* GetShowWindow() const { return m_show.get(); }
+    const RECT& StripRect() const { return m_stripRect; }
+    int GetStartIndex() const { return m_startIndex; }
+    const std::vector<std::string>& GetPlaylist() const { return m_playlist; }
+    void SeekToSlide(int index, bool skipMissing = false);
+    void TogglePlay();
+
+    // ---- IEnjoyShowOwner
+    HWND GetKeyWindow() const override { return m_hWnd; }
+    void SetUserActive() override { m_userActive = true; }
+    bool IsBarVisible() const override;
+    void ShowControlPane() override;
+    bool TakeFirstMoveIgnored() override;
+    void SetAutoHide(bool on) override { m_autoHide = on; }
+    bool IsPlaying() const override { return m_playing; }
+    int CurrentSourceKind() const override;
+    int GetDisplaySize() const override { return 1; }
+    bool IsImportShow() const override { return false; }
+    // Play, pause and the way back; the others come with the show's options.
+    bool OffersShowCommand(UINT id) const override
+    {
+        return id == kShowPause || id == kShowPlay || id == kShowExit;
+    }
+    void OnShowCommand(UINT id) override;
+    void RedrawFrame() override;
+
+protected:
+    int OnCreate() override;
+    void OnDestroy() override;
+    void OnPaint() override;
+    void OnSize(UINT type, int cx, int cy) override;
+    void OnTimer(UINT_PTR id) override;
+    void OnKeyDown(UINT key, UINT repeat, UINT flags) override;
+    void OnLButtonDown(UINT flags, POINT point) override;
+    void OnMouseMove(UINT flags, POINT point) override;
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+private:
+    // ---- IPlayerOwner: the reports arrive on the render thread and are dropped; the sequence
+    // reports slide changes itself.
+    void PostPosition(std::uint32_t, std::uint32_t) override {}
+    void PostEnded(std::uint32_t) override;
+    void PostFailed() override {}
+    void NotifySlideChanged() override;
+
+    bool BuildShow();
+    bool CreatePlayer();
+    bool StartSequence();
+    void ShapeWindow();
+    void OnSlideChanged();
+    void StepSlides(UINT key);
+    void FollowScrollBar();
+    void UpdatePlayButton();
+    void StartHide();
+    void HideStep();
+    void CancelHide();
+    void PlaceBar(bool show);
+    void EndShow();
+    void ReleaseShow();
+
+    std::vector<SSlideSource> m_media;
+    std::unique_ptr<CDDrawDisplay> m_stripDisplay;
+    std::unique_ptr<CImageBase> m_stripSurface;
+    std::unique_ptr<CEnjoySequence> m_sequence;
+    std::unique_ptr<CSequencePlayer> m_player;
+    std::unique_ptr<CEnjoyShow> m_show;
+    std::vector<std::string> m_playlist;
+    CWnd* m_frame = nullptr;
+    CGraphScrollBar* m_scrollBar = nullptr;
+    RECT m_stripRect{0, 0, 0, 0};
+    bool m_userActive = false;
+    bool m_hiding = false;
+    bool m_autoHide = true;
+    bool m_firstStripPaint = true;
+    bool m_cursorShown = true;
+    bool m_cursorHidden = false; // this window hid the pointer
+    bool m_paneOnStart = true;
+    bool m_playing = true;
+    bool m_plainShow = false;
+    bool m_ending = false;
+    int m_hideDelay = 2;
+    int m_hideStep = 0;
+    int m_startIndex = 0;
+    int m_barTop = 0;
+    int m_barHeight = 0;
+    int m_width = 0;
+    int m_height = 0;
+    MediaId m_slideMedia = -1;
+    POINT m_lastMove{0, 0};
+};

@@ -1,0 +1,121 @@
+#include "Main/core/codecs/JpegCodec.h"
+#include "Main/core/image/RasterImage.h"
+#include "Main/sequence/slideshow/EnjoyWnd.h"
+#include "Platform/base/MessageBox.h"
+#include "tests/support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+int g_boxes = 0;
+int CountBox(void*, const char*, const char*, UINT)
+{
+    ++g_boxes;
+    return IDOK;
+}
+
+// A show of `pictures` small JPEG files (ids 0 ...), music files in between when asked, on an
+// 800 x 600 screen.
+struct SShow
+{
+    CTempFolder folder;
+    std::vector<SSlideSource> media;
+    std::unique_ptr<CEnjoyWnd> wnd;
+    CWnd frame;
+    int ended = 0;
+    MessageBoxHook previous;
+
+    explicit SShow(int pictures, bool withMusic = false)
+    {
+        SetSkinLayoutFolder(TAVELOR_PROGRAM_SKIN);
+        previous = SetMessageBoxHook(&CountBox);
+        g_boxes = 0;
+        frame.Create("", WS_POPUP, RECT{0, 0, 100, 100}, nullptr);
+        for (int i = 0; i < pictures; ++i) {
+            const SRgbColor colour{static_cast<std::uint8_t>(40 * i), 90, 160};
+            auto picture = CRasterImage::CreateFilled(64, 48, 24, &colour);
+            const std::string path = folder.Path("p" + std::to_string(i) + ".jpg");
+            SaveJpeg(picture.get(), path.c_str(), 90);
+            media.push_back(SSlideSource{i, path, eMediaPicture, false});
+            if (withMusic)
+                media.push_back(SSlideSource{100 + i, folder.Path("m.mp3"), eMediaMusic, false});
+        }
+        wnd = std::make_unique<CEnjoyWnd>();
+        wnd->screenWidth = 800;
+        wnd->screenHeight = 600;
+        wnd->screenSaverBus = "unix:path=/nonexistent/bus";
+        wnd->onEnded = [this] { ++ended; };
+    }
+    ~SShow()
+    {
+        wnd.reset();
+        frame.DestroyWindow();
+        SetMessageBoxHook(previous);
+        SetSkinLayoutFolder(nullptr);
+    }
+    int Slide() const { return wnd->GetSequence()->CurrentSlide(); }
+    void Key(UINT key) { wnd->SendMessage(WM_KEYDOWN, key, 0); }
+};
+
+} // namespace
+
+// The plain viewer from the third medium of a list with music in it: music never shows, the keys
+// move through the show within its ends, and Esc closes it and gives the library back.
+TEST(EnjoyWnd, KeysMoveThroughTheShowAndEscEndsIt)
+{
+    SShow show(6, true);
+    // List position 4 is the third picture (music at 1 and 3 before it).
+    ASSERT_TRUE(show.wnd->StartShow(&show.frame, show.media, 4, 0));
+    EXPECT_EQ(show.wnd->GetSequence()->GetClipCount(), 6);
+    EXPECT_EQ(show.wnd->GetStartIndex(), 2);
+    EXPECT_EQ(show.Slide(), 2);
+    EXPECT_FALSE(show.wnd->IsPlaying());
+    struct SStep
+    {
+        UINT key;
+        int slide;
+    } steps[] = {{VK_RIGHT, 3}, {VK_SPACE, 4}, {VK_NEXT, 5}, {VK_DOWN, 5}, {VK_LEFT, 4}, {VK_HOME, 0},
+                 {VK_UP, 0},    {VK_END, 5},   {VK_PRIOR, 4}};
+    for (const SStep& s : steps) {
+        show.Key(s.key);
+        EXPECT_EQ(show.Slide(), s.slide) << "key " << s.key;
+    }
+    show.Key(VK_ESCAPE);
+    DispatchPendingMessages();
+    EXPECT_FALSE(show.wnd->IsShowing());
+    EXPECT_EQ(show.ended, 1);
+    EXPECT_EQ(g_boxes, 0);
+}
+
+// A click on the strip: the middle cell and the gaps do nothing, cell 0 goes five slides back and
+// pauses the show.
+TEST(EnjoyWnd, StripClicks)
+{
+    SShow show(12);
+    ASSERT_TRUE(show.wnd->StartShow(&show.frame, show.media, 8, 1));
+    EXPECT_TRUE(show.wnd->IsPlaying());
+    const RECT strip = show.wnd->StripRect();
+    const int w = show.wnd->GetSequence()->CellWidth() + 2;
+    const int y = (strip.top + strip.bottom) / 2;
+    auto click = [&](int x) { show.wnd->SendMessage(WM_LBUTTONDOWN, 0, MAKELPARAM(strip.left + x, y)); };
+    const int start = show.Slide();
+    click(5 * w + 10);
+    click(3 * w + 1);
+    EXPECT_EQ(show.Slide(), start);
+    EXPECT_TRUE(show.wnd->IsPlaying());
+    click(10);
+    EXPECT_EQ(show.Slide(), start - 5);
+    EXPECT_FALSE(show.wnd->IsPlaying());
+}
+
+// Nothing to show (only music): the user is told and no window stays.
+TEST(EnjoyWnd, NothingToShow)
+{
+    SShow show(0);
+    show.media = {SSlideSource{1, show.folder.Path("a.mp3"), eMediaMusic, false}};
+    EXPECT_FALSE(show.wnd->StartShow(&show.frame, show.media, 0, 1));
+    EXPECT_FALSE(show.wnd->IsShowing());
+    EXPECT_EQ(g_boxes, 1);
+    EXPECT_FALSE(show.wnd->StartShow(&show.frame, {}, 0, 1));
+}
