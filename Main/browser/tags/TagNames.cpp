@@ -2,6 +2,7 @@
 
 #include "Main/library/database/TagField.h"
 #include "Main/library/database/TagTable.h"
+#include "Platform/base/TextCodec.h"
 
 #include <cctype>
 #include <cstdint>
@@ -37,25 +38,6 @@ std::uint32_t FoldCodePoint(std::uint32_t c)
     return c;
 }
 
-void AppendUtf8(std::string& out, std::uint32_t c)
-{
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
 } // namespace
 
 std::string TrimName(const std::string& text)
@@ -72,26 +54,11 @@ std::string TrimName(const std::string& text)
 
 std::string FoldCase(const std::string& text)
 {
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size();) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        int length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
-        bool valid = length > 0 && i + static_cast<std::size_t>(length) <= text.size();
-        std::uint32_t c = length == 1 ? lead : length == 2 ? lead & 0x1F : length == 3 ? lead & 0x0F : lead & 0x07;
-        for (int k = 1; valid && k < length; ++k) {
-            const auto next = static_cast<unsigned char>(text[i + static_cast<std::size_t>(k)]);
-            valid = (next & 0xC0) == 0x80;
-            c = c << 6 | (next & 0x3F);
-        }
-        if (!valid) {
-            out += text[i++];
-            continue;
-        }
-        AppendUtf8(out, FoldCodePoint(c));
-        i += static_cast<std::size_t>(length);
-    }
-    return out;
+    // Bytes that are not UTF-8 fold to U+FFFD, so they never make two names differ.
+    std::wstring wide = Utf8ToWide(text);
+    for (wchar_t& c : wide)
+        c = static_cast<wchar_t>(FoldCodePoint(static_cast<std::uint32_t>(c)));
+    return WideToUtf8(wide);
 }
 
 bool SameName(const std::string& a, const std::string& b) { return FoldCase(a) == FoldCase(b); }
