@@ -123,7 +123,10 @@ HLANGMODULE LoadLanguageModuleFromText(std::string_view text, const char* name, 
         std::string value;
         if (!IsNumber(key, 5) || std::stoul(key) > 0xFFFF || !Unescape(Trim(trimmed.substr(equals + 1)), &value))
             return fail(number, "expected \"number = text\"");
-        module->strings[static_cast<UINT>(std::stoul(key))] = std::move(value);
+        // A number given twice is two texts for one place: which one the user saw would depend on
+        // the order of the file.
+        if (!module->strings.emplace(static_cast<UINT>(std::stoul(key)), std::move(value)).second)
+            return fail(number, "text " + key + " comes twice");
     }
     std::string reason;
     if (inTemplate && templates && !templates->EndSection(&reason))

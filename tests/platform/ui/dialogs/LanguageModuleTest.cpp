@@ -23,8 +23,8 @@ TEST(LanguageModule, TextsByNumber)
     FreeLanguageModule(module);
 }
 
-// A line that is not "number = text", or a text holding a NUL byte (a caller would see a shorter
-// text than the length it was told), refuses the module and says where.
+// A line that is not "number = text", a text holding a NUL byte (a caller would see a shorter text
+// than the length it was told) or a number given twice refuses the module and says where.
 TEST(LanguageModule, RefusesBadLines)
 {
     using namespace std::string_literals;
@@ -37,5 +37,9 @@ TEST(LanguageModule, RefusesBadLines)
         EXPECT_EQ(LoadLanguageModule(path.c_str(), &error), nullptr);
         EXPECT_NE(error.find(":2:"), std::string::npos) << error;
     }
+    std::string error;
+    const std::string twice = dir.Put("Resource2.lang", "[Strings]\n101 = One\n101 = Other\n");
+    EXPECT_EQ(LoadLanguageModule(twice.c_str(), &error), nullptr);
+    EXPECT_NE(error.find(":3: text 101 comes twice"), std::string::npos) << error;
     EXPECT_EQ(LoadLanguageModule("/nonexistent/Resource9.lang"), nullptr);
 }
