@@ -33,6 +33,9 @@ public:
     virtual void ShowLowerInfoPanel() = 0;
     // The browse views reload the library's current list.
     virtual void ReloadMediaViews() = 0;
+    // After an import of a file list: the views show the media that came in, from the first added
+    // (-1 for none) on.
+    virtual void ShowImportedMedia(int first) { (void)first; ReloadMediaViews(); }
     virtual void UpdateMenus() = 0;
     // Paints what is invalid now rather than after the import.
     virtual void Repaint() = 0;

@@ -339,11 +339,8 @@ int CImportPipeline::ImportFiles(const CStringArray& list, int width, const char
                                                         [this](unsigned id) { return m_host.UiText(id); });
         m_host.ShowMessage(text.c_str(), MB_OK);
     }
-    // FIXME: the media tree view is not built yet; the node of the first added media is selected
-    // there (first). Until then the views show the media that came in.
-    (void)first;
     if (added > 0)
-        m_host.ReloadMediaViews();
+        m_host.ShowImportedMedia(first);
     if (CMediaDetectManager* detect = m_host.FolderMonitor())
         detect->StartWatching();
     return added;

@@ -9,6 +9,7 @@
 #include "Main/import/ImportPipeline.h"
 #include "Main/import/MediaDetectManager.h"
 #include "Main/library/manager/MediaLibrary.h"
+#include "Main/library/tree/MediaTree.h"
 #include "Main/mediafiles/MediaFiles.h"
 #include "Main/publish/album/AlbumModeMediaView.h"
 #include "Main/shell/app/BackgroundWork.h"
@@ -286,6 +287,17 @@ void CMainFrame::ReloadMediaViews()
 {
     if (m_rightPane && m_rightPane->GetSafeHwnd())
         m_rightPane->ReloadItems(0);
+}
+
+void CMainFrame::ShowImportedMedia(int first)
+{
+    // The media tree selects the node of the first media that came in, which fills the list.
+    const CMediaTree* tree = g_mediaLibrary ? g_mediaLibrary->GetMediaTree() : nullptr;
+    const int node = tree && first >= 0 ? tree->GetNodeOfMedia(first) : -1;
+    if (node >= 0)
+        theApp.SelectTreeNode(node);
+    else
+        ReloadMediaViews();
 }
 
 void CMainFrame::CloseSplash()

@@ -1,6 +1,7 @@
 // The main frame's commands around the library's upkeep: the database dialog, the options sheet,
 // the welcome pages and movie, and the search for missing media files.
 
+#include "Main/browser/cells/IconOverlayCache.h"
 #include "Main/import/DetectSetDlg.h"
 #include "Main/import/MediaDetectManager.h"
 #include "Main/library/manager/MediaLibrary.h"
@@ -25,11 +26,13 @@ class CFrameUpkeepHost final : public IOptionsViews, public IDetectSetHost
 public:
     explicit CFrameUpkeepHost(CMainFrame* frame) : m_frame(frame) {}
 
-    // FIXME: the field icons reload with the thumbnail browse view, which is not built yet.
-    void ReloadFieldIconOption() override {}
-    // FIXME: the browse views rebuild from the library once they exist; until then the frame is
-    // drawn again.
-    void RefreshViews(int) override { m_frame->Invalidate(); }
+    void ReloadFieldIconOption() override
+    {
+        if (CIconOverlayCache* overlays = OverlayCache())
+            overlays->ReloadFieldIconOption();
+        theApp.RefreshViews(0);
+    }
+    void RefreshViews(int code) override { theApp.RefreshViews(code); }
     void RunImportOptions(CWnd* parent) override
     {
         RunOptionsSheet(parent, COptionPropertySheet::eFormImport, OptionsLibrary(), this);

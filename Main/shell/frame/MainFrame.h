@@ -213,6 +213,7 @@ private:
     void RestoreInfoPanel() override;
     void ShowLowerInfoPanel() override;
     void ReloadMediaViews() override;
+    void ShowImportedMedia(int first) override;
     void UpdateMenus() override { UpdateAllMenus(); }
     void Repaint() override { UpdateWindow(); }
     void ShowIndexingEnded() override { OnIndexingDone(-1); }

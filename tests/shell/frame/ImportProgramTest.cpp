@@ -13,6 +13,7 @@
 #include "Main/library/database/MediaRecord.h"
 #include "Main/library/database/MediaTable.h"
 #include "Main/library/manager/MediaLibrary.h"
+#include "Main/library/tree/MediaTree.h"
 #include "Main/shell/frame/TipsPanel.h"
 #include "Main/shell/options/AppOptions.h"
 #include "Main/shell/options/ImportBlackList.h"
@@ -368,6 +369,10 @@ TEST_F(ImportProgram, ImportCommandTakesTheChosenFiles)
     GetMainFrame()->SendMessage(WM_COMMAND, 1552);
     ASSERT_TRUE(WaitForTrace("Import: finished", 2));
     EXPECT_EQ(g_mediaLibrary->GetMediaTable()->GetRecordCount(), 3);
+    const CMediaTree* tree = g_mediaLibrary->GetMediaTree();
+    const int node = tree->GetNodeOfMedia(g_mediaLibrary->FindMedia((folder + "/d.jpg").c_str()));
+    EXPECT_GT(node, 0) << "the new media has a node below the root";
+    EXPECT_EQ(tree->GetCurrentNode(), node) << "the import shows the node of the media that came in";
     SetOpenFileDialogHook(previous);
 }
 
