@@ -2,6 +2,7 @@
 
 #include "Platform/base/Profile.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <sys/stat.h>
@@ -91,8 +92,8 @@ int CAlbumTemplate::Read(const char* file, int index)
     background = ReadText(s, "Background", "", file).substr(0, 259);
     width = ReadInt(s, "Width", 0, file);
     height = ReadInt(s, "Height", 0, file);
-    mediaNumber = ReadInt(s, "MediaNumber", 0, file);
-    fieldNumber = ReadInt(s, "FieldNumber", 0, file);
+    mediaNumber = std::clamp(ReadInt(s, "MediaNumber", 0, file), 0, kMaxTemplateSlots);
+    fieldNumber = std::clamp(ReadInt(s, "FieldNumber", 0, file), 0, kMaxTemplateFields);
     const int fieldHeight = ReadInt(s, "FieldHeight", 16, file);
     textStyle = ReadInt(s, "TextStyle", 0, file);
     slotList.clear();
@@ -251,7 +252,7 @@ int CAlbumTemplate::SetEdgeForAllSlots(int edge)
 STemplateCounts ReadTemplateCounts(const char* file)
 {
     STemplateCounts counts;
-    counts.templateNumber = GetPrivateProfileInt("Default", "TemplateNumber", 0, file);
+    counts.templateNumber = std::clamp(GetPrivateProfileInt("Default", "TemplateNumber", 0, file), 0, kMaxTemplates);
     counts.currentTemplate = GetPrivateProfileInt("Default", "CurrentTemplate", 0, file);
     counts.userDefineStart = GetPrivateProfileInt("Default", "UserDefineStart", -1, file);
     return counts;

@@ -69,6 +69,11 @@ public:
 
 // Names longer than the template's field are cut.
 constexpr std::size_t kTemplateNameMax = 63;
+// Counts read from a template file are cut to these, so that a damaged file claiming billions of
+// templates, slots or field lines costs no more to read than a real one.
+constexpr int kMaxTemplates = 256;
+constexpr int kMaxTemplateSlots = 100;
+constexpr int kMaxTemplateFields = 16;
 
 // The numbers of a template file's "Default" section.
 struct STemplateCounts

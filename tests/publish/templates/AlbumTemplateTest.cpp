@@ -50,6 +50,12 @@ TEST(AlbumTemplate, ReadsSectionsWithTheirDefaults)
              for (const CItemField& f : t.slotList[0]->fields)
                  EXPECT_EQ(f.alignment, 1);
          }},
+        {"counts beyond any page are cut",
+         "MediaNumber=2000000000\nFieldNumber=2000000000\n",
+         [](const CAlbumTemplate& t) {
+             EXPECT_EQ(t.slotList.size(), static_cast<std::size_t>(kMaxTemplateSlots));
+             EXPECT_EQ(t.slotList[0]->fields.size(), static_cast<std::size_t>(kMaxTemplateFields));
+         }},
         {"page texts end at the first absent mode",
          "PageTextMode1=0\nPageTextField1=256\nPageTextRect1=10,20,300,50\nPageTextField2=7\nTitleRect=1,2,3,4\n"
          "ThumbEdgeColor1=1,2,3\nMediaNumber=1\nRect1=0,0,50,50\nThumbEdgeType1=3\n",
@@ -71,6 +77,10 @@ TEST(AlbumTemplate, ReadsSectionsWithTheirDefaults)
         ASSERT_EQ(t.Read(file.c_str(), 0), 1);
         c.check(t);
     }
+    CTempFolder dir;
+    const std::string many = dir.Put("many.cfg", "[Default]\nTemplateNumber=2000000000\n");
+    FlushProfileCache();
+    EXPECT_EQ(ReadTemplateCounts(many.c_str()).templateNumber, kMaxTemplates);
     CAlbumTemplate t;
     EXPECT_EQ(t.Read(nullptr, 0), 0);
     EXPECT_EQ(t.Write(nullptr, 0), 0);
