@@ -1,15 +1,18 @@
 #include "Platform/ui/windows/UiApplication.h"
 
+#include "Platform/base/MessageBox.h"
 #include "Platform/ui/dialogs/LanguageModule.h"
 #include "Platform/ui/windows/Wnd.h"
 #include "Platform/ui/windows/WndWidget.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QFont>
 #include <QIcon>
 #include <QSocketNotifier>
 #include <QThread>
+#include <QTimer>
 
 #include <csignal>
 #include <fcntl.h>
@@ -19,6 +22,8 @@ namespace {
 
 CWnd* g_mainWindow = nullptr;
 int g_signalPipe[2] = {-1, -1};
+// The event-loop depth of the running message loop; 0 outside it.
+int g_messageLoopLevel = 0;
 
 // Only async-signal-safe work here: one byte into the pipe that the UI thread watches.
 void OnTerminationSignal(int)
@@ -68,7 +73,14 @@ bool IsUiThread()
     return app && QThread::currentThread() == app->thread();
 }
 
-int RunMessageLoop() { return QApplication::exec(); }
+int RunMessageLoop()
+{
+    const int outer = g_messageLoopLevel;
+    g_messageLoopLevel = QThread::currentThread()->loopLevel() + 1;
+    const int result = QApplication::exec();
+    g_messageLoopLevel = outer;
+    return result;
+}
 
 void PostQuitMessage(int exitCode) { QCoreApplication::exit(exitCode); }
 
@@ -102,6 +114,56 @@ bool SetApplicationIcon(const char* picturePath)
     return true;
 }
 
+namespace {
+
+// Rounds of dismissing menus and dialogs, 50 ms apart, before every loop is told to end.
+constexpr int kDismissRounds = 40;
+
+// Ends the innermost menu, dialog or mouse tracking the way Escape would; `asked` is the window
+// already sent a cancel, whose loop is then ended outright.
+void DismissInnermost(HWND& asked)
+{
+    if (QWidget* popup = QApplication::activePopupWidget()) {
+        popup->close();
+    } else if (QWidget* modal = QApplication::activeModalWidget(); modal && !dynamic_cast<CWndWidget*>(modal)) {
+        if (auto* dialog = qobject_cast<QDialog*>(modal))
+            dialog->reject();
+        else
+            modal->close();
+    } else if (CWnd* window = CWnd::InnermostModalLoop()) {
+        if (window->GetSafeHwnd() == asked) {
+            window->EndModalLoop(IDCANCEL);
+        } else {
+            asked = window->GetSafeHwnd();
+            window->PostMessage(WM_COMMAND, IDCANCEL);
+        }
+    } else if (CWnd::GetCapture()) {
+        ReleaseCapture();
+    }
+}
+
+// A signal that arrives while a menu or dialog runs its own loop must not destroy the main window
+// under it: the loops are dismissed first, and the window is closed once they all returned.
+void CloseWhenUnwound(int roundsLeft, HWND asked)
+{
+    if (QThread::currentThread()->loopLevel() > g_messageLoopLevel) {
+        if (roundsLeft == 0) {
+            // A loop that ignores every cancel: all loops end, and nothing is destroyed under them.
+            QCoreApplication::exit(0);
+            return;
+        }
+        DismissInnermost(asked);
+        QTimer::singleShot(50, [roundsLeft, asked] { CloseWhenUnwound(roundsLeft - 1, asked); });
+        return;
+    }
+    if (CWnd* main = AfxGetMainWnd(); main && main->GetSafeHwnd())
+        main->PostMessage(WM_CLOSE);
+    else
+        QCoreApplication::exit(0);
+}
+
+} // namespace
+
 void CloseMainWindowOnSignals()
 {
     if (g_signalPipe[0] >= 0 || !EnsureUiApplication())
@@ -113,10 +175,7 @@ void CloseMainWindowOnSignals()
         char bytes[16];
         while (::read(g_signalPipe[0], bytes, sizeof bytes) > 0) {
         }
-        if (CWnd* main = AfxGetMainWnd(); main && main->GetSafeHwnd())
-            main->PostMessage(WM_CLOSE);
-        else
-            QCoreApplication::exit(0);
+        CloseWhenUnwound(kDismissRounds, nullptr);
     });
     struct sigaction action{};
     action.sa_handler = OnTerminationSignal;

@@ -1147,6 +1147,11 @@ BOOL CWnd::KillTimer(UINT_PTR id)
     return TRUE;
 }
 
+namespace {
+// The windows running modal loops, outermost first.
+std::vector<HWND> g_modalLoops;
+} // namespace
+
 int CWnd::RunModalLoop()
 {
     if (!m_impl->widget || m_impl->modalLoop)
@@ -1154,7 +1159,10 @@ int CWnd::RunModalLoop()
     QEventLoop loop;
     m_impl->modalLoop = &loop;
     const HWND handle = m_hWnd;
+    g_modalLoops.push_back(handle);
     const int result = loop.exec(QEventLoop::DialogExec);
+    if (auto it = std::find(g_modalLoops.begin(), g_modalLoops.end(), handle); it != g_modalLoops.end())
+        g_modalLoops.erase(it);
     // A handler may have deleted this object: it is touched only while its window still exists.
     // A loop ended by the application quitting leaves no pointer to itself behind.
     if (FromHandle(handle) == this && m_impl->modalLoop == &loop)
@@ -1171,6 +1179,14 @@ void CWnd::EndModalLoop(int result)
 }
 
 bool CWnd::IsInModalLoop() const { return m_impl->modalLoop != nullptr; }
+
+CWnd* CWnd::InnermostModalLoop()
+{
+    for (auto it = g_modalLoops.rbegin(); it != g_modalLoops.rend(); ++it)
+        if (CWnd* window = FromHandle(*it); window && window->IsInModalLoop())
+            return window;
+    return nullptr;
+}
 
 BOOL CWnd::ModifyStyle(DWORD remove, DWORD add)
 {

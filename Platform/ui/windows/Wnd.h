@@ -131,6 +131,8 @@ public:
     int RunModalLoop();
     void EndModalLoop(int result);
     bool IsInModalLoop() const;
+    // The window whose modal loop runs innermost, null when none does. UI thread only.
+    static CWnd* InnermostModalLoop();
 
     // The Qt widget behind the window, for the rest of this layer and its tests.
     QWidget* Widget() const;

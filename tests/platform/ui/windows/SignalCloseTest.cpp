@@ -1,0 +1,75 @@
+#include "Platform/base/MessageBox.h"
+#include "Platform/ui/windows/UiApplication.h"
+#include "Platform/ui/windows/Wnd.h"
+
+#include <QDialog>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The main window of a program: closing destroys it, as the frame's own close does.
+class CMainStub : public CWnd
+{
+public:
+    int closes = 0;
+
+protected:
+    void OnClose() override
+    {
+        ++closes;
+        DestroyWindow();
+    }
+};
+
+} // namespace
+
+// A desktop session ending while a menu runs its loop and a dialog runs another inside it: both
+// are dismissed, innermost first, the main window outlives them, and only then is it closed.
+TEST(SignalClose, NestedLoopsEndBeforeTheMainWindowCloses)
+{
+    CMainStub main;
+    ASSERT_TRUE(main.Create("main", WS_VISIBLE, RECT{0, 0, 240, 200}, nullptr));
+    AfxSetMainWnd(&main);
+    CloseMainWindowOnSignals();
+    CWnd menu;
+    ASSERT_TRUE(menu.Create("menu", WS_POPUP | WS_VISIBLE, RECT{20, 20, 120, 120}, &main));
+
+    std::vector<std::string> events;
+    int dialogResult = -1;
+    QDialog* open = nullptr;
+    QTimer::singleShot(0, [&] {
+        QDialog dialog;
+        open = &dialog;
+        QTimer::singleShot(0, [] { ::raise(SIGTERM); });
+        dialogResult = dialog.exec();
+        open = nullptr;
+        events.push_back(main.GetSafeHwnd() ? "dialog ended, main alive" : "dialog ended, main gone");
+    });
+    // Without the dismissal nothing would end the menu's loop: the test fails instead of hanging.
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [&] {
+        if (open)
+            open->done(-7);
+        menu.EndModalLoop(-7);
+    });
+    guard.start(30000);
+    const int menuResult = menu.RunModalLoop();
+    guard.stop();
+    events.push_back(main.GetSafeHwnd() ? "menu ended, main alive" : "menu ended, main gone");
+
+    EXPECT_EQ(dialogResult, QDialog::Rejected);
+    EXPECT_EQ(menuResult, IDCANCEL);
+    EXPECT_EQ(events, (std::vector<std::string>{"dialog ended, main alive", "menu ended, main alive"}));
+    // A hang guard only: the close is posted as soon as the loops have returned.
+    EXPECT_TRUE(PumpMessagesUntil([&] { return main.closes == 1; }, 20000));
+    EXPECT_EQ(main.GetSafeHwnd(), nullptr);
+    menu.DestroyWindow();
+    AfxSetMainWnd(nullptr);
+}
