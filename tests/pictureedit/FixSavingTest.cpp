@@ -1,0 +1,201 @@
+#include "Main/browser/BrowserHost.h"
+#include "Main/browser/edit/FixSaveDlg.h"
+#include "Main/browser/edit/ImageCanvas.h"
+#include "Main/browser/edit/PictureEditHost.h"
+#include "Main/core/image/ImageBase.h"
+#include "Main/library/manager/MediaLibrary.h"
+#include "Platform/base/FileSystem.h"
+#include "Platform/base/MessageBox.h"
+#include "Platform/base/WinMessages.h"
+#include "Platform/ui/controls/Controls.h"
+#include "Platform/ui/dialogs/LanguageModule.h"
+#include "tests/library/LibraryFixture.h"
+#include "tests/support/Command.h"
+#include "tests/support/TestResources.h"
+
+#include <QApplication>
+#include <QTimer>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+// The remembered save choice, as the options would keep it.
+class CTestEditHost final : public IPictureEditHost
+{
+public:
+    int FixIndex() const override { return 0; }
+    void SetFixIndex(int) override {}
+    int CropSize() const override { return 0; }
+    void SetCropSize(int) override {}
+    int FixType() const override { return fixType; }
+    int FixDialogShown() const override { return dialogShown; }
+    void SaveFixTypeChoice(int type, int shown) override
+    {
+        fixType = type;
+        dialogShown = shown;
+    }
+    int fixType = 0;
+    int dialogShown = 0;
+};
+
+class FixSavingTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        TestResources().uiFolder = std::string(TAVELOR_PROGRAM_DATA) + "/UI0";
+        std::string error;
+        module = LoadLanguageModule((std::string(TAVELOR_SOURCE) + "/Data/Resource0.lang").c_str(), &error);
+        ASSERT_NE(module, nullptr) << error;
+        TestResources().languageModule = module;
+        previousModule = AfxSetResourceHandle(module);
+        library = folders.MakeLoaded();
+        g_mediaLibrary = library.get();
+        SetPictureEditHost(&host);
+        media = folders.root.Path("media");
+        RunCommand("mkdir -p " + ShellQuote(media));
+        ASSERT_TRUE(canvas.Create(nullptr, RECT{0, 0, 660, 525}, 1300));
+    }
+    void TearDown() override
+    {
+        canvas.DestroyWindow();
+        SetPictureEditHost(nullptr);
+        g_mediaLibrary = nullptr;
+        AfxSetResourceHandle(previousModule);
+        TestResources().languageModule = nullptr;
+        FreeLanguageModule(module);
+    }
+    // A 640 x 480 JPEG with an Orientation tag and an EXIF thumbnail, in the library.
+    MediaId AddPhoto(const std::string& name, const char* format = "jpg")
+    {
+        const std::string path = media + "/" + name;
+        RunCommand("convert -size 640x480 gradient:red-blue -quality 80 " + ShellQuote(std::string(format) + ":" + path));
+        if (std::string(format) == "jpg")
+            RunCommand("exiftool -q -overwrite_original -Make=TestMaker -Orientation#=6 -ExifImageWidth=640 "
+                       "-ExifImageHeight=480 " + ShellQuote(path));
+        CMediaFileInfo info(path.c_str());
+        info.width = 640;
+        info.height = 480;
+        const MediaId id = library->GetMediaTable()->AddRecord(nullptr, 0, info);
+        library->MarkDirty();
+        return id;
+    }
+
+    library_fixture::CLibraryFolders folders;
+    std::unique_ptr<CMediaLibrary> library;
+    std::string media;
+    CTestEditHost host;
+    CImageCanvas canvas;
+    HLANGMODULE module = nullptr;
+    HLANGMODULE previousModule = nullptr;
+};
+
+std::string Shell(const std::string& command) { return RunCommand(command); }
+
+} // namespace
+
+TEST_F(FixSavingTest, NewFixedFileTakesTheRecordAndTheOriginalStays)
+{
+    const MediaId id = AddPhoto("IMG_1.jpg");
+    const std::string original = media + "/IMG_1.jpg", fixed = media + "/IMG_1_fixed.jpg";
+    canvas.ShowMedia(original.c_str(), id);
+    ASSERT_NE(canvas.WorkingPicture(), nullptr);
+    EXPECT_EQ(canvas.CropOrResize(0, 320, 200, 1), 1);
+    EXPECT_EQ(canvas.IsSizeChanged(), 1);
+    host.fixType = 0;
+    canvas.SaveFixedPicture();
+    ASSERT_TRUE(PathExists(fixed.c_str()));
+    EXPECT_TRUE(PathExists(original.c_str())) << "the original stays on disk";
+    EXPECT_EQ(std::string(library->GetMediaPath(id)), fixed);
+    EXPECT_EQ(canvas.IsSizeChanged(), 0);
+    EXPECT_EQ(Shell("djpeg -pnm " + ShellQuote(fixed) + " | head -c 2"), "P6");
+    EXPECT_EQ(Shell("identify -format '%w %h %Q' " + ShellQuote(fixed)), "320 200 90");
+    EXPECT_EQ(Shell("exiftool -s -s -s -n -Make -Orientation -ExifImageWidth -ExifImageHeight " + ShellQuote(fixed)),
+              "TestMaker\n1\n320\n200\n");
+    EXPECT_EQ(Shell("exiftool -s -s -s -ThumbnailImage " + ShellQuote(fixed)), "") << "the old thumbnail is gone";
+    auto item = library->CreateMediaItem(id);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->fileInfo.width, 320);
+    EXPECT_EQ(item->fileInfo.height, 200);
+
+    // Saving again as a new file writes the same "_fixed" name, no second suffix: the same path is
+    // an overwrite, asked first.
+    EXPECT_EQ(canvas.ApplyToWorking(7, 0, 0, 1), 1);
+    static int questions = 0;
+    questions = 0;
+    const MessageBoxHook previous = SetMessageBoxHook([](void*, const char*, const char*, UINT type) {
+        if (type & MB_YESNO) {
+            ++questions;
+            return IDYES;
+        }
+        return IDOK;
+    });
+    canvas.SaveFixedPicture();
+    SetMessageBoxHook(previous);
+    EXPECT_EQ(questions, 1);
+    EXPECT_EQ(Shell("identify -format '%[fx:mean>0.4]' " + ShellQuote(fixed)), "1") << "the negative was written";
+    EXPECT_FALSE(PathExists((media + "/IMG_1_fixed_fixed.jpg").c_str()));
+    EXPECT_EQ(std::string(library->GetMediaPath(id)), fixed);
+}
+
+TEST_F(FixSavingTest, OverwriteKeepsThePathAndAFixedFileOutsideTheLibraryNeedsAYes)
+{
+    const MediaId id = AddPhoto("IMG_2.jpg");
+    const std::string original = media + "/IMG_2.jpg";
+    canvas.ShowMedia(original.c_str(), id);
+    canvas.RotateWorking(0);
+    host.fixType = 1;
+    canvas.SaveFixedPicture();
+    EXPECT_EQ(std::string(library->GetMediaPath(id)), original);
+    EXPECT_EQ(Shell("identify -format '%w %h' " + ShellQuote(original)), "480 640");
+
+    // A "_fixed" file on disk that no media owns is not replaced without asking.
+    const std::string stranger = media + "/IMG_2_fixed.jpg";
+    RunCommand("convert -size 8x8 xc:green " + ShellQuote(stranger));
+    const std::string before = Shell("md5sum < " + ShellQuote(stranger));
+    int asked = 0;
+    const MessageBoxHook previous = SetMessageBoxHook([](void*, const char*, const char*, UINT type) {
+        return (type & MB_YESNO) ? IDNO : IDOK;
+    });
+    host.fixType = 0;
+    host.dialogShown = 0;
+    QTimer::singleShot(0, [&asked] {
+        // The dialog opens on the new-file choice instead: cancelled here.
+        if (QWidget* dialog = QApplication::activeModalWidget()) {
+            ++asked;
+            dialog->close();
+        }
+    });
+    canvas.SaveFixedPicture();
+    SetMessageBoxHook(previous);
+    EXPECT_EQ(Shell("md5sum < " + ShellQuote(stranger)), before);
+    EXPECT_EQ(std::string(library->GetMediaPath(id)), original);
+    EXPECT_EQ(asked, 1);
+}
+
+TEST_F(FixSavingTest, SaveDialogOfAPngOffersNoOverwrite)
+{
+    const MediaId id = AddPhoto("scan_fixed.png", "png");
+    const std::string png = media + "/scan_fixed.png";
+    canvas.ShowMedia(png.c_str(), id);
+    CFixSaveDlg dialog(&canvas, png.c_str(), 1);
+    EXPECT_FALSE(dialog.IsJpeg());
+    EXPECT_EQ(dialog.InitialChoice(), 0) << "a remembered overwrite opens on the new file";
+    EXPECT_EQ(dialog.NewPath(), media + "/scan_fixed.jpg");
+    int overwriteEnabled = -1, newChecked = -1;
+    QTimer::singleShot(0, [&] {
+        overwriteEnabled = dialog.GetDlgItem(kFixSaveOverwrite)->IsWindowEnabled();
+        newChecked = dialog.IsDlgButtonChecked(kFixSaveNew);
+        dialog.CheckDlgButton(kFixSaveDontAsk, BST_CHECKED);
+        dialog.SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, 0), 0);
+    });
+    EXPECT_EQ(dialog.DoModal(), IDOK);
+    EXPECT_EQ(overwriteEnabled, 0);
+    EXPECT_EQ(newChecked, BST_CHECKED);
+    EXPECT_TRUE(PathExists((media + "/scan_fixed.jpg").c_str()));
+    EXPECT_EQ(host.fixType, 0);
+    EXPECT_EQ(host.dialogShown, 0) << "the box asks the dialog not to come again";
+}
