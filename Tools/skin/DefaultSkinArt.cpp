@@ -1506,7 +1506,7 @@ const Icon kStepRightIcon = [](QPainter& p, QRectF r, QColor ink) {
 };
 const Icon kNoIcon = [](QPainter&, QRectF, QColor) {};
 
-// A radio mark with its round face; the checked faces carry the dot.
+// A radio mark with its round face; the pressed face (which checked radios show) carries the dot.
 QImage RadioPicture(QColor back, Face face)
 {
     QImage image = Canvas(16, 16, back);
@@ -1515,7 +1515,7 @@ QImage RadioPicture(QColor back, Face face)
     p.setPen(QPen(Disabled(face) ? kInkDisabled : QColor(110, 136, 170), 1));
     p.setBrush(face == Face::Hover || face == Face::CheckedHover ? QColor(236, 244, 252) : Qt::white);
     p.drawEllipse(QRectF(2.5, 2.5, 11, 11));
-    if (face >= Face::Checked) {
+    if (face >= Face::Checked || face == Face::Down) {
         p.setPen(Qt::NoPen);
         p.setBrush(Disabled(face) ? kInkDisabled : kAccent);
         p.drawEllipse(QRectF(5, 5, 6, 6));
@@ -1558,17 +1558,17 @@ void DrawPictureEditArt()
 
     // The fix pane: its background, the tool buttons, the command buttons and the controls.
     const QColor func(240, 244, 248);
-    QImage back = Canvas(230, 560, kPane);
+    QImage back = Canvas(230, 490, kPane);
     {
         QPainter p(&back);
-        Vertical(p, QRectF(0, 0, 230, 560), QColor(226, 234, 242), QColor(208, 220, 233));
+        Vertical(p, QRectF(0, 0, 230, 490), QColor(226, 234, 242), QColor(208, 220, 233));
         p.setPen(kPaneEdge);
-        p.drawLine(229, 0, 229, 560);
+        p.drawLine(229, 0, 229, 490);
     }
     SaveUi("fix_back", back);
     SaveUi("fix_corner", back.copy(0, 0, 1, 1));
-    SaveUi("fix_bottom", back.copy(0, 510, 230, 50));
-    const QImage band = back.copy(0, 0, 1, 560);
+    SaveUi("fix_bottom", back.copy(0, 440, 230, 50));
+    const QImage band = back.copy(0, 0, 1, 490);
     struct STool { const char* name; const char* label; int top; };
     const STool toolButtons[] = {{"fix_bright", "Brightness", 8},  {"fix_saturation", "Colour", 42},
                                  {"fix_sharpen", "Sharpness", 76}, {"fix_crop", "Crop", 110},
@@ -1578,11 +1578,27 @@ void DrawPictureEditArt()
         const int top = t.top;
         SaveSet(t.name, 8, [&](Face f) { return LabelButton(band, top, 214, 30, f, kNoIcon, t.label); });
     }
-    SaveSet("fix_reset", 4, [&](Face f) { return LabelButton(band, 516, 52, 28, f, kNoIcon, "Reset"); });
-    SaveSet("fix_ok", 4, [&](Face f) { return LabelButton(band, 516, 52, 28, f, kNoIcon, "OK"); });
-    SaveSet("fix_save", 4, [&](Face f) { return LabelButton(band, 516, 52, 28, f, kNoIcon, "Save"); });
-    SaveSet("fix_back_btn", 4, [&](Face f) { return LabelButton(band, 516, 52, 28, f, kBackIcon, "Back"); });
-    for (int i = 0; i < 8; ++i)
+    // The command buttons: a framed face with the word in its middle.
+    auto command = [&](Face f, const char* label) {
+        QImage image = BandPiece(band, 448, 52, 28);
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setRenderHint(QPainter::TextAntialiasing);
+        p.setPen(QPen(Pressed(f) ? QColor(122, 150, 184) : kPaneEdge, 1));
+        p.setBrush(Pressed(f) ? QColor(196, 214, 234) : f == Face::Hover ? QColor(250, 252, 255) : QColor(238, 243, 249));
+        p.drawRoundedRect(QRectF(0.5, 0.5, 51, 27), 4, 4);
+        QFont font("DejaVu Sans");
+        font.setPixelSize(12);
+        p.setFont(font);
+        p.setPen(Disabled(f) ? kInkDisabled : kInk);
+        p.drawText(QRectF(0, 0, 52, 28), Qt::AlignCenter, QString::fromUtf8(label));
+        return image;
+    };
+    SaveSet("fix_reset", 4, [&](Face f) { return command(f, "Reset"); });
+    SaveSet("fix_ok", 4, [&](Face f) { return command(f, "OK"); });
+    SaveSet("fix_save", 4, [&](Face f) { return command(f, "Save"); });
+    SaveSet("fix_back_btn", 4, [&](Face f) { return command(f, "Back"); });
+    for (int i = 0; i < 4; ++i)
         SaveUi(std::string("radio_fix") + kFaceSuffix[i], RadioPicture(func, static_cast<Face>(i)));
     SaveUi("Check_Fix_Normal", CheckPicture(false));
     SaveUi("Check_Fix_Down", CheckPicture(true));

@@ -170,10 +170,11 @@ void CFixPane::AddEffectsList()
 {
     m_list = std::make_unique<CGraphList>();
     const int width = m_func.right - m_func.left;
-    RECT r{m_func.left + 10, m_func.top, m_func.left + std::max(width - 20, 60), m_func.top + 265};
+    RECT r{m_func.left + 6, m_func.top + 4, m_func.left + std::max(width - 6, 60), m_func.bottom - 4};
     m_list->Create(WS_CHILD | WS_VISIBLE | LVS_REPORT | LVS_NOSCROLL, r, this, 501);
     m_list->SetBkColor(RGB(255, 255, 255));
-    m_list->SetRowHeight(40);
+    // Six rows and the header fit the tool area.
+    m_list->SetRowHeight(std::max<int>((r.bottom - r.top - 24) / 6, 16));
     m_list->InsertColumn(Text(13022).c_str(), LVCFMT_LEFT, r.right - r.left);
     for (int row = 0; row < 6; ++row) {
         m_list->InsertItem(row, Text(13023 + row).c_str());

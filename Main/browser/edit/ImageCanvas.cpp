@@ -948,8 +948,11 @@ void CImageCanvas::OnPaint()
         source.right = source.left + std::min<LONG>(Width(source), Width(view));
         source.bottom = source.top + std::min<LONG>(Height(source), Height(view));
         DrawImageToDC(picture, &context, view.left, view.top, &source);
-        frame = RECT{view.left - 2, view.top - 2, view.left + Width(source) + 6, view.top + Height(source) + 6};
-        DrawGradientFrame(&dc, frame, 6, RGB(60, 60, 60), SwapRedBlue(kBackground));
+        const RECT drawn{view.left, view.top, view.left + Width(source), view.top + Height(source)};
+        frame = RECT{drawn.left - 2, drawn.top - 2, drawn.right + 6, drawn.bottom + 6};
+        FillDCOutsideRect(&context, client.right, client.bottom, frame, kBackground);
+        // The frame's shadow blends into the background around the picture.
+        DrawGradientFrame(&dc, drawn, 6, RGB(60, 60, 60), SwapRedBlue(kBackground));
         // The picture's size while the Resize tool is open.
         if (links.isResizeTool && links.isResizeTool() && Width(view) >= 100 && Height(view) >= 15) {
             int w = 0, h = 0;
@@ -965,7 +968,8 @@ void CImageCanvas::OnPaint()
             dc.DrawText(text, -1, &label, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
         }
     }
-    FillDCOutsideRect(&context, client.right, client.bottom, frame, kBackground);
+    if (IsEmptyRect(frame))
+        FillDCOutsideRect(&context, client.right, client.bottom, frame, kBackground);
     if (m_hasTracker && !m_redEye && !IsEmptyRect(m_tracker))
         DrawTracker(&dc);
 }
