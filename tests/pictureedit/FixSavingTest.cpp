@@ -1,9 +1,12 @@
 #include "Main/browser/BrowserHost.h"
+#include "Main/browser/edit/EditContainer.h"
+#include "Main/browser/edit/FixPane.h"
 #include "Main/browser/edit/FixSaveDlg.h"
 #include "Main/browser/edit/ImageCanvas.h"
 #include "Main/browser/edit/PictureEditHost.h"
 #include "Main/core/image/ImageBase.h"
 #include "Main/library/manager/MediaLibrary.h"
+#include "Main/ui/skin/SkinLayout.h"
 #include "Platform/base/FileSystem.h"
 #include "Platform/base/MessageBox.h"
 #include "Platform/base/WinMessages.h"
@@ -198,4 +201,67 @@ TEST_F(FixSavingTest, SaveDialogOfAPngOffersNoOverwrite)
     EXPECT_TRUE(PathExists((media + "/scan_fixed.jpg").c_str()));
     EXPECT_EQ(host.fixType, 0);
     EXPECT_EQ(host.dialogShown, 0) << "the box asks the dialog not to come again";
+}
+
+// The fix pane driven as a user would: brightness previewed then applied, the size edits' lock,
+// a 4:3 crop, an effect checked and unchecked, then Save.
+TEST_F(FixSavingTest, FixPaneToolsPreviewApplyCropAndSave)
+{
+    static const std::string ui = std::string(TAVELOR_PROGRAM_DATA) + "/UI0";
+    SetSkinLayoutFolder(ui.c_str());
+    const MediaId id = AddPhoto("IMG_3.jpg");
+    const std::string path = media + "/IMG_3.jpg";
+    canvas.ShowMedia(path.c_str(), id);
+    {
+        CEditContainer container;
+        ASSERT_TRUE(container.Create(nullptr, WS_VISIBLE, RECT{0, 0, 900, 560}, &canvas));
+        CFixPane* pane = container.FixPane();
+        ASSERT_NE(pane, nullptr);
+
+        pane->SelectTool(105);
+        EXPECT_EQ(pane->FixType(), kFixBright);
+        pane->SetSlider(0, 40);
+        pane->OnSlider();
+        ASSERT_NE(canvas.PreviewPicture(), nullptr) << "the change is previewed";
+        pane->OnToolCommand(114);
+        EXPECT_EQ(canvas.PreviewPicture(), nullptr);
+        EXPECT_EQ(pane->SliderPos(0), 0) << "OK sets the sliders back";
+
+        pane->SelectTool(108);
+        EXPECT_EQ(pane->SizeValue(0), 640);
+        pane->SetSizeText(0, "320");
+        pane->OnSizeEdit(901);
+        EXPECT_EQ(pane->SizeValue(1), 240) << "the height follows the width";
+        pane->SetSizeText(1, "100");
+        pane->OnSizeEdit(902);
+        EXPECT_EQ(pane->SizeValue(0), 320) << "typing the height afterwards leaves the width";
+
+        pane->SelectTool(109);
+        pane->OnRatioRadio(702);
+        ASSERT_TRUE(canvas.HasTracker());
+        const RECT t = canvas.TrackerRect();
+        EXPECT_NEAR((t.right - t.left) * 3.0 / ((t.bottom - t.top) * 4.0), 1.0, 0.02);
+        pane->OnToolCommand(114);
+        CImageBase* cropped = canvas.WorkingPicture();
+        ASSERT_NE(cropped, nullptr);
+        EXPECT_LT(cropped->width, 640);
+        EXPECT_NEAR(cropped->width * 3.0 / (cropped->height * 4.0), 1.0, 0.02);
+        const int croppedWidth = cropped->width, croppedHeight = cropped->height;
+
+        pane->SelectTool(104);
+        pane->OnEffectRowClick(3);
+        EXPECT_NE(canvas.PreviewPicture(), nullptr);
+        pane->OnEffectRowClick(3);
+        EXPECT_EQ(canvas.PreviewPicture(), nullptr) << "the checked row clicked again drops the preview";
+
+        host.fixType = 0;
+        host.dialogShown = 0;
+        pane->OnToolCommand(116);
+        const std::string fixed = media + "/IMG_3_fixed.jpg";
+        EXPECT_EQ(Shell("identify -format '%w %h' " + ShellQuote(fixed)),
+                  std::to_string(croppedWidth) + " " + std::to_string(croppedHeight));
+        EXPECT_EQ(std::string(library->GetMediaPath(id)), fixed);
+        canvas.SetParent(nullptr);
+    }
+    SetSkinLayoutFolder(nullptr);
 }
