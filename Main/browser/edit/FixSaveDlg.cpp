@@ -17,7 +17,6 @@ constexpr unsigned kWriteFailedText = 13014;
 constexpr unsigned kPathTakenText = 15053;
 constexpr unsigned kNewFileFailedText = 15064;
 constexpr unsigned kNoNameText = 15065;
-constexpr unsigned kSaveAsTitle = 13005;
 constexpr unsigned kJpegFilterText = 15093;
 constexpr int kHelpTopic = 4410;
 // Characters the path label holds, roughly: its width over an average character.
@@ -32,7 +31,6 @@ bool RunSaveAsDialog(CWnd* owner, std::string* path)
     const std::string filter = Text(kJpegFilterText) + " (*.jpg;)|*.jpg;||";
     CFileDialog dialog(FALSE, "jpg", "Untitled", OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST,
                        filter.c_str(), owner);
-    (void)kSaveAsTitle;
     if (dialog.DoModal() != IDOK)
         return false;
     *path = dialog.GetPathName();

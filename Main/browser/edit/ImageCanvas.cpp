@@ -24,7 +24,6 @@
 #include "Main/mediafiles/ShellServices.h"
 #include "Main/ui/controls/GraphButton.h"
 #include "Main/ui/controls/GraphMenu.h"
-#include "Main/ui/dialogs/EFileDialog.h"
 #include "Main/ui/skin/DrawHelpers.h"
 #include "Main/ui/skin/SkinLayout.h"
 #include "Platform/base/FileSystem.h"
@@ -44,8 +43,6 @@ constexpr int kHandle = 6;
 constexpr unsigned kCannotRotateText = 13029;
 constexpr unsigned kWriteFailedText = 13014;
 constexpr unsigned kPathTakenText = 15053;
-constexpr unsigned kSaveAsTitle = 13005;
-constexpr unsigned kJpegFilterText = 15093;
 
 std::string Text(unsigned id) { return AppResources().LoadUIString(id); }
 

@@ -26,8 +26,6 @@ public:
     virtual void RefreshFieldNodes(int field, MediaId media) { (void)field, (void)media; }
     // The new media stands right after the anchor in the current list.
     virtual void PlaceAfter(MediaId anchor, MediaId media) { (void)anchor, (void)media; }
-    // Back to browsing from edit mode (the frame's own way back, with its panes).
-    virtual void LeaveEditMode() {}
 
 protected:
     ~IPictureEditHost() = default;
