@@ -93,6 +93,9 @@ CRightPane::CRightPane(CSkinLayoutFile* file, std::string layoutFile)
 
 CRightPane::~CRightPane()
 {
+    // The canvas is this pane's, also while the fix container holds it.
+    if (m_fixContainer && m_canvas && m_canvas->GetSafeHwnd() && GetSafeHwnd())
+        m_canvas->SetParent(this);
     m_fixContainer.reset();
     m_canvas.reset();
     m_editBar.reset();

@@ -529,11 +529,13 @@ void CImageCanvas::BeginTrackerMode(int ratioMode, int ratioWidth, int ratioHeig
         FitToWindow();
         m_hover = nullptr;
     }
+    // Coming from the red-eye tool, whose rectangle is always empty, the crop tool starts afresh.
+    const bool fresh = !m_hasTracker || (m_redEye && !redEye) || IsEmptyRect(m_tracker);
     m_redEye = redEye;
     m_ratioMode = ratioMode;
     m_ratioWidth = ratioWidth;
     m_ratioHeight = ratioHeight;
-    if (!m_hasTracker) {
+    if (fresh) {
         m_hasTracker = true;
         m_tracker = RECT{};
         if (!redEye) {
