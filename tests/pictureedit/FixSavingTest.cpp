@@ -265,3 +265,47 @@ TEST_F(FixSavingTest, FixPaneToolsPreviewApplyCropAndSave)
     }
     SetSkinLayoutFolder(nullptr);
 }
+
+// The canvas's zoom steps and button states on a library picture, and the remembered centre.
+TEST_F(FixSavingTest, ZoomStepsStatesAndTheRememberedCentre)
+{
+    const MediaId a = AddPhoto("A.jpg"), b = AddPhoto("B.jpg");
+    canvas.ShowMedia((media + "/A.jpg").c_str(), a);
+    int zoomOut = 0, zoomIn = 0, fitIn = 0, realSize = 0, rotateL = 0, rotateR = 0;
+    canvas.GetCommandStates(&zoomOut, &zoomIn, &fitIn, &realSize, &rotateL, &rotateR);
+    EXPECT_EQ(fitIn, 0) << "already fitted";
+    EXPECT_EQ(zoomIn, 1);
+    EXPECT_EQ(rotateR, 1) << "a JPEG turns";
+    // 640 x 480 in 640 x 480 of area fits at its own size: zoom in skips 100% and goes to 150%.
+    canvas.Zoom(1);
+    EXPECT_EQ(canvas.IsFitMode(), 0);
+    EXPECT_EQ(canvas.ZoomIndex(), 7);
+    ASSERT_NE(canvas.DisplayedPicture(), nullptr);
+    EXPECT_EQ(canvas.DisplayedPicture()->width, 960);
+    canvas.Zoom(1);
+    canvas.GetCommandStates(&zoomOut, &zoomIn, &fitIn, &realSize, &rotateL, &rotateR);
+    EXPECT_EQ(canvas.ZoomIndex(), 8);
+    EXPECT_EQ(zoomIn, 0) << "200% is the last step";
+    EXPECT_EQ(fitIn, 1);
+    // Dragged: the visible part follows the hand and stops at the picture's edges.
+    const RECT centred = canvas.SourceRect();
+    canvas.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(300, 300));
+    canvas.SendMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(200, 250));
+    EXPECT_EQ(canvas.SourceRect().left, centred.left + 100);
+    EXPECT_EQ(canvas.SourceRect().top, centred.top + 50);
+    canvas.SendMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(2000, 2000));
+    EXPECT_EQ(canvas.SourceRect().left, 0);
+    EXPECT_EQ(canvas.SourceRect().top, 0);
+    canvas.SendMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(250, 280));
+    canvas.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(250, 280));
+    // That centre is kept for the picture left and found again.
+    const RECT before = canvas.SourceRect();
+    EXPECT_NE(before.left, centred.left);
+    canvas.ShowMedia((media + "/B.jpg").c_str(), b);
+    canvas.ShowMedia((media + "/A.jpg").c_str(), a);
+    EXPECT_EQ(canvas.SourceRect().left, before.left);
+    EXPECT_EQ(canvas.SourceRect().top, before.top);
+    canvas.SetFitMode(1);
+    EXPECT_EQ(canvas.IsFitMode(), 1);
+    EXPECT_EQ(canvas.DisplayedPicture()->width, 640);
+}
