@@ -3,6 +3,10 @@
 #include "Main/browser/BrowserHost.h"
 #include "Main/browser/commands/BrowserNameServices.h"
 #include "Main/browser/dialogs/ThumbLayoutDlg.h"
+#include "Main/browser/edit/EditContainer.h"
+#include "Main/browser/edit/FixPane.h"
+#include "Main/browser/edit/ImageCanvas.h"
+#include "Main/browser/edit/ImageEditPane.h"
 #include "Main/browser/items/MediaItemList.h"
 #include "Main/browser/layouts/ThumbLayout.h"
 #include "Main/browser/views/ThumbnailView.h"
@@ -54,6 +58,8 @@ constexpr unsigned kArtAlbumText = 15073;
 constexpr unsigned kLayoutDialogText = 15092;
 
 constexpr UINT kViewId = 1200;
+// Posted by the fix pane's Back, so that the pane is not destroyed inside its own command.
+constexpr UINT kLeaveFixCommand = 1199;
 // Where the grouped list stood when the program ended, kept beside the layout it was shown in.
 constexpr const char* kTopMediaKey = "TopMedia";
 constexpr const char* kTopGroupKey = "TopGroup";
@@ -87,6 +93,12 @@ CRightPane::CRightPane(CSkinLayoutFile* file, std::string layoutFile)
 
 CRightPane::~CRightPane()
 {
+    // The canvas is this pane's, also while the fix container holds it.
+    if (m_fixContainer && m_canvas && m_canvas->GetSafeHwnd() && GetSafeHwnd())
+        m_canvas->SetParent(this);
+    m_fixContainer.reset();
+    m_canvas.reset();
+    m_editBar.reset();
     if (m_nameServices && GetNameEntryServices() == m_nameServices.get())
         SetNameEntryServices(nullptr);
     m_albumView.reset();
@@ -174,6 +186,7 @@ void CRightPane::OnSize(UINT type, int cx, int cy)
     CGraphPanel::OnSize(type, cx, cy);
     if (m_list)
         m_list->FollowPane(cx, cy);
+    LayoutEditWindows(cx, cy);
 }
 
 void CRightPane::OnDestroy()
@@ -208,6 +221,7 @@ BOOL CRightPane::OnCommand(WPARAM wParam, LPARAM)
             ShowBrowseMenu();
         }
         return TRUE;
+    case kLeaveFixCommand: LeaveFixMode(); return TRUE;
     case 1104: SelectAllOrNone(); return TRUE;
     case 1106:
         // The search pane opens above the left pane's tree.
@@ -264,7 +278,7 @@ void CRightPane::UpdateListVisibility()
         return;
     // An empty library shows what to do instead of an empty grid; the edit stand-in its own texts.
     const bool empty = !m_itemList || m_itemList->GetCount() == 0;
-    const bool show = !m_editMode && !(empty && g_mediaLibrary && g_mediaLibrary->GetMediaTable() && g_mediaLibrary->GetMediaTable()->GetRecordCount() == 0);
+    const bool show = !(empty && g_mediaLibrary && g_mediaLibrary->GetMediaTable() && g_mediaLibrary->GetMediaTable()->GetRecordCount() == 0);
     Active()->ShowWindow(show ? SW_SHOW : SW_HIDE);
 }
 
@@ -399,13 +413,16 @@ void CRightPane::EnterPictureEdit()
         tools->Show(0);
     if (m_list)
         m_list->SetTexts(AppResources().GetLanguageModule(), kEditTitleText, kEditHintText);
+    CreatePictureEditWindows();
     UpdateListVisibility();
+    ShowCurrentInEditor();
     Invalidate();
 }
 
 void CRightPane::LeaveFullEdit()
 {
     m_editMode = 0;
+    DestroyPictureEditWindows();
     OnEditMode(1101);
     if (CLayoutGroup* tools = layout.FindGroup("Right2"))
         tools->Show(1);
@@ -697,4 +714,159 @@ void CRightPane::ShowSortMenu()
     }
     TrackSkinPopupMenu(this, place.left - 40, place.bottom, &items, AppResources().GetUIFolder().c_str(), checked, 1,
                        nullptr);
+}
+
+// ---- picture-edit mode
+
+void CRightPane::CreatePictureEditWindows()
+{
+    if (m_canvas)
+        return;
+    m_editBar = std::make_unique<CImageEditPane>();
+    m_editBar->Create(this, WS_CHILD | WS_VISIBLE);
+    m_canvas = std::make_unique<CImageCanvas>();
+    m_canvas->Create(this, RECT{0, 0, 10, 10}, 1300);
+    m_editBar->SetCanvas(m_canvas.get());
+    m_editBar->isFixMode = [this] { return IsFixMode() != 0; };
+    m_editBar->isTrackerTool = [this] { return m_fixContainer && m_fixContainer->IsTrackerToolActive(); };
+    m_editBar->discardFix = [this] {
+        if (m_fixContainer && m_fixContainer->FixPane())
+            m_fixContainer->FixPane()->Discard();
+    };
+    m_editBar->toggleFix = [this] { ToggleFixMode(); };
+    SCanvasLinks& links = m_canvas->links;
+    links.isFixMode = [this] { return IsFixMode() != 0; };
+    links.isTrackerTool = [this] { return m_fixContainer && m_fixContainer->IsTrackerToolActive(); };
+    links.isResizeTool = [this] { return m_fixContainer && m_fixContainer->FixPane() && m_fixContainer->FixPane()->IsResizeActive(); };
+    links.updateButtons = [this] {
+        if (m_editBar)
+            m_editBar->UpdateButtons();
+    };
+    links.editCommand = [this](UINT id) {
+        if (m_editBar)
+            m_editBar->ExecuteCommand(id);
+    };
+    links.stepStrip = [this](UINT key) {
+        if (m_view && m_view->GetSafeHwnd())
+            m_view->SendMessage(WM_KEYDOWN, key, 0);
+    };
+    links.backToBrowse = [this] { PostMessage(WM_COMMAND, 1101, 0); };
+    RECT client{};
+    GetClientRect(&client);
+    LayoutEditWindows(client.right, client.bottom);
+}
+
+void CRightPane::DestroyPictureEditWindows()
+{
+    if (m_fixContainer) {
+        if (m_canvas && m_canvas->GetSafeHwnd())
+            m_canvas->SetParent(this);
+        m_fixContainer.reset();
+    }
+    m_canvas.reset();
+    m_editBar.reset();
+    RECT client{};
+    GetClientRect(&client);
+    if (m_list)
+        m_list->FollowPane(client.right, client.bottom);
+}
+
+void CRightPane::LayoutEditWindows(int cx, int cy)
+{
+    if (!m_canvas || !m_list || !m_list->GetSafeHwnd())
+        return;
+    m_list->FollowPane(cx, cy);
+    RECT area{};
+    m_list->GetWindowRect(&area);
+    ScreenToClient(&area);
+    RECT edit{};
+    if (CGraphButton* button = layout.FindControl("Edit"); button && button->GetSafeHwnd()) {
+        button->GetWindowRect(&edit);
+        ScreenToClient(&edit);
+    }
+    const int barLeft = edit.right + 8;
+    if (m_editBar && m_editBar->GetSafeHwnd())
+        m_editBar->MoveWindow(barLeft, area.top - 40, std::max<int>(area.right - barLeft, 1), 40);
+    const int height = area.bottom - area.top;
+    // The strip keeps at least 110 pixels; fix mode takes the whole area when the pane is too low
+    // for its tools and a strip.
+    int strip = height >= 420 ? 150 : 110;
+    if (m_fixContainer && height - strip < m_fixContainer->FixPaneHeight())
+        strip = 0;
+    const RECT top{area.left, area.top, area.right, area.bottom - strip};
+    CWnd* upper = m_fixContainer ? static_cast<CWnd*>(m_fixContainer.get()) : m_canvas.get();
+    upper->MoveWindow(top.left, top.top, std::max<int>(top.right - top.left, 1), std::max<int>(top.bottom - top.top, 1));
+    if (strip > 0)
+        m_list->MoveWindow(area.left, area.bottom - strip, area.right - area.left, strip);
+    m_list->ShowWindow(strip > 0 ? SW_SHOW : SW_HIDE);
+}
+
+void CRightPane::ShowCurrentInEditor()
+{
+    if (!m_canvas || !g_mediaLibrary)
+        return;
+    const MediaId id = GetFirstSelected();
+    if (id == m_canvas->GetMediaId() && id >= 0)
+        return;
+    std::string path;
+    if (id >= 0)
+        if (auto item = g_mediaLibrary->CreateMediaItem(id); item && item->kind == eMediaPicture)
+            path = item->fileInfo.path;
+    m_canvas->ShowMedia(path.c_str(), path.empty() ? -1 : id);
+    if (m_fixContainer)
+        m_fixContainer->ResetFixPane();
+    if (m_editBar)
+        m_editBar->UpdateButtons();
+}
+
+void CRightPane::EnterFixMode()
+{
+    if (!m_canvas)
+        return;
+    m_fixContainer.reset();
+    m_fixContainer = std::make_unique<CEditContainer>();
+    RECT r{};
+    m_canvas->GetWindowRect(&r);
+    ScreenToClient(&r);
+    m_fixContainer->Create(this, WS_CHILD | WS_VISIBLE, r, m_canvas.get());
+    if (CFixPane* pane = m_fixContainer->FixPane()) {
+        pane->leaveFixMode = [this] { PostMessage(WM_COMMAND, kLeaveFixCommand, 0); };
+        pane->updateEditButtons = [this] {
+            if (m_editBar)
+                m_editBar->UpdateButtons();
+        };
+    }
+    RECT client{};
+    GetClientRect(&client);
+    LayoutEditWindows(client.right, client.bottom);
+    m_fixContainer->SelectFixTool();
+    if (m_editBar)
+        m_editBar->UpdateButtons();
+}
+
+void CRightPane::LeaveFixMode()
+{
+    if (!m_fixContainer)
+        return;
+    if (m_canvas && m_canvas->GetSafeHwnd())
+        m_canvas->SetParent(this);
+    m_fixContainer.reset();
+    if (m_canvas) {
+        m_canvas->RemoveTracker();
+        m_canvas->Revert(0);
+    }
+    RECT client{};
+    GetClientRect(&client);
+    LayoutEditWindows(client.right, client.bottom);
+    if (m_editBar)
+        m_editBar->UpdateButtons();
+    FocusActiveView();
+}
+
+void CRightPane::ToggleFixMode()
+{
+    if (m_fixContainer)
+        LeaveFixMode();
+    else
+        EnterFixMode();
 }

@@ -18,6 +18,9 @@
 #include <vector>
 
 class CAlbumTemplate;
+class CEditContainer;
+class CImageCanvas;
+class CImageEditPane;
 class CBrowseViewBase;
 class CBrowserNameServices;
 class CScrollBaseView;
@@ -49,6 +52,16 @@ public:
     int IsEditMode() const { return m_editMode; }
     void EnterPictureEdit();
     void LeaveFullEdit();
+    // Picture-edit mode's windows: the tool bar above, the canvas, and in fix mode the fix pane
+    // beside the canvas. The canvas shows the first selected picture of the strip.
+    void ShowCurrentInEditor();
+    int IsFixMode() const { return m_fixContainer != nullptr; }
+    void EnterFixMode();
+    void LeaveFixMode();
+    void ToggleFixMode();
+    CImageCanvas* GetImageCanvas() const { return m_canvas.get(); }
+    CEditContainer* GetFixContainer() const { return m_fixContainer.get(); }
+    CImageEditPane* GetImageEditPane() const { return m_editBar.get(); }
     // The combine bar of the edit windows is open (the full edit state the frame returns from).
     int HasCombineBar() const { return m_editMode; }
     // Enables (1) or disables (0) the pane's tool bar buttons.
@@ -90,6 +103,9 @@ protected:
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
 
 private:
+    void CreatePictureEditWindows();
+    void DestroyPictureEditWindows();
+    void LayoutEditWindows(int cx, int cy);
     void EnsureListAndView();
     void SetItems(std::vector<MediaId> ids);
     void ShowItems(std::vector<MediaId> ids, int plain, MediaId reselect);
@@ -119,6 +135,9 @@ private:
     int m_listTop = 0;
     COLORREF m_listColour = RGB(255, 255, 255);
     int m_editMode = 0;
+    std::unique_ptr<CImageEditPane> m_editBar;
+    std::unique_ptr<CImageCanvas> m_canvas;
+    std::unique_ptr<CEditContainer> m_fixContainer;
     int m_lastNormalLayout = 0;
     int m_sortDirection = 1;
 };

@@ -1448,6 +1448,167 @@ void DrawStoryboardArt()
 }
 } // namespace
 
+// ---- Picture editing: the edit bar, the canvas's step buttons, the fix pane and its controls
+
+const Icon kTurnRightIcon = [](QPainter& p, QRectF r, QColor ink) {
+    p.setPen(Stroke(ink, 1.7));
+    p.drawArc(r.adjusted(1, 2, -1, 0), 100 * 16, -250 * 16);
+    const QPointF tip(r.right() - 1, r.center().y() + 1);
+    p.drawLine(tip, tip + QPointF(-3.5, -2.5));
+    p.drawLine(tip, tip + QPointF(2.5, -3.5));
+};
+const Icon kTurnLeftIcon = [](QPainter& p, QRectF r, QColor ink) {
+    p.save();
+    p.translate(r.center().x() * 2, 0);
+    p.scale(-1, 1);
+    kTurnRightIcon(p, r, ink);
+    p.restore();
+};
+const Icon kFitIcon = [](QPainter& p, QRectF r, QColor ink) {
+    p.setPen(Stroke(ink, 1.5));
+    p.drawRect(r.adjusted(0.5, 2.5, -0.5, -2.5));
+    p.drawLine(QPointF(r.left() + 3, r.center().y()), QPointF(r.right() - 3, r.center().y()));
+    p.drawLine(QPointF(r.left() + 3, r.center().y()), QPointF(r.left() + 5.5, r.center().y() - 2.5));
+    p.drawLine(QPointF(r.right() - 3, r.center().y()), QPointF(r.right() - 5.5, r.center().y() - 2.5));
+};
+const Icon kRealSizeIcon = [](QPainter& p, QRectF r, QColor ink) {
+    QFont font("DejaVu Sans");
+    font.setPixelSize(9);
+    font.setBold(true);
+    p.setFont(font);
+    p.setPen(ink);
+    p.drawText(r.adjusted(-4, 0, 4, 0), Qt::AlignCenter, "1:1");
+};
+const Icon kFixWandIcon = [](QPainter& p, QRectF r, QColor ink) {
+    p.setPen(Stroke(ink, 2.0));
+    p.drawLine(QPointF(r.left() + 1, r.bottom() - 1), QPointF(r.right() - 5, r.top() + 5));
+    p.setPen(Stroke(kAccent, 1.3));
+    for (const QPointF& c : {QPointF(r.right() - 2, r.top() + 1), QPointF(r.right(), r.top() + 6), QPointF(r.right() - 7, r.top())}) {
+        p.drawLine(c - QPointF(1.5, 0), c + QPointF(1.5, 0));
+        p.drawLine(c - QPointF(0, 1.5), c + QPointF(0, 1.5));
+    }
+};
+const Icon kStepLeftIcon = [](QPainter& p, QRectF r, QColor ink) {
+    QPainterPath t;
+    t.moveTo(r.right(), r.top());
+    t.lineTo(r.left(), r.center().y());
+    t.lineTo(r.right(), r.bottom());
+    t.closeSubpath();
+    p.fillPath(t, ink);
+};
+const Icon kStepRightIcon = [](QPainter& p, QRectF r, QColor ink) {
+    QPainterPath t;
+    t.moveTo(r.left(), r.top());
+    t.lineTo(r.right(), r.center().y());
+    t.lineTo(r.left(), r.bottom());
+    t.closeSubpath();
+    p.fillPath(t, ink);
+};
+const Icon kNoIcon = [](QPainter&, QRectF, QColor) {};
+
+// A radio mark with its round face; the pressed face (which checked radios show) carries the dot.
+QImage RadioPicture(QColor back, Face face)
+{
+    QImage image = Canvas(16, 16, back);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(Disabled(face) ? kInkDisabled : QColor(110, 136, 170), 1));
+    p.setBrush(face == Face::Hover || face == Face::CheckedHover ? QColor(236, 244, 252) : Qt::white);
+    p.drawEllipse(QRectF(2.5, 2.5, 11, 11));
+    if (face >= Face::Checked || face == Face::Down) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(Disabled(face) ? kInkDisabled : kAccent);
+        p.drawEllipse(QRectF(5, 5, 6, 6));
+    }
+    return image;
+}
+
+// A check box for the effects list rows.
+QImage CheckPicture(bool checked)
+{
+    QImage image = Canvas(20, 20, Qt::white);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(110, 136, 170), 1));
+    p.setBrush(checked ? QColor(214, 230, 248) : Qt::white);
+    p.drawRoundedRect(QRectF(2.5, 2.5, 15, 15), 2, 2);
+    if (checked) {
+        p.setPen(Stroke(kAccent, 2.2));
+        p.drawPolyline(QPolygonF({QPointF(5.5, 10), QPointF(8.5, 13.5), QPointF(14.5, 6)}));
+    }
+    return image;
+}
+
+void DrawPictureEditArt()
+{
+    const QImage tools = ToolBand(1, 40, false);
+    SaveUi("imageedit_bar", ToolBand(560, 40, true));
+    SaveSet("edit_rotr", 4, [&](Face f) { return IconButton(tools, 6, 28, f, kTurnRightIcon); });
+    SaveSet("edit_rotl", 4, [&](Face f) { return IconButton(tools, 6, 28, f, kTurnLeftIcon); });
+    SaveSet("edit_zoomin", 4, [&](Face f) { return IconButton(tools, 6, 28, f, kZoomInIcon); });
+    SaveSet("edit_zoomout", 4, [&](Face f) { return IconButton(tools, 6, 28, f, kZoomOutIcon); });
+    SaveSet("edit_fit", 4, [&](Face f) { return IconButton(tools, 6, 28, f, kFitIcon); });
+    SaveSet("edit_realsize", 4, [&](Face f) { return IconButton(tools, 6, 28, f, kRealSizeIcon); });
+    SaveSet("edit_fix", 8, [&](Face f) { return LabelButton(tools, 6, 90, 28, f, kFixWandIcon, "Fix"); });
+
+    // The canvas's step buttons stand on its background.
+    const QImage canvasBand = Canvas(1, 20, QColor(237, 232, 226));
+    SaveSet("BtnBack", 4, [&](Face f) { return IconButton(canvasBand, 0, 20, f, kStepLeftIcon); });
+    SaveSet("BtnNext", 4, [&](Face f) { return IconButton(canvasBand, 0, 20, f, kStepRightIcon); });
+
+    // The fix pane: its background, the tool buttons, the command buttons and the controls.
+    const QColor func(240, 244, 248);
+    QImage back = Canvas(230, 490, kPane);
+    {
+        QPainter p(&back);
+        Vertical(p, QRectF(0, 0, 230, 490), QColor(226, 234, 242), QColor(208, 220, 233));
+        p.setPen(kPaneEdge);
+        p.drawLine(229, 0, 229, 490);
+    }
+    SaveUi("fix_back", back);
+    SaveUi("fix_corner", back.copy(0, 0, 1, 1));
+    SaveUi("fix_bottom", back.copy(0, 440, 230, 50));
+    const QImage band = back.copy(0, 0, 1, 490);
+    struct STool { const char* name; const char* label; int top; };
+    const STool toolButtons[] = {{"fix_bright", "Brightness", 8},  {"fix_saturation", "Colour", 42},
+                                 {"fix_sharpen", "Sharpness", 76}, {"fix_crop", "Crop", 110},
+                                 {"fix_resize", "Resize", 144},    {"fix_redeye", "Red eye", 178},
+                                 {"fix_fun", "Effects", 212}};
+    for (const STool& t : toolButtons) {
+        const int top = t.top;
+        SaveSet(t.name, 8, [&](Face f) { return LabelButton(band, top, 214, 30, f, kNoIcon, t.label); });
+    }
+    // The command buttons: a framed face with the word in its middle.
+    auto command = [&](Face f, const char* label) {
+        QImage image = BandPiece(band, 448, 52, 28);
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setRenderHint(QPainter::TextAntialiasing);
+        p.setPen(QPen(Pressed(f) ? QColor(122, 150, 184) : kPaneEdge, 1));
+        p.setBrush(Pressed(f) ? QColor(196, 214, 234) : f == Face::Hover ? QColor(250, 252, 255) : QColor(238, 243, 249));
+        p.drawRoundedRect(QRectF(0.5, 0.5, 51, 27), 4, 4);
+        QFont font("DejaVu Sans");
+        font.setPixelSize(12);
+        p.setFont(font);
+        p.setPen(Disabled(f) ? kInkDisabled : kInk);
+        p.drawText(QRectF(0, 0, 52, 28), Qt::AlignCenter, QString::fromUtf8(label));
+        return image;
+    };
+    SaveSet("fix_reset", 4, [&](Face f) { return command(f, "Reset"); });
+    SaveSet("fix_ok", 4, [&](Face f) { return command(f, "OK"); });
+    SaveSet("fix_save", 4, [&](Face f) { return command(f, "Save"); });
+    SaveSet("fix_back_btn", 4, [&](Face f) { return command(f, "Back"); });
+    for (int i = 0; i < 4; ++i)
+        SaveUi(std::string("radio_fix") + kFaceSuffix[i], RadioPicture(func, static_cast<Face>(i)));
+    SaveUi("Check_Fix_Normal", CheckPicture(false));
+    SaveUi("Check_Fix_Down", CheckPicture(true));
+    const QImage sliderBand = Canvas(1, 12, func);
+    SaveUi("ScrollBar", SliderTrack(BandPiece(sliderBand, 0, 200, 12), true, Qt::white));
+    SaveUi("thumb_ScrollBar_normal", SliderThumb(BandPiece(sliderBand, 0, 10, 12), Face::Normal));
+    SaveUi("thumb_ScrollBar_highlight", SliderThumb(BandPiece(sliderBand, 0, 10, 12), Face::Hover));
+    SaveUi("thumb_ScrollBar_down", SliderThumb(BandPiece(sliderBand, 0, 10, 12), Face::Down));
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2) {
@@ -1644,5 +1805,6 @@ int main(int argc, char** argv)
     g_failed |= !SaveIconSet(icons, "FieldIcon", FieldIcons());
     DrawPlayerAndSlideshowArt();
     DrawStoryboardArt();
+    DrawPictureEditArt();
     return g_failed ? 1 : 0;
 }

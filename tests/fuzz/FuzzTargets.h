@@ -22,6 +22,9 @@ int FuzzGif(const std::uint8_t* data, std::size_t size);
 int FuzzTiff(const std::uint8_t* data, std::size_t size);
 int FuzzWmf(const std::uint8_t* data, std::size_t size);
 
+// Lossless rotation of a JPEG file.
+int FuzzJpegRotation(const std::uint8_t* data, std::size_t size);
+
 // Media library readers.
 int FuzzThumbnailPage(const std::uint8_t* data, std::size_t size);
 int FuzzThumbnailCount(const std::uint8_t* data, std::size_t size);

@@ -339,3 +339,36 @@ int CExifInfo::WriteApp1WithSoi(CByteStream* stream) const
         return 0;
     return 6 + static_cast<int>(saved.size());
 }
+
+void CExifInfo::FitToPicture(int width, int height)
+{
+    if (!m_data)
+        return;
+    const ExifByteOrder order = exif_data_get_byte_order(m_data);
+    for (int ifd = 0; ifd < EXIF_IFD_COUNT; ++ifd) {
+        ExifContent* content = m_data->ifd[ifd];
+        if (!content)
+            continue;
+        if (ExifEntry* e = exif_content_get_entry(content, EXIF_TAG_ORIENTATION); e && e->format == EXIF_FORMAT_SHORT && e->size >= 2)
+            exif_set_short(e->data, order, 1);
+        for (ExifTag tag : {EXIF_TAG_PIXEL_X_DIMENSION, EXIF_TAG_PIXEL_Y_DIMENSION}) {
+            ExifEntry* e = exif_content_get_entry(content, tag);
+            if (!e || !e->data)
+                continue;
+            const unsigned value = static_cast<unsigned>(tag == EXIF_TAG_PIXEL_X_DIMENSION ? width : height);
+            if (e->format == EXIF_FORMAT_SHORT && e->size >= 2)
+                exif_set_short(e->data, order, static_cast<ExifShort>(value > 0xFFFF ? 0xFFFF : value));
+            else if (e->format == EXIF_FORMAT_LONG && e->size >= 4)
+                exif_set_long(e->data, order, value);
+        }
+    }
+    // The embedded thumbnail shows the old pixels: it goes, with the directory that describes it.
+    if (m_data->data) {
+        std::free(m_data->data);
+        m_data->data = nullptr;
+        m_data->size = 0;
+    }
+    if (ExifContent* ifd1 = m_data->ifd[EXIF_IFD_1])
+        while (ifd1->count > 0)
+            exif_content_remove_entry(ifd1, ifd1->entries[ifd1->count - 1]);
+}

@@ -70,6 +70,10 @@ public:
     // thumbnail when asked; empty without data.
     std::string SaveData(bool withoutThumbnail) const;
 
+    // Makes the block fit a picture whose pixels were changed: Orientation 1 (upright), the new
+    // pixel width and height, and no embedded thumbnail of the old pixels.
+    void FitToPicture(int width, int height);
+
 private:
     CExifInfo() = default;
 

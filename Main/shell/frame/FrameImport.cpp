@@ -16,6 +16,7 @@
 #include "Main/shell/app/LibraryStartup.h"
 #include "Main/shell/app/MediaApp.h"
 #include "Main/shell/frame/FrameBrowserHost.h"
+#include "Main/shell/frame/FramePictureEditHost.h"
 #include "Main/shell/frame/LibraryProgress.h"
 #include "Main/shell/frame/TipsPanel.h"
 #include "Main/shell/options/AppOptions.h"
@@ -48,6 +49,7 @@ private:
 
 std::optional<CFrameBackgroundWork> g_frameWork; // one main frame at a time
 std::optional<CFrameBrowserHost> g_browserHost;
+std::optional<CFramePictureEditHost> g_pictureEditHost;
 
 // The black list is read and written by the UI thread and by the folder scan's worker.
 std::mutex g_blackListLock;
@@ -133,6 +135,8 @@ void CMainFrame::ConnectImportPipeline()
     SetBackgroundWork(&*g_frameWork);
     g_browserHost.emplace(this);
     SetBrowserHost(&*g_browserHost);
+    g_pictureEditHost.emplace(this);
+    SetPictureEditHost(&*g_pictureEditHost);
     CRightPane::SetAlbumViewFactory(&MakeAlbumModeView);
     g_scanHost.emplace(m_hWnd);
 }
@@ -147,6 +151,8 @@ void CMainFrame::DisconnectImportPipeline()
     if (g_browserHost && BrowserHost() == &*g_browserHost)
         SetBrowserHost(nullptr);
     g_browserHost.reset();
+    SetPictureEditHost(nullptr);
+    g_pictureEditHost.reset();
     DragAcceptFiles(this, FALSE);
     SetLibraryProgressTarget(nullptr, nullptr);
     if (g_mediaLibrary)

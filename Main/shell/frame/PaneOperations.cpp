@@ -125,7 +125,9 @@ void CMediaApp::ShowTreeSelection(const int*, int)
     CMainFrame* frame = GetMainFrame();
     if (!frame)
         return;
-    // FIXME: the tag edit window and the right pane's editor take the selection once they are built.
+    // FIXME: the tag edit window takes the selection once it is built.
+    if (CRightPane* right = RightPaneOf(frame); IsWindowUp(right) && right->IsEditMode())
+        right->ShowCurrentInEditor();
     int state = -1;
     if (g_mediaLibrary) {
         int kind = -1;

@@ -18,6 +18,7 @@ constexpr CursorShape kCursors[] = {
     {IDC_CROSS, Qt::CrossCursor},       {IDC_SIZENWSE, Qt::SizeFDiagCursor}, {IDC_SIZENESW, Qt::SizeBDiagCursor},
     {IDC_SIZEWE, Qt::SizeHorCursor},    {IDC_SIZENS, Qt::SizeVerCursor},    {IDC_SIZEALL, Qt::SizeAllCursor},
     {IDC_NO, Qt::ForbiddenCursor},      {IDC_HAND, Qt::PointingHandCursor}, {IDC_APPSTARTING, Qt::BusyCursor},
+    {IDC_GRAB_OPEN, Qt::OpenHandCursor}, {IDC_GRAB_CLOSED, Qt::ClosedHandCursor},
 };
 
 HCURSOR g_current = &kCursors[0];

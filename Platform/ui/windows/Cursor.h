@@ -20,6 +20,9 @@ constexpr int IDC_SIZEALL = 32646;
 constexpr int IDC_NO = 32648;
 constexpr int IDC_HAND = 32649;
 constexpr int IDC_APPSTARTING = 32650;
+// The desktop theme's open and closed hands, for pictures that can be dragged around.
+constexpr int IDC_GRAB_OPEN = 2011;
+constexpr int IDC_GRAB_CLOSED = 2012;
 
 constexpr LPARAM HTCLIENT = 1;
 

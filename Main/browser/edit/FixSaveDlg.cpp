@@ -1,0 +1,144 @@
+#include "Main/browser/edit/FixSaveDlg.h"
+
+#include "Main/browser/BrowserHost.h"
+#include "Main/browser/edit/ImageCanvas.h"
+#include "Main/browser/edit/PictureEditHost.h"
+#include "Main/browser/edit/PictureFixes.h"
+#include "Main/core/util/AppResources.h"
+#include "Platform/base/MessageBox.h"
+#include "Platform/ui/controls/Controls.h"
+#include "Platform/ui/dialogs/FileDialog.h"
+
+namespace {
+
+constexpr unsigned kOverwriteButtonText = 13011;
+constexpr unsigned kSaveAsButtonText = 13012;
+constexpr unsigned kWriteFailedText = 13014;
+constexpr unsigned kPathTakenText = 15053;
+constexpr unsigned kNewFileFailedText = 15064;
+constexpr unsigned kNoNameText = 15065;
+constexpr unsigned kJpegFilterText = 15093;
+constexpr int kHelpTopic = 4410;
+// Characters the path label holds, roughly: its width over an average character.
+constexpr int kLabelCharacters = 52;
+
+std::string Text(unsigned id) { return AppResources().LoadUIString(id); }
+
+} // namespace
+
+bool RunSaveAsDialog(CWnd* owner, std::string* path)
+{
+    const std::string filter = Text(kJpegFilterText) + " (*.jpg;)|*.jpg;||";
+    CFileDialog dialog(FALSE, "jpg", "Untitled", OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST,
+                       filter.c_str(), owner);
+    if (dialog.DoModal() != IDOK)
+        return false;
+    *path = dialog.GetPathName();
+    return true;
+}
+
+CFixSaveDlg::CFixSaveDlg(CImageCanvas* canvas, const char* path, int fixType)
+    : CBaseDialog(IDD_FIX_SAVE, canvas), m_canvas(canvas), m_path(path ? path : ""),
+      m_newPath(FixedPicturePath(m_path)), m_isJpeg(IsJpegPath(m_path)), m_choice(fixType)
+{
+    if (!m_isJpeg && m_choice == 1)
+        m_choice = 0;
+}
+
+BOOL CFixSaveDlg::OnInitDialog()
+{
+    const BOOL result = CBaseDialog::OnInitDialog();
+    OnRadio(m_choice == 2 ? kFixSaveAs : m_choice == 1 ? kFixSaveOverwrite : kFixSaveNew);
+    return result;
+}
+
+void CFixSaveDlg::ShowPath(const std::string& path) { SetDlgItemText(kFixSavePath, ShortenPathLabel(path, kLabelCharacters).c_str()); }
+
+void CFixSaveDlg::OnRadio(UINT id)
+{
+    for (UINT radio : {kFixSaveOverwrite, kFixSaveNew, kFixSaveAs})
+        CheckDlgButton(radio, BST_UNCHECKED);
+    if (!m_isJpeg) {
+        if (CWnd* overwrite = GetDlgItem(kFixSaveOverwrite))
+            overwrite->EnableWindow(FALSE);
+        if (id == kFixSaveOverwrite)
+            id = kFixSaveNew;
+    }
+    CheckDlgButton(id, BST_CHECKED);
+    if (id == kFixSaveOverwrite || id == kFixSaveNew) {
+        ShowPath(id == kFixSaveOverwrite ? m_path : m_newPath);
+        SetDlgItemText(IDOK, Text(kOverwriteButtonText).c_str());
+    } else {
+        ShowPath(m_chosenPath);
+        SetDlgItemText(IDOK, Text(kSaveAsButtonText).c_str());
+    }
+}
+
+BOOL CFixSaveDlg::OnCommand(WPARAM wParam, LPARAM lParam)
+{
+    const UINT id = LOWORD(wParam);
+    switch (id) {
+    case kFixSaveOverwrite:
+    case kFixSaveNew:
+    case kFixSaveAs: OnRadio(id); return TRUE;
+    case kFixSaveBrowse: {
+        std::string chosen;
+        if (RunSaveAsDialog(this, &chosen)) {
+            m_chosenPath = chosen;
+            OnRadio(kFixSaveAs);
+        }
+        return TRUE;
+    }
+    case 9:
+        if (IBrowserHost* host = BrowserHost())
+            host->ShowHelp(kHelpTopic);
+        return TRUE;
+    default: return CBaseDialog::OnCommand(wParam, lParam);
+    }
+}
+
+void CFixSaveDlg::OnOK()
+{
+    auto warn = [&](unsigned text) { MessageBoxA(GetSafeHwnd(), Text(text).c_str(), "Tavelor", MB_OK | MB_ICONWARNING); };
+    auto confirmTaken = [&](const std::string& target) {
+        return !m_canvas->PathUsedByOtherMedia(target.c_str()) ||
+               MessageBoxA(GetSafeHwnd(), Text(kPathTakenText).c_str(), "Tavelor", MB_YESNO | MB_ICONWARNING) == IDYES;
+    };
+    int choice = 0;
+    if (IsDlgButtonChecked(kFixSaveOverwrite) == BST_CHECKED) {
+        if (!m_canvas->SaveToFile(nullptr, m_path.c_str(), 0)) {
+            warn(kWriteFailedText);
+            return;
+        }
+        choice = 1;
+    } else if (IsDlgButtonChecked(kFixSaveNew) == BST_CHECKED) {
+        if (!confirmTaken(m_newPath))
+            return;
+        if (!m_canvas->SaveToFile(nullptr, m_newPath.c_str(), 0)) {
+            warn(kNewFileFailedText);
+            return;
+        }
+        choice = 0;
+    } else {
+        std::string chosen = m_chosenPath;
+        if (chosen.empty() && !RunSaveAsDialog(this, &chosen))
+            return;
+        m_chosenPath = chosen;
+        ShowPath(chosen);
+        if (chosen.empty()) {
+            warn(kNoNameText);
+            return;
+        }
+        if (!confirmTaken(chosen))
+            return;
+        if (!m_canvas->SaveToFile(nullptr, chosen.c_str(), 1)) {
+            warn(kWriteFailedText);
+            return;
+        }
+        choice = 2;
+    }
+    IPictureEditHost* host = PictureEditHost();
+    const int dontAsk = IsDlgButtonChecked(kFixSaveDontAsk) == BST_CHECKED;
+    host->SaveFixTypeChoice(choice, dontAsk ? 0 : host->FixDialogShown());
+    CBaseDialog::OnOK();
+}

@@ -1,0 +1,311 @@
+#include "Main/browser/BrowserHost.h"
+#include "Main/browser/edit/EditContainer.h"
+#include "Main/browser/edit/FixPane.h"
+#include "Main/browser/edit/FixSaveDlg.h"
+#include "Main/browser/edit/ImageCanvas.h"
+#include "Main/browser/edit/PictureEditHost.h"
+#include "Main/core/image/ImageBase.h"
+#include "Main/library/manager/MediaLibrary.h"
+#include "Main/ui/skin/SkinLayout.h"
+#include "Platform/base/FileSystem.h"
+#include "Platform/base/MessageBox.h"
+#include "Platform/base/WinMessages.h"
+#include "Platform/ui/controls/Controls.h"
+#include "Platform/ui/dialogs/LanguageModule.h"
+#include "tests/library/LibraryFixture.h"
+#include "tests/support/Command.h"
+#include "tests/support/TestResources.h"
+
+#include <QApplication>
+#include <QTimer>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+// The remembered save choice, as the options would keep it.
+class CTestEditHost final : public IPictureEditHost
+{
+public:
+    int FixIndex() const override { return 0; }
+    void SetFixIndex(int) override {}
+    int CropSize() const override { return 0; }
+    void SetCropSize(int) override {}
+    int FixType() const override { return fixType; }
+    int FixDialogShown() const override { return dialogShown; }
+    void SaveFixTypeChoice(int type, int shown) override
+    {
+        fixType = type;
+        dialogShown = shown;
+    }
+    int fixType = 0;
+    int dialogShown = 0;
+};
+
+class FixSavingTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        TestResources().uiFolder = std::string(TAVELOR_PROGRAM_DATA) + "/UI0";
+        std::string error;
+        module = LoadLanguageModule((std::string(TAVELOR_SOURCE) + "/Data/Resource0.lang").c_str(), &error);
+        ASSERT_NE(module, nullptr) << error;
+        TestResources().languageModule = module;
+        previousModule = AfxSetResourceHandle(module);
+        library = folders.MakeLoaded();
+        g_mediaLibrary = library.get();
+        SetPictureEditHost(&host);
+        media = folders.root.Path("media");
+        RunCommand("mkdir -p " + ShellQuote(media));
+        ASSERT_TRUE(canvas.Create(nullptr, RECT{0, 0, 660, 525}, 1300));
+    }
+    void TearDown() override
+    {
+        canvas.DestroyWindow();
+        SetPictureEditHost(nullptr);
+        g_mediaLibrary = nullptr;
+        AfxSetResourceHandle(previousModule);
+        TestResources().languageModule = nullptr;
+        FreeLanguageModule(module);
+    }
+    // A 640 x 480 JPEG with an Orientation tag and an EXIF thumbnail, in the library.
+    MediaId AddPhoto(const std::string& name, const char* format = "jpg")
+    {
+        const std::string path = media + "/" + name;
+        RunCommand("convert -size 640x480 gradient:red-blue -quality 80 " + ShellQuote(std::string(format) + ":" + path));
+        if (std::string(format) == "jpg")
+            RunCommand("exiftool -q -overwrite_original -Make=TestMaker -Orientation#=6 -ExifImageWidth=640 "
+                       "-ExifImageHeight=480 " + ShellQuote(path));
+        CMediaFileInfo info(path.c_str());
+        info.width = 640;
+        info.height = 480;
+        const MediaId id = library->GetMediaTable()->AddRecord(nullptr, 0, info);
+        library->MarkDirty();
+        return id;
+    }
+
+    library_fixture::CLibraryFolders folders;
+    std::unique_ptr<CMediaLibrary> library;
+    std::string media;
+    CTestEditHost host;
+    CImageCanvas canvas;
+    HLANGMODULE module = nullptr;
+    HLANGMODULE previousModule = nullptr;
+};
+
+std::string Shell(const std::string& command) { return RunCommand(command); }
+
+} // namespace
+
+TEST_F(FixSavingTest, NewFixedFileTakesTheRecordAndTheOriginalStays)
+{
+    const MediaId id = AddPhoto("IMG_1.jpg");
+    const std::string original = media + "/IMG_1.jpg", fixed = media + "/IMG_1_fixed.jpg";
+    canvas.ShowMedia(original.c_str(), id);
+    ASSERT_NE(canvas.WorkingPicture(), nullptr);
+    EXPECT_EQ(canvas.CropOrResize(0, 320, 200, 1), 1);
+    EXPECT_EQ(canvas.IsSizeChanged(), 1);
+    host.fixType = 0;
+    canvas.SaveFixedPicture();
+    ASSERT_TRUE(PathExists(fixed.c_str()));
+    EXPECT_TRUE(PathExists(original.c_str())) << "the original stays on disk";
+    EXPECT_EQ(std::string(library->GetMediaPath(id)), fixed);
+    EXPECT_EQ(canvas.IsSizeChanged(), 0);
+    EXPECT_EQ(Shell("djpeg -pnm " + ShellQuote(fixed) + " | head -c 2"), "P6");
+    EXPECT_EQ(Shell("identify -format '%w %h %Q' " + ShellQuote(fixed)), "320 200 90");
+    EXPECT_EQ(Shell("exiftool -s -s -s -n -Make -Orientation -ExifImageWidth -ExifImageHeight " + ShellQuote(fixed)),
+              "TestMaker\n1\n320\n200\n");
+    EXPECT_EQ(Shell("exiftool -s -s -s -ThumbnailImage " + ShellQuote(fixed)), "") << "the old thumbnail is gone";
+    auto item = library->CreateMediaItem(id);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->fileInfo.width, 320);
+    EXPECT_EQ(item->fileInfo.height, 200);
+
+    // Saving again as a new file writes the same "_fixed" name, no second suffix: the same path is
+    // an overwrite, asked first.
+    EXPECT_EQ(canvas.ApplyToWorking(7, 0, 0, 1), 1);
+    static int questions = 0;
+    questions = 0;
+    const MessageBoxHook previous = SetMessageBoxHook([](void*, const char*, const char*, UINT type) {
+        if (type & MB_YESNO) {
+            ++questions;
+            return IDYES;
+        }
+        return IDOK;
+    });
+    canvas.SaveFixedPicture();
+    SetMessageBoxHook(previous);
+    EXPECT_EQ(questions, 1);
+    EXPECT_EQ(Shell("identify -format '%[fx:mean>0.4]' " + ShellQuote(fixed)), "1") << "the negative was written";
+    EXPECT_FALSE(PathExists((media + "/IMG_1_fixed_fixed.jpg").c_str()));
+    EXPECT_EQ(std::string(library->GetMediaPath(id)), fixed);
+}
+
+TEST_F(FixSavingTest, OverwriteKeepsThePathAndAFixedFileOutsideTheLibraryNeedsAYes)
+{
+    const MediaId id = AddPhoto("IMG_2.jpg");
+    const std::string original = media + "/IMG_2.jpg";
+    canvas.ShowMedia(original.c_str(), id);
+    canvas.RotateWorking(0);
+    host.fixType = 1;
+    canvas.SaveFixedPicture();
+    EXPECT_EQ(std::string(library->GetMediaPath(id)), original);
+    EXPECT_EQ(Shell("identify -format '%w %h' " + ShellQuote(original)), "480 640");
+
+    // A "_fixed" file on disk that no media owns is not replaced without asking.
+    const std::string stranger = media + "/IMG_2_fixed.jpg";
+    RunCommand("convert -size 8x8 xc:green " + ShellQuote(stranger));
+    const std::string before = Shell("md5sum < " + ShellQuote(stranger));
+    int asked = 0;
+    const MessageBoxHook previous = SetMessageBoxHook([](void*, const char*, const char*, UINT type) {
+        return (type & MB_YESNO) ? IDNO : IDOK;
+    });
+    host.fixType = 0;
+    host.dialogShown = 0;
+    QTimer::singleShot(0, [&asked] {
+        // The dialog opens on the new-file choice instead: cancelled here.
+        if (QWidget* dialog = QApplication::activeModalWidget()) {
+            ++asked;
+            dialog->close();
+        }
+    });
+    canvas.SaveFixedPicture();
+    SetMessageBoxHook(previous);
+    EXPECT_EQ(Shell("md5sum < " + ShellQuote(stranger)), before);
+    EXPECT_EQ(std::string(library->GetMediaPath(id)), original);
+    EXPECT_EQ(asked, 1);
+}
+
+TEST_F(FixSavingTest, SaveDialogOfAPngOffersNoOverwrite)
+{
+    const MediaId id = AddPhoto("scan_fixed.png", "png");
+    const std::string png = media + "/scan_fixed.png";
+    canvas.ShowMedia(png.c_str(), id);
+    CFixSaveDlg dialog(&canvas, png.c_str(), 1);
+    EXPECT_FALSE(dialog.IsJpeg());
+    EXPECT_EQ(dialog.InitialChoice(), 0) << "a remembered overwrite opens on the new file";
+    EXPECT_EQ(dialog.NewPath(), media + "/scan_fixed.jpg");
+    int overwriteEnabled = -1, newChecked = -1;
+    QTimer::singleShot(0, [&] {
+        overwriteEnabled = dialog.GetDlgItem(kFixSaveOverwrite)->IsWindowEnabled();
+        newChecked = dialog.IsDlgButtonChecked(kFixSaveNew);
+        dialog.CheckDlgButton(kFixSaveDontAsk, BST_CHECKED);
+        dialog.SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, 0), 0);
+    });
+    EXPECT_EQ(dialog.DoModal(), IDOK);
+    EXPECT_EQ(overwriteEnabled, 0);
+    EXPECT_EQ(newChecked, BST_CHECKED);
+    EXPECT_TRUE(PathExists((media + "/scan_fixed.jpg").c_str()));
+    EXPECT_EQ(host.fixType, 0);
+    EXPECT_EQ(host.dialogShown, 0) << "the box asks the dialog not to come again";
+}
+
+// The fix pane driven as a user would: brightness previewed then applied, the size edits' lock,
+// a 4:3 crop, an effect checked and unchecked, then Save.
+TEST_F(FixSavingTest, FixPaneToolsPreviewApplyCropAndSave)
+{
+    static const std::string ui = std::string(TAVELOR_PROGRAM_DATA) + "/UI0";
+    SetSkinLayoutFolder(ui.c_str());
+    const MediaId id = AddPhoto("IMG_3.jpg");
+    const std::string path = media + "/IMG_3.jpg";
+    canvas.ShowMedia(path.c_str(), id);
+    {
+        CEditContainer container;
+        ASSERT_TRUE(container.Create(nullptr, WS_VISIBLE, RECT{0, 0, 900, 560}, &canvas));
+        CFixPane* pane = container.FixPane();
+        ASSERT_NE(pane, nullptr);
+
+        pane->SelectTool(105);
+        EXPECT_EQ(pane->FixType(), kFixBright);
+        pane->SetSlider(0, 40);
+        pane->OnSlider();
+        ASSERT_NE(canvas.PreviewPicture(), nullptr) << "the change is previewed";
+        pane->OnToolCommand(114);
+        EXPECT_EQ(canvas.PreviewPicture(), nullptr);
+        EXPECT_EQ(pane->SliderPos(0), 0) << "OK sets the sliders back";
+
+        pane->SelectTool(108);
+        EXPECT_EQ(pane->SizeValue(0), 640);
+        pane->SetSizeText(0, "320");
+        pane->OnSizeEdit(901);
+        EXPECT_EQ(pane->SizeValue(1), 240) << "the height follows the width";
+        pane->SetSizeText(1, "100");
+        pane->OnSizeEdit(902);
+        EXPECT_EQ(pane->SizeValue(0), 320) << "typing the height afterwards leaves the width";
+
+        pane->SelectTool(109);
+        pane->OnRatioRadio(702);
+        ASSERT_TRUE(canvas.HasTracker());
+        const RECT t = canvas.TrackerRect();
+        EXPECT_NEAR((t.right - t.left) * 3.0 / ((t.bottom - t.top) * 4.0), 1.0, 0.02);
+        pane->OnToolCommand(114);
+        CImageBase* cropped = canvas.WorkingPicture();
+        ASSERT_NE(cropped, nullptr);
+        EXPECT_LT(cropped->width, 640);
+        EXPECT_NEAR(cropped->width * 3.0 / (cropped->height * 4.0), 1.0, 0.02);
+        const int croppedWidth = cropped->width, croppedHeight = cropped->height;
+
+        pane->SelectTool(104);
+        pane->OnEffectRowClick(3);
+        EXPECT_NE(canvas.PreviewPicture(), nullptr);
+        pane->OnEffectRowClick(3);
+        EXPECT_EQ(canvas.PreviewPicture(), nullptr) << "the checked row clicked again drops the preview";
+
+        host.fixType = 0;
+        host.dialogShown = 0;
+        pane->OnToolCommand(116);
+        const std::string fixed = media + "/IMG_3_fixed.jpg";
+        EXPECT_EQ(Shell("identify -format '%w %h' " + ShellQuote(fixed)),
+                  std::to_string(croppedWidth) + " " + std::to_string(croppedHeight));
+        EXPECT_EQ(std::string(library->GetMediaPath(id)), fixed);
+        canvas.SetParent(nullptr);
+    }
+    SetSkinLayoutFolder(nullptr);
+}
+
+// The canvas's zoom steps and button states on a library picture, and the remembered centre.
+TEST_F(FixSavingTest, ZoomStepsStatesAndTheRememberedCentre)
+{
+    const MediaId a = AddPhoto("A.jpg"), b = AddPhoto("B.jpg");
+    canvas.ShowMedia((media + "/A.jpg").c_str(), a);
+    int zoomOut = 0, zoomIn = 0, fitIn = 0, realSize = 0, rotateL = 0, rotateR = 0;
+    canvas.GetCommandStates(&zoomOut, &zoomIn, &fitIn, &realSize, &rotateL, &rotateR);
+    EXPECT_EQ(fitIn, 0) << "already fitted";
+    EXPECT_EQ(zoomIn, 1);
+    EXPECT_EQ(rotateR, 1) << "a JPEG turns";
+    // 640 x 480 in 640 x 480 of area fits at its own size: zoom in skips 100% and goes to 150%.
+    canvas.Zoom(1);
+    EXPECT_EQ(canvas.IsFitMode(), 0);
+    EXPECT_EQ(canvas.ZoomIndex(), 7);
+    ASSERT_NE(canvas.DisplayedPicture(), nullptr);
+    EXPECT_EQ(canvas.DisplayedPicture()->width, 960);
+    canvas.Zoom(1);
+    canvas.GetCommandStates(&zoomOut, &zoomIn, &fitIn, &realSize, &rotateL, &rotateR);
+    EXPECT_EQ(canvas.ZoomIndex(), 8);
+    EXPECT_EQ(zoomIn, 0) << "200% is the last step";
+    EXPECT_EQ(fitIn, 1);
+    // Dragged: the visible part follows the hand and stops at the picture's edges.
+    const RECT centred = canvas.SourceRect();
+    canvas.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(300, 300));
+    canvas.SendMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(200, 250));
+    EXPECT_EQ(canvas.SourceRect().left, centred.left + 100);
+    EXPECT_EQ(canvas.SourceRect().top, centred.top + 50);
+    canvas.SendMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(2000, 2000));
+    EXPECT_EQ(canvas.SourceRect().left, 0);
+    EXPECT_EQ(canvas.SourceRect().top, 0);
+    canvas.SendMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(250, 280));
+    canvas.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(250, 280));
+    // That centre is kept for the picture left and found again.
+    const RECT before = canvas.SourceRect();
+    EXPECT_NE(before.left, centred.left);
+    canvas.ShowMedia((media + "/B.jpg").c_str(), b);
+    canvas.ShowMedia((media + "/A.jpg").c_str(), a);
+    EXPECT_EQ(canvas.SourceRect().left, before.left);
+    EXPECT_EQ(canvas.SourceRect().top, before.top);
+    canvas.SetFitMode(1);
+    EXPECT_EQ(canvas.IsFitMode(), 1);
+    EXPECT_EQ(canvas.DisplayedPicture()->width, 640);
+}
