@@ -133,6 +133,8 @@ void CMediaApp::ShowTreeSelection(const int*, int)
             state = kind == eMediaPicture ? 1 : 0;
     }
     frame->UpdateMenuState(state);
+    if (CLeftPane* left = frame->LeftPane())
+        left->ShowSelectionTags();
 }
 
 int CMediaApp::ShowSearchResult(int count, const int* ids, std::vector<CCaptionEntry> groups, int reversed)
@@ -263,8 +265,9 @@ void CMediaApp::SetMediaFilter(int index)
 
 int CMediaApp::IsCalendarShown() const
 {
-    // FIXME: the calendar view is not built yet; the media tree stands in its place.
-    return 0;
+    CMainFrame* frame = GetMainFrame();
+    CLeftPane* left = frame ? frame->LeftPane() : nullptr;
+    return left && left->IsCalendarShown() ? 1 : 0;
 }
 
 void CMediaApp::SelectTagNode(int field, int, int media)
