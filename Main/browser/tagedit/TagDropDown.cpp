@@ -94,7 +94,8 @@ void COwnerDrawTreeCtrl::PostToPopup(UINT message, WPARAM wParam)
 
 void COwnerDrawTreeCtrl::InsertTags(const CTagField& tags, int parent, HTREEITEM parentItem)
 {
-    for (int tag = tags.GetFirstChild(parent); tag != -1; tag = tags.GetNextSibling(tag)) {
+    // The chains end in -1 or in 0xFFFF, which names no tag.
+    for (int tag = tags.GetFirstChild(parent); tag != -1 && tag != 0xFFFF; tag = tags.GetNextSibling(tag)) {
         const char* name = tagTable->GetTagName(field, tag);
         TVINSERTSTRUCT insert;
         insert.hParent = parentItem;

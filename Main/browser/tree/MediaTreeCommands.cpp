@@ -268,7 +268,8 @@ void CMediaTreeView::GroupNodeBy(int field, int index)
     if (!node || !tags)
         return;
     const CTagField* own = field < CTagTable::kMaxFields ? tags->GetField(field) : nullptr;
-    if (field == node->field && !node->IsRoot() && own && own->GetFirstChild(node->tag) == -1) {
+    const int child = own ? own->GetFirstChild(node->tag) : -1;
+    if (field == node->field && !node->IsRoot() && own && (child == -1 || child == 0xFFFF)) {
         PauseScan(1);
         CollapseBelow(index);
         PauseScan(0);

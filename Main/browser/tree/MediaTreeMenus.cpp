@@ -130,7 +130,7 @@ void BuildNodeMenu(SSelectionMenu& menu, const STreeMenuState& state, const CExp
         if (Flags(*tags, f, 0x04 | 0x100 | 0x40 | 0x80, 0x20))
             fields.push_back(fieldEntry(f, FieldName(*tags, f)));
     for (int f : BuiltInFields(*tags))
-        if (tags->GetFieldFlag04(f) && !(f == kSizeField && state.filter == 3))
+        if (tags->GetFieldFlag04(f) && !(f == kSizeField && state.filter == 3) && f <= kTreeGroupLast - kTreeGroupFirst)
             fields.push_back(fieldEntry(f, FieldName(*tags, f)));
     fields.push_back(Separator());
     for (int f : users)

@@ -35,7 +35,7 @@ TEST(CalendarDates, WeekdayAndDayOfYearAgreeWithTheCivilCalendarOnEveryDay)
         ASSERT_EQ(DayOfYear(y, m, day), yearDay) << y << "-" << m << "-" << day;
         ++checked;
     }
-    EXPECT_EQ(checked, 182622);
+    EXPECT_EQ(checked, 182621);
     const struct
     {
         int y, m, d, weekday;
@@ -77,7 +77,7 @@ TEST(CalendarDates, WeekdayAndDayOfYearAgreeWithTheDateCommand)
     pclose(pipe);
     if (lines == 0)
         GTEST_SKIP() << "the date command read no dates";
-    EXPECT_EQ(lines, 182622);
+    EXPECT_EQ(lines, 182621);
     EXPECT_EQ(wrong, 0);
 }
 

@@ -22,7 +22,6 @@ using namespace library_fixture;
 
 constexpr int kEvent = 8;
 constexpr int kPeople = 22;
-constexpr int kSize = 264;
 
 // A menu's rows as "id:text" with "-" for grey rows, "*" for checked ones and "|" for separators;
 // a submenu row is followed by its entries in brackets.
@@ -108,16 +107,15 @@ TEST_F(MediaTreeMenusTest, NodeMenuFollowsTheNodeTheScanAndTheFilter)
         const char* rows;
     } cases[] = {
         // The root: nothing greyed; the event's node menu entries; no rename on the root.
-        {0, 0, 0, "208 222 0[222 264 | 208 | 222 ] | 8005 8002 8006 0[500* 501 ] | 8010 "},
+        {0, 0, 0, "208 222 0[222 464 467 | 208 | ] | 8005 8002 8006 0[500* 501 ] | 8010 "},
         // A node grouped by the event: the event is its path field and is greyed; it can be renamed.
-        {beachNode, 0, 0, "208- 222 0[222 264 | 208- | 222 ] | 8005 8008 8006 0[500* 501 ] | 8010 "},
+        {beachNode, 0, 0, "208- 222 0[222 464 467 | 208- | ] | 8005 8008 8006 0[500* 501 ] | 8010 "},
         // While a folder scan runs deleting and renaming wait.
-        {beachNode, 1, 0, "208- 222 0[222 264 | 208- | 222 ] | 8005- 8008- 8006 0[500* 501 ] | 8010 "},
+        {beachNode, 1, 0, "208- 222 0[222 464 467 | 208- | ] | 8005- 8008- 8006 0[500* 501 ] | 8010 "},
         // Music shown: no picture sizes; filters other than 0 and 3 leave out the last group.
-        {0, 0, 3, "208 222 0[222 | 208 | 222 ] | 8005 8002 8006 0[500* 501 ] | 8010 "},
-        {0, 0, 1, "208 222 0[222 264 | 208 ] | 8005 8002 8006 0[500* 501 ] | 8010 "},
+        {0, 0, 3, "208 222 0[222 467 | 208 | ] | 8005 8002 8006 0[500* 501 ] | 8010 "},
+        {0, 0, 1, "208 222 0[222 464 467 | 208 ] | 8005 8002 8006 0[500* 501 ] | 8010 "},
     };
-    tags->GetBuiltInField(kSize);
     for (const auto& c : cases) {
         state.scanning = c.scanning;
         state.filter = c.filter;
@@ -128,7 +126,7 @@ TEST_F(MediaTreeMenusTest, NodeMenuFollowsTheNodeTheScanAndTheFilter)
     state.filter = 0;
     library->SetHidden(&ids[0], 1, 1);
     library->GetMediaTree()->GetNode(beachNode)->labelVariant = 1;
-    EXPECT_EQ(NodeMenu(beachNode), "208- 222 0[222 264 | 208- | 222 ] | 8005 8008 8006 8007 0[500 501* ] | 8010 ");
+    EXPECT_EQ(NodeMenu(beachNode), "208- 222 0[222 464 467 | 208- | ] | 8005 8008 8006 8007 0[500 501* ] | 8010 ");
     EXPECT_EQ(NodeMenu(999), "");
 }
 
@@ -198,6 +196,8 @@ TEST_F(MediaTreeMenusTest, ViewMenuGivesCollectionsPastTheFifthIdsOfTheirOwn)
 TEST_F(MediaTreeMenusTest, FilterMenuChecksTheCurrentFilter)
 {
     CMediaFilterList* filters = library->GetFilterList();
+    for (int i = filters->GetCount(); i < 3; ++i)
+        filters->Add(("F" + std::to_string(i)).c_str(), -1, -1, i);
     ASSERT_GE(filters->GetCount(), 2);
     library->SetFilter(1);
     SSelectionMenu menu;
@@ -242,6 +242,8 @@ TEST_F(MediaTreeCommandsTest, GroupingSuffixEmptyNodesFiltersAndDates)
     EXPECT_EQ(view->ExpandFields()->fields[0], kPeople);
     // Its own field again on a tag without sub-tags removes the grouping below it.
     view->SelectNodeIndex(beachNode);
+    EXPECT_EQ(view->SelectedNode(), beachNode);
+    EXPECT_EQ(tree->GetNode(beachNode)->field, kEvent);
     EXPECT_TRUE(view->ExecuteCommand(kTreeGroupFirst + kEvent));
     EXPECT_EQ(tree->GetNode(beachNode)->firstChild, CMediaTreeNode::kNone);
 
