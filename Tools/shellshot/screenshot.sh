@@ -7,7 +7,7 @@
 #                                  infopanel|secondstart|skipped|browse|contextmenu|nameddates|
 #                                  choosefields|layoutdialog|watched|tree|tags|search|storystrip|
 #                                  storyeditor|album|album2|albumdialog|
-#                                  slideshow]
+#                                  slideshow|collection|tagedit|calendar]
 # With "storyboard" the window opens with its storyboard pane and without the menu bar; "welcome"
 # is the first start with its welcome pages; "options", "database" and "movie" open Tools > Options,
 # Tools > Database and Help > Welcome Pages from the menu bar (keys typed with xdotool); with
@@ -43,6 +43,11 @@
 # template chooser above the page; "albumdialog" opens the chooser's New template... dialog.
 # "slideshow" imports the same pictures as "browse", clicks a thumbnail and the Slideshow button,
 # moves on with the Right key and takes the screenshot mid-show with the bar and its strip shown.
+# "collection" imports the same pictures as "browse", selects a thumbnail and opens the grouping menu
+# of the collection bar above the media tree, with the tag edit window in the lower panel.
+# "tagedit" selects three thumbnails and opens the drop-down list of the Event box of the tag edit
+# window. "calendar" imports the pictures dated over three months (their file times) and opens
+# Library > Calendar > By Month: the month calendar with thumbnails and counts.
 # A window manager frames the window where openbox is installed (bench/packages.txt).
 set -euo pipefail
 build=${1:-build/release}
@@ -108,7 +113,7 @@ fi
 # The modes that start with imported pictures and then click their way to what they show.
 album=
 case "$mode" in album|album2|albumdialog) album=1 ;; esac
-case "$mode" in browse|contextmenu|tree|tags|search|album|album2|albumdialog|slideshow) pictures_first=1 ;; *) pictures_first=0 ;; esac
+case "$mode" in browse|contextmenu|tree|tags|search|album|album2|albumdialog|slideshow|collection|tagedit|calendar) pictures_first=1 ;; *) pictures_first=0 ;; esac
 if [ "$pictures_first" = 1 ]; then
   if [ -n "${SHOT_MEDIA:-}" ]; then
     arguments="'$(realpath "$SHOT_MEDIA")'"
@@ -119,6 +124,8 @@ if [ "$pictures_first" = 1 ]; then
       for i in $(seq 1 9); do
         n=$((n + 1))
         convert -seed "$n" -size 640x480 plasma: -blur 0x3 "$home/Pictures/$folder/IMG_$((1000 + n)).jpg"
+        # Without EXIF dates the file times date the pictures: a day each from the folder's date on.
+        touch -d "${folder%% *} +$((i / 2)) days 12:00" "$home/Pictures/$folder/IMG_$((1000 + n)).jpg"
       done
       arguments="$arguments '$home/Pictures/$folder'"
     done
@@ -145,6 +152,15 @@ if [ "$pictures_first" = 1 ]; then
   elif [ "$mode" = slideshow ]; then
     # A thumbnail, then the Slideshow button of the main bar.
     clicks='340 230 - 160 45 -'
+  elif [ "$mode" = collection ]; then
+    # A thumbnail, then the collection bar's Group button.
+    clicks="${SHOT_COLLECTION_CLICKS:-340 230 - 50 118 -}"
+  elif [ "$mode" = tagedit ]; then
+    # Three thumbnails, then the drop-down button of the Event box.
+    clicks="${SHOT_TAGEDIT_CLICKS:-340 230 - 740 230 ctrl 540 400 ctrl 182 663 -}"
+  elif [ "$mode" = calendar ]; then
+    clicks='340 230 -'
+    keys='alt+l c m'
   elif [ -n "$album" ]; then
     # The Browse button, its menu's Art album entry, then a picture of the page.
     clicks="${ALBUM_CLICKS:-244 83 - 283 130 - 600 300 -}"
@@ -262,6 +278,7 @@ xvfb-run -a -s "-screen 0 ${screen}x24" bash -c "
   import -window root '$out'
   # An open menu is closed before the program is asked to end.
   [ '$mode' = contextmenu ] && { xdotool key Escape; sleep 0.3; xdotool key Escape; sleep 0.5; }
+  [ '$mode' = collection ] || [ '$mode' = tagedit ] && { xdotool key Escape; sleep 0.5; }
   if [ '$mode' = importing ]; then kill -KILL \$pid; else kill -TERM \$pid; fi
   # A modal message box (the import report) holds the quit until it is answered: give the program
   # ten seconds, then end it.

@@ -133,11 +133,11 @@ void COwnerDrawTreeCtrl::FillList()
     }
     const SDropPlacement place = PlaceDropList(anchorRect, itemCount, itemHeight, maxHeight, GetSystemMetrics(SM_CYSCREEN));
     if (popup) {
-        popup->MoveWindow(anchorRect.left, place.top, anchorRect.right - anchorRect.left, place.height);
+        const int width = anchorRect.right - anchorRect.left;
+        popup->MoveWindow(anchorRect.left, place.top, width, place.height);
         popup->ShowWindow(SW_SHOW);
-        RECT client;
-        popup->GetClientRect(&client);
-        MoveWindow(1, 1, std::max(0, static_cast<int>(client.right) - 2), std::max(0, static_cast<int>(client.bottom) - 2));
+        // The popup's new size, not its client rectangle, which a top-level window may report late.
+        MoveWindow(1, 1, std::max(0, width - 2), std::max(0, place.height - 2));
     }
     if (presetItem)
         EnsureVisible(presetItem);

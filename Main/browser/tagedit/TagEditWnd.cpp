@@ -18,6 +18,8 @@
 #include "Main/ui/dialogs/NameTemplateDlg.h"
 
 #include "Platform/base/MessageBox.h"
+#include "Platform/base/OleDateTime.h"
+#include "Platform/base/SystemTime.h"
 #include "Platform/base/WinMessages.h"
 #include "Platform/ui/controls/EditControl.h"
 #include "Platform/ui/windows/Cursor.h"
@@ -202,6 +204,8 @@ void CTagEditWnd::ShowSelection(const std::vector<MediaId>& ids)
         }
         if (n > 0) {
             SetLineText(i, layoutLine->text);
+            if (layoutLine->fieldId == kDateField)
+                ShowDateOf(ids.front());
             const bool mixed = n > 1 && (common[static_cast<std::size_t>(i)] == -1 || builtIn);
             for (SBox& box : line.boxes)
                 box.edit->SetTextColor(mixed ? mixedValueColour : valueColour);
@@ -381,7 +385,27 @@ bool CTagEditWnd::StoredFieldText(int field, std::string& text)
     MediaCell* first = m_library ? m_library->GetFirstSelected() : nullptr;
     if (!first)
         return false;
+    if (field == kDateField && ShowDateOf(first->id)) {
+        text = BoxOfField(kDateField)->GetText();
+        return true;
+    }
     m_library->GetFieldText(first->id, field, 0, text);
+    return true;
+}
+
+CInPlaceEdit* CTagEditWnd::BoxOfField(int field) const { return Edit(LineOfField(field), 0); }
+
+bool CTagEditWnd::ShowDateOf(MediaId media)
+{
+    // The date box shows the date in its own pattern, which is what it reads back when committed.
+    auto* edit = dynamic_cast<CDateTimeEdit*>(BoxOfField(kDateField));
+    const CMediaFileInfo* info = m_library ? m_library->GetFileInfo(media) : nullptr;
+    if (!edit || !info)
+        return false;
+    SYSTEMTIME time{};
+    DATE date = 0;
+    const bool valid = FileTimeToSystemTime(&info->dateTaken, &time) && SystemTimeToVariantTime(&time, &date);
+    edit->SetDateTime(date, valid ? 0 : 1);
     return true;
 }
 

@@ -96,6 +96,8 @@ private:
     void OnCheckButton(int line);
     void AfterCommit(int field, int tag);
     std::vector<MediaId> SelectedIds() const;
+    CInPlaceEdit* BoxOfField(int field) const;
+    bool ShowDateOf(MediaId media);
 
     COLORREF m_background;
     CMediaLibrary* m_library;
