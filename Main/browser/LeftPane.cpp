@@ -26,6 +26,7 @@
 #include "Platform/base/FileSystem.h"
 #include "Platform/base/MessageBox.h"
 #include "Platform/ui/dialogs/MessageBox.h"
+#include "Platform/ui/drawing/Dc.h"
 
 namespace {
 
@@ -41,6 +42,7 @@ const SkinControlDesc kLeftPaneControls[] = {
 // The colour behind every child view and panel of the pane.
 constexpr COLORREF kPaneColour = RGB(211, 224, 234);
 constexpr COLORREF kViewColour = RGB(246, 249, 252);
+constexpr COLORREF kTabStripColour = RGB(226, 234, 242);
 constexpr COLORREF kViewEdge = RGB(176, 194, 212);
 constexpr int kSearchPaneHeight = 96;
 constexpr int kEventRole = 8;
@@ -160,6 +162,22 @@ void CLeftPane::OnSize(UINT type, int cx, int cy)
         ApplyStoredSplit();
     if (m_calendarView && m_calendarView->GetSafeHwnd())
         m_calendarView->SetLargeFontWidth(m_calendarWideWidth);
+}
+
+void CLeftPane::OnPaint()
+{
+    CGraphPanel::OnPaint();
+    // A pane wider than its skin (the month calendar widens it) continues the tab strip and the
+    // pane's colour to its right edge.
+    RECT client;
+    GetClientRect(&client);
+    if (client.right <= layout.width)
+        return;
+    RECT tree{};
+    layout.GetRect("TreeRect", &tree);
+    CClientDC dc(this);
+    dc.FillSolidRect(RECT{layout.width, 0, client.right, tree.top}, kTabStripColour);
+    dc.FillSolidRect(RECT{layout.width, tree.top, client.right, client.bottom}, kPaneColour);
 }
 
 void CLeftPane::OnDestroy()

@@ -135,6 +135,7 @@ public:
 protected:
     int OnCreate() override;
     void OnSize(UINT type, int cx, int cy) override;
+    void OnPaint() override;
     void OnDestroy() override;
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;

@@ -89,7 +89,6 @@ void UpdateTreeCounts(CMainFrame* frame)
 
 void CMediaApp::RefreshViews(int code)
 {
-    // FIXME: the calendar is refreshed here once it is built.
     CMainFrame* frame = GetMainFrame();
     CRightPane* right = RightPaneOf(frame);
     // The show keeps the list it started with.
@@ -101,15 +100,23 @@ void CMediaApp::RefreshViews(int code)
         right->ReloadItems(code);
         frame->UpdateWindow();
     }
+    if (CLeftPane* left = frame->LeftPane()) {
+        left->RefreshCalendar();
+        left->ShowSelectionTags();
+    }
 }
 
 void CMediaApp::RefreshAfterLibraryChange()
 {
-    // FIXME: the tips panel's face state and the calendar follow here once they are built.
+    // FIXME: the tips panel's face state follows here once it is built.
     UpdateTreeCounts(GetMainFrame());
     CRightPane* right = RightPaneOf(GetMainFrame());
     if (IsWindowUp(right))
         right->ReloadItems(0);
+    if (CLeftPane* left = GetMainFrame() ? GetMainFrame()->LeftPane() : nullptr) {
+        left->RefreshCalendar();
+        left->ShowSelectionTags();
+    }
 }
 
 void CMediaApp::ReloadScrolledToEnd()
