@@ -341,8 +341,8 @@ void CLeftPane::SwitchToTags()
             ApplyStoredSplit();
         }
     }
-    if (m_busy)
-        PauseScan(0);
+    // Every pause is resumed, whether an import runs or not: a scan left paused would never end.
+    PauseScan(0);
 }
 
 void CLeftPane::SwitchToCollections()
@@ -398,8 +398,7 @@ void CLeftPane::SwitchToCollections()
         ShowInfoPanel(m_storedPanelMode, nullptr, 0, m_infoShown);
     if (m_tagEdit && m_lowerPanelMode == 4)
         m_tagEdit->LoadLayout(3);
-    if (m_busy)
-        PauseScan(0);
+    PauseScan(0);
 }
 
 void CLeftPane::ShowSearchPane(int mode)
@@ -632,8 +631,7 @@ void CLeftPane::ShowCalendar(int mode, int media)
     m_area->GetClientRect(&client);
     m_calendarView->Create(m_area.get(), client, kCalendarId);
     ShowUpperFill(m_calendarView.get());
-    if (m_busy)
-        PauseScan(0);
+    PauseScan(0);
 }
 
 void CLeftPane::CloseCalendar()

@@ -577,6 +577,7 @@ TEST_F(FrameMenu, LeftPaneModesCalendarAndImportProgress)
     EXPECT_EQ(left->IsTreeMode(), 1);
     EXPECT_NE(left->CollectionBar(), nullptr);
     EXPECT_EQ(left->CalendarMode(), 0) << "the month calendar comes back";
+    EXPECT_EQ(theApp.mediaDetectManager->IsScanPaused(), 0) << "every pause of the switches is resumed";
     Command(1701);
 
     // During an import the tips show its progress; the tag edit window only beeps meanwhile.
