@@ -140,8 +140,8 @@ if [ "$pictures_first" = 1 ]; then
     # The second folder of the tree (below the root, its date and event levels).
     clicks="${SHOT_TREE_CLICK:-90 168} -"
   elif [ "$mode" = tags ]; then
-    # The Tags tab, then the check box of the first tag of the panel.
-    clicks="${SHOT_TAGS_CLICK:-160 88 - 60 138} -"
+    # The Tags tab, then the check box of the first tag of the panel (below the tag bar).
+    clicks="${SHOT_TAGS_CLICK:-160 88 - 60 162} -"
   elif [ "$mode" = search ]; then
     # The Search button of the list's tool bar, then the words typed into the pane.
     clicks='404 83 -'
