@@ -7,6 +7,7 @@
 
 #include "Main/library/items/MediaItem.h"
 
+#include <string>
 #include <vector>
 
 struct HWND__;
@@ -72,6 +73,27 @@ public:
     virtual void ShowHelp(int topic) { (void)topic; }
     // From the scene list back to its video.
     virtual void LeaveSceneView() {}
+    // After the library's grouping or content changed under the current node: the views query it
+    // again (CMediaApp::RefreshAfterLibraryChange).
+    virtual void RefreshAfterLibraryChange() { RefreshViews(0); }
+    // Filter 0 all media, 1 pictures, 2 videos, 3 music (CMediaApp::SetMediaFilter).
+    virtual void SetMediaFilter(int index) { (void)index; }
+    // After media got a value of the field: the tree follows and reveals the media's node.
+    virtual void SelectTagNode(int field, int tag, MediaId media) { FieldValuesChanged(field, tag, media); }
+    // The picture analysis of the whole library starts (the tips panel shows its progress).
+    virtual void StartPictureIndexing() {}
+    // 1 while the picture analysis runs; it then says so itself (message 11053).
+    virtual int RefuseWhileIndexing() { return 0; }
+    // 1 when the folder lies in a watched folder (its media come back with the next scan).
+    virtual int IsInWatchedFolder(const char* folder) const { (void)folder; return 0; }
+    // The keyboard focus goes to the right pane's active browse view.
+    virtual void FocusActiveView() {}
+    // The right pane shows the layout of ages (dates grouped by a person's age).
+    virtual void ShowAgeLayout() {}
+    // The main splitter puts the left pane's right edge at x (the pane's width).
+    virtual void SetLeftPaneWidth(int width) { (void)width; }
+    // option.cfg of the per-user folder; empty when there is none.
+    virtual std::string OptionFilePath() const { return {}; }
 
 protected:
     ~IBrowserHost() = default;

@@ -7,7 +7,7 @@
 #                                  infopanel|secondstart|skipped|browse|contextmenu|nameddates|
 #                                  choosefields|layoutdialog|watched|tree|tags|search|storystrip|
 #                                  storyeditor|album|album2|albumdialog|
-#                                  slideshow|edit|fix|fixeffects]
+#                                  slideshow|edit|fix|fixeffects|collection|tagedit|calendar]
 # With "storyboard" the window opens with its storyboard pane and without the menu bar; "welcome"
 # is the first start with its welcome pages; "options", "database" and "movie" open Tools > Options,
 # Tools > Database and Help > Welcome Pages from the menu bar (keys typed with xdotool); with
@@ -47,6 +47,11 @@
 # large on the canvas with its tool bar above and the strip below. "fix" goes on with the Fix button
 # into fix mode with the Crop tool and a 4:3 rectangle; "fixeffects" with the one-click effects and
 # Sepia checked.
+# "collection" imports the same pictures as "browse", selects a thumbnail and opens the grouping menu
+# of the collection bar above the media tree, with the tag edit window in the lower panel.
+# "tagedit" selects three thumbnails and opens the drop-down list of the Event box of the tag edit
+# window. "calendar" imports the pictures dated over three months (their file times) and opens
+# Library > Calendar > By Month: the month calendar with thumbnails and counts.
 # A window manager frames the window where openbox is installed (bench/packages.txt).
 set -euo pipefail
 build=${1:-build/release}
@@ -114,7 +119,7 @@ fi
 # The modes that start with imported pictures and then click their way to what they show.
 album=
 case "$mode" in album|album2|albumdialog) album=1 ;; esac
-case "$mode" in browse|contextmenu|tree|tags|search|album|album2|albumdialog|slideshow|edit|fix|fixeffects) pictures_first=1 ;; *) pictures_first=0 ;; esac
+case "$mode" in browse|contextmenu|tree|tags|search|album|album2|albumdialog|slideshow|edit|fix|fixeffects|collection|tagedit|calendar) pictures_first=1 ;; *) pictures_first=0 ;; esac
 if [ "$pictures_first" = 1 ]; then
   if [ -n "${SHOT_MEDIA:-}" ]; then
     arguments="'$(realpath "$SHOT_MEDIA")'"
@@ -125,6 +130,8 @@ if [ "$pictures_first" = 1 ]; then
       for i in $(seq 1 9); do
         n=$((n + 1))
         convert -seed "$n" -size 640x480 plasma: -blur 0x3 "$home/Pictures/$folder/IMG_$((1000 + n)).jpg"
+        # Without EXIF dates the file times date the pictures: a day each from the folder's date on.
+        touch -d "${folder%% *} +$((i / 2)) days 12:00" "$home/Pictures/$folder/IMG_$((1000 + n)).jpg"
       done
       arguments="$arguments '$home/Pictures/$folder'"
     done
@@ -139,8 +146,8 @@ if [ "$pictures_first" = 1 ]; then
     # The second folder of the tree (below the root, its date and event levels).
     clicks="${SHOT_TREE_CLICK:-90 168} -"
   elif [ "$mode" = tags ]; then
-    # The Tags tab, then the check box of the first tag of the panel.
-    clicks="${SHOT_TAGS_CLICK:-160 88 - 60 138} -"
+    # The Tags tab, then the check box of the first tag of the panel (below the tag bar).
+    clicks="${SHOT_TAGS_CLICK:-160 88 - 60 162} -"
   elif [ "$mode" = search ]; then
     # The Search button of the list's tool bar, then the words typed into the pane.
     clicks='404 83 -'
@@ -156,6 +163,15 @@ if [ "$pictures_first" = 1 ]; then
   elif [ "$mode" = slideshow ]; then
     # A thumbnail, then the Slideshow button of the main bar.
     clicks='340 230 - 160 45 -'
+  elif [ "$mode" = collection ]; then
+    # A thumbnail, then the collection bar's Group button.
+    clicks="${SHOT_COLLECTION_CLICKS:-340 230 - 50 118 -}"
+  elif [ "$mode" = tagedit ]; then
+    # Three thumbnails, then the drop-down button of the Event box.
+    clicks="${SHOT_TAGEDIT_CLICKS:-340 230 - 740 230 ctrl 540 400 ctrl 182 663 -}"
+  elif [ "$mode" = calendar ]; then
+    clicks='340 230 -'
+    keys='alt+l c m'
   elif [ -n "$album" ]; then
     # The Browse button, its menu's Art album entry, then a picture of the page.
     clicks="${ALBUM_CLICKS:-244 83 - 283 130 - 600 300 -}"
@@ -273,6 +289,7 @@ xvfb-run -a -s "-screen 0 ${screen}x24" bash -c "
   import -window root '$out'
   # An open menu is closed before the program is asked to end.
   [ '$mode' = contextmenu ] && { xdotool key Escape; sleep 0.3; xdotool key Escape; sleep 0.5; }
+  [ '$mode' = collection ] || [ '$mode' = tagedit ] && { xdotool key Escape; sleep 0.5; }
   if [ '$mode' = importing ]; then kill -KILL \$pid; else kill -TERM \$pid; fi
   # A modal message box (the import report) holds the quit until it is answered: give the program
   # ten seconds, then end it.

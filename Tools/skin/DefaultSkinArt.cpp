@@ -1446,6 +1446,83 @@ void DrawStoryboardArt()
     for (const auto& b : buttons)
         SaveSet(b.name, 4, [&](Face f) { return LabelButton(band, 2, b.width, 26, f, b.icon, b.label); });
 }
+// The left pane's button bars above the trees, the tag edit window's buttons and the pictures of
+// the media tree's view menu.
+void DrawLeftPaneBarsArt()
+{
+    const QImage band = ToolBand(1, 28, false);
+    SaveUi("tree_bar", ToolBand(208, 28, false));
+    SaveSet("btn_class", 4, [&](Face f) { return LabelButton(band, 1, 92, 26, f, kLayoutIcon, "Group"); });
+    SaveSet("btn_filter", 4, [&](Face f) { return LabelButton(band, 1, 80, 26, f, kSearchIcon, "Show"); });
+    SaveSet("btn_nodedel", 4, [&](Face f) { return IconButton(band, 1, 26, f, kDeleteIcon); });
+    SaveSet("btn_addfield", 4, [&](Face f) { return LabelButton(band, 1, 62, 26, f, kPlusIcon, "Field"); });
+    SaveSet("btn_addtag", 4, [&](Face f) { return LabelButton(band, 1, 56, 26, f, kPlusIcon, "Tag"); });
+    SaveSet("btn_tagdel", 4, [&](Face f) { return IconButton(band, 1, 26, f, kDeleteIcon); });
+    SaveSet("btn_tagedit", 4, [&](Face f) { return IconButton(band, 1, 26, f, kEditIcon); });
+    SaveSet("btn_attach", 4, [&](Face f) { return IconButton(band, 1, 26, f, kSelectAllIcon); });
+    // The drop-down button beside a value box and the check button that shows a field's icons.
+    const QImage pane = Canvas(1, 20, kPane);
+    SaveSet("BtnTagEdit", 4, [&](Face f) {
+        QImage image = BandPiece(pane, 0, 14, 18);
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setBrush(f == Face::Hover || Pressed(f) ? QColor(214, 228, 244) : QColor(237, 243, 246));
+        p.setPen(QPen(QColor(107, 151, 186), 1));
+        p.drawRect(QRectF(0.5, 0.5, 13, 17));
+        p.setPen(Qt::NoPen);
+        p.setBrush(Disabled(f) ? kInkDisabled : kInk);
+        p.drawPolygon(QPolygonF({QPointF(3.5, 7.5), QPointF(10.5, 7.5), QPointF(7, 11.5)}));
+        return image;
+    });
+    SaveSet("BtnFieldCheck", 8, [&](Face f) {
+        QImage image = BandPiece(pane, 0, 14, 14);
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setBrush(f == Face::Hover || f == Face::CheckedHover ? QColor(246, 249, 252) : Qt::white);
+        p.setPen(QPen(Disabled(f) ? kInkDisabled : QColor(107, 151, 186), 1));
+        p.drawRoundedRect(QRectF(0.5, 0.5, 13, 13), 2, 2);
+        if (f >= Face::Checked) {
+            p.setPen(Stroke(Disabled(f) ? kInkDisabled : kAccent, 1.8));
+            p.drawPolyline(QPolygonF({QPointF(3, 7), QPointF(6, 10), QPointF(11, 3.5)}));
+        }
+        return image;
+    });
+    SaveUi("MenuNormal", MenuPicture([](QPainter& p) {
+               p.setPen(Stroke(kInk, 1.3));
+               p.setBrush(QColor(246, 206, 104));
+               p.drawRoundedRect(QRectF(3.5, 5.5, 10, 7), 1.5, 1.5);
+               p.drawRoundedRect(QRectF(9.5, 13.5, 10, 7), 1.5, 1.5);
+               p.drawLine(QPointF(6, 12.5), QPointF(6, 17));
+               p.drawLine(QPointF(6, 17), QPointF(9.5, 17));
+           }));
+    SaveUi("MenuCalendar", MenuPicture([](QPainter& p) {
+               p.setPen(Stroke(kInk, 1.3));
+               p.setBrush(Qt::white);
+               p.drawRect(QRectF(3.5, 5.5, 17, 15));
+               p.fillRect(QRectF(4, 6, 16, 4), kAccent);
+               p.setPen(Qt::NoPen);
+               p.setBrush(kInk);
+               for (int r = 0; r < 2; ++r)
+                   for (int c = 0; c < 4; ++c)
+                       p.drawRect(QRectF(6 + c * 3.6, 12 + r * 3.6, 2, 2));
+           }));
+    SaveUi("Age", MenuPicture([](QPainter& p) {
+               p.setPen(Stroke(kInk, 1.3));
+               p.setBrush(QColor(250, 214, 190));
+               p.drawEllipse(QPointF(12, 8), 4, 4);
+               p.setBrush(QColor(214, 228, 244));
+               p.drawRoundedRect(QRectF(5.5, 13.5, 13, 7), 3, 3);
+           }));
+    SaveUi("AutoCategorize", MenuPicture([](QPainter& p) {
+               p.setPen(Stroke(kInk, 1.3));
+               p.setBrush(QColor(214, 228, 244));
+               p.drawRect(QRectF(3.5, 4.5, 17, 13));
+               p.setPen(Stroke(kAccent, 1.6));
+               p.setBrush(Qt::NoBrush);
+               p.drawEllipse(QPointF(12, 11), 3.5, 3.5);
+               p.drawLine(QPointF(12, 19), QPointF(12, 21));
+           }));
+}
 } // namespace
 
 // ---- Picture editing: the edit bar, the canvas's step buttons, the fix pane and its controls
@@ -1806,5 +1883,6 @@ int main(int argc, char** argv)
     DrawPlayerAndSlideshowArt();
     DrawStoryboardArt();
     DrawPictureEditArt();
+    DrawLeftPaneBarsArt();
     return g_failed ? 1 : 0;
 }

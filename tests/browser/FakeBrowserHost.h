@@ -36,6 +36,9 @@ public:
     void LocateInTree(int node, int) override { located = node; }
     void RefreshActiveView() override { ++refreshes; }
     HWND__* MainFrameWindow() const override { return nullptr; }
+    int IsScanRunning() const override { return scanning; }
+    void SetMediaFilter(int index) override { filter = index; }
+    void ShowAgeLayout() override { ++ageLayouts; }
 
     // A picture of one colour (0xRRGGBB) as a media's stored or large thumbnail.
     static std::unique_ptr<CImageBase> Solid(int w, int h, std::uint32_t colour)
@@ -51,5 +54,8 @@ public:
     int treeMode = 1;
     int refreshes = 0;
     int located = -1;
+    int scanning = 0;
+    int filter = -1;
+    int ageLayouts = 0;
     std::string assigned;
 };

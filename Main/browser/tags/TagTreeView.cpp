@@ -310,6 +310,8 @@ bool CTagTreeView::OnReflectedNotify(NMHDR* header)
     m_selectedTag = TagOf(data);
     if (CIconOverlayCache* cache = OverlayCache())
         cache->ShowFieldIcon(m_selectedField, m_selectedTag, 1);
+    if (selectionChanged)
+        selectionChanged(m_selectedTag >= 0 && m_selectedTag != 0xFFFF);
     Invalidate();
     return true;
 }

@@ -12,6 +12,7 @@
 #include "Platform/ui/controls/TreeView.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -67,6 +68,8 @@ public:
     // The view makes these changes without asking the user: tests and scripted use answer the
     // dialogs' questions (1 yes) instead.
     int (*askUser)(CWnd* owner, const char* text) = nullptr;
+    // Hears each selection change: whether a tag (not a field) is selected now.
+    std::function<void(bool tagSelected)> selectionChanged;
 
 protected:
     void PaintItem(CDC& dc, HTREEITEM item, const RECT& row) override;

@@ -1,6 +1,7 @@
 #include "Main/browser/tree/MediaTreeView.h"
 
 #include "Main/browser/BrowserHost.h"
+#include "Main/browser/tree/ExpandFieldList.h"
 #include "Main/browser/tree/NodeLabel.h"
 #include "Main/browser/tree/NodePicture.h"
 #include "Main/browser/views/BrowseViewBase.h"
@@ -105,7 +106,11 @@ bool NodeItemBefore(LPARAM a, LPARAM b, const std::vector<int>& position)
     return pa != pb ? pa < pb : a < b;
 }
 
-CMediaTreeView::CMediaTreeView(CMediaTree* tree, COLORREF backColour) : m_tree(tree), m_backColour(backColour) {}
+CMediaTreeView::CMediaTreeView(CMediaTree* tree, COLORREF backColour)
+    : m_tree(tree), m_backColour(backColour),
+      m_expandFields(std::make_unique<CExpandFieldList>(BrowserHost() ? BrowserHost()->OptionFilePath() : std::string()))
+{
+}
 
 CMediaTreeView::~CMediaTreeView()
 {
@@ -913,6 +918,18 @@ void CMediaTreeView::PaintItem(CDC& dc, HTREEITEM item, const RECT& row)
 
 bool CMediaTreeView::OnTreeMouse(UINT message, UINT, POINT point)
 {
+    if (message == WM_RBUTTONDOWN) {
+        // The node under the cursor is selected (its media fill the views) and offers its menu.
+        HTREEITEM item = HitTest(point);
+        if (item) {
+            SelectItem(item);
+            POINT screen = point;
+            ClientToScreen(&screen);
+            ShowNodeMenu(item, screen);
+            MarkItem(item);
+        }
+        return true;
+    }
     if (message != WM_LBUTTONDOWN && message != WM_LBUTTONDBLCLK)
         return false;
     HTREEITEM item = HitTest(point);

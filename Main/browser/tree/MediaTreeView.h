@@ -17,7 +17,9 @@
 #include <memory>
 #include <vector>
 
+class CExpandFieldList;
 class CImageBase;
+class CLeftPane;
 class CMediaTree;
 class CRasterImage;
 class COleDropTarget;
@@ -73,6 +75,25 @@ public:
     void DragLeave();
     int DropAtPoint(POINT point);
 
+    // ---- menus and commands (MediaTreeCommands.cpp) ----
+    // The pane whose calendar the view switches to; null for none.
+    void SetLeftPane(CLeftPane* pane) { m_pane = pane; }
+    void ShowNodeMenu(HTREEITEM item, POINT screen);
+    void ShowViewMenu(POINT screen);
+    void ShowFilterMenu(POINT screen);
+    // Runs a command of the tree's menus (also the main menu's grouping items): true when handled.
+    bool ExecuteCommand(int id);
+    // Regroups the whole library by the field.
+    void ShowByField(int field);
+    // Regroups the node by the field, or removes the grouping below it when the field is its own
+    // and its tag has no sub-tags.
+    void GroupNodeBy(int field, int index);
+    // The calendar in year (103) or month (104) mode.
+    void ShowCalendar(int mode);
+    CExpandFieldList* ExpandFields() { return m_expandFields.get(); }
+    // The node of the selected item; -1 when the selection is not a node.
+    int SelectedNode() const;
+
     // IMediaTreeCallbacks
     bool GetNodeText(const CMediaTreeNode& node, std::string& text) override;
     void OnTreeRefresh(int reset) override;
@@ -95,6 +116,8 @@ protected:
     void PaintItem(CDC& dc, HTREEITEM item, const RECT& row) override;
     bool OnTreeMouse(UINT message, UINT flags, POINT point) override;
     bool OnReflectedNotify(NMHDR* header) override;
+    bool OnTreeKey(UINT key) override;
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
 
 private:
     struct VideoEntry
@@ -119,6 +142,17 @@ private:
     void DrawCentred(CDC& dc, CImageBase* picture, const RECT& box, bool cornerReplaced);
     HTREEITEM NodeItem(int nodeIndex) const;
     void SelectQuiet(HTREEITEM item);
+    void CollapseBelow(int index);
+    void SortNodeChildren(int mode);
+    void SetSuffixMode(int mode);
+    void DeleteNodeMedia();
+    void HideNodeMedia(int hide);
+    void RenameNodeTag();
+    void SelectCollectionView(int collection);
+    void OpenFieldList();
+    void OpenNamedDates();
+    void UseAgePerson(int person);
+    void DropCalendar();
 
     CMediaTree* m_tree;
     COLORREF m_backColour;
@@ -140,4 +174,6 @@ private:
     std::unique_ptr<CImageBase> m_birthdayPicture;
     std::unique_ptr<CImageBase> m_missPicture;
     std::unique_ptr<COleDropTarget> m_dropTarget;
+    std::unique_ptr<CExpandFieldList> m_expandFields;
+    CLeftPane* m_pane = nullptr;
 };

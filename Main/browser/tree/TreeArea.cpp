@@ -8,6 +8,13 @@ BOOL CTreeArea::Create(CWnd* parent, const RECT& rect, COLORREF colour)
     return CWnd::Create("", WS_CHILD | WS_VISIBLE, rect, parent, 0);
 }
 
+void CTreeArea::SetBar(CWnd* bar, int height)
+{
+    m_bar = bar;
+    m_barHeight = bar ? height : 0;
+    Arrange();
+}
+
 void CTreeArea::SetTop(CWnd* top, int height)
 {
     m_top = top;
@@ -27,10 +34,13 @@ void CTreeArea::Arrange()
         return;
     RECT client;
     GetClientRect(&client);
+    if (m_bar && m_bar->GetSafeHwnd())
+        m_bar->MoveWindow(0, 0, client.right, m_barHeight);
     if (m_top && m_top->GetSafeHwnd())
-        m_top->MoveWindow(0, 0, client.right, m_topHeight);
+        m_top->MoveWindow(0, m_barHeight, client.right, m_topHeight);
+    const int y = m_barHeight + m_topHeight;
     if (m_fill && m_fill->GetSafeHwnd())
-        m_fill->MoveWindow(0, m_topHeight, client.right, client.bottom - m_topHeight > 0 ? client.bottom - m_topHeight : 0);
+        m_fill->MoveWindow(0, y, client.right, client.bottom - y > 0 ? client.bottom - y : 0);
     Invalidate();
 }
 

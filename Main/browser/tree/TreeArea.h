@@ -1,7 +1,8 @@
 #pragma once
 
-// The upper view of the left pane: an optional strip at the top (the search pane) over the view
-// that fills the rest (the media tree or the tag panel). The children stay their owners'.
+// The upper view of the left pane: the mode's button bar at the top, an optional strip below it
+// (the search pane) and the view that fills the rest (the media tree, the calendar or the tag
+// panel). The children stay their owners'.
 
 #include "Platform/ui/windows/Wnd.h"
 
@@ -10,6 +11,8 @@ class CTreeArea : public CWnd
 public:
     BOOL Create(CWnd* parent, const RECT& rect, COLORREF colour);
     using CWnd::Create;
+    // The button bar and its height; null for none.
+    void SetBar(CWnd* bar, int height);
     // The strip and its height; null for none.
     void SetTop(CWnd* top, int height);
     void SetFill(CWnd* fill);
@@ -25,6 +28,8 @@ private:
     void Arrange();
 
     COLORREF m_colour = 0;
+    CWnd* m_bar = nullptr;
+    int m_barHeight = 0;
     CWnd* m_top = nullptr;
     int m_topHeight = 0;
     CWnd* m_fill = nullptr;

@@ -6,6 +6,7 @@
 #include "Main/browser/tree/MediaTreeView.h"
 #include "Main/browser/cells/IconOverlayCache.h"
 #include "Main/import/MediaDetectManager.h"
+#include "Main/shell/app/BackgroundWork.h"
 #include "Main/shell/app/MediaApp.h"
 #include "Main/shell/frame/MainFrame.h"
 #include "Main/shell/options/AppOptions.h"
@@ -155,3 +156,33 @@ void CFrameBrowserHost::FrameCommand(unsigned id)
 void CFrameBrowserHost::ShowHelp(int topic) { theApp.ShowHelp(topic); }
 
 void CFrameBrowserHost::LeaveSceneView() { theApp.ToggleSceneView(1); }
+
+void CFrameBrowserHost::RefreshAfterLibraryChange() { theApp.RefreshAfterLibraryChange(); }
+
+void CFrameBrowserHost::SetMediaFilter(int index) { theApp.SetMediaFilter(index); }
+
+void CFrameBrowserHost::SelectTagNode(int field, int tag, MediaId media)
+{
+    if (CRightPane* right = m_frame->RightPane())
+        right->ReloadItems(0);
+    theApp.SelectTagNode(field, tag, media);
+}
+
+void CFrameBrowserHost::StartPictureIndexing() { m_frame->StartPictureIndexing(); }
+
+int CFrameBrowserHost::RefuseWhileIndexing() { return ::RefuseWhileIndexing(m_frame->GetSafeHwnd()); }
+
+int CFrameBrowserHost::IsInWatchedFolder(const char* folder) const
+{
+    return theApp.mediaDetectManager && folder ? theApp.mediaDetectManager->IsInWatchedFolder(folder) : 0;
+}
+
+void CFrameBrowserHost::FocusActiveView()
+{
+    if (CRightPane* right = m_frame->RightPane())
+        right->FocusActiveView();
+}
+
+void CFrameBrowserHost::SetLeftPaneWidth(int width) { m_frame->SetMainSplitterPosition(width); }
+
+std::string CFrameBrowserHost::OptionFilePath() const { return theApp.options ? theApp.options->FilePath() : std::string(); }

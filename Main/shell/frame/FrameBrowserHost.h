@@ -49,6 +49,15 @@ public:
     void FrameCommand(unsigned id) override;
     void ShowHelp(int topic) override;
     void LeaveSceneView() override;
+    void RefreshAfterLibraryChange() override;
+    void SetMediaFilter(int index) override;
+    void SelectTagNode(int field, int tag, MediaId media) override;
+    void StartPictureIndexing() override;
+    int RefuseWhileIndexing() override;
+    int IsInWatchedFolder(const char* folder) const override;
+    void FocusActiveView() override;
+    void SetLeftPaneWidth(int width) override;
+    std::string OptionFilePath() const override;
 
 private:
     CMainFrame* m_frame;

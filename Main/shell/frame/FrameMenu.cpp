@@ -12,6 +12,9 @@
 #include "Main/browser/dialogs/NamedDatesDlg.h"
 #include "Main/library/database/AgeList.h"
 #include "Main/browser/views/BrowseViewBase.h"
+#include "Main/browser/tree/MediaTreeMenus.h"
+#include "Main/browser/tree/MediaTreeView.h"
+#include "Main/library/database/FieldRoles.h"
 #include "Main/import/MediaDetectManager.h"
 #include "Main/library/tree/MediaTree.h"
 #include "Main/library/manager/MediaLibrary.h"
@@ -110,6 +113,16 @@ int CMainFrame::IsMenuCommandAvailable(UINT id)
     case 1685:
     case 1725: // the named dates of the age list
     case 1712: // the user's own collections
+    case 1669: // the tag edit window of the lower panel
+    case 1701: // the media tree's grouping: normal view, calendars, dates, events, folders, ...
+    case 1702:
+    case 1703:
+    case 1704:
+    case 1705:
+    case 1706:
+    case 1709:
+    case 1710:
+    case 1711:
     case 1722: // every question asks again
     case ID_APP_ABOUT:
     case ID_APP_EXIT: return 1;
@@ -383,6 +396,34 @@ void CMainFrame::OnChooseFields()
     }
 }
 
+// The Library menu's grouping items run the media tree's own commands; without a tree the named
+// dates and the field list still open.
+void CMainFrame::RunTreeMenuCommand(UINT id)
+{
+    CMediaTreeView* tree = m_leftPane ? m_leftPane->MediaTree() : nullptr;
+    if (!tree || !tree->GetSafeHwnd()) {
+        if (id == 1725)
+            OnNamedDates();
+        else if (id == 1712)
+            OnChooseFields();
+        return;
+    }
+    switch (id) {
+    case 1701: tree->ExecuteCommand(kTreeNormalView); break;
+    case 1702: tree->ExecuteCommand(kTreeMonthCalendar); break;
+    case 1703: tree->ExecuteCommand(kTreeYearCalendar); break;
+    case 1704: tree->ExecuteCommand(kTreeByDay); break;
+    case 1705: tree->ShowByField(g_fieldRoles[8]); break;
+    case 1706: tree->ExecuteCommand(kTreeByFolder); break;
+    case 1709: tree->ShowByField(g_fieldRoles[3]); break;
+    case 1710: tree->ShowByField(g_fieldRoles[0]); break;
+    case 1711: tree->ShowByField(264); break;
+    case 1712: tree->ExecuteCommand(kTreeFieldList); break;
+    case 1725: tree->ExecuteCommand(kTreeNamedDates); break;
+    default: break;
+    }
+}
+
 void CMainFrame::OnMenuCommand(UINT id)
 {
     UpdateWindow();
@@ -454,8 +495,17 @@ void CMainFrame::OnMenuCommand(UINT id)
                     view->ExecuteCommand(command);
         break;
     }
-    case 1725: OnNamedDates(); break;
-    case 1712: OnChooseFields(); break;
+    case 1701:
+    case 1702:
+    case 1703:
+    case 1704:
+    case 1705:
+    case 1706:
+    case 1709:
+    case 1710:
+    case 1711:
+    case 1712:
+    case 1725: RunTreeMenuCommand(id); break;
     case 1676:
         if (!RefuseWhileIndexing(m_hWnd))
             theApp.ToggleSceneView(0);

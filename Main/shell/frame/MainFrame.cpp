@@ -180,6 +180,9 @@ int CMainFrame::OnCreate()
         leftOptions.showTagTips = &options->showTagTips;
         leftOptions.infoViewMode = &options->infoViewMode;
         leftOptions.calendarType = options->calendarType;
+        leftOptions.calendarTypeOut = &options->calendarType;
+        leftOptions.tagEditHeight = &options->tagEditHeight;
+        leftOptions.usedCdLabel = options->usedCdLabel;
     }
     m_margin = std::make_unique<CMarginWnd>(file);
     m_leftPane = std::make_unique<CLeftPane>(file, leftOptions, [](CSkinLayoutFile* f, CLeftPane* pane) {

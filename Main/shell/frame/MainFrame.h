@@ -125,6 +125,7 @@ public:
     // Library > Named Dates and Library > Group By > Choose Fields.
     void OnNamedDates();
     void OnChooseFields();
+    void RunTreeMenuCommand(UINT id);
     void UpdateSortMenu();
     // k: the lower panel's mode, marked; -1 marks none.
     void CheckDisplayModeItem(int k);

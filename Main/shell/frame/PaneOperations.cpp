@@ -89,7 +89,6 @@ void UpdateTreeCounts(CMainFrame* frame)
 
 void CMediaApp::RefreshViews(int code)
 {
-    // FIXME: the calendar is refreshed here once it is built.
     CMainFrame* frame = GetMainFrame();
     CRightPane* right = RightPaneOf(frame);
     // The show keeps the list it started with.
@@ -101,15 +100,23 @@ void CMediaApp::RefreshViews(int code)
         right->ReloadItems(code);
         frame->UpdateWindow();
     }
+    if (CLeftPane* left = frame->LeftPane()) {
+        left->RefreshCalendar();
+        left->ShowSelectionTags();
+    }
 }
 
 void CMediaApp::RefreshAfterLibraryChange()
 {
-    // FIXME: the tips panel's face state and the calendar follow here once they are built.
+    // FIXME: the tips panel's face state follows here once it is built.
     UpdateTreeCounts(GetMainFrame());
     CRightPane* right = RightPaneOf(GetMainFrame());
     if (IsWindowUp(right))
         right->ReloadItems(0);
+    if (CLeftPane* left = GetMainFrame() ? GetMainFrame()->LeftPane() : nullptr) {
+        left->RefreshCalendar();
+        left->ShowSelectionTags();
+    }
 }
 
 void CMediaApp::ReloadScrolledToEnd()
@@ -135,6 +142,8 @@ void CMediaApp::ShowTreeSelection(const int*, int)
             state = kind == eMediaPicture ? 1 : 0;
     }
     frame->UpdateMenuState(state);
+    if (CLeftPane* left = frame->LeftPane())
+        left->ShowSelectionTags();
 }
 
 int CMediaApp::ShowSearchResult(int count, const int* ids, std::vector<CCaptionEntry> groups, int reversed)
@@ -265,8 +274,9 @@ void CMediaApp::SetMediaFilter(int index)
 
 int CMediaApp::IsCalendarShown() const
 {
-    // FIXME: the calendar view is not built yet; the media tree stands in its place.
-    return 0;
+    CMainFrame* frame = GetMainFrame();
+    CLeftPane* left = frame ? frame->LeftPane() : nullptr;
+    return left && left->IsCalendarShown() ? 1 : 0;
 }
 
 void CMediaApp::SelectTagNode(int field, int, int media)

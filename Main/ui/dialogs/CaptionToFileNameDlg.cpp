@@ -12,6 +12,8 @@ SCaptionRenameChoice CurrentChoice() { return g_options ? g_options->CaptionRena
 
 void SetCaptionRenameOptions(ICaptionRenameOptions* options) { g_options = options; }
 
+SCaptionRenameChoice GetCaptionRenameChoice() { return CurrentChoice(); }
+
 CCaptionToFileNameDlg::CCaptionToFileNameDlg(CWnd* parent)
     : CBaseDialog(IDD_CAPTION_TO_FILE_NAME, parent), m_renameChoice(CurrentChoice().fileNameChange ? 1 : 0)
 {

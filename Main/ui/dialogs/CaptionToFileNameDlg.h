@@ -33,6 +33,8 @@ protected:
 // The program options the prompt reads and writes; null (the start) reads the defaults and stores
 // nothing. UI thread only.
 void SetCaptionRenameOptions(ICaptionRenameOptions* options);
+// The options as they stand (the defaults without an options store).
+SCaptionRenameChoice GetCaptionRenameChoice();
 
 class CCaptionToFileNameDlg : public CBaseDialog
 {

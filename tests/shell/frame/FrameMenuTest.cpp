@@ -1,3 +1,7 @@
+#include "Main/ui/controls/GraphSplitWnd.h"
+#include "Main/library/database/FieldRoles.h"
+#include "Main/browser/tags/TagTreeView.h"
+#include "Main/browser/tree/MediaTreeView.h"
 #include "Main/browser/LeftPane.h"
 #include "Main/browser/RightPane.h"
 #include "Main/core/util/AppMessages.h"
@@ -44,11 +48,13 @@ public:
 // The commands whose receivers exist: the workspaces and panes of the frame, help, the options
 // store, the database dialog, the options sheet, the welcome pages, the video scenes, and (once
 // registered) the import and picture indexing. Every other item of the menu must stay grey: the
-// lower panel's modes other than its tips among them, whose panels are not built.
+// lower panel's details, camera and music panels among them, which are not built.
 const std::set<UINT> kBuiltCommands = {1551, 1552, 1564, 1641, 1679, 1642, 1643, 1645, 1651, 1652, 1653, 1657, 1668,
                                        1674, 1675, 1676, 1687, 1688, 1690, 1700, 1720, 1722, 57664, 57665,
                                        // the browse view's operations, the named dates, the collections
-                                       1570, 1571, 1666, 1667, 1685, 1697, 1698, 1712, 1716, 1721, 1725};
+                                       1570, 1571, 1666, 1667, 1685, 1697, 1698, 1712, 1716, 1721, 1725,
+                                       // the tag edit window and the media tree's grouping items
+                                       1669, 1701, 1702, 1703, 1704, 1705, 1706, 1709, 1710, 1711};
 
 // The program started in a private home with the fake background work registered.
 class FrameMenu : public CStartedProgram
@@ -270,11 +276,12 @@ TEST_F(FrameMenu, RegisteredWorkAndDisplayMode)
     SetBackgroundWork(&work);
     EXPECT_FALSE(Grey(1552));
     EXPECT_FALSE(Grey(1720));
-    // The stored mode is the tags panel, which is not built: the tips show, and the mark says so.
+    // The stored mode is the tags panel: the tag edit window shows, and the mark says so; the
+    // details, camera and music panels are not built.
     EXPECT_EQ(theApp.appOptions->infoViewMode, 1);
     for (UINT id = 1668; id <= 1672; ++id) {
-        EXPECT_EQ(Marked(id), id == 1668) << id;
-        EXPECT_EQ(Grey(id), id != 1668) << id;
+        EXPECT_EQ(Marked(id), id == 1669) << id;
+        EXPECT_EQ(Grey(id), id > 1669) << id;
     }
 
     Command(1552);
@@ -323,7 +330,7 @@ TEST_F(FrameMenu, CommandsThroughTheFrame)
     EXPECT_EQ(theApp.options->snapDlgShow, 1);
 
     const int beeps = Witness().beeps;
-    Command(1669);
+    Command(1670);
     EXPECT_EQ(Witness().beeps, beeps + 1);
     EXPECT_TRUE(Witness().messages.empty());
 }
@@ -508,6 +515,105 @@ TEST_F(FrameMenu, PlacingAndFiltering)
     EXPECT_EQ(order().size(), 3u);
     theApp.SetMediaFilter(0);
     EXPECT_EQ(order().size(), 4u);
+}
+
+// The Library menu's grouping items run the media tree's own commands: folders, media types,
+// picture sizes, days, the month and year calendars, and the normal view back.
+TEST_F(FrameMenu, GroupingItemsRegroupTheTree)
+{
+    StartWith(true);
+    FillLibrary();
+    CMediaTree* tree = g_mediaLibrary->GetMediaTree();
+    CLeftPane* left = frame->LeftPane();
+    ASSERT_NE(left->MediaTree(), nullptr);
+    const struct
+    {
+        UINT item;
+        int rootField;
+    } cases[] = {{1706, g_fieldRoles[7]}, {1710, g_fieldRoles[0]}, {1711, 264}, {1704, 267}, {1705, g_fieldRoles[8]}};
+    for (const auto& c : cases) {
+        EXPECT_FALSE(Grey(c.item)) << c.item;
+        Command(c.item);
+        EXPECT_EQ(tree->GetRoot()->field, c.rootField) << c.item;
+        EXPECT_FALSE(left->IsCalendarShown()) << c.item;
+    }
+    EXPECT_EQ(tree->GetDateGrouping(), CMediaTree::eByDay);
+    Command(1702);
+    EXPECT_EQ(left->CalendarMode(), 0);
+    EXPECT_EQ(tree->GetRoot()->field, 267);
+    EXPECT_TRUE(theApp.IsCalendarShown());
+    Command(1703);
+    EXPECT_EQ(left->CalendarMode(), 1);
+    EXPECT_EQ(tree->GetDateGrouping(), CMediaTree::eByMonth);
+    Command(1701);
+    EXPECT_FALSE(left->IsCalendarShown());
+    EXPECT_TRUE(left->MediaTree()->IsWindowVisible());
+    EXPECT_EQ(theApp.mediaDetectManager->IsScanPaused(), 0) << "the scan resumes";
+}
+
+// The left pane's modes: the tag tree under its bar and back to the tree under the collection bar;
+// a calendar shown before the tags comes back in its mode; an import's progress holds the lower
+// panel (other panels only beep) and gives the tag edit window back afterwards.
+TEST_F(FrameMenu, LeftPaneModesCalendarAndImportProgress)
+{
+    StartWith(true);
+    FillLibrary();
+    CLeftPane* left = frame->LeftPane();
+    ASSERT_NE(left->CollectionBar(), nullptr);
+    EXPECT_EQ(left->TagBar(), nullptr);
+    ASSERT_NE(left->TagEdit(), nullptr) << "InfoViewMode 1: the tag edit window";
+    EXPECT_EQ(left->GetLowerPanelMode(), 1);
+
+    Command(1702);
+    ASSERT_EQ(left->CalendarMode(), 0);
+    left->SendMessage(WM_COMMAND, 102, 0);
+    EXPECT_EQ(left->IsTreeMode(), 0);
+    EXPECT_EQ(left->CollectionBar(), nullptr);
+    ASSERT_NE(left->TagBar(), nullptr);
+    ASSERT_NE(left->TagTree(), nullptr);
+    EXPECT_TRUE(left->TagTree()->IsWindowVisible());
+    EXPECT_FALSE(left->IsCalendarShown());
+    left->SendMessage(WM_COMMAND, 101, 0);
+    EXPECT_EQ(left->IsTreeMode(), 1);
+    EXPECT_NE(left->CollectionBar(), nullptr);
+    EXPECT_EQ(left->CalendarMode(), 0) << "the month calendar comes back";
+    EXPECT_EQ(theApp.mediaDetectManager->IsScanPaused(), 0) << "every pause of the switches is resumed";
+    Command(1701);
+
+    // During an import the tips show its progress; the tag edit window only beeps meanwhile.
+    left->ShowProgressTips(0);
+    EXPECT_TRUE(left->IsBusy());
+    EXPECT_EQ(left->GetLowerPanelMode(), 0);
+    EXPECT_NE(left->GetVisibleTipsPanel(1), nullptr);
+    const int beeps = Witness().beeps;
+    left->ShowInfoPanel(1, nullptr, 0, 1);
+    EXPECT_EQ(Witness().beeps, beeps + 1);
+    EXPECT_EQ(left->GetLowerPanelMode(), 0);
+    left->RestoreInfoPanel();
+    EXPECT_FALSE(left->IsBusy());
+    EXPECT_EQ(left->GetLowerPanelMode(), 1);
+    EXPECT_NE(left->TagEdit(), nullptr);
+}
+
+// The calendar and the lower panel's height are kept in Main.cfg for the next start.
+TEST_F(FrameMenu, CalendarTypeAndTagEditHeightAreKept)
+{
+    StartWith(true);
+    FillLibrary();
+    CLeftPane* left = frame->LeftPane();
+    Command(1703);
+    ASSERT_EQ(left->CalendarMode(), 1);
+    ASSERT_NE(left->Splitter(), nullptr);
+    left->Splitter()->SetSplitPos(0, 190, 1);
+    Pump();
+    Close();
+    ASSERT_NE(theApp.appOptions, nullptr);
+    EXPECT_EQ(theApp.appOptions->calendarType, 1);
+    EXPECT_GT(theApp.appOptions->tagEditHeight, 175) << "the lower panel was made taller";
+    ASSERT_TRUE(Restart());
+    Pump(300);
+    CLeftPane* again = GetMainFrame()->LeftPane();
+    EXPECT_EQ(again->CalendarMode(), 1) << "the year calendar shows at once";
 }
 
 // The picture a browse view shows for a media: the stored thumbnail (made when missing) for the

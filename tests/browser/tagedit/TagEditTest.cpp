@@ -1,0 +1,319 @@
+#include "Main/browser/tagedit/TagDropDown.h"
+#include "Main/browser/tagedit/TagEditValues.h"
+#include "Main/browser/tagedit/TagEditWnd.h"
+#include "Main/library/tree/MediaCell.h"
+#include "Main/ui/controls/GraphButton.h"
+#include "tests/browser/FakeBrowserHost.h"
+#include "tests/browser/tree/FakeTexts.h"
+#include "tests/library/LibraryFixture.h"
+
+#include "Platform/base/WinMessages.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+extern CMediaLibrary* g_mediaLibrary;
+
+namespace {
+
+using namespace library_fixture;
+
+TEST(TagEditValues, MultiValueTextsBecomeCanonical)
+{
+    const struct
+    {
+        const char* typed;
+        const char* stored;
+    } cases[] = {
+        {"Tom&ann & tom", "ann & Tom"}, {"  Beach  ", "Beach"}, {"b & A & a & B", "A & b"},
+        {"&&", ""},                     {" x & ", "x"},        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(NormalizeValueList(c.typed), c.stored) << c.typed;
+    EXPECT_EQ(NormalizeValueList(std::string(400, 'a')).size(), kMaxValueText);
+
+    EXPECT_EQ(SplitValueText("ann & Tom", 2), (std::vector<std::string>{"ann", "Tom"}));
+    EXPECT_EQ(SplitValueText("ann", 3), (std::vector<std::string>{"ann", "", ""}));
+    // More pieces than boxes: no box beyond the line's is written.
+    EXPECT_EQ(SplitValueText("a & b & c", 2).size(), 2u);
+    EXPECT_EQ(SplitValueText("a & b", 1), (std::vector<std::string>{"a & b"}));
+    EXPECT_EQ(JoinBoxTexts({"", "Tom"}), "Tom");
+    EXPECT_EQ(JoinBoxTexts({"ann", "", "Tom"}), "ann&Tom");
+}
+
+TEST(TagEditValues, CaptionsBecomeOneFileNameComponent)
+{
+    const std::string long300(300, 'x');
+    const struct
+    {
+        std::string caption;
+        std::string name;
+    } cases[] = {
+        {"Summer at the lake", "Summer at the lake"},
+        {"a/b\\c", "a_b_c"},
+        {"../../etc/passwd", "_.._etc_passwd"},
+        {"..", ""},
+        {".", ""},
+        {"", ""},
+        {"    ", ""},
+        {"tab\there", "tab_here"},
+        {"Zoë — Mallorca", "Zoë — Mallorca"},
+        {long300, std::string(251, 'x')},
+        {"what?*<>|\"", "what______"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CaptionFileName(c.caption, ".jpg"), c.name) << c.caption;
+    // A cut never splits a character.
+    const std::string accents = std::string(250, 'e') + "éééé";
+    const std::string cut = CaptionFileName(accents, ".jpg");
+    EXPECT_LE(cut.size() + 4, 255u);
+    EXPECT_NE(static_cast<unsigned char>(cut.back()) & 0xC0, 0x80u);
+    EXPECT_EQ(YearTagName(2005), "2005");
+    EXPECT_EQ(YearTagName(-1), "");
+}
+
+TEST(TagDropDown, ListSizeAndPlace)
+{
+    const RECT box{100, 200, 180, 218};
+    const SDropPlacement eight = PlaceDropList(box, 8, 18, 150, 1000);
+    EXPECT_EQ(eight.height, 146);
+    EXPECT_EQ(eight.top, 219);
+    EXPECT_EQ(eight.bottom, 218 + 146 + 1);
+    EXPECT_EQ(PlaceDropList(box, 9, 18, 150, 1000).height, 150);
+    // Near the bottom of the screen it opens above the box.
+    const RECT low{100, 900, 180, 918};
+    const SDropPlacement above = PlaceDropList(low, 9, 18, 150, 1000);
+    EXPECT_EQ(above.bottom, 899);
+    EXPECT_EQ(above.top, 899 - 150);
+}
+
+constexpr int kEvent = 8;
+constexpr int kPeople = 22;
+constexpr int kReadOnly = 5;
+constexpr int kYear = 2;
+
+class TagEditWindowTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        library = folders.MakeLoaded();
+        g_mediaLibrary = library.get();
+        tags = library->GetTagTable();
+        tags->GetField(kEvent)->flags |= 0x2;
+        tags->AddField("People", 0x2 | 0x4, kPeople);
+        tags->GetField(kReadOnly)->flags &= ~std::uint32_t{0x2};
+        beach = library->AddTag(kEvent, 0xFFFF, -1, "Beach");
+        hills = library->AddTag(kEvent, 0xFFFF, -1, "Hills");
+        for (int i = 0; i < 3; ++i) {
+            const MediaId id = AddRecord(*library, folders.root.Path("p" + std::to_string(i) + ".jpg"));
+            SetValue(*library, id, kEvent, beach);
+            ids.push_back(id);
+        }
+        RebuildTreeFlat(*library);
+        library->SetViewMode(0);
+        WriteLayout();
+        ASSERT_TRUE(owner.Create("owner", WS_VISIBLE, RECT{0, 0, 260, 300}, nullptr));
+        window = std::make_unique<CTagEditWnd>(RGB(211, 224, 234), library.get(), layoutFile);
+        ASSERT_TRUE(window->Create(&owner, RECT{0, 0, 208, 200}, 208));
+        Select({0, 1, 2});
+        window->LoadLayout(0);
+    }
+    void TearDown() override
+    {
+        window->DestroyWindow();
+        window.reset();
+        owner.DestroyWindow();
+        g_mediaLibrary = nullptr;
+    }
+    void WriteLayout()
+    {
+        std::ofstream out(layoutFile);
+        out << "[TagEdit00]\nWidth=208\nHeight=200\n";
+        const int fields[] = {kEvent, kPeople, 267, kReadOnly};
+        for (int n = 0; n < 4; ++n) {
+            const int y = 4 + 24 * n;
+            char line[512];
+            std::snprintf(line, sizeof line,
+                          "%02d_FieldID=%d\n%02d_EditBoxNumber=%d\n%02d_TextRect=4,%d,60,%d\n%02d_CheckRect=188,%d,202,%d\n",
+                          n, fields[n], n, fields[n] == kPeople ? 2 : 1, n, y, y + 18, n, y, y + 14);
+            out << line;
+            if (fields[n] == kPeople) {
+                std::snprintf(line, sizeof line, "%02d_EditRect_00=64,%d,110,%d\n%02d_EditRect_01=114,%d,168,%d\n", n, y,
+                              y + 18, n, y, y + 18);
+            } else {
+                std::snprintf(line, sizeof line, "%02d_EditRect=64,%d,168,%d\n%02d_BtnRect=170,%d,184,%d\n", n, y, y + 18,
+                              n, y, y + 18);
+            }
+            out << line;
+        }
+    }
+    void Select(const std::vector<int>& which)
+    {
+        for (std::size_t i = 0; i < ids.size(); ++i)
+            library->SetSelected(ids[i], 0);
+        std::vector<MediaId> chosen;
+        for (int i : which) {
+            library->SetSelected(ids[static_cast<std::size_t>(i)], 1);
+            chosen.push_back(ids[static_cast<std::size_t>(i)]);
+        }
+        if (window && window->GetSafeHwnd())
+            window->ShowSelection(chosen);
+    }
+    void Type(CInPlaceEdit* edit, const char* text)
+    {
+        edit->SetText(text);
+        edit->changed = 1;
+    }
+    void Enter(CInPlaceEdit* edit) { edit->SendMessage(WM_CHAR, VK_RETURN, 0); }
+    int Value(int i, int field) const { return library->GetMediaTable()->GetValue(ids[static_cast<std::size_t>(i)], field); }
+    std::string TagName(int field, int tag) const
+    {
+        const char* name = tags->GetTagName(field, tag);
+        return name ? name : "";
+    }
+    CInPlaceEdit* BoxOf(int field, int box = 0) const { return window->Edit(window->LineOfField(field), box); }
+
+    CFakeTexts texts{{}};
+    CFakeBrowserHost host;
+    CLibraryFolders folders;
+    std::unique_ptr<CMediaLibrary> library;
+    CTagTable* tags = nullptr;
+    int beach = -1, hills = -1;
+    std::vector<MediaId> ids;
+    std::string layoutFile = folders.root.Path("TagEdit.cfg");
+    CWnd owner;
+    std::unique_ptr<CTagEditWnd> window;
+};
+
+TEST_F(TagEditWindowTest, ShowsCommonAndMixedValuesAndWritesWhatIsTyped)
+{
+    ASSERT_EQ(window->LineCount(), 4);
+    CInPlaceEdit* event = BoxOf(kEvent);
+    ASSERT_NE(event, nullptr);
+    // Three media sharing the tag: the value colour; one differing: the first media's value, grey.
+    EXPECT_EQ(event->GetText(), "Beach");
+    EXPECT_EQ(event->TextColor(), window->valueColour);
+    SetValue(*library, ids[2], kEvent, hills);
+    Select({0, 1, 2});
+    EXPECT_EQ(event->GetText(), "Beach");
+    EXPECT_EQ(event->TextColor(), window->mixedValueColour);
+    // The date, a built-in field, is grey whenever several media are shown.
+    EXPECT_EQ(BoxOf(267)->TextColor(), window->mixedValueColour);
+    // Nothing selected: empty and disabled.
+    Select({});
+    EXPECT_EQ(event->GetText(), "");
+    EXPECT_FALSE(event->IsWindowEnabled());
+    Select({0, 1});
+
+    // The table of edits: typed text, the tag name every selected media then has ("" none).
+    const struct
+    {
+        const char* typed;
+        const char* stored;
+    } cases[] = {{"Tom&ann & tom", "ann & Tom"}, {"Hills", "Hills"}, {"", ""}};
+    for (const auto& c : cases) {
+        Type(event, c.typed);
+        Enter(event);
+        for (int i : {0, 1}) {
+            const int v = Value(i, kEvent);
+            EXPECT_EQ(v == 0xFFFF || v < 0 ? std::string() : TagName(kEvent, v), c.stored) << c.typed;
+        }
+        EXPECT_EQ(event->changed, 0);
+    }
+    // The unselected media kept its own value.
+    EXPECT_EQ(Value(2, kEvent), hills);
+    // Enter in a box nobody typed into writes nothing.
+    SetValue(*library, ids[0], kEvent, beach);
+    Enter(event);
+    EXPECT_EQ(Value(0, kEvent), beach);
+}
+
+TEST_F(TagEditWindowTest, TwoBoxLinesSplitAndJoinTheirValues)
+{
+    const int pair = library->AddTag(kPeople, 0xFFFF, -1, "ann & Tom");
+    for (int i = 0; i < 3; ++i)
+        SetValue(*library, ids[static_cast<std::size_t>(i)], kPeople, pair);
+    Select({0});
+    CInPlaceEdit* first = BoxOf(kPeople, 0);
+    CInPlaceEdit* second = BoxOf(kPeople, 1);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(first->GetText(), "ann");
+    EXPECT_EQ(second->GetText(), "Tom");
+    first->SetText("");
+    Type(second, "Tom");
+    Enter(second);
+    EXPECT_EQ(TagName(kPeople, Value(0, kPeople)), "Tom");
+    EXPECT_EQ(first->GetText(), "Tom");
+    EXPECT_EQ(second->GetText(), "");
+}
+
+TEST_F(TagEditWindowTest, ReadOnlyFieldsEscapeAndFocusCommitOnce)
+{
+    CInPlaceEdit* readOnly = BoxOf(kReadOnly);
+    EXPECT_TRUE(readOnly->GetStyle() & ES_READONLY);
+    const int before = Value(0, kReadOnly);
+    window->CommitField(kReadOnly);
+    EXPECT_EQ(Value(0, kReadOnly), before);
+
+    // Escape puts the first selected media's value back and keeps the box changed.
+    CInPlaceEdit* event = BoxOf(kEvent);
+    Type(event, "Somewhere");
+    event->SendMessage(WM_CHAR, VK_ESCAPE, 0);
+    EXPECT_EQ(event->GetText(), "Beach");
+    EXPECT_EQ(event->changed, 1);
+
+    // Enter commits, the focus leaving afterwards does not commit again.
+    Type(event, "Hills");
+    const int refreshes = host.refreshes;
+    Enter(event);
+    EXPECT_EQ(host.refreshes, refreshes + 1);
+    event->SendMessage(WM_KILLFOCUS, 0, 0);
+    EXPECT_EQ(host.refreshes, refreshes + 1);
+    // Leaving a changed box commits it once.
+    Type(event, "Beach");
+    event->SendMessage(WM_KILLFOCUS, 0, 0);
+    event->SendMessage(WM_KILLFOCUS, 0, 0);
+    EXPECT_EQ(host.refreshes, refreshes + 2);
+    EXPECT_EQ(Value(0, kEvent), beach);
+}
+
+TEST_F(TagEditWindowTest, DatesTagTheYearOfTheDateAsRead)
+{
+    CInPlaceEdit* date = BoxOf(267);
+    ASSERT_NE(date, nullptr);
+    Type(date, "05/03/2005 10:30");
+    Enter(date);
+    const int year = Value(0, kYear);
+    EXPECT_EQ(TagName(kYear, year), "2005");
+    EXPECT_EQ(Value(1, kYear), year);
+    SYSTEMTIME taken{};
+    FileTimeToSystemTime(&library->GetFileInfo(ids[0])->dateTaken, &taken);
+    EXPECT_EQ(taken.wYear, 2005);
+    // A text that is no date writes neither the date nor a year such as "05/0".
+    Type(date, "05/0");
+    Enter(date);
+    EXPECT_EQ(Value(0, kYear), year);
+    EXPECT_EQ(tags->FindTag(kYear, "05/0", -1), -1);
+    FileTimeToSystemTime(&library->GetFileInfo(ids[0])->dateTaken, &taken);
+    EXPECT_EQ(taken.wYear, 2005);
+}
+
+TEST_F(TagEditWindowTest, CheckButtonsFollowCommits)
+{
+    const int line = window->LineOfField(kEvent);
+    CGraphButton* check = window->CheckButton(line);
+    ASSERT_NE(check, nullptr);
+    EXPECT_EQ(check->GetCheck(), 0);
+    CInPlaceEdit* event = BoxOf(kEvent);
+    Type(event, "Hills");
+    Enter(event);
+    EXPECT_EQ(check->GetCheck(), 1);
+    window->SendMessage(WM_COMMAND, 200 + static_cast<unsigned>(line), reinterpret_cast<LPARAM>(check->GetSafeHwnd()));
+    EXPECT_EQ(check->GetCheck(), 0);
+}
+
+} // namespace
