@@ -256,7 +256,12 @@ void CGetPhotosDlg::ChooseDevice(int index)
     OnDeviceChange();
 }
 
-void CGetPhotosDlg::SetLabel(const char* label) { SetDlgItemText(kLabelEdit, label); }
+void CGetPhotosDlg::SetLabel(const char* label)
+{
+    SetDlgItemText(kLabelEdit, label);
+    // As typing does.
+    SendMessage(WM_COMMAND, MAKEWPARAM(kLabelEdit, EN_CHANGE));
+}
 
 void CGetPhotosDlg::OnDeviceChange()
 {

@@ -282,6 +282,7 @@ TEST_F(ImportProgram, CameraPlugInImportsIntoTheDatedFolder)
     CAcquireManager* acquire = theApp.acquireManager;
     int seenCount = -1;
     bool previewShown = false;
+    std::string target;
     QTimer answerer;
     QObject::connect(&answerer, &QTimer::timeout, [&] {
         auto* dialog = dynamic_cast<CGetPhotosDlg*>(GetActiveModalWindow());
@@ -291,6 +292,7 @@ TEST_F(ImportProgram, CameraPlugInImportsIntoTheDatedFolder)
         previewShown = !theApp.deviceManager->previewPath.empty();
         dialog->CheckDlgButton(1209, BST_CHECKED);
         dialog->SetLabel("Party");
+        target = dialog->TargetFolder();
         dialog->SendMessage(WM_COMMAND, IDOK);
     });
     answerer.start(20);
@@ -300,11 +302,12 @@ TEST_F(ImportProgram, CameraPlugInImportsIntoTheDatedFolder)
     answerer.stop();
     EXPECT_EQ(seenCount, 3);
     EXPECT_TRUE(previewShown);
+    // Today's date and the label name the folder, in "Dravisk Captures" of the pictures folder.
+    EXPECT_TRUE(fs::path(target).filename().string().ends_with("_Party")) << target;
+    EXPECT_EQ(fs::path(target).parent_path().filename(), "Dravisk Captures");
     std::vector<std::string> copied;
-    for (const auto& entry : fs::recursive_directory_iterator(m_home.Path("")))
-        if (entry.is_regular_file() && entry.path().parent_path().filename().string().ends_with("_Party") &&
-            entry.path().parent_path().parent_path().filename() == "Dravisk Captures")
-            copied.push_back(entry.path().string());
+    for (const auto& entry : fs::directory_iterator(target))
+        copied.push_back(entry.path().string());
     ASSERT_EQ(copied.size(), 3u);
     for (const std::string& file : copied)
         EXPECT_GE(g_mediaLibrary->FindMedia(file.c_str()), 0) << file;
