@@ -16,6 +16,7 @@
 #include "Platform/ui/controls/ComboBox.h"
 #include "Platform/ui/controls/EditControl.h"
 #include "Platform/ui/dialogs/FolderChooser.h"
+#include "Platform/ui/drawing/Dc.h"
 #include "Platform/ui/windows/Cursor.h"
 
 #include <cstdio>
@@ -189,7 +190,10 @@ BOOL CGetPhotosDlg::OnInitDialog()
     if (m_manager && m_manager->Host())
         if (CMediaDetectManager* monitor = m_manager->Host()->FolderMonitor())
             monitor->StopScan();
-    return TRUE;
+    // The label is what the user must give: the typing starts there.
+    if (CWnd* edit = GetDlgItem(kLabelEdit))
+        edit->SetFocus();
+    return FALSE;
 }
 
 bool CGetPhotosDlg::FillDeviceList()
@@ -329,10 +333,48 @@ void CGetPhotosDlg::MakeTargetFolder(const std::string& importFolder)
                                           m_uniqueLabel, Exists);
 }
 
+std::string ShortenPath(const std::string& path, const std::function<bool(const std::string&)>& fits)
+{
+    if (fits(path))
+        return path;
+    const std::size_t slash = path.rfind('/');
+    const std::string last = slash == std::string::npos ? path : path.substr(slash);
+    const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash);
+    for (std::size_t n = folder.size(); n-- > 0;) {
+        if ((static_cast<unsigned char>(folder[n]) & 0xC0) == 0x80)
+            continue;
+        const std::string candidate = folder.substr(0, n) + "..." + last;
+        if (fits(candidate))
+            return candidate;
+    }
+    // Not even the last component fits: its end is shown.
+    for (std::size_t n = 1; n < last.size(); ++n) {
+        if ((static_cast<unsigned char>(last[n]) & 0xC0) == 0x80)
+            continue;
+        const std::string candidate = "..." + last.substr(n);
+        if (fits(candidate))
+            return candidate;
+    }
+    return "...";
+}
+
 void CGetPhotosDlg::ShowTargetPath()
 {
-    // The static control elides the middle of a long path itself.
-    SetDlgItemText(kTargetText, m_targetFolder.c_str());
+    CWnd* label = GetDlgItem(kTargetText);
+    if (!label)
+        return;
+    RECT place{};
+    label->GetClientRect(&place);
+    CClientDC dc(label);
+    CFont* font = label->GetFont();
+    CFont* old = font ? dc.SelectObject(font) : nullptr;
+    const LONG width = place.right - place.left;
+    const std::string shown = ShortenPath(m_targetFolder, [&](const std::string& text) {
+        return dc.GetTextExtent(text.c_str(), static_cast<int>(text.size())).cx <= width;
+    });
+    if (old)
+        dc.SelectObject(old);
+    SetDlgItemText(kTargetText, shown.c_str());
 }
 
 BOOL CGetPhotosDlg::OnCommand(WPARAM wParam, LPARAM lParam)

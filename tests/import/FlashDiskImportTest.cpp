@@ -216,6 +216,15 @@ TEST(GetPhotosNames, DatedTargetFolders)
     EXPECT_EQ(MakeUniqueLabelText("", tagged), "");
 }
 
+TEST(GetPhotosNames, LongTargetPathsKeepTheirLastFolder)
+{
+    auto within = [](std::size_t most) { return [most](const std::string& text) { return text.size() <= most; }; };
+    EXPECT_EQ(ShortenPath("/home/ann/Pictures/2006-05-01_Party", within(40)), "/home/ann/Pictures/2006-05-01_Party");
+    EXPECT_EQ(ShortenPath("/home/ann/Pictures/Dravisk Captures/2006-05-01_Party", within(30)),
+              "/home/ann/.../2006-05-01_Party");
+    EXPECT_EQ(ShortenPath("/home/ann/2006-05-01_Party", within(12)), "...-01_Party");
+}
+
 TEST(DeviceRecords, NamesAreBoundedByTheirField)
 {
     DeviceRecord record;
