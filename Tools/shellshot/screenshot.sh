@@ -85,7 +85,8 @@ case "$mode" in
     printf '[Main]\nTreeSelPath=%s\nTotal=2\n[Node0]\nPath=%s\nStatus=2\n[Node1]\nPath=%s\nStatus=1\n' \
       "$home/Pictures/2024 Summer" "$home/Pictures" "$home/Music" > "$home/data/Dravisk/MediaDetect.cfg" ;;
   getphotos)
-    keys='alt+f c P a r t y'
+    # The dialog lists and previews the devices before the label is typed.
+    keys='alt+f c shift shift shift shift shift P a r t y'
     camera="${SHOT_MEDIA:+$(realpath "$SHOT_MEDIA")}"
     if [ -z "$camera" ]; then
       camera="$home/camera"
