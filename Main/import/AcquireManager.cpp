@@ -104,6 +104,9 @@ int CAcquireManager::RunGetPhotos(int interactive, int sourceKind, const char* s
 int CAcquireManager::RunDialog()
 {
     const int result = m_runDialog ? m_runDialog(*m_dialog) : m_dialog->DoModal();
+    // From OK on, the import reads the dialog's settings: a device arriving now waits.
+    m_acquiring = result == IDOK;
+    m_started = false;
     if (result != IDOK) {
         m_list.clear();
         m_dialog.reset();
@@ -144,10 +147,10 @@ int CAcquireManager::MoveFromDevice(int kind)
 
 int CAcquireManager::StartCopy()
 {
-    if (!m_dialog || !m_devices || m_acquiring)
+    if (!m_dialog || !m_devices || !m_acquiring || m_started)
         return 0;
     CWaitCursor wait;
-    m_acquiring = true;
+    m_started = true;
     m_added = 0;
     m_firstAdded = -1;
     m_devices->TakeFailures();

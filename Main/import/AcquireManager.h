@@ -53,7 +53,7 @@ public:
 
     const std::vector<DeviceRecord>& DeviceList() const { return m_list; }
     CGetPhotosDlg* Dialog() const { return m_dialog.get(); }
-    // After OK until UM_ACQUIRE_DONE.
+    // From the dialog's OK until UM_ACQUIRE_DONE.
     bool IsAcquiring() const { return m_acquiring; }
     // Media added by the running or last import.
     int AddedCount() const { return m_added; }
@@ -79,6 +79,7 @@ private:
     int m_sourceKind = 0;
     int m_kind = 0;
     bool m_acquiring = false;
+    bool m_started = false;
     bool m_sessionOpen = false;
     bool m_watcherStopped = false;
     int m_added = 0;

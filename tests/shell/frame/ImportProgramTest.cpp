@@ -269,7 +269,8 @@ TEST_F(ImportProgram, ProjectsSaySoForNowAndADriveOpensTheDialog)
 // A camera plugged in (its port handed to the window as the plug-in event does): the get-photos
 // dialog opens bound to it with its first picture and count; OK copies every picture into the
 // dated folder named by the label, adds each to the library in one import saved at the end, and,
-// as asked, removes them from the camera once each copy was checked.
+// as asked, removes them from the camera once each copy was checked. A stick arriving just as the
+// import starts waits until it ended, then gets its own dialog.
 TEST_F(ImportProgram, CameraPlugInImportsIntoTheDatedFolder)
 {
     const std::string cameraFolder = m_home.Path("camera");
@@ -278,8 +279,11 @@ TEST_F(ImportProgram, CameraPlugInImportsIntoTheDatedFolder)
     ::setenv("TAVELOR_CAMERA_FOLDERS", cameraFolder.c_str(), 1);
     UseTestDevices();
     ASSERT_TRUE(Start());
-    theApp.deviceManager->Flash().SetMountLister([] { return std::vector<std::string>(); });
+    const std::string stick = m_home.Path("CARD");
+    MakeMediaFolder(stick, 1, 0, TestSeed());
+    theApp.deviceManager->Flash().SetMountLister([stick] { return std::vector<std::string>{stick}; });
     CAcquireManager* acquire = theApp.acquireManager;
+    int addedWhenStickShown = -1;
     int seenCount = -1;
     bool previewShown = false;
     std::string target;
@@ -288,6 +292,12 @@ TEST_F(ImportProgram, CameraPlugInImportsIntoTheDatedFolder)
         auto* dialog = dynamic_cast<CGetPhotosDlg*>(GetActiveModalWindow());
         if (!dialog || dialog->SelectedDevice() < 0)
             return;
+        if (dialog->Camera() == stick + "/(FLASHDISK)") {
+            addedWhenStickShown = acquire->AddedCount();
+            dialog->SendMessage(WM_COMMAND, IDCANCEL);
+            return;
+        }
+        GetMainFrame()->PostMessage(UM_IMPORT_FROM_PATH, reinterpret_cast<WPARAM>(strdup(stick.c_str())), 4);
         seenCount = theApp.deviceManager->itemCount.load();
         previewShown = !theApp.deviceManager->previewPath.empty();
         dialog->CheckDlgButton(1209, BST_CHECKED);
@@ -297,9 +307,12 @@ TEST_F(ImportProgram, CameraPlugInImportsIntoTheDatedFolder)
     });
     answerer.start(20);
     GetMainFrame()->PostMessage(UM_IMPORT_FROM_PATH, reinterpret_cast<WPARAM>(strdup(("disk:" + cameraFolder).c_str())), 2);
-    ASSERT_TRUE(PumpMessagesUntil([&] { return acquire->AddedCount() == 3 && !acquire->IsAcquiring(); }, kWaitMs))
+    ASSERT_TRUE(PumpMessagesUntil([&] { return addedWhenStickShown >= 0 && !GetActiveModalWindow(); }, kWaitMs))
         << acquire->AddedCount();
     answerer.stop();
+    EXPECT_EQ(addedWhenStickShown, 3) << "the stick's dialog came after the camera's import";
+    EXPECT_EQ(acquire->AddedCount(), 3);
+    EXPECT_FALSE(acquire->IsAcquiring());
     EXPECT_EQ(seenCount, 3);
     EXPECT_TRUE(previewShown);
     // Today's date and the label name the folder, in "Dravisk Captures" of the pictures folder.
