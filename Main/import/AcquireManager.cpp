@@ -19,7 +19,6 @@
 namespace {
 
 constexpr unsigned kNoDeviceText = 11070;
-constexpr unsigned kProgressCaptionText = 14042;
 constexpr unsigned kStopQuestionText = 14139;
 constexpr unsigned kFailuresText = 17600;
 constexpr std::size_t kListedFailures = 10;
@@ -210,8 +209,7 @@ int CAcquireManager::OnItemAcquired(const AcquiredFileRecord* record, int kind)
         m_sessionOpen = true;
         if (kind != eDeviceScanner && m_host && m_host->ShowsProgressPopup()) {
             try {
-                m_progress = std::make_unique<CProgressWindow>(m_frame);
-                m_progress->SetText(m_host->UiText(kProgressCaptionText).c_str(), 1);
+                m_progress = std::make_unique<CCameraImportProgress>(m_frame);
             } catch (const std::exception&) {
                 m_progress.reset();
             }
