@@ -227,10 +227,12 @@ HRESULT CDeviceManager::RegisterWiaEvents(HWND__* frame)
         if (copy && !::PostMessage(frame, UM_IMPORT_FROM_PATH, reinterpret_cast<WPARAM>(copy), 2))
             std::free(copy);
     });
+    // Registered once per run either way: without udev (a container) plugged-in cameras are
+    // still reached through the menu.
+    m_registered = 1;
     if (!started) {
         m_monitor.reset();
         return E_FAIL;
     }
-    m_registered = 1;
     return S_OK;
 }
