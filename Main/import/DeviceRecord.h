@@ -2,6 +2,7 @@
 
 // One acquisition device as the device list shows it, and one file a transfer delivered.
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <string_view>

@@ -85,6 +85,17 @@ template <class NextChunk> bool ReadBackMatches(const std::string& path, long lo
 
 } // namespace
 
+std::string SafeFileName(const std::string& deviceName)
+{
+    std::string name = deviceName.substr(deviceName.rfind('/') == std::string::npos ? 0 : deviceName.rfind('/') + 1);
+    for (char& c : name)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+            c = '_';
+    if (name.empty() || name == "." || name == "..")
+        return "picture";
+    return name;
+}
+
 std::string UniqueTargetName(const std::string& folder, const std::string& fileName)
 {
     const std::size_t dot = fileName.rfind('.');

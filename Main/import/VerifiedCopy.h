@@ -6,6 +6,9 @@
 
 #include <string>
 
+// A name a device gave, made safe to use in a folder: no folder part, not "." or "..", no control
+// characters; "picture" when nothing is left.
+std::string SafeFileName(const std::string& deviceName);
 // The free name for `fileName` in the folder: "IMG_0001.jpg", else "IMG_0001_1.jpg", "_2"...
 std::string UniqueTargetName(const std::string& folder, const std::string& fileName);
 

@@ -62,7 +62,7 @@ HRESULT CWiaSession::PreviewDevice(CDeviceManager& manager, const DeviceRecord& 
         manager.lastError = "cannot read " + files.front().name;
         return E_FAIL;
     }
-    const std::string preview = GetTempFolder() + "/" + files.front().name;
+    const std::string preview = GetTempFolder() + "/" + SafeFileName(files.front().name);
     ::unlink(preview.c_str());
     if (!WriteFileVerified(preview, bytes, &manager.lastError))
         return E_FAIL;
@@ -100,7 +100,7 @@ int CWiaSession::Download(const SCameraTransfer& transfer)
                 manager.ReportFailure(files[i].folder + "/" + files[i].name + ": cannot read it from the camera");
                 continue;
             }
-            const std::string target = UniqueTargetName(transfer.targetFolder, files[i].name);
+            const std::string target = UniqueTargetName(transfer.targetFolder, SafeFileName(files[i].name));
             if (!WriteFileVerified(target, bytes, &error)) {
                 manager.ReportFailure(error);
                 continue;

@@ -171,6 +171,10 @@ TEST(VerifiedCopies, NeverReplaceAndRemoveWhatFailed)
     EXPECT_EQ(UniqueTargetName(folder.Path(), "a.jpg"), folder.Path("a_1.jpg"));
     EXPECT_EQ(UniqueTargetName(folder.Path(), "b.jpg"), folder.Path("b.jpg"));
     EXPECT_EQ(UniqueTargetName(folder.Path() + "/", "noext"), folder.Path("noext"));
+    // Names from a device never reach outside the folder.
+    for (const auto& [given, safe] : std::vector<std::pair<std::string, std::string>>{
+             {"../../etc/x.jpg", "x.jpg"}, {"..", "picture"}, {"", "picture"}, {"a\nb.jpg", "a_b.jpg"}, {"dir/", "picture"}})
+        EXPECT_EQ(SafeFileName(given), safe) << given;
     std::string error;
     EXPECT_FALSE(WriteFileVerified(folder.Path("a.jpg"), "two", &error)) << "an existing file stays";
     EXPECT_EQ(CTempFolder::Get(folder.Path("a.jpg")), "one");
