@@ -7,7 +7,8 @@
 #                                  infopanel|secondstart|skipped|browse|contextmenu|nameddates|
 #                                  choosefields|layoutdialog|watched|tree|tags|search|storystrip|
 #                                  storyeditor|album|album2|albumdialog|
-#                                  slideshow|edit|fix|fixeffects|collection|tagedit|calendar]
+#                                  slideshow|edit|fix|fixeffects|collection|tagedit|calendar|
+#                                  getphotos]
 # With "storyboard" the window opens with its storyboard pane and without the menu bar; "welcome"
 # is the first start with its welcome pages; "options", "database" and "movie" open Tools > Options,
 # Tools > Database and Help > Welcome Pages from the menu bar (keys typed with xdotool); with
@@ -52,6 +53,9 @@
 # "tagedit" selects three thumbnails and opens the drop-down list of the Event box of the tag edit
 # window. "calendar" imports the pictures dated over three months (their file times) and opens
 # Library > Calendar > By Month: the month calendar with thumbnails and counts.
+# "getphotos" offers a camera (libgphoto2's folder camera over SHOT_MEDIA, or generated pictures)
+# and SANE's test scanner, and opens File > Import from Camera or Scanner: the get-photos dialog with
+# the camera's first picture, its count, a typed event label and the dated target folder.
 # A window manager frames the window where openbox is installed (bench/packages.txt).
 set -euo pipefail
 build=${1:-build/release}
@@ -92,6 +96,19 @@ case "$mode" in
       "$home/Pictures/2024 Summer" "$home/Pictures" "$home/Music" > "$home/data/Dravisk/MediaDetect.cfg" ;;
   fix) printf '[UIConfig]\nVersion=1500\nFirstLaunch=0\nFixIndex=2\nCropSize=1\n' > "$home/data/Dravisk/Main.cfg" ;;
   fixeffects) printf '[UIConfig]\nVersion=1500\nFirstLaunch=0\nFixIndex=6\n' > "$home/data/Dravisk/Main.cfg" ;;
+  getphotos)
+    # The dialog lists and previews the devices before the label is typed.
+    keys='alt+f c shift shift shift shift shift P a r t y'
+    camera="${SHOT_MEDIA:+$(realpath "$SHOT_MEDIA")}"
+    if [ -z "$camera" ]; then
+      camera="$home/camera"
+      mkdir -p "$camera/DCIM/100TAVEL"
+      for i in 1 2 3 4 5 6 7; do
+        convert -seed "$((i + 40))" -size 640x480 plasma: -blur 0x3 "$camera/DCIM/100TAVEL/IMG_$((3000 + i)).jpg"
+      done
+    fi
+    mkdir -p "$home/sane" && echo test > "$home/sane/dll.conf"
+    export TAVELOR_CAMERA_FOLDERS="$camera" SANE_CONFIG_DIR="$home/sane" ;;
   secondstart) printf '[UIConfig]\nVersion=1500\nFirstLaunch=0\nMainWndWidth=4000\nMainWndHeight=4000\n' > "$home/data/Dravisk/Main.cfg" ;;
   menu=*)
     # Where each popup's entry of the English menu bar stands, in pixels from the window's left edge.

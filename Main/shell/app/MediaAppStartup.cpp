@@ -7,6 +7,7 @@
 #include "Main/core/util/SystemFunctions.h"
 #include "Main/core/util/Trace.h"
 #include "Main/effects/captiontext/CaptionTextImage.h"
+#include "Main/import/AcquireManager.h"
 #include "Main/import/DeviceManager.h"
 #include "Main/import/MediaDetectManager.h"
 #include "Main/library/database/TagTable.h"

@@ -81,6 +81,8 @@ int IsFirstSelectedOnline()
 int CMainFrame::IsMenuCommandAvailable(UINT id)
 {
     switch (id) {
+    case 1550: // the import from cameras, scanners and flash disks
+        return theApp.acquireManager && theApp.deviceManager ? 1 : 0;
     case 1552: // the file import and picture indexing run beside the menu
     case 1720: return BackgroundWork() != nullptr;
     case 1564: // picture editing of the right pane
@@ -433,6 +435,7 @@ void CMainFrame::OnMenuCommand(UINT id)
         return;
     }
     switch (id) {
+    case 1550: RunGetPhotos(); break;
     case 1552: BackgroundWork()->OpenImportDialog(); break;
     case 1564:
         if (m_rightPane && IsFirstSelectedOnline()) {

@@ -69,7 +69,6 @@ constexpr unsigned kSaveStoryboardText = 14133;
 constexpr unsigned kSaveFailedText = 17020;
 constexpr unsigned kWindowTitleText = 17021;
 // What a device import or a storyboard project on the command line meets until they are built.
-constexpr unsigned kDeviceImportLaterText = 11476;
 constexpr unsigned kProjectLaterText = 11477;
 
 // A program that waits for the main window (a benchmark, a test) names a descriptor here; one byte
@@ -296,14 +295,11 @@ LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     case UM_FIRST_LAUNCH: return OnFirstLaunch();
     case UM_FIND_MISSING_FILES: return OnFindMissingFiles(wParam, lParam);
     case UM_SECOND_INSTANCE: return RunHandedOverCommandLines();
-    case UM_IMPORT_FROM_PATH:
     case UM_OPEN_PROJECT_FILE: {
-        // FIXME: device imports and projects are not built yet: the user is told so rather than
-        // left waiting. The path belongs to this receiver.
+        // FIXME: projects are not built yet: the user is told so rather than left waiting. The path
+        // belongs to this receiver.
         std::unique_ptr<char, decltype(&std::free)> path(reinterpret_cast<char*>(wParam), &std::free);
-        std::string text = theApp.LoadUIString(message == UM_IMPORT_FROM_PATH ? kDeviceImportLaterText
-                                                                              : kProjectLaterText,
-                                               nullptr);
+        std::string text = theApp.LoadUIString(kProjectLaterText, nullptr);
         const std::size_t at = text.find("%s");
         if (at != std::string::npos)
             text.replace(at, 2, path ? path.get() : "");
@@ -312,7 +308,9 @@ LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     }
     default: {
         bool handled = false;
-        const LRESULT result = HandleImportMessage(message, wParam, lParam, &handled);
+        LRESULT result = HandleImportMessage(message, wParam, lParam, &handled);
+        if (!handled)
+            result = HandleAcquireMessage(message, wParam, lParam, &handled);
         return handled ? result : CWnd::WindowProc(message, wParam, lParam);
     }
     }

@@ -203,6 +203,9 @@ private:
     void DisconnectImportPipeline();
     int ShowLibraryProgress(const SLibraryProgress& report);
     LRESULT HandleImportMessage(UINT message, WPARAM wParam, LPARAM lParam, bool* handled);
+    // The camera, scanner and flash-disk import (FrameAcquire.cpp).
+    LRESULT HandleAcquireMessage(UINT message, WPARAM wParam, LPARAM lParam, bool* handled);
+    void RunGetPhotos();
     void OnFolderChange(int kind, LPARAM payload);
     // The folder scan's way to the frame and the library; null before the import pipeline is connected.
     IFolderScanHost* FolderScanHost();

@@ -49,7 +49,7 @@ public:
 // store, the database dialog, the options sheet, the welcome pages, the video scenes, and (once
 // registered) the import and picture indexing. Every other item of the menu must stay grey: the
 // lower panel's details, camera and music panels among them, which are not built.
-const std::set<UINT> kBuiltCommands = {1551, 1552, 1564, 1641, 1679, 1642, 1643, 1645, 1651, 1652, 1653, 1657, 1668,
+const std::set<UINT> kBuiltCommands = {1550, 1551, 1552, 1564, 1641, 1679, 1642, 1643, 1645, 1651, 1652, 1653, 1657, 1668,
                                        1674, 1675, 1676, 1687, 1688, 1690, 1700, 1720, 1722, 57664, 57665,
                                        // the browse view's operations, the named dates, the collections
                                        1570, 1571, 1666, 1667, 1685, 1697, 1698, 1712, 1716, 1721, 1725,

@@ -8,6 +8,10 @@
 #include "Main/core/io/IniFunctions.h"
 #include "Main/core/text/StringSplit.h"
 #include "Main/core/util/AppMessages.h"
+#include "Main/import/AcquireManager.h"
+#include "Main/import/DeviceManager.h"
+#include "Main/import/FlashDiskScanner.h"
+#include "Main/import/GetPhotosDlg.h"
 #include "Main/import/SmartDetectionDlg2.h"
 #include "Main/library/database/FieldRoles.h"
 #include "Main/library/database/MediaRecord.h"
@@ -22,6 +26,7 @@
 #include "tests/library/TestPictures.h"
 #include "tests/shell/app/StartedProgram.h"
 #include "tests/support/ProgramProcess.h"
+#include "tests/support/TestDevices.h"
 #include "tests/support/TestSeed.h"
 
 #include <QCoreApplication>
@@ -224,21 +229,105 @@ TEST_F(ImportProgram, CloseDuringImportWaitsForTheImport)
     EXPECT_EQ(saved.GetMediaTable()->GetRecordCount(), 3);
 }
 
-// A storyboard project on the command line and an import from a device, not built yet, are
-// answered with a message that names the path, not dropped in silence.
-TEST_F(ImportProgram, DeviceImportsAndProjectsSaySoForNow)
+// A storyboard project on the command line, not built yet, is answered with a message that names
+// the path, not dropped in silence. A drive to import from ("-i") opens the get-photos dialog
+// bound to that flash disk, with its picture count; Cancel leaves it as it was.
+TEST_F(ImportProgram, ProjectsSaySoForNowAndADriveOpensTheDialog)
 {
     const std::string project = m_home.Path("My Story.hws");
     std::ofstream(project) << "project";
+    UseTestDevices();
     ASSERT_TRUE(Start("\"" + project + "\""));
     ASSERT_TRUE(PumpMessagesUntil([] { return !Witness().messages.empty(); }, kWaitMs));
     EXPECT_EQ(Witness().messages[0].text, "Storyboard projects (" + project +
                                               ") cannot be opened yet: the storyboard editor comes with a "
                                               "later version of Tavelor.");
-    GetMainFrame()->PostMessage(UM_IMPORT_FROM_PATH, reinterpret_cast<WPARAM>(strdup("/media/ann/CARD")));
-    ASSERT_TRUE(PumpMessagesUntil([] { return Witness().messages.size() >= 2; }, kWaitMs));
-    EXPECT_NE(Witness().messages[1].text.find("(/media/ann/CARD) comes with a later version"), std::string::npos)
-        << Witness().messages[1].text;
+    const std::string stick = m_home.Path("CARD");
+    MakeMediaFolder(stick, 2, 0, TestSeed());
+    std::ofstream(stick + "/notes.txt") << "not a picture";
+    theApp.deviceManager->Flash().SetMountLister([stick] { return std::vector<std::string>{stick}; });
+    std::string shown;
+    int count = -1;
+    QTimer answerer;
+    QObject::connect(&answerer, &QTimer::timeout, [&] {
+        auto* dialog = dynamic_cast<CGetPhotosDlg*>(GetActiveModalWindow());
+        if (!dialog || dialog->SelectedDevice() < 0)
+            return;
+        shown = dialog->Camera();
+        count = theApp.deviceManager->itemCount.load();
+        dialog->SendMessage(WM_COMMAND, IDCANCEL);
+    });
+    answerer.start(20);
+    GetMainFrame()->PostMessage(UM_IMPORT_FROM_PATH, reinterpret_cast<WPARAM>(strdup((stick + "/").c_str())), 4);
+    ASSERT_TRUE(PumpMessagesUntil([&] { return count >= 0 && !GetActiveModalWindow(); }, kWaitMs));
+    EXPECT_EQ(shown, stick + "/(FLASHDISK)");
+    EXPECT_EQ(count, 2);
+    EXPECT_EQ(theApp.acquireManager->Dialog(), nullptr) << "deleted at Cancel";
+    EXPECT_TRUE(fs::exists(stick + "/photo0.jpg"));
+}
+
+// A camera plugged in (its port handed to the window as the plug-in event does): the get-photos
+// dialog opens bound to it with its first picture and count; OK copies every picture into the
+// dated folder named by the label, adds each to the library in one import saved at the end, and,
+// as asked, removes them from the camera once each copy was checked. A stick arriving just as the
+// import starts waits until it ended, then gets its own dialog.
+TEST_F(ImportProgram, CameraPlugInImportsIntoTheDatedFolder)
+{
+    const std::string cameraFolder = m_home.Path("camera");
+    const std::vector<std::string> files = MakeMediaFolder(cameraFolder, 3, 0, TestSeed());
+    ASSERT_EQ(files.size(), 3u);
+    ::setenv("TAVELOR_CAMERA_FOLDERS", cameraFolder.c_str(), 1);
+    UseTestDevices();
+    ASSERT_TRUE(Start());
+    const std::string stick = m_home.Path("CARD");
+    MakeMediaFolder(stick, 1, 0, TestSeed());
+    theApp.deviceManager->Flash().SetMountLister([stick] { return std::vector<std::string>{stick}; });
+    CAcquireManager* acquire = theApp.acquireManager;
+    int addedWhenStickShown = -1;
+    int seenCount = -1;
+    bool previewShown = false;
+    std::string target;
+    QTimer answerer;
+    QObject::connect(&answerer, &QTimer::timeout, [&] {
+        auto* dialog = dynamic_cast<CGetPhotosDlg*>(GetActiveModalWindow());
+        if (!dialog || dialog->SelectedDevice() < 0)
+            return;
+        if (dialog->Camera() == stick + "/(FLASHDISK)") {
+            addedWhenStickShown = acquire->AddedCount();
+            dialog->SendMessage(WM_COMMAND, IDCANCEL);
+            return;
+        }
+        GetMainFrame()->PostMessage(UM_IMPORT_FROM_PATH, reinterpret_cast<WPARAM>(strdup(stick.c_str())), 4);
+        seenCount = theApp.deviceManager->itemCount.load();
+        previewShown = !theApp.deviceManager->previewPath.empty();
+        dialog->CheckDlgButton(1209, BST_CHECKED);
+        dialog->SetLabel("Party");
+        target = dialog->TargetFolder();
+        dialog->SendMessage(WM_COMMAND, IDOK);
+    });
+    answerer.start(20);
+    GetMainFrame()->PostMessage(UM_IMPORT_FROM_PATH, reinterpret_cast<WPARAM>(strdup(("disk:" + cameraFolder).c_str())), 2);
+    ASSERT_TRUE(PumpMessagesUntil([&] { return addedWhenStickShown >= 0 && !GetActiveModalWindow(); }, kWaitMs))
+        << acquire->AddedCount();
+    answerer.stop();
+    EXPECT_EQ(addedWhenStickShown, 3) << "the stick's dialog came after the camera's import";
+    EXPECT_EQ(acquire->AddedCount(), 3);
+    EXPECT_FALSE(acquire->IsAcquiring());
+    EXPECT_EQ(seenCount, 3);
+    EXPECT_TRUE(previewShown);
+    // Today's date and the label name the folder, in "Dravisk Captures" of the pictures folder.
+    EXPECT_TRUE(fs::path(target).filename().string().ends_with("_Party")) << target;
+    EXPECT_EQ(fs::path(target).parent_path().filename(), "Dravisk Captures");
+    std::vector<std::string> copied;
+    for (const auto& entry : fs::directory_iterator(target))
+        copied.push_back(entry.path().string());
+    ASSERT_EQ(copied.size(), 3u);
+    for (const std::string& file : copied)
+        EXPECT_GE(g_mediaLibrary->FindMedia(file.c_str()), 0) << file;
+    for (const std::string& file : files)
+        EXPECT_FALSE(fs::exists(file)) << "removed once copied: " << file;
+    EXPECT_FALSE(Read(DataPath("Media.hmd")).empty()) << "saved at the end of the import";
+    ::unsetenv("TAVELOR_CAMERA_FOLDERS");
 }
 
 // Library > Find Faces and Scenes asks its own question, with the box that stops it: Cancel starts

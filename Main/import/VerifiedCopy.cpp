@@ -1,0 +1,229 @@
+#include "Main/import/VerifiedCopy.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr std::size_t kChunk = 1 << 20;
+
+bool Fail(std::string* error, const std::string& what)
+{
+    if (error)
+        *error = what + ": " + std::strerror(errno ? errno : EIO);
+    return false;
+}
+
+bool WriteAll(int fd, const char* data, std::size_t size)
+{
+    while (size > 0) {
+        const ssize_t written = ::write(fd, data, size);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        data += written;
+        size -= static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
+// Reads up to size bytes; the count read, -1 on an error.
+ssize_t ReadFull(int fd, char* data, std::size_t size)
+{
+    std::size_t got = 0;
+    while (got < size) {
+        const ssize_t n = ::read(fd, data + got, size - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return -1;
+        if (n == 0)
+            break;
+        got += static_cast<std::size_t>(n);
+    }
+    return static_cast<ssize_t>(got);
+}
+
+// The file holds exactly what `next` hands out, chunk by chunk.
+template <class NextChunk> bool ReadBackMatches(const std::string& path, long long size, NextChunk next)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat status{};
+    bool ok = ::fstat(fd, &status) == 0 && status.st_size == size;
+    std::vector<char> buffer(kChunk);
+    while (ok) {
+        std::string_view expected;
+        if (!next(&expected)) {
+            ok = false;
+            break;
+        }
+        if (expected.empty()) {
+            // Nothing more may follow.
+            ok = ReadFull(fd, buffer.data(), 1) == 0;
+            break;
+        }
+        while (ok && !expected.empty()) {
+            const std::size_t piece = std::min(expected.size(), buffer.size());
+            ok = ReadFull(fd, buffer.data(), piece) == static_cast<ssize_t>(piece) &&
+                 std::memcmp(buffer.data(), expected.data(), piece) == 0;
+            expected.remove_prefix(piece);
+        }
+    }
+    ::close(fd);
+    return ok;
+}
+
+} // namespace
+
+std::string SafeFileName(const std::string& deviceName)
+{
+    std::string name = deviceName.substr(deviceName.rfind('/') == std::string::npos ? 0 : deviceName.rfind('/') + 1);
+    for (char& c : name)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+            c = '_';
+    if (name.empty() || name == "." || name == "..")
+        return "picture";
+    return name;
+}
+
+std::string UniqueTargetName(const std::string& folder, const std::string& fileName)
+{
+    const std::size_t dot = fileName.rfind('.');
+    const std::string base = dot == std::string::npos || dot == 0 ? fileName : fileName.substr(0, dot);
+    const std::string extension = dot == std::string::npos || dot == 0 ? std::string() : fileName.substr(dot);
+    const std::string prefix = folder.empty() || folder.back() == '/' ? folder : folder + "/";
+    std::string candidate = prefix + fileName;
+    struct stat status{};
+    for (int n = 1; ::lstat(candidate.c_str(), &status) == 0; ++n)
+        candidate = prefix + base + "_" + std::to_string(n) + extension;
+    return candidate;
+}
+
+bool WriteFileVerified(const std::string& path, const std::string& bytes, std::string* error)
+{
+    errno = 0;
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return Fail(error, "cannot create " + path);
+    const bool written = WriteAll(fd, bytes.data(), bytes.size());
+    const int savedErrno = errno;
+    if (::close(fd) != 0 || !written) {
+        if (!written)
+            errno = savedErrno;
+        Fail(error, "cannot write " + path);
+        ::unlink(path.c_str());
+        return false;
+    }
+    bool handed = false;
+    if (!ReadBackMatches(path, static_cast<long long>(bytes.size()), [&](std::string_view* chunk) {
+            *chunk = handed ? std::string_view() : std::string_view(bytes);
+            handed = true;
+            return true;
+        })) {
+        errno = EIO;
+        Fail(error, "the copy " + path + " does not read back as written");
+        ::unlink(path.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool CopyFileVerified(const std::string& source, const std::string& target, std::string* error)
+{
+    errno = 0;
+    const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        return Fail(error, "cannot read " + source);
+    struct stat status{};
+    if (::fstat(in, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(in);
+        return Fail(error, "cannot read " + source);
+    }
+    const int out = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (out < 0) {
+        const bool failed = Fail(error, "cannot create " + target);
+        ::close(in);
+        return failed;
+    }
+    std::vector<char> buffer(kChunk);
+    long long total = 0;
+    bool ok = true;
+    for (;;) {
+        const ssize_t got = ReadFull(in, buffer.data(), buffer.size());
+        if (got < 0) {
+            ok = Fail(error, "cannot read " + source);
+            break;
+        }
+        if (got == 0)
+            break;
+        if (!WriteAll(out, buffer.data(), static_cast<std::size_t>(got))) {
+            ok = Fail(error, "cannot write " + target);
+            break;
+        }
+        total += got;
+    }
+    if (::close(out) != 0 && ok)
+        ok = Fail(error, "cannot write " + target);
+    if (ok && total != status.st_size) {
+        errno = EIO;
+        ok = Fail(error, source + " changed while it was copied");
+    }
+    if (ok) {
+        // Read back against the source, chunk by chunk.
+        std::vector<char> original(kChunk);
+        ok = ::lseek(in, 0, SEEK_SET) == 0 && ReadBackMatches(target, total, [&](std::string_view* chunk) {
+                 const ssize_t n = ReadFull(in, original.data(), original.size());
+                 if (n < 0)
+                     return false;
+                 *chunk = std::string_view(original.data(), static_cast<std::size_t>(n));
+                 return true;
+             });
+        if (!ok) {
+            errno = EIO;
+            Fail(error, "the copy " + target + " does not read back as its source");
+        }
+    }
+    ::close(in);
+    if (!ok)
+        ::unlink(target.c_str());
+    return ok;
+}
+
+bool MoveFileVerified(const std::string& source, const std::string& target, std::string* error)
+{
+    errno = 0;
+    // A hard link never replaces an existing file; then the source name goes.
+    if (::link(source.c_str(), target.c_str()) == 0) {
+        if (::unlink(source.c_str()) != 0)
+            return Fail(error, "cannot remove " + source);
+        return true;
+    }
+    if (errno == EEXIST)
+        return Fail(error, "cannot create " + target);
+    if (!CopyFileVerified(source, target, error))
+        return false;
+    if (::unlink(source.c_str()) != 0)
+        return Fail(error, "cannot remove " + source);
+    return true;
+}
+
+bool CreateFolderPath(const std::string& folder, std::string* error)
+{
+    std::error_code code;
+    std::filesystem::create_directories(folder, code);
+    if (!std::filesystem::is_directory(folder, code)) {
+        errno = code ? code.value() : ENOTDIR;
+        return Fail(error, "cannot create the folder " + folder);
+    }
+    return true;
+}

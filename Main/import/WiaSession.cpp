@@ -1,0 +1,122 @@
+#include "Main/import/WiaSession.h"
+
+#include "Main/core/util/AppMessages.h"
+#include "Main/import/DeviceManager.h"
+#include "Main/import/VerifiedCopy.h"
+#include "Platform/base/Folders.h"
+#include "Platform/devices/GPhotoCamera.h"
+#include "Platform/ui/windows/Wnd.h"
+
+#include <unistd.h>
+
+HRESULT CWiaSession::EnumerateDevices(std::vector<DeviceRecord>* out)
+{
+    out->clear();
+    const std::vector<SCameraPort> cameras = DetectCameras();
+    for (const SCameraPort& camera : cameras) {
+        DeviceRecord record;
+        int sameModel = 0;
+        for (const SCameraPort& other : cameras)
+            sameModel += other.model == camera.model;
+        record.SetName(sameModel > 1 ? camera.model + " (" + camera.port + ")" : camera.model);
+        record.kind = eDeviceCamera;
+        record.deviceId = CameraId(camera);
+        CGPhotoCamera session;
+        std::string error;
+        if (session.Open(camera, &error))
+            record.pictureCount = static_cast<int>(session.ListFiles().size());
+        out->push_back(std::move(record));
+    }
+    return S_OK;
+}
+
+std::string CWiaSession::BusyAdvice()
+{
+    return "The desktop's camera mount holds it: unmount the camera in the file manager, or run "
+           "\"gio mount -s gphoto2\", then choose it again.";
+}
+
+HRESULT CWiaSession::PreviewDevice(CDeviceManager& manager, const DeviceRecord& record)
+{
+    if (!manager.previewPath.empty())
+        ::unlink(manager.previewPath.c_str());
+    manager.previewPath.clear();
+    manager.previewSource.clear();
+    manager.previewHandedOn = false;
+    manager.itemCount = 0;
+    manager.lastError.clear();
+    SCameraPort port;
+    CGPhotoCamera camera;
+    bool busy = false;
+    if (!ParseCameraId(record.deviceId, &port) || !camera.Open(port, &manager.lastError, &busy)) {
+        if (busy)
+            manager.lastError = BusyAdvice();
+        return E_FAIL;
+    }
+    const std::vector<SCameraFile> files = camera.ListFiles();
+    manager.itemCount = static_cast<int>(files.size());
+    if (files.empty())
+        return S_OK;
+    std::string bytes;
+    if (!camera.GetFile(files.front(), &bytes)) {
+        manager.lastError = "cannot read " + files.front().name;
+        return E_FAIL;
+    }
+    const std::string preview = GetTempFolder() + "/" + SafeFileName(files.front().name);
+    ::unlink(preview.c_str());
+    if (!WriteFileVerified(preview, bytes, &manager.lastError))
+        return E_FAIL;
+    manager.previewPath = preview;
+    manager.previewSource = files.front().folder + "/" + files.front().name;
+    return S_OK;
+}
+
+int CWiaSession::Download(const SCameraTransfer& transfer)
+{
+    CDeviceManager& manager = *transfer.manager;
+    int downloaded = 0;
+    SCameraPort port;
+    CGPhotoCamera camera;
+    std::string error;
+    if (ParseCameraId(transfer.deviceId, &port) && camera.Open(port, &error)) {
+        const std::vector<SCameraFile> files = camera.ListFiles();
+        manager.itemCount = static_cast<int>(files.size());
+        std::size_t first = 0;
+        int number = 0;
+        if (!transfer.includeFirst && !files.empty()) {
+            // The first picture went ahead as the preview; it leaves the camera only when its copy
+            // was handed on.
+            first = 1;
+            number = 1;
+            if (transfer.deleteFromDevice && manager.previewHandedOn && manager.MayDelete() &&
+                !camera.DeleteFile(files.front()))
+                manager.ReportFailure(files.front().name + ": cannot delete it from the camera");
+        }
+        for (std::size_t i = first; i < files.size(); ++i) {
+            if ((transfer.window && !::IsWindow(transfer.window)) || !manager.WaitWhilePaused())
+                break;
+            std::string bytes;
+            if (!camera.GetFile(files[i], &bytes)) {
+                manager.ReportFailure(files[i].folder + "/" + files[i].name + ": cannot read it from the camera");
+                continue;
+            }
+            const std::string target = UniqueTargetName(transfer.targetFolder, SafeFileName(files[i].name));
+            if (!WriteFileVerified(target, bytes, &error)) {
+                manager.ReportFailure(error);
+                continue;
+            }
+            ++downloaded;
+            if (transfer.deleteFromDevice && manager.MayDelete() && !camera.DeleteFile(files[i]))
+                manager.ReportFailure(files[i].name + ": cannot delete it from the camera");
+            auto* item = new AcquiredFileRecord{target, number++, manager.itemCount.load()};
+            // Waits until the window has added the file to the library.
+            if (!::SendMessage(transfer.window, UM_ACQUIRE_ITEM, reinterpret_cast<WPARAM>(item), eDeviceCamera) &&
+                !::IsWindow(transfer.window))
+                delete item;
+        }
+    } else {
+        manager.ReportFailure(error.empty() ? "the camera cannot be opened" : error);
+    }
+    ::PostMessage(transfer.window, UM_ACQUIRE_DONE, static_cast<WPARAM>(downloaded), eDeviceCamera);
+    return downloaded;
+}

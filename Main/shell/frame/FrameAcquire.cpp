@@ -1,0 +1,59 @@
+// The main window's part of the camera, scanner and flash-disk import: the File menu's command, a
+// device plugged in, and the transfer's messages, all handed to the acquire manager.
+
+#include "Main/shell/frame/MainFrame.h"
+
+#include "Main/core/util/AppMessages.h"
+#include "Main/import/AcquireManager.h"
+#include "Main/import/DeviceManager.h"
+#include "Main/shell/app/MediaApp.h"
+
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+CAcquireManager* Acquire(CMainFrame* frame, IImportHost* host)
+{
+    CAcquireManager* manager = theApp.acquireManager;
+    if (manager)
+        manager->Attach(theApp.deviceManager, host, frame->GetSafeHwnd());
+    return theApp.deviceManager ? manager : nullptr;
+}
+
+} // namespace
+
+void CMainFrame::RunGetPhotos()
+{
+    if (CAcquireManager* manager = Acquire(this, this))
+        manager->RunGetPhotos(1, 0, nullptr);
+}
+
+LRESULT CMainFrame::HandleAcquireMessage(UINT message, WPARAM wParam, LPARAM lParam, bool* handled)
+{
+    *handled = true;
+    switch (message) {
+    case UM_IMPORT_FROM_PATH: {
+        // The text belongs to this receiver.
+        std::unique_ptr<char, decltype(&std::free)> source(reinterpret_cast<char*>(wParam), &std::free);
+        CAcquireManager* manager = Acquire(this, this);
+        if (manager && source && (lParam == 2 || lParam == 4))
+            manager->RunGetPhotos(0, static_cast<int>(lParam), source.get());
+        return 0;
+    }
+    case UM_START_CAMERA_IMPORT: {
+        CAcquireManager* manager = Acquire(this, this);
+        return manager ? manager->StartCopy() : 0;
+    }
+    case UM_ACQUIRE_ITEM: {
+        std::unique_ptr<AcquiredFileRecord> record(reinterpret_cast<AcquiredFileRecord*>(wParam));
+        CAcquireManager* manager = Acquire(this, this);
+        return manager ? manager->OnItemAcquired(record.get(), static_cast<int>(lParam)) : 0;
+    }
+    case UM_ACQUIRE_DONE: {
+        CAcquireManager* manager = Acquire(this, this);
+        return manager ? manager->OnAcquireFinished(static_cast<int>(lParam)) : 0;
+    }
+    default: *handled = false; return 0;
+    }
+}

@@ -1,0 +1,199 @@
+#include "Platform/devices/GPhotoCamera.h"
+
+#include <gphoto2/gphoto2.h>
+
+#include <cstdlib>
+
+struct CGPhotoCamera::Impl
+{
+    GPContext* context = nullptr;
+    Camera* camera = nullptr;
+    CameraAbilitiesList* abilities = nullptr;
+    GPPortInfoList* ports = nullptr;
+};
+
+namespace {
+
+constexpr const char* kFolderCamera = "Directory Browse";
+
+void AddFolderCameras(std::vector<SCameraPort>& cameras)
+{
+    const char* folders = std::getenv("TAVELOR_CAMERA_FOLDERS");
+    if (!folders)
+        return;
+    std::string list = folders;
+    std::size_t pos = 0;
+    while (pos <= list.size()) {
+        std::size_t end = list.find(':', pos);
+        if (end == std::string::npos)
+            end = list.size();
+        if (end > pos)
+            cameras.push_back({kFolderCamera, "disk:" + list.substr(pos, end - pos)});
+        pos = end + 1;
+    }
+}
+
+} // namespace
+
+std::vector<SCameraPort> DetectCameras()
+{
+    std::vector<SCameraPort> cameras;
+    GPContext* context = gp_context_new();
+    CameraList* list = nullptr;
+    if (context && gp_list_new(&list) == GP_OK) {
+        if (gp_camera_autodetect(list, context) >= GP_OK) {
+            const int count = gp_list_count(list);
+            for (int i = 0; i < count; ++i) {
+                const char* model = nullptr;
+                const char* port = nullptr;
+                if (gp_list_get_name(list, i, &model) == GP_OK && gp_list_get_value(list, i, &port) == GP_OK &&
+                    model && port)
+                    cameras.push_back({model, port});
+            }
+        }
+        gp_list_free(list);
+    }
+    if (context)
+        gp_context_unref(context);
+    AddFolderCameras(cameras);
+    return cameras;
+}
+
+std::string CameraId(const SCameraPort& camera) { return camera.model + "\n" + camera.port; }
+
+bool ParseCameraId(const std::string& id, SCameraPort* camera)
+{
+    const std::size_t cut = id.find('\n');
+    if (cut == std::string::npos || cut == 0 || cut + 1 >= id.size())
+        return false;
+    camera->model = id.substr(0, cut);
+    camera->port = id.substr(cut + 1);
+    return true;
+}
+
+CGPhotoCamera::CGPhotoCamera() : m_impl(new Impl) { m_impl->context = gp_context_new(); }
+
+CGPhotoCamera::~CGPhotoCamera()
+{
+    if (m_impl->camera) {
+        gp_camera_exit(m_impl->camera, m_impl->context);
+        gp_camera_free(m_impl->camera);
+    }
+    if (m_impl->abilities)
+        gp_abilities_list_free(m_impl->abilities);
+    if (m_impl->ports)
+        gp_port_info_list_free(m_impl->ports);
+    if (m_impl->context)
+        gp_context_unref(m_impl->context);
+    delete m_impl;
+}
+
+bool CGPhotoCamera::Open(const SCameraPort& camera, std::string* error, bool* busy)
+{
+    if (busy)
+        *busy = false;
+    auto fail = [&](int code) {
+        if (error)
+            *error = gp_result_as_string(code);
+        if (busy)
+            *busy = code == GP_ERROR_IO_USB_CLAIM || code == GP_ERROR_IO_LOCK || code == GP_ERROR_CAMERA_BUSY;
+        if (m_impl->camera) {
+            gp_camera_free(m_impl->camera);
+            m_impl->camera = nullptr;
+        }
+        return false;
+    };
+    if (!m_impl->context || m_impl->camera)
+        return fail(GP_ERROR_BAD_PARAMETERS);
+    int result = gp_camera_new(&m_impl->camera);
+    if (result < GP_OK)
+        return fail(result);
+    if (!m_impl->abilities) {
+        if ((result = gp_abilities_list_new(&m_impl->abilities)) < GP_OK ||
+            (result = gp_abilities_list_load(m_impl->abilities, m_impl->context)) < GP_OK)
+            return fail(result);
+    }
+    const int model = gp_abilities_list_lookup_model(m_impl->abilities, camera.model.c_str());
+    if (model < GP_OK)
+        return fail(model);
+    CameraAbilities abilities;
+    if ((result = gp_abilities_list_get_abilities(m_impl->abilities, model, &abilities)) < GP_OK ||
+        (result = gp_camera_set_abilities(m_impl->camera, abilities)) < GP_OK)
+        return fail(result);
+    if (!m_impl->ports) {
+        if ((result = gp_port_info_list_new(&m_impl->ports)) < GP_OK ||
+            (result = gp_port_info_list_load(m_impl->ports)) < GP_OK)
+            return fail(result);
+    }
+    const int port = gp_port_info_list_lookup_path(m_impl->ports, camera.port.c_str());
+    if (port < GP_OK)
+        return fail(port);
+    GPPortInfo info;
+    if ((result = gp_port_info_list_get_info(m_impl->ports, port, &info)) < GP_OK ||
+        (result = gp_camera_set_port_info(m_impl->camera, info)) < GP_OK)
+        return fail(result);
+    if ((result = gp_camera_init(m_impl->camera, m_impl->context)) < GP_OK)
+        return fail(result);
+    return true;
+}
+
+void CGPhotoCamera::ListFolder(const std::string& folder, std::vector<SCameraFile>& out)
+{
+    CameraList* list = nullptr;
+    if (gp_list_new(&list) < GP_OK)
+        return;
+    if (gp_camera_folder_list_files(m_impl->camera, folder.c_str(), list, m_impl->context) >= GP_OK) {
+        const int count = gp_list_count(list);
+        for (int i = 0; i < count; ++i) {
+            const char* name = nullptr;
+            if (gp_list_get_name(list, i, &name) == GP_OK && name)
+                out.push_back({folder, name});
+        }
+    }
+    gp_list_reset(list);
+    std::vector<std::string> children;
+    if (gp_camera_folder_list_folders(m_impl->camera, folder.c_str(), list, m_impl->context) >= GP_OK) {
+        const int count = gp_list_count(list);
+        for (int i = 0; i < count; ++i) {
+            const char* name = nullptr;
+            if (gp_list_get_name(list, i, &name) == GP_OK && name)
+                children.push_back(folder == "/" ? "/" + std::string(name) : folder + "/" + name);
+        }
+    }
+    gp_list_free(list);
+    for (const std::string& child : children)
+        ListFolder(child, out);
+}
+
+std::vector<SCameraFile> CGPhotoCamera::ListFiles()
+{
+    std::vector<SCameraFile> files;
+    if (m_impl->camera)
+        ListFolder("/", files);
+    return files;
+}
+
+bool CGPhotoCamera::GetFile(const SCameraFile& file, std::string* bytes)
+{
+    bytes->clear();
+    if (!m_impl->camera)
+        return false;
+    CameraFile* data = nullptr;
+    if (gp_file_new(&data) < GP_OK)
+        return false;
+    bool ok = gp_camera_file_get(m_impl->camera, file.folder.c_str(), file.name.c_str(), GP_FILE_TYPE_NORMAL, data,
+                                 m_impl->context) >= GP_OK;
+    const char* start = nullptr;
+    unsigned long size = 0;
+    ok = ok && gp_file_get_data_and_size(data, &start, &size) >= GP_OK;
+    if (ok && size)
+        bytes->assign(start, size);
+    gp_file_free(data);
+    return ok;
+}
+
+bool CGPhotoCamera::DeleteFile(const SCameraFile& file)
+{
+    return m_impl->camera &&
+           gp_camera_file_delete(m_impl->camera, file.folder.c_str(), file.name.c_str(), m_impl->context) >= GP_OK;
+}

@@ -1,0 +1,67 @@
+#pragma once
+
+// Scanners through SANE: the devices, one opened device with its options set by name, and pages
+// read whole. A page's size comes from the device's own bytes per line and line count; a device
+// that does not know its line count ahead (a hand scanner answers -1) gives as many lines as it
+// sends. Samples of 1, 8 or 16 bits are taken and given back as 8-bit grey or RGB; other depths
+// and multi-pass frames are refused. One object talks to one device from one thread at a time.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct SScannerInfo
+{
+    std::string device; // "test:0"
+    std::string vendor;
+    std::string model;
+};
+
+struct SScanPage
+{
+    int width = 0;
+    int height = 0;
+    int channels = 0; // 1 grey, 3 RGB
+    std::vector<std::uint8_t> pixels; // rows top-down, width * channels bytes each
+};
+
+enum class eScanResult
+{
+    ePage,     // a page was read
+    eNoMore,   // the feeder is empty
+    eFailed,   // the device failed or sent what cannot be taken (the reason in the error text)
+};
+
+std::vector<SScannerInfo> ListScanners();
+
+class CSaneScanner
+{
+public:
+    CSaneScanner();
+    ~CSaneScanner();
+    CSaneScanner(const CSaneScanner&) = delete;
+    CSaneScanner& operator=(const CSaneScanner&) = delete;
+
+    bool Open(const std::string& device, std::string* error);
+    // Sets an option by its name ("resolution", "mode", "tl-x"...) from text: numbers for integer
+    // and fixed options, "yes"/"no" for switches, the word itself for strings. False when the
+    // device has no such settable option or refuses the value.
+    bool SetOption(const std::string& name, const std::string& value);
+    // The words a string option may take ("Color", "Gray"...); empty for another option.
+    std::vector<std::string> OptionChoices(const std::string& name);
+    // The option's current text value; empty when there is none.
+    std::string GetOption(const std::string& name);
+    eScanResult ScanPage(SScanPage* page, std::string* error);
+
+private:
+    int FindOption(const std::string& name);
+
+    void* m_handle = nullptr;
+};
+
+// The page's bytes as the device sends them turned into 8-bit samples: `bytesPerLine` bytes a
+// line, as many whole lines as `data` holds (all of them when `lines` is -1, else at most `lines`),
+// `pixelsPerLine` pixels of `channels` samples of `depth` bits (1: a set bit is black). False for
+// another depth, or lines too short for their pixels.
+bool ConvertScanLines(const std::vector<std::uint8_t>& data, int bytesPerLine, int lines, int pixelsPerLine,
+                      int channels, int depth, SScanPage* page);

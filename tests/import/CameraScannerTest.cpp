@@ -1,0 +1,256 @@
+// Cameras through libgphoto2's "Directory Browse" camera over a fixture folder, checked against
+// the gphoto2 tool; scanners through SANE's "test" backend (a private dll.conf), checked against
+// scanimage at the same options.
+
+#include "Main/import/DeviceManager.h"
+#include "Main/import/TwainBackend.h"
+#include "Main/import/WiaSession.h"
+#include "Platform/devices/GPhotoCamera.h"
+#include "Platform/devices/SaneScanner.h"
+#include "tests/support/Command.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/TestDevices.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void Write(const std::string& path, const std::string& bytes)
+{
+    fs::create_directories(fs::path(path).parent_path());
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// Bytes that differ from file to file: a copy that mixes two files up shows.
+std::string Noise(std::size_t size, unsigned seed)
+{
+    std::mt19937 random(seed);
+    std::string bytes(size, '\0');
+    for (char& c : bytes)
+        c = static_cast<char>(random());
+    return bytes;
+}
+
+// The camera folder: IMG_0001.jpg in two folders, and a third picture.
+struct SCameraFolder
+{
+    CTempFolder root;
+    std::string Folder() const { return root.Path("camera"); }
+    SCameraFolder()
+    {
+        Write(Folder() + "/DCIM/100/IMG_0001.jpg", Noise(70000, 1));
+        Write(Folder() + "/DCIM/101/IMG_0001.jpg", Noise(50000, 2));
+        Write(Folder() + "/DCIM/101/IMG_0002.jpg", Noise(1000, 3));
+        ::setenv("TAVELOR_CAMERA_FOLDERS", Folder().c_str(), 1);
+    }
+    ~SCameraFolder() { ::unsetenv("TAVELOR_CAMERA_FOLDERS"); }
+    std::string Gphoto(const std::string& arguments) const
+    {
+        return RunCommand("gphoto2 --camera 'Directory Browse' --port " + ShellQuote("disk:" + Folder()) + " " +
+                          arguments + " 2>&1");
+    }
+};
+
+// SANE reads its configuration once per process: every test here starts over the test devices.
+class TestDevices : public ::testing::Environment
+{
+public:
+    void SetUp() override { UseTestDevices(); }
+};
+const auto* const g_devices = ::testing::AddGlobalTestEnvironment(new TestDevices);
+
+} // namespace
+
+// The camera as the device list shows it, its count and preview, and the download: each file the
+// same as gphoto2's own copy, clashing names numbered.
+TEST(CameraImport, ListCountPreviewAndDownloadMatchGphoto2)
+{
+    SCameraFolder camera;
+    const std::string listing = camera.Gphoto("--list-files");
+    int listed = 0;
+    for (std::size_t at = listing.find("\n#"); at != std::string::npos; at = listing.find("\n#", at + 1))
+        ++listed;
+    ASSERT_EQ(listed, 3) << listing;
+
+    CDeviceManager manager;
+    manager.Initialize(nullptr);
+    std::vector<DeviceRecord> cameras;
+    ASSERT_EQ(manager.Wia().EnumerateDevices(&cameras), S_OK);
+    const DeviceRecord* record = nullptr;
+    for (const DeviceRecord& device : cameras)
+        if (device.deviceId == CameraId({"Directory Browse", "disk:" + camera.Folder()}))
+            record = &device;
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->pictureCount, listed);
+    EXPECT_EQ(std::string(record->name).rfind("Directory Browse", 0), 0u);
+
+    ASSERT_EQ(manager.OpenDevice(nullptr, *record), S_OK);
+    EXPECT_EQ(manager.itemCount.load(), 3);
+    EXPECT_EQ(CTempFolder::Get(manager.previewPath), CTempFolder::Get(camera.Folder() + "/DCIM/100/IMG_0001.jpg"));
+
+    CTempFolder target;
+    SCameraTransfer transfer{&manager, record->deviceId, nullptr, target.Path("copies"), 1, 0};
+    fs::create_directories(transfer.targetFolder);
+    EXPECT_EQ(CWiaSession::Download(transfer), 3);
+    const std::string reference = target.Path("reference");
+    fs::create_directories(reference);
+    RunCommand("cd " + ShellQuote(reference) + " && gphoto2 --camera 'Directory Browse' --port " +
+               ShellQuote("disk:" + camera.Folder()) + " --get-all-files --filename '%n_%f.%C' >/dev/null 2>&1");
+    const std::pair<const char*, const char*> pairs[] = {
+        {"IMG_0001.jpg", "1_IMG_0001.jpg"}, {"IMG_0001_1.jpg", "2_IMG_0001.jpg"}, {"IMG_0002.jpg", "3_IMG_0002.jpg"}};
+    for (const auto& [ours, theirs] : pairs) {
+        int status = -1;
+        RunCommand("cmp " + ShellQuote(transfer.targetFolder + "/" + ours) + " " + ShellQuote(reference + "/" + theirs),
+                   &status);
+        EXPECT_EQ(status, 0) << ours << " against " << theirs;
+    }
+    EXPECT_EQ(fs::file_size(camera.Folder() + "/DCIM/101/IMG_0002.jpg"), 1000u) << "nothing deleted unless asked";
+}
+
+// Deleting: with a target that takes the files every picture leaves the camera, the preview's too
+// once handed on; with a target that takes none, nothing does.
+TEST(CameraImport, DeletesOnlyVerifiedCopies)
+{
+    {
+        SCameraFolder camera;
+        CDeviceManager manager;
+        CTempFolder target;
+        const std::string id = CameraId({"Directory Browse", "disk:" + camera.Folder()});
+        SCameraTransfer transfer{&manager, id, nullptr, target.Path("no/such/folder"), 1, 1};
+        EXPECT_EQ(CWiaSession::Download(transfer), 0);
+        EXPECT_EQ(manager.TakeFailures().size(), 3u);
+        EXPECT_TRUE(fs::exists(camera.Folder() + "/DCIM/100/IMG_0001.jpg"));
+        EXPECT_TRUE(fs::exists(camera.Folder() + "/DCIM/101/IMG_0001.jpg"));
+        EXPECT_TRUE(fs::exists(camera.Folder() + "/DCIM/101/IMG_0002.jpg"));
+    }
+    SCameraFolder camera;
+    CDeviceManager manager;
+    CTempFolder target;
+    const std::string id = CameraId({"Directory Browse", "disk:" + camera.Folder()});
+    // The preview went ahead but was not handed on: its picture stays on the camera.
+    SCameraTransfer transfer{&manager, id, nullptr, target.Path(), 0, 1};
+    EXPECT_EQ(CWiaSession::Download(transfer), 2);
+    EXPECT_TRUE(fs::exists(camera.Folder() + "/DCIM/100/IMG_0001.jpg"));
+    EXPECT_FALSE(fs::exists(camera.Folder() + "/DCIM/101/IMG_0001.jpg"));
+    EXPECT_FALSE(fs::exists(camera.Folder() + "/DCIM/101/IMG_0002.jpg"));
+    EXPECT_EQ(CTempFolder::Get(target.Path("IMG_0002.jpg")), Noise(1000, 3));
+}
+
+TEST(CameraImport, ACameraThatCannotBeOpenedSaysWhy)
+{
+    CDeviceManager manager;
+    DeviceRecord record;
+    record.kind = eDeviceCamera;
+    record.deviceId = CameraId({"No Such Camera Model", "usb:999,999"});
+    EXPECT_EQ(manager.OpenDevice(nullptr, record), E_FAIL);
+    EXPECT_FALSE(manager.lastError.empty());
+    EXPECT_TRUE(manager.previewPath.empty());
+}
+
+// The frame sizes: lines as many as came when the count is unknown, whole lines only, 1, 8 and 16
+// bits taken, other depths and short lines refused.
+TEST(ScanFrames, SizedFromBytesPerLineAndLines)
+{
+    SScanPage page;
+    // 2 grey pixels of 16 bits, lines unknown: two whole lines and a part.
+    const std::vector<std::uint8_t> sixteen = {0x00, 0x12, 0xFF, 0xAB, 0x00, 0x80, 0x34, 0x00, 0x99};
+    ASSERT_TRUE(ConvertScanLines(sixteen, 4, -1, 2, 1, 16, &page));
+    EXPECT_EQ(page.height, 2);
+    EXPECT_EQ(page.pixels, (std::vector<std::uint8_t>{0x12, 0xAB, 0x80, 0x00}));
+    // 1 bit: a set bit is black; a line padded to a byte; more data than lines announced.
+    ASSERT_TRUE(ConvertScanLines({0b10100000, 0b01000000, 0xFF}, 1, 2, 3, 1, 1, &page));
+    EXPECT_EQ(page.height, 2);
+    EXPECT_EQ(page.pixels, (std::vector<std::uint8_t>{0, 255, 0, 255, 0, 255}));
+    ASSERT_TRUE(ConvertScanLines({1, 2, 3, 4, 5, 6, 7}, 7, 1, 2, 3, 8, &page)) << "padding after the pixels";
+    EXPECT_EQ(page.pixels, (std::vector<std::uint8_t>{1, 2, 3, 4, 5, 6}));
+    EXPECT_FALSE(ConvertScanLines({1, 2, 3, 4}, 4, 1, 1, 1, 4, &page)) << "4 bits";
+    EXPECT_FALSE(ConvertScanLines({1, 2, 3, 4}, 4, 1, 2, 3, 8, &page)) << "6 bytes of pixels in a 4-byte line";
+}
+
+// Pages from the test backend saved as JPEG and matched with scanimage's page at the same options:
+// colour, grey, 1-bit, 16-bit, and a hand scanner that does not know its line count.
+TEST(ScannerImport, PagesMatchScanimage)
+{
+    CDeviceManager manager;
+    manager.Initialize(nullptr);
+    std::vector<DeviceRecord> scanners;
+    ASSERT_EQ(manager.Twain().ListSources(&scanners), S_OK);
+    ASSERT_FALSE(scanners.empty());
+    EXPECT_EQ(scanners[0].deviceId, "test:0");
+    EXPECT_NE(std::string(scanners[0].name).find("[test:0](TWain)"), std::string::npos) << scanners[0].name;
+    const struct
+    {
+        const char* mode;
+        const char* depth;
+        const char* hand;
+    } cases[] = {{"Color", "8", "no"}, {"Gray", "8", "no"}, {"Gray", "1", "no"}, {"Color", "16", "no"}, {"Color", "8", "yes"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.mode) + " " + c.depth + " hand " + c.hand);
+        CTempFolder folder;
+        SScanSettings settings;
+        settings.resolution = 50;
+        settings.mode = c.mode;
+        settings.width = 40;
+        settings.height = 30;
+        settings.extra = {{"depth", c.depth}, {"test-picture", "Color pattern"}, {"hand-scanner", c.hand}};
+        std::string error;
+        ASSERT_EQ(manager.Twain().Acquire(scanners[0], folder.Path(), settings, nullptr, &error), 1) << error;
+        const std::string ours = folder.Path("Image0.jpg");
+        ASSERT_TRUE(fs::exists(ours));
+        const std::string theirs = folder.Path("reference.pnm");
+        std::string command = "scanimage -d test --format=pnm --resolution 50 --mode " + std::string(c.mode) +
+                              " --depth " + c.depth + " --test-picture 'Color pattern' --hand-scanner=" + c.hand;
+        if (std::string(c.hand) == "no")
+            command += " -l 0 -t 0 -x 40 -y 30";
+        RunCommand(command + " -o " + ShellQuote(theirs) + " 2>/dev/null");
+        ASSERT_TRUE(fs::exists(theirs));
+        EXPECT_EQ(RunCommand("identify -format '%w %h' " + ShellQuote(ours)),
+                  RunCommand("identify -format '%w %h' " + ShellQuote(theirs)));
+        // Against scanimage's page, ours scores as ImageMagick's own JPEG of that page at the same
+        // quality and chroma sampling does (the colour pattern's fine lines cost both alike).
+        auto psnr = [](const std::string& a, const std::string& b) {
+            const std::string text = RunCommand("compare -metric PSNR " + ShellQuote(a) + " " + ShellQuote(b) + " null: 2>&1");
+            return text.rfind("inf", 0) == 0 ? 99.0 : std::atof(text.c_str());
+        };
+        const std::string encoded = folder.Path("reference.jpg");
+        RunCommand("convert " + ShellQuote(theirs) + " -sampling-factor 2x2 -quality 90 " + ShellQuote(encoded));
+        const double reference = psnr(encoded, theirs);
+        ASSERT_GT(reference, 10.0);
+        EXPECT_GT(psnr(ours, theirs), reference - 1.0) << "reference " << reference;
+    }
+}
+
+// A document feeder gives every page it holds: Image0 ... as many as scanimage's batch.
+TEST(ScannerImport, FeederGivesEveryPage)
+{
+    CDeviceManager manager;
+    DeviceRecord record;
+    record.kind = eDeviceScanner;
+    record.deviceId = "test:0";
+    CTempFolder folder;
+    SScanSettings settings;
+    settings.resolution = 25;
+    settings.width = 10;
+    settings.height = 10;
+    settings.extra = {{"source", "Automatic Document Feeder"}};
+    std::string error;
+    const int pages = manager.Twain().Acquire(record, folder.Path(), settings, nullptr, &error);
+    const std::string batch = RunCommand("cd " + ShellQuote(folder.Path()) +
+                                         " && scanimage -d test --source 'Automatic Document Feeder' --resolution 25"
+                                         " -x 10 -y 10 --batch=p%d.pnm 2>&1");
+    int theirs = 0;
+    while (fs::exists(folder.Path("p" + std::to_string(theirs + 1) + ".pnm")))
+        ++theirs;
+    ASSERT_GE(theirs, 3) << batch;
+    EXPECT_EQ(pages, theirs);
+    for (int i = 0; i < pages; ++i)
+        EXPECT_TRUE(fs::exists(folder.Path("Image" + std::to_string(i) + ".jpg"))) << i;
+}
