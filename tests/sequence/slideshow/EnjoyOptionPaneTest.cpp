@@ -219,12 +219,12 @@ TEST(EnjoyOptions, CaptionsFromFields)
             continue;
         }
         ASSERT_NE(caption, nullptr) << e.slide;
-        EXPECT_STREQ(caption->GetText(-1), e.text);
+        EXPECT_STREQ(caption->GetText(0), e.text);
     }
     ASSERT_NE(sequence.GetClipCaption(1), nullptr);
-    EXPECT_EQ(std::string(sequence.GetClipCaption(1)->GetText(-1)), std::string(32, 'x') + "\n");
+    EXPECT_EQ(std::string(sequence.GetClipCaption(1)->GetText(0)), std::string(32, 'x') + "\n");
     ASSERT_NE(sequence.GetClipCaption(3), nullptr);
-    EXPECT_EQ(std::string(sequence.GetClipCaption(3)->GetText(-1)), std::string(31, 'a') + "\xC3\xA9\n");
+    EXPECT_EQ(std::string(sequence.GetClipCaption(3)->GetText(0)), std::string(31, 'a') + "\xC3\xA9\n");
     // Made again: the old captions go first.
     table.values.clear();
     EXPECT_EQ(AttachFieldCaptions(sequence, {268}, std::cref(table)), 0);
