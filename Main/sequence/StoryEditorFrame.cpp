@@ -99,6 +99,10 @@ int CStoryEditorFrame::OnCreate()
                 UpdateSkinToolTipText(button, AppResources().LoadUIString(kExportLaterText));
         }
     layout.FreeFile();
+    // The parts stand at their places in the layout: the window's real size is shared out now.
+    RECT client;
+    GetClientRect(&client);
+    m_splitV->OnParentResize(client.right, client.bottom);
     return 0;
 }
 

@@ -39,9 +39,10 @@ CEditorUpperPane::~CEditorUpperPane()
 
 BOOL CEditorUpperPane::CreateSplitter(CWnd* tabPane, CWnd* playerPane)
 {
-    m_splitH = std::make_unique<CGraphSplitWnd>(layout.File(), kSplitHControls);
     RECT client;
     GetClientRect(&client);
+    // The splitter shares this pane's size among the two panes, from the size they were made for.
+    m_splitH = std::make_unique<CGraphSplitWnd>(layout.File(), kSplitHControls, &client);
     RECT left{};
     if (tabPane)
         GetChildRect(tabPane, &left);
