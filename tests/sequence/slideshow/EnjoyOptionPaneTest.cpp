@@ -279,3 +279,52 @@ TEST(EnjoyOptions, CommaLists)
     EXPECT_EQ(FormatCommaIntList({3, 7, 12}), "3,7,12,");
     EXPECT_EQ(FormatCommaIntList({}), "");
 }
+
+// The music tab: check marks go into the audio album and Cancel takes them back; a removed entry
+// stays removed after Cancel and is not brought back into the checked set.
+TEST(EnjoyOptions, MusicChecksAndRemoval)
+{
+    SetSkinLayoutFolder(TAVELOR_PROGRAM_SKIN);
+    TestResources().uiFolder = TAVELOR_PROGRAM_SKIN;
+    CTempFolder folder;
+    const std::string album = folder.Path("AudioAlbum.cfg");
+    std::vector<std::string> songs;
+    for (const char* name : {"a.mp3", "b.mp3", "c.mp3"}) {
+        songs.push_back(folder.Path(name));
+        std::FILE* f = std::fopen(songs.back().c_str(), "wb");
+        std::fputs("ID3", f);
+        std::fclose(f);
+    }
+    {
+        std::FILE* f = std::fopen(album.c_str(), "wb");
+        std::fprintf(f, "[Main]\nTotal=3\nNodes=1,\n[Audio0]\nPath=%s\nDuration=1000\n[Audio1]\nPath=%s\nDuration=2000\n"
+                        "[Audio2]\nPath=%s\nDuration=3000\n",
+                     songs[0].c_str(), songs[1].c_str(), songs[2].c_str());
+        std::fclose(f);
+    }
+    CWnd owner;
+    owner.Create("", WS_POPUP, RECT{0, 0, 400, 500}, nullptr);
+    {
+        CEnjoyOptionPane pane(nullptr, folder.Path("Main.cfg"), album, false);
+        EXPECT_EQ(pane.GetCheckedMusic(), (std::vector<std::string>{songs[1]}));
+        ASSERT_TRUE(pane.CreateAt(&owner, WS_POPUP, 0, 0, -1, -1));
+        pane.SendMessage(WM_COMMAND, kOptionMusicTab, 0);
+        ASSERT_NE(pane.List(), nullptr);
+        ASSERT_EQ(pane.List()->GetItemCount(), 3);
+        pane.SetRowChecked(0, true);
+        EXPECT_EQ(pane.GetCheckedMusic(), (std::vector<std::string>{songs[0], songs[1]}));
+        // Del on the second row: gone from the album, also after Cancel.
+        pane.List()->SelectItem(1);
+        pane.List()->SendMessage(WM_KEYDOWN, VK_DELETE, 0);
+        DispatchPendingMessages();
+        EXPECT_EQ(pane.List()->GetItemCount(), 2);
+        pane.SendMessage(WM_COMMAND, kOptionCancel, 0);
+        EXPECT_EQ(pane.Music().Entries().size(), 2u);
+        EXPECT_EQ(pane.GetCheckedMusic(), std::vector<std::string>());
+    }
+    CAudioAlbum reread(album, false);
+    ASSERT_EQ(reread.Entries().size(), 2u);
+    EXPECT_EQ(reread.Entries()[1].path, songs[2]);
+    owner.DestroyWindow();
+    SetSkinLayoutFolder(nullptr);
+}
