@@ -3,6 +3,7 @@
 // One file per process, so that bench/slide-rotate.sh can time it process against process with
 // `jpegtran -rotate 90 -perfect`.
 
+#include "Main/core/image/ImageBase.h"
 #include "Main/mediafiles/PictureFiles.h"
 
 #include <cstdio>
