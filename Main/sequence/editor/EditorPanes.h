@@ -9,6 +9,7 @@
 #include "Main/ui/controls/GraphSplitWnd.h"
 
 #include <memory>
+#include <string>
 
 class CPlayerControlBar;
 class CStoryEditorTabs;

@@ -176,7 +176,7 @@ int CEnjoyWnd::OnCreate()
         m_scrollBar->SetRange(0, std::max(0, m_sequence->GetClipCount() - 1), FALSE);
         m_scrollBar->SetPos(m_startIndex, FALSE);
     }
-    if (!m_options)
+    if (!m_options || m_importShow)
         if (CLayoutElement* button = layout.FindControlById(static_cast<int>(kEnjoyOptionButton)))
             button->Enable(0, 0);
     UpdatePlayButton();
@@ -899,7 +899,7 @@ void CEnjoyWnd::RotateCurrent(int direction)
 
 void CEnjoyWnd::ShowOptions()
 {
-    if (!m_options || !m_sequence || (m_options && m_options->GetSafeHwnd()))
+    if (!m_options || !m_sequence || m_importShow || m_options->GetSafeHwnd())
         return;
     KillTimer(kHideTimer);
     StopForChange();

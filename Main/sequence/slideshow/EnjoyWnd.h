@@ -114,7 +114,11 @@ public:
     int GetDisplaySize() const override { return m_displaySize; }
     bool IsImportShow() const override { return m_importShow; }
     // The player draws every frame fitted to the screen: the original-size switch waits for it.
-    bool OffersShowCommand(UINT id) const override { return id != kShowFitSize && id != kShowOriginalSize; }
+    // A show while importing has no options.
+    bool OffersShowCommand(UINT id) const override
+    {
+        return id != kShowFitSize && id != kShowOriginalSize && !(id == kShowOptions && m_importShow);
+    }
     void OnShowCommand(UINT id) override;
     void RedrawFrame() override;
 
