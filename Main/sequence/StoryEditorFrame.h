@@ -1,40 +1,65 @@
 #pragma once
 
 // The full-window storyboard editor (skin layout "VideoEdit"), which the main frame opens over its
-// client area: the preview player at the top left, the storyboard bar with the storyboard pane's
-// view along the bottom. Its close button ("Close") asks the frame to return (UM_CLOSE_MODE), which
-// gives the view back to the pane. FIXME: the editor's tabs (music, texts, transitions and
-// effects) are not built yet; their place shows what comes there. UI thread only.
+// client area: the top bar with "Back" and "Export", the upper area with the tab container on the
+// left and the preview player on the right (splitter "SplitH" between them), the splitter "SplitV",
+// and the storyboard bar along the bottom, which shows the storyboard pane's view while the editor
+// is open. "Back" asks the frame to return (UM_CLOSE_MODE), which gives the view back to the pane.
+// The player's video area keeps its size between openings (the project settings' PlayerWidth and
+// PlayerHeight). UI thread only.
 
 #include "Main/ui/controls/GraphPanel.h"
-#include "Main/ui/controls/HintPane.h"
 
+#include <functional>
 #include <memory>
+#include <string>
 
+class CEditorUpperPane;
 class CPlayerControlBar;
-class CStoryCommandBar;
+class CPlayerHostPane;
 class CStoryboardPane;
+class CStoryCommandBar;
+class CStoryEditorTabs;
+class CStorySplitWnd;
+class CStoryTimeline;
 
 class CStoryEditorFrame : public CGraphPanel
 {
 public:
-    CStoryEditorFrame();
+    explicit CStoryEditorFrame(const char* layoutName = "VideoEdit");
     ~CStoryEditorFrame() override;
 
     // Shows the pane's storyboard in the editor, with the player on its timeline.
     void BorrowStoryboard(CStoryboardPane* pane);
-    CStoryCommandBar* CommandBar() const { return m_bar.get(); }
-    CPlayerControlBar* Player() const { return m_player.get(); }
+    // Gives the player a video area of width x height (the splitters clamp it by their minimums).
+    void SetSplitterPositions(int width, int height);
+
+    CStoryCommandBar* CommandBar() const { return m_commandBar.get(); }
+    CPlayerControlBar* Player() const;
+    CStoryEditorTabs* Tabs() const;
+    CPlayerHostPane* PlayerHost() const { return m_playerHost.get(); }
+    CEditorUpperPane* UpperPane() const { return m_upperPane.get(); }
+
+    // Answers nonzero (after telling the user) while a folder scan or picture analysis runs.
+    std::function<int()> backgroundBusy;
+    // Where the player's volume is kept (SBProjSetting.cfg of the data folder when empty).
+    std::string settingsPath;
 
 protected:
     int OnCreate() override;
     void OnSize(UINT type, int cx, int cy) override;
+    void OnDestroy() override;
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
 
 private:
-    void PlaceParts(int cx, int cy);
+    void Export();
+    CStoryTimeline* Timeline() const;
 
-    std::unique_ptr<CHintPane> m_body;
-    std::unique_ptr<CPlayerControlBar> m_player;
-    std::unique_ptr<CStoryCommandBar> m_bar;
+    std::unique_ptr<CEditorUpperPane> m_upperPane;
+    int m_firstSize = 1;
+    std::unique_ptr<CStorySplitWnd> m_splitV;
+    std::unique_ptr<CPlayerHostPane> m_playerHost;
+    std::unique_ptr<class CTabHostPane> m_tabHost;
+    std::unique_ptr<CStoryCommandBar> m_commandBar;
+    CStoryboardPane* m_pane = nullptr;
 };

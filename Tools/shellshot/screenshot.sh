@@ -8,7 +8,7 @@
 #                                  choosefields|layoutdialog|watched|tree|tags|search|storystrip|
 #                                  storyeditor|album|album2|albumdialog|
 #                                  slideshow|edit|fix|fixeffects|collection|tagedit|calendar|
-#                                  getphotos]
+#                                  getphotos|slideshowoptions|slideshowmusic|slideshowcaptions|storyframe]
 # With "storyboard" the window opens with its storyboard pane and without the menu bar; "welcome"
 # is the first start with its welcome pages; "options", "database" and "movie" open Tools > Options,
 # Tools > Database and Help > Welcome Pages from the menu bar (keys typed with xdotool); with
@@ -56,6 +56,10 @@
 # "getphotos" offers a camera (libgphoto2's folder camera over SHOT_MEDIA, or generated pictures)
 # and SANE's test scanner, and opens File > Import from Camera or Scanner: the get-photos dialog with
 # the camera's first picture, its count, a typed event label and the dated target folder.
+# "slideshowoptions" goes on with the bar's Option button: the option pane over the show on its
+# transitions tab; "slideshowmusic" and "slideshowcaptions" then click its Music or Captions tab.
+# "storyframe" fills the storyboard as "storystrip" does and opens the editor with the Editor
+# button: the editor's tabs, player and storyboard.
 # A window manager frames the window where openbox is installed (bench/packages.txt).
 set -euo pipefail
 build=${1:-build/release}
@@ -74,7 +78,7 @@ clicks=
 open_menu=
 pre_click=
 case "$mode" in
-  storyboard|storystrip|storyeditor)
+  storyboard|storystrip|storyeditor|storyframe)
     printf '[UIConfig]\nVersion=1500\nFirstLaunch=0\nOpenStoryBoard=1\nMenuOn=0\n' > "$home/data/Dravisk/Main.cfg" ;;
   welcome) ;;
   options) keys='alt+t o' ;;
@@ -136,7 +140,7 @@ fi
 # The modes that start with imported pictures and then click their way to what they show.
 album=
 case "$mode" in album|album2|albumdialog) album=1 ;; esac
-case "$mode" in browse|contextmenu|tree|tags|search|album|album2|albumdialog|slideshow|edit|fix|fixeffects|collection|tagedit|calendar) pictures_first=1 ;; *) pictures_first=0 ;; esac
+case "$mode" in browse|contextmenu|tree|tags|search|album|album2|albumdialog|slideshow*|edit|fix|fixeffects|collection|tagedit|calendar) pictures_first=1 ;; *) pictures_first=0 ;; esac
 if [ "$pictures_first" = 1 ]; then
   if [ -n "${SHOT_MEDIA:-}" ]; then
     arguments="'$(realpath "$SHOT_MEDIA")'"
@@ -177,7 +181,7 @@ if [ "$pictures_first" = 1 ]; then
     clicks="340 230 - ${SHOT_EDIT_CLICK:-275 83} -"
     [ "$mode" = edit ] || clicks="$clicks ${SHOT_FIX_CLICK:-1205 83} -"
     [ "$mode" = fixeffects ] && clicks="$clicks ${SHOT_EFFECT_CLICK:-120 420} -"
-  elif [ "$mode" = slideshow ]; then
+  elif [ "${mode#slideshow}" != "$mode" ]; then
     # A thumbnail, then the Slideshow button of the main bar.
     clicks='340 230 - 160 45 -'
   elif [ "$mode" = collection ]; then
@@ -196,7 +200,7 @@ if [ "$pictures_first" = 1 ]; then
     [ "$mode" = albumdialog ] && clicks="$clicks 278 120 - 470 770 -"
   fi
 fi
-if [ "$mode" = storystrip ] || [ "$mode" = storyeditor ]; then
+if [ "$mode" = storystrip ] || [ "$mode" = storyeditor ] || [ "$mode" = storyframe ]; then
   if [ -n "${SHOT_MEDIA:-}" ]; then
     arguments="'$(realpath "$SHOT_MEDIA")'"
   else
@@ -257,7 +261,7 @@ xvfb-run -a -s "-screen 0 ${screen}x24" bash -c "
     xdotool mousemove --window \$window $pre_click click 1
     sleep 1
   fi
-  if [ '$mode' = storystrip ] || [ '$mode' = storyeditor ]; then
+  if [ '$mode' = storystrip ] || [ '$mode' = storyeditor ] || [ '$mode' = storyframe ]; then
     sleep 12
     window=\$(xdotool search --onlyvisible --name Tavelor | head -n 1)
     # The thumbnails of the first two rows selected (a click, then Ctrl+clicks), then the
@@ -273,6 +277,10 @@ xvfb-run -a -s "-screen 0 ${screen}x24" bash -c "
     if [ -z \"\${SHOT_MEDIA:-}\" ]; then rm -f '$home/Pictures/2024-07-14 Summer holiday/IMG_2003.jpg'; fi
     xdotool mousemove --window \$window 300 700 click 1
     sleep 1
+    if [ '$mode' = storyframe ]; then
+      xdotool mousemove --window \$window 627 616 click 1
+      sleep 4
+    fi
     if [ '$mode' = storyeditor ]; then
       xdotool mousemove --window \$window 627 616 click 1
       sleep 3
@@ -289,12 +297,19 @@ xvfb-run -a -s "-screen 0 ${screen}x24" bash -c "
       sleep 1
     fi
   fi
-  if [ '$mode' = slideshow ]; then
+  if [ '${mode%%options}' = slideshow ] || [ '$mode' = slideshowmusic ] || [ '$mode' = slideshowcaptions ]; then
     # Two slides on by key, then a move of the mouse keeps the bar up for the screenshot.
     sleep 2
     xdotool key Right; sleep 1.5
     xdotool key Right; sleep 1
     xdotool mousemove 600 300; sleep 0.3; xdotool mousemove 640 320; sleep 0.6
+    if [ '$mode' != slideshow ]; then
+      # The bar's Option button; the pane slides up from the bar at the left of the screen.
+      bar=\$(( ${screen#*x} - 110 ))
+      xdotool mousemove 57 \$(( bar + 75 )) click 1; sleep 2
+      [ '$mode' = slideshowmusic ] && { xdotool mousemove 170 \$(( bar - 390 + 61 )) click 1; sleep 1; }
+      [ '$mode' = slideshowcaptions ] && { xdotool mousemove 274 \$(( bar - 390 + 61 )) click 1; sleep 1; }
+    fi
   fi
   for key in $keys; do xdotool key --delay 300 \$key; sleep 0.5; done
   [ -z '$keys' ] || sleep 2

@@ -1684,6 +1684,94 @@ void DrawPictureEditArt()
     SaveUi("thumb_ScrollBar_normal", SliderThumb(BandPiece(sliderBand, 0, 10, 12), Face::Normal));
     SaveUi("thumb_ScrollBar_highlight", SliderThumb(BandPiece(sliderBand, 0, 10, 12), Face::Hover));
     SaveUi("thumb_ScrollBar_down", SliderThumb(BandPiece(sliderBand, 0, 10, 12), Face::Down));
+// ---- The slideshow's option pane and the storyboard editor's frame and tabs
+
+const Icon kCheckIcon = [](QPainter& p, QRectF r, QColor ink) {
+    p.setPen(Stroke(ink, 2.2));
+    p.drawPolyline(QPolygonF({QPointF(r.left() + 1, r.center().y()), QPointF(r.left() + r.width() * 0.4, r.bottom() - 2),
+                              QPointF(r.right() - 1, r.top() + 2)}));
+};
+
+const Icon kExportIcon = [](QPainter& p, QRectF r, QColor ink) {
+    p.setPen(Stroke(ink, 1.6));
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(r.adjusted(1, 4, -5, -1), 2, 2);
+    p.drawLine(QPointF(r.center().x(), r.center().y() + 2), QPointF(r.right() - 1, r.top() + 1));
+    p.drawPolyline(QPolygonF({QPointF(r.right() - 6, r.top() + 1), QPointF(r.right() - 1, r.top() + 1),
+                              QPointF(r.right() - 1, r.top() + 6)}));
+};
+
+QImage TitledBand(int w, int h, const char* title)
+{
+    QImage image = TopBand(w, h);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    QFont font("DejaVu Sans");
+    font.setPixelSize(13);
+    font.setBold(true);
+    p.setFont(font);
+    p.setPen(kInk);
+    p.drawText(QRectF(12, 0, w - 60, h), Qt::AlignLeft | Qt::AlignVCenter, QString::fromUtf8(title));
+    return image;
+}
+
+void DrawOptionPaneArt()
+{
+    const QImage top = TitledBand(330, 40, "Slideshow options");
+    SaveUi("enjopt_top", top);
+    SaveSet("enjopt_close", 4, [&](Face f) { return IconButton(top, 7, 26, f, kCloseIcon); });
+    QImage middle = Canvas(330, 300, kPane);
+    {
+        QPainter p(&middle);
+        p.fillRect(QRectF(0, 0, 330, 36), kTabStrip);
+        p.setPen(kPaneEdge);
+        p.drawLine(0, 35, 330, 35);
+        p.fillRect(QRectF(0, 36, 330, 264), QColor(246, 249, 252));
+        p.drawLine(0, 299, 330, 299);
+    }
+    SaveUi("enjopt_middle", middle);
+    const struct
+    {
+        const char* name;
+        const char* label;
+    } tabs[] = {{"enjopt_tab_transition", "Transitions"}, {"enjopt_tab_music", "Music"}, {"enjopt_tab_text", "Captions"}};
+    for (const auto& t : tabs)
+        SaveSet(t.name, 8, [&](Face f) { return Tab(102, 30, f, t.label); });
+    SaveSet("enjopt_import", 4, [&](Face f) { return LabelButton(middle, 262, 96, 30, f, kPlusIcon, "Add..."); });
+    SaveSet("enjopt_clearall", 4, [&](Face f) { return LabelButton(middle, 262, 96, 30, f, kCloseIcon, "Clear all"); });
+    SaveSet("enjopt_selectall", 4, [&](Face f) { return LabelButton(middle, 262, 98, 30, f, kCheckIcon, "Check all"); });
+    const QImage bottom = ToolBand(330, 50, false);
+    SaveUi("enjopt_bottom", bottom);
+    SaveSet("enjopt_ok", 4, [&](Face f) { return LabelButton(bottom, 10, 90, 30, f, kCheckIcon, "OK"); });
+    SaveSet("enjopt_cancel", 4, [&](Face f) { return LabelButton(bottom, 10, 90, 30, f, kCloseIcon, "Cancel"); });
+}
+
+void DrawStoryEditorArt()
+{
+    const QImage top = TopBand(792, 44);
+    SaveSet("btn_export", 4, [&](Face f) { return LabelButton(top, 4, 110, 36, f, kExportIcon, "Make movie"); });
+    // The tab strip over the editor's left panes.
+    const QImage strip = ToolBand(386, 34, false);
+    SaveUi("video_tabs", strip);
+    const struct
+    {
+        const char* name;
+        const char* label;
+        int w;
+    } tabs[] = {{"vtab_project", "Project", 76}, {"vtab_music", "Music", 70}, {"vtab_effect", "Effects", 76},
+                {"vtab_text", "Text", 62}, {"vtab_transition", "Transitions", 88}};
+    for (const auto& t : tabs)
+        SaveSet(t.name, 8, [&](Face f) { return Tab(t.w, 30, f, t.label); });
+    SaveUi("video_player_top", ToolBand(386, 6, false));
+    // What the tabs' panes stand on: a soft wash, lighter at the top.
+    QImage wash = Canvas(386, 260, kPane);
+    {
+        QPainter p(&wash);
+        Vertical(p, QRectF(0, 0, 386, 260), QColor(246, 249, 252), kPane);
+    }
+    SaveUi("video_background", wash);
+    SaveUi("video_split_h", VerticalBar(6, 300));
+    SaveUi("video_split_v", HorizontalBar(600, 6));
 }
 
 int main(int argc, char** argv)
@@ -1884,5 +1972,7 @@ int main(int argc, char** argv)
     DrawStoryboardArt();
     DrawPictureEditArt();
     DrawLeftPaneBarsArt();
+    DrawOptionPaneArt();
+    DrawStoryEditorArt();
     return g_failed ? 1 : 0;
 }

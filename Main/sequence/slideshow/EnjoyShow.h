@@ -79,6 +79,7 @@ public:
     // The counter of a show while importing: text 11083 with the files found and the slides shown;
     // an empty text draws nothing.
     void SetSlideCounter(std::string text) { m_counter = std::move(text); }
+    const std::string& SlideCounter() const { return m_counter; }
     void DrawSlideCounter();
 
 protected:

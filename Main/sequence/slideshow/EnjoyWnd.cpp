@@ -7,6 +7,9 @@
 #include "Main/core/util/AppMessages.h"
 #include "Main/core/util/AppResources.h"
 #include "Main/core/util/MyError.h"
+#include "Main/library/manager/MediaLibrary.h"
+#include "Main/mediafiles/PictureFiles.h"
+#include "Main/sequence/clips/ImageClip.h"
 #include "Main/sequence/clips/ClipList.h"
 #include "Main/sequence/player/SequencePlayer.h"
 #include "Main/ui/controls/GraphButton.h"
@@ -19,7 +22,10 @@
 #include "Platform/ui/windows/WindowShape.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <unistd.h>
 
 namespace {
 
@@ -45,8 +51,14 @@ constexpr int kSlideStep = 4;  // pixels per step
 // Private to the window: the show ends, the player played to its end.
 constexpr UINT UM_ENJOY_EXIT = WM_USER + 451;
 constexpr UINT UM_ENJOY_ENDED = WM_USER + 452;
-constexpr std::uint32_t kPictureMs = 3000;
 constexpr UINT kNothingToShowText = 14201;
+constexpr UINT kLongerTipText = 14137;
+constexpr UINT kShorterTipText = 14138;
+constexpr UINT kStopImportText = 14139;
+constexpr UINT kCounterText = 11083;
+constexpr int kLongestPicture = 20;
+constexpr int kRotateClockwise = 13;
+constexpr int kRotateCounterClockwise = 15;
 constexpr UINT kFirstSlideText = 14136;
 constexpr int kAllTransitions = 59;
 
@@ -74,6 +86,27 @@ BOOL CEnjoyWnd::StartShow(CWnd* frame, std::vector<SSlideSource> media, int star
     m_plainShow = slideshow == 0;
     m_ending = false;
     m_slideMedia = -1;
+    m_endedMedia = -1;
+    if (!m_options) {
+        const std::string& data = AppResources().GetDataFolder();
+        const std::string settings = !settingsPath.empty() ? settingsPath : data.empty() ? "" : AppResources().DataPath("Main.cfg");
+        const std::string album = !audioAlbumPath.empty() ? audioAlbumPath
+                                  : data.empty()          ? ""
+                                                          : AppResources().DataPath("AudioAlbum.cfg");
+        try {
+            m_options = std::make_unique<CEnjoyOptionPane>(this, settings, album, m_importShow);
+        } catch (...) {
+            // A skin without the option pane: the show runs with every transition and without options.
+            m_options.reset();
+        }
+    }
+    if (m_options) {
+        m_duration = m_options->Duration();
+        m_displaySize = m_options->DisplaySize();
+    }
+    // Imported media follow each other quickly: each stays a second.
+    if (m_importShow)
+        m_duration = 1;
     m_width = screenWidth > 0 ? screenWidth : GetSystemMetrics(SM_CXSCREEN);
     m_height = screenHeight > 0 ? screenHeight : GetSystemMetrics(SM_CYSCREEN);
     m_barHeight = layout.height;
@@ -143,12 +176,12 @@ int CEnjoyWnd::OnCreate()
         m_scrollBar->SetRange(0, std::max(0, m_sequence->GetClipCount() - 1), FALSE);
         m_scrollBar->SetPos(m_startIndex, FALSE);
     }
-    // The plain show, the options, rotation and the picture length come with the show's options.
-    for (UINT id : {kEnjoyPlainButton, kEnjoyOptionButton, kEnjoyTurnRightButton, kEnjoyTurnLeftButton,
-                    kEnjoyLongerButton, kEnjoyShorterButton})
-        if (CLayoutElement* button = layout.FindControlById(static_cast<int>(id)))
+    if (!m_options || m_importShow)
+        if (CLayoutElement* button = layout.FindControlById(static_cast<int>(kEnjoyOptionButton)))
             button->Enable(0, 0);
     UpdatePlayButton();
+    UpdatePlainButton();
+    ChangeDuration(false, true);
     m_show->SetFocus();
     SetTimer(kHideTimer, static_cast<UINT>(m_hideDelay * 1000));
     return 0;
@@ -194,11 +227,11 @@ bool CEnjoyWnd::StartSequence()
         return false;
     }
     if (!m_plainShow) {
-        std::vector<int> types(kAllTransitions);
-        for (int i = 0; i < kAllTransitions; ++i)
-            types[static_cast<std::size_t>(i)] = i;
-        m_sequence->ApplyTransitions(types);
-        m_playlist = playlistSource ? playlistSource() : std::vector<std::string>();
+        ApplyCheckedTransitions();
+        if (m_options)
+            m_options->AttachCaptions();
+        m_playlist = m_options ? m_options->GetCheckedMusic()
+                     : playlistSource ? playlistSource() : std::vector<std::string>();
         m_show->StartMusic(m_playlist, m_playing ? 1 : 0);
     }
     if (CreatePlayer()) {
@@ -217,7 +250,7 @@ bool CEnjoyWnd::StartSequence()
 bool CEnjoyWnd::BuildShow()
 {
     int start = m_startIndex;
-    if (m_sequence->BuildShow(m_media, kPictureMs, &start) <= 0)
+    if (m_sequence->BuildShow(m_media, static_cast<std::uint32_t>(m_duration) * 1000u, &start) <= 0)
         return false;
     m_sequence->FitPicturesTo(m_width, m_height);
     m_startIndex = std::min(start, m_sequence->GetClipCount() - 1);
@@ -293,6 +326,8 @@ void CEnjoyWnd::Exit()
 {
     if (m_ending || !GetSafeHwnd())
         return;
+    if (m_importShow && !m_importDone && !AskEndImport())
+        return;
     m_ending = true;
     // The window goes once the message that asked for it has been handled.
     PostMessage(UM_ENJOY_EXIT);
@@ -300,9 +335,18 @@ void CEnjoyWnd::Exit()
 
 void CEnjoyWnd::EndShow()
 {
+    // The library selects the medium of the slide shown last (not after an import show).
+    if (!m_importShow && m_sequence) {
+        const int slide = CurrentSlideForCommand();
+        m_endedMedia = slide >= 0 ? m_sequence->SlideMediaId(slide) : -1;
+    }
+    const bool importShow = m_importShow;
     if (GetSafeHwnd())
         DestroyWindow();
     ReleaseShow();
+    m_importShow = false;
+    if (importShow && onImportShowEnded)
+        onImportShowEnded();
     if (onEnded)
         onEnded();
 }
@@ -316,6 +360,13 @@ void CEnjoyWnd::ReleaseShow()
     if (m_show)
         m_show->StopMusic();
     m_show.reset();
+    // The settings are written as the show left them.
+    if (m_options) {
+        if (m_options->GetSafeHwnd())
+            m_options->DestroyWindow();
+        m_options->SetShowState(m_importShow ? m_options->Duration() : m_duration, m_displaySize);
+        m_options.reset();
+    }
     m_sequence.reset();
     m_stripSurface.reset();
     m_stripDisplay.reset();
@@ -411,10 +462,17 @@ void CEnjoyWnd::RedrawFrame()
 
 void CEnjoyWnd::OnShowCommand(UINT id)
 {
-    // The show's other commands come with its options; the menu offers these three.
     switch (id) {
     case kShowPause:
     case kShowPlay: TogglePlay(); break;
+    case kShowFitSize:
+    case kShowOriginalSize: ToggleDisplaySize(); break;
+    case kShowTurnRight: RotateCurrent(1); break;
+    case kShowTurnLeft: RotateCurrent(0); break;
+    case kShowLonger: ChangeDuration(true, false); break;
+    case kShowShorter: ChangeDuration(false, false); break;
+    case kShowPlain: TogglePlainShow(); break;
+    case kShowOptions: ShowOptions(); break;
     case kShowExit: Exit(); break;
     default: break;
     }
@@ -572,11 +630,22 @@ void CEnjoyWnd::OnLButtonDown(UINT flags, POINT point)
 BOOL CEnjoyWnd::OnCommand(WPARAM wParam, LPARAM lParam)
 {
     m_userActive = true;
-    switch (LOWORD(wParam)) {
+    const UINT id = LOWORD(wParam);
+    switch (id) {
     case kEnjoyBackButton: Exit(); return TRUE;
-    case kEnjoyPlayButton: TogglePlay(); return TRUE;
+    case kEnjoyPlainButton: TogglePlainShow(); break;
+    case kEnjoyOptionButton: ShowOptions(); break;
+    case kEnjoyTurnRightButton: RotateCurrent(1); break;
+    case kEnjoyTurnLeftButton: RotateCurrent(0); break;
+    case kEnjoyLongerButton: ChangeDuration(true, false); break;
+    case kEnjoyShorterButton: ChangeDuration(false, false); break;
+    case kEnjoyPlayButton: TogglePlay(); break;
     default: return CGraphPanel::OnCommand(wParam, lParam);
     }
+    m_userActive = true;
+    if (GetSafeHwnd() && !(m_options && m_options->GetSafeHwnd()))
+        SetFocus();
+    return TRUE;
 }
 
 void CEnjoyWnd::OnSlideChanged()
@@ -638,4 +707,345 @@ LRESULT CEnjoyWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     default: return CGraphPanel::WindowProc(message, wParam, lParam);
     }
+}
+
+// ---- the commands
+
+int CEnjoyWnd::CurrentSlideForCommand() const
+{
+    if (!m_sequence || m_sequence->GetClipCount() <= 0)
+        return -1;
+    // Inside the last transition (or before the first frame) the show stands on the last slide.
+    const int current = m_sequence->CurrentSlide();
+    return current >= 0 ? current : m_sequence->GetClipCount() - 1;
+}
+
+void CEnjoyWnd::StopForChange()
+{
+    if (m_playing && m_player) {
+        m_player->Stop(0);
+        RemovePostedMessages(m_hWnd, UM_PLAYER_POSITION);
+    }
+}
+
+void CEnjoyWnd::ApplyDuration()
+{
+    if (!m_sequence)
+        return;
+    const int slide = CurrentSlideForCommand();
+    StopForChange();
+    m_sequence->SetDefaultDurations(static_cast<std::uint32_t>(m_duration) * 1000u, 1000, 0);
+    SeekToSlide(slide);
+}
+
+void CEnjoyWnd::ChangeDuration(bool longer, bool refreshOnly)
+{
+    const bool transitions = m_sequence && m_sequence->HasTransitions();
+    if (transitions && m_duration < 3)
+        m_duration = 3;
+    const int shortest = MinimumShowDuration(transitions, m_importShow);
+    if (!refreshOnly && m_sequence) {
+        if (longer && m_duration < kLongestPicture) {
+            ++m_duration;
+            ApplyDuration();
+        } else if (!longer && m_duration > shortest) {
+            --m_duration;
+            ApplyDuration();
+        }
+    }
+    UpdateDurationButtons();
+}
+
+void CEnjoyWnd::UpdateDurationButtons()
+{
+    const bool transitions = m_sequence && m_sequence->HasTransitions();
+    const int shortest = MinimumShowDuration(transitions, m_importShow);
+    const struct
+    {
+        UINT id;
+        bool enabled;
+        UINT tip;
+    } buttons[] = {{kEnjoyLongerButton, m_duration < kLongestPicture, kLongerTipText},
+                   {kEnjoyShorterButton, m_duration > shortest, kShorterTipText}};
+    for (const auto& b : buttons) {
+        CLayoutElement* element = layout.FindControlById(static_cast<int>(b.id));
+        if (!element)
+            continue;
+        element->Enable(b.enabled ? 1 : 0, 1);
+        char format[512];
+        AppResources().LoadUIString(b.tip, format);
+        char text[600];
+        std::snprintf(text, sizeof text, format, m_duration);
+        if (auto* button = dynamic_cast<CGraphButton*>(element))
+            UpdateSkinToolTipText(button, text);
+    }
+}
+
+void CEnjoyWnd::UpdatePlainButton()
+{
+    if (auto* plain = dynamic_cast<CGraphButton*>(layout.FindControlById(static_cast<int>(kEnjoyPlainButton))))
+        plain->SetCheck(m_plainShow ? 1 : 0);
+}
+
+void CEnjoyWnd::ToggleDisplaySize() { m_displaySize = m_displaySize ? 0 : 1; }
+
+void CEnjoyWnd::ApplyCheckedTransitions()
+{
+    if (!m_sequence)
+        return;
+    std::vector<int> types;
+    if (m_options) {
+        types = m_options->GetCheckedTransitions();
+    } else {
+        for (int i = 0; i < kAllTransitions; ++i)
+            types.push_back(i);
+    }
+    m_sequence->ApplyTransitions(types);
+    // With transitions a picture stays at least three seconds.
+    if (m_sequence->HasTransitions() && m_duration < 3) {
+        m_duration = 3;
+        m_sequence->SetDefaultDurations(static_cast<std::uint32_t>(m_duration) * 1000u, 1000, 0);
+    }
+}
+
+void CEnjoyWnd::RestartMusic(bool play)
+{
+    if (!m_show)
+        return;
+    m_show->StopMusic();
+    m_playlist = m_options ? m_options->GetCheckedMusic() : playlistSource ? playlistSource() : std::vector<std::string>();
+    m_show->StartMusic(m_playlist, play ? 1 : 0);
+}
+
+void CEnjoyWnd::EndPlainShow()
+{
+    m_plainShow = false;
+    UpdatePlainButton();
+}
+
+void CEnjoyWnd::ResumeMusic()
+{
+    if (m_show)
+        m_show->ResumeMusic();
+}
+
+void CEnjoyWnd::TogglePlainShow()
+{
+    if (!m_sequence)
+        return;
+    CWaitCursor wait;
+    const int slide = CurrentSlideForCommand();
+    m_plainShow = !m_plainShow;
+    StopForChange();
+    UpdatePlainButton();
+    if (m_plainShow) {
+        m_sequence->RemoveAllTransitionClips();
+        m_sequence->RemoveAllCaptions();
+        if (m_show)
+            m_show->StopMusic();
+    } else {
+        ApplyCheckedTransitions();
+        if (m_options)
+            m_options->AttachCaptions();
+        RestartMusic(m_playing);
+    }
+    UpdateDurationButtons();
+    SeekToSlide(slide);
+}
+
+void CEnjoyWnd::RotateCurrent(int direction)
+{
+    if (!m_sequence || !m_player)
+        return;
+    CWaitCursor wait;
+    if (m_playing) {
+        m_player->Pause();
+        RemovePostedMessages(m_hWnd, UM_PLAYER_POSITION);
+    }
+    const int slide = CurrentSlideForCommand();
+    CClip* clip = slide >= 0 ? m_sequence->GetClip(kMainTrack, slide) : nullptr;
+    auto* picture = clip && clip->kind == eClipPicture ? static_cast<CImageClip*>(clip) : nullptr;
+    std::string path;
+    if (picture)
+        picture->GetPictureInfo(&path, nullptr, nullptr, nullptr, nullptr);
+    std::string extension = std::filesystem::path(path).extension().string();
+    for (char& c : extension)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    // Only a JPEG the user may write is turned in its file.
+    if (!picture || (extension != ".jpg" && extension != ".jpeg") || ::access(path.c_str(), W_OK) != 0) {
+        MessageBeep(0);
+        if (m_playing)
+            m_player->Play();
+        return;
+    }
+    if (m_show)
+        m_show->PauseMusic();
+    m_player->Stop(0);
+    m_playing = false;
+    SeekToSlide(slide);
+    RotateMediaFile(path.c_str(), picture->mediaId, direction ? kRotateClockwise : kRotateCounterClockwise, -1,
+                    -1);
+    // The slide and its thumbnail come from the turned file.
+    picture->Close();
+    picture->thumbnail.reset();
+    if (g_mediaLibrary)
+        g_mediaLibrary->UpdateMedia(picture, 1);
+    m_sequence->ForgetDrawnSlide();
+    Invalidate(FALSE);
+    UpdateWindow();
+    SeekToSlide(slide);
+    UpdatePlayButton();
+}
+
+void CEnjoyWnd::ShowOptions()
+{
+    if (!m_options || !m_sequence || m_importShow || m_options->GetSafeHwnd())
+        return;
+    KillTimer(kHideTimer);
+    StopForChange();
+    if (m_show)
+        m_show->EnableWindow(FALSE);
+    EnableWindow(FALSE);
+    if (!m_plainShow && m_show)
+        m_show->PauseMusic();
+    const int height = m_options->layout.height;
+    try {
+        if (!m_options->CreateAt(this, WS_POPUP, 5, m_barTop, -1, -1)) {
+            OptionPaneClosed();
+            return;
+        }
+    } catch (...) {
+        OptionPaneClosed();
+        return;
+    }
+    // The pane slides up out of the bar.
+    for (int i = 0; i < height; i += 6) {
+        if (!m_options->GetSafeHwnd())
+            return;
+        SetWindowPos(m_options->GetSafeHwnd(), nullptr, 5, m_barTop - i, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_SHOWWINDOW);
+        DispatchPendingMessages();
+    }
+    if (!m_options->GetSafeHwnd())
+        return;
+    SetWindowPos(m_options->GetSafeHwnd(), HWND_TOPMOST, 5, m_barTop - height, 0, 0, SWP_NOSIZE | SWP_SHOWWINDOW);
+    if (modalOptions)
+        m_options->RunModalLoop();
+}
+
+void CEnjoyWnd::OptionPaneClosed()
+{
+    if (m_show)
+        m_show->EnableWindow(TRUE);
+    if (!GetSafeHwnd())
+        return;
+    EnableWindow(TRUE);
+    SetWindowPos(m_hWnd, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    SetFocus();
+    if (m_show)
+        m_show->Invalidate(FALSE);
+    if (m_sequence && m_sequence->HasTransitions() && m_duration < 3)
+        m_duration = 3;
+    UpdateDurationButtons();
+    // The lengths follow the transitions and captions the pane may have changed.
+    if (m_sequence) {
+        const int slide = CurrentSlideForCommand();
+        m_sequence->SetDefaultDurations(static_cast<std::uint32_t>(m_duration) * 1000u, 1000, 0);
+        SeekToSlide(slide);
+    }
+    SetTimer(kHideTimer, static_cast<UINT>(m_hideDelay * 1000));
+}
+
+// ---- the show while importing
+
+BOOL CEnjoyWnd::BeginImportShow(CWnd* frame)
+{
+    if (GetSafeHwnd())
+        return FALSE;
+    m_frame = frame;
+    m_importShow = true;
+    m_importDone = false;
+    m_importFiles = 0;
+    m_importedSlides = 0;
+    return TRUE;
+}
+
+void CEnjoyWnd::SetImportFileCount(int files)
+{
+    m_importFiles = files;
+    RedrawCounter();
+}
+
+void CEnjoyWnd::RedrawCounter()
+{
+    if (!m_show || !m_importShow)
+        return;
+    char format[512];
+    AppResources().LoadUIString(kCounterText, format);
+    char text[600];
+    std::snprintf(text, sizeof text, format, m_importFiles, m_importedSlides);
+    m_show->SetSlideCounter(format[0] ? text : "");
+    if (m_show->GetSafeHwnd())
+        m_show->DrawSlideCounter();
+}
+
+int CEnjoyWnd::AddImportedMedia(const char* path, MediaId id, int kind)
+{
+    if (!m_importShow || m_importDone || !path || !*path || id < 0)
+        return 0;
+    if (kind != eMediaPicture && kind != eMediaVideo && kind != eMediaVideoScene)
+        return 0;
+    SSlideSource medium{id, path, kind, false};
+    if (!GetSafeHwnd()) {
+        // The first medium starts the show.
+        if (!StartShow(m_frame, {medium}, 0, 1))
+            return 0;
+        m_importedSlides = 1;
+        RedrawCounter();
+        return 1;
+    }
+    if (!m_sequence || !m_show)
+        return 0;
+    if (m_importedSlides > 2)
+        StopForChange();
+    const int before = m_sequence->GetClipCount();
+    m_sequence->BuildShow({medium}, static_cast<std::uint32_t>(m_duration) * 1000u, nullptr);
+    if (m_sequence->GetClipCount() == before)
+        return 0;
+    m_sequence->FitPicturesTo(m_width, m_height);
+    ++m_importedSlides;
+    if (m_scrollBar)
+        m_scrollBar->SetRange(0, std::max(0, m_sequence->GetClipCount() - 1), TRUE);
+    if (m_playing && m_player && m_player->GetState() != CSequencePlayer::eRun)
+        m_player->Play();
+    RedrawCounter();
+    return 1;
+}
+
+bool CEnjoyWnd::AskEndImport()
+{
+    m_autoHide = false;
+    if (pauseImport)
+        pauseImport(2);
+    const bool wasPlaying = m_playing;
+    if (wasPlaying)
+        TogglePlay();
+    EnableWindow(FALSE);
+    ShowControlPane();
+    RedrawCounter();
+    char text[512];
+    AppResources().LoadUIString(kStopImportText, text);
+    const int answer = MessageBoxA(m_show ? m_show->GetSafeHwnd() : m_hWnd, text, "Import",
+                                   MB_ICONWARNING | MB_YESNO);
+    if (answer == IDYES)
+        return true;
+    // The import and the show go on, playing.
+    m_autoHide = true;
+    if (pauseImport)
+        pauseImport(0);
+    if (!m_playing)
+        TogglePlay();
+    EnableWindow(TRUE);
+    if (m_show)
+        m_show->Invalidate(FALSE);
+    return false;
 }

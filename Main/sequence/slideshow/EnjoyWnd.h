@@ -9,6 +9,7 @@
 // One object lives for the whole run; its window exists while a show runs. UI thread only.
 
 #include "Main/sequence/player/PlayerOwner.h"
+#include "Main/sequence/slideshow/EnjoyOptionPane.h"
 #include "Main/sequence/slideshow/EnjoySequence.h"
 #include "Main/sequence/slideshow/EnjoyShow.h"
 #include "Main/ui/controls/GraphPanel.h"
@@ -33,7 +34,7 @@ constexpr UINT kEnjoyShorterButton = 107;
 constexpr UINT kEnjoyPlayButton = 108;
 constexpr UINT kEnjoyScrollBar = 109;
 
-class CEnjoyWnd : public CGraphPanel, public IEnjoyShowOwner, private IPlayerOwner
+class CEnjoyWnd : public CGraphPanel, public IEnjoyShowOwner, public IEnjoyOptionOwner, private IPlayerOwner
 {
 public:
     CEnjoyWnd();
@@ -45,8 +46,41 @@ public:
     // the user was told).
     BOOL StartShow(CWnd* frame, std::vector<SSlideSource> media, int startIndex, int slideshow);
     bool IsShowing() const { return GetSafeHwnd() != nullptr; }
-    // Ends the show: the window goes, then onEnded runs.
+    // Ends the show: the window goes, then onEnded runs. An import show whose import still runs
+    // asks first (text 14139); any answer but Yes goes on with the show.
     void Exit();
+
+    // ---- the show while importing: armed before the import starts; each medium the import
+    // brings is a slide, the first starts the show. FALSE when a show runs already.
+    BOOL BeginImportShow(CWnd* frame);
+    // Appends an imported medium (0: refused: no import show, a bad id or kind).
+    int AddImportedMedia(const char* path, MediaId id, int kind);
+    // The files the import found (the counter's first number).
+    void SetImportFileCount(int files);
+    // The import ended: the show goes on without asking.
+    void SetImportDone() { m_importDone = true; }
+    // Asked before an import show ends: pause (1) or resume (0) the device transfer.
+    std::function<void(int state)> pauseImport;
+    // Mode 1 (import show) ends: the library closes its import session.
+    std::function<void()> onImportShowEnded;
+
+    // ---- the commands of the bar and of the show window's menu
+    void TogglePlainShow();
+    void ShowOptions();
+    // direction 1 clockwise, 0 counter-clockwise: the current JPEG slide is turned in its file.
+    void RotateCurrent(int direction);
+    void ChangeDuration(bool longer, bool refreshOnly);
+    void ToggleDisplaySize();
+    int GetDuration() const { return m_duration; }
+    bool IsPlain() const { return m_plainShow; }
+    // The media of the slide shown last when the show ended (-1: none), for the library.
+    MediaId GetEndedSlideMedia() const { return m_endedMedia; }
+    CEnjoyOptionPane* GetOptionPane() const { return m_options.get(); }
+    // The option pane runs its own loop (the tests drive it themselves with false).
+    bool modalOptions = true;
+    // "Main.cfg" and "AudioAlbum.cfg"; the data folder's when empty.
+    std::string settingsPath;
+    std::string audioAlbumPath;
 
     // The music files of the show (the audio album's checked entries); empty for none.
     std::function<std::vector<std::string>()> playlistSource;
@@ -77,15 +111,26 @@ public:
     void SetAutoHide(bool on) override { m_autoHide = on; }
     bool IsPlaying() const override { return m_playing; }
     int CurrentSourceKind() const override;
-    int GetDisplaySize() const override { return 1; }
-    bool IsImportShow() const override { return false; }
-    // Play, pause and the way back; the others come with the show's options.
+    int GetDisplaySize() const override { return m_displaySize; }
+    bool IsImportShow() const override { return m_importShow; }
+    // The player draws every frame fitted to the screen: the original-size switch waits for it.
+    // A show while importing has no options.
     bool OffersShowCommand(UINT id) const override
     {
-        return id == kShowPause || id == kShowPlay || id == kShowExit;
+        return id != kShowFitSize && id != kShowOriginalSize && !(id == kShowOptions && m_importShow);
     }
     void OnShowCommand(UINT id) override;
     void RedrawFrame() override;
+
+    // ---- IEnjoyOptionOwner
+    bool IsPlainShow() const override { return m_plainShow; }
+    bool IsShowPaused() const override { return !m_playing; }
+    void ApplyCheckedTransitions() override;
+    void RestartMusic(bool play) override;
+    void EndPlainShow() override;
+    void ResumeMusic() override;
+    void OptionPaneClosed() override;
+    CEnjoySequence* ShowSequence() const override { return m_sequence.get(); }
 
 protected:
     int OnCreate() override;
@@ -121,6 +166,13 @@ private:
     void PlaceBar(bool show);
     void EndShow();
     void ReleaseShow();
+    void StopForChange();
+    void ApplyDuration();
+    void UpdateDurationButtons();
+    void UpdatePlainButton();
+    int CurrentSlideForCommand() const;
+    void RedrawCounter();
+    bool AskEndImport();
 
     std::vector<SSlideSource> m_media;
     std::unique_ptr<CDDrawDisplay> m_stripDisplay;
@@ -150,5 +202,13 @@ private:
     int m_width = 0;
     int m_height = 0;
     MediaId m_slideMedia = -1;
+    MediaId m_endedMedia = -1;
     POINT m_lastMove{0, 0};
+    std::unique_ptr<CEnjoyOptionPane> m_options;
+    int m_duration = 3;
+    int m_displaySize = 1;
+    bool m_importShow = false;
+    bool m_importDone = false;
+    int m_importFiles = 0;
+    int m_importedSlides = 0;
 };

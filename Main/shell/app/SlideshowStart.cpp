@@ -2,6 +2,7 @@
 // the library when it ends.
 
 #include "Main/browser/RightPane.h"
+#include "Main/browser/views/BrowseViewBase.h"
 #include "Main/import/MediaDetectManager.h"
 #include "Main/library/manager/MediaLibrary.h"
 #include "Main/mediafiles/MediaFileStatus.h"
@@ -60,8 +61,15 @@ void BackToLibrary()
     if (g_watchAgain && theApp.mediaDetectManager)
         theApp.mediaDetectManager->StartWatching();
     g_watchAgain = false;
-    if (frame && frame->RightPane())
-        frame->RightPane()->FocusActiveView();
+    CRightPane* right = frame ? frame->RightPane() : nullptr;
+    if (!right || !right->GetSafeHwnd() || !right->IsWindowVisible())
+        return;
+    // The medium of the slide shown last is the one selected in the library.
+    const MediaId last = g_enjoyWnd ? g_enjoyWnd->GetEndedSlideMedia() : -1;
+    if (last >= 0)
+        if (CBrowseViewBase* view = right->GetActiveView())
+            view->SelectAndShow(last, 1);
+    right->FocusActiveView();
 }
 
 } // namespace

@@ -1,0 +1,69 @@
+#pragma once
+
+// What the slideshow's option pane chooses from: the transition album (every transition type, by
+// name, with a check each) and the audio album of "AudioAlbum.cfg" (music files with their
+// lengths, checked or not), and the comma lists their checks are kept in. UI thread only.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// "3,7,12," -> 3, 7, 12: each number followed by a comma, the last one too; reading stops at the
+// end of the text or at the first thing that is no number. At most `most` numbers.
+std::vector<int> ParseCommaIntList(const std::string& text, std::size_t most = 256);
+// The same form back: "3,7,12,"; an empty list is "".
+std::string FormatCommaIntList(const std::vector<int>& numbers);
+
+struct SAlbumEntry
+{
+    int id = 0;             // a transition's type; a music entry's position in the album
+    std::string name;       // shown in the lists (a music entry's file name)
+    std::string path;       // music only
+    std::uint32_t duration = 0; // ms, music only
+    bool checked = false;
+};
+
+class CTransitionAlbum
+{
+public:
+    CTransitionAlbum();
+    std::vector<SAlbumEntry>& Entries() { return m_entries; }
+    const std::vector<SAlbumEntry>& Entries() const { return m_entries; }
+    // Checks exactly the listed positions; unknown positions are ignored.
+    void SetCheckedPositions(const std::vector<int>& positions);
+    std::vector<int> CheckedPositions() const;
+    // The transition types of the checked entries, in album order.
+    std::vector<int> CheckedTypes() const;
+
+private:
+    std::vector<SAlbumEntry> m_entries;
+};
+
+class CAudioAlbum
+{
+public:
+    // Reads the album file; entries whose file is gone or whose length is 0 are left out. With
+    // writeBack the destruction writes the file.
+    explicit CAudioAlbum(std::string cfgPath, bool writeBack = true);
+    ~CAudioAlbum();
+    CAudioAlbum(const CAudioAlbum&) = delete;
+    CAudioAlbum& operator=(const CAudioAlbum&) = delete;
+
+    std::vector<SAlbumEntry>& Entries() { return m_entries; }
+    const std::vector<SAlbumEntry>& Entries() const { return m_entries; }
+    // Adds a file that is not in the album yet, can be read and has a length: true when added
+    // (unchecked).
+    bool AddFile(const std::string& path);
+    void Remove(int index);
+    // The paths of the checked entries whose files still exist, in album order.
+    std::vector<std::string> CheckedPaths() const;
+    void Save() const;
+
+    // How a file's length is found (ms, 0 when unreadable); the tests answer for it.
+    static std::uint32_t (*measure)(const char* path);
+
+private:
+    std::string m_path;
+    std::vector<SAlbumEntry> m_entries;
+    bool m_writeBack;
+};
