@@ -7,7 +7,7 @@
 #                                  infopanel|secondstart|skipped|browse|contextmenu|nameddates|
 #                                  choosefields|layoutdialog|watched|tree|tags|search|storystrip|
 #                                  storyeditor|album|album2|albumdialog|
-#                                  slideshow]
+#                                  slideshow|print|printalbum]
 # With "storyboard" the window opens with its storyboard pane and without the menu bar; "welcome"
 # is the first start with its welcome pages; "options", "database" and "movie" open Tools > Options,
 # Tools > Database and Help > Welcome Pages from the menu bar (keys typed with xdotool); with
@@ -43,6 +43,10 @@
 # template chooser above the page; "albumdialog" opens the chooser's New template... dialog.
 # "slideshow" imports the same pictures as "browse", clicks a thumbnail and the Slideshow button,
 # moves on with the Right key and takes the screenshot mid-show with the bar and its strip shown.
+# "print" imports the same pictures, selects them all (Ctrl+A) and chooses Create > Print > Contact
+# Sheet: the output workspace with its print settings and the pictures laid out on the PDF printer's
+# pages. "printalbum" chooses Create > Print > Art Album instead, then selects two pictures of the
+# page (a click and a Shift+click) and drags them: an album page being edited.
 # A window manager frames the window where openbox is installed (bench/packages.txt).
 set -euo pipefail
 build=${1:-build/release}
@@ -108,7 +112,8 @@ fi
 # The modes that start with imported pictures and then click their way to what they show.
 album=
 case "$mode" in album|album2|albumdialog) album=1 ;; esac
-case "$mode" in browse|contextmenu|tree|tags|search|album|album2|albumdialog|slideshow) pictures_first=1 ;; *) pictures_first=0 ;; esac
+case "$mode" in browse|contextmenu|tree|tags|search|album|album2|albumdialog|slideshow|print|printalbum) pictures_first=1 ;; *) pictures_first=0 ;; esac
+after_keys=
 if [ "$pictures_first" = 1 ]; then
   if [ -n "${SHOT_MEDIA:-}" ]; then
     arguments="'$(realpath "$SHOT_MEDIA")'"
@@ -145,6 +150,12 @@ if [ "$pictures_first" = 1 ]; then
   elif [ "$mode" = slideshow ]; then
     # A thumbnail, then the Slideshow button of the main bar.
     clicks='340 230 - 160 45 -'
+  elif [ "$mode" = print ] || [ "$mode" = printalbum ]; then
+    # A thumbnail, then every picture with Ctrl+A and the print command of the Create menu.
+    clicks='340 230 -'
+    if [ "$mode" = print ]; then keys='ctrl+a alt+c p c'; else keys='ctrl+a alt+c p a'; fi
+    # On the album page: a picture, a second with Shift, then both dragged down and right.
+    [ "$mode" = printalbum ] && after_keys="${PRINT_ALBUM_CLICKS:-600 300 640 420}"
   elif [ -n "$album" ]; then
     # The Browse button, its menu's Art album entry, then a picture of the page.
     clicks="${ALBUM_CLICKS:-244 83 - 283 130 - 600 300 -}"
@@ -254,6 +265,15 @@ xvfb-run -a -s "-screen 0 ${screen}x24" bash -c "
   fi
   for key in $keys; do xdotool key --delay 300 \$key; sleep 0.5; done
   [ -z '$keys' ] || sleep 2
+  if [ -n '$after_keys' ]; then
+    window=\$(xdotool search --onlyvisible --name Tavelor | head -n 1)
+    set -- $after_keys
+    xdotool mousemove --window \$window \$1 \$2 click 1; sleep 0.5
+    xdotool keydown shift mousemove --window \$window \$3 \$4 click 1 keyup shift; sleep 0.5
+    xdotool mousemove --window \$window \$1 \$2 mousedown 1 mousemove --window \$window \$((\$1 + 20)) \$((\$2 + 20)) \
+      sleep 0.3 mousemove --window \$window \$((\$1 + 40)) \$((\$2 + 30)) sleep 0.3 mouseup 1
+    sleep 1
+  fi
   if [ -n '$open_menu' ]; then
     window=\$(xdotool search --onlyvisible --name Tavelor | head -n 1)
     xdotool mousemove --window \$window $open_menu 8 click 1

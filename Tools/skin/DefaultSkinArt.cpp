@@ -334,6 +334,17 @@ const Icon kSetupIcon = [](QPainter& p, QRectF r, QColor ink) {
     }
 };
 
+// A printer: its body, the paper going in and the sheet coming out.
+const Icon kPrintIcon = [](QPainter& p, QRectF r, QColor ink) {
+    p.setPen(Stroke(ink, 1.6));
+    p.setBrush(Qt::NoBrush);
+    const double x = r.left(), y = r.top(), w = r.width(), h = r.height();
+    p.drawRect(QRectF(x + w * 0.25, y, w * 0.5, h * 0.3));
+    p.drawRoundedRect(QRectF(x, y + h * 0.3, w, h * 0.42), 2, 2);
+    p.setBrush(Qt::white);
+    p.drawRect(QRectF(x + w * 0.22, y + h * 0.58, w * 0.56, h * 0.42));
+};
+
 const Icon kPreviewIcon = [](QPainter& p, QRectF r, QColor ink) {
     p.setPen(Stroke(ink, 1.6));
     p.setBrush(Qt::NoBrush);
@@ -1516,6 +1527,7 @@ int main(int argc, char** argv)
     SaveSet("btn_back", 4, [&](Face f) { return LabelButton(top, 4, 96, 36, f, kBackIcon, "Library"); });
     SaveSet("btn_setup", 4, [&](Face f) { return LabelButton(top, 4, 96, 36, f, kSetupIcon, "Settings"); });
     SaveSet("btn_preview", 4, [&](Face f) { return LabelButton(top, 4, 96, 36, f, kPreviewIcon, "Pages"); });
+    SaveSet("btn_make", 4, [&](Face f) { return LabelButton(top, 4, 96, 36, f, kPrintIcon, "Print"); });
     SaveSet("btn_close", 4, [&](Face f) { return IconButton(top, 8, 28, f, kCloseIcon); });
     SaveUi("pane_back", Canvas(200, 200, kPane));
 
