@@ -43,7 +43,7 @@
 # template chooser above the page; "albumdialog" opens the chooser's New template... dialog.
 # "slideshow" imports the same pictures as "browse", clicks a thumbnail and the Slideshow button,
 # moves on with the Right key and takes the screenshot mid-show with the bar and its strip shown.
-# "print" imports the same pictures, selects them all (Ctrl+A) and chooses Create > Print > Contact
+# "print" imports the same pictures, selects eight of them and chooses Create > Print > Contact
 # Sheet: the output workspace with its print settings and the pictures laid out on the PDF printer's
 # pages. "printalbum" chooses Create > Print > Art Album instead, then selects two pictures of the
 # page (a click and a Shift+click) and drags them: an album page being edited.
@@ -151,9 +151,9 @@ if [ "$pictures_first" = 1 ]; then
     # A thumbnail, then the Slideshow button of the main bar.
     clicks='340 230 - 160 45 -'
   elif [ "$mode" = print ] || [ "$mode" = printalbum ]; then
-    # A thumbnail, then every picture with Ctrl+A and the print command of the Create menu.
-    clicks='340 230 -'
-    if [ "$mode" = print ]; then keys='ctrl+a alt+c p c'; else keys='ctrl+a alt+c p a'; fi
+    # Eight thumbnails (a click, then Ctrl+clicks) and the print command of the Create menu.
+    clicks='340 230 - 540 230 ctrl 740 230 ctrl 940 230 ctrl 340 400 ctrl 540 400 ctrl 740 400 ctrl 940 400 ctrl'
+    if [ "$mode" = print ]; then keys='alt+c p c'; else keys='alt+c p a'; fi
     # On the album page: a picture, a second with Shift, then both dragged down and right.
     [ "$mode" = printalbum ] && after_keys="${PRINT_ALBUM_CLICKS:-600 300 640 420}"
   elif [ -n "$album" ]; then

@@ -944,6 +944,26 @@ QImage TreeResult()
     });
 }
 
+// The print settings' choices: a round mark on the settings' colour, filled while chosen (the
+// pressed picture stands for the chosen state), paler when disabled.
+QImage RadioMark(int face)
+{
+    QImage image(18, 22, QImage::Format_RGB32);
+    image.fill(QColor(226, 231, 237));
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    const bool disabled = face == 3;
+    p.setPen(QPen(disabled ? QColor(176, 188, 201) : face == 1 ? kAccent : QColor(120, 140, 164), 1.2));
+    p.setBrush(Qt::white);
+    p.drawEllipse(QPointF(9, 11), 6, 6);
+    if (face == 2) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(kAccent);
+        p.drawEllipse(QPointF(9, 11), 3.2, 3.2);
+    }
+    return image;
+}
+
 // The tag panel's check box, off or on.
 QImage TagCheck(bool on)
 {
@@ -1645,6 +1665,8 @@ int main(int argc, char** argv)
     SaveUi("TreeFolderOpen", TreeFolder(true));
     SaveUi("TreeResult", TreeResult());
     SaveUi("TagView", TagCheck(true));
+    for (int face = 0; face < 4; ++face)
+        SaveUi(std::string("radio_fix") + kFaceSuffix[face], RadioMark(face));
     SaveUi("TagNoView", TagCheck(false));
     SaveUi("TagDefault", TagDefaultPicture());
     SaveUi("TagTreeNodeFold", TagFold(false));

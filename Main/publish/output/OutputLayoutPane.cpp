@@ -70,7 +70,8 @@ int COutputLayoutPane::Relayout(int source, int kind, int copies)
     CreateCanvas(kind);
     const int laid = LayoutPages(source, kind, spec, copies, ViewBox());
     if (m_canvas && m_canvas->GetSafeHwnd()) {
-        m_canvas->SetDrawMode(0);
+        // Contact sheets and single pictures turn a picture to its cell's shape.
+        m_canvas->SetDrawMode(kind != 0 ? 1 : 0);
         m_canvas->ResetCells();
         m_canvas->ScrollToTop(1);
         m_canvas->SetFocus();
@@ -117,7 +118,8 @@ int COutputLayoutPane::LayoutPages(int source, int kind, const SLayoutSpec& spec
 ePrintResult COutputLayoutPane::Print(CPrintJob* job, int w, int h, int copies, int itemsOnly, const PrintProgress& progress)
 {
     // The canvas' presenter points into the pages: it is made again after printing.
-    const ePrintResult result = PrintPageList(m_pages, job, AppResources().LoadUIString(kDocumentText), w, h, copies, itemsOnly, nullptr, progress);
+    const ePrintResult result = PrintPageList(m_pages, job, AppResources().LoadUIString(kDocumentText), w, h, copies, itemsOnly,
+                                                m_canvasKind != 0 ? 1 : 0, nullptr, progress);
     if (m_canvas && m_canvas->GetSafeHwnd()) {
         m_canvas->ResetCells();
         m_canvas->UpdateAndScrollTo(1, 0);

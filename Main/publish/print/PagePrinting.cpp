@@ -72,7 +72,8 @@ void PrintRenderSize(int w, int h, int* m, int* l)
 
 namespace {
 
-std::unique_ptr<CRasterImage> RenderPage(CPageLayout* page, int m, int l, int itemsOnly, CMediaLibrary* library, CEdgeCache* edges)
+std::unique_ptr<CRasterImage> RenderPage(CPageLayout* page, int m, int l, int itemsOnly, int matchOrientation, CMediaLibrary* library,
+                                         CEdgeCache* edges)
 {
     auto picture = std::make_unique<CRasterImage>(m, l, 32);
     if (!picture->pixels)
@@ -87,6 +88,7 @@ std::unique_ptr<CRasterImage> RenderPage(CPageLayout* page, int m, int l, int it
     SPageDrawArgs args;
     args.edges = edges;
     args.loadFull = 1;
+    args.matchOrientation = matchOrientation;
     presenter.DrawItems(nullptr, picture.get(), &whole, args);
     return picture;
 }
@@ -94,7 +96,7 @@ std::unique_ptr<CRasterImage> RenderPage(CPageLayout* page, int m, int l, int it
 } // namespace
 
 ePrintResult PrintPageList(const CAlbumPageList& pages, CPrintJob* job, const char* documentName, int w, int h,
-                           int copies, int itemsOnly, CMediaLibrary* library, const PrintProgress& progress)
+                           int copies, int itemsOnly, int matchOrientation, CMediaLibrary* library, const PrintProgress& progress)
 {
     const int count = pages.GetSize();
     if (!job || count <= 0 || copies < 1 || w <= 0 || h <= 0)
@@ -107,7 +109,7 @@ ePrintResult PrintPageList(const CAlbumPageList& pages, CPrintJob* job, const ch
     const int total = count * copies;
     int done = 0;
     for (int p = 0; p < count; ++p) {
-        std::unique_ptr<CRasterImage> picture = RenderPage(pages.GetPage(p), m, l, itemsOnly, library, &edges);
+        std::unique_ptr<CRasterImage> picture = RenderPage(pages.GetPage(p), m, l, itemsOnly, matchOrientation, library, &edges);
         if (!picture) {
             job->AbortDoc();
             return ePrintFailed;

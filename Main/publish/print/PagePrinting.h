@@ -55,7 +55,8 @@ enum ePrintResult : int
 
 // Prints every page of the list `copies` times in a row on the job: each page rendered once at
 // PrintRenderSize of the printable area (with its background unless itemsOnly) and stretched over
-// the printable area. A failed page or a cancel aborts the job: nothing is left as printed.
+// the printable area; with matchOrientation a picture is turned to its cell's shape as on the
+// canvas. A failed page or a cancel aborts the job: nothing is left as printed.
 ePrintResult PrintPageList(const CAlbumPageList& pages, CPrintJob* job, const char* documentName, int printableWidth,
-                           int printableHeight, int copies, int itemsOnly, CMediaLibrary* library,
+                           int printableHeight, int copies, int itemsOnly, int matchOrientation, CMediaLibrary* library,
                            const PrintProgress& progress);

@@ -77,6 +77,14 @@ private:
     std::function<void(int)> m_changed;
 };
 
+// A choice: the round mark, its text in the settings' ink on the settings' colour.
+void Dress(CGraphTextButton* button)
+{
+    button->LoadImages(AppResources().GetUIFolder().c_str(), "radio_fix");
+    button->SetFaceColor(kPaneColour);
+    button->textColor = kInk;
+}
+
 std::string MainCfg() { return AppResources().GetDataFolder() + "/Main.cfg"; }
 
 } // namespace
@@ -105,8 +113,9 @@ int CPrintSettingsPane::OnCreate()
         return -1;
     auto button = [&](int id, unsigned text, int x, int y, int w) {
         auto b = std::make_unique<CGraphTextButton>(id);
-        b->Create(AppResources().LoadUIString(text), WS_CHILD | WS_VISIBLE | BS_AUTORADIOBUTTON, RECT{x, y, x + w, y + 24}, this,
+        b->Create(AppResources().LoadUIString(text), WS_CHILD | WS_VISIBLE, RECT{x, y, x + w, y + 24}, this,
                   static_cast<UINT>(id));
+        Dress(b.get());
         m_buttons.push_back(std::move(b));
     };
     button(kSingleButton, 17702, kX, 28, kWidth);
@@ -197,7 +206,8 @@ void CPrintSettingsPane::MakeSizeChoices(int button)
     auto add = [&](int id, const char* text, int column, int row) {
         auto b = std::make_unique<CGraphTextButton>(id);
         const int x = kX + column * 104, y = 138 + row * kRow;
-        b->Create(text, WS_CHILD | WS_VISIBLE | BS_AUTORADIOBUTTON, RECT{x, y, x + 100, y + 24}, this, static_cast<UINT>(id));
+        b->Create(text, WS_CHILD | WS_VISIBLE, RECT{x, y, x + 100, y + 24}, this, static_cast<UINT>(id));
+        Dress(b.get());
         m_sizes.push_back(std::move(b));
     };
     for (int i = 0; i < 5; ++i)

@@ -220,7 +220,7 @@ protected:
             WriteBmp(file, colours[i]);
             pages.GetPage(i)->background = file;
         }
-        return PrintPageList(pages, job, "test", w, h, copies, 0, nullptr, progress);
+        return PrintPageList(pages, job, "test", w, h, copies, 0, 0, nullptr, progress);
     }
     static void WriteBmp(const std::string& path, std::uint32_t rgb)
     {
