@@ -100,6 +100,14 @@ int COutputLayoutPane::LayoutPages(int source, int kind, const SLayoutSpec& spec
                        ? set->GetPrintTemplate(spec.printableWidth, spec.printableHeight)
                        : LoadAlbumTemplate(set, set->currentTemplate);
         }
+        // A data folder without the print variants of its templates prints with the program's own.
+        if (set && (!tmpl || tmpl->width <= 0 || tmpl->slotList.empty())) {
+            const std::string seed = AppResources().LocalizedPath("Config", nullptr) + "/VuzaRud.cfg";
+            const std::string variant = PrintVariantFile(seed, spec.printableWidth, spec.printableHeight);
+            tmpl = std::make_unique<CAlbumTemplate>();
+            if (variant.empty() || !tmpl->Read(variant.c_str(), set->currentTemplate) || tmpl->width <= 0)
+                tmpl->Read(seed.c_str(), set->currentTemplate);
+        }
         if (tmpl && !tmpl->FitToPage(fit.printableWidth, fit.printableHeight))
             tmpl.reset();
     } else {

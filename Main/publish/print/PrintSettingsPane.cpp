@@ -161,6 +161,8 @@ void CPrintSettingsPane::OnPaint()
     dc.SetBkMode(1);
     dc.SetTextColor(kInk);
     for (const SLabel& label : kLabels) {
+        if (label.text == 17705 && m_sizes.empty())
+            continue;
         RECT r{kX, label.y, kX + kWidth, label.y + 18};
         const char* text = AppResources().LoadUIString(label.text);
         dc.DrawText(text, -1, &r, DT_SINGLELINE);
@@ -235,6 +237,7 @@ void CPrintSettingsPane::SetViewMode(int button)
     }
     m_mode = button == kSingleButton ? 2 : button == kContactButton ? 1 : 0;
     CheckButtons();
+    Invalidate(TRUE);
     char value[16];
     std::snprintf(value, sizeof value, "%d", m_mode);
     WritePrivateProfileString("Print", "PrintViewMode", value, MainCfg().c_str());
@@ -348,19 +351,23 @@ void CPrintSettingsPane::ApplySettings()
 
 void CPrintSettingsPane::UpdateEnabled()
 {
+    const int was = m_enabled;
     m_enabled = hasItems ? hasItems() : 1;
-    if (m_enabled || !GetSafeHwnd())
+    if (m_enabled == was || !GetSafeHwnd())
         return;
+    // Without a picture on the pages there is nothing to set; a new layout with pictures gives
+    // the controls back.
+    const BOOL on = m_enabled ? TRUE : FALSE;
     for (auto& b : m_sizes)
-        b->EnableWindow(FALSE);
+        b->EnableWindow(on);
     for (auto& b : m_buttons)
-        b->EnableWindow(FALSE);
+        b->EnableWindow(on);
     if (m_printers)
-        m_printers->EnableWindow(FALSE);
+        m_printers->EnableWindow(on);
     if (m_copies)
-        m_copies->EnableWindow(FALSE);
+        m_copies->EnableWindow(on);
     if (m_prints)
-        m_prints->EnableWindow(FALSE);
+        m_prints->EnableWindow(on && m_mode == 1);
 }
 
 void CPrintSettingsPane::SetPortrait(int portrait)
