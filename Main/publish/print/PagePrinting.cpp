@@ -70,10 +70,8 @@ void PrintRenderSize(int w, int h, int* m, int* l)
     }
 }
 
-namespace {
-
-std::unique_ptr<CRasterImage> RenderPage(CPageLayout* page, int m, int l, int itemsOnly, int matchOrientation, CMediaLibrary* library,
-                                         CEdgeCache* edges)
+std::unique_ptr<CRasterImage> RenderPrintPage(CPageLayout* page, int m, int l, int itemsOnly, int matchOrientation,
+                                              CMediaLibrary* library, CEdgeCache* edges)
 {
     auto picture = std::make_unique<CRasterImage>(m, l, 32);
     if (!picture->pixels)
@@ -93,8 +91,6 @@ std::unique_ptr<CRasterImage> RenderPage(CPageLayout* page, int m, int l, int it
     return picture;
 }
 
-} // namespace
-
 ePrintResult PrintPageList(const CAlbumPageList& pages, CPrintJob* job, const char* documentName, int w, int h,
                            int copies, int itemsOnly, int matchOrientation, CMediaLibrary* library, const PrintProgress& progress)
 {
@@ -109,7 +105,7 @@ ePrintResult PrintPageList(const CAlbumPageList& pages, CPrintJob* job, const ch
     const int total = count * copies;
     int done = 0;
     for (int p = 0; p < count; ++p) {
-        std::unique_ptr<CRasterImage> picture = RenderPage(pages.GetPage(p), m, l, itemsOnly, matchOrientation, library, &edges);
+        std::unique_ptr<CRasterImage> picture = RenderPrintPage(pages.GetPage(p), m, l, itemsOnly, matchOrientation, library, &edges);
         if (!picture) {
             job->AbortDoc();
             return ePrintFailed;

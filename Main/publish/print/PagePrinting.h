@@ -43,6 +43,15 @@ std::unique_ptr<CAlbumTemplate> BuildPrintGrid(int kind, const SLayoutSpec& spec
 // else the longer side 3072 and the other in proportion.
 void PrintRenderSize(int width, int height, int* outWidth, int* outHeight);
 
+class CEdgeCache;
+class CPageLayout;
+class CRasterImage;
+
+// A page rendered as it is printed: m x l pixels, white, the page's background (unless itemsOnly)
+// and its pictures. Null when the picture cannot be made.
+std::unique_ptr<CRasterImage> RenderPrintPage(CPageLayout* page, int m, int l, int itemsOnly, int matchOrientation,
+                                              CMediaLibrary* library, CEdgeCache* edges);
+
 // Progress: pages printed of the total; answers 0 to cancel.
 using PrintProgress = std::function<int(int done, int total)>;
 

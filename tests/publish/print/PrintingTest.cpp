@@ -1,9 +1,15 @@
+#include "Main/publish/OutputSetupPane.h"
 #include "Main/publish/output/LayoutPageCanvas.h"
+#include "Main/publish/output/OutputLayoutPane.h"
+#include "Main/core/image/RasterImage.h"
+#include "Main/core/imageops/ImageOps.h"
+#include "Main/publish/album/EdgeCache.h"
 #include "Main/publish/print/CustomSizeDlg.h"
 #include "Main/publish/print/PagePrinting.h"
 #include "Main/publish/print/PrintSettingsPane.h"
 #include "Main/publish/print/PrinterDevice.h"
 #include "Main/publish/templates/AlbumPageList.h"
+#include "Main/ui/skin/SkinLayout.h"
 #include "Platform/base/WinMessages.h"
 #include "Platform/ui/print/Printer.h"
 #include "tests/support/TempFolder.h"
@@ -11,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -222,6 +229,7 @@ protected:
         }
         return PrintPageList(pages, job, "test", w, h, copies, 0, 0, nullptr, progress);
     }
+    // A 4 x 4 picture: the colour, with its top-left quarter black and its bottom-right white.
     static void WriteBmp(const std::string& path, std::uint32_t rgb)
     {
         const int w = 4, h = 4;
@@ -231,8 +239,9 @@ protected:
         out.write("BM", 2);
         u32(54 + w * h * 4), u32(0), u32(54);
         u32(40), u32(w), u32(h), u16(1), u16(32), u32(0), u32(w * h * 4), u32(2835), u32(2835), u32(0), u32(0);
-        for (int i = 0; i < w * h; ++i)
-            u32(rgb);
+        for (int y = h - 1; y >= 0; --y)
+            for (int x = 0; x < w; ++x)
+                u32(x < 2 && y < 2 ? 0u : x >= 2 && y >= 2 ? 0xFFFFFFu : rgb);
     }
     CTempFolder folder;
     CAlbumTemplate tmpl;
@@ -259,10 +268,60 @@ TEST_F(PrintToPdfTest, CopiesRepeatEachPageInOrder)
         std::vector<unsigned char> rgb(static_cast<std::size_t>(w * h * 3));
         in.read(reinterpret_cast<char*>(rgb.data()), static_cast<std::streamsize>(rgb.size()));
         ASSERT_TRUE(in) << "page " << i + 1;
-        const std::size_t centre = static_cast<std::size_t>((h / 2 * w + w / 2) * 3);
+        // The bottom-left quarter of each page carries its colour.
+        const std::size_t centre = static_cast<std::size_t>((3 * h / 4 * w + w / 4) * 3);
         const int channel = expected[i] == 'R' ? 0 : expected[i] == 'G' ? 1 : 2;
         EXPECT_GT(rgb[centre + static_cast<std::size_t>(channel)], 200) << "page " << i + 1;
         EXPECT_LT(rgb[centre + static_cast<std::size_t>((channel + 1) % 3)], 60) << "page " << i + 1;
+    }
+}
+
+// Each printed page, rendered back by poppler at 50 dpi, against the program's own picture of the
+// page over the printable area.
+TEST_F(PrintToPdfTest, PrintedPagesMatchThePagePictures)
+{
+    ePrintResult result = ePrintFailed;
+    const std::string pdf = Print(1, {}, &result);
+    ASSERT_EQ(result, ePrintDone);
+    SPrinterSetup setup;
+    setup.printer = kPdfPrinterName, setup.resolution = 100, setup.paper = kPaperLetter;
+    SPrinterPage page;
+    ASSERT_TRUE(MeasurePrinterPage(setup, &page));
+    Shell("pdftoppm -r 50 '" + pdf + "' '" + folder.Path("q") + "'");
+    CEdgeCache edges;
+    for (int i = 0; i < 3; ++i) {
+        std::unique_ptr<CRasterImage> reference =
+            RenderPrintPage(pages.GetPage(i), page.printableWidth, page.printableHeight, 0, 0, nullptr, &edges);
+        ASSERT_TRUE(reference);
+        std::ifstream in(folder.Path("q-" + std::to_string(i + 1) + ".ppm"), std::ios::binary);
+        std::string magic;
+        int w = 0, h = 0, max = 0;
+        in >> magic >> w >> h >> max;
+        in.get();
+        std::vector<unsigned char> rgb(static_cast<std::size_t>(w * h * 3));
+        in.read(reinterpret_cast<char*>(rgb.data()), static_cast<std::streamsize>(rgb.size()));
+        ASSERT_TRUE(in);
+        // Both at half the printing resolution: each rendered pixel is a 2 x 2 block of the reference.
+        double error = 0;
+        long count = 0;
+        const int ox = page.offsetX / 2, oy = page.offsetY / 2;
+        for (int y = 1; y + 1 < page.printableHeight / 2; ++y)
+            for (int x = 1; x + 1 < page.printableWidth / 2; ++x) {
+                const unsigned char* p = &rgb[static_cast<std::size_t>(((y + oy) * w + x + ox) * 3)];
+                for (int c = 0; c < 3; ++c) {
+                    double sum = 0;
+                    for (int dy = 0; dy < 2; ++dy)
+                        for (int dx = 0; dx < 2; ++dx) {
+                            const std::uint32_t v = GetPixelColor(reference.get(), 2 * x + dx, 2 * y + dy);
+                            sum += (v >> (16 - 8 * c)) & 0xFF;
+                        }
+                    const double d = sum / 4 - p[c];
+                    error += d * d;
+                    ++count;
+                }
+            }
+        const double psnr = 10 * std::log10(255.0 * 255.0 / std::max(error / static_cast<double>(count), 1e-9));
+        EXPECT_GE(psnr, 30) << "page " << i + 1;
     }
 }
 
@@ -421,6 +480,64 @@ TEST_F(CanvasTest, LayoutCanvasDeletesAndLaysOutAfresh)
     EXPECT_EQ(pages.TotalItems(), 3);
     EXPECT_EQ(pages.GetSize(), 1) << "three pictures fill one page again";
     EXPECT_EQ(removed, -1);
+}
+
+// The workspace over five media: a contact sheet laid out, two copies printed to a PDF file.
+TEST(OutputWorkspaceTest, ContactSheetPrintedWithCopies)
+{
+    CTempFolder data;
+    TestResources().uiFolder = std::string(TAVELOR_PROGRAM_DATA) + "/UI0";
+    TestResources().dataFolder = data.Path();
+    SetSkinLayoutFolder(TestResources().uiFolder.c_str());
+    OverridePrinterList({}, kPdfPrinterName);
+    COutputSetupPane pane;
+    pane.SetOutputKind(0);
+    pane.SetOutputOption(1);
+    pane.mediaSource = [] { return std::vector<std::int32_t>{1, 2, 3, 4, 5}; };
+    const RECT place{0, 0, 1000, 700};
+    ASSERT_TRUE(pane.Create(nullptr, WS_VISIBLE, &place));
+    ASSERT_EQ(pane.LayoutMedia(1, 1), 1);
+    CAlbumPageList* pages = pane.LayoutPane()->Pages();
+    EXPECT_EQ(pages->TotalItems(), 5);
+    const int sheets = pages->GetSize();
+    EXPECT_GE(sheets, 1);
+    int w = 0, h = 0;
+    EXPECT_TRUE(pane.GetPageSize(&w, &h));
+    EXPECT_GT(w, 2400) << "the printable width of the PDF printer's letter page at 300 dpi";
+    EXPECT_LE(w, 2550);
+
+    pane.Settings()->SetCopies(2);
+    const std::string pdf = data.Path("sheet.pdf");
+    pane.Settings()->Device()->SetOutputFile(pdf);
+    EXPECT_EQ(pane.Print(), 1);
+    const std::string info = Shell("pdfinfo '" + pdf + "'");
+    EXPECT_EQ(InfoField(info, "Pages"), std::to_string(2 * sheets)) << info;
+
+    // Single pictures: one a sheet.
+    pane.Settings()->SelectViewMode(2);
+    EXPECT_EQ(pages->GetSize(), 5);
+    EXPECT_EQ(pane.LayoutPane()->CanvasKind(), 2);
+    pane.DestroyWindow();
+    OverridePrinterList({}, "");
+}
+
+TEST(OutputWorkspaceTest, OtherKindsMakeNothing)
+{
+    TestResources().uiFolder = std::string(TAVELOR_PROGRAM_DATA) + "/UI0";
+    SetSkinLayoutFolder(TestResources().uiFolder.c_str());
+    for (int kind : {2, 3}) {
+        COutputSetupPane pane;
+        pane.SetOutputKind(kind);
+        const RECT place{0, 0, 1000, 700};
+        ASSERT_TRUE(pane.Create(nullptr, WS_VISIBLE, &place));
+        int w = 0, h = 0;
+        EXPECT_TRUE(pane.GetPageSize(&w, &h));
+        EXPECT_EQ(w, 800);
+        EXPECT_EQ(h, 640);
+        EXPECT_EQ(pane.Settings(), nullptr);
+        EXPECT_EQ(pane.Print(), 0);
+        pane.DestroyWindow();
+    }
 }
 
 } // namespace
