@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 
+class CAlbumTemplatePanel;
 class CAlbumTemplateSet;
 
 class COutputLayoutPane : public CWnd, public IPageCanvasOwner
@@ -39,6 +40,11 @@ public:
     ePrintResult Print(CPrintJob* job, int printableWidth, int printableHeight, int copies, int itemsOnly,
                        const PrintProgress& progress);
 
+    // Album pages: template index of the set becomes the current one and the pages are laid out
+    // again with it; edge e goes on every picture.
+    int ChooseTemplate(int index);
+    void ChooseEdge(int edge);
+
     int HasItems() const { return m_pages.HasItems(); }
     CAlbumPageCanvas* GetCanvas() const { return m_canvas.get(); }
     CAlbumPageList* Pages() { return &m_pages; }
@@ -50,15 +56,23 @@ public:
     int IsPrintKind() override { return 1; }
 
 protected:
+    int OnCreate() override;
     void OnSize(UINT type, int cx, int cy) override;
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    void OnKeyDown(UINT key, UINT repeat, UINT flags) override;
     BOOL OnEraseBkgnd(CDC*) override { return TRUE; }
+    void OnPaint() override;
 
 private:
     void CreateCanvas(int kind);
     SPageRect ViewBox() const;
+    // The canvas' place: below the template chooser on album pages.
+    RECT CanvasRect();
 
     CAlbumPageList m_pages;
     std::unique_ptr<CAlbumTemplate> m_template;
     std::unique_ptr<CAlbumPageCanvas> m_canvas;
+    std::unique_ptr<CAlbumTemplatePanel> m_panel;
+    int m_panelHeight = 0;
     int m_canvasKind = -1;
 };

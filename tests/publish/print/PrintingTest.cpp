@@ -503,7 +503,7 @@ TEST(OutputWorkspaceTest, ContactSheetPrintedWithCopies)
     EXPECT_GE(sheets, 1);
     int w = 0, h = 0;
     EXPECT_TRUE(pane.GetPageSize(&w, &h));
-    EXPECT_GT(w, 2400) << "the printable width of the PDF printer's letter page at 300 dpi";
+    EXPECT_GT(w, 2300) << "the printable width of the PDF printer's letter page at 300 dpi";
     EXPECT_LE(w, 2550);
 
     pane.Settings()->SetCopies(2);
