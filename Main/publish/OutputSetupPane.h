@@ -1,15 +1,21 @@
 #pragma once
 
-// The output workspace (skin layout "output": the bar "Upper" with the buttons "Setup", "Preview"
-// and "Close"), which the main frame opens over its client area for printing, web albums and
-// batch output. FIXME: the settings panels and the page view are not built yet; the window shows
-// its layout and keeps the kind and option it was given; "Close" asks the frame to return
-// (UM_CLOSE_MODE). UI thread only.
+// The output workspace (skin layout "output"), which the main frame opens over its client area to
+// print the selection: the bar "Upper" with the way back ("Close", 101) and "Make" (102); the print
+// settings on the left; the pages the media are laid out on, to edit, on the right. "Close" asks
+// the frame to return (UM_CLOSE_MODE); so does a layout without any printer. Web albums and batch
+// output (kinds 1-3) show the bar and pages of 800 x 640 with Make doing nothing. UI thread only.
 
+#include "Main/publish/print/PagePrinting.h"
 #include "Main/ui/controls/GraphPanel.h"
-#include "Main/ui/controls/HintPane.h"
 
+#include <functional>
 #include <memory>
+#include <vector>
+
+class CAlbumPageCanvas;
+class COutputLayoutPane;
+class CPrintSettingsPane;
 
 class COutputSetupPane : public CGraphPanel
 {
@@ -22,9 +28,22 @@ public:
     int GetOutputKind() const { return m_kind; }
     void SetOutputOption(int option) { m_option = option; }
     int GetOutputOption() const { return m_option; }
-    void SetPrintSizeKey(int key) { m_printSizeKey = key; }
+    // A print command while open: the print settings switch to its layout (2, 1, 0).
+    void SetPrintSizeKey(int key);
     int GetPrintSizeKey() const { return m_printSizeKey; }
-    void LayoutMedia(int, int) {}
+    // The media a fresh layout takes (the storyboard's, or the browser's selection).
+    std::function<std::vector<std::int32_t>()> mediaSource;
+    // Lays the media out (source 1 fresh, 0 those on the pages) with the option as layout mode;
+    // without a printer, text 15067 and the workspace asks to close. The layout's result.
+    int LayoutMedia(int source, int option);
+    // 800 x 640, or the print settings' page for printing.
+    int GetPageSize(int* w, int* h) const;
+    // Prints the pages with the printer of the settings: 1 done, 0 failed or cancelled.
+    int Print();
+
+    CPrintSettingsPane* Settings() const { return m_settings.get(); }
+    COutputLayoutPane* LayoutPane() const { return m_layoutPane.get(); }
+    CAlbumPageCanvas* GetPageCanvas() const;
 
 protected:
     int OnCreate() override;
@@ -32,8 +51,13 @@ protected:
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
 
 private:
-    std::unique_ptr<CHintPane> m_page;
+    int GetLayoutSpec(SLayoutSpec* spec) const;
+    int CheckPrinter();
+
+    std::unique_ptr<CPrintSettingsPane> m_settings;
+    std::unique_ptr<COutputLayoutPane> m_layoutPane;
     int m_kind = 0;
     int m_option = 0;
     int m_printSizeKey = -1;
+    int m_contentTop = 44;
 };

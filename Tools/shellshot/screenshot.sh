@@ -8,7 +8,8 @@
 #                                  choosefields|layoutdialog|watched|tree|tags|search|storystrip|
 #                                  storyeditor|album|album2|albumdialog|
 #                                  slideshow|edit|fix|fixeffects|collection|tagedit|calendar|
-#                                  getphotos|slideshowoptions|slideshowmusic|slideshowcaptions|storyframe]
+#                                  getphotos|slideshowoptions|slideshowmusic|slideshowcaptions|storyframe|
+#                                  print|printalbum]
 # With "storyboard" the window opens with its storyboard pane and without the menu bar; "welcome"
 # is the first start with its welcome pages; "options", "database" and "movie" open Tools > Options,
 # Tools > Database and Help > Welcome Pages from the menu bar (keys typed with xdotool); with
@@ -60,6 +61,10 @@
 # transitions tab; "slideshowmusic" and "slideshowcaptions" then click its Music or Captions tab.
 # "storyframe" fills the storyboard as "storystrip" does and opens the editor with the Editor
 # button: the editor's tabs, player and storyboard.
+# "print" imports the same pictures, selects eight of them and chooses Create > Print > Contact
+# Sheet: the output workspace with its print settings and the pictures laid out on the PDF printer's
+# pages. "printalbum" chooses Create > Print > Art Album instead, then selects two pictures of the
+# page (a click and a Shift+click) and drags them: an album page being edited.
 # A window manager frames the window where openbox is installed (bench/packages.txt).
 set -euo pipefail
 build=${1:-build/release}
@@ -140,7 +145,8 @@ fi
 # The modes that start with imported pictures and then click their way to what they show.
 album=
 case "$mode" in album|album2|albumdialog) album=1 ;; esac
-case "$mode" in browse|contextmenu|tree|tags|search|album|album2|albumdialog|slideshow*|edit|fix|fixeffects|collection|tagedit|calendar) pictures_first=1 ;; *) pictures_first=0 ;; esac
+case "$mode" in browse|contextmenu|tree|tags|search|album|album2|albumdialog|slideshow*|edit|fix|fixeffects|collection|tagedit|calendar|print|printalbum) pictures_first=1 ;; *) pictures_first=0 ;; esac
+after_keys=
 if [ "$pictures_first" = 1 ]; then
   if [ -n "${SHOT_MEDIA:-}" ]; then
     arguments="'$(realpath "$SHOT_MEDIA")'"
@@ -193,6 +199,12 @@ if [ "$pictures_first" = 1 ]; then
   elif [ "$mode" = calendar ]; then
     clicks='340 230 -'
     keys='alt+l c m'
+  elif [ "$mode" = print ] || [ "$mode" = printalbum ]; then
+    # Eight thumbnails (a click, then Ctrl+clicks) and the print command of the Create menu.
+    clicks='340 230 - 540 230 ctrl 740 230 ctrl 940 230 ctrl 340 400 ctrl 540 400 ctrl 740 400 ctrl 940 400 ctrl'
+    if [ "$mode" = print ]; then keys='alt+c p c'; else keys='alt+c p a'; fi
+    # On the album page: a picture, a second with Shift, then both dragged down and right.
+    [ "$mode" = printalbum ] && after_keys="${PRINT_ALBUM_CLICKS:-600 300 640 420}"
   elif [ -n "$album" ]; then
     # The Browse button, its menu's Art album entry, then a picture of the page.
     clicks="${ALBUM_CLICKS:-244 83 - 283 130 - 600 300 -}"
@@ -313,6 +325,15 @@ xvfb-run -a -s "-screen 0 ${screen}x24" bash -c "
   fi
   for key in $keys; do xdotool key --delay 300 \$key; sleep 0.5; done
   [ -z '$keys' ] || sleep 2
+  if [ -n '$after_keys' ]; then
+    window=\$(xdotool search --onlyvisible --name Tavelor | head -n 1)
+    set -- $after_keys
+    xdotool mousemove --window \$window \$1 \$2 click 1; sleep 0.5
+    xdotool keydown shift mousemove --window \$window \$3 \$4 click 1 keyup shift; sleep 0.5
+    xdotool mousemove --window \$window \$1 \$2 mousedown 1 mousemove --window \$window \$((\$1 + 20)) \$((\$2 + 20)) \
+      sleep 0.3 mousemove --window \$window \$((\$1 + 40)) \$((\$2 + 30)) sleep 0.3 mouseup 1
+    sleep 1
+  fi
   if [ -n '$open_menu' ]; then
     window=\$(xdotool search --onlyvisible --name Tavelor | head -n 1)
     xdotool mousemove --window \$window $open_menu 8 click 1

@@ -334,6 +334,17 @@ const Icon kSetupIcon = [](QPainter& p, QRectF r, QColor ink) {
     }
 };
 
+// A printer: its body, the paper going in and the sheet coming out.
+const Icon kPrintIcon = [](QPainter& p, QRectF r, QColor ink) {
+    p.setPen(Stroke(ink, 1.6));
+    p.setBrush(Qt::NoBrush);
+    const double x = r.left(), y = r.top(), w = r.width(), h = r.height();
+    p.drawRect(QRectF(x + w * 0.25, y, w * 0.5, h * 0.3));
+    p.drawRoundedRect(QRectF(x, y + h * 0.3, w, h * 0.42), 2, 2);
+    p.setBrush(Qt::white);
+    p.drawRect(QRectF(x + w * 0.22, y + h * 0.58, w * 0.56, h * 0.42));
+};
+
 const Icon kPreviewIcon = [](QPainter& p, QRectF r, QColor ink) {
     p.setPen(Stroke(ink, 1.6));
     p.setBrush(Qt::NoBrush);
@@ -931,6 +942,26 @@ QImage TreeResult()
         p.drawEllipse(QPointF(8.5, 8.5), 5, 5);
         p.drawLine(QPointF(12.5, 12.5), QPointF(17, 17));
     });
+}
+
+// The print settings' choices: a round mark on the settings' colour, filled while chosen (the
+// pressed picture stands for the chosen state), paler when disabled.
+QImage RadioMark(int face)
+{
+    QImage image(18, 22, QImage::Format_RGB32);
+    image.fill(QColor(226, 231, 237));
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    const bool disabled = face == 3;
+    p.setPen(QPen(disabled ? QColor(176, 188, 201) : face == 1 ? kAccent : QColor(120, 140, 164), 1.2));
+    p.setBrush(Qt::white);
+    p.drawEllipse(QPointF(9, 11), 6, 6);
+    if (face == 2) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(kAccent);
+        p.drawEllipse(QPointF(9, 11), 3.2, 3.2);
+    }
+    return image;
 }
 
 // The tag panel's check box, off or on.
@@ -1842,6 +1873,7 @@ int main(int argc, char** argv)
     SaveSet("btn_back", 4, [&](Face f) { return LabelButton(top, 4, 96, 36, f, kBackIcon, "Library"); });
     SaveSet("btn_setup", 4, [&](Face f) { return LabelButton(top, 4, 96, 36, f, kSetupIcon, "Settings"); });
     SaveSet("btn_preview", 4, [&](Face f) { return LabelButton(top, 4, 96, 36, f, kPreviewIcon, "Pages"); });
+    SaveSet("btn_make", 4, [&](Face f) { return LabelButton(top, 4, 96, 36, f, kPrintIcon, "Print"); });
     SaveSet("btn_close", 4, [&](Face f) { return IconButton(top, 8, 28, f, kCloseIcon); });
     SaveUi("pane_back", Canvas(200, 200, kPane));
 
@@ -1959,6 +1991,8 @@ int main(int argc, char** argv)
     SaveUi("TreeFolderOpen", TreeFolder(true));
     SaveUi("TreeResult", TreeResult());
     SaveUi("TagView", TagCheck(true));
+    for (int face = 0; face < 4; ++face)
+        SaveUi(std::string("radio_fix") + kFaceSuffix[face], RadioMark(face));
     SaveUi("TagNoView", TagCheck(false));
     SaveUi("TagDefault", TagDefaultPicture());
     SaveUi("TagTreeNodeFold", TagFold(false));

@@ -50,6 +50,8 @@ public:
     int SetColour(std::uint32_t colour, int which);
     int SetEdgeForAllItems(int edge);
     void SetPaper(int w, int h, int left, int top) { m_paper[0] = w, m_paper[1] = h, m_paper[2] = left, m_paper[3] = top; }
+    // Paper width and height and the page's offset on it.
+    void GetPaper(int* w, int* h, int* left, int* top) const { *w = m_paper[0], *h = m_paper[1], *left = m_paper[2], *top = m_paper[3]; }
     const CAlbumTemplate* GetTemplate() const { return m_template; }
     int GetCopies() const { return m_copies; }
     void* GetOwnerLayout() const { return m_ownerLayout; }

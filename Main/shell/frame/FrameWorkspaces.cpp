@@ -9,6 +9,7 @@
 #include "Main/publish/OutputSetupPane.h"
 #include "Main/sequence/StoryboardPane.h"
 #include "Main/sequence/StoryEditorFrame.h"
+#include "Main/sequence/storyboard/StoryboardView.h"
 #include "Main/shell/options/AppOptions.h"
 #include "Main/shell/frame/FrameSplitters.h"
 #include "Main/shell/frame/MainFrame.h"
@@ -222,7 +223,12 @@ void CMainFrame::OpenOutputWindow(int kind, int layoutFlag, int option)
         Beep();
         return;
     }
-    if (m_storyboard) {
+    // Printing takes the storyboard's media, or the browser's selection when the storyboard is empty.
+    std::vector<std::int32_t> selection;
+    if (kind == 0 && m_rightPane && (!m_storyboard || m_storyboard->GetDuration() == 0))
+        for (MediaId id : m_rightPane->GetSelectedIds())
+            selection.push_back(static_cast<std::int32_t>(id));
+    if (m_storyboard && selection.empty()) {
         if (m_storyboard->GetDuration() == 0) {
             Beep();
             return;
@@ -239,6 +245,14 @@ void CMainFrame::OpenOutputWindow(int kind, int layoutFlag, int option)
     m_output = std::make_unique<COutputSetupPane>();
     m_output->SetOutputKind(kind);
     m_output->SetOutputOption(option);
+    m_output->mediaSource = [this, selection] {
+        CStoryboardView* view = m_storyboard ? m_storyboard->View() : nullptr;
+        if (view && view->GetClipCount() > 0) {
+            const std::vector<int> clips = view->GetClipMediaIds();
+            return std::vector<std::int32_t>(clips.begin(), clips.end());
+        }
+        return selection;
+    };
     RECT client;
     GetClientRect(&client);
     CLayoutGroup* bottom = m_layout.FindGroup("Bottom");

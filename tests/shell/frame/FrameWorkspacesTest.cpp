@@ -209,7 +209,7 @@ TEST_F(FrameWorkspaces, OutputWindowReplacesBrowsingAndReturns)
     EXPECT_EQ(frame->OutputWindow(), output);
     EXPECT_EQ(output->GetPrintSizeKey(), 2);
 
-    Command(output, 103);
+    Command(output, 101);
     Pump();
     EXPECT_EQ(frame->OutputWindow(), nullptr);
     ExpectBrowsing();

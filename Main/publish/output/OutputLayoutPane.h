@@ -1,0 +1,78 @@
+#pragma once
+
+// The right part of the output workspace: the pages the media are laid out on (album pages from
+// a print template, a contact sheet of fixed-size pictures, or one picture a sheet), the canvas that
+// shows and edits them, and their printing. UI thread only.
+
+#include "Main/publish/output/AlbumPageCanvas.h"
+#include "Main/publish/print/PagePrinting.h"
+#include "Main/publish/templates/AlbumPageList.h"
+#include "Platform/ui/windows/Wnd.h"
+
+#include <functional>
+#include <memory>
+
+class CAlbumTemplatePanel;
+class CAlbumTemplateSet;
+
+class COutputLayoutPane : public CWnd, public IPageCanvasOwner
+{
+public:
+    COutputLayoutPane();
+    ~COutputLayoutPane() override;
+
+    using CWnd::Create;
+    BOOL Create(CWnd* parent, const RECT& rect);
+
+    // What the pane asks of its owner: the layout specification (0 when there is none), the media
+    // of a fresh layout, the template set of album pages, and news of removed media.
+    std::function<int(SLayoutSpec*)> getSpec;
+    std::function<std::vector<std::int32_t>()> getMedia;
+    std::function<CAlbumTemplateSet*()> getTemplates;
+    std::function<void(const CPageMediaIds*)> onItemsRemoved;
+
+    // Lays the media out: source 1 the owner's media, 0 those on the pages; kind 0 album pages,
+    // 1 pictures of the spec's size, 2 one picture a sheet; prints of each picture. 0 when no
+    // page could be laid out.
+    int Relayout(int source, int kind, int copies);
+    // The same within a box instead of the canvas (tests, printing without a window).
+    int LayoutPages(int source, int kind, const SLayoutSpec& spec, int copies, const SPageRect& viewBox);
+    ePrintResult Print(CPrintJob* job, int printableWidth, int printableHeight, int copies, int itemsOnly,
+                       const PrintProgress& progress);
+
+    // Album pages: template index of the set becomes the current one and the pages are laid out
+    // again with it; edge e goes on every picture.
+    int ChooseTemplate(int index);
+    void ChooseEdge(int edge);
+
+    int HasItems() const { return m_pages.HasItems(); }
+    CAlbumPageCanvas* GetCanvas() const { return m_canvas.get(); }
+    CAlbumPageList* Pages() { return &m_pages; }
+    int CanvasKind() const { return m_canvasKind; }
+    void FocusCanvas();
+
+    // IPageCanvasOwner
+    void ItemsRemoved(const CPageMediaIds* ids) override;
+    int IsPrintKind() override { return 1; }
+
+protected:
+    int OnCreate() override;
+    void OnSize(UINT type, int cx, int cy) override;
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    void OnKeyDown(UINT key, UINT repeat, UINT flags) override;
+    BOOL OnEraseBkgnd(CDC*) override { return TRUE; }
+    void OnPaint() override;
+
+private:
+    void CreateCanvas(int kind);
+    SPageRect ViewBox() const;
+    // The canvas' place: below the template chooser on album pages.
+    RECT CanvasRect();
+
+    CAlbumPageList m_pages;
+    std::unique_ptr<CAlbumTemplate> m_template;
+    std::unique_ptr<CAlbumPageCanvas> m_canvas;
+    std::unique_ptr<CAlbumTemplatePanel> m_panel;
+    int m_panelHeight = 0;
+    int m_canvasKind = -1;
+};

@@ -1,0 +1,71 @@
+#pragma once
+
+// How print pages are made and printed: the layout specification the printer and the print
+// settings give, the paper fitted into the view, the grid templates of fixed-size and whole-page
+// pictures, the size a page is rendered at, and the print run over a job (every page rendered
+// once, each copy printed in a row). UI thread only.
+
+#include "Main/publish/templates/AlbumTemplate.h"
+
+#include <functional>
+#include <memory>
+
+class CAlbumPageList;
+class CMediaLibrary;
+class CPrintJob;
+
+// Eight values in printer pixels: printable size, paper size, printing offset, picture size.
+struct SLayoutSpec
+{
+    int printableWidth = 0, printableHeight = 0;
+    int paperWidth = 0, paperHeight = 0;
+    int offsetX = 0, offsetY = 0;
+    int pictureWidth = 0, pictureHeight = 0;
+};
+
+// The paper fitted into the view box: its size, the factor K from printer pixels to view pixels,
+// and the printable area and its offset at that factor.
+struct SPaperFit
+{
+    int paperWidth = 0, paperHeight = 0;
+    double factor = 0;
+    int printableWidth = 0, printableHeight = 0;
+    int offsetX = 0, offsetY = 0;
+};
+SPaperFit FitPaper(const SLayoutSpec& spec, const SPageRect& viewBox);
+
+// The grid of picture cells over the fitted printable area: kind 1 pictures of the spec's size (a
+// cell turned when more fit that way), kind 2 one picture a page (the whole printable area when a
+// picture side is 0). Every slot without edge. Null when no cell fits.
+std::unique_ptr<CAlbumTemplate> BuildPrintGrid(int kind, const SLayoutSpec& spec, const SPaperFit& fit);
+
+// The size a page is rendered at for a printable area: the area itself up to 3072 pixels a side,
+// else the longer side 3072 and the other in proportion.
+void PrintRenderSize(int width, int height, int* outWidth, int* outHeight);
+
+class CEdgeCache;
+class CPageLayout;
+class CRasterImage;
+
+// A page rendered as it is printed: m x l pixels, white, the page's background (unless itemsOnly)
+// and its pictures. Null when the picture cannot be made.
+std::unique_ptr<CRasterImage> RenderPrintPage(CPageLayout* page, int m, int l, int itemsOnly, int matchOrientation,
+                                              CMediaLibrary* library, CEdgeCache* edges);
+
+// Progress: pages printed of the total; answers 0 to cancel.
+using PrintProgress = std::function<int(int done, int total)>;
+
+enum ePrintResult : int
+{
+    ePrintFailed = 0,
+    ePrintDone = 1,
+    ePrintCancelled = 2,
+};
+
+// Prints every page of the list `copies` times in a row on the job: each page rendered once at
+// PrintRenderSize of the printable area (with its background unless itemsOnly) and stretched over
+// the printable area; with matchOrientation a picture is turned to its cell's shape as on the
+// canvas. A failed page or a cancel aborts the job: nothing is left as printed.
+ePrintResult PrintPageList(const CAlbumPageList& pages, CPrintJob* job, const char* documentName, int printableWidth,
+                           int printableHeight, int copies, int itemsOnly, int matchOrientation, CMediaLibrary* library,
+                           const PrintProgress& progress);

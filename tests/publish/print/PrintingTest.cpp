@@ -1,0 +1,543 @@
+#include "Main/publish/OutputSetupPane.h"
+#include "Main/publish/output/LayoutPageCanvas.h"
+#include "Main/publish/output/OutputLayoutPane.h"
+#include "Main/core/image/RasterImage.h"
+#include "Main/core/imageops/ImageOps.h"
+#include "Main/publish/album/EdgeCache.h"
+#include "Main/publish/print/CustomSizeDlg.h"
+#include "Main/publish/print/PagePrinting.h"
+#include "Main/publish/print/PrintSettingsPane.h"
+#include "Main/publish/print/PrinterDevice.h"
+#include "Main/publish/templates/AlbumPageList.h"
+#include "Main/ui/skin/SkinLayout.h"
+#include "Platform/base/WinMessages.h"
+#include "Platform/ui/print/Printer.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/TestResources.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+std::string Shell(const std::string& command)
+{
+    std::string out;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[512];
+        while (std::fgets(buffer, sizeof buffer, pipe))
+            out += buffer;
+        pclose(pipe);
+    }
+    return out;
+}
+
+std::string InfoField(const std::string& info, const std::string& key)
+{
+    std::istringstream lines(info);
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind(key + ":", 0) == 0) {
+            const auto from = line.find_first_not_of(' ', key.size() + 1);
+            return from == std::string::npos ? "" : line.substr(from);
+        }
+    return "";
+}
+
+TEST(PrinterDeviceTest, PageInfoRules)
+{
+    OverridePrinterList({"Office", "Photo"}, "Photo");
+    CPrinterDevice device;
+    std::vector<std::string> names;
+    EXPECT_EQ(device.GetPrinters(&names), 3) << "the two printers and the PDF printer";
+    EXPECT_EQ(device.GetPrinterIndex(), 1);
+    EXPECT_FALSE(device.SelectPrinter("Nowhere"));
+    EXPECT_EQ(device.PrinterName(), "Photo");
+    EXPECT_TRUE(device.SelectPrinter("office"));
+    EXPECT_EQ(device.PrinterName(), "Office");
+
+    SPrinterPage raw;
+    raw.printableWidth = 2400, raw.printableHeight = 3300, raw.dpiX = 0, raw.dpiY = 1;
+    device.UpdatePageInfo(raw);
+    int info[8];
+    device.GetPageInfo(info);
+    EXPECT_EQ(info[0], 2400) << "no paper size: the printable size";
+    EXPECT_EQ(info[1], 3300);
+    EXPECT_EQ(info[6], 1);
+    EXPECT_EQ(info[7], 1);
+    raw = SPrinterPage{};
+    device.UpdatePageInfo(raw);
+    device.GetPageInfo(info);
+    EXPECT_EQ(info[0], 1) << "a paper of at least 1 pixel";
+
+    device.SetCopies(5);
+    device.SetCopies(100);
+    device.SetCopies(0);
+    EXPECT_EQ(device.GetCopies(), 5);
+    OverridePrinterList({}, "");
+}
+
+TEST(PrinterDeviceTest, PdfPrinterMeasuresQtsPageLayout)
+{
+    OverridePrinterList({}, kPdfPrinterName);
+    CPrinterDevice device;
+    const struct
+    {
+        int paper;
+        int dpi;
+        double wInch, hInch;
+    } cases[] = {{kPaperA4, 300, 8.27, 11.69}, {kPaperA4, 600, 8.27, 11.69}, {kPaperLetter, 300, 8.5, 11}, {kPaperLetter, 600, 8.5, 11}};
+    for (const auto& c : cases) {
+        device.SetPaper(c.paper, c.dpi);
+        int info[8];
+        device.GetPageInfo(info);
+        EXPECT_EQ(info[6], c.dpi);
+        EXPECT_NEAR(info[0], c.wInch * c.dpi, c.dpi * 0.02) << c.paper << " at " << c.dpi;
+        EXPECT_NEAR(info[1], c.hInch * c.dpi, c.dpi * 0.02);
+        EXPECT_LE(info[2] + info[4], info[0]) << "the printable area lies on the paper";
+        EXPECT_LE(info[3] + info[5], info[1]);
+        device.SetOrientation(0);
+        int turned[8];
+        device.GetPageInfo(turned);
+        EXPECT_EQ(turned[0], info[1]) << "landscape turns the paper";
+        device.SetOrientation(1);
+    }
+    OverridePrinterList({}, "");
+}
+
+TEST(PrintSettingsTest, PictureSizesFitThePage)
+{
+    EXPECT_FALSE(PictureFitsPage(8, 10, 7.9, 10.5));
+    EXPECT_TRUE(PictureFitsPage(5, 7, 7.5, 10));
+    EXPECT_TRUE(PictureFitsPage(7, 5, 7.5, 10));
+    EXPECT_FALSE(PictureFitsPage(7.5, 10, 7.5, 10)) << "a side equal to the page's shorter side does not fit";
+}
+
+TEST(PrintSettingsTest, CustomSizeClamps)
+{
+    EXPECT_EQ(FormatCustomSize(ClampCustomSize("0.1", 0.3, 7.5)), "0.3");
+    EXPECT_EQ(FormatCustomSize(ClampCustomSize("12", 0.3, 7.5)), "7.5");
+    EXPECT_EQ(FormatCustomSize(ClampCustomSize("4.256", 0.3, 7.5)), "4.26");
+    EXPECT_EQ(FormatCustomSize(ClampCustomSize("abc", 0.3, 7.5)), "0.3");
+}
+
+TEST(PrintSettingsTest, ViewModesAndCopies)
+{
+    CTempFolder data;
+    TestResources().uiFolder = std::string(TAVELOR_PROGRAM_DATA) + "/UI0";
+    TestResources().dataFolder = data.Path();
+    OverridePrinterList({}, kPdfPrinterName);
+    std::vector<int> layouts;
+    CPrintSettingsPane pane(2);
+    pane.onRelayout = [&](int mode, int) { layouts.push_back(mode); };
+    ASSERT_TRUE(pane.Create(nullptr, RECT{0, 0, 230, 500}));
+    EXPECT_TRUE(pane.HasSizeChoice(407));
+    EXPECT_EQ(pane.GetSizeChoice(), 401);
+    int w = 0, h = 0;
+    pane.GetPictureSize(&w, &h);
+    EXPECT_EQ(w, 630) << "2.1 inches at 300 dpi";
+    EXPECT_EQ(h, 840);
+    pane.SelectViewMode(1);
+    EXPECT_FALSE(pane.HasSizeChoice(407)) << "the whole page is for single pictures only";
+    EXPECT_EQ(pane.GetSizeChoice(), 401);
+    EXPECT_EQ(pane.GetMode(), 1);
+    EXPECT_EQ(layouts.back(), 1);
+    pane.SelectViewMode(0);
+    EXPECT_FALSE(pane.HasSizeChoice(401));
+    pane.GetPictureSize(&w, &h);
+    EXPECT_EQ(w, 0);
+    pane.SetCopies(3);
+    pane.SetCopies(100);
+    EXPECT_EQ(pane.GetCopies(), 3) << "100 copies are refused";
+    pane.DestroyWindow();
+    OverridePrinterList({}, "");
+}
+
+TEST(PagePrintingTest, RenderSizeAndGrids)
+{
+    int m = 0, l = 0;
+    PrintRenderSize(4800, 6600, &m, &l);
+    EXPECT_EQ(m, 2234);
+    EXPECT_EQ(l, 3072);
+    PrintRenderSize(2000, 3000, &m, &l);
+    EXPECT_EQ(m, 2000);
+    EXPECT_EQ(l, 3000);
+
+    // A landscape letter page at 300 dpi, 4 x 6 inch pictures, at factor 0.1.
+    SLayoutSpec spec{3150, 2400, 3300, 2550, 75, 75, 1200, 1800};
+    SPaperFit fit;
+    fit.factor = 0.1, fit.printableWidth = 400, fit.printableHeight = 260;
+    std::unique_ptr<CAlbumTemplate> grid = BuildPrintGrid(1, spec, fit);
+    ASSERT_TRUE(grid);
+    EXPECT_EQ(grid->slotList.size(), 4u) << "turned, four fit (upright only three would)";
+    EXPECT_EQ(grid->slotList[0]->frame.Width(), 180);
+    fit.printableWidth = 315, fit.printableHeight = 240;
+    grid = BuildPrintGrid(1, spec, fit);
+    ASSERT_TRUE(grid);
+    EXPECT_EQ(grid->slotList[0]->frame.Width(), 120) << "as many either way: kept upright";
+    EXPECT_EQ(grid->slotList[0]->edgeType, kEdgeNone);
+
+    spec.pictureWidth = 0;
+    grid = BuildPrintGrid(2, spec, fit);
+    ASSERT_TRUE(grid);
+    ASSERT_EQ(grid->slotList.size(), 1u);
+    EXPECT_EQ(grid->slotList[0]->frame.Width(), 315) << "size 0: one cell over the printable area";
+    EXPECT_EQ(grid->slotList[0]->frame.Height(), 240);
+}
+
+// Three pages of one picture each, coloured red, green and blue.
+class PrintToPdfTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        TestResources().uiFolder = std::string(TAVELOR_PROGRAM_DATA) + "/UI0";
+        tmpl.width = 200, tmpl.height = 260, tmpl.mediaNumber = 1;
+        auto slot = std::make_unique<CPageItem>();
+        slot->frame = {0, 0, 200, 260};
+        slot->ApplyLayoutMode(0, 0);
+        slot->edgeType = kEdgeNone;
+        tmpl.slotList.push_back(std::move(slot));
+        pages.Fill({1, 2, 3}, &tmpl, 1);
+    }
+    std::string Print(int copies, const PrintProgress& progress, ePrintResult* result)
+    {
+        SPrinterSetup setup;
+        setup.printer = kPdfPrinterName;
+        setup.resolution = 100;
+        setup.paper = kPaperLetter;
+        setup.outputFile = folder.Path("pages.pdf");
+        SPrinterPage page;
+        EXPECT_TRUE(MeasurePrinterPage(setup, &page));
+        CPrintJob job(setup);
+        // Without a library the pictures are drawn as the page backgrounds of the colours.
+        *result = PrintColouredPages(&job, page.printableWidth, page.printableHeight, copies, progress);
+        return setup.outputFile;
+    }
+    ePrintResult PrintColouredPages(CPrintJob* job, int w, int h, int copies, const PrintProgress& progress)
+    {
+        const std::uint32_t colours[3] = {0xFF0000, 0x00FF00, 0x0000FF};
+        for (int i = 0; i < 3; ++i) {
+            const std::string file = folder.Path("bg" + std::to_string(i) + ".bmp");
+            WriteBmp(file, colours[i]);
+            pages.GetPage(i)->background = file;
+        }
+        return PrintPageList(pages, job, "test", w, h, copies, 0, 0, nullptr, progress);
+    }
+    // A 4 x 4 picture: the colour, with its top-left quarter black and its bottom-right white.
+    static void WriteBmp(const std::string& path, std::uint32_t rgb)
+    {
+        const int w = 4, h = 4;
+        std::ofstream out(path, std::ios::binary);
+        auto u32 = [&](std::uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
+        auto u16 = [&](std::uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
+        out.write("BM", 2);
+        u32(54 + w * h * 4), u32(0), u32(54);
+        u32(40), u32(w), u32(h), u16(1), u16(32), u32(0), u32(w * h * 4), u32(2835), u32(2835), u32(0), u32(0);
+        for (int y = h - 1; y >= 0; --y)
+            for (int x = 0; x < w; ++x)
+                u32(x < 2 && y < 2 ? 0u : x >= 2 && y >= 2 ? 0xFFFFFFu : rgb);
+    }
+    CTempFolder folder;
+    CAlbumTemplate tmpl;
+    CAlbumPageList pages;
+};
+
+TEST_F(PrintToPdfTest, CopiesRepeatEachPageInOrder)
+{
+    ePrintResult result = ePrintFailed;
+    const std::string pdf = Print(2, {}, &result);
+    ASSERT_EQ(result, ePrintDone);
+    const std::string info = Shell("pdfinfo '" + pdf + "'");
+    EXPECT_EQ(InfoField(info, "Pages"), "6") << info << " two copies of three pages, each once";
+    EXPECT_NE(InfoField(info, "Page size").find("612 x 792"), std::string::npos) << info;
+    // Each page rendered: the middle pixel's colour says which page it is.
+    Shell("pdftoppm -r 10 '" + pdf + "' '" + folder.Path("p") + "'");
+    const char expected[] = "RRGGBB";
+    for (int i = 0; i < 6; ++i) {
+        std::ifstream in(folder.Path("p-" + std::to_string(i + 1) + ".ppm"), std::ios::binary);
+        std::string magic;
+        int w = 0, h = 0, max = 0;
+        in >> magic >> w >> h >> max;
+        in.get();
+        std::vector<unsigned char> rgb(static_cast<std::size_t>(w * h * 3));
+        in.read(reinterpret_cast<char*>(rgb.data()), static_cast<std::streamsize>(rgb.size()));
+        ASSERT_TRUE(in) << "page " << i + 1;
+        // The bottom-left quarter of each page carries its colour.
+        const std::size_t centre = static_cast<std::size_t>((3 * h / 4 * w + w / 4) * 3);
+        const int channel = expected[i] == 'R' ? 0 : expected[i] == 'G' ? 1 : 2;
+        EXPECT_GT(rgb[centre + static_cast<std::size_t>(channel)], 200) << "page " << i + 1;
+        EXPECT_LT(rgb[centre + static_cast<std::size_t>((channel + 1) % 3)], 60) << "page " << i + 1;
+    }
+}
+
+// Each printed page, rendered back by poppler at 50 dpi, against the program's own picture of the
+// page over the printable area.
+TEST_F(PrintToPdfTest, PrintedPagesMatchThePagePictures)
+{
+    ePrintResult result = ePrintFailed;
+    const std::string pdf = Print(1, {}, &result);
+    ASSERT_EQ(result, ePrintDone);
+    SPrinterSetup setup;
+    setup.printer = kPdfPrinterName, setup.resolution = 100, setup.paper = kPaperLetter;
+    SPrinterPage page;
+    ASSERT_TRUE(MeasurePrinterPage(setup, &page));
+    Shell("pdftoppm -r 50 '" + pdf + "' '" + folder.Path("q") + "'");
+    CEdgeCache edges;
+    for (int i = 0; i < 3; ++i) {
+        std::unique_ptr<CRasterImage> reference =
+            RenderPrintPage(pages.GetPage(i), page.printableWidth, page.printableHeight, 0, 0, nullptr, &edges);
+        ASSERT_TRUE(reference);
+        std::ifstream in(folder.Path("q-" + std::to_string(i + 1) + ".ppm"), std::ios::binary);
+        std::string magic;
+        int w = 0, h = 0, max = 0;
+        in >> magic >> w >> h >> max;
+        in.get();
+        std::vector<unsigned char> rgb(static_cast<std::size_t>(w * h * 3));
+        in.read(reinterpret_cast<char*>(rgb.data()), static_cast<std::streamsize>(rgb.size()));
+        ASSERT_TRUE(in);
+        // Both at half the printing resolution: each rendered pixel is a 2 x 2 block of the reference.
+        double error = 0;
+        long count = 0;
+        const int ox = page.offsetX / 2, oy = page.offsetY / 2;
+        for (int y = 1; y + 1 < page.printableHeight / 2; ++y)
+            for (int x = 1; x + 1 < page.printableWidth / 2; ++x) {
+                const unsigned char* p = &rgb[static_cast<std::size_t>(((y + oy) * w + x + ox) * 3)];
+                for (int c = 0; c < 3; ++c) {
+                    double sum = 0;
+                    for (int dy = 0; dy < 2; ++dy)
+                        for (int dx = 0; dx < 2; ++dx) {
+                            const std::uint32_t v = GetPixelColor(reference.get(), 2 * x + dx, 2 * y + dy);
+                            sum += (v >> (16 - 8 * c)) & 0xFF;
+                        }
+                    const double d = sum / 4 - p[c];
+                    error += d * d;
+                    ++count;
+                }
+            }
+        const double psnr = 10 * std::log10(255.0 * 255.0 / std::max(error / static_cast<double>(count), 1e-9));
+        EXPECT_GE(psnr, 30) << "page " << i + 1;
+    }
+}
+
+TEST_F(PrintToPdfTest, ACancelledJobLeavesNoDocument)
+{
+    ePrintResult result = ePrintDone;
+    const std::string pdf = Print(1, [](int done, int) { return done < 2 ? 1 : 0; }, &result);
+    EXPECT_EQ(result, ePrintCancelled);
+    EXPECT_FALSE(std::filesystem::exists(pdf));
+    EXPECT_FALSE(std::filesystem::exists(pdf + ".part"));
+}
+
+// The canvases over a page list of one 600 x 400 page of three pictures.
+class CanvasTest : public ::testing::Test, public IPageCanvasOwner
+{
+protected:
+    void SetUp() override
+    {
+        TestResources().uiFolder = std::string(TAVELOR_PROGRAM_DATA) + "/UI0";
+        tmpl.width = 600, tmpl.height = 400, tmpl.mediaNumber = 3;
+        for (int i = 0; i < 3; ++i) {
+            auto slot = std::make_unique<CPageItem>();
+            slot->frame = {20 + i * 190, 40, 180 + i * 190, 200};
+            slot->ApplyLayoutMode(0, 0);
+            slot->edgeType = kEdgeNone;
+            tmpl.slotList.push_back(std::move(slot));
+        }
+    }
+    void TearDown() override
+    {
+        if (canvas && canvas->GetSafeHwnd())
+            canvas->DestroyWindow();
+    }
+    void Make(bool layout, int copies)
+    {
+        pages.Fill({1, 2, 3, 4}, &tmpl, copies);
+        if (layout)
+            canvas = std::make_unique<CLayoutPageCanvas>(0xFFFFFF, this);
+        else
+            canvas = std::make_unique<CAlbumPageCanvas>(0xFFFFFF, this);
+        canvas->SetModel(&pages);
+        ASSERT_TRUE(canvas->CreateView(WS_VISIBLE, RECT{0, 0, 800, 600}, nullptr, 0));
+        canvas->UpdateAndScrollTo(1, 0);
+        canvas->SendMessage(WM_VSCROLL, SB_TOP, 0);
+    }
+    POINT At(int item, int dx = 0, int dy = 0)
+    {
+        const RECT page = canvas->PageRect();
+        const SPageRect& f = pages.GetPage(canvas->ShownPage())->items[static_cast<std::size_t>(item)]->frame;
+        return POINT{page.left + (f.left + f.right) / 2 + dx, page.top + (f.top + f.bottom) / 2 + dy};
+    }
+    void Press(POINT p, WPARAM keys = 0) { canvas->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON | keys, MAKELPARAM(p.x, p.y)); }
+    void Move(POINT p) { canvas->SendMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(p.x, p.y)); }
+    void Release(POINT p) { canvas->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(p.x, p.y)); }
+    std::string Marks()
+    {
+        std::string s;
+        for (const auto& item : pages.GetPage(canvas->ShownPage())->items)
+            s += item->selected ? '*' : '.';
+        return s;
+    }
+    void ItemsRemoved(const CPageMediaIds* ids) override { removed = ids ? static_cast<int>(ids->size()) : -1; }
+    int IsPrintKind() override { return 1; }
+
+    CAlbumTemplate tmpl;
+    CAlbumPageList pages;
+    std::unique_ptr<CAlbumPageCanvas> canvas;
+    int removed = 0;
+};
+
+TEST_F(CanvasTest, ClicksDragsAndAlign)
+{
+    Make(false, 1);
+    RECT client{};
+    canvas->GetClientRect(&client);
+    EXPECT_EQ(canvas->PageRect().left, (client.right - 600) / 2) << "a narrower page is centred";
+    EXPECT_EQ(canvas->PageRect().top, (client.bottom - 400) / 2);
+    canvas->SendMessage(WM_CHAR, 1, 0);
+    EXPECT_EQ(Marks(), "***");
+    // A click that stays within 5 pixels selects the pressed picture alone.
+    Press(At(1));
+    Move(At(1, 4, -4));
+    Release(At(1, 4, -4));
+    EXPECT_EQ(Marks(), ".*.");
+    int cut = 0, paste = 0, align = 0;
+    canvas->MenuState(&cut, &paste, &align);
+    EXPECT_EQ(align, 0) << "align needs two pictures";
+    const SPageRect before = pages.GetPage(0)->items[1]->frame;
+    canvas->Align(0);
+    EXPECT_EQ(pages.GetPage(0)->items[1]->frame, before);
+    // Shift-click from the current picture selects the range.
+    Press(At(2), MK_SHIFT);
+    Release(At(2));
+    EXPECT_EQ(Marks(), ".**");
+    canvas->MenuState(&cut, &paste, &align);
+    EXPECT_EQ(align, 1);
+    canvas->Align(2);
+    EXPECT_EQ(pages.GetPage(0)->items[2]->frame.top, 40);
+    // Dragging the group far down-right stops it at the page edge.
+    Press(At(2));
+    Move(At(2, 30, 30));
+    Move(At(2, 900, 900));
+    Release(At(2, 900, 900));
+    SPageRect bounds;
+    ASSERT_TRUE(pages.GetPage(0)->GetSelectionBounds(&bounds));
+    EXPECT_EQ(bounds.right, 600);
+    EXPECT_EQ(bounds.bottom, 400);
+    EXPECT_EQ(pages.GetPage(0)->items[1]->frame.Width(), 160) << "sizes kept";
+    EXPECT_EQ(pages.GetPage(0)->items[0]->frame.left, 20) << "unselected pictures stay";
+}
+
+TEST_F(CanvasTest, CutPasteAndDeletingThePage)
+{
+    Make(false, 1);
+    ASSERT_EQ(pages.GetSize(), 2);
+    Press(At(0));
+    Release(At(0));
+    canvas->Cut();
+    canvas->Paste();
+    EXPECT_EQ(pages.GetPage(0)->items.size(), 3u) << "a paste onto the cut page moves nothing";
+    EXPECT_FALSE(pages.HasMarked());
+    canvas->Cut();
+    canvas->SendMessage(WM_KEYDOWN, VK_NEXT, 0);
+    ASSERT_EQ(canvas->ShownPage(), 1);
+    canvas->Paste();
+    EXPECT_EQ(pages.GetPage(0)->items.size(), 2u);
+    EXPECT_EQ(pages.GetPage(1)->items.size(), 2u) << "pasted onto the marked page";
+    // Delete without a selection asks about the page (the test's boxes answer OK: not Yes).
+    canvas->SendMessage(WM_CHAR, 4, 0);
+    canvas->SendMessage(WM_KEYDOWN, VK_DELETE, 0);
+    EXPECT_EQ(pages.GetSize(), 2) << "not confirmed";
+}
+
+TEST_F(CanvasTest, LayoutCanvasNeitherMovesNorDeletesCopies)
+{
+    Make(true, 2);
+    Press(At(0));
+    Move(At(0, 60, 60));
+    Release(At(0, 60, 60));
+    EXPECT_EQ(pages.GetPage(0)->items[0]->frame.left, 20) << "pictures do not move";
+    EXPECT_EQ(Marks(), "*..");
+    auto* layout = static_cast<CLayoutPageCanvas*>(canvas.get());
+    EXPECT_EQ(layout->CanDelete(), 0) << "two copies of each media";
+    layout->DeleteSelected(0);
+    EXPECT_EQ(pages.GetSize(), 3);
+    EXPECT_EQ(removed, 0);
+}
+
+TEST_F(CanvasTest, LayoutCanvasDeletesAndLaysOutAfresh)
+{
+    Make(true, 1);
+    Press(At(0));
+    Release(At(0));
+    auto* layout = static_cast<CLayoutPageCanvas*>(canvas.get());
+    layout->DeleteSelected(0);
+    EXPECT_EQ(pages.TotalItems(), 3);
+    EXPECT_EQ(pages.GetSize(), 1) << "three pictures fill one page again";
+    EXPECT_EQ(removed, -1);
+}
+
+// The workspace over five media: a contact sheet laid out, two copies printed to a PDF file.
+TEST(OutputWorkspaceTest, ContactSheetPrintedWithCopies)
+{
+    CTempFolder data;
+    TestResources().uiFolder = std::string(TAVELOR_PROGRAM_DATA) + "/UI0";
+    TestResources().dataFolder = data.Path();
+    SetSkinLayoutFolder(TestResources().uiFolder.c_str());
+    OverridePrinterList({}, kPdfPrinterName);
+    COutputSetupPane pane;
+    pane.SetOutputKind(0);
+    pane.SetOutputOption(1);
+    pane.mediaSource = [] { return std::vector<std::int32_t>{1, 2, 3, 4, 5}; };
+    const RECT place{0, 0, 1000, 700};
+    ASSERT_TRUE(pane.Create(nullptr, WS_VISIBLE, &place));
+    ASSERT_EQ(pane.LayoutMedia(1, 1), 1);
+    CAlbumPageList* pages = pane.LayoutPane()->Pages();
+    EXPECT_EQ(pages->TotalItems(), 5);
+    const int sheets = pages->GetSize();
+    EXPECT_GE(sheets, 1);
+    int w = 0, h = 0;
+    EXPECT_TRUE(pane.GetPageSize(&w, &h));
+    EXPECT_GT(w, 2300) << "the printable width of the PDF printer's letter page at 300 dpi";
+    EXPECT_LE(w, 2550);
+
+    pane.Settings()->SetCopies(2);
+    const std::string pdf = data.Path("sheet.pdf");
+    pane.Settings()->Device()->SetOutputFile(pdf);
+    EXPECT_EQ(pane.Print(), 1);
+    const std::string info = Shell("pdfinfo '" + pdf + "'");
+    EXPECT_EQ(InfoField(info, "Pages"), std::to_string(2 * sheets)) << info;
+
+    // Single pictures: one a sheet.
+    pane.Settings()->SelectViewMode(2);
+    EXPECT_EQ(pages->GetSize(), 5);
+    EXPECT_EQ(pane.LayoutPane()->CanvasKind(), 2);
+    pane.DestroyWindow();
+    OverridePrinterList({}, "");
+}
+
+TEST(OutputWorkspaceTest, OtherKindsMakeNothing)
+{
+    TestResources().uiFolder = std::string(TAVELOR_PROGRAM_DATA) + "/UI0";
+    SetSkinLayoutFolder(TestResources().uiFolder.c_str());
+    for (int kind : {2, 3}) {
+        COutputSetupPane pane;
+        pane.SetOutputKind(kind);
+        const RECT place{0, 0, 1000, 700};
+        ASSERT_TRUE(pane.Create(nullptr, WS_VISIBLE, &place));
+        int w = 0, h = 0;
+        EXPECT_TRUE(pane.GetPageSize(&w, &h));
+        EXPECT_EQ(w, 800);
+        EXPECT_EQ(h, 640);
+        EXPECT_EQ(pane.Settings(), nullptr);
+        EXPECT_EQ(pane.Print(), 0);
+        pane.DestroyWindow();
+    }
+}
+
+} // namespace
