@@ -251,7 +251,9 @@ void CExportDlg::OnOK()
         if (MessageBoxA(GetSafeHwnd(), Formatted(kReplaceText, m_outputPath).c_str(), "Tavelor",
                         MB_OKCANCEL | MB_ICONWARNING) != IDOK)
             return;
-        if (m_timeline && m_timeline->UsesVideoFile(m_outputPath.c_str(), -1)) {
+        const std::string resolved = ResolvedPath(m_outputPath.c_str());
+        if (m_timeline && (m_timeline->UsesVideoFile(m_outputPath.c_str(), 0) ||
+                           m_timeline->UsesVideoFile(resolved.c_str(), 0))) {
             Say(kOwnVideoText, MB_ICONWARNING, m_outputPath);
             return;
         }
@@ -329,7 +331,10 @@ void CExportDlg::Finished(int result)
             Host().refreshViews();
     }
     Say(kSavedText, MB_ICONINFORMATION, m_outputPath);
-    RevealInFileManager(m_outputPath.c_str());
+    if (Host().reveal)
+        Host().reveal(m_outputPath);
+    else
+        RevealInFileManager(m_outputPath.c_str());
 }
 
 int RunMovieExport(CWnd* parent, CStoryTimeline* timeline, CPlayerControlBar* player)

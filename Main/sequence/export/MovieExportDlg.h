@@ -27,6 +27,8 @@ struct SMovieExportHost
     // Stops the folder monitor: true when it ran (and is to be started again after the export).
     std::function<bool()> stopFolderMonitor;
     std::function<void()> startFolderMonitor;
+    // Shows the new file in the file manager (RevealInFileManager when empty).
+    std::function<void(const std::string&)> reveal;
 };
 
 // The program sets it once at start-up.
