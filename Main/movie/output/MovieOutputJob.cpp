@@ -178,7 +178,13 @@ int CMovieOutputJob::RunLoop()
                 return kMovieFailed;
             if (m_encoder->EncodeStep(videoBytes > 0, 0) != 0)
                 return kMovieFailed;
-            idle = 0;
+            // Reads that keep failing or bringing nothing would never reach the end.
+            if ((videoBytes == 0 && audioBytes == 0) || read < 0) {
+                if (++idle > kStallPasses)
+                    return kMovieFailed;
+            } else {
+                idle = 0;
+            }
         } else if (mode == 1) {
             if (passPicture.empty()) {
                 passPicture.resize(kPassThroughPictureBytes);

@@ -38,6 +38,7 @@ public:
     int segmentMode = 0;   // what GetSegmentMode answers from frame modeFrom on
     int modeFrom = 0;
     bool acceptsPassThrough = false;
+    bool stallDecoded = false; // decoded reads bring nothing from frame modeFrom on
     bool prepares = true;
     int frames = 0;        // frames delivered
     long long samples = 0; // sample pairs delivered
@@ -61,8 +62,8 @@ public:
         *interval = GetFrameInterval();
         if (frames == failAt)
             return -1;
-        if (segmentMode == 1 && frames >= modeFrom)
-            return 0; // a pass-through segment that brings nothing
+        if ((segmentMode == 1 || stallDecoded) && frames >= modeFrom)
+            return 0; // a segment that brings nothing
         auto* picture = static_cast<CImageBase*>(target);
         *repeat = still && frames > 0;
         if (!*repeat)
@@ -318,12 +319,14 @@ TEST(MovieOutputJob, EndsDoneOnlyAtTheSourcesEnd)
         std::uint32_t duration;
         int failAt, segmentMode, modeFrom;
         int result;
+        bool stallDecoded = false;
     } cases[] = {
         {"whole", 400, -1, 0, 0, kMovieDone},
         {"no length", 0, -1, 0, 0, kMovieDone},
         {"failed read", 400, 4, 0, 0, kMovieFailed},
         {"failed first read", 400, 0, 0, 0, kMovieFailed},
         {"pass-through stall", 400, -1, 1, 3, kMovieFailed},
+        {"decoded stall", 400, -1, 0, 3, kMovieFailed, true},
         {"unknown segment mode", 400, -1, 5, 3, kMovieFailed},
         {"unknown first segment mode", 400, -1, 5, 0, kMovieFailed},
     };
@@ -336,6 +339,7 @@ TEST(MovieOutputJob, EndsDoneOnlyAtTheSourcesEnd)
         source.failAt = c.failAt;
         source.segmentMode = c.segmentMode;
         source.modeFrom = c.modeFrom;
+        source.stallDecoded = c.stallDecoded;
         CScriptedProgress progress(-1, false);
         EXPECT_EQ(RunJob(&source, FormatOf(192, 144, 25, 2, 44100, 1), folder.Path("end.mpg"), &progress), c.result);
         if (c.result == kMovieDone && c.duration) {
