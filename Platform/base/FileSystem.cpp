@@ -293,6 +293,13 @@ bool ReplaceFileWith(const char* target, const char* replacement)
     return true;
 }
 
+bool CreateTempFileBeside(const char* target, std::string* tempPath)
+{
+    tempPath->clear();
+    FdGuard fd;
+    return target && *target && MakeTempBeside(target, *tempPath, fd);
+}
+
 bool DeleteFileAt(const char* path)
 {
     return path && ::unlink(path) == 0;

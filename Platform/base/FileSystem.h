@@ -55,6 +55,11 @@ bool ReplaceFileWith(const char* target, const char* replacement);
 
 bool DeleteFileAt(const char* path);
 
+// Makes an empty file ".<name>.<pid>.<n>.tmp" beside the target (umask permissions), for a writer
+// that renames it over the target once its content is complete (ReplaceFileWith); false with an
+// empty path when the folder takes no new file. RemoveStaleTempFiles knows these names.
+bool CreateTempFileBeside(const char* target, std::string* tempPath);
+
 // Writes the content to a temporary file in the target's folder, flushes it to the disk, and
 // renames it over the target. The target's permissions are kept; a symbolic link is followed, so
 // the file it points at is replaced. On failure the old file is untouched.

@@ -1,9 +1,15 @@
 // shellshowcase: the application shell's dialogs over the English language module, for
 // screenshots: the options sheet (general or import form), the welcome wizard (its greeting or its
-// folder page), the database dialog and the missing-file dialog. Settings go to a private folder.
-//   shellshowcase [seconds before it closes, 8 by default] [options|import|welcome|folders|database|missing]
+// folder page), the database dialog, the missing-file dialog and the storyboard's movie export
+// (over the pictures of the folder SHOT_MEDIA names, else six titles). Settings go to a private folder.
+//   shellshowcase [seconds before it closes, 8 by default]
+//                 [options|import|welcome|folders|database|missing|exportdialog]
 
 #include "Main/import/MediaDetectManager.h"
+#include "Main/sequence/clips/ImageClip.h"
+#include "Main/sequence/clips/TextClip.h"
+#include "Main/sequence/export/MovieExportDlg.h"
+#include "Main/sequence/storyboard/StoryTimeline.h"
 #include "Main/shell/app/HTMLViewDlg.h"
 #include "Main/shell/app/MediaApp.h"
 #include "Main/shell/options/AppOptions.h"
@@ -159,6 +165,26 @@ int main(int argc, char** argv)
         for (MediaId id = 0; id < 3; ++id)
             dialog.Search().AddEntry(id);
         dialog.DoModal();
+    } else if (mode == "exportdialog") {
+        CStoryTimeline timeline;
+        std::vector<std::string> pictures;
+        if (const char* media = std::getenv("SHOT_MEDIA"); media && std::filesystem::is_directory(media))
+            for (const auto& entry : std::filesystem::directory_iterator(media))
+                if (entry.path().extension() == ".jpg" || entry.path().extension() == ".JPG")
+                    pictures.push_back(entry.path().string());
+        std::sort(pictures.begin(), pictures.end());
+        for (const std::string& picture : pictures) {
+            auto clip = std::make_unique<CImageClip>(picture.c_str());
+            clip->length = 5000;
+            timeline.InsertClip(std::move(clip), timeline.GetClipCount());
+        }
+        while (timeline.GetClipCount() < 6) {
+            auto title = std::make_unique<CTextClip>();
+            title->length = 5000;
+            timeline.InsertClip(std::move(title), timeline.GetClipCount());
+        }
+        CResourceHandleScope scope(module.get());
+        RunMovieExport(nullptr, &timeline);
     } else {
         std::fprintf(stderr, "shellshowcase: unknown mode %s\n", mode.c_str());
         return 2;

@@ -66,11 +66,30 @@
 # pages. "printalbum" chooses Create > Print > Art Album instead, then selects two pictures of the
 # page (a click and a Shift+click) and drags them: an album page being edited.
 # A window manager frames the window where openbox is installed (bench/packages.txt).
+# "exportdialog" shows the storyboard's movie export dialog (shellshowcase) over a storyboard of the
+# pictures in SHOT_MEDIA, or of six titles without it.
 set -euo pipefail
 build=${1:-build/release}
 out=${2:-tavelor-main-window.png}
 screen=${3:-1280x800}
 mode=${4:-}
+if [ "$mode" = exportdialog ]; then
+  showcase="$build/bin/shellshowcase"
+  [ -x "$showcase" ] || { echo "no $showcase: build the shellshowcase target first" >&2; exit 1; }
+  out=$(realpath -m "$out")
+  [ -n "${SHOT_MEDIA:-}" ] && export SHOT_MEDIA="$(realpath "$SHOT_MEDIA")"
+  ASAN_OPTIONS=detect_leaks=0 xvfb-run -a -s "-screen 0 ${screen}x24" bash -c "
+    command -v openbox >/dev/null && { openbox >/dev/null 2>&1 & sleep 1; }
+    command -v xsetroot >/dev/null && xsetroot -solid '#3a6ea5'
+    '$showcase' 8 exportdialog &
+    pid=\$!
+    sleep 4
+    import -window root '$out'
+    wait \$pid
+  "
+  echo "$out"
+  exit 0
+fi
 program="$build/bin/tavelor"
 [ -x "$program" ] || { echo "no $program: build the tavelor target first" >&2; exit 1; }
 program=$(realpath "$program")

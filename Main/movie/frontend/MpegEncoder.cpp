@@ -149,6 +149,10 @@ int CMpegEncoder::SwitchMode(int toEncoding)
         m_queue->Reset();
     const int dropped = m_mux->Drain();
     m_audio->SetFrameCounter(m_audio->FrameCounter() - static_cast<unsigned>(dropped));
+    // Headers written for pictures that never came (a stream that starts with copied pictures)
+    // belong to no unit: left in the buffer they would shift every later unit and cut the last.
+    if (!toEncoding)
+        m_engine->VideoBuffer()->Reset();
     return 0;
 }
 

@@ -9,6 +9,7 @@
 #include "Main/publish/OutputSetupPane.h"
 #include "Main/sequence/StoryboardPane.h"
 #include "Main/sequence/StoryEditorFrame.h"
+#include "Main/sequence/export/MovieExportDlg.h"
 #include "Main/sequence/storyboard/StoryboardView.h"
 #include "Main/shell/options/AppOptions.h"
 #include "Main/shell/frame/FrameSplitters.h"
@@ -146,6 +147,17 @@ int CMainFrame::OpenStoryboardPane(int visible, int ask)
                              m_rightPane->ListTop());
     m_storyboard->layout.FreeFile();
     m_storyboard->SetHost(StoryboardHost(), [this] { OpenVideoEditWindow(); });
+    // A movie made from the storyboard joins the views; the folder monitor rests while it is written.
+    SMovieExportHost movie;
+    movie.refreshViews = [] { theApp.RefreshViews(0); };
+    movie.stopFolderMonitor = [] {
+        return theApp.mediaDetectManager && theApp.mediaDetectManager->StopWatching() != 0;
+    };
+    movie.startFolderMonitor = [] {
+        if (theApp.mediaDetectManager)
+            theApp.mediaDetectManager->StartWatching();
+    };
+    SetMovieExportHost(std::move(movie));
     UpdateStoryboardMenuItem();
     if (CGraphButton* button = m_layout.FindControl("StoryBoard"))
         button->SetCheck(1);

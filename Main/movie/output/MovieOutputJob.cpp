@@ -1,0 +1,250 @@
+#include "Main/movie/output/MovieOutputJob.h"
+
+#include "Main/core/image/RasterImage.h"
+#include "Main/core/image/Yuv.h"
+#include "Main/core/imageops/YuvConvert.h"
+#include "Main/core/io/BufferedFileWriter.h"
+#include "Main/core/util/AppMessages.h"
+#include "Main/movie/frontend/MpegEncoder.h"
+#include "Main/ui/dialogs/ProgressWindow.h"
+#include "Platform/base/FileSystem.h"
+#include "Platform/ui/windows/UiApplication.h"
+#include "Platform/ui/windows/Wnd.h"
+
+#include <limits>
+#include <vector>
+
+namespace {
+
+constexpr UINT kProgressMessage = WM_USER + 1;
+constexpr int kPassThroughPictureBytes = 0x40000;
+constexpr int kPassThroughAudioBytes = 25000;
+// A decoded frame's sound: far more than one frame of 48 kHz stereo at the slowest frame rate.
+constexpr int kDecodedAudioBytes = 0x10000;
+// Passes in a row that bring nothing (or fail) before the source counts as stalled.
+constexpr int kStallPasses = 10;
+
+} // namespace
+
+// The job's window on the UI thread: the job thread sends it each position and waits while the
+// progress window draws it and, when the user cancelled, asks the question.
+class CMovieOutputJob::CProgressRelay : public CWnd
+{
+public:
+    explicit CProgressRelay(CProgressWindow* progress)
+        : m_progress(progress)
+    {
+    }
+    // 1 go on, 2 cancel confirmed.
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message != kProgressMessage)
+            return CWnd::WindowProc(message, wParam, lParam);
+        if (m_progress->SetPos(static_cast<std::uint32_t>(wParam), static_cast<std::uint32_t>(lParam)) != 0)
+            return 1;
+        return m_progress->ConfirmCancel(nullptr) ? 2 : 1;
+    }
+
+private:
+    CProgressWindow* m_progress;
+};
+
+CMovieOutputJob::CMovieOutputJob(HWND owner, CMediaSource* source, CBinaryOutput* sink, CProgressWindow* progress,
+                                 const MediaFormat& format)
+    : m_owner(owner)
+    , m_progress(progress)
+    , m_source(source)
+    , m_sink(sink)
+    , m_format(format)
+{
+}
+
+CMovieOutputJob::~CMovieOutputJob()
+{
+    m_stopRequested = true;
+    // A report waiting on the UI thread is answered when its window goes.
+    if (m_relay)
+        m_relay->DestroyWindow();
+    if (m_thread.joinable())
+        m_thread.join();
+    m_encoder.reset();
+}
+
+int CMovieOutputJob::Start()
+{
+    if (m_thread.joinable())
+        return 0;
+    m_openMode = 0;
+    if (m_source->Open(eOpenPassThrough, &m_format, 0, 0xFFFFFFFFu, nullptr, nullptr))
+        m_openMode = eOpenPassThrough;
+    else if (m_source->Open(eOpenDecoded, &m_format, 0, 0xFFFFFFFFu, nullptr, nullptr))
+        m_openMode = eOpenDecoded;
+    const CMpegEncodeParams params(m_format.streamKind, m_format.width, m_format.height, m_format.tvStandard,
+                                   m_format.sampleRate);
+    m_videoQueue = std::make_unique<CVideoFrameQueue>(repeatRatio, m_format.width, m_format.height);
+    const double rate = m_format.frameRate > 0 ? m_format.frameRate : 25.0;
+    m_audioQueue = std::make_unique<CAudioSampleQueue>(repeatRatio, m_format.sampleRate, rate,
+                                                       m_format.channels > 0 ? m_format.channels : 2);
+    m_encoder.reset();
+    m_encoder = std::make_unique<CMpegEncoder>(params, m_videoQueue.get(), m_audioQueue.get(), m_sink);
+    if (m_source->Prepare(m_openMode, 0, 1, 1) != 1)
+        return 0;
+    m_source->Seek(0);
+    if (m_progress && !m_relay) {
+        m_relay = std::make_unique<CProgressRelay>(m_progress);
+        if (m_relay->Create("", WS_POPUP, RECT{0, 0, 1, 1}, nullptr))
+            m_relayWindow = m_relay->m_hWnd;
+    }
+    m_finished = false;
+    m_thread = std::thread([this] { Run(); });
+    return 1;
+}
+
+int CMovieOutputJob::Report(std::uint32_t position, std::uint32_t total)
+{
+    if (m_stopRequested)
+        return -1;
+    if (!m_relayWindow)
+        return 1;
+    const LRESULT answer = ::SendMessage(m_relayWindow, kProgressMessage, position, total);
+    if (answer == 2)
+        return 0;
+    return answer == 1 ? 1 : -1;
+}
+
+void CMovieOutputJob::Run()
+{
+    int result = RunLoop();
+    // The end of the stream is written here; a sink that failed makes the whole job fail.
+    if (m_encoder->Finish() != 1 && result == kMovieDone)
+        result = kMovieFailed;
+    m_encoder.reset();
+    m_result = result;
+    m_finished = true;
+    if (m_owner)
+        ::PostMessage(m_owner, UM_PLAYER_POSITION, 0, result);
+}
+
+int CMovieOutputJob::RunLoop()
+{
+    std::unique_ptr<CRasterImage> rgb;
+    if (m_format.imageKind == 0) {
+        rgb = std::make_unique<CRasterImage>(m_format.width, m_format.height, 32);
+        if (!rgb->pixels)
+            return kMovieFailed;
+        rgb->Clear();
+    }
+    std::vector<std::uint8_t> passPicture, passAudio;
+    std::vector<std::uint8_t> pcm(kDecodedAudioBytes);
+    const std::uint32_t total = m_source->GetDuration();
+    std::uint32_t position = 0;
+    int previousMode = -1;
+    int repeatCount = 0;
+    int idle = 0;
+    bool stop = false;
+    do {
+        int videoBytes = 0, audioBytes = 0, audioCompressed = 0, repeat = 0;
+        std::uint32_t interval = 0;
+        const int mode = m_source->GetSegmentMode();
+        if (mode == 0) {
+            if (previousMode == 1)
+                m_encoder->SwitchMode(1);
+            CYUV* slot = m_videoQueue->SlotAt(-1);
+            int read;
+            if (!rgb) {
+                read = m_source->ReadFrame(slot, 0, &videoBytes, pcm.data(), static_cast<int>(pcm.size()), &audioBytes,
+                                           &audioCompressed, &position, &repeat, &interval);
+            } else {
+                read = m_source->ReadFrame(rgb.get(), 0, &videoBytes, pcm.data(), static_cast<int>(pcm.size()),
+                                           &audioBytes, &audioCompressed, &position, &repeat, &interval);
+                if (videoBytes > 0) {
+                    if (repeat == 0) {
+                        ConvertFrameToYuv(slot, rgb.get());
+                        ++m_converted;
+                        repeatCount = 0;
+                    } else if (repeatCount < repeatRatio - 1) {
+                        // After repeatRatio - 1 copies every slot of the ring holds the picture.
+                        m_videoQueue->RepeatPrevious();
+                        ++m_copied;
+                        ++repeatCount;
+                    }
+                }
+            }
+            if (read < 0 && videoBytes == 0 && audioBytes == 0)
+                break;
+            if (videoBytes > 0)
+                m_videoQueue->Advance();
+            if (audioBytes > 0 && m_encoder->PushAudio(pcm.data(), audioBytes, 0) != 0)
+                return kMovieFailed;
+            if (m_encoder->EncodeStep(videoBytes > 0, 0) != 0)
+                return kMovieFailed;
+            // Reads that keep failing or bringing nothing would never reach the end.
+            if ((videoBytes == 0 && audioBytes == 0) || read < 0) {
+                if (++idle > kStallPasses)
+                    return kMovieFailed;
+            } else {
+                idle = 0;
+            }
+        } else if (mode == 1) {
+            if (passPicture.empty()) {
+                passPicture.resize(kPassThroughPictureBytes);
+                passAudio.resize(kPassThroughAudioBytes);
+            }
+            if (previousMode != 1)
+                m_encoder->SwitchMode(0);
+            const int read = m_source->ReadFrame(passPicture.data(), kPassThroughPictureBytes, &videoBytes,
+                                                 passAudio.data(), kPassThroughAudioBytes, &audioBytes,
+                                                 &audioCompressed, &position, &repeat, &interval);
+            if (videoBytes > 0 && m_encoder->PushCompressedPicture(passPicture.data(), videoBytes) != 0)
+                stop = true;
+            if (audioBytes > 0 && m_encoder->PushAudio(passAudio.data(), audioBytes, audioCompressed != 0) != 0)
+                stop = true;
+            if (stop)
+                return kMovieFailed;
+            // A source that brings nothing, or keeps failing, has stalled: that is not its end.
+            if ((videoBytes == 0 && audioBytes == 0) || read < 0) {
+                if (++idle > kStallPasses)
+                    return kMovieFailed;
+            } else {
+                idle = 0;
+            }
+        } else {
+            return kMovieFailed;
+        }
+        previousMode = mode;
+        const int answer = Report(position, total);
+        if (answer == 0)
+            return kMovieCancelled;
+        if (answer < 0)
+            return kMovieFailed;
+    } while (position < total);
+    return position >= total ? kMovieDone : kMovieFailed;
+}
+
+int SaveMovieFile(CMediaSource* source, const MediaFormat& format, const std::string& path,
+                  CProgressWindow* progress)
+{
+    std::string temp;
+    if (!CreateTempFileBeside(path.c_str(), &temp))
+        return -2;
+    int result = -1;
+    {
+        std::unique_ptr<CBufferedFileWriter> sink;
+        try {
+            sink = std::make_unique<CBufferedFileWriter>(temp.c_str(), 1 << 20);
+        } catch (...) {
+            DeleteFileAt(temp.c_str());
+            return -2;
+        }
+        CMovieOutputJob job(nullptr, source, sink.get(), progress, format);
+        if (job.Start()) {
+            PumpMessagesUntil([&job] { return job.Finished(); }, std::numeric_limits<int>::max());
+            result = job.Result();
+        }
+        source->Close();
+    }
+    if (result == kMovieDone && ReplaceFileWith(path.c_str(), temp.c_str()))
+        return kMovieDone;
+    DeleteFileAt(temp.c_str());
+    return result == kMovieDone ? kMovieFailed : result;
+}

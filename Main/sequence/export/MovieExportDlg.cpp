@@ -1,0 +1,344 @@
+#include "Main/sequence/export/MovieExportDlg.h"
+
+#include "Main/core/util/AppResources.h"
+#include "Main/library/manager/MediaLibrary.h"
+#include "Main/movie/output/MovieFormats.h"
+#include "Main/movie/output/MovieOutputJob.h"
+#include "Main/sequence/playerwindow/PlayerControlBar.h"
+#include "Main/sequence/settings/StoryProjectSettings.h"
+#include "Main/sequence/storyboard/StoryTimeline.h"
+#include "Main/ui/dialogs/ProgressWindow.h"
+#include "Platform/base/FileSystem.h"
+#include "Platform/base/Folders.h"
+#include "Platform/base/LanguageModule.h"
+#include "Platform/base/Profile.h"
+#include "Platform/base/WinMessages.h"
+#include "Platform/shell/RevealInFileManager.h"
+#include "Platform/ui/dialogs/FileDialog.h"
+#include "Platform/ui/dialogs/MessageBox.h"
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+constexpr UINT kEstimate = 1037;
+constexpr UINT kBrowse = 4213;
+constexpr UINT kDiscCombo = 4304;
+constexpr UINT kTvCombo = 4306;
+constexpr UINT kFileRadio = 4307;
+constexpr UINT kBurnRadio = 4308;
+constexpr UINT kMenuCheck = 4309;
+constexpr UINT kPathEdit = 4310;
+constexpr UINT kBurnReason = 4311;
+
+constexpr unsigned kReplaceText = 14047;
+constexpr unsigned kCannotWriteText = 14090;
+constexpr unsigned kFailedText = 14091;
+constexpr unsigned kSavedText = 14092;
+constexpr unsigned kCancelledText = 14093;
+constexpr unsigned kFilterText = 14094;
+constexpr unsigned kOwnVideoText = 14098;
+constexpr unsigned kCannotMakeText = 14130;
+constexpr unsigned kSaveButtonText = 14175;
+constexpr unsigned kBurnButtonText = 14176;
+constexpr unsigned kNoRecorderText = 17500;
+constexpr unsigned kEmptyStoryboardText = 17501;
+
+SMovieExportHost& Host()
+{
+    static SMovieExportHost host;
+    return host;
+}
+
+std::string Text(unsigned id)
+{
+    char text[520] = "";
+    LoadString(AppResources().GetLanguageModule(), id, text, sizeof text);
+    return text;
+}
+
+// The text with its one "%s" replaced by the argument.
+std::string Formatted(unsigned id, const std::string& argument)
+{
+    std::string text = Text(id);
+    const auto at = text.find("%s");
+    if (at != std::string::npos)
+        text.replace(at, 2, argument);
+    return text;
+}
+
+std::string FolderOf(const std::string& path)
+{
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+} // namespace
+
+void SetMovieExportHost(SMovieExportHost host)
+{
+    Host() = std::move(host);
+}
+
+CExportDlg::CExportDlg(CWnd* parent, CStoryTimeline* timeline, CPlayerControlBar* player)
+    : CBaseDialog(IDD_MOVIE_EXPORT, parent)
+    , m_timeline(timeline)
+    , m_player(player)
+    , m_settingsPath(AppResources().GetDataFolder() + "/SBProjSetting.cfg")
+{
+    BindControl(kDiscCombo, &m_discCombo);
+    BindControl(kTvCombo, &m_tvCombo);
+    std::string folder;
+    GetPrivateProfileString("ProjSetting", "ExportPath", "", folder, m_settingsPath.c_str());
+    if (folder.empty() || !IsFolder(folder.c_str())) {
+        if (!GetShellFolder(eShellDocuments, folder, false) || !IsFolder(folder.c_str()))
+            folder = GetUserFolder();
+    }
+    if (folder.empty() || folder.back() != '/')
+        folder += '/';
+    m_outputPath = folder + "Untitled.mpg";
+}
+
+CExportDlg::~CExportDlg()
+{
+    // The folder of the last file mode export is where the next one starts.
+    if (m_fileMode && !m_outputPath.empty()) {
+        const std::string folder = IsFolder(m_outputPath.c_str()) ? m_outputPath : FolderOf(m_outputPath);
+        if (!folder.empty())
+            WritePrivateProfileString("ProjSetting", "ExportPath", folder.c_str(), m_settingsPath.c_str());
+    }
+}
+
+std::string CExportDlg::NormalisedPath(const std::string& typed)
+{
+    std::string path;
+    for (char c : typed) {
+        if (c == '\\')
+            c = '/';
+        if (c == '/' && !path.empty() && path.back() == '/')
+            continue;
+        path.push_back(c);
+    }
+    if (path.size() > 4095)
+        path.resize(4095);
+    return path;
+}
+
+BOOL CExportDlg::OnInitDialog()
+{
+    const BOOL result = CBaseDialog::OnInitDialog();
+    CStoryProjectSettings settings(m_settingsPath.c_str());
+    settings.LoadProjectSettings();
+    if (settings.Type >= kDiscDvd && settings.Type <= kDiscSvcd)
+        m_discType = settings.Type;
+    if (settings.TVFormat == kTvNtsc || settings.TVFormat == kTvPal)
+        m_tvSystem = settings.TVFormat;
+    // No disc recorder in this version: burning stays greyed, with the reason beside it.
+    m_recorderAvailable = 0;
+    for (const char* disc : {"DVD", "VCD", "SVCD"})
+        m_discCombo.AddString(disc);
+    for (const char* tv : {"NTSC", "PAL"})
+        m_tvCombo.AddString(tv);
+    m_discCombo.SetCurSel(m_discType - 1);
+    m_tvCombo.SetCurSel(m_tvSystem - 1);
+    SetDlgItemText(kPathEdit, m_outputPath.c_str());
+    SetDlgItemText(kBurnReason, Text(kNoRecorderText).c_str());
+    CheckDlgButton(kFileRadio, BST_CHECKED);
+    CheckDlgButton(kMenuCheck, BST_CHECKED);
+    ApplyModeRule(0);
+    ShowEstimate();
+    if (Host().stopFolderMonitor)
+        m_monitorStopped = Host().stopFolderMonitor();
+    return result;
+}
+
+void CExportDlg::OnDestroy()
+{
+    if (m_monitorStopped && Host().startFolderMonitor)
+        Host().startFolderMonitor();
+    m_monitorStopped = false;
+    CBaseDialog::OnDestroy();
+}
+
+void CExportDlg::ApplyModeRule(int fromRadio)
+{
+    auto enable = [this](UINT id, bool on) {
+        if (CWnd* control = GetDlgItem(id))
+            control->EnableWindow(on ? TRUE : FALSE);
+    };
+    if (!fromRadio) {
+        const bool fileOnly = m_discType == kDiscDvd || !m_recorderAvailable;
+        if (fileOnly) {
+            CheckDlgButton(kFileRadio, BST_CHECKED);
+            CheckDlgButton(kBurnRadio, BST_UNCHECKED);
+        }
+        enable(kBurnRadio, !fileOnly);
+        enable(kMenuCheck, !fileOnly);
+    }
+    m_fileMode = IsDlgButtonChecked(kFileRadio) == BST_CHECKED ? 1 : 0;
+    enable(kPathEdit, m_fileMode != 0);
+    enable(kBrowse, m_fileMode != 0);
+    if (!m_fileMode)
+        enable(kMenuCheck, true);
+    SetDlgItemText(IDOK, Text(m_fileMode ? kSaveButtonText : kBurnButtonText).c_str());
+}
+
+void CExportDlg::ShowEstimate()
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%.2f MB",
+                  EstimatedMovieMegabytes(m_timeline ? m_timeline->GetDuration() : 0, m_discType));
+    SetDlgItemText(kEstimate, text);
+}
+
+BOOL CExportDlg::OnCommand(WPARAM wParam, LPARAM lParam)
+{
+    const UINT id = LOWORD(wParam);
+    const UINT code = HIWORD(wParam);
+    if (id == kDiscCombo && code == CBN_SELCHANGE) {
+        m_discType = m_discCombo.GetCurSel() + 1;
+        ShowEstimate();
+        ApplyModeRule(0);
+        return TRUE;
+    }
+    if (id == kTvCombo && code == CBN_SELCHANGE) {
+        m_tvSystem = m_tvCombo.GetCurSel() + 1;
+        return TRUE;
+    }
+    if ((id == kFileRadio || id == kBurnRadio) && code == BN_CLICKED) {
+        ApplyModeRule(1);
+        return TRUE;
+    }
+    if (id == kBrowse && code == BN_CLICKED) {
+        Browse();
+        return TRUE;
+    }
+    return CBaseDialog::OnCommand(wParam, lParam);
+}
+
+void CExportDlg::Browse()
+{
+    const std::string filter = Text(kFilterText) + "|*.mpg||";
+    CFileDialog dialog(FALSE, "mpg", "Untitled", OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_OVERWRITEPROMPT,
+                       filter.c_str(), this);
+    dialog.m_ofn.initialDir = FolderOf(NormalisedPath(GetDlgItemText(kPathEdit)));
+    if (dialog.DoModal() != IDOK || dialog.GetPathName().empty())
+        return;
+    m_outputPath = dialog.GetPathName();
+    SetDlgItemText(kPathEdit, m_outputPath.c_str());
+}
+
+void CExportDlg::Say(unsigned textId, UINT icon, const std::string& argument)
+{
+    MessageBoxA(GetSafeHwnd(), Formatted(textId, argument).c_str(), "Tavelor", MB_OK | icon);
+}
+
+void CExportDlg::OnOK()
+{
+    // Burning is greyed in this version; only file mode reaches here.
+    if (!m_fileMode)
+        return;
+    m_outputPath = NormalisedPath(GetDlgItemText(kPathEdit));
+    SetDlgItemText(kPathEdit, m_outputPath.c_str());
+    const std::string folder = FolderOf(m_outputPath);
+    if (m_outputPath.empty() || m_outputPath.back() == '/' || IsFolder(m_outputPath.c_str()) ||
+        (!folder.empty() && !IsFolder(folder.c_str()) && !CreateFolderChain(folder))) {
+        Say(kCannotWriteText, MB_ICONWARNING);
+        return;
+    }
+    if (PathExists(m_outputPath.c_str())) {
+        if (MessageBoxA(GetSafeHwnd(), Formatted(kReplaceText, m_outputPath).c_str(), "Tavelor",
+                        MB_OKCANCEL | MB_ICONWARNING) != IDOK)
+            return;
+        const std::string resolved = ResolvedPath(m_outputPath.c_str());
+        if (m_timeline && (m_timeline->UsesVideoFile(m_outputPath.c_str(), 0) ||
+                           m_timeline->UsesVideoFile(resolved.c_str(), 0))) {
+            Say(kOwnVideoText, MB_ICONWARNING, m_outputPath);
+            return;
+        }
+    }
+    if (Export())
+        EndDialog(m_lastResult == kMovieDone ? IDOK : IDCANCEL);
+}
+
+bool CExportDlg::Export()
+{
+    MediaFormat format;
+    if (!m_timeline || !MovieFormatOf(m_discType, m_tvSystem, &format)) {
+        Say(kCannotMakeText, MB_ICONWARNING);
+        return false;
+    }
+    if (m_timeline->GetClipCount() == 0) {
+        Say(kEmptyStoryboardText, MB_ICONINFORMATION);
+        return false;
+    }
+    // The player lets go of the timeline: one reader at a time.
+    const bool hadPlayer = m_player && m_player->GetSource() == m_timeline;
+    if (hadPlayer)
+        m_player->Stop(0);
+    m_timeline->postingMode = 2;
+    m_timeline->ExtendMusic();
+    ShowWindow(SW_HIDE);
+    int result;
+    {
+        std::unique_ptr<CVideoSaveProgress> progress;
+        try {
+            progress = std::make_unique<CVideoSaveProgress>(GetSafeHwnd());
+        } catch (...) {
+            progress.reset();
+        }
+        result = SaveMovieFile(m_timeline, format, m_outputPath, progress.get());
+    }
+    m_timeline->postingMode = 1;
+    if (hadPlayer) {
+        m_player->ReloadSource();
+        m_player->SeekTo(0, 1);
+    }
+    Finished(result);
+    return true;
+}
+
+void CExportDlg::Finished(int result)
+{
+    m_lastResult = result < 0 ? kMovieFailed : result;
+    if (result == -1) {
+        Say(kCannotMakeText, MB_ICONWARNING);
+        return;
+    }
+    if (result == -2) {
+        Say(kCannotWriteText, MB_ICONWARNING);
+        return;
+    }
+    if (result == kMovieCancelled) {
+        Say(kCancelledText, MB_ICONINFORMATION);
+        return;
+    }
+    if (result != kMovieDone) {
+        Say(kFailedText, MB_ICONWARNING);
+        return;
+    }
+    if (CMediaLibrary* library = g_mediaLibrary) {
+        const MediaId known = library->FindMedia(m_outputPath.c_str());
+        if (known == -1) {
+            library->BeginImportSession(nullptr, nullptr, nullptr, 1);
+            library->AddMedia(m_outputPath.c_str(), nullptr, 0, 0, 1, 0, 0, nullptr);
+            library->EndImportSession();
+        } else {
+            library->StoreItemInfo(nullptr, known);
+        }
+        if (Host().refreshViews)
+            Host().refreshViews();
+    }
+    Say(kSavedText, MB_ICONINFORMATION, m_outputPath);
+    if (Host().reveal)
+        Host().reveal(m_outputPath);
+    else
+        RevealInFileManager(m_outputPath.c_str());
+}
+
+int RunMovieExport(CWnd* parent, CStoryTimeline* timeline, CPlayerControlBar* player)
+{
+    CExportDlg dialog(parent, timeline, player);
+    return dialog.DoModal() == IDOK ? IDOK : IDCANCEL;
+}

@@ -1,0 +1,85 @@
+#pragma once
+
+// The storyboard's export (template 4101 of the language module): the disc format (DVD, VCD,
+// SVCD) and TV system (NTSC, PAL) of the movie, and the file it is saved as. OK makes the movie
+// from the storyboard's timeline with the progress window, into a temporary file beside the chosen
+// one that takes its place only when the movie is whole; the new file joins the library and is
+// shown in the file manager. Burning the movie to a disc is offered greyed, with the reason. The
+// folder monitor rests while the dialog is open, so it never imports a half-written movie. UI
+// thread only.
+
+#include "Main/ui/dialogs/BaseDialog.h"
+#include "Platform/ui/controls/ComboBox.h"
+
+#include <functional>
+#include <string>
+
+class CPlayerControlBar;
+class CStoryTimeline;
+
+constexpr UINT IDD_MOVIE_EXPORT = 4101;
+
+// What the export needs of the program around it; each may be empty.
+struct SMovieExportHost
+{
+    // The views show the library again (a new movie joined it).
+    std::function<void()> refreshViews;
+    // Stops the folder monitor: true when it ran (and is to be started again after the export).
+    std::function<bool()> stopFolderMonitor;
+    std::function<void()> startFolderMonitor;
+    // Shows the new file in the file manager (RevealInFileManager when empty).
+    std::function<void(const std::string&)> reveal;
+};
+
+// The program sets it once at start-up.
+void SetMovieExportHost(SMovieExportHost host);
+
+class CExportDlg : public CBaseDialog
+{
+public:
+    // The player (may be null) plays the timeline: it is stopped during the export and shows the
+    // timeline again after it.
+    CExportDlg(CWnd* parent, CStoryTimeline* timeline, CPlayerControlBar* player = nullptr);
+    ~CExportDlg() override;
+
+    // "/" runs made one, "\" read as "/", and at most 4095 bytes.
+    static std::string NormalisedPath(const std::string& typed);
+
+    int DiscType() const { return m_discType; }
+    int TvSystem() const { return m_tvSystem; }
+    int FileMode() const { return m_fileMode; }
+    const std::string& OutputPath() const { return m_outputPath; }
+    // The end code of the last export (1 done, 2 cancelled, 0 failed; -1 none ran).
+    int LastResult() const { return m_lastResult; }
+
+protected:
+    BOOL OnInitDialog() override;
+    void OnOK() override;
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    void OnDestroy() override;
+
+private:
+    void ApplyModeRule(int fromRadio);
+    void ShowEstimate();
+    void Browse();
+    // Runs the export to its end; false when it could not start (the reason was shown).
+    bool Export();
+    void Finished(int result);
+    void Say(unsigned textId, UINT icon, const std::string& argument = std::string());
+
+    CStoryTimeline* m_timeline;
+    CPlayerControlBar* m_player;
+    std::string m_settingsPath;
+    CComboBox m_discCombo;
+    CComboBox m_tvCombo;
+    std::string m_outputPath;
+    int m_fileMode = 1;
+    int m_recorderAvailable = 0;
+    int m_discType = 2;
+    int m_tvSystem = 2;
+    int m_lastResult = -1;
+    bool m_monitorStopped = false;
+};
+
+// The export dialog over the timeline, modal: IDOK when a movie was saved, IDCANCEL otherwise.
+int RunMovieExport(CWnd* parent, CStoryTimeline* timeline, CPlayerControlBar* player = nullptr);

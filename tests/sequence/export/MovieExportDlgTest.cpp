@@ -1,0 +1,240 @@
+#include "Main/core/util/AppResources.h"
+#include "Main/movie/output/MovieFormats.h"
+#include "Main/sequence/clips/ImageClip.h"
+#include "Main/sequence/clips/ItemClip.h"
+#include "Main/sequence/export/MovieExportDlg.h"
+#include "Main/sequence/storyboard/StoryTimeline.h"
+#include "Platform/base/LanguageModule.h"
+#include "Platform/base/MessageBox.h"
+#include "Platform/base/WinMessages.h"
+#include "Platform/ui/controls/ComboBox.h"
+#include "Platform/ui/dialogs/LanguageModule.h"
+#include "tests/sequence/SequenceTestSupport.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/TestResources.h"
+
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<std::string> g_messages;
+int g_answer = IDOK;
+
+int RecordMessage(void*, const char* text, const char*, UINT)
+{
+    g_messages.push_back(text ? text : "");
+    return g_answer;
+}
+
+// The English module as the resource handle, the test skin, a private data folder, the message
+// boxes recorded, and the file manager replaced by a record of what it was asked to show.
+class MovieExportDlgTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        std::string error;
+        m_module = LoadLanguageModule((std::string(TAVELOR_SOURCE) + "/Data/Resource0.lang").c_str(), &error);
+        ASSERT_NE(m_module, nullptr) << error;
+        TestResources().languageModule = m_module;
+        m_previous = AfxSetResourceHandle(m_module);
+        m_ui = TestResources().uiFolder;
+        m_data = TestResources().dataFolder;
+        TestResources().uiFolder = TAVELOR_TEST_SKIN;
+        TestResources().dataFolder = folder.Path();
+        m_hook = SetMessageBoxHook(&RecordMessage);
+        g_messages.clear();
+        g_answer = IDOK;
+        SMovieExportHost host;
+        host.reveal = [this](const std::string& path) { revealed.push_back(path); };
+        SetMovieExportHost(host);
+    }
+    void TearDown() override
+    {
+        SetMovieExportHost({});
+        SetMessageBoxHook(m_hook);
+        TestResources().uiFolder = m_ui;
+        TestResources().dataFolder = m_data;
+        TestResources().languageModule = nullptr;
+        AfxSetResourceHandle(m_previous);
+        FreeLanguageModule(m_module);
+    }
+    // Runs the dialog with the steps done once it shows; answers its end.
+    int Run(CExportDlg& dialog, std::function<void()> steps)
+    {
+        QTimer::singleShot(0, [steps] { steps(); });
+        return dialog.DoModal();
+    }
+    std::string Picture()
+    {
+        const std::string path = folder.Path("p.jpg");
+        Ffmpeg("-f lavfi -i testsrc=size=320x240 -frames:v 1 " + ShellQuote(path));
+        return path;
+    }
+
+    CTempFolder folder;
+    std::vector<std::string> revealed;
+
+private:
+    HLANGMODULE m_module = nullptr;
+    HLANGMODULE m_previous = nullptr;
+    MessageBoxHook m_hook = nullptr;
+    std::string m_ui, m_data;
+};
+
+void Choose(CExportDlg& dialog, UINT combo, int index)
+{
+    auto* box = dynamic_cast<CComboBox*>(dialog.GetDlgItem(combo));
+    ASSERT_NE(box, nullptr);
+    box->SetCurSel(index);
+    dialog.SendMessage(WM_COMMAND, MAKEWPARAM(combo, CBN_SELCHANGE), 0);
+}
+
+} // namespace
+
+// The disc kinds and TV systems give the export's stream formats, and nothing else does.
+TEST(MovieFormats, DiscAndTvSystemChooseTheFormat)
+{
+    struct SCase
+    {
+        int disc, tv, width, height, streamKind, rate, standard;
+        double fps;
+    } cases[] = {
+        {kDiscDvd, kTvNtsc, 720, 480, 1, 48000, 2, 29.9697265625}, {kDiscDvd, kTvPal, 720, 576, 1, 48000, 1, 25},
+        {kDiscVcd, kTvNtsc, 352, 240, 2, 44100, 2, 29.9697265625}, {kDiscVcd, kTvPal, 352, 288, 2, 44100, 1, 25},
+        {kDiscSvcd, kTvNtsc, 480, 480, 1, 44100, 2, 29.9697265625}, {kDiscSvcd, kTvPal, 480, 576, 1, 44100, 1, 25},
+    };
+    for (const SCase& c : cases) {
+        MediaFormat f;
+        ASSERT_TRUE(MovieFormatOf(c.disc, c.tv, &f));
+        EXPECT_EQ(f.width, c.width);
+        EXPECT_EQ(f.height, c.height);
+        EXPECT_EQ(f.streamKind, c.streamKind);
+        EXPECT_EQ(f.sampleRate, c.rate);
+        EXPECT_EQ(f.tvStandard, c.standard);
+        EXPECT_EQ(f.frameRate, c.fps);
+        EXPECT_EQ(f.channels, 2);
+        EXPECT_EQ(f.bits, 16);
+        EXPECT_EQ(f.audioKind, 2);
+    }
+    MediaFormat untouched;
+    EXPECT_FALSE(MovieFormatOf(0, kTvPal, &untouched));
+    EXPECT_FALSE(MovieFormatOf(4, kTvPal, &untouched));
+    EXPECT_FALSE(MovieFormatOf(kDiscVcd, 3, &untouched));
+    EXPECT_EQ(untouched.width, 0);
+    EXPECT_NEAR(EstimatedMovieMegabytes(60000, kDiscSvcd), 60 * 323 / 1024.0, 1e-9);
+}
+
+TEST(MovieExportDlg, TypedPathsAreNormalised)
+{
+    EXPECT_EQ(CExportDlg::NormalisedPath("//home//ann\\\\Videos///a.mpg"), "/home/ann/Videos/a.mpg");
+    EXPECT_EQ(CExportDlg::NormalisedPath(std::string(5000, 'a')).size(), 4095u);
+}
+
+// The format combos drive the estimate; every disc kind saves to a file (burning is greyed, with
+// its reason), and DVD keeps it so.
+TEST_F(MovieExportDlgTest, FormatChoiceShowsTheEstimateAndKeepsFileMode)
+{
+    CStoryTimeline timeline;
+    auto clip = std::make_unique<CImageClip>(Picture().c_str());
+    clip->length = 10000;
+    timeline.InsertClip(std::move(clip), 0);
+    CExportDlg dialog(nullptr, &timeline);
+    std::vector<std::string> estimates;
+    bool burnEnabled = true, pathEnabled = false;
+    std::string okText, reason;
+    EXPECT_EQ(Run(dialog,
+                  [&] {
+                      Choose(dialog, 4304, 1);
+                      estimates.push_back(dialog.GetDlgItemText(1037));
+                      Choose(dialog, 4304, 0);
+                      estimates.push_back(dialog.GetDlgItemText(1037));
+                      Choose(dialog, 4304, 2);
+                      estimates.push_back(dialog.GetDlgItemText(1037));
+                      Choose(dialog, 4306, 0);
+                      burnEnabled = dialog.GetDlgItem(4308)->IsWindowEnabled();
+                      pathEnabled = dialog.GetDlgItem(4310)->IsWindowEnabled();
+                      okText = dialog.GetDlgItemText(IDOK);
+                      reason = dialog.GetDlgItemText(4311);
+                      dialog.SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, 0), 0);
+                  }),
+              IDCANCEL);
+    EXPECT_EQ(estimates, (std::vector<std::string>{"1.65 MB", "4.49 MB", "3.15 MB"}));
+    EXPECT_EQ(dialog.DiscType(), kDiscSvcd);
+    EXPECT_EQ(dialog.TvSystem(), kTvNtsc);
+    EXPECT_EQ(dialog.FileMode(), 1);
+    EXPECT_FALSE(burnEnabled);
+    EXPECT_TRUE(pathEnabled);
+    EXPECT_EQ(okText, "&Save");
+    EXPECT_NE(reason.find("Burning"), std::string::npos);
+}
+
+// OK saves a PAL VCD of the storyboard where the typed path says (its folder made), reports it and
+// shows it in the file manager; the folder is remembered for the next export.
+TEST_F(MovieExportDlgTest, SavesAPalVcdAndShowsIt)
+{
+    CStoryTimeline timeline;
+    auto clip = std::make_unique<CImageClip>(Picture().c_str());
+    clip->length = 1000;
+    timeline.InsertClip(std::move(clip), 0);
+    const std::string typed = folder.Path("Movies//new") + "//holiday.mpg";
+    const std::string path = folder.Path("Movies/new/holiday.mpg");
+    {
+        CExportDlg dialog(nullptr, &timeline);
+        EXPECT_EQ(Run(dialog,
+                      [&] {
+                          Choose(dialog, 4304, 1);
+                          Choose(dialog, 4306, 1);
+                          dialog.SetDlgItemText(4310, typed.c_str());
+                          dialog.SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, 0), 0);
+                      }),
+                  IDOK);
+        EXPECT_EQ(dialog.LastResult(), 1);
+        EXPECT_EQ(dialog.OutputPath(), path);
+    }
+    EXPECT_EQ(revealed, std::vector<std::string>{path});
+    ASSERT_EQ(g_messages.size(), 1u);
+    EXPECT_NE(g_messages[0].find(path), std::string::npos);
+    const std::string probe = RunCommand("ffprobe -v error -count_frames -show_entries stream=codec_name,width,height,"
+                                         "nb_read_frames -of csv=p=0 " +
+                                         ShellQuote(path));
+    EXPECT_NE(probe.find("mpeg1video,352,288,25"), std::string::npos) << probe;
+    EXPECT_NE(probe.find("mp2"), std::string::npos) << probe;
+    CExportDlg next(nullptr, &timeline);
+    EXPECT_EQ(next.OutputPath(), folder.Path("Movies/new/Untitled.mpg"));
+}
+
+// A file the storyboard itself plays is never written over, even when the user agreed to replace
+// it; the dialog stays open for another name.
+TEST_F(MovieExportDlgTest, RefusesAVideoOfTheStoryboardItself)
+{
+    const std::string video = folder.Path("own.mpg");
+    ASSERT_TRUE(Ffmpeg("-f lavfi -i testsrc=size=320x240:rate=25:duration=2 -c:v mpeg1video " + ShellQuote(video)));
+    const std::vector<std::uint8_t> before = FileBytes(video);
+    CStoryTimeline timeline;
+    auto clip = std::make_unique<CItemClip>(video.c_str(), 0, 2000);
+    clip->length = 2000;
+    timeline.InsertClip(std::move(clip), 0);
+    CExportDlg dialog(nullptr, &timeline);
+    bool stillOpen = false;
+    EXPECT_EQ(Run(dialog,
+                  [&] {
+                      dialog.SetDlgItemText(4310, video.c_str());
+                      dialog.SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, 0), 0);
+                      stillOpen = dialog.IsWindowVisible();
+                      dialog.SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, 0), 0);
+                  }),
+              IDCANCEL);
+    EXPECT_TRUE(stillOpen);
+    ASSERT_EQ(g_messages.size(), 2u);
+    EXPECT_NE(g_messages[0].find("already exists"), std::string::npos);
+    EXPECT_NE(g_messages[1].find("storyboard itself"), std::string::npos);
+    EXPECT_EQ(FileBytes(video), before);
+    EXPECT_TRUE(revealed.empty());
+}
