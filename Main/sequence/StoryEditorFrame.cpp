@@ -6,6 +6,7 @@
 #include "Main/sequence/editor/EditorPanes.h"
 #include "Main/sequence/editor/StoryEditorTabs.h"
 #include "Main/sequence/editor/StoryExport.h"
+#include "Main/sequence/export/MovieExportDlg.h"
 #include "Main/sequence/playerwindow/PlayerControlBar.h"
 #include "Main/sequence/playerwindow/PlayerDisplayWnd.h"
 #include "Main/sequence/storyboard/StoryCommandBar.h"
@@ -31,7 +32,6 @@ const SkinControlDesc kVideoEditControls[] = {
 
 constexpr unsigned kTooLongText = 14088;
 constexpr unsigned kMissingFilesText = 14089;
-constexpr unsigned kExportLaterText = 17300;
 
 template <typename T> void DestroyAndDelete(std::unique_ptr<T>& pane)
 {
@@ -91,13 +91,6 @@ int CStoryEditorFrame::OnCreate()
     m_commandBar->CreateAt(this, WS_CHILD | WS_VISIBLE, bar.left, bar.top, bar.right, bar.bottom);
     m_splitV = std::make_unique<CStorySplitWnd>(file);
     m_splitV->Create(this, 0, 0, m_upperPane.get(), m_commandBar.get(), -1, -1, 0, 0, 0);
-    // Export waits for the movie writer; the reason is its tip.
-    if (!MovieExportAvailable())
-        if (CLayoutElement* exportButton = layout.FindControlById(static_cast<int>(kExportCommand))) {
-            exportButton->Enable(0, 0);
-            if (auto* button = dynamic_cast<CGraphButton*>(exportButton))
-                UpdateSkinToolTipText(button, AppResources().LoadUIString(kExportLaterText));
-        }
     layout.FreeFile();
     // The parts stand at their places in the layout: the window's real size is shared out now.
     RECT client;
@@ -202,5 +195,5 @@ void CStoryEditorFrame::Export()
     CWaitCursor wait;
     if (CStoryEditorTabs* tabs = Tabs())
         tabs->ApplyMusicList(timeline);
-    RunMovieExport(this, timeline);
+    RunMovieExport(this, timeline, Player());
 }

@@ -1715,6 +1715,8 @@ void DrawPictureEditArt()
     SaveUi("thumb_ScrollBar_normal", SliderThumb(BandPiece(sliderBand, 0, 10, 12), Face::Normal));
     SaveUi("thumb_ScrollBar_highlight", SliderThumb(BandPiece(sliderBand, 0, 10, 12), Face::Hover));
     SaveUi("thumb_ScrollBar_down", SliderThumb(BandPiece(sliderBand, 0, 10, 12), Face::Down));
+}
+
 // ---- The slideshow's option pane and the storyboard editor's frame and tabs
 
 const Icon kCheckIcon = [](QPainter& p, QRectF r, QColor ink) {
@@ -1992,7 +1994,7 @@ int main(int argc, char** argv)
     SaveUi("TreeResult", TreeResult());
     SaveUi("TagView", TagCheck(true));
     for (int face = 0; face < 4; ++face)
-        SaveUi(std::string("radio_fix") + kFaceSuffix[face], RadioMark(face));
+        SaveUi(std::string("radio_print") + kFaceSuffix[face], RadioMark(face));
     SaveUi("TagNoView", TagCheck(false));
     SaveUi("TagDefault", TagDefaultPicture());
     SaveUi("TagTreeNodeFold", TagFold(false));

@@ -80,7 +80,7 @@ private:
 // A choice: the round mark, its text in the settings' ink on the settings' colour.
 void Dress(CGraphTextButton* button)
 {
-    button->LoadImages(AppResources().GetUIFolder().c_str(), "radio_fix");
+    button->LoadImages(AppResources().GetUIFolder().c_str(), "radio_print");
     button->SetFaceColor(kPaneColour);
     button->textColor = kInk;
 }

@@ -27,13 +27,3 @@ bool StoryVideoFilesAvailable(const CStoryTimeline& timeline)
             return false;
     }
 }
-
-// The movie export dialog joins here.
-bool MovieExportAvailable() { return false; }
-
-int RunMovieExport(CWnd* parent, CStoryTimeline* timeline)
-{
-    (void)parent;
-    (void)timeline;
-    return 0;
-}

@@ -1,12 +1,10 @@
 #pragma once
 
-// What the storyboard editor's "Export" asks before the movie export dialog opens, and the one
-// place the dialog is started from.
+// What the storyboard editor's "Export" asks before the movie export dialog opens.
 
 #include <cstdint>
 
 class CStoryTimeline;
-class CWnd;
 
 enum class EStoryExportCheck
 {
@@ -22,8 +20,3 @@ EStoryExportCheck CheckStoryExport(bool backgroundBusy, bool hasTimeline, std::u
                                    bool videoFilesAvailable);
 // Every video clip's file can be reached.
 bool StoryVideoFilesAvailable(const CStoryTimeline& timeline);
-
-// Whether this build can write movies (the export dialog); "Export" is greyed with a tip otherwise.
-bool MovieExportAvailable();
-// Runs the movie export dialog modally over the parent for the timeline: 1 when it ran.
-int RunMovieExport(CWnd* parent, CStoryTimeline* timeline);
