@@ -87,6 +87,7 @@ CRightPane::CRightPane(CSkinLayoutFile* file, std::string layoutFile)
 
 CRightPane::~CRightPane()
 {
+    CloseMediaEdit();
     if (m_nameServices && GetNameEntryServices() == m_nameServices.get())
         SetNameEntryServices(nullptr);
     m_albumView.reset();
@@ -174,6 +175,7 @@ void CRightPane::OnSize(UINT type, int cx, int cy)
     CGraphPanel::OnSize(type, cx, cy);
     if (m_list)
         m_list->FollowPane(cx, cy);
+    PlaceMediaEdit();
 }
 
 void CRightPane::OnDestroy()
@@ -264,7 +266,7 @@ void CRightPane::UpdateListVisibility()
         return;
     // An empty library shows what to do instead of an empty grid; the edit stand-in its own texts.
     const bool empty = !m_itemList || m_itemList->GetCount() == 0;
-    const bool show = !m_editMode && !(empty && g_mediaLibrary && g_mediaLibrary->GetMediaTable() && g_mediaLibrary->GetMediaTable()->GetRecordCount() == 0);
+    const bool show = (!m_editMode || m_mediaEditShown) && !(empty && g_mediaLibrary && g_mediaLibrary->GetMediaTable() && g_mediaLibrary->GetMediaTable()->GetRecordCount() == 0);
     Active()->ShowWindow(show ? SW_SHOW : SW_HIDE);
 }
 
@@ -399,12 +401,14 @@ void CRightPane::EnterPictureEdit()
         tools->Show(0);
     if (m_list)
         m_list->SetTexts(AppResources().GetLanguageModule(), kEditTitleText, kEditHintText);
+    ShowMediaEdit();
     UpdateListVisibility();
     Invalidate();
 }
 
 void CRightPane::LeaveFullEdit()
 {
+    CloseMediaEdit();
     m_editMode = 0;
     OnEditMode(1101);
     if (CLayoutGroup* tools = layout.FindGroup("Right2"))

@@ -7,7 +7,7 @@
 #                                  infopanel|secondstart|skipped|browse|contextmenu|nameddates|
 #                                  choosefields|layoutdialog|watched|tree|tags|search|storystrip|
 #                                  storyeditor|album|album2|albumdialog|
-#                                  slideshow]
+#                                  slideshow|videoedit|snapshotsettings]
 # With "storyboard" the window opens with its storyboard pane and without the menu bar; "welcome"
 # is the first start with its welcome pages; "options", "database" and "movie" open Tools > Options,
 # Tools > Database and Help > Welcome Pages from the menu bar (keys typed with xdotool); with
@@ -43,6 +43,10 @@
 # template chooser above the page; "albumdialog" opens the chooser's New template... dialog.
 # "slideshow" imports the same pictures as "browse", clicks a thumbnail and the Slideshow button,
 # moves on with the Right key and takes the screenshot mid-show with the bar and its strip shown.
+# "videoedit" imports a folder of two videos and a picture (or SHOT_MEDIA), double-clicks the first
+# video: the edit mode with the video tools above the player and the list strip beside it, the
+# player moved on with the right arrow of its time code. "snapshotsettings" goes on with the
+# Snapshot button of the video tools: the snapshot settings dialog before the first snapshot.
 # A window manager frames the window where openbox is installed (bench/packages.txt).
 set -euo pipefail
 build=${1:-build/release}
@@ -166,6 +170,23 @@ if [ "$mode" = storystrip ] || [ "$mode" = storyeditor ]; then
     arguments="'$story'"
   fi
 fi
+if [ "$mode" = videoedit ] || [ "$mode" = snapshotsettings ]; then
+  if [ -n "${SHOT_MEDIA:-}" ]; then
+    arguments="'$(realpath "$SHOT_MEDIA")'"
+  else
+    lake="$home/Videos/2024-08-10 Lake"
+    mkdir -p "$lake"
+    ffmpeg -nostdin -loglevel error -f lavfi -i "mandelbrot=size=640x360:rate=25" -t 8 -c:v mpeg1video -q:v 3 \
+      "$lake/MOV_3001.mpg"
+    ffmpeg -nostdin -loglevel error -f lavfi -i testsrc2=size=640x360:rate=25:duration=6 -c:v mpeg1video -q:v 3 \
+      "$lake/MOV_3002.mpg"
+    convert -seed 31 -size 640x480 plasma: -blur 0x3 "$lake/IMG_3003.jpg"
+    touch -d '2024-08-10 10:00' "$lake/MOV_3001.mpg"
+    touch -d '2024-08-10 11:00' "$lake/MOV_3002.mpg"
+    touch -d '2024-08-10 12:00' "$lake/IMG_3003.jpg"
+    arguments="'$lake'"
+  fi
+fi
 if [ "$mode" = importing ]; then
   pictures="$home/Pictures/2024-07-14 Summer holiday"
   mkdir -p "$pictures"
@@ -251,6 +272,21 @@ xvfb-run -a -s "-screen 0 ${screen}x24" bash -c "
     xdotool key Right; sleep 1.5
     xdotool key Right; sleep 1
     xdotool mousemove 600 300; sleep 0.3; xdotool mousemove 640 320; sleep 0.6
+  fi
+  if [ '$mode' = videoedit ] || [ '$mode' = snapshotsettings ]; then
+    sleep 12
+    window=\$(xdotool search --onlyvisible --name Tavelor | head -n 1)
+    # The first video's thumbnail, opened with a double click: the edit mode with its player.
+    xdotool mousemove --window \$window ${SHOT_VIDEO_CLICK:-340 230} click --repeat 2 --delay 120 1
+    sleep 3
+    # Forward through the video with the time code's step button, so a frame inside it shows.
+    xdotool mousemove --window \$window ${SHOT_STEP_CLICK:-0 0}
+    for i in \$(seq 12); do xdotool key --window \$window Right; done
+    sleep 1
+    if [ '$mode' = snapshotsettings ]; then
+      xdotool mousemove --window \$window ${SHOT_SNAPSHOT_CLICK:-700 104} click 1
+      sleep 2
+    fi
   fi
   for key in $keys; do xdotool key --delay 300 \$key; sleep 0.5; done
   [ -z '$keys' ] || sleep 2

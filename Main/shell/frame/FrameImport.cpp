@@ -16,6 +16,7 @@
 #include "Main/shell/app/LibraryStartup.h"
 #include "Main/shell/app/MediaApp.h"
 #include "Main/shell/frame/FrameBrowserHost.h"
+#include "Main/shell/frame/FrameMediaEdit.h"
 #include "Main/shell/frame/LibraryProgress.h"
 #include "Main/shell/frame/TipsPanel.h"
 #include "Main/shell/options/AppOptions.h"
@@ -134,6 +135,7 @@ void CMainFrame::ConnectImportPipeline()
     g_browserHost.emplace(this);
     SetBrowserHost(&*g_browserHost);
     CRightPane::SetAlbumViewFactory(&MakeAlbumModeView);
+    CRightPane::SetMediaEditFactory(&MakeFrameMediaEditPane);
     g_scanHost.emplace(m_hWnd);
 }
 

@@ -133,6 +133,8 @@ void CMediaApp::ShowTreeSelection(const int*, int)
             state = kind == eMediaPicture ? 1 : 0;
     }
     frame->UpdateMenuState(state);
+    if (CRightPane* right = frame->RightPane())
+        right->OnSelectionChanged();
 }
 
 int CMediaApp::ShowSearchResult(int count, const int* ids, std::vector<CCaptionEntry> groups, int reversed)
