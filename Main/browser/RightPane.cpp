@@ -175,7 +175,8 @@ void CRightPane::OnSize(UINT type, int cx, int cy)
     CGraphPanel::OnSize(type, cx, cy);
     if (m_list)
         m_list->FollowPane(cx, cy);
-    PlaceMediaEdit();
+    if (m_mediaEditShown)
+        PlaceMediaEdit();
 }
 
 void CRightPane::OnDestroy()

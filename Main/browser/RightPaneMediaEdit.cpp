@@ -82,15 +82,19 @@ void CRightPane::CloseMediaEdit()
 
 void CRightPane::PlaceMediaEdit()
 {
-    RECT area{};
-    if (!m_list || !m_list->GetSafeHwnd() || !layout.GetRect("ListRect", &area))
+    if (!m_list || !m_list->GetSafeHwnd() || !GetSafeHwnd())
         return;
-    const int w = area.right - area.left, h = area.bottom - area.top;
+    // The list's whole place first, as the pane's size gives it; the player then takes its left part.
+    RECT client{};
+    GetClientRect(&client);
+    m_list->FollowPane(client.right - client.left, client.bottom - client.top);
     CWnd* pane = m_mediaEdit ? m_mediaEdit->Window() : nullptr;
-    if (!m_mediaEditShown || !pane || !pane->GetSafeHwnd()) {
-        m_list->MoveWindow(area.left, area.top, w, h, TRUE);
+    if (!m_mediaEditShown || !pane || !pane->GetSafeHwnd())
         return;
-    }
+    RECT area{};
+    m_list->GetWindowRect(&area);
+    ScreenToClient(&area);
+    const int w = area.right - area.left, h = area.bottom - area.top;
     const int strip = std::min(kStripWidth, w / 3);
     pane->MoveWindow(area.left, area.top, w - strip, h, TRUE);
     m_list->MoveWindow(area.right - strip, area.top, strip, h, TRUE);

@@ -44,8 +44,8 @@
 # "slideshow" imports the same pictures as "browse", clicks a thumbnail and the Slideshow button,
 # moves on with the Right key and takes the screenshot mid-show with the bar and its strip shown.
 # "videoedit" imports a folder of two videos and a picture (or SHOT_MEDIA), double-clicks the first
-# video: the edit mode with the video tools above the player and the list strip beside it, the
-# player moved on with the right arrow of its time code. "snapshotsettings" goes on with the
+# video: the edit mode with the video tools above the player and the list strip beside it, after
+# two seconds of play. "snapshotsettings" goes on with the
 # Snapshot button of the video tools: the snapshot settings dialog before the first snapshot.
 # A window manager frames the window where openbox is installed (bench/packages.txt).
 set -euo pipefail
@@ -279,12 +279,13 @@ xvfb-run -a -s "-screen 0 ${screen}x24" bash -c "
     # The first video's thumbnail, opened with a double click: the edit mode with its player.
     xdotool mousemove --window \$window ${SHOT_VIDEO_CLICK:-340 230} click --repeat 2 --delay 120 1
     sleep 3
-    # Forward through the video with the time code's step button, so a frame inside it shows.
-    xdotool mousemove --window \$window ${SHOT_STEP_CLICK:-0 0}
-    for i in \$(seq 12); do xdotool key --window \$window Right; done
+    # Two seconds of play, then paused: a frame inside the video shows.
+    xdotool mousemove --window \$window ${SHOT_PLAY_CLICK:-18 762} click 1
+    sleep 2
+    xdotool mousemove --window \$window ${SHOT_PLAY_CLICK:-18 762} click 1
     sleep 1
     if [ '$mode' = snapshotsettings ]; then
-      xdotool mousemove --window \$window ${SHOT_SNAPSHOT_CLICK:-700 104} click 1
+      xdotool mousemove --window \$window ${SHOT_SNAPSHOT_CLICK:-464 120} click 1
       sleep 2
     fi
   fi
