@@ -354,7 +354,7 @@ TEST(VideoControlBar, KeyFrameAndSnapshot)
 {
     SLibrary l;
     const std::string clip = l.Media("pal.mpg");
-    ASSERT_TRUE(Ffmpeg("-f lavfi -i \"gradients=size=720x576:rate=25:duration=3:speed=0.05\" -c:v mpeg2video -q:v 2 " +
+    ASSERT_TRUE(Ffmpeg("-f lavfi -i \"gradients=size=720x576:rate=25:duration=3:speed=0.05:seed=7\" -c:v mpeg2video -q:v 2 " +
                        ShellQuote(clip)));
     const MediaId id = l.Add(clip);
     ASSERT_GE(id, 0);
