@@ -93,6 +93,7 @@ CRightPane::CRightPane(CSkinLayoutFile* file, std::string layoutFile)
 
 CRightPane::~CRightPane()
 {
+    CloseMediaEdit();
     // The canvas is this pane's, also while the fix container holds it.
     if (m_fixContainer && m_canvas && m_canvas->GetSafeHwnd() && GetSafeHwnd())
         m_canvas->SetParent(this);
@@ -187,6 +188,8 @@ void CRightPane::OnSize(UINT type, int cx, int cy)
     if (m_list)
         m_list->FollowPane(cx, cy);
     LayoutEditWindows(cx, cy);
+    if (m_mediaEditShown)
+        PlaceMediaEdit();
 }
 
 void CRightPane::OnDestroy()
@@ -278,7 +281,7 @@ void CRightPane::UpdateListVisibility()
         return;
     // An empty library shows what to do instead of an empty grid; the edit stand-in its own texts.
     const bool empty = !m_itemList || m_itemList->GetCount() == 0;
-    const bool show = !(empty && g_mediaLibrary && g_mediaLibrary->GetMediaTable() && g_mediaLibrary->GetMediaTable()->GetRecordCount() == 0);
+    const bool show = (!m_editMode || m_mediaEditShown || m_canvas) && !(empty && g_mediaLibrary && g_mediaLibrary->GetMediaTable() && g_mediaLibrary->GetMediaTable()->GetRecordCount() == 0);
     Active()->ShowWindow(show ? SW_SHOW : SW_HIDE);
 }
 
@@ -413,7 +416,9 @@ void CRightPane::EnterPictureEdit()
         tools->Show(0);
     if (m_list)
         m_list->SetTexts(AppResources().GetLanguageModule(), kEditTitleText, kEditHintText);
-    CreatePictureEditWindows();
+    // A video or music opens in the player with the video tools, anything else on the canvas.
+    if (!ShowMediaEdit())
+        CreatePictureEditWindows();
     UpdateListVisibility();
     ShowCurrentInEditor();
     Invalidate();
@@ -421,6 +426,7 @@ void CRightPane::EnterPictureEdit()
 
 void CRightPane::LeaveFullEdit()
 {
+    CloseMediaEdit();
     m_editMode = 0;
     DestroyPictureEditWindows();
     OnEditMode(1101);

@@ -7,6 +7,7 @@
 // built yet (picture editing and fixing, the search pane, the art album, the details list) are
 // greyed with the reason in their tooltip or menu text. UI thread only.
 
+#include "Main/browser/MediaEditSlot.h"
 #include "Main/library/items/MediaItem.h"
 #include "Main/ui/controls/GraphPanel.h"
 #include "Main/ui/controls/HintPane.h"
@@ -62,6 +63,13 @@ public:
     CImageCanvas* GetImageCanvas() const { return m_canvas.get(); }
     CEditContainer* GetFixContainer() const { return m_fixContainer.get(); }
     CImageEditPane* GetImageEditPane() const { return m_editBar.get(); }
+    // Edit mode with a video or music: the player and the video tools beside the list strip, made
+    // by the factory (null: videos and music get no player); the pane is null while the edit mode
+    // shows no video or music.
+    static void SetMediaEditFactory(MediaEditFactory factory);
+    IMediaEditPane* MediaEditPane() const;
+    // The selection changed: edit mode follows the first selected media.
+    void OnSelectionChanged();
     // The combine bar of the edit windows is open (the full edit state the frame returns from).
     int HasCombineBar() const { return m_editMode; }
     // Enables (1) or disables (0) the pane's tool bar buttons.
@@ -106,6 +114,11 @@ private:
     void CreatePictureEditWindows();
     void DestroyPictureEditWindows();
     void LayoutEditWindows(int cx, int cy);
+    // Edit mode with a video or music (RightPaneMediaEdit.cpp).
+    bool ShowMediaEdit();
+    void CloseMediaEdit();
+    void PlaceMediaEdit();
+
     void EnsureListAndView();
     void SetItems(std::vector<MediaId> ids);
     void ShowItems(std::vector<MediaId> ids, int plain, MediaId reselect);
@@ -140,4 +153,6 @@ private:
     std::unique_ptr<CEditContainer> m_fixContainer;
     int m_lastNormalLayout = 0;
     int m_sortDirection = 1;
+    std::unique_ptr<IMediaEditPane> m_mediaEdit;
+    bool m_mediaEditShown = false;
 };

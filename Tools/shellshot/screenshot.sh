@@ -9,7 +9,8 @@
 #                                  storyeditor|album|album2|albumdialog|
 #                                  slideshow|edit|fix|fixeffects|collection|tagedit|calendar|
 #                                  getphotos|slideshowoptions|slideshowmusic|slideshowcaptions|storyframe|
-#                                  print|printalbum]
+#                                  print|printalbum|
+#                                  videoedit|snapshotsettings]
 # With "storyboard" the window opens with its storyboard pane and without the menu bar; "welcome"
 # is the first start with its welcome pages; "options", "database" and "movie" open Tools > Options,
 # Tools > Database and Help > Welcome Pages from the menu bar (keys typed with xdotool); with
@@ -65,6 +66,10 @@
 # Sheet: the output workspace with its print settings and the pictures laid out on the PDF printer's
 # pages. "printalbum" chooses Create > Print > Art Album instead, then selects two pictures of the
 # page (a click and a Shift+click) and drags them: an album page being edited.
+# "videoedit" imports a folder of two videos and a picture (or SHOT_MEDIA), double-clicks the first
+# video: the edit mode with the video tools above the player and the list strip beside it, after
+# two seconds of play. "snapshotsettings" goes on with the
+# Snapshot button of the video tools: the snapshot settings dialog before the first snapshot.
 # A window manager frames the window where openbox is installed (bench/packages.txt).
 # "exportdialog" shows the storyboard's movie export dialog (shellshowcase) over a storyboard of the
 # pictures in SHOT_MEDIA, or of six titles without it.
@@ -245,6 +250,23 @@ if [ "$mode" = storystrip ] || [ "$mode" = storyeditor ] || [ "$mode" = storyfra
     arguments="'$story'"
   fi
 fi
+if [ "$mode" = videoedit ] || [ "$mode" = snapshotsettings ]; then
+  if [ -n "${SHOT_MEDIA:-}" ]; then
+    arguments="'$(realpath "$SHOT_MEDIA")'"
+  else
+    lake="$home/Videos/2024-08-10 Lake"
+    mkdir -p "$lake"
+    ffmpeg -nostdin -loglevel error -f lavfi -i "mandelbrot=size=640x360:rate=25" -t 8 -c:v mpeg1video -q:v 3 \
+      "$lake/MOV_3001.mpg"
+    ffmpeg -nostdin -loglevel error -f lavfi -i testsrc2=size=640x360:rate=25:duration=6 -c:v mpeg1video -q:v 3 \
+      "$lake/MOV_3002.mpg"
+    convert -seed 31 -size 640x480 plasma: -blur 0x3 "$lake/IMG_3003.jpg"
+    touch -d '2024-08-10 10:00' "$lake/MOV_3001.mpg"
+    touch -d '2024-08-10 11:00' "$lake/MOV_3002.mpg"
+    touch -d '2024-08-10 12:00' "$lake/IMG_3003.jpg"
+    arguments="'$lake'"
+  fi
+fi
 if [ "$mode" = importing ]; then
   pictures="$home/Pictures/2024-07-14 Summer holiday"
   mkdir -p "$pictures"
@@ -340,6 +362,22 @@ xvfb-run -a -s "-screen 0 ${screen}x24" bash -c "
       xdotool mousemove 57 \$(( bar + 75 )) click 1; sleep 2
       [ '$mode' = slideshowmusic ] && { xdotool mousemove 170 \$(( bar - 390 + 61 )) click 1; sleep 1; }
       [ '$mode' = slideshowcaptions ] && { xdotool mousemove 274 \$(( bar - 390 + 61 )) click 1; sleep 1; }
+    fi
+  fi
+  if [ '$mode' = videoedit ] || [ '$mode' = snapshotsettings ]; then
+    sleep 12
+    window=\$(xdotool search --onlyvisible --name Tavelor | head -n 1)
+    # The first video's thumbnail, opened with a double click: the edit mode with its player.
+    xdotool mousemove --window \$window ${SHOT_VIDEO_CLICK:-340 230} click --repeat 2 --delay 120 1
+    sleep 3
+    # Two seconds of play, then paused: a frame inside the video shows.
+    xdotool mousemove --window \$window ${SHOT_PLAY_CLICK:-18 762} click 1
+    sleep 2
+    xdotool mousemove --window \$window ${SHOT_PLAY_CLICK:-18 762} click 1
+    sleep 1
+    if [ '$mode' = snapshotsettings ]; then
+      xdotool mousemove --window \$window ${SHOT_SNAPSHOT_CLICK:-464 120} click 1
+      sleep 2
     fi
   fi
   for key in $keys; do xdotool key --delay 300 \$key; sleep 0.5; done

@@ -1554,6 +1554,54 @@ void DrawLeftPaneBarsArt()
                p.drawLine(QPointF(12, 19), QPointF(12, 21));
            }));
 }
+
+// The video tools above the preview player in the right pane's edit mode.
+const Icon kCameraIcon = [](QPainter& p, QRectF r, QColor ink) {
+    p.setPen(Stroke(ink, 1.5));
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(QRectF(r.left() + 0.5, r.top() + 4.5, r.width() - 1, r.height() - 8), 2, 2);
+    p.drawRect(QRectF(r.center().x() - 3, r.top() + 1.5, 6, 3));
+    p.drawEllipse(QPointF(r.center().x(), r.center().y() + 1), r.width() / 5, r.width() / 5);
+};
+
+const Icon kKeyFrameIcon = [](QPainter& p, QRectF r, QColor ink) {
+    p.setPen(Stroke(ink, 1.5));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(QRectF(r.left() + 0.5, r.top() + 2.5, r.width() - 1, r.height() - 5));
+    QPolygonF hill;
+    hill << QPointF(r.left() + 2, r.bottom() - 4) << QPointF(r.left() + 7, r.center().y())
+         << QPointF(r.left() + 11, r.bottom() - 6) << QPointF(r.right() - 2, r.bottom() - 4);
+    p.drawPolyline(hill);
+    p.drawEllipse(QPointF(r.right() - 5, r.top() + 6.5), 1.5, 1.5);
+};
+
+const Icon kScenesIcon = [](QPainter& p, QRectF r, QColor ink) {
+    p.setPen(Stroke(ink, 1.5));
+    p.setBrush(Qt::NoBrush);
+    const double w = (r.width() - 4) / 3;
+    for (int k = 0; k < 3; ++k)
+        p.drawRect(QRectF(r.left() + 0.5 + k * (w + 2), r.top() + 5, w - 1, r.height() - 10));
+};
+
+void DrawVideoToolsArt()
+{
+    SaveUi("video_bar", ToolBand(1, 34, false));
+    const QImage band = ToolBand(1, 34, false);
+    const struct
+    {
+        const char* name;
+        int width;
+        const Icon& icon;
+        const char* label;
+        int states;
+    } buttons[] = {
+        {"video_scene", 92, kScenesIcon, "Scenes", 8},     {"video_keyframe", 118, kKeyFrameIcon, "Thumbnail", 4},
+        {"video_split", 76, kSplitIcon, "Split", 4},       {"video_combine", 98, kCombineIcon, "Combine", 4},
+        {"video_snapshot", 102, kCameraIcon, "Snapshot", 4}, {"video_saveas", 104, kDiskIcon, "Save as", 4},
+    };
+    for (const auto& b : buttons)
+        SaveSet(b.name, b.states, [&](Face f) { return LabelButton(band, 3, b.width, 28, f, b.icon, b.label); });
+}
 } // namespace
 
 // ---- Picture editing: the edit bar, the canvas's step buttons, the fix pane and its controls
@@ -2010,5 +2058,6 @@ int main(int argc, char** argv)
     DrawLeftPaneBarsArt();
     DrawOptionPaneArt();
     DrawStoryEditorArt();
+    DrawVideoToolsArt();
     return g_failed ? 1 : 0;
 }

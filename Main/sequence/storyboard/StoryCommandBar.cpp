@@ -53,7 +53,7 @@ void CStoryCommandBar::UpdateButtons()
     EnableButton("Copy", any && t->GetSelection(nullptr) > 0);
     EnableButton("Del", any && t->GetSelection(nullptr) > 0);
     EnableButton("Paste", m_view->HasCopiedClips());
-    EnableButton("Combine", m_view->SelectedCount() > 1);
+    EnableButton("Combine", t->CanCombine(t->GetSelectedClipIndices()));
     EnableButton("Split", t->CanSplitHere());
 }
 

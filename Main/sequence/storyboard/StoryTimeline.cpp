@@ -278,31 +278,40 @@ int CStoryTimeline::SplitCurrentClip()
     return at;
 }
 
-int CStoryTimeline::CombineSelectedClips()
+bool CStoryTimeline::CanCombine(const std::vector<int>& chosen) const
 {
-    const std::vector<int> chosen = GetSelectedClipIndices();
     if (chosen.size() < 2)
-        return -1;
+        return false;
     CClip* first = GetClip(kMainTrack, chosen.front());
-    if (!first || first->kind == eClipText)
-        return -1;
+    if (!first || first->kind == eClipText || (first->kind != eClipVideo && first->kind != eClipPicture))
+        return false;
     const std::int32_t id = GetClipMediaId(chosen.front());
     for (std::size_t k = 1; k < chosen.size(); ++k) {
         CClip* previous = GetClip(kMainTrack, chosen[k - 1]);
         CClip* c = GetClip(kMainTrack, chosen[k]);
-        if (chosen[k] != chosen[k - 1] + 1 || !c || c->kind != first->kind || GetClipMediaId(chosen[k]) != id)
-            return -1;
+        if (chosen[k] != chosen[k - 1] + 1 || !previous || !c || c->kind != first->kind ||
+            GetClipMediaId(chosen[k]) != id)
+            return false;
         if (previous->GetAttachments()->outTransition >= 0 || c->GetAttachments()->inTransition >= 0)
-            return -1;
+            return false;
         if (c->kind == eClipVideo) {
             if (std::string(static_cast<CItemClip*>(c)->GetPath()) != static_cast<CItemClip*>(previous)->GetPath())
-                return -1;
+                return false;
             if (VideoInPoint(c) != VideoInPoint(previous) + VideoPlayedLength(previous))
-                return -1;
+                return false;
         } else if (static_cast<CImageClip*>(c)->fileInfo.path != static_cast<CImageClip*>(first)->fileInfo.path) {
-            return -1;
+            return false;
         }
     }
+    return true;
+}
+
+int CStoryTimeline::CombineSelectedClips()
+{
+    const std::vector<int> chosen = GetSelectedClipIndices();
+    if (!CanCombine(chosen))
+        return -1;
+    CClip* first = GetClip(kMainTrack, chosen.front());
     CClip* last = GetClip(kMainTrack, chosen.back());
     const std::uint32_t span = last->start + last->length - first->start;
     const std::uint32_t in = VideoInPoint(first);

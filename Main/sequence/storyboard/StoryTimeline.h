@@ -67,6 +67,9 @@ public:
     // ---- editing (UI thread, any reader stopped)
     // Splits the clip that plays at the position: its new index, or -1.
     int SplitCurrentClip();
+    // Whether the clips of the indices join into one: consecutive pieces of one medium (a video's
+    // pieces touching in time), no transition between them, no text clip.
+    bool CanCombine(const std::vector<int>& indices) const;
     // 1, or -1 when the selected clips cannot be joined.
     int CombineSelectedClips();
     // 1, or -1 for no range; *failed set when a removal failed (the walk stopped there).

@@ -457,7 +457,7 @@ void CStoryboardView::OnPaint()
 void CStoryboardView::Notify()
 {
     if (m_timeline)
-        m_timeline->EnableCommand("Combine", m_selectionCount > 1);
+        m_timeline->EnableCommand("Combine", m_timeline->CanCombine(m_timeline->GetSelectedClipIndices()));
     if (stateChanged)
         stateChanged();
 }

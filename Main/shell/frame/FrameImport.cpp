@@ -17,6 +17,7 @@
 #include "Main/shell/app/MediaApp.h"
 #include "Main/shell/frame/FrameBrowserHost.h"
 #include "Main/shell/frame/FramePictureEditHost.h"
+#include "Main/shell/frame/FrameMediaEdit.h"
 #include "Main/shell/frame/LibraryProgress.h"
 #include "Main/shell/frame/TipsPanel.h"
 #include "Main/shell/options/AppOptions.h"
@@ -138,6 +139,7 @@ void CMainFrame::ConnectImportPipeline()
     g_pictureEditHost.emplace(this);
     SetPictureEditHost(&*g_pictureEditHost);
     CRightPane::SetAlbumViewFactory(&MakeAlbumModeView);
+    CRightPane::SetMediaEditFactory(&MakeFrameMediaEditPane);
     g_scanHost.emplace(m_hWnd);
 }
 

@@ -132,9 +132,6 @@ void CMediaApp::ShowTreeSelection(const int*, int)
     CMainFrame* frame = GetMainFrame();
     if (!frame)
         return;
-    // FIXME: the tag edit window takes the selection once it is built.
-    if (CRightPane* right = RightPaneOf(frame); IsWindowUp(right) && right->IsEditMode())
-        right->ShowCurrentInEditor();
     int state = -1;
     if (g_mediaLibrary) {
         int kind = -1;
@@ -144,6 +141,8 @@ void CMediaApp::ShowTreeSelection(const int*, int)
     frame->UpdateMenuState(state);
     if (CLeftPane* left = frame->LeftPane())
         left->ShowSelectionTags();
+    if (CRightPane* right = RightPaneOf(frame); IsWindowUp(right))
+        right->OnSelectionChanged();
 }
 
 int CMediaApp::ShowSearchResult(int count, const int* ids, std::vector<CCaptionEntry> groups, int reversed)

@@ -3,6 +3,7 @@
 #include "Main/core/io/IniFunctions.h"
 #include "Main/core/io/PathFunctions.h"
 #include "Main/core/util/SystemFunctions.h"
+#include "Main/sequence/videotools/SnapshotSettings.h"
 #include "Main/shell/app/MediaApp.h"
 #include "Main/shell/options/AppOptions.h"
 #include "Platform/base/Folders.h"
@@ -36,14 +37,6 @@ std::string DefaultDatabaseFolder()
     if (!GetSpecialFolder(eFolderCommonAppData, folder, 1))
         folder = GetProgramFolder();
     return folder + kCompanyFolder;
-}
-
-std::string DefaultSnapshotFolder()
-{
-    std::string folder;
-    if (!GetSpecialFolder(eFolderDocuments, folder, 0))
-        folder = HomeFolder() + "/SnapShot";
-    return folder;
 }
 
 std::string ReadText(const char* file, const char* section, const char* key, const std::string& defaultText)

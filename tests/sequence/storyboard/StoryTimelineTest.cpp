@@ -170,6 +170,33 @@ TEST(StoryTimeline, SplitAndCombineRefusals)
     }
 }
 
+// "Combine" is offered only for consecutive pieces of one medium that touch, with no transition
+// between them and no title among them.
+TEST(StoryTimeline, CanCombine)
+{
+    CStoryTimeline t;
+    t.InsertClip(VideoClip(0, 3000), 0);
+    t.InsertClip(VideoClip(3000, 2000), 1);
+    t.InsertClip(VideoClip(5000, 2000), 2);
+    t.InsertClip(PictureClip(4000, "/nonexistent/a.jpg"), 3);
+    t.InsertClip(PictureClip(4000, "/nonexistent/a.jpg"), 4);
+    auto text = std::make_unique<CTextClip>();
+    text->length = 3000;
+    t.InsertClip(std::move(text), 5);
+    struct
+    {
+        std::vector<int> indices;
+        bool can;
+    } cases[] = {{{0, 1}, true}, {{0, 1, 2}, true}, {{1, 2}, true},  {{0, 2}, false}, {{1, 0}, false},
+                 {{0}, false},   {{}, false},       {{3, 4}, true},  {{2, 3}, false}, {{4, 5}, false},
+                 {{0, 9}, false}};
+    for (const auto& c : cases)
+        EXPECT_EQ(t.CanCombine(c.indices), c.can) << c.indices.size() << " from " << (c.indices.empty() ? -1 : c.indices[0]);
+    ASSERT_GE(t.InsertTransitionClip(3, 1, 1000), 0);
+    EXPECT_FALSE(t.CanCombine({0, 1}));
+    EXPECT_TRUE(t.CanCombine({1, 2}));
+}
+
 // Part flags and deleting: transitions and markers go with their flags, the range moves to the
 // clip before, and the last clip takes the storyboard with it.
 TEST(StoryTimeline, SelectionAndDelete)

@@ -1,7 +1,9 @@
 #include "Main/core/util/AppMessages.h"
+#include "Main/effects/captions/CaptionEffectHandle.h"
 #include "Main/sequence/StoryboardPane.h"
 #include "Main/sequence/clips/ClipList.h"
 #include "Main/sequence/clips/ImageClip.h"
+#include "Main/sequence/clips/TextClip.h"
 #include "Main/sequence/clips/TransitionClip.h"
 #include "Main/sequence/storyboard/StoryCommandBar.h"
 #include "Main/sequence/storyboard/StoryboardGeometry.h"
@@ -263,6 +265,38 @@ TEST(StoryboardView, CopyPasteAndMenuStates)
     EXPECT_FALSE(s.view.GetTimeline()->HasTransitions());
     s.view.RunCommand(14020);
     EXPECT_EQ(s.view.GetClipCount(), 0);
+}
+
+// A copied title keeps its own text: deleting the original before pasting leaves the copy whole
+// (the clipboard holds copies, never the clip's caption itself), and it pastes as often as wanted.
+TEST(StoryboardView, CopiedTitleKeepsItsTextAfterTheOriginalGoes)
+{
+    SView s(1);
+    CStoryTimeline* t = s.view.GetTimeline();
+    auto title = std::make_unique<CTextClip>();
+    title->length = 3000;
+    ASSERT_EQ(t->InsertClip(std::move(title), 1), 1);
+    auto caption = std::make_unique<CEffectHandle>(3);
+    caption->SetText("Summer by the lake", -1);
+    ASSERT_GE(t->AttachText(1, std::move(caption)), 0);
+    s.view.SelectClip(1);
+    s.view.CopySelection();
+    s.view.DeleteSelection();
+    ASSERT_EQ(s.view.GetClipCount(), 1);
+    s.view.ClearSelection();
+    s.view.PasteClipboard();
+    s.view.ClearSelection();
+    s.view.PasteClipboard();
+    ASSERT_EQ(s.view.GetClipCount(), 3);
+    for (int i : {1, 2}) {
+        CClip* pasted = t->GetClip(kMainTrack, i);
+        ASSERT_EQ(pasted->kind, eClipText);
+        ASSERT_NE(pasted->GetCaption(), nullptr);
+        ASSERT_NE(pasted->GetCaption()->GetText(0), nullptr);
+        EXPECT_STREQ(pasted->GetCaption()->GetText(0), "Summer by the lake");
+    }
+    EXPECT_NE(t->GetClip(kMainTrack, 1)->GetCaption(), t->GetClip(kMainTrack, 2)->GetCaption());
+    EXPECT_TRUE(Consistent(*t));
 }
 
 // The full editor borrows the pane's view with its clips, selection and clipboard and gives it back.

@@ -191,8 +191,9 @@ TEST(Options, DefaultsReachTheLibrary)
     EXPECT_EQ(options.captionPromptShown, 1);
     EXPECT_EQ(options.fileNameChange, 0);
     EXPECT_EQ(options.defaultPath, home.Path() + "/data/Dravisk");
-    // No user-dirs.dirs names a documents folder, so it is the home folder.
-    EXPECT_EQ(options.savePath, home.Path());
+    // Snapshots go to "Snapshots" in the pictures folder, which is the home folder when no
+    // user-dirs.dirs names one.
+    EXPECT_EQ(options.savePath, home.Path() + "/Snapshots");
     EXPECT_TRUE(options.FieldFormats().empty());
 
     EXPECT_EQ(library.metaData, 12);

@@ -1,0 +1,302 @@
+#include "Main/sequence/videotools/VideoControlBar.h"
+
+#include "Main/core/image/RasterImage.h"
+#include "Main/core/util/AppResources.h"
+#include "Main/library/items/MpegVideoItem.h"
+#include "Main/library/manager/MediaLibrary.h"
+#include "Main/mediafiles/MediaFileStatus.h"
+#include "Main/sequence/player/SequencePlayer.h"
+#include "Main/sequence/playerwindow/PlayerControlBar.h"
+#include "Main/sequence/videotools/SnapshotSettings.h"
+#include "Main/sequence/videotools/SnapshotSettingsDlg.h"
+#include "Main/sequence/videotools/VideoEditOps.h"
+#include "Main/ui/controls/GraphButton.h"
+#include "Platform/base/SystemTime.h"
+#include "Platform/ui/dialogs/MessageBox.h"
+#include "Platform/ui/windows/Cursor.h"
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr unsigned kSplitTip = 14039;
+constexpr unsigned kCombineTip = 14040;
+constexpr unsigned kSaveAsTip = 15048;
+constexpr unsigned kKeyFrameTip = 15049;
+constexpr unsigned kSnapshotTip = 15050;
+constexpr unsigned kSceneTip = 17401;
+constexpr unsigned kCannotCombineText = 14199;
+// Saving a piece as an MPEG file comes with the movie output job; the button says so.
+constexpr unsigned kSaveAsLaterTip = 17400;
+
+const SkinControlDesc kVideoControls[] = {
+    {"videocontr", eLayoutGroup, 0, 0},
+    {"scene", eLayoutButton, kVideoSceneButton, kSceneTip},
+    {"keyFrame", eLayoutButton, kVideoKeyFrameButton, kKeyFrameTip},
+    {"split", eLayoutButton, kVideoSplitButton, kSplitTip},
+    {"combine", eLayoutButton, kVideoCombineButton, kCombineTip},
+    {"SnapShot", eLayoutButton, kVideoSnapshotButton, kSnapshotTip},
+    {"saveAs", eLayoutButton, kVideoSaveAsButton, kSaveAsLaterTip},
+    {"", 0, 0, 0},
+};
+
+// The selected media of the library's list, in list order, as they stand now.
+std::vector<MediaId> SelectedMedia(CMediaLibrary* library)
+{
+    std::vector<MediaId> ids;
+    if (!library)
+        return ids;
+    for (int n = 0;; ++n) {
+        const MediaId id = library->GetSelectedMedia(n, nullptr, nullptr);
+        if (id == -1)
+            break;
+        ids.push_back(id);
+    }
+    return ids;
+}
+
+CMediaItem* ItemOf(CPlayerControlBar* bar) { return bar ? dynamic_cast<CMediaItem*>(bar->GetSource()) : nullptr; }
+
+// The time of the frame the player shows: the sequence player's position is that of the next
+// frame due, one frame interval further.
+std::uint32_t ShownTime(CPlayerControlBar* bar)
+{
+    const std::uint32_t position = bar->GetPosition();
+    if (bar->GetEngineKind() != CPlayerControlBar::eEngineSequence || !bar->GetEngine())
+        return position;
+    const std::uint32_t interval = bar->GetEngine()->GetFrameInterval();
+    return position >= interval ? position - interval : 0;
+}
+
+} // namespace
+
+CVideoControlBar::CVideoControlBar() : CGraphPanel("VideoContr", kVideoControls) {}
+
+CVideoControlBar::~CVideoControlBar() = default;
+
+int CVideoControlBar::OnCreate()
+{
+    if (CGraphPanel::OnCreate() == -1)
+        return -1;
+    SetSceneButtonState(g_mediaLibrary && g_mediaLibrary->GetViewMode() == CMediaLibrary::eViewSceneList ? 1 : 0);
+    EnableButton("saveAs", false);
+    return 0;
+}
+
+void CVideoControlBar::EnableButton(const char* name, bool enable)
+{
+    if (CLayoutElement* button = layout.FindElement(name))
+        button->Enable(enable ? 1 : 0, 1);
+    const std::string n = name;
+    if ((n == "split" || n == "combine" || n == "SnapShot") && m_host.buttonsChanged)
+        m_host.buttonsChanged();
+}
+
+bool CVideoControlBar::IsButtonEnabled(const char* name) const
+{
+    CGraphButton* button = layout.FindControl(name);
+    return button && button->GetSafeHwnd() && button->IsWindowEnabled();
+}
+
+void CVideoControlBar::GetEditButtonStates(int* split, int* combine, int* snapShot) const
+{
+    if (split)
+        *split = IsButtonEnabled("split") ? 1 : 0;
+    if (combine)
+        *combine = IsButtonEnabled("combine") ? 1 : 0;
+    if (snapShot)
+        *snapShot = IsButtonEnabled("SnapShot") ? 1 : 0;
+}
+
+void CVideoControlBar::SetSceneButtonState(int checked)
+{
+    if (CGraphButton* scene = layout.FindControl("scene")) {
+        scene->SetCheck(checked ? 1 : 0);
+        scene->Invalidate(FALSE);
+    }
+}
+
+void CVideoControlBar::SetMediaKind(int kind)
+{
+    const bool video = kind == eMediaVideo || kind == eMediaVideoScene;
+    EnableButton("keyFrame", video);
+    EnableButton("SnapShot", video);
+    EnableButton("split", video);
+    EnableButton("combine", video);
+    EnableButton("scene", video);
+    // The piece is written by the movie output, which this version does not have yet.
+    EnableButton("saveAs", false);
+}
+
+void CVideoControlBar::Message(unsigned textId, UINT icon)
+{
+    const std::string text = AppResources().LoadUIString(textId);
+    MessageBoxA(GetSafeHwnd(), text.c_str(), "Tavelor", MB_OK | icon);
+}
+
+BOOL CVideoControlBar::OnCommand(WPARAM wParam, LPARAM lParam)
+{
+    switch (LOWORD(wParam)) {
+    case kVideoKeyFrameButton: MakeKeyFrame(); return TRUE;
+    case kVideoSplitButton: SplitAtPosition(); return TRUE;
+    case kVideoCombineButton: CombineScenes(0); return TRUE;
+    case kVideoSnapshotButton: TakeSnapshot(); return TRUE;
+    case kVideoSaveAsButton: SaveVideoAs(); return TRUE;
+    case kVideoSceneButton: ToggleSceneView(); return TRUE;
+    default: return CGraphPanel::OnCommand(wParam, lParam);
+    }
+}
+
+void CVideoControlBar::MakeKeyFrame()
+{
+    CPlayerControlBar* bar = Player();
+    CMediaItem* item = ItemOf(bar);
+    if (!bar || !item || bar->GetEngineKind() == CPlayerControlBar::eEngineMusic)
+        return;
+    if (IsMediaFileUnavailable(item->mediaId, item->fileInfo.path.c_str()))
+        return;
+    CWaitCursor wait;
+    std::unique_ptr<CImageBase> made = bar->CaptureDisplay();
+    CImageBase* frame = made.get();
+    if (!frame)
+        if (auto* video = dynamic_cast<CMpegVideoItem*>(item))
+            frame = video->GetFrameImage(made);
+    if (!ApplyKeyFrame(item, frame, ShownTime(bar)))
+        return;
+    if (g_mediaLibrary)
+        g_mediaLibrary->StoreItemInfo(item, item->mediaId);
+    if (m_host.thumbnailChanged)
+        m_host.thumbnailChanged(item->mediaId);
+}
+
+void CVideoControlBar::SplitAtPosition()
+{
+    if (Busy())
+        return;
+    CPlayerControlBar* bar = Player();
+    if (!bar || bar->GetEngineKind() == CPlayerControlBar::eEngineMusic || !g_mediaLibrary)
+        return;
+    bar->Stop(0);
+    const MediaId id = g_mediaLibrary->GetSelectedMedia(0, nullptr, nullptr);
+    if (id == -1)
+        return;
+    const std::uint32_t position = ShownTime(bar);
+    CWaitCursor wait;
+    MediaId made = -1;
+    const int result = SplitMediaAt(*g_mediaLibrary, id, position, &made);
+    if (result != eSplitDone) {
+        MessageBeep(0);
+        return;
+    }
+    // The shown piece is now shorter: the player's range follows.
+    if (CMediaItem* item = ItemOf(bar)) {
+        item->fileInfo.rangeLength = static_cast<std::int32_t>(position);
+        if (auto* video = dynamic_cast<CMpegVideoItem*>(item))
+            video->SetRange(item->fileInfo.rangeStart, static_cast<int>(position));
+        bar->UpdateRange(1);
+    }
+    if (id >= 0 && m_host.placeAfter)
+        m_host.placeAfter(id, made);
+    if (m_host.refreshViews)
+        m_host.refreshViews(3);
+}
+
+void CVideoControlBar::CombineScenes(int force)
+{
+    if (Busy())
+        return;
+    CPlayerControlBar* bar = Player();
+    if (bar) {
+        if (bar->GetEngineKind() == CPlayerControlBar::eEngineMusic)
+            return;
+        bar->Stop(0);
+    } else if (!force) {
+        return;
+    }
+    if (!g_mediaLibrary)
+        return;
+    CWaitCursor wait;
+    std::uint32_t length = 0;
+    const int result = CombineMedia(*g_mediaLibrary, SelectedMedia(g_mediaLibrary), &length);
+    if (result == eCombineSingle) {
+        MessageBeep(0);
+        return;
+    }
+    if (result == eCombineRefused) {
+        Message(kCannotCombineText, MB_ICONWARNING);
+        return;
+    }
+    if (CMediaItem* item = ItemOf(bar); item && length > 0) {
+        item->fileInfo.rangeLength = static_cast<std::int32_t>(length);
+        if (auto* video = dynamic_cast<CMpegVideoItem*>(item))
+            video->SetRange(item->fileInfo.rangeStart, static_cast<int>(length));
+        bar->UpdateRange(1);
+        bar->SeekTo(0, 0);
+    }
+    if (m_host.refreshViews)
+        m_host.refreshViews(3);
+}
+
+std::string CVideoControlBar::TakeSnapshot()
+{
+    if (Busy())
+        return {};
+    CPlayerControlBar* bar = Player();
+    CMediaItem* item = ItemOf(bar);
+    if (!bar || !item || bar->GetEngineKind() == CPlayerControlBar::eEngineMusic)
+        return {};
+    if (item->mediaId >= 0 && IsMediaFileUnavailable(item->mediaId, item->fileInfo.path.c_str()))
+        return {};
+    const std::string optionPath = SnapshotOptionsPath();
+    SSnapshotSettings settings = LoadSnapshotSettings(optionPath);
+    if (settings.showDialog) {
+        int answer = IDCANCEL;
+        if (m_host.askSnapshotSettings) {
+            answer = m_host.askSnapshotSettings(this);
+        } else {
+            CSnapshotSettingsDlg dialog(this, optionPath);
+            answer = dialog.DoModal();
+        }
+        if (answer != IDOK)
+            return {};
+        settings = LoadSnapshotSettings(optionPath);
+    }
+    m_snapshotFolder = settings.savePath + "/";
+    CWaitCursor wait;
+    std::unique_ptr<CImageBase> made = bar->CaptureDisplay();
+    CImageBase* frame = made.get();
+    if (!frame)
+        if (auto* video = dynamic_cast<CMpegVideoItem*>(item))
+            frame = video->GetFrameImage(made);
+    if (!frame)
+        return {};
+    FILETIME now{};
+    GetSystemTimeAsFileTime(&now);
+    SYSTEMTIME utc{};
+    FileTimeToSystemTime(&now, &utc);
+    const std::string path = WriteSnapshot(frame, settings, utc);
+    if (path.empty() || !g_mediaLibrary)
+        return path;
+    g_mediaLibrary->BeginImportSession(nullptr, nullptr, nullptr, 1);
+    g_mediaLibrary->AddMedia(path.c_str(), nullptr, 0, 0, 0, 0, 0, nullptr);
+    g_mediaLibrary->EndImportSession();
+    if (m_host.refreshViews)
+        m_host.refreshViews(0);
+    return path;
+}
+
+void CVideoControlBar::SaveVideoAs()
+{
+    // Without the movie output there is nothing to write the piece with: the button stays greyed
+    // with its reason, and the browse views' command ends here too.
+    MessageBeep(0);
+}
+
+void CVideoControlBar::ToggleSceneView()
+{
+    const bool inScenes = g_mediaLibrary && g_mediaLibrary->GetViewMode() == CMediaLibrary::eViewSceneList;
+    SetSceneButtonState(inScenes ? 0 : 1);
+    if (m_host.toggleScenes)
+        m_host.toggleScenes(inScenes);
+}

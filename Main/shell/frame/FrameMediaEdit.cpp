@@ -1,0 +1,41 @@
+#include "Main/shell/frame/FrameMediaEdit.h"
+
+#include "Main/sequence/videotools/MediaEditPane.h"
+#include "Main/shell/app/MediaApp.h"
+#include "Main/shell/frame/MainFrame.h"
+#include "Main/shell/options/Options.h"
+
+namespace {
+
+class CFrameMediaEdit : public IMediaEditPane
+{
+public:
+    CWnd* Window() override { return &pane; }
+    void ShowMedia(MediaId id) override { pane.ShowMedia(id); }
+    void Close() override { pane.Close(); }
+
+    CMediaEditPane pane;
+};
+
+} // namespace
+
+std::unique_ptr<IMediaEditPane> MakeFrameMediaEditPane(CWnd* parent, const SMediaEditList& list)
+{
+    auto made = std::make_unique<CFrameMediaEdit>();
+    SVideoToolsHost host;
+    host.backgroundBusy = [] {
+        CMainFrame* frame = GetMainFrame();
+        return frame && frame->CheckBackgroundBusy();
+    };
+    host.refreshViews = [](int code) { theApp.RefreshViews(code); };
+    host.thumbnailChanged = list.thumbnailChanged;
+    host.placeAfter = [](MediaId anchor, MediaId media) { theApp.PlaceAfter(anchor, media); };
+    host.toggleScenes = [](bool leave) { theApp.ToggleSceneView(leave ? 1 : 0); };
+    made->pane.SetHost(host);
+    made->pane.nextId = list.nextId;
+    made->pane.previewNext = list.previewNext;
+    made->pane.playbackContinue = [] { return theApp.options && theApp.options->playbackContinue != 0; };
+    if (!made->pane.CreatePane(parent, RECT{0, 0, 10, 10}))
+        return nullptr;
+    return made;
+}

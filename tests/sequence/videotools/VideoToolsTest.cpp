@@ -1,0 +1,495 @@
+#include "Main/core/codecs/JpegCodec.h"
+#include "Main/core/image/RasterImage.h"
+#include "Main/core/imageops/ImageOps.h"
+#include "Main/core/io/IniFunctions.h"
+#include "Main/core/util/AppMessages.h"
+#include "Main/library/manager/MediaLibrary.h"
+#include "Main/library/scenes/VideoScene.h"
+#include "Main/mediafiles/ShellServices.h"
+#include "Main/sequence/playerwindow/PlayerControlBar.h"
+#include "Main/sequence/videotools/MediaEditPane.h"
+#include "Main/sequence/videotools/MediaPreviewLoader.h"
+#include "Main/sequence/videotools/SnapshotSettings.h"
+#include "Main/sequence/videotools/SnapshotSettingsDlg.h"
+#include "Main/sequence/videotools/VideoControlBar.h"
+#include "Main/sequence/videotools/VideoEditOps.h"
+#include "Main/ui/skin/SkinLayout.h"
+#include "Platform/ui/controls/Controls.h"
+#include "Platform/ui/dialogs/MessageBox.h"
+#include "Platform/ui/windows/Wnd.h"
+#include "tests/library/LibraryFixture.h"
+#include "tests/sequence/SequenceTestSupport.h"
+#include "tests/support/ScopedEnv.h"
+#include "tests/support/TempFolder.h"
+#include "tests/ui/dialogs/DialogTestSupport.h"
+
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace library_fixture;
+
+namespace {
+
+// The file status as the shell keeps it: every record's file is present.
+class CPresentFiles final : public IShellLibrary
+{
+public:
+    explicit CPresentFiles(CMediaLibrary& library) : m_library(library) {}
+    int GetFileStatus(MediaId id) override { return m_library.GetFileInfo(id) ? 0 : -1; }
+    void SetFileStatus(MediaId, int) override {}
+    int GetMediaKind(MediaId id) override { return m_library.GetMediaKind(id); }
+    const CMediaFileInfo* GetFileInfo(MediaId id) override { return m_library.GetFileInfo(id); }
+    std::unique_ptr<CMediaItem> CreateMediaItem(MediaId id) override { return m_library.CreateMediaItem(id); }
+    int UpdateMedia(CMediaItem* item, int mode) override { return m_library.UpdateMedia(item, mode); }
+    std::unique_ptr<CImageBase> GetLargeThumbnail(MediaId, int) override { return nullptr; }
+    std::unique_ptr<CImageBase> LoadPreview(CMediaItem*, int) override { return nullptr; }
+
+private:
+    CMediaLibrary& m_library;
+};
+
+// A library of its own, made the program's, and a private per-user folder for option.cfg.
+struct SLibrary
+{
+    CLibraryFolders folders;
+    std::unique_ptr<CMediaLibrary> library;
+    CScopedEnv config;
+    CPresentFiles files;
+    SLibrary()
+        : library(folders.MakeLoaded()), config("XDG_CONFIG_HOME", folders.root.Path("xdg").c_str()), files(*library)
+    {
+        g_mediaLibrary = library.get();
+        SetShellServices(&files, nullptr);
+    }
+    ~SLibrary()
+    {
+        SetShellServices(nullptr, nullptr);
+        g_mediaLibrary = nullptr;
+    }
+    MediaId Add(const std::string& path)
+    {
+        return library->AddMedia(path.c_str(), nullptr, 0, 1, 0, 0, 0, nullptr);
+    }
+    std::string Media(const std::string& name) const { return folders.root.Path(name); }
+};
+
+std::int32_t RangeStart(MediaId id) { return g_mediaLibrary->GetFileInfo(id)->rangeStart; }
+std::int32_t RangeLength(MediaId id) { return g_mediaLibrary->GetFileInfo(id)->rangeLength; }
+
+// Records the loader's notices to its owner.
+class COwner : public CWnd
+{
+public:
+    std::vector<MediaId> next;
+
+protected:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message == UM_PREVIEW_NEXT)
+            next.push_back(static_cast<MediaId>(wParam));
+        return CWnd::WindowProc(message, wParam, lParam);
+    }
+};
+
+void Pump()
+{
+    for (int i = 0; i < 5; ++i)
+        DispatchPendingMessages();
+}
+
+// The edit pane as the right pane holds it: a parent window, the pane with its tools and player.
+struct SPane
+{
+    CWnd parent;
+    CMediaEditPane pane;
+    explicit SPane(SVideoToolsHost host = {})
+    {
+        SetSkinLayoutFolder(TAVELOR_PROGRAM_SKIN);
+        parent.Create("", WS_POPUP, RECT{0, 0, 800, 500}, nullptr);
+        pane.SetHost(host);
+        EXPECT_TRUE(pane.CreatePane(&parent, RECT{0, 0, 700, 480}));
+    }
+    ~SPane()
+    {
+        pane.DestroyWindow();
+        parent.DestroyWindow();
+        SetSkinLayoutFolder(nullptr);
+    }
+    CPlayerControlBar* Player() const { return pane.Player(); }
+    CVideoControlBar* Tools() const { return pane.Tools(); }
+};
+
+// ffmpeg's frame number n of the file, whole size or scaled (area averaging) to w x h.
+SRgbPicture FfmpegFrame(const std::string& video, int n, int w = 0, int h = 0)
+{
+    std::string filter = "select=eq(n\\," + std::to_string(n) + ")";
+    if (w > 0)
+        filter += ",scale=" + std::to_string(w) + ":" + std::to_string(h) + ":flags=area";
+    return PpmFromCommand("ffmpeg -nostdin -loglevel error -i " + ShellQuote(video) + " -vf \"" + filter +
+                          "\" -frames:v 1 -f image2pipe -vcodec ppm -");
+}
+
+SRgbPicture JpegPixels(const std::string& path)
+{
+    return PpmFromCommand("ffmpeg -nostdin -loglevel error -i " + ShellQuote(path) + " -f image2pipe -vcodec ppm -");
+}
+
+} // namespace
+
+// The frame keeps its size with "KeepSize", when the request is its own size in both dimensions,
+// or when a requested value is out of range; every other request is met exactly, so 720 x 576
+// becomes 640 x 576 (the height alone matching is not the frame's size).
+TEST(SnapshotSettings, SizeRule)
+{
+    struct SCase
+    {
+        int keep, width, height;
+        bool kept;
+    } cases[] = {
+        {1, 640, 480, true},   {0, 640, 480, false}, {0, 720, 576, true},  {0, 640, 576, false},
+        {0, 576, 720, false},  {0, 0, 240, true},    {0, 320, -1, true},   {0, 4000, 240, true},
+        {0, 320, 3000, true},  {0, 3999, 2999, false}, {2, 720, 576, true},
+    };
+    for (const SCase& c : cases) {
+        SSnapshotSettings s;
+        s.keepSize = c.keep;
+        s.width = c.width;
+        s.height = c.height;
+        EXPECT_EQ(SnapshotKeepsFrameSize(s, 720, 576), c.kept) << c.keep << " " << c.width << "x" << c.height;
+    }
+}
+
+// Names are the zero-padded UTC fields; a second snapshot of the same millisecond gets a name of its
+// own and the first file is left as it was.
+TEST(SnapshotSettings, NamesAreUniqueAndNothingIsOverwritten)
+{
+    SYSTEMTIME t{};
+    t.wYear = 2005;
+    t.wMonth = 7;
+    t.wDay = 3;
+    t.wHour = 14;
+    t.wMinute = 5;
+    t.wSecond = 9;
+    t.wMilliseconds = 120;
+    EXPECT_EQ(SnapshotFileName(t, 1), "20050703-140509-120.jpg");
+    EXPECT_EQ(SnapshotFileName(t, 3), "20050703-140509-120-3.jpg");
+
+    CTempFolder folder;
+    SSnapshotSettings s;
+    s.savePath = folder.Path("new/snaps");
+    CRasterImage red(64, 48, 32);
+    FillImageRect(&red, 0, 0, 64, 48, 0xFF0000);
+    CRasterImage blue(64, 48, 32);
+    FillImageRect(&blue, 0, 0, 64, 48, 0x0000FF);
+    const std::string first = WriteSnapshot(&red, s, t);
+    const std::string second = WriteSnapshot(&blue, s, t);
+    EXPECT_EQ(first, s.savePath + "/20050703-140509-120.jpg");
+    EXPECT_EQ(second, s.savePath + "/20050703-140509-120-2.jpg");
+    const SRgbPicture a = JpegPixels(first);
+    ASSERT_FALSE(a.rgb.empty());
+    EXPECT_GT(a.rgb[0], 200);
+    EXPECT_LT(a.rgb[2], 60);
+
+    // A folder that cannot be made leaves no file and no name.
+    s.savePath = first + "/inside";
+    EXPECT_EQ(WriteSnapshot(&red, s, t), "");
+}
+
+// The dialog shows and writes the five settings; its box is "do not show again"; a folder typed
+// that does not exist is ignored.
+TEST(SnapshotSettings, DialogReadsAndWritesTheSettings)
+{
+    CEnglishDialogScope english;
+    CTempFolder folder;
+    const std::string options = folder.Path("option.cfg");
+    const std::string snaps = folder.Path("snaps");
+    std::filesystem::create_directories(snaps);
+    SSnapshotSettings start;
+    start.savePath = snaps;
+    start.keepSize = 1;
+    start.width = 320;
+    start.height = 240;
+    start.showDialog = 1;
+    ASSERT_EQ(SaveSnapshotSettings(options, start), 1);
+
+    CSnapshotSettingsDlg dialog(nullptr, options);
+    QTimer::singleShot(0, [&] {
+        EXPECT_EQ(dialog.GetDlgItemText(kSnapshotFolderEdit), snaps);
+        EXPECT_EQ(dialog.IsDlgButtonChecked(kSnapshotKeepSizeRadio), static_cast<UINT>(BST_CHECKED));
+        EXPECT_FALSE(dialog.GetDlgItem(kSnapshotWidthEdit)->IsWindowEnabled());
+        EXPECT_EQ(dialog.IsDlgButtonChecked(kSnapshotNoDialogBox), static_cast<UINT>(BST_UNCHECKED));
+        dialog.CheckDlgButton(kSnapshotKeepSizeRadio, BST_UNCHECKED);
+        dialog.CheckDlgButton(kSnapshotOwnSizeRadio, BST_CHECKED);
+        dialog.SendMessage(WM_COMMAND, MAKEWPARAM(kSnapshotOwnSizeRadio, BN_CLICKED), 0);
+        EXPECT_TRUE(dialog.GetDlgItem(kSnapshotWidthEdit)->IsWindowEnabled());
+        dialog.SetDlgItemText(kSnapshotWidthEdit, "640");
+        dialog.SetDlgItemText(kSnapshotHeightEdit, "480");
+        dialog.SetDlgItemText(kSnapshotFolderEdit, (snaps + "/missing").c_str());
+        dialog.CheckDlgButton(kSnapshotNoDialogBox, BST_CHECKED);
+        dialog.SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    });
+    ASSERT_EQ(dialog.DoModal(), IDOK);
+    const SSnapshotSettings after = LoadSnapshotSettings(options);
+    EXPECT_EQ(after.savePath, snaps);
+    EXPECT_EQ(after.keepSize, 0);
+    EXPECT_EQ(after.width, 640);
+    EXPECT_EQ(after.height, 480);
+    EXPECT_EQ(after.showDialog, 0);
+    EXPECT_EQ(ReadIniInt(options.c_str(), "SnapShot", "SnapDlgShow", -1), 0);
+
+    // Unticked again: the dialog comes before the next snapshot.
+    CSnapshotSettingsDlg again(nullptr, options);
+    QTimer::singleShot(0, [&] {
+        EXPECT_EQ(again.IsDlgButtonChecked(kSnapshotNoDialogBox), static_cast<UINT>(BST_CHECKED));
+        EXPECT_TRUE(again.GetDlgItem(kSnapshotWidthEdit)->IsWindowEnabled());
+        again.CheckDlgButton(kSnapshotNoDialogBox, BST_UNCHECKED);
+        again.SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    });
+    ASSERT_EQ(again.DoModal(), IDOK);
+    EXPECT_EQ(LoadSnapshotSettings(options).showDialog, 1);
+}
+
+// Split and combine over the library: positions at the ends change nothing, touching pieces of one
+// file combine back into the whole, a gap or another file is refused, one media alone is not
+// combined.
+TEST(VideoEditOps, SplitAndCombine)
+{
+    SLibrary l;
+    const std::string clip = l.Media("clip.mpg");
+    const std::string other = l.Media("other.mpg");
+    ASSERT_TRUE(Ffmpeg("-f lavfi -i testsrc2=size=160x120:rate=25:duration=4 -c:v mpeg1video -q:v 3 " + ShellQuote(clip)));
+    ASSERT_TRUE(Ffmpeg("-f lavfi -i testsrc2=size=160x120:rate=25:duration=2 -c:v mpeg1video -q:v 3 " + ShellQuote(other)));
+    const MediaId a = l.Add(clip);
+    const MediaId o = l.Add(other);
+    ASSERT_GE(a, 0);
+    ASSERT_GE(o, 0);
+    const std::int32_t whole = RangeLength(a);
+    ASSERT_NEAR(whole, 4000, 80);
+
+    MediaId made = -1;
+    for (std::uint32_t at : {0u, static_cast<std::uint32_t>(whole), static_cast<std::uint32_t>(whole) + 500}) {
+        EXPECT_EQ(SplitMediaAt(*l.library, a, at, &made), eSplitNothing) << at;
+        EXPECT_EQ(made, -1);
+        EXPECT_EQ(RangeLength(a), whole) << at;
+    }
+    ASSERT_EQ(SplitMediaAt(*l.library, a, 1000, &made), eSplitDone);
+    const MediaId b = made;
+    ASSERT_GE(b, 0);
+    EXPECT_EQ(RangeStart(a), 0);
+    EXPECT_EQ(RangeLength(a), 1000);
+    EXPECT_EQ(RangeStart(b), 1000);
+    EXPECT_EQ(RangeLength(b), whole - 1000);
+    EXPECT_STREQ(l.library->GetMediaPath(b), clip.c_str());
+    ASSERT_EQ(SplitMediaAt(*l.library, b, 1000, &made), eSplitDone);
+    const MediaId c = made;
+    EXPECT_EQ(RangeStart(c), 2000);
+
+    std::uint32_t length = 0;
+    struct SCase
+    {
+        std::vector<MediaId> ids;
+        int result;
+    } refused[] = {
+        {{a}, eCombineSingle},     {{}, eCombineSingle},     {{a, c}, eCombineRefused},
+        {{b, a}, eCombineRefused}, {{a, o}, eCombineRefused}, {{a, a}, eCombineRefused},
+    };
+    for (const SCase& r : refused) {
+        EXPECT_EQ(CombineMedia(*l.library, r.ids, &length), r.result) << r.ids.size();
+        EXPECT_EQ(RangeLength(a), 1000);
+        EXPECT_NE(l.library->GetFileInfo(b), nullptr);
+    }
+    ASSERT_EQ(CombineMedia(*l.library, {a, b, c}, &length), eCombineDone);
+    EXPECT_EQ(length, static_cast<std::uint32_t>(whole));
+    EXPECT_EQ(RangeStart(a), 0);
+    EXPECT_EQ(RangeLength(a), whole);
+    EXPECT_EQ(l.library->GetFileInfo(b), nullptr);
+    EXPECT_EQ(l.library->GetFileInfo(c), nullptr);
+    // Music cannot be split.
+    const std::string wav = l.Media("tone.wav");
+    ASSERT_TRUE(Ffmpeg("-f lavfi -i \"sine=frequency=440:sample_rate=44100:duration=2\" -c:a pcm_s16le " + ShellQuote(wav)));
+    const MediaId m = l.Add(wav);
+    ASSERT_GE(m, 0);
+    EXPECT_EQ(SplitMediaAt(*l.library, m, 500, &made), eSplitNothing);
+}
+
+// Scenes split and merge through the library's scene list.
+TEST(VideoEditOps, ScenesSplitAndMerge)
+{
+    SLibrary l;
+    const std::string clip = l.Media("cuts.mpg");
+    // Three shots of plain colours: two hard cuts.
+    std::string inputs;
+    for (const char* colour : {"red", "blue", "green"})
+        inputs += std::string("-f lavfi -i color=") + colour + ":size=160x120:rate=25:duration=1.6 ";
+    ASSERT_TRUE(Ffmpeg(inputs + "-filter_complex \"[0][1][2]concat=n=3:v=1:a=0\" -c:v mpeg1video -q:v 3 " + ShellQuote(clip)));
+    const MediaId video = l.Add(clip);
+    std::vector<MediaId> scenes;
+    ASSERT_GT(l.library->DetectVideoScenes(video, 0, nullptr, [&](MediaId id) { scenes.push_back(id); }), 0);
+    ASSERT_GE(scenes.size(), 2u);
+    std::unique_ptr<CMediaItem> first = l.library->CreateMediaItem(scenes[0]);
+    ASSERT_TRUE(first);
+    const std::int32_t sceneLength = first->fileInfo.rangeLength;
+    MediaId made = -1;
+    EXPECT_EQ(SplitMediaAt(*l.library, scenes[0], 0, &made), eSplitNothing);
+    EXPECT_EQ(SplitMediaAt(*l.library, scenes[0], static_cast<std::uint32_t>(sceneLength), &made), eSplitNothing);
+    ASSERT_EQ(SplitMediaAt(*l.library, scenes[0], static_cast<std::uint32_t>(sceneLength / 2), &made), eSplitDone);
+    ASSERT_LT(made, -1);
+    EXPECT_NEAR(l.library->CreateMediaItem(scenes[0])->fileInfo.rangeLength, sceneLength / 2, 40);
+    std::uint32_t length = 0;
+    EXPECT_EQ(CombineMedia(*l.library, {scenes[0], made}, &length), eCombineDone);
+    EXPECT_NEAR(static_cast<double>(length), sceneLength, 40.0);
+}
+
+// A library video opens in the pane's player; the key frame makes the shown frame (2.0 s) the
+// thumbnail, as ffmpeg decodes that frame; the snapshot writes it as a JPEG at the video's size (or
+// the size asked for) and the file joins the library; a music file disables both and refuses them.
+TEST(VideoControlBar, KeyFrameAndSnapshot)
+{
+    SLibrary l;
+    const std::string clip = l.Media("pal.mpg");
+    ASSERT_TRUE(Ffmpeg("-f lavfi -i \"gradients=size=720x576:rate=25:duration=3:speed=0.05:seed=7\" -c:v mpeg2video -q:v 2 " +
+                       ShellQuote(clip)));
+    const MediaId id = l.Add(clip);
+    ASSERT_GE(id, 0);
+    l.library->SetSelected(id, 1);
+    int asked = 0;
+    SVideoToolsHost host;
+    host.askSnapshotSettings = [&](CWnd*) {
+        ++asked;
+        return IDOK;
+    };
+    SPane p(host);
+    p.pane.ShowMedia(id);
+    ASSERT_NE(p.Player()->GetSource(), nullptr);
+    EXPECT_TRUE(p.Tools()->IsButtonEnabled("SnapShot"));
+    EXPECT_TRUE(p.Tools()->IsButtonEnabled("keyFrame"));
+    EXPECT_FALSE(p.Tools()->IsButtonEnabled("saveAs"));
+    // Near, then exact (see the player's frame-step test).
+    ASSERT_EQ(p.Player()->SeekTo(1500, 1), 1);
+    ASSERT_EQ(p.Player()->SeekTo(2000, 1), 1);
+
+    p.Tools()->MakeKeyFrame();
+    EXPECT_EQ(g_mediaLibrary->GetFileInfo(id)->pictureOffset, 2000);
+    std::unique_ptr<CImageBase> thumbnail = l.library->LoadThumbnail(id);
+    ASSERT_TRUE(thumbnail);
+    EXPECT_EQ(thumbnail->width, 96);
+    const SRgbPicture theirs = FfmpegFrame(clip, 50, thumbnail->width, thumbnail->height);
+    ASSERT_FALSE(theirs.rgb.empty());
+    EXPECT_GE(PsnrOf(RgbOf(thumbnail.get()), theirs), 35.0);
+
+    SSnapshotSettings s;
+    s.savePath = l.Media("snaps");
+    std::filesystem::create_directories(s.savePath);
+    s.showDialog = 0;
+    ASSERT_EQ(SaveSnapshotSettings(SnapshotOptionsPath(), s), 1);
+    const std::string shot = p.Tools()->TakeSnapshot();
+    ASSERT_FALSE(shot.empty());
+    EXPECT_EQ(asked, 0);
+    EXPECT_EQ(p.Tools()->SnapshotFolder(), s.savePath + "/");
+    EXPECT_EQ(RunCommand("identify -format '%w %h' " + ShellQuote(shot)), "720 576");
+    EXPECT_GE(PsnrOf(JpegPixels(shot), FfmpegFrame(clip, 50)), 32.0);
+    EXPECT_GE(l.library->FindMedia(shot.c_str()), 0);
+
+    // Resized, after the dialog said OK.
+    s.keepSize = 0;
+    s.width = 640;
+    s.height = 576;
+    s.showDialog = 1;
+    ASSERT_EQ(SaveSnapshotSettings(SnapshotOptionsPath(), s), 1);
+    const std::string resized = p.Tools()->TakeSnapshot();
+    EXPECT_EQ(asked, 1);
+    ASSERT_FALSE(resized.empty());
+    EXPECT_NE(resized, shot);
+    EXPECT_EQ(RunCommand("identify -format '%w %h' " + ShellQuote(resized)), "640 576");
+    // Cancelled: nothing written.
+    host.askSnapshotSettings = [](CWnd*) { return IDCANCEL; };
+    p.pane.SetHost(host);
+    EXPECT_EQ(p.Tools()->TakeSnapshot(), "");
+
+    const std::string wav = l.Media("tone.wav");
+    ASSERT_TRUE(Ffmpeg("-f lavfi -i \"sine=frequency=440:sample_rate=44100:duration=2\" -c:a pcm_s16le " + ShellQuote(wav)));
+    const MediaId music = l.Add(wav);
+    p.pane.ShowMedia(music);
+    EXPECT_EQ(p.Player()->GetEngineKind(), CPlayerControlBar::eEngineMusic);
+    EXPECT_FALSE(p.Tools()->IsButtonEnabled("SnapShot"));
+    EXPECT_FALSE(p.Tools()->IsButtonEnabled("keyFrame"));
+    s.showDialog = 0;
+    SaveSnapshotSettings(SnapshotOptionsPath(), s);
+    EXPECT_EQ(p.Tools()->TakeSnapshot(), "");
+}
+
+// The loader opens what it is given once, ignores pictures, and with PlaybackContinue goes on
+// through the list at each end of play (telling its owner), stopping at the list's end.
+TEST(MediaPreviewLoader, OpensOnceAndPlaysOnThroughTheList)
+{
+    SLibrary l;
+    std::vector<MediaId> list;
+    for (int i = 0; i < 3; ++i) {
+        const std::string clip = l.Media("clip" + std::to_string(i) + ".mpg");
+        ASSERT_TRUE(Ffmpeg("-f lavfi -i testsrc2=size=160x120:rate=25:duration=1 -c:v mpeg1video -q:v 4 " + ShellQuote(clip)));
+        list.push_back(l.Add(clip));
+    }
+    const std::string wav = l.Media("tone.wav");
+    ASSERT_TRUE(Ffmpeg("-f lavfi -i \"sine=frequency=440:sample_rate=44100:duration=1\" -c:a pcm_s16le " + ShellQuote(wav)));
+    list.push_back(l.Add(wav));
+    const std::string picture = l.Media("photo.jpg");
+    CRasterImage grey(64, 48, 24);
+    FillImageRect(&grey, 0, 0, 64, 48, 0x808080);
+    ASSERT_EQ(SaveJpeg(&grey, picture.c_str(), 90), 1);
+    const MediaId photo = l.Add(picture);
+    for (MediaId id : list)
+        ASSERT_GE(id, 0);
+    ASSERT_GE(photo, 0);
+
+    SetSkinLayoutFolder(TAVELOR_PROGRAM_SKIN);
+    COwner owner;
+    owner.Create("", WS_POPUP, RECT{0, 0, 10, 10}, nullptr);
+    CPlayerControlBar bar;
+    ASSERT_TRUE(bar.CreateAt(nullptr, WS_POPUP, 0, 0, 465, 368));
+    bool keepOn = false;
+    CMediaPreviewLoader loader(owner.GetSafeHwnd());
+    loader.player = [&] { return &bar; };
+    loader.playbackContinue = [&] { return keepOn; };
+    loader.nextId = [&](MediaId id) {
+        for (std::size_t k = 0; k + 1 < list.size(); ++k)
+            if (list[k] == id)
+                return list[k + 1];
+        return MediaId{-1};
+    };
+
+    EXPECT_EQ(loader.Open(&bar, list[0], 1), 1);
+    CMediaItem* first = loader.Item();
+    EXPECT_EQ(loader.Open(&bar, list[0], 1), 0);
+    EXPECT_EQ(loader.Item(), first);
+    EXPECT_EQ(loader.Open(&bar, photo, 1), 0);
+    EXPECT_EQ(loader.Item(), first);
+
+    loader.OpenAndPlay(list[0]);
+    loader.OnPlayEnded();
+    EXPECT_EQ(loader.Item()->mediaId, list[0]);
+    keepOn = true;
+    for (std::size_t k = 1; k < list.size(); ++k) {
+        loader.OnPlayEnded();
+        ASSERT_NE(loader.Item(), nullptr);
+        EXPECT_EQ(loader.Item()->mediaId, list[k]);
+        EXPECT_EQ(bar.GetPlayState(), CPlayerControlBar::ePlaying);
+    }
+    EXPECT_EQ(bar.GetEngineKind(), CPlayerControlBar::eEngineMusic);
+    loader.OnPlayEnded();
+    EXPECT_EQ(loader.CurrentId(), -1);
+    EXPECT_EQ(loader.Item()->mediaId, list.back());
+    Pump();
+    EXPECT_EQ(owner.next, std::vector<MediaId>(list.begin() + 1, list.end()));
+    loader.Close();
+    EXPECT_EQ(loader.Item(), nullptr);
+    bar.DestroyWindow();
+    owner.DestroyWindow();
+    SetSkinLayoutFolder(nullptr);
+}
