@@ -71,30 +71,13 @@
 # two seconds of play. "snapshotsettings" goes on with the
 # Snapshot button of the video tools: the snapshot settings dialog before the first snapshot.
 # A window manager frames the window where openbox is installed (bench/packages.txt).
-# "exportdialog" shows the storyboard's movie export dialog (shellshowcase) over a storyboard of the
-# pictures in SHOT_MEDIA, or of six titles without it.
+# "exportdialog" goes on from "storyframe" with the editor's Make movie button: the movie export
+# dialog over the editor.
 set -euo pipefail
 build=${1:-build/release}
 out=${2:-tavelor-main-window.png}
 screen=${3:-1280x800}
 mode=${4:-}
-if [ "$mode" = exportdialog ]; then
-  showcase="$build/bin/shellshowcase"
-  [ -x "$showcase" ] || { echo "no $showcase: build the shellshowcase target first" >&2; exit 1; }
-  out=$(realpath -m "$out")
-  [ -n "${SHOT_MEDIA:-}" ] && export SHOT_MEDIA="$(realpath "$SHOT_MEDIA")"
-  ASAN_OPTIONS=detect_leaks=0 xvfb-run -a -s "-screen 0 ${screen}x24" bash -c "
-    command -v openbox >/dev/null && { openbox >/dev/null 2>&1 & sleep 1; }
-    command -v xsetroot >/dev/null && xsetroot -solid '#3a6ea5'
-    '$showcase' 8 exportdialog &
-    pid=\$!
-    sleep 4
-    import -window root '$out'
-    wait \$pid
-  "
-  echo "$out"
-  exit 0
-fi
 program="$build/bin/tavelor"
 [ -x "$program" ] || { echo "no $program: build the tavelor target first" >&2; exit 1; }
 program=$(realpath "$program")
@@ -107,7 +90,7 @@ clicks=
 open_menu=
 pre_click=
 case "$mode" in
-  storyboard|storystrip|storyeditor|storyframe)
+  storyboard|storystrip|storyeditor|storyframe|exportdialog)
     printf '[UIConfig]\nVersion=1500\nFirstLaunch=0\nOpenStoryBoard=1\nMenuOn=0\n' > "$home/data/Dravisk/Main.cfg" ;;
   welcome) ;;
   options) keys='alt+t o' ;;
@@ -236,7 +219,7 @@ if [ "$pictures_first" = 1 ]; then
     [ "$mode" = albumdialog ] && clicks="$clicks 278 120 - 470 770 -"
   fi
 fi
-if [ "$mode" = storystrip ] || [ "$mode" = storyeditor ] || [ "$mode" = storyframe ]; then
+if [ "$mode" = storystrip ] || [ "$mode" = storyeditor ] || [ "$mode" = storyframe ] || [ "$mode" = exportdialog ]; then
   if [ -n "${SHOT_MEDIA:-}" ]; then
     arguments="'$(realpath "$SHOT_MEDIA")'"
   else
@@ -314,7 +297,7 @@ xvfb-run -a -s "-screen 0 ${screen}x24" bash -c "
     xdotool mousemove --window \$window $pre_click click 1
     sleep 1
   fi
-  if [ '$mode' = storystrip ] || [ '$mode' = storyeditor ] || [ '$mode' = storyframe ]; then
+  if [ '$mode' = storystrip ] || [ '$mode' = storyeditor ] || [ '$mode' = storyframe ] || [ '$mode' = exportdialog ]; then
     sleep 12
     window=\$(xdotool search --onlyvisible --name Tavelor | head -n 1)
     # The thumbnails of the first two rows selected (a click, then Ctrl+clicks), then the
@@ -330,9 +313,13 @@ xvfb-run -a -s "-screen 0 ${screen}x24" bash -c "
     if [ -z \"\${SHOT_MEDIA:-}\" ]; then rm -f '$home/Pictures/2024-07-14 Summer holiday/IMG_2003.jpg'; fi
     xdotool mousemove --window \$window 300 700 click 1
     sleep 1
-    if [ '$mode' = storyframe ]; then
+    if [ '$mode' = storyframe ] || [ '$mode' = exportdialog ]; then
       xdotool mousemove --window \$window 627 616 click 1
       sleep 4
+    fi
+    if [ '$mode' = exportdialog ]; then
+      xdotool mousemove --window \$window 168 22 click 1
+      sleep 3
     fi
     if [ '$mode' = storyeditor ]; then
       xdotool mousemove --window \$window 627 616 click 1
