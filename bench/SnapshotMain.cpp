@@ -26,7 +26,8 @@ int main(int argc, char** argv)
     const auto start = std::chrono::steady_clock::now();
     std::unique_ptr<CMediaItem> item = CreateMediaItem(argv[1], 0, 0);
     auto* video = dynamic_cast<CMpegVideoItem*>(item.get());
-    if (!video || !video->MakeThumbnail(0, 0, 0, 0, 0, 0)) {
+    // Reads the size and length as an import does; its first-frame thumbnail counts against ours.
+    if (!video || !video->MakeThumbnail(96, 96, 0, 0, 0, 0)) {
         std::fprintf(stderr, "%s: not a video this program reads\n", argv[1]);
         return 1;
     }

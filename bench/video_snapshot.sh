@@ -29,6 +29,6 @@ for video in pal.mpg hd.mpg; do
   a=$(printf '%s\n' "${ours[@]}" | median); b=$(printf '%s\n' "${theirs[@]}" | median)
   echo "$video snapshot at 12.48 s: ours ${a} ms, ffmpeg ${b} ms (median of $runs)"
   k=()
-  for i in $(seq "$runs"); do k+=("$("$tool" "$work/$video" 12480 keyframe || echo fail)"); done
+  for i in $(seq "$runs"); do k+=("$(QT_QPA_PLATFORM=offscreen "$tool" "$work/$video" 12480 keyframe || echo fail)"); done
   echo "$video key frame (open, seek, frame, thumbnail): $(printf '%s\n' "${k[@]}" | median) ms"
 done
