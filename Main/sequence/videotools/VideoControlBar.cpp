@@ -10,11 +10,19 @@
 #include "Main/sequence/videotools/SnapshotSettings.h"
 #include "Main/sequence/videotools/SnapshotSettingsDlg.h"
 #include "Main/sequence/videotools/VideoEditOps.h"
+#include "Main/movie/output/MovieOutputJob.h"
+#include "Main/sequence/clips/ItemClip.h"
+#include "Main/sequence/model/MediaSequence.h"
 #include "Main/ui/controls/GraphButton.h"
+#include "Main/ui/dialogs/ProgressWindow.h"
+#include "Platform/ui/dialogs/FileDialog.h"
 #include "Platform/base/SystemTime.h"
 #include "Platform/ui/dialogs/MessageBox.h"
 #include "Platform/ui/windows/Cursor.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <vector>
 
@@ -27,8 +35,14 @@ constexpr unsigned kKeyFrameTip = 15049;
 constexpr unsigned kSnapshotTip = 15050;
 constexpr unsigned kSceneTip = 17401;
 constexpr unsigned kCannotCombineText = 14199;
-// Saving a piece as an MPEG file comes with the movie output job; the button says so.
-constexpr unsigned kSaveAsLaterTip = 17400;
+constexpr unsigned kFileMissingText = 14096;
+constexpr unsigned kWholeFileText = 14097;
+constexpr unsigned kMovieFilterText = 14094;
+constexpr unsigned kSavedText = 14092;
+constexpr unsigned kFailedText = 14091;
+constexpr unsigned kCancelledText = 14093;
+constexpr unsigned kCannotWriteText = 14090;
+constexpr unsigned kTargetIsSourceText = 17400;
 
 const SkinControlDesc kVideoControls[] = {
     {"videocontr", eLayoutGroup, 0, 0},
@@ -37,7 +51,7 @@ const SkinControlDesc kVideoControls[] = {
     {"split", eLayoutButton, kVideoSplitButton, kSplitTip},
     {"combine", eLayoutButton, kVideoCombineButton, kCombineTip},
     {"SnapShot", eLayoutButton, kVideoSnapshotButton, kSnapshotTip},
-    {"saveAs", eLayoutButton, kVideoSaveAsButton, kSaveAsLaterTip},
+    {"saveAs", eLayoutButton, kVideoSaveAsButton, kSaveAsTip},
     {"", 0, 0, 0},
 };
 
@@ -125,8 +139,7 @@ void CVideoControlBar::SetMediaKind(int kind)
     EnableButton("split", video);
     EnableButton("combine", video);
     EnableButton("scene", video);
-    // The piece is written by the movie output, which this version does not have yet.
-    EnableButton("saveAs", false);
+    EnableButton("saveAs", video);
 }
 
 void CVideoControlBar::Message(unsigned textId, UINT icon)
@@ -288,9 +301,93 @@ std::string CVideoControlBar::TakeSnapshot()
 
 void CVideoControlBar::SaveVideoAs()
 {
-    // Without the movie output there is nothing to write the piece with: the button stays greyed
-    // with its reason, and the browse views' command ends here too.
-    MessageBeep(0);
+    if (Busy())
+        return;
+    CPlayerControlBar* bar = Player();
+    if (!bar || bar->GetEngineKind() == CPlayerControlBar::eEngineMusic)
+        return;
+    bar->Stop(0);
+    CMediaItem* item = ItemOf(bar);
+    std::error_code error;
+    if (!item || item->fileInfo.path.empty() || !std::filesystem::is_regular_file(item->fileInfo.path, error)) {
+        Message(kFileMissingText, MB_ICONWARNING);
+        return;
+    }
+    const std::string source = item->fileInfo.path;
+    const MediaId id = item->mediaId;
+    const int start = std::max(item->fileInfo.rangeStart, 0);
+    const int length = item->fileInfo.rangeLength;
+    if (start == 0 && (length <= 0 || length >= item->fileInfo.fileLength)) {
+        Message(kWholeFileText, MB_ICONWARNING);
+        return;
+    }
+    std::string target;
+    if (m_host.askSavePath) {
+        target = m_host.askSavePath(this);
+    } else {
+        const std::string filter = std::string(AppResources().LoadUIString(kMovieFilterText)) + "|*.mpg||";
+        CFileDialog dialog(FALSE, "mpg", "Untitled", OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_OVERWRITEPROMPT,
+                           filter.c_str(), this);
+        if (dialog.DoModal() == IDOK)
+            target = dialog.GetPathName();
+    }
+    if (target.empty())
+        return;
+    if (std::filesystem::weakly_canonical(target, error) == std::filesystem::weakly_canonical(source, error)) {
+        const std::string text = AppResources().LoadUIString(kTargetIsSourceText);
+        std::vector<char> message(text.size() + target.size() + 1);
+        std::snprintf(message.data(), message.size(), text.c_str(), target.c_str());
+        MessageBoxA(GetSafeHwnd(), message.data(), "Tavelor", MB_OK | MB_ICONWARNING);
+        return;
+    }
+    // The piece becomes a one-clip sequence in the video's own format; MPEG data passes through.
+    CMediaSequence sequence(6);
+    auto clip = std::make_unique<CItemClip>(source.c_str(), start, length);
+    MediaFormat format;
+    if (!clip->IsValid() || !clip->GetItem()->GetFormat(&format)) {
+        Message(kCannotWriteText, MB_ICONWARNING);
+        return;
+    }
+    format.audioKind = 2;
+    clip->length = static_cast<std::uint32_t>(length);
+    sequence.InsertClip(std::move(clip), 0);
+    int result;
+    {
+        // Without its pictures the progress window cannot be made; the piece is written all the same.
+        std::unique_ptr<CVideoSaveProgress> progress;
+        try {
+            progress = std::make_unique<CVideoSaveProgress>(GetSafeHwnd());
+        } catch (...) {
+            progress.reset();
+        }
+        result = SaveMovieFile(&sequence, format, target, progress.get());
+    }
+    sequence.Close();
+    bar->ReloadSource();
+    if (result != kMovieDone) {
+        Message(result == kMovieCancelled ? kCancelledText : result == -2 ? kCannotWriteText : kFailedText,
+                MB_ICONWARNING);
+        return;
+    }
+    if (g_mediaLibrary) {
+        MediaId made = g_mediaLibrary->FindMedia(target.c_str());
+        if (made == -1) {
+            g_mediaLibrary->BeginImportSession(nullptr, nullptr, nullptr, 1);
+            g_mediaLibrary->AddMedia(target.c_str(), nullptr, 0, 0, 1, 0, 0, nullptr);
+            g_mediaLibrary->EndImportSession();
+            made = g_mediaLibrary->FindMedia(target.c_str());
+        } else {
+            g_mediaLibrary->StoreItemInfo(nullptr, made);
+        }
+        if (made != -1 && id >= 0 && m_host.placeAfter)
+            m_host.placeAfter(id, made);
+    }
+    if (m_host.refreshViews)
+        m_host.refreshViews(3);
+    const std::string text = AppResources().LoadUIString(kSavedText);
+    std::vector<char> message(text.size() + target.size() + 1);
+    std::snprintf(message.data(), message.size(), text.c_str(), target.c_str());
+    MessageBoxA(GetSafeHwnd(), message.data(), "Tavelor", MB_OK | MB_ICONINFORMATION);
 }
 
 void CVideoControlBar::ToggleSceneView()

@@ -40,6 +40,8 @@ struct SVideoToolsHost
     std::function<void()> buttonsChanged;
     // The settings dialog's answer before a snapshot (tests stand in for the dialog): IDOK to go on.
     std::function<int(CWnd* parent)> askSnapshotSettings;
+    // The file a piece is saved as (tests stand in for the save dialog): empty to cancel.
+    std::function<std::string(CWnd* parent)> askSavePath;
 };
 
 class CVideoControlBar : public CGraphPanel
@@ -64,7 +66,7 @@ public:
     void CombineScenes(int force);
     // The snapshot's file, or empty when none was taken.
     std::string TakeSnapshot();
-    // Saving a piece as an MPEG file needs the movie output job: greyed with its reason until then.
+    // Saves the shown piece of a video as a new MPEG file, which joins the library after it.
     void SaveVideoAs();
     void ToggleSceneView();
 

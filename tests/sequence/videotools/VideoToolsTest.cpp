@@ -370,7 +370,7 @@ TEST(VideoControlBar, KeyFrameAndSnapshot)
     ASSERT_NE(p.Player()->GetSource(), nullptr);
     EXPECT_TRUE(p.Tools()->IsButtonEnabled("SnapShot"));
     EXPECT_TRUE(p.Tools()->IsButtonEnabled("keyFrame"));
-    EXPECT_FALSE(p.Tools()->IsButtonEnabled("saveAs"));
+    EXPECT_TRUE(p.Tools()->IsButtonEnabled("saveAs"));
     // Near, then exact (see the player's frame-step test).
     ASSERT_EQ(p.Player()->SeekTo(1500, 1), 1);
     ASSERT_EQ(p.Player()->SeekTo(2000, 1), 1);
@@ -423,6 +423,61 @@ TEST(VideoControlBar, KeyFrameAndSnapshot)
     s.showDialog = 0;
     SaveSnapshotSettings(SnapshotOptionsPath(), s);
     EXPECT_EQ(p.Tools()->TakeSnapshot(), "");
+}
+
+// Save as writes the shown piece as a new MPEG file through the movie output: the pictures of the
+// piece pass through unchanged in number, the file joins the library after the video, and the
+// whole video or a target that is the video itself writes nothing.
+TEST(VideoControlBar, SaveAsWritesThePieceAsANewFile)
+{
+    SLibrary l;
+    CEnglishDialogScope english;
+    const std::string clip = l.Media("pal.mpg");
+    ASSERT_TRUE(Ffmpeg("-f lavfi -i testsrc2=size=720x576:rate=25:duration=4 -f lavfi -i "
+                       "sine=frequency=440:sample_rate=48000:duration=4 -target pal-dvd -c:a mp2 -b:a 224k -ac 2 " +
+                       ShellQuote(clip)));
+    const MediaId id = l.Add(clip);
+    ASSERT_GE(id, 0);
+    std::string target = l.Media("piece.mpg");
+    int asked = 0;
+    SVideoToolsHost host;
+    std::vector<std::pair<MediaId, MediaId>> placed;
+    host.askSavePath = [&](CWnd*) {
+        ++asked;
+        return target;
+    };
+    host.placeAfter = [&](MediaId anchor, MediaId media) { placed.emplace_back(anchor, media); };
+    SPane p(host);
+    l.library->SetSelected(id, 1);
+    p.pane.ShowMedia(id);
+    ASSERT_TRUE(p.Tools()->IsButtonEnabled("saveAs"));
+    p.Tools()->SaveVideoAs();
+    EXPECT_EQ(asked, 0);
+    EXPECT_FALSE(std::filesystem::exists(target));
+
+    // Split at 2 s (near, then exact): the shown piece is the first 50 pictures.
+    ASSERT_EQ(p.Player()->SeekTo(1500, 1), 1);
+    ASSERT_EQ(p.Player()->SeekTo(2000, 1), 1);
+    p.Tools()->SplitAtPosition();
+    ASSERT_EQ(RangeLength(id), 2000);
+    placed.clear();
+    target = clip;
+    p.Tools()->SaveVideoAs();
+    EXPECT_EQ(asked, 1);
+    target = l.Media("piece.mpg");
+    p.Tools()->SaveVideoAs();
+    EXPECT_EQ(asked, 2);
+    ASSERT_TRUE(std::filesystem::exists(target));
+    EXPECT_EQ(std::stoi(RunCommand("ffprobe -v error -select_streams v -count_frames -show_entries "
+                                   "stream=nb_read_frames -of csv=p=0 " + ShellQuote(target))),
+              50);
+    const MediaId made = l.library->FindMedia(target.c_str());
+    EXPECT_GE(made, 0);
+    EXPECT_EQ(placed, (std::vector<std::pair<MediaId, MediaId>>{{id, made}}));
+    ASSERT_EQ(CEnglishDialogScope::Messages().size(), 3u);
+    EXPECT_NE(CEnglishDialogScope::Messages()[0].find("whole video"), std::string::npos);
+    EXPECT_NE(CEnglishDialogScope::Messages()[1].find("is the video itself"), std::string::npos);
+    EXPECT_NE(CEnglishDialogScope::Messages()[2].find("saved as"), std::string::npos);
 }
 
 // The loader opens what it is given once, ignores pictures, and with PlaybackContinue goes on
