@@ -26,7 +26,7 @@ constexpr int kAlignFirstCommand = 503;
 constexpr unsigned kCutText = 15015;
 constexpr unsigned kPasteText = 15016;
 constexpr unsigned kAlignTexts[4] = {15052, 15012, 15013, 15014};
-constexpr unsigned kDeletePicturesText = 15051;
+constexpr unsigned kDeletePicturesText = 17700;
 constexpr unsigned kDeletePageText = 15023;
 // A press moved no further than this is a click.
 constexpr int kDragSlack = 5;

@@ -11,7 +11,7 @@ namespace {
 
 constexpr int kDeletePicturesCommand = 4000;
 constexpr int kDeletePageCommand = 4001;
-constexpr unsigned kDeletePicturesQuestion = 15051;
+constexpr unsigned kDeletePicturesQuestion = 17700;
 constexpr unsigned kDeletePageQuestion = 15023;
 constexpr unsigned kDeletePicturesText = 15024;
 constexpr unsigned kDeletePageText = 15025;

@@ -14,6 +14,7 @@
 #include "Platform/ui/print/Printer.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestResources.h"
+#include "tests/ui/dialogs/DialogTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -23,6 +24,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -449,6 +451,15 @@ TEST_F(CanvasTest, CutPasteAndDeletingThePage)
     canvas->Paste();
     EXPECT_EQ(pages.GetPage(0)->items.size(), 2u);
     EXPECT_EQ(pages.GetPage(1)->items.size(), 2u) << "pasted onto the marked page";
+    // Delete with a selection asks about the pictures, not the page (nor anything else).
+    {
+        CEnglishDialogScope english;
+        Press(At(0));
+        Release(At(0));
+        canvas->SendMessage(WM_KEYDOWN, VK_DELETE, 0);
+        EXPECT_EQ(CEnglishDialogScope::Messages(),
+                  (std::vector<std::string>{"Remove the selected pictures from the pages?"}));
+    }
     // Delete without a selection asks about the page (the test's boxes answer OK: not Yes).
     canvas->SendMessage(WM_CHAR, 4, 0);
     canvas->SendMessage(WM_KEYDOWN, VK_DELETE, 0);
