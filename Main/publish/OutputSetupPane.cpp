@@ -66,7 +66,7 @@ int COutputSetupPane::OnCreate()
         left = kLeftWidth;
     }
     m_layoutPane = std::make_unique<COutputLayoutPane>();
-    m_layoutPane->getSpec = [this](SLayoutSpec* spec) { return GetLayoutSpec(spec); };
+    m_layoutPane->getGeometry = [this](SPrintGeometry* geometry) { return GetPrintGeometry(geometry); };
     m_layoutPane->getMedia = [this] { return mediaSource ? mediaSource() : std::vector<std::int32_t>{}; };
     m_layoutPane->getTemplates = [] { return g_mediaLibrary ? g_mediaLibrary->GetAlbumTemplates() : nullptr; };
     m_layoutPane->onItemsRemoved = [this](const CPageMediaIds*) {
@@ -109,20 +109,20 @@ int COutputSetupPane::GetPageSize(int* w, int* h) const
     return *w > 0 && *h > 0 ? 1 : 0;
 }
 
-int COutputSetupPane::GetLayoutSpec(SLayoutSpec* spec) const
+int COutputSetupPane::GetPrintGeometry(SPrintGeometry* geometry) const
 {
-    *spec = SLayoutSpec{};
+    *geometry = SPrintGeometry{};
     if (m_kind != 0 || !m_settings) {
         int w = 0, h = 0;
         if (!GetPageSize(&w, &h))
             return 0;
-        spec->printableWidth = spec->paperWidth = w;
-        spec->printableHeight = spec->paperHeight = h;
+        geometry->printableWidth = geometry->paperWidth = w;
+        geometry->printableHeight = geometry->paperHeight = h;
         return 1;
     }
     int printable[2], paper[2], picture[2], offset[2];
     m_settings->GetPrintSettings(printable, paper, picture, offset);
-    *spec = SLayoutSpec{printable[0], printable[1], paper[0], paper[1], offset[0], offset[1], picture[0], picture[1]};
+    *geometry = SPrintGeometry{printable[0], printable[1], paper[0], paper[1], offset[0], offset[1], picture[0], picture[1]};
     return 1;
 }
 

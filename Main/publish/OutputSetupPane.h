@@ -51,7 +51,7 @@ protected:
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
 
 private:
-    int GetLayoutSpec(SLayoutSpec* spec) const;
+    int GetPrintGeometry(SPrintGeometry* geometry) const;
     int CheckPrinter();
 
     std::unique_ptr<CPrintSettingsPane> m_settings;

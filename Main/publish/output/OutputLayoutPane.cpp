@@ -105,12 +105,12 @@ void COutputLayoutPane::CreateCanvas(int kind)
 
 int COutputLayoutPane::Relayout(int source, int kind, int copies)
 {
-    SLayoutSpec spec;
-    if (!getSpec || !getSpec(&spec) || spec.printableWidth <= 0 || spec.printableHeight <= 0)
+    SPrintGeometry geometry;
+    if (!getGeometry || !getGeometry(&geometry) || geometry.printableWidth <= 0 || geometry.printableHeight <= 0)
         return 0;
     m_pages.ClearMark();
     CreateCanvas(kind);
-    const int laid = LayoutPages(source, kind, spec, copies, ViewBox());
+    const int laid = LayoutPages(source, kind, geometry, copies, ViewBox());
     if (m_canvas && m_canvas->GetSafeHwnd()) {
         // Contact sheets and single pictures turn a picture to its cell's shape.
         m_canvas->SetDrawMode(kind != 0 ? 1 : 0);
@@ -121,7 +121,7 @@ int COutputLayoutPane::Relayout(int source, int kind, int copies)
     return laid;
 }
 
-int COutputLayoutPane::LayoutPages(int source, int kind, const SLayoutSpec& spec, int copies, const SPageRect& box)
+int COutputLayoutPane::LayoutPages(int source, int kind, const SPrintGeometry& geometry, int copies, const SPageRect& box)
 {
     std::vector<std::int32_t> ids;
     if (source == 0) {
@@ -132,7 +132,7 @@ int COutputLayoutPane::LayoutPages(int source, int kind, const SLayoutSpec& spec
     }
     if (ids.empty())
         return 0;
-    const SPaperFit fit = FitPaper(spec, box);
+    const SPaperFit fit = FitPaper(geometry, box);
     std::unique_ptr<CAlbumTemplate> tmpl;
     if (kind == 0) {
         CAlbumTemplateSet* set = getTemplates ? getTemplates() : nullptr;
@@ -140,13 +140,13 @@ int COutputLayoutPane::LayoutPages(int source, int kind, const SLayoutSpec& spec
             if (source == 1)
                 set->Reload();
             tmpl = set->currentTemplate < set->userDefineStart || set->userDefineStart < 0
-                       ? set->GetPrintTemplate(spec.printableWidth, spec.printableHeight)
+                       ? set->GetPrintTemplate(geometry.printableWidth, geometry.printableHeight)
                        : LoadAlbumTemplate(set, set->currentTemplate);
         }
         // A data folder without the print variants of its templates prints with the program's own.
         if (set && (!tmpl || tmpl->width <= 0 || tmpl->slotList.empty())) {
             const std::string seed = AppResources().LocalizedPath("Config", nullptr) + "/VuzaRud.cfg";
-            const std::string variant = PrintVariantFile(seed, spec.printableWidth, spec.printableHeight);
+            const std::string variant = PrintVariantFile(seed, geometry.printableWidth, geometry.printableHeight);
             tmpl = std::make_unique<CAlbumTemplate>();
             if (variant.empty() || !tmpl->Read(variant.c_str(), set->currentTemplate) || tmpl->width <= 0)
                 tmpl->Read(seed.c_str(), set->currentTemplate);
@@ -154,7 +154,7 @@ int COutputLayoutPane::LayoutPages(int source, int kind, const SLayoutSpec& spec
         if (tmpl && !tmpl->FitToPage(fit.printableWidth, fit.printableHeight))
             tmpl.reset();
     } else {
-        tmpl = BuildPrintGrid(kind, spec, fit);
+        tmpl = BuildPrintGrid(kind, geometry, fit);
     }
     if (!tmpl)
         return 0;

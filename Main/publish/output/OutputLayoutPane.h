@@ -24,19 +24,19 @@ public:
     using CWnd::Create;
     BOOL Create(CWnd* parent, const RECT& rect);
 
-    // What the pane asks of its owner: the layout specification (0 when there is none), the media
+    // What the pane asks of its owner: the print geometry (0 when there is none), the media
     // of a fresh layout, the template set of album pages, and news of removed media.
-    std::function<int(SLayoutSpec*)> getSpec;
+    std::function<int(SPrintGeometry*)> getGeometry;
     std::function<std::vector<std::int32_t>()> getMedia;
     std::function<CAlbumTemplateSet*()> getTemplates;
     std::function<void(const CPageMediaIds*)> onItemsRemoved;
 
     // Lays the media out: source 1 the owner's media, 0 those on the pages; kind 0 album pages,
-    // 1 pictures of the spec's size, 2 one picture a sheet; prints of each picture. 0 when no
+    // 1 pictures of the chosen picture size, 2 one picture a sheet; prints of each picture. 0 when no
     // page could be laid out.
     int Relayout(int source, int kind, int copies);
     // The same within a box instead of the canvas (tests, printing without a window).
-    int LayoutPages(int source, int kind, const SLayoutSpec& spec, int copies, const SPageRect& viewBox);
+    int LayoutPages(int source, int kind, const SPrintGeometry& geometry, int copies, const SPageRect& viewBox);
     ePrintResult Print(CPrintJob* job, int printableWidth, int printableHeight, int copies, int itemsOnly,
                        const PrintProgress& progress);
 

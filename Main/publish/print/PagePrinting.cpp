@@ -16,30 +16,30 @@ constexpr int kMaxRenderSide = 3072;
 
 } // namespace
 
-SPaperFit FitPaper(const SLayoutSpec& spec, const SPageRect& box)
+SPaperFit FitPaper(const SPrintGeometry& geometry, const SPageRect& box)
 {
     SPaperFit fit;
-    if (spec.paperWidth <= 0 || spec.paperHeight <= 0)
+    if (geometry.paperWidth <= 0 || geometry.paperHeight <= 0)
         return fit;
-    CAlbumPageList::FitPageInBox(spec.paperWidth, spec.paperHeight, box, &fit.paperWidth, &fit.paperHeight);
-    fit.factor = static_cast<double>(fit.paperWidth) / spec.paperWidth;
-    fit.printableWidth = static_cast<int>(fit.factor * spec.printableWidth);
-    fit.printableHeight = static_cast<int>(fit.factor * spec.printableHeight);
-    fit.offsetX = static_cast<int>(fit.factor * spec.offsetX);
-    fit.offsetY = static_cast<int>(fit.factor * spec.offsetY);
+    CAlbumPageList::FitPageInBox(geometry.paperWidth, geometry.paperHeight, box, &fit.paperWidth, &fit.paperHeight);
+    fit.factor = static_cast<double>(fit.paperWidth) / geometry.paperWidth;
+    fit.printableWidth = static_cast<int>(fit.factor * geometry.printableWidth);
+    fit.printableHeight = static_cast<int>(fit.factor * geometry.printableHeight);
+    fit.offsetX = static_cast<int>(fit.factor * geometry.offsetX);
+    fit.offsetY = static_cast<int>(fit.factor * geometry.offsetY);
     return fit;
 }
 
-std::unique_ptr<CAlbumTemplate> BuildPrintGrid(int kind, const SLayoutSpec& spec, const SPaperFit& fit)
+std::unique_ptr<CAlbumTemplate> BuildPrintGrid(int kind, const SPrintGeometry& geometry, const SPaperFit& fit)
 {
     const int pw = fit.printableWidth, ph = fit.printableHeight;
     if (pw <= 0 || ph <= 0 || (kind != 1 && kind != 2))
         return nullptr;
     SGridLayout grid;
-    if (kind == 2 && (spec.pictureWidth <= 0 || spec.pictureHeight <= 0)) {
+    if (kind == 2 && (geometry.pictureWidth <= 0 || geometry.pictureHeight <= 0)) {
         grid.cellWidth = pw, grid.cellHeight = ph;
     } else {
-        int cw = static_cast<int>(fit.factor * spec.pictureWidth), ch = static_cast<int>(fit.factor * spec.pictureHeight);
+        int cw = static_cast<int>(fit.factor * geometry.pictureWidth), ch = static_cast<int>(fit.factor * geometry.pictureHeight);
         if (cw <= 0 || ch <= 0)
             return nullptr;
         // Turned cells when more of them fit on the page that way.

@@ -1,6 +1,6 @@
 #pragma once
 
-// How print pages are made and printed: the layout specification the printer and the print
+// How print pages are made and printed: the print geometry the printer and the print
 // settings give, the paper fitted into the view, the grid templates of fixed-size and whole-page
 // pictures, the size a page is rendered at, and the print run over a job (every page rendered
 // once, each copy printed in a row). UI thread only.
@@ -15,7 +15,7 @@ class CMediaLibrary;
 class CPrintJob;
 
 // Eight values in printer pixels: printable size, paper size, printing offset, picture size.
-struct SLayoutSpec
+struct SPrintGeometry
 {
     int printableWidth = 0, printableHeight = 0;
     int paperWidth = 0, paperHeight = 0;
@@ -32,12 +32,12 @@ struct SPaperFit
     int printableWidth = 0, printableHeight = 0;
     int offsetX = 0, offsetY = 0;
 };
-SPaperFit FitPaper(const SLayoutSpec& spec, const SPageRect& viewBox);
+SPaperFit FitPaper(const SPrintGeometry& geometry, const SPageRect& viewBox);
 
-// The grid of picture cells over the fitted printable area: kind 1 pictures of the spec's size (a
+// The grid of picture cells over the fitted printable area: kind 1 pictures of the geometry's size (a
 // cell turned when more fit that way), kind 2 one picture a page (the whole printable area when a
 // picture side is 0). Every slot without edge. Null when no cell fits.
-std::unique_ptr<CAlbumTemplate> BuildPrintGrid(int kind, const SLayoutSpec& spec, const SPaperFit& fit);
+std::unique_ptr<CAlbumTemplate> BuildPrintGrid(int kind, const SPrintGeometry& geometry, const SPaperFit& fit);
 
 // The size a page is rendered at for a printable area: the area itself up to 3072 pixels a side,
 // else the longer side 3072 and the other in proportion.

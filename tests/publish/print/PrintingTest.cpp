@@ -171,21 +171,21 @@ TEST(PagePrintingTest, RenderSizeAndGrids)
     EXPECT_EQ(l, 3000);
 
     // A landscape letter page at 300 dpi, 4 x 6 inch pictures, at factor 0.1.
-    SLayoutSpec spec{3150, 2400, 3300, 2550, 75, 75, 1200, 1800};
+    SPrintGeometry geometry{3150, 2400, 3300, 2550, 75, 75, 1200, 1800};
     SPaperFit fit;
     fit.factor = 0.1, fit.printableWidth = 400, fit.printableHeight = 260;
-    std::unique_ptr<CAlbumTemplate> grid = BuildPrintGrid(1, spec, fit);
+    std::unique_ptr<CAlbumTemplate> grid = BuildPrintGrid(1, geometry, fit);
     ASSERT_TRUE(grid);
     EXPECT_EQ(grid->slotList.size(), 4u) << "turned, four fit (upright only three would)";
     EXPECT_EQ(grid->slotList[0]->frame.Width(), 180);
     fit.printableWidth = 315, fit.printableHeight = 240;
-    grid = BuildPrintGrid(1, spec, fit);
+    grid = BuildPrintGrid(1, geometry, fit);
     ASSERT_TRUE(grid);
     EXPECT_EQ(grid->slotList[0]->frame.Width(), 120) << "as many either way: kept upright";
     EXPECT_EQ(grid->slotList[0]->edgeType, kEdgeNone);
 
-    spec.pictureWidth = 0;
-    grid = BuildPrintGrid(2, spec, fit);
+    geometry.pictureWidth = 0;
+    grid = BuildPrintGrid(2, geometry, fit);
     ASSERT_TRUE(grid);
     ASSERT_EQ(grid->slotList.size(), 1u);
     EXPECT_EQ(grid->slotList[0]->frame.Width(), 315) << "size 0: one cell over the printable area";

@@ -59,13 +59,13 @@ private:
 struct SLibrary
 {
     CLibraryFolders folders;
-    std::unique_ptr<CMediaLibrary> library;
+    std::unique_ptr<CMediaLibrary> mediaLibrary;
     CScopedEnv config;
     CPresentFiles files;
     SLibrary()
-        : library(folders.MakeLoaded()), config("XDG_CONFIG_HOME", folders.root.Path("xdg").c_str()), files(*library)
+        : mediaLibrary(folders.MakeLoaded()), config("XDG_CONFIG_HOME", folders.root.Path("xdg").c_str()), files(*mediaLibrary)
     {
-        g_mediaLibrary = library.get();
+        g_mediaLibrary = mediaLibrary.get();
         SetShellServices(&files, nullptr);
     }
     ~SLibrary()
@@ -75,7 +75,7 @@ struct SLibrary
     }
     MediaId Add(const std::string& path)
     {
-        return library->AddMedia(path.c_str(), nullptr, 0, 1, 0, 0, 0, nullptr);
+        return mediaLibrary->AddMedia(path.c_str(), nullptr, 0, 1, 0, 0, 0, nullptr);
     }
     std::string Media(const std::string& name) const { return folders.root.Path(name); }
 };
@@ -275,19 +275,19 @@ TEST(VideoEditOps, SplitAndCombine)
 
     MediaId made = -1;
     for (std::uint32_t at : {0u, static_cast<std::uint32_t>(whole), static_cast<std::uint32_t>(whole) + 500}) {
-        EXPECT_EQ(SplitMediaAt(*l.library, a, at, &made), eSplitNothing) << at;
+        EXPECT_EQ(SplitMediaAt(*l.mediaLibrary, a, at, &made), eSplitNothing) << at;
         EXPECT_EQ(made, -1);
         EXPECT_EQ(RangeLength(a), whole) << at;
     }
-    ASSERT_EQ(SplitMediaAt(*l.library, a, 1000, &made), eSplitDone);
+    ASSERT_EQ(SplitMediaAt(*l.mediaLibrary, a, 1000, &made), eSplitDone);
     const MediaId b = made;
     ASSERT_GE(b, 0);
     EXPECT_EQ(RangeStart(a), 0);
     EXPECT_EQ(RangeLength(a), 1000);
     EXPECT_EQ(RangeStart(b), 1000);
     EXPECT_EQ(RangeLength(b), whole - 1000);
-    EXPECT_STREQ(l.library->GetMediaPath(b), clip.c_str());
-    ASSERT_EQ(SplitMediaAt(*l.library, b, 1000, &made), eSplitDone);
+    EXPECT_STREQ(l.mediaLibrary->GetMediaPath(b), clip.c_str());
+    ASSERT_EQ(SplitMediaAt(*l.mediaLibrary, b, 1000, &made), eSplitDone);
     const MediaId c = made;
     EXPECT_EQ(RangeStart(c), 2000);
 
@@ -301,22 +301,22 @@ TEST(VideoEditOps, SplitAndCombine)
         {{b, a}, eCombineRefused}, {{a, o}, eCombineRefused}, {{a, a}, eCombineRefused},
     };
     for (const SCase& r : refused) {
-        EXPECT_EQ(CombineMedia(*l.library, r.ids, &length), r.result) << r.ids.size();
+        EXPECT_EQ(CombineMedia(*l.mediaLibrary, r.ids, &length), r.result) << r.ids.size();
         EXPECT_EQ(RangeLength(a), 1000);
-        EXPECT_NE(l.library->GetFileInfo(b), nullptr);
+        EXPECT_NE(l.mediaLibrary->GetFileInfo(b), nullptr);
     }
-    ASSERT_EQ(CombineMedia(*l.library, {a, b, c}, &length), eCombineDone);
+    ASSERT_EQ(CombineMedia(*l.mediaLibrary, {a, b, c}, &length), eCombineDone);
     EXPECT_EQ(length, static_cast<std::uint32_t>(whole));
     EXPECT_EQ(RangeStart(a), 0);
     EXPECT_EQ(RangeLength(a), whole);
-    EXPECT_EQ(l.library->GetFileInfo(b), nullptr);
-    EXPECT_EQ(l.library->GetFileInfo(c), nullptr);
+    EXPECT_EQ(l.mediaLibrary->GetFileInfo(b), nullptr);
+    EXPECT_EQ(l.mediaLibrary->GetFileInfo(c), nullptr);
     // Music cannot be split.
     const std::string wav = l.Media("tone.wav");
     ASSERT_TRUE(Ffmpeg("-f lavfi -i \"sine=frequency=440:sample_rate=44100:duration=2\" -c:a pcm_s16le " + ShellQuote(wav)));
     const MediaId m = l.Add(wav);
     ASSERT_GE(m, 0);
-    EXPECT_EQ(SplitMediaAt(*l.library, m, 500, &made), eSplitNothing);
+    EXPECT_EQ(SplitMediaAt(*l.mediaLibrary, m, 500, &made), eSplitNothing);
 }
 
 // Scenes split and merge through the library's scene list.
@@ -331,19 +331,19 @@ TEST(VideoEditOps, ScenesSplitAndMerge)
     ASSERT_TRUE(Ffmpeg(inputs + "-filter_complex \"[0][1][2]concat=n=3:v=1:a=0\" -c:v mpeg1video -q:v 3 " + ShellQuote(clip)));
     const MediaId video = l.Add(clip);
     std::vector<MediaId> scenes;
-    ASSERT_GT(l.library->DetectVideoScenes(video, 0, nullptr, [&](MediaId id) { scenes.push_back(id); }), 0);
+    ASSERT_GT(l.mediaLibrary->DetectVideoScenes(video, 0, nullptr, [&](MediaId id) { scenes.push_back(id); }), 0);
     ASSERT_GE(scenes.size(), 2u);
-    std::unique_ptr<CMediaItem> first = l.library->CreateMediaItem(scenes[0]);
+    std::unique_ptr<CMediaItem> first = l.mediaLibrary->CreateMediaItem(scenes[0]);
     ASSERT_TRUE(first);
     const std::int32_t sceneLength = first->fileInfo.rangeLength;
     MediaId made = -1;
-    EXPECT_EQ(SplitMediaAt(*l.library, scenes[0], 0, &made), eSplitNothing);
-    EXPECT_EQ(SplitMediaAt(*l.library, scenes[0], static_cast<std::uint32_t>(sceneLength), &made), eSplitNothing);
-    ASSERT_EQ(SplitMediaAt(*l.library, scenes[0], static_cast<std::uint32_t>(sceneLength / 2), &made), eSplitDone);
+    EXPECT_EQ(SplitMediaAt(*l.mediaLibrary, scenes[0], 0, &made), eSplitNothing);
+    EXPECT_EQ(SplitMediaAt(*l.mediaLibrary, scenes[0], static_cast<std::uint32_t>(sceneLength), &made), eSplitNothing);
+    ASSERT_EQ(SplitMediaAt(*l.mediaLibrary, scenes[0], static_cast<std::uint32_t>(sceneLength / 2), &made), eSplitDone);
     ASSERT_LT(made, -1);
-    EXPECT_NEAR(l.library->CreateMediaItem(scenes[0])->fileInfo.rangeLength, sceneLength / 2, 40);
+    EXPECT_NEAR(l.mediaLibrary->CreateMediaItem(scenes[0])->fileInfo.rangeLength, sceneLength / 2, 40);
     std::uint32_t length = 0;
-    EXPECT_EQ(CombineMedia(*l.library, {scenes[0], made}, &length), eCombineDone);
+    EXPECT_EQ(CombineMedia(*l.mediaLibrary, {scenes[0], made}, &length), eCombineDone);
     EXPECT_NEAR(static_cast<double>(length), sceneLength, 40.0);
 }
 
@@ -358,7 +358,7 @@ TEST(VideoControlBar, KeyFrameAndSnapshot)
                        ShellQuote(clip)));
     const MediaId id = l.Add(clip);
     ASSERT_GE(id, 0);
-    l.library->SetSelected(id, 1);
+    l.mediaLibrary->SetSelected(id, 1);
     int asked = 0;
     SVideoToolsHost host;
     host.askSnapshotSettings = [&](CWnd*) {
@@ -377,7 +377,7 @@ TEST(VideoControlBar, KeyFrameAndSnapshot)
 
     p.Tools()->MakeKeyFrame();
     EXPECT_EQ(g_mediaLibrary->GetFileInfo(id)->pictureOffset, 2000);
-    std::unique_ptr<CImageBase> thumbnail = l.library->LoadThumbnail(id);
+    std::unique_ptr<CImageBase> thumbnail = l.mediaLibrary->LoadThumbnail(id);
     ASSERT_TRUE(thumbnail);
     EXPECT_EQ(thumbnail->width, 96);
     const SRgbPicture theirs = FfmpegFrame(clip, 50, thumbnail->width, thumbnail->height);
@@ -395,7 +395,7 @@ TEST(VideoControlBar, KeyFrameAndSnapshot)
     EXPECT_EQ(p.Tools()->SnapshotFolder(), s.savePath + "/");
     EXPECT_EQ(RunCommand("identify -format '%w %h' " + ShellQuote(shot)), "720 576");
     EXPECT_GE(PsnrOf(JpegPixels(shot), FfmpegFrame(clip, 50)), 32.0);
-    EXPECT_GE(l.library->FindMedia(shot.c_str()), 0);
+    EXPECT_GE(l.mediaLibrary->FindMedia(shot.c_str()), 0);
 
     // Resized, after the dialog said OK.
     s.keepSize = 0;
@@ -448,7 +448,7 @@ TEST(VideoControlBar, SaveAsWritesThePieceAsANewFile)
     };
     host.placeAfter = [&](MediaId anchor, MediaId media) { placed.emplace_back(anchor, media); };
     SPane p(host);
-    l.library->SetSelected(id, 1);
+    l.mediaLibrary->SetSelected(id, 1);
     p.pane.ShowMedia(id);
     ASSERT_TRUE(p.Tools()->IsButtonEnabled("saveAs"));
     p.Tools()->SaveVideoAs();
@@ -471,7 +471,7 @@ TEST(VideoControlBar, SaveAsWritesThePieceAsANewFile)
     EXPECT_EQ(std::stoi(RunCommand("ffprobe -v error -select_streams v -count_frames -show_entries "
                                    "stream=nb_read_frames -of csv=p=0 " + ShellQuote(target))),
               50);
-    const MediaId made = l.library->FindMedia(target.c_str());
+    const MediaId made = l.mediaLibrary->FindMedia(target.c_str());
     EXPECT_GE(made, 0);
     EXPECT_EQ(placed, (std::vector<std::pair<MediaId, MediaId>>{{id, made}}));
     ASSERT_EQ(CEnglishDialogScope::Messages().size(), 3u);
