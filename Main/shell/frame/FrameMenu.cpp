@@ -21,6 +21,8 @@
 #include "Main/publish/OutputSetupPane.h"
 #include "Main/sequence/StoryboardPane.h"
 #include "Main/sequence/StoryEditorFrame.h"
+#include "Main/sequence/videotools/MediaEditPane.h"
+#include "Main/sequence/videotools/VideoControlBar.h"
 #include "Main/shell/options/AppOptions.h"
 #include "Main/shell/app/BackgroundWork.h"
 #include "Main/shell/frame/FrameSplitters.h"
@@ -64,6 +66,13 @@ void EnableAvailable(CMenu* menu)
             menu->EnableMenuItem(static_cast<UINT>(i), MF_BYPOSITION | (available ? MF_ENABLED : kGrey));
         }
     }
+}
+
+// The video tools of the right pane's edit mode; null while it shows no video or music.
+CVideoControlBar* VideoToolsOf(CRightPane* pane)
+{
+    auto* edit = pane ? dynamic_cast<CMediaEditPane*>(pane->MediaEditPane()) : nullptr;
+    return edit ? edit->Tools() : nullptr;
 }
 
 // The first selected media of the current list can be used from its file.
@@ -113,6 +122,9 @@ int CMainFrame::IsMenuCommandAvailable(UINT id)
     case 1716:
     case 1721:
     case 1685:
+    case 1717: // the video tools of the edit mode: snapshot, combine, split
+    case 1718:
+    case 1719:
     case 1725: // the named dates of the age list
     case 1712: // the user's own collections
     case 1669: // the tag edit window of the lower panel
@@ -169,9 +181,10 @@ void CMainFrame::UpdateMenuState(int s)
     for (UINT id : {1564u, 1570u, 1571u})
         SetMenuItemState(kEditPopup, id, s <= 0, 1, 0);
     if (m_rightPane) {
-        // FIXME: the video control bar is not built yet: its split, combine and snapshot buttons
-        // count as disabled.
-        const int split = 0, combine = 0, snapshot = 0;
+        // The video tools' buttons decide; without a video in edit mode there are none.
+        int split = 0, combine = 0, snapshot = 0;
+        if (CVideoControlBar* tools = VideoToolsOf(m_rightPane.get()))
+            tools->GetEditButtonStates(&split, &combine, &snapshot);
         SetMenuItemState(kEditPopup, 1719, s == 0 && split, 1, -1);
         SetMenuItemState(kEditPopup, 1718, s == 0 && combine, 1, -1);
         SetMenuItemState(kEditPopup, 1717, s == 0 && snapshot, 1, -1);
@@ -509,6 +522,18 @@ void CMainFrame::OnMenuCommand(UINT id)
     case 1711:
     case 1712:
     case 1725: RunTreeMenuCommand(id); break;
+    case 1717:
+    case 1718:
+    case 1719:
+        if (CVideoControlBar* tools = VideoToolsOf(m_rightPane.get())) {
+            if (id == 1717)
+                tools->TakeSnapshot();
+            else if (id == 1718)
+                tools->CombineScenes(0);
+            else
+                tools->SplitAtPosition();
+        }
+        break;
     case 1676:
         if (!RefuseWhileIndexing(m_hWnd))
             theApp.ToggleSceneView(0);
