@@ -94,7 +94,7 @@ public:
     }
     void MediaAdded(std::int32_t id, bool hidden) override
     {
-        // FIXME: the audio album is not built yet; imported music joins it there.
+        // FIXME: imported music does not join the audio album yet.
         if (hidden && g_mediaLibrary)
             g_mediaLibrary->SetHidden(&id, 1, 1);
     }

@@ -189,7 +189,7 @@ void CMainFrame::UpdateMenuState(int s)
         SetMenuItemState(kEditPopup, 1718, s == 0 && combine, 1, -1);
         SetMenuItemState(kEditPopup, 1717, s == 0 && snapshot, 1, -1);
     }
-    // FIXME: the right pane holds no preview player yet; it never shows.
+    // FIXME: these two are not wired to the edit mode's player yet; they stay grey.
     const int preview = 0;
     for (UINT id : {1713u, 1714u})
         SetMenuItemState(kEditPopup, id, preview, 1, -1);

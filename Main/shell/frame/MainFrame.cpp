@@ -296,8 +296,9 @@ LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     case UM_FIND_MISSING_FILES: return OnFindMissingFiles(wParam, lParam);
     case UM_SECOND_INSTANCE: return RunHandedOverCommandLines();
     case UM_OPEN_PROJECT_FILE: {
-        // FIXME: projects are not built yet: the user is told so rather than left waiting. The path
-        // belongs to this receiver.
+        // FIXME: a project named on the command line is not opened in the storyboard yet (its Open
+        // button opens projects): the user is told so rather than left waiting. The path belongs
+        // to this receiver.
         std::unique_ptr<char, decltype(&std::free)> path(reinterpret_cast<char*>(wParam), &std::free);
         std::string text = theApp.LoadUIString(kProjectLaterText, nullptr);
         const std::size_t at = text.find("%s");

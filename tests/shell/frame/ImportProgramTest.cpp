@@ -229,8 +229,8 @@ TEST_F(ImportProgram, CloseDuringImportWaitsForTheImport)
     EXPECT_EQ(saved.GetMediaTable()->GetRecordCount(), 3);
 }
 
-// A storyboard project on the command line, not built yet, is answered with a message that names
-// the path, not dropped in silence. A drive to import from ("-i") opens the get-photos dialog
+// A storyboard project on the command line, not opened from there yet, is answered with a message
+// that names the path, not dropped in silence. A drive to import from ("-i") opens the get-photos dialog
 // bound to that flash disk, with its picture count; Cancel leaves it as it was.
 TEST_F(ImportProgram, ProjectsSaySoForNowAndADriveOpensTheDialog)
 {
@@ -240,8 +240,8 @@ TEST_F(ImportProgram, ProjectsSaySoForNowAndADriveOpensTheDialog)
     ASSERT_TRUE(Start("\"" + project + "\""));
     ASSERT_TRUE(PumpMessagesUntil([] { return !Witness().messages.empty(); }, kWaitMs));
     EXPECT_EQ(Witness().messages[0].text, "Storyboard projects (" + project +
-                                              ") cannot be opened yet: the storyboard editor comes with a "
-                                              "later version of Tavelor.");
+                                              ") are not opened from the command line yet: open it with the "
+                                              "storyboard's Open button.");
     const std::string stick = m_home.Path("CARD");
     MakeMediaFolder(stick, 2, 0, TestSeed());
     std::ofstream(stick + "/notes.txt") << "not a picture";
