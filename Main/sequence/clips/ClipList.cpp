@@ -21,7 +21,8 @@ int CClipList::InsertAt(std::unique_ptr<CClip> clip, int i)
 {
     if (!clip || i < 0 || i > GetCount())
         return -1;
-    m_clips.insert(std::next(m_clips.begin(), i), std::move(clip));
+    // Appending is the common case (a track laid again, a project loaded): no walk to the end.
+    m_clips.insert(i == GetCount() ? m_clips.end() : std::next(m_clips.begin(), i), std::move(clip));
     return i;
 }
 

@@ -153,6 +153,25 @@ public:
     int RemoveCaption(int i);
     void RemoveAllCaptions();
 
+    // While one lives, edits skip laying the sequence out again and its end lays it once: for
+    // building a sequence clip by clip (a project being read), which is otherwise quadratic. Only
+    // edits that read links and lengths, not starts, may run under it.
+    class CLayoutHold
+    {
+    public:
+        explicit CLayoutHold(CMediaSequence& sequence) : m_sequence(sequence) { ++sequence.m_layoutHeld; }
+        ~CLayoutHold()
+        {
+            if (--m_sequence.m_layoutHeld == 0)
+                m_sequence.Relayout();
+        }
+        CLayoutHold(const CLayoutHold&) = delete;
+        CLayoutHold& operator=(const CLayoutHold&) = delete;
+
+    private:
+        CMediaSequence& m_sequence;
+    };
+
     std::uint8_t modified = 0;
     std::uint8_t musicRefill = 1;
     std::int32_t pictureEffectCount = 0;
@@ -182,6 +201,7 @@ protected:
     // renumbers the clips' transition indexes; ends with UpdateLength.
     void Relayout();
 
+    int m_layoutHeld = 0;
     MediaFormat m_clipFormat;
     MediaFormat m_request;
     std::uint32_t m_position = 0;

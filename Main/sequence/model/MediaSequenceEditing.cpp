@@ -14,6 +14,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
+#include <iterator>
 #include <vector>
 
 namespace {
@@ -60,38 +62,57 @@ void CMediaSequence::DeleteTransition(CTransitionClip* t)
 
 void CMediaSequence::Relayout()
 {
+    if (m_layoutHeld > 0)
+        return;
     CClipList* main = m_tracks[kMainTrack].get();
     CClipList* transitions = GetTrack(kTransitionTrack);
+    // Every edit and every clip of a project being loaded lays the sequence again, so this stays
+    // linear: each clip's incoming transition is found once, by a sorted lookup, not by a scan.
+    std::vector<CTransitionClip*> incoming(static_cast<std::size_t>(main->GetCount()), nullptr);
+    const CClip* last = main->GetCount() > 0 ? std::prev(main->end())->get() : nullptr;
     if (transitions) {
         std::vector<std::unique_ptr<CClip>> all;
+        all.reserve(static_cast<std::size_t>(transitions->GetCount()));
         while (transitions->GetCount() > 0)
             all.push_back(transitions->TakeAt(0));
-        auto takeWhere = [&](auto matches) -> std::unique_ptr<CClip> {
-            for (auto& t : all)
-                if (t && matches(static_cast<CTransitionClip*>(t.get())))
-                    return std::move(t);
-            return nullptr;
+        // By the clip they lead into; among transitions into one clip the first in the list wins.
+        std::vector<std::pair<const CClip*, std::size_t>> byNext;
+        byNext.reserve(all.size());
+        for (std::size_t k = 0; k < all.size(); ++k)
+            if (const CClip* next = static_cast<CTransitionClip*>(all[k].get())->next)
+                byNext.emplace_back(next, k);
+        const auto before = [](const std::pair<const CClip*, std::size_t>& a,
+                               const std::pair<const CClip*, std::size_t>& b) {
+            return std::less<const CClip*>()(a.first, b.first) || (a.first == b.first && a.second < b.second);
         };
-        const CClip* last = main->GetAt(main->GetCount() - 1);
-        for (const auto& c : *main)
-            if (auto t = takeWhere([&](CTransitionClip* x) { return x->next == c.get(); }))
-                transitions->InsertAt(std::move(t), transitions->GetCount());
+        std::sort(byNext.begin(), byNext.end(), before);
+        std::size_t j = 0;
+        for (const auto& c : *main) {
+            const auto it = std::lower_bound(byNext.begin(), byNext.end(), std::make_pair(c.get(), std::size_t{0}), before);
+            if (it != byNext.end() && it->first == c.get() && all[it->second]) {
+                incoming[j] = static_cast<CTransitionClip*>(all[it->second].get());
+                transitions->InsertAt(std::move(all[it->second]), transitions->GetCount());
+            }
+            ++j;
+        }
         if (last)
-            if (auto t = takeWhere([&](CTransitionClip* x) { return x->prev == last && !x->next; }))
-                transitions->InsertAt(std::move(t), transitions->GetCount());
+            for (auto& t : all)
+                if (t && static_cast<CTransitionClip*>(t.get())->prev == last && !static_cast<CTransitionClip*>(t.get())->next) {
+                    transitions->InsertAt(std::move(t), transitions->GetCount());
+                    break;
+                }
         // Whatever joins no clip any more is gone.
         for (auto& t : all)
             if (t && m_current[kTransitionTrack] == t.get())
                 m_current[kTransitionTrack] = nullptr;
     }
     std::uint32_t end = 0;
-    int index = 0;
+    std::size_t j = 0;
     for (const auto& c : *main) {
         SClipAttachments* a = c->GetAttachments();
         if (a)
             a->inTransition = a->outTransition = -1;
-        CTransitionClip* in = TransitionInto(c.get());
-        if (in) {
+        if (CTransitionClip* in = incoming[j++]) {
             const std::uint32_t overlap = in->prev ? std::min(in->length, end) : 0;
             in->start = end - overlap;
             c->start = in->start;
@@ -99,9 +120,8 @@ void CMediaSequence::Relayout()
             c->start = end;
         }
         end = c->End();
-        ++index;
     }
-    if (const CClip* last = main->GetAt(main->GetCount() - 1))
+    if (last)
         if (CTransitionClip* out = TransitionOutOf(last); out && !out->next)
             out->start = last->End() - std::min(out->length, last->End());
     if (transitions) {
@@ -428,15 +448,18 @@ bool CMediaSequence::HasVideoNotInLibrary() const
 int CMediaSequence::InsertTransitionClip(int type, int i, std::uint32_t length)
 {
     CClipList* main = m_tracks[kMainTrack].get();
-    int hasIn = 0;
-    if (i < 0 || !GetTrack(kTransitionTrack) || main->TransitionSlot(i, &hasIn) < 0)
+    if (i < 0 || i > main->GetCount() || main->GetCount() == 0 || !GetTrack(kTransitionTrack))
         return -1;
-    CClip* p = main->GetAt(i - 1);
-    CClip* q = main->GetAt(i);
-    if (i == main->GetCount()) {
-        p = main->GetAt(i - 1);
-        q = nullptr;
+    // One walk to the seam: the clips before and after it.
+    CClip* p = nullptr;
+    CClip* q = nullptr;
+    auto at = main->begin();
+    if (i > 0) {
+        at = std::next(at, i - 1);
+        p = (at++)->get();
     }
+    if (at != main->end())
+        q = at->get();
     CTransitionClip* old = q ? TransitionInto(q) : TransitionOutOf(p);
     if (old && !q && old->next)
         old = nullptr;

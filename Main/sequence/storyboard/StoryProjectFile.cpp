@@ -17,6 +17,8 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <optional>
+#include <unordered_map>
 
 namespace {
 
@@ -220,6 +222,18 @@ bool ComposeStoryProject(CStoryTimeline& timeline, std::string& out, std::string
     out[5] = 1;
     out[6] = 0;
     CClipList* main = timeline.GetTrack(kMainTrack);
+    // A transition names its clips by their index; looked up, not counted along the track each time.
+    std::unordered_map<const CClip*, std::int32_t> indexOf;
+    if (main) {
+        indexOf.reserve(static_cast<std::size_t>(main->GetCount()));
+        std::int32_t n = 0;
+        for (const auto& c : *main)
+            indexOf.emplace(c.get(), n++);
+    }
+    const auto mainIndex = [&](const CClip* c) {
+        const auto it = indexOf.find(c);
+        return it == indexOf.end() ? -1 : it->second;
+    };
     int entries = 0;
     for (int track = 0; track < kMaxTracks; ++track) {
         CClipList* list = timeline.GetTrack(track);
@@ -289,8 +303,8 @@ bool ComposeStoryProject(CStoryTimeline& timeline, std::string& out, std::string
                 record.assign(kTransitionRecordSize, '\0');
                 PutCommon(record, c, 0);
                 PutInt(record, 24, t.GetType());
-                PutInt(record, 28, t.prev ? main->IndexOf(t.prev) : -1);
-                PutInt(record, 32, t.next ? main->IndexOf(t.next) : -1);
+                PutInt(record, 28, t.prev ? mainIndex(t.prev) : -1);
+                PutInt(record, 32, t.next ? mainIndex(t.next) : -1);
                 break;
             }
             default: continue; // music and empty clips are not stored
@@ -349,6 +363,8 @@ int ParseStoryProject(const std::string& bytes, CStoryTimeline& into, SProjectLo
         counts.push_back(std::max(0, in.IntAt(kProjectHeaderSize + static_cast<std::size_t>(e) * kProjectTrackEntrySize + 8)));
     in.Skip(kProjectHeaderSize + kProjectIndexSize);
     int running = 0;
+    // Clips come before the transitions that join them, and neither reads a start.
+    std::optional<CMediaSequence::CLayoutHold> hold(std::in_place, into);
     for (std::int32_t count : counts) {
         // A record is at least its common part: a count beyond the bytes left is cut to them.
         for (std::int32_t k = 0; k < count && in.Has(kCommonSize); ++k) {
@@ -449,6 +465,7 @@ int ParseStoryProject(const std::string& bytes, CStoryTimeline& into, SProjectLo
             }
         }
     }
+    hold.reset();
     into.UpdateLength();
     into.modified = 0;
     into.musicRefill = 1;
