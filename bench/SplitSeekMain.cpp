@@ -1,0 +1,66 @@
+// The storyboard's split as one process: a video put on a storyboard, split at a time, and the
+// player put on the second piece, whose first frame is decoded at the video's own size. For
+// process-against-process timing with `ffmpeg -ss T -i F -frames:v 1 -f null -` (bench/split_seek.sh).
+// The video's length and size are given, as the storyboard has them from the library. With a time
+// of 0 the video is only put on the storyboard: the start-up the script takes out of the figure.
+//   bench_split_seek VIDEO TIME_MS LENGTH_MS WIDTH HEIGHT
+
+#include "Main/core/image/RasterImage.h"
+#include "Main/library/items/MpegVideoItem.h"
+#include "Main/sequence/clips/ItemClip.h"
+#include "Main/sequence/storyboard/StoryTimeline.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+int main(int argc, char** argv)
+{
+    if (argc != 6) {
+        std::fprintf(stderr, "usage: bench_split_seek VIDEO TIME_MS LENGTH_MS WIDTH HEIGHT\n");
+        return 2;
+    }
+    auto clip = std::make_unique<CItemClip>(argv[1], 0, -1);
+    if (!clip->IsValid()) {
+        std::fprintf(stderr, "%s: not a video this program reads\n", argv[1]);
+        return 1;
+    }
+    clip->length = static_cast<std::uint32_t>(std::atoi(argv[3]));
+    const int width = std::atoi(argv[4]), height = std::atoi(argv[5]);
+    const std::uint32_t at = static_cast<std::uint32_t>(std::atoi(argv[2]));
+    CStoryTimeline timeline;
+    timeline.InsertClip(std::move(clip), 0);
+    if (at == 0)
+        return 0;
+    MediaFormat request;
+    request.width = width;
+    request.height = height;
+    request.frameRate = 25;
+    request.streamKind = -1;
+    request.tvStandard = 1;
+    request.channels = 2;
+    request.sampleRate = 44100;
+    request.bits = 16;
+    request.audioKind = 2;
+    if (timeline.Open(eOpenPreview, &request, 0, 0xFFFFFFFFu, nullptr, nullptr) != 1 ||
+        timeline.Prepare(0, 0, 0, 0) != 1)
+        return 1;
+    timeline.Seek(at);
+    if (timeline.SplitCurrentClip() != 1) {
+        std::fprintf(stderr, "no split at %u ms\n", at);
+        return 1;
+    }
+    timeline.Close();
+    // The player on the second piece: its first frame, decoded.
+    const std::uint32_t start = timeline.GetClip(kMainTrack, 1)->start;
+    if (timeline.Open(eOpenDecoded, &request, 0, 0xFFFFFFFFu, nullptr, nullptr) != 1 ||
+        timeline.Prepare(0, 0, 1, 0) != 1 || timeline.Seek(start) != 1)
+        return 1;
+    CRasterImage frame(width, height, 32);
+    timeline.GetSegmentMode();
+    int bytes = 0;
+    if (timeline.ReadFrame(&frame, 0, &bytes, nullptr, 0, nullptr, nullptr, nullptr, nullptr, nullptr) != 0)
+        return 1;
+    timeline.Close();
+    return 0;
+}
