@@ -5,6 +5,7 @@
 // program without panes: pictures come straight from the library, no tag is assigned, hidden media
 // and field icons follow the defaults, and nothing is redrawn. UI thread only.
 
+#include "Main/browser/CellPreview.h"
 #include "Main/library/items/MediaItem.h"
 
 #include <string>
@@ -94,6 +95,9 @@ public:
     virtual void SetLeftPaneWidth(int width) { (void)width; }
     // option.cfg of the per-user folder; empty when there is none.
     virtual std::string OptionFilePath() const { return {}; }
+    // An opened player for the in-cell preview of the media (a video or music file), reporting to
+    // the window; null when the file does not open or there are no players.
+    virtual std::unique_ptr<ICellPreview> MakeCellPreview(MediaId id, HWND__* notify) { (void)id, (void)notify; return nullptr; }
 
 protected:
     ~IBrowserHost() = default;

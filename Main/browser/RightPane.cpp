@@ -411,6 +411,8 @@ void CRightPane::OnEditMode(UINT id)
 void CRightPane::EnterPictureEdit()
 {
     m_editMode = 1;
+    if (m_view)
+        m_view->SetPreviewAllowed(false);
     OnEditMode(1102);
     if (CLayoutGroup* tools = layout.FindGroup("Right2"))
         tools->Show(0);
@@ -428,6 +430,8 @@ void CRightPane::LeaveFullEdit()
 {
     CloseMediaEdit();
     m_editMode = 0;
+    if (m_view)
+        m_view->SetPreviewAllowed(true);
     DestroyPictureEditWindows();
     OnEditMode(1101);
     if (CLayoutGroup* tools = layout.FindGroup("Right2"))

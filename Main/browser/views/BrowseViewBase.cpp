@@ -11,6 +11,7 @@
 #include "Main/browser/loader/ThumbnailLoader.h"
 #include "Main/core/display/DDrawDisplay.h"
 #include "Main/core/display/SurfaceImage.h"
+#include "Main/core/image/RasterImage.h"
 #include "Main/core/imageops/ImageOps.h"
 #include "Main/core/util/MyError.h"
 #include "Main/library/manager/MediaLibrary.h"
@@ -29,6 +30,7 @@ CBrowseViewBase::CBrowseViewBase(std::uint32_t background, bool inVideoMemory)
 
 CBrowseViewBase::~CBrowseViewBase()
 {
+    previewPlayer.reset();
     DeleteCells();
     headers.clear();
 }
@@ -753,6 +755,12 @@ void CBrowseViewBase::OnTimer(UINT_PTR id)
             host->SetScanPaused(0);
         return;
     }
+    if (id == kPreviewTimer) {
+        KillTimer(kPreviewTimer);
+        if (previewPlayer && !previewPlayer->Play())
+            StopPreview();
+        return;
+    }
     if (id == kBandScrollTimer && tracking && anchor == -1) {
         POINT cursor{};
         ::GetCursorPos(&cursor);
@@ -766,6 +774,18 @@ LRESULT CBrowseViewBase::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     switch (message) {
     case WM_VSCROLL: OnVScroll(LOWORD(wParam)); return 0;
     case UM_THUMBNAIL_READY: OnThumbnailReady(static_cast<std::int32_t>(wParam)); return 0;
+    case UM_PLAYER_POSITION:
+        // Reports of a preview already stopped may still be queued.
+        if (previewPlayer)
+            if (std::unique_ptr<CRasterImage> frame = previewPlayer->CopyFrame())
+                DrawFocusCell(frame.get());
+        return 0;
+    case UM_PLAYER_FINISHED:
+        if (previewPlayer) {
+            StopPreview();
+            Redraw();
+        }
+        return 0;
     default: return CScrollBaseView::WindowProc(message, wParam, lParam);
     }
 }

@@ -9,6 +9,7 @@
 // Mouse, keys, the rubber band, dragging out and dropping in are in BrowseViewInteraction.cpp.
 // UI thread only.
 
+#include "Main/browser/CellPreview.h"
 #include "Main/browser/views/BrowseGeometry.h"
 #include "Main/browser/views/ScrollBaseView.h"
 
@@ -35,6 +36,8 @@ public:
     static constexpr int kDragThreshold = 5;
     static constexpr UINT_PTR kResumeTimer = 100;
     static constexpr UINT_PTR kBandScrollTimer = 123;
+    // Starts the in-cell preview a moment after the click that made it.
+    static constexpr UINT_PTR kPreviewTimer = 124;
 
     CBrowseViewBase(std::uint32_t backgroundColour, bool videoMemory);
     ~CBrowseViewBase() override;
@@ -93,6 +96,12 @@ public:
     static constexpr std::int32_t kDrawTakenPictures = -1;
     // The list position of the current item, -1 for none.
     int GetAnchor() const { return anchor; }
+    // The in-cell preview of a clicked video or music item: off while the right pane edits.
+    void SetPreviewAllowed(bool allowed);
+    void StopPreview() override;
+    // The current cell shows the picture at once (the preview's frames), when it is selected.
+    void DrawFocusCell(CImageBase* picture) override;
+    bool IsPreviewing() const { return previewPlayer != nullptr; }
     CMediaItemList* List() const { return static_cast<CMediaItemList*>(model); }
     CBrowseGeometry Geometry() const;
     // For tests and the right pane: the cell window and what is placed.
@@ -145,6 +154,8 @@ protected:
     void ShowViewMenu(int x, int y);
 
     // ---- interaction (BrowseViewInteraction.cpp)
+    // After a plain click on a video or music cell: a player for it, started by kPreviewTimer.
+    void PreparePreview();
     void MoveBand(POINT point);
     void MoveSelection(UINT key);
     void DeleteSelection();
@@ -190,4 +201,6 @@ protected:
     int clickScroll = 1;
     UINT_PTR resumeTimer = 0;
     int cellsMade = 0;
+    bool previewAllowed = true;
+    std::unique_ptr<ICellPreview> previewPlayer;
 };

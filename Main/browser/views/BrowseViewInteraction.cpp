@@ -198,8 +198,63 @@ void CBrowseViewBase::OnLButtonUp(UINT flags, POINT point)
         list->DeselectAllExcept(anchor);
         Redraw();
         NotifySelection(0);
+        PreparePreview();
+        if (previewPlayer)
+            SetTimer(kPreviewTimer, 300);
     }
     tracking = 0;
+}
+
+// ---- the in-cell preview
+
+void CBrowseViewBase::SetPreviewAllowed(bool allowed)
+{
+    previewAllowed = allowed;
+    if (!allowed)
+        StopPreview();
+}
+
+void CBrowseViewBase::PreparePreview()
+{
+    StopPreview();
+    IBrowserHost* host = BrowserHost();
+    CThumbCell* cell = nullptr;
+    for (int i = 0; i < PlacedCount() && !cell; ++i)
+        if (PlacedPosition(i) == anchor)
+            cell = PlacedCell(i);
+    const CMediaItem* item = cell ? cell->Item() : nullptr;
+    if (!previewAllowed || !host || !item || item->mediaId < 0)
+        return;
+    // Music always; in the details view nothing else; videos that have a picture size.
+    const bool music = item->kind == eMediaMusic;
+    const CThumbLayout* layout = List() ? List()->GetLayout() : nullptr;
+    const bool details = layout && (layout->listViewMode & kViewDetails);
+    const bool video = (item->kind == eMediaVideo || item->kind == eMediaVideoScene) && !details &&
+                       item->fileInfo.width > 0 && item->fileInfo.height > 0;
+    if (music || video)
+        previewPlayer = host->MakeCellPreview(item->mediaId, GetSafeHwnd());
+}
+
+void CBrowseViewBase::StopPreview()
+{
+    if (!previewPlayer)
+        return;
+    KillTimer(kPreviewTimer);
+    previewPlayer->Stop();
+    previewPlayer.reset();
+}
+
+void CBrowseViewBase::DrawFocusCell(CImageBase* picture)
+{
+    CMediaItemList* list = List();
+    if (!picture || !list || anchor < 0 || !list->IsSelectedAt(anchor) || !FrameBuffer())
+        return;
+    for (int i = 0; i < PlacedCount(); ++i)
+        if (PlacedPosition(i) == anchor) {
+            if (CThumbCell* cell = PlacedCell(i))
+                cell->DrawWithPicture(Display(), FrameBuffer(), 1, 0, picture);
+            return;
+        }
 }
 
 void CBrowseViewBase::OnLButtonDblClk(UINT flags, POINT point)

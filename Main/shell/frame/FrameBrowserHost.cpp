@@ -8,6 +8,7 @@
 #include "Main/import/MediaDetectManager.h"
 #include "Main/shell/app/BackgroundWork.h"
 #include "Main/shell/app/MediaApp.h"
+#include "Main/shell/frame/FrameCellPreview.h"
 #include "Main/shell/frame/MainFrame.h"
 #include "Main/shell/options/AppOptions.h"
 #include "Main/shell/options/Options.h"
@@ -186,3 +187,8 @@ void CFrameBrowserHost::FocusActiveView()
 void CFrameBrowserHost::SetLeftPaneWidth(int width) { m_frame->SetMainSplitterPosition(width); }
 
 std::string CFrameBrowserHost::OptionFilePath() const { return theApp.options ? theApp.options->FilePath() : std::string(); }
+
+std::unique_ptr<ICellPreview> CFrameBrowserHost::MakeCellPreview(MediaId id, HWND__* notify)
+{
+    return MakeFrameCellPreview(id, notify);
+}

@@ -38,6 +38,7 @@ public:
     void RefreshViews(int code) override;
     int FirstImageAsIcon() const override;
     void ShowVideoScenes(MediaId video) override;
+    std::unique_ptr<ICellPreview> MakeCellPreview(MediaId id, HWND__* notify) override;
     void ShowSearchResultInTree() override;
     void UncheckTagTree() override;
     void ShowSearchPane() override;

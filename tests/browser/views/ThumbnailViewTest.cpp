@@ -1,3 +1,4 @@
+#include "Main/browser/CellPreview.h"
 #include "Main/browser/cells/ThumbCell.h"
 #include "Main/browser/items/MediaItemList.h"
 #include "Main/browser/layouts/ThumbLayout.h"
@@ -5,6 +6,7 @@
 #include "Platform/base/WinMessages.h"
 #include "Platform/ui/controls/ScrollBars.h"
 #include "Main/core/display/SurfaceImage.h"
+#include "Main/core/util/AppMessages.h"
 #include "Main/core/util/MyError.h"
 #include "tests/browser/FakeBrowserHost.h"
 #include "tests/library/LibraryFixture.h"
@@ -359,3 +361,143 @@ TEST(ThumbnailViewFailureTest, ACellWhosePictureFailsShowsTheMissMarkAndTheOther
 }
 
 } // namespace
+
+namespace {
+
+// What the view did with the previews it was given.
+struct SPreviewLog
+{
+    int made = 0, played = 0, stopped = 0, alive = 0;
+    std::vector<MediaId> asked;
+};
+
+class CFakePreview : public ICellPreview
+{
+public:
+    explicit CFakePreview(SPreviewLog& log) : m_log(log) { ++log.made, ++log.alive; }
+    ~CFakePreview() override { --m_log.alive; }
+    bool Play() override { return ++m_log.played, true; }
+    void Stop() override { ++m_log.stopped; }
+    std::unique_ptr<CRasterImage> CopyFrame() override
+    {
+        const SRgbColor green{0, 200, 0};
+        return CRasterImage::CreateFilled(64, 48, 32, &green);
+    }
+
+private:
+    SPreviewLog& m_log;
+};
+
+class CPreviewHost : public CFakeBrowserHost
+{
+public:
+    std::unique_ptr<ICellPreview> MakeCellPreview(MediaId id, HWND__* notify) override
+    {
+        log.asked.push_back(id);
+        return notify ? std::make_unique<CFakePreview>(log) : nullptr;
+    }
+    SPreviewLog log;
+};
+
+} // namespace
+
+// A plain click on a video or music cell makes a preview, started by its timer; its frames show in
+// the cell; the end of play, another click, a scroll and the edit mode end it. Pictures, a video
+// without a picture size, Shift-clicks and the details view's videos make none.
+TEST(ThumbnailViewPreviewTest, ClickedVideosAndMusicPlayInTheirCells)
+{
+    CPreviewHost host;
+    CLibraryFolders folders;
+    std::unique_ptr<CMediaLibrary> library = folders.MakeLoaded();
+    const auto add = [&](const char* name, int kind, int width) {
+        CMediaFileInfo info(folders.root.Path(name).c_str());
+        info.size = 1000;
+        info.width = static_cast<std::uint16_t>(width);
+        info.height = static_cast<std::uint16_t>(width * 3 / 4);
+        const MediaId id = library->GetMediaTable()->AddRecord(nullptr, kind, info);
+        host.storedPictures[id] = CFakeBrowserHost::Solid(80, 60, 0xCC0000);
+        return id;
+    };
+    const std::vector<MediaId> ids = {add("m.mp3", eMediaMusic, 0), add("v.mpg", eMediaVideo, 320),
+                                      add("p.jpg", eMediaPicture, 640), add("w.mpg", eMediaVideo, 0)};
+    for (int i = 0; i < 8; ++i)
+        add(("q" + std::to_string(i) + ".jpg").c_str(), eMediaPicture, 640);
+    CThumbLayout layout{"", "thumbnail", 0};
+    layout.width = layout.height = 100;
+    layout.thumbPosX = layout.thumbPosY = 10;
+    layout.thumbWidth = 80;
+    layout.thumbHeight = 60;
+    CMediaItemList list(&layout, library.get());
+    std::vector<MediaId> all = ids;
+    for (MediaId id = ids.back() + 1; static_cast<int>(all.size()) < 12; ++id)
+        all.push_back(id);
+    list.SetIds(all, nullptr, Groups({12}));
+    CThumbnailView view{0xFFFFFF};
+    view.SetModel(&list);
+    ASSERT_TRUE(view.CreateView(WS_VISIBLE, RECT{0, 0, 505, 150}, nullptr, 0));
+    view.UpdateAndScrollTo(1, 0);
+
+    const auto cellRect = [&](int position) {
+        for (int i = 0; i < view.PlacedCount(); ++i)
+            if (view.PlacedPosition(i) == position)
+                return view.PlacedCell(i)->GetPictureRect(1);
+        ADD_FAILURE() << "position " << position << " is not placed";
+        return RECT{0, 0, 1, 1};
+    };
+    const auto click = [&](int position, WPARAM keys) {
+        const RECT r = cellRect(position);
+        const LPARAM at = MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+        view.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON | keys, at);
+        view.SendMessage(WM_LBUTTONUP, keys, at);
+    };
+    const auto centre = [&](int position) {
+        const RECT r = cellRect(position);
+        return ColourAt(view.FrameBuffer(), (r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    };
+    SPreviewLog& log = host.log;
+
+    click(2, 0); // a picture
+    click(3, 0); // a video without a picture size
+    EXPECT_EQ(log.made, 0);
+    click(1, 0);
+    ASSERT_EQ(log.made, 1);
+    EXPECT_EQ(log.asked.back(), ids[1]);
+    EXPECT_EQ(log.played, 0) << "the player starts only when its timer fires";
+    view.SendMessage(WM_TIMER, CBrowseViewBase::kPreviewTimer, 0);
+    EXPECT_EQ(log.played, 1);
+    EXPECT_EQ(centre(1), 0xCC0000u);
+    view.SendMessage(UM_PLAYER_POSITION, 40, 40);
+    EXPECT_EQ(centre(1), 0x00C800u) << "the frame is drawn into the clicked cell";
+    EXPECT_EQ(centre(2), 0xCC0000u) << "and nowhere else";
+
+    click(0, 0); // music: the video's preview ends, the music's begins
+    EXPECT_EQ(log.stopped, 1);
+    EXPECT_EQ(log.alive, 1);
+    EXPECT_EQ(log.asked.back(), ids[0]);
+    view.SendMessage(UM_PLAYER_FINISHED, 0, 0);
+    EXPECT_FALSE(view.IsPreviewing());
+    EXPECT_EQ(log.alive, 0);
+
+    click(1, MK_SHIFT);
+    EXPECT_EQ(log.made, 2) << "Shift and Ctrl clicks only select";
+    click(1, 0);
+    view.SendMessage(WM_VSCROLL, SB_LINEDOWN, 0);
+    EXPECT_FALSE(view.IsPreviewing()) << "scrolling stops the preview";
+    view.SendMessage(UM_PLAYER_POSITION, 40, 40); // a report still queued from it changes nothing
+
+    view.SetPreviewAllowed(false);
+    view.SendMessage(WM_VSCROLL, SB_TOP, 0);
+    click(1, 0);
+    EXPECT_EQ(log.made, 3) << "no preview while the right pane edits";
+    view.SetPreviewAllowed(true);
+
+    layout.listViewMode = kViewDetails;
+    view.ResetView();
+    view.UpdateAndScrollTo(1, 0);
+    click(1, 0);
+    EXPECT_EQ(log.made, 3) << "the details view previews music only";
+    click(0, 0);
+    EXPECT_EQ(log.made, 4);
+    view.DestroyWindow();
+    EXPECT_EQ(log.alive, 0);
+}
