@@ -10,7 +10,7 @@
 #                                  slideshow|edit|fix|fixeffects|collection|tagedit|calendar|
 #                                  getphotos|slideshowoptions|slideshowmusic|slideshowcaptions|storyframe|
 #                                  print|printalbum|
-#                                  videoedit|snapshotsettings]
+#                                  videoedit|snapshotsettings|cellpreview]
 # With "storyboard" the window opens with its storyboard pane and without the menu bar; "welcome"
 # is the first start with its welcome pages; "options", "database" and "movie" open Tools > Options,
 # Tools > Database and Help > Welcome Pages from the menu bar (keys typed with xdotool); with
@@ -70,6 +70,7 @@
 # video: the edit mode with the video tools above the player and the list strip beside it, after
 # two seconds of play. "snapshotsettings" goes on with the
 # Snapshot button of the video tools: the snapshot settings dialog before the first snapshot.
+# "cellpreview" imports the same videos and clicks the first one once: it plays inside its cell.
 # A window manager frames the window where openbox is installed (bench/packages.txt).
 # "exportdialog" goes on from "storyframe" with the editor's Make movie button: the movie export
 # dialog over the editor.
@@ -233,7 +234,7 @@ if [ "$mode" = storystrip ] || [ "$mode" = storyeditor ] || [ "$mode" = storyfra
     arguments="'$story'"
   fi
 fi
-if [ "$mode" = videoedit ] || [ "$mode" = snapshotsettings ]; then
+if [ "$mode" = videoedit ] || [ "$mode" = snapshotsettings ] || [ "$mode" = cellpreview ]; then
   if [ -n "${SHOT_MEDIA:-}" ]; then
     arguments="'$(realpath "$SHOT_MEDIA")'"
   else
@@ -366,6 +367,13 @@ xvfb-run -a -s "-screen 0 ${screen}x24" bash -c "
       xdotool mousemove --window \$window ${SHOT_SNAPSHOT_CLICK:-464 120} click 1
       sleep 2
     fi
+  fi
+  if [ '$mode' = cellpreview ]; then
+    sleep 12
+    window=\$(xdotool search --onlyvisible --name Tavelor | head -n 1)
+    # One click on the first video: after a moment it plays in its cell.
+    xdotool mousemove --window \$window ${SHOT_VIDEO_CLICK:-340 230} click 1
+    sleep 2.5
   fi
   for key in $keys; do xdotool key --delay 300 \$key; sleep 0.5; done
   [ -z '$keys' ] || sleep 2
