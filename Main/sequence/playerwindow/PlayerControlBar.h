@@ -13,6 +13,7 @@
 #include "Main/ui/controls/GraphPanel.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -91,6 +92,9 @@ public:
     void OnFinished(std::uint32_t ms, bool failed);
     void OnSlider(UINT code);
     int OnTimeCode(int newMs, int oldMs);
+
+    // The display's right-click menu: its snapshot row runs this; unset, the row is greyed.
+    std::function<void()> takeSnapshot;
 
     // For the display and the volume popup.
     void TakeFocus();

@@ -3,8 +3,17 @@
 #include "Main/core/display/DDrawDisplay.h"
 #include "Main/core/image/RasterImage.h"
 #include "Main/sequence/player/SequencePlayer.h"
+#include "Main/core/util/AppResources.h"
 #include "Main/sequence/playerwindow/PlayerControlBar.h"
 #include "Platform/ui/drawing/Dc.h"
+#include "Platform/ui/controls/Menu.h"
+
+namespace {
+
+constexpr int kDisplayMenu = 4108;
+constexpr UINT kSnapshotCommand = 14025;
+
+} // namespace
 
 CPlayerDisplayWnd::CPlayerDisplayWnd(CPlayerControlBar* bar) : m_bar(bar) {}
 
@@ -65,4 +74,36 @@ void CPlayerDisplayWnd::OnLButtonDblClk(UINT flags, POINT point)
 {
     // Back to browsing comes with the right pane's player; until then a double click does nothing.
     CWnd::OnLButtonDblClk(flags, point);
+}
+
+void CPlayerDisplayWnd::OnRButtonDown(UINT flags, POINT point)
+{
+    LanguageModule* module = AppResources().GetLanguageModule();
+    if (!m_bar || !m_bar->GetEngine() || m_bar->GetEngineKind() == CPlayerControlBar::eEngineMusic || !module) {
+        CWnd::OnRButtonDown(flags, point);
+        return;
+    }
+    CMenu menu;
+    if (!menu.LoadMenu(module, kDisplayMenu))
+        return;
+    CMenu* popup = menu.GetSubMenu(0);
+    if (!popup)
+        return;
+    // The video area follows the main window's splitters, which this program does not move for
+    // the player: its two size rows stay greyed.
+    popup->EnableMenuItem(14023, MF_BYCOMMAND | MF_GRAYED);
+    popup->EnableMenuItem(14024, MF_BYCOMMAND | MF_GRAYED);
+    popup->EnableMenuItem(kSnapshotCommand, MF_BYCOMMAND | (m_bar->takeSnapshot ? MF_ENABLED : MF_GRAYED));
+    POINT screen = point;
+    ClientToScreen(&screen);
+    popup->TrackPopupMenu(TPM_LEFTALIGN | TPM_RIGHTBUTTON, screen.x, screen.y, this);
+}
+
+BOOL CPlayerDisplayWnd::OnCommand(WPARAM wParam, LPARAM lParam)
+{
+    if (LOWORD(wParam) == kSnapshotCommand && m_bar && m_bar->takeSnapshot) {
+        m_bar->takeSnapshot();
+        return TRUE;
+    }
+    return CWnd::OnCommand(wParam, lParam);
 }

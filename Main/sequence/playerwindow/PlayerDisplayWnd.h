@@ -26,6 +26,9 @@ protected:
     void OnSize(UINT type, int cx, int cy) override;
     void OnLButtonDown(UINT flags, POINT point) override;
     void OnLButtonDblClk(UINT flags, POINT point) override;
+    // The video's menu: the video area at its size or twice it, and a snapshot.
+    void OnRButtonDown(UINT flags, POINT point) override;
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
 
 private:
     CPlayerControlBar* m_bar;

@@ -50,6 +50,11 @@ int CMediaEditPane::OnCreate()
         m_toolsHeight = bar.bottom - bar.top;
     m_player = std::make_unique<CPlayerControlBar>((AppResources().GetDataFolder() + "/SBProjSetting.cfg").c_str());
     m_player->CreateAt(this, WS_CHILD | WS_VISIBLE, 0, m_toolsHeight, 465, m_toolsHeight + 368);
+    // The video's right-click snapshot is the tools' Snapshot button.
+    m_player->takeSnapshot = [this] {
+        if (m_player->GetEngineKind() != CPlayerControlBar::eEngineMusic)
+            m_tools->TakeSnapshot();
+    };
     m_loader = std::make_unique<CMediaPreviewLoader>(GetSafeHwnd());
     m_loader->player = [this] { return m_player.get(); };
     m_loader->tools = m_tools.get();

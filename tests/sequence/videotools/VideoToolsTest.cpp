@@ -7,6 +7,7 @@
 #include "Main/library/scenes/VideoScene.h"
 #include "Main/mediafiles/ShellServices.h"
 #include "Main/sequence/playerwindow/PlayerControlBar.h"
+#include "Main/sequence/playerwindow/PlayerDisplayWnd.h"
 #include "Main/sequence/videotools/MediaEditPane.h"
 #include "Main/sequence/videotools/MediaPreviewLoader.h"
 #include "Main/sequence/videotools/SnapshotSettings.h"
@@ -28,6 +29,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <iterator>
 #include <functional>
 #include <memory>
 #include <string>
@@ -408,6 +410,15 @@ TEST(VideoControlBar, KeyFrameAndSnapshot)
     ASSERT_FALSE(resized.empty());
     EXPECT_NE(resized, shot);
     EXPECT_EQ(RunCommand("identify -format '%w %h' " + ShellQuote(resized)), "640 576");
+    // The video's right-click menu takes the same snapshot.
+    const auto files = [&] {
+        const auto all = std::filesystem::directory_iterator(s.savePath);
+        return std::distance(begin(all), end(all));
+    };
+    ASSERT_EQ(files(), 2);
+    p.Player()->GetDisplay()->SendMessage(WM_COMMAND, 14025, 0);
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(files(), 3);
     // Cancelled: nothing written.
     host.askSnapshotSettings = [](CWnd*) { return IDCANCEL; };
     p.pane.SetHost(host);
