@@ -1,5 +1,6 @@
-// The storyboard's split as one process: a video put on a storyboard, split at a time, and the
-// player put on the second piece, whose first frame is decoded at the video's own size. For
+// The storyboard's split as one process: a video put on a storyboard, opened as the editor's player
+// opens it, split at a time, and the player put on the second piece, whose first frame is decoded
+// at the video's own size. For
 // process-against-process timing with `ffmpeg -ss T -i F -frames:v 1 -f null -` (bench/split_seek.sh).
 // The video's length and size are given, as the storyboard has them from the library. With a time
 // of 0 the video is only put on the storyboard: the start-up the script takes out of the figure.
@@ -42,6 +43,8 @@ int main(int argc, char** argv)
     request.sampleRate = 44100;
     request.bits = 16;
     request.audioKind = 2;
+    // As the editor's player: the storyboard open for preview, put at the time, split there, then
+    // on the second piece, whose first frame is read.
     if (timeline.Open(eOpenPreview, &request, 0, 0xFFFFFFFFu, nullptr, nullptr) != 1 ||
         timeline.Prepare(0, 0, 0, 0) != 1)
         return 1;
@@ -50,11 +53,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "no split at %u ms\n", at);
         return 1;
     }
-    timeline.Close();
-    // The player on the second piece: its first frame, decoded.
     const std::uint32_t start = timeline.GetClip(kMainTrack, 1)->start;
-    if (timeline.Open(eOpenDecoded, &request, 0, 0xFFFFFFFFu, nullptr, nullptr) != 1 ||
-        timeline.Prepare(0, 0, 1, 0) != 1 || timeline.Seek(start) != 1)
+    if (timeline.Seek(start) != 1)
         return 1;
     CRasterImage frame(width, height, 32);
     timeline.GetSegmentMode();
