@@ -11,6 +11,32 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
+
+// What a browse view did with the in-cell previews it was given.
+struct SPreviewLog
+{
+    int made = 0, played = 0, stopped = 0, alive = 0;
+    std::vector<MediaId> asked;
+};
+
+// A preview whose every frame is green.
+class CFakeCellPreview : public ICellPreview
+{
+public:
+    explicit CFakeCellPreview(SPreviewLog& log) : m_log(log) { ++log.made, ++log.alive; }
+    ~CFakeCellPreview() override { --m_log.alive; }
+    bool Play() override { return ++m_log.played, true; }
+    void Stop() override { ++m_log.stopped; }
+    std::unique_ptr<CRasterImage> CopyFrame() override
+    {
+        const SRgbColor green{0, 200, 0};
+        return CRasterImage::CreateFilled(64, 48, 32, &green);
+    }
+
+private:
+    SPreviewLog& m_log;
+};
 
 class CFakeBrowserHost : public IBrowserHost
 {
@@ -39,6 +65,12 @@ public:
     int IsScanRunning() const override { return scanning; }
     void SetMediaFilter(int index) override { filter = index; }
     void ShowAgeLayout() override { ++ageLayouts; }
+    // With makePreviews, a green preview for every media asked (for a window).
+    std::unique_ptr<ICellPreview> MakeCellPreview(MediaId id, HWND__* notify) override
+    {
+        previewLog.asked.push_back(id);
+        return makePreviews && notify ? std::make_unique<CFakeCellPreview>(previewLog) : nullptr;
+    }
 
     // A picture of one colour (0xRRGGBB) as a media's stored or large thumbnail.
     static std::unique_ptr<CImageBase> Solid(int w, int h, std::uint32_t colour)
@@ -57,5 +89,7 @@ public:
     int scanning = 0;
     int filter = -1;
     int ageLayouts = 0;
+    bool makePreviews = false;
+    SPreviewLog previewLog;
     std::string assigned;
 };

@@ -3,7 +3,9 @@
 #include "Main/browser/BrowserHost.h"
 #include "Main/browser/items/MediaItemList.h"
 #include "Main/core/display/SurfaceImage.h"
+#include "Main/core/image/RasterImage.h"
 #include "Main/core/imageops/ImageOps.h"
+#include "Main/core/util/AppMessages.h"
 #include "Main/core/util/AppResources.h"
 #include "Main/core/util/MyError.h"
 #include "Main/library/manager/MediaLibrary.h"
@@ -97,6 +99,7 @@ CAlbumModeMediaView::CAlbumModeMediaView(std::uint32_t background, std::function
 
 CAlbumModeMediaView::~CAlbumModeMediaView()
 {
+    m_preview.reset();
     m_panel.reset();
     m_presenter.reset();
     m_page.reset();
@@ -338,6 +341,7 @@ int CAlbumModeMediaView::NotifySelection(int)
 
 void CAlbumModeMediaView::OnLButtonDown(UINT flags, POINT point)
 {
+    StopClickTimer();
     m_dragAllowed = m_pendingClick = m_ownDrag = 0;
     m_pressedItem = -1;
     SetFocus();
@@ -358,17 +362,74 @@ void CAlbumModeMediaView::OnMouseMove(UINT flags, POINT point)
 
 void CAlbumModeMediaView::OnLButtonUp(UINT flags, POINT point)
 {
+    KillTimer(kPreviewTimer);
     if (m_pendingClick && m_pressedItem >= 0 && !(flags & (MK_SHIFT | MK_CONTROL))) {
         SelectOnly(m_pressedItem);
         Redraw();
         NotifySelection(1);
+        // A video or music plays in its place after a moment; pictures get no player.
+        const int pos = ListPosition(m_pressedItem);
+        CMediaLibrary* library = List() ? List()->GetLibrary() : nullptr;
+        const MediaId id = pos >= 0 && library ? List()->GetAt(pos) : -1;
+        const int kind = id >= 0 ? library->GetMediaKind(id) : -1;
+        IBrowserHost* host = BrowserHost();
+        if (host && (kind == eMediaVideo || kind == eMediaVideoScene || kind == eMediaMusic))
+            m_preview = host->MakeCellPreview(id, GetSafeHwnd());
+        if (m_preview)
+            SetTimer(kPreviewTimer, 300);
     }
     m_pendingClick = 0;
     CAlbumThumbView::OnLButtonUp(flags, point);
 }
 
+void CAlbumModeMediaView::StopClickTimer()
+{
+    if (!m_preview)
+        return;
+    KillTimer(kPreviewTimer);
+    m_preview->Stop();
+    m_preview.reset();
+}
+
+void CAlbumModeMediaView::DrawFocusCell(CImageBase* picture)
+{
+    if (!picture || !m_presenter || !frameBuffer)
+        return;
+    if (m_presenter->DrawVideoFrame(display.get(), frameBuffer.get(), picture, m_args))
+        Invalidate(FALSE);
+}
+
+void CAlbumModeMediaView::OnTimer(UINT_PTR id)
+{
+    if (id != kPreviewTimer)
+        return CAlbumThumbView::OnTimer(id);
+    KillTimer(kPreviewTimer);
+    if (m_preview && !m_preview->Play())
+        StopClickTimer();
+}
+
+LRESULT CAlbumModeMediaView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case UM_PLAYER_POSITION:
+        // Reports of a preview already stopped may still be queued.
+        if (m_preview)
+            if (std::unique_ptr<CRasterImage> frame = m_preview->CopyFrame())
+                DrawFocusCell(frame.get());
+        return 0;
+    case UM_PLAYER_FINISHED:
+        if (m_preview) {
+            StopClickTimer();
+            Redraw();
+        }
+        return 0;
+    default: return CAlbumThumbView::WindowProc(message, wParam, lParam);
+    }
+}
+
 void CAlbumModeMediaView::OnLButtonDblClk(UINT, POINT point)
 {
+    StopClickTimer();
     int page = -1, item = -1, kind = 1;
     if (linkMode || !HitTest(point.x, point.y, &page, &item, &kind) || item < 0)
         return;
@@ -463,6 +524,7 @@ void CAlbumModeMediaView::DrawInsertionBar(POINT point)
 
 void CAlbumModeMediaView::OnRButtonDown(UINT, POINT point)
 {
+    StopClickTimer();
     int page = -1, item = -1, kind = 1;
     if (!HitTest(point.x, point.y, &page, &item, &kind))
         return;
@@ -574,6 +636,7 @@ void CAlbumModeMediaView::OnChar(UINT character, UINT, UINT)
 
 void CAlbumModeMediaView::OnKeyDown(UINT key, UINT, UINT)
 {
+    StopClickTimer();
     switch (key) {
     case VK_PRIOR: SendMessage(WM_VSCROLL, SB_PAGEUP, 0); return;
     case VK_NEXT: SendMessage(WM_VSCROLL, SB_PAGEDOWN, 0); return;
@@ -676,6 +739,7 @@ void CAlbumModeMediaView::ScrollToTop(int paint)
 
 int CAlbumModeMediaView::ResetCells()
 {
+    StopClickTimer();
     ReleasePresenter();
     m_shownPage = -1;
     m_lastScrollPos = -1;

@@ -6,6 +6,7 @@
 // another picture, dragged out as files, and the node's template and edge are chosen from the
 // empty space's menu. The model is the right pane's media item list. UI thread only.
 
+#include "Main/browser/CellPreview.h"
 #include "Main/publish/album/AlbumThumbView.h"
 
 #include <functional>
@@ -52,6 +53,13 @@ public:
     void SelectFirst() override;
     void FocusFirstSelected() override;
     void RefreshCellOfId(std::int32_t key) override;
+    // The in-place preview of a clicked video or music: stopped and let go.
+    void StopClickTimer() override;
+    // A frame of the preview, drawn into the selected video's picture with its edge.
+    void DrawFocusCell(CImageBase* picture) override;
+    bool IsPreviewing() const { return m_preview != nullptr; }
+    // Starts the preview a moment after the click that made it.
+    static constexpr UINT_PTR kPreviewTimer = 124;
 
     // The page rectangle in the view.
     RECT PageRect();
@@ -78,6 +86,8 @@ protected:
     void OnKeyDown(UINT key, UINT repeat, UINT flags) override;
     void OnChar(UINT character, UINT repeat, UINT flags) override;
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    void OnTimer(UINT_PTR id) override;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 private:
     friend class CAlbumDropTarget;
@@ -97,6 +107,7 @@ private:
     int m_pressedItem = -1;
     int m_ownDrag = 0;
     int m_insertTarget = -1;
+    std::unique_ptr<ICellPreview> m_preview;
 };
 
 // The right pane's maker of the album-mode view.

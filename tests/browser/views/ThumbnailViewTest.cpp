@@ -1,4 +1,3 @@
-#include "Main/browser/CellPreview.h"
 #include "Main/browser/cells/ThumbCell.h"
 #include "Main/browser/items/MediaItemList.h"
 #include "Main/browser/layouts/ThumbLayout.h"
@@ -362,51 +361,13 @@ TEST(ThumbnailViewFailureTest, ACellWhosePictureFailsShowsTheMissMarkAndTheOther
 
 } // namespace
 
-namespace {
-
-// What the view did with the previews it was given.
-struct SPreviewLog
-{
-    int made = 0, played = 0, stopped = 0, alive = 0;
-    std::vector<MediaId> asked;
-};
-
-class CFakePreview : public ICellPreview
-{
-public:
-    explicit CFakePreview(SPreviewLog& log) : m_log(log) { ++log.made, ++log.alive; }
-    ~CFakePreview() override { --m_log.alive; }
-    bool Play() override { return ++m_log.played, true; }
-    void Stop() override { ++m_log.stopped; }
-    std::unique_ptr<CRasterImage> CopyFrame() override
-    {
-        const SRgbColor green{0, 200, 0};
-        return CRasterImage::CreateFilled(64, 48, 32, &green);
-    }
-
-private:
-    SPreviewLog& m_log;
-};
-
-class CPreviewHost : public CFakeBrowserHost
-{
-public:
-    std::unique_ptr<ICellPreview> MakeCellPreview(MediaId id, HWND__* notify) override
-    {
-        log.asked.push_back(id);
-        return notify ? std::make_unique<CFakePreview>(log) : nullptr;
-    }
-    SPreviewLog log;
-};
-
-} // namespace
-
 // A plain click on a video or music cell makes a preview, started by its timer; its frames show in
 // the cell; the end of play, another click, a scroll and the edit mode end it. Pictures, a video
 // without a picture size, Shift-clicks and the details view's videos make none.
 TEST(ThumbnailViewPreviewTest, ClickedVideosAndMusicPlayInTheirCells)
 {
-    CPreviewHost host;
+    CFakeBrowserHost host;
+    host.makePreviews = true;
     CLibraryFolders folders;
     std::unique_ptr<CMediaLibrary> library = folders.MakeLoaded();
     const auto add = [&](const char* name, int kind, int width) {
@@ -454,7 +415,7 @@ TEST(ThumbnailViewPreviewTest, ClickedVideosAndMusicPlayInTheirCells)
         const RECT r = cellRect(position);
         return ColourAt(view.FrameBuffer(), (r.left + r.right) / 2, (r.top + r.bottom) / 2);
     };
-    SPreviewLog& log = host.log;
+    SPreviewLog& log = host.previewLog;
 
     click(2, 0); // a picture
     click(3, 0); // a video without a picture size

@@ -1,5 +1,7 @@
 #include "Main/browser/items/MediaItemList.h"
 #include "Main/browser/layouts/ThumbLayout.h"
+#include "Main/core/display/SurfaceImage.h"
+#include "Main/core/util/AppMessages.h"
 #include "Main/publish/album/AlbumModeMediaView.h"
 #include "Main/publish/album/PagePresenter.h"
 #include "Main/publish/templates/PageLayout.h"
@@ -178,3 +180,48 @@ TEST_F(AlbumModeMediaViewTest, TheEmptySpaceMenuNeedsMedia)
 }
 
 } // namespace
+
+// A click on a video or music picture previews it in place after its timer: the frames are drawn
+// into the video's picture; a click on a picture, a key and the end of play stop it.
+TEST_F(AlbumModeMediaViewTest, VideosAndMusicPreviewInPlace)
+{
+    ids[1] = AddRecord(*library, folders.root.Path("v.mpg"), eMediaVideo);
+    ids[2] = AddRecord(*library, folders.root.Path("m.mp3"), eMediaMusic);
+    host.makePreviews = true;
+    SPreviewLog& log = host.previewLog;
+    Show(4);
+    const auto colourAt = [&](POINT p) {
+        std::uint8_t* bits = nullptr;
+        CImageBase* picture = view.FrameBuffer();
+        if (!picture || picture->Lock(&bits) != S_OK || !bits)
+            return 0xFFFFFFFFu;
+        const std::uint8_t* px = bits + static_cast<std::size_t>(p.y) * picture->pitch + p.x * (picture->bpp / 8);
+        const std::uint32_t colour = (std::uint32_t{px[2]} << 16) | (std::uint32_t{px[1]} << 8) | px[0];
+        picture->Unlock();
+        return colour;
+    };
+    Press(Centre(0));
+    Release(Centre(0));
+    EXPECT_EQ(log.made, 0) << "pictures get no player";
+    Press(Centre(1));
+    Release(Centre(1));
+    ASSERT_EQ(log.made, 1);
+    EXPECT_EQ(log.asked.back(), ids[1]);
+    EXPECT_EQ(log.played, 0);
+    view.SendMessage(WM_TIMER, CAlbumModeMediaView::kPreviewTimer, 0);
+    EXPECT_EQ(log.played, 1);
+    EXPECT_NE(colourAt(Centre(1)), 0x00C800u);
+    view.SendMessage(UM_PLAYER_POSITION, 40, 40);
+    EXPECT_EQ(colourAt(Centre(1)), 0x00C800u) << "the frame is drawn into the video's picture";
+    EXPECT_NE(colourAt(Centre(0)), 0x00C800u);
+
+    view.SendMessage(WM_KEYDOWN, VK_RIGHT, 0);
+    EXPECT_FALSE(view.IsPreviewing());
+    EXPECT_EQ(log.stopped, 1);
+    Press(Centre(2));
+    Release(Centre(2));
+    EXPECT_TRUE(view.IsPreviewing()) << "music plays too";
+    view.SendMessage(UM_PLAYER_FINISHED, 0, 0);
+    EXPECT_FALSE(view.IsPreviewing());
+    EXPECT_EQ(log.alive, 0);
+}
