@@ -6,7 +6,7 @@
 #                                 [storyboard|welcome|options|database|movie|menu=<n>|importing|
 #                                  infopanel|secondstart|skipped|browse|contextmenu|nameddates|
 #                                  choosefields|layoutdialog|watched|tree|tags|search|storystrip|
-#                                  storyeditor|album|album2|albumdialog|
+#                                  storyeditor|album|album2|albumdialog|albumpopup|
 #                                  slideshow|edit|fix|fixeffects|collection|tagedit|calendar|
 #                                  getphotos|slideshowoptions|slideshowmusic|slideshowcaptions|storyframe|
 #                                  print|printalbum|
@@ -42,7 +42,8 @@
 # transitions applied to all from the storyboard's context menu and a lasso over the first clips.
 # "album" imports the same pictures as "browse" (SHOT_MEDIA too), chooses Art album from the Browse
 # button's menu and selects a picture on the page: the node's media as album pages of its template
-# with edges and captions. "album2" then takes the template "Feature" and the edge "Gold" from the
+# with edges and captions ("albumpopup" then holds the scroll thumb dragged down: the page popup
+# beside the bar). "album2" then takes the template "Feature" and the edge "Gold" from the
 # template chooser above the page; "albumdialog" opens the chooser's New template... dialog.
 # "slideshow" imports the same pictures as "browse", clicks a thumbnail and the Slideshow button,
 # moves on with the Right key and takes the screenshot mid-show with the bar and its strip shown.
@@ -152,8 +153,8 @@ if [ "$mode" = secondstart ] || [ "$mode" = skipped ]; then
 fi
 # The modes that start with imported pictures and then click their way to what they show.
 album=
-case "$mode" in album|album2|albumdialog) album=1 ;; esac
-case "$mode" in browse|contextmenu|tree|tags|search|album|album2|albumdialog|slideshow*|edit|fix|fixeffects|collection|tagedit|calendar|print|printalbum) pictures_first=1 ;; *) pictures_first=0 ;; esac
+case "$mode" in album|album2|albumdialog|albumpopup) album=1 ;; esac
+case "$mode" in browse|contextmenu|tree|tags|search|album|album2|albumdialog|albumpopup|slideshow*|edit|fix|fixeffects|collection|tagedit|calendar|print|printalbum) pictures_first=1 ;; *) pictures_first=0 ;; esac
 after_keys=
 if [ "$pictures_first" = 1 ]; then
   if [ -n "${SHOT_MEDIA:-}" ]; then
@@ -374,6 +375,13 @@ xvfb-run -a -s "-screen 0 ${screen}x24" bash -c "
     # One click on the first video: after a moment it plays in its cell.
     xdotool mousemove --window \$window ${SHOT_VIDEO_CLICK:-340 230} click 1
     sleep 2.5
+  fi
+  if [ '$mode' = albumpopup ]; then
+    window=\$(xdotool search --onlyvisible --name Tavelor | head -n 1)
+    # The page's scroll thumb pressed and dragged down, held for the screenshot.
+    xdotool mousemove --window \$window ${SHOT_THUMB:-1271 150} mousedown 1 sleep 0.3 \
+      mousemove --window \$window ${SHOT_THUMB_TO:-1271 400} sleep 0.3 mousemove --window \$window ${SHOT_THUMB_TO2:-1271 420}
+    sleep 1.5
   fi
   for key in $keys; do xdotool key --delay 300 \$key; sleep 0.5; done
   [ -z '$keys' ] || sleep 2

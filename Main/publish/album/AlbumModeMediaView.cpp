@@ -740,6 +740,7 @@ void CAlbumModeMediaView::ScrollToTop(int paint)
 int CAlbumModeMediaView::ResetCells()
 {
     StopClickTimer();
+    HidePagePopup();
     ReleasePresenter();
     m_shownPage = -1;
     m_lastScrollPos = -1;

@@ -1,7 +1,11 @@
 #include "Main/publish/album/AlbumThumbView.h"
 
+#include "Main/core/codecs/JpegCodec.h"
 #include "Main/core/display/DDrawDisplay.h"
 #include "Main/core/display/SurfaceImage.h"
+#include "Main/core/display/TextDrawing.h"
+#include "Main/core/image/RasterImage.h"
+#include "Main/core/imageops/ConvertImage.h"
 #include "Main/core/imageops/ImageOps.h"
 #include "Main/core/util/AppResources.h"
 #include "Main/publish/album/EdgeCache.h"
@@ -9,6 +13,7 @@
 #include "Main/publish/album/PageTextDrawing.h"
 #include "Platform/base/WinMessages.h"
 #include "Platform/ui/controls/ScrollBars.h"
+#include "Platform/ui/drawing/Dc.h"
 #include "Platform/ui/windows/Input.h"
 
 #include <algorithm>
@@ -17,8 +22,43 @@
 namespace {
 
 constexpr unsigned kPageText = 15097;
+constexpr int kPopupWidth = 176;
+constexpr int kPopupTextBand = 32;
+constexpr std::uint32_t kPopupColour = 0x6B97BA;
 
 } // namespace
+
+// A child window that only paints its picture, centred.
+class CPagePopup : public CWnd
+{
+public:
+    explicit CPagePopup(CAlbumThumbView* view) : m_view(view) {}
+    ~CPagePopup() override
+    {
+        m_display.reset();
+        if (GetSafeHwnd())
+            DestroyWindow();
+    }
+
+protected:
+    BOOL OnEraseBkgnd(CDC*) override { return TRUE; }
+    void OnPaint() override
+    {
+        CPaintDC dc(this);
+        RECT client{};
+        GetClientRect(&client);
+        CImageBase* picture = m_view->PagePopupPicture();
+        if (!picture || client.right <= 0 || client.bottom <= 0)
+            return;
+        if (!m_display)
+            m_display = std::make_unique<CDDrawDisplay>(m_hWnd, 8);
+        m_display->BlitImageFitted(picture, 0, 0, client.right, client.bottom, 0, 0, nullptr);
+    }
+
+private:
+    CAlbumThumbView* m_view;
+    std::unique_ptr<CDDrawDisplay> m_display;
+};
 
 CAlbumThumbView::CAlbumThumbView(std::uint32_t background)
     : CScrollBaseView(background, false), m_edges(std::make_unique<CEdgeCache>())
@@ -26,7 +66,15 @@ CAlbumThumbView::CAlbumThumbView(std::uint32_t background)
     m_args.edges = m_edges.get();
 }
 
-CAlbumThumbView::~CAlbumThumbView() { m_presenter.reset(); }
+CAlbumThumbView::~CAlbumThumbView()
+{
+    m_popup.reset();
+    m_presenter.reset();
+}
+
+CWnd* CAlbumThumbView::PagePopup() const { return m_popup.get(); }
+
+CImageBase* CAlbumThumbView::PagePopupPicture() const { return m_popupPicture.get(); }
 
 void CAlbumThumbView::ReleasePresenter() { m_presenter.reset(); }
 
@@ -87,12 +135,14 @@ void CAlbumThumbView::OnVScroll(UINT code)
     case SB_PAGEUP: pos = std::max(pos - step, minimum); break;
     case SB_LINEDOWN:
     case SB_PAGEDOWN: pos = std::min(pos + step, std::max(last, minimum)); break;
-    case SB_THUMBPOSITION: break;
+    case SB_THUMBPOSITION: HidePagePopup(); break;
     case SB_THUMBTRACK: {
         SCROLLINFO info{};
         info.fMask = SIF_TRACKPOS;
         ::GetScrollInfo(GetSafeHwnd(), SB_VERT, &info);
         pos = info.nTrackPos;
+        if (!ShowPagePopup())
+            return;
         break;
     }
     case SB_TOP: pos = minimum; break;
@@ -112,10 +162,93 @@ void CAlbumThumbView::ApplyScroll(int code, int position)
     if (!ShowPage(position, code)) {
         ClearBackBuffer();
         frameBuffer->Blit(backgroundBuffer.get(), nullptr, nullptr);
+    } else if (m_popup) {
+        // While the thumb is dragged only the popup follows; the page is drawn at its release.
+        RenderPagePopup();
+        m_popup->Invalidate(FALSE);
+        return;
     } else {
         DrawPage(nullptr);
     }
     Invalidate(FALSE);
+}
+
+bool CAlbumThumbView::ShowPagePopup()
+{
+    int pageWidth = 0, pageHeight = 0;
+    GetPageSize(&pageWidth, &pageHeight);
+    if (pageWidth <= 0 || pageHeight <= 0)
+        return false;
+    if (!m_popupFrame || !m_popupMask) {
+        const std::string ui = AppResources().GetUIFolder();
+        m_popupFrame = LoadJpegImage((ui + "/artAlbumThumbnail.jp").c_str(), 32);
+        m_popupMask = LoadJpegImage((ui + "/artAlbumThumbnail_mask.jp").c_str(), 32);
+        if (!m_popupFrame || !m_popupMask)
+            return false;
+    }
+    const int frameWidth = m_popupFrame->width;
+    const int height = kPopupTextBand + frameWidth * pageHeight / pageWidth + m_popupFrame->height;
+    POINT pointer{};
+    ::GetCursorPos(&pointer);
+    ScreenToClient(&pointer);
+    int top = std::min(pointer.y - height / 2, clientHeight - height);
+    if (top < 1)
+        top = 0;
+    const RECT place{clientWidth - kPopupWidth, top, clientWidth, top + height};
+    if (m_popup) {
+        m_popup->MoveWindow(place, TRUE);
+        return true;
+    }
+    m_popupPicture = std::make_unique<CRasterImage>(kPopupWidth, height, 32);
+    if (!m_popupPicture->pixels) {
+        m_popupPicture.reset();
+        return false;
+    }
+    m_popup = std::make_unique<CPagePopup>(this);
+    if (!m_popup->Create(nullptr, WS_CHILD | WS_VISIBLE, place, this)) {
+        m_popup.reset();
+        m_popupPicture.reset();
+        return false;
+    }
+    return true;
+}
+
+void CAlbumThumbView::RenderPagePopup()
+{
+    CRasterImage* picture = m_popupPicture.get();
+    int pageWidth = 0, pageHeight = 0;
+    GetPageSize(&pageWidth, &pageHeight);
+    if (!picture || !m_popupFrame || pageWidth <= 0 || pageHeight <= 0)
+        return;
+    FillImageRect(picture, 0, 0, picture->width, picture->height, kPopupColour);
+    const int frameWidth = m_popupFrame->width, frameHeight = m_popupFrame->height;
+    const int left = (kPopupWidth - frameWidth) / 2;
+    const int thumbHeight = frameWidth * pageHeight / pageWidth;
+    if (m_presenter && thumbHeight > 0) {
+        // The page small: its background, then its pictures with their edges.
+        CRasterImage thumbnail(frameWidth, thumbHeight, 32);
+        if (thumbnail.pixels) {
+            FillImageRect(&thumbnail, 0, 0, frameWidth, thumbHeight, 0xFFFFFF);
+            if (CImageBase* background = m_presenter->GetBackground(display.get()))
+                ConvertImage(&thumbnail, nullptr, background, nullptr);
+            const RECT all{0, 0, frameWidth, thumbHeight};
+            m_presenter->DrawItems(display.get(), &thumbnail, &all, m_args);
+            const RECT to{left, frameHeight, left + frameWidth, frameHeight + thumbHeight};
+            ConvertImage(picture, &to, &thumbnail, nullptr);
+        }
+    }
+    MaskBlendImage(picture, left, 0, m_popupFrame.get(), m_popupMask.get(), nullptr, nullptr);
+    FormatPageCounter(std::max(m_shownPage, 0));
+    LOGFONT font{};
+    InitLogFont(&font, 12, 400, 0, 0, 0, 0, 0, nullptr);
+    DrawTextOnImage(picture, left, picture->height - kPopupTextBand + (kPopupTextBand - 12) / 2, m_pageCounter.c_str(),
+                    &font, 0x000000, display.get());
+}
+
+void CAlbumThumbView::HidePagePopup()
+{
+    m_popup.reset();
+    m_popupPicture.reset();
 }
 
 void CAlbumThumbView::DrawPage(CImageBase* target)

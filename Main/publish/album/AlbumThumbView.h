@@ -12,7 +12,9 @@
 #include <string>
 
 class CEdgeCache;
+class CPagePopup;
 class CPagePresenter;
+class CRasterImage;
 
 class CAlbumThumbView : public CScrollBaseView
 {
@@ -54,6 +56,10 @@ public:
     void GetVerticalState(int* position, int* minimum, int* maximum, int* page);
     int PanX() const { return m_panX; }
     int PanY() const { return m_panY; }
+    // The page popup beside the scroll bar while its thumb is dragged; null when hidden.
+    CWnd* PagePopup() const;
+    // Its picture: the page's thumbnail under the frame, and the page counter.
+    CImageBase* PagePopupPicture() const;
 
 protected:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
@@ -65,6 +71,10 @@ protected:
     // The press handling shared by the derived views' left-button handlers.
     void PressDispatch(UINT flags, POINT point);
     virtual void StopClickTimer() {}
+    // Shows or moves the page popup at the pointer's height; false when it cannot be shown.
+    bool ShowPagePopup();
+    void RenderPagePopup();
+    void HidePagePopup();
 
     SPageDrawArgs m_args;
     std::unique_ptr<CEdgeCache> m_edges;
@@ -83,4 +93,10 @@ protected:
     int m_buttonDown = 0;
     int m_shownPage = -1;
     int m_lastScrollPos = -1;
+
+private:
+    std::unique_ptr<CPagePopup> m_popup;
+    std::unique_ptr<CRasterImage> m_popupPicture;
+    std::unique_ptr<CImageBase> m_popupFrame;
+    std::unique_ptr<CImageBase> m_popupMask;
 };

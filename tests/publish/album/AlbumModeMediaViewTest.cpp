@@ -225,3 +225,30 @@ TEST_F(AlbumModeMediaViewTest, VideosAndMusicPreviewInPlace)
     EXPECT_FALSE(view.IsPreviewing());
     EXPECT_EQ(log.alive, 0);
 }
+
+// Dragging the scroll thumb shows a popup at the right edge with the tracked page's thumbnail and
+// counter, and leaves the page itself alone; the thumb's release hides it and shows that page.
+TEST_F(AlbumModeMediaViewTest, TheScrollThumbShowsAPagePopup)
+{
+    Show(10);
+    ::SetScrollPos(view.GetSafeHwnd(), SB_VERT, 2, TRUE);
+    view.SendMessage(WM_VSCROLL, SB_THUMBTRACK, 0);
+    CWnd* popup = view.PagePopup();
+    ASSERT_NE(popup, nullptr);
+    RECT r{};
+    popup->GetWindowRect(&r);
+    view.ScreenToClient(&r);
+    RECT client{};
+    view.GetClientRect(&client);
+    EXPECT_EQ(r.right, client.right) << "beside the scroll bar";
+    EXPECT_EQ(r.right - r.left, 176);
+    CImageBase* picture = view.PagePopupPicture();
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(r.bottom - r.top, picture->height);
+    EXPECT_EQ(view.ShownPage(), 2);
+    EXPECT_TRUE(view.PageCounter().ends_with(" 3/3")) << view.PageCounter();
+
+    view.SendMessage(WM_VSCROLL, SB_THUMBPOSITION, 0);
+    EXPECT_EQ(view.PagePopup(), nullptr);
+    EXPECT_EQ(view.ShownPage(), 2);
+}
