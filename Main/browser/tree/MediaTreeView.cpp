@@ -456,6 +456,8 @@ void CMediaTreeView::OnSelChanged()
     int mode = 0;
     if (sel && IsResultItem(sel)) {
         g_mediaLibrary->SetViewMode(-1);
+        // The entry shows the whole result, each of its children one group.
+        g_mediaLibrary->SetCurrentGroup(data == kResultItemData ? -1 : static_cast<int>(data));
         mode = 1;
     } else if (sel && IsVideoData(data)) {
         mode = 2;

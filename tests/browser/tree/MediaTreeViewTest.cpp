@@ -146,6 +146,53 @@ TEST_F(MediaTreeViewTest, MirrorsTheLibraryTreeWithCountsAndFollowsFiltersAndRes
     EXPECT_EQ(view->GetMarkedItem(), result);
 }
 
+// A picture search's groups are listed under the result entry; choosing one shows that group
+// alone, the entry the whole result.
+TEST_F(MediaTreeViewTest, ChoosingASearchGroupShowsOnlyThatGroup)
+{
+    MakeView();
+    std::vector<CCaptionEntry> groups(2);
+    groups[0].text = "Near";
+    groups[0].count = 2;
+    groups[1].text = "Far";
+    groups[1].count = 3;
+    const MediaId found[] = {ids[4], ids[0], ids[3], ids[1], ids[2]};
+    library->SetSearchResults(5, found, groups, 0);
+    view->SelectResultNode();
+    HTREEITEM result = view->GetNextSiblingItem(view->GetRootItem());
+    ASSERT_NE(result, nullptr);
+    EXPECT_NE(Outline(*view).find("Found(5)*\n  Near\n  Far\n"), std::string::npos) << Outline(*view);
+
+    auto shown = [this] {
+        std::vector<MediaId> out;
+        library->GetVisibleList(&out, 0, 0);
+        return out;
+    };
+    const struct
+    {
+        const char* pick;
+        std::vector<MediaId> shown;
+    } cases[] = {
+        {"Far", {ids[3], ids[1], ids[2]}},
+        {"Near", {ids[4], ids[0]}},
+        {"Found", {ids[4], ids[0], ids[3], ids[1], ids[2]}},
+        {"Far", {ids[3], ids[1], ids[2]}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pick);
+        view->SelectItem(ItemOf(c.pick));
+        EXPECT_EQ(library->GetViewMode(), CMediaLibrary::eViewSearchResult);
+        EXPECT_EQ(shown(), c.shown);
+        EXPECT_EQ(view->GetMarkedItem(), ItemOf(c.pick));
+    }
+    // Back to a node, then a new search: its entry shows the whole new result.
+    view->SelectItem(ItemOf("Beach"));
+    EXPECT_EQ(library->GetViewMode(), CMediaLibrary::eViewTreeNode);
+    library->SetSearchResults(2, found, {}, 0);
+    view->SelectResultNode();
+    EXPECT_EQ(shown(), (std::vector<MediaId>{ids[4], ids[0]}));
+}
+
 TEST(MediaTreeOrder, ChildItemsSortStrictlyBySiblingChainWithVideosAndResultFirst)
 {
     // Node 4 first in the chain, then 2, then 9; 6 no longer exists.
