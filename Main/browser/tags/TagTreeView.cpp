@@ -9,6 +9,8 @@
 #include "Main/core/image/RasterImage.h"
 #include "Main/core/util/AppResources.h"
 #include "Main/core/util/MyError.h"
+#include "Main/library/database/MediaRecord.h"
+#include "Main/library/database/MediaTable.h"
 #include "Main/library/database/TagField.h"
 #include "Main/library/database/TagTable.h"
 #include "Main/library/manager/MediaLibrary.h"
@@ -24,6 +26,7 @@
 #include "Platform/ui/drawing/Dc.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -626,9 +629,19 @@ std::vector<MediaId> CTagTreeView::SelectedMedia() const
     int count = 0;
     if (!m_library || !m_library->GetCurrentList(&head, &count, 0))
         return ids;
-    for (MediaCell* cell = head; cell && count-- > 0; cell = cell->next)
-        if (m_library->IsSelected(cell->id))
-            ids.push_back(cell->id);
+    // The marks are read in the table's order first: the list's order (a grouped tree's) would
+    // visit the records at random, a cache miss each.
+    const CMediaTable* table = m_library->GetMediaTable();
+    const int slots = table ? table->GetRecordSlotCount() : 0;
+    std::vector<std::uint8_t> marked(static_cast<std::size_t>(std::max(slots, 0)), 0);
+    for (int id = 0; id < slots; ++id)
+        if (const CMediaRecord* record = table->GetRecord(id))
+            marked[static_cast<std::size_t>(id)] = record->selected ? 1 : 0;
+    for (MediaCell* cell = head; cell && count-- > 0; cell = cell->next) {
+        const MediaId id = cell->id;
+        if (id >= 0 && id < slots ? marked[static_cast<std::size_t>(id)] != 0 : m_library->IsSelected(id) != 0)
+            ids.push_back(id);
+    }
     return ids;
 }
 

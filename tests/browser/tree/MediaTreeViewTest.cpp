@@ -1,4 +1,5 @@
 #include "Main/browser/tree/MediaTreeView.h"
+#include "Main/browser/tree/NodeCounts.h"
 #include "Main/browser/views/BrowseViewBase.h"
 #include "Main/library/tree/MediaTreeNode.h"
 #include "tests/browser/FakeBrowserHost.h"
@@ -191,6 +192,46 @@ TEST_F(MediaTreeViewTest, ChoosingASearchGroupShowsOnlyThatGroup)
     library->SetSearchResults(2, found, {}, 0);
     view->SelectResultNode();
     EXPECT_EQ(shown(), (std::vector<MediaId>{ids[4], ids[0]}));
+}
+
+// The counts of one walk of the chain equal each node counted on its own, over trees of one, two
+// and three levels, with hidden media and a filter.
+TEST_F(MediaTreeViewTest, OneWalkCountsEqualEachNodeCountedAlone)
+{
+    const int places = library->AddField("Places", 0x3, -1);
+    const int home = library->AddTag(places, 0xFFFF, -1, "Home");
+    const int away = library->AddTag(places, 0xFFFF, -1, "Away");
+    for (int i = 0; i < 9; ++i) {
+        const MediaId id = AddRecord(*library, folders.root.Path("q" + std::to_string(i) + ".jpg"));
+        SetValue(*library, id, kEvent, i % 3 == 0 ? beach : hills);
+        if (i % 4)
+            SetValue(*library, id, places, i % 2 ? home : away);
+        ids.push_back(id);
+    }
+    CMediaTree* tree = library->GetMediaTree();
+    const auto check = [&](const char* what) {
+        SCOPED_TRACE(what);
+        bool oneWalk = false;
+        const std::vector<int> counts = CountAllNodeMedia(*tree, &oneWalk);
+        EXPECT_TRUE(oneWalk);
+        int nodes = 0;
+        for (const CMediaTreeNode* node = tree->FirstNodePostOrder(); node; node = tree->NextNodePostOrder(node), ++nodes)
+            EXPECT_EQ(counts[node->index], tree->CountNodeMedia(node, 1)) << "node " << node->index;
+        return nodes;
+    };
+    RebuildTreeFlat(*library);
+    EXPECT_EQ(check("flat"), 1);
+    library->GroupNodeBy(0, kEvent);
+    EXPECT_EQ(check("by event"), 3);
+    library->GroupNodeBy(tree->FindNode(kEvent, hills)->index, places);
+    const int levels = check("by event, then the hills by place");
+    EXPECT_GE(levels, 5);
+    library->GetMediaTable()->SetHidden(ids[5], 1);
+    library->GetMediaTable()->SetHidden(ids[8], 1);
+    tree->Refilter(0);
+    EXPECT_EQ(check("with hidden media"), levels);
+    library->GroupNodeBy(0, places);
+    check("by place");
 }
 
 TEST(MediaTreeOrder, ChildItemsSortStrictlyBySiblingChainWithVideosAndResultFirst)
