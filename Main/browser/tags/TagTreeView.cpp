@@ -366,8 +366,8 @@ bool CTagTreeView::OnTreeMouse(UINT message, UINT flags, POINT point)
             }
             SelectItem(item);
             SetFocus();
+            // The press's own grab brings the moves here until the button is released.
             m_down = point;
-            SetCapture();
         }
         return true;
     case WM_MOUSEMOVE:
@@ -385,8 +385,6 @@ bool CTagTreeView::OnTreeMouse(UINT message, UINT flags, POINT point)
         return false;
     case WM_LBUTTONUP:
         m_down = POINT{-1, -1};
-        if (GetCapture() == this)
-            ReleaseCapture();
         return false;
     case WM_LBUTTONDBLCLK:
         if (onItem && point.x >= parts.label.left)

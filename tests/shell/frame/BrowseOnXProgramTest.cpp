@@ -363,36 +363,50 @@ TEST_F(BrowseOnX, ATagDraggedOntoTheListGoesToTheMediaOrTheSelection)
     };
     CMediaItemList* list = m_pane->GetItemList();
     CMediaTable* table = g_mediaLibrary->GetMediaTable();
+    // The media by id: a changed value may move them within the list (their group changes).
+    const std::vector<MediaId> media{list->GetAt(0), list->GetAt(1), list->GetAt(2)};
     const auto tagged = [&] {
         std::string marks;
-        for (int i = 0; i < 3; ++i)
-            marks += table->GetValue(list->GetAt(i), field) == tag ? 'T' : '.';
+        for (MediaId id : media)
+            marks += table->GetValue(id, field) == tag ? 'T' : '.';
         return marks;
     };
     const auto select = [&](const char* marks) {
         for (int i = 0; i < 3; ++i)
-            list->SetItemSelected(list->GetAt(i), marks[i] == '*');
+            list->SetItemSelected(media[static_cast<std::size_t>(i)], marks[i] == '*');
         m_pane->GetActiveView()->Redraw();
         Pump();
     };
+    const auto thumbnail = [&](int i) {
+        for (int at = 0; at < list->GetCount(); ++at)
+            if (list->GetAt(at) == media[static_cast<std::size_t>(i)])
+                return OnScreen(at);
+        ADD_FAILURE() << "media " << i << " is not listed";
+        return POINT{0, 0};
+    };
+    const auto clear = [&] {
+        for (MediaId id : media)
+            g_mediaLibrary->SetFieldValue(id, field, -1, nullptr);
+    };
+    // The import may have given the pictures a value of this field (their event): none to start.
+    clear();
     ASSERT_EQ(tagged(), "...");
 
     // Onto an unselected media: that media alone, and it becomes the selection.
     select("*..");
-    ASSERT_TRUE(Drag(onScreen(tagItem), OnScreen(2)));
+    ASSERT_TRUE(Drag(onScreen(tagItem), thumbnail(2)));
     ASSERT_TRUE(WaitFor([&] { return tagged() != "..."; }));
     EXPECT_EQ(tagged(), "..T");
     EXPECT_FALSE(g_tagDragging);
     // Onto a selected media: the whole selection.
     select("**.");
-    ASSERT_TRUE(Drag(onScreen(tagItem), OnScreen(1)));
+    ASSERT_TRUE(Drag(onScreen(tagItem), thumbnail(1)));
     ASSERT_TRUE(WaitFor([&] { return tagged() == "TTT"; })) << tagged();
 
     // A field cannot be dragged: dropping one changes nothing.
-    for (int i = 0; i < 3; ++i)
-        g_mediaLibrary->SetFieldValue(list->GetAt(i), field, -1, nullptr);
+    clear();
     select("...");
-    ASSERT_TRUE(Drag(onScreen(fieldItem), OnScreen(0)));
+    ASSERT_TRUE(Drag(onScreen(fieldItem), thumbnail(0)));
     Pump();
     EXPECT_EQ(tagged(), "...");
 
