@@ -392,11 +392,14 @@ xvfb-run -a -s "-screen 0 ${screen}x24" bash -c "
   if [ -n '$tag_drag' ]; then
     window=\$(xdotool search --onlyvisible --name Tavelor | head -n 1)
     set -- $tag_drag
-    xdotool mousemove --window \$window \$1 \$2 sleep 0.3 mousedown 1 sleep 0.2
+    # Slow steps: a program under load takes its time to begin the drag.
+    xdotool mousemove --window \$window \$1 \$2 sleep 0.5 mousedown 1 sleep 0.5
     for step in 3 8 20 40 60 80 100; do
-      xdotool mousemove --window \$window \$((\$1 + (\$3 - \$1) * step / 100)) \$((\$2 + (\$4 - \$2) * step / 100)) sleep 0.1
+      xdotool mousemove --window \$window \$((\$1 + (\$3 - \$1) * step / 100)) \$((\$2 + (\$4 - \$2) * step / 100)) sleep 0.4
     done
-    xdotool mousemove --window \$window \$3 \$((\$4 + 2)) sleep 0.3 mouseup 1
+    # Held over the thumbnail while the drop target answers the positions, then released.
+    for i in 0 1 2 3 4; do xdotool mousemove --window \$window \$((\$3 + i % 2)) \$((\$4 + i)) sleep 0.2; done
+    xdotool mouseup 1
     sleep 2
   fi
   if [ -n '$open_menu' ]; then
