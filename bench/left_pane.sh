@@ -6,11 +6,12 @@
 #    node's media; goal: within 1.5x;
 #  - the whole library regrouped by a new field through the tree view against the library's
 #    regrouping call; goal: at most 1.2x;
-#  - one tag written to 1,000 selected media through the tag panel against the library's
-#    SetFieldValue loop; goal: within 1.2x;
+#  - one tag written to the 1,000 selected media of the current list through the tag panel against
+#    the library's SetFieldValue loop (the list walked for the selected marks); goal: within 1.2x;
 #  - the tag panel's search of three checked tags (goal under 50 ms) and a page of the year
 #    calendar over the 100,000 dated media (goal under 30 ms).
-# The library is made once into the temporary folder and removed at the end. Warm cache.
+# The library is made once into the temporary folder and removed at the end. Warm cache. On a quiet
+# machine the run takes about three minutes; a busy one redoes disturbed rounds.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh scripts/packages.txt bench/packages.txt
