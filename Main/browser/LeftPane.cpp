@@ -16,6 +16,7 @@
 #include "Main/library/tree/MediaCell.h"
 #include "Main/library/tree/MediaTree.h"
 #include "Main/library/tree/MediaTreeNode.h"
+#include "Main/library/tree/TreeLayoutSnapshot.h"
 
 #include "Main/core/util/AppMessages.h"
 #include "Main/core/util/AppResources.h"
@@ -326,6 +327,13 @@ void CLeftPane::SwitchToTags()
     } else if (g_mediaLibrary) {
         m_tagTree = std::make_unique<CTagTreeView>(g_mediaLibrary, kViewColour);
         m_tagTree->Create(m_area.get(), client, kTagTreeId);
+        if (!m_layoutSnapshot)
+            m_layoutSnapshot = std::make_unique<CTreeLayoutSnapshot>();
+        m_tagTree->SetTreeSnapshot(m_layoutSnapshot.get());
+        m_tagTree->mediaTreeRegrouped = [this](MediaId keep) {
+            if (m_mediaTree)
+                m_mediaTree->RebuildTree(0, keep, 1);
+        };
     }
     if (m_tagBar && m_tagTree) {
         m_tagBar->target = m_tagTree.get();
@@ -341,6 +349,9 @@ void CLeftPane::SwitchToTags()
             ApplyStoredSplit();
         }
     }
+    // The tag tree puts the media tree's levels back from this shape after changing values.
+    if (m_layoutSnapshot && g_mediaLibrary && g_mediaLibrary->GetMediaTree())
+        m_layoutSnapshot->Capture(*g_mediaLibrary->GetMediaTree());
     // Every pause is resumed, whether an import runs or not: a scan left paused would never end.
     PauseScan(0);
 }

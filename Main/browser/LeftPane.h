@@ -27,6 +27,7 @@ class CTagContainer;
 class CTagEditWnd;
 class CTagTreeView;
 class CTreeArea;
+class CTreeLayoutSnapshot;
 
 // The application options the pane reads and keeps (Main.cfg [UIConfig]); the owner of the
 // options hands them in, and they must outlive the pane.
@@ -161,6 +162,8 @@ private:
     std::unique_ptr<CSearchPane> m_searchPane;
     std::unique_ptr<CCollectionContainer> m_collectionBar;
     std::unique_ptr<CTagContainer> m_tagBar;
+    // The media tree's shape when the pane switched to the tags, handed to the tag tree.
+    std::unique_ptr<CTreeLayoutSnapshot> m_layoutSnapshot;
     std::unique_ptr<CCalendarModel> m_calendarModel;
     std::unique_ptr<CCalendarView> m_calendarView;
     std::unique_ptr<CTagEditWnd> m_tagEdit;

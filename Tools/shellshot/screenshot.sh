@@ -10,7 +10,7 @@
 #                                  slideshow|edit|fix|fixeffects|collection|tagedit|calendar|
 #                                  getphotos|slideshowoptions|slideshowmusic|slideshowcaptions|storyframe|
 #                                  print|printalbum|
-#                                  videoedit|snapshotsettings|cellpreview]
+#                                  videoedit|snapshotsettings|cellpreview|tagdrag|calendarzh]
 # With "storyboard" the window opens with its storyboard pane and without the menu bar; "welcome"
 # is the first start with its welcome pages; "options", "database" and "movie" open Tools > Options,
 # Tools > Database and Help > Welcome Pages from the menu bar (keys typed with xdotool); with
@@ -55,7 +55,10 @@
 # of the collection bar above the media tree, with the tag edit window in the lower panel.
 # "tagedit" selects three thumbnails and opens the drop-down list of the Event box of the tag edit
 # window. "calendar" imports the pictures dated over three months (their file times) and opens
-# Library > Calendar > By Month: the month calendar with thumbnails and counts.
+# Library > Calendar > By Month: the month calendar with thumbnails and counts. "calendarzh" does the
+# same under a Chinese locale (LC_ALL=zh_CN.UTF-8): the months' titles read year first.
+# "tagdrag" clicks the Tags tab and drags the panel's first tag onto the second thumbnail: the tag
+# is attached to that picture, which becomes the selection.
 # "getphotos" offers a camera (libgphoto2's folder camera over SHOT_MEDIA, or generated pictures)
 # and SANE's test scanner, and opens File > Import from Camera or Scanner: the get-photos dialog with
 # the camera's first picture, its count, a typed event label and the dated target folder.
@@ -155,7 +158,10 @@ fi
 album=
 case "$mode" in album|album2|albumdialog|albumpopup) album=1 ;; esac
 case "$mode" in browse|contextmenu|tree|tags|search|album|album2|albumdialog|albumpopup|slideshow*|edit|fix|fixeffects|collection|tagedit|calendar|print|printalbum) pictures_first=1 ;; *) pictures_first=0 ;; esac
+case "$mode" in tagdrag|calendarzh) pictures_first=1 ;; esac
 after_keys=
+tag_drag=
+program_locale=
 if [ "$pictures_first" = 1 ]; then
   if [ -n "${SHOT_MEDIA:-}" ]; then
     arguments="'$(realpath "$SHOT_MEDIA")'"
@@ -205,9 +211,14 @@ if [ "$pictures_first" = 1 ]; then
   elif [ "$mode" = tagedit ]; then
     # Three thumbnails, then the drop-down button of the Event box.
     clicks="${SHOT_TAGEDIT_CLICKS:-340 230 - 740 230 ctrl 540 400 ctrl 182 663 -}"
-  elif [ "$mode" = calendar ]; then
+  elif [ "$mode" = calendar ] || [ "$mode" = calendarzh ]; then
     clicks='340 230 -'
     keys='alt+l c m'
+    [ "$mode" = calendarzh ] && program_locale='zh_CN.UTF-8'
+  elif [ "$mode" = tagdrag ]; then
+    # The Tags tab, then the first tag's row dragged onto the second thumbnail.
+    clicks="${SHOT_TAGS_TAB:-160 88} -"
+    tag_drag="${SHOT_TAG_DRAG:-150 162 540 230}"
   elif [ "$mode" = print ] || [ "$mode" = printalbum ]; then
     # Eight thumbnails (a click, then Ctrl+clicks) and the print command of the Create menu.
     clicks='340 230 - 540 230 ctrl 740 230 ctrl 940 230 ctrl 340 400 ctrl 540 400 ctrl 740 400 ctrl 940 400 ctrl'
@@ -268,7 +279,7 @@ xvfb-run -a -s "-screen 0 ${screen}x24" bash -c "
   command -v xsetroot >/dev/null && xsetroot -solid '#3a6ea5'
   mkfifo '$home/ready'
   exec 3<>'$home/ready'
-  TAVELOR_READY_FD=3 '$program' $arguments &
+  TAVELOR_READY_FD=3 ${program_locale:+LC_ALL=$program_locale} '$program' $arguments &
   pid=\$!
   read -r -n 1 -t 120 <&3 || echo 'the window did not appear' >&2
   if [ '$mode' = importing ]; then
@@ -393,6 +404,19 @@ xvfb-run -a -s "-screen 0 ${screen}x24" bash -c "
     xdotool mousemove --window \$window \$1 \$2 mousedown 1 mousemove --window \$window \$((\$1 + 20)) \$((\$2 + 20)) \
       sleep 0.3 mousemove --window \$window \$((\$1 + 40)) \$((\$2 + 30)) sleep 0.3 mouseup 1
     sleep 1
+  fi
+  if [ -n '$tag_drag' ]; then
+    window=\$(xdotool search --onlyvisible --name Tavelor | head -n 1)
+    set -- $tag_drag
+    # Slow steps: a program under load takes its time to begin the drag.
+    xdotool mousemove --window \$window \$1 \$2 sleep 0.5 mousedown 1 sleep 0.5
+    for step in 3 8 20 40 60 80 100; do
+      xdotool mousemove --window \$window \$((\$1 + (\$3 - \$1) * step / 100)) \$((\$2 + (\$4 - \$2) * step / 100)) sleep 0.4
+    done
+    # Held over the thumbnail while the drop target answers the positions, then released.
+    for i in 0 1 2 3 4; do xdotool mousemove --window \$window \$((\$3 + i % 2)) \$((\$4 + i)) sleep 0.2; done
+    xdotool mouseup 1
+    sleep 2
   fi
   if [ -n '$open_menu' ]; then
     window=\$(xdotool search --onlyvisible --name Tavelor | head -n 1)

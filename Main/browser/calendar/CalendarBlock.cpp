@@ -9,6 +9,7 @@
 #include "Platform/ui/drawing/Dc.h"
 
 #include <algorithm>
+#include <initializer_list>
 #include <cstdio>
 #include <cstring>
 
@@ -27,6 +28,28 @@ constexpr unsigned kMonthShortTexts[12] = {12102, 12103, 12104, 12105, 12106, 12
 constexpr unsigned kWeekdayTexts[7] = {15112, 15106, 15107, 15108, 15109, 15110, 15111};
 
 std::string Text(unsigned id) { return AppResources().LoadUIString(id); }
+
+// A language text used as a format: only %d conversions are filled (at most `values`), any other
+// conversion is written as it stands, so a wrong text cannot read past the values given.
+std::string FormatNumbers(const std::string& format, std::initializer_list<int> values)
+{
+    std::string out;
+    auto next = values.begin();
+    for (std::size_t i = 0; i < format.size(); ++i) {
+        if (format[i] != '%' || i + 1 >= format.size()) {
+            out += format[i];
+        } else if (format[i + 1] == '%') {
+            out += '%';
+            ++i;
+        } else if (format[i + 1] == 'd' && next != values.end()) {
+            out += std::to_string(*next++);
+            ++i;
+        } else {
+            out += format[i];
+        }
+    }
+    return out;
+}
 
 bool Inside(const RECT& r, POINT p) { return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom; }
 
@@ -186,6 +209,8 @@ void CCalendarBlock::BuildCells(int mode, const RECT& place, int large, int curr
         char title[300];
         if (mode)
             std::snprintf(title, sizeof title, "%d", e.year);
+        else if (UsesChineseDateOrder())
+            std::snprintf(title, sizeof title, "%s", FormatNumbers(Text(15116), {e.year, e.month}).c_str());
         else
             std::snprintf(title, sizeof title, "%s  %d", Text(15118 + static_cast<unsigned>(e.month - 1)).c_str(), e.year);
         header.text = title;
@@ -251,7 +276,9 @@ void CCalendarBlock::BuildCells(int mode, const RECT& place, int large, int curr
             cell.textFormat = 0x40025;
         }
         char text[64];
-        if (mode)
+        if (mode && UsesChineseDateOrder())
+            std::snprintf(text, sizeof text, "%d%s", std::clamp(e.month, 1, 12), Text(15132).c_str());
+        else if (mode)
             std::snprintf(text, sizeof text, "%s", Text(kMonthShortTexts[std::clamp(e.month, 1, 12) - 1]).c_str());
         else
             std::snprintf(text, sizeof text, "%d", e.day);

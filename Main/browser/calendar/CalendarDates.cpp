@@ -1,5 +1,9 @@
 #include "Main/browser/calendar/CalendarDates.h"
 
+#include "Main/core/util/AppResources.h"
+
+#include "Platform/base/SystemTime.h"
+
 namespace {
 
 constexpr int kMonthLengths[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -31,3 +35,11 @@ int WeekdayOfDate(int year, int month, int day)
 }
 
 SCalendarGrid GridSize(int yearMode) { return yearMode ? SCalendarGrid{4, 3} : SCalendarGrid{7, 6}; }
+
+bool UsesChineseDateOrder()
+{
+    constexpr int kChineseModule = 1;
+    constexpr int kChinesePrimaryLanguage = 4;
+    return AppResources().GetLanguageNumber() == kChineseModule ||
+           (GetSystemDefaultLangID() & 0xFF) == kChinesePrimaryLanguage;
+}

@@ -16,5 +16,8 @@ struct SCalendarGrid
 int DayOfYear(int year, int month, int day);
 // 0 Sunday to 6 Saturday.
 int WeekdayOfDate(int year, int month, int day);
+// Dates read year first, then month (with the language module's Chinese texts): the second
+// language module, or a Chinese locale (LANG=zh_*).
+bool UsesChineseDateOrder();
 // Year mode (1): 4 columns and 3 rows of months; month mode (0): 7 columns and 6 rows of days.
 SCalendarGrid GridSize(int yearMode);

@@ -4,16 +4,20 @@
 #include "Main/browser/cells/IconOverlayCache.h"
 #include "Main/browser/tags/FieldTagDialogs.h"
 #include "Main/browser/tree/NodePicture.h"
+#include "Main/browser/views/BrowseViewBase.h"
 #include "Main/core/image/ImageCopy.h"
 #include "Main/core/image/RasterImage.h"
 #include "Main/core/util/AppResources.h"
 #include "Main/core/util/MyError.h"
+#include "Main/library/database/MediaRecord.h"
+#include "Main/library/database/MediaTable.h"
 #include "Main/library/database/TagField.h"
 #include "Main/library/database/TagTable.h"
 #include "Main/library/manager/MediaLibrary.h"
 #include "Main/library/tree/MediaCell.h"
 #include "Main/library/tree/MediaTree.h"
 #include "Main/library/tree/TreeLayoutSnapshot.h"
+#include "Main/ui/controls/DragSource.h"
 #include "Main/ui/controls/GraphMenu.h"
 #include "Main/ui/skin/SkinLayout.h"
 
@@ -22,7 +26,10 @@
 #include "Platform/ui/drawing/Dc.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 
 namespace {
 
@@ -41,6 +48,8 @@ constexpr unsigned kRenameDefaultFieldText = 12143;
 constexpr unsigned kNoMoreFieldsText = 12144;
 constexpr unsigned kHelpMenuText = 15054;
 constexpr unsigned kHelpLaterText = 12152;
+// A drag starts once the mouse is this far from where the button went down.
+constexpr int kDragDistance = 4;
 
 std::string Text(unsigned id)
 {
@@ -332,7 +341,7 @@ bool CTagTreeView::GetParts(HTREEITEM item, Parts* parts) const
     return true;
 }
 
-bool CTagTreeView::OnTreeMouse(UINT message, UINT, POINT point)
+bool CTagTreeView::OnTreeMouse(UINT message, UINT flags, POINT point)
 {
     HTREEITEM item = HitTest(point);
     Parts parts;
@@ -357,8 +366,26 @@ bool CTagTreeView::OnTreeMouse(UINT message, UINT, POINT point)
             }
             SelectItem(item);
             SetFocus();
+            // The press's own grab brings the moves here until the button is released.
+            m_down = point;
         }
         return true;
+    case WM_MOUSEMOVE:
+        if (m_down.x < 0)
+            return false;
+        if (!(flags & MK_LBUTTON)) {
+            m_down = POINT{-1, -1};
+            return false;
+        }
+        if (std::abs(point.x - m_down.x) > kDragDistance || std::abs(point.y - m_down.y) > kDragDistance) {
+            if (m_selectedTag >= 0 && (m_selectedTag & 0xFFFF) != 0xFFFF)
+                DragSelectedTag(point);
+            return true;
+        }
+        return false;
+    case WM_LBUTTONUP:
+        m_down = POINT{-1, -1};
+        return false;
     case WM_LBUTTONDBLCLK:
         if (onItem && point.x >= parts.label.left)
             CheckSubtree(item);
@@ -370,6 +397,26 @@ bool CTagTreeView::OnTreeMouse(UINT message, UINT, POINT point)
         return true;
     default: return false;
     }
+}
+
+void CTagTreeView::DragSelectedTag(POINT from)
+{
+    static const UINT format = RegisterClipboardFormat("TavelorTag");
+    const std::string pair = std::to_string(m_selectedField) + " " + std::to_string(m_selectedTag);
+    COleDataSource data;
+    data.CacheGlobalData(format, pair);
+    POINT screen = from;
+    ClientToScreen(&screen);
+    const RECT start{screen.x - 5, screen.y - 5, screen.x + 5, screen.y + 5};
+    CDragSource source;
+    g_tagDragging = 1;
+    DoDragDrop(data, DROPEFFECT_MOVE, &start, &source);
+    g_tagDragging = 0;
+    // The drag swallowed the button's release: the view forgets the press itself. Nothing is sent
+    // to the desktop, so no window under the pointer hears a click that nobody made.
+    m_down = POINT{-1, -1};
+    if (GetCapture() == this)
+        ReleaseCapture();
 }
 
 bool CTagTreeView::OnTreeKey(UINT key)
@@ -509,7 +556,9 @@ void CTagTreeView::OnDelete()
     }
     if (used) {
         // The media tree drops the groups of the deleted values and keeps its levels.
-        snapshot.Restore(*tree, tags);
+        RestoreTreeLevels(*tree, snapshot);
+        if (mediaTreeRegrouped)
+            mediaTreeRegrouped(-1);
     }
     RunTagSearch();
     Refresh();
@@ -565,6 +614,12 @@ void CTagTreeView::OnEdit()
     Invalidate();
 }
 
+void CTagTreeView::RestoreTreeLevels(CMediaTree& tree, const CTreeLayoutSnapshot& local)
+{
+    const CTreeLayoutSnapshot& levels = m_treeSnapshot && !m_treeSnapshot->GetEntries().empty() ? *m_treeSnapshot : local;
+    levels.Restore(tree, m_library->GetTagTable());
+}
+
 std::vector<MediaId> CTagTreeView::SelectedMedia() const
 {
     std::vector<MediaId> ids;
@@ -572,9 +627,19 @@ std::vector<MediaId> CTagTreeView::SelectedMedia() const
     int count = 0;
     if (!m_library || !m_library->GetCurrentList(&head, &count, 0))
         return ids;
-    for (MediaCell* cell = head; cell && count-- > 0; cell = cell->next)
-        if (m_library->IsSelected(cell->id))
-            ids.push_back(cell->id);
+    // The marks are read in the table's order first: the list's order (a grouped tree's) would
+    // visit the records at random, a cache miss each.
+    const CMediaTable* table = m_library->GetMediaTable();
+    const int slots = table ? table->GetRecordSlotCount() : 0;
+    std::vector<std::uint8_t> marked(static_cast<std::size_t>(std::max(slots, 0)), 0);
+    for (int id = 0; id < slots; ++id)
+        if (const CMediaRecord* record = table->GetRecord(id))
+            marked[static_cast<std::size_t>(id)] = record->selected ? 1 : 0;
+    for (MediaCell* cell = head; cell && count-- > 0; cell = cell->next) {
+        const MediaId id = cell->id;
+        if (id >= 0 && id < slots ? marked[static_cast<std::size_t>(id)] != 0 : m_library->IsSelected(id) != 0)
+            ids.push_back(id);
+    }
     return ids;
 }
 
@@ -597,8 +662,11 @@ void CTagTreeView::AttachTag(int media, int field, int tag)
         snapshot.Capture(*tree);
     for (MediaId id : ids)
         m_library->SetFieldValue(id, field, tag, nullptr);
-    if (used && !ids.empty())
-        snapshot.Restore(*tree, m_library->GetTagTable());
+    if (used && !ids.empty()) {
+        RestoreTreeLevels(*tree, snapshot);
+        if (mediaTreeRegrouped)
+            mediaTreeRegrouped(ids.front());
+    }
     if (CIconOverlayCache* cache = OverlayCache())
         cache->ShowFieldIcon(field, tag, 1);
     if (BrowserHost()) {
@@ -634,8 +702,11 @@ void CTagTreeView::DetachTag(int field, int tag)
         snapshot.Capture(*tree);
     for (MediaId id : ids)
         m_library->SetFieldValue(id, field, -1, nullptr);
-    if (used && !ids.empty())
-        snapshot.Restore(*tree, tags);
+    if (used && !ids.empty()) {
+        RestoreTreeLevels(*tree, snapshot);
+        if (mediaTreeRegrouped)
+            mediaTreeRegrouped(ids.front());
+    }
     if (BrowserHost()) {
         BrowserHost()->RefreshViews(0);
         BrowserHost()->ShowSelectionInPanes();

@@ -4,8 +4,9 @@
 // its tags, each with a check box. The checked tags form a search: the right pane shows the media
 // of the current node that carry any of them. Fields and tags are made, renamed, moved and deleted
 // here (context menu and Delete key), and the selected tag is attached to or detached from the
-// selected media. Item data: field << 16 | tag, tag 0xFFFF for a field's own item. The view keeps
-// no names: it reads the library's tag table. UI thread only.
+// selected media, or dragged onto a media of the browse views to attach it there. Item data:
+// field << 16 | tag, tag 0xFFFF for a field's own item. The view keeps no names: it reads the
+// library's tag table. UI thread only.
 
 #include "Main/library/items/MediaItem.h"
 
@@ -18,6 +19,8 @@
 
 class CImageBase;
 class CMediaLibrary;
+class CMediaTree;
+class CTreeLayoutSnapshot;
 
 constexpr int kTagPanelFieldFlag = 0x20;
 // Flags of a field made in the panel: assignable, grouping, listed, panel and the rest a user
@@ -62,6 +65,10 @@ public:
     // Removes the field's value from the selected media after asking.
     void DetachTag(int field, int tag);
 
+    // The shape of the media tree recorded when the pane switched to the tags (not owned; null for
+    // none): after values of a field the tree groups by change, its levels come back from it.
+    void SetTreeSnapshot(const CTreeLayoutSnapshot* snapshot) { m_treeSnapshot = snapshot; }
+
     int SelectedField() const { return m_selectedField; }
     int SelectedTag() const { return m_selectedTag; }
 
@@ -70,6 +77,9 @@ public:
     int (*askUser)(CWnd* owner, const char* text) = nullptr;
     // Hears each selection change: whether a tag (not a field) is selected now.
     std::function<void(bool tagSelected)> selectionChanged;
+    // Hears that the media tree took its levels back from the snapshot: its view is rebuilt,
+    // keeping the media (-1 for none).
+    std::function<void(MediaId keep)> mediaTreeRegrouped;
 
 protected:
     void PaintItem(CDC& dc, HTREEITEM item, const RECT& row) override;
@@ -97,12 +107,20 @@ private:
     bool Ask(const char* text);
     void Refresh();
     std::vector<MediaId> SelectedMedia() const;
+    // Drags the selected tag out of the view, from the client point where the button went down.
+    void DragSelectedTag(POINT from);
+    // The media tree takes its levels back after values of a grouping field changed; `local`
+    // (recorded just before the change) serves when the pane handed over no snapshot.
+    void RestoreTreeLevels(CMediaTree& tree, const CTreeLayoutSnapshot& local);
 
     CMediaLibrary* m_library;
     COLORREF m_backColour;
     int m_selectedField = -1;
     int m_selectedTag = -1;
     int m_rebuilding = 0;
+    // Where the left button went down on an item; x -1 when it is up.
+    POINT m_down{-1, -1};
+    const CTreeLayoutSnapshot* m_treeSnapshot = nullptr;
     std::vector<int> m_expandedFields;
     bool m_allExpanded = true;
     std::unique_ptr<CImageBase> m_hiddenPicture;

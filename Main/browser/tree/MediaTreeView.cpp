@@ -2,6 +2,7 @@
 
 #include "Main/browser/BrowserHost.h"
 #include "Main/browser/tree/ExpandFieldList.h"
+#include "Main/browser/tree/NodeCounts.h"
 #include "Main/browser/tree/NodeLabel.h"
 #include "Main/browser/tree/NodePicture.h"
 #include "Main/browser/views/BrowseViewBase.h"
@@ -161,7 +162,9 @@ std::string CMediaTreeView::ItemTextOf(int nodeIndex)
         return {};
     std::string label;
     FormatNodeLabel(label, *m_tree, *node, ShowHidden());
-    return NodeItemText(label, m_tree->CountNodeMedia(node, 1));
+    const std::size_t at = static_cast<std::size_t>(nodeIndex);
+    const int count = at < m_counts.size() && m_counts[at] >= 0 ? m_counts[at] : m_tree->CountNodeMedia(node, 1);
+    return NodeItemText(label, count);
 }
 
 HTREEITEM CMediaTreeView::InsertNodeItem(int nodeIndex, HTREEITEM parent, HTREEITEM after, bool withCount)
@@ -236,11 +239,13 @@ void CMediaTreeView::RebuildTree(int keepHandling, int hint, int refresh)
     for (int i = 0; i < m_tree->GetNodeSlotCount(); ++i)
         if (CMediaTreeNode* node = m_tree->GetNode(i))
             node->viewItem = 0;
+    m_counts = CountAllNodeMedia(*m_tree);
     HTREEITEM root = InsertNodeItem(0, TVI_ROOT, TVI_LAST, true);
     if (root) {
         InsertChildItems(0, root);
         Expand(root, TVE_EXPAND);
     }
+    m_counts.clear();
     if (keepHandling)
         m_updating = 0;
     HTREEITEM chosen = NodeItem(m_tree->GetCurrentNode());
@@ -274,8 +279,9 @@ void CMediaTreeView::InsertChildItems(int nodeIndex, HTREEITEM parentItem)
         }
         child = at->nextSibling;
     }
-    // Folder levels stay collapsed: they are often long.
-    if (last->field != g_fieldRoles[kRoleFolderPath])
+    // Folder levels stay collapsed: they are often long. An item without children has nothing to
+    // open (and keeps its first media's picture).
+    if (last->field != g_fieldRoles[kRoleFolderPath] && GetChildItem(parentItem))
         Expand(parentItem, TVE_EXPAND);
 }
 
@@ -284,6 +290,7 @@ void CMediaTreeView::UpdateNodeCounts()
     if (!m_tree || !GetSafeHwnd())
         return;
     const int slots = m_tree->GetNodeSlotCount();
+    m_counts = CountAllNodeMedia(*m_tree);
     // Shown nodes get their count; newly shown ones their item, after their nearest shown sibling.
     for (const CMediaTreeNode* node = m_tree->GetRoot(); node; node = m_tree->GetNeighbourNode(node)) {
         if (!node->nonEmpty && !node->IsRoot())
@@ -319,6 +326,7 @@ void CMediaTreeView::UpdateNodeCounts()
             Expand(parentItem, TVE_EXPAND);
         }
     }
+    m_counts.clear();
     // Nodes no longer shown lose their items, deepest first.
     for (CMediaTreeNode* node = m_tree->FirstNodePostOrder(); node; node = m_tree->NextNodePostOrder(node)) {
         if (node->nonEmpty || !node->viewItem)
@@ -456,6 +464,8 @@ void CMediaTreeView::OnSelChanged()
     int mode = 0;
     if (sel && IsResultItem(sel)) {
         g_mediaLibrary->SetViewMode(-1);
+        // The entry shows the whole result, each of its children one group.
+        g_mediaLibrary->SetCurrentGroup(data == kResultItemData ? -1 : static_cast<int>(data));
         mode = 1;
     } else if (sel && IsVideoData(data)) {
         mode = 2;

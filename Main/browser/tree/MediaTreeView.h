@@ -165,6 +165,9 @@ private:
     std::vector<VideoEntry> m_videoEntries;
     // The item of each node index (checked before use: deleting a parent takes its children).
     std::vector<HTREEITEM> m_nodeItems;
+    // Every node's count, made in one walk while the whole tree is labelled; empty otherwise
+    // (each label then counts its node).
+    std::vector<int> m_counts;
     std::unique_ptr<CRasterImage> m_videoMark;
     std::unique_ptr<CImageBase> m_collapsedPicture;
     std::unique_ptr<CImageBase> m_expandedPicture;

@@ -180,6 +180,10 @@ void FormatNodeLabel(std::string& out, const CMediaTree& tree, const CMediaTreeN
     } else {
         return;
     }
+    // Only the suffix mode looks at the first media: a tree of thousands of nodes is labelled
+    // without searching each node's media.
+    if (node.labelVariant != 1 || field == 2)
+        return;
     const int first = tree.FindFirstShown(&node, showHidden);
     if (first >= 0)
         AppendFirstMediaSuffix(tree, field, node.labelVariant, out, first);

@@ -1,7 +1,8 @@
 #pragma once
 
-// A browse view's drop target: its own media move between the view's groups, file lists from
-// other programs (or another view) are imported. Every drop it takes is a copy, as the view offers.
+// A browse view's drop target: its own media move between the view's groups, a tag from the tag
+// panel goes to the media it is dropped on, file lists from other programs (or another view) are
+// imported. Every media or file drop it takes is a copy, as the view offers.
 
 #include "Main/browser/views/BrowseViewBase.h"
 #include "Platform/ui/windows/DragDrop.h"
@@ -21,6 +22,8 @@ public:
     }
     DROPEFFECT OnDragOver(CWnd*, COleDataObject* data, DWORD, POINT point) override
     {
+        if (g_tagDragging)
+            return view->HitTest(point.x, point.y) >= 0 ? DROPEFFECT_MOVE : DROPEFFECT_NONE;
         if (g_mediaDragActive) {
             if (!view->dragAllowed)
                 return DROPEFFECT_NONE;
@@ -36,6 +39,8 @@ public:
     }
     BOOL OnDrop(CWnd*, COleDataObject* data, DROPEFFECT, POINT point) override
     {
+        if (g_tagDragging)
+            return view->DropTag(point);
         if (g_mediaDragActive) {
             view->DropIntoGroup(point);
             return TRUE;

@@ -21,6 +21,7 @@
 #include <algorithm>
 
 int g_mediaDragActive = 0;
+int g_tagDragging = 0;
 
 CBrowseViewBase::CBrowseViewBase(std::uint32_t background, bool inVideoMemory)
     : CScrollBaseView(background, inVideoMemory)

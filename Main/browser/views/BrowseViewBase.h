@@ -26,6 +26,8 @@ struct SCROLLINFO;
 
 // 1 while a browse view drags its own media (other panes then accept media drops).
 extern int g_mediaDragActive;
+// 1 while a tag of the tag panel is dragged: dropped on a media, it is attached there.
+extern int g_tagDragging;
 
 // The view asks for the thumbnail of a media id through this message to its parent's frame; the
 // frame forwards the loader's UM_THUMBNAIL_READY to the right pane's active view.
@@ -165,6 +167,9 @@ protected:
     int DropTarget(POINT point, int* groupKey);
     void DrawDropMark(POINT point);
     void DropIntoGroup(POINT point);
+    // A dragged tag dropped at the point: the media there is selected (alone, unless it already
+    // was) and the tag goes to it or to the whole selection. 1 when a media was there.
+    int DropTag(POINT point);
     std::unique_ptr<CBrowseDropTarget> MakeDropTarget();
     friend class CBrowseDropTarget;
 

@@ -600,6 +600,17 @@ void CBrowseViewBase::DrawDropMark(POINT point)
     markGroup = group;
 }
 
+int CBrowseViewBase::DropTag(POINT point)
+{
+    CMediaItemList* list = List();
+    const int position = HitTest(point.x, point.y);
+    if (!list || position < 0 || !list->ClickItem(position))
+        return 0;
+    NotifySelection(0);
+    Redraw();
+    return 1;
+}
+
 void CBrowseViewBase::DropIntoGroup(POINT point)
 {
     int group = -1;

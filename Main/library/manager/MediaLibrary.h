@@ -253,6 +253,10 @@ public:
                                                                     int includeHidden);
     // 1 with the search groups, 0 when the search list is empty.
     int GetSearchGroups(const CCaptionEntry** groups, int* count) const;
+    // The views show one group of the search result (-1, or a group that does not exist: the
+    // whole result).
+    void SetCurrentGroup(int group);
+    int GetCurrentGroup() const { return m_currentGroup; }
     // The search list becomes the ids (from the last with reversed), grouped by the groups' counts
     // in order: 1, 0 without ids.
     int SetSearchResults(int count, const MediaId* ids, std::vector<CCaptionEntry> groups, int reversed);

@@ -252,6 +252,11 @@ std::unique_ptr<CPointerArray<CCaptionEntry>> CMediaLibrary::BuildViewCaptions(c
     return captions;
 }
 
+void CMediaLibrary::SetCurrentGroup(int group)
+{
+    m_currentGroup = group >= 0 && group < static_cast<int>(m_groups.size()) ? group : -1;
+}
+
 int CMediaLibrary::GetSearchGroups(const CCaptionEntry** groups, int* count) const
 {
     if (!m_search.count)

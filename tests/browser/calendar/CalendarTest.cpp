@@ -5,6 +5,7 @@
 #include "tests/browser/FakeBrowserHost.h"
 #include "tests/browser/tree/FakeTexts.h"
 #include "tests/library/LibraryFixture.h"
+#include "tests/support/ScopedEnv.h"
 
 #include <gtest/gtest.h>
 
@@ -213,6 +214,41 @@ TEST_F(CalendarModelTest, YearModeCountsMonthsAndLaysOutAMonthBlock)
     EXPECT_EQ(block.cells[6].text, "1");
     EXPECT_EQ(block.cells[6].rect.top, 5 * 10);
     EXPECT_EQ(block.weekdayCells.size(), 7u);
+}
+
+// Month titles and month cells read year first under a Chinese locale, from the language texts
+// (a stray conversion in a text is written as it stands), else the month's name.
+TEST(CalendarBlock, TitlesFollowTheLocalesDateOrder)
+{
+    CFakeTexts texts{{{15116, "%d\xE5\xB9\xB4%d\xE6\x9C\x88 %s"}, {15132, "\xE6\x9C\x88"}, {15123, "June"},
+                      {12122, "Jun"}, {15130, "items"}}};
+    const struct
+    {
+        const char* lang;
+        const char* monthTitle;
+        const char* yearCell;
+    } cases[] = {
+        {"zh_CN.UTF-8", "2024\xE5\xB9\xB4" "6\xE6\x9C\x88 %s", "6\xE6\x9C\x88"},
+        {"zh_TW", "2024\xE5\xB9\xB4" "6\xE6\x9C\x88 %s", "6\xE6\x9C\x88"},
+        {"en_US.UTF-8", "June  2024", "Jun"},
+        {"de_DE.UTF-8", "June  2024", "Jun"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lang);
+        CScopedEnv all("LC_ALL", c.lang);
+        CCalendarBlock month;
+        month.entries = {SCalendarEntry{2024, 6, 1, 7, 2}, SCalendarEntry{2024, 6, 2}};
+        month.BuildCells(0, RECT{0, 0, 280, 230}, 0, -1, {}, nullptr, nullptr);
+        EXPECT_EQ(month.header.text, c.monthTitle);
+        EXPECT_EQ(month.header.countText, "(2 items)");
+        CCalendarBlock year;
+        for (int m = 1; m <= 12; ++m)
+            year.entries.push_back(SCalendarEntry{2024, m, 0});
+        year.BuildCells(1, RECT{0, 0, 280, 230}, 0, -1, {}, nullptr, nullptr);
+        EXPECT_EQ(year.header.text, "2024");
+        ASSERT_EQ(year.CellEntry(5), 5);
+        EXPECT_EQ(year.cells[5].text, c.yearCell);
+    }
 }
 
 TEST(CalendarModel, ATreeWithoutDatesHasNoRange)

@@ -2,6 +2,7 @@
 #include "Main/browser/tags/TagNames.h"
 #include "Main/browser/tags/TagTreeView.h"
 #include "Main/library/tree/MediaTreeNode.h"
+#include "Main/library/tree/TreeLayoutSnapshot.h"
 #include "tests/browser/FakeBrowserHost.h"
 #include "tests/browser/tree/FakeTexts.h"
 #include "tests/library/LibraryFixture.h"
@@ -180,6 +181,49 @@ TEST_F(TagPanelTest, AttachDetachAndDeleteKeepTheTreeAndValuesRight)
     const int carla = library->AddTag(people, anna, -1, "Carla");
     HTREEITEM item = view->InsertTagNode(people, carla);
     EXPECT_EQ(view->GetParentItem(item), view->FindItem(people, anna));
+}
+
+// The levels the pane recorded when it switched to the tags come back after a value of a grouping
+// field changes, and the media tree's view hears which media to keep; a field the tree does not
+// group by leaves the tree alone.
+TEST_F(TagPanelTest, ChangedGroupingValuesBringBackTheLevelsHandedOver)
+{
+    const int places = library->AddField("Places", kNewFieldFlags, -1);
+    const int home = library->AddTag(places, 0xFFFF, -1, "Home");
+    SetValue(*library, ids[0], places, home);
+    CMediaTree* tree = library->GetMediaTree();
+    library->GroupNodeBy(0, people);
+    library->GroupNodeBy(tree->FindNode(people, anna)->index, places);
+    CTreeLayoutSnapshot handed;
+    handed.Capture(*tree);
+    // Since then the tree lost its lower level.
+    library->GroupNodeBy(0, people);
+    ASSERT_EQ(tree->GetNode(tree->FindNode(people, anna)->firstChild), nullptr);
+
+    MakeView();
+    view->SetTreeSnapshot(&handed);
+    std::vector<MediaId> rebuilt;
+    view->mediaTreeRegrouped = [&rebuilt](MediaId keep) { rebuilt.push_back(keep); };
+    view->SelectItem(view->FindItem(people, anna));
+    library->SetSelected(ids[3], 1);
+    view->AttachTag(-1, -1, -1);
+    EXPECT_EQ(library->GetMediaTable()->GetValue(ids[3], people), anna);
+    const CMediaTreeNode* annaNode = tree->FindNode(people, anna);
+    ASSERT_NE(annaNode, nullptr);
+    const CMediaTreeNode* below = tree->GetNode(annaNode->firstChild);
+    ASSERT_NE(below, nullptr);
+    EXPECT_EQ(below->field, places);
+    EXPECT_EQ(annaNode->count, 2);
+    EXPECT_EQ(rebuilt, std::vector<MediaId>{ids[3]});
+
+    // Places is not a level of the root's children: attaching it leaves the tree and its view be.
+    rebuilt.clear();
+    library->GroupNodeBy(0, people);
+    view->SelectItem(view->FindItem(places, home));
+    view->AttachTag(-1, -1, -1);
+    EXPECT_EQ(library->GetMediaTable()->GetValue(ids[3], places), home);
+    EXPECT_TRUE(rebuilt.empty());
+    EXPECT_EQ(tree->GetNode(tree->FindNode(people, anna)->firstChild), nullptr);
 }
 
 TEST_F(TagPanelTest, DialogChecksNamesAndNeverOffersATagBelowItself)

@@ -1,4 +1,5 @@
 #include "Main/browser/tree/MediaTreeView.h"
+#include "Main/browser/tree/NodeCounts.h"
 #include "Main/browser/views/BrowseViewBase.h"
 #include "Main/library/tree/MediaTreeNode.h"
 #include "tests/browser/FakeBrowserHost.h"
@@ -144,6 +145,93 @@ TEST_F(MediaTreeViewTest, MirrorsTheLibraryTreeWithCountsAndFollowsFiltersAndRes
     EXPECT_TRUE(view->IsResultItem(result));
     EXPECT_EQ(view->GetSelectedItem(), result);
     EXPECT_EQ(view->GetMarkedItem(), result);
+}
+
+// A picture search's groups are listed under the result entry; choosing one shows that group
+// alone, the entry the whole result.
+TEST_F(MediaTreeViewTest, ChoosingASearchGroupShowsOnlyThatGroup)
+{
+    MakeView();
+    std::vector<CCaptionEntry> groups(2);
+    groups[0].text = "Near";
+    groups[0].count = 2;
+    groups[1].text = "Far";
+    groups[1].count = 3;
+    const MediaId found[] = {ids[4], ids[0], ids[3], ids[1], ids[2]};
+    library->SetSearchResults(5, found, groups, 0);
+    view->SelectResultNode();
+    HTREEITEM result = view->GetNextSiblingItem(view->GetRootItem());
+    ASSERT_NE(result, nullptr);
+    EXPECT_NE(Outline(*view).find("Found(5)*\n  Near\n  Far\n"), std::string::npos) << Outline(*view);
+
+    auto shown = [this] {
+        std::vector<MediaId> out;
+        library->GetVisibleList(&out, 0, 0);
+        return out;
+    };
+    const struct
+    {
+        const char* pick;
+        std::vector<MediaId> shown;
+    } cases[] = {
+        {"Far", {ids[3], ids[1], ids[2]}},
+        {"Near", {ids[4], ids[0]}},
+        {"Found", {ids[4], ids[0], ids[3], ids[1], ids[2]}},
+        {"Far", {ids[3], ids[1], ids[2]}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pick);
+        view->SelectItem(ItemOf(c.pick));
+        EXPECT_EQ(library->GetViewMode(), CMediaLibrary::eViewSearchResult);
+        EXPECT_EQ(shown(), c.shown);
+        EXPECT_EQ(view->GetMarkedItem(), ItemOf(c.pick));
+    }
+    // Back to a node, then a new search: its entry shows the whole new result.
+    view->SelectItem(ItemOf("Beach"));
+    EXPECT_EQ(library->GetViewMode(), CMediaLibrary::eViewTreeNode);
+    library->SetSearchResults(2, found, {}, 0);
+    view->SelectResultNode();
+    EXPECT_EQ(shown(), (std::vector<MediaId>{ids[4], ids[0]}));
+}
+
+// The counts of one walk of the chain equal each node counted on its own, over trees of one, two
+// and three levels, with hidden media and a filter.
+TEST_F(MediaTreeViewTest, OneWalkCountsEqualEachNodeCountedAlone)
+{
+    const int places = library->AddField("Places", 0x3, -1);
+    const int home = library->AddTag(places, 0xFFFF, -1, "Home");
+    const int away = library->AddTag(places, 0xFFFF, -1, "Away");
+    for (int i = 0; i < 9; ++i) {
+        const MediaId id = AddRecord(*library, folders.root.Path("q" + std::to_string(i) + ".jpg"));
+        SetValue(*library, id, kEvent, i % 3 == 0 ? beach : hills);
+        if (i % 4)
+            SetValue(*library, id, places, i % 2 ? home : away);
+        ids.push_back(id);
+    }
+    CMediaTree* tree = library->GetMediaTree();
+    const auto check = [&](const char* what) {
+        SCOPED_TRACE(what);
+        bool oneWalk = false;
+        const std::vector<int> counts = CountAllNodeMedia(*tree, &oneWalk);
+        EXPECT_TRUE(oneWalk);
+        int nodes = 0;
+        for (const CMediaTreeNode* node = tree->FirstNodePostOrder(); node; node = tree->NextNodePostOrder(node), ++nodes)
+            EXPECT_EQ(counts[node->index], tree->CountNodeMedia(node, 1)) << "node " << node->index;
+        return nodes;
+    };
+    RebuildTreeFlat(*library);
+    EXPECT_EQ(check("flat"), 1);
+    library->GroupNodeBy(0, kEvent);
+    EXPECT_EQ(check("by event"), 3);
+    library->GroupNodeBy(tree->FindNode(kEvent, hills)->index, places);
+    const int levels = check("by event, then the hills by place");
+    EXPECT_GE(levels, 5);
+    library->GetMediaTable()->SetHidden(ids[5], 1);
+    library->GetMediaTable()->SetHidden(ids[8], 1);
+    tree->Refilter(0);
+    EXPECT_EQ(check("with hidden media"), levels);
+    library->GroupNodeBy(0, places);
+    check("by place");
 }
 
 TEST(MediaTreeOrder, ChildItemsSortStrictlyBySiblingChainWithVideosAndResultFirst)

@@ -1,14 +1,18 @@
 // The library on a real X display, driven by xdotool as a hand drives it: thumbnails dragged out
 // into another program arrive there as the URIs of the selected files, files dragged in from
 // another program are imported, and after an import the first page shows every media's own
-// thumbnail. The program runs in this process on the display run-under-xvfb.sh started; the other
-// program is the desktop tests' drop target or a file drag source, each saying what it saw.
+// thumbnail; a tag dragged from the tag panel goes to the media it is dropped on. The program runs
+// in this process on the display run-under-xvfb.sh started; the other program is the desktop
+// tests' drop target or a file drag source, each saying what it saw.
 
+#include "Main/browser/LeftPane.h"
 #include "Main/browser/RightPane.h"
 #include "Main/browser/cells/ThumbCell.h"
 #include "Main/browser/items/MediaItemList.h"
+#include "Main/browser/tags/TagTreeView.h"
 #include "Main/browser/views/BrowseViewBase.h"
 #include "Main/core/display/SurfaceImage.h"
+#include "Main/library/database/MediaTable.h"
 #include "Main/library/manager/MediaLibrary.h"
 #include "tests/shell/app/StartedProgram.h"
 #include "tests/support/Command.h"
@@ -328,4 +332,97 @@ TEST_F(BrowseOnX, AfterAnImportTheFirstPageShowsEveryThumbnail)
         return wrong.empty() && shown >= 4;
     };
     EXPECT_TRUE(WaitFor(finished)) << view->PlacedCount() << " cells placed: " << wrong;
+}
+
+// A tag of the tag panel dragged onto a thumbnail goes to that media alone when it was not
+// selected, and to the whole selection when it was. Dropped on another program's window, it
+// changes nothing, and that window hears no click when the drag ends (a made-up middle click
+// would paste the X selection there).
+TEST_F(BrowseOnX, ATagDraggedOntoTheListGoesToTheMediaOrTheSelection)
+{
+    ASSERT_EQ(MakePictures(m_home.Path("Tagged photos"), 3).size(), 3u);
+    StartProgram(m_home.Path("Tagged photos"), 3);
+    CLeftPane* left = GetMainFrame()->LeftPane();
+    ASSERT_NE(left, nullptr);
+    left->ShowTreeMode(0);
+    CTagTreeView* tags = left->TagTree();
+    ASSERT_NE(tags, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return tags->IsWindowVisible() && tags->GetRootItem() != nullptr; }));
+    HTREEITEM fieldItem = tags->GetRootItem();
+    HTREEITEM tagItem = tags->GetChildItem(fieldItem);
+    ASSERT_NE(tagItem, nullptr) << "the first field of the panel has a tag";
+    const LPARAM data = tags->GetItemData(tagItem);
+    const int field = static_cast<int>(data >> 16 & 0xFFFF), tag = static_cast<int>(data & 0xFFFF);
+    const auto onScreen = [&](HTREEITEM item) {
+        RECT row{};
+        tags->EnsureVisible(item);
+        tags->GetItemRect(item, &row);
+        POINT p{row.right - 12, (row.top + row.bottom) / 2};
+        tags->ClientToScreen(&p);
+        return p;
+    };
+    CMediaItemList* list = m_pane->GetItemList();
+    CMediaTable* table = g_mediaLibrary->GetMediaTable();
+    // The media by id: a changed value may move them within the list (their group changes).
+    const std::vector<MediaId> media{list->GetAt(0), list->GetAt(1), list->GetAt(2)};
+    const auto tagged = [&] {
+        std::string marks;
+        for (MediaId id : media)
+            marks += table->GetValue(id, field) == tag ? 'T' : '.';
+        return marks;
+    };
+    const auto select = [&](const char* marks) {
+        for (int i = 0; i < 3; ++i)
+            list->SetItemSelected(media[static_cast<std::size_t>(i)], marks[i] == '*');
+        m_pane->GetActiveView()->Redraw();
+        Pump();
+    };
+    const auto thumbnail = [&](int i) {
+        for (int at = 0; at < list->GetCount(); ++at)
+            if (list->GetAt(at) == media[static_cast<std::size_t>(i)])
+                return OnScreen(at);
+        ADD_FAILURE() << "media " << i << " is not listed";
+        return POINT{0, 0};
+    };
+    const auto clear = [&] {
+        for (MediaId id : media)
+            g_mediaLibrary->SetFieldValue(id, field, -1, nullptr);
+    };
+    // The import may have given the pictures a value of this field (their event): none to start.
+    clear();
+    ASSERT_EQ(tagged(), "...");
+
+    // Onto an unselected media: that media alone, and it becomes the selection.
+    select("*..");
+    ASSERT_TRUE(Drag(onScreen(tagItem), thumbnail(2)));
+    ASSERT_TRUE(WaitFor([&] { return tagged() != "..."; }));
+    EXPECT_EQ(tagged(), "..T");
+    EXPECT_FALSE(g_tagDragging);
+    // Onto a selected media: the whole selection.
+    select("**.");
+    ASSERT_TRUE(Drag(onScreen(tagItem), thumbnail(1)));
+    ASSERT_TRUE(WaitFor([&] { return tagged() == "TTT"; })) << tagged();
+
+    // A field cannot be dragged: dropping one changes nothing.
+    clear();
+    select("...");
+    ASSERT_TRUE(Drag(onScreen(fieldItem), thumbnail(0)));
+    Pump();
+    EXPECT_EQ(tagged(), "...");
+
+    // Onto another program's window: nothing attached, and no click there after the drag. The
+    // pointer's last move comes after anything the drag's end could have sent, so once the window
+    // reports it, every click it would ever hear from this drag has arrived.
+    const POINT peer = StartPeer({TAVELOR_DROP_TARGET, "clicks", std::to_string(kPeer.x), std::to_string(kPeer.y)});
+    tags->SelectItem(tagItem);
+    ASSERT_TRUE(Drag(onScreen(tagItem), peer));
+    ASSERT_TRUE(WaitFor([&] { return !g_tagDragging; }));
+    const std::string last = std::to_string(peer.x + 20) + " " + std::to_string(peer.y + 20);
+    ASSERT_EQ(std::system(("xdotool mousemove " + last).c_str()), 0);
+    ASSERT_TRUE(WaitFor([&] {
+        const std::vector<std::string> moves = PeerSaid("move ");
+        return std::find(moves.begin(), moves.end(), last) != moves.end();
+    })) << "the other program never saw the pointer";
+    EXPECT_EQ(PeerSaid("press "), std::vector<std::string>{});
+    EXPECT_EQ(tagged(), "...");
 }

@@ -6,13 +6,16 @@
 // With "files" it takes file lists through WM_DROPFILES instead, printing file <path> and done.
 // With "uris" it is a plain desktop window, as a file manager's is: it prints uri <line> for each
 // line of the "text/uri-list" it is given, format <name> for every MIME type offered, and done.
-//   droptarget [ole|files|uris] [left top]
+// With "clicks" it takes no drops and prints press <button> for each mouse button pressed on it
+// (1 left, 2 middle, 3 right) and move <x> <y> for each move of the pointer over it (screen).
+//   droptarget [ole|files|uris|clicks] [left top]
 
 #include "Platform/ui/windows/DragDrop.h"
 #include "Platform/ui/windows/UiApplication.h"
 
 #include <QApplication>
 #include <QDropEvent>
+#include <QMouseEvent>
 #include <QMimeData>
 #include <QTimer>
 #include <QWidget>
@@ -109,6 +112,25 @@ protected:
     }
 };
 
+// A window that takes no drops and says which buttons were pressed on it.
+class CClickWindow : public QWidget
+{
+public:
+    CClickWindow() { setMouseTracking(true); }
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        const Qt::MouseButton button = event->button();
+        Say(std::string("press ") + (button == Qt::LeftButton ? "1" : button == Qt::MiddleButton ? "2" : "3"));
+    }
+    void mouseMoveEvent(QMouseEvent* event) override
+    {
+        const QPoint at = event->globalPosition().toPoint();
+        Say("move " + std::to_string(at.x()) + " " + std::to_string(at.y()));
+    }
+};
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -120,8 +142,13 @@ int main(int argc, char** argv)
     CFilesWindow window;
     CTarget target;
     CPlainWindow plain;
+    CClickWindow clicks;
     QWidget* shown = &plain;
-    if (mode == "uris") {
+    if (mode == "clicks") {
+        clicks.setGeometry(left, top, 200, 150);
+        clicks.show();
+        shown = &clicks;
+    } else if (mode == "uris") {
         plain.setGeometry(left, top, 200, 150);
         plain.show();
     } else {
