@@ -829,10 +829,11 @@ void CRightPane::ShowCurrentInEditor()
         m_editBar->UpdateButtons();
 }
 
-void CRightPane::EnterFixMode()
+void CRightPane::EnterFixMode(int fromBrowsing)
 {
     if (!m_canvas)
         return;
+    m_fixFromBrowsing = fromBrowsing;
     m_fixContainer.reset();
     m_fixContainer = std::make_unique<CEditContainer>();
     RECT r{};
@@ -871,6 +872,11 @@ void CRightPane::LeaveFixMode()
     if (m_editBar)
         m_editBar->UpdateButtons();
     FocusActiveView();
+    if (m_fixFromBrowsing) {
+        m_fixFromBrowsing = 0;
+        if (IBrowserHost* host = BrowserHost())
+            host->OpenInEditor();
+    }
 }
 
 void CRightPane::ToggleFixMode()

@@ -57,7 +57,8 @@ public:
     // beside the canvas. The canvas shows the first selected picture of the strip.
     void ShowCurrentInEditor();
     int IsFixMode() const { return m_fixContainer != nullptr; }
-    void EnterFixMode();
+    // `fromBrowsing`: leaving fix mode goes back to browsing too.
+    void EnterFixMode(int fromBrowsing = 0);
     void LeaveFixMode();
     void ToggleFixMode();
     CImageCanvas* GetImageCanvas() const { return m_canvas.get(); }
@@ -148,6 +149,7 @@ private:
     int m_listTop = 0;
     COLORREF m_listColour = RGB(255, 255, 255);
     int m_editMode = 0;
+    int m_fixFromBrowsing = 0;
     std::unique_ptr<CImageEditPane> m_editBar;
     std::unique_ptr<CImageCanvas> m_canvas;
     std::unique_ptr<CEditContainer> m_fixContainer;

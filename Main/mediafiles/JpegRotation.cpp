@@ -1,9 +1,11 @@
 #include "Main/mediafiles/JpegRotation.h"
 
 #include "Platform/base/FileSystem.h"
+#include "Platform/base/MemoryAdvice.h"
 
 #include <turbojpeg.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -148,9 +150,11 @@ bool TransformByReencoding(const std::string& source, bool clockwise, std::strin
     return true;
 }
 
+long FindOrientation(std::basic_string_view<unsigned char> head, bool* little);
+
 } // namespace
 
-int RotateJpegLossless(const char* path, const char* target, int rotation)
+int RotateJpegLossless(const char* path, const char* target, int rotation, bool upright)
 {
     if (!path || !target || (rotation != kJpegRotateClockwise && rotation != kJpegRotateCounterClockwise))
         return 0;
@@ -160,9 +164,30 @@ int RotateJpegLossless(const char* path, const char* target, int rotation)
         return 0;
     const bool clockwise = rotation == kJpegRotateClockwise;
     std::string turned;
-    if (!TransformLossless(source, clockwise ? TJXOP_ROT90 : TJXOP_ROT270, turned) &&
-        !TransformByReencoding(source, clockwise, turned))
-        return 0;
+    {
+        // The coefficients are held twice, two bytes a sample, up to three samples a pixel.
+        int width = 0, height = 0, subsampling = 0, colorspace = 0;
+        CTjHandle header(tjInitDecompress());
+        const bool known = header && tjDecompressHeader3(header.get(), reinterpret_cast<const unsigned char*>(source.data()),
+                                                         source.size(), &width, &height, &subsampling, &colorspace) == 0;
+        CHugePageHeap heap(known ? static_cast<std::size_t>(std::min<std::int64_t>(std::int64_t{width} * height, kMaxPixels)) * 12 +
+                                       source.size() * 3
+                                 : 0);
+        if (!TransformLossless(source, clockwise ? TJXOP_ROT90 : TJXOP_ROT270, turned) &&
+            !TransformByReencoding(source, clockwise, turned))
+            return 0;
+    }
+    if (upright) {
+        // Written with the file, so that no moment shows the turned pixels with the old orientation.
+        bool little = false;
+        const long offset = FindOrientation({reinterpret_cast<const unsigned char*>(turned.data()),
+                                             std::min<std::size_t>(turned.size(), 256 * 1024)},
+                                            &little);
+        if (offset >= 0) {
+            turned[offset] = static_cast<char>(little ? 1 : 0);
+            turned[offset + 1] = static_cast<char>(little ? 0 : 1);
+        }
+    }
     return WriteFileAtomically(target, turned) ? 1 : 0;
 }
 
@@ -178,7 +203,7 @@ std::uint32_t Read32(const unsigned char* p, bool little)
 
 // The file offset of the Orientation value of the first EXIF block among the leading segments;
 // -1 when there is none. `little` gets the block's byte order.
-long FindOrientation(const std::vector<unsigned char>& head, bool* little)
+long FindOrientation(std::basic_string_view<unsigned char> head, bool* little)
 {
     std::size_t pos = 2;
     if (head.size() < 4 || head[0] != 0xFF || head[1] != 0xD8)
@@ -231,7 +256,7 @@ int ResetExifOrientation(const char* path)
     std::vector<unsigned char> head(256 * 1024);
     head.resize(std::fread(head.data(), 1, head.size(), file));
     bool little = false;
-    const long offset = FindOrientation(head, &little);
+    const long offset = FindOrientation({head.data(), head.size()}, &little);
     int done = 0;
     if (offset >= 0) {
         const unsigned char one[2] = {static_cast<unsigned char>(little ? 1 : 0), static_cast<unsigned char>(little ? 0 : 1)};

@@ -10,9 +10,10 @@ constexpr int kJpegRotateCounterClockwise = 15;
 // may be the same path): losslessly, by moving the compressed blocks, when the picture's sides are
 // whole blocks; otherwise decoded, turned and encoded again at quality 95, so that no edge pixels
 // are lost. Every marker segment of the source (EXIF, IPTC, ICC, comments) is kept. The target is
-// written beside itself and renamed into place once complete. 1 on success; 0 (target untouched)
-// for another value, a file that is not a readable JPEG, or a failed write.
-int RotateJpegLossless(const char* path, const char* target, int rotation);
+// written beside itself and renamed into place once complete; `upright` sets its EXIF Orientation
+// (when it has one) to 1 in the same write. 1 on success; 0 (target untouched) for another value,
+// a file that is not a readable JPEG, or a failed write.
+int RotateJpegLossless(const char* path, const char* target, int rotation, bool upright = false);
 
 // Sets the EXIF Orientation tag (0x0112 of IFD 0) of the JPEG file to 1 (upright) in place, after
 // its pixels were turned, so that viewers do not turn the picture a second time. 1 when the tag

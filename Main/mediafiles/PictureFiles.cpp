@@ -37,11 +37,9 @@ std::unique_ptr<CImageBase> RotateMediaFile(const char* path, MediaId id, int ro
     if (restartWatcher)
         frame->StopWatching();
 
-    // Rewritten in place through a temporary file beside it, renamed over it once complete.
-    const bool turned = RotateJpegLossless(path, path, rotation) != 0;
-    // The pixels stand upright now: a kept Orientation tag would turn them once more in viewers.
-    if (turned)
-        ResetExifOrientation(path);
+    // Rewritten in place through a temporary file beside it, renamed over it once complete. The
+    // pixels stand upright then: a kept Orientation tag would turn them once more in viewers.
+    const bool turned = RotateJpegLossless(path, path, rotation, true) != 0;
     if (turnedOut)
         *turnedOut = turned ? 1 : 0;
 

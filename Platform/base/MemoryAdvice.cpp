@@ -1,5 +1,10 @@
 #include "Platform/base/MemoryAdvice.h"
 
+#include <atomic>
+#include <cstdint>
+#include <cstdlib>
+#include <limits>
+#include <malloc.h>
 #include <sys/mman.h>
 
 void AdviseHugePages(void* start, std::size_t bytes)
@@ -9,5 +14,51 @@ void AdviseHugePages(void* start, std::size_t bytes)
 #else
     (void)start;
     (void)bytes;
+#endif
+}
+
+namespace {
+
+// glibc's defaults for the two thresholds.
+constexpr int kDefaultMmapThreshold = 128 * 1024;
+constexpr int kDefaultTrimThreshold = 128 * 1024;
+constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
+
+std::atomic<int> g_heapUsers{0};
+
+} // namespace
+
+CHugePageHeap::CHugePageHeap(std::size_t bytes)
+{
+#ifdef M_MMAP_THRESHOLD
+    if (g_heapUsers.fetch_add(1) == 0) {
+        ::mallopt(M_MMAP_THRESHOLD, 1 << 30);
+        ::mallopt(M_TRIM_THRESHOLD, std::numeric_limits<int>::max());
+    }
+    if (bytes < kHugePage)
+        return;
+    // Freed at once but kept mapped by the trim threshold: the work's own allocations reuse the
+    // stretch, and its pages are faulted in huge.
+    if (void* stretch = std::malloc(bytes)) {
+        const auto start = (reinterpret_cast<std::uintptr_t>(stretch) + kHugePage - 1) & ~(kHugePage - 1);
+        const auto end = (reinterpret_cast<std::uintptr_t>(stretch) + bytes) & ~(kHugePage - 1);
+        if (end > start)
+            AdviseHugePages(reinterpret_cast<void*>(start), end - start);
+        std::free(stretch);
+    }
+#else
+    g_heapUsers.fetch_add(1);
+    (void)bytes;
+#endif
+}
+
+CHugePageHeap::~CHugePageHeap()
+{
+    if (g_heapUsers.fetch_sub(1) != 1)
+        return;
+#ifdef M_MMAP_THRESHOLD
+    ::mallopt(M_MMAP_THRESHOLD, kDefaultMmapThreshold);
+    ::mallopt(M_TRIM_THRESHOLD, kDefaultTrimThreshold);
+    ::malloc_trim(0);
 #endif
 }

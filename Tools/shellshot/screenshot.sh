@@ -10,7 +10,7 @@
 #                                  slideshow|edit|fix|fixeffects|collection|tagedit|calendar|
 #                                  getphotos|slideshowoptions|slideshowmusic|slideshowcaptions|storyframe|
 #                                  print|printalbum|
-#                                  videoedit|snapshotsettings|cellpreview|tagdrag|calendarzh]
+#                                  videoedit|snapshotsettings|cellpreview|tagdrag|calendarzh|fixfrommenu]
 # With "storyboard" the window opens with its storyboard pane and without the menu bar; "welcome"
 # is the first start with its welcome pages; "options", "database" and "movie" open Tools > Options,
 # Tools > Database and Help > Welcome Pages from the menu bar (keys typed with xdotool); with
@@ -50,7 +50,8 @@
 # "edit" imports the same pictures as "browse", clicks a thumbnail and the Edit button: the picture
 # large on the canvas with its tool bar above and the strip below. "fix" goes on with the Fix button
 # into fix mode with the Crop tool and a 4:3 rectangle; "fixeffects" with the one-click effects and
-# Sepia checked.
+# Sepia checked. "fixfrommenu" right-clicks a thumbnail and chooses Fix from the selection menu with
+# the keys: fix mode straight from browsing.
 # "collection" imports the same pictures as "browse", selects a thumbnail and opens the grouping menu
 # of the collection bar above the media tree, with the tag edit window in the lower panel.
 # "tagedit" selects three thumbnails and opens the drop-down list of the Event box of the tag edit
@@ -159,6 +160,7 @@ album=
 case "$mode" in album|album2|albumdialog|albumpopup) album=1 ;; esac
 case "$mode" in browse|contextmenu|tree|tags|search|album|album2|albumdialog|albumpopup|slideshow*|edit|fix|fixeffects|collection|tagedit|calendar|print|printalbum) pictures_first=1 ;; *) pictures_first=0 ;; esac
 case "$mode" in tagdrag|calendarzh) pictures_first=1 ;; esac
+case "$mode" in fixfrommenu) pictures_first=1 ;; esac
 after_keys=
 tag_drag=
 program_locale=
@@ -197,6 +199,10 @@ if [ "$pictures_first" = 1 ]; then
   elif [ "$mode" = contextmenu ]; then
     clicks='340 230 - 340 230 right'
     keys='Up Right'
+  elif [ "$mode" = fixfrommenu ]; then
+    # The third row of the selection menu.
+    clicks='340 230 - 340 230 right'
+    keys="${SHOT_FIXMENU_KEYS:-Down Down Down Return}"
   elif [ "$mode" = edit ] || [ "$mode" = fix ] || [ "$mode" = fixeffects ]; then
     # A thumbnail, then the Edit button of the list's tool bar; Fix at the right end of the edit bar.
     clicks="340 230 - ${SHOT_EDIT_CLICK:-275 83} -"

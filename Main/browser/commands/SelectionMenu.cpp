@@ -326,7 +326,9 @@ std::unique_ptr<SSelectionMenu> CMediaItemList::BuildContextMenu(int otherMedia,
         Grey(row(kCmdSlideshow), 0);
 
     // What this version cannot do yet, or this desktop cannot.
-    for (int command : {kCmdSlideshow, kCmdFixMode, kCmdAddToStoryboard, kCmdEmail, kCmdPrint})
+    if (!(single && kind == eMediaPicture && item))
+        Grey(row(kCmdFixMode), 0);
+    for (int command : {kCmdSlideshow, kCmdAddToStoryboard, kCmdEmail, kCmdPrint})
         Grey(row(command), kLaterText);
     if (!IsWallpaperSupported())
         Grey(row(kCmdWallpaper), kNoWallpaperText);

@@ -20,6 +20,7 @@
 #include "Main/ui/dialogs/NameInputDlg.h"
 #include "Main/ui/dialogs/ProgressWindow.h"
 #include "Platform/base/FileSystem.h"
+#include "Platform/base/MemoryAdvice.h"
 #include "Platform/base/MessageBox.h"
 #include "Platform/burn/DiscStaging.h"
 #include "Platform/shell/RevealInFileManager.h"
@@ -163,6 +164,8 @@ int CMediaItemList::RotateSelected(int direction)
     if (list.empty() || !m_library)
         return 0;
     CSelectionProgress progress(list.size(), kRotateProgressText);
+    // Each turn needs as much memory as the last: kept between them, it is faulted in once.
+    CHugePageHeap heap(0);
     bool incomplete = false;
     MediaId firstRotated = -1;
     for (std::size_t i = 0; i < list.size(); ++i) {

@@ -151,6 +151,10 @@ int CBrowseViewBase::ExecuteCommand(unsigned id)
             NotifySelection(0);
         }
         return 1;
+    case kCmdFixMode:
+        if (host && host->IsFrameCommandAvailable(kCmdFixMode))
+            host->FrameCommand(kCmdFixMode);
+        return 1;
     case kCmdVideoScenes:
         if (host && host->IsFrameCommandAvailable(kVideoScenesCommand))
             host->FrameCommand(kVideoScenesCommand);

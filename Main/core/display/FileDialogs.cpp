@@ -111,14 +111,13 @@ namespace {
 
 // Shows the dialog with the filter of the extensions; the dialog's result text, or an empty
 // buffer when cancelled.
-std::vector<char> AskForFiles(HWND__* owner, const char* initialFolder, const char* title,
-                              const char (*extensions)[kExtensionEntry], int files, bool multiSelect)
+std::vector<char> AskForFiles(HWND__* owner, const char* initialFolder, const char* filter, int files,
+                              bool multiSelect)
 {
-    std::vector<char> filter(kFileFilterBytes);
     std::vector<char> result(kResultBytesPerFile * static_cast<std::size_t>(std::max(files, 1)));
     OpenFileRequest request;
     request.owner = owner;
-    request.filter = BuildFileFilter(title, extensions, nullptr, filter.data(), filter.size()) ? filter.data() : nullptr;
+    request.filter = filter;
     request.file = result.data();
     request.fileSize = result.size();
     request.initialFolder = initialFolder;
@@ -127,6 +126,14 @@ std::vector<char> AskForFiles(HWND__* owner, const char* initialFolder, const ch
     if (!GetOpenFileName(&request))
         result.clear();
     return result;
+}
+
+std::vector<char> AskForFiles(HWND__* owner, const char* initialFolder, const char* title,
+                              const char (*extensions)[kExtensionEntry], int files, bool multiSelect)
+{
+    std::vector<char> filter(kFileFilterBytes);
+    const bool built = BuildFileFilter(title, extensions, nullptr, filter.data(), filter.size());
+    return AskForFiles(owner, initialFolder, built ? filter.data() : nullptr, files, multiSelect);
 }
 
 } // namespace
@@ -148,6 +155,15 @@ std::unique_ptr<CStringArray> ChooseOpenFiles(HWND__* owner, const char* initial
                                               const char (*extensions)[kExtensionEntry], int most)
 {
     std::vector<char> result = AskForFiles(owner, initialFolder, title, extensions, most, true);
+    if (result.empty())
+        return nullptr;
+    return ParseMultiSelectResult(result.data(), result.size());
+}
+
+std::unique_ptr<CStringArray> ChooseOpenFilesFiltered(HWND__* owner, const char* initialFolder, const char* filter,
+                                                      int most)
+{
+    std::vector<char> result = AskForFiles(owner, initialFolder, filter, most, true);
     if (result.empty())
         return nullptr;
     return ParseMultiSelectResult(result.data(), result.size());

@@ -30,6 +30,10 @@ bool ChooseOpenFile(HWND__* owner, const char* initialFolder, std::string* path,
 std::unique_ptr<CStringArray> ChooseOpenFiles(HWND__* owner, const char* initialFolder, const char* title,
                                               const char (*extensions)[kExtensionEntry], int most);
 
+// The same with a ready double-NUL filter (the window layer's MimeTypeFilter, for one).
+std::unique_ptr<CStringArray> ChooseOpenFilesFiltered(HWND__* owner, const char* initialFolder, const char* filter,
+                                                      int most);
+
 // The dialog's multi-select result: one full path, or a folder followed by names, each ending in
 // NUL, then a final NUL. Full paths of the files (capacity 5, owning), or null for an empty result.
 std::unique_ptr<CStringArray> ParseMultiSelectResult(const char* result, std::size_t size);

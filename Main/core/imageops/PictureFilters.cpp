@@ -184,6 +184,30 @@ void ApplyOilPaint(CImageBase* source, CImageBase* destination, int radius)
     if (!p.ok || source == destination)
         return;
     const int r = std::max(radius, 0);
+    if ((2 * r + 1) * (2 * r + 1) <= 255) {
+        // Each column's counts follow the window down the rows; a row kernel slides the window
+        // across them. Byte counts hold a window of up to 15 x 15.
+        constexpr int kCounts = 3 * kOilPaintLevels;
+        std::vector<std::uint8_t> columns(static_cast<std::size_t>(p.width) * kCounts);
+        auto addRow = [&](int y, int sign) {
+            const std::uint8_t* s = p.SrcRow(std::clamp(y, 0, p.height - 1));
+            std::uint8_t* counts = columns.data();
+            for (int x = 0; x < p.width; ++x, s += p.n, counts += kCounts)
+                for (int c = 0; c < 3; ++c)
+                    counts[c * kOilPaintLevels + (s[c] >> 3)] += static_cast<std::uint8_t>(sign);
+        };
+        for (int dy = -r; dy <= r; ++dy)
+            addRow(dy, 1);
+        OilPaintRowKernel* row = g_oilPaintRowKernels[CCpuInfo().level];
+        for (int y = 0; y < p.height; ++y) {
+            if (y > 0) {
+                addRow(y - r - 1, -1);
+                addRow(y + r, 1);
+            }
+            row(p.DstRow(y), columns.data(), p.width, r, p.n);
+        }
+        return;
+    }
     std::array<std::array<int, 32>, 3> histogram{};
     auto column = [&](int x, int y, int sign) {
         x = std::clamp(x, 0, p.width - 1);

@@ -95,5 +95,34 @@ const KernelTable<SharpenRowKernel> g_sharpenRowKernels =
     MakeKernelTable<SharpenRowKernel>(SharpenRow, TAVELOR_SSE2(SharpenRowSse2));
 const KernelTable<EmbossRowKernel> g_embossRowKernels =
     MakeKernelTable<EmbossRowKernel>(EmbossRow, TAVELOR_SSE2(EmbossRowSse2));
+void OilPaintRow(std::uint8_t* out, const std::uint8_t* columns, int width, int reach, int bytes)
+{
+    constexpr int kCounts = 3 * kOilPaintLevels;
+    auto column = [&](int x) { return columns + static_cast<std::ptrdiff_t>(std::clamp(x, 0, width - 1)) * kCounts; };
+    std::uint8_t window[kCounts] = {};
+    for (int d = -reach; d <= reach; ++d)
+        for (int i = 0; i < kCounts; ++i)
+            window[i] = static_cast<std::uint8_t>(window[i] + column(d)[i]);
+    for (int x = 0; x < width; ++x) {
+        if (x > 0) {
+            const std::uint8_t* leaving = column(x - reach - 1);
+            const std::uint8_t* coming = column(x + reach);
+            for (int i = 0; i < kCounts; ++i)
+                window[i] = static_cast<std::uint8_t>(window[i] - leaving[i] + coming[i]);
+        }
+        for (int c = 0; c < 3; ++c) {
+            const std::uint8_t* counts = window + c * kOilPaintLevels;
+            int best = 0;
+            for (int level = 1; level < kOilPaintLevels; ++level)
+                if (counts[level] > counts[best])
+                    best = level;
+            out[static_cast<std::ptrdiff_t>(x) * bytes + c] = static_cast<std::uint8_t>(best * 8);
+        }
+    }
+}
+
+const KernelTable<OilPaintRowKernel> g_oilPaintRowKernels =
+    MakeKernelTable<OilPaintRowKernel>(OilPaintRow, TAVELOR_SSE2(OilPaintRowSse2));
+
 const KernelTable<InvertRowKernel> g_invertRowKernels =
     MakeKernelTable<InvertRowKernel>(InvertRow, TAVELOR_SSE2(InvertRowSse2));

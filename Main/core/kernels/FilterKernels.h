@@ -46,6 +46,15 @@ extern const KernelTable<EmbossRowKernel> g_embossRowKernels;
 using InvertRowKernel = void(std::uint8_t* out, const std::uint8_t* in, int pixels, int bytes);
 extern const KernelTable<InvertRowKernel> g_invertRowKernels;
 
+// The oil paint's most common level along a row. `columns` holds for each of `width` columns 96
+// byte counts: 32 levels (value >> 3) of blue, then green, then red, over the column's part of the
+// window. The window of pixel x adds the columns clamp(x + d, 0, width - 1) for -reach <= d <=
+// reach, no count above 255. Each colour byte of out's pixel x gets 8 x the lowest level with the
+// highest count; a fourth byte keeps its value.
+constexpr int kOilPaintLevels = 32;
+using OilPaintRowKernel = void(std::uint8_t* out, const std::uint8_t* columns, int width, int reach, int bytes);
+extern const KernelTable<OilPaintRowKernel> g_oilPaintRowKernels;
+
 void WidenBytes(std::int16_t* out, const std::uint8_t* in, std::size_t n);
 void SoftenAcross(std::int16_t* out, const std::int16_t* in, std::size_t n, int bytes, bool wide);
 void SoftenDown(std::uint8_t* out, const std::int16_t* const* rows, std::size_t n, bool wide);
@@ -53,7 +62,9 @@ void SharpenRow(std::uint8_t* out, const std::int16_t* above, const std::int16_t
                 std::size_t n, int bytes, std::uint16_t d, std::uint16_t e);
 void EmbossRow(std::uint8_t* out, const std::uint8_t* here, const std::uint8_t* there, int pixels, int bytes);
 void InvertRow(std::uint8_t* out, const std::uint8_t* in, int pixels, int bytes);
+void OilPaintRow(std::uint8_t* out, const std::uint8_t* columns, int width, int reach, int bytes);
 #if TAVELOR_HAVE_SSE2_KERNELS
+void OilPaintRowSse2(std::uint8_t* out, const std::uint8_t* columns, int width, int reach, int bytes);
 void WidenBytesSse2(std::int16_t* out, const std::uint8_t* in, std::size_t n);
 void SoftenAcrossSse2(std::int16_t* out, const std::int16_t* in, std::size_t n, int bytes, bool wide);
 void SoftenDownSse2(std::uint8_t* out, const std::int16_t* const* rows, std::size_t n, bool wide);

@@ -2,6 +2,8 @@
 
 #include <emmintrin.h>
 
+#include <algorithm>
+
 namespace {
 
 inline __m128i Load(const void* p)
@@ -162,4 +164,40 @@ void InvertRowSse2(std::uint8_t* out, const std::uint8_t* in, int pixels, int by
                 Store(out + k, _mm_xor_si128(Load(in + k), all));
     }
     InvertRow(out + i, in + i, static_cast<int>((n - i) / static_cast<std::size_t>(bytes)), bytes);
+}
+
+void OilPaintRowSse2(std::uint8_t* out, const std::uint8_t* columns, int width, int reach, int bytes)
+{
+    constexpr int kCounts = 3 * kOilPaintLevels;
+    auto column = [&](int x) { return columns + static_cast<std::ptrdiff_t>(std::clamp(x, 0, width - 1)) * kCounts; };
+    // Blue, green and red: 32 counts each, in two registers.
+    __m128i window[6];
+    for (__m128i& w : window)
+        w = _mm_setzero_si128();
+    for (int d = -reach; d <= reach; ++d)
+        for (int k = 0; k < 6; ++k)
+            window[k] = _mm_add_epi8(window[k], Load(column(d) + 16 * k));
+    for (int x = 0; x < width; ++x) {
+        if (x > 0) {
+            const std::uint8_t* leaving = column(x - reach - 1);
+            const std::uint8_t* coming = column(x + reach);
+            for (int k = 0; k < 6; ++k)
+                window[k] = _mm_add_epi8(_mm_sub_epi8(window[k], Load(leaving + 16 * k)), Load(coming + 16 * k));
+        }
+        for (int c = 0; c < 3; ++c) {
+            const __m128i low = window[2 * c];
+            const __m128i high = window[2 * c + 1];
+            // The highest count in every byte, then the first level that has it.
+            __m128i most = _mm_max_epu8(low, high);
+            most = _mm_max_epu8(most, _mm_srli_si128(most, 8));
+            most = _mm_max_epu8(most, _mm_srli_si128(most, 4));
+            most = _mm_max_epu8(most, _mm_srli_si128(most, 2));
+            most = _mm_max_epu8(most, _mm_srli_si128(most, 1));
+            most = _mm_unpacklo_epi8(most, most);
+            most = _mm_shuffle_epi32(_mm_unpacklo_epi16(most, most), 0);
+            const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(low, most))) |
+                                  static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(high, most))) << 16;
+            out[static_cast<std::ptrdiff_t>(x) * bytes + c] = static_cast<std::uint8_t>(__builtin_ctz(mask) * 8);
+        }
+    }
 }

@@ -12,6 +12,7 @@
 #include "Main/ui/controls/GraphList.h"
 #include "Main/ui/dialogs/ProgressWindow.h"
 #include "Platform/base/Profile.h"
+#include "Platform/ui/dialogs/FileDialog.h"
 #include "Platform/ui/windows/WindowPos.h"
 
 #include <algorithm>
@@ -402,8 +403,9 @@ void CEnjoyOptionPane::ImportMusic()
 {
     if (m_currentTab != kOptionMusicTab)
         return;
-    static const char kExtensions[][kExtensionEntry] = {"mp3", "wav", "wma", ""};
-    std::unique_ptr<CStringArray> files = ChooseOpenFiles(m_hWnd, nullptr, "Audio files", kExtensions, 1000);
+    // Whatever the desktop calls audio: the player decodes far more than a fixed list would name.
+    const std::string filter = MimeTypeFilter("Audio files", "audio");
+    std::unique_ptr<CStringArray> files = ChooseOpenFilesFiltered(m_hWnd, nullptr, filter.c_str(), 1000);
     if (!files)
         return;
     std::vector<std::string> paths;

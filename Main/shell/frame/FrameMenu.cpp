@@ -95,6 +95,7 @@ int CMainFrame::IsMenuCommandAvailable(UINT id)
     case 1552: // the file import and picture indexing run beside the menu
     case 1720: return BackgroundWork() != nullptr;
     case 1564: // picture editing of the right pane
+    case 2031: // its fix mode, also straight from browsing
     case 1641: // the slideshow, from the start and from the selection
     case 1679:
     case 1642: // the storyboard pane and the navigation pane
@@ -454,6 +455,21 @@ void CMainFrame::OnMenuCommand(UINT id)
         if (m_rightPane && IsFirstSelectedOnline()) {
             m_rightPane->OnEditMode(1102);
             ReturnToBrowse();
+        }
+        break;
+    case 2031:
+        if (!m_rightPane)
+            break;
+        if (!m_rightPane->IsEditMode()) {
+            if (!IsFirstSelectedOnline())
+                break;
+            // Browsing: edit mode opens first, and leaving fix mode comes back here.
+            m_rightPane->OnEditMode(1102);
+            ReturnToBrowse();
+            if (m_rightPane->IsEditMode())
+                m_rightPane->EnterFixMode(1);
+        } else {
+            m_rightPane->ToggleFixMode();
         }
         break;
     case 1641: theApp.StartEnjoy(0, 1); break;

@@ -68,6 +68,8 @@ constexpr int kMinimumClientHeight = 530;
 constexpr unsigned kSaveStoryboardText = 14133;
 constexpr unsigned kSaveFailedText = 17020;
 constexpr unsigned kWindowTitleText = 17021;
+// The selection menu's picture-fix command, outside the menu bar's range.
+constexpr UINT kFixModeCommand = 2031;
 // What a device import or a storyboard project on the command line meets until they are built.
 constexpr unsigned kProjectLaterText = 11477;
 
@@ -326,7 +328,7 @@ BOOL CMainFrame::OnCommand(WPARAM wParam, LPARAM)
         OnTagToggle();
     } else if (id >= kFrameImportButton && id <= kFrameLeftToggle) {
         OnFrameButton(id);
-    } else if (id >= 1550 && id <= 1799) {
+    } else if ((id >= 1550 && id <= 1799) || id == kFixModeCommand) {
         OnMenuCommand(id);
     } else if (id == ID_APP_ABOUT) {
         theApp.OnAppAbout();

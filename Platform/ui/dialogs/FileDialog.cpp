@@ -8,12 +8,14 @@
 #include <QGridLayout>
 #include <QLineEdit>
 #include <QListView>
+#include <QMimeDatabase>
 #include <QPointer>
 #include <QSignalBlocker>
 #include <QTimer>
 
 #include <atomic>
 #include <cstring>
+#include <set>
 #include <string>
 
 namespace {
@@ -47,6 +49,29 @@ void AppendText(std::string& out, const QString& text)
 } // namespace
 
 OpenFileDialogHook SetOpenFileDialogHook(OpenFileDialogHook hook) { return g_hook.exchange(hook); }
+
+std::string MimeTypeFilter(const char* description, const char* topType)
+{
+    const QString prefix = QString::fromUtf8(topType ? topType : "") + '/';
+    std::set<std::string> suffixes;
+    for (const QMimeType& type : QMimeDatabase().allMimeTypes())
+        if (type.name().startsWith(prefix))
+            for (const QString& suffix : type.suffixes())
+                // A pattern separator inside a suffix would split it.
+                if (!suffix.isEmpty() && !suffix.contains(';') && !suffix.contains(' '))
+                    suffixes.insert(suffix.toLower().toStdString());
+    std::string patterns;
+    for (const std::string& suffix : suffixes)
+        patterns += (patterns.empty() ? "*." : ";*.") + suffix;
+    if (patterns.empty())
+        patterns = "*";
+    std::string filter = description ? description : "";
+    filter += '\0';
+    filter += patterns;
+    filter += '\0';
+    filter += '\0';
+    return filter;
+}
 
 BOOL GetOpenFileName(OpenFileRequest* request)
 {

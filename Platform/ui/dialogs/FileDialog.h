@@ -31,6 +31,11 @@ struct OpenFileRequest
     DWORD flags = 0;
 };
 
+// The filter of one entry, "description\0*.a;*.b...\0\0", for every file name suffix the desktop's
+// MIME database knows for the types under `topType` ("audio" for audio/*), sorted and each once;
+// "description\0*\0\0" when it knows none.
+std::string MimeTypeFilter(const char* description, const char* topType);
+
 // Shows the dialog on the UI thread. FALSE when cancelled, when the result does not fit the buffer,
 // or when no dialog can be shown.
 BOOL GetOpenFileName(OpenFileRequest* request);

@@ -150,6 +150,23 @@ SPixels ReferenceEmboss(const SPixels& s, const SPixels& before, int distance)
     return out;
 }
 
+// The most common level (value >> 3) of each colour in the (2 reach + 1) square around a pixel, edge
+// pixels repeated, the lowest level on a tie, times 8.
+SPixels ReferenceOilPaint(const SPixels& s, const SPixels& before, int reach)
+{
+    SPixels out = before;
+    for (int y = 0; y < s.height; ++y)
+        for (int x = 0; x < s.width; ++x)
+            for (int b = 0; b < 3; ++b) {
+                int counts[32] = {};
+                for (int dy = -reach; dy <= reach; ++dy)
+                    for (int dx = -reach; dx <= reach; ++dx)
+                        ++counts[s(x + dx, y + dy, b) >> 3];
+                out.At(x, y, b) = static_cast<std::uint8_t>((std::max_element(counts, counts + 32) - counts) * 8);
+            }
+    return out;
+}
+
 SPixels ReferenceInvert(const SPixels& s, const SPixels& before)
 {
     SPixels out = before;
@@ -263,7 +280,7 @@ TEST(FilterKernels, EveryLevelMatchesPlain)
                 }
 }
 
-// Soften, sharpen, emboss, invert and sepia on 24- and 32-bit pictures at every level write what
+// Soften, sharpen, emboss, invert, oil paint and sepia on 24- and 32-bit pictures at every level write what
 // their definitions give, computed here pixel by pixel: soften and sharpen work at both depths.
 TEST(FilterKernels, FiltersMatchTheirDefinitionsAtEveryDepth)
 {
@@ -290,6 +307,13 @@ TEST(FilterKernels, FiltersMatchTheirDefinitionsAtEveryDepth)
         {"emboss 3", [](CRasterImage* s, CRasterImage* d) { ApplyEmboss(s, d, 3); },
          [](const SPixels& s, const SPixels& b) { return ReferenceEmboss(s, b, 3); }},
         {"invert", InvertImage, ReferenceInvert},
+        {"oil paint 1", [](CRasterImage* s, CRasterImage* d) { ApplyOilPaint(s, d, 1); },
+         [](const SPixels& s, const SPixels& b) { return ReferenceOilPaint(s, b, 1); }},
+        {"oil paint 4", [](CRasterImage* s, CRasterImage* d) { ApplyOilPaint(s, d, 4); },
+         [](const SPixels& s, const SPixels& b) { return ReferenceOilPaint(s, b, 4); }},
+        // Beyond byte counts: the general path.
+        {"oil paint 8", [](CRasterImage* s, CRasterImage* d) { ApplyOilPaint(s, d, 8); },
+         [](const SPixels& s, const SPixels& b) { return ReferenceOilPaint(s, b, 8); }},
         {"sepia", ApplySepia, ReferenceSepia},
     };
     for (int bpp : {24, 32})

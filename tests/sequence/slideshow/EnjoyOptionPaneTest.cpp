@@ -7,11 +7,13 @@
 #include "Main/ui/controls/GraphList.h"
 #include "Platform/base/MessageBox.h"
 #include "Platform/base/Profile.h"
+#include "Platform/ui/dialogs/FileDialog.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestResources.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <map>
 
 namespace {
@@ -326,5 +328,64 @@ TEST(EnjoyOptions, MusicChecksAndRemoval)
     ASSERT_EQ(reread.Entries().size(), 2u);
     EXPECT_EQ(reread.Entries()[1].path, songs[2]);
     owner.DestroyWindow();
+    SetSkinLayoutFolder(nullptr);
+}
+
+namespace {
+
+std::string g_musicFilter;
+std::string g_musicAnswer;
+
+BOOL AnswerTwoSongs(OpenFileRequest* request)
+{
+    g_musicFilter.clear();
+    for (const char* p = request->filter; p && *p; p += std::strlen(p) + 1)
+        g_musicFilter += std::string(p) + "|";
+    if (g_musicAnswer.size() > request->fileSize)
+        return FALSE;
+    std::memcpy(request->file, g_musicAnswer.data(), g_musicAnswer.size());
+    return TRUE;
+}
+
+std::uint32_t AnyLength(const char*) { return 1000; }
+
+} // namespace
+
+// Import offers every file the desktop calls audio, several at once, and adds what was chosen.
+TEST(EnjoyOptions, MusicImportOffersAudioTypes)
+{
+    SetSkinLayoutFolder(TAVELOR_PROGRAM_SKIN);
+    TestResources().uiFolder = TAVELOR_PROGRAM_SKIN;
+    CTempFolder folder;
+    for (const char* name : {"a.ogg", "b.flac"}) {
+        std::FILE* f = std::fopen(folder.Path(name).c_str(), "wb");
+        std::fputs("x", f);
+        std::fclose(f);
+    }
+    const std::string song = folder.Path("a.ogg");
+    // The dialog's multi-select answer: the folder, each name, a final NUL.
+    g_musicAnswer = song.substr(0, song.rfind('/')) + std::string("\0a.ogg\0b.flac\0\0", 15);
+    const OpenFileDialogHook before = SetOpenFileDialogHook(&AnswerTwoSongs);
+    auto* const measureBefore = CAudioAlbum::measure;
+    CAudioAlbum::measure = &AnyLength;
+    CWnd owner;
+    owner.Create("", WS_POPUP, RECT{0, 0, 400, 500}, nullptr);
+    {
+        CEnjoyOptionPane pane(nullptr, folder.Path("Main.cfg"), folder.Path("AudioAlbum.cfg"), false);
+        ASSERT_TRUE(pane.CreateAt(&owner, WS_POPUP, 0, 0, -1, -1));
+        pane.SendMessage(WM_COMMAND, kOptionMusicTab, 0);
+        pane.SendMessage(WM_COMMAND, kOptionImport, 0);
+        const std::string patterns = g_musicFilter.substr(g_musicFilter.find('|') + 1);
+        EXPECT_EQ(g_musicFilter.rfind("Audio files|", 0), 0u) << g_musicFilter;
+        for (const char* wanted : {"*.mp3", "*.ogg", "*.flac", "*.wav", "*.m4a"})
+            EXPECT_NE((";" + patterns).find(std::string(";") + wanted + ";"), std::string::npos) << wanted;
+        EXPECT_EQ(patterns.find("*.jpg"), std::string::npos);
+        ASSERT_EQ(pane.Music().Entries().size(), 2u);
+        EXPECT_EQ(pane.Music().Entries()[1].path, folder.Path("b.flac"));
+        pane.SendMessage(WM_COMMAND, kOptionCancel, 0);
+    }
+    owner.DestroyWindow();
+    CAudioAlbum::measure = measureBefore;
+    SetOpenFileDialogHook(before);
     SetSkinLayoutFolder(nullptr);
 }

@@ -182,5 +182,9 @@ public:
         saved.push_back(path);
         return saves;
     }
-    void AdoptStoryboardView() override { ++adopted; }
+    void AdoptStoryboardView() override
+    {
+        ++adopted;
+        CStoryboardPane::AdoptStoryboardView();
+    }
 };

@@ -5,6 +5,9 @@
 #include "Main/publish/OutputSetupPane.h"
 #include "Main/sequence/StoryEditorFrame.h"
 #include "Main/sequence/StoryboardPane.h"
+#include "Main/sequence/editor/EditorPanes.h"
+#include "Main/sequence/playerwindow/PlayerControlBar.h"
+#include "Main/sequence/playerwindow/PlayerDisplayWnd.h"
 #include "Main/shell/frame/FrameSplitters.h"
 #include "Main/shell/frame/MarginWnd.h"
 #include "Main/shell/frame/TopRightBar.h"
@@ -241,6 +244,38 @@ TEST_F(FrameWorkspaces, StoryboardEditorNeedsAStoryboard)
     EXPECT_EQ(story->adopted, 1);
     EXPECT_TRUE(frame->StoryboardPane()->IsWindowVisible());
     EXPECT_EQ(frame->TopRightBar()->GetParent(), frame);
+}
+
+// Back keeps the player's video size, as the user left it, for the next opening of the editor (the
+// window's width leaves the player's width to the layout here; the height follows the settings).
+TEST_F(FrameWorkspaces, EditorBackKeepsThePlayerSize)
+{
+    storyDuration = 4000;
+    ASSERT_EQ(frame->OpenStoryboardPane(1, 0), 1);
+    CStoryProjectSettings& settings = frame->StoryboardPane()->View()->settings;
+    settings.PlayerWidth = 300;
+    settings.PlayerHeight = 280;
+    frame->OpenVideoEditWindow();
+    ASSERT_NE(frame->VideoEditor(), nullptr);
+    EXPECT_EQ(Client(frame->VideoEditor()->Player()->GetDisplay()).bottom, 280);
+
+    // The splitter dragged: a taller video area.
+    frame->VideoEditor()->SetSplitterPositions(360, 330);
+    const RECT shown = Client(frame->VideoEditor()->Player()->GetDisplay());
+    EXPECT_EQ(shown.bottom, 330);
+    Command(frame->VideoEditor(), 101);
+    Pump();
+    ASSERT_EQ(frame->VideoEditor(), nullptr);
+    EXPECT_EQ(settings.PlayerWidth, shown.right);
+    EXPECT_EQ(settings.PlayerHeight, shown.bottom);
+
+    frame->OpenVideoEditWindow();
+    ASSERT_NE(frame->VideoEditor(), nullptr);
+    const RECT again = Client(frame->VideoEditor()->Player()->GetDisplay());
+    EXPECT_EQ(again.right, shown.right);
+    EXPECT_EQ(again.bottom, shown.bottom);
+    Command(frame->VideoEditor(), 101);
+    Pump();
 }
 
 // Picture editing collapses the left pane and disables the browse buttons; asked again it returns
