@@ -7,7 +7,8 @@
 #            the preview players (the default suite)
 #   devices  the camera's download thread (joined, stopped, deleting only checked copies) and the
 #            scanner's reads
-#   movie    the movie output job's thread, its progress posts and its cancel question
+#   movie    the movie output job's thread, its progress posts and its cancel question (not the
+#            ten-minute stream, which takes long instrumented)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh scripts/packages.txt
@@ -16,7 +17,7 @@ case "${1:-}" in players | devices | movie) suite="$1"; shift ;; esac
 case "$suite" in
   players) target=test_sequence default="SequencePlayer.*:SequenceMusic.*:PreviewPlayers.*" ;;
   devices) target=test_import default="CameraImport.*:ScannerImport.*:FlashDisks.*" ;;
-  movie) target=test_movieoutput default="MovieOutputJob.*" ;;
+  movie) target=test_movieoutput default="MovieOutputJob.*:-*OverTenMinutes" ;;
 esac
 filter="${1:-$default}"
 repeat="${2:-3}"
@@ -28,5 +29,9 @@ cmake --build build/tsan --target "$target" -j "${TSAN_JOBS:-3}"
 # A report fails the run; the system's libraries (SDL, Qt, FFmpeg) are not instrumented, so their
 # own threads are left out of the reports by tests/tsan.supp.
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/tests/tsan.supp ${TSAN_OPTIONS:-}"
-(cd build/tsan && "./bin/$target" --gtest_filter="$filter" --gtest_repeat="$repeat" --gtest_brief=1)
+# One process a run: SANE's test scanner keeps its options within a process, as ctest's one test
+# a process never sees.
+for run in $(seq "$repeat"); do
+  (cd build/tsan && "./bin/$target" --gtest_filter="$filter" --gtest_brief=1)
+done
 echo "ThreadSanitizer: no report over $repeat runs of $filter"
