@@ -207,7 +207,24 @@ int CAcquireManager::OnItemAcquired(const AcquiredFileRecord* record, int kind)
     if (!m_sessionOpen) {
         // Whichever file comes first opens the import.
         m_sessionOpen = true;
-        if (kind != eDeviceScanner && m_host && m_host->ShowsProgressPopup()) {
+        m_stopped = false;
+        if (kind != eDeviceScanner && m_host && m_dialog && m_dialog->Enjoy())
+            m_showing = m_host->BeginImportShow(
+                [this](int state) {
+                    if (!m_devices)
+                        return;
+                    if (state == eTransferPause)
+                        m_devices->PauseTransfer();
+                    else
+                        m_devices->ResumeTransfer();
+                },
+                [this] {
+                    // The show ended before the import: nothing more is fetched.
+                    m_stopped = true;
+                    if (m_devices)
+                        m_devices->StopTransfer();
+                });
+        if (kind != eDeviceScanner && !m_showing && m_host && m_host->ShowsProgressPopup()) {
             try {
                 m_progress = std::make_unique<CCameraImportProgress>(m_frame);
             } catch (const std::exception&) {
@@ -226,13 +243,21 @@ int CAcquireManager::OnItemAcquired(const AcquiredFileRecord* record, int kind)
         if (m_firstAdded < 0)
             m_firstAdded = m_lastAdded;
     }
+    if (m_showing) {
+        if (m_lastAdded >= 0)
+            m_host->AddToImportShow(record->path.c_str(), m_lastAdded);
+        return m_stopped ? 0 : 1;
+    }
     if (kind == eDeviceScanner || !m_progress)
         return 1;
+    if (m_progressObserver)
+        m_progressObserver(*m_progress, record->seq + 1, record->total);
     if (m_progress->SetPos(static_cast<std::uint32_t>(record->seq + 1), static_cast<std::uint32_t>(record->total)))
         return 1;
     m_devices->PauseTransfer();
     const int answer = m_host->ShowMessage(m_host->UiText(kStopQuestionText).c_str(), MB_YESNO | MB_ICONWARNING);
     if (answer == IDYES) {
+        m_stopped = true;
         m_devices->StopTransfer();
         return 0;
     }
@@ -244,6 +269,9 @@ int CAcquireManager::OnItemAcquired(const AcquiredFileRecord* record, int kind)
 void CAcquireManager::EndImport()
 {
     m_progress.reset();
+    if (m_showing && m_host)
+        m_host->EndImportShow();
+    m_showing = false;
     if (m_sessionOpen && g_mediaLibrary)
         g_mediaLibrary->EndImportSession();
     if (m_sessionOpen && m_host) {

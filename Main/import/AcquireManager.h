@@ -57,6 +57,13 @@ public:
     bool IsAcquiring() const { return m_acquiring; }
     // Media added by the running or last import.
     int AddedCount() const { return m_added; }
+    // The user's stop answered Yes, or an import show ended while the import ran.
+    bool WasStopped() const { return m_stopped; }
+    // Tests: every progress position reported (position, total), before the popup shows it.
+    void SetProgressObserver(std::function<void(CProgressWindow&, int, int)> observer)
+    {
+        m_progressObserver = std::move(observer);
+    }
     // Tests: the dialog is not run modally; the hook stands for the user (IDOK or IDCANCEL).
     void SetDialogRunner(std::function<int(CGetPhotosDlg&)> runner) { m_runDialog = std::move(runner); }
     void SetScanDialogRunner(std::function<int(CScanSettingsDlg&)> runner) { m_runScanDialog = std::move(runner); }
@@ -75,6 +82,7 @@ private:
     std::vector<DeviceRecord> m_list;
     std::function<int(CGetPhotosDlg&)> m_runDialog;
     std::function<int(CScanSettingsDlg&)> m_runScanDialog;
+    std::function<void(CProgressWindow&, int, int)> m_progressObserver;
     std::string m_sourcePath;
     int m_sourceKind = 0;
     int m_kind = 0;
@@ -82,6 +90,9 @@ private:
     bool m_started = false;
     bool m_sessionOpen = false;
     bool m_watcherStopped = false;
+    // The pictures go to the slideshow as they arrive, in place of the progress popup.
+    bool m_showing = false;
+    bool m_stopped = false;
     int m_added = 0;
     int m_firstAdded = -1;
     int m_lastAdded = -1;

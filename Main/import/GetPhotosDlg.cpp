@@ -176,10 +176,7 @@ BOOL CGetPhotosDlg::OnInitDialog()
     FillTagCombo(kRole6Combo, 6);
     MakeTargetFolder(m_targetFolder);
     ShowTargetPath();
-    // The slideshow cannot take pictures while they arrive yet: the option is shown off and grey.
-    CheckDlgButton(kEnjoyCheck, BST_UNCHECKED);
-    if (CWnd* enjoy = GetDlgItem(kEnjoyCheck))
-        enjoy->EnableWindow(FALSE);
+    CheckDlgButton(kEnjoyCheck, m_enjoy ? BST_CHECKED : BST_UNCHECKED);
     CheckDlgButton(kDeleteCheck, m_deleteItems ? BST_CHECKED : BST_UNCHECKED);
     if (CWnd* help = GetDlgItem(kHelpButton))
         help->EnableWindow(FALSE);

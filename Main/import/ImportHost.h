@@ -8,6 +8,7 @@
 #include "Main/core/text/StringSplit.h"
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -51,6 +52,27 @@ public:
     // Hands the files back to the owner window's message loop, which imports them
     // (ImportCommandLineFiles) once the current message has been handled.
     virtual void PostImportFiles(std::unique_ptr<CStringArray> files) = 0;
+
+    // ---- The show while importing from a camera or flash disk, when the user asked for it
+
+    // Arms the slideshow for the import, the owner taking no input while it shows: false when no
+    // show can run (the progress popup stands in). The show calls pause(2) before asking whether
+    // to stop and pause(0) when the answer was No; stopped when the user ended it before the
+    // import ended.
+    virtual bool BeginImportShow(std::function<void(int state)> pause, std::function<void()> stopped)
+    {
+        (void)pause;
+        (void)stopped;
+        return false;
+    }
+    // The medium the import added becomes a slide; the first one starts the show.
+    virtual void AddToImportShow(const char* path, int mediaId)
+    {
+        (void)path;
+        (void)mediaId;
+    }
+    // The import ended: the show goes on without asking and ends when the user ends it.
+    virtual void EndImportShow() {}
 
     // ---- The program
 

@@ -10,7 +10,7 @@
 #                                  slideshow|edit|fix|fixeffects|collection|tagedit|calendar|
 #                                  getphotos|slideshowoptions|slideshowmusic|slideshowcaptions|storyframe|
 #                                  print|printalbum|
-#                                  videoedit|snapshotsettings|cellpreview|tagdrag|calendarzh|fixfrommenu]
+#                                  videoedit|snapshotsettings|cellpreview|tagdrag|calendarzh|fixfrommenu|exportprogress]
 # With "storyboard" the window opens with its storyboard pane and without the menu bar; "welcome"
 # is the first start with its welcome pages; "options", "database" and "movie" open Tools > Options,
 # Tools > Database and Help > Welcome Pages from the menu bar (keys typed with xdotool); with
@@ -76,6 +76,8 @@
 # two seconds of play. "snapshotsettings" goes on with the
 # Snapshot button of the video tools: the snapshot settings dialog before the first snapshot.
 # "cellpreview" imports the same videos and clicks the first one once: it plays inside its cell.
+# "exportprogress" goes on from "exportdialog" with OK: the movie being written, its progress window
+# over the editor.
 # A window manager frames the window where openbox is installed (bench/packages.txt).
 # "exportdialog" goes on from "storyframe" with the editor's Make movie button: the movie export
 # dialog over the editor.
@@ -96,7 +98,7 @@ clicks=
 open_menu=
 pre_click=
 case "$mode" in
-  storyboard|storystrip|storyeditor|storyframe|exportdialog)
+  storyboard|storystrip|storyeditor|storyframe|exportdialog|exportprogress)
     printf '[UIConfig]\nVersion=1500\nFirstLaunch=0\nOpenStoryBoard=1\nMenuOn=0\n' > "$home/data/Dravisk/Main.cfg" ;;
   welcome) ;;
   options) keys='alt+t o' ;;
@@ -238,7 +240,8 @@ if [ "$pictures_first" = 1 ]; then
     [ "$mode" = albumdialog ] && clicks="$clicks 278 120 - 470 770 -"
   fi
 fi
-if [ "$mode" = storystrip ] || [ "$mode" = storyeditor ] || [ "$mode" = storyframe ] || [ "$mode" = exportdialog ]; then
+if [ "$mode" = storystrip ] || [ "$mode" = storyeditor ] || [ "$mode" = storyframe ] || [ "$mode" = exportdialog ] ||
+  [ "$mode" = exportprogress ]; then
   if [ -n "${SHOT_MEDIA:-}" ]; then
     arguments="'$(realpath "$SHOT_MEDIA")'"
   else
@@ -316,7 +319,8 @@ xvfb-run -a -s "-screen 0 ${screen}x24" bash -c "
     xdotool mousemove --window \$window $pre_click click 1
     sleep 1
   fi
-  if [ '$mode' = storystrip ] || [ '$mode' = storyeditor ] || [ '$mode' = storyframe ] || [ '$mode' = exportdialog ]; then
+  if [ '$mode' = storystrip ] || [ '$mode' = storyeditor ] || [ '$mode' = storyframe ] || [ '$mode' = exportdialog ] ||
+    [ '$mode' = exportprogress ]; then
     sleep 12
     window=\$(xdotool search --onlyvisible --name Tavelor | head -n 1)
     # The thumbnails of the first two rows selected (a click, then Ctrl+clicks), then the
@@ -332,13 +336,18 @@ xvfb-run -a -s "-screen 0 ${screen}x24" bash -c "
     if [ -z \"\${SHOT_MEDIA:-}\" ]; then rm -f '$home/Pictures/2024-07-14 Summer holiday/IMG_2003.jpg'; fi
     xdotool mousemove --window \$window 300 700 click 1
     sleep 1
-    if [ '$mode' = storyframe ] || [ '$mode' = exportdialog ]; then
+    if [ '$mode' = storyframe ] || [ '$mode' = exportdialog ] || [ '$mode' = exportprogress ]; then
       xdotool mousemove --window \$window 627 616 click 1
       sleep 4
     fi
-    if [ '$mode' = exportdialog ]; then
+    if [ '$mode' = exportdialog ] || [ '$mode' = exportprogress ]; then
       xdotool mousemove --window \$window 168 22 click 1
       sleep 3
+    fi
+    if [ '$mode' = exportprogress ]; then
+      # OK writes the movie where the dialog proposes; the progress shows a few seconds in.
+      xdotool key Return
+      sleep \${SHOT_EXPORT_WAIT:-4}
     fi
     if [ '$mode' = storyeditor ]; then
       xdotool mousemove --window \$window 627 616 click 1

@@ -11,6 +11,7 @@
 #include "Platform/ui/windows/UiApplication.h"
 #include "Platform/ui/windows/Wnd.h"
 
+#include <cmath>
 #include <limits>
 #include <vector>
 
@@ -23,6 +24,7 @@ constexpr int kPassThroughAudioBytes = 25000;
 constexpr int kDecodedAudioBytes = 0x10000;
 // Passes in a row that bring nothing (or fail) before the source counts as stalled.
 constexpr int kStallPasses = 10;
+constexpr double kNtscFrameRate = 30000.0 / 1001.0;
 
 } // namespace
 
@@ -57,6 +59,11 @@ CMovieOutputJob::CMovieOutputJob(HWND owner, CMediaSource* source, CBinaryOutput
     , m_sink(sink)
     , m_format(format)
 {
+    // The coder times NTSC pictures at exactly 30000/1001 a second. Asked for a rounded 29.97, the
+    // source would bring 1601.62 samples a picture instead of 1601.6 at 48 kHz, and the sound would
+    // outlast the pictures by 11 ms every 10 minutes.
+    if (std::fabs(m_format.frameRate - kNtscFrameRate) < 0.01)
+        m_format.frameRate = kNtscFrameRate;
 }
 
 CMovieOutputJob::~CMovieOutputJob()

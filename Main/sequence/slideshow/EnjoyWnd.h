@@ -59,6 +59,12 @@ public:
     void SetImportFileCount(int files);
     // The import ended: the show goes on without asking.
     void SetImportDone() { m_importDone = true; }
+    // An armed import show whose import ended before any medium started it is no longer armed.
+    void DisarmImportShow()
+    {
+        if (!GetSafeHwnd())
+            m_importShow = false;
+    }
     // Asked before an import show ends: pause (1) or resume (0) the device transfer.
     std::function<void(int state)> pauseImport;
     // Mode 1 (import show) ends: the library closes its import session.

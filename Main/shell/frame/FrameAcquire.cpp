@@ -1,11 +1,14 @@
 // The main window's part of the camera, scanner and flash-disk import: the File menu's command, a
-// device plugged in, and the transfer's messages, all handed to the acquire manager.
+// device plugged in, and the transfer's messages, all handed to the acquire manager; the slideshow
+// that shows the pictures as they arrive.
 
 #include "Main/shell/frame/MainFrame.h"
 
 #include "Main/core/util/AppMessages.h"
 #include "Main/import/AcquireManager.h"
 #include "Main/import/DeviceManager.h"
+#include "Main/library/manager/MediaLibrary.h"
+#include "Main/sequence/slideshow/EnjoyWnd.h"
 #include "Main/shell/app/MediaApp.h"
 
 #include <cstdlib>
@@ -22,6 +25,44 @@ CAcquireManager* Acquire(CMainFrame* frame, IImportHost* host)
 }
 
 } // namespace
+
+bool CMainFrame::BeginImportShow(std::function<void(int state)> pause, std::function<void()> stopped)
+{
+    CEnjoyWnd* show = theApp.enjoyWnd;
+    if (!show || show->IsShowing() || !show->BeginImportShow(this))
+        return false;
+    show->pauseImport = std::move(pause);
+    show->onImportShowEnded = std::move(stopped);
+    EnableWindow(FALSE);
+    return true;
+}
+
+void CMainFrame::AddToImportShow(const char* path, int mediaId)
+{
+    CEnjoyWnd* show = theApp.enjoyWnd;
+    if (!show || !g_mediaLibrary)
+        return;
+    std::string libraryPath;
+    int kind = eMediaUnknown;
+    g_mediaLibrary->GetMediaPathAndKind(mediaId, &libraryPath, &kind);
+    show->AddImportedMedia(path, mediaId, kind);
+}
+
+void CMainFrame::EndImportShow()
+{
+    CEnjoyWnd* show = theApp.enjoyWnd;
+    if (!show)
+        return;
+    // The import is over: ending the show now asks nothing and stops nothing.
+    show->SetImportDone();
+    show->pauseImport = nullptr;
+    show->onImportShowEnded = nullptr;
+    if (show->IsShowing())
+        return;
+    // Nothing arrived that the show could take: the library is back at once.
+    show->DisarmImportShow();
+    EnableWindow(TRUE);
+}
 
 void CMainFrame::RunGetPhotos()
 {

@@ -206,6 +206,9 @@ private:
     // The camera, scanner and flash-disk import (FrameAcquire.cpp).
     LRESULT HandleAcquireMessage(UINT message, WPARAM wParam, LPARAM lParam, bool* handled);
     void RunGetPhotos();
+    bool BeginImportShow(std::function<void(int state)> pause, std::function<void()> stopped) override;
+    void AddToImportShow(const char* path, int mediaId) override;
+    void EndImportShow() override;
     void OnFolderChange(int kind, LPARAM payload);
     // The folder scan's way to the frame and the library; null before the import pipeline is connected.
     IFolderScanHost* FolderScanHost();

@@ -131,13 +131,13 @@ MediaFormat FormatOf(int width, int height, double fps, int streamKind, int rate
 
 // Runs the job to its end into the file, keeping the UI thread's messages flowing.
 int RunJob(CMediaSource* source, const MediaFormat& format, const std::string& path,
-           CProgressWindow* progress = nullptr, CMovieOutputJob** keep = nullptr)
+           CProgressWindow* progress = nullptr, CMovieOutputJob** keep = nullptr, int timeoutMs = 60000)
 {
     CBufferedFileWriter sink(path.c_str(), 1 << 16);
     auto job = std::make_unique<CMovieOutputJob>(nullptr, source, &sink, progress, format);
     if (!job->Start())
         return -1;
-    EXPECT_TRUE(PumpMessagesUntil([&] { return job->Finished(); }, 60000));
+    EXPECT_TRUE(PumpMessagesUntil([&] { return job->Finished(); }, timeoutMs));
     const int result = job->Result();
     if (keep)
         *keep = job.release();
@@ -306,6 +306,47 @@ TEST(MovieOutputJob, AHeldStillIsConvertedOnceAndCopiedThreeTimes)
     const auto* video = StreamOf(streams, "video");
     ASSERT_TRUE(video);
     EXPECT_EQ(std::stoi(video->at("nb_read_frames")), 25);
+}
+
+// Ten minutes at 29.97 pictures a second (asked as the export asks, rounded) with 48 kHz sound:
+// the sound keeps pace with the pictures to the end. Each stream's length (ffprobe's time stamps,
+// the last picture's and sound frame's length added) and the sound is at most the one frame that
+// fills up its last samples longer than the pictures.
+TEST(MovieOutputJob, SoundAndPicturesStayInStepOverTenMinutes)
+{
+    CTempFolder folder;
+    CSyntheticSource source;
+    source.still = true;
+    source.duration = 600000;
+    const std::string path = folder.Path("ten.mpg");
+    ASSERT_EQ(RunJob(&source, FormatOf(320, 240, 29.9697265625, 1, 48000, 2), path, nullptr, nullptr, 600000),
+              kMovieDone);
+    // Pictures may carry no time stamp of their own (a packet stamps only the first picture that
+    // starts in it): the decoding stamps, which ffprobe fills in for every picture, measure them.
+    std::map<std::string, double> starts, ends;
+    std::istringstream packets(RunCommand("ffprobe -v error -show_entries packet=codec_type,dts_time,duration_time "
+                                          "-of csv=p=0 " + ShellQuote(path)));
+    for (std::string line; std::getline(packets, line);) {
+        std::istringstream fields(line);
+        std::string type, dts, length;
+        std::getline(fields, type, ',');
+        std::getline(fields, dts, ',');
+        std::getline(fields, length, ',');
+        if (dts.empty() || dts == "N/A" || length.empty() || length == "N/A")
+            continue;
+        const double at = std::stod(dts);
+        starts[type] = starts.count(type) ? std::min(starts[type], at) : at;
+        ends[type] = std::max(ends[type], at + std::stod(length));
+    }
+    ASSERT_EQ(ends.size(), 2u);
+    const double ntsc = 30000.0 / 1001;
+    const double frame = 1152.0 / 48000;
+    const double video = ends["video"] - starts["video"];
+    const double audio = ends["audio"] - starts["audio"];
+    EXPECT_EQ(source.frames, static_cast<int>(std::ceil(600 * ntsc - 1e-9)));
+    EXPECT_NEAR(video, source.frames / ntsc, 1e-3);
+    EXPECT_GE(audio, video - 1e-3) << "video " << video << " s, audio " << audio << " s";
+    EXPECT_LT(audio, video + frame) << "video " << video << " s, audio " << audio << " s";
 }
 
 // How a job ends: at its source's end (also a source of no length, after one pass), or failed when

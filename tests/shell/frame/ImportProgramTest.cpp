@@ -17,10 +17,12 @@
 #include "Main/library/database/MediaRecord.h"
 #include "Main/library/database/MediaTable.h"
 #include "Main/library/manager/MediaLibrary.h"
+#include "Main/sequence/slideshow/EnjoyWnd.h"
 #include "Main/library/tree/MediaTree.h"
 #include "Main/shell/frame/TipsPanel.h"
 #include "Main/shell/options/AppOptions.h"
 #include "Main/shell/options/ImportBlackList.h"
+#include "Main/ui/dialogs/ProgressWindow.h"
 #include "Platform/base/Folders.h"
 #include "Platform/ui/dialogs/FileDialog.h"
 #include "tests/library/TestPictures.h"
@@ -301,6 +303,7 @@ TEST_F(ImportProgram, CameraPlugInImportsIntoTheDatedFolder)
         seenCount = theApp.deviceManager->itemCount.load();
         previewShown = !theApp.deviceManager->previewPath.empty();
         dialog->CheckDlgButton(1209, BST_CHECKED);
+        dialog->CheckDlgButton(1220, BST_UNCHECKED);
         dialog->SetLabel("Party");
         target = dialog->TargetFolder();
         dialog->SendMessage(WM_COMMAND, IDOK);
@@ -327,6 +330,125 @@ TEST_F(ImportProgram, CameraPlugInImportsIntoTheDatedFolder)
     for (const std::string& file : files)
         EXPECT_FALSE(fs::exists(file)) << "removed once copied: " << file;
     EXPECT_FALSE(Read(DataPath("Media.hmd")).empty()) << "saved at the end of the import";
+    ::unsetenv("TAVELOR_CAMERA_FOLDERS");
+}
+
+// A camera import shows its progress, 1 of 5 for the first picture on; Escape on the popup asks
+// whether to stop: No goes on, Yes stops before the next file, and what was copied stays imported
+// and saved.
+TEST_F(ImportProgram, CameraImportProgressAndStopQuestion)
+{
+    const std::string cameraFolder = m_home.Path("camera");
+    ASSERT_EQ(MakeMediaFolder(cameraFolder, 5, 0, TestSeed()).size(), 5u);
+    ::setenv("TAVELOR_CAMERA_FOLDERS", cameraFolder.c_str(), 1);
+    UseTestDevices();
+    ASSERT_TRUE(Start());
+    CAcquireManager* acquire = theApp.acquireManager;
+    std::vector<std::pair<int, int>> positions;
+    acquire->SetProgressObserver([&](CProgressWindow& progress, int position, int total) {
+        positions.emplace_back(position, total);
+        if (position == 2 || position == 4)
+            ::SendMessage(progress.GetHwnd(), WM_KEYDOWN, VK_ESCAPE, 0);
+    });
+    std::vector<std::string> asked;
+    Witness().answer = [&](const std::string& text, UINT) {
+        asked.push_back(text);
+        return asked.size() == 1 ? IDNO : IDYES;
+    };
+    std::string target;
+    bool done = false;
+    QTimer answerer;
+    QObject::connect(&answerer, &QTimer::timeout, [&] {
+        auto* dialog = dynamic_cast<CGetPhotosDlg*>(GetActiveModalWindow());
+        if (!dialog || dialog->SelectedDevice() < 0)
+            return;
+        dialog->CheckDlgButton(1220, BST_UNCHECKED);
+        dialog->SetLabel("Stopped");
+        target = dialog->TargetFolder();
+        dialog->SendMessage(WM_COMMAND, IDOK);
+        done = true;
+    });
+    answerer.start(20);
+    GetMainFrame()->PostMessage(UM_IMPORT_FROM_PATH, reinterpret_cast<WPARAM>(strdup(("disk:" + cameraFolder).c_str())), 2);
+    ASSERT_TRUE(PumpMessagesUntil([&] { return done && !acquire->IsAcquiring(); }, kWaitMs));
+    answerer.stop();
+    acquire->SetProgressObserver(nullptr);
+    const std::vector<std::pair<int, int>> expected{{1, 5}, {2, 5}, {3, 5}, {4, 5}};
+    EXPECT_EQ(positions, expected);
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[0], theApp.LoadUIString(14139, nullptr));
+    EXPECT_EQ(asked[1], asked[0]);
+    EXPECT_TRUE(acquire->WasStopped());
+    EXPECT_EQ(acquire->AddedCount(), 4);
+    int copied = 0;
+    for (const auto& entry : fs::directory_iterator(target)) {
+        ++copied;
+        EXPECT_GE(g_mediaLibrary->FindMedia(entry.path().string().c_str()), 0) << entry.path();
+    }
+    EXPECT_EQ(copied, 4);
+    CMediaLibrary saved(nullptr, DataPath("").c_str(), nullptr);
+    ASSERT_EQ(saved.Load(), 1);
+    EXPECT_EQ(saved.GetMediaTable()->GetRecordCount(), 4) << "saved at the end of the import";
+    ::unsetenv("TAVELOR_CAMERA_FOLDERS");
+}
+
+// With "Show them in a slideshow as they arrive", each picture the camera brings becomes a slide
+// of a show that starts with the first, no progress popup shows, and the main window takes no
+// input; when the import has ended the show goes on and ends without a question, the library
+// saved once with every picture.
+TEST_F(ImportProgram, CameraImportFeedsTheSlideshow)
+{
+    const std::string cameraFolder = m_home.Path("camera");
+    ASSERT_EQ(MakeMediaFolder(cameraFolder, 3, 0, TestSeed()).size(), 3u);
+    ::setenv("TAVELOR_CAMERA_FOLDERS", cameraFolder.c_str(), 1);
+    UseTestDevices();
+    ASSERT_TRUE(Start());
+    CEnjoyWnd* show = theApp.enjoyWnd;
+    ASSERT_NE(show, nullptr);
+    CAcquireManager* acquire = theApp.acquireManager;
+    int progressShown = 0;
+    bool frameEnabledDuringShow = true;
+    acquire->SetProgressObserver([&](CProgressWindow&, int, int) { ++progressShown; });
+    bool done = false;
+    QTimer answerer;
+    QObject::connect(&answerer, &QTimer::timeout, [&] {
+        if (show->IsShowing())
+            frameEnabledDuringShow = frameEnabledDuringShow && GetMainFrame()->IsWindowEnabled();
+        auto* dialog = dynamic_cast<CGetPhotosDlg*>(GetActiveModalWindow());
+        if (!dialog || dialog->SelectedDevice() < 0)
+            return;
+        EXPECT_TRUE(dialog->GetDlgItem(1220)->IsWindowEnabled());
+        dialog->CheckDlgButton(1220, BST_CHECKED);
+        dialog->SetLabel("Show");
+        dialog->SendMessage(WM_COMMAND, IDOK);
+        done = true;
+    });
+    answerer.start(20);
+    GetMainFrame()->PostMessage(UM_IMPORT_FROM_PATH, reinterpret_cast<WPARAM>(strdup(("disk:" + cameraFolder).c_str())), 2);
+    ASSERT_TRUE(PumpMessagesUntil([&] { return done && !acquire->IsAcquiring(); }, kWaitMs));
+    answerer.stop();
+    acquire->SetProgressObserver(nullptr);
+    EXPECT_EQ(progressShown, 0);
+    ASSERT_TRUE(show->IsShowing());
+    EXPECT_FALSE(frameEnabledDuringShow);
+    EXPECT_EQ(acquire->AddedCount(), 3);
+    EXPECT_FALSE(acquire->WasStopped());
+    ASSERT_NE(show->GetSequence(), nullptr);
+    ASSERT_EQ(show->GetSequence()->GetClipCount(), 3);
+    for (int slide = 0; slide < 3; ++slide) {
+        std::string path;
+        int kind = -1;
+        ASSERT_GE(g_mediaLibrary->GetMediaPathAndKind(show->GetSequence()->SlideMediaId(slide), &path, &kind), 0);
+        EXPECT_EQ(kind, eMediaPicture) << path;
+    }
+    CMediaLibrary saved(nullptr, DataPath("").c_str(), nullptr);
+    ASSERT_EQ(saved.Load(), 1);
+    EXPECT_EQ(saved.GetMediaTable()->GetRecordCount(), 3) << "saved when the import ended";
+    Witness().messages.clear();
+    show->Exit();
+    ASSERT_TRUE(PumpMessagesUntil([&] { return !show->IsShowing(); }, kWaitMs));
+    EXPECT_TRUE(Witness().messages.empty()) << "no question once the import ended";
+    EXPECT_TRUE(GetMainFrame()->IsWindowEnabled());
     ::unsetenv("TAVELOR_CAMERA_FOLDERS");
 }
 
