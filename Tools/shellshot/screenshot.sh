@@ -10,7 +10,7 @@
 #                                  slideshow|edit|fix|fixeffects|collection|tagedit|calendar|
 #                                  getphotos|slideshowoptions|slideshowmusic|slideshowcaptions|storyframe|
 #                                  print|printalbum|
-#                                  videoedit|snapshotsettings]
+#                                  videoedit|snapshotsettings|importdialog|albumview]
 # With "storyboard" the window opens with its storyboard pane and without the menu bar; "welcome"
 # is the first start with its welcome pages; "options", "database" and "movie" open Tools > Options,
 # Tools > Database and Help > Welcome Pages from the menu bar (keys typed with xdotool); with
@@ -70,6 +70,10 @@
 # video: the edit mode with the video tools above the player and the list strip beside it, after
 # two seconds of play. "snapshotsettings" goes on with the
 # Snapshot button of the video tools: the snapshot settings dialog before the first snapshot.
+# "importdialog" opens File > Import Files and Folders, goes into Pictures (pictures and a folder of
+# them, or the SHOT_MEDIA folder linked there) and selects everything in the list: the counts and
+# the preview of the first picture. "albumview" goes on from "storyframe" with the editor's
+# Transition tab: the transition album as a grid of named pictures, two of them selected.
 # A window manager frames the window where openbox is installed (bench/packages.txt).
 # "exportdialog" goes on from "storyframe" with the editor's Make movie button: the movie export
 # dialog over the editor.
@@ -90,7 +94,7 @@ clicks=
 open_menu=
 pre_click=
 case "$mode" in
-  storyboard|storystrip|storyeditor|storyframe|exportdialog)
+  storyboard|storystrip|storyeditor|storyframe|exportdialog|albumview)
     printf '[UIConfig]\nVersion=1500\nFirstLaunch=0\nOpenStoryBoard=1\nMenuOn=0\n' > "$home/data/Dravisk/Main.cfg" ;;
   welcome) ;;
   options) keys='alt+t o' ;;
@@ -125,6 +129,16 @@ case "$mode" in
     fi
     mkdir -p "$home/sane" && echo test > "$home/sane/dll.conf"
     export TAVELOR_CAMERA_FOLDERS="$camera" SANE_CONFIG_DIR="$home/sane" ;;
+  importdialog)
+    keys='alt+f i P i c t u r e s Return shift+Tab ctrl+a'
+    mkdir -p "$home/Pictures/2024 Summer"
+    if [ -n "${SHOT_MEDIA:-}" ]; then
+      ln -s "$(realpath "$SHOT_MEDIA")" "$home/Pictures/Media"
+    fi
+    for i in 1 2 3 4 5; do
+      convert -seed "$((i + 60))" -size 640x480 plasma: -blur 0x3 "$home/Pictures/IMG_$((4000 + i)).jpg"
+      convert -seed "$((i + 70))" -size 640x480 plasma: -blur 0x3 "$home/Pictures/2024 Summer/IMG_$((4100 + i)).jpg"
+    done ;;
   secondstart) printf '[UIConfig]\nVersion=1500\nFirstLaunch=0\nMainWndWidth=4000\nMainWndHeight=4000\n' > "$home/data/Dravisk/Main.cfg" ;;
   menu=*)
     # Where each popup's entry of the English menu bar stands, in pixels from the window's left edge.
@@ -219,7 +233,8 @@ if [ "$pictures_first" = 1 ]; then
     [ "$mode" = albumdialog ] && clicks="$clicks 278 120 - 470 770 -"
   fi
 fi
-if [ "$mode" = storystrip ] || [ "$mode" = storyeditor ] || [ "$mode" = storyframe ] || [ "$mode" = exportdialog ]; then
+if [ "$mode" = storystrip ] || [ "$mode" = storyeditor ] || [ "$mode" = storyframe ] || [ "$mode" = exportdialog ] ||
+   [ "$mode" = albumview ]; then
   if [ -n "${SHOT_MEDIA:-}" ]; then
     arguments="'$(realpath "$SHOT_MEDIA")'"
   else
@@ -297,7 +312,8 @@ xvfb-run -a -s "-screen 0 ${screen}x24" bash -c "
     xdotool mousemove --window \$window $pre_click click 1
     sleep 1
   fi
-  if [ '$mode' = storystrip ] || [ '$mode' = storyeditor ] || [ '$mode' = storyframe ] || [ '$mode' = exportdialog ]; then
+  if [ '$mode' = storystrip ] || [ '$mode' = storyeditor ] || [ '$mode' = storyframe ] || [ '$mode' = exportdialog ] ||
+     [ '$mode' = albumview ]; then
     sleep 12
     window=\$(xdotool search --onlyvisible --name Tavelor | head -n 1)
     # The thumbnails of the first two rows selected (a click, then Ctrl+clicks), then the
@@ -313,9 +329,18 @@ xvfb-run -a -s "-screen 0 ${screen}x24" bash -c "
     if [ -z \"\${SHOT_MEDIA:-}\" ]; then rm -f '$home/Pictures/2024-07-14 Summer holiday/IMG_2003.jpg'; fi
     xdotool mousemove --window \$window 300 700 click 1
     sleep 1
-    if [ '$mode' = storyframe ] || [ '$mode' = exportdialog ]; then
+    if [ '$mode' = storyframe ] || [ '$mode' = exportdialog ] || [ '$mode' = albumview ]; then
       xdotool mousemove --window \$window 627 616 click 1
       sleep 4
+    fi
+    if [ '$mode' = albumview ]; then
+      # The Transition tab, then two transitions: a click and a Ctrl+click.
+      xdotool mousemove --window \$window ${SHOT_TAB_CLICK:-TABXY} click 1
+      sleep 2
+      xdotool mousemove --window \$window ${SHOT_ALBUM_CLICK:-ALBUMXY} click 1
+      sleep 0.5
+      xdotool keydown ctrl mousemove --window \$window ${SHOT_ALBUM_CLICK2:-ALBUMXY2} click 1 keyup ctrl
+      sleep 1
     fi
     if [ '$mode' = exportdialog ]; then
       xdotool mousemove --window \$window 168 22 click 1
