@@ -335,11 +335,11 @@ xvfb-run -a -s "-screen 0 ${screen}x24" bash -c "
     fi
     if [ '$mode' = albumview ]; then
       # The Transition tab, then two transitions: a click and a Ctrl+click.
-      xdotool mousemove --window \$window ${SHOT_TAB_CLICK:-TABXY} click 1
+      xdotool mousemove --window \$window ${SHOT_TAB_CLICK:-346 69} click 1
       sleep 2
-      xdotool mousemove --window \$window ${SHOT_ALBUM_CLICK:-ALBUMXY} click 1
+      xdotool mousemove --window \$window ${SHOT_ALBUM_CLICK:-48 122} click 1
       sleep 0.5
-      xdotool keydown ctrl mousemove --window \$window ${SHOT_ALBUM_CLICK2:-ALBUMXY2} click 1 keyup ctrl
+      xdotool keydown ctrl mousemove --window \$window ${SHOT_ALBUM_CLICK2:-200 122} click 1 keyup ctrl
       sleep 1
     fi
     if [ '$mode' = exportdialog ]; then

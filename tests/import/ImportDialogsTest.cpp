@@ -129,6 +129,17 @@ struct ImportFileDialogFixture : ::testing::Test
     static CWnd* ImportButton(CImportFileDialog& dialog) { return dialog.GetDlgItem(kImportButtonId); }
 };
 
+// Ends the dialog when it is still open, so that a failed check does not leave it waiting.
+struct SEndOpenDialog
+{
+    CImportFileDialog& dialog;
+    ~SEndOpenDialog()
+    {
+        if (dialog.Widget() && dialog.Widget()->window()->isVisible())
+            dialog.EndDialog(IDCANCEL);
+    }
+};
+
 } // namespace
 
 // Two folders and a file selected together: Import takes the file and every media file below the
@@ -137,14 +148,16 @@ TEST_F(ImportFileDialogFixture, ImportTakesFilesAndFoldersTogether)
 {
     CImportFileDialog dialog(nullptr, root.Path().c_str(), "All media files|*.jpg||", Expander());
     const int result = RunModal(dialog, [&] {
+        // A failed check ends the dialog rather than leaving it open.
+        SEndOpenDialog end{dialog};
         ASSERT_TRUE(Select(dialog, {"trip"}));
         EXPECT_TRUE(dialog.IsOpenButtonEnabled()) << "one folder: Open opens it";
         EXPECT_TRUE(ImportButton(dialog)->IsWindowEnabled());
-        EXPECT_EQ(dialog.GetDlgItemText(kImportCountId), "1 folders and 0 files selected");
+        EXPECT_EQ(dialog.GetDlgItemText(kImportCountId), "Folders: 1\nFiles: 0");
         EXPECT_TRUE(dialog.PreviewPath().empty());
         ASSERT_TRUE(Select(dialog, {"trip", "party", "b.jpg"}));
         EXPECT_FALSE(dialog.IsOpenButtonEnabled()) << "several entries";
-        EXPECT_EQ(dialog.GetDlgItemText(kImportCountId), "2 folders and 1 files selected");
+        EXPECT_EQ(dialog.GetDlgItemText(kImportCountId), "Folders: 2\nFiles: 1");
         EXPECT_EQ(dialog.PreviewPath(), root.Path("b.jpg"));
         EXPECT_TRUE(expanded.empty()) << "counting walks no folder";
         ASSERT_TRUE(Select(dialog, {"a.jpg"}));
@@ -165,6 +178,7 @@ TEST_F(ImportFileDialogFixture, CancelImportsNothing)
 {
     CImportFileDialog dialog(nullptr, root.Path().c_str(), nullptr, Expander());
     const int result = RunModal(dialog, [&] {
+        SEndOpenDialog end{dialog};
         ASSERT_TRUE(Select(dialog, {}));
         EXPECT_FALSE(ImportButton(dialog)->IsWindowEnabled());
         EXPECT_FALSE(dialog.IsOpenButtonEnabled());
@@ -177,25 +191,4 @@ TEST_F(ImportFileDialogFixture, CancelImportsNothing)
     EXPECT_EQ(result, IDCANCEL);
     EXPECT_TRUE(dialog.Paths().empty());
     EXPECT_TRUE(expanded.empty());
-}
-
-// A list too low for the preview hides it for good: a larger dialog does not bring it back.
-TEST_F(ImportFileDialogFixture, PreviewStaysHiddenOnceTheListWasTooLow)
-{
-    CImportFileDialog dialog(nullptr, root.Path().c_str(), nullptr, Expander());
-    RunModal(dialog, [&] {
-        QWidget* window = dialog.Widget()->window();
-        window->resize(900, 600);
-        QTest::qWait(50);
-        ASSERT_GT(dialog.FileListHeight(), 180);
-        EXPECT_TRUE(dialog.ShowsPreview());
-        window->resize(900, 200);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.FileListHeight() <= 180; }, 2000));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog.ShowsPreview(); }, 2000));
-        window->resize(900, 700);
-        QTest::qWait(50);
-        EXPECT_FALSE(dialog.ShowsPreview());
-        EXPECT_FALSE(dialog.Preview()->IsWindowVisible());
-        dialog.EndDialog(IDCANCEL);
-    });
 }

@@ -47,6 +47,7 @@ int CResourceAlbum::Load(bool withPictures)
     for (int i = 0; i < count; ++i) {
         auto item = std::make_unique<CResourceAlbumItem>();
         item->storedIndex = i;
+        item->slot = i;
         item->albumKind = albumKind;
         item->pictureMode = pictureMode;
         if (withPictures && pictureMode == 1)
@@ -61,10 +62,10 @@ void CResourceAlbum::LoadPicture(CResourceAlbumItem& item)
 {
     if (!m_store || item.picture)
         return;
-    // The slot's number: the store reads it into the entry (its id, name and picture).
-    const int slot = item.storedIndex;
-    if (m_store->Get(slot, &item) <= 0)
-        item.storedIndex = slot;
+    // The store reads the slot into the entry (its id, name and picture); an entry it cannot read
+    // keeps its slot as its id.
+    if (m_store->Get(item.slot, &item) <= 0)
+        item.storedIndex = item.slot;
 }
 
 CResourceAlbumItem* CResourceAlbum::GetItem(int i) const

@@ -31,6 +31,7 @@ public:
     int Save(CByteStream* stream) override;
 
     int albumKind = 0;
+    int slot = 0;        // the entry's slot in the store (its id is the stored one)
     int pictureMode = 0; // 1 the picture comes from the store, 0 none
     RECT cellRect{};     // the entry's cell in the view, set by the layout
     int selected = 0;
@@ -75,7 +76,7 @@ public:
     void ReadChecked(const char* file, const char* section, const char* key);
     void WriteChecked(const char* file, const char* section, const char* key) const;
 
-    // Reads the picture of every entry without one from the store, by its id.
+    // Reads the picture of every entry without one from the store, by its slot.
     void LoadPictures();
     // Drops every entry's picture (they come back from the store when placed again).
     void ReleasePictures();
