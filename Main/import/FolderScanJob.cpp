@@ -5,8 +5,11 @@
 #include "Main/mediafiles/MediaFiles.h"
 #include "Platform/base/FolderWalk.h"
 
+#include <algorithm>
+#include <cstring>
 #include <memory>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -30,6 +33,30 @@ bool IsDotFile(const std::string& path)
 {
     const std::size_t slash = path.rfind('/');
     return slash != std::string::npos && slash + 1 < path.size() && path[slash + 1] == '.';
+}
+
+void SortAsPaths(std::vector<SFolderEntry>& entries)
+{
+    // A folder's paths all continue its name with "/": it sorts as its name followed by "/", so a
+    // walk that descends in this order lists full paths in byte order.
+    auto after = [](const SFolderEntry& e, std::size_t at) -> int {
+        if (at < e.name.size())
+            return static_cast<unsigned char>(e.name[at]);
+        return at == e.name.size() && e.isFolder ? '/' : -1;
+    };
+    std::sort(entries.begin(), entries.end(), [&after](const SFolderEntry& a, const SFolderEntry& b) {
+        const std::size_t common = std::min(a.name.size(), b.name.size());
+        if (const int c = std::memcmp(a.name.data(), b.name.data(), common); c != 0)
+            return c < 0;
+        for (std::size_t at = common; at <= common + 1; ++at) {
+            const int x = after(a, at), y = after(b, at);
+            if (x != y)
+                return x < y;
+            if (x < 0)
+                return false;
+        }
+        return false;
+    });
 }
 
 } // namespace
@@ -167,6 +194,8 @@ bool CFolderScanJob::WalkFolder(const std::string& folder, bool recurse, int dep
     std::vector<SFolderEntry> entries;
     if (!lister.List(folder, depth == 0, entries))
         return depth > 0; // a folder below that cannot be read takes nothing from the walk's end
+    if (!m_importMode)
+        SortAsPaths(entries);
     const std::string prefix = folder == "/" ? folder : folder + "/";
     // One path buffer for the walk of this folder: a file costs no allocation of its own here.
     std::string path;
@@ -192,7 +221,8 @@ bool CFolderScanJob::WalkFolder(const std::string& folder, bool recurse, int dep
         if (!IsSupportedMediaFile(path.c_str(), 1)) {
             ++m_counter;
         } else if (!m_importMode) {
-            m_pathSet->Insert(path.c_str(), 0);
+            // The walk runs in path order (SortAsPaths): each path goes to the end of the set.
+            m_pathSet->Append(path.c_str(), 0);
         } else if (m_host->FindMedia(path) < 0 && !m_host->IsBlackListed(path)) {
             m_files.push_back({path, entry.name[0] == '.'});
         }

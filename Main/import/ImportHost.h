@@ -102,6 +102,11 @@ public:
     virtual void AppendMediaFilesBelow(const char* folder, CStringArray* list) = 0;
     // The open-file dialog's filter of every media file type; false when it does not fit.
     virtual bool MediaFileFilter(char* filter, std::size_t size) = 0;
+    // An import that could not take every file ended: the summary, unless the user turned it off
+    // or this is the first launch.
+    virtual void ShowImportSummary(int added, int failed) { (void)added; (void)failed; }
+    // A music file came into the library: it joins the audio album.
+    virtual void MusicImported(const char* path) { (void)path; }
 
 protected:
     ~IImportHost() = default;

@@ -4,6 +4,7 @@
 #include "Main/core/io/IniFunctions.h"
 #include "Main/core/util/MyError.h"
 #include "Main/core/util/Trace.h"
+#include "Main/import/ImportFileDialog.h"
 #include "Main/import/ImportHost.h"
 #include "Main/import/MediaDetectManager.h"
 #include "Main/library/database/MediaTable.h"
@@ -48,8 +49,6 @@ constexpr int kImportBatch = 100;
 constexpr int kSaveAfterMedia = 512;
 // The failure message names at most this many files.
 constexpr int kListedFailures = 20;
-// The open-file dialog's room for a few thousand chosen names.
-constexpr std::size_t kChosenNamesBytes = 1 << 20;
 
 int MediaCount() { return g_mediaLibrary ? g_mediaLibrary->GetMediaTable()->GetRecordCount() : 0; }
 
@@ -240,7 +239,9 @@ void CImportPipeline::OnImportFinished(int added, int failed)
         if (added == 0)
             m_host.ReloadMediaViews();
     }
-    // FIXME: the import summary dialog of the folder scan (failed > 0) is not built yet.
+    // A file list's import names each failed file itself, which says more than the summary.
+    if (failed > 0 && !m_listsFailures)
+        m_host.ShowImportSummary(added, failed);
 }
 
 // ---- Imports on the user-interface thread
@@ -324,6 +325,8 @@ int CImportPipeline::ImportFiles(const CStringArray& list, int width, const char
             ++added;
             if (first < 0)
                 first = last;
+            if (g_mediaLibrary->GetMediaKind(last) == eMediaMusic)
+                m_host.MusicImported(path);
         }
         if (progress && !progress->SetPos(static_cast<std::uint32_t>(done), static_cast<std::uint32_t>(count))) {
             TraceMessage(0, "Import: cancelled after %d files\n", done);
@@ -332,7 +335,9 @@ int CImportPipeline::ImportFiles(const CStringArray& list, int width, const char
     }
     if (progress)
         progress->SetPos(100, 100);
+    m_listsFailures = true;
     OnImportFinished(added, static_cast<int>(failed.size()));
+    m_listsFailures = false;
     progress.reset();
     if (!failed.empty()) {
         const std::string text = BuildImportFailureText(failed, CVideoFrameGrabber::IsDirectX9Available(),
@@ -405,30 +410,33 @@ void CImportPipeline::OnFirstPaint()
 
 void CImportPipeline::OpenImportDialog()
 {
-    // FIXME: the import's own dialog (folders chosen with files, a preview, the counts) comes with
-    // the import dialogs; until then the open-file dialog chooses the files.
     char filter[kFileFilterBytes];
     if (!m_host.MediaFileFilter(filter, sizeof filter))
         return;
-    std::vector<char> chosen(kChosenNamesBytes);
-    OpenFileRequest request;
-    request.owner = m_host.ImportOwner();
-    request.filter = filter;
-    request.file = chosen.data();
-    request.fileSize = chosen.size();
-    request.flags = OFN_EXPLORER | OFN_ALLOWMULTISELECT | OFN_FILEMUSTEXIST | OFN_HIDEREADONLY;
-    const BOOL ok = GetOpenFileName(&request);
+    // The host's filter is "description\0patterns\0...\0\0"; the dialog takes the bar form.
+    std::string bars;
+    for (const char* part = filter; *part; part += std::strlen(part) + 1)
+        bars += std::string(part) + "|";
+    bars += "|";
+    // The dialog opens in the user's home, as the desktop's own open dialogs do the first time.
+    const char* home = std::getenv("HOME");
+    CImportFileDialog dialog(CWnd::FromHandle(m_host.ImportOwner()), home, bars.c_str(),
+                             [this](const std::string& folder, std::vector<std::string>& files) {
+                                 CStringArray below(100, true);
+                                 m_host.AppendMediaFilesBelow(folder.c_str(), &below);
+                                 for (int i = 0; i < below.usedCount; ++i)
+                                     if (const char* path = below.At(i))
+                                         files.emplace_back(path);
+                             });
+    if (m_dialogFont)
+        dialog.SetFont(m_dialogFont());
+    const int result = dialog.DoModal();
     m_host.Repaint();
-    if (!ok)
+    if (result != IDOK || dialog.Paths().empty())
         return;
-    // One full path, or the folder and then each name; a final empty string ends the list.
-    CStringArray list(100, true);
-    const char* first = chosen.data();
-    const char* name = first + std::strlen(first) + 1;
-    if (!*name)
-        Append(list, first);
-    for (; *name; name += std::strlen(name) + 1)
-        Append(list, (std::string(first) + (std::strcmp(first, "/") == 0 ? "" : "/") + name).c_str());
+    CStringArray list(static_cast<int>(std::min<std::size_t>(dialog.Paths().size(), 0x7FFFFFF)), true);
+    for (const std::string& path : dialog.Paths())
+        Append(list, path.c_str());
     ImportFileList(&list);
 }
 
@@ -460,8 +468,12 @@ void CImportPipeline::ImportFromDisc(const char* path)
 
 void CImportPipeline::OnWatchedFileAdded(const char* path)
 {
-    if (path && g_mediaLibrary)
-        g_mediaLibrary->AddMedia(path, nullptr, 0, 0, 0, 0, 0, nullptr);
+    if (path && g_mediaLibrary) {
+        const MediaId id = g_mediaLibrary->AddMedia(path, nullptr, 0, 0, 0, 0, 0, nullptr);
+        if (id >= 0 && g_mediaLibrary->GetMediaKind(id) == eMediaMusic)
+            m_host.MusicImported(path);
+        TraceMessage(0, "Watched: added %s (%d media)\n", path, MediaCount());
+    }
     m_host.ReloadMediaViews();
     m_host.Repaint();
 }
@@ -475,6 +487,7 @@ void CImportPipeline::OnWatchedPathRemoved(const char* path)
             g_mediaLibrary->RemoveMedia(id, 1, 0);
         else
             g_mediaLibrary->RemoveFolderMedia(path, nullptr);
+        TraceMessage(0, "Watched: removed %s (%d media)\n", path, MediaCount());
     }
     m_host.ReloadMediaViews();
     m_host.Repaint();
@@ -490,6 +503,7 @@ void CImportPipeline::OnWatchedPathRenamed(const char* oldPath, const char* newP
             if (id >= 0)
                 g_mediaLibrary->RenameMedia(id, newPath, 0);
         }
+        TraceMessage(0, "Watched: renamed %s to %s (%d media)\n", oldPath, newPath, MediaCount());
     }
     m_host.ReloadMediaViews();
     m_host.Repaint();

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+class CFont;
 class IImportHost;
 struct HDROP__;
 
@@ -67,8 +68,10 @@ public:
     void ImportCommandLineFiles(std::unique_ptr<CStringArray> list);
     // The window was painted for the first time: the files that waited go back to its message loop.
     void OnFirstPaint();
-    // Menu command 1552: the chosen media files are imported.
+    // Menu command 1552: the files and folders chosen in the import dialog are imported.
     void OpenImportDialog();
+    // The font of the import dialog's own controls (the menu font), made anew for each dialog.
+    void SetDialogFont(std::function<CFont*()> font) { m_dialogFont = std::move(font); }
     // The dropped files and folders that exist are imported, each folder standing for the media
     // files below it. Ends the drop.
     void ImportDroppedFiles(HDROP__* drop);
@@ -94,7 +97,10 @@ private:
     bool m_stopRequested = false;
     // The user already heard that a save of this import failed.
     bool m_saveFailureReported = false;
+    // The import that ends reports its failed files one by one.
+    bool m_listsFailures = false;
     std::function<unsigned(const char*)> m_driveType;
+    std::function<CFont*()> m_dialogFont;
 };
 
 // Why an import did not take a file.

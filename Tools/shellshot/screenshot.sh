@@ -10,7 +10,7 @@
 #                                  slideshow|edit|fix|fixeffects|collection|tagedit|calendar|
 #                                  getphotos|slideshowoptions|slideshowmusic|slideshowcaptions|storyframe|
 #                                  print|printalbum|
-#                                  videoedit|snapshotsettings|cellpreview|tagdrag|calendarzh|fixfrommenu|exportprogress]
+#                                  videoedit|snapshotsettings|cellpreview|tagdrag|calendarzh|fixfrommenu|exportprogress|importdialog|albumview]
 # With "storyboard" the window opens with its storyboard pane and without the menu bar; "welcome"
 # is the first start with its welcome pages; "options", "database" and "movie" open Tools > Options,
 # Tools > Database and Help > Welcome Pages from the menu bar (keys typed with xdotool); with
@@ -78,6 +78,10 @@
 # "cellpreview" imports the same videos and clicks the first one once: it plays inside its cell.
 # "exportprogress" goes on from "exportdialog" with OK: the movie being written, its progress window
 # over the editor.
+# "importdialog" opens File > Import Files and Folders, goes into Pictures (pictures and a folder of
+# them, or the SHOT_MEDIA folder linked there) and selects everything in the list: the counts and
+# the preview of the first picture. "albumview" goes on from "storyframe" with the editor's
+# Transition tab: the transition album as a grid of named pictures, two of them selected.
 # A window manager frames the window where openbox is installed (bench/packages.txt).
 # "exportdialog" goes on from "storyframe" with the editor's Make movie button: the movie export
 # dialog over the editor.
@@ -98,7 +102,7 @@ clicks=
 open_menu=
 pre_click=
 case "$mode" in
-  storyboard|storystrip|storyeditor|storyframe|exportdialog|exportprogress)
+  storyboard|storystrip|storyeditor|storyframe|exportdialog|exportprogress|albumview)
     printf '[UIConfig]\nVersion=1500\nFirstLaunch=0\nOpenStoryBoard=1\nMenuOn=0\n' > "$home/data/Dravisk/Main.cfg" ;;
   welcome) ;;
   options) keys='alt+t o' ;;
@@ -133,6 +137,16 @@ case "$mode" in
     fi
     mkdir -p "$home/sane" && echo test > "$home/sane/dll.conf"
     export TAVELOR_CAMERA_FOLDERS="$camera" SANE_CONFIG_DIR="$home/sane" ;;
+  importdialog)
+    keys='alt+f i P i c t u r e s Return shift+Tab ctrl+a'
+    mkdir -p "$home/Pictures/2024 Summer"
+    if [ -n "${SHOT_MEDIA:-}" ]; then
+      ln -s "$(realpath "$SHOT_MEDIA")" "$home/Pictures/Media"
+    fi
+    for i in 1 2 3 4 5; do
+      convert -seed "$((i + 60))" -size 640x480 plasma: -blur 0x3 "$home/Pictures/IMG_$((4000 + i)).jpg"
+      convert -seed "$((i + 70))" -size 640x480 plasma: -blur 0x3 "$home/Pictures/2024 Summer/IMG_$((4100 + i)).jpg"
+    done ;;
   secondstart) printf '[UIConfig]\nVersion=1500\nFirstLaunch=0\nMainWndWidth=4000\nMainWndHeight=4000\n' > "$home/data/Dravisk/Main.cfg" ;;
   menu=*)
     # Where each popup's entry of the English menu bar stands, in pixels from the window's left edge.
@@ -241,7 +255,7 @@ if [ "$pictures_first" = 1 ]; then
   fi
 fi
 if [ "$mode" = storystrip ] || [ "$mode" = storyeditor ] || [ "$mode" = storyframe ] || [ "$mode" = exportdialog ] ||
-  [ "$mode" = exportprogress ]; then
+  [ "$mode" = exportprogress ] || [ "$mode" = albumview ]; then
   if [ -n "${SHOT_MEDIA:-}" ]; then
     arguments="'$(realpath "$SHOT_MEDIA")'"
   else
@@ -320,7 +334,7 @@ xvfb-run -a -s "-screen 0 ${screen}x24" bash -c "
     sleep 1
   fi
   if [ '$mode' = storystrip ] || [ '$mode' = storyeditor ] || [ '$mode' = storyframe ] || [ '$mode' = exportdialog ] ||
-    [ '$mode' = exportprogress ]; then
+    [ '$mode' = exportprogress ] || [ '$mode' = albumview ]; then
     sleep 12
     window=\$(xdotool search --onlyvisible --name Tavelor | head -n 1)
     # The thumbnails of the first two rows selected (a click, then Ctrl+clicks), then the
@@ -336,9 +350,18 @@ xvfb-run -a -s "-screen 0 ${screen}x24" bash -c "
     if [ -z \"\${SHOT_MEDIA:-}\" ]; then rm -f '$home/Pictures/2024-07-14 Summer holiday/IMG_2003.jpg'; fi
     xdotool mousemove --window \$window 300 700 click 1
     sleep 1
-    if [ '$mode' = storyframe ] || [ '$mode' = exportdialog ] || [ '$mode' = exportprogress ]; then
+    if [ '$mode' = storyframe ] || [ '$mode' = exportdialog ] || [ '$mode' = exportprogress ] || [ '$mode' = albumview ]; then
       xdotool mousemove --window \$window 627 616 click 1
       sleep 4
+    fi
+    if [ '$mode' = albumview ]; then
+      # The Transition tab, then two transitions: a click and a Ctrl+click.
+      xdotool mousemove --window \$window ${SHOT_TAB_CLICK:-346 69} click 1
+      sleep 2
+      xdotool mousemove --window \$window ${SHOT_ALBUM_CLICK:-48 122} click 1
+      sleep 0.5
+      xdotool keydown ctrl mousemove --window \$window ${SHOT_ALBUM_CLICK2:-200 122} click 1 keyup ctrl
+      sleep 1
     fi
     if [ '$mode' = exportdialog ] || [ '$mode' = exportprogress ]; then
       xdotool mousemove --window \$window 168 22 click 1

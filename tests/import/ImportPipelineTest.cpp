@@ -90,6 +90,10 @@ public:
             list->Put(strdup(path.c_str()), list->usedCount);
     }
     bool MediaFileFilter(char*, std::size_t) override { return false; }
+    void ShowImportSummary(int added, int failed) override
+    {
+        calls.push_back("summary " + std::to_string(added) + " " + std::to_string(failed));
+    }
 
     std::vector<std::string> calls;
     std::vector<std::string> messages;
@@ -387,6 +391,12 @@ TEST(ImportPipeline, RefusedFilesAreNamedWithTheirReasons)
     EXPECT_EQ(pipeline.ImportFiles(list, 0, nullptr), 2);
     ASSERT_EQ(host.messages.size(), 1u);
     EXPECT_EQ(host.messages[0], expected + "(6)");
+    EXPECT_EQ(host.Count("summary 2 6"), 0) << "the list of failed files says more than the summary";
+    // A folder scan's end has no such list: its failures show as the summary.
+    pipeline.OnImportFinished(4, 3);
+    pipeline.OnImportFinished(5, 0);
+    EXPECT_EQ(host.Count("summary 4 3"), 1);
+    EXPECT_EQ(host.Count("summary 5 0"), 0);
 
     // A damaged movie is the one that asks for its decoder.
     host.messages.clear();

@@ -11,6 +11,17 @@ void CStringMap::Insert(const char* key, std::int32_t value)
         entries.emplace(key, value);
 }
 
+void CStringMap::Append(const char* key, std::int32_t value)
+{
+    if (!key)
+        return;
+    if (!entries.empty() && !(std::prev(entries.end())->first < std::string_view(key))) {
+        entries.emplace(key, value);
+        return;
+    }
+    entries.emplace_hint(entries.end(), key, value);
+}
+
 std::int32_t CStringMap::Find(const char* key) const
 {
     if (!key)

@@ -17,6 +17,9 @@ public:
 
     // Adds the pair unless the key is present (then nothing changes) or null.
     void Insert(const char* key, std::int32_t value);
+    // As Insert; costs no key comparisons when the key sorts after every key of the map (keys
+    // added in key order), and stays right when it does not.
+    void Append(const char* key, std::int32_t value);
     // The value of the key, or -1 when absent (a stored -1 cannot be told apart).
     std::int32_t Find(const char* key) const;
     // As Find, and puts the cursor on the entry (at the end when absent).

@@ -2,6 +2,8 @@
 
 #include "Main/core/util/AppResources.h"
 #include "Main/core/util/MyError.h"
+#include "Main/library/stores/ThumbnailStore.h"
+#include "Main/sequence/albums/ResourceAlbumView.h"
 #include "Main/sequence/clips/AudioFileClip.h"
 #include "Main/sequence/slideshow/SlideshowAlbums.h"
 #include "Main/ui/controls/GraphButton.h"
@@ -83,6 +85,7 @@ CStoryEditorTabs::CStoryEditorTabs(CSkinLayoutFile* file) : CGraphPanel(file, kT
 
 CStoryEditorTabs::~CStoryEditorTabs()
 {
+    DropAlbum();
     for (CHintPane* pane : {m_musicPane.get(), m_projectPane.get(), m_textPane.get(), m_transitionPane.get()})
         DestroyPane(pane);
     m_musicPane.reset();
@@ -125,8 +128,42 @@ CHintPane* CStoryEditorTabs::PaneOf(UINT tab) const
     }
 }
 
+void CStoryEditorTabs::DropAlbum()
+{
+    if (m_transitionPane)
+        m_transitionPane->SetContent(nullptr);
+    m_albumView.reset();
+    m_albumStore.reset();
+}
+
+void CStoryEditorTabs::ShowAlbum()
+{
+    DropAlbum();
+    const std::string folder = AppResources().LocalizedPath("AlbumRes", nullptr);
+    if (folder.empty() || !m_transitionPane || !m_transitionPane->GetSafeHwnd())
+        return;
+    const std::string path = folder + "/" + (m_transitionMode == 2 ? kEffectStoreName : kTransitionStoreName);
+    m_albumStore = std::make_unique<CThumbnailStore>(path.c_str(), true, true, kAlbumStorePageBits, true);
+    if (m_albumStore->GetCount() == 0) {
+        // Without the album the pane keeps saying what it holds.
+        m_albumStore.reset();
+        return;
+    }
+    m_albumView = std::make_unique<CResourceAlbumView>(m_albumStore.get(), m_transitionMode == 2 ? kAlbumEffects : kAlbumTransitions);
+    m_albumView->Album().Load(true);
+    RECT place;
+    m_transitionPane->GetClientRect(&place);
+    if (!m_albumView->Create(m_transitionPane.get(), place)) {
+        DropAlbum();
+        return;
+    }
+    m_transitionPane->SetContent(m_albumView.get());
+}
+
 void CStoryEditorTabs::DestroyPane(CHintPane* pane)
 {
+    if (pane && pane == m_transitionPane.get())
+        DropAlbum();
     if (pane && pane->GetSafeHwnd())
         pane->DestroyWindow();
     if (pane && m_shownPane == pane)
@@ -181,6 +218,8 @@ void CStoryEditorTabs::SelectTab(UINT id)
     chosen->SetBorder(static_cast<int>(RGB(200, 211, 224)));
     chosen->SetTexts(AppResources().GetLanguageModule(), title, hint);
     m_shownPane = chosen;
+    if (chosen == m_transitionPane.get())
+        ShowAlbum();
     chosen->ShowWindow(SW_SHOW);
 }
 

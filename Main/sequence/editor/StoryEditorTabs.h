@@ -16,6 +16,8 @@
 
 class CHintPane;
 class CRasterImage;
+class CResourceAlbumView;
+class CThumbnailStore;
 
 constexpr UINT kTabProject = 101;
 constexpr UINT kTabTransition = 102;
@@ -39,6 +41,9 @@ public:
     int PaneWindowsMade() const { return m_windowsMade; }
     // The pane windows that exist now.
     int LivePanes() const;
+    // The album the transition pane shows (transitions or effects by its mode); null while another
+    // tab is chosen or when the program has no such album.
+    CResourceAlbumView* AlbumView() const { return m_albumView.get(); }
 
     // Lays the music track again from the checked music when the timeline asks for it (its
     // music-changed flag); without music to lay the track and the flag stay. 1 when laid.
@@ -66,6 +71,11 @@ private:
     std::unique_ptr<CHintPane> m_transitionPane;
     int m_transitionMode = 1;
     int m_windowsMade = 0;
+    // The transition pane's album and its store; made with the pane, gone with it.
+    void ShowAlbum();
+    void DropAlbum();
+    std::unique_ptr<CThumbnailStore> m_albumStore;
+    std::unique_ptr<CResourceAlbumView> m_albumView;
 };
 
 // Lays the songs end to end on the music track from 0 up to the timeline's length (the track is

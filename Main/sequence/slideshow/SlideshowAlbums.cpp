@@ -4,9 +4,12 @@
 #include "Main/media/readers/AudioStreamReader.h"
 #include "Platform/base/Profile.h"
 
+#include <algorithm>
 #include <cstdlib>
-#include <iterator>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <mutex>
 #include <system_error>
 
 namespace {
@@ -29,11 +32,17 @@ constexpr const char* kTransitionNames[] = {
 
 static_assert(std::size(kTransitionNames) == kTransitionTypeCount, "one name per transition type");
 
-std::uint32_t MeasureAudio(const char* path)
+// The album reads at most this many sections: a damaged "Total" costs no more.
+constexpr int kMostAudioEntries = 10000;
+
+std::uint32_t MeasureAudio(const char* path, std::uint32_t* frequency)
 {
     CAudioStreamReader reader(path);
-    if (reader.GetState() != 1 || FAILED(reader.PrepareRead(4096)))
+    if (reader.GetState() != 1 || FAILED(reader.PrepareRead(2048)))
         return 0;
+    WAVEFORMATEX format{};
+    if (frequency && SUCCEEDED(reader.GetFormat(&format)))
+        *frequency = format.nSamplesPerSec;
     const std::int64_t ms = reader.GetDuration();
     return ms > 0 && ms < 0xFFFFFFFFll ? static_cast<std::uint32_t>(ms) : 0;
 }
@@ -111,20 +120,68 @@ std::vector<int> CTransitionAlbum::CheckedTypes() const
 
 // ---- music
 
-std::uint32_t (*CAudioAlbum::measure)(const char* path) = &MeasureAudio;
+namespace {
+
+std::mutex g_albumFileLock;
+
+bool SameFile(const std::string& a, const std::string& b)
+{
+    if (a == b)
+        return true;
+    std::error_code error;
+    return std::filesystem::equivalent(a, b, error) && !error;
+}
+
+struct SAlbumFileEntry
+{
+    int section = 0;
+    std::string path;
+    int duration = 0;
+    int frequency = 44100;
+};
+
+// The sections 0 .. Total-1 that name a path, from `first` on.
+std::vector<SAlbumFileEntry> ReadAlbumFile(const char* file, int first, int* total)
+{
+    *total = std::clamp(GetPrivateProfileInt("Main", "Total", 0, file), 0, kMostAudioEntries);
+    std::vector<SAlbumFileEntry> entries;
+    for (int i = std::max(first, 0); i < *total; ++i) {
+        const std::string section = "Audio" + std::to_string(i);
+        SAlbumFileEntry entry;
+        entry.section = i;
+        GetPrivateProfileString(section.c_str(), "Path", "", entry.path, file);
+        if (entry.path.empty())
+            continue;
+        entry.duration = GetPrivateProfileInt(section.c_str(), "Duration", 0, file);
+        entry.frequency = GetPrivateProfileInt(section.c_str(), "Frequency", 44100, file);
+        entries.push_back(std::move(entry));
+    }
+    return entries;
+}
+
+std::uint32_t Probe(const std::string& path, std::uint32_t* frequency)
+{
+    std::uint32_t rate = 0;
+    const std::uint32_t duration = CAudioAlbum::measure ? CAudioAlbum::measure(path.c_str(), &rate) : 0;
+    *frequency = rate ? rate : 44100;
+    return duration;
+}
+
+} // namespace
+
+std::uint32_t (*CAudioAlbum::measure)(const char* path, std::uint32_t* frequency) = &MeasureAudio;
 
 CAudioAlbum::CAudioAlbum(std::string cfgPath, bool writeBack) : m_path(std::move(cfgPath)), m_writeBack(writeBack)
 {
+    std::lock_guard<std::mutex> guard(g_albumFileLock);
     const char* file = m_path.c_str();
-    const int total = GetPrivateProfileInt("Main", "Total", 0, file);
-    for (int i = 0; i < total && i < 10000; ++i) {
-        const std::string section = "Audio" + std::to_string(i);
-        SAlbumEntry entry;
-        GetPrivateProfileString(section.c_str(), "Path", "", entry.path, file);
-        const int duration = GetPrivateProfileInt(section.c_str(), "Duration", 0, file);
-        if (!IsFile(entry.path) || duration <= 0)
+    for (SAlbumFileEntry& stored : ReadAlbumFile(file, 0, &m_loadedTotal)) {
+        if (!IsFile(stored.path) || stored.duration <= 0)
             continue;
-        entry.duration = static_cast<std::uint32_t>(duration);
+        SAlbumEntry entry;
+        entry.path = std::move(stored.path);
+        entry.duration = static_cast<std::uint32_t>(stored.duration);
+        entry.frequency = stored.frequency > 0 ? static_cast<std::uint32_t>(stored.frequency) : 44100;
         entry.name = std::filesystem::path(entry.path).filename().string();
         entry.id = static_cast<int>(m_entries.size());
         m_entries.push_back(std::move(entry));
@@ -149,14 +206,16 @@ bool CAudioAlbum::AddFile(const std::string& path)
     if (!IsFile(path))
         return false;
     for (const SAlbumEntry& entry : m_entries)
-        if (entry.path == path)
+        if (SameFile(entry.path, path))
             return false;
-    const std::uint32_t duration = measure ? measure(path.c_str()) : 0;
+    std::uint32_t frequency = 0;
+    const std::uint32_t duration = Probe(path, &frequency);
     if (duration == 0)
         return false;
     SAlbumEntry entry;
     entry.path = path;
     entry.duration = duration;
+    entry.frequency = frequency;
     entry.name = std::filesystem::path(path).filename().string();
     entry.id = static_cast<int>(m_entries.size());
     m_entries.push_back(std::move(entry));
@@ -185,19 +244,100 @@ void CAudioAlbum::Save() const
 {
     if (m_path.empty())
         return;
+    std::lock_guard<std::mutex> guard(g_albumFileLock);
     const char* file = m_path.c_str();
-    // The sections of entries removed meanwhile go with the old count.
-    const int old = GetPrivateProfileInt("Main", "Total", 0, file);
-    for (int i = static_cast<int>(m_entries.size()); i < old && i < 10000; ++i)
-        WritePrivateProfileString(("Audio" + std::to_string(i)).c_str(), nullptr, nullptr, file);
-    std::vector<int> checked;
-    for (std::size_t i = 0; i < m_entries.size(); ++i) {
-        const std::string section = "Audio" + std::to_string(i);
-        WritePrivateProfileString(section.c_str(), "Path", m_entries[i].path.c_str(), file);
-        WritePrivateProfileString(section.c_str(), "Duration", std::to_string(m_entries[i].duration).c_str(), file);
-        if (m_entries[i].checked && checked.size() < 99)
-            checked.push_back(static_cast<int>(i));
+    // Music appended to the file since it was read (the import's) is kept after this album's own.
+    int total = 0;
+    std::vector<SAlbumEntry> all = m_entries;
+    for (SAlbumFileEntry& stored : ReadAlbumFile(file, m_loadedTotal, &total)) {
+        const bool known = std::any_of(all.begin(), all.end(), [&](const SAlbumEntry& e) { return SameFile(e.path, stored.path); });
+        if (known || stored.duration <= 0)
+            continue;
+        SAlbumEntry entry;
+        entry.path = std::move(stored.path);
+        entry.duration = static_cast<std::uint32_t>(stored.duration);
+        entry.frequency = stored.frequency > 0 ? static_cast<std::uint32_t>(stored.frequency) : 44100;
+        all.push_back(std::move(entry));
     }
-    WritePrivateProfileString("Main", "Total", std::to_string(m_entries.size()).c_str(), file);
+    // The file is written anew: sections of removed entries must not come back.
+    {
+        std::error_code error;
+        std::filesystem::permissions(m_path, std::filesystem::perms::owner_write, std::filesystem::perm_options::add, error);
+        std::ofstream(m_path, std::ios::trunc);
+    }
+    // Only entries whose files are there are written, and the checks count among them, as the
+    // next reading counts.
+    std::vector<int> checked;
+    int written = 0;
+    for (const SAlbumEntry& entry : all) {
+        if (!IsFile(entry.path))
+            continue;
+        const std::string section = "Audio" + std::to_string(written);
+        WritePrivateProfileString(section.c_str(), "Path", entry.path.c_str(), file);
+        WritePrivateProfileString(section.c_str(), "Duration", std::to_string(entry.duration).c_str(), file);
+        WritePrivateProfileString(section.c_str(), "Frequency", std::to_string(entry.frequency).c_str(), file);
+        if (entry.checked && checked.size() < 99)
+            checked.push_back(written);
+        ++written;
+    }
+    WritePrivateProfileString("Main", "Total", std::to_string(written).c_str(), file);
     WritePrivateProfileString("Main", "Nodes", FormatCommaIntList(checked).c_str(), file);
+}
+
+namespace {
+
+bool IsInAudioAlbumFileLocked(const std::string& path, const char* file)
+{
+    if (!IsFile(path))
+        return true;
+    int total = 0;
+    for (const SAlbumFileEntry& stored : ReadAlbumFile(file, 0, &total))
+        if (SameFile(stored.path, path))
+            return true;
+    return false;
+}
+
+} // namespace
+
+bool IsInAudioAlbumFile(const std::string& path, const std::string& cfgPath)
+{
+    std::lock_guard<std::mutex> guard(g_albumFileLock);
+    return IsInAudioAlbumFileLocked(path, cfgPath.c_str());
+}
+
+bool AddAudioAlbumEntry(const std::string& cfgPath, const std::string& path, std::uint32_t duration,
+                        std::uint32_t frequency)
+{
+    if (cfgPath.empty())
+        return false;
+    {
+        std::lock_guard<std::mutex> guard(g_albumFileLock);
+        if (IsInAudioAlbumFileLocked(path, cfgPath.c_str()))
+            return false;
+    }
+    // Probing opens the file with a decoder: not under the lock.
+    if (duration == 0 || frequency == 0) {
+        std::uint32_t rate = 0;
+        const std::uint32_t probed = Probe(path, &rate);
+        if (duration == 0)
+            duration = probed;
+        if (frequency == 0)
+            frequency = rate;
+    }
+    if (duration == 0)
+        return false;
+    std::lock_guard<std::mutex> guard(g_albumFileLock);
+    const char* file = cfgPath.c_str();
+    if (IsInAudioAlbumFileLocked(path, file))
+        return false;
+    std::error_code error;
+    std::filesystem::permissions(cfgPath, std::filesystem::perms::owner_write, std::filesystem::perm_options::add, error);
+    const int total = std::clamp(GetPrivateProfileInt("Main", "Total", 0, file), 0, kMostAudioEntries);
+    if (total >= kMostAudioEntries)
+        return false;
+    const std::string section = "Audio" + std::to_string(total);
+    WritePrivateProfileString(section.c_str(), "Path", path.c_str(), file);
+    WritePrivateProfileString(section.c_str(), "Duration", std::to_string(duration).c_str(), file);
+    WritePrivateProfileString(section.c_str(), "Frequency", std::to_string(frequency).c_str(), file);
+    return WritePrivateProfileString("Main", "Total", std::to_string(total + 1).c_str(), file) != FALSE;
 }

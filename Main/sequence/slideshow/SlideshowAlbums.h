@@ -20,6 +20,7 @@ struct SAlbumEntry
     std::string name;       // shown in the lists (a music entry's file name)
     std::string path;       // music only
     std::uint32_t duration = 0; // ms, music only
+    std::uint32_t frequency = 44100; // Hz, music only
     bool checked = false;
 };
 
@@ -39,6 +40,8 @@ private:
     std::vector<SAlbumEntry> m_entries;
 };
 
+// The audio album file, "AudioAlbum.cfg": its entries are read and written under one lock, as the
+// folder scan appends music from its own thread.
 class CAudioAlbum
 {
 public:
@@ -59,11 +62,23 @@ public:
     std::vector<std::string> CheckedPaths() const;
     void Save() const;
 
-    // How a file's length is found (ms, 0 when unreadable); the tests answer for it.
-    static std::uint32_t (*measure)(const char* path);
+    // How a file's length is found (ms, 0 when unreadable) with its sample rate (0 when unknown);
+    // the tests answer for it.
+    static std::uint32_t (*measure)(const char* path, std::uint32_t* frequency);
 
 private:
     std::string m_path;
+    // "Total" when the file was read: sections from there on were appended by others meanwhile.
+    int m_loadedTotal = 0;
     std::vector<SAlbumEntry> m_entries;
     bool m_writeBack;
 };
+
+// Appends a sound file to the album file without an album object (imported music). Refused (false)
+// when the file is missing or already listed, or, probed for its length when duration is 0, has
+// none. A frequency of 0 is probed too (44100 when the file does not say). Any thread.
+bool AddAudioAlbumEntry(const std::string& cfgPath, const std::string& path, std::uint32_t duration = 0,
+                        std::uint32_t frequency = 0);
+// True when the path is empty or missing, or when a section "Audio0" .. "Audio<Total-1>" of the
+// album file names it (the same path, or another name of the same file).
+bool IsInAudioAlbumFile(const std::string& path, const std::string& cfgPath);

@@ -6,12 +6,14 @@
 #include "Main/browser/LeftPane.h"
 #include "Main/browser/RightPane.h"
 #include "Main/core/util/AppMessages.h"
+#include "Main/import/ImportEndDlg.h"
 #include "Main/import/ImportPipeline.h"
 #include "Main/import/MediaDetectManager.h"
 #include "Main/library/manager/MediaLibrary.h"
 #include "Main/library/tree/MediaTree.h"
 #include "Main/mediafiles/MediaFiles.h"
 #include "Main/publish/album/AlbumModeMediaView.h"
+#include "Main/sequence/slideshow/SlideshowAlbums.h"
 #include "Main/shell/app/BackgroundWork.h"
 #include "Main/shell/app/LibraryStartup.h"
 #include "Main/shell/app/MediaApp.h"
@@ -22,6 +24,7 @@
 #include "Main/shell/frame/TipsPanel.h"
 #include "Main/shell/options/AppOptions.h"
 #include "Main/shell/options/ImportBlackList.h"
+#include "Main/shell/options/Options.h"
 #include "Main/shell/upkeep/OfflineMediaDlg.h"
 #include "Main/ui/dialogs/AboutDialog.h"
 #include "Platform/ui/dialogs/MessageBox.h"
@@ -94,9 +97,13 @@ public:
     }
     void MediaAdded(std::int32_t id, bool hidden) override
     {
-        // FIXME: imported music does not join the audio album yet.
-        if (hidden && g_mediaLibrary)
+        if (!g_mediaLibrary)
+            return;
+        if (hidden)
             g_mediaLibrary->SetHidden(&id, 1, 1);
+        if (g_mediaLibrary->GetMediaKind(id) == eMediaMusic)
+            if (const char* path = g_mediaLibrary->GetMediaPath(id))
+                AddAudioAlbumEntry(theApp.DataPath("AudioAlbum.cfg"), path);
     }
     void DiffFolderScan(CStringMap& scanned, const std::vector<std::string>& watchedFolders,
                         std::vector<std::int32_t>& missing, std::vector<const char*>& newPaths) override
@@ -128,6 +135,7 @@ void CMainFrame::ConnectImportPipeline()
         return panel;
     };
     SetLibraryProgressTarget(m_hWnd, [this](const SLibraryProgress& report) { return ShowLibraryProgress(report); });
+    m_import->SetDialogFont([] { return CAppOptions::CreateMenuFont(); });
     m_importReports = std::make_unique<CShellImportReports>();
     if (g_mediaLibrary)
         g_mediaLibrary->SetImportReports(m_importReports.get());
@@ -354,6 +362,22 @@ bool CMainFrame::SearchesFacesOnFirstLaunch()
 }
 
 CMediaDetectManager* CMainFrame::FolderMonitor() { return theApp.mediaDetectManager; }
+
+void CMainFrame::ShowImportSummary(int added, int failed)
+{
+    COptions* options = theApp.options;
+    if (!options || !options->importEndPromptShown || (theApp.appOptions && theApp.appOptions->firstLaunch))
+        return;
+    CImportEndDlg summary(added, failed, this, LanguageText(kImportEndFormatText), options->FilePath(),
+                          options->importEndPromptShown);
+    summary.DoModal();
+}
+
+void CMainFrame::MusicImported(const char* path)
+{
+    if (path)
+        AddAudioAlbumEntry(theApp.DataPath("AudioAlbum.cfg"), path);
+}
 
 int CMainFrame::SaveMediaLibrary() { return SaveLibrary(); }
 

@@ -240,6 +240,8 @@ private:
     void ReportMediaLibraryNotSaved() override;
     void AppendMediaFilesBelow(const char* folder, CStringArray* list) override;
     bool MediaFileFilter(char* filter, std::size_t size) override;
+    void ShowImportSummary(int added, int failed) override;
+    void MusicImported(const char* path) override;
 
     CSkinLayout m_layout;
     std::unique_ptr<CTopRightBar> m_topRight;

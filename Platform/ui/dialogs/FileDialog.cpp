@@ -3,6 +3,8 @@
 #include "Platform/ui/windows/UiApplication.h"
 #include "Platform/ui/windows/Wnd.h"
 
+#include <QDialogButtonBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QGridLayout>
@@ -10,9 +12,11 @@
 #include <QListView>
 #include <QMimeDatabase>
 #include <QPointer>
+#include <QPushButton>
 #include <QSignalBlocker>
 #include <QTimer>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <set>
@@ -222,7 +226,10 @@ int CFileDialog::DoModal()
     f.chosen.clear();
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(f.open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
-    dialog.setFileMode(f.open && (m_ofn.Flags & OFN_FILEMUSTEXIST) ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    const bool multi = f.open && (m_ofn.Flags & OFN_ALLOWMULTISELECT);
+    dialog.setFileMode(multi ? QFileDialog::ExistingFiles
+                             : f.open && (m_ofn.Flags & OFN_FILEMUSTEXIST) ? QFileDialog::ExistingFile
+                                                                           : QFileDialog::AnyFile);
     if (!f.open && !(m_ofn.Flags & OFN_OVERWRITEPROMPT))
         dialog.setOption(QFileDialog::DontConfirmOverwrite);
     if (!f.defaultExt.empty()) {
@@ -235,6 +242,8 @@ int CFileDialog::DoModal()
     const QStringList filters = QtFiltersOfBars(f.filter.empty() ? nullptr : f.filter.c_str());
     if (!filters.isEmpty())
         dialog.setNameFilters(filters);
+    if (!m_ofn.title.empty())
+        dialog.setWindowTitle(QString::fromUtf8(m_ofn.title.c_str()));
     if (!m_ofn.initialDir.empty())
         dialog.setDirectory(QString::fromUtf8(m_ofn.initialDir.c_str()));
     f.folder = dialog.directory().absolutePath().toUtf8().toStdString();
@@ -271,7 +280,16 @@ int CFileDialog::DoModal()
             QTimer::singleShot(0, m_files->dialog.data(), [this] { OnFolderChange(); });
         });
     }
-    QObject::connect(&dialog, &QFileDialog::currentChanged, &dialog, [this](const QString&) { OnFileNameChange(); });
+    QListView* list = multi ? f.List() : nullptr;
+    if (list && list->selectionModel()) {
+        // Folders are picked together with files: the list's selection is what counts, also for a
+        // band or Shift range that moves no current entry.
+        list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+        QObject::connect(list->selectionModel(), &QItemSelectionModel::selectionChanged, &dialog,
+                         [this](const QItemSelection&, const QItemSelection&) { OnFileNameChange(); });
+    } else {
+        QObject::connect(&dialog, &QFileDialog::currentChanged, &dialog, [this](const QString&) { OnFileNameChange(); });
+    }
     // The folder the dialog opens in counts as a change, as on the system the dialog comes from.
     QTimer::singleShot(0, &dialog, [this] { OnFolderChange(); });
 
@@ -375,6 +393,82 @@ BOOL CFileDialog::FocusListEntry(const char* prefix)
                                        });
     }
     return FALSE;
+}
+
+std::vector<CFileDialog::SListEntry> CFileDialog::GetSelectedEntries() const
+{
+    std::vector<SListEntry> entries;
+    QListView* list = m_files->List();
+    if (!list || !list->selectionModel())
+        return entries;
+    QModelIndexList rows = list->selectionModel()->selectedRows();
+    std::sort(rows.begin(), rows.end(), [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
+    auto* model = m_files->dialog->findChild<QFileSystemModel*>();
+    for (const QModelIndex& row : rows) {
+        SListEntry entry;
+        entry.name = row.data().toString().toUtf8().toStdString();
+        const QString path = QDir(QString::fromUtf8(m_files->folder.c_str())).filePath(row.data().toString());
+        entry.folder = model ? QFileInfo(path).isDir() : false;
+        entries.push_back(std::move(entry));
+    }
+    return entries;
+}
+
+namespace {
+
+QPushButton* OpenButton(QFileDialog* dialog)
+{
+    auto* box = dialog ? dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox")) : nullptr;
+    return box ? box->button(QDialogButtonBox::Open) : nullptr;
+}
+
+} // namespace
+
+void CFileDialog::EnableOpenButton(bool enable)
+{
+    if (QPushButton* button = OpenButton(m_files->dialog))
+        button->setEnabled(enable);
+}
+
+bool CFileDialog::IsOpenButtonEnabled() const
+{
+    QPushButton* button = OpenButton(m_files->dialog);
+    return button && button->isEnabled();
+}
+
+BOOL CFileDialog::SetFolder(const char* folder)
+{
+    if (!m_files->dialog || !folder)
+        return FALSE;
+    m_files->dialog->setDirectory(QString::fromUtf8(folder));
+    return TRUE;
+}
+
+int CFileDialog::SelectEntries(const std::vector<std::string>& names)
+{
+    QListView* list = m_files->List();
+    if (!list || !list->selectionModel())
+        return 0;
+    int found = 0;
+    QAbstractItemModel* model = list->model();
+    const QModelIndex root = list->rootIndex();
+    QItemSelection selection;
+    for (int row = 0; model && row < model->rowCount(root); ++row) {
+        const QModelIndex entry = model->index(row, 0, root);
+        const std::string name = model->data(entry).toString().toUtf8().toStdString();
+        if (std::find(names.begin(), names.end(), name) != names.end()) {
+            selection.select(entry, model->index(row, model->columnCount(root) - 1, root));
+            ++found;
+        }
+    }
+    list->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    return found;
+}
+
+int CFileDialog::FileListHeight() const
+{
+    QListView* list = m_files->List();
+    return list ? list->height() : 0;
 }
 
 BOOL CFileDialog::OnFileNameOK() { return FALSE; }

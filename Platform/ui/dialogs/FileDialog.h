@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <vector>
 
 struct HWND__;
 
@@ -64,6 +65,7 @@ public:
         DWORD Flags = 0;
         std::string initialDir;
         UINT templateId = 0;
+        std::string title; // the window's caption; the desktop's own when empty
     };
 
     // A filter in the framework's form: "Pictures (*.jpg)|*.jpg;*.png|All files|*.*||"; null for
@@ -89,6 +91,26 @@ public:
     // keyboard focus, without selecting it, and scrolls it into view. FALSE when the list has no
     // such entry now; while the folder is still being read the entry is looked for once it is read.
     BOOL FocusListEntry(const char* prefix);
+
+    // With OFN_ALLOWMULTISELECT the file list selects files and folders together, and every change
+    // of its selection is an OnFileNameChange. The selected entries in list order, while the dialog
+    // is open.
+    struct SListEntry
+    {
+        std::string name;
+        bool folder = false;
+    };
+    std::vector<SListEntry> GetSelectedEntries() const;
+    // The dialog's own Open button; false while the dialog is not open.
+    void EnableOpenButton(bool enable);
+    bool IsOpenButtonEnabled() const;
+    // Selects the list entries of these names (the others not), as a user would: how many were
+    // found in the list (the folder is read in the background). For runs without anyone to click.
+    int SelectEntries(const std::vector<std::string>& names);
+    // Shows another folder, as if the user went there; FALSE when the dialog is not open.
+    BOOL SetFolder(const char* folder);
+    // The height of the file list in pixels (0 while the dialog is not open).
+    int FileListHeight() const;
 
     SOpenFileName m_ofn;
 

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -235,6 +237,32 @@ TEST(StringMap, OrderFindAndDuplicates)
 }
 
 // Removing the entry under the cursor lets the walk go on with the entry after it.
+// Append gives the map Insert gives, whether the keys come in key order or not; bytes above 0x7F
+// sort after ASCII, as strcmp sorts them.
+TEST(StringMap, AppendKeepsKeyOrderForAnyInput)
+{
+    const std::vector<std::string> keys{"/t/a", "/t/a.jpg", "/t/a/z.jpg", "/t/a-b", "/t/\xC3\xA9.jpg", "/t/a", "/t/B"};
+    CStringMap inserted(true), appended(true);
+    for (const std::string& key : keys) {
+        inserted.Insert(key.c_str(), 1);
+        appended.Append(key.c_str(), 1);
+    }
+    appended.Append(nullptr, 1);
+    auto walk = [](CStringMap& map) {
+        std::vector<std::string> out;
+        const char* key = nullptr;
+        for (map.First(&key); key; map.Next(&key))
+            out.emplace_back(key);
+        return out;
+    };
+    const std::vector<std::string> order = walk(inserted);
+    EXPECT_EQ(walk(appended), order);
+    EXPECT_TRUE(std::is_sorted(order.begin(), order.end(), [](const std::string& a, const std::string& b) {
+        return std::strcmp(a.c_str(), b.c_str()) < 0;
+    }));
+    EXPECT_EQ(order.size(), 6u);
+}
+
 TEST(StringMap, RemoveDuringWalk)
 {
     CStringMap map(true);

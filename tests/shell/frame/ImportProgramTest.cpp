@@ -12,6 +12,7 @@
 #include "Main/import/DeviceManager.h"
 #include "Main/import/FlashDiskScanner.h"
 #include "Main/import/GetPhotosDlg.h"
+#include "Main/import/ImportFileDialog.h"
 #include "Main/import/SmartDetectionDlg2.h"
 #include "Main/library/database/FieldRoles.h"
 #include "Main/library/database/MediaRecord.h"
@@ -24,7 +25,7 @@
 #include "Main/shell/options/ImportBlackList.h"
 #include "Main/ui/dialogs/ProgressWindow.h"
 #include "Platform/base/Folders.h"
-#include "Platform/ui/dialogs/FileDialog.h"
+#include "Platform/ui/windows/UiApplication.h"
 #include "tests/library/TestPictures.h"
 #include "tests/shell/app/StartedProgram.h"
 #include "tests/support/ProgramProcess.h"
@@ -38,6 +39,7 @@
 #include <QUrl>
 #include <QWidget>
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -542,49 +544,53 @@ TEST_F(ImportProgram, DroppedFilesAndFolders)
 
 namespace {
 
-// What the open-file dialog answers: the folder, then each name, as the dialog fills its buffer.
-std::string g_chosenFiles;
-
-BOOL AnswerChosenFiles(OpenFileRequest* request)
+// Answers the import dialog once it shows: in the folder, the names selected, then Import; with
+// no names, the dialog's Cancel.
+void AnswerImportDialog(const std::string& folder, const std::vector<std::string>& names)
 {
-    if (g_chosenFiles.empty() || g_chosenFiles.size() > request->fileSize)
-        return FALSE;
-    std::memcpy(request->file, g_chosenFiles.data(), g_chosenFiles.size());
-    return TRUE;
+    QTimer::singleShot(0, [folder, names] {
+        ASSERT_TRUE(PumpMessagesUntil([] { return CImportFileDialog::Showing() != nullptr; }, kWaitMs));
+        CImportFileDialog* dialog = CImportFileDialog::Showing();
+        if (names.empty()) {
+            dialog->EndDialog(IDCANCEL);
+            return;
+        }
+        dialog->SetFolder(folder.c_str());
+        ASSERT_TRUE(PumpMessagesUntil(
+            [&] { return dialog->SelectEntries(names) == static_cast<int>(names.size()); }, kWaitMs));
+        dialog->Import();
+    });
 }
 
 } // namespace
 
-// File > Import: the files chosen in the open dialog are imported, none else; a cancelled choice
-// imports nothing.
+// File > Import: the files and folders chosen in the import dialog are imported, none else; a
+// cancelled dialog imports nothing.
 TEST_F(ImportProgram, ImportCommandTakesTheChosenFiles)
 {
     const std::string folder = MediaFolder() + "/chosen";
-    fs::create_directories(folder);
+    fs::create_directories(folder + "/inner");
     auto picture = MakeGradient(320, 240);
-    for (const char* name : {"a.jpg", "b c.jpg", "d.jpg"})
+    for (const char* name : {"a.jpg", "b c.jpg", "d.jpg", "inner/e.jpg", "inner/f.jpg"})
         ASSERT_TRUE(WriteJpegFile(folder + "/" + name, picture.get()));
     ASSERT_TRUE(Start());
-    const OpenFileDialogHook previous = SetOpenFileDialogHook(&AnswerChosenFiles);
-    g_chosenFiles.clear();
+    AnswerImportDialog(folder, {});
     GetMainFrame()->SendMessage(WM_COMMAND, 1552);
     EXPECT_EQ(g_mediaLibrary->GetMediaTable()->GetRecordCount(), 0) << "cancelled";
-    using namespace std::string_literals;
-    g_chosenFiles = folder + "\0a.jpg\0b c.jpg\0\0"s;
+    AnswerImportDialog(folder, {"a.jpg", "b c.jpg", "inner"});
     GetMainFrame()->SendMessage(WM_COMMAND, 1552);
     ASSERT_TRUE(WaitForTrace("Import: finished"));
-    EXPECT_EQ(g_mediaLibrary->GetMediaTable()->GetRecordCount(), 2);
-    EXPECT_GE(g_mediaLibrary->FindMedia((folder + "/a.jpg").c_str()), 0);
-    EXPECT_GE(g_mediaLibrary->FindMedia((folder + "/b c.jpg").c_str()), 0);
-    g_chosenFiles = folder + "/d.jpg\0\0"s;
+    EXPECT_EQ(g_mediaLibrary->GetMediaTable()->GetRecordCount(), 4);
+    for (const char* name : {"a.jpg", "b c.jpg", "inner/e.jpg", "inner/f.jpg"})
+        EXPECT_GE(g_mediaLibrary->FindMedia((folder + "/" + name).c_str()), 0) << name;
+    AnswerImportDialog(folder, {"d.jpg"});
     GetMainFrame()->SendMessage(WM_COMMAND, 1552);
     ASSERT_TRUE(WaitForTrace("Import: finished", 2));
-    EXPECT_EQ(g_mediaLibrary->GetMediaTable()->GetRecordCount(), 3);
+    EXPECT_EQ(g_mediaLibrary->GetMediaTable()->GetRecordCount(), 5);
     const CMediaTree* tree = g_mediaLibrary->GetMediaTree();
     const int node = tree->GetNodeOfMedia(g_mediaLibrary->FindMedia((folder + "/d.jpg").c_str()));
     EXPECT_GT(node, 0) << "the new media has a node below the root";
     EXPECT_EQ(tree->GetCurrentNode(), node) << "the import shows the node of the media that came in";
-    SetOpenFileDialogHook(previous);
 }
 
 namespace {
@@ -653,6 +659,71 @@ TEST_F(ImportProgram, RealProgramImportsAFolder)
     CMediaLibrary library(nullptr, data.c_str(), data.c_str());
     ASSERT_EQ(library.Load(), 1);
     ExpectEveryMediaWithThumbnailAndFields(library, files);
+}
+
+// The real program on a virtual display follows a watched folder: pictures copied into it (one
+// written slowly, told only once it is closed), a rename and a delete reach the library, each soon
+// after the close (the figures go to the test's record; bench/watch_latency.sh measures them).
+TEST_F(ImportProgram, WatchedFolderFollowsCopiesRenamesAndDeletes)
+{
+    const std::string watched = m_home.Path("Pictures/Watched");
+    const std::string data = m_home.Path("data/Dravisk");
+    fs::create_directories(watched);
+    fs::create_directories(data);
+    std::ofstream(data + "/Main.cfg") << "[UIConfig]\nVersion=1500\nFirstLaunch=0\n";
+    std::ofstream(data + "/MediaDetect.cfg") << "[Main]\nTotal=1\n[Node0]\nPath=" << watched << "\nStatus=2\n";
+    auto picture = MakeGradient(320, 240);
+    ASSERT_TRUE(WriteJpegFile(m_home.Path("seed.jpg"), picture.get()));
+    const std::string bytes = CTempFolder::Get(m_home.Path("seed.jpg"));
+    const std::string trace = data + "/trace.txt";
+    using Clock = std::chrono::steady_clock;
+    auto waitLine = [&](const std::string& prefix, pid_t pid) -> long {
+        const Clock::time_point from = Clock::now();
+        if (!WaitForFileLine(trace, prefix, pid))
+            return -1;
+        return static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - from).count());
+    };
+    {
+        CVirtualDisplay display(24);
+        CProgramProcess program(m_home.Path(), display.Display(), {});
+        ASSERT_GT(program.pid, 0);
+        ASSERT_GE(waitLine("Start: main window shown", program.pid), 0);
+        // Watching begins after the start's comparison of the folder: probe until a file is told.
+        bool watching = false;
+        for (int i = 0; i < 200 && !watching; ++i) {
+            std::ofstream(watched + "/probe" + std::to_string(i) + ".jpg", std::ios::binary) << bytes;
+            watching = PumpMessagesUntil([&] { return !Lines(trace, "Watched: added " + watched + "/probe").empty(); }, 500);
+        }
+        ASSERT_TRUE(watching);
+
+        std::ofstream(watched + "/a.jpg", std::ios::binary) << bytes;
+        const long copied = waitLine("Watched: added " + watched + "/a.jpg", program.pid);
+        {
+            std::ofstream slow(watched + "/b.jpg", std::ios::binary);
+            slow.write(bytes.data(), static_cast<std::streamsize>(bytes.size() / 2));
+            slow.flush();
+            ::usleep(400000);
+            EXPECT_TRUE(Lines(trace, "Watched: added " + watched + "/b.jpg").empty()) << "not before its close";
+            slow.write(bytes.data() + bytes.size() / 2, static_cast<std::streamsize>(bytes.size() - bytes.size() / 2));
+        }
+        const long slowCopy = waitLine("Watched: added " + watched + "/b.jpg", program.pid);
+        fs::rename(watched + "/a.jpg", watched + "/c.jpg");
+        const long renamed = waitLine("Watched: renamed " + watched + "/a.jpg to " + watched + "/c.jpg", program.pid);
+        fs::remove(watched + "/b.jpg");
+        const long removed = waitLine("Watched: removed " + watched + "/b.jpg", program.pid);
+        for (long ms : {copied, slowCopy, renamed, removed})
+            EXPECT_GE(ms, 0);
+        RecordProperty("copy_ms", static_cast<int>(copied));
+        RecordProperty("slow_copy_ms", static_cast<int>(slowCopy));
+        RecordProperty("rename_ms", static_cast<int>(renamed));
+        RecordProperty("delete_ms", static_cast<int>(removed));
+        EXPECT_EQ(program.End(SIGTERM), 0);
+    }
+    CMediaLibrary library(nullptr, data.c_str(), data.c_str());
+    ASSERT_EQ(library.Load(), 1);
+    EXPECT_GE(library.FindMedia((watched + "/c.jpg").c_str()), 0);
+    EXPECT_LT(library.FindMedia((watched + "/a.jpg").c_str()), 0);
+    EXPECT_LT(library.FindMedia((watched + "/b.jpg").c_str()), 0);
 }
 
 // Killed during an import after a batch end saved the library, while a file hangs its decoder (a
