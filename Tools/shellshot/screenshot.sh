@@ -216,10 +216,11 @@ if [ "$pictures_first" = 1 ]; then
     # On the album page: a picture, a second with Shift, then both dragged down and right.
     [ "$mode" = printalbum ] && after_keys="${PRINT_ALBUM_CLICKS:-600 300 640 420}"
   elif [ "$mode" = details ]; then
-    # A thumbnail, the layout button, its menu's third layout (Details), then a column's title.
+    # A thumbnail, the layout button, its menu's third layout (Details), then twice the Date taken
+    # column's title: the list by date, latest first.
     clicks='340 230 - 473 81 -'
     keys='Down Down Down Return'
-    post_click="${SHOT_DETAILS_COLUMN:-560 112}"
+    post_click="${SHOT_DETAILS_COLUMN:-640 112 640 112}"
   elif [ -n "$album" ]; then
     # The Browse button, its menu's Art album entry, then a picture of the page.
     clicks="${ALBUM_CLICKS:-244 83 - 283 130 - 600 300 -}"
@@ -379,8 +380,12 @@ xvfb-run -a -s "-screen 0 ${screen}x24" bash -c "
   [ -z '$keys' ] || sleep 2
   if [ -n '$post_click' ]; then
     window=\$(xdotool search --onlyvisible --name Tavelor | head -n 1)
-    xdotool mousemove --window \$window $post_click click 1
-    sleep 2
+    set -- $post_click
+    while [ \$# -ge 2 ]; do
+      xdotool mousemove --window \$window \$1 \$2 click 1
+      sleep 1.5
+      shift 2
+    done
   fi
   if [ -n '$after_keys' ]; then
     window=\$(xdotool search --onlyvisible --name Tavelor | head -n 1)

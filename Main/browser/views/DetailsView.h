@@ -63,7 +63,9 @@ private:
 
     std::unique_ptr<CColumnHeader> columnHeader;
     int headerBarHeight = kHeaderBarHeight;
-    int sortColumn = 0;
+    // No column until the first click: the list shows the library's order, so the first click on
+    // any column sorts it up.
+    int sortColumn = -1;
     int sortAscending = 1;
     int hPos = 0;
     std::vector<std::pair<int, int>> writtenColumns;

@@ -319,6 +319,21 @@ TEST_F(DetailsViewTest, ClickSortingAgreesWithGnuSort)
     EXPECT_EQ(view.SortAscending(), 1);
 }
 
+TEST_F(DetailsViewTest, TheFirstClickOnAnyColumnSortsItUp)
+{
+    const MediaId b = AddRecord(*library, folders.root.Path("b.jpg"));
+    const MediaId a = AddRecord(*library, folders.root.Path("a.jpg"));
+    RebuildTreeFlat(*library);
+    library->SetViewMode(0);
+    Show({b, a});
+    EXPECT_EQ(view.SortColumn(), -1);
+    ClickColumn(0);
+    EXPECT_EQ(view.SortAscending(), 1);
+    EXPECT_EQ(shown, (std::vector<MediaId>{a, b}));
+    ClickColumn(0);
+    EXPECT_EQ(shown, (std::vector<MediaId>{b, a}));
+}
+
 TEST_F(DetailsViewTest, ResizingAndMovingColumnsReachTheRowsAndTheLayoutFile)
 {
     std::vector<MediaId> ids;
