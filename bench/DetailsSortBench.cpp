@@ -1,8 +1,9 @@
 // Sorting 100,000 photo-like media (bench/PhotoLibrary.h, 20 value columns, field 1 holding tags)
 // as a click on a column of the details list does: the library sorts its current list by the
 // column's key and the list takes the sorted ids. The peer is GNU sort over the same keys, one line
-// per media as `--keys FOLDER` writes them (bench/details_sort.sh runs both). The seed comes from
-// TAVELOR_BENCH_SEED when set.
+// per media as `--keys FOLDER` writes them (bench/details_sort.sh runs both, and removes the
+// library, which is built once and kept for the runs after). The seed comes from TAVELOR_BENCH_SEED
+// when set.
 
 #include "bench/PhotoLibrary.h"
 
@@ -40,14 +41,12 @@ SLibrary& Library()
         auto* d = new SLibrary;
         const std::uint32_t seed = Seed();
         d->folder = GetTempFolder() + "/bench-details-sort-" + std::to_string(seed);
-        std::filesystem::remove_all(d->folder);
         const std::string database = d->folder + "/db";
-        std::filesystem::create_directories(database);
-        std::atexit([] {
-            Library().library.reset();
-            std::filesystem::remove_all(Library().folder);
-        });
-        {
+        const std::string complete = d->folder + "/complete";
+        std::atexit([] { Library().library.reset(); });
+        if (!std::filesystem::exists(complete)) {
+            std::filesystem::remove_all(d->folder);
+            std::filesystem::create_directories(database);
             CMediaTable table((database + "/Media.hmd").c_str(), nullptr);
             FillTable(table, seed, kRecords, kColumns);
             table.Save(nullptr, 0);
@@ -65,6 +64,7 @@ SLibrary& Library()
             tree.SetPath((database + "/Mediatree.tre").c_str());
             tree.LoadOrBuild();
             tree.Save(nullptr);
+            std::ofstream(complete) << "built\n";
         }
         d->library = std::make_unique<CMediaLibrary>(nullptr, database.c_str(), d->folder.c_str());
         d->library->Load();

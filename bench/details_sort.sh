@@ -11,7 +11,8 @@ cmake --preset bench >/dev/null
 cmake --build --preset bench --target bench_details_sort -j2 >/dev/null
 bin=build/bench/bin/bench_details_sort
 keys=$(mktemp -d)
-trap 'rm -rf "$keys"' EXIT
+library="${TMPDIR:-/tmp}/tavelor-$(id -u)/bench-details-sort-${TAVELOR_BENCH_SEED:-20240613}"
+trap 'rm -rf "$keys" "$library"' EXIT
 "$bin" --keys "$keys"
 printf 'x\t0\n' > "$keys/token.txt"
 python3 - "$bin" "$keys" <<'PY'
