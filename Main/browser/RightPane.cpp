@@ -9,7 +9,7 @@
 #include "Main/browser/edit/ImageEditPane.h"
 #include "Main/browser/items/MediaItemList.h"
 #include "Main/browser/layouts/ThumbLayout.h"
-#include "Main/browser/views/ThumbnailView.h"
+#include "Main/browser/views/DetailsView.h"
 #include "Main/core/imageops/ImageOps.h"
 #include "Main/core/io/IniFunctions.h"
 #include "Main/core/util/AppResources.h"
@@ -52,7 +52,6 @@ constexpr unsigned kEditTitleText = 17007;
 constexpr unsigned kEditHintText = 17008;
 // Why a mode is greyed: it comes with a later version.
 constexpr unsigned kArtAlbumLaterText = 17032;
-constexpr unsigned kDetailsLaterText = 17033;
 constexpr unsigned kThumbnailsText = 15072;
 constexpr unsigned kArtAlbumText = 15073;
 constexpr unsigned kLayoutDialogText = 15092;
@@ -151,8 +150,8 @@ int CRightPane::OnCreate()
         m_layout->ApplyZoom(m_layout->ClampedZoomLevel(), 1);
     if (m_layout->index < kLayoutSceneList)
         m_lastNormalLayout = m_layout->index;
-    // The details list is not built yet: its layout opens as the first one.
-    if (m_layout->listViewMode & (kViewDetails | kViewArtAlbum))
+    // The art album is a mode of its own, not a layout to start in.
+    if (m_layout->listViewMode & kViewArtAlbum)
         m_layout->ChangeIndexChecked(0, 1);
 
     m_itemList = std::make_unique<CMediaItemList>(m_layout.get());
@@ -165,16 +164,34 @@ int CRightPane::OnCreate()
         m_nameServices = std::make_unique<CBrowserNameServices>(m_itemList.get());
         SetNameEntryServices(m_nameServices.get());
     }
-    m_view = std::make_unique<CThumbnailView>(SwapRedBlue(m_listColour));
-    m_view->SetModel(m_itemList.get());
-    RECT client{};
-    m_list->GetClientRect(&client);
-    m_view->CreateView(WS_CHILD | WS_VSCROLL | WS_CLIPCHILDREN, client, m_list.get(), kViewId);
-    m_view->SetOption(0);
-    m_list->SetContent(m_view.get());
+    MakeBrowseView();
     GreyUnbuilt();
     UpdateZoomButtons();
     return 0;
+}
+
+void CRightPane::MakeBrowseView()
+{
+    const bool details = (m_layout->listViewMode & kViewDetails) != 0;
+    if (m_view && m_view->GetSafeHwnd() && (dynamic_cast<CDetailsView*>(m_view.get()) != nullptr) == details)
+        return;
+    if (m_view && m_view->GetSafeHwnd())
+        m_view->DestroyWindow();
+    if (details) {
+        auto view = std::make_unique<CDetailsView>(SwapRedBlue(m_listColour));
+        // A click on a column shows the sorted list from its top; the selection stays as it is.
+        view->SetSortedListHandler([this](std::vector<MediaId> ids) { ShowItems(std::move(ids), 1, -1); });
+        m_view = std::move(view);
+    } else {
+        m_view = std::make_unique<CThumbnailView>(SwapRedBlue(m_listColour));
+    }
+    m_view->SetModel(m_itemList.get());
+    RECT client{};
+    m_list->GetClientRect(&client);
+    m_view->CreateView(WS_CHILD | WS_VSCROLL | (details ? WS_HSCROLL : 0) | WS_CLIPCHILDREN, client, m_list.get(), kViewId);
+    m_view->SetOption(0);
+    if (!m_albumMode)
+        m_list->SetContent(m_view.get());
 }
 
 void CRightPane::GreyUnbuilt()
@@ -538,11 +555,14 @@ void CRightPane::SetThumbnailLayout(int index, int redraw, int rebuild)
     if (m_layout->index < kLayoutSceneList)
         m_lastNormalLayout = m_layout->index;
     (void)rebuild;
+    const int plain = m_view && m_view->GetSafeHwnd() ? m_view->GetOption() : 0;
     m_layout->ChangeIndexChecked(index, 1);
     if (g_mediaLibrary)
         g_mediaLibrary->SetNodeLayout(m_layout->index);
+    // The details list and the thumbnails are views of their own.
+    MakeBrowseView();
+    UpdateListVisibility();
     if (m_view && m_view->GetSafeHwnd()) {
-        const int plain = m_view->GetOption();
         m_view->ResetCells();
         m_view->SetModel(m_itemList.get());
         m_view->SetOption(plain);
@@ -689,8 +709,8 @@ void CRightPane::ShowLayoutMenu()
         char section[32];
         std::snprintf(section, sizeof section, "thumbnail%02d", i);
         const int mode = ReadIniInt(m_layoutFile.c_str(), section, "ListViewMode", 0);
-        const bool later = (mode & (kViewDetails | kViewArtAlbum)) != 0;
-        const std::string text = later ? WithReason(m_layoutNames[static_cast<std::size_t>(i)], kDetailsLaterText)
+        const bool later = (mode & kViewArtAlbum) != 0;
+        const std::string text = later ? WithReason(m_layoutNames[static_cast<std::size_t>(i)], kArtAlbumLaterText)
                                        : m_layoutNames[static_cast<std::size_t>(i)];
         items.push_back(std::make_unique<CGraphMenuItem>(2000 + i, text.c_str(), nullptr));
         items.back()->SetEnabled(later ? 0 : 1);

@@ -3,9 +3,9 @@
 // The right half of the main window: the tool bars "Right1" (the browse and edit mode buttons) and
 // "Right2" (sort, select all, search, delete, thumbnail layout, zoom) above the list area
 // "ListRect", where the thumbnail view shows the current media. The pane owns the media item list
-// every view shares and the thumbnail layout, switches layouts, zooms and sorts. Modes that are not
-// built yet (picture editing and fixing, the search pane, the art album, the details list) are
-// greyed with the reason in their tooltip or menu text. UI thread only.
+// every view shares and the thumbnail layout, switches layouts (a details layout shows the media in
+// the details list), zooms and sorts. Modes that are not built yet are greyed with the reason in
+// their tooltip or menu text. UI thread only.
 
 #include "Main/browser/MediaEditSlot.h"
 #include "Main/library/items/MediaItem.h"
@@ -120,6 +120,8 @@ private:
     void CloseMediaEdit();
     void PlaceMediaEdit();
 
+    // The view the layout asks for: the details list or the thumbnails.
+    void MakeBrowseView();
     void EnsureListAndView();
     void SetItems(std::vector<MediaId> ids);
     void ShowItems(std::vector<MediaId> ids, int plain, MediaId reselect);

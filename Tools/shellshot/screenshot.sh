@@ -10,7 +10,7 @@
 #                                  slideshow|edit|fix|fixeffects|collection|tagedit|calendar|
 #                                  getphotos|slideshowoptions|slideshowmusic|slideshowcaptions|storyframe|
 #                                  print|printalbum|
-#                                  videoedit|snapshotsettings|cellpreview|tagdrag|calendarzh|fixfrommenu|exportprogress|importdialog|albumview]
+#                                  videoedit|snapshotsettings|cellpreview|tagdrag|calendarzh|fixfrommenu|exportprogress|importdialog|albumview|details]
 # With "storyboard" the window opens with its storyboard pane and without the menu bar; "welcome"
 # is the first start with its welcome pages; "options", "database" and "movie" open Tools > Options,
 # Tools > Database and Help > Welcome Pages from the menu bar (keys typed with xdotool); with
@@ -85,6 +85,8 @@
 # A window manager frames the window where openbox is installed (bench/packages.txt).
 # "exportdialog" goes on from "storyframe" with the editor's Make movie button: the movie export
 # dialog over the editor.
+# "details" imports the same pictures as "browse", chooses Details from the layout button's menu and
+# clicks a column's title: the details list sorted by that column.
 set -euo pipefail
 build=${1:-build/release}
 out=${2:-tavelor-main-window.png}
@@ -180,6 +182,8 @@ case "$mode" in fixfrommenu) pictures_first=1 ;; esac
 after_keys=
 tag_drag=
 program_locale=
+case "$mode" in details) pictures_first=1 ;; esac
+post_click=
 if [ "$pictures_first" = 1 ]; then
   if [ -n "${SHOT_MEDIA:-}" ]; then
     arguments="'$(realpath "$SHOT_MEDIA")'"
@@ -247,6 +251,12 @@ if [ "$pictures_first" = 1 ]; then
     if [ "$mode" = print ]; then keys='alt+c p c'; else keys='alt+c p a'; fi
     # On the album page: a picture, a second with Shift, then both dragged down and right.
     [ "$mode" = printalbum ] && after_keys="${PRINT_ALBUM_CLICKS:-600 300 640 420}"
+  elif [ "$mode" = details ]; then
+    # A thumbnail, the layout button, its menu's third layout (Details), then twice the Date taken
+    # column's title: the list by date, latest first.
+    clicks='340 230 - 473 81 -'
+    keys='Down Down Down Return'
+    post_click="${SHOT_DETAILS_COLUMN:-640 112 640 112}"
   elif [ -n "$album" ]; then
     # The Browse button, its menu's Art album entry, then a picture of the page.
     clicks="${ALBUM_CLICKS:-244 83 - 283 130 - 600 300 -}"
@@ -434,6 +444,15 @@ xvfb-run -a -s "-screen 0 ${screen}x24" bash -c "
   fi
   for key in $keys; do xdotool key --delay 300 \$key; sleep 0.5; done
   [ -z '$keys' ] || sleep 2
+  if [ -n '$post_click' ]; then
+    window=\$(xdotool search --onlyvisible --name Tavelor | head -n 1)
+    set -- $post_click
+    while [ \$# -ge 2 ]; do
+      xdotool mousemove --window \$window \$1 \$2 click 1
+      sleep 1.5
+      shift 2
+    done
+  fi
   if [ -n '$after_keys' ]; then
     window=\$(xdotool search --onlyvisible --name Tavelor | head -n 1)
     set -- $after_keys

@@ -29,8 +29,11 @@ CBrowseGeometry::CBrowseGeometry(SGridMetrics metrics) : m_metrics(std::move(met
             m_columns = n - 1;
         }
     }
-    if (m_metrics.details)
+    // The details list: one row per item, from the left edge, its columns set by the header.
+    if (m_metrics.details) {
         m_columns = 1;
+        m_gap = 0;
+    }
     int start = 0;
     for (int n : m_metrics.groupCounts) {
         m_groupStarts.push_back(start);

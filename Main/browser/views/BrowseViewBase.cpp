@@ -277,6 +277,31 @@ void CBrowseViewBase::OnVScroll(UINT code)
     requestLarge = 0;
 }
 
+void CBrowseViewBase::OnHScroll(UINT code)
+{
+    SCROLLINFO info;
+    info.fMask = SIF_ALL;
+    if (!GetSafeHwnd() || !::GetScrollInfo(GetSafeHwnd(), SB_HORZ, &info))
+        info = SCROLLINFO{};
+    const int last = std::max(info.nMax - static_cast<int>(info.nPage) + 1, info.nMin);
+    int pos = info.nPos;
+    switch (code) {
+    case SB_LINELEFT: --pos; break;
+    case SB_LINERIGHT: ++pos; break;
+    case SB_PAGELEFT: pos -= static_cast<int>(info.nPage); break;
+    case SB_PAGERIGHT: pos += static_cast<int>(info.nPage); break;
+    case SB_THUMBTRACK: pos = info.nTrackPos; break;
+    case SB_LEFT: pos = info.nMin; break;
+    case SB_RIGHT: pos = last; break;
+    case SB_THUMBPOSITION: break;
+    default: return;
+    }
+    pos = std::clamp(pos, info.nMin, last);
+    if (GetSafeHwnd())
+        SetScrollPos(SB_HORZ, pos, 1);
+    ScrollHeader(pos);
+}
+
 int CBrowseViewBase::ApplyScrollCode(int, int position, int*)
 {
     if (position != vPos) {
@@ -774,6 +799,7 @@ LRESULT CBrowseViewBase::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
     case WM_VSCROLL: OnVScroll(LOWORD(wParam)); return 0;
+    case WM_HSCROLL: OnHScroll(LOWORD(wParam)); return 0;
     case UM_THUMBNAIL_READY: OnThumbnailReady(static_cast<std::int32_t>(wParam)); return 0;
     case UM_PLAYER_POSITION:
         // Reports of a preview already stopped may still be queued.

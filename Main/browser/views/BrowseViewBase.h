@@ -82,6 +82,8 @@ public:
     virtual int GetPageSize(int bar);
     virtual int ScrollTo(int position, int code);
     virtual int ApplyScrollCode(int code, int position, int* offset);
+    // The horizontal position changed (the details view moves its column header with it).
+    virtual void ScrollHeader(int x) { (void)x; }
     virtual void BeginDrag(int x, int y);
 
     // ---- commands (BrowseViewCommands.cpp)
@@ -142,6 +144,7 @@ protected:
     int LastStart();
     void SetVertical(int position);
     void OnVScroll(UINT code);
+    void OnHScroll(UINT code);
     void PauseScan();
     void ResumeScanLater();
     void Present();
