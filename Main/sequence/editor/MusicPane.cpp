@@ -20,6 +20,7 @@ namespace {
 constexpr UINT kImport = 101, kDelete = 102, kSelectNone = 103;
 constexpr UINT kListId = 1;
 constexpr COLORREF kControlText = 0xA37A56;
+constexpr COLORREF kPaneGround = RGB(246, 249, 252);
 constexpr COLORREF kFrameColour = 0xC3A88E;
 constexpr unsigned kImportProgressText = 14140;
 constexpr unsigned kHintText = 14197;
@@ -247,6 +248,8 @@ void CMusicPane::OnPaint()
     CPaintDC dc(this);
     RECT client;
     GetClientRect(&client);
+    // The layout's ground is as wide as its picture; the rest of a wider pane takes its colour.
+    dc.FillSolidRect(client, kPaneGround);
     layout.Paint(&dc, client.right, client.bottom);
     if (!m_list || !m_list->GetSafeHwnd())
         return;

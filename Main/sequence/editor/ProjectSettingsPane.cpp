@@ -52,6 +52,7 @@ const SkinControlDesc kProjectControls[] = {
 
 constexpr COLORREF kFaceColour = 0xF6F4F1;
 constexpr COLORREF kControlText = 0xA37A56;
+constexpr COLORREF kPaneGround = RGB(246, 249, 252);
 constexpr COLORREF kLabelColour = RGB(44, 60, 84);
 constexpr unsigned kClipRuleText = 14086;
 constexpr unsigned kTransitionRuleText = 14087;
@@ -508,6 +509,8 @@ void CProjectSettingsPane::OnPaint()
     CPaintDC dc(this);
     RECT client;
     GetClientRect(&client);
+    // The layout's ground is as wide as its picture; the rest of a wider pane takes its colour.
+    dc.FillSolidRect(client, kPaneGround);
     layout.Paint(&dc, client.right, client.bottom);
     dc.SetBkMode(TRANSPARENT);
     dc.SetTextColor(kLabelColour);

@@ -33,6 +33,7 @@ constexpr const char* kSection = "TitleWndSetting";
 constexpr COLORREF kFillColour = 0xE2E8ED;
 constexpr COLORREF kFaceColour = 0xF6F4F1;
 constexpr COLORREF kControlText = 0xA37A56;
+constexpr COLORREF kPaneGround = RGB(246, 249, 252);
 constexpr COLORREF kInputText = 0x7A5318;
 constexpr COLORREF kFrameColour = 0xC3A88E;
 constexpr COLORREF kGridLines = 0xBA976B;
@@ -515,11 +516,13 @@ void CTextClipPane::OnSize(UINT type, int cx, int cy)
     CGraphPanel::OnSize(type, cx, cy);
     if (m_kindCombo && m_kindCombo->GetSafeHwnd())
         m_kindCombo->MoveWindow(m_typeRect.left, m_typeRect.top, std::max(cx - 10 - static_cast<int>(m_typeRect.left), 40),
-                                m_typeRect.bottom - m_typeRect.top + 400);
+                                m_typeRect.bottom - m_typeRect.top);
     if (m_effectList && m_effectList->GetSafeHwnd())
         m_effectList->MoveWindow(m_effectRect.left, m_effectRect.top,
                                  std::max(cx - 10 - static_cast<int>(m_effectRect.left), 40),
                                  m_effectRect.bottom - m_effectRect.top);
+    if (m_effectList && m_effectList->GetSafeHwnd())
+        m_effectList->SetColumnWidth(0, std::max(cx - 10 - static_cast<int>(m_effectRect.left) - 17, 40));
     LayoutInputs(cx, cy);
 }
 
@@ -674,6 +677,8 @@ void CTextClipPane::OnPaint()
     CPaintDC dc(this);
     RECT client;
     GetClientRect(&client);
+    // The layout's ground is as wide as its picture; the rest of a wider pane takes its colour.
+    dc.FillSolidRect(client, kPaneGround);
     layout.Paint(&dc, client.right, client.bottom);
     dc.FillSolidRect(RECT{0, m_input2Rect.bottom, client.right, client.bottom}, kFillColour);
     dc.SetBkMode(TRANSPARENT);
@@ -691,6 +696,8 @@ void CTextClipPane::OnPaint()
         dc.FrameRect(RECT{r.left - 1, r.top - 1, r.right + 1, r.bottom + 1}, &edge);
     };
     frame(m_effectList.get());
+    frame(m_textSwatch.get());
+    frame(m_backSwatch.get());
     frame(textKind == 2 ? static_cast<CWnd*>(m_table.get()) : m_edit1.get());
     if (textKind == 1)
         frame(m_edit2.get());

@@ -13,6 +13,7 @@
 #include "Main/ui/controls/GraphButton.h"
 #include "Main/ui/controls/GraphList.h"
 #include "Platform/ui/controls/ScrollBars.h"
+#include "Platform/ui/drawing/Dc.h"
 #include "Platform/ui/windows/Input.h"
 
 #include <algorithm>
@@ -22,6 +23,7 @@ namespace {
 constexpr UINT kRepeat = 101, kAdd = 102, kHelp = 103;
 constexpr UINT kAlbumId = 1;
 constexpr COLORREF kControlText = 0xA37A56;
+constexpr COLORREF kPaneGround = RGB(246, 249, 252);
 constexpr int kEffectHelpTopic = 3700;
 constexpr int kTransitionHelpTopic = 3720;
 // The picture effects' names, by type.
@@ -139,6 +141,16 @@ void CTransitionPane::OnSize(UINT type, int cx, int cy)
         GetChildRect(m_album.get(), &r);
         m_album->MoveWindow(r.left, r.top, cx, std::max(cy - buttons->height - top->height, 1));
     }
+}
+
+void CTransitionPane::OnPaint()
+{
+    CPaintDC dc(this);
+    RECT client;
+    GetClientRect(&client);
+    // The strips are as wide as their pictures; the rest of a wider pane takes the strips' colour.
+    dc.FillSolidRect(client, kPaneGround);
+    layout.Paint(&dc, client.right, client.bottom);
 }
 
 void CTransitionPane::OnDestroy()

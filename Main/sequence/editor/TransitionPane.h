@@ -49,6 +49,7 @@ public:
 protected:
     int OnCreate() override;
     void OnSize(UINT type, int cx, int cy) override;
+    void OnPaint() override;
     void OnDestroy() override;
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
     BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) override;
