@@ -4,6 +4,7 @@
 #include "Main/effects/captions/CaptionEffectHandle.h"
 #include "Main/effects/effects/TransitionHolder.h"
 #include "Main/library/items/MpegVideoItem.h"
+#include "Main/library/manager/MediaLibrary.h"
 #include "Main/sequence/clips/ClipList.h"
 #include "Main/sequence/clips/ImageClip.h"
 #include "Main/sequence/clips/ItemClip.h"
@@ -275,7 +276,10 @@ BOOL CImgClipInfoDlg::OnInitDialog()
     m_duration.edit->SetTimeMs(static_cast<int>(m_clip->length), 0);
     m_duration.edit->validator = Validate;
     if (auto* picture = dynamic_cast<CImageClip*>(m_clip)) {
-        const CMediaFileInfo& info = picture->fileInfo;
+        // The library's record knows the file's size and the picture's; the clip keeps its path.
+        const CMediaFileInfo* record = g_mediaLibrary && picture->mediaId >= 0 ? g_mediaLibrary->GetFileInfo(picture->mediaId)
+                                                                               : nullptr;
+        const CMediaFileInfo& info = record ? *record : picture->fileInfo;
         SetDlgItemText(kPathText, info.path.c_str());
         if (auto* path = dynamic_cast<CEdit*>(GetDlgItem(kPathText)))
             path->SetSel(static_cast<int>(info.path.size()), static_cast<int>(info.path.size()));
@@ -377,7 +381,8 @@ BOOL CVideoClipInfoDlg::OnInitDialog()
     m_in.edit->validator = ValidateIn;
     m_out.edit->validator = ValidateOut;
     if (item) {
-        const CMediaFileInfo& info = item->fileInfo;
+        const CMediaFileInfo* record = g_mediaLibrary && item->mediaId >= 0 ? g_mediaLibrary->GetFileInfo(item->mediaId) : nullptr;
+        const CMediaFileInfo& info = record && record->size > 0 ? *record : item->fileInfo;
         SetDlgItemText(kPathText, info.path.c_str());
         if (auto* path = dynamic_cast<CEdit*>(GetDlgItem(kPathText)))
             path->SetSel(static_cast<int>(info.path.size()), static_cast<int>(info.path.size()));

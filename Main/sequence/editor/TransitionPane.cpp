@@ -140,6 +140,7 @@ void CTransitionPane::OnSize(UINT type, int cx, int cy)
         RECT r;
         GetChildRect(m_album.get(), &r);
         m_album->MoveWindow(r.left, r.top, cx, std::max(cy - buttons->height - top->height, 1));
+        m_album->SetColumnWidth(0, std::max(cx - kScrollBar, 40));
     }
 }
 
