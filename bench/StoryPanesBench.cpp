@@ -1,6 +1,6 @@
 // The storyboard editor's panes against their limits:
 //  - "--fonts": the font families listed once (the text pane's font list), the count printed; run
-//    as a process against `fc-list : family`;
+//    as a process against `fc-list : family` ("--startup" answers at once: the start-up taken out);
 //  - BM_CaptionChange: a live size change of a title's caption, drawn again into a 720 x 576
 //    preview frame (goal: under 100 ms);
 //  - BM_ApplyProjectSettings: the default lengths and the field captions applied to a storyboard
@@ -9,14 +9,17 @@
 #include "Main/core/image/RasterImage.h"
 #include "Main/effects/captions/CaptionEffectHandle.h"
 #include "Main/effects/captions/CaptionRenderer.h"
+#include "Main/effects/captiontext/CaptionTextImage.h"
 #include "Main/sequence/clips/ImageClip.h"
 #include "Main/sequence/editor/FontFamilyList.h"
 #include "Main/sequence/editor/ProjectSettingsPane.h"
 #include "Main/sequence/storyboard/StoryTimeline.h"
+#include "Platform/ui/windows/UiApplication.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -25,6 +28,10 @@ namespace {
 
 void BM_CaptionChange(benchmark::State& state)
 {
+    // The caption texts are drawn by the window layer's fonts, as in the program.
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    EnsureUiApplication();
+    InstallCaptionTextImages();
     CRasterImage source(720, 576, 24);
     CRasterImage frame(720, 576, 24);
     // A photo-like ground: smooth gradients with a fixed pattern.
@@ -79,6 +86,8 @@ BENCHMARK(BM_ApplyProjectSettings)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
+    if (argc > 1 && std::strcmp(argv[1], "--startup") == 0)
+        return 0;
     if (argc > 1 && std::strcmp(argv[1], "--fonts") == 0) {
         std::printf("%zu\n", ListFontFamilies().size());
         return 0;

@@ -21,7 +21,8 @@ sys.path.insert(0, "bench")
 import rounds
 bench = "build/bench/bin/bench_story_panes"
 run = rounds.Runner("The font list, ms per process (goal: within 2x)")
-run.case("font families FreeType opens", rounds.Process([bench, "--fonts"]),
-         [("fc-list : family", rounds.Process(["fc-list", ":", "family"]))])
+# Start-up (a run that answers at once) is taken out of both sides.
+run.case("font families FreeType opens", rounds.Process([bench, "--fonts"], startup=[bench, "--startup"]),
+         [("fc-list : family", rounds.Process(["fc-list", ":", "family"], startup=["fc-list", "--version"]))])
 run.print()
 PY

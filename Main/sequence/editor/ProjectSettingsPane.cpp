@@ -437,7 +437,7 @@ void CProjectSettingsPane::ApplyToStoryboard()
         m_link->resizePlayer(s.Width, s.Height);
     timeline->SetDefaultDurations(static_cast<std::uint32_t>(s.ImgDuration), static_cast<std::uint32_t>(s.TransDuration),
                                   static_cast<std::uint32_t>(s.TextClipDuration));
-    if (!timeline->musicList.empty() && !timeline->IsMusicLongEnough())
+    if (m_link->hasCheckedMusic && m_link->hasCheckedMusic() && !timeline->IsMusicLongEnough())
         timeline->musicRefill = 1;
     if (m_link->view)
         m_link->view->ResyncScroll();

@@ -22,6 +22,8 @@ struct SStoryEditorLink
     std::function<void(int, int)> resizePlayer;
     // Opens the help at a topic (empty: no help, as in the tests).
     std::function<void(int)> showHelp;
+    // Whether the audio album has checked music to lay under the storyboard.
+    std::function<bool()> hasCheckedMusic;
     // The settings the panes edit before a storyboard is there (read from the settings file).
     std::shared_ptr<CStoryProjectSettings> ownSettings;
 

@@ -70,6 +70,7 @@ CStoryEditorTabs::CStoryEditorTabs(CSkinLayoutFile* file, std::string settingsPa
     m_link.ownSettings = std::make_shared<CStoryProjectSettings>(m_settingsPath.c_str());
     if (!m_settingsPath.empty())
         m_link.ownSettings->LoadProjectSettings();
+    m_link.hasCheckedMusic = [this] { return !CheckedAlbumMusic().empty(); };
     m_link.showHelp = [this](int topic) {
         if (showHelp)
             showHelp(topic);

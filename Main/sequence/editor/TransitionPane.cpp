@@ -47,7 +47,8 @@ int PlaceAlbumEntries(CMediaSequence& sequence, int kind, const std::vector<int>
 {
     CClipList* track = sequence.GetTrack(kMainTrack);
     const int count = track ? track->GetCount() : 0;
-    if (types.empty() || count == 0)
+    // A clip index outside the storyboard places nothing (a double click with nothing current).
+    if (types.empty() || count == 0 || (!repeat && (index < 0 || index > count)))
         return 0;
     if (kind == kEffectAlbum) {
         if (repeat)

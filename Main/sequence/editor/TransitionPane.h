@@ -19,8 +19,8 @@ class CMediaSequence;
 constexpr int kTransitionAlbum = 1;
 constexpr int kEffectAlbum = 2;
 
-// Puts album entries (types of the kind) on the sequence: from clip `index` on (at least 0), or
-// on every clip with `repeat`. Transitions go to the seams in front of the clips, each replacing
+// Puts album entries (types of the kind) on the sequence: from clip `index` on (none outside the
+// storyboard), or on every clip with `repeat`. Transitions go to the seams in front of the clips, each replacing
 // the one there, at `transitionMs`; effects to the clips. The number of entries placed.
 int PlaceAlbumEntries(CMediaSequence& sequence, int kind, const std::vector<int>& types, int index, bool repeat,
                       std::uint32_t transitionMs);

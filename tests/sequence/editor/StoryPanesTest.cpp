@@ -486,7 +486,9 @@ TEST(TransitionPane, AddsRepeatsAndActivates)
     pane.AddSelected();
     EXPECT_GE(editor.Timeline().GetInTransitionIndex(0), 0);
     EXPECT_LT(editor.Timeline().GetInTransitionIndex(1), 0);
-    // A double click puts one transition in front of the current clip.
+    // A double click puts one transition in front of the current clip; with none current, nowhere.
+    EXPECT_EQ(pane.Activate(1), 1);
+    EXPECT_LT(editor.Timeline().GetInTransitionIndex(1), 0);
     editor.view.SelectClip(2);
     EXPECT_EQ(pane.Activate(0), 1);
     EXPECT_GE(editor.Timeline().GetInTransitionIndex(2), 0);
