@@ -108,6 +108,10 @@ void CStoryEditorFrame::BorrowStoryboard(CStoryboardPane* pane)
     m_commandBar->Borrow(pane, player);
     if (player)
         player->Open(pane->GetTimeline(), 320, 240, 1, pane->View()->GetSafeHwnd(), 1);
+    if (CStoryEditorTabs* tabs = Tabs()) {
+        tabs->showHelp = showHelp;
+        tabs->SetStoryboard(pane->View(), player, [this](int width, int height) { SetSplitterPositions(width, height); });
+    }
     RECT client;
     GetClientRect(&client);
     m_firstSize = 1;

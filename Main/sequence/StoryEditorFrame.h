@@ -42,6 +42,8 @@ public:
 
     // Answers nonzero (after telling the user) while a folder scan or picture analysis runs.
     std::function<int()> backgroundBusy;
+    // Opens the help at a topic (the panes' help buttons).
+    std::function<void(int)> showHelp;
     // Where the player's volume is kept (SBProjSetting.cfg of the data folder when empty).
     std::string settingsPath;
 

@@ -150,6 +150,7 @@ void CStoryboardPane::AdoptStoryboardView()
         m_view->stopPlayer();
     m_view->SetParent(this);
     m_view->stopPlayer = nullptr;
+    m_view->showClipInfo = nullptr;
     m_view->seekPlayer = nullptr;
     m_view->durationChanged = nullptr;
     m_view->stateChanged = [this] { UpdateButtons(); };

@@ -87,11 +87,19 @@
 # dialog over the editor.
 # "details" imports the same pictures as "browse", chooses Details from the layout button's menu and
 # clicks a column's title: the details list sorted by that column.
+# "storysettings", "storytext", "storymusic", "storytransitions" and "storyeffects" go on from
+# "storyframe" with the editor's tab of that pane (the text pane with a title added before the
+# third clip, the music pane with two sound files added, the transitions with one put on the
+# second clip); "storyclipinfo" opens Properties from the first clip's context menu: its dialog.
 set -euo pipefail
 build=${1:-build/release}
 out=${2:-tavelor-main-window.png}
 screen=${3:-1280x800}
 mode=${4:-}
+story_pane=
+case "$mode" in
+  storysettings|storytext|storymusic|storytransitions|storyeffects|storyclipinfo) story_pane=$mode; mode=storyframe ;;
+esac
 program="$build/bin/tavelor"
 [ -x "$program" ] || { echo "no $program: build the tavelor target first" >&2; exit 1; }
 program=$(realpath "$program")
@@ -264,6 +272,14 @@ if [ "$pictures_first" = 1 ]; then
     [ "$mode" = albumdialog ] && clicks="$clicks 278 120 - 470 770 -"
   fi
 fi
+if [ "$story_pane" = storymusic ]; then
+  # Two sound files in the audio album, the first one checked.
+  mkdir -p "$home/Music"
+  ffmpeg -nostdin -loglevel error -f lavfi -i "sine=frequency=440:duration=20" "$home/Music/Morning walk.wav"
+  ffmpeg -nostdin -loglevel error -f lavfi -i "sine=frequency=660:duration=30" "$home/Music/Evening by the lake.wav"
+  printf '[Main]\nTotal=2\nNodes=0,\n[Audio0]\nPath=%s\nDuration=20000\n[Audio1]\nPath=%s\nDuration=30000\n' \
+    "$home/Music/Morning walk.wav" "$home/Music/Evening by the lake.wav" > "$home/data/Dravisk/AudioAlbum.cfg"
+fi
 if [ "$mode" = storystrip ] || [ "$mode" = storyeditor ] || [ "$mode" = storyframe ] || [ "$mode" = exportdialog ] ||
   [ "$mode" = exportprogress ] || [ "$mode" = albumview ]; then
   if [ -n "${SHOT_MEDIA:-}" ]; then
@@ -305,6 +321,37 @@ if [ "$mode" = importing ]; then
   mkfifo "$home/Pictures/waiting.jpg"
   arguments="'$pictures' '$home/Pictures/waiting.jpg'"
 fi
+# The storyboard editor's panes, reached from the open editor with its tabs (window coordinates).
+story_pane_steps() {
+  local window=$2
+  case "$1" in
+    storysettings) xdotool mousemove --window "$window" 49 67 click 1 ;;
+    storymusic) xdotool mousemove --window "$window" 124 67 click 1; sleep 1
+      xdotool mousemove --window "$window" 120 150 click 1 ;;
+    storyeffects) xdotool mousemove --window "$window" 199 67 click 1; sleep 1
+      xdotool mousemove --window "$window" 120 175 click 1 ;;
+    storytransitions)
+      # The second clip, the transitions tab, a transition picked and added in front of the clip.
+      xdotool mousemove --window "$window" 263 549 click 1; sleep 1
+      xdotool mousemove --window "$window" 347 67 click 1; sleep 1
+      xdotool mousemove --window "$window" 120 235 click 1; sleep 0.5
+      xdotool mousemove --window "$window" 255 438 click 1 ;;
+    storytext)
+      # The third clip, the text tab, a caption typed and attached to the clip.
+      xdotool mousemove --window "$window" 420 549 click 1; sleep 1
+      xdotool mousemove --window "$window" 270 67 click 1; sleep 1
+      xdotool mousemove --window "$window" 200 268 click 1
+      xdotool type --delay 40 'Summer by the lake'; sleep 0.5
+      xdotool mousemove --window "$window" 255 438 click 1 ;;
+    storyclipinfo)
+      xdotool mousemove --window "$window" 105 549 click 1; sleep 1
+      xdotool mousemove --window "$window" 105 549 click 3; sleep 1
+      xdotool key Up Return ;;
+  esac
+  sleep 3
+}
+# The window's shell below cannot inherit a function through xvfb-run: it reads it from a file.
+declare -f story_pane_steps > "$home/story_steps.sh"
 export HOME="$home" XDG_DATA_HOME="$home/data" XDG_CONFIG_HOME="$home/config" XDG_CACHE_HOME="$home/cache"
 export XDG_RUNTIME_DIR="$home" ASAN_OPTIONS=detect_leaks=0 QT_QPA_PLATFORM=xcb
 xvfb-run -a -s "-screen 0 ${screen}x24" bash -c "
@@ -381,6 +428,10 @@ xvfb-run -a -s "-screen 0 ${screen}x24" bash -c "
       # OK writes the movie where the dialog proposes; the progress shows a few seconds in.
       xdotool key Return
       sleep \${SHOT_EXPORT_WAIT:-4}
+    fi
+    if [ -n '$story_pane' ]; then
+      . '$home/story_steps.sh'
+      story_pane_steps '$story_pane' \$window
     fi
     if [ '$mode' = storyeditor ]; then
       xdotool mousemove --window \$window 627 616 click 1

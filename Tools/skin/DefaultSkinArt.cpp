@@ -1855,6 +1855,157 @@ void DrawStoryEditorArt()
     SaveUi("video_split_v", HorizontalBar(600, 6));
 }
 
+
+// ---- The storyboard editor's panes: project settings, texts, music, transitions and effects
+
+// A small square button with a letter or a mark drawn on the pane's face colour.
+QImage MarkButton(int size, Face face, const std::function<void(QPainter&, QRectF, QColor)>& mark)
+{
+    QImage image = Canvas(size, size, QColor(246, 249, 252));
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    const QRectF r(0.5, 0.5, size - 1.0, size - 1.0);
+    if (face == Face::Normal || face == Face::Disabled) {
+        p.setPen(QPen(QColor(200, 211, 224), 1));
+        p.setBrush(QColor(255, 255, 255));
+        p.drawRoundedRect(r, 3, 3);
+    } else {
+        ButtonFace(p, r, face);
+    }
+    mark(p, r.adjusted(4, 4, -4, -4), Disabled(face) ? kInkDisabled : kInk);
+    return image;
+}
+
+std::function<void(QPainter&, QRectF, QColor)> Letter(const char* text, bool bold, bool italic, bool underline)
+{
+    return [=](QPainter& p, QRectF r, QColor ink) {
+        QFont font("DejaVu Serif");
+        font.setPixelSize(13);
+        font.setBold(bold);
+        font.setItalic(italic);
+        font.setUnderline(underline);
+        p.setFont(font);
+        p.setPen(ink);
+        p.drawText(r, Qt::AlignCenter, QString::fromUtf8(text));
+    };
+}
+
+std::function<void(QPainter&, QRectF, QColor)> AlignMark(int alignment)
+{
+    return [=](QPainter& p, QRectF r, QColor ink) {
+        p.setPen(Stroke(ink, 1.4));
+        const double widths[4] = {1.0, 0.6, 0.85, 0.5};
+        for (int i = 0; i < 4; ++i) {
+            const double w = r.width() * widths[i];
+            const double y = r.top() + 1.5 + i * (r.height() - 3) / 3.0;
+            const double x = alignment == 0 ? r.left() : alignment == 1 ? r.center().x() - w / 2 : r.right() - w;
+            p.drawLine(QPointF(x, y), QPointF(x + w, y));
+        }
+    };
+}
+
+std::function<void(QPainter&, QRectF, QColor)> ColourMark(bool back)
+{
+    return [=](QPainter& p, QRectF r, QColor ink) {
+        QFont font("DejaVu Sans");
+        font.setPixelSize(11);
+        font.setBold(true);
+        p.setFont(font);
+        if (back) {
+            p.fillRect(r.adjusted(0, 0, 0, -3), QColor(52, 116, 196));
+            p.setPen(Qt::white);
+        } else {
+            p.setPen(ink);
+        }
+        p.drawText(r.adjusted(0, -2, 0, -2), Qt::AlignCenter, "A");
+        p.fillRect(QRectF(r.left(), r.bottom() - 2, r.width(), 2.5), back ? QColor(52, 116, 196) : QColor(196, 60, 52));
+    };
+}
+
+const Icon kHelpIcon = [](QPainter& p, QRectF r, QColor ink) {
+    p.setPen(Stroke(ink, 1.6));
+    p.setBrush(Qt::NoBrush);
+    p.drawEllipse(r.adjusted(0.5, 0.5, -0.5, -0.5));
+    QFont font("DejaVu Sans");
+    font.setPixelSize(12);
+    font.setBold(true);
+    p.setFont(font);
+    p.drawText(r, Qt::AlignCenter, "?");
+};
+
+const Icon kRepeatIcon = [](QPainter& p, QRectF r, QColor ink) {
+    p.setPen(Stroke(ink, 1.6));
+    p.setBrush(Qt::NoBrush);
+    p.drawArc(r.adjusted(1, 2, -1, -2), 30 * 16, 300 * 16);
+    p.drawPolyline(QPolygonF({QPointF(r.right() - 5, r.top() + 2), QPointF(r.right() - 1, r.top() + 5),
+                              QPointF(r.right() - 5, r.top() + 8)}));
+};
+
+// A pane's title strip: a tool band with its title.
+QImage PaneTitle(int w, int h, const char* title)
+{
+    QImage image = ToolBand(w, h, false);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    QFont font("DejaVu Sans");
+    font.setPixelSize(12);
+    font.setBold(true);
+    p.setFont(font);
+    p.setPen(kInk);
+    p.drawText(QRectF(10, 0, w - 20, h), Qt::AlignLeft | Qt::AlignVCenter, QString::fromUtf8(title));
+    return image;
+}
+
+void DrawStoryPaneArt()
+{
+    const QColor paneFace(246, 249, 252);
+    const QImage face = Canvas(386, 262, paneFace);
+    SaveUi("pane_face", face);
+    // Project settings: the disc types and TV systems as checkable buttons, the field switch, OK and help.
+    const struct
+    {
+        const char* name;
+        const char* label;
+        int w;
+    } choices[] = {{"prj_dvd", "DVD", 70}, {"prj_vcd", "VCD", 70}, {"prj_svcd", "SVCD", 70},
+                   {"prj_ntsc", "NTSC", 70}, {"prj_pal", "PAL", 70}};
+    for (const auto& c : choices)
+        SaveSet(c.name, 8, [&](Face f) { return LabelButton(face, 0, c.w, 24, f, f >= Face::Checked ? kCheckIcon : kBulletIcon, c.label); });
+    SaveSet("prj_addfield", 8,
+            [&](Face f) { return LabelButton(face, 0, 150, 24, f, f >= Face::Checked ? kCheckIcon : kBulletIcon, "Caption from"); });
+    const QImage buttons = ToolBand(386, 36, false);
+    SaveUi("pane_buttons", buttons);
+    SaveSet("prj_ok", 4, [&](Face f) { return LabelButton(buttons, 5, 86, 26, f, kCheckIcon, "Apply"); });
+    SaveSet("pane_help", 4, [&](Face f) { return LabelButton(buttons, 5, 70, 26, f, kHelpIcon, "Help"); });
+    // The text pane: style, alignment and colour buttons, and the add button.
+    SaveSet("txt_bold", 8, [&](Face f) { return MarkButton(22, f, Letter("B", true, false, false)); });
+    SaveSet("txt_italic", 8, [&](Face f) { return MarkButton(22, f, Letter("I", false, true, false)); });
+    SaveSet("txt_underline", 8, [&](Face f) { return MarkButton(22, f, Letter("U", false, false, true)); });
+    for (int a = 0; a < 3; ++a)
+        SaveSet(std::string("txt_align") + std::to_string(a), 8, [&](Face f) { return MarkButton(22, f, AlignMark(a)); });
+    SaveSet("txt_colortext", 4, [&](Face f) { return MarkButton(22, f, ColourMark(false)); });
+    SaveSet("txt_colorback", 4, [&](Face f) { return MarkButton(22, f, ColourMark(true)); });
+    SaveSet("txt_add", 4, [&](Face f) { return LabelButton(buttons, 5, 86, 26, f, kPlusIcon, "Add"); });
+    // The music pane's buttons and the picture of each row.
+    SaveSet("mus_import", 4, [&](Face f) { return LabelButton(buttons, 5, 86, 26, f, kPlusIcon, "Add..."); });
+    SaveSet("mus_delete", 4, [&](Face f) { return LabelButton(buttons, 5, 86, 26, f, kCloseIcon, "Remove"); });
+    SaveSet("mus_selectnone", 4, [&](Face f) { return LabelButton(buttons, 5, 104, 26, f, kBulletIcon, "Uncheck all"); });
+    SaveUi("audio", MarkButton(16, Face::Normal, [](QPainter& p, QRectF r, QColor) {
+               p.setPen(Stroke(kAccent, 1.4));
+               p.setBrush(kAccent);
+               p.drawEllipse(QRectF(r.left(), r.bottom() - 3, 4, 3));
+               p.drawLine(QPointF(r.left() + 4, r.bottom() - 1.5), QPointF(r.left() + 4, r.top()));
+               p.drawLine(QPointF(r.left() + 4, r.top()), QPointF(r.right(), r.top() + 2));
+           }));
+    // The transition and effect pane: its two title strips, the album's ground and its buttons.
+    SaveUi("transitions_title", PaneTitle(386, 28, "Transitions"));
+    SaveUi("effects_title", PaneTitle(386, 28, "Picture effects"));
+    SaveUi("album_ground", Canvas(386, 198, QColor(255, 255, 255)));
+    SaveSet("trn_repeat", 8, [&](Face f) { return LabelButton(buttons, 5, 120, 26, f, kRepeatIcon, "To every clip"); });
+    SaveSet("trn_add", 4, [&](Face f) { return LabelButton(buttons, 5, 86, 26, f, kPlusIcon, "Add"); });
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2) {
@@ -2058,6 +2209,7 @@ int main(int argc, char** argv)
     DrawLeftPaneBarsArt();
     DrawOptionPaneArt();
     DrawStoryEditorArt();
+    DrawStoryPaneArt();
     DrawVideoToolsArt();
     return g_failed ? 1 : 0;
 }

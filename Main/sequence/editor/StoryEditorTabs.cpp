@@ -2,12 +2,16 @@
 
 #include "Main/core/util/AppResources.h"
 #include "Main/core/util/MyError.h"
-#include "Main/library/stores/ThumbnailStore.h"
-#include "Main/sequence/albums/ResourceAlbumView.h"
 #include "Main/sequence/clips/AudioFileClip.h"
 #include "Main/sequence/slideshow/SlideshowAlbums.h"
+#include "Main/sequence/editor/ClipInfoDialogs.h"
+#include "Main/sequence/editor/MusicPane.h"
+#include "Main/sequence/editor/ProjectSettingsPane.h"
+#include "Main/sequence/editor/TextClipPane.h"
+#include "Main/sequence/editor/TransitionPane.h"
 #include "Main/ui/controls/GraphButton.h"
-#include "Main/ui/controls/HintPane.h"
+
+#include "Main/sequence/storyboard/StoryboardView.h"
 
 #include <algorithm>
 
@@ -23,31 +27,6 @@ const SkinControlDesc kTabControls[] = {
     {"VideoTabRect", eLayoutRect, 0, 0},
     {"", 0, 0, 0},
 };
-
-constexpr COLORREF kPaneColour = RGB(246, 249, 252);
-// The places of the panes to come: their titles and what they will hold.
-constexpr unsigned kProjectTitle = 17310;
-constexpr unsigned kProjectHint = 17311;
-constexpr unsigned kMusicTitle = 17312;
-constexpr unsigned kMusicHint = 17313;
-constexpr unsigned kTextTitle = 17314;
-constexpr unsigned kTextHint = 17315;
-constexpr unsigned kTransitionTitle = 17316;
-constexpr unsigned kTransitionHint = 17317;
-constexpr unsigned kEffectTitle = 17318;
-constexpr unsigned kEffectHint = 17319;
-
-std::vector<SMusicRecord> CheckedAlbumMusic()
-{
-    std::vector<SMusicRecord> songs;
-    if (AppResources().GetDataFolder().empty())
-        return songs;
-    const CAudioAlbum album(AppResources().DataPath("AudioAlbum.cfg"), false);
-    for (const SAlbumEntry& entry : album.Entries())
-        if (entry.checked)
-            songs.push_back(SMusicRecord{entry.path, entry.duration});
-    return songs;
-}
 
 } // namespace
 
@@ -79,20 +58,59 @@ int LayMusicTrack(CStoryTimeline& timeline, const std::vector<SMusicRecord>& son
     return laid;
 }
 
-CStoryEditorTabs::CStoryEditorTabs(CSkinLayoutFile* file) : CGraphPanel(file, kTabControls), musicSource(CheckedAlbumMusic)
+CStoryEditorTabs::CStoryEditorTabs(CSkinLayoutFile* file, std::string settingsPath, std::string albumPath)
+    : CGraphPanel(file, kTabControls), m_settingsPath(std::move(settingsPath)), m_albumPath(std::move(albumPath))
 {
+    musicSource = [this] { return CheckedAlbumMusic(); };
+    const bool data = !AppResources().GetDataFolder().empty();
+    if (m_settingsPath.empty() && data)
+        m_settingsPath = AppResources().DataPath("SBProjSetting.cfg");
+    if (m_albumPath.empty() && data)
+        m_albumPath = AppResources().DataPath("AudioAlbum.cfg");
+    m_link.ownSettings = std::make_shared<CStoryProjectSettings>(m_settingsPath.c_str());
+    if (!m_settingsPath.empty())
+        m_link.ownSettings->LoadProjectSettings();
+    m_link.hasCheckedMusic = [this] { return !CheckedAlbumMusic().empty(); };
+    m_link.showHelp = [this](int topic) {
+        if (showHelp)
+            showHelp(topic);
+    };
 }
 
 CStoryEditorTabs::~CStoryEditorTabs()
 {
-    DropAlbum();
-    for (CHintPane* pane : {m_musicPane.get(), m_projectPane.get(), m_textPane.get(), m_transitionPane.get()})
+    if (m_link.view)
+        m_link.view->showClipInfo = nullptr;
+    for (CGraphPanel* pane : Panes())
         DestroyPane(pane);
     m_musicPane.reset();
     m_projectPane.reset();
     m_textPane.reset();
     m_transitionPane.reset();
     m_background.reset();
+}
+
+std::vector<CGraphPanel*> CStoryEditorTabs::Panes() const
+{
+    return {m_musicPane.get(), m_projectPane.get(), m_textPane.get(), m_transitionPane.get()};
+}
+
+std::vector<SMusicRecord> CStoryEditorTabs::CheckedAlbumMusic() const
+{
+    std::vector<SMusicRecord> songs;
+    if (m_musicPane) {
+        for (const SAlbumEntry& entry : m_musicPane->Album().Entries())
+            if (entry.checked)
+                songs.push_back(SMusicRecord{entry.path, entry.duration});
+        return songs;
+    }
+    if (m_albumPath.empty())
+        return songs;
+    const CAudioAlbum album(m_albumPath, false);
+    for (const SAlbumEntry& entry : album.Entries())
+        if (entry.checked)
+            songs.push_back(SMusicRecord{entry.path, entry.duration});
+    return songs;
 }
 
 int CStoryEditorTabs::OnCreate()
@@ -107,16 +125,38 @@ int CStoryEditorTabs::OnCreate()
     m_background = AppResources().LoadSkinImage("video_background");
     if (!m_background)
         throw EMyUIError();
-    m_projectPane = std::make_unique<CHintPane>();
-    m_musicPane = std::make_unique<CHintPane>();
-    m_textPane = std::make_unique<CHintPane>();
-    m_transitionPane = std::make_unique<CHintPane>();
+    m_projectPane = std::make_unique<CProjectSettingsPane>(&m_link);
+    m_musicPane = std::make_unique<CMusicPane>(&m_link, m_albumPath);
+    m_textPane = std::make_unique<CTextClipPane>(&m_link, m_settingsPath);
+    m_transitionPane = std::make_unique<CTransitionPane>(&m_link);
+    // The field captions take the text pane's look.
+    m_projectPane->captionLook = [this] {
+        SFieldCaptionLook look;
+        look.fontSize = static_cast<float>(m_textPane->fontSize);
+        look.textColor = m_textPane->textColor;
+        look.backColor = m_textPane->backColor;
+        return look;
+    };
     m_currentTab = 0;
     SelectTab(kTabProject);
     return 0;
 }
 
-CHintPane* CStoryEditorTabs::PaneOf(UINT tab) const
+void CStoryEditorTabs::SetStoryboard(CStoryboardView* view, CPlayerControlBar* player,
+                                     std::function<void(int, int)> resizePlayer)
+{
+    m_link.view = view;
+    m_link.player = player;
+    if (view)
+        view->showClipInfo = [this] { return ShowClipInfo(&m_link, m_link.view); };
+    m_link.resizePlayer = std::move(resizePlayer);
+    // The shown pane is made again on the storyboard.
+    const UINT tab = m_currentTab;
+    m_currentTab = 0;
+    SelectTab(tab ? tab : kTabProject);
+}
+
+CGraphPanel* CStoryEditorTabs::PaneOf(UINT tab) const
 {
     switch (tab) {
     case kTabProject: return m_projectPane.get();
@@ -128,42 +168,8 @@ CHintPane* CStoryEditorTabs::PaneOf(UINT tab) const
     }
 }
 
-void CStoryEditorTabs::DropAlbum()
+void CStoryEditorTabs::DestroyPane(CGraphPanel* pane)
 {
-    if (m_transitionPane)
-        m_transitionPane->SetContent(nullptr);
-    m_albumView.reset();
-    m_albumStore.reset();
-}
-
-void CStoryEditorTabs::ShowAlbum()
-{
-    DropAlbum();
-    const std::string folder = AppResources().LocalizedPath("AlbumRes", nullptr);
-    if (folder.empty() || !m_transitionPane || !m_transitionPane->GetSafeHwnd())
-        return;
-    const std::string path = folder + "/" + (m_transitionMode == 2 ? kEffectStoreName : kTransitionStoreName);
-    m_albumStore = std::make_unique<CThumbnailStore>(path.c_str(), true, true, kAlbumStorePageBits, true);
-    if (m_albumStore->GetCount() == 0) {
-        // Without the album the pane keeps saying what it holds.
-        m_albumStore.reset();
-        return;
-    }
-    m_albumView = std::make_unique<CResourceAlbumView>(m_albumStore.get(), m_transitionMode == 2 ? kAlbumEffects : kAlbumTransitions);
-    m_albumView->Album().Load(true);
-    RECT place;
-    m_transitionPane->GetClientRect(&place);
-    if (!m_albumView->Create(m_transitionPane.get(), place)) {
-        DropAlbum();
-        return;
-    }
-    m_transitionPane->SetContent(m_albumView.get());
-}
-
-void CStoryEditorTabs::DestroyPane(CHintPane* pane)
-{
-    if (pane && pane == m_transitionPane.get())
-        DropAlbum();
     if (pane && pane->GetSafeHwnd())
         pane->DestroyWindow();
     if (pane && m_shownPane == pane)
@@ -173,7 +179,7 @@ void CStoryEditorTabs::DestroyPane(CHintPane* pane)
 int CStoryEditorTabs::LivePanes() const
 {
     int live = 0;
-    for (CHintPane* pane : {m_musicPane.get(), m_projectPane.get(), m_textPane.get(), m_transitionPane.get()})
+    for (CGraphPanel* pane : Panes())
         if (pane && pane->GetSafeHwnd())
             ++live;
     return live;
@@ -181,45 +187,28 @@ int CStoryEditorTabs::LivePanes() const
 
 void CStoryEditorTabs::SelectTab(UINT id)
 {
-    CHintPane* chosen = PaneOf(id);
+    CGraphPanel* chosen = PaneOf(id);
     if (id == m_currentTab || !chosen || !GetSafeHwnd())
         return;
-    if (auto* previous = dynamic_cast<CGraphButton*>(layout.FindControlById(static_cast<int>(m_currentTab))))
-        previous->SetCheck(0);
-    if (auto* button = dynamic_cast<CGraphButton*>(layout.FindControlById(static_cast<int>(id))))
-        button->SetCheck(1);
+    for (UINT tab = kTabProject; tab <= kTabText; ++tab)
+        if (auto* button = dynamic_cast<CGraphButton*>(layout.FindControlById(static_cast<int>(tab))))
+            button->SetCheck(tab == id ? 1 : 0);
     m_currentTab = id;
-    // Every other pane's window goes; the transition pane's goes too when it changes its mode.
-    for (CHintPane* pane : {m_musicPane.get(), m_projectPane.get(), m_textPane.get(), m_transitionPane.get()})
-        if (pane != chosen || pane == m_transitionPane.get())
-            DestroyPane(pane);
-    unsigned title = kProjectTitle;
-    unsigned hint = kProjectHint;
-    switch (id) {
-    case kTabMusic: title = kMusicTitle, hint = kMusicHint; break;
-    case kTabText: title = kTextTitle, hint = kTextHint; break;
-    case kTabTransition:
-        m_transitionMode = 1;
-        title = kTransitionTitle, hint = kTransitionHint;
-        break;
-    case kTabEffect:
-        m_transitionMode = 2;
-        title = kEffectTitle, hint = kEffectHint;
-        break;
-    default: break;
+    // Every pane's window goes: the chosen one is made anew from the project as it is now.
+    for (CGraphPanel* pane : Panes())
+        DestroyPane(pane);
+    if (id == kTabTransition || id == kTabEffect) {
+        m_transitionMode = id == kTabTransition ? kTransitionAlbum : kEffectAlbum;
+        m_transitionPane->SetMode(m_transitionMode);
     }
     RECT client;
     GetClientRect(&client);
     const RECT place{m_tabLeft, m_tabTop, std::max<LONG>(client.right, m_tabLeft + 1),
                      std::max<LONG>(client.bottom, m_tabTop + 1)};
-    if (!chosen->Create(this, place, kPaneColour))
+    if (!chosen->Create(this, WS_CHILD | WS_CLIPCHILDREN, &place))
         return;
     ++m_windowsMade;
-    chosen->SetBorder(static_cast<int>(RGB(200, 211, 224)));
-    chosen->SetTexts(AppResources().GetLanguageModule(), title, hint);
     m_shownPane = chosen;
-    if (chosen == m_transitionPane.get())
-        ShowAlbum();
     chosen->ShowWindow(SW_SHOW);
 }
 

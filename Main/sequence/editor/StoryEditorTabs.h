@@ -4,20 +4,23 @@
 // over the place of the shown pane ("VideoTabRect"): the project settings, the music, the picture
 // effects, the texts and the transitions. Only the chosen pane has a window; choosing a tab
 // destroys the others' windows and makes the chosen one anew, so it is built from the project as
-// it is now. The effect and transition tabs share one pane in two modes. Until the panes are
-// built their places show what comes there. UI thread only.
+// it is now. The effect and transition tabs share one pane in two modes. The panes act on the
+// storyboard the editor borrowed (SetStoryboard). UI thread only.
 
+#include "Main/sequence/editor/StoryEditorLink.h"
 #include "Main/sequence/storyboard/StoryTimeline.h"
 #include "Main/ui/controls/GraphPanel.h"
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
-class CHintPane;
+class CMusicPane;
+class CProjectSettingsPane;
 class CRasterImage;
-class CResourceAlbumView;
-class CThumbnailStore;
+class CTextClipPane;
+class CTransitionPane;
 
 constexpr UINT kTabProject = 101;
 constexpr UINT kTabTransition = 102;
@@ -28,8 +31,18 @@ constexpr UINT kTabText = 105;
 class CStoryEditorTabs : public CGraphPanel
 {
 public:
-    explicit CStoryEditorTabs(CSkinLayoutFile* file);
+    // settingsPath: SBProjSetting.cfg; albumPath: AudioAlbum.cfg (both of the data folder when empty).
+    explicit CStoryEditorTabs(CSkinLayoutFile* file, std::string settingsPath = std::string(),
+                              std::string albumPath = std::string());
     ~CStoryEditorTabs() override;
+
+    // The storyboard and the player the panes act on; the shown pane is made again for them.
+    void SetStoryboard(CStoryboardView* view, CPlayerControlBar* player, std::function<void(int, int)> resizePlayer);
+    SStoryEditorLink& Link() { return m_link; }
+    CProjectSettingsPane* ProjectPane() const { return m_projectPane.get(); }
+    CMusicPane* MusicPane() const { return m_musicPane.get(); }
+    CTextClipPane* TextPane() const { return m_textPane.get(); }
+    CTransitionPane* TransitionPane() const { return m_transitionPane.get(); }
 
     void SelectTab(UINT id);
     UINT CurrentTab() const { return m_currentTab; }
@@ -41,15 +54,14 @@ public:
     int PaneWindowsMade() const { return m_windowsMade; }
     // The pane windows that exist now.
     int LivePanes() const;
-    // The album the transition pane shows (transitions or effects by its mode); null while another
-    // tab is chosen or when the program has no such album.
-    CResourceAlbumView* AlbumView() const { return m_albumView.get(); }
 
     // Lays the music track again from the checked music when the timeline asks for it (its
     // music-changed flag); without music to lay the track and the flag stay. 1 when laid.
     int ApplyMusicList(CStoryTimeline* timeline);
-    // The checked music of the audio album; the tests answer for it.
+    // The checked music of the audio album (the music pane's); the tests answer for it.
     std::function<std::vector<SMusicRecord>()> musicSource;
+    // Opens the help at a topic.
+    std::function<void(int)> showHelp;
 
 protected:
     int OnCreate() override;
@@ -57,25 +69,25 @@ protected:
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
 
 private:
-    CHintPane* PaneOf(UINT tab) const;
-    void DestroyPane(CHintPane* pane);
+    CGraphPanel* PaneOf(UINT tab) const;
+    void DestroyPane(CGraphPanel* pane);
+    std::vector<CGraphPanel*> Panes() const;
+    std::vector<SMusicRecord> CheckedAlbumMusic() const;
 
     int m_tabLeft = 0;
     int m_tabTop = 0;
     UINT m_currentTab = 0;
     std::unique_ptr<CRasterImage> m_background;
     CWnd* m_shownPane = nullptr;
-    std::unique_ptr<CHintPane> m_musicPane;
-    std::unique_ptr<CHintPane> m_projectPane;
-    std::unique_ptr<CHintPane> m_textPane;
-    std::unique_ptr<CHintPane> m_transitionPane;
+    SStoryEditorLink m_link;
+    std::string m_settingsPath;
+    std::string m_albumPath;
+    std::unique_ptr<CMusicPane> m_musicPane;
+    std::unique_ptr<CProjectSettingsPane> m_projectPane;
+    std::unique_ptr<CTextClipPane> m_textPane;
+    std::unique_ptr<CTransitionPane> m_transitionPane;
     int m_transitionMode = 1;
     int m_windowsMade = 0;
-    // The transition pane's album and its store; made with the pane, gone with it.
-    void ShowAlbum();
-    void DropAlbum();
-    std::unique_ptr<CThumbnailStore> m_albumStore;
-    std::unique_ptr<CResourceAlbumView> m_albumView;
 };
 
 // Lays the songs end to end on the music track from 0 up to the timeline's length (the track is

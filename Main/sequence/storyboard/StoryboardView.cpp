@@ -1285,8 +1285,8 @@ bool CStoryboardView::IsCommandEnabled(UINT id) const
     case 14019: return m_timeline->HasMusic() && !m_timeline->IsMusicLongEnough() && !m_timeline->musicList.empty();
     // The effect album and the clip dialogs come later.
     case 14007:
-    case 14018:
-    case 14011: return false;
+    case 14018: return false;
+    case 14011: return showClipInfo && m_focus >= 0 && m_focus <= GetClipCount();
     case 14006:
     case 14017: return GetClipCount() > 1;
     case 14009: return m_timeline->GetSelection(nullptr) > 0;
@@ -1380,6 +1380,7 @@ BOOL CStoryboardView::RunCommand(UINT id)
     case 14009: CopySelection(); break;
     case 14010:
     case 14021: DeleteSelection(); break;
+    case 14011: showClipInfo(); return TRUE;
     default: break;
     }
     if ((id >= 14002 && id <= 14005) || (id >= 14013 && id <= 14016)) {

@@ -104,6 +104,8 @@ public:
     std::function<void()> durationChanged;
     // The editor's and the pane's buttons follow the storyboard (named buttons, mode 2 only).
     std::function<void()> stateChanged;
+    // The editor's information dialog of the selected clip or transition (Properties); 1 when shown.
+    std::function<int()> showClipInfo;
 
     void UpdateScrollRange();
     void ResyncScroll();
