@@ -234,7 +234,7 @@ void CTransitionPane::SelectAlbumItem(int type)
     if (m_pictures) {
         CResourceAlbum& album = m_pictures->Album();
         for (int i = 0; i < album.GetCount(); ++i)
-            if (album.GetAt(i) && album.GetAt(i)->storedIndex == type)
+            if (album.GetItem(i) && album.GetItem(i)->storedIndex == type)
                 m_pictures->SelectOnly(i);
     }
     if (!m_album)

@@ -347,7 +347,7 @@ BOOL AnswerTwoSongs(OpenFileRequest* request)
     return TRUE;
 }
 
-std::uint32_t AnyLength(const char*) { return 1000; }
+std::uint32_t AnyLength(const char*, std::uint32_t*) { return 1000; }
 
 } // namespace
 
