@@ -6,8 +6,6 @@
 
 #include "Platform/burn/DiscRecorder.h"
 
-#include <functional>
-
 struct SBurnCalls;
 namespace burn {
 struct burn_drive;
@@ -51,7 +49,3 @@ private:
     int m_lastSpeed = 0;
     bool m_abort = false;
 };
-
-// What the UI does while the recorder waits for a blocking call (draws, answers input); the
-// program sets it once.
-void SetRecorderPump(std::function<void()> pump);

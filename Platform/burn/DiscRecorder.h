@@ -9,6 +9,7 @@
 // thread or in a child process while the progress object is polled.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -161,6 +162,10 @@ CDiscRecorder& TheDiscRecorder();
 // Makes a recorder: 1 the libburn recorder (the null one when the libraries are missing), 0 the
 // null recorder; any other type none.
 CDiscRecorder* CreateRecorder(int type);
+
+// What the UI does while the recorder waits for a blocking call (draws, answers input); the
+// program sets it once.
+void SetRecorderPump(std::function<void()> pump);
 
 // Tests: a file that is listed as one more drive ("stdio:" + path) when the recorder scans; empty
 // for none. Also read from TAVELOR_BURN_TEST_DRIVE at the first scan.

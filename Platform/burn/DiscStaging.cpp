@@ -134,6 +134,40 @@ bool CDiscStaging::RecordStaged(const std::string& folder)
     return WriteFileAtomically(RecordPath().c_str(), record);
 }
 
+bool CDiscStaging::AppendRecord(const std::vector<std::string>& paths)
+{
+    std::string record;
+    ReadWholeFile(RecordPath().c_str(), record, 64 << 20);
+    if (!record.empty() && record.back() != '\n')
+        record += '\n';
+    for (const std::string& path : paths)
+        record += path + "\n";
+    return WriteFileAtomically(RecordPath().c_str(), record);
+}
+
+bool CDiscStaging::CopyFile(const std::string& source, const std::string& name)
+{
+    if (m_staging.empty())
+        return false;
+    // The folders about to be made for the name are the program's too.
+    std::vector<std::string> made;
+    const std::string relative = FitExportName(name);
+    for (std::size_t slash = relative.find('/'); slash != std::string::npos; slash = relative.find('/', slash + 1)) {
+        const std::string folder = m_staging + "/" + relative.substr(0, slash);
+        std::error_code error;
+        if (!std::filesystem::exists(std::filesystem::symlink_status(folder, error)))
+            made.push_back(folder);
+    }
+    const std::string target = CopyInto(m_staging, source, name);
+    if (target.empty())
+        return false;
+    made.push_back(target);
+    // The disc is named after the export's folder.
+    if (const std::size_t slash = relative.find('/'); slash != std::string::npos)
+        m_lastName = relative.substr(0, slash);
+    return AppendRecord(made);
+}
+
 bool CDiscStaging::Burn(IBurnProgress* progress)
 {
     if (m_staging.empty() || m_recorder.empty())

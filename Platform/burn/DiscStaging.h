@@ -6,13 +6,15 @@
 // there, and only ever deletes what that record lists, never files someone else put there.
 // Burn writes the staging folder to the disc in the recorder as a data disc. Not thread-safe.
 
+#include "Platform/burn/ExportTarget.h"
+
 #include <string>
 #include <string_view>
 #include <vector>
 
 class IBurnProgress;
 
-class CDiscStaging
+class CDiscStaging : public CExportTarget
 {
 public:
     // Finds the recordable drive and the staging folder (made when missing).
@@ -34,6 +36,11 @@ public:
     // Records every file and folder below `folder` (inside the staging folder) as staged by the
     // program, together with the folder itself.
     bool RecordStaged(const std::string& folder);
+    // There is one staging folder: the path chooses nothing.
+    void SetTarget(const std::string& path) override { (void)path; }
+    // Copies the file into the staging folder under the name (sub-folders made) and adds it, and the
+    // folders made for it, to the record of what the program staged.
+    bool CopyFile(const std::string& source, const std::string& name) override;
     // Writes the staging folder to the blank or appendable disc in the recordable drive, named after
     // the folder staged last; false when there is no recorder, no writable disc, or the writing
     // failed or was stopped (the staged files stay either way).
@@ -47,6 +54,7 @@ public:
 
 private:
     std::string RecordPath() const;
+    bool AppendRecord(const std::vector<std::string>& paths);
 
     std::string m_recorder;
     std::string m_staging;

@@ -72,7 +72,9 @@
 # Snapshot button of the video tools: the snapshot settings dialog before the first snapshot.
 # A window manager frames the window where openbox is installed (bench/packages.txt).
 # "exportdialog" goes on from "storyframe" with the editor's Make movie button: the movie export
-# dialog over the editor.
+# dialog over the editor. "burndialog" goes on from "exportdialog" with a test recorder (an image
+# file as libburn's stdio: drive): Burn to a disc chosen with Alt+C and Return: the burning dialog
+# with the drive, the engine, the write speeds and the volume name.
 set -euo pipefail
 build=${1:-build/release}
 out=${2:-tavelor-main-window.png}
@@ -90,7 +92,7 @@ clicks=
 open_menu=
 pre_click=
 case "$mode" in
-  storyboard|storystrip|storyeditor|storyframe|exportdialog)
+  storyboard|storystrip|storyeditor|storyframe|exportdialog|burndialog)
     printf '[UIConfig]\nVersion=1500\nFirstLaunch=0\nOpenStoryBoard=1\nMenuOn=0\n' > "$home/data/Dravisk/Main.cfg" ;;
   welcome) ;;
   options) keys='alt+t o' ;;
@@ -131,6 +133,7 @@ case "$mode" in
     entries=(14 50 104 146 192 242 290)
     open_menu=${entries[${mode#menu=}]} ;;
 esac
+[ "$mode" = burndialog ] && export TAVELOR_BURN_TEST_DRIVE="$home/disc.iso"
 # Every start but the first-start one is a later start: the welcome pages do not come.
 [ -f "$home/data/Dravisk/Main.cfg" ] || [ "$mode" = welcome ] ||
   printf '[UIConfig]\nVersion=1500\nFirstLaunch=0\n' > "$home/data/Dravisk/Main.cfg"
@@ -219,7 +222,8 @@ if [ "$pictures_first" = 1 ]; then
     [ "$mode" = albumdialog ] && clicks="$clicks 278 120 - 470 770 -"
   fi
 fi
-if [ "$mode" = storystrip ] || [ "$mode" = storyeditor ] || [ "$mode" = storyframe ] || [ "$mode" = exportdialog ]; then
+if [ "$mode" = storystrip ] || [ "$mode" = storyeditor ] || [ "$mode" = storyframe ] || [ "$mode" = exportdialog ] ||
+   [ "$mode" = burndialog ]; then
   if [ -n "${SHOT_MEDIA:-}" ]; then
     arguments="'$(realpath "$SHOT_MEDIA")'"
   else
@@ -297,7 +301,8 @@ xvfb-run -a -s "-screen 0 ${screen}x24" bash -c "
     xdotool mousemove --window \$window $pre_click click 1
     sleep 1
   fi
-  if [ '$mode' = storystrip ] || [ '$mode' = storyeditor ] || [ '$mode' = storyframe ] || [ '$mode' = exportdialog ]; then
+  if [ '$mode' = storystrip ] || [ '$mode' = storyeditor ] || [ '$mode' = storyframe ] || [ '$mode' = exportdialog ] ||
+     [ '$mode' = burndialog ]; then
     sleep 12
     window=\$(xdotool search --onlyvisible --name Tavelor | head -n 1)
     # The thumbnails of the first two rows selected (a click, then Ctrl+clicks), then the
@@ -313,13 +318,17 @@ xvfb-run -a -s "-screen 0 ${screen}x24" bash -c "
     if [ -z \"\${SHOT_MEDIA:-}\" ]; then rm -f '$home/Pictures/2024-07-14 Summer holiday/IMG_2003.jpg'; fi
     xdotool mousemove --window \$window 300 700 click 1
     sleep 1
-    if [ '$mode' = storyframe ] || [ '$mode' = exportdialog ]; then
+    if [ '$mode' = storyframe ] || [ '$mode' = exportdialog ] || [ '$mode' = burndialog ]; then
       xdotool mousemove --window \$window 627 616 click 1
       sleep 4
     fi
-    if [ '$mode' = exportdialog ]; then
+    if [ '$mode' = exportdialog ] || [ '$mode' = burndialog ]; then
       xdotool mousemove --window \$window 168 22 click 1
       sleep 3
+    fi
+    if [ '$mode' = burndialog ]; then
+      xdotool key alt+c; sleep 1
+      xdotool key Return; sleep 4
     fi
     if [ '$mode' = storyeditor ]; then
       xdotool mousemove --window \$window 627 616 click 1
