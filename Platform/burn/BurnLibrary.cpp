@@ -53,6 +53,7 @@ bool ResolveAll(SBinding& b, std::string* missing)
                Resolve(m, "burn_msgs_set_severities", &c.setSeverities, missing) &
                Resolve(m, "burn_drive_scan", &c.driveScan, missing) &
                Resolve(m, "burn_drive_info_free", &c.driveInfoFree, missing) &
+               Resolve(m, "burn_drive_info_forget", &c.driveInfoForget, missing) &
                Resolve(m, "burn_drive_d_get_adr", &c.driveAddress, missing) &
                Resolve(m, "burn_drive_scan_and_grab", &c.scanAndGrab, missing) &
                Resolve(m, "burn_drive_release", &c.driveRelease, missing) &

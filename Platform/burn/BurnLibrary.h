@@ -22,6 +22,7 @@ struct SBurnCalls
     decltype(&burn::burn_msgs_set_severities) setSeverities;
     decltype(&burn::burn_drive_scan) driveScan;
     decltype(&burn::burn_drive_info_free) driveInfoFree;
+    decltype(&burn::burn_drive_info_forget) driveInfoForget;
     decltype(&burn::burn_drive_d_get_adr) driveAddress;
     decltype(&burn::burn_drive_scan_and_grab) scanAndGrab;
     decltype(&burn::burn_drive_release) driveRelease;

@@ -112,6 +112,10 @@ int CBurnRecorder::Init()
                                       Trimmed(info.product, sizeof info.product),
                                   address, kDefaultSpeeds});
             }
+            // Only the addresses are kept: a drive is grabbed by its address when it is chosen,
+            // which libburn allows once it has forgotten the scanned one.
+            for (unsigned i = 0; i < count; ++i)
+                calls->driveInfoForget(&infos[i], 0);
             calls->driveInfoFree(infos);
         }
         return drives;

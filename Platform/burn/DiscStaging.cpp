@@ -168,13 +168,16 @@ bool CDiscStaging::CopyFile(const std::string& source, const std::string& name)
     return AppendRecord(made);
 }
 
+bool CDiscStaging::CanBurn() const
+{
+    return !m_staging.empty() && !m_recorder.empty() && TheDiscRecorder().GetStateFlag();
+}
+
 bool CDiscStaging::Burn(IBurnProgress* progress)
 {
-    if (m_staging.empty() || m_recorder.empty())
+    if (!CanBurn())
         return false;
     CDiscRecorder& recorder = TheDiscRecorder();
-    if (!recorder.GetStateFlag())
-        return false;
     // The drive the staging found, else the recorder's first.
     int index = 0;
     const std::vector<SRecorderDrive>& drives = recorder.GetDriveList();

@@ -41,6 +41,8 @@ public:
     // Copies the file into the staging folder under the name (sub-folders made) and adds it, and the
     // folders made for it, to the record of what the program staged.
     bool CopyFile(const std::string& source, const std::string& name) override;
+    // Whether Burn can start: a recordable drive and a recorder that works.
+    bool CanBurn() const;
     // Writes the staging folder to the blank or appendable disc in the recordable drive, named after
     // the folder staged last; false when there is no recorder, no writable disc, or the writing
     // failed or was stopped (the staged files stay either way).

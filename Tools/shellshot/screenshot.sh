@@ -73,8 +73,8 @@
 # A window manager frames the window where openbox is installed (bench/packages.txt).
 # "exportdialog" goes on from "storyframe" with the editor's Make movie button: the movie export
 # dialog over the editor. "burndialog" goes on from "exportdialog" with a test recorder (an image
-# file as libburn's stdio: drive): Burn to a disc chosen with Alt+C and Return: the burning dialog
-# with the drive, the engine, the write speeds and the volume name.
+# file as libburn's stdio: drive): VCD chosen with Down, Burn to a disc with Alt+C, and Return:
+# the burning dialog with the drive, the engine, the write speeds and the volume name.
 set -euo pipefail
 build=${1:-build/release}
 out=${2:-tavelor-main-window.png}
@@ -327,6 +327,7 @@ xvfb-run -a -s "-screen 0 ${screen}x24" bash -c "
       sleep 3
     fi
     if [ '$mode' = burndialog ]; then
+      xdotool key Down; sleep 1
       xdotool key alt+c; sleep 1
       xdotool key Return; sleep 4
     fi

@@ -481,7 +481,7 @@ int CMediaItemList::SendToDestination(int index, CWnd* owner)
     if (disc) {
         discStaging->RecordStaged(folder);
         bool burnt = false;
-        {
+        if (discStaging->CanBurn()) {
             CDiscBurnProgress burning(BrowserHost() ? BrowserHost()->MainFrameWindow() : nullptr, kDiscWritingText,
                                       kDiscStopText);
             burnt = discStaging->Burn(&burning);

@@ -51,6 +51,7 @@ constexpr unsigned kBurnButtonText = 14176;
 constexpr unsigned kNoRecorderText = 17500;
 constexpr unsigned kEmptyStoryboardText = 17501;
 constexpr unsigned kNoMenuText = 18004;
+constexpr unsigned kDvdFileText = 18009;
 constexpr int kBurningText = 18005;
 constexpr unsigned kBurntText = 18006;
 constexpr unsigned kNotBurntText = 18007;
@@ -155,8 +156,7 @@ BOOL CExportDlg::OnInitDialog()
     m_discCombo.SetCurSel(m_discType - 1);
     m_tvCombo.SetCurSel(m_tvSystem - 1);
     SetDlgItemText(kPathEdit, m_outputPath.c_str());
-    SetDlgItemText(kBurnReason, m_recorderAvailable ? Text(kNoMenuText).c_str()
-                                                    : Formatted(kNoRecorderText, recorder.Reason()).c_str());
+    m_recorderReason = recorder.Reason();
     CheckDlgButton(kFileRadio, BST_CHECKED);
     CheckDlgButton(kMenuCheck, m_menuAvailable ? BST_CHECKED : BST_UNCHECKED);
     ApplyModeRule(0);
@@ -193,6 +193,12 @@ void CExportDlg::ApplyModeRule(int fromRadio)
     enable(kPathEdit, m_fileMode != 0);
     enable(kBrowse, m_fileMode != 0);
     enable(kMenuCheck, !m_fileMode && m_menuAvailable);
+    // Beside the burn choice: why it is greyed, or what it does not offer yet.
+    const std::string reason = !m_recorderAvailable ? Formatted(kNoRecorderText, m_recorderReason)
+                               : m_discType == kDiscDvd ? Text(kDvdFileText)
+                               : !m_menuAvailable       ? Text(kNoMenuText)
+                                                        : std::string();
+    SetDlgItemText(kBurnReason, reason.c_str());
     SetDlgItemText(IDOK, Text(m_fileMode ? kSaveButtonText : kBurnButtonText).c_str());
 }
 

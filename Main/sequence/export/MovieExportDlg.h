@@ -79,6 +79,7 @@ private:
     std::string m_outputPath;
     std::string m_burnPath;
     std::string m_volumeName;
+    std::string m_recorderReason;
     int m_fileMode = 1;
     int m_recorderAvailable = 0;
     // Making a menu (the authoring dialog) is not offered yet.

@@ -122,7 +122,7 @@ int BackupLibrary(CWnd* frame, IUpkeepLibrary& library)
     bool burnt = false;
     if (staging) {
         staging->RecordStaged(target);
-        if (result == 1) {
+        if (result == 1 && staging->CanBurn()) {
             CDiscBurnProgress burning(frame ? frame->GetSafeHwnd() : nullptr, kBurnProgressText, kBurnStopText);
             burnt = staging->Burn(&burning);
         }

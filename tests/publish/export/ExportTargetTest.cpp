@@ -2,6 +2,7 @@
 #include "Main/core/image/ImageBase.h"
 #include "Main/publish/export/FolderTarget.h"
 #include "Platform/base/FileSystem.h"
+#include "Platform/burn/DiscRecorder.h"
 #include "Platform/burn/DiscStaging.h"
 #include "tests/support/Command.h"
 #include "tests/support/ScopedEnv.h"
@@ -79,4 +80,34 @@ TEST(ExportTarget, StagingDeletesOnlyWhatItCopied)
     EXPECT_TRUE(std::filesystem::exists(foreign));
     EXPECT_FALSE(std::filesystem::exists(staging.StagingFolder() + "/Export/a.jpg"));
     EXPECT_FALSE(std::filesystem::exists(staging.StagingFolder() + "/Export/Day 2"));
+}
+
+// "Send to CD" with the test recorder (an image file as libburn's stdio: drive): what was staged is
+// written as a data disc named after the export's folder.
+TEST(ExportTarget, StagedFilesAreBurnt)
+{
+    CTempFolder folder;
+    CScopedEnv cache("XDG_CACHE_HOME", folder.Path("cache").c_str());
+    // The machine's own drives play no part: the kernel's table is one without a writer.
+    CDiscStaging::SetDriveTablePath(folder.Put("cdrom-info", "drive name:\nCan write CD-R:\n").c_str());
+    const std::string image = folder.Path("disc.iso");
+    SetRecorderTestDrive(image);
+    ResetDiscRecorder();
+    const std::string source = folder.Put("a.jpg", std::string(5000, 'x'));
+    {
+        CDiscStaging staging;
+        ASSERT_TRUE(staging.CanBurn());
+        ASSERT_TRUE(staging.CopyFile(source, "Holiday/a.jpg"));
+        ASSERT_TRUE(staging.CopyFile(source, "Holiday/a.jpg"));
+        EXPECT_TRUE(staging.Burn());
+    }
+    SetRecorderTestDrive("");
+    ResetDiscRecorder();
+    const std::string listing = RunCommand("xorriso -indev " + ShellQuote(image) + " -find / -type f 2>/dev/null");
+    EXPECT_EQ(listing, "'/Holiday/a.jpg'\n'/Holiday/a_1.jpg'\n");
+    EXPECT_NE(RunCommand("xorriso -indev " + ShellQuote(image) + " -pvd_info 2>&1").find("'HOLIDAY'"),
+              std::string::npos);
+    CDiscStaging without;
+    EXPECT_FALSE(without.CanBurn()) << "no recorder: nothing to burn with";
+    CDiscStaging::SetDriveTablePath(nullptr);
 }
