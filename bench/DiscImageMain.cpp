@@ -22,7 +22,5 @@ int main(int argc, char** argv)
         return 1;
     }
     recorder.SetVolumeName("BENCH");
-    const int result = recorder.BurnFolder(argv[1]);
-    recorder.Close();
-    return result == 0 ? 0 : 1;
+    return recorder.BurnFolder(argv[1]) == 0 ? 0 : 1;
 }

@@ -12,6 +12,8 @@ bash scripts/install-deps.sh scripts/packages.txt bench/packages.txt
 cmake --preset bench >/dev/null
 cmake --build --preset bench --target bench_disc_image -j2 >/dev/null
 bin=build/bench/bin
+# Each round writes 1.2 GB: five rounds keep the run within a few minutes on a quiet machine.
+export BENCH_ROUNDS=${BENCH_ROUNDS:-5}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/stage/Holiday" "$work/tiny"

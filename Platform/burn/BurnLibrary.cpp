@@ -14,6 +14,7 @@ struct SBinding
     HMODULE burn = nullptr;
     HMODULE iso = nullptr;
     SBurnCalls calls{};
+    bool initialised = false;
     bool connected = false;
 };
 
@@ -105,8 +106,6 @@ bool ResolveAll(SBinding& b, std::string* missing)
 
 void SetBurningLibraryNames(const char* burn, const char* isofs)
 {
-    if (!Binding().connected)
-        Unload(Binding());
     Binding().burnName = burn ? burn : kBurnLibrary;
     Binding().isoName = isofs ? isofs : kIsoLibrary;
 }
@@ -116,6 +115,10 @@ const SBurnCalls* ConnectBurningLibrary(std::string* why)
     SBinding& b = Binding();
     if (b.connected)
         return &b.calls;
+    if (b.initialised) {
+        b.connected = true;
+        return &b.calls;
+    }
     std::string error;
     if (!b.burn)
         b.burn = LoadLibraryA(b.burnName.c_str(), &error);
@@ -150,18 +153,15 @@ const SBurnCalls* ConnectBurningLibrary(std::string* why)
     b.calls.isoSetSeverities(const_cast<char*>("NEVER"), const_cast<char*>("NEVER"), const_cast<char*>("tavelor: "));
     // File names are UTF-8 whatever the locale says, so that Joliet names keep their accents.
     b.calls.isoSetLocalCharset(const_cast<char*>("UTF-8"), 0);
+    b.initialised = true;
     b.connected = true;
     return &b.calls;
 }
 
 void DisconnectBurningLibrary()
 {
-    SBinding& b = Binding();
-    if (!b.connected)
-        return;
-    b.calls.isoFinish();
-    b.calls.finish();
-    // The libraries stay mapped (as a loaded library does for the life of the process): what they
-    // keep after finishing is theirs.
-    b.connected = false;
+    // Neither library is finished: libburn's write worker still reports through the library for a
+    // moment after its drive turned idle, and finishing under it would crash. They stay loaded and
+    // initialised for the life of the process; a later connect uses them as they are.
+    Binding().connected = false;
 }

@@ -75,8 +75,8 @@ struct SBurnCalls
 // Binds the libraries once: the entry points, or null when they cannot be used; `why` then says
 // which library is missing or too old.
 const SBurnCalls* ConnectBurningLibrary(std::string* why = nullptr);
-// Lets go of the libraries (after every drive was released).
+// Marks the libraries unused (after every drive was released); they stay loaded and initialised.
 void DisconnectBurningLibrary();
-// Tests: the file names the libraries are loaded from (null for the installed ones); takes effect
-// at the next connect.
+// Tests: the file names the libraries are loaded from (null for the installed ones), set before
+// the first connect.
 void SetBurningLibraryNames(const char* burn, const char* isofs);
