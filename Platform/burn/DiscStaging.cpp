@@ -2,6 +2,7 @@
 
 #include "Platform/base/FileSystem.h"
 #include "Platform/base/Folders.h"
+#include "Platform/burn/DiscRecorder.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -46,6 +47,8 @@ CDiscStaging::CDiscStaging()
     std::string table;
     if (ReadWholeFile(g_driveTable.c_str(), table, 1 << 20))
         m_recorder = FindRecorder(table);
+    if (m_recorder.empty() && !RecorderTestDrive().empty())
+        m_recorder = "stdio:" + RecorderTestDrive();
     if (!GetShellFolder(eShellBurnStaging, m_staging, true))
         m_staging.clear();
 }
@@ -101,13 +104,16 @@ std::string CDiscStaging::MakeStagedFolder(const std::string& name)
         const std::string folder = m_staging + "/" + name + (n == 1 ? std::string() : "-" + std::to_string(n));
         std::error_code error;
         if (!std::filesystem::exists(std::filesystem::symlink_status(folder, error))) {
-            if (CreateFolder(folder.c_str()))
-                return folder + "/";
-            continue;
+            if (!CreateFolder(folder.c_str()))
+                continue;
+            m_lastName = name;
+            return folder + "/";
         }
         if (std::filesystem::is_directory(std::filesystem::symlink_status(folder, error)) &&
-            std::filesystem::is_empty(folder, error) && !error)
+            std::filesystem::is_empty(folder, error) && !error) {
+            m_lastName = name;
             return folder + "/";
+        }
     }
     return std::string();
 }
@@ -128,8 +134,64 @@ bool CDiscStaging::RecordStaged(const std::string& folder)
     return WriteFileAtomically(RecordPath().c_str(), record);
 }
 
-bool CDiscStaging::Burn()
+bool CDiscStaging::AppendRecord(const std::vector<std::string>& paths)
 {
-    // FIXME: writing the staging folder to the disc comes with the disc recorder (libburn).
-    return false;
+    std::string record;
+    ReadWholeFile(RecordPath().c_str(), record, 64 << 20);
+    if (!record.empty() && record.back() != '\n')
+        record += '\n';
+    for (const std::string& path : paths)
+        record += path + "\n";
+    return WriteFileAtomically(RecordPath().c_str(), record);
+}
+
+bool CDiscStaging::CopyFile(const std::string& source, const std::string& name)
+{
+    if (m_staging.empty())
+        return false;
+    // The folders about to be made for the name are the program's too.
+    std::vector<std::string> made;
+    const std::string relative = FitExportName(name);
+    for (std::size_t slash = relative.find('/'); slash != std::string::npos; slash = relative.find('/', slash + 1)) {
+        const std::string folder = m_staging + "/" + relative.substr(0, slash);
+        std::error_code error;
+        if (!std::filesystem::exists(std::filesystem::symlink_status(folder, error)))
+            made.push_back(folder);
+    }
+    const std::string target = CopyInto(m_staging, source, name);
+    if (target.empty())
+        return false;
+    made.push_back(target);
+    // The disc is named after the export's folder.
+    if (const std::size_t slash = relative.find('/'); slash != std::string::npos)
+        m_lastName = relative.substr(0, slash);
+    return AppendRecord(made);
+}
+
+bool CDiscStaging::CanBurn() const
+{
+    return !m_staging.empty() && !m_recorder.empty() && TheDiscRecorder().GetStateFlag();
+}
+
+bool CDiscStaging::Burn(IBurnProgress* progress)
+{
+    if (!CanBurn())
+        return false;
+    CDiscRecorder& recorder = TheDiscRecorder();
+    // The drive the staging found, else the recorder's first.
+    int index = 0;
+    const std::vector<SRecorderDrive>& drives = recorder.GetDriveList();
+    for (std::size_t i = 0; i < drives.size(); ++i)
+        if (drives[i].address == m_recorder)
+            index = static_cast<int>(i);
+    if (recorder.SelectDrive(index) != 1)
+        return false;
+    const SDiscInfo* disc = recorder.GetDiscInfo();
+    if (!disc || !disc->writable)
+        return false;
+    recorder.SetVolumeName(m_lastName.empty() ? std::string("Tavelor") : m_lastName);
+    recorder.SetCallback(progress);
+    const int result = recorder.BurnFolder(m_staging);
+    recorder.SetCallback(nullptr);
+    return result == 0;
 }

@@ -4,19 +4,24 @@
 // folder where files wait to be written. The staging folder is the program's own
 // ($XDG_CACHE_HOME/Dravisk/Burn); the program keeps a record, beside the folder, of what it put
 // there, and only ever deletes what that record lists, never files someone else put there.
-// Writing the staged files to a disc is not built yet (Burn answers false). Not thread-safe.
+// Burn writes the staging folder to the disc in the recorder as a data disc. Not thread-safe.
+
+#include "Platform/burn/ExportTarget.h"
 
 #include <string>
 #include <string_view>
 #include <vector>
 
-class CDiscStaging
+class IBurnProgress;
+
+class CDiscStaging : public CExportTarget
 {
 public:
     // Finds the recordable drive and the staging folder (made when missing).
     CDiscStaging();
 
-    // True with the recordable drive's device ("/dev/sr0") when one is present.
+    // True with the recordable drive's device ("/dev/sr0"; the recorder's test drive, "stdio:" and
+    // its path, when one is set) when one is present.
     bool GetRecorderDrive(std::string* drive) const;
     // The staging folder; empty when it could not be made.
     const std::string& StagingFolder() const { return m_staging; }
@@ -31,8 +36,17 @@ public:
     // Records every file and folder below `folder` (inside the staging folder) as staged by the
     // program, together with the folder itself.
     bool RecordStaged(const std::string& folder);
-    // Starts writing the staging folder to the disc: false while that is not supported.
-    bool Burn();
+    // There is one staging folder: the path chooses nothing.
+    void SetTarget(const std::string& path) override { (void)path; }
+    // Copies the file into the staging folder under the name (sub-folders made) and adds it, and the
+    // folders made for it, to the record of what the program staged.
+    bool CopyFile(const std::string& source, const std::string& name) override;
+    // Whether Burn can start: a recordable drive and a recorder that works.
+    bool CanBurn() const;
+    // Writes the staging folder to the blank or appendable disc in the recordable drive, named after
+    // the folder staged last; false when there is no recorder, no writable disc, or the writing
+    // failed or was stopped (the staged files stay either way).
+    bool Burn(IBurnProgress* progress = nullptr);
 
     // The first drive that writes CD-R in the kernel's table of disc drives (the text of
     // /proc/sys/dev/cdrom/info): its device path, empty when there is none.
@@ -42,7 +56,9 @@ public:
 
 private:
     std::string RecordPath() const;
+    bool AppendRecord(const std::vector<std::string>& paths);
 
     std::string m_recorder;
     std::string m_staging;
+    std::string m_lastName;
 };

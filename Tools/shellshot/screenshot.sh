@@ -10,7 +10,8 @@
 #                                  slideshow|edit|fix|fixeffects|collection|tagedit|calendar|
 #                                  getphotos|slideshowoptions|slideshowmusic|slideshowcaptions|storyframe|
 #                                  print|printalbum|
-#                                  videoedit|snapshotsettings|cellpreview|tagdrag|calendarzh|fixfrommenu|exportprogress|importdialog|albumview|details]
+#                                  videoedit|snapshotsettings|cellpreview|tagdrag|calendarzh|fixfrommenu|exportprogress|importdialog|albumview|details|
+#                                  storysettings|storytext|storymusic|storytransitions|storyeffects|storyclipinfo|burndialog]
 # With "storyboard" the window opens with its storyboard pane and without the menu bar; "welcome"
 # is the first start with its welcome pages; "options", "database" and "movie" open Tools > Options,
 # Tools > Database and Help > Welcome Pages from the menu bar (keys typed with xdotool); with
@@ -84,7 +85,9 @@
 # Transition tab: the transition album as a grid of named pictures, two of them selected.
 # A window manager frames the window where openbox is installed (bench/packages.txt).
 # "exportdialog" goes on from "storyframe" with the editor's Make movie button: the movie export
-# dialog over the editor.
+# dialog over the editor. "burndialog" goes on from "exportdialog" with a test recorder (an image
+# file as libburn's stdio: drive): VCD chosen with Down, Burn to a disc with Alt+C, and Return:
+# the burning dialog with the drive, the engine, the write speeds and the volume name.
 # "details" imports the same pictures as "browse", chooses Details from the layout button's menu and
 # clicks a column's title: the details list sorted by that column.
 # "storysettings", "storytext", "storymusic", "storytransitions" and "storyeffects" go on from
@@ -112,7 +115,7 @@ clicks=
 open_menu=
 pre_click=
 case "$mode" in
-  storyboard|storystrip|storyeditor|storyframe|exportdialog|exportprogress|albumview)
+  storyboard|storystrip|storyeditor|storyframe|exportdialog|exportprogress|albumview|burndialog)
     printf '[UIConfig]\nVersion=1500\nFirstLaunch=0\nOpenStoryBoard=1\nMenuOn=0\n' > "$home/data/Dravisk/Main.cfg" ;;
   welcome) ;;
   options) keys='alt+t o' ;;
@@ -163,6 +166,7 @@ case "$mode" in
     entries=(14 50 104 146 192 242 290)
     open_menu=${entries[${mode#menu=}]} ;;
 esac
+[ "$mode" = burndialog ] && export TAVELOR_BURN_TEST_DRIVE="$home/disc.iso"
 # Every start but the first-start one is a later start: the welcome pages do not come.
 [ -f "$home/data/Dravisk/Main.cfg" ] || [ "$mode" = welcome ] ||
   printf '[UIConfig]\nVersion=1500\nFirstLaunch=0\n' > "$home/data/Dravisk/Main.cfg"
@@ -281,7 +285,7 @@ if [ "$story_pane" = storymusic ]; then
     "$home/Music/Morning walk.wav" "$home/Music/Evening by the lake.wav" > "$home/data/Dravisk/AudioAlbum.cfg"
 fi
 if [ "$mode" = storystrip ] || [ "$mode" = storyeditor ] || [ "$mode" = storyframe ] || [ "$mode" = exportdialog ] ||
-  [ "$mode" = exportprogress ] || [ "$mode" = albumview ]; then
+  [ "$mode" = exportprogress ] || [ "$mode" = albumview ] || [ "$mode" = burndialog ]; then
   if [ -n "${SHOT_MEDIA:-}" ]; then
     arguments="'$(realpath "$SHOT_MEDIA")'"
   else
@@ -391,7 +395,7 @@ xvfb-run -a -s "-screen 0 ${screen}x24" bash -c "
     sleep 1
   fi
   if [ '$mode' = storystrip ] || [ '$mode' = storyeditor ] || [ '$mode' = storyframe ] || [ '$mode' = exportdialog ] ||
-    [ '$mode' = exportprogress ] || [ '$mode' = albumview ]; then
+    [ '$mode' = exportprogress ] || [ '$mode' = albumview ] || [ '$mode' = burndialog ]; then
     sleep 12
     window=\$(xdotool search --onlyvisible --name Tavelor | head -n 1)
     # The thumbnails of the first two rows selected (a click, then Ctrl+clicks), then the
@@ -407,7 +411,8 @@ xvfb-run -a -s "-screen 0 ${screen}x24" bash -c "
     if [ -z \"\${SHOT_MEDIA:-}\" ]; then rm -f '$home/Pictures/2024-07-14 Summer holiday/IMG_2003.jpg'; fi
     xdotool mousemove --window \$window 300 700 click 1
     sleep 1
-    if [ '$mode' = storyframe ] || [ '$mode' = exportdialog ] || [ '$mode' = exportprogress ] || [ '$mode' = albumview ]; then
+    if [ '$mode' = storyframe ] || [ '$mode' = exportdialog ] || [ '$mode' = exportprogress ] || [ '$mode' = albumview ] ||
+      [ '$mode' = burndialog ]; then
       xdotool mousemove --window \$window 627 616 click 1
       sleep 4
     fi
@@ -420,7 +425,7 @@ xvfb-run -a -s "-screen 0 ${screen}x24" bash -c "
       xdotool keydown ctrl mousemove --window \$window ${SHOT_ALBUM_CLICK2:-200 122} click 1 keyup ctrl
       sleep 1
     fi
-    if [ '$mode' = exportdialog ] || [ '$mode' = exportprogress ]; then
+    if [ '$mode' = exportdialog ] || [ '$mode' = exportprogress ] || [ '$mode' = burndialog ]; then
       xdotool mousemove --window \$window 168 22 click 1
       sleep 3
     fi
@@ -428,6 +433,11 @@ xvfb-run -a -s "-screen 0 ${screen}x24" bash -c "
       # OK writes the movie where the dialog proposes; the progress shows a few seconds in.
       xdotool key Return
       sleep \${SHOT_EXPORT_WAIT:-4}
+    fi
+    if [ '$mode' = burndialog ]; then
+      xdotool key Down; sleep 1
+      xdotool key alt+c; sleep 1
+      xdotool key Return; sleep 4
     fi
     if [ -n '$story_pane' ]; then
       . '$home/story_steps.sh'

@@ -17,6 +17,7 @@
 #include "Main/mediafiles/PictureFiles.h"
 #include "Main/core/codecs/ImageFile.h"
 #include "Main/core/io/PathFunctions.h"
+#include "Main/ui/dialogs/DiscBurnProgress.h"
 #include "Main/ui/dialogs/NameInputDlg.h"
 #include "Main/ui/dialogs/ProgressWindow.h"
 #include "Platform/base/FileSystem.h"
@@ -41,6 +42,9 @@ constexpr unsigned kRebuildProgressText = 15071;
 constexpr unsigned kDiscProgressText = 16966;
 constexpr unsigned kCopyProgressText = 15075;
 constexpr unsigned kDiscLaterText = 15077;
+constexpr int kDiscWritingText = 18000;
+constexpr int kDiscStopText = 18001;
+constexpr unsigned kDiscWrittenText = 18002;
 constexpr int kTitleField = 268;
 constexpr int kMaxPath = 260;
 constexpr int kThumbnailSide = 96;
@@ -479,8 +483,17 @@ int CMediaItemList::SendToDestination(int index, CWnd* owner)
     progress.Finish();
     if (disc) {
         discStaging->RecordStaged(folder);
-        if (!discStaging->Burn())
+        bool burnt = false;
+        if (discStaging->CanBurn()) {
+            CDiscBurnProgress burning(BrowserHost() ? BrowserHost()->MainFrameWindow() : nullptr, kDiscWritingText,
+                                      kDiscStopText);
+            burnt = discStaging->Burn(&burning);
+        }
+        if (!burnt)
             Tell(kDiscLaterText, folder);
+        else
+            MessageBoxA(BrowserHost() ? BrowserHost()->MainFrameWindow() : nullptr, Text(kDiscWrittenText).c_str(),
+                        "Tavelor", MB_OK | MB_ICONINFORMATION);
         return copied;
     }
     if (copied > 0)

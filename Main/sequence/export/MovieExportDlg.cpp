@@ -5,20 +5,26 @@
 #include "Main/movie/output/MovieFormats.h"
 #include "Main/movie/output/MovieOutputJob.h"
 #include "Main/sequence/playerwindow/PlayerControlBar.h"
+#include "Main/sequence/export/BurningDlg.h"
 #include "Main/sequence/settings/StoryProjectSettings.h"
 #include "Main/sequence/storyboard/StoryTimeline.h"
+#include "Main/ui/dialogs/DiscBurnProgress.h"
 #include "Main/ui/dialogs/ProgressWindow.h"
 #include "Platform/base/FileSystem.h"
 #include "Platform/base/Folders.h"
 #include "Platform/base/LanguageModule.h"
 #include "Platform/base/Profile.h"
 #include "Platform/base/WinMessages.h"
+#include "Platform/burn/DiscRecorder.h"
 #include "Platform/shell/RevealInFileManager.h"
 #include "Platform/ui/dialogs/FileDialog.h"
 #include "Platform/ui/dialogs/MessageBox.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
+
+#include <unistd.h>
 
 namespace {
 
@@ -44,6 +50,12 @@ constexpr unsigned kSaveButtonText = 14175;
 constexpr unsigned kBurnButtonText = 14176;
 constexpr unsigned kNoRecorderText = 17500;
 constexpr unsigned kEmptyStoryboardText = 17501;
+constexpr unsigned kNoMenuText = 18004;
+constexpr unsigned kDvdFileText = 18009;
+constexpr int kBurningText = 18005;
+constexpr unsigned kBurntText = 18006;
+constexpr unsigned kNotBurntText = 18007;
+constexpr int kStopBurningText = 18008;
 
 SMovieExportHost& Host()
 {
@@ -134,8 +146,9 @@ BOOL CExportDlg::OnInitDialog()
         m_discType = settings.Type;
     if (settings.TVFormat == kTvNtsc || settings.TVFormat == kTvPal)
         m_tvSystem = settings.TVFormat;
-    // No disc recorder in this version: burning stays greyed, with the reason beside it.
-    m_recorderAvailable = 0;
+    // Without a recorder burning stays greyed, with the reason beside it.
+    CDiscRecorder& recorder = TheDiscRecorder();
+    m_recorderAvailable = recorder.GetStateFlag();
     for (const char* disc : {"DVD", "VCD", "SVCD"})
         m_discCombo.AddString(disc);
     for (const char* tv : {"NTSC", "PAL"})
@@ -143,9 +156,9 @@ BOOL CExportDlg::OnInitDialog()
     m_discCombo.SetCurSel(m_discType - 1);
     m_tvCombo.SetCurSel(m_tvSystem - 1);
     SetDlgItemText(kPathEdit, m_outputPath.c_str());
-    SetDlgItemText(kBurnReason, Text(kNoRecorderText).c_str());
+    m_recorderReason = recorder.Reason();
     CheckDlgButton(kFileRadio, BST_CHECKED);
-    CheckDlgButton(kMenuCheck, BST_CHECKED);
+    CheckDlgButton(kMenuCheck, m_menuAvailable ? BST_CHECKED : BST_UNCHECKED);
     ApplyModeRule(0);
     ShowEstimate();
     if (Host().stopFolderMonitor)
@@ -179,8 +192,13 @@ void CExportDlg::ApplyModeRule(int fromRadio)
     m_fileMode = IsDlgButtonChecked(kFileRadio) == BST_CHECKED ? 1 : 0;
     enable(kPathEdit, m_fileMode != 0);
     enable(kBrowse, m_fileMode != 0);
-    if (!m_fileMode)
-        enable(kMenuCheck, true);
+    enable(kMenuCheck, !m_fileMode && m_menuAvailable);
+    // Beside the burn choice: why it is greyed, or what it does not offer yet.
+    const std::string reason = !m_recorderAvailable ? Formatted(kNoRecorderText, m_recorderReason)
+                               : m_discType == kDiscDvd ? Text(kDvdFileText)
+                               : !m_menuAvailable       ? Text(kNoMenuText)
+                                                        : std::string();
+    SetDlgItemText(kBurnReason, reason.c_str());
     SetDlgItemText(IDOK, Text(m_fileMode ? kSaveButtonText : kBurnButtonText).c_str());
 }
 
@@ -236,9 +254,10 @@ void CExportDlg::Say(unsigned textId, UINT icon, const std::string& argument)
 
 void CExportDlg::OnOK()
 {
-    // Burning is greyed in this version; only file mode reaches here.
-    if (!m_fileMode)
+    if (!m_fileMode) {
+        BurnOK();
         return;
+    }
     m_outputPath = NormalisedPath(GetDlgItemText(kPathEdit));
     SetDlgItemText(kPathEdit, m_outputPath.c_str());
     const std::string folder = FolderOf(m_outputPath);
@@ -260,6 +279,61 @@ void CExportDlg::OnOK()
     }
     if (Export())
         EndDialog(m_lastResult == kMovieDone ? IDOK : IDCANCEL);
+}
+
+void CExportDlg::BurnOK()
+{
+    CDiscRecorder& recorder = TheDiscRecorder();
+    int answer;
+    std::string volume;
+    ShowWindow(SW_HIDE);
+    {
+        CBurningDlg burning(this, recorder);
+        answer = burning.DoModal();
+        if (answer == IDOK && !burning.Confirmed())
+            answer = IDCANCEL;
+        volume = burning.VolumeName();
+    }
+    if (answer == kDialogBack) {
+        ShowWindow(SW_SHOW);
+        return;
+    }
+    if (answer != IDOK) {
+        EndDialog(IDCANCEL);
+        return;
+    }
+    // The movie goes to a private temporary file that only this export knows.
+    std::string path = GetTempFolder() + "/burnXXXXXX.mpg";
+    const int fd = mkstemps(path.data(), 4);
+    if (fd < 0) {
+        Say(kCannotWriteText, MB_ICONWARNING);
+        EndDialog(IDCANCEL);
+        return;
+    }
+    ::close(fd);
+    m_burnPath = path;
+    m_volumeName = volume;
+    if (Export())
+        EndDialog(m_lastResult == kMovieDone ? IDOK : IDCANCEL);
+    else
+        EndDialog(IDCANCEL);
+    DeleteFileAt(m_burnPath.c_str());
+    m_burnPath.clear();
+}
+
+bool CExportDlg::BurnMovie(const std::string& movie)
+{
+    CDiscRecorder& recorder = TheDiscRecorder();
+    SCompilation compilation;
+    compilation.svcd = m_discType == kDiscSvcd ? 1 : 0;
+    compilation.items.push_back({movie, kItemMovie});
+    CDiscBurnProgress progress(GetSafeHwnd(), kBurningText, kStopBurningText);
+    recorder.SetCallback(&progress);
+    recorder.SetVolumeName(m_volumeName);
+    recorder.SetCompilation(compilation);
+    const int result = recorder.Burn();
+    recorder.SetCallback(nullptr);
+    return result == 0;
 }
 
 bool CExportDlg::Export()
@@ -288,7 +362,7 @@ bool CExportDlg::Export()
         } catch (...) {
             progress.reset();
         }
-        result = SaveMovieFile(m_timeline, format, m_outputPath, progress.get());
+        result = SaveMovieFile(m_timeline, format, m_fileMode ? m_outputPath : m_burnPath, progress.get());
     }
     m_timeline->postingMode = 1;
     if (hadPlayer) {
@@ -316,6 +390,13 @@ void CExportDlg::Finished(int result)
     }
     if (result != kMovieDone) {
         Say(kFailedText, MB_ICONWARNING);
+        return;
+    }
+    if (!m_fileMode) {
+        const bool burnt = BurnMovie(m_burnPath);
+        if (!burnt)
+            m_lastResult = kMovieFailed;
+        Say(burnt ? kBurntText : kNotBurntText, burnt ? MB_ICONINFORMATION : MB_ICONWARNING);
         return;
     }
     if (CMediaLibrary* library = g_mediaLibrary) {

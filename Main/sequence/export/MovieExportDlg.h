@@ -4,8 +4,9 @@
 // SVCD) and TV system (NTSC, PAL) of the movie, and the file it is saved as. OK makes the movie
 // from the storyboard's timeline with the progress window, into a temporary file beside the chosen
 // one that takes its place only when the movie is whole; the new file joins the library and is
-// shown in the file manager. Burning the movie to a disc is offered greyed, with the reason. The
-// folder monitor rests while the dialog is open, so it never imports a half-written movie. UI
+// shown in the file manager. Or the movie is burnt to a Video CD (or Super Video CD) with the
+// recorder the burning dialog chose, from a private temporary file deleted afterwards; without a
+// recorder burning is greyed, with the reason. The folder monitor rests while the dialog is open, so it never imports a half-written movie. UI
 // thread only.
 
 #include "Main/ui/dialogs/BaseDialog.h"
@@ -62,6 +63,9 @@ private:
     void ApplyModeRule(int fromRadio);
     void ShowEstimate();
     void Browse();
+    // Burn mode's OK: the burning dialog, then the movie into a temporary file, burnt.
+    void BurnOK();
+    bool BurnMovie(const std::string& movie);
     // Runs the export to its end; false when it could not start (the reason was shown).
     bool Export();
     void Finished(int result);
@@ -73,8 +77,13 @@ private:
     CComboBox m_discCombo;
     CComboBox m_tvCombo;
     std::string m_outputPath;
+    std::string m_burnPath;
+    std::string m_volumeName;
+    std::string m_recorderReason;
     int m_fileMode = 1;
     int m_recorderAvailable = 0;
+    // Making a menu (the authoring dialog) is not offered yet.
+    bool m_menuAvailable = false;
     int m_discType = 2;
     int m_tvSystem = 2;
     int m_lastResult = -1;

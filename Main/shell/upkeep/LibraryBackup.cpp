@@ -5,6 +5,7 @@
 #include "Main/shell/options/Options.h"
 #include "Main/shell/upkeep/BackupDatabaseDlg.h"
 #include "Main/shell/upkeep/UpkeepLibrary.h"
+#include "Main/ui/dialogs/DiscBurnProgress.h"
 #include "Main/ui/dialogs/ProgressWindow.h"
 #include "Platform/base/DriveType.h"
 #include "Platform/base/MessageBox.h"
@@ -25,6 +26,9 @@ constexpr unsigned kBackedUpText = 11479;
 constexpr unsigned kStagedText = 11480;
 constexpr unsigned kCancelledText = 11481;
 constexpr unsigned kNotWrittenText = 11482;
+constexpr unsigned kBurntText = 18003;
+constexpr int kBurnProgressText = 18000;
+constexpr int kBurnStopText = 18001;
 
 // Each "%s" of the text in turn by the next value.
 std::string Fill(std::string text, std::initializer_list<std::string> values)
@@ -67,12 +71,13 @@ void CountFiles(const std::string& folder, int* files, std::uint64_t* bytes)
 
 } // namespace
 
-std::string BackupReportText(int result, const std::string& folder, int files, std::uint64_t bytes, bool staged,
+std::string BackupReportText(int result, const std::string& folder, int files, std::uint64_t bytes, int staged,
                              const std::function<std::string(unsigned)>& uiText)
 {
     const std::string amount = std::to_string(files);
     if (result == 1)
-        return Fill(uiText(staged ? kStagedText : kBackedUpText), {folder, amount, SizeText(bytes)});
+        return Fill(uiText(staged == 2 ? kBurntText : staged ? kStagedText : kBackedUpText),
+                    {folder, amount, SizeText(bytes)});
     return Fill(uiText(result == 0 ? kCancelledText : kNotWrittenText), {folder});
 }
 
@@ -114,14 +119,18 @@ int BackupLibrary(CWnd* frame, IUpkeepLibrary& library)
     const int result = library.ExportLibrary(target.c_str(), 1, options ? options->overwriteFile : 1,
                                              options ? options->backupThumbnail : 1, progress);
     window.reset();
+    bool burnt = false;
     if (staging) {
         staging->RecordStaged(target);
-        staging->Burn();
+        if (result == 1 && staging->CanBurn()) {
+            CDiscBurnProgress burning(frame ? frame->GetSafeHwnd() : nullptr, kBurnProgressText, kBurnStopText);
+            burnt = staging->Burn(&burning);
+        }
     }
     int files = 0;
     std::uint64_t bytes = 0;
     CountFiles(target, &files, &bytes);
-    const std::string report = BackupReportText(result, target, files, bytes, staging != nullptr,
+    const std::string report = BackupReportText(result, target, files, bytes, burnt ? 2 : staging ? 1 : 0,
                                                 [](unsigned id) { return std::string(theApp.LoadUIString(id, nullptr)); });
     MessageBoxA(frame ? frame->GetSafeHwnd() : nullptr, report.c_str(), "Tavelor",
                 MB_OK | (result == 1 ? MB_ICONINFORMATION : MB_ICONWARNING));

@@ -17,6 +17,7 @@ class IUpkeepLibrary;
 int BackupLibrary(CWnd* frame, IUpkeepLibrary& library);
 
 // The message at the end of a backup of `result` (as BackupLibrary answers) in the folder, which
-// then holds that many files of that many bytes; staged: the folder waits for the disc writer.
-std::string BackupReportText(int result, const std::string& folder, int files, std::uint64_t bytes, bool staged,
+// then holds that many files of that many bytes; staged: 1 the folder waits for the disc writer,
+// 2 it was written to the disc.
+std::string BackupReportText(int result, const std::string& folder, int files, std::uint64_t bytes, int staged,
                              const std::function<std::string(unsigned)>& uiText);

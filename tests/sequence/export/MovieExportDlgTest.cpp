@@ -2,14 +2,20 @@
 #include "Main/movie/output/MovieFormats.h"
 #include "Main/sequence/clips/ImageClip.h"
 #include "Main/sequence/clips/ItemClip.h"
+#include "Main/sequence/export/BurningDlg.h"
 #include "Main/sequence/export/MovieExportDlg.h"
 #include "Main/sequence/storyboard/StoryTimeline.h"
+#include "Platform/base/FileSystem.h"
+#include "Platform/base/Folders.h"
 #include "Platform/base/LanguageModule.h"
 #include "Platform/base/MessageBox.h"
 #include "Platform/base/WinMessages.h"
+#include "Platform/burn/DiscRecorder.h"
 #include "Platform/ui/controls/ComboBox.h"
 #include "Platform/ui/dialogs/LanguageModule.h"
+#include "Platform/ui/windows/UiApplication.h"
 #include "tests/sequence/SequenceTestSupport.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestResources.h"
 
@@ -17,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -137,8 +144,8 @@ TEST(MovieExportDlg, TypedPathsAreNormalised)
     EXPECT_EQ(CExportDlg::NormalisedPath(std::string(5000, 'a')).size(), 4095u);
 }
 
-// The format combos drive the estimate; every disc kind saves to a file (burning is greyed, with
-// its reason), and DVD keeps it so.
+// The format combos drive the estimate; every disc kind saves to a file (without a recorder burning
+// is greyed, with its reason), and DVD keeps it so.
 TEST_F(MovieExportDlgTest, FormatChoiceShowsTheEstimateAndKeepsFileMode)
 {
     CStoryTimeline timeline;
@@ -172,7 +179,7 @@ TEST_F(MovieExportDlgTest, FormatChoiceShowsTheEstimateAndKeepsFileMode)
     EXPECT_FALSE(burnEnabled);
     EXPECT_TRUE(pathEnabled);
     EXPECT_EQ(okText, "&Save");
-    EXPECT_NE(reason.find("Burning"), std::string::npos);
+    EXPECT_NE(reason.find("cannot be burnt"), std::string::npos) << reason;
 }
 
 // OK saves a PAL VCD of the storyboard where the typed path says (its folder made), reports it and
@@ -236,5 +243,82 @@ TEST_F(MovieExportDlgTest, RefusesAVideoOfTheStoryboardItself)
     EXPECT_NE(g_messages[0].find("already exists"), std::string::npos);
     EXPECT_NE(g_messages[1].find("storyboard itself"), std::string::npos);
     EXPECT_EQ(FileBytes(video), before);
+    EXPECT_TRUE(revealed.empty());
+}
+
+// Burn mode: the burning dialog's drive, speed and volume name are the ones used; the movie made
+// in a private temporary file becomes a Video CD image that cdrdao (a stand-in keeping what it is
+// given) gets with the device and the speed; the temporary movie is gone afterwards. DVD greys
+// burning even with a recorder.
+TEST_F(MovieExportDlgTest, BurnsAVideoCdWithTheChosenDriveAndSpeed)
+{
+    const std::string tools = folder.Path("tools");
+    const std::string kept = folder.Path("kept");
+    std::filesystem::create_directories(tools);
+    std::filesystem::create_directories(kept);
+    folder.Put("tools/cdrdao", "#!/bin/sh\necho \"$@\" > '" + kept + "/arguments'\ncp videocd.cue videocd.bin '" + kept + "/'\n");
+    std::filesystem::permissions(tools + "/cdrdao", std::filesystem::perms::owner_all);
+    const std::string path = tools + ":" + std::getenv("PATH");
+    CScopedEnv env("PATH", path.c_str());
+    const auto burnFiles = [] {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(GetTempFolder()))
+            if (entry.path().filename().string().compare(0, 4, "burn") == 0)
+                names.push_back(entry.path().string());
+        return names;
+    };
+    const std::vector<std::string> before = burnFiles();
+    const std::string image = folder.Path("disc.img");
+    SetRecorderTestDrive(image);
+    ResetDiscRecorder();
+
+    CStoryTimeline timeline;
+    auto clip = std::make_unique<CImageClip>(Picture().c_str());
+    clip->length = 2000;
+    timeline.InsertClip(std::move(clip), 0);
+    CExportDlg dialog(nullptr, &timeline);
+    bool dvdBurn = true;
+    std::string okText;
+    std::vector<std::string> speeds;
+    EXPECT_EQ(Run(dialog,
+                  [&] {
+                      Choose(dialog, 4304, 0);
+                      dvdBurn = dialog.GetDlgItem(4308)->IsWindowEnabled();
+                      Choose(dialog, 4304, 1);
+                      Choose(dialog, 4306, 1);
+                      dialog.CheckDlgButton(4307, BST_UNCHECKED);
+                      dialog.CheckDlgButton(4308, BST_CHECKED);
+                      dialog.SendMessage(WM_COMMAND, MAKEWPARAM(4308, BN_CLICKED), 0);
+                      okText = dialog.GetDlgItemText(IDOK);
+                      QTimer::singleShot(0, [&] {
+                          (void)PumpMessagesUntil([] { return GetActiveModalWindow() != nullptr; }, 2000);
+                          auto* burning = dynamic_cast<CBurningDlg*>(GetActiveModalWindow());
+                          ASSERT_NE(burning, nullptr);
+                          auto* speed = dynamic_cast<CComboBox*>(burning->GetDlgItem(4330));
+                          for (int i = 0; i < speed->GetCount(); ++i)
+                              speeds.push_back(speed->GetLBText(i));
+                          speed->SetCurSel(1);
+                          burning->SetDlgItemText(4331, "Summer 2024");
+                          burning->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, 0), 0);
+                      });
+                      dialog.SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, 0), 0);
+                  }),
+              IDOK);
+    SetRecorderTestDrive("");
+    ResetDiscRecorder();
+    EXPECT_FALSE(dvdBurn);
+    EXPECT_EQ(okText, "&Burn");
+    ASSERT_GE(speeds.size(), 2u);
+    EXPECT_EQ(speeds.front(), "48X") << "fastest first";
+    std::string arguments;
+    ASSERT_TRUE(ReadWholeFile((kept + "/arguments").c_str(), arguments, 4096));
+    EXPECT_EQ(arguments, "write --device " + image + " --speed " + speeds[1].substr(0, speeds[1].size() - 1) +
+                             " videocd.cue\n");
+    const std::string info = RunCommand("vcd-info --no-banner -B " + ShellQuote(kept + "/videocd.bin") + " 2>&1");
+    EXPECT_NE(info.find("SUMMER_2024"), std::string::npos) << info;
+    EXPECT_NE(info.find("SEQUENCE[0]"), std::string::npos) << info;
+    ASSERT_FALSE(g_messages.empty());
+    EXPECT_NE(g_messages.back().find("was burnt"), std::string::npos) << g_messages.back();
+    EXPECT_EQ(burnFiles(), before) << "the temporary movie is deleted";
     EXPECT_TRUE(revealed.empty());
 }

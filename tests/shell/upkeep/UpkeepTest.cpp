@@ -305,16 +305,17 @@ TEST(Backup, ReportSaysWhereAndHowMuch)
         int result;
         int files;
         std::uint64_t bytes;
-        bool staged;
+        int staged;
         const char* expected;
     };
     const SCase cases[] = {
-        {1, 12, 900, false, "[11479 /b 12 900 bytes]"},
-        {1, 12, 1536, false, "[11479 /b 12 1.5 KB]"},
-        {1, 3, 5u << 20, false, "[11479 /b 3 5.0 MB]"},
-        {1, 3, 5u << 20, true, "[11480 /b 3 5.0 MB]"},
-        {0, 1, 1, false, "[11481 /b %s %s]"},
-        {-1, 1, 1, false, "[11482 /b %s %s]"},
+        {1, 12, 900, 0, "[11479 /b 12 900 bytes]"},
+        {1, 12, 1536, 0, "[11479 /b 12 1.5 KB]"},
+        {1, 3, 5u << 20, 0, "[11479 /b 3 5.0 MB]"},
+        {1, 3, 5u << 20, 1, "[11480 /b 3 5.0 MB]"},
+        {1, 3, 5u << 20, 2, "[18003 /b 3 5.0 MB]"},
+        {0, 1, 1, 0, "[11481 /b %s %s]"},
+        {-1, 1, 1, 0, "[11482 /b %s %s]"},
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.expected);

@@ -1,0 +1,397 @@
+#include "Platform/burn/BurnRecorder.h"
+
+#include "Platform/base/FileSystem.h"
+#include "Platform/base/Folders.h"
+#include "Platform/burn/BurnLibrary.h"
+#include "Platform/burn/VideoCdLayout.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <future>
+#include <thread>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+// libburn declares itself in a namespace of its own in C++.
+using namespace burn;
+
+namespace {
+
+// libburn counts speeds in 1000 bytes a second; a CD's base speed is 176.4 of them.
+constexpr double kCdBaseSpeed = 176.4;
+const std::vector<int> kDefaultSpeeds = {1, 2, 4, 8, 16, 24, 32, 48};
+constexpr auto kPollInterval = std::chrono::milliseconds(50);
+
+std::function<void()>& Pump()
+{
+    static std::function<void()> pump;
+    return pump;
+}
+
+std::string& TestDrive()
+{
+    static std::string path = [] {
+        const char* env = std::getenv("TAVELOR_BURN_TEST_DRIVE");
+        return std::string(env ? env : "");
+    }();
+    return path;
+}
+
+// Runs a blocking call on a worker while the UI keeps drawing.
+template <typename Call>
+auto OffThread(Call call)
+{
+    auto result = std::async(std::launch::async, std::move(call));
+    while (result.wait_for(kPollInterval) != std::future_status::ready)
+        if (Pump())
+            Pump()();
+    return result.get();
+}
+
+std::string Trimmed(const char* text, std::size_t size)
+{
+    std::string s(text, strnlen(text, size));
+    while (!s.empty() && s.back() == ' ')
+        s.pop_back();
+    return s;
+}
+
+std::string DeviceOf(const std::string& address)
+{
+    return address.compare(0, 6, "stdio:") == 0 ? address.substr(6) : address;
+}
+
+} // namespace
+
+void SetRecorderPump(std::function<void()> pump) { Pump() = std::move(pump); }
+void SetRecorderTestDrive(const std::string& path) { TestDrive() = path; }
+const std::string& RecorderTestDrive() { return TestDrive(); }
+
+CBurnRecorder::CBurnRecorder() = default;
+
+CBurnRecorder::~CBurnRecorder() { Release(0); }
+
+int CBurnRecorder::Init()
+{
+    if (m_initialised)
+        return kRecorderAlreadyInitialised;
+    m_initialised = true;
+    std::string why;
+    m_calls = ConnectBurningLibrary(&why);
+    if (!m_calls) {
+        m_reason = why;
+        return kRecorderLibraryFailure;
+    }
+    const SBurnCalls* calls = m_calls;
+    m_drives = OffThread([calls] {
+        std::vector<SRecorderDrive> drives;
+        burn_drive_info* infos = nullptr;
+        unsigned count = 0;
+        // The scan runs on libburn's own worker: asked again until it has finished.
+        int scanned = 0;
+        while ((scanned = calls->driveScan(&infos, &count)) == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (scanned > 0 && infos) {
+            for (unsigned i = 0; i < count && drives.size() < 4; ++i) {
+                const burn_drive_info& info = infos[i];
+                if (!info.write_cdr && !info.write_cdrw)
+                    continue;
+                char address[BURN_DRIVE_ADR_LEN] = "";
+                if (calls->driveAddress(info.drive, address) <= 0)
+                    continue;
+                drives.push_back({Trimmed(info.vendor, sizeof info.vendor) + " " +
+                                      Trimmed(info.product, sizeof info.product),
+                                  address, kDefaultSpeeds});
+            }
+            // Only the addresses are kept: a drive is grabbed by its address when it is chosen,
+            // which libburn allows once it has forgotten the scanned one.
+            for (unsigned i = 0; i < count; ++i)
+                calls->driveInfoForget(&infos[i], 0);
+            calls->driveInfoFree(infos);
+        }
+        return drives;
+    });
+    if (!TestDrive().empty() && m_drives.size() < 4)
+        m_drives.push_back({"Image file " + TestDrive(), "stdio:" + TestDrive(), kDefaultSpeeds});
+    if (m_drives.empty()) {
+        m_reason = "no disc recorder was found";
+        return kRecorderNoDrive;
+    }
+    m_ready = true;
+    return kRecorderReady;
+}
+
+bool CBurnRecorder::Grab(const std::string& address, int load)
+{
+    const SBurnCalls* calls = m_calls;
+    burn_drive_info* info = nullptr;
+    const int grabbed = OffThread([calls, &info, address, load] {
+        return calls->scanAndGrab(&info, const_cast<char*>(address.c_str()), load);
+    });
+    if (grabbed <= 0 || !info)
+        return false;
+    m_info = info;
+    m_drive = info[0].drive;
+    return true;
+}
+
+void CBurnRecorder::Release(int eject)
+{
+    if (!m_drive || !m_calls)
+        return;
+    m_calls->driveRelease(m_drive, eject);
+    m_calls->driveInfoFree(m_info);
+    m_drive = nullptr;
+    m_info = nullptr;
+}
+
+int CBurnRecorder::SelectDrive(int index)
+{
+    if (index < 0 || index >= static_cast<int>(m_drives.size()) || !m_calls)
+        return 0;
+    Release(0);
+    SRecorderDrive& drive = m_drives[static_cast<std::size_t>(index)];
+    if (!Grab(drive.address, 1))
+        return 0;
+    m_selected = index;
+    // The speeds the drive names for the loaded disc; the usual CD speeds when it names none.
+    burn_speed_descriptor* list = nullptr;
+    std::vector<int> speeds;
+    if (m_calls->speedList(m_drive, &list) > 0) {
+        for (burn_speed_descriptor* s = list; s; s = s->next) {
+            const int multiple = static_cast<int>(s->write_speed / kCdBaseSpeed + 0.5);
+            if (s->source != 3 && multiple > 0 && std::find(speeds.begin(), speeds.end(), multiple) == speeds.end())
+                speeds.push_back(multiple);
+        }
+        m_calls->freeSpeedList(&list);
+    }
+    std::sort(speeds.begin(), speeds.end());
+    drive.speeds = speeds.empty() ? kDefaultSpeeds : speeds;
+    return 1;
+}
+
+int CBurnRecorder::GetDeviceState()
+{
+    if (!m_drive)
+        return kDeviceNone;
+    if (m_calls->driveStatus(m_drive, nullptr) != BURN_DRIVE_IDLE)
+        return kDeviceBusy;
+    switch (m_calls->discStatus(m_drive)) {
+    case BURN_DISC_UNREADY:
+        return kDeviceBusy;
+    case BURN_DISC_EMPTY:
+        return kDeviceNoDisc;
+    case BURN_DISC_UNSUITABLE:
+        return kDeviceUnsuitable;
+    default:
+        return kDeviceReady;
+    }
+}
+
+int CBurnRecorder::EjectLoad(int eject)
+{
+    if (m_selected < 0)
+        return -1;
+    if (eject) {
+        Release(1);
+        return 0;
+    }
+    if (m_drive)
+        return 0;
+    return Grab(m_drives[static_cast<std::size_t>(m_selected)].address, 1) ? 0 : -1;
+}
+
+const SDiscInfo* CBurnRecorder::GetDiscInfo()
+{
+    if (!m_drive)
+        return nullptr;
+    const burn_disc_status status = m_calls->discStatus(m_drive);
+    if (status == BURN_DISC_EMPTY || status == BURN_DISC_UNREADY || status == BURN_DISC_UNGRABBED)
+        return nullptr;
+    m_disc = SDiscInfo{};
+    m_disc.writable = status == BURN_DISC_BLANK || status == BURN_DISC_APPENDABLE ? 1 : 0;
+    m_disc.erasable = m_calls->discErasable(m_drive) ? 1 : 0;
+    m_disc.trackCount = status == BURN_DISC_BLANK ? 0 : 1;
+    m_disc.freeBlocks = m_disc.writable ? m_calls->availableSpace(m_drive, nullptr) / 2048 : 0;
+    int profile = 0;
+    char name[80] = "";
+    if (m_calls->discProfile(m_drive, &profile, name) > 0)
+        m_disc.profile = name;
+    return &m_disc;
+}
+
+void CBurnRecorder::ApplySpeed()
+{
+    m_lastSpeed = static_cast<int>(SelectedSpeed() * kCdBaseSpeed + 0.5);
+    m_calls->setSpeed(m_drive, 0, m_lastSpeed);
+}
+
+void CBurnRecorder::WaitIdle(bool cancellable)
+{
+    burn_progress progress{};
+    for (;;) {
+        const burn_drive_status status = m_calls->driveStatus(m_drive, &progress);
+        if (status == BURN_DRIVE_IDLE)
+            break;
+        if (status != BURN_DRIVE_SPAWNING && m_progress && progress.sectors > 0) {
+            const bool go = m_progress->SetPos(static_cast<std::uint32_t>(std::max(progress.sector, 0)),
+                                               static_cast<std::uint32_t>(progress.sectors));
+            if (!go && cancellable && !m_abort) {
+                m_abort = true;
+                m_progress->SetText("Stopping the burn");
+                m_calls->cancel(m_drive);
+            }
+        }
+        if (Pump())
+            Pump()();
+        std::this_thread::sleep_for(kPollInterval);
+    }
+}
+
+int CBurnRecorder::EraseCDRW(int quick)
+{
+    m_abort = false;
+    // A CD-R cannot be blanked: nothing is started on it.
+    if (!m_drive || !m_calls->discErasable(m_drive))
+        return 0;
+    m_calls->erase(m_drive, quick ? 1 : 0);
+    WaitIdle(false);
+    return m_calls->wroteWell(m_drive) > 0 && m_calls->discStatus(m_drive) == BURN_DISC_BLANK ? 1 : 0;
+}
+
+int CBurnRecorder::BurnFolder(const std::string& folder)
+{
+    m_abort = false;
+    if (!m_drive || !IsFolder(folder.c_str()))
+        return kBurnNothing;
+    const SBurnCalls& c = *m_calls;
+    IsoImage* image = nullptr;
+    IsoWriteOpts* isoOptions = nullptr;
+    ::burn_source* source = nullptr;
+    // A volume name holds at most 32 bytes; libisofs maps the characters it cannot take.
+    std::string volume = m_volumeName.empty() ? std::string("DISC") : m_volumeName.substr(0, 32);
+    int result = kBurnFailed;
+    if (c.imageNew(volume.c_str(), &image) >= 0 && c.addFolder(image, c.imageRoot(image), folder.c_str()) >= 0 &&
+        c.isoOptsNew(&isoOptions, 2) >= 0) {
+        c.setJoliet(isoOptions, 1);
+        c.setJolietLongerPaths(isoOptions, 1);
+        if (c.createBurnSource(image, isoOptions, &source) >= 0) {
+            burn_disc* disc = c.discCreate();
+            burn_session* session = c.sessionCreate();
+            burn_track* track = c.trackCreate();
+            c.addSession(disc, session, BURN_POS_END);
+            c.defineData(track, 0, 0, 1, BURN_MODE1);
+            burn_write_opts* options = c.optsNew(m_drive);
+            char reasons[BURN_REASONS_LEN] = "";
+            if (c.setSource(track, reinterpret_cast<burn::burn_source*>(source)) == BURN_SOURCE_OK && c.addTrack(session, track, BURN_POS_END) > 0 &&
+                options) {
+                c.setPerformOpc(options, 0);
+                c.setUnderrunProof(options, 1);
+                if (c.autoWriteType(options, disc, reasons, 0) != BURN_WRITE_NONE) {
+                    ApplySpeed();
+                    if (m_progress)
+                        m_progress->SetText("Writing the disc");
+                    c.write(options, disc);
+                    WaitIdle(true);
+                    result = m_abort ? kBurnAborted : c.wroteWell(m_drive) > 0 ? 0 : kBurnFailed;
+                }
+            }
+            if (options)
+                c.optsFree(options);
+            c.trackFree(track);
+            c.sessionFree(session);
+            c.discFree(disc);
+            c.sourceFree(reinterpret_cast<burn::burn_source*>(source));
+        }
+    }
+    if (isoOptions)
+        c.isoOptsFree(isoOptions);
+    if (image)
+        c.imageUnref(image);
+    return result;
+}
+
+int CBurnRecorder::RunTool(const std::vector<std::string>& arguments, const std::string& folder, std::uint32_t step)
+{
+    std::vector<char*> argv;
+    for (const std::string& a : arguments)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    const std::string log = folder + "/" + arguments.front() + ".log";
+    posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+    pid_t pid = 0;
+    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0)
+        return -1;
+    int status = 0;
+    std::uint32_t ticks = 0;
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+        // Making the image can be stopped; a disc being written is left to finish.
+        if (m_progress && !m_progress->SetPos(step * 100 + (ticks++ % 100), 200) && step == 0 && !m_abort) {
+            m_abort = true;
+            kill(pid, SIGTERM);
+        }
+        if (Pump())
+            Pump()();
+        std::this_thread::sleep_for(kPollInterval);
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+int CBurnRecorder::Burn()
+{
+    m_abort = false;
+    if (m_selected < 0 || m_compilation.items.empty())
+        return kBurnNothing;
+    std::string work = GetTempFolder() + "/vcdXXXXXX";
+    if (!mkdtemp(work.data()))
+        return kBurnFailed;
+    int result = kBurnFailed;
+    const std::string layout = VideoCdLayout(m_compilation, m_volumeName);
+    if (!layout.empty() && WriteFileAtomically((work + "/videocd.xml").c_str(), layout)) {
+        if (m_progress)
+            m_progress->SetText("Making the Video CD image");
+        const int made = RunTool({"vcdxbuild", "-c", "videocd.cue", "-b", "videocd.bin", "videocd.xml"}, work, 0);
+        if (m_abort) {
+            result = kBurnAborted;
+        } else if (made == 0) {
+            // cdrdao needs the drive to itself.
+            const std::string address = m_drives[static_cast<std::size_t>(m_selected)].address;
+            Release(0);
+            m_lastSpeed = static_cast<int>(SelectedSpeed() * kCdBaseSpeed + 0.5);
+            if (m_progress)
+                m_progress->SetText("Writing the disc");
+            const int written = RunTool({"cdrdao", "write", "--device", DeviceOf(address), "--speed",
+                                         std::to_string(SelectedSpeed()), "videocd.cue"},
+                                        work, 1);
+            result = written == 0 ? 0 : kBurnFailed;
+            Grab(address, 1);
+        }
+    }
+    std::error_code error;
+    std::filesystem::remove_all(work, error);
+    return result;
+}
+
+void CBurnRecorder::Close()
+{
+    Release(0);
+    if (m_calls)
+        DisconnectBurningLibrary();
+    m_calls = nullptr;
+}

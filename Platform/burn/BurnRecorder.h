@@ -1,0 +1,51 @@
+#pragma once
+
+// The recorder over libburn and libisofs (see DiscRecorder.h): drives from libburn's scan (and the
+// test drive), media state and write speeds, blanking, data discs made by libisofs and written by
+// libburn, Video CDs made by vcdimager and written by cdrdao.
+
+#include "Platform/burn/DiscRecorder.h"
+
+struct SBurnCalls;
+namespace burn {
+struct burn_drive;
+struct burn_drive_info;
+} // namespace burn
+
+class CBurnRecorder : public CDiscRecorder
+{
+public:
+    CBurnRecorder();
+    ~CBurnRecorder() override;
+
+    int Init() override;
+    int SelectDrive(int index) override;
+    int GetDeviceState() override;
+    int EjectLoad(int eject) override;
+    const SDiscInfo* GetDiscInfo() override;
+    int EraseCDRW(int quick) override;
+    int Burn() override;
+    int BurnFolder(const std::string& folder) override;
+    void Close() override;
+
+    // The write speed last handed to the drive, in kB/s (0 none yet).
+    int LastWriteSpeed() const { return m_lastSpeed; }
+    // The abort flag: set when the user stops a burn, cleared as each burn and erase starts.
+    bool Aborting() const { return m_abort; }
+
+private:
+    bool Grab(const std::string& address, int load);
+    void Release(int eject);
+    void ApplySpeed();
+    // Polls the drive until libburn's worker is idle, reporting progress; false when stopped.
+    void WaitIdle(bool cancellable);
+    // Runs a tool and waits for it while the progress is polled; its exit code (-1 not run).
+    int RunTool(const std::vector<std::string>& arguments, const std::string& folder, std::uint32_t step);
+
+    const SBurnCalls* m_calls = nullptr;
+    burn::burn_drive_info* m_info = nullptr;
+    burn::burn_drive* m_drive = nullptr;
+    SDiscInfo m_disc;
+    int m_lastSpeed = 0;
+    bool m_abort = false;
+};
