@@ -32,6 +32,16 @@ int FillWebAlbum(CWebAlbumWriter* writer, const CAlbumPageList& pages, int pageW
         const double scale = page.width > 0 ? static_cast<double>(pageWidth) / page.width : 1.0;
         page.Scale(scale, 0);
         page.width = pageWidth, page.height = pageHeight;
+        // The background first: it gives the pictures their size.
+        if (p == 0) {
+            std::unique_ptr<CImageBase> background = sources.background ? sources.background(page) : nullptr;
+            writer->SetBackground(background.get());
+            if (page.tmpl) {
+                const SPageRect& t = page.tmpl->titleRect;
+                writer->SetTitleRect(RECT{static_cast<LONG>(t.left * scale), static_cast<LONG>(t.top * scale),
+                                          static_cast<LONG>(t.right * scale), static_cast<LONG>(t.bottom * scale)});
+            }
+        }
         if (page.items.empty()) {
             auto empty = std::make_unique<CWebAlbumPicture>();
             empty->page = p;
@@ -51,15 +61,6 @@ int FillWebAlbum(CWebAlbumWriter* writer, const CAlbumPageList& pages, int pageW
             std::snprintf(name, sizeof name, "Thumb%d.jpg", r);
             record->thumbnail = name;
             writer->InsertPicture(std::move(record), r++);
-        }
-        if (p == 0) {
-            std::unique_ptr<CImageBase> background = sources.background ? sources.background(page) : nullptr;
-            writer->SetBackground(background.get());
-            if (page.tmpl) {
-                const SPageRect& t = page.tmpl->titleRect;
-                writer->SetTitleRect(RECT{static_cast<LONG>(t.left * scale), static_cast<LONG>(t.top * scale),
-                                          static_cast<LONG>(t.right * scale), static_cast<LONG>(t.bottom * scale)});
-            }
         }
     }
     return r;
