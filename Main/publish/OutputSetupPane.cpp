@@ -5,6 +5,7 @@
 #include "Main/library/manager/MediaLibrary.h"
 #include "Main/publish/output/OutputLayoutPane.h"
 #include "Main/publish/print/PrintSettingsPane.h"
+#include "Main/ui/controls/GraphButton.h"
 #include "Main/publish/album/PagePresenter.h"
 #include "Main/publish/templates/PageLayout.h"
 #include "Main/publish/web/WebAlbumMaker.h"
@@ -129,15 +130,19 @@ int COutputSetupPane::OnCreate()
             const SWebSettings& s = m_web->Settings();
             auto colour = [](std::uint32_t rgb) { return RGB((rgb >> 16) & 255, (rgb >> 8) & 255, rgb & 255); };
             m_layoutPane->Pages()->SetPageCaptions(colour(s.textColour), colour(s.titleColour), title.c_str());
-            if (CAlbumPageCanvas* canvas = m_layoutPane->GetCanvas())
+            if (CAlbumPageCanvas* canvas = m_layoutPane->GetCanvas()) {
+                canvas->ResetCells();
                 canvas->Invalidate(FALSE);
+            }
         };
         m_web->onColour = [this](int which, std::uint32_t rgb) {
             if (!m_layoutPane)
                 return;
             m_layoutPane->Pages()->SetColour(RGB((rgb >> 16) & 255, (rgb >> 8) & 255, rgb & 255), which);
-            if (CAlbumPageCanvas* canvas = m_layoutPane->GetCanvas())
+            if (CAlbumPageCanvas* canvas = m_layoutPane->GetCanvas()) {
+                canvas->ResetCells();
                 canvas->Invalidate(FALSE);
+            }
         };
         if (m_web->Create(this, RECT{0, m_contentTop, kLeftWidth, client.bottom}))
             left = kLeftWidth;
@@ -157,8 +162,12 @@ int COutputSetupPane::OnCreate()
         }
     };
     m_layoutPane->Create(this, RECT{left, m_contentTop, client.right, client.bottom});
-    if (CWnd* make = GetDlgItem(kMakeCommand))
+    if (CWnd* make = GetDlgItem(kMakeCommand)) {
         make->EnableWindow(m_kind == 0 || (m_kind == 1 && m_web));
+        // The same button makes the web album; it says so.
+        if (auto* button = dynamic_cast<CGraphButton*>(make); button && m_kind == 1)
+            button->LoadImages(AppResources().GetUIFolder().c_str(), "btn_make_web");
+    }
     return 0;
 }
 
@@ -370,6 +379,10 @@ int COutputSetupPane::MakeWebAlbum()
                 record->picture = LoadMediaPicture(record->path.c_str(), record->mediaId, w, h);
             }
             return true;
+        };
+        sources.pageDone = [&] {
+            presenter.reset();
+            presented = nullptr;
         };
         sources.background = [](CPageLayout& page) {
             CPagePresenter first(&page, 0);

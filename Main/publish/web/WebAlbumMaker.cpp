@@ -62,6 +62,8 @@ int FillWebAlbum(CWebAlbumWriter* writer, const CAlbumPageList& pages, int pageW
             record->thumbnail = name;
             writer->InsertPicture(std::move(record), r++);
         }
+        if (sources.pageDone)
+            sources.pageDone();
     }
     return r;
 }

@@ -19,6 +19,8 @@ struct SWebAlbumSources
 {
     std::function<bool(CPageLayout& page, int item, CWebAlbumPicture* record)> describeItem;
     std::function<std::unique_ptr<CImageBase>(CPageLayout& firstPage)> background;
+    // The page given to describeItem is gone after this (its copy is scaled for the album).
+    std::function<void()> pageDone;
 };
 
 // A pages album for Type below 2, else a frames album, with SetOptions done.

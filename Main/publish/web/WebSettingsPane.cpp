@@ -173,7 +173,7 @@ int CWebSettingsPane::OnCreate()
     m_folder = std::make_unique<CGraphEdit>();
     m_folder->Create(WS_VISIBLE | WS_BORDER | ES_AUTOHSCROLL | ES_READONLY, RECT{kX, 416, kX + kWidth, 438}, this, kFolderEdit);
     m_folder->SetFont(font);
-    m_folder->SetWindowText(m_settings.outputPath.c_str());
+    m_folder->SetText(m_settings.outputPath.c_str());
     button(kFolderButton, 17907, RECT{kX, 442, kX + kWidth, 466});
 
     m_speed = std::make_unique<CGraphCombo>();
@@ -212,14 +212,14 @@ int CWebSettingsPane::IsUserTemplate() const
     return index >= m_iconCount ? 1 : 0;
 }
 
-std::string CWebSettingsPane::GetTitle() const { return m_title ? m_title->GetWindowText() : std::string(); }
+std::string CWebSettingsPane::GetTitle() const { return m_title ? m_title->GetText() : std::string(); }
 
 void CWebSettingsPane::ApplyDefaultTitle(int row)
 {
     if (!m_title || row < 0 || row >= static_cast<int>(m_themes.size()))
         return;
     const CWebTheme& theme = m_themes[static_cast<std::size_t>(row)];
-    m_title->SetWindowText(theme.hasDefTitle ? theme.defaultAlbumName.c_str() : "");
+    m_title->SetText(theme.hasDefTitle ? theme.defaultAlbumName.c_str() : "");
 }
 
 void CWebSettingsPane::ChooseRow(int row)
@@ -344,7 +344,7 @@ void CWebSettingsPane::ChooseFolder()
         return;
     m_settings.outputPath = folder;
     if (m_folder)
-        m_folder->SetWindowText(folder.c_str());
+        m_folder->SetText(folder.c_str());
 }
 
 BOOL CWebSettingsPane::OnCommand(WPARAM wParam, LPARAM)
