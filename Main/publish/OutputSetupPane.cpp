@@ -5,6 +5,19 @@
 #include "Main/library/manager/MediaLibrary.h"
 #include "Main/publish/output/OutputLayoutPane.h"
 #include "Main/publish/print/PrintSettingsPane.h"
+#include "Main/ui/controls/GraphButton.h"
+#include "Main/publish/album/PagePresenter.h"
+#include "Main/publish/templates/PageLayout.h"
+#include "Main/publish/web/WebAlbumMaker.h"
+#include "Main/publish/web/WebSettingsPane.h"
+#include "Main/core/codecs/ImageFile.h"
+#include "Main/core/image/ImageBase.h"
+#include "Main/library/tree/AlbumTemplateSet.h"
+#include "Main/mediafiles/DisplayPictures.h"
+#include "Platform/base/Folders.h"
+#include "Platform/shell/ShellOpen.h"
+#include "Platform/ui/windows/Cursor.h"
+#include "Platform/ui/windows/Screen.h"
 #include "Main/ui/dialogs/ProgressWindow.h"
 #include "Main/core/util/MyError.h"
 #include "Platform/ui/dialogs/FileDialog.h"
@@ -31,6 +44,24 @@ constexpr unsigned kPrintedText = 15086;
 constexpr unsigned kProgressText = 17714;
 constexpr unsigned kPdfFilterText = 17716;
 constexpr unsigned kNotWrittenText = 17717;
+constexpr unsigned kWebProgressText = 15087;
+constexpr unsigned kPreparingText = 15090;
+constexpr unsigned kCopyingText = 15091;
+constexpr unsigned kBadTitleText = 17911;
+constexpr unsigned kForeignFolderText = 17912;
+constexpr unsigned kWebFailedText = 17913;
+constexpr unsigned kWebCancelledText = 17914;
+constexpr unsigned kNoFolderText = 17915;
+constexpr UINT_PTR kProgressTimer = 1;
+
+std::string Format(unsigned id, const std::string& value)
+{
+    std::string text = AppResources().LoadUIString(id);
+    const std::size_t at = text.find("%s");
+    if (at != std::string::npos)
+        text.replace(at, 2, value);
+    return text;
+}
 
 } // namespace
 
@@ -38,6 +69,12 @@ COutputSetupPane::COutputSetupPane() : CGraphPanel("output", kOutputControls) {}
 
 COutputSetupPane::~COutputSetupPane()
 {
+    // A running make stops first: the worker is cancelled and joined, its late result ignored.
+    m_writer.reset();
+    m_progress.reset();
+    if (m_web && m_web->GetSafeHwnd())
+        m_web->DestroyWindow();
+    m_web.reset();
     for (CWnd* child : {static_cast<CWnd*>(m_layoutPane.get()), static_cast<CWnd*>(m_settings.get())})
         if (child && child->GetSafeHwnd())
             child->DestroyWindow();
@@ -64,6 +101,53 @@ int COutputSetupPane::OnCreate()
         m_settings->hasItems = [this] { return m_layoutPane ? m_layoutPane->HasItems() : 1; };
         m_settings->Create(this, RECT{0, m_contentTop, kLeftWidth, client.bottom});
         left = kLeftWidth;
+    } else if (m_kind == 1) {
+        m_web = std::make_unique<CWebSettingsPane>();
+        m_web->hasItems = [this] { return m_layoutPane ? m_layoutPane->HasItems() : 0; };
+        m_web->mediaIds = [this] {
+            std::vector<std::int32_t> ids;
+            if (m_layoutPane)
+                if (std::unique_ptr<CPageMediaIds> onPages = m_layoutPane->Pages()->GetMediaIds(0))
+                    ids.assign(onPages->begin(), onPages->end());
+            return ids;
+        };
+        m_web->currentTemplate = [] {
+            CAlbumTemplateSet* set = g_mediaLibrary ? g_mediaLibrary->GetAlbumTemplates() : nullptr;
+            return set ? set->currentTemplate : -1;
+        };
+        m_web->templateSize = [](int* w, int* h) {
+            CAlbumTemplateSet* set = g_mediaLibrary ? g_mediaLibrary->GetAlbumTemplates() : nullptr;
+            const CAlbumTemplate* t = set ? set->GetAt(set->currentTemplate) : nullptr;
+            *w = t ? t->width : 0, *h = t ? t->height : 0;
+        };
+        m_web->onThemeChosen = [this](int row) {
+            if (m_layoutPane)
+                m_layoutPane->ChooseTemplate(row);
+        };
+        m_web->onTitle = [this](const std::string& title) {
+            if (!m_layoutPane || !m_web)
+                return;
+            const SWebSettings& s = m_web->Settings();
+            auto colour = [](std::uint32_t rgb) { return RGB((rgb >> 16) & 255, (rgb >> 8) & 255, rgb & 255); };
+            m_layoutPane->Pages()->SetPageCaptions(colour(s.textColour), colour(s.titleColour), title.c_str());
+            if (CAlbumPageCanvas* canvas = m_layoutPane->GetCanvas()) {
+                canvas->ResetCells();
+                canvas->Invalidate(FALSE);
+            }
+        };
+        m_web->onColour = [this](int which, std::uint32_t rgb) {
+            if (!m_layoutPane)
+                return;
+            m_layoutPane->Pages()->SetColour(RGB((rgb >> 16) & 255, (rgb >> 8) & 255, rgb & 255), which);
+            if (CAlbumPageCanvas* canvas = m_layoutPane->GetCanvas()) {
+                canvas->ResetCells();
+                canvas->Invalidate(FALSE);
+            }
+        };
+        if (m_web->Create(this, RECT{0, m_contentTop, kLeftWidth, client.bottom}))
+            left = kLeftWidth;
+        else
+            m_web.reset();
     }
     m_layoutPane = std::make_unique<COutputLayoutPane>();
     m_layoutPane->getGeometry = [this](SPrintGeometry* geometry) { return GetPrintGeometry(geometry); };
@@ -72,10 +156,18 @@ int COutputSetupPane::OnCreate()
     m_layoutPane->onItemsRemoved = [this](const CPageMediaIds*) {
         if (m_settings)
             m_settings->UpdateEnabled();
+        if (m_web) {
+            m_web->UpdateEnabled();
+            m_web->UpdateEstimate();
+        }
     };
     m_layoutPane->Create(this, RECT{left, m_contentTop, client.right, client.bottom});
-    if (CWnd* make = GetDlgItem(kMakeCommand))
-        make->EnableWindow(m_kind == 0);
+    if (CWnd* make = GetDlgItem(kMakeCommand)) {
+        make->EnableWindow(m_kind == 0 || (m_kind == 1 && m_web));
+        // The same button makes the web album; it says so.
+        if (auto* button = dynamic_cast<CGraphButton*>(make); button && m_kind == 1)
+            button->LoadImages(AppResources().GetUIFolder().c_str(), "btn_make_web");
+    }
     return 0;
 }
 
@@ -83,10 +175,11 @@ void COutputSetupPane::OnSize(UINT type, int cx, int cy)
 {
     CGraphPanel::OnSize(type, cx, cy);
     int left = 0;
-    if (m_settings && m_settings->GetSafeHwnd()) {
-        m_settings->MoveWindow(0, m_contentTop, kLeftWidth, cy - m_contentTop, TRUE);
-        left = kLeftWidth;
-    }
+    for (CWnd* pane : {static_cast<CWnd*>(m_settings.get()), static_cast<CWnd*>(m_web.get())})
+        if (pane && pane->GetSafeHwnd()) {
+            pane->MoveWindow(0, m_contentTop, kLeftWidth, cy - m_contentTop, TRUE);
+            left = kLeftWidth;
+        }
     if (m_layoutPane && m_layoutPane->GetSafeHwnd())
         m_layoutPane->MoveWindow(left, m_contentTop, cx - left, cy - m_contentTop, TRUE);
 }
@@ -102,7 +195,7 @@ int COutputSetupPane::GetPageSize(int* w, int* h) const
 {
     *w = 800, *h = 640;
     if (m_kind != 0)
-        return m_kind == 1 ? 0 : 1;
+        return 1;
     if (!m_settings)
         return 0;
     m_settings->GetPrintableSize(w, h);
@@ -143,6 +236,15 @@ int COutputSetupPane::LayoutMedia(int source, int option)
         laid = m_layoutPane->Relayout(source, kind, m_settings && kind == 1 ? m_settings->GetPrintsPerPicture() : 1);
         if (m_settings)
             m_settings->UpdateEnabled();
+        if (m_web) {
+            m_web->UpdateEnabled();
+            m_web->UpdateEstimate();
+            if (m_layoutPane->HasItems()) {
+                const SWebSettings& s = m_web->Settings();
+                auto colour = [](std::uint32_t rgb) { return RGB((rgb >> 16) & 255, (rgb >> 8) & 255, rgb & 255); };
+                m_layoutPane->Pages()->SetPageCaptions(colour(s.textColour), colour(s.titleColour), m_web->GetTitle().c_str());
+            }
+        }
     }
     if (!CheckPrinter())
         if (CWnd* frame = GetParent())
@@ -204,7 +306,154 @@ BOOL COutputSetupPane::OnCommand(WPARAM wParam, LPARAM)
     if (id == kMakeCommand) {
         if (m_kind == 0)
             Print();
+        else if (m_kind == 1)
+            MakeWebAlbum();
         return TRUE;
     }
     return FALSE;
+}
+
+int COutputSetupPane::MakeWebAlbum()
+{
+    if (!m_web || !m_layoutPane || m_layoutPane->Pages()->GetSize() == 0 || m_writer)
+        return 0;
+    const CWebTheme* theme = m_web->GetCurrentTheme();
+    if (!theme)
+        return 0;
+    const SWebSettings& settings = m_web->Settings();
+    std::unique_ptr<CWebAlbumWriter> writer = CreateWebAlbumWriter(*theme);
+    writer->SetOutputFolder(settings.outputPath);
+    writer->SetTemplateFolder(GetProgramFolder() + "/WebTemplate");
+    writer->SetPageColor(settings.backgroundColour);
+    writer->SetQuality(settings.quality);
+    writer->SetTitle(m_web->GetTitle(), SWebFont{18, 0, "Tahoma"}, settings.titleColour);
+    writer->SetTextFont(SWebFont{10, 0, "Tahoma"}, settings.textColour);
+    writer->SetScreenWidth(GetSystemMetrics(SM_CXSCREEN));
+    const HWND owner = GetSafeHwnd();
+    switch (writer->CheckAlbumFolder()) {
+    case eAlbumFolderBadName:
+        MessageBoxA(owner, AppResources().LoadUIString(kBadTitleText), "Tavelor", MB_OK | MB_ICONWARNING);
+        return 0;
+    case eAlbumFolderForeign: {
+        std::string folder;
+        writer->AlbumFolder(&folder);
+        if (MessageBoxA(owner, Format(kForeignFolderText, folder).c_str(), "Tavelor", MB_YESNO | MB_ICONQUESTION) != IDYES)
+            return 0;
+        break;
+    }
+    case eAlbumFolderNew: break;
+    }
+    if (!writer->PrepareFolders()) {
+        std::string folder;
+        writer->AlbumFolder(&folder);
+        MessageBoxA(owner, Format(kNoFolderText, folder).c_str(), "Tavelor", MB_OK | MB_ICONWARNING);
+        return 0;
+    }
+    int pageW = 800, pageH = 640;
+    GetPageSize(&pageW, &pageH);
+    {
+        CWaitCursor wait;
+        // Paths and captions come from a presenter of each page; files that are no pictures (videos)
+        // get their picture here, where the library may be asked.
+        std::unique_ptr<CPagePresenter> presenter;
+        CPageLayout* presented = nullptr;
+        CWebAlbumWriter* target = writer.get();
+        SWebAlbumSources sources;
+        sources.describeItem = [&](CPageLayout& page, int item, CWebAlbumPicture* record) {
+            if (presented != &page) {
+                presenter = std::make_unique<CPagePresenter>(&page, 0);
+                presented = &page;
+            }
+            record->path = presenter->GetItemPath(item);
+            if (record->path.empty())
+                return false;
+            for (int line = 0; line < static_cast<int>(page.items[static_cast<std::size_t>(item)]->fields.size()); ++line) {
+                SWebCaption caption;
+                presenter->GetItemCaption(item, line, &caption.rect, &caption.text);
+                if (!caption.text.empty())
+                    record->captions.push_back(std::move(caption));
+            }
+            if (GetImageFileType(record->path.c_str()) == eImageFileUnknown) {
+                int w = 0, h = 0;
+                target->GetImageSize(&w, &h);
+                record->picture = LoadMediaPicture(record->path.c_str(), record->mediaId, w, h);
+            }
+            return true;
+        };
+        sources.pageDone = [&] {
+            presenter.reset();
+            presented = nullptr;
+        };
+        sources.background = [](CPageLayout& page) {
+            CPagePresenter first(&page, 0);
+            return first.LoadBackgroundPicture();
+        };
+        FillWebAlbum(writer.get(), *m_layoutPane->Pages(), pageW, pageH, sources);
+        presenter.reset();
+    }
+    try {
+        m_progress = std::make_unique<CWebAlbumProgress>(owner);
+        m_progress->SetTextId(kWebProgressText, 1);
+    } catch (const EMyError&) {
+        m_progress.reset();
+    }
+    m_progressStage = -1;
+    m_writer = std::move(writer);
+    m_writer->Start(owner, ++m_makeSerial);
+    SetTimer(kProgressTimer, 100);
+    return 1;
+}
+
+void COutputSetupPane::OnTimer(UINT_PTR id)
+{
+    if (id != kProgressTimer || !m_writer)
+        return;
+    const CWebAlbumWriter::SProgress progress = m_writer->Progress();
+    if (!m_progress)
+        return;
+    if (progress.stage != m_progressStage) {
+        m_progressStage = progress.stage;
+        m_progress->SetTextId(static_cast<int>(progress.stage == 1 ? kCopyingText : progress.stage == 0 ? kPreparingText : kWebProgressText), 1);
+    }
+    if (!m_progress->SetPos(static_cast<std::uint32_t>(progress.done), static_cast<std::uint32_t>(progress.total)))
+        m_writer->Cancel();
+}
+
+void COutputSetupPane::OnWebAlbumDone(int result)
+{
+    KillTimer(kProgressTimer);
+    m_progress.reset();
+    std::string start;
+    if (m_writer) {
+        m_writer->Wait();
+        start = m_writer->GetStartPage();
+    }
+    m_writer.reset();
+    const HWND owner = GetSafeHwnd();
+    if (result == eWebAlbumDone)
+        ShellOpen(start.c_str());
+    else if (result == eWebAlbumCancelled)
+        MessageBoxA(owner, AppResources().LoadUIString(kWebCancelledText), "Tavelor", MB_OK | MB_ICONINFORMATION);
+    else
+        MessageBoxA(owner, AppResources().LoadUIString(kWebFailedText), "Tavelor", MB_OK | MB_ICONWARNING);
+}
+
+void COutputSetupPane::OnDestroy()
+{
+    // Closing the workspace stops a running make before the window goes.
+    KillTimer(kProgressTimer);
+    m_writer.reset();
+    m_progress.reset();
+    CGraphPanel::OnDestroy();
+}
+
+LRESULT COutputSetupPane::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == UM_WEB_ALBUM_DONE) {
+        // Only the running make's result counts; an earlier one was already taken back.
+        if (m_writer && wParam == m_makeSerial)
+            OnWebAlbumDone(static_cast<int>(lParam));
+        return 0;
+    }
+    return CGraphPanel::WindowProc(message, wParam, lParam);
 }

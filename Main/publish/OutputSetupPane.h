@@ -1,10 +1,12 @@
 #pragma once
 
 // The output workspace (skin layout "output"), which the main frame opens over its client area to
-// print the selection: the bar "Upper" with the way back ("Close", 101) and "Make" (102); the print
-// settings on the left; the pages the media are laid out on, to edit, on the right. "Close" asks
-// the frame to return (UM_CLOSE_MODE); so does a layout without any printer. Web albums and batch
-// output (kinds 1-3) show the bar and pages of 800 x 640 with Make doing nothing. UI thread only.
+// print the selection or make a web album of it: the bar "Upper" with the way back ("Close", 101)
+// and "Make" (102); the print or web album settings on the left; the pages the media are laid out
+// on, to edit, on the right. "Close" asks the frame to return (UM_CLOSE_MODE); so does a layout
+// without any printer. Make prints, or writes the web album on a worker and opens its start page.
+// Batch output (kinds 2 and 3) shows the bar and pages of 800 x 640 with Make doing nothing.
+// UI thread only.
 
 #include "Main/publish/print/PagePrinting.h"
 #include "Main/ui/controls/GraphPanel.h"
@@ -16,6 +18,9 @@
 class CAlbumPageCanvas;
 class COutputLayoutPane;
 class CPrintSettingsPane;
+class CProgressWindow;
+class CWebAlbumWriter;
+class CWebSettingsPane;
 
 class COutputSetupPane : public CGraphPanel
 {
@@ -40,6 +45,12 @@ public:
     int GetPageSize(int* w, int* h) const;
     // Prints the pages with the printer of the settings: 1 done, 0 failed or cancelled.
     int Print();
+    // Starts writing the web album of the pages: 1 when the worker runs.
+    int MakeWebAlbum();
+    // The worker's result (UM_WEB_ALBUM_DONE): the start page opens, or the user hears why not.
+    void OnWebAlbumDone(int result);
+    CWebAlbumWriter* WebAlbumWriter() const { return m_writer.get(); }
+    CWebSettingsPane* WebSettings() const { return m_web.get(); }
 
     CPrintSettingsPane* Settings() const { return m_settings.get(); }
     COutputLayoutPane* LayoutPane() const { return m_layoutPane.get(); }
@@ -49,6 +60,9 @@ protected:
     int OnCreate() override;
     void OnSize(UINT type, int cx, int cy) override;
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    void OnTimer(UINT_PTR id) override;
+    void OnDestroy() override;
 
 private:
     int GetPrintGeometry(SPrintGeometry* geometry) const;
@@ -56,6 +70,12 @@ private:
 
     std::unique_ptr<CPrintSettingsPane> m_settings;
     std::unique_ptr<COutputLayoutPane> m_layoutPane;
+    std::unique_ptr<CWebSettingsPane> m_web;
+    // The writer of the running make (the worker stops with it) and its progress popup.
+    std::unique_ptr<CWebAlbumWriter> m_writer;
+    std::unique_ptr<CProgressWindow> m_progress;
+    WPARAM m_makeSerial = 0;
+    int m_progressStage = -1;
     int m_kind = 0;
     int m_option = 0;
     int m_printSizeKey = -1;

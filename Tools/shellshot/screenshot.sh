@@ -9,7 +9,7 @@
 #                                  storyeditor|album|album2|albumdialog|albumpopup|
 #                                  slideshow|edit|fix|fixeffects|collection|tagedit|calendar|
 #                                  getphotos|slideshowoptions|slideshowmusic|slideshowcaptions|storyframe|
-#                                  print|printalbum|
+#                                  print|printalbum|webalbum|webalbumpage|
 #                                  videoedit|snapshotsettings|cellpreview|tagdrag|calendarzh|fixfrommenu|exportprogress|importdialog|albumview|details|
 #                                  storysettings|storytext|storymusic|storytransitions|storyeffects|storyclipinfo|burndialog]
 # With "storyboard" the window opens with its storyboard pane and without the menu bar; "welcome"
@@ -41,6 +41,9 @@
 # all in the browser and clicks the storyboard's Add: the clips in the strip below the browser, one
 # picture's file then gone (its cell marked missing). "storyeditor" goes on with the Editor button,
 # transitions applied to all from the storyboard's context menu and a lasso over the first clips.
+# "webalbum" selects eight thumbnails as "print" does, chooses Create > Web Album and types a title
+# with "&" and accents: the workspace with the web album settings. "webalbumpage" goes on with Make
+# and renders the made album's first thumbnail page with chromium (headless) at 1280x1024.
 # "album" imports the same pictures as "browse" (SHOT_MEDIA too), chooses Art album from the Browse
 # button's menu and selects a picture on the page: the node's media as album pages of its template
 # with edges and captions ("albumpopup" then holds the scroll thumb dragged down: the page popup
@@ -196,6 +199,8 @@ tag_drag=
 program_locale=
 case "$mode" in details) pictures_first=1 ;; esac
 post_click=
+case "$mode" in webalbum|webalbumpage) pictures_first=1 ;; esac
+web_title=
 if [ "$pictures_first" = 1 ]; then
   if [ -n "${SHOT_MEDIA:-}" ]; then
     arguments="'$(realpath "$SHOT_MEDIA")'"
@@ -269,6 +274,11 @@ if [ "$pictures_first" = 1 ]; then
     clicks='340 230 - 473 81 -'
     keys='Down Down Down Return'
     post_click="${SHOT_DETAILS_COLUMN:-640 112 640 112}"
+  elif [ "$mode" = webalbum ] || [ "$mode" = webalbumpage ]; then
+    # Eight thumbnails and the web album command of the Create menu; then the title typed.
+    clicks='340 230 - 540 230 ctrl 740 230 ctrl 940 230 ctrl 340 400 ctrl 540 400 ctrl 740 400 ctrl 940 400 ctrl'
+    keys='alt+c w'
+    web_title="${SHOT_WEB_TITLE:-Ann & Bob's Côte d'Azur}"
   elif [ -n "$album" ]; then
     # The Browse button, its menu's Art album entry, then a picture of the page.
     clicks="${ALBUM_CLICKS:-244 83 - 283 130 - 600 300 -}"
@@ -536,12 +546,36 @@ xvfb-run -a -s "-screen 0 ${screen}x24" bash -c "
     xdotool mouseup 1
     sleep 2
   fi
+  if [ -n \"$web_title\" ]; then
+    # The title box of the web album settings (below the theme list), emptied and typed into.
+    window=\$(xdotool search --onlyvisible --name Tavelor | head -n 1)
+    xdotool mousemove --window \$window ${SHOT_WEB_TITLE_CLICK:-110 316} click 1; sleep 0.3
+    xdotool key ctrl+a BackSpace; sleep 0.3
+    xdotool type --delay 60 \"$web_title\"; sleep 1
+  fi
+  if [ '$mode' = webalbumpage ]; then
+    # Make, then the album's first page in the browser.
+    window=\$(xdotool search --onlyvisible --name Tavelor | head -n 1)
+    xdotool mousemove --window \$window ${SHOT_MAKE_CLICK:-160 48} click 1
+    for i in \$(seq 1 120); do
+      page=\$(find '$home' -path '*Tavelor Webs*' -name base0.html 2>/dev/null | head -n 1)
+      [ -n \"\$page\" ] && [ -z \"\$(find '$home' -path '*Tavelor Webs*' -name '.album-files' -newer \"\$page\" 2>/dev/null)\" ] && break
+      sleep 0.5
+    done
+    sleep 2
+    page=\$(find '$home' -path '*Tavelor Webs*' -name base0.html | head -n 1)
+    if [ -z \"\$page\" ]; then echo 'no album was made' >&2;
+    elif command -v chromium >/dev/null; then
+      chromium --headless --no-sandbox --disable-gpu --hide-scrollbars --window-size=1280,1024 \
+        --user-data-dir='$home/chromium' --screenshot='$out' \"file://\$page\" 2>'$home/chromium.log' || cat '$home/chromium.log' >&2
+    else echo 'chromium is not installed: no picture of the album' >&2; fi
+  fi
   if [ -n '$open_menu' ]; then
     window=\$(xdotool search --onlyvisible --name Tavelor | head -n 1)
     xdotool mousemove --window \$window $open_menu 8 click 1
     sleep 1
   fi
-  import -window root '$out'
+  [ '$mode' = webalbumpage ] || import -window root '$out'
   # An open menu is closed before the program is asked to end.
   [ '$mode' = contextmenu ] && { xdotool key Escape; sleep 0.3; xdotool key Escape; sleep 0.5; }
   [ '$mode' = collection ] || [ '$mode' = tagedit ] && { xdotool key Escape; sleep 0.5; }

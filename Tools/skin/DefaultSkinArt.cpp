@@ -2075,6 +2075,7 @@ int main(int argc, char** argv)
     SaveSet("btn_setup", 4, [&](Face f) { return LabelButton(top, 4, 96, 36, f, kSetupIcon, "Settings"); });
     SaveSet("btn_preview", 4, [&](Face f) { return LabelButton(top, 4, 96, 36, f, kPreviewIcon, "Pages"); });
     SaveSet("btn_make", 4, [&](Face f) { return LabelButton(top, 4, 96, 36, f, kPrintIcon, "Print"); });
+    SaveSet("btn_make_web", 4, [&](Face f) { return LabelButton(top, 4, 96, 36, f, kLayoutIcon, "Make"); });
     SaveSet("btn_close", 4, [&](Face f) { return IconButton(top, 8, 28, f, kCloseIcon); });
     SaveUi("pane_back", Canvas(200, 200, kPane));
 

@@ -16,6 +16,7 @@
 #include "Main/core/codecs/ImageFile.h"
 #include "Platform/burn/DiscStaging.h"
 #include "Platform/devices/RemovableMounts.h"
+#include "Platform/shell/MailHandoff.h"
 #include "Platform/shell/Wallpaper.h"
 
 #include <algorithm>
@@ -26,6 +27,7 @@ constexpr unsigned kLaterText = 17040;
 constexpr unsigned kNoWallpaperText = 17041;
 constexpr unsigned kNoDrivesText = 17042;
 constexpr unsigned kNoTagFieldText = 17043;
+constexpr unsigned kNoMailText = 17921;
 constexpr unsigned kAddTagCaptionText = 15100;
 constexpr unsigned kRemoveTagCaptionText = 15101;
 constexpr int kMaxTagsPerField = 50;
@@ -328,8 +330,10 @@ std::unique_ptr<SSelectionMenu> CMediaItemList::BuildContextMenu(int otherMedia,
     // What this version cannot do yet, or this desktop cannot.
     if (!(single && kind == eMediaPicture && item))
         Grey(row(kCmdFixMode), 0);
-    for (int command : {kCmdSlideshow, kCmdAddToStoryboard, kCmdEmail, kCmdPrint})
+    for (int command : {kCmdSlideshow, kCmdAddToStoryboard, kCmdPrint})
         Grey(row(command), kLaterText);
+    if (!IsMailHandoffAvailable())
+        Grey(row(kCmdEmail), kNoMailText);
     if (!IsWallpaperSupported())
         Grey(row(kCmdWallpaper), kNoWallpaperText);
     if (kind == eMediaVideoScene || (item && !FileExistsAt(item->fileInfo.path))) {

@@ -194,6 +194,11 @@ int CBrowseViewBase::ExecuteCommand(unsigned id)
             host->FrameCommand(kTipsPanelCommand);
         return 1;
     case kCmdExifInfo: ShowExifInfo(); return 1;
+    case kCmdEmail:
+        // The frame runs the e-mail dialog over the selection.
+        if (host && list->GetSelectedCount() > 0)
+            host->FrameCommand(1655);
+        return 1;
     case kCmdBackToVideo:
         if (host)
             host->LeaveSceneView();

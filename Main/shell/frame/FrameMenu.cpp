@@ -30,6 +30,7 @@
 #include "Main/shell/app/MediaApp.h"
 #include "Main/mediafiles/MediaFileStatus.h"
 #include "Main/shell/options/Options.h"
+#include "Platform/shell/MailHandoff.h"
 #include "Platform/shell/ShellOpen.h"
 #include "Platform/ui/windows/Cursor.h"
 #include "Platform/ui/controls/Menu.h"
@@ -90,6 +91,8 @@ int IsFirstSelectedOnline()
 int CMainFrame::IsMenuCommandAvailable(UINT id)
 {
     switch (id) {
+    case 1655: // e-mail through the desktop's mail program
+        return IsMailHandoffAvailable() ? 1 : 0;
     case 1550: // the import from cameras, scanners and flash disks
         return theApp.acquireManager && theApp.deviceManager ? 1 : 0;
     case 1552: // the file import and picture indexing run beside the menu
@@ -102,6 +105,7 @@ int CMainFrame::IsMenuCommandAvailable(UINT id)
     case 1643:
     case 1645:
     case 1657:
+    case 1656: // the web album workspace
     case 1651: // the print workspace
     case 1652:
     case 1653:
@@ -494,6 +498,13 @@ void CMainFrame::OnMenuCommand(UINT id)
         OpenOutputWindow(0, m_output ? 0 : 1, option);
         break;
     }
+    case 1655:
+        if (m_rightPane)
+            SendMediaByMail(m_rightPane->GetSelectedIds());
+        break;
+    case 1656:
+        OpenOutputWindow(1, m_output ? 0 : 1, 0);
+        break;
     case 1668:
     case 1669:
     case 1670:

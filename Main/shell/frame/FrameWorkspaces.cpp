@@ -3,6 +3,8 @@
 
 #include "Main/browser/LeftPane.h"
 #include "Main/browser/RightPane.h"
+#include "Main/browser/commands/SendMailOptionDlg.h"
+#include "Main/library/manager/MediaLibrary.h"
 #include "Main/browser/views/BrowseViewBase.h"
 #include "Main/core/text/StringSplit.h"
 #include "Main/import/MediaDetectManager.h"
@@ -232,13 +234,20 @@ void CMainFrame::OpenOutputWindow(int kind, int layoutFlag, int option)
         return;
     }
     if (kind == 3) {
-        // FIXME: e-mail of the storyboard's clips comes with publishing; without clips it beeps.
-        Beep();
+        // E-mail of the storyboard's clips; without clips it beeps.
+        CStoryboardView* view = m_storyboard ? m_storyboard->View() : nullptr;
+        const std::vector<int> clips = view ? view->GetClipMediaIds() : std::vector<int>{};
+        if (clips.empty()) {
+            Beep();
+            return;
+        }
+        SendMediaByMail(std::vector<MediaId>(clips.begin(), clips.end()));
         return;
     }
-    // Printing takes the storyboard's media, or the browser's selection when the storyboard is empty.
+    // Printing and web albums take the storyboard's media, or the browser's selection when the
+    // storyboard is empty.
     std::vector<std::int32_t> selection;
-    if (kind == 0 && m_rightPane && (!m_storyboard || m_storyboard->GetDuration() == 0))
+    if ((kind == 0 || kind == 1) && m_rightPane && (!m_storyboard || m_storyboard->GetDuration() == 0))
         for (MediaId id : m_rightPane->GetSelectedIds())
             selection.push_back(static_cast<std::int32_t>(id));
     if (m_storyboard && selection.empty()) {
@@ -289,6 +298,28 @@ void CMainFrame::OpenOutputWindow(int kind, int layoutFlag, int option)
     }
     UpdateForModeWindow();
     Invalidate();
+}
+
+void CMainFrame::SendMediaByMail(const std::vector<std::int32_t>& ids)
+{
+    if (ids.empty()) {
+        Beep();
+        return;
+    }
+    CAppOptions* options = theApp.appOptions;
+    auto lookup = [](MediaId id, std::string* path, int* kind) {
+        return g_mediaLibrary && g_mediaLibrary->GetMediaPathAndKind(id, path, kind) >= 0;
+    };
+    CSendMailOptionDlg dialog(this, lookup, options ? options->sendEmailOption : 2, options ? options->sendEmailQuality : 80);
+    if (!dialog.SetMediaIds(ids))
+        return;
+    SetScanPaused(1);
+    dialog.DoModal();
+    SetScanPaused(0);
+    if (options) {
+        options->sendEmailOption = dialog.SizeChoice();
+        options->sendEmailQuality = dialog.Quality();
+    }
 }
 
 LRESULT CMainFrame::OnCloseMode()

@@ -97,6 +97,8 @@ public:
     // What the storyboard asks of the frame: the browser's selection, its media drag, the import.
     SStoryboardHost StoryboardHost();
     void OpenOutputWindow(int kind, int layoutFlag, int option);
+    // The e-mail dialog over the media; nothing for none.
+    void SendMediaByMail(const std::vector<std::int32_t>& ids);
     void HideBrowsePanes();
     LRESULT OnCloseMode();
     void ReturnToBrowse();

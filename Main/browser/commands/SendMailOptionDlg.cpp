@@ -1,0 +1,246 @@
+#include "Main/browser/commands/SendMailOptionDlg.h"
+
+#include "Main/browser/commands/MailCopies.h"
+#include "Main/core/codecs/JpegCodec.h"
+#include "Main/core/image/ImageBase.h"
+#include "Main/core/util/AppResources.h"
+#include "Main/mediafiles/DisplayPictures.h"
+#include "Main/mediafiles/PictureFiles.h"
+#include "Platform/base/Folders.h"
+#include "Platform/shell/MailHandoff.h"
+#include "Platform/shell/ShellOpen.h"
+#include "Platform/ui/controls/ComboBox.h"
+#include "Platform/ui/dialogs/MessageBox.h"
+#include "Platform/ui/windows/Cursor.h"
+
+#include <cstdio>
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr UINT kDialogId = 1102;
+constexpr UINT kFirstSizeRadio = 1224;
+constexpr UINT kSizeText = 1286;
+constexpr UINT kQualityCombo = 1288;
+constexpr UINT kSpeedCombo = 1289;
+constexpr UINT kTimeText = 1290;
+constexpr UINT kPreviewButton = 1302;
+constexpr std::size_t kMaxMedia = 100;
+
+constexpr unsigned kSceneNoteText = 11036;
+constexpr unsigned kTooManyText = 11038;
+constexpr unsigned kMissingText = 11039;
+constexpr unsigned kUnreadableText = 11080;
+constexpr unsigned kSizeFormatText = 11081;
+constexpr unsigned kTimeFormatText = 11082;
+constexpr unsigned kNotSentText = 17920;
+
+struct SSpeed
+{
+    unsigned text;
+    int value;
+};
+const SSpeed kSpeeds[] = {{11086, 533}, {11087, 3840}, {11088, 7680}, {11089, 15360}};
+
+std::string Text(unsigned id) { return AppResources().LoadUIString(id); }
+
+// The language text with the value in place of its "%s" (or "%d").
+std::string Formatted(unsigned id, const std::string& value)
+{
+    std::string text = Text(id);
+    std::size_t at = text.find("%s");
+    if (at == std::string::npos)
+        at = text.find("%d");
+    if (at != std::string::npos)
+        text.replace(at, 2, value);
+    return text;
+}
+
+} // namespace
+
+CSendMailOptionDlg::CSendMailOptionDlg(CWnd* parent, MailMediaLookup lookup, int sizeChoice, int quality)
+    : CBaseDialog(kDialogId, parent), m_lookup(std::move(lookup)), m_choice(sizeChoice < 0 || sizeChoice > 3 ? 2 : sizeChoice),
+      m_quality(ClampMailQuality(quality))
+{
+}
+
+CSendMailOptionDlg::~CSendMailOptionDlg()
+{
+    // Files the mail program took stay for it to read; the others go.
+    if (!m_sent)
+        DeleteMadeFiles();
+}
+
+std::string CSendMailOptionDlg::MailFolder() { return GetTempFolder() + "/mail"; }
+
+int CSendMailOptionDlg::SetMediaIds(const std::vector<MediaId>& ids)
+{
+    if (ids.empty())
+        return 0;
+    if (ids.size() > kMaxMedia) {
+        MessageBoxA(GetParent() ? GetParent()->GetSafeHwnd() : nullptr, Text(kTooManyText).c_str(), "Tavelor", MB_OK | MB_ICONWARNING);
+        return 0;
+    }
+    m_ids = ids;
+    m_stale = true;
+    return 1;
+}
+
+void CSendMailOptionDlg::DeleteMadeFiles()
+{
+    std::error_code error;
+    for (const std::string& file : m_made)
+        fs::remove(file, error);
+    m_made.clear();
+}
+
+void CSendMailOptionDlg::BuildCopies(bool note)
+{
+    CWaitCursor wait;
+    DeleteMadeFiles();
+    m_files.clear();
+    const std::string folder = MailFolder();
+    const HWND owner = GetSafeHwnd();
+    bool scenes = false;
+    for (MediaId id : m_ids) {
+        std::string path;
+        int kind = 0;
+        std::error_code error;
+        if (!m_lookup || !m_lookup(id, &path, &kind) || path.empty() || !fs::exists(path, error)) {
+            MessageBoxA(owner, Formatted(kMissingText, path).c_str(), "Tavelor", MB_OK | MB_ICONWARNING);
+            continue;
+        }
+        SMailCopy copy;
+        if (kind == eMediaVideoScene) {
+            // A scene is sent as its frame picture.
+            int w = -1, h = -1;
+            if (m_choice != 0)
+                MailPictureSize(m_choice, &w, &h);
+            if (std::unique_ptr<CImageBase> frame = LoadMediaPicture(path.c_str(), id, w, h)) {
+                fs::create_directories(folder, error);
+                const std::string out = UniqueMailName(folder, fs::path(path).filename().string(), ".jpg");
+                if (SaveJpeg(frame.get(), out.c_str(), m_quality))
+                    copy.path = out, copy.made = true;
+            }
+            scenes = true;
+        } else {
+            copy = PrepareMailPicture(kind, path, m_choice, m_quality, folder);
+        }
+        if (copy.path.empty()) {
+            MessageBoxA(owner, Formatted(kUnreadableText, path).c_str(), "Tavelor", MB_OK | MB_ICONWARNING);
+            continue;
+        }
+        m_files.push_back(copy.path);
+        if (copy.made)
+            m_made.push_back(copy.path);
+    }
+    if (note && scenes)
+        MessageBoxA(owner, Text(kSceneNoteText).c_str(), "Tavelor", MB_OK | MB_ICONINFORMATION);
+    m_stale = false;
+}
+
+BOOL CSendMailOptionDlg::OnInitDialog()
+{
+    CBaseDialog::OnInitDialog();
+    CheckDlgButton(kFirstSizeRadio + static_cast<UINT>(m_choice), 1);
+    if (auto* quality = dynamic_cast<CComboBox*>(GetDlgItem(kQualityCombo))) {
+        int selected = 0;
+        for (int q = 60; q <= 95; q += 5) {
+            const int index = quality->AddString(std::to_string(q).c_str());
+            quality->SetItemData(index, static_cast<std::uintptr_t>(q));
+            if (q <= m_quality)
+                selected = index;
+        }
+        quality->SetCurSel(selected);
+        m_quality = static_cast<int>(quality->GetItemData(selected));
+    }
+    if (auto* speed = dynamic_cast<CComboBox*>(GetDlgItem(kSpeedCombo))) {
+        for (const SSpeed& s : kSpeeds)
+            speed->SetItemData(speed->AddString(Text(s.text).c_str()), static_cast<std::uintptr_t>(s.value));
+        speed->SetCurSel(0);
+    }
+    EnableQuality();
+    UpdateEstimate(true);
+    return TRUE;
+}
+
+void CSendMailOptionDlg::EnableQuality()
+{
+    if (CWnd* quality = GetDlgItem(kQualityCombo))
+        quality->EnableWindow(m_choice != 0);
+}
+
+void CSendMailOptionDlg::UpdateEstimate(bool recompute)
+{
+    if (recompute) {
+        int w = 0, h = 0;
+        MailPictureSize(m_choice, &w, &h);
+        double bytes = 0;
+        for (MediaId id : m_ids)
+            bytes += EstimateJpegSize(id, w, h, m_quality);
+        m_kilobytes = static_cast<int>((bytes + 500.0) / 1024.0);
+        SetDlgItemText(kSizeText, Formatted(kSizeFormatText, std::to_string(m_kilobytes)).c_str());
+    }
+    int speed = kSpeeds[0].value;
+    if (auto* combo = dynamic_cast<CComboBox*>(GetDlgItem(kSpeedCombo)); combo && combo->GetCurSel() >= 0)
+        speed = static_cast<int>(combo->GetItemData(combo->GetCurSel()));
+    const double exact = static_cast<double>(m_kilobytes) / speed * 100.0;
+    const int seconds = exact < 1.0 ? 1 : static_cast<int>(exact);
+    char time[64];
+    std::snprintf(time, sizeof time, "%d min %d sec", seconds / 60, seconds % 60);
+    std::string text = Text(kTimeFormatText);
+    const std::size_t first = text.find("%d"), second = first == std::string::npos ? first : text.find("%d", first + 2);
+    if (second != std::string::npos) {
+        text.replace(second, 2, std::to_string(seconds % 60));
+        text.replace(first, 2, std::to_string(seconds / 60));
+    } else {
+        text = time;
+    }
+    SetDlgItemText(kTimeText, text.c_str());
+}
+
+BOOL CSendMailOptionDlg::OnCommand(WPARAM wParam, LPARAM lParam)
+{
+    const UINT id = LOWORD(wParam);
+    const WORD code = HIWORD(wParam);
+    if (id >= kFirstSizeRadio && id < kFirstSizeRadio + 4) {
+        m_choice = static_cast<int>(id - kFirstSizeRadio);
+        m_stale = true;
+        EnableQuality();
+        UpdateEstimate(true);
+        return TRUE;
+    }
+    if (id == kQualityCombo && code == CBN_SELCHANGE) {
+        if (auto* combo = dynamic_cast<CComboBox*>(GetDlgItem(kQualityCombo)); combo && combo->GetCurSel() >= 0)
+            m_quality = static_cast<int>(combo->GetItemData(combo->GetCurSel()));
+        m_stale = true;
+        UpdateEstimate(true);
+        return TRUE;
+    }
+    if (id == kSpeedCombo && code == CBN_SELCHANGE) {
+        UpdateEstimate(false);
+        return TRUE;
+    }
+    if (id == kPreviewButton) {
+        BuildCopies(false);
+        if (!m_files.empty())
+            ShellOpen(m_files.front().c_str());
+        return TRUE;
+    }
+    return CBaseDialog::OnCommand(wParam, lParam);
+}
+
+void CSendMailOptionDlg::OnOK()
+{
+    if (m_stale)
+        BuildCopies(true);
+    if (!m_files.empty()) {
+        CWaitCursor wait;
+        m_sent = SendMailAttachments(m_files);
+    }
+    if (!m_sent && !m_files.empty())
+        MessageBoxA(GetSafeHwnd(), Text(kNotSentText).c_str(), "Tavelor", MB_OK | MB_ICONWARNING);
+    CBaseDialog::OnOK();
+}

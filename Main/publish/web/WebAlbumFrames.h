@@ -1,0 +1,25 @@
+#pragma once
+
+// The frames album: "index.html" holds a strip of thumbnails ("thumbnails.html") on the left and
+// the picture pages ("image%d.html") on the right.
+
+#include "Main/publish/web/WebAlbumWriter.h"
+
+class CWebAlbumFrames : public CWebAlbumWriter
+{
+public:
+    CWebAlbumFrames() : CWebAlbumWriter(0, 0) {}
+    void SetOptions(const CWebTheme& theme) override;
+    std::string GetStartPage() const override { return Folder() + "/index.html"; }
+
+protected:
+    bool WritePages() override;
+    std::string StyleRules() const override;
+
+private:
+    std::string PicturePage(const CWebAlbumPicture& record, int n, int count) const;
+
+    std::uint32_t m_stripColour = 0xCFD6E3;
+    std::uint32_t m_stripTextColour = 0x000000;
+    SWebFont m_stripFont{10, 0, "Tahoma"};
+};

@@ -1,0 +1,142 @@
+#include "Main/publish/web/WebAlbumPages.h"
+
+#include "Main/publish/web/WebPageText.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+std::string Px(const char* name, long value) { return std::string(name) + ":" + std::to_string(value) + "px;"; }
+
+// A link without a target; the script's calls stay as they are.
+std::string Plain(const std::string& href, const std::string& image)
+{
+    const bool script = href.rfind("javascript:", 0) == 0;
+    return "<a href=\"" + HtmlEscape(script ? href : UrlPath(href)) + "\">" + image + "</a>\n";
+}
+
+std::string ImagePageName(int n) { return "image" + std::to_string(n) + ".html"; }
+
+} // namespace
+
+std::string CWebAlbumPages::ThumbnailLink(int n, const CWebAlbumPicture& record) const
+{
+    const std::string href = ImagePageName(n);
+    const int w = m_layout == 4 ? m_backWidth : 0, h = m_layout == 4 ? m_backHeight : 0;
+    return "<a href=\"" + href + "\" target=\"imgwindow\" onclick=\"return showImage('" + href + "'," + std::to_string(w) +
+           "," + std::to_string(h) + ");\">" +
+           ImageElement("thumbnails/" + record.thumbnail, "", FileName(record.path), record.thumbWidth, record.thumbHeight) +
+           "</a>\n";
+}
+
+std::string CWebAlbumPages::PageButtons(int page, int pages) const
+{
+    if (pages <= 1)
+        return {};
+    const bool own = !m_theme.useStandard;
+    const POINT back = own ? m_theme.back : m_buttonPlace;
+    const POINT next = own ? m_theme.next : POINT{m_buttonPlace.x + m_buttonSize.cx + 10, m_buttonPlace.y};
+    auto place = [](POINT at, const std::string& link) {
+        return "<div style=\"position:absolute;" + Px("left", at.x) + Px("top", at.y) + "\">\n" + link + "</div>\n";
+    };
+    std::string text;
+    if (page > 0)
+        text += place(back, Plain("base" + std::to_string(page - 1) + ".html",
+                                  ImageElement(own ? "Resources/" + m_themeFolder + "Back_normal.jpg" : "Resources/previous.jpg", "",
+                                               "Previous page", -1, -1)));
+    if (page < pages - 1)
+        text += place(next, Plain("base" + std::to_string(page + 1) + ".html",
+                                  ImageElement(own ? "Resources/" + m_themeFolder + "Next_normal.jpg" : "Resources/next.jpg", "",
+                                               "Next page", -1, -1)));
+    return text;
+}
+
+std::string CWebAlbumPages::PicturePage(const CWebAlbumPicture& record, int n, int count) const
+{
+    const std::string f = FileName(record.path);
+    const std::string spacer = ImageElement("Resources/x.gif", "", "", m_buttonSize.cx, m_buttonSize.cy);
+    const std::string previous = Plain(ImagePageName(n - 1), ImageElement("Resources/previous.jpg", "", "Previous page", -1, -1));
+    const std::string next = Plain(ImagePageName(n + 1), ImageElement("Resources/next.jpg", "", "Next page", -1, -1));
+    std::string page;
+    if (m_layout == 3) {
+        page = PageHead(m_title) + "<script src=\"Resources/StyleThumb.js\"></script>\n<script>\nfunction Next ()\n{\n window.location=\"" +
+               ImagePageName(n + 1 < count ? n + 1 : 0) + "\";\n}\n</script>\n</head>\n<body onload=\"Start()\" style=\"overflow:hidden\">\n";
+        page += "<table width=\"100%\" height=\"100%\" cellpadding=\"0\" cellspacing=\"0\" border=\"0\" bgcolor=\"" +
+                HtmlColour(m_pageColour) + "\">\n<tr>\n<td align=\"right\" valign=\"top\" style=\"background-image: url('" +
+                HtmlEscape(UrlPath("Images/" + f)) +
+                "');background-position:center center; background-repeat:no-repeat;\">\n"
+                "<table width=\"100%\" height=\"100%\" cellpadding=\"0\" cellspacing=\"0\" border=\"0\">\n<tr>\n<td align=\"right\" height=\"40\">\n";
+        if (count > 1) {
+            page += Plain("javascript:Click();", ImageElement("Resources/stop.jpg", "imgg", "Play Control", -1, -1));
+            if (n > 0)
+                page += previous;
+            if (n < count - 1)
+                page += next;
+        }
+        page += Plain("javascript:Stop();", ImageElement("Resources/close.jpg", "", "Close window", -1, -1));
+        page += "</td>\n</tr>\n<tr>\n<td valign=\"bottom\" align=\"center\">\n</td>\n</tr>\n</table>\n</td>\n</tr>\n</table>\n";
+    } else {
+        page = PageHead(m_title) + "</head>\n<body bgcolor=\"" + HtmlColour(m_pageColour) + "\">";
+        page += "<table width=\"100%\" height=\"100%\" cellpadding=\"0\" cellspacing=\"0\" border=\"0\">\n<tr>\n"
+                "<td align=\"center\" valign=\"middle\" style=\"background-image: url('Resources/Back.jpg');"
+                "background-position:center center; background-repeat:no-repeat;\">\n<h1>" +
+                HtmlEscape(m_title) + "</h1>\n<img border=\"0\" src=\"" + HtmlEscape(UrlPath("Images/" + f)) + "\" alt=\"" +
+                HtmlEscape(f) + "\">\n<br><br>\n";
+        if (count > 1) {
+            if (n == 0)
+                page += spacer + next;
+            else if (n == count - 1)
+                page += previous + spacer;
+            else
+                page += previous + next;
+        }
+        page += "</td>\n</tr>\n</table>\n";
+    }
+    return page + "</body>\n</html>\n";
+}
+
+bool CWebAlbumPages::WritePages()
+{
+    const int count = static_cast<int>(PictureRecords().size());
+    int pages = m_pageCount;
+    for (const auto& record : m_pictures)
+        pages = std::max(pages, record->page + 1);
+    // The page starts in the middle of the screen the album was made on, as a share of its width.
+    const int left = std::max(0, ((m_screenWidth - m_backWidth) / 2) / std::max(1, m_screenWidth / 100) - 1);
+    int n = 0;
+    for (int page = 0; page < pages; ++page) {
+        std::string text = PageHead(m_title) + "<script src=\"Resources/StyleThumb.js\"></script>\n</head>\n<body bgcolor=\"" +
+                           HtmlColour(m_pageColour) + "\">\n<div style=\"position:absolute;left:" + std::to_string(left) +
+                           "%;top:0%;" + Px("width", m_backWidth) + Px("height", m_backHeight) +
+                           "background-image:url('Resources/Back.jpg');visibility:visible;\">\n";
+        for (const auto& record : m_pictures) {
+            if (record->page != page || record->IsEmptyPage())
+                continue;
+            const RECT& r = record->rect;
+            text += "<div style=\"position:absolute;" + Px("left", r.left) + Px("top", r.top) + Px("width", r.right - r.left) +
+                    Px("height", r.bottom - r.top) + "text-align:center;\">\n" + ThumbnailLink(n, *record) + "</div>\n";
+            for (const SWebCaption& caption : record->captions) {
+                const RECT& c = caption.rect;
+                const long w = c.right - c.left, h = c.bottom - c.top;
+                text += "<div class=\"imgdesc\" style=\"position:absolute;" + Px("left", c.left) + Px("top", c.top) + Px("width", w) +
+                        Px("height", h) + "clip:rect(0px," + std::to_string(w) + "px," + std::to_string(h) + "px,0px)\">\n<center>" +
+                        CaptionHtml(caption.text) + "</center>\n</div>\n";
+            }
+            if (!WriteAlbumFile(ImagePageName(n), PicturePage(*record, n, count)))
+                return false;
+            ++n;
+            if (!PageDone())
+                return true;
+        }
+        text += PageButtons(page, pages);
+        const RECT& t = m_titleRect;
+        const long tw = t.right - t.left, th = t.bottom - t.top;
+        text += "<div style=\"position:absolute;" + Px("left", t.left) + Px("top", t.top) + Px("width", tw) + Px("height", th) +
+                "clip:rect(0px," + std::to_string(tw) + "px," + std::to_string(th) + "px,0px)\">\n<h1 align=\"center\">" +
+                HtmlEscape(m_title) + "</h1>\n</div>\n</div>\n</body>\n</html>\n";
+        if (!WriteAlbumFile("base" + std::to_string(page) + ".html", text))
+            return false;
+    }
+    return true;
+}

@@ -1,0 +1,22 @@
+#pragma once
+
+// The thumbnail-page album: one page "base%d.html" per album page with the thumbnails placed over
+// the page background, and one page "image%d.html" per picture, opened in a window of its own
+// through the template's script (layout 4), or shown as a slide show (layout 3).
+
+#include "Main/publish/web/WebAlbumWriter.h"
+
+class CWebAlbumPages : public CWebAlbumWriter
+{
+public:
+    CWebAlbumPages() : CWebAlbumWriter(1, 4) {}
+    std::string GetStartPage() const override { return Folder() + "/base0.html"; }
+
+protected:
+    bool WritePages() override;
+
+private:
+    std::string PicturePage(const CWebAlbumPicture& record, int n, int count) const;
+    std::string ThumbnailLink(int n, const CWebAlbumPicture& record) const;
+    std::string PageButtons(int page, int pages) const;
+};

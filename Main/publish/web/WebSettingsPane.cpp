@@ -1,0 +1,395 @@
+#include "Main/publish/web/WebSettingsPane.h"
+
+#include "Main/core/codecs/ImageFile.h"
+#include "Main/core/display/TextDrawing.h"
+#include "Main/core/image/ImageBase.h"
+#include "Main/core/util/AppMessages.h"
+#include "Main/core/util/AppResources.h"
+#include "Main/library/manager/MediaLibrary.h"
+#include "Main/library/tree/AlbumTemplateSet.h"
+#include "Main/mediafiles/IconSet.h"
+#include "Main/mediafiles/PictureFiles.h"
+#include "Main/ui/controls/GraphButton.h"
+#include "Main/ui/controls/GraphCombo.h"
+#include "Main/ui/controls/GraphEdit.h"
+#include "Main/ui/controls/GraphList.h"
+#include "Main/ui/controls/GraphSpinEdit.h"
+#include "Platform/base/Folders.h"
+#include "Platform/ui/dialogs/ColorChooser.h"
+#include "Platform/ui/dialogs/FolderChooser.h"
+#include "Platform/ui/dialogs/MessageBox.h"
+#include "Platform/ui/drawing/Dc.h"
+#include "Platform/ui/windows/Cursor.h"
+
+#include <cstdio>
+#include <filesystem>
+
+namespace {
+
+constexpr int kFolderEdit = 2;
+constexpr int kQualityEdit = 3;
+constexpr int kTitleEdit = 6;
+constexpr int kTextColourButton = 7;
+constexpr int kBackColourButton = 8;
+constexpr int kTitleColourButton = 9;
+constexpr int kSpeedCombo = 10;
+constexpr int kThemeList = 11;
+constexpr int kFolderButton = 101;
+constexpr UINT_PTR kEstimateTimer = 100;
+
+constexpr COLORREF kPaneColour = RGB(226, 231, 237);
+constexpr COLORREF kInk = RGB(59, 104, 153);
+constexpr int kX = 12, kWidth = 206;
+
+constexpr unsigned kSizeText = 11081;
+constexpr unsigned kTimeText = 11082;
+constexpr unsigned kFolderTitle = 14104;
+
+// The connection speeds: hundredths of a kilobyte a second.
+struct SSpeed
+{
+    unsigned text;
+    int value;
+};
+const SSpeed kSpeeds[] = {{11086, 533}, {11087, 3840}, {11088, 7680}, {11089, 15360}};
+
+struct SLabel
+{
+    unsigned text;
+    int y;
+};
+const SLabel kLabels[] = {{17900, 8}, {17901, 216}, {17902, 264}, {17906, 398}, {17909, 470}};
+
+COLORREF ToColorRef(std::uint32_t rgb) { return RGB((rgb >> 16) & 255, (rgb >> 8) & 255, rgb & 255); }
+std::uint32_t FromColorRef(COLORREF c) { return (c & 255) << 16 | ((c >> 8) & 255) << 8 | ((c >> 16) & 255); }
+
+std::string Text(unsigned id) { return AppResources().LoadUIString(id); }
+
+// The quality count tells the pane each new value.
+class CQualitySpin : public CGraphSpinEdit
+{
+public:
+    CQualitySpin(COLORREF text, COLORREF back, const LOGFONT& font, std::function<void()> changed)
+        : CGraphSpinEdit(text, back, font), m_changed(std::move(changed))
+    {
+    }
+
+protected:
+    void OnValueChanged() override
+    {
+        if (m_changed)
+            m_changed();
+    }
+
+private:
+    std::function<void()> m_changed;
+};
+
+int ColourButtonY(int button) { return 312 + (button - kTextColourButton) * 26; }
+
+} // namespace
+
+CWebSettingsPane::CWebSettingsPane()
+{
+    for (std::uint32_t& c : m_customColours)
+        c = RGB(255, 255, 255);
+}
+
+CWebSettingsPane::~CWebSettingsPane() = default;
+
+BOOL CWebSettingsPane::Create(CWnd* parent, const RECT& rect) { return CWnd::Create("", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, rect, parent, 0); }
+
+void CWebSettingsPane::LoadThemes()
+{
+    // The display names come from the "Theme" icon set, the rows past it from the album set.
+    std::vector<std::string> iconNames;
+    if (auto icons = LoadIconSet("Theme", false))
+        for (int i = 0; i < icons->usedCount; ++i)
+            if (const CPictureEntry* entry = icons->At(i))
+                iconNames.push_back(entry->name);
+    m_iconCount = static_cast<int>(iconNames.size());
+    std::vector<std::string> users;
+    std::vector<int> widths;
+    if (CAlbumTemplateSet* set = g_mediaLibrary ? g_mediaLibrary->GetAlbumTemplates() : nullptr) {
+        for (int i = 0; i < set->GetCount(); ++i) {
+            const CAlbumTemplate* t = set->GetAt(i);
+            widths.push_back(t ? t->width : 0);
+            if (i >= m_iconCount && t)
+                users.push_back(t->name);
+        }
+    }
+    const std::string web = GetProgramFolder() + "/WebTemplate";
+    int previousWidth = 0, nextWidth = 0;
+    for (auto [name, width] : {std::pair{"previous.jpg", &previousWidth}, std::pair{"next.jpg", &nextWidth}}) {
+        std::unique_ptr<CImageBase> picture = LoadImageFile((web + "/style_thumb/Common/" + name).c_str(), -1, -1, 0, 32, 0);
+        *width = picture ? picture->width : 0;
+    }
+    m_themes = LoadWebThemes(web + "/Theme.cfg", iconNames, users, widths, previousWidth, nextWidth);
+}
+
+int CWebSettingsPane::OnCreate()
+{
+    if (CWnd::OnCreate() == -1)
+        return -1;
+    m_mainCfg = AppResources().DataPath("Main.cfg");
+    m_settings = ReadWebSettings(m_mainCfg, DefaultWebOutputFolder());
+    LoadThemes();
+    // Without the theme list there is no web album to make.
+    if (m_themes.empty())
+        return -1;
+    RECT client{};
+    GetClientRect(&client);
+    LOGFONT font{};
+    InitLogFont(&font, -11, 0, 0, 0, 0, 6, 0, nullptr);
+
+    m_list = std::make_unique<CGraphList>();
+    const RECT listRect{kX, 28, kX + kWidth, 208};
+    if (!m_list->Create(0x50304801, listRect, this, kThemeList))
+        return -1;
+    m_list->InsertColumn("LAYOUT", 0, kWidth - 18);
+    for (std::size_t i = 0; i < m_themes.size(); ++i)
+        m_list->SetCellText(static_cast<int>(i), 0, m_themes[i].defaultAlbumName.c_str(), nullptr);
+
+    m_title = std::make_unique<CGraphEdit>();
+    m_title->Create(WS_VISIBLE | WS_BORDER | ES_AUTOHSCROLL, RECT{kX, 234, kX + kWidth, 256}, this, kTitleEdit);
+    m_title->SetLimitText(100);
+    m_title->SetFont(font);
+
+    // Each step waits a second before the estimate follows.
+    m_quality = std::make_unique<CQualitySpin>(kInk, RGB(241, 244, 246), font, [this] { SetTimer(kEstimateTimer, 1000); });
+    m_quality->Create(this, RECT{kX, 282, kX + 64, 304}, WS_CHILD | WS_VISIBLE, kQualityEdit, AppResources().GetUIFolder().c_str());
+    m_quality->LimitText(3);
+    m_quality->SetRange(1, 100);
+    m_quality->SetValue(m_settings.quality);
+
+    auto button = [&](int id, unsigned text, const RECT& r) {
+        auto b = std::make_unique<CGraphTextButton>(id);
+        b->Create(Text(text).c_str(), WS_CHILD | WS_VISIBLE, r, this, static_cast<UINT>(id));
+        m_buttons.push_back(std::move(b));
+    };
+    for (int id : {kTextColourButton, kBackColourButton, kTitleColourButton})
+        button(id, 17903 + static_cast<unsigned>(id - kTextColourButton), RECT{kX, ColourButtonY(id), kX + 150, ColourButtonY(id) + 24});
+
+    m_folder = std::make_unique<CGraphEdit>();
+    m_folder->Create(WS_VISIBLE | WS_BORDER | ES_AUTOHSCROLL | ES_READONLY, RECT{kX, 416, kX + kWidth, 438}, this, kFolderEdit);
+    m_folder->SetFont(font);
+    m_folder->SetText(m_settings.outputPath.c_str());
+    button(kFolderButton, 17907, RECT{kX, 442, kX + kWidth, 466});
+
+    m_speed = std::make_unique<CGraphCombo>();
+    m_speed->Create(WS_CHILD | WS_VISIBLE | CBS_DROPDOWNLIST, RECT{kX, 488, kX + kWidth, 600}, this, kSpeedCombo);
+    for (const SSpeed& speed : kSpeeds)
+        m_speed->SetItemValue(m_speed->AddString(Text(speed.text).c_str()), speed.value);
+    m_speed->SetCurSel(0);
+
+    const int current = currentTemplate ? currentTemplate() : 0;
+    m_row = current >= 0 && current < static_cast<int>(m_themes.size()) ? current : 0;
+    m_list->SelectItem(m_row);
+    ApplyDefaultTitle(m_row);
+    UpdateEnabled();
+    UpdateEstimate();
+    return 0;
+}
+
+void CWebSettingsPane::OnDestroy()
+{
+    KillTimer(kEstimateTimer);
+    if (m_quality)
+        m_settings.quality = m_quality->GetValue();
+    WriteWebSettings(m_mainCfg, m_settings);
+    CWnd::OnDestroy();
+}
+
+const CWebTheme* CWebSettingsPane::GetCurrentTheme() const
+{
+    const int index = currentTemplate ? currentTemplate() : m_row;
+    return index >= 0 && index < static_cast<int>(m_themes.size()) ? &m_themes[static_cast<std::size_t>(index)] : nullptr;
+}
+
+int CWebSettingsPane::IsUserTemplate() const
+{
+    const int index = currentTemplate ? currentTemplate() : m_row;
+    return index >= m_iconCount ? 1 : 0;
+}
+
+std::string CWebSettingsPane::GetTitle() const { return m_title ? m_title->GetText() : std::string(); }
+
+void CWebSettingsPane::ApplyDefaultTitle(int row)
+{
+    if (!m_title || row < 0 || row >= static_cast<int>(m_themes.size()))
+        return;
+    const CWebTheme& theme = m_themes[static_cast<std::size_t>(row)];
+    m_title->SetText(theme.hasDefTitle ? theme.defaultAlbumName.c_str() : "");
+}
+
+void CWebSettingsPane::ChooseRow(int row)
+{
+    if (row < 0 || row >= static_cast<int>(m_themes.size()))
+        return;
+    if (m_list)
+        m_list->SelectItem(row);
+    const int current = currentTemplate ? currentTemplate() : m_row;
+    m_row = row;
+    if (hasItems && hasItems() && row != current) {
+        ApplyDefaultTitle(row);
+        CWaitCursor wait;
+        if (onThemeChosen)
+            onThemeChosen(row);
+        if (onTitle)
+            onTitle(GetTitle());
+        UpdateEstimate();
+    }
+}
+
+void CWebSettingsPane::UpdateEnabled()
+{
+    const BOOL items = hasItems && hasItems() ? TRUE : FALSE;
+    for (auto& b : m_buttons)
+        b->EnableWindow(items);
+    if (m_quality)
+        m_quality->EnableWindow(items);
+}
+
+void CWebSettingsPane::UpdateEstimate()
+{
+    int w = 0, h = 0;
+    if (templateSize)
+        templateSize(&w, &h);
+    w = (w > 0 ? w : 800) * 3 / 4;
+    h = (h > 0 ? h : 640) * 3 / 4;
+    const int quality = m_quality ? m_quality->GetValue() : m_settings.quality;
+    m_bytes = 0;
+    if (mediaIds)
+        for (std::int32_t id : mediaIds())
+            m_bytes += EstimateJpegSize(id, w, h, quality);
+    ShowEstimate();
+}
+
+void CWebSettingsPane::ShowEstimate()
+{
+    const int kilobytes = EstimateKilobytes(m_bytes);
+    const int speed = m_speed && m_speed->GetCurSel() >= 0 ? m_speed->GetItemValue(m_speed->GetCurSel()) : kSpeeds[0].value;
+    // The language text when it formats one number and nothing else.
+    std::string format = Text(kSizeText);
+    const std::size_t at = format.find('%');
+    if (at == std::string::npos || format.compare(at, 2, "%d") != 0 || format.find('%', at + 1) != std::string::npos)
+        format = "%d KB";
+    char text[260];
+    std::snprintf(text, sizeof text, format.c_str(), kilobytes);
+    m_sizeText = text;
+    m_timeText = FormatEstimateTime(Text(kTimeText), EstimateSeconds(kilobytes, speed));
+    RECT r{0, 516, kX + kWidth + 12, 560};
+    if (GetSafeHwnd())
+        InvalidateRect(&r, FALSE);
+}
+
+RECT CWebSettingsPane::SwatchRect(int button) const
+{
+    const int y = ColourButtonY(button);
+    return RECT{kX + 160, y + 3, kX + kWidth, y + 21};
+}
+
+void CWebSettingsPane::OnPaint()
+{
+    CPaintDC dc(this);
+    RECT client{};
+    GetClientRect(&client);
+    dc.FillSolidRect(client, kPaneColour);
+    dc.SetBkMode(1);
+    dc.SetTextColor(kInk);
+    for (const SLabel& label : kLabels) {
+        RECT r{kX, label.y, kX + kWidth, label.y + 18};
+        dc.DrawText(AppResources().LoadUIString(label.text), -1, &r, DT_SINGLELINE);
+    }
+    const std::uint32_t colours[] = {m_settings.textColour, m_settings.backgroundColour, m_settings.titleColour};
+    for (int b = kTextColourButton; b <= kTitleColourButton; ++b) {
+        const RECT r = SwatchRect(b);
+        dc.FillSolidRect(r, RGB(120, 140, 160));
+        const RECT inner{r.left + 1, r.top + 1, r.right - 1, r.bottom - 1};
+        dc.FillSolidRect(inner, ToColorRef(colours[b - kTextColourButton]));
+    }
+    RECT size{kX, 520, kX + kWidth, 538}, time{kX, 540, kX + kWidth, 558};
+    dc.DrawText(m_sizeText.c_str(), -1, &size, DT_SINGLELINE);
+    dc.DrawText(m_timeText.c_str(), -1, &time, DT_SINGLELINE);
+}
+
+void CWebSettingsPane::ChooseColour(int button)
+{
+    std::uint32_t* colour = button == kTextColourButton ? &m_settings.textColour
+                            : button == kBackColourButton ? &m_settings.backgroundColour
+                                                          : &m_settings.titleColour;
+    CHOOSECOLORA request;
+    request.hwndOwner = GetSafeHwnd();
+    request.rgbResult = ToColorRef(*colour);
+    request.lpCustColors = m_customColours;
+    request.Flags = CC_RGBINIT | CC_FULLOPEN;
+    if (!ChooseColorA(&request))
+        return;
+    *colour = FromColorRef(request.rgbResult);
+    const RECT r = SwatchRect(button);
+    InvalidateRect(&r, FALSE);
+    if (onColour && button != kBackColourButton)
+        onColour(button == kTextColourButton ? 0 : 1, *colour);
+}
+
+void CWebSettingsPane::ChooseFolder()
+{
+    BrowseFolderRequest request;
+    request.owner = GetSafeHwnd();
+    const std::string title = Text(kFolderTitle);
+    request.title = title.c_str();
+    request.initialFolder = m_settings.outputPath.c_str();
+    std::string folder;
+    std::error_code error;
+    if (!BrowseForFolder(request, folder) || !std::filesystem::is_directory(folder, error))
+        return;
+    m_settings.outputPath = folder;
+    if (m_folder)
+        m_folder->SetText(folder.c_str());
+}
+
+BOOL CWebSettingsPane::OnCommand(WPARAM wParam, LPARAM)
+{
+    const int id = LOWORD(wParam);
+    const int code = HIWORD(wParam);
+    switch (id) {
+    case kTextColourButton:
+    case kBackColourButton:
+    case kTitleColourButton:
+        if (hasItems && hasItems())
+            ChooseColour(id);
+        return TRUE;
+    case kFolderButton:
+        if (hasItems && hasItems())
+            ChooseFolder();
+        return TRUE;
+    case kTitleEdit:
+        if (code == EN_CHANGE && onTitle)
+            onTitle(GetTitle());
+        return TRUE;
+    case kSpeedCombo:
+        if (code == CBN_SELCHANGE)
+            ShowEstimate();
+        return TRUE;
+    default: return FALSE;
+    }
+}
+
+LRESULT CWebSettingsPane::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == UM_LIST_CELL_CLICK) {
+        ChooseRow(static_cast<int>(wParam));
+        return 0;
+    }
+    return CWnd::WindowProc(message, wParam, lParam);
+}
+
+void CWebSettingsPane::OnTimer(UINT_PTR id)
+{
+    if (id != kEstimateTimer)
+        return;
+    KillTimer(kEstimateTimer);
+    if (m_quality)
+        m_settings.quality = m_quality->GetValue();
+    UpdateEstimate();
+}

@@ -1,0 +1,503 @@
+// Web albums: the theme rows and settings, the writer's folder, pictures and manifest, and the
+// pages as a strict HTML parser, a validator and a reader see them.
+
+#include "Main/core/codecs/JpegCodec.h"
+#include "Main/core/image/RasterImage.h"
+#include "Main/publish/templates/AlbumPageList.h"
+#include "Main/publish/templates/PageLayout.h"
+#include "Main/publish/web/WebAlbumFrames.h"
+#include "Main/publish/web/WebAlbumMaker.h"
+#include "Main/publish/web/WebAlbumPages.h"
+#include "Main/publish/web/WebPageText.h"
+#include "Main/publish/web/WebSettings.h"
+#include "Main/publish/web/WebTheme.h"
+#include "Platform/base/Profile.h"
+#include "tests/support/Command.h"
+#include "tests/support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A photo-like picture: smooth gradients, the seed shifting them.
+std::string MakeJpeg(const std::string& path, int w, int h, int seed)
+{
+    CRasterImage image(w, h, 32);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            std::uint8_t* p = image.pixels + static_cast<std::size_t>(y) * static_cast<std::size_t>(w) * 4 + static_cast<std::size_t>(x) * 4;
+            p[0] = static_cast<std::uint8_t>((x * 255 / w + seed * 40) & 255);
+            p[1] = static_cast<std::uint8_t>((y * 255 / h + seed * 70) & 255);
+            p[2] = static_cast<std::uint8_t>(((x + y) * 127 / (w + h) + seed * 20) & 255);
+            p[3] = 255;
+        }
+    EXPECT_EQ(SaveJpeg(&image, path.c_str(), 85), 1);
+    return path;
+}
+
+std::string Read(const fs::path& path) { return CTempFolder::Get(path.string()); }
+
+std::string TemplateFolder() { return std::string(TAVELOR_PROGRAM_DATA) + "/WebTemplate"; }
+
+// A theme row as the settings panel hands it over.
+CWebTheme Theme(int type, int useStandard, const std::string& name = "Classic")
+{
+    CWebTheme theme;
+    theme.name = theme.defaultAlbumName = name;
+    theme.type = type;
+    theme.useStandard = useStandard;
+    theme.back = POINT{20, 560};
+    theme.next = POINT{700, 560};
+    return theme;
+}
+
+// Pages of a template with `slots` slots of 200 x 150 holding the media ids in order; the
+// describe function names the files of the ids and gives each two caption lines.
+struct SAlbumFixture
+{
+    CAlbumTemplate tmpl;
+    CAlbumPageList pages;
+    std::vector<std::string> files;
+    std::vector<std::string> captions;
+
+    SAlbumFixture(const CTempFolder& temp, int pictures, int slots)
+    {
+        tmpl.name = "Classic";
+        tmpl.width = 800, tmpl.height = 640;
+        tmpl.titleRect = SPageRect{20, 8, 450, 48};
+        for (int s = 0; s < slots; ++s) {
+            auto slot = std::make_unique<CPageItem>();
+            slot->SetFrame(SPageRect{40 + 240 * (s % 3), 60 + 240 * (s / 3), 240 + 240 * (s % 3), 210 + 240 * (s / 3)});
+            slot->picture = SPageRect{0, 0, 200, 150};
+            tmpl.slotList.push_back(std::move(slot));
+        }
+        tmpl.mediaNumber = slots;
+        CPageMediaIds ids;
+        for (int i = 0; i < pictures; ++i) {
+            ids.push_back(i);
+            files.push_back(MakeJpeg(temp.Path("photo" + std::to_string(i) + ".jpg"), 160 + 40 * (i % 2), 120, i));
+            captions.push_back("Photo " + std::to_string(i));
+        }
+        pages.Fill(ids, &tmpl, 1);
+    }
+
+    SWebAlbumSources Sources() const
+    {
+        SWebAlbumSources sources;
+        sources.describeItem = [this](CPageLayout& page, int item, CWebAlbumPicture* record) {
+            const int id = page.items[static_cast<std::size_t>(item)]->mediaId;
+            if (id < 0 || id >= static_cast<int>(files.size()))
+                return false;
+            record->path = files[static_cast<std::size_t>(id)];
+            const SPageRect box = page.items[static_cast<std::size_t>(item)]->GetPictureRect();
+            record->captions.push_back({RECT{box.left, box.bottom + 2, box.right, box.bottom + 20}, captions[static_cast<std::size_t>(id)]});
+            return true;
+        };
+        return sources;
+    }
+};
+
+// Makes the album synchronously: the result.
+int Make(CWebAlbumWriter* writer, const SAlbumFixture& album, const std::string& output, const std::string& title)
+{
+    writer->SetOutputFolder(output);
+    writer->SetTemplateFolder(TemplateFolder());
+    writer->SetTitle(title, SWebFont{18, 0, "Tahoma"}, 0xFFFFFF);
+    writer->SetPageColor(0x102030);
+    if (!writer->PrepareFolders())
+        return -1;
+    FillWebAlbum(writer, album.pages, 800, 640, album.Sources());
+    return writer->Run();
+}
+
+std::string Check(const std::string& folder, int* status)
+{
+    // The system interpreter: the checker needs the html5lib of the Debian package.
+    return RunCommand("/usr/bin/python3 " + ShellQuote(std::string(TAVELOR_SOURCE) + "/tests/publish/web/check_album.py") + " " +
+                          ShellQuote(folder) + " 2>&1",
+                      status);
+}
+
+} // namespace
+
+// ---- themes and settings
+
+TEST(WebThemes, RowsFromThemeFileAndUserTemplates)
+{
+    CTempFolder temp;
+    const std::string cfg = temp.Put("Theme.cfg", "[Default]\nThemeNumber=3\n"
+                                                  "[Template0]\nName=Blue Sky\nType=0\nUseStandard=0\nHasDefTitle=1\nBack=10,500\nNext=700\nHome=\n"
+                                                  "[Template1]\nName=Film\nType=2\nUseStandard=1\n"
+                                                  "[Template2]\nName=Slides\nType=1\nUseStandard=1\n");
+    const auto rows = LoadWebThemes(cfg, {"Blue sky album", ""}, {"Mine"}, {800, 0, 640, 800}, 40, 30);
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows[0].defaultAlbumName, "Blue sky album");
+    EXPECT_EQ(rows[1].defaultAlbumName, "Film"); // an empty icon name falls back to the theme's
+    EXPECT_EQ(rows[0].back.x, 10);
+    EXPECT_EQ(rows[0].back.y, 500);
+    EXPECT_EQ(rows[0].next.x, 700); // no comma: no second number
+    EXPECT_EQ(rows[0].next.y, 0);
+    // Standard places: width 0 gives negative places; 640 and 800 as measured.
+    EXPECT_EQ(rows[1].back.x, -(2 * 40 + 50));
+    EXPECT_EQ(rows[1].next.x, -(30 + 40));
+    EXPECT_EQ(rows[2].back.x, 640 - 130);
+    EXPECT_EQ(rows[2].back.y, 5);
+    EXPECT_EQ(rows[3].name, "Mine");
+    EXPECT_EQ(rows[3].type, 1);
+    EXPECT_TRUE(rows[3].useStandard && rows[3].hasDefTitle);
+
+    std::string path;
+    POINT place{};
+    ASSERT_TRUE(GetThemeButton(rows[0], "/W", 0, &path, &place));
+    EXPECT_EQ(path, "/W/style_thumb/Blue-Sky/Blue-SkyBack_normal.jpg");
+    ASSERT_TRUE(GetThemeButton(rows[0], "/W", 1, &path, &place));
+    EXPECT_EQ(path, "/W/style_thumb/Blue-Sky/Blue-SkyNext_normal.jpg");
+    ASSERT_TRUE(GetThemeButton(rows[2], "/W", 1, &path, &place));
+    EXPECT_EQ(path, "/W/style_thumb/Common/next.jpg");
+    EXPECT_FALSE(GetThemeButton(rows[1], "/W", 0, &path, &place)); // frames album
+    EXPECT_FALSE(GetThemeButton(rows[0], "/W", 2, &path, &place));
+
+    EXPECT_TRUE(LoadWebThemes(temp.Put("none.cfg", "[Default]\nThemeNumber=0\n"), {}, {"Mine"}, {}, 0, 0).empty());
+}
+
+TEST(WebThemes, ShippedThemesMatchTheAlbumTemplates)
+{
+    const std::string cfg = TemplateFolder() + "/Theme.cfg";
+    const auto rows = LoadWebThemes(cfg, {}, {}, {}, 0, 0);
+    ASSERT_FALSE(rows.empty());
+    const std::string templates = std::string(TAVELOR_SOURCE) + "/Data/Config0/VuzaRud.cfg";
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        CAlbumTemplate t;
+        ASSERT_TRUE(t.Read(templates.c_str(), static_cast<int>(i)));
+        EXPECT_EQ(rows[i].name, t.name) << "theme " << i;
+        for (int n : {0, 1}) {
+            std::string path;
+            POINT place{};
+            if (GetThemeButton(rows[i], TemplateFolder(), n, &path, &place)) {
+                EXPECT_TRUE(fs::is_regular_file(path)) << path;
+            }
+        }
+    }
+}
+
+TEST(WebSettings, QualityColoursAndRoundTrip)
+{
+    CTempFolder temp;
+    for (const char* quality : {"0", "101", "-3", "abc"}) {
+        const std::string cfg = temp.Put("Main.cfg", std::string("[WebSetting]\nImgQuality=") + quality + "\n");
+        EXPECT_EQ(ReadWebSettings(cfg, "/nowhere").quality, 75) << quality;
+    }
+    const std::string cfg = temp.Put("Main.cfg", "[WebSetting]\nImgQuality=1\nOutputPath=/does/not/exist\nCheckedFields=3,7,12,\n");
+    SWebSettings s = ReadWebSettings(cfg, temp.Path());
+    EXPECT_EQ(s.quality, 1);
+    EXPECT_EQ(s.outputPath, temp.Path());
+    EXPECT_EQ(s.checkedFields, (std::vector<int>{3, 7, 12}));
+    EXPECT_EQ(s.backgroundColour, 0x000000u);
+    EXPECT_EQ(s.textColour, 0xFFFFFFu);
+
+    std::string many;
+    for (int i = 0; i < 40; ++i)
+        many += std::to_string(i) + ",";
+    WritePrivateProfileString("WebSetting", "CheckedFields", many.c_str(), cfg.c_str());
+    EXPECT_EQ(ReadWebSettings(cfg, temp.Path()).checkedFields.size(), kMaxCheckedFields);
+
+    s.quality = 88;
+    s.backgroundColour = 0x4080FF;
+    s.textColour = 0x010203;
+    s.titleColour = 0xFF0000;
+    s.outputPath = temp.Path() + "/Webs é";
+    ASSERT_EQ(WriteWebSettings(cfg, s), 1);
+    ASSERT_EQ(WriteCheckedFields(cfg, {5, 9, -1, 4}), 1);
+    FlushProfileCache();
+    int status = 0;
+    const std::string text = RunCommand(
+        "python3 -c \"import configparser,sys; c=configparser.ConfigParser(interpolation=None); c.read(sys.argv[1], encoding='utf-8'); "
+        "w=c['WebSetting']; print(w['ImgQuality'], w['BackgroundColor'], w['TextColor'], w['TitleColor'], w['CheckedFields'], w['OutputPath'])\" " +
+            ShellQuote(cfg),
+        &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(text, "88 64,128,255 1,2,3 255,0,0 5,9, " + s.outputPath + "\n");
+}
+
+TEST(WebSettings, Estimates)
+{
+    struct SCase
+    {
+        double bytes;
+        int kilobytes;
+    };
+    for (const SCase& c : {SCase{0, 0}, SCase{1547, 1}, SCase{1548, 2}, SCase{-5, 0}, SCase{3e9, 2929687}})
+        EXPECT_EQ(EstimateKilobytes(c.bytes), c.kilobytes) << c.bytes;
+    EXPECT_EQ(EstimateSeconds(0, 533), 1);
+    EXPECT_EQ(EstimateSeconds(533, 533), 100);
+    EXPECT_EQ(EstimateSeconds(100, 15360), 1);
+    EXPECT_EQ(FormatEstimateTime("Download time: %d min %d sec", 125), "2 min 5 sec");
+    EXPECT_EQ(FormatEstimateTime("no format", 61), "1 min 1 sec");
+    EXPECT_EQ(FormatEstimateTime("%s %d", 61), "1 min 1 sec"); // only numbers are formatted
+}
+
+// ---- page text
+
+TEST(WebPageText, EscapesCaptionsAddressesAndColours)
+{
+    EXPECT_EQ(HtmlEscape("a&b<c>\"d'"), "a&amp;b&lt;c&gt;&quot;d&#39;");
+    EXPECT_EQ(HtmlEscape("é漢字"), "é漢字");
+    EXPECT_EQ(CaptionHtml("a b\nc"), "a&nbsp;b<br>c");
+    EXPECT_EQ(CaptionHtml("<x>"), "&lt;x&gt;");
+    EXPECT_EQ(UrlPath("Images/a b&é.jpg"), "Images/a%20b%26%C3%A9.jpg");
+    EXPECT_EQ(HtmlColour(0x4080FF), "#4080ff");
+}
+
+// ---- the writer
+
+TEST(WebAlbumWriter, FolderTreeSizesAndPages)
+{
+    CTempFolder temp;
+    SAlbumFixture album(temp, 7, 6); // two pages: six pictures and one
+    CWebAlbumPages writer;
+    writer.SetOptions(Theme(0, 1));
+    ASSERT_EQ(Make(&writer, album, temp.Path("out"), "Trip"), eWebAlbumDone);
+    const fs::path folder = temp.Path("out/Trip");
+    EXPECT_EQ(writer.GetStartPage(), folder.string() + "/base0.html");
+    for (const char* file : {"base0.html", "base1.html", "image0.html", "image6.html", "Resources/Back.jpg", "Resources/StyleThumb.js",
+                             "Resources/previous.jpg", "Resources/x.gif", "thumbnails/Thumb0.jpg", "thumbnails/Thumb6.jpg",
+                             "Images/Picture0.jpg", "Images/Picture6.jpg", kAlbumManifest})
+        EXPECT_TRUE(fs::is_regular_file(folder / file)) << file;
+    EXPECT_FALSE(fs::exists(folder / "image7.html"));
+    // The white 800 x 640 background: pictures of 600 x 480 at most, thumbnails in their slot.
+    int w = 0, h = 0;
+    writer.GetImageSize(&w, &h);
+    EXPECT_EQ(w, 600);
+    EXPECT_EQ(h, 480);
+    const std::string size = RunCommand("djpeg " + ShellQuote((folder / "thumbnails/Thumb1.jpg").string()) + " | head -c 20 | sed -n 2p");
+    EXPECT_EQ(size, "200 120\n"); // 200 x 120 fits 200 x 150 unchanged
+    // A blank title takes the theme's album name.
+    CWebAlbumPages blank;
+    blank.SetOptions(Theme(0, 1, "Blue Sky"));
+    ASSERT_EQ(Make(&blank, album, temp.Path("out"), "   "), eWebAlbumDone);
+    EXPECT_TRUE(fs::is_regular_file(temp.Path("out/Blue Sky/base0.html")));
+}
+
+TEST(WebAlbumWriter, ImageSizeFollowsBackgroundAndLayout)
+{
+    struct SCase
+    {
+        int type, w, h, imageW, imageH;
+    };
+    for (const SCase& c : {SCase{0, 801, 640, 600, 480}, SCase{1, 801, 640, 801, 640}, SCase{2, 800, 600, 800, 600}}) {
+        auto writer = CreateWebAlbumWriter(Theme(c.type, 1));
+        CRasterImage back(c.w, c.h, 32);
+        ASSERT_EQ(writer->SetBackground(&back), 1);
+        int w = 0, h = 0;
+        writer->GetImageSize(&w, &h);
+        EXPECT_EQ(w, c.imageW) << c.type;
+        EXPECT_EQ(h, c.imageH) << c.type;
+        EXPECT_EQ(writer->GetKind(), c.type < 2 ? 1 : 0);
+    }
+}
+
+TEST(WebAlbumWriter, TitlesThatAreNoFolderNameAreRefused)
+{
+    CTempFolder temp;
+    for (const char* title : {"..", ".", "a/b", "/", "x\ny"}) {
+        CWebAlbumPages writer;
+        CWebTheme theme = Theme(0, 1);
+        theme.defaultAlbumName = "";
+        writer.SetOptions(theme);
+        writer.SetOutputFolder(temp.Path());
+        writer.SetTitle(title, SWebFont{}, 0);
+        EXPECT_EQ(writer.CheckAlbumFolder(), eAlbumFolderBadName) << title;
+        EXPECT_EQ(writer.PrepareFolders(), 0) << title;
+    }
+    EXPECT_EQ(temp.Names(), std::vector<std::string>{});
+    // A long title is cut at 230 bytes without splitting a character.
+    CWebAlbumPages writer;
+    writer.SetOptions(Theme(0, 1));
+    writer.SetOutputFolder(temp.Path());
+    std::string title;
+    for (int i = 0; i < 100; ++i)
+        title += "é";
+    writer.SetTitle("a" + title, SWebFont{}, 0);
+    std::string folder;
+    ASSERT_TRUE(writer.AlbumFolder(&folder));
+    EXPECT_EQ(fs::path(folder).filename().string(), "a" + title.substr(0, 228));
+}
+
+TEST(WebAlbumWriter, MakingAgainDeletesOnlyWhatTheLastMakeWrote)
+{
+    CTempFolder temp;
+    {
+        SAlbumFixture album(temp, 7, 6);
+        CWebAlbumPages writer;
+        writer.SetOptions(Theme(0, 1));
+        ASSERT_EQ(Make(&writer, album, temp.Path(), "Album"), eWebAlbumDone);
+    }
+    const fs::path folder = temp.Path("Album");
+    temp.Put("Album/notes.txt", "mine");
+    temp.Put("Album/base-mine.html", "mine");
+    {
+        SAlbumFixture album(temp, 2, 6); // one page now
+        CWebAlbumPages writer;
+        writer.SetOptions(Theme(0, 1));
+        EXPECT_EQ(writer.CheckAlbumFolder(), eAlbumFolderNew);
+        ASSERT_EQ(Make(&writer, album, temp.Path(), "Album"), eWebAlbumDone);
+    }
+    EXPECT_TRUE(fs::exists(folder / "notes.txt"));
+    EXPECT_TRUE(fs::exists(folder / "base-mine.html"));
+    EXPECT_FALSE(fs::exists(folder / "base1.html"));
+    EXPECT_FALSE(fs::exists(folder / "image2.html"));
+    EXPECT_FALSE(fs::exists(folder / "Images/Picture2.jpg"));
+    EXPECT_FALSE(fs::exists(folder / "thumbnails/Thumb6.jpg"));
+    EXPECT_TRUE(fs::exists(folder / "image1.html"));
+
+    // A folder of the user's: asked about first, and nothing of theirs deleted.
+    fs::create_directories(temp.Path("Theirs"));
+    temp.Put("Theirs/base0.html.bak", "theirs");
+    temp.Put("Theirs/image.png", "theirs");
+    SAlbumFixture album(temp, 1, 6);
+    CWebAlbumFrames writer;
+    writer.SetOptions(Theme(2, 1));
+    writer.SetOutputFolder(temp.Path());
+    writer.SetTitle("Theirs", SWebFont{}, 0);
+    EXPECT_EQ(writer.CheckAlbumFolder(), eAlbumFolderForeign);
+    ASSERT_EQ(Make(&writer, album, temp.Path(), "Theirs"), eWebAlbumDone);
+    EXPECT_EQ(Read(temp.Path("Theirs/base0.html.bak")), "theirs");
+    EXPECT_EQ(Read(temp.Path("Theirs/image.png")), "theirs");
+    // The manifest never reaches outside the album.
+    temp.Put("outside.txt", "keep");
+    temp.Put("Theirs/.album-files", "../outside.txt\n/etc/passwd\nindex.html\n");
+    CWebAlbumFrames again;
+    again.SetOptions(Theme(2, 1));
+    ASSERT_EQ(Make(&again, album, temp.Path(), "Theirs"), eWebAlbumDone);
+    EXPECT_EQ(Read(temp.Path("outside.txt")), "keep");
+}
+
+TEST(WebAlbumWriter, CancelAtEachStageAndCloseWhileMaking)
+{
+    CTempFolder temp;
+    SAlbumFixture album(temp, 12, 6);
+    // Cancelled before the first picture, and while the worker runs (the destructor joins it).
+    CWebAlbumPages before;
+    before.SetOptions(Theme(0, 1));
+    before.SetOutputFolder(temp.Path());
+    before.SetTitle("A", SWebFont{}, 0);
+    ASSERT_EQ(before.PrepareFolders(), 1);
+    FillWebAlbum(&before, album.pages, 800, 640, album.Sources());
+    before.Cancel();
+    EXPECT_EQ(before.Run(), eWebAlbumCancelled);
+    EXPECT_FALSE(fs::exists(temp.Path("A/base0.html")));
+
+    for (int round = 0; round < 3; ++round) {
+        auto writer = CreateWebAlbumWriter(Theme(round == 1 ? 2 : 0, 1));
+        writer->SetOutputFolder(temp.Path());
+        writer->SetTemplateFolder(TemplateFolder());
+        writer->SetTitle("B" + std::to_string(round), SWebFont{}, 0);
+        ASSERT_EQ(writer->PrepareFolders(), 1);
+        FillWebAlbum(writer.get(), album.pages, 800, 640, album.Sources());
+        writer->Start(nullptr, 0);
+        if (round == 0) {
+            while (writer->Progress().stage < 2 && writer->Progress().done < 3)
+                std::this_thread::yield();
+            writer->Cancel();
+            EXPECT_EQ(writer->Wait(), eWebAlbumCancelled);
+        } else if (round == 1) {
+            EXPECT_EQ(writer->Wait(), eWebAlbumDone);
+            EXPECT_EQ(writer->Progress().stage, 2);
+        }
+        writer.reset(); // round 2: closed mid-make
+    }
+}
+
+// ---- the pages
+
+TEST(WebAlbumPages, PagesParseLinkAndKeepTheirTexts)
+{
+    CTempFolder temp;
+    const std::string title = "Ann & Bob's <\"trip\"> é 漢字";
+    SAlbumFixture album(temp, 7, 6);
+    album.captions[0] = "a b\nc";
+    album.captions[1] = "& < > \" ' é 漢字";
+    for (int type : {0, 1, 2}) {
+        auto writer = CreateWebAlbumWriter(Theme(type, type == 0 ? 0 : 1));
+        const std::string output = temp.Path("out" + std::to_string(type));
+        ASSERT_EQ(Make(writer.get(), album, output, title), eWebAlbumDone);
+        int status = 0;
+        const std::string report = Check(output + "/" + title, &status);
+        EXPECT_EQ(status, 0) << report;
+        if (type == 0) {
+            // Escaped on the page, the same text back for the reader.
+            const std::string base = Read(output + "/" + title + "/base0.html");
+            EXPECT_NE(base.find("<title>Ann &amp; Bob&#39;s &lt;&quot;trip&quot;&gt; é 漢字</title>"), std::string::npos);
+            EXPECT_NE(base.find("<center>a&nbsp;b<br>c</center>"), std::string::npos);
+            EXPECT_NE(base.find("<meta charset=\"utf-8\">"), std::string::npos);
+            EXPECT_NE(report.find("\"title\": [\"Ann & Bob's <\\\"trip\\\"> é 漢字\"]"), std::string::npos) << report;
+            EXPECT_NE(report.find("\"caption\": [\"a b\\nc\", \"& < > \\\" ' é 漢字\""), std::string::npos) << report;
+            EXPECT_NE(report.find("\"h1\": [\"Ann & Bob's <\\\"trip\\\"> é 漢字\"]"), std::string::npos) << report;
+            // The theme's own buttons on the thumbnail pages, the common ones on the picture pages.
+            EXPECT_NE(base.find("Resources/ClassicNext_normal.jpg"), std::string::npos);
+            EXPECT_NE(base.find("left:700px;top:560px"), std::string::npos);
+            EXPECT_EQ(base.find("Back_normal"), std::string::npos); // no previous page
+        }
+        if (type == 2) {
+            const std::string strip = Read(output + "/" + title + "/thumbnails.html");
+            // Each thumbnail with its own size (the fixture's pictures alternate in shape).
+            EXPECT_NE(strip.find("width=\"160\" height=\"120\""), std::string::npos);
+            EXPECT_NE(strip.find("width=\"200\" height=\"120\""), std::string::npos);
+        }
+    }
+}
+
+TEST(WebAlbumPages, OnePictureAndEmptyPages)
+{
+    CTempFolder temp;
+    SAlbumFixture album(temp, 1, 6);
+    CPageLayout* first = album.pages.GetPage(0);
+    ASSERT_NE(first, nullptr);
+    // A second page left empty.
+    CAlbumPageList pages;
+    CPageMediaIds ids{0, 1, 2, 3, 4, 5, 6};
+    for (int i = 1; i < 7; ++i)
+        album.files.push_back(std::string(album.files[0])), album.captions.push_back("Again");
+    pages.Fill(ids, &album.tmpl, 1);
+    ASSERT_EQ(pages.GetSize(), 2);
+    pages.GetPage(1)->items.clear();
+    album.pages.RemoveAll();
+
+    for (int type : {0, 2}) {
+        auto one = CreateWebAlbumWriter(Theme(type, 1));
+        ASSERT_EQ(Make(one.get(), album, temp.Path("one" + std::to_string(type)), "One"), eWebAlbumFailed); // no page at all
+    }
+    SAlbumFixture single(temp, 1, 6);
+    for (int type : {0, 2}) {
+        auto writer = CreateWebAlbumWriter(Theme(type, 1));
+        const std::string out = temp.Path("single" + std::to_string(type));
+        ASSERT_EQ(Make(writer.get(), single, out, "One"), eWebAlbumDone);
+        const std::string page = Read(out + "/One/image0.html");
+        EXPECT_EQ(page.find("Previous page"), std::string::npos);
+        EXPECT_EQ(page.find("Next page"), std::string::npos);
+        if (type == 2) {
+            EXPECT_NE(Read(out + "/One/index.html").find("src=\"image0.html\""), std::string::npos);
+        }
+    }
+
+    CWebAlbumPages writer;
+    writer.SetOptions(Theme(0, 1));
+    writer.SetOutputFolder(temp.Path("empty"));
+    writer.SetTemplateFolder(TemplateFolder());
+    writer.SetTitle("E", SWebFont{}, 0);
+    ASSERT_EQ(writer.PrepareFolders(), 1);
+    EXPECT_EQ(FillWebAlbum(&writer, pages, 800, 640, album.Sources()), 7);
+    ASSERT_EQ(writer.Run(), eWebAlbumDone);
+    const std::string emptyPage = Read(temp.Path("empty/E/base1.html"));
+    EXPECT_EQ(emptyPage.find("thumbnails/"), std::string::npos);
+    EXPECT_EQ(emptyPage.find("image6.html"), std::string::npos);
+    EXPECT_FALSE(fs::exists(temp.Path("empty/E/Images/Picture6.jpg")));
+    int status = 0;
+    const std::string report = Check(temp.Path("empty/E"), &status);
+    EXPECT_EQ(status, 0) << report;
+}
