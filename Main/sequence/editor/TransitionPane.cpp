@@ -153,7 +153,17 @@ bool CTransitionPane::ShowPictures(const RECT& place)
     }
     m_pictures = std::make_unique<CResourceAlbumView>(m_store.get(), effects ? kAlbumEffects : kAlbumTransitions);
     m_pictures->Album().Load(true);
-    m_pictures->onSelection = [this](bool) { UpdateAddButton(); };
+    // The pictures' selection is the hidden list's, which Add and the buttons read.
+    m_pictures->onSelection = [this](bool) {
+        std::vector<int> chosen;
+        for (const CResourceAlbumItem* entry : m_pictures->Album().GetSelectedItems())
+            chosen.push_back(entry->storedIndex);
+        for (std::size_t row = 0; m_album && row < m_types.size(); ++row) {
+            const bool on = std::find(chosen.begin(), chosen.end(), m_types[row]) != chosen.end();
+            m_album->SetItemState(static_cast<int>(row), on ? LVIS_SELECTED : 0, LVIS_SELECTED);
+        }
+        UpdateAddButton();
+    };
     m_pictures->onActivate = [this](CResourceAlbumItem* entry) {
         for (std::size_t row = 0; entry && row < m_types.size(); ++row)
             if (m_types[row] == entry->storedIndex)
@@ -170,13 +180,6 @@ bool CTransitionPane::ShowPictures(const RECT& place)
 std::vector<int> CTransitionPane::SelectedTypes() const
 {
     std::vector<int> types;
-    if (m_pictures) {
-        // The album's entries are stored by type.
-        for (const CResourceAlbumItem* entry : m_pictures->Album().GetSelectedItems())
-            if (std::find(m_types.begin(), m_types.end(), entry->storedIndex) != m_types.end())
-                types.push_back(entry->storedIndex);
-        return types;
-    }
     for (int row = m_album ? m_album->GetNextItem(-1, LVNI_SELECTED) : -1; row >= 0;
          row = m_album->GetNextItem(row, LVNI_SELECTED))
         if (static_cast<std::size_t>(row) < m_types.size())

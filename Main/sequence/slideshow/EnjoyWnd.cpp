@@ -686,7 +686,10 @@ LRESULT CEnjoyWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     case UM_SLIDE_CHANGED: OnSlideChanged(); return 0;
     case UM_ENJOY_EXIT: EndShow(); return 0;
     case UM_ENJOY_ENDED:
-        // The show stays on its last slide, paused, with the bar up.
+        // While an import goes on the show waits at its end for the next picture, still playing
+        // (the next one added plays on); otherwise it stays on its last slide, paused, bar up.
+        if (m_importShow && !m_importDone)
+            return 0;
         if (m_playing)
             TogglePlay();
         if (m_sequence && m_sequence->GetClipCount() > 0)

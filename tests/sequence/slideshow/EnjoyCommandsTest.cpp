@@ -195,6 +195,10 @@ TEST(EnjoyCommands, ShowWhileImporting)
     EXPECT_EQ(show.wnd->GetSequence()->GetClipCount(), 4);
     EXPECT_EQ(show.wnd->GetSequence()->GetClip(kMainTrack, 3)->length, 1000u);
     EXPECT_EQ(show.wnd->GetShowWindow()->SlideCounter(), "Found 5 files, showing 4");
+    // Reaching the end of the slides found so far (the player's report, WM_USER + 452) keeps it
+    // playing, so that the next picture plays on.
+    show.wnd->SendMessage(WM_USER + 452, 0, 0);
+    EXPECT_TRUE(show.wnd->IsPlaying());
 
     g_answer = IDNO;
     show.wnd->Exit();
