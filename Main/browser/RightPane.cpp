@@ -321,9 +321,18 @@ void CRightPane::ReloadItems(int scrollMode)
             library->SetViewMode(0);
         library->GetVisibleList(&ids, 0, showHidden);
     }
-    // Layout 101 belongs to a sorted list; a fresh list returns to the normal layout.
-    if (m_layout->index == kLayoutSortedList)
-        m_layout->ChangeIndexChecked(m_lastNormalLayout, 1);
+    // Layout 101 belongs to a sorted list; a fresh list returns to the normal layout. The scene
+    // list shows in its own layout (100), and any other list leaves it again.
+    const bool sceneList = library && library->GetViewMode() == CMediaLibrary::eViewSceneList;
+    const int wanted = sceneList ? kLayoutSceneList
+                       : m_layout->index == kLayoutSortedList || m_layout->index == kLayoutSceneList ? m_lastNormalLayout
+                                                                                                   : m_layout->index;
+    if (wanted != m_layout->index) {
+        if (m_layout->index < kLayoutSceneList)
+            m_lastNormalLayout = m_layout->index;
+        m_layout->ChangeIndexChecked(wanted, 1);
+        MakeBrowseView();
+    }
     EnsureListAndView();
     SetItems(std::move(ids));
     if (!Active() || !Active()->GetSafeHwnd())

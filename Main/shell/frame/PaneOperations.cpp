@@ -266,7 +266,15 @@ void CMediaApp::SetMediaFilter(int index)
     CWaitCursor wait;
     SetScanPaused(1);
     g_mediaLibrary->SetFilter(index);
-    // FIXME: the right pane's thumbnail layouts follow the filter once the pane shows them.
+    // Videos and music have layouts of their own (2 and 3); the other filters leave them for the
+    // first layout. A layout of the user's own (above 3) stays.
+    if (CRightPane* right = RightPaneOf(GetMainFrame())) {
+        const int layout = right->GetLayoutIndex();
+        if ((index == 2 || index == 3) && layout <= 3 && layout != index)
+            right->SetThumbnailLayout(index, 0, 1);
+        else if ((index == 0 || index == 1) && (layout == 2 || layout == 3))
+            right->SetThumbnailLayout(0, 0, 1);
+    }
     RefreshViews(3);
     SetScanPaused(0);
 }
@@ -400,8 +408,7 @@ void CMediaApp::DetectVideoScenes(int mediaId)
             // Without the progress skin the detection runs all the same, without its cancel.
             progress.reset();
         }
-        // FIXME: the right pane switches to the scene layout (100) at the first scene once the
-        // thumbnail layouts are built.
+        // Each scene found reloads the list, which the right pane shows in the scene layout (100).
         std::optional<CProgressWindowReport> report;
         if (progress)
             report.emplace(*progress);
@@ -429,7 +436,8 @@ void CMediaApp::ToggleSceneView(int leave)
         int scene = -1;
         if (!SplitVideoSceneId(FirstOfCurrentList(), &video, &scene))
             return;
-        // FIXME: the video control bar and the scene layout of the right pane follow once built.
+        // FIXME: the video control bar's button state does not follow yet; the right pane leaves
+        // the scene layout with the scene list.
         g_mediaLibrary->SetSelected(video, 1);
         CMediaTree* tree = g_mediaLibrary->GetMediaTree();
         SelectTreeNode(tree ? tree->GetNodeOfMedia(video) : -1);

@@ -4,6 +4,7 @@
 #include "Main/browser/tree/MediaTreeView.h"
 #include "Main/browser/LeftPane.h"
 #include "Main/browser/RightPane.h"
+#include "Main/browser/layouts/ThumbLayout.h"
 #include "Main/core/util/AppMessages.h"
 #include "Main/import/MediaDetectManager.h"
 #include "Main/library/database/MediaTable.h"
@@ -386,6 +387,7 @@ TEST_F(FrameMenu, VideoScenes)
 
     Command(1676);
     EXPECT_EQ(g_mediaLibrary->GetViewMode(), CMediaLibrary::eViewSceneList);
+    EXPECT_EQ(frame->RightPane()->GetLayoutIndex(), kLayoutSceneList) << "scenes show in their layout";
     auto currentList = [] {
         std::vector<MediaId> list;
         MediaCell* head = nullptr;
@@ -402,6 +404,7 @@ TEST_F(FrameMenu, VideoScenes)
 
     theApp.ToggleSceneView(1);
     EXPECT_EQ(g_mediaLibrary->GetViewMode(), CMediaLibrary::eViewTreeNode);
+    EXPECT_EQ(frame->RightPane()->GetLayoutIndex(), 0) << "back in the layout the list had";
     EXPECT_EQ(g_mediaLibrary->IsSelected(Video()), 1);
     const CMediaTree* tree = g_mediaLibrary->GetMediaTree();
     EXPECT_EQ(tree->GetCurrentNode(), tree->GetNodeOfMedia(Video()));
@@ -511,14 +514,18 @@ TEST_F(FrameMenu, PlacingAndFiltering)
     EXPECT_EQ(tree->GetCurrentNode(), 0);
     EXPECT_EQ(order(), grouped);
 
+    frame->RightPane()->SetThumbnailLayout(1, 0, 1);
     theApp.SetMediaFilter(2);
     EXPECT_EQ(g_mediaLibrary->GetFilterList()->GetCurrentIndex(), 2);
     EXPECT_EQ(order(), std::vector<MediaId>{Video()});
     EXPECT_EQ(theApp.mediaDetectManager->IsScanPaused(), 0) << "the scan resumes";
+    EXPECT_EQ(frame->RightPane()->GetLayoutIndex(), 2) << "videos take their layout";
     theApp.SetMediaFilter(1);
     EXPECT_EQ(order().size(), 3u);
+    EXPECT_EQ(frame->RightPane()->GetLayoutIndex(), 0) << "pictures leave it for the first";
     theApp.SetMediaFilter(0);
     EXPECT_EQ(order().size(), 4u);
+    EXPECT_EQ(frame->RightPane()->GetLayoutIndex(), 0);
 }
 
 // The Library menu's grouping items run the media tree's own commands: folders, media types,
