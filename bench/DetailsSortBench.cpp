@@ -32,7 +32,7 @@ constexpr int kTextField = 1;
 struct SLibrary
 {
     std::string folder;
-    std::unique_ptr<CMediaLibrary> library;
+    std::unique_ptr<CMediaLibrary> mediaLibrary;
 };
 
 SLibrary& Library()
@@ -43,7 +43,7 @@ SLibrary& Library()
         d->folder = GetTempFolder() + "/bench-details-sort-" + std::to_string(seed);
         const std::string database = d->folder + "/db";
         const std::string complete = d->folder + "/complete";
-        std::atexit([] { Library().library.reset(); });
+        std::atexit([] { Library().mediaLibrary.reset(); });
         if (!std::filesystem::exists(complete)) {
             std::filesystem::remove_all(d->folder);
             std::filesystem::create_directories(database);
@@ -66,9 +66,9 @@ SLibrary& Library()
             tree.Save(nullptr);
             std::ofstream(complete) << "built\n";
         }
-        d->library = std::make_unique<CMediaLibrary>(nullptr, database.c_str(), d->folder.c_str());
-        d->library->Load();
-        d->library->SetViewMode(0);
+        d->mediaLibrary = std::make_unique<CMediaLibrary>(nullptr, database.c_str(), d->folder.c_str());
+        d->mediaLibrary->Load();
+        d->mediaLibrary->SetViewMode(0);
         return d;
     }();
     return *made;
@@ -91,7 +91,7 @@ constexpr SColumn kColumnsSorted[] = {
 
 void BM_DetailsSort(benchmark::State& state)
 {
-    CMediaLibrary& library = *Library().library;
+    CMediaLibrary& library = *Library().mediaLibrary;
     const SColumn& column = kColumnsSorted[state.range(0)];
     CThumbLayout layout("", "thumbnail", 2);
     layout.listViewMode = kViewDetails;
@@ -109,7 +109,7 @@ BENCHMARK(BM_DetailsSort)->DenseRange(0, static_cast<int>(std::size(kColumnsSort
 // One file per column: the key fields, then the media's place in the list, tab-separated.
 int WriteKeys(const std::string& folder)
 {
-    CMediaLibrary& library = *Library().library;
+    CMediaLibrary& library = *Library().mediaLibrary;
     MediaCell* head = nullptr;
     int count = 0;
     library.GetCurrentList(&head, &count, 0);

@@ -89,7 +89,7 @@ struct SLibrary
 {
     std::string database;
     std::string config;
-    std::unique_ptr<CMediaLibrary> library;
+    std::unique_ptr<CMediaLibrary> mediaLibrary;
     CWnd owner;
 };
 
@@ -129,12 +129,12 @@ SLibrary& Library()
             std::filesystem::rename(making, d->database);
         }
         std::filesystem::create_directories(d->config);
-        d->library = std::make_unique<CMediaLibrary>(nullptr, d->database.c_str(), d->config.c_str());
-        if (d->library->Load() != 1 || d->library->GetMediaTable()->GetRecordCount() != kRecords) {
+        d->mediaLibrary = std::make_unique<CMediaLibrary>(nullptr, d->database.c_str(), d->config.c_str());
+        if (d->mediaLibrary->Load() != 1 || d->mediaLibrary->GetMediaTable()->GetRecordCount() != kRecords) {
             std::fprintf(stderr, "the library did not load\n");
             std::abort();
         }
-        g_mediaLibrary = d->library.get();
+        g_mediaLibrary = d->mediaLibrary.get();
         d->owner.Create("bench", 0, RECT{0, 0, 300, 700}, nullptr);
         return d;
     }();
@@ -170,11 +170,11 @@ int GroupTenThousandNodes(CMediaLibrary& library)
 void BM_TreeRebuild(benchmark::State& state)
 {
     SLibrary& d = Library();
-    const int nodes = GroupTenThousandNodes(*d.library);
-    CMediaTreeView view(d.library->GetMediaTree(), RGB(211, 224, 234));
+    const int nodes = GroupTenThousandNodes(*d.mediaLibrary);
+    CMediaTreeView view(d.mediaLibrary->GetMediaTree(), RGB(211, 224, 234));
     view.Create(&d.owner, RECT{0, 0, 300, 700}, 1);
     bool oneWalk = false;
-    CountAllNodeMedia(*d.library->GetMediaTree(), &oneWalk);
+    CountAllNodeMedia(*d.mediaLibrary->GetMediaTree(), &oneWalk);
     if (!oneWalk)
         state.SkipWithError("the counts took the slow way");
     for (auto _ : state)
@@ -188,8 +188,8 @@ BENCHMARK(BM_TreeRebuild)->Unit(benchmark::kMillisecond);
 void BM_CountLoop(benchmark::State& state)
 {
     SLibrary& d = Library();
-    const int nodes = GroupTenThousandNodes(*d.library);
-    const CMediaTree& tree = *d.library->GetMediaTree();
+    const int nodes = GroupTenThousandNodes(*d.mediaLibrary);
+    const CMediaTree& tree = *d.mediaLibrary->GetMediaTree();
     std::int64_t sum = 0;
     for (auto _ : state)
         for (const CMediaTreeNode* node = tree.FirstNodePostOrder(); node; node = tree.NextNodePostOrder(node))
@@ -203,16 +203,16 @@ BENCHMARK(BM_CountLoop)->Unit(benchmark::kMillisecond);
 void BM_TagSearch(benchmark::State& state)
 {
     SLibrary& d = Library();
-    d.library->GroupNodeBy(0, 4);
-    d.library->SetViewMode(0);
-    CTagTreeView view(d.library.get(), RGB(211, 224, 234));
+    d.mediaLibrary->GroupNodeBy(0, 4);
+    d.mediaLibrary->SetViewMode(0);
+    CTagTreeView view(d.mediaLibrary.get(), RGB(211, 224, 234));
     view.Create(&d.owner, RECT{0, 0, 300, 700}, 2);
     for (int tag : {3, 77, 250})
         view.SetCheck(view.FindItem(0, tag), TRUE);
     for (auto _ : state)
         view.RunTagSearch();
     std::vector<MediaId> found;
-    d.library->GetVisibleList(&found, 0, 1);
+    d.mediaLibrary->GetVisibleList(&found, 0, 1);
     state.counters["found"] = static_cast<double>(found.size());
     view.DestroyWindow();
 }
@@ -223,13 +223,13 @@ constexpr int kRegroupFields[2] = {0, 4};
 void BM_Regroup(benchmark::State& state)
 {
     SLibrary& d = Library();
-    d.library->GroupNodeBy(0, 5);
-    CMediaTreeView view(d.library->GetMediaTree(), RGB(211, 224, 234));
+    d.mediaLibrary->GroupNodeBy(0, 5);
+    CMediaTreeView view(d.mediaLibrary->GetMediaTree(), RGB(211, 224, 234));
     view.Create(&d.owner, RECT{0, 0, 300, 700}, 3);
     int turn = 0;
     for (auto _ : state)
         view.ShowByField(kRegroupFields[turn++ & 1]);
-    state.counters["nodes"] = CountNodes(*d.library->GetMediaTree());
+    state.counters["nodes"] = CountNodes(*d.mediaLibrary->GetMediaTree());
     view.DestroyWindow();
 }
 BENCHMARK(BM_Regroup)->Unit(benchmark::kMillisecond);
@@ -237,22 +237,22 @@ BENCHMARK(BM_Regroup)->Unit(benchmark::kMillisecond);
 void BM_LibraryRegroup(benchmark::State& state)
 {
     SLibrary& d = Library();
-    d.library->GroupNodeBy(0, 5);
+    d.mediaLibrary->GroupNodeBy(0, 5);
     int turn = 0;
     for (auto _ : state) {
-        d.library->GroupNodeBy(0, kRegroupFields[turn++ & 1]);
-        d.library->GetMediaTree()->SetCurrentNode(0);
+        d.mediaLibrary->GroupNodeBy(0, kRegroupFields[turn++ & 1]);
+        d.mediaLibrary->GetMediaTree()->SetCurrentNode(0);
     }
-    state.counters["nodes"] = CountNodes(*d.library->GetMediaTree());
+    state.counters["nodes"] = CountNodes(*d.mediaLibrary->GetMediaTree());
 }
 BENCHMARK(BM_LibraryRegroup)->Unit(benchmark::kMillisecond);
 
 void BM_CalendarYearPage(benchmark::State& state)
 {
     SLibrary& d = Library();
-    d.library->GetMediaTree()->SetDateGrouping(CMediaTree::eByMonth);
-    d.library->GroupNodeBy(0, kDateField);
-    CCalendarModel model(d.library->GetMediaTree());
+    d.mediaLibrary->GetMediaTree()->SetDateGrouping(CMediaTree::eByMonth);
+    d.mediaLibrary->GroupNodeBy(0, kDateField);
+    CCalendarModel model(d.mediaLibrary->GetMediaTree());
     CCalendarView view(0xD3E0EA, &model);
     view.Create(&d.owner, RECT{0, 0, 300, 700}, 4);
     for (auto _ : state) {
@@ -296,8 +296,8 @@ constexpr int kWrittenTags[2] = {17, 18};
 void BM_TagWrite(benchmark::State& state)
 {
     SLibrary& d = Library();
-    const std::vector<MediaId> chosen = SelectThousand(*d.library);
-    CTagTreeView view(d.library.get(), RGB(211, 224, 234));
+    const std::vector<MediaId> chosen = SelectThousand(*d.mediaLibrary);
+    CTagTreeView view(d.mediaLibrary.get(), RGB(211, 224, 234));
     view.Create(&d.owner, RECT{0, 0, 300, 700}, 5);
     int turn = 0;
     for (auto _ : state)
@@ -312,8 +312,8 @@ BENCHMARK(BM_TagWrite)->Unit(benchmark::kMillisecond);
 void BM_SetFieldValueLoop(benchmark::State& state)
 {
     SLibrary& d = Library();
-    const std::vector<MediaId> chosen = SelectThousand(*d.library);
-    CMediaLibrary& library = *d.library;
+    const std::vector<MediaId> chosen = SelectThousand(*d.mediaLibrary);
+    CMediaLibrary& library = *d.mediaLibrary;
     int turn = 0;
     for (auto _ : state) {
         const int tag = kWrittenTags[turn++ & 1];
