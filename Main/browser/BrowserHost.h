@@ -95,6 +95,22 @@ public:
     virtual void SetLeftPaneWidth(int width) { (void)width; }
     // option.cfg of the per-user folder; empty when there is none.
     virtual std::string OptionFilePath() const { return {}; }
+    // The storyboard pane opens, shown (1) or not (0), after asking to save an edited storyboard
+    // when ask is set, and takes the media as clips: the number of clips added, 0 without a storyboard.
+    virtual int AppendToStoryboard(const std::vector<MediaId>& ids, int visible, int ask)
+    {
+        (void)ids, (void)visible, (void)ask;
+        return 0;
+    }
+    // A storyboard pane that is not shown closes again (asking to save an edited one).
+    virtual void CloseStoryboardIfIdle() {}
+    // The print (0, in the print view mode last chosen) or web album (1) workspace over the
+    // storyboard's media.
+    virtual void OpenOutputWindow(int kind) { (void)kind; }
+    // The piece of a video (a clip or a scene) saved as a new MPEG file; the selected pieces of a
+    // video combined into one.
+    virtual void RunVideoSaveAs(MediaId id) { (void)id; }
+    virtual void RunVideoCombine() {}
     // An opened player for the in-cell preview of the media (a video or music file), reporting to
     // the window; null when the file does not open or there are no players.
     virtual std::unique_ptr<ICellPreview> MakeCellPreview(MediaId id, HWND__* notify) { (void)id, (void)notify; return nullptr; }

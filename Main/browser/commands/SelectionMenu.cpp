@@ -330,8 +330,6 @@ std::unique_ptr<SSelectionMenu> CMediaItemList::BuildContextMenu(int otherMedia,
     // What this version cannot do yet, or this desktop cannot.
     if (!(single && kind == eMediaPicture && item))
         Grey(row(kCmdFixMode), 0);
-    for (int command : {kCmdSlideshow, kCmdAddToStoryboard, kCmdPrint})
-        Grey(row(command), kLaterText);
     if (!IsMailHandoffAvailable())
         Grey(row(kCmdEmail), kNoMailText);
     if (!IsWallpaperSupported())
@@ -363,8 +361,6 @@ std::unique_ptr<SSelectionMenu> CMediaItemList::BuildVideoMenu(int kind)
         Grey(row(kCmdCombineScenes), 0);
     if (item->format != eFormatMpeg)
         Grey(row(kCmdSaveVideoAs), 0);
-    for (int command : {kCmdAddToStoryboard, kCmdSaveVideoAs, kCmdCombineScenes})
-        Grey(row(command), kLaterText);
     return menu;
 }
 

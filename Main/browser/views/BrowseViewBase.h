@@ -91,6 +91,11 @@ public:
     int ExecuteCommand(unsigned id);
     // Renames the selection: one file in the rename dialog, several in the numbered-name dialog.
     void RenameSelection();
+    // The selected media join the storyboard, whose pane opens.
+    void AddSelectionToStoryboard();
+    // The selected media join the storyboard for printing, a web album or a movie, its pane opened
+    // shown (mode 1) or not (0): 1 when it took any. Otherwise a pane that is not shown closes again.
+    int AddSelectionToStoryboardChecked(int mode);
     // The EXIF text of the first selected picture in its dialog.
     void ShowExifInfo();
 

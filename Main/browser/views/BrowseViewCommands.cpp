@@ -22,6 +22,7 @@ namespace {
 constexpr unsigned kVideoScenesCommand = 1676;
 constexpr unsigned kFieldIconsCommand = 1673;
 constexpr unsigned kTipsPanelCommand = 1668;
+constexpr unsigned kSlideshowFromSelection = 1679;
 constexpr int kBrowseHelpTopic = 1520;
 constexpr unsigned kNoExifText = 16965;
 constexpr unsigned kLaterText = 17040;
@@ -203,10 +204,51 @@ int CBrowseViewBase::ExecuteCommand(unsigned id)
         if (host)
             host->LeaveSceneView();
         return 1;
+    case kCmdAddToStoryboard: AddSelectionToStoryboard(); return 1;
+    case kCmdSlideshow:
+        if (host && list->GetSelectedCount() > 0 && host->IsFrameCommandAvailable(kSlideshowFromSelection))
+            host->FrameCommand(kSlideshowFromSelection);
+        return 1;
+    case kCmdPrint:
+    case kCmdMovie:
+        if (host && AddSelectionToStoryboardChecked(0))
+            host->OpenOutputWindow(id == kCmdPrint ? 0 : 1);
+        return 1;
+    case kCmdSaveVideoAs:
+        if (host && list->GetSelectedCount() > 0)
+            host->RunVideoSaveAs(list->GetFirstSelected(0));
+        return 1;
+    case kCmdCombineScenes:
+        if (host)
+            host->RunVideoCombine();
+        return 1;
     default: break;
     }
-    // The rows of later versions are grey; their commands and the submenu rows do nothing here.
+    // The remaining ids of the menus' range and the submenu rows do nothing here.
     return id >= 2024 && id <= 2079 ? 1 : 0;
+}
+
+void CBrowseViewBase::AddSelectionToStoryboard()
+{
+    CMediaItemList* list = List();
+    IBrowserHost* host = BrowserHost();
+    if (list && host)
+        host->AppendToStoryboard(list->GetSelectedIds(), 1, 0);
+}
+
+int CBrowseViewBase::AddSelectionToStoryboardChecked(int mode)
+{
+    CMediaItemList* list = List();
+    IBrowserHost* host = BrowserHost();
+    if (!list || !host)
+        return 0;
+    const CMediaIdList ids = list->GetSelectedIds();
+    if (ids.empty())
+        return 0;
+    if (host->AppendToStoryboard(ids, mode, 1) > 0)
+        return 1;
+    host->CloseStoryboardIfIdle();
+    return 0;
 }
 
 void CBrowseViewBase::RenameSelection()

@@ -307,7 +307,21 @@ void CVideoControlBar::SaveVideoAs()
     if (!bar || bar->GetEngineKind() == CPlayerControlBar::eEngineMusic)
         return;
     bar->Stop(0);
-    CMediaItem* item = ItemOf(bar);
+    SavePieceAs(ItemOf(bar), bar);
+}
+
+void CVideoControlBar::SaveVideoAs(MediaId id)
+{
+    if (id == -1 || !g_mediaLibrary || Busy())
+        return;
+    std::unique_ptr<CMediaItem> item = g_mediaLibrary->CreateMediaItem(id);
+    if (item && item->kind == eMediaMusic)
+        return;
+    SavePieceAs(item.get(), nullptr);
+}
+
+void CVideoControlBar::SavePieceAs(CMediaItem* item, CPlayerControlBar* bar)
+{
     std::error_code error;
     if (!item || item->fileInfo.path.empty() || !std::filesystem::is_regular_file(item->fileInfo.path, error)) {
         Message(kFileMissingText, MB_ICONWARNING);
@@ -363,7 +377,8 @@ void CVideoControlBar::SaveVideoAs()
         result = SaveMovieFile(&sequence, format, target, progress.get());
     }
     sequence.Close();
-    bar->ReloadSource();
+    if (bar)
+        bar->ReloadSource();
     if (result != kMovieDone) {
         Message(result == kMovieCancelled ? kCancelledText : result == -2 ? kCannotWriteText : kFailedText,
                 MB_ICONWARNING);

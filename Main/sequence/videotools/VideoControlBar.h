@@ -68,6 +68,8 @@ public:
     std::string TakeSnapshot();
     // Saves the shown piece of a video as a new MPEG file, which joins the library after it.
     void SaveVideoAs();
+    // The same for the media (a video, a clip or a scene) without a player.
+    void SaveVideoAs(MediaId id);
     void ToggleSceneView();
 
     // The last snapshot's folder.
@@ -81,6 +83,7 @@ private:
     bool Busy() const { return m_host.backgroundBusy && m_host.backgroundBusy(); }
     CPlayerControlBar* Player() const { return m_host.player ? m_host.player() : nullptr; }
     void Message(unsigned textId, UINT icon);
+    void SavePieceAs(CMediaItem* item, CPlayerControlBar* bar);
 
     SVideoToolsHost m_host;
     std::string m_snapshotFolder;

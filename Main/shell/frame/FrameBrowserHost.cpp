@@ -6,12 +6,17 @@
 #include "Main/browser/tree/MediaTreeView.h"
 #include "Main/browser/cells/IconOverlayCache.h"
 #include "Main/import/MediaDetectManager.h"
+#include "Main/sequence/StoryboardPane.h"
+#include "Main/sequence/storyboard/StoryboardView.h"
+#include "Main/sequence/videotools/VideoControlBar.h"
 #include "Main/shell/app/BackgroundWork.h"
 #include "Main/shell/app/MediaApp.h"
 #include "Main/shell/frame/FrameCellPreview.h"
+#include "Main/shell/frame/FrameMediaEdit.h"
 #include "Main/shell/frame/MainFrame.h"
 #include "Main/shell/options/AppOptions.h"
 #include "Main/shell/options/Options.h"
+#include "Platform/base/Profile.h"
 #include "Platform/ui/windows/DragDrop.h"
 
 // The frame's picture-edit command of the main menu.
@@ -191,4 +196,47 @@ std::string CFrameBrowserHost::OptionFilePath() const { return theApp.options ? 
 std::unique_ptr<ICellPreview> CFrameBrowserHost::MakeCellPreview(MediaId id, HWND__* notify)
 {
     return MakeFrameCellPreview(id, notify);
+}
+
+int CFrameBrowserHost::AppendToStoryboard(const std::vector<MediaId>& ids, int visible, int ask)
+{
+    if (ids.empty())
+        return 0;
+    m_frame->OpenStoryboardPane(visible, ask);
+    CStoryboardPane* pane = m_frame->StoryboardPane();
+    CStoryboardView* view = pane ? pane->View() : nullptr;
+    return view ? view->AppendMediaIds(std::vector<int>(ids.begin(), ids.end())) : 0;
+}
+
+void CFrameBrowserHost::CloseStoryboardIfIdle()
+{
+    CStoryboardPane* pane = m_frame->StoryboardPane();
+    if (pane && !pane->IsWindowVisible())
+        m_frame->CloseStoryboardIfIdle();
+}
+
+void CFrameBrowserHost::OpenOutputWindow(int kind)
+{
+    // Printing opens in the print view the user chose last (a contact sheet, album pages, ...).
+    const int mode = kind == 0 ? static_cast<int>(GetPrivateProfileInt("Print", "PrintViewMode", 1,
+                                                                       theApp.MainCfgPath().c_str()))
+                               : 0;
+    m_frame->OpenOutputWindow(kind, 1, mode);
+}
+
+void CFrameBrowserHost::RunVideoSaveAs(MediaId id)
+{
+    // A hidden bar of video tools owns the save dialog, the progress window and the messages.
+    CVideoControlBar tools;
+    tools.SetHost(MakeFrameVideoToolsHost());
+    tools.CreateAt(m_frame, WS_CHILD, 0, 0, 10, 10);
+    tools.SaveVideoAs(id);
+    tools.DestroyWindow();
+}
+
+void CFrameBrowserHost::RunVideoCombine()
+{
+    CVideoControlBar tools;
+    tools.SetHost(MakeFrameVideoToolsHost());
+    tools.CombineScenes(1);
 }

@@ -59,6 +59,11 @@ public:
     void FocusActiveView() override;
     void SetLeftPaneWidth(int width) override;
     std::string OptionFilePath() const override;
+    int AppendToStoryboard(const std::vector<MediaId>& ids, int visible, int ask) override;
+    void CloseStoryboardIfIdle() override;
+    void OpenOutputWindow(int kind) override;
+    void RunVideoSaveAs(MediaId id) override;
+    void RunVideoCombine() override;
 
 private:
     CMainFrame* m_frame;

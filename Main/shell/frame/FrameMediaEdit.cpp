@@ -19,18 +19,24 @@ public:
 
 } // namespace
 
-std::unique_ptr<IMediaEditPane> MakeFrameMediaEditPane(CWnd* parent, const SMediaEditList& list)
+SVideoToolsHost MakeFrameVideoToolsHost()
 {
-    auto made = std::make_unique<CFrameMediaEdit>();
     SVideoToolsHost host;
     host.backgroundBusy = [] {
         CMainFrame* frame = GetMainFrame();
         return frame && frame->CheckBackgroundBusy();
     };
     host.refreshViews = [](int code) { theApp.RefreshViews(code); };
-    host.thumbnailChanged = list.thumbnailChanged;
     host.placeAfter = [](MediaId anchor, MediaId media) { theApp.PlaceAfter(anchor, media); };
     host.toggleScenes = [](bool leave) { theApp.ToggleSceneView(leave ? 1 : 0); };
+    return host;
+}
+
+std::unique_ptr<IMediaEditPane> MakeFrameMediaEditPane(CWnd* parent, const SMediaEditList& list)
+{
+    auto made = std::make_unique<CFrameMediaEdit>();
+    SVideoToolsHost host = MakeFrameVideoToolsHost();
+    host.thumbnailChanged = list.thumbnailChanged;
     made->pane.SetHost(host);
     made->pane.nextId = list.nextId;
     made->pane.previewNext = list.previewNext;

@@ -5,4 +5,9 @@
 
 #include "Main/browser/MediaEditSlot.h"
 
+struct SVideoToolsHost;
+
+// What the video tools ask of the program, answered by the frame and theApp (no player).
+SVideoToolsHost MakeFrameVideoToolsHost();
+
 std::unique_ptr<IMediaEditPane> MakeFrameMediaEditPane(CWnd* parent, const SMediaEditList& list);

@@ -34,8 +34,8 @@ TEST_F(SelectionCommandsTest, MenuRowsFollowWhatIsSelected)
         // rotate right, rotate left, slideshow, storyboard, print, wallpaper, video scenes, open in editor
         const char* states;
     } cases[] = {
-        {"*....", 0, "11000-1-"}, {".*...", 0, "00000-1-"}, {".**..", 0, "11000-1-"},
-        {"...*.", 1, "00000000"}, {"....*", 1, "00000101"}, {"...**", 1, "00000000"},
+        {"*....", 0, "11111-1-"}, {".*...", 0, "00111-1-"}, {".**..", 0, "11111-1-"},
+        {"...*.", 1, "00000000"}, {"....*", 1, "00011101"}, {"...**", 1, "00011000"},
     };
     // Commands: 2032 2033 2028 2024 2035 2040 2037 2030; the picture variant has no 2040 and 2030.
     for (const SCase& c : cases) {

@@ -5,6 +5,8 @@
 #include "Main/browser/LeftPane.h"
 #include "Main/browser/RightPane.h"
 #include "Main/browser/layouts/ThumbLayout.h"
+#include "Main/browser/items/MediaItemList.h"
+#include "Main/browser/views/BrowseViewBase.h"
 #include "Main/core/util/AppMessages.h"
 #include "Main/import/MediaDetectManager.h"
 #include "Main/library/database/MediaTable.h"
@@ -15,6 +17,8 @@
 #include "Main/library/tree/MediaTree.h"
 #include "Main/library/tree/MediaTreeNode.h"
 #include "Main/publish/OutputSetupPane.h"
+#include "Main/sequence/StoryboardPane.h"
+#include "Main/sequence/storyboard/StoryboardView.h"
 #include "Main/shell/app/BackgroundWork.h"
 #include "Main/shell/options/AppOptions.h"
 #include "Main/shell/options/Options.h"
@@ -413,6 +417,64 @@ TEST_F(FrameMenu, VideoScenes)
     SelectOnly(Video());
     Command(1676);
     EXPECT_EQ(currentList(), scenes);
+}
+
+// The selection menu's storyboard and print rows: Add to Storyboard opens the pane with the
+// selected media as clips; Print takes the selection into a storyboard that is not shown and opens
+// the print workspace over it; Print with nothing selected opens nothing. In the scene list,
+// Combine joins the two selected scenes.
+TEST_F(FrameMenu, SelectionToStoryboardPrintAndScenes)
+{
+    StartWith(true);
+    FillLibrary();
+    auto select = [this](std::initializer_list<int> pictures) {
+        for (MediaId id : ids)
+            g_mediaLibrary->SetSelected(id, 0);
+        for (int i : pictures)
+            g_mediaLibrary->SetSelected(Picture(i), 1);
+        theApp.ShowTreeSelection(nullptr, 0);
+    };
+    auto clips = [this] {
+        CStoryboardView* view = frame->StoryboardPane() ? frame->StoryboardPane()->View() : nullptr;
+        return view ? view->GetClipMediaIds() : std::vector<int>{};
+    };
+    theApp.RefreshViews(0);
+    CBrowseViewBase* view = frame->RightPane()->GetActiveView();
+    ASSERT_NE(view, nullptr);
+
+    select({0, 2});
+    ASSERT_EQ(view->List()->GetSelectedCount(), 2);
+    view->ExecuteCommand(2024);
+    ASSERT_NE(frame->StoryboardPane(), nullptr);
+    EXPECT_TRUE(frame->StoryboardPane()->IsWindowVisible());
+    EXPECT_EQ(clips(), (std::vector<int>{Picture(0), Picture(2)}));
+    frame->CloseStoryboard();
+
+    select({});
+    view->ExecuteCommand(2035);
+    EXPECT_EQ(frame->OutputWindow(), nullptr) << "nothing selected, nothing printed";
+    EXPECT_EQ(frame->StoryboardPane(), nullptr);
+
+    select({1});
+    view->ExecuteCommand(2035);
+    ASSERT_NE(frame->OutputWindow(), nullptr);
+    ASSERT_NE(frame->StoryboardPane(), nullptr);
+    EXPECT_FALSE(frame->StoryboardPane()->IsWindowVisible());
+    EXPECT_EQ(clips(), (std::vector<int>{Picture(1)}));
+    ASSERT_TRUE(frame->OutputWindow()->mediaSource);
+    EXPECT_EQ(frame->OutputWindow()->mediaSource(), (std::vector<std::int32_t>{Picture(1)}));
+    frame->SendMessage(UM_CLOSE_MODE);
+    frame->CloseStoryboard();
+
+    SelectOnly(Video());
+    theApp.ShowTreeSelection(nullptr, 0);
+    Command(1676);
+    ASSERT_EQ(g_mediaLibrary->GetViewMode(), CMediaLibrary::eViewSceneList);
+    ASSERT_EQ(g_mediaLibrary->GetSceneManager(0)->GetSceneCount(-1), 2);
+    g_mediaLibrary->SetSelected(MakeVideoSceneId(Video(), 0), 1);
+    g_mediaLibrary->SetSelected(MakeVideoSceneId(Video(), 1), 1);
+    frame->RightPane()->GetActiveView()->ExecuteCommand(2027);
+    EXPECT_EQ(g_mediaLibrary->GetSceneManager(0)->GetSceneCount(-1), 1);
 }
 
 // Removing media of a watched folder while keeping the files is refused with its message and
