@@ -10,7 +10,8 @@
 #                                  slideshow|edit|fix|fixeffects|collection|tagedit|calendar|
 #                                  getphotos|slideshowoptions|slideshowmusic|slideshowcaptions|storyframe|
 #                                  print|printalbum|webalbum|webalbumpage|
-#                                  videoedit|snapshotsettings|cellpreview|tagdrag|calendarzh|fixfrommenu|exportprogress|importdialog|albumview|details|
+#                                  videoedit|snapshotsettings|cellpreview|tagdrag|calendarzh|fixfrommenu|
+#                                  menuprint|menustoryboard|exportprogress|importdialog|albumview|details|
 #                                  storysettings|storytext|storymusic|storytransitions|storyeffects|storyclipinfo|burndialog]
 # With "storyboard" the window opens with its storyboard pane and without the menu bar; "welcome"
 # is the first start with its welcome pages; "options", "database" and "movie" open Tools > Options,
@@ -55,7 +56,8 @@
 # large on the canvas with its tool bar above and the strip below. "fix" goes on with the Fix button
 # into fix mode with the Crop tool and a 4:3 rectangle; "fixeffects" with the one-click effects and
 # Sepia checked. "fixfrommenu" right-clicks a thumbnail and chooses Fix from the selection menu with
-# the keys: fix mode straight from browsing.
+# the keys: fix mode straight from browsing. "menuprint" chooses Print there (the print workspace
+# over the clicked picture), "menustoryboard" Add to Storyboard (the pane opens with it).
 # "collection" imports the same pictures as "browse", selects a thumbnail and opens the grouping menu
 # of the collection bar above the media tree, with the tag edit window in the lower panel.
 # "tagedit" selects three thumbnails and opens the drop-down list of the Event box of the tag edit
@@ -193,7 +195,7 @@ album=
 case "$mode" in album|album2|albumdialog|albumpopup) album=1 ;; esac
 case "$mode" in browse|contextmenu|tree|tags|search|album|album2|albumdialog|albumpopup|slideshow*|edit|fix|fixeffects|collection|tagedit|calendar|print|printalbum) pictures_first=1 ;; *) pictures_first=0 ;; esac
 case "$mode" in tagdrag|calendarzh) pictures_first=1 ;; esac
-case "$mode" in fixfrommenu) pictures_first=1 ;; esac
+case "$mode" in fixfrommenu|menuprint|menustoryboard) pictures_first=1 ;; esac
 after_keys=
 tag_drag=
 program_locale=
@@ -240,6 +242,11 @@ if [ "$pictures_first" = 1 ]; then
     # The third row of the selection menu.
     clicks='340 230 - 340 230 right'
     keys="${SHOT_FIXMENU_KEYS:-Down Down Down Return}"
+  elif [ "$mode" = menuprint ] || [ "$mode" = menustoryboard ]; then
+    # Print (the ninth row of the selection menu) or Add to Storyboard (the fourth).
+    clicks='340 230 - 340 230 right'
+    keys='Down Down Down Down Return'
+    [ "$mode" = menuprint ] && keys='Down Down Down Down Down Down Down Down Down Return'
   elif [ "$mode" = edit ] || [ "$mode" = fix ] || [ "$mode" = fixeffects ]; then
     # A thumbnail, then the Edit button of the list's tool bar; Fix at the right end of the edit bar.
     clicks="340 230 - ${SHOT_EDIT_CLICK:-275 83} -"
