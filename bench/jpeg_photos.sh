@@ -29,18 +29,22 @@ make_photos() {
 
 # The photos of make_photos, each with an EXIF date taken (2010, a day and minute of its own), kept
 # in FOLDER across runs: only the missing ones are made, four at a time, each written under a
-# temporary name first so that an interrupted run leaves no half-made photo.
+# temporary name of its own first so that an interrupted run leaves no half-made photo. Scripts run
+# at the same time take turns (a lock in the folder), the later one finding the photos made.
 #   make_photo_cache FOLDER COUNT
 make_photo_cache() {
   local folder=$1 count=$2
   mkdir -p "$folder"
+  (
+  flock 9
   seq 1 "$count" | MAGICK_THREAD_LIMIT=1 xargs -P 4 -I{} sh -c '
-    f="$0/photo{}.jpg"; [ -e "$f" ] && exit 0
+    f="$0/photo{}.jpg"; t="$0/.photo{}.$$.jpg"; [ -e "$f" ] && exit 0
     /usr/bin/convert -seed {} -size 500x375 plasma:fractal -resize 4000x3000! \
-      -attenuate 0.4 +noise Gaussian -quality 90 -sampling-factor 2x2 "$0/.photo{}.jpg" &&
+      -attenuate 0.4 +noise Gaussian -quality 90 -sampling-factor 2x2 "$t" &&
     date=$(printf "2010:%02d:%02d 12:%02d:00" $(( {} % 12 + 1 )) $(( {} % 28 + 1 )) $(( {} % 60 ))) &&
-    exiftool -q -q -overwrite_original "-DateTimeOriginal=$date" "$0/.photo{}.jpg" &&
-    mv "$0/.photo{}.jpg" "$f"' "$folder"
+    exiftool -q -q -overwrite_original "-DateTimeOriginal=$date" "$t" &&
+    mv "$t" "$f"' "$folder"
+  ) 9>"$folder/.lock"
 }
 
 # The first COUNT photos of the cache that the import benchmarks share (make_photo_cache), made when
