@@ -38,7 +38,7 @@ python3 - "build/bench/bin" "$work" "$count" <<'PY'
 import os, shutil, subprocess, sys, time
 sys.path.insert(0, "bench")
 import rounds
-bin, work, count = sys.argv[1], sys.argv[2], int(sys.argv[3])
+bin, work, count = os.path.abspath(sys.argv[1]), sys.argv[2], int(sys.argv[3])
 ours = os.path.join(bin, "bench_device_import")
 camera, one = os.path.join(work, "camera"), os.path.join(work, "one")
 target = os.path.join(work, "target")
