@@ -526,12 +526,18 @@ void CBrowseViewBase::RefreshCellOfId(std::int32_t id)
 {
     if (static_cast<int>(cells.size()) < firstVisible + visibleCount)
         return;
-    for (auto& cell : cells)
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        CThumbCell* cell = cells[i].get();
         if (cell->Item() && cell->Item()->mediaId == id) {
-            cell->ReleaseSurface();
+            // The media's record changed (a new path, size or thumbnail): the cell takes it again.
+            auto made = CreateCell(WindowFirst() + static_cast<int>(i));
+            made->SetRect(cell->GetRect().left, cell->GetRect().top, cell->GetRect().right, cell->GetRect().bottom);
+            made->SetSelected(cell->IsSelected());
+            cells[i] = std::move(made);
             Redraw();
             return;
         }
+    }
 }
 
 void CBrowseViewBase::EnsureVisible(std::int32_t id, int notify)

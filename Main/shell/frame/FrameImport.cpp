@@ -19,6 +19,7 @@
 #include "Main/shell/app/MediaApp.h"
 #include "Main/shell/frame/FrameBrowserHost.h"
 #include "Main/shell/frame/FramePictureEditHost.h"
+#include "Main/shell/frame/FrameShellServices.h"
 #include "Main/shell/frame/FrameMediaEdit.h"
 #include "Main/shell/frame/LibraryProgress.h"
 #include "Main/shell/frame/TipsPanel.h"
@@ -54,6 +55,7 @@ private:
 std::optional<CFrameBackgroundWork> g_frameWork; // one main frame at a time
 std::optional<CFrameBrowserHost> g_browserHost;
 std::optional<CFramePictureEditHost> g_pictureEditHost;
+CFrameShellServices g_shellServices;
 
 // The black list is read and written by the UI thread and by the folder scan's worker.
 std::mutex g_blackListLock;
@@ -146,6 +148,7 @@ void CMainFrame::ConnectImportPipeline()
     SetBrowserHost(&*g_browserHost);
     g_pictureEditHost.emplace(this);
     SetPictureEditHost(&*g_pictureEditHost);
+    SetShellServices(ShellLibrary(), &g_shellServices);
     CRightPane::SetAlbumViewFactory(&MakeAlbumModeView);
     CRightPane::SetMediaEditFactory(&MakeFrameMediaEditPane);
     g_scanHost.emplace(m_hWnd);
@@ -163,6 +166,8 @@ void CMainFrame::DisconnectImportPipeline()
     g_browserHost.reset();
     SetPictureEditHost(nullptr);
     g_pictureEditHost.reset();
+    if (ShellFrame() == &g_shellServices)
+        SetShellServices(ShellLibrary(), nullptr);
     DragAcceptFiles(this, FALSE);
     SetLibraryProgressTarget(nullptr, nullptr);
     if (g_mediaLibrary)

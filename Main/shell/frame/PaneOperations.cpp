@@ -7,6 +7,7 @@
 #include "Main/browser/LeftPane.h"
 #include "Main/browser/tree/MediaTreeView.h"
 #include "Main/browser/RightPane.h"
+#include "Main/browser/views/BrowseViewBase.h"
 #include "Main/core/imageops/FittedImage.h"
 #include "Main/core/image/ImageBase.h"
 #include "Main/core/codecs/ImageFile.h"
@@ -160,8 +161,11 @@ int CMediaApp::UpdateMediaItem(CMediaItem* item)
 {
     if (!g_mediaLibrary || !item)
         return 0;
-    // FIXME: the active browse view redraws the item's cell once it is built.
-    return g_mediaLibrary->StoreItemInfo(item, -1);
+    const int stored = g_mediaLibrary->StoreItemInfo(item, -1);
+    if (CRightPane* right = RightPaneOf(GetMainFrame()); IsWindowUp(right))
+        if (CBrowseViewBase* view = right->GetActiveView(); view && view->GetSafeHwnd())
+            view->RefreshCellOfId(item->mediaId);
+    return stored;
 }
 
 int CMediaApp::SetScanPaused(int pause)

@@ -8,12 +8,18 @@
 #include "Main/browser/LeftPane.h"
 #include "Main/browser/RightPane.h"
 #include "Main/browser/cells/ThumbCell.h"
+#include "Main/browser/edit/EditContainer.h"
+#include "Main/browser/edit/FixPane.h"
+#include "Main/browser/edit/ImageCanvas.h"
+#include "Main/browser/edit/ImageEditPane.h"
 #include "Main/browser/items/MediaItemList.h"
 #include "Main/browser/tags/TagTreeView.h"
 #include "Main/browser/views/BrowseViewBase.h"
 #include "Main/core/display/SurfaceImage.h"
 #include "Main/library/database/MediaTable.h"
 #include "Main/library/manager/MediaLibrary.h"
+#include "Main/shell/options/Options.h"
+#include "Main/ui/controls/GraphButton.h"
 #include "tests/shell/app/StartedProgram.h"
 #include "tests/support/Command.h"
 #include "tests/support/ProgramProcess.h"
@@ -204,6 +210,37 @@ protected:
     }
 
     static bool WaitFor(const std::function<bool()>& done) { return PumpMessagesUntil(done, kWaitMs); }
+
+    // Runs xdotool with the arguments to its end, the program's events running meanwhile.
+    static bool Xdotool(std::vector<std::string> argv)
+    {
+        argv.insert(argv.begin(), "xdotool");
+        const pid_t pid = SpawnProcess(argv, {}, {});
+        if (pid <= 0)
+            return false;
+        int status = 0;
+        bool ended = false;
+        if (!WaitFor([&] { return ended = ended || ::waitpid(pid, &status, WNOHANG) == pid; })) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+        return ended && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+    // A left click at the screen point.
+    static bool ClickAt(POINT p)
+    {
+        return Xdotool({"mousemove", std::to_string(p.x), std::to_string(p.y), "sleep", "0.1", "click", "1"});
+    }
+    // The middle of the window (or of the part of it x pixels in from its left edge) on the screen.
+    static POINT Middle(CWnd* window, int x = -1)
+    {
+        RECT r{};
+        if (window)
+            window->GetWindowRect(&r);
+        else
+            ADD_FAILURE() << "no such window";
+        return POINT{x < 0 ? (r.left + r.right) / 2 : r.left + x, (r.top + r.bottom) / 2};
+    }
 
     // The middle of the picture of a list position on the screen.
     POINT OnScreen(int position)
@@ -425,4 +462,93 @@ TEST_F(BrowseOnX, ATagDraggedOntoTheListGoesToTheMediaOrTheSelection)
     })) << "the other program never saw the pointer";
     EXPECT_EQ(PeerSaid("press "), std::vector<std::string>{});
     EXPECT_EQ(tagged(), "...");
+}
+
+// A picture edited as a hand does it: Edit shows it on the canvas, zoom in and a drag move the
+// visible part, Fix opens the tools, brightness is raised with its slider and kept with OK, a 4:3
+// crop is kept, and Save writes a new "_fixed" file next to the original, which stays; the library
+// and the list then show the fixed picture.
+TEST_F(BrowseOnX, APictureEditedFixedCroppedAndSavedAsANewFile)
+{
+    const std::string folder = m_home.Path("Edit me");
+    fs::create_directories(folder);
+    const std::string original = folder + "/photo.jpg";
+    ASSERT_EQ(std::system(("convert -size 640x480 gradient:'#203040-#405060' -quality 92 " + ShellQuote(original)).c_str()),
+              0);
+    const std::string before = CTempFolder::Get(original);
+    StartProgram(folder, 1);
+    const MediaId id = g_mediaLibrary->FindMedia(original.c_str());
+    ASSERT_GE(id, 0);
+    ASSERT_TRUE(ClickAt(OnScreen(0)));
+    ASSERT_TRUE(ClickAt(Middle(m_pane->layout.FindControl("Edit"))));
+    CImageCanvas* canvas = m_pane->GetImageCanvas();
+    ASSERT_TRUE(WaitFor([&] { return canvas && canvas->IsWindowVisible() && canvas->DisplayedPicture(); }));
+    EXPECT_EQ(canvas->IsFitMode(), 1);
+
+    CImageEditPane* bar = m_pane->GetImageEditPane();
+    ASSERT_NE(bar, nullptr);
+    ASSERT_TRUE(ClickAt(Middle(bar->layout.FindControl("ZoomIn"))));
+    ASSERT_TRUE(WaitFor([&] { return canvas->IsFitMode() == 0; }));
+    ASSERT_TRUE(ClickAt(Middle(bar->layout.FindControl("ZoomIn"))));
+    ASSERT_TRUE(WaitFor([&] { return canvas->DisplayedPicture() && canvas->DisplayedPicture()->width > 640; }));
+    const RECT centred = canvas->SourceRect();
+    const POINT middle = Middle(canvas);
+    ASSERT_TRUE(Xdotool({"mousemove", std::to_string(middle.x), std::to_string(middle.y), "mousedown", "1", "sleep",
+                         "0.1", "mousemove", std::to_string(middle.x - 60), std::to_string(middle.y - 30), "sleep",
+                         "0.2", "mouseup", "1"}));
+    ASSERT_TRUE(WaitFor([&] { return canvas->SourceRect().left != centred.left; })) << "the drag moves the view";
+    EXPECT_GT(canvas->SourceRect().left, centred.left);
+
+    ASSERT_TRUE(ClickAt(Middle(bar->layout.FindControl("Fix"))));
+    CEditContainer* container = m_pane->GetFixContainer();
+    ASSERT_TRUE(WaitFor([&] { return container && container->FixPane() && container->IsWindowVisible(); }));
+    CFixPane* fix = container->FixPane();
+    ASSERT_TRUE(ClickAt(Middle(fix->layout.FindControl("Bright"))));
+    ASSERT_TRUE(WaitFor([&] { return fix->FixType() == kFixBright && fix->GetDlgItem(601); }));
+    // A click on the slider's track right of its middle thumb raises the brightness by a page.
+    RECT slider{};
+    fix->GetDlgItem(601)->GetWindowRect(&slider);
+    ASSERT_TRUE(ClickAt(POINT{slider.right - 20, (slider.top + slider.bottom) / 2}));
+    ASSERT_TRUE(WaitFor([&] { return fix->SliderPos(0) > 0 && canvas->PreviewPicture(); }));
+    ASSERT_TRUE(ClickAt(Middle(fix->layout.FindControl("OK"))));
+    ASSERT_TRUE(WaitFor([&] { return canvas->PreviewPicture() == nullptr; }));
+
+    ASSERT_TRUE(ClickAt(Middle(fix->layout.FindControl("Crop"))));
+    ASSERT_TRUE(WaitFor([&] { return fix->FixType() == kFixCrop && fix->GetDlgItem(702); }));
+    ASSERT_TRUE(ClickAt(Middle(fix->GetDlgItem(702), 8)));
+    ASSERT_TRUE(WaitFor([&] { return canvas->HasTracker(); }));
+    ASSERT_TRUE(ClickAt(Middle(fix->layout.FindControl("OK"))));
+    ASSERT_TRUE(WaitFor([&] { return canvas->WorkingPicture() && canvas->WorkingPicture()->width < 640; }));
+    const int width = canvas->WorkingPicture()->width, height = canvas->WorkingPicture()->height;
+    EXPECT_NEAR(width * 3.0 / (height * 4.0), 1.0, 0.02);
+
+    // Saved as a new file without the question (the choice remembered).
+    theApp.options->fixType = 0;
+    theApp.options->fixPromptShown = 0;
+    ASSERT_TRUE(ClickAt(Middle(fix->layout.FindControl("Save"))));
+    const std::string fixed = folder + "/photo_fixed.jpg";
+    ASSERT_TRUE(WaitFor([&] { return g_mediaLibrary->GetMediaPath(id) && fixed == g_mediaLibrary->GetMediaPath(id); }));
+    EXPECT_EQ(CTempFolder::Get(original), before) << "the original stays as it was";
+    // Save applies what the crop tool still shows, so the file is the canvas's picture now.
+    ASSERT_NE(canvas->WorkingPicture(), nullptr);
+    EXPECT_EQ(RunCommand("identify -format '%w %h' " + ShellQuote(fixed)),
+              std::to_string(canvas->WorkingPicture()->width) + " " + std::to_string(canvas->WorkingPicture()->height));
+    EXPECT_LE(canvas->WorkingPicture()->width, width);
+    // Brighter than the original in the middle (djpeg decodes it: the file is a real JPEG).
+    const auto mean = [](const std::string& path) {
+        return std::stod(RunCommand("djpeg -pnm " + ShellQuote(path) + " | convert - -format '%[fx:mean]' info:"));
+    };
+    EXPECT_GT(mean(fixed), mean(original) + 0.02);
+    ASSERT_TRUE(ClickAt(Middle(fix->layout.FindControl("Back"))));
+    ASSERT_TRUE(ClickAt(Middle(m_pane->layout.FindControl("Browse"))));
+    ASSERT_TRUE(WaitFor([&] {
+        CMediaItemList* list = m_pane->GetItemList();
+        return list->GetCount() == 1 && list->GetAt(0) == id;
+    }));
+    CThumbCell* cell = nullptr;
+    ASSERT_TRUE(WaitFor([&] {
+        CBrowseViewBase* view = m_pane->GetActiveView();
+        cell = view && view->PlacedCount() > 0 ? view->PlacedCell(0) : nullptr;
+        return cell && cell->Item() && cell->Item()->fileInfo.path == fixed;
+    })) << "the list shows the fixed picture: " << (cell && cell->Item() ? cell->Item()->fileInfo.path : "no cell");
 }
