@@ -3,10 +3,13 @@
 // (vips_colourspace to B_W), negative (vips_invert), sepia (vips_recomb), crop to the middle
 // (vips_crop) and halving (vips_resize); and the oil paint preview alone, whose goal is absolute.
 // The photo is the JPEG named by PICTURE_FIXES_PHOTO, loaded once by each side before timing.
+// With --file TOOL IN OUT the program is one side of the process-against-process table instead:
+// it loads IN, applies the tool as the fix pane does and writes OUT as JPEG at quality 90.
 //   bash bench/picture_fixes.sh
 
 #include "Main/browser/edit/PictureFixes.h"
 #include "Main/core/codecs/ImageFile.h"
+#include "Main/core/codecs/JpegCodec.h"
 #include "Main/core/image/RasterImage.h"
 #include "Main/core/imageops/ConvertImage.h"
 
@@ -15,6 +18,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -130,6 +134,32 @@ void VipsSepia(benchmark::State& state)
     g_object_unref(matrix);
 }
 
+// One tool on a file, as the program saves a fixed picture: 0 when written.
+int FixFile(const char* tool, const char* in, const char* out)
+{
+    std::unique_ptr<CImageBase> photo = LoadImageFile(in, -1, -1, 0, 32, 1);
+    if (!photo)
+        return 1;
+    std::unique_ptr<CImageBase> result;
+    const struct
+    {
+        const char* name;
+        int effect, p1, p2;
+    } effects[] = {{"brightness_contrast", 0, 20, 20}, {"grey", 4, 0, 0}, {"negative", 7, 0, 0}, {"sepia", 6, 0, 0}};
+    for (const auto& e : effects)
+        if (std::strcmp(tool, e.name) == 0) {
+            result = std::make_unique<CRasterImage>(photo->width, photo->height, photo->bpp);
+            ApplyFixEffect(result.get(), photo.get(), e.effect, e.p1, e.p2, nullptr);
+        }
+    if (std::strcmp(tool, "crop") == 0)
+        result = CropImage(photo.get(), photo->width / 4, photo->height / 4, photo->width / 2, photo->height / 2);
+    if (std::strcmp(tool, "resize") == 0) {
+        result = std::make_unique<CRasterImage>(photo->width / 2, photo->height / 2, photo->bpp);
+        ConvertImage(result.get(), nullptr, photo.get(), nullptr);
+    }
+    return result && SaveJpeg(result.get(), out, 90) ? 0 : 1;
+}
+
 } // namespace
 
 BENCHMARK_CAPTURE(OurEffect, brightness_contrast, 0, 20, 20)->Unit(benchmark::kMillisecond);
@@ -162,6 +192,8 @@ BENCHMARK_CAPTURE(Vips, resize, [](VipsImage* in, VipsImage** out) { return vips
 
 int main(int argc, char** argv)
 {
+    if (argc == 5 && std::strcmp(argv[1], "--file") == 0)
+        return FixFile(argv[2], argv[3], argv[4]);
     if (VIPS_INIT(argv[0]))
         return 1;
     vips_concurrency_set(1);
