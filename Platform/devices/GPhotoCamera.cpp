@@ -4,6 +4,11 @@
 
 #include <cstdlib>
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 struct CGPhotoCamera::Impl
 {
     GPContext* context = nullptr;
@@ -178,17 +183,36 @@ bool CGPhotoCamera::GetFile(const SCameraFile& file, std::string* bytes)
     bytes->clear();
     if (!m_impl->camera)
         return false;
-    CameraFile* data = nullptr;
-    if (gp_file_new(&data) < GP_OK)
+    // The file comes into an anonymous file in memory: a memory CameraFile grows by reallocation
+    // with every chunk the driver reads, which copies a 10 MB picture over and over.
+    const int fd = ::memfd_create("camera-file", MFD_CLOEXEC);
+    if (fd < 0)
         return false;
+    const int handed = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    CameraFile* data = nullptr;
+    if (handed < 0 || gp_file_new_from_fd(&data, handed) < GP_OK) {
+        if (handed >= 0)
+            ::close(handed);
+        ::close(fd);
+        return false;
+    }
     bool ok = gp_camera_file_get(m_impl->camera, file.folder.c_str(), file.name.c_str(), GP_FILE_TYPE_NORMAL, data,
                                  m_impl->context) >= GP_OK;
-    const char* start = nullptr;
-    unsigned long size = 0;
-    ok = ok && gp_file_get_data_and_size(data, &start, &size) >= GP_OK;
-    if (ok && size)
-        bytes->assign(start, size);
     gp_file_free(data);
+    struct stat status{};
+    ok = ok && ::fstat(fd, &status) == 0;
+    if (ok && status.st_size > 0) {
+        bytes->resize(static_cast<std::size_t>(status.st_size));
+        std::size_t done = 0;
+        while (ok && done < bytes->size()) {
+            const ssize_t got = ::pread(fd, bytes->data() + done, bytes->size() - done, static_cast<off_t>(done));
+            ok = got > 0;
+            done += ok ? static_cast<std::size_t>(got) : 0;
+        }
+    }
+    ::close(fd);
+    if (!ok)
+        bytes->clear();
     return ok;
 }
 
