@@ -6,13 +6,23 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <vector>
 
 namespace {
 
 constexpr std::size_t kChunk = 1 << 20;
+
+// Chunk buffers kept by each copying thread: fresh ones for every file were zeroed and faulted in
+// page by page, as much work as the copy itself.
+char* ChunkBuffer(int which)
+{
+    thread_local std::unique_ptr<char[]> buffers[2];
+    if (!buffers[which])
+        buffers[which].reset(new char[kChunk]);
+    return buffers[which].get();
+}
 
 bool Fail(std::string* error, const std::string& what)
 {
@@ -60,7 +70,7 @@ template <class NextChunk> bool ReadBackMatches(const std::string& path, long lo
         return false;
     struct stat status{};
     bool ok = ::fstat(fd, &status) == 0 && status.st_size == size;
-    std::vector<char> buffer(kChunk);
+    char* buffer = ChunkBuffer(0);
     while (ok) {
         std::string_view expected;
         if (!next(&expected)) {
@@ -69,13 +79,13 @@ template <class NextChunk> bool ReadBackMatches(const std::string& path, long lo
         }
         if (expected.empty()) {
             // Nothing more may follow.
-            ok = ReadFull(fd, buffer.data(), 1) == 0;
+            ok = ReadFull(fd, buffer, 1) == 0;
             break;
         }
         while (ok && !expected.empty()) {
-            const std::size_t piece = std::min(expected.size(), buffer.size());
-            ok = ReadFull(fd, buffer.data(), piece) == static_cast<ssize_t>(piece) &&
-                 std::memcmp(buffer.data(), expected.data(), piece) == 0;
+            const std::size_t piece = std::min(expected.size(), kChunk);
+            ok = ReadFull(fd, buffer, piece) == static_cast<ssize_t>(piece) &&
+                 std::memcmp(buffer, expected.data(), piece) == 0;
             expected.remove_prefix(piece);
         }
     }
@@ -155,18 +165,18 @@ bool CopyFileVerified(const std::string& source, const std::string& target, std:
         ::close(in);
         return failed;
     }
-    std::vector<char> buffer(kChunk);
+    char* buffer = ChunkBuffer(1);
     long long total = 0;
     bool ok = true;
     for (;;) {
-        const ssize_t got = ReadFull(in, buffer.data(), buffer.size());
+        const ssize_t got = ReadFull(in, buffer, kChunk);
         if (got < 0) {
             ok = Fail(error, "cannot read " + source);
             break;
         }
         if (got == 0)
             break;
-        if (!WriteAll(out, buffer.data(), static_cast<std::size_t>(got))) {
+        if (!WriteAll(out, buffer, static_cast<std::size_t>(got))) {
             ok = Fail(error, "cannot write " + target);
             break;
         }
@@ -180,12 +190,12 @@ bool CopyFileVerified(const std::string& source, const std::string& target, std:
     }
     if (ok) {
         // Read back against the source, chunk by chunk.
-        std::vector<char> original(kChunk);
+        char* original = ChunkBuffer(1);
         ok = ::lseek(in, 0, SEEK_SET) == 0 && ReadBackMatches(target, total, [&](std::string_view* chunk) {
-                 const ssize_t n = ReadFull(in, original.data(), original.size());
+                 const ssize_t n = ReadFull(in, original, kChunk);
                  if (n < 0)
                      return false;
-                 *chunk = std::string_view(original.data(), static_cast<std::size_t>(n));
+                 *chunk = std::string_view(original, static_cast<std::size_t>(n));
                  return true;
              });
         if (!ok) {
