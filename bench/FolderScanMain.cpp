@@ -28,8 +28,8 @@ public:
     std::int32_t AddMedia(const std::string&, bool) override { return ++added; }
     void BeginImportSession() override {}
     void MediaAdded(std::int32_t, bool) override {}
-    void DiffFolderScan(CStringMap& scanned, const std::vector<std::string>& watched, std::vector<std::int32_t>& missing,
-                        std::vector<const char*>& newPaths) override
+    void DiffFolderScan(const std::vector<const char*>& scanned, const std::vector<std::string>& watched,
+                        std::vector<std::int32_t>& missing, std::vector<const char*>& newPaths) override
     {
         if (library) {
             ::DiffFolderScan(*library, scanned, watched, missing, newPaths);
@@ -37,9 +37,8 @@ public:
             gone = static_cast<int>(missing.size());
             return;
         }
-        const char* key = nullptr;
-        for (scanned.First(&key); key; scanned.Next(&key)) {
-            std::fputs(key, stdout);
+        for (const char* path : scanned) {
+            std::fputs(path, stdout);
             std::fputc('\n', stdout);
         }
     }
@@ -77,13 +76,12 @@ int main(int argc, char** argv)
             std::int32_t AddMedia(const std::string&, bool) override { return -1; }
             void BeginImportSession() override {}
             void MediaAdded(std::int32_t, bool) override {}
-            void DiffFolderScan(CStringMap& scanned, const std::vector<std::string>&, std::vector<std::int32_t>&,
-                                std::vector<const char*>&) override
+            void DiffFolderScan(const std::vector<const char*>& scanned, const std::vector<std::string>&,
+                                std::vector<std::int32_t>&, std::vector<const char*>&) override
             {
-                const char* key = nullptr;
                 std::int32_t id = 0;
-                for (scanned.First(&key); key; scanned.Next(&key))
-                    into->Insert(key, id++);
+                for (const char* path : scanned)
+                    into->Insert(path, id++);
             }
             CStringMap* into = nullptr;
         } collect;

@@ -5,7 +5,6 @@
 // so load hits both alike. Prints the medians and the 90th percentiles in ms, and ours - peer.
 //   bench_watch_latency FOLDER [FILES]        (bench/watch_latency.sh)
 
-#include "Main/core/text/StringMap.h"
 #include "Main/core/util/AppMessages.h"
 #include "Main/import/FolderScanJob.h"
 #include "Main/import/MediaDetectManager.h"
@@ -17,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <csignal>
 #include <fcntl.h>
 #include <map>
 #include <mutex>
@@ -57,7 +57,7 @@ public:
     std::int32_t AddMedia(const std::string&, bool) override { return -1; }
     void BeginImportSession() override {}
     void MediaAdded(std::int32_t, bool) override {}
-    void DiffFolderScan(CStringMap&, const std::vector<std::string>&, std::vector<std::int32_t>&,
+    void DiffFolderScan(const std::vector<const char*>&, const std::vector<std::string>&, std::vector<std::int32_t>&,
                         std::vector<const char*>&) override
     {
     }
@@ -82,10 +82,15 @@ int main(int argc, char** argv)
     const std::string folder = argv[1];
     const int files = argc > 2 ? std::atoi(argv[2]) : 200;
 
-    // The peer: inotifywait's close-after-write events of the folder, one path a line.
-    const std::string command = "exec inotifywait -m -q -e close_write --format '%w%f' '" + folder + "'";
+    // The peer: inotifywait's close-after-write events of the folder, one path a line. It watches
+    // until it is told to stop: the shell's first line is its process id, which inotifywait keeps.
+    const std::string command = "echo $$; exec inotifywait -m -q -e close_write --format '%w%f' '" + folder + "'";
     FILE* peer = popen(command.c_str(), "r");
     if (!peer)
+        return 1;
+    char first[64] = {};
+    const pid_t peerId = std::fgets(first, sizeof first, peer) ? static_cast<pid_t>(std::atol(first)) : 0;
+    if (peerId <= 0)
         return 1;
     std::thread reader([peer] {
         char line[4096];
@@ -128,7 +133,8 @@ int main(int argc, char** argv)
                 (write(folder + "/warm.jpg"), waitBoth(folder + "/warm.jpg", std::chrono::milliseconds(200)));
     if (!ready) {
         std::fprintf(stderr, "the watchers did not start\n");
-        return 1;
+        ::kill(peerId, SIGTERM);
+        std::_Exit(1);
     }
 
     std::vector<double> ours, theirs, diff;
@@ -137,7 +143,8 @@ int main(int argc, char** argv)
         const Clock::time_point closed = write(path);
         if (!waitBoth(path, std::chrono::seconds(5))) {
             std::fprintf(stderr, "%s was not told of\n", path.c_str());
-            return 1;
+            ::kill(peerId, SIGTERM);
+            std::_Exit(1);
         }
         std::lock_guard<std::mutex> guard(g_lock);
         ours.push_back(Ms(g_ours[path] - closed));
@@ -151,7 +158,8 @@ int main(int argc, char** argv)
                 "ours - inotifywait median %.3f p90 %.3f (goal at most 50)\n",
                 files, Percentile(ours, 0.5), Percentile(ours, 0.9), Percentile(theirs, 0.5), Percentile(theirs, 0.9),
                 Percentile(diff, 0.5), Percentile(diff, 0.9));
-    pclose(peer);
+    ::kill(peerId, SIGTERM);
     reader.join();
+    pclose(peer);
     return 0;
 }

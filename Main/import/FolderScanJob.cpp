@@ -1,7 +1,7 @@
 #include "Main/import/FolderScanJob.h"
 
-#include "Main/core/text/StringMap.h"
 #include "Main/core/util/AppMessages.h"
+#include "Main/import/ScannedPaths.h"
 #include "Main/mediafiles/MediaFiles.h"
 #include "Platform/base/FolderWalk.h"
 
@@ -162,7 +162,7 @@ void CFolderScanJob::ThreadProc(std::vector<ScanFolderItem> folders)
 {
     if (m_atStart)
         m_atStart();
-    CStringMap pathSet(true);
+    CScannedPaths pathSet;
     std::vector<std::string> walkedRoots;
     CFolderLister lister;
     for (const ScanFolderItem& item : folders) {
@@ -218,11 +218,12 @@ bool CFolderScanJob::WalkFolder(const std::string& folder, bool recurse, int dep
         }
         if (m_importMode)
             ReportProgress(folder);
-        if (!IsSupportedMediaFile(path.c_str(), 1)) {
+        // The extension is the name's: the folder part need not be measured again.
+        if (!IsSupportedMediaFile(entry.name.c_str(), 1)) {
             ++m_counter;
         } else if (!m_importMode) {
-            // The walk runs in path order (SortAsPaths): each path goes to the end of the set.
-            m_pathSet->Append(path.c_str(), 0);
+            // The walk runs in path order (SortAsPaths): each path goes to the end of the list.
+            m_pathSet->Add(path);
         } else if (m_host->FindMedia(path) < 0 && !m_host->IsBlackListed(path)) {
             m_files.push_back({path, entry.name[0] == '.'});
         }
@@ -264,11 +265,11 @@ void CFolderScanJob::AddBatch()
         m_host->PostToFrame(UM_IMPORT_PROGRESS, 0, 0);
 }
 
-void CFolderScanJob::SyncWithLibrary(const std::vector<std::string>& watchedFolders, CStringMap& pathSet)
+void CFolderScanJob::SyncWithLibrary(const std::vector<std::string>& watchedFolders, CScannedPaths& pathSet)
 {
     auto missing = std::make_unique<std::vector<std::int32_t>>();
     std::vector<const char*> found;
-    m_host->DiffFolderScan(pathSet, watchedFolders, *missing, found);
+    m_host->DiffFolderScan(pathSet.Sorted(), watchedFolders, *missing, found);
     std::vector<std::string> newPaths;
     for (const char* path : found)
         if (!m_host->IsBlackListed(path))

@@ -25,7 +25,7 @@
 #include <vector>
 
 class CFolderLister;
-class CStringMap;
+class CScannedPaths;
 
 // One folder of a scan: its files, and with recurse those of every folder below it.
 struct ScanFolderItem
@@ -51,8 +51,9 @@ public:
     // The media is marked hidden (a dot-file) / joins the audio album when it is music.
     virtual void MediaAdded(std::int32_t id, bool hidden) = 0;
     // The library's files under the watched folders that the scan did not find, and the scanned
-    // files the library does not know (pointers into `scanned`).
-    virtual void DiffFolderScan(CStringMap& scanned, const std::vector<std::string>& watchedFolders,
+    // files the library does not know (pointers of `scanned`, which lists each file once in
+    // strcmp order).
+    virtual void DiffFolderScan(const std::vector<const char*>& scanned, const std::vector<std::string>& watchedFolders,
                                 std::vector<std::int32_t>& missing, std::vector<const char*>& newPaths) = 0;
 
 protected:
@@ -107,14 +108,14 @@ private:
     void AddBatch();
     void ReportProgress(const std::string& folder);
     void SendStarted();
-    void SyncWithLibrary(const std::vector<std::string>& watchedFolders, CStringMap& pathSet);
+    void SyncWithLibrary(const std::vector<std::string>& watchedFolders, CScannedPaths& pathSet);
 
     IFolderScanHost* m_host;
     std::string m_home;
     std::thread m_thread;
     std::function<void()> m_atStart, m_atEnd;
     std::vector<SFile> m_files;
-    CStringMap* m_pathSet = nullptr; // sync mode: the supported files found
+    CScannedPaths* m_pathSet = nullptr; // sync mode: the supported files found
     std::string m_currentFolder;
     int m_importMode = 1;
     bool m_startedSent = false;

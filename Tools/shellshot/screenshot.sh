@@ -11,7 +11,7 @@
 #                                  getphotos|slideshowoptions|slideshowmusic|slideshowcaptions|storyframe|
 #                                  print|printalbum|webalbum|webalbumpage|
 #                                  videoedit|snapshotsettings|cellpreview|tagdrag|calendarzh|fixfrommenu|
-#                                  menuprint|menustoryboard|exportprogress|importdialog|albumview|details|
+#                                  menuprint|menustoryboard|exportprogress|importdialog|albumview|albummenu|details|
 #                                  storysettings|storytext|storymusic|storytransitions|storyeffects|storyclipinfo|burndialog]
 # With "storyboard" the window opens with its storyboard pane and without the menu bar; "welcome"
 # is the first start with its welcome pages; "options", "database" and "movie" open Tools > Options,
@@ -87,7 +87,8 @@
 # "importdialog" opens File > Import Files and Folders, goes into Pictures (pictures and a folder of
 # them, or the SHOT_MEDIA folder linked there) and selects everything in the list: the counts and
 # the preview of the first picture. "albumview" goes on from "storyframe" with the editor's
-# Transition tab: the transition album as a grid of named pictures, two of them selected.
+# Transition tab: the transition album as a grid of named pictures, two of them selected;
+# "albummenu" then right-clicks a third transition: it alone selected, with its context menu.
 # A window manager frames the window where openbox is installed (bench/packages.txt).
 # "exportdialog" goes on from "storyframe" with the editor's Make movie button: the movie export
 # dialog over the editor. "burndialog" goes on from "exportdialog" with a test recorder (an image
@@ -105,6 +106,10 @@ out=${2:-tavelor-main-window.png}
 screen=${3:-1280x800}
 mode=${4:-}
 story_pane=
+album_menu=
+case "$mode" in
+  albummenu) album_menu=1; mode=albumview ;;
+esac
 case "$mode" in
   storysettings|storytext|storymusic|storytransitions|storyeffects|storyclipinfo) story_pane=$mode; mode=storyframe ;;
 esac
@@ -441,6 +446,10 @@ xvfb-run -a -s "-screen 0 ${screen}x24" bash -c "
       sleep 0.5
       xdotool keydown ctrl mousemove --window \$window ${SHOT_ALBUM_CLICK2:-200 122} click 1 keyup ctrl
       sleep 1
+      if [ -n '$album_menu' ]; then
+        xdotool mousemove --window \$window ${SHOT_ALBUM_MENU_CLICK:-124 210} click 3
+        sleep 1
+      fi
     fi
     if [ '$mode' = exportdialog ] || [ '$mode' = exportprogress ] || [ '$mode' = burndialog ]; then
       xdotool mousemove --window \$window 168 22 click 1

@@ -1,6 +1,7 @@
 #include "Main/core/text/StringMap.h"
 #include "Main/core/util/AppMessages.h"
 #include "Main/import/FolderScanJob.h"
+#include "Main/import/ScannedPaths.h"
 #include "Main/library/database/FolderScanDiff.h"
 #include "tests/support/Command.h"
 #include "tests/support/TempFolder.h"
@@ -14,6 +15,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <random>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -86,15 +88,14 @@ public:
         if (isHidden)
             hidden.insert(id);
     }
-    void DiffFolderScan(CStringMap& scanned, const std::vector<std::string>& watchedFolders,
+    void DiffFolderScan(const std::vector<const char*>& scanned, const std::vector<std::string>& watchedFolders,
                         std::vector<std::int32_t>& missing, std::vector<const char*>& newPaths) override
     {
         CStringMap index(true);
         for (const auto& [path, id] : library)
             index.Insert(path.c_str(), id);
-        const char* key = nullptr;
-        for (scanned.First(&key); key; scanned.Next(&key))
-            scannedPaths.insert(key);
+        for (const char* path : scanned)
+            scannedPaths.insert(path);
         walkedRoots = watchedFolders;
         ::DiffFolderScan(index, scanned, watchedFolders, missing, newPaths);
     }
@@ -304,4 +305,41 @@ TEST(FolderScanJob, AcceptFindEntry)
     for (const auto& c : cases)
         EXPECT_EQ(AcceptFindEntry(c.path, c.folder, true, home), c.accepted) << c.path;
     EXPECT_TRUE(AcceptFindEntry("/home/u/.cache", true, false, home));
+}
+
+// The scanned paths come out as a sorted set of them would (strcmp order, each once) whether they
+// were added in order, as a walk adds them, or not (a second watched folder that sorts first, a
+// folder met twice); enough of them to fill several blocks keep their bytes.
+TEST(ScannedPaths, SortedOnceInStrcmpOrder)
+{
+    std::vector<std::string> paths;
+    for (int folder = 0; folder < 300; ++folder)
+        for (const char* name : {"a b.jpg", "a.jpg", "a/b.jpg", "\xC3\xA9t\xC3\xA9.png", "A.JPG", "a-1.jpg"})
+            paths.push_back("/media/some long folder name to fill blocks/" + std::to_string(folder) + "/" +
+                            std::string(folder % 7 * 700, 'x') + name);
+    const std::set<std::string> reference(paths.begin(), paths.end());
+    std::mt19937 rng(7);
+    struct Case
+    {
+        const char* name;
+        std::vector<std::string> added;
+    };
+    std::vector<std::string> shuffled = paths;
+    std::shuffle(shuffled.begin(), shuffled.end(), rng);
+    std::vector<std::string> twice(reference.begin(), reference.end());
+    twice.insert(twice.end(), reference.begin(), reference.end());
+    const Case cases[] = {
+        {"in order", {reference.begin(), reference.end()}},
+        {"shuffled", shuffled},
+        {"every path twice", twice},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CScannedPaths list;
+        for (const std::string& path : c.added)
+            list.Add(path);
+        const std::vector<const char*>& sorted = list.Sorted();
+        EXPECT_TRUE(std::equal(sorted.begin(), sorted.end(), reference.begin(), reference.end(),
+                               [](const char* a, const std::string& b) { return a == b; }));
+    }
 }

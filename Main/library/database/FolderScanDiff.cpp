@@ -51,28 +51,30 @@ bool IsInWatchedFolder(const std::string& folder, const std::string& watched)
     return folder.size() == length || watched[length - 1] == '/' || folder[length] == '/';
 }
 
-int DiffFolderScan(CStringMap& pathIndex, CStringMap& scanned, const std::vector<std::string>& watchedFolders,
-                   std::vector<std::int32_t>& missing, std::vector<const char*>& newPaths)
+int DiffFolderScan(CStringMap& pathIndex, const std::vector<const char*>& scanned,
+                   const std::vector<std::string>& watchedFolders, std::vector<std::int32_t>& missing,
+                   std::vector<const char*>& newPaths)
 {
     missing.clear();
     newPaths.clear();
     CMissingFilter filter(watchedFolders);
-    const char* scanKey = nullptr;
+    auto scan = scanned.begin();
+    const char* scanKey = scan != scanned.end() ? *scan : nullptr;
     const char* libraryKey = nullptr;
-    scanned.First(&scanKey);
     std::int32_t index = pathIndex.First(&libraryKey);
+    auto nextScanned = [&] { scanKey = ++scan != scanned.end() ? *scan : nullptr; };
     // Both walks are in strcmp order, so one merge finds every difference.
     while (scanKey || libraryKey) {
         int order = !scanKey ? 1 : !libraryKey ? -1 : std::strcmp(scanKey, libraryKey);
         if (order < 0) {
             newPaths.push_back(scanKey);
-            scanned.Next(&scanKey);
+            nextScanned();
         } else if (order > 0) {
             if (filter.InWatchedFolder(libraryKey))
                 missing.push_back(index);
             index = pathIndex.Next(&libraryKey);
         } else {
-            scanned.Next(&scanKey);
+            nextScanned();
             index = pathIndex.Next(&libraryKey);
         }
     }

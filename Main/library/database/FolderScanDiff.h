@@ -1,8 +1,9 @@
 #pragma once
 
 // Comparing a scan of the watched folders with the media table: which scanned files are new to the
-// library and which library files under the watched folders were not found. Both maps are walked
-// side by side in their byte order (the order of CStringMap); paths compare exactly, byte by byte,
+// library and which library files under the watched folders were not found. The scan and the
+// library's map are walked side by side in byte order (the order of CStringMap and strcmp); paths
+// compare exactly, byte by byte,
 // as this system's file names are case-sensitive. Runs on the caller's thread; the caller holds
 // whatever lock guards the media table.
 
@@ -13,13 +14,12 @@
 class CStringMap;
 
 // `pathIndex` maps each library file's path to its media index (the media table's path map);
-// `scanned` maps each file the scan found to any value. A library file counts as missing when it
+// `scanned` lists each file the scan found once, in strcmp order. A library file counts as missing when it
 // is absent from the scan and its folder is a watched folder or lies below one, matched by whole
 // path components ("/photos" does not hold "/photos2/a.jpg"). Fills `missing` with those media
-// indices and `newPaths` with the scanned keys absent from the library (pointers into `scanned`,
-// valid while its entries stay), both in path order; the lists are emptied first. Moves both maps'
-// cursors. Answers 0.
-int DiffFolderScan(CStringMap& pathIndex, CStringMap& scanned, const std::vector<std::string>& watchedFolders,
+// indices and `newPaths` with the scanned paths absent from the library (the pointers of
+// `scanned`), both in path order; the lists are emptied first. Moves the map's cursor. Answers 0.
+int DiffFolderScan(CStringMap& pathIndex, const std::vector<const char*>& scanned, const std::vector<std::string>& watchedFolders,
                    std::vector<std::int32_t>& missing, std::vector<const char*>& newPaths);
 
 // Whether the folder is the watched folder or lies below it, by whole path components; a trailing

@@ -813,5 +813,9 @@ int CMediaLibrary::ExportLibrary(const char* destination, int includeMedia, int 
 int CMediaLibrary::DiffFolderScan(CStringMap& scanned, const std::vector<std::string>& watchedFolders,
                                   std::vector<std::int32_t>& missing, std::vector<const char*>& newPaths)
 {
-    return ::DiffFolderScan(m_mediaTable->GetPathMap(), scanned, watchedFolders, missing, newPaths);
+    std::vector<const char*> paths;
+    const char* key = nullptr;
+    for (scanned.First(&key); key; scanned.Next(&key))
+        paths.push_back(key);
+    return ::DiffFolderScan(m_mediaTable->GetPathMap(), paths, watchedFolders, missing, newPaths);
 }

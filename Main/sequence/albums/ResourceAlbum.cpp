@@ -1,5 +1,6 @@
 #include "Main/sequence/albums/ResourceAlbum.h"
 
+#include "Main/core/codecs/ImageFile.h"
 #include "Main/core/image/ImageRecord.h"
 #include "Main/core/io/ByteStream.h"
 #include "Main/library/stores/ThumbnailStore.h"
@@ -7,15 +8,33 @@
 #include "Platform/base/Profile.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
-int CResourceAlbumItem::Save(CByteStream* stream)
+int CResourceAlbumItem::WriteEntry(CByteStream* stream)
 {
     if (!stream)
         return 0;
-    int written = picture ? WriteImageRecordToStream(picture.get(), stream) : 0;
+    if (label[0] != '\0') {
+        const std::string path(label, strnlen(label, sizeof label));
+        if (GetImageFileType(path.c_str()) < 0)
+            return 0;
+        picture = LoadImageFile(path.c_str(), loadWidth, loadHeight, 0, 32, 0);
+        std::string stem = path.substr(path.rfind('/') + 1);
+        stem = stem.substr(0, stem.rfind('.'));
+        const std::size_t underscore = stem.find('_');
+        storedIndex = underscore == std::string::npos ? 0 : std::atoi(stem.c_str() + underscore + 1);
+        if (nameOverride[0] != '\0')
+            stem.assign(nameOverride, strnlen(nameOverride, sizeof nameOverride));
+        else if (underscore != std::string::npos)
+            stem.resize(underscore);
+        std::snprintf(name, sizeof name, "%s", stem.c_str());
+    }
     if (!picture)
         return 0; // an entry is read back only with its picture
+    int written = WriteImageRecordToStream(picture.get(), stream);
     const std::size_t length = strnlen(name, kNameSize - 1);
     written += stream->WriteU16(static_cast<std::uint16_t>(length + 1));
     const char terminated[1] = {'\0'};

@@ -26,10 +26,23 @@ constexpr int kAlbumStorePageBits = 10;
 class CResourceAlbumItem : public CPictureEntry
 {
 public:
-    // Writes the entry as the store keeps it: the picture (none when it has none), the name, the
-    // id (stored index) and the two values. The number of bytes written.
-    int Save(CByteStream* stream) override;
+    static constexpr int kPathSize = 260;
 
+    // Writes the entry as the store keeps it: the picture, the name, the id (stored index) and the
+    // two values (WriteEntry). The number of bytes written.
+    int Save(CByteStream* stream) override { return WriteEntry(stream); }
+    // With a picture file in `label` the entry is made of it: the picture loaded at loadWidth x
+    // loadHeight (-1: its own size) in 32 bits, the name the file's name without its extension up
+    // to its first "_", the id the number after it (0 without one: "Fade_12.png" is Fade, 12), or
+    // `nameOverride` as the name when set; a file that is not a picture, or cannot be read, writes
+    // nothing. Without a label the entry's own picture, name and id are written. An entry without
+    // a picture writes nothing: it could not be read back. The number of bytes written.
+    int WriteEntry(CByteStream* stream);
+
+    char label[kPathSize] = {};
+    char nameOverride[kPathSize] = {};
+    int loadWidth = -1;
+    int loadHeight = -1;
     int albumKind = 0;
     int slot = 0;        // the entry's slot in the store (its id is the stored one)
     int pictureMode = 0; // 1 the picture comes from the store, 0 none

@@ -6,6 +6,7 @@
 #include "Main/core/imageops/ImageOps.h"
 #include "Main/core/util/AppResources.h"
 #include "Main/ui/skin/SkinLayout.h"
+#include "Platform/ui/controls/Menu.h"
 #include "Platform/ui/controls/ScrollBars.h"
 #include "Platform/ui/dialogs/LanguageModule.h"
 #include "Platform/ui/drawing/Dc.h"
@@ -375,6 +376,43 @@ void CResourceAlbumView::OnLButtonDblClk(UINT, POINT)
 {
     if (onActivate && m_focus >= 0)
         onActivate(m_album->GetItem(m_focus));
+}
+
+void CResourceAlbumView::OnRButtonDown(UINT flags, POINT point)
+{
+    LanguageModule* module = AppResources().GetLanguageModule();
+    const int i = HitTest(point);
+    if (!module || i < 0 || m_band) {
+        CWnd::OnRButtonDown(flags, point);
+        return;
+    }
+    // The menu acts on the entry under the mouse alone.
+    m_album->SetSelected(-1, false);
+    m_album->SetSelected(i, true);
+    m_focus = i;
+    Invalidate();
+    UpdateWindow();
+    Notify();
+    CMenu menu;
+    if (!menu.LoadMenu(module, kContextMenu))
+        return;
+    CMenu* popup = menu.GetSubMenu(0);
+    if (!popup)
+        return;
+    popup->EnableMenuItem(kActivateCommand, MF_BYCOMMAND | (onActivate ? MF_ENABLED : MF_GRAYED));
+    POINT screen = point;
+    ClientToScreen(&screen);
+    popup->TrackPopupMenu(TPM_LEFTALIGN | TPM_RIGHTBUTTON, screen.x, screen.y, this);
+}
+
+BOOL CResourceAlbumView::OnCommand(WPARAM wParam, LPARAM lParam)
+{
+    if (LOWORD(wParam) == kActivateCommand) {
+        if (onActivate && m_focus >= 0)
+            onActivate(m_album->GetItem(m_focus));
+        return TRUE;
+    }
+    return CWnd::OnCommand(wParam, lParam);
 }
 
 BOOL CResourceAlbumView::OnMouseWheel(UINT, short delta, POINT)

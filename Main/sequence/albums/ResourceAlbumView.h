@@ -2,7 +2,8 @@
 
 // The album view: a scrolling grid of a transition or effect album, each entry its picture with
 // its name below. Click, Ctrl+click, Shift+click, a rubber band from empty space and Ctrl+A select;
-// the wheel, the scroll bar and the paging keys scroll; a double click activates the focused entry;
+// the wheel, the scroll bar and the paging keys scroll; a double click, or the context menu's row,
+// activates the focused entry;
 // dragging selected entries carries them in the clipboard format "TavelorAlbum" as the album kind
 // and the entries' ids ("1:20,21,"). UI thread only.
 
@@ -26,7 +27,7 @@ public:
     BOOL Create(CWnd* parent, const RECT& rect, UINT id = 0);
     CResourceAlbum& Album() { return *m_album; }
 
-    // A double click on the focused entry.
+    // A double click, or the context menu's row, on the focused entry.
     std::function<void(CResourceAlbumItem* entry)> onActivate;
     // After each selection change by the mouse or Ctrl+A: whether anything is selected.
     std::function<void(bool anySelected)> onSelection;
@@ -43,6 +44,8 @@ public:
     std::string GetSelectedBlock() const;
 
     static constexpr UINT_PTR kBandTimer = 100;
+    static constexpr int kContextMenu = 4107;
+    static constexpr UINT kActivateCommand = 14026;
 
 protected:
     void OnPaint() override;
@@ -52,6 +55,8 @@ protected:
     void OnMouseMove(UINT flags, POINT point) override;
     void OnLButtonUp(UINT flags, POINT point) override;
     void OnLButtonDblClk(UINT flags, POINT point) override;
+    void OnRButtonDown(UINT flags, POINT point) override;
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
     BOOL OnMouseWheel(UINT flags, short delta, POINT point) override;
     void OnKeyDown(UINT key, UINT repeat, UINT flags) override;
     void OnTimer(UINT_PTR id) override;

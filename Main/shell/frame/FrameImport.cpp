@@ -9,6 +9,8 @@
 #include "Main/import/ImportEndDlg.h"
 #include "Main/import/ImportPipeline.h"
 #include "Main/import/MediaDetectManager.h"
+#include "Main/library/database/FolderScanDiff.h"
+#include "Main/library/database/MediaTable.h"
 #include "Main/library/manager/MediaLibrary.h"
 #include "Main/library/tree/MediaTree.h"
 #include "Main/mediafiles/MediaFiles.h"
@@ -107,11 +109,12 @@ public:
             if (const char* path = g_mediaLibrary->GetMediaPath(id))
                 AddAudioAlbumEntry(theApp.DataPath("AudioAlbum.cfg"), path);
     }
-    void DiffFolderScan(CStringMap& scanned, const std::vector<std::string>& watchedFolders,
+    void DiffFolderScan(const std::vector<const char*>& scanned, const std::vector<std::string>& watchedFolders,
                         std::vector<std::int32_t>& missing, std::vector<const char*>& newPaths) override
     {
-        if (g_mediaLibrary)
-            g_mediaLibrary->DiffFolderScan(scanned, watchedFolders, missing, newPaths);
+        // The scan's sorted paths against the media table's own path map, without a map of the scan.
+        if (g_mediaLibrary && g_mediaLibrary->GetMediaTable())
+            ::DiffFolderScan(g_mediaLibrary->GetMediaTable()->GetPathMap(), scanned, watchedFolders, missing, newPaths);
     }
 
 private:

@@ -21,11 +21,13 @@ struct SDiff
 SDiff Diff(const std::map<std::string, int>& library, const std::vector<std::string>& scan,
            const std::vector<std::string>& watched)
 {
-    CStringMap index(true), scanned(true);
+    CStringMap index(true);
     for (const auto& [path, id] : library)
         index.Insert(path.c_str(), id);
-    for (const std::string& path : scan)
-        scanned.Insert(path.c_str(), 0);
+    const std::set<std::string> ordered(scan.begin(), scan.end());
+    std::vector<const char*> scanned;
+    for (const std::string& path : ordered)
+        scanned.push_back(path.c_str());
     std::vector<std::int32_t> missing;
     std::vector<const char*> fresh;
     EXPECT_EQ(DiffFolderScan(index, scanned, watched, missing, fresh), 0);

@@ -4,13 +4,20 @@
 #include "Main/core/image/RasterImage.h"
 #include "Main/library/stores/ThumbnailStore.h"
 #include "Main/sequence/albums/ResourceAlbumView.h"
+#include "Platform/base/LanguageModule.h"
 #include "Platform/base/Profile.h"
+#include "Platform/ui/controls/Menu.h"
+#include "tests/support/BytesStream.h"
+#include "tests/support/Command.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestResources.h"
 
+#include <QCoreApplication>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -107,6 +114,62 @@ TEST(ResourceAlbum, SelectionRangeAndCheckedSets)
     album.UncheckAll();
     album.ReadChecked(cfg.c_str(), "Enjoy", "EffectNodes");
     EXPECT_EQ(album.GetCheckedItems()[1]->storedIndex, 106) << "reading gives back what was written";
+}
+
+// The entry writer makes an entry of a picture file: its name up to the first "_" (or the name
+// given instead), the number after it as the id, the picture at the asked size in 32 bits; a file
+// that is not a picture writes nothing. What it writes reads back as the store reads entries.
+TEST(ResourceAlbum, EntryWriterMakesEntriesOfPictureFiles)
+{
+    CTempFolder folder;
+    for (const char* name : {"Fade_12.png", "Plain.png", "Two_parts_7.png", "Dots.in.name_3.png"})
+        ASSERT_EQ(std::system(("convert -size 80x60 xc:'#3060a0' " + ShellQuote(folder.Path(name))).c_str()), 0);
+    folder.Put("notes.txt", "not a picture");
+    struct
+    {
+        const char* file;
+        const char* nameOverride;
+        int width, height;
+        const char* name;
+        int id;
+    } cases[] = {
+        {"Fade_12.png", "", 66, 50, "Fade", 12},
+        {"Plain.png", "", -1, -1, "Plain", 0},
+        {"Two_parts_7.png", "", 66, 50, "Two", 0},
+        {"Dots.in.name_3.png", "", 66, 50, "Dots.in.name", 3},
+        {"Fade_12.png", "Cross fade", 33, 25, "Cross fade", 12},
+        {"Fade_12.png", "A name much longer than the thirty-nine bytes of the field", 66, 50,
+         "A name much longer than the thirty-nine", 12},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " " + c.nameOverride);
+        CResourceAlbumItem writer;
+        std::snprintf(writer.label, sizeof writer.label, "%s", folder.Path(c.file).c_str());
+        std::snprintf(writer.nameOverride, sizeof writer.nameOverride, "%s", c.nameOverride);
+        writer.loadWidth = c.width;
+        writer.loadHeight = c.height;
+        CBytesStream out("");
+        const int written = writer.WriteEntry(out.get());
+        ASSERT_GT(written, 0);
+        const std::string bytes = out.Written();
+        EXPECT_EQ(static_cast<std::size_t>(written), bytes.size());
+        CBytesStream in(bytes);
+        CPictureEntry entry;
+        ASSERT_NE(entry.Load(in.get()), 0);
+        EXPECT_STREQ(entry.name, c.name);
+        EXPECT_EQ(entry.storedIndex, c.id);
+        ASSERT_TRUE(entry.picture);
+        EXPECT_EQ(entry.picture->width, c.width < 0 ? 80 : c.width);
+        EXPECT_EQ(entry.picture->height, c.height < 0 ? 60 : c.height);
+        EXPECT_EQ(entry.picture->bpp, 32);
+    }
+    for (const std::string& path : {folder.Path("notes.txt"), folder.Path("missing.png")}) {
+        CResourceAlbumItem writer;
+        std::snprintf(writer.label, sizeof writer.label, "%s", path.c_str());
+        CBytesStream out("");
+        EXPECT_EQ(writer.WriteEntry(out.get()), 0) << path;
+        EXPECT_TRUE(out.Written().empty()) << path;
+    }
 }
 
 namespace {
@@ -214,4 +277,62 @@ TEST_F(AlbumViewFixture, BandKeysAndScrolling)
     EXPECT_EQ(Selected(a), std::vector<int>{29});
     EXPECT_GE(29, a.firstVisible);
     EXPECT_LT(29, a.firstVisible + a.visibleCount);
+}
+
+// The right button on an entry makes it the selection alone and opens the album's menu, whose row
+// activates it; without an activation the row is greyed and choosing it does nothing. Empty space
+// opens no menu.
+TEST_F(AlbumViewFixture, ContextMenuActivatesTheEntry)
+{
+    std::string error;
+    HLANGMODULE module = LoadLanguageModule(TAVELOR_DATA "/Resource0.lang", &error);
+    ASSERT_NE(module, nullptr) << error;
+    TestResources().languageModule = module;
+    std::vector<int> activated;
+    int menus = 0;
+    bool greyed = false; // Return left the menu open
+    const auto rightClick = [this, &menus, &greyed](POINT p, bool choose) {
+        menus = -1;
+        greyed = false;
+        QTimer::singleShot(0, [&menus, &greyed, choose] {
+            menus = static_cast<int>(CMenu::TrackedPopupWindows().size());
+            if (menus > 0 && choose) {
+                CMenu::TrackedPopupWindows().at(0)->SendMessage(WM_KEYDOWN, VK_DOWN, 0);
+                CMenu::TrackedPopupWindows().at(0)->SendMessage(WM_KEYDOWN, VK_RETURN, 0);
+            }
+            // A greyed row leaves the menu open: the next turn of its loop closes it.
+            if (menus > 0)
+                QTimer::singleShot(0, [&greyed, choose] {
+                    if (!CMenu::TrackedPopupWindows().empty()) {
+                        greyed = choose;
+                        CMenu::TrackedPopupWindows().at(0)->SendMessage(WM_KEYDOWN, VK_ESCAPE, 0);
+                    }
+                });
+        });
+        view->SendMessage(WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(p.x, p.y));
+        // Without a menu the timer has not run yet.
+        QCoreApplication::processEvents();
+        return menus;
+    };
+    Click(PictureCentre(1));
+    Click(PictureCentre(3), MK_CONTROL);
+
+    view->onActivate = [&activated](CResourceAlbumItem* entry) { activated.push_back(entry->storedIndex); };
+    EXPECT_EQ(rightClick(PictureCentre(5), true), 1);
+    EXPECT_EQ(Selected(view->Album()), std::vector<int>{5});
+    EXPECT_EQ(view->Focus(), 5);
+    EXPECT_EQ(activated, std::vector<int>{105});
+    EXPECT_FALSE(greyed);
+    EXPECT_EQ(notices.back(), true);
+
+    view->onActivate = nullptr;
+    EXPECT_EQ(rightClick(PictureCentre(2), true), 1);
+    EXPECT_TRUE(greyed);
+    EXPECT_EQ(Selected(view->Album()), std::vector<int>{2});
+    EXPECT_EQ(rightClick(POINT{2, 2}, false), 0) << "no entry, no menu";
+    EXPECT_EQ(Selected(view->Album()), std::vector<int>{2}) << "and the selection stays";
+
+    TestResources().languageModule = nullptr;
+    FreeLanguageModule(module);
+    EXPECT_EQ(activated, std::vector<int>{105});
 }

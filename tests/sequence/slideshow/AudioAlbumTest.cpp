@@ -3,10 +3,12 @@
 
 #include "Main/sequence/slideshow/SlideshowAlbums.h"
 #include "Platform/base/Profile.h"
+#include "tests/support/Command.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -113,4 +115,49 @@ TEST_F(AudioAlbumFixture, SaveKeepsAppendedMusicAndItsChecks)
     const std::string once = File();
     { CAudioAlbum album(cfg); }
     EXPECT_EQ(File(), once);
+}
+
+// Music added to the album is measured by the program's own readers: its length and sample rate
+// are ffprobe's, for files made by ffmpeg and by sox in the album's kinds (MP3 at a constant and a
+// variable rate, WAV at 8 and 16 bits, WMA).
+TEST(AudioAlbumMeasure, LengthsAndRatesAreFfprobes)
+{
+    CTempFolder folder;
+    const std::string ffmpeg = "ffmpeg -nostdin -loglevel error -y -f lavfi -i ";
+    const struct
+    {
+        const char* name;
+        std::string make;
+    } cases[] = {
+        {"cbr.mp3", ffmpeg + "sine=frequency=440:sample_rate=44100:duration=2.7 -ac 2 -c:a libmp3lame -b:a 128k "},
+        {"vbr.mp3", ffmpeg + "sine=frequency=300:sample_rate=32000:duration=1.9 -ac 1 -c:a libmp3lame -q:a 4 "},
+        {"tone.wma", ffmpeg + "sine=frequency=440:sample_rate=44100:duration=1.3 -ac 2 -c:a wmav2 -b:a 128k "},
+        {"long.wav", ffmpeg + "sine=frequency=500:sample_rate=22050:duration=3.21 -ac 1 -c:a pcm_s16le "},
+        {"sox16.wav", "sox -n -r 48000 -c 2 -b 16 OUT synth 2.345 sine 440"},
+        {"sox8.wav", "sox -n -r 11025 -c 1 -b 8 OUT synth 0.75 square 220"},
+    };
+    const std::string cfg = folder.Path("AudioAlbum.cfg");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = folder.Path(c.name);
+        std::string command = c.make;
+        if (const std::size_t out = command.find("OUT"); out != std::string::npos)
+            command.replace(out, 3, ShellQuote(path));
+        else
+            command += ShellQuote(path);
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+        ASSERT_TRUE(AddAudioAlbumEntry(cfg, path));
+    }
+    CAudioAlbum album(cfg, false);
+    ASSERT_EQ(album.Entries().size(), std::size(cases));
+    for (const SAlbumEntry& entry : album.Entries()) {
+        SCOPED_TRACE(entry.path);
+        const std::string probe = RunCommand("ffprobe -v error -show_entries format=duration:stream=sample_rate "
+                                             "-of default=noprint_wrappers=1:nokey=1 " + ShellQuote(entry.path));
+        std::istringstream fields(probe);
+        double rate = 0, seconds = 0;
+        ASSERT_TRUE(fields >> rate >> seconds) << probe;
+        EXPECT_NEAR(entry.duration, seconds * 1000, 1.0);
+        EXPECT_EQ(entry.frequency, static_cast<std::uint32_t>(rate));
+    }
 }
