@@ -31,7 +31,7 @@ public:
         double meanGap = 0;
     };
 
-    // Keeps at most `capacity` frames (later ones are counted, not kept); no clock: steady_clock.
+    // Keeps the first `capacity` frames; no clock: steady_clock.
     explicit CFrameIntervalRecord(std::size_t capacity = 1 << 16, Clock clock = {});
 
     // Forgets what was kept.

@@ -1,15 +1,10 @@
 #include "Main/sequence/slideshow/EnjoyShow.h"
 #include "tests/sequence/slideshow/PrivateBus.h"
-#include "tests/support/Command.h"
-#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <csignal>
-#include <fstream>
-#include <sstream>
-#include <thread>
+#include <utility>
+#include <vector>
 
 namespace {
 
