@@ -77,6 +77,12 @@ int main(int argc, char** argv)
                 static_cast<int>(show.GetDuration() / 40), 40u, all.frames, all.dropped, all.longestGap, all.meanGap);
     std::printf("transitions: %d, %d frames on screen, %d dropped; longest gap inside one %.1f ms\n", transitions,
                 transitionFrames, inTransitions, longestInTransition);
+    // Where the screen waited two frames or more: which slide's time it was.
+    std::printf("waits of 80 ms or more at (ms of the show):");
+    for (std::size_t i = 1; i < frames.size(); ++i)
+        if (frames[i].at - frames[i - 1].at >= 80)
+            std::printf(" %u (%.0f ms)", frames[i].position, frames[i].at - frames[i - 1].at);
+    std::printf("\n");
     window.DestroyWindow();
     return 0;
 }
