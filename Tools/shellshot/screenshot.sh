@@ -12,7 +12,8 @@
 #                                  print|printalbum|webalbum|webalbumpage|
 #                                  videoedit|snapshotsettings|cellpreview|tagdrag|calendarzh|fixfrommenu|
 #                                  menuprint|menustoryboard|exportprogress|importdialog|albumview|albummenu|details|
-#                                  storysettings|storytext|storymusic|storytransitions|storyeffects|storyclipinfo|burndialog]
+#                                  storysettings|storytext|storymusic|storytransitions|storyeffects|storyclipinfo|burndialog|
+#                                  slideshowsize]
 # With "storyboard" the window opens with its storyboard pane and without the menu bar; "welcome"
 # is the first start with its welcome pages; "options", "database" and "movie" open Tools > Options,
 # Tools > Database and Help > Welcome Pages from the menu bar (keys typed with xdotool); with
@@ -69,6 +70,8 @@
 # "getphotos" offers a camera (libgphoto2's folder camera over SHOT_MEDIA, or generated pictures)
 # and SANE's test scanner, and opens File > Import from Camera or Scanner: the get-photos dialog with
 # the camera's first picture, its count, a typed event label and the dated target folder.
+# "slideshowsize" plays the same show after one that ended at the pictures' own size (the show
+# menu's Original Size, kept in Main.cfg): the 640x480 pictures 1:1 in the middle of the screen.
 # "slideshowoptions" goes on with the bar's Option button: the option pane over the show on its
 # transitions tab; "slideshowmusic" and "slideshowcaptions" then click its Music or Captions tab.
 # "storyframe" fills the storyboard as "storystrip" does and opens the editor with the Editor
@@ -171,6 +174,7 @@ case "$mode" in
       convert -seed "$((i + 70))" -size 640x480 plasma: -blur 0x3 "$home/Pictures/2024 Summer/IMG_$((4100 + i)).jpg"
     done ;;
   secondstart) printf '[UIConfig]\nVersion=1500\nFirstLaunch=0\nMainWndWidth=4000\nMainWndHeight=4000\n' > "$home/data/Dravisk/Main.cfg" ;;
+  slideshowsize) printf '[UIConfig]\nVersion=1500\nFirstLaunch=0\n[Enjoy]\nDisplaySize=0\n' > "$home/data/Dravisk/Main.cfg" ;;
   menu=*)
     # Where each popup's entry of the English menu bar stands, in pixels from the window's left edge.
     entries=(14 50 104 146 192 242 290)
@@ -485,13 +489,14 @@ xvfb-run -a -s "-screen 0 ${screen}x24" bash -c "
       sleep 1
     fi
   fi
-  if [ '${mode%%options}' = slideshow ] || [ '$mode' = slideshowmusic ] || [ '$mode' = slideshowcaptions ]; then
+  if [ '${mode%%options}' = slideshow ] || [ '$mode' = slideshowmusic ] || [ '$mode' = slideshowcaptions ] ||
+    [ '$mode' = slideshowsize ]; then
     # Two slides on by key, then a move of the mouse keeps the bar up for the screenshot.
     sleep 2
     xdotool key Right; sleep 1.5
     xdotool key Right; sleep 1
     xdotool mousemove 600 300; sleep 0.3; xdotool mousemove 640 320; sleep 0.6
-    if [ '$mode' != slideshow ]; then
+    if [ '$mode' != slideshow ] && [ '$mode' != slideshowsize ]; then
       # The bar's Option button; the pane slides up from the bar at the left of the screen.
       bar=\$(( ${screen#*x} - 110 ))
       xdotool mousemove 57 \$(( bar + 75 )) click 1; sleep 2

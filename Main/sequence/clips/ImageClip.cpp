@@ -42,6 +42,13 @@ void CImageClip::MakePicture(int width, int height)
     m_frameState = -1;
 }
 
+void CImageClip::SetEnlarge(int value)
+{
+    if (enlarge != value)
+        m_frameState = -1;
+    enlarge = value;
+}
+
 int CImageClip::Seek(std::uint32_t t)
 {
     m_clipTime = t - start;

@@ -48,6 +48,8 @@ public:
     int displayAspectX = 4;
     int displayAspectY = 3;
     int enlarge = -1;
+    // Changes `enlarge`; the next frame draws the picture again. Not while a reader runs.
+    void SetEnlarge(int value);
 
 private:
     void MakePicture(int width, int height);

@@ -2,12 +2,14 @@
 
 #include "Main/core/display/DDrawDisplay.h"
 #include "Main/core/image/RasterImage.h"
+#include "Main/core/imageops/ConvertImage.h"
 #include "Main/core/imageops/FitRect.h"
 #include "Main/core/imageops/ImageOps.h"
 #include "Main/core/util/Trace.h"
 #include "Main/media/sound/SoundOutput.h"
 #include "Main/sequence/clips/ClipList.h"
 #include "Main/sequence/model/MediaSequence.h"
+#include "Main/sequence/player/FrameIntervalRecord.h"
 #include "Main/sequence/player/PlayerOwner.h"
 #include "Main/sequence/player/SequenceMusicPlayer.h"
 #include "Platform/media/AutoResetEvent.h"
@@ -158,7 +160,7 @@ int CSequencePlayer::SeekTo(std::uint32_t t, int draw)
                             &position, &repeat, nullptr) >= 0)
         m_position = position;
     DrawFrame(m_frame.get());
-    KeepShown(m_frame.get());
+    KeepShown(ShownPicture());
     if (m_music)
         m_music->Seek(t);
     Report(t, 40);
@@ -294,8 +296,30 @@ void CSequencePlayer::DrawFrame(CImageBase* frame)
         return;
     if (!m_display)
         m_display = std::make_unique<CDDrawDisplay>(m_window, 8);
+    m_drewCentred = m_centred.load() && frame->width < client.right && frame->height < client.bottom;
+    if (m_drewCentred) {
+        // At its own size on black: the window's picture is made whole, so that no part of an
+        // earlier, larger frame stays in the margins.
+        if (!m_centredPicture || m_centredPicture->width != client.right || m_centredPicture->height != client.bottom ||
+            m_centredPicture->bpp != frame->bpp)
+            m_centredPicture = std::make_unique<CRasterImage>(client.right, client.bottom, frame->bpp);
+        RECT placed{};
+        FitRectShrink(frame->width, frame->height, client.right, client.bottom, &placed);
+        FillOutsideRect(m_centredPicture.get(), placed.left, placed.top, placed.right - placed.left,
+                        placed.bottom - placed.top, 0);
+        ConvertImage(m_centredPicture.get(), &placed, frame, nullptr);
+        m_display->BlitImageFitted(m_centredPicture.get(), 0, 0, client.right, client.bottom, 0, 0, nullptr);
+        return;
+    }
     // Scaled to the window, keeping the frame's own shape.
     m_display->BlitImageFitted(frame, 0, 0, client.right, client.bottom, 0, 0, nullptr);
+}
+
+CImageBase* CSequencePlayer::ShownPicture()
+{
+    if (m_drewCentred)
+        return m_centredPicture.get();
+    return m_frame.get();
 }
 
 void CSequencePlayer::WindowSized()
@@ -334,7 +358,7 @@ std::unique_ptr<CRasterImage> CSequencePlayer::CopyShownFrame()
         // The first call: while no thread renders, the frame buffer is the one on show.
         std::lock_guard lock(m_waitMutex);
         if (m_threadDone && m_frame)
-            KeepShown(m_frame.get());
+            KeepShown(ShownPicture());
     }
     std::lock_guard lock(m_shownMutex);
     if (!m_shown || !m_shown->pixels)
@@ -434,8 +458,10 @@ void CSequencePlayer::Run()
             m_still = repeat != 0;
             if (!m_still) {
                 DrawFrame(m_frame.get());
-                KeepShown(m_frame.get());
+                KeepShown(ShownPicture());
             }
+            if (m_record)
+                m_record->Presented(position, interval);
             Report(position, interval);
         }
         if (position >= m_source->GetDuration()) {

@@ -19,6 +19,7 @@
 #include <vector>
 
 class CDDrawDisplay;
+class CFrameIntervalRecord;
 class CImageBase;
 class CRasterImage;
 class CMediaSequence;
@@ -73,11 +74,19 @@ public:
     std::uint32_t GetFrameInterval();
     // The window's client area changed: frames are fitted into the new one. UI thread.
     void WindowSized();
-    // A copy of the last frame drawn (null before any): what the window shows, without reading the
-    // screen. UI thread.
+    // The display-size switch: set, a frame smaller than the window is shown at its own size in
+    // the middle of a black window; cleared, every frame is scaled to fit the window. Takes effect
+    // from the next frame drawn.
+    void SetCentred(bool centred) { m_centred = centred; }
+    bool IsCentred() const { return m_centred.load(); }
+    // A copy of the last frame drawn (null before any): what the window shows (a frame shown at its
+    // own size, with its black margins), without reading the screen. UI thread.
     virtual std::unique_ptr<CRasterImage> CopyShownFrame();
     // For the storyboard: the sequence whose music track plays beside the pictures in mode 1.
     void SetMusicSequence(CMediaSequence* sequence) { m_musicSequence = sequence; }
+    // Every frame the render thread puts on screen from now on is noted there (null: none). Not
+    // owned; set while no thread runs.
+    void SetFrameRecord(CFrameIntervalRecord* record) { m_record = record; }
 
 protected:
     // The render thread.
@@ -112,6 +121,12 @@ protected:
     std::mutex m_clientMutex;
     std::atomic<bool> m_volumeChanged{false};
     CMediaSequence* m_musicSequence = nullptr;
+    CFrameIntervalRecord* m_record = nullptr;
+    std::atomic<bool> m_centred{false};
+    // The window's picture of a frame shown at its own size, when the last draw made one.
+    std::unique_ptr<CRasterImage> m_centredPicture;
+    bool m_drewCentred = false;
+    CImageBase* ShownPicture();
     std::unique_ptr<CSequenceMusicPlayer> m_music;
     // The frame last drawn, kept once someone asked for it (the render thread writes m_frame).
     std::mutex m_shownMutex;

@@ -112,6 +112,9 @@ std::unique_ptr<CClip> CEnjoySequence::MakeVideoClip(const SSlideSource& medium)
     clip->GetItem()->mediaId = medium.id;
     if (g_mediaLibrary)
         g_mediaLibrary->UpdateMedia(clip->GetItem(), 1);
+    // A video the library has not measured (or no library) measures its own file.
+    if (clip->GetDuration() == 0)
+        clip->GetItem()->MakeThumbnail(0, 0, 0, 0, 0, 0);
     clip->length = clip->GetDuration();
     return clip;
 }
@@ -169,8 +172,16 @@ void CEnjoySequence::FitPicturesTo(int screenWidth, int screenHeight)
             auto* picture = static_cast<CImageClip*>(c);
             picture->displayAspectX = screenWidth;
             picture->displayAspectY = screenHeight;
-            picture->enlarge = 1;
         }
+    SetDisplaySize(m_fitPictures);
+}
+
+void CEnjoySequence::SetDisplaySize(int fit)
+{
+    m_fitPictures = fit ? 1 : 0;
+    for (int i = 0; i < GetClipCount(); ++i)
+        if (CClip* c = GetClip(kMainTrack, i); c && c->kind == eClipPicture)
+            static_cast<CImageClip*>(c)->SetEnlarge(m_fitPictures);
 }
 
 void CEnjoySequence::ApplyTransitions(const std::vector<int>& types)

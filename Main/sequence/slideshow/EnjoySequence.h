@@ -58,9 +58,14 @@ public:
     int BuildShow(const std::vector<SSlideSource>& media, std::uint32_t pictureMs, int* start);
     int GetClipCount() const;
     MediaId SlideMediaId(int i) const { return GetClipMediaId(i); }
-    // The show is seen on a screen of square pixels of that size: pictures keep their shape and
-    // fill it as far as they can.
+    // The show is seen on a screen of square pixels of that size: pictures keep their shape and,
+    // fitted, fill it as far as they can; at their own size they are drawn 1:1, centred, and only
+    // pictures larger than the screen are made smaller (a slide always shows its whole picture).
     void FitPicturesTo(int screenWidth, int screenHeight);
+    // 1 fits the pictures to the screen, 0 shows them at their own size (videos are the player's).
+    // Not while a reader runs.
+    void SetDisplaySize(int fit);
+    int GetDisplaySize() const { return m_fitPictures; }
     // Every transition type in turn between the slides that can take one (1000 ms); an empty list
     // removes them all.
     void ApplyTransitions(const std::vector<int>& types);
@@ -112,6 +117,7 @@ private:
 
     HWND m_owner;
     std::atomic<int> m_slide{-1};
+    int m_fitPictures = 1;
     int m_notifiedRole = -1;
     int m_notifiedIndex = -1;
     int m_drawnIndex = -1;

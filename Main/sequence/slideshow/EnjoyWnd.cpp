@@ -252,6 +252,7 @@ bool CEnjoyWnd::BuildShow()
     int start = m_startIndex;
     if (m_sequence->BuildShow(m_media, static_cast<std::uint32_t>(m_duration) * 1000u, &start) <= 0)
         return false;
+    m_sequence->SetDisplaySize(m_displaySize);
     m_sequence->FitPicturesTo(m_width, m_height);
     m_startIndex = std::min(start, m_sequence->GetClipCount() - 1);
     m_slideMedia = m_sequence->SlideMediaId(m_startIndex);
@@ -263,6 +264,7 @@ bool CEnjoyWnd::CreatePlayer()
     IPlayerOwner* owner = this;
     m_player = std::make_unique<CSequencePlayer>(m_sequence.get(), CSequencePlayer::eModeSlideshow,
                                                  m_show->GetSafeHwnd(), owner);
+    m_player->SetCentred(m_displaySize == 0);
     m_player->SetOutputSize(m_width, m_height, m_startIndex == 0 ? 1 : 0);
     if (m_startIndex == 0) {
         if (!m_player->SeekTo(0, 1))
@@ -790,7 +792,20 @@ void CEnjoyWnd::UpdatePlainButton()
         plain->SetCheck(m_plainShow ? 1 : 0);
 }
 
-void CEnjoyWnd::ToggleDisplaySize() { m_displaySize = m_displaySize ? 0 : 1; }
+void CEnjoyWnd::ToggleDisplaySize()
+{
+    m_displaySize = m_displaySize ? 0 : 1;
+    if (!m_sequence || !m_player)
+        return;
+    // The pictures are drawn again at the new size where the show stands.
+    const std::uint32_t position = m_player->GetPosition();
+    StopForChange();
+    m_sequence->SetDisplaySize(m_displaySize);
+    m_player->SetCentred(m_displaySize == 0);
+    m_player->SeekTo(position, 1);
+    if (m_playing)
+        m_player->Play();
+}
 
 void CEnjoyWnd::ApplyCheckedTransitions()
 {

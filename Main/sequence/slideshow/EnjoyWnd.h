@@ -119,12 +119,8 @@ public:
     int CurrentSourceKind() const override;
     int GetDisplaySize() const override { return m_displaySize; }
     bool IsImportShow() const override { return m_importShow; }
-    // The player draws every frame fitted to the screen: the original-size switch waits for it.
     // A show while importing has no options.
-    bool OffersShowCommand(UINT id) const override
-    {
-        return id != kShowFitSize && id != kShowOriginalSize && !(id == kShowOptions && m_importShow);
-    }
+    bool OffersShowCommand(UINT id) const override { return !(id == kShowOptions && m_importShow); }
     void OnShowCommand(UINT id) override;
     void RedrawFrame() override;
 

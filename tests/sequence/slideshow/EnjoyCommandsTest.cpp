@@ -1,14 +1,19 @@
 #include "Main/core/codecs/JpegCodec.h"
 #include "Main/core/image/RasterImage.h"
+#include "Main/sequence/player/SequencePlayer.h"
+#include "Main/sequence/slideshow/EnjoyShow.h"
 #include "Main/sequence/slideshow/EnjoyWnd.h"
 #include "Platform/base/MessageBox.h"
 #include "Platform/ui/dialogs/LanguageModule.h"
 #include "Platform/ui/dialogs/MessageBox.h"
+#include "tests/sequence/SequenceTestSupport.h"
+#include "tests/sequence/slideshow/PrivateBus.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestResources.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -101,10 +106,10 @@ struct SCommandShow
         SetMessageBeepHook(previousBeep);
         SetSkinLayoutFolder(nullptr);
     }
-    SSlideSource Picture(int id, const char* name)
+    SSlideSource Picture(int id, const char* name, int width = 64, int height = 48)
     {
         const std::string path = folder.Path(name);
-        SaveCorners(path, 64, 48);
+        SaveCorners(path, width, height);
         return SSlideSource{id, path, eMediaPicture, false};
     }
 };
@@ -152,6 +157,127 @@ TEST(EnjoyCommands, RotationRefusals)
         show.wnd->SendMessage(WM_COMMAND, kEnjoyTurnLeftButton, 0);
         EXPECT_EQ(g_beeps, 2);
     }
+}
+
+// The rectangle (x, y, w, h) of a picture as RGB.
+SRgbPicture Crop(const SRgbPicture& p, int x, int y, int w, int h)
+{
+    SRgbPicture out{w, h, {}};
+    for (int row = y; row < y + h; ++row)
+        out.rgb.insert(out.rgb.end(), p.rgb.begin() + (static_cast<std::ptrdiff_t>(row) * p.width + x) * 3,
+                       p.rgb.begin() + (static_cast<std::ptrdiff_t>(row) * p.width + x + w) * 3);
+    return out;
+}
+
+bool AllBlackOutside(const SRgbPicture& p, int x, int y, int w, int h)
+{
+    for (int row = 0; row < p.height; ++row)
+        for (int col = 0; col < p.width; ++col) {
+            if (col >= x && col < x + w && row >= y && row < y + h)
+                continue;
+            const std::uint8_t* c = p.rgb.data() + (static_cast<std::size_t>(row) * p.width + col) * 3;
+            if (c[0] || c[1] || c[2])
+                return false;
+        }
+    return true;
+}
+
+// The show's menu switches between pictures fitted to the screen and pictures at their own size:
+// a small picture is then drawn 1:1 in the middle of a black screen (the pixels djpeg decodes), a
+// picture larger than the screen still shows whole, and Fit scales the small one up again (as
+// ImageMagick scales djpeg's pixels). The next show starts at the size the last one ended with.
+TEST(EnjoyCommands, DisplaySizeKeepsPicturesAtTheirOwnSize)
+{
+    if (std::system("command -v djpeg >/dev/null && command -v convert >/dev/null") != 0)
+        GTEST_SKIP() << "djpeg or convert missing";
+    SCommandShow show;
+    const std::string video = show.folder.Path("small.mpg");
+    ASSERT_TRUE(Ffmpeg("-f lavfi -i testsrc=size=64x48:rate=25:duration=2 -c:v mpeg1video " + ShellQuote(video)));
+    show.media = {show.Picture(30, "small.jpg"), show.Picture(31, "large.jpg", 1200, 900),
+                  SSlideSource{32, video, eMediaVideo, false}};
+    const std::string small = ShellQuote(show.media[0].path);
+    const SRgbPicture own = PpmFromCommand("djpeg -ppm " + small);
+    const SRgbPicture fitted = PpmFromCommand("djpeg -ppm " + small + " | convert ppm:- -resize 800x600! ppm:-");
+    ASSERT_EQ(own.width, 64);
+    ASSERT_EQ(fitted.width, 800);
+    ASSERT_TRUE(show.wnd->StartShow(&show.frame, show.media, 0, 0));
+    auto shown = [&] {
+        std::unique_ptr<CRasterImage> frame = show.wnd->GetPlayer()->CopyShownFrame();
+        return frame ? RgbOf(frame.get()) : SRgbPicture{};
+    };
+    auto command = [&](UINT id) { show.wnd->GetShowWindow()->SendMessage(WM_COMMAND, id, 0); };
+
+    EXPECT_EQ(show.wnd->GetDisplaySize(), 1);
+    EXPECT_GT(PsnrOf(shown(), fitted), 30.0);
+
+    command(kShowOriginalSize);
+    EXPECT_EQ(show.wnd->GetDisplaySize(), 0);
+    SRgbPicture frame = shown();
+    ASSERT_EQ(frame.width, 800);
+    EXPECT_GT(PsnrOf(Crop(frame, 368, 276, 64, 48), own), 45.0);
+    EXPECT_TRUE(AllBlackOutside(frame, 368, 276, 64, 48));
+
+    show.wnd->SendMessage(WM_KEYDOWN, VK_RIGHT, 0);
+    frame = shown();
+    ASSERT_EQ(frame.width, 800);
+    EXPECT_FALSE(AllBlackOutside(frame, 1, 1, 798, 598)) << "the large picture fills the screen";
+
+    // A video slide likewise, and there the menu offers the way back.
+    ASSERT_EQ(show.wnd->GetSequence()->GetClipCount(), 3);
+    show.wnd->SendMessage(WM_KEYDOWN, VK_RIGHT, 0);
+    EXPECT_EQ(show.wnd->GetSequence()->CurrentSlide(), 2);
+    frame = shown();
+    ASSERT_EQ(frame.width, 800);
+    EXPECT_TRUE(AllBlackOutside(frame, 368, 276, 64, 48));
+    EXPECT_FALSE(AllBlackOutside(frame, 0, 0, 0, 0)) << "the video shows";
+    const std::vector<UINT> greyed = GreyedShowCommands(false, show.wnd->CurrentSourceKind(), show.wnd->GetDisplaySize(), false);
+    EXPECT_EQ(std::count(greyed.begin(), greyed.end(), kShowFitSize), 0);
+    EXPECT_EQ(std::count(greyed.begin(), greyed.end(), kShowOriginalSize), 1);
+    command(kShowFitSize);
+    const SRgbPicture fittedVideo = shown();
+    EXPECT_FALSE(AllBlackOutside(fittedVideo, 1, 1, fittedVideo.width - 2, fittedVideo.height - 2))
+        << "no margins: the window scales the video to fit";
+    command(kShowOriginalSize);
+
+    show.wnd->SendMessage(WM_KEYDOWN, VK_LEFT, 0);
+    show.wnd->SendMessage(WM_KEYDOWN, VK_LEFT, 0);
+    command(kShowFitSize);
+    EXPECT_EQ(show.wnd->GetDisplaySize(), 1);
+    EXPECT_GT(PsnrOf(shown(), fitted), 30.0);
+
+    command(kShowOriginalSize);
+    show.wnd->Exit();
+    DispatchPendingMessages();
+    ASSERT_TRUE(show.wnd->StartShow(&show.frame, show.media, 0, 0));
+    EXPECT_EQ(show.wnd->GetDisplaySize(), 0);
+    EXPECT_TRUE(AllBlackOutside(shown(), 368, 276, 64, 48));
+    show.wnd->Exit();
+    DispatchPendingMessages();
+}
+
+// A show keeps the screen on from its start to its end: a monitor on a private bus sees Inhibit
+// once the show is on screen, and UnInhibit only after Esc ended it.
+TEST(EnjoyCommands, ScreenSaverHeldOffFromStartToEnd)
+{
+    if (const std::string missing = CPrivateBus::Missing(); !missing.empty())
+        GTEST_SKIP() << "no private D-Bus bus without " << missing;
+    CPrivateBus bus;
+    ASSERT_TRUE(bus.Running());
+    SCommandShow show;
+    show.wnd->screenSaverBus = bus.address;
+    show.media = {show.Picture(40, "s0.jpg"), show.Picture(41, "s1.jpg")};
+    ASSERT_TRUE(show.wnd->StartShow(&show.frame, show.media, 0, 1));
+    std::string seen = bus.WaitFor("member=Inhibit");
+    EXPECT_NE(seen.find("member=Inhibit"), std::string::npos) << seen;
+    EXPECT_EQ(seen.find("member=UnInhibit"), std::string::npos) << seen;
+    show.wnd->SendMessage(WM_KEYDOWN, VK_ESCAPE, 0);
+    DispatchPendingMessages();
+    EXPECT_FALSE(show.wnd->IsShowing());
+    seen = bus.WaitFor("member=UnInhibit");
+    const auto inhibit = seen.find("member=Inhibit");
+    const auto uninhibit = seen.find("member=UnInhibit");
+    ASSERT_NE(uninhibit, std::string::npos) << seen;
+    EXPECT_LT(inhibit, uninhibit);
 }
 
 // Ending a show gives the library the medium of the slide shown last.

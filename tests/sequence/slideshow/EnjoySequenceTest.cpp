@@ -1,13 +1,18 @@
+#include "Main/core/codecs/ImageFile.h"
 #include "Main/core/image/RasterImage.h"
+#include "Main/core/imageops/ConvertImage.h"
 #include "Main/core/io/AppResourceFiles.h"
 #include "Main/sequence/clips/ClipList.h"
 #include "Main/sequence/clips/ImageClip.h"
 #include "Main/sequence/slideshow/EnjoySequence.h"
 #include "Main/sequence/slideshow/SlideshowPlaylist.h"
+#include "tests/sequence/SequenceTestSupport.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <set>
 
@@ -220,6 +225,84 @@ TEST(EnjoySequence, MissingFileShowsFromTheNextRedraw)
         EXPECT_EQ(strip.Cell(5), SlideColour(1));
     }
     SetAppResources(nullptr);
+}
+
+// The strip's pictures against approved ones (tests/fixtures/sequence/strip.png; TAVELOR_APPROVE=1
+// writes it instead): the start of a show, moves of one to five slides (the middle and the last step
+// of each animation) and of six and more (redrawn at once), backwards too, the end of the show, a
+// slide whose file is missing, a video and a scene with their marks. No text is drawn, so the
+// pictures must match but for a few levels of colour.
+TEST(EnjoySequence, StripPicturesMatchTheApproved)
+{
+    if (std::system("command -v convert >/dev/null && command -v compare >/dev/null") != 0)
+        GTEST_SKIP() << "ImageMagick missing";
+    CTempFolder folder;
+    const std::string video = folder.Path("v.mpg");
+    ASSERT_TRUE(Ffmpeg("-f lavfi -i testsrc=size=64x48:rate=25:duration=1 -c:v mpeg1video " + ShellQuote(video)));
+    CAppResourceFiles resources;
+    resources.uiFolder = TAVELOR_PROGRAM_SKIN;
+    SetAppResources(&resources);
+    constexpr int kWidth = 11 * 62 + 2;
+    constexpr int kHeight = 49;
+    std::vector<std::unique_ptr<CRasterImage>> kept;
+    {
+        CTestSequence show;
+        std::vector<SSlideSource> media;
+        for (int i = 0; i < 24; ++i)
+            media.push_back(Medium(i, i == 8 ? eMediaVideo : i == 9 ? eMediaVideoScene : eMediaPicture));
+        media[8].path = media[9].path = video;
+        media[9].id = -1; // a scene is no medium of its own
+        ASSERT_EQ(show.BuildShow(media, 3000, nullptr), 24);
+        show.gone.insert(11);
+        const int cell = CEnjoySequence::CellWidthFor(kWidth);
+        auto strip = CRasterImage::CreateFilled(5 * cell + kWidth + 12, kHeight, 32, nullptr);
+        std::vector<int> offsets;
+        std::vector<std::unique_ptr<CRasterImage>> steps;
+        show.SetStrip(strip.get(), kWidth, kHeight, [&](int offset) {
+            // What reaches the screen at each step.
+            offsets.push_back(offset);
+            auto shown = std::make_unique<CRasterImage>(kWidth, kHeight, 32);
+            const RECT part{offset, 0, offset + kWidth, kHeight};
+            ConvertImage(shown.get(), nullptr, strip.get(), &part);
+            steps.push_back(std::move(shown));
+        });
+        struct SMove
+        {
+            int to, full;
+        } moves[] = {{0, 1}, {1, 0}, {3, 0}, {6, 0}, {10, 0}, {15, 0}, {9, 0}, {4, 0}, {23, 0}, {18, 0}};
+        for (const SMove& m : moves) {
+            CClip* clip = show.GetClip(kMainTrack, m.to);
+            show.Seek(clip->start + clip->length / 2);
+            offsets.clear();
+            steps.clear();
+            show.RedrawStrip(m.full);
+            ASSERT_FALSE(steps.empty()) << m.to;
+            if (steps.size() > 2)
+                kept.push_back(std::move(steps[steps.size() / 2]));
+            kept.push_back(std::move(steps.back()));
+        }
+    }
+    SetAppResources(nullptr);
+    CRasterImage page(kWidth, kHeight * static_cast<int>(kept.size()), 32);
+    for (std::size_t i = 0; i < kept.size(); ++i)
+    {
+        const RECT row{0, static_cast<int>(i) * kHeight, kWidth, static_cast<int>(i + 1) * kHeight};
+        ConvertImage(&page, &row, kept[i].get(), nullptr);
+    }
+    const std::string bmp = folder.Path("strip.bmp");
+    const std::string png = folder.Path("strip.png");
+    ASSERT_TRUE(SaveBmpImage(&page, bmp.c_str()));
+    ASSERT_EQ(std::system(("convert " + ShellQuote(bmp) + " " + ShellQuote(png)).c_str()), 0);
+    const std::string approved = std::string(TAVELOR_FIXTURES) + "/sequence/strip.png";
+    if (std::getenv("TAVELOR_APPROVE")) {
+        std::filesystem::create_directories(std::string(TAVELOR_FIXTURES) + "/sequence");
+        std::filesystem::copy_file(png, approved, std::filesystem::copy_options::overwrite_existing);
+        GTEST_SKIP() << "approved " << approved;
+    }
+    ASSERT_TRUE(std::filesystem::exists(approved));
+    const std::string differing =
+        RunCommand("compare -metric AE -fuzz 2% " + ShellQuote(png) + " " + ShellQuote(approved) + " null: 2>&1");
+    EXPECT_EQ(differing, "0") << "pixels differing from " << approved;
 }
 
 // Hit test: the middle cell, the gaps and the band above and below give nothing; cell 0 is five

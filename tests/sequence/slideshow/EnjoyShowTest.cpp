@@ -1,14 +1,10 @@
 #include "Main/sequence/slideshow/EnjoyShow.h"
-#include "tests/support/Command.h"
-#include "tests/support/TempFolder.h"
+#include "tests/sequence/slideshow/PrivateBus.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <csignal>
-#include <fstream>
-#include <sstream>
-#include <thread>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -112,37 +108,19 @@ TEST(EnjoyShow, KeysClicksAndMoves)
 // Inhibit when it is made and UnInhibit when it goes.
 TEST(EnjoyShow, ScreenSaverHeldOffWhileShowing)
 {
-    CTempFolder folder;
-    const std::string address = "unix:path=" + folder.Path("bus");
-    const std::string config = folder.Put("bus.conf", "<busconfig><type>session</type><listen>" + address +
-                                                          "</listen><policy context=\"default\"><allow send_destination=\"*\" "
-                                                          "eavesdrop=\"true\"/><allow eavesdrop=\"true\"/><allow own=\"*\"/>"
-                                                          "</policy></busconfig>");
-    const std::string pid = RunCommand("dbus-daemon --config-file=" + ShellQuote(config) + " --fork --print-pid");
-    ASSERT_FALSE(pid.empty());
-    const std::string log = folder.Path("monitor.log");
-    RunCommand("(dbus-monitor --address " + ShellQuote(address) +
-               " \"interface='org.freedesktop.ScreenSaver'\" > " + ShellQuote(log) + " 2>&1 & echo $! > " +
-               ShellQuote(folder.Path("monitor.pid")) + ")");
-    // The monitor is listening once it has printed its own name.
-    for (int i = 0; i < 400 && CTempFolder::Get(log).find("NameAcquired") == std::string::npos; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (const std::string missing = CPrivateBus::Missing(); !missing.empty())
+        GTEST_SKIP() << "no private D-Bus bus without " << missing;
+    CPrivateBus bus;
+    ASSERT_TRUE(bus.Running());
     {
         COwner owner;
         owner.keyWindow.Create("", WS_POPUP, RECT{0, 0, 10, 10}, nullptr);
-        CEnjoyShow show(&owner, address);
+        CEnjoyShow show(&owner, bus.address);
         ASSERT_TRUE(show.CreateShow(nullptr, 320, 240));
         show.DestroyWindow();
         owner.keyWindow.DestroyWindow();
     }
-    std::string seen;
-    for (int i = 0; i < 400; ++i) {
-        seen = CTempFolder::Get(log);
-        if (seen.find("member=UnInhibit") != std::string::npos)
-            break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    RunCommand("kill $(cat " + ShellQuote(folder.Path("monitor.pid")) + ") " + pid);
+    const std::string seen = bus.WaitFor("member=UnInhibit");
     const auto inhibit = seen.find("member=Inhibit");
     const auto uninhibit = seen.find("member=UnInhibit");
     ASSERT_NE(inhibit, std::string::npos) << seen;
