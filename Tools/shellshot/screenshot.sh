@@ -65,8 +65,8 @@
 # window. "calendar" imports the pictures dated over three months (their file times) and opens
 # Library > Calendar > By Month: the month calendar with thumbnails and counts. "calendarzh" does the
 # same under a Chinese locale (LC_ALL=zh_CN.UTF-8): the months' titles read year first.
-# "tagdrag" clicks the Tags tab and drags the panel's first tag onto the second thumbnail: the tag
-# is attached to that picture, which becomes the selection.
+# "tagdrag" clicks the second thumbnail and the Tags tab, drags the panel's "Family" tag onto that
+# thumbnail and ticks the tag's box: the tag search shows the one picture the drop tagged.
 # "getphotos" offers a camera (libgphoto2's folder camera over SHOT_MEDIA, or generated pictures)
 # and SANE's test scanner, and opens File > Import from Camera or Scanner: the get-photos dialog with
 # the camera's first picture, its count, a typed event label and the dated target folder.
@@ -207,6 +207,7 @@ case "$mode" in tagdrag|calendarzh) pictures_first=1 ;; esac
 case "$mode" in fixfrommenu|menuprint|menustoryboard) pictures_first=1 ;; esac
 after_keys=
 tag_drag=
+tag_tick=
 program_locale=
 case "$mode" in details) pictures_first=1 ;; esac
 post_click=
@@ -275,9 +276,11 @@ if [ "$pictures_first" = 1 ]; then
     keys='alt+l c m'
     [ "$mode" = calendarzh ] && program_locale='zh_CN.UTF-8'
   elif [ "$mode" = tagdrag ]; then
-    # The Tags tab, then the first tag's row dragged onto the second thumbnail.
-    clicks="${SHOT_TAGS_TAB:-160 88} -"
-    tag_drag="${SHOT_TAG_DRAG:-150 162 540 230}"
+    # The second thumbnail alone selected and the Tags tab, then the "Family" row (no imported
+    # picture has it) dragged onto that thumbnail and its box ticked.
+    clicks="540 230 - ${SHOT_TAGS_TAB:-160 88} -"
+    tag_drag="${SHOT_TAG_DRAG:-150 260 540 230}"
+    tag_tick="${SHOT_TAG_TICK:-60 260}"
   elif [ "$mode" = print ] || [ "$mode" = printalbum ]; then
     # Eight thumbnails (a click, then Ctrl+clicks) and the print command of the Create menu.
     clicks='340 230 - 540 230 ctrl 740 230 ctrl 940 230 ctrl 340 400 ctrl 540 400 ctrl 740 400 ctrl 940 400 ctrl'
@@ -566,6 +569,10 @@ xvfb-run -a -s "-screen 0 ${screen}x24" bash -c "
     for i in 0 1 2 3 4; do xdotool mousemove --window \$window \$((\$3 + i % 2)) \$((\$4 + i)) sleep 0.2; done
     xdotool mouseup 1
     sleep 2
+    if [ -n '$tag_tick' ]; then
+      xdotool mousemove --window \$window $tag_tick click 1
+      sleep 2
+    fi
   fi
   if [ -n \"$web_title\" ]; then
     # The title box of the web album settings (below the theme list), emptied and typed into.

@@ -240,11 +240,14 @@ void CMediaTreeView::RebuildTree(int keepHandling, int hint, int refresh)
         if (CMediaTreeNode* node = m_tree->GetNode(i))
             node->viewItem = 0;
     m_counts = CountAllNodeMedia(*m_tree);
+    // The whole tree is built apart from the widget and shown in one step.
+    SetRedraw(FALSE);
     HTREEITEM root = InsertNodeItem(0, TVI_ROOT, TVI_LAST, true);
     if (root) {
         InsertChildItems(0, root);
         Expand(root, TVE_EXPAND);
     }
+    SetRedraw(TRUE);
     m_counts.clear();
     if (keepHandling)
         m_updating = 0;

@@ -1,8 +1,13 @@
 #include "Main/browser/tree/NodeCounts.h"
 
+#include "Main/library/database/MediaRecord.h"
+#include "Main/library/database/MediaTable.h"
 #include "Main/library/tree/MediaCell.h"
 #include "Main/library/tree/MediaTree.h"
 #include "Main/library/tree/MediaTreeNode.h"
+
+#include <algorithm>
+#include <cstdint>
 
 namespace {
 
@@ -24,6 +29,20 @@ std::vector<int> CountAllNodeMedia(const CMediaTree& tree, bool* oneWalk)
     const CMediaTreeNode* root = tree.GetRoot();
     if (!root)
         return counts;
+    // Without a filter a media's visibility is its record's hidden mark: read in the table's order
+    // first, since the walk below visits the records at random, a cache miss each.
+    std::vector<std::uint8_t> marks;
+    const CMediaTable* table = tree.GetMediaTable();
+    if (!tree.GetFilter() && table) {
+        marks.resize(static_cast<std::size_t>(std::max(table->GetRecordSlotCount(), 0)), 0);
+        const bool showHidden = tree.GetShowHidden() != 0;
+        for (std::size_t id = 0; id < marks.size(); ++id)
+            if (const CMediaRecord* record = table->GetRecord(static_cast<int>(id)))
+                marks[id] = showHidden || !record->IsHidden() ? 1 : 0;
+    }
+    const auto visible = [&](int id) {
+        return id >= 0 && static_cast<std::size_t>(id) < marks.size() ? marks[static_cast<std::size_t>(id)] : tree.IsVisible(id);
+    };
     const MediaCell* cursor = root->head;
     for (const CMediaTreeNode* node = tree.FirstNodePostOrder(); node; node = tree.NextNodePostOrder(node)) {
         if (node->index >= counts.size())
@@ -44,7 +63,7 @@ std::vector<int> CountAllNodeMedia(const CMediaTree& tree, bool* oneWalk)
         for (int left = node->count - children; left > 0; --left) {
             if (!cursor)
                 return CountEachNode(tree);
-            shown += tree.IsVisible(cursor->id);
+            shown += visible(cursor->id);
             cursor = cursor->next;
         }
         counts[static_cast<std::size_t>(node->index)] = shown;

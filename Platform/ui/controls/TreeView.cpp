@@ -17,16 +17,43 @@
 
 #include <algorithm>
 #include <cstring>
-#include <unordered_set>
 #include <vector>
 
 namespace {
 
-constexpr int kDataRole = Qt::UserRole;
-constexpr int kImageRole = Qt::UserRole + 1;
-constexpr int kSelectedImageRole = Qt::UserRole + 2;
+constexpr int kItemType = QTreeWidgetItem::UserType + 1;
 
-constexpr int kCheckRole = Qt::UserRole + 3;
+// An item keeps the caller's values as plain members: a tree of thousands of items is made and
+// thrown away in a few milliseconds, without a QVariant per value.
+class TreeItem : public QTreeWidgetItem
+{
+public:
+    explicit TreeItem(std::uintptr_t handleValue) : QTreeWidgetItem(kItemType), handle(handleValue) {}
+
+    QVariant data(int column, int role) const override
+    {
+        if (column == 0 && (role == Qt::DisplayRole || role == Qt::EditRole))
+            return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+        return QTreeWidgetItem::data(column, role);
+    }
+
+    void SetText(const char* newText)
+    {
+        text = newText ? newText : "";
+        emitDataChanged();
+    }
+
+    std::uintptr_t handle;
+    std::string text;
+    LPARAM value = 0;
+    int image = 0;
+    int selectedImage = 0;
+    bool check = false;
+    // Asked for while the item was not yet in the widget: applied when it is shown.
+    bool expandWanted = false;
+};
+
+TreeItem* AsItem(QTreeWidgetItem* item) { return item && item->type() == kItemType ? static_cast<TreeItem*>(item) : nullptr; }
 
 class TreeWidget : public QTreeWidget
 {
@@ -53,10 +80,14 @@ protected:
     }
 };
 
-HTREEITEM ToHandle(QTreeWidgetItem* item) { return reinterpret_cast<HTREEITEM>(item); }
+HTREEITEM ToHandle(QTreeWidgetItem* item)
+{
+    TreeItem* own = AsItem(item);
+    return own ? reinterpret_cast<HTREEITEM>(own->handle) : nullptr;
+}
 
 // A text cut to fit a buffer of `limit` bytes with its terminator, never inside a UTF-8 sequence.
-QString CutText(const char* text, int limit)
+std::string CutText(const char* text, int limit)
 {
     if (!text)
         return {};
@@ -66,7 +97,7 @@ QString CutText(const char* text, int limit)
         while (length > 0 && (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80)
             --length;
     }
-    return QString::fromUtf8(text, static_cast<qsizetype>(length));
+    return std::string(text, length);
 }
 
 } // namespace
@@ -75,23 +106,77 @@ struct CTreeCtrl::Impl
 {
     // Null once the window is gone, with the items it held.
     QPointer<TreeWidget> tree;
-    std::unordered_set<QTreeWidgetItem*> live;
+    // Handles are numbers never given twice by one control: itemSlots[handle - base] is the item, null
+    // once deleted, so a stale handle names no item.
+    std::vector<TreeItem*> itemSlots;
+    std::uintptr_t base = 1;
+    int count = 0;
+    // Top-level items made while drawing is off, with their subtrees: not yet in the widget.
+    QList<QTreeWidgetItem*> pending;
+    bool filling = false;
     std::vector<QIcon> images;
     int cell = 0;
     int rowHeight = 0;
     bool programmatic = false;
     bool quiet = false;
 
-    QTreeWidgetItem* Find(HTREEITEM handle) const
+    ~Impl() { DropPending(); }
+
+    TreeItem* Find(HTREEITEM handle) const
     {
-        auto* item = reinterpret_cast<QTreeWidgetItem*>(handle);
-        return tree && live.count(item) ? item : nullptr;
+        const auto value = reinterpret_cast<std::uintptr_t>(handle);
+        if (!tree || value < base || value - base >= itemSlots.size())
+            return nullptr;
+        return itemSlots[value - base];
+    }
+    TreeItem* Make()
+    {
+        auto* item = new TreeItem(base + itemSlots.size());
+        itemSlots.push_back(item);
+        ++count;
+        return item;
     }
     void Forget(QTreeWidgetItem* item)
     {
-        live.erase(item);
+        if (TreeItem* own = AsItem(item); own && own->handle >= base && own->handle - base < itemSlots.size()) {
+            itemSlots[own->handle - base] = nullptr;
+            --count;
+        }
         for (int i = 0; i < item->childCount(); ++i)
             Forget(item->child(i));
+    }
+    // Every handle given so far stops naming an item.
+    void ForgetAll()
+    {
+        base += itemSlots.size();
+        itemSlots.clear();
+        count = 0;
+    }
+    void DropPending()
+    {
+        qDeleteAll(pending);
+        pending.clear();
+    }
+    // Puts the items made while drawing was off into the widget in one insertion, then opens those
+    // asked to be open (the owner hears each expansion as usual).
+    void Flush()
+    {
+        if (pending.isEmpty() || !tree)
+            return;
+        const QList<QTreeWidgetItem*> items = std::move(pending);
+        pending.clear();
+        tree->insertTopLevelItems(tree->topLevelItemCount(), items);
+        std::vector<QTreeWidgetItem*> stack(items.rbegin(), items.rend());
+        while (!stack.empty()) {
+            QTreeWidgetItem* item = stack.back();
+            stack.pop_back();
+            if (TreeItem* own = AsItem(item); own && own->expandWanted) {
+                own->expandWanted = false;
+                item->setExpanded(true);
+            }
+            for (int i = item->childCount() - 1; i >= 0; --i)
+                stack.push_back(item->child(i));
+        }
     }
 };
 
@@ -218,7 +303,8 @@ void Describe(QTreeWidgetItem* item, TVITEM* out)
 {
     out->mask = TVIF_PARAM;
     out->hItem = ToHandle(item);
-    out->lParam = item ? static_cast<LPARAM>(item->data(0, kDataRole).toLongLong()) : 0;
+    TreeItem* own = AsItem(item);
+    out->lParam = own ? own->value : 0;
 }
 
 } // namespace
@@ -268,20 +354,31 @@ BOOL CTreeCtrl::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id)
     return TRUE;
 }
 
+void CTreeCtrl::SetRedraw(BOOL redraw)
+{
+    m_impl->filling = !redraw;
+    if (redraw)
+        m_impl->Flush();
+}
+
 HTREEITEM CTreeCtrl::InsertItem(const TVINSERTSTRUCT* insert)
 {
     QTreeWidget* tree = m_impl->tree;
-    if (!tree)
-        m_impl->live.clear();
     if (!tree || !insert)
         return nullptr;
+    const bool atRoot = !insert->hParent || insert->hParent == TVI_ROOT;
+    const HTREEITEM after = insert->hInsertAfter;
+    // While drawing is off, top-level items appended wait outside the widget with what is put
+    // under them; any other place among the top-level items needs the waiting ones in first.
+    const bool wait = m_impl->filling && atRoot && after == TVI_LAST;
+    if (atRoot && !wait)
+        m_impl->Flush();
     QTreeWidgetItem* parent = nullptr;
-    if (!insert->hParent || insert->hParent == TVI_ROOT)
+    if (atRoot)
         parent = tree->invisibleRootItem();
     else if (!(parent = m_impl->Find(insert->hParent)))
         return nullptr;
     int index = 0;
-    const HTREEITEM after = insert->hInsertAfter;
     if (after == TVI_LAST)
         index = parent->childCount();
     else if (after && after != TVI_FIRST) {
@@ -291,23 +388,27 @@ HTREEITEM CTreeCtrl::InsertItem(const TVINSERTSTRUCT* insert)
         index = parent->indexOfChild(sibling) + 1;
     }
     const TVITEM& desc = insert->item;
-    auto* item = new QTreeWidgetItem;
+    TreeItem* item = m_impl->Make();
     if (desc.mask & TVIF_TEXT)
-        item->setText(0, CutText(desc.pszText, desc.cchTextMax));
-    item->setData(0, kDataRole, static_cast<qlonglong>((desc.mask & TVIF_PARAM) ? desc.lParam : 0));
-    item->setData(0, kImageRole, (desc.mask & TVIF_IMAGE) ? desc.iImage : 0);
-    item->setData(0, kSelectedImageRole, (desc.mask & TVIF_SELECTEDIMAGE) ? desc.iSelectedImage : 0);
-    m_impl->live.insert(item);
-    parent->insertChild(index, item);
+        item->text = CutText(desc.pszText, desc.cchTextMax);
+    item->value = (desc.mask & TVIF_PARAM) ? desc.lParam : 0;
+    item->image = (desc.mask & TVIF_IMAGE) ? desc.iImage : 0;
+    item->selectedImage = (desc.mask & TVIF_SELECTEDIMAGE) ? desc.iSelectedImage : 0;
+    if (wait)
+        m_impl->pending.append(item);
+    else
+        parent->insertChild(index, item);
     return ToHandle(item);
 }
 
 BOOL CTreeCtrl::DeleteItem(HTREEITEM handle)
 {
+    m_impl->Flush();
     QTreeWidgetItem* item = m_impl->Find(handle);
     if (!item)
         return FALSE;
     QTreeWidgetItem* before = m_impl->tree->currentItem();
+    const HTREEITEM beforeHandle = ToHandle(before);
     m_impl->quiet = true;
     m_impl->Forget(item);
     delete item;
@@ -317,7 +418,7 @@ BOOL CTreeCtrl::DeleteItem(HTREEITEM handle)
         // The owner must not be handed the deleted item.
         NMTREEVIEW nm;
         nm.action = TVC_UNKNOWN;
-        Describe(m_impl->Find(ToHandle(before)), &nm.itemOld);
+        Describe(m_impl->Find(beforeHandle), &nm.itemOld);
         Describe(after, &nm.itemNew);
         Notify(this, TVN_SELCHANGED, &nm);
     }
@@ -330,7 +431,8 @@ BOOL CTreeCtrl::DeleteAllItems()
         return FALSE;
     const bool hadSelection = m_impl->tree->currentItem() != nullptr;
     m_impl->quiet = true;
-    m_impl->live.clear();
+    m_impl->DropPending();
+    m_impl->ForgetAll();
     m_impl->tree->clear();
     m_impl->quiet = false;
     if (hadSelection) {
@@ -343,48 +445,48 @@ BOOL CTreeCtrl::DeleteAllItems()
 
 std::string CTreeCtrl::GetItemText(HTREEITEM handle) const
 {
-    QTreeWidgetItem* item = m_impl->Find(handle);
-    return item ? item->text(0).toUtf8().toStdString() : std::string();
+    TreeItem* item = m_impl->Find(handle);
+    return item ? item->text : std::string();
 }
 
 BOOL CTreeCtrl::SetItemText(HTREEITEM handle, const char* text)
 {
-    QTreeWidgetItem* item = m_impl->Find(handle);
+    TreeItem* item = m_impl->Find(handle);
     if (!item)
         return FALSE;
-    item->setText(0, QString::fromUtf8(text ? text : ""));
+    item->SetText(text);
     return TRUE;
 }
 
 LPARAM CTreeCtrl::GetItemData(HTREEITEM handle) const
 {
-    QTreeWidgetItem* item = m_impl->Find(handle);
-    return item ? static_cast<LPARAM>(item->data(0, kDataRole).toLongLong()) : 0;
+    TreeItem* item = m_impl->Find(handle);
+    return item ? item->value : 0;
 }
 
 BOOL CTreeCtrl::SetItemData(HTREEITEM handle, LPARAM data)
 {
-    QTreeWidgetItem* item = m_impl->Find(handle);
+    TreeItem* item = m_impl->Find(handle);
     if (!item)
         return FALSE;
-    item->setData(0, kDataRole, static_cast<qlonglong>(data));
+    item->value = data;
     return TRUE;
 }
 
 int CTreeCtrl::GetItemImage(HTREEITEM handle, bool selected)
 {
-    QTreeWidgetItem* item = m_impl->Find(handle);
+    TreeItem* item = m_impl->Find(handle);
     if (!item)
         return -1;
-    const int stored = item->data(0, selected ? kSelectedImageRole : kImageRole).toInt();
+    const int stored = selected ? item->selectedImage : item->image;
     // With a callback in either slot the owner answers for both, as it knows the item's state.
-    const int image = item->data(0, kImageRole).toInt();
+    const int image = item->image;
     if (stored != I_IMAGECALLBACK && image != I_IMAGECALLBACK)
         return stored;
     NMTVDISPINFO info;
     info.item.mask = selected ? TVIF_SELECTEDIMAGE : TVIF_IMAGE;
     info.item.hItem = handle;
-    info.item.lParam = static_cast<LPARAM>(item->data(0, kDataRole).toLongLong());
+    info.item.lParam = item->value;
     info.item.iImage = image == I_IMAGECALLBACK ? 0 : image;
     info.item.iSelectedImage = stored == I_IMAGECALLBACK ? 0 : stored;
     Notify(this, TVN_GETDISPINFO, &info);
@@ -398,6 +500,13 @@ HTREEITEM CTreeCtrl::GetNextItem(HTREEITEM handle, UINT code) const
     QTreeWidget* tree = m_impl->tree;
     if (!tree)
         return nullptr;
+    // The top-level items and the selection are the widget's: the waiting items go in first.
+    if (!m_impl->pending.isEmpty()) {
+        QTreeWidgetItem* of = m_impl->Find(handle);
+        if (code == TVGN_ROOT || code == TVGN_CARET || (!of && code == TVGN_CHILD) ||
+            (of && !of->parent() && (code == TVGN_NEXT || code == TVGN_PREVIOUS)))
+            m_impl->Flush();
+    }
     if (code == TVGN_ROOT)
         return tree->topLevelItemCount() ? ToHandle(tree->topLevelItem(0)) : nullptr;
     if (code == TVGN_CARET)
@@ -426,10 +535,11 @@ HTREEITEM CTreeCtrl::GetNextItem(HTREEITEM handle, UINT code) const
     }
 }
 
-int CTreeCtrl::GetCount() const { return m_impl->tree ? static_cast<int>(m_impl->live.size()) : 0; }
+int CTreeCtrl::GetCount() const { return m_impl->tree ? m_impl->count : 0; }
 
 BOOL CTreeCtrl::SelectItem(HTREEITEM handle)
 {
+    m_impl->Flush();
     QTreeWidget* tree = m_impl->tree;
     QTreeWidgetItem* item = m_impl->Find(handle);
     if (!tree || (handle && !item))
@@ -444,22 +554,27 @@ BOOL CTreeCtrl::SelectItem(HTREEITEM handle)
 
 BOOL CTreeCtrl::Expand(HTREEITEM handle, UINT code)
 {
-    QTreeWidgetItem* item = m_impl->Find(handle);
+    TreeItem* item = m_impl->Find(handle);
     if (!item)
         return FALSE;
-    const bool open = code == TVE_EXPAND || (code == TVE_TOGGLE && !item->isExpanded());
-    item->setExpanded(open);
+    const bool shown = item->treeWidget() != nullptr;
+    const bool open = code == TVE_EXPAND || (code == TVE_TOGGLE && !IsExpanded(handle));
+    if (shown)
+        item->setExpanded(open);
+    else
+        item->expandWanted = open;
     return TRUE;
 }
 
 bool CTreeCtrl::IsExpanded(HTREEITEM handle) const
 {
-    QTreeWidgetItem* item = m_impl->Find(handle);
-    return item && item->isExpanded();
+    TreeItem* item = m_impl->Find(handle);
+    return item && (item->treeWidget() ? item->isExpanded() : item->expandWanted);
 }
 
 BOOL CTreeCtrl::EnsureVisible(HTREEITEM handle)
 {
+    m_impl->Flush();
     QTreeWidgetItem* item = m_impl->Find(handle);
     if (!item)
         return FALSE;
@@ -488,6 +603,7 @@ void CTreeCtrl::SetImageStrip(const std::uint32_t* pixels, int cell, int count)
 
 BOOL CTreeCtrl::GetItemRect(HTREEITEM handle, RECT* rect) const
 {
+    m_impl->Flush();
     QTreeWidgetItem* item = m_impl->Find(handle);
     if (!item || !rect)
         return FALSE;
@@ -506,7 +622,8 @@ LRESULT CTreeCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         // The widget goes a moment later and may still lay out its rows: not through this object.
         m_impl->tree->setItemDelegate(new QStyledItemDelegate(m_impl->tree));
         m_impl->tree = nullptr;
-        m_impl->live.clear();
+        m_impl->DropPending();
+        m_impl->ForgetAll();
     }
     return CWnd::WindowProc(message, wParam, lParam);
 }
@@ -545,28 +662,29 @@ UINT CTreeCtrl::GetItemState(HTREEITEM handle, UINT mask) const
     UINT state = 0;
     if (item == m_impl->tree->currentItem())
         state |= TVIS_SELECTED;
-    if (item->isExpanded())
+    if (IsExpanded(handle))
         state |= TVIS_EXPANDED;
     return state & mask;
 }
 
 BOOL CTreeCtrl::SetCheck(HTREEITEM handle, BOOL check)
 {
-    QTreeWidgetItem* item = m_impl->Find(handle);
+    TreeItem* item = m_impl->Find(handle);
     if (!item)
         return FALSE;
-    item->setData(0, kCheckRole, check ? 1 : 0);
+    item->check = check != FALSE;
     return TRUE;
 }
 
 BOOL CTreeCtrl::GetCheck(HTREEITEM handle) const
 {
-    QTreeWidgetItem* item = m_impl->Find(handle);
-    return item && item->data(0, kCheckRole).toInt() ? TRUE : FALSE;
+    TreeItem* item = m_impl->Find(handle);
+    return item && item->check ? TRUE : FALSE;
 }
 
 HTREEITEM CTreeCtrl::HitTest(POINT point) const
 {
+    m_impl->Flush();
     if (!m_impl->tree)
         return nullptr;
     const QPoint inView = m_impl->tree->viewport()->mapFrom(m_impl->tree, QPoint(point.x, point.y));
@@ -599,6 +717,7 @@ void SaveExpansion(QTreeWidgetItem* item, std::vector<std::pair<QTreeWidgetItem*
 
 BOOL CTreeCtrl::SortChildren(HTREEITEM handle, const std::function<bool(LPARAM, LPARAM)>& less)
 {
+    m_impl->Flush();
     TreeWidget* tree = m_impl->tree;
     if (!tree || !less)
         return FALSE;
@@ -611,8 +730,9 @@ BOOL CTreeCtrl::SortChildren(HTREEITEM handle, const std::function<bool(LPARAM, 
     m_impl->quiet = true;
     QList<QTreeWidgetItem*> children = parent->takeChildren();
     std::stable_sort(children.begin(), children.end(), [&less](QTreeWidgetItem* a, QTreeWidgetItem* b) {
-        return less(static_cast<LPARAM>(a->data(0, kDataRole).toLongLong()),
-                    static_cast<LPARAM>(b->data(0, kDataRole).toLongLong()));
+        const TreeItem* ia = AsItem(a);
+        const TreeItem* ib = AsItem(b);
+        return less(ia ? ia->value : 0, ib ? ib->value : 0);
     });
     parent->addChildren(children);
     for (const auto& [item, open] : states)
@@ -626,7 +746,7 @@ BOOL CTreeCtrl::SortChildren(HTREEITEM handle, const std::function<bool(LPARAM, 
 void CTreeCtrl::RedrawItem(HTREEITEM handle)
 {
     QTreeWidgetItem* item = m_impl->Find(handle);
-    if (!item)
+    if (!item || !item->treeWidget())
         return;
     const QRect r = m_impl->tree->visualItemRect(item);
     if (!r.isEmpty())

@@ -99,6 +99,10 @@ public:
     ~CTreeCtrl() override;
     BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id);
 
+    // FALSE: top-level items appended from now on are built apart from the window, with everything
+    // put under them, and shown in one step (expansions asked for meanwhile included) at TRUE or
+    // when the window's own state is needed. Handles, texts, data and expansion read as usual.
+    void SetRedraw(BOOL redraw);
     // Null when the parent or the place is not an item of this tree, or the tree has no window.
     // A text longer than cchTextMax - 1 (when cchTextMax > 0) is cut there.
     HTREEITEM InsertItem(const TVINSERTSTRUCT* insert);

@@ -230,6 +230,9 @@ TEST_F(MediaTreeViewTest, OneWalkCountsEqualEachNodeCountedAlone)
     library->GetMediaTable()->SetHidden(ids[8], 1);
     tree->Refilter(0);
     EXPECT_EQ(check("with hidden media"), levels);
+    tree->SetShowHidden(1);
+    EXPECT_EQ(check("with hidden media shown"), levels);
+    tree->SetShowHidden(0);
     library->GroupNodeBy(0, places);
     check("by place");
 }

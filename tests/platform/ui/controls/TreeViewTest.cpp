@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -183,4 +184,100 @@ TEST(TreeView, DrawsTheImageTheOwnerNames)
     EXPECT_TRUE(rowHas(marked, 0x00FF00));
     EXPECT_FALSE(rowHas(marked, 0xFF0000));
     EXPECT_GT(owner.imageRequests, 1);
+}
+
+namespace {
+
+struct SRow
+{
+    std::string text;
+    LPARAM data;
+    int depth;
+    bool expanded;
+    bool shown;
+    bool operator==(const SRow&) const = default;
+};
+
+// Every item in display order with what the owner can read of it.
+void Walk(CTreeCtrl& tree, HTREEITEM first, std::vector<SRow>& rows)
+{
+    for (HTREEITEM i = first; i; i = tree.GetNextSiblingItem(i)) {
+        RECT r{};
+        rows.push_back({tree.GetItemText(i), tree.GetItemData(i), tree.GetItemDepth(i), tree.IsExpanded(i) != 0,
+                        tree.GetItemRect(i, &r) != FALSE});
+        Walk(tree, tree.GetChildItem(i), rows);
+    }
+}
+
+// Three levels: every item with children opened but the second top-level one's second child.
+void Fill(CTreeCtrl& tree, bool redrawOff)
+{
+    if (redrawOff)
+        tree.SetRedraw(FALSE);
+    for (int top = 0; top < 3; ++top) {
+        HTREEITEM t = Insert(tree, TVI_ROOT, TVI_LAST, ("top " + std::to_string(top)).c_str(), top);
+        for (int mid = 0; mid < 3; ++mid) {
+            HTREEITEM m = Insert(tree, t, TVI_LAST, ("mid " + std::to_string(mid)).c_str(), top * 10 + mid);
+            for (int leaf = 0; leaf < 2; ++leaf)
+                Insert(tree, m, TVI_FIRST, ("leaf " + std::to_string(leaf)).c_str(), top * 100 + mid * 10 + leaf);
+            if (top != 1 || mid != 1)
+                tree.Expand(m, TVE_EXPAND);
+            // Read back at once, as the owners do while they fill.
+            EXPECT_EQ(tree.GetParentItem(m), t);
+            EXPECT_EQ(tree.IsExpanded(m), top != 1 || mid != 1);
+        }
+        tree.Expand(t, TVE_EXPAND);
+        EXPECT_EQ(tree.GetItemState(t, TVIS_EXPANDED), TVIS_EXPANDED);
+    }
+    if (redrawOff)
+        tree.SetRedraw(TRUE);
+}
+
+} // namespace
+
+// A tree filled with drawing off holds, shows and reports the same as one filled item by item; a
+// top-level item put first meanwhile stays first; handles of a cleared tree name nothing again.
+TEST(TreeView, FillsWithDrawingOffAsItemByItem)
+{
+    CTreeOwner owners[2];
+    CTreeCtrl trees[2];
+    std::vector<SRow> rows[2];
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(owners[i].Create("owner", WS_VISIBLE, RECT{0, 0, 200, 800}, nullptr));
+        ASSERT_TRUE(trees[i].Create(WS_VISIBLE, RECT{0, 0, 200, 800}, &owners[i], 5));
+        trees[i].SetOwnerDraw(20);
+        Fill(trees[i], i == 1);
+        Walk(trees[i], trees[i].GetRootItem(), rows[i]);
+    }
+    ASSERT_EQ(rows[0].size(), 30u);
+    EXPECT_EQ(rows[1], rows[0]);
+    // The collapsed middle item's leaves are held but not shown.
+    EXPECT_EQ(rows[0][14].data, 11);
+    EXPECT_FALSE(rows[0][14].expanded);
+    EXPECT_EQ(rows[0][15].text, "leaf 1");
+    EXPECT_FALSE(rows[0][15].shown);
+    EXPECT_TRUE(rows[0][29].shown);
+    auto expansions = [](const CTreeOwner& owner) { return std::count(owner.codes.begin(), owner.codes.end(), TVN_ITEMEXPANDED); };
+    EXPECT_EQ(expansions(owners[1]), expansions(owners[0]));
+    EXPECT_EQ(trees[1].GetCount(), 30);
+
+    CTreeCtrl& tree = trees[1];
+    const HTREEITEM old = tree.GetRootItem();
+    tree.SetRedraw(FALSE);
+    HTREEITEM waiting = Insert(tree, TVI_ROOT, TVI_LAST, "last", 7);
+    HTREEITEM first = Insert(tree, TVI_ROOT, TVI_FIRST, "first", 8);
+    tree.SetRedraw(TRUE);
+    EXPECT_EQ(tree.GetRootItem(), first);
+    EXPECT_EQ(Children(tree, nullptr), (std::vector<std::string>{"first", "top 0", "top 1", "top 2", "last"}));
+
+    tree.SetRedraw(FALSE);
+    Insert(tree, TVI_ROOT, TVI_LAST, "gone", 9);
+    EXPECT_TRUE(tree.DeleteAllItems());
+    tree.SetRedraw(TRUE);
+    HTREEITEM fresh = Insert(tree, TVI_ROOT, TVI_LAST, "fresh", 1);
+    EXPECT_FALSE(tree.IsItem(old));
+    EXPECT_FALSE(tree.IsItem(waiting));
+    EXPECT_NE(fresh, old);
+    EXPECT_EQ(Children(tree, nullptr), (std::vector<std::string>{"fresh"}));
+    EXPECT_EQ(tree.GetCount(), 1);
 }
