@@ -12,7 +12,8 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh scripts/packages.txt bench/packages.txt
 cmake --preset bench >/dev/null
 cmake --build --preset bench --target bench_album_pagedown -j2 >/dev/null
-export QT_QPA_PLATFORM=offscreen BENCH_ROUNDS="${BENCH_ROUNDS:-5}"
+# One timed pass a process (after its untimed one) and three rounds keep the run within five minutes.
+export QT_QPA_PLATFORM=offscreen BENCH_ROUNDS="${BENCH_ROUNDS:-3}" BENCH_MIN_TIME="${BENCH_MIN_TIME:-0.01}"
 
 python3 - ./build/bench/bin/bench_album_pagedown <<'PY'
 import sys
