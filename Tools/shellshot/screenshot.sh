@@ -6,7 +6,7 @@
 #                                 [storyboard|welcome|options|database|movie|menu=<n>|importing|
 #                                  infopanel|secondstart|skipped|browse|contextmenu|nameddates|
 #                                  choosefields|layoutdialog|watched|tree|tags|search|storystrip|
-#                                  storyeditor|album|album2|albumdialog|albumpopup|
+#                                  storyeditor|album|album2|albumdialog|albumpopup|albumcolour|
 #                                  slideshow|edit|fix|fixeffects|collection|tagedit|calendar|
 #                                  getphotos|slideshowoptions|slideshowmusic|slideshowcaptions|storyframe|
 #                                  print|printalbum|webalbum|webalbumpage|
@@ -51,6 +51,8 @@
 # with edges and captions ("albumpopup" then holds the scroll thumb dragged down: the page popup
 # beside the bar). "album2" then takes the template "Feature" and the edge "Gold" from the
 # template chooser above the page; "albumdialog" opens the chooser's New template... dialog.
+# "albumcolour" goes on in that dialog: the edge ticked, then the edge colour button: the colour
+# chooser over the dialog.
 # "slideshow" imports the same pictures as "browse", clicks a thumbnail and the Slideshow button,
 # moves on with the Right key and takes the screenshot mid-show with the bar and its strip shown.
 # "edit" imports the same pictures as "browse", clicks a thumbnail and the Edit button: the picture
@@ -201,8 +203,8 @@ if [ "$mode" = secondstart ] || [ "$mode" = skipped ]; then
 fi
 # The modes that start with imported pictures and then click their way to what they show.
 album=
-case "$mode" in album|album2|albumdialog|albumpopup) album=1 ;; esac
-case "$mode" in browse|contextmenu|tree|tags|search|album|album2|albumdialog|albumpopup|slideshow*|edit|fix|fixeffects|collection|tagedit|calendar|print|printalbum) pictures_first=1 ;; *) pictures_first=0 ;; esac
+case "$mode" in album|album2|albumdialog|albumpopup|albumcolour) album=1 ;; esac
+case "$mode" in browse|contextmenu|tree|tags|search|album|album2|albumdialog|albumpopup|albumcolour|slideshow*|edit|fix|fixeffects|collection|tagedit|calendar|print|printalbum) pictures_first=1 ;; *) pictures_first=0 ;; esac
 case "$mode" in tagdrag|calendarzh) pictures_first=1 ;; esac
 case "$mode" in fixfrommenu|menuprint|menustoryboard) pictures_first=1 ;; esac
 after_keys=
@@ -303,6 +305,8 @@ if [ "$pictures_first" = 1 ]; then
     clicks="${ALBUM_CLICKS:-244 83 - 283 130 - 600 300 -}"
     [ "$mode" = album2 ] && clicks="$clicks ${ALBUM2_CLICKS:-278 120 - 379 470 - 374 120 - 378 473 -}"
     [ "$mode" = albumdialog ] && clicks="$clicks 278 120 - 470 770 -"
+    # The dialog's edge check box, then its colour button beside "Edge in its colour".
+    [ "$mode" = albumcolour ] && clicks="$clicks 278 120 - 470 770 - ${ALBUM_COLOUR_CLICKS:-765 410 - 975 469 -}"
   fi
 fi
 if [ "$story_pane" = storymusic ]; then

@@ -137,11 +137,21 @@ int CAlbumModeMediaView::CreatePresenter(int page)
     if (!m_page)
         return 0;
     m_presenter = std::make_unique<CPagePresenter>(m_page.get(), 0, List()->GetLibrary());
+    int w = 0, h = 0;
+    m_page->GetPageSize(&w, &h);
+    if (m_keptBackground && m_keptBackgroundFile == m_page->background && m_keptBackgroundW == w && m_keptBackgroundH == h)
+        m_presenter->SetBackground(std::move(m_keptBackground));
+    m_keptBackground.reset();
     return 1;
 }
 
 void CAlbumModeMediaView::ReleasePresenter()
 {
+    if (m_presenter && m_page) {
+        m_keptBackground = m_presenter->TakeBackground();
+        m_keptBackgroundFile = m_page->background;
+        m_page->GetPageSize(&m_keptBackgroundW, &m_keptBackgroundH);
+    }
     m_presenter.reset();
     m_page.reset();
 }
@@ -742,6 +752,8 @@ int CAlbumModeMediaView::ResetCells()
     StopClickTimer();
     HidePagePopup();
     ReleasePresenter();
+    // A reset may follow a new template or a changed background file: read it again.
+    m_keptBackground.reset();
     m_shownPage = -1;
     m_lastScrollPos = -1;
     m_currentPage = m_currentItem = -1;

@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 class CAlbumDropTarget;
 class CAlbumTemplatePanel;
@@ -99,6 +100,11 @@ private:
 
     std::function<void()> m_reload;
     std::unique_ptr<CPageLayout> m_page;
+    // The last page's background at its page size: every page of a template shares it, so paging
+    // does not read and scale the file again. Dropped with the view state.
+    std::unique_ptr<CImageBase> m_keptBackground;
+    std::string m_keptBackgroundFile;
+    int m_keptBackgroundW = 0, m_keptBackgroundH = 0;
     std::unique_ptr<CAlbumDropTarget> m_dropTarget;
     std::unique_ptr<CAlbumTemplatePanel> m_panel;
     int m_topBand = 0; // the chooser's height above the page

@@ -10,6 +10,7 @@
 #include "Platform/base/Profile.h"
 #include "Platform/base/WinMessages.h"
 #include "Platform/ui/controls/EditControl.h"
+#include "Platform/ui/dialogs/ColorChooser.h"
 #include "Platform/ui/dialogs/FileDialog.h"
 #include "Platform/ui/dialogs/MessageBox.h"
 
@@ -26,6 +27,7 @@ constexpr UINT kEdgeCheck = 5219;
 constexpr UINT kEdgeBox = 5212;
 constexpr UINT kWithoutColour = 5203;
 constexpr UINT kTinted = 5221;
+constexpr UINT kColourButton = 5208;
 
 constexpr unsigned kTooManyFieldsText = 15062;
 constexpr unsigned kTooManyFieldsText2 = 15063;
@@ -37,6 +39,10 @@ constexpr unsigned kPlaceText = 15096;
 
 std::string Text(unsigned id) { return AppResources().LoadUIString(id); }
 
+// The items keep 0x00RRGGBB, the chooser and the drawing take COLORREF (0x00BBGGRR): the same swap
+// both ways.
+std::uint32_t SwapRedAndBlue(std::uint32_t c) { return (c & 0xFF) << 16 | (c & 0xFF00) | ((c >> 16) & 0xFF); }
+
 } // namespace
 
 CArtAlbumTemplateDlg::CArtAlbumTemplateDlg(CWnd* parent, CAlbumTemplateSet* set)
@@ -46,6 +52,8 @@ CArtAlbumTemplateDlg::CArtAlbumTemplateDlg(CWnd* parent, CAlbumTemplateSet* set)
     BindControl(kNameBox, &m_names);
     BindControl(kEdgeBox, &m_edges);
     BindControl(kFieldList, &m_fields);
+    BindControl(kColourButton, &m_colourButton);
+    m_customColours.fill(0xFFFFFF);
     if (m_set) {
         const STemplateCounts counts = ReadTemplateCounts(m_set->GetPath().c_str());
         m_start = counts.userDefineStart;
@@ -126,7 +134,23 @@ void CArtAlbumTemplateDlg::ChooseEntry(int entry)
         FillFields({});
     }
     SetDlgItemText(kBackgroundText, m_background.c_str());
+    ShowEdgeColour();
     UpdateEdgeControls();
+}
+
+void CArtAlbumTemplateDlg::ShowEdgeColour() { m_colourButton.SetColour(SwapRedAndBlue(m_edgeColour)); }
+
+void CArtAlbumTemplateDlg::ChooseEdgeColour()
+{
+    CHOOSECOLORA request;
+    request.hwndOwner = GetSafeHwnd();
+    request.rgbResult = SwapRedAndBlue(m_edgeColour);
+    request.lpCustColors = m_customColours.data();
+    request.Flags = CC_RGBINIT | CC_FULLOPEN;
+    if (!ChooseColorA(&request))
+        return;
+    m_edgeColour = SwapRedAndBlue(request.rgbResult & 0xFFFFFF);
+    ShowEdgeColour();
 }
 
 void CArtAlbumTemplateDlg::FillFields(const std::vector<int>& ticked)
@@ -168,6 +192,10 @@ void CArtAlbumTemplateDlg::UpdateEdgeControls()
     for (UINT id : {kEdgeBox, kWithoutColour, kTinted})
         if (CWnd* control = GetDlgItem(id))
             control->EnableWindow(on ? TRUE : FALSE);
+    // The colour tints the edge only; a picture fading out through its mask has none.
+    const bool tinted = on && IsDlgButtonChecked(kTinted) == BST_CHECKED;
+    if (m_colourButton.GetSafeHwnd())
+        m_colourButton.EnableWindow(tinted ? TRUE : FALSE);
 }
 
 BOOL CArtAlbumTemplateDlg::OnCommand(WPARAM wParam, LPARAM lParam)
@@ -191,6 +219,10 @@ BOOL CArtAlbumTemplateDlg::OnCommand(WPARAM wParam, LPARAM lParam)
         if (id == kTinted)
             CheckDlgButton(kWithoutColour, BST_UNCHECKED);
         UpdateEdgeControls();
+        return TRUE;
+    }
+    if (id == kColourButton && code == BN_CLICKED) {
+        ChooseEdgeColour();
         return TRUE;
     }
     if (id == kBackgroundButton) {

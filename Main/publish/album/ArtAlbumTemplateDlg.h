@@ -5,10 +5,12 @@
 // library's template file as a user template, reloads the set, makes it current and gives the tree
 // node its edge (template 5200 of the language module). UI thread only.
 
+#include "Main/publish/album/ColourSwatchButton.h"
 #include "Main/ui/dialogs/BaseDialog.h"
 #include "Platform/ui/controls/ComboBox.h"
 #include "Platform/ui/controls/ListCtrl.h"
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -37,16 +39,20 @@ private:
     void FillFields(const std::vector<int>& ticked);
     void UpdateEdgeControls();
     std::vector<int> TickedFields() const;
+    void ShowEdgeColour();
+    void ChooseEdgeColour();
 
     CAlbumTemplateSet* m_set;
     CComboBox m_names;
     CComboBox m_edges;
     CListCtrl m_fields;
+    CColourSwatchButton m_colourButton;
     int m_start = -1;
     int m_count = 0;
     int m_entry = 0;
     int m_firstEdge = 0; // the edge number of the edge combo's first entry
     std::string m_background;
-    std::uint32_t m_edgeColour = 0xFF0000;
+    std::uint32_t m_edgeColour = 0xFF0000; // 0x00RRGGBB, as the placed items keep it
+    std::array<COLORREF, 16> m_customColours;
     int m_savedIndex = -1;
 };

@@ -70,6 +70,20 @@ CImageBase* CPagePresenter::GetBackground(CDDrawDisplay* display)
     return m_background.get();
 }
 
+std::unique_ptr<CImageBase> CPagePresenter::TakeBackground()
+{
+    if (m_backgroundStale)
+        return nullptr;
+    m_backgroundStale = 1;
+    return std::move(m_background);
+}
+
+void CPagePresenter::SetBackground(std::unique_ptr<CImageBase> background)
+{
+    m_background = std::move(background);
+    m_backgroundStale = m_background ? 0 : 1;
+}
+
 std::unique_ptr<CImageBase> CPagePresenter::LoadBackgroundPicture() const
 {
     const std::string file = BackgroundFile(m_page->background);

@@ -35,6 +35,10 @@ public:
 
     // The background at the page's size (white without a file); null when it cannot be made.
     CImageBase* GetBackground(CDDrawDisplay* display);
+    // The background made for this page (null when none was made), for a presenter of the next page
+    // of the same background and size; and such a background handed to this presenter.
+    std::unique_ptr<CImageBase> TakeBackground();
+    void SetBackground(std::unique_ptr<CImageBase> background);
     // The background file at its own size; null when missing. The caller owns it.
     std::unique_ptr<CImageBase> LoadBackgroundPicture() const;
     // The file a page background names: a ".jp" name in the program's Template folder, else itself.

@@ -4,6 +4,7 @@
 #include "Platform/base/LanguageModule.h"
 #include "Platform/base/Profile.h"
 #include "Platform/base/WinMessages.h"
+#include "Platform/ui/dialogs/ColorChooser.h"
 #include "Platform/ui/dialogs/FileDialog.h"
 #include "Platform/ui/dialogs/LanguageModule.h"
 #include "tests/support/TempFolder.h"
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -22,6 +24,19 @@ std::string g_picture;
 BOOL ChoosePicture(OpenFileRequest* request)
 {
     std::strncpy(request->file, g_picture.c_str(), request->fileSize - 1);
+    return TRUE;
+}
+
+// What the colour chooser was asked, and its answer.
+std::vector<COLORREF> g_startColours;
+std::vector<COLORREF> g_customAsked;
+
+BOOL ChooseDarkTeal(CHOOSECOLORA* request)
+{
+    g_startColours.push_back(request->rgbResult);
+    g_customAsked.assign(request->lpCustColors, request->lpCustColors + 16);
+    request->lpCustColors[3] = RGB(1, 2, 3);
+    request->rgbResult = RGB(0x12, 0x34, 0x56);
     return TRUE;
 }
 
@@ -60,6 +75,70 @@ TEST(ArtAlbumTemplateDlg, SavesAUserTemplateIntoTheSet)
     ASSERT_EQ(made->slotList.size(), 9u);
     EXPECT_EQ(made->slotList[0]->edgeType, 0x100) << "edges off";
     EXPECT_EQ(made->name, "My album 1");
+    TestResources().languageModule = nullptr;
+    AfxSetResourceHandle(previous);
+    FreeLanguageModule(module);
+}
+
+// The edge colour: the button is live only for a tinted edge, opens the chooser on the current
+// colour (red) with sixteen white custom colours, and the chosen colour goes into every picture of
+// the saved template as 0x00RRGGBB. The custom colours the user set are offered again next time.
+TEST(ArtAlbumTemplateDlg, TheColourButtonChoosesTheEdgeColour)
+{
+    TestResources().uiFolder = std::string(TAVELOR_PROGRAM_DATA) + "/UI0";
+    std::string error;
+    HLANGMODULE module = LoadLanguageModule((std::string(TAVELOR_SOURCE) + "/Data/Resource0.lang").c_str(), &error);
+    ASSERT_NE(module, nullptr) << error;
+    TestResources().languageModule = module;
+    const HLANGMODULE previous = AfxSetResourceHandle(module);
+    CTempFolder dir;
+    const std::string file = dir.Put("VuzaRud.cfg", "[Default]\nTemplateNumber=1\nUserDefineStart=1\n[Template0]\nName=A\nMediaNumber=1\n");
+    g_picture = dir.Put("bg.jpg", "a file");
+    FlushProfileCache();
+    CAlbumTemplateSet set(file.c_str());
+    set.Load();
+    const OpenFileDialogHook beforeFile = SetOpenFileDialogHook(&ChoosePicture);
+    const ChooseColorHook beforeColour = SetChooseColorHook(&ChooseDarkTeal);
+    g_startColours.clear();
+    CArtAlbumTemplateDlg dialog(nullptr, &set);
+    bool offWhileNoEdge = false, offWhileFading = false, onWhileTinted = false;
+    std::vector<COLORREF> secondCustom;
+    QTimer::singleShot(0, [&] {
+        CWnd* button = dialog.GetDlgItem(5208);
+        ASSERT_NE(button, nullptr);
+        offWhileNoEdge = !button->IsWindowEnabled();
+        dialog.CheckDlgButton(5219, BST_CHECKED);
+        dialog.SendMessage(WM_COMMAND, MAKEWPARAM(5219, BN_CLICKED), 0);
+        dialog.CheckDlgButton(5203, BST_CHECKED);
+        dialog.SendMessage(WM_COMMAND, MAKEWPARAM(5203, BN_CLICKED), 0);
+        offWhileFading = !button->IsWindowEnabled();
+        dialog.CheckDlgButton(5221, BST_CHECKED);
+        dialog.SendMessage(WM_COMMAND, MAKEWPARAM(5221, BN_CLICKED), 0);
+        onWhileTinted = button->IsWindowEnabled() != FALSE;
+        dialog.SendMessage(WM_COMMAND, MAKEWPARAM(5208, BN_CLICKED), 0);
+        dialog.SendMessage(WM_COMMAND, MAKEWPARAM(5208, BN_CLICKED), 0);
+        secondCustom = g_customAsked;
+        dialog.SendMessage(WM_COMMAND, MAKEWPARAM(5204, 0), 0);
+        dialog.SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, 0), 0);
+    });
+    EXPECT_EQ(dialog.DoModal(), IDOK);
+    SetOpenFileDialogHook(beforeFile);
+    SetChooseColorHook(beforeColour);
+    EXPECT_TRUE(offWhileNoEdge);
+    EXPECT_TRUE(offWhileFading);
+    EXPECT_TRUE(onWhileTinted);
+    const std::vector<COLORREF> starts{RGB(255, 0, 0), RGB(0x12, 0x34, 0x56)};
+    EXPECT_EQ(g_startColours, starts) << "red, then the first run's choice";
+    ASSERT_EQ(secondCustom.size(), 16u);
+    EXPECT_EQ(secondCustom[3], RGB(1, 2, 3));
+    EXPECT_EQ(secondCustom[0], 0xFFFFFFu);
+    const CAlbumTemplate* made = set.GetAt(dialog.SavedIndex());
+    ASSERT_NE(made, nullptr);
+    ASSERT_FALSE(made->slotList.empty());
+    for (const auto& slot : made->slotList) {
+        EXPECT_EQ(slot->edgeColour, 0x123456u);
+        EXPECT_EQ(slot->edgeType & 0xF00, 0x400) << "a tinted edge";
+    }
     TestResources().languageModule = nullptr;
     AfxSetResourceHandle(previous);
     FreeLanguageModule(module);

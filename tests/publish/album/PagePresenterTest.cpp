@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
 namespace {
@@ -131,6 +132,46 @@ TEST_F(PagePresenterTest, RenderedPageMatchesTheApprovedPicture)
     EXPECT_LT(off, 50) << "pixels unlike the approved page";
     // The selected picture's frame, and the page's own corner.
     EXPECT_EQ(GetPixelColor(&target, 420, 200) & 0xFFFFFF, 0xFFFF00u) << "selection frame";
+}
+
+// The next page takes the background the last one made (paging reads the file once): the page drawn
+// with it is the same, pixel for pixel, as with a background read for it alone.
+TEST_F(PagePresenterTest, ABackgroundHandedOnDrawsTheSamePage)
+{
+    const CAlbumTemplate t = TwoSlots("Paper.jp");
+    CPageLayout first(&t), second(&t);
+    first.AddItem(1);
+    second.AddItem(2);
+    second.AddItem(3);
+    SPageDrawArgs args;
+    auto draw = [&](CPagePresenter& presenter, CRasterImage& target) {
+        for (int i = 0; i < static_cast<int>(presenter.Page()->items.size()); ++i)
+            presenter.GetPictureItem(i, 1)->SetPicture(Solid(300, 200, 0x3C8C50 + 0x101010u * static_cast<unsigned>(i)));
+        presenter.SetPageRect(RECT{0, 0, 800, 600});
+        FillImageRect(&target, 0, 0, 800, 600, 0x000000);
+        presenter.Draw(nullptr, &target, args);
+    };
+    CRasterImage shown(800, 600, 32), alone(800, 600, 32), scratch(800, 600, 32);
+    CPagePresenter last(&first, 0);
+    draw(last, scratch);
+    std::unique_ptr<CImageBase> kept = last.TakeBackground();
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(last.TakeBackground(), nullptr) << "handed on once";
+    CPagePresenter next(&second, 0);
+    next.SetBackground(std::move(kept));
+    draw(next, shown);
+    CPagePresenter own(&second, 0);
+    draw(own, alone);
+    std::uint8_t *a = nullptr, *b = nullptr;
+    shown.Lock(&a);
+    alone.Lock(&b);
+    int differing = 0;
+    for (int y = 0; y < 600; ++y)
+        differing += std::memcmp(a + static_cast<std::size_t>(y) * shown.pitch, b + static_cast<std::size_t>(y) * alone.pitch, 800 * 4) != 0;
+    shown.Unlock();
+    alone.Unlock();
+    EXPECT_EQ(differing, 0) << "rows unlike the page with its own background";
+    EXPECT_NE(GetPixelColor(&shown, 5, 5) & 0xFFFFFF, 0u) << "the paper is drawn";
 }
 
 } // namespace

@@ -18,6 +18,7 @@
 #include "Main/core/display/SurfaceImage.h"
 #include "Main/library/database/MediaTable.h"
 #include "Main/library/manager/MediaLibrary.h"
+#include "Main/publish/album/AlbumModeMediaView.h"
 #include "Main/shell/options/Options.h"
 #include "Main/ui/controls/GraphButton.h"
 #include "tests/shell/app/StartedProgram.h"
@@ -551,4 +552,61 @@ TEST_F(BrowseOnX, APictureEditedFixedCroppedAndSavedAsANewFile)
         cell = view && view->PlacedCount() > 0 ? view->PlacedCell(0) : nullptr;
         return cell && cell->Item() && cell->Item()->fileInfo.path == fixed;
     })) << "the list shows the fixed picture: " << (cell && cell->Item() ? cell->Item()->fileInfo.path : "no cell");
+
+// In art album mode the same: two of three pictures selected on the album page and one of them
+// dragged into another program, which receives exactly the two files as URIs.
+TEST_F(BrowseOnX, SelectedPicturesDraggedOutOfAnAlbumPageArriveAsFileUris)
+{
+    const std::map<std::string, std::uint32_t> pictures = MakePictures(m_home.Path("Album photos"), 3);
+    ASSERT_EQ(pictures.size(), 3u);
+    StartProgram(m_home.Path("Album photos"), 3);
+    const POINT target = StartPeer({TAVELOR_DROP_TARGET, "uris", std::to_string(kPeer.x), std::to_string(kPeer.y)});
+
+    m_pane->SetAlbumMode(1);
+    ASSERT_TRUE(m_pane->IsAlbumMode());
+    auto* album = dynamic_cast<CAlbumModeMediaView*>(m_pane->Active());
+    ASSERT_NE(album, nullptr);
+    CMediaItemList* list = m_pane->GetItemList();
+    ASSERT_EQ(list->GetCount(), 3);
+    std::vector<std::string> expected;
+    for (int i = 0; i < 3; ++i) {
+        list->SetItemSelected(list->GetAt(i), i != 1);
+        for (const auto& [path, colour] : pictures)
+            if (i != 1 && g_mediaLibrary->FindMedia(path.c_str()) == list->GetAt(i))
+                expected.push_back(FileUri(path));
+    }
+    ASSERT_EQ(expected.size(), 2u);
+    album->InvalidateRect(nullptr, FALSE);
+    const std::vector<MediaId> order{list->GetAt(0), list->GetAt(1), list->GetAt(2)};
+
+    // The middle of the picture of list position 2 on the shown page, found through the view's own
+    // hit test once the page is drawn.
+    POINT from{-1, -1};
+    ASSERT_TRUE(WaitFor([&] {
+        RECT client{};
+        album->GetClientRect(&client);
+        int left = -1, right = -1, top = -1, bottom = -1;
+        for (int y = client.top; y < client.bottom; y += 4)
+            for (int x = client.left; x < client.right; x += 4) {
+                int page = 0, item = -1, kind = 0;
+                if (album->HitTest(x, y, &page, &item, &kind) && item >= 0 && album->ListPosition(item) == 2) {
+                    left = left < 0 ? x : std::min(left, x), right = std::max(right, x);
+                    top = top < 0 ? y : std::min(top, y), bottom = std::max(bottom, y);
+                }
+            }
+        if (left < 0)
+            return false;
+        from = POINT{(left + right) / 2, (top + bottom) / 2};
+        return true;
+    })) << "the album page shows no picture of position 2";
+    album->ClientToScreen(&from);
+    ASSERT_TRUE(Drag(from, target));
+    ASSERT_TRUE(WaitFor([&] { return !PeerSaid("done").empty(); })) << "nothing was dropped on the other program";
+
+    std::vector<std::string> uris = PeerSaid("uri ");
+    std::sort(uris.begin(), uris.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(uris, expected);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(list->GetAt(i), order[static_cast<std::size_t>(i)]) << "a drag out keeps the page's order";
 }
