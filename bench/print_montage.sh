@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# A 20-page contact sheet of 12-megapixel photos printed to PDF at 300 dpi, process against process
+# in interleaved rounds (bench/rounds.py): ours lays 80 photos out four to a page as 3.5 x 5 inch
+# pictures on the PDF printer's letter page and prints it as Make does (bench_print_montage: each
+# page rendered once and written into the PDF); the peer is ImageMagick's montage making the same
+# sheets (2 x 2 tiles of 1050 x 1500 pixels at 300 dpi, JPEG-compressed pages) into one PDF. Each
+# side's start-up is measured apart on one small picture and taken out. The photos are the import
+# benchmarks' cached ones (fixed seeds). Goal: within 1.5x. Three rounds by default (BENCH_ROUNDS).
+#   bash bench/print_montage.sh [pages, default 20]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+pages="${1:-20}"
+count=$(( pages * 4 ))
+. bench/jpeg_photos.sh
+bash scripts/install-deps.sh scripts/packages.txt bench/packages.txt
+cmake --preset bench >/dev/null
+cmake --build --preset bench --target bench_print_montage program_data -j2 >/dev/null
+cached_import_photos "$count"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+/usr/bin/convert -size 160x120 gradient: -quality 90 "$work/tiny.jpg"
+export BENCH_ROUNDS="${BENCH_ROUNDS:-3}"
+
+python3 - ./build/bench/bin/bench_print_montage "$work" "$pages" "${files[@]}" <<'PY'
+import subprocess, sys
+sys.path.insert(0, "bench")
+import rounds
+bench, work, pages, files = sys.argv[1], sys.argv[2], int(sys.argv[3]), sys.argv[4:]
+tiny = f"{work}/tiny.jpg"
+env = {"QT_QPA_PLATFORM": "offscreen"}
+
+def ours(photos, out):
+    return [bench, out] + photos
+
+def montage(photos, out):
+    return ["montage"] + photos + ["-tile", "2x2", "-geometry", "1050x1500+75+37", "-density", "300",
+                                   "-units", "PixelsPerInch", "-compress", "jpeg", "-quality", "90", out]
+
+# Both make the same number of pages.
+for name, argv, out in (("ours", ours(files, f"{work}/ours.pdf"), f"{work}/ours.pdf"),
+                        ("montage", montage(files, f"{work}/montage.pdf"), f"{work}/montage.pdf")):
+    subprocess.run(argv, check=True, env=dict(__import__("os").environ, **env))
+    info = subprocess.run(["pdfinfo", out], check=True, capture_output=True, text=True).stdout
+    got = [l.split()[1] for l in info.splitlines() if l.startswith("Pages:")][0]
+    print(f"{name}: {got} pages")
+    if int(got) != pages:
+        sys.exit(f"{name} made {got} pages, not {pages}")
+
+run = rounds.Runner(f"A {pages}-page contact sheet of {len(files)} photos of 4000 x 3000 printed to PDF at 300 dpi, s", unit="s")
+run.case("process", rounds.Process(ours(files, f"{work}/ours.pdf"), ours([tiny], f"{work}/ours-tiny.pdf"), env=env),
+         [("montage", rounds.Process(montage(files, f"{work}/montage.pdf"), montage([tiny], f"{work}/montage-tiny.pdf")))])
+run.print()
+PY
