@@ -74,9 +74,9 @@
 # "print" imports the same pictures, selects eight of them and chooses Create > Print > Contact
 # Sheet: the output workspace with its print settings and the pictures laid out on the PDF printer's
 # pages. "printalbum" chooses Create > Print > Art Album instead, then selects two pictures of the
-# page (a click and a Shift+click) and drags them: an album page being edited. "printcrop" goes on
-# from "print" by checking "Crop to fill": the pictures fill their cells; "printcaptions" presses
-# "Caption lines..." instead: the field choice over the workspace.
+# page (a click and a Shift+click) and drags them: an album page being edited. "printcrop" checks
+# "Crop to fill" on the album pages: the pictures fill their places; "printcaptions" presses the
+# contact sheet's "Caption lines...": the field choice over the workspace.
 # "videoedit" imports a folder of two videos and a picture (or SHOT_MEDIA), double-clicks the first
 # video: the edit mode with the video tools above the player and the list strip beside it, after
 # two seconds of play. "snapshotsettings" goes on with the
@@ -267,10 +267,10 @@ if [ "$pictures_first" = 1 ]; then
   elif [ "$mode" = print ] || [ "$mode" = printalbum ] || [ "$mode" = printcrop ] || [ "$mode" = printcaptions ]; then
     # Eight thumbnails (a click, then Ctrl+clicks) and the print command of the Create menu.
     clicks='340 230 - 540 230 ctrl 740 230 ctrl 940 230 ctrl 340 400 ctrl 540 400 ctrl 740 400 ctrl 940 400 ctrl'
-    if [ "$mode" = printalbum ]; then keys='alt+c p a'; else keys='alt+c p c'; fi
+    if [ "$mode" = printalbum ] || [ "$mode" = printcrop ]; then keys='alt+c p a'; else keys='alt+c p c'; fi
     # The print settings' "Crop to fill", or the contact sheet's "Caption lines...".
-    [ "$mode" = printcrop ] && post_click="${SHOT_CROP_CLICK:-130 339}"
-    [ "$mode" = printcaptions ] && post_click="${SHOT_CAPTIONS_CLICK:-110 298}"
+    [ "$mode" = printcrop ] && post_click="${SHOT_CROP_CLICK:-150 341}"
+    [ "$mode" = printcaptions ] && post_click="${SHOT_CAPTIONS_CLICK:-110 292}"
     # On the album page: a picture, a second with Shift, then both dragged down and right.
     [ "$mode" = printalbum ] && after_keys="${PRINT_ALBUM_CLICKS:-600 300 640 420}"
   elif [ "$mode" = details ]; then

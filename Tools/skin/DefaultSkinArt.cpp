@@ -1745,6 +1745,19 @@ void DrawPrintSettingsArt()
     SaveSet("print_portrait", 8, choice(100, false, "Portrait"));
     SaveSet("print_landscape", 8, choice(100, false, "Landscape"));
     SaveSet("print_crop", 8, choice(130, true, "Crop to fill"));
+    // The contact sheet's caption lines button: a picture with lines under it, its text beside.
+    SaveSet("BtnPrintText", 4, [&](Face f) {
+        QImage image = Canvas(20, 24, face);
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QColor line = Disabled(f) ? QColor(176, 188, 201) : f == Face::Hover || Pressed(f) ? kAccent : QColor(120, 140, 164);
+        p.setPen(QPen(line, 1.2));
+        p.setBrush(Pressed(f) ? QColor(214, 228, 244) : Qt::white);
+        p.drawRect(QRectF(3.5, 3.5, 13, 9));
+        p.drawLine(QPointF(4, 16), QPointF(16, 16));
+        p.drawLine(QPointF(6, 19.5), QPointF(14, 19.5));
+        return image;
+    });
     SaveSet("print_option", 4, [&](Face f) {
         QImage image = Canvas(206, 24, face);
         QPainter p(&image);

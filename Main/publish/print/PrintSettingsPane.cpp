@@ -255,7 +255,8 @@ void CPrintSettingsPane::MakeSizeChoices(int button)
         m_captionButton->Create(AppResources().LoadUIString(kCaptionText), WS_CHILD | WS_VISIBLE,
                                 RECT{m_sizeRect.left, y, m_sizeRect.right, y + 24},
                                 this, kCaptionButton);
-        m_captionButton->SetFaceColor(RGB(GetBValue(kPaneColour), GetGValue(kPaneColour), GetRValue(kPaneColour)));
+        m_captionButton->LoadImages(AppResources().GetUIFolder().c_str(), "BtnPrintText");
+        m_captionButton->SetFaceColor(kPaneColour);
         m_captionButton->textColor = kInk;
     }
     m_sizeChoice = kFirstSize;
