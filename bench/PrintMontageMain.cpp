@@ -36,6 +36,8 @@ int main(int argc, char** argv)
         CMediaLibrary library(nullptr, root.string().c_str(), root.string().c_str());
         CopyFileIfMissing(library.GetTagTable(), (GetProgramFolder() + "/DefaultTag0.tab").c_str());
         library.Load();
+        // Pictures are read through the program's library, as in the program.
+        g_mediaLibrary = &library;
         CPageMediaIds ids;
         for (int i = 2; i < argc; ++i)
             ids.push_back(library.GetMediaTable()->AddRecord(nullptr, eMediaPicture, CMediaFileInfo(argv[i])));
@@ -60,6 +62,7 @@ int main(int argc, char** argv)
                 status = result == ePrintDone ? 0 : 1;
             }
         }
+        g_mediaLibrary = nullptr;
     }
     std::error_code ignored;
     std::filesystem::remove_all(root, ignored);

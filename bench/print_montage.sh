@@ -3,7 +3,10 @@
 # in interleaved rounds (bench/rounds.py): ours lays 80 photos out four to a page as 3.5 x 5 inch
 # pictures on the PDF printer's letter page and prints it as Make does (bench_print_montage: each
 # page rendered once and written into the PDF); the peer is ImageMagick's montage making the same
-# sheets (2 x 2 tiles of 1050 x 1500 pixels at 300 dpi, JPEG-compressed pages) into one PDF. Each
+# sheets (2 x 2 tiles of 1050 x 1500 pixels at 300 dpi, 2400 x 3148 pixels a sheet, JPEG quality
+# 90), which img2pdf puts into one PDF as they are (Debian's ImageMagick policy refuses PDF). Like
+# with like: both decode each photo at the JPEG reduction that still covers its tile (montage told
+# by -define jpeg:size) on one thread (MAGICK_THREAD_LIMIT=1; the runner pins both sides). Each
 # side's start-up is measured apart on one small picture and taken out. The photos are the import
 # benchmarks' cached ones (fixed seeds). Goal: within 1.5x. Three rounds by default (BENCH_ROUNDS).
 #   bash bench/print_montage.sh [pages, default 20]
@@ -27,14 +30,16 @@ sys.path.insert(0, "bench")
 import rounds
 bench, work, pages, files = sys.argv[1], sys.argv[2], int(sys.argv[3]), sys.argv[4:]
 tiny = f"{work}/tiny.jpg"
-env = {"QT_QPA_PLATFORM": "offscreen"}
+env = {"QT_QPA_PLATFORM": "offscreen", "MAGICK_THREAD_LIMIT": "1"}
 
 def ours(photos, out):
     return [bench, out] + photos
 
 def montage(photos, out):
-    return ["montage"] + photos + ["-tile", "2x2", "-geometry", "1050x1500+75+37", "-density", "300",
-                                   "-units", "PixelsPerInch", "-compress", "jpeg", "-quality", "90", out]
+    sheets = out + ".sheets"
+    listed = " ".join(photos)
+    return ["sh", "-c", f"rm -rf {sheets} && mkdir {sheets} && montage -define jpeg:size=1050x1500 {listed} -tile 2x2 -geometry 1050x1500+75+37 "
+            f"-density 300 -units PixelsPerInch -quality 90 {sheets}/sheet-%03d.jpg && img2pdf {sheets}/sheet-*.jpg -o {out}"]
 
 # Both make the same number of pages.
 for name, argv, out in (("ours", ours(files, f"{work}/ours.pdf"), f"{work}/ours.pdf"),
@@ -48,6 +53,7 @@ for name, argv, out in (("ours", ours(files, f"{work}/ours.pdf"), f"{work}/ours.
 
 run = rounds.Runner(f"A {pages}-page contact sheet of {len(files)} photos of 4000 x 3000 printed to PDF at 300 dpi, s", unit="s")
 run.case("process", rounds.Process(ours(files, f"{work}/ours.pdf"), ours([tiny], f"{work}/ours-tiny.pdf"), env=env),
-         [("montage", rounds.Process(montage(files, f"{work}/montage.pdf"), montage([tiny], f"{work}/montage-tiny.pdf")))])
+         [("montage + img2pdf", rounds.Process(montage(files, f"{work}/montage.pdf"), montage([tiny], f"{work}/montage-tiny.pdf"),
+                                              env={"MAGICK_THREAD_LIMIT": "1"}))])
 run.print()
 PY

@@ -254,6 +254,26 @@ TEST(PagePrintingTest, CropAndCaptionLinesOnThePrintedPage)
             EXPECT_TRUE(white(GetPixelColor(page.get(), 100, 10))) << "fitted: white above the photo";
         EXPECT_GT(inkInCaption(page.get()), 10) << "the file name is printed under the photo";
     }
+
+    // Printed larger than the screen's 400 x 300 preview, a photo of fine detail keeps it: a
+    // checkerboard of 8-pixel squares printed at half its size stays black and white.
+    const std::string detail = folders.root.Path("detail.jpg");
+    QImage board(1200, 600, QImage::Format_RGB32);
+    for (int y = 0; y < 600; ++y)
+        for (int x = 0; x < 1200; ++x)
+            board.setPixel(x, y, ((x / 8 + y / 8) % 2) ? 0xFFFFFFu : 0xFF000000u);
+    ASSERT_TRUE(board.save(QString::fromStdString(detail), "JPEG", 95));
+    CAlbumPageList boards;
+    boards.Fill({library_fixture::AddRecord(*library, detail)}, grid.get(), 1);
+    std::unique_ptr<CRasterImage> page = RenderPrintPage(boards.GetPage(0), 600, 690, 0, 0, 0, library.get(), &edges);
+    ASSERT_TRUE(page);
+    int pure = 0, all = 0;
+    for (int y = 200; y < 400; ++y)
+        for (int x = 100; x < 500; ++x, ++all) {
+            const int grey = static_cast<int>((GetPixelColor(page.get(), x, y) >> 8) & 0xFF);
+            pure += grey < 50 || grey > 205 ? 1 : 0;
+        }
+    EXPECT_GT(pure * 100, all * 85) << pure << " of " << all << " pixels black or white";
 }
 
 // Three pages of one picture each, coloured red, green and blue.
