@@ -4,10 +4,11 @@
 # pictures on the PDF printer's letter page and prints it as Make does (bench_print_montage: each
 # page rendered once and written into the PDF); the peer is ImageMagick's montage making the same
 # sheets (2 x 2 tiles of 1050 x 1500 pixels at 300 dpi, 2400 x 3148 pixels a sheet, JPEG quality
-# 90), which img2pdf puts into one PDF as they are (Debian's ImageMagick policy refuses PDF). Like
-# with like: both decode each photo at the JPEG reduction that still covers its tile (montage told
-# by -define jpeg:size) on one thread (MAGICK_THREAD_LIMIT=1; the runner pins both sides). Each
-# side's start-up is measured apart on one small picture and taken out. The photos are the import
+# 90; one montage run a sheet), which img2pdf puts into one PDF as they are (Debian's ImageMagick
+# policy refuses PDF). Like with like: both decode each photo at the JPEG reduction that still
+# covers its tile (montage told by -define jpeg:size) on one thread (MAGICK_THREAD_LIMIT=1; the
+# runner pins both sides). Each side's start-up is measured apart on one small picture and taken
+# out once (the peer's 19 further montage start-ups stay in its time). The photos are the import
 # benchmarks' cached ones (fixed seeds). Goal: within 1.5x. Three rounds by default (BENCH_ROUNDS).
 #   bash bench/print_montage.sh [pages, default 20]
 set -euo pipefail
@@ -36,10 +37,16 @@ def ours(photos, out):
     return [bench, out] + photos
 
 def montage(photos, out):
+    # A montage run per sheet: one run over all the photos holds them all at once and exceeds
+    # ImageMagick's memory and disk policy.
     sheets = out + ".sheets"
-    listed = " ".join(photos)
-    return ["sh", "-c", f"rm -rf {sheets} && mkdir {sheets} && montage -define jpeg:size=1050x1500 {listed} -tile 2x2 -geometry 1050x1500+75+37 "
-            f"-density 300 -units PixelsPerInch -quality 90 {sheets}/sheet-%03d.jpg && img2pdf {sheets}/sheet-*.jpg -o {out}"]
+    steps = [f"rm -rf {sheets}", f"mkdir {sheets}"]
+    for n in range(0, len(photos), 4):
+        listed = " ".join(photos[n:n + 4])
+        steps.append(f"montage -define jpeg:size=1050x1500 {listed} -tile 2x2 -geometry 1050x1500+75+37 "
+                     f"-density 300 -units PixelsPerInch -quality 90 {sheets}/sheet-{n // 4:03d}.jpg")
+    steps.append(f"img2pdf {sheets}/sheet-*.jpg -o {out}")
+    return ["sh", "-c", " && ".join(steps)]
 
 # Both make the same number of pages.
 for name, argv, out in (("ours", ours(files, f"{work}/ours.pdf"), f"{work}/ours.pdf"),
