@@ -4,6 +4,7 @@
 #include "Main/core/util/AppResources.h"
 #include "Main/library/manager/MediaLibrary.h"
 #include "Main/publish/output/OutputLayoutPane.h"
+#include "Main/publish/output/OutputLeftPane.h"
 #include "Main/publish/print/PrintSettingsPane.h"
 #include "Main/ui/controls/GraphButton.h"
 #include "Main/publish/album/PagePresenter.h"
@@ -37,7 +38,8 @@ const SkinControlDesc kOutputControls[] = {
     {"", 0, 0, 0},
 };
 
-constexpr int kLeftWidth = 230;
+// The print settings take at most this height of the left column.
+constexpr int kSettingsMaxHeight = 480;
 constexpr unsigned kNoPrinterText = 15067;
 constexpr unsigned kCancelledText = 15085;
 constexpr unsigned kPrintedText = 15086;
@@ -80,6 +82,9 @@ COutputSetupPane::~COutputSetupPane()
             child->DestroyWindow();
     m_layoutPane.reset();
     m_settings.reset();
+    if (m_left && m_left->GetSafeHwnd())
+        m_left->DestroyWindow();
+    m_left.reset();
 }
 
 int COutputSetupPane::OnCreate()
@@ -91,6 +96,21 @@ int COutputSetupPane::OnCreate()
     RECT client{};
     GetClientRect(&client);
     int left = 0;
+    m_leftWidth = 230;
+    if (m_kind == 0 || m_kind == 1) {
+        // A skin without the column puts the settings straight on the workspace.
+        try {
+            m_left = std::make_unique<COutputLeftPane>();
+            m_leftWidth = m_left->ColumnWidth();
+            if (!m_left->Create(this, RECT{0, m_contentTop, m_leftWidth, client.bottom}))
+                m_left.reset();
+        } catch (const EMyError&) {
+            m_left.reset();
+        }
+    }
+    const RECT column = m_left ? RECT{0, 0, m_leftWidth, client.bottom - m_contentTop}
+                               : RECT{0, m_contentTop, m_leftWidth, client.bottom};
+    CWnd* host = m_left ? static_cast<CWnd*>(m_left.get()) : this;
     if (m_kind == 0) {
         m_settings = std::make_unique<CPrintSettingsPane>(m_option);
         m_settings->onRelayout = [this](int mode, int prints) {
@@ -99,8 +119,15 @@ int COutputSetupPane::OnCreate()
                 m_layoutPane->Relayout(0, mode, prints);
         };
         m_settings->hasItems = [this] { return m_layoutPane ? m_layoutPane->HasItems() : 1; };
-        m_settings->Create(this, RECT{0, m_contentTop, kLeftWidth, client.bottom});
-        left = kLeftWidth;
+        m_settings->onCropChanged = [this](int crop) {
+            if (m_layoutPane)
+                m_layoutPane->SetCropMatch(crop);
+        };
+        m_settings->onChooseCaptions = [this] { return m_layoutPane ? m_layoutPane->ChooseFields() : 0; };
+        m_settings->Create(host, column);
+        if (m_left)
+            m_left->SetPanel(m_settings.get(), kSettingsMaxHeight);
+        left = m_leftWidth;
     } else if (m_kind == 1) {
         m_web = std::make_unique<CWebSettingsPane>();
         m_web->hasItems = [this] { return m_layoutPane ? m_layoutPane->HasItems() : 0; };
@@ -144,10 +171,13 @@ int COutputSetupPane::OnCreate()
                 canvas->Invalidate(FALSE);
             }
         };
-        if (m_web->Create(this, RECT{0, m_contentTop, kLeftWidth, client.bottom}))
-            left = kLeftWidth;
-        else
+        if (m_web->Create(host, column)) {
+            if (m_left)
+                m_left->SetPanel(m_web.get(), 0);
+            left = m_leftWidth;
+        } else {
             m_web.reset();
+        }
     }
     m_layoutPane = std::make_unique<COutputLayoutPane>();
     m_layoutPane->getGeometry = [this](SPrintGeometry* geometry) { return GetPrintGeometry(geometry); };
@@ -175,11 +205,16 @@ void COutputSetupPane::OnSize(UINT type, int cx, int cy)
 {
     CGraphPanel::OnSize(type, cx, cy);
     int left = 0;
-    for (CWnd* pane : {static_cast<CWnd*>(m_settings.get()), static_cast<CWnd*>(m_web.get())})
-        if (pane && pane->GetSafeHwnd()) {
-            pane->MoveWindow(0, m_contentTop, kLeftWidth, cy - m_contentTop, TRUE);
-            left = kLeftWidth;
-        }
+    if (m_left && m_left->GetSafeHwnd() && (m_settings || m_web)) {
+        m_left->MoveWindow(0, m_contentTop, m_leftWidth, cy - m_contentTop, TRUE);
+        left = m_leftWidth;
+    } else {
+        for (CWnd* pane : {static_cast<CWnd*>(m_settings.get()), static_cast<CWnd*>(m_web.get())})
+            if (pane && pane->GetSafeHwnd()) {
+                pane->MoveWindow(0, m_contentTop, m_leftWidth, cy - m_contentTop, TRUE);
+                left = m_leftWidth;
+            }
+    }
     if (m_layoutPane && m_layoutPane->GetSafeHwnd())
         m_layoutPane->MoveWindow(left, m_contentTop, cx - left, cy - m_contentTop, TRUE);
 }

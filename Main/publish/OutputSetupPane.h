@@ -17,6 +17,7 @@
 
 class CAlbumPageCanvas;
 class COutputLayoutPane;
+class COutputLeftPane;
 class CPrintSettingsPane;
 class CProgressWindow;
 class CWebAlbumWriter;
@@ -68,6 +69,8 @@ private:
     int GetPrintGeometry(SPrintGeometry* geometry) const;
     int CheckPrinter();
 
+    // The left column and the settings panel in it (print or web album).
+    std::unique_ptr<COutputLeftPane> m_left;
     std::unique_ptr<CPrintSettingsPane> m_settings;
     std::unique_ptr<COutputLayoutPane> m_layoutPane;
     std::unique_ptr<CWebSettingsPane> m_web;
@@ -80,4 +83,5 @@ private:
     int m_option = 0;
     int m_printSizeKey = -1;
     int m_contentTop = 44;
+    int m_leftWidth = 0;
 };

@@ -9,7 +9,7 @@
 #                                  storyeditor|album|album2|albumdialog|albumpopup|albumcolour|
 #                                  slideshow|edit|fix|fixeffects|collection|tagedit|calendar|
 #                                  getphotos|slideshowoptions|slideshowmusic|slideshowcaptions|storyframe|
-#                                  print|printalbum|webalbum|webalbumpage|
+#                                  print|printalbum|printcrop|printcaptions|webalbum|webalbumpage|
 #                                  videoedit|snapshotsettings|cellpreview|tagdrag|calendarzh|fixfrommenu|
 #                                  menuprint|menustoryboard|exportprogress|importdialog|albumview|albummenu|details|
 #                                  storysettings|storytext|storymusic|storytransitions|storyeffects|storyclipinfo|burndialog|
@@ -81,7 +81,9 @@
 # "print" imports the same pictures, selects eight of them and chooses Create > Print > Contact
 # Sheet: the output workspace with its print settings and the pictures laid out on the PDF printer's
 # pages. "printalbum" chooses Create > Print > Art Album instead, then selects two pictures of the
-# page (a click and a Shift+click) and drags them: an album page being edited.
+# page (a click and a Shift+click) and drags them: an album page being edited. "printcrop" checks
+# "Crop to fill" on the album pages: the pictures fill their places; "printcaptions" presses the
+# contact sheet's "Caption lines...": the field choice over the workspace.
 # "videoedit" imports a folder of two videos and a picture (or SHOT_MEDIA), double-clicks the first
 # video: the edit mode with the video tools above the player and the list strip beside it, after
 # two seconds of play. "snapshotsettings" goes on with the
@@ -204,7 +206,7 @@ fi
 # The modes that start with imported pictures and then click their way to what they show.
 album=
 case "$mode" in album|album2|albumdialog|albumpopup|albumcolour) album=1 ;; esac
-case "$mode" in browse|contextmenu|tree|tags|search|album|album2|albumdialog|albumpopup|albumcolour|slideshow*|edit|fix|fixeffects|collection|tagedit|calendar|print|printalbum) pictures_first=1 ;; *) pictures_first=0 ;; esac
+case "$mode" in browse|contextmenu|tree|tags|search|album|album2|albumdialog|albumpopup|albumcolour|slideshow*|edit|fix|fixeffects|collection|tagedit|calendar|print|printalbum|printcrop|printcaptions) pictures_first=1 ;; *) pictures_first=0 ;; esac
 case "$mode" in tagdrag|calendarzh) pictures_first=1 ;; esac
 case "$mode" in fixfrommenu|menuprint|menustoryboard) pictures_first=1 ;; esac
 after_keys=
@@ -283,10 +285,13 @@ if [ "$pictures_first" = 1 ]; then
     clicks="540 230 - ${SHOT_TAGS_TAB:-160 88} -"
     tag_drag="${SHOT_TAG_DRAG:-150 260 540 230}"
     tag_tick="${SHOT_TAG_TICK:-60 260}"
-  elif [ "$mode" = print ] || [ "$mode" = printalbum ]; then
+  elif [ "$mode" = print ] || [ "$mode" = printalbum ] || [ "$mode" = printcrop ] || [ "$mode" = printcaptions ]; then
     # Eight thumbnails (a click, then Ctrl+clicks) and the print command of the Create menu.
     clicks='340 230 - 540 230 ctrl 740 230 ctrl 940 230 ctrl 340 400 ctrl 540 400 ctrl 740 400 ctrl 940 400 ctrl'
-    if [ "$mode" = print ]; then keys='alt+c p c'; else keys='alt+c p a'; fi
+    if [ "$mode" = printalbum ] || [ "$mode" = printcrop ]; then keys='alt+c p a'; else keys='alt+c p c'; fi
+    # The print settings' "Crop to fill", or the contact sheet's "Caption lines...".
+    [ "$mode" = printcrop ] && post_click="${SHOT_CROP_CLICK:-150 341}"
+    [ "$mode" = printcaptions ] && post_click="${SHOT_CAPTIONS_CLICK:-110 292}"
     # On the album page: a picture, a second with Shift, then both dragged down and right.
     [ "$mode" = printalbum ] && after_keys="${PRINT_ALBUM_CLICKS:-600 300 640 420}"
   elif [ "$mode" = details ]; then

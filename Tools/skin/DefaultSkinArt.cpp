@@ -1695,6 +1695,87 @@ QImage CheckPicture(bool checked)
     return image;
 }
 
+// The print settings (layout "PrintSettings") and the output workspace's left column (group
+// "Margin1" of the main layout): the settings' face, its round choices and check box with their
+// labels (checked forms marked), and the printer settings button.
+void DrawPrintSettingsArt()
+{
+    const QColor face(226, 231, 237);
+    const QColor ink(59, 104, 153);
+    SaveUi("print_face", Canvas(230, 480, face));
+    SaveUi("output_left", Canvas(230, 486, face));
+    auto choice = [&](int w, bool square, const char* label) {
+        return [=](Face f) {
+            QImage image = Canvas(w, 24, face);
+            QPainter p(&image);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setRenderHint(QPainter::TextAntialiasing);
+            const bool disabled = Disabled(f);
+            const bool checked = f >= Face::Checked;
+            const bool hover = f == Face::Hover || f == Face::CheckedHover;
+            p.setPen(QPen(disabled ? QColor(176, 188, 201) : hover ? kAccent : QColor(120, 140, 164), 1.2));
+            p.setBrush(Qt::white);
+            if (square)
+                p.drawRoundedRect(QRectF(3.5, 6.5, 11, 11), 2, 2);
+            else
+                p.drawEllipse(QPointF(9, 12), 6, 6);
+            if (checked || Pressed(f)) {
+                const QColor mark = disabled ? QColor(176, 188, 201) : kAccent;
+                if (square) {
+                    p.setPen(QPen(mark, 2));
+                    p.setBrush(Qt::NoBrush);
+                    p.drawPolyline(QPolygonF({QPointF(5.5, 12), QPointF(8, 14.5), QPointF(12.5, 9)}));
+                } else {
+                    p.setPen(Qt::NoPen);
+                    p.setBrush(mark);
+                    p.drawEllipse(QPointF(9, 12), 3.2, 3.2);
+                }
+            }
+            QFont font("DejaVu Sans");
+            font.setPixelSize(12);
+            p.setFont(font);
+            p.setPen(disabled ? kInkDisabled : ink);
+            p.drawText(QRectF(22, 0, w - 22, 24), Qt::AlignVCenter | Qt::AlignLeft, label);
+            return image;
+        };
+    };
+    SaveSet("print_single", 8, choice(206, false, "One picture a sheet"));
+    SaveSet("print_contact", 8, choice(206, false, "Contact sheet"));
+    SaveSet("print_album", 8, choice(206, false, "Album pages"));
+    SaveSet("print_portrait", 8, choice(100, false, "Portrait"));
+    SaveSet("print_landscape", 8, choice(100, false, "Landscape"));
+    SaveSet("print_crop", 8, choice(130, true, "Crop to fill"));
+    // The contact sheet's caption lines button: a picture with lines under it, its text beside.
+    SaveSet("BtnPrintText", 4, [&](Face f) {
+        QImage image = Canvas(20, 24, face);
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QColor line = Disabled(f) ? QColor(176, 188, 201) : f == Face::Hover || Pressed(f) ? kAccent : QColor(120, 140, 164);
+        p.setPen(QPen(line, 1.2));
+        p.setBrush(Pressed(f) ? QColor(214, 228, 244) : Qt::white);
+        p.drawRect(QRectF(3.5, 3.5, 13, 9));
+        p.drawLine(QPointF(4, 16), QPointF(16, 16));
+        p.drawLine(QPointF(6, 19.5), QPointF(14, 19.5));
+        return image;
+    });
+    SaveSet("print_option", 4, [&](Face f) {
+        QImage image = Canvas(206, 24, face);
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setRenderHint(QPainter::TextAntialiasing);
+        const bool disabled = Disabled(f);
+        p.setPen(QPen(disabled ? QColor(200, 208, 216) : f == Face::Hover ? kAccent : QColor(156, 173, 190), 1));
+        p.setBrush(Pressed(f) ? QColor(214, 228, 244) : f == Face::Hover ? QColor(246, 249, 252) : QColor(237, 241, 246));
+        p.drawRoundedRect(QRectF(0.5, 0.5, 205, 23), 3, 3);
+        QFont font("DejaVu Sans");
+        font.setPixelSize(12);
+        p.setFont(font);
+        p.setPen(disabled ? kInkDisabled : ink);
+        p.drawText(QRectF(Pressed(f) ? 1 : 0, Pressed(f) ? 1 : 0, 206, 24), Qt::AlignCenter, "Printer settings...");
+        return image;
+    });
+}
+
 void DrawPictureEditArt()
 {
     const QImage tools = ToolBand(1, 40, false);
@@ -2208,6 +2289,7 @@ int main(int argc, char** argv)
     DrawStoryboardArt();
     DrawPictureEditArt();
     DrawLeftPaneBarsArt();
+    DrawPrintSettingsArt();
     DrawOptionPaneArt();
     DrawStoryEditorArt();
     DrawStoryPaneArt();

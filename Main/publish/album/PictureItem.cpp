@@ -3,11 +3,13 @@
 #include "Main/core/display/TextDrawing.h"
 #include "Main/core/image/ImageBase.h"
 #include "Main/core/imageops/ImageOps.h"
+#include "Main/core/util/MyError.h"
 #include "Main/library/manager/MediaLibrary.h"
 #include "Main/publish/album/EdgeCache.h"
 #include "Main/publish/album/PageTextDrawing.h"
 #include "Main/publish/templates/PageItem.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -58,6 +60,19 @@ void CPictureItem::Draw(CDDrawDisplay* display, CImageBase* target, int x, int y
                 TintRect(picture.get(), 0, 0, picture->width, picture->height, 0x808080, 200);
         } catch (...) {
             // A media without any picture leaves its place empty.
+        }
+    }
+    // Printing takes the media's own picture at the printed size: the screen's preview is far
+    // smaller than a printed picture.
+    if (args.loadFull && item) {
+        const int side = std::max(r.right - r.left, r.bottom - r.top);
+        if (!picture || std::max(picture->width, picture->height) < side) {
+            try {
+                if (std::unique_ptr<CImageBase> full = item->LoadPicture(side, side, 32, display))
+                    picture = std::move(full);
+            } catch (const EMyError&) {
+                // The preview stays.
+            }
         }
     }
     RECT shown = r;

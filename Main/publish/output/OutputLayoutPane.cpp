@@ -1,5 +1,6 @@
 #include "Main/publish/output/OutputLayoutPane.h"
 
+#include "Main/browser/layouts/ThumbLayout.h"
 #include "Main/core/util/AppResources.h"
 #include "Main/library/tree/AlbumTemplateSet.h"
 #include "Main/core/util/MyError.h"
@@ -10,6 +11,7 @@
 #include "Platform/ui/windows/Input.h"
 #include "Platform/base/WinMessages.h"
 #include "Platform/ui/controls/ScrollBars.h"
+#include "Platform/base/FileSystem.h"
 #include "Platform/ui/drawing/Dc.h"
 
 #include <algorithm>
@@ -18,6 +20,7 @@ namespace {
 
 constexpr std::uint32_t kCanvasColour = 0xE8EEF5;
 constexpr unsigned kDocumentText = 15084;
+constexpr int kMaxCaptionLines = 3;
 
 } // namespace
 
@@ -114,6 +117,7 @@ int COutputLayoutPane::Relayout(int source, int kind, int copies)
     if (m_canvas && m_canvas->GetSafeHwnd()) {
         // Contact sheets and single pictures turn a picture to its cell's shape.
         m_canvas->SetDrawMode(kind != 0 ? 1 : 0);
+        m_canvas->SetDrawOptions(m_crop);
         m_canvas->ResetCells();
         m_canvas->ScrollToTop(1);
         m_canvas->SetFocus();
@@ -154,7 +158,7 @@ int COutputLayoutPane::LayoutPages(int source, int kind, const SPrintGeometry& g
         if (tmpl && !tmpl->FitToPage(fit.printableWidth, fit.printableHeight))
             tmpl.reset();
     } else {
-        tmpl = BuildPrintGrid(kind, geometry, fit);
+        tmpl = BuildPrintGrid(kind, geometry, fit, CaptionFields());
     }
     if (!tmpl)
         return 0;
@@ -170,12 +174,58 @@ ePrintResult COutputLayoutPane::Print(CPrintJob* job, int w, int h, int copies, 
 {
     // The canvas' presenter points into the pages: it is made again after printing.
     const ePrintResult result = PrintPageList(m_pages, job, AppResources().LoadUIString(kDocumentText), w, h, copies, itemsOnly,
-                                                m_canvasKind != 0 ? 1 : 0, nullptr, progress);
+                                                m_canvasKind != 0 ? 1 : 0, m_crop, nullptr, progress);
     if (m_canvas && m_canvas->GetSafeHwnd()) {
         m_canvas->ResetCells();
         m_canvas->UpdateAndScrollTo(1, 0);
     }
     return result;
+}
+
+void COutputLayoutPane::SetCropMatch(int crop)
+{
+    m_crop = crop ? 1 : 0;
+    if (m_canvas && m_canvas->GetSafeHwnd()) {
+        m_canvas->SetDrawOptions(m_crop);
+        m_canvas->ResetCells();
+        m_canvas->UpdateAndScrollTo(1, 0);
+    }
+}
+
+CFieldLines* COutputLayoutPane::CaptionLines()
+{
+    if (!m_captionsRead) {
+        m_captionsRead = 1;
+        // The first lines of the program's large-picture layout; a data folder without layouts
+        // prints without captions until the user chooses some.
+        const std::string file = AppResources().DataPath("layout.cfg");
+        if (PathExists(file.c_str())) {
+            CThumbLayout layout(file.c_str(), "thumbnail", 1);
+            layout.Read();
+            for (int i = 0; i < layout.GetLineCount() && static_cast<int>(m_captionLines.size()) < kMaxCaptionLines; ++i)
+                if (layout.GetFieldId(i) >= 0) {
+                    auto line = std::make_unique<CThumbFieldLayout>();
+                    line->fieldId = layout.GetFieldId(i);
+                    m_captionLines.push_back(std::move(line));
+                }
+        }
+    }
+    return &m_captionLines;
+}
+
+std::vector<int> COutputLayoutPane::CaptionFields()
+{
+    std::vector<int> fields;
+    for (const auto& line : *CaptionLines())
+        if (line && line->fieldId >= 0 && static_cast<int>(fields.size()) < kMaxCaptionLines)
+            fields.push_back(line->fieldId);
+    return fields;
+}
+
+int COutputLayoutPane::ChooseFields()
+{
+    CFieldChoiceDlg dialog(this, kMaxCaptionLines, CaptionLines());
+    return dialog.DoModal() == IDOK ? 1 : 0;
 }
 
 void COutputLayoutPane::ItemsRemoved(const CPageMediaIds* ids)

@@ -4,6 +4,7 @@
 // a print template, a contact sheet of fixed-size pictures, or one picture a sheet), the canvas that
 // shows and edits them, and their printing. UI thread only.
 
+#include "Main/browser/dialogs/FieldChoiceDlg.h"
 #include "Main/publish/output/AlbumPageCanvas.h"
 #include "Main/publish/print/PagePrinting.h"
 #include "Main/publish/templates/AlbumPageList.h"
@@ -45,6 +46,16 @@ public:
     int ChooseTemplate(int index);
     void ChooseEdge(int edge);
 
+    // Pictures cropped to fill their places (on the canvas and in print) instead of fitted in them.
+    void SetCropMatch(int crop);
+    int GetCropMatch() const { return m_crop; }
+    // The caption lines under contact-sheet pictures (at most three): at first those of the
+    // thumbnail layout 1 of layout.cfg. ChooseFields asks for them (1 on OK); the caller lays the
+    // pages out again.
+    CFieldLines* CaptionLines();
+    std::vector<int> CaptionFields();
+    int ChooseFields();
+
     int HasItems() const { return m_pages.HasItems(); }
     CAlbumPageCanvas* GetCanvas() const { return m_canvas.get(); }
     CAlbumPageList* Pages() { return &m_pages; }
@@ -73,6 +84,9 @@ private:
     std::unique_ptr<CAlbumTemplate> m_template;
     std::unique_ptr<CAlbumPageCanvas> m_canvas;
     std::unique_ptr<CAlbumTemplatePanel> m_panel;
+    CFieldLines m_captionLines;
+    int m_captionsRead = 0;
     int m_panelHeight = 0;
     int m_canvasKind = -1;
+    int m_crop = 0;
 };

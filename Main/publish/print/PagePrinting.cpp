@@ -30,7 +30,8 @@ SPaperFit FitPaper(const SPrintGeometry& geometry, const SPageRect& box)
     return fit;
 }
 
-std::unique_ptr<CAlbumTemplate> BuildPrintGrid(int kind, const SPrintGeometry& geometry, const SPaperFit& fit)
+std::unique_ptr<CAlbumTemplate> BuildPrintGrid(int kind, const SPrintGeometry& geometry, const SPaperFit& fit,
+                                               const std::vector<int>& captionFields)
 {
     const int pw = fit.printableWidth, ph = fit.printableHeight;
     if (pw <= 0 || ph <= 0 || (kind != 1 && kind != 2))
@@ -48,6 +49,13 @@ std::unique_ptr<CAlbumTemplate> BuildPrintGrid(int kind, const SPrintGeometry& g
         grid.cellWidth = cw, grid.cellHeight = ch;
     }
     grid.thumb = {0, 0, grid.cellWidth, grid.cellHeight};
+    // A contact sheet stacks its caption lines under each picture: the cell grows by them.
+    if (kind == 1)
+        for (int field : captionFields) {
+            const int top = grid.cellHeight;
+            grid.fields.push_back({field, 0, {0, top, grid.cellWidth, top + kPrintCaptionLine}});
+            grid.cellHeight += kPrintCaptionLine;
+        }
     auto tmpl = std::make_unique<CAlbumTemplate>();
     if (!tmpl->BuildGrid(&grid, pw, ph, kind == 2 ? 1 : 0))
         return nullptr;
@@ -71,7 +79,7 @@ void PrintRenderSize(int w, int h, int* m, int* l)
 }
 
 std::unique_ptr<CRasterImage> RenderPrintPage(CPageLayout* page, int m, int l, int itemsOnly, int matchOrientation,
-                                              CMediaLibrary* library, CEdgeCache* edges)
+                                              int fill, CMediaLibrary* library, CEdgeCache* edges)
 {
     auto picture = std::make_unique<CRasterImage>(m, l, 32);
     if (!picture->pixels)
@@ -87,12 +95,14 @@ std::unique_ptr<CRasterImage> RenderPrintPage(CPageLayout* page, int m, int l, i
     args.edges = edges;
     args.loadFull = 1;
     args.matchOrientation = matchOrientation;
+    args.fill = fill;
     presenter.DrawItems(nullptr, picture.get(), &whole, args);
     return picture;
 }
 
 ePrintResult PrintPageList(const CAlbumPageList& pages, CPrintJob* job, const char* documentName, int w, int h,
-                           int copies, int itemsOnly, int matchOrientation, CMediaLibrary* library, const PrintProgress& progress)
+                           int copies, int itemsOnly, int matchOrientation, int fill, CMediaLibrary* library,
+                           const PrintProgress& progress)
 {
     const int count = pages.GetSize();
     if (!job || count <= 0 || copies < 1 || w <= 0 || h <= 0)
@@ -105,7 +115,7 @@ ePrintResult PrintPageList(const CAlbumPageList& pages, CPrintJob* job, const ch
     const int total = count * copies;
     int done = 0;
     for (int p = 0; p < count; ++p) {
-        std::unique_ptr<CRasterImage> picture = RenderPrintPage(pages.GetPage(p), m, l, itemsOnly, matchOrientation, library, &edges);
+        std::unique_ptr<CRasterImage> picture = RenderPrintPage(pages.GetPage(p), m, l, itemsOnly, matchOrientation, fill, library, &edges);
         if (!picture) {
             job->AbortDoc();
             return ePrintFailed;

@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class CAlbumPageList;
 class CMediaLibrary;
@@ -35,9 +36,13 @@ struct SPaperFit
 SPaperFit FitPaper(const SPrintGeometry& geometry, const SPageRect& viewBox);
 
 // The grid of picture cells over the fitted printable area: kind 1 pictures of the geometry's size (a
-// cell turned when more fit that way), kind 2 one picture a page (the whole printable area when a
-// picture side is 0). Every slot without edge. Null when no cell fits.
-std::unique_ptr<CAlbumTemplate> BuildPrintGrid(int kind, const SPrintGeometry& geometry, const SPaperFit& fit);
+// cell turned when more fit that way) with a caption line of each field under the picture, kind 2
+// one picture a page (the whole printable area when a picture side is 0) without captions. Every
+// slot without edge. Null when no cell fits.
+std::unique_ptr<CAlbumTemplate> BuildPrintGrid(int kind, const SPrintGeometry& geometry, const SPaperFit& fit,
+                                               const std::vector<int>& captionFields = {});
+// The height of one caption line under a printed picture, in view pixels.
+constexpr int kPrintCaptionLine = 17;
 
 // The size a page is rendered at for a printable area: the area itself up to 3072 pixels a side,
 // else the longer side 3072 and the other in proportion.
@@ -48,9 +53,9 @@ class CPageLayout;
 class CRasterImage;
 
 // A page rendered as it is printed: m x l pixels, white, the page's background (unless itemsOnly)
-// and its pictures. Null when the picture cannot be made.
+// and its pictures (cropped to fill their places with fill). Null when the picture cannot be made.
 std::unique_ptr<CRasterImage> RenderPrintPage(CPageLayout* page, int m, int l, int itemsOnly, int matchOrientation,
-                                              CMediaLibrary* library, CEdgeCache* edges);
+                                              int fill, CMediaLibrary* library, CEdgeCache* edges);
 
 // Progress: pages printed of the total; answers 0 to cancel.
 using PrintProgress = std::function<int(int done, int total)>;
@@ -64,8 +69,9 @@ enum ePrintResult : int
 
 // Prints every page of the list `copies` times in a row on the job: each page rendered once at
 // PrintRenderSize of the printable area (with its background unless itemsOnly) and stretched over
-// the printable area; with matchOrientation a picture is turned to its cell's shape as on the
-// canvas. A failed page or a cancel aborts the job: nothing is left as printed.
+// the printable area; with matchOrientation a picture is turned to its cell's shape and with fill
+// cropped to fill it, as on the canvas. A failed page or a cancel aborts the job: nothing is left
+// as printed.
 ePrintResult PrintPageList(const CAlbumPageList& pages, CPrintJob* job, const char* documentName, int printableWidth,
-                           int printableHeight, int copies, int itemsOnly, int matchOrientation, CMediaLibrary* library,
-                           const PrintProgress& progress);
+                           int printableHeight, int copies, int itemsOnly, int matchOrientation, int fill,
+                           CMediaLibrary* library, const PrintProgress& progress);

@@ -21,6 +21,7 @@ namespace {
 constexpr int kSingleButton = 104;
 constexpr int kContactButton = 105;
 constexpr int kAlbumButton = 106;
+constexpr int kCropButton = 107;
 constexpr int kPrinterOptionButton = 108;
 constexpr int kPortraitButton = 109;
 constexpr int kLandscapeButton = 110;
@@ -30,12 +31,14 @@ constexpr int kPrinterList = 301;
 constexpr int kFirstSize = 401;
 constexpr int kCustomSize = 406;
 constexpr int kWholePage = 407;
+constexpr int kCaptionButton = 410;
 constexpr COLORREF kPaneColour = RGB(226, 231, 237);
 constexpr COLORREF kInk = 10053691;
 
 constexpr unsigned kTooLargeText = 15066;
 constexpr unsigned kWholePageText = 15102;
 constexpr unsigned kCustomText = 15017;
+constexpr unsigned kCaptionText = 19101;
 
 struct SSizeChoice
 {
@@ -48,14 +51,27 @@ const SSizeChoice kSizes[] = {
     {404, " 5\" * 7\" ", 5, 7},         {405, " 8\" * 10\" ", 8, 10},
 };
 
-// Where the rows stand.
-constexpr int kX = 12, kWidth = 206, kRow = 26;
-struct SLabel
-{
-    unsigned text;
-    int y;
+const SkinControlDesc kPrintControls[] = {
+    {"Print", eLayoutGroup, 0, 0},
+    {"PrinterOption", eLayoutButton, kPrinterOptionButton, 0},
+    {"Single", eLayoutButton, kSingleButton, 0},
+    {"Contact", eLayoutButton, kContactButton, 0},
+    {"ArtAlbum", eLayoutButton, kAlbumButton, 0},
+    {"CropMatch", eLayoutButton, kCropButton, 0},
+    {"Portrait", eLayoutButton, kPortraitButton, 0},
+    {"Landscape", eLayoutButton, kLandscapeButton, 0},
+    {"RECT_PicSize", eLayoutRect, 0, 0},
+    {"RECT_PrinterSelect", eLayoutRect, 0, 0},
+    {"RECT_PageSize", eLayoutRect, 0, 0},
+    {"RECT_Copies", eLayoutRect, 0, 0},
+    {"RECT_PrintNumb", eLayoutRect, 0, 0},
+    {"", 0, 0, 0},
 };
-const SLabel kLabels[] = {{17701, 8}, {17705, 118}, {17706, 240}, {17707, 296}, {17708, 384}, {17711, 440}};
+
+// The size choices: two columns of rows in the picture size place.
+constexpr int kRow = 26, kColumn = 104;
+// A title stands this far above the control it names.
+constexpr int kTitleAbove = 20;
 
 // A count that tells its owner each new value.
 class CNotifySpin : public CGraphSpinEdit
@@ -94,38 +110,38 @@ int PictureFitsPage(double w, double h, double pw, double ph)
     return std::max(w, h) < std::max(pw, ph) + 0.0001 && std::min(w, h) < std::min(pw, ph) - 0.0001 ? 1 : 0;
 }
 
-CPrintSettingsPane::CPrintSettingsPane(int mode) : m_device(std::make_unique<CPrinterDevice>()), m_mode(mode) {}
+CPrintSettingsPane::CPrintSettingsPane(int mode)
+    : CGraphPanel("PrintSettings", kPrintControls), m_device(std::make_unique<CPrinterDevice>()), m_mode(mode)
+{
+}
 
 CPrintSettingsPane::~CPrintSettingsPane()
 {
+    m_captionButton.reset();
     m_sizes.clear();
+    m_cropButton = nullptr;
     m_buttons.clear();
     m_printers.reset();
     m_copies.reset();
     m_prints.reset();
 }
 
-BOOL CPrintSettingsPane::Create(CWnd* parent, const RECT& rect) { return CWnd::Create("", (parent ? WS_CHILD : 0) | WS_VISIBLE, rect, parent, 0); }
+BOOL CPrintSettingsPane::Create(CWnd* parent, const RECT& rect) { return CGraphPanel::Create(parent, (parent ? WS_CHILD : 0) | WS_VISIBLE, &rect); }
 
 int CPrintSettingsPane::OnCreate()
 {
-    if (CWnd::OnCreate() == -1)
+    if (CGraphPanel::OnCreate() == -1)
         return -1;
-    auto button = [&](int id, unsigned text, int x, int y, int w) {
-        auto b = std::make_unique<CGraphTextButton>(id);
-        b->Create(AppResources().LoadUIString(text), WS_CHILD | WS_VISIBLE, RECT{x, y, x + w, y + 24}, this,
-                  static_cast<UINT>(id));
-        Dress(b.get());
-        m_buttons.push_back(std::move(b));
-    };
-    button(kSingleButton, 17702, kX, 28, kWidth);
-    button(kContactButton, 17703, kX, 28 + kRow, kWidth);
-    button(kAlbumButton, 17704, kX, 28 + 2 * kRow, kWidth);
-    button(kPortraitButton, 17709, kX, 404, 100);
-    button(kLandscapeButton, 17710, kX + 106, 404, 100);
-    auto option = std::make_unique<CGraphTextButton>(kPrinterOptionButton);
-    option->Create(AppResources().LoadUIString(17712), WS_CHILD | WS_VISIBLE, RECT{kX, 348, kX + kWidth, 372}, this, kPrinterOptionButton);
-    m_buttons.push_back(std::move(option));
+    RECT copies{}, prints{}, printers{};
+    if (!layout.GetRect("RECT_Copies", &copies) || !layout.GetRect("RECT_PrintNumb", &prints) ||
+        !layout.GetRect("RECT_PrinterSelect", &printers) || !layout.GetRect("RECT_PicSize", &m_sizeRect))
+        return -1; // a layout without the places of its controls: no pane
+    for (int id : {kSingleButton, kContactButton, kAlbumButton, kCropButton, kPrinterOptionButton, kPortraitButton, kLandscapeButton})
+        if (auto* b = dynamic_cast<CGraphButton*>(layout.FindControlById(id))) {
+            m_buttons.push_back(b);
+            if (id == kCropButton)
+                m_cropButton = b;
+        }
 
     LOGFONT font{};
     InitLogFont(&font, -11, 0, 0, 0, 0, 6, 0, nullptr);
@@ -133,18 +149,20 @@ int CPrintSettingsPane::OnCreate()
         if (m_mode == 1)
             Relayout();
     });
-    m_prints->Create(this, RECT{kX, 258, kX + 64, 280}, WS_CHILD | WS_VISIBLE, kPrintsId, AppResources().GetUIFolder().c_str());
+    m_prints->Create(this, prints, WS_CHILD | WS_VISIBLE, kPrintsId, AppResources().GetUIFolder().c_str());
     m_prints->LimitText(2);
     m_prints->SetRange(1, 99);
     m_copies = std::make_unique<CNotifySpin>(kInk, 16184561, font, [this](int n) { m_device->SetCopies(n); });
-    m_copies->Create(this, RECT{kX, 458, kX + 64, 480}, WS_CHILD | WS_VISIBLE, kCopiesId, AppResources().GetUIFolder().c_str());
+    m_copies->Create(this, copies, WS_CHILD | WS_VISIBLE, kCopiesId, AppResources().GetUIFolder().c_str());
     m_copies->LimitText(2);
     // The printer takes 1 to 99 copies: the count offers no more.
     m_copies->SetRange(1, 99);
     m_copies->SetValue(m_device->GetCopies());
 
     m_printers = std::make_unique<CGraphCombo>();
-    m_printers->Create(WS_CHILD | WS_VISIBLE | CBS_DROPDOWNLIST, RECT{kX, 316, kX + kWidth, 500}, this, kPrinterList);
+    // The list drops below its place.
+    m_printers->Create(WS_CHILD | WS_VISIBLE | CBS_DROPDOWNLIST, RECT{printers.left, printers.top, printers.right, printers.top + 184},
+                       this, kPrinterList);
     FillPrinterList();
     CheckButtons();
     const int mode = m_mode;
@@ -157,16 +175,28 @@ void CPrintSettingsPane::OnPaint()
     CPaintDC dc(this);
     RECT client{};
     GetClientRect(&client);
-    dc.FillSolidRect(client, kPaneColour);
+    layout.Paint(&dc, client.right, client.bottom);
     dc.SetBkMode(1);
     dc.SetTextColor(kInk);
-    for (const SLabel& label : kLabels) {
-        if (label.text == 17705 && m_sizes.empty())
-            continue;
-        RECT r{kX, label.y, kX + kWidth, label.y + 18};
-        const char* text = AppResources().LoadUIString(label.text);
-        dc.DrawText(text, -1, &r, DT_SINGLELINE);
-    }
+    // The titles over the controls they name; no picture size title over album pages.
+    auto title = [&](unsigned text, int left, int top) {
+        RECT r{left, top - kTitleAbove, left + 206, top - 2};
+        dc.DrawText(AppResources().LoadUIString(text), -1, &r, DT_SINGLELINE);
+    };
+    auto above = [&](unsigned text, const char* element) {
+        RECT r{};
+        if (const CLayoutElement* e = layout.FindElement(element))
+            title(text, e->x, e->y);
+        else if (layout.GetRect(element, &r))
+            title(text, r.left, r.top);
+    };
+    above(17701, "Single");
+    if (!m_sizes.empty())
+        above(17705, "RECT_PicSize");
+    above(17706, "RECT_PrintNumb");
+    above(17707, "RECT_PrinterSelect");
+    above(17708, "Portrait");
+    above(17711, "RECT_Copies");
 }
 
 void CPrintSettingsPane::FillPrinterList()
@@ -183,7 +213,7 @@ void CPrintSettingsPane::FillPrinterList()
 
 void CPrintSettingsPane::CheckButtons()
 {
-    for (auto& b : m_buttons) {
+    for (CGraphButton* b : m_buttons) {
         const int id = static_cast<int>(b->GetDlgCtrlID());
         if (id == kPortraitButton)
             b->SetCheck(m_device->IsPortrait());
@@ -201,13 +231,14 @@ int CPrintSettingsPane::HasSizeChoice(int id) const
 
 void CPrintSettingsPane::MakeSizeChoices(int button)
 {
+    m_captionButton.reset();
     m_sizes.clear();
     m_sizeChoice = 0;
     if (button == kAlbumButton || !GetSafeHwnd())
         return;
     auto add = [&](int id, const char* text, int column, int row) {
         auto b = std::make_unique<CGraphTextButton>(id);
-        const int x = kX + column * 104, y = 138 + row * kRow;
+        const int x = m_sizeRect.left + column * kColumn, y = m_sizeRect.top + row * kRow;
         b->Create(text, WS_CHILD | WS_VISIBLE, RECT{x, y, x + 100, y + 24}, this, static_cast<UINT>(id));
         Dress(b.get());
         m_sizes.push_back(std::move(b));
@@ -217,6 +248,17 @@ void CPrintSettingsPane::MakeSizeChoices(int button)
     add(kCustomSize, AppResources().LoadUIString(kCustomText), 1, 2);
     if (button == kSingleButton)
         add(kWholePage, AppResources().LoadUIString(kWholePageText), 0, 3);
+    if (button == kContactButton) {
+        // Contact sheets print caption lines under their pictures: the button chooses them.
+        m_captionButton = std::make_unique<CGraphTextButton>(kCaptionButton);
+        const int y = m_sizeRect.top + 3 * kRow;
+        m_captionButton->Create(AppResources().LoadUIString(kCaptionText), WS_CHILD | WS_VISIBLE,
+                                RECT{m_sizeRect.left, y, m_sizeRect.right, y + 24},
+                                this, kCaptionButton);
+        m_captionButton->LoadImages(AppResources().GetUIFolder().c_str(), "BtnPrintText");
+        m_captionButton->SetFaceColor(kPaneColour);
+        m_captionButton->textColor = kInk;
+    }
     m_sizeChoice = kFirstSize;
     m_sizes.front()->SetCheck(1);
 }
@@ -298,6 +340,25 @@ int CPrintSettingsPane::ChoiceSize(int id, double* w, double* h) const
 
 int CPrintSettingsPane::GetPrintsPerPicture() const { return m_prints ? m_prints->GetValue() : 1; }
 
+int CPrintSettingsPane::GetCropMatch() const { return m_cropButton ? m_cropButton->GetCheck() : 0; }
+
+void CPrintSettingsPane::SetCropMatch(int crop)
+{
+    if (!m_cropButton)
+        return;
+    m_cropButton->SetCheck(crop ? 1 : 0);
+    if (onCropChanged)
+        onCropChanged(GetCropMatch());
+}
+
+int CPrintSettingsPane::ChooseCaptions()
+{
+    if (!m_enabled || !m_captionButton || !onChooseCaptions || !onChooseCaptions())
+        return 0;
+    ApplySettings();
+    return 1;
+}
+
 int CPrintSettingsPane::GetCopies() const { return m_device->GetCopies(); }
 
 int CPrintSettingsPane::ChoosePictureSize(int id)
@@ -360,8 +421,10 @@ void CPrintSettingsPane::UpdateEnabled()
     const BOOL on = m_enabled ? TRUE : FALSE;
     for (auto& b : m_sizes)
         b->EnableWindow(on);
-    for (auto& b : m_buttons)
-        b->EnableWindow(on);
+    if (m_captionButton)
+        m_captionButton->EnableWindow(on);
+    for (CGraphButton* b : m_buttons)
+        b->Enable(m_enabled, 1);
     if (m_printers)
         m_printers->EnableWindow(on);
     if (m_copies)
@@ -421,6 +484,10 @@ BOOL CPrintSettingsPane::OnCommand(WPARAM wParam, LPARAM)
     } else if (id == kPortraitButton || id == kLandscapeButton) {
         SetPortrait(id == kPortraitButton);
         CheckButtons();
+    } else if (id == kCropButton) {
+        SetCropMatch(!GetCropMatch());
+    } else if (id == kCaptionButton) {
+        ChooseCaptions();
     } else if (id == kPrinterOptionButton) {
         if (m_device->ShowPrintDialog(GetSafeHwnd())) {
             FillPrinterList();

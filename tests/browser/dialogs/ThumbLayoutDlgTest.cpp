@@ -1,3 +1,4 @@
+#include "Main/browser/dialogs/FieldChoiceDlg.h"
 #include "Main/browser/dialogs/ThumbLayoutDlg.h"
 #include "Main/browser/layouts/ThumbLayout.h"
 #include "Main/core/io/IniFunctions.h"
@@ -5,6 +6,7 @@
 #include "Platform/ui/controls/ComboBox.h"
 #include "Platform/ui/controls/Controls.h"
 #include "Platform/ui/controls/EditControl.h"
+#include "Platform/ui/controls/ListCtrl.h"
 #include "tests/library/LibraryFixture.h"
 #include "tests/ui/dialogs/DialogTestSupport.h"
 
@@ -123,4 +125,45 @@ TEST_F(ThumbLayoutDlgTest, UserLayoutsFillTheSectionsAfterTheProgramsOwn)
     }
     EXPECT_EQ(Total(), 5);
     EXPECT_EQ(Name(3), "Renamed");
+}
+
+// The caption-line choice: the caller's lines ticked first; five ticked of at most three asks, No
+// keeps the dialog open, Yes keeps the first three in row order.
+TEST_F(ThumbLayoutDlgTest, FieldChoiceKeepsAtMostTheLimit)
+{
+    CFieldLines lines;
+    lines.push_back(std::make_unique<CThumbFieldLayout>());
+    lines.back()->fieldId = 3;
+    static int answer = IDNO;
+    static int asked = 0;
+    asked = 0;
+    const MessageBoxHook before = SetMessageBoxHook([](void*, const char*, const char*, UINT) {
+        ++asked;
+        return answer;
+    });
+    CFieldChoiceDlg dialog(nullptr, 3, &lines, library->GetTagTable());
+    std::vector<std::string> rows;
+    std::vector<int> order;
+    EXPECT_EQ(RunModal(dialog, [&] {
+        rows = dialog.Rows();
+        ASSERT_GE(rows.size(), 5u);
+        auto* list = dynamic_cast<CListCtrl*>(dialog.GetDlgItem(kFieldChoiceListId));
+        ASSERT_NE(list, nullptr);
+        for (int row = 0; row < 5; ++row) {
+            order.push_back(static_cast<int>(list->GetItemData(row)));
+            list->SetCheck(row, TRUE);
+        }
+        answer = IDNO;
+        Press(dialog, IDOK);
+        EXPECT_EQ(asked, 1);
+        EXPECT_EQ(lines.size(), 1u) << "No keeps the dialog open and the lines as they were";
+        answer = IDYES;
+        Press(dialog, IDOK);
+    }), IDOK);
+    SetMessageBoxHook(before);
+    EXPECT_EQ(rows.front(), "[x] Role 3") << "the caller's line comes first, ticked";
+    EXPECT_EQ(order.front(), 3);
+    ASSERT_EQ(lines.size(), 3u);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(lines[static_cast<std::size_t>(i)]->fieldId, order[static_cast<std::size_t>(i)]);
 }

@@ -12,9 +12,12 @@
 #include "Main/ui/skin/SkinLayout.h"
 #include "Platform/base/WinMessages.h"
 #include "Platform/ui/print/Printer.h"
+#include "tests/library/LibraryFixture.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestResources.h"
 #include "tests/ui/dialogs/DialogTestSupport.h"
+
+#include <QImage>
 
 #include <gtest/gtest.h>
 
@@ -133,6 +136,7 @@ TEST(PrintSettingsTest, ViewModesAndCopies)
     CTempFolder data;
     TestResources().uiFolder = std::string(TAVELOR_PROGRAM_DATA) + "/UI0";
     TestResources().dataFolder = data.Path();
+    SetSkinLayoutFolder(TestResources().uiFolder.c_str());
     OverridePrinterList({}, kPdfPrinterName);
     std::vector<int> layouts;
     CPrintSettingsPane pane(2);
@@ -192,6 +196,86 @@ TEST(PagePrintingTest, RenderSizeAndGrids)
     EXPECT_EQ(grid->slotList[0]->frame.Height(), 240);
 }
 
+// A contact-sheet cell of a wide red photo with its file name under it: fitted, the photo leaves
+// white above and below it; cropped to fill, it covers the square; the caption line holds text.
+TEST(PagePrintingTest, CropAndCaptionLinesOnThePrintedPage)
+{
+    TestResources().uiFolder = std::string(TAVELOR_PROGRAM_DATA) + "/UI0";
+    library_fixture::CLibraryFolders folders;
+    std::unique_ptr<CMediaLibrary> library = folders.MakeLoaded();
+    const std::string photo = folders.root.Path("wide.jpg");
+    QImage image(400, 200, QImage::Format_RGB32);
+    image.fill(QColor(220, 30, 30));
+    ASSERT_TRUE(image.save(QString::fromStdString(photo), "JPEG", 95));
+    const MediaId id = library_fixture::AddRecord(*library, photo);
+    // Pictures are read through the program's library.
+    g_mediaLibrary = library.get();
+    struct SLibraryScope
+    {
+        ~SLibraryScope() { g_mediaLibrary = nullptr; }
+    } scope;
+    const int nameField = CTagTable::kFirstBuiltIn;
+    std::string name;
+    ASSERT_TRUE(library->GetFieldText(id, nameField, 0, name) && !name.empty()) << "the caption has a text";
+
+    // One 200 x 200 picture on a printable area of 200 x 230: its caption line adds 17 below.
+    SPrintGeometry geometry{200, 230, 200, 230, 0, 0, 200, 200};
+    SPaperFit fit;
+    fit.factor = 1, fit.paperWidth = 200, fit.paperHeight = 230, fit.printableWidth = 200, fit.printableHeight = 230;
+    std::unique_ptr<CAlbumTemplate> grid = BuildPrintGrid(1, geometry, fit, {nameField});
+    ASSERT_TRUE(grid);
+    ASSERT_EQ(grid->slotList.size(), 1u);
+    const CPageItem& slot = *grid->slotList[0];
+    EXPECT_EQ(slot.picture, (SPageRect{0, 0, 200, 200}));
+    ASSERT_EQ(slot.fields.size(), 1u);
+    EXPECT_EQ(slot.fields[0].rect, (SPageRect{0, 200, 200, 200 + kPrintCaptionLine}));
+    EXPECT_EQ(slot.frame.Height(), 200 + kPrintCaptionLine);
+    EXPECT_TRUE(BuildPrintGrid(2, geometry, fit, {nameField})->slotList[0]->fields.empty()) << "single pictures have no captions";
+
+    CAlbumPageList pages;
+    pages.Fill({id}, grid.get(), 1);
+    CEdgeCache edges;
+    auto red = [](std::uint32_t c) { return ((c >> 16) & 0xFF) > 150 && ((c >> 8) & 0xFF) < 90; };
+    auto white = [](std::uint32_t c) { return (c & 0xFF) > 240 && ((c >> 8) & 0xFF) > 240 && ((c >> 16) & 0xFF) > 240; };
+    auto inkInCaption = [](CRasterImage* page) {
+        int ink = 0;
+        for (int y = 200; y < 200 + kPrintCaptionLine; ++y)
+            for (int x = 0; x < 200; ++x)
+                ink += (GetPixelColor(page, x, y) & 0xFF) < 128 ? 1 : 0;
+        return ink;
+    };
+    for (int fill : {0, 1}) {
+        std::unique_ptr<CRasterImage> page = RenderPrintPage(pages.GetPage(0), 200, 230, 0, 0, fill, library.get(), &edges);
+        ASSERT_TRUE(page);
+        EXPECT_TRUE(red(GetPixelColor(page.get(), 100, 100))) << "fill " << fill;
+        if (fill)
+            EXPECT_TRUE(red(GetPixelColor(page.get(), 100, 10))) << "cropped: the photo fills its square";
+        else
+            EXPECT_TRUE(white(GetPixelColor(page.get(), 100, 10))) << "fitted: white above the photo";
+        EXPECT_GT(inkInCaption(page.get()), 10) << "the file name is printed under the photo";
+    }
+
+    // Printed larger than the screen's 400 x 300 preview, a photo of fine detail keeps it: a
+    // checkerboard of 8-pixel squares printed at half its size stays black and white.
+    const std::string detail = folders.root.Path("detail.jpg");
+    QImage board(1200, 600, QImage::Format_RGB32);
+    for (int y = 0; y < 600; ++y)
+        for (int x = 0; x < 1200; ++x)
+            board.setPixel(x, y, ((x / 8 + y / 8) % 2) ? 0xFFFFFFu : 0xFF000000u);
+    ASSERT_TRUE(board.save(QString::fromStdString(detail), "JPEG", 95));
+    CAlbumPageList boards;
+    boards.Fill({library_fixture::AddRecord(*library, detail)}, grid.get(), 1);
+    std::unique_ptr<CRasterImage> page = RenderPrintPage(boards.GetPage(0), 600, 690, 0, 0, 0, library.get(), &edges);
+    ASSERT_TRUE(page);
+    int pure = 0, all = 0;
+    for (int y = 200; y < 400; ++y)
+        for (int x = 100; x < 500; ++x, ++all) {
+            const int grey = static_cast<int>((GetPixelColor(page.get(), x, y) >> 8) & 0xFF);
+            pure += grey < 50 || grey > 205 ? 1 : 0;
+        }
+    EXPECT_GT(pure * 100, all * 85) << pure << " of " << all << " pixels black or white";
+}
+
 // Three pages of one picture each, coloured red, green and blue.
 class PrintToPdfTest : public ::testing::Test
 {
@@ -229,7 +313,7 @@ protected:
             WriteBmp(file, colours[i]);
             pages.GetPage(i)->background = file;
         }
-        return PrintPageList(pages, job, "test", w, h, copies, 0, 0, nullptr, progress);
+        return PrintPageList(pages, job, "test", w, h, copies, 0, 0, 0, nullptr, progress);
     }
     // A 4 x 4 picture: the colour, with its top-left quarter black and its bottom-right white.
     static void WriteBmp(const std::string& path, std::uint32_t rgb)
@@ -293,7 +377,7 @@ TEST_F(PrintToPdfTest, PrintedPagesMatchThePagePictures)
     CEdgeCache edges;
     for (int i = 0; i < 3; ++i) {
         std::unique_ptr<CRasterImage> reference =
-            RenderPrintPage(pages.GetPage(i), page.printableWidth, page.printableHeight, 0, 0, nullptr, &edges);
+            RenderPrintPage(pages.GetPage(i), page.printableWidth, page.printableHeight, 0, 0, 0, nullptr, &edges);
         ASSERT_TRUE(reference);
         std::ifstream in(folder.Path("q-" + std::to_string(i + 1) + ".ppm"), std::ios::binary);
         std::string magic;
@@ -501,6 +585,8 @@ TEST(OutputWorkspaceTest, ContactSheetPrintedWithCopies)
     TestResources().dataFolder = data.Path();
     SetSkinLayoutFolder(TestResources().uiFolder.c_str());
     OverridePrinterList({}, kPdfPrinterName);
+    // The program's layouts: the contact sheet takes the caption line of layout 1.
+    std::filesystem::copy_file(TAVELOR_DATA "/Config0/layout.cfg", data.Path("layout.cfg"));
     COutputSetupPane pane;
     pane.SetOutputKind(0);
     pane.SetOutputOption(1);
@@ -510,6 +596,11 @@ TEST(OutputWorkspaceTest, ContactSheetPrintedWithCopies)
     ASSERT_EQ(pane.LayoutMedia(1, 1), 1);
     CAlbumPageList* pages = pane.LayoutPane()->Pages();
     EXPECT_EQ(pages->TotalItems(), 5);
+    EXPECT_EQ(pane.LayoutPane()->CaptionFields(), std::vector<int>{CTagTable::kFirstBuiltIn});
+    EXPECT_EQ(pages->GetPage(0)->items[0]->fields.size(), 1u) << "a caption line under each picture";
+    EXPECT_TRUE(pane.Settings()->HasCaptionButton());
+    pane.Settings()->SetCropMatch(1);
+    EXPECT_EQ(pane.LayoutPane()->GetCropMatch(), 1) << "the crop option reaches the pages";
     const int sheets = pages->GetSize();
     EXPECT_GE(sheets, 1);
     int w = 0, h = 0;
@@ -527,6 +618,8 @@ TEST(OutputWorkspaceTest, ContactSheetPrintedWithCopies)
     // Single pictures: one a sheet.
     pane.Settings()->SelectViewMode(2);
     EXPECT_EQ(pages->GetSize(), 5);
+    EXPECT_FALSE(pane.Settings()->HasCaptionButton()) << "captions are for contact sheets";
+    EXPECT_TRUE(pages->GetPage(0)->items[0]->fields.empty());
     EXPECT_EQ(pane.LayoutPane()->CanvasKind(), 2);
     pane.DestroyWindow();
     OverridePrinterList({}, "");

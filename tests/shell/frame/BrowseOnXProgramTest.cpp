@@ -552,6 +552,7 @@ TEST_F(BrowseOnX, APictureEditedFixedCroppedAndSavedAsANewFile)
         cell = view && view->PlacedCount() > 0 ? view->PlacedCell(0) : nullptr;
         return cell && cell->Item() && cell->Item()->fileInfo.path == fixed;
     })) << "the list shows the fixed picture: " << (cell && cell->Item() ? cell->Item()->fileInfo.path : "no cell");
+}
 
 // In art album mode the same: two of three pictures selected on the album page and one of them
 // dragged into another program, which receives exactly the two files as URIs.
