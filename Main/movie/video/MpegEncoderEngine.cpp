@@ -57,6 +57,7 @@ int CMpegEncoderEngine::Start(int passThrough)
     m_timeCode = m_timeVideo = m_timeAudio = m_timeMux = 0;
     SetupMotionRanges(m_settings, 0);
     m_kernels = &GetEncoderKernels(CCpuInfo().level);
+    m_predictMacroblock = GetMpegKernels(CCpuInfo().level).predictMacroblock;
     m_picturesReceived = 0;
     m_picturesCoded = 0;
     if (!m_videoBuffer)
@@ -113,17 +114,24 @@ bool CMpegEncoderEngine::AllocateFrameStores()
     SPlanes* stores[] = {&m_newRecon, &m_oldRecon, &m_bRecon, &m_prediction, &m_newSource, &m_oldSource, &m_bSource};
     for (SPlanes* planes : stores)
         for (int c = 0; c < 3; ++c) {
-            // A row of margin: half-sample reads of the last row may touch one sample past it.
-            const size_t bytes = (c ? chromaBytes : lumaBytes) + static_cast<size_t>(m_paddedWidth) + 16;
-            auto* p = static_cast<uint8_t*>(AlignedAllocZero(bytes, true));
+            // A row of margin: half-sample reads of the last row may touch one sample past it. Only
+            // the margin is cleared; every store is written before it is read.
+            const size_t plane = c ? chromaBytes : lumaBytes;
+            const size_t margin = static_cast<size_t>(m_paddedWidth) + 16;
+            auto* p = static_cast<uint8_t*>(AlignedAlloc(plane + margin, true));
             if (!p)
                 return false;
+            std::memset(p + plane, 0, margin);
             m_allocations.push_back(p);
             planes->p[c] = p;
         }
     m_macroblocks.assign(static_cast<size_t>(m_mbColumns) * m_mbRows, SMacroblockRecord{});
-    m_blocks = static_cast<int16_t*>(
-        AlignedAllocZero(static_cast<size_t>(m_mbColumns) * m_mbRows * 6 * 64 * sizeof(int16_t) + 16, true));
+    for (auto& vectors : m_searchVectors)
+        vectors.assign(m_macroblocks.size() * 2, 0);
+    m_lastPVectors.assign(m_macroblocks.size() * 2, 0);
+    m_lastPDistance = 0;
+    // One macroblock's blocks: each is transformed, coded and read back before the next macroblock.
+    m_blocks = static_cast<int16_t*>(AlignedAlloc(6 * 64 * sizeof(int16_t), true));
     if (!m_blocks)
         return false;
     return true;

@@ -6,6 +6,7 @@
 // next; until then the multiplexer's side is the unit sink below. One thread; one engine codes at
 // a time (the movie output job never runs two).
 
+#include "Main/media/video/MpegKernels.h"
 #include "Main/movie/video/BitWriter.h"
 #include "Main/movie/video/EncoderKernels.h"
 #include "Main/movie/video/MpegEncoderSettings.h"
@@ -122,7 +123,6 @@ private:
     void CodeFramePicture();
     void MotionEstimatePicture();
     void FrameMotionEstimate(int x, int y, SMacroblockRecord& mb);
-    void PredictPicture();
     void PredictMacroblock(const SMacroblockRecord& mb, int x, int y);
     int CodePicture(int quantiserFloorCode);
     int TransformMacroblock(SMacroblockRecord& mb, int x, int y, int16_t* blocks);
@@ -140,6 +140,7 @@ private:
     BitWriter m_videoBits;
     CVideoRateControl m_rate;
     const SEncoderKernels* m_kernels = nullptr;
+    MpegPredictMacroblockFn m_predictMacroblock = nullptr; // the decoder's, so both predict alike
     std::string m_lastError;
     bool m_pal = true;
 
@@ -172,6 +173,12 @@ private:
     SPlanes m_newSource, m_oldSource, m_bSource;
     const uint8_t* const* m_lastRecon = nullptr;
     std::vector<SMacroblockRecord> m_macroblocks;
+    // Motion search predictors in half samples, x then y per macroblock: the vectors found for this
+    // picture (forward, backward) and the forward vectors of the last P picture with their distance.
+    std::vector<int> m_searchVectors[2];
+    std::vector<int> m_lastPVectors;
+    int m_lastPDistance = 0;
+    int m_referenceDisplay[2] = {0, 0}; // display indexes of the old and new reference pictures
     int16_t* m_blocks = nullptr;
 
     // The picture being coded.
