@@ -43,6 +43,9 @@ using QuantiseNonIntraKernel = bool(int16_t* block, const uint8_t* matrix, int q
 // ((32|x| + w/2) / w + (3q + 2) / 4) / (2q), at most 255 (MPEG-1) or 2047; answers whether no
 // level was clipped.
 using QuantiseIntraKernel = bool(int16_t* block, const uint8_t* matrix, int q, int intraDcPrecision, bool mpeg1);
+// Non-intra reconstruction in place of levels within the syntax's +-2047: ((2x + sign x) w q) / 32,
+// made odd toward zero for MPEG-1, clamped to -2048..2047, MPEG-2 mismatch control.
+using InverseQuantiseNonIntraKernel = void(int16_t* block, const uint8_t* matrix, int q, bool mpeg1);
 // block[y][x] = current[y][x] - 128, and back: current = clamp(block + 128).
 using IntraSubtractKernel = void(const uint8_t* current, int lx, int16_t* block);
 using IntraStoreKernel = void(uint8_t* current, int lx, const int16_t* block);
@@ -63,6 +66,7 @@ struct SEncoderKernels
     IntraStoreKernel* intraStore;
     QuantiseNonIntraKernel* quantiseNonIntra;
     QuantiseIntraKernel* quantiseIntra;
+    InverseQuantiseNonIntraKernel* inverseQuantiseNonIntra;
 };
 
 // The row of a level; a level outside 0..2 gets the plain row.
@@ -98,3 +102,4 @@ IntraSubtractKernel IntraSubtract8x8Sse2;
 IntraStoreKernel IntraStore8x8Sse2;
 QuantiseNonIntraKernel QuantiseNonIntraSse2;
 QuantiseIntraKernel QuantiseIntraSse2;
+InverseQuantiseNonIntraKernel InverseQuantiseNonIntraSse2;

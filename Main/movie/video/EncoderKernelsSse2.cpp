@@ -474,3 +474,45 @@ bool QuantiseIntraSse2(int16_t* block, const uint8_t* matrix, int q, int intraDc
     block[0] = dcLevel;
     return _mm_movemask_epi8(clipped) == 0;
 }
+
+void InverseQuantiseNonIntraSse2(int16_t* block, const uint8_t* matrix, int q, bool mpeg1)
+{
+    static thread_local const uint8_t* cachedMatrix = nullptr;
+    static thread_local int cachedQ = 0;
+    alignas(16) static thread_local int16_t scale[64]; // w q, at most 255 x 62
+    if (matrix != cachedMatrix || q != cachedQ) {
+        for (int i = 0; i < 64; ++i)
+            scale[i] = static_cast<int16_t>(matrix[i] * q);
+        cachedMatrix = matrix;
+        cachedQ = q;
+    }
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i one = _mm_set1_epi32(1);
+    __m128i sum = zero;
+    auto* rows = reinterpret_cast<__m128i*>(block);
+    for (int r = 0; r < 8; ++r) {
+        const __m128i x = _mm_loadu_si128(rows + r);
+        // 2x + sign(x), zero for zero.
+        const __m128i a = _mm_sub_epi16(_mm_add_epi16(x, x), _mm_sub_epi16(_mm_cmpgt_epi16(x, zero), _mm_cmpgt_epi16(zero, x)));
+        const __m128i w = _mm_load_si128(reinterpret_cast<const __m128i*>(scale + 8 * r));
+        const __m128i low = _mm_mullo_epi16(a, w);
+        const __m128i high = _mm_mulhi_epi16(a, w);
+        __m128i v[2] = {_mm_unpacklo_epi16(low, high), _mm_unpackhi_epi16(low, high)};
+        for (__m128i& p : v) {
+            // Division by 32 rounding toward zero.
+            p = _mm_srai_epi32(_mm_add_epi32(p, _mm_and_si128(_mm_srai_epi32(p, 31), _mm_set1_epi32(31))), 5);
+            if (mpeg1) {
+                // An even nonzero value moves one step toward zero.
+                const __m128i even = _mm_andnot_si128(_mm_cmpeq_epi32(p, zero), _mm_cmpeq_epi32(_mm_and_si128(p, one), zero));
+                const __m128i toward = _mm_or_si128(_mm_srai_epi32(p, 31), one); // -1 or +1
+                p = _mm_sub_epi32(p, _mm_and_si128(even, toward));
+            }
+        }
+        __m128i y = _mm_packs_epi32(v[0], v[1]);
+        y = _mm_max_epi16(_mm_min_epi16(y, _mm_set1_epi16(2047)), _mm_set1_epi16(-2048));
+        sum = _mm_add_epi32(sum, _mm_madd_epi16(y, _mm_set1_epi16(1)));
+        _mm_storeu_si128(rows + r, y);
+    }
+    if (!mpeg1 && (HorizontalSum32(sum) & 1) == 0)
+        block[63] = static_cast<int16_t>(block[63] ^ 1);
+}

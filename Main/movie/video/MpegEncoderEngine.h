@@ -127,6 +127,7 @@ private:
     int CodePicture(int quantiserFloorCode);
     int TransformMacroblock(SMacroblockRecord& mb, int x, int y, int16_t* blocks);
     void InverseTransformMacroblock(const SMacroblockRecord& mb, int x, int y, int16_t* blocks);
+    size_t PredictionOffset(int block, int x) const;
     void PutMotionVectors(const SMacroblockRecord& mb, int direction);
     void QueueCodedPicture(int bytes);
     void QueuePassThroughPicture(int bytes, int type, int temporalReference);
@@ -197,6 +198,10 @@ private:
     double m_vbrFullness = 0;
 
     // Stage timings in ms.
-    uint64_t m_timeMotion = 0, m_timePredict = 0, m_timeDctType = 0, m_timeTransform = 0, m_timeIQuant = 0,
-             m_timeITransform = 0, m_timeCode = 0, m_timeVideo = 0, m_timeAudio = 0, m_timeMux = 0;
+    uint64_t m_timeMotion = 0, m_timeDctType = 0, m_timeIQuant = 0, m_timeCode = 0, m_timeVideo = 0, m_timeAudio = 0,
+             m_timeMux = 0;
+    // The per-macroblock stages, in ns (a sum of whole milliseconds would round each one to
+    // nothing), over the sampled macroblocks of all those coded.
+    uint64_t m_nsPredict = 0, m_nsTransform = 0, m_nsITransform = 0;
+    uint64_t m_stageSamples = 0, m_stageMacroblocks = 0;
 };

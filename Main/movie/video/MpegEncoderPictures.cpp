@@ -25,6 +25,13 @@ uint64_t NowMs()
             .count());
 }
 
+uint64_t NowNs()
+{
+    return static_cast<uint64_t>(
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count());
+}
+
 // A growing byte output: a picture is coded here first, so that one breaking its VBV buffer can
 // be coded again before any byte reaches the stream.
 class CScratchOutput : public CBinaryOutput
@@ -360,7 +367,7 @@ void CMpegEncoderEngine::PredictMacroblock(const SMacroblockRecord& mb, int x, i
         const int cdy = dy / 2;
         const size_t luma = static_cast<size_t>(y) * lx + x;
         const size_t chroma = static_cast<size_t>(y / 2) * clx + x / 2;
-        uint8_t* const target[3] = {m_prediction.p[0] + luma, m_prediction.p[1] + chroma, m_prediction.p[2] + chroma};
+        uint8_t* const target[3] = {m_prediction.p[0] + x, m_prediction.p[1] + x / 2, m_prediction.p[2] + x / 2};
         const ptrdiff_t lumaOffset = static_cast<ptrdiff_t>(dy >> 1) * lx + (dx >> 1);
         const ptrdiff_t chromaOffset = static_cast<ptrdiff_t>(cdy >> 1) * clx + (cdx >> 1);
         const uint8_t* const source[3] = {ref.p[0] + luma + lumaOffset, ref.p[1] + chroma + chromaOffset,
@@ -381,6 +388,14 @@ void CMpegEncoderEngine::PredictMacroblock(const SMacroblockRecord& mb, int x, i
 
 // Transform, quantisation and reconstruction.
 
+size_t CMpegEncoderEngine::PredictionOffset(int b, int x) const
+{
+    // Block b of the macroblock at column x within the one-macroblock-high prediction store.
+    if (b >= 4)
+        return static_cast<size_t>(x / 2);
+    return static_cast<size_t>(8 * ((b >> 1) & 1)) * m_paddedWidth + x + 8 * (b & 1);
+}
+
 int CMpegEncoderEngine::TransformMacroblock(SMacroblockRecord& mb, int x, int y, int16_t* blocks)
 {
     const SEncoderKernels& k = *m_kernels;
@@ -398,7 +413,7 @@ int CMpegEncoderEngine::TransformMacroblock(SMacroblockRecord& mb, int x, int y,
         if (intra)
             k.intraSubtract(m_current->p[c] + offset, lx, block);
         else
-            k.subtractPrediction(m_prediction.p[c] + offset, m_current->p[c] + offset, lx, block);
+            k.subtractPrediction(m_prediction.p[c] + PredictionOffset(b, x), m_current->p[c] + offset, lx, block);
         k.forwardDct(block);
         if (attenuate)
             m_rate.Attenuate(block);
@@ -433,19 +448,19 @@ void CMpegEncoderEngine::InverseTransformMacroblock(const SMacroblockRecord& mb,
         if (!intra && !(mb.cbp & (32 >> b))) {
             // Nothing coded: the reconstruction is the prediction.
             for (int r = 0; r < 8; ++r)
-                std::memcpy(target + r * lx, m_prediction.p[c] + offset + r * lx, 8);
+                std::memcpy(target + r * lx, m_prediction.p[c] + PredictionOffset(b, x) + r * lx, 8);
             continue;
         }
         std::memcpy(work, blocks + 64 * b, sizeof work);
         if (intra)
             InverseQuantiseIntra(work, g_mpegDefaultIntraMatrix, mb.quantiser, m_intraDcPrecision, mpeg1);
         else
-            InverseQuantiseNonIntra(work, g_encoderNonIntraMatrix, mb.quantiser, mpeg1);
+            k.inverseQuantiseNonIntra(work, g_encoderNonIntraMatrix, mb.quantiser, mpeg1);
         k.inverseDct(work);
         if (intra)
             k.intraStore(target, lx, work);
         else
-            k.addPrediction(m_prediction.p[c] + offset, target, lx, work);
+            k.addPrediction(m_prediction.p[c] + PredictionOffset(b, x), target, lx, work);
     }
 }
 
@@ -521,18 +536,26 @@ int CMpegEncoderEngine::CodePicture(int quantiserFloorCode)
             int16_t* blocks = m_blocks;
             // Predicted here rather than for the whole picture first, while the macroblock's
             // samples are still in cache for the transform.
-            uint64_t tt = NowMs();
+            // Each stage takes microseconds, and reading the clock costs a noticeable share of that:
+            // one macroblock in eight is timed, in nanoseconds, and the report scales the sums up.
+            const bool timed = (i & 7) == 0;
+            const uint64_t t0 = timed ? NowNs() : 0;
             PredictMacroblock(mb, x, y);
-            m_timePredict += NowMs() - tt;
-            tt = NowMs();
+            const uint64_t t1 = timed ? NowNs() : 0;
             const int cbp = TransformMacroblock(mb, x, y, blocks);
             mb.cbp = cbp;
             if (!(mb.type & 1) && cbp)
                 mb.type |= 2;
-            m_timeTransform += NowMs() - tt;
-            tt = NowMs();
+            const uint64_t t2 = timed ? NowNs() : 0;
             InverseTransformMacroblock(mb, x, y, blocks);
-            m_timeITransform += NowMs() - tt;
+            ++m_stageMacroblocks;
+            if (timed) {
+                const uint64_t t3 = NowNs();
+                m_nsPredict += t1 - t0;
+                m_nsTransform += t2 - t1;
+                m_nsITransform += t3 - t2;
+                ++m_stageSamples;
+            }
             if (cbp && mquant != sliceQuantiser)
                 mb.type |= 16;
             const bool inner = i > 0 && i < m_mbColumns - 1 && cbp == 0 && !(mb.type & 1);

@@ -108,3 +108,22 @@ TEST(Quantiser, IntraLevelsAreTheSameAtEveryLevel)
                         ASSERT_EQ(plain[i], sse2[i]) << q << " " << x << " " << i;
                 }
 }
+
+TEST(Quantiser, NonIntraReconstructionIsTheSameAtEveryLevel)
+{
+    // Every level in the syntax's range at every quantiser, on both matrices; mismatch control sees
+    // both parities of the sum.
+    for (const uint8_t* matrix : {g_encoderNonIntraMatrix, g_mpegDefaultIntraMatrix})
+        for (bool mpeg1 : {false, true})
+            for (int q = 2; q <= 62; q += 2)
+                for (int x = -2047; x <= 2047; ++x) {
+                    alignas(16) int16_t plain[64], sse2[64];
+                    for (int i = 0; i < 64; ++i)
+                        plain[i] = static_cast<int16_t>(i == 0 ? x : i == 63 ? x / 7 : i % 5 == 0 ? -x / (i + 1) : 0);
+                    std::copy(plain, plain + 64, sse2);
+                    InverseQuantiseNonIntra(plain, matrix, q, mpeg1);
+                    GetEncoderKernels(eCpuSse2).inverseQuantiseNonIntra(sse2, matrix, q, mpeg1);
+                    for (int i = 0; i < 64; ++i)
+                        ASSERT_EQ(plain[i], sse2[i]) << q << " " << x << " " << i;
+                }
+}
