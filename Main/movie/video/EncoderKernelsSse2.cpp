@@ -59,6 +59,20 @@ int Sad16(const uint8_t* reference, const uint8_t* current, int lx, int hx, int 
     return HorizontalSad(sum);
 }
 
+// Sad16 that gives up once past the limit (checked every four rows), answering a value above it.
+int Sad16Half(const uint8_t* reference, const uint8_t* current, int lx, int hx, int hy, int h, int limit)
+{
+    __m128i sum = _mm_setzero_si128();
+    for (int y = 0; y < h; y += 4) {
+        for (int r = 0; r < 4; ++r, reference += lx, current += lx)
+            sum = _mm_add_epi64(sum, _mm_sad_epu8(Interpolated16(reference, lx, hx, hy), Load16(current)));
+        const int partial = HorizontalSad(sum);
+        if (partial > limit)
+            return partial;
+    }
+    return HorizontalSad(sum);
+}
+
 // Whole-sample SAD that gives up once it exceeds the limit (checked every four rows): a stopped
 // candidate is worse than the best and could not have won, even on a tie.
 int Sad16Limited(const uint8_t* reference, const __m128i* current, int lx, int h, int limit)
@@ -88,7 +102,7 @@ int HalfSampleStep(const uint8_t* reference, const uint8_t* macroblock, int lx, 
     int best2Y = y2;
     int dmin = Sad16(reference + bestY * lx + bestX, macroblock, lx, 0, 0, h);
     auto consider = [&](int x, int y) {
-        const int d = Sad16(reference + (y >> 1) * lx + (x >> 1), macroblock, lx, x & 1, y & 1, h);
+        const int d = Sad16Half(reference + (y >> 1) * lx + (x >> 1), macroblock, lx, x & 1, y & 1, h, dmin);
         if (d < dmin) {
             dmin = d;
             best2X = x;
@@ -118,7 +132,19 @@ int HalfSampleStep(const uint8_t* reference, const uint8_t* macroblock, int lx, 
 void ForwardDct8x8Sse2(int16_t* block)
 {
     const float(*half)[4] = ForwardDctHalfBasis();
-    const float(*m)[8] = ForwardDctBasisByRow();
+    // The second pass's basis values, each already in all four lanes.
+    struct SBroadcast
+    {
+        __m128 c[8][4];
+        SBroadcast()
+        {
+            const float(*m)[8] = ForwardDctBasisByRow();
+            for (int v = 0; v < 8; ++v)
+                for (int k = 0; k < 4; ++k)
+                    c[v][k] = _mm_set1_ps(m[v][k]);
+        }
+    };
+    static const SBroadcast broadcast;
     __m128 even[8], odd[8];
     for (int y = 0; y < 8; ++y) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 8 * y));
@@ -149,13 +175,12 @@ void ForwardDct8x8Sse2(int16_t* block)
     for (int v = 0; v < 8; ++v) {
         const __m128* fe = foldedEven[v & 1];
         const __m128* fo = foldedOdd[v & 1];
-        __m128 c = _mm_set1_ps(m[v][0]);
-        __m128 lo = _mm_mul_ps(c, fe[0]);
-        __m128 hi = _mm_mul_ps(c, fo[0]);
+        const __m128* c = broadcast.c[v];
+        __m128 lo = _mm_mul_ps(c[0], fe[0]);
+        __m128 hi = _mm_mul_ps(c[0], fo[0]);
         for (int k = 1; k < 4; ++k) {
-            c = _mm_set1_ps(m[v][k]);
-            lo = _mm_add_ps(lo, _mm_mul_ps(c, fe[k]));
-            hi = _mm_add_ps(hi, _mm_mul_ps(c, fo[k]));
+            lo = _mm_add_ps(lo, _mm_mul_ps(c[k], fe[k]));
+            hi = _mm_add_ps(hi, _mm_mul_ps(c[k], fo[k]));
         }
         // Half away from zero, then truncation: the plain rounding.
         lo = _mm_add_ps(lo, _mm_or_ps(rounding, _mm_and_ps(lo, sign)));

@@ -127,7 +127,13 @@ private:
     int CodePicture(int quantiserFloorCode);
     int TransformMacroblock(SMacroblockRecord& mb, int x, int y, int16_t* blocks);
     void InverseTransformMacroblock(const SMacroblockRecord& mb, int x, int y, int16_t* blocks);
-    size_t PredictionOffset(int block, int x) const;
+    // Block b of the macroblock at column x within the one-macroblock-high prediction store.
+    size_t PredictionOffset(int b, int x) const
+    {
+        if (b >= 4)
+            return static_cast<size_t>(x / 2);
+        return static_cast<size_t>(8 * ((b >> 1) & 1)) * static_cast<size_t>(m_paddedWidth) + static_cast<size_t>(x + 8 * (b & 1));
+    }
     void PutMotionVectors(const SMacroblockRecord& mb, int direction);
     void QueueCodedPicture(int bytes);
     void QueuePassThroughPicture(int bytes, int type, int temporalReference);

@@ -388,14 +388,6 @@ void CMpegEncoderEngine::PredictMacroblock(const SMacroblockRecord& mb, int x, i
 
 // Transform, quantisation and reconstruction.
 
-size_t CMpegEncoderEngine::PredictionOffset(int b, int x) const
-{
-    // Block b of the macroblock at column x within the one-macroblock-high prediction store.
-    if (b >= 4)
-        return static_cast<size_t>(x / 2);
-    return static_cast<size_t>(8 * ((b >> 1) & 1)) * m_paddedWidth + x + 8 * (b & 1);
-}
-
 int CMpegEncoderEngine::TransformMacroblock(SMacroblockRecord& mb, int x, int y, int16_t* blocks)
 {
     const SEncoderKernels& k = *m_kernels;
