@@ -101,8 +101,10 @@ int HalfSampleStep(const uint8_t* reference, const uint8_t* macroblock, int lx, 
     int best2X = x2;
     int best2Y = y2;
     int dmin = Sad16(reference + bestY * lx + bestX, macroblock, lx, 0, 0, h);
-    auto consider = [&](int x, int y) {
-        const int d = Sad16Half(reference + (y >> 1) * lx + (x >> 1), macroblock, lx, x & 1, y & 1, h, dmin);
+    // The four neighbours are measured whole, since they choose the diagonal; the diagonal may
+    // give up early.
+    auto consider = [&](int x, int y, int limit = 65536) {
+        const int d = Sad16Half(reference + (y >> 1) * lx + (x >> 1), macroblock, lx, x & 1, y & 1, h, limit);
         if (d < dmin) {
             dmin = d;
             best2X = x;
@@ -118,7 +120,7 @@ int HalfSampleStep(const uint8_t* reference, const uint8_t* macroblock, int lx, 
     const int sx = dl < dr ? -1 : dr < kNone ? 1 : 0;
     const int sy = du < dd ? -1 : dd < kNone ? 1 : 0;
     if (sx && sy && dmin)
-        consider(x2 + sx, y2 + sy);
+        consider(x2 + sx, y2 + sy, dmin);
     *outX = best2X;
     *outY = best2Y;
     return dmin;
