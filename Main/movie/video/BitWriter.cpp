@@ -8,24 +8,6 @@ void BitWriter::Emit(std::uint32_t word)
         m_lost += 4;
 }
 
-void BitWriter::PutBits(std::uint32_t value, int n)
-{
-    if (n <= 0)
-        return;
-    m_total += static_cast<std::uint64_t>(n);
-    std::uint64_t bits = value & ((std::uint64_t(1) << n) - 1);
-    if (m_used + n <= 32) {
-        m_accumulator |= static_cast<std::uint32_t>(bits << (32 - m_used - n));
-        m_used += n;
-        return;
-    }
-    const int rest = m_used + n - 32;
-    m_accumulator |= static_cast<std::uint32_t>(bits >> rest);
-    Emit(m_accumulator);
-    m_accumulator = static_cast<std::uint32_t>(bits << (32 - rest));
-    m_used = rest;
-}
-
 void BitWriter::AlignToByte()
 {
     if (m_used & 7)

@@ -16,8 +16,24 @@ public:
     }
     void SetOutput(CBinaryOutput* output) { m_output = output; }
 
-    // Appends the low n bits of value (n = 1..32).
-    void PutBits(std::uint32_t value, int n);
+    // Appends the low n bits of value (n = 1..32). Inline: the coder calls it for every code.
+    void PutBits(std::uint32_t value, int n)
+    {
+        if (n <= 0)
+            return;
+        m_total += static_cast<std::uint64_t>(n);
+        const std::uint64_t bits = value & ((std::uint64_t(1) << n) - 1);
+        if (m_used + n <= 32) {
+            m_accumulator |= static_cast<std::uint32_t>(bits << (32 - m_used - n));
+            m_used += n;
+            return;
+        }
+        const int rest = m_used + n - 32;
+        m_accumulator |= static_cast<std::uint32_t>(bits >> rest);
+        Emit(m_accumulator);
+        m_accumulator = static_cast<std::uint32_t>(bits << (32 - rest));
+        m_used = rest;
+    }
     void AlignToByte();
     // Aligns, then appends bits / 8 zero bytes.
     void PutZeroBytes(int bits);

@@ -2,6 +2,7 @@
 
 #include "Main/core/kernels/KernelTable.h"
 #include "Main/media/video/MpegKernels.h"
+#include "Main/movie/video/Quantiser.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,6 +15,7 @@ struct SDctBasis
 {
     float m[8][8]; // [u][x]
     float t[8][8]; // [x][u]
+    float halves[8][4]; // [k][even u / 2], then [4 + k][odd u / 2], for k = 0..3
     SDctBasis()
     {
         for (int u = 0; u < 8; ++u)
@@ -21,6 +23,11 @@ struct SDctBasis
                 m[u][x] = static_cast<float>((u ? 0.5 : 0.5 / std::sqrt(2.0)) *
                                              std::cos((2 * x + 1) * u * 3.14159265358979323846 / 16));
                 t[x][u] = m[u][x];
+            }
+        for (int k = 0; k < 4; ++k)
+            for (int j = 0; j < 4; ++j) {
+                halves[k][j] = m[2 * j][k];
+                halves[4 + k][j] = m[2 * j + 1][k];
             }
     }
 };
@@ -36,6 +43,11 @@ const float (*ForwardDctBasisByRow())[8]
 const float (*ForwardDctBasisByColumn())[8]
 {
     return kBasis.t;
+}
+
+const float (*ForwardDctHalfBasis())[4]
+{
+    return kBasis.halves;
 }
 
 namespace {
@@ -83,24 +95,44 @@ int SadHalf(const uint8_t* reference, const uint8_t* current, int lx, int hx, in
 
 void ForwardDct8x8(int16_t* block)
 {
-    // Both passes accumulate whole rows of 8 at a time, which the compiler keeps in vector registers.
-    float rows[8][8] = {};
-    for (int y = 0; y < 8; ++y)
-        for (int x = 0; x < 8; ++x) {
-            const float sample = static_cast<float>(block[y * 8 + x]);
-            for (int u = 0; u < 8; ++u)
-                rows[y][u] = rows[y][u] + kBasis.t[x][u] * sample;
+    // Each pass folds the 8 inputs into 4 sums and 4 differences (basis row u is symmetric for
+    // even u, antisymmetric for odd u), then takes 4 products for each output. Rows hold their
+    // outputs as even u then odd u; the SSE2 form does the same arithmetic in the same order.
+    const float(*half)[4] = kBasis.halves;
+    float rows[8][8];
+    for (int y = 0; y < 8; ++y) {
+        const int16_t* in = block + 8 * y;
+        float sum[4], difference[4];
+        for (int k = 0; k < 4; ++k) {
+            sum[k] = static_cast<float>(in[k] + in[7 - k]);
+            difference[k] = static_cast<float>(in[k] - in[7 - k]);
         }
-    float out[8][8] = {};
-    for (int v = 0; v < 8; ++v)
-        for (int y = 0; y < 8; ++y) {
-            const float c = kBasis.m[v][y];
-            for (int u = 0; u < 8; ++u)
-                out[v][u] = out[v][u] + c * rows[y][u];
+        for (int j = 0; j < 4; ++j) {
+            float even = half[0][j] * sum[0];
+            float odd = half[4][j] * difference[0];
+            for (int k = 1; k < 4; ++k) {
+                even = even + half[k][j] * sum[k];
+                odd = odd + half[4 + k][j] * difference[k];
+            }
+            rows[y][j] = even;
+            rows[y][4 + j] = odd;
         }
-    for (int i = 0; i < 64; ++i) {
-        const float s = out[i / 8][i % 8];
-        block[i] = static_cast<int16_t>(static_cast<int>(s + (s < 0 ? -0.5f : 0.5f)));
+    }
+    for (int i = 0; i < 8; ++i) {
+        float sum[4], difference[4];
+        for (int k = 0; k < 4; ++k) {
+            sum[k] = rows[k][i] + rows[7 - k][i];
+            difference[k] = rows[k][i] - rows[7 - k][i];
+        }
+        const int u = i < 4 ? 2 * i : 2 * (i - 4) + 1;
+        for (int v = 0; v < 8; ++v) {
+            const float* folded = v & 1 ? difference : sum;
+            const float* c = kBasis.m[v];
+            float s = c[0] * folded[0];
+            for (int k = 1; k < 4; ++k)
+                s = s + c[k] * folded[k];
+            block[v * 8 + u] = static_cast<int16_t>(static_cast<int>(s + (s < 0 ? -0.5f : 0.5f)));
+        }
     }
 }
 
@@ -190,6 +222,12 @@ int FullSearch(const uint8_t* search, const uint8_t* reference, const uint8_t* m
     return dmin;
 }
 
+int PredictiveSearch(const uint8_t* search, const uint8_t* reference, const uint8_t* macroblock, int lx, int x0,
+                     int y0, int sx, int sy, int h, int width, int height, const int*, int, int* outX, int* outY)
+{
+    return FullSearch(search, reference, macroblock, lx, x0, y0, sx, sy, h, width, height, outX, outY);
+}
+
 int BlockSse16(const uint8_t* reference, const uint8_t* current, int lx, int hx, int hy, int h)
 {
     int sum = 0;
@@ -246,14 +284,14 @@ const SEncoderKernels& GetEncoderKernels(int level)
 {
     // The inverse transforms are the decoder's own, so both ends reconstruct alike.
     static const SEncoderKernels plain = {ForwardDct8x8,      SubtractPrediction8x8, GetMpegKernels(eCpuPlain).idct8x8,
-                                          AddPrediction8x8,   FullSearch,            BlockSse16,
+                                          AddPrediction8x8,   FullSearch,            PredictiveSearch,     BlockSse16,
                                           BidirSad16,         BidirSse16,            MacroblockVariance,
-                                          IntraSubtract8x8,   IntraStore8x8};
+                                          IntraSubtract8x8,   IntraStore8x8,         QuantiseNonIntra, QuantiseIntra, InverseQuantiseNonIntra};
 #if TAVELOR_HAVE_SSE2_KERNELS
     static const SEncoderKernels sse2 = {ForwardDct8x8Sse2,        SubtractPrediction8x8Sse2, GetMpegKernels(eCpuSse2).idct8x8,
-                                         AddPrediction8x8Sse2, FullSearchSse2,            BlockSse16Sse2,
+                                         AddPrediction8x8Sse2, FullSearchSse2,            PredictiveSearchSse2,  BlockSse16Sse2,
                                          BidirSad16Sse2,       BidirSse16Sse2,            MacroblockVarianceSse2,
-                                         IntraSubtract8x8Sse2, IntraStore8x8Sse2};
+                                         IntraSubtract8x8Sse2, IntraStore8x8Sse2,         QuantiseNonIntraSse2, QuantiseIntraSse2, InverseQuantiseNonIntraSse2};
     // The MMX-class level answers as the plain one, so it runs the plain row.
     return level == eCpuSse2 ? sse2 : plain;
 #else

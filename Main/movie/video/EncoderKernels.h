@@ -3,7 +3,7 @@
 // Per-block pixel arithmetic of the MPEG video encoder, one table row per processor level
 // (eCpuLevel). Pictures are 8-bit samples addressed by the block's top-left sample and a row
 // stride lx; coefficient blocks are 64 int16 in raster order, 16-byte aligned. Every level answers
-// what the plain row answers, except the SSE2 full search (its own strategy, same window) and the
+// what the plain row answers, except the SSE2 searches (their own strategies, same window) and the
 // inverse DCT (the decoder's two transforms, which agree within one unit).
 
 #include <cstdint>
@@ -21,6 +21,13 @@ using AddPredictionKernel = void(const uint8_t* prediction, uint8_t* current, in
 // in half samples to *outX, *outY and answers its sum of absolute differences.
 using FullSearchKernel = int(const uint8_t* search, const uint8_t* reference, const uint8_t* macroblock, int lx,
                              int x0, int y0, int sx, int sy, int h, int width, int height, int* outX, int* outY);
+// The same answer as FullSearchKernel's, found from `count` candidate displacements (whole
+// samples, x then y) such as the neighbours' and the previous picture's vectors: the best of them,
+// then single steps downhill and the half-sample step. The plain row searches the whole window and
+// reads no candidate.
+using PredictiveSearchKernel = int(const uint8_t* search, const uint8_t* reference, const uint8_t* macroblock, int lx,
+                                   int x0, int y0, int sx, int sy, int h, int width, int height,
+                                   const int* candidates, int count, int* outX, int* outY);
 // Sum of squared differences of the 16 x h block against the half-sample reference at
 // (reference + hx/2, + hy/2); the caller has advanced reference to the whole-sample position.
 using BlockSse16Kernel = int(const uint8_t* reference, const uint8_t* current, int lx, int hx, int hy, int h);
@@ -29,6 +36,16 @@ using BidirKernel = int(const uint8_t* forward, const uint8_t* backward, const u
                         int hyf, int hxb, int hyb, int h);
 // Sum of squares minus (sum squared) / 256 of the 16 x 16 block.
 using MacroblockVarianceKernel = int(const uint8_t* block, int lx);
+// Non-intra levels of 64 DCT coefficients in place: |level| = (32|x| + w/2) / (2wq) with the
+// matrix weight w, at most 255 (MPEG-1) or 2047; answers whether any level is nonzero.
+using QuantiseNonIntraKernel = bool(int16_t* block, const uint8_t* matrix, int q, bool mpeg1);
+// Intra levels in place: the DC term divided by 8 >> precision, rounded; each AC term
+// ((32|x| + w/2) / w + (3q + 2) / 4) / (2q), at most 255 (MPEG-1) or 2047; answers whether no
+// level was clipped.
+using QuantiseIntraKernel = bool(int16_t* block, const uint8_t* matrix, int q, int intraDcPrecision, bool mpeg1);
+// Non-intra reconstruction in place of levels within the syntax's +-2047: ((2x + sign x) w q) / 32,
+// made odd toward zero for MPEG-1, clamped to -2048..2047, MPEG-2 mismatch control.
+using InverseQuantiseNonIntraKernel = void(int16_t* block, const uint8_t* matrix, int q, bool mpeg1);
 // block[y][x] = current[y][x] - 128, and back: current = clamp(block + 128).
 using IntraSubtractKernel = void(const uint8_t* current, int lx, int16_t* block);
 using IntraStoreKernel = void(uint8_t* current, int lx, const int16_t* block);
@@ -40,12 +57,16 @@ struct SEncoderKernels
     InverseDctKernel* inverseDct;
     AddPredictionKernel* addPrediction;
     FullSearchKernel* fullSearch;
+    PredictiveSearchKernel* predictiveSearch;
     BlockSse16Kernel* blockSse16;
     BidirKernel* bidirSad16;
     BidirKernel* bidirSse16;
     MacroblockVarianceKernel* macroblockVariance;
     IntraSubtractKernel* intraSubtract;
     IntraStoreKernel* intraStore;
+    QuantiseNonIntraKernel* quantiseNonIntra;
+    QuantiseIntraKernel* quantiseIntra;
+    InverseQuantiseNonIntraKernel* inverseQuantiseNonIntra;
 };
 
 // The row of a level; a level outside 0..2 gets the plain row.
@@ -55,9 +76,12 @@ ForwardDctKernel ForwardDct8x8;
 // The cosine basis of the forward transform, [u][x] and [x][u].
 const float (*ForwardDctBasisByRow())[8];
 const float (*ForwardDctBasisByColumn())[8];
+// The basis folded for the transform's halves: [k][j] = basis[2j][k], [4 + k][j] = basis[2j + 1][k].
+const float (*ForwardDctHalfBasis())[4];
 SubtractPredictionKernel SubtractPrediction8x8;
 AddPredictionKernel AddPrediction8x8;
 FullSearchKernel FullSearch;
+PredictiveSearchKernel PredictiveSearch;
 BlockSse16Kernel BlockSse16;
 BidirKernel BidirSad16;
 BidirKernel BidirSse16;
@@ -69,9 +93,13 @@ ForwardDctKernel ForwardDct8x8Sse2;
 SubtractPredictionKernel SubtractPrediction8x8Sse2;
 AddPredictionKernel AddPrediction8x8Sse2;
 FullSearchKernel FullSearchSse2;
+PredictiveSearchKernel PredictiveSearchSse2;
 BlockSse16Kernel BlockSse16Sse2;
 BidirKernel BidirSad16Sse2;
 BidirKernel BidirSse16Sse2;
 MacroblockVarianceKernel MacroblockVarianceSse2;
 IntraSubtractKernel IntraSubtract8x8Sse2;
 IntraStoreKernel IntraStore8x8Sse2;
+QuantiseNonIntraKernel QuantiseNonIntraSse2;
+QuantiseIntraKernel QuantiseIntraSse2;
+InverseQuantiseNonIntraKernel InverseQuantiseNonIntraSse2;

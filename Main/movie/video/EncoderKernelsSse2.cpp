@@ -21,16 +21,13 @@ inline __m128i Interpolated16(const uint8_t* p, int lx, int hx, int hy)
         return _mm_avg_epu8(Load16(p), Load16(p + 1));
     if (!hx)
         return _mm_avg_epu8(Load16(p), Load16(p + lx));
-    const __m128i zero = _mm_setzero_si128();
+    // (a + b + c + d + 2) >> 2 from byte averages: the mean of the two pair means rounds up
+    // once too often exactly when both rounding bits meet an odd difference of the pair means.
     const __m128i a = Load16(p), b = Load16(p + 1), c = Load16(p + lx), d = Load16(p + lx + 1);
-    const __m128i two = _mm_set1_epi16(2);
-    __m128i lo = _mm_add_epi16(_mm_add_epi16(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero)),
-                               _mm_add_epi16(_mm_unpacklo_epi8(c, zero), _mm_unpacklo_epi8(d, zero)));
-    __m128i hi = _mm_add_epi16(_mm_add_epi16(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero)),
-                               _mm_add_epi16(_mm_unpackhi_epi8(c, zero), _mm_unpackhi_epi8(d, zero)));
-    lo = _mm_srli_epi16(_mm_add_epi16(lo, two), 2);
-    hi = _mm_srli_epi16(_mm_add_epi16(hi, two), 2);
-    return _mm_packus_epi16(lo, hi);
+    const __m128i ab = _mm_avg_epu8(a, b);
+    const __m128i cd = _mm_avg_epu8(c, d);
+    const __m128i carry = _mm_and_si128(_mm_or_si128(_mm_xor_si128(a, b), _mm_xor_si128(c, d)), _mm_xor_si128(ab, cd));
+    return _mm_sub_epi8(_mm_avg_epu8(ab, cd), _mm_and_si128(carry, _mm_set1_epi8(1)));
 }
 
 inline int HorizontalSad(__m128i s)
@@ -62,6 +59,20 @@ int Sad16(const uint8_t* reference, const uint8_t* current, int lx, int hx, int 
     return HorizontalSad(sum);
 }
 
+// Sad16 that gives up once past the limit (checked every four rows), answering a value above it.
+int Sad16Half(const uint8_t* reference, const uint8_t* current, int lx, int hx, int hy, int h, int limit)
+{
+    __m128i sum = _mm_setzero_si128();
+    for (int y = 0; y < h; y += 4) {
+        for (int r = 0; r < 4; ++r, reference += lx, current += lx)
+            sum = _mm_add_epi64(sum, _mm_sad_epu8(Interpolated16(reference, lx, hx, hy), Load16(current)));
+        const int partial = HorizontalSad(sum);
+        if (partial > limit)
+            return partial;
+    }
+    return HorizontalSad(sum);
+}
+
 // Whole-sample SAD that gives up once it exceeds the limit (checked every four rows): a stopped
 // candidate is worse than the best and could not have won, even on a tie.
 int Sad16Limited(const uint8_t* reference, const __m128i* current, int lx, int h, int limit)
@@ -77,39 +88,110 @@ int Sad16Limited(const uint8_t* reference, const __m128i* current, int lx, int h
     return HorizontalSad(sum);
 }
 
+// The half-sample positions around the whole-sample winner, on the reconstruction, kept inside the
+// picture: the centre, its four neighbours, then the one diagonal between the better horizontal
+// and the better vertical neighbour. Answers the best distance and writes its position in half
+// samples.
+int HalfSampleStep(const uint8_t* reference, const uint8_t* macroblock, int lx, int bestX, int bestY, int h, int width,
+                   int height, int* outX, int* outY)
+{
+    const int x2 = 2 * bestX;
+    const int y2 = 2 * bestY;
+    const bool left = x2 > 0, right = x2 < 2 * (width - 16), up = y2 > 0, down = y2 < 2 * (height - h);
+    int best2X = x2;
+    int best2Y = y2;
+    int dmin = Sad16(reference + bestY * lx + bestX, macroblock, lx, 0, 0, h);
+    // The four neighbours are measured whole, since they choose the diagonal; the diagonal may
+    // give up early.
+    auto consider = [&](int x, int y, int limit = 65536) {
+        const int d = Sad16Half(reference + (y >> 1) * lx + (x >> 1), macroblock, lx, x & 1, y & 1, h, limit);
+        if (d < dmin) {
+            dmin = d;
+            best2X = x;
+            best2Y = y;
+        }
+        return d;
+    };
+    constexpr int kNone = 1 << 30;
+    const int dl = left && dmin ? consider(x2 - 1, y2) : kNone;
+    const int dr = right && dmin ? consider(x2 + 1, y2) : kNone;
+    const int du = up && dmin ? consider(x2, y2 - 1) : kNone;
+    const int dd = down && dmin ? consider(x2, y2 + 1) : kNone;
+    const int sx = dl < dr ? -1 : dr < kNone ? 1 : 0;
+    const int sy = du < dd ? -1 : dd < kNone ? 1 : 0;
+    if (sx && sy && dmin)
+        consider(x2 + sx, y2 + sy, dmin);
+    *outX = best2X;
+    *outY = best2Y;
+    return dmin;
+}
+
 } // namespace
 
 // The plain transform's arithmetic, four lanes at a time in the same order, so the results are
-// the same bit for bit.
+// the same bit for bit: each row's folded inputs broadcast against the folded basis, then the
+// columns folded across rows.
 void ForwardDct8x8Sse2(int16_t* block)
 {
-    const float(*t)[8] = ForwardDctBasisByColumn();
-    const float(*m)[8] = ForwardDctBasisByRow();
-    __m128 rows[8][2];
-    for (int y = 0; y < 8; ++y) {
-        __m128 lo = _mm_setzero_ps(), hi = _mm_setzero_ps();
-        for (int x = 0; x < 8; ++x) {
-            const __m128 sample = _mm_set1_ps(static_cast<float>(block[y * 8 + x]));
-            lo = _mm_add_ps(lo, _mm_mul_ps(_mm_loadu_ps(t[x]), sample));
-            hi = _mm_add_ps(hi, _mm_mul_ps(_mm_loadu_ps(t[x] + 4), sample));
+    const float(*half)[4] = ForwardDctHalfBasis();
+    // The second pass's basis values, each already in all four lanes.
+    struct SBroadcast
+    {
+        __m128 c[8][4];
+        SBroadcast()
+        {
+            const float(*m)[8] = ForwardDctBasisByRow();
+            for (int v = 0; v < 8; ++v)
+                for (int k = 0; k < 4; ++k)
+                    c[v][k] = _mm_set1_ps(m[v][k]);
         }
-        rows[y][0] = lo;
-        rows[y][1] = hi;
+    };
+    static const SBroadcast broadcast;
+    __m128 even[8], odd[8];
+    for (int y = 0; y < 8; ++y) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 8 * y));
+        const __m128i first = _mm_srai_epi32(_mm_unpacklo_epi16(v, v), 16);
+        const __m128i last = _mm_shuffle_epi32(_mm_srai_epi32(_mm_unpackhi_epi16(v, v), 16), 0x1B);
+        const __m128 sum = _mm_cvtepi32_ps(_mm_add_epi32(first, last));
+        const __m128 difference = _mm_cvtepi32_ps(_mm_sub_epi32(first, last));
+        __m128 e = _mm_mul_ps(_mm_loadu_ps(half[0]), _mm_shuffle_ps(sum, sum, 0x00));
+        __m128 o = _mm_mul_ps(_mm_loadu_ps(half[4]), _mm_shuffle_ps(difference, difference, 0x00));
+        e = _mm_add_ps(e, _mm_mul_ps(_mm_loadu_ps(half[1]), _mm_shuffle_ps(sum, sum, 0x55)));
+        o = _mm_add_ps(o, _mm_mul_ps(_mm_loadu_ps(half[5]), _mm_shuffle_ps(difference, difference, 0x55)));
+        e = _mm_add_ps(e, _mm_mul_ps(_mm_loadu_ps(half[2]), _mm_shuffle_ps(sum, sum, 0xAA)));
+        o = _mm_add_ps(o, _mm_mul_ps(_mm_loadu_ps(half[6]), _mm_shuffle_ps(difference, difference, 0xAA)));
+        e = _mm_add_ps(e, _mm_mul_ps(_mm_loadu_ps(half[3]), _mm_shuffle_ps(sum, sum, 0xFF)));
+        o = _mm_add_ps(o, _mm_mul_ps(_mm_loadu_ps(half[7]), _mm_shuffle_ps(difference, difference, 0xFF)));
+        even[y] = e;
+        odd[y] = o;
     }
-    const __m128 half = _mm_set1_ps(0.5f);
+    __m128 foldedEven[2][4], foldedOdd[2][4]; // [sum, difference][k]
+    for (int k = 0; k < 4; ++k) {
+        foldedEven[0][k] = _mm_add_ps(even[k], even[7 - k]);
+        foldedOdd[0][k] = _mm_add_ps(odd[k], odd[7 - k]);
+        foldedEven[1][k] = _mm_sub_ps(even[k], even[7 - k]);
+        foldedOdd[1][k] = _mm_sub_ps(odd[k], odd[7 - k]);
+    }
+    const __m128 rounding = _mm_set1_ps(0.5f);
     const __m128 sign = _mm_set1_ps(-0.0f);
     for (int v = 0; v < 8; ++v) {
-        __m128 lo = _mm_setzero_ps(), hi = _mm_setzero_ps();
-        for (int y = 0; y < 8; ++y) {
-            const __m128 c = _mm_set1_ps(m[v][y]);
-            lo = _mm_add_ps(lo, _mm_mul_ps(c, rows[y][0]));
-            hi = _mm_add_ps(hi, _mm_mul_ps(c, rows[y][1]));
+        const __m128* fe = foldedEven[v & 1];
+        const __m128* fo = foldedOdd[v & 1];
+        const __m128* c = broadcast.c[v];
+        __m128 lo = _mm_mul_ps(c[0], fe[0]);
+        __m128 hi = _mm_mul_ps(c[0], fo[0]);
+        for (int k = 1; k < 4; ++k) {
+            lo = _mm_add_ps(lo, _mm_mul_ps(c[k], fe[k]));
+            hi = _mm_add_ps(hi, _mm_mul_ps(c[k], fo[k]));
         }
         // Half away from zero, then truncation: the plain rounding.
-        lo = _mm_add_ps(lo, _mm_or_ps(half, _mm_and_ps(lo, sign)));
-        hi = _mm_add_ps(hi, _mm_or_ps(half, _mm_and_ps(hi, sign)));
-        const __m128i packed = _mm_packs_epi32(_mm_cvttps_epi32(lo), _mm_cvttps_epi32(hi));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(block + v * 8), packed);
+        lo = _mm_add_ps(lo, _mm_or_ps(rounding, _mm_and_ps(lo, sign)));
+        hi = _mm_add_ps(hi, _mm_or_ps(rounding, _mm_and_ps(hi, sign)));
+        // lo holds u = 0, 2, 4, 6 and hi u = 1, 3, 5, 7: interleaved back into raster order.
+        const __m128i evens = _mm_cvttps_epi32(lo);
+        const __m128i odds = _mm_cvttps_epi32(hi);
+        const __m128i row = _mm_unpacklo_epi16(_mm_packs_epi32(evens, evens), _mm_packs_epi32(odds, odds));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(block + v * 8), row);
     }
 }
 
@@ -199,28 +281,65 @@ int FullSearchSse2(const uint8_t* search, const uint8_t* reference, const uint8_
                     done = consider(x, y);
         }
     }
-    const int x2 = 2 * bestX;
-    const int y2 = 2 * bestY;
-    int best2X = x2;
-    int best2Y = y2;
-    dmin = 65536;
-    for (int y = y2 - 1; y <= y2 + 1 && dmin; ++y) {
-        if ((y < y2 && y2 <= 0) || (y > y2 && y2 >= 2 * (height - h)))
+    return HalfSampleStep(reference, macroblock, lx, bestX, bestY, h, width, height, outX, outY);
+}
+
+// Candidates first, each moved inside the window; then single steps to the best of the four
+// neighbours while one is better. A candidate or step replaces the best only when strictly better,
+// so ties keep the earlier one (the zero vector comes first).
+int PredictiveSearchSse2(const uint8_t* search, const uint8_t* reference, const uint8_t* macroblock, int lx, int x0,
+                         int y0, int sx, int sy, int h, int width, int height, const int* candidates, int count,
+                         int* outX, int* outY)
+{
+    const int xmin = std::max(0, x0 - sx);
+    const int xmax = std::min(width - 16, x0 + sx);
+    const int ymin = std::max(0, y0 - sy);
+    const int ymax = std::min(height - h, y0 + sy);
+    __m128i current[16];
+    for (int r = 0; r < h; ++r)
+        current[r] = Load16(macroblock + r * lx);
+    int bestX = x0;
+    int bestY = y0;
+    int dmin = Sad16Limited(search + y0 * lx + x0, current, lx, h, 65536);
+    for (int c = 0; c < count && dmin; ++c) {
+        const int x = std::clamp(x0 + candidates[2 * c], xmin, xmax);
+        const int y = std::clamp(y0 + candidates[2 * c + 1], ymin, ymax);
+        if (x == bestX && y == bestY)
             continue;
-        for (int x = x2 - 1; x <= x2 + 1 && dmin; ++x) {
-            if ((x < x2 && x2 <= 0) || (x > x2 && x2 >= 2 * (width - 16)))
-                continue;
-            const int d = Sad16(reference + (y >> 1) * lx + (x >> 1), macroblock, lx, x & 1, y & 1, h);
-            if (d < dmin) {
-                dmin = d;
-                best2X = x;
-                best2Y = y;
-            }
+        const int d = Sad16Limited(search + y * lx + x, current, lx, h, dmin);
+        if (d < dmin) {
+            dmin = d;
+            bestX = x;
+            bestY = y;
         }
     }
-    *outX = best2X;
-    *outY = best2Y;
-    return dmin;
+    // Each step lowers the distance, so the walk ends; the cap only bounds a long slope.
+    static const int kSteps[4][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};
+    int from = -1; // the step that led here: its reverse is the centre just left
+    for (int walk = 0; walk < 64 && dmin; ++walk) {
+        int step = -1;
+        int cx = bestX;
+        int cy = bestY;
+        for (int s = 0; s < 4; ++s) {
+            if (from >= 0 && s == (from ^ 1))
+                continue;
+            const int x = cx + kSteps[s][0];
+            const int y = cy + kSteps[s][1];
+            if (x < xmin || x > xmax || y < ymin || y > ymax)
+                continue;
+            const int d = Sad16Limited(search + y * lx + x, current, lx, h, dmin);
+            if (d < dmin) {
+                dmin = d;
+                bestX = x;
+                bestY = y;
+                step = s;
+            }
+        }
+        if (step < 0)
+            break;
+        from = step;
+    }
+    return HalfSampleStep(reference, macroblock, lx, bestX, bestY, h, width, height, outX, outY);
 }
 
 int BlockSse16Sse2(const uint8_t* reference, const uint8_t* current, int lx, int hx, int hy, int h)
@@ -268,4 +387,159 @@ int MacroblockVarianceSse2(const uint8_t* block, int lx)
     const uint32_t sum = static_cast<uint32_t>(HorizontalSad(s1));
     const uint32_t squares = static_cast<uint32_t>(HorizontalSum32(s2));
     return static_cast<int>(squares - ((sum * sum) >> 8));
+}
+
+// The quotients come from single-precision division: n = 32|x| + w/2 < 2^21 and the divisor
+// d = 2wq are exact in a float, and a correctly rounded n / d lies within (n / d) 2^-24 < 1 / d of
+// the true quotient, never across the next integer, so truncation gives the exact floor.
+bool QuantiseNonIntraSse2(int16_t* block, const uint8_t* matrix, int q, bool mpeg1)
+{
+    static thread_local const uint8_t* cachedMatrix = nullptr;
+    static thread_local int cachedQ = 0;
+    alignas(16) static thread_local float divisor[64];
+    alignas(16) static thread_local int32_t halfWeight[64];
+    static thread_local bool coarse = false; // every weight >= 16: all |x| < q quantise to zero
+    if (matrix != cachedMatrix || q != cachedQ) {
+        int smallest = 255;
+        for (int i = 0; i < 64; ++i) {
+            divisor[i] = static_cast<float>(2 * matrix[i] * q);
+            halfWeight[i] = matrix[i] / 2;
+            smallest = std::min(smallest, static_cast<int>(matrix[i]));
+        }
+        coarse = smallest >= 16;
+        cachedMatrix = matrix;
+        cachedQ = q;
+    }
+    auto* rows = reinterpret_cast<__m128i*>(block);
+    if (coarse) {
+        // Most predicted blocks end here: no |x| reaches q.
+        const __m128i high = _mm_set1_epi16(static_cast<int16_t>(q - 1));
+        const __m128i low = _mm_set1_epi16(static_cast<int16_t>(1 - q));
+        __m128i outside = _mm_setzero_si128();
+        for (int r = 0; r < 8; ++r) {
+            const __m128i v = _mm_loadu_si128(rows + r);
+            outside = _mm_or_si128(outside, _mm_or_si128(_mm_cmpgt_epi16(v, high), _mm_cmplt_epi16(v, low)));
+        }
+        if (_mm_movemask_epi8(outside) == 0) {
+            for (int r = 0; r < 8; ++r)
+                _mm_storeu_si128(rows + r, _mm_setzero_si128());
+            return false;
+        }
+    }
+    const __m128i limit = _mm_set1_epi16(static_cast<int16_t>(mpeg1 ? 255 : 2047));
+    __m128i any = _mm_setzero_si128();
+    for (int r = 0; r < 8; ++r) {
+        const __m128i v = _mm_loadu_si128(rows + r);
+        const __m128i sign = _mm_srai_epi16(v, 15);
+        __m128i levels[2];
+        for (int half = 0; half < 2; ++half) {
+            // Sign-extended to 32 bits, then the magnitude.
+            __m128i x = half ? _mm_unpackhi_epi16(v, v) : _mm_unpacklo_epi16(v, v);
+            x = _mm_srai_epi32(x, 16);
+            const __m128i s = _mm_srai_epi32(x, 31);
+            x = _mm_sub_epi32(_mm_xor_si128(x, s), s);
+            const int i = 8 * r + 4 * half;
+            const __m128i n = _mm_add_epi32(_mm_slli_epi32(x, 5), _mm_load_si128(reinterpret_cast<const __m128i*>(halfWeight + i)));
+            levels[half] = _mm_cvttps_epi32(_mm_div_ps(_mm_cvtepi32_ps(n), _mm_load_ps(divisor + i)));
+        }
+        __m128i y = _mm_min_epi16(_mm_packs_epi32(levels[0], levels[1]), limit);
+        any = _mm_or_si128(any, y);
+        y = _mm_sub_epi16(_mm_xor_si128(y, sign), sign);
+        _mm_storeu_si128(rows + r, y);
+    }
+    return _mm_movemask_epi8(_mm_cmpeq_epi16(any, _mm_setzero_si128())) != 0xFFFF;
+}
+
+// Both quotients by single-precision division, exact for the reason given above (each numerator
+// is below 2^22 and each divisor at least 1).
+bool QuantiseIntraSse2(int16_t* block, const uint8_t* matrix, int q, int intraDcPrecision, bool mpeg1)
+{
+    static thread_local const uint8_t* cachedMatrix = nullptr;
+    static thread_local int cachedQ = 0;
+    alignas(16) static thread_local float weight[64];
+    alignas(16) static thread_local int32_t halfWeight[64];
+    if (matrix != cachedMatrix || q != cachedQ) {
+        for (int i = 0; i < 64; ++i) {
+            weight[i] = static_cast<float>(matrix[i]);
+            halfWeight[i] = matrix[i] / 2;
+        }
+        cachedMatrix = matrix;
+        cachedQ = q;
+    }
+    const int divisor = 8 >> intraDcPrecision;
+    const int dc = block[0];
+    const int16_t dcLevel =
+        static_cast<int16_t>(dc >= 0 ? (dc + divisor / 2) / divisor : -((-dc + divisor / 2) / divisor));
+    const __m128i bias = _mm_set1_epi32((3 * q + 2) / 4);
+    const __m128 twoQ = _mm_set1_ps(static_cast<float>(2 * q));
+    const __m128i limit = _mm_set1_epi16(static_cast<int16_t>(mpeg1 ? 255 : 2047));
+    __m128i clipped = _mm_setzero_si128();
+    auto* rows = reinterpret_cast<__m128i*>(block);
+    for (int r = 0; r < 8; ++r) {
+        const __m128i v = _mm_loadu_si128(rows + r);
+        const __m128i sign = _mm_srai_epi16(v, 15);
+        __m128i levels[2];
+        for (int half = 0; half < 2; ++half) {
+            __m128i x = half ? _mm_unpackhi_epi16(v, v) : _mm_unpacklo_epi16(v, v);
+            x = _mm_srai_epi32(x, 16);
+            const __m128i s = _mm_srai_epi32(x, 31);
+            x = _mm_sub_epi32(_mm_xor_si128(x, s), s);
+            const int i = 8 * r + 4 * half;
+            const __m128i n =
+                _mm_add_epi32(_mm_slli_epi32(x, 5), _mm_load_si128(reinterpret_cast<const __m128i*>(halfWeight + i)));
+            const __m128i scaled = _mm_cvttps_epi32(_mm_div_ps(_mm_cvtepi32_ps(n), _mm_load_ps(weight + i)));
+            levels[half] = _mm_cvttps_epi32(_mm_div_ps(_mm_cvtepi32_ps(_mm_add_epi32(scaled, bias)), twoQ));
+        }
+        const __m128i y = _mm_packs_epi32(levels[0], levels[1]);
+        __m128i over = _mm_cmpgt_epi16(y, limit);
+        if (r == 0) // the DC term is not an AC level
+            over = _mm_and_si128(over, _mm_setr_epi16(0, -1, -1, -1, -1, -1, -1, -1));
+        clipped = _mm_or_si128(clipped, over);
+        const __m128i level = _mm_min_epi16(y, limit);
+        _mm_storeu_si128(rows + r, _mm_sub_epi16(_mm_xor_si128(level, sign), sign));
+    }
+    block[0] = dcLevel;
+    return _mm_movemask_epi8(clipped) == 0;
+}
+
+void InverseQuantiseNonIntraSse2(int16_t* block, const uint8_t* matrix, int q, bool mpeg1)
+{
+    static thread_local const uint8_t* cachedMatrix = nullptr;
+    static thread_local int cachedQ = 0;
+    alignas(16) static thread_local int16_t scale[64]; // w q, at most 255 x 62
+    if (matrix != cachedMatrix || q != cachedQ) {
+        for (int i = 0; i < 64; ++i)
+            scale[i] = static_cast<int16_t>(matrix[i] * q);
+        cachedMatrix = matrix;
+        cachedQ = q;
+    }
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i one = _mm_set1_epi32(1);
+    __m128i sum = zero;
+    auto* rows = reinterpret_cast<__m128i*>(block);
+    for (int r = 0; r < 8; ++r) {
+        const __m128i x = _mm_loadu_si128(rows + r);
+        // 2x + sign(x), zero for zero.
+        const __m128i a = _mm_sub_epi16(_mm_add_epi16(x, x), _mm_sub_epi16(_mm_cmpgt_epi16(x, zero), _mm_cmpgt_epi16(zero, x)));
+        const __m128i w = _mm_load_si128(reinterpret_cast<const __m128i*>(scale + 8 * r));
+        const __m128i low = _mm_mullo_epi16(a, w);
+        const __m128i high = _mm_mulhi_epi16(a, w);
+        __m128i v[2] = {_mm_unpacklo_epi16(low, high), _mm_unpackhi_epi16(low, high)};
+        for (__m128i& p : v) {
+            // Division by 32 rounding toward zero.
+            p = _mm_srai_epi32(_mm_add_epi32(p, _mm_and_si128(_mm_srai_epi32(p, 31), _mm_set1_epi32(31))), 5);
+            if (mpeg1) {
+                // An even nonzero value moves one step toward zero.
+                const __m128i even = _mm_andnot_si128(_mm_cmpeq_epi32(p, zero), _mm_cmpeq_epi32(_mm_and_si128(p, one), zero));
+                const __m128i toward = _mm_or_si128(_mm_srai_epi32(p, 31), one); // -1 or +1
+                p = _mm_sub_epi32(p, _mm_and_si128(even, toward));
+            }
+        }
+        __m128i y = _mm_packs_epi32(v[0], v[1]);
+        y = _mm_max_epi16(_mm_min_epi16(y, _mm_set1_epi16(2047)), _mm_set1_epi16(-2048));
+        sum = _mm_add_epi32(sum, _mm_madd_epi16(y, _mm_set1_epi16(1)));
+        _mm_storeu_si128(rows + r, y);
+    }
+    if (!mpeg1 && (HorizontalSum32(sum) & 1) == 0)
+        block[63] = static_cast<int16_t>(block[63] ^ 1);
 }

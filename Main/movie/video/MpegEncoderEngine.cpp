@@ -53,10 +53,13 @@ uint64_t CMpegEncoderEngine::ElapsedMs(uint64_t since) const
 
 int CMpegEncoderEngine::Start(int passThrough)
 {
-    m_timeMotion = m_timePredict = m_timeDctType = m_timeTransform = m_timeIQuant = m_timeITransform = 0;
+    m_timeMotion = m_timeDctType = m_timeIQuant = 0;
+    m_nsPredict = m_nsTransform = m_nsITransform = 0;
+    m_stageSamples = m_stageMacroblocks = 0;
     m_timeCode = m_timeVideo = m_timeAudio = m_timeMux = 0;
     SetupMotionRanges(m_settings, 0);
     m_kernels = &GetEncoderKernels(CCpuInfo().level);
+    m_predictMacroblock = GetMpegKernels(CCpuInfo().level).predictMacroblock;
     m_picturesReceived = 0;
     m_picturesCoded = 0;
     if (!m_videoBuffer)
@@ -110,20 +113,37 @@ bool CMpegEncoderEngine::AllocateFrameStores()
     m_chromaHeight = m_paddedHeight / 2;
     const size_t lumaBytes = static_cast<size_t>(m_paddedWidth) * m_paddedHeight;
     const size_t chromaBytes = static_cast<size_t>(m_chromaWidth) * m_chromaHeight;
-    SPlanes* stores[] = {&m_newRecon, &m_oldRecon, &m_bRecon, &m_prediction, &m_newSource, &m_oldSource, &m_bSource};
+    SPlanes* stores[] = {&m_newRecon, &m_oldRecon, &m_bRecon, &m_newSource, &m_oldSource, &m_bSource};
     for (SPlanes* planes : stores)
         for (int c = 0; c < 3; ++c) {
-            // A row of margin: half-sample reads of the last row may touch one sample past it.
-            const size_t bytes = (c ? chromaBytes : lumaBytes) + static_cast<size_t>(m_paddedWidth) + 16;
-            auto* p = static_cast<uint8_t*>(AlignedAllocZero(bytes, true));
+            // A row of margin: half-sample reads of the last row may touch one sample past it. Only
+            // the margin is cleared; every store is written before it is read.
+            const size_t plane = c ? chromaBytes : lumaBytes;
+            const size_t margin = static_cast<size_t>(m_paddedWidth) + 16;
+            auto* p = static_cast<uint8_t*>(AlignedAlloc(plane + margin, true));
             if (!p)
                 return false;
+            std::memset(p + plane, 0, margin);
             m_allocations.push_back(p);
             planes->p[c] = p;
         }
+    // The prediction of one macroblock at a time, at the picture's row strides (16 luma rows),
+    // with room for a whole vector store past the last chroma block.
+    for (int c = 0; c < 3; ++c) {
+        auto* p = static_cast<uint8_t*>(
+            AlignedAlloc(static_cast<size_t>(c ? m_chromaWidth * 8 : m_paddedWidth * 16) + 16, true));
+        if (!p)
+            return false;
+        m_allocations.push_back(p);
+        m_prediction.p[c] = p;
+    }
     m_macroblocks.assign(static_cast<size_t>(m_mbColumns) * m_mbRows, SMacroblockRecord{});
-    m_blocks = static_cast<int16_t*>(
-        AlignedAllocZero(static_cast<size_t>(m_mbColumns) * m_mbRows * 6 * 64 * sizeof(int16_t) + 16, true));
+    for (auto& vectors : m_searchVectors)
+        vectors.assign(m_macroblocks.size() * 2, 0);
+    m_lastPVectors.assign(m_macroblocks.size() * 2, 0);
+    m_lastPDistance = 0;
+    // One macroblock's blocks: each is transformed, coded and read back before the next macroblock.
+    m_blocks = static_cast<int16_t*>(AlignedAlloc(6 * 64 * sizeof(int16_t), true));
     if (!m_blocks)
         return false;
     return true;
@@ -279,12 +299,15 @@ void CMpegEncoderEngine::Finish()
         m_sink->Run();
     m_videoRunning = 0;
     const uint64_t total = m_timeVideo + m_timeAudio + m_timeMux;
+    const double stageScale =
+        m_stageSamples ? static_cast<double>(m_stageMacroblocks) / static_cast<double>(m_stageSamples) / 1e6 : 0;
+    auto stageMs = [&](uint64_t ns) { return static_cast<int>(static_cast<double>(ns) * stageScale); };
     TraceMessage(0, "ME Time(ms): %d\r\n", static_cast<int>(m_timeMotion));
-    TraceMessage(0, "DCT Time(ms): %d\r\n", static_cast<int>(m_timePredict));
+    TraceMessage(0, "DCT Time(ms): %d\r\n", stageMs(m_nsPredict));
     TraceMessage(0, "DCT Type ES Time(ms): %d\r\n", static_cast<int>(m_timeDctType));
-    TraceMessage(0, "Trans Time(ms): %d\r\n", static_cast<int>(m_timeTransform));
+    TraceMessage(0, "Trans Time(ms): %d\r\n", stageMs(m_nsTransform));
     TraceMessage(0, "IQuant Time (ms): %d\r\n", static_cast<int>(m_timeIQuant));
-    TraceMessage(0, "lITransTime (ms):%d\r\n", static_cast<int>(m_timeITransform));
+    TraceMessage(0, "lITransTime (ms):%d\r\n", stageMs(m_nsITransform));
     TraceMessage(0, "PutPicTime(ms):%d\r\n", static_cast<int>(m_timeCode));
     TraceMessage(0, "Video Encode Time (ms):%d\r\n", static_cast<int>(m_timeVideo));
     TraceMessage(0, "Audio Encode Time (ms):%d\r\n", static_cast<int>(m_timeAudio));

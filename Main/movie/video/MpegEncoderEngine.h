@@ -6,6 +6,7 @@
 // next; until then the multiplexer's side is the unit sink below. One thread; one engine codes at
 // a time (the movie output job never runs two).
 
+#include "Main/media/video/MpegKernels.h"
 #include "Main/movie/video/BitWriter.h"
 #include "Main/movie/video/EncoderKernels.h"
 #include "Main/movie/video/MpegEncoderSettings.h"
@@ -122,11 +123,17 @@ private:
     void CodeFramePicture();
     void MotionEstimatePicture();
     void FrameMotionEstimate(int x, int y, SMacroblockRecord& mb);
-    void PredictPicture();
     void PredictMacroblock(const SMacroblockRecord& mb, int x, int y);
     int CodePicture(int quantiserFloorCode);
     int TransformMacroblock(SMacroblockRecord& mb, int x, int y, int16_t* blocks);
     void InverseTransformMacroblock(const SMacroblockRecord& mb, int x, int y, int16_t* blocks);
+    // Block b of the macroblock at column x within the one-macroblock-high prediction store.
+    size_t PredictionOffset(int b, int x) const
+    {
+        if (b >= 4)
+            return static_cast<size_t>(x / 2);
+        return static_cast<size_t>(8 * ((b >> 1) & 1)) * static_cast<size_t>(m_paddedWidth) + static_cast<size_t>(x + 8 * (b & 1));
+    }
     void PutMotionVectors(const SMacroblockRecord& mb, int direction);
     void QueueCodedPicture(int bytes);
     void QueuePassThroughPicture(int bytes, int type, int temporalReference);
@@ -140,6 +147,7 @@ private:
     BitWriter m_videoBits;
     CVideoRateControl m_rate;
     const SEncoderKernels* m_kernels = nullptr;
+    MpegPredictMacroblockFn m_predictMacroblock = nullptr; // the decoder's, so both predict alike
     std::string m_lastError;
     bool m_pal = true;
 
@@ -172,6 +180,12 @@ private:
     SPlanes m_newSource, m_oldSource, m_bSource;
     const uint8_t* const* m_lastRecon = nullptr;
     std::vector<SMacroblockRecord> m_macroblocks;
+    // Motion search predictors in half samples, x then y per macroblock: the vectors found for this
+    // picture (forward, backward) and the forward vectors of the last P picture with their distance.
+    std::vector<int> m_searchVectors[2];
+    std::vector<int> m_lastPVectors;
+    int m_lastPDistance = 0;
+    int m_referenceDisplay[2] = {0, 0}; // display indexes of the old and new reference pictures
     int16_t* m_blocks = nullptr;
 
     // The picture being coded.
@@ -190,6 +204,10 @@ private:
     double m_vbrFullness = 0;
 
     // Stage timings in ms.
-    uint64_t m_timeMotion = 0, m_timePredict = 0, m_timeDctType = 0, m_timeTransform = 0, m_timeIQuant = 0,
-             m_timeITransform = 0, m_timeCode = 0, m_timeVideo = 0, m_timeAudio = 0, m_timeMux = 0;
+    uint64_t m_timeMotion = 0, m_timeDctType = 0, m_timeIQuant = 0, m_timeCode = 0, m_timeVideo = 0, m_timeAudio = 0,
+             m_timeMux = 0;
+    // The per-macroblock stages, in ns (a sum of whole milliseconds would round each one to
+    // nothing), over the sampled macroblocks of all those coded.
+    uint64_t m_nsPredict = 0, m_nsTransform = 0, m_nsITransform = 0;
+    uint64_t m_stageSamples = 0, m_stageMacroblocks = 0;
 };

@@ -4,7 +4,6 @@
 
 #include "Main/core/image/Yuv.h"
 #include "Main/core/io/BufferedFileWriter.h"
-#include "Main/media/video/MpegKernels.h"
 #include "Main/media/video/MpegVideoTables.h"
 #include "Main/movie/mux/ElementaryStreamBuffer.h"
 #include "Main/movie/video/Quantiser.h"
@@ -13,6 +12,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <utility>
 
@@ -22,6 +22,13 @@ uint64_t NowMs()
 {
     return static_cast<uint64_t>(
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count());
+}
+
+uint64_t NowNs()
+{
+    return static_cast<uint64_t>(
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
             .count());
 }
 
@@ -94,6 +101,8 @@ int CMpegEncoderEngine::EncodePicture(bool trailing)
         std::swap(m_oldSource, m_newSource);
         // Pictures after the last whole batch are coded in display order as reference pictures.
         m_displayIndex = trailing ? k : (k == 0 ? 0 : k + M - 1);
+        m_referenceDisplay[0] = m_referenceDisplay[1];
+        m_referenceDisplay[1] = m_displayIndex;
         m_fcode[1][0] = m_fcode[1][1] = 15;
         if (k == f0) {
             m_pictureType = 1;
@@ -145,9 +154,6 @@ void CMpegEncoderEngine::CodeFramePicture()
     uint64_t t = NowMs();
     MotionEstimatePicture();
     m_timeMotion += NowMs() - t;
-    t = NowMs();
-    PredictPicture();
-    m_timePredict += NowMs() - t;
     // frame_pred_frame_dct is 1 for every picture type, so every macroblock takes the frame DCT.
     for (SMacroblockRecord& mb : m_macroblocks)
         mb.dctType = 0;
@@ -224,6 +230,10 @@ void CMpegEncoderEngine::MotionEstimatePicture()
     for (int j = 0; j < m_mbRows; ++j)
         for (int i = 0; i < m_mbColumns; ++i)
             FrameMotionEstimate(16 * i, 16 * j, m_macroblocks[static_cast<size_t>(j) * m_mbColumns + i]);
+    if (m_pictureType == 2) {
+        m_lastPVectors = m_searchVectors[0];
+        m_lastPDistance = m_referenceDisplay[1] - m_referenceDisplay[0];
+    }
 }
 
 void CMpegEncoderEngine::FrameMotionEstimate(int x, int y, SMacroblockRecord& mb)
@@ -239,19 +249,56 @@ void CMpegEncoderEngine::FrameMotionEstimate(int x, int y, SMacroblockRecord& mb
         mb.activity = vmb;
         return;
     }
-    auto search = [&](const SPlanes& source, const SPlanes& recon, int dir, int* hx, int* hy) {
+    // Candidates: the vectors already found left, above and above right in this picture, their
+    // median, and a temporal guess (the last P picture's vector here, scaled to this distance).
+    const int column = x / 16;
+    const size_t index = static_cast<size_t>(y / 16) * m_mbColumns + column;
+    auto search = [&](const SPlanes& source, const SPlanes& recon, int dir, const int* guess, int* hx, int* hy) {
+        const std::vector<int>& found = m_searchVectors[dir];
+        int candidates[2 * 6];
+        int count = 0;
+        auto add = [&](int vx, int vy) {
+            candidates[2 * count] = vx >> 1;
+            candidates[2 * count + 1] = vy >> 1;
+            ++count;
+        };
+        const size_t cols = static_cast<size_t>(m_mbColumns);
+        const bool left = column > 0, above = y > 0, aboveRight = above && column + 1 < m_mbColumns;
+        if (left)
+            add(found[2 * (index - 1)], found[2 * (index - 1) + 1]);
+        if (above)
+            add(found[2 * (index - cols)], found[2 * (index - cols) + 1]);
+        if (aboveRight)
+            add(found[2 * (index - cols + 1)], found[2 * (index - cols + 1) + 1]);
+        if (left && above && aboveRight) {
+            auto median = [](int a, int b, int c) { return std::max(std::min(a, b), std::min(std::max(a, b), c)); };
+            add(median(candidates[0], candidates[2], candidates[4]) * 2, median(candidates[1], candidates[3], candidates[5]) * 2);
+        }
+        if (guess)
+            add(guess[0], guess[1]);
         int ox = 0, oy = 0;
-        k.fullSearch(source.p[0], recon.p[0], current, lx, x, y, m_range[dir][0], m_range[dir][1], 16, m_paddedWidth,
-                     m_paddedHeight, &ox, &oy);
+        k.predictiveSearch(source.p[0], recon.p[0], current, lx, x, y, m_range[dir][0], m_range[dir][1], 16,
+                           m_paddedWidth, m_paddedHeight, candidates, count, &ox, &oy);
         *hx = ox - 2 * x;
         *hy = oy - 2 * y;
+        m_searchVectors[dir][2 * index] = *hx;
+        m_searchVectors[dir][2 * index + 1] = *hy;
+    };
+    // The last P picture's vector here, scaled from its distance to `distance` (negative: backward).
+    int guess[2] = {0, 0};
+    auto temporal = [&](int distance) -> const int* {
+        if (m_lastPDistance <= 0)
+            return nullptr;
+        guess[0] = m_lastPVectors[2 * index] * distance / m_lastPDistance;
+        guess[1] = m_lastPVectors[2 * index + 1] * distance / m_lastPDistance;
+        return guess;
     };
     auto at = [&](const SPlanes& recon, int hx, int hy) {
         return recon.p[0] + static_cast<size_t>(y + (hy >> 1)) * lx + x + (hx >> 1);
     };
     if (m_pictureType == 2) {
         int hx, hy;
-        search(m_oldSource, m_oldRecon, 0, &hx, &hy);
+        search(m_oldSource, m_oldRecon, 0, temporal(m_referenceDisplay[1] - m_referenceDisplay[0]), &hx, &hy);
         const int vmc = k.blockSse16(at(m_oldRecon, hx, hy), current, lx, hx & 1, hy & 1, 16);
         if (vmc > vmb && vmc >= 2304) {
             mb.type = 1;
@@ -271,8 +318,13 @@ void CMpegEncoderEngine::FrameMotionEstimate(int x, int y, SMacroblockRecord& mb
         return;
     }
     int fx, fy, bx, by;
-    search(m_oldSource, m_oldRecon, 0, &fx, &fy);
-    search(m_newSource, m_newRecon, 1, &bx, &by);
+    const int forwardDistance = m_displayIndex - m_referenceDisplay[0];
+    const int backwardDistance = m_referenceDisplay[1] - m_displayIndex;
+    search(m_oldSource, m_oldRecon, 0, temporal(forwardDistance), &fx, &fy);
+    // The forward vector turned round is the backward one of steady motion.
+    const int turned[2] = {forwardDistance > 0 ? -fx * backwardDistance / forwardDistance : 0,
+                           forwardDistance > 0 ? -fy * backwardDistance / forwardDistance : 0};
+    search(m_newSource, m_newRecon, 1, turned, &bx, &by);
     const int vmcf = k.blockSse16(at(m_oldRecon, fx, fy), current, lx, fx & 1, fy & 1, 16);
     const int vmcr = k.blockSse16(at(m_newRecon, bx, by), current, lx, bx & 1, by & 1, 16);
     const int vmci =
@@ -303,13 +355,6 @@ void CMpegEncoderEngine::FrameMotionEstimate(int x, int y, SMacroblockRecord& mb
 
 // Prediction.
 
-void CMpegEncoderEngine::PredictPicture()
-{
-    for (int j = 0; j < m_mbRows; ++j)
-        for (int i = 0; i < m_mbColumns; ++i)
-            PredictMacroblock(m_macroblocks[static_cast<size_t>(j) * m_mbColumns + i], 16 * i, 16 * j);
-}
-
 void CMpegEncoderEngine::PredictMacroblock(const SMacroblockRecord& mb, int x, int y)
 {
     if (mb.type & 1)
@@ -318,18 +363,17 @@ void CMpegEncoderEngine::PredictMacroblock(const SMacroblockRecord& mb, int x, i
     const int clx = m_chromaWidth;
     bool averaged = false;
     auto predictFrom = [&](const SPlanes& ref, int dx, int dy) {
-        const int average = averaged ? 1 : 0;
-        PredictPlain(m_prediction.p[0] + static_cast<size_t>(y) * lx + x,
-                     ref.p[0] + static_cast<size_t>(y + (dy >> 1)) * lx + x + (dx >> 1), lx, lx, 16, 16, dx & 1,
-                     dy & 1, average);
         const int cdx = dx / 2;
         const int cdy = dy / 2;
-        const int cx = x / 2;
-        const int cy = y / 2;
-        for (int c = 1; c < 3; ++c)
-            PredictPlain(m_prediction.p[c] + static_cast<size_t>(cy) * clx + cx,
-                         ref.p[c] + static_cast<size_t>(cy + (cdy >> 1)) * clx + cx + (cdx >> 1), clx, clx, 8, 8,
-                         cdx & 1, cdy & 1, average);
+        const size_t luma = static_cast<size_t>(y) * lx + x;
+        const size_t chroma = static_cast<size_t>(y / 2) * clx + x / 2;
+        uint8_t* const target[3] = {m_prediction.p[0] + x, m_prediction.p[1] + x / 2, m_prediction.p[2] + x / 2};
+        const ptrdiff_t lumaOffset = static_cast<ptrdiff_t>(dy >> 1) * lx + (dx >> 1);
+        const ptrdiff_t chromaOffset = static_cast<ptrdiff_t>(cdy >> 1) * clx + (cdx >> 1);
+        const uint8_t* const source[3] = {ref.p[0] + luma + lumaOffset, ref.p[1] + chroma + chromaOffset,
+                                          ref.p[2] + chroma + chromaOffset};
+        m_predictMacroblock(target, source, lx, 16, (dx & 1) | (dy & 1) << 1, (cdx & 1) | (cdy & 1) << 1,
+                            averaged ? 1 : 0);
         averaged = true;
     };
     if (m_pictureType == 2) {
@@ -361,16 +405,16 @@ int CMpegEncoderEngine::TransformMacroblock(SMacroblockRecord& mb, int x, int y,
         if (intra)
             k.intraSubtract(m_current->p[c] + offset, lx, block);
         else
-            k.subtractPrediction(m_prediction.p[c] + offset, m_current->p[c] + offset, lx, block);
+            k.subtractPrediction(m_prediction.p[c] + PredictionOffset(b, x), m_current->p[c] + offset, lx, block);
         k.forwardDct(block);
         if (attenuate)
             m_rate.Attenuate(block);
         if (intra) {
-            QuantiseIntra(block, g_mpegDefaultIntraMatrix, mb.quantiser, m_intraDcPrecision, mpeg1);
+            k.quantiseIntra(block, g_mpegDefaultIntraMatrix, mb.quantiser, m_intraDcPrecision, mpeg1);
             if (m_dropDetail)
                 std::fill(block + 1, block + 64, int16_t(0));
             cbp |= 32 >> b;
-        } else if (QuantiseNonIntra(block, g_encoderNonIntraMatrix, mb.quantiser, mpeg1)) {
+        } else if (k.quantiseNonIntra(block, g_encoderNonIntraMatrix, mb.quantiser, mpeg1)) {
             if (m_dropDetail)
                 std::fill(block, block + 64, int16_t(0));
             else
@@ -396,19 +440,19 @@ void CMpegEncoderEngine::InverseTransformMacroblock(const SMacroblockRecord& mb,
         if (!intra && !(mb.cbp & (32 >> b))) {
             // Nothing coded: the reconstruction is the prediction.
             for (int r = 0; r < 8; ++r)
-                std::memcpy(target + r * lx, m_prediction.p[c] + offset + r * lx, 8);
+                std::memcpy(target + r * lx, m_prediction.p[c] + PredictionOffset(b, x) + r * lx, 8);
             continue;
         }
         std::memcpy(work, blocks + 64 * b, sizeof work);
         if (intra)
             InverseQuantiseIntra(work, g_mpegDefaultIntraMatrix, mb.quantiser, m_intraDcPrecision, mpeg1);
         else
-            InverseQuantiseNonIntra(work, g_encoderNonIntraMatrix, mb.quantiser, mpeg1);
+            k.inverseQuantiseNonIntra(work, g_encoderNonIntraMatrix, mb.quantiser, mpeg1);
         k.inverseDct(work);
         if (intra)
             k.intraStore(target, lx, work);
         else
-            k.addPrediction(m_prediction.p[c] + offset, target, lx, work);
+            k.addPrediction(m_prediction.p[c] + PredictionOffset(b, x), target, lx, work);
     }
 }
 
@@ -481,16 +525,29 @@ int CMpegEncoderEngine::CodePicture(int quantiserFloorCode)
             int mquant = rc ? std::max(m_rate.MacroblockQuantiser(mb.activity, m_videoBits.BitCount()), fixedQuantiser)
                             : fixedQuantiser;
             mb.quantiser = mquant;
-            int16_t* blocks = m_blocks + static_cast<size_t>(j * m_mbColumns + i) * 6 * 64;
-            uint64_t tt = NowMs();
+            int16_t* blocks = m_blocks;
+            // Predicted here rather than for the whole picture first, while the macroblock's
+            // samples are still in cache for the transform.
+            // Each stage takes microseconds, and reading the clock costs a noticeable share of that:
+            // one macroblock in eight is timed, in nanoseconds, and the report scales the sums up.
+            const bool timed = (i & 7) == 0;
+            const uint64_t t0 = timed ? NowNs() : 0;
+            PredictMacroblock(mb, x, y);
+            const uint64_t t1 = timed ? NowNs() : 0;
             const int cbp = TransformMacroblock(mb, x, y, blocks);
             mb.cbp = cbp;
             if (!(mb.type & 1) && cbp)
                 mb.type |= 2;
-            m_timeTransform += NowMs() - tt;
-            tt = NowMs();
+            const uint64_t t2 = timed ? NowNs() : 0;
             InverseTransformMacroblock(mb, x, y, blocks);
-            m_timeITransform += NowMs() - tt;
+            ++m_stageMacroblocks;
+            if (timed) {
+                const uint64_t t3 = NowNs();
+                m_nsPredict += t1 - t0;
+                m_nsTransform += t2 - t1;
+                m_nsITransform += t3 - t2;
+                ++m_stageSamples;
+            }
             if (cbp && mquant != sliceQuantiser)
                 mb.type |= 16;
             const bool inner = i > 0 && i < m_mbColumns - 1 && cbp == 0 && !(mb.type & 1);

@@ -100,8 +100,9 @@ int PutAcCoefficient(BitWriter& bits, int run, int level, int intraVlcFormat, bo
         return 0;
     }
     if ((run < 2 && magnitude <= 40) || (run < 32 && magnitude <= 5)) {
-        const SMpegCodeWord& word =
-            MpegCodeWords(intraVlcFormat ? eMpegCodesCoefficientB15 : eMpegCodesCoefficientB14)[run * 64 + magnitude];
+        static const SMpegCodeWord* const b14 = MpegCodeWords(eMpegCodesCoefficientB14);
+        static const SMpegCodeWord* const b15 = MpegCodeWords(eMpegCodesCoefficientB15);
+        const SMpegCodeWord& word = (intraVlcFormat ? b15 : b14)[run * 64 + magnitude];
         if (word.length) {
             Put(bits, word);
             bits.PutBits(level < 0 ? 1 : 0, 1);
@@ -122,6 +123,30 @@ int PutAcCoefficient(BitWriter& bits, int run, int level, int intraVlcFormat, bo
     return 1;
 }
 
+namespace {
+
+// Bit k set: the coefficient at scan position k is nonzero. The few nonzero coefficients of a
+// coded block are then visited directly instead of walking all 64 positions.
+uint64_t NonzeroInScanOrder(const int16_t* block, const uint8_t* scan)
+{
+    static thread_local const uint8_t* cachedScan = nullptr;
+    static thread_local uint8_t position[64]; // raster -> scan
+    if (scan != cachedScan) {
+        for (int i = 0; i < 64; ++i)
+            position[scan[i]] = static_cast<uint8_t>(i);
+        cachedScan = scan;
+    }
+    uint64_t raster = 0;
+    for (int i = 0; i < 64; ++i)
+        raster |= static_cast<uint64_t>(block[i] != 0) << i;
+    uint64_t ordered = 0;
+    for (; raster; raster &= raster - 1)
+        ordered |= uint64_t{1} << position[__builtin_ctzll(raster)];
+    return ordered;
+}
+
+} // namespace
+
 int PutIntraBlock(BitWriter& bits, const int16_t* block, int component, int* dcPredictor, int intraVlcFormat,
                   const uint8_t* scan, bool mpeg1, std::string* error)
 {
@@ -129,15 +154,14 @@ int PutIntraBlock(BitWriter& bits, const int16_t* block, int component, int* dcP
     *dcPredictor = block[0];
     if (!PutDcDifference(bits, component, delta, mpeg1, error))
         return 0;
-    int run = 0;
-    for (int i = 1; i < 64; ++i) {
-        const int level = block[scan[i]];
-        if (level == 0) {
-            ++run;
-            continue;
-        }
+    int previous = 0;
+    int carried = 0; // zeros of refused pairs, counted into the next run
+    for (uint64_t m = NonzeroInScanOrder(block, scan) & ~uint64_t{1}; m; m &= m - 1) {
+        const int i = __builtin_ctzll(m);
+        const int run = carried + i - previous - 1;
+        previous = i;
         // A refused pair is dropped: the coefficient counts as a zero of the next run.
-        run = PutAcCoefficient(bits, run, level, intraVlcFormat, mpeg1, error) ? 0 : run + 1;
+        carried = PutAcCoefficient(bits, run, block[scan[i]], intraVlcFormat, mpeg1, error) ? 0 : run + 1;
     }
     if (intraVlcFormat)
         bits.PutBits(6, 4);
@@ -148,22 +172,22 @@ int PutIntraBlock(BitWriter& bits, const int16_t* block, int component, int* dcP
 
 void PutNonIntraBlock(BitWriter& bits, const int16_t* block, const uint8_t* scan, bool mpeg1, std::string* error)
 {
-    int run = 0;
+    int previous = -1;
+    int carried = 0;
     bool first = true;
-    for (int i = 0; i < 64; ++i) {
+    for (uint64_t m = NonzeroInScanOrder(block, scan); m; m &= m - 1) {
+        const int i = __builtin_ctzll(m);
+        const int run = carried + i - previous - 1;
+        previous = i;
         const int level = block[scan[i]];
-        if (level == 0) {
-            ++run;
-            continue;
-        }
         if (first && run == 0 && (level == 1 || level == -1)) {
             bits.PutBits(level < 0 ? 3 : 2, 2);
         } else if (!PutAcCoefficient(bits, run, level, 0, mpeg1, error)) {
-            ++run;
+            carried = run + 1;
             continue;
         }
         first = false;
-        run = 0;
+        carried = 0;
     }
     bits.PutBits(2, 2);
 }

@@ -283,6 +283,26 @@ TEST(EncoderKernels, FullSearchFindsKnownWholeAndHalfSampleShifts)
         }
 }
 
+TEST(EncoderKernels, PredictiveSearchFindsKnownShiftsFromNearbyCandidates)
+{
+    const int w = 96, h = 80;
+    const auto ref = SmoothPicture(w, h);
+    // Shifts in half samples, each with a misleading candidate and one a step or two off the truth.
+    const int shifts[][2] = {{0, 0}, {4, -6}, {-6, 2}, {3, 5}, {-5, -1}, {1, 0}, {10, 10}, {-12, 9}};
+    for (int level : {eCpuPlain, eCpuSse2, eCpuMmx})
+        for (const auto& s : shifts) {
+            const auto cur = Moved(ref, w, h, s[0], s[1]);
+            const int candidates[] = {-5, 5, (s[0] >> 1) + 1, (s[1] >> 1) - 1};
+            int ox = 0, oy = 0;
+            const int x0 = 32, y0 = 32;
+            const int d = GetEncoderKernels(level).predictiveSearch(ref.data(), ref.data(), cur.data() + y0 * w + x0, w,
+                                                                    x0, y0, 7, 7, 16, w, h, candidates, 2, &ox, &oy);
+            EXPECT_EQ(d, 0) << level << " " << s[0] << "," << s[1];
+            EXPECT_EQ(ox - 2 * x0, s[0]) << level;
+            EXPECT_EQ(oy - 2 * y0, s[1]) << level;
+        }
+}
+
 TEST(EncoderKernels, FullSearchStaysInsideItsWindowAndThePicture)
 {
     const int w = 96, h = 80;
@@ -301,6 +321,20 @@ TEST(EncoderKernels, FullSearchStaysInsideItsWindowAndThePicture)
         EXPECT_GE(oy, 0);
         GetEncoderKernels(level).fullSearch(ref.data(), ref.data(), cur.data() + (h - 16) * w + (w - 16), w, w - 16,
                                             h - 16, 6, 6, 16, w, h, &ox, &oy);
+        EXPECT_LE(ox, 2 * (w - 16));
+        EXPECT_LE(oy, 2 * (h - 16));
+        // Candidates far outside the window and the picture are taken to their edges.
+        const int far[] = {40, 40, -40, -40, 3, -30};
+        GetEncoderKernels(level).predictiveSearch(ref.data(), ref.data(), cur.data() + 32 * w + 32, w, 32, 32, 4, 2, 16,
+                                                  w, h, far, 3, &ox, &oy);
+        EXPECT_LE(std::abs(ox - 64), 9) << level;
+        EXPECT_LE(std::abs(oy - 64), 5) << level;
+        GetEncoderKernels(level).predictiveSearch(ref.data(), ref.data(), corner.data(), w, 0, 0, 6, 6, 16, w, h, far, 3,
+                                                  &ox, &oy);
+        EXPECT_GE(ox, 0);
+        EXPECT_GE(oy, 0);
+        GetEncoderKernels(level).predictiveSearch(ref.data(), ref.data(), cur.data() + (h - 16) * w + (w - 16), w,
+                                                  w - 16, h - 16, 6, 6, 16, w, h, far, 3, &ox, &oy);
         EXPECT_LE(ox, 2 * (w - 16));
         EXPECT_LE(oy, 2 * (h - 16));
     }

@@ -1,9 +1,12 @@
+#include "Main/core/util/CpuInfo.h"
 #include "Main/media/video/MpegVideoTables.h"
+#include "Main/movie/video/EncoderKernels.h"
 #include "Main/movie/video/Quantiser.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 TEST(Quantiser, IntraDcFollowsItsPrecision)
 {
@@ -63,15 +66,64 @@ TEST(Quantiser, LevelsAreClippedToTheSyntaxRange)
 
 TEST(Quantiser, NonIntraQuotientsAreExactForEveryInputAndQuantiser)
 {
-    for (int q = 2; q <= 62; q += 2)
-        for (int x = -2048; x <= 2047; x += 7) {
-            alignas(16) int16_t block[64];
-            std::fill(block, block + 64, static_cast<int16_t>(x));
-            QuantiseNonIntra(block, g_encoderNonIntraMatrix, q, false);
-            for (int i = 0; i < 64; ++i) {
-                const int w = g_encoderNonIntraMatrix[i];
-                const int expected = std::min((32 * std::abs(x) + w / 2) / (2 * w * q), 2047);
-                ASSERT_EQ(block[i], x < 0 ? -expected : expected) << q << " " << x << " " << i;
-            }
-        }
+    // Every level's quantiser, on both matrices and both syntaxes; the division is the reference.
+    for (int level : {eCpuPlain, eCpuSse2})
+        for (const uint8_t* matrix : {g_encoderNonIntraMatrix, g_mpegDefaultIntraMatrix})
+            for (bool mpeg1 : {false, true})
+                for (int q = 2; q <= 62; q += 2)
+                    for (int x = -32768; x <= 32767; x += (std::abs(x) < 2100 ? 1 : 97)) {
+                        alignas(16) int16_t block[64];
+                        std::fill(block, block + 64, static_cast<int16_t>(x));
+                        block[5] = static_cast<int16_t>(-x / 3);
+                        const bool any = GetEncoderKernels(level).quantiseNonIntra(block, matrix, q, mpeg1);
+                        bool expectedAny = false;
+                        for (int i = 0; i < 64; ++i) {
+                            const int in = i == 5 ? -x / 3 : x;
+                            const int w = matrix[i];
+                            const int expected = std::min((32 * std::abs(in) + w / 2) / (2 * w * q), mpeg1 ? 255 : 2047);
+                            expectedAny |= expected != 0;
+                            ASSERT_EQ(block[i], in < 0 ? -expected : expected) << level << " " << q << " " << x << " " << i;
+                        }
+                        ASSERT_EQ(any, expectedAny) << level << " " << q << " " << x;
+                    }
+}
+
+TEST(Quantiser, IntraLevelsAreTheSameAtEveryLevel)
+{
+    // The SSE2 quantiser against the plain one: every AC input, DC at both precisions, the clip flag.
+    for (const uint8_t* matrix : {g_encoderNonIntraMatrix, g_mpegDefaultIntraMatrix})
+        for (bool mpeg1 : {false, true})
+            for (int q = 2; q <= 62; q += 4)
+                for (int x = -32768; x <= 32767; x += (std::abs(x) < 2100 ? 1 : 89)) {
+                    alignas(16) int16_t plain[64], sse2[64];
+                    for (int i = 0; i < 64; ++i)
+                        plain[i] = static_cast<int16_t>(i % 3 == 0 ? x : i % 3 == 1 ? -x / 5 : x / 17);
+                    std::copy(plain, plain + 64, sse2);
+                    const int precision = (x & 1) ? 1 : 0;
+                    const bool plainUnclipped = QuantiseIntra(plain, matrix, q, precision, mpeg1);
+                    const bool sse2Unclipped =
+                        GetEncoderKernels(eCpuSse2).quantiseIntra(sse2, matrix, q, precision, mpeg1);
+                    ASSERT_EQ(plainUnclipped, sse2Unclipped) << q << " " << x;
+                    for (int i = 0; i < 64; ++i)
+                        ASSERT_EQ(plain[i], sse2[i]) << q << " " << x << " " << i;
+                }
+}
+
+TEST(Quantiser, NonIntraReconstructionIsTheSameAtEveryLevel)
+{
+    // Every level in the syntax's range at every quantiser, on both matrices; mismatch control sees
+    // both parities of the sum.
+    for (const uint8_t* matrix : {g_encoderNonIntraMatrix, g_mpegDefaultIntraMatrix})
+        for (bool mpeg1 : {false, true})
+            for (int q = 2; q <= 62; q += 2)
+                for (int x = -2047; x <= 2047; ++x) {
+                    alignas(16) int16_t plain[64], sse2[64];
+                    for (int i = 0; i < 64; ++i)
+                        plain[i] = static_cast<int16_t>(i == 0 ? x : i == 63 ? x / 7 : i % 5 == 0 ? -x / (i + 1) : 0);
+                    std::copy(plain, plain + 64, sse2);
+                    InverseQuantiseNonIntra(plain, matrix, q, mpeg1);
+                    GetEncoderKernels(eCpuSse2).inverseQuantiseNonIntra(sse2, matrix, q, mpeg1);
+                    for (int i = 0; i < 64; ++i)
+                        ASSERT_EQ(plain[i], sse2[i]) << q << " " << x << " " << i;
+                }
 }

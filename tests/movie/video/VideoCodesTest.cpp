@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -206,4 +207,63 @@ TEST(VideoCodes, EveryCodeReadsBackThroughTheDecodersTables)
             ++checked;
         }
     EXPECT_GT(checked, 10000);
+}
+
+TEST(VideoCodes, BlockWritersCodeEveryNonzeroCoefficientInScanOrder)
+{
+    // Against the plain walk over all 64 scan positions, on sparse and dense random blocks of both
+    // scans, with levels past MPEG-1's range (refused, their zeros carried into the next run) and
+    // a first coefficient of +-1 (the short non-intra code).
+    std::mt19937 rng(11);
+    for (int trial = 0; trial < 400; ++trial) {
+        alignas(16) int16_t block[64] = {};
+        const int density = trial % 4 == 0 ? 60 : trial % 4 == 1 ? 3 : 12;
+        for (int i = 0; i < 64; ++i)
+            if (static_cast<int>(rng() % 64) < density)
+                block[i] = static_cast<int16_t>(trial % 5 == 0 ? static_cast<int>(rng() % 600) - 300 : static_cast<int>(rng() % 9) - 4);
+        if (trial % 3 == 0)
+            block[0] = trial % 2 ? 1 : -1;
+        const uint8_t* scan = trial % 2 ? g_mpegAlternateScan : g_mpegZigzagScan;
+        const bool mpeg1 = trial % 5 == 0;
+        std::string error;
+        const std::string intra = BitsOf([&](BitWriter& b) {
+            int predictor = 0;
+            PutIntraBlock(b, block, 0, &predictor, trial % 2, scan, mpeg1, &error);
+        });
+        const std::string intraReference = BitsOf([&](BitWriter& b) {
+            if (!PutDcDifference(b, 0, block[0], mpeg1, &error))
+                return; // a refused DC ends the block
+            int run = 0;
+            for (int i = 1; i < 64; ++i) {
+                const int level = block[scan[i]];
+                if (level == 0)
+                    ++run;
+                else
+                    run = PutAcCoefficient(b, run, level, trial % 2, mpeg1, &error) ? 0 : run + 1;
+            }
+            b.PutBits(trial % 2 ? 6 : 2, trial % 2 ? 4 : 2);
+        });
+        EXPECT_EQ(intra, intraReference) << trial;
+        const std::string nonIntra = BitsOf([&](BitWriter& b) { PutNonIntraBlock(b, block, scan, mpeg1, &error); });
+        const std::string nonIntraReference = BitsOf([&](BitWriter& b) {
+            int run = 0;
+            bool first = true;
+            for (int i = 0; i < 64; ++i) {
+                const int level = block[scan[i]];
+                if (level == 0) {
+                    ++run;
+                } else if (first && run == 0 && std::abs(level) == 1) {
+                    b.PutBits(level < 0 ? 3 : 2, 2);
+                    first = false;
+                } else if (PutAcCoefficient(b, run, level, 0, mpeg1, &error)) {
+                    first = false;
+                    run = 0;
+                } else {
+                    ++run;
+                }
+            }
+            b.PutBits(2, 2);
+        });
+        EXPECT_EQ(nonIntra, nonIntraReference) << trial;
+    }
 }
