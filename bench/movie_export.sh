@@ -14,7 +14,7 @@ cd "$(dirname "$0")/.."
 . bench/jpeg_photos.sh
 bash scripts/install-deps.sh scripts/packages.txt bench/packages.txt
 cmake --preset bench >/dev/null
-cmake --build --preset bench --target bench_movie_export -j3 >/dev/null
+cmake --build --preset bench --target bench_movie_export -j2 >/dev/null
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mapfile -t files < <(make_photos "$work" 8)
