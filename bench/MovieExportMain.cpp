@@ -84,12 +84,14 @@ MediaFormat FormatOf(bool dvd)
     return f;
 }
 
-// Sound bytes handed to a writer thread: the picture writer never blocks on the sound's reader.
+// Sound bytes handed to a writer thread: the picture writer never blocks on the sound's reader. The
+// thread also opens the pipe, which waits for FFmpeg to open it: FFmpeg reads the first pictures
+// before it opens its second input.
 class CSoundPipe
 {
 public:
     explicit CSoundPipe(const char* path)
-        : m_file(std::fopen(path, "wb"))
+        : m_path(path)
         , m_thread([this] { Run(); })
     {
     }
@@ -113,11 +115,12 @@ public:
         }
         m_wake.notify_one();
     }
-    bool Ok() const { return m_file != nullptr; }
+    bool Ok() const { return !m_path.empty(); }
 
 private:
     void Run()
     {
+        m_file = std::fopen(m_path.c_str(), "wb");
         std::vector<std::uint8_t> block;
         for (;;) {
             {
@@ -135,7 +138,8 @@ private:
         }
     }
 
-    std::FILE* m_file;
+    std::string m_path;
+    std::FILE* m_file = nullptr;
     std::mutex m_mutex;
     std::condition_variable m_wake;
     std::vector<std::uint8_t> m_waiting;

@@ -5,7 +5,7 @@
 # interleaved rounds (bench/rounds.py); both replace the image file each run, and both sides'
 # start-up is measured apart on a folder of one small file. The images are checked to hold the same
 # files first.
-#   bash bench/disc_image.sh
+#   bash bench/disc_image.sh            (DISC_MB=300 for a smaller folder on a busy machine)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh scripts/packages.txt bench/packages.txt
@@ -14,6 +14,7 @@ cmake --build --preset bench --target bench_disc_image -j2 >/dev/null
 bin=build/bench/bin
 # Each round writes 1.2 GB: five rounds keep the run within a few minutes on a quiet machine.
 export BENCH_ROUNDS=${BENCH_ROUNDS:-5}
+megabytes=${DISC_MB:-600}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/stage/Holiday" "$work/tiny"
@@ -22,7 +23,7 @@ for i in $(seq 12); do
   convert -seed "$i" -size 4000x3000 plasma: -blur 0x1 -quality 92 "$work/photo$i.jpg"
 done
 total=0 n=0
-while [ "$total" -lt $((600 * 1024 * 1024)) ]; do
+while [ "$total" -lt $((megabytes * 1024 * 1024)) ]; do
   src="$work/photo$((n % 12 + 1)).jpg"
   cp "$src" "$work/stage/Holiday/IMG_$((1000 + n)).jpg"
   total=$((total + $(stat -c %s "$src")))
@@ -48,8 +49,9 @@ def peer(folder):
     image = os.path.join(work, "peer.iso")
     # xorriso would add a session to an image that is there: it starts from none, as ours does.
     return ["sh", "-c", f"rm -f '{image}' && exec xorriso -outdev 'stdio:{image}' -joliet on -map '{os.path.join(work, folder)}' / >/dev/null 2>&1"]
-run = rounds.Runner("A 600 MB data disc image to a stdio: drive, ms")
-run.case("600 MB of photos", rounds.Process(ours("stage"), ours("tiny")),
+megabytes = os.environ.get("DISC_MB", "600")
+run = rounds.Runner(f"A {megabytes} MB data disc image to a stdio: drive, ms")
+run.case(f"{megabytes} MB of photos", rounds.Process(ours("stage"), ours("tiny")),
          [("xorriso", rounds.Process(peer("stage"), peer("tiny")))])
 run.print()
 PY

@@ -14,7 +14,7 @@ cd "$(dirname "$0")/.."
 . bench/jpeg_photos.sh
 bash scripts/install-deps.sh scripts/packages.txt bench/packages.txt
 cmake --preset bench >/dev/null
-cmake --build --preset bench --target bench_movie_export -j3 >/dev/null
+cmake --build --preset bench --target bench_movie_export -j2 >/dev/null
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mapfile -t files < <(make_photos "$work" 8)
@@ -50,7 +50,7 @@ def peer(disc, story):
         render = subprocess.Popen([bench, disc, "raw", fifo] + story, stdout=subprocess.PIPE)
         code = subprocess.run(["ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-threads", "1",
                                "-f", "rawvideo", "-pix_fmt", "bgra", "-s", f"{width}x{height}", "-r", "25",
-                               "-i", "-", "-f", "s16le", "-ar", rate, "-ac", "2", "-i", fifo,
+                               "-i", "-", "-f", "s16le", "-probesize", "32", "-analyzeduration", "0", "-ar", rate, "-ac", "2", "-i", fifo,
                                "-target", f"pal-{disc}", "-c:a", "mp2", "-b:a", "224k", "-threads", "1", out],
                               stdin=render.stdout).returncode
         render.stdout.close()

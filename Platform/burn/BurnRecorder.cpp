@@ -232,7 +232,12 @@ const SDiscInfo* CBurnRecorder::GetDiscInfo()
 void CBurnRecorder::ApplySpeed()
 {
     m_lastSpeed = static_cast<int>(SelectedSpeed() * kCdBaseSpeed + 0.5);
-    m_calls->setSpeed(m_drive, 0, m_lastSpeed);
+    // libburn paces an image file (a stdio: drive) to the speed given, as if it were a disc: a file
+    // is written as fast as the file system takes it.
+    const bool imageFile =
+        m_selected >= 0 && m_selected < static_cast<int>(m_drives.size()) &&
+        m_drives[static_cast<std::size_t>(m_selected)].address.compare(0, 6, "stdio:") == 0;
+    m_calls->setSpeed(m_drive, 0, imageFile ? 0 : m_lastSpeed);
 }
 
 void CBurnRecorder::WaitIdle(bool cancellable)

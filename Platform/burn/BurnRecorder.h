@@ -28,7 +28,8 @@ public:
     int BurnFolder(const std::string& folder) override;
     void Close() override;
 
-    // The write speed last handed to the drive, in kB/s (0 none yet).
+    // The write speed chosen for the last write, in kB/s (0 none yet); a disc drive is given it, an
+    // image file is written unpaced.
     int LastWriteSpeed() const { return m_lastSpeed; }
     // The abort flag: set when the user stops a burn, cleared as each burn and erase starts.
     bool Aborting() const { return m_abort; }

@@ -13,7 +13,7 @@
 #                                  videoedit|snapshotsettings|cellpreview|tagdrag|calendarzh|fixfrommenu|
 #                                  menuprint|menustoryboard|exportprogress|importdialog|albumview|albummenu|details|
 #                                  storysettings|storytext|storymusic|storytransitions|storyeffects|storyclipinfo|burndialog|
-#                                  slideshowsize]
+#                                  slideshowsize|authordialog|mediaexport]
 # With "storyboard" the window opens with its storyboard pane and without the menu bar; "welcome"
 # is the first start with its welcome pages; "options", "database" and "movie" open Tools > Options,
 # Tools > Database and Help > Welcome Pages from the menu bar (keys typed with xdotool); with
@@ -101,6 +101,9 @@
 # dialog over the editor. "burndialog" goes on from "exportdialog" with a test recorder (an image
 # file as libburn's stdio: drive): VCD chosen with Down, Burn to a disc with Alt+C, and Return:
 # the burning dialog with the drive, the engine, the write speeds and the volume name.
+# "authordialog" does the same with Make a menu ticked (Alt+M): the authoring dialog with the menu
+# picture composed from the first clips. "mediaexport" selects eight thumbnails as "print" does and
+# chooses Create > Export the Storyboard's Media: the storyboard opens with them, and the dialog.
 # "details" imports the same pictures as "browse", chooses Details from the layout button's menu and
 # clicks a column's title: the details list sorted by that column.
 # "storysettings", "storytext", "storymusic", "storytransitions" and "storyeffects" go on from
@@ -132,7 +135,7 @@ clicks=
 open_menu=
 pre_click=
 case "$mode" in
-  storyboard|storystrip|storyeditor|storyframe|exportdialog|exportprogress|albumview|burndialog)
+  storyboard|storystrip|storyeditor|storyframe|exportdialog|exportprogress|albumview|burndialog|authordialog)
     printf '[UIConfig]\nVersion=1500\nFirstLaunch=0\nOpenStoryBoard=1\nMenuOn=0\n' > "$home/data/Dravisk/Main.cfg" ;;
   welcome) ;;
   options) keys='alt+t o' ;;
@@ -184,7 +187,7 @@ case "$mode" in
     entries=(14 50 104 146 192 242 290)
     open_menu=${entries[${mode#menu=}]} ;;
 esac
-[ "$mode" = burndialog ] && export TAVELOR_BURN_TEST_DRIVE="$home/disc.iso"
+{ [ "$mode" = burndialog ] || [ "$mode" = authordialog ]; } && export TAVELOR_BURN_TEST_DRIVE="$home/disc.iso"
 # Every start but the first-start one is a later start: the welcome pages do not come.
 [ -f "$home/data/Dravisk/Main.cfg" ] || [ "$mode" = welcome ] ||
   printf '[UIConfig]\nVersion=1500\nFirstLaunch=0\n' > "$home/data/Dravisk/Main.cfg"
@@ -216,6 +219,7 @@ program_locale=
 case "$mode" in details) pictures_first=1 ;; esac
 post_click=
 case "$mode" in webalbum|webalbumpage) pictures_first=1 ;; esac
+case "$mode" in mediaexport) pictures_first=1 ;; esac
 web_title=
 if [ "$pictures_first" = 1 ]; then
   if [ -n "${SHOT_MEDIA:-}" ]; then
@@ -305,6 +309,10 @@ if [ "$pictures_first" = 1 ]; then
     clicks='340 230 - 540 230 ctrl 740 230 ctrl 940 230 ctrl 340 400 ctrl 540 400 ctrl 740 400 ctrl 940 400 ctrl'
     keys='alt+c w'
     web_title="${SHOT_WEB_TITLE:-Ann & Bob's Côte d'Azur}"
+  elif [ "$mode" = mediaexport ]; then
+    # Eight thumbnails and the export command of the Create menu.
+    clicks='340 230 - 540 230 ctrl 740 230 ctrl 940 230 ctrl 340 400 ctrl 540 400 ctrl 740 400 ctrl 940 400 ctrl'
+    keys='alt+c x'
   elif [ -n "$album" ]; then
     # The Browse button, its menu's Art album entry, then a picture of the page.
     clicks="${ALBUM_CLICKS:-244 83 - 283 130 - 600 300 -}"
@@ -323,7 +331,7 @@ if [ "$story_pane" = storymusic ]; then
     "$home/Music/Morning walk.wav" "$home/Music/Evening by the lake.wav" > "$home/data/Dravisk/AudioAlbum.cfg"
 fi
 if [ "$mode" = storystrip ] || [ "$mode" = storyeditor ] || [ "$mode" = storyframe ] || [ "$mode" = exportdialog ] ||
-  [ "$mode" = exportprogress ] || [ "$mode" = albumview ] || [ "$mode" = burndialog ]; then
+  [ "$mode" = exportprogress ] || [ "$mode" = albumview ] || [ "$mode" = burndialog ] || [ "$mode" = authordialog ]; then
   if [ -n "${SHOT_MEDIA:-}" ]; then
     arguments="'$(realpath "$SHOT_MEDIA")'"
   else
@@ -433,7 +441,7 @@ xvfb-run -a -s "-screen 0 ${screen}x24" bash -c "
     sleep 1
   fi
   if [ '$mode' = storystrip ] || [ '$mode' = storyeditor ] || [ '$mode' = storyframe ] || [ '$mode' = exportdialog ] ||
-    [ '$mode' = exportprogress ] || [ '$mode' = albumview ] || [ '$mode' = burndialog ]; then
+    [ '$mode' = exportprogress ] || [ '$mode' = albumview ] || [ '$mode' = burndialog ] || [ '$mode' = authordialog ]; then
     sleep 12
     window=\$(xdotool search --onlyvisible --name Tavelor | head -n 1)
     # The thumbnails of the first two rows selected (a click, then Ctrl+clicks), then the
@@ -450,7 +458,7 @@ xvfb-run -a -s "-screen 0 ${screen}x24" bash -c "
     xdotool mousemove --window \$window 300 700 click 1
     sleep 1
     if [ '$mode' = storyframe ] || [ '$mode' = exportdialog ] || [ '$mode' = exportprogress ] || [ '$mode' = albumview ] ||
-      [ '$mode' = burndialog ]; then
+      [ '$mode' = burndialog ] || [ '$mode' = authordialog ]; then
       xdotool mousemove --window \$window 627 616 click 1
       sleep 4
     fi
@@ -467,7 +475,7 @@ xvfb-run -a -s "-screen 0 ${screen}x24" bash -c "
         sleep 1
       fi
     fi
-    if [ '$mode' = exportdialog ] || [ '$mode' = exportprogress ] || [ '$mode' = burndialog ]; then
+    if [ '$mode' = exportdialog ] || [ '$mode' = exportprogress ] || [ '$mode' = burndialog ] || [ '$mode' = authordialog ]; then
       xdotool mousemove --window \$window 168 22 click 1
       sleep 3
     fi
@@ -476,9 +484,10 @@ xvfb-run -a -s "-screen 0 ${screen}x24" bash -c "
       xdotool key Return
       sleep \${SHOT_EXPORT_WAIT:-4}
     fi
-    if [ '$mode' = burndialog ]; then
+    if [ '$mode' = burndialog ] || [ '$mode' = authordialog ]; then
       xdotool key Down; sleep 1
       xdotool key alt+c; sleep 1
+      [ '$mode' = authordialog ] && { xdotool key alt+m; sleep 1; }
       xdotool key Return; sleep 4
     fi
     if [ -n '$story_pane' ]; then

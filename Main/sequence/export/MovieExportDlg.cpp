@@ -1,10 +1,14 @@
 #include "Main/sequence/export/MovieExportDlg.h"
 
 #include "Main/core/util/AppResources.h"
+#include "Main/core/codecs/ImageFile.h"
+#include "Main/core/image/ImageBase.h"
 #include "Main/library/manager/MediaLibrary.h"
+#include "Main/movie/disc/MenuStill.h"
 #include "Main/movie/output/MovieFormats.h"
 #include "Main/movie/output/MovieOutputJob.h"
 #include "Main/sequence/playerwindow/PlayerControlBar.h"
+#include "Main/sequence/export/AuthorDlg.h"
 #include "Main/sequence/export/BurningDlg.h"
 #include "Main/sequence/settings/StoryProjectSettings.h"
 #include "Main/sequence/storyboard/StoryTimeline.h"
@@ -50,7 +54,6 @@ constexpr unsigned kSaveButtonText = 14175;
 constexpr unsigned kBurnButtonText = 14176;
 constexpr unsigned kNoRecorderText = 17500;
 constexpr unsigned kEmptyStoryboardText = 17501;
-constexpr unsigned kNoMenuText = 18004;
 constexpr unsigned kDvdFileText = 18009;
 constexpr int kBurningText = 18005;
 constexpr unsigned kBurntText = 18006;
@@ -158,7 +161,7 @@ BOOL CExportDlg::OnInitDialog()
     SetDlgItemText(kPathEdit, m_outputPath.c_str());
     m_recorderReason = recorder.Reason();
     CheckDlgButton(kFileRadio, BST_CHECKED);
-    CheckDlgButton(kMenuCheck, m_menuAvailable ? BST_CHECKED : BST_UNCHECKED);
+    CheckDlgButton(kMenuCheck, BST_UNCHECKED);
     ApplyModeRule(0);
     ShowEstimate();
     if (Host().stopFolderMonitor)
@@ -192,11 +195,10 @@ void CExportDlg::ApplyModeRule(int fromRadio)
     m_fileMode = IsDlgButtonChecked(kFileRadio) == BST_CHECKED ? 1 : 0;
     enable(kPathEdit, m_fileMode != 0);
     enable(kBrowse, m_fileMode != 0);
-    enable(kMenuCheck, !m_fileMode && m_menuAvailable);
-    // Beside the burn choice: why it is greyed, or what it does not offer yet.
-    const std::string reason = !m_recorderAvailable ? Formatted(kNoRecorderText, m_recorderReason)
+    enable(kMenuCheck, !m_fileMode);
+    // Beside the burn choice: why it is greyed.
+    const std::string reason = !m_recorderAvailable      ? Formatted(kNoRecorderText, m_recorderReason)
                                : m_discType == kDiscDvd ? Text(kDvdFileText)
-                               : !m_menuAvailable       ? Text(kNoMenuText)
                                                         : std::string();
     SetDlgItemText(kBurnReason, reason.c_str());
     SetDlgItemText(IDOK, Text(m_fileMode ? kSaveButtonText : kBurnButtonText).c_str());
@@ -286,8 +288,16 @@ void CExportDlg::BurnOK()
     CDiscRecorder& recorder = TheDiscRecorder();
     int answer;
     std::string volume;
+    m_withMenu = IsDlgButtonChecked(kMenuCheck) == BST_CHECKED;
     ShowWindow(SW_HIDE);
-    {
+    if (m_withMenu) {
+        // The authoring dialog goes on to the burning dialog itself; its picture is burnt later.
+        m_author = std::make_unique<CAuthorDlg>(this, m_timeline, recorder, m_discType, m_tvSystem);
+        answer = m_author->DoModal();
+        if (answer == IDOK && !m_author->Confirmed())
+            answer = IDCANCEL;
+        volume = m_author->VolumeName();
+    } else {
         CBurningDlg burning(this, recorder);
         answer = burning.DoModal();
         if (answer == IDOK && !burning.Confirmed())
@@ -295,10 +305,12 @@ void CExportDlg::BurnOK()
         volume = burning.VolumeName();
     }
     if (answer == kDialogBack) {
+        m_author.reset();
         ShowWindow(SW_SHOW);
         return;
     }
     if (answer != IDOK) {
+        m_author.reset();
         EndDialog(IDCANCEL);
         return;
     }
@@ -319,6 +331,7 @@ void CExportDlg::BurnOK()
         EndDialog(IDCANCEL);
     DeleteFileAt(m_burnPath.c_str());
     m_burnPath.clear();
+    m_author.reset();
 }
 
 bool CExportDlg::BurnMovie(const std::string& movie)
@@ -326,6 +339,23 @@ bool CExportDlg::BurnMovie(const std::string& movie)
     CDiscRecorder& recorder = TheDiscRecorder();
     SCompilation compilation;
     compilation.svcd = m_discType == kDiscSvcd ? 1 : 0;
+    // A Video CD shows no JPEG: the composed menu becomes a one-picture MPEG stream first.
+    std::string still;
+    if (m_withMenu) {
+        std::unique_ptr<CImageBase> menu;
+        if (m_author && !m_author->MenuPicturePath().empty())
+            menu = LoadImageFile(m_author->MenuPicturePath().c_str(), -1, -1, 0, 32, 0);
+        still = GetTempFolder() + "/menuXXXXXX.mpg";
+        const int fd = menu ? mkstemps(still.data(), 4) : -1;
+        if (fd >= 0)
+            ::close(fd);
+        if (fd < 0 || !WriteMenuStill(menu.get(), m_discType, m_tvSystem, still)) {
+            if (fd >= 0)
+                DeleteFileAt(still.c_str());
+            return false;
+        }
+        compilation.items.push_back({still, kItemPicture});
+    }
     compilation.items.push_back({movie, kItemMovie});
     CDiscBurnProgress progress(GetSafeHwnd(), kBurningText, kStopBurningText);
     recorder.SetCallback(&progress);
@@ -333,6 +363,8 @@ bool CExportDlg::BurnMovie(const std::string& movie)
     recorder.SetCompilation(compilation);
     const int result = recorder.Burn();
     recorder.SetCallback(nullptr);
+    if (!still.empty())
+        DeleteFileAt(still.c_str());
     return result == 0;
 }
 

@@ -5,16 +5,19 @@
 // from the storyboard's timeline with the progress window, into a temporary file beside the chosen
 // one that takes its place only when the movie is whole; the new file joins the library and is
 // shown in the file manager. Or the movie is burnt to a Video CD (or Super Video CD) with the
-// recorder the burning dialog chose, from a private temporary file deleted afterwards; without a
-// recorder burning is greyed, with the reason. The folder monitor rests while the dialog is open, so it never imports a half-written movie. UI
+// recorder the burning dialog chose, from a private temporary file deleted afterwards, after the
+// menu picture the authoring dialog composed when a menu was asked for; without a recorder burning
+// is greyed, with the reason. The folder monitor rests while the dialog is open, so it never imports a half-written movie. UI
 // thread only.
 
 #include "Main/ui/dialogs/BaseDialog.h"
 #include "Platform/ui/controls/ComboBox.h"
 
 #include <functional>
+#include <memory>
 #include <string>
 
+class CAuthorDlg;
 class CPlayerControlBar;
 class CStoryTimeline;
 
@@ -80,10 +83,11 @@ private:
     std::string m_burnPath;
     std::string m_volumeName;
     std::string m_recorderReason;
+    // The menu's authoring dialog of the last burn with a menu; its picture is burnt.
+    std::unique_ptr<CAuthorDlg> m_author;
     int m_fileMode = 1;
     int m_recorderAvailable = 0;
-    // Making a menu (the authoring dialog) is not offered yet.
-    bool m_menuAvailable = false;
+    bool m_withMenu = false;
     int m_discType = 2;
     int m_tvSystem = 2;
     int m_lastResult = -1;

@@ -19,6 +19,7 @@
 #include "Main/library/tree/MediaTree.h"
 #include "Main/library/manager/MediaLibrary.h"
 #include "Main/publish/OutputSetupPane.h"
+#include "Main/publish/export/ExportDialog.h"
 #include "Main/sequence/StoryboardPane.h"
 #include "Main/sequence/StoryEditorFrame.h"
 #include "Main/sequence/videotools/MediaEditPane.h"
@@ -106,6 +107,7 @@ int CMainFrame::IsMenuCommandAvailable(UINT id)
     case 1645:
     case 1657:
     case 1656: // the web album workspace
+    case 1658: // the export of the storyboard's media
     case 1651: // the print workspace
     case 1652:
     case 1653:
@@ -505,6 +507,19 @@ void CMainFrame::OnMenuCommand(UINT id)
     case 1656:
         OpenOutputWindow(1, m_output ? 0 : 1, 0);
         break;
+    case 1658: {
+        // A closed storyboard opens with the selection (the browse view's
+        // AddSelectionToStoryboardChecked(1) takes this over once it is there); an open one is
+        // exported as it stands.
+        const std::vector<MediaId> ids = m_rightPane ? m_rightPane->GetSelectedIds() : std::vector<MediaId>();
+        if (!ids.empty() && !(m_storyboard && m_storyboard->IsWindowVisible()) && OpenStoryboardPane(1, 0) &&
+            m_storyboard && m_storyboard->View())
+            m_storyboard->View()->AppendMediaIds(ids);
+        CExportDialog dialog(this, m_storyboard ? m_storyboard->GetTimeline() : nullptr);
+        if (dialog.DoModal() == IDOK && !dialog.RunExport() && !dialog.ErrorText().empty())
+            MessageBoxA(GetSafeHwnd(), dialog.ErrorText().c_str(), "Tavelor", MB_OK | MB_ICONWARNING);
+        break;
+    }
     case 1668:
     case 1669:
     case 1670:

@@ -510,6 +510,12 @@ bool CWndWidget::event(QEvent* event)
         return true;
     }
     if (event->type() == kSentMessageEvent) {
+        // The sender made the state and posted it under the registry lock: taking that lock orders
+        // the state's making before its use here for thread checkers too, which do not see into
+        // the toolkit's event queue.
+        {
+            std::lock_guard lock(g_registryMutex);
+        }
         auto* m = static_cast<SentMessage*>(event);
         m->state->Finish(Deliver(m->message, m->wParam, m->lParam));
         return true;

@@ -129,9 +129,10 @@ MediaFormat FormatOf(int width, int height, double fps, int streamKind, int rate
     return f;
 }
 
-// Runs the job to its end into the file, keeping the UI thread's messages flowing.
+// Runs the job to its end into the file, keeping the UI thread's messages flowing; the bound only
+// catches a job that never ends (an instrumented build on a busy machine takes minutes).
 int RunJob(CMediaSource* source, const MediaFormat& format, const std::string& path,
-           CProgressWindow* progress = nullptr, CMovieOutputJob** keep = nullptr, int timeoutMs = 60000)
+           CProgressWindow* progress = nullptr, CMovieOutputJob** keep = nullptr, int timeoutMs = 600000)
 {
     CBufferedFileWriter sink(path.c_str(), 1 << 16);
     auto job = std::make_unique<CMovieOutputJob>(nullptr, source, &sink, progress, format);

@@ -2,6 +2,7 @@
 #include "Main/movie/output/MovieFormats.h"
 #include "Main/sequence/clips/ImageClip.h"
 #include "Main/sequence/clips/ItemClip.h"
+#include "Main/sequence/export/AuthorDlg.h"
 #include "Main/sequence/export/BurningDlg.h"
 #include "Main/sequence/export/MovieExportDlg.h"
 #include "Main/sequence/storyboard/StoryTimeline.h"
@@ -321,4 +322,63 @@ TEST_F(MovieExportDlgTest, BurnsAVideoCdWithTheChosenDriveAndSpeed)
     EXPECT_NE(g_messages.back().find("was burnt"), std::string::npos) << g_messages.back();
     EXPECT_EQ(burnFiles(), before) << "the temporary movie is deleted";
     EXPECT_TRUE(revealed.empty());
+}
+
+// With a menu, the authoring dialog comes first and goes on to the burning dialog; the composed
+// menu goes onto the Video CD as its still, before the movie.
+TEST_F(MovieExportDlgTest, BurnsAVideoCdWithTheAuthoredMenu)
+{
+    const std::string tools = folder.Path("tools");
+    const std::string kept = folder.Path("kept");
+    std::filesystem::create_directories(tools);
+    std::filesystem::create_directories(kept);
+    folder.Put("tools/cdrdao", "#!/bin/sh\ncp videocd.cue videocd.bin '" + kept + "/'\n");
+    std::filesystem::permissions(tools + "/cdrdao", std::filesystem::perms::owner_all);
+    const std::string path = tools + ":" + std::getenv("PATH");
+    CScopedEnv env("PATH", path.c_str());
+    SetRecorderTestDrive(folder.Path("disc.img"));
+    ResetDiscRecorder();
+
+    CStoryTimeline timeline;
+    auto clip = std::make_unique<CImageClip>(Picture().c_str());
+    clip->length = 2000;
+    timeline.InsertClip(std::move(clip), 0);
+    CExportDlg dialog(nullptr, &timeline);
+    int thumbnails = -1;
+    bool sawBurning = false;
+    EXPECT_EQ(Run(dialog,
+                  [&] {
+                      Choose(dialog, 4304, 1);
+                      dialog.CheckDlgButton(4307, BST_UNCHECKED);
+                      dialog.CheckDlgButton(4308, BST_CHECKED);
+                      dialog.SendMessage(WM_COMMAND, MAKEWPARAM(4308, BN_CLICKED), 0);
+                      dialog.CheckDlgButton(4309, BST_CHECKED);
+                      QTimer::singleShot(0, [&] {
+                          (void)PumpMessagesUntil([] { return dynamic_cast<CAuthorDlg*>(GetActiveModalWindow()); },
+                                                  2000);
+                          auto* author = dynamic_cast<CAuthorDlg*>(GetActiveModalWindow());
+                          ASSERT_NE(author, nullptr);
+                          thumbnails = author->ThumbnailCount();
+                          QTimer::singleShot(0, [&] {
+                              (void)PumpMessagesUntil(
+                                  [] { return dynamic_cast<CBurningDlg*>(GetActiveModalWindow()); }, 2000);
+                              auto* burning = dynamic_cast<CBurningDlg*>(GetActiveModalWindow());
+                              ASSERT_NE(burning, nullptr);
+                              sawBurning = true;
+                              burning->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, 0), 0);
+                          });
+                          author->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, 0), 0);
+                      });
+                      dialog.SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, 0), 0);
+                  }),
+              IDOK);
+    SetRecorderTestDrive("");
+    ResetDiscRecorder();
+    EXPECT_EQ(thumbnails, 1);
+    EXPECT_TRUE(sawBurning);
+    const std::string info = RunCommand("vcd-info --no-banner -B " + ShellQuote(kept + "/videocd.bin") + " 2>&1");
+    EXPECT_NE(info.find("SEGMENT[0000]"), std::string::npos) << info;
+    EXPECT_NE(info.find("SEQUENCE[0]"), std::string::npos) << info;
+    ASSERT_FALSE(g_messages.empty());
+    EXPECT_NE(g_messages.back().find("was burnt"), std::string::npos) << g_messages.back();
 }
