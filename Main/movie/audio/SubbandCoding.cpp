@@ -148,7 +148,8 @@ const SDctFactors kDctFactors;
 // X[k] = sum over n of a[n] cos((2k + 1) n pi / 2N), by halving: the even inputs make one
 // transform of half the size, the odd ones (each added to the one before) another, which the
 // factors above turn into the odd part (N log N operations in place of N squared).
-template <int N> void Dct3(const double* a, double* x)
+// Inlined whole into its caller, so that it is built for the caller's vector width too.
+template <int N> [[gnu::always_inline]] inline void Dct3(const double* a, double* x)
 {
     if constexpr (N == 1)
     {
