@@ -247,6 +247,8 @@ int CMpegVideoItem::OpenReader()
     }
     try {
         m_reader.reset();
+        m_seekPicturePending = false;
+        m_seekStanding = false;
         auto reader = std::make_unique<CMpegReader>();
         if (reader->Open(fileInfo.path.c_str()) != 0)
             return 0;
@@ -309,6 +311,8 @@ int CMpegVideoItem::OpenReader()
 
 void CMpegVideoItem::CloseReaders()
 {
+    m_seekPicturePending = false;
+    m_seekStanding = false;
     m_framePicture.reset();
     m_reader.reset();
     if (m_parser)
@@ -435,25 +439,43 @@ int CMpegVideoItem::Seek(std::uint32_t ms)
 {
     if (!m_readerOpen || !m_reader || static_cast<std::int64_t>(ms) + fileInfo.rangeStart >= fileInfo.fileLength)
         return 0;
-    const int width = m_sourceFormat.width, height = m_sourceFormat.height;
     if (!m_surfaceOutput && !m_framePicture && !MakeFramePicture())
         return 0;
+    // The reader already stands at this position with nothing read since (a prepare at a
+    // position followed by the player's seek there): seeking again would decode the same pictures.
+    if (m_seekStanding && ms == m_position) {
+        ResetCounts(ms);
+        return 1;
+    }
     const double interval = 1000.0 / TargetRate();
     const double back = static_cast<double>(m_position) - ms;
     const std::int64_t target = static_cast<std::int64_t>(ms) + fileInfo.rangeStart;
+    bool sought = false, standsExactly = false;
     if (back > interval && back <= 2 * interval) {
-        m_reader->StepBack();
+        sought = m_reader->StepBack() == 0;
     } else {
-        m_reader->SeekAndDecode(static_cast<int>(target), std::fabs(back) >= kFarSeekMs);
-        if (!m_surfaceOutput) {
-            // The picture at the new position, for a frame grabbed before the next read.
-            std::uint8_t *y = nullptr, *u = nullptr, *v = nullptr;
-            if (m_reader->GetDecodedPlanes(&y, &u, &v, false) == 0)
-                ConvertYuv420Planes(m_framePicture.get(), y, u, v, width, height);
-        }
+        const bool far = std::fabs(back) >= kFarSeekMs;
+        sought = m_reader->SeekAndDecode(static_cast<int>(target), far) == 0;
+        // Only a seek that a second one to the same time would repeat exactly (a far seek shows
+        // the key frame; the second, no longer far, the picture at the time).
+        standsExactly = !far || target <= 0;
+        // The picture at the new position is converted only when a frame is grabbed before the
+        // next read; the next read decodes its own picture.
+        m_seekPicturePending = !m_surfaceOutput;
     }
     ResetCounts(ms);
+    m_seekStanding = sought && standsExactly;
     return 1;
+}
+
+void CMpegVideoItem::ConvertSeekPicture()
+{
+    if (!m_seekPicturePending)
+        return;
+    m_seekPicturePending = false;
+    std::uint8_t *y = nullptr, *u = nullptr, *v = nullptr;
+    if (m_reader && m_framePicture && m_reader->GetDecodedPlanes(&y, &u, &v, false) == 0)
+        ConvertYuv420Planes(m_framePicture.get(), y, u, v, m_sourceFormat.width, m_sourceFormat.height);
 }
 
 int CMpegVideoItem::DecodeNextFrame(CImageBase* surface, void* audioBuffer, int* audioBytes)
@@ -568,6 +590,7 @@ int CMpegVideoItem::ReadFrame(void* target, int targetCapacity, int* videoBytes,
     if (m_readState != 1)
         return 0;
 
+    m_seekStanding = false;
     auto* output = static_cast<CImageBase*>(target);
     const double targetRate = sourceRate + m_rateDifference;
     bool repeated = false, dropped = false;
@@ -588,6 +611,11 @@ int CMpegVideoItem::ReadFrame(void* target, int targetCapacity, int* videoBytes,
             m_soundBlock.resize(kSoundBlockBytes);
         result = DecodeNextFrame(m_surfaceOutput ? output : nullptr, audioBuffer ? m_soundBlock.data() : nullptr,
                                  &soundBytes);
+        // A picture decoded replaces the sought one; without one the sought picture is shown.
+        if (result == 0)
+            m_seekPicturePending = false;
+        else
+            ConvertSeekPicture();
         if (result != 0 && !PathExists(fileInfo.path.c_str())) {
             FillImageRect(m_surfaceOutput ? output : FramePicture(), 0, 0, 0x7FFF, 0x7FFF, 0);
             if (output && !m_surfaceOutput)
@@ -598,6 +626,7 @@ int CMpegVideoItem::ReadFrame(void* target, int targetCapacity, int* videoBytes,
     }
 
     if (!dropped) {
+        ConvertSeekPicture();
         if (!m_surfaceOutput)
             ComposeFrame(FramePicture(), output);
         else if (result != 0 && output)
@@ -674,8 +703,10 @@ int CMpegVideoItem::GetFrameSize(int* width, int* height)
 
 CImageBase* CMpegVideoItem::GetFrameImage(std::unique_ptr<CImageBase>& made)
 {
-    if (!m_surfaceOutput)
+    if (!m_surfaceOutput) {
+        ConvertSeekPicture();
         return m_framePicture.get();
+    }
     if (!m_reader)
         return nullptr;
     const int bits = ScreenPictureBits();

@@ -125,6 +125,8 @@ protected:
     bool BeginOpen(const MediaFormat* request);
     // A new frame picture of the source's size at the screen's depth: false without memory.
     bool MakeFramePicture();
+    // Converts the picture the last seek decoded into the frame picture, if still pending.
+    void ConvertSeekPicture();
     // The first steps of making a thumbnail: forgets the old one and fills size and file times;
     // false when the file cannot be opened.
     bool BeginThumbnail();
@@ -161,6 +163,10 @@ protected:
     std::int64_t m_outputCount = 0;
     std::int64_t m_decodedCount = 0;
     bool m_afterSeek = false;
+    // The reader's decoded picture at the last seek, not yet converted into the frame picture.
+    bool m_seekPicturePending = false;
+    // The reader stands where the last seek put it, and seeking there again would change nothing.
+    bool m_seekStanding = false;
     bool m_readerOpen = false;
     bool m_surfaceOutput = false;
     // Sound is decoded here first, so a caller's short buffer is never written past.

@@ -171,8 +171,10 @@ HRESULT CMpegReader::SetOutputFormat(int shift, int formatCode, int bytesPerRow)
         const bool crop = size.width != codedWidth || size.height != codedHeight;
         m_codedPitch = crop ? DefaultPitch(formatCode, bits24, codedWidth) : pitch;
         m_decoder->AllocateFrameBuffers(shift, formatCode, crop ? m_codedPitch : bytesPerRow);
-        // Room for any format OutputFrame may ask for (32 bits the largest).
-        m_codedFrame.assign(crop ? 4 * static_cast<size_t>(codedWidth) * codedHeight + 64 : 0, 0);
+        // Room for any format OutputFrame may ask for (32 bits the largest), made when a picture
+        // is first converted: a reader that is only sought and closed never touches it.
+        m_codedFrameBytes = crop ? 4 * static_cast<size_t>(codedWidth) * codedHeight + 64 : 0;
+        m_codedFrame.clear();
         m_crop = crop;
         m_outputWidth = size.width;
         m_outputHeight = size.height;
@@ -197,7 +199,14 @@ HRESULT CMpegReader::GetOutputSize(int* width, int* height) const
 
 uint8_t* CMpegReader::ConversionTarget(uint8_t* picture)
 {
-    return picture && m_crop ? m_codedFrame.data() : picture;
+    return picture && m_crop ? CodedFrame() : picture;
+}
+
+uint8_t* CMpegReader::CodedFrame()
+{
+    if (m_codedFrame.size() != m_codedFrameBytes)
+        m_codedFrame.assign(m_codedFrameBytes, 0);
+    return m_codedFrame.data();
 }
 
 void CMpegReader::CropConverted(uint8_t* picture, int formatCode, bool bits24, int fromPitch, int toPitch)
@@ -602,7 +611,7 @@ HRESULT CMpegReader::OutputFrame(uint8_t* picture, int formatCode)
             return 0;
         }
         const bool bits24 = formatCode != 0;
-        m_decoder->OutputFrame(m_codedFrame.data(), formatCode);
+        m_decoder->OutputFrame(CodedFrame(), formatCode);
         CropConverted(picture, formatCode, bits24, DefaultPitch(formatCode, bits24, m_decoder->ScaledWidth()),
                       DefaultPitch(formatCode, bits24, m_outputWidth));
         return 0;

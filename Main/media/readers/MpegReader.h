@@ -113,6 +113,8 @@ private:
     HRESULT DecodeShownFrame(uint8_t* picture);
     // Where the decoder converts a picture for `picture`: there, or the coded frame to crop from.
     uint8_t* ConversionTarget(uint8_t* picture);
+    // The coded-size conversion buffer, made (zeroed) on first use.
+    uint8_t* CodedFrame();
     void CropConverted(uint8_t* picture, int formatCode, bool bits24, int fromPitch, int toPitch);
     // One portion of audio into pcm: false when the audio has ended (with padWithSilence, false
     // only when nothing at all was left; the last samples are followed by silence).
@@ -145,6 +147,7 @@ private:
     bool m_outputBits24 = false;
     bool m_crop = false;
     std::vector<uint8_t> m_codedFrame;
+    size_t m_codedFrameBytes = 0;
     std::vector<uint8_t> m_planes[3];
     std::vector<int16_t> m_dc[3];
     std::vector<SMpegAudioStream> m_audioStreams;

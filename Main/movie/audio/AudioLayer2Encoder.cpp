@@ -123,8 +123,7 @@ int CAudioLayer2Encoder::EncodeAudioFrame(const int16_t* interleaved)
         for (int block = 0; block < 12; ++block)
             for (int ch = 0; ch < 2; ++ch)
             {
-                m_coder.FeedAnalysisWindow(read[ch], m_windowed[ch], ch);
-                m_coder.MatrixSubbands(m_windowed[ch], m_subbands[ch][part][block]);
+                m_coder.AnalyseBlock(read[ch], m_subbands[ch][part][block], ch);
             }
     CSubbandCoder::ComputeScaleFactors(m_subbands, m_scaleIndices, 2, m_layout.subbandLimit);
     for (int ch = 0; ch < 2; ++ch)

@@ -87,7 +87,6 @@ private:
 
     int16_t m_input[2][kSamplesPerFrame] = {};
     int16_t m_modelHistory[2][CPsychoacousticModel2::kHistory] = {};
-    double m_windowed[2][512] = {};
     SubbandSamples m_subbands = {};
     unsigned m_codes[2][3][12][32] = {};
     ChannelBands m_allocation = {};

@@ -1,9 +1,11 @@
 #include "Main/movie/audio/PsychoacousticModel.h"
 
 #include "Main/movie/audio/AbsoluteThresholdTables.h"
+#include "Main/movie/audio/WideVectors.h"
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace {
 
@@ -11,6 +13,7 @@ constexpr double kPi = 3.14159265358979323846;
 constexpr double kLarge = 60802371420160.0;
 constexpr double kNoiseMaskingTone = 5.5;
 constexpr int kSpectrum = 1024;
+constexpr double kTenthLn10 = 0.230258509299404568; // 10^(-x/10) = exp(-x ln 10 / 10)
 
 const double kBandEdges[27] = {0,    100,  200,  300,  400,  510,  630,  770,  920,   1080,  1270,  1480,  1720, 2000,
                                2320, 2700, 3150, 3700, 4400, 5300, 6400, 7700, 9500, 12000, 15500, 25000, 30000};
@@ -45,9 +48,8 @@ void CPsychoacousticModel2::Initialise(double sampleRate)
 {
     const int rate = static_cast<int>(sampleRate + 0.5);
     m_absolute = kAbsoluteThreshold[rate == 32000 ? 0 : rate == 44100 ? 1 : 2];
-    m_window.resize(kSpectrum);
     for (int i = 0; i < kSpectrum; ++i)
-        m_window[static_cast<size_t>(i)] = 0.5 * (1 - std::cos(2.0 * kPi * (i - 0.5) / kSpectrum));
+        m_window[i] = 0.5 * (1 - std::cos(2.0 * kPi * (i - 0.5) / kSpectrum));
     for (auto& channel : m_magnitude)
         for (auto& generation : channel)
             std::fill(std::begin(generation), std::end(generation), 0.0);
@@ -57,8 +59,6 @@ void CPsychoacousticModel2::Initialise(double sampleRate)
     for (auto& channel : m_phasorSin)
         for (auto& generation : channel)
             std::fill(std::begin(generation), std::end(generation), 0.0);
-    for (auto& channel : m_previousThreshold)
-        std::fill(std::begin(channel), std::end(channel), kLarge);
 
     // Partitions of about a third of a critical band.
     double bark[kLines];
@@ -115,93 +115,81 @@ void CPsychoacousticModel2::PrepareTables()
 {
     if (m_spectrumReady)
         return;
-    for (const int n : {kSpectrum, kSpectrum / 2})
+    constexpr int h = kSpectrum / 2;
+    int bits = 0;
+    while ((1 << bits) < h)
+        ++bits;
+    for (int i = 0; i < h; ++i)
     {
-        std::vector<int>& table = n == kSpectrum ? m_bitReverse : m_bitReverseHalf;
-        int bits = 0;
-        while ((1 << bits) < n)
-            ++bits;
-        table.assign(static_cast<size_t>(n), 0);
-        for (int i = 0; i < n; ++i)
-        {
-            int r = 0;
-            for (int b = 0; b < bits; ++b)
-                r |= ((i >> b) & 1) << (bits - 1 - b);
-            table[static_cast<size_t>(i)] = r;
-        }
+        int r = 0;
+        for (int b = 0; b < bits; ++b)
+            r |= ((i >> b) & 1) << (bits - 1 - b);
+        m_bitReverse[i] = r;
     }
-    m_cos.resize(kSpectrum / 2);
-    m_sin.resize(kSpectrum / 2);
-    for (int k = 0; k < kSpectrum / 2; ++k)
+    // Each stage's twiddle factors side by side (a stage of half-size `half` at [half, 2 half)),
+    // so that its butterflies run over plain arrays.
+    for (int half = h / 2; half >= 1; half /= 2)
+        for (int k = 0; k < half; ++k)
+        {
+            m_twiddleCos[half + k] = std::cos(kPi * k / half);
+            m_twiddleSin[half + k] = -std::sin(kPi * k / half);
+        }
+    for (int k = 0; k < h; ++k)
     {
-        m_cos[static_cast<size_t>(k)] = std::cos(2 * kPi * k / kSpectrum);
-        m_sin[static_cast<size_t>(k)] = -std::sin(2 * kPi * k / kSpectrum);
+        m_cos[k] = std::cos(2 * kPi * k / kSpectrum);
+        m_sin[k] = -std::sin(2 * kPi * k / kSpectrum);
     }
     m_spectrumReady = true;
 }
 
-void CPsychoacousticModel2::Transform(double* re, double* im, int n)
+TAVELOR_WIDE_VECTORS void CPsychoacousticModel2::Transform(double* re, double* im)
 {
-    // Radix-2 decimation in frequency; the output comes in bit-reversed order.
-    const int base = kSpectrum / n;
-    for (int half = n / 2, stride = base; half >= 1; half /= 2, stride *= 2)
+    // Radix-2 decimation in frequency over 512 points; the output comes in bit-reversed order.
+    constexpr int n = kSpectrum / 2;
+    for (int half = n / 2; half >= 4; half /= 2)
     {
+        const double* wr = m_twiddleCos + half;
+        const double* wi = m_twiddleSin + half;
         for (int start = 0; start < n; start += 2 * half)
         {
+            double* ra = re + start;
+            double* ia = im + start;
+            double* rb = ra + half;
+            double* ib = ia + half;
             for (int k = 0; k < half; ++k)
             {
-                const int a = start + k, b = a + half;
-                const double dr = re[a] - re[b], di = im[a] - im[b];
-                re[a] += re[b];
-                im[a] += im[b];
-                const double wr = m_cos[static_cast<size_t>(k * stride)], wi = m_sin[static_cast<size_t>(k * stride)];
-                re[b] = dr * wr - di * wi;
-                im[b] = dr * wi + di * wr;
+                const double dr = ra[k] - rb[k], di = ia[k] - ib[k];
+                ra[k] += rb[k];
+                ia[k] += ib[k];
+                rb[k] = dr * wr[k] - di * wi[k];
+                ib[k] = dr * wi[k] + di * wr[k];
             }
         }
     }
-}
-
-void CPsychoacousticModel2::StoreLine(int k, double r, double i, double* energy, double* phaseCos, double* phaseSin)
-{
-    const double e = r * r + i * i;
-    if (k < kSpectrum / 2 && e <= 0.0005)
+    // The last two stages: twiddles 1 and -i, then 1 alone.
+    for (int start = 0; start < n; start += 4)
     {
-        energy[k] = 0.0005;
-        phaseCos[k] = 1;
-        phaseSin[k] = 0;
-        return;
-    }
-    energy[k] = e;
-    if (e == 0)
-    {
-        phaseCos[k] = 1;
-        phaseSin[k] = 0;
-        return;
-    }
-    const double m = std::sqrt(e);
-    phaseCos[k] = r / m;
-    phaseSin[k] = i / m;
-}
-
-void CPsychoacousticModel2::ComputeSpectrum(double* re, double* im, double* energy, double* phaseCos,
-                                            double* phaseSin, int n)
-{
-    PrepareTables();
-    if (n != kSpectrum)
-        return;
-    Transform(re, im, n);
-    for (int k = 0; k <= n / 2; ++k)
-    {
-        const int at = m_bitReverse[static_cast<size_t>(k)];
-        StoreLine(k, re[at], im[at], energy, phaseCos, phaseSin);
+        double* r = re + start;
+        double* i = im + start;
+        const double dr0 = r[0] - r[2], di0 = i[0] - i[2];
+        const double dr1 = r[1] - r[3], di1 = i[1] - i[3];
+        const double sr0 = r[0] + r[2], si0 = i[0] + i[2];
+        const double sr1 = r[1] + r[3], si1 = i[1] + i[3];
+        r[0] = sr0 + sr1;
+        i[0] = si0 + si1;
+        r[1] = sr0 - sr1;
+        i[1] = si0 - si1;
+        r[2] = dr0 + di1;
+        i[2] = di0 - dr1;
+        r[3] = dr0 - di1;
+        i[3] = di0 + dr1;
     }
 }
 
-void CPsychoacousticModel2::ComputeRealSpectrum(const double* x, double* energy, double* phaseCos, double* phaseSin)
+TAVELOR_WIDE_VECTORS void CPsychoacousticModel2::RealSpectrum(const double* x)
 {
     // The 1024 real samples as 512 complex ones, transformed at half the size, then split into the
-    // spectra of the even and odd samples and joined.
+    // spectra of the even and odd samples and joined: lines 0..512 into m_lineRe and m_lineIm.
     PrepareTables();
     constexpr int h = kSpectrum / 2;
     double* re = m_re;
@@ -211,27 +199,33 @@ void CPsychoacousticModel2::ComputeRealSpectrum(const double* x, double* energy,
         re[m] = x[2 * m];
         im[m] = x[2 * m + 1];
     }
-    Transform(re, im, h);
+    Transform(re, im);
+    double zr[h + 1], zi[h + 1];
+    for (int k = 0; k < h; ++k)
+    {
+        zr[k] = re[m_bitReverse[k]];
+        zi[k] = im[m_bitReverse[k]];
+    }
+    zr[h] = zr[0];
+    zi[h] = zi[0];
     for (int k = 0; k <= h; ++k)
     {
-        const int a = m_bitReverseHalf[static_cast<size_t>(k % h)];
-        const int b = m_bitReverseHalf[static_cast<size_t>((h - k) % h)];
-        const double zr = re[a], zi = im[a], cr = re[b], ci = -im[b];
-        const double er = 0.5 * (zr + cr), ei = 0.5 * (zi + ci);
-        const double orr = 0.5 * (zi - ci), oi = -0.5 * (zr - cr);
-        const double wr = k < h ? m_cos[static_cast<size_t>(k)] : -1.0;
-        const double wi = k < h ? m_sin[static_cast<size_t>(k)] : 0.0;
-        StoreLine(k, er + wr * orr - wi * oi, ei + wr * oi + wi * orr, energy, phaseCos, phaseSin);
+        const double ar = zr[k], ai = zi[k], cr = zr[h - k], ci = -zi[h - k];
+        const double er = 0.5 * (ar + cr), ei = 0.5 * (ai + ci);
+        const double orr = 0.5 * (ai - ci), oi = -0.5 * (ar - cr);
+        const double wr = k < h ? m_cos[k] : -1.0;
+        const double wi = k < h ? m_sin[k] : 0.0;
+        m_lineRe[k] = er + wr * orr - wi * oi;
+        m_lineIm[k] = ei + wr * oi + wi * orr;
     }
 }
 
-void CPsychoacousticModel2::Pass(const int16_t* history, int channel, double* ratios)
+TAVELOR_WIDE_VECTORS void CPsychoacousticModel2::Pass(const int16_t* history, int channel, double* ratios)
 {
     double windowed[kSpectrum];
     for (int i = 0; i < kSpectrum; ++i)
-        windowed[i] = m_window[static_cast<size_t>(i)] * history[i];
-    double phaseCos[kLines], phaseSin[kLines];
-    ComputeRealSpectrum(windowed, m_energy, phaseCos, phaseSin);
+        windowed[i] = m_window[i] * history[i];
+    RealSpectrum(windowed);
 
     m_newGeneration = 1 - m_newGeneration;
     m_oldGeneration = 1 - m_oldGeneration;
@@ -242,29 +236,64 @@ void CPsychoacousticModel2::Pass(const int16_t* history, int channel, double* ra
     const double* cOld = m_phasorCos[channel][m_oldGeneration];
     const double* sOld = m_phasorSin[channel][m_oldGeneration];
 
-    double partitionEnergy[kMaxPartitions] = {}, partitionWeighted[kMaxPartitions] = {};
+    // Each line's energy, magnitude and phase as a unit phasor; lines below the last are floored
+    // at 0.0005 with phase 0. (The loops write local arrays only, so they run in vector form.)
+    double energy[kLines], r[kLines], phaseCos[kLines], phaseSin[kLines];
+    for (int k = 0; k < kLines - 1; ++k)
+    {
+        const double lr = m_lineRe[k], li = m_lineIm[k];
+        const double e0 = lr * lr + li * li;
+        const bool low = e0 <= 0.0005;
+        const double e = std::max(e0, 0.0005);
+        energy[k] = e;
+        r[k] = std::sqrt(e);
+        const double inverse = 1.0 / r[k];
+        phaseCos[k] = low ? 1.0 : lr * inverse;
+        phaseSin[k] = low ? 0.0 : li * inverse;
+    }
+    {
+        // The last line (half the sampling rate) has no floor.
+        constexpr int k = kLines - 1;
+        const double lr = m_lineRe[k], li = m_lineIm[k];
+        const double e = lr * lr + li * li;
+        energy[k] = e;
+        r[k] = std::sqrt(e);
+        phaseCos[k] = e != 0 ? lr / r[k] : 1.0;
+        phaseSin[k] = e != 0 ? li / r[k] : 0.0;
+    }
+    // The line predicted from the two earlier passes: twice the older step, phases by phasors (the
+    // phase 2 phi_old - phi_oldest), and how far the line is from it.
+    double unpredictability[kLines];
     for (int k = 0; k < kLines; ++k)
     {
-        // The line predicted from the two earlier passes: twice the older step, phases by phasors
-        // (the phase 2 phi_old - phi_oldest).
         const double rPredicted = 2 * rOld[k] - rNew[k];
         const double pc = cOld[k] * cOld[k] - sOld[k] * sOld[k], ps = 2 * cOld[k] * sOld[k];
         const double predictedCos = pc * cNew[k] + ps * sNew[k];
         const double predictedSin = ps * cNew[k] - pc * sNew[k];
-        const double r = std::sqrt(m_energy[k]);
-        rNew[k] = r;
-        cNew[k] = phaseCos[k];
-        sNew[k] = phaseSin[k];
-        const double dx = r * phaseCos[k] - rPredicted * predictedCos;
-        const double dy = r * phaseSin[k] - rPredicted * predictedSin;
-        const double denominator = r + std::fabs(rPredicted);
-        const double c = denominator != 0 ? std::sqrt(dx * dx + dy * dy) / denominator : 0.0;
-        const int p = m_partitionOfLine[k];
-        partitionEnergy[p] += m_energy[k];
-        partitionWeighted[p] += m_energy[k] * c;
+        const double dx = r[k] * phaseCos[k] - rPredicted * predictedCos;
+        const double dy = r[k] * phaseSin[k] - rPredicted * predictedSin;
+        const double denominator = r[k] + std::fabs(rPredicted);
+        unpredictability[k] = denominator != 0 ? std::sqrt(dx * dx + dy * dy) / denominator : 0.0;
+    }
+    std::copy(r, r + kLines, rNew);
+    std::copy(phaseCos, phaseCos + kLines, cNew);
+    std::copy(phaseSin, phaseSin + kLines, sNew);
+    std::copy(energy, energy + kLines, m_energy);
+
+    double partitionEnergy[kMaxPartitions], partitionWeighted[kMaxPartitions];
+    for (int p = 0; p < m_partitions; ++p)
+    {
+        double energy = 0, weighted = 0;
+        const int first = m_firstLine[p], end = first + m_linesOfPartition[p];
+        for (int k = first; k < end; ++k)
+        {
+            energy += m_energy[k];
+            weighted += m_energy[k] * unpredictability[k];
+        }
+        partitionEnergy[p] = energy;
+        partitionWeighted[p] = weighted;
     }
 
-    double masking[kMaxPartitions];
     for (int j = 0; j < m_partitions; ++j)
     {
         double ecb = 0, cb = 0;
@@ -279,15 +308,14 @@ void CPsychoacousticModel2::Pass(const int16_t* history, int channel, double* ra
         m_tonality[j] = tb;
         double snr = tb * m_toneMaskingNoise[j] + (1 - tb) * kNoiseMaskingTone;
         snr = std::max(snr, m_minimumMasking[j]);
-        const double bc = std::pow(10.0, -snr / 10);
+        const double bc = std::exp(snr * -kTenthLn10);
         const double divisor = m_normalisation[j] * m_linesOfPartition[j];
-        masking[j] = (ecb != 0 && bc != 0 && divisor != 0) ? ecb * bc / divisor : 0.0;
+        const double masking = (ecb != 0 && bc != 0 && divisor != 0) ? ecb * bc / divisor : 0.0;
+        const int first = m_firstLine[j], end = first + m_linesOfPartition[j];
+        for (int k = first; k < end; ++k)
+            m_threshold[k] = std::max(masking, m_absolute[k]);
     }
-    for (int k = 0; k < kLines; ++k)
-    {
-        m_threshold[k] = std::max(masking[m_partitionOfLine[k]], m_absolute[k]);
-        m_previousThreshold[channel][k] = 32 * m_threshold[k];
-    }
+    // Linear ratios: the caller takes the larger of its two passes before going to decibels.
     for (int sb = 0; sb < 32; ++sb)
     {
         double energy = 0, thresholds = 0, smallest = kLarge;
@@ -297,8 +325,7 @@ void CPsychoacousticModel2::Pass(const int16_t* history, int channel, double* ra
             thresholds += m_threshold[k];
             smallest = std::min(smallest, m_threshold[k]);
         }
-        const double ratio = sb < 13 ? energy / (17 * smallest) : energy / thresholds;
-        ratios[sb] = 4.342944819 * std::log(ratio);
+        ratios[sb] = sb < 13 ? energy / (17 * smallest) : energy / thresholds;
     }
 }
 
@@ -316,5 +343,5 @@ void CPsychoacousticModel2::RunPsychoacousticModel2(const int16_t* samples, int1
         Pass(history, channel, ratios[pass]);
     }
     for (int sb = 0; sb < 32; ++sb)
-        result[sb] = std::max(ratios[0][sb], ratios[1][sb]);
+        result[sb] = 4.342944819 * std::log(std::max(ratios[0][sb], ratios[1][sb]));
 }

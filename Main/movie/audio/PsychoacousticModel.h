@@ -6,7 +6,6 @@
 // per encoding.
 
 #include <cstdint>
-#include <vector>
 
 class CPsychoacousticModel2
 {
@@ -25,12 +24,6 @@ public:
     void RunPsychoacousticModel2(const int16_t* samples, int16_t* history, int channel, int layer, double* result,
                                  double sampleRate);
 
-    // Energies of lines 0..n/2 and each line's phase as a unit phasor (cos, sin); re and im are
-    // overwritten. Lines below n/2 are floored at 0.0005 with phase 0.
-    void ComputeSpectrum(double* re, double* im, double* energy, double* phaseCos, double* phaseSin, int n);
-    // The same for 1024 real samples, at half the cost.
-    void ComputeRealSpectrum(const double* x, double* energy, double* phaseCos, double* phaseSin);
-
     // For tests: the partitions the model built for its rate, and the ratios' last tonality.
     int PartitionCount() const { return m_partitions; }
     double PartitionTonality(int partition) const { return m_tonality[partition]; }
@@ -39,23 +32,24 @@ public:
 
 private:
     void Initialise(double sampleRate);
+    // One pass over 1024 samples: 32 signal-to-mask ratios, linear.
     void Pass(const int16_t* history, int channel, double* ratios);
     void PrepareTables();
-    void Transform(double* re, double* im, int n);
-    static void StoreLine(int k, double r, double i, double* energy, double* phaseCos, double* phaseSin);
+    void Transform(double* re, double* im);
+    void RealSpectrum(const double* x);
 
     bool m_initialised = false;
     bool m_spectrumReady = false;
     int m_newGeneration = 0, m_oldGeneration = 1;
     const double* m_absolute = nullptr;
-    std::vector<double> m_window;
-    std::vector<double> m_cos, m_sin; // twiddle factors
-    std::vector<int> m_bitReverse, m_bitReverseHalf;
+    double m_window[1024] = {};
+    double m_cos[512] = {}, m_sin[512] = {};               // the joining of the half-size transform
+    double m_twiddleCos[512] = {}, m_twiddleSin[512] = {}; // its stages
+    int m_bitReverse[512] = {};
     // Per channel, two generations of line magnitudes and phasors.
     double m_magnitude[2][2][kLines] = {};
     double m_phasorCos[2][2][kLines] = {};
     double m_phasorSin[2][2][kLines] = {};
-    double m_previousThreshold[2][kLines] = {};
     // Partitions.
     int m_partitions = 0;
     int m_partitionOfLine[kLines] = {};
@@ -68,7 +62,8 @@ private:
     double m_spreading[kMaxPartitions][kMaxPartitions] = {};
     int m_spreadFirst[kMaxPartitions] = {}, m_spreadLast[kMaxPartitions] = {};
     // Work of one pass.
-    double m_re[1024] = {}, m_im[1024] = {};
+    double m_re[512] = {}, m_im[512] = {};
+    double m_lineRe[kLines] = {}, m_lineIm[kLines] = {};
     double m_energy[kLines] = {};
     double m_threshold[kLines] = {};
     double m_tonality[kMaxPartitions] = {};

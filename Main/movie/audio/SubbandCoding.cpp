@@ -1,8 +1,13 @@
 #include "Main/movie/audio/SubbandCoding.h"
 
 #include "Main/media/audio/MpegAudioTables.h"
+#include "Main/movie/audio/WideVectors.h"
 
 #include <algorithm>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <cmath>
 
 namespace {
@@ -42,6 +47,28 @@ const int kPattern[5][5] = {{123, 122, 122, 133, 123},
                             {123, 122, 122, 133, 123}};
 const int kFactorsCoded[4] = {3, 2, 1, 2};
 
+// The index of the first of the smallest of count (even) values, 16-byte aligned; -1 when none
+// is below 999999 (all closed).
+int FirstSmallest(const double* v, int count)
+{
+#if defined(__SSE2__)
+    __m128d m = _mm_load_pd(v);
+    for (int i = 2; i < count; i += 2)
+        m = _mm_min_pd(m, _mm_load_pd(v + i));
+    const double smallest = std::min(_mm_cvtsd_f64(m), _mm_cvtsd_f64(_mm_unpackhi_pd(m, m)));
+#else
+    double smallest = v[0];
+    for (int i = 1; i < count; ++i)
+        smallest = std::min(smallest, v[i]);
+#endif
+    if (!(smallest < 999999.0))
+        return -1;
+    int i = 0;
+    while (v[i] != smallest)
+        ++i;
+    return i;
+}
+
 int DifferenceClass(int d)
 {
     return d <= -3 ? 0 : d < 0 ? 1 : d == 0 ? 2 : d < 3 ? 3 : 4;
@@ -71,14 +98,87 @@ const double CSubbandCoder::kScaleFactors[64] = {
 const double CSubbandCoder::kSnr[18] = {0.00,  7.00,  11.00, 16.00, 20.84, 25.28, 31.59, 37.75, 43.84,
                                         49.89, 55.93, 61.96, 67.98, 74.01, 80.03, 86.05, 92.01, 98.01};
 
+namespace {
+
+struct SInverseScaleFactors
+{
+    double value[64];
+    SInverseScaleFactors()
+    {
+        for (int i = 0; i < 64; ++i)
+            value[i] = 1.0 / CSubbandCoder::kScaleFactors[i];
+    }
+};
+const SInverseScaleFactors kInverseScaleFactors;
+
+} // namespace
+
 void CSubbandCoder::Reset()
 {
     m_historyCleared = false;
-    m_matrixBuilt = false;
     m_offset[0] = m_offset[1] = 0;
 }
 
-void CSubbandCoder::FeedAnalysisWindow(const int16_t*& read, double* windowed, int channel)
+namespace {
+
+// 1 / (2 cos((2k + 1) pi / 2N)) for the odd halves of each size N of the transform below.
+struct SDctFactors
+{
+    double half16[16], half8[8], half4[4], half2[2], half1[1];
+    SDctFactors()
+    {
+        Fill(half16, 32);
+        Fill(half8, 16);
+        Fill(half4, 8);
+        Fill(half2, 4);
+        Fill(half1, 2);
+    }
+    static void Fill(double* f, int n)
+    {
+        for (int k = 0; k < n / 2; ++k)
+            f[k] = 0.5 / std::cos((2 * k + 1) * kPi / (2 * n));
+    }
+    const double* For(int n) const
+    {
+        return n == 32 ? half16 : n == 16 ? half8 : n == 8 ? half4 : n == 4 ? half2 : half1;
+    }
+};
+const SDctFactors kDctFactors;
+
+// X[k] = sum over n of a[n] cos((2k + 1) n pi / 2N), by halving: the even inputs make one
+// transform of half the size, the odd ones (each added to the one before) another, which the
+// factors above turn into the odd part (N log N operations in place of N squared).
+// Inlined whole into its caller, so that it is built for the caller's vector width too.
+template <int N> [[gnu::always_inline]] inline void Dct3(const double* a, double* x)
+{
+    if constexpr (N == 1)
+    {
+        x[0] = a[0];
+    }
+    else
+    {
+        constexpr int h = N / 2;
+        double even[h], odd[h], e[h], o[h];
+        for (int m = 0; m < h; ++m)
+            even[m] = a[2 * m];
+        odd[0] = a[1];
+        for (int m = 1; m < h; ++m)
+            odd[m] = a[2 * m + 1] + a[2 * m - 1];
+        Dct3<h>(even, e);
+        Dct3<h>(odd, o);
+        const double* f = kDctFactors.For(N);
+        for (int k = 0; k < h; ++k)
+        {
+            const double t = o[k] * f[k];
+            x[k] = e[k] + t;
+            x[N - 1 - k] = e[k] - t;
+        }
+    }
+}
+
+} // namespace
+
+TAVELOR_WIDE_VECTORS void CSubbandCoder::AnalyseBlock(const int16_t*& read, double* subbands, int channel)
 {
     if (!m_historyCleared)
     {
@@ -90,62 +190,47 @@ void CSubbandCoder::FeedAnalysisWindow(const int16_t*& read, double* windowed, i
     double* x = m_history[channel];
     const int off = m_offset[channel];
     for (int k = 0; k < 32; ++k)
-        x[off + 31 - k] = x[off + 31 - k + 512] = read[k] / 32768.0;
+        x[off + 31 - k] = x[off + 31 - k + 512] = read[k] * (1.0 / 32768.0);
     read += 32;
+    m_offset[channel] = (off + 480) & 511;
+
+    // Windowed and summed over the eight 64-sample rows in one pass.
     const double* c = MpegAudioTables::kAnalysisWindow;
     const double* h = x + off;
-    for (int i = 0; i < 512; ++i)
-        windowed[i] = h[i] * c[i];
-    m_offset[channel] = (off + 480) & 511;
-}
+    // Sixteen sums at a time, so that they stay in registers over the eight rows.
+    double y[64];
+    for (int i0 = 0; i0 < 64; i0 += 16)
+    {
+        double sum[16];
+        for (int i = 0; i < 16; ++i)
+            sum[i] = h[i0 + i] * c[i0 + i];
+        for (int j = 64; j < 512; j += 64)
+            for (int i = 0; i < 16; ++i)
+                sum[i] += h[j + i0 + i] * c[j + i0 + i];
+        for (int i = 0; i < 16; ++i)
+            y[i0 + i] = sum[i];
+    }
 
-void CSubbandCoder::MatrixSubbands(const double* windowed, double* subbands)
-{
-    if (!m_matrixBuilt)
-    {
-        // M[k][i] = cos((2k + 1)(16 - i) pi / 64) to nine decimals. Its columns repeat:
-        // M[k][32 - i] = M[k][i], M[k][96 - i] = -M[k][i] and M[k][48] = 0, so 32 folded sums of
-        // the 64 take their place: columns 0..16 and 33..47.
-        for (int k = 0; k < 32; ++k)
-            for (int i = 0; i < 64; ++i)
-            {
-                const double v = std::cos((2 * k + 1) * (16 - i) * kPi / 64) * 1e9;
-                const double m = static_cast<double>(static_cast<long long>(v >= 0 ? v + 0.5 : v - 0.5)) * 1e-9;
-                if (i <= 16)
-                    m_matrix[i][k] = m;
-                else if (i >= 33 && i < 48)
-                    m_matrix[i - 16][k] = m;
-            }
-        m_matrixBuilt = true;
-    }
-    double y[64] = {};
-    for (int j = 0; j < 8; ++j)
-        for (int i = 0; i < 64; ++i)
-            y[i] += windowed[i + 64 * j];
-    double folded[32];
-    folded[0] = y[0] + y[32];
-    for (int i = 1; i < 16; ++i)
-        folded[i] = y[i] + y[32 - i];
-    folded[16] = y[16];
-    for (int i = 33; i < 48; ++i)
-        folded[i - 16] = y[i] - y[96 - i];
-    // Column by column, so the 32 sums grow side by side (each still in the order of i).
-    double sums[32] = {};
-    for (int i = 0; i < 32; ++i)
-    {
-        const double* m = m_matrix[i];
-        const double f = folded[i];
-        for (int k = 0; k < 32; ++k)
-            sums[k] += m[k] * f;
-    }
-    for (int k = 0; k < 32; ++k)
-        subbands[k] = sums[k];
+    // The matrix cos((2k + 1)(i - 16) pi / 64) over the 64 sums folds into a 32-point cosine
+    // transform: it is even about i = 16, odd about i = 48 and zero there.
+    double a[32];
+    a[0] = y[16];
+    for (int n = 1; n <= 16; ++n)
+        a[n] = y[16 + n] + y[16 - n];
+    for (int n = 17; n < 32; ++n)
+        a[n] = y[16 + n] - y[80 - n];
+    Dct3<32>(a, subbands);
 }
 
 void CSubbandCoder::ComputeScaleFactors(const SubbandSamples& samples, ScaleIndices& indices, int channels, int limit)
 {
     for (int ch = 0; ch < channels; ++ch)
         for (int part = 0; part < 3; ++part)
+        {
+            double largest[32] = {};
+            for (int block = 0; block < 12; ++block)
+                for (int sb = 0; sb < 32; ++sb)
+                    largest[sb] = std::max(largest[sb], std::fabs(samples[ch][part][block][sb]));
             for (int sb = 0; sb < 32; ++sb)
             {
                 if (sb >= limit)
@@ -153,14 +238,12 @@ void CSubbandCoder::ComputeScaleFactors(const SubbandSamples& samples, ScaleIndi
                     indices[ch][part][sb] = 63;
                     continue;
                 }
-                double largest = 0;
-                for (int block = 0; block < 12; ++block)
-                    largest = std::max(largest, std::fabs(samples[ch][part][block][sb]));
-                int j = 62;
-                while (j >= 0 && largest > kScaleFactors[j])
-                    --j;
-                indices[ch][part][sb] = static_cast<unsigned>(std::max(j, 0));
+                // The smallest of factors 0..62 that still covers the largest sample (0 beyond all).
+                const double* end = kScaleFactors + 63;
+                const double* past = std::partition_point(kScaleFactors, end, [&](double f) { return f >= largest[sb]; });
+                indices[ch][part][sb] = static_cast<unsigned>(std::max<long>(past - kScaleFactors - 1, 0));
             }
+        }
 }
 
 void CSubbandCoder::SelectScaleFactorSharing(ScaleIndices& indices, ChannelBands& selection,
@@ -253,64 +336,71 @@ void CSubbandCoder::AllocateBits(const double (*smr)[32], const ChannelBands& se
                                  int& bitsAvailable, const SAudioFrameLayout& layout, int crcBits)
 {
     const int limit = layout.subbandLimit;
+    const int channels = layout.channels;
     int fields = 0;
     for (int sb = 0; sb < limit; ++sb)
         fields += layout.table->bits[sb];
-    const int available = bitsAvailable - layout.channels * fields - crcBits - 32;
+    const int available = bitsAvailable - channels * fields - crcBits - 32;
 
-    double mnr[2][32];
-    bool closed[2][32] = {};
     for (int ch = 0; ch < 2; ++ch)
         for (int sb = 0; sb < 32; ++sb)
-        {
             allocation[ch][sb] = 0;
-            mnr[ch][sb] = sb < limit && ch < layout.channels ? -smr[ch][sb] : 0.0;
-            closed[ch][sb] = !(sb < limit && ch < layout.channels);
+    // The (subband, channel) pairs as 2 subband + channel, the order ties are settled in:
+    // subbands up, channel 0 first. A closed pair's ratio is out of reach of the search.
+    constexpr double kClosed = 1e300;
+    const int count = 2 * limit;
+    alignas(16) double mnr[64];
+    for (int sb = 0; sb < limit; ++sb)
+        for (int ch = 0; ch < 2; ++ch)
+            mnr[2 * sb + ch] = ch < channels ? -smr[ch][sb] : kClosed;
+    // Each pair's next step: its bits and the ratio it would reach.
+    int stepCost[64];
+    double stepRatio[64];
+    auto plan = [&](int i) {
+        const int sb = i >> 1, ch = i & 1;
+        const unsigned a = allocation[ch][sb];
+        if (static_cast<int>(a) >= (1 << layout.table->bits[sb]) - 1)
+        {
+            mnr[i] = kClosed;
+            return;
         }
-    int spent = 0;
-    for (;;)
-    {
-        double smallest = 999999.0;
-        int bestSb = -1, bestCh = -1;
-        for (int sb = 0; sb < limit; ++sb)
-            for (int ch = 0; ch < layout.channels; ++ch)
-                if (!closed[ch][sb] && mnr[ch][sb] < smallest)
-                {
-                    smallest = mnr[ch][sb];
-                    bestSb = sb;
-                    bestCh = ch;
-                }
-        if (bestSb < 0)
-            break;
-        const unsigned a = allocation[bestCh][bestSb];
-        const SAllocEntry next = Entry(layout, bestSb, static_cast<int>(a) + 1);
+        const SAllocEntry next = Entry(layout, sb, static_cast<int>(a) + 1);
         int cost = 12 * next.group * next.width;
         if (a > 0)
         {
-            const SAllocEntry current = Entry(layout, bestSb, static_cast<int>(a));
+            const SAllocEntry current = Entry(layout, sb, static_cast<int>(a));
             cost -= 12 * current.group * current.width;
         }
         else
         {
-            cost += 2 + 6 * kFactorsCoded[selection[bestCh][bestSb]];
+            cost += 2 + 6 * kFactorsCoded[selection[ch][sb]];
         }
-        if (spent + cost <= available)
+        stepCost[i] = cost;
+        stepRatio[i] = -smr[ch][sb] + kSnr[next.quantClass + 1];
+    };
+    for (int i = 0; i < count; ++i)
+        if (mnr[i] < kClosed)
+            plan(i);
+    int spent = 0;
+    for (;;)
+    {
+        const int best = FirstSmallest(mnr, count);
+        if (best < 0)
+            break;
+        if (spent + stepCost[best] > available)
         {
-            allocation[bestCh][bestSb] = a + 1;
-            spent += cost;
-            mnr[bestCh][bestSb] = -smr[bestCh][bestSb] + kSnr[next.quantClass + 1];
-            if (static_cast<int>(a + 1) >= (1 << layout.table->bits[bestSb]) - 1)
-                closed[bestCh][bestSb] = true;
+            mnr[best] = kClosed;
+            continue;
         }
-        else
-        {
-            closed[bestCh][bestSb] = true;
-        }
+        ++allocation[best & 1][best >> 1];
+        spent += stepCost[best];
+        mnr[best] = stepRatio[best];
+        plan(best);
     }
     bitsAvailable = available - spent;
 }
 
-void CSubbandCoder::QuantiseSubbandSamples(const ScaleIndices& indices, const SubbandSamples& samples,
+TAVELOR_WIDE_VECTORS void CSubbandCoder::QuantiseSubbandSamples(const ScaleIndices& indices, const SubbandSamples& samples,
                                            const ChannelBands& allocation, unsigned (*codes)[3][12][32],
                                            const SAudioFrameLayout& layout)
 {
@@ -331,22 +421,23 @@ void CSubbandCoder::QuantiseSubbandSamples(const ScaleIndices& indices, const Su
             while ((1 << k) < e.steps && k < 16)
                 ++k;
             const int n = k - 1;
+            const double scale = static_cast<double>(1 << n);
+            const int top = 1 << n, last = e.steps - 1;
             for (int part = 0; part < 3; ++part)
             {
-                const double factor = kScaleFactors[indices[ch][part][sb]];
+                const double inverse = kInverseScaleFactors.value[indices[ch][part][sb]];
                 for (int block = 0; block < 12; ++block)
                 {
-                    double d = samples[ch][part][block][sb] / factor;
+                    double d = samples[ch][part][block][sb] * inverse;
                     d = d * qa + qb;
-                    unsigned sign = 0;
-                    if (d >= 0)
-                        sign = 1;
-                    else
+                    const bool positive = d >= 0;
+                    if (!positive)
                         d += 1;
-                    // A sample beyond its scale factor (only at index 0) keeps to the code range.
-                    const long long level = std::max(0LL, static_cast<long long>(d * (1 << n)));
-                    const long long code = level | (sign ? (1LL << n) : 0LL);
-                    codes[ch][part][block][sb] = static_cast<unsigned>(std::min<long long>(code, e.steps - 1));
+                    // A sample beyond its scale factor (only at index 0) keeps to the code range:
+                    // d stays below 2 there, so the level fits an int.
+                    const int level = std::max(0, static_cast<int>(d * scale));
+                    const int code = level | (positive ? top : 0);
+                    codes[ch][part][block][sb] = static_cast<unsigned>(std::min(code, last));
                 }
             }
         }

@@ -40,12 +40,11 @@ public:
     static const double kScaleFactors[64];
     static const double kSnr[18];
 
-    // Forgets the filter history and the matrixing, as at the start of an encoding.
+    // Forgets the filter history, as at the start of an encoding.
     void Reset();
 
-    // Consumes 32 samples of the channel at *read and writes the windowed 512 values.
-    void FeedAnalysisWindow(const int16_t*& read, double* windowed, int channel);
-    void MatrixSubbands(const double* windowed, double* subbands);
+    // Consumes 32 samples of the channel at *read and writes its 32 subband samples.
+    void AnalyseBlock(const int16_t*& read, double* subbands, int channel);
 
     static void ComputeScaleFactors(const SubbandSamples& samples, ScaleIndices& indices, int channels, int limit);
     static void SelectScaleFactorSharing(ScaleIndices& indices, ChannelBands& selection, const SAudioFrameLayout& layout);
@@ -63,6 +62,4 @@ private:
     double m_history[2][1024] = {};
     int m_offset[2] = {0, 0};
     bool m_historyCleared = false;
-    bool m_matrixBuilt = false;
-    double m_matrix[32][32] = {}; // [folded column][subband]
 };

@@ -206,6 +206,44 @@ TEST(VideoItems, RangePlaysFromItsStart)
     }
 }
 
+// The player prepares a source at a position and then seeks there: the pictures shown are those
+// of a source sought there from elsewhere (near: one exact seek; far: the key frame first, then
+// the exact seek a second call makes), and so is a frame grabbed before the first read.
+TEST(MpegItem, SeekAfterPrepareShowsTheSamePictures)
+{
+    const MediaFormat request = PreviewRequest(176, 144, 25);
+    const auto frames = [&](bool prepareThere, std::uint32_t at) {
+        std::vector<std::vector<std::uint8_t>> out;
+        auto item = OpenVideo("scenes.mpg", 0, -1, request);
+        if (!item)
+            return out;
+        auto* video = AsVideo(item);
+        if (video->Prepare(0, prepareThere ? at : 0, 0, 0) != 1)
+            return out;
+        video->Seek(at);
+        if (!prepareThere)
+            video->Seek(at);
+        CRasterImage grabbed(176, 144, 32), picture(176, 144, 32);
+        if (video->GrabFrame(&grabbed) != 1)
+            return out;
+        out.emplace_back(grabbed.pixels, grabbed.pixels + grabbed.size);
+        for (int i = 0; i < 3; ++i) {
+            if (video->ReadFrame(&picture, 0, nullptr, nullptr, 0, nullptr, nullptr, nullptr, nullptr, nullptr) != 1)
+                return out;
+            out.emplace_back(picture.pixels, picture.pixels + picture.size);
+        }
+        return out;
+    };
+    for (const std::uint32_t at : {520u, 2520u}) {
+        SCOPED_TRACE(at);
+        const auto prepared = frames(true, at), sought = frames(false, at);
+        ASSERT_EQ(prepared.size(), 4u);
+        ASSERT_EQ(sought.size(), 4u);
+        for (std::size_t i = 0; i < prepared.size(); ++i)
+            EXPECT_TRUE(prepared[i] == sought[i]) << "frame " << i;
+    }
+}
+
 // Frame-rate conversion: a faster request repeats about one frame in six (25 to 29.97), a slower
 // one drops about one in six (29.97 to 25); equal rates neither repeat nor drop.
 TEST(MpegItem, FrameRateConversionRepeatsAndDrops)

@@ -77,11 +77,10 @@ TEST(SubbandAnalysis, MatchesTheStandardsProcedureInNumpy)
     CSubbandCoder coder;
     coder.Reset();
     const int16_t* read = input.data();
-    double windowed[512], out[32], worst = 0;
+    double out[32], worst = 0;
     for (size_t block = 0; block < input.size() / 32; ++block)
     {
-        coder.FeedAnalysisWindow(read, windowed, 1);
-        coder.MatrixSubbands(windowed, out);
+        coder.AnalyseBlock(read, out, 1);
         for (int k = 0; k < 32; ++k)
             worst = std::max(worst, std::fabs(out[k] - expected[block * 32 + static_cast<size_t>(k)]));
     }
