@@ -508,13 +508,10 @@ void CMainFrame::OnMenuCommand(UINT id)
         OpenOutputWindow(1, m_output ? 0 : 1, 0);
         break;
     case 1658: {
-        // A closed storyboard opens with the selection (the browse view's
-        // AddSelectionToStoryboardChecked(1) takes this over once it is there); an open one is
-        // exported as it stands.
-        const std::vector<MediaId> ids = m_rightPane ? m_rightPane->GetSelectedIds() : std::vector<MediaId>();
-        if (!ids.empty() && !(m_storyboard && m_storyboard->IsWindowVisible()) && OpenStoryboardPane(1, 0) &&
-            m_storyboard && m_storyboard->View())
-            m_storyboard->View()->AppendMediaIds(ids);
+        // The selection becomes the storyboard's media; without one the storyboard is exported as
+        // it stands.
+        if (CBrowseViewBase* view = m_rightPane ? m_rightPane->GetActiveView() : nullptr; view && view->GetSafeHwnd())
+            view->AddSelectionToStoryboardChecked(1);
         CExportDialog dialog(this, m_storyboard ? m_storyboard->GetTimeline() : nullptr);
         if (dialog.DoModal() == IDOK && !dialog.RunExport() && !dialog.ErrorText().empty())
             MessageBoxA(GetSafeHwnd(), dialog.ErrorText().c_str(), "Tavelor", MB_OK | MB_ICONWARNING);
