@@ -62,8 +62,8 @@ const std::set<UINT> kBuiltCommands = {1550, 1551, 1552, 1564, 1641, 1679, 1642,
                                        1669, 1701, 1702, 1703, 1704, 1705, 1706, 1709, 1710, 1711,
                                        // the video tools of the edit mode
                                        1717, 1718, 1719,
-                                       // e-mail (grey without a mail program) and the web album
-                                       1655, 1656};
+                                       // e-mail (grey without a mail program), the web album, the media export
+                                       1655, 1656, 1658};
 
 // The program started in a private home with the fake background work registered.
 class FrameMenu : public CStartedProgram
