@@ -88,7 +88,7 @@ public:
 struct Library
 {
     std::filesystem::path root;
-    std::unique_ptr<CMediaLibrary> library;
+    std::unique_ptr<CMediaLibrary> mediaLibrary;
     std::vector<MediaId> ids;
     CCachedPictures host;
     std::unique_ptr<CThumbLayout> layout;
@@ -100,17 +100,17 @@ struct Library
         root = std::filesystem::temp_directory_path() / ("bench-album-pagedown-" + std::to_string(getpid()));
         std::filesystem::create_directories(root);
         const std::string program = GetProgramFolder();
-        library = std::make_unique<CMediaLibrary>(nullptr, root.string().c_str(), root.string().c_str());
-        CopyFileIfMissing(library->GetTagTable(), (program + "/DefaultTag0.tab").c_str());
-        library->Load();
-        g_mediaLibrary = library.get();
+        mediaLibrary = std::make_unique<CMediaLibrary>(nullptr, root.string().c_str(), root.string().c_str());
+        CopyFileIfMissing(mediaLibrary->GetTagTable(), (program + "/DefaultTag0.tab").c_str());
+        mediaLibrary->Load();
+        g_mediaLibrary = mediaLibrary.get();
         for (int i = 0; i < kPhotos; ++i) {
             char path[128];
             std::snprintf(path, sizeof path, "/home/ann/Pictures/2024/Holiday/IMG_%04d.JPG", i);
             CMediaFileInfo info(path);
             info.width = 4000, info.height = 3000;
             info.size = 3000000;
-            ids.push_back(library->GetMediaTable()->AddRecord(nullptr, eMediaPicture, info));
+            ids.push_back(mediaLibrary->GetMediaTable()->AddRecord(nullptr, eMediaPicture, info));
         }
         for (int i = 0; i < kPictures; ++i)
             host.pictures.push_back(Photo(20241213u + static_cast<std::uint32_t>(i)));
@@ -126,7 +126,7 @@ struct Library
     {
         SetBrowserHost(nullptr);
         g_mediaLibrary = nullptr;
-        library.reset();
+        mediaLibrary.reset();
         std::error_code ignored;
         std::filesystem::remove_all(root, ignored);
     }
@@ -184,13 +184,13 @@ void PageThrough(benchmark::State& state, CScrollBaseView& view)
 
 void BM_AlbumPageDown(benchmark::State& state)
 {
-    Library& l = TheLibrary();
-    if (!l.albumTemplate || l.albumTemplate->slotList.empty()) {
+    Library& bench = TheLibrary();
+    if (!bench.albumTemplate || bench.albumTemplate->slotList.empty()) {
         state.SkipWithError("no album template");
         return;
     }
-    CMediaItemList list(l.layout.get(), l.library.get());
-    list.SetIds(l.ids, l.albumTemplate.get(), OneGroup());
+    CMediaItemList list(bench.layout.get(), bench.mediaLibrary.get());
+    list.SetIds(bench.ids, bench.albumTemplate.get(), OneGroup());
     CAlbumModeMediaView view(0xFFFFFF);
     view.SetModel(&list);
     if (!view.CreateView(WS_VISIBLE, kWindow, nullptr, 0)) {
@@ -200,16 +200,16 @@ void BM_AlbumPageDown(benchmark::State& state)
     view.UpdateAndScrollTo(1, 0);
     PumpMessagesUntil([] { return false; }, 100);
     PageThrough(state, view);
-    state.counters["slots"] = static_cast<double>(l.albumTemplate->slotList.size());
+    state.counters["slots"] = static_cast<double>(bench.albumTemplate->slotList.size());
     view.DestroyWindow();
 }
 BENCHMARK(BM_AlbumPageDown)->Unit(benchmark::kMillisecond);
 
 void BM_GridPageDown(benchmark::State& state)
 {
-    Library& l = TheLibrary();
-    CMediaItemList list(l.layout.get(), l.library.get());
-    list.SetIds(l.ids, nullptr, OneGroup());
+    Library& bench = TheLibrary();
+    CMediaItemList list(bench.layout.get(), bench.mediaLibrary.get());
+    list.SetIds(bench.ids, nullptr, OneGroup());
     CThumbnailView view(0xFFFFFF);
     view.SetModel(&list);
     if (!view.CreateView(WS_VISIBLE, kWindow, nullptr, 0)) {
