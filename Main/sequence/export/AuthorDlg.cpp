@@ -2,6 +2,7 @@
 
 #include "Main/core/codecs/ImageFile.h"
 #include "Main/core/codecs/JpegCodec.h"
+#include "Main/core/image/ImageCopy.h"
 #include "Main/core/image/RasterImage.h"
 #include "Main/core/imageops/FittedImage.h"
 #include "Main/core/imageops/ImageOps.h"
@@ -204,13 +205,11 @@ void CAuthorDlg::DrawLine(CImageBase* picture, const std::string& text, const LO
     r.Apply(picture, 0, 1);
 }
 
-void CAuthorDlg::Compose()
+std::unique_ptr<CImageBase> CAuthorDlg::MakeBackdrop(int w, int h) const
 {
-    const SIZE size = MenuSize(m_discType, m_tvSystem);
-    const int w = size.cx, h = size.cy;
     auto picture = std::make_unique<CRasterImage>(w, h, 32);
     if (!picture->pixels)
-        return;
+        return nullptr;
     FillImageRect(picture.get(), 0, 0, w, h, m_backColour);
     if (!m_background.empty() && PathExists(m_background.c_str())) {
         if (m_backgroundMode == 1) {
@@ -229,6 +228,22 @@ void CAuthorDlg::Compose()
             LoadImageFileInto(m_background.c_str(), picture.get(), 0, 0, -1, 1);
         }
     }
+    return picture;
+}
+
+void CAuthorDlg::Compose()
+{
+    const SIZE size = MenuSize(m_discType, m_tvSystem);
+    const int w = size.cx, h = size.cy;
+    const std::string key = std::to_string(w) + "x" + std::to_string(h) + " " + std::to_string(m_backColour) + " " +
+                            std::to_string(m_backgroundMode) + " " + m_background;
+    if (!m_backdrop || key != m_backdropKey) {
+        m_backdrop = MakeBackdrop(w, h);
+        m_backdropKey = m_backdrop ? key : std::string();
+    }
+    std::unique_ptr<CImageBase> picture = m_backdrop ? CloneImage(m_backdrop.get()) : nullptr;
+    if (!picture)
+        return;
     const int count = static_cast<int>(m_thumbnails.size());
     for (int i = 0; i < count; ++i) {
         const int x = ThumbnailX(w, count, i), y = (h - kThumbHeight) / 2;

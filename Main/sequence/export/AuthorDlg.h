@@ -58,6 +58,7 @@ protected:
 
 private:
     void Compose();
+    std::unique_ptr<CImageBase> MakeBackdrop(int w, int h) const;
     void DrawLine(CImageBase* picture, const std::string& text, const LOGFONT& font, COLORREF colour, int effect);
     void Browse();
     void ChooseFont(LOGFONT* font, COLORREF* colour);
@@ -71,6 +72,10 @@ private:
     CComboBox m_modeCombo;
     std::unique_ptr<CGraphPicture> m_preview;
     std::unique_ptr<CImageBase> m_composed;
+    // The background colour and picture at the menu's size, and what it was made from: typing
+    // recomposes the lines without reading the picture file again.
+    std::unique_ptr<CImageBase> m_backdrop;
+    std::string m_backdropKey;
     std::vector<std::unique_ptr<CImageBase>> m_thumbnails;
     std::unique_ptr<CEffectRenderer> m_renderer;
     LOGFONT m_headerFont{};

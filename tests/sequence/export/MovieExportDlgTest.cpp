@@ -24,12 +24,39 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
 namespace {
+
+// The program's temporary files go to a folder of this test process's own (ctest runs a process per
+// test), so that the burn test sees only its own temporary movie, not those of burns beside it.
+class CPrivateTempFolder : public ::testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "tavelor-exporttest-XXXXXX").string();
+        if (::mkdtemp(pattern.data()))
+            m_folder = pattern;
+        if (!m_folder.empty())
+            ::setenv("TMPDIR", m_folder.c_str(), 1);
+    }
+    void TearDown() override
+    {
+        std::error_code ignored;
+        if (!m_folder.empty())
+            std::filesystem::remove_all(m_folder, ignored);
+    }
+
+private:
+    std::string m_folder;
+};
+
+const auto* const g_privateTemp = ::testing::AddGlobalTestEnvironment(new CPrivateTempFolder);
 
 std::vector<std::string> g_messages;
 int g_answer = IDOK;
