@@ -26,7 +26,19 @@ namespace {
 
 std::atomic<OpenFileDialogHook> g_hook{nullptr};
 
-// "Pictures\0*.jpg;*.bmp\0" becomes "Pictures (*.jpg *.bmp)".
+// "Pictures" and "*.jpg;*.bmp" become "Pictures (*.jpg *.bmp)". Most of the language module's
+// descriptions already show their patterns in brackets: those are replaced, not repeated, so the
+// dialog filters by the real patterns and shows them once.
+QString QtFilter(QString description, QString patterns)
+{
+    description = description.trimmed();
+    const qsizetype open = description.lastIndexOf('(');
+    if (description.endsWith(')') && open > 0)
+        description = description.left(open).trimmed();
+    return QStringLiteral("%1 (%2)").arg(description, patterns.replace(';', ' ').trimmed());
+}
+
+// "Pictures\0*.jpg;*.bmp\0\0"
 QStringList QtFilters(const char* filter)
 {
     QStringList out;
@@ -37,9 +49,8 @@ QStringList QtFilters(const char* filter)
         filter += std::strlen(filter) + 1;
         if (!*filter)
             break;
-        QString patterns = QString::fromUtf8(filter).replace(';', ' ').trimmed();
+        out << QtFilter(description, QString::fromUtf8(filter));
         filter += std::strlen(filter) + 1;
-        out << QStringLiteral("%1 (%2)").arg(description, patterns);
     }
     return out;
 }
@@ -123,7 +134,7 @@ BOOL GetOpenFileName(OpenFileRequest* request)
 
 namespace {
 
-// "Pictures (*.jpg)|*.jpg;*.png|All|*.*||" becomes "Pictures (*.jpg) (*.jpg *.png)" and "All (*.*)".
+// "Pictures (*.jpg)|*.jpg;*.png|All|*.*||" becomes "Pictures (*.jpg *.png)" and "All (*.*)".
 QStringList QtFiltersOfBars(const char* filter)
 {
     QStringList out;
@@ -133,7 +144,7 @@ QStringList QtFiltersOfBars(const char* filter)
     for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
         if (parts[i].isEmpty())
             break;
-        out << QStringLiteral("%1 (%2)").arg(parts[i], QString(parts[i + 1]).replace(';', ' ').trimmed());
+        out << QtFilter(parts[i], parts[i + 1]);
     }
     return out;
 }

@@ -214,6 +214,8 @@ TEST(FileDialogs, DerivedDialogWithAnArea)
         EXPECT_GT(dialog.sizes, 0);
         auto* desktop = qobject_cast<QFileDialog*>(dialog.Widget()->window());
         ASSERT_NE(desktop, nullptr);
+        // A description showing its patterns is not followed by them a second time.
+        EXPECT_EQ(desktop->nameFilters(), (QStringList{"Texts (*.txt)", "All (*.*)"}));
         EXPECT_TRUE(dialog.SetControlText(kFileDialogNameBox, "inner/b.txt"));
         EXPECT_FALSE(dialog.SetControlText(1148, "x"));
         EXPECT_EQ(dialog.GetFileName(), "inner/b.txt");
