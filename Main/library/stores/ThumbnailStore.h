@@ -18,6 +18,7 @@
 class CNamedMutex;
 class CThumbnailFile;
 class IThumbnailItem;
+class IThumbnailStoreWatcher;
 
 class CThumbnailStore
 {
@@ -79,6 +80,19 @@ public:
     // Flushes when dirty, drops the cached page and the lock.
     void Close();
 
+    // Gives the store a watcher to keep in step with its entries (replacing any earlier one): false,
+    // with the watcher dropped, on a lock timeout.
+    bool SetWatcher(std::unique_ptr<IThumbnailStoreWatcher> watcher);
+    IThumbnailStoreWatcher* GetWatcher() const { return m_watcher.get(); }
+
+    // Hands every thumbnail that Get would find to `visit`, with its number and the bytes of its
+    // page file from the thumbnail's start to the end of that file (Get's item may read past its
+    // block too), each page file mapped once, then calls `then` when given. The lock is held
+    // throughout, so nothing written to the store comes between the visit and `then`. False on a
+    // lock timeout, with nothing called. Raises what Get raises.
+    using ThumbnailBytesVisitor = std::function<void(int number, const std::uint8_t* bytes, std::size_t size)>;
+    bool VisitThumbnails(const ThumbnailBytesVisitor& visit, const std::function<void()>& then = {});
+
     int GetCount() const { return m_count; }
     int GetPageCount() const { return m_pageCount; }
     int GetPageSize() const { return m_pageSize; }
@@ -114,4 +128,5 @@ protected:
     // Adds start on no page below it (the page after a damaged one that could not be replaced).
     std::int32_t m_firstAddPage = 0;
     int m_lastError = 0;
+    std::unique_ptr<IThumbnailStoreWatcher> m_watcher;
 };
