@@ -8,7 +8,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh scripts/packages.txt bench/packages.txt
 cmake --preset bench >/dev/null
-cmake --build --preset bench --target bench_picture_search -j4 >/dev/null
+cmake --build --preset bench --target bench_picture_search -j2 >/dev/null
 out=$(mktemp)
 trap 'rm -f "$out"' EXIT
 TAVELOR_BENCH_CLEAN="${CLEAN:-0}" ./build/bench/bin/bench_picture_search --benchmark_repetitions=5 \

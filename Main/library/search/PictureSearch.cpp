@@ -17,6 +17,8 @@ namespace {
 
 constexpr int kBinCounts[3] = {4, 4, 4};
 constexpr int kKeepSmallest = 0;
+// How many records ahead of the one compared the search asks memory for.
+constexpr int kRecordsAhead = 16;
 
 } // namespace
 
@@ -84,6 +86,12 @@ int CPictureSearch::Run()
             return 0;
         const int slots = m_table->GetRecordSlotCount();
         for (int id = 0; id < slots; ++id) {
+            // The records lie apart on the heap and reading each one's thumbnail number would wait
+            // for memory most of the search's time: the number of a record further on is fetched
+            // meanwhile.
+            if (id + kRecordsAhead < slots)
+                if (const CMediaRecord* ahead = m_table->GetRecord(id + kRecordsAhead))
+                    __builtin_prefetch(&ahead->thumbnailIndex);
             const CMediaRecord* record = m_table->GetRecord(id);
             const std::uint16_t* bins = record ? histograms.Find(record->thumbnailIndex) : nullptr;
             if (!bins)

@@ -66,13 +66,21 @@ bool CThumbnailHistogramCache::Load()
     loaded.pageBits = m_pageBits;
     // The histograms go in place under the store's lock, so no thumbnail written after the visit
     // can be told to a cache that does not hold the store yet.
+    CThumbnailHistogramReader reader;
     return m_store->VisitThumbnails(
-        [&loaded](int number, const std::uint8_t* bytes, std::size_t size) {
-            std::uint16_t bins[kBins];
-            if (!ReadThumbnailHistogram(bytes, size, bins))
+        [&loaded, &reader](int number, CByteStream* stream) {
+            // As Get reads a thumbnail: an item that raises has found nothing.
+            int found = 0;
+            try {
+                found = reader.ReadThumbnail(stream);
+            } catch (...) {
+                found = 0;
+            }
+            if (found != 1)
                 return;
             const std::size_t entry = loaded.EntryFor(number);
-            std::copy(bins, bins + kBins, &loaded.bins[entry * kBins]);
+            for (int i = 0; i < kBins; ++i)
+                loaded.bins[entry * kBins + static_cast<std::size_t>(i)] = static_cast<std::uint16_t>(reader.histogram.bins[i]);
             loaded.present[entry] = 1;
         },
         [this, &loaded] {

@@ -4,8 +4,9 @@
 // search by picture compares every medium without reading the store. The store owns the cache as
 // its watcher: a thumbnail written is read back at once (under the store's lock, from the page it
 // was just written to), a removed one is forgotten, and any wider change drops everything for the
-// next search to load again. Loading maps each page file once and picks the histogram out of every
-// record. The cache is never written anywhere: the store stays the record.
+// next search to load again. Loading reads every record's histogram as a search by the store's Get
+// would, through a small window over each page file, at about one system call a record. The cache
+// is never written anywhere: the store stays the record.
 //
 // Memory: 129 bytes for every slot of a page that holds a thumbnail (64 bins of 16 bits and a mark),
 // 66 KB for a page of 512, that is about 13 MB for 100,000 media, plus 4 bytes for every page

@@ -7,13 +7,6 @@
 #include "Main/core/imageops/ColorHistogram.h"
 #include "Main/library/stores/ThumbnailItem.h"
 
-#include <cstddef>
-#include <cstdint>
-
-// The same reading from a record held in memory: `size` bytes from the record's start. 1 with the
-// 64 stored bins in `bins`, or 0 wherever ReadThumbnail answers 0 (`bins` then untouched).
-int ReadThumbnailHistogram(const std::uint8_t* record, std::size_t size, std::uint16_t* bins);
-
 class CThumbnailHistogramReader : public IThumbnailItem
 {
 public:

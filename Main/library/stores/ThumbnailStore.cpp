@@ -1,13 +1,13 @@
 #include "Main/library/stores/ThumbnailStore.h"
 
 #include "Main/core/io/FileFunctions.h"
+#include "Main/core/io/WindowedFileStream.h"
 #include "Main/core/util/MyError.h"
 #include "Main/library/stores/ThumbnailFile.h"
 #include "Main/library/stores/ThumbnailStoreWatcher.h"
 
 #include "Platform/base/FileSystem.h"
 #include "Platform/base/Folders.h"
-#include "Platform/base/MappedFile.h"
 #include "Platform/base/NamedMutex.h"
 
 #include <algorithm>
@@ -348,7 +348,7 @@ bool CThumbnailStore::SetWatcher(std::unique_ptr<IThumbnailStoreWatcher> watcher
     return true;
 }
 
-bool CThumbnailStore::VisitThumbnails(const ThumbnailBytesVisitor& visit, const std::function<void()>& then)
+bool CThumbnailStore::VisitThumbnails(const ThumbnailVisitor& visit, const std::function<void()>& then)
 {
     CStoreLock lock(m_lock);
     if (!lock.Acquired())
@@ -364,17 +364,15 @@ bool CThumbnailStore::VisitThumbnails(const ThumbnailBytesVisitor& visit, const 
             pages.push_back(page);
     for (int page : pages) {
         // The page as Get opens it, so that its table (and what opening it does) is Get's; its blocks
-        // reach the file as they are written, so the mapping sees every one the table names.
+        // reach the file as they are written, so the stream sees every one the table names.
         CThumbnailFile* file = OpenPage(page, false);
         if (!file->HasStream())
             continue;
-        const CMappedFile mapped(file->Path().c_str());
+        CWindowedFileStream stream(file->Path().c_str());
         for (int slot = 0; slot < file->EntryCount(); ++slot) {
             const std::int64_t offset = file->BlockOffset(slot);
-            if (offset < 0)
-                continue;
-            const std::size_t at = std::min(static_cast<std::size_t>(offset), mapped.Size());
-            visit(page << m_pageBits | slot, mapped.Data() ? mapped.Data() + at : nullptr, mapped.Size() - at);
+            if (offset >= 0 && stream.Seek(offset, 0) == offset)
+                visit(page << m_pageBits | slot, &stream);
         }
     }
     if (then)

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+class CByteStream;
 class CNamedMutex;
 class CThumbnailFile;
 class IThumbnailItem;
@@ -85,13 +86,14 @@ public:
     bool SetWatcher(std::unique_ptr<IThumbnailStoreWatcher> watcher);
     IThumbnailStoreWatcher* GetWatcher() const { return m_watcher.get(); }
 
-    // Hands every thumbnail that Get would find to `visit`, with its number and the bytes of its
-    // page file from the thumbnail's start to the end of that file (Get's item may read past its
-    // block too), each page file mapped once, then calls `then` when given. The lock is held
-    // throughout, so nothing written to the store comes between the visit and `then`. False on a
-    // lock timeout, with nothing called. Raises what Get raises.
-    using ThumbnailBytesVisitor = std::function<void(int number, const std::uint8_t* bytes, std::size_t size)>;
-    bool VisitThumbnails(const ThumbnailBytesVisitor& visit, const std::function<void()>& then = {});
+    // Hands every thumbnail that Get would find to `visit`, with its number and a read-only stream
+    // over its page file at the thumbnail's start (read as Get's item reads; the stream reads through
+    // a small window, so the few bytes an item picks out of each record cost about one system call),
+    // then calls `then` when given. The lock is held throughout, so nothing written to the store
+    // comes between the visit and `then`. False on a lock timeout, with nothing called. Raises what
+    // Get raises, and what `visit` raises.
+    using ThumbnailVisitor = std::function<void(int number, CByteStream* stream)>;
+    bool VisitThumbnails(const ThumbnailVisitor& visit, const std::function<void()>& then = {});
 
     int GetCount() const { return m_count; }
     int GetPageCount() const { return m_pageCount; }

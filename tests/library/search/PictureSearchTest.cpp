@@ -702,12 +702,6 @@ TEST(ThumbnailHistogramReader, ReadsOnlyWholeRecords)
         EXPECT_EQ(reader.ReadThumbnail(input.get()), c.result);
         for (int bin = 0; bin < 64; ++bin)
             EXPECT_EQ(reader.histogram.bins[bin], c.result && bin == 28 ? 6u : 0u) << "bin " << bin;
-        // The same record held in memory, as the search's cache reads it from a mapped page.
-        std::array<std::uint16_t, 64> bins{};
-        const auto* bytes = reinterpret_cast<const std::uint8_t*>(c.bytes.data());
-        EXPECT_EQ(ReadThumbnailHistogram(c.bytes.empty() ? nullptr : bytes, c.bytes.size(), bins.data()), c.result);
-        for (int bin = 0; bin < 64; ++bin)
-            EXPECT_EQ(bins[static_cast<std::size_t>(bin)], c.result && bin == 28 ? 6u : 0u) << "bin " << bin;
     }
     CThumbnailHistogramReader reader;
     CBytesStream out("");
