@@ -3,8 +3,9 @@
 #include "Main/library/search/ThumbnailHistogramReader.h"
 #include "Main/library/stores/ThumbnailStore.h"
 
-#include <algorithm>
 #include <bit>
+#include <memory>
+#include <utility>
 
 namespace {
 

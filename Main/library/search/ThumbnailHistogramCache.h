@@ -14,6 +14,7 @@
 
 #include "Main/library/stores/ThumbnailStoreWatcher.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <mutex>
 #include <vector>

@@ -365,7 +365,14 @@ bool CThumbnailStore::VisitThumbnails(const ThumbnailVisitor& visit, const std::
     for (int page : pages) {
         // The page as Get opens it, so that its table (and what opening it does) is Get's; its blocks
         // reach the file as they are written, so the stream sees every one the table names.
-        CThumbnailFile* file = OpenPage(page, false);
+        CThumbnailFile* file = nullptr;
+        try {
+            file = OpenPage(page, false);
+        } catch (const EMyUserDataError&) {
+            // A page of an old version that no search could read: the others are still visited.
+            DropOpenPage();
+            continue;
+        }
         if (!file->HasStream())
             continue;
         CWindowedFileStream stream(file->Path().c_str());

@@ -90,8 +90,8 @@ public:
     // over its page file at the thumbnail's start (read as Get's item reads; the stream reads through
     // a small window, so the few bytes an item picks out of each record cost about one system call),
     // then calls `then` when given. The lock is held throughout, so nothing written to the store
-    // comes between the visit and `then`. False on a lock timeout, with nothing called. Raises what
-    // Get raises, and what `visit` raises.
+    // comes between the visit and `then`. False on a lock timeout, with nothing called. A page of a
+    // version before 2 (which Get raises for) is passed over. Raises what `visit` raises.
     using ThumbnailVisitor = std::function<void(int number, CByteStream* stream)>;
     bool VisitThumbnails(const ThumbnailVisitor& visit, const std::function<void()>& then = {});
 
