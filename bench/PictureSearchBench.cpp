@@ -1,12 +1,14 @@
 // Search by picture over a library of 100,000 media (the records of bench/PhotoLibrary.h, each with a
 // photo-like 96 x 72 thumbnail record written by the media items' writer into a Thumbnail store of
-// 512 thumbnails a page). Three loops give the same result list for the same query:
-// - BM_PictureSearch: the search as the program runs it, reading only the histogram behind each
-//   thumbnail's pixels;
+// 512 thumbnails a page). Four ways give the same result list for the same query:
+// - BM_PictureSearch: the search as the program runs it, the histograms already held in memory in
+//   step with the store (a search after the first);
+// - BM_FirstPictureSearch: the same on a store just opened, so that the search first loads the
+//   histograms from the mapped page files;
+// - BM_SearchReadingEveryRecord: the histograms read from the store record by record at every search
+//   (the search before the histograms were held);
 // - BM_SearchDecodingThumbnails: the search done without stored histograms, reading every thumbnail
-//   picture and counting its colours (what the stored histogram saves);
-// - BM_SearchInMemory: the histograms already in memory, so only the distances and the best-N list
-//   are left (the limit for any store), at each processor level of the distance kernel.
+//   picture and counting its colours (what the stored histogram saves).
 // The store is made once in the temporary folder (about 2 GB, kept for later runs unless
 // TAVELOR_BENCH_CLEAN=1) and read into the page cache before timing (warm cache).
 // bench/picture_search.sh prints the figures. The seed comes from TAVELOR_BENCH_SEED when set.
@@ -16,7 +18,6 @@
 #include "Main/core/image/RasterImage.h"
 #include "Main/core/imageops/ColorHistogram.h"
 #include "Main/core/io/ByteStream.h"
-#include "Main/core/kernels/SadKernels.h"
 #include "Main/core/util/CpuInfo.h"
 #include "Main/core/util/TopNList.h"
 #include "Main/library/database/MediaRecord.h"
@@ -47,7 +48,6 @@ constexpr int kMedia = 100000;
 constexpr int kColumns = 20;
 constexpr int kLimit = 40;
 constexpr int kPageBits = 9;
-constexpr int kBins = 64;
 constexpr int kBinCounts[3] = {4, 4, 4};
 // The query: the thumbnail of one medium, so that at least that one matches.
 constexpr int kQueryIndex = 54321;
@@ -108,11 +108,11 @@ struct SData
     std::unique_ptr<CMediaTable> table;
     std::unique_ptr<CThumbnailStore> store;
     std::unique_ptr<CRasterImage> query;
-    std::vector<std::uint32_t> histograms; // kBins per medium, for the in-memory search
 };
 
 SResult DecodingSearch(SData& data, CColorHistogram& query);
-SResult InMemorySearch(const SData& data, const CColorHistogram& query, int level);
+SResult RecordReadingSearch(SData& data, const CColorHistogram& query);
+SResult ProgramSearch(CMediaTable& table, CThumbnailStore& store, CImageBase* query);
 
 SData& Data()
 {
@@ -152,26 +152,18 @@ SData& Data()
         d.store = std::make_unique<CThumbnailStore>(d.storeFolder.c_str(), true, true, kPageBits, true);
         d.query = photo_thumbnail::Make(kQueryIndex, seed);
 
-        CThumbnailHistogramReader reader;
-        d.histograms.resize(static_cast<std::size_t>(kMedia) * kBins);
-        for (int i = 0; i < kMedia; ++i) {
-            if (d.store->Get(i, &reader) != 1)
-                std::abort();
-            std::memcpy(&d.histograms[static_cast<std::size_t>(i) * kBins], reader.histogram.bins, kBins * 4);
-        }
-
-        // The three searches agree, checked once here, outside the timing.
-        CPictureSearch search(d.table.get(), d.store.get(), kLimit);
-        search.SetQuery(d.query.get());
-        const int count = search.Run();
-        const SResult program = ResultOf(count, *search.GetResultList());
+        // The four searches agree, checked once here, outside the timing; the first one run leaves
+        // the histograms in memory for BM_PictureSearch.
+        const SResult program = ProgramSearch(*d.table, *d.store, d.query.get());
+        const int count = program.count;
         CColorHistogram query(kBinCounts);
         {
             CPixelLock lock(d.query.get());
             query.AddPixels(lock.bits, d.query->width, d.query->height, d.query->pitch, 3);
         }
+        CThumbnailStore fresh(d.storeFolder.c_str(), true, true, kPageBits, true);
         if (count < 1 || program.values.back() != kQueryIndex || !(DecodingSearch(d, query) == program) ||
-            !(InMemorySearch(d, query, eCpuPlain) == program) || !(InMemorySearch(d, query, CCpuInfo().level) == program)) {
+            !(RecordReadingSearch(d, query) == program) || !(ProgramSearch(*d.table, fresh, d.query.get()) == program)) {
             std::fprintf(stderr, "the searches disagree\n");
             std::abort();
         }
@@ -206,22 +198,31 @@ SResult DecodingSearch(SData& data, CColorHistogram& query)
     return ResultOf(count, list);
 }
 
-SResult InMemorySearch(const SData& data, const CColorHistogram& query, int level)
+SResult RecordReadingSearch(SData& data, const CColorHistogram& query)
 {
+    const int level = CCpuInfo().level;
     CTopNList list(0, kLimit);
+    CThumbnailHistogramReader reader;
     int count = 0;
     for (int id = 0; id < data.table->GetRecordSlotCount(); ++id) {
         const CMediaRecord* record = data.table->GetRecord(id);
-        if (!record)
+        if (!record || data.store->Get(record->thumbnailIndex, &reader) <= 0)
             continue;
-        const std::uint32_t* stored = &data.histograms[static_cast<std::size_t>(record->thumbnailIndex) * kBins];
-        const std::uint64_t distance = g_sadDwordsKernels[level](query.bins, stored, kBins);
+        const std::uint64_t distance = query.Distance(reader.histogram, level);
         if (distance < CPictureSearch::kMaxDistance) {
             list.Insert(static_cast<int>(distance), id);
             ++count;
         }
     }
     return ResultOf(count, list);
+}
+
+SResult ProgramSearch(CMediaTable& table, CThumbnailStore& store, CImageBase* query)
+{
+    CPictureSearch search(&table, &store, kLimit);
+    search.SetQuery(query);
+    const int count = search.Run();
+    return ResultOf(count, *search.GetResultList());
 }
 
 void BM_PictureSearch(benchmark::State& state)
@@ -249,20 +250,32 @@ void BM_SearchDecodingThumbnails(benchmark::State& state)
 }
 BENCHMARK(BM_SearchDecodingThumbnails)->Unit(benchmark::kMillisecond);
 
-// Arg: the processor level of the distance kernel (0 plain, 1 SSE2).
-void BM_SearchInMemory(benchmark::State& state)
+// A store opened for every search: the search loads the histograms first.
+void BM_FirstPictureSearch(benchmark::State& state)
 {
     SData& data = Data();
-    const int level = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        CThumbnailStore store(data.storeFolder.c_str(), true, true, kPageBits, true);
+        CPictureSearch search(data.table.get(), &store, kLimit);
+        search.SetQuery(data.query.get());
+        benchmark::DoNotOptimize(search.Run());
+    }
+    state.SetItemsProcessed(state.iterations() * kMedia);
+}
+BENCHMARK(BM_FirstPictureSearch)->Unit(benchmark::kMillisecond);
+
+void BM_SearchReadingEveryRecord(benchmark::State& state)
+{
+    SData& data = Data();
     for (auto _ : state) {
         CColorHistogram query(kBinCounts);
         CPixelLock lock(data.query.get());
         query.AddPixels(lock.bits, data.query->width, data.query->height, data.query->pitch, 3);
-        benchmark::DoNotOptimize(InMemorySearch(data, query, level));
+        benchmark::DoNotOptimize(RecordReadingSearch(data, query));
     }
     state.SetItemsProcessed(state.iterations() * kMedia);
 }
-BENCHMARK(BM_SearchInMemory)->Arg(eCpuPlain)->Arg(eCpuSse2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchReadingEveryRecord)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -13,7 +13,7 @@
 #                                  videoedit|snapshotsettings|cellpreview|tagdrag|calendarzh|fixfrommenu|
 #                                  menuprint|menustoryboard|exportprogress|importdialog|albumview|albummenu|details|
 #                                  storysettings|storytext|storymusic|storytransitions|storyeffects|storyclipinfo|burndialog|
-#                                  slideshowsize|authordialog|mediaexport]
+#                                  slideshowsize|authordialog|mediaexport|picturesearch]
 # With "storyboard" the window opens with its storyboard pane and without the menu bar; "welcome"
 # is the first start with its welcome pages; "options", "database" and "movie" open Tools > Options,
 # Tools > Database and Help > Welcome Pages from the menu bar (keys typed with xdotool); with
@@ -38,7 +38,9 @@
 # "tree" imports the same pictures (or SHOT_MEDIA) and a short video, clicks the video's folder in
 # the media tree: its media fill the right pane and the video is listed under the node. "tags"
 # imports them too, clicks the Tags tab and ticks a tag of the tag panel. "search" imports them,
-# opens the search pane with the Search button and looks for "mountains" by text.
+# opens the search pane with the Search button and looks for "mountains" by text. "picturesearch"
+# clicks a thumbnail, the Search button and "By picture", then drags that thumbnail onto the pane's
+# drop area: the search result of the pictures most like it, the dropped one first.
 # "storystrip" imports pictures and a video (or the folder SHOT_MEDIA names, when set), selects them
 # all in the browser and clicks the storyboard's Add: the clips in the strip below the browser, one
 # picture's file then gone (its cell marked missing). "storyeditor" goes on with the Editor button,
@@ -220,6 +222,7 @@ case "$mode" in details) pictures_first=1 ;; esac
 post_click=
 case "$mode" in webalbum|webalbumpage) pictures_first=1 ;; esac
 case "$mode" in mediaexport) pictures_first=1 ;; esac
+case "$mode" in picturesearch) pictures_first=1 ;; esac
 web_title=
 if [ "$pictures_first" = 1 ]; then
   if [ -n "${SHOT_MEDIA:-}" ]; then
@@ -253,6 +256,12 @@ if [ "$pictures_first" = 1 ]; then
     # The Search button of the list's tool bar, then the words typed into the pane.
     clicks='404 83 -'
     keys="${SHOT_SEARCH_KEYS:-m o u n t a i n s Return}"
+  elif [ "$mode" = picturesearch ]; then
+    # A thumbnail, the Search button and the pane's "By picture", then the thumbnail dragged onto
+    # the drop area below them, which searches at once.
+    clicks='340 230 - 404 83 -'
+    post_click="${SHOT_BY_PICTURE_CLICK:-160 148}"
+    tag_drag="${SHOT_PICTURE_DRAG:-340 230 110 178}"
   elif [ "$mode" = contextmenu ]; then
     clicks='340 230 - 340 230 right'
     keys='Up Right'

@@ -3,12 +3,12 @@
 #include "Main/core/image/ImageBase.h"
 #include "Main/core/image/LockedPixels.h"
 #include "Main/core/imageops/ColorHistogram.h"
+#include "Main/core/kernels/SadKernels.h"
 #include "Main/core/util/CpuInfo.h"
 #include "Main/core/util/TopNList.h"
 #include "Main/library/database/MediaRecord.h"
 #include "Main/library/database/MediaTable.h"
-#include "Main/library/search/ThumbnailHistogramReader.h"
-#include "Main/library/stores/ThumbnailStore.h"
+#include "Main/library/search/ThumbnailHistogramCache.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -17,6 +17,8 @@ namespace {
 
 constexpr int kBinCounts[3] = {4, 4, 4};
 constexpr int kKeepSmallest = 0;
+// How many records ahead of the one compared the search asks memory for.
+constexpr int kRecordsAhead = 16;
 
 } // namespace
 
@@ -51,21 +53,61 @@ int CPictureSearch::Run()
         return 0;
     // A list of its own for every run, so that running again does not keep media twice.
     m_results = std::make_unique<CTopNList>(kKeepSmallest, m_limit);
-    auto reader = std::make_unique<CThumbnailHistogramReader>();
-    int count = 0;
-    const int slots = m_table->GetRecordSlotCount();
-    for (int id = 0; id < slots; ++id) {
-        const CMediaRecord* record = m_table->GetRecord(id);
-        if (!record || m_thumbnails->Get(record->thumbnailIndex, reader.get()) <= 0)
-            continue;
-        // Compared in 64 bits, before it is narrowed to the list's 32-bit score.
-        const std::uint64_t distance = m_query->Distance(reader->histogram, m_level);
-        if (distance < static_cast<std::uint64_t>(kMaxDistance)) {
-            m_results->Insert(static_cast<int>(distance), id);
-            ++count;
+
+    // Stored bins stop at 65535, so a query bin above that is |q - h| = (65535 - h) + (q - 65535):
+    // the query is compared in 16 bits and the excess added. An excess at the limit matches nothing.
+    std::uint16_t query[kThumbnailHistogramBins];
+    std::uint64_t excess = 0;
+    for (int i = 0; i < kThumbnailHistogramBins; ++i) {
+        const std::uint32_t bin = m_query->bins[i];
+        query[i] = static_cast<std::uint16_t>(std::min<std::uint32_t>(bin, 0xFFFF));
+        excess += bin - query[i];
+    }
+    if (excess >= static_cast<std::uint64_t>(kMaxDistance))
+        return 0;
+
+    CThumbnailHistogramCache* cache = CThumbnailHistogramCache::For(m_thumbnails);
+    if (!cache)
+        return 0;
+    SadWordsKernel* const distanceOf = g_sadWordsKernels[m_level];
+    struct SMatch
+    {
+        int distance;
+        MediaId id;
+        bool operator<(const SMatch& other) const
+        {
+            return distance != other.distance ? distance < other.distance : id < other.id;
+        }
+    };
+    std::vector<SMatch> matches;
+    {
+        const CThumbnailHistogramCache::CView histograms = cache->Lock();
+        if (!histograms)
+            return 0;
+        const int slots = m_table->GetRecordSlotCount();
+        for (int id = 0; id < slots; ++id) {
+            // The records lie apart on the heap and reading each one's thumbnail number would wait
+            // for memory most of the search's time: the number of a record further on is fetched
+            // meanwhile.
+            if (id + kRecordsAhead < slots)
+                if (const CMediaRecord* ahead = m_table->GetRecord(id + kRecordsAhead))
+                    __builtin_prefetch(&ahead->thumbnailIndex);
+            const CMediaRecord* record = m_table->GetRecord(id);
+            const std::uint16_t* bins = record ? histograms.Find(record->thumbnailIndex) : nullptr;
+            if (!bins)
+                continue;
+            const std::uint64_t distance = distanceOf(query, bins, kThumbnailHistogramBins) + excess;
+            if (distance < static_cast<std::uint64_t>(kMaxDistance))
+                matches.push_back(SMatch{static_cast<int>(distance), id});
         }
     }
-    return count;
+    // The nearest first and of equal distances the lower id, as the list keeps them when offered in
+    // id order; offered in that order, each enters on the far side of the ones before it.
+    const std::size_t kept = std::min(matches.size(), static_cast<std::size_t>(m_limit));
+    std::partial_sort(matches.begin(), matches.begin() + static_cast<std::ptrdiff_t>(kept), matches.end());
+    for (std::size_t i = 0; i < kept; ++i)
+        m_results->Insert(matches[i].distance, matches[i].id);
+    return static_cast<int>(matches.size());
 }
 
 std::vector<MediaId> CPictureSearch::GetResultIds(int count) const

@@ -2,7 +2,8 @@
 
 // Search by picture: the media whose thumbnails have colours like a query picture. The query's
 // 4 x 4 x 4 colour histogram is compared with the one that ends every medium's thumbnail record
-// (MediaItem.h), read from the Thumbnail store without decoding a picture. The distance is the sum
+// (MediaItem.h), held in memory in step with the Thumbnail store (ThumbnailHistogramCache.h; the
+// first search loads it). The distance is the sum
 // of the absolute bin differences; pixel counts are not normalised, so a query of another size
 // than the library's thumbnails (at most 96 x 96) comes out farther. Media nearer than
 // kMaxDistance match, and the N nearest are kept. Hidden media are searched too: the views that
@@ -38,9 +39,9 @@ public:
     // which leaves the search without a query. The picture stays the caller's.
     int SetQuery(CImageBase* picture);
 
-    // Compares the query with every medium whose thumbnail record holds a histogram, in id order,
-    // into a new result list: the number of matches, which may exceed N, while the list keeps the
-    // min(count, N) nearest. 0 without a query.
+    // Compares the query with every medium whose thumbnail record holds a histogram into a new
+    // result list: the number of matches, which may exceed N, while the list keeps the min(count, N)
+    // nearest. 0 without a query, or when the store's lock timed out.
     int Run();
 
     // The result list: scores are distances and values media ids, the nearest at entry N - 1;

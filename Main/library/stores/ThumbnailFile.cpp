@@ -221,6 +221,14 @@ CThumbnailFile::eSlotState CThumbnailFile::SlotState(int slot) const
     return entry.offset != 0 ? eSlotLive : eSlotUnknown;
 }
 
+std::int64_t CThumbnailFile::BlockOffset(int slot) const
+{
+    if (!m_stream || slot < 0 || slot >= m_entryCount)
+        return -1;
+    const SEntry& entry = m_table[static_cast<std::size_t>(slot)];
+    return entry.offset == 0 || entry.deleted ? -1 : entry.offset;
+}
+
 void CThumbnailFile::RetireAllSlots()
 {
     if (!m_stream || m_readOnly || m_entrySize != kFullEntrySize)

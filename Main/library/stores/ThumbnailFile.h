@@ -98,6 +98,8 @@ public:
         eSlotUnknown,
     };
     eSlotState SlotState(int slot) const;
+    // Where Read would start reading the slot's thumbnail in the file, or -1 where Read finds none.
+    std::int64_t BlockOffset(int slot) const;
     int EntryCount() const { return m_entryCount; }
     int Version() const { return m_version; }
     const std::string& Path() const { return m_path; }

@@ -1,8 +1,10 @@
 #include "Main/library/stores/ThumbnailStore.h"
 
 #include "Main/core/io/FileFunctions.h"
+#include "Main/core/io/WindowedFileStream.h"
 #include "Main/core/util/MyError.h"
 #include "Main/library/stores/ThumbnailFile.h"
+#include "Main/library/stores/ThumbnailStoreWatcher.h"
 
 #include "Platform/base/FileSystem.h"
 #include "Platform/base/Folders.h"
@@ -90,6 +92,8 @@ void CThumbnailStore::Open(const char* path, bool readOnly, bool folderMode)
     m_dirty = 0;
     m_compactionOn = 1;
     m_firstAddPage = 0;
+    if (m_watcher)
+        m_watcher->StoreChanged();
 
     int handle = FileOpen(m_indexPath.c_str(), eFileRead);
     if (handle <= 0)
@@ -203,7 +207,10 @@ int CThumbnailStore::Add(IThumbnailItem* item, bool* wasEmpty)
         m_dirty = 1;
         if (wasEmpty)
             *wasEmpty = empty;
-        return page << m_pageBits | slot;
+        const int number = page << m_pageBits | slot;
+        if (m_watcher)
+            m_watcher->ThumbnailWritten(number);
+        return number;
     }
 }
 
@@ -218,6 +225,8 @@ void CThumbnailStore::Remove(int number)
         if (m_count > 0)
             --m_count;
         m_dirty = 1;
+        if (m_watcher)
+            m_watcher->ThumbnailRemoved(number);
     }
 }
 
@@ -325,7 +334,57 @@ CThumbnailStore::SPageCheck CThumbnailStore::CheckPages(std::vector<int> named,
     m_pageCount = std::max({top, retired, m_firstAddPage - 1}) + 1;
     m_count = live;
     m_dirty = 1;
+    if (m_watcher)
+        m_watcher->StoreChanged();
     return check;
+}
+
+bool CThumbnailStore::SetWatcher(std::unique_ptr<IThumbnailStoreWatcher> watcher)
+{
+    CStoreLock lock(m_lock);
+    if (!lock.Acquired())
+        return false;
+    m_watcher = std::move(watcher);
+    return true;
+}
+
+bool CThumbnailStore::VisitThumbnails(const ThumbnailVisitor& visit, const std::function<void()>& then)
+{
+    CStoreLock lock(m_lock);
+    if (!lock.Acquired())
+        return false;
+    // The pages Get can reach: in folder mode the page files present, else the pages in a row from 0.
+    std::vector<int> pages;
+    if (m_folderMode)
+        pages = PageFiles();
+    else
+        for (int page = 0; page <= (INT32_MAX >> m_pageBits) &&
+                           PathExists(CThumbnailFile::PagePath(m_storePath.c_str(), page, false).c_str());
+             ++page)
+            pages.push_back(page);
+    for (int page : pages) {
+        // The page as Get opens it, so that its table (and what opening it does) is Get's; its blocks
+        // reach the file as they are written, so the stream sees every one the table names.
+        CThumbnailFile* file = nullptr;
+        try {
+            file = OpenPage(page, false);
+        } catch (const EMyUserDataError&) {
+            // A page of an old version that no search could read: the others are still visited.
+            DropOpenPage();
+            continue;
+        }
+        if (!file->HasStream())
+            continue;
+        CWindowedFileStream stream(file->Path().c_str());
+        for (int slot = 0; slot < file->EntryCount(); ++slot) {
+            const std::int64_t offset = file->BlockOffset(slot);
+            if (offset >= 0 && stream.Seek(offset, 0) == offset)
+                visit(page << m_pageBits | slot, &stream);
+        }
+    }
+    if (then)
+        then();
+    return true;
 }
 
 void CThumbnailStore::SuspendCompaction()
@@ -363,6 +422,8 @@ void CThumbnailStore::DeleteAll()
             DeleteFileAt(finder.Path().c_str());
     m_count = 0;
     m_pageCount = 0;
+    if (m_watcher)
+        m_watcher->StoreChanged();
 }
 
 int CThumbnailStore::Flush()

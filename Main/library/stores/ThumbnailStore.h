@@ -15,9 +15,11 @@
 #include <string>
 #include <vector>
 
+class CByteStream;
 class CNamedMutex;
 class CThumbnailFile;
 class IThumbnailItem;
+class IThumbnailStoreWatcher;
 
 class CThumbnailStore
 {
@@ -79,6 +81,20 @@ public:
     // Flushes when dirty, drops the cached page and the lock.
     void Close();
 
+    // Gives the store a watcher to keep in step with its entries (replacing any earlier one): false,
+    // with the watcher dropped, on a lock timeout.
+    bool SetWatcher(std::unique_ptr<IThumbnailStoreWatcher> watcher);
+    IThumbnailStoreWatcher* GetWatcher() const { return m_watcher.get(); }
+
+    // Hands every thumbnail that Get would find to `visit`, with its number and a read-only stream
+    // over its page file at the thumbnail's start (read as Get's item reads; the stream reads through
+    // a small window, so the few bytes an item picks out of each record cost about one system call),
+    // then calls `then` when given. The lock is held throughout, so nothing written to the store
+    // comes between the visit and `then`. False on a lock timeout, with nothing called. A page of a
+    // version before 2 (which Get raises for) is passed over. Raises what `visit` raises.
+    using ThumbnailVisitor = std::function<void(int number, CByteStream* stream)>;
+    bool VisitThumbnails(const ThumbnailVisitor& visit, const std::function<void()>& then = {});
+
     int GetCount() const { return m_count; }
     int GetPageCount() const { return m_pageCount; }
     int GetPageSize() const { return m_pageSize; }
@@ -114,4 +130,5 @@ protected:
     // Adds start on no page below it (the page after a damaged one that could not be replaced).
     std::int32_t m_firstAddPage = 0;
     int m_lastError = 0;
+    std::unique_ptr<IThumbnailStoreWatcher> m_watcher;
 };

@@ -2,6 +2,7 @@
 #include "Main/core/image/LockedPixels.h"
 #include "Main/core/image/RasterImage.h"
 #include "Main/core/image/Yuv.h"
+#include "Main/core/imageops/ColorHistogram.h"
 #include "Main/core/io/ByteStream.h"
 #include "Main/core/util/CpuInfo.h"
 #include "Main/core/util/TopNList.h"
@@ -26,6 +27,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -455,6 +457,212 @@ TEST(PictureSearch, NoQueryFindsNothing)
         EXPECT_EQ(search.Run(), 0);
         EXPECT_TRUE(search.GetResultIds(1).empty());
     }
+}
+
+namespace {
+
+// The search as it was first written, straight from the store: every medium's histogram read from
+// its thumbnail record, in id order, into the best-N list. Answers the count and the whole list.
+struct SListed
+{
+    int count = 0;
+    std::vector<std::pair<int, int>> entries; // score and value of every entry of the list
+    bool operator==(const SListed&) const = default;
+};
+
+SListed StoreReadingSearch(CMediaTable& table, CThumbnailStore& store, CImageBase* query, int n)
+{
+    const int bins[3] = {4, 4, 4};
+    CColorHistogram wanted(bins);
+    {
+        CPixelLock lock(query);
+        wanted.AddPixels(lock.bits, query->width, query->height, query->pitch, query->bpp / 8);
+    }
+    CTopNList list(0, n);
+    CThumbnailHistogramReader reader;
+    SListed listed;
+    for (int id = 0; id < table.GetRecordSlotCount(); ++id) {
+        const CMediaRecord* record = table.GetRecord(id);
+        if (!record || store.Get(record->thumbnailIndex, &reader) <= 0)
+            continue;
+        const std::uint64_t distance = wanted.Distance(reader.histogram, eCpuPlain);
+        if (distance < 4000) {
+            list.Insert(static_cast<int>(distance), id);
+            ++listed.count;
+        }
+    }
+    for (int i = 0; i < list.Count(); ++i)
+        listed.entries.emplace_back(list.Score(i), list.Value(i));
+    return listed;
+}
+
+SListed ProgramSearch(CMediaTable& table, CThumbnailStore& store, CImageBase* query, int n)
+{
+    CPictureSearch search(&table, &store, n);
+    EXPECT_EQ(search.SetQuery(query), 1);
+    SListed listed;
+    listed.count = search.Run();
+    const CTopNList* list = search.GetResultList();
+    for (int i = 0; i < list->Count(); ++i)
+        listed.entries.emplace_back(list->Score(i), list->Value(i));
+    return listed;
+}
+
+// A picture of w x h pixels drawn from a few colours, so that pictures of like sizes lie near each
+// other and some bins pass 65535 in the large ones.
+std::unique_ptr<CRasterImage> Speckled(std::mt19937& random, int width, int height)
+{
+    static constexpr std::array<std::uint8_t, 3> kPalette[] = {{32, 32, 32}, {224, 96, 32}, {96, 224, 160}, {224, 224, 224}};
+    const std::uint32_t weights = random();
+    auto picture = std::make_unique<CRasterImage>(width, height, 24);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            // Mostly the first colour the weights name, so counts differ by picture.
+            const std::uint32_t pick = random() % 16 < 12 ? weights % 4 : random() % 4;
+            std::copy(kPalette[pick].begin(), kPalette[pick].end(), picture->pixels + static_cast<std::ptrdiff_t>(y) * picture->pitch + 3 * x);
+        }
+    return picture;
+}
+
+} // namespace
+
+// A seeded library of many pages with every kind of gap: the histograms held in memory give the
+// count, scores, media and order that reading every record from the store gives, for queries near
+// many media, a query of a bin beyond 16 bits, and lists of every length, at every processor level.
+TEST(PictureSearch, HeldHistogramsAgreeWithReadingTheStore)
+{
+    const std::uint32_t seed = TestSeed();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    CSearchLibrary library;
+    std::vector<std::unique_ptr<CRasterImage>> queries;
+    for (int i = 0; i < 400; ++i) {
+        const int kind = static_cast<int>(random() % 20);
+        if (kind == 0) {
+            library.AddWithoutThumbnail();
+            continue;
+        }
+        auto picture = Speckled(random, 30 + static_cast<int>(random() % 40), 30 + static_cast<int>(random() % 40));
+        const MediaId id = library.Add(picture.get(), kind != 1);
+        if (kind == 2)
+            library.store.Remove(library.table.GetRecord(id)->thumbnailIndex);
+        else if (kind == 3)
+            library.table.RemoveRecord(id);
+        else if (kind == 4)
+            library.table.GetRecord(id)->thumbnailIndex = 1 << 20;
+        if (i % 50 == 7)
+            queries.push_back(std::move(picture));
+        // A search halfway loads the histograms: the rest reach them as they are written.
+        if (i == 200)
+            ProgramSearch(library.table, library.store, queries[0].get(), kPaneLimit);
+    }
+    // Large one-colour thumbnails, stored with their bin cut to 65535, and queries a little above
+    // that: the distance is the query's excess alone.
+    for (int rows : {300, 310}) {
+        auto large = Solid(256, rows, kDark);
+        library.Add(large.get());
+    }
+    queries.push_back(Solid(256, 258, kDark)); // 66048 pixels: 513 from both
+    queries.push_back(Solid(256, 272, kDark)); // 69632 pixels: 4097, too far
+
+    for (std::size_t q = 0; q < queries.size(); ++q)
+        for (int n : {40, 1, 0, 500}) {
+            SCOPED_TRACE("query " + std::to_string(q) + ", n " + std::to_string(n));
+            const SListed expected = StoreReadingSearch(library.table, library.store, queries[q].get(), n);
+            for (int level : {eCpuPlain, eCpuSse2, eCpuMmx}) {
+                const int previous = OverrideCpuLevel(level);
+                const SListed found = ProgramSearch(library.table, library.store, queries[q].get(), n);
+                OverrideCpuLevel(previous);
+                EXPECT_EQ(found, expected) << "level " << level;
+            }
+        }
+    // The queries found something, and the large ones their pair.
+    EXPECT_GT(StoreReadingSearch(library.table, library.store, queries[0].get(), 40).count, 1);
+    const SListed excess = ProgramSearch(library.table, library.store, queries[queries.size() - 2].get(), 40);
+    ASSERT_EQ(excess.count, 2);
+    EXPECT_EQ(excess.entries.back().first, 513);
+    EXPECT_EQ(ProgramSearch(library.table, library.store, queries.back().get(), 40).count, 0);
+}
+
+// After a first search has loaded the histograms, a thumbnail written, removed, written again at a
+// number freed by compaction, or a store emptied and filled again is what the next search sees.
+TEST(PictureSearch, SeesTheStoreChangeAfterTheFirstSearch)
+{
+    CSearchLibrary library;
+    auto query = Solid(40, 40, kDark);
+    std::vector<std::unique_ptr<CRasterImage>> pictures;
+    for (int k = 0; k < 11; ++k) {
+        pictures.push_back(Solid(30 + 2 * k, 40, k % 2 ? kLight : kDark));
+        library.Add(pictures.back().get());
+    }
+    const std::vector<MediaId> before = library.Check(query.get());
+    ASSERT_FALSE(before.empty());
+
+    // Written: the query itself, the nearest.
+    const MediaId twin = library.Add(query.get());
+    const std::vector<MediaId> withTwin = library.Check(query.get());
+    ASSERT_FALSE(withTwin.empty());
+    EXPECT_EQ(withTwin.back(), twin);
+
+    // Removed from the store while its record stays.
+    const int number = library.table.GetRecord(twin)->thumbnailIndex;
+    library.store.Remove(number);
+    library.Remember(twin, std::nullopt);
+    EXPECT_EQ(library.Check(query.get()), before);
+
+    // Its number handed out again after compaction, to a far picture: the old histogram must not
+    // come back under the new thumbnail.
+    library.table.RemoveRecord(twin);
+    library.store.CompactAll();
+    auto far = Solid(90, 90, kLight);
+    const MediaId other = library.Add(far.get());
+    ASSERT_EQ(library.table.GetRecord(other)->thumbnailIndex, number);
+    EXPECT_EQ(library.Check(query.get()), before);
+    const std::vector<MediaId> nearFar = library.Check(far.get());
+    ASSERT_FALSE(nearFar.empty());
+    EXPECT_EQ(nearFar.back(), other);
+
+    // Emptied: nothing; filled again: found.
+    library.store.DeleteAll();
+    for (MediaId id = 0; id < library.table.GetRecordSlotCount(); ++id)
+        if (CMediaRecord* record = library.table.GetRecord(id))
+            record->thumbnailIndex = -1;
+    for (auto& bins : library.reference)
+        bins.reset();
+    EXPECT_TRUE(library.Check(query.get()).empty());
+    const MediaId again = library.Add(query.get());
+    EXPECT_EQ(library.Check(query.get()), std::vector<MediaId>{again});
+}
+
+// Thumbnails written from another thread while the user interface searches: no search waits on
+// the other for good, and the last one sees every thumbnail.
+TEST(PictureSearch, SearchesWhileThumbnailsAreWritten)
+{
+    CSearchLibrary library;
+    auto query = Solid(40, 40, kDark);
+    library.Add(query.get());
+    library.Check(query.get());
+    std::vector<std::unique_ptr<CRasterImage>> pictures;
+    for (int k = 0; k < 60; ++k)
+        pictures.push_back(Solid(36 + k % 9, 40, kDark));
+    std::vector<int> numbers(pictures.size(), -1);
+    std::thread writer([&] {
+        for (std::size_t k = 0; k < pictures.size(); ++k) {
+            CStoredThumbnail item(pictures[k].get(), true);
+            numbers[k] = library.store.Add(&item);
+        }
+    });
+    for (int i = 0; i < 30; ++i)
+        ProgramSearch(library.table, library.store, query.get(), kPaneLimit);
+    writer.join();
+    // Every written thumbnail now named by a record, then searched.
+    for (std::size_t k = 0; k < pictures.size(); ++k) {
+        ASSERT_GE(numbers[k], 0);
+        const MediaId id = library.table.AddRecord(nullptr, 0, CMediaFileInfo(("/w/" + std::to_string(k) + ".jpg").c_str()));
+        library.table.GetRecord(id)->thumbnailIndex = numbers[k];
+        library.Remember(id, CountBins(pictures[k].get()));
+    }
+    EXPECT_EQ(library.Check(query.get()).size(), 40u);
 }
 
 // The reader takes the histogram of a whole thumbnail record only, and leaves no bins of an earlier

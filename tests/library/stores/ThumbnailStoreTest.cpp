@@ -458,6 +458,51 @@ TEST(ThumbnailStore, OldPageVersionRaisesUserDataError)
     EXPECT_EQ(Read(loose, 0), "a");
 }
 
+// A visit reads what Get reads: every live thumbnail of every page, in folder mode and outside it,
+// the open page's newest blocks included, each from the start of its block; a page of an old
+// version is passed over while the next one is visited.
+TEST(ThumbnailStore, VisitsWhatGetFinds)
+{
+    CTempFolder dir;
+    auto visit = [](CThumbnailStore& store) {
+        std::vector<std::pair<int, std::string>> visited;
+        bool then = false;
+        EXPECT_TRUE(store.VisitThumbnails(
+            [&](int number, CByteStream* stream) {
+                CBlobThumbnail item;
+                visited.emplace_back(number, item.ReadThumbnail(stream) ? item.data : "<unread>");
+            },
+            [&] { then = true; }));
+        EXPECT_TRUE(then);
+        return visited;
+    };
+    for (bool folderMode : {true, false}) {
+        SCOPED_TRACE(folderMode ? "folder mode" : "page files");
+        const std::string path = dir.Path(folderMode ? "Thumbnail" : "loose");
+        CThumbnailStore store(path.c_str(), true, folderMode, 2, false);
+        for (int i = 0; i < 14; ++i) {
+            CBlobThumbnail item(Thumb(i));
+            ASSERT_EQ(store.Add(&item), i);
+        }
+        for (int number : {1, 5, 6, 7, 13})
+            store.Remove(number);
+        std::vector<std::pair<int, std::string>> found;
+        for (int number = 0; number < 20; ++number)
+            if (const std::string text = Read(store, number); text.rfind("<none", 0) != 0)
+                found.emplace_back(number, text);
+        EXPECT_EQ(found.size(), 9u);
+        EXPECT_EQ(visit(store), found);
+    }
+    std::filesystem::create_directory(dir.Path("Old"));
+    std::string old = MakePage({"a"});
+    std::memcpy(old.data(), "Solvarin Thumbnail File .001", 28);
+    dir.Put("Old/thumb00000.tlb", old);
+    dir.Put("Old/thumb00001.tlb", MakePage({"b", "c"}));
+    dir.Put("Old/thumb.cfg", CountFile(3, 2));
+    CThumbnailStore store(dir.Path("Old").c_str(), true, true, 9, false);
+    EXPECT_EQ(visit(store), (std::vector<std::pair<int, std::string>>{{512, "b"}, {513, "c"}}));
+}
+
 // Damaged count files: the counts are bounded by the page files present, so no operation runs
 // over pages that are not there.
 TEST(ThumbnailStore, DamagedCountFiles)

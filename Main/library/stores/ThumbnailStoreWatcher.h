@@ -1,0 +1,20 @@
+#pragma once
+
+// Something kept in step with a thumbnail store's entries, such as a cache of what they hold. The
+// store that owns it tells it of every thumbnail written or removed (while holding the store's
+// lock) and of every change that may touch any entry. Calls may come from any thread that uses the
+// store.
+
+class IThumbnailStoreWatcher
+{
+public:
+    virtual ~IThumbnailStoreWatcher() = default;
+
+    // A thumbnail was written at `number` (a number whose thumbnail was removed may be handed out
+    // again). The store may be read from inside the call.
+    virtual void ThumbnailWritten(int number) = 0;
+    // The thumbnail at `number` was removed.
+    virtual void ThumbnailRemoved(int number) = 0;
+    // Any entry may have changed: the store was opened again, emptied or checked.
+    virtual void StoreChanged() = 0;
+};
