@@ -1,7 +1,6 @@
 #include "Main/import/TwainBackend.h"
 
 #include "Main/core/codecs/JpegCodec.h"
-#include "Main/core/image/RasterImage.h"
 #include "Main/core/util/AppMessages.h"
 #include "Main/import/VerifiedCopy.h"
 #include "Platform/devices/SaneScanner.h"
@@ -43,27 +42,43 @@ std::vector<std::string> CTwainBackend::Modes(const DeviceRecord& record)
                                                                                  : std::vector<std::string>();
 }
 
+namespace {
+
+// The page's lines handed to the encoder in one pass: 8-bit colour lines as they are, others turned
+// into 8-bit RGB on the way (grey repeated in all three).
+class CPageRows : public IJpegRowSource
+{
+public:
+    explicit CPageRows(const SScanPage& page)
+        : m_page(page), m_samples(static_cast<std::size_t>(page.width) * page.channels), m_rgb(page.channels == 1 ? page.width * std::size_t{3} : 0)
+    {
+    }
+    const std::uint8_t* Row(int y) override
+    {
+        const std::uint8_t* row = m_page.Row(y, m_samples.data());
+        if (m_page.channels == 3)
+            return row;
+        for (int x = 0; x < m_page.width; ++x)
+            m_rgb[3 * x] = m_rgb[3 * x + 1] = m_rgb[3 * x + 2] = row[x];
+        return m_rgb.data();
+    }
+
+private:
+    const SScanPage& m_page;
+    std::vector<std::uint8_t> m_samples;
+    std::vector<std::uint8_t> m_rgb;
+};
+
+} // namespace
+
 bool CTwainBackend::SavePage(const SScanPage& page, const std::string& path)
 {
-    if (page.width <= 0 || page.height <= 0 || (page.channels != 1 && page.channels != 3))
+    if (page.width <= 0 || page.height <= 0 || (page.channels != 1 && page.channels != 3) ||
+        page.lines.size() < static_cast<std::size_t>(page.height) * static_cast<std::size_t>(page.bytesPerLine))
         return false;
-    CRasterImage image(page.width, page.height, 32);
-    std::uint8_t* bits = nullptr;
-    std::int32_t pitch = 0;
-    if (image.Lock(&bits) != S_OK || !bits || image.GetPitch(&pitch) != S_OK)
-        return false;
-    for (int y = 0; y < page.height; ++y) {
-        const std::uint8_t* in = page.pixels.data() + static_cast<std::size_t>(y) * page.width * page.channels;
-        std::uint8_t* out = bits + static_cast<std::ptrdiff_t>(y) * pitch;
-        for (int x = 0; x < page.width; ++x, in += page.channels, out += 4) {
-            out[0] = in[page.channels == 3 ? 2 : 0];
-            out[1] = in[page.channels == 3 ? 1 : 0];
-            out[2] = in[0];
-            out[3] = 0;
-        }
-    }
-    image.Unlock();
-    return SaveJpeg(&image, path.c_str(), kJpegQuality) == 1;
+    CPageRows rows(page);
+    CJpegCodec codec;
+    return codec.Open(path.c_str(), 1, nullptr) && codec.EncodeRgbRows(page.width, page.height, rows, kJpegQuality) > 0;
 }
 
 int CTwainBackend::Acquire(const DeviceRecord& record, const std::string& targetFolder,

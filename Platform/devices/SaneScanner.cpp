@@ -3,6 +3,7 @@
 #include <sane/sane.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <mutex>
@@ -150,8 +151,8 @@ std::string CSaneScanner::GetOption(const std::string& name)
     }
 }
 
-bool ConvertScanLines(const std::vector<std::uint8_t>& data, int bytesPerLine, int lines, int pixelsPerLine,
-                      int channels, int depth, SScanPage* page)
+bool SizeScanPage(std::size_t received, int bytesPerLine, int lines, int pixelsPerLine, int channels, int depth,
+                  SScanPage* page)
 {
     if ((depth != 1 && depth != 8 && depth != 16) || (channels != 1 && channels != 3) || bytesPerLine <= 0 ||
         pixelsPerLine <= 0)
@@ -159,30 +160,36 @@ bool ConvertScanLines(const std::vector<std::uint8_t>& data, int bytesPerLine, i
     const long long needBits = static_cast<long long>(pixelsPerLine) * channels * depth;
     if ((needBits + 7) / 8 > bytesPerLine)
         return false;
-    long long whole = static_cast<long long>(data.size()) / bytesPerLine;
+    long long whole = static_cast<long long>(received / static_cast<std::size_t>(bytesPerLine));
     if (lines >= 0 && whole > lines)
         whole = lines;
+    if (whole > INT_MAX)
+        return false;
     page->width = pixelsPerLine;
     page->height = static_cast<int>(whole);
     page->channels = channels;
-    const std::size_t rowOut = static_cast<std::size_t>(pixelsPerLine) * channels;
-    page->pixels.assign(rowOut * static_cast<std::size_t>(whole), 0);
-    for (long long y = 0; y < whole; ++y) {
-        const std::uint8_t* in = data.data() + y * bytesPerLine;
-        std::uint8_t* out = page->pixels.data() + static_cast<std::size_t>(y) * rowOut;
-        for (std::size_t s = 0; s < rowOut; ++s) {
-            if (depth == 8)
-                out[s] = in[s];
-            else if (depth == 16) { // samples in the machine's byte order
-                std::uint16_t sample = 0;
-                std::copy_n(in + 2 * s, 2, reinterpret_cast<std::uint8_t*>(&sample));
-                out[s] = static_cast<std::uint8_t>(sample >> 8);
-            }
-            else
-                out[s] = (in[s / 8] >> (7 - s % 8)) & 1 ? 0 : 255;
+    page->depth = depth;
+    page->bytesPerLine = bytesPerLine;
+    return page->lines.size() >= static_cast<std::size_t>(whole) * static_cast<std::size_t>(bytesPerLine);
+}
+
+const std::uint8_t* SScanPage::Row(int y, std::uint8_t* scratch) const
+{
+    const std::uint8_t* in = lines.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(bytesPerLine);
+    if (depth == 8)
+        return in;
+    const std::size_t samples = static_cast<std::size_t>(width) * static_cast<std::size_t>(channels);
+    if (depth == 16) {
+        for (std::size_t s = 0; s < samples; ++s) {
+            std::uint16_t sample = 0;
+            std::copy_n(in + 2 * s, 2, reinterpret_cast<std::uint8_t*>(&sample));
+            scratch[s] = static_cast<std::uint8_t>(sample >> 8);
         }
+    } else {
+        for (std::size_t s = 0; s < samples; ++s)
+            scratch[s] = (in[s / 8] >> (7 - s % 8)) & 1 ? 0 : 255;
     }
-    return true;
+    return scratch;
 }
 
 eScanResult CSaneScanner::ScanPage(SScanPage* page, std::string* error)
@@ -214,25 +221,39 @@ eScanResult CSaneScanner::ScanPage(SScanPage* page, std::string* error)
         sane_cancel(handle);
         return fail("the device sends samples of a depth Tavelor does not take");
     }
-    std::vector<std::uint8_t> data;
-    if (parameters.lines > 0 && parameters.bytes_per_line > 0)
-        data.reserve(static_cast<std::size_t>(parameters.lines) * static_cast<std::size_t>(parameters.bytes_per_line));
-    std::vector<std::uint8_t> chunk(1 << 16);
+    // The lines are read straight into the page: all of them at once when the device knows how
+    // many, else into a buffer that doubles as they come.
+    std::vector<std::uint8_t, SUninitialisedAllocator<std::uint8_t>>& data = page->lines;
+    const std::size_t lineBytes = parameters.bytes_per_line > 0 ? static_cast<std::size_t>(parameters.bytes_per_line) : 1;
+    const bool known = parameters.lines > 0;
+    data.resize(known ? static_cast<std::size_t>(parameters.lines) * lineBytes : std::max<std::size_t>(lineBytes * 64, 1 << 20));
+    std::size_t received = 0;
+    std::vector<std::uint8_t> surplus;
     for (;;) {
+        if (received == data.size() && !known)
+            data.resize(data.size() * 2);
+        // What comes beyond the announced lines is read and left.
+        const bool full = received == data.size();
+        if (full && surplus.empty())
+            surplus.resize(1 << 16);
+        std::uint8_t* into = full ? surplus.data() : data.data() + received;
+        const std::size_t room = full ? surplus.size() : data.size() - received;
         SANE_Int got = 0;
-        status = sane_read(handle, chunk.data(), static_cast<SANE_Int>(chunk.size()), &got);
+        status = sane_read(handle, into, static_cast<SANE_Int>(std::min<std::size_t>(room, 1 << 30)), &got);
         if (status == SANE_STATUS_EOF)
             break;
         if (status != SANE_STATUS_GOOD) {
             sane_cancel(handle);
             return fail(sane_strstatus(status));
         }
-        data.insert(data.end(), chunk.begin(), chunk.begin() + std::max(0, std::min<int>(got, static_cast<int>(chunk.size()))));
+        if (!full)
+            received += static_cast<std::size_t>(std::clamp<SANE_Int>(got, 0, static_cast<SANE_Int>(room)));
     }
     sane_cancel(handle);
-    if (!ConvertScanLines(data, parameters.bytes_per_line, parameters.lines, parameters.pixels_per_line, channels,
-                          parameters.depth, page) ||
+    if (!SizeScanPage(received, parameters.bytes_per_line, parameters.lines, parameters.pixels_per_line, channels,
+                      parameters.depth, page) ||
         page->height == 0)
         return fail("the device sent no whole line");
+    data.resize(static_cast<std::size_t>(page->height) * lineBytes);
     return eScanResult::ePage;
 }

@@ -6,8 +6,11 @@
 // sends. Samples of 1, 8 or 16 bits are taken and given back as 8-bit grey or RGB; other depths
 // and multi-pass frames are refused. One object talks to one device from one thread at a time.
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct SScannerInfo
@@ -17,12 +20,37 @@ struct SScannerInfo
     std::string model;
 };
 
+// Storage that grows without clearing: every byte is written by the device before it is read, and
+// clearing a page of tens of megabytes first costs as much as reading it.
+template <class T> struct SUninitialisedAllocator : std::allocator<T>
+{
+    template <class U> struct rebind
+    {
+        using other = SUninitialisedAllocator<U>;
+    };
+    SUninitialisedAllocator() = default;
+    template <class U> SUninitialisedAllocator(const SUninitialisedAllocator<U>&) noexcept {}
+    template <class U> void construct(U* at) noexcept { ::new (static_cast<void*>(at)) U; }
+    template <class U, class... Args> void construct(U* at, Args&&... args)
+    {
+        ::new (static_cast<void*>(at)) U(std::forward<Args>(args)...);
+    }
+};
+
+// A page as the device sent it: `height` lines of `bytesPerLine` bytes, each holding `width` pixels
+// of `channels` samples of `depth` bits (1: a set bit is black; 16: the machine's byte order).
 struct SScanPage
 {
     int width = 0;
     int height = 0;
     int channels = 0; // 1 grey, 3 RGB
-    std::vector<std::uint8_t> pixels; // rows top-down, width * channels bytes each
+    int depth = 8;
+    int bytesPerLine = 0;
+    std::vector<std::uint8_t, SUninitialisedAllocator<std::uint8_t>> lines;
+
+    // Line y as 8-bit samples, width * channels of them: the line itself when it already is that,
+    // else turned into `scratch` (width * channels bytes).
+    const std::uint8_t* Row(int y, std::uint8_t* scratch) const;
 };
 
 enum class eScanResult
@@ -59,9 +87,9 @@ private:
     void* m_handle = nullptr;
 };
 
-// The page's bytes as the device sends them turned into 8-bit samples: `bytesPerLine` bytes a
-// line, as many whole lines as `data` holds (all of them when `lines` is -1, else at most `lines`),
-// `pixelsPerLine` pixels of `channels` samples of `depth` bits (1: a set bit is black). False for
-// another depth, or lines too short for their pixels.
-bool ConvertScanLines(const std::vector<std::uint8_t>& data, int bytesPerLine, int lines, int pixelsPerLine,
-                      int channels, int depth, SScanPage* page);
+// Checks the device's line format and sizes the page over the `received` bytes of its lines:
+// `bytesPerLine` bytes a line, as many whole lines as came (all of them when `lines` is -1, else at
+// most `lines`), `pixelsPerLine` pixels of `channels` samples of `depth` bits. False for another
+// depth, or lines too short for their pixels.
+bool SizeScanPage(std::size_t received, int bytesPerLine, int lines, int pixelsPerLine, int channels, int depth,
+                  SScanPage* page);
