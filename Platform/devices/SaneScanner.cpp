@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <mutex>
 
+#include <sys/mman.h>
+
 namespace {
 
 // SANE is started once for the run; its devices are listed and opened after.
@@ -20,6 +22,18 @@ bool StartSane()
         started = sane_init(&version, nullptr) == SANE_STATUS_GOOD;
     });
     return started;
+}
+
+// Memory pages of 2 MB for a page buffer, where the system gives them: a page of tens of megabytes
+// then comes in a few faults instead of thousands of 4 kB ones. Only the whole large pages inside
+// the buffer are asked for, before anything is written to them.
+void PreferLargePages(std::uint8_t* data, std::size_t size)
+{
+    constexpr std::uintptr_t kLarge = std::uintptr_t{2} << 20;
+    const std::uintptr_t begin = (reinterpret_cast<std::uintptr_t>(data) + kLarge - 1) & ~(kLarge - 1);
+    const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(data) + size) & ~(kLarge - 1);
+    if (end > begin)
+        ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
 }
 
 } // namespace
@@ -227,11 +241,14 @@ eScanResult CSaneScanner::ScanPage(SScanPage* page, std::string* error)
     const std::size_t lineBytes = parameters.bytes_per_line > 0 ? static_cast<std::size_t>(parameters.bytes_per_line) : 1;
     const bool known = parameters.lines > 0;
     data.resize(known ? static_cast<std::size_t>(parameters.lines) * lineBytes : std::max<std::size_t>(lineBytes * 64, 1 << 20));
+    PreferLargePages(data.data(), data.size());
     std::size_t received = 0;
     std::vector<std::uint8_t> surplus;
     for (;;) {
-        if (received == data.size() && !known)
+        if (received == data.size() && !known) {
             data.resize(data.size() * 2);
+            PreferLargePages(data.data() + received, data.size() - received);
+        }
         // What comes beyond the announced lines is read and left.
         const bool full = received == data.size();
         if (full && surplus.empty())
