@@ -53,6 +53,10 @@ struct SScanPage
     const std::uint8_t* Row(int y, std::uint8_t* scratch) const;
 };
 
+// A line of the page's format as 8-bit samples: the line itself at 8 bits, else turned into
+// `scratch`.
+const std::uint8_t* LineSamples(const SScanPage& format, const std::uint8_t* line, std::uint8_t* scratch);
+
 enum class eScanResult
 {
     ePage,     // a page was read
@@ -79,12 +83,28 @@ public:
     std::vector<std::string> OptionChoices(const std::string& name);
     // The option's current text value; empty when there is none.
     std::string GetOption(const std::string& name);
-    eScanResult ScanPage(SScanPage* page, std::string* error);
+    // Starts a page: `format` gets its width, channels, depth and bytes per line, and its height
+    // when the device announces it, else -1 (a hand scanner). Its lines are then read with
+    // NextLine (an announced height) or ReadPage; EndPage ends the page either way.
+    eScanResult StartPage(SScanPage* format, std::string* error);
+    // The next of the announced lines as 8-bit samples (as SScanPage::Row gives them), read as the
+    // device sends it through one reused buffer; null when the page ends early or the device fails.
+    const std::uint8_t* NextLine(std::string* error);
+    // Every line the device sends until it ends the page, into `page` (its format included).
+    // False when the device failed or sent no whole line.
+    bool ReadPage(SScanPage* page, std::string* error);
+    void EndPage();
 
 private:
     int FindOption(const std::string& name);
+    // Reads from the device into m_chunk after its m_end; false at the end of the page.
+    bool ReadMore(std::string* error);
 
     void* m_handle = nullptr;
+    SScanPage m_page; // the started page's format, its lines a reused buffer
+    std::size_t m_begin = 0;
+    std::size_t m_end = 0;
+    std::vector<std::uint8_t> m_samples;
 };
 
 // Checks the device's line format and sizes the page over the `received` bytes of its lines:

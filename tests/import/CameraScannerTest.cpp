@@ -334,3 +334,48 @@ TEST(ScannerImport, FeederGivesEveryPage)
     for (int i = 0; i < pages; ++i)
         EXPECT_TRUE(fs::exists(folder.Path("Image" + std::to_string(i) + ".jpg"))) << i;
 }
+
+// Lines that the device hands out in pieces of any size give the same file; a page that ends
+// before its announced lines, or fails, leaves no file and says why.
+TEST(ScannerImport, LinesInPiecesAndPagesThatEndEarly)
+{
+    CDeviceManager manager;
+    DeviceRecord record;
+    record.kind = eDeviceScanner;
+    record.deviceId = "test:0";
+    auto scan = [&](const std::string& mode, const std::string& depth,
+                    const std::vector<std::pair<std::string, std::string>>& extra, std::string* bytes) {
+        CTempFolder folder;
+        SScanSettings settings;
+        settings.resolution = 50;
+        settings.mode = mode;
+        settings.width = 40;
+        settings.height = 30;
+        settings.extra = {{"depth", depth}, {"test-picture", "Color pattern"}};
+        settings.extra.insert(settings.extra.end(), extra.begin(), extra.end());
+        std::string error;
+        const int pages = manager.Twain().Acquire(record, folder.Path(), settings, nullptr, &error);
+        *bytes = fs::exists(folder.Path("Image0.jpg")) ? CTempFolder::Get(folder.Path("Image0.jpg")) : std::string();
+        return pages == 1 ? std::string() : error.empty() ? std::string("no reason given") : error;
+    };
+    const struct
+    {
+        const char* mode;
+        const char* depth;
+        const char* piece;
+    } cases[] = {{"Color", "8", "997"}, {"Gray", "1", "3"}, {"Color", "16", "1"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.mode) + " " + c.depth + " in pieces of " + c.piece);
+        std::string whole, pieces;
+        ASSERT_EQ(scan(c.mode, c.depth, {}, &whole), "");
+        ASSERT_EQ(scan(c.mode, c.depth, {{"read-limit", "yes"}, {"read-limit-size", c.piece}}, &pieces), "");
+        EXPECT_FALSE(whole.empty());
+        EXPECT_EQ(pieces, whole);
+    }
+    for (const char* status : {"SANE_STATUS_EOF", "SANE_STATUS_JAMMED"}) {
+        SCOPED_TRACE(status);
+        std::string bytes;
+        EXPECT_NE(scan("Color", "8", {{"read-return-value", status}}, &bytes), "");
+        EXPECT_TRUE(bytes.empty()) << "no file is left";
+    }
+}
