@@ -1,9 +1,9 @@
 #pragma once
 
 // Scanners through SANE: the devices, one opened device with its options set by name, and pages
-// read whole. A page's size comes from the device's own bytes per line and line count; a device
-// that does not know its line count ahead (a hand scanner answers -1) gives as many lines as it
-// sends. Samples of 1, 8 or 16 bits are taken and given back as 8-bit grey or RGB; other depths
+// read line by line as they come, or whole. A page's size comes from the device's own bytes per
+// line and line count; a device that does not know its line count ahead (a hand scanner answers
+// -1) gives as many lines as it sends. Samples of 1, 8 or 16 bits are taken and given back as 8-bit grey or RGB; other depths
 // and multi-pass frames are refused. One object talks to one device from one thread at a time.
 
 #include <cstddef>
