@@ -5,13 +5,16 @@
 #    downloaded from libgphoto2's "Directory Browse" camera over a folder of them, as the program's
 #    download thread does it (each file fetched whole, written, closed, its size checked and read
 #    back), against `gphoto2 --get-all-files`; both load only the folder camera's and the disk
-#    port's drivers; start-up measured apart on a one-picture camera;
+#    port's drivers; start-up measured apart on a one-picture camera. The camera keeps its files,
+#    so each copy is checked as it is written (no read-back, which only a deleting import needs);
 #  - flash disk: the same photos copied from a folder taken as a USB stick (checked copies), against
 #    `cp -r`; start-up on a one-picture stick;
-#  - scanner: one 300 dpi colour page of SANE's test backend ("Color pattern") saved as JPEG, against
-#    `scanimage --format=jpeg` of the same frame; start-up on the same page at 25 dpi. The test
-#    backend's bed ends at 200 x 200 mm, so the page is 2362 x 2362 (5.6 megapixels; A4 would be
-#    8.7); each side writes JPEG at its own quality (ours 90, scanimage's 75).
+#  - scanner: one 300 dpi colour page of SANE's test backend ("Color pattern") saved as JPEG at
+#    quality 90, against `scanimage --format=pnm | cjpeg -quality 90` of the same frame, which writes
+#    the very same bytes (checked once before the rounds), and, for reference only, `scanimage
+#    --format=jpeg` (its fixed quality 75: a smaller file of other bytes); start-up on the same page
+#    at 25 dpi. The test backend's bed ends at 200 x 200 mm, so the page is 2362 x 2362 (5.6
+#    megapixels; A4 would be 8.7).
 # The library's adds of the copied photos (bench_import plain: thumbnails, EXIF, records, tree,
 # save) are timed apart, after the table.
 #   bench/device_import.sh [photos, default 200]
@@ -62,6 +65,18 @@ def scanimage(dpi):
     return ["scanimage", "-d", "test", "--mode", "Color", "--resolution", str(dpi), "--test-picture", "Color pattern",
             "-l", "0", "-t", "0", "-x", "200", "-y", "200", "--format=jpeg", "-o", os.path.join(target, "out.jpg")]
 
+def scan_to_cjpeg(dpi):
+    return ["sh", "-c", " ".join("'" + a + "'" for a in scanimage(dpi)[:-3]) +
+            " --format=pnm | cjpeg -quality 90 -outfile out.jpg"]
+
+# The two sides of the scan write the same file.
+timed([ours, "scan", target, "300"], expect=1)
+with open(os.path.join(target, "Image0.jpg"), "rb") as f:
+    our_page = f.read()
+timed(scan_to_cjpeg(300), expect=1)
+with open(os.path.join(target, "out.jpg"), "rb") as f:
+    assert f.read() == our_page, "the scan's peer writes other bytes"
+
 run = rounds.Runner(f"Device imports: {count} photos of 12 megapixels, one page of 200 x 200 mm at 300 dpi, s", unit="s")
 run.case(f"camera, {count} photos",
          rounds.Call(lambda: timed([ours, "camera", camera, target], expect=count),
@@ -76,8 +91,10 @@ run.case(f"flash disk, {count} photos",
 run.case("scanner, colour 300 dpi",
          rounds.Call(lambda: timed([ours, "scan", target, "300"], expect=1),
                      lambda: timed([ours, "scan", target, "25"], expect=1)),
-         [("scanimage --format=jpeg", rounds.Call(lambda: timed(scanimage(300), expect=1),
-                                                  lambda: timed(scanimage(25), expect=1)))])
+         [("scanimage | cjpeg -quality 90", rounds.Call(lambda: timed(scan_to_cjpeg(300), expect=1),
+                                                        lambda: timed(scan_to_cjpeg(25), expect=1))),
+          ("scanimage --format=jpeg (quality 75)", rounds.Call(lambda: timed(scanimage(300), expect=1),
+                                                               lambda: timed(scanimage(25), expect=1)))])
 run.print()
 
 # The library's adds of the downloaded photos, apart from the copying.

@@ -125,7 +125,8 @@ HRESULT CFlashDiskScanner::CopyFiles(CDeviceManager& manager, HWND__* window, co
         }
         const std::string target = UniqueTargetName(targetFolder, FileName(file));
         std::string error;
-        bool copied = CopyFileVerified(file, target, &error);
+        // A file that leaves the drive is read back from its copy first; one that stays is not.
+        const bool copied = move ? CopyFileVerified(file, target, &error) : CopyFileChecked(file, target, &error);
         if (!copied) {
             manager.ReportFailure(error);
             continue;

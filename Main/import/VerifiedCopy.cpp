@@ -2,17 +2,19 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <memory>
+#include <string_view>
+#include <sys/sendfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
 constexpr std::size_t kChunk = 1 << 20;
+constexpr std::size_t kKernelStep = 1 << 30;
 
 // Chunk buffers kept by each copying thread: fresh ones for every file were zeroed and faulted in
 // page by page, as much work as the copy itself.
@@ -45,12 +47,12 @@ bool WriteAll(int fd, const char* data, std::size_t size)
     return true;
 }
 
-// Reads up to size bytes; the count read, -1 on an error.
-ssize_t ReadFull(int fd, char* data, std::size_t size)
+// Reads up to size bytes from the offset; the count read, -1 on an error.
+ssize_t ReadFullAt(int fd, char* data, std::size_t size, off_t offset)
 {
     std::size_t got = 0;
     while (got < size) {
-        const ssize_t n = ::read(fd, data + got, size - got);
+        const ssize_t n = ::pread(fd, data + got, size - got, offset + static_cast<off_t>(got));
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
@@ -62,7 +64,80 @@ ssize_t ReadFull(int fd, char* data, std::size_t size)
     return static_cast<ssize_t>(got);
 }
 
-// The file holds exactly what `next` hands out, chunk by chunk.
+// The kernel's copy cannot join these two files: the next way is tried.
+bool NotJoined(int code)
+{
+    return code == EXDEV || code == EINVAL || code == ENOSYS || code == EOPNOTSUPP || code == EBADF || code == EPERM;
+}
+
+// Everything `in` holds from its start appended to `out`, in the kernel where the two files allow
+// it (no copy through this program's memory), else through one reused buffer. The bytes copied,
+// -1 on a failure (errno says which).
+long long CopyAll(int in, int out)
+{
+    ::posix_fadvise(in, 0, 0, POSIX_FADV_SEQUENTIAL);
+    long long total = 0;
+    for (;;) {
+        off_t from = static_cast<off_t>(total);
+        const ssize_t n = ::copy_file_range(in, &from, out, nullptr, kKernelStep, 0);
+        if (n > 0) {
+            total += n;
+            continue;
+        }
+        if (n == 0)
+            return total;
+        if (errno == EINTR)
+            continue;
+        if (total > 0 || !NotJoined(errno))
+            return -1;
+        break;
+    }
+    for (;;) {
+        off_t from = static_cast<off_t>(total);
+        const ssize_t n = ::sendfile(out, in, &from, kKernelStep);
+        if (n > 0) {
+            total += n;
+            continue;
+        }
+        if (n == 0)
+            return total;
+        if (errno == EINTR)
+            continue;
+        if (total > 0 || !NotJoined(errno))
+            return -1;
+        break;
+    }
+    char* buffer = ChunkBuffer(1);
+    for (;;) {
+        const ssize_t got = ReadFullAt(in, buffer, kChunk, static_cast<off_t>(total));
+        if (got < 0)
+            return -1;
+        if (got == 0)
+            return total;
+        if (!WriteAll(out, buffer, static_cast<std::size_t>(got)))
+            return -1;
+        total += got;
+    }
+}
+
+// The new file's data and its name in the folder on the medium.
+bool PutOnMedium(int fd, const std::string& path)
+{
+    if (::fdatasync(fd) != 0)
+        return false;
+    const std::size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0)
+        return false;
+    // Some file systems cannot flush a folder on its own; their files' flush holds their names.
+    const bool flushed = ::fsync(dir) == 0 || errno == EINVAL || errno == EROFS;
+    ::close(dir);
+    return flushed;
+}
+
+// The file, read from its medium, holds exactly what `next` hands out, chunk by chunk (an empty
+// chunk ends it).
 template <class NextChunk> bool ReadBackMatches(const std::string& path, long long size, NextChunk next)
 {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -70,7 +145,10 @@ template <class NextChunk> bool ReadBackMatches(const std::string& path, long lo
         return false;
     struct stat status{};
     bool ok = ::fstat(fd, &status) == 0 && status.st_size == size;
+    // The copy was just flushed: dropping its pages makes the read come from the medium.
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
     char* buffer = ChunkBuffer(0);
+    off_t at = 0;
     while (ok) {
         std::string_view expected;
         if (!next(&expected)) {
@@ -79,14 +157,15 @@ template <class NextChunk> bool ReadBackMatches(const std::string& path, long lo
         }
         if (expected.empty()) {
             // Nothing more may follow.
-            ok = ReadFull(fd, buffer, 1) == 0;
+            ok = ReadFullAt(fd, buffer, 1, at) == 0;
             break;
         }
         while (ok && !expected.empty()) {
             const std::size_t piece = std::min(expected.size(), kChunk);
-            ok = ReadFull(fd, buffer, piece) == static_cast<ssize_t>(piece) &&
+            ok = ReadFullAt(fd, buffer, piece, at) == static_cast<ssize_t>(piece) &&
                  std::memcmp(buffer, expected.data(), piece) == 0;
             expected.remove_prefix(piece);
+            at += static_cast<off_t>(piece);
         }
     }
     ::close(fd);
@@ -125,7 +204,7 @@ bool WriteFileVerified(const std::string& path, const std::string& bytes, std::s
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0)
         return Fail(error, "cannot create " + path);
-    const bool written = WriteAll(fd, bytes.data(), bytes.size());
+    const bool written = WriteAll(fd, bytes.data(), bytes.size()) && PutOnMedium(fd, path);
     const int savedErrno = errno;
     if (::close(fd) != 0 || !written) {
         if (!written)
@@ -148,65 +227,71 @@ bool WriteFileVerified(const std::string& path, const std::string& bytes, std::s
     return true;
 }
 
-bool CopyFileVerified(const std::string& source, const std::string& target, std::string* error)
+bool CopyOpenFile(int in, const std::string& sourceName, const std::string& target, bool verify, std::string* error)
 {
     errno = 0;
-    const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
-    if (in < 0)
-        return Fail(error, "cannot read " + source);
     struct stat status{};
-    if (::fstat(in, &status) != 0 || !S_ISREG(status.st_mode)) {
-        ::close(in);
-        return Fail(error, "cannot read " + source);
-    }
+    if (::fstat(in, &status) != 0 || !S_ISREG(status.st_mode))
+        return Fail(error, "cannot read " + sourceName);
     const int out = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (out < 0) {
-        const bool failed = Fail(error, "cannot create " + target);
-        ::close(in);
-        return failed;
+    if (out < 0)
+        return Fail(error, "cannot create " + target);
+    const long long total = CopyAll(in, out);
+    bool ok = total >= 0 || Fail(error, "cannot copy " + sourceName + " to " + target);
+    struct stat written{};
+    if (ok && (total != status.st_size || ::fstat(out, &written) != 0 || written.st_size != total)) {
+        errno = EIO;
+        ok = Fail(error, sourceName + " changed while it was copied");
     }
-    char* buffer = ChunkBuffer(1);
-    long long total = 0;
-    bool ok = true;
-    for (;;) {
-        const ssize_t got = ReadFull(in, buffer, kChunk);
-        if (got < 0) {
-            ok = Fail(error, "cannot read " + source);
-            break;
-        }
-        if (got == 0)
-            break;
-        if (!WriteAll(out, buffer, static_cast<std::size_t>(got))) {
-            ok = Fail(error, "cannot write " + target);
-            break;
-        }
-        total += got;
-    }
+    if (ok && verify && !PutOnMedium(out, target))
+        ok = Fail(error, "cannot write " + target);
     if (::close(out) != 0 && ok)
         ok = Fail(error, "cannot write " + target);
-    if (ok && total != status.st_size) {
-        errno = EIO;
-        ok = Fail(error, source + " changed while it was copied");
-    }
-    if (ok) {
+    if (ok && verify) {
         // Read back against the source, chunk by chunk.
         char* original = ChunkBuffer(1);
-        ok = ::lseek(in, 0, SEEK_SET) == 0 && ReadBackMatches(target, total, [&](std::string_view* chunk) {
-                 const ssize_t n = ReadFull(in, original, kChunk);
-                 if (n < 0)
-                     return false;
-                 *chunk = std::string_view(original, static_cast<std::size_t>(n));
-                 return true;
-             });
+        off_t at = 0;
+        ok = ReadBackMatches(target, total, [&](std::string_view* chunk) {
+            const ssize_t n = ReadFullAt(in, original, kChunk, at);
+            if (n < 0)
+                return false;
+            at += n;
+            *chunk = std::string_view(original, static_cast<std::size_t>(n));
+            return true;
+        });
         if (!ok) {
             errno = EIO;
             Fail(error, "the copy " + target + " does not read back as its source");
         }
     }
-    ::close(in);
     if (!ok)
         ::unlink(target.c_str());
     return ok;
+}
+
+namespace {
+
+bool CopyFile(const std::string& source, const std::string& target, bool verify, std::string* error)
+{
+    errno = 0;
+    const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        return Fail(error, "cannot read " + source);
+    const bool ok = CopyOpenFile(in, source, target, verify, error);
+    ::close(in);
+    return ok;
+}
+
+} // namespace
+
+bool CopyFileChecked(const std::string& source, const std::string& target, std::string* error)
+{
+    return CopyFile(source, target, false, error);
+}
+
+bool CopyFileVerified(const std::string& source, const std::string& target, std::string* error)
+{
+    return CopyFile(source, target, true, error);
 }
 
 bool MoveFileVerified(const std::string& source, const std::string& target, std::string* error)

@@ -7,7 +7,45 @@
 #include "Platform/devices/GPhotoCamera.h"
 #include "Platform/ui/windows/Wnd.h"
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <unistd.h>
+
+namespace {
+
+// The camera's file into a new file. Its copy checked as it is written (every write, the size the
+// camera lists, the close) when the camera keeps its file; before the camera's file is deleted it
+// waits in memory until its copy is on the disk and reads back as the camera sent it.
+bool CopyFromCamera(CGPhotoCamera& camera, const SCameraFile& file, const std::string& target, bool deleting,
+                    std::string* error)
+{
+    const std::string name = file.folder + "/" + file.name;
+    if (deleting) {
+        const int memory = camera.GetFileInMemory(file);
+        if (memory < 0) {
+            *error = name + ": cannot read it from the camera";
+            return false;
+        }
+        const bool copied = CopyOpenFile(memory, name, target, true, error);
+        ::close(memory);
+        return copied;
+    }
+    const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        *error = "cannot create " + target + ": " + std::strerror(errno);
+        return false;
+    }
+    const bool came = camera.GetFile(file, fd);
+    if (::close(fd) != 0 || !came) {
+        *error = name + ": cannot copy it from the camera to " + target;
+        ::unlink(target.c_str());
+        return false;
+    }
+    return true;
+}
+
+} // namespace
 
 HRESULT CWiaSession::EnumerateDevices(std::vector<DeviceRecord>* out)
 {
@@ -95,18 +133,14 @@ int CWiaSession::Download(const SCameraTransfer& transfer)
         for (std::size_t i = first; i < files.size(); ++i) {
             if ((transfer.window && !::IsWindow(transfer.window)) || !manager.WaitWhilePaused())
                 break;
-            std::string bytes;
-            if (!camera.GetFile(files[i], &bytes)) {
-                manager.ReportFailure(files[i].folder + "/" + files[i].name + ": cannot read it from the camera");
-                continue;
-            }
             const std::string target = UniqueTargetName(transfer.targetFolder, SafeFileName(files[i].name));
-            if (!WriteFileVerified(target, bytes, &error)) {
+            const bool deleting = transfer.deleteFromDevice && manager.MayDelete();
+            if (!CopyFromCamera(camera, files[i], target, deleting, &error)) {
                 manager.ReportFailure(error);
                 continue;
             }
             ++downloaded;
-            if (transfer.deleteFromDevice && manager.MayDelete() && !camera.DeleteFile(files[i]))
+            if (deleting && manager.MayDelete() && !camera.DeleteFile(files[i]))
                 manager.ReportFailure(files[i].name + ": cannot delete it from the camera");
             auto* item = new AcquiredFileRecord{target, number++, manager.itemCount.load()};
             // Waits until the window has added the file to the library.

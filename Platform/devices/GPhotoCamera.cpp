@@ -178,22 +178,18 @@ std::vector<SCameraFile> CGPhotoCamera::ListFiles()
     return files;
 }
 
-bool CGPhotoCamera::GetFile(const SCameraFile& file, std::string* bytes)
+bool CGPhotoCamera::GetFile(const SCameraFile& file, int fd)
 {
-    bytes->clear();
-    if (!m_impl->camera)
+    if (!m_impl->camera || fd < 0)
         return false;
-    // The file comes into an anonymous file in memory: a memory CameraFile grows by reallocation
-    // with every chunk the driver reads, which copies a 10 MB picture over and over.
-    const int fd = ::memfd_create("camera-file", MFD_CLOEXEC);
-    if (fd < 0)
-        return false;
+    // The driver writes each chunk it reads straight into the file: no copy of the whole picture in
+    // between (a memory CameraFile grows by reallocation with every chunk). It closes its own
+    // descriptor when freed.
     const int handed = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
     CameraFile* data = nullptr;
     if (handed < 0 || gp_file_new_from_fd(&data, handed) < GP_OK) {
         if (handed >= 0)
             ::close(handed);
-        ::close(fd);
         return false;
     }
     bool ok = gp_camera_file_get(m_impl->camera, file.folder.c_str(), file.name.c_str(), GP_FILE_TYPE_NORMAL, data,
@@ -201,6 +197,32 @@ bool CGPhotoCamera::GetFile(const SCameraFile& file, std::string* bytes)
     gp_file_free(data);
     struct stat status{};
     ok = ok && ::fstat(fd, &status) == 0;
+    CameraFileInfo info{};
+    if (ok && gp_camera_file_get_info(m_impl->camera, file.folder.c_str(), file.name.c_str(), &info,
+                                      m_impl->context) >= GP_OK &&
+        (info.file.fields & GP_FILE_INFO_SIZE))
+        ok = static_cast<unsigned long long>(status.st_size) == static_cast<unsigned long long>(info.file.size);
+    return ok;
+}
+
+int CGPhotoCamera::GetFileInMemory(const SCameraFile& file)
+{
+    const int fd = ::memfd_create("camera-file", MFD_CLOEXEC);
+    if (fd >= 0 && !GetFile(file, fd)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+bool CGPhotoCamera::GetFile(const SCameraFile& file, std::string* bytes)
+{
+    bytes->clear();
+    const int fd = GetFileInMemory(file);
+    if (fd < 0)
+        return false;
+    struct stat status{};
+    bool ok = ::fstat(fd, &status) == 0;
     if (ok && status.st_size > 0) {
         bytes->resize(static_cast<std::size_t>(status.st_size));
         std::size_t done = 0;

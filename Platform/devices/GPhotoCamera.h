@@ -41,6 +41,12 @@ public:
     bool Open(const SCameraPort& camera, std::string* error, bool* busy = nullptr);
     // Every file of the camera, folder by folder, depth first, in the camera's order.
     std::vector<SCameraFile> ListFiles();
+    // The whole file written into the open file `fd` (empty, positioned at its start): true when it
+    // came whole, as many bytes as the camera lists for it when it lists a size.
+    bool GetFile(const SCameraFile& file, int fd);
+    // The whole file in an anonymous file in memory, its descriptor for the caller to close; -1
+    // when it did not come.
+    int GetFileInMemory(const SCameraFile& file);
     // The whole file into `bytes`: true when it came.
     bool GetFile(const SCameraFile& file, std::string* bytes);
     bool DeleteFile(const SCameraFile& file);

@@ -3,9 +3,12 @@
 #include <sane/sane.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <mutex>
+
+#include <sys/mman.h>
 
 namespace {
 
@@ -19,6 +22,18 @@ bool StartSane()
         started = sane_init(&version, nullptr) == SANE_STATUS_GOOD;
     });
     return started;
+}
+
+// Memory pages of 2 MB for a page buffer, where the system gives them: a page of tens of megabytes
+// then comes in a few faults instead of thousands of 4 kB ones. Only the whole large pages inside
+// the buffer are asked for, before anything is written to them.
+void PreferLargePages(std::uint8_t* data, std::size_t size)
+{
+    constexpr std::uintptr_t kLarge = std::uintptr_t{2} << 20;
+    const std::uintptr_t begin = (reinterpret_cast<std::uintptr_t>(data) + kLarge - 1) & ~(kLarge - 1);
+    const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(data) + size) & ~(kLarge - 1);
+    if (end > begin)
+        ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
 }
 
 } // namespace
@@ -150,8 +165,8 @@ std::string CSaneScanner::GetOption(const std::string& name)
     }
 }
 
-bool ConvertScanLines(const std::vector<std::uint8_t>& data, int bytesPerLine, int lines, int pixelsPerLine,
-                      int channels, int depth, SScanPage* page)
+bool SizeScanPage(std::size_t received, int bytesPerLine, int lines, int pixelsPerLine, int channels, int depth,
+                  SScanPage* page)
 {
     if ((depth != 1 && depth != 8 && depth != 16) || (channels != 1 && channels != 3) || bytesPerLine <= 0 ||
         pixelsPerLine <= 0)
@@ -159,33 +174,44 @@ bool ConvertScanLines(const std::vector<std::uint8_t>& data, int bytesPerLine, i
     const long long needBits = static_cast<long long>(pixelsPerLine) * channels * depth;
     if ((needBits + 7) / 8 > bytesPerLine)
         return false;
-    long long whole = static_cast<long long>(data.size()) / bytesPerLine;
+    long long whole = static_cast<long long>(received / static_cast<std::size_t>(bytesPerLine));
     if (lines >= 0 && whole > lines)
         whole = lines;
+    if (whole > INT_MAX)
+        return false;
     page->width = pixelsPerLine;
     page->height = static_cast<int>(whole);
     page->channels = channels;
-    const std::size_t rowOut = static_cast<std::size_t>(pixelsPerLine) * channels;
-    page->pixels.assign(rowOut * static_cast<std::size_t>(whole), 0);
-    for (long long y = 0; y < whole; ++y) {
-        const std::uint8_t* in = data.data() + y * bytesPerLine;
-        std::uint8_t* out = page->pixels.data() + static_cast<std::size_t>(y) * rowOut;
-        for (std::size_t s = 0; s < rowOut; ++s) {
-            if (depth == 8)
-                out[s] = in[s];
-            else if (depth == 16) { // samples in the machine's byte order
-                std::uint16_t sample = 0;
-                std::copy_n(in + 2 * s, 2, reinterpret_cast<std::uint8_t*>(&sample));
-                out[s] = static_cast<std::uint8_t>(sample >> 8);
-            }
-            else
-                out[s] = (in[s / 8] >> (7 - s % 8)) & 1 ? 0 : 255;
-        }
-    }
-    return true;
+    page->depth = depth;
+    page->bytesPerLine = bytesPerLine;
+    return page->lines.size() >= static_cast<std::size_t>(whole) * static_cast<std::size_t>(bytesPerLine);
 }
 
-eScanResult CSaneScanner::ScanPage(SScanPage* page, std::string* error)
+const std::uint8_t* LineSamples(const SScanPage& format, const std::uint8_t* in, std::uint8_t* scratch)
+{
+    if (format.depth == 8)
+        return in;
+    const std::size_t samples = static_cast<std::size_t>(format.width) * static_cast<std::size_t>(format.channels);
+    if (format.depth == 16) {
+        for (std::size_t s = 0; s < samples; ++s) {
+            std::uint16_t sample = 0;
+            std::copy_n(in + 2 * s, 2, reinterpret_cast<std::uint8_t*>(&sample));
+            scratch[s] = static_cast<std::uint8_t>(sample >> 8);
+        }
+    } else {
+        for (std::size_t s = 0; s < samples; ++s)
+            scratch[s] = (in[s / 8] >> (7 - s % 8)) & 1 ? 0 : 255;
+    }
+    return scratch;
+}
+
+const std::uint8_t* SScanPage::Row(int y, std::uint8_t* scratch) const
+{
+    return LineSamples(*this, lines.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(bytesPerLine),
+                       scratch);
+}
+
+eScanResult CSaneScanner::StartPage(SScanPage* format, std::string* error)
 {
     auto fail = [&](const char* why) {
         if (error)
@@ -214,25 +240,130 @@ eScanResult CSaneScanner::ScanPage(SScanPage* page, std::string* error)
         sane_cancel(handle);
         return fail("the device sends samples of a depth Tavelor does not take");
     }
-    std::vector<std::uint8_t> data;
-    if (parameters.lines > 0 && parameters.bytes_per_line > 0)
-        data.reserve(static_cast<std::size_t>(parameters.lines) * static_cast<std::size_t>(parameters.bytes_per_line));
-    std::vector<std::uint8_t> chunk(1 << 16);
+    // Sized over no bytes: the format is checked, the height counted as lines come.
+    if (!SizeScanPage(0, parameters.bytes_per_line, -1, parameters.pixels_per_line, channels, parameters.depth,
+                      &m_page)) {
+        sane_cancel(handle);
+        return fail("the device's lines are too short for their pixels");
+    }
+    m_page.height = parameters.lines > 0 ? parameters.lines : -1;
+    m_begin = m_end = 0;
+    m_samples.resize(static_cast<std::size_t>(m_page.width) * static_cast<std::size_t>(channels));
+    if (m_page.height > 0) {
+        // Lines stream through a buffer of a few hundred kilobytes, kept in the processor's cache.
+        const std::size_t line = static_cast<std::size_t>(m_page.bytesPerLine);
+        m_page.lines.resize(std::max<std::size_t>(line, (std::size_t{256} << 10) / line * line));
+    }
+    format->width = m_page.width;
+    format->height = m_page.height;
+    format->channels = m_page.channels;
+    format->depth = m_page.depth;
+    format->bytesPerLine = m_page.bytesPerLine;
+    format->lines.clear();
+    return eScanResult::ePage;
+}
+
+bool CSaneScanner::ReadMore(std::string* error)
+{
+    SANE_Int got = 0;
+    const SANE_Status status =
+        sane_read(static_cast<SANE_Handle>(m_handle), m_page.lines.data() + m_end,
+                  static_cast<SANE_Int>(std::min<std::size_t>(m_page.lines.size() - m_end, 1 << 30)), &got);
+    if (status == SANE_STATUS_EOF)
+        return false;
+    if (status != SANE_STATUS_GOOD) {
+        if (error)
+            *error = sane_strstatus(status);
+        return false;
+    }
+    m_end += static_cast<std::size_t>(std::clamp<SANE_Int>(got, 0, static_cast<SANE_Int>(m_page.lines.size() - m_end)));
+    return true;
+}
+
+const std::uint8_t* CSaneScanner::NextLine(std::string* error)
+{
+    const std::size_t line = static_cast<std::size_t>(m_page.bytesPerLine);
+    if (!m_handle || m_page.height <= 0 || m_page.lines.size() < line)
+        return nullptr;
+    if (m_end - m_begin < line) {
+        // The part of a line left at the end moves to the front, and the buffer fills behind it.
+        std::copy(m_page.lines.begin() + static_cast<std::ptrdiff_t>(m_begin),
+                  m_page.lines.begin() + static_cast<std::ptrdiff_t>(m_end), m_page.lines.begin());
+        m_end -= m_begin;
+        m_begin = 0;
+        while (m_end < line)
+            if (!ReadMore(error)) {
+                if (error && error->empty())
+                    *error = "the device ended the page early";
+                return nullptr;
+            }
+    }
+    const std::uint8_t* in = m_page.lines.data() + m_begin;
+    m_begin += line;
+    return LineSamples(m_page, in, m_samples.data());
+}
+
+bool CSaneScanner::ReadPage(SScanPage* page, std::string* error)
+{
+    if (!m_handle || m_page.bytesPerLine <= 0)
+        return false;
+    // The lines are read straight into the page: all of them at once when the device announced
+    // how many, else into a buffer that doubles as they come.
+    const std::size_t lineBytes = static_cast<std::size_t>(m_page.bytesPerLine);
+    const bool known = m_page.height > 0;
+    const int announced = m_page.height;
+    m_page.lines.clear();
+    m_page.lines.resize(known ? static_cast<std::size_t>(announced) * lineBytes
+                              : std::max<std::size_t>(lineBytes * 64, 1 << 20));
+    PreferLargePages(m_page.lines.data(), m_page.lines.size());
+    m_begin = m_end = 0;
+    std::vector<std::uint8_t> surplus;
     for (;;) {
+        if (m_end == m_page.lines.size() && !known) {
+            m_page.lines.resize(m_page.lines.size() * 2);
+            PreferLargePages(m_page.lines.data() + m_end, m_page.lines.size() - m_end);
+        }
+        if (m_end < m_page.lines.size()) {
+            std::string failure;
+            if (!ReadMore(&failure)) {
+                if (!failure.empty()) {
+                    if (error)
+                        *error = failure;
+                    return false;
+                }
+                break;
+            }
+            continue;
+        }
+        // What comes beyond the announced lines is read and left.
+        if (surplus.empty())
+            surplus.resize(1 << 16);
         SANE_Int got = 0;
-        status = sane_read(handle, chunk.data(), static_cast<SANE_Int>(chunk.size()), &got);
+        const SANE_Status status = sane_read(static_cast<SANE_Handle>(m_handle), surplus.data(),
+                                             static_cast<SANE_Int>(surplus.size()), &got);
         if (status == SANE_STATUS_EOF)
             break;
         if (status != SANE_STATUS_GOOD) {
-            sane_cancel(handle);
-            return fail(sane_strstatus(status));
+            if (error)
+                *error = sane_strstatus(status);
+            return false;
         }
-        data.insert(data.end(), chunk.begin(), chunk.begin() + std::max(0, std::min<int>(got, static_cast<int>(chunk.size()))));
     }
-    sane_cancel(handle);
-    if (!ConvertScanLines(data, parameters.bytes_per_line, parameters.lines, parameters.pixels_per_line, channels,
-                          parameters.depth, page) ||
-        page->height == 0)
-        return fail("the device sent no whole line");
-    return eScanResult::ePage;
+    SScanPage& read = m_page;
+    if (!SizeScanPage(m_end, read.bytesPerLine, announced, read.width, read.channels, read.depth, &read) ||
+        read.height == 0) {
+        if (error)
+            *error = "the device sent no whole line";
+        return false;
+    }
+    read.lines.resize(static_cast<std::size_t>(read.height) * lineBytes);
+    *page = std::move(m_page);
+    m_page = SScanPage();
+    return true;
+}
+
+void CSaneScanner::EndPage()
+{
+    if (m_handle)
+        sane_cancel(static_cast<SANE_Handle>(m_handle));
 }

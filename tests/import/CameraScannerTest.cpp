@@ -6,6 +6,8 @@
 #include "Main/import/TwainBackend.h"
 #include "Main/import/WiaSession.h"
 #include "Platform/devices/GPhotoCamera.h"
+#include "Main/core/codecs/JpegCodec.h"
+#include "Main/core/image/RasterImage.h"
 #include "Platform/devices/SaneScanner.h"
 #include "tests/support/Command.h"
 #include "tests/support/TempFolder.h"
@@ -13,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -155,6 +158,29 @@ TEST(CameraImport, ACameraThatCannotBeOpenedSaysWhy)
     EXPECT_TRUE(manager.previewPath.empty());
 }
 
+namespace {
+
+// A page over the bytes as a device sends them, sized from them.
+bool Page(const std::vector<std::uint8_t>& data, int bytesPerLine, int lines, int pixelsPerLine, int channels,
+          int depth, SScanPage* page)
+{
+    page->lines.assign(data.begin(), data.end());
+    return SizeScanPage(data.size(), bytesPerLine, lines, pixelsPerLine, channels, depth, page);
+}
+
+// The page's 8-bit samples, row after row.
+std::vector<std::uint8_t> Samples(const SScanPage& page)
+{
+    std::vector<std::uint8_t> out, scratch(static_cast<std::size_t>(page.width) * page.channels);
+    for (int y = 0; y < page.height; ++y) {
+        const std::uint8_t* row = page.Row(y, scratch.data());
+        out.insert(out.end(), row, row + scratch.size());
+    }
+    return out;
+}
+
+} // namespace
+
 // The frame sizes: lines as many as came when the count is unknown, whole lines only, 1, 8 and 16
 // bits taken, other depths and short lines refused.
 TEST(ScanFrames, SizedFromBytesPerLineAndLines)
@@ -162,17 +188,66 @@ TEST(ScanFrames, SizedFromBytesPerLineAndLines)
     SScanPage page;
     // 2 grey pixels of 16 bits, lines unknown: two whole lines and a part.
     const std::vector<std::uint8_t> sixteen = {0x00, 0x12, 0xFF, 0xAB, 0x00, 0x80, 0x34, 0x00, 0x99};
-    ASSERT_TRUE(ConvertScanLines(sixteen, 4, -1, 2, 1, 16, &page));
+    ASSERT_TRUE(Page(sixteen, 4, -1, 2, 1, 16, &page));
     EXPECT_EQ(page.height, 2);
-    EXPECT_EQ(page.pixels, (std::vector<std::uint8_t>{0x12, 0xAB, 0x80, 0x00}));
+    EXPECT_EQ(Samples(page), (std::vector<std::uint8_t>{0x12, 0xAB, 0x80, 0x00}));
     // 1 bit: a set bit is black; a line padded to a byte; more data than lines announced.
-    ASSERT_TRUE(ConvertScanLines({0b10100000, 0b01000000, 0xFF}, 1, 2, 3, 1, 1, &page));
+    ASSERT_TRUE(Page({0b10100000, 0b01000000, 0xFF}, 1, 2, 3, 1, 1, &page));
     EXPECT_EQ(page.height, 2);
-    EXPECT_EQ(page.pixels, (std::vector<std::uint8_t>{0, 255, 0, 255, 0, 255}));
-    ASSERT_TRUE(ConvertScanLines({1, 2, 3, 4, 5, 6, 7}, 7, 1, 2, 3, 8, &page)) << "padding after the pixels";
-    EXPECT_EQ(page.pixels, (std::vector<std::uint8_t>{1, 2, 3, 4, 5, 6}));
-    EXPECT_FALSE(ConvertScanLines({1, 2, 3, 4}, 4, 1, 1, 1, 4, &page)) << "4 bits";
-    EXPECT_FALSE(ConvertScanLines({1, 2, 3, 4}, 4, 1, 2, 3, 8, &page)) << "6 bytes of pixels in a 4-byte line";
+    EXPECT_EQ(Samples(page), (std::vector<std::uint8_t>{0, 255, 0, 255, 0, 255}));
+    ASSERT_TRUE(Page({1, 2, 3, 4, 5, 6, 7}, 7, 1, 2, 3, 8, &page)) << "padding after the pixels";
+    EXPECT_EQ(Samples(page), (std::vector<std::uint8_t>{1, 2, 3, 4, 5, 6}));
+    EXPECT_FALSE(Page({1, 2, 3, 4}, 4, 1, 1, 1, 4, &page)) << "4 bits";
+    EXPECT_FALSE(Page({1, 2, 3, 4}, 4, 1, 2, 3, 8, &page)) << "6 bytes of pixels in a 4-byte line";
+}
+
+// A saved page holds the bytes the encoder writes for the same pixels laid out as a 32-bit picture,
+// in every line format: the rows go to the encoder without a picture in between.
+TEST(ScanFrames, SavedAsThePictureOfItsPixels)
+{
+    const struct
+    {
+        int channels, depth, bytesPerLine;
+    } cases[] = {{3, 8, 37 * 3 + 5}, {1, 8, 37}, {1, 1, 5}, {3, 16, 37 * 6}, {1, 16, 37 * 2 + 2}};
+    constexpr int kWidth = 37, kHeight = 23;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.channels) + " channels of " + std::to_string(c.depth) + " bits");
+        std::mt19937 random(static_cast<unsigned>(c.depth * 10 + c.channels));
+        std::vector<std::uint8_t> data(static_cast<std::size_t>(c.bytesPerLine) * kHeight);
+        for (std::uint8_t& byte : data)
+            byte = static_cast<std::uint8_t>(random());
+        SScanPage page;
+        ASSERT_TRUE(Page(data, c.bytesPerLine, kHeight, kWidth, c.channels, c.depth, &page));
+        CTempFolder folder;
+        ASSERT_TRUE(CTwainBackend::SavePage(page, folder.Path("page.jpg")));
+
+        // The pixels worked out here from the line format, into a 32-bit picture (blue first).
+        CRasterImage picture(kWidth, kHeight, 32);
+        std::uint8_t* bits = nullptr;
+        std::int32_t pitch = 0;
+        ASSERT_EQ(picture.Lock(&bits), S_OK);
+        ASSERT_EQ(picture.GetPitch(&pitch), S_OK);
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x) {
+                const std::uint8_t* line = data.data() + static_cast<std::size_t>(y) * c.bytesPerLine;
+                std::uint8_t rgb[3];
+                for (int k = 0; k < 3; ++k) {
+                    const int s = x * c.channels + (c.channels == 3 ? k : 0);
+                    rgb[k] = c.depth == 8    ? line[s]
+                             : c.depth == 16 ? line[2 * s + (std::endian::native == std::endian::little ? 1 : 0)]
+                             : (line[s / 8] & (0x80 >> (s % 8))) ? 0
+                                                                   : 255;
+                }
+                std::uint8_t* out = bits + static_cast<std::ptrdiff_t>(y) * pitch + 4 * x;
+                out[0] = rgb[2];
+                out[1] = rgb[1];
+                out[2] = rgb[0];
+                out[3] = 0;
+            }
+        picture.Unlock();
+        ASSERT_EQ(SaveJpeg(&picture, folder.Path("picture.jpg").c_str(), 90), 1);
+        EXPECT_EQ(CTempFolder::Get(folder.Path("page.jpg")), CTempFolder::Get(folder.Path("picture.jpg")));
+    }
 }
 
 // Pages from the test backend saved as JPEG and matched with scanimage's page at the same options:
@@ -220,6 +295,11 @@ TEST(ScannerImport, PagesMatchScanimage)
             const std::string text = RunCommand("compare -metric PSNR " + ShellQuote(a) + " " + ShellQuote(b) + " null: 2>&1");
             return text.rfind("inf", 0) == 0 ? 99.0 : std::atof(text.c_str());
         };
+        if (std::string(c.mode) == "Color" && std::string(c.depth) == "8") {
+            // The same encoder settings as cjpeg's at quality 90: the very bytes of its file of the page.
+            RunCommand("cjpeg -quality 90 -outfile " + ShellQuote(folder.Path("cjpeg.jpg")) + " " + ShellQuote(theirs));
+            EXPECT_EQ(CTempFolder::Get(ours), CTempFolder::Get(folder.Path("cjpeg.jpg")));
+        }
         const std::string encoded = folder.Path("reference.jpg");
         RunCommand("convert " + ShellQuote(theirs) + " -sampling-factor 2x2 -quality 90 " + ShellQuote(encoded));
         const double reference = psnr(encoded, theirs);
@@ -253,4 +333,49 @@ TEST(ScannerImport, FeederGivesEveryPage)
     EXPECT_EQ(pages, theirs);
     for (int i = 0; i < pages; ++i)
         EXPECT_TRUE(fs::exists(folder.Path("Image" + std::to_string(i) + ".jpg"))) << i;
+}
+
+// Lines that the device hands out in pieces of any size give the same file; a page that ends
+// before its announced lines, or fails, leaves no file and says why.
+TEST(ScannerImport, LinesInPiecesAndPagesThatEndEarly)
+{
+    CDeviceManager manager;
+    DeviceRecord record;
+    record.kind = eDeviceScanner;
+    record.deviceId = "test:0";
+    auto scan = [&](const std::string& mode, const std::string& depth,
+                    const std::vector<std::pair<std::string, std::string>>& extra, std::string* bytes) {
+        CTempFolder folder;
+        SScanSettings settings;
+        settings.resolution = 50;
+        settings.mode = mode;
+        settings.width = 40;
+        settings.height = 30;
+        settings.extra = {{"depth", depth}, {"test-picture", "Color pattern"}};
+        settings.extra.insert(settings.extra.end(), extra.begin(), extra.end());
+        std::string error;
+        const int pages = manager.Twain().Acquire(record, folder.Path(), settings, nullptr, &error);
+        *bytes = fs::exists(folder.Path("Image0.jpg")) ? CTempFolder::Get(folder.Path("Image0.jpg")) : std::string();
+        return pages == 1 ? std::string() : error.empty() ? std::string("no reason given") : error;
+    };
+    const struct
+    {
+        const char* mode;
+        const char* depth;
+        const char* piece;
+    } cases[] = {{"Color", "8", "997"}, {"Gray", "1", "3"}, {"Color", "16", "1"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.mode) + " " + c.depth + " in pieces of " + c.piece);
+        std::string whole, pieces;
+        ASSERT_EQ(scan(c.mode, c.depth, {}, &whole), "");
+        ASSERT_EQ(scan(c.mode, c.depth, {{"read-limit", "yes"}, {"read-limit-size", c.piece}}, &pieces), "");
+        EXPECT_FALSE(whole.empty());
+        EXPECT_EQ(pieces, whole);
+    }
+    for (const char* status : {"SANE_STATUS_EOF", "SANE_STATUS_JAMMED"}) {
+        SCOPED_TRACE(status);
+        std::string bytes;
+        EXPECT_NE(scan("Color", "8", {{"read-return-value", status}}, &bytes), "");
+        EXPECT_TRUE(bytes.empty()) << "no file is left";
+    }
 }

@@ -15,7 +15,11 @@
 
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <set>
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -189,6 +193,38 @@ TEST(VerifiedCopies, NeverReplaceAndRemoveWhatFailed)
     EXPECT_TRUE(fs::exists(folder.Path("c.jpg")));
     EXPECT_TRUE(MoveFileVerified(folder.Path("c.jpg"), folder.Path("f.jpg"), &error));
     EXPECT_FALSE(fs::exists(folder.Path("c.jpg")));
+}
+
+// The copies made in the kernel, on the same file system and from an anonymous file in memory (as
+// a camera's picture waits before it is deleted, which the kernel's copy cannot join to a disk
+// file), hold every byte of sources larger than one chunk, and of an empty one.
+TEST(VerifiedCopies, KernelCopiesKeepEveryByte)
+{
+    CTempFolder folder;
+    std::mt19937 random(7);
+    std::string bytes((5 << 20) + 123, '\0');
+    for (char& c : bytes)
+        c = static_cast<char>(random());
+    for (const std::string& content : {bytes, std::string()}) {
+        SCOPED_TRACE(content.size());
+        const std::string source = folder.Path("source" + std::to_string(content.size()));
+        Write(source, content);
+        const int memory = ::memfd_create("picture", MFD_CLOEXEC);
+        ASSERT_GE(memory, 0);
+        ASSERT_EQ(::write(memory, content.data(), content.size()), static_cast<ssize_t>(content.size()));
+        for (bool verify : {false, true}) {
+            const std::string tag = std::to_string(content.size()) + (verify ? "v" : "c");
+            std::string error;
+            EXPECT_TRUE(verify ? CopyFileVerified(source, folder.Path("copy" + tag), &error)
+                               : CopyFileChecked(source, folder.Path("copy" + tag), &error))
+                << error;
+            EXPECT_TRUE(CopyOpenFile(memory, "camera", folder.Path("memory" + tag), verify, &error)) << error;
+            EXPECT_TRUE(CTempFolder::Get(folder.Path("copy" + tag)) == content);
+            EXPECT_TRUE(CTempFolder::Get(folder.Path("memory" + tag)) == content);
+            EXPECT_FALSE(CopyFileChecked(source, folder.Path("copy" + tag), &error)) << "an existing copy stays";
+        }
+        ::close(memory);
+    }
 }
 
 TEST(GetPhotosNames, DatedTargetFolders)

@@ -732,6 +732,31 @@ int CJpegCodec::Encode(CImageBase* image, int quality)
     }
 }
 
+int CJpegCodec::EncodeRgbRows(int w, int h, IJpegRowSource& rows, int quality)
+{
+    if (decoding || !m_library->haveCompress || w <= 0 || h <= 0)
+        return 0;
+    try
+    {
+        CJpegLibrary* lib = m_library.get();
+        const std::int64_t start = stream->Tell();
+        Check(GuardedStartCompress(lib, w, h, 3, JCS_RGB, std::clamp(quality, 0, 100)));
+        for (int y = 0; y < h; ++y)
+        {
+            const std::uint8_t* row = rows.Row(y);
+            if (!row)
+                return 0;
+            Check(GuardedWriteRow(lib, const_cast<std::uint8_t*>(row)));
+        }
+        Check(GuardedFinishCompress(lib));
+        return static_cast<int>(stream->Tell() - start);
+    }
+    catch (...)
+    {
+        return 0;
+    }
+}
+
 // ---- Free functions ----
 
 std::unique_ptr<CImageBase> LoadJpegImage(const char* path, int bitsPerPixel, CByteStream* stream)

@@ -14,6 +14,16 @@ class CByteStream;
 class CImageBase;
 struct CJpegLibrary;
 
+// Rows handed to the encoder one at a time, top-down; null when a row cannot be given.
+class IJpegRowSource
+{
+public:
+    virtual const std::uint8_t* Row(int y) = 0;
+
+protected:
+    ~IJpegRowSource() = default;
+};
+
 class CJpegCodec : public CImageCodec
 {
 public:
@@ -35,6 +45,10 @@ public:
     // Encodes the picture (8-, 24- or 32-bit RGB, CYUV of format 2, 3 or 6, YUY2 surface) at the
     // quality (0..100) into the stream; answers the bytes written, 0 on failure.
     int Encode(CImageBase* image, int quality);
+    // Encodes `height` rows of `width` RGB pixels (3 bytes each, red first) taken from the source as
+    // they are needed, with no picture in between; the bytes are those Encode writes for the same
+    // pixels. Answers the bytes written, 0 on failure.
+    int EncodeRgbRows(int width, int height, IJpegRowSource& rows, int quality);
     // A new picture for the request: a CYUV 4:4:4 for a colour image when yuvMode is not 0, else a
     // CRasterImage of `bitsPerPixel`; with keepAspect the picture has the image's aspect within the
     // request. Null on failure.
