@@ -291,7 +291,10 @@ int CMpegVideoItem::OpenReader()
         if (m_sound)
             reader->SetAudioOutput(m_audioSamplesPerFrame, 4);
 
-        reader->DecodeKeyFrame();
+        // A range that starts later in the file (a piece split off a clip) is sought before any
+        // picture of it is shown: the file's first key frame would be decoded for nothing.
+        if (fileInfo.rangeStart <= 0)
+            reader->DecodeKeyFrame();
         int aspect = 0, mpeg2 = 0, videoFormat = 0;
         reader->GetAspectRatioCode(&aspect);
         reader->IsMpeg2(&mpeg2);
