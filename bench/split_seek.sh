@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
 # The storyboard's split of a video and the player put on the second piece (its first frame
 # decoded at the video's size), process against process with `ffmpeg -ss T -i F -frames:v 1 -f null -`,
-# in interleaved rounds (bench/rounds.py); each side's start-up (ours: the video opened and put on
-# the storyboard; ffmpeg: the first frame) is taken out. Files: 20 s of 1080p and of 720x576 MPEG-2
-# (the storyboard's videos are MPEG-1 and MPEG-2; H.264 is not read), split at 12.48 s.
+# in interleaved rounds (bench/rounds.py); each side's start-up is taken out, and both do the same
+# there: the file opened and its first frame decoded (ours: the video put on the storyboard, the
+# storyboard opened for the player and its first frame shown; ffmpeg: -ss 0). Both sides read the
+# same files: 20 s of 1080p and of 720x576 MPEG-2 (the storyboard's videos are MPEG-1 and MPEG-2;
+# H.264 is not read, so the peer decodes MPEG-2 too), split at 12.48 s.
 #   bash bench/split_seek.sh   (builds the bench preset target it needs)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
 cmake --preset bench >/dev/null
-cmake --build --preset bench --target bench_split_seek -j3 >/dev/null
+cmake --build --preset bench --target bench_split_seek -j2 >/dev/null
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 for size in 1920x1080 720x576; do

@@ -63,6 +63,19 @@ void ReduceVertically(int srcWidth, int srcHeight, const ScaleRowFetch& rowAt, u
     }
 }
 
+// Equal heights: every output row is its source row resampled across, which the area reduction
+// would give too (each row weighs the whole of itself and nothing of its neighbours), without the
+// sums and divisions. The blend of a row with itself narrows it to bytes unchanged.
+void KeepRows(int srcWidth, int height, const ScaleRowFetch& rowAt, uint8_t* dst, ptrdiff_t dstPitch, int dstWidth,
+              const CScaleRowKernels& k)
+{
+    std::vector<uint16_t> work(4 * size_t(dstWidth));
+    for (int y = 0; y < height; ++y) {
+        k.resampleRow(work.data(), rowAt(y), srcWidth, dstWidth);
+        k.blendRows(dst + y * dstPitch, work.data(), work.data(), 0, dstWidth);
+    }
+}
+
 } // namespace
 
 void ScaleAreaLinear32(int srcWidth, int srcHeight, const ScaleRowFetch& rowAt, uint8_t* dst, ptrdiff_t dstPitch,
@@ -75,7 +88,9 @@ void ScaleAreaLinear32(int srcWidth, int srcHeight, const ScaleRowFetch& rowAt, 
     if (level < 0 || level >= kCpuLevelCount)
         level = eCpuPlain;
     const CScaleRowKernels& k = *g_scaleRowKernels[level];
-    if (srcHeight < dstHeight)
+    if (srcHeight == dstHeight)
+        KeepRows(srcWidth, srcHeight, rowAt, dst, dstPitch, dstWidth, k);
+    else if (srcHeight < dstHeight)
         EnlargeVertically(srcWidth, srcHeight, rowAt, dst, dstPitch, dstWidth, dstHeight, k);
     else
         ReduceVertically(srcWidth, srcHeight, rowAt, dst, dstPitch, dstWidth, dstHeight, k);

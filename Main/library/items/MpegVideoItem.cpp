@@ -19,9 +19,11 @@
 #include "Main/media/readers/MpegFrameSource.h"
 #include "Main/media/readers/MpegReader.h"
 #include "Platform/base/FileSystem.h"
+#include "Platform/base/MemoryAdvice.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -33,6 +35,7 @@ constexpr std::size_t kParserReadBuffer = 0x200000;
 // A seek this far from the current position goes by the byte estimate of the time.
 constexpr std::int64_t kFarSeekMs = 1001;
 constexpr int kFrameDurationUnitsPerSecond = 10000000; // DirectShow's 100-ns units
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
 
 bool RatesClose(double a, double b, double tolerance) { return std::fabs(a - b) < tolerance; }
 
@@ -250,7 +253,7 @@ int CMpegVideoItem::OpenReader()
         m_seekPicturePending = false;
         m_seekStanding = false;
         auto reader = std::make_unique<CMpegReader>();
-        if (reader->Open(fileInfo.path.c_str()) != 0)
+        if (reader->Open(fileInfo.path.c_str(), m_knownMeasure.get()) != 0)
             return 0;
         int width = 0, height = 0;
         reader->GetFrameSize(&width, &height);
@@ -288,7 +291,10 @@ int CMpegVideoItem::OpenReader()
         if (m_sound)
             reader->SetAudioOutput(m_audioSamplesPerFrame, 4);
 
-        reader->DecodeKeyFrame();
+        // A range that starts later in the file (a piece split off a clip) is sought before any
+        // picture of it is shown: the file's first key frame would be decoded for nothing.
+        if (fileInfo.rangeStart <= 0)
+            reader->DecodeKeyFrame();
         int aspect = 0, mpeg2 = 0, videoFormat = 0;
         reader->GetAspectRatioCode(&aspect);
         reader->IsMpeg2(&mpeg2);
@@ -309,11 +315,19 @@ int CMpegVideoItem::OpenReader()
     }
 }
 
+std::shared_ptr<const SMpegFileMeasure> CMpegVideoItem::FileMeasure() const
+{
+    if (!m_readerOpen || !m_reader)
+        return nullptr;
+    return std::make_shared<const SMpegFileMeasure>(m_reader->Measurement());
+}
+
 void CMpegVideoItem::CloseReaders()
 {
     m_seekPicturePending = false;
     m_seekStanding = false;
     m_framePicture.reset();
+    m_framePixels.reset();
     m_reader.reset();
     if (m_parser)
         m_parser->Close();
@@ -346,10 +360,28 @@ bool CMpegVideoItem::BeginOpen(const MediaFormat* request)
 
 bool CMpegVideoItem::MakeFramePicture()
 {
-    auto frame = std::make_unique<CRasterImage>(m_sourceFormat.width, m_sourceFormat.height, ScreenPictureBits());
-    if (!frame->pixels)
+    const int width = m_sourceFormat.width, height = m_sourceFormat.height, bits = ScreenPictureBits();
+    const std::size_t bytes = width > 0 && height > 0 ? ImageRowStride(width, bits) * static_cast<std::size_t>(height) : 0;
+    if (bytes < kHugePage) {
+        auto frame = std::make_unique<CRasterImage>(width, height, bits);
+        if (!frame->pixels)
+            return false;
+        m_framePicture = std::move(frame);
+        m_framePixels.reset();
+        return true;
+    }
+    // A large picture in whole huge pages: the first picture decoded into it (a freshly opened
+    // piece, the player just put on it) would otherwise fault its pages in one by one.
+    const std::size_t whole = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+    std::unique_ptr<std::uint8_t, SFreePixels> pixels(static_cast<std::uint8_t*>(std::aligned_alloc(kHugePage, whole)));
+    if (!pixels)
+        return false;
+    AdviseHugePages(pixels.get(), whole);
+    std::unique_ptr<CRasterImage> frame = CRasterImage::AttachBuffer(width, height, bits, pixels.get());
+    if (!frame)
         return false;
     m_framePicture = std::move(frame);
+    m_framePixels = std::move(pixels);
     return true;
 }
 

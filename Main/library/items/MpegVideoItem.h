@@ -14,6 +14,7 @@
 #include "Main/media/readers/MediaSource.h"
 
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -21,6 +22,7 @@ class CEffectHandle;
 class CMpegReader;
 class CMpegStreamParser;
 class CTransitionHolder;
+struct SMpegFileMeasure;
 
 class CMpegVideoItem : public CMediaItem, public CMediaSource
 {
@@ -57,6 +59,12 @@ public:
     // The current frame: the item's own picture, or a new one that `made` then owns; null when
     // there is none.
     virtual CImageBase* GetFrameImage(std::unique_ptr<CImageBase>& made);
+
+    // The file's clock and length as the open reader measured them; null while none is open.
+    std::shared_ptr<const SMpegFileMeasure> FileMeasure() const;
+    // A piece of the same file (a split) opens its reader with the clock and length measured by
+    // the item it came from instead of reading the file's GOPs again; null measures as usual.
+    void TakeFileMeasure(std::shared_ptr<const SMpegFileMeasure> measure) { m_knownMeasure = std::move(measure); }
     // The 96 x 96 thumbnail of the frame at the range start: false when the file does not open or
     // the start cannot be reached.
     virtual bool MakeStartThumbnail();
@@ -146,6 +154,7 @@ protected:
     MediaFormat m_sourceFormat;
     MediaFormat m_targetFormat;
     std::unique_ptr<CMpegReader> m_reader;
+    std::shared_ptr<const SMpegFileMeasure> m_knownMeasure;
     std::unique_ptr<CMpegStreamParser> m_parser;
     std::int64_t m_passStart = 0;
     std::uint64_t m_passPosition = 0;
@@ -157,6 +166,13 @@ protected:
     bool m_sound = true;
     int m_audioSamplesPerFrame = 0; // 16-bit samples of all channels in one frame's block
     double m_rateDifference = 0;    // target minus source rate; 0 without conversion
+    // The frame picture's pixels when it is large enough for huge pages (null otherwise); declared
+    // first, so the picture over them goes first.
+    struct SFreePixels
+    {
+        void operator()(std::uint8_t* p) const { std::free(p); }
+    };
+    std::unique_ptr<std::uint8_t, SFreePixels> m_framePixels;
     std::unique_ptr<CImageBase> m_framePicture;
     std::uint32_t m_position = 0;
     int m_aspectCode = 2;

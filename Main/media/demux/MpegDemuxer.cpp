@@ -916,12 +916,31 @@ uint32_t CMpegDemuxer::FindStartCodeRaw(int flags)
                 return window;
         }
     }
+    // Byte by byte as ReadByteChecked would go, but over whole runs of the block that lie inside
+    // one video payload: a search between sampled GOPs crosses hundreds of kilobytes.
     for (;;) {
-        uint8_t b;
-        ReadByteChecked(&b, check);
-        window = (window << 8) | b;
-        if ((window & 0xFFFFFF00) == 0x00000100)
-            return window;
+        if (check)
+            EnsureVideoPayload(0x12);
+        if (m_pos >= kBlockSize)
+            ReadBlock();
+        int end = kBlockSize;
+        if (check) {
+            const int64_t inPacket = m_videoPacketEnd - m_blockPosition;
+            const int64_t at = Tell();
+            // Outside the payload still (an empty packet) the byte is taken alone, as it was.
+            end = at >= m_videoPayloadStart && at < m_videoPacketEnd
+                      ? static_cast<int>(std::min<int64_t>(kBlockSize, inPacket))
+                      : m_pos + 1;
+        }
+        const uint8_t* p = m_block.data();
+        for (int i = m_pos; i < end; ++i) {
+            window = (window << 8) | p[i];
+            if ((window & 0xFFFFFF00) == 0x00000100) {
+                m_pos = i + 1;
+                return window;
+            }
+        }
+        m_pos = end;
     }
 }
 

@@ -71,6 +71,11 @@ CMpegReader::~CMpegReader()
 
 HRESULT CMpegReader::Open(const char* path)
 {
+    return Open(path, nullptr);
+}
+
+HRESULT CMpegReader::Open(const char* path, const SMpegFileMeasure* known)
+{
     // The demultiplexer and decoder read the stream, so a new file replaces all three.
     Close();
     auto stream = std::make_unique<CFileStream>(path, 0);
@@ -90,7 +95,15 @@ HRESULT CMpegReader::Open(const char* path)
     }
     m_fileSize = m_stream->GetSize();
     m_demuxer->SetSkipAudio(true);
-    MeasureLength();
+    if (known && known->fileSize == m_fileSize && known->duration > 0) {
+        // Measuring leaves the raw reading set for the kind of stream; so must taking it.
+        m_demuxer->SetVideoOnlyRawReading(m_decoder->IsProgramStream());
+        m_timeline = known->timeline;
+        m_duration = known->duration;
+        m_timeCodesUsable = known->timeCodesUsable;
+    } else {
+        MeasureLength();
+    }
     if (m_duration <= 0)
         return E_FAIL;
     try {
@@ -121,6 +134,18 @@ void CMpegReader::Close()
     m_stream.reset();
     m_audioStreams.clear();
     m_audioListed = false;
+}
+
+SMpegFileMeasure CMpegReader::Measurement() const
+{
+    SMpegFileMeasure measure;
+    if (!m_decoder)
+        return measure;
+    measure.timeline = m_timeline;
+    measure.duration = m_duration;
+    measure.timeCodesUsable = m_timeCodesUsable;
+    measure.fileSize = m_fileSize;
+    return measure;
 }
 
 void CMpegReader::MeasureLength()
@@ -169,8 +194,14 @@ HRESULT CMpegReader::SetOutputFormat(int shift, int formatCode, int bytesPerRow)
         // The decoder picks 24 or 32 bits by the pitch; the coded frame keeps the caller's choice.
         const bool bits24 = pitch / 4 < size.width;
         const bool crop = size.width != codedWidth || size.height != codedHeight;
-        m_codedPitch = crop ? DefaultPitch(formatCode, bits24, codedWidth) : pitch;
-        m_decoder->AllocateFrameBuffers(shift, formatCode, crop ? m_codedPitch : bytesPerRow);
+        // Only rows below the picture to leave out, in pixels the decoder converts row by row:
+        // it converts the rows kept straight into the caller's picture.
+        const bool rowsOnly = crop && size.width == codedWidth && (formatCode == 0 || formatCode == 1);
+        m_codedPitch = crop && !rowsOnly ? DefaultPitch(formatCode, bits24, codedWidth) : pitch;
+        m_decoder->AllocateFrameBuffers(shift, formatCode, crop && !rowsOnly ? m_codedPitch : bytesPerRow);
+        if (rowsOnly)
+            m_decoder->SetConvertedRows(size.height);
+        m_rowsOnly = rowsOnly;
         // Room for any format OutputFrame may ask for (32 bits the largest), made when a picture
         // is first converted: a reader that is only sought and closed never touches it.
         m_codedFrameBytes = crop ? 4 * static_cast<size_t>(codedWidth) * codedHeight + 64 : 0;
@@ -199,7 +230,7 @@ HRESULT CMpegReader::GetOutputSize(int* width, int* height) const
 
 uint8_t* CMpegReader::ConversionTarget(uint8_t* picture)
 {
-    return picture && m_crop ? CodedFrame() : picture;
+    return picture && m_crop && !m_rowsOnly ? CodedFrame() : picture;
 }
 
 uint8_t* CMpegReader::CodedFrame()
@@ -211,7 +242,7 @@ uint8_t* CMpegReader::CodedFrame()
 
 void CMpegReader::CropConverted(uint8_t* picture, int formatCode, bool bits24, int fromPitch, int toPitch)
 {
-    if (!picture || !m_crop)
+    if (!picture || !m_crop || (m_rowsOnly && formatCode == m_outputFormat))
         return;
     const int width = m_outputWidth, height = m_outputHeight;
     if (formatCode == 3) {
@@ -606,7 +637,7 @@ HRESULT CMpegReader::OutputFrame(uint8_t* picture, int formatCode)
     if (!m_decoder)
         return E_FAIL;
     try {
-        if (!m_crop) {
+        if (!m_crop || (m_rowsOnly && formatCode == m_outputFormat)) {
             m_decoder->OutputFrame(picture, formatCode);
             return 0;
         }

@@ -14,6 +14,16 @@ class CByteStream;
 class CMpegDemuxer;
 class CMpegVideoDecoder;
 
+// What opening a file measured of it: its display clock and length. Another reader of the same
+// file (a piece split off a clip) can take it instead of reading the file's GOPs again.
+struct SMpegFileMeasure
+{
+    SMpegTimeline timeline;
+    int duration = 0;
+    bool timeCodesUsable = false;
+    int64_t fileSize = 0; // the file measured; a file of another size is measured anew
+};
+
 // Reads an MPEG-1/MPEG-2 video file (elementary video stream or program stream): opening,
 // duration, seeking by time or one picture back, decoding pictures and taking audio portions.
 // Times are milliseconds of display from the first GOP (time codes read as frame numbers, drop-frame
@@ -32,7 +42,12 @@ public:
     // The path is UTF-8; the wide form converts it once and does the same.
     HRESULT Open(const char* path);
     HRESULT Open(const CWidePath& path);
+    // As Open, taking the file's clock and length from `known` (may be null) when it measured a
+    // file of the same size.
+    HRESULT Open(const char* path, const SMpegFileMeasure* known);
     void Close();
+    // What Open measured or took (empty before a successful Open).
+    SMpegFileMeasure Measurement() const;
 
     // The picture's display size (the decoder codes whole macroblocks, which may be larger).
     HRESULT GetFrameSize(int* width, int* height) const;
@@ -146,6 +161,7 @@ private:
     int m_outputFormat = 0, m_outputPitch = 0, m_codedPitch = 0;
     bool m_outputBits24 = false;
     bool m_crop = false;
+    bool m_rowsOnly = false; // the crop leaves out rows only, which the decoder does not convert
     std::vector<uint8_t> m_codedFrame;
     size_t m_codedFrameBytes = 0;
     std::vector<uint8_t> m_planes[3];

@@ -195,6 +195,7 @@ void CMpegVideoDecoder::AllocateFrameBuffers(int shift, int formatCode, int byte
     m_formatCode = formatCode;
     m_blockSize = 16 >> shift;
     m_bytesPerRow = bytesPerRow ? bytesPerRow : 4 * m_scaledWidth;
+    m_convertedRows = m_scaledHeight;
     m_cpuLevel = CCpuInfo().level;
     m_kernels = &GetMpegKernels(m_cpuLevel);
     // Raster positions each transform size reads: the 4x4 IDCT skips row and column 4, the 2x2
@@ -265,6 +266,11 @@ void CMpegVideoDecoder::AllocateFrameBuffers(int shift, int formatCode, int byte
     m_current = &m_backward;
 }
 
+void CMpegVideoDecoder::SetConvertedRows(int rows)
+{
+    m_convertedRows = std::min(std::max(rows, 0), m_scaledHeight);
+}
+
 void CMpegVideoDecoder::FreeFrameBuffers()
 {
     m_frameStore.reset();
@@ -294,8 +300,9 @@ void CMpegVideoDecoder::ConvertOutput(const SPlaneSet& planes, uint8_t* destinat
         CopyPlanar(p, w, h, m_chromaWidth, m_chromaHeight, destination, bytesPerRow);
         break;
     default: {
+        // One chroma row serves each pair of rows, so the rows kept convert as in the whole frame.
         const auto& kernels = bytesPerRow / 4 < w ? g_yuv420ToBgr24Kernels : g_yuv420ToBgrx32Kernels;
-        kernels[m_cpuLevel](p[0], p[1], p[2], w, h, destination, bytesPerRow);
+        kernels[m_cpuLevel](p[0], p[1], p[2], w, std::min(h, m_convertedRows), destination, bytesPerRow);
         break;
     }
     }

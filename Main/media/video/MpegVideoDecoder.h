@@ -36,6 +36,10 @@ public:
     // format: every plane is released and allocated anew. Reference planes start black.
     void AllocateFrameBuffers(int shift, int formatCode, int bytesPerRow);
     void FreeFrameBuffers();
+    // The rows the 24- and 32-bit conversions write (from the top; the scaled height until set):
+    // a picture whose display height ends above its last coded row then goes straight to the
+    // caller, with no coded-size frame to crop from.
+    void SetConvertedRows(int rows);
 
     // Steps through the stream to the next picture of `kind` (0 any, 1 I, 2 P, 3 B, 5 I or P), going
     // through a GOP header first when fromNextGop is set. 1 = parsed, the bit reader stands before
@@ -269,6 +273,7 @@ private:
     int m_shift = 0;
     int m_formatCode = 0;
     int m_bytesPerRow = 0;
+    int m_convertedRows = 0;
     int m_blockSize = 16;
     int m_blockCount = 6;
     int m_secondField = 0;

@@ -241,6 +241,8 @@ int CStoryTimeline::SplitCurrentClip()
         if (!next->IsValid())
             return -1;
         next->GetItem()->mediaId = video->GetItem()->mediaId;
+        // The piece's reader opens on the clock its clip's reader measured of the same file.
+        next->GetItem()->TakeFileMeasure(video->GetItem()->FileMeasure());
         next->length = secondLength;
         next->volume = c->volume;
         next->GetAttachments()->cutPiece = 1;

@@ -175,6 +175,30 @@ TEST(ScaleKernels, AreaLinearScalingAtEveryLevel)
     }
 }
 
+// Equal heights take each source row alone, resampled across by the plain row kernel (a video
+// frame's display-aspect cut drawn into a frame as tall as it).
+TEST(ScaleKernels, EqualHeightsResampleEachRowAlone)
+{
+    uint32_t seed = TestSeed();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 rng(seed);
+    const int sizes[][3] = {{36, 48, 5}, {48, 36, 5}, {9, 9, 3}, {1, 7, 2}};
+    for (const auto& size : sizes) {
+        const int sw = size[0], dw = size[1], h = size[2];
+        SCOPED_TRACE(std::to_string(sw) + " to " + std::to_string(dw));
+        Picture32 s = RandomPicture(rng, sw, h);
+        std::vector<uint16_t> work(4 * size_t(dw));
+        for (int level : RunnableLevels()) {
+            auto out = Scale(s, dw, h, level);
+            for (int y = 0; y < h; ++y) {
+                ResampleRow(work.data(), s.Row(y), sw, dw);
+                for (int x = 0; x < 4 * dw; ++x)
+                    ASSERT_EQ(out[y * (4 * dw + 2) + x], work[x]) << LevelName(level) << " byte " << x << " of row " << y;
+            }
+        }
+    }
+}
+
 // The area divisor gives every in-range sum divided by its count, rounded to the nearest with
 // halves up: all sums for small counts, the rounding boundaries and flat sums for large ones.
 TEST(ScaleKernels, AreaDivisorRoundsExactly)

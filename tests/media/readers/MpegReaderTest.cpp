@@ -113,6 +113,53 @@ TEST_P(MpegReaderStreams, DurationAndSeeksMatchFfmpeg)
     }
 }
 
+// A piece split off a clip opens on the clip's measurement of the file: the same length and the
+// same pictures as a reader that measured it, byte for byte; a measurement of a file of another size
+// is not taken.
+TEST_P(MpegReaderStreams, AnotherReadersMeasureShowsTheSamePictures)
+{
+    if (!HaveFfmpeg())
+        GTEST_SKIP() << "ffmpeg is not installed";
+    auto path = MakeStream(GetParam());
+    ASSERT_FALSE(path.empty());
+    CMpegReader measured;
+    ASSERT_EQ(measured.Open(path.c_str()), 0);
+    const SMpegFileMeasure measure = measured.Measurement();
+    ASSERT_GT(measure.duration, 0);
+    CMpegReader taking;
+    ASSERT_EQ(taking.Open(path.c_str(), &measure), 0);
+    EXPECT_EQ(taking.GetDuration(), measured.GetDuration());
+
+    const size_t bytes = 4 * static_cast<size_t>(kWidth) * kHeight;
+    std::vector<uint8_t> expected(bytes), shown(bytes);
+    for (CMpegReader* r : {&measured, &taking}) {
+        ASSERT_EQ(r->SetOutputFormat(0, 0, 0), 0);
+        r->EnableAudio(false);
+    }
+    for (int ms : {0, 520, 2520, 3600, 1000}) {
+        SCOPED_TRACE(ms);
+        ASSERT_EQ(measured.SeekAndDecode(ms, false), 0);
+        ASSERT_EQ(taking.SeekAndDecode(ms, false), 0);
+        for (int frame = 0; frame < 3; ++frame) {
+            ASSERT_EQ(measured.DecodeFrame(nullptr, expected.data(), nullptr, 0), 0);
+            ASSERT_EQ(taking.DecodeFrame(nullptr, shown.data(), nullptr, 0), 0);
+            ASSERT_TRUE(shown == expected) << "frame " << frame << " after the seek";
+            int a = -1, b = -2;
+            measured.GetCurrentTime(&a);
+            taking.GetCurrentTime(&b);
+            EXPECT_EQ(a, b);
+        }
+    }
+
+    SMpegFileMeasure other = measure;
+    other.fileSize += 2048;
+    other.duration = 1;
+    other.timeline.segments.clear();
+    CMpegReader remeasuring;
+    ASSERT_EQ(remeasuring.Open(path.c_str(), &other), 0);
+    EXPECT_EQ(remeasuring.GetDuration(), measured.GetDuration());
+}
+
 INSTANTIATE_TEST_SUITE_P(Ffmpeg, MpegReaderStreams, ::testing::ValuesIn(kStreams),
                          [](const auto& info) {
                              std::string n = info.param.name;
