@@ -120,6 +120,8 @@ private:
 
     int EncodePicture(bool trailing = false);
     void CopySource(const CYUV* picture, SPlanes& target);
+    // Whether the picture's planes are laid out as the padded stores (whole macroblocks, no gaps).
+    bool HasPaddedLayout(const CYUV& picture) const;
     void CodeFramePicture();
     void MotionEstimatePicture();
     void FrameMotionEstimate(int x, int y, SMacroblockRecord& mb);
@@ -194,6 +196,7 @@ private:
     int m_fcode[2][2] = {{15, 15}, {15, 15}};
     int m_range[2][2] = {};
     SPlanes* m_current = nullptr;    // source planes of the picture
+    SPlanes m_callerSource;          // the caller's own planes, when coded in place (read only)
     SPlanes* m_reconTarget = nullptr;
     int m_intraDcPrecision = 0;
     const uint8_t* m_scan = nullptr;

@@ -82,6 +82,12 @@ void CMpegEncoderEngine::CopySource(const CYUV* picture, SPlanes& target)
     }
 }
 
+bool CMpegEncoderEngine::HasPaddedLayout(const CYUV& picture) const
+{
+    return m_width == m_paddedWidth && m_height == m_paddedHeight && picture.yPitch == m_paddedWidth &&
+           picture.uPitch == m_chromaWidth && picture.vPitch == m_chromaWidth;
+}
+
 int CMpegEncoderEngine::EncodePicture(bool trailing)
 {
     const MpegEncoderSettings& s = m_settings;
@@ -138,9 +144,19 @@ int CMpegEncoderEngine::EncodePicture(bool trailing)
         }
         return 0;
     }
-    m_current = isB ? &m_bSource : &m_newSource;
     m_reconTarget = isB ? &m_bRecon : &m_newRecon;
-    CopySource(picture, *m_current);
+    // A B picture is never searched again, so it is coded from the caller's planes when they have
+    // the padded layout; a reference picture is kept, since the caller's slot may be refilled
+    // before the pictures that search it are coded.
+    if (isB && HasPaddedLayout(*picture)) {
+        m_callerSource.p[0] = picture->buffer;
+        m_callerSource.p[1] = picture->UPlane();
+        m_callerSource.p[2] = picture->VPlane();
+        m_current = &m_callerSource;
+    } else {
+        m_current = isB ? &m_bSource : &m_newSource;
+        CopySource(picture, *m_current);
+    }
     CodeFramePicture();
     m_lastRecon = m_reconTarget->p;
     if (m_sink)
