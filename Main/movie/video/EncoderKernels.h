@@ -73,11 +73,14 @@ struct SEncoderKernels
 const SEncoderKernels& GetEncoderKernels(int level);
 
 ForwardDctKernel ForwardDct8x8;
-// The cosine basis of the forward transform, [u][x] and [x][u].
-const float (*ForwardDctBasisByRow())[8];
-const float (*ForwardDctBasisByColumn())[8];
-// The basis folded for the transform's halves: [k][j] = basis[2j][k], [4 + k][j] = basis[2j + 1][k].
-const float (*ForwardDctHalfBasis())[4];
+// The forward transform's fixed-point constants: cosine factors in units of 2^-kConstBits, and the
+// extra bits of precision kept between its row and column passes.
+namespace FdctConstants {
+constexpr int kConstBits = 13;
+constexpr int kPassBits = 2;
+constexpr int k0298 = 2446, k0390 = 3196, k0541 = 4433, k0765 = 6270, k0899 = 7373, k1175 = 9633, k1501 = 12299,
+              k1847 = 15137, k1961 = 16069, k2053 = 16819, k2562 = 20995, k3072 = 25172;
+} // namespace FdctConstants
 SubtractPredictionKernel SubtractPrediction8x8;
 AddPredictionKernel AddPrediction8x8;
 FullSearchKernel FullSearch;

@@ -79,6 +79,28 @@ TEST(EncoderKernels, EveryLevelMatchesPlainOnRandomAndEdgeBlocks)
     }
 }
 
+// The blocks that drive one coefficient to its largest value (each sample +-255 with the sign of
+// that coefficient's basis function), where a transform in 16-bit lanes would overflow first.
+TEST(EncoderKernels, ForwardDctLevelsAgreeOnTheLargestCoefficients)
+{
+    for (int level : {eCpuSse2, eCpuMmx}) {
+        const SEncoderKernels& k = GetEncoderKernels(level);
+        for (int uv = 0; uv < 64; ++uv)
+            for (int sign : {1, -1}) {
+                alignas(16) int16_t x[64], y[64];
+                for (int i = 0; i < 64; ++i) {
+                    const double c = std::cos((2 * (i % 8) + 1) * (uv % 8) * M_PI / 16) *
+                                     std::cos((2 * (i / 8) + 1) * (uv / 8) * M_PI / 16);
+                    x[i] = y[i] = static_cast<int16_t>(c >= 0 ? 255 * sign : -255 * sign);
+                }
+                k.forwardDct(x);
+                Plain().forwardDct(y);
+                EXPECT_EQ(0, std::memcmp(x, y, sizeof x)) << "coefficient " << uv;
+                EXPECT_GT(sign * x[uv], 1000) << "coefficient " << uv;
+            }
+    }
+}
+
 TEST(EncoderKernels, ClampsAndFlatBlocksGiveTheKnownValues)
 {
     for (int level : {eCpuPlain, eCpuSse2, eCpuMmx}) {
