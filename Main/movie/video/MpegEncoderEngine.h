@@ -21,7 +21,8 @@ class CElementaryStreamBuffer;
 class CYUV;
 
 // The front end's video frame queue as the coder reads it: the 4:2:0 picture of a frame index
-// (display order within the current coding stretch), null when there is none.
+// (display order within the current coding stretch), null when there is none. The coder reads it
+// only while coding that picture, before it asks for the next one.
 class IEncoderPictureSource
 {
 public:
@@ -123,7 +124,8 @@ private:
     // Whether the picture's planes are laid out as the padded stores (whole macroblocks, no gaps).
     bool HasPaddedLayout(const CYUV& picture) const;
     void CodeFramePicture();
-    void MotionEstimatePicture();
+    // Searches the macroblock rows not yet searched, up to `rows`.
+    void EstimateRows(int rows);
     void FrameMotionEstimate(int x, int y, SMacroblockRecord& mb);
     void PredictMacroblock(const SMacroblockRecord& mb, int x, int y);
     int CodePicture(int quantiserFloorCode);
@@ -176,10 +178,10 @@ private:
     int m_paddedWidth = 0, m_paddedHeight = 0;
     int m_chromaWidth = 0, m_chromaHeight = 0;
 
-    // Frame stores: reconstructions and padded copies of the source pictures.
+    // Frame stores: reconstructions, and a padded copy of a source picture not laid out as they are.
     std::vector<uint8_t*> m_allocations;
     SPlanes m_newRecon, m_oldRecon, m_bRecon, m_prediction;
-    SPlanes m_newSource, m_oldSource, m_bSource;
+    SPlanes m_sourceCopy;
     const uint8_t* const* m_lastRecon = nullptr;
     std::vector<SMacroblockRecord> m_macroblocks;
     // Motion search predictors in half samples, x then y per macroblock: the vectors found for this
@@ -189,6 +191,7 @@ private:
     int m_lastPDistance = 0;
     int m_referenceDisplay[2] = {0, 0}; // display indexes of the old and new reference pictures
     int16_t* m_blocks = nullptr;
+    int m_estimatedRows = 0; // rows of the picture being coded whose motion search is done
 
     // The picture being coded.
     int m_pictureType = 1;
@@ -207,7 +210,8 @@ private:
     double m_vbrFullness = 0;
 
     // Stage timings in ms.
-    uint64_t m_timeMotion = 0, m_timeDctType = 0, m_timeIQuant = 0, m_timeCode = 0, m_timeVideo = 0, m_timeAudio = 0,
+    uint64_t m_nsMotion = 0; // searched a row at a time, so summed in ns
+    uint64_t m_timeDctType = 0, m_timeIQuant = 0, m_timeCode = 0, m_timeVideo = 0, m_timeAudio = 0,
              m_timeMux = 0;
     // The per-macroblock stages, in ns (a sum of whole milliseconds would round each one to
     // nothing), over the sampled macroblocks of all those coded.

@@ -104,7 +104,6 @@ int CMpegEncoderEngine::EncodePicture(bool trailing)
         std::memcpy(m_range, r.range, sizeof m_range);
     } else {
         std::swap(m_oldRecon, m_newRecon);
-        std::swap(m_oldSource, m_newSource);
         // Pictures after the last whole batch are coded in display order as reference pictures.
         m_displayIndex = trailing ? k : (k == 0 ? 0 : k + M - 1);
         m_referenceDisplay[0] = m_referenceDisplay[1];
@@ -138,23 +137,20 @@ int CMpegEncoderEngine::EncodePicture(bool trailing)
     const CYUV* picture = m_pictures ? m_pictures->PictureOfFrame(m_displayIndex) : nullptr;
     if (!picture || !picture->buffer || picture->width != m_width || picture->height != m_height) {
         m_lastError = "no picture to code\n";
-        if (!isB) {
+        if (!isB)
             std::swap(m_oldRecon, m_newRecon);
-            std::swap(m_oldSource, m_newSource);
-        }
         return 0;
     }
     m_reconTarget = isB ? &m_bRecon : &m_newRecon;
-    // A B picture is never searched again, so it is coded from the caller's planes when they have
-    // the padded layout; a reference picture is kept, since the caller's slot may be refilled
-    // before the pictures that search it are coded.
-    if (isB && HasPaddedLayout(*picture)) {
+    // The motion search reads only reconstructions, so no source picture is needed once coded: the
+    // caller's planes are read in place when they have the padded layout.
+    if (HasPaddedLayout(*picture)) {
         m_callerSource.p[0] = picture->buffer;
         m_callerSource.p[1] = picture->UPlane();
         m_callerSource.p[2] = picture->VPlane();
         m_current = &m_callerSource;
     } else {
-        m_current = isB ? &m_bSource : &m_newSource;
+        m_current = &m_sourceCopy;
         CopySource(picture, *m_current);
     }
     CodeFramePicture();
@@ -167,13 +163,15 @@ int CMpegEncoderEngine::EncodePicture(bool trailing)
 
 void CMpegEncoderEngine::CodeFramePicture()
 {
-    uint64_t t = NowMs();
-    MotionEstimatePicture();
-    m_timeMotion += NowMs() - t;
+    // With rate control every macroblock's activity is needed before the first is coded; a fixed
+    // quantiser lets each row be searched just before it is coded, while its samples are in cache.
+    m_estimatedRows = 0;
+    if (m_settings.rateControlled)
+        EstimateRows(m_mbRows);
     // frame_pred_frame_dct is 1 for every picture type, so every macroblock takes the frame DCT.
     for (SMacroblockRecord& mb : m_macroblocks)
         mb.dctType = 0;
-    t = NowMs();
+    uint64_t t = NowMs();
     if (!m_firstPicture)
         m_unitStart = m_videoBits.BitCount() / 8;
     m_videoBits.AlignToByte();
@@ -211,6 +209,11 @@ void CMpegEncoderEngine::CodeFramePicture()
         ++m_recoded;
     }
     m_dropDetail = false;
+    EstimateRows(m_mbRows); // those of a picture given up part way
+    if (m_pictureType == 2) {
+        m_lastPVectors = m_searchVectors[0];
+        m_lastPDistance = m_referenceDisplay[1] - m_referenceDisplay[0];
+    }
     const uint64_t coded = m_videoBits.Bits();
     m_videoBits = main;
     m_videoBits.Flush();
@@ -241,15 +244,16 @@ void CMpegEncoderEngine::QueueCodedPicture(int bytes)
 
 // Motion estimation.
 
-void CMpegEncoderEngine::MotionEstimatePicture()
+void CMpegEncoderEngine::EstimateRows(int rows)
 {
-    for (int j = 0; j < m_mbRows; ++j)
+    if (m_estimatedRows >= rows)
+        return;
+    const uint64_t start = NowNs();
+    for (; m_estimatedRows < rows; ++m_estimatedRows)
         for (int i = 0; i < m_mbColumns; ++i)
-            FrameMotionEstimate(16 * i, 16 * j, m_macroblocks[static_cast<size_t>(j) * m_mbColumns + i]);
-    if (m_pictureType == 2) {
-        m_lastPVectors = m_searchVectors[0];
-        m_lastPDistance = m_referenceDisplay[1] - m_referenceDisplay[0];
-    }
+            FrameMotionEstimate(16 * i, 16 * m_estimatedRows,
+                                m_macroblocks[static_cast<size_t>(m_estimatedRows) * m_mbColumns + i]);
+    m_nsMotion += NowNs() - start;
 }
 
 void CMpegEncoderEngine::FrameMotionEstimate(int x, int y, SMacroblockRecord& mb)
@@ -269,7 +273,9 @@ void CMpegEncoderEngine::FrameMotionEstimate(int x, int y, SMacroblockRecord& mb
     // median, and a temporal guess (the last P picture's vector here, scaled to this distance).
     const int column = x / 16;
     const size_t index = static_cast<size_t>(y / 16) * m_mbColumns + column;
-    auto search = [&](const SPlanes& source, const SPlanes& recon, int dir, const int* guess, int* hx, int* hy) {
+    // Whole and half samples are both searched on the reconstruction, the picture the decoder
+    // predicts from.
+    auto search = [&](const SPlanes& recon, int dir, const int* guess, int* hx, int* hy) {
         const std::vector<int>& found = m_searchVectors[dir];
         int candidates[2 * 6];
         int count = 0;
@@ -293,7 +299,7 @@ void CMpegEncoderEngine::FrameMotionEstimate(int x, int y, SMacroblockRecord& mb
         if (guess)
             add(guess[0], guess[1]);
         int ox = 0, oy = 0;
-        k.predictiveSearch(source.p[0], recon.p[0], current, lx, x, y, m_range[dir][0], m_range[dir][1], 16,
+        k.predictiveSearch(recon.p[0], recon.p[0], current, lx, x, y, m_range[dir][0], m_range[dir][1], 16,
                            m_paddedWidth, m_paddedHeight, candidates, count, &ox, &oy);
         *hx = ox - 2 * x;
         *hy = oy - 2 * y;
@@ -314,7 +320,7 @@ void CMpegEncoderEngine::FrameMotionEstimate(int x, int y, SMacroblockRecord& mb
     };
     if (m_pictureType == 2) {
         int hx, hy;
-        search(m_oldSource, m_oldRecon, 0, temporal(m_referenceDisplay[1] - m_referenceDisplay[0]), &hx, &hy);
+        search(m_oldRecon, 0, temporal(m_referenceDisplay[1] - m_referenceDisplay[0]), &hx, &hy);
         const int vmc = k.blockSse16(at(m_oldRecon, hx, hy), current, lx, hx & 1, hy & 1, 16);
         if (vmc > vmb && vmc >= 2304) {
             mb.type = 1;
@@ -336,11 +342,11 @@ void CMpegEncoderEngine::FrameMotionEstimate(int x, int y, SMacroblockRecord& mb
     int fx, fy, bx, by;
     const int forwardDistance = m_displayIndex - m_referenceDisplay[0];
     const int backwardDistance = m_referenceDisplay[1] - m_displayIndex;
-    search(m_oldSource, m_oldRecon, 0, temporal(forwardDistance), &fx, &fy);
+    search(m_oldRecon, 0, temporal(forwardDistance), &fx, &fy);
     // The forward vector turned round is the backward one of steady motion.
     const int turned[2] = {forwardDistance > 0 ? -fx * backwardDistance / forwardDistance : 0,
                            forwardDistance > 0 ? -fy * backwardDistance / forwardDistance : 0};
-    search(m_newSource, m_newRecon, 1, turned, &bx, &by);
+    search(m_newRecon, 1, turned, &bx, &by);
     const int vmcf = k.blockSse16(at(m_oldRecon, fx, fy), current, lx, fx & 1, fy & 1, 16);
     const int vmcr = k.blockSse16(at(m_newRecon, bx, by), current, lx, bx & 1, by & 1, 16);
     const int vmci =
@@ -524,6 +530,7 @@ int CMpegEncoderEngine::CodePicture(int quantiserFloorCode)
             const int x = 16 * i;
             const int y = 16 * j;
             if (i == 0) {
+                EstimateRows(j + 1);
                 m_videoBits.AlignToByte();
                 if (mpeg1 || m_height <= 2800) {
                     m_videoBits.PutBits(0x101 + static_cast<uint32_t>(j), 32);
