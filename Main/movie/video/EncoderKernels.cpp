@@ -98,6 +98,14 @@ void SubtractPrediction8x8(const uint8_t* prediction, const uint8_t* current, in
             block[y * 8 + x] = static_cast<int16_t>(current[x] - prediction[x]);
 }
 
+void SubtractMacroblock(const uint8_t* prediction, const uint8_t* current, int lx, int16_t* blocks)
+{
+    for (int b = 0; b < 4; ++b) {
+        const int offset = 8 * ((b >> 1) * lx + (b & 1));
+        SubtractPrediction8x8(prediction + offset, current + offset, lx, blocks + 64 * b);
+    }
+}
+
 void AddPrediction8x8(const uint8_t* prediction, uint8_t* current, int lx, const int16_t* block)
 {
     for (int y = 0; y < 8; ++y, prediction += lx, current += lx)
@@ -241,12 +249,14 @@ const SEncoderKernels& GetEncoderKernels(int level)
     static const SEncoderKernels plain = {ForwardDct8x8,      SubtractPrediction8x8, GetMpegKernels(eCpuPlain).idct8x8,
                                           AddPrediction8x8,   FullSearch,            PredictiveSearch,     BlockSse16,
                                           BidirSad16,         BidirSse16,            MacroblockVariance,
-                                          IntraSubtract8x8,   IntraStore8x8,         QuantiseNonIntra, QuantiseIntra, InverseQuantiseNonIntra};
+                                          IntraSubtract8x8,   IntraStore8x8,         QuantiseNonIntra, QuantiseIntra, InverseQuantiseNonIntra,
+                                          SubtractMacroblock};
 #if TAVELOR_HAVE_SSE2_KERNELS
     static const SEncoderKernels sse2 = {ForwardDct8x8Sse2,        SubtractPrediction8x8Sse2, GetMpegKernels(eCpuSse2).idct8x8,
                                          AddPrediction8x8Sse2, FullSearchSse2,            PredictiveSearchSse2,  BlockSse16Sse2,
                                          BidirSad16Sse2,       BidirSse16Sse2,            MacroblockVarianceSse2,
-                                         IntraSubtract8x8Sse2, IntraStore8x8Sse2,         QuantiseNonIntraSse2, QuantiseIntraSse2, InverseQuantiseNonIntraSse2};
+                                         IntraSubtract8x8Sse2, IntraStore8x8Sse2,         QuantiseNonIntraSse2, QuantiseIntraSse2, InverseQuantiseNonIntraSse2,
+                                         SubtractMacroblockSse2};
     // The MMX-class level answers as the plain one, so it runs the plain row.
     return level == eCpuSse2 ? sse2 : plain;
 #else

@@ -14,6 +14,8 @@ using ForwardDctKernel = void(int16_t* block);
 using InverseDctKernel = void(int16_t* block);
 // block[y][x] = current[y][x] - prediction[y][x] over 8 x 8.
 using SubtractPredictionKernel = void(const uint8_t* prediction, const uint8_t* current, int lx, int16_t* block);
+// The same over a 16 x 16 luma area into its four blocks, one after the other in raster order.
+using SubtractMacroblockKernel = void(const uint8_t* prediction, const uint8_t* current, int lx, int16_t* blocks);
 // current[y][x] = clamp(prediction[y][x] + block[y][x], 0, 255) over 8 x 8.
 using AddPredictionKernel = void(const uint8_t* prediction, uint8_t* current, int lx, const int16_t* block);
 // Best 16 x h match of `macroblock` around (x0, y0) within +-sx, +-sy, inside the width x height
@@ -67,6 +69,7 @@ struct SEncoderKernels
     QuantiseNonIntraKernel* quantiseNonIntra;
     QuantiseIntraKernel* quantiseIntra;
     InverseQuantiseNonIntraKernel* inverseQuantiseNonIntra;
+    SubtractMacroblockKernel* subtractMacroblock;
 };
 
 // The row of a level; a level outside 0..2 gets the plain row.
@@ -82,6 +85,7 @@ constexpr int k0298 = 2446, k0390 = 3196, k0541 = 4433, k0765 = 6270, k0899 = 73
               k1847 = 15137, k1961 = 16069, k2053 = 16819, k2562 = 20995, k3072 = 25172;
 } // namespace FdctConstants
 SubtractPredictionKernel SubtractPrediction8x8;
+SubtractMacroblockKernel SubtractMacroblock;
 AddPredictionKernel AddPrediction8x8;
 FullSearchKernel FullSearch;
 PredictiveSearchKernel PredictiveSearch;
@@ -94,6 +98,7 @@ IntraStoreKernel IntraStore8x8;
 
 ForwardDctKernel ForwardDct8x8Sse2;
 SubtractPredictionKernel SubtractPrediction8x8Sse2;
+SubtractMacroblockKernel SubtractMacroblockSse2;
 AddPredictionKernel AddPrediction8x8Sse2;
 FullSearchKernel FullSearchSse2;
 PredictiveSearchKernel PredictiveSearchSse2;

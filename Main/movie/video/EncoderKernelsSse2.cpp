@@ -236,6 +236,22 @@ void SubtractPrediction8x8Sse2(const uint8_t* prediction, const uint8_t* current
     }
 }
 
+void SubtractMacroblockSse2(const uint8_t* prediction, const uint8_t* current, int lx, int16_t* blocks)
+{
+    // Whole 16-sample rows: the prediction was just stored that wide, and a load of its right
+    // half alone would wait for the store to retire.
+    const __m128i zero = _mm_setzero_si128();
+    for (int y = 0; y < 16; ++y, prediction += lx, current += lx) {
+        const __m128i p = Load16(prediction);
+        const __m128i c = Load16(current);
+        int16_t* row = blocks + (y < 8 ? 0 : 128) + 8 * (y & 7);
+        _mm_store_si128(reinterpret_cast<__m128i*>(row),
+                        _mm_sub_epi16(_mm_unpacklo_epi8(c, zero), _mm_unpacklo_epi8(p, zero)));
+        _mm_store_si128(reinterpret_cast<__m128i*>(row + 64),
+                        _mm_sub_epi16(_mm_unpackhi_epi8(c, zero), _mm_unpackhi_epi8(p, zero)));
+    }
+}
+
 void AddPrediction8x8Sse2(const uint8_t* prediction, uint8_t* current, int lx, const int16_t* block)
 {
     const __m128i zero = _mm_setzero_si128();

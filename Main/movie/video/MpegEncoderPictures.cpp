@@ -417,6 +417,9 @@ int CMpegEncoderEngine::TransformMacroblock(SMacroblockRecord& mb, int x, int y,
     const bool mpeg1 = !m_settings.Mpeg2();
     const bool attenuate = m_settings.rateControlled && m_pictureType != 1 && m_rate.Attenuates();
     int cbp = 0;
+    if (!intra)
+        k.subtractMacroblock(m_prediction.p[0] + x, m_current->p[0] + static_cast<size_t>(y) * m_paddedWidth + x,
+                             m_paddedWidth, blocks);
     for (int b = 0; b < 6; ++b) {
         int16_t* block = blocks + 64 * b;
         const int c = b < 4 ? 0 : b - 3;
@@ -426,7 +429,7 @@ int CMpegEncoderEngine::TransformMacroblock(SMacroblockRecord& mb, int x, int y,
         const size_t offset = static_cast<size_t>(by) * lx + bx;
         if (intra)
             k.intraSubtract(m_current->p[c] + offset, lx, block);
-        else
+        else if (c)
             k.subtractPrediction(m_prediction.p[c] + PredictionOffset(b, x), m_current->p[c] + offset, lx, block);
         k.forwardDct(block);
         if (attenuate)

@@ -58,6 +58,12 @@ TEST(EncoderKernels, EveryLevelMatchesPlainOnRandomAndEdgeBlocks)
             k.subtractPrediction(a.p.data(), b.p.data(), kLx, x);
             Plain().subtractPrediction(a.p.data(), b.p.data(), kLx, y);
             EXPECT_EQ(0, std::memcmp(x, y, sizeof x));
+            alignas(16) int16_t four[2][256];
+            k.subtractMacroblock(a.p.data() + 1, b.p.data() + 3, kLx, four[0]);
+            Plain().subtractMacroblock(a.p.data() + 1, b.p.data() + 3, kLx, four[1]);
+            EXPECT_EQ(0, std::memcmp(four[0], four[1], sizeof four[0]));
+            Plain().subtractPrediction(a.p.data() + 1 + 8 * kLx + 8, b.p.data() + 3 + 8 * kLx + 8, kLx, y);
+            EXPECT_EQ(0, std::memcmp(four[0] + 192, y, sizeof y)); // the bottom right block
             k.intraSubtract(a.p.data(), kLx, x);
             Plain().intraSubtract(a.p.data(), kLx, y);
             EXPECT_EQ(0, std::memcmp(x, y, sizeof x));
