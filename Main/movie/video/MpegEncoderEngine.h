@@ -126,6 +126,8 @@ private:
     void CodeFramePicture();
     // Searches the macroblock rows not yet searched, up to `rows`.
     void EstimateRows(int rows);
+    // Asks for macroblock row `row` of the source planes firstPlane..endPlane - 1 ahead of use.
+    void PrefetchRow(int row, int firstPlane, int endPlane) const;
     void FrameMotionEstimate(int x, int y, SMacroblockRecord& mb);
     void PredictMacroblock(const SMacroblockRecord& mb, int x, int y);
     int CodePicture(int quantiserFloorCode);

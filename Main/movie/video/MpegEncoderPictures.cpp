@@ -244,15 +244,37 @@ void CMpegEncoderEngine::QueueCodedPicture(int bytes)
 
 // Motion estimation.
 
+void CMpegEncoderEngine::PrefetchRow(int row, int firstPlane, int endPlane) const
+{
+    // A macroblock row of the source is first read in pieces of 16 or 8 bytes from rows far apart,
+    // which the processor does not guess: it is asked for a row ahead (luma by the motion search,
+    // which reads only luma; chroma by the coding).
+    if (row >= m_mbRows)
+        return;
+    for (int c = firstPlane; c < endPlane; ++c) {
+        const int width = c ? m_chromaWidth : m_paddedWidth;
+        const int lines = c ? 8 : 16;
+        for (int r = 0; r < lines; ++r) {
+            const uint8_t* line = m_current->p[c] + static_cast<size_t>(lines * row + r) * width;
+            for (int x = 0; x < width; x += 64)
+                __builtin_prefetch(line + x);
+        }
+    }
+}
+
 void CMpegEncoderEngine::EstimateRows(int rows)
 {
     if (m_estimatedRows >= rows)
         return;
     const uint64_t start = NowNs();
-    for (; m_estimatedRows < rows; ++m_estimatedRows)
+    if (m_estimatedRows == 0)
+        PrefetchRow(0, 0, 3);
+    for (; m_estimatedRows < rows; ++m_estimatedRows) {
+        PrefetchRow(m_estimatedRows + 1, 0, 1);
         for (int i = 0; i < m_mbColumns; ++i)
             FrameMotionEstimate(16 * i, 16 * m_estimatedRows,
                                 m_macroblocks[static_cast<size_t>(m_estimatedRows) * m_mbColumns + i]);
+    }
     m_nsMotion += NowNs() - start;
 }
 
@@ -534,6 +556,7 @@ int CMpegEncoderEngine::CodePicture(int quantiserFloorCode)
             const int y = 16 * j;
             if (i == 0) {
                 EstimateRows(j + 1);
+                PrefetchRow(j + 1, 1, 3);
                 m_videoBits.AlignToByte();
                 if (mpeg1 || m_height <= 2800) {
                     m_videoBits.PutBits(0x101 + static_cast<uint32_t>(j), 32);
