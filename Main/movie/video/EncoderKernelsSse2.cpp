@@ -93,14 +93,15 @@ int Sad16Limited(const uint8_t* reference, const __m128i* current, int lx, int h
 // and the better vertical neighbour. Answers the best distance and writes its position in half
 // samples.
 int HalfSampleStep(const uint8_t* reference, const uint8_t* macroblock, int lx, int bestX, int bestY, int h, int width,
-                   int height, int* outX, int* outY)
+                   int height, int* outX, int* outY, int centre = -1)
 {
     const int x2 = 2 * bestX;
     const int y2 = 2 * bestY;
     const bool left = x2 > 0, right = x2 < 2 * (width - 16), up = y2 > 0, down = y2 < 2 * (height - h);
     int best2X = x2;
     int best2Y = y2;
-    int dmin = Sad16(reference + bestY * lx + bestX, macroblock, lx, 0, 0, h);
+    // The centre's distance, unless the whole-sample search measured it on this same picture.
+    int dmin = centre >= 0 ? centre : Sad16(reference + bestY * lx + bestX, macroblock, lx, 0, 0, h);
     // The four neighbours are measured whole, since they choose the diagonal; the diagonal may
     // give up early.
     auto consider = [&](int x, int y, int limit = 65536) {
@@ -348,11 +349,22 @@ int PredictiveSearchSse2(const uint8_t* search, const uint8_t* reference, const 
     int bestX = x0;
     int bestY = y0;
     int dmin = Sad16Limited(search + y0 * lx + x0, current, lx, h, 65536);
+    int tried[2 * 8] = {x0, y0};
+    int triedCount = 1;
     for (int c = 0; c < count && dmin; ++c) {
         const int x = std::clamp(x0 + candidates[2 * c], xmin, xmax);
         const int y = std::clamp(y0 + candidates[2 * c + 1], ymin, ymax);
-        if (x == bestX && y == bestY)
+        // Neighbours often agree: a place measured already could not win again.
+        bool seen = false;
+        for (int t = 0; t < triedCount && !seen; ++t)
+            seen = tried[2 * t] == x && tried[2 * t + 1] == y;
+        if (seen)
             continue;
+        if (triedCount < 8) {
+            tried[2 * triedCount] = x;
+            tried[2 * triedCount + 1] = y;
+            ++triedCount;
+        }
         const int d = Sad16Limited(search + y * lx + x, current, lx, h, dmin);
         if (d < dmin) {
             dmin = d;
@@ -386,7 +398,9 @@ int PredictiveSearchSse2(const uint8_t* search, const uint8_t* reference, const 
             break;
         from = step;
     }
-    return HalfSampleStep(reference, macroblock, lx, bestX, bestY, h, width, height, outX, outY);
+    // The best distance is whole (a search stopped early only ever answers above the best).
+    return HalfSampleStep(reference, macroblock, lx, bestX, bestY, h, width, height, outX, outY,
+                          search == reference ? dmin : -1);
 }
 
 int BlockSse16Sse2(const uint8_t* reference, const uint8_t* current, int lx, int hx, int hy, int h)
