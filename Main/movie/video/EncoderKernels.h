@@ -16,7 +16,7 @@ using InverseDctKernel = void(int16_t* block);
 using SubtractPredictionKernel = void(const uint8_t* prediction, const uint8_t* current, int lx, int16_t* block);
 // The same over a 16 x 16 luma area into its four blocks, one after the other in raster order.
 using SubtractMacroblockKernel = void(const uint8_t* prediction, const uint8_t* current, int lx, int16_t* blocks);
-// current[y][x] = clamp(prediction[y][x] + block[y][x], 0, 255) over 8 x 8.
+// current[y][x] = clamp(prediction[y][x] + block[y][x], 0, 255) over 8 x 8; prediction may be current.
 using AddPredictionKernel = void(const uint8_t* prediction, uint8_t* current, int lx, const int16_t* block);
 // Best 16 x h match of `macroblock` around (x0, y0) within +-sx, +-sy, inside the width x height
 // picture: whole samples in `search`, then a half-sample step in `reference`. Writes the position

@@ -127,16 +127,6 @@ bool CMpegEncoderEngine::AllocateFrameStores()
             m_allocations.push_back(p);
             planes->p[c] = p;
         }
-    // The prediction of one macroblock at a time, at the picture's row strides (16 luma rows),
-    // with room for a whole vector store past the last chroma block.
-    for (int c = 0; c < 3; ++c) {
-        auto* p = static_cast<uint8_t*>(
-            AlignedAlloc(static_cast<size_t>(c ? m_chromaWidth * 8 : m_paddedWidth * 16) + 16, true));
-        if (!p)
-            return false;
-        m_allocations.push_back(p);
-        m_prediction.p[c] = p;
-    }
     m_macroblocks.assign(static_cast<size_t>(m_mbColumns) * m_mbRows, SMacroblockRecord{});
     for (auto& vectors : m_searchVectors)
         vectors.assign(m_macroblocks.size() * 2, 0);
@@ -156,7 +146,7 @@ void CMpegEncoderEngine::FreeFrameStores()
     m_allocations.clear();
     AlignedFree(m_blocks);
     m_blocks = nullptr;
-    m_newRecon = m_oldRecon = m_bRecon = m_prediction = SPlanes{};
+    m_newRecon = m_oldRecon = m_bRecon = SPlanes{};
     m_sourceCopy = SPlanes{};
     m_lastRecon = nullptr;
     m_macroblocks.clear();

@@ -133,13 +133,6 @@ private:
     int CodePicture(int quantiserFloorCode);
     int TransformMacroblock(SMacroblockRecord& mb, int x, int y, int16_t* blocks);
     void InverseTransformMacroblock(const SMacroblockRecord& mb, int x, int y, int16_t* blocks);
-    // Block b of the macroblock at column x within the one-macroblock-high prediction store.
-    size_t PredictionOffset(int b, int x) const
-    {
-        if (b >= 4)
-            return static_cast<size_t>(x / 2);
-        return static_cast<size_t>(8 * ((b >> 1) & 1)) * static_cast<size_t>(m_paddedWidth) + static_cast<size_t>(x + 8 * (b & 1));
-    }
     void PutMotionVectors(const SMacroblockRecord& mb, int direction);
     void QueueCodedPicture(int bytes);
     void QueuePassThroughPicture(int bytes, int type, int temporalReference);
@@ -182,7 +175,7 @@ private:
 
     // Frame stores: reconstructions, and a padded copy of a source picture not laid out as they are.
     std::vector<uint8_t*> m_allocations;
-    SPlanes m_newRecon, m_oldRecon, m_bRecon, m_prediction;
+    SPlanes m_newRecon, m_oldRecon, m_bRecon;
     SPlanes m_sourceCopy;
     const uint8_t* const* m_lastRecon = nullptr;
     std::vector<SMacroblockRecord> m_macroblocks;

@@ -411,7 +411,9 @@ void CMpegEncoderEngine::PredictMacroblock(const SMacroblockRecord& mb, int x, i
         const int cdy = dy / 2;
         const size_t luma = static_cast<size_t>(y) * lx + x;
         const size_t chroma = static_cast<size_t>(y / 2) * clx + x / 2;
-        uint8_t* const target[3] = {m_prediction.p[0] + x, m_prediction.p[1] + x / 2, m_prediction.p[2] + x / 2};
+        // Predicted straight into the reconstruction: an uncoded block is then already done, and a
+        // coded one adds its error in place.
+        uint8_t* const target[3] = {m_reconTarget->p[0] + luma, m_reconTarget->p[1] + chroma, m_reconTarget->p[2] + chroma};
         const ptrdiff_t lumaOffset = static_cast<ptrdiff_t>(dy >> 1) * lx + (dx >> 1);
         const ptrdiff_t chromaOffset = static_cast<ptrdiff_t>(cdy >> 1) * clx + (cdx >> 1);
         const uint8_t* const source[3] = {ref.p[0] + luma + lumaOffset, ref.p[1] + chroma + chromaOffset,
@@ -440,8 +442,8 @@ int CMpegEncoderEngine::TransformMacroblock(SMacroblockRecord& mb, int x, int y,
     const bool attenuate = m_settings.rateControlled && m_pictureType != 1 && m_rate.Attenuates();
     int cbp = 0;
     if (!intra)
-        k.subtractMacroblock(m_prediction.p[0] + x, m_current->p[0] + static_cast<size_t>(y) * m_paddedWidth + x,
-                             m_paddedWidth, blocks);
+        k.subtractMacroblock(m_reconTarget->p[0] + static_cast<size_t>(y) * m_paddedWidth + x,
+                             m_current->p[0] + static_cast<size_t>(y) * m_paddedWidth + x, m_paddedWidth, blocks);
     for (int b = 0; b < 6; ++b) {
         int16_t* block = blocks + 64 * b;
         const int c = b < 4 ? 0 : b - 3;
@@ -452,7 +454,7 @@ int CMpegEncoderEngine::TransformMacroblock(SMacroblockRecord& mb, int x, int y,
         if (intra)
             k.intraSubtract(m_current->p[c] + offset, lx, block);
         else if (c)
-            k.subtractPrediction(m_prediction.p[c] + PredictionOffset(b, x), m_current->p[c] + offset, lx, block);
+            k.subtractPrediction(m_reconTarget->p[c] + offset, m_current->p[c] + offset, lx, block);
         k.forwardDct(block);
         if (attenuate)
             m_rate.Attenuate(block);
@@ -484,12 +486,8 @@ void CMpegEncoderEngine::InverseTransformMacroblock(const SMacroblockRecord& mb,
         const int by = c ? y / 2 : y + 8 * ((b >> 1) & 1);
         const size_t offset = static_cast<size_t>(by) * lx + bx;
         uint8_t* target = m_reconTarget->p[c] + offset;
-        if (!intra && !(mb.cbp & (32 >> b))) {
-            // Nothing coded: the reconstruction is the prediction.
-            for (int r = 0; r < 8; ++r)
-                std::memcpy(target + r * lx, m_prediction.p[c] + PredictionOffset(b, x) + r * lx, 8);
-            continue;
-        }
+        if (!intra && !(mb.cbp & (32 >> b)))
+            continue; // nothing coded: the prediction there is the reconstruction
         std::memcpy(work, blocks + 64 * b, sizeof work);
         if (intra)
             InverseQuantiseIntra(work, g_mpegDefaultIntraMatrix, mb.quantiser, m_intraDcPrecision, mpeg1);
@@ -499,7 +497,7 @@ void CMpegEncoderEngine::InverseTransformMacroblock(const SMacroblockRecord& mb,
         if (intra)
             k.intraStore(target, lx, work);
         else
-            k.addPrediction(m_prediction.p[c] + PredictionOffset(b, x), target, lx, work);
+            k.addPrediction(target, target, lx, work);
     }
 }
 
