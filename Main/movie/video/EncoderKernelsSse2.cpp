@@ -472,25 +472,18 @@ bool QuantiseNonIntraSse2(int16_t* block, const uint8_t* matrix, int q, bool mpe
         cachedQ = q;
     }
     auto* rows = reinterpret_cast<__m128i*>(block);
-    if (coarse) {
-        // Most predicted blocks end here: no |x| reaches q.
-        const __m128i high = _mm_set1_epi16(static_cast<int16_t>(q - 1));
-        const __m128i low = _mm_set1_epi16(static_cast<int16_t>(1 - q));
-        __m128i outside = _mm_setzero_si128();
-        for (int r = 0; r < 8; ++r) {
-            const __m128i v = _mm_loadu_si128(rows + r);
-            outside = _mm_or_si128(outside, _mm_or_si128(_mm_cmpgt_epi16(v, high), _mm_cmplt_epi16(v, low)));
-        }
-        if (_mm_movemask_epi8(outside) == 0) {
-            for (int r = 0; r < 8; ++r)
-                _mm_storeu_si128(rows + r, _mm_setzero_si128());
-            return false;
-        }
-    }
+    // With every weight at least 16 no |x| below q gives a level: such rows (most of a predicted
+    // block, often all of it) are cleared without dividing.
+    const __m128i high = _mm_set1_epi16(static_cast<int16_t>(coarse ? q - 1 : -32768));
+    const __m128i low = _mm_set1_epi16(static_cast<int16_t>(coarse ? 1 - q : 32767));
     const __m128i limit = _mm_set1_epi16(static_cast<int16_t>(mpeg1 ? 255 : 2047));
     __m128i any = _mm_setzero_si128();
     for (int r = 0; r < 8; ++r) {
         const __m128i v = _mm_loadu_si128(rows + r);
+        if (_mm_movemask_epi8(_mm_or_si128(_mm_cmpgt_epi16(v, high), _mm_cmplt_epi16(v, low))) == 0) {
+            _mm_storeu_si128(rows + r, _mm_setzero_si128());
+            continue;
+        }
         const __m128i sign = _mm_srai_epi16(v, 15);
         __m128i levels[2];
         for (int half = 0; half < 2; ++half) {
