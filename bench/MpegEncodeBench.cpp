@@ -1,13 +1,14 @@
 // MPEG video encoding, loop against loop, one thread, from memory: our encoder engine against
 // libavcodec's mpeg2video / mpeg1video encoders on the same frames, with the same GOP (15, two B
 // pictures) and the same rate: VCD at 1150 kbit/s in its 40 KiB buffer, DVD at fixed quantiser 4.
-// Each iteration codes the whole clip into memory; the coded bytes are reported as a counter.
+// Each iteration codes the whole clip into memory; the coded bytes are reported as a counter. Both
+// sides read the same frames in place (libavcodec through its frame's plane pointers, ours through
+// a picture source that hands out the loaded pictures): neither loop copies its input first.
 // The clips are Y4M files named by TAVELOR_BENCH_ENCODE_VCD and TAVELOR_BENCH_ENCODE_DVD;
 // bench/mpeg_encode.sh makes them (a pan over a photo with grain) and runs the rounds.
 #include "Main/core/image/Yuv.h"
 #include "Main/movie/mux/ElementaryStreamBuffer.h"
 #include "Main/movie/video/MpegEncoderEngine.h"
-#include "Tools/mpegencode/PictureRing.h"
 
 #include <benchmark/benchmark.h>
 
@@ -28,7 +29,26 @@ namespace {
 struct SClip
 {
     int width = 0, height = 0;
-    std::vector<std::vector<uint8_t>> frames; // planar 4:2:0
+    std::vector<std::unique_ptr<CYUV>> frames; // planar 4:2:0
+};
+
+// The clip's pictures as the coder's picture source, read where they were loaded.
+class CClipPictures : public IEncoderPictureSource
+{
+public:
+    explicit CClipPictures(const SClip& clip)
+        : m_clip(clip)
+    {
+    }
+    const CYUV* PictureOfFrame(int frameIndex) override
+    {
+        return frameIndex >= 0 && static_cast<size_t>(frameIndex) < m_clip.frames.size()
+                   ? m_clip.frames[static_cast<size_t>(frameIndex)].get()
+                   : nullptr;
+    }
+
+private:
+    const SClip& m_clip;
 };
 
 SClip LoadY4m(const char* path)
@@ -48,10 +68,12 @@ SClip LoadY4m(const char* path)
         else if (*p == 'H')
             clip.height = std::atoi(p + 1);
     }
-    const size_t bytes = static_cast<size_t>(clip.width) * clip.height * 3 / 2;
+    const size_t luma = static_cast<size_t>(clip.width) * clip.height;
     while (std::fgets(line, sizeof line, in) && std::strncmp(line, "FRAME", 5) == 0) {
-        std::vector<uint8_t> frame(bytes);
-        if (std::fread(frame.data(), 1, bytes, in) != bytes)
+        auto frame = std::make_unique<CYUV>(clip.width, clip.height, eYuv420);
+        if (!frame->buffer || std::fread(frame->buffer, 1, luma, in) != luma ||
+            std::fread(frame->UPlane(), 1, luma / 4, in) != luma / 4 ||
+            std::fread(frame->VPlane(), 1, luma / 4, in) != luma / 4)
             break;
         clip.frames.push_back(std::move(frame));
     }
@@ -90,21 +112,14 @@ long long EncodeOurs(const SClip& clip, int kind)
     params.kind = kind;
     params.width = clip.width;
     params.height = clip.height;
-    CPictureRing source(clip.width, clip.height);
+    CClipPictures source(clip);
     CCountingSink sink;
     CMpegEncoderEngine engine(params, &source, &sink);
     engine.Start(0);
     sink.buffer = engine.VideoBuffer();
-    const size_t luma = static_cast<size_t>(clip.width) * clip.height;
-    for (size_t f = 0; f < clip.frames.size(); ++f) {
-        CYUV* picture = source.Slot(static_cast<int>(f));
-        const uint8_t* frame = clip.frames[f].data();
-        std::memcpy(picture->buffer, frame, luma);
-        std::memcpy(picture->UPlane(), frame + luma, luma / 4);
-        std::memcpy(picture->VPlane(), frame + luma + luma / 4, luma / 4);
+    for (size_t f = 0; f < clip.frames.size(); ++f)
         if (!engine.EncodeStep(1, 0))
             break;
-    }
     engine.Close();
     sink.Run();
     return sink.bytes;
@@ -150,15 +165,14 @@ long long EncodeLibavcodec(const SClip& clip, bool dvd)
             av_packet_unref(packet.get());
         }
     };
-    const size_t luma = static_cast<size_t>(clip.width) * clip.height;
     for (size_t f = 0; f < clip.frames.size(); ++f) {
-        // The frames point into the clip: libavcodec reads them, the way ours copies them in.
-        uint8_t* data = const_cast<uint8_t*>(clip.frames[f].data());
-        frame->data[0] = data;
-        frame->data[1] = data + luma;
-        frame->data[2] = data + luma + luma / 4;
-        frame->linesize[0] = clip.width;
-        frame->linesize[1] = frame->linesize[2] = clip.width / 2;
+        // The frames point into the clip, as ours reads it.
+        const CYUV& picture = *clip.frames[f];
+        frame->data[0] = picture.buffer;
+        frame->data[1] = picture.UPlane();
+        frame->data[2] = picture.VPlane();
+        frame->linesize[0] = picture.yPitch;
+        frame->linesize[1] = frame->linesize[2] = picture.uPitch;
         frame->pts = static_cast<int64_t>(f);
         frame->quality = c->global_quality;
         if (avcodec_send_frame(c.get(), frame.get()) < 0)

@@ -5,50 +5,7 @@
 #include "Main/movie/video/Quantiser.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdlib>
-
-namespace {
-
-// The cosine basis of Annex A: kBasis[u][x] = C(u) / 2 x cos((2x + 1) u pi / 16).
-struct SDctBasis
-{
-    float m[8][8]; // [u][x]
-    float t[8][8]; // [x][u]
-    float halves[8][4]; // [k][even u / 2], then [4 + k][odd u / 2], for k = 0..3
-    SDctBasis()
-    {
-        for (int u = 0; u < 8; ++u)
-            for (int x = 0; x < 8; ++x) {
-                m[u][x] = static_cast<float>((u ? 0.5 : 0.5 / std::sqrt(2.0)) *
-                                             std::cos((2 * x + 1) * u * 3.14159265358979323846 / 16));
-                t[x][u] = m[u][x];
-            }
-        for (int k = 0; k < 4; ++k)
-            for (int j = 0; j < 4; ++j) {
-                halves[k][j] = m[2 * j][k];
-                halves[4 + k][j] = m[2 * j + 1][k];
-            }
-    }
-};
-const SDctBasis kBasis;
-
-} // namespace
-
-const float (*ForwardDctBasisByRow())[8]
-{
-    return kBasis.m;
-}
-
-const float (*ForwardDctBasisByColumn())[8]
-{
-    return kBasis.t;
-}
-
-const float (*ForwardDctHalfBasis())[4]
-{
-    return kBasis.halves;
-}
 
 namespace {
 
@@ -95,45 +52,43 @@ int SadHalf(const uint8_t* reference, const uint8_t* current, int lx, int hx, in
 
 void ForwardDct8x8(int16_t* block)
 {
-    // Each pass folds the 8 inputs into 4 sums and 4 differences (basis row u is symmetric for
-    // even u, antisymmetric for odd u), then takes 4 products for each output. Rows hold their
-    // outputs as even u then odd u; the SSE2 form does the same arithmetic in the same order.
-    const float(*half)[4] = kBasis.halves;
-    float rows[8][8];
-    for (int y = 0; y < 8; ++y) {
-        const int16_t* in = block + 8 * y;
-        float sum[4], difference[4];
-        for (int k = 0; k < 4; ++k) {
-            sum[k] = static_cast<float>(in[k] + in[7 - k]);
-            difference[k] = static_cast<float>(in[k] - in[7 - k]);
-        }
-        for (int j = 0; j < 4; ++j) {
-            float even = half[0][j] * sum[0];
-            float odd = half[4][j] * difference[0];
-            for (int k = 1; k < 4; ++k) {
-                even = even + half[k][j] * sum[k];
-                odd = odd + half[4 + k][j] * difference[k];
-            }
-            rows[y][j] = even;
-            rows[y][4 + j] = odd;
-        }
-    }
-    for (int i = 0; i < 8; ++i) {
-        float sum[4], difference[4];
-        for (int k = 0; k < 4; ++k) {
-            sum[k] = rows[k][i] + rows[7 - k][i];
-            difference[k] = rows[k][i] - rows[7 - k][i];
-        }
-        const int u = i < 4 ? 2 * i : 2 * (i - 4) + 1;
-        for (int v = 0; v < 8; ++v) {
-            const float* folded = v & 1 ? difference : sum;
-            const float* c = kBasis.m[v];
-            float s = c[0] * folded[0];
-            for (int k = 1; k < 4; ++k)
-                s = s + c[k] * folded[k];
-            block[v * 8 + u] = static_cast<int16_t>(static_cast<int>(s + (s < 0 ? -0.5f : 0.5f)));
-        }
-    }
+    // The integer butterfly of Loeffler, Ligtenberg and Moschytz: rows, then columns, with
+    // kFdctPassBits extra bits kept between the passes and one rounding at the end. Every
+    // intermediate fits the SSE2 form's 16-bit lanes, which compute the same sums.
+    using namespace FdctConstants;
+    int rows[64];
+    auto pass = [](const auto* in, int stride, int* out, int outStride, bool first) {
+        const int evenShift = first ? 0 : kPassBits + 3;
+        const int oddShift = first ? kConstBits - kPassBits : kConstBits + kPassBits + 3;
+        auto descale = [](int v, int n) { return n ? (v + (1 << (n - 1))) >> n : v; };
+        const int tmp0 = in[0] + in[7 * stride], tmp7 = in[0] - in[7 * stride];
+        const int tmp1 = in[stride] + in[6 * stride], tmp6 = in[stride] - in[6 * stride];
+        const int tmp2 = in[2 * stride] + in[5 * stride], tmp5 = in[2 * stride] - in[5 * stride];
+        const int tmp3 = in[3 * stride] + in[4 * stride], tmp4 = in[3 * stride] - in[4 * stride];
+        const int tmp10 = tmp0 + tmp3, tmp13 = tmp0 - tmp3;
+        const int tmp11 = tmp1 + tmp2, tmp12 = tmp1 - tmp2;
+        out[0] = first ? (tmp10 + tmp11) * (1 << kPassBits) : descale(tmp10 + tmp11, evenShift);
+        out[4 * outStride] = first ? (tmp10 - tmp11) * (1 << kPassBits) : descale(tmp10 - tmp11, evenShift);
+        const int z1 = (tmp12 + tmp13) * k0541;
+        out[2 * outStride] = descale(z1 + tmp13 * k0765, oddShift);
+        out[6 * outStride] = descale(z1 - tmp12 * k1847, oddShift);
+        const int z5 = (tmp4 + tmp6 + tmp5 + tmp7) * k1175;
+        const int a = -(tmp4 + tmp7) * k0899;
+        const int b = -(tmp5 + tmp6) * k2562;
+        const int c = -(tmp4 + tmp6) * k1961 + z5;
+        const int d = -(tmp5 + tmp7) * k0390 + z5;
+        out[7 * outStride] = descale(tmp4 * k0298 + a + c, oddShift);
+        out[5 * outStride] = descale(tmp5 * k2053 + b + d, oddShift);
+        out[3 * outStride] = descale(tmp6 * k3072 + b + c, oddShift);
+        out[1 * outStride] = descale(tmp7 * k1501 + a + d, oddShift);
+    };
+    for (int y = 0; y < 8; ++y)
+        pass(block + 8 * y, 1, rows + 8 * y, 1, true);
+    int out[64];
+    for (int x = 0; x < 8; ++x)
+        pass(rows + x, 8, out + x, 8, false);
+    for (int i = 0; i < 64; ++i)
+        block[i] = static_cast<int16_t>(out[i]);
 }
 
 void SubtractPrediction8x8(const uint8_t* prediction, const uint8_t* current, int lx, int16_t* block)
@@ -141,6 +96,14 @@ void SubtractPrediction8x8(const uint8_t* prediction, const uint8_t* current, in
     for (int y = 0; y < 8; ++y, prediction += lx, current += lx)
         for (int x = 0; x < 8; ++x)
             block[y * 8 + x] = static_cast<int16_t>(current[x] - prediction[x]);
+}
+
+void SubtractMacroblock(const uint8_t* prediction, const uint8_t* current, int lx, int16_t* blocks)
+{
+    for (int b = 0; b < 4; ++b) {
+        const int offset = 8 * ((b >> 1) * lx + (b & 1));
+        SubtractPrediction8x8(prediction + offset, current + offset, lx, blocks + 64 * b);
+    }
 }
 
 void AddPrediction8x8(const uint8_t* prediction, uint8_t* current, int lx, const int16_t* block)
@@ -286,12 +249,14 @@ const SEncoderKernels& GetEncoderKernels(int level)
     static const SEncoderKernels plain = {ForwardDct8x8,      SubtractPrediction8x8, GetMpegKernels(eCpuPlain).idct8x8,
                                           AddPrediction8x8,   FullSearch,            PredictiveSearch,     BlockSse16,
                                           BidirSad16,         BidirSse16,            MacroblockVariance,
-                                          IntraSubtract8x8,   IntraStore8x8,         QuantiseNonIntra, QuantiseIntra, InverseQuantiseNonIntra};
+                                          IntraSubtract8x8,   IntraStore8x8,         QuantiseNonIntra, QuantiseIntra, InverseQuantiseNonIntra,
+                                          SubtractMacroblock};
 #if TAVELOR_HAVE_SSE2_KERNELS
     static const SEncoderKernels sse2 = {ForwardDct8x8Sse2,        SubtractPrediction8x8Sse2, GetMpegKernels(eCpuSse2).idct8x8,
                                          AddPrediction8x8Sse2, FullSearchSse2,            PredictiveSearchSse2,  BlockSse16Sse2,
                                          BidirSad16Sse2,       BidirSse16Sse2,            MacroblockVarianceSse2,
-                                         IntraSubtract8x8Sse2, IntraStore8x8Sse2,         QuantiseNonIntraSse2, QuantiseIntraSse2, InverseQuantiseNonIntraSse2};
+                                         IntraSubtract8x8Sse2, IntraStore8x8Sse2,         QuantiseNonIntraSse2, QuantiseIntraSse2, InverseQuantiseNonIntraSse2,
+                                         SubtractMacroblockSse2};
     // The MMX-class level answers as the plain one, so it runs the plain row.
     return level == eCpuSse2 ? sse2 : plain;
 #else

@@ -14,7 +14,9 @@ using ForwardDctKernel = void(int16_t* block);
 using InverseDctKernel = void(int16_t* block);
 // block[y][x] = current[y][x] - prediction[y][x] over 8 x 8.
 using SubtractPredictionKernel = void(const uint8_t* prediction, const uint8_t* current, int lx, int16_t* block);
-// current[y][x] = clamp(prediction[y][x] + block[y][x], 0, 255) over 8 x 8.
+// The same over a 16 x 16 luma area into its four blocks, one after the other in raster order.
+using SubtractMacroblockKernel = void(const uint8_t* prediction, const uint8_t* current, int lx, int16_t* blocks);
+// current[y][x] = clamp(prediction[y][x] + block[y][x], 0, 255) over 8 x 8; prediction may be current.
 using AddPredictionKernel = void(const uint8_t* prediction, uint8_t* current, int lx, const int16_t* block);
 // Best 16 x h match of `macroblock` around (x0, y0) within +-sx, +-sy, inside the width x height
 // picture: whole samples in `search`, then a half-sample step in `reference`. Writes the position
@@ -67,18 +69,23 @@ struct SEncoderKernels
     QuantiseNonIntraKernel* quantiseNonIntra;
     QuantiseIntraKernel* quantiseIntra;
     InverseQuantiseNonIntraKernel* inverseQuantiseNonIntra;
+    SubtractMacroblockKernel* subtractMacroblock;
 };
 
 // The row of a level; a level outside 0..2 gets the plain row.
 const SEncoderKernels& GetEncoderKernels(int level);
 
 ForwardDctKernel ForwardDct8x8;
-// The cosine basis of the forward transform, [u][x] and [x][u].
-const float (*ForwardDctBasisByRow())[8];
-const float (*ForwardDctBasisByColumn())[8];
-// The basis folded for the transform's halves: [k][j] = basis[2j][k], [4 + k][j] = basis[2j + 1][k].
-const float (*ForwardDctHalfBasis())[4];
+// The forward transform's fixed-point constants: cosine factors in units of 2^-kConstBits, and the
+// extra bits of precision kept between its row and column passes.
+namespace FdctConstants {
+constexpr int kConstBits = 13;
+constexpr int kPassBits = 2;
+constexpr int k0298 = 2446, k0390 = 3196, k0541 = 4433, k0765 = 6270, k0899 = 7373, k1175 = 9633, k1501 = 12299,
+              k1847 = 15137, k1961 = 16069, k2053 = 16819, k2562 = 20995, k3072 = 25172;
+} // namespace FdctConstants
 SubtractPredictionKernel SubtractPrediction8x8;
+SubtractMacroblockKernel SubtractMacroblock;
 AddPredictionKernel AddPrediction8x8;
 FullSearchKernel FullSearch;
 PredictiveSearchKernel PredictiveSearch;
@@ -91,6 +98,7 @@ IntraStoreKernel IntraStore8x8;
 
 ForwardDctKernel ForwardDct8x8Sse2;
 SubtractPredictionKernel SubtractPrediction8x8Sse2;
+SubtractMacroblockKernel SubtractMacroblockSse2;
 AddPredictionKernel AddPrediction8x8Sse2;
 FullSearchKernel FullSearchSse2;
 PredictiveSearchKernel PredictiveSearchSse2;

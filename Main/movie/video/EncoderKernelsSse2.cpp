@@ -93,14 +93,15 @@ int Sad16Limited(const uint8_t* reference, const __m128i* current, int lx, int h
 // and the better vertical neighbour. Answers the best distance and writes its position in half
 // samples.
 int HalfSampleStep(const uint8_t* reference, const uint8_t* macroblock, int lx, int bestX, int bestY, int h, int width,
-                   int height, int* outX, int* outY)
+                   int height, int* outX, int* outY, int centre = -1)
 {
     const int x2 = 2 * bestX;
     const int y2 = 2 * bestY;
     const bool left = x2 > 0, right = x2 < 2 * (width - 16), up = y2 > 0, down = y2 < 2 * (height - h);
     int best2X = x2;
     int best2Y = y2;
-    int dmin = Sad16(reference + bestY * lx + bestX, macroblock, lx, 0, 0, h);
+    // The centre's distance, unless the whole-sample search measured it on this same picture.
+    int dmin = centre >= 0 ? centre : Sad16(reference + bestY * lx + bestX, macroblock, lx, 0, 0, h);
     // The four neighbours are measured whole, since they choose the diagonal; the diagonal may
     // give up early.
     auto consider = [&](int x, int y, int limit = 65536) {
@@ -128,71 +129,102 @@ int HalfSampleStep(const uint8_t* reference, const uint8_t* macroblock, int lx, 
 
 } // namespace
 
-// The plain transform's arithmetic, four lanes at a time in the same order, so the results are
-// the same bit for bit: each row's folded inputs broadcast against the folded basis, then the
-// columns folded across rows.
+namespace {
+
+// Rows r[0..7] of 8 x 16 bits become its columns.
+inline void Transpose8x8(__m128i* r)
+{
+    const __m128i a0 = _mm_unpacklo_epi16(r[0], r[1]), a1 = _mm_unpackhi_epi16(r[0], r[1]);
+    const __m128i a2 = _mm_unpacklo_epi16(r[2], r[3]), a3 = _mm_unpackhi_epi16(r[2], r[3]);
+    const __m128i a4 = _mm_unpacklo_epi16(r[4], r[5]), a5 = _mm_unpackhi_epi16(r[4], r[5]);
+    const __m128i a6 = _mm_unpacklo_epi16(r[6], r[7]), a7 = _mm_unpackhi_epi16(r[6], r[7]);
+    const __m128i b0 = _mm_unpacklo_epi32(a0, a2), b1 = _mm_unpackhi_epi32(a0, a2);
+    const __m128i b2 = _mm_unpacklo_epi32(a1, a3), b3 = _mm_unpackhi_epi32(a1, a3);
+    const __m128i b4 = _mm_unpacklo_epi32(a4, a6), b5 = _mm_unpackhi_epi32(a4, a6);
+    const __m128i b6 = _mm_unpacklo_epi32(a5, a7), b7 = _mm_unpackhi_epi32(a5, a7);
+    r[0] = _mm_unpacklo_epi64(b0, b4);
+    r[1] = _mm_unpackhi_epi64(b0, b4);
+    r[2] = _mm_unpacklo_epi64(b1, b5);
+    r[3] = _mm_unpackhi_epi64(b1, b5);
+    r[4] = _mm_unpacklo_epi64(b2, b6);
+    r[5] = _mm_unpackhi_epi64(b2, b6);
+    r[6] = _mm_unpacklo_epi64(b3, b7);
+    r[7] = _mm_unpackhi_epi64(b3, b7);
+}
+
+// Two 16-bit constants for _mm_madd_epi16 over interleaved (a, b) lanes: a * first + b * second.
+inline __m128i Pair(int first, int second)
+{
+    return _mm_set1_epi32(static_cast<int>((static_cast<uint32_t>(second) << 16) | (static_cast<uint32_t>(first) & 0xFFFF)));
+}
+
+// a * ca + b * cb over eight 16-bit lanes, as two halves of four 32-bit sums.
+struct SWide
+{
+    __m128i lo, hi;
+};
+inline SWide Rotate(__m128i a, __m128i b, __m128i constants)
+{
+    return {_mm_madd_epi16(_mm_unpacklo_epi16(a, b), constants), _mm_madd_epi16(_mm_unpackhi_epi16(a, b), constants)};
+}
+inline SWide Add(SWide x, SWide y)
+{
+    return {_mm_add_epi32(x.lo, y.lo), _mm_add_epi32(x.hi, y.hi)};
+}
+// (v + 2^(n-1)) >> n, packed back to 16 bits (the values fit).
+inline __m128i Descale(SWide v, int n)
+{
+    const __m128i round = _mm_set1_epi32(1 << (n - 1));
+    const __m128i count = _mm_cvtsi32_si128(n);
+    return _mm_packs_epi32(_mm_sra_epi32(_mm_add_epi32(v.lo, round), count),
+                           _mm_sra_epi32(_mm_add_epi32(v.hi, round), count));
+}
+
+// One pass of the plain transform over eight rows at once: d[i] holds sample i of each row.
+inline void FdctPass(__m128i* d, bool first)
+{
+    using namespace FdctConstants;
+    const int oddShift = first ? kConstBits - kPassBits : kConstBits + kPassBits + 3;
+    const __m128i tmp0 = _mm_add_epi16(d[0], d[7]), tmp7 = _mm_sub_epi16(d[0], d[7]);
+    const __m128i tmp1 = _mm_add_epi16(d[1], d[6]), tmp6 = _mm_sub_epi16(d[1], d[6]);
+    const __m128i tmp2 = _mm_add_epi16(d[2], d[5]), tmp5 = _mm_sub_epi16(d[2], d[5]);
+    const __m128i tmp3 = _mm_add_epi16(d[3], d[4]), tmp4 = _mm_sub_epi16(d[3], d[4]);
+    const __m128i tmp10 = _mm_add_epi16(tmp0, tmp3), tmp13 = _mm_sub_epi16(tmp0, tmp3);
+    const __m128i tmp11 = _mm_add_epi16(tmp1, tmp2), tmp12 = _mm_sub_epi16(tmp1, tmp2);
+    if (first) {
+        d[0] = _mm_slli_epi16(_mm_add_epi16(tmp10, tmp11), kPassBits);
+        d[4] = _mm_slli_epi16(_mm_sub_epi16(tmp10, tmp11), kPassBits);
+    } else {
+        // The sums of eight first-pass values may pass 16 bits: taken in 32.
+        d[0] = Descale(Rotate(tmp10, tmp11, Pair(1, 1)), kPassBits + 3);
+        d[4] = Descale(Rotate(tmp10, tmp11, Pair(1, -1)), kPassBits + 3);
+    }
+    d[2] = Descale(Rotate(tmp13, tmp12, Pair(k0541 + k0765, k0541)), oddShift);
+    d[6] = Descale(Rotate(tmp13, tmp12, Pair(k0541, k0541 - k1847)), oddShift);
+    const __m128i z3 = _mm_add_epi16(tmp4, tmp6), z4 = _mm_add_epi16(tmp5, tmp7);
+    const SWide c = Rotate(z3, z4, Pair(k1175 - k1961, k1175));
+    const SWide e = Rotate(z3, z4, Pair(k1175, k1175 - k0390));
+    d[7] = Descale(Add(Rotate(tmp4, tmp7, Pair(k0298 - k0899, -k0899)), c), oddShift);
+    d[1] = Descale(Add(Rotate(tmp4, tmp7, Pair(-k0899, k1501 - k0899)), e), oddShift);
+    d[5] = Descale(Add(Rotate(tmp5, tmp6, Pair(k2053 - k2562, -k2562)), e), oddShift);
+    d[3] = Descale(Add(Rotate(tmp5, tmp6, Pair(-k2562, k3072 - k2562)), c), oddShift);
+}
+
+} // namespace
+
+// The plain transform on eight rows at once: the rows turned into columns so each lane carries
+// one row through the first pass, turned back for the second.
 void ForwardDct8x8Sse2(int16_t* block)
 {
-    const float(*half)[4] = ForwardDctHalfBasis();
-    // The second pass's basis values, each already in all four lanes.
-    struct SBroadcast
-    {
-        __m128 c[8][4];
-        SBroadcast()
-        {
-            const float(*m)[8] = ForwardDctBasisByRow();
-            for (int v = 0; v < 8; ++v)
-                for (int k = 0; k < 4; ++k)
-                    c[v][k] = _mm_set1_ps(m[v][k]);
-        }
-    };
-    static const SBroadcast broadcast;
-    __m128 even[8], odd[8];
-    for (int y = 0; y < 8; ++y) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 8 * y));
-        const __m128i first = _mm_srai_epi32(_mm_unpacklo_epi16(v, v), 16);
-        const __m128i last = _mm_shuffle_epi32(_mm_srai_epi32(_mm_unpackhi_epi16(v, v), 16), 0x1B);
-        const __m128 sum = _mm_cvtepi32_ps(_mm_add_epi32(first, last));
-        const __m128 difference = _mm_cvtepi32_ps(_mm_sub_epi32(first, last));
-        __m128 e = _mm_mul_ps(_mm_loadu_ps(half[0]), _mm_shuffle_ps(sum, sum, 0x00));
-        __m128 o = _mm_mul_ps(_mm_loadu_ps(half[4]), _mm_shuffle_ps(difference, difference, 0x00));
-        e = _mm_add_ps(e, _mm_mul_ps(_mm_loadu_ps(half[1]), _mm_shuffle_ps(sum, sum, 0x55)));
-        o = _mm_add_ps(o, _mm_mul_ps(_mm_loadu_ps(half[5]), _mm_shuffle_ps(difference, difference, 0x55)));
-        e = _mm_add_ps(e, _mm_mul_ps(_mm_loadu_ps(half[2]), _mm_shuffle_ps(sum, sum, 0xAA)));
-        o = _mm_add_ps(o, _mm_mul_ps(_mm_loadu_ps(half[6]), _mm_shuffle_ps(difference, difference, 0xAA)));
-        e = _mm_add_ps(e, _mm_mul_ps(_mm_loadu_ps(half[3]), _mm_shuffle_ps(sum, sum, 0xFF)));
-        o = _mm_add_ps(o, _mm_mul_ps(_mm_loadu_ps(half[7]), _mm_shuffle_ps(difference, difference, 0xFF)));
-        even[y] = e;
-        odd[y] = o;
-    }
-    __m128 foldedEven[2][4], foldedOdd[2][4]; // [sum, difference][k]
-    for (int k = 0; k < 4; ++k) {
-        foldedEven[0][k] = _mm_add_ps(even[k], even[7 - k]);
-        foldedOdd[0][k] = _mm_add_ps(odd[k], odd[7 - k]);
-        foldedEven[1][k] = _mm_sub_ps(even[k], even[7 - k]);
-        foldedOdd[1][k] = _mm_sub_ps(odd[k], odd[7 - k]);
-    }
-    const __m128 rounding = _mm_set1_ps(0.5f);
-    const __m128 sign = _mm_set1_ps(-0.0f);
-    for (int v = 0; v < 8; ++v) {
-        const __m128* fe = foldedEven[v & 1];
-        const __m128* fo = foldedOdd[v & 1];
-        const __m128* c = broadcast.c[v];
-        __m128 lo = _mm_mul_ps(c[0], fe[0]);
-        __m128 hi = _mm_mul_ps(c[0], fo[0]);
-        for (int k = 1; k < 4; ++k) {
-            lo = _mm_add_ps(lo, _mm_mul_ps(c[k], fe[k]));
-            hi = _mm_add_ps(hi, _mm_mul_ps(c[k], fo[k]));
-        }
-        // Half away from zero, then truncation: the plain rounding.
-        lo = _mm_add_ps(lo, _mm_or_ps(rounding, _mm_and_ps(lo, sign)));
-        hi = _mm_add_ps(hi, _mm_or_ps(rounding, _mm_and_ps(hi, sign)));
-        // lo holds u = 0, 2, 4, 6 and hi u = 1, 3, 5, 7: interleaved back into raster order.
-        const __m128i evens = _mm_cvttps_epi32(lo);
-        const __m128i odds = _mm_cvttps_epi32(hi);
-        const __m128i row = _mm_unpacklo_epi16(_mm_packs_epi32(evens, evens), _mm_packs_epi32(odds, odds));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(block + v * 8), row);
-    }
+    __m128i r[8];
+    for (int y = 0; y < 8; ++y)
+        r[y] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 8 * y));
+    Transpose8x8(r);
+    FdctPass(r, true);
+    Transpose8x8(r);
+    FdctPass(r, false);
+    for (int v = 0; v < 8; ++v)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(block + 8 * v), r[v]);
 }
 
 void SubtractPrediction8x8Sse2(const uint8_t* prediction, const uint8_t* current, int lx, int16_t* block)
@@ -202,6 +234,22 @@ void SubtractPrediction8x8Sse2(const uint8_t* prediction, const uint8_t* current
         const __m128i p = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(prediction)), zero);
         const __m128i c = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(current)), zero);
         _mm_store_si128(reinterpret_cast<__m128i*>(block + 8 * y), _mm_sub_epi16(c, p));
+    }
+}
+
+void SubtractMacroblockSse2(const uint8_t* prediction, const uint8_t* current, int lx, int16_t* blocks)
+{
+    // Whole 16-sample rows: the prediction was just stored that wide, and a load of its right
+    // half alone would wait for the store to retire.
+    const __m128i zero = _mm_setzero_si128();
+    for (int y = 0; y < 16; ++y, prediction += lx, current += lx) {
+        const __m128i p = Load16(prediction);
+        const __m128i c = Load16(current);
+        int16_t* row = blocks + (y < 8 ? 0 : 128) + 8 * (y & 7);
+        _mm_store_si128(reinterpret_cast<__m128i*>(row),
+                        _mm_sub_epi16(_mm_unpacklo_epi8(c, zero), _mm_unpacklo_epi8(p, zero)));
+        _mm_store_si128(reinterpret_cast<__m128i*>(row + 64),
+                        _mm_sub_epi16(_mm_unpackhi_epi8(c, zero), _mm_unpackhi_epi8(p, zero)));
     }
 }
 
@@ -301,11 +349,22 @@ int PredictiveSearchSse2(const uint8_t* search, const uint8_t* reference, const 
     int bestX = x0;
     int bestY = y0;
     int dmin = Sad16Limited(search + y0 * lx + x0, current, lx, h, 65536);
+    int tried[2 * 8] = {x0, y0};
+    int triedCount = 1;
     for (int c = 0; c < count && dmin; ++c) {
         const int x = std::clamp(x0 + candidates[2 * c], xmin, xmax);
         const int y = std::clamp(y0 + candidates[2 * c + 1], ymin, ymax);
-        if (x == bestX && y == bestY)
+        // Neighbours often agree: a place measured already could not win again.
+        bool seen = false;
+        for (int t = 0; t < triedCount && !seen; ++t)
+            seen = tried[2 * t] == x && tried[2 * t + 1] == y;
+        if (seen)
             continue;
+        if (triedCount < 8) {
+            tried[2 * triedCount] = x;
+            tried[2 * triedCount + 1] = y;
+            ++triedCount;
+        }
         const int d = Sad16Limited(search + y * lx + x, current, lx, h, dmin);
         if (d < dmin) {
             dmin = d;
@@ -339,7 +398,9 @@ int PredictiveSearchSse2(const uint8_t* search, const uint8_t* reference, const 
             break;
         from = step;
     }
-    return HalfSampleStep(reference, macroblock, lx, bestX, bestY, h, width, height, outX, outY);
+    // The best distance is whole (a search stopped early only ever answers above the best).
+    return HalfSampleStep(reference, macroblock, lx, bestX, bestY, h, width, height, outX, outY,
+                          search == reference ? dmin : -1);
 }
 
 int BlockSse16Sse2(const uint8_t* reference, const uint8_t* current, int lx, int hx, int hy, int h)
@@ -411,25 +472,18 @@ bool QuantiseNonIntraSse2(int16_t* block, const uint8_t* matrix, int q, bool mpe
         cachedQ = q;
     }
     auto* rows = reinterpret_cast<__m128i*>(block);
-    if (coarse) {
-        // Most predicted blocks end here: no |x| reaches q.
-        const __m128i high = _mm_set1_epi16(static_cast<int16_t>(q - 1));
-        const __m128i low = _mm_set1_epi16(static_cast<int16_t>(1 - q));
-        __m128i outside = _mm_setzero_si128();
-        for (int r = 0; r < 8; ++r) {
-            const __m128i v = _mm_loadu_si128(rows + r);
-            outside = _mm_or_si128(outside, _mm_or_si128(_mm_cmpgt_epi16(v, high), _mm_cmplt_epi16(v, low)));
-        }
-        if (_mm_movemask_epi8(outside) == 0) {
-            for (int r = 0; r < 8; ++r)
-                _mm_storeu_si128(rows + r, _mm_setzero_si128());
-            return false;
-        }
-    }
+    // With every weight at least 16 no |x| below q gives a level: such rows (most of a predicted
+    // block, often all of it) are cleared without dividing.
+    const __m128i high = _mm_set1_epi16(static_cast<int16_t>(coarse ? q - 1 : -32768));
+    const __m128i low = _mm_set1_epi16(static_cast<int16_t>(coarse ? 1 - q : 32767));
     const __m128i limit = _mm_set1_epi16(static_cast<int16_t>(mpeg1 ? 255 : 2047));
     __m128i any = _mm_setzero_si128();
     for (int r = 0; r < 8; ++r) {
         const __m128i v = _mm_loadu_si128(rows + r);
+        if (_mm_movemask_epi8(_mm_or_si128(_mm_cmpgt_epi16(v, high), _mm_cmplt_epi16(v, low))) == 0) {
+            _mm_storeu_si128(rows + r, _mm_setzero_si128());
+            continue;
+        }
         const __m128i sign = _mm_srai_epi16(v, 15);
         __m128i levels[2];
         for (int half = 0; half < 2; ++half) {

@@ -53,7 +53,7 @@ uint64_t CMpegEncoderEngine::ElapsedMs(uint64_t since) const
 
 int CMpegEncoderEngine::Start(int passThrough)
 {
-    m_timeMotion = m_timeDctType = m_timeIQuant = 0;
+    m_nsMotion = m_timeDctType = m_timeIQuant = 0;
     m_nsPredict = m_nsTransform = m_nsITransform = 0;
     m_stageSamples = m_stageMacroblocks = 0;
     m_timeCode = m_timeVideo = m_timeAudio = m_timeMux = 0;
@@ -113,7 +113,7 @@ bool CMpegEncoderEngine::AllocateFrameStores()
     m_chromaHeight = m_paddedHeight / 2;
     const size_t lumaBytes = static_cast<size_t>(m_paddedWidth) * m_paddedHeight;
     const size_t chromaBytes = static_cast<size_t>(m_chromaWidth) * m_chromaHeight;
-    SPlanes* stores[] = {&m_newRecon, &m_oldRecon, &m_bRecon, &m_newSource, &m_oldSource, &m_bSource};
+    SPlanes* stores[] = {&m_newRecon, &m_oldRecon, &m_bRecon, &m_sourceCopy};
     for (SPlanes* planes : stores)
         for (int c = 0; c < 3; ++c) {
             // A row of margin: half-sample reads of the last row may touch one sample past it. Only
@@ -127,16 +127,6 @@ bool CMpegEncoderEngine::AllocateFrameStores()
             m_allocations.push_back(p);
             planes->p[c] = p;
         }
-    // The prediction of one macroblock at a time, at the picture's row strides (16 luma rows),
-    // with room for a whole vector store past the last chroma block.
-    for (int c = 0; c < 3; ++c) {
-        auto* p = static_cast<uint8_t*>(
-            AlignedAlloc(static_cast<size_t>(c ? m_chromaWidth * 8 : m_paddedWidth * 16) + 16, true));
-        if (!p)
-            return false;
-        m_allocations.push_back(p);
-        m_prediction.p[c] = p;
-    }
     m_macroblocks.assign(static_cast<size_t>(m_mbColumns) * m_mbRows, SMacroblockRecord{});
     for (auto& vectors : m_searchVectors)
         vectors.assign(m_macroblocks.size() * 2, 0);
@@ -156,8 +146,8 @@ void CMpegEncoderEngine::FreeFrameStores()
     m_allocations.clear();
     AlignedFree(m_blocks);
     m_blocks = nullptr;
-    m_newRecon = m_oldRecon = m_bRecon = m_prediction = SPlanes{};
-    m_newSource = m_oldSource = m_bSource = SPlanes{};
+    m_newRecon = m_oldRecon = m_bRecon = SPlanes{};
+    m_sourceCopy = SPlanes{};
     m_lastRecon = nullptr;
     m_macroblocks.clear();
 }
@@ -302,7 +292,7 @@ void CMpegEncoderEngine::Finish()
     const double stageScale =
         m_stageSamples ? static_cast<double>(m_stageMacroblocks) / static_cast<double>(m_stageSamples) / 1e6 : 0;
     auto stageMs = [&](uint64_t ns) { return static_cast<int>(static_cast<double>(ns) * stageScale); };
-    TraceMessage(0, "ME Time(ms): %d\r\n", static_cast<int>(m_timeMotion));
+    TraceMessage(0, "ME Time(ms): %d\r\n", static_cast<int>(m_nsMotion / 1000000));
     TraceMessage(0, "DCT Time(ms): %d\r\n", stageMs(m_nsPredict));
     TraceMessage(0, "DCT Type ES Time(ms): %d\r\n", static_cast<int>(m_timeDctType));
     TraceMessage(0, "Trans Time(ms): %d\r\n", stageMs(m_nsTransform));

@@ -21,7 +21,8 @@ class CElementaryStreamBuffer;
 class CYUV;
 
 // The front end's video frame queue as the coder reads it: the 4:2:0 picture of a frame index
-// (display order within the current coding stretch), null when there is none.
+// (display order within the current coding stretch), null when there is none. The coder reads it
+// only while coding that picture, before it asks for the next one.
 class IEncoderPictureSource
 {
 public:
@@ -120,20 +121,18 @@ private:
 
     int EncodePicture(bool trailing = false);
     void CopySource(const CYUV* picture, SPlanes& target);
+    // Whether the picture's planes are laid out as the padded stores (whole macroblocks, no gaps).
+    bool HasPaddedLayout(const CYUV& picture) const;
     void CodeFramePicture();
-    void MotionEstimatePicture();
+    // Searches the macroblock rows not yet searched, up to `rows`.
+    void EstimateRows(int rows);
+    // Asks for macroblock row `row` of the source planes firstPlane..endPlane - 1 ahead of use.
+    void PrefetchRow(int row, int firstPlane, int endPlane) const;
     void FrameMotionEstimate(int x, int y, SMacroblockRecord& mb);
     void PredictMacroblock(const SMacroblockRecord& mb, int x, int y);
     int CodePicture(int quantiserFloorCode);
     int TransformMacroblock(SMacroblockRecord& mb, int x, int y, int16_t* blocks);
     void InverseTransformMacroblock(const SMacroblockRecord& mb, int x, int y, int16_t* blocks);
-    // Block b of the macroblock at column x within the one-macroblock-high prediction store.
-    size_t PredictionOffset(int b, int x) const
-    {
-        if (b >= 4)
-            return static_cast<size_t>(x / 2);
-        return static_cast<size_t>(8 * ((b >> 1) & 1)) * static_cast<size_t>(m_paddedWidth) + static_cast<size_t>(x + 8 * (b & 1));
-    }
     void PutMotionVectors(const SMacroblockRecord& mb, int direction);
     void QueueCodedPicture(int bytes);
     void QueuePassThroughPicture(int bytes, int type, int temporalReference);
@@ -174,10 +173,10 @@ private:
     int m_paddedWidth = 0, m_paddedHeight = 0;
     int m_chromaWidth = 0, m_chromaHeight = 0;
 
-    // Frame stores: reconstructions and padded copies of the source pictures.
+    // Frame stores: reconstructions, and a padded copy of a source picture not laid out as they are.
     std::vector<uint8_t*> m_allocations;
-    SPlanes m_newRecon, m_oldRecon, m_bRecon, m_prediction;
-    SPlanes m_newSource, m_oldSource, m_bSource;
+    SPlanes m_newRecon, m_oldRecon, m_bRecon;
+    SPlanes m_sourceCopy;
     const uint8_t* const* m_lastRecon = nullptr;
     std::vector<SMacroblockRecord> m_macroblocks;
     // Motion search predictors in half samples, x then y per macroblock: the vectors found for this
@@ -187,6 +186,7 @@ private:
     int m_lastPDistance = 0;
     int m_referenceDisplay[2] = {0, 0}; // display indexes of the old and new reference pictures
     int16_t* m_blocks = nullptr;
+    int m_estimatedRows = 0; // rows of the picture being coded whose motion search is done
 
     // The picture being coded.
     int m_pictureType = 1;
@@ -194,6 +194,7 @@ private:
     int m_fcode[2][2] = {{15, 15}, {15, 15}};
     int m_range[2][2] = {};
     SPlanes* m_current = nullptr;    // source planes of the picture
+    SPlanes m_callerSource;          // the caller's own planes, when coded in place (read only)
     SPlanes* m_reconTarget = nullptr;
     int m_intraDcPrecision = 0;
     const uint8_t* m_scan = nullptr;
@@ -204,7 +205,8 @@ private:
     double m_vbrFullness = 0;
 
     // Stage timings in ms.
-    uint64_t m_timeMotion = 0, m_timeDctType = 0, m_timeIQuant = 0, m_timeCode = 0, m_timeVideo = 0, m_timeAudio = 0,
+    uint64_t m_nsMotion = 0; // searched a row at a time, so summed in ns
+    uint64_t m_timeDctType = 0, m_timeIQuant = 0, m_timeCode = 0, m_timeVideo = 0, m_timeAudio = 0,
              m_timeMux = 0;
     // The per-macroblock stages, in ns (a sum of whole milliseconds would round each one to
     // nothing), over the sampled macroblocks of all those coded.

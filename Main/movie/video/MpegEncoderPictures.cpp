@@ -82,6 +82,12 @@ void CMpegEncoderEngine::CopySource(const CYUV* picture, SPlanes& target)
     }
 }
 
+bool CMpegEncoderEngine::HasPaddedLayout(const CYUV& picture) const
+{
+    return m_width == m_paddedWidth && m_height == m_paddedHeight && picture.yPitch == m_paddedWidth &&
+           picture.uPitch == m_chromaWidth && picture.vPitch == m_chromaWidth;
+}
+
 int CMpegEncoderEngine::EncodePicture(bool trailing)
 {
     const MpegEncoderSettings& s = m_settings;
@@ -98,7 +104,6 @@ int CMpegEncoderEngine::EncodePicture(bool trailing)
         std::memcpy(m_range, r.range, sizeof m_range);
     } else {
         std::swap(m_oldRecon, m_newRecon);
-        std::swap(m_oldSource, m_newSource);
         // Pictures after the last whole batch are coded in display order as reference pictures.
         m_displayIndex = trailing ? k : (k == 0 ? 0 : k + M - 1);
         m_referenceDisplay[0] = m_referenceDisplay[1];
@@ -132,15 +137,22 @@ int CMpegEncoderEngine::EncodePicture(bool trailing)
     const CYUV* picture = m_pictures ? m_pictures->PictureOfFrame(m_displayIndex) : nullptr;
     if (!picture || !picture->buffer || picture->width != m_width || picture->height != m_height) {
         m_lastError = "no picture to code\n";
-        if (!isB) {
+        if (!isB)
             std::swap(m_oldRecon, m_newRecon);
-            std::swap(m_oldSource, m_newSource);
-        }
         return 0;
     }
-    m_current = isB ? &m_bSource : &m_newSource;
     m_reconTarget = isB ? &m_bRecon : &m_newRecon;
-    CopySource(picture, *m_current);
+    // The motion search reads only reconstructions, so no source picture is needed once coded: the
+    // caller's planes are read in place when they have the padded layout.
+    if (HasPaddedLayout(*picture)) {
+        m_callerSource.p[0] = picture->buffer;
+        m_callerSource.p[1] = picture->UPlane();
+        m_callerSource.p[2] = picture->VPlane();
+        m_current = &m_callerSource;
+    } else {
+        m_current = &m_sourceCopy;
+        CopySource(picture, *m_current);
+    }
     CodeFramePicture();
     m_lastRecon = m_reconTarget->p;
     if (m_sink)
@@ -151,13 +163,15 @@ int CMpegEncoderEngine::EncodePicture(bool trailing)
 
 void CMpegEncoderEngine::CodeFramePicture()
 {
-    uint64_t t = NowMs();
-    MotionEstimatePicture();
-    m_timeMotion += NowMs() - t;
+    // With rate control every macroblock's activity is needed before the first is coded; a fixed
+    // quantiser lets each row be searched just before it is coded, while its samples are in cache.
+    m_estimatedRows = 0;
+    if (m_settings.rateControlled)
+        EstimateRows(m_mbRows);
     // frame_pred_frame_dct is 1 for every picture type, so every macroblock takes the frame DCT.
     for (SMacroblockRecord& mb : m_macroblocks)
         mb.dctType = 0;
-    t = NowMs();
+    uint64_t t = NowMs();
     if (!m_firstPicture)
         m_unitStart = m_videoBits.BitCount() / 8;
     m_videoBits.AlignToByte();
@@ -195,6 +209,11 @@ void CMpegEncoderEngine::CodeFramePicture()
         ++m_recoded;
     }
     m_dropDetail = false;
+    EstimateRows(m_mbRows); // those of a picture given up part way
+    if (m_pictureType == 2) {
+        m_lastPVectors = m_searchVectors[0];
+        m_lastPDistance = m_referenceDisplay[1] - m_referenceDisplay[0];
+    }
     const uint64_t coded = m_videoBits.Bits();
     m_videoBits = main;
     m_videoBits.Flush();
@@ -225,15 +244,38 @@ void CMpegEncoderEngine::QueueCodedPicture(int bytes)
 
 // Motion estimation.
 
-void CMpegEncoderEngine::MotionEstimatePicture()
+void CMpegEncoderEngine::PrefetchRow(int row, int firstPlane, int endPlane) const
 {
-    for (int j = 0; j < m_mbRows; ++j)
-        for (int i = 0; i < m_mbColumns; ++i)
-            FrameMotionEstimate(16 * i, 16 * j, m_macroblocks[static_cast<size_t>(j) * m_mbColumns + i]);
-    if (m_pictureType == 2) {
-        m_lastPVectors = m_searchVectors[0];
-        m_lastPDistance = m_referenceDisplay[1] - m_referenceDisplay[0];
+    // A macroblock row of the source is first read in pieces of 16 or 8 bytes from rows far apart,
+    // which the processor does not guess: it is asked for a row ahead (luma by the motion search,
+    // which reads only luma; chroma by the coding).
+    if (row >= m_mbRows)
+        return;
+    for (int c = firstPlane; c < endPlane; ++c) {
+        const int width = c ? m_chromaWidth : m_paddedWidth;
+        const int lines = c ? 8 : 16;
+        for (int r = 0; r < lines; ++r) {
+            const uint8_t* line = m_current->p[c] + static_cast<size_t>(lines * row + r) * width;
+            for (int x = 0; x < width; x += 64)
+                __builtin_prefetch(line + x);
+        }
     }
+}
+
+void CMpegEncoderEngine::EstimateRows(int rows)
+{
+    if (m_estimatedRows >= rows)
+        return;
+    const uint64_t start = NowNs();
+    if (m_estimatedRows == 0)
+        PrefetchRow(0, 0, 3);
+    for (; m_estimatedRows < rows; ++m_estimatedRows) {
+        PrefetchRow(m_estimatedRows + 1, 0, 1);
+        for (int i = 0; i < m_mbColumns; ++i)
+            FrameMotionEstimate(16 * i, 16 * m_estimatedRows,
+                                m_macroblocks[static_cast<size_t>(m_estimatedRows) * m_mbColumns + i]);
+    }
+    m_nsMotion += NowNs() - start;
 }
 
 void CMpegEncoderEngine::FrameMotionEstimate(int x, int y, SMacroblockRecord& mb)
@@ -253,7 +295,9 @@ void CMpegEncoderEngine::FrameMotionEstimate(int x, int y, SMacroblockRecord& mb
     // median, and a temporal guess (the last P picture's vector here, scaled to this distance).
     const int column = x / 16;
     const size_t index = static_cast<size_t>(y / 16) * m_mbColumns + column;
-    auto search = [&](const SPlanes& source, const SPlanes& recon, int dir, const int* guess, int* hx, int* hy) {
+    // Whole and half samples are both searched on the reconstruction, the picture the decoder
+    // predicts from.
+    auto search = [&](const SPlanes& recon, int dir, const int* guess, int* hx, int* hy) {
         const std::vector<int>& found = m_searchVectors[dir];
         int candidates[2 * 6];
         int count = 0;
@@ -277,7 +321,7 @@ void CMpegEncoderEngine::FrameMotionEstimate(int x, int y, SMacroblockRecord& mb
         if (guess)
             add(guess[0], guess[1]);
         int ox = 0, oy = 0;
-        k.predictiveSearch(source.p[0], recon.p[0], current, lx, x, y, m_range[dir][0], m_range[dir][1], 16,
+        k.predictiveSearch(recon.p[0], recon.p[0], current, lx, x, y, m_range[dir][0], m_range[dir][1], 16,
                            m_paddedWidth, m_paddedHeight, candidates, count, &ox, &oy);
         *hx = ox - 2 * x;
         *hy = oy - 2 * y;
@@ -298,7 +342,7 @@ void CMpegEncoderEngine::FrameMotionEstimate(int x, int y, SMacroblockRecord& mb
     };
     if (m_pictureType == 2) {
         int hx, hy;
-        search(m_oldSource, m_oldRecon, 0, temporal(m_referenceDisplay[1] - m_referenceDisplay[0]), &hx, &hy);
+        search(m_oldRecon, 0, temporal(m_referenceDisplay[1] - m_referenceDisplay[0]), &hx, &hy);
         const int vmc = k.blockSse16(at(m_oldRecon, hx, hy), current, lx, hx & 1, hy & 1, 16);
         if (vmc > vmb && vmc >= 2304) {
             mb.type = 1;
@@ -320,11 +364,11 @@ void CMpegEncoderEngine::FrameMotionEstimate(int x, int y, SMacroblockRecord& mb
     int fx, fy, bx, by;
     const int forwardDistance = m_displayIndex - m_referenceDisplay[0];
     const int backwardDistance = m_referenceDisplay[1] - m_displayIndex;
-    search(m_oldSource, m_oldRecon, 0, temporal(forwardDistance), &fx, &fy);
+    search(m_oldRecon, 0, temporal(forwardDistance), &fx, &fy);
     // The forward vector turned round is the backward one of steady motion.
     const int turned[2] = {forwardDistance > 0 ? -fx * backwardDistance / forwardDistance : 0,
                            forwardDistance > 0 ? -fy * backwardDistance / forwardDistance : 0};
-    search(m_newSource, m_newRecon, 1, turned, &bx, &by);
+    search(m_newRecon, 1, turned, &bx, &by);
     const int vmcf = k.blockSse16(at(m_oldRecon, fx, fy), current, lx, fx & 1, fy & 1, 16);
     const int vmcr = k.blockSse16(at(m_newRecon, bx, by), current, lx, bx & 1, by & 1, 16);
     const int vmci =
@@ -367,7 +411,9 @@ void CMpegEncoderEngine::PredictMacroblock(const SMacroblockRecord& mb, int x, i
         const int cdy = dy / 2;
         const size_t luma = static_cast<size_t>(y) * lx + x;
         const size_t chroma = static_cast<size_t>(y / 2) * clx + x / 2;
-        uint8_t* const target[3] = {m_prediction.p[0] + x, m_prediction.p[1] + x / 2, m_prediction.p[2] + x / 2};
+        // Predicted straight into the reconstruction: an uncoded block is then already done, and a
+        // coded one adds its error in place.
+        uint8_t* const target[3] = {m_reconTarget->p[0] + luma, m_reconTarget->p[1] + chroma, m_reconTarget->p[2] + chroma};
         const ptrdiff_t lumaOffset = static_cast<ptrdiff_t>(dy >> 1) * lx + (dx >> 1);
         const ptrdiff_t chromaOffset = static_cast<ptrdiff_t>(cdy >> 1) * clx + (cdx >> 1);
         const uint8_t* const source[3] = {ref.p[0] + luma + lumaOffset, ref.p[1] + chroma + chromaOffset,
@@ -395,6 +441,9 @@ int CMpegEncoderEngine::TransformMacroblock(SMacroblockRecord& mb, int x, int y,
     const bool mpeg1 = !m_settings.Mpeg2();
     const bool attenuate = m_settings.rateControlled && m_pictureType != 1 && m_rate.Attenuates();
     int cbp = 0;
+    if (!intra)
+        k.subtractMacroblock(m_reconTarget->p[0] + static_cast<size_t>(y) * m_paddedWidth + x,
+                             m_current->p[0] + static_cast<size_t>(y) * m_paddedWidth + x, m_paddedWidth, blocks);
     for (int b = 0; b < 6; ++b) {
         int16_t* block = blocks + 64 * b;
         const int c = b < 4 ? 0 : b - 3;
@@ -404,8 +453,8 @@ int CMpegEncoderEngine::TransformMacroblock(SMacroblockRecord& mb, int x, int y,
         const size_t offset = static_cast<size_t>(by) * lx + bx;
         if (intra)
             k.intraSubtract(m_current->p[c] + offset, lx, block);
-        else
-            k.subtractPrediction(m_prediction.p[c] + PredictionOffset(b, x), m_current->p[c] + offset, lx, block);
+        else if (c)
+            k.subtractPrediction(m_reconTarget->p[c] + offset, m_current->p[c] + offset, lx, block);
         k.forwardDct(block);
         if (attenuate)
             m_rate.Attenuate(block);
@@ -437,12 +486,8 @@ void CMpegEncoderEngine::InverseTransformMacroblock(const SMacroblockRecord& mb,
         const int by = c ? y / 2 : y + 8 * ((b >> 1) & 1);
         const size_t offset = static_cast<size_t>(by) * lx + bx;
         uint8_t* target = m_reconTarget->p[c] + offset;
-        if (!intra && !(mb.cbp & (32 >> b))) {
-            // Nothing coded: the reconstruction is the prediction.
-            for (int r = 0; r < 8; ++r)
-                std::memcpy(target + r * lx, m_prediction.p[c] + PredictionOffset(b, x) + r * lx, 8);
-            continue;
-        }
+        if (!intra && !(mb.cbp & (32 >> b)))
+            continue; // nothing coded: the prediction there is the reconstruction
         std::memcpy(work, blocks + 64 * b, sizeof work);
         if (intra)
             InverseQuantiseIntra(work, g_mpegDefaultIntraMatrix, mb.quantiser, m_intraDcPrecision, mpeg1);
@@ -452,7 +497,7 @@ void CMpegEncoderEngine::InverseTransformMacroblock(const SMacroblockRecord& mb,
         if (intra)
             k.intraStore(target, lx, work);
         else
-            k.addPrediction(m_prediction.p[c] + PredictionOffset(b, x), target, lx, work);
+            k.addPrediction(target, target, lx, work);
     }
 }
 
@@ -508,6 +553,8 @@ int CMpegEncoderEngine::CodePicture(int quantiserFloorCode)
             const int x = 16 * i;
             const int y = 16 * j;
             if (i == 0) {
+                EstimateRows(j + 1);
+                PrefetchRow(j + 1, 1, 3);
                 m_videoBits.AlignToByte();
                 if (mpeg1 || m_height <= 2800) {
                     m_videoBits.PutBits(0x101 + static_cast<uint32_t>(j), 32);

@@ -6,6 +6,10 @@
 #include <cstdio>
 #include <cstdlib>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 void Put(BitWriter& bits, const SMpegCodeWord& word)
@@ -137,8 +141,19 @@ uint64_t NonzeroInScanOrder(const int16_t* block, const uint8_t* scan)
         cachedScan = scan;
     }
     uint64_t raster = 0;
+#if defined(__SSE2__)
+    // Sixteen coefficients compared at once, their zero flags gathered from the byte signs.
+    const __m128i zero = _mm_setzero_si128();
+    for (int i = 0; i < 64; i += 16) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + i + 8));
+        const int zeros = _mm_movemask_epi8(_mm_packs_epi16(_mm_cmpeq_epi16(a, zero), _mm_cmpeq_epi16(b, zero)));
+        raster |= static_cast<uint64_t>(~zeros & 0xFFFF) << i;
+    }
+#else
     for (int i = 0; i < 64; ++i)
         raster |= static_cast<uint64_t>(block[i] != 0) << i;
+#endif
     uint64_t ordered = 0;
     for (; raster; raster &= raster - 1)
         ordered |= uint64_t{1} << position[__builtin_ctzll(raster)];

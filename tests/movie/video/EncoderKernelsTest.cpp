@@ -58,6 +58,12 @@ TEST(EncoderKernels, EveryLevelMatchesPlainOnRandomAndEdgeBlocks)
             k.subtractPrediction(a.p.data(), b.p.data(), kLx, x);
             Plain().subtractPrediction(a.p.data(), b.p.data(), kLx, y);
             EXPECT_EQ(0, std::memcmp(x, y, sizeof x));
+            alignas(16) int16_t four[2][256];
+            k.subtractMacroblock(a.p.data() + 1, b.p.data() + 3, kLx, four[0]);
+            Plain().subtractMacroblock(a.p.data() + 1, b.p.data() + 3, kLx, four[1]);
+            EXPECT_EQ(0, std::memcmp(four[0], four[1], sizeof four[0]));
+            Plain().subtractPrediction(a.p.data() + 1 + 8 * kLx + 8, b.p.data() + 3 + 8 * kLx + 8, kLx, y);
+            EXPECT_EQ(0, std::memcmp(four[0] + 192, y, sizeof y)); // the bottom right block
             k.intraSubtract(a.p.data(), kLx, x);
             Plain().intraSubtract(a.p.data(), kLx, y);
             EXPECT_EQ(0, std::memcmp(x, y, sizeof x));
@@ -76,6 +82,28 @@ TEST(EncoderKernels, EveryLevelMatchesPlainOnRandomAndEdgeBlocks)
             Plain().intraStore(out2.p.data(), kLx, x);
             EXPECT_EQ(out1.p, out2.p);
         }
+    }
+}
+
+// The blocks that drive one coefficient to its largest value (each sample +-255 with the sign of
+// that coefficient's basis function), where a transform in 16-bit lanes would overflow first.
+TEST(EncoderKernels, ForwardDctLevelsAgreeOnTheLargestCoefficients)
+{
+    for (int level : {eCpuSse2, eCpuMmx}) {
+        const SEncoderKernels& k = GetEncoderKernels(level);
+        for (int uv = 0; uv < 64; ++uv)
+            for (int sign : {1, -1}) {
+                alignas(16) int16_t x[64], y[64];
+                for (int i = 0; i < 64; ++i) {
+                    const double c = std::cos((2 * (i % 8) + 1) * (uv % 8) * M_PI / 16) *
+                                     std::cos((2 * (i / 8) + 1) * (uv / 8) * M_PI / 16);
+                    x[i] = y[i] = static_cast<int16_t>(c >= 0 ? 255 * sign : -255 * sign);
+                }
+                k.forwardDct(x);
+                Plain().forwardDct(y);
+                EXPECT_EQ(0, std::memcmp(x, y, sizeof x)) << "coefficient " << uv;
+                EXPECT_GT(sign * x[uv], 1000) << "coefficient " << uv;
+            }
     }
 }
 
