@@ -68,6 +68,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "mp2encode: cannot write %s\n", argv[arg + 1]);
         return 1;
     }
+    std::setvbuf(out, nullptr, _IOFBF, 1 << 18);
     CFileSink sink(out);
     CAudioLayer2Encoder encoder(config, &sink);
     if (!encoder.StartAudio())

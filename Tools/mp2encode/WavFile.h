@@ -19,6 +19,9 @@ public:
     bool Open(const char* path)
     {
         m_file = std::fopen(path, "rb");
+        // Large reads: the sound streams through once, and every read is a system call.
+        if (m_file)
+            std::setvbuf(m_file, nullptr, _IOFBF, 1 << 18);
         uint8_t riff[12];
         if (!m_file || std::fread(riff, 1, 12, m_file) != 12 || std::memcmp(riff, "RIFF", 4) ||
             std::memcmp(riff + 8, "WAVE", 4))
