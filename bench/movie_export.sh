@@ -7,7 +7,9 @@
 # FFmpeg and its sound through a named pipe, coded by `ffmpeg -threads 1 -target pal-dvd` or
 # `pal-vcd` (sound as the program codes it: layer II at 224 kbit/s). Both sides render alike, so the
 # difference is the coding and the multiplexing. Start-up is measured apart on a 1 s storyboard of
-# a tiny picture, a 1 s clip and 1 s of music. Goal: within 1.5 x.
+# a tiny picture, a 1 s clip and 1 s of music. Goal: within 1.5 x. Before the rounds each disc is
+# written once and its streams' durations, as ffprobe reads them, are printed. The photos come from
+# the benchmarks' shared cache (made on the first run). BENCH_ROUNDS (default 3) sets the rounds.
 #   bench/movie_export.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -17,7 +19,7 @@ cmake --preset bench >/dev/null
 cmake --build --preset bench --target bench_movie_export -j2 >/dev/null
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-mapfile -t files < <(make_photos "$work" 8)
+cached_import_photos 8
 ffmpeg -nostdin -loglevel error -f lavfi -i "testsrc2=size=720x576:rate=25:duration=20" -c:v mpeg1video -b:v 6M \
   -f mpeg "$work/clip.mpg"
 ffmpeg -nostdin -loglevel error -f lavfi -i "testsrc2=size=720x576:rate=25:duration=1" -c:v mpeg1video -b:v 6M \
@@ -27,6 +29,11 @@ ffmpeg -nostdin -loglevel error -f lavfi -i "aevalsrc='$notes|$notes*0.8':s=4410
 ffmpeg -nostdin -loglevel error -i "$work/music.wav" -t 1 -c:a pcm_s16le "$work/tinymusic.wav"
 /usr/bin/convert -size 64x48 gradient:red-blue -quality 90 "$work/tiny.jpg"
 echo "storyboard: ${#files[@]} photos of 4000 x 3000, a 20 s clip of 720 x 576, 60 s of music"
+for disc in dvd vcd; do
+  QT_QPA_PLATFORM=offscreen build/bench/bin/bench_movie_export "$disc" mpg "$work/check.mpg" 5 "$work/clip.mpg" 20 \
+    "$work/music.wav" "${files[@]}" >/dev/null 2>&1
+  echo "$disc: $(ffprobe -v error -show_entries stream=codec_name,duration -of csv=p=0 "$work/check.mpg" | tr '\n' ' ')"
+done
 
 python3 - "$work" "${files[@]}" <<'PY'
 import os, subprocess, sys, time
@@ -47,7 +54,7 @@ def peer(disc, story):
             os.unlink(fifo)
         os.mkfifo(fifo)
         start = time.monotonic()
-        render = subprocess.Popen([bench, disc, "raw", fifo] + story, stdout=subprocess.PIPE)
+        render = subprocess.Popen([bench, disc, "raw", fifo] + story, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
         code = subprocess.run(["ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-threads", "1",
                                "-f", "rawvideo", "-pix_fmt", "bgra", "-s", f"{width}x{height}", "-r", "25",
                                "-i", "-", "-f", "s16le", "-probesize", "32", "-analyzeduration", "0", "-ar", rate, "-ac", "2", "-i", fifo,

@@ -68,6 +68,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "mp2encode: cannot write %s\n", argv[arg + 1]);
         return 1;
     }
+    // Large writes, from a buffer of our own (the C library's default is a few kilobytes).
+    std::vector<char> outBuffer(1 << 18);
+    std::setvbuf(out, outBuffer.data(), _IOFBF, outBuffer.size());
     CFileSink sink(out);
     CAudioLayer2Encoder encoder(config, &sink);
     if (!encoder.StartAudio())

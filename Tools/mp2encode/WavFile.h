@@ -19,6 +19,11 @@ public:
     bool Open(const char* path)
     {
         m_file = std::fopen(path, "rb");
+        // Large reads: the sound streams through once, and every read is a system call. (The C
+        // library keeps its own small buffer unless it is handed one.)
+        m_buffer.resize(1 << 18);
+        if (m_file)
+            std::setvbuf(m_file, m_buffer.data(), _IOFBF, m_buffer.size());
         uint8_t riff[12];
         if (!m_file || std::fread(riff, 1, 12, m_file) != 12 || std::memcmp(riff, "RIFF", 4) ||
             std::memcmp(riff + 8, "WAVE", 4))
@@ -71,6 +76,7 @@ private:
     FILE* m_file = nullptr;
     uint64_t m_left = 0;
     std::vector<uint8_t> m_bytes;
+    std::vector<char> m_buffer;
 };
 
 // The whole sound of a file at once.

@@ -218,29 +218,37 @@ void CAudioLayer2Encoder::PackFrame()
                 break;
             }
         }
+    // The coded pairs' quantisers, looked up once for the frame's twelve granules.
+    struct SCoded
+    {
+        int sb, ch;
+        SAllocEntry e;
+    } coded[64];
+    int codedCount = 0;
+    for (int sb = 0; sb < limit; ++sb)
+        for (int ch = 0; ch < 2; ++ch)
+            if (const unsigned a = m_allocation[ch][sb])
+                coded[codedCount++] = {sb, ch, CSubbandCoder::Entry(m_layout, sb, static_cast<int>(a))};
     for (int part = 0; part < 3; ++part)
         for (int block = 0; block < 12; block += 3)
-            for (int sb = 0; sb < limit; ++sb)
-                for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < codedCount; ++i)
+            {
+                const int sb = coded[i].sb, ch = coded[i].ch;
+                const SAllocEntry& e = coded[i].e;
+                const unsigned* s = &m_codes[ch][part][block][sb];
+                const unsigned s0 = s[0], s1 = m_codes[ch][part][block + 1][sb], s2 = m_codes[ch][part][block + 2][sb];
+                if (e.group == 1)
                 {
-                    const unsigned a = m_allocation[ch][sb];
-                    if (!a)
-                        continue;
-                    const SAllocEntry e = CSubbandCoder::Entry(m_layout, sb, static_cast<int>(a));
-                    const unsigned* s = &m_codes[ch][part][block][sb];
-                    const unsigned s0 = s[0], s1 = m_codes[ch][part][block + 1][sb], s2 = m_codes[ch][part][block + 2][sb];
-                    if (e.group == 1)
-                    {
-                        const unsigned steps = static_cast<unsigned>(e.steps);
-                        m_bits.PutBits(s0 + steps * (s1 + steps * s2), e.width);
-                    }
-                    else
-                    {
-                        m_bits.PutBits(s0, e.width);
-                        m_bits.PutBits(s1, e.width);
-                        m_bits.PutBits(s2, e.width);
-                    }
+                    const unsigned steps = static_cast<unsigned>(e.steps);
+                    m_bits.PutBits(s0 + steps * (s1 + steps * s2), e.width);
                 }
+                else
+                {
+                    m_bits.PutBits(s0, e.width);
+                    m_bits.PutBits(s1, e.width);
+                    m_bits.PutBits(s2, e.width);
+                }
+            }
     for (int rest = m_fillBits; rest > 0; rest -= 32)
         m_bits.PutBits(0, rest < 32 ? rest : 32);
 }

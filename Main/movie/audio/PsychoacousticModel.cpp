@@ -87,11 +87,14 @@ void CPsychoacousticModel2::Initialise(double sampleRate)
         m_toneMaskingNoise[p] = std::max(15.5 + m_centre[p], 24.5);
         m_minimumMasking[p] = kMinimumMasking[std::min(26, static_cast<int>(m_centre[p] + 0.5))];
     }
+    for (int j = 0; j < m_partitions; ++j)
+    {
+        m_spreadFirst[j] = m_partitions;
+        m_spreadLast[j] = -1;
+    }
     for (int i = 0; i < m_partitions; ++i)
     {
         m_normalisation[i] = 0;
-        m_spreadFirst[i] = m_partitions;
-        m_spreadLast[i] = -1;
         for (int j = 0; j < m_partitions; ++j)
         {
             const double t = (m_centre[i] - m_centre[j]) * 1.05;
@@ -99,12 +102,12 @@ void CPsychoacousticModel2::Initialise(double sampleRate)
             const double tt = t + 0.474;
             const double y = 15.811389 + 7.5 * tt - 17.5 * std::sqrt(1 + tt * tt);
             const double s = y <= -100 ? 0.0 : std::exp((x + y) * 0.2302585093);
-            m_spreading[i][j] = s;
+            m_spreading[j][i] = s;
             m_normalisation[i] += s;
             if (s != 0)
             {
-                m_spreadFirst[i] = std::min(m_spreadFirst[i], j);
-                m_spreadLast[i] = j;
+                m_spreadFirst[j] = std::min(m_spreadFirst[j], i);
+                m_spreadLast[j] = std::max(m_spreadLast[j], i);
             }
         }
     }
@@ -294,14 +297,25 @@ TAVELOR_WIDE_VECTORS void CPsychoacousticModel2::Pass(const int16_t* history, in
         partitionWeighted[p] = weighted;
     }
 
+    // The spread energies, masker by masker, so that the partitions it reaches add up side by
+    // side: each partition's sum still takes its maskers in rising order, and a masker that does
+    // not reach it adds nothing (its share is +0; the sums are never negative), so the sums are
+    // those of the partition-by-partition loop.
+    double spreadEnergy[kMaxPartitions] = {}, spreadWeighted[kMaxPartitions] = {};
+    for (int k = 0; k < m_partitions; ++k)
+    {
+        const double e = partitionEnergy[k], w = partitionWeighted[k];
+        const double* spreading = m_spreading[k];
+        for (int j = m_spreadFirst[k]; j <= m_spreadLast[k]; ++j)
+        {
+            spreadEnergy[j] += spreading[j] * e;
+            spreadWeighted[j] += spreading[j] * w;
+        }
+    }
     for (int j = 0; j < m_partitions; ++j)
     {
-        double ecb = 0, cb = 0;
-        for (int k = m_spreadFirst[j]; k <= m_spreadLast[j]; ++k)
-        {
-            ecb += m_spreading[j][k] * partitionEnergy[k];
-            cb += m_spreading[j][k] * partitionWeighted[k];
-        }
+        const double ecb = spreadEnergy[j];
+        double cb = spreadWeighted[j];
         cb = ecb != 0 ? cb / ecb : 0.0;
         cb = std::clamp(cb, 0.05, 0.5);
         const double tb = -0.434294482 * std::log(cb) - 0.301029996;

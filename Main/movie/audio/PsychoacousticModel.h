@@ -59,6 +59,7 @@ private:
     double m_toneMaskingNoise[kMaxPartitions] = {};
     double m_minimumMasking[kMaxPartitions] = {};
     double m_normalisation[kMaxPartitions] = {};
+    // By masker: m_spreading[masker][partition], and the partitions each masker reaches.
     double m_spreading[kMaxPartitions][kMaxPartitions] = {};
     int m_spreadFirst[kMaxPartitions] = {}, m_spreadLast[kMaxPartitions] = {};
     // Work of one pass.

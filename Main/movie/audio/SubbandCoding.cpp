@@ -4,10 +4,6 @@
 #include "Main/movie/audio/WideVectors.h"
 
 #include <algorithm>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 #include <cmath>
 
 namespace {
@@ -47,27 +43,55 @@ const int kPattern[5][5] = {{123, 122, 122, 133, 123},
                             {123, 122, 122, 133, 123}};
 const int kFactorsCoded[4] = {3, 2, 1, 2};
 
-// The index of the first of the smallest of count (even) values, 16-byte aligned; -1 when none
-// is below 999999 (all closed).
-int FirstSmallest(const double* v, int count)
+// The 64 (subband, channel) pairs' ratios as a tournament: each inner node holds the smallest
+// value below it and its pair, the lower pair on ties, so the root is the first of the smallest,
+// and a changed pair is played again up its own path only (six matches without branches, not a
+// scan of all 64).
+class CTournament
 {
-#if defined(__SSE2__)
-    __m128d m = _mm_load_pd(v);
-    for (int i = 2; i < count; i += 2)
-        m = _mm_min_pd(m, _mm_load_pd(v + i));
-    const double smallest = std::min(_mm_cvtsd_f64(m), _mm_cvtsd_f64(_mm_unpackhi_pd(m, m)));
-#else
-    double smallest = v[0];
-    for (int i = 1; i < count; ++i)
-        smallest = std::min(smallest, v[i]);
-#endif
-    if (!(smallest < 999999.0))
-        return -1;
-    int i = 0;
-    while (v[i] != smallest)
-        ++i;
-    return i;
-}
+public:
+    explicit CTournament(const double* values)
+    {
+        for (int i = 0; i < 64; ++i)
+        {
+            m_value[64 + i] = values[i];
+            m_pair[64 + i] = i;
+        }
+        for (int n = 63; n >= 1; --n)
+            Play(n);
+    }
+    int First() const { return m_pair[1]; }
+    double Smallest() const { return m_value[1]; }
+    void Set(int pair, double value)
+    {
+        // The changed pair's side is carried up in registers against each sibling, which the
+        // path does not change (on a tie the left side, the lower pairs, wins).
+        int n = 64 + pair, winner = pair;
+        double smallest = value;
+        m_value[n] = value;
+        for (; n > 1; n >>= 1)
+        {
+            const int sibling = n ^ 1;
+            const double other = m_value[sibling];
+            const bool taken = (other < smallest) | ((n & 1) & (other == smallest));
+            winner ^= (winner ^ m_pair[sibling]) & -static_cast<int>(taken);
+            smallest = std::min(smallest, other);
+            m_value[n >> 1] = smallest;
+            m_pair[n >> 1] = winner;
+        }
+    }
+
+private:
+    void Play(int n)
+    {
+        const double left = m_value[2 * n], right = m_value[2 * n + 1];
+        m_pair[n] = m_pair[2 * n + (right < left)];
+        m_value[n] = std::min(left, right);
+    }
+
+    double m_value[128];
+    int m_pair[128];
+};
 
 int DifferenceClass(int d)
 {
@@ -349,10 +373,11 @@ void CSubbandCoder::AllocateBits(const double (*smr)[32], const ChannelBands& se
     // subbands up, channel 0 first. A closed pair's ratio is out of reach of the search.
     constexpr double kClosed = 1e300;
     const int count = 2 * limit;
-    alignas(16) double mnr[64];
+    double mnr[64];
     for (int sb = 0; sb < limit; ++sb)
         for (int ch = 0; ch < 2; ++ch)
             mnr[2 * sb + ch] = ch < channels ? -smr[ch][sb] : kClosed;
+    std::fill(mnr + count, mnr + 64, kClosed);
     // Each pair's next step: its bits and the ratio it would reach.
     int stepCost[64];
     double stepRatio[64];
@@ -381,21 +406,24 @@ void CSubbandCoder::AllocateBits(const double (*smr)[32], const ChannelBands& se
     for (int i = 0; i < count; ++i)
         if (mnr[i] < kClosed)
             plan(i);
+    CTournament pairs(mnr);
     int spent = 0;
-    for (;;)
+    // None left below 999999: every pair is closed.
+    while (pairs.Smallest() < 999999.0)
     {
-        const int best = FirstSmallest(mnr, count);
-        if (best < 0)
-            break;
+        const int best = pairs.First();
         if (spent + stepCost[best] > available)
         {
             mnr[best] = kClosed;
-            continue;
         }
-        ++allocation[best & 1][best >> 1];
-        spent += stepCost[best];
-        mnr[best] = stepRatio[best];
-        plan(best);
+        else
+        {
+            ++allocation[best & 1][best >> 1];
+            spent += stepCost[best];
+            mnr[best] = stepRatio[best];
+            plan(best);
+        }
+        pairs.Set(best, mnr[best]);
     }
     bitsAvailable = available - spent;
 }
@@ -405,40 +433,53 @@ TAVELOR_WIDE_VECTORS void CSubbandCoder::QuantiseSubbandSamples(const ScaleIndic
                                            const SAudioFrameLayout& layout)
 {
     for (int ch = 0; ch < layout.channels; ++ch)
+    {
+        // Each subband's quantiser side by side, so that a block's 32 samples run as one vector
+        // loop. A subband without bits gets a quantiser of zeros: its codes come out 0.
+        double qa[32], qb[32], scale[32];
+        int top[32], last[32];
         for (int sb = 0; sb < 32; ++sb)
         {
             const unsigned a = allocation[ch][sb];
             if (sb >= layout.subbandLimit || a == 0)
             {
-                for (int part = 0; part < 3; ++part)
-                    for (int block = 0; block < 12; ++block)
-                        codes[ch][part][block][sb] = 0;
+                qa[sb] = qb[sb] = scale[sb] = 0;
+                top[sb] = last[sb] = 0;
                 continue;
             }
             const SAllocEntry e = Entry(layout, sb, static_cast<int>(a));
-            const double qa = kCoefficients.a[e.quantClass], qb = kCoefficients.b[e.quantClass];
+            qa[sb] = kCoefficients.a[e.quantClass];
+            qb[sb] = kCoefficients.b[e.quantClass];
             int k = 0;
             while ((1 << k) < e.steps && k < 16)
                 ++k;
             const int n = k - 1;
-            const double scale = static_cast<double>(1 << n);
-            const int top = 1 << n, last = e.steps - 1;
-            for (int part = 0; part < 3; ++part)
+            scale[sb] = static_cast<double>(1 << n);
+            top[sb] = 1 << n;
+            last[sb] = e.steps - 1;
+        }
+        for (int part = 0; part < 3; ++part)
+        {
+            double inverse[32];
+            for (int sb = 0; sb < 32; ++sb)
+                inverse[sb] = kInverseScaleFactors.value[indices[ch][part][sb]];
+            for (int block = 0; block < 12; ++block)
             {
-                const double inverse = kInverseScaleFactors.value[indices[ch][part][sb]];
-                for (int block = 0; block < 12; ++block)
+                const double* in = samples[ch][part][block];
+                unsigned* out = codes[ch][part][block];
+                for (int sb = 0; sb < 32; ++sb)
                 {
-                    double d = samples[ch][part][block][sb] * inverse;
-                    d = d * qa + qb;
+                    double d = in[sb] * inverse[sb];
+                    d = d * qa[sb] + qb[sb];
                     const bool positive = d >= 0;
-                    if (!positive)
-                        d += 1;
+                    d = positive ? d : d + 1;
                     // A sample beyond its scale factor (only at index 0) keeps to the code range:
                     // d stays below 2 there, so the level fits an int.
-                    const int level = std::max(0, static_cast<int>(d * scale));
-                    const int code = level | (positive ? top : 0);
-                    codes[ch][part][block][sb] = static_cast<unsigned>(std::min(code, last));
+                    const int level = std::max(0, static_cast<int>(d * scale[sb]));
+                    const int code = level | (positive ? top[sb] : 0);
+                    out[sb] = static_cast<unsigned>(std::min(code, last[sb]));
                 }
             }
         }
+    }
 }

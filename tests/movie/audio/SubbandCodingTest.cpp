@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -253,5 +255,163 @@ TEST(Quantisation, CodesFollowTheSteps)
     {
         const double decoded = (static_cast<double>(codes[0][0][b][1]) - 32767) / 32768.0 * 65536.0 / 65535.0;
         EXPECT_NEAR(decoded, values[b], 1.0 / 16384) << b;
+    }
+}
+
+namespace {
+
+uint32_t NextRandom(uint32_t& seed)
+{
+    seed = seed * 1664525u + 1013904223u;
+    return seed >> 8;
+}
+
+// The allocation as a plain greedy loop over all pairs: the first of the smallest mask-to-noise
+// ratios (lower subband, then channel 0) takes its next step; a step that does not fit closes its
+// pair, and so does the last step of a subband.
+void ReferenceAllocation(const double (*smr)[32], const ChannelBands& selection, ChannelBands& allocation, int& bits,
+                         const SAudioFrameLayout& layout)
+{
+    const int factors[4] = {3, 2, 1, 2};
+    int fields = 0;
+    for (int sb = 0; sb < layout.subbandLimit; ++sb)
+        fields += layout.table->bits[sb];
+    const int available = bits - 2 * fields - 32;
+    double mnr[2][32];
+    bool open[2][32] = {};
+    for (int ch = 0; ch < 2; ++ch)
+        for (int sb = 0; sb < 32; ++sb)
+        {
+            allocation[ch][sb] = 0;
+            mnr[ch][sb] = -smr[ch][sb];
+            open[ch][sb] = sb < layout.subbandLimit;
+        }
+    int spent = 0;
+    for (;;)
+    {
+        int bestSb = -1, bestCh = -1;
+        for (int sb = 0; sb < layout.subbandLimit; ++sb)
+            for (int ch = 0; ch < 2; ++ch)
+                if (open[ch][sb] && (bestSb < 0 || mnr[ch][sb] < mnr[bestCh][bestSb]))
+                    bestSb = sb, bestCh = ch;
+        if (bestSb < 0)
+            break;
+        const int a = static_cast<int>(allocation[bestCh][bestSb]);
+        const SAllocEntry next = CSubbandCoder::Entry(layout, bestSb, a + 1);
+        int cost = 12 * next.group * next.width;
+        if (a)
+            cost -= 12 * CSubbandCoder::Entry(layout, bestSb, a).group * CSubbandCoder::Entry(layout, bestSb, a).width;
+        else
+            cost += 2 + 6 * factors[selection[bestCh][bestSb]];
+        if (spent + cost > available)
+        {
+            open[bestCh][bestSb] = false;
+            continue;
+        }
+        spent += cost;
+        allocation[bestCh][bestSb] = static_cast<unsigned>(a + 1);
+        mnr[bestCh][bestSb] = -smr[bestCh][bestSb] + CSubbandCoder::kSnr[next.quantClass + 1];
+        if (a + 1 >= (1 << layout.table->bits[bestSb]) - 1)
+            open[bestCh][bestSb] = false;
+    }
+    bits = available - spent;
+}
+
+} // namespace
+
+TEST(BitAllocation, AgreesWithAPlainGreedySearch)
+{
+    // Ratios on a coarse grid make ties common; budgets from a frame that fits a few steps to one
+    // that fills every subband.
+    const struct
+    {
+        int sampleRate, bytes;
+    } frames[] = {{48000, 672}, {44100, 731}, {32000, 1008}, {48000, 60}, {48000, 4000}};
+    uint32_t seed = 11;
+    for (const auto& f : frames)
+    {
+        const SAudioFrameLayout layout = Layout(224, f.sampleRate);
+        for (int round = 0; round < 200; ++round)
+        {
+            double smr[2][32];
+            ChannelBands selection;
+            for (int ch = 0; ch < 2; ++ch)
+                for (int sb = 0; sb < 32; ++sb)
+                {
+                    smr[ch][sb] = static_cast<double>(NextRandom(seed) % 60) - 20;
+                    selection[ch][sb] = NextRandom(seed) & 3;
+                }
+            ChannelBands ours, reference;
+            int ourBits = f.bytes * 8, referenceBits = f.bytes * 8;
+            CSubbandCoder::AllocateBits(smr, selection, ours, ourBits, layout, 0);
+            ReferenceAllocation(smr, selection, reference, referenceBits, layout);
+            ASSERT_EQ(ourBits, referenceBits) << f.sampleRate << " " << f.bytes << " round " << round;
+            for (int ch = 0; ch < 2; ++ch)
+                for (int sb = 0; sb < 32; ++sb)
+                    ASSERT_EQ(ours[ch][sb], reference[ch][sb]) << "round " << round << " ch " << ch << " sb " << sb;
+        }
+    }
+}
+
+TEST(Quantisation, AgreesWithTheFormulaSampleBySample)
+{
+    // Every allocation step of every subband, samples up to and just beyond their scale factor.
+    const SAudioFrameLayout layout = Layout(224, 44100);
+    static SubbandSamples samples;
+    static unsigned codes[2][3][12][32];
+    ScaleIndices indices;
+    ChannelBands allocation;
+    uint32_t seed = 5;
+    for (int round = 0; round < 40; ++round)
+    {
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            for (int sb = 0; sb < 32; ++sb)
+            {
+                const int steps = sb < layout.subbandLimit ? (1 << layout.table->bits[sb]) : 1;
+                allocation[ch][sb] = NextRandom(seed) % static_cast<unsigned>(steps);
+                for (int part = 0; part < 3; ++part)
+                    indices[ch][part][sb] = sb < layout.subbandLimit ? NextRandom(seed) % 63 : 63;
+            }
+            for (int part = 0; part < 3; ++part)
+                for (int block = 0; block < 12; ++block)
+                    for (int sb = 0; sb < 32; ++sb)
+                    {
+                        const double f = CSubbandCoder::kScaleFactors[indices[ch][part][sb]];
+                        const double u = static_cast<double>(NextRandom(seed)) / (1 << 24);
+                        samples[ch][part][block][sb] = (2.02 * u - 1.01) * (indices[ch][part][sb] == 0 ? f : std::min(f, 1.0));
+                    }
+        }
+        CSubbandCoder::QuantiseSubbandSamples(indices, samples, allocation, codes, layout);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int sb = 0; sb < 32; ++sb)
+            {
+                const unsigned a = allocation[ch][sb];
+                for (int part = 0; part < 3; ++part)
+                    for (int block = 0; block < 12; ++block)
+                    {
+                        unsigned expected = 0;
+                        if (a && sb < layout.subbandLimit)
+                        {
+                            const SAllocEntry e = CSubbandCoder::Entry(layout, sb, static_cast<int>(a));
+                            const double steps = e.steps;
+                            double power = 1;
+                            while (power <= steps)
+                                power *= 2;
+                            const double qa = std::floor(steps / power * 1e9 + 0.5) * 1e-9;
+                            const double qb = std::floor((steps / power - 1) * 1e9 + 0.5) * 1e-9;
+                            const int top = static_cast<int>(power / 2);
+                            double d = samples[ch][part][block][sb] * (1.0 / CSubbandCoder::kScaleFactors[indices[ch][part][sb]]);
+                            d = d * qa + qb;
+                            const bool positive = d >= 0;
+                            if (!positive)
+                                d += 1;
+                            const int level = std::max(0, static_cast<int>(d * top));
+                            expected = static_cast<unsigned>(std::min(level | (positive ? top : 0), e.steps - 1));
+                        }
+                        ASSERT_EQ(codes[ch][part][block][sb], expected)
+                            << "round " << round << " ch " << ch << " sb " << sb << " part " << part << " block " << block;
+                    }
+            }
     }
 }
