@@ -15,7 +15,13 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh scripts/packages.txt bench/packages.txt
 cmake --preset bench >/dev/null
-cmake --build --preset bench --target bench_album_page bench_album_page_vips -j2 >/dev/null
+# The build's messages are shown only when it fails (ninja prints its errors on standard output).
+build_log=$(mktemp)
+if ! cmake --build --preset bench --target bench_album_page bench_album_page_vips -j2 >"$build_log" 2>&1; then
+  cat "$build_log"
+  exit 1
+fi
+rm -f "$build_log"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 for i in $(seq 1 9); do
