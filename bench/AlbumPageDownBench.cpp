@@ -51,13 +51,23 @@ std::unique_ptr<CImageBase> Photo(std::uint32_t seed)
     picture->Lock(&bits);
     const int c0[3] = {static_cast<int>(random() % 256), static_cast<int>(random() % 256), static_cast<int>(random() % 256)};
     const int c1[3] = {static_cast<int>(random() % 256), static_cast<int>(random() % 256), static_cast<int>(random() % 256)};
-    std::normal_distribution<double> noise(0.0, 6.0);
+    // Gaussian noise drawn from a table of samples at random places: a normal draw for every
+    // channel of 100 pictures took a good part of each process's start.
+    static const std::vector<double> table = [] {
+        std::mt19937 tableRandom(1);
+        std::normal_distribution<double> normal(0.0, 6.0);
+        std::vector<double> samples(1024);
+        for (double& v : samples)
+            v = normal(tableRandom);
+        return samples;
+    }();
     for (int y = 0; y < 240; ++y) {
         std::uint8_t* p = bits + static_cast<std::size_t>(y) * picture->pitch;
         for (int x = 0; x < 320; ++x, p += 4) {
             const double t = (x + y * 0.7) / (320 + 240 * 0.7);
+            const std::uint32_t draw = static_cast<std::uint32_t>(random());
             for (int c = 0; c < 3; ++c) {
-                const double v = c0[c] + (c1[c] - c0[c]) * t + noise(random);
+                const double v = c0[c] + (c1[c] - c0[c]) * t + table[(draw >> (c * 10)) & 1023];
                 p[c] = static_cast<std::uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v);
             }
             p[3] = 255;

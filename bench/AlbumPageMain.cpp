@@ -4,14 +4,21 @@
 // written as a binary PPM. The pictures are decoded ones (PPM files, as a display cache holds them).
 //
 //     bench_album_page <out.ppm> <background.jpg> <edge colour.jp> <edge mask.jp> <picture.ppm> x 9
+//     bench_album_page --start        (the process's start-up alone, timed apart by the script)
 //
 // The edge folder is the colour file's; the bench's peer (bench_album_page_vips) composes the same
 // slots through the same masks with libvips.
+//
+// The pictures and the page's surfaces come from a heap faulted in huge pages (CHugePageHeap), as a
+// running program's display cache and view already hold their memory: a fresh process would
+// otherwise spend most of its time in the system's page faults, one per 4 KB of the 45 MB it
+// touches. The peer's heap is given huge pages too (glibc.malloc.hugetlb, bench/album_page.sh).
 
 #include "Main/core/image/RasterImage.h"
 #include "Main/publish/album/EdgeCache.h"
 #include "Main/publish/album/PagePresenter.h"
 #include "Main/publish/templates/PageLayout.h"
+#include "Platform/base/MemoryAdvice.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -76,10 +83,21 @@ bool WritePpm(const char* path, CImageBase* picture)
 
 int main(int argc, char** argv)
 {
+    if (argc == 2 && std::string(argv[1]) == "--start")
+        return 0;
     if (argc != 14) {
         std::fprintf(stderr, "usage: bench_album_page <out.ppm> <background.jpg> <edge colour.jp> <edge mask.jp> <picture.ppm> x 9\n");
         return 2;
     }
+    // The pictures at 4 bytes a pixel (a PPM has 3), the background and the page, and room for the
+    // scaled pictures and edges.
+    std::uintmax_t bytes = 2 * std::uintmax_t{kPageW} * kPageH * 4 + (8u << 20);
+    for (int i = 5; i < 14; ++i) {
+        std::error_code error;
+        const std::uintmax_t size = std::filesystem::file_size(argv[i], error);
+        bytes += error ? 0 : size / 3 * 4;
+    }
+    CHugePageHeap heap(static_cast<std::size_t>(bytes));
     CAlbumTemplate t;
     t.width = kPageW, t.height = kPageH, t.mediaNumber = 9;
     t.background = argv[2];

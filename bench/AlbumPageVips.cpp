@@ -5,11 +5,13 @@
 // background, then written as a binary PPM. Linear kernels, as ours scales linearly.
 //
 //     bench_album_page_vips <out.ppm> <background.jpg> <edge colour.jp> <edge mask.jp> <picture.ppm> x 9
+//     bench_album_page_vips --start   (the process's start-up alone, libvips started)
 
 #include <vips/vips.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 namespace {
@@ -59,6 +61,10 @@ int main(int argc, char** argv)
 {
     if (VIPS_INIT(argv[0]))
         return 1;
+    if (argc == 2 && std::string(argv[1]) == "--start") {
+        vips_shutdown();
+        return 0;
+    }
     if (argc != 14) {
         std::fprintf(stderr, "usage: bench_album_page_vips <out.ppm> <background.jpg> <edge colour.jp> <edge mask.jp> <picture.ppm> x 9\n");
         return 2;

@@ -11,7 +11,13 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh scripts/packages.txt bench/packages.txt
 cmake --preset bench >/dev/null
-cmake --build --preset bench --target bench_album_pagedown -j2 >/dev/null
+# The build's messages are shown only when it fails (ninja prints its errors on standard output).
+build_log=$(mktemp)
+if ! cmake --build --preset bench --target bench_album_pagedown -j2 >"$build_log" 2>&1; then
+  cat "$build_log"
+  exit 1
+fi
+rm -f "$build_log"
 # One timed pass a process (after its untimed one) and three rounds keep the run within five minutes.
 export QT_QPA_PLATFORM=offscreen BENCH_ROUNDS="${BENCH_ROUNDS:-3}" BENCH_MIN_TIME="${BENCH_MIN_TIME:-0.01}"
 

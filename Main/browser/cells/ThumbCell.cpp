@@ -2,6 +2,7 @@
 
 #include "Main/browser/BrowserHost.h"
 #include "Main/browser/cells/CellText.h"
+#include "Main/browser/cells/DisplayPicturePool.h"
 #include "Main/browser/cells/IconOverlayCache.h"
 #include "Main/browser/layouts/ThumbLayout.h"
 #include "Main/browser/loader/ThumbnailLoader.h"
@@ -73,16 +74,25 @@ CCellItem::CCellItem(std::unique_ptr<CMediaItem> cellItem, std::uint32_t frame, 
 {
 }
 
-CCellItem::~CCellItem() = default;
+CCellItem::~CCellItem() { RecycleDisplayPicture(std::move(picture)); }
 
 std::unique_ptr<CImageBase> CCellItem::CopyForDisplay(CDDrawDisplay* display, CImageBase* source)
 {
+    const int bits = ScreenBits(display);
+    const std::int64_t caps = display ? std::int64_t{largePicture ? DDSCAPS_OFFSCREENPLAIN : DDSCAPS_SYSTEMMEMORY} : -1;
+    AdjustPicture(source);
+    // A kept picture of the same size is filled again whole: only a copy of the same depth writes
+    // every byte a fresh (zeroed) one would hold.
+    if (source->bpp == bits && !source->isView)
+        if (std::unique_ptr<CImageBase> kept = TakeDisplayPicture(source->width, source->height, bits, caps)) {
+            if (ConvertPixels(kept.get(), source))
+                return kept;
+        }
     std::unique_ptr<CImageBase> copy;
     if (display)
         copy.reset(display->CreateSurfaceImage(source->width, source->height, 0, largePicture ? 0 : 1, 0));
     if (!copy)
-        copy = std::make_unique<CRasterImage>(source->width, source->height, ScreenBits(display));
-    AdjustPicture(source);
+        copy = std::make_unique<CRasterImage>(source->width, source->height, bits);
     if (!ConvertPixels(copy.get(), source))
         ConvertImage(copy.get(), nullptr, source, nullptr);
     return copy;
@@ -107,7 +117,7 @@ int CCellItem::TakeThumbnail(CDDrawDisplay* display, CImageBase*, MediaId id, CI
 
 void CCellItem::Prepare(CDDrawDisplay* display, int wantLarge, int boxWidth, int boxHeight, int loadNow)
 {
-    picture.reset();
+    RecycleDisplayPicture(std::move(picture));
     if (item && (boxWidth >= 100 || boxHeight >= 100)) {
         PrepareItemPicture(item.get(), 1);
         TakeItemPicture(display);
@@ -126,7 +136,7 @@ void CCellItem::Prepare(CDDrawDisplay* display, int wantLarge, int boxWidth, int
         throw EMyDDrawError();
 }
 
-void CCellItem::ReleaseSurface() { picture.reset(); }
+void CCellItem::ReleaseSurface() { RecycleDisplayPicture(std::move(picture)); }
 
 int CCellItem::EnsureSurface(CDDrawDisplay* display)
 {

@@ -62,6 +62,90 @@ void CopyInto(CImageBase* target, int x, int y, CImageBase* picture)
 
 } // namespace
 
+namespace {
+
+// One stretch of a row: the target T, the picture P (null outside the picture: the target stands
+// in), the colour picture C (colour edges), the mask; n pixels of `bytes` each. The mode and the
+// inside test are fixed for the stretch, so the loop branches only on the mask's band.
+template <EEdgeComposition How, bool Inside>
+void ComposeStretch(std::uint8_t* T, const std::uint8_t* P, const std::uint8_t* C, const std::uint8_t* M, int n,
+                    int tBytes, int pBytes, int cBytes, int mBytes, int maskByte, const int* kc)
+{
+    for (int i = 0; i < n; ++i, T += tBytes, M += mBytes) {
+        const int mv = M[maskByte];
+        const std::uint8_t* p = Inside ? P + i * pBytes : T;
+        if constexpr (How == eEdgeWithColourPicture) {
+            const std::uint8_t* c = C + i * cBytes;
+            if (mv == 255) {
+                if (Inside)
+                    T[0] = p[0], T[1] = p[1], T[2] = p[2];
+            } else if (mv >= 130) {
+                for (int ch = 0; ch < 3; ++ch)
+                    T[ch] = static_cast<std::uint8_t>(c[ch] + (mv - 128) * (p[ch] - c[ch]) / 128);
+            } else if (mv >= 127) {
+                T[0] = c[0], T[1] = c[1], T[2] = c[2];
+            } else if (mv > 0) {
+                for (int ch = 0; ch < 3; ++ch)
+                    T[ch] = static_cast<std::uint8_t>(T[ch] + mv * (c[ch] - T[ch]) / 128);
+            }
+        } else if constexpr (How == eEdgeTintedMask) {
+            if (!Inside) {
+                if (mv > 0)
+                    for (int ch = 0; ch < 3; ++ch)
+                        T[ch] = static_cast<std::uint8_t>(T[ch] + mv * (kc[ch] - T[ch]) / 256);
+            } else if (mv == 255) {
+                T[0] = p[0], T[1] = p[1], T[2] = p[2];
+            } else if (mv >= 128) {
+                for (int ch = 0; ch < 3; ++ch)
+                    T[ch] = static_cast<std::uint8_t>(kc[ch] + (p[ch] - kc[ch]) * (mv - 128) / 128);
+            } else if (mv > 0) {
+                for (int ch = 0; ch < 3; ++ch)
+                    T[ch] = static_cast<std::uint8_t>(T[ch] + mv * (kc[ch] - T[ch]) / 128);
+            }
+        } else if (Inside) {
+            if (mv == 255) {
+                T[0] = p[0], T[1] = p[1], T[2] = p[2];
+            } else if (mv > 1) {
+                for (int ch = 0; ch < 3; ++ch)
+                    T[ch] = static_cast<std::uint8_t>(T[ch] + mv * (p[ch] - T[ch]) / 256);
+            }
+        }
+    }
+}
+
+template <EEdgeComposition How>
+void ComposeRows(const SPixels& t, const SPixels& p, const SPixels& c, const SPixels& m, const RECT& e, const RECT& pr,
+                 int x0, int x1, int y0, int y1, int maskByte, const int* kc)
+{
+    // Every value stays between the two it blends, so no clamping is needed.
+    for (int y = y0; y < y1; ++y) {
+        const int my = y - e.top;
+        const bool rowInside = p.bits && y >= pr.top && y < pr.bottom && y - pr.top < p.picture->height;
+        int in0 = x1, in1 = x1;
+        if (rowInside) {
+            in0 = std::clamp<int>(pr.left, x0, x1);
+            in1 = std::clamp<int>(std::min<LONG>(pr.right, pr.left + p.picture->width), in0, x1);
+        }
+        auto stretch = [&](int from, int to, bool inside) {
+            if (from >= to)
+                return;
+            std::uint8_t* T = t.At(from, y);
+            const std::uint8_t* M = m.At(from - e.left, my);
+            const std::uint8_t* C = c.bits ? c.At(from - e.left, my) : nullptr;
+            if (inside)
+                ComposeStretch<How, true>(T, p.At(from - pr.left, y - pr.top), C, M, to - from, t.bytes, p.bytes,
+                                          c.bytes, m.bytes, maskByte, kc);
+            else
+                ComposeStretch<How, false>(T, nullptr, C, M, to - from, t.bytes, 0, c.bytes, m.bytes, maskByte, kc);
+        };
+        stretch(x0, in0, false);
+        stretch(in0, in1, true);
+        stretch(in1, x1, false);
+    }
+}
+
+} // namespace
+
 void ComposeEdge(CImageBase* target, const RECT& e, CImageBase* picture, const RECT& pr, CImageBase* mask,
                  CImageBase* colour, EEdgeComposition how, std::uint32_t k)
 {
@@ -71,60 +155,20 @@ void ComposeEdge(CImageBase* target, const RECT& e, CImageBase* picture, const R
     const int kc[3] = {static_cast<int>(k & 0xFF), static_cast<int>(k >> 8 & 0xFF), static_cast<int>(k >> 16 & 0xFF)};
     // The mask's value: its third byte, the first in the variant without colour.
     const int maskByte = how == eEdgeFadeMask ? 0 : 2;
-    for (int y = std::max<int>(e.top, 0); y < e.bottom && y < target->height; ++y) {
-        const int my = y - e.top;
-        if (my >= mask->height)
-            break;
-        for (int x = std::max<int>(e.left, 0); x < e.right && x < target->width; ++x) {
-            const int mx = x - e.left;
-            if (mx >= mask->width)
-                break;
-            const int mv = m.At(mx, my)[maskByte];
-            std::uint8_t* T = t.At(x, y);
-            // The picture only inside its own rectangle, both ways: elsewhere the page stands in.
-            const bool inside = p.bits && x >= pr.left && x < pr.right && y >= pr.top && y < pr.bottom &&
-                                x - pr.left < picture->width && y - pr.top < picture->height;
-            const std::uint8_t* P = inside ? p.At(x - pr.left, y - pr.top) : T;
-            for (int ch = 0; ch < 3; ++ch) {
-                const int tv = T[ch], pv = P[ch];
-                int out = tv;
-                switch (how) {
-                case eEdgeWithColourPicture: {
-                    const int cv = c.At(mx, my)[ch];
-                    if (mv == 255)
-                        out = pv;
-                    else if (mv >= 127 && mv < 130)
-                        out = cv;
-                    else if (mv >= 130)
-                        out = cv + (mv - 128) * (pv - cv) / 128;
-                    else if (mv > 0)
-                        out = tv + mv * (cv - tv) / 128;
-                    break;
-                }
-                case eEdgeTintedMask:
-                    if (!inside) {
-                        if (mv > 0)
-                            out = tv + mv * (kc[ch] - tv) / 256;
-                    } else if (mv == 255) {
-                        out = pv;
-                    } else if (mv >= 128) {
-                        out = kc[ch] + (pv - kc[ch]) * (mv - 128) / 128;
-                    } else if (mv > 0) {
-                        out = tv + mv * (kc[ch] - tv) / 128;
-                    }
-                    break;
-                case eEdgeFadeMask:
-                    if (inside) {
-                        if (mv == 255)
-                            out = pv;
-                        else if (mv > 1)
-                            out = tv + mv * (pv - tv) / 256;
-                    }
-                    break;
-                }
-                T[ch] = static_cast<std::uint8_t>(std::clamp(out, 0, 255));
-            }
-        }
+    // The part of the edge rectangle on the target and under the mask (and the colour picture).
+    int x1 = std::min<int>({static_cast<int>(e.right), target->width, static_cast<int>(e.left) + mask->width});
+    int y1 = std::min<int>({static_cast<int>(e.bottom), target->height, static_cast<int>(e.top) + mask->height});
+    if (c.bits) {
+        x1 = std::min<int>(x1, static_cast<int>(e.left) + colour->width);
+        y1 = std::min<int>(y1, static_cast<int>(e.top) + colour->height);
+    }
+    const int x0 = std::max<int>(e.left, 0), y0 = std::max<int>(e.top, 0);
+    if (x0 >= x1 || y0 >= y1)
+        return;
+    switch (how) {
+    case eEdgeWithColourPicture: ComposeRows<eEdgeWithColourPicture>(t, p, c, m, e, pr, x0, x1, y0, y1, maskByte, kc); break;
+    case eEdgeTintedMask: ComposeRows<eEdgeTintedMask>(t, p, c, m, e, pr, x0, x1, y0, y1, maskByte, kc); break;
+    case eEdgeFadeMask: ComposeRows<eEdgeFadeMask>(t, p, c, m, e, pr, x0, x1, y0, y1, maskByte, kc); break;
     }
 }
 
@@ -243,17 +287,27 @@ RECT CEdgeCache::DrawFramed(int edgeType, CImageBase* target, const RECT& item, 
         RECT fitted{};
         FitRect(picture->width, picture->height, aw, ah, &fitted);
         area = {area.left + fitted.left, area.top + fitted.top, area.left + fitted.right, area.top + fitted.bottom};
-        scaled = Scaled(picture, area.right - area.left, area.bottom - area.top);
+        // The last picture's block is filled again when the size is the same (a page of equal slots).
+        const int sw = area.right - area.left, sh = area.bottom - area.top;
+        if (m_picture && m_picture->width == sw && m_picture->height == sh && sw > 0 && sh > 0 &&
+            ScaleImageAreaLinear(m_picture.get(), picture))
+            scaled = std::move(m_picture);
+        else
+            scaled = Scaled(picture, sw, sh);
     }
     if (!scaled)
         return none;
     if (!withEdge || !m_scaledMask) {
         CopyInto(target, area.left, area.top, scaled.get());
+        if (!fill)
+            m_picture = std::move(scaled);
         return area;
     }
     const EEdgeComposition how = (edgeType & kEdgeMaskOnly) ? eEdgeFadeMask
                                  : (edgeType & kEdgeMaskTinted) ? eEdgeTintedMask
                                                                 : eEdgeWithColourPicture;
     ComposeEdge(target, edge, scaled.get(), area, m_scaledMask.get(), m_scaledColour.get(), how, noColour ? 0 : edgeColour);
+    if (!fill)
+        m_picture = std::move(scaled);
     return edge;
 }

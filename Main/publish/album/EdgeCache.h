@@ -66,4 +66,6 @@ private:
     std::unique_ptr<CImageBase> m_scaledColour;
     std::unique_ptr<CImageBase> m_scaledMask;
     int m_scaledW = 0, m_scaledH = 0, m_scaledRotated = 0;
+    // The last fitted picture, its block reused for the next of the same size.
+    std::unique_ptr<CImageBase> m_picture;
 };

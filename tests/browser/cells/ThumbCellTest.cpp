@@ -1,7 +1,9 @@
+#include "Main/browser/cells/DisplayPicturePool.h"
 #include "Main/browser/cells/GroupHeader.h"
 #include "Main/browser/cells/ThumbCell.h"
 #include "Main/browser/layouts/ThumbLayout.h"
 #include "Main/core/image/RasterImage.h"
+#include "Main/core/imageops/ConvertImage.h"
 #include "Main/core/imageops/ImageOps.h"
 #include "Main/library/tree/CaptionEntry.h"
 #include "tests/browser/FakeBrowserHost.h"
@@ -9,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -132,6 +135,61 @@ TEST_F(ThumbCellTest, SelectionFrameAndDeliveredPicture)
     EXPECT_EQ(GetPixelColor(target.get(), 96, 76), 0x0000FFu);
     EXPECT_EQ(GetPixelColor(target.get(), 17, 76), 0xFFFF00u) << "the selection frame, 3 pixels";
     EXPECT_EQ(GetPixelColor(target.get(), 19, 76), 0x0000FFu);
+}
+
+// A 32-bit picture of scattered values, alpha included.
+std::unique_ptr<CImageBase> Scattered(int w, int h, std::uint32_t seed)
+{
+    auto picture = std::make_unique<CRasterImage>(w, h, 32);
+    std::uint8_t* bits = nullptr;
+    picture->Lock(&bits);
+    for (int y = 0; y < h; ++y)
+        for (int i = 0; i < w * 4; ++i)
+            bits[y * picture->pitch + i] = static_cast<std::uint8_t>((i * 7919u + y * 104729u + seed) * 2654435761u >> 24);
+    picture->Unlock();
+    return picture;
+}
+
+bool SameBytes(CImageBase* a, CImageBase* b)
+{
+    std::uint8_t *pa = nullptr, *pb = nullptr;
+    a->Lock(&pa), b->Lock(&pb);
+    bool same = a->width == b->width && a->height == b->height && a->bpp == b->bpp;
+    for (int y = 0; same && y < a->height; ++y)
+        same = std::memcmp(pa + y * a->pitch, pb + y * b->pitch, static_cast<std::size_t>(a->width) * a->bpp / 8) == 0;
+    a->Unlock(), b->Unlock();
+    return same;
+}
+
+// A display picture given back by a cell is filled whole by the next cell of its size, so that the
+// cell and the page are the same as with a fresh one; a 24-bit picture (whose copy leaves the fourth
+// byte) never takes a kept one.
+TEST_F(ThumbCellTest, AKeptDisplayPictureDrawsAsAFreshOne)
+{
+    DropDisplayPictures();
+    host.storedPictures[media] = Scattered(160, 120, 1);
+    Cell()->Draw(nullptr, target.get(), 0, 0);
+    EXPECT_EQ(KeptDisplayPictures(), 1);
+
+    host.storedPictures[media] = Scattered(160, 120, 2);
+    auto reused = Cell();
+    reused->Draw(nullptr, target.get(), 0, 0);
+    EXPECT_EQ(KeptDisplayPictures(), 0);
+    CRasterImage page(target->width, target->height, 32);
+    PasteImage(&page, 0, 0, target.get(), nullptr);
+    auto fresh = Cell();
+    fresh->Draw(nullptr, target.get(), 0, 0);
+    EXPECT_TRUE(SameBytes(reused->Picture(), fresh->Picture()));
+    EXPECT_TRUE(SameBytes(&page, target.get()));
+
+    reused.reset(), fresh.reset();
+    EXPECT_EQ(KeptDisplayPictures(), 2);
+    host.storedPictures[media] = CFakeBrowserHost::Solid(160, 120, 0x336699);
+    auto solid = Cell();
+    solid->Draw(nullptr, target.get(), 0, 0);
+    EXPECT_EQ(KeptDisplayPictures(), 2);
+    EXPECT_EQ(GetPixelColor(target.get(), 96, 76), 0x336699u);
+    DropDisplayPictures();
 }
 
 TEST_F(ThumbCellTest, HeaderCaptionsAndPlacement)

@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <sstream>
+#include <string>
 
 namespace {
 
@@ -40,36 +42,64 @@ std::string Pixels(CImageBase* p)
     return out.str();
 }
 
-// Every mask band on a tiny picture, each composition, against the rules written out in Python.
+// Every mask band on a tiny picture, and every mask value under scattered pixels with the picture
+// inside the edge, each composition, against the rules written out in Python.
 TEST(EdgeCompose, MatchesTheReferenceOverEveryMaskBand)
 {
     const int bands[] = {0, 1, 60, 126, 127, 128, 129, 130, 200, 254, 255, 2};
-    const RECT edge{2, 1, 14, 9};     // 12 x 8 in a 16 x 10 target
-    const RECT picture{4, 3, 17, 11}; // reaches past the edge and the target on the right and below
+    auto scattered = [](int x, int y, int c, int seed) { return static_cast<int>((x * 7919u + y * 104729u + c * 1299709u + seed) * 2654435761u >> 24); };
+    const struct
+    {
+        const char* name;
+        RECT edge, picture;
+        int tw, th;
+        std::function<int(int, int, int)> target, pic, colour, maskValue;
+    } fixtures[] = {
+        // 12 x 8 in a 16 x 10 target; the picture reaches past the edge and the target right and below.
+        {"bands", {2, 1, 14, 9}, {4, 3, 17, 11}, 16, 10,
+         [](int x, int y, int c) { return (x * 37 + y * 11 + c * 90) % 256; },
+         [](int x, int y, int c) { return (x * 19 + y * 53 + c * 30 + 7) % 256; },
+         [](int x, int y, int c) { return (x * 71 + y * 13 + c * 50) % 256; },
+         [&](int x, int y, int) { return bands[(x + y * 3) % 12]; }},
+        // 32 x 8 over the target's left edge: the mask takes all 256 values, the picture a middle part.
+        {"every value", {-3, 2, 29, 10}, {3, 4, 20, 9}, 30, 12,
+         [&](int x, int y, int c) { return scattered(x, y, c, 1); },
+         [&](int x, int y, int c) { return scattered(x, y, c, 2); },
+         [&](int x, int y, int c) { return scattered(x, y, c, 3); },
+         [](int x, int y, int) { return (x + y * 32) % 256; }},
+    };
     const struct
     {
         EEdgeComposition how;
         const char* mode;
     } modes[] = {{eEdgeWithColourPicture, "colour"}, {eEdgeTintedMask, "tinted"}, {eEdgeFadeMask, "fade"}};
-    for (const auto& m : modes) {
-        SCOPED_TRACE(m.mode);
-        auto target = Picture(16, 10, [](int x, int y, int c) { return (x * 37 + y * 11 + c * 90) % 256; });
-        auto pic = Picture(13, 8, [](int x, int y, int c) { return (x * 19 + y * 53 + c * 30 + 7) % 256; });
-        auto colour = Picture(12, 8, [](int x, int y, int c) { return (x * 71 + y * 13 + c * 50) % 256; });
-        auto mask = Picture(12, 8, [&](int x, int y, int c) {
-            const int v = bands[(x + y * 3) % 12];
-            return c == 2 || m.how == eEdgeFadeMask ? v : (v + 17) % 256; // only the channel read counts
-        });
-        CTempFolder dir;
-        std::string text = "2 1 14 9\n4 3 17 11\n16 10\n" + Pixels(target.get()) + "\n" + Pixels(pic.get()) + "\n" +
-                           Pixels(colour.get()) + "\n" + Pixels(mask.get()) + "\n";
-        const std::string file = dir.Put("case.txt", text);
-        const std::uint32_t k = 0x3080C0;
-        ComposeEdge(target.get(), edge, pic.get(), picture, mask.get(), colour.get(), m.how, k);
-        const std::string expected = RunCommand("python3 " + std::string(TAVELOR_SOURCE) + "/tests/publish/album/edge_reference.py " +
-                                                file + " " + m.mode + " " + std::to_string(k));
-        EXPECT_EQ(Pixels(target.get()) + "\n", expected);
-    }
+    for (const auto& f : fixtures)
+        for (const auto& m : modes) {
+            SCOPED_TRACE(std::string(f.name) + ", " + m.mode);
+            const RECT& e = f.edge;
+            const RECT& pr = f.picture;
+            auto target = Picture(f.tw, f.th, f.target);
+            auto pic = Picture(pr.right - pr.left, pr.bottom - pr.top, f.pic);
+            auto colour = Picture(e.right - e.left, e.bottom - e.top, f.colour);
+            auto mask = Picture(e.right - e.left, e.bottom - e.top, [&](int x, int y, int c) {
+                const int v = f.maskValue(x, y, c);
+                return c == 2 || m.how == eEdgeFadeMask ? v : (v + 17) % 256; // only the channel read counts
+            });
+            CTempFolder dir;
+            auto rect = [](const RECT& r) {
+                return std::to_string(r.left) + " " + std::to_string(r.top) + " " + std::to_string(r.right) + " " +
+                       std::to_string(r.bottom) + "\n";
+            };
+            std::string text = rect(e) + rect(pr) + std::to_string(f.tw) + " " + std::to_string(f.th) + "\n" +
+                               Pixels(target.get()) + "\n" + Pixels(pic.get()) + "\n" + Pixels(colour.get()) + "\n" +
+                               Pixels(mask.get()) + "\n";
+            const std::string file = dir.Put("case.txt", text);
+            const std::uint32_t k = 0x3080C0;
+            ComposeEdge(target.get(), e, pic.get(), pr, mask.get(), colour.get(), m.how, k);
+            const std::string expected = RunCommand("python3 " + std::string(TAVELOR_SOURCE) + "/tests/publish/album/edge_reference.py " +
+                                                    file + " " + m.mode + " " + std::to_string(k));
+            EXPECT_EQ(Pixels(target.get()) + "\n", expected);
+        }
 }
 
 TEST(EdgeCache, NoEdgeDrawsTheBarePictureFitted)
