@@ -10,9 +10,10 @@
 #include "Main/effects/effects/TransitionHolder.h"
 #include "Main/library/database/MediaFileInfo.h"
 #include "Main/library/items/MpegVideoItem.h"
+#include "Main/library/stores/ThumbnailStore.h"
 #include "Main/mediafiles/DisplayPictures.h"
 #include "Main/mediafiles/ShellServices.h"
-#include "Main/sequence/albums/AlbumDragBlock.h"
+#include "Main/sequence/albums/ResourceAlbum.h"
 #include "Main/sequence/clips/ClipList.h"
 #include "Main/sequence/clips/ImageClip.h"
 #include "Main/sequence/clips/ItemClip.h"
@@ -308,6 +309,36 @@ CImageBase* CStoryboardView::ClipPicture(int i)
     return result;
 }
 
+CImageBase* CStoryboardView::TransitionPicture(int type)
+{
+    if (const auto found = m_transitionPictures.find(type); found != m_transitionPictures.end())
+        return found->second.get();
+    if (!m_transitionStoreOpened) {
+        m_transitionStoreOpened = true;
+        const std::string folder = AppResources().LocalizedPath("AlbumRes", nullptr);
+        if (!folder.empty()) {
+            const std::string path = folder + "/" + kTransitionStoreName;
+            m_transitionStore = std::make_unique<CThumbnailStore>(path.c_str(), true, true, kAlbumStorePageBits, true);
+            if (m_transitionStore->GetCount() == 0)
+                m_transitionStore.reset();
+        }
+    }
+    std::unique_ptr<CImageBase>& picture = m_transitionPictures[type];
+    auto read = [&](int slot) {
+        CResourceAlbumItem entry;
+        if (m_transitionStore->Get(slot, &entry) > 0 && entry.storedIndex == type)
+            picture = std::move(entry.picture);
+    };
+    // The album keeps its entries in type order; a store made otherwise is searched.
+    const int count = m_transitionStore ? m_transitionStore->GetCount() : 0;
+    if (type >= 0 && type < count)
+        read(type);
+    for (int slot = 0; !picture && slot < count; ++slot)
+        if (slot != type)
+            read(slot);
+    return picture.get();
+}
+
 void CStoryboardView::DrawCell(CImageBase* s, int i, int scroll)
 {
     const SStoryMetrics& m = m_geometry.m;
@@ -349,12 +380,17 @@ void CStoryboardView::DrawCell(CImageBase* s, int i, int scroll)
         const RECT r = CStoryboardGeometry::ToWindow(m_geometry.TransitionSlot(slot, GetClipCount()), scroll);
         t->cellRect = r;
         FillImageRect(s, r.left + 2, r.top + 2, r.right - r.left - 4, r.bottom - r.top - 4, 0x5A7FB8);
+        if (CImageBase* picture = TransitionPicture(t->GetType())) {
+            DrawImageFitted(s, picture, RECT{r.left + 2, r.top + 2, r.right - 2, r.bottom - 2}, -1, false);
+        } else {
+            // Without the album's picture the type's mark: its number in dots, so neighbouring
+            // types differ at a glance.
+            const int dots = t->GetType() % 5 + 1;
+            for (int k = 0; k < dots; ++k)
+                FillImageRect(s, r.left + 5 + k * 5, r.bottom - 9, 3, 3, 0xFFFFFF);
+            DrawHorizontalLine(s, r.left + 6, (r.top + r.bottom) / 2, r.right - r.left - 12, 0xFFFFFF);
+        }
         FrameRect(s, r, t->selected ? kSelectionColour : kTransitionFrame, t->selected ? 3 : 2);
-        // The type's mark: its number in dots, so neighbouring types differ at a glance.
-        const int dots = t->GetType() % 5 + 1;
-        for (int k = 0; k < dots; ++k)
-            FillImageRect(s, r.left + 5 + k * 5, r.bottom - 9, 3, 3, 0xFFFFFF);
-        DrawHorizontalLine(s, r.left + 6, (r.top + r.bottom) / 2, r.right - r.left - 12, 0xFFFFFF);
     };
     drawTransition(a->inTransition, i);
     if (i == GetClipCount() - 1)

@@ -23,6 +23,7 @@ class CEffectHandle;
 class CImageBase;
 class CRasterImage;
 class CStoryboardDropTarget;
+class CThumbnailStore;
 
 // What the view asks of the program around it; each may be empty.
 struct SStoryboardHost
@@ -167,6 +168,8 @@ private:
 
     void LoadPictures();
     CImageBase* ClipPicture(int i);
+    // A transition type's picture from the program's transition album; null without one.
+    CImageBase* TransitionPicture(int type);
     void DrawCell(CImageBase* surface, int i, int scroll);
     void ScrollTo(int position);
     int PageSize() const;
@@ -192,6 +195,9 @@ private:
     CStoryboardGeometry m_geometry;
     std::map<std::string, std::unique_ptr<CImageBase>> m_thumbnails;
     std::map<std::string, std::unique_ptr<CImageBase>> m_pictures;
+    std::unique_ptr<CThumbnailStore> m_transitionStore;
+    bool m_transitionStoreOpened = false;
+    std::map<int, std::unique_ptr<CImageBase>> m_transitionPictures;
     std::vector<SStoryClipRecord> m_clipboard;
     std::uint32_t m_background = 0xE2E8ED;
     int m_clientWidth = 0;
