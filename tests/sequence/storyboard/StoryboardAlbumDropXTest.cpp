@@ -241,6 +241,7 @@ struct AlbumDrop : ::testing::Test
         empty.Destroy();
         board.Destroy();
         source.DestroyWindow();
+        SetMessageBoxHook([](void*, const char*, const char*, UINT) { return IDOK; });
     }
     QWindow* Desktop() const { return source.Widget()->windowHandle(); }
     QPoint FromScreen(QPoint screen) const { return Desktop()->mapFromGlobal(screen); }
