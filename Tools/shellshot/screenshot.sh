@@ -11,7 +11,7 @@
 #                                  getphotos|slideshowoptions|slideshowmusic|slideshowcaptions|storyframe|
 #                                  print|printalbum|printcrop|printcaptions|webalbum|webalbumpage|
 #                                  videoedit|snapshotsettings|cellpreview|tagdrag|calendarzh|fixfrommenu|
-#                                  menuprint|menustoryboard|exportprogress|importdialog|albumview|albummenu|details|
+#                                  menuprint|menustoryboard|exportprogress|importdialog|albumview|albummenu|albumdrop|details|
 #                                  storysettings|storytext|storymusic|storytransitions|storyeffects|storyclipinfo|burndialog|
 #                                  slideshowsize|authordialog|mediaexport|picturesearch]
 # With "storyboard" the window opens with its storyboard pane and without the menu bar; "welcome"
@@ -98,6 +98,9 @@
 # the preview of the first picture. "albumview" goes on from "storyframe" with the editor's
 # Transition tab: the transition album as a grid of named pictures, two of them selected;
 # "albummenu" then right-clicks a third transition: it alone selected, with its context menu.
+# "albumdrop" instead drags the transition "Circle" from the album onto the slot in front of the
+# second clip (mouse down, moved in steps, up): the transition in the slot, selected, the player
+# at its start.
 # A window manager frames the window where openbox is installed (bench/packages.txt).
 # "exportdialog" goes on from "storyframe" with the editor's Make movie button: the movie export
 # dialog over the editor. "burndialog" goes on from "exportdialog" with a test recorder (an image
@@ -119,8 +122,10 @@ screen=${3:-1280x800}
 mode=${4:-}
 story_pane=
 album_menu=
+album_drop=
 case "$mode" in
   albummenu) album_menu=1; mode=albumview ;;
+  albumdrop) album_drop=1; mode=albumview ;;
 esac
 case "$mode" in
   storysettings|storytext|storymusic|storytransitions|storyeffects|storyclipinfo) story_pane=$mode; mode=storyframe ;;
@@ -475,10 +480,24 @@ xvfb-run -a -s "-screen 0 ${screen}x24" bash -c "
       # The Transition tab, then two transitions: a click and a Ctrl+click.
       xdotool mousemove --window \$window ${SHOT_TAB_CLICK:-346 69} click 1
       sleep 2
-      xdotool mousemove --window \$window ${SHOT_ALBUM_CLICK:-48 122} click 1
-      sleep 0.5
-      xdotool keydown ctrl mousemove --window \$window ${SHOT_ALBUM_CLICK2:-200 122} click 1 keyup ctrl
-      sleep 1
+      if [ -n '$album_drop' ]; then
+        # A transition pressed and carried in steps onto the second clip's slot.
+        set -- ${SHOT_DRAG_FROM:-125 309} ${SHOT_DROP_AT:-184 549}
+        xdotool mousemove --window \$window \$1 \$2 mousedown 1
+        sleep 0.3
+        for step in 1 2 3 4 5 6 7 8; do
+          xdotool mousemove --window \$window \$((\$1 + (\$3 - \$1) * step / 8)) \$((\$2 + (\$4 - \$2) * step / 8))
+          sleep 0.15
+        done
+        sleep 0.5
+        xdotool mouseup 1
+        sleep 2
+      else
+        xdotool mousemove --window \$window ${SHOT_ALBUM_CLICK:-48 122} click 1
+        sleep 0.5
+        xdotool keydown ctrl mousemove --window \$window ${SHOT_ALBUM_CLICK2:-200 122} click 1 keyup ctrl
+        sleep 1
+      fi
       if [ -n '$album_menu' ]; then
         xdotool mousemove --window \$window ${SHOT_ALBUM_MENU_CLICK:-124 210} click 3
         sleep 1

@@ -8,6 +8,7 @@
 // thread only.
 
 #include "Main/mediafiles/PictureEntry.h"
+#include "Main/sequence/albums/AlbumDragBlock.h"
 #include "Platform/base/WinTypes.h"
 
 #include <memory>
@@ -16,8 +17,6 @@
 
 class CThumbnailStore;
 
-constexpr int kAlbumTransitions = 1;
-constexpr int kAlbumEffects = 2;
 // The store folders below the program folder's "AlbumRes<language>".
 constexpr const char* kTransitionStoreName = "TransRes";
 constexpr const char* kEffectStoreName = "EffectRes";

@@ -5,6 +5,7 @@
 #include "Main/core/imageops/FittedImage.h"
 #include "Main/core/imageops/ImageOps.h"
 #include "Main/core/util/AppResources.h"
+#include "Main/sequence/albums/AlbumDragBlock.h"
 #include "Main/ui/skin/SkinLayout.h"
 #include "Platform/ui/controls/Menu.h"
 #include "Platform/ui/controls/ScrollBars.h"
@@ -468,13 +469,11 @@ void CResourceAlbumView::SelectOnly(int i)
 
 std::string CResourceAlbumView::GetSelectedBlock() const
 {
-    const std::vector<CResourceAlbumItem*> items = m_album->GetSelectedItems();
-    if (items.empty())
-        return std::string();
-    std::string block = std::to_string(m_album->albumKind) + ":";
-    for (const CResourceAlbumItem* item : items)
-        block += std::to_string(item->storedIndex) + ",";
-    return block;
+    SAlbumDragBlock block;
+    block.kind = m_album->albumKind;
+    for (const CResourceAlbumItem* item : m_album->GetSelectedItems())
+        block.entries.push_back(SAlbumDragEntry{item->storedIndex, 0, std::string()});
+    return WriteAlbumDragBlock(block);
 }
 
 void CResourceAlbumView::StartDrag(POINT point)

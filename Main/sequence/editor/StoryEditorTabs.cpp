@@ -2,7 +2,7 @@
 
 #include "Main/core/util/AppResources.h"
 #include "Main/core/util/MyError.h"
-#include "Main/sequence/clips/AudioFileClip.h"
+#include "Main/sequence/clips/ClipList.h"
 #include "Main/sequence/slideshow/SlideshowAlbums.h"
 #include "Main/sequence/editor/ClipInfoDialogs.h"
 #include "Main/sequence/editor/MusicPane.h"
@@ -32,30 +32,9 @@ const SkinControlDesc kTabControls[] = {
 
 int LayMusicTrack(CStoryTimeline& timeline, const std::vector<SMusicRecord>& songs)
 {
-    timeline.ClearTrack(kMusicTrack);
-    timeline.musicList = songs;
-    const std::uint32_t end = timeline.GetDuration();
-    std::uint32_t m = 0;
-    int laid = 0;
-    while (m < end) {
-        const std::uint32_t before = m;
-        for (const SMusicRecord& song : songs) {
-            if (m >= end)
-                break;
-            if (song.length == 0)
-                continue;
-            auto clip = std::make_unique<CAudioFileClip>(song.path.c_str());
-            clip->start = m;
-            clip->length = std::min(song.length, end - m);
-            m += clip->length;
-            if (timeline.AppendMusicClip(std::move(clip)) >= 0)
-                ++laid;
-        }
-        // Songs all of length 0 lay nothing.
-        if (m == before)
-            break;
-    }
-    return laid;
+    timeline.LayMusic(songs);
+    CClipList* music = timeline.GetTrack(kMusicTrack);
+    return music ? music->GetCount() : 0;
 }
 
 CStoryEditorTabs::CStoryEditorTabs(CSkinLayoutFile* file, std::string settingsPath, std::string albumPath)

@@ -61,19 +61,7 @@ int PlaceAlbumEntries(CMediaSequence& sequence, int kind, const std::vector<int>
     if (repeat)
         return sequence.ApplyTransitionsToAll(types, transitionMs, true) >= 0 && sequence.HasTransitions() ? count : 0;
     // Transitions go to the seams in front of the clips from the index on, one type each.
-    int placed = 0;
-    int seam = std::clamp(index, 0, count);
-    for (int type : types) {
-        if (seam > count)
-            break;
-        const int old = sequence.GetInTransitionIndex(seam == count ? count - 1 : seam);
-        if (seam < count && old >= 0)
-            sequence.RemoveTransition(old);
-        if (sequence.InsertTransitionClip(type, seam, transitionMs) >= 0)
-            ++placed;
-        ++seam;
-    }
-    return placed;
+    return sequence.InsertTransitionsFrom(types, std::clamp(index, 0, count), transitionMs);
 }
 
 CTransitionPane::CTransitionPane(SStoryEditorLink* link) : CGraphPanel("transitionSetting", kTransitionControls), m_link(link)

@@ -134,6 +134,9 @@ public:
     // last clip), cut to half of each neighbour. Its track-3 index, or -1 (clips shorter than 10
     // frames, blank, or already taken up by their other transition).
     int InsertTransitionClip(int type, int i, std::uint32_t length);
+    // The types in turn at the seams from the one in front of clip i on (up to the one behind the
+    // last clip), each replacing the transition there. The number placed.
+    int InsertTransitionsFrom(const std::vector<int>& types, int i, std::uint32_t length);
     // Removes transition index; the clips after it move back by its length. 1, or -1.
     int RemoveTransition(int index);
     void RemoveAllTransitionClips();

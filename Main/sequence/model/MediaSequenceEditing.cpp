@@ -492,6 +492,17 @@ int CMediaSequence::InsertTransitionClip(int type, int i, std::uint32_t length)
     return GetTrack(kTransitionTrack)->IndexOf(placed);
 }
 
+int CMediaSequence::InsertTransitionsFrom(const std::vector<int>& types, int i, std::uint32_t length)
+{
+    const int count = m_tracks[kMainTrack]->GetCount();
+    int placed = 0;
+    int seam = std::max(i, 0);
+    for (auto type = types.begin(); type != types.end() && seam <= count; ++type, ++seam)
+        if (InsertTransitionClip(*type, seam, length) >= 0)
+            ++placed;
+    return placed;
+}
+
 int CMediaSequence::RemoveTransition(int index)
 {
     auto* t = static_cast<CTransitionClip*>(GetClip(kTransitionTrack, index));

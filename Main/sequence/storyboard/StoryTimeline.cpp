@@ -443,6 +443,39 @@ int CStoryTimeline::ExtendMusic()
     return 1;
 }
 
+int CStoryTimeline::LayMusic(const std::vector<SMusicRecord>& songs)
+{
+    ClearTrack(kMusicTrack);
+    musicList = songs;
+    const std::uint32_t d = GetDuration();
+    if (songs.empty() || d == 0)
+        return 1;
+    std::uint32_t f = GetFrameInterval();
+    if (f == 0)
+        f = 40;
+    std::uint32_t m = 0;
+    while (m < d) {
+        const std::uint32_t before = m;
+        for (const SMusicRecord& song : songs) {
+            if (m >= d)
+                break;
+            if (song.length <= 10 * f)
+                continue;
+            std::error_code error;
+            if (!std::filesystem::is_regular_file(song.path, error))
+                return 0;
+            auto clip = std::make_unique<CAudioFileClip>(song.path.c_str());
+            clip->start = m;
+            clip->length = std::min(song.length / f * f, d - m);
+            m += clip->length;
+            AppendMusicClip(std::move(clip));
+        }
+        if (m == before)
+            break;
+    }
+    return 1;
+}
+
 bool CStoryTimeline::IsMusicLongEnough() const { return GetMusicLength() >= m_duration; }
 
 bool CStoryTimeline::CanSplitHere() const

@@ -80,6 +80,11 @@ public:
     int MoveClips(const std::vector<int>& indices, int target, int* firstOut);
     // Lays the music list after the music until the project's end; 0 with an empty list.
     int ExtendMusic();
+    // The music track laid anew from the songs, end to end and over again until the project's
+    // end: a song counts only when longer than ten frames, and is cut to whole frames and to what
+    // is left. The songs become the music list. 0 when a song's file is missing (the music laid
+    // before it stays), else 1.
+    int LayMusic(const std::vector<SMusicRecord>& songs);
     bool IsMusicLongEnough() const;
     // Whether the editor's "Split" button is to be enabled at the current position.
     bool CanSplitHere() const;

@@ -10,8 +10,10 @@
 #include "Main/effects/effects/TransitionHolder.h"
 #include "Main/library/database/MediaFileInfo.h"
 #include "Main/library/items/MpegVideoItem.h"
+#include "Main/library/stores/ThumbnailStore.h"
 #include "Main/mediafiles/DisplayPictures.h"
 #include "Main/mediafiles/ShellServices.h"
+#include "Main/sequence/albums/ResourceAlbum.h"
 #include "Main/sequence/clips/ClipList.h"
 #include "Main/sequence/clips/ImageClip.h"
 #include "Main/sequence/clips/ItemClip.h"
@@ -39,6 +41,7 @@ constexpr int kMenuId = 4110;
 constexpr std::uint32_t kSelectionColour = 0x3474C4;
 constexpr std::uint32_t kLassoColour = 0x7B7B7B;
 constexpr std::uint32_t kTransitionFrame = 0xF6BE3C;
+constexpr std::uint32_t kAlbumTargetColour = 0x0000FF;
 
 std::string ThumbnailKey(CClip* c)
 {
@@ -306,6 +309,36 @@ CImageBase* CStoryboardView::ClipPicture(int i)
     return result;
 }
 
+CImageBase* CStoryboardView::TransitionPicture(int type)
+{
+    if (const auto found = m_transitionPictures.find(type); found != m_transitionPictures.end())
+        return found->second.get();
+    if (!m_transitionStoreOpened) {
+        m_transitionStoreOpened = true;
+        const std::string folder = AppResources().LocalizedPath("AlbumRes", nullptr);
+        if (!folder.empty()) {
+            const std::string path = folder + "/" + kTransitionStoreName;
+            m_transitionStore = std::make_unique<CThumbnailStore>(path.c_str(), true, true, kAlbumStorePageBits, true);
+            if (m_transitionStore->GetCount() == 0)
+                m_transitionStore.reset();
+        }
+    }
+    std::unique_ptr<CImageBase>& picture = m_transitionPictures[type];
+    auto read = [&](int slot) {
+        CResourceAlbumItem entry;
+        if (m_transitionStore->Get(slot, &entry) > 0 && entry.storedIndex == type)
+            picture = std::move(entry.picture);
+    };
+    // The album keeps its entries in type order; a store made otherwise is searched.
+    const int count = m_transitionStore ? m_transitionStore->GetCount() : 0;
+    if (type >= 0 && type < count)
+        read(type);
+    for (int slot = 0; !picture && slot < count; ++slot)
+        if (slot != type)
+            read(slot);
+    return picture.get();
+}
+
 void CStoryboardView::DrawCell(CImageBase* s, int i, int scroll)
 {
     const SStoryMetrics& m = m_geometry.m;
@@ -347,12 +380,17 @@ void CStoryboardView::DrawCell(CImageBase* s, int i, int scroll)
         const RECT r = CStoryboardGeometry::ToWindow(m_geometry.TransitionSlot(slot, GetClipCount()), scroll);
         t->cellRect = r;
         FillImageRect(s, r.left + 2, r.top + 2, r.right - r.left - 4, r.bottom - r.top - 4, 0x5A7FB8);
+        if (CImageBase* picture = TransitionPicture(t->GetType())) {
+            DrawImageFitted(s, picture, RECT{r.left + 2, r.top + 2, r.right - 2, r.bottom - 2}, -1, false);
+        } else {
+            // Without the album's picture the type's mark: its number in dots, so neighbouring
+            // types differ at a glance.
+            const int dots = t->GetType() % 5 + 1;
+            for (int k = 0; k < dots; ++k)
+                FillImageRect(s, r.left + 5 + k * 5, r.bottom - 9, 3, 3, 0xFFFFFF);
+            DrawHorizontalLine(s, r.left + 6, (r.top + r.bottom) / 2, r.right - r.left - 12, 0xFFFFFF);
+        }
         FrameRect(s, r, t->selected ? kSelectionColour : kTransitionFrame, t->selected ? 3 : 2);
-        // The type's mark: its number in dots, so neighbouring types differ at a glance.
-        const int dots = t->GetType() % 5 + 1;
-        for (int k = 0; k < dots; ++k)
-            FillImageRect(s, r.left + 5 + k * 5, r.bottom - 9, 3, 3, 0xFFFFFF);
-        DrawHorizontalLine(s, r.left + 6, (r.top + r.bottom) / 2, r.right - r.left - 12, 0xFFFFFF);
     };
     drawTransition(a->inTransition, i);
     if (i == GetClipCount() - 1)
@@ -426,6 +464,23 @@ void CStoryboardView::Compose()
         } else {
             FrameRect(s, CStoryboardGeometry::ToWindow(m_geometry.FreeCell(clips), m_scroll), kLassoColour, 2);
         }
+    }
+    if (m.mode == 2 && m_albumMarkPart && m_albumMarkIndex >= 0 && m_albumMarkIndex <= clips) {
+        // Where dragged album entries would go.
+        const int i = m_albumMarkIndex;
+        RECT r{};
+        if (m_albumMarkPart == kPartTransitionBefore) {
+            r = m_geometry.TransitionSlot(i, clips);
+        } else if (i < clips && m_albumMarkPart == kPartEffect) {
+            r = m_geometry.EffectMarker(i);
+        } else if (i < clips) {
+            r = m_geometry.TextMarker(i);
+            const SClipAttachments* a = m_timeline->GetClip(kMainTrack, i)->GetAttachments();
+            if (!a || a->captionFlag != 1)
+                Blit(s, m_pictures["text_normal"].get(), r.left, r.top - m_scroll);
+        }
+        if (r.right > r.left)
+            FrameRect(s, CStoryboardGeometry::ToWindow(r, m_scroll), kAlbumTargetColour, 2);
     }
     if (m_lassoActive) {
         const RECT r{std::min(m_anchor.x, m_pointer.x), std::min(m_anchor.y, m_pointer.y) - m_scroll,
@@ -1204,6 +1259,18 @@ void CStoryboardView::ClearAll()
     Invalidate();
 }
 
+std::uint32_t CStoryboardView::TransitionLength() const
+{
+    return static_cast<std::uint32_t>(std::max(settings.TransDuration, 40));
+}
+
+void CStoryboardView::ShowCannotPlaceTransition()
+{
+    char text[260];
+    LoadString(AppResources().GetLanguageModule(), 14132, text, sizeof text);
+    MessageBoxA(GetSafeHwnd(), text, "Tavelor", MB_OK | MB_ICONWARNING);
+}
+
 int CStoryboardView::ApplyTransitionsInTurn()
 {
     std::vector<int> types;
@@ -1211,12 +1278,9 @@ int CStoryboardView::ApplyTransitionsInTurn()
         types.push_back(type);
     if (GetClipCount() < 2)
         return 0;
-    const std::uint32_t length = static_cast<std::uint32_t>(std::max(settings.TransDuration, 40));
-    m_timeline->ApplyTransitionsToAll(types, length, true);
+    m_timeline->ApplyTransitionsToAll(types, TransitionLength(), true);
     if (!m_timeline->HasTransitions()) {
-        char text[260];
-        LoadString(AppResources().GetLanguageModule(), 14132, text, sizeof text);
-        MessageBoxA(GetSafeHwnd(), text, "Tavelor", MB_OK | MB_ICONWARNING);
+        ShowCannotPlaceTransition();
         return 0;
     }
     SelectClip(0, false);
@@ -1224,6 +1288,154 @@ int CStoryboardView::ApplyTransitionsInTurn()
     if (seekPlayer)
         seekPlayer(0);
     return 1;
+}
+
+// ---- album entries
+
+bool CStoryboardView::AlbumAppliesToAll(int kind) const
+{
+    return (kind == kAlbumEffects ? settings.EffectRepeat : settings.TransitionRepeat) == 1;
+}
+
+int CStoryboardView::InsertTransitionAt(int s, int type)
+{
+    const int clips = GetClipCount();
+    if (clips == 0)
+        return 0;
+    if (s < 0 || s > clips)
+        s = clips;
+    if (stopPlayer)
+        stopPlayer();
+    if (m_timeline->InsertTransitionClip(type, s, TransitionLength()) < 0) {
+        ShowCannotPlaceTransition();
+        return 0;
+    }
+    ClearSelection();
+    m_timeline->SelectCell(std::min(s, clips - 1), 1, s == clips ? kPartTransitionAfter : kPartTransitionBefore);
+    m_selectionCount = 1;
+    m_focus = s;
+    m_focusOnTransition = 1;
+    AfterEdit(true);
+    SeekToFocus();
+    return 1;
+}
+
+int CStoryboardView::DropTransitionOnSlot(int s, const std::vector<int>& types)
+{
+    const int clips = GetClipCount();
+    if (clips == 0 || types.empty())
+        return 0;
+    if (s < 0 || s >= clips)
+        return InsertTransitionAt(clips, types.front());
+    if (stopPlayer)
+        stopPlayer();
+    if (m_timeline->InsertTransitionsFrom(types, s, TransitionLength()) == 0) {
+        ShowCannotPlaceTransition();
+        return 0;
+    }
+    ClearSelection();
+    // The first may have been refused where a later one was placed: then the clip is selected.
+    const bool placed = m_timeline->TestCellFlag(s, kPartTransitionBefore) != 2;
+    m_timeline->SelectCell(s, 1, placed ? kPartTransitionBefore : kPartClip);
+    m_selectionCount = 1;
+    m_focus = s;
+    m_focusOnTransition = placed ? 1 : 0;
+    AfterEdit(true);
+    SeekToFocus();
+    return 1;
+}
+
+int CStoryboardView::ApplyEffectAlbumItem(int n, const std::vector<int>& types)
+{
+    if (n < 0 || n >= GetClipCount() || types.empty())
+        return 0;
+    if (stopPlayer)
+        stopPlayer();
+    const int result = m_timeline->ApplyPictureEffects(types, n, false);
+    ClearSelection();
+    m_timeline->SelectCell(n, 1, kPartClip);
+    m_selectionCount = 1;
+    m_focus = n;
+    AfterEdit(false);
+    SeekToFocus();
+    return result > 0 ? 1 : 0;
+}
+
+int CStoryboardView::AddCaptionToClip(int n, int effect, bool quiet)
+{
+    if (n < 0 || n >= GetClipCount())
+        return 0;
+    if (!quiet && stopPlayer)
+        stopPlayer();
+    auto caption = std::make_unique<CEffectHandle>(effect);
+    caption->SetText("Dravisk", 0);
+    const int result = m_timeline->AttachText(n, std::move(caption));
+    if (!quiet) {
+        ClearSelection();
+        m_timeline->SelectCell(n, 1, kPartClip);
+        m_selectionCount = 1;
+        m_focus = n;
+        AfterEdit(false);
+        SeekToFocus();
+    }
+    return result == 1 ? 1 : 0;
+}
+
+int CStoryboardView::ApplyAlbumToAll(int kind, const std::vector<int>& ids)
+{
+    const int clips = GetClipCount();
+    if (clips == 0 || ids.empty())
+        return 0;
+    if (stopPlayer)
+        stopPlayer();
+    int result = 1;
+    if (kind == kAlbumTransitions) {
+        m_timeline->ApplyTransitionsToAll(ids, TransitionLength(), true);
+        if (!m_timeline->HasTransitions()) {
+            ShowCannotPlaceTransition();
+            result = 0;
+        }
+    } else if (kind == kAlbumEffects) {
+        result = m_timeline->ApplyPictureEffects(ids, 0, true) > 0 ? 1 : 0;
+    } else if (kind == kAlbumCaptions) {
+        result = 0;
+        for (int i = 0; i < clips; ++i)
+            result |= AddCaptionToClip(i, ids[static_cast<std::size_t>(i) % ids.size()], true);
+    } else {
+        return 0;
+    }
+    SelectClip(0, false);
+    AfterEdit(true);
+    SeekToFocus();
+    return result;
+}
+
+int CStoryboardView::SetMusicList(const std::vector<SMusicRecord>& songs)
+{
+    if (stopPlayer)
+        stopPlayer();
+    const std::uint32_t position = m_timeline->GetPosition();
+    const int result = m_timeline->LayMusic(songs);
+    m_timeline->musicRefill = 0;
+    m_timeline->modified = 1;
+    if (m_timeline->GetDuration() > 0 && m_timeline->GetMusicLength() >= m_timeline->GetDuration()) {
+        if (seekPlayer)
+            seekPlayer(position);
+        else
+            m_timeline->Seek(position);
+    }
+    Notify();
+    Invalidate();
+    return result;
+}
+
+void CStoryboardView::MarkAlbumTarget(int part, int index)
+{
+    if (m_albumMarkPart == part && m_albumMarkIndex == index)
+        return;
+    m_albumMarkPart = part;
+    m_albumMarkIndex = index;
+    Invalidate();
 }
 
 int CStoryboardView::LoadProject(const char* path, std::string* error)

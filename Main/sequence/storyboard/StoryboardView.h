@@ -23,6 +23,7 @@ class CEffectHandle;
 class CImageBase;
 class CRasterImage;
 class CStoryboardDropTarget;
+class CThumbnailStore;
 
 // What the view asks of the program around it; each may be empty.
 struct SStoryboardHost
@@ -92,6 +93,25 @@ public:
     // The built-in transitions in turn at every seam (the transition album's stand-in); 0 when none
     // could be placed.
     int ApplyTransitionsInTurn();
+    // ---- album entries (the editor, mode 2); each answers 1 when it changed the storyboard.
+    // A transition of the type at slot s (the one in front of clip s; s < 0 or the clip count:
+    // behind the last clip), selected, the player at its start; a refusal is told.
+    int InsertTransitionAt(int s, int type);
+    // The types one per seam from slot s on (behind the last clip only the first).
+    int DropTransitionOnSlot(int s, const std::vector<int>& types);
+    // The effect types one per clip from clip n on, until they run out; clip n selected.
+    int ApplyEffectAlbumItem(int n, const std::vector<int>& types);
+    // A caption of the effect with the placeholder text on clip n; unless quiet the player is
+    // stopped first, and clip n is selected and shown.
+    int AddCaptionToClip(int n, int effect, bool quiet = false);
+    // The entries of an album kind on every clip, in turn and over again; clip 0 selected.
+    int ApplyAlbumToAll(int kind, const std::vector<int>& ids);
+    // The music track laid anew from the songs up to the storyboard's end, the player put back
+    // where it was; 0 when a song's file is missing (the music before it stays).
+    int SetMusicList(const std::vector<SMusicRecord>& songs);
+    // Whether album entries of the kind go to every clip (the album pane's "Repeat").
+    bool AlbumAppliesToAll(int kind) const;
+
     // 1 when loaded (the selection reset, the player on 0); 0 with the storyboard as it was.
     int LoadProject(const char* path, std::string* error);
     int SaveProject(const char* path, std::string* error);
@@ -148,6 +168,8 @@ private:
 
     void LoadPictures();
     CImageBase* ClipPicture(int i);
+    // A transition type's picture from the program's transition album; null without one.
+    CImageBase* TransitionPicture(int type);
     void DrawCell(CImageBase* surface, int i, int scroll);
     void ScrollTo(int position);
     int PageSize() const;
@@ -161,6 +183,11 @@ private:
     int ClickMarker(UINT flags, POINT point);
     void OnClipSelected(int index, int part);
     void Notify();
+    // What a drag of album entries over the view would take: part 0 nothing, kPartTransitionBefore
+    // the slot in front of clip index, kPartEffect or kPartText that marker of clip index.
+    void MarkAlbumTarget(int part, int index);
+    std::uint32_t TransitionLength() const;
+    void ShowCannotPlaceTransition();
 
     std::unique_ptr<CStoryTimeline> m_timeline;
     std::unique_ptr<CRasterImage> m_surface;
@@ -168,6 +195,9 @@ private:
     CStoryboardGeometry m_geometry;
     std::map<std::string, std::unique_ptr<CImageBase>> m_thumbnails;
     std::map<std::string, std::unique_ptr<CImageBase>> m_pictures;
+    std::unique_ptr<CThumbnailStore> m_transitionStore;
+    bool m_transitionStoreOpened = false;
+    std::map<int, std::unique_ptr<CImageBase>> m_transitionPictures;
     std::vector<SStoryClipRecord> m_clipboard;
     std::uint32_t m_background = 0xE2E8ED;
     int m_clientWidth = 0;
@@ -183,6 +213,8 @@ private:
     bool m_lassoSelected = false;
     bool m_timerOn = false;
     int m_dropIndex = -1;
+    int m_albumMarkPart = 0;
+    int m_albumMarkIndex = -1;
     int m_lastPart = -1;
     int m_lastClip = -1;
 };

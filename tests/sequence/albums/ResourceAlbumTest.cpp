@@ -3,6 +3,7 @@
 
 #include "Main/core/image/RasterImage.h"
 #include "Main/library/stores/ThumbnailStore.h"
+#include "Main/sequence/albums/AlbumDragBlock.h"
 #include "Main/sequence/albums/ResourceAlbumView.h"
 #include "Platform/base/LanguageModule.h"
 #include "Platform/base/Profile.h"
@@ -114,6 +115,43 @@ TEST(ResourceAlbum, SelectionRangeAndCheckedSets)
     album.UncheckAll();
     album.ReadChecked(cfg.c_str(), "Enjoy", "EffectNodes");
     EXPECT_EQ(album.GetCheckedItems()[1]->storedIndex, 106) << "reading gives back what was written";
+}
+
+// A drag block read back is the one written; whatever else arrives under the format is refused
+// whole.
+TEST(ResourceAlbum, DragBlocks)
+{
+    SAlbumDragBlock music;
+    music.kind = kAlbumMusic;
+    music.entries = {{0, 183000, "/home/u/Music/a, b.mp3"}, {1, 5, "/x\nnot carried"}, {2, 40, "/m/c.ogg"}};
+    const std::string written = WriteAlbumDragBlock(music);
+    EXPECT_EQ(written, "4:183000,/home/u/Music/a, b.mp3\n40,/m/c.ogg\n");
+    SAlbumDragBlock read;
+    ASSERT_TRUE(ReadAlbumDragBlock(written, &read));
+    ASSERT_EQ(read.entries.size(), 2u);
+    EXPECT_EQ(read.entries[0].path, "/home/u/Music/a, b.mp3");
+    EXPECT_EQ(read.entries[1].length, 40u);
+    ASSERT_TRUE(ReadAlbumDragBlock("2:0,22,", &read));
+    EXPECT_EQ(read.kind, kAlbumEffects);
+    ASSERT_EQ(read.entries.size(), 2u);
+    EXPECT_EQ(read.entries[1].id, 22);
+    EXPECT_EQ(WriteAlbumDragBlock(SAlbumDragBlock{kAlbumTransitions, {}}), "");
+
+    const std::string refused[] = {
+        "", "1:", "0:1,", "5:1,", "1", "1;2,", "1:2", "1:2,,", "1:-2,", "1: 2,", "1:2,x", "1:65536,",
+        "1:99999999999999999999,", "4:100,\n", "4:100/a\n", "4:100,/a", "4:,/a\n", "4:100,/a\r\n",
+        std::string("1:2,\0", 5), std::string("4:100,/a\0b\n", 11), "4:2147483648,/a\n",
+    };
+    for (const std::string& bytes : refused) {
+        read.kind = 9;
+        EXPECT_FALSE(ReadAlbumDragBlock(bytes, &read)) << bytes;
+        EXPECT_EQ(read.kind, 0) << bytes;
+        EXPECT_TRUE(read.entries.empty()) << bytes;
+    }
+    std::string many = "1:";
+    for (std::size_t k = 0; k <= kMaxAlbumDragEntries; ++k)
+        many += "1,";
+    EXPECT_FALSE(ReadAlbumDragBlock(many, &read));
 }
 
 // The entry writer makes an entry of a picture file: its name up to the first "_" (or the name
