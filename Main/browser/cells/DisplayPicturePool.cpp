@@ -28,10 +28,11 @@ struct SPool
     std::int64_t bytes = 0;
 };
 
+// Never destroyed, so that a cell freed late at exit still finds it.
 SPool& Pool()
 {
-    static SPool pool;
-    return pool;
+    static SPool* pool = new SPool;
+    return *pool;
 }
 
 // The surface caps of a surface, -1 for a plain picture, -2 for a picture that is not kept.
