@@ -70,43 +70,42 @@ bool NotJoined(int code)
     return code == EXDEV || code == EINVAL || code == ENOSYS || code == EOPNOTSUPP || code == EBADF || code == EPERM;
 }
 
+constexpr long long kNotJoined = -2;
+
+// Copies with one kernel call (`step`, reading `in` from the offset it is given) until the end: the
+// bytes copied, -1 on a failure, kNotJoined when the call cannot join the files and nothing moved.
+template <class Step>
+long long KernelCopy(Step step)
+{
+    long long total = 0;
+    for (;;) {
+        off_t from = static_cast<off_t>(total);
+        const ssize_t n = step(&from);
+        if (n > 0) {
+            total += n;
+            continue;
+        }
+        if (n == 0)
+            return total;
+        if (errno == EINTR)
+            continue;
+        return total > 0 || !NotJoined(errno) ? -1 : kNotJoined;
+    }
+}
+
 // Everything `in` holds from its start appended to `out`, in the kernel where the two files allow
 // it (no copy through this program's memory), else through one reused buffer. The bytes copied,
 // -1 on a failure (errno says which).
 long long CopyAll(int in, int out)
 {
     ::posix_fadvise(in, 0, 0, POSIX_FADV_SEQUENTIAL);
-    long long total = 0;
-    for (;;) {
-        off_t from = static_cast<off_t>(total);
-        const ssize_t n = ::copy_file_range(in, &from, out, nullptr, kKernelStep, 0);
-        if (n > 0) {
-            total += n;
-            continue;
-        }
-        if (n == 0)
-            return total;
-        if (errno == EINTR)
-            continue;
-        if (total > 0 || !NotJoined(errno))
-            return -1;
-        break;
-    }
-    for (;;) {
-        off_t from = static_cast<off_t>(total);
-        const ssize_t n = ::sendfile(out, in, &from, kKernelStep);
-        if (n > 0) {
-            total += n;
-            continue;
-        }
-        if (n == 0)
-            return total;
-        if (errno == EINTR)
-            continue;
-        if (total > 0 || !NotJoined(errno))
-            return -1;
-        break;
-    }
+    long long total = KernelCopy(
+        [&](off_t* from) { return ::copy_file_range(in, from, out, nullptr, kKernelStep, 0); });
+    if (total == kNotJoined)
+        total = KernelCopy([&](off_t* from) { return ::sendfile(out, in, from, kKernelStep); });
+    if (total != kNotJoined)
+        return total;
+    total = 0;
     char* buffer = ChunkBuffer(1);
     for (;;) {
         const ssize_t got = ReadFullAt(in, buffer, kChunk, static_cast<off_t>(total));

@@ -38,7 +38,10 @@ int RuntimeOpen(const char* path, int flags, int permission)
     return fd < 0 ? -1 : fd;
 }
 
-int RuntimeRead(int handle, void* buffer, unsigned n)
+namespace {
+
+// Reads up to n bytes from the file position (offset < 0) or from offset.
+int ReadSome(int handle, void* buffer, unsigned n, std::int64_t offset)
 {
     if (handle < 0 || (!buffer && n))
         return -1;
@@ -46,7 +49,8 @@ int RuntimeRead(int handle, void* buffer, unsigned n)
         n = INT_MAX;
     unsigned done = 0;
     while (done < n) {
-        ssize_t got = ::read(handle, static_cast<char*>(buffer) + done, n - done);
+        char* to = static_cast<char*>(buffer) + done;
+        ssize_t got = offset < 0 ? ::read(handle, to, n - done) : ::pread(handle, to, n - done, static_cast<off_t>(offset + done));
         if (got < 0) {
             if (errno == EINTR)
                 continue;
@@ -57,6 +61,18 @@ int RuntimeRead(int handle, void* buffer, unsigned n)
         done += static_cast<unsigned>(got);
     }
     return static_cast<int>(done);
+}
+
+} // namespace
+
+int RuntimeRead(int handle, void* buffer, unsigned n)
+{
+    return ReadSome(handle, buffer, n, -1);
+}
+
+int RuntimeReadAt(int handle, void* buffer, unsigned n, std::int64_t offset)
+{
+    return offset < 0 ? -1 : ReadSome(handle, buffer, n, offset);
 }
 
 int RuntimeWrite(int handle, const void* buffer, unsigned n)

@@ -25,6 +25,9 @@ int RuntimeOpen(const char* path, int flags, int permission);
 // the count read, 0 at the end, -1 on an error or a bad handle.
 int RuntimeRead(int handle, void* buffer, unsigned n);
 
+// As RuntimeRead, from `offset` without using or moving the file position.
+int RuntimeReadAt(int handle, void* buffer, unsigned n, std::int64_t offset);
+
 // Writes all n bytes unless an error stops it: the count written (less than n only on an
 // error after some bytes went out), -1 when nothing could be written.
 int RuntimeWrite(int handle, const void* buffer, unsigned n);

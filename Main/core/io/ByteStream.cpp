@@ -430,7 +430,7 @@ bool CBufferedReadStream::Refill()
 {
     if (m_handle <= 0)
         return false;
-    int got = RuntimeRead(m_handle, m_buffer.get(), static_cast<unsigned>(m_capacity));
+    int got = RuntimeReadAt(m_handle, m_buffer.get(), static_cast<unsigned>(m_capacity), m_filePosition);
     if (got <= 0)
         return false;
     m_begin = 0;
@@ -449,7 +449,7 @@ int CBufferedReadStream::Read(void* buffer, int count)
         if (m_begin == m_end) {
             // Large reads go straight to the caller's memory.
             if (count - done >= m_capacity && m_handle > 0) {
-                int got = RuntimeRead(m_handle, out + done, static_cast<unsigned>(count - done));
+                int got = RuntimeReadAt(m_handle, out + done, static_cast<unsigned>(count - done), m_filePosition);
                 if (got > 0) {
                     m_filePosition += got;
                     done += got;
@@ -539,12 +539,11 @@ std::int64_t CBufferedReadStream::Seek(std::int64_t offset, int method)
         m_begin = static_cast<int>(target - bufferStart);
         return target;
     }
-    std::int64_t moved = RuntimeSeek(m_handle, target, 0);
-    if (moved < 0)
-        return -1;
-    m_filePosition = moved;
+    // Reads are positioned, so a seek costs no system call: scattered small records cost one read
+    // each.
+    m_filePosition = target;
     m_begin = m_end = 0;
-    return moved;
+    return target;
 }
 
 std::int64_t CBufferedReadStream::Tell()

@@ -1,7 +1,7 @@
 #include "Main/library/stores/ThumbnailStore.h"
 
+#include "Main/core/io/ByteStream.h"
 #include "Main/core/io/FileFunctions.h"
-#include "Main/core/io/WindowedFileStream.h"
 #include "Main/core/util/MyError.h"
 #include "Main/library/stores/ThumbnailFile.h"
 #include "Main/library/stores/ThumbnailStoreWatcher.h"
@@ -375,7 +375,8 @@ bool CThumbnailStore::VisitThumbnails(const ThumbnailVisitor& visit, const std::
         }
         if (!file->HasStream())
             continue;
-        CWindowedFileStream stream(file->Path().c_str());
+        // A buffer the size of a record's tail and the next one's head: about one read a record.
+        CBufferedReadStream stream(file->Path().c_str(), 512);
         for (int slot = 0; slot < file->EntryCount(); ++slot) {
             const std::int64_t offset = file->BlockOffset(slot);
             if (offset >= 0 && stream.Seek(offset, 0) == offset)

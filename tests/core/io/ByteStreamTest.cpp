@@ -1,6 +1,5 @@
 #include "Main/core/io/ByteStream.h"
 #include "Main/core/io/FileFunctions.h"
-#include "Main/core/io/WindowedFileStream.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -219,9 +218,9 @@ TEST(ByteStream, BufferedReadStream)
     EXPECT_EQ(missing.ReadU8(), 0xFF);
 }
 
-// The windowed reader answers what the file stream answers over a seeded run of seeks and reads:
+// The buffered reader answers what the file stream answers over a seeded run of seeks and reads:
 // inside the window, across its edge, larger than it, past the end and before the start.
-TEST(ByteStream, WindowedReadsMatchTheFile)
+TEST(ByteStream, SmallBufferedReadsAfterSeeksMatchTheFile)
 {
     CTempFolder dir;
     const std::string path = dir.Path("pages.bin");
@@ -234,29 +233,29 @@ TEST(ByteStream, WindowedReadsMatchTheFile)
         ASSERT_EQ(out.Write(bytes.data(), static_cast<int>(bytes.size())), 5000);
     }
     CFileStream file(path.c_str(), eFileRead);
-    CWindowedFileStream windowed(path.c_str());
-    EXPECT_EQ(windowed.GetSize(), 5000);
+    CBufferedReadStream buffered(path.c_str(), 512);
+    EXPECT_EQ(buffered.GetSize(), 5000);
     for (int step = 0; step < 2000; ++step) {
         SCOPED_TRACE("step " + std::to_string(step));
         const int what = static_cast<int>(random() % 8);
         if (what < 2) {
             const int method = static_cast<int>(random() % 3);
             const std::int64_t offset = static_cast<std::int64_t>(random() % 6000) - (method == 0 ? 200 : 3000);
-            ASSERT_EQ(windowed.Seek(offset, method), file.Seek(offset, method));
+            ASSERT_EQ(buffered.Seek(offset, method), file.Seek(offset, method));
         } else if (what == 2) {
-            ASSERT_EQ(windowed.ReadU16(), file.ReadU16());
-            ASSERT_EQ(windowed.ReadI32(), file.ReadI32());
+            ASSERT_EQ(buffered.ReadU16(), file.ReadU16());
+            ASSERT_EQ(buffered.ReadI32(), file.ReadI32());
         } else {
             const int count = what == 3 ? static_cast<int>(random() % 1200) : static_cast<int>(random() % 140);
             std::vector<unsigned char> a(static_cast<std::size_t>(count) + 1, 0), b(a);
-            ASSERT_EQ(windowed.Read(a.data(), count), file.Read(b.data(), count));
+            ASSERT_EQ(buffered.Read(a.data(), count), file.Read(b.data(), count));
             ASSERT_EQ(a, b);
         }
-        ASSERT_EQ(windowed.Tell(), file.Tell());
+        ASSERT_EQ(buffered.Tell(), file.Tell());
     }
     // Read-only, and a file that is not there reads nothing.
-    EXPECT_EQ(windowed.Write("x", 1), 0);
-    CWindowedFileStream missing(dir.Path("none.bin").c_str());
+    EXPECT_EQ(buffered.Write("x", 1), 0);
+    CBufferedReadStream missing(dir.Path("none.bin").c_str(), 512);
     char c = 0;
     EXPECT_EQ(missing.Read(&c, 1), 0);
     EXPECT_EQ(missing.GetHandle(), 0);
