@@ -202,7 +202,9 @@ int CFrameBrowserHost::AppendToStoryboard(const std::vector<MediaId>& ids, int v
 {
     if (ids.empty())
         return 0;
-    m_frame->OpenStoryboardPane(visible, ask);
+    // A cancelled save question keeps the storyboard as it is: nothing is added to it.
+    if (m_frame->OpenStoryboardPane(visible, ask) < 0)
+        return 0;
     CStoryboardPane* pane = m_frame->StoryboardPane();
     CStoryboardView* view = pane ? pane->View() : nullptr;
     return view ? view->AppendMediaIds(std::vector<int>(ids.begin(), ids.end())) : 0;

@@ -131,8 +131,11 @@ int CMainFrame::OpenStoryboardPane(int visible, int ask)
     if (m_videoEditor)
         return 0;
     if (m_storyboard && m_storyboard->IsWindowVisible()) {
-        if (ask && AskSaveStoryboard() != IDCANCEL)
-            m_storyboard->ClearAll();
+        if (!ask)
+            return 0;
+        if (AskSaveStoryboard() == IDCANCEL)
+            return -1;
+        m_storyboard->ClearAll();
         return 0;
     }
     if (!m_margin || !m_rightPane)

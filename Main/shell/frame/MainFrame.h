@@ -90,6 +90,8 @@ public:
     // Workspaces and pane toggles.
     void OnFrameButton(UINT id);
     void ShowImportPopup();
+    // 1 when the pane was made; for a pane already shown, 0, or -1 when `ask` put the save question
+    // and the user cancelled it (the storyboard is then left as it is).
     int OpenStoryboardPane(int visible, int ask);
     int CloseStoryboard();
     void CloseStoryboardIfIdle();

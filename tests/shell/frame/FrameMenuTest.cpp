@@ -477,6 +477,46 @@ TEST_F(FrameMenu, SelectionToStoryboardPrintAndScenes)
     EXPECT_EQ(g_mediaLibrary->GetSceneManager(0)->GetSceneCount(-1), 1);
 }
 
+// Printing the selection over an edited storyboard asks to save it first; Cancel leaves the
+// storyboard as it was and prints nothing.
+TEST_F(FrameMenu, CancelledSaveQuestionKeepsTheStoryboard)
+{
+    StartWith(true);
+    FillLibrary();
+    theApp.RefreshViews(0);
+    CBrowseViewBase* view = frame->RightPane()->GetActiveView();
+    ASSERT_NE(view, nullptr);
+    auto select = [this](int picture) {
+        for (MediaId id : ids)
+            g_mediaLibrary->SetSelected(id, 0);
+        g_mediaLibrary->SetSelected(Picture(picture), 1);
+        theApp.ShowTreeSelection(nullptr, 0);
+    };
+    select(0);
+    view->ExecuteCommand(2024);
+    select(2);
+    view->ExecuteCommand(2024);
+    ASSERT_NE(frame->StoryboardPane(), nullptr);
+    CStoryboardView* board = frame->StoryboardPane()->View();
+    ASSERT_NE(board, nullptr);
+    board->InsertTransitionAt(1, 1);
+    board->GetTimeline()->modified = 1;
+    ASSERT_TRUE(frame->StoryboardPane()->HasEdits());
+
+    int asked = 0;
+    Witness().answer = [&](const std::string&, UINT type) {
+        ++asked;
+        return (type & MB_YESNOCANCEL) == MB_YESNOCANCEL ? IDCANCEL : IDOK;
+    };
+    select(1);
+    view->ExecuteCommand(2035);
+    Witness().answer = nullptr;
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(frame->OutputWindow(), nullptr);
+    ASSERT_NE(frame->StoryboardPane(), nullptr);
+    EXPECT_EQ(board->GetClipMediaIds(), (std::vector<int>{Picture(0), Picture(2)}));
+}
+
 // Removing media of a watched folder while keeping the files is refused with its message and
 // changes nothing; outside watched folders, or together with the files, the media go.
 TEST_F(FrameMenu, RemovingMediaOfAWatchedFolder)
