@@ -1,11 +1,14 @@
 #include "Main/sequence/albums/AlbumDragBlock.h"
 
 #include <charconv>
+#include <cstddef>
 
 namespace {
 
 constexpr int kMaxId = 0xFFFF;
 constexpr std::uint32_t kMaxLength = 0x7FFFFFFF;
+// The longest path the system opens.
+constexpr std::ptrdiff_t kMaxPath = 4096;
 
 // A decimal number at `at` up to `end` (no sign, no leading blanks) not above `most`; `at` moves past it.
 bool ReadNumber(const char*& at, const char* end, std::uint32_t most, std::uint32_t* value)
@@ -61,7 +64,7 @@ bool ReadAlbumDragBlock(const std::string& bytes, SAlbumDragBlock* block)
             const char* line = at;
             while (at != end && *at != '\n' && *at != '\r' && *at != '\0')
                 ++at;
-            if (at == end || *at != '\n' || at == line)
+            if (at == end || *at != '\n' || at == line || at - line > kMaxPath)
                 return false;
             e.length = number;
             e.path.assign(line, at);

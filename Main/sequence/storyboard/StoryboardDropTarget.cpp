@@ -48,7 +48,18 @@ UINT CStoryboardDropTarget::AlbumFormat()
 
 DROPEFFECT CStoryboardDropTarget::OnDragEnter(CWnd* window, COleDataObject* data, DWORD keyState, POINT point)
 {
+    m_album.reset();
     return OnDragOver(window, data, keyState, point);
+}
+
+const SAlbumDragBlock* CStoryboardDropTarget::DraggedAlbum(COleDataObject* data)
+{
+    if (!m_album) {
+        m_album.emplace();
+        if (!ReadAlbum(data, &*m_album))
+            m_album->entries.clear();
+    }
+    return m_album->entries.empty() ? nullptr : &*m_album;
 }
 
 DROPEFFECT CStoryboardDropTarget::OnDragOver(CWnd*, COleDataObject* data, DWORD, POINT point)
@@ -56,12 +67,12 @@ DROPEFFECT CStoryboardDropTarget::OnDragOver(CWnd*, COleDataObject* data, DWORD,
     const int clips = view->GetClipCount();
     if (data && data->IsDataAvailable(AlbumFormat())) {
         Mark(-1);
-        SAlbumDragBlock block;
-        if (!ReadAlbum(data, &block)) {
+        const SAlbumDragBlock* block = DraggedAlbum(data);
+        if (!block) {
             view->MarkAlbumTarget(0, -1);
             return DROPEFFECT_NONE;
         }
-        return AlbumOver(block, point);
+        return AlbumOver(*block, point);
     }
     const bool story = data && data->IsDataAvailable(StoryFormat());
     const bool files = data && data->IsDataAvailable(CF_HDROP);
@@ -80,6 +91,7 @@ DROPEFFECT CStoryboardDropTarget::OnDragOver(CWnd*, COleDataObject* data, DWORD,
 
 void CStoryboardDropTarget::OnDragLeave(CWnd*)
 {
+    m_album.reset();
     Mark(-1);
     view->MarkAlbumTarget(0, -1);
 }
@@ -91,8 +103,10 @@ BOOL CStoryboardDropTarget::OnDrop(CWnd*, COleDataObject* data, DROPEFFECT, POIN
     view->MarkAlbumTarget(0, -1);
     const int clips = view->GetClipCount();
     if (data && data->IsDataAvailable(AlbumFormat())) {
-        SAlbumDragBlock block;
-        return ReadAlbum(data, &block) ? AlbumDrop(block, point) : FALSE;
+        const SAlbumDragBlock* block = DraggedAlbum(data);
+        const BOOL taken = block ? AlbumDrop(*block, point) : FALSE;
+        m_album.reset();
+        return taken;
     }
     int index = view->m_geometry.InsertIndex(point, view->m_scroll, clips);
     if (index < 0)

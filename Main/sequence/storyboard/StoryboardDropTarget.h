@@ -6,10 +6,12 @@
 // in the full editor: a transition onto the slot, an effect or a caption onto the clip, music
 // under the whole storyboard. An empty storyboard takes only media and files.
 
+#include "Main/sequence/albums/AlbumDragBlock.h"
 #include "Platform/ui/windows/DragDrop.h"
 
+#include <optional>
+
 class CStoryboardView;
-struct SAlbumDragBlock;
 
 class CStoryboardDropTarget : public COleDropTarget
 {
@@ -30,8 +32,12 @@ private:
     // The album entries dragged, when the editor can take them: the block read and its entries
     // kept to those of known types.
     bool ReadAlbum(COleDataObject* data, SAlbumDragBlock* block) const;
+    // The drag's album entries, read once when it first comes over the storyboard (null: none).
+    const SAlbumDragBlock* DraggedAlbum(COleDataObject* data);
     DROPEFFECT AlbumOver(const SAlbumDragBlock& block, POINT point);
     BOOL AlbumDrop(const SAlbumDragBlock& block, POINT point);
 
     CStoryboardView* view;
+    // The current drag's album entries: unset until read, then the block (empty entries: refused).
+    std::optional<SAlbumDragBlock> m_album;
 };

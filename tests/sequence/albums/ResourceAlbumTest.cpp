@@ -141,6 +141,7 @@ TEST(ResourceAlbum, DragBlocks)
         "", "1:", "0:1,", "5:1,", "1", "1;2,", "1:2", "1:2,,", "1:-2,", "1: 2,", "1:2,x", "1:65536,",
         "1:99999999999999999999,", "4:100,\n", "4:100/a\n", "4:100,/a", "4:,/a\n", "4:100,/a\r\n",
         std::string("1:2,\0", 5), std::string("4:100,/a\0b\n", 11), "4:2147483648,/a\n",
+        "4:100,/" + std::string(4096, 'a') + "\n", // a path longer than the system opens
     };
     for (const std::string& bytes : refused) {
         read.kind = 9;
@@ -152,6 +153,7 @@ TEST(ResourceAlbum, DragBlocks)
     for (std::size_t k = 0; k <= kMaxAlbumDragEntries; ++k)
         many += "1,";
     EXPECT_FALSE(ReadAlbumDragBlock(many, &read));
+    EXPECT_TRUE(ReadAlbumDragBlock("4:100,/" + std::string(4095, 'a') + "\n", &read));
 }
 
 // The entry writer makes an entry of a picture file: its name up to the first "_" (or the name
