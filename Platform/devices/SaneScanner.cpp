@@ -172,7 +172,10 @@ bool SizeScanPage(std::size_t received, int bytesPerLine, int lines, int pixelsP
         pixelsPerLine <= 0)
         return false;
     const long long needBits = static_cast<long long>(pixelsPerLine) * channels * depth;
-    if ((needBits + 7) / 8 > bytesPerLine)
+    // A device's claims size the buffers: a line wider than a saved picture can be, or padded far
+    // beyond its pixels, is refused before anything is allocated for it.
+    if ((needBits + 7) / 8 > bytesPerLine || pixelsPerLine > kMaxScanSide ||
+        bytesPerLine > (needBits + 7) / 8 + kMaxLinePadding)
         return false;
     long long whole = static_cast<long long>(received / static_cast<std::size_t>(bytesPerLine));
     if (lines >= 0 && whole > lines)
@@ -245,6 +248,10 @@ eScanResult CSaneScanner::StartPage(SScanPage* format, std::string* error)
                       &m_page)) {
         sane_cancel(handle);
         return fail("the device's lines are too short for their pixels");
+    }
+    if (parameters.lines > kMaxScanSide) {
+        sane_cancel(handle);
+        return fail("the device announces a page longer than a picture can be");
     }
     m_page.height = parameters.lines > 0 ? parameters.lines : -1;
     m_begin = m_end = 0;
@@ -320,6 +327,12 @@ bool CSaneScanner::ReadPage(SScanPage* page, std::string* error)
     std::vector<std::uint8_t> surplus;
     for (;;) {
         if (m_end == m_page.lines.size() && !known) {
+            // A device that never ends its page would take all memory.
+            if (m_end >= static_cast<std::size_t>(kMaxScanSide) * lineBytes) {
+                if (error)
+                    *error = "the page is longer than a picture can be";
+                return false;
+            }
             m_page.lines.resize(m_page.lines.size() * 2);
             PreferLargePages(m_page.lines.data() + m_end, m_page.lines.size() - m_end);
         }

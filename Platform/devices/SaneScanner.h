@@ -107,9 +107,15 @@ private:
     std::vector<std::uint8_t> m_samples;
 };
 
+// The most pixels a scanned page has across or down: what a JPEG file holds.
+constexpr int kMaxScanSide = 65500;
+// The most bytes a device may pad a line with after its pixels.
+constexpr int kMaxLinePadding = 4096;
+
 // Checks the device's line format and sizes the page over the `received` bytes of its lines:
 // `bytesPerLine` bytes a line, as many whole lines as came (all of them when `lines` is -1, else at
 // most `lines`), `pixelsPerLine` pixels of `channels` samples of `depth` bits. False for another
-// depth, or lines too short for their pixels.
+// depth, lines too short for their pixels or padded by more than kMaxLinePadding, or more than
+// kMaxScanSide pixels across.
 bool SizeScanPage(std::size_t received, int bytesPerLine, int lines, int pixelsPerLine, int channels, int depth,
                   SScanPage* page);

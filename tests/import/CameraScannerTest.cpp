@@ -199,6 +199,10 @@ TEST(ScanFrames, SizedFromBytesPerLineAndLines)
     EXPECT_EQ(Samples(page), (std::vector<std::uint8_t>{1, 2, 3, 4, 5, 6}));
     EXPECT_FALSE(Page({1, 2, 3, 4}, 4, 1, 1, 1, 4, &page)) << "4 bits";
     EXPECT_FALSE(Page({1, 2, 3, 4}, 4, 1, 2, 3, 8, &page)) << "6 bytes of pixels in a 4-byte line";
+    EXPECT_FALSE(Page({1}, kMaxScanSide + 1, -1, kMaxScanSide + 1, 1, 8, &page)) << "wider than a picture";
+    EXPECT_TRUE(Page({1}, kMaxScanSide, -1, kMaxScanSide, 1, 8, &page));
+    EXPECT_FALSE(Page({1}, 6 + kMaxLinePadding + 1, -1, 2, 3, 8, &page)) << "padded beyond any device's";
+    EXPECT_TRUE(Page({1}, 6 + kMaxLinePadding, -1, 2, 3, 8, &page));
 }
 
 // A saved page holds the bytes the encoder writes for the same pixels laid out as a 32-bit picture,
