@@ -73,9 +73,10 @@ bool NotJoined(int code)
 constexpr long long kNotJoined = -2;
 
 // Copies with one kernel call (`step`, reading `in` from the offset it is given) until the end: the
-// bytes copied, -1 on a failure, kNotJoined when the call cannot join the files and nothing moved.
+// bytes copied, -1 on a failure, kNotJoined when the call cannot join the files and nothing moved
+// (some file systems answer a first call with no bytes for a source that holds some).
 template <class Step>
-long long KernelCopy(Step step)
+long long KernelCopy(Step step, bool sourceHoldsBytes)
 {
     long long total = 0;
     for (;;) {
@@ -86,7 +87,7 @@ long long KernelCopy(Step step)
             continue;
         }
         if (n == 0)
-            return total;
+            return total > 0 || !sourceHoldsBytes ? total : kNotJoined;
         if (errno == EINTR)
             continue;
         return total > 0 || !NotJoined(errno) ? -1 : kNotJoined;
@@ -99,10 +100,12 @@ long long KernelCopy(Step step)
 long long CopyAll(int in, int out)
 {
     ::posix_fadvise(in, 0, 0, POSIX_FADV_SEQUENTIAL);
+    struct stat info {};
+    const bool holdsBytes = ::fstat(in, &info) != 0 || info.st_size > 0;
     long long total = KernelCopy(
-        [&](off_t* from) { return ::copy_file_range(in, from, out, nullptr, kKernelStep, 0); });
+        [&](off_t* from) { return ::copy_file_range(in, from, out, nullptr, kKernelStep, 0); }, holdsBytes);
     if (total == kNotJoined)
-        total = KernelCopy([&](off_t* from) { return ::sendfile(out, in, from, kKernelStep); });
+        total = KernelCopy([&](off_t* from) { return ::sendfile(out, in, from, kKernelStep); }, holdsBytes);
     if (total != kNotJoined)
         return total;
     total = 0;
