@@ -9,7 +9,8 @@
 
 namespace {
 
-// A load thrown away by a wider change is tried again this many times before the search gives up.
+// A load that a wider change dropped before the search could use it is tried again this many
+// times before the search gives up.
 constexpr int kLoadAttempts = 4;
 
 } // namespace

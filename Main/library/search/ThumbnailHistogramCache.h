@@ -86,16 +86,14 @@ public:
     void StoreChanged() override;
 
 private:
-    // Reads every histogram from the store and puts them in place unless the store changed
-    // meanwhile: false on a lock timeout.
+    // Reads every histogram from the store and puts them in place, under the store's lock so that
+    // no write comes between: false on a lock timeout.
     bool Load();
 
     CThumbnailStore* m_store;
     std::size_t m_pageBits;
     std::mutex m_mutex;
-    // Guarded by m_mutex: whether the histograms hold the store's, and a count of the changes told,
-    // so that a load which raced with one is thrown away.
+    // Guarded by m_mutex: whether the histograms hold the store's.
     bool m_loaded = false;
-    std::uint64_t m_changes = 0;
     SHistograms m_histograms;
 };
