@@ -72,10 +72,12 @@ TEST_F(ScrollBaseViewTest, PicturesSurviveSmallResizesAndAreRebuiltOnLargeOnes)
         view.RecreateBackBuffers();
         ASSERT_NE(view.FrameBuffer(), nullptr);
         EXPECT_EQ(view.FrameBuffer()->width, c.fromW + 64);
-        const CSurfaceImage* before = view.FrameBuffer();
+        // A mark in the old picture: it is still there when the picture was kept, a new one shows
+        // the background colour. (Addresses prove nothing: a freed block is often handed back.)
+        FillImageRect(view.FrameBuffer(), 0, 0, 1, 1, 0x010203);
         const int stops = view.previewStops;
         Resize(c.toW, c.toH);
-        EXPECT_EQ(view.FrameBuffer() == before, c.kept) << c.toW << "x" << c.toH;
+        EXPECT_EQ(GetPixelColor(view.FrameBuffer(), 0, 0), c.kept ? 0x010203u : 0x336699u) << c.toW << "x" << c.toH;
         EXPECT_EQ(view.previewStops > stops, !c.kept) << "a rebuild stops the preview first";
         EXPECT_EQ(view.FrameBuffer()->width, c.kept ? c.fromW + 64 : c.toW + 64);
         EXPECT_EQ(view.BackgroundBuffer()->height, view.FrameBuffer()->height);
@@ -106,15 +108,20 @@ TEST_F(ScrollBaseViewTest, WheelScrollsWholeNotchesUnlessTheButtonIsHeld)
 
 TEST_F(ScrollBaseViewTest, LostPicturesAreRebuiltAndRedrawnAtTheNextPaint)
 {
+    // What the lost pictures held is not what either picture shows after the paint.
+    FillImageRect(view.FrameBuffer(), 0, 0, view.FrameBuffer()->width, view.FrameBuffer()->height, 0x010203);
+    FillImageRect(view.BackgroundBuffer(), 0, 0, view.BackgroundBuffer()->width, view.BackgroundBuffer()->height,
+                  0x010203);
     view.FrameBuffer()->MarkLost();
     view.BackgroundBuffer()->MarkLost();
-    const CSurfaceImage* lost = view.FrameBuffer();
     view.SendMessage(WM_PAINT);
     ASSERT_NE(view.FrameBuffer(), nullptr);
-    EXPECT_NE(view.FrameBuffer(), lost);
+    ASSERT_NE(view.BackgroundBuffer(), nullptr);
     EXPECT_FALSE(view.FrameBuffer()->IsLost());
+    EXPECT_FALSE(view.BackgroundBuffer()->IsLost());
     EXPECT_EQ(view.redraws, 1);
     EXPECT_EQ(GetPixelColor(view.FrameBuffer(), 5, 5), 0xABCDEFu) << "the view drew into the new picture";
+    EXPECT_EQ(GetPixelColor(view.BackgroundBuffer(), 5, 5), 0x336699u) << "the background was made again";
 
     // A paint with pictures in order redraws nothing.
     view.SendMessage(WM_PAINT);
