@@ -74,10 +74,8 @@ constexpr SSortEntry kSortEntries[] = {
     {3000, 12132, 0}, {3001, 12133, 256}, {3002, 12134, 267}, {3003, 12135, 258}, {3005, 12136, 260}, {3007, 12137, 264},
 };
 
-std::string Text(unsigned id) { return AppResources().LoadUIString(id); }
-
 // A greyed menu item says why in its own text.
-std::string WithReason(const std::string& text, unsigned reason) { return text + " - " + Text(reason); }
+std::string WithReason(const std::string& text, unsigned reason) { return text + " - " + UiText(reason); }
 
 CRightPane::AlbumViewFactory g_albumViewFactory = nullptr;
 
@@ -694,12 +692,12 @@ void CRightPane::ShowBrowseMenu()
     RECT place{};
     button->GetWindowRect(&place);
     CGraphMenuItemList items;
-    items.push_back(std::make_unique<CGraphMenuItem>(1401, Text(kThumbnailsText).c_str(), "Browse"));
+    items.push_back(std::make_unique<CGraphMenuItem>(1401, UiText(kThumbnailsText).c_str(), "Browse"));
     if (g_albumViewFactory) {
-        items.push_back(std::make_unique<CGraphMenuItem>(1402, Text(kArtAlbumText).c_str(), "ArtAlbum"));
+        items.push_back(std::make_unique<CGraphMenuItem>(1402, UiText(kArtAlbumText).c_str(), "ArtAlbum"));
     } else {
         items.push_back(std::make_unique<CGraphMenuItem>(
-            1402, WithReason(Text(kArtAlbumText), kArtAlbumLaterText).c_str(), "ArtAlbum"));
+            1402, WithReason(UiText(kArtAlbumText), kArtAlbumLaterText).c_str(), "ArtAlbum"));
         items.back()->SetEnabled(0);
     }
     TrackSkinPopupMenu(this, place.left, place.bottom, &items, AppResources().GetUIFolder().c_str(), m_albumMode ? 1 : 0, 1,
@@ -725,7 +723,7 @@ void CRightPane::ShowLayoutMenu()
         items.back()->SetEnabled(later ? 0 : 1);
     }
     items.push_back(std::make_unique<CGraphMenuItem>(1));
-    items.push_back(std::make_unique<CGraphMenuItem>(1500, Text(kLayoutDialogText).c_str(), nullptr));
+    items.push_back(std::make_unique<CGraphMenuItem>(1500, UiText(kLayoutDialogText).c_str(), nullptr));
     const int checked = GetLayoutIndex() < kLayoutSceneList ? GetLayoutIndex() : -1;
     TrackSkinPopupMenu(this, place.left - 30, place.bottom, &items, AppResources().GetUIFolder().c_str(), checked, 1,
                        nullptr);
@@ -745,7 +743,7 @@ void CRightPane::ShowSortMenu()
     const int scanning = BrowserHost() ? BrowserHost()->IsScanRunning() : 0;
     for (std::size_t i = 0; i < std::size(kSortEntries); ++i) {
         const SSortEntry& e = kSortEntries[i];
-        items.push_back(std::make_unique<CGraphMenuItem>(static_cast<int>(e.command), Text(e.text).c_str(), nullptr));
+        items.push_back(std::make_unique<CGraphMenuItem>(static_cast<int>(e.command), UiText(e.text).c_str(), nullptr));
         if (static_cast<int>(e.command) - 3000 == order)
             checked = static_cast<int>(i);
         if (e.command == 3007 && (first < 0 || scanning))

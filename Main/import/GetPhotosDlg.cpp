@@ -63,12 +63,6 @@ std::string ParentFolder(const std::string& path)
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-std::string Text(unsigned id)
-{
-    char text[512];
-    return AppResources().LoadUIString(id, text);
-}
-
 // The tag table's field of a role slot; -1 without a library.
 int RoleField(int role)
 {
@@ -300,7 +294,7 @@ void CGetPhotosDlg::PreviewDevice()
     m_preview.Invalidate();
     SetDlgItemText(kCountText, std::to_string(devices ? devices->itemCount.load() : 0).c_str());
     if (!ready && devices && !devices->lastError.empty()) {
-        std::string text = Text(kCannotOpenText);
+        std::string text = UiText(kCannotOpenText);
         const std::size_t at = text.find("%s");
         if (at != std::string::npos)
             text.replace(at, 2, devices->lastError);
@@ -392,7 +386,7 @@ BOOL CGetPhotosDlg::OnCommand(WPARAM wParam, LPARAM lParam)
     if (id == kBrowseButton) {
         BrowseFolderRequest request;
         request.owner = GetSafeHwnd();
-        const std::string title = Text(kBrowseTitleText);
+        const std::string title = UiText(kBrowseTitleText);
         request.title = title.c_str();
         request.flags = BIF_RETURNONLYFSDIRS | BIF_NONEWFOLDERBUTTON;
         const std::string start = ImportFolder();
@@ -424,20 +418,20 @@ void CGetPhotosDlg::OnOK()
 {
     const auto& list = m_manager ? m_manager->DeviceList() : std::vector<DeviceRecord>();
     if (m_selectedDevice < 0 || m_selectedDevice >= static_cast<int>(list.size())) {
-        MessageBoxA(GetSafeHwnd(), Text(kNoPictureText).c_str(), "Tavelor", MB_OK | MB_ICONINFORMATION);
+        MessageBoxA(GetSafeHwnd(), UiText(kNoPictureText).c_str(), "Tavelor", MB_OK | MB_ICONINFORMATION);
         return;
     }
     const DeviceRecord& device = list[static_cast<std::size_t>(m_selectedDevice)];
     CDeviceManager* devices = m_manager->Devices();
     const int count = devices ? devices->itemCount.load() : 0;
     if (device.kind != eDeviceScanner && count <= 0) {
-        MessageBoxA(GetSafeHwnd(), Text(kNoPictureText).c_str(), "Tavelor", MB_OK | MB_ICONINFORMATION);
+        MessageBoxA(GetSafeHwnd(), UiText(kNoPictureText).c_str(), "Tavelor", MB_OK | MB_ICONINFORMATION);
         if (CWnd* combo = GetDlgItem(kDeviceCombo))
             combo->SetFocus();
         return;
     }
     if (GetDlgItemText(kLabelEdit).empty()) {
-        MessageBoxA(GetSafeHwnd(), Text(kNoLabelText).c_str(), "Tavelor", MB_OK | MB_ICONINFORMATION);
+        MessageBoxA(GetSafeHwnd(), UiText(kNoLabelText).c_str(), "Tavelor", MB_OK | MB_ICONINFORMATION);
         if (CWnd* edit = GetDlgItem(kLabelEdit))
             edit->SetFocus();
         return;

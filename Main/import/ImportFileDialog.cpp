@@ -17,12 +17,6 @@ constexpr int kMostCountedFiles = 10000;
 
 CImportFileDialog* g_showing = nullptr;
 
-std::string UiText(UINT id)
-{
-    char text[260];
-    return AppResources().LoadUIString(id, text);
-}
-
 std::string Combined(const std::string& folder, const std::string& name)
 {
     return folder.empty() || folder.back() == '/' ? folder + name : folder + "/" + name;

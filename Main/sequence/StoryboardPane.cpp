@@ -26,19 +26,12 @@ const SkinControlDesc kStoryboardControls[] = {
     {"", 0, 0, 0},
 };
 
-std::string Text(UINT id)
-{
-    char text[520] = "";
-    LoadString(AppResources().GetLanguageModule(), id, text, sizeof text);
-    return text;
-}
-
 } // namespace
 
 int ChooseStoryProjectFile(CWnd* owner, int save, std::string& path)
 {
     path.clear();
-    const std::string name = Text(14046);
+    const std::string name = UiText(14046);
     const std::string filter = (name.empty() ? std::string("Storyboard project") : name) + " (*.hws)|*.hws||";
     // Saving takes new names and asks before an old file is replaced.
     const DWORD flags = save ? OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_OVERWRITEPROMPT
@@ -52,7 +45,7 @@ int ChooseStoryProjectFile(CWnd* owner, int save, std::string& path)
 
 void ReportProjectFailure(CWnd* owner, int save, const std::string& reason)
 {
-    const std::string text = Text(save ? 16971 : 16970) + (reason.empty() ? "" : ":\n" + reason);
+    const std::string text = UiText(save ? 16971 : 16970) + (reason.empty() ? "" : ":\n" + reason);
     MessageBoxA(owner ? owner->GetSafeHwnd() : nullptr, text.c_str(), "Tavelor", MB_OK | MB_ICONWARNING);
 }
 

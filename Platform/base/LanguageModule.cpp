@@ -153,6 +153,14 @@ HLANGMODULE LoadLanguageModule(const char* path, std::string* error)
 
 void FreeLanguageModule(HLANGMODULE module) { delete module; }
 
+std::string_view LanguageModuleText(HLANGMODULE module, UINT id)
+{
+    if (!module)
+        return {};
+    auto it = module->strings.find(id);
+    return it == module->strings.end() ? std::string_view() : std::string_view(it->second);
+}
+
 int LoadString(HLANGMODULE module, UINT id, char* buffer, int size)
 {
     if (!buffer || size <= 0)

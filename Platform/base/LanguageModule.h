@@ -56,3 +56,5 @@ void FreeLanguageModule(HLANGMODULE module);
 // Copies text `id` into the buffer, cut to size - 1 bytes (never inside a UTF-8 character) and
 // terminated; answers the bytes copied, 0 when the module has no such text.
 int LoadString(HLANGMODULE module, UINT id, char* buffer, int size);
+// Text `id` whole, valid while the module is loaded; empty when the module has no such text.
+std::string_view LanguageModuleText(HLANGMODULE module, UINT id);

@@ -27,8 +27,6 @@ constexpr unsigned kMonthShortTexts[12] = {12102, 12103, 12104, 12105, 12106, 12
                                            12123, 12124, 12125, 12126, 12127, 12128};
 constexpr unsigned kWeekdayTexts[7] = {15112, 15106, 15107, 15108, 15109, 15110, 15111};
 
-std::string Text(unsigned id) { return AppResources().LoadUIString(id); }
-
 // A language text used as a format: only %d conversions are filled (at most `values`), any other
 // conversion is written as it stands, so a wrong text cannot read past the values given.
 std::string FormatNumbers(const std::string& format, std::initializer_list<int> values)
@@ -210,15 +208,15 @@ void CCalendarBlock::BuildCells(int mode, const RECT& place, int large, int curr
         if (mode)
             std::snprintf(title, sizeof title, "%d", e.year);
         else if (UsesChineseDateOrder())
-            std::snprintf(title, sizeof title, "%s", FormatNumbers(Text(15116), {e.year, e.month}).c_str());
+            std::snprintf(title, sizeof title, "%s", FormatNumbers(UiText(15116), {e.year, e.month}).c_str());
         else
-            std::snprintf(title, sizeof title, "%s  %d", Text(15118 + static_cast<unsigned>(e.month - 1)).c_str(), e.year);
+            std::snprintf(title, sizeof title, "%s  %d", UiText(15118 + static_cast<unsigned>(e.month - 1)).c_str(), e.year);
         header.text = title;
         int sum = 0;
         for (const SCalendarEntry& entry : entries)
             sum += entry.count;
         char count[300];
-        std::snprintf(count, sizeof count, "(%d %s)", sum, Text(sum > 1 ? 15130 : 15131).c_str());
+        std::snprintf(count, sizeof count, "(%d %s)", sum, UiText(sum > 1 ? 15130 : 15131).c_str());
         header.countText = count;
     }
     int y = 3 * unit;
@@ -227,7 +225,7 @@ void CCalendarBlock::BuildCells(int mode, const RECT& place, int large, int curr
         for (int c = 0; c < 7; ++c) {
             CCalendarCell cell;
             cell.rect = RECT{c * 4 * unit, y, (c + 1) * 4 * unit, y + 2 * unit};
-            cell.text = Text(kWeekdayTexts[c]);
+            cell.text = UiText(kWeekdayTexts[c]);
             cell.backColour = holdsCurrent ? kCurrentWeekdayColour : kWeekdayColour;
             cell.outerColour = kOuterBorder;
             cell.innerColour = kWeekdayInner;
@@ -277,9 +275,9 @@ void CCalendarBlock::BuildCells(int mode, const RECT& place, int large, int curr
         }
         char text[64];
         if (mode && UsesChineseDateOrder())
-            std::snprintf(text, sizeof text, "%d%s", std::clamp(e.month, 1, 12), Text(15132).c_str());
+            std::snprintf(text, sizeof text, "%d%s", std::clamp(e.month, 1, 12), UiText(15132).c_str());
         else if (mode)
-            std::snprintf(text, sizeof text, "%s", Text(kMonthShortTexts[std::clamp(e.month, 1, 12) - 1]).c_str());
+            std::snprintf(text, sizeof text, "%s", UiText(kMonthShortTexts[std::clamp(e.month, 1, 12) - 1]).c_str());
         else
             std::snprintf(text, sizeof text, "%d", e.day);
         cell.text = text;

@@ -25,8 +25,6 @@ namespace {
 constexpr int kYearCalendar = 103;
 constexpr int kMonthCalendar = 104;
 
-std::string Text(unsigned id) { return AppResources().LoadUIString(id); }
-
 IBrowserHost* Host() { return BrowserHost(); }
 
 int ShowHidden() { return Host() ? Host()->ShowAllHideItem() : 0; }
@@ -272,7 +270,7 @@ void CCalendarView::OnRButtonDown(UINT, POINT point)
     const CMediaTreeNode* n = tree->GetNode(node);
     CGraphMenuItemList items;
     auto add = [&items](int id, unsigned text, bool enabled) {
-        items.push_back(std::make_unique<CGraphMenuItem>(id, Text(text).c_str(), nullptr));
+        items.push_back(std::make_unique<CGraphMenuItem>(id, UiText(text).c_str(), nullptr));
         items.back()->SetEnabled(enabled ? 1 : 0);
     };
     add(kCalendarDelete, 12016, !(Host() && Host()->IsScanRunning()));

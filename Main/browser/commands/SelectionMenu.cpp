@@ -87,8 +87,6 @@ const SRow kOtherRows[] = {
     {15033, kCmdInformation, nullptr, nullptr, false},
 };
 
-std::string Text(unsigned id) { return AppResources().LoadUIString(id); }
-
 std::unique_ptr<CGraphMenuItem> Entry(int command, const std::string& text)
 {
     return std::make_unique<CGraphMenuItem>(command, text.c_str(), nullptr);
@@ -119,7 +117,7 @@ const CGraphMenuItem* FindIn(const CGraphMenuItemList& items, int command)
 
 std::string GreyedWithReason(const std::string& text, unsigned reasonId)
 {
-    return text + " - " + Text(reasonId);
+    return text + " - " + UiText(reasonId);
 }
 
 const CGraphMenuItem* SSelectionMenu::Find(int command) const { return FindIn(items, command); }
@@ -177,7 +175,7 @@ void CMediaItemList::BuildAddTagMenu(SSelectionMenu& menu, CGraphMenuItem* row, 
     if (!tags || tags->GetFieldCount() == 0)
         return;
     CGraphMenuItemList entries;
-    entries.push_back(Entry(kCmdClearResetFields, Text(kAddTagCaptionText)));
+    entries.push_back(Entry(kCmdClearResetFields, UiText(kAddTagCaptionText)));
     entries.back()->SetEnabled(0);
     entries.push_back(std::make_unique<CGraphMenuItem>(1));
     const int eventField = g_fieldRoles[8];
@@ -213,7 +211,7 @@ void CMediaItemList::BuildRemoveTagMenu(SSelectionMenu& menu, const CMediaIdList
     if (!tags || !table || tags->GetFieldCount() == 0)
         return;
     CGraphMenuItemList entries;
-    entries.push_back(Entry(kCmdClearResetFields, Text(kRemoveTagCaptionText)));
+    entries.push_back(Entry(kCmdClearResetFields, UiText(kRemoveTagCaptionText)));
     entries.push_back(std::make_unique<CGraphMenuItem>(1));
     const int eventField = g_fieldRoles[8];
     for (MediaId id : selected) {
@@ -267,7 +265,7 @@ std::unique_ptr<SSelectionMenu> CMediaItemList::BuildContextMenu(int otherMedia,
             row.command = kCmdUnhide;
         }
         menu->items.push_back(
-            std::make_unique<CGraphMenuItem>(row.command, Text(row.text).c_str(), row.icon, row.shortcut));
+            std::make_unique<CGraphMenuItem>(row.command, UiText(row.text).c_str(), row.icon, row.shortcut));
         CGraphMenuItem* entry = menu->items.back().get();
         switch (row.command) {
         case kCmdInformation: {
@@ -275,15 +273,15 @@ std::unique_ptr<SSelectionMenu> CMediaItemList::BuildContextMenu(int otherMedia,
                 break;
             CGraphMenuItemList panels;
             for (int mode = 1; mode <= 4; ++mode) {
-                panels.push_back(Entry(kCmdTipsPanel + mode, Text(15000 + static_cast<unsigned>(mode))));
+                panels.push_back(Entry(kCmdTipsPanel + mode, UiText(15000 + static_cast<unsigned>(mode))));
                 panels.back()->checked = infoPanelMode == mode;
                 Grey(panels.back().get(), kLaterText);
             }
-            panels.push_back(Entry(kCmdExifInfo, Text(12013)));
+            panels.push_back(Entry(kCmdExifInfo, UiText(12013)));
             if (kind != eMediaPicture)
                 panels.back()->SetEnabled(0);
             panels.push_back(std::make_unique<CGraphMenuItem>(1));
-            panels.push_back(Entry(kCmdTipsPanel, Text(15115)));
+            panels.push_back(Entry(kCmdTipsPanel, UiText(15115)));
             panels.back()->checked = infoPanelMode == 0;
             menu->Attach(entry, std::move(panels));
             break;
@@ -352,7 +350,7 @@ std::unique_ptr<SSelectionMenu> CMediaItemList::BuildVideoMenu(int kind)
         {15027, kCmdAddToStoryboard}, {15036, kCmdDelete}, {15048, kCmdSaveVideoAs}, {14040, kCmdCombineScenes},
         {15113, kCmdBackToVideo}};
     for (const auto& [text, command] : rows)
-        menu->items.push_back(std::make_unique<CGraphMenuItem>(command, Text(text).c_str(),
+        menu->items.push_back(std::make_unique<CGraphMenuItem>(command, UiText(text).c_str(),
                                                                command == kCmdAddToStoryboard ? "AddWorkSpace" : nullptr));
     auto row = [&menu](int command) { return const_cast<CGraphMenuItem*>(menu->Find(command)); };
     if (kind == 2 || kind == 4)

@@ -49,11 +49,9 @@ constexpr int kTitleField = 268;
 constexpr int kMaxPath = 260;
 constexpr int kThumbnailSide = 96;
 
-std::string Text(unsigned id) { return AppResources().LoadUIString(id); }
-
 void Tell(unsigned textId, const std::string& detail = std::string())
 {
-    std::string text = Text(textId);
+    std::string text = UiText(textId);
     if (!detail.empty())
         text += "\n\n" + detail;
     MessageBoxA(BrowserHost() ? BrowserHost()->MainFrameWindow() : nullptr, text.c_str(), "Tavelor",
@@ -71,7 +69,7 @@ public:
             return;
         try {
             m_window = std::make_unique<CProgressWindow>(BrowserHost() ? BrowserHost()->MainFrameWindow() : nullptr);
-            m_window->SetText(Text(textId).c_str(), 0);
+            m_window->SetText(UiText(textId).c_str(), 0);
             m_window->SetPos(0, 100);
         } catch (const EMyError&) {
             m_window.reset();
@@ -101,7 +99,7 @@ bool IsReadOnlyFile(const std::string& path)
     return ::stat(path.c_str(), &info) != 0 || (info.st_mode & 0222) == 0;
 }
 
-std::string FolderOf(const std::string& path)
+std::string FolderWithSlash(const std::string& path)
 {
     const std::size_t slash = path.find_last_of('/');
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
@@ -381,7 +379,7 @@ int CMediaItemList::BatchRename(const char* pattern, char placeholder, int start
             fits = false;
             break;
         }
-        const std::string target = FolderOf(path) + NumberedName(text, placeholder, n++, digits) + ExtensionOf(path);
+        const std::string target = FolderWithSlash(path) + NumberedName(text, placeholder, n++, digits) + ExtensionOf(path);
         const bool same = target == path;
         if (target.size() > kMaxPath || (!same && (m_library->FindMedia(target.c_str()) != -1 || FileExistsAt(target)))) {
             fits = false;
@@ -492,7 +490,7 @@ int CMediaItemList::SendToDestination(int index, CWnd* owner)
         if (!burnt)
             Tell(kDiscLaterText, folder);
         else
-            MessageBoxA(BrowserHost() ? BrowserHost()->MainFrameWindow() : nullptr, Text(kDiscWrittenText).c_str(),
+            MessageBoxA(BrowserHost() ? BrowserHost()->MainFrameWindow() : nullptr, UiText(kDiscWrittenText).c_str(),
                         "Tavelor", MB_OK | MB_ICONINFORMATION);
         return copied;
     }

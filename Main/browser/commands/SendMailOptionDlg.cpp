@@ -44,20 +44,6 @@ struct SSpeed
 };
 const SSpeed kSpeeds[] = {{11086, 533}, {11087, 3840}, {11088, 7680}, {11089, 15360}};
 
-std::string Text(unsigned id) { return AppResources().LoadUIString(id); }
-
-// The language text with the value in place of its "%s" (or "%d").
-std::string Formatted(unsigned id, const std::string& value)
-{
-    std::string text = Text(id);
-    std::size_t at = text.find("%s");
-    if (at == std::string::npos)
-        at = text.find("%d");
-    if (at != std::string::npos)
-        text.replace(at, 2, value);
-    return text;
-}
-
 } // namespace
 
 CSendMailOptionDlg::CSendMailOptionDlg(CWnd* parent, MailMediaLookup lookup, int sizeChoice, int quality)
@@ -80,7 +66,7 @@ int CSendMailOptionDlg::SetMediaIds(const std::vector<MediaId>& ids)
     if (ids.empty())
         return 0;
     if (ids.size() > kMaxMedia) {
-        MessageBoxA(GetParent() ? GetParent()->GetSafeHwnd() : nullptr, Text(kTooManyText).c_str(), "Tavelor", MB_OK | MB_ICONWARNING);
+        MessageBoxA(GetParent() ? GetParent()->GetSafeHwnd() : nullptr, UiText(kTooManyText).c_str(), "Tavelor", MB_OK | MB_ICONWARNING);
         return 0;
     }
     m_ids = ids;
@@ -109,7 +95,7 @@ void CSendMailOptionDlg::BuildCopies(bool note)
         int kind = 0;
         std::error_code error;
         if (!m_lookup || !m_lookup(id, &path, &kind) || path.empty() || !fs::exists(path, error)) {
-            MessageBoxA(owner, Formatted(kMissingText, path).c_str(), "Tavelor", MB_OK | MB_ICONWARNING);
+            MessageBoxA(owner, FormatUiText(kMissingText, path).c_str(), "Tavelor", MB_OK | MB_ICONWARNING);
             continue;
         }
         SMailCopy copy;
@@ -129,7 +115,7 @@ void CSendMailOptionDlg::BuildCopies(bool note)
             copy = PrepareMailPicture(kind, path, m_choice, m_quality, folder);
         }
         if (copy.path.empty()) {
-            MessageBoxA(owner, Formatted(kUnreadableText, path).c_str(), "Tavelor", MB_OK | MB_ICONWARNING);
+            MessageBoxA(owner, FormatUiText(kUnreadableText, path).c_str(), "Tavelor", MB_OK | MB_ICONWARNING);
             continue;
         }
         m_files.push_back(copy.path);
@@ -137,7 +123,7 @@ void CSendMailOptionDlg::BuildCopies(bool note)
             m_made.push_back(copy.path);
     }
     if (note && scenes)
-        MessageBoxA(owner, Text(kSceneNoteText).c_str(), "Tavelor", MB_OK | MB_ICONINFORMATION);
+        MessageBoxA(owner, UiText(kSceneNoteText).c_str(), "Tavelor", MB_OK | MB_ICONINFORMATION);
     m_stale = false;
 }
 
@@ -158,7 +144,7 @@ BOOL CSendMailOptionDlg::OnInitDialog()
     }
     if (auto* speed = dynamic_cast<CComboBox*>(GetDlgItem(kSpeedCombo))) {
         for (const SSpeed& s : kSpeeds)
-            speed->SetItemData(speed->AddString(Text(s.text).c_str()), static_cast<std::uintptr_t>(s.value));
+            speed->SetItemData(speed->AddString(UiText(s.text).c_str()), static_cast<std::uintptr_t>(s.value));
         speed->SetCurSel(0);
     }
     EnableQuality();
@@ -181,7 +167,7 @@ void CSendMailOptionDlg::UpdateEstimate(bool recompute)
         for (MediaId id : m_ids)
             bytes += EstimateJpegSize(id, w, h, m_quality);
         m_kilobytes = static_cast<int>((bytes + 500.0) / 1024.0);
-        SetDlgItemText(kSizeText, Formatted(kSizeFormatText, std::to_string(m_kilobytes)).c_str());
+        SetDlgItemText(kSizeText, FormatUiText(kSizeFormatText, std::to_string(m_kilobytes)).c_str());
     }
     int speed = kSpeeds[0].value;
     if (auto* combo = dynamic_cast<CComboBox*>(GetDlgItem(kSpeedCombo)); combo && combo->GetCurSel() >= 0)
@@ -190,7 +176,7 @@ void CSendMailOptionDlg::UpdateEstimate(bool recompute)
     const int seconds = exact < 1.0 ? 1 : static_cast<int>(exact);
     char time[64];
     std::snprintf(time, sizeof time, "%d min %d sec", seconds / 60, seconds % 60);
-    std::string text = Text(kTimeFormatText);
+    std::string text = UiText(kTimeFormatText);
     const std::size_t first = text.find("%d"), second = first == std::string::npos ? first : text.find("%d", first + 2);
     if (second != std::string::npos) {
         text.replace(second, 2, std::to_string(seconds % 60));
@@ -241,6 +227,6 @@ void CSendMailOptionDlg::OnOK()
         m_sent = SendMailAttachments(m_files);
     }
     if (!m_sent && !m_files.empty())
-        MessageBoxA(GetSafeHwnd(), Text(kNotSentText).c_str(), "Tavelor", MB_OK | MB_ICONWARNING);
+        MessageBoxA(GetSafeHwnd(), UiText(kNotSentText).c_str(), "Tavelor", MB_OK | MB_ICONWARNING);
     CBaseDialog::OnOK();
 }

@@ -57,8 +57,6 @@ constexpr SRatio kRatios[8] = {{nullptr, 0, 0},      {"4 x 3 ratio", 4, 3},   {"
 constexpr const char* kResizeLabels[4] = {nullptr, "640 x 480", "800 x 600", "1024 x 768"};
 constexpr int kResizeSizes[4][2] = {{0, 0}, {640, 480}, {800, 600}, {1024, 768}};
 
-std::string Text(unsigned id) { return AppResources().LoadUIString(id); }
-
 } // namespace
 
 CFixPane::CFixPane() : CGraphPanel("Fix", kFixControls) {}
@@ -113,7 +111,7 @@ void CFixPane::AddCaption(int index, unsigned text, int x, int y, bool half)
     const int width = m_func.right - m_func.left;
     RECT r{m_func.left + x, m_func.top + y, half ? std::min<LONG>(m_func.left + x + width / 2, m_func.right) : m_func.right,
            m_func.top + y + 16};
-    caption->Create(Text(text).c_str(), r, this);
+    caption->Create(UiText(text).c_str(), r, this);
     caption->SetColors(RGB(0, 0, 0), m_funcColour);
     m_captions[index] = std::move(caption);
 }
@@ -175,10 +173,10 @@ void CFixPane::AddEffectsList()
     m_list->SetBkColor(RGB(255, 255, 255));
     // Six rows and the header fit the tool area.
     m_list->SetRowHeight(std::max<int>((r.bottom - r.top - 24) / 6, 16));
-    m_list->InsertColumn(Text(13022).c_str(), LVCFMT_LEFT, r.right - r.left);
+    m_list->InsertColumn(UiText(13022).c_str(), LVCFMT_LEFT, r.right - r.left);
     for (int row = 0; row < 6; ++row) {
-        m_list->InsertItem(row, Text(13023 + row).c_str());
-        m_list->SetCellText(row, 0, Text(13023 + row).c_str(), m_checkNormal.get());
+        m_list->InsertItem(row, UiText(13023 + row).c_str());
+        m_list->SetCellText(row, 0, UiText(13023 + row).c_str(), m_checkNormal.get());
     }
 }
 
@@ -229,7 +227,7 @@ void CFixPane::SelectTool(UINT id)
     switch (id) {
     case 103:
         m_type = kFixRedEye;
-        AddLabel(Text(13015).c_str(), 5, 10, 15, 100);
+        AddLabel(UiText(13015).c_str(), 5, 10, 15, 100);
         if (m_canvas)
             m_canvas->BeginTrackerMode(0, 0, 0, 1);
         break;
@@ -259,7 +257,7 @@ void CFixPane::SelectTool(UINT id)
         break;
     case 108:
         m_type = kFixResize;
-        AddRadio(Text(13021).c_str(), 0, 30, 10, 150);
+        AddRadio(UiText(13021).c_str(), 0, 30, 10, 150);
         AddSizeEdit(0, 30, 34);
         AddLabel("*", 76, 34, 0, 18);
         m_labels.back()->MoveWindow(m_func.left + 76, m_func.top + 34, 10, 18);
@@ -271,7 +269,7 @@ void CFixPane::SelectTool(UINT id)
         break;
     case 109:
         m_type = kFixCrop;
-        AddRadio(Text(13020).c_str(), 0, 5, 10, 100);
+        AddRadio(UiText(13020).c_str(), 0, 5, 10, 100);
         for (int i = 1; i <= 3; ++i)
             AddRadio(kRatios[i].label, i, 5, 10 + 25 * i, 100);
         for (int i = 4; i <= 7; ++i)

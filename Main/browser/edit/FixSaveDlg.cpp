@@ -22,13 +22,11 @@ constexpr int kHelpTopic = 4410;
 // Characters the path label holds, roughly: its width over an average character.
 constexpr int kLabelCharacters = 52;
 
-std::string Text(unsigned id) { return AppResources().LoadUIString(id); }
-
 } // namespace
 
 bool RunSaveAsDialog(CWnd* owner, std::string* path)
 {
-    const std::string filter = Text(kJpegFilterText) + " (*.jpg;)|*.jpg;||";
+    const std::string filter = UiText(kJpegFilterText) + " (*.jpg;)|*.jpg;||";
     CFileDialog dialog(FALSE, "jpg", "Untitled", OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST,
                        filter.c_str(), owner);
     if (dialog.DoModal() != IDOK)
@@ -67,10 +65,10 @@ void CFixSaveDlg::OnRadio(UINT id)
     CheckDlgButton(id, BST_CHECKED);
     if (id == kFixSaveOverwrite || id == kFixSaveNew) {
         ShowPath(id == kFixSaveOverwrite ? m_path : m_newPath);
-        SetDlgItemText(IDOK, Text(kOverwriteButtonText).c_str());
+        SetDlgItemText(IDOK, UiText(kOverwriteButtonText).c_str());
     } else {
         ShowPath(m_chosenPath);
-        SetDlgItemText(IDOK, Text(kSaveAsButtonText).c_str());
+        SetDlgItemText(IDOK, UiText(kSaveAsButtonText).c_str());
     }
 }
 
@@ -99,10 +97,10 @@ BOOL CFixSaveDlg::OnCommand(WPARAM wParam, LPARAM lParam)
 
 void CFixSaveDlg::OnOK()
 {
-    auto warn = [&](unsigned text) { MessageBoxA(GetSafeHwnd(), Text(text).c_str(), "Tavelor", MB_OK | MB_ICONWARNING); };
+    auto warn = [&](unsigned text) { MessageBoxA(GetSafeHwnd(), UiText(text).c_str(), "Tavelor", MB_OK | MB_ICONWARNING); };
     auto confirmTaken = [&](const std::string& target) {
         return !m_canvas->PathUsedByOtherMedia(target.c_str()) ||
-               MessageBoxA(GetSafeHwnd(), Text(kPathTakenText).c_str(), "Tavelor", MB_YESNO | MB_ICONWARNING) == IDYES;
+               MessageBoxA(GetSafeHwnd(), UiText(kPathTakenText).c_str(), "Tavelor", MB_YESNO | MB_ICONWARNING) == IDYES;
     };
     int choice = 0;
     if (IsDlgButtonChecked(kFixSaveOverwrite) == BST_CHECKED) {

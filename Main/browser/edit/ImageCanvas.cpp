@@ -44,8 +44,6 @@ constexpr unsigned kCannotRotateText = 13029;
 constexpr unsigned kWriteFailedText = 13014;
 constexpr unsigned kPathTakenText = 15053;
 
-std::string Text(unsigned id) { return AppResources().LoadUIString(id); }
-
 bool SamePath(const std::string& a, const std::string& b) { return !a.empty() && a == b; }
 
 std::string Extension(const std::string& path)
@@ -767,7 +765,7 @@ int CImageCanvas::PathUsedByOtherMedia(const char* path) const
 
 void CImageCanvas::MessageText(unsigned id)
 {
-    MessageBoxA(GetSafeHwnd(), Text(id).c_str(), "Tavelor", MB_OK | MB_ICONWARNING);
+    MessageBoxA(GetSafeHwnd(), UiText(id).c_str(), "Tavelor", MB_OK | MB_ICONWARNING);
 }
 
 void CImageCanvas::SaveFixedPicture()
@@ -802,7 +800,7 @@ void CImageCanvas::SaveFixedPicture()
         if (!RunSaveAsDialog(this, &chosen))
             return;
         if (PathUsedByOtherMedia(chosen.c_str()) &&
-            MessageBoxA(GetSafeHwnd(), Text(kPathTakenText).c_str(), "Tavelor", MB_YESNO | MB_ICONWARNING) != IDYES)
+            MessageBoxA(GetSafeHwnd(), UiText(kPathTakenText).c_str(), "Tavelor", MB_YESNO | MB_ICONWARNING) != IDYES)
             return;
         if (!SaveToFile(nullptr, chosen.c_str(), 1))
             MessageText(kWriteFailedText);
@@ -814,7 +812,7 @@ void CImageCanvas::SaveFixedPicture()
     bool exists = PathExists(target.c_str());
     if (target == path || PathUsedByOtherMedia(target.c_str()) ||
         (exists && g_mediaLibrary && g_mediaLibrary->FindMedia(target.c_str()) < 0)) {
-        if (MessageBoxA(GetSafeHwnd(), Text(kPathTakenText).c_str(), "Tavelor", MB_YESNO | MB_ICONWARNING) != IDYES) {
+        if (MessageBoxA(GetSafeHwnd(), UiText(kPathTakenText).c_str(), "Tavelor", MB_YESNO | MB_ICONWARNING) != IDYES) {
             dialog(0);
             return;
         }
@@ -1078,7 +1076,7 @@ void CImageCanvas::OnRButtonDown(UINT, POINT point)
     GetCommandStates(&zoomOut, &zoomIn, &fitIn, &realSize, &rotateL, &rotateR);
     CGraphMenuItemList items;
     auto add = [&](int id, unsigned text, const char* picture, int enabled) {
-        auto item = std::make_unique<CGraphMenuItem>(id, Text(text).c_str(), picture);
+        auto item = std::make_unique<CGraphMenuItem>(id, UiText(text).c_str(), picture);
         item->SetEnabled(enabled);
         items.push_back(std::move(item));
     };

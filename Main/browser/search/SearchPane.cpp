@@ -48,12 +48,6 @@ constexpr COLORREF kTextColour = 0x99683B;
 constexpr int kMargin = 6;
 constexpr int kRow = 24;
 
-std::string Text(unsigned id)
-{
-    char buffer[260];
-    return AppResources().LoadUIString(id, buffer);
-}
-
 // The drop area's drops: media dragged from the program's own browse views only.
 class CSearchDropTarget : public COleDropTarget
 {
@@ -181,7 +175,7 @@ void CSearchDropView::OnPaint()
     dc.SetBkMode(TRANSPARENT);
     dc.SetTextColor(kTextColour);
     RECT text{textLeft, client.top, client.right - 4, client.bottom};
-    const std::string hint = Text(kDropHintText);
+    const std::string hint = UiText(kDropHintText);
     dc.DrawText(hint.c_str(), -1, &text, DT_NOPREFIX | DT_WORDBREAK | DT_VCENTER);
     dc.FrameRect(client, nullptr);
 }
@@ -229,7 +223,7 @@ BOOL CSearchPane::Create(CWnd* parent, const RECT& rect)
         return FALSE;
     auto button = [this](std::unique_ptr<CGraphTextButton>& slot, unsigned text, UINT id, DWORD style) {
         slot = std::make_unique<CGraphTextButton>(static_cast<int>(id));
-        slot->Create(Text(text).c_str(), WS_CHILD | WS_VISIBLE | style, RECT{0, 0, 60, kRow}, this, id);
+        slot->Create(UiText(text).c_str(), WS_CHILD | WS_VISIBLE | style, RECT{0, 0, 60, kRow}, this, id);
         slot->SetFaceColor(kPaneColour);
     };
     button(m_byText, kByTextText, kByText, BS_AUTORADIOBUTTON);
@@ -240,7 +234,7 @@ BOOL CSearchPane::Create(CWnd* parent, const RECT& rect)
     m_textBox = std::make_unique<CSearchEdit>(this);
     m_textBox->Create(WS_CHILD | WS_TABSTOP | WS_BORDER, RECT{0, 0, 100, kRow}, this, kTextBoxId);
     m_textBox->ApplyColors(kTextColour, kFieldColour);
-    m_textBox->SetCueBanner(Text(kHintText).c_str());
+    m_textBox->SetCueBanner(UiText(kHintText).c_str());
     m_dropView = std::make_unique<CSearchDropView>(this);
     m_dropView->Create(this, RECT{0, 0, 100, kRow});
     if (g_mediaLibrary && g_mediaLibrary->GetMediaTree())

@@ -1,5 +1,7 @@
 #include "Main/browser/tagedit/TagEditValues.h"
 
+#include "Platform/base/TextCodec.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -37,17 +39,6 @@ std::vector<std::string> Pieces(const std::string& text)
         start = amp + 1;
     }
     return out;
-}
-
-// Cut to at most `limit` bytes without splitting a UTF-8 character.
-std::string CutUtf8(const std::string& text, std::size_t limit)
-{
-    if (text.size() <= limit)
-        return text;
-    std::size_t end = limit;
-    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
-        --end;
-    return text.substr(0, end);
 }
 
 } // namespace

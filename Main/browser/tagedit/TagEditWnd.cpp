@@ -42,8 +42,6 @@ constexpr UINT kEnChange = 0x300;
 
 bool IsUserField(int field) { return field < CTagTable::kFirstBuiltIn || field > CTagTable::kLastPropertyId; }
 
-std::string Text(unsigned id) { return AppResources().LoadUIString(id); }
-
 } // namespace
 
 CTagEditWnd::CTagEditWnd(COLORREF background, CMediaLibrary* library, std::string layoutFile)
@@ -363,7 +361,7 @@ void CTagEditWnd::CommitCaption(const std::string& text)
                 if (BrowserHost())
                     BrowserHost()->RefreshActiveView();
             } else if (renamed != old) {
-                MessageBoxA(GetSafeHwnd(), Text(15055).c_str(), "Tavelor", MB_OK | MB_ICONWARNING);
+                MessageBoxA(GetSafeHwnd(), UiText(15055).c_str(), "Tavelor", MB_OK | MB_ICONWARNING);
             }
         }
         writeCaption(ids[0]);
@@ -512,9 +510,9 @@ void CTagEditWnd::OnRButtonDown(UINT, POINT point)
     CGraphMenuItemList items;
     const std::pair<unsigned, int> entries[] = {{15001, 1669}, {15002, 1670}, {15003, 1671}, {15004, 1672}, {12013, 1685}};
     for (const auto& [text, id] : entries)
-        items.push_back(std::make_unique<CGraphMenuItem>(id, Text(text).c_str(), nullptr));
+        items.push_back(std::make_unique<CGraphMenuItem>(id, UiText(text).c_str(), nullptr));
     items.push_back(std::make_unique<CGraphMenuItem>(1));
-    items.push_back(std::make_unique<CGraphMenuItem>(1668, Text(15115).c_str(), nullptr));
+    items.push_back(std::make_unique<CGraphMenuItem>(1668, UiText(15115).c_str(), nullptr));
     // The Details, Camera and Music panels are not built: their entries are grey.
     for (int i = 1; i <= 3; ++i)
         items[static_cast<std::size_t>(i)]->SetEnabled(BrowserHost() && BrowserHost()->IsFrameCommandAvailable(1669 + static_cast<unsigned>(i)));

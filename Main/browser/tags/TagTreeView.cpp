@@ -51,12 +51,6 @@ constexpr unsigned kHelpLaterText = 12152;
 // A drag starts once the mouse is this far from where the button went down.
 constexpr int kDragDistance = 4;
 
-std::string Text(unsigned id)
-{
-    char buffer[260];
-    return AppResources().LoadUIString(id, buffer);
-}
-
 std::unique_ptr<CImageBase> SkinPicture(const char* name)
 {
     try {
@@ -446,7 +440,7 @@ void CTagTreeView::ShowContextMenu(POINT point, bool onItem)
     add(105, "Detach Tag", tagItem);
     items.push_back(std::make_unique<CGraphMenuItem>(1));
     // Help waits for the help pages: greyed with the reason.
-    add(110, (Text(kHelpMenuText) + " " + Text(kHelpLaterText)).c_str(), false);
+    add(110, (UiText(kHelpMenuText) + " " + UiText(kHelpLaterText)).c_str(), false);
     POINT screen = point;
     ClientToScreen(&screen);
     TrackSkinPopupMenu(this, screen.x, screen.y, &items, AppResources().GetUIFolder().c_str(), -1, 1, nullptr);
@@ -483,7 +477,7 @@ void CTagTreeView::OnNewField()
         return;
     const int field = m_library->AddField(dialog.fieldName.c_str(), kNewFieldFlags, -1);
     if (field < 0) {
-        MessageBoxA(GetSafeHwnd(), Text(kNoMoreFieldsText).c_str(), "Tavelor", MB_OK);
+        MessageBoxA(GetSafeHwnd(), UiText(kNoMoreFieldsText).c_str(), "Tavelor", MB_OK);
         return;
     }
     const int tag = m_library->AddTag(field, 0xFFFF, -1, dialog.firstTagName.c_str());
@@ -533,17 +527,17 @@ void CTagTreeView::OnDelete()
         snapshot.Capture(*tree);
     if (tag == 0xFFFF) {
         if (tags->IsDefaultField(field)) {
-            MessageBoxA(GetSafeHwnd(), Text(kDefaultFieldText).c_str(), "Tavelor", MB_OK);
+            MessageBoxA(GetSafeHwnd(), UiText(kDefaultFieldText).c_str(), "Tavelor", MB_OK);
             return;
         }
-        if (!Ask(Text(kDeleteFieldQuestion).c_str()))
+        if (!Ask(UiText(kDeleteFieldQuestion).c_str()))
             return;
         if (!m_library->DeleteField(field)) {
-            MessageBoxA(GetSafeHwnd(), Text(kDefaultFieldText).c_str(), "Tavelor", MB_OK);
+            MessageBoxA(GetSafeHwnd(), UiText(kDefaultFieldText).c_str(), "Tavelor", MB_OK);
             return;
         }
     } else {
-        if (!Ask(Text(kDeleteTagQuestion).c_str()))
+        if (!Ask(UiText(kDeleteTagQuestion).c_str()))
             return;
         m_library->DeleteTag(field, tag);
     }
@@ -584,7 +578,7 @@ void CTagTreeView::OnEdit()
     const int tag = m_selectedTag;
     const bool fieldItem = tag == 0xFFFF;
     if (fieldItem && tags->IsDefaultField(field)) {
-        MessageBoxA(GetSafeHwnd(), Text(kRenameDefaultFieldText).c_str(), "Tavelor", MB_OK);
+        MessageBoxA(GetSafeHwnd(), UiText(kRenameDefaultFieldText).c_str(), "Tavelor", MB_OK);
         return;
     }
     CTagEditorDlg dialog(this, tags);
@@ -690,7 +684,7 @@ void CTagTreeView::DetachTag(int field, int tag)
     if (field < 0 || !fieldName)
         return;
     char question[600];
-    std::snprintf(question, sizeof question, Text(kDetachQuestion).c_str(), fieldName);
+    std::snprintf(question, sizeof question, UiText(kDetachQuestion).c_str(), fieldName);
     if (!Ask(question))
         return;
     CWaitCursor wait;

@@ -41,11 +41,9 @@ constexpr int kYearCalendar = 103;
 constexpr int kMonthCalendar = 104;
 constexpr int kHelpTopic = 2000;
 
-std::string Text(unsigned id) { return AppResources().LoadUIString(id); }
-
 void Say(CWnd* owner, unsigned text)
 {
-    MessageBoxA(owner ? owner->GetSafeHwnd() : nullptr, Text(text).c_str(), "Tavelor", MB_OK | MB_ICONINFORMATION);
+    MessageBoxA(owner ? owner->GetSafeHwnd() : nullptr, UiText(text).c_str(), "Tavelor", MB_OK | MB_ICONINFORMATION);
 }
 
 int Scanning() { return BrowserHost() && BrowserHost()->IsScanRunning() ? 1 : 0; }
@@ -365,9 +363,9 @@ void CMediaTreeView::DeleteNodeMedia()
     int count = 0;
     g_mediaLibrary->GetCurrentList(&head, &count, 1);
     char message[512];
-    std::snprintf(message, sizeof message, Text(12028).c_str(), g_mediaLibrary->CountVisible(head, count, showHidden));
+    std::snprintf(message, sizeof message, UiText(12028).c_str(), g_mediaLibrary->CountVisible(head, count, showHidden));
     CDeleteConfirmDlg dialog(this);
-    dialog.SetText(message, Text(12016).c_str());
+    dialog.SetText(message, UiText(12016).c_str());
     if (dialog.DoModal() != IDOK)
         return;
     std::vector<MediaId> ids;

@@ -21,8 +21,6 @@ constexpr int kFaceResultRole = 20;
 constexpr int kDateField = 267;
 constexpr int kSizeField = 264;
 
-std::string Text(unsigned id) { return AppResources().LoadUIString(id); }
-
 std::unique_ptr<CGraphMenuItem> Entry(int id, const std::string& text, const char* picture = nullptr, bool enabled = true)
 {
     auto item = std::make_unique<CGraphMenuItem>(id, text.c_str(), picture);
@@ -114,7 +112,7 @@ void BuildNodeMenu(SSelectionMenu& menu, const STreeMenuState& state, const CExp
         return Entry(kTreeGroupFirst + field, text, nullptr, !greyed(field));
     };
 
-    const std::string format = Text(12014);
+    const std::string format = UiText(12014);
     for (int k = 0; k < 3; ++k) {
         const int f = remembered.FieldAt(k);
         if (f < 0 || f > kTreeGroupLast - kTreeGroupFirst || !tags->GetFieldFlag04(f))
@@ -142,42 +140,42 @@ void BuildNodeMenu(SSelectionMenu& menu, const STreeMenuState& state, const CExp
             if (Flags(*tags, f, 0x04 | 0x100, 0x40 | 0x80))
                 fields.push_back(fieldEntry(f, FieldName(*tags, f)));
     }
-    menu.items.push_back(Entry(0, Text(12015)));
+    menu.items.push_back(Entry(0, UiText(12015)));
     menu.Attach(menu.items.back().get(), std::move(fields));
     menu.items.push_back(Separator());
 
-    menu.items.push_back(Entry(kTreeDeleteMedia, Text(12016), nullptr, !state.scanning));
+    menu.items.push_back(Entry(kTreeDeleteMedia, UiText(12016), nullptr, !state.scanning));
     if (node->firstChild != CMediaTreeNode::kNone)
-        menu.items.push_back(Entry(kTreeCollapse, Text(12017), nullptr, !state.scanning));
+        menu.items.push_back(Entry(kTreeCollapse, UiText(12017), nullptr, !state.scanning));
     if (!root && tags->GetFieldFlag02(node->field))
-        menu.items.push_back(Entry(kTreeRenameTag, Text(12061), nullptr, !state.scanning));
+        menu.items.push_back(Entry(kTreeRenameTag, UiText(12061), nullptr, !state.scanning));
     if (tree->CountShown(node) > 0)
-        menu.items.push_back(Entry(kTreeHideMedia, Text(12047)));
+        menu.items.push_back(Entry(kTreeHideMedia, UiText(12047)));
     if (tree->CountHidden(node) > 0)
-        menu.items.push_back(Entry(kTreeShowMedia, Text(12048)));
+        menu.items.push_back(Entry(kTreeShowMedia, UiText(12048)));
 
     CGraphMenuItemList suffix;
-    suffix.push_back(Entry(kTreeSuffixOff, Text(12031)));
-    suffix.push_back(Entry(kTreeSuffixOn, Text(12044)));
+    suffix.push_back(Entry(kTreeSuffixOff, UiText(12031)));
+    suffix.push_back(Entry(kTreeSuffixOn, UiText(12044)));
     suffix[node->labelVariant == 1 ? 1 : 0]->checked = 1;
-    menu.items.push_back(Entry(0, Text(12030)));
+    menu.items.push_back(Entry(0, UiText(12030)));
     menu.Attach(menu.items.back().get(), std::move(suffix));
 
     menu.items.push_back(Separator());
-    menu.items.push_back(Entry(kTreeHelp, Text(15054)));
+    menu.items.push_back(Entry(kTreeHelp, UiText(15054)));
 }
 
 void BuildViewMenu(SSelectionMenu& menu, const STreeMenuState& state, const CCollectionList* collections)
 {
     const CTagTable* tags = state.tags;
-    menu.items.push_back(Entry(kTreeNormalView, Text(12037), "MenuNormal"));
+    menu.items.push_back(Entry(kTreeNormalView, UiText(12037), "MenuNormal"));
 
     CGraphMenuItemList calendar;
-    calendar.push_back(Entry(kTreeMonthCalendar, Text(12040), "MenuCalendar"));
-    calendar.push_back(Entry(kTreeYearCalendar, Text(12039)));
-    calendar.push_back(Entry(kTreeByDay, Text(12041)));
-    calendar.push_back(Entry(kTreeNamedDates, Text(12050), "Age"));
-    menu.items.push_back(Entry(0, Text(12038), "MenuCalendar"));
+    calendar.push_back(Entry(kTreeMonthCalendar, UiText(12040), "MenuCalendar"));
+    calendar.push_back(Entry(kTreeYearCalendar, UiText(12039)));
+    calendar.push_back(Entry(kTreeByDay, UiText(12041)));
+    calendar.push_back(Entry(kTreeNamedDates, UiText(12050), "Age"));
+    menu.items.push_back(Entry(0, UiText(12038), "MenuCalendar"));
     menu.Attach(menu.items.back().get(), std::move(calendar));
 
     const int folderField = g_fieldRoles[kFolderRole];
@@ -213,7 +211,7 @@ void BuildViewMenu(SSelectionMenu& menu, const STreeMenuState& state, const CCol
             take([&](int f) { return tags->GetFieldFlag100(f) != 0; });
         }
     }
-    menu.items.push_back(Entry(kTreeShowByFirst, Text(12042)));
+    menu.items.push_back(Entry(kTreeShowByFirst, UiText(12042)));
     menu.Attach(menu.items.back().get(), std::move(fields));
 
     bool first = true;
@@ -228,7 +226,7 @@ void BuildViewMenu(SSelectionMenu& menu, const STreeMenuState& state, const CCol
         menu.items.push_back(Entry(id, c->name));
     }
     menu.items.push_back(Separator());
-    menu.items.push_back(Entry(kTreeFieldList, Text(12043)));
+    menu.items.push_back(Entry(kTreeFieldList, UiText(12043)));
 }
 
 void BuildFilterMenu(SSelectionMenu& menu, const CMediaFilterList& filters, int* checked)

@@ -7,6 +7,7 @@
 #include "Main/browser/tree/NodePicture.h"
 #include "Main/browser/views/BrowseViewBase.h"
 #include "Main/core/image/RasterImage.h"
+#include "Main/core/io/PathFunctions.h"
 #include "Main/core/util/AppResources.h"
 #include "Main/core/util/MyError.h"
 #include "Main/library/database/FieldRoles.h"
@@ -42,12 +43,6 @@ constexpr int kMediaTypeRole = 0;
 // Posted to itself when nodes were shown: the counts follow once the library's batch is placed.
 constexpr UINT kUpdateCountsMessage = 0x8000 + 48; // WM_APP + 48
 
-std::string Text(unsigned id)
-{
-    char buffer[260];
-    return AppResources().LoadUIString(id, buffer);
-}
-
 std::unique_ptr<CImageBase> SkinPicture(const char* name)
 {
     try {
@@ -65,15 +60,6 @@ bool IsVideoData(LPARAM data) { return data < 0 && data != kResultItemData; }
 LPARAM VideoData(std::size_t index) { return static_cast<std::int32_t>(kVideoItemBit | static_cast<std::uint32_t>(index)); }
 
 std::size_t VideoIndex(LPARAM data) { return static_cast<std::uint32_t>(data) & 0x7FFFFFFFu; }
-
-// The file name of a path: its last component.
-std::string FileNameOf(const char* path)
-{
-    if (!path)
-        return {};
-    const char* slash = std::strrchr(path, '/');
-    return slash ? slash + 1 : path;
-}
 
 // Drops of media from the program's own views on the tree's nodes.
 class CTreeDropTarget : public COleDropTarget
@@ -373,7 +359,7 @@ void CMediaTreeView::UpdateNodeCounts()
     (void)slots;
     if (HTREEITEM result = GetNextSiblingItem(GetRootItem()); result && g_mediaLibrary)
         SetItemText(result,
-                    (Text(kResultText) + "(" + std::to_string(g_mediaLibrary->CountVisibleResults(ShowHidden())) + ")").c_str());
+                    (UiText(kResultText) + "(" + std::to_string(g_mediaLibrary->CountVisibleResults(ShowHidden())) + ")").c_str());
     Invalidate();
 }
 
@@ -387,7 +373,7 @@ void CMediaTreeView::SelectResultNode()
             m_markedItem = nullptr;
         DeleteItem(old);
     }
-    const std::string text = Text(kResultText) + "(" + std::to_string(g_mediaLibrary->CountVisibleResults(0)) + ")";
+    const std::string text = UiText(kResultText) + "(" + std::to_string(g_mediaLibrary->CountVisibleResults(0)) + ")";
     TVINSERTSTRUCT insert;
     insert.hParent = TVI_ROOT;
     insert.hInsertAfter = TVI_LAST;
@@ -517,8 +503,10 @@ std::unique_ptr<CRasterImage> CMediaTreeView::MakeVideoPicture(MediaId id, std::
     if (!item)
         return nullptr;
     g_mediaLibrary->UpdateMedia(item.get(), 0);
-    if (name)
-        *name = FileNameOf(g_mediaLibrary->GetMediaPath(id));
+    if (name) {
+        const char* path = g_mediaLibrary->GetMediaPath(id);
+        *name = path ? FileNameOf(path) : std::string();
+    }
     if (!m_videoMark)
         m_videoMark = MakeVideoMark(SkinPicture("video_type").get());
     return MakeNodePicture(item->thumbnail.get(), kIconSize, m_videoMark.get(), m_backColour);
@@ -710,7 +698,7 @@ int CMediaTreeView::DropAtPoint(POINT point)
             if (BrowserHost())
                 BrowserHost()->RefreshViews(3);
         } else {
-            MessageBoxA(GetSafeHwnd(), Text(kMoveFailedText).c_str(), "Tavelor", MB_OK | MB_ICONINFORMATION);
+            MessageBoxA(GetSafeHwnd(), UiText(kMoveFailedText).c_str(), "Tavelor", MB_OK | MB_ICONINFORMATION);
         }
     }
     DragLeave();

@@ -8,6 +8,7 @@
 #include "Main/library/database/TagTable.h"
 #include "Main/library/tree/MediaTree.h"
 #include "Main/library/tree/MediaTreeNode.h"
+#include "Platform/base/TextCodec.h"
 
 #include "Platform/base/SystemTime.h"
 
@@ -23,21 +24,6 @@ constexpr int kOrientationField = 271;
 constexpr int kYearRole = 2;
 constexpr int kEventRole = 8;
 constexpr std::size_t kItemTextLimit = 259;
-
-std::string Text(unsigned id)
-{
-    char buffer[260];
-    return AppResources().LoadUIString(id, buffer);
-}
-
-// A language text used as a format with one integer.
-std::string Formatted(unsigned id, int value)
-{
-    const std::string format = Text(id);
-    char buffer[300];
-    std::snprintf(buffer, sizeof buffer, format.c_str(), value);
-    return buffer;
-}
 
 bool IsDateField(int field) { return field == kDateFieldA || field == kDateFieldB || field == kDateTaken; }
 
@@ -56,33 +42,22 @@ std::string AgeText(const CAgeEntry& person, const SYSTEMTIME& date)
 {
     const int months = person.MonthDifference(date);
     if (months < 0)
-        return Text(12051);
+        return UiText(12051);
     if (months == 0) {
         const int days = person.DaysTo(date);
-        return days < 0 ? Formatted(12052, -days) : days > 0 ? Formatted(12054, days) : Text(12053);
+        return days < 0 ? FormatUiText(12052, std::to_string(-days)) : days > 0 ? FormatUiText(12054, std::to_string(days)) : UiText(12053);
     }
     if (months < 12)
-        return Formatted(12055, months);
+        return FormatUiText(12055, std::to_string(months));
     const bool birthday = date.wMonth == person.birthDate.wMonth && date.wDay == person.birthDate.wDay;
     if (months < 36) {
         const int years = months / 12;
-        return Formatted(birthday ? 12032 : months % 12 < 6 ? 12049 : 12056, years);
+        return FormatUiText(birthday ? 12032 : months % 12 < 6 ? 12049 : 12056, std::to_string(years));
     }
-    return Formatted(birthday ? 12032 : 12049, person.GetAgeInYears(date));
+    return FormatUiText(birthday ? 12032 : 12049, std::to_string(person.GetAgeInYears(date)));
 }
 
 } // namespace
-
-std::string CutUtf8(std::string text, std::size_t limit)
-{
-    if (text.size() <= limit)
-        return text;
-    std::size_t length = limit;
-    while (length > 0 && (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80)
-        --length;
-    text.resize(length);
-    return text;
-}
 
 std::string NodeItemText(const std::string& label, int count)
 {
@@ -109,7 +84,7 @@ void FormatDateLabel(const FILETIME& time, std::string& out, int withDay, int nu
     if (date.wMonth < 1 || date.wMonth > 12)
         return;
     const unsigned nameId = date.wMonth <= 5 ? 12101u + date.wMonth : 12116u + date.wMonth;
-    const std::string name = CutUtf8(Text(nameId), 15);
+    const std::string name = CutUtf8(UiText(nameId), 15);
     if (withDay) {
         std::snprintf(buffer, sizeof buffer, "%s %02d", name.c_str(), date.wDay);
         out += buffer;
@@ -144,14 +119,14 @@ void FormatNodeLabel(std::string& out, const CMediaTree& tree, const CMediaTreeN
 {
     out.clear();
     if (node.IsRoot()) {
-        out = CutUtf8(Text(kRootLabelText), 64);
+        out = CutUtf8(UiText(kRootLabelText), 64);
         return;
     }
     const int field = node.field;
     if (field < CTagTable::kFirstBuiltIn || field > CTagTable::kLastPropertyId) {
         const CTagTable* tags = tree.GetTagTable();
         const char* name = tags ? tags->GetTagName(field, node.tag) : nullptr;
-        out = name && *name ? name : Text(kUnnamedTagText);
+        out = name && *name ? name : UiText(kUnnamedTagText);
     } else if (IsDateField(field)) {
         if (!node.lower)
             return;
@@ -175,7 +150,7 @@ void FormatNodeLabel(std::string& out, const CMediaTree& tree, const CMediaTreeN
         out = buffer;
     } else if (field == kOrientationField) {
         if (node.lower)
-            out = Text(node.lower->low == 0 ? 12064 : 12065);
+            out = UiText(node.lower->low == 0 ? 12064 : 12065);
         return;
     } else {
         return;

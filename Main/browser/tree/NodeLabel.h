@@ -4,6 +4,7 @@
 // and orientations for built-in fields, with an optional suffix from the node's first media. The
 // tree view appends the node's count itself. Texts come from the language module. UI thread only.
 
+#include "Platform/base/TextCodec.h"
 #include "Platform/base/WinTypes.h"
 
 #include <string>
@@ -23,7 +24,5 @@ void FormatNodeLabel(std::string& out, const CMediaTree& tree, const CMediaTreeN
 void FormatDateLabel(const FILETIME& time, std::string& out, int withDay, int numeric);
 // " <event>" for date nodes, " <date taken>" for others, when the node shows suffixes (mode 1).
 void AppendFirstMediaSuffix(const CMediaTree& tree, int fieldId, int suffixMode, std::string& out, int mediaIndex);
-// The text cut to at most `limit` bytes, never inside a UTF-8 sequence.
-std::string CutUtf8(std::string text, std::size_t limit);
 // "label(count)" within the tree's 260-byte item texts: the label is cut so the count stays.
 std::string NodeItemText(const std::string& label, int count);

@@ -27,8 +27,6 @@ constexpr int kBrowseHelpTopic = 1520;
 constexpr unsigned kNoExifText = 16965;
 constexpr unsigned kLaterText = 17040;
 
-std::string Text(unsigned id) { return AppResources().LoadUIString(id); }
-
 } // namespace
 
 void CBrowseViewBase::OnRButtonDown(UINT flags, POINT point)
@@ -76,19 +74,19 @@ void CBrowseViewBase::ShowViewMenu(int x, int y)
     CMediaItemList* list = List();
     IBrowserHost* host = BrowserHost();
     CGraphMenuItemList items;
-    items.push_back(std::make_unique<CGraphMenuItem>(kCmdSelectAll, Text(15026).c_str(), nullptr, "Ctrl+A"));
+    items.push_back(std::make_unique<CGraphMenuItem>(kCmdSelectAll, UiText(15026).c_str(), nullptr, "Ctrl+A"));
     if (list && list->GetAt(0) < -1) {
-        items.push_back(std::make_unique<CGraphMenuItem>(kCmdBackToVideo, Text(15113).c_str(), nullptr));
+        items.push_back(std::make_unique<CGraphMenuItem>(kCmdBackToVideo, UiText(15113).c_str(), nullptr));
     } else {
         const bool on = host && host->ShowAllTagIcon() != 0;
-        std::string text = Text(on ? 12110 : 12109);
+        std::string text = UiText(on ? 12110 : 12109);
         const bool available = host && host->IsFrameCommandAvailable(kFieldIconsCommand);
         if (!available)
             text = GreyedWithReason(text, kLaterText);
         items.push_back(std::make_unique<CGraphMenuItem>(kCmdFieldIcons, text.c_str(), nullptr));
         items.back()->SetEnabled(available ? 1 : 0);
     }
-    items.push_back(std::make_unique<CGraphMenuItem>(kCmdHelp, Text(15054).c_str(), nullptr));
+    items.push_back(std::make_unique<CGraphMenuItem>(kCmdHelp, UiText(15054).c_str(), nullptr));
     POINT point{x, y};
     ClientToScreen(&point);
     TrackSkinPopupMenu(this, point.x, point.y, &items, AppResources().GetUIFolder().c_str(), -1, 1, nullptr);
@@ -286,7 +284,7 @@ void CBrowseViewBase::ShowExifInfo()
         return;
     std::string text = MakeExifText(path.c_str());
     if (text.empty())
-        text = Text(kNoExifText);
+        text = UiText(kNoExifText);
     CExifInfoDlg dialog(this);
     dialog.ShowText(std::move(text));
 }

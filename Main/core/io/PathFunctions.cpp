@@ -253,3 +253,17 @@ void GetParentFolder(const char* path, std::string& destination)
     CopyString(destination, path);
     RemoveFileSpec(destination);
 }
+
+std::string FolderOf(std::string_view path)
+{
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string_view::npos)
+        return {};
+    return slash == 0 ? std::string("/") : std::string(path.substr(0, slash));
+}
+
+std::string FileNameOf(std::string_view path)
+{
+    const std::size_t slash = path.rfind('/');
+    return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 // Copies the source (null copies as empty) and answers the destination.
 std::string& CopyString(std::string& destination, const char* source);
@@ -55,3 +56,8 @@ std::string& CombinePathWithSuffix(std::string& destination, const char* folder,
                                    const char* suffix);
 // The path without its last component.
 void GetParentFolder(const char* path, std::string& destination);
+// The folder of a path without its last separator ("/a/b" for "/a/b/c.jpg", "/" for "/c.jpg"),
+// empty when the path holds no "/".
+std::string FolderOf(std::string_view path);
+// The last component of a path (all of it when it holds no "/").
+std::string FileNameOf(std::string_view path);

@@ -3,6 +3,7 @@
 #include "Main/core/image/RasterImage.h"
 #include "Main/core/util/MyError.h"
 #include "Platform/base/Folders.h"
+#include "Platform/base/LanguageModule.h"
 
 namespace {
 
@@ -37,6 +38,26 @@ IAppResources* g_resources = nullptr;
 } // namespace
 
 void SetAppResources(IAppResources* resources) { g_resources = resources; }
+
+std::string UiText(unsigned id)
+{
+    IAppResources& resources = AppResources();
+    if (LanguageModule* module = resources.GetLanguageModule())
+        return std::string(LanguageModuleText(module, id));
+    char buffer[260];
+    return resources.LoadUIString(id, buffer);
+}
+
+std::string FormatUiText(unsigned id, std::string_view value)
+{
+    std::string text = UiText(id);
+    std::size_t at = text.find("%s");
+    if (at == std::string::npos)
+        at = text.find("%d");
+    if (at != std::string::npos)
+        text.replace(at, 2, value);
+    return text;
+}
 
 IAppResources& AppResources()
 {

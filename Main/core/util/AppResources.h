@@ -11,6 +11,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 class CRasterImage;
 struct LanguageModule;
@@ -42,6 +43,13 @@ public:
 protected:
     ~IAppResources() = default;
 };
+
+// A UI text by number, whole: the language module's text where one is loaded, else what the
+// registered resources answer; empty when there is no such text. Any thread may call it.
+std::string UiText(unsigned id);
+// The UI text with the value in place of its first "%s" or "%d". The text comes from a data file,
+// so it never reaches printf.
+std::string FormatUiText(unsigned id, std::string_view value);
 
 // Registers the application's resources (null: none). The object must outlive its registration.
 void SetAppResources(IAppResources* resources);

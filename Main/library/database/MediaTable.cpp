@@ -60,7 +60,7 @@ int VersionOfHeader(const char* header)
     return 0;
 }
 
-std::string FolderOf(const std::string& path)
+std::string FolderWithSlash(const std::string& path)
 {
     std::size_t slash = path.find_last_of('/');
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
@@ -119,7 +119,7 @@ int CMediaTable::Load()
 
     std::string mediaFolder = m_mediaFolder;
     if (portable && mediaFolder.empty())
-        mediaFolder = FolderOf(m_path) + "Medias/";
+        mediaFolder = FolderWithSlash(m_path) + "Medias/";
     auto records = std::make_unique<CPointerArray<CMediaRecord>>(kInitialSlots, true);
     auto pathMap = std::make_unique<CStringMap>(true);
     for (std::uint32_t slot = 0; slot < slotCount; ++slot) {

@@ -56,11 +56,6 @@ std::string WithSlash(std::string folder)
     return folder;
 }
 
-std::string FileNameOf(const std::string& path)
-{
-    return FindFileName(path.c_str());
-}
-
 // The last folder name of a path ("b" for /a/b/c.jpg); empty when the file lies at the top.
 std::string LastFolderName(const std::string& path)
 {

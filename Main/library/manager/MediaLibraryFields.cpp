@@ -69,7 +69,7 @@ bool IsTimeSet(const FILETIME& time)
     return Ticks(time) != 0 && FileTimeToSystemTime(&time, &fields);
 }
 
-std::string FolderOf(const char* path)
+std::string ParentFolderOf(const char* path)
 {
     std::string folder = path ? path : "";
     RemoveFileSpec(folder);
@@ -322,7 +322,7 @@ void CMediaLibrary::SetFolderFields(MediaId id, const char* path, int makeEvent)
     if (!path || !m_mediaTable->GetRecord(id))
         return;
     // File names are case-sensitive here: two folders that differ in case are two folders.
-    std::string folder = FolderOf(path);
+    std::string folder = ParentFolderOf(path);
     if (!m_hasLastFolder || folder != m_lastFolder) {
         m_lastFolder = folder;
         m_hasLastFolder = true;
@@ -347,7 +347,7 @@ int CMediaLibrary::GetFolderPathTag(const char* path, const char* folder)
     for (const char* neighbour : {before, after}) {
         if (!neighbour)
             continue;
-        std::string other = FolderOf(neighbour);
+        std::string other = ParentFolderOf(neighbour);
         std::string common(folder, static_cast<std::size_t>(CommonFolderPrefix(other.c_str(), folder)));
         while (!common.empty() && common.back() == '/')
             common.pop_back();
@@ -405,7 +405,7 @@ void CMediaLibrary::RebuildFolderTags()
     int tag = -1;
     const char* path = nullptr;
     for (int id = paths.First(&path); path; id = paths.Next(&path)) {
-        std::string name = LastName(FolderOf(path));
+        std::string name = LastName(ParentFolderOf(path));
         if (tag < 0 || strcasecmp(name.c_str(), previous.c_str()) != 0) {
             tag = m_tags->AddTag(field, CTagTable::kNone, -1, name.c_str());
             previous = name;

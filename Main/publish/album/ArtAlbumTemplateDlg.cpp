@@ -37,8 +37,6 @@ constexpr unsigned kFieldColumnText = 15076;
 constexpr unsigned kPictureFilterText = 15093;
 constexpr unsigned kPlaceText = 15096;
 
-std::string Text(unsigned id) { return AppResources().LoadUIString(id); }
-
 // The items keep 0x00RRGGBB, the chooser and the drawing take COLORREF (0x00BBGGRR): the same swap
 // both ways.
 std::uint32_t SwapRedAndBlue(std::uint32_t c) { return (c & 0xFF) << 16 | (c & 0xFF00) | ((c >> 16) & 0xFF); }
@@ -65,7 +63,7 @@ BOOL CArtAlbumTemplateDlg::OnInitDialog()
 {
     const BOOL result = CBaseDialog::OnInitDialog();
     m_fields.SetExtendedStyle(LVS_EX_CHECKBOXES | LVS_EX_FULLROWSELECT);
-    m_fields.InsertColumn(0, Text(kFieldColumnText).c_str(), LVCFMT_LEFT, 200);
+    m_fields.InsertColumn(0, UiText(kFieldColumnText).c_str(), LVCFMT_LEFT, 200);
     if (auto edges = LoadIconSet("Edge", false)) {
         // Sets of ten or more offer their entries 1-8, smaller sets all of them; the combo's entry
         // plus the first offered is the edge number either way.
@@ -95,7 +93,7 @@ void CArtAlbumTemplateDlg::FillNameBox()
             m_names.AddString(name.c_str());
         }
     while (m_names.GetCount() < 3)
-        m_names.AddString((Text(kPlaceText) + " " + std::to_string(m_names.GetCount() + 1)).c_str());
+        m_names.AddString((UiText(kPlaceText) + " " + std::to_string(m_names.GetCount() + 1)).c_str());
 }
 
 void CArtAlbumTemplateDlg::ChooseEntry(int entry)
@@ -226,7 +224,7 @@ BOOL CArtAlbumTemplateDlg::OnCommand(WPARAM wParam, LPARAM lParam)
         return TRUE;
     }
     if (id == kBackgroundButton) {
-        const std::string filter = Text(kPictureFilterText) + " (*.jpg;)" + std::string(1, '\0') + "*.jpg;" + std::string(2, '\0');
+        const std::string filter = UiText(kPictureFilterText) + " (*.jpg;)" + std::string(1, '\0') + "*.jpg;" + std::string(2, '\0');
         char file[260] = {};
         OpenFileRequest request;
         request.owner = GetSafeHwnd();
@@ -246,12 +244,12 @@ BOOL CArtAlbumTemplateDlg::OnCommand(WPARAM wParam, LPARAM lParam)
 void CArtAlbumTemplateDlg::OnOK()
 {
     if (m_background.empty() || !PathExists(m_background.c_str())) {
-        MessageBoxA(GetSafeHwnd(), Text(kNoBackgroundText).c_str(), "Tavelor", MB_OK | MB_ICONWARNING);
+        MessageBoxA(GetSafeHwnd(), UiText(kNoBackgroundText).c_str(), "Tavelor", MB_OK | MB_ICONWARNING);
         return;
     }
     std::vector<int> fields = TickedFields();
     if (static_cast<int>(fields.size()) > kUserTemplateMaxFields) {
-        const std::string question = Text(kTooManyFieldsText) + " " + std::to_string(kUserTemplateMaxFields) + " " + Text(kTooManyFieldsText2);
+        const std::string question = UiText(kTooManyFieldsText) + " " + std::to_string(kUserTemplateMaxFields) + " " + UiText(kTooManyFieldsText2);
         if (MessageBoxA(GetSafeHwnd(), question.c_str(), "Tavelor", MB_YESNO | MB_ICONQUESTION) != IDYES)
             return;
         fields.resize(kUserTemplateMaxFields);
@@ -259,7 +257,7 @@ void CArtAlbumTemplateDlg::OnOK()
     std::string name = GetDlgItemText(kNameBox);
     name.erase(0, name.find_first_not_of(' ') == std::string::npos ? name.size() : name.find_first_not_of(' '));
     if (name.empty()) {
-        MessageBoxA(GetSafeHwnd(), Text(kNoNameText).c_str(), "Tavelor", MB_OK | MB_ICONWARNING);
+        MessageBoxA(GetSafeHwnd(), UiText(kNoNameText).c_str(), "Tavelor", MB_OK | MB_ICONWARNING);
         if (CWnd* box = GetDlgItem(kNameBox))
             box->SetFocus();
         return;

@@ -4,6 +4,7 @@
 #include "Main/core/codecs/JpegCodec.h"
 #include "Main/core/image/RasterImage.h"
 #include "Main/core/imageops/ImageOps.h"
+#include "Main/core/io/PathFunctions.h"
 #include "Main/core/util/AppResources.h"
 #include "Main/library/database/FieldRoles.h"
 #include "Main/library/items/MpegVideoItem.h"
@@ -61,28 +62,6 @@ constexpr char kSection[] = "ExportSetting";
 constexpr int kNameLimit = 90;
 constexpr int kJpegQuality = 90;
 
-std::string Text(unsigned id)
-{
-    char text[520] = "";
-    LoadString(AppResources().GetLanguageModule(), id, text, sizeof text);
-    return text;
-}
-
-std::string Formatted(unsigned id, const std::string& argument)
-{
-    std::string text = Text(id);
-    const auto at = text.find("%s");
-    if (at != std::string::npos)
-        text.replace(at, 2, argument);
-    return text;
-}
-
-std::string FileNameOf(const std::string& path)
-{
-    const auto slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 std::string StemOf(const std::string& name)
 {
     const auto dot = name.rfind('.');
@@ -98,7 +77,7 @@ std::string DefaultExportPath()
         pictures = GetUserFolder();
     while (pictures.size() > 1 && pictures.back() == '/')
         pictures.pop_back();
-    return pictures + "/" + Text(kExportsFolderText);
+    return pictures + "/" + UiText(kExportsFolderText);
 }
 
 bool ReadFlag(const char* key, const std::string& path)
@@ -199,7 +178,7 @@ BOOL CExportDialog::OnInitDialog()
         m_location = 0;
         if (CWnd* radio = GetDlgItem(kDiscRadio))
             radio->EnableWindow(FALSE);
-        SetDlgItemText(kDiscLabel, Text(kNoRecorderText).c_str());
+        SetDlgItemText(kDiscLabel, UiText(kNoRecorderText).c_str());
     }
     CheckDlgButton(kDiscRadio, m_location ? BST_CHECKED : BST_UNCHECKED);
     CheckDlgButton(kFolderRadio, m_location ? BST_UNCHECKED : BST_CHECKED);
@@ -209,7 +188,7 @@ BOOL CExportDialog::OnInitDialog()
     CheckDlgButton(kCopyVideoRadio, m_movieSet ? BST_UNCHECKED : BST_CHECKED);
     for (int width : kWidths) {
         char row[64];
-        std::snprintf(row, sizeof row, Text(kSizeRowText).c_str(), width, width / 4 * 3);
+        std::snprintf(row, sizeof row, UiText(kSizeRowText).c_str(), width, width / 4 * 3);
         m_sizeCombo.AddString(row);
     }
     const int* found = std::find(std::begin(kWidths), std::end(kWidths), m_imgWidth);
@@ -229,7 +208,7 @@ void CExportDialog::ApplyLocation()
 
 void CExportDialog::Browse()
 {
-    const std::string title = Text(kBrowseTitleText);
+    const std::string title = UiText(kBrowseTitleText);
     BrowseFolderRequest request;
     request.owner = GetSafeHwnd();
     request.title = title.c_str();
@@ -356,7 +335,7 @@ int CExportDialog::RunExport()
     {
         CWaitCursor wait;
         if (m_timeline->HasVideoNotInLibrary() &&
-            MessageBoxA(GetSafeHwnd(), Text(kNotInLibraryText).c_str(), "Tavelor", MB_OKCANCEL | MB_ICONWARNING) != IDOK)
+            MessageBoxA(GetSafeHwnd(), UiText(kNotInLibraryText).c_str(), "Tavelor", MB_OKCANCEL | MB_ICONWARNING) != IDOK)
             return 0;
     }
     CWnd* owner = GetParent();
@@ -367,7 +346,7 @@ int CExportDialog::RunExport()
         const std::string folder = m_staging->MakeStagedFolder(m_exportName.empty() ? "Export" : m_exportName);
         const std::string& root = m_staging->StagingFolder();
         if (folder.empty() || folder.compare(0, root.size(), root) != 0) {
-            m_error = Formatted(kFailedText, m_exportName);
+            m_error = FormatUiText(kFailedText, m_exportName);
             return 0;
         }
         m_stagedFolder = folder.substr(root.size());
@@ -377,7 +356,7 @@ int CExportDialog::RunExport()
         auto folder = std::make_unique<CFolderTarget>();
         folder->SetTarget(m_target);
         if (!IsFolder(m_target.c_str())) {
-            m_error = Formatted(kFailedText, m_target);
+            m_error = FormatUiText(kFailedText, m_target);
             return 0;
         }
         m_folderTarget = std::move(folder);
@@ -405,7 +384,7 @@ int CExportDialog::RunExport()
                     file = static_cast<CImageClip*>(clip)->fileInfo.path;
                 else if (clip && static_cast<CItemClip*>(clip)->GetPath())
                     file = static_cast<CItemClip*>(clip)->GetPath();
-                m_error = Formatted(kFailedText, file);
+                m_error = FormatUiText(kFailedText, file);
                 stopped = true;
             } else if (progress && !progress->SetPos(static_cast<std::uint32_t>(i + 1), static_cast<std::uint32_t>(count))) {
                 stopped = true;
@@ -422,7 +401,7 @@ int CExportDialog::RunExport()
             burnt = m_staging->Burn(&burning);
         }
         if (!burnt) {
-            m_error = Formatted(kNotWrittenText, m_staging->StagingFolder());
+            m_error = FormatUiText(kNotWrittenText, m_staging->StagingFolder());
             return 0;
         }
         return 1;

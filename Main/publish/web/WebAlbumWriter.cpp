@@ -8,6 +8,7 @@
 #include "Main/core/util/AppMessages.h"
 #include "Main/publish/web/WebPageText.h"
 #include "Platform/base/Folders.h"
+#include "Platform/base/TextCodec.h"
 #include "Platform/ui/windows/Wnd.h"
 
 #include <algorithm>
@@ -29,18 +30,6 @@ std::string Trim(const std::string& text)
     if (first == std::string::npos)
         return {};
     return text.substr(first, text.find_last_not_of(blanks) - first + 1);
-}
-
-// Cut to at most `most` bytes without splitting a UTF-8 sequence.
-std::string CutUtf8(std::string text, std::size_t most)
-{
-    if (text.size() <= most)
-        return text;
-    std::size_t end = most;
-    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
-        --end;
-    text.resize(end);
-    return text;
 }
 
 // A line of the manifest names a file inside the album: relative, without "." or ".." parts.

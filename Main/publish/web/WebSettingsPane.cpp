@@ -63,8 +63,6 @@ const SLabel kLabels[] = {{17900, 8}, {17901, 216}, {17902, 264}, {17906, 398}, 
 COLORREF ToColorRef(std::uint32_t rgb) { return RGB((rgb >> 16) & 255, (rgb >> 8) & 255, rgb & 255); }
 std::uint32_t FromColorRef(COLORREF c) { return (c & 255) << 16 | ((c >> 8) & 255) << 8 | ((c >> 16) & 255); }
 
-std::string Text(unsigned id) { return AppResources().LoadUIString(id); }
-
 // The quality count tells the pane each new value.
 class CQualitySpin : public CGraphSpinEdit
 {
@@ -164,7 +162,7 @@ int CWebSettingsPane::OnCreate()
 
     auto button = [&](int id, unsigned text, const RECT& r) {
         auto b = std::make_unique<CGraphTextButton>(id);
-        b->Create(Text(text).c_str(), WS_CHILD | WS_VISIBLE, r, this, static_cast<UINT>(id));
+        b->Create(UiText(text).c_str(), WS_CHILD | WS_VISIBLE, r, this, static_cast<UINT>(id));
         m_buttons.push_back(std::move(b));
     };
     for (int id : {kTextColourButton, kBackColourButton, kTitleColourButton})
@@ -179,7 +177,7 @@ int CWebSettingsPane::OnCreate()
     m_speed = std::make_unique<CGraphCombo>();
     m_speed->Create(WS_CHILD | WS_VISIBLE | CBS_DROPDOWNLIST, RECT{kX, 488, kX + kWidth, 600}, this, kSpeedCombo);
     for (const SSpeed& speed : kSpeeds)
-        m_speed->SetItemValue(m_speed->AddString(Text(speed.text).c_str()), speed.value);
+        m_speed->SetItemValue(m_speed->AddString(UiText(speed.text).c_str()), speed.value);
     m_speed->SetCurSel(0);
 
     const int current = currentTemplate ? currentTemplate() : 0;
@@ -270,14 +268,14 @@ void CWebSettingsPane::ShowEstimate()
     const int kilobytes = EstimateKilobytes(m_bytes);
     const int speed = m_speed && m_speed->GetCurSel() >= 0 ? m_speed->GetItemValue(m_speed->GetCurSel()) : kSpeeds[0].value;
     // The language text when it formats one number and nothing else.
-    std::string format = Text(kSizeText);
+    std::string format = UiText(kSizeText);
     const std::size_t at = format.find('%');
     if (at == std::string::npos || format.compare(at, 2, "%d") != 0 || format.find('%', at + 1) != std::string::npos)
         format = "%d KB";
     char text[260];
     std::snprintf(text, sizeof text, format.c_str(), kilobytes);
     m_sizeText = text;
-    m_timeText = FormatEstimateTime(Text(kTimeText), EstimateSeconds(kilobytes, speed));
+    m_timeText = FormatEstimateTime(UiText(kTimeText), EstimateSeconds(kilobytes, speed));
     RECT r{0, 516, kX + kWidth + 12, 560};
     if (GetSafeHwnd())
         InvalidateRect(&r, FALSE);
@@ -336,7 +334,7 @@ void CWebSettingsPane::ChooseFolder()
 {
     BrowseFolderRequest request;
     request.owner = GetSafeHwnd();
-    const std::string title = Text(kFolderTitle);
+    const std::string title = UiText(kFolderTitle);
     request.title = title.c_str();
     request.initialFolder = m_settings.outputPath.c_str();
     std::string folder;

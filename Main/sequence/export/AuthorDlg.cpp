@@ -57,13 +57,6 @@ constexpr int kHeaderEffect = 7;
 constexpr int kFooterEffect = 8;
 constexpr char kSection[] = "BurningSetting";
 
-std::string Text(unsigned id)
-{
-    char text[520] = "";
-    LoadString(AppResources().GetLanguageModule(), id, text, sizeof text);
-    return text;
-}
-
 // At most `limit` characters of UTF-8 text, never cutting one in two.
 std::string CutToCharacters(const std::string& text, int limit)
 {
@@ -112,8 +105,8 @@ CAuthorDlg::CAuthorDlg(CWnd* parent, CMediaSequence* sequence, CDiscRecorder& re
     GetPrivateProfileString(kSection, "BackgroundImage", "", m_background, m_settingsPath.c_str());
     if (!m_background.empty() && !PathExists(m_background.c_str()))
         m_background.clear();
-    GetPrivateProfileString(kSection, "HeaderText", Text(kHeaderDefaultText).c_str(), m_header, m_settingsPath.c_str());
-    GetPrivateProfileString(kSection, "FooterText", Text(kFooterDefaultText).c_str(), m_footer, m_settingsPath.c_str());
+    GetPrivateProfileString(kSection, "HeaderText", UiText(kHeaderDefaultText).c_str(), m_header, m_settingsPath.c_str());
+    GetPrivateProfileString(kSection, "FooterText", UiText(kFooterDefaultText).c_str(), m_footer, m_settingsPath.c_str());
     m_header = CutToCharacters(m_header, kLineLimit);
     m_footer = CutToCharacters(m_footer, kLineLimit);
     // A private name no other program can take or point elsewhere.
@@ -156,8 +149,8 @@ int CAuthorDlg::ThumbnailX(int width, int count, int i)
 BOOL CAuthorDlg::OnInitDialog()
 {
     const BOOL result = CBaseDialog::OnInitDialog();
-    m_modeCombo.AddString(Text(kStretchText).c_str());
-    m_modeCombo.AddString(Text(kFitText).c_str());
+    m_modeCombo.AddString(UiText(kStretchText).c_str());
+    m_modeCombo.AddString(UiText(kFitText).c_str());
     m_modeCombo.SetCurSel(m_backgroundMode);
     m_preview->SetBackColor(RgbOf(BackColor()));
     SetDlgItemText(kBackgroundEdit, m_background.c_str());
@@ -269,9 +262,9 @@ void CAuthorDlg::Compose()
 
 void CAuthorDlg::Browse()
 {
-    const std::string filter = Text(kPicturesText) + "|*.jpg;*.jpeg;*.tif;*.tiff;*.bmp;*.gif||";
+    const std::string filter = UiText(kPicturesText) + "|*.jpg;*.jpeg;*.tif;*.tiff;*.bmp;*.gif||";
     CFileDialog dialog(TRUE, nullptr, nullptr, OFN_HIDEREADONLY | OFN_FILEMUSTEXIST, filter.c_str(), this);
-    dialog.m_ofn.title = Text(kBrowseTitleText);
+    dialog.m_ofn.title = UiText(kBrowseTitleText);
     if (!m_background.empty()) {
         const auto slash = m_background.rfind('/');
         if (slash != std::string::npos)

@@ -33,13 +33,6 @@ constexpr int kEraseStopText = 18020;
 
 int g_busyWaitMs = 60000;
 
-std::string Text(unsigned id)
-{
-    char text[520] = "";
-    LoadString(AppResources().GetLanguageModule(), id, text, sizeof text);
-    return text;
-}
-
 } // namespace
 
 void CBurningDlg::SetBusyWait(int milliseconds) { g_busyWaitMs = milliseconds; }
@@ -52,7 +45,7 @@ CBurningDlg::CBurningDlg(CWnd* parent, CDiscRecorder& recorder)
     BindControl(kDriveCombo, &m_driveCombo);
     BindControl(kEngineCombo, &m_engineCombo);
     BindControl(kSpeedCombo, &m_speedCombo);
-    GetPrivateProfileString("BurningSetting", "VolumeName", Text(kVolumeDefaultText).c_str(), m_volumeName,
+    GetPrivateProfileString("BurningSetting", "VolumeName", UiText(kVolumeDefaultText).c_str(), m_volumeName,
                             m_settingsPath.c_str());
     SetRecorderPump([] { PumpMessagesUntil([] { return true; }, 0); });
 }
@@ -70,7 +63,7 @@ BOOL CBurningDlg::OnInitDialog()
         m_driveCombo.AddString(drive.name.c_str());
     m_driveCombo.SetCurSel(0);
     m_driveIndex = 0;
-    m_engineCombo.AddString(Text(kEngineText).c_str());
+    m_engineCombo.AddString(UiText(kEngineText).c_str());
     m_engineCombo.SetCurSel(0);
     SetDlgItemText(kVolumeEdit, m_volumeName.c_str());
     if (m_recorder.SelectDrive(m_driveIndex) == 1)
@@ -116,7 +109,7 @@ BOOL CBurningDlg::OnCommand(WPARAM wParam, LPARAM lParam)
 
 void CBurningDlg::Say(unsigned textId, UINT icon)
 {
-    MessageBoxA(GetSafeHwnd(), Text(textId).c_str(), "Tavelor", MB_OK | icon);
+    MessageBoxA(GetSafeHwnd(), UiText(textId).c_str(), "Tavelor", MB_OK | icon);
 }
 
 bool CBurningDlg::DriveReady()
@@ -174,7 +167,7 @@ bool CBurningDlg::DiscReady()
         Say(kInsertDiscText, MB_ICONINFORMATION);
         return false;
     }
-    if (MessageBoxA(GetSafeHwnd(), Text(kEraseQuestionText).c_str(), "Tavelor", MB_YESNO | MB_ICONQUESTION) != IDYES)
+    if (MessageBoxA(GetSafeHwnd(), UiText(kEraseQuestionText).c_str(), "Tavelor", MB_YESNO | MB_ICONQUESTION) != IDYES)
         return false;
     int erased = 0;
     {

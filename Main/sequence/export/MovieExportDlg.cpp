@@ -1,15 +1,16 @@
 #include "Main/sequence/export/MovieExportDlg.h"
 
-#include "Main/core/util/AppResources.h"
 #include "Main/core/codecs/ImageFile.h"
 #include "Main/core/image/ImageBase.h"
+#include "Main/core/io/PathFunctions.h"
+#include "Main/core/util/AppResources.h"
 #include "Main/library/manager/MediaLibrary.h"
 #include "Main/movie/disc/MenuStill.h"
 #include "Main/movie/output/MovieFormats.h"
 #include "Main/movie/output/MovieOutputJob.h"
-#include "Main/sequence/playerwindow/PlayerControlBar.h"
 #include "Main/sequence/export/AuthorDlg.h"
 #include "Main/sequence/export/BurningDlg.h"
+#include "Main/sequence/playerwindow/PlayerControlBar.h"
 #include "Main/sequence/settings/StoryProjectSettings.h"
 #include "Main/sequence/storyboard/StoryTimeline.h"
 #include "Main/ui/dialogs/DiscBurnProgress.h"
@@ -64,29 +65,6 @@ SMovieExportHost& Host()
 {
     static SMovieExportHost host;
     return host;
-}
-
-std::string Text(unsigned id)
-{
-    char text[520] = "";
-    LoadString(AppResources().GetLanguageModule(), id, text, sizeof text);
-    return text;
-}
-
-// The text with its one "%s" replaced by the argument.
-std::string Formatted(unsigned id, const std::string& argument)
-{
-    std::string text = Text(id);
-    const auto at = text.find("%s");
-    if (at != std::string::npos)
-        text.replace(at, 2, argument);
-    return text;
-}
-
-std::string FolderOf(const std::string& path)
-{
-    const auto slash = path.rfind('/');
-    return slash == std::string::npos ? std::string() : slash == 0 ? std::string("/") : path.substr(0, slash);
 }
 
 } // namespace
@@ -197,11 +175,11 @@ void CExportDlg::ApplyModeRule(int fromRadio)
     enable(kBrowse, m_fileMode != 0);
     enable(kMenuCheck, !m_fileMode);
     // Beside the burn choice: why it is greyed.
-    const std::string reason = !m_recorderAvailable      ? Formatted(kNoRecorderText, m_recorderReason)
-                               : m_discType == kDiscDvd ? Text(kDvdFileText)
+    const std::string reason = !m_recorderAvailable      ? FormatUiText(kNoRecorderText, m_recorderReason)
+                               : m_discType == kDiscDvd ? UiText(kDvdFileText)
                                                         : std::string();
     SetDlgItemText(kBurnReason, reason.c_str());
-    SetDlgItemText(IDOK, Text(m_fileMode ? kSaveButtonText : kBurnButtonText).c_str());
+    SetDlgItemText(IDOK, UiText(m_fileMode ? kSaveButtonText : kBurnButtonText).c_str());
 }
 
 void CExportDlg::ShowEstimate()
@@ -239,7 +217,7 @@ BOOL CExportDlg::OnCommand(WPARAM wParam, LPARAM lParam)
 
 void CExportDlg::Browse()
 {
-    const std::string filter = Text(kFilterText) + "|*.mpg||";
+    const std::string filter = UiText(kFilterText) + "|*.mpg||";
     CFileDialog dialog(FALSE, "mpg", "Untitled", OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_OVERWRITEPROMPT,
                        filter.c_str(), this);
     dialog.m_ofn.initialDir = FolderOf(NormalisedPath(GetDlgItemText(kPathEdit)));
@@ -251,7 +229,7 @@ void CExportDlg::Browse()
 
 void CExportDlg::Say(unsigned textId, UINT icon, const std::string& argument)
 {
-    MessageBoxA(GetSafeHwnd(), Formatted(textId, argument).c_str(), "Tavelor", MB_OK | icon);
+    MessageBoxA(GetSafeHwnd(), FormatUiText(textId, argument).c_str(), "Tavelor", MB_OK | icon);
 }
 
 void CExportDlg::OnOK()
@@ -269,7 +247,7 @@ void CExportDlg::OnOK()
         return;
     }
     if (PathExists(m_outputPath.c_str())) {
-        if (MessageBoxA(GetSafeHwnd(), Formatted(kReplaceText, m_outputPath).c_str(), "Tavelor",
+        if (MessageBoxA(GetSafeHwnd(), FormatUiText(kReplaceText, m_outputPath).c_str(), "Tavelor",
                         MB_OKCANCEL | MB_ICONWARNING) != IDOK)
             return;
         const std::string resolved = ResolvedPath(m_outputPath.c_str());

@@ -1,12 +1,13 @@
 #include "Main/shell/frame/TipsPanel.h"
 
-#include "Main/core/imageops/FittedImage.h"
-#include "Main/core/image/RasterImage.h"
-#include "Main/import/MediaDetectManager.h"
-#include "Main/shell/options/AppOptions.h"
-#include "Main/shell/frame/MainFrame.h"
-#include "Main/shell/app/MediaApp.h"
 #include "Main/browser/LeftPane.h"
+#include "Main/core/image/RasterImage.h"
+#include "Main/core/imageops/FittedImage.h"
+#include "Main/core/util/AppResources.h"
+#include "Main/import/MediaDetectManager.h"
+#include "Main/shell/app/MediaApp.h"
+#include "Main/shell/frame/MainFrame.h"
+#include "Main/shell/options/AppOptions.h"
 #include "Main/ui/controls/GraphButton.h"
 #include "Main/ui/controls/GraphMenu.h"
 #include "Main/ui/controls/GraphPicture.h"
@@ -37,8 +38,6 @@ constexpr unsigned kPercentFormat = 11095;
 
 // The text layout's lines 1 to 11: pairs 16 apart, 24 between pairs.
 constexpr int kTextLineTop[12] = {5, 35, 51, 75, 91, 115, 131, 155, 171, 195, 211, 235};
-
-std::string UiText(unsigned id) { return theApp.LoadUIString(id, nullptr); }
 
 } // namespace
 

@@ -3,6 +3,7 @@
 #include "Main/core/image/ImageBase.h"
 #include "Main/core/image/RasterImage.h"
 #include "Main/core/io/ByteStream.h"
+#include "Main/core/io/PathFunctions.h"
 #include "Main/core/util/AppMessages.h"
 #include "Main/core/util/MyError.h"
 #include "Main/mediafiles/ShellServices.h"
@@ -32,14 +33,6 @@ constexpr UINT kPathColumnText = 15078;
 constexpr UINT kNewPathColumnText = 15079;
 // Thumbnails are remade at this size when a relocated file changed.
 constexpr int kThumbnailSize = 96;
-
-std::string FolderOf(const std::string& path)
-{
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return std::string();
-    return slash == 0 ? std::string("/") : path.substr(0, slash);
-}
 
 } // namespace
 
