@@ -7,7 +7,7 @@
 // The clips are Y4M files named by TAVELOR_BENCH_ENCODE_VCD and TAVELOR_BENCH_ENCODE_DVD;
 // bench/mpeg_encode.sh makes them (a pan over a photo with grain) and runs the rounds.
 #include "Main/core/image/Yuv.h"
-#include "Main/movie/mux/ElementaryStreamBuffer.h"
+#include "Main/movie/common/ElementaryStreamBuffer.h"
 #include "Main/movie/video/MpegEncoderEngine.h"
 
 #include <benchmark/benchmark.h>

@@ -3,7 +3,7 @@
 //   mp2encode [-crc] [-bitrate index] input.wav output.mp2
 // The last partial frame is padded with silence.
 #include "Main/movie/audio/AudioLayer2Encoder.h"
-#include "Main/movie/mux/ElementaryStreamBuffer.h"
+#include "Main/movie/common/ElementaryStreamBuffer.h"
 #include "Tools/mp2encode/WavFile.h"
 
 #include <algorithm>

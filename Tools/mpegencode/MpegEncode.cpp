@@ -8,7 +8,7 @@
 #include "Main/core/image/Yuv.h"
 #include "Main/core/io/BufferedFileWriter.h"
 #include "Main/movie/audio/AudioLayer2Encoder.h"
-#include "Main/movie/mux/ElementaryStreamBuffer.h"
+#include "Main/movie/common/ElementaryStreamBuffer.h"
 #include "Main/movie/mux/ProgramStreamMultiplexer.h"
 #include "Main/movie/video/MpegEncoderEngine.h"
 #include "Tools/mpegencode/PictureRing.h"

@@ -1,7 +1,7 @@
 #include "Main/movie/audio/AudioLayer2Encoder.h"
 
 #include "Main/media/audio/MpegAudioTables.h"
-#include "Main/movie/mux/ElementaryStreamBuffer.h"
+#include "Main/movie/common/ElementaryStreamBuffer.h"
 
 #include <cmath>
 

@@ -7,7 +7,7 @@
 
 #include "Main/movie/audio/PsychoacousticModel.h"
 #include "Main/movie/audio/SubbandCoding.h"
-#include "Main/movie/video/BitWriter.h"
+#include "Main/movie/common/BitWriter.h"
 
 #include <cstdint>
 #include <memory>

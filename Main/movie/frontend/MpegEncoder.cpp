@@ -1,7 +1,7 @@
 #include "Main/movie/frontend/MpegEncoder.h"
 
 #include "Main/core/io/BufferedFileWriter.h"
-#include "Main/movie/mux/ElementaryStreamBuffer.h"
+#include "Main/movie/common/ElementaryStreamBuffer.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,7 +2,7 @@
 
 #include "Main/core/io/BufferedFileWriter.h"
 #include "Main/media/audio/MpegAudioTables.h"
-#include "Main/movie/mux/ElementaryStreamBuffer.h"
+#include "Main/movie/common/ElementaryStreamBuffer.h"
 #include "Main/movie/video/MpegEncoderSettings.h"
 
 #include <algorithm>

@@ -5,7 +5,7 @@
 #include "Main/core/util/Memory.h"
 #include "Main/core/util/Trace.h"
 #include "Main/media/video/MpegVideoTables.h"
-#include "Main/movie/mux/ElementaryStreamBuffer.h"
+#include "Main/movie/common/ElementaryStreamBuffer.h"
 #include "Main/movie/video/Quantiser.h"
 #include "Main/movie/video/VideoCodes.h"
 

@@ -7,7 +7,7 @@
 // a time (the movie output job never runs two).
 
 #include "Main/media/video/MpegKernels.h"
-#include "Main/movie/video/BitWriter.h"
+#include "Main/movie/common/BitWriter.h"
 #include "Main/movie/video/EncoderKernels.h"
 #include "Main/movie/video/MpegEncoderSettings.h"
 #include "Main/movie/video/RateControl.h"

@@ -1,6 +1,6 @@
 #include "Main/movie/video/RateControl.h"
 
-#include "Main/movie/video/BitWriter.h"
+#include "Main/movie/common/BitWriter.h"
 #include "Main/movie/video/MpegEncoderSettings.h"
 
 #include <algorithm>

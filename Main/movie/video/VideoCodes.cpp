@@ -1,7 +1,7 @@
 #include "Main/movie/video/VideoCodes.h"
 
 #include "Main/media/video/MpegVideoTables.h"
-#include "Main/movie/video/BitWriter.h"
+#include "Main/movie/common/BitWriter.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,7 +1,7 @@
 // Layer II frames as ffprobe, ffmpeg and mpg123 read them: sizes and padding, time stamps, CRCs,
 // sample counts, and the sound quality against ffmpeg's own layer II encoder at the same rate.
 #include "Main/movie/audio/AudioLayer2Encoder.h"
-#include "Main/movie/mux/ElementaryStreamBuffer.h"
+#include "Main/movie/common/ElementaryStreamBuffer.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 
 #include "Main/core/io/BufferedFileWriter.h"
 #include "Main/movie/audio/AudioLayer2Encoder.h"
-#include "Main/movie/mux/ElementaryStreamBuffer.h"
+#include "Main/movie/common/ElementaryStreamBuffer.h"
 #include "Main/movie/video/MpegEncoderSettings.h"
 #include "tests/movie/mux/MemoryOutput.h"
 #include "tests/movie/mux/ProgramStreamTestSupport.h"

@@ -3,7 +3,7 @@
 // Helpers of the encoder tests: pictures made by ffmpeg, an engine run over them that keeps the
 // stream, the access units and the reconstruction, and a scan of the stream's start codes.
 #include "Main/core/image/Yuv.h"
-#include "Main/movie/mux/ElementaryStreamBuffer.h"
+#include "Main/movie/common/ElementaryStreamBuffer.h"
 #include "Main/movie/video/MpegEncoderEngine.h"
 #include "tests/media/video/MpegTestSupport.h"
 

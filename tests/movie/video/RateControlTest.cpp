@@ -1,5 +1,5 @@
-#include "Main/movie/mux/ElementaryStreamBuffer.h"
-#include "Main/movie/video/BitWriter.h"
+#include "Main/movie/common/BitWriter.h"
+#include "Main/movie/common/ElementaryStreamBuffer.h"
 #include "Main/movie/video/MpegEncoderSettings.h"
 #include "Main/movie/video/RateControl.h"
 

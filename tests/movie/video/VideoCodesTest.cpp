@@ -1,6 +1,6 @@
 #include "Main/media/video/MpegVideoTables.h"
-#include "Main/movie/mux/ElementaryStreamBuffer.h"
-#include "Main/movie/video/BitWriter.h"
+#include "Main/movie/common/BitWriter.h"
+#include "Main/movie/common/ElementaryStreamBuffer.h"
 #include "Main/movie/video/VideoCodes.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "Main/movie/video/BitWriter.h"
+#include "Main/movie/common/BitWriter.h"
 
 #include "Main/core/io/BufferedFileWriter.h"
 

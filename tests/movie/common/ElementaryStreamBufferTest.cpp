@@ -1,4 +1,4 @@
-#include "Main/movie/mux/ElementaryStreamBuffer.h"
+#include "Main/movie/common/ElementaryStreamBuffer.h"
 
 #include <gtest/gtest.h>
 
