@@ -9,7 +9,7 @@
 //   bench_movie_export dvd|vcd raw PCM SECONDS CLIP CLIP_SECONDS MUSIC photo...
 
 #include "Main/core/image/RasterImage.h"
-#include "Main/movie/output/MovieOutputJob.h"
+#include "Main/movie/ui/SaveMovieFile.h"
 #include "Main/sequence/clips/AudioFileClip.h"
 #include "Main/sequence/clips/ClipList.h"
 #include "Main/sequence/clips/ImageClip.h"

@@ -3,21 +3,13 @@
 #include "Main/core/image/RasterImage.h"
 #include "Main/core/image/Yuv.h"
 #include "Main/core/imageops/YuvConvert.h"
-#include "Main/core/io/BufferedFileWriter.h"
-#include "Main/core/util/AppMessages.h"
 #include "Main/movie/frontend/MpegEncoder.h"
-#include "Main/ui/dialogs/ProgressWindow.h"
-#include "Platform/base/FileSystem.h"
-#include "Platform/ui/windows/UiApplication.h"
-#include "Platform/ui/windows/Wnd.h"
 
 #include <cmath>
-#include <limits>
 #include <vector>
 
 namespace {
 
-constexpr UINT kProgressMessage = WM_USER + 1;
 constexpr int kPassThroughPictureBytes = 0x40000;
 constexpr int kPassThroughAudioBytes = 25000;
 // A decoded frame's sound: far more than one frame of 48 kHz stereo at the slowest frame rate.
@@ -28,33 +20,9 @@ constexpr double kNtscFrameRate = 30000.0 / 1001.0;
 
 } // namespace
 
-// The job's window on the UI thread: the job thread sends it each position and waits while the
-// progress window draws it and, when the user cancelled, asks the question.
-class CMovieOutputJob::CProgressRelay : public CWnd
-{
-public:
-    explicit CProgressRelay(CProgressWindow* progress)
-        : m_progress(progress)
-    {
-    }
-    // 1 go on, 2 cancel confirmed.
-    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
-    {
-        if (message != kProgressMessage)
-            return CWnd::WindowProc(message, wParam, lParam);
-        if (m_progress->SetPos(static_cast<std::uint32_t>(wParam), static_cast<std::uint32_t>(lParam)) != 0)
-            return 1;
-        return m_progress->ConfirmCancel(nullptr) ? 2 : 1;
-    }
-
-private:
-    CProgressWindow* m_progress;
-};
-
-CMovieOutputJob::CMovieOutputJob(HWND owner, CMediaSource* source, CBinaryOutput* sink, CProgressWindow* progress,
+CMovieOutputJob::CMovieOutputJob(CMediaSource* source, CBinaryOutput* sink, IMovieOutputReports* reports,
                                  const MediaFormat& format)
-    : m_owner(owner)
-    , m_progress(progress)
+    : m_reports(reports)
     , m_source(source)
     , m_sink(sink)
     , m_format(format)
@@ -69,11 +37,12 @@ CMovieOutputJob::CMovieOutputJob(HWND owner, CMediaSource* source, CBinaryOutput
 CMovieOutputJob::~CMovieOutputJob()
 {
     m_stopRequested = true;
-    // A report waiting on the UI thread is answered when its window goes.
-    if (m_relay)
-        m_relay->DestroyWindow();
-    if (m_thread.joinable())
+    if (m_thread.joinable()) {
+        // A report waiting for this thread would never be answered while it waits for the job.
+        if (m_reports && !m_finished)
+            m_reports->Abandon();
         m_thread.join();
+    }
     m_encoder.reset();
 }
 
@@ -97,11 +66,6 @@ int CMovieOutputJob::Start()
     if (m_source->Prepare(m_openMode, 0, 1, 1) != 1)
         return 0;
     m_source->Seek(0);
-    if (m_progress && !m_relay) {
-        m_relay = std::make_unique<CProgressRelay>(m_progress);
-        if (m_relay->Create("", WS_POPUP, RECT{0, 0, 1, 1}, nullptr))
-            m_relayWindow = m_relay->m_hWnd;
-    }
     m_finished = false;
     m_thread = std::thread([this] { Run(); });
     return 1;
@@ -111,12 +75,9 @@ int CMovieOutputJob::Report(std::uint32_t position, std::uint32_t total)
 {
     if (m_stopRequested)
         return -1;
-    if (!m_relayWindow)
-        return 1;
-    const LRESULT answer = ::SendMessage(m_relayWindow, kProgressMessage, position, total);
-    if (answer == 2)
-        return 0;
-    return answer == 1 ? 1 : -1;
+    if (m_reports && !m_reports->Progress(position, total))
+        return m_stopRequested ? -1 : 0;
+    return 1;
 }
 
 void CMovieOutputJob::Run()
@@ -127,9 +88,9 @@ void CMovieOutputJob::Run()
         result = kMovieFailed;
     m_encoder.reset();
     m_result = result;
+    if (m_reports)
+        m_reports->Ended(result);
     m_finished = true;
-    if (m_owner)
-        ::PostMessage(m_owner, UM_PLAYER_POSITION, 0, result);
 }
 
 int CMovieOutputJob::RunLoop()
@@ -147,7 +108,12 @@ int CMovieOutputJob::RunLoop()
     std::uint32_t position = 0;
     int previousMode = -1;
     int repeatCount = 0;
+    // Counts the passes in a row that failed or brought nothing.
     int idle = 0;
+    auto stalled = [&idle](bool brought) {
+        idle = brought ? 0 : idle + 1;
+        return idle > kStallPasses;
+    };
     bool stop = false;
     do {
         int videoBytes = 0, audioBytes = 0, audioCompressed = 0, repeat = 0;
@@ -185,13 +151,8 @@ int CMovieOutputJob::RunLoop()
                 return kMovieFailed;
             if (m_encoder->EncodeStep(videoBytes > 0, 0) != 0)
                 return kMovieFailed;
-            // Reads that keep failing or bringing nothing would never reach the end.
-            if ((videoBytes == 0 && audioBytes == 0) || read < 0) {
-                if (++idle > kStallPasses)
-                    return kMovieFailed;
-            } else {
-                idle = 0;
-            }
+            if (stalled((videoBytes > 0 || audioBytes > 0) && read >= 0))
+                return kMovieFailed;
         } else if (mode == 1) {
             if (passPicture.empty()) {
                 passPicture.resize(kPassThroughPictureBytes);
@@ -209,12 +170,8 @@ int CMovieOutputJob::RunLoop()
             if (stop)
                 return kMovieFailed;
             // A source that brings nothing, or keeps failing, has stalled: that is not its end.
-            if ((videoBytes == 0 && audioBytes == 0) || read < 0) {
-                if (++idle > kStallPasses)
-                    return kMovieFailed;
-            } else {
-                idle = 0;
-            }
+            if (stalled((videoBytes > 0 || audioBytes > 0) && read >= 0))
+                return kMovieFailed;
         } else {
             return kMovieFailed;
         }
@@ -226,32 +183,4 @@ int CMovieOutputJob::RunLoop()
             return kMovieFailed;
     } while (position < total);
     return position >= total ? kMovieDone : kMovieFailed;
-}
-
-int SaveMovieFile(CMediaSource* source, const MediaFormat& format, const std::string& path,
-                  CProgressWindow* progress)
-{
-    std::string temp;
-    if (!CreateTempFileBeside(path.c_str(), &temp))
-        return -2;
-    int result = -1;
-    {
-        std::unique_ptr<CBufferedFileWriter> sink;
-        try {
-            sink = std::make_unique<CBufferedFileWriter>(temp.c_str(), 1 << 20);
-        } catch (...) {
-            DeleteFileAt(temp.c_str());
-            return -2;
-        }
-        CMovieOutputJob job(nullptr, source, sink.get(), progress, format);
-        if (job.Start()) {
-            PumpMessagesUntil([&job] { return job.Finished(); }, std::numeric_limits<int>::max());
-            result = job.Result();
-        }
-        source->Close();
-    }
-    if (result == kMovieDone && ReplaceFileWith(path.c_str(), temp.c_str()))
-        return kMovieDone;
-    DeleteFileAt(temp.c_str());
-    return result == kMovieDone ? kMovieFailed : result;
 }

@@ -5,45 +5,60 @@
 // pictures and sound of MPEG clips pass through unchanged. The job owns the encoder and its queues;
 // the bytes go to a sink the caller owns.
 //
-// Progress goes to the UI thread, which draws it into the progress window; when the user cancels
-// there, the question is asked on the UI thread while the job waits for the answer. At the end the
-// owner gets UM_PLAYER_POSITION with wParam 0 and lParam the end code: 1 the whole source was
-// written, 2 the user cancelled, 0 it failed (a read that failed, a source that stalled, the
-// encoder or the sink failing). The owner destroys the job after that message; destroying it
-// earlier stops the thread first.
+// The job reports to the IMovieOutputReports its owner hands it: the position after every step,
+// whose answer may stop it as cancelled, and its end code as its last act: kMovieDone the whole
+// source was written, kMovieCancelled the reports asked it to stop, kMovieFailed it failed (a read
+// that failed, a source that stalled, the encoder or the sink failing). Destroying the job while it
+// runs stops the thread first.
 
 #include "Main/media/readers/MediaSource.h"
 
 #include <atomic>
 #include <cstdint>
 #include <memory>
-#include <string>
 #include <thread>
 
-struct HWND__;
-using HWND = HWND__*;
 class CAudioSampleQueue;
 class CBinaryOutput;
 class CMpegEncoder;
-class CProgressWindow;
 class CVideoFrameQueue;
 
 constexpr int kMovieFailed = 0;
 constexpr int kMovieDone = 1;
 constexpr int kMovieCancelled = 2;
 
+// What a movie output job reports, implemented by its owner. Progress and Ended are called on the
+// job's thread.
+class IMovieOutputReports
+{
+public:
+    // The source's position and length in milliseconds after each step: true goes on, false stops
+    // the job as cancelled. It may wait for the owner's thread (to ask the user).
+    virtual bool Progress(std::uint32_t position, std::uint32_t total) = 0;
+    // The job's last act, with its end code. The job may be destroyed from then on, on another
+    // thread (never from inside this call).
+    virtual void Ended(int result) = 0;
+    // Called by the job's destructor on the owner's thread before it waits for a job that still
+    // runs: a Progress waiting for this thread must return now, and later ones at once.
+    virtual void Abandon() {}
+
+protected:
+    ~IMovieOutputReports() = default;
+};
+
 class CMovieOutputJob
 {
 public:
-    // Nothing runs yet; the format is copied. The progress window may be null (no reports).
-    CMovieOutputJob(HWND owner, CMediaSource* source, CBinaryOutput* sink, CProgressWindow* progress,
+    // Nothing runs yet; the format is copied. The reports may be null (none are made); they must
+    // outlive the job.
+    CMovieOutputJob(CMediaSource* source, CBinaryOutput* sink, IMovieOutputReports* reports,
                     const MediaFormat& format);
     ~CMovieOutputJob();
     CMovieOutputJob(const CMovieOutputJob&) = delete;
     CMovieOutputJob& operator=(const CMovieOutputJob&) = delete;
 
     // Opens and prepares the source, makes the encoder and starts the thread: 1, or 0 when the
-    // source refused to prepare. UI thread, once.
+    // source refused to prepare. The owner's thread, once.
     int Start();
 
     // Whether the thread has ended, and its end code (meaningful once ended). Any thread.
@@ -59,15 +74,13 @@ public:
     static constexpr int repeatRatio = 4;
 
 private:
-    class CProgressRelay;
-
     void Run();
     int RunLoop();
-    // 1 go on, 0 stop as cancelled (after the user confirmed), -1 stop as failed.
+    // 1 go on, 0 stop as cancelled (the reports asked to), -1 stop as failed (the job is being
+    // destroyed).
     int Report(std::uint32_t position, std::uint32_t total);
 
-    HWND m_owner;
-    CProgressWindow* m_progress;
+    IMovieOutputReports* m_reports;
     CMediaSource* m_source;
     std::unique_ptr<CMpegEncoder> m_encoder;
     CBinaryOutput* m_sink;
@@ -75,8 +88,6 @@ private:
     std::unique_ptr<CAudioSampleQueue> m_audioQueue;
     MediaFormat m_format;
     std::thread m_thread;
-    std::unique_ptr<CProgressRelay> m_relay;
-    HWND m_relayWindow = nullptr;
     int m_openMode = 0;
     int m_converted = 0;
     int m_copied = 0;
@@ -84,12 +95,3 @@ private:
     std::atomic<bool> m_finished{false};
     std::atomic<int> m_result{kMovieFailed};
 };
-
-// Writes the source as an MPEG file while the UI keeps running, and answers when it is written:
-// the stream goes to a temporary file in the path's folder, which replaces the file at the path
-// only when the whole source was written; otherwise it is deleted and a file that was there stays
-// as it was. The progress window (may be null) shows the progress and asks the cancel question.
-// Answers kMovieDone, kMovieCancelled or kMovieFailed, or -1 when the source refused to prepare
-// and -2 when no file could be made in that folder (nothing was written then). UI thread.
-int SaveMovieFile(CMediaSource* source, const MediaFormat& format, const std::string& path,
-                  CProgressWindow* progress);

@@ -7,7 +7,7 @@
 #include "Main/library/manager/MediaLibrary.h"
 #include "Main/movie/disc/MenuStill.h"
 #include "Main/movie/output/MovieFormats.h"
-#include "Main/movie/output/MovieOutputJob.h"
+#include "Main/movie/ui/SaveMovieFile.h"
 #include "Main/sequence/export/AuthorDlg.h"
 #include "Main/sequence/export/BurningDlg.h"
 #include "Main/sequence/playerwindow/PlayerControlBar.h"

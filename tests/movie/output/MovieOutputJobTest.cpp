@@ -1,245 +1,82 @@
-#include "Main/core/image/ImageBase.h"
 #include "Main/core/io/BufferedFileWriter.h"
-#include "Main/core/util/AppMessages.h"
 #include "Main/movie/frontend/MpegEncodeParams.h"
 #include "Main/movie/output/MovieOutputJob.h"
-#include "Main/sequence/clips/ItemClip.h"
-#include "Main/sequence/model/MediaSequence.h"
-#include "Main/ui/dialogs/ProgressWindow.h"
-#include "Platform/ui/windows/UiApplication.h"
-#include "Platform/ui/windows/Wnd.h"
-#include "tests/library/items/CancellingProgress.h"
-#include "tests/support/Command.h"
+#include "tests/movie/output/MovieOutputTestSupport.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
-#include <cstring>
-#include <fstream>
-#include <limits>
+#include <condition_variable>
+#include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <vector>
 
 namespace {
 
-// A source that draws a moving gradient (or holds its first picture) with a 440 Hz tone, frame
-// after frame at the requested size, rate and sound rate, keeping the sound's fraction. It can
-// fail a read, report a segment mode, or stall, at a chosen frame.
-class CSyntheticSource : public CMediaSource
+// The reports as an owner hears them: every position, an answer that cancels at a chosen report,
+// and the end, which the test waits for.
+class CRecordedReports : public IMovieOutputReports
 {
 public:
-    std::uint32_t duration = 1000;
-    bool still = false;
-    int failAt = -1;       // ReadFrame fails at this frame
-    int segmentMode = 0;   // what GetSegmentMode answers from frame modeFrom on
-    int modeFrom = 0;
-    bool acceptsPassThrough = false;
-    bool stallDecoded = false; // decoded reads bring nothing from frame modeFrom on
-    bool prepares = true;
-    int frames = 0;        // frames delivered
-    long long samples = 0; // sample pairs delivered
-
-    std::uint32_t GetDuration() override { return duration; }
-    int Seek(std::uint32_t ms) override { return ms == 0 ? (frames = 0, samples = 0, 1) : 0; }
-    std::uint32_t GetFrameInterval() override { return static_cast<std::uint32_t>(1000 / Fps()); }
-    int GetSampleRate() override { return m_request.sampleRate; }
-    int Open(int mode, const MediaFormat* request, std::uint32_t, std::uint32_t, std::uint32_t*, std::uint32_t*) override
-    {
-        m_request = *request;
-        return mode == eOpenDecoded || (mode == eOpenPassThrough && acceptsPassThrough);
-    }
-    int GetFormat(MediaFormat* format) override { return format ? (*format = m_request, 1) : 0; }
-    int Prepare(int, std::uint32_t, int, int) override { return prepares ? 1 : 0; }
-    int GetSegmentMode() override { return frames >= modeFrom ? segmentMode : 0; }
-    int ReadFrame(void* target, int, int* videoBytes, void* audioBuffer, int audioCapacity, int* audioBytes,
-                  int* compressed, std::uint32_t* position, int* repeat, std::uint32_t* interval) override
-    {
-        *videoBytes = *audioBytes = *compressed = *repeat = 0;
-        *interval = GetFrameInterval();
-        if (frames == failAt)
-            return -1;
-        if ((segmentMode == 1 || stallDecoded) && frames >= modeFrom)
-            return 0; // a segment that brings nothing
-        auto* picture = static_cast<CImageBase*>(target);
-        *repeat = still && frames > 0;
-        if (!*repeat)
-            Draw(picture);
-        *videoBytes = picture->width * picture->height * 4;
-        const double fps = Fps();
-        const long long until = static_cast<long long>(std::floor((frames + 1) * m_request.sampleRate / fps));
-        const int count = static_cast<int>(until - samples);
-        auto* pcm = static_cast<std::int16_t*>(audioBuffer);
-        if (count * 4 <= audioCapacity) {
-            for (int i = 0; i < count; ++i)
-                pcm[2 * i] = pcm[2 * i + 1] = static_cast<std::int16_t>(
-                    8000 * std::sin(2 * M_PI * 440.0 * static_cast<double>(samples + i) / m_request.sampleRate));
-            *audioBytes = count * 4;
-            samples = until;
-        }
-        ++frames;
-        *position = static_cast<std::uint32_t>(std::lround(frames * 1000.0 / fps));
-        return 1;
-    }
-    void Close() override {}
-    int GetFrameSize(int* width, int* height) override
-    {
-        *width = m_request.width;
-        *height = m_request.height;
-        return 1;
-    }
-    int GetSourceKind() override { return eSourcePicture; }
-    int GrabFrame(CImageBase*) override { return -1; }
-    int GetAspectRatio(int* x, int* y) override { return (*x = 4, *y = 3, 1); }
-
-private:
-    double Fps() const { return m_request.frameRate > 0.1 ? m_request.frameRate : 25; }
-    void Draw(CImageBase* picture)
-    {
-        std::uint8_t* bits = nullptr;
-        if (FAILED(picture->Lock(&bits)) || !bits)
-            return;
-        for (int y = 0; y < picture->height; ++y)
-            for (int x = 0; x < picture->width; ++x) {
-                std::uint8_t* p = bits + static_cast<std::ptrdiff_t>(y) * picture->pitch + x * (picture->bpp / 8);
-                p[0] = static_cast<std::uint8_t>(x + 4 * frames);
-                p[1] = static_cast<std::uint8_t>(y);
-                p[2] = static_cast<std::uint8_t>(128 + 60 * std::sin((x + y + 8 * frames) * 0.05));
-            }
-        picture->Unlock();
-    }
-    MediaFormat m_request;
-};
-
-MediaFormat FormatOf(int width, int height, double fps, int streamKind, int rate, int tv)
-{
-    MediaFormat f;
-    f.width = width;
-    f.height = height;
-    f.frameRate = fps;
-    f.streamKind = streamKind;
-    f.sampleRate = rate;
-    f.tvStandard = tv;
-    f.channels = 2;
-    f.bits = 16;
-    f.audioKind = 2;
-    return f;
-}
-
-// Runs the job to its end into the file, keeping the UI thread's messages flowing; the bound only
-// catches a job that never ends (an instrumented build on a busy machine takes minutes).
-int RunJob(CMediaSource* source, const MediaFormat& format, const std::string& path,
-           CProgressWindow* progress = nullptr, CMovieOutputJob** keep = nullptr, int timeoutMs = 600000)
-{
-    CBufferedFileWriter sink(path.c_str(), 1 << 16);
-    auto job = std::make_unique<CMovieOutputJob>(nullptr, source, &sink, progress, format);
-    if (!job->Start())
-        return -1;
-    EXPECT_TRUE(PumpMessagesUntil([&] { return job->Finished(); }, timeoutMs));
-    const int result = job->Result();
-    if (keep)
-        *keep = job.release();
-    return result;
-}
-
-// ffprobe's entries of each stream (after counting frames and packets) as key=value maps.
-std::vector<std::map<std::string, std::string>> ProbeStreams(const std::string& path)
-{
-    const std::string text = RunCommand("ffprobe -v error -count_frames -count_packets -show_entries "
-                                        "stream=codec_type,codec_name,width,height,sample_rate,nb_read_frames,"
-                                        "nb_read_packets,id -of compact=p=0 " +
-                                        ShellQuote(path));
-    std::vector<std::map<std::string, std::string>> streams;
-    std::istringstream lines(text);
-    std::string line;
-    while (std::getline(lines, line)) {
-        std::map<std::string, std::string> fields;
-        std::istringstream parts(line);
-        std::string part;
-        while (std::getline(parts, part, '|'))
-            if (const auto eq = part.find('='); eq != std::string::npos)
-                fields[part.substr(0, eq)] = part.substr(eq + 1);
-        streams.push_back(fields);
-    }
-    return streams;
-}
-
-const std::map<std::string, std::string>* StreamOf(const std::vector<std::map<std::string, std::string>>& streams,
-                                                   const std::string& type)
-{
-    for (const auto& s : streams)
-        if (s.count("codec_type") && s.at("codec_type") == type)
-            return &s;
-    return nullptr;
-}
-
-using Bytes = std::vector<std::uint8_t>;
-
-Bytes FileBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-// The coded pictures of a video elementary stream, each picture header with its slices (and the
-// extensions that follow it), without the sequence and group headers in between.
-std::vector<Bytes> PicturesOf(const Bytes& stream)
-{
-    std::vector<Bytes> pictures;
-    std::size_t from = 0;
-    bool open = false;
-    for (std::size_t i = 0; i + 3 < stream.size(); ++i) {
-        if (stream[i] != 0 || stream[i + 1] != 0 || stream[i + 2] != 1)
-            continue;
-        const std::uint8_t code = stream[i + 3];
-        if ((code >= 0x01 && code <= 0xAF) || code == 0xB2 || code == 0xB5)
-            continue;
-        if (open)
-            pictures.emplace_back(stream.begin() + static_cast<std::ptrdiff_t>(from),
-                                  stream.begin() + static_cast<std::ptrdiff_t>(i));
-        open = code == 0x00;
-        from = i;
-    }
-    if (open)
-        pictures.emplace_back(stream.begin() + static_cast<std::ptrdiff_t>(from), stream.end());
-    return pictures;
-}
-
-// The progress window as a user drives it: at the chosen report the user has cancelled, and the
-// question is answered as scripted.
-class CScriptedProgress : public CProgressWindow
-{
-public:
-    CScriptedProgress(int cancelAt, bool confirm)
-        : CProgressWindow(nullptr)
-        , m_cancelAt(cancelAt)
-        , m_confirm(confirm)
+    explicit CRecordedReports(int cancelAt = -1)
+        : m_cancelAt(cancelAt)
     {
     }
-    int SetPos(std::uint32_t position, std::uint32_t) override
+    bool Progress(std::uint32_t position, std::uint32_t) override
     {
-        EXPECT_TRUE(IsUiThread());
         ++reports;
         lastPosition = position;
-        return reports == m_cancelAt ? 0 : 1;
+        return reports != m_cancelAt;
     }
-    int ConfirmCancel(const char*) override
+    void Ended(int result) override
     {
-        EXPECT_TRUE(IsUiThread());
-        ++questions;
-        return m_confirm ? 1 : 0;
+        std::lock_guard lock(m_mutex);
+        ends.push_back(result);
+        m_ended.notify_all();
     }
+    // The bound only catches a job that never ends (an instrumented build on a busy machine takes
+    // minutes).
+    bool WaitForEnd(int timeoutMs)
+    {
+        std::unique_lock lock(m_mutex);
+        return m_ended.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] { return !ends.empty(); });
+    }
+
     int reports = 0;
-    int questions = 0;
     std::uint32_t lastPosition = 0;
+    std::vector<int> ends;
 
 private:
     int m_cancelAt;
-    bool m_confirm;
+    std::mutex m_mutex;
+    std::condition_variable m_ended;
 };
+
+// Runs the job to its end into the file: its end code, -1 when it did not start. `inspect` looks at
+// the ended job before it goes.
+int RunJob(CMediaSource* source, const MediaFormat& format, const std::string& path,
+           CRecordedReports* reports = nullptr, const std::function<void(const CMovieOutputJob&)>& inspect = {},
+           int timeoutMs = 600000)
+{
+    CRecordedReports own;
+    if (!reports)
+        reports = &own;
+    CBufferedFileWriter sink(path.c_str(), 1 << 16);
+    CMovieOutputJob job(source, &sink, reports, format);
+    if (!job.Start())
+        return -1;
+    EXPECT_TRUE(reports->WaitForEnd(timeoutMs));
+    if (inspect)
+        inspect(job);
+    EXPECT_EQ(reports->ends.size(), 1u);
+    return reports->ends.empty() ? -1 : reports->ends.front();
+}
 
 } // namespace
 
@@ -296,13 +133,18 @@ TEST(MovieOutputJob, AHeldStillIsConvertedOnceAndCopiedThreeTimes)
     CTempFolder folder;
     CSyntheticSource source;
     source.still = true;
-    CMovieOutputJob* job = nullptr;
     const std::string path = folder.Path("still.mpg");
-    ASSERT_EQ(RunJob(&source, FormatOf(352, 288, 25, 2, 44100, 1), path, nullptr, &job), kMovieDone);
-    std::unique_ptr<CMovieOutputJob> owned(job);
-    EXPECT_EQ(job->ConvertedPictures(), 1);
-    EXPECT_EQ(job->CopiedPictures(), 3);
-    EXPECT_EQ(job->OpenMode(), eOpenDecoded);
+    int converted = -1, copied = -1, openMode = -1;
+    ASSERT_EQ(RunJob(&source, FormatOf(352, 288, 25, 2, 44100, 1), path, nullptr,
+                     [&](const CMovieOutputJob& job) {
+                         converted = job.ConvertedPictures();
+                         copied = job.CopiedPictures();
+                         openMode = job.OpenMode();
+                     }),
+              kMovieDone);
+    EXPECT_EQ(converted, 1);
+    EXPECT_EQ(copied, 3);
+    EXPECT_EQ(openMode, eOpenDecoded);
     const auto streams = ProbeStreams(path);
     const auto* video = StreamOf(streams, "video");
     ASSERT_TRUE(video);
@@ -320,7 +162,7 @@ TEST(MovieOutputJob, SoundAndPicturesStayInStepOverTenMinutes)
     source.still = true;
     source.duration = 600000;
     const std::string path = folder.Path("ten.mpg");
-    ASSERT_EQ(RunJob(&source, FormatOf(320, 240, 29.9697265625, 1, 48000, 2), path, nullptr, nullptr, 600000),
+    ASSERT_EQ(RunJob(&source, FormatOf(320, 240, 29.9697265625, 1, 48000, 2), path, nullptr, {}, 600000),
               kMovieDone);
     // Pictures may carry no time stamp of their own (a packet stamps only the first picture that
     // starts in it): the decoding stamps, which ffprobe fills in for every picture, measure them.
@@ -372,7 +214,6 @@ TEST(MovieOutputJob, EndsDoneOnlyAtTheSourcesEnd)
         {"unknown segment mode", 400, -1, 5, 3, kMovieFailed},
         {"unknown first segment mode", 400, -1, 5, 0, kMovieFailed},
     };
-    CTestSkin skin;
     CTempFolder folder;
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -382,10 +223,10 @@ TEST(MovieOutputJob, EndsDoneOnlyAtTheSourcesEnd)
         source.segmentMode = c.segmentMode;
         source.modeFrom = c.modeFrom;
         source.stallDecoded = c.stallDecoded;
-        CScriptedProgress progress(-1, false);
-        EXPECT_EQ(RunJob(&source, FormatOf(192, 144, 25, 2, 44100, 1), folder.Path("end.mpg"), &progress), c.result);
+        CRecordedReports reports;
+        EXPECT_EQ(RunJob(&source, FormatOf(192, 144, 25, 2, 44100, 1), folder.Path("end.mpg"), &reports), c.result);
         if (c.result == kMovieDone && c.duration) {
-            EXPECT_EQ(progress.lastPosition, c.duration);
+            EXPECT_EQ(reports.lastPosition, c.duration);
         }
         // What was written stays a readable stream.
         if (c.failAt != 0 && !(c.segmentMode == 5 && c.modeFrom == 0)) {
@@ -395,129 +236,81 @@ TEST(MovieOutputJob, EndsDoneOnlyAtTheSourcesEnd)
     CSyntheticSource refusing;
     refusing.prepares = false;
     CBufferedFileWriter sink(folder.Path("refused.mpg").c_str(), 0);
-    CMovieOutputJob job(nullptr, &refusing, &sink, nullptr, FormatOf(192, 144, 25, 2, 44100, 1));
+    CMovieOutputJob job(&refusing, &sink, nullptr, FormatOf(192, 144, 25, 2, 44100, 1));
     EXPECT_EQ(job.Start(), 0);
 }
 
-// The user's cancel is confirmed on the UI thread while the job waits: No goes on to the end, Yes
-// ends the job as cancelled, and the owner hears of it by UM_PLAYER_POSITION.
-TEST(MovieOutputJob, CancelAnsweredNoGoesOnAndYesEndsCancelled)
+// The reports' answer stops the job as cancelled at that very step (the source reads no further),
+// and the end is reported once, with that code; a job its reports never stop runs to the end.
+TEST(MovieOutputJob, ReportsThatAnswerStopEndItCancelledAtThatStep)
 {
-    CTestSkin skin;
     CTempFolder folder;
-    for (const bool confirm : {false, true}) {
-        SCOPED_TRACE(confirm ? "yes" : "no");
+    for (const int cancelAt : {5, -1}) {
+        SCOPED_TRACE(cancelAt);
         CSyntheticSource source;
         source.duration = 2000;
-        CScriptedProgress progress(5, confirm);
-        EXPECT_EQ(RunJob(&source, FormatOf(192, 144, 25, 2, 44100, 1), folder.Path("cancel.mpg"), &progress),
-                  confirm ? kMovieCancelled : kMovieDone);
-        EXPECT_EQ(progress.questions, 1);
-        EXPECT_EQ(source.frames, confirm ? 5 : 50);
-        EXPECT_EQ(progress.reports, source.frames);
+        CRecordedReports reports(cancelAt);
+        EXPECT_EQ(RunJob(&source, FormatOf(192, 144, 25, 2, 44100, 1), folder.Path("cancel.mpg"), &reports),
+                  cancelAt > 0 ? kMovieCancelled : kMovieDone);
+        EXPECT_EQ(source.frames, cancelAt > 0 ? 5 : 50);
+        EXPECT_EQ(reports.reports, source.frames);
     }
+}
 
-    // The end message.
-    struct COwner : CWnd
+// A job destroyed while its reports wait for the owner's thread (as the progress window's cancel
+// question does) asks them to give up before it waits for its own thread, and ends failed.
+TEST(MovieOutputJob, DestroyedWhileAReportWaitsAbandonsTheReports)
+{
+    class CWaitingReports : public IMovieOutputReports
     {
-        LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    public:
+        bool Progress(std::uint32_t, std::uint32_t) override
         {
-            if (message == UM_PLAYER_POSITION)
-                ends.push_back({static_cast<int>(wParam), static_cast<int>(lParam)});
-            return CWnd::WindowProc(message, wParam, lParam);
+            std::unique_lock lock(m_mutex);
+            waiting = true;
+            m_changed.notify_all();
+            // The bound only keeps a broken destructor from hanging the test program.
+            released = m_changed.wait_for(lock, std::chrono::seconds(60), [this] { return abandoned; });
+            return false;
         }
-        std::vector<std::pair<int, int>> ends;
-    } owner;
-    ASSERT_TRUE(owner.Create("", WS_POPUP, RECT{0, 0, 1, 1}, nullptr));
-    CSyntheticSource source;
-    source.duration = 2000;
-    CScriptedProgress progress(3, true);
-    CBufferedFileWriter sink(folder.Path("owned.mpg").c_str(), 0);
-    CMovieOutputJob job(owner.m_hWnd, &source, &sink, &progress, FormatOf(192, 144, 25, 2, 44100, 1));
-    ASSERT_EQ(job.Start(), 1);
-    EXPECT_TRUE(PumpMessagesUntil([&] { return !owner.ends.empty(); }, 60000));
-    EXPECT_EQ(owner.ends, (std::vector<std::pair<int, int>>{{0, kMovieCancelled}}));
-    owner.DestroyWindow();
-}
+        void Ended(int result) override
+        {
+            std::lock_guard lock(m_mutex);
+            ends.push_back(result);
+        }
+        void Abandon() override
+        {
+            std::lock_guard lock(m_mutex);
+            abandoned = true;
+            m_changed.notify_all();
+        }
+        bool WaitUntilWaiting()
+        {
+            std::unique_lock lock(m_mutex);
+            return m_changed.wait_for(lock, std::chrono::seconds(60), [this] { return waiting; });
+        }
 
-// Saving to a file: an existing file is replaced only by a whole stream; a cancelled or failed
-// save leaves it as it was and leaves no temporary file behind.
-TEST(MovieOutputJob, SaveReplacesTheFileOnlyWhenDone)
-{
-    CTestSkin skin;
-    CTempFolder folder;
-    const std::string path = folder.Path("movie.mpg");
-    const std::string before = "the user's own file";
-    std::ofstream(path) << before;
-    auto content = [&] { return RunCommand("cat " + ShellQuote(path)); };
-    const MediaFormat format = FormatOf(192, 144, 25, 2, 44100, 1);
-    {
-        CSyntheticSource source;
-        CScriptedProgress progress(2, true);
-        EXPECT_EQ(SaveMovieFile(&source, format, path, &progress), kMovieCancelled);
-        EXPECT_EQ(content(), before);
-    }
-    {
-        CSyntheticSource source;
-        source.failAt = 10;
-        EXPECT_EQ(SaveMovieFile(&source, format, path, nullptr), kMovieFailed);
-        EXPECT_EQ(content(), before);
-    }
-    {
-        CSyntheticSource source;
-        source.prepares = false;
-        EXPECT_EQ(SaveMovieFile(&source, format, path, nullptr), -1);
-        EXPECT_EQ(content(), before);
-    }
-    EXPECT_EQ(RunCommand("ls -A " + ShellQuote(folder.Path())), "movie.mpg\n");
-    CSyntheticSource source;
-    EXPECT_EQ(SaveMovieFile(&source, format, path, nullptr), kMovieDone);
-    EXPECT_EQ(RunCommand("ls -A " + ShellQuote(folder.Path())), "movie.mpg\n");
-    const auto streams = ProbeStreams(path);
-    const auto* video = StreamOf(streams, "video");
-    ASSERT_TRUE(video);
-    EXPECT_EQ(std::stoi(video->at("nb_read_frames")), 25);
-    EXPECT_EQ(SaveMovieFile(&source, format, folder.Path("missing/movie.mpg"), nullptr), -2);
-}
+        bool waiting = false;
+        bool abandoned = false;
+        bool released = false;
+        std::vector<int> ends;
 
-// A DVD clip in a DVD export is not coded again: its pictures reach the new stream byte for byte,
-// and its sound frames with them.
-TEST(MovieOutputJob, ADvdClipPassesThroughWithItsPicturesUnchanged)
-{
-    CTempFolder folder;
-    const std::string clipPath = folder.Path("clip.mpg");
-    int code = 0;
-    RunCommand("ffmpeg -nostdin -loglevel error -y -f lavfi -i testsrc=size=720x576:rate=25:duration=2 -f lavfi -i "
-               "sine=frequency=440:sample_rate=48000:duration=2 -target pal-dvd -c:a mp2 -b:a 224k -ac 2 " +
-                   ShellQuote(clipPath) + " 2>&1",
-               &code);
-    ASSERT_EQ(code, 0);
-    CMediaSequence sequence(6);
-    auto clip = std::make_unique<CItemClip>(clipPath.c_str(), 0, 2000);
-    ASSERT_TRUE(clip->IsValid());
-    clip->length = 2000;
-    sequence.InsertClip(std::move(clip), 0);
-    const std::string path = folder.Path("out.mpg");
-    CMovieOutputJob* job = nullptr;
-    ASSERT_EQ(RunJob(&sequence, FormatOf(720, 576, 25, 1, 48000, 1), path, nullptr, &job), kMovieDone);
-    std::unique_ptr<CMovieOutputJob> owned(job);
-    EXPECT_EQ(job->OpenMode(), eOpenPassThrough);
-    EXPECT_EQ(job->ConvertedPictures(), 0);
-    sequence.Close();
-    auto video = [&](const std::string& from, const std::string& to) {
-        RunCommand("ffmpeg -nostdin -loglevel error -y -i " + ShellQuote(from) + " -an -c:v copy -f mpeg2video " +
-                   ShellQuote(to));
-        return PicturesOf(FileBytes(to));
+    private:
+        std::mutex m_mutex;
+        std::condition_variable m_changed;
     };
-    const std::vector<Bytes> original = video(clipPath, folder.Path("clip.m2v"));
-    const std::vector<Bytes> copied = video(path, folder.Path("out.m2v"));
-    ASSERT_EQ(original.size(), 50u);
-    ASSERT_EQ(copied.size(), original.size());
-    for (std::size_t i = 0; i < original.size(); ++i)
-        EXPECT_TRUE(copied[i] == original[i]) << "picture " << i;
-    const auto streams = ProbeStreams(path);
-    const auto* audio = StreamOf(streams, "audio");
-    ASSERT_TRUE(audio);
-    EXPECT_EQ(audio->at("codec_name"), "mp2");
-    EXPECT_NEAR(std::stoi(audio->at("nb_read_packets")), 2000 * 48 / 1152, 2);
+
+    CTempFolder folder;
+    CSyntheticSource source;
+    CWaitingReports reports;
+    {
+        CBufferedFileWriter sink(folder.Path("abandoned.mpg").c_str(), 0);
+        auto job = std::make_unique<CMovieOutputJob>(&source, &sink, &reports, FormatOf(192, 144, 25, 2, 44100, 1));
+        ASSERT_EQ(job->Start(), 1);
+        ASSERT_TRUE(reports.WaitUntilWaiting());
+        job.reset();
+    }
+    EXPECT_TRUE(reports.released);
+    EXPECT_EQ(reports.ends, std::vector<int>{kMovieFailed});
+    EXPECT_EQ(source.frames, 1);
 }

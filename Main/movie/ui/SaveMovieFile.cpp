@@ -1,0 +1,89 @@
+#include "Main/movie/ui/SaveMovieFile.h"
+
+#include "Main/core/io/BufferedFileWriter.h"
+#include "Main/ui/dialogs/ProgressWindow.h"
+#include "Platform/base/FileSystem.h"
+#include "Platform/ui/windows/UiApplication.h"
+#include "Platform/ui/windows/Wnd.h"
+
+#include <limits>
+#include <memory>
+
+namespace {
+
+constexpr UINT kProgressMessage = WM_USER + 1;
+constexpr LRESULT kGoOn = 1;
+constexpr LRESULT kCancelConfirmed = 2;
+
+// The job's reports on the UI thread: the job thread sends each position to this window and waits
+// while the progress window draws it and, when the user cancelled, asks the question.
+class CProgressRelay final : public CWnd, public IMovieOutputReports
+{
+public:
+    explicit CProgressRelay(CProgressWindow* progress)
+        : m_progress(progress)
+    {
+        if (Create("", WS_POPUP, RECT{0, 0, 1, 1}, nullptr))
+            m_window = m_hWnd;
+    }
+
+    bool Progress(std::uint32_t position, std::uint32_t total) override
+    {
+        // Without its window the relay cannot ask: the job goes on unreported.
+        if (!m_window)
+            return true;
+        // A window already gone answers 0: the job is being given up.
+        return ::SendMessage(m_window, kProgressMessage, position, total) == kGoOn;
+    }
+    void Ended(int) override {}
+    // A send waiting for the UI thread is answered when the window goes.
+    void Abandon() override { DestroyWindow(); }
+
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message != kProgressMessage)
+            return CWnd::WindowProc(message, wParam, lParam);
+        if (m_progress->SetPos(static_cast<std::uint32_t>(wParam), static_cast<std::uint32_t>(lParam)) != 0)
+            return kGoOn;
+        return m_progress->ConfirmCancel(nullptr) ? kCancelConfirmed : kGoOn;
+    }
+
+private:
+    CProgressWindow* m_progress;
+    // Read by the job thread: the handle, not the window object, which the UI thread changes.
+    HWND m_window = nullptr;
+};
+
+} // namespace
+
+int SaveMovieFile(CMediaSource* source, const MediaFormat& format, const std::string& path,
+                  CProgressWindow* progress)
+{
+    std::string temp;
+    if (!CreateTempFileBeside(path.c_str(), &temp))
+        return -2;
+    int result = -1;
+    {
+        std::unique_ptr<CBufferedFileWriter> sink;
+        try {
+            sink = std::make_unique<CBufferedFileWriter>(temp.c_str(), 1 << 20);
+        } catch (...) {
+            DeleteFileAt(temp.c_str());
+            return -2;
+        }
+        // The relay outlives the job, whose destructor may still ask it to give up.
+        std::unique_ptr<CProgressRelay> relay;
+        if (progress)
+            relay = std::make_unique<CProgressRelay>(progress);
+        CMovieOutputJob job(source, sink.get(), relay.get(), format);
+        if (job.Start()) {
+            PumpMessagesUntil([&job] { return job.Finished(); }, std::numeric_limits<int>::max());
+            result = job.Result();
+        }
+        source->Close();
+    }
+    if (result == kMovieDone && ReplaceFileWith(path.c_str(), temp.c_str()))
+        return kMovieDone;
+    DeleteFileAt(temp.c_str());
+    return result == kMovieDone ? kMovieFailed : result;
+}

@@ -1,0 +1,149 @@
+#pragma once
+
+// Helpers of the movie output tests: a source made in the test, the format a job is asked for, and
+// ffprobe's view of the streams of a file it wrote.
+
+#include "Main/core/image/ImageBase.h"
+#include "Main/media/readers/MediaSource.h"
+#include "tests/support/Command.h"
+
+#include <cmath>
+#include <cstdint>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+// A source that draws a moving gradient (or holds its first picture) with a 440 Hz tone, frame
+// after frame at the requested size, rate and sound rate, keeping the sound's fraction. It can
+// fail a read, report a segment mode, or stall, at a chosen frame.
+class CSyntheticSource : public CMediaSource
+{
+public:
+    std::uint32_t duration = 1000;
+    bool still = false;
+    int failAt = -1;       // ReadFrame fails at this frame
+    int segmentMode = 0;   // what GetSegmentMode answers from frame modeFrom on
+    int modeFrom = 0;
+    bool acceptsPassThrough = false;
+    bool stallDecoded = false; // decoded reads bring nothing from frame modeFrom on
+    bool prepares = true;
+    int frames = 0;        // frames delivered
+    long long samples = 0; // sample pairs delivered
+
+    std::uint32_t GetDuration() override { return duration; }
+    int Seek(std::uint32_t ms) override { return ms == 0 ? (frames = 0, samples = 0, 1) : 0; }
+    std::uint32_t GetFrameInterval() override { return static_cast<std::uint32_t>(1000 / Fps()); }
+    int GetSampleRate() override { return m_request.sampleRate; }
+    int Open(int mode, const MediaFormat* request, std::uint32_t, std::uint32_t, std::uint32_t*, std::uint32_t*) override
+    {
+        m_request = *request;
+        return mode == eOpenDecoded || (mode == eOpenPassThrough && acceptsPassThrough);
+    }
+    int GetFormat(MediaFormat* format) override { return format ? (*format = m_request, 1) : 0; }
+    int Prepare(int, std::uint32_t, int, int) override { return prepares ? 1 : 0; }
+    int GetSegmentMode() override { return frames >= modeFrom ? segmentMode : 0; }
+    int ReadFrame(void* target, int, int* videoBytes, void* audioBuffer, int audioCapacity, int* audioBytes,
+                  int* compressed, std::uint32_t* position, int* repeat, std::uint32_t* interval) override
+    {
+        *videoBytes = *audioBytes = *compressed = *repeat = 0;
+        *interval = GetFrameInterval();
+        if (frames == failAt)
+            return -1;
+        if ((segmentMode == 1 || stallDecoded) && frames >= modeFrom)
+            return 0; // a segment that brings nothing
+        auto* picture = static_cast<CImageBase*>(target);
+        *repeat = still && frames > 0;
+        if (!*repeat)
+            Draw(picture);
+        *videoBytes = picture->width * picture->height * 4;
+        const double fps = Fps();
+        const long long until = static_cast<long long>(std::floor((frames + 1) * m_request.sampleRate / fps));
+        const int count = static_cast<int>(until - samples);
+        auto* pcm = static_cast<std::int16_t*>(audioBuffer);
+        if (count * 4 <= audioCapacity) {
+            for (int i = 0; i < count; ++i)
+                pcm[2 * i] = pcm[2 * i + 1] = static_cast<std::int16_t>(
+                    8000 * std::sin(2 * M_PI * 440.0 * static_cast<double>(samples + i) / m_request.sampleRate));
+            *audioBytes = count * 4;
+            samples = until;
+        }
+        ++frames;
+        *position = static_cast<std::uint32_t>(std::lround(frames * 1000.0 / fps));
+        return 1;
+    }
+    void Close() override {}
+    int GetFrameSize(int* width, int* height) override
+    {
+        *width = m_request.width;
+        *height = m_request.height;
+        return 1;
+    }
+    int GetSourceKind() override { return eSourcePicture; }
+    int GrabFrame(CImageBase*) override { return -1; }
+    int GetAspectRatio(int* x, int* y) override { return (*x = 4, *y = 3, 1); }
+
+private:
+    double Fps() const { return m_request.frameRate > 0.1 ? m_request.frameRate : 25; }
+    void Draw(CImageBase* picture)
+    {
+        std::uint8_t* bits = nullptr;
+        if (FAILED(picture->Lock(&bits)) || !bits)
+            return;
+        for (int y = 0; y < picture->height; ++y)
+            for (int x = 0; x < picture->width; ++x) {
+                std::uint8_t* p = bits + static_cast<std::ptrdiff_t>(y) * picture->pitch + x * (picture->bpp / 8);
+                p[0] = static_cast<std::uint8_t>(x + 4 * frames);
+                p[1] = static_cast<std::uint8_t>(y);
+                p[2] = static_cast<std::uint8_t>(128 + 60 * std::sin((x + y + 8 * frames) * 0.05));
+            }
+        picture->Unlock();
+    }
+    MediaFormat m_request;
+};
+
+inline MediaFormat FormatOf(int width, int height, double fps, int streamKind, int rate, int tv)
+{
+    MediaFormat f;
+    f.width = width;
+    f.height = height;
+    f.frameRate = fps;
+    f.streamKind = streamKind;
+    f.sampleRate = rate;
+    f.tvStandard = tv;
+    f.channels = 2;
+    f.bits = 16;
+    f.audioKind = 2;
+    return f;
+}
+
+// ffprobe's entries of each stream (after counting frames and packets) as key=value maps.
+inline std::vector<std::map<std::string, std::string>> ProbeStreams(const std::string& path)
+{
+    const std::string text = RunCommand("ffprobe -v error -count_frames -count_packets -show_entries "
+                                        "stream=codec_type,codec_name,width,height,sample_rate,nb_read_frames,"
+                                        "nb_read_packets,id -of compact=p=0 " +
+                                        ShellQuote(path));
+    std::vector<std::map<std::string, std::string>> streams;
+    std::istringstream lines(text);
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::map<std::string, std::string> fields;
+        std::istringstream parts(line);
+        std::string part;
+        while (std::getline(parts, part, '|'))
+            if (const auto eq = part.find('='); eq != std::string::npos)
+                fields[part.substr(0, eq)] = part.substr(eq + 1);
+        streams.push_back(fields);
+    }
+    return streams;
+}
+
+inline const std::map<std::string, std::string>* StreamOf(const std::vector<std::map<std::string, std::string>>& streams,
+                                                   const std::string& type)
+{
+    for (const auto& s : streams)
+        if (s.count("codec_type") && s.at("codec_type") == type)
+            return &s;
+    return nullptr;
+}

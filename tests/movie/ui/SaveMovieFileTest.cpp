@@ -1,0 +1,106 @@
+#include "Main/movie/ui/SaveMovieFile.h"
+#include "Main/ui/dialogs/ProgressWindow.h"
+#include "Platform/ui/windows/UiApplication.h"
+#include "tests/library/items/CancellingProgress.h"
+#include "tests/movie/output/MovieOutputTestSupport.h"
+#include "tests/support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <fstream>
+#include <string>
+
+namespace {
+
+// The progress window as a user drives it: at the chosen report the user has cancelled, and the
+// question is answered as scripted.
+class CScriptedProgress : public CProgressWindow
+{
+public:
+    CScriptedProgress(int cancelAt, bool confirm)
+        : CProgressWindow(nullptr)
+        , m_cancelAt(cancelAt)
+        , m_confirm(confirm)
+    {
+    }
+    int SetPos(std::uint32_t, std::uint32_t) override
+    {
+        EXPECT_TRUE(IsUiThread());
+        ++reports;
+        return reports == m_cancelAt ? 0 : 1;
+    }
+    int ConfirmCancel(const char*) override
+    {
+        EXPECT_TRUE(IsUiThread());
+        ++questions;
+        return m_confirm ? 1 : 0;
+    }
+    int reports = 0;
+    int questions = 0;
+
+private:
+    int m_cancelAt;
+    bool m_confirm;
+};
+
+} // namespace
+
+// The user's cancel is confirmed on the UI thread while the job waits: No goes on to the end, Yes
+// ends the save as cancelled at that very step.
+TEST(SaveMovieFile, CancelAnsweredNoGoesOnAndYesEndsCancelled)
+{
+    CTestSkin skin;
+    CTempFolder folder;
+    for (const bool confirm : {false, true}) {
+        SCOPED_TRACE(confirm ? "yes" : "no");
+        CSyntheticSource source;
+        source.duration = 2000;
+        CScriptedProgress progress(5, confirm);
+        EXPECT_EQ(SaveMovieFile(&source, FormatOf(192, 144, 25, 2, 44100, 1), folder.Path("cancel.mpg"), &progress),
+                  confirm ? kMovieCancelled : kMovieDone);
+        EXPECT_EQ(progress.questions, 1);
+        EXPECT_EQ(source.frames, confirm ? 5 : 50);
+        EXPECT_EQ(progress.reports, source.frames);
+    }
+}
+
+// Saving to a file: an existing file is replaced only by a whole stream; a cancelled or failed
+// save leaves it as it was and leaves no temporary file behind.
+TEST(SaveMovieFile, ReplacesTheFileOnlyWhenDone)
+{
+    CTestSkin skin;
+    CTempFolder folder;
+    const std::string path = folder.Path("movie.mpg");
+    const std::string before = "the user's own file";
+    std::ofstream(path) << before;
+    auto content = [&] { return RunCommand("cat " + ShellQuote(path)); };
+    const MediaFormat format = FormatOf(192, 144, 25, 2, 44100, 1);
+    {
+        CSyntheticSource source;
+        CScriptedProgress progress(2, true);
+        EXPECT_EQ(SaveMovieFile(&source, format, path, &progress), kMovieCancelled);
+        EXPECT_EQ(content(), before);
+    }
+    {
+        CSyntheticSource source;
+        source.failAt = 10;
+        EXPECT_EQ(SaveMovieFile(&source, format, path, nullptr), kMovieFailed);
+        EXPECT_EQ(content(), before);
+    }
+    {
+        CSyntheticSource source;
+        source.prepares = false;
+        EXPECT_EQ(SaveMovieFile(&source, format, path, nullptr), -1);
+        EXPECT_EQ(content(), before);
+    }
+    EXPECT_EQ(RunCommand("ls -A " + ShellQuote(folder.Path())), "movie.mpg\n");
+    CSyntheticSource source;
+    EXPECT_EQ(SaveMovieFile(&source, format, path, nullptr), kMovieDone);
+    EXPECT_EQ(RunCommand("ls -A " + ShellQuote(folder.Path())), "movie.mpg\n");
+    const auto streams = ProbeStreams(path);
+    const auto* video = StreamOf(streams, "video");
+    ASSERT_TRUE(video);
+    EXPECT_EQ(std::stoi(video->at("nb_read_frames")), 25);
+    EXPECT_EQ(SaveMovieFile(&source, format, folder.Path("missing/movie.mpg"), nullptr), -2);
+}
