@@ -56,16 +56,24 @@ constexpr unsigned kWebCancelledText = 17914;
 constexpr unsigned kNoFolderText = 17915;
 constexpr UINT_PTR kProgressTimer = 1;
 
-std::string Format(unsigned id, const std::string& value)
-{
-    std::string text = AppResources().LoadUIString(id);
-    const std::size_t at = text.find("%s");
-    if (at != std::string::npos)
-        text.replace(at, 2, value);
-    return text;
-}
-
 } // namespace
+
+// Where a make's worker reports its end: a message to the pane with the make's serial, so that the
+// result of a make already taken back is told apart.
+class COutputSetupPane::CMakeReports : public IWebAlbumReports
+{
+public:
+    CMakeReports(HWND pane, WPARAM serial)
+        : m_pane(pane)
+        , m_serial(serial)
+    {
+    }
+    void WebAlbumEnded(int result) override { ::PostMessage(m_pane, UM_WEB_ALBUM_DONE, m_serial, result); }
+
+private:
+    HWND m_pane;
+    WPARAM m_serial;
+};
 
 COutputSetupPane::COutputSetupPane() : CGraphPanel("output", kOutputControls) {}
 
@@ -372,7 +380,7 @@ int COutputSetupPane::MakeWebAlbum()
     case eAlbumFolderForeign: {
         std::string folder;
         writer->AlbumFolder(&folder);
-        if (MessageBoxA(owner, Format(kForeignFolderText, folder).c_str(), "Tavelor", MB_YESNO | MB_ICONQUESTION) != IDYES)
+        if (MessageBoxA(owner, FormatUiText(kForeignFolderText, folder).c_str(), "Tavelor", MB_YESNO | MB_ICONQUESTION) != IDYES)
             return 0;
         break;
     }
@@ -381,7 +389,7 @@ int COutputSetupPane::MakeWebAlbum()
     if (!writer->PrepareFolders()) {
         std::string folder;
         writer->AlbumFolder(&folder);
-        MessageBoxA(owner, Format(kNoFolderText, folder).c_str(), "Tavelor", MB_OK | MB_ICONWARNING);
+        MessageBoxA(owner, FormatUiText(kNoFolderText, folder).c_str(), "Tavelor", MB_OK | MB_ICONWARNING);
         return 0;
     }
     int pageW = 800, pageH = 640;
@@ -433,8 +441,9 @@ int COutputSetupPane::MakeWebAlbum()
         m_progress.reset();
     }
     m_progressStage = -1;
+    m_makeReports = std::make_unique<CMakeReports>(owner, ++m_makeSerial);
     m_writer = std::move(writer);
-    m_writer->Start(owner, ++m_makeSerial);
+    m_writer->Start(m_makeReports.get());
     SetTimer(kProgressTimer, 100);
     return 1;
 }

@@ -66,6 +66,8 @@ protected:
     void OnDestroy() override;
 
 private:
+    class CMakeReports;
+
     int GetPrintGeometry(SPrintGeometry* geometry) const;
     int CheckPrinter();
 
@@ -74,7 +76,9 @@ private:
     std::unique_ptr<CPrintSettingsPane> m_settings;
     std::unique_ptr<COutputLayoutPane> m_layoutPane;
     std::unique_ptr<CWebSettingsPane> m_web;
-    // The writer of the running make (the worker stops with it) and its progress popup.
+    // The writer of the running make (the worker stops with it), where its worker reports the end
+    // (declared first: it outlives the writer), and its progress popup.
+    std::unique_ptr<CMakeReports> m_makeReports;
     std::unique_ptr<CWebAlbumWriter> m_writer;
     std::unique_ptr<CProgressWindow> m_progress;
     WPARAM m_makeSerial = 0;

@@ -5,11 +5,9 @@
 #include "Main/core/image/RasterImage.h"
 #include "Main/core/imageops/FitRect.h"
 #include "Main/core/imageops/ImageScale.h"
-#include "Main/core/util/AppMessages.h"
 #include "Main/publish/web/WebPageText.h"
 #include "Platform/base/Folders.h"
 #include "Platform/base/TextCodec.h"
-#include "Platform/ui/windows/Wnd.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -329,15 +327,15 @@ int CWebAlbumWriter::Run()
     return Cancelled() ? eWebAlbumCancelled : eWebAlbumDone;
 }
 
-void CWebAlbumWriter::Start(HWND owner, WPARAM serial)
+void CWebAlbumWriter::Start(IWebAlbumReports* reports)
 {
     if (m_thread.joinable())
         return;
-    m_thread = std::thread([this, owner, serial] {
+    m_thread = std::thread([this, reports] {
         m_result = Run();
-        // The last use of the writer: the owner may delete it when the message arrives.
-        if (owner)
-            PostMessage(owner, UM_WEB_ALBUM_DONE, serial, m_result);
+        // The last use of the writer: the owner may delete it once it hears of the end.
+        if (reports)
+            reports->WebAlbumEnded(m_result);
     });
 }
 

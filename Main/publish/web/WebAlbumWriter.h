@@ -5,10 +5,10 @@
 // ("Resources"). The make step fills the writer on the UI thread (options, folder, records, the
 // background); Start runs the slow part on a worker thread: every picture decoded once, scaled to
 // the album's picture size and its thumbnail size and encoded; the template set copied; the pages
-// written by the album kind (CWebAlbumPages, CWebAlbumFrames). The worker posts UM_WEB_ALBUM_DONE
-// (wParam the writer's serial, lParam 1 done, 2 cancelled, 3 failed) to the owner window as its
-// last act. Every file a make writes is listed in the folder's ".album-files"; the next make into
-// the folder deletes those files and nothing else.
+// written by the album kind (CWebAlbumPages, CWebAlbumFrames). The worker reports its result to
+// the IWebAlbumReports the owner hands Start, as its last act. Every file a make writes is listed
+// in the folder's ".album-files"; the next make into the folder deletes those files and nothing
+// else.
 //
 // Threads: every setter before Start, on one thread; afterwards only Progress, Cancel and Wait.
 // The destructor cancels and joins a running worker.
@@ -24,8 +24,6 @@
 #include <vector>
 
 class CImageBase;
-struct HWND__;
-using HWND = HWND__*;
 
 struct SWebCaption
 {
@@ -65,6 +63,18 @@ enum eWebAlbumResult : int
     eWebAlbumDone = 1,
     eWebAlbumCancelled = 2,
     eWebAlbumFailed = 3,
+};
+
+// What a web album's worker reports, implemented by the writer's owner.
+class IWebAlbumReports
+{
+public:
+    // The worker's last act, on its thread: the result (eWebAlbumResult). The owner may destroy
+    // the writer from then on, on another thread (never from inside this call).
+    virtual void WebAlbumEnded(int result) = 0;
+
+protected:
+    ~IWebAlbumReports() = default;
 };
 
 enum eAlbumFolderState : int
@@ -129,8 +139,9 @@ public:
     int GetLayout() const { return m_layout; }
     int GetKind() const { return m_kind; }
 
-    // Starts the worker (once); owner may be null (then nothing is posted).
-    void Start(HWND owner, WPARAM serial);
+    // Starts the worker (once). The reports may be null (then nothing is reported); they must
+    // outlive the worker.
+    void Start(IWebAlbumReports* reports);
     // Runs the whole generation on the calling thread: the result.
     int Run();
     void Cancel() { m_cancel.store(true); }

@@ -19,6 +19,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -392,24 +393,34 @@ TEST(WebAlbumWriter, CancelAtEachStageAndCloseWhileMaking)
     EXPECT_EQ(before.Run(), eWebAlbumCancelled);
     EXPECT_FALSE(fs::exists(temp.Path("A/base0.html")));
 
+    // The worker's end as the owner hears it: once, with the result, also when it is closed mid-make.
+    struct SEndReports : IWebAlbumReports
+    {
+        void WebAlbumEnded(int result) override { results.push_back(result); }
+        std::vector<int> results;
+    };
     for (int round = 0; round < 3; ++round) {
+        SEndReports reports;
         auto writer = CreateWebAlbumWriter(Theme(round == 1 ? 2 : 0, 1));
         writer->SetOutputFolder(temp.Path());
         writer->SetTemplateFolder(TemplateFolder());
         writer->SetTitle("B" + std::to_string(round), SWebFont{}, 0);
         ASSERT_EQ(writer->PrepareFolders(), 1);
         FillWebAlbum(writer.get(), album.pages, 800, 640, album.Sources());
-        writer->Start(nullptr, 0);
+        writer->Start(&reports);
         if (round == 0) {
             while (writer->Progress().stage < 2 && writer->Progress().done < 3)
                 std::this_thread::yield();
             writer->Cancel();
             EXPECT_EQ(writer->Wait(), eWebAlbumCancelled);
+            EXPECT_EQ(reports.results, std::vector<int>{eWebAlbumCancelled});
         } else if (round == 1) {
             EXPECT_EQ(writer->Wait(), eWebAlbumDone);
             EXPECT_EQ(writer->Progress().stage, 2);
+            EXPECT_EQ(reports.results, std::vector<int>{eWebAlbumDone});
         }
         writer.reset(); // round 2: closed mid-make
+        EXPECT_EQ(reports.results.size(), 1u);
     }
 }
 
