@@ -31,8 +31,6 @@
 #include <cstdlib>
 #include <iterator>
 
-#include <unistd.h>
-
 namespace {
 
 constexpr UINT kSizeCombo = 2233;
@@ -268,11 +266,9 @@ bool CExportDialog::PutPicture(CImageBase* picture, const std::string& source, c
     if (!m_staging)
         return static_cast<CFolderTarget*>(m_folderTarget.get())->SavePicture(picture, source, name);
     // Staged through a private temporary file, which goes afterwards.
-    std::string temporary = GetTempFolder() + "/exportXXXXXX.jpg";
-    const int fd = mkstemps(temporary.data(), 4);
-    if (fd < 0)
+    std::string temporary;
+    if (!CreateTempFileBeside((GetTempFolder() + "/export.jpg").c_str(), &temporary))
         return false;
-    ::close(fd);
     const bool put =
         SaveJpeg(picture, temporary.c_str(), kJpegQuality) == 1 && m_staging->CopyFile(temporary, m_stagedFolder + name);
     DeleteFileAt(temporary.c_str());
