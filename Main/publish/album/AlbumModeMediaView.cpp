@@ -187,29 +187,10 @@ RECT CAlbumModeMediaView::PageRect()
     return RECT{left, top, left + w, top + h};
 }
 
-int CAlbumModeMediaView::ShowPage(int position, int code)
+int CAlbumModeMediaView::ShowPage(int position, int)
 {
-    const int pages = GetPageCount();
-    if (pages <= 0) {
-        ReleasePresenter();
-        m_shownPage = -1;
-        m_pageCounter.clear();
+    if (ShowClampedPage(position) < 0)
         return 0;
-    }
-    const int page = std::clamp(position, 0, pages - 1);
-    if (page != m_shownPage || !m_presenter) {
-        if (!CreatePresenter(page))
-            return 0;
-        if (page != m_shownPage)
-            m_panX = m_panY = 0;
-    }
-    m_shownPage = page;
-    if (page != m_lastScrollPos) {
-        SetScrollPos(SB_VERT, page, 1);
-        m_lastScrollPos = page;
-    }
-    (void)code;
-    FormatPageCounter(page);
     m_presenter->SetPageRect(PageRect());
     CopySelectionMarks();
     return 1;
@@ -602,18 +583,18 @@ void CAlbumModeMediaView::ApplyEdge(int edge)
 {
     if (CMediaLibrary* library = List() ? List()->GetLibrary() : nullptr)
         library->SetNodeAlbumEdge(edge);
-    m_shownPage = -1;
-    ReleasePresenter();
-    if (m_reload)
-        m_reload();
-    SetFocus();
-    Redraw();
+    ReloadPages();
 }
 
 void CAlbumModeMediaView::ApplyTemplate(int index)
 {
     if (CMediaLibrary* library = List() ? List()->GetLibrary() : nullptr)
         library->SetNodeAlbumTemplate(index);
+    ReloadPages();
+}
+
+void CAlbumModeMediaView::ReloadPages()
+{
     m_shownPage = -1;
     ReleasePresenter();
     if (m_reload)
@@ -690,9 +671,7 @@ void CAlbumModeMediaView::DeleteSelection()
             IDCANCEL)
             return;
     } else {
-        std::string text = AppResources().LoadUIString(kRemoveMediaText);
-        if (const std::size_t at = text.find("%d"); at != std::string::npos)
-            text.replace(at, 2, std::to_string(ids.size()));
+        const std::string text = FormatUiText(kRemoveMediaText, std::to_string(ids.size()));
         CDeleteConfirmDlg dialog(this);
         dialog.SetText(text.c_str(), nullptr);
         if (dialog.DoModal() != IDOK)
@@ -727,25 +706,7 @@ void CAlbumModeMediaView::ScrollToSelection(int redraw, int)
         Redraw();
 }
 
-void CAlbumModeMediaView::Relayout(int paint)
-{
-    UpdateScrollRanges();
-    const int wasReady = ready;
-    if (!paint)
-        ready = 0;
-    SendMessage(WM_VSCROLL, SB_BOTTOM, 0);
-    ready = wasReady;
-}
-
-void CAlbumModeMediaView::ScrollToTop(int paint)
-{
-    UpdateScrollRanges();
-    const int wasReady = ready;
-    if (!paint)
-        ready = 0;
-    SendMessage(WM_VSCROLL, SB_TOP, 0);
-    ready = wasReady;
-}
+void CAlbumModeMediaView::Relayout(int paint) { ScrollToEnd(SB_BOTTOM, paint); }
 
 int CAlbumModeMediaView::ResetCells()
 {

@@ -45,7 +45,6 @@ public:
     void UpdateAndScrollTo(int redraw, int mode) override;
     void ScrollToSelection(int redraw, int mode) override;
     void Relayout(int paint) override;
-    void ScrollToTop(int paint) override;
     int ResetCells() override;
     std::int32_t GetFirstSelected() override;
     void EnsureVisible(std::int32_t id, int notify) override;
@@ -97,6 +96,8 @@ private:
     void ShowAlbumMenu(POINT point);
     // Removes the selected media from the library, as the user confirms.
     void DeleteSelection();
+    // After the node's edge or template changed: the pages are made again and the shown one drawn.
+    void ReloadPages();
 
     std::function<void()> m_reload;
     std::unique_ptr<CPageLayout> m_page;

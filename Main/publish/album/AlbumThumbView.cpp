@@ -114,6 +114,43 @@ void CAlbumThumbView::Redraw()
         SendMessage(WM_VSCROLL, SB_THUMBPOSITION, 0);
 }
 
+void CAlbumThumbView::ScrollToTop(int paint) { ScrollToEnd(SB_TOP, paint); }
+
+void CAlbumThumbView::ScrollToEnd(UINT code, int paint)
+{
+    UpdateScrollRanges();
+    const int wasReady = ready;
+    if (!paint)
+        ready = 0;
+    SendMessage(WM_VSCROLL, code, 0);
+    ready = wasReady;
+}
+
+int CAlbumThumbView::ShowClampedPage(int position)
+{
+    const int pages = GetPageCount();
+    if (pages <= 0) {
+        ReleasePresenter();
+        m_shownPage = -1;
+        m_pageCounter.clear();
+        return -1;
+    }
+    const int page = std::clamp(position, 0, pages - 1);
+    if (page != m_shownPage || !m_presenter) {
+        if (!CreatePresenter(page))
+            return -1;
+        if (page != m_shownPage)
+            m_panX = m_panY = 0;
+    }
+    m_shownPage = page;
+    if (page != m_lastScrollPos) {
+        SetScrollPos(SB_VERT, page, 1);
+        m_lastScrollPos = page;
+    }
+    FormatPageCounter(page);
+    return page;
+}
+
 LRESULT CAlbumThumbView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == WM_VSCROLL) {

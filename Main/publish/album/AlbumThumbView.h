@@ -45,6 +45,7 @@ public:
 
     void UpdateScrollRanges() override;
     void Redraw() override;
+    void ScrollToTop(int paint) override;
 
     void SetDrawOptions(int fill) { m_args.fill = fill; }
     void SetDrawMode(int matchOrientation) { m_args.matchOrientation = matchOrientation; }
@@ -70,6 +71,13 @@ protected:
     virtual void OnVScroll(UINT code);
     // The press handling shared by the derived views' left-button handlers.
     void PressDispatch(UINT flags, POINT point);
+    // The part of ShowPage the derived views share: the page at the position (kept within the
+    // pages) gets the presenter, the scroll position and the page counter. The page, or -1 when
+    // there are no pages (the presenter goes then) or its presenter could not be made.
+    int ShowClampedPage(int position);
+    // Scrolls to the first or the last page (SB_TOP, SB_BOTTOM) after the ranges are updated;
+    // without paint nothing is drawn on the way.
+    void ScrollToEnd(UINT code, int paint);
     virtual void StopClickTimer() {}
     // Shows or moves the page popup at the pointer's height; false when it cannot be shown.
     bool ShowPagePopup();

@@ -91,27 +91,11 @@ RECT CAlbumPageCanvas::PageRect()
 
 int CAlbumPageCanvas::ShowPage(int position, int)
 {
-    const int pages = GetPageCount();
-    if (pages <= 0) {
-        ReleasePresenter();
-        m_shownPage = -1;
-        m_pageCounter.clear();
-        m_paperRect = RECT{};
+    if (ShowClampedPage(position) < 0) {
+        if (GetPageCount() <= 0)
+            m_paperRect = RECT{};
         return 0;
     }
-    const int page = std::clamp(position, 0, pages - 1);
-    if (page != m_shownPage || !m_presenter) {
-        if (!CreatePresenter(page))
-            return 0;
-        if (page != m_shownPage)
-            m_panX = m_panY = 0;
-    }
-    m_shownPage = page;
-    if (page != m_lastScrollPos) {
-        SetScrollPos(SB_VERT, page, 1);
-        m_lastScrollPos = page;
-    }
-    FormatPageCounter(page);
     const RECT r = PageRect();
     m_presenter->SetPageRect(r);
     int pw = 0, ph = 0, ox = 0, oy = 0;
@@ -221,6 +205,11 @@ void CAlbumPageCanvas::ToggleItem(int page, int item, int kind, int, int)
 {
     if (kind != 1 || m_currentKind != 1)
         return;
+    TogglePicture(page, item);
+}
+
+void CAlbumPageCanvas::TogglePicture(int page, int item)
+{
     Pages()->SetItemSelected(page, item, Pages()->IsItemSelected(page, item) ? 0 : 1);
     m_currentPage = page, m_currentItem = item, m_currentKind = 1;
     Redraw();
@@ -594,16 +583,6 @@ void CAlbumPageCanvas::ScrollToSelection(int redraw, int)
     SetScrollPos(SB_VERT, std::min(std::max(m_shownPage, 0), maximum - page + 1), 1);
     if (redraw)
         Redraw();
-}
-
-void CAlbumPageCanvas::ScrollToTop(int paint)
-{
-    UpdateScrollRanges();
-    const int wasReady = ready;
-    if (!paint)
-        ready = 0;
-    SendMessage(WM_VSCROLL, SB_TOP, 0);
-    ready = wasReady;
 }
 
 int CAlbumPageCanvas::ResetCells()

@@ -48,7 +48,6 @@ public:
     void SelectInBand(int x, int y) override;
     void UpdateAndScrollTo(int redraw, int mode) override;
     void ScrollToSelection(int redraw, int mode) override;
-    void ScrollToTop(int paint) override;
     int ResetCells() override;
 
     // The shown page's rectangle in the view (empty without a page).
@@ -81,7 +80,11 @@ protected:
     // The hit-test fix-up of a right press: 1 when something was hit (or a modifier held).
     int RightPressSelection(UINT flags, POINT point);
     void CopySelectionMarks();
+    // After pictures or pages left the list (ids: the media that left, null when the pages were
+    // laid out afresh): the view starts again from the first page and the owner hears of it.
     void AfterDeletion(std::unique_ptr<CPageMediaIds> ids, int pageDeleted);
+    // The picture's selection flips, and it becomes the current one.
+    void TogglePicture(int page, int item);
     void SelectOnly(int item);
 
     IPageCanvasOwner* m_owner;

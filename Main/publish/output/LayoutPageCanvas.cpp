@@ -39,9 +39,7 @@ void CLayoutPageCanvas::ToggleItem(int page, int item, int kind, int, int)
 {
     if (kind != 1 || !Pages())
         return;
-    Pages()->SetItemSelected(page, item, Pages()->IsItemSelected(page, item) ? 0 : 1);
-    m_currentPage = page, m_currentItem = item, m_currentKind = 1;
-    Redraw();
+    TogglePicture(page, item);
 }
 
 void CLayoutPageCanvas::OnKeyDown(UINT key, UINT repeat, UINT flags)
@@ -87,18 +85,7 @@ void CLayoutPageCanvas::DeletePage(int ask)
 void CLayoutPageCanvas::Refill()
 {
     Pages()->Refill();
-    if (!Pages()->HasItems())
-        Pages()->RemoveAll();
-    m_shownPage = -1;
-    m_lastScrollPos = -1;
-    m_currentPage = m_currentItem = -1;
-    m_currentKind = 0;
-    m_panX = m_panY = 0;
-    UpdateScrollRanges();
-    Invalidate(FALSE);
-    Redraw();
-    if (m_owner)
-        m_owner->ItemsRemoved(nullptr);
+    AfterDeletion(nullptr, 1);
 }
 
 void CLayoutPageCanvas::ShowMenu(POINT point)
