@@ -33,7 +33,7 @@
 #include "Main/core/io/AppResourceFiles.h"
 
 #include "Platform/base/Folders.h"
-#include "Platform/base/LanguageModule.h"
+#include "Platform/base/LanguageTexts.h"
 #include "Platform/base/SystemTime.h"
 #include "Platform/ui/windows/UiApplication.h"
 

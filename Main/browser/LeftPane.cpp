@@ -25,7 +25,7 @@
 #include "Main/ui/controls/GraphSplitWnd.h"
 
 #include "Platform/base/FileSystem.h"
-#include "Platform/base/MessageBox.h"
+#include "Platform/base/MessageBoxHook.h"
 #include "Platform/ui/dialogs/MessageBox.h"
 #include "Platform/ui/drawing/Dc.h"
 

@@ -22,7 +22,7 @@
 #include "Main/ui/dialogs/ProgressWindow.h"
 #include "Platform/base/FileSystem.h"
 #include "Platform/base/MemoryAdvice.h"
-#include "Platform/base/MessageBox.h"
+#include "Platform/base/MessageBoxHook.h"
 #include "Platform/burn/DiscStaging.h"
 #include "Platform/shell/RevealInFileManager.h"
 #include "Platform/shell/ShellOpen.h"

@@ -3,7 +3,7 @@
 #include "Main/core/util/AppResources.h"
 #include "Main/library/database/AgeList.h"
 #include "Main/library/manager/MediaLibrary.h"
-#include "Platform/base/MessageBox.h"
+#include "Platform/base/MessageBoxHook.h"
 #include "Platform/base/OleDateTime.h"
 #include "Platform/base/WinMessages.h"
 

@@ -4,7 +4,7 @@
 #include "Main/core/util/AppResources.h"
 #include "Main/library/database/TagTable.h"
 #include "Main/library/manager/MediaLibrary.h"
-#include "Platform/base/MessageBox.h"
+#include "Platform/base/MessageBoxHook.h"
 #include "Platform/ui/controls/ListCtrl.h"
 
 #include <algorithm>

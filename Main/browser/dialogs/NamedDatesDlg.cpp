@@ -5,7 +5,7 @@
 #include "Main/core/util/AppResources.h"
 #include "Main/library/database/AgeList.h"
 #include "Main/library/manager/MediaLibrary.h"
-#include "Platform/base/MessageBox.h"
+#include "Platform/base/MessageBoxHook.h"
 
 #include <cstring>
 #include <memory>

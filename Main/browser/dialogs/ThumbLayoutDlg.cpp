@@ -6,7 +6,7 @@
 #include "Main/core/util/AppResources.h"
 #include "Main/library/database/TagTable.h"
 #include "Main/library/manager/MediaLibrary.h"
-#include "Platform/base/MessageBox.h"
+#include "Platform/base/MessageBoxHook.h"
 #include "Platform/ui/controls/ComboBox.h"
 #include "Platform/ui/controls/ListCtrl.h"
 

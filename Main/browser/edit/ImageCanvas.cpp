@@ -27,7 +27,7 @@
 #include "Main/ui/skin/DrawHelpers.h"
 #include "Main/ui/skin/SkinLayout.h"
 #include "Platform/base/FileSystem.h"
-#include "Platform/base/MessageBox.h"
+#include "Platform/base/MessageBoxHook.h"
 #include "Platform/base/WinMessages.h"
 #include "Platform/shell/RevealInFileManager.h"
 

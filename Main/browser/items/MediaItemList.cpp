@@ -6,7 +6,7 @@
 #include "Main/library/manager/MediaLibrary.h"
 #include "Main/library/tree/MediaTree.h"
 #include "Main/publish/templates/PageLayout.h"
-#include "Platform/base/MessageBox.h"
+#include "Platform/base/MessageBoxHook.h"
 #include "Platform/burn/DiscStaging.h"
 #include "Platform/ui/windows/DragDrop.h"
 

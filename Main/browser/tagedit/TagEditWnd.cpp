@@ -17,7 +17,7 @@
 #include "Main/ui/dialogs/CaptionToFileNameDlg.h"
 #include "Main/ui/dialogs/NameTemplateDlg.h"
 
-#include "Platform/base/MessageBox.h"
+#include "Platform/base/MessageBoxHook.h"
 #include "Platform/base/OleDateTime.h"
 #include "Platform/base/SystemTime.h"
 #include "Platform/base/WinMessages.h"

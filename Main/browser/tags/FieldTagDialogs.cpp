@@ -5,7 +5,7 @@
 #include "Main/library/database/TagField.h"
 #include "Main/library/database/TagTable.h"
 
-#include "Platform/base/MessageBox.h"
+#include "Platform/base/MessageBoxHook.h"
 #include "Platform/ui/controls/ComboBox.h"
 #include "Platform/ui/controls/EditControl.h"
 

@@ -21,7 +21,7 @@
 #include "Main/ui/controls/GraphMenu.h"
 #include "Main/ui/skin/SkinLayout.h"
 
-#include "Platform/base/MessageBox.h"
+#include "Platform/base/MessageBoxHook.h"
 #include "Platform/ui/windows/Cursor.h"
 #include "Platform/ui/drawing/Dc.h"
 

@@ -24,7 +24,7 @@
 #include "Main/ui/dialogs/DeleteConfirmDlg.h"
 #include "Main/ui/dialogs/NameInputDlg.h"
 
-#include "Platform/base/MessageBox.h"
+#include "Platform/base/MessageBoxHook.h"
 #include "Platform/ui/windows/Cursor.h"
 
 #include <cstdio>

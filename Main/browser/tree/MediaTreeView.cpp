@@ -21,7 +21,7 @@
 #include "Main/library/tree/MediaTreeNode.h"
 #include "Main/ui/skin/SkinLayout.h"
 
-#include "Platform/base/MessageBox.h"
+#include "Platform/base/MessageBoxHook.h"
 #include "Platform/ui/drawing/Dc.h"
 #include "Platform/ui/windows/DragDrop.h"
 

@@ -12,7 +12,7 @@
 #include "Main/library/manager/MediaLibrary.h"
 #include "Main/ui/dialogs/NameTemplateDlg.h"
 #include "Main/ui/dialogs/RenameDlg.h"
-#include "Platform/base/MessageBox.h"
+#include "Platform/base/MessageBoxHook.h"
 #include "Platform/base/WinMessages.h"
 
 #include <string>

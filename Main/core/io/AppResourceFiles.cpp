@@ -5,7 +5,7 @@
 #include "Main/core/io/PathFunctions.h"
 #include "Main/core/util/MyError.h"
 #include "Platform/base/Folders.h"
-#include "Platform/base/LanguageModule.h"
+#include "Platform/base/LanguageTexts.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include "Main/core/image/RasterImage.h"
 #include "Main/core/util/MyError.h"
 #include "Platform/base/Folders.h"
-#include "Platform/base/LanguageModule.h"
+#include "Platform/base/LanguageTexts.h"
 
 namespace {
 

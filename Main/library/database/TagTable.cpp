@@ -13,7 +13,7 @@
 #include "Main/library/database/MediaTable.h"
 
 #include "Platform/base/FileSystem.h"
-#include "Platform/base/LanguageModule.h"
+#include "Platform/base/LanguageTexts.h"
 
 #include <strings.h>
 

@@ -14,7 +14,7 @@
 #include "Main/ui/controls/GraphPicture.h"
 #include "Platform/base/FileSystem.h"
 #include "Platform/base/Folders.h"
-#include "Platform/base/LanguageModule.h"
+#include "Platform/base/LanguageTexts.h"
 #include "Platform/base/Profile.h"
 #include "Platform/ui/controls/EditControl.h"
 #include "Platform/ui/dialogs/FileDialog.h"

@@ -2,7 +2,7 @@
 
 #include "Main/core/util/AppResources.h"
 #include "Main/ui/dialogs/DiscBurnProgress.h"
-#include "Platform/base/LanguageModule.h"
+#include "Platform/base/LanguageTexts.h"
 #include "Platform/base/Profile.h"
 #include "Platform/burn/DiscRecorder.h"
 #include "Platform/ui/dialogs/MessageBox.h"

@@ -17,7 +17,7 @@
 #include "Main/ui/dialogs/ProgressWindow.h"
 #include "Platform/base/FileSystem.h"
 #include "Platform/base/Folders.h"
-#include "Platform/base/LanguageModule.h"
+#include "Platform/base/LanguageTexts.h"
 #include "Platform/base/Profile.h"
 #include "Platform/base/WinMessages.h"
 #include "Platform/burn/DiscRecorder.h"

@@ -11,7 +11,7 @@
 #include "Main/shell/app/LibraryAdapters.h"
 #include "Platform/base/FileSystem.h"
 #include "Platform/base/Folders.h"
-#include "Platform/base/MessageBox.h"
+#include "Platform/base/MessageBoxHook.h"
 
 #include <memory>
 

@@ -3,7 +3,7 @@
 #include "Main/core/image/ImageBase.h"
 #include "Main/core/io/PathFunctions.h"
 #include "Main/core/util/AppResources.h"
-#include "Platform/base/MessageBox.h"
+#include "Platform/base/MessageBoxHook.h"
 #include "Platform/ui/drawing/Dc.h"
 
 #include <initializer_list>

@@ -2,7 +2,7 @@
 
 #include "Main/core/util/AppResources.h"
 #include "Main/ui/dialogs/NameEntryServices.h"
-#include "Platform/base/MessageBox.h"
+#include "Platform/base/MessageBoxHook.h"
 #include "Platform/ui/controls/EditControl.h"
 #include "Platform/ui/windows/Screen.h"
 

@@ -1,7 +1,7 @@
 #include "Main/core/util/AppResources.h"
 #include "Main/library/tree/AlbumTemplateSet.h"
 #include "Main/publish/album/ArtAlbumTemplateDlg.h"
-#include "Platform/base/LanguageModule.h"
+#include "Platform/base/LanguageTexts.h"
 #include "Platform/base/Profile.h"
 #include "Platform/base/WinMessages.h"
 #include "Platform/ui/dialogs/ColorChooser.h"

@@ -7,7 +7,7 @@
 #include "Main/sequence/export/AuthorDlg.h"
 #include "Main/sequence/storyboard/StoryTimeline.h"
 #include "Platform/base/FileSystem.h"
-#include "Platform/base/LanguageModule.h"
+#include "Platform/base/LanguageTexts.h"
 #include "Platform/base/Profile.h"
 #include "Platform/burn/DiscRecorder.h"
 #include "Platform/ui/controls/ComboBox.h"
