@@ -18,8 +18,8 @@
 #include "Main/library/tree/MediaTreeNode.h"
 #include "Main/library/tree/TreeLayoutSnapshot.h"
 
+#include "Main/core/resources/AppResources.h"
 #include "Main/core/util/AppMessages.h"
-#include "Main/core/util/AppResources.h"
 #include "Main/core/util/MyError.h"
 #include "Main/ui/controls/GraphButton.h"
 #include "Main/ui/controls/GraphSplitWnd.h"

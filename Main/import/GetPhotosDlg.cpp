@@ -1,7 +1,7 @@
 #include "Main/import/GetPhotosDlg.h"
 
 #include "Main/core/io/IniFunctions.h"
-#include "Main/core/util/AppResources.h"
+#include "Main/core/resources/AppResources.h"
 #include "Main/import/AcquireManager.h"
 #include "Main/core/util/AppMessages.h"
 #include "Main/import/DeviceManager.h"

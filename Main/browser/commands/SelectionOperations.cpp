@@ -6,7 +6,7 @@
 #include "Main/browser/commands/SelectionNames.h"
 #include "Main/browser/dialogs/DontShowAgainDlg.h"
 #include "Main/browser/items/MediaItemList.h"
-#include "Main/core/util/AppResources.h"
+#include "Main/core/resources/AppResources.h"
 #include "Main/core/util/MyError.h"
 #include "Main/library/database/FieldRoles.h"
 #include "Main/core/image/ImageBase.h"

@@ -1,6 +1,6 @@
 #include "Main/browser/dialogs/DatePickDlg.h"
 
-#include "Main/core/util/AppResources.h"
+#include "Main/core/resources/AppResources.h"
 #include "Main/library/database/AgeList.h"
 #include "Main/library/manager/MediaLibrary.h"
 #include "Platform/base/MessageBoxHook.h"

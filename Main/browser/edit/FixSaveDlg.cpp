@@ -4,7 +4,7 @@
 #include "Main/browser/edit/ImageCanvas.h"
 #include "Main/browser/edit/PictureEditHost.h"
 #include "Main/browser/edit/PictureFixes.h"
-#include "Main/core/util/AppResources.h"
+#include "Main/core/resources/AppResources.h"
 #include "Platform/base/MessageBoxHook.h"
 #include "Platform/ui/controls/Controls.h"
 #include "Platform/ui/dialogs/FileDialog.h"

@@ -1,7 +1,7 @@
 #include "Main/browser/items/MediaItemList.h"
 
 #include "Main/browser/BrowserHost.h"
-#include "Main/core/util/AppResources.h"
+#include "Main/core/resources/AppResources.h"
 #include "Main/library/database/MediaTable.h"
 #include "Main/library/manager/MediaLibrary.h"
 #include "Main/library/tree/MediaTree.h"

@@ -1,7 +1,7 @@
 #include "Main/browser/tags/FieldTagDialogs.h"
 
 #include "Main/browser/tags/TagNames.h"
-#include "Main/core/util/AppResources.h"
+#include "Main/core/resources/AppResources.h"
 #include "Main/library/database/TagField.h"
 #include "Main/library/database/TagTable.h"
 

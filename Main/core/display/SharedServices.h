@@ -3,7 +3,7 @@
 // Small services that windows and jobs share: the company word in texts, unique file names,
 // one-time file copies, the system's version code, the screen's depth and format, and a painter
 // that draws pictures into a window. (UI texts and skin pictures are the application's resources,
-// Main/core/util/AppResources.h.)
+// Main/core/resources/AppResources.h.)
 
 #include "Main/core/util/ScreenFormat.h"
 #include "Platform/base/WinTypes.h"

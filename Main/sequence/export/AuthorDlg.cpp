@@ -6,7 +6,7 @@
 #include "Main/core/image/RasterImage.h"
 #include "Main/core/imageops/FittedImage.h"
 #include "Main/core/imageops/ImageOps.h"
-#include "Main/core/util/AppResources.h"
+#include "Main/core/resources/AppResources.h"
 #include "Main/effects/captions/CaptionRenderer.h"
 #include "Main/movie/output/MovieFormats.h"
 #include "Main/sequence/export/BurningDlg.h"

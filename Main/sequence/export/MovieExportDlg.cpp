@@ -3,7 +3,7 @@
 #include "Main/core/codecs/ImageFile.h"
 #include "Main/core/image/ImageBase.h"
 #include "Main/core/io/PathFunctions.h"
-#include "Main/core/util/AppResources.h"
+#include "Main/core/resources/AppResources.h"
 #include "Main/library/manager/MediaLibrary.h"
 #include "Main/movie/disc/MenuStill.h"
 #include "Main/movie/output/MovieFormats.h"

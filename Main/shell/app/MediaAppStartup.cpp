@@ -3,9 +3,9 @@
 
 #include "Main/core/display/FileDialogs.h"
 #include "Main/core/display/SharedServices.h"
+#include "Main/core/io/SystemFunctions.h"
+#include "Main/core/io/Trace.h"
 #include "Main/core/util/MyError.h"
-#include "Main/core/util/SystemFunctions.h"
-#include "Main/core/util/Trace.h"
 #include "Main/effects/captiontext/CaptionTextImage.h"
 #include "Main/import/AcquireManager.h"
 #include "Main/import/DeviceManager.h"

@@ -2,7 +2,7 @@
 
 #include "Main/core/image/ImageBase.h"
 #include "Main/core/io/PathFunctions.h"
-#include "Main/core/util/AppResources.h"
+#include "Main/core/resources/AppResources.h"
 #include "Platform/base/MessageBoxHook.h"
 #include "Platform/ui/drawing/Dc.h"
 

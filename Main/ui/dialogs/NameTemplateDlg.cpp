@@ -1,6 +1,6 @@
 #include "Main/ui/dialogs/NameTemplateDlg.h"
 
-#include "Main/core/util/AppResources.h"
+#include "Main/core/resources/AppResources.h"
 #include "Main/ui/dialogs/NameEntryServices.h"
 #include "Platform/base/MessageBoxHook.h"
 

@@ -1,6 +1,6 @@
 #include "Main/ui/dialogs/RenameDlg.h"
 
-#include "Main/core/util/AppResources.h"
+#include "Main/core/resources/AppResources.h"
 #include "Platform/base/MessageBoxHook.h"
 #include "Platform/ui/drawing/GdiTypes.h"
 

@@ -4,7 +4,7 @@
 #include "Main/core/image/RasterImage.h"
 #include "Main/core/image/Yuv.h"
 #include "Main/core/imageops/FittedImage.h"
-#include "Main/core/io/AppResourceFiles.h"
+#include "Main/core/resources/AppResourceFiles.h"
 #include "Main/core/util/MyError.h"
 
 #include "Platform/ui/dialogs/LanguageModule.h"

@@ -1,5 +1,5 @@
+#include "Main/core/io/Trace.h"
 #include "Main/core/util/MyError.h"
-#include "Main/core/util/Trace.h"
 #include "Platform/base/MessageBoxHook.h"
 #include "tests/support/TempFolder.h"
 

@@ -1,7 +1,7 @@
 #include "Main/core/io/PathFunctions.h"
+#include "Main/core/io/SystemFunctions.h"
 #include "Main/core/text/StringSplit.h"
 #include "Main/core/util/MyError.h"
-#include "Main/core/util/SystemFunctions.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/TempFolder.h"
 

@@ -1,4 +1,4 @@
-#include "Main/core/util/AppResources.h"
+#include "Main/core/resources/AppResources.h"
 #include "Main/library/tree/AlbumTemplateSet.h"
 #include "Main/publish/album/ArtAlbumTemplateDlg.h"
 #include "Platform/base/LanguageTexts.h"

@@ -1,6 +1,6 @@
 #include "Main/core/image/ImageBase.h"
 #include "Main/core/imageops/ImageOps.h"
-#include "Main/core/util/AppResources.h"
+#include "Main/core/resources/AppResources.h"
 #include "Main/movie/disc/MenuStill.h"
 #include "Main/movie/output/MovieFormats.h"
 #include "Main/sequence/clips/ImageClip.h"

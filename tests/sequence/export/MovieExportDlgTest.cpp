@@ -1,4 +1,4 @@
-#include "Main/core/util/AppResources.h"
+#include "Main/core/resources/AppResources.h"
 #include "Main/movie/output/MovieFormats.h"
 #include "Main/sequence/clips/ImageClip.h"
 #include "Main/sequence/clips/ItemClip.h"

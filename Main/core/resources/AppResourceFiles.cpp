@@ -1,4 +1,4 @@
-#include "Main/core/io/AppResourceFiles.h"
+#include "Main/core/resources/AppResourceFiles.h"
 
 #include "Main/core/codecs/ImageFile.h"
 #include "Main/core/image/RasterImage.h"

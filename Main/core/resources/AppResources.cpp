@@ -1,4 +1,4 @@
-#include "Main/core/util/AppResources.h"
+#include "Main/core/resources/AppResources.h"
 
 #include "Main/core/image/RasterImage.h"
 #include "Main/core/util/MyError.h"
