@@ -2,7 +2,6 @@
 
 #include "Main/core/codecs/ImageFile.h"
 #include "Main/core/codecs/JpegCodec.h"
-#include "Main/core/display/SharedServices.h"
 #include "Main/core/image/ImageBase.h"
 #include "Main/core/imageops/FittedImage.h"
 #include "Main/core/io/ByteStream.h"

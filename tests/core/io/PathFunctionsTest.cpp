@@ -169,6 +169,25 @@ TEST(PathFunctions, CreateDirectoryChainAndExists)
     EXPECT_EQ(FileExists(nullptr), 0);
 }
 
+// Unique names count up past the names that exist, in the given folder whatever folder the path
+// names.
+TEST(PathFunctions, MakeUniqueFileName)
+{
+    CTempFolder dir;
+    std::string base = dir.Path() + "/";
+    std::string unique;
+    MakeUniqueFileName("/elsewhere/a.jpg", unique, base.c_str());
+    EXPECT_EQ(unique, base + "a.jpg");
+    dir.Put("a.jpg", "x");
+    dir.Put("a(1).jpg", "x");
+    MakeUniqueFileName("/elsewhere/a.jpg", unique, base.c_str());
+    EXPECT_EQ(unique, base + "a(2).jpg");
+    MakeUniqueFileName("/elsewhere/a.jpg", unique, dir.Path().c_str());
+    EXPECT_EQ(unique, base + "a(2).jpg") << "the folder's '/' is added";
+    MakeUniqueFileName("a", unique, base.c_str());
+    EXPECT_EQ(unique, base + "a") << "no extension";
+}
+
 // The version class, the special folders (also the older systems' fallbacks) and module paths.
 TEST(SystemFunctions, VersionFoldersAndModules)
 {
