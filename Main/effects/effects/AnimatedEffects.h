@@ -90,10 +90,3 @@ private:
     int lastHeight = 0;
     int lastDepth = 32;
 };
-
-// The blend of the fire and the plasma over the source: 100/256 of the effect's colour.
-inline std::uint8_t BlendOver(int colour, int source)
-{
-    // ((colour - source) x 100 + source x 256) >> 8, with the terms gathered.
-    return static_cast<std::uint8_t>((colour * 100 + source * 156) >> 8);
-}
