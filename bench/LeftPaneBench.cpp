@@ -30,10 +30,10 @@
 #include "Main/library/tree/MediaTree.h"
 #include "Main/library/tree/MediaTreeNode.h"
 
-#include "Main/core/io/AppResourceFiles.h"
+#include "Main/core/resources/AppResourceFiles.h"
 
 #include "Platform/base/Folders.h"
-#include "Platform/base/LanguageModule.h"
+#include "Platform/base/LanguageTexts.h"
 #include "Platform/base/SystemTime.h"
 #include "Platform/ui/windows/UiApplication.h"
 

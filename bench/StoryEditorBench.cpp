@@ -2,7 +2,7 @@
 // the "VideoEdit" layout) over a window of the main window's size, without a storyboard in it.
 // Offscreen unless a display is set; the program's skin from the build's Data folder.
 
-#include "Main/core/io/AppResourceFiles.h"
+#include "Main/core/resources/AppResourceFiles.h"
 #include "Main/sequence/StoryEditorFrame.h"
 #include "Main/ui/skin/SkinLayout.h"
 #include "Platform/ui/windows/UiApplication.h"

@@ -3,7 +3,7 @@
 #include "Components/Kallidor/FaceSearch.h"
 #include "Components/Kallidor/FisherModel.h"
 #include "Main/core/image/Yuv.h"
-#include "Main/core/util/SystemFunctions.h"
+#include "Main/core/io/SystemFunctions.h"
 
 #include <memory>
 #include <string>

@@ -18,14 +18,14 @@
 #include "Main/library/tree/MediaTreeNode.h"
 #include "Main/library/tree/TreeLayoutSnapshot.h"
 
+#include "Main/core/resources/AppResources.h"
 #include "Main/core/util/AppMessages.h"
-#include "Main/core/util/AppResources.h"
 #include "Main/core/util/MyError.h"
 #include "Main/ui/controls/GraphButton.h"
 #include "Main/ui/controls/GraphSplitWnd.h"
 
 #include "Platform/base/FileSystem.h"
-#include "Platform/base/MessageBox.h"
+#include "Platform/base/MessageBoxHook.h"
 #include "Platform/ui/dialogs/MessageBox.h"
 #include "Platform/ui/drawing/Dc.h"
 

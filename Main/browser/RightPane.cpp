@@ -12,7 +12,7 @@
 #include "Main/browser/views/DetailsView.h"
 #include "Main/core/imageops/ImageOps.h"
 #include "Main/core/io/IniFunctions.h"
-#include "Main/core/util/AppResources.h"
+#include "Main/core/resources/AppResources.h"
 #include "Main/core/util/MyError.h"
 #include "Main/library/database/MediaTable.h"
 #include "Main/library/manager/MediaLibrary.h"

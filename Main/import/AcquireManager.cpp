@@ -9,7 +9,7 @@
 #include "Main/import/VerifiedCopy.h"
 #include "Main/library/manager/MediaLibrary.h"
 #include "Main/ui/dialogs/ProgressWindow.h"
-#include "Platform/base/MessageBox.h"
+#include "Platform/base/MessageBoxHook.h"
 #include "Platform/ui/windows/Cursor.h"
 #include "Platform/ui/windows/Wnd.h"
 

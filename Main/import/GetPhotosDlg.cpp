@@ -1,7 +1,7 @@
 #include "Main/import/GetPhotosDlg.h"
 
 #include "Main/core/io/IniFunctions.h"
-#include "Main/core/util/AppResources.h"
+#include "Main/core/resources/AppResources.h"
 #include "Main/import/AcquireManager.h"
 #include "Main/core/util/AppMessages.h"
 #include "Main/import/DeviceManager.h"
@@ -12,7 +12,7 @@
 #include "Main/library/database/TagTable.h"
 #include "Main/library/manager/MediaLibrary.h"
 #include "Platform/base/Folders.h"
-#include "Platform/base/MessageBox.h"
+#include "Platform/base/MessageBoxHook.h"
 #include "Platform/ui/controls/ComboBox.h"
 #include "Platform/ui/controls/EditControl.h"
 #include "Platform/ui/dialogs/FolderChooser.h"

@@ -1,6 +1,6 @@
 #include "Main/import/ImportFileDialog.h"
 
-#include "Main/core/util/AppResources.h"
+#include "Main/core/resources/AppResources.h"
 #include "Platform/ui/controls/Controls.h"
 #include "Platform/ui/drawing/Dc.h"
 

@@ -2,8 +2,8 @@
 
 #include "Main/core/display/FileDialogs.h"
 #include "Main/core/io/IniFunctions.h"
+#include "Main/core/io/Trace.h"
 #include "Main/core/util/MyError.h"
-#include "Main/core/util/Trace.h"
 #include "Main/import/ImportFileDialog.h"
 #include "Main/import/ImportHost.h"
 #include "Main/import/MediaDetectManager.h"

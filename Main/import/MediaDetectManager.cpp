@@ -1,8 +1,8 @@
 #include "Main/import/MediaDetectManager.h"
 
 #include "Main/core/io/IniFunctions.h"
+#include "Main/core/resources/AppResources.h"
 #include "Main/core/util/AppMessages.h"
-#include "Main/core/util/AppResources.h"
 #include "Main/import/DefaultFolders.h"
 #include "Main/import/DirTreeCtrl.h"
 #include "Main/library/manager/MediaLibrary.h"

@@ -1,9 +1,9 @@
 #include "Main/import/ScanSettingsDlg.h"
 
 #include "Main/core/io/IniFunctions.h"
-#include "Main/core/util/AppResources.h"
+#include "Main/core/resources/AppResources.h"
 #include "Platform/base/Folders.h"
-#include "Platform/base/MessageBox.h"
+#include "Platform/base/MessageBoxHook.h"
 #include "Platform/ui/controls/ComboBox.h"
 
 #include <cstdio>

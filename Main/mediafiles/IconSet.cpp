@@ -1,6 +1,6 @@
 #include "Main/mediafiles/IconSet.h"
 
-#include "Main/core/util/AppResources.h"
+#include "Main/core/resources/AppResources.h"
 #include "Main/library/stores/ThumbnailStore.h"
 
 #include <string>

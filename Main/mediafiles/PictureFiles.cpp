@@ -2,12 +2,11 @@
 
 #include "Main/core/codecs/ImageFile.h"
 #include "Main/core/codecs/JpegCodec.h"
-#include "Main/core/display/SharedServices.h"
 #include "Main/core/image/ImageBase.h"
 #include "Main/core/imageops/FittedImage.h"
 #include "Main/core/io/ByteStream.h"
 #include "Main/core/io/PathFunctions.h"
-#include "Main/core/util/AppResources.h"
+#include "Main/core/resources/AppResources.h"
 #include "Main/library/database/MediaFileInfo.h"
 #include "Main/library/items/ImageItem.h"
 #include "Main/mediafiles/DisplayPictures.h"

@@ -1,7 +1,7 @@
 #include "Main/publish/OutputSetupPane.h"
 
 #include "Main/core/util/AppMessages.h"
-#include "Main/core/util/AppResources.h"
+#include "Main/core/resources/AppResources.h"
 #include "Main/library/manager/MediaLibrary.h"
 #include "Main/publish/output/OutputLayoutPane.h"
 #include "Main/publish/output/OutputLeftPane.h"

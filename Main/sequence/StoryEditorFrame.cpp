@@ -1,7 +1,7 @@
 #include "Main/sequence/StoryEditorFrame.h"
 
+#include "Main/core/resources/AppResources.h"
 #include "Main/core/util/AppMessages.h"
-#include "Main/core/util/AppResources.h"
 #include "Main/sequence/StoryboardPane.h"
 #include "Main/sequence/editor/EditorPanes.h"
 #include "Main/sequence/editor/StoryEditorTabs.h"

@@ -1,6 +1,6 @@
 #include "Main/sequence/StoryboardPane.h"
 
-#include "Main/core/util/AppResources.h"
+#include "Main/core/resources/AppResources.h"
 #include "Main/core/util/MyError.h"
 #include "Main/ui/controls/GraphButton.h"
 #include "Platform/ui/dialogs/FileDialog.h"

@@ -40,8 +40,12 @@ int RuntimeOpen(const char* path, int flags, int permission)
 
 namespace {
 
-// Reads up to n bytes from the file position (offset < 0) or from offset.
-int ReadSome(int handle, void* buffer, unsigned n, std::int64_t offset)
+// Repeats a transfer step until n bytes are moved, the step moves none (the end of the file) or
+// fails with another error than an interrupted call. The step is given the bytes moved so far and
+// the bytes left, and answers what read(2) or write(2) would. The bytes moved, or -1 when an
+// error came before any.
+template <class Step>
+int TransferAll(int handle, const void* buffer, unsigned n, Step step)
 {
     if (handle < 0 || (!buffer && n))
         return -1;
@@ -49,18 +53,26 @@ int ReadSome(int handle, void* buffer, unsigned n, std::int64_t offset)
         n = INT_MAX;
     unsigned done = 0;
     while (done < n) {
-        char* to = static_cast<char*>(buffer) + done;
-        ssize_t got = offset < 0 ? ::read(handle, to, n - done) : ::pread(handle, to, n - done, static_cast<off_t>(offset + done));
-        if (got < 0) {
+        ssize_t moved = step(done, n - done);
+        if (moved < 0) {
             if (errno == EINTR)
                 continue;
             return done ? static_cast<int>(done) : -1;
         }
-        if (got == 0)
+        if (moved == 0)
             break;
-        done += static_cast<unsigned>(got);
+        done += static_cast<unsigned>(moved);
     }
     return static_cast<int>(done);
+}
+
+// Reads up to n bytes from the file position (offset < 0) or from offset.
+int ReadSome(int handle, void* buffer, unsigned n, std::int64_t offset)
+{
+    return TransferAll(handle, buffer, n, [&](unsigned done, unsigned left) {
+        char* to = static_cast<char*>(buffer) + done;
+        return offset < 0 ? ::read(handle, to, left) : ::pread(handle, to, left, static_cast<off_t>(offset + done));
+    });
 }
 
 } // namespace
@@ -77,23 +89,9 @@ int RuntimeReadAt(int handle, void* buffer, unsigned n, std::int64_t offset)
 
 int RuntimeWrite(int handle, const void* buffer, unsigned n)
 {
-    if (handle < 0 || (!buffer && n))
-        return -1;
-    if (n > INT_MAX)
-        n = INT_MAX;
-    unsigned done = 0;
-    while (done < n) {
-        ssize_t put = ::write(handle, static_cast<const char*>(buffer) + done, n - done);
-        if (put < 0) {
-            if (errno == EINTR)
-                continue;
-            return done ? static_cast<int>(done) : -1;
-        }
-        if (put == 0)
-            break;
-        done += static_cast<unsigned>(put);
-    }
-    return static_cast<int>(done);
+    return TransferAll(handle, buffer, n, [&](unsigned done, unsigned left) {
+        return ::write(handle, static_cast<const char*>(buffer) + done, left);
+    });
 }
 
 int RuntimeClose(int handle)

@@ -5,7 +5,7 @@
 //
 // Without effects a few typical ones are drawn half-way through a 6-second caption.
 
-#include "Main/core/display/SharedServices.h"
+#include "Main/core/display/WindowScreenFormat.h"
 #include "Main/core/image/RasterImage.h"
 #include "Main/effects/captions/CaptionEffectHandle.h"
 #include "Main/effects/captiontext/CaptionTextImage.h"

@@ -11,7 +11,7 @@
 #include "Main/browser/views/ScrollBaseView.h"
 #include "Main/core/display/SurfaceImage.h"
 #include "Main/core/image/ImageCopy.h"
-#include "Main/core/io/AppResourceFiles.h"
+#include "Main/core/resources/AppResourceFiles.h"
 #include "Main/library/database/MediaFileInfo.h"
 #include "Main/library/database/MediaTable.h"
 #include "Main/library/database/TagTable.h"

@@ -6,8 +6,8 @@
 // The window closes by itself after SECONDS (default: stays until closed).
 
 #include "Main/core/codecs/ImageFile.h"
-#include "Main/core/display/SharedServices.h"
 #include "Main/core/display/TextDrawing.h"
+#include "Main/core/display/WindowImagePainter.h"
 #include "Main/core/image/RasterImage.h"
 
 #include "Platform/ui/drawing/Dc.h"

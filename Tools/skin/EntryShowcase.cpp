@@ -3,7 +3,7 @@
 //   entryshowcase [seconds before it closes, 8 by default] [file|names]
 
 #include "Main/core/codecs/ImageFile.h"
-#include "Main/core/io/AppResourceFiles.h"
+#include "Main/core/resources/AppResourceFiles.h"
 #include "Main/ui/dialogs/EFileDialog.h"
 #include "Main/ui/dialogs/NameInputDlg.h"
 #include "Main/ui/dialogs/NameTemplateDlg.h"

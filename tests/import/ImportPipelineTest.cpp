@@ -9,7 +9,7 @@
 #include "Main/import/ImportPipeline.h"
 #include "Main/import/MediaDetectManager.h"
 #include "Main/library/stores/ThumbnailStore.h"
-#include "Platform/base/MessageBox.h"
+#include "Platform/base/MessageBoxHook.h"
 #include "tests/core/codecs/CodecTestSupport.h"
 #include "tests/core/codecs/PictureFileMakers.h"
 #include "tests/library/LibraryFixture.h"

@@ -8,7 +8,7 @@
 #include "Main/library/manager/MediaLibrary.h"
 #include "Main/ui/skin/SkinLayout.h"
 #include "Platform/base/FileSystem.h"
-#include "Platform/base/MessageBox.h"
+#include "Platform/base/MessageBoxHook.h"
 #include "Platform/base/WinMessages.h"
 #include "Platform/ui/controls/Controls.h"
 #include "Platform/ui/dialogs/LanguageModule.h"

@@ -1,4 +1,4 @@
-#include "Main/core/display/SharedServices.h"
+#include "Main/core/display/WindowScreenFormat.h"
 #include "Main/effects/captiontext/CaptionTextImage.h"
 
 #include <gtest/gtest.h>

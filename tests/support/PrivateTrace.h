@@ -4,7 +4,7 @@
 // trace (damaged files, refused operations) leave the user's data folder alone. Including this
 // header is enough; the file goes with the program's temporary folder.
 
-#include "Main/core/util/Trace.h"
+#include "Main/core/io/Trace.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>

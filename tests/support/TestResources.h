@@ -4,7 +4,7 @@
 // registered ones when the test program has them (the application object, in the shell's tests),
 // else the tests' own, registered on first use for the rest of the program.
 
-#include "Main/core/io/AppResourceFiles.h"
+#include "Main/core/resources/AppResourceFiles.h"
 
 inline CAppResourceFiles& TestResources()
 {

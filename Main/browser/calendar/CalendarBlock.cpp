@@ -4,7 +4,7 @@
 #include "Main/core/image/ImageBase.h"
 #include "Main/core/image/ImageCopy.h"
 #include "Main/core/imageops/ConvertImage.h"
-#include "Main/core/util/AppResources.h"
+#include "Main/core/resources/AppResources.h"
 
 #include "Platform/ui/drawing/Dc.h"
 

@@ -1,6 +1,6 @@
 #include "Main/browser/calendar/CalendarDates.h"
 
-#include "Main/core/util/AppResources.h"
+#include "Main/core/resources/AppResources.h"
 
 #include "Platform/base/SystemTime.h"
 

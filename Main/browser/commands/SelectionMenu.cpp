@@ -7,7 +7,7 @@
 #include "Main/browser/BrowserHost.h"
 #include "Main/browser/commands/SelectionNames.h"
 #include "Main/browser/items/MediaItemList.h"
-#include "Main/core/util/AppResources.h"
+#include "Main/core/resources/AppResources.h"
 #include "Main/library/database/FieldRoles.h"
 #include "Main/library/database/MediaTable.h"
 #include "Main/library/database/TagTable.h"

@@ -3,7 +3,7 @@
 #include "Main/browser/commands/MailCopies.h"
 #include "Main/core/codecs/JpegCodec.h"
 #include "Main/core/image/ImageBase.h"
-#include "Main/core/util/AppResources.h"
+#include "Main/core/resources/AppResources.h"
 #include "Main/mediafiles/DisplayPictures.h"
 #include "Main/mediafiles/PictureFiles.h"
 #include "Platform/base/Folders.h"

@@ -1,9 +1,9 @@
 #include "Main/browser/dialogs/DatePickDlg.h"
 
-#include "Main/core/util/AppResources.h"
+#include "Main/core/resources/AppResources.h"
 #include "Main/library/database/AgeList.h"
 #include "Main/library/manager/MediaLibrary.h"
-#include "Platform/base/MessageBox.h"
+#include "Platform/base/MessageBoxHook.h"
 #include "Platform/base/OleDateTime.h"
 #include "Platform/base/WinMessages.h"
 

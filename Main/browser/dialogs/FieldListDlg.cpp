@@ -1,8 +1,8 @@
 #include "Main/browser/dialogs/FieldListDlg.h"
 
 #include "Main/core/image/ImageBase.h"
+#include "Main/core/resources/AppResources.h"
 #include "Main/core/util/AppMessages.h"
-#include "Main/core/util/AppResources.h"
 #include "Main/library/database/TagTable.h"
 #include "Main/library/manager/MediaLibrary.h"
 #include "Main/library/tree/Collection.h"

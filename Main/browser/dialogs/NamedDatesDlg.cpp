@@ -1,11 +1,11 @@
 #include "Main/browser/dialogs/NamedDatesDlg.h"
 
 #include "Main/browser/dialogs/DatePickDlg.h"
+#include "Main/core/resources/AppResources.h"
 #include "Main/core/util/AppMessages.h"
-#include "Main/core/util/AppResources.h"
 #include "Main/library/database/AgeList.h"
 #include "Main/library/manager/MediaLibrary.h"
-#include "Platform/base/MessageBox.h"
+#include "Platform/base/MessageBoxHook.h"
 
 #include <cstring>
 #include <memory>

@@ -3,10 +3,10 @@
 #include "Main/browser/layouts/ThumbLayout.h"
 #include "Main/core/image/ImageBase.h"
 #include "Main/core/io/IniFunctions.h"
-#include "Main/core/util/AppResources.h"
+#include "Main/core/resources/AppResources.h"
 #include "Main/library/database/TagTable.h"
 #include "Main/library/manager/MediaLibrary.h"
-#include "Platform/base/MessageBox.h"
+#include "Platform/base/MessageBoxHook.h"
 #include "Platform/ui/controls/ComboBox.h"
 #include "Platform/ui/controls/ListCtrl.h"
 

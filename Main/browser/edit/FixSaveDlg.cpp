@@ -4,8 +4,8 @@
 #include "Main/browser/edit/ImageCanvas.h"
 #include "Main/browser/edit/PictureEditHost.h"
 #include "Main/browser/edit/PictureFixes.h"
-#include "Main/core/util/AppResources.h"
-#include "Platform/base/MessageBox.h"
+#include "Main/core/resources/AppResources.h"
+#include "Platform/base/MessageBoxHook.h"
 #include "Platform/ui/controls/Controls.h"
 #include "Platform/ui/dialogs/FileDialog.h"
 

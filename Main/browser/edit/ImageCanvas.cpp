@@ -14,7 +14,7 @@
 #include "Main/core/imageops/ImageOps.h"
 #include "Main/core/imageops/PictureFilters.h"
 #include "Main/core/imageops/RedEye.h"
-#include "Main/core/util/AppResources.h"
+#include "Main/core/resources/AppResources.h"
 #include "Main/library/items/ImageItem.h"
 #include "Main/library/manager/MediaLibrary.h"
 #include "Main/library/metadata/ExifInfo.h"
@@ -27,7 +27,7 @@
 #include "Main/ui/skin/DrawHelpers.h"
 #include "Main/ui/skin/SkinLayout.h"
 #include "Platform/base/FileSystem.h"
-#include "Platform/base/MessageBox.h"
+#include "Platform/base/MessageBoxHook.h"
 #include "Platform/base/WinMessages.h"
 #include "Platform/shell/RevealInFileManager.h"
 

@@ -1,7 +1,7 @@
 #include "Main/browser/edit/ImageEditPane.h"
 
 #include "Main/browser/edit/ImageCanvas.h"
-#include "Main/core/util/AppResources.h"
+#include "Main/core/resources/AppResources.h"
 #include "Main/ui/controls/GraphButton.h"
 #include "Platform/ui/windows/Cursor.h"
 

@@ -1,12 +1,12 @@
 #include "Main/browser/items/MediaItemList.h"
 
 #include "Main/browser/BrowserHost.h"
-#include "Main/core/util/AppResources.h"
+#include "Main/core/resources/AppResources.h"
 #include "Main/library/database/MediaTable.h"
 #include "Main/library/manager/MediaLibrary.h"
 #include "Main/library/tree/MediaTree.h"
 #include "Main/publish/templates/PageLayout.h"
-#include "Platform/base/MessageBox.h"
+#include "Platform/base/MessageBoxHook.h"
 #include "Platform/burn/DiscStaging.h"
 #include "Platform/ui/windows/DragDrop.h"
 

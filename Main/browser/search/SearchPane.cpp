@@ -5,7 +5,7 @@
 #include "Main/core/image/RasterImage.h"
 #include "Main/core/imageops/FitRect.h"
 #include "Main/core/imageops/FittedImage.h"
-#include "Main/core/util/AppResources.h"
+#include "Main/core/resources/AppResources.h"
 #include "Main/core/util/MyError.h"
 #include "Main/library/manager/MediaLibrary.h"
 #include "Main/library/search/PictureSearch.h"

@@ -4,7 +4,7 @@
 #include "Main/browser/cells/IconOverlayCache.h"
 #include "Main/browser/tagedit/TagDropDown.h"
 #include "Main/browser/tagedit/TagEditValues.h"
-#include "Main/core/util/AppResources.h"
+#include "Main/core/resources/AppResources.h"
 #include "Main/library/database/FieldRoles.h"
 #include "Main/library/database/MediaFileInfo.h"
 #include "Main/library/database/MediaTable.h"
@@ -17,7 +17,7 @@
 #include "Main/ui/dialogs/CaptionToFileNameDlg.h"
 #include "Main/ui/dialogs/NameTemplateDlg.h"
 
-#include "Platform/base/MessageBox.h"
+#include "Platform/base/MessageBoxHook.h"
 #include "Platform/base/OleDateTime.h"
 #include "Platform/base/SystemTime.h"
 #include "Platform/base/WinMessages.h"

@@ -1,11 +1,11 @@
 #include "Main/browser/tags/FieldTagDialogs.h"
 
 #include "Main/browser/tags/TagNames.h"
-#include "Main/core/util/AppResources.h"
+#include "Main/core/resources/AppResources.h"
 #include "Main/library/database/TagField.h"
 #include "Main/library/database/TagTable.h"
 
-#include "Platform/base/MessageBox.h"
+#include "Platform/base/MessageBoxHook.h"
 #include "Platform/ui/controls/ComboBox.h"
 #include "Platform/ui/controls/EditControl.h"
 

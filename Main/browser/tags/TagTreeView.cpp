@@ -7,7 +7,7 @@
 #include "Main/browser/views/BrowseViewBase.h"
 #include "Main/core/image/ImageCopy.h"
 #include "Main/core/image/RasterImage.h"
-#include "Main/core/util/AppResources.h"
+#include "Main/core/resources/AppResources.h"
 #include "Main/core/util/MyError.h"
 #include "Main/library/database/MediaRecord.h"
 #include "Main/library/database/MediaTable.h"
@@ -21,7 +21,7 @@
 #include "Main/ui/controls/GraphMenu.h"
 #include "Main/ui/skin/SkinLayout.h"
 
-#include "Platform/base/MessageBox.h"
+#include "Platform/base/MessageBoxHook.h"
 #include "Platform/ui/windows/Cursor.h"
 #include "Platform/ui/drawing/Dc.h"
 

@@ -11,7 +11,7 @@
 #include "Main/browser/dialogs/NamedDatesDlg.h"
 #include "Main/browser/tree/ExpandFieldList.h"
 #include "Main/browser/tree/MediaTreeMenus.h"
-#include "Main/core/util/AppResources.h"
+#include "Main/core/resources/AppResources.h"
 #include "Main/library/database/AgeList.h"
 #include "Main/library/database/FieldRoles.h"
 #include "Main/library/database/TagField.h"
@@ -24,7 +24,7 @@
 #include "Main/ui/dialogs/DeleteConfirmDlg.h"
 #include "Main/ui/dialogs/NameInputDlg.h"
 
-#include "Platform/base/MessageBox.h"
+#include "Platform/base/MessageBoxHook.h"
 #include "Platform/ui/windows/Cursor.h"
 
 #include <cstdio>

@@ -1,7 +1,7 @@
 #include "Main/browser/tree/MediaTreeMenus.h"
 
 #include "Main/browser/tree/ExpandFieldList.h"
-#include "Main/core/util/AppResources.h"
+#include "Main/core/resources/AppResources.h"
 #include "Main/library/database/FieldRoles.h"
 #include "Main/library/database/TagField.h"
 #include "Main/library/database/TagTable.h"

@@ -8,7 +8,7 @@
 #include "Main/browser/views/BrowseViewBase.h"
 #include "Main/core/image/RasterImage.h"
 #include "Main/core/io/PathFunctions.h"
-#include "Main/core/util/AppResources.h"
+#include "Main/core/resources/AppResources.h"
 #include "Main/core/util/MyError.h"
 #include "Main/library/database/FieldRoles.h"
 #include "Main/library/database/MediaFileInfo.h"
@@ -21,7 +21,7 @@
 #include "Main/library/tree/MediaTreeNode.h"
 #include "Main/ui/skin/SkinLayout.h"
 
-#include "Platform/base/MessageBox.h"
+#include "Platform/base/MessageBoxHook.h"
 #include "Platform/ui/drawing/Dc.h"
 #include "Platform/ui/windows/DragDrop.h"
 

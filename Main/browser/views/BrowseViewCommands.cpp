@@ -8,11 +8,11 @@
 #include "Main/browser/items/MediaItemList.h"
 #include "Main/browser/views/BrowseViewBase.h"
 #include "Main/core/io/PathFunctions.h"
-#include "Main/core/util/AppResources.h"
+#include "Main/core/resources/AppResources.h"
 #include "Main/library/manager/MediaLibrary.h"
 #include "Main/ui/dialogs/NameTemplateDlg.h"
 #include "Main/ui/dialogs/RenameDlg.h"
-#include "Platform/base/MessageBox.h"
+#include "Platform/base/MessageBoxHook.h"
 #include "Platform/base/WinMessages.h"
 
 #include <string>

@@ -12,7 +12,7 @@
 #include "Main/core/display/SurfaceImage.h"
 #include "Main/core/display/TextDrawing.h"
 #include "Main/core/imageops/ImageOps.h"
-#include "Main/core/util/AppResources.h"
+#include "Main/core/resources/AppResources.h"
 #include "Main/core/util/MyError.h"
 #include "Main/ui/controls/DragSource.h"
 #include "Main/ui/dialogs/DeleteConfirmDlg.h"

@@ -2,6 +2,7 @@
 
 #include "Main/core/codecs/CodecInput.h"
 #include "Main/core/image/ImageBase.h"
+#include "Main/core/image/LockedPixels.h"
 #include "Main/core/image/RasterImage.h"
 #include "Main/core/io/ByteStream.h"
 #include "Main/core/util/MyError.h"
@@ -318,13 +319,11 @@ int CBmpCodec::Read(CImageBase* image)
         return 0;
     const bool rle = info.compression == kRle8 || info.compression == kRle4;
 
-    std::uint8_t* pixels = nullptr;
-    if (FAILED(image->Lock(&pixels)) || !pixels)
-    {
-        image->Unlock();
+    // Unlocked on every way out, a decode that throws included.
+    CPixelLock lock(image);
+    std::uint8_t* const pixels = lock.bits;
+    if (!pixels)
         return 0;
-    }
-    int result = 0;
     try
     {
         const std::vector<std::uint8_t> file = ReadStreamBytes(*stream, fileStart, kMaxImageBytes);
@@ -384,12 +383,10 @@ int CBmpCodec::Read(CImageBase* image)
                 DecodeRow(target, palette, info, greenMask555, file.data() + at, target.StoredRow(r));
             }
         }
-        result = 1;
+        return 1;
     }
     catch (...)
     {
-        result = 0;
+        return 0;
     }
-    image->Unlock();
-    return result;
 }

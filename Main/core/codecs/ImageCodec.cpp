@@ -38,6 +38,11 @@ bool CImageCodec::FitsTarget(const CImageBase* image) const
            image->width == width && image->height == height;
 }
 
+bool CImageCodec::FitsRgbTarget(const CImageBase* image) const
+{
+    return FitsTarget(image) && (image->bpp == 24 || image->bpp == 32);
+}
+
 int CImageCodec::Report(const char* text)
 {
     problem = text;

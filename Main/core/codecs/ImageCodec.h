@@ -44,6 +44,8 @@ protected:
     bool AttachStream(const char* path, int write, CByteStream* given);
     // A stream is attached and the picture holds pixels of the file's width and height.
     bool FitsTarget(const CImageBase* image) const;
+    // The same for readers that decode into 24- and 32-bit pictures only.
+    bool FitsRgbTarget(const CImageBase* image) const;
     // Records the problem and writes it to the error stream; answers 0, for `return Report(...)`.
     int Report(const char* text);
 

@@ -2,6 +2,7 @@
 
 #include "Main/core/codecs/CodecInput.h"
 #include "Main/core/image/ImageBase.h"
+#include "Main/core/image/LockedPixels.h"
 #include "Main/core/io/ByteStream.h"
 #include "Main/core/util/MyError.h"
 
@@ -89,20 +90,18 @@ int CPcxReader::Open(const char* path, int write, CByteStream* given)
 int CPcxReader::Read(CImageBase* image)
 {
     problem = nullptr;
-    if (!FitsTarget(image) || (image->bpp != 24 && image->bpp != 32))
+    if (!FitsRgbTarget(image))
         return 0;
     const SPcxHeader h(header);
     if (!((h.planes == 1 && h.bitsPerPlane == 8) || (h.planes == 3 && h.bitsPerPlane == 8)))
         return 0;
     const int n = image->bpp / 8;
 
-    std::uint8_t* pixels = nullptr;
-    if (FAILED(image->Lock(&pixels)) || !pixels)
-    {
-        image->Unlock();
+    // Unlocked on every way out, a decode that throws included.
+    CPixelLock lock(image);
+    std::uint8_t* const pixels = lock.bits;
+    if (!pixels)
         return 0;
-    }
-    int result = 0;
     try
     {
         std::int64_t size = stream->GetSize();
@@ -179,12 +178,10 @@ int CPcxReader::Read(CImageBase* image)
                 for (int i = 0; i < width; ++i)
                     out[i * 4 + 3] = 0;
         }
-        result = 1;
+        return 1;
     }
     catch (...)
     {
-        result = 0;
+        return 0;
     }
-    image->Unlock();
-    return result;
 }

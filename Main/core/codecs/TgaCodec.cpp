@@ -2,6 +2,7 @@
 
 #include "Main/core/codecs/CodecInput.h"
 #include "Main/core/image/ImageBase.h"
+#include "Main/core/image/LockedPixels.h"
 #include "Main/core/io/ByteStream.h"
 #include "Main/core/util/MyError.h"
 
@@ -91,19 +92,17 @@ int CTgaReader::Open(const char* path, int write, CByteStream* given)
 int CTgaReader::Read(CImageBase* image)
 {
     problem = nullptr;
-    if (!FitsTarget(image) || (image->bpp != 24 && image->bpp != 32))
+    if (!FitsRgbTarget(image))
         return 0;
     const STgaHeader h(header);
     const int n = image->bpp / 8;
     const int depthBytes = h.BytesPerPixel();
 
-    std::uint8_t* pixels = nullptr;
-    if (FAILED(image->Lock(&pixels)) || !pixels)
-    {
-        image->Unlock();
+    // Unlocked on every way out, a decode that throws included.
+    CPixelLock lock(image);
+    std::uint8_t* const pixels = lock.bits;
+    if (!pixels)
         return 0;
-    }
-    int result = 0;
     try
     {
         const std::vector<std::uint8_t> file = ReadStreamBytes(*stream, 0, kMaxImageBytes);
@@ -206,12 +205,10 @@ int CTgaReader::Read(CImageBase* image)
                 putPixel(out + x * n, row.data() + static_cast<std::ptrdiff_t>(sx) * depthBytes);
             }
         }
-        result = 1;
+        return 1;
     }
     catch (...)
     {
-        result = 0;
+        return 0;
     }
-    image->Unlock();
-    return result;
 }

@@ -6,9 +6,9 @@
 #include "Main/core/imageops/ConvertImage.h"
 #include "Main/core/imageops/FitRect.h"
 #include "Main/core/imageops/YuvConvert.h"
+#include "Main/core/io/Trace.h"
 #include "Main/core/util/CpuInfo.h"
 #include "Main/core/util/MyError.h"
-#include "Main/core/util/Trace.h"
 
 #include "Platform/ui/drawing/Dc.h"
 #include "Platform/ui/windows/Screen.h"

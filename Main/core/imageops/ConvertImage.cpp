@@ -97,7 +97,8 @@ void CopyPlanes(CYUV* d, int dx, int dy, CYUV* s, int sx, int sy, int w, int h, 
     }
 }
 
-int PasteYuvPlanes(CImageBase* destination, int x, int y, CImageBase* source)
+// CopyPlanes between two planar pictures of one format, locked for the copy; 0 for any other pair.
+int CopyYuvRegion(CImageBase* destination, int dx, int dy, CImageBase* source, int sx, int sy, int w, int h)
 {
     auto* d = dynamic_cast<CYUV*>(destination);
     auto* s = dynamic_cast<CYUV*>(source);
@@ -106,7 +107,7 @@ int PasteYuvPlanes(CImageBase* destination, int x, int y, CImageBase* source)
     CPixelLock dl(d), sl(s);
     if (!dl.bits || !sl.bits)
         return 0;
-    CopyPlanes(d, x, y, s, 0, 0, s->width, s->height, dl.bits, sl.bits);
+    CopyPlanes(d, dx, dy, s, sx, sy, w, h, dl.bits, sl.bits);
     return 1;
 }
 
@@ -242,7 +243,7 @@ int PasteImage(CImageBase* destination, int x, int y, CImageBase* source, const 
                    : 0;
     }
     if (destination->IsYuvImage())
-        return PasteYuvPlanes(destination, x, y, source);
+        return CopyYuvRegion(destination, x, y, source, 0, 0, source->width, source->height);
     CPixelLock dl(destination), sl(source);
     if (!dl.bits || !sl.bits)
         return 0;
@@ -256,17 +257,8 @@ int CopyImageRegion(CImageBase* source, int x, int y, CImageBase* destination)
 {
     if (!source || !destination || !Inside(x, y, destination->width, destination->height, source))
         return 0;
-    if (source->IsYuvImage()) {
-        auto* d = dynamic_cast<CYUV*>(destination);
-        auto* s = dynamic_cast<CYUV*>(source);
-        if (!d || !s || d->format != s->format)
-            return 0;
-        CPixelLock dl(d), sl(s);
-        if (!dl.bits || !sl.bits)
-            return 0;
-        CopyPlanes(d, 0, 0, s, x, y, d->width, d->height, dl.bits, sl.bits);
-        return 1;
-    }
+    if (source->IsYuvImage())
+        return CopyYuvRegion(destination, 0, 0, source, x, y, destination->width, destination->height);
     if (source->bpp != destination->bpp)
         return 0;
     CPixelLock dl(destination), sl(source);

@@ -15,6 +15,13 @@ int Scaled(int64_t a, int64_t b, int64_t c)
     return static_cast<int>((a * b + c / 2) / c);
 }
 
+// A w x h rectangle centred in a bw x bh box; an odd difference leaves the extra pixel after it.
+RECT Centred(int w, int h, int bw, int bh)
+{
+    const int left = Half(bw - w), top = Half(bh - h);
+    return RECT{left, top, left + w, top + h};
+}
+
 int Fit(int sw, int sh, int bw, int bh, RECT* out, bool enlarge)
 {
     if (sw <= 0 || sh <= 0) {
@@ -31,12 +38,7 @@ int Fit(int sw, int sh, int bw, int bh, RECT* out, bool enlarge)
         else
             w = bw, h = Scaled(sh, bw, sw);
     }
-    w = std::max(w, 1);
-    h = std::max(h, 1);
-    out->left = Half(bw - w);
-    out->top = Half(bh - h);
-    out->right = out->left + w;
-    out->bottom = out->top + h;
+    *out = Centred(std::max(w, 1), std::max(h, 1), bw, bh);
     return out->right;
 }
 
@@ -70,16 +72,10 @@ void FitRectFill(int sw, int sh, int bw, int bh, RECT* out, RECT* source)
         w = Scaled(sw, bh, sh), h = bh;
     w = std::max(w, 1);
     h = std::max(h, 1);
-    out->left = Half(bw - w);
-    out->top = Half(bh - h);
-    out->right = out->left + w;
-    out->bottom = out->top + h;
+    *out = Centred(w, h, bw, bh);
     if (source) {
         const int cw = static_cast<int>(int64_t(sw) * bw / w), ch = static_cast<int>(int64_t(sh) * bh / h);
-        source->left = Half(sw - cw);
-        source->top = Half(sh - ch);
-        source->right = source->left + cw;
-        source->bottom = source->top + ch;
+        *source = Centred(cw, ch, sw, sh);
     }
 }
 

@@ -21,6 +21,16 @@ std::unique_ptr<CImageBase> WithBitmapRows(CImageBase* picture)
     return CloneImage(picture);
 }
 
+// A picture's rows held for a device call, with the bitmap header that describes them; `lock.bits`
+// is null when the picture holds none.
+struct SLockedBitmap
+{
+    explicit SLockedBitmap(CImageBase* picture) : lock(picture) { FillBitmapInfoHeader(picture, &header); }
+
+    CPixelLock lock;
+    SBitmapInfoHeader header;
+};
+
 } // namespace
 
 void FillBitmapInfoHeader(const CImageBase* picture, SBitmapInfoHeader* header)
@@ -51,15 +61,16 @@ int DrawImageToDC(CImageBase* picture, IDrawContext* dc, int x, int y, const REC
         temporary = WithBitmapRows(picture);
     }
     CImageBase* drawn = temporary ? temporary.get() : picture;
-    SBitmapInfoHeader header;
-    FillBitmapInfoHeader(drawn, &header);
-    CPixelLock lock(drawn);
-    if (!lock.bits)
+    SLockedBitmap bitmap(drawn);
+    if (!bitmap.lock.bits)
         return 0;
     if (!sourceRect)
-        return dc->SetDIBitsToDevice(x, y, drawn->width, drawn->height, 0, 0, header, lock.bits) ? 1 : 0;
+        return dc->SetDIBitsToDevice(x, y, drawn->width, drawn->height, 0, 0, bitmap.header, bitmap.lock.bits)
+                   ? 1
+                   : 0;
     return dc->SetDIBitsToDevice(x, y, sourceRect->right - sourceRect->left, sourceRect->bottom - sourceRect->top,
-                                 sourceRect->left, drawn->height - sourceRect->bottom, header, lock.bits)
+                                 sourceRect->left, drawn->height - sourceRect->bottom, bitmap.header,
+                                 bitmap.lock.bits)
                ? 1
                : 0;
 }
@@ -70,12 +81,10 @@ int StretchImageToDC(CImageBase* picture, IDrawContext* dc, const RECT& destinat
         return 0;
     auto temporary = WithBitmapRows(picture);
     CImageBase* drawn = temporary ? temporary.get() : picture;
-    SBitmapInfoHeader header;
-    FillBitmapInfoHeader(drawn, &header);
-    CPixelLock lock(drawn);
-    if (!lock.bits)
+    SLockedBitmap bitmap(drawn);
+    if (!bitmap.lock.bits)
         return 0;
-    return dc->StretchDIBits(destination, header, lock.bits) ? 1 : 0;
+    return dc->StretchDIBits(destination, bitmap.header, bitmap.lock.bits) ? 1 : 0;
 }
 
 void FillDCRect(IDrawContext* dc, int x, int y, int width, int height, uint32_t colour)

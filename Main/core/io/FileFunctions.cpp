@@ -175,3 +175,13 @@ int ReplaceFileSafely(const char* target, const char* replacement)
     // A rename over the target is atomic: the old file stays whole until the new one is in place.
     return ReplaceFileWith(target, replacement) ? 1 : 0;
 }
+
+int CopyFileIfMissing(SCopyOnceRecord* record, const char* source)
+{
+    if (!source || !record)
+        return 1;
+    record->source = source;
+    if (PathExists(record->target.c_str()))
+        return 1;
+    return CopyFileTo(source, record->target.c_str(), false) ? 1 : 0;
+}

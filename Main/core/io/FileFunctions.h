@@ -3,9 +3,11 @@
 // Thin functions over the runtime's low-level file handles: open by mode, whole-count reads and
 // writes, typed little-endian reads that answer a failure value instead of an error code,
 // counted strings and 64-bit positions. A handle greater than 0 is open; 0 means the open
-// failed. Re-entrant; one thread uses a handle at a time.
+// failed. Then whole files: made writable, replaced in one step, copied once. Re-entrant; one
+// thread uses a handle at a time.
 
 #include <cstdint>
+#include <string>
 
 // Open modes; any other value is passed on as the runtime's own open flags.
 enum eFileOpenMode : int
@@ -58,3 +60,13 @@ int ClearReadOnly(const char* path);
 // at the target path, else 0 with the old target untouched. A read-only target is made writable
 // first (0 when that fails). Works as well when there is no target yet (a first save).
 int ReplaceFileSafely(const char* target, const char* replacement);
+
+// A target path and the source it is copied from once.
+struct SCopyOnceRecord
+{
+    std::string target;
+    std::string source;
+};
+// Copies the source to the record's target when no file stands there yet; 1 also for a null source
+// and an existing target; 0 when the copy fails.
+int CopyFileIfMissing(SCopyOnceRecord* record, const char* source);

@@ -1,6 +1,7 @@
 #include "Main/core/io/PathFunctions.h"
 
 #include "Platform/base/FileSystem.h"
+#include "Platform/base/Folders.h"
 #include "Platform/base/TextCodec.h"
 
 #include <cstdio>
@@ -266,4 +267,18 @@ std::string FileNameOf(std::string_view path)
 {
     const std::size_t slash = path.rfind('/');
     return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
+void MakeUniqueFileName(const char* path, std::string& destination, const char* folder)
+{
+    std::string base = folder ? folder : GetTempFolder();
+    if (!base.empty() && base.back() != '/')
+        base.push_back('/');
+    const char* fileName = FindFileName(path ? path : "");
+    const char* extension = FindExtension(fileName);
+    std::string name(fileName, extension ? static_cast<size_t>(extension - fileName) : std::strlen(fileName));
+    std::string ext = extension ? extension : "";
+    destination = base + name + ext;
+    for (int n = 1; PathExists(destination.c_str()); ++n)
+        destination = base + name + "(" + std::to_string(n) + ")" + ext;
 }

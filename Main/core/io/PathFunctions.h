@@ -61,3 +61,7 @@ void GetParentFolder(const char* path, std::string& destination);
 std::string FolderOf(std::string_view path);
 // The last component of a path (all of it when it holds no "/").
 std::string FileNameOf(std::string_view path);
+
+// The first free name "<folder><name><ext>", then "<folder><name>(1)<ext>", (2) ...: folder is the
+// given one (ending in '/') or the temporary folder.
+void MakeUniqueFileName(const char* path, std::string& destination, const char* folder);

@@ -1,6 +1,6 @@
 #include "Main/core/util/MyError.h"
 
-#include "Platform/base/MessageBox.h"
+#include "Platform/base/MessageBoxHook.h"
 
 #include <cstdarg>
 #include <cstdio>

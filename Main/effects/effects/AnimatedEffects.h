@@ -10,49 +10,67 @@
 #include <cstdint>
 #include <vector>
 
-// Type 6: water ripples from a stone dropped every 20 steps, bending the picture.
-class CRippleEffect final : public CPictureEffect
+class CFrameLock;
+
+// What the animations share. An Apply at progress 0 shows the source; above it, the state is built
+// for the picture size when that changed (or after a Release) and the animation takes one step.
+// Prepare builds the state again for the size the last Apply showed.
+class CAnimatedEffect : public CPictureEffect
 {
 public:
     bool Prepare() override;
+
+protected:
+    void Draw(CImageBase* source, CImageBase* destination, int progress) final;
+    // Makes the state for pictures of that size, and sets `prepared`.
+    virtual void Build(int width, int height) = 0;
+    // One step of the animation, drawn from the frame's source (picture 0) into its destination (1).
+    virtual void Advance(const CFrameLock& frame) = 0;
+
+private:
+    int lastWidth = 0;  // the size the last Apply showed
+    int lastHeight = 0;
+    int builtWidth = 0;  // the size the state was built for
+    int builtHeight = 0;
+};
+
+// Type 6: water ripples from a stone dropped every 20 steps, bending the picture.
+class CRippleEffect final : public CAnimatedEffect
+{
+public:
     void Release() override;
 
 protected:
-    void Draw(CImageBase* source, CImageBase* destination, int progress) override;
+    void Build(int width, int height) override;
+    void Advance(const CFrameLock& frame) override;
 
 private:
-    void Build(int width, int height);
     void DropStone();
 
     std::vector<std::int32_t> gridA;
     std::vector<std::int32_t> gridB;
     int gridWidth = 0;
     int gridHeight = 0;
-    int lastWidth = 0;
-    int lastHeight = 0;
     int toggle = 0;
     int frameCount = 0;
 };
 
 // Type 7: flames rising from the bottom edge, blended over the picture.
-class CFireEffect final : public CPictureEffect
+class CFireEffect final : public CAnimatedEffect
 {
 public:
-    bool Prepare() override;
     void Release() override;
 
 protected:
-    void Draw(CImageBase* source, CImageBase* destination, int progress) override;
+    void Build(int width, int height) override;
+    void Advance(const CFrameLock& frame) override;
 
 private:
-    void Build(int width, int rows);
     void Seed();
     void Spread();
 
     int heatWidth = 0;
     int heatRows = 0;  // picture height + 3
-    int lastWidth = 0;
-    int lastRows = 0;
     std::vector<std::uint8_t> heat;
     std::vector<std::uint8_t> previous;  // the heat before a spread
     std::array<std::uint8_t, 256 * 4> palette{};  // blue, green, red, 0
@@ -65,17 +83,16 @@ private:
 void SpreadHeat(std::uint8_t* heat, int width, int rows, std::uint8_t* previous);
 
 // Type 8 and every type outside 0 ... 22: a moving plasma of cosine waves blended over the picture.
-class CPlasmaEffect final : public CPictureEffect
+class CPlasmaEffect final : public CAnimatedEffect
 {
 public:
-    bool Prepare() override;
     void Release() override;
 
 protected:
-    void Draw(CImageBase* source, CImageBase* destination, int progress) override;
+    void Build(int width, int height) override;
+    void Advance(const CFrameLock& frame) override;
 
 private:
-    void Build(int width, int height);
     void Generate();
 
     int fieldWidth = 0;
@@ -86,14 +103,4 @@ private:
     std::array<int, 256> cosine{};
     std::array<std::uint8_t, 4> phase{};
     std::array<std::uint8_t, 4> start{};
-    int lastWidth = 0;
-    int lastHeight = 0;
-    int lastDepth = 32;
 };
-
-// The blend of the fire and the plasma over the source: 100/256 of the effect's colour.
-inline std::uint8_t BlendOver(int colour, int source)
-{
-    // ((colour - source) x 100 + source x 256) >> 8, with the terms gathered.
-    return static_cast<std::uint8_t>((colour * 100 + source * 156) >> 8);
-}

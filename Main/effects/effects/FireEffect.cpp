@@ -81,9 +81,10 @@ void SpreadHeat(std::uint8_t* h, int width, int rows, std::uint8_t* previous)
     }
 }
 
-void CFireEffect::Build(int width, int rows)
+void CFireEffect::Build(int width, int height)
 {
     Release();
+    const int rows = height + 3;
     heatWidth = width;
     heatRows = rows;
     heat.assign(static_cast<size_t>(width) * rows + 2 * kHeatPadding, 0);
@@ -99,16 +100,6 @@ void CFireEffect::Build(int width, int rows)
             palette[static_cast<size_t>(e) * 4 + c] = 0;
     Gradient(palette, kBlackEntries, 85 - kBlackEntries, kBlack, kRed);
     prepared = 1;
-}
-
-bool CFireEffect::Prepare()
-{
-    if (prepared)
-        return true;
-    if (lastWidth <= 0 || lastRows <= 3)
-        return false;
-    Build(lastWidth, lastRows);
-    return true;
 }
 
 void CFireEffect::Release()
@@ -138,19 +129,8 @@ void CFireEffect::Spread()
     SpreadHeat(heat.data() + kHeatPadding, heatWidth, heatRows, previous.data() + kHeatPadding);
 }
 
-void CFireEffect::Draw(CImageBase* source, CImageBase* destination, int progress)
+void CFireEffect::Advance(const CFrameLock& frame)
 {
-    CFrameLock frame(source, destination);
-    if (!frame.ok)
-        return;
-    if (progress == 0) {
-        CopyFrame(frame, 1, 0);
-        return;
-    }
-    lastWidth = source->width;
-    lastRows = source->height + 3;
-    if (!prepared || heatWidth != frame.width || heatRows != frame.height + 3)
-        Build(frame.width, frame.height + 3);
     Seed();
     Spread();
     // Heat row 3 + k is picture row height - 1 - k: the fire rises from the bottom.

@@ -63,16 +63,6 @@ void CPlasmaEffect::Build(int width, int height)
     Generate();
 }
 
-bool CPlasmaEffect::Prepare()
-{
-    if (prepared)
-        return true;
-    if (lastWidth <= 0 || lastHeight <= 0)
-        return false;
-    Build(lastWidth, lastHeight);
-    return true;
-}
-
 void CPlasmaEffect::Release()
 {
     field = {};
@@ -106,20 +96,8 @@ void CPlasmaEffect::Generate()
         start[i] = static_cast<std::uint8_t>(start[i] + kFrameStep[i]);
 }
 
-void CPlasmaEffect::Draw(CImageBase* source, CImageBase* destination, int progress)
+void CPlasmaEffect::Advance(const CFrameLock& frame)
 {
-    CFrameLock frame(source, destination);
-    if (!frame.ok)
-        return;
-    if (progress == 0) {
-        CopyFrame(frame, 1, 0);
-        return;
-    }
-    lastWidth = source->width;
-    lastHeight = source->height;
-    lastDepth = source->bpp;
-    if (!prepared || fieldWidth != frame.width || fieldHeight != frame.height)
-        Build(frame.width, frame.height);
     // Field row i is picture row height - 1 - i.
     PaletteBlendRowKernel* blend = g_paletteBlendRowKernels[CCpuInfo().level];
     for (int i = 0; i < frame.height; ++i)

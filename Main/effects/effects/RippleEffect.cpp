@@ -27,16 +27,6 @@ void CRippleEffect::Build(int width, int height)
     prepared = 1;
 }
 
-bool CRippleEffect::Prepare()
-{
-    if (prepared)
-        return true;
-    if (lastWidth <= 0 || lastHeight <= 0)
-        return false;
-    Build(lastWidth, lastHeight);
-    return true;
-}
-
 void CRippleEffect::Release()
 {
     gridA = {};
@@ -58,19 +48,8 @@ void CRippleEffect::DropStone()
                 grid[static_cast<size_t>(y + i) * gridWidth + (x + j)] += strength;
 }
 
-void CRippleEffect::Draw(CImageBase* source, CImageBase* destination, int progress)
+void CRippleEffect::Advance(const CFrameLock& frame)
 {
-    CFrameLock frame(source, destination);
-    if (!frame.ok)
-        return;
-    if (progress <= 0) {
-        CopyFrame(frame, 1, 0);
-        return;
-    }
-    lastWidth = source->width;
-    lastHeight = source->height;
-    if (!prepared || gridWidth != frame.width || gridHeight != frame.height)
-        Build(frame.width, frame.height);
     if (frameCount % kStepsPerStone == 0)
         DropStone();
     ++frameCount;

@@ -1,7 +1,5 @@
 #include "Main/effects/kernels/AnimationKernels.h"
 
-#include "Main/effects/effects/AnimatedEffects.h"
-
 void SpreadRow(std::uint8_t* next, const std::uint8_t* above, const std::uint8_t* row, const std::uint8_t* old,
                int count)
 {

@@ -7,6 +7,13 @@
 
 #include <cstdint>
 
+// The blend of the fire and the plasma over the source: 100/256 of the effect's colour.
+inline std::uint8_t BlendOver(int colour, int source)
+{
+    // ((colour - source) x 100 + source x 256) >> 8, with the terms gathered.
+    return static_cast<std::uint8_t>((colour * 100 + source * 156) >> 8);
+}
+
 // One row of the fire's spread, `count` cells: next[i] = (above[i] + row[i - 2] + row[i - 1] +
 // old[i + 1] + old[i + 2] + row[i] + next[i]) / 7, where `row` holds the row's spread values and
 // `old` its values from before the spread. The rows are readable two cells either side.

@@ -49,9 +49,7 @@ public:
 protected:
     void Draw(CImageBase* oldPicture, CImageBase* newPicture, CImageBase* output, int progress) override
     {
-        if (CopyAtEnds(oldPicture, newPicture, output, progress, 65536))
-            return;
-        CFrameLock frame(oldPicture, newPicture, output);
+        const CFrameLock frame = LockBetweenEnds(oldPicture, newPicture, output, progress, 65536);
         if (!frame.ok)
             return;
         const bool rows = variant < 2;
@@ -110,9 +108,7 @@ public:
 protected:
     void Draw(CImageBase* oldPicture, CImageBase* newPicture, CImageBase* output, int progress) override
     {
-        if (CopyAtEnds(oldPicture, newPicture, output, progress, 65535))
-            return;
-        CFrameLock frame(oldPicture, newPicture, output);
+        const CFrameLock frame = LockBetweenEnds(oldPicture, newPicture, output, progress, 65535);
         if (!frame.ok)
             return;
         const bool grow = variant == 1;
@@ -161,9 +157,7 @@ public:
 protected:
     void Draw(CImageBase* oldPicture, CImageBase* newPicture, CImageBase* output, int progress) override
     {
-        if (CopyAtEnds(oldPicture, newPicture, output, progress, 65535))
-            return;
-        CFrameLock frame(oldPicture, newPicture, output);
+        const CFrameLock frame = LockBetweenEnds(oldPicture, newPicture, output, progress, 65535);
         if (!frame.ok)
             return;
         const int W = frame.width, H = frame.height;

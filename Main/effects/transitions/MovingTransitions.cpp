@@ -67,9 +67,7 @@ public:
 protected:
     void Draw(CImageBase* oldPicture, CImageBase* newPicture, CImageBase* output, int p) override
     {
-        if (CopyAtEnds(oldPicture, newPicture, output, p, 65536))
-            return;
-        CFrameLock frame(oldPicture, newPicture, output);
+        const CFrameLock frame = LockBetweenEnds(oldPicture, newPicture, output, p, 65536);
         if (!frame.ok)
             return;
         const int W = frame.width, H = frame.height;
@@ -148,6 +146,10 @@ protected:
         ScaleImageRect(&target, source, scaled);
     }
     void PlaceWhole(int picture, SRect to) const { Place(picture, {0, 0, W, H}, to); }
+    // The side the pictures move along: the width for variants 0 and 1, the height for 2 and 3.
+    int Side() const { return variant < 2 ? W : H; }
+    // How far along that side the progress has come.
+    int Travelled(int p) const { return static_cast<int>((std::int64_t{Side()} * p) >> 16); }
     // The same rectangle of the picture, unmoved.
     void Keep(int picture, SRect r) const { Place(picture, r, r); }
 
@@ -169,8 +171,8 @@ public:
 protected:
     bool Layout(int p) override
     {
-        const int k = static_cast<int>((std::int64_t{variant < 2 ? W : H} * p) >> 16);
-        if (k >= (variant < 2 ? W : H))
+        const int k = Travelled(p);
+        if (k >= Side())
             return false;
         switch (variant) {
         case 0:
@@ -205,8 +207,8 @@ public:
 protected:
     bool Layout(int p) override
     {
-        const int k = static_cast<int>((std::int64_t{variant < 2 ? W : H} * p) >> 16);
-        if (k >= (variant < 2 ? W : H))
+        const int k = Travelled(p);
+        if (k >= Side())
             return false;
         switch (variant) {
         case 0: {

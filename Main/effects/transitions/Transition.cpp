@@ -85,10 +85,10 @@ void CopyWhole(CImageBase* output, CImageBase* picture)
         CopyFrame(frame, 1, 0);
 }
 
-bool CopyAtEnds(CImageBase* oldPicture, CImageBase* newPicture, CImageBase* output, int progress, int end)
+CFrameLock LockBetweenEnds(CImageBase* oldPicture, CImageBase* newPicture, CImageBase* output, int progress, int end)
 {
     if (progress > 0 && progress < end)
-        return false;
+        return CFrameLock(oldPicture, newPicture, output);
     CopyWhole(output, progress <= 0 ? oldPicture : newPicture);
-    return true;
+    return CFrameLock(nullptr, nullptr);
 }

@@ -48,6 +48,7 @@ enum : int
 
 // Copies the whole old or new picture into the output.
 void CopyWhole(CImageBase* output, CImageBase* picture);
-// At the ends of a transition: the old picture at progress 0 or below, the new one from `end` on.
-// True when it drew an end, so the caller draws nothing more.
-bool CopyAtEnds(CImageBase* oldPicture, CImageBase* newPicture, CImageBase* output, int progress, int end);
+// The three pictures locked for drawing between the ends of a transition. At an end it copies the
+// picture shown there instead (the old one at progress 0 or below, the new one from `end` on) and
+// answers a lock that is not ok, as for pictures that do not match: the caller draws nothing more.
+CFrameLock LockBetweenEnds(CImageBase* oldPicture, CImageBase* newPicture, CImageBase* output, int progress, int end);

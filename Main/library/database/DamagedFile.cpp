@@ -1,7 +1,7 @@
 #include "Main/library/database/DamagedFile.h"
 
+#include "Main/core/io/Trace.h"
 #include "Main/core/util/MyError.h"
-#include "Main/core/util/Trace.h"
 
 void RaiseDamagedFile(const char* fileName, std::int64_t offset, const char* reason)
 {

@@ -5,7 +5,7 @@
 #include "Main/core/io/PathFunctions.h"
 #include "Main/library/database/AgeList.h"
 
-#include "Platform/base/LanguageModule.h"
+#include "Platform/base/LanguageTexts.h"
 #include "Platform/base/SystemTime.h"
 
 #include <algorithm>

@@ -4,7 +4,7 @@
 #include "Main/core/io/LittleEndian.h"
 #include "Main/core/io/FileFunctions.h"
 #include "Main/core/text/StringMap.h"
-#include "Main/core/util/Trace.h"
+#include "Main/core/io/Trace.h"
 #include "Main/library/database/DamagedFile.h"
 #include "Main/library/database/FieldRoles.h"
 #include "Main/library/items/MediaItem.h"

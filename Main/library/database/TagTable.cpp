@@ -7,13 +7,13 @@
 #include "Main/core/image/ImageRecord.h"
 #include "Main/core/util/MyError.h"
 #include "Main/core/image/RasterImage.h"
-#include "Main/core/util/Trace.h"
+#include "Main/core/io/Trace.h"
 #include "Main/library/database/DamagedFile.h"
 #include "Main/library/database/FieldRoles.h"
 #include "Main/library/database/MediaTable.h"
 
 #include "Platform/base/FileSystem.h"
-#include "Platform/base/LanguageModule.h"
+#include "Platform/base/LanguageTexts.h"
 
 #include <strings.h>
 

@@ -4,7 +4,7 @@
 #include "Main/core/image/ImageBase.h"
 #include "Main/core/io/ByteStream.h"
 #include "Main/core/io/PathFunctions.h"
-#include "Main/core/util/AppResources.h"
+#include "Main/core/resources/AppResources.h"
 #include "Main/effects/captions/CaptionRenderer.h"
 #include "Main/library/metadata/MusicTags.h"
 #include "Main/media/readers/AudioStreamReader.h"

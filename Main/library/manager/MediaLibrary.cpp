@@ -1,9 +1,9 @@
 #include "Main/library/manager/MediaLibrary.h"
 
 #include "Main/core/io/PathFunctions.h"
+#include "Main/core/io/Trace.h"
 #include "Main/core/text/StringMap.h"
 #include "Main/core/util/MyError.h"
-#include "Main/core/util/Trace.h"
 #include "Main/library/database/AgeList.h"
 #include "Main/library/database/FieldRoles.h"
 #include "Main/library/database/FolderScanDiff.h"

@@ -17,7 +17,7 @@
 #include "Main/library/scenes/SceneManager.h"
 #include "Main/library/tree/MediaTree.h"
 
-#include "Platform/base/LanguageModule.h"
+#include "Platform/base/LanguageTexts.h"
 #include "Platform/base/SystemTime.h"
 
 #include <cctype>

@@ -2,7 +2,7 @@
 
 #include "Components/Kallidor/Kallidor.h"
 #include "Components/Petravox/Petravox.h"
-#include "Main/core/util/Trace.h"
+#include "Main/core/io/Trace.h"
 #include "Platform/base/DynamicLibrary.h"
 #include "Platform/base/FileSystem.h"
 #include "Platform/base/Folders.h"

@@ -18,7 +18,7 @@
 #include "Main/core/io/FileFunctions.h"
 #include "Main/core/io/LittleEndian.h"
 #include "Main/core/io/PathFunctions.h"
-#include "Main/core/util/Trace.h"
+#include "Main/core/io/Trace.h"
 #include "Main/library/database/MediaTable.h"
 #include "Main/library/tree/MediaCell.h"
 

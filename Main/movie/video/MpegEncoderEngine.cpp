@@ -1,9 +1,9 @@
 #include "Main/movie/video/MpegEncoderEngine.h"
 
 #include "Main/core/image/Yuv.h"
+#include "Main/core/io/Trace.h"
 #include "Main/core/util/CpuInfo.h"
 #include "Main/core/util/Memory.h"
-#include "Main/core/util/Trace.h"
 #include "Main/media/video/MpegVideoTables.h"
 #include "Main/movie/common/ElementaryStreamBuffer.h"
 #include "Main/movie/video/Quantiser.h"

@@ -1,7 +1,7 @@
 #include "Main/publish/album/AlbumMenus.h"
 
 #include "Main/core/imageops/ConvertImage.h"
-#include "Main/core/util/AppResources.h"
+#include "Main/core/resources/AppResources.h"
 #include "Main/library/tree/AlbumTemplateSet.h"
 #include "Main/mediafiles/IconSet.h"
 #include "Main/ui/controls/GraphMenu.h"

@@ -6,7 +6,7 @@
 #include "Main/core/imageops/FittedImage.h"
 #include "Main/core/imageops/ImageScale.h"
 #include "Main/core/imageops/PictureFilters.h"
-#include "Main/core/util/AppResources.h"
+#include "Main/core/resources/AppResources.h"
 #include "Main/mediafiles/IconSet.h"
 #include "Main/publish/templates/PageItem.h"
 

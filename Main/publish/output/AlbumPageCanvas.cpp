@@ -3,7 +3,7 @@
 #include "Main/core/display/SurfaceImage.h"
 #include "Main/core/display/TextDrawing.h"
 #include "Main/core/imageops/ImageOps.h"
-#include "Main/core/util/AppResources.h"
+#include "Main/core/resources/AppResources.h"
 #include "Main/publish/album/PagePresenter.h"
 #include "Main/publish/album/PageTextDrawing.h"
 #include "Main/ui/controls/GraphMenu.h"

@@ -1,6 +1,6 @@
 #include "Main/publish/output/LayoutPageCanvas.h"
 
-#include "Main/core/util/AppResources.h"
+#include "Main/core/resources/AppResources.h"
 #include "Main/ui/controls/GraphMenu.h"
 #include "Platform/base/WinMessages.h"
 #include "Platform/ui/controls/ScrollBars.h"

@@ -1,7 +1,7 @@
 #include "Main/publish/output/OutputLayoutPane.h"
 
 #include "Main/browser/layouts/ThumbLayout.h"
-#include "Main/core/util/AppResources.h"
+#include "Main/core/resources/AppResources.h"
 #include "Main/library/tree/AlbumTemplateSet.h"
 #include "Main/core/util/MyError.h"
 #include "Main/publish/album/AlbumMenus.h"

@@ -1,7 +1,7 @@
 #include "Main/publish/print/PrintSettingsPane.h"
 
 #include "Main/core/display/TextDrawing.h"
-#include "Main/core/util/AppResources.h"
+#include "Main/core/resources/AppResources.h"
 #include "Main/ui/controls/GraphButton.h"
 #include "Main/ui/controls/GraphCombo.h"
 #include "Main/ui/controls/GraphSpinEdit.h"

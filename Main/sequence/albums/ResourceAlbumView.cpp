@@ -4,7 +4,7 @@
 #include "Main/core/image/RasterImage.h"
 #include "Main/core/imageops/FittedImage.h"
 #include "Main/core/imageops/ImageOps.h"
-#include "Main/core/util/AppResources.h"
+#include "Main/core/resources/AppResources.h"
 #include "Main/sequence/albums/AlbumDragBlock.h"
 #include "Main/ui/skin/SkinLayout.h"
 #include "Platform/ui/controls/Menu.h"

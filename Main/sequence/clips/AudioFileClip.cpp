@@ -1,6 +1,6 @@
 #include "Main/sequence/clips/AudioFileClip.h"
 
-#include "Main/core/util/Trace.h"
+#include "Main/core/io/Trace.h"
 #include "Main/media/audio/AudioConverter.h"
 #include "Main/media/readers/AudioStreamReader.h"
 

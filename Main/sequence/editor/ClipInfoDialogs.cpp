@@ -1,6 +1,6 @@
 #include "Main/sequence/editor/ClipInfoDialogs.h"
 
-#include "Main/core/util/AppResources.h"
+#include "Main/core/resources/AppResources.h"
 #include "Main/effects/captions/CaptionEffectHandle.h"
 #include "Main/effects/effects/TransitionHolder.h"
 #include "Main/library/items/MpegVideoItem.h"

@@ -2,7 +2,7 @@
 
 #include "Main/core/display/FileDialogs.h"
 #include "Main/core/image/RasterImage.h"
-#include "Main/core/util/AppResources.h"
+#include "Main/core/resources/AppResources.h"
 #include "Main/core/util/MyError.h"
 #include "Main/sequence/playerwindow/PlayerControlBar.h"
 #include "Main/sequence/slideshow/SlideshowAlbums.h"

@@ -1,6 +1,6 @@
 #include "Main/sequence/editor/StoryEditorTabs.h"
 
-#include "Main/core/util/AppResources.h"
+#include "Main/core/resources/AppResources.h"
 #include "Main/core/util/MyError.h"
 #include "Main/sequence/clips/ClipList.h"
 #include "Main/sequence/slideshow/SlideshowAlbums.h"

@@ -3,7 +3,7 @@
 
 #include "Main/sequence/editor/TextClipPane.h"
 
-#include "Main/core/util/AppResources.h"
+#include "Main/core/resources/AppResources.h"
 #include "Main/effects/captions/CaptionEffectHandle.h"
 #include "Main/effects/captions/CaptionRenderer.h"
 #include "Main/sequence/clips/ClipList.h"

@@ -1,7 +1,7 @@
 #include "Main/sequence/editor/TextClipPane.h"
 
 #include "Main/core/display/TextDrawing.h"
-#include "Main/core/util/AppResources.h"
+#include "Main/core/resources/AppResources.h"
 #include "Main/effects/captions/CaptionEffectHandle.h"
 #include "Main/sequence/editor/FontFamilyList.h"
 #include "Main/sequence/storyboard/StoryboardView.h"

@@ -3,7 +3,7 @@
 #include "Main/core/image/RasterImage.h"
 #include "Main/sequence/playerwindow/PlayerControlBar.h"
 #include "Main/ui/skin/DrawHelpers.h"
-#include "Main/core/util/AppResources.h"
+#include "Main/core/resources/AppResources.h"
 #include "Main/effects/effects/PictureEffect.h"
 #include "Main/sequence/clips/Clip.h"
 #include "Main/library/stores/ThumbnailStore.h"

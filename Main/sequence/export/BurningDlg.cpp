@@ -1,8 +1,8 @@
 #include "Main/sequence/export/BurningDlg.h"
 
-#include "Main/core/util/AppResources.h"
+#include "Main/core/resources/AppResources.h"
 #include "Main/ui/dialogs/DiscBurnProgress.h"
-#include "Platform/base/LanguageModule.h"
+#include "Platform/base/LanguageTexts.h"
 #include "Platform/base/Profile.h"
 #include "Platform/burn/DiscRecorder.h"
 #include "Platform/ui/dialogs/MessageBox.h"

@@ -1,6 +1,6 @@
 #include "Main/sequence/player/SequenceMusicPlayer.h"
 
-#include "Main/core/util/Trace.h"
+#include "Main/core/io/Trace.h"
 #include "Main/sequence/clips/AudioFileClip.h"
 #include "Main/sequence/clips/ClipList.h"
 #include "Main/sequence/player/DShowAudioSession.h"

@@ -5,7 +5,7 @@
 #include "Main/core/imageops/ConvertImage.h"
 #include "Main/core/imageops/FitRect.h"
 #include "Main/core/imageops/ImageOps.h"
-#include "Main/core/util/Trace.h"
+#include "Main/core/io/Trace.h"
 #include "Main/media/sound/SoundOutput.h"
 #include "Main/sequence/clips/ClipList.h"
 #include "Main/sequence/model/MediaSequence.h"

@@ -3,7 +3,7 @@
 #include "Main/core/display/DDrawDisplay.h"
 #include "Main/core/image/RasterImage.h"
 #include "Main/sequence/player/SequencePlayer.h"
-#include "Main/core/util/AppResources.h"
+#include "Main/core/resources/AppResources.h"
 #include "Main/sequence/playerwindow/PlayerControlBar.h"
 #include "Platform/ui/drawing/Dc.h"
 #include "Platform/ui/controls/Menu.h"

@@ -1,7 +1,7 @@
 #include "Main/sequence/slideshow/EnjoyOptionPane.h"
 
 #include "Main/core/display/FileDialogs.h"
-#include "Main/core/util/AppResources.h"
+#include "Main/core/resources/AppResources.h"
 #include "Main/core/util/MyError.h"
 #include "Main/effects/captions/CaptionEffectHandle.h"
 #include "Main/library/database/TagTable.h"

@@ -1,7 +1,7 @@
 #include "Main/sequence/videotools/MediaEditPane.h"
 
+#include "Main/core/resources/AppResources.h"
 #include "Main/core/util/AppMessages.h"
-#include "Main/core/util/AppResources.h"
 #include "Main/sequence/playerwindow/PlayerControlBar.h"
 #include "Main/sequence/videotools/MediaPreviewLoader.h"
 #include "Platform/ui/drawing/Dc.h"

@@ -1,7 +1,7 @@
 #include "Main/sequence/videotools/VideoControlBar.h"
 
 #include "Main/core/image/RasterImage.h"
-#include "Main/core/util/AppResources.h"
+#include "Main/core/resources/AppResources.h"
 #include "Main/library/items/MpegVideoItem.h"
 #include "Main/library/manager/MediaLibrary.h"
 #include "Main/mediafiles/MediaFileStatus.h"

@@ -2,7 +2,7 @@
 
 #include "Main/shell/app/MediaApp.h"
 #include "Main/shell/frame/MainFrame.h"
-#include "Platform/base/MessageBox.h"
+#include "Platform/base/MessageBoxHook.h"
 
 namespace {
 

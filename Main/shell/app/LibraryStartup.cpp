@@ -1,8 +1,8 @@
 #include "Main/shell/app/LibraryStartup.h"
 
 #include "Main/core/io/IniFunctions.h"
+#include "Main/core/io/Trace.h"
 #include "Main/core/util/MyError.h"
-#include "Main/core/util/Trace.h"
 #include "Main/library/database/FieldRoles.h"
 #include "Main/library/database/MediaTable.h"
 #include "Main/library/database/TagTable.h"
@@ -11,7 +11,7 @@
 #include "Main/shell/app/LibraryAdapters.h"
 #include "Platform/base/FileSystem.h"
 #include "Platform/base/Folders.h"
-#include "Platform/base/MessageBox.h"
+#include "Platform/base/MessageBoxHook.h"
 
 #include <memory>
 

@@ -7,7 +7,7 @@
 // the start-up, the pane operations).
 
 #include "Main/core/image/ImageBase.h"
-#include "Main/core/io/AppResourceFiles.h"
+#include "Main/core/resources/AppResourceFiles.h"
 
 #include <memory>
 #include <string>

@@ -2,10 +2,12 @@
 // release at exit.
 
 #include "Main/core/display/FileDialogs.h"
-#include "Main/core/display/SharedServices.h"
+#include "Main/core/display/WindowScreenFormat.h"
+#include "Main/core/io/FileFunctions.h"
+#include "Main/core/io/SystemFunctions.h"
+#include "Main/core/io/Trace.h"
+#include "Main/core/text/CompanyName.h"
 #include "Main/core/util/MyError.h"
-#include "Main/core/util/SystemFunctions.h"
-#include "Main/core/util/Trace.h"
 #include "Main/effects/captiontext/CaptionTextImage.h"
 #include "Main/import/AcquireManager.h"
 #include "Main/import/DeviceManager.h"

@@ -1,7 +1,7 @@
 #include "Main/shell/app/UIMessage.h"
 
 #include "Main/shell/app/MediaApp.h"
-#include "Platform/base/MessageBox.h"
+#include "Platform/base/MessageBoxHook.h"
 #include "Platform/ui/windows/Wnd.h"
 
 int ShowUIMessage(CWnd* owner, UINT textId, UINT type)

@@ -4,8 +4,8 @@
 #include "Main/shell/frame/MainFrame.h"
 
 #include "Main/browser/LeftPane.h"
+#include "Main/core/io/Trace.h"
 #include "Main/core/util/AppMessages.h"
-#include "Main/core/util/Trace.h"
 #include "Main/import/MediaDetectManager.h"
 #include "Main/import/SmartDetectionDlg2.h"
 #include "Main/library/manager/MediaLibrary.h"

@@ -3,7 +3,7 @@
 #include "Main/browser/LeftPane.h"
 #include "Main/core/image/RasterImage.h"
 #include "Main/core/imageops/FittedImage.h"
-#include "Main/core/util/AppResources.h"
+#include "Main/core/resources/AppResources.h"
 #include "Main/import/MediaDetectManager.h"
 #include "Main/shell/app/MediaApp.h"
 #include "Main/shell/frame/MainFrame.h"

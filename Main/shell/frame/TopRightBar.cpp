@@ -1,7 +1,7 @@
 #include "Main/shell/frame/TopRightBar.h"
 
+#include "Main/core/io/Trace.h"
 #include "Main/core/util/MyError.h"
-#include "Main/core/util/Trace.h"
 #include "Main/shell/app/MediaApp.h"
 #include "Main/shell/frame/MainFrame.h"
 #include "Main/shell/options/AppOptions.h"

@@ -2,7 +2,7 @@
 
 #include "Main/core/io/IniFunctions.h"
 #include "Main/core/io/PathFunctions.h"
-#include "Main/core/util/SystemFunctions.h"
+#include "Main/core/io/SystemFunctions.h"
 #include "Main/sequence/videotools/SnapshotSettings.h"
 #include "Main/shell/app/MediaApp.h"
 #include "Main/shell/options/AppOptions.h"

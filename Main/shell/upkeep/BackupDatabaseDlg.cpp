@@ -5,7 +5,7 @@
 #include "Platform/base/DriveType.h"
 #include "Platform/base/FileSystem.h"
 #include "Platform/base/Folders.h"
-#include "Platform/base/MessageBox.h"
+#include "Platform/base/MessageBoxHook.h"
 #include "Platform/burn/DiscStaging.h"
 #include "Platform/ui/dialogs/DialogControls.h"
 #include "Platform/ui/dialogs/FolderChooser.h"

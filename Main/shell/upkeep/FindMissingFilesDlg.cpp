@@ -12,7 +12,7 @@
 #include "Main/shell/options/AppOptions.h"
 #include "Main/ui/dialogs/EFileDialog.h"
 #include "Main/ui/dialogs/ProgressWindow.h"
-#include "Platform/base/MessageBox.h"
+#include "Platform/base/MessageBoxHook.h"
 #include "Platform/ui/windows/UiApplication.h"
 
 #include <cstdio>

@@ -8,7 +8,7 @@
 #include "Main/ui/dialogs/DiscBurnProgress.h"
 #include "Main/ui/dialogs/ProgressWindow.h"
 #include "Platform/base/DriveType.h"
-#include "Platform/base/MessageBox.h"
+#include "Platform/base/MessageBoxHook.h"
 #include "Platform/burn/DiscStaging.h"
 
 #include <cstdio>

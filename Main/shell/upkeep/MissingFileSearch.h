@@ -13,7 +13,7 @@
 // and exports, the library itself) is never searched: its copies are not the moved originals.
 
 #include "Main/library/items/MediaItem.h"
-#include "Main/ui/dialogs/MissingFileSearch.h"
+#include "Main/ui/dialogs/MissingFileSearchServices.h"
 
 #include <functional>
 #include <memory>

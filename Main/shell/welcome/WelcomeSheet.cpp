@@ -4,7 +4,7 @@
 #include "Main/shell/app/HelpTopics.h"
 #include "Main/shell/app/MediaApp.h"
 #include "Main/shell/options/AppOptions.h"
-#include "Platform/base/MessageBox.h"
+#include "Platform/base/MessageBoxHook.h"
 #include "Platform/ui/controls/Controls.h"
 #include "Platform/ui/dialogs/DialogControls.h"
 #include "Platform/ui/windows/Cursor.h"

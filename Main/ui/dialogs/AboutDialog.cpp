@@ -2,7 +2,7 @@
 
 #include "Main/core/codecs/ImageFile.h"
 #include "Main/core/display/TextDrawing.h"
-#include "Main/core/util/AppResources.h"
+#include "Main/core/resources/AppResources.h"
 #include "Main/ui/skin/SkinLayout.h"
 #include "Platform/ui/drawing/Dc.h"
 #include "Platform/ui/windows/Screen.h"

@@ -2,8 +2,8 @@
 
 #include "Main/core/image/ImageBase.h"
 #include "Main/core/io/PathFunctions.h"
-#include "Main/core/util/AppResources.h"
-#include "Platform/base/MessageBox.h"
+#include "Main/core/resources/AppResources.h"
+#include "Platform/base/MessageBoxHook.h"
 #include "Platform/ui/drawing/Dc.h"
 
 #include <initializer_list>

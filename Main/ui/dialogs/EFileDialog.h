@@ -11,7 +11,7 @@
 
 #include "Main/ui/controls/GraphPicture.h"
 #include "Main/ui/controls/GraphStatic.h"
-#include "Main/ui/dialogs/MissingFileSearch.h"
+#include "Main/ui/dialogs/MissingFileSearchServices.h"
 #include "Platform/ui/dialogs/FileDialog.h"
 
 #include <memory>

@@ -1,8 +1,8 @@
 #include "Main/ui/dialogs/NameInputDlg.h"
 
-#include "Main/core/util/AppResources.h"
+#include "Main/core/resources/AppResources.h"
 #include "Main/ui/dialogs/NameEntryServices.h"
-#include "Platform/base/MessageBox.h"
+#include "Platform/base/MessageBoxHook.h"
 #include "Platform/ui/controls/EditControl.h"
 #include "Platform/ui/windows/Screen.h"
 

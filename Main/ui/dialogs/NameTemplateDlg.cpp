@@ -1,8 +1,8 @@
 #include "Main/ui/dialogs/NameTemplateDlg.h"
 
-#include "Main/core/util/AppResources.h"
+#include "Main/core/resources/AppResources.h"
 #include "Main/ui/dialogs/NameEntryServices.h"
-#include "Platform/base/MessageBox.h"
+#include "Platform/base/MessageBoxHook.h"
 
 #include <initializer_list>
 #include <string>

@@ -1,7 +1,7 @@
 #include "Main/ui/dialogs/RenameDlg.h"
 
-#include "Main/core/util/AppResources.h"
-#include "Platform/base/MessageBox.h"
+#include "Main/core/resources/AppResources.h"
+#include "Platform/base/MessageBoxHook.h"
 #include "Platform/ui/drawing/GdiTypes.h"
 
 namespace {

@@ -11,7 +11,7 @@
 // wants the key itself (WM_GETDLGCODE with DLGC_WANTMESSAGE: a multi-line edit, an open combo box).
 // Closing the window is the Cancel command. OnOK and OnCancel end the dialog with IDOK and IDCANCEL.
 
-#include "Platform/base/MessageBox.h" // IDOK, IDCANCEL
+#include "Platform/base/MessageBoxHook.h" // IDOK, IDCANCEL
 #include "Platform/ui/dialogs/DialogTemplate.h"
 #include "Platform/ui/dialogs/LanguageModule.h"
 #include "Platform/ui/windows/Wnd.h"

@@ -1,11 +1,11 @@
 #pragma once
 
-// The window layer's part of the language modules (Platform/base/LanguageModule.h holds the texts):
+// The window layer's part of the language modules (Platform/base/LanguageTexts.h holds the texts):
 // the dialog templates of their "[Dialog <number>]" sections (see DialogTemplate.h), the menu
 // templates of their "[Menu <number>]" sections (see MenuTemplate.h), and the module dialogs take
 // their templates from.
 
-#include "Platform/base/LanguageModule.h"
+#include "Platform/base/LanguageTexts.h"
 
 struct SDialogTemplate;
 struct SMenuTemplate;

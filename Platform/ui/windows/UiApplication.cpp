@@ -1,6 +1,6 @@
 #include "Platform/ui/windows/UiApplication.h"
 
-#include "Platform/base/MessageBox.h"
+#include "Platform/base/MessageBoxHook.h"
 #include "Platform/ui/dialogs/LanguageModule.h"
 #include "Platform/ui/windows/Wnd.h"
 #include "Platform/ui/windows/WndWidget.h"

@@ -7,7 +7,7 @@
 #include "Main/browser/commands/SelectionMenu.h"
 #include "Main/browser/commands/SelectionNames.h"
 #include "Main/browser/items/MediaItemList.h"
-#include "Platform/base/MessageBox.h"
+#include "Platform/base/MessageBoxHook.h"
 #include "Platform/burn/DiscStaging.h"
 #include "tests/library/LibraryFixture.h"
 #include "tests/support/Command.h"

@@ -5,7 +5,7 @@
 // folder when the build made it.
 
 #include "Main/core/image/RasterImage.h"
-#include "Main/core/util/AppResources.h"
+#include "Main/core/resources/AppResources.h"
 #include "Main/core/util/MyError.h"
 #include "tests/support/TestResources.h"
 

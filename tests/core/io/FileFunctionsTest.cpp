@@ -207,3 +207,21 @@ TEST(FileFunctions, ReplaceFileSafely)
     EXPECT_EQ(ReplaceFileSafely(nullptr, target.c_str()), 0);
     EXPECT_EQ(dir.Names(), (std::vector<std::string>{"first.jpg", "photo.jpg"}));
 }
+
+// A one-time copy fills an empty place only; an existing file is kept, a missing source fails.
+TEST(FileFunctions, CopyFileIfMissing)
+{
+    CTempFolder dir;
+    SCopyOnceRecord record{dir.Path("target.cfg"), ""};
+    std::string source = dir.Put("source.cfg", "seed");
+    EXPECT_EQ(CopyFileIfMissing(&record, nullptr), 1);
+    EXPECT_EQ(CopyFileIfMissing(nullptr, source.c_str()), 1);
+    EXPECT_EQ(CopyFileIfMissing(&record, source.c_str()), 1);
+    EXPECT_EQ(record.source, source);
+    EXPECT_EQ(CTempFolder::Get(record.target), "seed");
+    dir.Put("target.cfg", "mine");
+    EXPECT_EQ(CopyFileIfMissing(&record, source.c_str()), 1);
+    EXPECT_EQ(CTempFolder::Get(record.target), "mine") << "an existing file is kept";
+    SCopyOnceRecord other{dir.Path("other.cfg"), ""};
+    EXPECT_EQ(CopyFileIfMissing(&other, dir.Path("missing.cfg").c_str()), 0);
+}

@@ -1,6 +1,6 @@
+#include "Main/core/io/Trace.h"
 #include "Main/core/util/MyError.h"
-#include "Main/core/util/Trace.h"
-#include "Platform/base/MessageBox.h"
+#include "Platform/base/MessageBoxHook.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "Main/core/io/PathFunctions.h"
+#include "Main/core/io/SystemFunctions.h"
 #include "Main/core/text/StringSplit.h"
 #include "Main/core/util/MyError.h"
-#include "Main/core/util/SystemFunctions.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/TempFolder.h"
 
@@ -167,6 +167,25 @@ TEST(PathFunctions, CreateDirectoryChainAndExists)
     EXPECT_EQ(CreateDirectoryChain((deep + "/").c_str()), 0);
     EXPECT_EQ(CreateDirectoryChain(nullptr), 0);
     EXPECT_EQ(FileExists(nullptr), 0);
+}
+
+// Unique names count up past the names that exist, in the given folder whatever folder the path
+// names.
+TEST(PathFunctions, MakeUniqueFileName)
+{
+    CTempFolder dir;
+    std::string base = dir.Path() + "/";
+    std::string unique;
+    MakeUniqueFileName("/elsewhere/a.jpg", unique, base.c_str());
+    EXPECT_EQ(unique, base + "a.jpg");
+    dir.Put("a.jpg", "x");
+    dir.Put("a(1).jpg", "x");
+    MakeUniqueFileName("/elsewhere/a.jpg", unique, base.c_str());
+    EXPECT_EQ(unique, base + "a(2).jpg");
+    MakeUniqueFileName("/elsewhere/a.jpg", unique, dir.Path().c_str());
+    EXPECT_EQ(unique, base + "a(2).jpg") << "the folder's '/' is added";
+    MakeUniqueFileName("a", unique, base.c_str());
+    EXPECT_EQ(unique, base + "a") << "no extension";
 }
 
 // The version class, the special folders (also the older systems' fallbacks) and module paths.

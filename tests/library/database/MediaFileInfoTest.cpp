@@ -1,7 +1,7 @@
 #include "Main/core/io/ByteStream.h"
 #include "Main/core/io/FileFunctions.h"
 #include "Main/library/database/MediaFileInfo.h"
-#include "Platform/base/LanguageModule.h"
+#include "Platform/base/LanguageTexts.h"
 #include "Platform/base/SystemTime.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/TempFolder.h"

@@ -3,7 +3,7 @@
 #include "Main/library/items/MusicItem.h"
 #include "Main/library/metadata/ExifInfo.h"
 #include "Main/library/scenes/SceneManager.h"
-#include "Platform/base/LanguageModule.h"
+#include "Platform/base/LanguageTexts.h"
 #include "tests/library/LibraryFixture.h"
 #include "tests/library/TestPictures.h"
 

@@ -5,7 +5,7 @@
 #include "Main/library/stores/ThumbnailStore.h"
 #include "Main/sequence/albums/AlbumDragBlock.h"
 #include "Main/sequence/albums/ResourceAlbumView.h"
-#include "Platform/base/LanguageModule.h"
+#include "Platform/base/LanguageTexts.h"
 #include "Platform/base/Profile.h"
 #include "Platform/ui/controls/Menu.h"
 #include "tests/support/BytesStream.h"

@@ -15,7 +15,7 @@
 #include "Main/ui/controls/GraphList.h"
 #include "Main/ui/controls/TimeCodeEdit.h"
 #include "Main/ui/skin/SkinLayout.h"
-#include "Platform/base/MessageBox.h"
+#include "Platform/base/MessageBoxHook.h"
 #include "Platform/base/Profile.h"
 #include "Platform/ui/dialogs/Dialog.h"
 #include "Platform/ui/dialogs/LanguageModule.h"

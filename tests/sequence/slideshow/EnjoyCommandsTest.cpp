@@ -3,7 +3,7 @@
 #include "Main/sequence/player/SequencePlayer.h"
 #include "Main/sequence/slideshow/EnjoyShow.h"
 #include "Main/sequence/slideshow/EnjoyWnd.h"
-#include "Platform/base/MessageBox.h"
+#include "Platform/base/MessageBoxHook.h"
 #include "Platform/ui/dialogs/LanguageModule.h"
 #include "Platform/ui/dialogs/MessageBox.h"
 #include "tests/sequence/SequenceTestSupport.h"

@@ -5,7 +5,7 @@
 #include "Main/sequence/slideshow/EnjoyWnd.h"
 #include "Main/ui/controls/GraphButton.h"
 #include "Main/ui/controls/GraphList.h"
-#include "Platform/base/MessageBox.h"
+#include "Platform/base/MessageBoxHook.h"
 #include "Platform/base/Profile.h"
 #include "Platform/ui/dialogs/FileDialog.h"
 #include "tests/support/TempFolder.h"

@@ -1,7 +1,7 @@
 #include "Main/core/codecs/ImageFile.h"
 #include "Main/core/image/RasterImage.h"
 #include "Main/core/imageops/ConvertImage.h"
-#include "Main/core/io/AppResourceFiles.h"
+#include "Main/core/resources/AppResourceFiles.h"
 #include "Main/sequence/clips/ClipList.h"
 #include "Main/sequence/clips/ImageClip.h"
 #include "Main/sequence/slideshow/EnjoySequence.h"

@@ -1,7 +1,7 @@
 #include "Main/core/codecs/JpegCodec.h"
 #include "Main/core/image/RasterImage.h"
 #include "Main/sequence/slideshow/EnjoyWnd.h"
-#include "Platform/base/MessageBox.h"
+#include "Platform/base/MessageBoxHook.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>

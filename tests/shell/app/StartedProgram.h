@@ -5,7 +5,7 @@
 // main frame shown on Qt's offscreen screen, and the exit at the end of the test. Message boxes,
 // beeps and files opened for the user are recorded instead of shown.
 
-#include "Main/core/util/Trace.h"
+#include "Main/core/io/Trace.h"
 #include "Main/sequence/StoryboardPane.h"
 #include "Main/shell/app/LibraryStartup.h"
 #include "Main/shell/frame/MainFrame.h"

@@ -3,7 +3,7 @@
 #include "Main/shell/welcome/WelcomeSheet.h"
 #include "Platform/base/FileSystem.h"
 #include "Platform/base/Folders.h"
-#include "Platform/base/MessageBox.h"
+#include "Platform/base/MessageBoxHook.h"
 #include "tests/shell/ShellDialogSupport.h"
 #include "tests/support/Command.h"
 

@@ -3,7 +3,7 @@
 // The English language module as the program's module and the dialogs' resource handle for one
 // test, with the message boxes answered OK and their texts kept.
 
-#include "Platform/base/MessageBox.h"
+#include "Platform/base/MessageBoxHook.h"
 #include "Platform/ui/dialogs/Dialog.h"
 #include "tests/support/TestResources.h"
 

@@ -1,11 +1,11 @@
-#include "Main/core/io/AppResourceFiles.h"
+#include "Main/core/resources/AppResourceFiles.h"
 
 #include "Main/core/codecs/ImageFile.h"
 #include "Main/core/image/RasterImage.h"
 #include "Main/core/io/PathFunctions.h"
 #include "Main/core/util/MyError.h"
 #include "Platform/base/Folders.h"
-#include "Platform/base/LanguageModule.h"
+#include "Platform/base/LanguageTexts.h"
 
 namespace {
 

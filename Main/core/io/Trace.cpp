@@ -1,4 +1,4 @@
-#include "Main/core/util/Trace.h"
+#include "Main/core/io/Trace.h"
 
 #include "Main/core/io/FileFunctions.h"
 #include "Platform/base/Folders.h"

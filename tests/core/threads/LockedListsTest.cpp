@@ -1,6 +1,6 @@
 #include "Main/core/image/RasterImage.h"
-#include "Main/core/util/LockedRequestQueue.h"
-#include "Main/core/util/LockedResultList.h"
+#include "Main/core/threads/LockedRequestQueue.h"
+#include "Main/core/threads/LockedResultList.h"
 #include "Platform/base/NamedMutex.h"
 
 #include <gtest/gtest.h>

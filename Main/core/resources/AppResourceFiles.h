@@ -4,7 +4,7 @@
 // and the skin pictures of a UI folder. The application object is one of these; tools and test
 // programs below the shell make their own and register it (AppResources.h).
 
-#include "Main/core/util/AppResources.h"
+#include "Main/core/resources/AppResources.h"
 
 class CAppResourceFiles : public IAppResources
 {

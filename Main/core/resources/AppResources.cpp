@@ -1,9 +1,9 @@
-#include "Main/core/util/AppResources.h"
+#include "Main/core/resources/AppResources.h"
 
 #include "Main/core/image/RasterImage.h"
 #include "Main/core/util/MyError.h"
 #include "Platform/base/Folders.h"
-#include "Platform/base/LanguageModule.h"
+#include "Platform/base/LanguageTexts.h"
 
 namespace {
 

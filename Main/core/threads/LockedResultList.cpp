@@ -1,4 +1,4 @@
-#include "Main/core/util/LockedResultList.h"
+#include "Main/core/threads/LockedResultList.h"
 
 #include "Main/core/image/ImageBase.h"
 #include "Platform/base/NamedMutex.h"

@@ -1,4 +1,4 @@
-#include "Platform/base/LanguageModule.h"
+#include "Platform/base/LanguageTexts.h"
 
 #include <algorithm>
 #include <cctype>

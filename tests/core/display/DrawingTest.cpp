@@ -1,22 +1,16 @@
-#include "Main/core/codecs/ImageFile.h"
-#include "Main/core/display/SharedServices.h"
 #include "Main/core/display/TextDrawing.h"
+#include "Main/core/display/WindowImagePainter.h"
 #include "Main/core/image/RasterImage.h"
 #include "Main/core/image/Yuv.h"
 #include "Main/core/imageops/FittedImage.h"
-#include "Main/core/io/AppResourceFiles.h"
-#include "Main/core/util/MyError.h"
 
-#include "Platform/ui/dialogs/LanguageModule.h"
 #include "Platform/ui/windows/Screen.h"
 #include "Platform/ui/windows/UiApplication.h"
 #include "Platform/ui/windows/Wnd.h"
-#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <fstream>
 #include <memory>
 
 namespace {
@@ -100,30 +94,6 @@ TEST(TextDrawing, RenderAndDrawText)
     EXPECT_GT(red, 0);
 }
 
-// Unique names count up past the names that exist; one-time copies copy only into an empty place.
-TEST(AppResources, UniqueNamesAndOneTimeCopies)
-{
-    CTempFolder folder;
-    std::string base = folder.Path() + "/";
-    for (const char* name : {"a.jpg", "a(1).jpg"})
-        std::ofstream(base + name) << "x";
-    std::string unique;
-    MakeUniqueFileName("/elsewhere/a.jpg", unique, base.c_str());
-    EXPECT_EQ(unique, base + "a(2).jpg");
-
-    SCopyOnceRecord record{base + "target.cfg", ""};
-    std::ofstream(base + "source.cfg") << "seed";
-    EXPECT_EQ(CopyFileIfMissing(&record, nullptr), 1);
-    EXPECT_EQ(CopyFileIfMissing(&record, (base + "source.cfg").c_str()), 1);
-    EXPECT_EQ(record.source, base + "source.cfg");
-    std::ofstream(base + "target.cfg") << "mine";
-    EXPECT_EQ(CopyFileIfMissing(&record, (base + "source.cfg").c_str()), 1);
-    std::ifstream in(base + "target.cfg");
-    std::string content;
-    in >> content;
-    EXPECT_EQ(content, "mine") << "an existing file is kept";
-}
-
 // 4:3 into 16:9 takes the centre rows and leaves the source untouched.
 TEST(AppResources, DrawImageWithAspect)
 {
@@ -144,35 +114,8 @@ TEST(AppResources, DrawImageWithAspect)
     }
 }
 
-// UI texts come from the registered resources' language module; skin pictures from their UI
-// folder, or EMyUIError. With nothing registered texts are empty and skin pictures missing.
-TEST(AppResources, TextsAndSkinPictures)
-{
-    CTempFolder folder;
-    std::string module = folder.Path() + "/Resource0.lang";
-    std::ofstream(module) << "[Strings]\n12 = Import\n";
-    auto skin = Blank(4, 3, 24);
-    ASSERT_EQ(SaveBmpImage(skin.get(), (folder.Path() + "/Button.UI").c_str()), 1);
-    char buffer[260];
-    EXPECT_STREQ(AppResources().LoadUIString(12, buffer), "");
-    EXPECT_THROW(AppResources().LoadSkinImage("Button"), EMyUIError);
-
-    CAppResourceFiles resources;
-    resources.languageModule = LoadLanguageModule(module.c_str());
-    resources.uiFolder = folder.Path();
-    SetAppResources(&resources);
-    EXPECT_STREQ(AppResources().LoadUIString(12, buffer), "Import");
-    EXPECT_STREQ(AppResources().LoadUIString(13), "");
-    auto loaded = AppResources().LoadSkinImage("Button");
-    ASSERT_NE(loaded, nullptr);
-    EXPECT_EQ(loaded->width, 4);
-    EXPECT_THROW(AppResources().LoadSkinImage("Missing"), EMyUIError);
-    SetAppResources(nullptr);
-    FreeLanguageModule(resources.languageModule);
-}
-
 // The window painter draws planar pictures converted, and centres with coloured margins.
-TEST(AppResources, WindowImagePainter)
+TEST(WindowImagePainter, ConvertsAndCentres)
 {
     struct Quiet : CWnd {
         BOOL OnEraseBkgnd(CDC*) override { return TRUE; }

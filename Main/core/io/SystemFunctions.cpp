@@ -1,4 +1,4 @@
-#include "Main/core/util/SystemFunctions.h"
+#include "Main/core/io/SystemFunctions.h"
 
 #include "Main/core/io/PathFunctions.h"
 #include "Main/core/util/MyError.h"

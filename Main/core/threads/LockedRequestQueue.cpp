@@ -1,4 +1,4 @@
-#include "Main/core/util/LockedRequestQueue.h"
+#include "Main/core/threads/LockedRequestQueue.h"
 
 #include "Platform/base/NamedMutex.h"
 
