@@ -11,7 +11,7 @@
 #include "Platform/base/MessageBox.h"
 #include "Platform/base/WinMessages.h"
 #include "Platform/ui/controls/Controls.h"
-#include "Platform/ui/dialogs/LanguageModule.h"
+#include "Platform/ui/resources/LanguageModule.h"
 #include "tests/library/LibraryFixture.h"
 #include "tests/support/Command.h"
 #include "tests/support/TestResources.h"

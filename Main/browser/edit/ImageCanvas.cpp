@@ -30,6 +30,7 @@
 #include "Platform/base/MessageBox.h"
 #include "Platform/base/WinMessages.h"
 #include "Platform/shell/RevealInFileManager.h"
+#include "Platform/ui/windows/WindowDc.h"
 
 #include <algorithm>
 #include <cstdio>

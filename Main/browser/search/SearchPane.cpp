@@ -15,11 +15,12 @@
 
 #include "Platform/ui/controls/Controls.h"
 #include "Platform/ui/controls/Menu.h"
-#include "Platform/ui/dialogs/LanguageModule.h"
 #include "Platform/ui/dialogs/MessageBox.h"
 #include "Platform/ui/drawing/Dc.h"
+#include "Platform/ui/resources/LanguageModule.h"
 #include "Platform/ui/windows/Cursor.h"
 #include "Platform/ui/windows/DragDrop.h"
+#include "Platform/ui/windows/WindowDc.h"
 
 #include <algorithm>
 #include <cctype>

@@ -12,6 +12,7 @@
 #include "Platform/base/Folders.h"
 #include "Platform/ui/drawing/Dc.h"
 #include "Platform/ui/windows/Screen.h"
+#include "Platform/ui/windows/WindowDc.h"
 #include "Platform/ui/windows/Wnd.h"
 
 #include <cstdio>

@@ -17,6 +17,7 @@
 #include "Main/ui/skin/DrawHelpers.h"
 #include "Main/ui/skin/SkinLayout.h"
 #include "Platform/ui/drawing/Dc.h"
+#include "Platform/ui/windows/WindowDc.h"
 
 #include <algorithm>
 #include <cmath>

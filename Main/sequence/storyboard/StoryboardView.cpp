@@ -30,6 +30,7 @@
 #include "Platform/ui/windows/Cursor.h"
 #include "Platform/ui/windows/DragDrop.h"
 #include "Platform/ui/windows/Input.h"
+#include "Platform/ui/windows/WindowDc.h"
 
 #include <algorithm>
 #include <filesystem>

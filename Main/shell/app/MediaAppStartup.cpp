@@ -28,7 +28,7 @@
 #include "Platform/base/Registry.h"
 #include "Platform/shell/ShellOpen.h"
 #include "Platform/ui/dialogs/Dialog.h"
-#include "Platform/ui/dialogs/LanguageModule.h"
+#include "Platform/ui/resources/LanguageModule.h"
 #include "Platform/ui/windows/Cursor.h"
 #include "Platform/ui/windows/Screen.h"
 #include "Platform/ui/windows/UiApplication.h"

@@ -36,6 +36,7 @@
 #include "Platform/ui/drawing/Dc.h"
 #include "Platform/ui/windows/Screen.h"
 #include "Platform/ui/windows/UiApplication.h"
+#include "Platform/ui/windows/WindowDc.h"
 
 #include <algorithm>
 #include <cstdlib>

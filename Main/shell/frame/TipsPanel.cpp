@@ -14,6 +14,7 @@
 #include "Main/ui/controls/GraphStatic.h"
 #include "Main/ui/skin/SkinLayout.h"
 #include "Platform/ui/drawing/Dc.h"
+#include "Platform/ui/windows/WindowDc.h"
 
 #include <cstring>
 

@@ -9,6 +9,7 @@
 #include "Platform/ui/controls/MenuBar.h"
 #include "Platform/ui/drawing/Dc.h"
 
+#include "Platform/ui/windows/WindowDc.h"
 #include <algorithm>
 
 namespace {

@@ -8,7 +8,7 @@
 #include "Main/core/util/AppMessages.h"
 #include "Main/ui/skin/SkinLayout.h"
 #include "Platform/ui/controls/Controls.h"
-#include "Platform/ui/dialogs/LanguageModule.h"
+#include "Platform/ui/resources/LanguageModule.h"
 
 #include <string>
 

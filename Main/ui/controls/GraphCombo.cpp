@@ -4,6 +4,7 @@
 #include "Main/core/image/RasterImage.h"
 #include "Main/core/imageops/ImageOps.h"
 #include "Main/ui/skin/SkinLayout.h"
+#include "Platform/ui/windows/WindowDc.h"
 
 #include <string>
 

@@ -3,6 +3,7 @@
 #include "Main/core/image/RasterImage.h"
 #include "Platform/ui/drawing/Dc.h"
 
+#include "Platform/ui/windows/WindowDc.h"
 #include <algorithm>
 #include <cstdint>
 #include <cstring>

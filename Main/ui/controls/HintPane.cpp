@@ -4,6 +4,7 @@
 #include "Main/core/util/MyError.h"
 #include "Main/ui/skin/SkinLayout.h"
 #include "Platform/ui/drawing/Dc.h"
+#include "Platform/ui/windows/WindowDc.h"
 
 #include <algorithm>
 

@@ -8,6 +8,7 @@
 #include "Platform/ui/windows/Screen.h"
 #include "Platform/ui/windows/UiApplication.h"
 
+#include "Platform/ui/windows/WindowDc.h"
 #include <cstdio>
 #include <memory>
 #include <string>

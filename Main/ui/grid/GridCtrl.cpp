@@ -7,6 +7,7 @@
 #include "Platform/ui/controls/EditControl.h"
 #include "Platform/ui/controls/ScrollBars.h"
 #include "Platform/ui/windows/SystemSettings.h"
+#include "Platform/ui/windows/WindowDc.h"
 
 #include <algorithm>
 #include <climits>

@@ -7,7 +7,7 @@
 #include "Main/core/io/AppResourceFiles.h"
 #include "Main/core/util/MyError.h"
 
-#include "Platform/ui/dialogs/LanguageModule.h"
+#include "Platform/ui/resources/LanguageModule.h"
 #include "Platform/ui/windows/Screen.h"
 #include "Platform/ui/windows/UiApplication.h"
 #include "Platform/ui/windows/Wnd.h"

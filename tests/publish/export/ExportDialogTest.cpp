@@ -9,7 +9,7 @@
 #include "Platform/burn/DiscStaging.h"
 #include "Platform/shell/ShellOpen.h"
 #include "Platform/ui/controls/ComboBox.h"
-#include "Platform/ui/dialogs/LanguageModule.h"
+#include "Platform/ui/resources/LanguageModule.h"
 #include "Platform/base/MessageBox.h"
 #include "tests/sequence/SequenceTestSupport.h"
 #include "tests/support/ScopedEnv.h"
