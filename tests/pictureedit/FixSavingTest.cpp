@@ -6,7 +6,7 @@
 #include "Main/browser/edit/PictureEditHost.h"
 #include "Main/core/image/ImageBase.h"
 #include "Main/library/manager/MediaLibrary.h"
-#include "Main/ui/skin/SkinLayout.h"
+#include "Main/ui/skin/SkinLayoutFile.h"
 #include "Platform/base/FileSystem.h"
 #include "Platform/base/MessageBox.h"
 #include "Platform/base/WinMessages.h"

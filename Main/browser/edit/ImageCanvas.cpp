@@ -25,7 +25,7 @@
 #include "Main/ui/controls/GraphButton.h"
 #include "Main/ui/controls/GraphMenu.h"
 #include "Main/ui/skin/DrawHelpers.h"
-#include "Main/ui/skin/SkinLayout.h"
+#include "Main/ui/skin/SkinLayoutFile.h"
 #include "Platform/base/FileSystem.h"
 #include "Platform/base/MessageBox.h"
 #include "Platform/base/WinMessages.h"

@@ -11,7 +11,7 @@
 #include "Main/library/search/PictureSearch.h"
 #include "Main/library/tree/MediaTree.h"
 #include "Main/ui/controls/GraphButton.h"
-#include "Main/ui/skin/SkinLayout.h"
+#include "Main/ui/skin/DrawHelpers.h"
 
 #include "Platform/ui/controls/Controls.h"
 #include "Platform/ui/controls/Menu.h"

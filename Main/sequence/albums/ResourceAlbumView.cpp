@@ -6,7 +6,7 @@
 #include "Main/core/imageops/ImageOps.h"
 #include "Main/core/util/AppResources.h"
 #include "Main/sequence/albums/AlbumDragBlock.h"
-#include "Main/ui/skin/SkinLayout.h"
+#include "Main/ui/skin/DrawHelpers.h"
 #include "Platform/ui/controls/Menu.h"
 #include "Platform/ui/controls/ScrollBars.h"
 #include "Platform/ui/resources/LanguageModule.h"

@@ -12,7 +12,7 @@
 #include "Main/ui/controls/GraphMenu.h"
 #include "Main/ui/controls/GraphPicture.h"
 #include "Main/ui/controls/GraphStatic.h"
-#include "Main/ui/skin/SkinLayout.h"
+#include "Main/ui/skin/DrawHelpers.h"
 #include "Platform/ui/drawing/Dc.h"
 #include "Platform/ui/windows/WindowDc.h"
 

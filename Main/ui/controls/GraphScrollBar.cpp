@@ -1,9 +1,10 @@
 #include "Main/ui/controls/GraphScrollBar.h"
 
 #include "Main/core/image/RasterImage.h"
+#include "Main/ui/skin/DrawHelpers.h"
 #include "Platform/ui/drawing/Dc.h"
-
 #include "Platform/ui/windows/WindowDc.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>

@@ -14,7 +14,7 @@
 #include "Main/ui/controls/GraphCombo.h"
 #include "Main/ui/controls/GraphList.h"
 #include "Main/ui/controls/TimeCodeEdit.h"
-#include "Main/ui/skin/SkinLayout.h"
+#include "Main/ui/skin/SkinLayoutFile.h"
 #include "Platform/base/MessageBox.h"
 #include "Platform/base/Profile.h"
 #include "Platform/ui/dialogs/Dialog.h"
