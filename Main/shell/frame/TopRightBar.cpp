@@ -9,8 +9,8 @@
 #include "Platform/ui/controls/Menu.h"
 #include "Platform/ui/controls/MenuBar.h"
 #include "Platform/ui/drawing/Dc.h"
-
 #include "Platform/ui/windows/WindowDc.h"
+
 #include <algorithm>
 
 namespace {
