@@ -4,7 +4,7 @@
 
 #include "Main/core/resources/AppResourceFiles.h"
 #include "Main/sequence/StoryEditorFrame.h"
-#include "Main/ui/skin/SkinLayout.h"
+#include "Main/ui/skin/SkinLayoutFile.h"
 #include "Platform/ui/windows/UiApplication.h"
 
 #include <benchmark/benchmark.h>

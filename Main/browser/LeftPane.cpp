@@ -28,6 +28,7 @@
 #include "Platform/base/MessageBoxHook.h"
 #include "Platform/ui/dialogs/MessageBox.h"
 #include "Platform/ui/drawing/Dc.h"
+#include "Platform/ui/windows/WindowDc.h"
 
 namespace {
 

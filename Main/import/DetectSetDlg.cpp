@@ -2,7 +2,7 @@
 
 #include "Platform/ui/controls/Controls.h"
 #include "Platform/ui/dialogs/DialogControls.h"
-#include "Platform/ui/dialogs/LanguageModule.h"
+#include "Platform/ui/resources/LanguageModule.h"
 
 namespace {
 

@@ -18,6 +18,7 @@
 #include "Platform/ui/dialogs/FolderChooser.h"
 #include "Platform/ui/drawing/Dc.h"
 #include "Platform/ui/windows/Cursor.h"
+#include "Platform/ui/windows/WindowDc.h"
 
 #include <cstdio>
 #include <ctime>

@@ -10,7 +10,7 @@
 // Escapes in texts: \n, \t, \\, \" and \s (a space, for a text that ends in one). Sections
 // "[Dialog <number>]" and "[Menu <number>]" hold the window layer's dialog and menu templates: this
 // reader checks their headings and hands their lines to the template reader that the window layer
-// installs (Platform/ui/dialogs/LanguageModule.h); without one they are skipped. Other sections are
+// installs (Platform/ui/resources/LanguageModule.h); without one they are skipped. Other sections are
 // skipped.
 
 #include "Platform/base/WinTypes.h"

@@ -6,6 +6,7 @@
 #include "Main/ui/grid/GridCtrl.h"
 #include "Platform/ui/drawing/Dc.h"
 #include "Platform/ui/windows/UiApplication.h"
+#include "Platform/ui/windows/WindowDc.h"
 
 #include <cstdlib>
 #include <string>

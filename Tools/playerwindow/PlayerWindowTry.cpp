@@ -20,7 +20,7 @@
 #include "Main/sequence/player/SequencePlayer.h"
 #include "Main/sequence/playerwindow/PlayerControlBar.h"
 #include "Main/sequence/storyboard/StoryTimeline.h"
-#include "Main/ui/skin/SkinLayout.h"
+#include "Main/ui/skin/SkinLayoutFile.h"
 #include "Platform/base/Folders.h"
 #include "Platform/ui/windows/UiApplication.h"
 

@@ -12,6 +12,7 @@
 
 #include "Platform/ui/drawing/Dc.h"
 #include "Platform/ui/windows/UiApplication.h"
+#include "Platform/ui/windows/WindowDc.h"
 #include "Platform/ui/windows/Wnd.h"
 
 #include <cstdio>

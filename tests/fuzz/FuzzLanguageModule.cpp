@@ -4,9 +4,9 @@
 // menu template nests within its bound, and its items are popups, separators or commands as read.
 
 #include "Platform/ui/controls/Menu.h"
-#include "Platform/ui/controls/MenuTemplate.h"
-#include "Platform/ui/dialogs/DialogTemplate.h"
-#include "Platform/ui/dialogs/LanguageModule.h"
+#include "Platform/ui/resources/DialogTemplate.h"
+#include "Platform/ui/resources/LanguageModule.h"
+#include "Platform/ui/resources/MenuTemplate.h"
 #include "tests/fuzz/FuzzTargets.h"
 
 #include <algorithm>

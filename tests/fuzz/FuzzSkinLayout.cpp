@@ -3,7 +3,7 @@
 // refused the same way or can be laid out and painted at sizes around its own.
 
 #include "Main/core/util/MyError.h"
-#include "Main/ui/skin/SkinLayout.h"
+#include "Main/ui/controls/SkinLayout.h"
 #include "Platform/ui/drawing/Dc.h"
 #include "Platform/ui/windows/UiApplication.h"
 #include "tests/fuzz/FuzzTargets.h"

@@ -16,6 +16,7 @@
 #include "Main/ui/controls/GraphStatic.h"
 #include "Platform/base/WinMessages.h"
 #include "Platform/ui/controls/EditControl.h"
+#include "Platform/ui/windows/WindowDc.h"
 
 #include <algorithm>
 #include <cstdlib>

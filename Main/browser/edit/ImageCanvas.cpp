@@ -25,11 +25,12 @@
 #include "Main/ui/controls/GraphButton.h"
 #include "Main/ui/controls/GraphMenu.h"
 #include "Main/ui/skin/DrawHelpers.h"
-#include "Main/ui/skin/SkinLayout.h"
+#include "Main/ui/skin/SkinLayoutFile.h"
 #include "Platform/base/FileSystem.h"
 #include "Platform/base/MessageBoxHook.h"
 #include "Platform/base/WinMessages.h"
 #include "Platform/shell/RevealInFileManager.h"
+#include "Platform/ui/windows/WindowDc.h"
 
 #include <algorithm>
 #include <cstdio>

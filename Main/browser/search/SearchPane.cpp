@@ -11,15 +11,16 @@
 #include "Main/library/search/PictureSearch.h"
 #include "Main/library/tree/MediaTree.h"
 #include "Main/ui/controls/GraphButton.h"
-#include "Main/ui/skin/SkinLayout.h"
+#include "Main/ui/skin/DrawHelpers.h"
 
 #include "Platform/ui/controls/Controls.h"
 #include "Platform/ui/controls/Menu.h"
-#include "Platform/ui/dialogs/LanguageModule.h"
 #include "Platform/ui/dialogs/MessageBox.h"
 #include "Platform/ui/drawing/Dc.h"
+#include "Platform/ui/resources/LanguageModule.h"
 #include "Platform/ui/windows/Cursor.h"
 #include "Platform/ui/windows/DragDrop.h"
+#include "Platform/ui/windows/WindowDc.h"
 
 #include <algorithm>
 #include <cctype>

@@ -6,6 +6,7 @@
 
 #include "Platform/base/WinMessages.h"
 #include "Platform/ui/windows/Screen.h"
+#include "Platform/ui/windows/WindowDc.h"
 
 #include <algorithm>
 #include <cstring>

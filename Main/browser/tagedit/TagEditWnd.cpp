@@ -23,6 +23,7 @@
 #include "Platform/base/WinMessages.h"
 #include "Platform/ui/controls/EditControl.h"
 #include "Platform/ui/windows/Cursor.h"
+#include "Platform/ui/windows/WindowDc.h"
 
 #include <cstring>
 #include <filesystem>

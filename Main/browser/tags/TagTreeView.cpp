@@ -19,7 +19,7 @@
 #include "Main/library/tree/TreeLayoutSnapshot.h"
 #include "Main/ui/controls/DragSource.h"
 #include "Main/ui/controls/GraphMenu.h"
-#include "Main/ui/skin/SkinLayout.h"
+#include "Main/ui/skin/DrawHelpers.h"
 
 #include "Platform/base/MessageBoxHook.h"
 #include "Platform/ui/windows/Cursor.h"

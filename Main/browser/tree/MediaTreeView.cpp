@@ -19,7 +19,7 @@
 #include "Main/library/tree/MediaCell.h"
 #include "Main/library/tree/MediaTree.h"
 #include "Main/library/tree/MediaTreeNode.h"
-#include "Main/ui/skin/SkinLayout.h"
+#include "Main/ui/skin/DrawHelpers.h"
 
 #include "Platform/base/MessageBoxHook.h"
 #include "Platform/ui/drawing/Dc.h"

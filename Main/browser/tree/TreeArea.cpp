@@ -1,6 +1,7 @@
 #include "Main/browser/tree/TreeArea.h"
 
 #include "Platform/ui/drawing/Dc.h"
+#include "Platform/ui/windows/WindowDc.h"
 
 BOOL CTreeArea::Create(CWnd* parent, const RECT& rect, COLORREF colour)
 {

@@ -3,6 +3,7 @@
 #include "Main/core/display/TextDrawing.h"
 #include "Platform/ui/controls/ScrollBars.h"
 #include "Platform/ui/drawing/Dc.h"
+#include "Platform/ui/windows/WindowDc.h"
 
 #include <algorithm>
 

@@ -7,6 +7,7 @@
 #include "Platform/base/WinMessages.h"
 #include "Platform/ui/controls/ScrollBars.h"
 #include "Platform/ui/drawing/Dc.h"
+#include "Platform/ui/windows/WindowDc.h"
 
 #include <cstdlib>
 

@@ -15,6 +15,7 @@
 #include "Platform/ui/controls/ScrollBars.h"
 #include "Platform/ui/drawing/Dc.h"
 #include "Platform/ui/windows/Input.h"
+#include "Platform/ui/windows/WindowDc.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -13,6 +13,7 @@
 #include "Platform/ui/controls/ScrollBars.h"
 #include "Platform/base/FileSystem.h"
 #include "Platform/ui/drawing/Dc.h"
+#include "Platform/ui/windows/WindowDc.h"
 
 #include <algorithm>
 

@@ -10,6 +10,7 @@
 #include "Platform/base/WinMessages.h"
 #include "Platform/ui/dialogs/MessageBox.h"
 #include "Platform/ui/drawing/Dc.h"
+#include "Platform/ui/windows/WindowDc.h"
 
 #include <algorithm>
 #include <cmath>

@@ -20,6 +20,7 @@
 #include "Platform/ui/dialogs/MessageBox.h"
 #include "Platform/ui/drawing/Dc.h"
 #include "Platform/ui/windows/Cursor.h"
+#include "Platform/ui/windows/WindowDc.h"
 
 #include <cstdio>
 #include <filesystem>

@@ -6,14 +6,15 @@
 #include "Main/core/imageops/ImageOps.h"
 #include "Main/core/resources/AppResources.h"
 #include "Main/sequence/albums/AlbumDragBlock.h"
-#include "Main/ui/skin/SkinLayout.h"
+#include "Main/ui/skin/DrawHelpers.h"
 #include "Platform/ui/controls/Menu.h"
 #include "Platform/ui/controls/ScrollBars.h"
-#include "Platform/ui/dialogs/LanguageModule.h"
+#include "Platform/ui/resources/LanguageModule.h"
 #include "Platform/ui/drawing/Dc.h"
 #include "Platform/ui/windows/DragDrop.h"
 #include "Platform/ui/windows/Input.h"
 #include "Platform/ui/windows/Clipboard.h"
+#include "Platform/ui/windows/WindowDc.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -15,8 +15,9 @@
 #include "Main/ui/controls/GraphButton.h"
 #include "Main/ui/controls/TimeCodeEdit.h"
 #include "Main/ui/skin/DrawHelpers.h"
-#include "Main/ui/skin/SkinLayout.h"
+#include "Main/ui/skin/SkinLayoutFile.h"
 #include "Platform/ui/drawing/Dc.h"
+#include "Platform/ui/windows/WindowDc.h"
 
 #include <algorithm>
 #include <cmath>

@@ -12,6 +12,7 @@
 #include "Main/ui/skin/DrawHelpers.h"
 #include "Platform/ui/controls/ScrollBars.h"
 #include "Platform/ui/drawing/Dc.h"
+#include "Platform/ui/windows/WindowDc.h"
 
 #include <algorithm>
 

@@ -14,6 +14,7 @@
 #include "Platform/ui/controls/ScrollBars.h"
 #include "Platform/ui/dialogs/ColorChooser.h"
 #include "Platform/ui/drawing/Dc.h"
+#include "Platform/ui/windows/WindowDc.h"
 
 #include <algorithm>
 #include <cstdio>

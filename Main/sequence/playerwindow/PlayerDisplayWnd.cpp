@@ -7,6 +7,7 @@
 #include "Main/sequence/playerwindow/PlayerControlBar.h"
 #include "Platform/ui/drawing/Dc.h"
 #include "Platform/ui/controls/Menu.h"
+#include "Platform/ui/windows/WindowDc.h"
 
 namespace {
 

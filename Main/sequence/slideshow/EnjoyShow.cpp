@@ -1,9 +1,10 @@
 #include "Main/sequence/slideshow/EnjoyShow.h"
 
 #include "Platform/ui/controls/Menu.h"
-#include "Platform/ui/dialogs/LanguageModule.h"
 #include "Platform/ui/drawing/Dc.h"
+#include "Platform/ui/resources/LanguageModule.h"
 #include "Platform/ui/windows/ScreenSaver.h"
+#include "Platform/ui/windows/WindowDc.h"
 #include "Platform/ui/windows/WindowShape.h"
 
 #include <cstdlib>

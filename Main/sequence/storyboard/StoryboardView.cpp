@@ -22,7 +22,7 @@
 #include "Main/sequence/storyboard/CaptionCopy.h"
 #include "Main/sequence/storyboard/StoryProjectFile.h"
 #include "Main/sequence/storyboard/StoryboardDropTarget.h"
-#include "Main/ui/skin/SkinLayout.h"
+#include "Main/ui/skin/DrawHelpers.h"
 #include "Platform/ui/controls/Menu.h"
 #include "Platform/ui/controls/ScrollBars.h"
 #include "Platform/ui/dialogs/MessageBox.h"
@@ -30,6 +30,7 @@
 #include "Platform/ui/windows/Cursor.h"
 #include "Platform/ui/windows/DragDrop.h"
 #include "Platform/ui/windows/Input.h"
+#include "Platform/ui/windows/WindowDc.h"
 
 #include <algorithm>
 #include <filesystem>

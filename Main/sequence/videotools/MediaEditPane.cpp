@@ -5,6 +5,7 @@
 #include "Main/sequence/playerwindow/PlayerControlBar.h"
 #include "Main/sequence/videotools/MediaPreviewLoader.h"
 #include "Platform/ui/drawing/Dc.h"
+#include "Platform/ui/windows/WindowDc.h"
 
 #include <algorithm>
 

@@ -3,6 +3,7 @@
 #include "Main/media/readers/MpegReader.h"
 #include "Main/shell/app/MediaApp.h"
 #include "Platform/ui/drawing/Dc.h"
+#include "Platform/ui/windows/WindowDc.h"
 
 #include <algorithm>
 #include <cmath>

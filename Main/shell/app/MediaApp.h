@@ -8,6 +8,7 @@
 
 #include "Main/core/image/ImageBase.h"
 #include "Main/core/resources/AppResourceFiles.h"
+#include "Main/mediafiles/ShellServices.h"
 
 #include <memory>
 #include <string>
@@ -26,7 +27,7 @@ class CMediaDetectManager;
 class COptions;
 class CRasterImage;
 
-class CMediaApp : public CAppResourceFiles
+class CMediaApp : public CAppResourceFiles, public IShellOptions
 {
 public:
     // Registers the application's resources and the options' file-type masks for the rooms below.
@@ -41,6 +42,10 @@ public:
     // Main.cfg [UIConfig] and option.cfg; owned by the start-up code, null before it made them.
     CAppOptions* appOptions = nullptr;
     COptions* options = nullptr;
+    // The options' file-type masks as the media-file helpers ask for them (defined with the
+    // options): every type (-1) while there are no options.
+    int SupportedImageTypes() const override;
+    int SupportedAvTypes() const override;
 
     // The data folder's "Main.cfg", made writable when it is read-only, so that options can be saved.
     std::string MainCfgPath() const;

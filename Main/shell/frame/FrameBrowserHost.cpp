@@ -9,7 +9,7 @@
 #include "Main/sequence/StoryboardPane.h"
 #include "Main/sequence/storyboard/StoryboardView.h"
 #include "Main/sequence/videotools/VideoControlBar.h"
-#include "Main/shell/app/BackgroundWork.h"
+#include "Main/shell/frame/BackgroundWork.h"
 #include "Main/shell/app/MediaApp.h"
 #include "Main/shell/frame/FrameCellPreview.h"
 #include "Main/shell/frame/FrameMediaEdit.h"

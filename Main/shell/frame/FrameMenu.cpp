@@ -25,7 +25,7 @@
 #include "Main/sequence/videotools/MediaEditPane.h"
 #include "Main/sequence/videotools/VideoControlBar.h"
 #include "Main/shell/options/AppOptions.h"
-#include "Main/shell/app/BackgroundWork.h"
+#include "Main/shell/frame/BackgroundWork.h"
 #include "Main/shell/frame/FrameSplitters.h"
 #include "Main/shell/frame/MainFrame.h"
 #include "Main/shell/app/MediaApp.h"

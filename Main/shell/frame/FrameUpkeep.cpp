@@ -6,12 +6,12 @@
 #include "Main/import/MediaDetectManager.h"
 #include "Main/library/manager/MediaLibrary.h"
 #include "Main/shell/app/HTMLViewDlg.h"
-#include "Main/shell/app/LibraryStartup.h"
 #include "Main/shell/app/MediaApp.h"
 #include "Main/shell/frame/MainFrame.h"
-#include "Main/shell/options/DatabaseOptionPage.h"
 #include "Main/shell/options/OptionPropertySheet.h"
+#include "Main/shell/upkeep/DatabaseOptionPage.h"
 #include "Main/shell/upkeep/FindMissingFilesDlg.h"
+#include "Main/shell/upkeep/LibraryStartup.h"
 #include "Main/shell/upkeep/LibraryUpkeep.h"
 #include "Main/shell/welcome/WelcomeSheet.h"
 
@@ -96,7 +96,9 @@ LRESULT CMainFrame::OnFindMissingFiles(WPARAM wParam, LPARAM lParam)
     }
     RunModal([this, wParam, lParam] {
         CFrameUpkeepHost views(this);
-        CMissingFilesLibraryAdapter host(&views);
+        CMissingFilesLibraryAdapter host(&views, [this](const std::vector<MediaId>& ids) {
+            RemoveMediaItems(static_cast<int>(ids.size()), ids.data(), 0);
+        });
         ::OnFindMissingFiles(this, host, wParam, lParam);
     });
     return 0;

@@ -17,7 +17,6 @@
 #include "Main/sequence/StoryEditorFrame.h"
 #include "Main/sequence/StoryboardPane.h"
 #include "Main/shell/app/HTMLViewDlg.h"
-#include "Main/shell/app/LibraryStartup.h"
 #include "Main/shell/app/MediaApp.h"
 #include "Main/shell/app/PictureIndexer.h"
 #include "Main/shell/app/SingleInstance.h"
@@ -26,6 +25,7 @@
 #include "Main/shell/frame/MarginWnd.h"
 #include "Main/shell/frame/TopRightBar.h"
 #include "Main/shell/options/AppOptions.h"
+#include "Main/shell/upkeep/LibraryStartup.h"
 #include "Main/ui/controls/GraphButton.h"
 #include "Main/ui/dialogs/AboutDialog.h"
 #include "Platform/base/RuntimeFile.h"
@@ -36,6 +36,7 @@
 #include "Platform/ui/drawing/Dc.h"
 #include "Platform/ui/windows/Screen.h"
 #include "Platform/ui/windows/UiApplication.h"
+#include "Platform/ui/windows/WindowDc.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -9,7 +9,7 @@
 // then the workers and the library. UI thread only.
 
 #include "Main/import/ImportHost.h"
-#include "Main/ui/skin/SkinLayout.h"
+#include "Main/ui/controls/SkinLayout.h"
 #include "Platform/ui/windows/Wnd.h"
 
 #include <functional>

@@ -25,7 +25,7 @@
 #include "Main/library/scenes/SceneManager.h"
 #include "Main/shell/options/AppOptions.h"
 #include "Main/shell/frame/MainFrame.h"
-#include "Main/shell/app/LibraryAdapters.h"
+#include "Main/shell/upkeep/LibraryAdapters.h"
 #include "Main/shell/app/MediaApp.h"
 #include "Main/shell/options/Options.h"
 #include "Main/ui/dialogs/ProgressWindow.h"

@@ -3,7 +3,7 @@
 #include "Main/core/io/IniFunctions.h"
 #include "Main/shell/app/MediaApp.h"
 #include "Main/ui/controls/GraphMenu.h"
-#include "Main/ui/skin/SkinLayout.h"
+#include "Main/ui/skin/SkinLayoutFile.h"
 #include "Platform/ui/drawing/Dc.h"
 #include "Platform/ui/windows/Screen.h"
 #include "Platform/ui/windows/SystemSettings.h"

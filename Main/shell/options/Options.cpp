@@ -262,3 +262,7 @@ void ApplyOptions(const COptions& workingCopy, IOptionsLibrary* library, IOption
         views->RefreshViews(0);
     }
 }
+
+int CMediaApp::SupportedImageTypes() const { return options ? options->supportImageFileType : -1; }
+
+int CMediaApp::SupportedAvTypes() const { return options ? options->supportAvFileType : -1; }

@@ -6,10 +6,9 @@
 #include "Main/library/manager/MediaLibrary.h"
 #include "Main/library/stores/ThumbnailStore.h"
 #include "Main/mediafiles/MediaFiles.h"
-#include "Main/shell/app/LibraryStartup.h"
 #include "Main/shell/app/MediaApp.h"
-#include "Main/shell/frame/MainFrame.h"
 #include "Main/shell/options/Options.h"
+#include "Main/shell/upkeep/LibraryStartup.h"
 #include "Platform/ui/windows/Wnd.h"
 
 #include <algorithm>
@@ -125,8 +124,8 @@ void CMissingFilesLibraryAdapter::RemoveMediaItems(const std::vector<MediaId>& i
         return;
     // The files stay; the frame's removal refuses media of watched folders, which the emptied
     // paths of missing media are not.
-    if (CMainFrame* frame = GetMainFrame())
-        frame->RemoveMediaItems(static_cast<int>(ids.size()), ids.data(), 0);
+    if (m_remove)
+        m_remove(ids);
     else
         g_mediaLibrary->RemoveMediaList(ids.data(), static_cast<int>(ids.size()), 0, nullptr);
 }

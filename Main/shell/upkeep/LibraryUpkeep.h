@@ -8,7 +8,9 @@
 #include "Main/shell/upkeep/MissingFileSearch.h"
 #include "Main/shell/upkeep/UpkeepLibrary.h"
 
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 class CMediaDetectManager;
@@ -31,11 +33,16 @@ private:
     CMediaDetectManager* m_detect;
 };
 
-// The views may be null (nothing to redraw).
+// The views may be null (nothing to redraw). Media removed go through `remove` when its maker gives
+// one (the frame, whose panes follow the removal), else straight out of the library.
 class CMissingFilesLibraryAdapter final : public IMissingFilesHost
 {
 public:
-    explicit CMissingFilesLibraryAdapter(IOptionsViews* views) : m_views(views) {}
+    using RemoveMedia = std::function<void(const std::vector<MediaId>& ids)>;
+    explicit CMissingFilesLibraryAdapter(IOptionsViews* views, RemoveMedia remove = nullptr)
+        : m_views(views), m_remove(std::move(remove))
+    {
+    }
 
     // The media table's slots: ids below it may name a record.
     int GetRecordCount() override;
@@ -52,6 +59,7 @@ public:
 
 private:
     IOptionsViews* m_views;
+    RemoveMedia m_remove;
 };
 
 // The first picture file (by name) directly in the folder, for the watched-folder page's preview;

@@ -6,9 +6,9 @@
 // button entry of its file; it can also be made directly with pictures from the UI folder.
 
 #include "Main/core/util/AppMessages.h"
-#include "Main/ui/skin/SkinLayout.h"
+#include "Main/ui/skin/SkinLayoutFile.h"
 #include "Platform/ui/controls/Controls.h"
-#include "Platform/ui/dialogs/LanguageModule.h"
+#include "Platform/ui/resources/LanguageModule.h"
 
 #include <string>
 

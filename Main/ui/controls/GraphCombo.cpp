@@ -3,7 +3,8 @@
 #include "Main/core/codecs/ImageFile.h"
 #include "Main/core/image/RasterImage.h"
 #include "Main/core/imageops/ImageOps.h"
-#include "Main/ui/skin/SkinLayout.h"
+#include "Main/ui/skin/DrawHelpers.h"
+#include "Platform/ui/windows/WindowDc.h"
 
 #include <string>
 

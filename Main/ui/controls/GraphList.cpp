@@ -2,7 +2,7 @@
 
 #include "Main/core/codecs/ImageFile.h"
 #include "Main/core/image/RasterImage.h"
-#include "Main/ui/skin/SkinLayout.h"
+#include "Main/ui/skin/DrawHelpers.h"
 #include "Platform/ui/controls/Controls.h"
 #include "Platform/ui/drawing/Dc.h"
 

@@ -5,7 +5,6 @@
 #include "Main/core/imageops/ConvertImage.h"
 #include "Main/core/imageops/ImageOps.h"
 #include "Main/ui/skin/DrawHelpers.h"
-#include "Main/ui/skin/SkinLayout.h"
 
 #include <cstring>
 

@@ -1,6 +1,7 @@
 #include "Main/ui/controls/GraphPanel.h"
 
 #include "Platform/ui/drawing/Dc.h"
+#include "Platform/ui/windows/WindowDc.h"
 
 CGraphPanel::CGraphPanel(const char* layoutName, const SkinControlDesc* table)
     : layout(layoutName, table), m_sharesFile(0)

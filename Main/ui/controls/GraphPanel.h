@@ -3,7 +3,7 @@
 // The skinned panel: the window base of the panes and bars. It owns a layout, paints its group
 // backgrounds, creates its controls on WM_CREATE and moves them by their anchors on WM_SIZE.
 
-#include "Main/ui/skin/SkinLayout.h"
+#include "Main/ui/controls/SkinLayout.h"
 #include "Platform/ui/windows/Wnd.h"
 
 class CGraphPanel : public CWnd

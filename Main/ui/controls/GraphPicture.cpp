@@ -5,9 +5,8 @@
 #include "Main/core/imageops/ConvertImage.h"
 #include "Main/core/imageops/FittedImage.h"
 #include "Main/core/imageops/ImageOps.h"
-#include "Main/ui/dialogs/PictureLoader.h"
+#include "Main/ui/controls/PictureLoader.h"
 #include "Main/ui/skin/DrawHelpers.h"
-#include "Main/ui/skin/SkinLayout.h"
 #include "Platform/ui/drawing/Dc.h"
 
 CGraphPicture::CGraphPicture(int shadowWidth)

@@ -1,7 +1,9 @@
 #include "Main/ui/controls/GraphScrollBar.h"
 
 #include "Main/core/image/RasterImage.h"
+#include "Main/ui/skin/DrawHelpers.h"
 #include "Platform/ui/drawing/Dc.h"
+#include "Platform/ui/windows/WindowDc.h"
 
 #include <algorithm>
 #include <cstdint>

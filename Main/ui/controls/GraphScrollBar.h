@@ -14,7 +14,7 @@
 //                                      again at every tick of timer 301 (100 ms) while held
 //   button released (always)          SB_THUMBPOSITION with the position, then SB_ENDSCROLL
 
-#include "Main/ui/skin/SkinLayout.h"
+#include "Main/ui/skin/SkinLayoutFile.h"
 #include "Platform/ui/controls/Controls.h"
 
 #include <memory>

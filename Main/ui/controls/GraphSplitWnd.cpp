@@ -2,6 +2,7 @@
 
 #include "Main/ui/skin/DrawHelpers.h"
 #include "Platform/ui/drawing/Dc.h"
+#include "Platform/ui/windows/WindowDc.h"
 
 #include <algorithm>
 

@@ -4,7 +4,7 @@
 // each pane's minimum size, sharing a parent's resize between the panes, and hiding one pane so
 // that the other takes the whole area. Its look is a group of the owner's layout file.
 
-#include "Main/ui/skin/SkinLayout.h"
+#include "Main/ui/controls/SkinLayout.h"
 #include "Platform/ui/windows/Cursor.h"
 #include "Platform/ui/windows/Wnd.h"
 

@@ -2,8 +2,9 @@
 
 #include "Main/core/display/TextDrawing.h"
 #include "Main/core/util/MyError.h"
-#include "Main/ui/skin/SkinLayout.h"
+#include "Main/ui/skin/DrawHelpers.h"
 #include "Platform/ui/drawing/Dc.h"
+#include "Platform/ui/windows/WindowDc.h"
 
 #include <algorithm>
 

@@ -5,7 +5,7 @@
 
 #include "Main/core/image/RasterImage.h"
 #include "Main/ui/controls/GraphPanel.h"
-#include "Platform/ui/dialogs/LanguageModule.h"
+#include "Platform/ui/resources/LanguageModule.h"
 #include "Platform/ui/windows/Wnd.h"
 
 #include <memory>

@@ -5,6 +5,7 @@
 #include "Platform/ui/windows/Cursor.h"
 #include "Platform/ui/windows/Input.h"
 #include "Platform/ui/windows/InputLoop.h"
+#include "Platform/ui/windows/WindowDc.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -2,6 +2,7 @@
 
 #include "Main/core/display/TextDrawing.h"
 #include "Platform/ui/dialogs/MessageBox.h"
+#include "Platform/ui/windows/WindowDc.h"
 
 #include <cstdio>
 #include <cstdlib>

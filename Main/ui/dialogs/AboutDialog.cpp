@@ -2,11 +2,14 @@
 
 #include "Main/core/codecs/ImageFile.h"
 #include "Main/core/display/TextDrawing.h"
+#include "Main/core/image/ImageBase.h"
 #include "Main/core/resources/AppResources.h"
-#include "Main/ui/skin/SkinLayout.h"
+#include "Main/ui/skin/DrawHelpers.h"
+#include "Main/ui/skin/SkinLayoutFile.h"
 #include "Platform/ui/drawing/Dc.h"
 #include "Platform/ui/windows/Screen.h"
 #include "Platform/ui/windows/UiApplication.h"
+#include "Platform/ui/windows/WindowDc.h"
 
 #include <cstdio>
 #include <memory>

@@ -13,6 +13,7 @@
 #include "Platform/ui/windows/Cursor.h"
 #include "Platform/ui/windows/Screen.h"
 #include "Platform/ui/windows/UiApplication.h"
+#include "Platform/ui/windows/WindowDc.h"
 #include "Platform/ui/windows/Wnd.h"
 
 #include <cstdio>

@@ -7,6 +7,7 @@
 #include "Platform/ui/controls/EditControl.h"
 #include "Platform/ui/controls/ScrollBars.h"
 #include "Platform/ui/windows/SystemSettings.h"
+#include "Platform/ui/windows/WindowDc.h"
 
 #include <algorithm>
 #include <climits>
@@ -118,11 +119,7 @@ BOOL CGridCtrl::SetRowCount(int count)
         for (int col = 0; col < m_colCount; ++col)
             cells.push_back(NewCell(row, col));
     }
-    SizesChanged();
-    if (m_hWnd && m_allowDraw) {
-        UpdateScrollBars();
-        Invalidate();
-    }
+    CountChanged();
     return TRUE;
 }
 
@@ -148,12 +145,17 @@ BOOL CGridCtrl::SetColumnCount(int count)
         for (int col = before; col < count; ++col)
             cells.push_back(NewCell(row, col));
     }
+    CountChanged();
+    return TRUE;
+}
+
+void CGridCtrl::CountChanged()
+{
     SizesChanged();
     if (m_hWnd && m_allowDraw) {
         UpdateScrollBars();
         Invalidate();
     }
-    return TRUE;
 }
 
 BOOL CGridCtrl::SetFixedRowCount(int count) { return SetFixedCount(true, count); }

@@ -250,6 +250,9 @@ private:
     const std::vector<long long>& RowStarts() const;
     const std::vector<long long>& ColStarts() const;
     void SizesChanged() { m_rowStartsValid = m_colStartsValid = false; }
+    // After rows or columns came or went: the sizes are summed again, and a grid that is shown and
+    // drawing updates its scroll bars and repaints.
+    void CountChanged();
     static std::uint64_t KeyOf(int row, int col)
     {
         return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(col)) << 32) | static_cast<std::uint32_t>(row);

@@ -84,20 +84,9 @@ void CGridCtrl::OnCellEditorEnd(const NMGRIDEDIT* edit)
     InvalidateCell(CellId{row, col});
     NotifyParent(row, col, GVN_ENDLABELEDIT);
     const UINT key = static_cast<UINT>(edit->item.param);
-    switch (key) {
-    case VK_TAB:
-    case VK_PRIOR:
-    case VK_NEXT:
-    case VK_END:
-    case VK_HOME:
-    case VK_LEFT:
-    case VK_UP:
-    case VK_RIGHT:
-    case VK_DOWN:
+    if (IsCellMoveKey(key)) {
         OnKeyDown(key, 1, 0);
         StartCellEdit(m_currentCell.row, m_currentCell.col, key);
-        break;
-    default: break;
     }
 }
 

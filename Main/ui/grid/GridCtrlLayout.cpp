@@ -8,6 +8,7 @@
 
 #include "Platform/ui/controls/ScrollBars.h"
 #include "Platform/ui/drawing/ImageList.h"
+#include "Platform/ui/windows/WindowDc.h"
 
 #include <algorithm>
 #include <climits>

@@ -7,6 +7,7 @@
 #include "Main/ui/grid/GridMemDC.h"
 #include "Platform/ui/controls/Controls.h"
 #include "Platform/ui/drawing/ImageList.h"
+#include "Platform/ui/windows/WindowDc.h"
 
 #include <algorithm>
 #include <optional>

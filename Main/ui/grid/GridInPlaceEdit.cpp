@@ -28,19 +28,11 @@ void CGridInPlaceEdit::Begin()
         SetSel(static_cast<int>(text.size()), -1);
         SendMessage(WM_KEYDOWN, VK_BACK, 0);
         break;
-    case VK_TAB:
-    case VK_SPACE:
-    case VK_PRIOR:
-    case VK_NEXT:
-    case VK_END:
-    case VK_HOME:
-    case VK_LEFT:
-    case VK_UP:
-    case VK_RIGHT:
-    case VK_DOWN: SetSel(0, -1); break;
     default:
         SetSel(0, -1);
-        SendMessage(WM_CHAR, firstKey, 0);
+        // A typed character replaces the text; Space and the keys that move the cell only select it.
+        if (firstKey != VK_SPACE && !IsCellMoveKey(firstKey))
+            SendMessage(WM_CHAR, firstKey, 0);
         break;
     }
 }

@@ -4,6 +4,7 @@
 #include "Platform/ui/controls/Controls.h"
 #include "Platform/ui/windows/Input.h"
 #include "Platform/ui/windows/SystemSettings.h"
+#include "Platform/ui/windows/WindowDc.h"
 #include "Platform/ui/windows/WindowPos.h"
 
 #include <chrono>

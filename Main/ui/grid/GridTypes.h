@@ -32,6 +32,24 @@ struct CellRange
     }
 };
 
+// The keys that move the current cell: Tab, the page keys, Home, End and the arrows. An edit that
+// ends with one goes on in the cell it leads to; one that starts with one selects its text.
+inline bool IsCellMoveKey(UINT key)
+{
+    switch (key) {
+    case VK_TAB:
+    case VK_PRIOR:
+    case VK_NEXT:
+    case VK_END:
+    case VK_HOME:
+    case VK_LEFT:
+    case VK_UP:
+    case VK_RIGHT:
+    case VK_DOWN: return true;
+    default: return false;
+    }
+}
+
 // Which fields of a GridItem a call reads or fills.
 constexpr UINT GVIF_TEXT = 0x01;
 constexpr UINT GVIF_IMAGE = 0x02;

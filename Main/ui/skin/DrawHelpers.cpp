@@ -1,5 +1,6 @@
 #include "Main/ui/skin/DrawHelpers.h"
 
+#include "Main/core/image/ImageBase.h"
 #include "Platform/ui/controls/TreeView.h"
 #include "Platform/ui/drawing/Dc.h"
 #include "Platform/ui/windows/Wnd.h"
@@ -59,6 +60,26 @@ void ClientPointToParent(CWnd* window, POINT* point)
     window->ClientToScreen(point);
     if (CWnd* parent = window->GetParent())
         parent->ScreenToClient(point);
+}
+
+void DrawPicture(CDC* dc, CImageBase* picture, int x, int y, const RECT* source)
+{
+    if (!picture)
+        return;
+    RECT src = source ? *source : RECT{0, 0, picture->width, picture->height};
+    StretchPicture(dc, picture, x, y, src.right - src.left, src.bottom - src.top, src);
+}
+
+void StretchPicture(CDC* dc, CImageBase* picture, int x, int y, int w, int h, const RECT& src)
+{
+    if (!dc || !picture || picture->IsYuvImage() || w <= 0 || h <= 0)
+        return;
+    std::uint8_t* bits = nullptr;
+    if (picture->Lock(&bits) != S_OK || !bits)
+        return;
+    dc->DrawPixels(x, y, w, h, bits, picture->width, picture->height, picture->pitch, picture->bpp, src.left, src.top,
+                   src.right - src.left, src.bottom - src.top);
+    picture->Unlock();
 }
 
 void DrawHLine(CDC* dc, int x, int y, int length, COLORREF colour) { Line(dc, x, y, x + length, y, colour); }

@@ -1,11 +1,12 @@
 #pragma once
 
-// Window-geometry helpers and the line, blend and gradient drawing the skinned controls share.
-// Colours are COLORREF.
+// Window-geometry helpers and the picture, line, blend and gradient drawing the skinned controls
+// share. Colours are COLORREF.
 
 #include "Platform/base/WinTypes.h"
 
 class CDC;
+class CImageBase;
 class CWnd;
 
 // The window's rectangle relative to its parent's outer corner.
@@ -14,6 +15,11 @@ void GetWindowRectInParent(CWnd* window, RECT* rect);
 int GetChildRect(CWnd* window, RECT* rect);
 // A point of the window's client area in its parent's client coordinates.
 void ClientPointToParent(CWnd* window, POINT* point);
+
+// Draws a picture (or its source rectangle) unscaled with its top-left at (x, y).
+void DrawPicture(CDC* dc, CImageBase* picture, int x, int y, const RECT* source = nullptr);
+// Draws the source rectangle of the picture stretched into (x, y, width, height).
+void StretchPicture(CDC* dc, CImageBase* picture, int x, int y, int width, int height, const RECT& source);
 
 void DrawHLine(CDC* dc, int x, int y, int length, COLORREF colour);
 void DrawVLine(CDC* dc, int x, int y, int length, COLORREF colour);

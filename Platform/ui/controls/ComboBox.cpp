@@ -3,6 +3,7 @@
 #include "Platform/ui/controls/EditControl.h"
 #include "Platform/ui/drawing/Dc.h"
 #include "Platform/ui/windows/Screen.h"
+#include "Platform/ui/windows/WindowDc.h"
 
 #include <QGuiApplication>
 #include <QWidget>

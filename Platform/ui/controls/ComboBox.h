@@ -11,19 +11,12 @@
 // its frame, whatever height it was created with.
 
 #include "Platform/ui/controls/Controls.h"
+#include "Platform/ui/resources/WindowStyles.h"
 
 #include <memory>
 #include <string>
 
 class CEdit;
-
-constexpr DWORD CBS_SIMPLE = 0x0001;
-constexpr DWORD CBS_DROPDOWN = 0x0002;
-constexpr DWORD CBS_DROPDOWNLIST = 0x0003;
-constexpr DWORD CBS_OWNERDRAWFIXED = 0x0010;
-constexpr DWORD CBS_OWNERDRAWVARIABLE = 0x0020;
-constexpr DWORD CBS_AUTOHSCROLL = 0x0040;
-constexpr DWORD CBS_HASSTRINGS = 0x0200;
 
 constexpr int CB_ERR = -1;
 constexpr UINT CB_ADDSTRING = 0x0143;

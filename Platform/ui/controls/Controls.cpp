@@ -1,6 +1,7 @@
 #include "Platform/ui/controls/Controls.h"
 
 #include "Platform/ui/drawing/Dc.h"
+#include "Platform/ui/windows/WindowDc.h"
 #include "Platform/ui/windows/WndWidget.h"
 
 #include <QString>

@@ -3,20 +3,14 @@
 // Standard controls on the window layer: an owner-drawn push button and an owner-drawn label, the
 // record their DrawItem receives, the system colours and the tooltip the controls share.
 
+#include "Platform/ui/resources/WindowStyles.h"
 #include "Platform/ui/windows/Wnd.h"
 
 #include <string>
 
 class CDC;
 
-// Button and static styles (low byte of the style) and the notifications and messages of buttons.
-constexpr DWORD BS_PUSHBUTTON = 0x0;
-constexpr DWORD BS_AUTORADIOBUTTON = 0x9;
-constexpr DWORD BS_OWNERDRAW = 0xB;
-constexpr DWORD BS_TYPEMASK = 0xF;
-constexpr DWORD SS_OWNERDRAW = 0xD;
-constexpr DWORD SS_PATHELLIPSIS = 0x8000;
-constexpr DWORD WS_GROUP = 0x00020000u;
+// The notifications and messages of buttons.
 constexpr WORD BN_CLICKED = 0;
 constexpr UINT BM_GETCHECK = 0x00F0;
 constexpr UINT BM_SETCHECK = 0x00F1;

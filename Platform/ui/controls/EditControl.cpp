@@ -3,6 +3,7 @@
 #include "Platform/ui/controls/Controls.h"
 #include "Platform/ui/drawing/Dc.h"
 #include "Platform/ui/windows/Clipboard.h"
+#include "Platform/ui/windows/WindowDc.h"
 #include "Platform/ui/windows/WndWidget.h"
 
 #include <QFocusEvent>

@@ -9,6 +9,7 @@
 // the focus unless the edit answers WM_GETDLGCODE with DLGC_WANTTAB; then they come as VK_TAB
 // and '\t' too.
 
+#include "Platform/ui/resources/WindowStyles.h"
 #include "Platform/ui/windows/Wnd.h"
 
 #include <string>
@@ -18,14 +19,6 @@ class QEvent;
 class QObject;
 class QWidget;
 
-constexpr DWORD ES_LEFT = 0x0000;
-constexpr DWORD ES_CENTER = 0x0001;
-constexpr DWORD ES_RIGHT = 0x0002;
-constexpr DWORD ES_MULTILINE = 0x0004;
-constexpr DWORD ES_PASSWORD = 0x0020;
-constexpr DWORD ES_AUTOHSCROLL = 0x0080;
-constexpr DWORD ES_READONLY = 0x0800;
-constexpr DWORD ES_NUMBER = 0x2000; // only digits are typed
 constexpr WORD EN_CHANGE = 0x0300;
 constexpr UINT WM_CTLCOLOREDIT = 0x0133;
 constexpr UINT EM_SETSEL = 0x00B1;

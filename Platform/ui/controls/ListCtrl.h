@@ -10,20 +10,13 @@
 // framework reflects them to the control, and reach the parent only when the list leaves them.
 
 #include "Platform/ui/controls/TreeView.h" // the notification codes the common controls share
+#include "Platform/ui/resources/WindowStyles.h"
 #include "Platform/ui/windows/Wnd.h"
 
 #include <memory>
 #include <string>
 
 class CDC;
-
-constexpr DWORD LVS_REPORT = 0x0001;
-constexpr DWORD LVS_SINGLESEL = 0x0004;
-constexpr DWORD LVS_SHOWSELALWAYS = 0x0008;
-constexpr DWORD LVS_NOSCROLL = 0x2000; // no scroll bar of its own: the owner scrolls it (EnsureVisible)
-constexpr DWORD LVS_NOCOLUMNHEADER = 0x4000;
-constexpr DWORD LVS_EX_CHECKBOXES = 0x0004;
-constexpr DWORD LVS_EX_FULLROWSELECT = 0x0020;
 
 constexpr UINT LVIS_FOCUSED = 0x0001;
 constexpr UINT LVIS_SELECTED = 0x0002;

@@ -1,8 +1,9 @@
 #include "Platform/ui/controls/Menu.h"
 
-#include "Platform/ui/controls/MenuTemplate.h"
 #include "Platform/ui/drawing/Dc.h"
+#include "Platform/ui/resources/MenuTemplate.h"
 #include "Platform/ui/windows/Screen.h"
+#include "Platform/ui/windows/WindowDc.h"
 
 #include <algorithm>
 #include <memory>

@@ -5,23 +5,12 @@
 // message loop follows the mouse and the keys.
 
 #include "Platform/ui/controls/Controls.h"
-#include "Platform/ui/dialogs/LanguageModule.h"
+#include "Platform/ui/resources/LanguageModule.h"
+#include "Platform/ui/resources/WindowStyles.h"
 
 #include <cstdint>
 #include <memory>
 #include <vector>
-
-constexpr UINT MF_BYCOMMAND = 0x0000;
-constexpr UINT MF_UNCHECKED = 0x0000;
-constexpr UINT MF_STRING = 0x0000;
-constexpr UINT MF_GRAYED = 0x0001;
-constexpr UINT MF_DISABLED = 0x0002;
-constexpr UINT MF_CHECKED = 0x0008;
-constexpr UINT MF_POPUP = 0x0010;
-constexpr UINT MF_OWNERDRAW = 0x0100;
-constexpr UINT MF_BYPOSITION = 0x0400;
-constexpr UINT MF_SEPARATOR = 0x0800;
-constexpr UINT MF_ENABLED = 0x0000;
 
 constexpr UINT TPM_LEFTALIGN = 0x0000;
 constexpr UINT TPM_RIGHTBUTTON = 0x0002;

@@ -1,7 +1,6 @@
 #include "Platform/ui/controls/MenuBar.h"
 
 #include "Platform/ui/controls/Menu.h"
-#include "Platform/ui/windows/UiApplication.h"
 #include "Platform/ui/windows/WndWidget.h"
 
 #include <QAction>
@@ -168,16 +167,4 @@ BOOL DrawMenuBar(HWND window)
     bar->Rebuild();
     bar->Place();
     return TRUE;
-}
-
-int GetMenuBarHeight()
-{
-    static int height = [] {
-        if (!EnsureUiApplication())
-            return 0;
-        QMenuBar probe;
-        probe.addMenu(QStringLiteral("&File"));
-        return probe.sizeHint().height();
-    }();
-    return height;
 }

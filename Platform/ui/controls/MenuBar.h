@@ -17,5 +17,3 @@ BOOL SetMenu(HWND window, CMenu* menu);
 CMenu* GetMenu(HWND window);
 // Shows the current texts and enabled states of the bar's entries.
 BOOL DrawMenuBar(HWND window);
-// The height a menu bar takes above the client area.
-int GetMenuBarHeight();

@@ -2,6 +2,7 @@
 
 #include "Platform/ui/controls/Controls.h"
 #include "Platform/ui/drawing/Dc.h"
+#include "Platform/ui/windows/WindowDc.h"
 
 #include <QSignalBlocker>
 #include <QTabBar>

@@ -7,6 +7,7 @@
 #include "Platform/ui/dialogs/DialogControls.h"
 #include "Platform/ui/drawing/Dc.h"
 #include "Platform/ui/windows/Screen.h"
+#include "Platform/ui/windows/WindowDc.h"
 #include "Platform/ui/windows/WndWidget.h"
 
 #include <QApplication>

@@ -12,8 +12,8 @@
 // Closing the window is the Cancel command. OnOK and OnCancel end the dialog with IDOK and IDCANCEL.
 
 #include "Platform/base/MessageBoxHook.h" // IDOK, IDCANCEL
-#include "Platform/ui/dialogs/DialogTemplate.h"
-#include "Platform/ui/dialogs/LanguageModule.h"
+#include "Platform/ui/resources/DialogTemplate.h"
+#include "Platform/ui/resources/LanguageModule.h"
 #include "Platform/ui/windows/Wnd.h"
 
 #include <functional>

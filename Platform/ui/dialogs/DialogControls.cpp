@@ -1,6 +1,7 @@
 #include "Platform/ui/dialogs/DialogControls.h"
 
 #include "Platform/ui/drawing/Dc.h"
+#include "Platform/ui/windows/WindowDc.h"
 
 #include <QCheckBox>
 #include <QLabel>

@@ -8,7 +8,7 @@
 // when it is clicked. WM_SETTEXT changes what the control shows.
 
 #include "Platform/ui/controls/Controls.h"
-#include "Platform/ui/dialogs/DialogTemplate.h"
+#include "Platform/ui/resources/DialogTemplate.h"
 
 class QWidget;
 

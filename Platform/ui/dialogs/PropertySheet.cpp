@@ -3,6 +3,7 @@
 #include "Platform/ui/controls/Controls.h"
 #include "Platform/ui/controls/TabCtrl.h"
 #include "Platform/ui/drawing/Dc.h"
+#include "Platform/ui/windows/WindowDc.h"
 
 #include <algorithm>
 

@@ -1,17 +1,17 @@
 #pragma once
 
 // Device contexts: drawing state and operations in the shape of the system's drawing code, over a
-// window's pixels (CPaintDC, CClientDC), over the pixels of a picture in memory (CPictureDC, no
-// copy), or over an off-screen bitmap of their own (CMemoryDC). Colours are COLORREF (0x00BBGGRR).
+// window's pixels (CPaintDC, CClientDC: windows/WindowDc.h), over the pixels of a picture in memory
+// (CPictureDC, no copy), or over an off-screen bitmap of their own (CMemoryDC). Colours are COLORREF (0x00BBGGRR).
 // Texts are UTF-8. A context is used on one thread at a time; window contexts on the UI thread.
 
 #include "Platform/ui/drawing/GdiTypes.h"
 
 #include <memory>
 
-class CWnd;
 class QImage;
 class QFont;
+class QRegion;
 
 // A font made from a logical-font record. Face names of the documents ("Tahoma", "Arial") are
 // mapped to installed faces when the UI starts.
@@ -141,39 +141,14 @@ protected:
     // Draws on the pixels of `other`, with its clip and origin, keeping a painter open: `other` must
     // outlive this context and nothing else may draw on those pixels meanwhile.
     void ShareTarget(const CDC& other);
+    // Draws only inside the area from now on.
+    void ClipTo(const QRegion& area);
     void Finish();
     BOOL Blit(int x, int y, int width, int height, const void* pixels, int pixelWidth, int pixelHeight, int pitch,
               int bitsPerPixel, int sx, int sy, int sw, int sh, DWORD rop);
 
     struct Impl;
     std::unique_ptr<Impl> m_impl;
-};
-
-// The context of a WM_PAINT handler: erases the invalid area when asked, clips to it and marks it
-// valid. rcPaint is the bounding rectangle of what is to be painted.
-class CPaintDC : public CDC
-{
-public:
-    explicit CPaintDC(CWnd* window);
-    ~CPaintDC() override;
-    bool IsBuffered() const override { return true; }
-    RECT rcPaint{};
-
-private:
-    CWnd* m_window;
-    std::unique_ptr<QImage> m_clientView; // the client part of the pixels, below a menu bar
-};
-
-// Draws on a window's client area outside WM_PAINT; shown when the context goes away.
-class CClientDC : public CDC
-{
-public:
-    explicit CClientDC(CWnd* window);
-    ~CClientDC() override;
-
-private:
-    CWnd* m_window;
-    std::unique_ptr<QImage> m_clientView;
 };
 
 // Draws on a picture's pixel block in place: 32-, 24- or 16-bit (5-6-5) rows, top-down.

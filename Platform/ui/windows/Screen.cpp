@@ -1,10 +1,10 @@
 #include "Platform/ui/windows/Screen.h"
 
-#include "Platform/ui/controls/MenuBar.h"
 #include "Platform/ui/windows/UiApplication.h"
 #include "Platform/ui/windows/WndWidget.h"
 
 #include <QGuiApplication>
+#include <QMenuBar>
 #include <QPixmap>
 #include <QScreen>
 
@@ -39,6 +39,18 @@ int GetSystemMetrics(int index)
     case SM_CYSCREEN: return screen->size().height();
     default: return 0;
     }
+}
+
+int GetMenuBarHeight()
+{
+    static int height = [] {
+        if (!EnsureUiApplication())
+            return 0;
+        QMenuBar probe;
+        probe.addMenu(QStringLiteral("&File"));
+        return probe.sizeHint().height();
+    }();
+    return height;
 }
 
 int GetScreenDepth()

@@ -10,12 +10,14 @@ constexpr int SM_CYSCREEN = 1;
 constexpr int SM_CYCAPTION = 4;
 constexpr int SM_CXFRAME = 32;
 constexpr int SM_CYFRAME = 33;
-// The height of a menu bar (MenuBar.h).
+// The height of a menu bar (GetMenuBarHeight).
 constexpr int SM_CYMENU = 15;
 
 // SM_CXSCREEN or SM_CYSCREEN of the primary screen, SM_CYMENU; 0 without a display or for other
 // indices.
 int GetSystemMetrics(int index);
+// The height a menu bar (controls/MenuBar.h) takes above the client area.
+int GetMenuBarHeight();
 // Bits per pixel of the primary screen (32 where windows are composed in 32 bits).
 int GetScreenDepth();
 

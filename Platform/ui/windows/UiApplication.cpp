@@ -1,7 +1,7 @@
 #include "Platform/ui/windows/UiApplication.h"
 
 #include "Platform/base/MessageBoxHook.h"
-#include "Platform/ui/dialogs/LanguageModule.h"
+#include "Platform/ui/resources/LanguageModule.h"
 #include "Platform/ui/windows/Wnd.h"
 #include "Platform/ui/windows/WndWidget.h"
 

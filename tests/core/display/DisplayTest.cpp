@@ -9,6 +9,7 @@
 #include "Platform/ui/drawing/Dc.h"
 #include "Platform/ui/windows/Screen.h"
 #include "Platform/ui/windows/UiApplication.h"
+#include "Platform/ui/windows/WindowDc.h"
 #include "Platform/ui/windows/Wnd.h"
 
 #include <gtest/gtest.h>

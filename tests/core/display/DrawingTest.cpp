@@ -4,6 +4,7 @@
 #include "Main/core/image/Yuv.h"
 #include "Main/core/imageops/FittedImage.h"
 
+#include "Platform/ui/resources/LanguageModule.h"
 #include "Platform/ui/windows/Screen.h"
 #include "Platform/ui/windows/UiApplication.h"
 #include "Platform/ui/windows/Wnd.h"

@@ -6,7 +6,7 @@
 #include "Platform/base/WinMessages.h"
 #include "Platform/ui/dialogs/ColorChooser.h"
 #include "Platform/ui/dialogs/FileDialog.h"
-#include "Platform/ui/dialogs/LanguageModule.h"
+#include "Platform/ui/resources/LanguageModule.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestResources.h"
 

@@ -9,7 +9,7 @@
 #include "Main/publish/print/PrintSettingsPane.h"
 #include "Main/publish/print/PrinterDevice.h"
 #include "Main/publish/templates/AlbumPageList.h"
-#include "Main/ui/skin/SkinLayout.h"
+#include "Main/ui/skin/SkinLayoutFile.h"
 #include "Platform/base/WinMessages.h"
 #include "Platform/ui/print/Printer.h"
 #include "tests/library/LibraryFixture.h"

@@ -12,7 +12,7 @@
 #include "Platform/burn/DiscRecorder.h"
 #include "Platform/ui/controls/ComboBox.h"
 #include "Platform/ui/controls/EditControl.h"
-#include "Platform/ui/dialogs/LanguageModule.h"
+#include "Platform/ui/resources/LanguageModule.h"
 #include "Platform/ui/windows/Wnd.h"
 #include "tests/sequence/SequenceTestSupport.h"
 #include "tests/support/TempFolder.h"

@@ -13,7 +13,7 @@
 #include "Platform/base/WinMessages.h"
 #include "Platform/burn/DiscRecorder.h"
 #include "Platform/ui/controls/ComboBox.h"
-#include "Platform/ui/dialogs/LanguageModule.h"
+#include "Platform/ui/resources/LanguageModule.h"
 #include "Platform/ui/windows/UiApplication.h"
 #include "tests/sequence/SequenceTestSupport.h"
 #include "tests/support/ScopedEnv.h"

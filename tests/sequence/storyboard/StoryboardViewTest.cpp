@@ -8,7 +8,7 @@
 #include "Main/sequence/storyboard/StoryCommandBar.h"
 #include "Main/sequence/storyboard/StoryboardGeometry.h"
 #include "Main/sequence/storyboard/StoryboardView.h"
-#include "Main/ui/skin/SkinLayout.h"
+#include "Main/ui/skin/SkinLayoutFile.h"
 #include "Platform/ui/dialogs/MessageBox.h"
 #include "tests/sequence/SequenceInvariants.h"
 #include "tests/support/TestResources.h"

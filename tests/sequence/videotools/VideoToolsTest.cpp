@@ -14,7 +14,7 @@
 #include "Main/sequence/videotools/SnapshotSettingsDlg.h"
 #include "Main/sequence/videotools/VideoControlBar.h"
 #include "Main/sequence/videotools/VideoEditOps.h"
-#include "Main/ui/skin/SkinLayout.h"
+#include "Main/ui/skin/SkinLayoutFile.h"
 #include "Platform/ui/controls/Controls.h"
 #include "Platform/ui/dialogs/MessageBox.h"
 #include "Platform/ui/windows/Wnd.h"

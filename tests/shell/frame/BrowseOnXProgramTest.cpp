@@ -21,7 +21,7 @@
 #include "Main/publish/album/AlbumModeMediaView.h"
 #include "Main/shell/options/Options.h"
 #include "Main/ui/controls/GraphButton.h"
-#include "tests/shell/app/StartedProgram.h"
+#include "tests/shell/start/StartedProgram.h"
 #include "tests/support/Command.h"
 #include "tests/support/ProgramProcess.h"
 

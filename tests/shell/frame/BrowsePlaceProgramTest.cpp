@@ -9,7 +9,7 @@
 #include "Platform/base/FileSystem.h"
 #include "Platform/base/WinMessages.h"
 #include "Platform/ui/controls/ScrollBars.h"
-#include "tests/shell/app/StartedProgram.h"
+#include "tests/shell/start/StartedProgram.h"
 
 #include <fstream>
 #include <string>

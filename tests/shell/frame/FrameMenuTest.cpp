@@ -19,13 +19,13 @@
 #include "Main/publish/OutputSetupPane.h"
 #include "Main/sequence/StoryboardPane.h"
 #include "Main/sequence/storyboard/StoryboardView.h"
-#include "Main/shell/app/BackgroundWork.h"
+#include "Main/shell/frame/BackgroundWork.h"
 #include "Main/shell/options/AppOptions.h"
 #include "Main/shell/options/Options.h"
 #include "Platform/ui/controls/Menu.h"
 #include "Platform/ui/controls/MenuBar.h"
 #include "tests/library/TestPictures.h"
-#include "tests/shell/app/StartedProgram.h"
+#include "tests/shell/start/StartedProgram.h"
 
 #include <algorithm>
 #include <filesystem>

@@ -4,12 +4,12 @@
 
 #include "Main/core/util/AppMessages.h"
 #include "Main/shell/app/HTMLViewDlg.h"
-#include "Main/shell/options/DatabaseOptionPage.h"
 #include "Main/shell/options/OptionPropertySheet.h"
+#include "Main/shell/upkeep/DatabaseOptionPage.h"
 #include "Main/shell/welcome/WelcomeSheet.h"
 #include "Platform/ui/dialogs/Dialog.h"
 #include "Platform/ui/dialogs/PropertySheet.h"
-#include "tests/shell/app/StartedProgram.h"
+#include "tests/shell/start/StartedProgram.h"
 
 #include <QTimer>
 

@@ -17,7 +17,7 @@
 #include "Platform/ui/controls/Menu.h"
 #include "Platform/ui/controls/MenuBar.h"
 #include "Platform/ui/windows/Screen.h"
-#include "tests/shell/app/StartedProgram.h"
+#include "tests/shell/start/StartedProgram.h"
 
 #include <QImage>
 #include <QWidget>

@@ -13,7 +13,7 @@
 #include "Main/shell/frame/TipsPanel.h"
 #include "tests/shell/ShellTestSupport.h"
 #include "tests/support/TempFolder.h"
-#include "Platform/ui/dialogs/LanguageModule.h"
+#include "Platform/ui/resources/LanguageModule.h"
 
 #include <gtest/gtest.h>
 

@@ -27,7 +27,7 @@
 #include "Platform/base/Folders.h"
 #include "Platform/ui/windows/UiApplication.h"
 #include "tests/library/TestPictures.h"
-#include "tests/shell/app/StartedProgram.h"
+#include "tests/shell/start/StartedProgram.h"
 #include "tests/support/ProgramProcess.h"
 #include "tests/support/TestDevices.h"
 #include "tests/support/TestSeed.h"

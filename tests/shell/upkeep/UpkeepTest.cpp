@@ -1,5 +1,5 @@
 #include "Main/core/util/AppMessages.h"
-#include "Main/shell/options/DatabaseOptionPage.h"
+#include "Main/shell/upkeep/DatabaseOptionPage.h"
 #include "Main/shell/upkeep/LibraryBackup.h"
 #include "Main/shell/upkeep/OfflineMediaDlg.h"
 #include "Main/shell/upkeep/UpkeepLibrary.h"

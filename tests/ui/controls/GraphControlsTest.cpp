@@ -2,7 +2,7 @@
 #include "Main/ui/controls/GraphEdit.h"
 #include "Main/ui/controls/GraphPicture.h"
 #include "Main/ui/controls/GraphStatic.h"
-#include "Main/ui/dialogs/PictureLoader.h"
+#include "Main/ui/controls/PictureLoader.h"
 #include "Platform/ui/controls/TreeView.h"
 #include "tests/support/TempFolder.h"
 #include "tests/ui/skin/SkinTestSupport.h"

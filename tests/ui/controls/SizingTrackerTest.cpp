@@ -2,6 +2,7 @@
 #include "Platform/ui/drawing/Dc.h"
 #include "Platform/ui/windows/Cursor.h"
 #include "Platform/ui/windows/Screen.h"
+#include "Platform/ui/windows/WindowDc.h"
 #include "tests/ui/skin/SkinTestSupport.h"
 
 #include <QCursor>

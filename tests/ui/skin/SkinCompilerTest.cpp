@@ -1,5 +1,6 @@
 #include "Main/core/imageops/ImageOps.h"
 #include "Main/ui/controls/GraphButton.h"
+#include "Main/ui/controls/SkinLayout.h"
 #include "tests/ui/skin/SkinTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 
 // Pictures and layouts made in memory for the toolkit's tests.
 
-#include "Main/ui/skin/SkinLayout.h"
+#include "Main/ui/skin/SkinLayoutFile.h"
 #include "Platform/ui/drawing/Dc.h"
 #include "Platform/ui/windows/UiApplication.h"
 #include "Platform/ui/windows/Wnd.h"

@@ -1,6 +1,6 @@
 #include "Platform/ui/controls/EditControl.h"
 #include "Platform/ui/dialogs/Dialog.h"
-#include "Platform/ui/dialogs/LanguageModule.h"
+#include "Platform/ui/resources/LanguageModule.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -1,10 +1,11 @@
 #include "Platform/ui/controls/Menu.h"
 #include "Platform/ui/controls/MenuBar.h"
-#include "Platform/ui/controls/MenuTemplate.h"
-#include "Platform/ui/dialogs/LanguageModule.h"
 #include "Platform/ui/drawing/Dc.h"
+#include "Platform/ui/resources/LanguageModule.h"
+#include "Platform/ui/resources/MenuTemplate.h"
 #include "Platform/ui/windows/Screen.h"
 #include "Platform/ui/windows/UiApplication.h"
+#include "Platform/ui/windows/WindowDc.h"
 #include "Platform/ui/windows/Wnd.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "Main/core/display/FileDialogs.h"
 
 #include "Platform/ui/dialogs/FileDialog.h"
-#include "Platform/ui/dialogs/LanguageModule.h"
+#include "Platform/ui/resources/LanguageModule.h"
 #include "Platform/ui/windows/UiApplication.h"
 #include "tests/support/TempFolder.h"
 

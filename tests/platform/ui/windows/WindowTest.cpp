@@ -1,6 +1,7 @@
 #include "Platform/ui/drawing/Dc.h"
 #include "Platform/ui/windows/Cursor.h"
 #include "Platform/ui/windows/UiApplication.h"
+#include "Platform/ui/windows/WindowDc.h"
 #include "Platform/ui/windows/Wnd.h"
 
 #include <QImage>

@@ -26,7 +26,7 @@ constexpr size_t kMaxMenuDepth = 16;
 
 struct SMenuTemplateItem
 {
-    UINT flags = 0; // MF_POPUP, MF_SEPARATOR, MF_GRAYED | MF_DISABLED, MF_CHECKED (Menu.h values)
+    UINT flags = 0; // MF_POPUP, MF_SEPARATOR, MF_GRAYED | MF_DISABLED, MF_CHECKED (WindowStyles.h)
     UINT id = 0;    // 0 for popups and separators
     std::string text;
     std::vector<SMenuTemplateItem> children; // the items of a popup

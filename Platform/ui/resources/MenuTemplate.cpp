@@ -1,7 +1,7 @@
-#include "Platform/ui/controls/MenuTemplate.h"
+#include "Platform/ui/resources/MenuTemplate.h"
 
-#include "Platform/ui/controls/Menu.h"
-#include "Platform/ui/controls/TemplateLine.h"
+#include "Platform/ui/resources/TemplateLine.h"
+#include "Platform/ui/resources/WindowStyles.h"
 
 using namespace TemplateLine;
 

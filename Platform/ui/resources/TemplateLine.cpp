@@ -1,4 +1,4 @@
-#include "Platform/ui/controls/TemplateLine.h"
+#include "Platform/ui/resources/TemplateLine.h"
 
 #include <charconv>
 

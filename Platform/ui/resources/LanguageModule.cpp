@@ -1,7 +1,7 @@
-#include "Platform/ui/dialogs/LanguageModule.h"
+#include "Platform/ui/resources/LanguageModule.h"
 
-#include "Platform/ui/controls/MenuTemplate.h"
-#include "Platform/ui/dialogs/DialogTemplate.h"
+#include "Platform/ui/resources/DialogTemplate.h"
+#include "Platform/ui/resources/MenuTemplate.h"
 
 #include <memory>
 #include <unordered_map>

@@ -1,4 +1,4 @@
-#include "Main/shell/app/BackgroundWork.h"
+#include "Main/shell/frame/BackgroundWork.h"
 
 #include "Main/shell/app/MediaApp.h"
 #include "Main/shell/frame/MainFrame.h"

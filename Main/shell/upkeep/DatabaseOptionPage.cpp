@@ -1,4 +1,4 @@
-#include "Main/shell/options/DatabaseOptionPage.h"
+#include "Main/shell/upkeep/DatabaseOptionPage.h"
 
 #include "Main/core/util/AppMessages.h"
 #include "Main/shell/app/MediaApp.h"

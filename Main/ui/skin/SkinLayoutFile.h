@@ -1,9 +1,9 @@
 #pragma once
 
-// Skin layouts: the ".WUI" files of the UI folder, read whole into memory, and the layout of one
-// window built from such a file and the window's control table: its groups (background pictures
-// with controls on them), rectangles, and the controls, which move with the window's edges by their
-// anchor flags.
+// Skin layout files: the ".WUI" files of the UI folder, read whole into memory, and the elements
+// their entries describe: groups (background pictures with controls on them), rectangles, and the
+// pictures of buttons and scroll bars, which move with the window's edges by their anchor flags.
+// The layout of one window (controls/SkinLayout.h) is built from such a file.
 
 #include "Main/core/image/RasterImage.h"
 
@@ -11,9 +11,7 @@
 #include <memory>
 #include <vector>
 
-class CDC;
 class CWnd;
-class CGraphButton;
 struct HWND__;
 
 enum eLayoutElementKind : std::int32_t
@@ -30,15 +28,6 @@ constexpr std::uint32_t kAnchorRight = 1;
 constexpr std::uint32_t kAnchorBottom = 2;
 constexpr std::uint32_t kAnchorCentreX = 4;
 constexpr std::uint32_t kAnchorCentreY = 8;
-
-// One row of a window's control table; the table ends with a row whose name is empty.
-struct SkinControlDesc
-{
-    char name[32];
-    int kind;
-    int controlId;
-    int tipTextId;
-};
 
 constexpr char kSkinLayoutMagic[] = "Solvarin WUI File 1.01";
 constexpr int kSkinLayoutMagicSize = 22;
@@ -160,49 +149,17 @@ public:
     std::unique_ptr<CRasterImage> thumbs[8];
 };
 
-class CSkinLayout
+// One entry of a layout file: where its bytes start and how many there are.
+struct SSkinEntry
 {
-public:
-    // Opens the layout file of that name; EMyUIError when it cannot be read.
-    CSkinLayout(const char* layoutName, const SkinControlDesc* table);
-    // Builds from a file already loaded by another window; the file stays that window's.
-    CSkinLayout(CSkinLayoutFile* file, const SkinControlDesc* table);
-    ~CSkinLayout();
-    CSkinLayout(const CSkinLayout&) = delete;
-    CSkinLayout& operator=(const CSkinLayout&) = delete;
-
-    // Moves every element so that the bounding box of the groups and rectangles starts at (0, 0),
-    // sizes the layout to the box, and answers the box as it was.
-    void NormaliseOrigin(RECT* bounds);
-    void Relayout(int clientWidth, int clientHeight);
-    void CreateControls(CWnd* parent);
-    // Paints the visible groups' backgrounds for a client area of that size.
-    void Paint(CDC* dc, int clientWidth, int clientHeight);
-
-    int GetRect(const char* elementName, RECT* rect, std::uint32_t* extra = nullptr) const;
-    CLayoutElement* FindElement(const char* elementName) const;
-    CLayoutElement* FindControlById(int id) const;
-    CLayoutGroup* FindGroup(const char* groupName) const;
-    CGraphButton* FindControl(const char* controlName) const;
-    void FreeFile();
-    CSkinLayoutFile* File() const { return m_file; }
-
-    char name[44]{};
-    int width = 0;
-    int height = 0;
-    std::vector<std::unique_ptr<CLayoutGroup>> groups;
-    std::vector<std::unique_ptr<CLayoutRect>> rects;
-    const SkinControlDesc* table = nullptr;
-
-private:
-    void Build();
-    std::unique_ptr<CLayoutElement> MakeChild(const std::uint8_t* entry, std::uint32_t size);
-
-    CSkinLayoutFile* m_file = nullptr;
-    bool m_ownsFile = false;
+    const std::uint8_t* data;
+    std::uint32_t size;
 };
 
-// Draws a picture (or its source rectangle) unscaled with its top-left at (x, y).
-void DrawPicture(CDC* dc, CImageBase* picture, int x, int y, const RECT* source = nullptr);
-// Draws the source rectangle of the picture stretched into (x, y, width, height).
-void StretchPicture(CDC* dc, CImageBase* picture, int x, int y, int width, int height, const RECT& source);
+// The name of an entry (its header's name field, cut to 31 characters).
+void SkinEntryName(const std::uint8_t* entry, char (&name)[32]);
+// The element kind of an entry (eLayoutElementKind).
+std::uint32_t SkinEntryKind(const std::uint8_t* entry);
+// The entries a group's entry holds after its own fields, which end at `offset` (as
+// CLayoutGroup::Load answers it); EMyUIError when their count or one of them does not fit.
+std::vector<SSkinEntry> SkinChildEntries(const std::uint8_t* entry, std::uint32_t size, std::uint32_t offset);

@@ -1,4 +1,4 @@
-#include "Platform/ui/dialogs/LanguageModule.h"
+#include "Platform/ui/resources/LanguageModule.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>

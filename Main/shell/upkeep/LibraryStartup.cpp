@@ -1,4 +1,4 @@
-#include "Main/shell/app/LibraryStartup.h"
+#include "Main/shell/upkeep/LibraryStartup.h"
 
 #include "Main/core/io/IniFunctions.h"
 #include "Main/core/io/Trace.h"
@@ -8,7 +8,7 @@
 #include "Main/library/database/TagTable.h"
 #include "Main/library/manager/MediaLibrary.h"
 #include "Main/library/tree/MediaFilter.h"
-#include "Main/shell/app/LibraryAdapters.h"
+#include "Main/shell/upkeep/LibraryAdapters.h"
 #include "Platform/base/FileSystem.h"
 #include "Platform/base/Folders.h"
 #include "Platform/base/MessageBoxHook.h"

@@ -1,4 +1,4 @@
-#include "Main/ui/dialogs/PictureLoader.h"
+#include "Main/ui/controls/PictureLoader.h"
 
 #include "Main/core/codecs/ImageFile.h"
 #include "Main/core/image/ImageCopy.h"

@@ -25,7 +25,7 @@
 #include "Platform/ui/windows/Screen.h"
 #include "Platform/ui/windows/WndWidget.h"
 #include "tests/library/TestPictures.h"
-#include "tests/shell/app/StartedProgram.h"
+#include "tests/shell/start/StartedProgram.h"
 #include "tests/support/PhotoLibraryFolder.h"
 #include "tests/support/TestSeed.h"
 

@@ -1,10 +1,8 @@
-#include "Platform/ui/dialogs/DialogTemplate.h"
+#include "Platform/ui/resources/DialogTemplate.h"
 
 #include "Platform/base/WinMessages.h"
-#include "Platform/ui/controls/ComboBox.h"
-#include "Platform/ui/controls/EditControl.h"
-#include "Platform/ui/controls/ListCtrl.h"
-#include "Platform/ui/controls/TemplateLine.h"
+#include "Platform/ui/resources/TemplateLine.h"
+#include "Platform/ui/resources/WindowStyles.h"
 
 
 namespace {

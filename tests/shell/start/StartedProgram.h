@@ -7,7 +7,7 @@
 
 #include "Main/core/io/Trace.h"
 #include "Main/sequence/StoryboardPane.h"
-#include "Main/shell/app/LibraryStartup.h"
+#include "Main/shell/upkeep/LibraryStartup.h"
 #include "Main/shell/frame/MainFrame.h"
 #include "Main/shell/app/MediaApp.h"
 #include "Main/shell/welcome/WelcomeSheet.h"

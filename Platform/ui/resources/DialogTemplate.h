@@ -26,22 +26,11 @@
 // escapes \n, \t, \\ and \". Ids are 0-65535, coordinates and sizes -32768-32767 dialog units.
 
 #include "Platform/base/WinTypes.h"
+#include "Platform/ui/resources/WindowStyles.h"
 
 #include <string>
 #include <string_view>
 #include <vector>
-
-constexpr DWORD WS_SYSMENU = 0x00080000u;
-constexpr DWORD DS_SETFONT = 0x0040;
-constexpr DWORD DS_CENTER = 0x0800;
-
-constexpr DWORD BS_DEFPUSHBUTTON = 0x1;
-constexpr DWORD BS_AUTOCHECKBOX = 0x3;
-constexpr DWORD BS_GROUPBOX = 0x7;
-constexpr DWORD SS_LEFT = 0x0;
-constexpr DWORD SS_CENTER = 0x1;
-constexpr DWORD SS_RIGHT = 0x2;
-constexpr DWORD SS_NOPREFIX = 0x80;
 
 enum class eDialogItemKind
 {

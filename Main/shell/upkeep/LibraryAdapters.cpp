@@ -1,4 +1,4 @@
-#include "Main/shell/app/LibraryAdapters.h"
+#include "Main/shell/upkeep/LibraryAdapters.h"
 
 #include "Main/core/image/ImageBase.h"
 #include "Main/library/database/MediaFileInfo.h"
