@@ -4,7 +4,7 @@
 
 #include "Main/browser/commands/SelectionMenu.h"
 
-#include "Main/browser/BrowserHost.h"
+#include "Main/browser/host/BrowserHost.h"
 #include "Main/browser/commands/SelectionNames.h"
 #include "Main/browser/items/MediaItemList.h"
 #include "Main/core/util/AppResources.h"

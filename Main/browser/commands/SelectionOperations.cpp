@@ -2,7 +2,7 @@
 // restore unfixed originals, rebuild thumbnails, hide, remove, tag, rename in batch and send to a
 // removable disk or the disc staging folder. Each works on the selected ids taken at its start.
 
-#include "Main/browser/BrowserHost.h"
+#include "Main/browser/host/BrowserHost.h"
 #include "Main/browser/commands/SelectionNames.h"
 #include "Main/browser/dialogs/DontShowAgainDlg.h"
 #include "Main/browser/items/MediaItemList.h"

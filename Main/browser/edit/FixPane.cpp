@@ -1,10 +1,10 @@
 #include "Main/browser/edit/FixPane.h"
 
-#include "Main/browser/BrowserHost.h"
 #include "Main/browser/edit/ImageCanvas.h"
 #include "Main/browser/edit/NumberEdit.h"
 #include "Main/browser/edit/PictureEditHost.h"
 #include "Main/browser/edit/PictureFixes.h"
+#include "Main/browser/host/BrowserHost.h"
 #include "Main/core/imageops/ImageOps.h"
 #include "Main/core/util/AppMessages.h"
 #include "Main/core/util/AppResources.h"

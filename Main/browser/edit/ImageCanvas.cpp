@@ -1,10 +1,10 @@
 #include "Main/browser/edit/ImageCanvas.h"
 
-#include "Main/browser/BrowserHost.h"
 #include "Main/browser/edit/CanvasGeometry.h"
 #include "Main/browser/edit/FixSaveDlg.h"
 #include "Main/browser/edit/PictureEditHost.h"
 #include "Main/browser/edit/PictureFixes.h"
+#include "Main/browser/host/BrowserHost.h"
 #include "Main/core/display/DrawContextOnDC.h"
 #include "Main/core/image/ImageCopy.h"
 #include "Main/core/image/RasterImage.h"

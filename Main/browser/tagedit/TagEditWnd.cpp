@@ -1,7 +1,7 @@
 #include "Main/browser/tagedit/TagEditWnd.h"
 
-#include "Main/browser/BrowserHost.h"
 #include "Main/browser/cells/IconOverlayCache.h"
+#include "Main/browser/host/BrowserHost.h"
 #include "Main/browser/tagedit/TagDropDown.h"
 #include "Main/browser/tagedit/TagEditValues.h"
 #include "Main/core/util/AppResources.h"

@@ -1,7 +1,7 @@
 #include "Main/browser/tags/TagTreeView.h"
 
-#include "Main/browser/BrowserHost.h"
 #include "Main/browser/cells/IconOverlayCache.h"
+#include "Main/browser/host/BrowserHost.h"
 #include "Main/browser/tags/FieldTagDialogs.h"
 #include "Main/browser/tree/NodePicture.h"
 #include "Main/browser/views/BrowseViewBase.h"

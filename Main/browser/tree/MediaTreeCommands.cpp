@@ -3,12 +3,11 @@
 
 #include "Main/browser/tree/MediaTreeView.h"
 
-#include "Main/browser/BrowserHost.h"
-#include "Main/browser/LeftPane.h"
 #include "Main/browser/dialogs/DatePickDlg.h"
 #include "Main/browser/dialogs/DontShowAgainDlg.h"
 #include "Main/browser/dialogs/FieldListDlg.h"
 #include "Main/browser/dialogs/NamedDatesDlg.h"
+#include "Main/browser/host/BrowserHost.h"
 #include "Main/browser/tree/ExpandFieldList.h"
 #include "Main/browser/tree/MediaTreeMenus.h"
 #include "Main/core/util/AppResources.h"
@@ -215,8 +214,8 @@ bool CMediaTreeView::ExecuteCommand(int id)
 
 void CMediaTreeView::DropCalendar()
 {
-    if (m_pane && m_pane->IsCalendarShown()) {
-        m_pane->CloseCalendar();
+    if (m_calendarPlace && m_calendarPlace->IsCalendarShown()) {
+        m_calendarPlace->CloseCalendar();
         ShowWindow(SW_SHOW);
     }
 }
@@ -469,11 +468,11 @@ void CMediaTreeView::SelectCollectionView(int collection)
         g_mediaLibrary->SelectCollection(collection);
     m_tree->SetCurrentNode(0);
     // The month calendar widened the pane: the normal view gives it its design width back.
-    const bool narrowAgain = collection == 0 && m_pane && m_pane->IsCalendarWidened();
+    const bool narrowAgain = collection == 0 && m_calendarPlace && m_calendarPlace->IsCalendarWidened();
     RebuildTree(1, -1, 1);
     PauseScan(0);
-    if (narrowAgain && host)
-        host->SetLeftPaneWidth(m_pane->layout.width);
+    if (narrowAgain)
+        m_calendarPlace->NarrowToDesignWidth();
     if (!IsWindowVisible())
         ShowWindow(SW_SHOW);
     if (host)
@@ -482,10 +481,10 @@ void CMediaTreeView::SelectCollectionView(int collection)
 
 void CMediaTreeView::ShowCalendar(int mode)
 {
-    if (!m_pane || !g_mediaLibrary)
+    if (!m_calendarPlace || !g_mediaLibrary)
         return;
     UpdateWindow();
-    const int remembered = m_pane->IsCalendarShown() ? m_pane->GetCalendarStartMedia() : -1;
+    const int remembered = m_calendarPlace->IsCalendarShown() ? m_calendarPlace->GetCalendarStartMedia() : -1;
     m_tree->SetDateGrouping(mode == kYearCalendar ? CMediaTree::eByMonth : CMediaTree::eByDay);
     g_mediaLibrary->GroupNodeBy(0, kDateField);
     if (remembered >= 0) {
@@ -495,9 +494,9 @@ void CMediaTreeView::ShowCalendar(int mode)
     }
     RebuildTree(0, -1, 0);
     IBrowserHost* host = BrowserHost();
-    if (mode == kMonthCalendar && host && m_pane->IsAtDesignWidth())
-        m_pane->WidenForMonthCalendar();
-    m_pane->ShowCalendar(mode, remembered);
+    if (mode == kMonthCalendar && host && m_calendarPlace->IsAtDesignWidth())
+        m_calendarPlace->WidenForMonthCalendar();
+    m_calendarPlace->ShowCalendar(mode, remembered);
     if (host) {
         host->RefreshAfterLibraryChange();
         host->FocusActiveView();

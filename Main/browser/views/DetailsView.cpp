@@ -1,8 +1,8 @@
 #include "Main/browser/views/DetailsView.h"
 
-#include "Main/browser/BrowserHost.h"
 #include "Main/browser/cells/GroupHeader.h"
 #include "Main/browser/cells/ThumbCell.h"
+#include "Main/browser/host/BrowserHost.h"
 #include "Main/browser/items/MediaItemList.h"
 #include "Main/browser/layouts/ThumbLayout.h"
 #include "Main/browser/views/ColumnHeader.h"

@@ -4,8 +4,8 @@
 // items are found by command; the positions the state rules name are the popups inside popups
 // (Library: 1 Calendar, 2 Group By; View: 3 Layout, 4 Sort By; Create: 0 Storyboard, 1 Print).
 
-#include "Main/browser/LeftPane.h"
-#include "Main/browser/RightPane.h"
+#include "Main/browser/panes/LeftPane.h"
+#include "Main/browser/panes/RightPane.h"
 #include "Main/browser/dialogs/DatePickDlg.h"
 #include "Main/browser/dialogs/FieldListDlg.h"
 #include "Main/library/tree/Collection.h"

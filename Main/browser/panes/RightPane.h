@@ -7,7 +7,7 @@
 // the details list), zooms and sorts. Modes that are not built yet are greyed with the reason in
 // their tooltip or menu text. UI thread only.
 
-#include "Main/browser/MediaEditSlot.h"
+#include "Main/browser/host/MediaEditSlot.h"
 #include "Main/library/items/MediaItem.h"
 #include "Main/ui/controls/GraphPanel.h"
 #include "Main/ui/controls/HintPane.h"

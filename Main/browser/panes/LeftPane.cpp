@@ -1,9 +1,9 @@
-#include "Main/browser/LeftPane.h"
+#include "Main/browser/panes/LeftPane.h"
 
-#include "Main/browser/BrowserHost.h"
 #include "Main/browser/calendar/CalendarModel.h"
 #include "Main/browser/calendar/CalendarView.h"
-#include "Main/browser/panels/TreeButtonPanels.h"
+#include "Main/browser/host/BrowserHost.h"
+#include "Main/browser/panes/TreeButtonPanels.h"
 #include "Main/browser/search/SearchPane.h"
 #include "Main/browser/tagedit/TagEditWnd.h"
 #include "Main/browser/tags/TagTreeView.h"
@@ -265,7 +265,7 @@ void CLeftPane::EnsureViews()
     m_area->Create(m_tree.get(), client, kPaneColour);
     m_tree->SetContent(m_area.get());
     m_mediaTree = std::make_unique<CMediaTreeView>(g_mediaLibrary->GetMediaTree(), kViewColour);
-    m_mediaTree->SetLeftPane(this);
+    m_mediaTree->SetCalendarPlace(this);
     m_mediaTree->Create(m_area.get(), RECT{0, 0, client.right, client.bottom}, kMediaTreeId);
     try {
         m_collectionBar = std::make_unique<CCollectionContainer>(this);
@@ -702,6 +702,12 @@ void CLeftPane::WidenForMonthCalendar()
     RECT client;
     GetClientRect(&client);
     m_calendarWideWidth = client.right;
+}
+
+void CLeftPane::NarrowToDesignWidth()
+{
+    if (BrowserHost())
+        BrowserHost()->SetLeftPaneWidth(layout.width);
 }
 
 int CLeftPane::IsCalendarWidened() const
