@@ -14,6 +14,7 @@
 #include "Main/library/manager/MediaLibrary.h"
 #include "Main/library/scenes/SceneManager.h"
 #include "Main/core/codecs/ImageFile.h"
+#include "Platform/base/FileSystem.h"
 #include "Platform/burn/DiscStaging.h"
 #include "Platform/devices/RemovableMounts.h"
 #include "Platform/shell/MailHandoff.h"
@@ -332,7 +333,7 @@ std::unique_ptr<SSelectionMenu> CMediaItemList::BuildContextMenu(int otherMedia,
         Grey(row(kCmdEmail), kNoMailText);
     if (!IsWallpaperSupported())
         Grey(row(kCmdWallpaper), kNoWallpaperText);
-    if (kind == eMediaVideoScene || (item && !FileExistsAt(item->fileInfo.path))) {
+    if (kind == eMediaVideoScene || (item && !PathExists(item->fileInfo.path.c_str()))) {
         Grey(row(kCmdOpen), 0);
         Grey(row(kCmdReveal), 0);
     }
