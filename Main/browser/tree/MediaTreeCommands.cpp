@@ -3,7 +3,6 @@
 
 #include "Main/browser/tree/MediaTreeView.h"
 
-#include "Main/browser/dialogs/DatePickDlg.h"
 #include "Main/browser/dialogs/DontShowAgainDlg.h"
 #include "Main/browser/dialogs/FieldListDlg.h"
 #include "Main/browser/dialogs/NamedDatesDlg.h"
@@ -526,33 +525,9 @@ void CMediaTreeView::OpenFieldList()
 
 void CMediaTreeView::OpenNamedDates()
 {
-    CAgeList* ages = g_mediaLibrary->GetAgeList();
-    if (!ages)
-        return;
-    if (ages->GetCount() > 0) {
-        CNamedDatesDlg dialog(this, ages);
-        if (dialog.DoModal() != IDOK) {
-            // Cancel drops every edit: the list is read again from its file.
-            ages->entries.Clear();
-            ages->Load();
-            return;
-        }
-        ages->Save();
-        if (dialog.chosenIndex >= 0)
-            UseAgePerson(dialog.chosenIndex);
-        return;
-    }
-    CDatePickDlg pick(-1, this, ages);
-    if (pick.DoModal() != IDOK)
-        return;
-    auto person = std::make_unique<CAgeEntry>();
-    std::snprintf(person->name, sizeof person->name, "%s", pick.name.c_str());
-    person->birthDate = pick.date;
-    if (ages->entries.Put(person.get()) < 0)
-        return;
-    person.release();
-    ages->Save();
-    UseAgePerson(0);
+    const int chosen = AddPersonNode(this, g_mediaLibrary->GetAgeList());
+    if (chosen >= 0)
+        UseAgePerson(chosen);
 }
 
 void CMediaTreeView::UseAgePerson(int person)
