@@ -267,6 +267,12 @@ void CLeftPane::EnsureViews()
     m_mediaTree = std::make_unique<CMediaTreeView>(g_mediaLibrary->GetMediaTree(), kViewColour);
     m_mediaTree->SetCalendarPlace(this);
     m_mediaTree->Create(m_area.get(), RECT{0, 0, client.right, client.bottom}, kMediaTreeId);
+    MakeCollectionBar();
+    ShowUpperFill(m_mediaTree.get());
+}
+
+void CLeftPane::MakeCollectionBar()
+{
     try {
         m_collectionBar = std::make_unique<CCollectionContainer>(this);
         m_collectionBar->Create(m_area.get(), WS_CHILD | WS_VISIBLE);
@@ -276,7 +282,6 @@ void CLeftPane::EnsureViews()
         // A skin without the bar's layout shows the tree alone; the main menu still groups it.
         m_collectionBar.reset();
     }
-    ShowUpperFill(m_mediaTree.get());
 }
 
 void CLeftPane::ShowTreeMode(int treeMode)
@@ -376,14 +381,7 @@ void CLeftPane::SwitchToCollections()
         m_tagTree->ShowWindow(SW_HIDE);
         m_tagTree->EnableWindow(FALSE);
     }
-    try {
-        m_collectionBar = std::make_unique<CCollectionContainer>(this);
-        m_collectionBar->Create(m_area.get(), WS_CHILD | WS_VISIBLE);
-        m_collectionBar->target = m_mediaTree.get();
-        SetBar(m_collectionBar.get());
-    } catch (const EMyUIError&) {
-        m_collectionBar.reset();
-    }
+    MakeCollectionBar();
     if (g_mediaLibrary)
         g_mediaLibrary->SearchByTags(0, nullptr, nullptr);
     if (m_calendarBeforeTags && m_calendarModel && m_mediaTree) {

@@ -148,6 +148,8 @@ private:
     void MakeLowerPanel(int mode, int tipsState);
     void DropLowerPanel();
     void SetBar(CGraphPanel* bar);
+    // The collection bar over the media tree, when the skin has its layout.
+    void MakeCollectionBar();
     void SwitchToTags();
     void SwitchToCollections();
     void ShowUpperFill(CWnd* fill);

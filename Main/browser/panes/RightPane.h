@@ -124,6 +124,9 @@ private:
     void MakeBrowseView();
     void EnsureListAndView();
     void SetItems(std::vector<MediaId> ids);
+    // The list takes the media and the active view its cell size and focus: false while the view
+    // has no window.
+    bool ShowInActiveView(std::vector<MediaId> ids);
     void ShowItems(std::vector<MediaId> ids, int plain, MediaId reselect);
     void UpdateListVisibility();
     void UpdateZoomButtons();
