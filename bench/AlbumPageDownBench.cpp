@@ -6,7 +6,7 @@
 // pictures (320 x 240, photo-like, fixed seeds, one of 100 for each media) from the browser host,
 // as from the loader's cache: the figures time paging and drawing, not decoding.
 
-#include "Main/browser/BrowserHost.h"
+#include "Main/browser/host/BrowserHost.h"
 #include "Main/browser/items/MediaItemList.h"
 #include "Main/browser/layouts/ThumbLayout.h"
 #include "Main/browser/views/ThumbnailView.h"

@@ -10,7 +10,7 @@
 //                   pictures): the page composed again from its cells; prints seconds a step
 //   copy            a plain copy of the same 1920 x 1080 picture; prints seconds a copy
 
-#include "Main/browser/BrowserHost.h"
+#include "Main/browser/host/BrowserHost.h"
 #include "Main/browser/cells/ThumbCell.h"
 #include "Main/browser/layouts/ThumbLayout.h"
 #include "Main/browser/loader/ThumbnailLoader.h"

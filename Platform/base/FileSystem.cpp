@@ -143,6 +143,16 @@ bool IsReadOnly(const char* path, bool* readOnly)
     return true;
 }
 
+bool IsWriteProtected(const char* path, bool* writeProtected)
+{
+    struct stat st;
+    if (!path || ::stat(path, &st) != 0)
+        return false;
+    if (writeProtected)
+        *writeProtected = (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+    return true;
+}
+
 bool SetReadOnly(const char* path, bool readOnly)
 {
     struct stat st;

@@ -28,6 +28,8 @@ bool CreateFolder(const char* path);
 
 // "Read-only" is a file without its owner's write permission.
 bool IsReadOnly(const char* path, bool* readOnly);
+// No permission bit lets anyone write the file: not its owner, its group or the others.
+bool IsWriteProtected(const char* path, bool* writeProtected);
 bool SetReadOnly(const char* path, bool readOnly);
 
 // Copies a file; with failIfExists an existing target is left alone and false returned.

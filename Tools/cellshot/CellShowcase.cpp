@@ -3,7 +3,7 @@
 // field icons, a media without any picture, under a group band, drawn with the seed layout and the
 // default skin. `cellshowcase [seconds] [layout index]` closes after the seconds (8 by default).
 
-#include "Main/browser/BrowserHost.h"
+#include "Main/browser/host/BrowserHost.h"
 #include "Main/browser/cells/GroupHeader.h"
 #include "Main/browser/cells/IconOverlayCache.h"
 #include "Main/browser/cells/ThumbCell.h"

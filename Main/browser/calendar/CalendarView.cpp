@@ -1,8 +1,8 @@
 #include "Main/browser/calendar/CalendarView.h"
 
-#include "Main/browser/BrowserHost.h"
 #include "Main/browser/calendar/CalendarModel.h"
 #include "Main/browser/dialogs/DontShowAgainDlg.h"
+#include "Main/browser/host/BrowserHost.h"
 #include "Main/core/display/SurfaceImage.h"
 #include "Main/core/image/ImageCopy.h"
 #include "Main/core/image/RasterImage.h"

@@ -1,6 +1,6 @@
 #include "Main/browser/cells/IconOverlayCache.h"
 
-#include "Main/browser/BrowserHost.h"
+#include "Main/browser/host/BrowserHost.h"
 #include "Main/core/codecs/ImageFile.h"
 #include "Main/core/image/RasterImage.h"
 #include "Main/core/imageops/ConvertImage.h"

@@ -1,9 +1,9 @@
 #include "Main/browser/cells/ThumbCell.h"
 
-#include "Main/browser/BrowserHost.h"
 #include "Main/browser/cells/CellText.h"
 #include "Main/browser/cells/DisplayPicturePool.h"
 #include "Main/browser/cells/IconOverlayCache.h"
+#include "Main/browser/host/BrowserHost.h"
 #include "Main/browser/layouts/ThumbLayout.h"
 #include "Main/browser/loader/ThumbnailLoader.h"
 #include "Main/core/display/DDrawDisplay.h"

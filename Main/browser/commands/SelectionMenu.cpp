@@ -4,7 +4,7 @@
 
 #include "Main/browser/commands/SelectionMenu.h"
 
-#include "Main/browser/BrowserHost.h"
+#include "Main/browser/host/BrowserHost.h"
 #include "Main/browser/commands/SelectionNames.h"
 #include "Main/browser/items/MediaItemList.h"
 #include "Main/core/resources/AppResources.h"
@@ -14,6 +14,7 @@
 #include "Main/library/manager/MediaLibrary.h"
 #include "Main/library/scenes/SceneManager.h"
 #include "Main/core/codecs/ImageFile.h"
+#include "Platform/base/FileSystem.h"
 #include "Platform/burn/DiscStaging.h"
 #include "Platform/devices/RemovableMounts.h"
 #include "Platform/shell/MailHandoff.h"
@@ -35,6 +36,14 @@ constexpr int kMaxFieldSubmenus = 20;
 constexpr int kMaxRemoveEntries = 1000;
 constexpr int kMaxDestinations = 256;
 
+// Which selection menu shows a row: the one for pictures, the one for other media, or both.
+enum ERowMenu : unsigned char
+{
+    eBothMenus,
+    ePictureMenu,
+    eOtherMenu,
+};
+
 struct SRow
 {
     unsigned text;
@@ -42,49 +51,30 @@ struct SRow
     const char* icon;
     const char* shortcut;
     bool separatorAfter;
+    ERowMenu menu;
 };
 
-const SRow kPictureRows[] = {
-    {15029, kCmdSlideshow, "fullScreen", "F2", false},
-    {15035, kCmdReveal, "LocateDisc", nullptr, false},
-    {15028, kCmdFixMode, "fix", "Ctrl+I", false},
-    {15027, kCmdAddToStoryboard, "AddWorkSpace", nullptr, false},
-    {15117, kCmdOpen, nullptr, nullptr, true},
-    {15030, kCmdRotateRight, "rotateRight", "Ctrl+R", false},
-    {15031, kCmdRotateLeft, "rotateLeft", "Ctrl+L", true},
-    {15007, kCmdEmail, "Email", "Ctrl+M", false},
-    {15008, kCmdPrint, "Print", "Ctrl+P", false},
-    {15020, kCmdSendTo, nullptr, nullptr, false},
-    {15005, kCmdWallpaper, nullptr, nullptr, true},
-    {15114, kCmdNewTag, nullptr, nullptr, false},
-    {15036, kCmdDelete, nullptr, nullptr, false},
-    {15103, kCmdHide, nullptr, nullptr, false},
-    {15018, kCmdRebuildThumbnails, nullptr, nullptr, true},
-    {15098, kCmdFirstAddTag, nullptr, nullptr, false},
-    {15099, kCmdFirstRemoveTag, nullptr, nullptr, true},
-    {15033, kCmdInformation, nullptr, nullptr, false},
-};
-
-const SRow kOtherRows[] = {
-    {15029, kCmdSlideshow, "fullScreen", "F2", false},
-    {15035, kCmdReveal, "LocateDisc", nullptr, false},
-    {15034, kCmdOpenInEditor, "fix", "Ctrl+I", false},
-    {15027, kCmdAddToStoryboard, "AddWorkSpace", nullptr, false},
-    {15117, kCmdOpen, nullptr, nullptr, true},
-    {15030, kCmdRotateRight, "rotateRight", "Ctrl+R", false},
-    {15031, kCmdRotateLeft, "rotateLeft", "Ctrl+L", true},
-    {15007, kCmdEmail, "Email", "Ctrl+M", false},
-    {15008, kCmdPrint, "Print", "Ctrl+P", false},
-    {15020, kCmdSendTo, nullptr, nullptr, false},
-    {15005, kCmdWallpaper, nullptr, nullptr, true},
-    {15114, kCmdNewTag, nullptr, nullptr, false},
-    {15036, kCmdDelete, nullptr, nullptr, false},
-    {15103, kCmdHide, nullptr, nullptr, false},
-    {15018, kCmdRebuildThumbnails, nullptr, nullptr, true},
-    {15019, kCmdVideoScenes, nullptr, nullptr, true},
-    {15098, kCmdFirstAddTag, nullptr, nullptr, false},
-    {15099, kCmdFirstRemoveTag, nullptr, nullptr, true},
-    {15033, kCmdInformation, nullptr, nullptr, false},
+const SRow kRows[] = {
+    {15029, kCmdSlideshow, "fullScreen", "F2", false, eBothMenus},
+    {15035, kCmdReveal, "LocateDisc", nullptr, false, eBothMenus},
+    {15028, kCmdFixMode, "fix", "Ctrl+I", false, ePictureMenu},
+    {15034, kCmdOpenInEditor, "fix", "Ctrl+I", false, eOtherMenu},
+    {15027, kCmdAddToStoryboard, "AddWorkSpace", nullptr, false, eBothMenus},
+    {15117, kCmdOpen, nullptr, nullptr, true, eBothMenus},
+    {15030, kCmdRotateRight, "rotateRight", "Ctrl+R", false, eBothMenus},
+    {15031, kCmdRotateLeft, "rotateLeft", "Ctrl+L", true, eBothMenus},
+    {15007, kCmdEmail, "Email", "Ctrl+M", false, eBothMenus},
+    {15008, kCmdPrint, "Print", "Ctrl+P", false, eBothMenus},
+    {15020, kCmdSendTo, nullptr, nullptr, false, eBothMenus},
+    {15005, kCmdWallpaper, nullptr, nullptr, true, eBothMenus},
+    {15114, kCmdNewTag, nullptr, nullptr, false, eBothMenus},
+    {15036, kCmdDelete, nullptr, nullptr, false, eBothMenus},
+    {15103, kCmdHide, nullptr, nullptr, false, eBothMenus},
+    {15018, kCmdRebuildThumbnails, nullptr, nullptr, true, eBothMenus},
+    {15019, kCmdVideoScenes, nullptr, nullptr, true, eOtherMenu},
+    {15098, kCmdFirstAddTag, nullptr, nullptr, false, eBothMenus},
+    {15099, kCmdFirstRemoveTag, nullptr, nullptr, true, eBothMenus},
+    {15033, kCmdInformation, nullptr, nullptr, false, eBothMenus},
 };
 
 std::unique_ptr<CGraphMenuItem> Entry(int command, const std::string& text)
@@ -256,10 +246,10 @@ std::unique_ptr<SSelectionMenu> CMediaItemList::BuildContextMenu(int otherMedia,
                           item->fileInfo.fileLength < 1;
 
     auto menu = std::make_unique<SSelectionMenu>();
-    const SRow* rows = otherMedia ? kOtherRows : kPictureRows;
-    const std::size_t count = otherMedia ? std::size(kOtherRows) : std::size(kPictureRows);
-    for (std::size_t i = 0; i < count; ++i) {
-        SRow row = rows[i];
+    const ERowMenu skipped = otherMedia ? ePictureMenu : eOtherMenu;
+    for (SRow row : kRows) {
+        if (row.menu == skipped)
+            continue;
         if (row.command == kCmdHide && hidden) {
             row.text = 15104;
             row.command = kCmdUnhide;
@@ -332,7 +322,7 @@ std::unique_ptr<SSelectionMenu> CMediaItemList::BuildContextMenu(int otherMedia,
         Grey(row(kCmdEmail), kNoMailText);
     if (!IsWallpaperSupported())
         Grey(row(kCmdWallpaper), kNoWallpaperText);
-    if (kind == eMediaVideoScene || (item && !FileExistsAt(item->fileInfo.path))) {
+    if (kind == eMediaVideoScene || (item && !PathExists(item->fileInfo.path.c_str()))) {
         Grey(row(kCmdOpen), 0);
         Grey(row(kCmdReveal), 0);
     }

@@ -1,6 +1,6 @@
 #include "Main/browser/commands/SelectionNames.h"
 
-#include <sys/stat.h>
+#include "Platform/base/FileSystem.h"
 
 #include <cstdio>
 
@@ -22,21 +22,15 @@ void SplitPath(const std::string& path, std::string* folder, std::string* name, 
 
 } // namespace
 
-bool FileExistsAt(const std::string& path)
-{
-    struct stat info{};
-    return !path.empty() && ::stat(path.c_str(), &info) == 0;
-}
-
 std::string MakeUniqueFileName(const std::string& path)
 {
-    if (!FileExistsAt(path))
+    if (!PathExists(path.c_str()))
         return path;
     std::string folder, name, extension;
     SplitPath(path, &folder, &name, &extension);
     for (int counter = 1;; ++counter) {
         std::string candidate = folder + name + "(" + std::to_string(counter) + ")" + extension;
-        if (!FileExistsAt(candidate))
+        if (!PathExists(candidate.c_str()))
             return candidate;
     }
 }

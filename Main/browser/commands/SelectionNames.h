@@ -6,8 +6,8 @@
 #include <string>
 
 // The path itself when nothing is there, else "<folder><name>(1)<ext>", "(2)", ... the first one
-// free. Existence is asked of the file system (stat), never matched as a pattern, so names with
-// "*" or "?" are taken as they stand.
+// free. Existence is asked of the file system (PathExists), never matched as a pattern, so names
+// with "*" or "?" are taken as they stand.
 std::string MakeUniqueFileName(const std::string& path);
 
 // The name of item n of a batch: the pattern's text before the first placeholder, n with at least
@@ -18,6 +18,3 @@ std::string NumberedName(const std::string& pattern, char placeholder, int n, in
 // For ".../photo_fixed.jpg" the path ".../photo.jpg"; empty when the first "_fixed" of the file
 // name (without its extension) is not at its end.
 std::string UnfixedPath(const std::string& path);
-
-// True when a file or folder is at the path (stat).
-bool FileExistsAt(const std::string& path);

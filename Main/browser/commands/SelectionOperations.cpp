@@ -2,7 +2,7 @@
 // restore unfixed originals, rebuild thumbnails, hide, remove, tag, rename in batch and send to a
 // removable disk or the disc staging folder. Each works on the selected ids taken at its start.
 
-#include "Main/browser/BrowserHost.h"
+#include "Main/browser/host/BrowserHost.h"
 #include "Main/browser/commands/SelectionNames.h"
 #include "Main/browser/dialogs/DontShowAgainDlg.h"
 #include "Main/browser/items/MediaItemList.h"
@@ -27,8 +27,6 @@
 #include "Platform/shell/RevealInFileManager.h"
 #include "Platform/shell/ShellOpen.h"
 #include "Platform/ui/windows/Cursor.h"
-
-#include <sys/stat.h>
 
 namespace {
 
@@ -95,8 +93,8 @@ private:
 // counts as read-only).
 bool IsReadOnlyFile(const std::string& path)
 {
-    struct stat info{};
-    return ::stat(path.c_str(), &info) != 0 || (info.st_mode & 0222) == 0;
+    bool writeProtected = true;
+    return !IsWriteProtected(path.c_str(), &writeProtected) || writeProtected;
 }
 
 std::string FolderWithSlash(const std::string& path)
@@ -127,7 +125,7 @@ int CMediaItemList::SetSelectedAsWallpaper(std::string* error)
 {
     const MediaId id = GetFirstSelected(0);
     const char* path = m_library && id >= 0 ? m_library->GetMediaPath(id) : nullptr;
-    if (!path || !FileExistsAt(path))
+    if (!path || !PathExists(path))
         return 0;
     CWaitCursor wait;
     return SetAsWallpaper(id, path, error);
@@ -231,7 +229,7 @@ int CMediaItemList::RestoreOriginals(int* changed)
         if (m_library->GetMediaPathAndKind(list[i], &path, &kind) < 0 || kind != eMediaPicture)
             continue;
         const std::string original = UnfixedPath(path);
-        if (original.empty() || !FileExistsAt(original) || m_library->FindMedia(original.c_str()) != -1)
+        if (original.empty() || !PathExists(original.c_str()) || m_library->FindMedia(original.c_str()) != -1)
             continue;
         if (!m_library->RenameMedia(list[i], original.c_str(), 0))
             continue;
@@ -381,7 +379,7 @@ int CMediaItemList::BatchRename(const char* pattern, char placeholder, int start
         }
         const std::string target = FolderWithSlash(path) + NumberedName(text, placeholder, n++, digits) + ExtensionOf(path);
         const bool same = target == path;
-        if (target.size() > kMaxPath || (!same && (m_library->FindMedia(target.c_str()) != -1 || FileExistsAt(target)))) {
+        if (target.size() > kMaxPath || (!same && (m_library->FindMedia(target.c_str()) != -1 || PathExists(target.c_str())))) {
             fits = false;
             break;
         }

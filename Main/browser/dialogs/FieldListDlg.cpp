@@ -16,7 +16,6 @@ namespace {
 
 constexpr unsigned kCollectionNameText = 12021;
 constexpr int kUserCollections = 3;
-constexpr int kScrollBarWidth = 18;
 
 } // namespace
 
@@ -32,10 +31,7 @@ BOOL CFieldListDlg::OnInitDialog()
 {
     CBaseDialog::OnInitDialog();
     FillCollectionCombo();
-    RECT client{};
-    fieldList.GetClientRect(&client);
-    fieldList.InsertColumn("FieldName", 0, client.right - client.left - kScrollBarWidth);
-    fieldList.SetExtendedStyle(fieldList.GetExtendedStyle() | LVS_EX_CHECKBOXES);
+    fieldList.PrepareColumn();
     FillFieldList();
     return TRUE;
 }
@@ -62,18 +58,6 @@ void CFieldListDlg::FillCollectionCombo()
     comboIndex = 0;
 }
 
-void CFieldListDlg::AddFieldRow(int field, bool checked)
-{
-    const CTagTable* tags = m_library ? m_library->GetTagTable() : nullptr;
-    const char* name = tags ? tags->GetFieldName(field) : nullptr;
-    if (!name || !*name)
-        return;
-    const int row = fieldList.GetItemCount();
-    fieldList.SetCellText(row, 0, name, nullptr);
-    fieldList.SetItemData(row, field);
-    fieldList.SetCheck(row, checked ? TRUE : FALSE);
-}
-
 void CFieldListDlg::FillFieldList()
 {
     fieldList.DeleteAllItems();
@@ -85,16 +69,16 @@ void CFieldListDlg::FillFieldList()
         for (int level = 0; level < collection->levelCount; ++level) {
             const int field = collection->GetLevelField(level);
             levels.push_back(field);
-            AddFieldRow(field, true);
+            fieldList.AddField(tags, field, true);
         }
     if (tags) {
         auto unlisted = [&levels](int field) { return std::find(levels.begin(), levels.end(), field) == levels.end(); };
         for (int field = 0; field < CTagTable::kMaxFields; ++field)
             if (tags->GetField(field) && tags->GetFieldFlag04(field) && unlisted(field))
-                AddFieldRow(field, false);
+                fieldList.AddField(tags, field, false);
         for (int field = CTagTable::kFirstBuiltIn; field <= CTagTable::kLastPropertyId; ++field)
             if (tags->GetBuiltInField(field) && tags->GetFieldFlag04(field) && unlisted(field))
-                AddFieldRow(field, false);
+                fieldList.AddField(tags, field, false);
     }
     if (fieldList.GetItemCount() > 0)
         fieldList.SelectItem(0);
@@ -219,10 +203,4 @@ void CFieldListDlg::OnOK()
     CBaseDialog::OnOK();
 }
 
-std::vector<std::string> CFieldListDlg::Rows() const
-{
-    std::vector<std::string> rows;
-    for (int row = 0; row < fieldList.GetItemCount(); ++row)
-        rows.push_back(std::string(fieldList.GetCheck(row) ? "[x] " : "[ ] ") + fieldList.GetItemText(row, 0));
-    return rows;
-}
+std::vector<std::string> CFieldListDlg::Rows() const { return fieldList.Rows(); }

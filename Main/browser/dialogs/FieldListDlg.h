@@ -5,8 +5,8 @@
 // collection; the check list orders and picks its fields (at most eight levels). After IDOK the
 // caller saves the collection list and selects GetChosenCollection().
 
+#include "Main/browser/dialogs/FieldCheckList.h"
 #include "Main/ui/controls/GraphCombo.h"
-#include "Main/ui/controls/GraphList.h"
 #include "Main/ui/dialogs/BaseDialog.h"
 
 class CCollectionList;
@@ -42,7 +42,6 @@ protected:
 private:
     void FillCollectionCombo();
     void FillFieldList();
-    void AddFieldRow(int field, bool checked);
     void UpdateButtons();
     void MoveRow(int step);
     void Commit();
@@ -52,6 +51,6 @@ private:
     CCollectionList* collections;
     int comboIndex = -1;
     int chosenCollection = -1;
-    CGraphList fieldList;
+    CFieldCheckList fieldList;
     CGraphCombo collectionCombo;
 };

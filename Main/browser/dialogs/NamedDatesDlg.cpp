@@ -18,7 +18,44 @@ constexpr unsigned kNameColumnText = 12059;
 // Room for the list's vertical scroll bar.
 constexpr int kScrollBarWidth = 18;
 
+// Asks for one more person (the date pick dialog) and adds them to the list: their slot, -1 when
+// cancelled or not stored.
+int AskForPerson(CWnd* parent, CAgeList* list)
+{
+    CDatePickDlg pick(-1, parent, list);
+    if (pick.DoModal() != IDOK)
+        return -1;
+    auto person = std::make_unique<CAgeEntry>();
+    std::strncpy(person->name, pick.name.c_str(), sizeof person->name - 1);
+    person->birthDate = pick.date;
+    const int slot = list->entries.Put(person.get());
+    if (slot >= 0)
+        person.release();
+    return slot;
+}
+
 } // namespace
+
+int AddPersonNode(CWnd* parent, CAgeList* list)
+{
+    if (!list)
+        return -1;
+    if (list->GetCount() == 0) {
+        const int slot = AskForPerson(parent, list);
+        if (slot >= 0)
+            list->Save();
+        return slot;
+    }
+    CNamedDatesDlg dialog(parent, list);
+    if (dialog.DoModal() != IDOK) {
+        // Cancel drops every edit: the list is read again from its file.
+        list->entries.Clear();
+        list->Load();
+        return -1;
+    }
+    list->Save();
+    return dialog.chosenIndex;
+}
 
 CNamedDatesDlg::CNamedDatesDlg(CWnd* parent, CAgeList* list)
     : CBaseDialog(IDD_NAMED_DATES, parent), m_list(list ? list : (g_mediaLibrary ? g_mediaLibrary->GetAgeList() : nullptr))
@@ -79,16 +116,9 @@ void CNamedDatesDlg::AddEntry()
 {
     if (!m_list)
         return;
-    CDatePickDlg pick(-1, nullptr, m_list);
-    if (pick.DoModal() != IDOK)
-        return;
-    auto person = std::make_unique<CAgeEntry>();
-    std::strncpy(person->name, pick.name.c_str(), sizeof person->name - 1);
-    person->birthDate = pick.date;
     const int count = static_cast<int>(m_slots.size());
-    if (m_list->entries.Put(person.get()) >= 0)
-        person.release();
-    FillEntries(count);
+    if (AskForPerson(nullptr, m_list) >= 0)
+        FillEntries(count);
 }
 
 void CNamedDatesDlg::EditEntry()

@@ -47,3 +47,9 @@ private:
     CGraphList entryList;
     std::vector<int> m_slots; // the list slot of each row
 };
+
+// The command of the media tree's menu and the main menu that adds the people whose birthdays group
+// the dates by age: their list, or while it is empty the first person's entry. OK saves the list to
+// its file; Cancel drops the list's edits by reading the file again. Answers the list slot of the
+// person chosen (the one entered when the list was empty), -1 for none or without a list.
+int AddPersonNode(CWnd* parent, CAgeList* list);

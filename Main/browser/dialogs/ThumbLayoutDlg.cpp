@@ -16,7 +16,6 @@
 namespace {
 
 constexpr int kUserLayouts = 3;
-constexpr int kScrollBarWidth = 18;
 constexpr unsigned kNoNameText = 15061;
 constexpr unsigned kFirstPositionText = 16960; // at bottom, at right, at top, at left
 constexpr unsigned kUserLayoutText = 16964;
@@ -62,10 +61,7 @@ int CThumbLayoutDlg::GetLayoutIndex() const { return layout->index; }
 BOOL CThumbLayoutDlg::OnInitDialog()
 {
     CBaseDialog::OnInitDialog();
-    RECT client{};
-    fieldList.GetClientRect(&client);
-    fieldList.InsertColumn("FieldName", 0, client.right - client.left - kScrollBarWidth);
-    fieldList.SetExtendedStyle(fieldList.GetExtendedStyle() | LVS_EX_CHECKBOXES);
+    fieldList.PrepareColumn();
     // The details form (position 4) waits for the details view; the four placements are offered.
     for (int mode = 0; mode < 4; ++mode) {
         const int index = positionCombo.AddItem(nullptr, AppResources().LoadUIString(kFirstPositionText + static_cast<unsigned>(mode)));
@@ -108,17 +104,6 @@ void CThumbLayoutDlg::ShowUserSlot(int slot)
     FillFieldRows();
 }
 
-void CThumbLayoutDlg::AddFieldRow(int field, bool checked)
-{
-    const char* name = m_tags ? m_tags->GetFieldName(field) : nullptr;
-    if (!name || !*name)
-        return;
-    const int row = fieldList.GetItemCount();
-    fieldList.SetCellText(row, 0, name, nullptr);
-    fieldList.SetItemData(row, field);
-    fieldList.SetCheck(row, checked ? TRUE : FALSE);
-}
-
 void CThumbLayoutDlg::FillFieldRows()
 {
     fieldList.DeleteAllItems();
@@ -128,17 +113,17 @@ void CThumbLayoutDlg::FillFieldRows()
         if (field < 0 || std::find(shown.begin(), shown.end(), field) != shown.end())
             continue;
         shown.push_back(field);
-        AddFieldRow(field, true);
+        fieldList.AddField(m_tags, field, true);
     }
     if (!m_tags)
         return;
     auto unlisted = [&shown](int field) { return std::find(shown.begin(), shown.end(), field) == shown.end(); };
     for (int field = 0; field < CTagTable::kMaxFields; ++field)
         if (m_tags->GetField(field) && unlisted(field))
-            AddFieldRow(field, false);
+            fieldList.AddField(m_tags, field, false);
     for (int field = CTagTable::kFirstBuiltIn; field <= CTagTable::kLastPropertyId; ++field)
         if (m_tags->GetBuiltInField(field) && m_tags->GetFieldFlag10(field) && unlisted(field))
-            AddFieldRow(field, false);
+            fieldList.AddField(m_tags, field, false);
 }
 
 BOOL CThumbLayoutDlg::OnCommand(WPARAM wParam, LPARAM lParam)
@@ -190,10 +175,4 @@ void CThumbLayoutDlg::OnOK()
     CBaseDialog::OnOK();
 }
 
-std::vector<std::string> CThumbLayoutDlg::Rows() const
-{
-    std::vector<std::string> rows;
-    for (int row = 0; row < fieldList.GetItemCount(); ++row)
-        rows.push_back(std::string(fieldList.GetCheck(row) ? "[x] " : "[ ] ") + fieldList.GetItemText(row, 0));
-    return rows;
-}
+std::vector<std::string> CThumbLayoutDlg::Rows() const { return fieldList.Rows(); }

@@ -5,8 +5,8 @@
 // lines sit beside the thumbnail. OK writes the layout chosen in the layout combo (a new one into
 // the next free section) and the layout count; GetLayoutIndex() then names it.
 
+#include "Main/browser/dialogs/FieldCheckList.h"
 #include "Main/ui/controls/GraphCombo.h"
-#include "Main/ui/controls/GraphList.h"
 #include "Main/ui/dialogs/BaseDialog.h"
 
 #include <memory>
@@ -40,7 +40,6 @@ protected:
 
 private:
     void FillFieldRows();
-    void AddFieldRow(int field, bool checked);
     void ShowUserSlot(int slot);
 
     std::string m_file;
@@ -49,7 +48,7 @@ private:
     int layoutTotal;
     int userSlot = 0;
     std::unique_ptr<CThumbLayout> layout;
-    CGraphList fieldList;
+    CFieldCheckList fieldList;
     CGraphCombo positionCombo;
     CGraphCombo layoutCombo;
 };

@@ -1,10 +1,10 @@
 #include "Main/browser/edit/FixPane.h"
 
-#include "Main/browser/BrowserHost.h"
 #include "Main/browser/edit/ImageCanvas.h"
 #include "Main/browser/edit/NumberEdit.h"
 #include "Main/browser/edit/PictureEditHost.h"
 #include "Main/browser/edit/PictureFixes.h"
+#include "Main/browser/host/BrowserHost.h"
 #include "Main/core/imageops/ImageOps.h"
 #include "Main/core/resources/AppResources.h"
 #include "Main/core/util/AppMessages.h"
@@ -441,33 +441,42 @@ void CFixPane::OnEffectRowClick(int row)
 
 // ---- OK, Reset, Back and Save
 
-void CFixPane::Apply(int redraw)
+bool CFixPane::HasChangeToSettle()
 {
     if (!m_canvas) {
         ResetSliders();
-        return;
+        return false;
     }
     switch (m_type) {
-    case kFixBright:
-        if (SliderPos(0) == 0 && SliderPos(1) == 0)
-            return;
-        m_canvas->ApplyToWorking(0, SliderPos(0), SliderPos(1), redraw);
-        break;
+    case kFixBright: return SliderPos(0) != 0 || SliderPos(1) != 0;
     case kFixSaturation:
-    case kFixSharpen:
-        if (SliderPos(0) == 0)
-            return;
-        m_canvas->ApplyToWorking(m_type, SliderPos(0), 0, redraw);
-        break;
+    case kFixSharpen: return SliderPos(0) != 0;
+    default: return true;
+    }
+}
+
+void CFixPane::UncheckEffectRows()
+{
+    m_checkedRow = -1;
+    if (m_list)
+        for (int i = 0; i < 6; ++i)
+            m_list->SetCellText(i, 0, nullptr, m_checkNormal.get());
+}
+
+void CFixPane::Apply(int redraw)
+{
+    if (!HasChangeToSettle())
+        return;
+    switch (m_type) {
+    case kFixBright: m_canvas->ApplyToWorking(0, SliderPos(0), SliderPos(1), redraw); break;
+    case kFixSaturation:
+    case kFixSharpen: m_canvas->ApplyToWorking(m_type, SliderPos(0), 0, redraw); break;
     case kFixFun:
         if (m_checkedRow < 0)
             m_canvas->Revert(0);
         else
             m_canvas->ApplyToWorking(m_checkedRow + 4, 0, 0, 1);
-        m_checkedRow = -1;
-        if (m_list)
-            for (int i = 0; i < 6; ++i)
-                m_list->SetCellText(i, 0, nullptr, m_checkNormal.get());
+        UncheckEffectRows();
         break;
     case kFixRedEye: m_canvas->DropUndo(); break;
     case kFixCrop: Commit(); break;
@@ -509,30 +518,17 @@ void CFixPane::Commit()
 
 void CFixPane::Discard()
 {
-    if (!m_canvas) {
-        ResetSliders();
+    if (!HasChangeToSettle())
         return;
-    }
     switch (m_type) {
     case kFixBright:
-        if (SliderPos(0) == 0 && SliderPos(1) == 0)
-            return;
-        m_canvas->Revert(0);
-        break;
     case kFixSaturation:
     case kFixSharpen:
-        if (SliderPos(0) == 0)
-            return;
-        m_canvas->Revert(0);
-        break;
+    case kFixRedEye: m_canvas->Revert(0); break;
     case kFixFun:
         m_canvas->Revert(0);
-        m_checkedRow = -1;
-        if (m_list)
-            for (int i = 0; i < 6; ++i)
-                m_list->SetCellText(i, 0, nullptr, m_checkNormal.get());
+        UncheckEffectRows();
         break;
-    case kFixRedEye: m_canvas->Revert(0); break;
     default: break;
     }
     ResetSliders();
@@ -551,10 +547,7 @@ void CFixPane::OnToolCommand(UINT id)
                 if (edit)
                     edit->EnableWindow(TRUE);
         }
-        m_checkedRow = -1;
-        if (m_list)
-            for (int i = 0; i < 6; ++i)
-                m_list->SetCellText(i, 0, nullptr, m_checkNormal.get());
+        UncheckEffectRows();
         if (m_canvas) {
             m_canvas->ClearTrackerRect();
             m_canvas->Revert(1);

@@ -67,6 +67,12 @@ protected:
 
 private:
     void ClearToolControls();
+    // Whether Apply and Discard have anything to do: not without a picture (the sliders only go
+    // back to zero), nor while the tool's sliders (brightness and contrast, saturation,
+    // sharpness) stand at zero.
+    bool HasChangeToSettle();
+    // No effect row of the fun tool is checked.
+    void UncheckEffectRows();
     void AddCaption(int index, unsigned text, int x, int y, bool half);
     void AddSlider(int index, int y, bool centred);
     void AddRadio(const char* text, int index, int x, int y, int width);

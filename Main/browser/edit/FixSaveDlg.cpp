@@ -1,9 +1,9 @@
 #include "Main/browser/edit/FixSaveDlg.h"
 
-#include "Main/browser/BrowserHost.h"
 #include "Main/browser/edit/ImageCanvas.h"
 #include "Main/browser/edit/PictureEditHost.h"
 #include "Main/browser/edit/PictureFixes.h"
+#include "Main/browser/host/BrowserHost.h"
 #include "Main/core/resources/AppResources.h"
 #include "Platform/base/MessageBoxHook.h"
 #include "Platform/ui/controls/Controls.h"

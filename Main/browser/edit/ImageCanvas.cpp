@@ -1,10 +1,10 @@
 #include "Main/browser/edit/ImageCanvas.h"
 
-#include "Main/browser/BrowserHost.h"
 #include "Main/browser/edit/CanvasGeometry.h"
 #include "Main/browser/edit/FixSaveDlg.h"
 #include "Main/browser/edit/PictureEditHost.h"
 #include "Main/browser/edit/PictureFixes.h"
+#include "Main/browser/host/BrowserHost.h"
 #include "Main/core/display/DrawContextOnDC.h"
 #include "Main/core/image/ImageCopy.h"
 #include "Main/core/image/RasterImage.h"
@@ -33,6 +33,7 @@
 #include "Platform/ui/windows/WindowDc.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 
 namespace {
@@ -60,6 +61,20 @@ std::string Extension(const std::string& path)
 
 int Width(const RECT& r) { return r.right - r.left; }
 int Height(const RECT& r) { return r.bottom - r.top; }
+
+// The tracker's handles: the corners first (clockwise from the top left), then the middles of the
+// edges (top, right, bottom, left). A fixed ratio offers only the corners.
+std::array<POINT, 8> TrackerHandles(const RECT& r)
+{
+    return {{{r.left, r.top},
+             {r.right, r.top},
+             {r.right, r.bottom},
+             {r.left, r.bottom},
+             {(r.left + r.right) / 2, r.top},
+             {r.right, (r.top + r.bottom) / 2},
+             {(r.left + r.right) / 2, r.bottom},
+             {r.left, (r.top + r.bottom) / 2}}};
+}
 
 } // namespace
 
@@ -601,10 +616,7 @@ int CImageCanvas::HitTracker(POINT p) const
     if (!m_hasTracker || IsEmptyRect(m_tracker))
         return -1;
     const RECT& r = m_tracker;
-    const POINT handles[8] = {{r.left, r.top},     {r.right, r.top},    {r.right, r.bottom},
-                              {r.left, r.bottom},  {(r.left + r.right) / 2, r.top},
-                              {r.right, (r.top + r.bottom) / 2},       {(r.left + r.right) / 2, r.bottom},
-                              {r.left, (r.top + r.bottom) / 2}};
+    const std::array<POINT, 8> handles = TrackerHandles(r);
     const int count = m_ratioMode == 1 ? 4 : 8;
     for (int i = 0; i < count; ++i)
         if (std::abs(p.x - handles[i].x) <= kHandle && std::abs(p.y - handles[i].y) <= kHandle)
@@ -982,10 +994,7 @@ void CImageCanvas::DrawTracker(CDC* dc)
     dc->Rectangle(r.left, r.top, r.right, r.bottom);
     dc->SelectObject(oldBrush);
     dc->SelectObject(old);
-    const POINT handles[8] = {{r.left, r.top},     {r.right, r.top},    {r.right, r.bottom},
-                              {r.left, r.bottom},  {(r.left + r.right) / 2, r.top},
-                              {r.right, (r.top + r.bottom) / 2},       {(r.left + r.right) / 2, r.bottom},
-                              {r.left, (r.top + r.bottom) / 2}};
+    const std::array<POINT, 8> handles = TrackerHandles(r);
     const int count = m_ratioMode == 1 ? 4 : 8;
     for (int i = 0; i < count; ++i)
         dc->FillSolidRect(handles[i].x - 3, handles[i].y - 3, 7, 7, RGB(0, 0, 0));

@@ -1,6 +1,6 @@
 #include "Main/browser/items/MediaItemList.h"
 
-#include "Main/browser/BrowserHost.h"
+#include "Main/browser/host/BrowserHost.h"
 #include "Main/core/resources/AppResources.h"
 #include "Main/library/database/MediaTable.h"
 #include "Main/library/manager/MediaLibrary.h"

@@ -1,6 +1,6 @@
 #include "Main/browser/loader/ThumbnailLoader.h"
 
-#include "Main/browser/BrowserHost.h"
+#include "Main/browser/host/BrowserHost.h"
 #include "Main/core/display/SharedServices.h"
 #include "Main/core/image/ImageBase.h"
 #include "Main/core/util/AppMessages.h"

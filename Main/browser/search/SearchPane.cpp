@@ -1,6 +1,6 @@
 #include "Main/browser/search/SearchPane.h"
 
-#include "Main/browser/BrowserHost.h"
+#include "Main/browser/host/BrowserHost.h"
 #include "Main/browser/views/BrowseViewBase.h"
 #include "Main/core/image/RasterImage.h"
 #include "Main/core/imageops/FitRect.h"

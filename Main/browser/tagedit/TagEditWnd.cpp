@@ -1,13 +1,13 @@
 #include "Main/browser/tagedit/TagEditWnd.h"
 
-#include "Main/browser/BrowserHost.h"
 #include "Main/browser/cells/IconOverlayCache.h"
+#include "Main/browser/host/BrowserHost.h"
+#include "Main/browser/items/CurrentListSelection.h"
 #include "Main/browser/tagedit/TagDropDown.h"
 #include "Main/browser/tagedit/TagEditValues.h"
 #include "Main/core/resources/AppResources.h"
 #include "Main/library/database/FieldRoles.h"
 #include "Main/library/database/MediaFileInfo.h"
-#include "Main/library/database/MediaTable.h"
 #include "Main/library/database/TagTable.h"
 #include "Main/library/manager/MediaLibrary.h"
 #include "Main/library/tree/MediaCell.h"
@@ -99,23 +99,8 @@ void CTagEditWnd::LoadLayout(int index)
         m_layout->BuildDefaultRows(m_library ? m_library->GetTagTable() : nullptr);
     }
     CreateLineControls();
-    ShowSelection(SelectedIds());
+    ShowSelection(SelectedInCurrentList(m_library));
     Invalidate();
-}
-
-std::vector<MediaId> CTagEditWnd::SelectedIds() const
-{
-    std::vector<MediaId> ids;
-    MediaCell* head = nullptr;
-    int count = 0;
-    if (!m_library || !m_library->GetCurrentList(&head, &count, 0))
-        return ids;
-    const CMediaTable* table = m_library->GetMediaTable();
-    int n = 0;
-    for (MediaCell* cell = head; cell && n < count; cell = cell->next, ++n)
-        if (table && table->GetSelected(cell->id))
-            ids.push_back(cell->id);
-    return ids;
 }
 
 void CTagEditWnd::CreateLineControls()

@@ -95,7 +95,6 @@ private:
     void CheckFieldButton(int field);
     void OnCheckButton(int line);
     void AfterCommit(int field, int tag);
-    std::vector<MediaId> SelectedIds() const;
     CInPlaceEdit* BoxOfField(int field) const;
     bool ShowDateOf(MediaId media);
 

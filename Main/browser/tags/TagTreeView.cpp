@@ -1,7 +1,8 @@
 #include "Main/browser/tags/TagTreeView.h"
 
-#include "Main/browser/BrowserHost.h"
 #include "Main/browser/cells/IconOverlayCache.h"
+#include "Main/browser/host/BrowserHost.h"
+#include "Main/browser/items/CurrentListSelection.h"
 #include "Main/browser/tags/FieldTagDialogs.h"
 #include "Main/browser/tree/NodePicture.h"
 #include "Main/browser/views/BrowseViewBase.h"
@@ -9,12 +10,9 @@
 #include "Main/core/image/RasterImage.h"
 #include "Main/core/resources/AppResources.h"
 #include "Main/core/util/MyError.h"
-#include "Main/library/database/MediaRecord.h"
-#include "Main/library/database/MediaTable.h"
 #include "Main/library/database/TagField.h"
 #include "Main/library/database/TagTable.h"
 #include "Main/library/manager/MediaLibrary.h"
-#include "Main/library/tree/MediaCell.h"
 #include "Main/library/tree/MediaTree.h"
 #include "Main/library/tree/TreeLayoutSnapshot.h"
 #include "Main/ui/controls/DragSource.h"
@@ -614,29 +612,6 @@ void CTagTreeView::RestoreTreeLevels(CMediaTree& tree, const CTreeLayoutSnapshot
     levels.Restore(tree, m_library->GetTagTable());
 }
 
-std::vector<MediaId> CTagTreeView::SelectedMedia() const
-{
-    std::vector<MediaId> ids;
-    MediaCell* head = nullptr;
-    int count = 0;
-    if (!m_library || !m_library->GetCurrentList(&head, &count, 0))
-        return ids;
-    // The marks are read in the table's order first: the list's order (a grouped tree's) would
-    // visit the records at random, a cache miss each.
-    const CMediaTable* table = m_library->GetMediaTable();
-    const int slots = table ? table->GetRecordSlotCount() : 0;
-    std::vector<std::uint8_t> marked(static_cast<std::size_t>(std::max(slots, 0)), 0);
-    for (int id = 0; id < slots; ++id)
-        if (const CMediaRecord* record = table->GetRecord(id))
-            marked[static_cast<std::size_t>(id)] = record->selected ? 1 : 0;
-    for (MediaCell* cell = head; cell && count-- > 0; cell = cell->next) {
-        const MediaId id = cell->id;
-        if (id >= 0 && id < slots ? marked[static_cast<std::size_t>(id)] != 0 : m_library->IsSelected(id) != 0)
-            ids.push_back(id);
-    }
-    return ids;
-}
-
 void CTagTreeView::AttachTag(int media, int field, int tag)
 {
     if (!m_library)
@@ -648,7 +623,7 @@ void CTagTreeView::AttachTag(int media, int field, int tag)
     if (field < 0 || tag < 0 || (tag & 0xFFFF) == 0xFFFF)
         return;
     CWaitCursor wait;
-    const std::vector<MediaId> ids = media < 0 ? SelectedMedia() : std::vector<MediaId>{media};
+    const std::vector<MediaId> ids = media < 0 ? SelectedInCurrentList(m_library) : std::vector<MediaId>{media};
     CMediaTree* tree = m_library->GetMediaTree();
     const bool used = tree && tree->UsesField(m_library->GetTagTable(), field, -1);
     CTreeLayoutSnapshot snapshot;
@@ -688,7 +663,7 @@ void CTagTreeView::DetachTag(int field, int tag)
     if (!Ask(question))
         return;
     CWaitCursor wait;
-    const std::vector<MediaId> ids = SelectedMedia();
+    const std::vector<MediaId> ids = SelectedInCurrentList(m_library);
     CMediaTree* tree = m_library->GetMediaTree();
     const bool used = tree && tree->UsesField(tags, field, -1);
     CTreeLayoutSnapshot snapshot;

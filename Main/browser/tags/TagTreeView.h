@@ -106,7 +106,6 @@ private:
     void ShowContextMenu(POINT point, bool onItem);
     bool Ask(const char* text);
     void Refresh();
-    std::vector<MediaId> SelectedMedia() const;
     // Drags the selected tag out of the view, from the client point where the button went down.
     void DragSelectedTag(POINT from);
     // The media tree takes its levels back after values of a grouping field changed; `local`

@@ -3,12 +3,10 @@
 
 #include "Main/browser/tree/MediaTreeView.h"
 
-#include "Main/browser/BrowserHost.h"
-#include "Main/browser/LeftPane.h"
-#include "Main/browser/dialogs/DatePickDlg.h"
 #include "Main/browser/dialogs/DontShowAgainDlg.h"
 #include "Main/browser/dialogs/FieldListDlg.h"
 #include "Main/browser/dialogs/NamedDatesDlg.h"
+#include "Main/browser/host/BrowserHost.h"
 #include "Main/browser/tree/ExpandFieldList.h"
 #include "Main/browser/tree/MediaTreeMenus.h"
 #include "Main/core/resources/AppResources.h"
@@ -215,8 +213,8 @@ bool CMediaTreeView::ExecuteCommand(int id)
 
 void CMediaTreeView::DropCalendar()
 {
-    if (m_pane && m_pane->IsCalendarShown()) {
-        m_pane->CloseCalendar();
+    if (m_calendarPlace && m_calendarPlace->IsCalendarShown()) {
+        m_calendarPlace->CloseCalendar();
         ShowWindow(SW_SHOW);
     }
 }
@@ -469,11 +467,11 @@ void CMediaTreeView::SelectCollectionView(int collection)
         g_mediaLibrary->SelectCollection(collection);
     m_tree->SetCurrentNode(0);
     // The month calendar widened the pane: the normal view gives it its design width back.
-    const bool narrowAgain = collection == 0 && m_pane && m_pane->IsCalendarWidened();
+    const bool narrowAgain = collection == 0 && m_calendarPlace && m_calendarPlace->IsCalendarWidened();
     RebuildTree(1, -1, 1);
     PauseScan(0);
-    if (narrowAgain && host)
-        host->SetLeftPaneWidth(m_pane->layout.width);
+    if (narrowAgain)
+        m_calendarPlace->NarrowToDesignWidth();
     if (!IsWindowVisible())
         ShowWindow(SW_SHOW);
     if (host)
@@ -482,10 +480,10 @@ void CMediaTreeView::SelectCollectionView(int collection)
 
 void CMediaTreeView::ShowCalendar(int mode)
 {
-    if (!m_pane || !g_mediaLibrary)
+    if (!m_calendarPlace || !g_mediaLibrary)
         return;
     UpdateWindow();
-    const int remembered = m_pane->IsCalendarShown() ? m_pane->GetCalendarStartMedia() : -1;
+    const int remembered = m_calendarPlace->IsCalendarShown() ? m_calendarPlace->GetCalendarStartMedia() : -1;
     m_tree->SetDateGrouping(mode == kYearCalendar ? CMediaTree::eByMonth : CMediaTree::eByDay);
     g_mediaLibrary->GroupNodeBy(0, kDateField);
     if (remembered >= 0) {
@@ -495,9 +493,9 @@ void CMediaTreeView::ShowCalendar(int mode)
     }
     RebuildTree(0, -1, 0);
     IBrowserHost* host = BrowserHost();
-    if (mode == kMonthCalendar && host && m_pane->IsAtDesignWidth())
-        m_pane->WidenForMonthCalendar();
-    m_pane->ShowCalendar(mode, remembered);
+    if (mode == kMonthCalendar && host && m_calendarPlace->IsAtDesignWidth())
+        m_calendarPlace->WidenForMonthCalendar();
+    m_calendarPlace->ShowCalendar(mode, remembered);
     if (host) {
         host->RefreshAfterLibraryChange();
         host->FocusActiveView();
@@ -527,33 +525,9 @@ void CMediaTreeView::OpenFieldList()
 
 void CMediaTreeView::OpenNamedDates()
 {
-    CAgeList* ages = g_mediaLibrary->GetAgeList();
-    if (!ages)
-        return;
-    if (ages->GetCount() > 0) {
-        CNamedDatesDlg dialog(this, ages);
-        if (dialog.DoModal() != IDOK) {
-            // Cancel drops every edit: the list is read again from its file.
-            ages->entries.Clear();
-            ages->Load();
-            return;
-        }
-        ages->Save();
-        if (dialog.chosenIndex >= 0)
-            UseAgePerson(dialog.chosenIndex);
-        return;
-    }
-    CDatePickDlg pick(-1, this, ages);
-    if (pick.DoModal() != IDOK)
-        return;
-    auto person = std::make_unique<CAgeEntry>();
-    std::snprintf(person->name, sizeof person->name, "%s", pick.name.c_str());
-    person->birthDate = pick.date;
-    if (ages->entries.Put(person.get()) < 0)
-        return;
-    person.release();
-    ages->Save();
-    UseAgePerson(0);
+    const int chosen = AddPersonNode(this, g_mediaLibrary->GetAgeList());
+    if (chosen >= 0)
+        UseAgePerson(chosen);
 }
 
 void CMediaTreeView::UseAgePerson(int person)

@@ -1,6 +1,6 @@
 #include "Main/browser/tree/MediaTreeView.h"
 
-#include "Main/browser/BrowserHost.h"
+#include "Main/browser/host/BrowserHost.h"
 #include "Main/browser/tree/ExpandFieldList.h"
 #include "Main/browser/tree/NodeCounts.h"
 #include "Main/browser/tree/NodeLabel.h"

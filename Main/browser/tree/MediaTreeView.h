@@ -8,6 +8,7 @@
 // The view never keeps the tree: it asks the library for every count and label. Media dragged out
 // of the program's own views can be dropped on a node, which gives them its values. UI thread only.
 
+#include "Main/browser/tree/CalendarPlace.h"
 #include "Main/library/items/MediaItem.h"
 #include "Main/library/tree/MediaTreeCallbacks.h"
 
@@ -19,7 +20,6 @@
 
 class CExpandFieldList;
 class CImageBase;
-class CLeftPane;
 class CMediaTree;
 class CRasterImage;
 class COleDropTarget;
@@ -77,7 +77,7 @@ public:
 
     // ---- menus and commands (MediaTreeCommands.cpp) ----
     // The pane whose calendar the view switches to; null for none.
-    void SetLeftPane(CLeftPane* pane) { m_pane = pane; }
+    void SetCalendarPlace(ICalendarPlace* place) { m_calendarPlace = place; }
     void ShowNodeMenu(HTREEITEM item, POINT screen);
     void ShowViewMenu(POINT screen);
     void ShowFilterMenu(POINT screen);
@@ -178,5 +178,5 @@ private:
     std::unique_ptr<CImageBase> m_missPicture;
     std::unique_ptr<COleDropTarget> m_dropTarget;
     std::unique_ptr<CExpandFieldList> m_expandFields;
-    CLeftPane* m_pane = nullptr;
+    ICalendarPlace* m_calendarPlace = nullptr;
 };

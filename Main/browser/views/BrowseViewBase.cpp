@@ -3,9 +3,9 @@
 #include "Main/core/util/AppMessages.h"
 #include "Platform/ui/windows/Input.h"
 
-#include "Main/browser/BrowserHost.h"
 #include "Main/browser/cells/GroupHeader.h"
 #include "Main/browser/cells/ThumbCell.h"
+#include "Main/browser/host/BrowserHost.h"
 #include "Main/browser/items/MediaItemList.h"
 #include "Main/browser/layouts/ThumbLayout.h"
 #include "Main/browser/loader/ThumbnailLoader.h"

@@ -9,7 +9,7 @@
 // Mouse, keys, the rubber band, dragging out and dropping in are in BrowseViewInteraction.cpp.
 // UI thread only.
 
-#include "Main/browser/CellPreview.h"
+#include "Main/browser/host/CellPreview.h"
 #include "Main/browser/views/BrowseGeometry.h"
 #include "Main/browser/views/ScrollBaseView.h"
 

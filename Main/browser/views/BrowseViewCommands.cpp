@@ -2,9 +2,9 @@
 // menu on a cell (the picture or the other-media variant, or the scenes' menu), its own small menu
 // on empty space, and each command carried out on the item list's selection.
 
-#include "Main/browser/BrowserHost.h"
 #include "Main/browser/commands/SelectionMenu.h"
 #include "Main/browser/dialogs/ExifInfoDlg.h"
+#include "Main/browser/host/BrowserHost.h"
 #include "Main/browser/items/MediaItemList.h"
 #include "Main/browser/views/BrowseViewBase.h"
 #include "Main/core/io/PathFunctions.h"

@@ -2,7 +2,7 @@
 // band on empty space, key moves, dragging the selection out and dropping files and its own media
 // in. The selection changes only through the item list; `anchor` is the current item.
 
-#include "Main/browser/BrowserHost.h"
+#include "Main/browser/host/BrowserHost.h"
 #include "Main/browser/cells/GroupHeader.h"
 #include "Main/browser/cells/ThumbCell.h"
 #include "Main/browser/items/MediaItemList.h"

@@ -1,8 +1,8 @@
 #include "Main/browser/views/DetailsView.h"
 
-#include "Main/browser/BrowserHost.h"
 #include "Main/browser/cells/GroupHeader.h"
 #include "Main/browser/cells/ThumbCell.h"
+#include "Main/browser/host/BrowserHost.h"
 #include "Main/browser/items/MediaItemList.h"
 #include "Main/browser/layouts/ThumbLayout.h"
 #include "Main/browser/views/ColumnHeader.h"
@@ -267,13 +267,9 @@ void CDetailsView::ScrollToSelection(int redraw, int mode)
     int y = std::min(AnchorTop(0), LastStart());
     SetVertical(y);
     ScrollTo(std::max(y, 0), SB_THUMBPOSITION);
-    if (mode != 0) {
-        CMediaItemList* list = List();
-        anchor = list ? list->GetFirstSelectedPos() : -1;
-        if (anchor >= 0 && !IsCellFullyVisible(anchor)) {
-            y = std::min(PositionTop(anchor), LastStart());
-            SetVertical(std::max(y, 0));
-        }
+    if (mode != 0 && AnchorOutOfSight()) {
+        y = std::min(PositionTop(anchor), LastStart());
+        SetVertical(std::max(y, 0));
     }
     if (redraw) {
         SendMessage(WM_HSCROLL, SB_THUMBPOSITION, 0);
@@ -305,14 +301,4 @@ void CDetailsView::TrackSelectionRect(POINT point)
     clickPoint = click;
 }
 
-int CDetailsView::IsCellFullyVisible(int position)
-{
-    if (position < 0)
-        return 1;
-    for (int i = 0; i < PlacedCount(); ++i)
-        if (PlacedPosition(i) == position) {
-            const CThumbCell* cell = PlacedCell(i);
-            return cell && cell->GetRect().top >= headerBarHeight && cell->GetRect().bottom <= clientHeight ? 1 : 0;
-        }
-    return 0;
-}
+int CDetailsView::IsCellFullyVisible(int position) { return IsCellShownBelow(position, headerBarHeight); }

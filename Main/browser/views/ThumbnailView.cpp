@@ -8,14 +8,23 @@
 
 #include <algorithm>
 
-int CThumbnailView::IsCellFullyVisible(int position)
+int CThumbnailView::IsCellFullyVisible(int position) { return IsCellShownBelow(position, 0); }
+
+bool CThumbnailView::AnchorOutOfSight()
+{
+    CMediaItemList* list = List();
+    anchor = list ? list->GetFirstSelectedPos() : -1;
+    return anchor >= 0 && !IsCellFullyVisible(anchor);
+}
+
+int CThumbnailView::IsCellShownBelow(int position, int top)
 {
     if (position < 0)
         return 1;
     for (int i = 0; i < PlacedCount(); ++i)
         if (PlacedPosition(i) == position) {
             const CThumbCell* cell = PlacedCell(i);
-            return cell && cell->GetRect().top >= 0 && cell->GetRect().bottom <= clientHeight ? 1 : 0;
+            return cell && cell->GetRect().top >= top && cell->GetRect().bottom <= clientHeight ? 1 : 0;
         }
     return 0;
 }
@@ -25,14 +34,10 @@ void CThumbnailView::ScrollToSelection(int redraw, int mode)
     int y = std::min(AnchorTop(mode == 2), LastStart());
     SetVertical(y);
     ScrollTo(std::max(y, 0), SB_THUMBPOSITION);
-    if (mode != 0) {
-        CMediaItemList* list = List();
-        anchor = list ? list->GetFirstSelectedPos() : -1;
-        if (anchor >= 0 && !IsCellFullyVisible(anchor)) {
-            int header = 0;
-            y = std::min(PositionTop(anchor, mode == 1 ? nullptr : &header), LastStart());
-            SetVertical(y);
-        }
+    if (mode != 0 && AnchorOutOfSight()) {
+        int header = 0;
+        y = std::min(PositionTop(anchor, mode == 1 ? nullptr : &header), LastStart());
+        SetVertical(y);
     }
     if (redraw) {
         Redraw();

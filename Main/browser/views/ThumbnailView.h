@@ -18,4 +18,11 @@ public:
     void TrackSelectionRect(POINT point) override;
     // The drag image's rectangle: one cell for large cells, else room for a stack of three.
     RECT GetDragImageRect(const POINT* centre);
+
+protected:
+    // 1 when the cell at the list position lies wholly between the client y `top` and the bottom
+    // (or the position is negative), 0 when it lies elsewhere or is not placed.
+    int IsCellShownBelow(int position, int top);
+    // The anchor moves to the first selected cell: true when it is out of sight.
+    bool AnchorOutOfSight();
 };

@@ -1,6 +1,6 @@
 #include "Main/publish/album/AlbumModeMediaView.h"
 
-#include "Main/browser/BrowserHost.h"
+#include "Main/browser/host/BrowserHost.h"
 #include "Main/browser/items/MediaItemList.h"
 #include "Main/core/display/SurfaceImage.h"
 #include "Main/core/image/RasterImage.h"

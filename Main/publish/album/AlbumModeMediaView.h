@@ -6,7 +6,7 @@
 // another picture, dragged out as files, and the node's template and edge are chosen from the
 // empty space's menu. The model is the right pane's media item list. UI thread only.
 
-#include "Main/browser/CellPreview.h"
+#include "Main/browser/host/CellPreview.h"
 #include "Main/publish/album/AlbumThumbView.h"
 
 #include <functional>

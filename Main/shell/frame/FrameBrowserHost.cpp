@@ -1,7 +1,7 @@
 #include "Main/shell/frame/FrameBrowserHost.h"
 
-#include "Main/browser/LeftPane.h"
-#include "Main/browser/RightPane.h"
+#include "Main/browser/panes/LeftPane.h"
+#include "Main/browser/panes/RightPane.h"
 #include "Main/browser/tags/TagTreeView.h"
 #include "Main/browser/tree/MediaTreeView.h"
 #include "Main/browser/cells/IconOverlayCache.h"

@@ -5,7 +5,7 @@
 // media, importing dropped files and refreshing the views. The frame's window is kept for the
 // thumbnail loader's thread, which posts to it. It also keeps the program's icon overlay cache.
 
-#include "Main/browser/BrowserHost.h"
+#include "Main/browser/host/BrowserHost.h"
 
 #include <atomic>
 #include <memory>

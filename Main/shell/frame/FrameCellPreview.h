@@ -3,7 +3,7 @@
 // The browser's in-cell preview played by the application's players: a library video through the
 // sequence player (or the platform's graph for the formats it plays), music through the graph.
 
-#include "Main/browser/CellPreview.h"
+#include "Main/browser/host/CellPreview.h"
 #include "Main/library/items/MediaItem.h"
 
 struct HWND__;

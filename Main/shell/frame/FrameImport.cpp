@@ -3,8 +3,8 @@
 
 #include "Main/shell/frame/MainFrame.h"
 
-#include "Main/browser/LeftPane.h"
-#include "Main/browser/RightPane.h"
+#include "Main/browser/panes/LeftPane.h"
+#include "Main/browser/panes/RightPane.h"
 #include "Main/core/util/AppMessages.h"
 #include "Main/import/ImportEndDlg.h"
 #include "Main/import/ImportPipeline.h"

@@ -3,7 +3,7 @@
 
 #include "Main/shell/frame/MainFrame.h"
 
-#include "Main/browser/LeftPane.h"
+#include "Main/browser/panes/LeftPane.h"
 #include "Main/core/io/Trace.h"
 #include "Main/core/util/AppMessages.h"
 #include "Main/import/MediaDetectManager.h"

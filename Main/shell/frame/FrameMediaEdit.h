@@ -3,7 +3,7 @@
 // The right pane's player for videos and music with the video tools, connected to the
 // application: its background work, views, scene list and options.
 
-#include "Main/browser/MediaEditSlot.h"
+#include "Main/browser/host/MediaEditSlot.h"
 
 struct SVideoToolsHost;
 

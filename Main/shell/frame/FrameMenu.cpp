@@ -4,13 +4,11 @@
 // items are found by command; the positions the state rules name are the popups inside popups
 // (Library: 1 Calendar, 2 Group By; View: 3 Layout, 4 Sort By; Create: 0 Storyboard, 1 Print).
 
-#include "Main/browser/LeftPane.h"
-#include "Main/browser/RightPane.h"
-#include "Main/browser/dialogs/DatePickDlg.h"
+#include "Main/browser/panes/LeftPane.h"
+#include "Main/browser/panes/RightPane.h"
 #include "Main/browser/dialogs/FieldListDlg.h"
 #include "Main/library/tree/Collection.h"
 #include "Main/browser/dialogs/NamedDatesDlg.h"
-#include "Main/library/database/AgeList.h"
 #include "Main/browser/views/BrowseViewBase.h"
 #include "Main/browser/tree/MediaTreeMenus.h"
 #include "Main/browser/tree/MediaTreeView.h"
@@ -38,8 +36,6 @@
 #include "Platform/ui/controls/MenuBar.h"
 #include "Platform/ui/dialogs/MessageBox.h"
 
-#include <cstdio>
-#include <memory>
 #include <string>
 
 namespace {
@@ -366,32 +362,7 @@ void CMainFrame::UpdateMenusForEditMode()
 // edits by reading Age.cfg again.
 void CMainFrame::OnNamedDates()
 {
-    CAgeList* ages = g_mediaLibrary ? g_mediaLibrary->GetAgeList() : nullptr;
-    if (!ages)
-        return;
-    int chosen = -1;
-    if (ages->GetCount() > 0) {
-        CNamedDatesDlg dialog(this, ages);
-        if (dialog.DoModal() != IDOK) {
-            ages->entries.Clear();
-            ages->Load();
-            return;
-        }
-        ages->Save();
-        chosen = dialog.chosenIndex;
-    } else {
-        CDatePickDlg pick(-1, this, ages);
-        if (pick.DoModal() != IDOK)
-            return;
-        auto person = std::make_unique<CAgeEntry>();
-        std::snprintf(person->name, sizeof person->name, "%s", pick.name.c_str());
-        person->birthDate = pick.date;
-        if (ages->entries.Put(person.get()) < 0)
-            return;
-        person.release();
-        ages->Save();
-        chosen = 0;
-    }
+    const int chosen = g_mediaLibrary ? AddPersonNode(this, g_mediaLibrary->GetAgeList()) : -1;
     if (chosen >= 0) {
         g_mediaLibrary->SetAgePerson(chosen);
         g_mediaLibrary->MarkDirty();

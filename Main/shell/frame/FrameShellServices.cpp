@@ -1,6 +1,6 @@
 #include "Main/shell/frame/FrameShellServices.h"
 
-#include "Main/browser/RightPane.h"
+#include "Main/browser/panes/RightPane.h"
 #include "Main/import/MediaDetectManager.h"
 #include "Main/shell/app/MediaApp.h"
 #include "Main/shell/frame/MainFrame.h"

@@ -1,6 +1,6 @@
 #include "Main/shell/frame/FrameSplitters.h"
 
-#include "Main/browser/LeftPane.h"
+#include "Main/browser/panes/LeftPane.h"
 #include "Main/shell/frame/MainFrame.h"
 #include "Main/shell/frame/MarginWnd.h"
 

@@ -1,8 +1,8 @@
 // The main frame's workspaces (browsing, the storyboard pane, the full-window storyboard editor,
 // the output window, picture editing) and its pane toggles.
 
-#include "Main/browser/LeftPane.h"
-#include "Main/browser/RightPane.h"
+#include "Main/browser/panes/LeftPane.h"
+#include "Main/browser/panes/RightPane.h"
 #include "Main/browser/commands/SendMailOptionDlg.h"
 #include "Main/library/manager/MediaLibrary.h"
 #include "Main/browser/views/BrowseViewBase.h"

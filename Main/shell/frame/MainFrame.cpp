@@ -1,7 +1,7 @@
 #include "Main/shell/frame/MainFrame.h"
 
-#include "Main/browser/LeftPane.h"
-#include "Main/browser/RightPane.h"
+#include "Main/browser/panes/LeftPane.h"
+#include "Main/browser/panes/RightPane.h"
 #include "Main/browser/loader/ThumbnailLoader.h"
 #include "Main/core/io/Trace.h"
 #include "Main/core/text/StringSplit.h"

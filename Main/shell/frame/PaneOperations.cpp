@@ -4,9 +4,9 @@
 // would ask of them is left out, and what the library itself must do (regrouping, placing,
 // selecting the view) is done all the same, so the library never lags behind a change.
 
-#include "Main/browser/LeftPane.h"
+#include "Main/browser/panes/LeftPane.h"
 #include "Main/browser/tree/MediaTreeView.h"
-#include "Main/browser/RightPane.h"
+#include "Main/browser/panes/RightPane.h"
 #include "Main/browser/views/BrowseViewBase.h"
 #include "Main/core/imageops/FittedImage.h"
 #include "Main/core/image/ImageBase.h"

@@ -1,7 +1,7 @@
 // Starting a slideshow of the library's current list from the main window, and the way back to
 // the library when it ends.
 
-#include "Main/browser/RightPane.h"
+#include "Main/browser/panes/RightPane.h"
 #include "Main/browser/views/BrowseViewBase.h"
 #include "Main/import/MediaDetectManager.h"
 #include "Main/library/manager/MediaLibrary.h"

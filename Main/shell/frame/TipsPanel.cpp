@@ -1,6 +1,6 @@
 #include "Main/shell/frame/TipsPanel.h"
 
-#include "Main/browser/LeftPane.h"
+#include "Main/browser/panes/LeftPane.h"
 #include "Main/core/image/RasterImage.h"
 #include "Main/core/imageops/FittedImage.h"
 #include "Main/core/resources/AppResources.h"

@@ -2,7 +2,7 @@
 #include "Main/browser/calendar/CalendarDates.h"
 #include "Main/browser/calendar/CalendarModel.h"
 #include "Main/library/tree/MediaTreeNode.h"
-#include "tests/browser/FakeBrowserHost.h"
+#include "tests/browser/host/FakeBrowserHost.h"
 #include "tests/browser/tree/FakeTexts.h"
 #include "tests/library/LibraryFixture.h"
 #include "tests/support/ScopedEnv.h"

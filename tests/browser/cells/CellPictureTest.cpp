@@ -10,7 +10,7 @@
 #include "Main/core/image/RasterImage.h"
 #include "Main/core/imageops/ImageOps.h"
 #include "Main/library/tree/CaptionEntry.h"
-#include "tests/browser/FakeBrowserHost.h"
+#include "tests/browser/host/FakeBrowserHost.h"
 #include "tests/library/LibraryFixture.h"
 #include "tests/support/Command.h"
 #include "tests/support/TestResources.h"

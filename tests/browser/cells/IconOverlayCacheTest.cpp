@@ -1,7 +1,7 @@
 #include "Main/browser/cells/IconOverlayCache.h"
 #include "Main/core/image/RasterImage.h"
 #include "Main/core/imageops/ImageOps.h"
-#include "tests/browser/FakeBrowserHost.h"
+#include "tests/browser/host/FakeBrowserHost.h"
 #include "tests/library/LibraryFixture.h"
 #include "tests/support/TestResources.h"
 

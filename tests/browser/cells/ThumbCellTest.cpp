@@ -6,7 +6,7 @@
 #include "Main/core/imageops/ConvertImage.h"
 #include "Main/core/imageops/ImageOps.h"
 #include "Main/library/tree/CaptionEntry.h"
-#include "tests/browser/FakeBrowserHost.h"
+#include "tests/browser/host/FakeBrowserHost.h"
 #include "tests/library/LibraryFixture.h"
 
 #include <gtest/gtest.h>

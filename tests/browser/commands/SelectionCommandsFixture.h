@@ -3,9 +3,9 @@
 // A loaded library whose media are real files in a private folder, an item list over them and a
 // browser host that records what the operations asked of the application.
 
-#include "Main/browser/BrowserHost.h"
 #include "Main/browser/commands/SelectionMenu.h"
 #include "Main/browser/commands/SelectionNames.h"
+#include "Main/browser/host/BrowserHost.h"
 #include "Main/browser/items/MediaItemList.h"
 #include "Platform/base/MessageBoxHook.h"
 #include "Platform/burn/DiscStaging.h"

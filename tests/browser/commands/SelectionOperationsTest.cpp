@@ -30,8 +30,8 @@ TEST_F(SelectionCommandsTest, BatchRenameNumbersTheSelectionAfterCheckingEveryNa
     EXPECT_EQ(PathOf(c), media + "/sub/Trip09.JPG");
     EXPECT_EQ(PathOf(d), media + "/d.jpg") << "an unselected media keeps its name";
     for (MediaId id : {a, b, c})
-        EXPECT_TRUE(FileExistsAt(PathOf(id)));
-    EXPECT_FALSE(FileExistsAt(media + "/a.jpg"));
+        EXPECT_TRUE(PathExists(PathOf(id).c_str()));
+    EXPECT_FALSE(PathExists((media + "/a.jpg").c_str()));
 
     // Without a placeholder several files cannot be named: nothing happens, no message.
     EXPECT_EQ(list->BatchRename("Same", '?', 1, 1, 1), 0);
@@ -82,7 +82,7 @@ TEST_F(SelectionCommandsTest, RestoreOriginalsSwitchesOnlyFixedPicturesWithAFree
     EXPECT_EQ(list->RestoreOriginals(&changed), 1);
     EXPECT_EQ(changed, 1);
     EXPECT_EQ(PathOf(fixed), media + "/IMG.jpg");
-    EXPECT_TRUE(FileExistsAt(media + "/IMG_fixed.jpg")) << "the fixed file stays on the disk";
+    EXPECT_TRUE(PathExists((media + "/IMG_fixed.jpg").c_str())) << "the fixed file stays on the disk";
     EXPECT_EQ(PathOf(twice), media + "/IMG2_fixed_fixed.jpg");
     EXPECT_EQ(PathOf(held), media + "/KEPT_fixed.jpg") << "its original is a media of its own";
     EXPECT_EQ(PathOf(noOriginal), media + "/LONE_fixed.jpg");

@@ -3,6 +3,7 @@
 #include "Main/library/database/AgeList.h"
 #include "Platform/ui/controls/Controls.h"
 #include "Platform/ui/controls/ListCtrl.h"
+#include "Platform/ui/windows/UiApplication.h"
 #include "tests/support/TempFolder.h"
 #include "tests/ui/dialogs/DialogTestSupport.h"
 
@@ -27,6 +28,14 @@ void AddPerson(CAgeList& list, const char* name, int year, int month, int day)
     std::strncpy(person->name, name, sizeof person->name - 1);
     person->birthDate = SYSTEMTIME{static_cast<WORD>(year), static_cast<WORD>(month), 0, static_cast<WORD>(day), 0, 0, 0, 0};
     ASSERT_GE(list.entries.Put(person.release()), 0);
+}
+
+// A dialog other than the one expected fails the test and is closed, so that nothing waits on it.
+void Dismiss(CWnd* shown, const char* expected)
+{
+    ADD_FAILURE() << expected << " did not open";
+    if (auto* dialog = dynamic_cast<CDialog*>(shown))
+        dialog->EndDialog(IDCANCEL);
 }
 
 std::string Date(const SYSTEMTIME& t) { return CNamedDatesDlg::DateText(t); }
@@ -119,4 +128,68 @@ TEST_F(NamedDatesTest, TheListShowsPeopleDeletesTheSelectedAndChooses)
     CNamedDatesDlg empty(nullptr, &ages);
     RunModal(empty, [&] { Press(empty, IDOK); });
     EXPECT_EQ(empty.chosenIndex, -1);
+}
+
+// The named-dates command asks for the first person while the list is empty and shows the list
+// otherwise; what it answers is the person chosen, and the file keeps only what OK confirmed.
+TEST_F(NamedDatesTest, AddPersonNodeSavesWhatOkConfirmsAndRereadsOnCancel)
+{
+    auto pick = [](const char* name, UINT button) {
+        return [name, button](CWnd* shown) {
+            auto* dialog = dynamic_cast<CDatePickDlg*>(shown);
+            if (!dialog)
+                return Dismiss(shown, "the first person's entry");
+            dialog->SetDlgItemText(kDatePickNameId, name);
+            dialog->SetDlgItemText(kDatePickDateId, "1975-05-07");
+            Press(*dialog, button);
+        };
+    };
+    auto list = [](int row, bool deleteIt, UINT button) {
+        return [row, deleteIt, button](CWnd* shown) {
+            auto* dialog = dynamic_cast<CNamedDatesDlg*>(shown);
+            if (!dialog)
+                return Dismiss(shown, "the list");
+            auto* rows = dynamic_cast<CListCtrl*>(dialog->GetDlgItem(kNamedDatesListId));
+            rows->SetItemState(-1, 0, LVIS_SELECTED);
+            rows->SetItemState(row, LVIS_SELECTED, LVIS_SELECTED);
+            if (deleteIt)
+                Press(*dialog, kNamedDatesDeleteId);
+            Press(*dialog, button);
+        };
+    };
+    struct SCase
+    {
+        const char* name;
+        std::vector<const char*> before; // the people in the list and its file
+        std::function<void(CWnd*)> answer;
+        int chosen;
+        std::vector<std::string> after; // the people in the list and in the file afterwards
+    } cases[] = {
+        {"first person entered", {}, pick("Ann", IDOK), 0, {"Ann"}},
+        {"first person cancelled", {}, pick("Ann", IDCANCEL), -1, {}},
+        {"second person chosen", {"Ann", "Bob"}, list(1, false, IDOK), 1, {"Ann", "Bob"}},
+        {"deletion confirmed", {"Ann", "Bob"}, list(0, true, IDOK), 0, {"Bob"}},
+        {"deletion cancelled", {"Ann", "Bob"}, list(0, true, IDCANCEL), -1, {"Ann", "Bob"}},
+    };
+    auto names = [](const CAgeList& people) {
+        std::vector<std::string> found;
+        for (int i = 0; i < people.entries.usedCount; ++i)
+            if (const CAgeEntry* person = people.GetAt(i))
+                found.push_back(person->name);
+        return found;
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ages.entries.Clear();
+        for (const char* name : c.before)
+            AddPerson(ages, name, 1980, 3, 4);
+        ASSERT_EQ(ages.Save(), 1);
+        QTimer::singleShot(0, [&c] { c.answer(GetActiveModalWindow()); });
+        EXPECT_EQ(AddPersonNode(nullptr, &ages), c.chosen);
+        EXPECT_EQ(names(ages), c.after);
+        CAgeList stored(ages.path.c_str());
+        stored.Load();
+        EXPECT_EQ(names(stored), c.after);
+    }
+    EXPECT_EQ(AddPersonNode(nullptr, nullptr), -1) << "no list, no dialog";
 }

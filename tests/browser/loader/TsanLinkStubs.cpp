@@ -1,6 +1,6 @@
 // Not part of any build: tests/browser/loader/run-tsan.sh links the loader with these.
 // Link stand-ins for the program loader's neighbours: the TSan run checks the loader class alone.
-#include "Main/browser/BrowserHost.h"
+#include "Main/browser/host/BrowserHost.h"
 #include "Main/core/image/ImageBase.h"
 #include "Main/library/manager/MediaLibrary.h"
 #include "Platform/ui/windows/Wnd.h"

@@ -1,5 +1,5 @@
 #include "Main/browser/search/SearchPane.h"
-#include "tests/browser/FakeBrowserHost.h"
+#include "tests/browser/host/FakeBrowserHost.h"
 #include "tests/browser/tree/FakeTexts.h"
 #include "tests/library/LibraryFixture.h"
 

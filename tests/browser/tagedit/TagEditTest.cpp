@@ -3,7 +3,7 @@
 #include "Main/browser/tagedit/TagEditWnd.h"
 #include "Main/library/tree/MediaCell.h"
 #include "Main/ui/controls/GraphButton.h"
-#include "tests/browser/FakeBrowserHost.h"
+#include "tests/browser/host/FakeBrowserHost.h"
 #include "tests/browser/tree/FakeTexts.h"
 #include "tests/library/LibraryFixture.h"
 

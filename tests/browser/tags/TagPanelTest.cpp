@@ -3,7 +3,7 @@
 #include "Main/browser/tags/TagTreeView.h"
 #include "Main/library/tree/MediaTreeNode.h"
 #include "Main/library/tree/TreeLayoutSnapshot.h"
-#include "tests/browser/FakeBrowserHost.h"
+#include "tests/browser/host/FakeBrowserHost.h"
 #include "tests/browser/tree/FakeTexts.h"
 #include "tests/library/LibraryFixture.h"
 

@@ -5,7 +5,7 @@
 #include "Main/library/tree/MediaFilter.h"
 #include "Main/library/tree/MediaTreeNode.h"
 #include "Main/core/io/IniFunctions.h"
-#include "tests/browser/FakeBrowserHost.h"
+#include "tests/browser/host/FakeBrowserHost.h"
 #include "tests/browser/tree/FakeTexts.h"
 #include "tests/library/LibraryFixture.h"
 

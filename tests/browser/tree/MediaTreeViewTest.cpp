@@ -2,7 +2,7 @@
 #include "Main/browser/tree/NodeCounts.h"
 #include "Main/browser/views/BrowseViewBase.h"
 #include "Main/library/tree/MediaTreeNode.h"
-#include "tests/browser/FakeBrowserHost.h"
+#include "tests/browser/host/FakeBrowserHost.h"
 #include "tests/browser/tree/FakeTexts.h"
 #include "tests/library/LibraryFixture.h"
 

@@ -9,7 +9,7 @@
 #include "Main/library/database/TagTable.h"
 #include "Platform/base/WinMessages.h"
 #include "Platform/ui/controls/ScrollBars.h"
-#include "tests/browser/FakeBrowserHost.h"
+#include "tests/browser/host/FakeBrowserHost.h"
 #include "tests/library/LibraryFixture.h"
 
 #include <gtest/gtest.h>

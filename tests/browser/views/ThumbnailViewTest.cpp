@@ -7,7 +7,7 @@
 #include "Main/core/display/SurfaceImage.h"
 #include "Main/core/util/AppMessages.h"
 #include "Main/core/util/MyError.h"
-#include "tests/browser/FakeBrowserHost.h"
+#include "tests/browser/host/FakeBrowserHost.h"
 #include "tests/library/LibraryFixture.h"
 
 #include <gtest/gtest.h>

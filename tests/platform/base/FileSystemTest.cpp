@@ -76,6 +76,33 @@ TEST(FileSystem, ReadOnlyAttribute)
     EXPECT_FALSE(IsReadOnly(dir.Path("missing").c_str(), &readOnly));
 }
 
+// Write protection asks every write bit, not only the owner's: a file its group may write is not
+// protected, though it is read-only by the attribute.
+TEST(FileSystem, WriteProtectionAsksEveryWriteBit)
+{
+    struct Case {
+        const char* name;
+        mode_t mode;
+        bool writeProtected;
+    };
+    const Case cases[] = {
+        {"owner writes", 0644, false}, {"nobody writes", 0444, true}, {"group writes", 0464, false},
+        {"others write", 0446, false}, {"owner only", 0200, false},   {"no bits", 0000, true},
+    };
+    CTempFolder dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string f = dir.Put(c.name, "x");
+        ASSERT_EQ(::chmod(f.c_str(), c.mode), 0);
+        bool writeProtected = !c.writeProtected;
+        ASSERT_TRUE(IsWriteProtected(f.c_str(), &writeProtected));
+        EXPECT_EQ(writeProtected, c.writeProtected);
+        ::chmod(f.c_str(), 0644);
+    }
+    bool writeProtected = false;
+    EXPECT_FALSE(IsWriteProtected(dir.Path("missing").c_str(), &writeProtected));
+}
+
 // Patterns: "*" and "?", ASCII case ignored, "." and ".." never found.
 TEST(FileSystem, FindsByPattern)
 {

@@ -8,7 +8,7 @@
 #include "Platform/base/WinMessages.h"
 #include "Platform/ui/controls/Menu.h"
 #include "Platform/ui/controls/ScrollBars.h"
-#include "tests/browser/FakeBrowserHost.h"
+#include "tests/browser/host/FakeBrowserHost.h"
 #include "tests/library/LibraryFixture.h"
 #include "tests/support/TestResources.h"
 

@@ -5,8 +5,8 @@
 // in this process on the display run-under-xvfb.sh started; the other program is the desktop
 // tests' drop target or a file drag source, each saying what it saw.
 
-#include "Main/browser/LeftPane.h"
-#include "Main/browser/RightPane.h"
+#include "Main/browser/panes/LeftPane.h"
+#include "Main/browser/panes/RightPane.h"
 #include "Main/browser/cells/ThumbCell.h"
 #include "Main/browser/edit/EditContainer.h"
 #include "Main/browser/edit/FixPane.h"

@@ -1,4 +1,4 @@
-#include "Main/browser/RightPane.h"
+#include "Main/browser/panes/RightPane.h"
 #include "Main/browser/items/MediaItemList.h"
 #include "Main/browser/layouts/ThumbLayout.h"
 #include "Main/browser/views/ThumbnailView.h"

@@ -1,5 +1,5 @@
-#include "Main/browser/LeftPane.h"
-#include "Main/browser/RightPane.h"
+#include "Main/browser/panes/LeftPane.h"
+#include "Main/browser/panes/RightPane.h"
 #include "Main/core/codecs/ImageFile.h"
 #include "Main/core/util/AppMessages.h"
 #include "Main/publish/OutputSetupPane.h"

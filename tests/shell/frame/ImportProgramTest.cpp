@@ -4,7 +4,7 @@
 // during an import: the next start offers the file it died on for the black list and loads what
 // the import had saved.
 
-#include "Main/browser/LeftPane.h"
+#include "Main/browser/panes/LeftPane.h"
 #include "Main/core/io/IniFunctions.h"
 #include "Main/core/text/StringSplit.h"
 #include "Main/core/util/AppMessages.h"

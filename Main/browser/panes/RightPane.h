@@ -7,7 +7,7 @@
 // the details list), zooms and sorts. Modes that are not built yet are greyed with the reason in
 // their tooltip or menu text. UI thread only.
 
-#include "Main/browser/MediaEditSlot.h"
+#include "Main/browser/host/MediaEditSlot.h"
 #include "Main/library/items/MediaItem.h"
 #include "Main/ui/controls/GraphPanel.h"
 #include "Main/ui/controls/HintPane.h"
@@ -124,6 +124,9 @@ private:
     void MakeBrowseView();
     void EnsureListAndView();
     void SetItems(std::vector<MediaId> ids);
+    // The list takes the media and the active view its cell size and focus: false while the view
+    // has no window.
+    bool ShowInActiveView(std::vector<MediaId> ids);
     void ShowItems(std::vector<MediaId> ids, int plain, MediaId reselect);
     void UpdateListVisibility();
     void UpdateZoomButtons();

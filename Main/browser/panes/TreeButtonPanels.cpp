@@ -1,6 +1,6 @@
-#include "Main/browser/panels/TreeButtonPanels.h"
+#include "Main/browser/panes/TreeButtonPanels.h"
 
-#include "Main/browser/LeftPane.h"
+#include "Main/browser/panes/LeftPane.h"
 #include "Main/browser/tags/TagTreeView.h"
 #include "Main/browser/tree/MediaTreeView.h"
 #include "Main/ui/controls/GraphButton.h"

@@ -1,9 +1,9 @@
-#include "Main/browser/LeftPane.h"
+#include "Main/browser/panes/LeftPane.h"
 
-#include "Main/browser/BrowserHost.h"
 #include "Main/browser/calendar/CalendarModel.h"
 #include "Main/browser/calendar/CalendarView.h"
-#include "Main/browser/panels/TreeButtonPanels.h"
+#include "Main/browser/host/BrowserHost.h"
+#include "Main/browser/panes/TreeButtonPanels.h"
 #include "Main/browser/search/SearchPane.h"
 #include "Main/browser/tagedit/TagEditWnd.h"
 #include "Main/browser/tags/TagTreeView.h"
@@ -266,8 +266,14 @@ void CLeftPane::EnsureViews()
     m_area->Create(m_tree.get(), client, kPaneColour);
     m_tree->SetContent(m_area.get());
     m_mediaTree = std::make_unique<CMediaTreeView>(g_mediaLibrary->GetMediaTree(), kViewColour);
-    m_mediaTree->SetLeftPane(this);
+    m_mediaTree->SetCalendarPlace(this);
     m_mediaTree->Create(m_area.get(), RECT{0, 0, client.right, client.bottom}, kMediaTreeId);
+    MakeCollectionBar();
+    ShowUpperFill(m_mediaTree.get());
+}
+
+void CLeftPane::MakeCollectionBar()
+{
     try {
         m_collectionBar = std::make_unique<CCollectionContainer>(this);
         m_collectionBar->Create(m_area.get(), WS_CHILD | WS_VISIBLE);
@@ -277,7 +283,6 @@ void CLeftPane::EnsureViews()
         // A skin without the bar's layout shows the tree alone; the main menu still groups it.
         m_collectionBar.reset();
     }
-    ShowUpperFill(m_mediaTree.get());
 }
 
 void CLeftPane::ShowTreeMode(int treeMode)
@@ -377,14 +382,7 @@ void CLeftPane::SwitchToCollections()
         m_tagTree->ShowWindow(SW_HIDE);
         m_tagTree->EnableWindow(FALSE);
     }
-    try {
-        m_collectionBar = std::make_unique<CCollectionContainer>(this);
-        m_collectionBar->Create(m_area.get(), WS_CHILD | WS_VISIBLE);
-        m_collectionBar->target = m_mediaTree.get();
-        SetBar(m_collectionBar.get());
-    } catch (const EMyUIError&) {
-        m_collectionBar.reset();
-    }
+    MakeCollectionBar();
     if (g_mediaLibrary)
         g_mediaLibrary->SearchByTags(0, nullptr, nullptr);
     if (m_calendarBeforeTags && m_calendarModel && m_mediaTree) {
@@ -703,6 +701,12 @@ void CLeftPane::WidenForMonthCalendar()
     RECT client;
     GetClientRect(&client);
     m_calendarWideWidth = client.right;
+}
+
+void CLeftPane::NarrowToDesignWidth()
+{
+    if (BrowserHost())
+        BrowserHost()->SetLeftPaneWidth(layout.width);
 }
 
 int CLeftPane::IsCalendarWidened() const

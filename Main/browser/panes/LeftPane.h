@@ -9,6 +9,7 @@
 // mode, visibility and height and the calendar's kind are kept in the application options.
 // UI thread only.
 
+#include "Main/browser/tree/CalendarPlace.h"
 #include "Main/ui/controls/GraphPanel.h"
 #include "Main/ui/controls/HintPane.h"
 
@@ -50,7 +51,7 @@ using TipsPanelFactory = std::function<std::unique_ptr<CWnd>(CWnd* parent, const
 // Makes the splitter "Split2" over the pane's layout file (the application shell's class).
 using InfoSplitterFactory = std::function<std::unique_ptr<CGraphSplitWnd>(CSkinLayoutFile* file, CLeftPane* pane)>;
 
-class CLeftPane : public CGraphPanel
+class CLeftPane : public CGraphPanel, public ICalendarPlace
 {
 public:
     CLeftPane(CSkinLayoutFile* file, const SLeftPaneOptions& options, InfoSplitterFactory makeSplitter);
@@ -104,22 +105,23 @@ public:
     void DeleteCurrentMedia();
 
     // ---- the calendar (year 103, month 104)
-    void ShowCalendar(int mode, int media);
-    void CloseCalendar();
+    void ShowCalendar(int mode, int media) override;
+    void CloseCalendar() override;
     int RefreshCalendar();
-    int IsCalendarShown() const { return m_calendarView != nullptr; }
+    int IsCalendarShown() const override { return m_calendarView != nullptr; }
     // 1 year, 0 month; -1 without a calendar.
     int CalendarMode() const;
     CCalendarView* Calendar() const { return m_calendarView.get(); }
     // The first visible media of the current node while a calendar shows; -1 otherwise.
-    int GetCalendarStartMedia() const;
+    int GetCalendarStartMedia() const override;
     // 1 year, 2 month, 0 none into "CalendarType".
     void SaveCalendarType();
     // The month calendar widens a pane of its design width to 320 pixels; the normal view gives
     // the design width back.
-    int IsAtDesignWidth() const;
-    void WidenForMonthCalendar();
-    int IsCalendarWidened() const;
+    int IsAtDesignWidth() const override;
+    void WidenForMonthCalendar() override;
+    void NarrowToDesignWidth() override;
+    int IsCalendarWidened() const override;
 
     // ---- imports
     // Progress in the lower panel while an import (kind 0) or picture indexing (kind 1) runs: the
@@ -146,6 +148,8 @@ private:
     void MakeLowerPanel(int mode, int tipsState);
     void DropLowerPanel();
     void SetBar(CGraphPanel* bar);
+    // The collection bar over the media tree, when the skin has its layout.
+    void MakeCollectionBar();
     void SwitchToTags();
     void SwitchToCollections();
     void ShowUpperFill(CWnd* fill);

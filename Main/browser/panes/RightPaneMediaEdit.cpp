@@ -2,8 +2,8 @@
 // the list area, and the list becomes a strip of thumbnails on its right, where another media is
 // chosen.
 
-#include "Main/browser/RightPane.h"
 #include "Main/browser/items/MediaItemList.h"
+#include "Main/browser/panes/RightPane.h"
 #include "Main/browser/views/ThumbnailView.h"
 #include "Main/library/manager/MediaLibrary.h"
 

@@ -5,7 +5,7 @@
 // program without panes: pictures come straight from the library, no tag is assigned, hidden media
 // and field icons follow the defaults, and nothing is redrawn. UI thread only.
 
-#include "Main/browser/CellPreview.h"
+#include "Main/browser/host/CellPreview.h"
 #include "Main/library/items/MediaItem.h"
 
 #include <string>

@@ -1,12 +1,12 @@
-#include "Main/browser/RightPane.h"
+#include "Main/browser/panes/RightPane.h"
 
-#include "Main/browser/BrowserHost.h"
 #include "Main/browser/commands/BrowserNameServices.h"
 #include "Main/browser/dialogs/ThumbLayoutDlg.h"
 #include "Main/browser/edit/EditContainer.h"
 #include "Main/browser/edit/FixPane.h"
 #include "Main/browser/edit/ImageCanvas.h"
 #include "Main/browser/edit/ImageEditPane.h"
+#include "Main/browser/host/BrowserHost.h"
 #include "Main/browser/items/MediaItemList.h"
 #include "Main/browser/layouts/ThumbLayout.h"
 #include "Main/browser/views/DetailsView.h"
@@ -76,6 +76,18 @@ constexpr SSortEntry kSortEntries[] = {
 
 // A greyed menu item says why in its own text.
 std::string WithReason(const std::string& text, unsigned reason) { return text + " - " + UiText(reason); }
+
+// Pops the menu up below the button, its left edge `shift` pixels left of the button's; nothing
+// while the skin shows no such button.
+void PopUpBelow(CWnd* owner, CGraphButton* button, int shift, CGraphMenuItemList* items, int checked)
+{
+    if (!button || !button->GetSafeHwnd())
+        return;
+    RECT place{};
+    button->GetWindowRect(&place);
+    TrackSkinPopupMenu(owner, place.left - shift, place.bottom, items, AppResources().GetUIFolder().c_str(), checked, 1,
+                       nullptr);
+}
 
 CRightPane::AlbumViewFactory g_albumViewFactory = nullptr;
 
@@ -290,6 +302,17 @@ void CRightPane::EnsureListAndView()
 
 void CRightPane::SetItems(std::vector<MediaId> ids) { m_itemList->SetIds(std::move(ids), m_albumMode ? AlbumTemplateForNode() : nullptr); }
 
+bool CRightPane::ShowInActiveView(std::vector<MediaId> ids)
+{
+    EnsureListAndView();
+    SetItems(std::move(ids));
+    if (!Active() || !Active()->GetSafeHwnd())
+        return false;
+    Active()->ReadCellSize();
+    Active()->LoadFocusState();
+    return true;
+}
+
 void CRightPane::UpdateListVisibility()
 {
     if (!Active() || !Active()->GetSafeHwnd())
@@ -331,12 +354,8 @@ void CRightPane::ReloadItems(int scrollMode)
         m_layout->ChangeIndexChecked(wanted, 1);
         MakeBrowseView();
     }
-    EnsureListAndView();
-    SetItems(std::move(ids));
-    if (!Active() || !Active()->GetSafeHwnd())
+    if (!ShowInActiveView(std::move(ids)))
         return;
-    Active()->ReadCellSize();
-    Active()->LoadFocusState();
     UpdateListVisibility();
     switch (scrollMode) {
     case 1:
@@ -356,12 +375,8 @@ void CRightPane::ReloadItems(int scrollMode)
 
 void CRightPane::ShowItems(std::vector<MediaId> ids, int plain, MediaId reselect)
 {
-    EnsureListAndView();
-    SetItems(std::move(ids));
-    if (!Active() || !Active()->GetSafeHwnd())
+    if (!ShowInActiveView(std::move(ids)))
         return;
-    Active()->ReadCellSize();
-    Active()->LoadFocusState();
     Active()->SetOption(plain);
     UpdateListVisibility();
     Active()->UpdateScrollRanges();
@@ -686,11 +701,6 @@ void CRightPane::ShowLayoutDialog()
 
 void CRightPane::ShowBrowseMenu()
 {
-    CGraphButton* button = layout.FindControl("Browse");
-    if (!button || !button->GetSafeHwnd())
-        return;
-    RECT place{};
-    button->GetWindowRect(&place);
     CGraphMenuItemList items;
     items.push_back(std::make_unique<CGraphMenuItem>(1401, UiText(kThumbnailsText).c_str(), "Browse"));
     if (g_albumViewFactory) {
@@ -700,17 +710,11 @@ void CRightPane::ShowBrowseMenu()
             1402, WithReason(UiText(kArtAlbumText), kArtAlbumLaterText).c_str(), "ArtAlbum"));
         items.back()->SetEnabled(0);
     }
-    TrackSkinPopupMenu(this, place.left, place.bottom, &items, AppResources().GetUIFolder().c_str(), m_albumMode ? 1 : 0, 1,
-                       nullptr);
+    PopUpBelow(this, layout.FindControl("Browse"), 0, &items, m_albumMode ? 1 : 0);
 }
 
 void CRightPane::ShowLayoutMenu()
 {
-    CGraphButton* button = layout.FindControl("ThumbConfig");
-    if (!button || !button->GetSafeHwnd())
-        return;
-    RECT place{};
-    button->GetWindowRect(&place);
     CGraphMenuItemList items;
     for (int i = 0; i < GetLayoutCount(); ++i) {
         char section[32];
@@ -725,17 +729,11 @@ void CRightPane::ShowLayoutMenu()
     items.push_back(std::make_unique<CGraphMenuItem>(1));
     items.push_back(std::make_unique<CGraphMenuItem>(1500, UiText(kLayoutDialogText).c_str(), nullptr));
     const int checked = GetLayoutIndex() < kLayoutSceneList ? GetLayoutIndex() : -1;
-    TrackSkinPopupMenu(this, place.left - 30, place.bottom, &items, AppResources().GetUIFolder().c_str(), checked, 1,
-                       nullptr);
+    PopUpBelow(this, layout.FindControl("ThumbConfig"), 30, &items, checked);
 }
 
 void CRightPane::ShowSortMenu()
 {
-    CGraphButton* button = layout.FindControl("Sort");
-    if (!button || !button->GetSafeHwnd())
-        return;
-    RECT place{};
-    button->GetWindowRect(&place);
     CGraphMenuItemList items;
     const int order = g_mediaLibrary ? g_mediaLibrary->GetCurrentOrder() : 0;
     int checked = 0;
@@ -749,8 +747,7 @@ void CRightPane::ShowSortMenu()
         if (e.command == 3007 && (first < 0 || scanning))
             items.back()->SetEnabled(0);
     }
-    TrackSkinPopupMenu(this, place.left - 40, place.bottom, &items, AppResources().GetUIFolder().c_str(), checked, 1,
-                       nullptr);
+    PopUpBelow(this, layout.FindControl("Sort"), 40, &items, checked);
 }
 
 // ---- picture-edit mode

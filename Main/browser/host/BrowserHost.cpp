@@ -1,4 +1,4 @@
-#include "Main/browser/BrowserHost.h"
+#include "Main/browser/host/BrowserHost.h"
 
 #include "Main/core/codecs/ImageFile.h"
 #include "Main/core/image/ImageBase.h"

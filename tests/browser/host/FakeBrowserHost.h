@@ -3,7 +3,7 @@
 // The browser's host as a test chooses it: pictures handed to items from a table, the left pane's
 // mode and the options set by the test; what the browser asked is recorded.
 
-#include "Main/browser/BrowserHost.h"
+#include "Main/browser/host/BrowserHost.h"
 #include "Main/core/image/ImageCopy.h"
 #include "Main/core/image/RasterImage.h"
 #include "Main/library/items/MediaItem.h"
