@@ -1,12 +1,14 @@
-#include "Main/import/AcquireManager.h"
+#include "Main/import/acquire/AcquireManager.h"
 
+#include "Main/core/io/PathFunctions.h"
 #include "Main/core/util/AppMessages.h"
-#include "Main/import/DeviceManager.h"
-#include "Main/import/GetPhotosDlg.h"
-#include "Main/import/ImportHost.h"
-#include "Main/import/MediaDetectManager.h"
-#include "Main/import/ScanSettingsDlg.h"
-#include "Main/import/VerifiedCopy.h"
+#include "Main/import/acquire/GetPhotosDlg.h"
+#include "Main/import/acquire/ScanSettingsDlg.h"
+#include "Main/import/acquire/WindowDeviceEvents.h"
+#include "Main/import/devices/DeviceManager.h"
+#include "Main/import/devices/VerifiedCopy.h"
+#include "Main/import/folders/MediaDetectManager.h"
+#include "Main/import/pipeline/ImportHost.h"
 #include "Main/library/manager/MediaLibrary.h"
 #include "Main/ui/dialogs/ProgressWindow.h"
 #include "Platform/base/MessageBox.h"
@@ -23,15 +25,9 @@ constexpr unsigned kStopQuestionText = 14139;
 constexpr unsigned kFailuresText = 17600;
 constexpr std::size_t kListedFailures = 10;
 
-std::string FileName(const std::string& path)
-{
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 } // namespace
 
-CAcquireManager::CAcquireManager() = default;
+CAcquireManager::CAcquireManager() : m_events(std::make_shared<CWindowDeviceEvents>()) {}
 
 CAcquireManager::~CAcquireManager()
 {
@@ -44,6 +40,7 @@ void CAcquireManager::Attach(CDeviceManager* devices, IImportHost* host, HWND__*
     m_devices = devices;
     m_host = host;
     m_frame = frame;
+    m_events->SetWindow(frame);
 }
 
 void CAcquireManager::SetSource(int kind, const char* text)
@@ -73,9 +70,9 @@ int CAcquireManager::RunGetPhotos(int interactive, int sourceKind, const char* s
     {
         CWaitCursor wait;
         if (!m_devices->Available())
-            m_devices->Initialize(m_frame);
+            m_devices->Initialize();
         std::vector<DeviceRecord> list;
-        if (m_devices->EnumerateDevices(m_frame, &list) != S_OK || list.empty()) {
+        if (m_devices->EnumerateDevices(&list) != S_OK || list.empty()) {
             m_list.clear();
             m_host->ShowMessage(m_host->UiText(kNoDeviceText).c_str(), MB_OK | MB_ICONINFORMATION);
             return 0;
@@ -118,7 +115,7 @@ int CAcquireManager::OpenDevice(int index)
     if (!m_devices || index < 0 || index >= static_cast<int>(m_list.size()))
         return 0;
     try {
-        return m_devices->OpenDevice(m_frame, m_list[static_cast<std::size_t>(index)]) == S_OK ? 1 : 0;
+        return m_devices->OpenDevice(m_list[static_cast<std::size_t>(index)]) == S_OK ? 1 : 0;
     } catch (const std::exception&) {
         return 0;
     }
@@ -128,7 +125,7 @@ int CAcquireManager::MoveFromDevice(int kind)
 {
     if (!m_devices || m_devices->previewPath.empty() || !m_dialog)
         return 0;
-    const std::string target = UniqueTargetName(m_dialog->TargetFolder(), FileName(m_devices->previewPath));
+    const std::string target = UniqueTargetName(m_dialog->TargetFolder(), FileNameOf(m_devices->previewPath));
     std::string error;
     if (!CreateFolderPath(m_dialog->TargetFolder(), &error) ||
         !MoveFileVerified(m_devices->previewPath, target, &error)) {
@@ -167,13 +164,13 @@ int CAcquireManager::StartCopy()
                     CScanSettingsDlg settings(m_devices->Twain().Modes(*record), CWnd::FromHandle(m_frame));
                     if ((m_runScanDialog ? m_runScanDialog(settings) : settings.DoModal()) == IDOK) {
                         m_devices->scanSettings = settings.Settings();
-                        result = m_devices->StartTransfer(m_frame, *record, m_dialog->TargetFolder(), 0, 1, 0);
+                        result = m_devices->StartTransfer(m_events, *record, m_dialog->TargetFolder(), 0, 1, 0);
                     }
                 } else if (m_devices->CanAccessDrive(record->kind, record->deviceId)) {
                     const DeviceRecord copy = *record;
                     m_devices->ResumeTransfer();
                     if (MoveFromDevice(copy.kind))
-                        result = m_devices->StartTransfer(m_frame, copy, m_dialog->TargetFolder(),
+                        result = m_devices->StartTransfer(m_events, copy, m_dialog->TargetFolder(),
                                                           m_dialog->DeleteItems(), 1, 0);
                 }
             }
@@ -182,7 +179,7 @@ int CAcquireManager::StartCopy()
             int includeFirst = 1;
             if (m_devices->CanAccessDrive(m_kind, m_sourcePath))
                 includeFirst = MoveFromDevice(m_kind) ? 0 : 1;
-            result = m_devices->StartTransferFromPath(m_frame, m_sourceKind, m_sourcePath, m_dialog->TargetFolder(),
+            result = m_devices->StartTransferFromPath(m_events, m_sourceKind, m_sourcePath, m_dialog->TargetFolder(),
                                                       m_dialog->DeleteItems(), 1, includeFirst);
         }
     } catch (const std::exception&) {

@@ -7,7 +7,7 @@
 // transfer ends. A device that arrives while an import runs waits until it ended. Kept by the
 // application object; the main window attaches itself before using it.
 
-#include "Main/import/DeviceRecord.h"
+#include "Main/import/devices/DeviceRecord.h"
 #include "Platform/base/WinTypes.h"
 
 #include <functional>
@@ -20,6 +20,7 @@ class CDeviceManager;
 class CGetPhotosDlg;
 class CProgressWindow;
 class CScanSettingsDlg;
+class CWindowDeviceEvents;
 class IImportHost;
 
 class CAcquireManager
@@ -30,7 +31,8 @@ public:
     CAcquireManager(const CAcquireManager&) = delete;
     CAcquireManager& operator=(const CAcquireManager&) = delete;
 
-    // The devices, the window that receives the transfer's messages and its host; null to detach.
+    // The devices, the window that receives the transfer's reports as messages and its host; null
+    // to detach.
     void Attach(CDeviceManager* devices, IImportHost* host, HWND__* frame);
     CDeviceManager* Devices() const { return m_devices; }
     IImportHost* Host() const { return m_host; }
@@ -79,6 +81,8 @@ private:
     HWND__* m_frame = nullptr;
     std::unique_ptr<CGetPhotosDlg> m_dialog;
     std::unique_ptr<CProgressWindow> m_progress;
+    // Shared with a camera's transfer thread, which may outlive this manager at the program's end.
+    std::shared_ptr<CWindowDeviceEvents> m_events;
     std::vector<DeviceRecord> m_list;
     std::function<int(CGetPhotosDlg&)> m_runDialog;
     std::function<int(CScanSettingsDlg&)> m_runScanDialog;

@@ -1,16 +1,18 @@
-#include "Main/import/GetPhotosDlg.h"
+#include "Main/import/acquire/GetPhotosDlg.h"
 
 #include "Main/core/io/IniFunctions.h"
-#include "Main/core/util/AppResources.h"
-#include "Main/import/AcquireManager.h"
 #include "Main/core/util/AppMessages.h"
-#include "Main/import/DeviceManager.h"
-#include "Main/import/ImportHost.h"
-#include "Main/import/MediaDetectManager.h"
-#include "Main/import/VerifiedCopy.h"
+#include "Main/core/util/AppResources.h"
+#include "Main/import/acquire/AcquireManager.h"
+#include "Main/import/devices/DeviceManager.h"
+#include "Main/import/devices/VerifiedCopy.h"
+#include "Main/import/folders/MediaDetectManager.h"
+#include "Main/import/model/TargetFolders.h"
+#include "Main/import/pipeline/ImportHost.h"
 #include "Main/library/database/TagField.h"
 #include "Main/library/database/TagTable.h"
 #include "Main/library/manager/MediaLibrary.h"
+#include "Platform/base/FileSystem.h"
 #include "Platform/base/Folders.h"
 #include "Platform/base/MessageBox.h"
 #include "Platform/ui/controls/ComboBox.h"
@@ -19,9 +21,7 @@
 #include "Platform/ui/drawing/Dc.h"
 #include "Platform/ui/windows/Cursor.h"
 
-#include <cstdio>
 #include <ctime>
-#include <sys/stat.h>
 
 namespace {
 
@@ -46,14 +46,9 @@ constexpr unsigned kNoPictureText = 14200;
 constexpr unsigned kCannotOpenText = 17601;
 
 constexpr int kLabelLimit = 30;
-constexpr std::size_t kMostFolderBytes = 255;
 constexpr const char* kSection = "Import";
 
-bool Exists(const std::string& path)
-{
-    struct stat status{};
-    return ::stat(path.c_str(), &status) == 0;
-}
+bool Exists(const std::string& path) { return PathExists(path.c_str()); }
 
 std::string ParentFolder(const std::string& path)
 {
@@ -71,49 +66,6 @@ int RoleField(int role)
 }
 
 } // namespace
-
-std::string MakeTargetFolderName(const std::string& importFolder, int year, int month, int day,
-                                 const std::string& uniqueLabel, const std::function<bool(const std::string&)>& exists)
-{
-    char date[32];
-    std::snprintf(date, sizeof date, "%4d-%02d-%02d", year, month, day);
-    std::string name = importFolder;
-    if (name.empty() || name.back() != '/')
-        name += '/';
-    name += date;
-    if (!uniqueLabel.empty())
-        name += "_" + uniqueLabel;
-    if (name.size() > kMostFolderBytes) {
-        std::size_t cut = kMostFolderBytes;
-        while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80)
-            --cut;
-        name.resize(cut);
-    }
-    std::string candidate = name;
-    for (int n = 2; exists && exists(candidate); ++n)
-        candidate = name + std::to_string(n);
-    return candidate;
-}
-
-std::string MakeUniqueLabelText(const std::string& label, const std::function<bool(const std::string&)>& tagExists)
-{
-    if (label.empty())
-        return label;
-    std::string unique = label;
-    for (int n = 2; tagExists && tagExists(unique); ++n)
-        unique = label + "(" + std::to_string(n) + ")";
-    return unique;
-}
-
-std::string DefaultImportFolder()
-{
-    std::string pictures;
-    if (!GetShellFolder(eShellPictures, pictures, false) || pictures.empty()) {
-        const char* home = std::getenv("HOME");
-        pictures = home && *home ? home : "/tmp";
-    }
-    return pictures + "/Dravisk Captures";
-}
 
 CGetPhotosDlg::CGetPhotosDlg(CAcquireManager* manager, int offerAll, CWnd* parent)
     : CBaseDialog(IDD_GET_PHOTOS, parent), m_manager(manager), m_offerAll(offerAll)
@@ -136,8 +88,7 @@ void CGetPhotosDlg::LoadSettings()
 {
     std::string folder;
     ReadIniString(m_settingsPath.c_str(), kSection, "ImportPath", "", folder);
-    struct stat status{};
-    if (folder.size() < 2 || ::stat(folder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode))
+    if (folder.size() < 2 || !IsFolder(folder.c_str()))
         folder = DefaultImportFolder();
     m_targetFolder = folder;
     ReadIniString(m_settingsPath.c_str(), kSection, "Camera", "", m_camera);
@@ -322,31 +273,6 @@ void CGetPhotosDlg::MakeTargetFolder(const std::string& importFolder)
     localtime_r(&now, &local);
     m_targetFolder = MakeTargetFolderName(importFolder, local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
                                           m_uniqueLabel, Exists);
-}
-
-std::string ShortenPath(const std::string& path, const std::function<bool(const std::string&)>& fits)
-{
-    if (fits(path))
-        return path;
-    const std::size_t slash = path.rfind('/');
-    const std::string last = slash == std::string::npos ? path : path.substr(slash);
-    const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash);
-    for (std::size_t n = folder.size(); n-- > 0;) {
-        if ((static_cast<unsigned char>(folder[n]) & 0xC0) == 0x80)
-            continue;
-        const std::string candidate = folder.substr(0, n) + "..." + last;
-        if (fits(candidate))
-            return candidate;
-    }
-    // Not even the last component fits: its end is shown.
-    for (std::size_t n = 1; n < last.size(); ++n) {
-        if ((static_cast<unsigned char>(last[n]) & 0xC0) == 0x80)
-            continue;
-        const std::string candidate = "..." + last.substr(n);
-        if (fits(candidate))
-            return candidate;
-    }
-    return "...";
 }
 
 void CGetPhotosDlg::ShowTargetPath()

@@ -1,4 +1,4 @@
-#include "Main/import/ScanSettingsDlg.h"
+#include "Main/import/acquire/ScanSettingsDlg.h"
 
 #include "Main/core/io/IniFunctions.h"
 #include "Main/core/util/AppResources.h"

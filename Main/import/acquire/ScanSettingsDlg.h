@@ -4,7 +4,7 @@
 // resolution, the colours the device offers and the area in millimetres (a width or height of 0
 // takes the whole bed). Kept in Main.cfg's section "Scanner". UI thread.
 
-#include "Main/import/TwainBackend.h"
+#include "Main/import/devices/TwainBackend.h"
 #include "Main/ui/dialogs/BaseDialog.h"
 
 #include <string>

@@ -1,18 +1,30 @@
-#include "Main/import/DeviceManager.h"
+#include "Main/import/devices/DeviceManager.h"
 
-#include "Main/core/util/AppMessages.h"
-#include "Main/import/FlashDiskScanner.h"
-#include "Main/import/TwainBackend.h"
-#include "Main/import/VerifiedCopy.h"
-#include "Main/import/WiaSession.h"
+#include "Main/import/devices/FlashDiskScanner.h"
+#include "Main/import/devices/TwainBackend.h"
+#include "Main/import/devices/VerifiedCopy.h"
+#include "Main/import/devices/WiaSession.h"
+#include "Platform/base/FileSystem.h"
+#include "Platform/base/PathAccess.h"
 #include "Platform/devices/GPhotoCamera.h"
 #include "Platform/devices/UdevMonitor.h"
-#include "Platform/ui/windows/Wnd.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
-#include <strings.h>
-#include <unistd.h>
+
+namespace {
+
+// Mount points are told apart without regard to ASCII case, as the drive letters and folders they
+// stand for were.
+bool SameIgnoringCase(const std::string& a, const std::string& b)
+{
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
+}
+
+} // namespace
 
 CDeviceManager::CDeviceManager()
     : m_wia(std::make_unique<CWiaSession>()), m_twain(std::make_unique<CTwainBackend>()),
@@ -26,16 +38,16 @@ CDeviceManager::~CDeviceManager()
     if (m_monitor)
         m_monitor->Stop();
     if (!previewPath.empty() && !previewHandedOn)
-        ::unlink(previewPath.c_str());
+        DeleteFileAt(previewPath.c_str());
 }
 
-HRESULT CDeviceManager::Initialize(HWND__*)
+HRESULT CDeviceManager::Initialize()
 {
     m_available = eDeviceCamera | eDeviceScanner | eDeviceFlashDisk;
     return S_OK;
 }
 
-HRESULT CDeviceManager::EnumerateDevices(HWND__*, std::vector<DeviceRecord>* list)
+HRESULT CDeviceManager::EnumerateDevices(std::vector<DeviceRecord>* list)
 {
     if (!list || m_available == 0)
         return E_FAIL;
@@ -87,7 +99,7 @@ HRESULT CDeviceManager::FindDeviceName(std::string* name, int sourceKind, const 
         while (root.size() > 1 && root.back() == '/')
             root.pop_back();
         for (const DeviceRecord& record : list)
-            if (strcasecmp(record.deviceId.c_str(), root.c_str()) == 0) {
+            if (SameIgnoringCase(record.deviceId, root)) {
                 *name = record.name;
                 return S_OK;
             }
@@ -95,7 +107,7 @@ HRESULT CDeviceManager::FindDeviceName(std::string* name, int sourceKind, const 
     return E_FAIL;
 }
 
-HRESULT CDeviceManager::OpenDevice(HWND__*, const DeviceRecord& record)
+HRESULT CDeviceManager::OpenDevice(const DeviceRecord& record)
 {
     lastError.clear();
     switch (record.kind) {
@@ -104,7 +116,7 @@ HRESULT CDeviceManager::OpenDevice(HWND__*, const DeviceRecord& record)
     case eDeviceScanner:
         // A scanner shows no preview: it scans only when asked.
         if (!previewPath.empty() && !previewHandedOn)
-            ::unlink(previewPath.c_str());
+            DeleteFileAt(previewPath.c_str());
         previewPath.clear();
         itemCount = 0;
         return S_OK;
@@ -117,7 +129,7 @@ int CDeviceManager::CanAccessDrive(int kind, const std::string& path)
     if (path.empty())
         return 0;
     if (kind == eDeviceFlashDisk)
-        return ::access(path.c_str(), R_OK | X_OK) == 0 ? 1 : 0;
+        return CanEnterFolder(path.c_str()) ? 1 : 0;
     return 1;
 }
 
@@ -149,8 +161,8 @@ std::vector<std::string> CDeviceManager::TakeFailures()
     return std::exchange(m_failures, {});
 }
 
-HRESULT CDeviceManager::StartTransfer(HWND__* window, const DeviceRecord& record, const std::string& targetFolder,
-                                      int deleteFromDevice, int, int includeFirst)
+HRESULT CDeviceManager::StartTransfer(std::shared_ptr<ITransferEvents> events, const DeviceRecord& record,
+                                      const std::string& targetFolder, int deleteFromDevice, int, int includeFirst)
 {
     if (m_transferRunning.load())
         return E_FAIL;
@@ -168,7 +180,8 @@ HRESULT CDeviceManager::StartTransfer(HWND__* window, const DeviceRecord& record
     }
     switch (record.kind) {
     case eDeviceCamera: {
-        SCameraTransfer transfer{this, record.deviceId, window, targetFolder, includeFirst, deleteFromDevice};
+        SCameraTransfer transfer{this, record.deviceId, std::move(events), targetFolder, includeFirst,
+                                 deleteFromDevice};
         m_transferRunning = true;
         try {
             m_wiaThread = std::thread([this, transfer] {
@@ -182,16 +195,16 @@ HRESULT CDeviceManager::StartTransfer(HWND__* window, const DeviceRecord& record
         return S_OK;
     }
     case eDeviceScanner: {
-        return m_twain->Acquire(record, targetFolder, scanSettings, window, &lastError) < 0 ? E_FAIL : S_OK;
+        return m_twain->Acquire(record, targetFolder, scanSettings, events.get(), &lastError) < 0 ? E_FAIL : S_OK;
     }
-    case eDeviceFlashDisk: return m_flash->CopyFiles(*this, window, record, targetFolder, deleteFromDevice);
+    case eDeviceFlashDisk: return m_flash->CopyFiles(*this, events.get(), record, targetFolder, deleteFromDevice);
     default: return E_FAIL;
     }
 }
 
-HRESULT CDeviceManager::StartTransferFromPath(HWND__* window, int sourceKind, const std::string& source,
-                                              const std::string& targetFolder, int deleteFromDevice, int selectAll,
-                                              int includeFirst)
+HRESULT CDeviceManager::StartTransferFromPath(std::shared_ptr<ITransferEvents> events, int sourceKind,
+                                              const std::string& source, const std::string& targetFolder,
+                                              int deleteFromDevice, int selectAll, int includeFirst)
 {
     DeviceRecord record;
     if (sourceKind == 2) {
@@ -203,30 +216,28 @@ HRESULT CDeviceManager::StartTransferFromPath(HWND__* window, int sourceKind, co
             for (const SCameraPort& camera : DetectCameras())
                 if (camera.port == source)
                     record.deviceId = CameraId(camera);
-        return StartTransfer(window, record, targetFolder, deleteFromDevice, selectAll, includeFirst);
+        return StartTransfer(std::move(events), record, targetFolder, deleteFromDevice, selectAll, includeFirst);
     }
     if (sourceKind == 4) {
         record.kind = eDeviceFlashDisk;
         record.deviceId = source;
         while (record.deviceId.size() > 1 && record.deviceId.back() == '/')
             record.deviceId.pop_back();
-        return StartTransfer(window, record, targetFolder, deleteFromDevice, selectAll, 0);
+        return StartTransfer(std::move(events), record, targetFolder, deleteFromDevice, selectAll, 0);
     }
     return S_OK;
 }
 
-HRESULT CDeviceManager::RegisterWiaEvents(HWND__* frame)
+HRESULT CDeviceManager::RegisterWiaEvents(std::shared_ptr<IDeviceArrivals> arrivals)
 {
     if (m_registered)
         return 1;
-    if (!frame)
+    if (!arrivals)
         return E_FAIL;
+    m_arrivals = std::move(arrivals);
     m_monitor = std::make_unique<CUdevMonitor>();
-    const bool started = m_monitor->Start([frame](const std::string& port) {
-        char* copy = strdup(port.c_str());
-        if (copy && !::PostMessage(frame, UM_IMPORT_FROM_PATH, reinterpret_cast<WPARAM>(copy), 2))
-            std::free(copy);
-    });
+    IDeviceArrivals* told = m_arrivals.get();
+    const bool started = m_monitor->Start([told](const std::string& port) { told->CameraArrived(port); });
     // Registered once per run either way: without udev (a container) plugged-in cameras are
     // still reached through the menu.
     m_registered = 1;

@@ -5,10 +5,12 @@
 // number of pictures), starts the transfer of its pictures into a target folder, and carries the
 // transfer state word by which the UI thread pauses or stops a running transfer. It also watches
 // for cameras plugged in while the program runs, so that plugging one in starts the camera
-// import. Kept by the application object for the whole run; UI thread, except where said.
+// import. Transfers and plug-ins are reported through the interfaces of DeviceEvents.h. Kept by
+// the application object for the whole run; UI thread, except where said.
 
-#include "Main/import/DeviceRecord.h"
-#include "Main/import/TwainBackend.h"
+#include "Main/import/devices/DeviceEvents.h"
+#include "Main/import/devices/DeviceRecord.h"
+#include "Main/import/devices/TwainBackend.h"
 #include "Platform/base/WinTypes.h"
 
 #include <atomic>
@@ -18,7 +20,6 @@
 #include <thread>
 #include <vector>
 
-struct HWND__;
 class CWiaSession;
 class CTwainBackend;
 class CFlashDiskScanner;
@@ -42,28 +43,29 @@ public:
 
     // Makes the three back-ends; the availability mask then says which families can be listed
     // (flash disks always; cameras when libgphoto2 answers; scanners when SANE starts). 0.
-    HRESULT Initialize(HWND__* window);
+    HRESULT Initialize();
     int Available() const { return m_available; }
 
     // Fills the list: flash disks and cameras, ordered by their picture count (largest first,
     // equal counts keep their order), then the scanners. E_FAIL when no family could be listed.
-    HRESULT EnumerateDevices(HWND__* window, std::vector<DeviceRecord>* list);
+    HRESULT EnumerateDevices(std::vector<DeviceRecord>* list);
     // The name of the listed device that a source given by text stands for: kind 2 a camera id
     // (or a camera's port), kind 4 a drive's mount point. E_FAIL when none does.
     HRESULT FindDeviceName(std::string* name, int sourceKind, const std::string& source);
     // Prepares the device's preview: PreviewPath and ItemCount. The reason of a failure, when one is
     // known, in LastError.
-    HRESULT OpenDevice(HWND__* window, const DeviceRecord& record);
+    HRESULT OpenDevice(const DeviceRecord& record);
     // 1 when the drive (a flash disk's mount point) can be read now; cameras always.
     int CanAccessDrive(int kind, const std::string& path);
-    // Starts a transfer into the target folder (made with its parents): a camera's on a thread of
-    // its own, a scanner's and a flash disk's on this thread. With includeFirst 0 the first picture
-    // went ahead as the preview.
-    HRESULT StartTransfer(HWND__* window, const DeviceRecord& record, const std::string& targetFolder,
-                          int deleteFromDevice, int selectAll, int includeFirst);
+    // Starts a transfer into the target folder (made with its parents), reported to `events`
+    // (none: reported to nobody): a camera's on a thread of its own, which keeps the events as long
+    // as it runs, a scanner's and a flash disk's on this thread. With includeFirst 0 the first
+    // picture went ahead as the preview.
+    HRESULT StartTransfer(std::shared_ptr<ITransferEvents> events, const DeviceRecord& record,
+                          const std::string& targetFolder, int deleteFromDevice, int selectAll, int includeFirst);
     // As StartTransfer for a source given by text: kind 2 a camera id, kind 4 a mount point; other
     // kinds start nothing and answer 0.
-    HRESULT StartTransferFromPath(HWND__* window, int sourceKind, const std::string& source,
+    HRESULT StartTransferFromPath(std::shared_ptr<ITransferEvents> events, int sourceKind, const std::string& source,
                                   const std::string& targetFolder, int deleteFromDevice, int selectAll,
                                   int includeFirst);
 
@@ -78,11 +80,9 @@ public:
     // Stops a running camera transfer and joins its thread; safe when none runs.
     void EndTransferThread();
 
-    // The scanners are not message driven here: no message is ever the scanner's.
-    HRESULT ProcessTwainMessage(const void*) { return E_FAIL; }
-    // Watches for cameras plugged in: each posts UM_IMPORT_FROM_PATH (a heap copy of its port,
-    // kind 2) to the window. S_OK; 1 when already registered; E_FAIL when udev cannot be reached.
-    HRESULT RegisterWiaEvents(HWND__* frame);
+    // Watches for cameras plugged in, each told to `arrivals` (kept until the manager goes). S_OK;
+    // 1 when already registered; E_FAIL without arrivals or when udev cannot be reached.
+    HRESULT RegisterWiaEvents(std::shared_ptr<IDeviceArrivals> arrivals);
     int WiaEventsRegistered() const { return m_registered; }
 
     // ---- Preview and transfer state shared with the back-ends
@@ -110,6 +110,7 @@ private:
     std::unique_ptr<CWiaSession> m_wia;
     std::unique_ptr<CTwainBackend> m_twain;
     std::unique_ptr<CFlashDiskScanner> m_flash;
+    std::shared_ptr<IDeviceArrivals> m_arrivals;
     std::unique_ptr<CUdevMonitor> m_monitor;
     std::thread m_wiaThread;
     std::atomic<int> m_transferState{eTransferRun};

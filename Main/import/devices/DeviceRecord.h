@@ -32,7 +32,7 @@ struct DeviceRecord
     }
 };
 
-// The wParam of UM_ACQUIRE_ITEM, made with new by the sender and deleted by the receiver.
+// One file a transfer delivered.
 struct AcquiredFileRecord
 {
     std::string path; // the file in the target folder

@@ -1,29 +1,40 @@
-#include "Main/import/FlashDiskScanner.h"
+#include "Main/import/devices/FlashDiskScanner.h"
 
-#include "Main/core/util/AppMessages.h"
-#include "Main/import/DeviceManager.h"
-#include "Main/import/VerifiedCopy.h"
+#include "Main/core/io/PathFunctions.h"
+#include "Main/import/devices/DeviceManager.h"
+#include "Main/import/devices/VerifiedCopy.h"
+#include "Platform/base/FileSystem.h"
+#include "Platform/base/FolderWalk.h"
 #include "Platform/base/Folders.h"
 #include "Platform/devices/UsbFlashDisks.h"
-#include "Platform/ui/windows/Wnd.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <dirent.h>
-#include <strings.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
 // The scanner's own list, which differs from the library's file types.
-constexpr const char* kSupported[] = {".JPG", ".JPEG", ".BMP", ".TIF", ".TIFF", ".GIF", ".PNG", ".WMF", ".EMF",
-                                      ".PSD", ".MPG", ".MPEG", ".VOB", ".ASF", ".WMV", ".AVI", ".MOV", ".QT"};
+constexpr const char* kSupported[] = {"*.JPG", "*.JPEG", "*.BMP", "*.TIF", "*.TIFF", "*.GIF",
+                                      "*.PNG", "*.WMF",  "*.EMF", "*.PSD", "*.MPG",  "*.MPEG",
+                                      "*.VOB", "*.ASF",  "*.WMV", "*.AVI", "*.MOV",  "*.QT"};
 
-std::string FileName(const std::string& path)
+// The supported files below the folder, depth first in name order. Links below the drive's own
+// folder are not followed and no folder is listed twice, so a link or a bind mount cannot lead the
+// walk in circles.
+void CollectBelow(CFolderLister& lister, const std::string& folder, bool top, std::vector<std::string>* files)
 {
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
+    std::vector<SFolderEntry> entries;
+    if (!lister.List(folder, top, entries))
+        return;
+    std::sort(entries.begin(), entries.end(),
+              [](const SFolderEntry& a, const SFolderEntry& b) { return a.name < b.name; });
+    const std::string prefix = folder.empty() || folder.back() == '/' ? folder : folder + "/";
+    for (const SFolderEntry& entry : entries) {
+        const std::string path = prefix + entry.name;
+        if (entry.isFolder)
+            CollectBelow(lister, path, false, files);
+        else if (CFlashDiskScanner::IsSupportedFile(entry.name))
+            files->push_back(path);
+    }
 }
 
 } // namespace
@@ -32,38 +43,14 @@ CFlashDiskScanner::CFlashDiskScanner() : m_mounts([] { return ListUsbFlashMounts
 
 bool CFlashDiskScanner::IsSupportedFile(const std::string& name)
 {
-    const std::size_t dot = name.rfind('.');
-    if (dot == std::string::npos)
-        return false;
-    const char* extension = name.c_str() + dot;
     return std::any_of(std::begin(kSupported), std::end(kSupported),
-                       [&](const char* known) { return strcasecmp(known, extension) == 0; });
+                       [&](const char* pattern) { return MatchFilePattern(pattern, name); });
 }
 
 void CFlashDiskScanner::CollectFiles(const std::string& folder, std::vector<std::string>* files) const
 {
-    DIR* dir = ::opendir(folder.c_str());
-    if (!dir)
-        return;
-    std::vector<std::string> names;
-    while (const dirent* entry = ::readdir(dir)) {
-        const std::string name = entry->d_name;
-        if (name != "." && name != "..")
-            names.push_back(name);
-    }
-    ::closedir(dir);
-    std::sort(names.begin(), names.end());
-    const std::string prefix = folder.empty() || folder.back() == '/' ? folder : folder + "/";
-    for (const std::string& name : names) {
-        const std::string path = prefix + name;
-        struct stat status{};
-        if (::lstat(path.c_str(), &status) != 0)
-            continue;
-        if (S_ISDIR(status.st_mode))
-            CollectFiles(path, files);
-        else if (S_ISREG(status.st_mode) && IsSupportedFile(name))
-            files->push_back(path);
-    }
+    CFolderLister lister;
+    CollectBelow(lister, folder, true, files);
 }
 
 HRESULT CFlashDiskScanner::ListDrives(std::vector<DeviceRecord>* out)
@@ -86,7 +73,7 @@ HRESULT CFlashDiskScanner::ListDrives(std::vector<DeviceRecord>* out)
 HRESULT CFlashDiskScanner::PreviewDrive(CDeviceManager& manager, const DeviceRecord& record)
 {
     if (!manager.previewPath.empty())
-        ::unlink(manager.previewPath.c_str());
+        DeleteFileAt(manager.previewPath.c_str());
     manager.previewPath.clear();
     manager.previewSource.clear();
     manager.previewHandedOn = false;
@@ -95,8 +82,8 @@ HRESULT CFlashDiskScanner::PreviewDrive(CDeviceManager& manager, const DeviceRec
     manager.itemCount = static_cast<int>(files.size());
     if (files.empty())
         return E_FAIL;
-    const std::string preview = GetTempFolder() + "/" + FileName(files.front());
-    ::unlink(preview.c_str());
+    const std::string preview = GetTempFolder() + "/" + FileNameOf(files.front());
+    DeleteFileAt(preview.c_str());
     if (!CopyFileVerified(files.front(), preview, &manager.lastError))
         return E_FAIL;
     manager.previewPath = preview;
@@ -104,7 +91,7 @@ HRESULT CFlashDiskScanner::PreviewDrive(CDeviceManager& manager, const DeviceRec
     return S_OK;
 }
 
-HRESULT CFlashDiskScanner::CopyFiles(CDeviceManager& manager, HWND__* window, const DeviceRecord& record,
+HRESULT CFlashDiskScanner::CopyFiles(CDeviceManager& manager, ITransferEvents* events, const DeviceRecord& record,
                                      const std::string& targetFolder, int move)
 {
     std::vector<std::string> files;
@@ -119,11 +106,11 @@ HRESULT CFlashDiskScanner::CopyFiles(CDeviceManager& manager, HWND__* window, co
             break;
         if (file == manager.previewSource) {
             // The preview already reached the target folder.
-            if (move && manager.previewHandedOn && manager.MayDelete() && ::unlink(file.c_str()) != 0)
+            if (move && manager.previewHandedOn && manager.MayDelete() && !DeleteFileAt(file.c_str()))
                 manager.ReportFailure(file + ": cannot remove it from the drive");
             continue;
         }
-        const std::string target = UniqueTargetName(targetFolder, FileName(file));
+        const std::string target = UniqueTargetName(targetFolder, FileNameOf(file));
         std::string error;
         // A file that leaves the drive is read back from its copy first; one that stays is not.
         const bool copied = move ? CopyFileVerified(file, target, &error) : CopyFileChecked(file, target, &error);
@@ -131,13 +118,12 @@ HRESULT CFlashDiskScanner::CopyFiles(CDeviceManager& manager, HWND__* window, co
             manager.ReportFailure(error);
             continue;
         }
-        if (move && manager.MayDelete() && ::unlink(file.c_str()) != 0)
+        if (move && manager.MayDelete() && !DeleteFileAt(file.c_str()))
             manager.ReportFailure(file + ": cannot remove it from the drive");
-        auto* item = new AcquiredFileRecord{target, ++number, total};
-        if (!::SendMessage(window, UM_ACQUIRE_ITEM, reinterpret_cast<WPARAM>(item), eDeviceFlashDisk))
-            if (!::IsWindow(window))
-                delete item;
+        if (events && !events->FileArrived({target, ++number, total}, eDeviceFlashDisk))
+            break;
     }
-    ::PostMessage(window, UM_ACQUIRE_DONE, static_cast<WPARAM>(total), eDeviceFlashDisk);
+    if (events)
+        events->TransferEnded(total, eDeviceFlashDisk);
     return S_OK;
 }

@@ -3,17 +3,17 @@
 // USB flash disks (sticks, card readers, cameras that show themselves as drives) as acquisition
 // devices: the mounted removable USB drives, the picture and video files on each, the first file
 // copied to the temporary folder as the device's preview, and all of them copied or moved into a
-// target folder, each file reported to the window as it arrives. Runs on the UI thread; the copy
-// keeps the window's messages flowing between files.
+// target folder, each file reported as it arrives. Runs on the UI thread; the copy keeps the
+// window's messages flowing between files.
 
-#include "Main/import/DeviceRecord.h"
+#include "Main/import/devices/DeviceEvents.h"
+#include "Main/import/devices/DeviceRecord.h"
 #include "Platform/base/WinTypes.h"
 
 #include <functional>
 #include <string>
 #include <vector>
 
-struct HWND__;
 class CDeviceManager;
 
 class CFlashDiskScanner
@@ -23,14 +23,16 @@ public:
 
     // The drive records, each named "<mount point>/(FLASHDISK)" and counting its supported files.
     HRESULT ListDrives(std::vector<DeviceRecord>* out);
-    // Appends the supported files below the folder, depth first, in name order.
+    // Appends the supported files below the folder, depth first, in name order (links below the
+    // folder are not followed).
     void CollectFiles(const std::string& folder, std::vector<std::string>* files) const;
     HRESULT PreviewDrive(CDeviceManager& manager, const DeviceRecord& record);
     // Copies (or, with move, moves) every supported file into the target folder. The file the
     // preview came from is not copied again; with move it leaves the drive only once the preview
     // was handed on. A file leaves the drive only after its copy was checked, and none after the
-    // first failure. Posts UM_ACQUIRE_DONE(number of files, 4), also after a stop.
-    HRESULT CopyFiles(CDeviceManager& manager, HWND__* window, const DeviceRecord& record,
+    // first failure. Each copy is reported to `events` (when given) as arrived (kind 4); ends with
+    // TransferEnded(number of files, 4), also after a stop.
+    HRESULT CopyFiles(CDeviceManager& manager, ITransferEvents* events, const DeviceRecord& record,
                       const std::string& targetFolder, int move);
 
     static bool IsSupportedFile(const std::string& name);

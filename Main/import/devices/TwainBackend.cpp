@@ -1,13 +1,11 @@
-#include "Main/import/TwainBackend.h"
+#include "Main/import/devices/TwainBackend.h"
 
 #include "Main/core/codecs/JpegCodec.h"
-#include "Main/core/util/AppMessages.h"
-#include "Main/import/VerifiedCopy.h"
+#include "Main/import/devices/VerifiedCopy.h"
+#include "Platform/base/FileSystem.h"
 #include "Platform/devices/SaneScanner.h"
-#include "Platform/ui/windows/Wnd.h"
 
 #include <cstdio>
-#include <unistd.h>
 
 namespace {
 
@@ -146,7 +144,7 @@ bool ScanAndSave(CSaneScanner& scanner, const SScanPage& format, const std::stri
         CScannedRows rows(scanner, format, &failure);
         saved = IsPageFormat(format) && Encode(rows, format.width, format.height, path);
         if (!saved)
-            ::unlink(path.c_str());
+            DeleteFileAt(path.c_str());
     } else {
         // A hand scanner tells its length only at the end: the page is read whole first.
         SScanPage page;
@@ -165,7 +163,7 @@ bool ScanAndSave(CSaneScanner& scanner, const SScanPage& format, const std::stri
 } // namespace
 
 int CTwainBackend::Acquire(const DeviceRecord& record, const std::string& targetFolder,
-                           const SScanSettings& settings, HWND__* window, std::string* error)
+                           const SScanSettings& settings, ITransferEvents* events, std::string* error)
 {
     m_downloaded.clear();
     int saved = -1;
@@ -197,13 +195,13 @@ int CTwainBackend::Acquire(const DeviceRecord& record, const std::string& target
                 break;
             m_downloaded.push_back(name);
             ++saved;
-            auto* item = new AcquiredFileRecord{path, static_cast<int>(m_downloaded.size()) - 1, 0};
-            if (!::PostMessage(window, UM_ACQUIRE_ITEM, reinterpret_cast<WPARAM>(item), eDeviceScanner))
-                delete item;
+            if (events && !events->FileArrived({path, static_cast<int>(m_downloaded.size()) - 1, 0}, eDeviceScanner))
+                break;
             if (!feeder)
                 break;
         }
     }
-    ::PostMessage(window, UM_ACQUIRE_DONE, 0, eDeviceScanner);
+    if (events)
+        events->TransferEnded(0, eDeviceScanner);
     return saved;
 }

@@ -2,18 +2,18 @@
 
 // Scanners (SANE): lists the scanners, scans the pages of one with the resolution, mode and area
 // chosen in the program's own scan settings (SANE devices bring no window of their own), and saves
-// each page as "Image<n>.jpg" (quality 90) in the target folder, reporting it to the window as
-// UM_ACQUIRE_ITEM (kind 2), then UM_ACQUIRE_DONE(0, 2) at the end. A flatbed gives one page; a
-// document feeder every page it holds. UI thread.
+// each page as "Image<n>.jpg" (quality 90) in the target folder, reporting it as arrived (kind 2),
+// then TransferEnded(0, 2) at the end. A flatbed gives one page; a document feeder every page it
+// holds. UI thread.
 
-#include "Main/import/DeviceRecord.h"
+#include "Main/import/devices/DeviceEvents.h"
+#include "Main/import/devices/DeviceRecord.h"
 #include "Platform/base/WinTypes.h"
 
 #include <string>
 #include <utility>
 #include <vector>
 
-struct HWND__;
 struct SScanPage;
 
 struct SScanSettings
@@ -31,10 +31,11 @@ class CTwainBackend
 public:
     // One record per scanner, named "<vendor> <model> [<device>](TWain)".
     HRESULT ListSources(std::vector<DeviceRecord>* out);
-    // Scans into the folder; the number of pages saved, -1 when the scanner could not be opened
-    // or set (the reason in `error`). Posts UM_ACQUIRE_DONE(0, 2) to the window in every case.
+    // Scans into the folder, each page reported to `events` when given; the number of pages saved,
+    // -1 when the scanner could not be opened or set (the reason in `error`). Ends with
+    // TransferEnded(0, 2) in every case.
     int Acquire(const DeviceRecord& record, const std::string& targetFolder, const SScanSettings& settings,
-                HWND__* window, std::string* error);
+                ITransferEvents* events, std::string* error);
     // The colour modes the scanner offers, in its own words; empty when it cannot be asked.
     std::vector<std::string> Modes(const DeviceRecord& record);
     // The pages saved by the last acquisition, "Image0"...

@@ -1,16 +1,14 @@
-#include "Main/import/WiaSession.h"
+#include "Main/import/devices/WiaSession.h"
 
-#include "Main/core/util/AppMessages.h"
-#include "Main/import/DeviceManager.h"
-#include "Main/import/VerifiedCopy.h"
+#include "Main/import/devices/DeviceManager.h"
+#include "Main/import/devices/VerifiedCopy.h"
+#include "Platform/base/FileSystem.h"
 #include "Platform/base/Folders.h"
+#include "Platform/base/RuntimeFile.h"
 #include "Platform/devices/GPhotoCamera.h"
-#include "Platform/ui/windows/Wnd.h"
 
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace {
 
@@ -28,18 +26,18 @@ bool CopyFromCamera(CGPhotoCamera& camera, const SCameraFile& file, const std::s
             return false;
         }
         const bool copied = CopyOpenFile(memory, name, target, true, error);
-        ::close(memory);
+        RuntimeClose(memory);
         return copied;
     }
-    const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    const int fd = RuntimeOpen(target.c_str(), kRtWriteOnly | kRtCreate | kRtExclusive, 0644);
     if (fd < 0) {
         *error = "cannot create " + target + ": " + std::strerror(errno);
         return false;
     }
     const bool came = camera.GetFile(file, fd);
-    if (::close(fd) != 0 || !came) {
+    if (RuntimeClose(fd) != 0 || !came) {
         *error = name + ": cannot copy it from the camera to " + target;
-        ::unlink(target.c_str());
+        DeleteFileAt(target.c_str());
         return false;
     }
     return true;
@@ -77,7 +75,7 @@ std::string CWiaSession::BusyAdvice()
 HRESULT CWiaSession::PreviewDevice(CDeviceManager& manager, const DeviceRecord& record)
 {
     if (!manager.previewPath.empty())
-        ::unlink(manager.previewPath.c_str());
+        DeleteFileAt(manager.previewPath.c_str());
     manager.previewPath.clear();
     manager.previewSource.clear();
     manager.previewHandedOn = false;
@@ -101,7 +99,7 @@ HRESULT CWiaSession::PreviewDevice(CDeviceManager& manager, const DeviceRecord& 
         return E_FAIL;
     }
     const std::string preview = GetTempFolder() + "/" + SafeFileName(files.front().name);
-    ::unlink(preview.c_str());
+    DeleteFileAt(preview.c_str());
     if (!WriteFileVerified(preview, bytes, &manager.lastError))
         return E_FAIL;
     manager.previewPath = preview;
@@ -131,7 +129,7 @@ int CWiaSession::Download(const SCameraTransfer& transfer)
                 manager.ReportFailure(files.front().name + ": cannot delete it from the camera");
         }
         for (std::size_t i = first; i < files.size(); ++i) {
-            if ((transfer.window && !::IsWindow(transfer.window)) || !manager.WaitWhilePaused())
+            if (!manager.WaitWhilePaused())
                 break;
             const std::string target = UniqueTargetName(transfer.targetFolder, SafeFileName(files[i].name));
             const bool deleting = transfer.deleteFromDevice && manager.MayDelete();
@@ -142,15 +140,15 @@ int CWiaSession::Download(const SCameraTransfer& transfer)
             ++downloaded;
             if (deleting && manager.MayDelete() && !camera.DeleteFile(files[i]))
                 manager.ReportFailure(files[i].name + ": cannot delete it from the camera");
-            auto* item = new AcquiredFileRecord{target, number++, manager.itemCount.load()};
-            // Waits until the window has added the file to the library.
-            if (!::SendMessage(transfer.window, UM_ACQUIRE_ITEM, reinterpret_cast<WPARAM>(item), eDeviceCamera) &&
-                !::IsWindow(transfer.window))
-                delete item;
+            const AcquiredFileRecord arrived{target, number++, manager.itemCount.load()};
+            // Returns once the receiver has added the file to the library.
+            if (transfer.events && !transfer.events->FileArrived(arrived, eDeviceCamera))
+                break;
         }
     } else {
         manager.ReportFailure(error.empty() ? "the camera cannot be opened" : error);
     }
-    ::PostMessage(transfer.window, UM_ACQUIRE_DONE, static_cast<WPARAM>(downloaded), eDeviceCamera);
+    if (transfer.events)
+        transfer.events->TransferEnded(downloaded, eDeviceCamera);
     return downloaded;
 }

@@ -1,4 +1,4 @@
-#include "Main/import/DetectSetDlg.h"
+#include "Main/import/folders/DetectSetDlg.h"
 
 #include "Platform/ui/controls/Controls.h"
 #include "Platform/ui/dialogs/DialogControls.h"

@@ -7,8 +7,8 @@
 // MediaDetect.cfg when it goes. A page of the welcome wizard, or a dialog of its own.
 // UI thread only.
 
-#include "Main/import/DirTreeCtrl.h"
-#include "Main/import/MediaDetectManager.h"
+#include "Main/import/folders/DirTreeCtrl.h"
+#include "Main/import/folders/MediaDetectManager.h"
 #include "Main/ui/controls/GraphPicture.h"
 #include "Platform/ui/dialogs/PropertySheet.h"
 

@@ -1,6 +1,7 @@
-#include "Main/import/DirTreeCtrl.h"
+#include "Main/import/folders/DirTreeCtrl.h"
 
-#include "Main/import/MediaDetectManager.h"
+#include "Main/import/folders/MediaDetectManager.h"
+#include "Main/import/model/FolderPaths.h"
 #include "Platform/base/DriveType.h"
 #include "Platform/base/FileSystem.h"
 #include "Platform/base/Folders.h"
@@ -8,7 +9,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <strings.h>
 #include <vector>
 
 namespace {
@@ -73,8 +73,15 @@ std::vector<std::string> SubFolders(const std::string& folder)
     for (const SFolderEntry& entry : entries)
         if (entry.isFolder && entry.name[0] != '.')
             folders.push_back(folder == "/" ? "/" + entry.name : folder + "/" + entry.name);
-    std::sort(folders.begin(), folders.end(),
-              [](const std::string& a, const std::string& b) { return ::strcasecmp(a.c_str(), b.c_str()) < 0; });
+    // Names in the order of their bytes with ASCII letters lowered, as strcasecmp orders them.
+    auto lower = [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte >= 'A' && byte <= 'Z' ? byte + ('a' - 'A') : byte;
+    };
+    std::sort(folders.begin(), folders.end(), [&](const std::string& a, const std::string& b) {
+        return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
+                                            [&](char x, char y) { return lower(x) < lower(y); });
+    });
     return folders;
 }
 

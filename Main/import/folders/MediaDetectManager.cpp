@@ -1,10 +1,11 @@
-#include "Main/import/MediaDetectManager.h"
+#include "Main/import/folders/MediaDetectManager.h"
 
 #include "Main/core/io/IniFunctions.h"
 #include "Main/core/util/AppMessages.h"
 #include "Main/core/util/AppResources.h"
-#include "Main/import/DefaultFolders.h"
-#include "Main/import/DirTreeCtrl.h"
+#include "Main/import/folders/DirTreeCtrl.h"
+#include "Main/import/model/DefaultFolders.h"
+#include "Main/import/model/FolderPaths.h"
 #include "Main/library/manager/MediaLibrary.h"
 #include "Main/mediafiles/MediaFiles.h"
 #include "Platform/base/FileSystem.h"
@@ -20,6 +21,9 @@
 namespace {
 
 constexpr char kConfigName[] = "MediaDetect.cfg";
+
+// The types the options let the scans take.
+bool IsImportedMediaFile(const char* name) { return IsSupportedMediaFile(name, 1) != 0; }
 
 std::string ParentOf(const std::string& path)
 {
@@ -38,39 +42,6 @@ int EffectiveStatus(int status) { return status >= eFolderPartRemove ? status - 
 bool IsValidFolderStatus(int status)
 {
     return (status >= eFolderRemove && status <= eFolderWatch) || (status >= eFolderPartRemove && status <= eFolderPartWatch);
-}
-
-std::string WithoutSlash(std::string path)
-{
-    while (path.size() > 1 && path.back() == '/')
-        path.pop_back();
-    return path;
-}
-
-bool IsPathBelow(const std::string& path, const std::string& folder)
-{
-    if (folder.empty() || path.size() <= folder.size())
-        return false;
-    if (folder == "/")
-        return path[0] == '/';
-    return path.compare(0, folder.size(), folder) == 0 && path[folder.size()] == '/';
-}
-
-std::vector<std::string> SystemFolders()
-{
-    // What Windows keeps in its own folder and the program-files folder lives here in the top
-    // folders of the root file system; a user's media do not.
-    static const char* const kFolders[] = {"/bin", "/boot", "/dev", "/etc",  "/lib", "/lib32", "/lib64",
-                                           "/libx32", "/opt", "/proc", "/root", "/run", "/sbin",  "/snap",
-                                           "/srv",  "/sys", "/tmp", "/usr",  "/var"};
-    // A home in one of them (root's is /root) keeps it in.
-    const char* home = std::getenv("HOME");
-    const std::string homeFolder = home ? WithoutSlash(home) : std::string();
-    std::vector<std::string> folders;
-    for (const char* folder : kFolders)
-        if (IsFolderNotLink(folder) && homeFolder != folder && !IsPathBelow(homeFolder, folder))
-            folders.push_back(folder);
-    return folders;
 }
 
 // The watcher's changes, posted to the main frame; called on the watcher's worker.
@@ -399,7 +370,8 @@ void CMediaDetectManager::StartJob(std::unique_ptr<CFolderScanJob>& slot, int ma
     if (!m_host || slot)
         return;
     const char* home = std::getenv("HOME");
-    slot = std::make_unique<CFolderScanJob>(m_host, home ? WithoutSlash(home) : std::string());
+    slot = std::make_unique<CFolderScanJob>(m_host, home ? WithoutSlash(home) : std::string(),
+                                            IsImportedMediaFile);
     // Watching is off while a job walks, so no change of the watcher interleaves with the scan.
     slot->Start(
         BuildFolderList(mask), importMode, [this] { StopWatching(); },

@@ -14,7 +14,7 @@
 // MediaDetect.cfg: [Main] TreeSelPath (the folder last selected in the folder tree) and Total
 // (the number of node sections), then [Node0], [Node1], ... with Path (no final "/") and Status.
 
-#include "Main/import/FolderScanJob.h"
+#include "Main/import/model/FolderScanJob.h"
 
 #include <atomic>
 #include <cstdint>
@@ -147,11 +147,3 @@ private:
     std::unique_ptr<CDirectoryWatcher> m_watcher;
     mutable std::mutex m_watchLock; // the watcher's start and stop, from the UI thread and the jobs
 };
-
-// The system's own folders, which the default folder set leaves out: the top folders of the
-// root file system that hold programs, settings and the kernel's state.
-std::vector<std::string> SystemFolders();
-// A folder path with no final "/" (the root stays "/").
-std::string WithoutSlash(std::string path);
-// The folder lies below the other one (not equal to it).
-bool IsPathBelow(const std::string& path, const std::string& folder);

@@ -1,10 +1,11 @@
-#include "Main/import/DefaultFolders.h"
+#include "Main/import/model/DefaultFolders.h"
 
-#include "Main/import/MediaDetectManager.h"
+#include "Main/import/model/FolderPaths.h"
 #include "Platform/base/FileSystem.h"
 #include "Platform/base/Folders.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 std::vector<std::string> DefaultMediaFolders(const std::string& home, const std::string& userDirsFile)
 {
@@ -39,5 +40,22 @@ std::vector<std::string> DefaultMediaFolders(const std::string& home, const std:
     }
     if (folders.empty() && !haveFile && IsFolder(homeFolder.c_str()))
         folders.push_back(homeFolder);
+    return folders;
+}
+
+std::vector<std::string> SystemFolders()
+{
+    // What Windows keeps in its own folder and the program-files folder lives here in the top
+    // folders of the root file system; a user's media do not.
+    static const char* const kFolders[] = {"/bin", "/boot", "/dev", "/etc",  "/lib", "/lib32", "/lib64",
+                                           "/libx32", "/opt", "/proc", "/root", "/run", "/sbin",  "/snap",
+                                           "/srv",  "/sys", "/tmp", "/usr",  "/var"};
+    // A home in one of them (root's is /root) keeps it in.
+    const char* home = std::getenv("HOME");
+    const std::string homeFolder = home ? WithoutSlash(home) : std::string();
+    std::vector<std::string> folders;
+    for (const char* folder : kFolders)
+        if (IsFolderNotLink(folder) && homeFolder != folder && !IsPathBelow(homeFolder, folder))
+            folders.push_back(folder);
     return folders;
 }

@@ -10,3 +10,7 @@
 // lies inside another taken one. With no such folder and no file, the home folder (whose
 // dot-folders the walk leaves out).
 std::vector<std::string> DefaultMediaFolders(const std::string& home, const std::string& userDirsFile);
+
+// The system's own folders, which the default folder set leaves out: the top folders of the
+// root file system that hold programs, settings and the kernel's state.
+std::vector<std::string> SystemFolders();

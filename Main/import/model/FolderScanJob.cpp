@@ -1,8 +1,8 @@
-#include "Main/import/FolderScanJob.h"
+#include "Main/import/model/FolderScanJob.h"
 
+#include "Main/core/io/PathFunctions.h"
 #include "Main/core/util/AppMessages.h"
-#include "Main/import/ScannedPaths.h"
-#include "Main/mediafiles/MediaFiles.h"
+#include "Main/import/model/ScannedPaths.h"
 #include "Platform/base/FolderWalk.h"
 
 #include <algorithm>
@@ -21,12 +21,6 @@ bool StartsWithFolder(const std::string& path, const std::string& folder)
 {
     return !folder.empty() && path.size() >= folder.size() && path.compare(0, folder.size(), folder) == 0 &&
            (path.size() == folder.size() || path[folder.size()] == '/');
-}
-
-std::string ParentFolder(const std::string& path)
-{
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string() : slash == 0 ? std::string("/") : path.substr(0, slash);
 }
 
 bool IsDotFile(const std::string& path)
@@ -80,7 +74,10 @@ bool AcceptFindEntry(const std::string& path, bool isFolder, bool skipSystemFold
     return true;
 }
 
-CFolderScanJob::CFolderScanJob(IFolderScanHost* host, std::string home) : m_host(host), m_home(std::move(home)) {}
+CFolderScanJob::CFolderScanJob(IFolderScanHost* host, std::string home, MediaFileTest isMediaFile)
+    : m_host(host), m_home(std::move(home)), m_isMediaFile(isMediaFile)
+{
+}
 
 CFolderScanJob::~CFolderScanJob()
 {
@@ -219,7 +216,7 @@ bool CFolderScanJob::WalkFolder(const std::string& folder, bool recurse, int dep
         if (m_importMode)
             ReportProgress(folder);
         // The extension is the name's: the folder part need not be measured again.
-        if (!IsSupportedMediaFile(entry.name.c_str(), 1)) {
+        if (!m_isMediaFile(entry.name.c_str())) {
             ++m_counter;
         } else if (!m_importMode) {
             // The walk runs in path order (SortAsPaths): each path goes to the end of the list.
@@ -237,7 +234,7 @@ void CFolderScanJob::AddBatch()
         m_files.clear();
         return;
     }
-    const std::string folder = ParentFolder(m_files.front().path);
+    const std::string folder = FolderOf(m_files.front().path);
     bool whole = true;
     for (std::size_t i = 0; i < m_files.size(); ++i) {
         if (!GoOn()) {

@@ -9,8 +9,9 @@
 // and every file, and a pause waits without polling until it is resumed or stopped.
 //
 // Walks follow no folder links, list a folder once, skip the kernel's file systems and stop at a
-// depth bound. Messages go to the main frame through the host: UM_IMPORT_STARTED, UM_IMPORT_PROGRESS
-// (1 with an SImportProgress, 0 at the end of a whole batch), UM_FOLDER_CHANGE 3 (a heap
+// depth bound. Which files are media the job's owner says (the program's types and options).
+// Messages go to the main frame through the host: UM_IMPORT_STARTED, UM_IMPORT_PROGRESS (1 with
+// an SImportProgress, 0 at the end of a whole batch), UM_FOLDER_CHANGE 3 (a heap
 // std::vector<MediaId> of vanished media) and UM_IMPORT_FINISHED(added, failed).
 
 #include "Platform/base/WinTypes.h"
@@ -68,7 +69,11 @@ bool AcceptFindEntry(const std::string& path, bool isFolder, bool skipSystemFold
 class CFolderScanJob
 {
 public:
-    CFolderScanJob(IFolderScanHost* host, std::string home);
+    // Whether a file name (no folder part) is of a media type the program imports now; called on
+    // the worker.
+    using MediaFileTest = bool (*)(const char* name);
+
+    CFolderScanJob(IFolderScanHost* host, std::string home, MediaFileTest isMediaFile);
     ~CFolderScanJob();
     CFolderScanJob(const CFolderScanJob&) = delete;
     CFolderScanJob& operator=(const CFolderScanJob&) = delete;
@@ -112,6 +117,7 @@ private:
 
     IFolderScanHost* m_host;
     std::string m_home;
+    MediaFileTest m_isMediaFile;
     std::thread m_thread;
     std::function<void()> m_atStart, m_atEnd;
     std::vector<SFile> m_files;

@@ -1,4 +1,4 @@
-#include "Main/import/ScannedPaths.h"
+#include "Main/import/model/ScannedPaths.h"
 
 #include "Platform/base/MemoryAdvice.h"
 

@@ -1,4 +1,4 @@
-#include "Main/import/ImportEndDlg.h"
+#include "Main/import/pipeline/ImportEndDlg.h"
 
 #include "Main/core/io/IniFunctions.h"
 #include "Platform/ui/controls/Controls.h"

@@ -1,4 +1,4 @@
-#include "Main/import/ImportFileDialog.h"
+#include "Main/import/pipeline/ImportFileDialog.h"
 
 #include "Main/core/util/AppResources.h"
 #include "Platform/ui/controls/Controls.h"

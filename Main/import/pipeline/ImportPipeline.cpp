@@ -1,15 +1,15 @@
-#include "Main/import/ImportPipeline.h"
+#include "Main/import/pipeline/ImportPipeline.h"
 
 #include "Main/core/display/FileDialogs.h"
 #include "Main/core/io/IniFunctions.h"
 #include "Main/core/util/MyError.h"
 #include "Main/core/util/Trace.h"
-#include "Main/import/ImportFileDialog.h"
-#include "Main/import/ImportHost.h"
-#include "Main/import/MediaDetectManager.h"
+#include "Main/import/folders/MediaDetectManager.h"
+#include "Main/import/model/ImportRefusals.h"
+#include "Main/import/pipeline/ImportFileDialog.h"
+#include "Main/import/pipeline/ImportHost.h"
 #include "Main/library/database/MediaTable.h"
 #include "Main/library/items/MediaItem.h"
-#include "Main/library/items/MediaItemFactory.h"
 #include "Main/library/manager/MediaLibrary.h"
 #include "Main/media/readers/VideoFrameGrabber.h"
 #include "Main/ui/dialogs/ProgressWindow.h"
@@ -24,9 +24,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <strings.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -34,12 +31,6 @@ namespace {
 constexpr unsigned kBlackListQuestionStart = 11033;
 constexpr unsigned kBlackListQuestionEnd = 11034;
 constexpr unsigned kImportingText = 11041;
-constexpr unsigned kFailedFilesText = 11066;
-constexpr unsigned kQuickTimeNeededText = 11067;
-constexpr unsigned kWindowsMediaText = 11079;
-// The reasons of a refused file, in the order of eImportRefusal, and the count of all of them.
-constexpr unsigned kRefusalTexts = 11470;
-constexpr unsigned kRefusedCountText = 11475;
 constexpr unsigned kThumbnailsNotStoredText = 11483;
 
 // A batch of an import on the user-interface thread: the library places the batch's media in
@@ -47,16 +38,8 @@ constexpr unsigned kThumbnailsNotStoredText = 11483;
 constexpr int kImportBatch = 100;
 // The library is saved at a batch end once this many media were added since the last save.
 constexpr int kSaveAfterMedia = 512;
-// The failure message names at most this many files.
-constexpr int kListedFailures = 20;
 
 int MediaCount() { return g_mediaLibrary ? g_mediaLibrary->GetMediaTable()->GetRecordCount() : 0; }
-
-bool EndsWith(const char* path, const char* extension)
-{
-    const std::size_t n = std::strlen(path), m = std::strlen(extension);
-    return n >= m && strcasecmp(path + n - m, extension) == 0;
-}
 
 void Append(CStringArray& list, const char* path)
 {
@@ -65,51 +48,6 @@ void Append(CStringArray& list, const char* path)
 }
 
 } // namespace
-
-eImportRefusal JudgeImportFailure(const char* path)
-{
-    struct stat status{};
-    if (!path || ::stat(path, &status) != 0 || !S_ISREG(status.st_mode))
-        return eRefusedUnreadable;
-    bool known = false;
-    try {
-        known = CreateMediaItem(path, 0, 0) != nullptr;
-    } catch (const std::exception&) {
-        known = true;
-    }
-    if (!known)
-        return eRefusedType;
-    if (::access(path, R_OK) != 0)
-        return eRefusedUnreadable;
-    return status.st_size == 0 ? eRefusedEmpty : eRefusedDamaged;
-}
-
-std::string BuildImportFailureText(const std::vector<SImportRefusal>& failed, bool directX9Available,
-                                   const std::function<std::string(unsigned)>& uiText)
-{
-    std::string text = uiText(kFailedFilesText);
-    bool quickTime = false, windowsMedia = false;
-    for (std::size_t i = 0; i < failed.size(); ++i) {
-        const char* path = failed[i].path.c_str();
-        if (static_cast<int>(i) < kListedFailures)
-            text += failed[i].path + ": " + uiText(kRefusalTexts + failed[i].reason) + "\n";
-        // The decoder hints help only where a decoder was tried on content.
-        if (failed[i].reason == eRefusedDamaged) {
-            quickTime = quickTime || EndsWith(path, ".mov") || EndsWith(path, ".qt");
-            windowsMedia = windowsMedia || EndsWith(path, ".wmv") || EndsWith(path, ".asf");
-        }
-    }
-    std::string count = uiText(kRefusedCountText);
-    const std::size_t at = count.find("%d");
-    if (at != std::string::npos)
-        count.replace(at, 2, std::to_string(failed.size()));
-    text += count;
-    if (quickTime)
-        text += uiText(kQuickTimeNeededText);
-    if (windowsMedia && !directX9Available)
-        text += uiText(kWindowsMediaText);
-    return text;
-}
 
 CImportPipeline::CImportPipeline(IImportHost& host) : m_host(host) {}
 

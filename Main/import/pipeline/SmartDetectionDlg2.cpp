@@ -1,4 +1,4 @@
-#include "Main/import/SmartDetectionDlg2.h"
+#include "Main/import/pipeline/SmartDetectionDlg2.h"
 
 #include "Platform/ui/controls/Controls.h"
 

@@ -2,13 +2,14 @@
 // the gphoto2 tool; scanners through SANE's "test" backend (a private dll.conf), checked against
 // scanimage at the same options.
 
-#include "Main/import/DeviceManager.h"
-#include "Main/import/TwainBackend.h"
-#include "Main/import/WiaSession.h"
-#include "Platform/devices/GPhotoCamera.h"
 #include "Main/core/codecs/JpegCodec.h"
 #include "Main/core/image/RasterImage.h"
+#include "Main/import/devices/DeviceManager.h"
+#include "Main/import/devices/TwainBackend.h"
+#include "Main/import/devices/WiaSession.h"
+#include "Platform/devices/GPhotoCamera.h"
 #include "Platform/devices/SaneScanner.h"
+#include "tests/import/devices/TransferRecorder.h"
 #include "tests/support/Command.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestDevices.h"
@@ -16,11 +17,15 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <climits>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <random>
 #include <sstream>
+#include <utility>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -84,7 +89,7 @@ TEST(CameraImport, ListCountPreviewAndDownloadMatchGphoto2)
     ASSERT_EQ(listed, 3) << listing;
 
     CDeviceManager manager;
-    manager.Initialize(nullptr);
+    manager.Initialize();
     std::vector<DeviceRecord> cameras;
     ASSERT_EQ(manager.Wia().EnumerateDevices(&cameras), S_OK);
     const DeviceRecord* record = nullptr;
@@ -95,7 +100,7 @@ TEST(CameraImport, ListCountPreviewAndDownloadMatchGphoto2)
     EXPECT_EQ(record->pictureCount, listed);
     EXPECT_EQ(std::string(record->name).rfind("Directory Browse", 0), 0u);
 
-    ASSERT_EQ(manager.OpenDevice(nullptr, *record), S_OK);
+    ASSERT_EQ(manager.OpenDevice(*record), S_OK);
     EXPECT_EQ(manager.itemCount.load(), 3);
     EXPECT_EQ(CTempFolder::Get(manager.previewPath), CTempFolder::Get(camera.Folder() + "/DCIM/100/IMG_0001.jpg"));
 
@@ -147,13 +152,48 @@ TEST(CameraImport, DeletesOnlyVerifiedCopies)
     EXPECT_EQ(CTempFolder::Get(target.Path("IMG_0002.jpg")), Noise(1000, 3));
 }
 
+// The download reports each file once it is whole in the target folder, numbered from 0 of the
+// camera's count, and its end once with the number downloaded; a receiver that goes stops it.
+TEST(CameraImport, ReportsEachDownloadAndTheEnd)
+{
+    const struct
+    {
+        const char* name;
+        int receiverTakes;
+        int downloaded;
+    } cases[] = {{"every file taken", INT_MAX, 3}, {"a receiver that goes after one file", 1, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SCameraFolder camera;
+        CDeviceManager manager;
+        CTempFolder target;
+        auto receiver = std::make_shared<CTransferRecorder>();
+        receiver->takesAtMost = c.receiverTakes;
+        const std::string id = CameraId({"Directory Browse", "disk:" + camera.Folder()});
+        EXPECT_EQ(CWiaSession::Download({&manager, id, receiver, target.Path(), 1, 0}), c.downloaded);
+        const std::pair<const char*, std::string> files[] = {
+            {"IMG_0001.jpg", Noise(70000, 1)}, {"IMG_0001_1.jpg", Noise(50000, 2)}, {"IMG_0002.jpg", Noise(1000, 3)}};
+        ASSERT_EQ(receiver->arrivals.size(), static_cast<std::size_t>(c.downloaded));
+        for (int i = 0; i < c.downloaded; ++i) {
+            const CTransferRecorder::SArrival& arrival = receiver->arrivals[static_cast<std::size_t>(i)];
+            EXPECT_EQ(arrival.file.path, target.Path(files[i].first));
+            EXPECT_TRUE(arrival.bytes == files[i].second) << arrival.file.path;
+            EXPECT_EQ(arrival.file.seq, i);
+            EXPECT_EQ(arrival.file.total, 3);
+            EXPECT_EQ(arrival.kind, eDeviceCamera);
+        }
+        EXPECT_EQ(receiver->ends, (std::vector<std::pair<int, int>>{{c.downloaded, eDeviceCamera}}));
+        EXPECT_EQ(target.Names().size(), static_cast<std::size_t>(c.downloaded));
+    }
+}
+
 TEST(CameraImport, ACameraThatCannotBeOpenedSaysWhy)
 {
     CDeviceManager manager;
     DeviceRecord record;
     record.kind = eDeviceCamera;
     record.deviceId = CameraId({"No Such Camera Model", "usb:999,999"});
-    EXPECT_EQ(manager.OpenDevice(nullptr, record), E_FAIL);
+    EXPECT_EQ(manager.OpenDevice(record), E_FAIL);
     EXPECT_FALSE(manager.lastError.empty());
     EXPECT_TRUE(manager.previewPath.empty());
 }
@@ -259,7 +299,7 @@ TEST(ScanFrames, SavedAsThePictureOfItsPixels)
 TEST(ScannerImport, PagesMatchScanimage)
 {
     CDeviceManager manager;
-    manager.Initialize(nullptr);
+    manager.Initialize();
     std::vector<DeviceRecord> scanners;
     ASSERT_EQ(manager.Twain().ListSources(&scanners), S_OK);
     ASSERT_FALSE(scanners.empty());
@@ -326,7 +366,8 @@ TEST(ScannerImport, FeederGivesEveryPage)
     settings.height = 10;
     settings.extra = {{"source", "Automatic Document Feeder"}};
     std::string error;
-    const int pages = manager.Twain().Acquire(record, folder.Path(), settings, nullptr, &error);
+    CTransferRecorder receiver;
+    const int pages = manager.Twain().Acquire(record, folder.Path(), settings, &receiver, &error);
     const std::string batch = RunCommand("cd " + ShellQuote(folder.Path()) +
                                          " && scanimage -d test --source 'Automatic Document Feeder' --resolution 25"
                                          " -x 10 -y 10 --batch=p%d.pnm 2>&1");
@@ -337,6 +378,34 @@ TEST(ScannerImport, FeederGivesEveryPage)
     EXPECT_EQ(pages, theirs);
     for (int i = 0; i < pages; ++i)
         EXPECT_TRUE(fs::exists(folder.Path("Image" + std::to_string(i) + ".jpg"))) << i;
+    // Each page is reported once it is saved, and the end once.
+    ASSERT_EQ(receiver.arrivals.size(), static_cast<std::size_t>(pages));
+    for (int i = 0; i < pages; ++i) {
+        const CTransferRecorder::SArrival& arrival = receiver.arrivals[static_cast<std::size_t>(i)];
+        EXPECT_EQ(arrival.file.path, folder.Path("Image" + std::to_string(i) + ".jpg"));
+        EXPECT_EQ(arrival.bytes.substr(0, 2), "\xFF\xD8") << "a whole JPEG file";
+        EXPECT_EQ(arrival.bytes, CTempFolder::Get(arrival.file.path));
+        EXPECT_EQ(arrival.file.seq, i);
+        EXPECT_EQ(arrival.kind, eDeviceScanner);
+    }
+    EXPECT_EQ(receiver.ends, (std::vector<std::pair<int, int>>{{0, eDeviceScanner}}));
+}
+
+// A scanner that cannot be opened saves nothing, says why, and still reports the end.
+TEST(ScannerImport, AMissingScannerEndsTheTransferToo)
+{
+    CDeviceManager manager;
+    DeviceRecord record;
+    record.kind = eDeviceScanner;
+    record.deviceId = "test:99";
+    CTempFolder folder;
+    CTransferRecorder receiver;
+    std::string error;
+    EXPECT_EQ(manager.Twain().Acquire(record, folder.Path(), SScanSettings(), &receiver, &error), -1);
+    EXPECT_FALSE(error.empty());
+    EXPECT_TRUE(receiver.arrivals.empty());
+    EXPECT_EQ(receiver.ends, (std::vector<std::pair<int, int>>{{0, eDeviceScanner}}));
+    EXPECT_TRUE(folder.Names().empty());
 }
 
 // Lines that the device hands out in pieces of any size give the same file; a page that ends

@@ -1,25 +1,25 @@
 // USB flash disks as devices: which mounted disks count (a recorded sysfs tree of a USB stick and
 // of a removable disk on another bus), the files a stick offers, and the copy and the move into a
-// target folder, where nothing leaves the stick before its copy was checked. Also the checked
-// copies themselves, the dated target folder names and the camera plug-in event.
+// target folder, where nothing leaves the stick before its copy was checked. Also the device
+// records' names and the camera plug-in event.
 
-#include "Main/import/DeviceManager.h"
-#include "Main/import/FlashDiskScanner.h"
-#include "Main/import/GetPhotosDlg.h"
-#include "Main/import/VerifiedCopy.h"
+#include "Main/import/devices/DeviceManager.h"
+#include "Main/import/devices/FlashDiskScanner.h"
+#include "Main/import/devices/VerifiedCopy.h"
 #include "Platform/devices/UdevMonitor.h"
 #include "Platform/devices/UsbFlashDisks.h"
+#include "tests/import/devices/TransferRecorder.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <filesystem>
 #include <fstream>
-#include <random>
+#include <map>
 #include <set>
-
-#include <sys/mman.h>
-#include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -145,7 +145,7 @@ TEST(FlashDisks, CopyAndMoveWithClashingNames)
     SStick stick;
     CDeviceManager manager;
     const DeviceRecord record = StickRecord(manager.Flash(), stick.Mount());
-    ASSERT_EQ(manager.OpenDevice(nullptr, record), S_OK);
+    ASSERT_EQ(manager.OpenDevice(record), S_OK);
     fs::create_directories(stick.Target());
     ASSERT_TRUE(MoveFileVerified(manager.previewPath, stick.Target() + "/A.JPG", nullptr));
     manager.previewHandedOn = true;
@@ -168,101 +168,47 @@ TEST(FlashDisks, MoveIntoAnUnwritableTargetDeletesNothing)
     EXPECT_FALSE(manager.MayDelete());
 }
 
-TEST(VerifiedCopies, NeverReplaceAndRemoveWhatFailed)
+// Each copy is reported once it is whole in the target folder, in the stick's order, numbered from
+// 1 of the stick's count, and the end once after the last; a receiver that goes stops the move, and
+// the files it did not reach stay on the stick.
+TEST(FlashDisks, ReportsEachCopyAndTheEnd)
 {
-    CTempFolder folder;
-    Write(folder.Path("a.jpg"), "one");
-    EXPECT_EQ(UniqueTargetName(folder.Path(), "a.jpg"), folder.Path("a_1.jpg"));
-    EXPECT_EQ(UniqueTargetName(folder.Path(), "b.jpg"), folder.Path("b.jpg"));
-    EXPECT_EQ(UniqueTargetName(folder.Path() + "/", "noext"), folder.Path("noext"));
-    // Names from a device never reach outside the folder.
-    for (const auto& [given, safe] : std::vector<std::pair<std::string, std::string>>{
-             {"../../etc/x.jpg", "x.jpg"}, {"..", "picture"}, {"", "picture"}, {"a\nb.jpg", "a_b.jpg"}, {"dir/", "picture"}})
-        EXPECT_EQ(SafeFileName(given), safe) << given;
-    std::string error;
-    EXPECT_FALSE(WriteFileVerified(folder.Path("a.jpg"), "two", &error)) << "an existing file stays";
-    EXPECT_EQ(CTempFolder::Get(folder.Path("a.jpg")), "one");
-    EXPECT_NE(error.find("cannot create"), std::string::npos) << error;
-    EXPECT_TRUE(WriteFileVerified(folder.Path("c.jpg"), std::string(3 << 20, 'x'), &error));
-    EXPECT_EQ(fs::file_size(folder.Path("c.jpg")), 3u << 20);
-    EXPECT_TRUE(CopyFileVerified(folder.Path("c.jpg"), folder.Path("d.jpg"), &error));
-    EXPECT_EQ(CTempFolder::Get(folder.Path("d.jpg")), CTempFolder::Get(folder.Path("c.jpg")));
-    EXPECT_FALSE(CopyFileVerified(folder.Path("missing"), folder.Path("e.jpg"), &error));
-    EXPECT_FALSE(fs::exists(folder.Path("e.jpg")));
-    EXPECT_FALSE(MoveFileVerified(folder.Path("c.jpg"), folder.Path("d.jpg"), &error)) << "the target exists";
-    EXPECT_TRUE(fs::exists(folder.Path("c.jpg")));
-    EXPECT_TRUE(MoveFileVerified(folder.Path("c.jpg"), folder.Path("f.jpg"), &error));
-    EXPECT_FALSE(fs::exists(folder.Path("c.jpg")));
-}
-
-// The copies made in the kernel, on the same file system and from an anonymous file in memory (as
-// a camera's picture waits before it is deleted, which the kernel's copy cannot join to a disk
-// file), hold every byte of sources larger than one chunk, and of an empty one.
-TEST(VerifiedCopies, KernelCopiesKeepEveryByte)
-{
-    CTempFolder folder;
-    std::mt19937 random(7);
-    std::string bytes((5 << 20) + 123, '\0');
-    for (char& c : bytes)
-        c = static_cast<char>(random());
-    for (const std::string& content : {bytes, std::string()}) {
-        SCOPED_TRACE(content.size());
-        const std::string source = folder.Path("source" + std::to_string(content.size()));
-        Write(source, content);
-        const int memory = ::memfd_create("picture", MFD_CLOEXEC);
-        ASSERT_GE(memory, 0);
-        ASSERT_EQ(::write(memory, content.data(), content.size()), static_cast<ssize_t>(content.size()));
-        for (bool verify : {false, true}) {
-            const std::string tag = std::to_string(content.size()) + (verify ? "v" : "c");
-            std::string error;
-            EXPECT_TRUE(verify ? CopyFileVerified(source, folder.Path("copy" + tag), &error)
-                               : CopyFileChecked(source, folder.Path("copy" + tag), &error))
-                << error;
-            EXPECT_TRUE(CopyOpenFile(memory, "camera", folder.Path("memory" + tag), verify, &error)) << error;
-            EXPECT_TRUE(CTempFolder::Get(folder.Path("copy" + tag)) == content);
-            EXPECT_TRUE(CTempFolder::Get(folder.Path("memory" + tag)) == content);
-            EXPECT_FALSE(CopyFileChecked(source, folder.Path("copy" + tag), &error)) << "an existing copy stays";
-        }
-        ::close(memory);
-    }
-}
-
-TEST(GetPhotosNames, DatedTargetFolders)
-{
-    const std::set<std::string> existing = {"/p/Dravisk Captures/2006-05-01_Party(2)",
-                                            "/p/Dravisk Captures/2006-05-01_Party(2)2", "/2006-05-01",
-                                            "/p/Dravisk Captures/2006-05-01"};
-    auto exists = [&](const std::string& path) { return existing.count(path) > 0; };
     const struct
     {
-        const char* folder;
-        const char* label;
-        const char* expected;
+        const char* name;
+        int move;
+        int receiverTakes;
+        std::size_t reported;
+        std::size_t leftOnStick;
     } cases[] = {
-        {"/p/Dravisk Captures", "Party(2)", "/p/Dravisk Captures/2006-05-01_Party(2)3"},
-        {"/p/Dravisk Captures/", "Trip", "/p/Dravisk Captures/2006-05-01_Trip"},
-        {"/p/Dravisk Captures", "", "/p/Dravisk Captures/2006-05-012"},
-        {"/", "", "/2006-05-012"},
-        {"/", "Zoo", "/2006-05-01_Zoo"},
+        {"copy", 0, INT_MAX, 4, 6},
+        {"move", 1, INT_MAX, 4, 2},
+        {"move to a receiver that goes after two files", 1, 2, 2, 4},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(MakeTargetFolderName(c.folder, 2006, 5, 1, c.label, exists), c.expected) << c.folder << c.label;
-    // The name is cut to 255 bytes.
-    EXPECT_EQ(MakeTargetFolderName("/" + std::string(300, 'a'), 2006, 5, 1, "x", nullptr).size(), 255u);
-    const std::set<std::string> tags = {"Party", "Party(2)"};
-    auto tagged = [&](const std::string& name) { return tags.count(name) > 0; };
-    EXPECT_EQ(MakeUniqueLabelText("Party", tagged), "Party(3)");
-    EXPECT_EQ(MakeUniqueLabelText("Zoo", tagged), "Zoo");
-    EXPECT_EQ(MakeUniqueLabelText("", tagged), "");
-}
-
-TEST(GetPhotosNames, LongTargetPathsKeepTheirLastFolder)
-{
-    auto within = [](std::size_t most) { return [most](const std::string& text) { return text.size() <= most; }; };
-    EXPECT_EQ(ShortenPath("/home/ann/Pictures/2006-05-01_Party", within(40)), "/home/ann/Pictures/2006-05-01_Party");
-    EXPECT_EQ(ShortenPath("/home/ann/Pictures/Dravisk Captures/2006-05-01_Party", within(30)),
-              "/home/ann/.../2006-05-01_Party");
-    EXPECT_EQ(ShortenPath("/home/ann/2006-05-01_Party", within(12)), "...-01_Party");
+    const std::pair<const char*, const char*> copies[] = {
+        {"A.JPG", "first A"}, {"A_1.JPG", "second A"}, {"b.png", "png"}, {"MOV_1.mov", "movie"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SStick stick;
+        CDeviceManager manager;
+        const DeviceRecord record = StickRecord(manager.Flash(), stick.Mount());
+        fs::create_directories(stick.Target());
+        CTransferRecorder receiver;
+        receiver.takesAtMost = c.receiverTakes;
+        ASSERT_EQ(manager.Flash().CopyFiles(manager, &receiver, record, stick.Target(), c.move), S_OK);
+        ASSERT_EQ(receiver.arrivals.size(), c.reported);
+        for (std::size_t i = 0; i < c.reported; ++i) {
+            const CTransferRecorder::SArrival& arrival = receiver.arrivals[i];
+            EXPECT_EQ(arrival.file.path, stick.Target() + "/" + copies[i].first);
+            EXPECT_EQ(arrival.bytes, copies[i].second);
+            EXPECT_EQ(arrival.file.seq, static_cast<int>(i) + 1);
+            EXPECT_EQ(arrival.file.total, 4);
+            EXPECT_EQ(arrival.kind, eDeviceFlashDisk);
+        }
+        EXPECT_EQ(receiver.ends, (std::vector<std::pair<int, int>>{{4, eDeviceFlashDisk}}));
+        EXPECT_EQ(NamesIn(stick.Mount()).size(), c.leftOnStick);
+        EXPECT_EQ(NamesIn(stick.Target()).size(), c.reported);
+    }
 }
 
 TEST(DeviceRecords, NamesAreBoundedByTheirField)

@@ -1,4 +1,4 @@
-#include "Main/import/DefaultFolders.h"
+#include "Main/import/model/DefaultFolders.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,9 @@
 #include "Main/core/text/StringMap.h"
 #include "Main/core/util/AppMessages.h"
-#include "Main/import/FolderScanJob.h"
-#include "Main/import/ScannedPaths.h"
+#include "Main/import/model/FolderScanJob.h"
+#include "Main/import/model/ScannedPaths.h"
 #include "Main/library/database/FolderScanDiff.h"
+#include "Platform/base/FileSystem.h"
 #include "tests/support/Command.h"
 #include "tests/support/TempFolder.h"
 
@@ -23,6 +24,15 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+// The media types of these walks: the extensions the find reference names, case ignored.
+bool IsTestMediaFile(const char* name)
+{
+    for (const char* pattern : {"*.jpg", "*.jpeg", "*.png", "*.mp3"})
+        if (MatchFilePattern(pattern, name))
+            return true;
+    return false;
+}
 
 struct SPosted
 {
@@ -171,7 +181,7 @@ TEST(FolderScanJob, TakesWhatFindFinds)
         CFakeHost host;
         host.library[known] = 1;
         host.blackList.insert(listed);
-        CFolderScanJob job(&host, home);
+        CFolderScanJob job(&host, home, IsTestMediaFile);
         RunToEnd(job, {{home, 1}}, 1);
         std::set<std::string> expected = reference;
         expected.erase(known);
@@ -194,7 +204,7 @@ TEST(FolderScanJob, TakesWhatFindFinds)
         host.library[temp.Path("unplugged/photo.jpg")] = 3;
         host.library[temp.Path("home/Pictures2/elsewhere.jpg")] = 4;
         host.blackList.insert(listed);
-        CFolderScanJob job(&host, home);
+        CFolderScanJob job(&host, home, IsTestMediaFile);
         RunToEnd(job, {{home + "/Pictures", 1}, {home + "/Music", 1}, {temp.Path("unplugged"), 1}}, 0);
         std::set<std::string> expected = reference;
         expected.erase(temp.Path("home/top.jpg"));
@@ -210,7 +220,7 @@ TEST(FolderScanJob, TakesWhatFindFinds)
         CFakeHost host;
         for (const std::string& path : reference)
             host.library[path] = static_cast<std::int32_t>(host.library.size());
-        CFolderScanJob job(&host, home);
+        CFolderScanJob job(&host, home, IsTestMediaFile);
         RunToEnd(job, {{home, 1}}, 0);
         EXPECT_TRUE(host.posts.empty());
     }
@@ -227,7 +237,7 @@ TEST(FolderScanJob, BatchesAndProgress)
     temp.Put("root/a.jpg", "x");
     temp.Put("root/b.txt", "x");
     CFakeHost host;
-    CFolderScanJob job(&host, temp.Path("nohome"));
+    CFolderScanJob job(&host, temp.Path("nohome"), IsTestMediaFile);
     RunToEnd(job, {{temp.Path("root"), 1}}, 1);
     EXPECT_EQ(host.added.size(), 13u);
     EXPECT_EQ(Count(host, UM_IMPORT_PROGRESS, 0), 2) << "the root's file and the sub-folder's";
@@ -256,7 +266,7 @@ TEST(FolderScanJob, PauseResumeAndStopAtEveryPoint)
         for (int way = at == kFiles ? 2 : 0; way < 3; ++way) {
             SCOPED_TRACE("file " + std::to_string(at) + ", way " + std::to_string(way));
             CFakeHost host;
-            CFolderScanJob job(&host, temp.Path("nohome"));
+            CFolderScanJob job(&host, temp.Path("nohome"), IsTestMediaFile);
             host.onAdd = [&](int count) {
                 if (count != at)
                     return;

@@ -2,8 +2,8 @@
 // imports files and folders chosen together.
 
 #include "Main/core/io/IniFunctions.h"
-#include "Main/import/ImportEndDlg.h"
-#include "Main/import/ImportFileDialog.h"
+#include "Main/import/pipeline/ImportEndDlg.h"
+#include "Main/import/pipeline/ImportFileDialog.h"
 #include "Platform/ui/dialogs/DialogControls.h"
 #include "tests/library/TestPictures.h"
 #include "tests/support/TempFolder.h"
