@@ -9,10 +9,10 @@
 //                                              TARGET/Image0.jpg
 // Prints the number of files written; exits 1 when a device was missing or a file failed.
 
-#include "Main/import/DeviceManager.h"
-#include "Main/import/FlashDiskScanner.h"
-#include "Main/import/TwainBackend.h"
-#include "Main/import/WiaSession.h"
+#include "Main/import/devices/DeviceManager.h"
+#include "Main/import/devices/FlashDiskScanner.h"
+#include "Main/import/devices/TwainBackend.h"
+#include "Main/import/devices/WiaSession.h"
 #include "Platform/devices/GPhotoCamera.h"
 
 #include <cstdio>

@@ -7,8 +7,9 @@
 // (bench/folder_scan.sh).
 
 #include "Main/core/text/StringMap.h"
-#include "Main/import/FolderScanJob.h"
+#include "Main/import/model/FolderScanJob.h"
 #include "Main/library/database/FolderScanDiff.h"
+#include "Main/mediafiles/MediaFiles.h"
 
 #include <chrono>
 #include <cstdio>
@@ -17,6 +18,9 @@
 #include <vector>
 
 namespace {
+
+// The program's media types, as its folder monitor takes them.
+bool IsMediaFile(const char* name) { return IsSupportedMediaFile(name, 1) != 0; }
 
 class CBenchHost final : public IFolderScanHost
 {
@@ -59,7 +63,7 @@ int main(int argc, char** argv)
     CBenchHost host;
     const std::vector<ScanFolderItem> folders{{argv[2], 1}};
     if (std::strcmp(argv[1], "walk") == 0) {
-        CFolderScanJob job(&host, "/nonexistent-home");
+        CFolderScanJob job(&host, "/nonexistent-home", IsMediaFile);
         job.Start(folders, 0, nullptr, nullptr);
         job.Join();
         return 0;
@@ -86,13 +90,13 @@ int main(int argc, char** argv)
             CStringMap* into = nullptr;
         } collect;
         collect.into = &library;
-        CFolderScanJob job(&collect, "/nonexistent-home");
+        CFolderScanJob job(&collect, "/nonexistent-home", IsMediaFile);
         job.Start(folders, 0, nullptr, nullptr);
         job.Join();
     }
     host.library = &library;
     const auto start = std::chrono::steady_clock::now();
-    CFolderScanJob job(&host, "/nonexistent-home");
+    CFolderScanJob job(&host, "/nonexistent-home", IsMediaFile);
     job.Start(folders, 0, nullptr, nullptr);
     job.Join();
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

@@ -6,8 +6,8 @@
 //   bench_watch_latency FOLDER [FILES]        (bench/watch_latency.sh)
 
 #include "Main/core/util/AppMessages.h"
-#include "Main/import/FolderScanJob.h"
-#include "Main/import/MediaDetectManager.h"
+#include "Main/import/folders/MediaDetectManager.h"
+#include "Main/import/model/FolderScanJob.h"
 
 #include <algorithm>
 #include <atomic>

@@ -16,7 +16,7 @@ suite=players
 case "${1:-}" in players | devices | movie) suite="$1"; shift ;; esac
 case "$suite" in
   players) target=test_sequence default="SequencePlayer.*:SequenceMusic.*:PreviewPlayers.*" ;;
-  devices) target=test_import default="CameraImport.*:ScannerImport.*:FlashDisks.*" ;;
+  devices) target=test_import_model default="CameraImport.*:ScannerImport.*:FlashDisks.*" ;;
   movie) target="test_movie test_movieoutput" default="MovieOutputJob.*:SaveMovieFile.*:-*OverTenMinutes" ;;
 esac
 filter="${1:-$default}"

@@ -5,7 +5,7 @@
 //   shellshowcase [seconds before it closes, 8 by default]
 //                 [options|import|welcome|folders|database|missing|exportdialog]
 
-#include "Main/import/MediaDetectManager.h"
+#include "Main/import/folders/MediaDetectManager.h"
 #include "Main/sequence/clips/ImageClip.h"
 #include "Main/sequence/clips/TextClip.h"
 #include "Main/sequence/export/MovieExportDlg.h"

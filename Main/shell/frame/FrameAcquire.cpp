@@ -5,8 +5,8 @@
 #include "Main/shell/frame/MainFrame.h"
 
 #include "Main/core/util/AppMessages.h"
-#include "Main/import/AcquireManager.h"
-#include "Main/import/DeviceManager.h"
+#include "Main/import/acquire/AcquireManager.h"
+#include "Main/import/devices/DeviceManager.h"
 #include "Main/library/manager/MediaLibrary.h"
 #include "Main/sequence/slideshow/EnjoyWnd.h"
 #include "Main/shell/app/MediaApp.h"

@@ -13,7 +13,7 @@
 #include "Main/browser/tree/MediaTreeMenus.h"
 #include "Main/browser/tree/MediaTreeView.h"
 #include "Main/library/database/FieldRoles.h"
-#include "Main/import/MediaDetectManager.h"
+#include "Main/import/folders/MediaDetectManager.h"
 #include "Main/library/tree/MediaTree.h"
 #include "Main/library/manager/MediaLibrary.h"
 #include "Main/publish/OutputSetupPane.h"

@@ -1,7 +1,7 @@
 #include "Main/shell/frame/FrameShellServices.h"
 
 #include "Main/browser/panes/RightPane.h"
-#include "Main/import/MediaDetectManager.h"
+#include "Main/import/folders/MediaDetectManager.h"
 #include "Main/shell/app/MediaApp.h"
 #include "Main/shell/frame/MainFrame.h"
 

@@ -2,8 +2,8 @@
 // the welcome pages and movie, and the search for missing media files.
 
 #include "Main/browser/cells/IconOverlayCache.h"
-#include "Main/import/DetectSetDlg.h"
-#include "Main/import/MediaDetectManager.h"
+#include "Main/import/folders/DetectSetDlg.h"
+#include "Main/import/folders/MediaDetectManager.h"
 #include "Main/library/manager/MediaLibrary.h"
 #include "Main/shell/app/HTMLViewDlg.h"
 #include "Main/shell/app/MediaApp.h"

@@ -7,7 +7,7 @@
 #include "Main/library/manager/MediaLibrary.h"
 #include "Main/browser/views/BrowseViewBase.h"
 #include "Main/core/text/StringSplit.h"
-#include "Main/import/MediaDetectManager.h"
+#include "Main/import/folders/MediaDetectManager.h"
 #include "Main/publish/OutputSetupPane.h"
 #include "Main/sequence/StoryboardPane.h"
 #include "Main/sequence/StoryEditorFrame.h"

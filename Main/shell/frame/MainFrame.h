@@ -8,8 +8,9 @@
 // storyboard editor, the output window, picture editing), and closes in order: the save question,
 // then the workers and the library. UI thread only.
 
-#include "Main/import/ImportHost.h"
+#include "Main/import/pipeline/ImportHost.h"
 #include "Main/ui/controls/SkinLayout.h"
+#include "Main/ui/skin/SkinLayoutFile.h"
 #include "Platform/ui/windows/Wnd.h"
 
 #include <functional>

@@ -13,7 +13,7 @@
 #include "Main/core/codecs/ImageFile.h"
 #include "Main/core/util/MyError.h"
 #include "Main/core/io/PathFunctions.h"
-#include "Main/import/MediaDetectManager.h"
+#include "Main/import/folders/MediaDetectManager.h"
 #include "Main/library/database/FieldRoles.h"
 #include "Main/library/tree/MediaCell.h"
 #include "Main/library/items/MediaItem.h"

@@ -3,7 +3,7 @@
 
 #include "Main/browser/panes/RightPane.h"
 #include "Main/browser/views/BrowseViewBase.h"
-#include "Main/import/MediaDetectManager.h"
+#include "Main/import/folders/MediaDetectManager.h"
 #include "Main/library/manager/MediaLibrary.h"
 #include "Main/mediafiles/MediaFileStatus.h"
 #include "Main/mediafiles/MediaFiles.h"

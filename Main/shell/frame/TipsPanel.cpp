@@ -4,7 +4,7 @@
 #include "Main/core/image/RasterImage.h"
 #include "Main/core/imageops/FittedImage.h"
 #include "Main/core/resources/AppResources.h"
-#include "Main/import/MediaDetectManager.h"
+#include "Main/import/folders/MediaDetectManager.h"
 #include "Main/shell/app/MediaApp.h"
 #include "Main/shell/frame/MainFrame.h"
 #include "Main/shell/options/AppOptions.h"

@@ -9,9 +9,10 @@
 #include "Main/core/text/CompanyName.h"
 #include "Main/core/util/MyError.h"
 #include "Main/effects/captiontext/CaptionTextImage.h"
-#include "Main/import/AcquireManager.h"
-#include "Main/import/DeviceManager.h"
-#include "Main/import/MediaDetectManager.h"
+#include "Main/import/acquire/AcquireManager.h"
+#include "Main/import/acquire/WindowDeviceEvents.h"
+#include "Main/import/devices/DeviceManager.h"
+#include "Main/import/folders/MediaDetectManager.h"
 #include "Main/library/database/TagTable.h"
 #include "Main/library/manager/MediaLibrary.h"
 #include "Main/shell/app/CommandLine.h"
@@ -366,7 +367,7 @@ int CMediaApp::InitInstance()
         [] { return theApp.IsEnjoyShowing(); });
     RegistrySetString(HKEY_CURRENT_USER, kProfileKey, "MainWindow",
                       std::to_string(reinterpret_cast<std::uintptr_t>(handle)).c_str());
-    deviceManager->RegisterWiaEvents(handle);
+    deviceManager->RegisterWiaEvents(std::make_shared<CWindowDeviceEvents>(handle));
     CreateEnjoyWnd();
     SetHelpFile();
     // The dialogs' Help buttons open their topics in the program's help.

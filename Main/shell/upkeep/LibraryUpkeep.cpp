@@ -1,6 +1,6 @@
 #include "Main/shell/upkeep/LibraryUpkeep.h"
 
-#include "Main/import/MediaDetectManager.h"
+#include "Main/import/folders/MediaDetectManager.h"
 #include "Main/library/database/MediaRecord.h"
 #include "Main/library/database/MediaTable.h"
 #include "Main/library/manager/MediaLibrary.h"

@@ -6,7 +6,7 @@
 // that Finish applies; Cancel leaves the options and the watched folders as they were.
 // UI thread only.
 
-#include "Main/import/DetectSetDlg.h"
+#include "Main/import/folders/DetectSetDlg.h"
 #include "Main/shell/options/ImportOptionPages.h"
 #include "Main/shell/options/Options.h"
 #include "Main/ui/controls/GraphPicture.h"

@@ -8,7 +8,7 @@
 #include "Main/browser/items/MediaItemList.h"
 #include "Main/browser/views/BrowseViewBase.h"
 #include "Main/core/util/AppMessages.h"
-#include "Main/import/MediaDetectManager.h"
+#include "Main/import/folders/MediaDetectManager.h"
 #include "Main/library/database/MediaTable.h"
 #include "Main/library/database/TagTable.h"
 #include "Main/library/manager/MediaLibrary.h"

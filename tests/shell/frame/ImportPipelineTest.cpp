@@ -4,7 +4,8 @@
 
 #include "Main/core/io/IniFunctions.h"
 #include "Main/core/image/RasterImage.h"
-#include "Main/import/ImportPipeline.h"
+#include "Main/import/model/ImportRefusals.h"
+#include "Main/import/pipeline/ImportPipeline.h"
 #include "Main/shell/options/ImportBlackList.h"
 #include "Main/shell/frame/LibraryProgress.h"
 #include "Main/shell/app/MediaApp.h"

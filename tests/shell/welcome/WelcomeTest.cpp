@@ -1,4 +1,4 @@
-#include "Main/import/MediaDetectManager.h"
+#include "Main/import/folders/MediaDetectManager.h"
 #include "Main/shell/app/HTMLViewDlg.h"
 #include "Main/shell/welcome/WelcomeSheet.h"
 #include "Platform/base/FileSystem.h"

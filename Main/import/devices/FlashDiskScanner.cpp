@@ -1,0 +1,129 @@
+#include "Main/import/devices/FlashDiskScanner.h"
+
+#include "Main/core/io/PathFunctions.h"
+#include "Main/import/devices/DeviceManager.h"
+#include "Main/import/devices/VerifiedCopy.h"
+#include "Platform/base/FileSystem.h"
+#include "Platform/base/FolderWalk.h"
+#include "Platform/base/Folders.h"
+#include "Platform/devices/UsbFlashDisks.h"
+
+#include <algorithm>
+
+namespace {
+
+// The scanner's own list, which differs from the library's file types.
+constexpr const char* kSupported[] = {"*.JPG", "*.JPEG", "*.BMP", "*.TIF", "*.TIFF", "*.GIF",
+                                      "*.PNG", "*.WMF",  "*.EMF", "*.PSD", "*.MPG",  "*.MPEG",
+                                      "*.VOB", "*.ASF",  "*.WMV", "*.AVI", "*.MOV",  "*.QT"};
+
+// The supported files below the folder, depth first in name order. Links below the drive's own
+// folder are not followed and no folder is listed twice, so a link or a bind mount cannot lead the
+// walk in circles.
+void CollectBelow(CFolderLister& lister, const std::string& folder, bool top, std::vector<std::string>* files)
+{
+    std::vector<SFolderEntry> entries;
+    if (!lister.List(folder, top, entries))
+        return;
+    std::sort(entries.begin(), entries.end(),
+              [](const SFolderEntry& a, const SFolderEntry& b) { return a.name < b.name; });
+    const std::string prefix = folder.empty() || folder.back() == '/' ? folder : folder + "/";
+    for (const SFolderEntry& entry : entries) {
+        const std::string path = prefix + entry.name;
+        if (entry.isFolder)
+            CollectBelow(lister, path, false, files);
+        else if (CFlashDiskScanner::IsSupportedFile(entry.name))
+            files->push_back(path);
+    }
+}
+
+} // namespace
+
+CFlashDiskScanner::CFlashDiskScanner() : m_mounts([] { return ListUsbFlashMounts(); }) {}
+
+bool CFlashDiskScanner::IsSupportedFile(const std::string& name)
+{
+    return std::any_of(std::begin(kSupported), std::end(kSupported),
+                       [&](const char* pattern) { return MatchFilePattern(pattern, name); });
+}
+
+void CFlashDiskScanner::CollectFiles(const std::string& folder, std::vector<std::string>* files) const
+{
+    CFolderLister lister;
+    CollectBelow(lister, folder, true, files);
+}
+
+HRESULT CFlashDiskScanner::ListDrives(std::vector<DeviceRecord>* out)
+{
+    out->clear();
+    for (const std::string& mount : m_mounts()) {
+        DeviceRecord record;
+        const std::string name = mount + (mount.size() > 1 ? "/" : "") + "(FLASHDISK)";
+        record.SetName(name);
+        record.kind = eDeviceFlashDisk;
+        record.deviceId = mount;
+        std::vector<std::string> files;
+        CollectFiles(mount, &files);
+        record.pictureCount = static_cast<int>(files.size());
+        out->push_back(std::move(record));
+    }
+    return S_OK;
+}
+
+HRESULT CFlashDiskScanner::PreviewDrive(CDeviceManager& manager, const DeviceRecord& record)
+{
+    if (!manager.previewPath.empty())
+        DeleteFileAt(manager.previewPath.c_str());
+    manager.previewPath.clear();
+    manager.previewSource.clear();
+    manager.previewHandedOn = false;
+    std::vector<std::string> files;
+    CollectFiles(DriveFolder(record), &files);
+    manager.itemCount = static_cast<int>(files.size());
+    if (files.empty())
+        return E_FAIL;
+    const std::string preview = GetTempFolder() + "/" + FileNameOf(files.front());
+    DeleteFileAt(preview.c_str());
+    if (!CopyFileVerified(files.front(), preview, &manager.lastError))
+        return E_FAIL;
+    manager.previewPath = preview;
+    manager.previewSource = files.front();
+    return S_OK;
+}
+
+HRESULT CFlashDiskScanner::CopyFiles(CDeviceManager& manager, ITransferEvents* events, const DeviceRecord& record,
+                                     const std::string& targetFolder, int move)
+{
+    std::vector<std::string> files;
+    CollectFiles(DriveFolder(record), &files);
+    const int total = static_cast<int>(files.size());
+    manager.itemCount = total;
+    int number = 0;
+    for (const std::string& file : files) {
+        if (m_pump)
+            m_pump();
+        if (!manager.WaitWhilePaused())
+            break;
+        if (file == manager.previewSource) {
+            // The preview already reached the target folder.
+            if (move && manager.previewHandedOn && manager.MayDelete() && !DeleteFileAt(file.c_str()))
+                manager.ReportFailure(file + ": cannot remove it from the drive");
+            continue;
+        }
+        const std::string target = UniqueTargetName(targetFolder, FileNameOf(file));
+        std::string error;
+        // A file that leaves the drive is read back from its copy first; one that stays is not.
+        const bool copied = move ? CopyFileVerified(file, target, &error) : CopyFileChecked(file, target, &error);
+        if (!copied) {
+            manager.ReportFailure(error);
+            continue;
+        }
+        if (move && manager.MayDelete() && !DeleteFileAt(file.c_str()))
+            manager.ReportFailure(file + ": cannot remove it from the drive");
+        if (events && !events->FileArrived({target, ++number, total}, eDeviceFlashDisk))
+            break;
+    }
+    if (events)
+        events->TransferEnded(total, eDeviceFlashDisk);
+    return S_OK;
+}

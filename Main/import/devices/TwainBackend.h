@@ -1,0 +1,49 @@
+#pragma once
+
+// Scanners (SANE): lists the scanners, scans the pages of one with the resolution, mode and area
+// chosen in the program's own scan settings (SANE devices bring no window of their own), and saves
+// each page as "Image<n>.jpg" (quality 90) in the target folder, reporting it as arrived (kind 2),
+// then TransferEnded(0, 2) at the end. A flatbed gives one page; a document feeder every page it
+// holds. UI thread.
+
+#include "Main/import/devices/DeviceEvents.h"
+#include "Main/import/devices/DeviceRecord.h"
+#include "Platform/base/WinTypes.h"
+
+#include <string>
+#include <utility>
+#include <vector>
+
+struct SScanPage;
+
+struct SScanSettings
+{
+    int resolution = 150;       // dots per inch
+    std::string mode = "Color"; // the device's word: "Color", "Gray", "Lineart"...
+    // The area in millimetres from the top-left corner; a width or height of 0 takes the whole bed.
+    double left = 0, top = 0, width = 0, height = 0;
+    // Further device options by name, set after the ones above ("depth", "source"...).
+    std::vector<std::pair<std::string, std::string>> extra;
+};
+
+class CTwainBackend
+{
+public:
+    // One record per scanner, named "<vendor> <model> [<device>](TWain)".
+    HRESULT ListSources(std::vector<DeviceRecord>* out);
+    // Scans into the folder, each page reported to `events` when given; the number of pages saved,
+    // -1 when the scanner could not be opened or set (the reason in `error`). Ends with
+    // TransferEnded(0, 2) in every case.
+    int Acquire(const DeviceRecord& record, const std::string& targetFolder, const SScanSettings& settings,
+                ITransferEvents* events, std::string* error);
+    // The colour modes the scanner offers, in its own words; empty when it cannot be asked.
+    std::vector<std::string> Modes(const DeviceRecord& record);
+    // The pages saved by the last acquisition, "Image0"...
+    const std::vector<std::string>& Downloaded() const { return m_downloaded; }
+
+    // The page as a JPEG file: false when it could not be written.
+    static bool SavePage(const SScanPage& page, const std::string& path);
+
+private:
+    std::vector<std::string> m_downloaded;
+};

@@ -1,0 +1,154 @@
+#include "Main/import/devices/WiaSession.h"
+
+#include "Main/import/devices/DeviceManager.h"
+#include "Main/import/devices/VerifiedCopy.h"
+#include "Platform/base/FileSystem.h"
+#include "Platform/base/Folders.h"
+#include "Platform/base/RuntimeFile.h"
+#include "Platform/devices/GPhotoCamera.h"
+
+#include <cerrno>
+#include <cstring>
+
+namespace {
+
+// The camera's file into a new file. Its copy checked as it is written (every write, the size the
+// camera lists, the close) when the camera keeps its file; before the camera's file is deleted it
+// waits in memory until its copy is on the disk and reads back as the camera sent it.
+bool CopyFromCamera(CGPhotoCamera& camera, const SCameraFile& file, const std::string& target, bool deleting,
+                    std::string* error)
+{
+    const std::string name = file.folder + "/" + file.name;
+    if (deleting) {
+        const int memory = camera.GetFileInMemory(file);
+        if (memory < 0) {
+            *error = name + ": cannot read it from the camera";
+            return false;
+        }
+        const bool copied = CopyOpenFile(memory, name, target, true, error);
+        RuntimeClose(memory);
+        return copied;
+    }
+    const int fd = RuntimeOpen(target.c_str(), kRtWriteOnly | kRtCreate | kRtExclusive, 0644);
+    if (fd < 0) {
+        *error = "cannot create " + target + ": " + std::strerror(errno);
+        return false;
+    }
+    const bool came = camera.GetFile(file, fd);
+    if (RuntimeClose(fd) != 0 || !came) {
+        *error = name + ": cannot copy it from the camera to " + target;
+        DeleteFileAt(target.c_str());
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+HRESULT CWiaSession::EnumerateDevices(std::vector<DeviceRecord>* out)
+{
+    out->clear();
+    const std::vector<SCameraPort> cameras = DetectCameras();
+    for (const SCameraPort& camera : cameras) {
+        DeviceRecord record;
+        int sameModel = 0;
+        for (const SCameraPort& other : cameras)
+            sameModel += other.model == camera.model;
+        record.SetName(sameModel > 1 ? camera.model + " (" + camera.port + ")" : camera.model);
+        record.kind = eDeviceCamera;
+        record.deviceId = CameraId(camera);
+        CGPhotoCamera session;
+        std::string error;
+        if (session.Open(camera, &error))
+            record.pictureCount = static_cast<int>(session.ListFiles().size());
+        out->push_back(std::move(record));
+    }
+    return S_OK;
+}
+
+std::string CWiaSession::BusyAdvice()
+{
+    return "The desktop's camera mount holds it: unmount the camera in the file manager, or run "
+           "\"gio mount -s gphoto2\", then choose it again.";
+}
+
+HRESULT CWiaSession::PreviewDevice(CDeviceManager& manager, const DeviceRecord& record)
+{
+    if (!manager.previewPath.empty())
+        DeleteFileAt(manager.previewPath.c_str());
+    manager.previewPath.clear();
+    manager.previewSource.clear();
+    manager.previewHandedOn = false;
+    manager.itemCount = 0;
+    manager.lastError.clear();
+    SCameraPort port;
+    CGPhotoCamera camera;
+    bool busy = false;
+    if (!ParseCameraId(record.deviceId, &port) || !camera.Open(port, &manager.lastError, &busy)) {
+        if (busy)
+            manager.lastError = BusyAdvice();
+        return E_FAIL;
+    }
+    const std::vector<SCameraFile> files = camera.ListFiles();
+    manager.itemCount = static_cast<int>(files.size());
+    if (files.empty())
+        return S_OK;
+    std::string bytes;
+    if (!camera.GetFile(files.front(), &bytes)) {
+        manager.lastError = "cannot read " + files.front().name;
+        return E_FAIL;
+    }
+    const std::string preview = GetTempFolder() + "/" + SafeFileName(files.front().name);
+    DeleteFileAt(preview.c_str());
+    if (!WriteFileVerified(preview, bytes, &manager.lastError))
+        return E_FAIL;
+    manager.previewPath = preview;
+    manager.previewSource = files.front().folder + "/" + files.front().name;
+    return S_OK;
+}
+
+int CWiaSession::Download(const SCameraTransfer& transfer)
+{
+    CDeviceManager& manager = *transfer.manager;
+    int downloaded = 0;
+    SCameraPort port;
+    CGPhotoCamera camera;
+    std::string error;
+    if (ParseCameraId(transfer.deviceId, &port) && camera.Open(port, &error)) {
+        const std::vector<SCameraFile> files = camera.ListFiles();
+        manager.itemCount = static_cast<int>(files.size());
+        std::size_t first = 0;
+        int number = 0;
+        if (!transfer.includeFirst && !files.empty()) {
+            // The first picture went ahead as the preview; it leaves the camera only when its copy
+            // was handed on.
+            first = 1;
+            number = 1;
+            if (transfer.deleteFromDevice && manager.previewHandedOn && manager.MayDelete() &&
+                !camera.DeleteFile(files.front()))
+                manager.ReportFailure(files.front().name + ": cannot delete it from the camera");
+        }
+        for (std::size_t i = first; i < files.size(); ++i) {
+            if (!manager.WaitWhilePaused())
+                break;
+            const std::string target = UniqueTargetName(transfer.targetFolder, SafeFileName(files[i].name));
+            const bool deleting = transfer.deleteFromDevice && manager.MayDelete();
+            if (!CopyFromCamera(camera, files[i], target, deleting, &error)) {
+                manager.ReportFailure(error);
+                continue;
+            }
+            ++downloaded;
+            if (deleting && manager.MayDelete() && !camera.DeleteFile(files[i]))
+                manager.ReportFailure(files[i].name + ": cannot delete it from the camera");
+            const AcquiredFileRecord arrived{target, number++, manager.itemCount.load()};
+            // Returns once the receiver has added the file to the library.
+            if (transfer.events && !transfer.events->FileArrived(arrived, eDeviceCamera))
+                break;
+        }
+    } else {
+        manager.ReportFailure(error.empty() ? "the camera cannot be opened" : error);
+    }
+    if (transfer.events)
+        transfer.events->TransferEnded(downloaded, eDeviceCamera);
+    return downloaded;
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+// The program's camera client (libgphoto2): lists the cameras with their number of pictures,
+// fetches a camera's first picture as the preview, and downloads all its pictures into a target
+// folder on a thread of its own, reporting every file as it arrives. The device manager keeps one
+// session on the UI thread for listing and previews; every transfer opens the camera anew on its
+// own thread.
+
+#include "Main/import/devices/DeviceEvents.h"
+#include "Main/import/devices/DeviceRecord.h"
+#include "Platform/base/WinTypes.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class CDeviceManager;
+
+// What the download thread is given.
+struct SCameraTransfer
+{
+    CDeviceManager* manager = nullptr;
+    std::string deviceId;
+    std::shared_ptr<ITransferEvents> events; // none: the files are reported to nobody
+    std::string targetFolder;
+    int includeFirst = 1;
+    int deleteFromDevice = 0;
+};
+
+class CWiaSession
+{
+public:
+    // One record per camera, named by its model (its port added when two share a model).
+    HRESULT EnumerateDevices(std::vector<DeviceRecord>* out);
+    HRESULT PreviewDevice(CDeviceManager& manager, const DeviceRecord& record);
+    // The download (on the transfer thread): every file in the camera's order into the target
+    // folder under a free name; each one checked, then deleted from the camera when asked and no
+    // failure came before, then reported as arrived (kind 1). Ends with TransferEnded(number
+    // downloaded, 1), whatever happened. The number downloaded.
+    static int Download(const SCameraTransfer& transfer);
+    // The camera held by another program: the user is told how to release it.
+    static std::string BusyAdvice();
+};

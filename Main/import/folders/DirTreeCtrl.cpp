@@ -1,0 +1,297 @@
+#include "Main/import/folders/DirTreeCtrl.h"
+
+#include "Main/import/folders/MediaDetectManager.h"
+#include "Main/import/model/FolderPaths.h"
+#include "Platform/base/DriveType.h"
+#include "Platform/base/FileSystem.h"
+#include "Platform/base/Folders.h"
+#include "Platform/base/FolderWalk.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+namespace {
+
+// The root folders shown apart: the documents folder.
+std::string g_specialRoots[1];
+
+constexpr int kMarkSize = 16;
+// Marks by image index: remove, scan once, watch, then the three part marks.
+constexpr int kMarkCount = 6;
+
+// A mark: a box, ticked in blue (imported once) or green (watched); a part node's box is half
+// filled, since only some of what lies below it has the status.
+void DrawMark(std::uint32_t* strip, int index)
+{
+    const int status = index % 3;
+    const bool part = index >= 3;
+    const std::uint32_t frame = 0xFF5A6E82u;
+    const std::uint32_t fill = part ? 0xFFD8DEE6u : 0xFFFFFFFFu;
+    const std::uint32_t tick = status == 1 ? 0xFF2F6FC0u : 0xFF2E9A45u;
+    const int stride = kMarkSize * kMarkCount;
+    auto put = [&](int x, int y, std::uint32_t c) { strip[y * stride + index * kMarkSize + x] = c; };
+    for (int y = 0; y < kMarkSize; ++y)
+        for (int x = 0; x < kMarkSize; ++x)
+            put(x, y, 0x00000000u);
+    for (int y = 2; y < 14; ++y)
+        for (int x = 2; x < 14; ++x)
+            put(x, y, (x == 2 || y == 2 || x == 13 || y == 13) ? frame : fill);
+    if (status == 0)
+        return;
+    // A tick from (4, 8) down to (7, 11) and up to (12, 4), two pixels thick.
+    for (int i = 0; i <= 3; ++i) {
+        put(4 + i, 8 + i, tick);
+        put(4 + i, 7 + i, tick);
+    }
+    for (int i = 0; i <= 5; ++i) {
+        put(7 + i, 11 - i - (i > 2 ? 1 : 0), tick);
+        put(7 + i, 10 - i - (i > 2 ? 1 : 0), tick);
+    }
+    if (status == 2)
+        for (int y = 4; y < 7; ++y)
+            for (int x = 4; x < 7; ++x)
+                put(x, y, tick);
+}
+
+std::string LastComponent(const std::string& path)
+{
+    if (path == "/")
+        return path;
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The sub-folders a walk would enter, hidden ones left out, in the order a person reads them.
+std::vector<std::string> SubFolders(const std::string& folder)
+{
+    CFolderLister lister;
+    std::vector<SFolderEntry> entries;
+    std::vector<std::string> folders;
+    if (!lister.List(folder, true, entries))
+        return folders;
+    for (const SFolderEntry& entry : entries)
+        if (entry.isFolder && entry.name[0] != '.')
+            folders.push_back(folder == "/" ? "/" + entry.name : folder + "/" + entry.name);
+    // Names in the order of their bytes with ASCII letters lowered, as strcasecmp orders them.
+    auto lower = [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte >= 'A' && byte <= 'Z' ? byte + ('a' - 'A') : byte;
+    };
+    std::sort(folders.begin(), folders.end(), [&](const std::string& a, const std::string& b) {
+        return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
+                                            [&](char x, char y) { return lower(x) < lower(y); });
+    });
+    return folders;
+}
+
+bool HasSubFolders(const std::string& folder)
+{
+    CFolderLister lister;
+    std::vector<SFolderEntry> entries;
+    if (!lister.List(folder, true, entries))
+        return false;
+    return std::any_of(entries.begin(), entries.end(), [](const SFolderEntry& e) { return e.isFolder && e.name[0] != '.'; });
+}
+
+constexpr LPARAM kDummy = -1;
+
+} // namespace
+
+CDirTreeCtrl::CDirTreeCtrl(CMediaDetectManager* manager) : m_manager(manager)
+{
+    for (std::string& root : g_specialRoots)
+        root.clear();
+}
+
+CDirTreeCtrl::~CDirTreeCtrl() = default;
+
+bool CDirTreeCtrl::IsSpecialRoot(const std::string& path)
+{
+    return std::any_of(std::begin(g_specialRoots), std::end(g_specialRoots),
+                       [&](const std::string& root) { return !root.empty() && root == path; });
+}
+
+int CDirTreeCtrl::MarkOf(int status)
+{
+    switch (status) {
+    case eFolderRemove: return 0;
+    case eFolderScanOnce: return 1;
+    case eFolderWatch: return 2;
+    case eFolderPartRemove: return 3;
+    case eFolderPartScanOnce: return 4;
+    case eFolderPartWatch: return 5;
+    default: return -1;
+    }
+}
+
+int CDirTreeCtrl::Init(const std::string& rootPath)
+{
+    DeleteAllItems();
+    m_roots.clear();
+    std::vector<std::uint32_t> strip(static_cast<std::size_t>(kMarkSize * kMarkSize * kMarkCount));
+    for (int i = 0; i < kMarkCount; ++i)
+        DrawMark(strip.data(), i);
+    SetImageStrip(strip.data(), kMarkSize, kMarkCount);
+    int roots = 0;
+    std::string documents;
+    if (GetShellFolder(eShellDocuments, documents, false) && IsFolder(documents.c_str())) {
+        g_specialRoots[0] = WithoutSlash(documents);
+        roots += InsertFolder(g_specialRoots[0], TVI_ROOT, true) != nullptr;
+    }
+    if (rootPath.empty()) {
+        m_rootPath.clear();
+        for (const std::string& drive : GetFixedDriveRoots())
+            roots += InsertFolder(drive, TVI_ROOT, true) != nullptr;
+    } else {
+        m_rootPath = WithoutSlash(rootPath);
+        if (HTREEITEM root = InsertFolder(m_rootPath, TVI_ROOT, true)) {
+            ++roots;
+            Expand(root, TVE_EXPAND);
+        }
+    }
+    return roots > 0 ? 1 : 0;
+}
+
+HTREEITEM CDirTreeCtrl::InsertFolder(const std::string& path, HTREEITEM parent, bool root)
+{
+    TVINSERTSTRUCT insert;
+    insert.hParent = parent;
+    insert.hInsertAfter = TVI_LAST;
+    const std::string label = root && !IsSpecialRoot(path) ? path : LastComponent(path);
+    insert.item.mask = TVIF_TEXT | TVIF_PARAM | TVIF_IMAGE | TVIF_SELECTEDIMAGE;
+    insert.item.pszText = label.c_str();
+    insert.item.iImage = I_IMAGECALLBACK;
+    insert.item.iSelectedImage = I_IMAGECALLBACK;
+    insert.item.lParam = 0;
+    HTREEITEM item = InsertItem(&insert);
+    if (!item)
+        return nullptr;
+    if (root)
+        m_roots[item] = path;
+    SetItemData(item, m_manager ? m_manager->GetNodeStatus(path, item, this) : eFolderRemove);
+    if (HasSubFolders(path))
+        AddDummy(item);
+    return item;
+}
+
+void CDirTreeCtrl::AddDummy(HTREEITEM item)
+{
+    TVINSERTSTRUCT insert;
+    insert.hParent = item;
+    insert.hInsertAfter = TVI_LAST;
+    insert.item.mask = TVIF_PARAM;
+    insert.item.lParam = kDummy;
+    InsertItem(&insert);
+}
+
+bool CDirTreeCtrl::IsDummyItem(HTREEITEM item) const { return item && GetItemData(item) == kDummy; }
+
+void CDirTreeCtrl::Populate(HTREEITEM item)
+{
+    while (HTREEITEM child = GetChildItem(item))
+        DeleteItem(child);
+    for (const std::string& folder : SubFolders(GetItemPath(item)))
+        if (!IsSpecialRoot(folder))
+            InsertFolder(folder, item, false);
+}
+
+std::string CDirTreeCtrl::GetItemPath(HTREEITEM item) const
+{
+    std::string path;
+    for (HTREEITEM at = item; at; at = GetParentItem(at)) {
+        if (!GetParentItem(at)) {
+            const auto root = m_roots.find(at);
+            const std::string top = root == m_roots.end() ? GetItemText(at) : root->second;
+            path = top == "/" ? "/" + path : top + (path.empty() ? "" : "/" + path);
+        } else {
+            path = GetItemText(at) + (path.empty() ? "" : "/" + path);
+        }
+    }
+    return WithoutSlash(path);
+}
+
+int CDirTreeCtrl::SelectPath(const std::string& wanted)
+{
+    const std::string path = WithoutSlash(wanted);
+    if (path.empty())
+        return 0;
+    if (!g_specialRoots[0].empty() && (path == g_specialRoots[0] || IsPathBelow(path, g_specialRoots[0]))) {
+        HTREEITEM root = GetRootItem();
+        Expand(root, TVE_EXPAND);
+        EnsureVisible(root);
+        return SelectItem(root);
+    }
+    // The deepest root that holds the path, then folder by folder down to it.
+    HTREEITEM best = nullptr;
+    std::size_t bestLength = 0;
+    for (HTREEITEM root = GetRootItem(); root; root = GetNextSiblingItem(root)) {
+        const std::string top = GetItemPath(root);
+        if ((path == top || IsPathBelow(path, top)) && top.size() >= bestLength) {
+            best = root;
+            bestLength = top.size();
+        }
+    }
+    if (!best)
+        return 0;
+    HTREEITEM at = best;
+    std::string rest = path.substr(std::min(path.size(), bestLength));
+    while (!rest.empty()) {
+        if (rest[0] == '/')
+            rest.erase(0, 1);
+        const std::size_t slash = rest.find('/');
+        const std::string name = rest.substr(0, slash);
+        rest = slash == std::string::npos ? std::string() : rest.substr(slash);
+        if (name.empty())
+            break;
+        Expand(at, TVE_EXPAND);
+        HTREEITEM next = nullptr;
+        for (HTREEITEM child = GetChildItem(at); child; child = GetNextSiblingItem(child))
+            if (GetItemText(child) == name)
+                next = child;
+        if (!next)
+            break;
+        at = next;
+    }
+    EnsureVisible(at);
+    return SelectItem(at);
+}
+
+void CDirTreeCtrl::SetChildrenStatus(int status, HTREEITEM item)
+{
+    for (HTREEITEM child = GetChildItem(item); child; child = GetNextSiblingItem(child)) {
+        if (IsDummyItem(child))
+            continue;
+        SetItemData(child, status);
+        SetChildrenStatus(status, child);
+    }
+}
+
+BOOL CDirTreeCtrl::OnReflectedNotify(const NMHDR* header, LRESULT* result)
+{
+    if (!header || header->hwndFrom != GetSafeHwnd())
+        return FALSE;
+    if (header->code == TVN_ITEMEXPANDED) {
+        const auto* change = reinterpret_cast<const NMTREEVIEW*>(header);
+        HTREEITEM item = change->itemNew.hItem;
+        if (change->action == TVE_EXPAND) {
+            // Folders are read anew at every expansion, so that new ones show.
+            Populate(item);
+        } else {
+            while (HTREEITEM child = GetChildItem(item))
+                DeleteItem(child);
+            AddDummy(item);
+        }
+        if (result)
+            *result = 0;
+        return TRUE;
+    }
+    if (header->code == TVN_GETDISPINFO) {
+        auto* info = const_cast<NMTVDISPINFO*>(reinterpret_cast<const NMTVDISPINFO*>(header));
+        const int mark = MarkOf(static_cast<int>(GetItemData(info->item.hItem)));
+        info->item.iImage = mark;
+        info->item.iSelectedImage = mark;
+        return TRUE;
+    }
+    return FALSE;
+}

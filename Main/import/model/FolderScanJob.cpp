@@ -1,0 +1,293 @@
+#include "Main/import/model/FolderScanJob.h"
+
+#include "Main/core/io/PathFunctions.h"
+#include "Main/core/util/AppMessages.h"
+#include "Main/import/model/ScannedPaths.h"
+#include "Platform/base/FolderWalk.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+// Deeper than any real media folder; a bound on a tree that a mount loop makes endless.
+constexpr int kMaxDepth = 64;
+constexpr int kProgressStep = 10;
+
+bool StartsWithFolder(const std::string& path, const std::string& folder)
+{
+    return !folder.empty() && path.size() >= folder.size() && path.compare(0, folder.size(), folder) == 0 &&
+           (path.size() == folder.size() || path[folder.size()] == '/');
+}
+
+bool IsDotFile(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    return slash != std::string::npos && slash + 1 < path.size() && path[slash + 1] == '.';
+}
+
+void SortAsPaths(std::vector<SFolderEntry>& entries)
+{
+    // A folder's paths all continue its name with "/": it sorts as its name followed by "/", so a
+    // walk that descends in this order lists full paths in byte order.
+    auto after = [](const SFolderEntry& e, std::size_t at) -> int {
+        if (at < e.name.size())
+            return static_cast<unsigned char>(e.name[at]);
+        return at == e.name.size() && e.isFolder ? '/' : -1;
+    };
+    std::sort(entries.begin(), entries.end(), [&after](const SFolderEntry& a, const SFolderEntry& b) {
+        const std::size_t common = std::min(a.name.size(), b.name.size());
+        if (const int c = std::memcmp(a.name.data(), b.name.data(), common); c != 0)
+            return c < 0;
+        for (std::size_t at = common; at <= common + 1; ++at) {
+            const int x = after(a, at), y = after(b, at);
+            if (x != y)
+                return x < y;
+            if (x < 0)
+                return false;
+        }
+        return false;
+    });
+}
+
+} // namespace
+
+bool AcceptFindEntry(const std::string& path, bool isFolder, bool skipSystemFolders, const std::string& home)
+{
+    const std::size_t slash = path.rfind('/');
+    const std::string_view name = slash == std::string::npos ? std::string_view(path)
+                                                             : std::string_view(path).substr(slash + 1);
+    if (name.empty() || name == "." || name == "..")
+        return false;
+    if (!skipSystemFolders || !isFolder || home.empty() || home == "/")
+        return true;
+    // The caches, the trash and the thumbnails of other programs live in the home folder's
+    // dot-folders; none of them holds the user's own media.
+    if (name[0] == '.' && slash == home.size() && path.compare(0, home.size(), home) == 0)
+        return false;
+    for (const char* folder : {"/.cache", "/.local/share/Trash", "/.thumbnails"})
+        if (StartsWithFolder(path, home + folder))
+            return false;
+    return true;
+}
+
+CFolderScanJob::CFolderScanJob(IFolderScanHost* host, std::string home, MediaFileTest isMediaFile)
+    : m_host(host), m_home(std::move(home)), m_isMediaFile(isMediaFile)
+{
+}
+
+CFolderScanJob::~CFolderScanJob()
+{
+    RequestStop();
+    Join();
+}
+
+void CFolderScanJob::Start(std::vector<ScanFolderItem> folders, int importMode, std::function<void()> atStart,
+                           std::function<void()> atEnd)
+{
+    if (m_thread.joinable())
+        return;
+    m_importMode = importMode;
+    m_atStart = std::move(atStart);
+    m_atEnd = std::move(atEnd);
+    m_busy.store(1);
+    m_ended.store(false);
+    m_thread = std::thread([this, list = std::move(folders)]() mutable { ThreadProc(std::move(list)); });
+}
+
+int CFolderScanJob::RequestStop()
+{
+    std::lock_guard<std::mutex> guard(m_pauseLock);
+    const int was = m_busy.exchange(0);
+    m_pauseChanged.notify_all();
+    return was;
+}
+
+int CFolderScanJob::SetPaused(int pause)
+{
+    std::lock_guard<std::mutex> guard(m_pauseLock);
+    int was = m_busy.load();
+    if (was != 0) {
+        m_busy.store(pause ? 2 : 1);
+        m_pauseChanged.notify_all();
+    }
+    return was;
+}
+
+void CFolderScanJob::Join()
+{
+    if (m_thread.joinable() && m_thread.get_id() != std::this_thread::get_id())
+        m_thread.join();
+}
+
+bool CFolderScanJob::GoOn()
+{
+    if (m_busy.load() == 2) {
+        std::unique_lock<std::mutex> guard(m_pauseLock);
+        m_waitingInPause.store(true);
+        m_pauseChanged.wait(guard, [this] { return m_busy.load() != 2; });
+        m_waitingInPause.store(false);
+    }
+    return m_busy.load() == 1;
+}
+
+void CFolderScanJob::SendStarted()
+{
+    if (m_startedSent)
+        return;
+    m_startedSent = true;
+    m_host->PostToFrame(UM_IMPORT_STARTED, 0, 0);
+}
+
+void CFolderScanJob::ReportProgress(const std::string& folder)
+{
+    if (!m_importMode || m_counter % kProgressStep != 0 || m_counter == m_lastReported)
+        return;
+    SendStarted();
+    auto progress = std::make_unique<SImportProgress>();
+    progress->path = folder;
+    progress->count = m_counter;
+    if (m_host->PostToFrame(UM_IMPORT_PROGRESS, 1, reinterpret_cast<LPARAM>(progress.get())))
+        progress.release();
+    m_lastReported = m_counter;
+}
+
+void CFolderScanJob::ThreadProc(std::vector<ScanFolderItem> folders)
+{
+    if (m_atStart)
+        m_atStart();
+    CScannedPaths pathSet;
+    std::vector<std::string> walkedRoots;
+    CFolderLister lister;
+    for (const ScanFolderItem& item : folders) {
+        if (!GoOn())
+            break;
+        m_currentFolder = item.path;
+        m_pathSet = &pathSet;
+        const bool whole = WalkFolder(item.path, item.recurse != 0, 0, lister);
+        m_pathSet = nullptr;
+        if (m_importMode)
+            AddBatch();
+        else if (whole)
+            walkedRoots.push_back(item.path);
+    }
+    // Media are reported missing only under folders walked to their end: a stopped walk, or a
+    // folder that is not there (an unplugged disk), says nothing of the files it did not list.
+    if (!m_importMode && m_busy.load() != 0)
+        SyncWithLibrary(walkedRoots, pathSet);
+    m_busy.store(0);
+    if (m_startedSent)
+        m_host->PostToFrame(UM_IMPORT_FINISHED, static_cast<WPARAM>(m_added), static_cast<LPARAM>(m_failed));
+    if (m_atEnd)
+        m_atEnd();
+    m_ended.store(true);
+}
+
+bool CFolderScanJob::WalkFolder(const std::string& folder, bool recurse, int depth, CFolderLister& lister)
+{
+    std::vector<SFolderEntry> entries;
+    if (!lister.List(folder, depth == 0, entries))
+        return depth > 0; // a folder below that cannot be read takes nothing from the walk's end
+    if (!m_importMode)
+        SortAsPaths(entries);
+    const std::string prefix = folder == "/" ? folder : folder + "/";
+    // One path buffer for the walk of this folder: a file costs no allocation of its own here.
+    std::string path;
+    for (const SFolderEntry& entry : entries) {
+        if (!GoOn())
+            return false;
+        path.assign(prefix).append(entry.name);
+        if (!AcceptFindEntry(path, entry.isFolder, true, m_home))
+            continue;
+        if (entry.isFolder) {
+            if (!recurse || depth >= kMaxDepth)
+                continue;
+            if (m_importMode)
+                AddBatch();
+            if (!WalkFolder(path, true, depth + 1, lister))
+                return false;
+            if (m_importMode)
+                AddBatch();
+            continue;
+        }
+        if (m_importMode)
+            ReportProgress(folder);
+        // The extension is the name's: the folder part need not be measured again.
+        if (!m_isMediaFile(entry.name.c_str())) {
+            ++m_counter;
+        } else if (!m_importMode) {
+            // The walk runs in path order (SortAsPaths): each path goes to the end of the list.
+            m_pathSet->Add(path);
+        } else if (m_host->FindMedia(path) < 0 && !m_host->IsBlackListed(path)) {
+            m_files.push_back({path, entry.name[0] == '.'});
+        }
+    }
+    return true;
+}
+
+void CFolderScanJob::AddBatch()
+{
+    if (m_files.empty() || m_busy.load() == 0) {
+        m_files.clear();
+        return;
+    }
+    const std::string folder = FolderOf(m_files.front().path);
+    bool whole = true;
+    for (std::size_t i = 0; i < m_files.size(); ++i) {
+        if (!GoOn()) {
+            whole = false;
+            break;
+        }
+        SendStarted();
+        if (i == 0)
+            m_host->BeginImportSession();
+        const SFile& file = m_files[i];
+        const std::int32_t id = m_host->AddMedia(file.path, true);
+        if (id < 0) {
+            ++m_failed;
+            if (id == -2)
+                m_host->AddToBlackList(file.path);
+        } else {
+            ++m_added;
+            m_host->MediaAdded(id, file.hidden);
+        }
+        ReportProgress(folder);
+        ++m_counter;
+    }
+    m_files.clear();
+    if (whole)
+        m_host->PostToFrame(UM_IMPORT_PROGRESS, 0, 0);
+}
+
+void CFolderScanJob::SyncWithLibrary(const std::vector<std::string>& watchedFolders, CScannedPaths& pathSet)
+{
+    auto missing = std::make_unique<std::vector<std::int32_t>>();
+    std::vector<const char*> found;
+    m_host->DiffFolderScan(pathSet.Sorted(), watchedFolders, *missing, found);
+    std::vector<std::string> newPaths;
+    for (const char* path : found)
+        if (!m_host->IsBlackListed(path))
+            newPaths.emplace_back(path);
+    if (newPaths.empty() && missing->empty())
+        return;
+    SendStarted();
+    if (!newPaths.empty())
+        m_host->BeginImportSession();
+    for (const std::string& path : newPaths) {
+        if (!GoOn())
+            break;
+        const std::int32_t id = m_host->AddMedia(path, false);
+        if (id < 0) {
+            ++m_failed;
+            m_host->AddToBlackList(path);
+        } else {
+            ++m_added;
+            m_host->MediaAdded(id, IsDotFile(path));
+        }
+    }
+    if (!missing->empty() && m_host->PostToFrame(UM_FOLDER_CHANGE, 3, reinterpret_cast<LPARAM>(missing.get())))
+        missing.release();
+}

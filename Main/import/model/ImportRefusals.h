@@ -1,0 +1,33 @@
+#pragma once
+
+// Why an import did not take a file, judged from the file itself, and the message that names the
+// files an import refused.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+// Why an import did not take a file.
+enum eImportRefusal
+{
+    eRefusedType,        // no media type of the program has this extension (".mp4", ".mkv")
+    eRefusedUnreadable,  // missing, not a plain file, or not readable by this user
+    eRefusedEmpty,       // a file of no bytes
+    eRefusedDamaged,     // of a known type, but its content could not be read
+    eRefusedBlackListed, // on the import black list
+};
+
+struct SImportRefusal
+{
+    std::string path;
+    eImportRefusal reason;
+};
+
+// The reason, judged from the file itself, why the library could not add it.
+eImportRefusal JudgeImportFailure(const char* path);
+
+// The message that lists the files an import could not add: UI text 11066, the first 20 paths
+// each with its reason, the count of all of them, and the hints for damaged QuickTime files
+// (11067) and, without DirectX 9, damaged Windows Media files (11079).
+std::string BuildImportFailureText(const std::vector<SImportRefusal>& failed, bool directX9Available,
+                                   const std::function<std::string(unsigned)>& uiText);

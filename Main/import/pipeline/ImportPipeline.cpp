@@ -1,0 +1,449 @@
+#include "Main/import/pipeline/ImportPipeline.h"
+
+#include "Main/core/display/FileDialogs.h"
+#include "Main/core/io/IniFunctions.h"
+#include "Main/core/io/Trace.h"
+#include "Main/core/util/MyError.h"
+#include "Main/core/io/Trace.h"
+#include "Main/import/folders/MediaDetectManager.h"
+#include "Main/import/model/ImportRefusals.h"
+#include "Main/import/pipeline/ImportFileDialog.h"
+#include "Main/import/pipeline/ImportHost.h"
+#include "Main/library/database/MediaTable.h"
+#include "Main/library/items/MediaItem.h"
+#include "Main/library/manager/MediaLibrary.h"
+#include "Main/media/readers/VideoFrameGrabber.h"
+#include "Main/ui/dialogs/ProgressWindow.h"
+#include "Platform/base/DriveType.h"
+#include "Platform/base/FileSystem.h"
+#include "Platform/devices/VolumeLabel.h"
+#include "Platform/ui/dialogs/FileDialog.h"
+#include "Platform/ui/dialogs/MessageBox.h"
+#include "Platform/ui/windows/Cursor.h"
+#include "Platform/ui/windows/DragDrop.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// Texts.
+constexpr unsigned kBlackListQuestionStart = 11033;
+constexpr unsigned kBlackListQuestionEnd = 11034;
+constexpr unsigned kImportingText = 11041;
+constexpr unsigned kThumbnailsNotStoredText = 11483;
+
+// A batch of an import on the user-interface thread: the library places the batch's media in
+// the tree at its end, and the pipeline saves there once enough media were added.
+constexpr int kImportBatch = 100;
+// The library is saved at a batch end once this many media were added since the last save.
+constexpr int kSaveAfterMedia = 512;
+
+int MediaCount() { return g_mediaLibrary ? g_mediaLibrary->GetMediaTable()->GetRecordCount() : 0; }
+
+void Append(CStringArray& list, const char* path)
+{
+    if (char* copy = strdup(path))
+        list.Put(copy, list.usedCount);
+}
+
+} // namespace
+
+CImportPipeline::CImportPipeline(IImportHost& host) : m_host(host) {}
+
+CImportPipeline::~CImportPipeline() = default;
+
+// ---- The import log and the black list
+
+void CImportPipeline::ResumeInterruptedImport()
+{
+    const std::string log = m_host.DataPath("log.cfg");
+    if (!ReadIniInt(log.c_str(), "AddMedia", "Importing", 0))
+        return;
+    m_host.CloseSplash();
+    std::string file;
+    ReadIniString(log.c_str(), "AddMedia", "FileName", "", file);
+    if (!file.empty()) {
+        const std::string question =
+            m_host.UiText(kBlackListQuestionStart) + file + m_host.UiText(kBlackListQuestionEnd);
+        TraceMessage(0, "Import: the last run ended while importing %s\n", file.c_str());
+        if (m_host.ShowMessage(question.c_str(), MB_YESNO | MB_ICONQUESTION) != IDNO)
+            m_host.AddToBlackList(file.c_str());
+    }
+    WriteIniInt(log.c_str(), "AddMedia", "Importing", 0);
+}
+
+// ---- Messages of imports
+
+void CImportPipeline::OnImportStarted(int kind)
+{
+    if (kind == 0 && g_mediaLibrary) {
+        m_saveBaseline = MediaCount();
+        m_host.WriteImportLog(1, nullptr);
+    }
+    m_host.ShowProgressTips(kind);
+    m_host.UpdateMenus();
+    m_host.Repaint();
+}
+
+bool CImportPipeline::EndImportBatch()
+{
+    if (!g_mediaLibrary)
+        return true;
+    g_mediaLibrary->EndImportSession();
+    const int n = MediaCount();
+    bool saved = true;
+    if (m_saveBaseline >= 0 && n - m_saveBaseline >= kSaveAfterMedia) {
+        if (m_host.SaveMediaLibrary() < 0) {
+            TraceMessage(0, "Import: the library could not be saved at a batch end\n");
+            saved = false;
+        } else {
+            TraceMessage(0, "Import: library saved at a batch end with %d media\n", n);
+        }
+        m_saveBaseline = n;
+    }
+    m_host.ReloadMediaViews();
+    m_host.Repaint();
+    return saved;
+}
+
+void CImportPipeline::ReportThumbnailsNotStored()
+{
+    std::string reason;
+    const int count = g_mediaLibrary ? g_mediaLibrary->TakeThumbnailsNotStored(&reason) : 0;
+    if (count == 0)
+        return;
+    // The media are in the library; only their thumbnails are missing, and the user must hear why.
+    std::string text = m_host.UiText(kThumbnailsNotStoredText);
+    std::size_t at = text.find("%d");
+    if (at != std::string::npos)
+        text.replace(at, 2, std::to_string(count));
+    at = text.find("%s");
+    if (at != std::string::npos)
+        text.replace(at, 2, reason);
+    else
+        text += " (" + reason + ")";
+    TraceMessage(0, "Import: %d thumbnails not stored: %s\n", count, reason.c_str());
+    m_host.ShowMessage(text.c_str(), MB_OK | MB_ICONWARNING);
+}
+
+void CImportPipeline::OnScanProgress(const char* folder, int count) { m_host.ShowImportItem(folder, count); }
+
+void CImportPipeline::OnScanBatchEnd()
+{
+    CMediaDetectManager* detect = m_host.FolderMonitor();
+    const bool running = detect && detect->IsScanRunning();
+    if (detect)
+        detect->SetScanPaused(1);
+    if (!EndImportBatch()) {
+        // As in an import: the media the scan would add after a failed save (a full disk) would
+        // be lost as well, so the scan ends here, and the user hears why once.
+        if (!m_saveFailureReported)
+            m_host.ReportMediaLibraryNotSaved();
+        m_saveFailureReported = true;
+        if (detect) {
+            detect->StopScan();
+            detect->SetScanPaused(0);
+        }
+        return;
+    }
+    if (detect && running)
+        detect->SetScanPaused(0);
+}
+
+void CImportPipeline::OnImportFinished(int added, int failed)
+{
+    CWaitCursor wait;
+    if (g_mediaLibrary) {
+        g_mediaLibrary->EndImportSession();
+        g_mediaLibrary->SetImportTimeTagValue(-1);
+        if (m_host.SaveMediaLibrary() < 0 && !m_saveFailureReported)
+            m_host.ReportMediaLibraryNotSaved();
+        if (!g_mediaLibrary->GetImportLogPath().empty()) {
+            m_host.WriteImportLog(0, nullptr);
+            g_mediaLibrary->SetImportLogPath(nullptr);
+        }
+        ReportThumbnailsNotStored();
+    }
+    m_saveBaseline = -1;
+    m_saveFailureReported = false;
+    TraceMessage(0, "Import: finished with %d media in the library, %d added, %d failed\n", MediaCount(), added,
+                 failed);
+    m_host.UpdateMenus();
+    if (m_host.SearchesFacesOnFirstLaunch()) {
+        m_host.ShowIndexingEnded();
+    } else {
+        m_host.RestoreInfoPanel();
+        if (added == 0)
+            m_host.ReloadMediaViews();
+    }
+    // A file list's import names each failed file itself, which says more than the summary.
+    if (failed > 0 && !m_listsFailures)
+        m_host.ShowImportSummary(added, failed);
+}
+
+// ---- Imports on the user-interface thread
+
+std::unique_ptr<CStringArray> CImportPipeline::ExpandFolders(const CStringArray& list)
+{
+    auto files = std::make_unique<CStringArray>(100, true);
+    for (int i = 0; i < list.usedCount; ++i) {
+        const char* path = list.At(i);
+        if (!path)
+            continue;
+        if (IsFolder(path)) {
+            CStringArray below(100, true);
+            m_host.AppendMediaFilesBelow(path, &below);
+            for (int j = 0; j < below.usedCount; ++j)
+                if (below.At(j) && !m_host.IsBlackListed(below.At(j)))
+                    Append(*files, below.At(j));
+        } else
+            Append(*files, path);
+    }
+    return files;
+}
+
+int CImportPipeline::ImportFiles(const CStringArray& list, int width, const char* label)
+{
+    if (m_host.IsIndexingRunning() || !g_mediaLibrary)
+        return 0;
+    if (CMediaDetectManager* detect = m_host.FolderMonitor()) {
+        detect->StopScan();
+        if (detect->IsWatching())
+            detect->StopWatching();
+    }
+    std::vector<SImportRefusal> failed;
+    int count = 0;
+    for (int i = 0; i < list.usedCount; ++i)
+        count += list.At(i) ? 1 : 0;
+    TraceMessage(0, "Import: %d files\n", count);
+
+    m_stopRequested = false;
+    m_saveFailureReported = false;
+    OnImportStarted(0);
+    g_mediaLibrary->BeginImportSession(nullptr, nullptr, nullptr, 1);
+    std::unique_ptr<CProgressWindow> progress;
+    if (m_host.ShowsProgressPopup()) {
+        try {
+            progress = std::make_unique<CProgressWindow>(m_host.ImportOwner());
+            progress->SetText(m_host.UiText(kImportingText).c_str(), 1);
+            progress->SetPos(0, 100);
+        } catch (const EMyError&) {
+            // Without its skin pictures or a display the import runs without the popup.
+            progress.reset();
+        }
+    }
+    MediaId first = -1, last = -1;
+    int added = 0, done = 0;
+    for (int i = 0; i < list.usedCount; ++i) {
+        const char* path = list.At(i);
+        if (!path)
+            continue;
+        if (m_stopRequested) {
+            TraceMessage(0, "Import: stopped after %d files\n", done);
+            break;
+        }
+        if (done > 0 && done % kImportBatch == 0) {
+            // A long import is not one batch: each batch end places its media and may save them,
+            // so that a crash later loses at most the media since the last save. A save that
+            // fails (a full disk) ends the import: the media after it would be lost as well.
+            if (!EndImportBatch()) {
+                m_host.ReportMediaLibraryNotSaved();
+                m_saveFailureReported = true;
+                break;
+            }
+            g_mediaLibrary->BeginImportSession(nullptr, nullptr, nullptr, 1);
+        }
+        ++done;
+        // A file black-listed after a crash in its decoder is not handed to the decoder again.
+        last = m_host.IsBlackListed(path) ? -1 : g_mediaLibrary->AddMedia(path, nullptr, width > 0, 0, 0, 0, width, label);
+        if (last < 0) {
+            failed.push_back({path, m_host.IsBlackListed(path) ? eRefusedBlackListed : JudgeImportFailure(path)});
+        } else {
+            ++added;
+            if (first < 0)
+                first = last;
+            if (g_mediaLibrary->GetMediaKind(last) == eMediaMusic)
+                m_host.MusicImported(path);
+        }
+        if (progress && !progress->SetPos(static_cast<std::uint32_t>(done), static_cast<std::uint32_t>(count))) {
+            TraceMessage(0, "Import: cancelled after %d files\n", done);
+            break;
+        }
+    }
+    if (progress)
+        progress->SetPos(100, 100);
+    m_listsFailures = true;
+    OnImportFinished(added, static_cast<int>(failed.size()));
+    m_listsFailures = false;
+    progress.reset();
+    if (!failed.empty()) {
+        const std::string text = BuildImportFailureText(failed, CVideoFrameGrabber::IsDirectX9Available(),
+                                                        [this](unsigned id) { return m_host.UiText(id); });
+        m_host.ShowMessage(text.c_str(), MB_OK);
+    }
+    if (added > 0)
+        m_host.ShowImportedMedia(first);
+    if (CMediaDetectManager* detect = m_host.FolderMonitor())
+        detect->StartWatching();
+    return added;
+}
+
+int CImportPipeline::PrepareDiscImport(const char* path, std::string* label, int* width)
+{
+    label->clear();
+    *width = 0;
+    if (!path || (m_driveType ? m_driveType(path) : GetDriveTypeA(path)) != DRIVE_CDROM)
+        return 1;
+    char volume[260];
+    GetVolumeInformationA(path, volume, sizeof volume);
+    *label = volume;
+    if (label->empty()) {
+        // Without a label the disc is named after the first folder below its mount point.
+        std::string mounts;
+        SMountEntry mount;
+        const std::string resolved = ResolvedPath(path);
+        if (!resolved.empty() && ReadMountTable(mounts) && FindMountOf(resolved.c_str(), mounts, &mount)) {
+            std::string rest = resolved.substr(std::min(mount.mountPoint.size(), resolved.size()));
+            rest.erase(0, rest.find_first_not_of('/'));
+            *label = rest.substr(0, rest.find('/'));
+            *label = label->substr(0, label->find('.'));
+        }
+    }
+    const std::string offered = *label;
+    return m_host.AskDiscCopies(offered.c_str(), width, label);
+}
+
+int CImportPipeline::ImportFileList(const CStringArray* list)
+{
+    if (!list || list->liveCount == 0)
+        return 0;
+    std::string label;
+    int width = 0;
+    if (!PrepareDiscImport(list->At(0), &label, &width))
+        return 0;
+    const int added = ImportFiles(*list, width, label.empty() ? nullptr : label.c_str());
+    m_host.ShowLowerInfoPanel();
+    return added;
+}
+
+void CImportPipeline::ImportCommandLineFiles(std::unique_ptr<CStringArray> list)
+{
+    if (!list)
+        return;
+    if (!m_painted) {
+        m_filesAfterPaint = std::move(list);
+        return;
+    }
+    ImportFiles(*ExpandFolders(*list), 0, nullptr);
+}
+
+void CImportPipeline::OnFirstPaint()
+{
+    m_painted = true;
+    // Not imported here: the import holds the UI thread, and the paint must end first.
+    if (m_filesAfterPaint)
+        m_host.PostImportFiles(std::move(m_filesAfterPaint));
+}
+
+void CImportPipeline::OpenImportDialog()
+{
+    char filter[kFileFilterBytes];
+    if (!m_host.MediaFileFilter(filter, sizeof filter))
+        return;
+    // The host's filter is "description\0patterns\0...\0\0"; the dialog takes the bar form.
+    std::string bars;
+    for (const char* part = filter; *part; part += std::strlen(part) + 1)
+        bars += std::string(part) + "|";
+    bars += "|";
+    // The dialog opens in the user's home, as the desktop's own open dialogs do the first time.
+    const char* home = std::getenv("HOME");
+    CImportFileDialog dialog(CWnd::FromHandle(m_host.ImportOwner()), home, bars.c_str(),
+                             [this](const std::string& folder, std::vector<std::string>& files) {
+                                 CStringArray below(100, true);
+                                 m_host.AppendMediaFilesBelow(folder.c_str(), &below);
+                                 for (int i = 0; i < below.usedCount; ++i)
+                                     if (const char* path = below.At(i))
+                                         files.emplace_back(path);
+                             });
+    if (m_dialogFont)
+        dialog.SetFont(m_dialogFont());
+    const int result = dialog.DoModal();
+    m_host.Repaint();
+    if (result != IDOK || dialog.Paths().empty())
+        return;
+    CStringArray list(static_cast<int>(std::min<std::size_t>(dialog.Paths().size(), 0x7FFFFFF)), true);
+    for (const std::string& path : dialog.Paths())
+        Append(list, path.c_str());
+    ImportFileList(&list);
+}
+
+void CImportPipeline::ImportDroppedFiles(HDROP drop)
+{
+    CStringArray list(100, true);
+    const UINT n = DragQueryFile(drop, 0xFFFFFFFF, nullptr, 0);
+    for (UINT i = 0; i < n; ++i) {
+        const UINT length = DragQueryFile(drop, i, nullptr, 0);
+        std::string name(length, '\0');
+        DragQueryFile(drop, i, name.data(), length + 1);
+        if (!name.empty() && PathExists(name.c_str()))
+            Append(list, name.c_str());
+    }
+    DragFinish(drop);
+    ImportFileList(ExpandFolders(list).get());
+}
+
+void CImportPipeline::ImportFromDisc(const char* path)
+{
+    if (!path)
+        return;
+    CStringArray list(100, true);
+    m_host.AppendMediaFilesBelow(path, &list);
+    ImportFileList(&list);
+}
+
+// ---- Changes in watched folders
+
+void CImportPipeline::OnWatchedFileAdded(const char* path)
+{
+    if (path && g_mediaLibrary) {
+        const MediaId id = g_mediaLibrary->AddMedia(path, nullptr, 0, 0, 0, 0, 0, nullptr);
+        if (id >= 0 && g_mediaLibrary->GetMediaKind(id) == eMediaMusic)
+            m_host.MusicImported(path);
+        TraceMessage(0, "Watched: added %s (%d media)\n", path, MediaCount());
+    }
+    m_host.ReloadMediaViews();
+    m_host.Repaint();
+}
+
+void CImportPipeline::OnWatchedPathRemoved(const char* path)
+{
+    if (path && g_mediaLibrary) {
+        // A known media file goes alone; any other path is taken as a folder whose media go.
+        const MediaId id = g_mediaLibrary->FindMedia(path);
+        if (id >= 0)
+            g_mediaLibrary->RemoveMedia(id, 1, 0);
+        else
+            g_mediaLibrary->RemoveFolderMedia(path, nullptr);
+        TraceMessage(0, "Watched: removed %s (%d media)\n", path, MediaCount());
+    }
+    m_host.ReloadMediaViews();
+    m_host.Repaint();
+}
+
+void CImportPipeline::OnWatchedPathRenamed(const char* oldPath, const char* newPath)
+{
+    if (oldPath && newPath && g_mediaLibrary) {
+        if (IsFolder(newPath)) {
+            g_mediaLibrary->RemoveFolderMedia(oldPath, newPath);
+        } else {
+            const MediaId id = g_mediaLibrary->FindMedia(oldPath);
+            if (id >= 0)
+                g_mediaLibrary->RenameMedia(id, newPath, 0);
+        }
+        TraceMessage(0, "Watched: renamed %s to %s (%d media)\n", oldPath, newPath, MediaCount());
+    }
+    m_host.ReloadMediaViews();
+    m_host.Repaint();
+}

@@ -1,0 +1,103 @@
+#pragma once
+
+// The import pipeline of the main window: imports of file lists (the command line, drops, the
+// File > Import command, discs) on the user-interface thread in batches, the batch ends and the
+// end of a folder scan, changes in watched folders, and the import log with the black-list offer
+// after a crash. Each batch end places the batch's media in the tree and saves the library once
+// 512 media were added since the last save; the import log names the file being decoded, so that
+// the next start offers it for the black list. The window that owns the pipeline decodes its
+// messages and calls it; what the pipeline needs of that window reaches it through its host.
+// UI thread only.
+
+#include "Main/core/text/StringSplit.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+
+class CFont;
+class IImportHost;
+struct HDROP__;
+
+class CImportPipeline
+{
+public:
+    // The host outlives the pipeline.
+    explicit CImportPipeline(IImportHost& host);
+    ~CImportPipeline();
+    CImportPipeline(const CImportPipeline&) = delete;
+    CImportPipeline& operator=(const CImportPipeline&) = delete;
+
+    // Start-up recovery: when the log says the last run died while importing, the splash goes and
+    // the user is asked whether the file it named is black-listed; the log is then idle.
+    void ResumeInterruptedImport();
+
+    // An import batch (0) or picture indexing (1) starts: an import takes the save baseline and
+    // marks the log busy; both show the progress tips.
+    void OnImportStarted(int kind);
+    // A folder scan reached the folder with that many files done.
+    void OnScanProgress(const char* folder, int count);
+    // A batch of the folder scan ended: the scan pauses while the batch is closed (and saved); a
+    // save that fails stops the scan and is reported (once per import, with the system's reason).
+    void OnScanBatchEnd();
+    // An import ended: the session is closed and saved, the log idle, the panes restored.
+    void OnImportFinished(int added, int failed);
+
+    // Changes in watched folders, each followed by a reload of the views: a new file; a removed
+    // media file, or any other path taken as a folder whose media go; a renamed file or folder.
+    void OnWatchedFileAdded(const char* path);
+    void OnWatchedPathRemoved(const char* path);
+    void OnWatchedPathRenamed(const char* oldPath, const char* newPath);
+
+    // Imports the files (refused while indexing runs, or without a library): the number of media
+    // added. Width and label are the reduced copies' width (0 none) and the disc's label.
+    int ImportFiles(const CStringArray& list, int width, const char* label);
+    // The disc check of the first path, then ImportFiles: the number of media added; 0 for an
+    // absent or empty list.
+    int ImportFileList(const CStringArray* list);
+    // A path on a disc asks whether its media get reduced copies (the host's question, offering the
+    // disc's volume label): 1 to go on with the label and copy width (both empty without copies),
+    // 0 when cancelled. Any other path: 1 with neither.
+    int PrepareDiscImport(const char* path, std::string* label, int* width);
+    // The drive type of a path (GetDriveTypeA unless a test sets another).
+    void SetDriveTypeQuery(std::function<unsigned(const char*)> query) { m_driveType = std::move(query); }
+    // The files of the command line, each folder standing for the media files below it. They wait
+    // for the window's first paint, so that the user sees the window and its progress rather than
+    // an empty frame; a later list replaces one that waits.
+    void ImportCommandLineFiles(std::unique_ptr<CStringArray> list);
+    // The window was painted for the first time: the files that waited go back to its message loop.
+    void OnFirstPaint();
+    // Menu command 1552: the files and folders chosen in the import dialog are imported.
+    void OpenImportDialog();
+    // The font of the import dialog's own controls (the menu font), made anew for each dialog.
+    void SetDialogFont(std::function<CFont*()> font) { m_dialogFont = std::move(font); }
+    // The dropped files and folders that exist are imported, each folder standing for the media
+    // files below it. Ends the drop.
+    void ImportDroppedFiles(HDROP__* drop);
+    // The import that runs stops after its current file, as if cancelled (its media are saved);
+    // the next import starts afresh.
+    void RequestStop() { m_stopRequested = true; }
+    // The media files below the path of a disc.
+    void ImportFromDisc(const char* path);
+    // The files of the list, each folder replaced by the media files below it that are not on the
+    // black list.
+    std::unique_ptr<CStringArray> ExpandFolders(const CStringArray& list);
+
+private:
+    // false when the library could not be saved.
+    bool EndImportBatch();
+    // Tells how many media of the import got no stored thumbnail, and why.
+    void ReportThumbnailsNotStored();
+
+    IImportHost& m_host;
+    int m_saveBaseline = -1; // the media count at the last save of an import; -1 outside imports
+    std::unique_ptr<CStringArray> m_filesAfterPaint;
+    bool m_painted = false;
+    bool m_stopRequested = false;
+    // The user already heard that a save of this import failed.
+    bool m_saveFailureReported = false;
+    // The import that ends reports its failed files one by one.
+    bool m_listsFailures = false;
+    std::function<unsigned(const char*)> m_driveType;
+    std::function<CFont*()> m_dialogFont;
+};

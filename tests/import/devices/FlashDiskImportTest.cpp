@@ -1,0 +1,238 @@
+// USB flash disks as devices: which mounted disks count (a recorded sysfs tree of a USB stick and
+// of a removable disk on another bus), the files a stick offers, and the copy and the move into a
+// target folder, where nothing leaves the stick before its copy was checked. Also the device
+// records' names and the camera plug-in event.
+
+#include "Main/import/devices/DeviceManager.h"
+#include "Main/import/devices/FlashDiskScanner.h"
+#include "Main/import/devices/VerifiedCopy.h"
+#include "Platform/devices/UdevMonitor.h"
+#include "Platform/devices/UsbFlashDisks.h"
+#include "tests/import/devices/TransferRecorder.h"
+#include "tests/support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <utility>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void Write(const std::string& path, const std::string& text)
+{
+    fs::create_directories(fs::path(path).parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+std::set<std::string> NamesIn(const std::string& folder)
+{
+    std::set<std::string> names;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        if (entry.is_regular_file())
+            names.insert(fs::relative(entry.path(), folder).string());
+    return names;
+}
+
+// A stick with two A.JPG in different folders, a PNG, a movie and two files of no picture type.
+struct SStick
+{
+    CTempFolder root;
+    std::string Mount() const { return root.Path("stick"); }
+    std::string Target() const { return root.Path("target"); }
+    SStick()
+    {
+        Write(Mount() + "/DCIM/100/A.JPG", "first A");
+        Write(Mount() + "/DCIM/101/A.JPG", "second A");
+        Write(Mount() + "/DCIM/101/b.png", "png");
+        Write(Mount() + "/MOV_1.mov", "movie");
+        Write(Mount() + "/notes.txt", "text");
+        Write(Mount() + "/DCIM/readme", "no extension");
+    }
+};
+
+DeviceRecord StickRecord(CFlashDiskScanner& scanner, const std::string& mount)
+{
+    scanner.SetMountLister([mount] { return std::vector<std::string>{mount}; });
+    std::vector<DeviceRecord> drives;
+    scanner.ListDrives(&drives);
+    return drives.empty() ? DeviceRecord{} : drives[0];
+}
+
+} // namespace
+
+// /sys/block as udev sees it: sdb a removable disk behind a USB port, sdc a removable disk on the
+// SATA bus, sdd a USB disk that is not removable. Only sdb's partition mount is a flash disk.
+TEST(FlashDisks, OnlyRemovableDisksOnTheUsbBusAreListed)
+{
+    CTempFolder sys;
+    const std::string devices = sys.Path("devices/pci0000:00");
+    const struct
+    {
+        const char* name;
+        const char* path;
+        const char* removable;
+    } disks[] = {
+        {"sdb", "/0000:00:14.0/usb1/1-2/1-2:1.0/host6/target6:0:0/6:0:0:0/block/sdb", "1"},
+        {"sdc", "/0000:00:17.0/ata3/host2/target2:0:0/2:0:0:0/block/sdc", "1"},
+        {"sdd", "/0000:00:14.0/usb2/2-1/2-1:1.0/host7/target7:0:0/7:0:0:0/block/sdd", "0"},
+    };
+    fs::create_directories(sys.Path("block"));
+    for (const auto& disk : disks) {
+        Write(devices + disk.path + "/removable", disk.removable);
+        fs::create_symlink(devices + disk.path, sys.Path("block/") + disk.name);
+    }
+    EXPECT_EQ(ListUsbRemovableDisks(sys.Path("block").c_str()), std::vector<std::string>{"sdb"});
+    const std::string mountinfo =
+        "22 1 8:1 / / rw - ext4 /dev/sda1 rw\n"
+        "40 22 8:17 / /media/ann/CARD rw,nosuid - vfat /dev/sdb1 rw\n"
+        "41 22 8:33 / /media/ann/SATA rw - vfat /dev/sdc1 rw\n"
+        "42 22 8:49 / /media/ann/DISK rw - ext4 /dev/sdd1 rw\n"
+        "43 22 8:17 / /media/ann/My\\040Stick rw - vfat /dev/sdb2 rw\n";
+    EXPECT_EQ(UsbFlashMountPoints(mountinfo, sys.Path("block").c_str()),
+              (std::vector<std::string>{"/media/ann/CARD", "/media/ann/My Stick"}));
+}
+
+TEST(FlashDisks, ListsTheStickWithItsPictureCountAndPreview)
+{
+    SStick stick;
+    CDeviceManager manager;
+    CFlashDiskScanner& scanner = manager.Flash();
+    const DeviceRecord record = StickRecord(scanner, stick.Mount());
+    EXPECT_EQ(std::string(record.name), stick.Mount() + "/(FLASHDISK)");
+    EXPECT_EQ(record.kind, eDeviceFlashDisk);
+    EXPECT_EQ(record.pictureCount, 4) << "A.JPG twice, b.png and MOV_1.mov; not notes.txt";
+    ASSERT_EQ(scanner.PreviewDrive(manager, record), S_OK);
+    EXPECT_EQ(manager.itemCount.load(), 4);
+    EXPECT_EQ(manager.previewSource, stick.Mount() + "/DCIM/100/A.JPG");
+    EXPECT_EQ(CTempFolder::Get(manager.previewPath), "first A");
+    // A stick without pictures has no preview.
+    CTempFolder empty;
+    Write(empty.Path("x.txt"), "x");
+    EXPECT_EQ(scanner.PreviewDrive(manager, StickRecord(scanner, empty.Path())), E_FAIL);
+    EXPECT_TRUE(manager.previewPath.empty());
+}
+
+// Copy: every picture arrives once, clashing names numbered, the stick untouched. Move: the stick
+// keeps no picture once each copy was checked, the preview's source too after its hand-on.
+TEST(FlashDisks, CopyAndMoveWithClashingNames)
+{
+    for (int move : {0, 1}) {
+        SCOPED_TRACE(move ? "move" : "copy");
+        SStick stick;
+        CDeviceManager manager;
+        const DeviceRecord record = StickRecord(manager.Flash(), stick.Mount());
+        fs::create_directories(stick.Target());
+        Write(stick.Target() + "/A.JPG", "already there");
+        ASSERT_EQ(manager.Flash().CopyFiles(manager, nullptr, record, stick.Target(), move), S_OK);
+        EXPECT_EQ(NamesIn(stick.Target()), (std::set<std::string>{"A.JPG", "A_1.JPG", "A_2.JPG", "b.png", "MOV_1.mov"}));
+        EXPECT_EQ(CTempFolder::Get(stick.Target() + "/A.JPG"), "already there");
+        EXPECT_EQ(CTempFolder::Get(stick.Target() + "/A_1.JPG"), "first A");
+        EXPECT_EQ(CTempFolder::Get(stick.Target() + "/A_2.JPG"), "second A");
+        EXPECT_TRUE(manager.TakeFailures().empty());
+        if (move)
+            EXPECT_EQ(NamesIn(stick.Mount()), (std::set<std::string>{"notes.txt", "DCIM/readme"}));
+        else
+            EXPECT_EQ(NamesIn(stick.Mount()).size(), 6u);
+    }
+    // The preview's source leaves only after the hand-on, and is not copied twice.
+    SStick stick;
+    CDeviceManager manager;
+    const DeviceRecord record = StickRecord(manager.Flash(), stick.Mount());
+    ASSERT_EQ(manager.OpenDevice(record), S_OK);
+    fs::create_directories(stick.Target());
+    ASSERT_TRUE(MoveFileVerified(manager.previewPath, stick.Target() + "/A.JPG", nullptr));
+    manager.previewHandedOn = true;
+    ASSERT_EQ(manager.Flash().CopyFiles(manager, nullptr, record, stick.Target(), 1), S_OK);
+    EXPECT_EQ(NamesIn(stick.Target()), (std::set<std::string>{"A.JPG", "A_1.JPG", "b.png", "MOV_1.mov"}));
+    EXPECT_FALSE(fs::exists(stick.Mount() + "/DCIM/100/A.JPG"));
+}
+
+// A target that cannot take the files: nothing leaves the stick, each failure is named.
+TEST(FlashDisks, MoveIntoAnUnwritableTargetDeletesNothing)
+{
+    SStick stick;
+    CDeviceManager manager;
+    const DeviceRecord record = StickRecord(manager.Flash(), stick.Mount());
+    // A file where the folder should be: every create fails, for root too.
+    Write(stick.Target(), "a file");
+    ASSERT_EQ(manager.Flash().CopyFiles(manager, nullptr, record, stick.Target() + "/sub", 1), S_OK);
+    EXPECT_EQ(NamesIn(stick.Mount()).size(), 6u);
+    EXPECT_EQ(manager.TakeFailures().size(), 4u);
+    EXPECT_FALSE(manager.MayDelete());
+}
+
+// Each copy is reported once it is whole in the target folder, in the stick's order, numbered from
+// 1 of the stick's count, and the end once after the last; a receiver that goes stops the move, and
+// the files it did not reach stay on the stick.
+TEST(FlashDisks, ReportsEachCopyAndTheEnd)
+{
+    const struct
+    {
+        const char* name;
+        int move;
+        int receiverTakes;
+        std::size_t reported;
+        std::size_t leftOnStick;
+    } cases[] = {
+        {"copy", 0, INT_MAX, 4, 6},
+        {"move", 1, INT_MAX, 4, 2},
+        {"move to a receiver that goes after two files", 1, 2, 2, 4},
+    };
+    const std::pair<const char*, const char*> copies[] = {
+        {"A.JPG", "first A"}, {"A_1.JPG", "second A"}, {"b.png", "png"}, {"MOV_1.mov", "movie"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SStick stick;
+        CDeviceManager manager;
+        const DeviceRecord record = StickRecord(manager.Flash(), stick.Mount());
+        fs::create_directories(stick.Target());
+        CTransferRecorder receiver;
+        receiver.takesAtMost = c.receiverTakes;
+        ASSERT_EQ(manager.Flash().CopyFiles(manager, &receiver, record, stick.Target(), c.move), S_OK);
+        ASSERT_EQ(receiver.arrivals.size(), c.reported);
+        for (std::size_t i = 0; i < c.reported; ++i) {
+            const CTransferRecorder::SArrival& arrival = receiver.arrivals[i];
+            EXPECT_EQ(arrival.file.path, stick.Target() + "/" + copies[i].first);
+            EXPECT_EQ(arrival.bytes, copies[i].second);
+            EXPECT_EQ(arrival.file.seq, static_cast<int>(i) + 1);
+            EXPECT_EQ(arrival.file.total, 4);
+            EXPECT_EQ(arrival.kind, eDeviceFlashDisk);
+        }
+        EXPECT_EQ(receiver.ends, (std::vector<std::pair<int, int>>{{4, eDeviceFlashDisk}}));
+        EXPECT_EQ(NamesIn(stick.Mount()).size(), c.leftOnStick);
+        EXPECT_EQ(NamesIn(stick.Target()).size(), c.reported);
+    }
+}
+
+TEST(DeviceRecords, NamesAreBoundedByTheirField)
+{
+    DeviceRecord record;
+    record.SetName(std::string(98, 'x') + "\xC3\xA9" + "tail");
+    EXPECT_EQ(std::string(record.name), std::string(98, 'x')) << "the cut character is dropped whole";
+    record.SetName("Canon");
+    EXPECT_EQ(std::string(record.name), "Canon");
+}
+
+TEST(CameraPlugIn, UeventOfACameraGivesItsPort)
+{
+    const struct
+    {
+        std::map<std::string, std::string> properties;
+        const char* port;
+    } cases[] = {
+        {{{"ACTION", "add"}, {"ID_GPHOTO2", "1"}, {"BUSNUM", "001"}, {"DEVNUM", "004"}}, "usb:001,004"},
+        {{{"ACTION", "remove"}, {"ID_GPHOTO2", "1"}, {"BUSNUM", "001"}, {"DEVNUM", "004"}}, ""},
+        {{{"ACTION", "add"}, {"BUSNUM", "001"}, {"DEVNUM", "004"}}, ""},
+        {{{"ACTION", "add"}, {"ID_GPHOTO2", "1"}, {"BUSNUM", "1x"}, {"DEVNUM", "4"}}, ""},
+        {{{"ACTION", "add"}, {"ID_GPHOTO2", "1"}, {"DEVNUM", "4"}}, ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CameraPortOfEvent(c.properties), c.port);
+}

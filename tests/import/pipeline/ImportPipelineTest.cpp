@@ -1,0 +1,462 @@
+// The import pipeline against a host that records what it is asked: the black-list offer after a
+// crash, the save at the batch ends of a folder scan, the command line's files held until the
+// window's first paint, and the files an import does not take, each named with its reason.
+
+#include "Main/core/codecs/ImageFile.h"
+#include "Main/core/image/RasterImage.h"
+#include "Main/core/io/IniFunctions.h"
+#include "Main/import/folders/MediaDetectManager.h"
+#include "Main/import/pipeline/ImportHost.h"
+#include "Main/import/pipeline/ImportPipeline.h"
+#include "Main/library/stores/ThumbnailStore.h"
+#include "Platform/base/MessageBoxHook.h"
+#include "tests/core/codecs/CodecTestSupport.h"
+#include "tests/core/codecs/PictureFileMakers.h"
+#include "tests/library/LibraryFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <set>
+
+namespace {
+
+using namespace library_fixture;
+
+class CRecordingHost final : public IImportHost
+{
+public:
+    explicit CRecordingHost(std::string dataFolder) : m_dataFolder(std::move(dataFolder)) {}
+
+    int Count(const std::string& call) const { return static_cast<int>(std::count(calls.begin(), calls.end(), call)); }
+
+    HWND__* ImportOwner() override { return nullptr; }
+    void ShowProgressTips(int kind) override { calls.push_back("tips " + std::to_string(kind)); }
+    void ShowImportItem(const char* folder, int count) override
+    {
+        calls.push_back("item " + std::string(folder) + " " + std::to_string(count));
+    }
+    void RestoreInfoPanel() override { calls.push_back("info panel"); }
+    void ShowLowerInfoPanel() override { calls.push_back("lower panel"); }
+    void ReloadMediaViews() override
+    {
+        calls.push_back("reload");
+        if (onReload)
+            onReload();
+    }
+    void UpdateMenus() override { calls.push_back("menus"); }
+    void Repaint() override { calls.push_back("repaint"); }
+    void ShowIndexingEnded() override { calls.push_back("indexing ended"); }
+    bool ShowsProgressPopup() override { return false; }
+    void CloseSplash() override { calls.push_back("splash"); }
+    int IsIndexingRunning() override
+    {
+        calls.push_back("indexing?");
+        return indexing;
+    }
+    void PostImportFiles(std::unique_ptr<CStringArray> files) override { posted.push_back(std::move(files)); }
+    std::string UiText(unsigned id) override { return id == 11475 ? "(%d)" : "[" + std::to_string(id) + "]"; }
+    int ShowMessage(const char* text, unsigned) override
+    {
+        messages.emplace_back(text);
+        return answer;
+    }
+    std::string DataPath(const char* fileName) override { return m_dataFolder + "/" + fileName; }
+    void WriteImportLog(int importing, const char*) override { calls.push_back("log " + std::to_string(importing)); }
+    void AddToBlackList(const char* path) override { blackListed.emplace_back(path); }
+    bool IsBlackListed(const char* path) override { return blackList.count(path) != 0; }
+    int AskDiscCopies(const char* discLabel, int* width, std::string* label) override
+    {
+        calls.push_back(std::string("disc ") + discLabel);
+        *width = discAnswer.width;
+        *label = discAnswer.label;
+        return discAnswer.go;
+    }
+    bool SearchesFacesOnFirstLaunch() override { return false; }
+    CMediaDetectManager* FolderMonitor() override { return monitor; }
+    int SaveMediaLibrary() override
+    {
+        calls.push_back("save");
+        return saveResult;
+    }
+    void ReportMediaLibraryNotSaved() override { calls.push_back("not saved"); }
+    void AppendMediaFilesBelow(const char* folder, CStringArray* list) override
+    {
+        for (const std::string& path : below[folder])
+            list->Put(strdup(path.c_str()), list->usedCount);
+    }
+    bool MediaFileFilter(char*, std::size_t) override { return false; }
+    void ShowImportSummary(int added, int failed) override
+    {
+        calls.push_back("summary " + std::to_string(added) + " " + std::to_string(failed));
+    }
+
+    std::vector<std::string> calls;
+    std::vector<std::string> messages;
+    std::vector<std::string> blackListed;
+    std::set<std::string> blackList;
+    std::map<std::string, std::vector<std::string>> below; // a folder's media files
+    std::vector<std::unique_ptr<CStringArray>> posted;
+    int answer = IDYES;
+    int indexing = 0;
+    int saveResult = 1;
+    CMediaDetectManager* monitor = nullptr;
+    std::function<void()> onReload;
+    struct
+    {
+        int go = 1;
+        int width = 0;
+        std::string label;
+    } discAnswer;
+
+private:
+    std::string m_dataFolder;
+};
+
+std::unique_ptr<CStringArray> Files(std::initializer_list<const char*> paths)
+{
+    auto list = std::make_unique<CStringArray>(4, true);
+    for (const char* path : paths)
+        list->Put(strdup(path), list->usedCount);
+    return list;
+}
+
+// The library of a test in g_mediaLibrary, and none again afterwards.
+class CCurrentLibrary
+{
+public:
+    CCurrentLibrary() : m_library(m_folders.MakeLoaded()) { g_mediaLibrary = m_library.get(); }
+    ~CCurrentLibrary() { g_mediaLibrary = nullptr; }
+    CCurrentLibrary(const CCurrentLibrary&) = delete;
+    CCurrentLibrary& operator=(const CCurrentLibrary&) = delete;
+
+    void AddMedia(int n)
+    {
+        for (int i = 0; i < n; ++i)
+            AddRecord(*m_library, m_folders.root.Path("m" + std::to_string(m_added++) + ".jpg"));
+    }
+
+private:
+    CLibraryFolders m_folders;
+    std::unique_ptr<CMediaLibrary> m_library;
+    int m_added = 0;
+};
+
+} // namespace
+
+// After a crash during an import the file the log names is offered for the black list: anything
+// but No adds it, the splash goes first, and the log ends idle; an idle log or none asks nothing.
+TEST(ImportPipeline, InterruptedImportOffersTheFileForTheBlackList)
+{
+    struct SCase
+    {
+        const char* name;
+        int importing; // -1: no log
+        const char* file;
+        int answer;
+        bool asks, blackLists;
+    };
+    const SCase cases[] = {
+        {"no log", -1, nullptr, IDYES, false, false},
+        {"idle log", 0, "/m/a.jpg", IDYES, false, false},
+        {"yes", 1, "/m/a b.jpg", IDYES, true, true},
+        {"no", 1, "/m/a.jpg", IDNO, true, false},
+        {"box without an answer", 1, "/m/a.jpg", IDCANCEL, true, true},
+        {"no file name", 1, nullptr, IDYES, false, false},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        CTempFolder data;
+        const std::string log = data.Path("log.cfg");
+        if (c.importing >= 0)
+            WriteIniInt(log.c_str(), "AddMedia", "Importing", c.importing);
+        if (c.file)
+            WriteIniString(log.c_str(), "AddMedia", "FileName", c.file);
+        CRecordingHost host(data.Path());
+        host.answer = c.answer;
+        CImportPipeline pipeline(host);
+        pipeline.ResumeInterruptedImport();
+
+        ASSERT_EQ(host.messages.size(), c.asks ? 1u : 0u);
+        if (c.asks) {
+            EXPECT_EQ(host.messages[0], std::string("[11033]") + c.file + "[11034]");
+        }
+        EXPECT_EQ(host.blackListed, c.blackLists ? std::vector<std::string>{c.file} : std::vector<std::string>{});
+        EXPECT_EQ(host.Count("splash"), c.importing == 1 ? 1 : 0);
+        EXPECT_EQ(ReadIniInt(log.c_str(), "AddMedia", "Importing", -1), c.importing == 1 ? 0 : c.importing);
+    }
+}
+
+// During an import the library is saved at a batch end once 512 media came in since the import
+// started or the last save, never for 511; the end of the import saves always, and batch ends
+// outside an import do not save.
+TEST(ImportPipeline, BatchEndsSaveEvery512Media)
+{
+    CCurrentLibrary library;
+    CTempFolder data;
+    CRecordingHost host(data.Path());
+    CImportPipeline pipeline(host);
+    library.AddMedia(3);
+    pipeline.OnImportStarted(0);
+    EXPECT_EQ(host.calls, (std::vector<std::string>{"log 1", "tips 0", "menus", "repaint"}));
+
+    struct SStep
+    {
+        int added;
+        int saves; // saves so far
+    };
+    const SStep steps[] = {{511, 0}, {1, 1}, {300, 1}, {211, 1}, {1, 2}, {600, 3}};
+    int saves = 0;
+    for (const SStep& step : steps) {
+        SCOPED_TRACE(step.added);
+        host.calls.clear();
+        library.AddMedia(step.added);
+        pipeline.OnScanBatchEnd();
+        saves += host.Count("save");
+        EXPECT_EQ(saves, step.saves);
+        EXPECT_EQ(host.Count("reload"), 1) << "the views show the batch";
+    }
+
+    host.calls.clear();
+    pipeline.OnImportFinished(0, 0);
+    EXPECT_EQ(host.Count("save"), 1);
+    EXPECT_EQ(host.Count("reload"), 1) << "nothing added: the views reload";
+    host.calls.clear();
+    library.AddMedia(600);
+    pipeline.OnScanBatchEnd();
+    EXPECT_EQ(host.Count("save"), 0);
+    // Picture indexing shows its progress without touching the save baseline or the log.
+    host.calls.clear();
+    pipeline.OnImportStarted(1);
+    library.AddMedia(600);
+    pipeline.OnScanBatchEnd();
+    EXPECT_EQ(host.Count("log 1"), 0);
+    EXPECT_EQ(host.Count("save"), 0);
+}
+
+// A save that fails during an import (a full disk) ends the import there and is reported once,
+// not after every later batch; a stop asked for (the window closes) ends it after the current file.
+TEST(ImportPipeline, ImportStopsAtTheFirstFailedSaveOrWhenAskedTo)
+{
+    CCurrentLibrary library;
+    CTempFolder data;
+    CRecordingHost host(data.Path());
+    CImportPipeline pipeline(host);
+    // Each batch end finds many new media, as a large import would.
+    host.onReload = [&] { library.AddMedia(600); };
+    host.saveResult = -1;
+    CStringArray list(1000, true);
+    for (int i = 0; i < 1000; ++i)
+        list.Put(strdup(data.Path("missing" + std::to_string(i) + ".jpg").c_str()), i);
+    pipeline.ImportFiles(list, 0, nullptr);
+    EXPECT_EQ(host.Count("not saved"), 1);
+    // The first batch end has nothing to save, the second fails; the import's end tries once more.
+    EXPECT_EQ(host.Count("save"), 2);
+
+    host.calls.clear();
+    host.saveResult = 1;
+    host.onReload = [&] { pipeline.RequestStop(); };
+    pipeline.ImportFiles(list, 0, nullptr);
+    EXPECT_EQ(host.Count("not saved"), 0);
+    EXPECT_LE(host.Count("reload"), 2) << "stopped at the first batch end";
+    EXPECT_EQ(host.Count("save"), 1) << "what was added is saved";
+}
+
+// A save that fails at a batch end of a folder scan stops the scan and is reported once, with
+// the system's reason the host adds; later batch ends and the scan's end do not report it again.
+TEST(ImportPipeline, FolderScanStopsAtTheFirstFailedSave)
+{
+    CCurrentLibrary library;
+    CTempFolder data;
+    CRecordingHost host(data.Path());
+    CMediaDetectManager monitor;
+    host.monitor = &monitor;
+    CImportPipeline pipeline(host);
+    pipeline.OnImportStarted(0);
+    host.saveResult = -1;
+    library.AddMedia(600);
+    pipeline.OnScanBatchEnd();
+    EXPECT_EQ(host.Count("save"), 1);
+    EXPECT_EQ(host.Count("not saved"), 1) << "the failure is told when the scan stops";
+    EXPECT_FALSE(monitor.IsScanPaused()) << "the stopped scan is not left paused";
+    library.AddMedia(600);
+    pipeline.OnScanBatchEnd();
+    pipeline.OnImportFinished(1200, 0);
+    EXPECT_EQ(host.Count("not saved"), 1);
+}
+
+// Media whose thumbnails the store could not write (a page that cannot be opened) are in the
+// library, and the end of the import says how many and why instead of ending in silence.
+TEST(ImportPipeline, ThumbnailsThatCouldNotBeStoredAreReported)
+{
+    CCurrentLibrary library;
+    CTempFolder data, media;
+    CRasterImage picture(64, 48, 24);
+    std::memset(picture.pixels, 0x80, static_cast<std::size_t>(picture.stride) * picture.height);
+    CStringArray list(2, true);
+    for (const char* name : {"a.bmp", "b.bmp"}) {
+        ASSERT_EQ(SaveBmpImage(&picture, media.Path(name).c_str()), 1);
+        list.Put(strdup(media.Path(name).c_str()), list.usedCount);
+    }
+    // The page the store would write is a folder: it cannot be opened.
+    const std::string store = g_mediaLibrary->GetThumbnailStore()->GetStorePath();
+    ASSERT_TRUE(CreateFolder((store + "/thumb00000.tlb").c_str()));
+    CRecordingHost host(data.Path());
+    CImportPipeline pipeline(host);
+    EXPECT_EQ(pipeline.ImportFiles(list, 0, nullptr), 2);
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_EQ(host.messages[0].rfind("[11483]", 0), 0u) << host.messages[0];
+    EXPECT_NE(host.messages[0].find("Thumbnail: Is a directory"), std::string::npos) << host.messages[0];
+    // Told once: the next import with stored thumbnails says nothing.
+    std::filesystem::remove(store + "/thumb00000.tlb");
+    host.messages.clear();
+    CStringArray again(1, true);
+    ASSERT_EQ(SaveBmpImage(&picture, media.Path("c.bmp").c_str()), 1);
+    again.Put(strdup(media.Path("c.bmp").c_str()), 0);
+    EXPECT_EQ(pipeline.ImportFiles(again, 0, nullptr), 1);
+    EXPECT_TRUE(host.messages.empty());
+}
+
+// The command line's files wait for the window's first paint and then go back to its message loop
+// once, the newest list in place of an older one; after that a list is imported at once.
+TEST(ImportPipeline, CommandLineFilesWaitForTheFirstPaint)
+{
+    CTempFolder data;
+    CRecordingHost host(data.Path());
+    CImportPipeline pipeline(host);
+    pipeline.ImportCommandLineFiles(Files({"/m/old.jpg"}));
+    pipeline.ImportCommandLineFiles(Files({"/m/a.jpg", "/m/b.jpg"}));
+    EXPECT_TRUE(host.posted.empty());
+    EXPECT_TRUE(host.calls.empty()) << "nothing imported before the paint";
+
+    pipeline.OnFirstPaint();
+    ASSERT_EQ(host.posted.size(), 1u);
+    ASSERT_EQ(host.posted[0]->usedCount, 2);
+    EXPECT_STREQ(host.posted[0]->At(0), "/m/a.jpg");
+    EXPECT_STREQ(host.posted[0]->At(1), "/m/b.jpg");
+    EXPECT_TRUE(host.calls.empty()) << "nothing imported inside the paint";
+    pipeline.OnFirstPaint();
+    EXPECT_EQ(host.posted.size(), 1u);
+
+    host.indexing = 1;
+    pipeline.ImportCommandLineFiles(Files({"/m/a.jpg"}));
+    EXPECT_EQ(host.calls, std::vector<std::string>{"indexing?"}) << "imported at once, and refused while indexing runs";
+    EXPECT_EQ(host.posted.size(), 1u);
+}
+
+// Every file an import does not take is named with its reason, and the count of them ends the
+// message; the QuickTime hint comes only for a movie whose content was tried. A black-listed
+// file is not decoded; in a folder it is left out without a word. The picture types import,
+// PCX among them.
+TEST(ImportPipeline, RefusedFilesAreNamedWithTheirReasons)
+{
+    CCurrentLibrary library;
+    CTempFolder data, media;
+    CRasterImage picture(64, 48, 24);
+    std::memset(picture.pixels, 0x80, static_cast<std::size_t>(picture.stride) * picture.height);
+    const std::string good = media.Path("good.bmp"), banned = media.Path("banned.bmp");
+    ASSERT_EQ(SaveBmpImage(&picture, good.c_str()), 1);
+    ASSERT_EQ(SaveBmpImage(&picture, banned.c_str()), 1);
+    const std::string pcx = media.Path("paint.pcx");
+    WriteFileBytes(pcx, MakePcx(2, 2, 1, 2, 2, {90, 90, 0xC2, 90}, false));
+    struct SCase
+    {
+        std::string path;
+        const char* reason; // null: imported
+    };
+    const SCase cases[] = {
+        {good, nullptr},
+        {pcx, nullptr},
+        {media.Put("clip.mp4", std::string(64, 'x')), "[11470]"},
+        {media.Put("film.MKV", ""), "[11470]"},
+        {media.Put("empty.mov", ""), "[11472]"},
+        {media.Put("broken.jpg", "not a picture"), "[11473]"},
+        {media.Path("missing.jpg"), "[11471]"},
+        {banned, "[11474]"},
+    };
+    CRecordingHost host(data.Path());
+    host.blackList = {banned};
+    CImportPipeline pipeline(host);
+    CStringArray list(8, true);
+    std::string expected = "[11066]";
+    for (const SCase& c : cases) {
+        list.Put(strdup(c.path.c_str()), list.usedCount);
+        if (c.reason)
+            expected += c.path + ": " + c.reason + "\n";
+    }
+    EXPECT_EQ(pipeline.ImportFiles(list, 0, nullptr), 2);
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_EQ(host.messages[0], expected + "(6)");
+    EXPECT_EQ(host.Count("summary 2 6"), 0) << "the list of failed files says more than the summary";
+    // A folder scan's end has no such list: its failures show as the summary.
+    pipeline.OnImportFinished(4, 3);
+    pipeline.OnImportFinished(5, 0);
+    EXPECT_EQ(host.Count("summary 4 3"), 1);
+    EXPECT_EQ(host.Count("summary 5 0"), 0);
+
+    // A damaged movie is the one that asks for its decoder.
+    host.messages.clear();
+    CStringArray movie(1, true);
+    movie.Put(strdup(media.Put("junk.mov", std::string(64, 'j')).c_str()), 0);
+    EXPECT_EQ(pipeline.ImportFiles(movie, 0, nullptr), 0);
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_EQ(host.messages[0], "[11066]" + std::string(movie.At(0)) + ": [11473]\n(1)[11067]");
+
+    // Folders stand for their media files, less the black-listed ones.
+    host.below[media.Path()] = {good, banned, pcx};
+    CStringArray folder(1, true);
+    folder.Put(strdup(media.Path().c_str()), 0);
+    const std::unique_ptr<CStringArray> files = pipeline.ExpandFolders(folder);
+    ASSERT_EQ(files->usedCount, 2);
+    EXPECT_EQ(files->At(0), good);
+    EXPECT_EQ(files->At(1), pcx);
+}
+
+// An import from a disc asks its question first: cancelled, nothing is imported; with reduced
+// copies the media get them, the disc-label tag and the "on a removable disc" status; without, the
+// files are imported as they are. Paths not on a disc ask nothing.
+TEST(ImportPipeline, DiscImportsAskForReducedCopies)
+{
+    CTempFolder data, disc;
+    CRasterImage picture(800, 600, 24);
+    std::memset(picture.pixels, 0x60, static_cast<std::size_t>(picture.stride) * picture.height);
+    const std::string file = disc.Path("DCIM/a.bmp");
+    CreateFolder(disc.Path("DCIM").c_str());
+    ASSERT_EQ(SaveBmpImage(&picture, file.c_str()), 1);
+    struct SCase
+    {
+        const char* name;
+        bool onDisc;
+        int go, width;
+        const char* label;
+        int added, status;
+    };
+    const SCase cases[] = {
+        {"cancelled", true, 0, 0, "", 0, -1},
+        {"reduced copies", true, 1, 320, "Summer", 1, 2},
+        {"no copies", true, 1, 0, "", 1, 0},
+        {"not a disc", false, 1, 320, "Summer", 1, 0},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        CCurrentLibrary library;
+        CRecordingHost host(data.Path());
+        host.discAnswer = {c.go, c.width, c.label};
+        CImportPipeline pipeline(host);
+        pipeline.SetDriveTypeQuery([&c](const char*) { return c.onDisc ? 5u : 3u; });
+        std::unique_ptr<CStringArray> list = Files({file.c_str()});
+        EXPECT_EQ(pipeline.ImportFileList(list.get()), c.added);
+        EXPECT_EQ(std::count_if(host.calls.begin(), host.calls.end(),
+                                [](const std::string& call) { return call.rfind("disc", 0) == 0; }),
+                  c.onDisc ? 1 : 0);
+        const MediaId id = g_mediaLibrary->FindMedia(file.c_str());
+        EXPECT_EQ(id >= 0, c.added == 1);
+        if (id >= 0) {
+            EXPECT_EQ(g_mediaLibrary->GetFileStatus(id), c.status);
+        }
+    }
+}
