@@ -57,8 +57,6 @@ int CopyFileIfMissing(SCopyOnceRecord* record, const char* source)
 
 int GetWindowsVersionCode() { return 0; }
 
-int GetScreenBitsPerPixel() { return GetScreenDepth(); }
-
 SScreenFormat WindowScreenFormat()
 {
     return SScreenFormat{GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), GetScreenDepth()};

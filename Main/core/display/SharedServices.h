@@ -33,7 +33,6 @@ int CopyFileIfMissing(SCopyOnceRecord* record, const char* source);
 
 // The version code of the disc staging code: 0 on this platform, as for every later system.
 int GetWindowsVersionCode();
-int GetScreenBitsPerPixel();
 // The primary screen's size and depth, for SetScreenFormatSource: the program registers it at
 // start-up so that the rooms below the window layer make their pictures for the screen.
 SScreenFormat WindowScreenFormat();

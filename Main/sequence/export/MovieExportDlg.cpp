@@ -10,9 +10,9 @@
 #include "Main/movie/output/MovieOutputJob.h"
 #include "Main/sequence/export/AuthorDlg.h"
 #include "Main/sequence/export/BurningDlg.h"
+#include "Main/sequence/model/project/StoryProjectSettings.h"
+#include "Main/sequence/model/timeline/StoryTimeline.h"
 #include "Main/sequence/playerwindow/PlayerControlBar.h"
-#include "Main/sequence/settings/StoryProjectSettings.h"
-#include "Main/sequence/storyboard/StoryTimeline.h"
 #include "Main/ui/dialogs/DiscBurnProgress.h"
 #include "Main/ui/dialogs/ProgressWindow.h"
 #include "Platform/base/FileSystem.h"
@@ -26,10 +26,7 @@
 #include "Platform/ui/dialogs/MessageBox.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
-
-#include <unistd.h>
 
 namespace {
 
@@ -293,14 +290,12 @@ void CExportDlg::BurnOK()
         return;
     }
     // The movie goes to a private temporary file that only this export knows.
-    std::string path = GetTempFolder() + "/burnXXXXXX.mpg";
-    const int fd = mkstemps(path.data(), 4);
-    if (fd < 0) {
+    std::string path;
+    if (!CreateUniqueFile(GetTempFolder().c_str(), "burn", ".mpg", &path)) {
         Say(kCannotWriteText, MB_ICONWARNING);
         EndDialog(IDCANCEL);
         return;
     }
-    ::close(fd);
     m_burnPath = path;
     m_volumeName = volume;
     if (Export())
@@ -323,12 +318,9 @@ bool CExportDlg::BurnMovie(const std::string& movie)
         std::unique_ptr<CImageBase> menu;
         if (m_author && !m_author->MenuPicturePath().empty())
             menu = LoadImageFile(m_author->MenuPicturePath().c_str(), -1, -1, 0, 32, 0);
-        still = GetTempFolder() + "/menuXXXXXX.mpg";
-        const int fd = menu ? mkstemps(still.data(), 4) : -1;
-        if (fd >= 0)
-            ::close(fd);
-        if (fd < 0 || !WriteMenuStill(menu.get(), m_discType, m_tvSystem, still)) {
-            if (fd >= 0)
+        const bool made = menu && CreateUniqueFile(GetTempFolder().c_str(), "menu", ".mpg", &still);
+        if (!made || !WriteMenuStill(menu.get(), m_discType, m_tvSystem, still)) {
+            if (made)
                 DeleteFileAt(still.c_str());
             return false;
         }

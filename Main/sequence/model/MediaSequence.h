@@ -11,8 +11,8 @@
 
 #include "Main/media/audio/AudioConverter.h"
 #include "Main/media/audio/AudioMixer.h"
-#include "Main/sequence/clips/Clip.h"
 #include "Main/sequence/model/AudioRing.h"
+#include "Main/sequence/model/clips/Clip.h"
 
 #include <array>
 #include <cstdint>
@@ -67,10 +67,6 @@ public:
     // The library media id of a video or picture clip; -1 for other kinds and missing clips.
     std::int32_t GetClipMediaId(int i) const;
     std::int32_t GetClipMediaId(CClip* clip) const;
-    // Pictures of the first `count` main-track clips (stopping at the first missing clip), each a
-    // black width x height picture with the clip's picture fitted and centred, never enlarged: the
-    // library picture, a video's start frame, a text clip's background. Answers how many were made.
-    int MakeClipThumbnails(std::vector<std::unique_ptr<CImageBase>>& pictures, int count, int width, int height) const;
     bool HasVideoClips();
     bool HasPictureEffects();
     bool HasCaptions();

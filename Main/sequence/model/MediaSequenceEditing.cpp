@@ -7,10 +7,10 @@
 #include "Main/effects/captions/CaptionEffectHandle.h"
 #include "Main/effects/effects/TransitionHolder.h"
 #include "Main/library/items/MpegVideoItem.h"
-#include "Main/sequence/clips/ClipList.h"
-#include "Main/sequence/clips/ItemClip.h"
-#include "Main/sequence/clips/TransitionClip.h"
 #include "Main/sequence/model/MediaSequence.h"
+#include "Main/sequence/model/clips/ClipList.h"
+#include "Main/sequence/model/clips/ItemClip.h"
+#include "Main/sequence/model/clips/TransitionClip.h"
 
 #include <algorithm>
 #include <cstring>

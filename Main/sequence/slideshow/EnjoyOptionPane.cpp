@@ -6,7 +6,7 @@
 #include "Main/effects/captions/CaptionEffectHandle.h"
 #include "Main/library/database/TagTable.h"
 #include "Main/library/manager/MediaLibrary.h"
-#include "Main/sequence/clips/Clip.h"
+#include "Main/sequence/model/clips/Clip.h"
 #include "Main/sequence/slideshow/EnjoySequence.h"
 #include "Main/ui/controls/GraphButton.h"
 #include "Main/ui/controls/GraphList.h"

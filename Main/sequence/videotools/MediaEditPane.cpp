@@ -3,7 +3,6 @@
 #include "Main/core/util/AppMessages.h"
 #include "Main/core/util/AppResources.h"
 #include "Main/sequence/playerwindow/PlayerControlBar.h"
-#include "Main/sequence/videotools/MediaPreviewLoader.h"
 #include "Platform/ui/drawing/Dc.h"
 
 #include <algorithm>
@@ -55,11 +54,8 @@ int CMediaEditPane::OnCreate()
         if (m_player->GetEngineKind() != CPlayerControlBar::eEngineMusic)
             m_tools->TakeSnapshot();
     };
-    m_loader = std::make_unique<CMediaPreviewLoader>(GetSafeHwnd());
-    m_loader->player = [this] { return m_player.get(); };
+    m_loader = std::make_unique<CMediaPreviewLoader>(static_cast<IMediaPreviewHost&>(*this), GetSafeHwnd());
     m_loader->tools = m_tools.get();
-    m_loader->nextId = [this](MediaId id) { return nextId ? nextId(id) : MediaId{-1}; };
-    m_loader->playbackContinue = [this] { return playbackContinue && playbackContinue(); };
     return 0;
 }
 
@@ -96,6 +92,8 @@ void CMediaEditPane::ShowMedia(MediaId id)
     if (m_loader)
         m_loader->OpenAndPlay(id);
 }
+
+void CMediaEditPane::PreviewMovedOn(MediaId id) { PostMessage(UM_PREVIEW_NEXT, static_cast<WPARAM>(id), 0); }
 
 void CMediaEditPane::Close()
 {

@@ -11,7 +11,7 @@
 #include "Main/sequence/videotools/SnapshotSettingsDlg.h"
 #include "Main/sequence/videotools/VideoEditOps.h"
 #include "Main/movie/output/MovieOutputJob.h"
-#include "Main/sequence/clips/ItemClip.h"
+#include "Main/sequence/model/clips/ItemClip.h"
 #include "Main/sequence/model/MediaSequence.h"
 #include "Main/ui/controls/GraphButton.h"
 #include "Main/ui/dialogs/ProgressWindow.h"
