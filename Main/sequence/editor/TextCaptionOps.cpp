@@ -381,12 +381,7 @@ int CTextClipPane::LoadClipCaption(int index)
     fontSize = static_cast<int>(caption->GetFontSize());
     ShowSwatches();
     ShowSize();
-    for (int bit = 0; bit < 3; ++bit)
-        if (auto* button = dynamic_cast<CGraphButton*>(layout.FindControlById(201 + bit)))
-            button->SetCheck((fontStyle >> bit) & 1);
-    for (int a = 0; a < 3; ++a)
-        if (auto* button = dynamic_cast<CGraphButton*>(layout.FindControlById(204 + a)))
-            button->SetCheck(a == alignment ? 1 : 0);
+    ShowStyleButtons();
     OnKindChanged(true);
     loading = 0;
     return 1;

@@ -10,11 +10,11 @@
 #include "Main/movie/output/MovieOutputJob.h"
 #include "Main/sequence/export/AuthorDlg.h"
 #include "Main/sequence/export/BurningDlg.h"
+#include "Main/sequence/export/MovieFileSave.h"
 #include "Main/sequence/model/project/StoryProjectSettings.h"
 #include "Main/sequence/model/timeline/StoryTimeline.h"
 #include "Main/sequence/playerwindow/PlayerControlBar.h"
 #include "Main/ui/dialogs/DiscBurnProgress.h"
-#include "Main/ui/dialogs/ProgressWindow.h"
 #include "Platform/base/FileSystem.h"
 #include "Platform/base/Folders.h"
 #include "Platform/base/LanguageModule.h"
@@ -356,16 +356,7 @@ bool CExportDlg::Export()
     m_timeline->postingMode = 2;
     m_timeline->ExtendMusic();
     ShowWindow(SW_HIDE);
-    int result;
-    {
-        std::unique_ptr<CVideoSaveProgress> progress;
-        try {
-            progress = std::make_unique<CVideoSaveProgress>(GetSafeHwnd());
-        } catch (...) {
-            progress.reset();
-        }
-        result = SaveMovieFile(m_timeline, format, m_fileMode ? m_outputPath : m_burnPath, progress.get());
-    }
+    const int result = SaveMovieWithProgress(GetSafeHwnd(), m_timeline, format, m_fileMode ? m_outputPath : m_burnPath);
     m_timeline->postingMode = 1;
     if (hadPlayer) {
         m_player->ReloadSource();

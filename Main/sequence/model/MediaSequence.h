@@ -16,6 +16,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -196,6 +197,14 @@ protected:
     void QueueAudio(CAudioRing& ring, const std::uint8_t* block, int bytes, int fromRate, bool compressed);
     int MixAudio(void* out, int capacity, int quota, bool mainHasData);
     CTransitionClip* CurrentTransition() const;
+    // Gives main-track clip i a caption (caption true) or picture effect through `attach`, then marks
+    // and counts it: 1, 0 for a bad index or a blank clip (attach is not called), -1 for a kind that
+    // takes none.
+    int Attach(int i, bool caption, const std::function<void(CClip*)>& attach);
+    // Clip i's caption (caption true) or picture effect goes, and its count with it: 1, or -1 for a
+    // kind that takes none.
+    int RemoveAttachment(int i, bool caption);
+    void RemoveAllAttachments(bool caption);
     SClipAttachments* AttachmentsOf(int i) const;
     CTransitionClip* TransitionInto(const CClip* clip) const;
     CTransitionClip* TransitionOutOf(const CClip* clip) const;

@@ -194,6 +194,9 @@ private:
     void StartClipDrag(POINT point);
     void SeekToFocus();
     void AfterEdit(bool durationChanged);
+    // After an edit of clip n: the clip alone selected and focused, the surroundings told, the
+    // player put on it.
+    void ShowEditedClip(int n, bool lengthChanged);
     std::unique_ptr<CClip> MakeClip(const SStoryClipRecord& r);
     int ClickMarker(UINT flags, POINT point);
     void OnClipSelected(int index, int part);

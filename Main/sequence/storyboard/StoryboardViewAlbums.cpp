@@ -65,12 +65,7 @@ int CStoryboardView::ApplyEffectAlbumItem(int n, const std::vector<int>& types)
     if (stopPlayer)
         stopPlayer();
     const int result = m_timeline->ApplyPictureEffects(types, n, false);
-    ClearSelection();
-    m_timeline->SelectCell(n, 1, kPartClip);
-    m_selectionCount = 1;
-    m_focus = n;
-    AfterEdit(false);
-    SeekToFocus();
+    ShowEditedClip(n, false);
     return result > 0 ? 1 : 0;
 }
 
@@ -83,14 +78,8 @@ int CStoryboardView::AddCaptionToClip(int n, int effect, bool quiet)
     auto caption = std::make_unique<CEffectHandle>(effect);
     caption->SetText("Dravisk", 0);
     const int result = m_timeline->AttachText(n, std::move(caption));
-    if (!quiet) {
-        ClearSelection();
-        m_timeline->SelectCell(n, 1, kPartClip);
-        m_selectionCount = 1;
-        m_focus = n;
-        AfterEdit(false);
-        SeekToFocus();
-    }
+    if (!quiet)
+        ShowEditedClip(n, false);
     return result == 1 ? 1 : 0;
 }
 

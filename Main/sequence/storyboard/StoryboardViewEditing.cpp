@@ -38,6 +38,16 @@ void CStoryboardView::AfterEdit(bool lengthChanged)
     Invalidate();
 }
 
+void CStoryboardView::ShowEditedClip(int n, bool lengthChanged)
+{
+    ClearSelection();
+    m_timeline->SelectCell(n, 1, kPartClip);
+    m_selectionCount = 1;
+    m_focus = n;
+    AfterEdit(lengthChanged);
+    SeekToFocus();
+}
+
 int CStoryboardView::InsertMediaIds(const std::vector<int>& input, int index)
 {
     if (GetMode() == 2 && stopPlayer)
