@@ -9,13 +9,19 @@
 //   bench_movie_export dvd|vcd raw PCM SECONDS CLIP CLIP_SECONDS MUSIC photo...
 
 #include "Main/core/image/RasterImage.h"
+#include "Main/movie/output/MovieOutputJob.h"
 #include "Main/movie/ui/SaveMovieFile.h"
-#include "Main/sequence/clips/AudioFileClip.h"
-#include "Main/sequence/clips/ClipList.h"
-#include "Main/sequence/clips/ImageClip.h"
-#include "Main/sequence/clips/ItemClip.h"
-#include "Main/sequence/clips/TransitionClip.h"
+#include "Main/sequence/model/clips/AudioFileClip.h"
+#include "Main/sequence/model/clips/ClipList.h"
+#include "Main/sequence/model/clips/ImageClip.h"
+#include "Main/sequence/model/clips/ItemClip.h"
+#include "Main/sequence/model/clips/TransitionClip.h"
 #include "Main/sequence/model/MediaSequence.h"
+#include "Main/sequence/model/clips/AudioFileClip.h"
+#include "Main/sequence/model/clips/ClipList.h"
+#include "Main/sequence/model/clips/ImageClip.h"
+#include "Main/sequence/model/clips/ItemClip.h"
+#include "Main/sequence/model/clips/TransitionClip.h"
 #include "Platform/ui/windows/UiApplication.h"
 
 #include <condition_variable>

@@ -4,10 +4,10 @@
 // Prints the frames rendered and a sum of the last frame's bytes (so nothing is left out). With
 // SEQUENCE_RENDER_DUMP="N file.ppm" frame N is also written out, to compare with the peer's.
 #include "Main/core/image/RasterImage.h"
-#include "Main/sequence/clips/ClipList.h"
-#include "Main/sequence/clips/ImageClip.h"
-#include "Main/sequence/clips/TransitionClip.h"
 #include "Main/sequence/model/MediaSequence.h"
+#include "Main/sequence/model/clips/ClipList.h"
+#include "Main/sequence/model/clips/ImageClip.h"
+#include "Main/sequence/model/clips/TransitionClip.h"
 
 #include <cstdio>
 #include <cstdlib>

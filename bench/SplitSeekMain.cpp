@@ -9,8 +9,8 @@
 
 #include "Main/core/image/RasterImage.h"
 #include "Main/library/items/MpegVideoItem.h"
-#include "Main/sequence/clips/ItemClip.h"
-#include "Main/sequence/storyboard/StoryTimeline.h"
+#include "Main/sequence/model/clips/ItemClip.h"
+#include "Main/sequence/model/timeline/StoryTimeline.h"
 
 #include <cstdio>
 #include <cstdlib>

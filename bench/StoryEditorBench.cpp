@@ -3,7 +3,7 @@
 // Offscreen unless a display is set; the program's skin from the build's Data folder.
 
 #include "Main/core/resources/AppResourceFiles.h"
-#include "Main/sequence/StoryEditorFrame.h"
+#include "Main/sequence/editor/StoryEditorFrame.h"
 #include "Main/ui/skin/SkinLayoutFile.h"
 #include "Platform/ui/windows/UiApplication.h"
 

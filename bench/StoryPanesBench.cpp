@@ -10,10 +10,10 @@
 #include "Main/effects/captions/CaptionEffectHandle.h"
 #include "Main/effects/captions/CaptionRenderer.h"
 #include "Main/effects/captiontext/CaptionTextImage.h"
-#include "Main/sequence/clips/ImageClip.h"
 #include "Main/sequence/editor/FontFamilyList.h"
 #include "Main/sequence/editor/ProjectSettingsPane.h"
-#include "Main/sequence/storyboard/StoryTimeline.h"
+#include "Main/sequence/model/clips/ImageClip.h"
+#include "Main/sequence/model/timeline/StoryTimeline.h"
 #include "Platform/ui/windows/UiApplication.h"
 
 #include <benchmark/benchmark.h>

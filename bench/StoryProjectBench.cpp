@@ -6,9 +6,9 @@
 //   bench_story_project [rounds, 50 by default]
 // Prints the time per round of both and their ratio.
 #include "Main/effects/captions/CaptionEffectHandle.h"
-#include "Main/sequence/clips/ImageClip.h"
-#include "Main/sequence/storyboard/StoryProjectFile.h"
-#include "Main/sequence/storyboard/StoryTimeline.h"
+#include "Main/sequence/model/clips/ImageClip.h"
+#include "Main/sequence/model/project/StoryProjectFile.h"
+#include "Main/sequence/model/timeline/StoryTimeline.h"
 
 #include <chrono>
 #include <cstdio>

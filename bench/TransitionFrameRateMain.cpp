@@ -4,7 +4,7 @@
 // whole frame behind its schedule, or a frame skipped) over the whole show and inside the
 // transitions, the longest and the mean gap between frames.
 //   bench_transition_fps WIDTH HEIGHT SECONDS_PER_PHOTO photo ...
-#include "Main/sequence/clips/ClipList.h"
+#include "Main/sequence/model/clips/ClipList.h"
 #include "Main/sequence/player/FrameIntervalRecord.h"
 #include "Main/sequence/player/SequencePlayer.h"
 #include "Main/sequence/slideshow/EnjoySequence.h"

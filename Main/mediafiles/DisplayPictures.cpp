@@ -2,13 +2,13 @@
 
 #include "Main/core/codecs/ImageFile.h"
 #include "Main/core/display/DDrawDisplay.h"
-#include "Main/core/display/SharedServices.h"
 #include "Main/core/image/ImageView.h"
 #include "Main/core/image/RasterImage.h"
 #include "Main/core/imageops/ConvertImage.h"
 #include "Main/core/imageops/FitRect.h"
 #include "Main/core/imageops/FittedImage.h"
 #include "Main/core/imageops/ImageOps.h"
+#include "Main/core/util/ScreenFormat.h"
 #include "Main/mediafiles/ShellServices.h"
 #include "Platform/base/FileSystem.h"
 #include "Platform/ui/windows/UiApplication.h"
@@ -102,7 +102,7 @@ int DrawOfflineThumbnail(CMediaItem* item, CImageBase* target, int a, int b, int
 
 std::unique_ptr<CRasterImage> CreateScreenPicture(int width, int height)
 {
-    return std::make_unique<CRasterImage>(width, height, GetScreenBitsPerPixel(), false);
+    return std::make_unique<CRasterImage>(width, height, GetScreenFormat().bitsPerPixel, false);
 }
 
 int HasDisplayCapability()

@@ -163,6 +163,8 @@ bool SetReadOnly(const char* path, bool readOnly)
     return ::chmod(path, mode) == 0;
 }
 
+bool CanWriteFile(const char* path) { return path && *path && ::access(path, W_OK) == 0; }
+
 namespace {
 
 bool CopyFileImpl(const char* from, const char* to, bool failIfExists, bool flush)
@@ -308,6 +310,30 @@ bool CreateTempFileBeside(const char* target, std::string* tempPath)
     tempPath->clear();
     FdGuard fd;
     return target && *target && MakeTempBeside(target, *tempPath, fd);
+}
+
+bool CreateUniqueFile(const char* folder, const char* prefix, const char* extension, std::string* path)
+{
+    path->clear();
+    if (!folder || !*folder)
+        return false;
+    const std::string suffix = extension ? extension : "";
+    std::string name = std::string(folder) + "/" + (prefix ? prefix : "") + "XXXXXX" + suffix;
+    FdGuard fd;
+    fd.fd = ::mkostemps(name.data(), static_cast<int>(suffix.size()), O_CLOEXEC);
+    if (fd.fd < 0)
+        return false;
+    *path = std::move(name);
+    return true;
+}
+
+bool CreateNewFile(const char* path)
+{
+    if (!path || !*path)
+        return false;
+    FdGuard fd;
+    fd.fd = ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    return fd.fd >= 0;
 }
 
 bool DeleteFileAt(const char* path)

@@ -31,6 +31,9 @@ bool IsReadOnly(const char* path, bool* readOnly);
 // No permission bit lets anyone write the file: not its owner, its group or the others.
 bool IsWriteProtected(const char* path, bool* writeProtected);
 bool SetReadOnly(const char* path, bool readOnly);
+// The calling user may write the file: its permissions for this user, and a file system that
+// takes writes.
+bool CanWriteFile(const char* path);
 
 // Copies a file; with failIfExists an existing target is left alone and false returned.
 // Overwriting goes through a temporary file beside the target, so the old target stays whole
@@ -61,6 +64,14 @@ bool DeleteFileAt(const char* path);
 // that renames it over the target once its content is complete (ReplaceFileWith); false with an
 // empty path when the folder takes no new file. RemoveStaleTempFiles knows these names.
 bool CreateTempFileBeside(const char* target, std::string* tempPath);
+
+// Makes a new empty file "<folder>/<prefix>XXXXXX<extension>" (six characters chosen so that no
+// entry had the name) that only its owner may read and write: a private temporary file no other
+// program can take or point elsewhere. False with an empty path when the folder takes no new file.
+bool CreateUniqueFile(const char* folder, const char* prefix, const char* extension, std::string* path);
+// Makes an empty file at the path only when no entry of that name exists (a symbolic link counts,
+// dangling or not), so two writers never share a file; false when one does or none can be made.
+bool CreateNewFile(const char* path);
 
 // Writes the content to a temporary file in the target's folder, flushes it to the disk, and
 // renames it over the target. The target's permissions are kept; a symbolic link is followed, so

@@ -6,10 +6,12 @@
 //                 [options|import|welcome|folders|database|missing|exportdialog]
 
 #include "Main/import/folders/MediaDetectManager.h"
-#include "Main/sequence/clips/ImageClip.h"
-#include "Main/sequence/clips/TextClip.h"
+#include "Main/sequence/model/clips/ImageClip.h"
+#include "Main/sequence/model/clips/TextClip.h"
 #include "Main/sequence/export/MovieExportDlg.h"
-#include "Main/sequence/storyboard/StoryTimeline.h"
+#include "Main/sequence/model/clips/ImageClip.h"
+#include "Main/sequence/model/clips/TextClip.h"
+#include "Main/sequence/model/timeline/StoryTimeline.h"
 #include "Main/shell/app/HTMLViewDlg.h"
 #include "Main/shell/app/MediaApp.h"
 #include "Main/shell/options/AppOptions.h"

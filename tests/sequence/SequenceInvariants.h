@@ -2,9 +2,9 @@
 
 // The timed-media invariant checker: what must hold of a sequence after every edit.
 
-#include "Main/sequence/clips/ClipList.h"
-#include "Main/sequence/clips/TransitionClip.h"
 #include "Main/sequence/model/MediaSequence.h"
+#include "Main/sequence/model/clips/ClipList.h"
+#include "Main/sequence/model/clips/TransitionClip.h"
 
 #include <gtest/gtest.h>
 

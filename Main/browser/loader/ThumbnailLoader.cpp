@@ -1,9 +1,9 @@
 #include "Main/browser/loader/ThumbnailLoader.h"
 
 #include "Main/browser/host/BrowserHost.h"
-#include "Main/core/display/SharedServices.h"
 #include "Main/core/image/ImageBase.h"
 #include "Main/core/util/AppMessages.h"
+#include "Main/core/util/ScreenFormat.h"
 #include "Main/library/manager/MediaLibrary.h"
 #include "Platform/ui/windows/Wnd.h"
 
@@ -122,7 +122,7 @@ std::unique_ptr<CImageBase> LoadPreviewOfMedia(MediaId id, bool* exists)
     CMediaLibrary* library = g_mediaLibrary;
     std::unique_ptr<CMediaItem> item = library ? library->CreateMediaItem(id) : nullptr;
     *exists = item != nullptr;
-    return item ? library->LoadPreview(item.get(), GetScreenBitsPerPixel()) : nullptr;
+    return item ? library->LoadPreview(item.get(), GetScreenFormat().bitsPerPixel) : nullptr;
 }
 
 namespace {

@@ -5,10 +5,10 @@
 #include "Main/effects/effects/TransitionHolder.h"
 #include "Main/library/items/MpegVideoItem.h"
 #include "Main/library/manager/MediaLibrary.h"
-#include "Main/sequence/clips/ClipList.h"
-#include "Main/sequence/clips/ImageClip.h"
-#include "Main/sequence/clips/ItemClip.h"
-#include "Main/sequence/clips/TransitionClip.h"
+#include "Main/sequence/model/clips/ClipList.h"
+#include "Main/sequence/model/clips/ImageClip.h"
+#include "Main/sequence/model/clips/ItemClip.h"
+#include "Main/sequence/model/clips/TransitionClip.h"
 #include "Main/sequence/playerwindow/PlayerControlBar.h"
 #include "Main/sequence/slideshow/SlideshowAlbums.h"
 #include "Main/sequence/storyboard/StoryboardView.h"
@@ -139,9 +139,51 @@ void SDurationControl::Frame(CDC* dc) const
     dc->FrameRect(RECT{place.right + 5, place.top - 1, place.right + 18, place.bottom + 1}, &edge);
 }
 
+// ---- the length of a clip
+
+CClipLengthDlg::CClipLengthDlg(UINT templateId, SStoryEditorLink* link, CWnd* parent)
+    : CBaseDialog(templateId, parent), m_link(link)
+{
+}
+
+CClipLengthDlg::~CClipLengthDlg() = default;
+
+void CClipLengthDlg::CreateClipLength(int maxHours, int maxMinutes)
+{
+    CStoryTimeline* timeline = m_link->Timeline();
+    m_minLength = timeline->GetMinClipLength(m_index);
+    m_frameRate = timeline->GetClipFrameRate(m_index);
+    if (m_frameRate <= 0)
+        m_frameRate = 25.0;
+    m_duration.Create(this, kDurationLabel, 100, m_frameRate);
+    m_duration.edit->SetMinTime(0, 0, 0, 2);
+    m_duration.edit->SetMaxTime(maxHours, maxMinutes, 0, 0);
+    m_duration.edit->SetTimeMs(static_cast<int>(m_clip->length), 0);
+}
+
+BOOL CClipLengthDlg::OnCommand(WPARAM wParam, LPARAM lParam)
+{
+    switch (LOWORD(wParam)) {
+    case 100: m_duration.edit->StepUp(-1); return TRUE;
+    case 101: m_duration.edit->StepDown(-1); return TRUE;
+    case kOkButton:
+    case IDOK:
+        Ok();
+        EndDialog(IDOK);
+        return TRUE;
+    default: return CBaseDialog::OnCommand(wParam, lParam);
+    }
+}
+
+void CClipLengthDlg::OnPaint()
+{
+    CPaintDC dc(this);
+    m_duration.Frame(&dc);
+}
+
 // ---- transitions and titles
 
-CClipInfoDlg::CClipInfoDlg(SStoryEditorLink* link, CWnd* parent) : CBaseDialog(IDD_CLIP_INFO, parent), m_link(link) {}
+CClipInfoDlg::CClipInfoDlg(SStoryEditorLink* link, CWnd* parent) : CClipLengthDlg(IDD_CLIP_INFO, link, parent) {}
 
 CClipInfoDlg::~CClipInfoDlg() = default;
 
@@ -184,14 +226,7 @@ BOOL CClipInfoDlg::OnInitDialog()
         m_duration.edit->SetMaxTime(0, 5, 0, 0);
         m_duration.edit->SetTimeMs(static_cast<int>(m_transitionClip->length), 0);
     } else {
-        m_minLength = timeline->GetMinClipLength(m_index);
-        m_frameRate = timeline->GetClipFrameRate(m_index);
-        if (m_frameRate <= 0)
-            m_frameRate = 25.0;
-        m_duration.Create(this, kDurationLabel, 100, m_frameRate);
-        m_duration.edit->SetMinTime(0, 0, 0, 2);
-        m_duration.edit->SetMaxTime(0, 10, 0, 0);
-        m_duration.edit->SetTimeMs(static_cast<int>(m_clip->length), 0);
+        CreateClipLength(0, 10);
     }
     m_duration.edit->validator = Validate;
     return result;
@@ -224,30 +259,12 @@ void CClipInfoDlg::Ok()
         timeline->SetClipDuration(m_index, 0, static_cast<std::uint32_t>(t), m_clip);
         AfterLengthChange(m_link, m_clip->start);
     }
-    EndDialog(IDOK);
-}
-
-BOOL CClipInfoDlg::OnCommand(WPARAM wParam, LPARAM lParam)
-{
-    switch (LOWORD(wParam)) {
-    case 100: m_duration.edit->StepUp(-1); return TRUE;
-    case 101: m_duration.edit->StepDown(-1); return TRUE;
-    case kOkButton:
-    case IDOK: Ok(); return TRUE;
-    default: return CBaseDialog::OnCommand(wParam, lParam);
-    }
-}
-
-void CClipInfoDlg::OnPaint()
-{
-    CPaintDC dc(this);
-    m_duration.Frame(&dc);
 }
 
 // ---- pictures
 
 CImgClipInfoDlg::CImgClipInfoDlg(SStoryEditorLink* link, CWnd* parent)
-    : CBaseDialog(IDD_PICTURE_CLIP_INFO, parent), m_link(link)
+    : CClipLengthDlg(IDD_PICTURE_CLIP_INFO, link, parent)
 {
 }
 
@@ -267,14 +284,7 @@ BOOL CImgClipInfoDlg::OnInitDialog()
 {
     const BOOL result = CBaseDialog::OnInitDialog();
     CStoryTimeline* timeline = m_link->Timeline();
-    m_minLength = timeline->GetMinClipLength(m_index);
-    m_frameRate = timeline->GetClipFrameRate(m_index);
-    if (m_frameRate <= 0)
-        m_frameRate = 25.0;
-    m_duration.Create(this, kDurationLabel, 100, m_frameRate);
-    m_duration.edit->SetMinTime(0, 0, 0, 2);
-    m_duration.edit->SetMaxTime(10, 0, 0, 0);
-    m_duration.edit->SetTimeMs(static_cast<int>(m_clip->length), 0);
+    CreateClipLength(10, 0);
     m_duration.edit->validator = Validate;
     if (auto* picture = dynamic_cast<CImageClip*>(m_clip)) {
         // The library's record knows the file's size and the picture's; the clip keeps its path.
@@ -322,24 +332,6 @@ void CImgClipInfoDlg::Ok()
         m_link->Timeline()->SetClipDuration(m_index, 0, static_cast<std::uint32_t>(value), m_clip);
         AfterLengthChange(m_link, m_clip->start);
     }
-    EndDialog(IDOK);
-}
-
-BOOL CImgClipInfoDlg::OnCommand(WPARAM wParam, LPARAM lParam)
-{
-    switch (LOWORD(wParam)) {
-    case 100: m_duration.edit->StepUp(-1); return TRUE;
-    case 101: m_duration.edit->StepDown(-1); return TRUE;
-    case kOkButton:
-    case IDOK: Ok(); return TRUE;
-    default: return CBaseDialog::OnCommand(wParam, lParam);
-    }
-}
-
-void CImgClipInfoDlg::OnPaint()
-{
-    CPaintDC dc(this);
-    m_duration.Frame(&dc);
 }
 
 // ---- videos

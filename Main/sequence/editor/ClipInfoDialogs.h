@@ -38,60 +38,67 @@ struct SDurationControl
     void Frame(CDC* dc) const;
 };
 
-class CClipInfoDlg : public CBaseDialog
+// What the transition, title and picture dialogs share: one length edit with its steppers (ids 100
+// and 101) for the clip at an index, applied by OK.
+class CClipLengthDlg : public CBaseDialog
+{
+public:
+    CTimeCodeEdit* DurationEdit() const { return m_duration.edit.get(); }
+
+protected:
+    CClipLengthDlg(UINT templateId, SStoryEditorLink* link, CWnd* parent);
+    ~CClipLengthDlg() override;
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    void OnPaint() override;
+    // The clip's length edit at its frame rate (25 when it has none), from two frames up to the
+    // limit, its shortest length the one its transitions need.
+    void CreateClipLength(int maxHours, int maxMinutes);
+    // Applies the edited length; the dialog then ends with IDOK.
+    virtual void Ok() = 0;
+
+    SStoryEditorLink* m_link;
+    SDurationControl m_duration;
+    double m_frameRate = 25.0;
+    std::int64_t m_minLength = 0;
+    CClip* m_clip = nullptr;
+    int m_index = -1;
+};
+
+class CClipInfoDlg : public CClipLengthDlg
 {
 public:
     CClipInfoDlg(SStoryEditorLink* link, CWnd* parent);
     ~CClipInfoDlg() override;
     // index: main-track index (the clip count: the mark after the last clip). Answers 1.
     int Setup(int index, int isTransition, CClip* clip = nullptr);
-    CTimeCodeEdit* DurationEdit() const { return m_duration.edit.get(); }
     static int Validate(CWnd* dialog, int proposed, int current);
 
 protected:
     BOOL OnInitDialog() override;
-    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
-    void OnPaint() override;
 
 private:
-    void Ok();
+    void Ok() override;
 
-    SStoryEditorLink* m_link;
-    SDurationControl m_duration;
-    double m_frameRate = 25.0;
-    std::int64_t m_minLength = 0;
-    CClip* m_clip = nullptr;
-    int m_index = -1;
     int m_isTransition = 0;
     std::string m_transitionName;
     CClip* m_transitionClip = nullptr;
     int m_transitionIndex = -1;
 };
 
-class CImgClipInfoDlg : public CBaseDialog
+class CImgClipInfoDlg : public CClipLengthDlg
 {
 public:
     CImgClipInfoDlg(SStoryEditorLink* link, CWnd* parent);
     ~CImgClipInfoDlg() override;
     // 0 for an index outside the main track.
     int Setup(int index, CClip* clip = nullptr);
-    CTimeCodeEdit* DurationEdit() const { return m_duration.edit.get(); }
     static int Validate(CWnd* dialog, int proposed, int current);
 
 protected:
     BOOL OnInitDialog() override;
-    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
-    void OnPaint() override;
 
 private:
-    void Ok();
-
-    SStoryEditorLink* m_link;
-    SDurationControl m_duration;
-    double m_frameRate = 25.0;
-    std::int64_t m_minLength = 0;
-    CClip* m_clip = nullptr;
-    int m_index = -1;
+    void Ok() override;
 };
 
 class CVideoClipInfoDlg : public CBaseDialog

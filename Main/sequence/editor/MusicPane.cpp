@@ -4,11 +4,11 @@
 #include "Main/core/image/RasterImage.h"
 #include "Main/core/resources/AppResources.h"
 #include "Main/core/util/MyError.h"
+#include "Main/sequence/model/timeline/StoryTimeline.h"
 #include "Main/sequence/playerwindow/PlayerControlBar.h"
+#include "Main/sequence/slideshow/MusicImport.h"
 #include "Main/sequence/slideshow/SlideshowAlbums.h"
-#include "Main/sequence/storyboard/StoryTimeline.h"
 #include "Main/ui/controls/GraphList.h"
-#include "Main/ui/dialogs/ProgressWindow.h"
 #include "Main/ui/skin/DrawHelpers.h"
 #include "Platform/ui/controls/ScrollBars.h"
 #include "Platform/ui/drawing/Dc.h"
@@ -23,7 +23,6 @@ constexpr UINT kListId = 1;
 constexpr COLORREF kControlText = 0xA37A56;
 constexpr COLORREF kPaneGround = RGB(246, 249, 252);
 constexpr COLORREF kFrameColour = 0xC3A88E;
-constexpr unsigned kImportProgressText = 14140;
 constexpr unsigned kHintText = 14197;
 constexpr int kScrollArrow = 17;
 // Private: Del in the list.
@@ -190,20 +189,8 @@ void CMusicPane::Import()
 {
     static const char kExtensions[][kExtensionEntry] = {"mp3", "wav", "wma", ""};
     std::unique_ptr<CStringArray> files = ChooseOpenFiles(m_hWnd, nullptr, "Audio files", kExtensions, 1000);
-    if (!files)
-        return;
-    std::vector<std::string> paths;
-    for (int i = 0; i < files->usedCount; ++i)
-        if (files->slots[i])
-            paths.emplace_back(files->slots[i]);
-    UpdateWindow();
-    CProgressWindow progress(m_hWnd);
-    progress.SetTextId(static_cast<int>(kImportProgressText), 0);
-    for (std::size_t i = 0; i < paths.size(); ++i) {
-        if (!progress.SetPos(static_cast<std::uint32_t>(i + 1), static_cast<std::uint32_t>(paths.size())))
-            break;
-        AddFiles({paths[i]});
-    }
+    if (files)
+        ImportMusicFiles(m_hWnd, *files, [this](const std::string& path) { AddFiles({path}); });
 }
 
 BOOL CMusicPane::OnCommand(WPARAM wParam, LPARAM lParam)

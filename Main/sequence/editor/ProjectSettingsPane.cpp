@@ -4,9 +4,10 @@
 #include "Main/effects/captions/CaptionEffectHandle.h"
 #include "Main/library/database/TagTable.h"
 #include "Main/library/manager/MediaLibrary.h"
-#include "Main/sequence/clips/Clip.h"
-#include "Main/sequence/clips/ClipList.h"
 #include "Main/sequence/editor/StoryEditorTabs.h"
+#include "Main/sequence/model/FieldCaption.h"
+#include "Main/sequence/model/clips/Clip.h"
+#include "Main/sequence/model/clips/ClipList.h"
 #include "Main/sequence/playerwindow/PlayerControlBar.h"
 #include "Main/sequence/storyboard/StoryboardView.h"
 #include "Main/ui/controls/GraphButton.h"
@@ -165,14 +166,7 @@ int ApplyFieldCaptions(CMediaSequence& sequence, int fieldId, const SFieldCaptio
         const std::string text = fieldText ? fieldText(mediaId, fieldId) : std::string();
         if (text.empty())
             continue;
-        auto caption = std::make_unique<CEffectHandle>(kCaptionEffect);
-        caption->SetTextColor(look.textColor);
-        caption->SetBackColor(look.backColor);
-        caption->SetFontSize(look.fontSize);
-        const int centre = 1;
-        caption->SetAlignment(&centre);
-        caption->SetText(text.c_str(), -1);
-        if (sequence.AttachText(i, std::move(caption)) > 0)
+        if (AttachCentredCaption(sequence, i, kCaptionEffect, look.textColor, look.backColor, look.fontSize, text) > 0)
             ++attached;
     }
     return attached;

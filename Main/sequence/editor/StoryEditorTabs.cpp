@@ -2,7 +2,7 @@
 
 #include "Main/core/resources/AppResources.h"
 #include "Main/core/util/MyError.h"
-#include "Main/sequence/clips/ClipList.h"
+#include "Main/sequence/model/clips/ClipList.h"
 #include "Main/sequence/slideshow/SlideshowAlbums.h"
 #include "Main/sequence/editor/ClipInfoDialogs.h"
 #include "Main/sequence/editor/MusicPane.h"

@@ -8,7 +8,7 @@
 // storyboard the editor borrowed (SetStoryboard). UI thread only.
 
 #include "Main/sequence/editor/StoryEditorLink.h"
-#include "Main/sequence/storyboard/StoryTimeline.h"
+#include "Main/sequence/model/timeline/StoryTimeline.h"
 #include "Main/ui/controls/GraphPanel.h"
 
 #include <functional>

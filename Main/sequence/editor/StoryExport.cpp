@@ -1,7 +1,7 @@
 #include "Main/sequence/editor/StoryExport.h"
 
-#include "Main/sequence/clips/Clip.h"
-#include "Main/sequence/storyboard/StoryTimeline.h"
+#include "Main/sequence/model/clips/Clip.h"
+#include "Main/sequence/model/timeline/StoryTimeline.h"
 
 EStoryExportCheck CheckStoryExport(bool backgroundBusy, bool hasTimeline, std::uint32_t durationMs,
                                    bool videoFilesAvailable)

@@ -6,8 +6,8 @@
 #include "Main/core/resources/AppResources.h"
 #include "Main/effects/captions/CaptionEffectHandle.h"
 #include "Main/effects/captions/CaptionRenderer.h"
-#include "Main/sequence/clips/ClipList.h"
-#include "Main/sequence/clips/TextClip.h"
+#include "Main/sequence/model/clips/ClipList.h"
+#include "Main/sequence/model/clips/TextClip.h"
 #include "Main/sequence/playerwindow/PlayerControlBar.h"
 #include "Main/sequence/storyboard/StoryboardView.h"
 #include "Main/ui/controls/GraphButton.h"
@@ -381,12 +381,7 @@ int CTextClipPane::LoadClipCaption(int index)
     fontSize = static_cast<int>(caption->GetFontSize());
     ShowSwatches();
     ShowSize();
-    for (int bit = 0; bit < 3; ++bit)
-        if (auto* button = dynamic_cast<CGraphButton*>(layout.FindControlById(201 + bit)))
-            button->SetCheck((fontStyle >> bit) & 1);
-    for (int a = 0; a < 3; ++a)
-        if (auto* button = dynamic_cast<CGraphButton*>(layout.FindControlById(204 + a)))
-            button->SetCheck(a == alignment ? 1 : 0);
+    ShowStyleButtons();
     OnKindChanged(true);
     loading = 0;
     return 1;

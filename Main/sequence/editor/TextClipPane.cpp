@@ -290,12 +290,7 @@ int CTextClipPane::OnCreate()
         for (CGraphCombo* combo : {m_kindCombo.get(), m_addCombo.get(), m_fontCombo.get()})
             combo->SetFont(&m_logFont);
     }
-    for (int bit = 0; bit < 3; ++bit)
-        if (auto* button = dynamic_cast<CGraphButton*>(layout.FindControlById(201 + bit)))
-            button->SetCheck((fontStyle >> bit) & 1);
-    for (int a = 0; a < 3; ++a)
-        if (auto* button = dynamic_cast<CGraphButton*>(layout.FindControlById(204 + a)))
-            button->SetCheck(a == alignment ? 1 : 0);
+    ShowStyleButtons();
     int onTransition = 0;
     const int index = CurrentClip(&onTransition);
     editedClip = -1;
@@ -360,6 +355,16 @@ void CTextClipPane::ClampSize()
         return;
     fontSize = std::clamp(m_sizeEdit->Parse(fontSize), m_sizeEdit->minValue, m_sizeEdit->maxValue);
     ShowSize();
+}
+
+void CTextClipPane::ShowStyleButtons()
+{
+    for (int bit = 0; bit < 3; ++bit)
+        if (auto* button = dynamic_cast<CGraphButton*>(layout.FindControlById(201 + bit)))
+            button->SetCheck((fontStyle >> bit) & 1);
+    for (int a = 0; a < 3; ++a)
+        if (auto* button = dynamic_cast<CGraphButton*>(layout.FindControlById(204 + a)))
+            button->SetCheck(a == alignment ? 1 : 0);
 }
 
 void CTextClipPane::ShowSwatches()

@@ -144,6 +144,8 @@ private:
     void ClampSize();
     void ShowSize();
     void ShowSwatches();
+    // The style buttons (bold, italic, underline) and the alignment buttons as the pane's choice.
+    void ShowStyleButtons();
     void SelectFontByName(const std::string& name);
     void FollowSelection();
     int CurrentClip(int* onTransition) const;

@@ -10,6 +10,7 @@
 #include "Main/effects/captions/CaptionRenderer.h"
 #include "Main/movie/output/MovieFormats.h"
 #include "Main/sequence/export/BurningDlg.h"
+#include "Main/sequence/export/ClipThumbnails.h"
 #include "Main/sequence/model/MediaSequence.h"
 #include "Main/ui/controls/GraphPicture.h"
 #include "Platform/base/FileSystem.h"
@@ -20,10 +21,7 @@
 #include "Platform/ui/dialogs/FileDialog.h"
 #include "Platform/ui/dialogs/FontChooser.h"
 
-#include <cstdlib>
 #include <cstring>
-
-#include <unistd.h>
 
 namespace {
 
@@ -110,12 +108,9 @@ CAuthorDlg::CAuthorDlg(CWnd* parent, CMediaSequence* sequence, CDiscRecorder& re
     m_header = CutToCharacters(m_header, kLineLimit);
     m_footer = CutToCharacters(m_footer, kLineLimit);
     // A private name no other program can take or point elsewhere.
-    std::string path = GetTempFolder() + "/menuXXXXXX.jpg";
-    const int fd = mkstemps(path.data(), 4);
-    if (fd >= 0) {
-        ::close(fd);
+    std::string path;
+    if (CreateUniqueFile(GetTempFolder().c_str(), "menu", ".jpg", &path))
         m_menuPath = path;
-    }
 }
 
 CAuthorDlg::~CAuthorDlg()
@@ -160,7 +155,7 @@ BOOL CAuthorDlg::OnInitDialog()
     SetDlgItemText(kHeaderEdit, m_header.c_str());
     SetDlgItemText(kFooterEdit, m_footer.c_str());
     if (m_sequence)
-        m_sequence->MakeClipThumbnails(m_thumbnails, kMaxThumbnails, kThumbWidth, kThumbHeight);
+        MakeClipThumbnails(*m_sequence, m_thumbnails, kMaxThumbnails, kThumbWidth, kThumbHeight);
     m_textChanged = false;
     Compose();
     SetTimer(kTextTimer, kTextPeriodMs);

@@ -10,11 +10,11 @@
 #include "Main/movie/ui/SaveMovieFile.h"
 #include "Main/sequence/export/AuthorDlg.h"
 #include "Main/sequence/export/BurningDlg.h"
+#include "Main/sequence/export/MovieFileSave.h"
+#include "Main/sequence/model/project/StoryProjectSettings.h"
+#include "Main/sequence/model/timeline/StoryTimeline.h"
 #include "Main/sequence/playerwindow/PlayerControlBar.h"
-#include "Main/sequence/settings/StoryProjectSettings.h"
-#include "Main/sequence/storyboard/StoryTimeline.h"
 #include "Main/ui/dialogs/DiscBurnProgress.h"
-#include "Main/ui/dialogs/ProgressWindow.h"
 #include "Platform/base/FileSystem.h"
 #include "Platform/base/Folders.h"
 #include "Platform/base/LanguageTexts.h"
@@ -26,10 +26,7 @@
 #include "Platform/ui/dialogs/MessageBox.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
-
-#include <unistd.h>
 
 namespace {
 
@@ -293,14 +290,12 @@ void CExportDlg::BurnOK()
         return;
     }
     // The movie goes to a private temporary file that only this export knows.
-    std::string path = GetTempFolder() + "/burnXXXXXX.mpg";
-    const int fd = mkstemps(path.data(), 4);
-    if (fd < 0) {
+    std::string path;
+    if (!CreateUniqueFile(GetTempFolder().c_str(), "burn", ".mpg", &path)) {
         Say(kCannotWriteText, MB_ICONWARNING);
         EndDialog(IDCANCEL);
         return;
     }
-    ::close(fd);
     m_burnPath = path;
     m_volumeName = volume;
     if (Export())
@@ -323,12 +318,9 @@ bool CExportDlg::BurnMovie(const std::string& movie)
         std::unique_ptr<CImageBase> menu;
         if (m_author && !m_author->MenuPicturePath().empty())
             menu = LoadImageFile(m_author->MenuPicturePath().c_str(), -1, -1, 0, 32, 0);
-        still = GetTempFolder() + "/menuXXXXXX.mpg";
-        const int fd = menu ? mkstemps(still.data(), 4) : -1;
-        if (fd >= 0)
-            ::close(fd);
-        if (fd < 0 || !WriteMenuStill(menu.get(), m_discType, m_tvSystem, still)) {
-            if (fd >= 0)
+        const bool made = menu && CreateUniqueFile(GetTempFolder().c_str(), "menu", ".mpg", &still);
+        if (!made || !WriteMenuStill(menu.get(), m_discType, m_tvSystem, still)) {
+            if (made)
                 DeleteFileAt(still.c_str());
             return false;
         }
@@ -364,16 +356,7 @@ bool CExportDlg::Export()
     m_timeline->postingMode = 2;
     m_timeline->ExtendMusic();
     ShowWindow(SW_HIDE);
-    int result;
-    {
-        std::unique_ptr<CVideoSaveProgress> progress;
-        try {
-            progress = std::make_unique<CVideoSaveProgress>(GetSafeHwnd());
-        } catch (...) {
-            progress.reset();
-        }
-        result = SaveMovieFile(m_timeline, format, m_fileMode ? m_outputPath : m_burnPath, progress.get());
-    }
+    const int result = SaveMovieWithProgress(GetSafeHwnd(), m_timeline, format, m_fileMode ? m_outputPath : m_burnPath);
     m_timeline->postingMode = 1;
     if (hadPlayer) {
         m_player->ReloadSource();

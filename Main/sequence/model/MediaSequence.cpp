@@ -4,10 +4,10 @@
 #include "Main/library/items/MpegVideoItem.h"
 #include "Main/media/audio/MpegAudioDecoder.h"
 #include "Main/media/demux/MpegStreamParser.h"
-#include "Main/sequence/clips/ClipList.h"
-#include "Main/sequence/clips/ImageClip.h"
-#include "Main/sequence/clips/ItemClip.h"
-#include "Main/sequence/clips/TransitionClip.h"
+#include "Main/sequence/model/clips/ClipList.h"
+#include "Main/sequence/model/clips/ImageClip.h"
+#include "Main/sequence/model/clips/ItemClip.h"
+#include "Main/sequence/model/clips/TransitionClip.h"
 
 #include <algorithm>
 #include <cmath>

@@ -11,11 +11,12 @@
 
 #include "Main/media/audio/AudioConverter.h"
 #include "Main/media/audio/AudioMixer.h"
-#include "Main/sequence/clips/Clip.h"
 #include "Main/sequence/model/AudioRing.h"
+#include "Main/sequence/model/clips/Clip.h"
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -67,10 +68,6 @@ public:
     // The library media id of a video or picture clip; -1 for other kinds and missing clips.
     std::int32_t GetClipMediaId(int i) const;
     std::int32_t GetClipMediaId(CClip* clip) const;
-    // Pictures of the first `count` main-track clips (stopping at the first missing clip), each a
-    // black width x height picture with the clip's picture fitted and centred, never enlarged: the
-    // library picture, a video's start frame, a text clip's background. Answers how many were made.
-    int MakeClipThumbnails(std::vector<std::unique_ptr<CImageBase>>& pictures, int count, int width, int height) const;
     bool HasVideoClips();
     bool HasPictureEffects();
     bool HasCaptions();
@@ -200,6 +197,14 @@ protected:
     void QueueAudio(CAudioRing& ring, const std::uint8_t* block, int bytes, int fromRate, bool compressed);
     int MixAudio(void* out, int capacity, int quota, bool mainHasData);
     CTransitionClip* CurrentTransition() const;
+    // Gives main-track clip i a caption (caption true) or picture effect through `attach`, then marks
+    // and counts it: 1, 0 for a bad index or a blank clip (attach is not called), -1 for a kind that
+    // takes none.
+    int Attach(int i, bool caption, const std::function<void(CClip*)>& attach);
+    // Clip i's caption (caption true) or picture effect goes, and its count with it: 1, or -1 for a
+    // kind that takes none.
+    int RemoveAttachment(int i, bool caption);
+    void RemoveAllAttachments(bool caption);
     SClipAttachments* AttachmentsOf(int i) const;
     CTransitionClip* TransitionInto(const CClip* clip) const;
     CTransitionClip* TransitionOutOf(const CClip* clip) const;

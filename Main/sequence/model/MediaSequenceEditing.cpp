@@ -7,10 +7,10 @@
 #include "Main/effects/captions/CaptionEffectHandle.h"
 #include "Main/effects/effects/TransitionHolder.h"
 #include "Main/library/items/MpegVideoItem.h"
-#include "Main/sequence/clips/ClipList.h"
-#include "Main/sequence/clips/ItemClip.h"
-#include "Main/sequence/clips/TransitionClip.h"
 #include "Main/sequence/model/MediaSequence.h"
+#include "Main/sequence/model/clips/ClipList.h"
+#include "Main/sequence/model/clips/ItemClip.h"
+#include "Main/sequence/model/clips/TransitionClip.h"
 
 #include <algorithm>
 #include <cstring>
@@ -26,30 +26,29 @@ bool TakesAttachments(const CClip* c)
 
 // Frames a clip must last to take a transition.
 constexpr std::uint32_t kTransitionFrames = 10;
+
+// The transition of the track that has the clip on that side (its clip before or after), or null.
+CTransitionClip* TransitionWithSide(CClipList* list, const CClip* clip, CClip* CTransitionClip::*side)
+{
+    if (!list || !clip)
+        return nullptr;
+    for (const auto& c : *list)
+        if (auto* t = static_cast<CTransitionClip*>(c.get()); t->*side == clip)
+            return t;
+    return nullptr;
+}
 } // namespace
 
 // ---- links and layout
 
 CTransitionClip* CMediaSequence::TransitionInto(const CClip* clip) const
 {
-    CClipList* list = GetTrack(kTransitionTrack);
-    if (!list || !clip)
-        return nullptr;
-    for (const auto& c : *list)
-        if (static_cast<CTransitionClip*>(c.get())->next == clip)
-            return static_cast<CTransitionClip*>(c.get());
-    return nullptr;
+    return TransitionWithSide(GetTrack(kTransitionTrack), clip, &CTransitionClip::next);
 }
 
 CTransitionClip* CMediaSequence::TransitionOutOf(const CClip* clip) const
 {
-    CClipList* list = GetTrack(kTransitionTrack);
-    if (!list || !clip)
-        return nullptr;
-    for (const auto& c : *list)
-        if (static_cast<CTransitionClip*>(c.get())->prev == clip)
-            return static_cast<CTransitionClip*>(c.get());
-    return nullptr;
+    return TransitionWithSide(GetTrack(kTransitionTrack), clip, &CTransitionClip::prev);
 }
 
 void CMediaSequence::DeleteTransition(CTransitionClip* t)
@@ -580,24 +579,32 @@ int CMediaSequence::SetTransitionDuration(int index, std::uint32_t length)
 
 // ---- picture effects and captions
 
-int CMediaSequence::AttachTransition(int i, int type)
+int CMediaSequence::Attach(int i, bool caption, const std::function<void(CClip*)>& attach)
 {
-    if (i < 0 || type < 0)
-        return 0;
-    CClip* c = GetClip(kMainTrack, i);
+    CClip* c = i >= 0 ? GetClip(kMainTrack, i) : nullptr;
     if (!c || c->blank)
         return 0;
     if (!TakesAttachments(c))
         return -1;
-    auto holder = std::make_unique<CTransitionHolder>(type);
-    holder->SetDuration(c->length);
-    c->SetPictureEffect(std::move(holder));
+    attach(c);
     SClipAttachments* a = c->GetAttachments();
-    if (a->effectFlag != 1)
-        ++pictureEffectCount;
-    a->effectFlag = 1;
+    std::int32_t& flag = caption ? a->captionFlag : a->effectFlag;
+    if (flag != 1)
+        ++(caption ? captionCount : pictureEffectCount);
+    flag = 1;
     modified = 1;
     return 1;
+}
+
+int CMediaSequence::AttachTransition(int i, int type)
+{
+    if (type < 0)
+        return 0;
+    return Attach(i, false, [type](CClip* c) {
+        auto holder = std::make_unique<CTransitionHolder>(type);
+        holder->SetDuration(c->length);
+        c->SetPictureEffect(std::move(holder));
+    });
 }
 
 int CMediaSequence::ApplyPictureEffects(const std::vector<int>& types, int i, bool cyclic)
@@ -621,65 +628,46 @@ int CMediaSequence::ApplyPictureEffects(const std::vector<int>& types, int i, bo
     return 1;
 }
 
-int CMediaSequence::RemovePictureEffect(int i)
+int CMediaSequence::RemoveAttachment(int i, bool caption)
 {
     CClip* c = GetClip(kMainTrack, i);
     if (!TakesAttachments(c))
         return -1;
     SClipAttachments* a = c->GetAttachments();
-    if (a->effectFlag == 1)
-        --pictureEffectCount;
-    c->SetPictureEffect(nullptr);
-    a->effectFlag = -1;
+    std::int32_t& flag = caption ? a->captionFlag : a->effectFlag;
+    if (flag == 1)
+        --(caption ? captionCount : pictureEffectCount);
+    if (caption)
+        c->SetCaption(nullptr);
+    else
+        c->SetPictureEffect(nullptr);
+    flag = -1;
     modified = 1;
     return 1;
 }
 
-void CMediaSequence::RemoveAllPictureEffects()
+void CMediaSequence::RemoveAllAttachments(bool caption)
 {
     for (int k = 0; k < m_tracks[kMainTrack]->GetCount(); ++k)
         if (TakesAttachments(GetClip(kMainTrack, k)))
-            RemovePictureEffect(k);
-    pictureEffectCount = 0;
+            RemoveAttachment(k, caption);
+    (caption ? captionCount : pictureEffectCount) = 0;
 }
+
+int CMediaSequence::RemovePictureEffect(int i) { return RemoveAttachment(i, false); }
+
+void CMediaSequence::RemoveAllPictureEffects() { RemoveAllAttachments(false); }
 
 int CMediaSequence::AttachText(int i, std::unique_ptr<CEffectHandle> caption)
 {
-    if (i < 0 || !caption)
+    if (!caption)
         return 0;
-    CClip* c = GetClip(kMainTrack, i);
-    if (!c || c->blank)
-        return 0;
-    if (!TakesAttachments(c))
-        return -1;
-    caption->SetTiming(c->length, c->GetFrameInterval());
-    c->SetCaption(std::move(caption));
-    SClipAttachments* a = c->GetAttachments();
-    if (a->captionFlag != 1)
-        ++captionCount;
-    a->captionFlag = 1;
-    modified = 1;
-    return 1;
+    return Attach(i, true, [&caption](CClip* c) {
+        caption->SetTiming(c->length, c->GetFrameInterval());
+        c->SetCaption(std::move(caption));
+    });
 }
 
-int CMediaSequence::RemoveCaption(int i)
-{
-    CClip* c = GetClip(kMainTrack, i);
-    if (!TakesAttachments(c))
-        return -1;
-    SClipAttachments* a = c->GetAttachments();
-    if (a->captionFlag == 1)
-        --captionCount;
-    c->SetCaption(nullptr);
-    a->captionFlag = -1;
-    modified = 1;
-    return 1;
-}
+int CMediaSequence::RemoveCaption(int i) { return RemoveAttachment(i, true); }
 
-void CMediaSequence::RemoveAllCaptions()
-{
-    for (int k = 0; k < m_tracks[kMainTrack]->GetCount(); ++k)
-        if (TakesAttachments(GetClip(kMainTrack, k)))
-            RemoveCaption(k);
-    captionCount = 0;
-}
+void CMediaSequence::RemoveAllCaptions() { RemoveAllAttachments(true); }

@@ -1,8 +1,8 @@
 #include "Main/sequence/player/SequenceMusicPlayer.h"
 
 #include "Main/core/io/Trace.h"
-#include "Main/sequence/clips/AudioFileClip.h"
-#include "Main/sequence/clips/ClipList.h"
+#include "Main/sequence/model/clips/AudioFileClip.h"
+#include "Main/sequence/model/clips/ClipList.h"
 #include "Main/sequence/player/DShowAudioSession.h"
 
 #include <atomic>
@@ -30,7 +30,7 @@ struct CSequenceMusicPlayer::SShared
     // Read and written by the thread while it runs, by the owner only while it does not.
     std::uint32_t position = 0;
     CClip* current = nullptr;
-    Observer observer;
+    IMusicWatcher* watcher = nullptr;
 
     // Sleeps up to ms, waking early when the state leaves `from`.
     void Sleep(int ms, int from)
@@ -103,8 +103,8 @@ void RunMusic(const std::shared_ptr<CSequenceMusicPlayer::SShared>& s, CClipList
                     ? static_cast<STREAM_TIME>(s->position - next->start) * kStreamTimePerMs
                     : 0;
             const bool sought = SUCCEEDED(session->Seek(offset));
-            if (s->observer)
-                s->observer(sound->GetPath(), offset);
+            if (s->watcher)
+                s->watcher->FileOpened(sound->GetPath(), offset);
             if (s->state.load() == ePlay)
                 session->PlayPause();
             needNext = sought ? session->CheckCompleted() != 0 : false;
@@ -210,4 +210,4 @@ void CSequenceMusicPlayer::SetVolume(int volume)
     m_shared->volumeChanged = true;
 }
 
-void CSequenceMusicPlayer::SetObserver(Observer observer) { m_shared->observer = std::move(observer); }
+void CSequenceMusicPlayer::SetWatcher(IMusicWatcher* watcher) { m_shared->watcher = watcher; }

@@ -7,12 +7,22 @@
 #include "Platform/media/MediaTypes.h"
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
 
 class CClipList;
+
+// What the music thread tells its watcher: every file it opens and where in it it starts (100-ns
+// units). Told on the music thread.
+class IMusicWatcher
+{
+public:
+    virtual void FileOpened(const std::string& path, STREAM_TIME offset) = 0;
+
+protected:
+    ~IMusicWatcher() = default;
+};
 
 class CSequenceMusicPlayer
 {
@@ -40,9 +50,8 @@ public:
     void SetVolume(int volume);
     bool IsThreadRunning() const;
 
-    // Told every file the thread opens and where in it it starts (100-ns units).
-    using Observer = std::function<void(const std::string& path, STREAM_TIME offset)>;
-    void SetObserver(Observer observer);
+    // Null for none; set while no thread runs.
+    void SetWatcher(IMusicWatcher* watcher);
 
     // What the owner and the thread share; the thread keeps it alive while it runs.
     struct SShared;

@@ -3,14 +3,14 @@
 #include "Main/core/display/FileDialogs.h"
 #include "Main/core/resources/AppResources.h"
 #include "Main/core/util/MyError.h"
-#include "Main/effects/captions/CaptionEffectHandle.h"
 #include "Main/library/database/TagTable.h"
 #include "Main/library/manager/MediaLibrary.h"
-#include "Main/sequence/clips/Clip.h"
+#include "Main/sequence/model/FieldCaption.h"
+#include "Main/sequence/model/clips/Clip.h"
 #include "Main/sequence/slideshow/EnjoySequence.h"
+#include "Main/sequence/slideshow/MusicImport.h"
 #include "Main/ui/controls/GraphButton.h"
 #include "Main/ui/controls/GraphList.h"
-#include "Main/ui/dialogs/ProgressWindow.h"
 #include "Platform/base/Profile.h"
 #include "Platform/ui/dialogs/FileDialog.h"
 #include "Platform/ui/windows/WindowPos.h"
@@ -44,7 +44,6 @@ constexpr UINT kFieldListId = 3;
 constexpr std::size_t kMaxFieldRows = 256;
 constexpr std::size_t kCaptionChars = 32;
 constexpr int kScrollBarWidth = 17;
-constexpr unsigned kImportProgressText = 14140;
 // Private: Del in the music list.
 constexpr UINT UM_OPTION_DELETE_MUSIC = WM_USER + 461;
 
@@ -117,14 +116,8 @@ int AttachFieldCaptions(CEnjoySequence& sequence, const std::vector<int>& fields
         }
         if (text.empty())
             continue;
-        auto caption = std::make_unique<CEffectHandle>(kCaptionEffect);
-        caption->SetTextColor(kCaptionTextColour);
-        caption->SetBackColor(kCaptionBackColour);
-        caption->SetFontSize(kCaptionFontSize);
-        const int centre = 1;
-        caption->SetAlignment(&centre);
-        caption->SetText(text.c_str(), -1);
-        if (sequence.AttachText(i, std::move(caption)) > 0)
+        if (AttachCentredCaption(sequence, i, kCaptionEffect, kCaptionTextColour, kCaptionBackColour, kCaptionFontSize,
+                                 text) > 0)
             ++attached;
     }
     return attached;
@@ -408,18 +401,7 @@ void CEnjoyOptionPane::ImportMusic()
     std::unique_ptr<CStringArray> files = ChooseOpenFilesFiltered(m_hWnd, nullptr, filter.c_str(), 1000);
     if (!files)
         return;
-    std::vector<std::string> paths;
-    for (int i = 0; i < files->usedCount; ++i)
-        if (files->slots[i])
-            paths.emplace_back(files->slots[i]);
-    UpdateWindow();
-    CProgressWindow progress(m_hWnd);
-    progress.SetTextId(static_cast<int>(kImportProgressText), 0);
-    for (std::size_t i = 0; i < paths.size(); ++i) {
-        if (!progress.SetPos(static_cast<std::uint32_t>(i + 1), static_cast<std::uint32_t>(paths.size())))
-            break;
-        m_music->AddFile(paths[i]);
-    }
+    ImportMusicFiles(m_hWnd, *files, [this](const std::string& path) { m_music->AddFile(path); });
     m_music->Save();
     RefillMusicRows();
 }

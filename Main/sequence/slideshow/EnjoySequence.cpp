@@ -10,10 +10,9 @@
 #include "Main/library/items/MpegVideoItem.h"
 #include "Main/library/manager/MediaLibrary.h"
 #include "Main/mediafiles/MediaFileStatus.h"
-#include "Main/sequence/clips/ClipList.h"
-#include "Main/sequence/clips/ImageClip.h"
-#include "Main/sequence/clips/ItemClip.h"
-#include "Platform/ui/windows/Wnd.h"
+#include "Main/sequence/model/clips/ClipList.h"
+#include "Main/sequence/model/clips/ImageClip.h"
+#include "Main/sequence/model/clips/ItemClip.h"
 
 #include <algorithm>
 #include <chrono>
@@ -49,7 +48,7 @@ CMediaItem* ItemOf(CClip* clip)
 
 } // namespace
 
-CEnjoySequence::CEnjoySequence(HWND owner) : CMediaSequence(kMaxTracks), m_owner(owner)
+CEnjoySequence::CEnjoySequence(ISequenceWatcher* watcher) : CMediaSequence(kMaxTracks), m_watcher(watcher)
 {
     m_videoIcon = Skin("video_type");
     m_sceneIcon = Skin("video_clip");
@@ -79,8 +78,8 @@ int CEnjoySequence::ReadFrame(void* target, int targetCapacity, int* videoBytes,
         m_notifiedRole = role;
         m_notifiedIndex = index;
         // The window draws the strip on its own thread.
-        if (m_owner)
-            ::PostMessage(m_owner, UM_SLIDE_CHANGED, 0, 0);
+        if (m_watcher)
+            m_watcher->PlayingClipChanged(index, role);
     }
     return result;
 }

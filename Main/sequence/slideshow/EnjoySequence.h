@@ -10,6 +10,7 @@
 
 #include "Main/library/items/MediaItem.h"
 #include "Main/sequence/model/MediaSequence.h"
+#include "Main/sequence/model/SequenceWatcher.h"
 #include "Platform/base/WinTypes.h"
 
 #include <atomic>
@@ -21,8 +22,6 @@
 
 class CImageBase;
 class CRasterImage;
-struct HWND__;
-using HWND = HWND__*;
 
 // A medium of the current list as the show takes it.
 struct SSlideSource
@@ -39,14 +38,14 @@ public:
     static constexpr int kCells = 11;
     static constexpr int kSideCells = 5;
 
-    // owner: the slideshow window slide changes are posted to (may be null).
-    explicit CEnjoySequence(HWND owner);
+    // watcher: the slideshow window, told of slide changes (may be null).
+    explicit CEnjoySequence(ISequenceWatcher* watcher);
     ~CEnjoySequence() override;
 
     // A seek makes its slide the current one.
     int Seek(std::uint32_t t) override;
-    // Renders the frame, then posts UM_SLIDE_CHANGED when the position (main clip or transition,
-    // clip index) differs from the one last reported. Render thread.
+    // Renders the frame, then tells the watcher when the position (main clip or transition, clip
+    // index) differs from the one last reported. Render thread.
     int ReadFrame(void* target, int targetCapacity, int* videoBytes, void* audioBuffer, int audioCapacity,
                   int* audioBytes, int* audioCompressed, std::uint32_t* position, int* repeat,
                   std::uint32_t* interval) override;
@@ -115,7 +114,7 @@ private:
     void Show(int offset);
     void Pause() const;
 
-    HWND m_owner;
+    ISequenceWatcher* m_watcher;
     std::atomic<int> m_slide{-1};
     int m_fitPictures = 1;
     int m_notifiedRole = -1;

@@ -9,11 +9,12 @@
 #include "Main/core/util/MyError.h"
 #include "Main/library/manager/MediaLibrary.h"
 #include "Main/mediafiles/PictureFiles.h"
-#include "Main/sequence/clips/ImageClip.h"
-#include "Main/sequence/clips/ClipList.h"
+#include "Main/sequence/model/clips/ClipList.h"
+#include "Main/sequence/model/clips/ImageClip.h"
 #include "Main/sequence/player/SequencePlayer.h"
 #include "Main/ui/controls/GraphButton.h"
 #include "Main/ui/controls/GraphScrollBar.h"
+#include "Platform/base/FileSystem.h"
 #include "Platform/ui/dialogs/MessageBox.h"
 #include "Platform/ui/windows/Cursor.h"
 #include "Platform/ui/windows/Input.h"
@@ -25,7 +26,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <unistd.h>
 
 namespace {
 
@@ -150,7 +150,7 @@ int CEnjoyWnd::OnCreate()
     const int stripWidth = m_stripRect.right - m_stripRect.left;
     const int stripHeight = m_stripRect.bottom - m_stripRect.top;
     m_stripDisplay = std::make_unique<CDDrawDisplay>(m_hWnd, DDSCL_NORMAL);
-    m_sequence = std::make_unique<CEnjoySequence>(m_hWnd);
+    m_sequence = std::make_unique<CEnjoySequence>(static_cast<ISequenceWatcher*>(this));
     const int cellWidth = CEnjoySequence::CellWidthFor(stripWidth);
     m_stripSurface.reset(m_stripDisplay->CreateSurfaceImage(5 * cellWidth + stripWidth + 12, stripHeight, 32, 1, 0));
     if (m_stripSurface)
@@ -890,7 +890,7 @@ void CEnjoyWnd::RotateCurrent(int direction)
     for (char& c : extension)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     // Only a JPEG the user may write is turned in its file.
-    if (!picture || (extension != ".jpg" && extension != ".jpeg") || ::access(path.c_str(), W_OK) != 0) {
+    if (!picture || (extension != ".jpg" && extension != ".jpeg") || !CanWriteFile(path.c_str())) {
         MessageBeep(0);
         if (m_playing)
             m_player->Play();

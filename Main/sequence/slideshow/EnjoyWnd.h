@@ -34,7 +34,11 @@ constexpr UINT kEnjoyShorterButton = 107;
 constexpr UINT kEnjoyPlayButton = 108;
 constexpr UINT kEnjoyScrollBar = 109;
 
-class CEnjoyWnd : public CGraphPanel, public IEnjoyShowOwner, public IEnjoyOptionOwner, private IPlayerOwner
+class CEnjoyWnd : public CGraphPanel,
+                  public IEnjoyShowOwner,
+                  public IEnjoyOptionOwner,
+                  private IPlayerOwner,
+                  private ISequenceWatcher
 {
 public:
     CEnjoyWnd();
@@ -153,6 +157,8 @@ private:
     void PostEnded(std::uint32_t) override;
     void PostFailed() override {}
     void NotifySlideChanged() override;
+    // ---- ISequenceWatcher: the sequence's slide changes, from the render thread.
+    void PlayingClipChanged(int, int) override { NotifySlideChanged(); }
 
     bool BuildShow();
     bool CreatePlayer();

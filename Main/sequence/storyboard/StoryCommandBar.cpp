@@ -1,8 +1,8 @@
 #include "Main/sequence/storyboard/StoryCommandBar.h"
 
 #include "Main/core/util/MyError.h"
-#include "Main/sequence/StoryboardPane.h"
 #include "Main/sequence/playerwindow/PlayerControlBar.h"
+#include "Main/sequence/storyboard/StoryboardPane.h"
 #include "Main/sequence/storyboard/StoryboardView.h"
 #include "Platform/ui/windows/Cursor.h"
 

@@ -6,10 +6,15 @@
 // text markers. It selects with clicks, Shift, Ctrl, a lasso and the keys, follows the player,
 // moves clips by dragging them, takes the browser's media dropped on it, and runs the storyboard's
 // editing commands. One view exists per storyboard; the editor borrows it and gives it back.
-// UI thread only.
+// UI thread only, but for the timeline's news of the clip playing (ISequenceWatcher).
+//
+// Its parts: StoryboardView.cpp (mode, pictures, scrolling, following the player),
+// StoryboardViewDrawing.cpp, StoryboardViewSelection.cpp (clicks, the lasso, drags, keys), and the
+// editing commands in StoryboardViewEditing.cpp, StoryboardViewAlbums.cpp (album entries and music)
+// and StoryboardViewCommands.cpp (projects, the context menu).
 
-#include "Main/sequence/settings/StoryProjectSettings.h"
-#include "Main/sequence/storyboard/StoryTimeline.h"
+#include "Main/sequence/model/project/StoryProjectSettings.h"
+#include "Main/sequence/model/timeline/StoryTimeline.h"
 #include "Main/sequence/storyboard/StoryboardGeometry.h"
 #include "Platform/ui/windows/Wnd.h"
 
@@ -53,7 +58,7 @@ struct SStoryClipRecord
     std::shared_ptr<CEffectHandle> caption;
 };
 
-class CStoryboardView : public CWnd
+class CStoryboardView : public CWnd, private ISequenceWatcher
 {
 public:
     CStoryboardView();
@@ -166,6 +171,11 @@ protected:
 private:
     friend class CStoryboardDropTarget;
 
+    static constexpr UINT_PTR kLassoTimer = 100;
+
+    // ISequenceWatcher: posts UM_CLIP_SELECTED to the view.
+    void PlayingClipChanged(int index, int part) override;
+
     void LoadPictures();
     CImageBase* ClipPicture(int i);
     // A transition type's picture from the program's transition album; null without one.
@@ -173,12 +183,20 @@ private:
     void DrawCell(CImageBase* surface, int i, int scroll);
     void ScrollTo(int position);
     int PageSize() const;
+    // The clip cell under a point, or in the editor the transition slot (*onTransition set): the
+    // clip index or slot, -1 for none.
+    int HitTarget(POINT point, bool* onTransition) const;
+    // Focuses the target; unless it is selected already, it becomes the selection alone.
+    void FocusTarget(int target, bool onTransition);
     void SelectRangeTo(int target, bool onTransition);
     void ToggleCell(int target, bool onTransition);
     void SelectInLasso();
     void StartClipDrag(POINT point);
     void SeekToFocus();
     void AfterEdit(bool durationChanged);
+    // After an edit of clip n: the clip alone selected and focused, the surroundings told, the
+    // player put on it.
+    void ShowEditedClip(int n, bool lengthChanged);
     std::unique_ptr<CClip> MakeClip(const SStoryClipRecord& r);
     int ClickMarker(UINT flags, POINT point);
     void OnClipSelected(int index, int part);

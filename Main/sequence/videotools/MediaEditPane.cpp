@@ -3,7 +3,6 @@
 #include "Main/core/resources/AppResources.h"
 #include "Main/core/util/AppMessages.h"
 #include "Main/sequence/playerwindow/PlayerControlBar.h"
-#include "Main/sequence/videotools/MediaPreviewLoader.h"
 #include "Platform/ui/drawing/Dc.h"
 #include "Platform/ui/windows/WindowDc.h"
 
@@ -56,11 +55,8 @@ int CMediaEditPane::OnCreate()
         if (m_player->GetEngineKind() != CPlayerControlBar::eEngineMusic)
             m_tools->TakeSnapshot();
     };
-    m_loader = std::make_unique<CMediaPreviewLoader>(GetSafeHwnd());
-    m_loader->player = [this] { return m_player.get(); };
+    m_loader = std::make_unique<CMediaPreviewLoader>(static_cast<IMediaPreviewHost&>(*this), GetSafeHwnd());
     m_loader->tools = m_tools.get();
-    m_loader->nextId = [this](MediaId id) { return nextId ? nextId(id) : MediaId{-1}; };
-    m_loader->playbackContinue = [this] { return playbackContinue && playbackContinue(); };
     return 0;
 }
 
@@ -97,6 +93,8 @@ void CMediaEditPane::ShowMedia(MediaId id)
     if (m_loader)
         m_loader->OpenAndPlay(id);
 }
+
+void CMediaEditPane::PreviewMovedOn(MediaId id) { PostMessage(UM_PREVIEW_NEXT, static_cast<WPARAM>(id), 0); }
 
 void CMediaEditPane::Close()
 {

@@ -5,16 +5,16 @@
 // places it beside the list strip and tells it which media is selected. UI thread.
 
 #include "Main/library/items/MediaItem.h"
+#include "Main/sequence/videotools/MediaPreviewLoader.h"
 #include "Main/sequence/videotools/VideoControlBar.h"
 #include "Platform/ui/windows/Wnd.h"
 
 #include <functional>
 #include <memory>
 
-class CMediaPreviewLoader;
 class CPlayerControlBar;
 
-class CMediaEditPane : public CWnd
+class CMediaEditPane : public CWnd, private IMediaPreviewHost
 {
 public:
     CMediaEditPane();
@@ -48,6 +48,13 @@ protected:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 private:
+    // ---- IMediaPreviewHost
+    CPlayerControlBar* PreviewPlayer() override { return m_player.get(); }
+    MediaId NextMedia(MediaId id) override { return nextId ? nextId(id) : MediaId{-1}; }
+    bool PlaybackContinues() override { return playbackContinue && playbackContinue(); }
+    // The list follows once the loader's play has started.
+    void PreviewMovedOn(MediaId id) override;
+
     SVideoToolsHost m_host;
     std::unique_ptr<CVideoControlBar> m_tools;
     std::unique_ptr<CPlayerControlBar> m_player;

@@ -2,7 +2,6 @@
 
 #include "Main/core/codecs/ImageFile.h"
 #include "Main/core/io/IniFunctions.h"
-#include "Main/core/util/AppMessages.h"
 #include "Main/library/database/FieldRoles.h"
 #include "Main/library/items/MusicItem.h"
 #include "Main/library/manager/MediaLibrary.h"
@@ -11,11 +10,13 @@
 #include "Main/sequence/playerwindow/PlayerControlBar.h"
 #include "Main/sequence/videotools/SnapshotSettings.h"
 #include "Main/sequence/videotools/VideoControlBar.h"
-#include "Platform/ui/windows/Wnd.h"
 
 #include <string>
 
-CMediaPreviewLoader::CMediaPreviewLoader(HWND__* owner) : m_owner(owner) {}
+CMediaPreviewLoader::CMediaPreviewLoader(IMediaPreviewHost& host, HWND__* playerNotices)
+    : m_host(host), m_playerNotices(playerNotices)
+{
+}
 
 CMediaPreviewLoader::~CMediaPreviewLoader() = default;
 
@@ -53,7 +54,7 @@ int CMediaPreviewLoader::Open(CPlayerControlBar* bar, MediaId id, int flag)
         }
     }
     auto* source = dynamic_cast<CMediaSource*>(m_item.get());
-    if (!source || !bar->Open(source, m_item->fileInfo.width, m_item->fileInfo.height, kind, m_owner, flag)) {
+    if (!source || !bar->Open(source, m_item->fileInfo.width, m_item->fileInfo.height, kind, m_playerNotices, flag)) {
         m_item.reset();
         bar->ClearSource();
         bar->DeleteEngine();
@@ -68,7 +69,7 @@ int CMediaPreviewLoader::Open(CPlayerControlBar* bar, MediaId id, int flag)
 void CMediaPreviewLoader::OpenAndPlay(MediaId id)
 {
     m_currentId = id;
-    CPlayerControlBar* bar = player ? player() : nullptr;
+    CPlayerControlBar* bar = m_host.PreviewPlayer();
     if (!bar)
         return;
     const bool wasPlaying = bar->GetPlayState() == CPlayerControlBar::ePlaying;
@@ -78,23 +79,22 @@ void CMediaPreviewLoader::OpenAndPlay(MediaId id)
 
 void CMediaPreviewLoader::OnPlayEnded()
 {
-    if (m_currentId == -1 || !playbackContinue || !playbackContinue())
+    if (m_currentId == -1 || !m_host.PlaybackContinues())
         return;
-    const MediaId next = nextId ? nextId(m_currentId) : -1;
+    const MediaId next = m_host.NextMedia(m_currentId);
     m_currentId = next;
     if (next == -1)
         return;
-    CPlayerControlBar* bar = player ? player() : nullptr;
+    CPlayerControlBar* bar = m_host.PreviewPlayer();
     if (!bar || !Open(bar, next, 0))
         return;
-    if (m_owner)
-        ::PostMessage(m_owner, UM_PREVIEW_NEXT, static_cast<WPARAM>(next), 0);
+    m_host.PreviewMovedOn(next);
     bar->TogglePlay();
 }
 
 void CMediaPreviewLoader::Close()
 {
-    if (CPlayerControlBar* bar = player ? player() : nullptr) {
+    if (CPlayerControlBar* bar = m_host.PreviewPlayer()) {
         bar->Stop(0);
         bar->DeleteEngine();
         bar->ClearSource();

@@ -3,30 +3,42 @@
 // Puts library media into the preview player of the right pane's edit mode: makes the media item
 // for a media id, opens it in the player, sets the video tools for the kind of media, and, when
 // the option PlaybackContinue is on, goes on to the next media of the list each time play ends
-// (telling the owner window with UM_PREVIEW_NEXT). Pictures are not its business. UI thread.
+// (telling its host). Pictures are not its business. UI thread.
 
 #include "Main/library/items/MediaItem.h"
 
-#include <functional>
 #include <memory>
 
 struct HWND__;
 class CPlayerControlBar;
 class CVideoControlBar;
 
+// What the loader asks of the pane that holds it, and what it tells it.
+class IMediaPreviewHost
+{
+public:
+    // The pane's player, null while it has none.
+    virtual CPlayerControlBar* PreviewPlayer() = 0;
+    // The list's media after an id, -1 at its end.
+    virtual MediaId NextMedia(MediaId id) = 0;
+    // The option PlaybackContinue.
+    virtual bool PlaybackContinues() = 0;
+    // The loader went on to the next media of the list and plays it.
+    virtual void PreviewMovedOn(MediaId id) = 0;
+
+protected:
+    ~IMediaPreviewHost() = default;
+};
+
 class CMediaPreviewLoader
 {
 public:
-    // owner: receives UM_PREVIEW_NEXT and the player's UM_PLAY_ENDED.
-    explicit CMediaPreviewLoader(HWND__* owner);
+    // playerNotices: the window the player tells of the end of play (UM_PLAY_ENDED).
+    CMediaPreviewLoader(IMediaPreviewHost& host, HWND__* playerNotices);
     ~CMediaPreviewLoader();
 
-    // The player and the tools of the pane (either may be null), the list's next media after an id
-    // (-1 at its end) and the option PlaybackContinue.
-    std::function<CPlayerControlBar*()> player;
+    // The pane's video tools, set for the kind of media opened (may be null).
     CVideoControlBar* tools = nullptr;
-    std::function<MediaId(MediaId)> nextId;
-    std::function<bool()> playbackContinue;
 
     // The shown media changed: opened; a playing preview goes on playing with it.
     void OpenAndPlay(MediaId id);
@@ -41,8 +53,9 @@ public:
     CMediaItem* Item() const { return m_item.get(); }
 
 private:
+    IMediaPreviewHost& m_host;
     MediaId m_currentId = -1;
-    HWND__* m_owner = nullptr;
+    HWND__* m_playerNotices = nullptr;
     std::unique_ptr<CMediaItem> m_item;
 };
 

@@ -7,9 +7,6 @@
 #include "Platform/base/FileSystem.h"
 #include "Platform/base/Folders.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -19,16 +16,6 @@ namespace {
 constexpr const char* kSection = "SnapShot";
 // Names tried for one millisecond before giving up (a folder full of them is not usable).
 constexpr int kMaxSerial = 1000;
-
-// Creates the file only when no entry of that name exists, so two snapshots never share a file.
-bool ReserveFile(const std::string& path)
-{
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return false;
-    ::close(fd);
-    return true;
-}
 
 } // namespace
 
@@ -116,7 +103,7 @@ std::string WriteSnapshot(CImageBase* frame, const SSnapshotSettings& s, const S
     std::string path;
     for (int serial = 1; serial <= kMaxSerial && path.empty(); ++serial) {
         const std::string candidate = s.savePath + "/" + SnapshotFileName(time, serial);
-        if (ReserveFile(candidate))
+        if (CreateNewFile(candidate.c_str()))
             path = candidate;
         else if (PathExists(candidate.c_str()))
             continue;

@@ -10,11 +10,12 @@
 #include "Main/sequence/videotools/SnapshotSettings.h"
 #include "Main/sequence/videotools/SnapshotSettingsDlg.h"
 #include "Main/sequence/videotools/VideoEditOps.h"
+#include "Main/movie/output/MovieOutputJob.h"
 #include "Main/movie/ui/SaveMovieFile.h"
-#include "Main/sequence/clips/ItemClip.h"
+#include "Main/sequence/model/clips/ItemClip.h"
 #include "Main/sequence/model/MediaSequence.h"
 #include "Main/ui/controls/GraphButton.h"
-#include "Main/ui/dialogs/ProgressWindow.h"
+#include "Main/sequence/export/MovieFileSave.h"
 #include "Platform/ui/dialogs/FileDialog.h"
 #include "Platform/base/SystemTime.h"
 #include "Platform/ui/dialogs/MessageBox.h"
@@ -81,6 +82,17 @@ std::uint32_t ShownTime(CPlayerControlBar* bar)
         return position;
     const std::uint32_t interval = bar->GetEngine()->GetFrameInterval();
     return position >= interval ? position - interval : 0;
+}
+
+// The frame the player shows: the display's picture, else the video item's current frame; `made`
+// owns it when it is new. Null when there is none.
+CImageBase* ShownFrame(CPlayerControlBar* bar, CMediaItem* item, std::unique_ptr<CImageBase>& made)
+{
+    made = bar->CaptureDisplay();
+    if (made)
+        return made.get();
+    auto* video = dynamic_cast<CMpegVideoItem*>(item);
+    return video ? video->GetFrameImage(made) : nullptr;
 }
 
 } // namespace
@@ -170,11 +182,8 @@ void CVideoControlBar::MakeKeyFrame()
     if (IsMediaFileUnavailable(item->mediaId, item->fileInfo.path.c_str()))
         return;
     CWaitCursor wait;
-    std::unique_ptr<CImageBase> made = bar->CaptureDisplay();
-    CImageBase* frame = made.get();
-    if (!frame)
-        if (auto* video = dynamic_cast<CMpegVideoItem*>(item))
-            frame = video->GetFrameImage(made);
+    std::unique_ptr<CImageBase> made;
+    CImageBase* frame = ShownFrame(bar, item, made);
     if (!ApplyKeyFrame(item, frame, ShownTime(bar)))
         return;
     if (g_mediaLibrary)
@@ -277,11 +286,8 @@ std::string CVideoControlBar::TakeSnapshot()
     }
     m_snapshotFolder = settings.savePath + "/";
     CWaitCursor wait;
-    std::unique_ptr<CImageBase> made = bar->CaptureDisplay();
-    CImageBase* frame = made.get();
-    if (!frame)
-        if (auto* video = dynamic_cast<CMpegVideoItem*>(item))
-            frame = video->GetFrameImage(made);
+    std::unique_ptr<CImageBase> made;
+    CImageBase* frame = ShownFrame(bar, item, made);
     if (!frame)
         return {};
     FILETIME now{};
@@ -365,17 +371,7 @@ void CVideoControlBar::SavePieceAs(CMediaItem* item, CPlayerControlBar* bar)
     format.audioKind = 2;
     clip->length = static_cast<std::uint32_t>(length);
     sequence.InsertClip(std::move(clip), 0);
-    int result;
-    {
-        // Without its pictures the progress window cannot be made; the piece is written all the same.
-        std::unique_ptr<CVideoSaveProgress> progress;
-        try {
-            progress = std::make_unique<CVideoSaveProgress>(GetSafeHwnd());
-        } catch (...) {
-            progress.reset();
-        }
-        result = SaveMovieFile(&sequence, format, target, progress.get());
-    }
+    const int result = SaveMovieWithProgress(GetSafeHwnd(), &sequence, format, target);
     sequence.Close();
     if (bar)
         bar->ReloadSource();

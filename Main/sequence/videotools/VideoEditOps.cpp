@@ -1,9 +1,9 @@
 #include "Main/sequence/videotools/VideoEditOps.h"
 
-#include "Main/core/display/SharedServices.h"
 #include "Main/core/image/RasterImage.h"
 #include "Main/core/imageops/ConvertImage.h"
 #include "Main/core/imageops/FitRect.h"
+#include "Main/core/util/ScreenFormat.h"
 #include "Main/library/items/MpegVideoItem.h"
 #include "Main/library/manager/MediaLibrary.h"
 
@@ -42,7 +42,7 @@ int ApplyKeyFrame(CMediaItem* item, CImageBase* frame, std::uint32_t position)
     RECT fitted{};
     FitRectShrink(frame->width, frame->height, kKeyFrameSide, kKeyFrameSide, &fitted);
     const int w = std::max<int>(fitted.right - fitted.left, 1), h = std::max<int>(fitted.bottom - fitted.top, 1);
-    auto thumbnail = std::make_unique<CRasterImage>(w, h, GetScreenBitsPerPixel() == 32 ? 32 : 24);
+    auto thumbnail = std::make_unique<CRasterImage>(w, h, GetScreenFormat().bitsPerPixel == 32 ? 32 : 24);
     if (!ConvertImage(thumbnail.get(), nullptr, frame, nullptr))
         return 0;
     item->thumbnail = std::move(thumbnail);

@@ -6,7 +6,7 @@
 #include "Main/browser/tree/MediaTreeView.h"
 #include "Main/browser/cells/IconOverlayCache.h"
 #include "Main/import/folders/MediaDetectManager.h"
-#include "Main/sequence/StoryboardPane.h"
+#include "Main/sequence/storyboard/StoryboardPane.h"
 #include "Main/sequence/storyboard/StoryboardView.h"
 #include "Main/sequence/videotools/VideoControlBar.h"
 #include "Main/shell/frame/BackgroundWork.h"

@@ -15,6 +15,7 @@
 #include "Main/import/folders/MediaDetectManager.h"
 #include "Main/library/database/TagTable.h"
 #include "Main/library/manager/MediaLibrary.h"
+#include "Main/sequence/SequenceServices.h"
 #include "Main/shell/app/CommandLine.h"
 #include "Main/shell/app/HelpTopics.h"
 #include "Main/shell/app/MediaApp.h"
@@ -295,9 +296,10 @@ int CMediaApp::InitInstance()
 {
     exitCode = 0;
     // The rooms below the window layer draw caption texts with its fonts and make their pictures
-    // for its screen.
+    // for its screen; the sequence's clips ask the library through the shell's services.
     InstallCaptionTextImages();
     SetScreenFormatSource(&WindowScreenFormat);
+    InstallSequenceServices();
     std::string folder;
     if (!GetSpecialFolder(eFolderCommonAppData, folder, 1))
         folder = GetProgramFolder();

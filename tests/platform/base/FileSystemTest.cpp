@@ -158,6 +158,52 @@ TEST(FileSystem, WriteFileAtomically)
     EXPECT_FALSE(ReadWholeFile(dir.Path("big").c_str(), content, 10));
 }
 
+// New files never take a name that exists: a unique name of the prefix and extension, private to
+// its owner; an exclusive creation refuses any entry of the name, a dangling link included.
+TEST(FileSystem, NewFilesNeverTakeAnExistingName)
+{
+    CTempFolder dir;
+    std::set<std::string> made;
+    for (int k = 0; k < 3; ++k) {
+        std::string path;
+        ASSERT_TRUE(CreateUniqueFile(dir.Path().c_str(), "menu", ".jpg", &path));
+        made.insert(path);
+        const std::string name = path.substr(dir.Path().size() + 1);
+        EXPECT_EQ(name.size(), 14u) << name;
+        EXPECT_EQ(name.substr(0, 4), "menu") << name;
+        EXPECT_EQ(name.substr(10), ".jpg") << name;
+        struct stat st;
+        ASSERT_EQ(::stat(path.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u);
+        EXPECT_EQ(st.st_size, 0);
+    }
+    EXPECT_EQ(made.size(), 3u);
+    std::string none = "stale";
+    EXPECT_FALSE(CreateUniqueFile(dir.Path("missing").c_str(), "burn", ".mpg", &none));
+    EXPECT_TRUE(none.empty());
+
+    const std::string fresh = dir.Path("fresh");
+    EXPECT_TRUE(CreateNewFile(fresh.c_str()));
+    EXPECT_FALSE(CreateNewFile(fresh.c_str()));
+    ASSERT_EQ(::symlink(dir.Path("target").c_str(), dir.Path("link").c_str()), 0);
+    EXPECT_FALSE(CreateNewFile(dir.Path("link").c_str()));
+    EXPECT_FALSE(PathExists(dir.Path("target").c_str()));
+    EXPECT_FALSE(CreateNewFile(dir.Path("missing/file").c_str()));
+}
+
+// Whether this user may write a file.
+TEST(FileSystem, CanWriteFile)
+{
+    CTempFolder dir;
+    const std::string f = dir.Put("f.jpg", "x");
+    EXPECT_TRUE(CanWriteFile(f.c_str()));
+    EXPECT_FALSE(CanWriteFile(dir.Path("missing.jpg").c_str()));
+    EXPECT_FALSE(CanWriteFile(""));
+    ASSERT_EQ(::chmod(f.c_str(), 0444), 0);
+    // The superuser may write every file of a writable file system.
+    EXPECT_EQ(CanWriteFile(f.c_str()), ::geteuid() == 0);
+}
+
 // Runtime flags map to the open modes; handles are never 0.
 TEST(RuntimeFile, FlagsReadsAndWrites)
 {

@@ -1,5 +1,5 @@
-#include "Main/sequence/StoryEditorFrame.h"
 #include "Main/sequence/editor/EditorPanes.h"
+#include "Main/sequence/editor/StoryEditorFrame.h"
 #include "Main/sequence/editor/StoryEditorTabs.h"
 #include "Main/sequence/editor/StoryExport.h"
 #include "Main/sequence/playerwindow/PlayerControlBar.h"

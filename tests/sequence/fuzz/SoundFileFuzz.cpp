@@ -1,6 +1,6 @@
 #include "tests/sequence/fuzz/SoundFileFuzz.h"
 
-#include "Main/sequence/clips/AudioFileClip.h"
+#include "Main/sequence/model/clips/AudioFileClip.h"
 #include "tests/fuzz/FuzzSupport.h"
 
 #include <algorithm>

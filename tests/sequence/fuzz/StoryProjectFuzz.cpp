@@ -1,9 +1,9 @@
 #include "tests/sequence/fuzz/StoryProjectFuzz.h"
 
-#include "Main/sequence/clips/ClipList.h"
-#include "Main/sequence/clips/TextClip.h"
-#include "Main/sequence/storyboard/StoryProjectFile.h"
-#include "Main/sequence/storyboard/StoryTimeline.h"
+#include "Main/sequence/model/clips/ClipList.h"
+#include "Main/sequence/model/clips/TextClip.h"
+#include "Main/sequence/model/project/StoryProjectFile.h"
+#include "Main/sequence/model/timeline/StoryTimeline.h"
 
 #include <memory>
 #include <string>

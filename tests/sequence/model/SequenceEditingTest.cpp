@@ -1,11 +1,11 @@
 #include "Main/effects/captions/CaptionEffectHandle.h"
 #include "Main/effects/effects/TransitionHolder.h"
-#include "Main/sequence/clips/ClipList.h"
-#include "Main/sequence/clips/ImageClip.h"
-#include "Main/sequence/clips/ItemClip.h"
-#include "Main/sequence/clips/TextClip.h"
-#include "Main/sequence/clips/TransitionClip.h"
 #include "Main/sequence/model/MediaSequence.h"
+#include "Main/sequence/model/clips/ClipList.h"
+#include "Main/sequence/model/clips/ImageClip.h"
+#include "Main/sequence/model/clips/ItemClip.h"
+#include "Main/sequence/model/clips/TextClip.h"
+#include "Main/sequence/model/clips/TransitionClip.h"
 #include "tests/sequence/SequenceInvariants.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 #include "Main/core/image/RasterImage.h"
 #include "Main/media/demux/MpegStreamParser.h"
-#include "Main/sequence/clips/ItemClip.h"
-#include "Main/sequence/clips/TextClip.h"
 #include "Main/sequence/model/MediaSequence.h"
+#include "Main/sequence/model/clips/ItemClip.h"
+#include "Main/sequence/model/clips/TextClip.h"
 #include "tests/sequence/SequenceTestSupport.h"
 #include "tests/support/TempFolder.h"
 

@@ -1,6 +1,6 @@
-#include "Main/sequence/clips/TextClip.h"
-#include "Main/sequence/clips/TransitionClip.h"
 #include "Main/sequence/model/MediaSequence.h"
+#include "Main/sequence/model/clips/TextClip.h"
+#include "Main/sequence/model/clips/TransitionClip.h"
 #include "Main/sequence/player/FrameIntervalRecord.h"
 #include "Main/sequence/player/PlayerOwner.h"
 #include "Main/sequence/player/SequencePlayer.h"

@@ -1,5 +1,5 @@
-#include "Main/sequence/clips/AudioFileClip.h"
-#include "Main/sequence/clips/ClipList.h"
+#include "Main/sequence/model/clips/AudioFileClip.h"
+#include "Main/sequence/model/clips/ClipList.h"
 #include "Main/sequence/player/DShowAudioSession.h"
 #include "Main/sequence/player/SequenceMusicPlayer.h"
 #include "tests/sequence/SequenceTestSupport.h"
@@ -10,6 +10,29 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <string>
+
+namespace {
+
+// The first file the music thread opens, and where.
+class CFirstFile final : public IMusicWatcher
+{
+public:
+    void FileOpened(const std::string& p, STREAM_TIME o) override
+    {
+        std::lock_guard lock(mutex);
+        path = p;
+        offset = o;
+        opened.notify_all();
+    }
+
+    std::mutex mutex;
+    std::condition_variable opened;
+    std::string path;
+    STREAM_TIME offset = -1;
+};
+
+} // namespace
 
 TEST(SequenceMusic, VolumeBecomesAttenuationAfterClamping)
 {
@@ -39,24 +62,17 @@ TEST(SequenceMusic, SeekOpensTheFileOfThePosition)
         clip->length = 5000;
         track.InsertAt(std::move(clip), k);
     }
+    // Outlives the player, whose thread tells it.
+    CFirstFile first;
     CSequenceMusicPlayer player(&track, 0);
-    std::mutex mutex;
-    std::condition_variable opened;
-    std::string path;
-    STREAM_TIME offset = -1;
-    player.SetObserver([&](const std::string& p, STREAM_TIME o) {
-        std::lock_guard lock(mutex);
-        path = p;
-        offset = o;
-        opened.notify_all();
-    });
+    player.SetWatcher(&first);
     ASSERT_TRUE(player.Seek(7000));
     player.Play(7000);
     {
-        std::unique_lock lock(mutex);
-        ASSERT_TRUE(opened.wait_for(lock, std::chrono::seconds(20), [&] { return offset >= 0; }));
-        EXPECT_EQ(path, folder.Path("music1.wav"));
-        EXPECT_EQ(offset, 20000000);
+        std::unique_lock lock(first.mutex);
+        ASSERT_TRUE(first.opened.wait_for(lock, std::chrono::seconds(20), [&] { return first.offset >= 0; }));
+        EXPECT_EQ(first.path, folder.Path("music1.wav"));
+        EXPECT_EQ(first.offset, 20000000);
     }
     player.SetVolume(50);
     player.Pause();

@@ -1,7 +1,7 @@
-#include "Main/sequence/clips/ClipList.h"
-#include "Main/sequence/clips/ImageClip.h"
-#include "Main/sequence/clips/TextClip.h"
 #include "Main/sequence/model/MediaSequence.h"
+#include "Main/sequence/model/clips/ClipList.h"
+#include "Main/sequence/model/clips/ImageClip.h"
+#include "Main/sequence/model/clips/TextClip.h"
 #include "Main/sequence/player/PlayerOwner.h"
 #include "Main/sequence/player/SequencePlayer.h"
 

@@ -85,26 +85,30 @@ struct SLibrary
 std::int32_t RangeStart(MediaId id) { return g_mediaLibrary->GetFileInfo(id)->rangeStart; }
 std::int32_t RangeLength(MediaId id) { return g_mediaLibrary->GetFileInfo(id)->rangeLength; }
 
-// Records the loader's notices to its owner.
-class COwner : public CWnd
+// The loader's pane: one player, a list of media, and the media the loader moved on to.
+class CPreviewHost final : public IMediaPreviewHost
 {
 public:
-    std::vector<MediaId> next;
+    CPreviewHost(CPlayerControlBar& bar, std::vector<MediaId> list) : m_bar(bar), m_list(std::move(list)) {}
 
-protected:
-    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    CPlayerControlBar* PreviewPlayer() override { return &m_bar; }
+    MediaId NextMedia(MediaId id) override
     {
-        if (message == UM_PREVIEW_NEXT)
-            next.push_back(static_cast<MediaId>(wParam));
-        return CWnd::WindowProc(message, wParam, lParam);
+        for (std::size_t k = 0; k + 1 < m_list.size(); ++k)
+            if (m_list[k] == id)
+                return m_list[k + 1];
+        return -1;
     }
-};
+    bool PlaybackContinues() override { return keepOn; }
+    void PreviewMovedOn(MediaId id) override { movedOn.push_back(id); }
 
-void Pump()
-{
-    for (int i = 0; i < 5; ++i)
-        DispatchPendingMessages();
-}
+    bool keepOn = false;
+    std::vector<MediaId> movedOn;
+
+private:
+    CPlayerControlBar& m_bar;
+    std::vector<MediaId> m_list;
+};
 
 // The edit pane as the right pane holds it: a parent window, the pane with its tools and player.
 struct SPane
@@ -515,20 +519,12 @@ TEST(MediaPreviewLoader, OpensOnceAndPlaysOnThroughTheList)
     ASSERT_GE(photo, 0);
 
     SetSkinLayoutFolder(TAVELOR_PROGRAM_SKIN);
-    COwner owner;
+    CWnd owner;
     owner.Create("", WS_POPUP, RECT{0, 0, 10, 10}, nullptr);
     CPlayerControlBar bar;
     ASSERT_TRUE(bar.CreateAt(nullptr, WS_POPUP, 0, 0, 465, 368));
-    bool keepOn = false;
-    CMediaPreviewLoader loader(owner.GetSafeHwnd());
-    loader.player = [&] { return &bar; };
-    loader.playbackContinue = [&] { return keepOn; };
-    loader.nextId = [&](MediaId id) {
-        for (std::size_t k = 0; k + 1 < list.size(); ++k)
-            if (list[k] == id)
-                return list[k + 1];
-        return MediaId{-1};
-    };
+    CPreviewHost host(bar, list);
+    CMediaPreviewLoader loader(host, owner.GetSafeHwnd());
 
     EXPECT_EQ(loader.Open(&bar, list[0], 1), 1);
     CMediaItem* first = loader.Item();
@@ -540,7 +536,8 @@ TEST(MediaPreviewLoader, OpensOnceAndPlaysOnThroughTheList)
     loader.OpenAndPlay(list[0]);
     loader.OnPlayEnded();
     EXPECT_EQ(loader.Item()->mediaId, list[0]);
-    keepOn = true;
+    EXPECT_TRUE(host.movedOn.empty());
+    host.keepOn = true;
     for (std::size_t k = 1; k < list.size(); ++k) {
         loader.OnPlayEnded();
         ASSERT_NE(loader.Item(), nullptr);
@@ -551,8 +548,7 @@ TEST(MediaPreviewLoader, OpensOnceAndPlaysOnThroughTheList)
     loader.OnPlayEnded();
     EXPECT_EQ(loader.CurrentId(), -1);
     EXPECT_EQ(loader.Item()->mediaId, list.back());
-    Pump();
-    EXPECT_EQ(owner.next, std::vector<MediaId>(list.begin() + 1, list.end()));
+    EXPECT_EQ(host.movedOn, std::vector<MediaId>(list.begin() + 1, list.end()));
     loader.Close();
     EXPECT_EQ(loader.Item(), nullptr);
     bar.DestroyWindow();

@@ -17,7 +17,7 @@
 #include "Main/library/tree/MediaTree.h"
 #include "Main/library/tree/MediaTreeNode.h"
 #include "Main/publish/OutputSetupPane.h"
-#include "Main/sequence/StoryboardPane.h"
+#include "Main/sequence/storyboard/StoryboardPane.h"
 #include "Main/sequence/storyboard/StoryboardView.h"
 #include "Main/shell/frame/BackgroundWork.h"
 #include "Main/shell/options/AppOptions.h"

@@ -7,7 +7,7 @@
 #include "Main/library/manager/MediaLibrary.h"
 #include "Main/import/devices/DeviceManager.h"
 #include "Main/import/folders/MediaDetectManager.h"
-#include "Main/sequence/StoryboardPane.h"
+#include "Main/sequence/storyboard/StoryboardPane.h"
 #include "Main/shell/options/AppOptions.h"
 #include "Main/shell/frame/FrameSplitters.h"
 #include "Main/shell/app/HTMLViewDlg.h"

@@ -6,7 +6,7 @@
 // beeps and files opened for the user are recorded instead of shown.
 
 #include "Main/core/io/Trace.h"
-#include "Main/sequence/StoryboardPane.h"
+#include "Main/sequence/storyboard/StoryboardPane.h"
 #include "Main/shell/upkeep/LibraryStartup.h"
 #include "Main/shell/frame/MainFrame.h"
 #include "Main/shell/app/MediaApp.h"

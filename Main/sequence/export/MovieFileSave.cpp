@@ -1,0 +1,17 @@
+#include "Main/sequence/export/MovieFileSave.h"
+
+#include "Main/movie/output/MovieOutputJob.h"
+#include "Main/ui/dialogs/ProgressWindow.h"
+
+#include <memory>
+
+int SaveMovieWithProgress(HWND__* owner, CMediaSource* source, const MediaFormat& format, const std::string& path)
+{
+    std::unique_ptr<CVideoSaveProgress> progress;
+    try {
+        progress = std::make_unique<CVideoSaveProgress>(owner);
+    } catch (...) {
+        progress.reset();
+    }
+    return SaveMovieFile(source, format, path, progress.get());
+}

@@ -1,0 +1,138 @@
+#include "Main/sequence/model/clips/AudioFileClip.h"
+
+#include "Main/core/io/Trace.h"
+#include "Main/media/audio/AudioConverter.h"
+#include "Main/media/readers/AudioStreamReader.h"
+
+#include <algorithm>
+
+namespace {
+bool PlayableSound(const WAVEFORMATEX& f)
+{
+    return (f.nChannels == 1 || f.nChannels == 2) && (f.wBitsPerSample == 8 || f.wBitsPerSample == 16) &&
+           f.nSamplesPerSec >= 8000 && f.nSamplesPerSec <= 96000;
+}
+} // namespace
+
+CAudioFileClip::CAudioFileClip(const char* path) : CClip(eClipSound), m_path(path ? path : "")
+{
+    m_format.sourceKind = eSourceMusic;
+    m_format.audioKind = 3;
+}
+
+CAudioFileClip::~CAudioFileClip() = default;
+
+int CAudioFileClip::Seek(std::uint32_t t)
+{
+    if (!m_reader || t < start)
+        return 0;
+    m_reader->Seek(std::min(length, t - start));
+    return 1;
+}
+
+int CAudioFileClip::Open(int mode, const MediaFormat* request, std::uint32_t, std::uint32_t, std::uint32_t*,
+                         std::uint32_t*)
+{
+    if (!request)
+        return 0;
+    m_openMode = mode;
+    m_request = *request;
+    return 1;
+}
+
+int CAudioFileClip::GetFormat(MediaFormat* out)
+{
+    if (!out)
+        return 0;
+    *out = m_format;
+    return 1;
+}
+
+int CAudioFileClip::Prepare(int segmentMode, std::uint32_t, int, int)
+{
+    if (segmentMode != 0)
+        return 0;
+    m_reader = std::make_unique<CAudioStreamReader>(m_path.c_str());
+    WAVEFORMATEX wave;
+    if (m_reader->GetState() != 1 || FAILED(m_reader->GetFormat(&wave))) {
+        TraceMessage(0, "Music file %s cannot be opened", m_path.c_str());
+        m_reader.reset();
+        return 0;
+    }
+    if (wave.nSamplesPerSec == 0)
+        wave.nSamplesPerSec = 44100;
+    if (!PlayableSound(wave)) {
+        TraceMessage(0, "Music file %s refused: %d channels, %d bits, %u Hz", m_path.c_str(), wave.nChannels,
+                     wave.wBitsPerSample, wave.nSamplesPerSec);
+        m_reader.reset();
+        return 0;
+    }
+    m_format.sourceKind = eSourceMusic;
+    m_format.audioKind = 3;
+    m_format.channels = wave.nChannels;
+    m_format.bits = wave.wBitsPerSample;
+    m_format.sampleRate = static_cast<std::int32_t>(wave.nSamplesPerSec);
+    m_format.outChannels = 2;
+    m_format.outBits = 16;
+    const double fps = ClipFrameRate(m_request.frameRate);
+    m_blockBytes = static_cast<int>(m_format.sampleRate / fps) * (m_format.bits / 8) * m_format.channels;
+    if (m_blockBytes <= 0 || FAILED(m_reader->PrepareRead(m_blockBytes))) {
+        m_reader.reset();
+        return 0;
+    }
+    m_reader->SetRunState(0);
+    if (m_format.channels != 2 || m_format.bits != 16)
+        m_conversion.assign(static_cast<std::size_t>(m_blockBytes), 0);
+    else
+        m_conversion.clear();
+    return 1;
+}
+
+int CAudioFileClip::ReadFrame(void*, int, int* videoBytes, void* audioBuffer, int audioCapacity, int* audioBytes,
+                              int* audioCompressed, std::uint32_t*, int*, std::uint32_t*)
+{
+    if (!m_reader || !audioBuffer || !audioBytes)
+        return -1;
+    *audioBytes = 0;
+    if (videoBytes)
+        *videoBytes = 0;
+    if (audioCompressed)
+        *audioCompressed = 0;
+    // 8-bit mono widens four times on its way to 16-bit stereo.
+    const int widen = (2 / m_format.channels) * (16 / m_format.bits);
+    if (static_cast<long long>(m_blockBytes) * widen > audioCapacity)
+        return -1;
+    if (m_conversion.empty()) {
+        int bytes = m_blockBytes;
+        if (FAILED(m_reader->Read(audioBuffer, &bytes)))
+            return -1;
+        *audioBytes = bytes;
+        return 1;
+    }
+    int bytes = m_blockBytes;
+    if (FAILED(m_reader->Read(m_conversion.data(), &bytes)))
+        return -1;
+    std::int32_t out = 0;
+    if (!CAudioConverter::Convert(m_conversion.data(), audioBuffer, bytes, m_format.channels, m_format.bits, &out))
+        return -1;
+    *audioBytes = out;
+    return 1;
+}
+
+void CAudioFileClip::Close()
+{
+    if (m_reader) {
+        m_reader->SetRunState(1);
+        m_reader->Close();
+    }
+    m_reader.reset();
+}
+
+int CAudioFileClip::GetFrameSize(int* width, int* height)
+{
+    if (width)
+        *width = 0;
+    if (height)
+        *height = 0;
+    return 1;
+}

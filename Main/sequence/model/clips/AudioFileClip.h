@@ -1,0 +1,54 @@
+#pragma once
+
+// The sound clip: one sound file of the music track, read in blocks of one frame of its own sound
+// and delivered as 16-bit stereo.
+
+#include "Main/sequence/model/clips/Clip.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class CAudioStreamReader;
+
+class CAudioFileClip : public CClip
+{
+public:
+    explicit CAudioFileClip(const char* path);
+    ~CAudioFileClip() override;
+
+    const std::string& GetPath() const { return m_path; }
+
+    int Seek(std::uint32_t t) override;
+    std::uint32_t GetFrameInterval() override { return 0; }
+    int GetSampleRate() override { return m_format.sampleRate; }
+    int Open(int mode, const MediaFormat* request, std::uint32_t start, std::uint32_t length,
+             std::uint32_t* actualStart, std::uint32_t* actualLength) override;
+    int GetFormat(MediaFormat* format) override;
+    // Opens the file for the request's frame rate: 0 for a segment mode other than 0 and for a file
+    // that does not open or whose sound is not 1-2 channels of 8 or 16 bits at 8-96 kHz (traced).
+    int Prepare(int segmentMode, std::uint32_t position, int timing, int flags) override;
+    int GetSegmentMode() override { return m_openMode; }
+    // The next block as 16-bit stereo into the sound buffer: -1 without reader or buffer, when the
+    // read fails (the end included) or when the block does not fit the buffer.
+    int ReadFrame(void* target, int targetCapacity, int* videoBytes, void* audioBuffer, int audioCapacity,
+                  int* audioBytes, int* audioCompressed, std::uint32_t* position, int* repeat,
+                  std::uint32_t* interval) override;
+    void Close() override;
+    int GetFrameSize(int* width, int* height) override;
+    int GetSourceKind() override { return eSourceMusic; }
+    int GrabFrame(CImageBase*) override { return -1; }
+    int GetAspectRatio(int*, int*) override { return -1; }
+
+    // The file's block: one frame of its own sound.
+    int GetBlockBytes() const { return m_blockBytes; }
+
+private:
+    std::unique_ptr<CAudioStreamReader> m_reader;
+    std::vector<std::uint8_t> m_conversion;
+    int m_blockBytes = 0;
+    std::string m_path;
+    MediaFormat m_format;
+    MediaFormat m_request;
+    int m_openMode = 0;
+};

@@ -1,0 +1,141 @@
+#include "Main/sequence/storyboard/StoryboardView.h"
+
+#include "Main/effects/captions/CaptionEffectHandle.h"
+#include "Main/sequence/albums/AlbumDragBlock.h"
+
+#include <algorithm>
+
+bool CStoryboardView::AlbumAppliesToAll(int kind) const
+{
+    return (kind == kAlbumEffects ? settings.EffectRepeat : settings.TransitionRepeat) == 1;
+}
+
+int CStoryboardView::InsertTransitionAt(int s, int type)
+{
+    const int clips = GetClipCount();
+    if (clips == 0)
+        return 0;
+    if (s < 0 || s > clips)
+        s = clips;
+    if (stopPlayer)
+        stopPlayer();
+    if (m_timeline->InsertTransitionClip(type, s, TransitionLength()) < 0) {
+        ShowCannotPlaceTransition();
+        return 0;
+    }
+    ClearSelection();
+    m_timeline->SelectCell(std::min(s, clips - 1), 1, s == clips ? kPartTransitionAfter : kPartTransitionBefore);
+    m_selectionCount = 1;
+    m_focus = s;
+    m_focusOnTransition = 1;
+    AfterEdit(true);
+    SeekToFocus();
+    return 1;
+}
+
+int CStoryboardView::DropTransitionOnSlot(int s, const std::vector<int>& types)
+{
+    const int clips = GetClipCount();
+    if (clips == 0 || types.empty())
+        return 0;
+    if (s < 0 || s >= clips)
+        return InsertTransitionAt(clips, types.front());
+    if (stopPlayer)
+        stopPlayer();
+    if (m_timeline->InsertTransitionsFrom(types, s, TransitionLength()) == 0) {
+        ShowCannotPlaceTransition();
+        return 0;
+    }
+    ClearSelection();
+    // The first may have been refused where a later one was placed: then the clip is selected.
+    const bool placed = m_timeline->TestCellFlag(s, kPartTransitionBefore) != 2;
+    m_timeline->SelectCell(s, 1, placed ? kPartTransitionBefore : kPartClip);
+    m_selectionCount = 1;
+    m_focus = s;
+    m_focusOnTransition = placed ? 1 : 0;
+    AfterEdit(true);
+    SeekToFocus();
+    return 1;
+}
+
+int CStoryboardView::ApplyEffectAlbumItem(int n, const std::vector<int>& types)
+{
+    if (n < 0 || n >= GetClipCount() || types.empty())
+        return 0;
+    if (stopPlayer)
+        stopPlayer();
+    const int result = m_timeline->ApplyPictureEffects(types, n, false);
+    ShowEditedClip(n, false);
+    return result > 0 ? 1 : 0;
+}
+
+int CStoryboardView::AddCaptionToClip(int n, int effect, bool quiet)
+{
+    if (n < 0 || n >= GetClipCount())
+        return 0;
+    if (!quiet && stopPlayer)
+        stopPlayer();
+    auto caption = std::make_unique<CEffectHandle>(effect);
+    caption->SetText("Dravisk", 0);
+    const int result = m_timeline->AttachText(n, std::move(caption));
+    if (!quiet)
+        ShowEditedClip(n, false);
+    return result == 1 ? 1 : 0;
+}
+
+int CStoryboardView::ApplyAlbumToAll(int kind, const std::vector<int>& ids)
+{
+    const int clips = GetClipCount();
+    if (clips == 0 || ids.empty())
+        return 0;
+    if (stopPlayer)
+        stopPlayer();
+    int result = 1;
+    if (kind == kAlbumTransitions) {
+        m_timeline->ApplyTransitionsToAll(ids, TransitionLength(), true);
+        if (!m_timeline->HasTransitions()) {
+            ShowCannotPlaceTransition();
+            result = 0;
+        }
+    } else if (kind == kAlbumEffects) {
+        result = m_timeline->ApplyPictureEffects(ids, 0, true) > 0 ? 1 : 0;
+    } else if (kind == kAlbumCaptions) {
+        result = 0;
+        for (int i = 0; i < clips; ++i)
+            result |= AddCaptionToClip(i, ids[static_cast<std::size_t>(i) % ids.size()], true);
+    } else {
+        return 0;
+    }
+    SelectClip(0, false);
+    AfterEdit(true);
+    SeekToFocus();
+    return result;
+}
+
+int CStoryboardView::SetMusicList(const std::vector<SMusicRecord>& songs)
+{
+    if (stopPlayer)
+        stopPlayer();
+    const std::uint32_t position = m_timeline->GetPosition();
+    const int result = m_timeline->LayMusic(songs);
+    m_timeline->musicRefill = 0;
+    m_timeline->modified = 1;
+    if (m_timeline->GetDuration() > 0 && m_timeline->GetMusicLength() >= m_timeline->GetDuration()) {
+        if (seekPlayer)
+            seekPlayer(position);
+        else
+            m_timeline->Seek(position);
+    }
+    Notify();
+    Invalidate();
+    return result;
+}
+
+void CStoryboardView::MarkAlbumTarget(int part, int index)
+{
+    if (m_albumMarkPart == part && m_albumMarkIndex == index)
+        return;
+    m_albumMarkPart = part;
+    m_albumMarkIndex = index;
+    Invalidate();
+}
