@@ -11,10 +11,10 @@
 #include "Main/library/database/MediaFileInfo.h"
 #include "Main/library/database/MediaTable.h"
 #include "Main/library/database/TagTable.h"
-#include "Main/library/sorting/SortedMediaMap.h"
 #include "Main/library/tree/Collection.h"
 #include "Main/library/tree/MediaCell.h"
 #include "Main/library/tree/MediaTreeCallbacks.h"
+#include "Main/library/tree/SortedMediaMap.h"
 
 #include <algorithm>
 #include <array>
@@ -192,7 +192,7 @@ void CMediaTree::MapMediaByTag(const CMediaTreeNode* node, int field, int topTag
     const CTagField* record = tags ? tags->GetField(field) : nullptr;
     if (!node || !record)
         return;
-    SetSortField(tags, field);
+    SetSortField(tags, field, m_table);
     const bool ofField = node->field == field;
     const int nodeTag = ofField ? node->tag : -1;
     MediaCell* cell = node->head;
