@@ -10,6 +10,7 @@
 #include "Main/library/database/FieldRoles.h"
 #include "Main/library/database/MediaFileInfo.h"
 #include "Main/library/database/MediaTable.h"
+#include "Main/library/database/PropertyFields.h"
 #include "Main/library/database/TagTable.h"
 #include "Main/library/tree/Collection.h"
 #include "Main/library/tree/MediaCell.h"
@@ -67,17 +68,6 @@ int SizeBucket(std::uint32_t longer)
             return i == 0 || longer >= BucketStart(i) ? i : i - 1;
     // Longer sides from 8001 to 9999 lie in the last standard bucket's range.
     return kOversizeBucket - 1;
-}
-
-bool IsDateField(int field)
-{
-    return field == CMediaTree::kFieldCreated || field == CMediaTree::kFieldModified ||
-           field == CMediaTree::kFieldTaken;
-}
-
-bool IsUserField(int field)
-{
-    return field < CMediaTree::kFirstValueField || field > CMediaTree::kLastValueField;
 }
 
 // The run from the head takes the entries' media in their order: grouping moves ids, never cells.
