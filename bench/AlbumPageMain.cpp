@@ -15,9 +15,9 @@
 // touches. The peer's heap is given huge pages too (glibc.malloc.hugetlb, bench/album_page.sh).
 
 #include "Main/core/image/RasterImage.h"
+#include "Main/pages/PageLayout.h"
 #include "Main/publish/album/EdgeCache.h"
 #include "Main/publish/album/PagePresenter.h"
-#include "Main/publish/templates/PageLayout.h"
 #include "Platform/base/MemoryAdvice.h"
 
 #include <cstdint>

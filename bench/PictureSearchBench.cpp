@@ -26,6 +26,7 @@
 #include "Main/library/search/PictureSearch.h"
 #include "Main/library/search/ThumbnailHistogramReader.h"
 #include "Main/library/stores/ThumbnailItem.h"
+#include "Main/library/stores/ThumbnailRecord.h"
 #include "Main/library/stores/ThumbnailStore.h"
 #include "Platform/base/FileSystem.h"
 #include "Platform/base/Folders.h"

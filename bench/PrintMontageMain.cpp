@@ -9,8 +9,8 @@
 #include "Main/library/database/TagTable.h"
 #include "Main/library/items/MediaItem.h"
 #include "Main/library/manager/MediaLibrary.h"
+#include "Main/pages/AlbumPageList.h"
 #include "Main/publish/print/PagePrinting.h"
-#include "Main/publish/templates/AlbumPageList.h"
 #include "Platform/base/Folders.h"
 #include "Platform/ui/print/Printer.h"
 

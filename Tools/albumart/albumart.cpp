@@ -8,7 +8,7 @@
 // tinted toward the colour picture, 127-129 the colour picture, 130-254 the colour blending into the
 // photo, 255 the photo.
 
-#include "Main/publish/templates/AlbumTemplate.h"
+#include "Main/pages/AlbumTemplate.h"
 #include "Tools/skin/SkinArtFiles.h"
 
 #include <QGuiApplication>

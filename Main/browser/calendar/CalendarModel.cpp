@@ -1,18 +1,13 @@
 #include "Main/browser/calendar/CalendarModel.h"
 
 #include "Main/browser/calendar/CalendarDates.h"
+#include "Main/library/database/PropertyFields.h"
 #include "Main/library/tree/MediaTree.h"
 #include "Main/library/tree/MediaTreeNode.h"
 
 #include "Platform/base/SystemTime.h"
 
 #include <algorithm>
-
-namespace {
-
-bool IsDateField(int field) { return field == 259 || field == 260 || field == 267; }
-
-} // namespace
 
 CCalendarModel::CCalendarModel(const CMediaTree* tree) : m_tree(tree) {}
 

@@ -5,7 +5,7 @@
 #include "Main/library/database/MediaTable.h"
 #include "Main/library/manager/MediaLibrary.h"
 #include "Main/library/tree/MediaTree.h"
-#include "Main/publish/templates/PageLayout.h"
+#include "Main/pages/PageLayout.h"
 #include "Platform/base/MessageBoxHook.h"
 #include "Platform/burn/DiscStaging.h"
 #include "Platform/ui/windows/DragDrop.h"

@@ -8,6 +8,8 @@
 #include "Main/core/resources/AppResources.h"
 #include "Main/library/database/FieldRoles.h"
 #include "Main/library/database/MediaFileInfo.h"
+#include "Main/library/database/MediaTable.h"
+#include "Main/library/database/PropertyFields.h"
 #include "Main/library/database/TagTable.h"
 #include "Main/library/manager/MediaLibrary.h"
 #include "Main/library/tree/MediaCell.h"
@@ -40,8 +42,6 @@ constexpr UINT kButtonLast = 1299;
 constexpr DWORD kEditStyle = 0x50010080; // WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL
 constexpr DWORD kMultiLine = 0x1044;     // ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN
 constexpr UINT kEnChange = 0x300;
-
-bool IsUserField(int field) { return field < CTagTable::kFirstBuiltIn || field > CTagTable::kLastPropertyId; }
 
 } // namespace
 

@@ -5,6 +5,7 @@
 #include "Main/library/database/FieldRoles.h"
 #include "Main/library/database/MediaFileInfo.h"
 #include "Main/library/database/MediaTable.h"
+#include "Main/library/database/PropertyFields.h"
 #include "Main/library/database/TagTable.h"
 #include "Main/library/tree/MediaTree.h"
 #include "Main/library/tree/MediaTreeNode.h"
@@ -16,16 +17,12 @@
 
 namespace {
 
-constexpr int kDateFieldA = 259;
-constexpr int kDateFieldB = 260;
 constexpr int kDateTaken = 267;
 constexpr int kSizeField = 264;
 constexpr int kOrientationField = 271;
 constexpr int kYearRole = 2;
 constexpr int kEventRole = 8;
 constexpr std::size_t kItemTextLimit = 259;
-
-bool IsDateField(int field) { return field == kDateFieldA || field == kDateFieldB || field == kDateTaken; }
 
 // True when no node from this one up to the root groups by the year field: the date then reads
 // as numbers, as the year is not shown above it.
@@ -123,7 +120,7 @@ void FormatNodeLabel(std::string& out, const CMediaTree& tree, const CMediaTreeN
         return;
     }
     const int field = node.field;
-    if (field < CTagTable::kFirstBuiltIn || field > CTagTable::kLastPropertyId) {
+    if (IsUserField(field)) {
         const CTagTable* tags = tree.GetTagTable();
         const char* name = tags ? tags->GetTagName(field, node.tag) : nullptr;
         out = name && *name ? name : UiText(kUnnamedTagText);

@@ -19,7 +19,7 @@
 // longer than 259 bytes cannot be stored: the field keeps the first 259 bytes (cut between
 // characters).
 
-#include "Main/library/database/CountedText.h"
+#include "Main/library/metadata/CountedText.h"
 #include "Main/library/metadata/IptcInfo.h"
 
 #include "Platform/base/WinTypes.h"

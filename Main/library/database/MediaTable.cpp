@@ -1,16 +1,15 @@
 #include "Main/library/database/MediaTable.h"
 
 #include "Main/core/io/ByteStream.h"
-#include "Main/core/io/LittleEndian.h"
 #include "Main/core/io/FileFunctions.h"
+#include "Main/core/io/LittleEndian.h"
 #include "Main/core/text/StringMap.h"
 #include "Main/core/io/Trace.h"
 #include "Main/library/database/DamagedFile.h"
 #include "Main/library/database/FieldRoles.h"
-#include "Main/library/items/MediaItem.h"
 #include "Main/library/database/MediaRecord.h"
-#include "Main/library/database/TagTable.h"
 #include "Main/library/database/TagField.h"
+#include "Main/library/database/TagTable.h"
 #include "Main/library/stores/ThumbnailItem.h"
 #include "Main/library/stores/ThumbnailStore.h"
 
@@ -278,11 +277,6 @@ int CMediaTable::AddRecord(IThumbnailItem* thumbnail, int kind, const CMediaFile
     return slot;
 }
 
-int CMediaTable::AddRecord(CMediaItem* item)
-{
-    return item ? AddRecord(item->thumbnail ? item : nullptr, item->kind, item->fileInfo) : -1;
-}
-
 void CMediaTable::EmptySlot(int id)
 {
     // The slot is emptied in place: ids of the other records must not move.
@@ -461,9 +455,4 @@ int CMediaTable::FillItem(int id, IThumbnailItem* thumbnail, CMediaFileInfo* inf
     if ((mode == 1 || mode == 2) && info)
         info->CopyFrom(record->info);
     return answer;
-}
-
-int CMediaTable::FillItem(CMediaItem* item, int mode)
-{
-    return item ? FillItem(item->mediaId, item, &item->fileInfo, mode) : 0;
 }

@@ -23,7 +23,6 @@
 #include <vector>
 
 class CMediaFileInfo;
-class CMediaItem;
 class CMediaRecord;
 class CStringMap;
 class CTagTable;
@@ -76,8 +75,6 @@ public:
     // refuses). The record takes the first empty slot. Answers the MediaId, or -1 when the path is
     // longer than the stored field holds (259 bytes) or no slot can be made.
     int AddRecord(IThumbnailItem* thumbnail, int kind, const CMediaFileInfo& info);
-    // The same for a media item: its kind and file information, its thumbnail when it has one.
-    int AddRecord(CMediaItem* item);
     // Removes the record's thumbnail from the store, its path map entry and the record; the slot
     // stays empty for the next media.
     void RemoveRecord(int id);
@@ -121,8 +118,6 @@ public:
     // the file information into `info`; mode 1 copies the file information only and answers 1;
     // other modes answer 1. 0 when there is no record.
     int FillItem(int id, IThumbnailItem* thumbnail, CMediaFileInfo* info, int mode);
-    // The same for the record of the item's id, into the item's thumbnail and file information.
-    int FillItem(CMediaItem* item, int mode);
 
     int GetColumnCount() const { return static_cast<int>(m_columns.size()); }
     // The field of each column, in column order.

@@ -1,7 +1,7 @@
 #include "Main/library/database/TagField.h"
 
 #include "Main/core/image/ImageBase.h"
-#include "Main/library/database/CountedText.h"
+#include "Main/library/metadata/CountedText.h"
 
 #include <strings.h>
 

@@ -2,12 +2,8 @@
 
 // A media file opened by type: the base of the picture, video and music items. An item carries
 // the file's information record, the thumbnail it made or read, and writes that thumbnail into a
-// thumbnail store as a thumbnail record. The item that CreateMediaItem makes belongs to the caller.
+// thumbnail store as a thumbnail record (ThumbnailRecord.h). The item that CreateMediaItem makes belongs to the caller.
 // One thread at a time per item.
-//
-// Thumbnail record (little-endian): an image record of the thumbnail as a 24-bit RGB picture, the
-// tag u16 0xFFFE, then a colour histogram of that picture: 64 u16 bins, bin (blue >> 6) +
-// 4 x (green >> 6) + 16 x (red >> 6). A bin holding more than 65535 pixels is stored as 65535.
 
 #include "Main/library/database/MediaFileInfo.h"
 #include "Main/library/stores/ThumbnailItem.h"
@@ -46,9 +42,6 @@ enum eMediaFormat : std::int32_t
     eFormatUnknownMusic = 65535,
 };
 
-constexpr std::uint16_t kThumbnailHistogramTag = 0xFFFE;
-constexpr int kThumbnailHistogramBins = 64;
-
 class CMediaItem : public IThumbnailItem
 {
 public:
@@ -80,12 +73,3 @@ public:
     std::int32_t format = -1;
     std::unique_ptr<CImageBase> thumbnail;
 };
-
-// Writes the image record of the picture, planar YUV and YUY2 pictures converted to 24-bit RGB
-// first: the record's bytes, or 0 when it could not be written (then nothing was, or the write fell
-// short).
-int WriteRgbImageRecord(CImageBase* picture, CByteStream* stream);
-
-// Writes the thumbnail record of any picture (converted to 24-bit RGB first when it is not):
-// the bytes written, or -1 as WriteThumbnail.
-int WriteThumbnailRecord(CImageBase* picture, CByteStream* stream);

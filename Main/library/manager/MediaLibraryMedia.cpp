@@ -15,13 +15,14 @@
 #include "Main/core/io/Trace.h"
 #include "Main/core/text/StringMap.h"
 #include "Main/core/util/MyError.h"
+#include "Main/core/io/Trace.h"
+#include "Main/library/ProgressReport.h"
 #include "Main/library/database/FieldRoles.h"
 #include "Main/library/database/MediaRecord.h"
 #include "Main/library/database/MediaTable.h"
 #include "Main/library/database/TagTable.h"
 #include "Main/library/items/MediaItemFactory.h"
 #include "Main/library/manager/ImportReports.h"
-#include "Main/library/manager/ProgressReport.h"
 #include "Main/library/scenes/SceneManager.h"
 #include "Main/library/stores/FaceStore.h"
 #include "Main/library/stores/JpegImageRecord.h"
@@ -286,7 +287,8 @@ MediaId CMediaLibrary::AddRecordLocked(CMediaItem* item, const char* path, std::
 {
     MediaId id = -1;
     try {
-        id = m_mediaTable->AddRecord(item);
+        if (item)
+            id = m_mediaTable->AddRecord(item->thumbnail ? item : nullptr, item->kind, item->fileInfo);
     } catch (const EMyError&) {
         id = -1;
     }
@@ -439,7 +441,7 @@ int CMediaLibrary::UpdateMedia(CMediaItem* item, int mode)
     }
     if (!m_mediaTable->GetRecord(item->mediaId))
         return 0;
-    m_mediaTable->FillItem(item, mode);
+    m_mediaTable->FillItem(item->mediaId, item, &item->fileInfo, mode);
     int answer = 1;
     if (item->kind != eMediaMusic && !item->thumbnail && (mode == 0 || mode == 2)) {
         int made = 0;

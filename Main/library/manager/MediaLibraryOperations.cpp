@@ -9,6 +9,7 @@
 #include "Main/library/database/FieldRoles.h"
 #include "Main/library/database/MediaRecord.h"
 #include "Main/library/database/MediaTable.h"
+#include "Main/library/database/PropertyFields.h"
 #include "Main/library/database/TagTable.h"
 #include "Main/library/items/MediaItemFactory.h"
 #include "Main/library/scenes/SceneManager.h"
@@ -24,11 +25,6 @@ namespace {
 constexpr int kRoleFileStatus = 9;
 constexpr int kFieldAge = 270;
 constexpr std::uint32_t kResetFieldFlag = 0x20;
-
-bool IsUserField(int field)
-{
-    return field < CTagTable::kFirstBuiltIn || field > CTagTable::kLastPropertyId;
-}
 
 // The media index a media or scene id stands for.
 int MediaOf(MediaId id)

@@ -3,7 +3,7 @@
 #include "Main/library/manager/MediaLibrary.h"
 
 #include "Main/library/database/MediaTable.h"
-#include "Main/library/sorting/MediaComparator.h"
+#include "Main/library/manager/MediaComparator.h"
 #include "Main/library/tree/MediaCell.h"
 
 int CMediaLibrary::SortCurrentList(int key, std::vector<MediaId>* result, int ascending, int field, int includeHidden)

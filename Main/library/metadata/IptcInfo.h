@@ -11,7 +11,7 @@
 // 14 430 category (15), 15 431 supplemental categories (20), 16 432 keywords (25), 17 433 rights
 // (116). Repeated supplemental categories and keywords are joined with one space.
 
-#include "Main/library/database/CountedText.h"
+#include "Main/library/metadata/CountedText.h"
 
 #include <cstdint>
 

@@ -1,11 +1,11 @@
 #include "Main/library/scenes/SceneDetector.h"
 
 #include "Main/core/util/CpuInfo.h"
+#include "Main/library/ProgressReport.h"
+#include "Main/library/items/VideoItemSupport.h"
 #include "Main/library/scenes/FrameSceneDetector.h"
 #include "Main/library/scenes/MpegSceneDetector.h"
-#include "Main/library/items/VideoItemSupport.h"
 #include "Main/library/scenes/VideoScene.h"
-#include "Main/library/manager/ProgressReport.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -11,6 +11,7 @@
 #include "Main/library/items/MediaItemFactory.h"
 #include "Main/library/items/MpegVideoItem.h"
 #include "Main/library/scenes/SceneDetector.h"
+#include "Main/library/stores/ThumbnailRecord.h"
 #include "Main/library/stores/ThumbnailStore.h"
 #include "Platform/base/FileSystem.h"
 

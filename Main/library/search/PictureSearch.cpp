@@ -9,6 +9,7 @@
 #include "Main/library/database/MediaRecord.h"
 #include "Main/library/database/MediaTable.h"
 #include "Main/library/search/ThumbnailHistogramCache.h"
+#include "Main/library/stores/ThumbnailRecord.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -3,6 +3,7 @@
 #include "Main/core/image/ImageBase.h"
 #include "Main/core/io/ByteStream.h"
 #include "Main/library/items/MediaItem.h"
+#include "Main/library/stores/ThumbnailRecord.h"
 
 #include <cstdint>
 

@@ -4,7 +4,7 @@
 #include "Main/core/image/ImageRecord.h"
 #include "Main/core/image/RasterImage.h"
 #include "Main/core/io/ByteStream.h"
-#include "Main/library/items/MediaItem.h"
+#include "Main/library/stores/ThumbnailRecord.h"
 
 namespace {
 

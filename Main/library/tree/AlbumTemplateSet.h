@@ -6,7 +6,7 @@
 // library makes, loads, hands out and frees the one set of a run; the nodes of its tree keep the
 // index of their template. UI thread only.
 
-#include "Main/publish/templates/AlbumTemplate.h"
+#include "Main/pages/AlbumTemplate.h"
 
 #include <memory>
 #include <string>

@@ -2,7 +2,7 @@
 
 #include "Main/core/io/FileFunctions.h"
 #include "Main/core/io/IniFunctions.h"
-#include "Main/library/database/CountedText.h"
+#include "Main/library/metadata/CountedText.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,10 +1,10 @@
 #include "Main/library/tree/MediaTree.h"
 
 #include "Main/core/io/FileFunctions.h"
-#include "Main/library/database/CountedText.h"
 #include "Main/library/database/MediaRecord.h"
 #include "Main/library/database/MediaTable.h"
 #include "Main/library/database/TagTable.h"
+#include "Main/library/metadata/CountedText.h"
 #include "Main/library/tree/ActiveAlbumList.h"
 #include "Main/library/tree/CaptionEntry.h"
 #include "Main/library/tree/MediaCell.h"

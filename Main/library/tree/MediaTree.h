@@ -24,6 +24,7 @@
 // the user-interface thread, or under its table mutex from the folder scan.
 
 #include "Main/core/util/PointerArray.h"
+#include "Main/library/database/PropertyFields.h"
 #include "Main/library/tree/MediaCell.h"
 #include "Main/library/tree/MediaTreeNode.h"
 
@@ -51,13 +52,13 @@ public:
     static constexpr std::uint16_t kNone = CMediaTreeNode::kNone;
     // Node indexes are 16-bit and 0xFFFF means none.
     static constexpr int kMaxNodes = 0xFFFF;
-    static constexpr int kFieldCreated = 259;
-    static constexpr int kFieldModified = 260;
+    static constexpr int kFieldCreated = kPropertyCreated;
+    static constexpr int kFieldModified = kPropertyModified;
     static constexpr int kFieldSize = 264;
-    static constexpr int kFieldTaken = 267;
+    static constexpr int kFieldTaken = kPropertyTaken;
     static constexpr int kFieldOrientation = 271;
-    static constexpr int kFirstValueField = 256;
-    static constexpr int kLastValueField = 510;
+    static constexpr int kFirstValueField = kFirstPropertyField;
+    static constexpr int kLastValueField = kLastPropertyField;
     enum eDateGrouping : int
     {
         eByDay = 0,

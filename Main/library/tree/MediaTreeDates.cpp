@@ -6,6 +6,7 @@
 #include "Main/library/database/AgeList.h"
 #include "Main/library/database/MediaFileInfo.h"
 #include "Main/library/database/MediaTable.h"
+#include "Main/library/database/PropertyFields.h"
 #include "Main/library/metadata/DateFunctions.h"
 
 #include "Platform/base/SystemTime.h"
@@ -54,12 +55,6 @@ std::uint64_t JustBefore(const SYSTEMTIME& date)
 {
     std::uint64_t start = AtTime(date, 0, 0, 0, 0, kLatest);
     return start == kLatest || start == 0 ? start : start - 1;
-}
-
-bool IsDateField(int field)
-{
-    return field == CMediaTree::kFieldCreated || field == CMediaTree::kFieldModified ||
-           field == CMediaTree::kFieldTaken;
 }
 
 } // namespace

@@ -20,6 +20,7 @@
 #include "Main/core/io/PathFunctions.h"
 #include "Main/core/io/Trace.h"
 #include "Main/library/database/MediaTable.h"
+#include "Main/library/database/PropertyFields.h"
 #include "Main/library/tree/MediaCell.h"
 
 #include "Platform/base/FileSystem.h"
@@ -36,7 +37,7 @@ constexpr std::uint16_t kNone = CMediaTreeNode::kNone;
 
 bool HasBounds(int field, int parent)
 {
-    return field >= CMediaTree::kFirstValueField && field <= CMediaTree::kLastValueField && parent != kNone;
+    return !IsUserField(field) && parent != kNone;
 }
 
 bool HasRepresentativeSize(int field, int parent)

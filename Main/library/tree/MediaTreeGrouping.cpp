@@ -10,11 +10,12 @@
 #include "Main/library/database/FieldRoles.h"
 #include "Main/library/database/MediaFileInfo.h"
 #include "Main/library/database/MediaTable.h"
+#include "Main/library/database/PropertyFields.h"
 #include "Main/library/database/TagTable.h"
-#include "Main/library/sorting/SortedMediaMap.h"
 #include "Main/library/tree/Collection.h"
 #include "Main/library/tree/MediaCell.h"
 #include "Main/library/tree/MediaTreeCallbacks.h"
+#include "Main/library/tree/SortedMediaMap.h"
 
 #include <algorithm>
 #include <array>
@@ -67,17 +68,6 @@ int SizeBucket(std::uint32_t longer)
             return i == 0 || longer >= BucketStart(i) ? i : i - 1;
     // Longer sides from 8001 to 9999 lie in the last standard bucket's range.
     return kOversizeBucket - 1;
-}
-
-bool IsDateField(int field)
-{
-    return field == CMediaTree::kFieldCreated || field == CMediaTree::kFieldModified ||
-           field == CMediaTree::kFieldTaken;
-}
-
-bool IsUserField(int field)
-{
-    return field < CMediaTree::kFirstValueField || field > CMediaTree::kLastValueField;
 }
 
 // The run from the head takes the entries' media in their order: grouping moves ids, never cells.
@@ -192,7 +182,7 @@ void CMediaTree::MapMediaByTag(const CMediaTreeNode* node, int field, int topTag
     const CTagField* record = tags ? tags->GetField(field) : nullptr;
     if (!node || !record)
         return;
-    SetSortField(tags, field);
+    SetSortField(tags, field, m_table);
     const bool ofField = node->field == field;
     const int nodeTag = ofField ? node->tag : -1;
     MediaCell* cell = node->head;

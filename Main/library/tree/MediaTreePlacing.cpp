@@ -6,6 +6,7 @@
 #include "Main/library/tree/MediaTree.h"
 
 #include "Main/library/database/MediaTable.h"
+#include "Main/library/database/PropertyFields.h"
 #include "Main/library/database/TagTable.h"
 #include "Main/library/tree/Collection.h"
 #include "Main/library/tree/MediaCell.h"
@@ -16,16 +17,9 @@
 
 namespace {
 
-bool IsUserField(int field)
-{
-    return field < CMediaTree::kFirstValueField || field > CMediaTree::kLastValueField;
-}
-
 bool IsValueField(int field)
 {
-    return field == CMediaTree::kFieldCreated || field == CMediaTree::kFieldModified ||
-           field == CMediaTree::kFieldTaken || field == CMediaTree::kFieldSize ||
-           field == CMediaTree::kFieldOrientation;
+    return IsDateField(field) || field == CMediaTree::kFieldSize || field == CMediaTree::kFieldOrientation;
 }
 
 } // namespace

@@ -5,7 +5,7 @@
 #include "Main/library/manager/MediaLibrary.h"
 #include "Main/library/tree/AlbumTemplateSet.h"
 #include "Main/mediafiles/IconSet.h"
-#include "Main/publish/templates/UserTemplate.h"
+#include "Main/pages/UserTemplate.h"
 #include "Platform/base/FileSystem.h"
 #include "Platform/base/Profile.h"
 #include "Platform/base/WinMessages.h"

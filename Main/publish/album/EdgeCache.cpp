@@ -8,7 +8,7 @@
 #include "Main/core/imageops/PictureFilters.h"
 #include "Main/core/resources/AppResources.h"
 #include "Main/mediafiles/IconSet.h"
-#include "Main/publish/templates/PageItem.h"
+#include "Main/pages/PageItem.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -10,9 +10,9 @@
 #include "Main/core/imageops/ImageOps.h"
 #include "Main/core/resources/AppResources.h"
 #include "Main/library/manager/MediaLibrary.h"
+#include "Main/pages/PageLayout.h"
 #include "Main/publish/album/EdgeCache.h"
 #include "Main/publish/album/PageTextDrawing.h"
-#include "Main/publish/templates/PageLayout.h"
 
 #include <algorithm>
 #include <filesystem>

@@ -5,9 +5,9 @@
 #include "Main/core/imageops/ImageOps.h"
 #include "Main/core/util/MyError.h"
 #include "Main/library/manager/MediaLibrary.h"
+#include "Main/pages/PageItem.h"
 #include "Main/publish/album/EdgeCache.h"
 #include "Main/publish/album/PageTextDrawing.h"
-#include "Main/publish/templates/PageItem.h"
 
 #include <algorithm>
 #include <utility>

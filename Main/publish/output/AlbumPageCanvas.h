@@ -7,8 +7,8 @@
 // arrow keys, aligned, cut and pasted to another page, and deleted with their page when asked.
 // Everything changes the page list's pages directly. UI thread only.
 
+#include "Main/pages/AlbumPageList.h"
 #include "Main/publish/album/AlbumThumbView.h"
-#include "Main/publish/templates/AlbumPageList.h"
 
 #include <memory>
 

@@ -5,9 +5,9 @@
 // shows and edits them, and their printing. UI thread only.
 
 #include "Main/browser/dialogs/FieldChoiceDlg.h"
+#include "Main/pages/AlbumPageList.h"
 #include "Main/publish/output/AlbumPageCanvas.h"
 #include "Main/publish/print/PagePrinting.h"
-#include "Main/publish/templates/AlbumPageList.h"
 #include "Platform/ui/windows/Wnd.h"
 
 #include <functional>

@@ -3,9 +3,9 @@
 #include "Main/core/image/RasterImage.h"
 #include "Main/core/imageops/FittedImage.h"
 #include "Main/core/imageops/ImageOps.h"
+#include "Main/pages/AlbumPageList.h"
 #include "Main/publish/album/EdgeCache.h"
 #include "Main/publish/album/PagePresenter.h"
-#include "Main/publish/templates/AlbumPageList.h"
 #include "Platform/ui/print/Printer.h"
 
 #include <algorithm>

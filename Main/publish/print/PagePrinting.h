@@ -5,7 +5,7 @@
 // pictures, the size a page is rendered at, and the print run over a job (every page rendered
 // once, each copy printed in a row). UI thread only.
 
-#include "Main/publish/templates/AlbumTemplate.h"
+#include "Main/pages/AlbumTemplate.h"
 
 #include <functional>
 #include <memory>

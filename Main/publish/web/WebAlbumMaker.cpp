@@ -1,8 +1,8 @@
 #include "Main/publish/web/WebAlbumMaker.h"
 
 #include "Main/core/image/ImageBase.h"
-#include "Main/publish/templates/AlbumPageList.h"
-#include "Main/publish/templates/PageLayout.h"
+#include "Main/pages/AlbumPageList.h"
+#include "Main/pages/PageLayout.h"
 #include "Main/publish/web/WebAlbumFrames.h"
 #include "Main/publish/web/WebAlbumPages.h"
 

@@ -6,7 +6,7 @@
 // library's long operations report to the shell's progress window through IProgressReport. UI
 // thread only, like the library calls they make.
 
-#include "Main/library/manager/ProgressReport.h"
+#include "Main/library/ProgressReport.h"
 #include "Main/mediafiles/ShellServices.h"
 #include "Main/shell/options/Options.h"
 

@@ -1,5 +1,5 @@
 #include "Main/browser/items/MediaItemList.h"
-#include "Main/publish/templates/PageLayout.h"
+#include "Main/pages/PageLayout.h"
 #include "Platform/ui/windows/DragDrop.h"
 #include "tests/library/LibraryFixture.h"
 

@@ -3,7 +3,7 @@
 // The progress window as the tests drive it: the test skin for its pictures, and a user who
 // cancels at a chosen report. It is the library's progress report itself, as the shell adapts it.
 
-#include "Main/library/manager/ProgressReport.h"
+#include "Main/library/ProgressReport.h"
 #include "Main/ui/dialogs/ProgressWindow.h"
 #include "tests/support/TestResources.h"
 #include "Platform/ui/windows/Wnd.h"

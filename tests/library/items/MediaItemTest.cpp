@@ -6,6 +6,7 @@
 #include "Main/library/items/MediaItemFactory.h"
 #include "Main/library/metadata/ExifInfo.h"
 #include "Main/library/metadata/IptcInfo.h"
+#include "Main/library/stores/ThumbnailRecord.h"
 #include "tests/library/TestPictures.h"
 #include "tests/support/BytesStream.h"
 #include "tests/support/TempFolder.h"

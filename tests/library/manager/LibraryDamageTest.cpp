@@ -529,7 +529,8 @@ TEST(LibraryDamage, ThumbnailsOfADamagedPageAreMadeAgainFromTheFiles)
     EXPECT_EQ(library->GetThumbnailStore()->GetCount(), 1);
     std::unique_ptr<CMediaItem> item = library->CreateMediaItem(id);
     ASSERT_NE(item, nullptr);
-    EXPECT_EQ(library->GetMediaTable()->FillItem(item.get(), 0), 1) << "the stored thumbnail reads";
+    EXPECT_EQ(library->GetMediaTable()->FillItem(item->mediaId, item.get(), &item->fileInfo, 0), 1)
+        << "the stored thumbnail reads";
     ASSERT_NE(item->thumbnail, nullptr);
     EXPECT_EQ(item->thumbnail->width, 96);
 }

@@ -1,9 +1,9 @@
 #include "Main/core/image/ImageBase.h"
+#include "Main/library/manager/MediaComparator.h"
 #include "Main/library/scenes/SceneManager.h"
-#include "Main/library/sorting/MediaComparator.h"
-#include "Main/library/sorting/SortedMediaMap.h"
 #include "Main/library/tree/MediaCell.h"
 #include "Main/library/tree/MediaFilter.h"
+#include "Main/library/tree/SortedMediaMap.h"
 #include "tests/library/LibraryFixture.h"
 #include "tests/support/TestSeed.h"
 
@@ -334,7 +334,7 @@ TEST(SortedMediaMap, Orders)
         return out;
     };
     CSortedMediaMap map;
-    SetSortField(&tags, 4);
+    SetSortField(&tags, 4, library->GetMediaTable());
     for (auto [tag, media] : {std::pair{5, 0}, std::pair{-1, 1}, std::pair{2, 2}, std::pair{5, 3}})
         map.InsertTag(tag, media);
     EXPECT_EQ(walk(map), (std::vector<std::pair<int, int>>{{2, 2}, {5, 0}, {5, 3}, {-1, 1}}));
@@ -343,7 +343,7 @@ TEST(SortedMediaMap, Orders)
     int b = tags.AddTag(3, CTagTable::kNone, -1, "b");
     int a = tags.AddTag(3, CTagTable::kNone, -1, "A");
     int a2 = tags.AddTag(3, CTagTable::kNone, -1, "a");
-    SetSortField(&tags, 3);
+    SetSortField(&tags, 3, library->GetMediaTable());
     for (auto [tag, media] : {std::pair{b, 0}, std::pair{0xFFFF, 1}, std::pair{a, 2}, std::pair{a2, 3}})
         map.InsertTag(tag, media);
     EXPECT_EQ(walk(map), (std::vector<std::pair<int, int>>{{a, 2}, {a2, 3}, {b, 0}, {0xFFFF, 1}}));
@@ -352,7 +352,7 @@ TEST(SortedMediaMap, Orders)
     std::vector<int> years;
     for (const char* year : {"2003", "2005", "2004"})
         years.push_back(tags.AddTag(2, CTagTable::kNone, -1, year));
-    SetSortField(&tags, 2);
+    SetSortField(&tags, 2, library->GetMediaTable());
     for (int i = 0; i < 3; ++i)
         map.InsertTag(years[static_cast<std::size_t>(i)], i);
     EXPECT_EQ(walk(map), (std::vector<std::pair<int, int>>{{years[1], 1}, {years[2], 2}, {years[0], 0}}));
@@ -379,7 +379,6 @@ TEST(SortedMediaMap, Orders)
     EXPECT_EQ(texts.NextValue(), 0);
 
     // Categories: media 1 (category tag 0) before media 0 (tag 1), then by face count; no value last.
-    ASSERT_EQ(FirstMediaLibrary(), library.get());
     std::vector<MediaId> media;
     for (int i = 0; i < 4; ++i)
         media.push_back(AddRecord(*library, "/p/" + std::to_string(i) + ".jpg"));
@@ -388,7 +387,7 @@ TEST(SortedMediaMap, Orders)
     SetValue(*library, media[2], 20, 0);
     SetValue(*library, media[1], 21, 7);
     SetValue(*library, media[2], 21, 3);
-    SetSortField(&tags, 20);
+    SetSortField(&tags, 20, library->GetMediaTable());
     CSortedMediaMap categories;
     for (MediaId m : media)
         categories.InsertTag(library->GetMediaTable()->GetValue(m, 20), m);

@@ -11,6 +11,7 @@
 #include "Main/library/items/ImageItem.h"
 #include "Main/library/search/PictureSearch.h"
 #include "Main/library/search/ThumbnailHistogramReader.h"
+#include "Main/library/stores/ThumbnailRecord.h"
 #include "Main/library/stores/ThumbnailStore.h"
 #include "tests/library/TestPictures.h"
 #include "tests/support/BytesStream.h"
@@ -120,7 +121,7 @@ public:
 
     MediaId AddItem(CMediaItem& item)
     {
-        const MediaId id = table.AddRecord(&item);
+        const MediaId id = table.AddRecord(item.thumbnail ? &item : nullptr, item.kind, item.fileInfo);
         Remember(id, CountBins(item.thumbnail.get()));
         return id;
     }

@@ -1,8 +1,8 @@
 #include "Main/core/codecs/JpegCodec.h"
 #include "Main/core/image/RasterImage.h"
 #include "Main/core/imageops/ImageOps.h"
+#include "Main/pages/PageItem.h"
 #include "Main/publish/album/EdgeCache.h"
-#include "Main/publish/templates/PageItem.h"
 #include "tests/support/Command.h"
 #include "tests/support/TempFolder.h"
 

@@ -1,8 +1,8 @@
 #include "Main/core/image/RasterImage.h"
 #include "Main/core/imageops/ImageOps.h"
+#include "Main/pages/PageLayout.h"
 #include "Main/publish/album/EdgeCache.h"
 #include "Main/publish/album/PagePresenter.h"
-#include "Main/publish/templates/PageLayout.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestResources.h"
 

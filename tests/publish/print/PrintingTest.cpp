@@ -8,7 +8,7 @@
 #include "Main/publish/print/PagePrinting.h"
 #include "Main/publish/print/PrintSettingsPane.h"
 #include "Main/publish/print/PrinterDevice.h"
-#include "Main/publish/templates/AlbumPageList.h"
+#include "Main/pages/AlbumPageList.h"
 #include "Main/ui/skin/SkinLayoutFile.h"
 #include "Platform/base/WinMessages.h"
 #include "Platform/ui/print/Printer.h"

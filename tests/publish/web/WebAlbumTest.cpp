@@ -3,8 +3,8 @@
 
 #include "Main/core/codecs/JpegCodec.h"
 #include "Main/core/image/RasterImage.h"
-#include "Main/publish/templates/AlbumPageList.h"
-#include "Main/publish/templates/PageLayout.h"
+#include "Main/pages/AlbumPageList.h"
+#include "Main/pages/PageLayout.h"
 #include "Main/publish/web/WebAlbumFrames.h"
 #include "Main/publish/web/WebAlbumMaker.h"
 #include "Main/publish/web/WebAlbumPages.h"

@@ -4,7 +4,7 @@
 // boxes, the title, overlays and the page size. Media go in slot by slot, or at rectangles the
 // caller chooses; after the first free placement no slot placement is possible.
 
-#include "Main/publish/templates/AlbumTemplate.h"
+#include "Main/pages/AlbumTemplate.h"
 
 #include <memory>
 #include <string>

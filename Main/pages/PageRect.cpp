@@ -1,4 +1,4 @@
-#include "Main/publish/templates/PageRect.h"
+#include "Main/pages/PageRect.h"
 
 #include <algorithm>
 

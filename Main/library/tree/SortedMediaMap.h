@@ -4,8 +4,8 @@
 // field, by 64-bit values, by texts or by integers, walked with a cursor, and the field comparator
 // that orders tags.
 //
-// The field comparator reads one process-wide context (the sort field and the tag table) set by
-// SetSortField, without a lock: tag maps are built by one thread at a time (the user-interface
+// The field comparator reads one process-wide context (the sort field, the tag table and the media
+// table) set by SetSortField, without a lock: tag maps are built by one thread at a time (the user-interface
 // thread, or the folder scan inside the library's table lock).
 
 #include "Main/library/tree/MediaTreeNode.h"
@@ -14,18 +14,21 @@
 #include <map>
 #include <string>
 
+class CMediaTable;
 class CTagTable;
 
-// The field whose tags CompareMediaByField orders, and the tag table of their names. Call it
-// before a tag map is built.
-void SetSortField(const CTagTable* tags, int field);
+// The field whose tags CompareMediaByField orders, the tag table of their names and the media
+// table whose values order the picture-category field (either may be null). Call it before a tag
+// map is built.
+void SetSortField(const CTagTable* tags, int field, const CMediaTable* media);
 int GetSortField();
 
 // Whether a comes before b. For the picture-category field (role 20) a and b are media ids: by
-// their category tag (none last, no record first), then by their face count (role 21). For the
-// numeric field (role 4), or without a tag table, tag indexes as unsigned 16-bit numbers (-1
-// last). Otherwise by the tags' names, ASCII case ignored, names before none; the year and import
-// time fields (roles 2 and 17) newest first.
+// their category tag in the media table (none last, no record first), then by their face count
+// (role 21); without a media table as any other field. For the numeric field (role 4), or without
+// a tag table, tag indexes as unsigned 16-bit numbers (-1 last). Otherwise by the tags' names,
+// ASCII case ignored, names before none; the year and import time fields (roles 2 and 17) newest
+// first.
 bool CompareMediaByField(int a, int b);
 
 // An ordered multimap with a cursor; entries of equal keys keep the order they were inserted in.

@@ -1,4 +1,4 @@
-#include "Main/publish/templates/UserTemplate.h"
+#include "Main/pages/UserTemplate.h"
 
 #include <algorithm>
 

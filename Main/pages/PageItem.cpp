@@ -1,4 +1,4 @@
-#include "Main/publish/templates/PageItem.h"
+#include "Main/pages/PageItem.h"
 
 CPageItem::CPageItem(const CPageItem& o)
     : mediaId(o.mediaId), frame(o.frame), picture(o.picture), alignment(o.alignment), edgeType(o.edgeType),

@@ -1,4 +1,4 @@
-#include "Main/library/database/CountedText.h"
+#include "Main/library/metadata/CountedText.h"
 
 #include "Main/core/io/ByteStream.h"
 

@@ -4,7 +4,7 @@
 // page, the picture area inside the frame, its edge and the caption lines (field lines) that show
 // the media's fields. The picture area and the lines are relative to the frame's top-left corner.
 
-#include "Main/publish/templates/PageRect.h"
+#include "Main/pages/PageRect.h"
 
 #include <cstdint>
 #include <memory>

@@ -4,7 +4,7 @@
 // number of copies of each media, with a per-page selection and a mark for moving items to another
 // page, rescaled to fit a view. UI thread only.
 
-#include "Main/publish/templates/PageLayout.h"
+#include "Main/pages/PageLayout.h"
 
 #include <memory>
 #include <vector>

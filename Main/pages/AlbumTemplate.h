@@ -4,7 +4,7 @@
 // lines and edges, page texts and the title rectangle. Read from and written to a "Template%d"
 // section of a template file (VuzaRud.cfg and its print variants, INI files). The creator owns it.
 
-#include "Main/publish/templates/PageItem.h"
+#include "Main/pages/PageItem.h"
 
 #include <memory>
 #include <string>

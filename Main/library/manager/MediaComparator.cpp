@@ -1,4 +1,4 @@
-#include "Main/library/sorting/MediaComparator.h"
+#include "Main/library/manager/MediaComparator.h"
 
 #include "Main/core/io/PathFunctions.h"
 #include "Main/library/database/MediaRecord.h"

@@ -1,11 +1,11 @@
-#include "Main/publish/templates/AlbumTemplate.h"
+#include "Main/pages/AlbumTemplate.h"
 
+#include "Platform/base/FileSystem.h"
 #include "Platform/base/Profile.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <sys/stat.h>
 
 namespace {
 
@@ -278,9 +278,9 @@ int SaveUserTemplate(const char* file, const CAlbumTemplate& tmpl, int place)
 {
     if (!file || place < 0 || place > 2)
         return -1;
-    struct stat st{};
-    if (stat(file, &st) == 0 && !(st.st_mode & S_IWUSR))
-        chmod(file, st.st_mode | S_IWUSR);
+    bool readOnly = false;
+    if (IsReadOnly(file, &readOnly) && readOnly)
+        SetReadOnly(file, false);
     const STemplateCounts counts = ReadTemplateCounts(file);
     const int start = counts.userDefineStart < 0 ? counts.templateNumber : counts.userDefineStart;
     int count = counts.templateNumber;

@@ -1,4 +1,4 @@
-#include "Main/publish/templates/PageLayout.h"
+#include "Main/pages/PageLayout.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "Main/publish/templates/AlbumPageList.h"
+#include "Main/pages/AlbumPageList.h"
 
 #include <gtest/gtest.h>
 

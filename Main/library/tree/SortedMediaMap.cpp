@@ -1,10 +1,9 @@
-#include "Main/library/sorting/SortedMediaMap.h"
+#include "Main/library/tree/SortedMediaMap.h"
 
 #include "Main/library/database/FieldRoles.h"
 #include "Main/library/database/MediaRecord.h"
 #include "Main/library/database/MediaTable.h"
 #include "Main/library/database/TagTable.h"
-#include "Main/library/manager/MediaLibrary.h"
 
 #include <strings.h>
 
@@ -20,6 +19,7 @@ struct SSortContext
 {
     int field = -1;
     const CTagTable* tags = nullptr;
+    const CMediaTable* media = nullptr;
 };
 
 SSortContext g_sortContext;
@@ -40,10 +40,11 @@ int CompareTexts(const char* a, const char* b)
 
 } // namespace
 
-void SetSortField(const CTagTable* tags, int field)
+void SetSortField(const CTagTable* tags, int field, const CMediaTable* media)
 {
     g_sortContext.tags = tags;
     g_sortContext.field = field;
+    g_sortContext.media = media;
 }
 
 int GetSortField()
@@ -54,9 +55,8 @@ int GetSortField()
 bool CompareMediaByField(int a, int b)
 {
     const int field = g_sortContext.field;
-    const CMediaLibrary* library = FirstMediaLibrary();
-    if (field == g_fieldRoles[kRolePictureCategory] && library && library->GetMediaTable()) {
-        const CMediaTable& table = *library->GetMediaTable();
+    if (field == g_fieldRoles[kRolePictureCategory] && g_sortContext.media) {
+        const CMediaTable& table = *g_sortContext.media;
         int va = CategoryValue(table, a, field);
         int vb = CategoryValue(table, b, field);
         if (va != vb)

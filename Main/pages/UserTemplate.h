@@ -3,7 +3,7 @@
 // The album templates users make: up to nine pictures in a grid on an 800 x 600 page, each a
 // picture above up to three caption lines, all with one edge.
 
-#include "Main/publish/templates/AlbumTemplate.h"
+#include "Main/pages/AlbumTemplate.h"
 
 #include <string>
 #include <vector>
