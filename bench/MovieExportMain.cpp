@@ -17,11 +17,6 @@
 #include "Main/sequence/model/clips/ItemClip.h"
 #include "Main/sequence/model/clips/TransitionClip.h"
 #include "Main/sequence/model/MediaSequence.h"
-#include "Main/sequence/model/clips/AudioFileClip.h"
-#include "Main/sequence/model/clips/ClipList.h"
-#include "Main/sequence/model/clips/ImageClip.h"
-#include "Main/sequence/model/clips/ItemClip.h"
-#include "Main/sequence/model/clips/TransitionClip.h"
 #include "Platform/ui/windows/UiApplication.h"
 
 #include <condition_variable>

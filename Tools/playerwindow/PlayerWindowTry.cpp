@@ -20,7 +20,6 @@
 #include "Main/sequence/model/timeline/StoryTimeline.h"
 #include "Main/sequence/player/SequencePlayer.h"
 #include "Main/sequence/playerwindow/PlayerControlBar.h"
-#include "Main/sequence/model/timeline/StoryTimeline.h"
 #include "Main/ui/skin/SkinLayoutFile.h"
 #include "Platform/base/Folders.h"
 #include "Platform/ui/windows/UiApplication.h"

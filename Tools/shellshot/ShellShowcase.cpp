@@ -9,8 +9,6 @@
 #include "Main/sequence/model/clips/ImageClip.h"
 #include "Main/sequence/model/clips/TextClip.h"
 #include "Main/sequence/export/MovieExportDlg.h"
-#include "Main/sequence/model/clips/ImageClip.h"
-#include "Main/sequence/model/clips/TextClip.h"
 #include "Main/sequence/model/timeline/StoryTimeline.h"
 #include "Main/shell/app/HTMLViewDlg.h"
 #include "Main/shell/app/MediaApp.h"

@@ -8,6 +8,7 @@
 #include "Main/core/util/CpuInfo.h"
 
 #include "Platform/ui/drawing/Dc.h"
+#include "Platform/ui/windows/WindowDc.h"
 #include "Platform/ui/windows/Wnd.h"
 
 void CWindowImagePainter::PaintImage(CImageBase* picture, int colour)

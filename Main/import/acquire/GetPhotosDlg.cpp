@@ -4,8 +4,6 @@
 #include "Main/core/resources/AppResources.h"
 #include "Main/import/acquire/AcquireManager.h"
 #include "Main/core/util/AppMessages.h"
-#include "Main/core/util/AppResources.h"
-#include "Main/import/acquire/AcquireManager.h"
 #include "Main/import/devices/DeviceManager.h"
 #include "Main/import/devices/VerifiedCopy.h"
 #include "Main/import/folders/MediaDetectManager.h"

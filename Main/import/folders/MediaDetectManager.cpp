@@ -3,7 +3,6 @@
 #include "Main/core/io/IniFunctions.h"
 #include "Main/core/resources/AppResources.h"
 #include "Main/core/util/AppMessages.h"
-#include "Main/core/resources/AppResources.h"
 #include "Main/import/folders/DirTreeCtrl.h"
 #include "Main/import/model/DefaultFolders.h"
 #include "Main/import/model/FolderPaths.h"

@@ -4,7 +4,6 @@
 #include "Main/core/io/IniFunctions.h"
 #include "Main/core/io/Trace.h"
 #include "Main/core/util/MyError.h"
-#include "Main/core/io/Trace.h"
 #include "Main/import/folders/MediaDetectManager.h"
 #include "Main/import/model/ImportRefusals.h"
 #include "Main/import/pipeline/ImportFileDialog.h"

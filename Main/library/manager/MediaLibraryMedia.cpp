@@ -15,7 +15,6 @@
 #include "Main/core/io/Trace.h"
 #include "Main/core/text/StringMap.h"
 #include "Main/core/util/MyError.h"
-#include "Main/core/io/Trace.h"
 #include "Main/library/ProgressReport.h"
 #include "Main/library/database/FieldRoles.h"
 #include "Main/library/database/MediaRecord.h"

@@ -2,7 +2,6 @@
 
 #include "Main/core/resources/AppResources.h"
 #include "Main/core/util/AppMessages.h"
-#include "Main/core/resources/AppResources.h"
 #include "Main/sequence/storyboard/StoryboardPane.h"
 #include "Main/sequence/editor/EditorPanes.h"
 #include "Main/sequence/editor/StoryEditorTabs.h"
@@ -11,7 +10,6 @@
 #include "Main/sequence/playerwindow/PlayerControlBar.h"
 #include "Main/sequence/playerwindow/PlayerDisplayWnd.h"
 #include "Main/sequence/storyboard/StoryCommandBar.h"
-#include "Main/sequence/storyboard/StoryboardPane.h"
 #include "Main/ui/controls/GraphButton.h"
 #include "Main/ui/skin/DrawHelpers.h"
 #include "Platform/ui/dialogs/MessageBox.h"

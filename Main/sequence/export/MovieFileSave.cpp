@@ -1,6 +1,6 @@
 #include "Main/sequence/export/MovieFileSave.h"
 
-#include "Main/movie/output/MovieOutputJob.h"
+#include "Main/movie/ui/SaveMovieFile.h"
 #include "Main/ui/dialogs/ProgressWindow.h"
 
 #include <memory>

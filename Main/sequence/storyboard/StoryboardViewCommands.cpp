@@ -1,9 +1,9 @@
 #include "Main/sequence/storyboard/StoryboardView.h"
 
 #include "Main/core/image/ImageBase.h"
-#include "Main/core/util/AppResources.h"
+#include "Main/core/resources/AppResources.h"
 #include "Main/sequence/model/project/StoryProjectFile.h"
-#include "Platform/base/LanguageModule.h"
+#include "Platform/base/LanguageTexts.h"
 #include "Platform/ui/controls/Menu.h"
 #include "Platform/ui/dialogs/MessageBox.h"
 #include "Platform/ui/windows/Cursor.h"

@@ -4,7 +4,7 @@
 #include "Main/core/image/RasterImage.h"
 #include "Main/core/imageops/FittedImage.h"
 #include "Main/core/imageops/ImageOps.h"
-#include "Main/core/util/AppResources.h"
+#include "Main/core/resources/AppResources.h"
 #include "Main/library/items/MpegVideoItem.h"
 #include "Main/library/stores/ThumbnailStore.h"
 #include "Main/mediafiles/DisplayPictures.h"
@@ -13,9 +13,11 @@
 #include "Main/sequence/model/clips/ItemClip.h"
 #include "Main/sequence/model/clips/TextClip.h"
 #include "Main/sequence/model/clips/TransitionClip.h"
-#include "Main/ui/skin/SkinLayout.h"
-#include "Platform/base/LanguageModule.h"
+#include "Main/ui/skin/DrawHelpers.h"
+#include "Main/ui/skin/SkinLayoutFile.h"
+#include "Platform/base/LanguageTexts.h"
 #include "Platform/ui/drawing/Dc.h"
+#include "Platform/ui/windows/WindowDc.h"
 
 #include <algorithm>
 #include <string>

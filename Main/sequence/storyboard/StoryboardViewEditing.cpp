@@ -1,7 +1,7 @@
 #include "Main/sequence/storyboard/StoryboardView.h"
 
 #include "Main/core/image/ImageBase.h"
-#include "Main/core/util/AppResources.h"
+#include "Main/core/resources/AppResources.h"
 #include "Main/effects/captions/CaptionEffectHandle.h"
 #include "Main/effects/effects/TransitionHolder.h"
 #include "Main/library/database/MediaFileInfo.h"
@@ -11,7 +11,7 @@
 #include "Main/sequence/model/clips/ItemClip.h"
 #include "Main/sequence/model/clips/TextClip.h"
 #include "Main/sequence/model/timeline/CaptionCopy.h"
-#include "Platform/base/LanguageModule.h"
+#include "Platform/base/LanguageTexts.h"
 #include "Platform/ui/dialogs/MessageBox.h"
 
 #include <algorithm>

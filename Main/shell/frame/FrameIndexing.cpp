@@ -6,7 +6,6 @@
 #include "Main/browser/panes/LeftPane.h"
 #include "Main/core/io/Trace.h"
 #include "Main/core/util/AppMessages.h"
-#include "Main/core/io/Trace.h"
 #include "Main/import/folders/MediaDetectManager.h"
 #include "Main/import/pipeline/SmartDetectionDlg2.h"
 #include "Main/library/manager/MediaLibrary.h"

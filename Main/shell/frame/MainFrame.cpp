@@ -7,7 +7,6 @@
 #include "Main/core/text/StringSplit.h"
 #include "Main/core/util/AppMessages.h"
 #include "Main/core/util/MyError.h"
-#include "Main/core/io/Trace.h"
 #include "Main/import/devices/DeviceManager.h"
 #include "Main/import/folders/MediaDetectManager.h"
 #include "Main/import/pipeline/ImportPipeline.h"

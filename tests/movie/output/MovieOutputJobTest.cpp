@@ -1,14 +1,7 @@
 #include "Main/core/io/BufferedFileWriter.h"
 #include "Main/movie/frontend/MpegEncodeParams.h"
 #include "Main/movie/output/MovieOutputJob.h"
-#include "Main/sequence/model/MediaSequence.h"
-#include "Main/sequence/model/clips/ItemClip.h"
-#include "Main/ui/dialogs/ProgressWindow.h"
-#include "Platform/ui/windows/UiApplication.h"
-#include "Platform/ui/windows/Wnd.h"
-#include "tests/library/items/CancellingProgress.h"
 #include "tests/movie/output/MovieOutputTestSupport.h"
-#include "tests/support/Command.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>

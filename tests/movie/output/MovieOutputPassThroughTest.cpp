@@ -1,6 +1,6 @@
 #include "Main/core/io/BufferedFileWriter.h"
 #include "Main/movie/output/MovieOutputJob.h"
-#include "Main/sequence/clips/ItemClip.h"
+#include "Main/sequence/model/clips/ItemClip.h"
 #include "Main/sequence/model/MediaSequence.h"
 #include "Platform/ui/windows/UiApplication.h"
 #include "tests/movie/output/MovieOutputTestSupport.h"

@@ -6,7 +6,6 @@
 #include "Platform/base/MessageBoxHook.h"
 #include "Platform/ui/resources/LanguageModule.h"
 #include "Platform/ui/dialogs/MessageBox.h"
-#include "Platform/ui/resources/LanguageModule.h"
 #include "tests/sequence/SequenceTestSupport.h"
 #include "tests/sequence/slideshow/PrivateBus.h"
 #include "tests/support/TempFolder.h"
