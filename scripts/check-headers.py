@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Compiles every header of Main/, Platform/ and Components/ alone, so that each one includes what
 it uses. A header is checked with the include paths and definitions of its own source file, or of
-a source of its folder (or of the nearest folder above that has one), as the build's
+a source of its folder (or of a folder below it, or of the nearest folder above that has one), as the build's
 compile_commands.json gives them. Prints each header that fails with the compiler's first lines and exits 1 when there
 is one. Headers that passed before with the same content of every project file they include
 (and the same flags) are not compiled again: the passes are kept in the build folder.
@@ -59,7 +59,8 @@ def folder_commands(root, build):
 
 
 def flags_for(header, sources, folders):
-    """The flags of the header's own source, else of its folder, else of the nearest folder above."""
+    """The flags of the header's own source, else of its folder or a folder below it, else of the nearest
+    folder above."""
     own = sources.get(header[:-2] + ".cpp")
     if own:
         return own
@@ -67,6 +68,10 @@ def flags_for(header, sources, folders):
     while folder:
         if folder in folders:
             return folders[folder]
+        # A room's root header with its sources all in role folders below takes one of theirs.
+        below = sorted(f for f in folders if f.startswith(folder + "/"))
+        if below:
+            return folders[below[0]]
         folder = os.path.dirname(folder)
     return None
 
