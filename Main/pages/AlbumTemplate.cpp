@@ -17,6 +17,8 @@ std::string Key(const char* name, int i)
 }
 
 std::string Section(int index) { return Key("Template%d", index); }
+// Where a user template's display name is kept: two digits at least.
+std::string NameSection(int index) { return Key("Template%02d", index); }
 
 std::string ReadText(const std::string& section, const char* key, const char* def, const char* file)
 {
@@ -287,10 +289,21 @@ int SaveUserTemplate(const char* file, const CAlbumTemplate& tmpl, int place)
     const int index = UserTemplateIndex(start, &count, place);
     if (!tmpl.Write(file, index))
         return -1;
+    WritePrivateProfileString(NameSection(index).c_str(), "NAME", tmpl.name.c_str(), file);
     WritePrivateProfileString("Default", "TemplateNumber", std::to_string(count).c_str(), file);
     WritePrivateProfileString("Default", "UserDefineStart", std::to_string(start).c_str(), file);
     FlushProfileCache();
     return index;
+}
+
+std::string ReadUserTemplateName(const char* file, int index)
+{
+    if (!file || index < 0)
+        return {};
+    std::string name = ReadText(NameSection(index), "NAME", "", file);
+    if (name.empty())
+        name = ReadText(Section(index), "Name", "", file);
+    return name.substr(0, kTemplateNameMax);
 }
 
 std::string PrintVariantFile(const std::string& setPath, int w, int h)

@@ -88,9 +88,15 @@ STemplateCounts ReadTemplateCounts(const char* file);
 // index written; the count grows when a new index is taken.
 int UserTemplateIndex(int start, int* count, int place);
 
-// Writes the template as user template `place` and the Default counts (menus name a user template
-// by its own section's "Name"); a read-only file is made writable first. The index written, -1 when it cannot be.
+// Writes the template as user template `place`, its display name ("NAME" of section
+// "Template%02d") and the Default counts; a read-only file is made writable first. The index
+// written, -1 when it cannot be.
 int SaveUserTemplate(const char* file, const CAlbumTemplate& tmpl, int place);
+
+// The display name of user template `index`, as the template menus and the template dialog show
+// it: "NAME" of section "Template%02d"; a file that has none (written before the name had its own
+// key) gives the template's own "Name". Empty for a null file or no name.
+std::string ReadUserTemplateName(const char* file, int index);
 
 // The print variant file of a page shape ("_Prn.cfg", "_Prn2.cfg", "_PrnR.cfg", "_Prn2R.cfg"), or
 // empty for a square page (the set's own file is used).

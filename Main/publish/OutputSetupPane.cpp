@@ -6,6 +6,7 @@
 #include "Main/pages/PageLayout.h"
 #include "Main/publish/output/OutputLayoutPane.h"
 #include "Main/publish/output/OutputLeftPane.h"
+#include "Main/publish/output/SizeSettingsPanes.h"
 #include "Main/publish/print/PrintSettingsPane.h"
 #include "Main/ui/controls/GraphButton.h"
 #include "Main/publish/album/PagePresenter.h"
@@ -85,11 +86,13 @@ COutputSetupPane::~COutputSetupPane()
     if (m_web && m_web->GetSafeHwnd())
         m_web->DestroyWindow();
     m_web.reset();
-    for (CWnd* child : {static_cast<CWnd*>(m_layoutPane.get()), static_cast<CWnd*>(m_settings.get())})
+    for (CWnd* child : {static_cast<CWnd*>(m_layoutPane.get()), static_cast<CWnd*>(m_settings.get()),
+                        static_cast<CWnd*>(m_sizes.get())})
         if (child && child->GetSafeHwnd())
             child->DestroyWindow();
     m_layoutPane.reset();
     m_settings.reset();
+    m_sizes.reset();
     if (m_left && m_left->GetSafeHwnd())
         m_left->DestroyWindow();
     m_left.reset();
@@ -105,7 +108,7 @@ int COutputSetupPane::OnCreate()
     GetClientRect(&client);
     int left = 0;
     m_leftWidth = 230;
-    if (m_kind == 0 || m_kind == 1) {
+    {
         // A skin without the column puts the settings straight on the workspace.
         try {
             m_left = std::make_unique<COutputLeftPane>();
@@ -186,6 +189,25 @@ int COutputSetupPane::OnCreate()
         } else {
             m_web.reset();
         }
+    } else if (m_kind == 2 || m_kind == 3) {
+        // Batch output and e-mail show the picture sizes; a skin without their layout shows none.
+        bool made = false;
+        try {
+            if (m_kind == 2)
+                m_sizes = std::make_unique<CBatchSettingsPane>();
+            else
+                m_sizes = std::make_unique<CEmailSettingsPane>();
+            made = m_sizes->Create(host, column) != FALSE;
+        } catch (const EMyError&) {
+            made = false;
+        }
+        if (made) {
+            if (m_left)
+                m_left->SetPanel(m_sizes.get(), kSettingsMaxHeight);
+            left = m_leftWidth;
+        } else {
+            m_sizes.reset();
+        }
     }
     m_layoutPane = std::make_unique<COutputLayoutPane>();
     m_layoutPane->getGeometry = [this](SPrintGeometry* geometry) { return GetPrintGeometry(geometry); };
@@ -213,11 +235,12 @@ void COutputSetupPane::OnSize(UINT type, int cx, int cy)
 {
     CGraphPanel::OnSize(type, cx, cy);
     int left = 0;
-    if (m_left && m_left->GetSafeHwnd() && (m_settings || m_web)) {
+    if (m_left && m_left->GetSafeHwnd() && (m_settings || m_web || m_sizes)) {
         m_left->MoveWindow(0, m_contentTop, m_leftWidth, cy - m_contentTop, TRUE);
         left = m_leftWidth;
     } else {
-        for (CWnd* pane : {static_cast<CWnd*>(m_settings.get()), static_cast<CWnd*>(m_web.get())})
+        for (CWnd* pane : {static_cast<CWnd*>(m_settings.get()), static_cast<CWnd*>(m_web.get()),
+                           static_cast<CWnd*>(m_sizes.get())})
             if (pane && pane->GetSafeHwnd()) {
                 pane->MoveWindow(0, m_contentTop, m_leftWidth, cy - m_contentTop, TRUE);
                 left = m_leftWidth;

@@ -5,7 +5,8 @@
 // and "Make" (102); the print or web album settings on the left; the pages the media are laid out
 // on, to edit, on the right. "Close" asks the frame to return (UM_CLOSE_MODE); so does a layout
 // without any printer. Make prints, or writes the web album on a worker and opens its start page.
-// Batch output (kinds 2 and 3) shows the bar and pages of 800 x 640 with Make doing nothing.
+// Batch output (kind 2) and e-mail (kind 3) show their picture sizes on the left and pages of
+// 800 x 640, with Make doing nothing.
 // UI thread only.
 
 #include "Main/publish/print/PagePrinting.h"
@@ -20,6 +21,7 @@ class COutputLayoutPane;
 class COutputLeftPane;
 class CPrintSettingsPane;
 class CProgressWindow;
+class CSizeSettingsPane;
 class CWebAlbumWriter;
 class CWebSettingsPane;
 
@@ -29,7 +31,7 @@ public:
     COutputSetupPane();
     ~COutputSetupPane() override;
 
-    // 0 print, 1 and 3 web album, 2 batch.
+    // 0 print, 1 web album, 2 batch output, 3 e-mail.
     void SetOutputKind(int kind) { m_kind = kind; }
     int GetOutputKind() const { return m_kind; }
     void SetOutputOption(int option) { m_option = option; }
@@ -52,6 +54,8 @@ public:
     void OnWebAlbumDone(int result);
     CWebAlbumWriter* WebAlbumWriter() const { return m_writer.get(); }
     CWebSettingsPane* WebSettings() const { return m_web.get(); }
+    // The batch or e-mail settings (kinds 2 and 3).
+    CSizeSettingsPane* SizeSettings() const { return m_sizes.get(); }
 
     CPrintSettingsPane* Settings() const { return m_settings.get(); }
     COutputLayoutPane* LayoutPane() const { return m_layoutPane.get(); }
@@ -76,6 +80,7 @@ private:
     std::unique_ptr<CPrintSettingsPane> m_settings;
     std::unique_ptr<COutputLayoutPane> m_layoutPane;
     std::unique_ptr<CWebSettingsPane> m_web;
+    std::unique_ptr<CSizeSettingsPane> m_sizes;
     // The writer of the running make (the worker stops with it), where its worker reports the end
     // (declared first: it outlives the writer), and its progress popup.
     std::unique_ptr<CMakeReports> m_makeReports;

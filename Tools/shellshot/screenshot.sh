@@ -12,7 +12,8 @@
 #                                  print|printalbum|printcrop|printcaptions|webalbum|webalbumpage|
 #                                  videoedit|snapshotsettings|cellpreview|tagdrag|calendarzh|fixfrommenu|
 #                                  menuprint|menustoryboard|exportprogress|importdialog|albumview|albummenu|albumdrop|details|
-#                                  storysettings|storytext|storymusic|storytransitions|storyeffects|storyclipinfo|burndialog|
+#                                  storysettings|storytext|storymusic|storytransitions|storyeffects|storyclipinfo|
+#                                  storyclipdouble|storysizerows|storysnapshot|burndialog|
 #                                  slideshowsize|authordialog|mediaexport|picturesearch]
 # With "storyboard" the window opens with its storyboard pane and without the menu bar; "welcome"
 # is the first start with its welcome pages; "options", "database" and "movie" open Tools > Options,
@@ -115,6 +116,9 @@
 # "storyframe" with the editor's tab of that pane (the text pane with a title added before the
 # third clip, the music pane with two sound files added, the transitions with one put on the
 # second clip); "storyclipinfo" opens Properties from the first clip's context menu: its dialog.
+# "storyclipdouble" double-clicks the first clip: its Properties. "storysizerows" right-clicks the
+# player's video and chooses "Video at Twice Its Size": the video area at twice the player's size.
+# "storysnapshot" right-clicks the video and chooses "Take a Snapshot": the snapshot settings.
 set -euo pipefail
 build=${1:-build/release}
 out=${2:-tavelor-main-window.png}
@@ -128,7 +132,8 @@ case "$mode" in
   albumdrop) album_drop=1; mode=albumview ;;
 esac
 case "$mode" in
-  storysettings|storytext|storymusic|storytransitions|storyeffects|storyclipinfo) story_pane=$mode; mode=storyframe ;;
+  storysettings|storytext|storymusic|storytransitions|storyeffects|storyclipinfo|storyclipdouble|storysizerows|storysnapshot)
+    story_pane=$mode; mode=storyframe ;;
 esac
 program="$build/bin/tavelor"
 [ -x "$program" ] || { echo "no $program: build the tavelor target first" >&2; exit 1; }
@@ -410,6 +415,17 @@ story_pane_steps() {
     storyclipinfo)
       xdotool mousemove --window "$window" 105 549 click 1; sleep 1
       xdotool mousemove --window "$window" 105 549 click 3; sleep 1
+      xdotool key Up Return ;;
+    storyclipdouble)
+      xdotool mousemove --window "$window" 105 549 click 1; sleep 1
+      xdotool mousemove --window "$window" 105 549 click --repeat 2 --delay 60 1 ;;
+    storysizerows)
+      xdotool mousemove --window "$window" 105 549 click 1; sleep 1
+      xdotool mousemove --window "$window" 1040 250 click 3; sleep 1
+      xdotool key Down Down Return ;;
+    storysnapshot)
+      xdotool mousemove --window "$window" 105 549 click 1; sleep 1
+      xdotool mousemove --window "$window" 1040 250 click 3; sleep 1
       xdotool key Up Return ;;
   esac
   sleep 3

@@ -176,6 +176,44 @@ TEST(AlbumTemplate, SavedUserTemplateReadsBackElsewhere)
               "15 Mine 300,10,500,210 1 1 16 1026 255,128,0 258 User12\n");
 }
 
+// A user template's display name: "NAME" of "Template%02d"; files from before it had that key
+// give the template's own "Name"; a user template saved below index 10 keeps both sections.
+TEST(AlbumTemplate, UserTemplateNamesNewAndOld)
+{
+    CTempFolder dir;
+    const std::string file = dir.Put("VuzaRud.cfg",
+                                     "[Default]\nTemplateNumber=14\nUserDefineStart=3\n"
+                                     "[Template03]\nNAME=Holidays\n[Template3]\nName=Template\n"
+                                     "[Template4]\nName=Old file\n"
+                                     "[Template12]\nNAME=Twelve\n"
+                                     "[Template06]\nNAME=\n[Template6]\nName=Empty key, old name\n");
+    FlushProfileCache();
+    struct
+    {
+        int index;
+        const char* name;
+    } const cases[] = {
+        {3, "Holidays"}, {4, "Old file"}, {12, "Twelve"}, {6, "Empty key, old name"}, {5, ""}, {-1, ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ReadUserTemplateName(file.c_str(), c.index), c.name) << c.index;
+    EXPECT_EQ(ReadUserTemplateName(nullptr, 3), "");
+
+    const std::string fresh = dir.Put("Fresh.cfg", "[Default]\nTemplateNumber=3\nUserDefineStart=3\n");
+    FlushProfileCache();
+    CAlbumTemplate t;
+    t.name = "Mine";
+    t.width = 800, t.height = 600;
+    ASSERT_EQ(SaveUserTemplate(fresh.c_str(), t, 0), 3);
+    EXPECT_EQ(ReadUserTemplateName(fresh.c_str(), 3), "Mine");
+    const std::string py = dir.Put("names.py",
+                                   "import configparser,sys\n"
+                                   "c=configparser.ConfigParser(interpolation=None)\n"
+                                   "c.read(sys.argv[1])\n"
+                                   "print(c['Template03']['NAME'],c['Template3']['Name'])\n");
+    EXPECT_EQ(RunCommand("python3 " + py + " " + fresh), "Mine Mine\n");
+}
+
 } // namespace
 
 namespace {

@@ -69,6 +69,9 @@ public:
     // shows no video or music.
     static void SetMediaEditFactory(MediaEditFactory factory);
     IMediaEditPane* MediaEditPane() const;
+    // The edit mode's player takes this width and the list strip the rest (the strip keeps a column
+    // of thumbnails, the player a quarter of the area); 0 returns to the usual strip.
+    void SetMediaEditWidth(int width);
     // The selection changed: edit mode follows the first selected media.
     void OnSelectionChanged();
     // The combine bar of the edit windows is open (the full edit state the frame returns from).
@@ -162,4 +165,5 @@ private:
     int m_sortDirection = 1;
     std::unique_ptr<IMediaEditPane> m_mediaEdit;
     bool m_mediaEditShown = false;
+    int m_mediaEditWidth = 0;
 };

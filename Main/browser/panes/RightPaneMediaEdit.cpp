@@ -13,6 +13,8 @@ namespace {
 
 // The list strip beside the player: one column of thumbnails with its scroll bar.
 constexpr int kStripWidth = 196;
+// The narrowest strip that still shows a column of thumbnails.
+constexpr int kNarrowestStrip = 120;
 
 MediaEditFactory g_mediaEditFactory = nullptr;
 
@@ -29,6 +31,12 @@ bool IsPlayable(MediaId id)
 void CRightPane::SetMediaEditFactory(MediaEditFactory factory) { g_mediaEditFactory = factory; }
 
 IMediaEditPane* CRightPane::MediaEditPane() const { return m_mediaEditShown ? m_mediaEdit.get() : nullptr; }
+
+void CRightPane::SetMediaEditWidth(int width)
+{
+    m_mediaEditWidth = std::max(width, 0);
+    PlaceMediaEdit();
+}
 
 void CRightPane::OnSelectionChanged()
 {
@@ -103,7 +111,9 @@ void CRightPane::PlaceMediaEdit()
     m_list->GetWindowRect(&area);
     ScreenToClient(&area);
     const int w = area.right - area.left, h = area.bottom - area.top;
-    const int strip = std::min(kStripWidth, w / 3);
+    int strip = std::min(kStripWidth, w / 3);
+    if (m_mediaEditWidth > 0)
+        strip = std::max(std::min(w - m_mediaEditWidth, w - w / 4), std::min(kNarrowestStrip, w / 3));
     pane->MoveWindow(area.left, area.top, w - strip, h, TRUE);
     m_list->MoveWindow(area.right - strip, area.top, strip, h, TRUE);
 }

@@ -37,9 +37,7 @@ std::vector<STemplateMenuEntry> TemplateMenuEntries(const std::vector<std::strin
     // A user template is named and chosen by its own index, so the command and the name agree
     // whatever the theme count.
     for (int t = std::max(start, themes); t < counts.templateNumber && kTemplateCommandFirst + t < kTemplateCommandNew; ++t) {
-        std::string name;
-        GetPrivateProfileString(("Template" + std::to_string(t)).c_str(), "Name", "", name, setFile.c_str());
-        entries.push_back({kTemplateCommandFirst + t, name, -1});
+        entries.push_back({kTemplateCommandFirst + t, ReadUserTemplateName(setFile.c_str(), t), -1});
     }
     return entries;
 }

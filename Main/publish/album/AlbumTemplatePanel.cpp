@@ -26,11 +26,22 @@ CAlbumTemplatePanel::CAlbumTemplatePanel() : CGraphPanel("ArtAlbum_contr", kChoo
 
 CAlbumTemplatePanel::~CAlbumTemplatePanel() = default;
 
+int CAlbumTemplatePanel::MarkedTemplate() const
+{
+    const CMediaTree* tree = g_mediaLibrary ? g_mediaLibrary->GetMediaTree() : nullptr;
+    return tree ? tree->GetNodeAlbumTemplate() : -1;
+}
+
+int CAlbumTemplatePanel::MarkedEdge() const
+{
+    const CMediaTree* tree = g_mediaLibrary ? g_mediaLibrary->GetMediaTree() : nullptr;
+    return tree ? tree->GetNodeAlbumEdge() : -1;
+}
+
 BOOL CAlbumTemplatePanel::OnCommand(WPARAM wParam, LPARAM lParam)
 {
     const int id = LOWORD(wParam);
     CWnd* view = GetParent();
-    const CMediaTree* tree = g_mediaLibrary ? g_mediaLibrary->GetMediaTree() : nullptr;
     auto below = [this](const char* name, int dx) {
         RECT r{};
         if (CGraphButton* button = layout.FindControl(name))
@@ -41,12 +52,12 @@ BOOL CAlbumTemplatePanel::OnCommand(WPARAM wParam, LPARAM lParam)
     case kThemeCommand: {
         const POINT at = below("Theme", 50);
         ShowTemplateMenu(this, at.x, at.y, g_mediaLibrary ? g_mediaLibrary->GetAlbumTemplates() : nullptr,
-                         tree ? tree->GetNodeAlbumTemplate() : -1);
+                         MarkedTemplate());
         return TRUE;
     }
     case kEdgeCommand: {
         const POINT at = below("Edge", -10);
-        ShowEdgeMenu(this, at.x, at.y, tree ? tree->GetNodeAlbumEdge() : -1);
+        ShowEdgeMenu(this, at.x, at.y, MarkedEdge());
         return TRUE;
     }
     case kDeleteCommand:

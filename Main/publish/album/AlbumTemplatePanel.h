@@ -15,4 +15,7 @@ public:
 
 protected:
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    // The menus' marked entries: the current tree node's template and edge (-1: none).
+    virtual int MarkedTemplate() const;
+    virtual int MarkedEdge() const;
 };

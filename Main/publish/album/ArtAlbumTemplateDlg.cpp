@@ -88,9 +88,7 @@ void CArtAlbumTemplateDlg::FillNameBox()
     const int existing = m_count - m_start;
     if (existing > 0 && existing <= 3)
         for (int t = m_start; t < m_count; ++t) {
-            std::string name;
-            GetPrivateProfileString(("Template" + std::to_string(t)).c_str(), "Name", "", name, file.c_str());
-            m_names.AddString(name.c_str());
+            m_names.AddString(ReadUserTemplateName(file.c_str(), t).c_str());
         }
     while (m_names.GetCount() < 3)
         m_names.AddString((UiText(kPlaceText) + " " + std::to_string(m_names.GetCount() + 1)).c_str());

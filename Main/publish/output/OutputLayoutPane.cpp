@@ -5,7 +5,7 @@
 #include "Main/library/tree/AlbumTemplateSet.h"
 #include "Main/core/util/MyError.h"
 #include "Main/publish/album/AlbumMenus.h"
-#include "Main/publish/album/AlbumTemplatePanel.h"
+#include "Main/publish/output/OutputTemplatePanel.h"
 #include "Main/publish/album/ArtAlbumTemplateDlg.h"
 #include "Main/publish/output/LayoutPageCanvas.h"
 #include "Platform/ui/windows/Input.h"
@@ -48,7 +48,7 @@ int COutputLayoutPane::OnCreate()
         return -1;
     // The template chooser of album pages; a skin without it shows the pages alone.
     try {
-        auto panel = std::make_unique<CAlbumTemplatePanel>();
+        auto panel = std::make_unique<COutputTemplatePanel>();
         if (panel->Create(this, WS_CHILD)) {
             RECT r{};
             panel->GetWindowRect(&r);

@@ -13,7 +13,7 @@
 #include <functional>
 #include <memory>
 
-class CAlbumTemplatePanel;
+class COutputTemplatePanel;
 class CAlbumTemplateSet;
 
 class COutputLayoutPane : public CWnd, public IPageCanvasOwner
@@ -83,7 +83,7 @@ private:
     CAlbumPageList m_pages;
     std::unique_ptr<CAlbumTemplate> m_template;
     std::unique_ptr<CAlbumPageCanvas> m_canvas;
-    std::unique_ptr<CAlbumTemplatePanel> m_panel;
+    std::unique_ptr<COutputTemplatePanel> m_panel;
     CFieldLines m_captionLines;
     int m_captionsRead = 0;
     int m_panelHeight = 0;

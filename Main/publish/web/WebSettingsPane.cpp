@@ -114,7 +114,7 @@ void CWebSettingsPane::LoadThemes()
             const CAlbumTemplate* t = set->GetAt(i);
             widths.push_back(t ? t->width : 0);
             if (i >= m_iconCount && t)
-                users.push_back(t->name);
+                users.push_back(ReadUserTemplateName(set->GetPath().c_str(), i));
         }
     }
     const std::string web = GetProgramFolder() + "/WebTemplate";

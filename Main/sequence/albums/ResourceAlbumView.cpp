@@ -5,6 +5,7 @@
 #include "Main/core/imageops/FittedImage.h"
 #include "Main/core/imageops/ImageOps.h"
 #include "Main/core/resources/AppResources.h"
+#include "Main/sequence/albums/AlbumDrag.h"
 #include "Main/sequence/albums/AlbumDragBlock.h"
 #include "Main/ui/skin/DrawHelpers.h"
 #include "Platform/ui/controls/Menu.h"
@@ -468,27 +469,15 @@ void CResourceAlbumView::SelectOnly(int i)
 
 // ---- dragging out
 
-std::string CResourceAlbumView::GetSelectedBlock() const
+SAlbumDragBlock CResourceAlbumView::SelectedEntries() const
 {
     SAlbumDragBlock block;
     block.kind = m_album->albumKind;
     for (const CResourceAlbumItem* item : m_album->GetSelectedItems())
         block.entries.push_back(SAlbumDragEntry{item->storedIndex, 0, std::string()});
-    return WriteAlbumDragBlock(block);
+    return block;
 }
 
-void CResourceAlbumView::StartDrag(POINT point)
-{
-    const std::string block = GetSelectedBlock();
-    if (block.empty())
-        return;
-    ReleaseCapture();
-    static const UINT format = RegisterClipboardFormat("TavelorAlbum");
-    COleDataSource source;
-    source.CacheGlobalData(format, block);
-    POINT screen = m_pressPoint;
-    ClientToScreen(&screen);
-    const RECT start{screen.x - kDragDistance, screen.y - kDragDistance, screen.x + kDragDistance, screen.y + kDragDistance};
-    (void)point;
-    DoDragDrop(source, DROPEFFECT_MOVE, &start);
-}
+std::string CResourceAlbumView::GetSelectedBlock() const { return WriteAlbumDragBlock(SelectedEntries()); }
+
+void CResourceAlbumView::StartDrag(POINT) { DragAlbumEntries(this, SelectedEntries(), m_pressPoint); }

@@ -7,6 +7,7 @@
 // dragging selected entries carries them in the clipboard format "TavelorAlbum" as the album kind
 // and the entries' ids ("1:20,21,"). UI thread only.
 
+#include "Main/sequence/albums/AlbumDragBlock.h"
 #include "Main/sequence/albums/ResourceAlbum.h"
 #include "Platform/ui/windows/Wnd.h"
 
@@ -42,6 +43,7 @@ public:
     void EnsureVisible(int i);
     // What a drag of the selection carries: "<kind>:<id>,<id>,"; empty when nothing is selected.
     std::string GetSelectedBlock() const;
+    SAlbumDragBlock SelectedEntries() const;
 
     static constexpr UINT_PTR kBandTimer = 100;
     static constexpr int kContextMenu = 4107;

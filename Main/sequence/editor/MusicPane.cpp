@@ -4,6 +4,7 @@
 #include "Main/core/image/RasterImage.h"
 #include "Main/core/resources/AppResources.h"
 #include "Main/core/util/MyError.h"
+#include "Main/sequence/albums/AlbumDrag.h"
 #include "Main/sequence/model/timeline/StoryTimeline.h"
 #include "Main/sequence/playerwindow/PlayerControlBar.h"
 #include "Main/sequence/slideshow/MusicImport.h"
@@ -84,8 +85,22 @@ int CMusicPane::OnCreate()
     m_list->InsertColumn("Audio", 0, m_listRect.right - m_listRect.left - kScrollArrow);
     m_list->SetExtendedStyle(m_list->GetExtendedStyle() | LVS_EX_CHECKBOXES);
     m_list->SetTextColor(kControlText);
+    // A row dragged onto the storyboard lays that music under it.
+    m_list->dragOut = [this](int row, POINT pressed) { DragAlbumEntries(m_list.get(), DragBlockOfRow(row), pressed); };
     FillRows();
     return 0;
+}
+
+SAlbumDragBlock CMusicPane::DragBlockOfRow(int row) const
+{
+    SAlbumDragBlock block;
+    block.kind = kAlbumMusic;
+    const auto& entries = m_album->Entries();
+    if (row >= 0 && static_cast<std::size_t>(row) < entries.size()) {
+        const SAlbumEntry& entry = entries[static_cast<std::size_t>(row)];
+        block.entries.push_back(SAlbumDragEntry{row, entry.duration, entry.path});
+    }
+    return block;
 }
 
 void CMusicPane::FillRows()

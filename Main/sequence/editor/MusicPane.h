@@ -7,6 +7,7 @@
 // the checked files before the next preview or export. The album lives as long as the pane object;
 // the list window only while the tab is shown. UI thread only.
 
+#include "Main/sequence/albums/AlbumDragBlock.h"
 #include "Main/sequence/editor/StoryEditorLink.h"
 #include "Main/ui/controls/GraphPanel.h"
 
@@ -37,6 +38,8 @@ public:
     // Adds the files the album takes (sound it can measure); the number of rows added.
     int AddFiles(const std::vector<std::string>& paths);
     void MarkMusicChanged(int changed);
+    // What dragging a row onto the storyboard carries: its file and length (nothing for no row).
+    SAlbumDragBlock DragBlockOfRow(int row) const;
 
 protected:
     int OnCreate() override;

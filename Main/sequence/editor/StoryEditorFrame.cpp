@@ -1,6 +1,8 @@
 #include "Main/sequence/editor/StoryEditorFrame.h"
 
+#include "Main/core/image/RasterImage.h"
 #include "Main/core/resources/AppResources.h"
+#include "Main/library/manager/MediaLibrary.h"
 #include "Main/core/util/AppMessages.h"
 #include "Main/sequence/storyboard/StoryboardPane.h"
 #include "Main/sequence/editor/EditorPanes.h"
@@ -10,8 +12,11 @@
 #include "Main/sequence/playerwindow/PlayerControlBar.h"
 #include "Main/sequence/playerwindow/PlayerDisplayWnd.h"
 #include "Main/sequence/storyboard/StoryCommandBar.h"
+#include "Main/sequence/videotools/SnapshotSettings.h"
+#include "Main/sequence/videotools/SnapshotSettingsDlg.h"
 #include "Main/ui/controls/GraphButton.h"
 #include "Main/ui/skin/DrawHelpers.h"
+#include "Platform/base/SystemTime.h"
 #include "Platform/ui/dialogs/MessageBox.h"
 #include "Platform/ui/windows/Cursor.h"
 
@@ -106,8 +111,11 @@ void CStoryEditorFrame::BorrowStoryboard(CStoryboardPane* pane)
     m_pane = pane;
     CPlayerControlBar* player = Player();
     m_commandBar->Borrow(pane, player);
-    if (player)
+    if (player) {
         player->Open(pane->GetTimeline(), 320, 240, 1, pane->View()->GetSafeHwnd(), 1);
+        player->sizeVideoArea = [this](int width, int height) { SetSplitterPositions(width, height); };
+        player->takeSnapshot = [this] { TakeSnapshot(); };
+    }
     if (CStoryEditorTabs* tabs = Tabs()) {
         tabs->showHelp = showHelp;
         tabs->SetStoryboard(pane->View(), player, [this](int width, int height) { SetSplitterPositions(width, height); });
@@ -148,6 +156,49 @@ void CStoryEditorFrame::SetSplitterPositions(int width, int height)
         m_commandBar->Invalidate(FALSE);
     if (CGraphSplitWnd* splitH = m_upperPane->SplitH())
         splitH->RedrawAll();
+}
+
+std::string CStoryEditorFrame::TakeSnapshot()
+{
+    if (backgroundBusy && backgroundBusy() != 0)
+        return {};
+    CPlayerControlBar* player = Player();
+    CStoryTimeline* timeline = Timeline();
+    if (!player || !timeline || !player->GetSource() || timeline->GetClipCount() == 0)
+        return {};
+    const std::string optionPath = SnapshotOptionsPath();
+    SSnapshotSettings settings = LoadSnapshotSettings(optionPath);
+    if (settings.showDialog) {
+        CWnd* parent = player->GetDisplay() ? static_cast<CWnd*>(player->GetDisplay()) : this;
+        int answer = IDCANCEL;
+        if (askSnapshotSettings) {
+            answer = askSnapshotSettings(parent);
+        } else {
+            CSnapshotSettingsDlg dialog(parent, optionPath);
+            answer = dialog.DoModal();
+        }
+        if (answer != IDOK)
+            return {};
+        settings = LoadSnapshotSettings(optionPath);
+    }
+    CWaitCursor wait;
+    // The frame as the player rendered it, with its transition, effect and caption.
+    std::unique_ptr<CRasterImage> frame = player->CaptureDisplay();
+    if (!frame)
+        return {};
+    FILETIME now{};
+    GetSystemTimeAsFileTime(&now);
+    SYSTEMTIME utc{};
+    FileTimeToSystemTime(&now, &utc);
+    const std::string path = WriteSnapshot(frame.get(), settings, utc);
+    if (path.empty() || !g_mediaLibrary)
+        return path;
+    g_mediaLibrary->BeginImportSession(nullptr, nullptr, nullptr, 1);
+    g_mediaLibrary->AddMedia(path.c_str(), nullptr, 0, 0, 0, 0, 0, nullptr);
+    g_mediaLibrary->EndImportSession();
+    if (refreshViews)
+        refreshViews();
+    return path;
 }
 
 void CStoryEditorFrame::OnDestroy()

@@ -44,6 +44,16 @@ public:
     std::function<int()> backgroundBusy;
     // Opens the help at a topic (the panes' help buttons).
     std::function<void(int)> showHelp;
+    // The snapshot settings dialog's answer before a snapshot (tests stand in for the dialog):
+    // IDOK to go on. Unset, the dialog runs.
+    std::function<int(CWnd* parent)> askSnapshotSettings;
+    // The library views show the library again after a snapshot joined it.
+    std::function<void()> refreshViews;
+
+    // The video's right-click "Take a Snapshot": the storyboard's frame the player shows, as a JPEG
+    // in the snapshot folder (the snapshot settings' size rule), added to the library.
+    // The file's path; empty when nothing was written (busy, cancelled, nothing to show).
+    std::string TakeSnapshot();
     // Where the player's volume is kept (SBProjSetting.cfg of the data folder when empty).
     std::string settingsPath;
 

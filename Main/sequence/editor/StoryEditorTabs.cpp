@@ -2,7 +2,9 @@
 
 #include "Main/core/resources/AppResources.h"
 #include "Main/core/util/MyError.h"
+#include "Main/effects/effects/TransitionHolder.h"
 #include "Main/sequence/model/clips/ClipList.h"
+#include "Main/sequence/model/clips/TransitionClip.h"
 #include "Main/sequence/slideshow/SlideshowAlbums.h"
 #include "Main/sequence/editor/ClipInfoDialogs.h"
 #include "Main/sequence/editor/MusicPane.h"
@@ -58,8 +60,10 @@ CStoryEditorTabs::CStoryEditorTabs(CSkinLayoutFile* file, std::string settingsPa
 
 CStoryEditorTabs::~CStoryEditorTabs()
 {
-    if (m_link.view)
+    if (m_link.view) {
         m_link.view->showClipInfo = nullptr;
+        m_link.view->showPart = nullptr;
+    }
     for (CGraphPanel* pane : Panes())
         DestroyPane(pane);
     m_musicPane.reset();
@@ -126,13 +130,40 @@ void CStoryEditorTabs::SetStoryboard(CStoryboardView* view, CPlayerControlBar* p
 {
     m_link.view = view;
     m_link.player = player;
-    if (view)
+    if (view) {
         view->showClipInfo = [this] { return ShowClipInfo(&m_link, m_link.view); };
+        view->showPart = [this](int part, int index) { ShowPart(part, index); };
+    }
     m_link.resizePlayer = std::move(resizePlayer);
     // The shown pane is made again on the storyboard.
     const UINT tab = m_currentTab;
     m_currentTab = 0;
     SelectTab(tab ? tab : kTabProject);
+}
+
+void CStoryEditorTabs::ShowPart(int part, int index)
+{
+    CStoryTimeline* timeline = m_link.Timeline();
+    const int clips = timeline ? timeline->GetClipCount() : 0;
+    if (!timeline || index < 0 || index > clips || (index == clips && part != kPartTransitionBefore))
+        return;
+    if (part == kPartText) {
+        // The text pane is made anew on the focused clip and shows its caption.
+        SelectTab(kTabText);
+        return;
+    }
+    int type = -1;
+    if (part == kPartEffect) {
+        if (const CTransitionHolder* effect = timeline->GetClipPictureEffect(index))
+            type = effect->GetType();
+    } else {
+        const int slot = index < clips ? timeline->GetInTransitionIndex(index) : timeline->GetOutTransitionIndex(clips - 1);
+        if (const auto* transition = dynamic_cast<const CTransitionClip*>(timeline->GetClip(kTransitionTrack, slot)))
+            type = transition->GetType();
+    }
+    SelectTab(part == kPartEffect ? kTabEffect : kTabTransition);
+    if (type >= 0 && m_transitionPane && m_transitionPane->GetSafeHwnd())
+        m_transitionPane->SelectAlbumItem(type);
 }
 
 CGraphPanel* CStoryEditorTabs::PaneOf(UINT tab) const

@@ -45,6 +45,9 @@ public:
     CTransitionPane* TransitionPane() const { return m_transitionPane.get(); }
 
     void SelectTab(UINT id);
+    // A double click on the storyboard: the transition at a slot or a clip's picture effect chosen
+    // in its album, or a clip's caption in the text tab (parts as the view's showPart names them).
+    void ShowPart(int part, int index);
     UINT CurrentTab() const { return m_currentTab; }
     // The pane whose window is shown (null before the first tab).
     CWnd* ShownPane() const { return m_shownPane; }

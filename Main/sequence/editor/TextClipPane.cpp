@@ -3,6 +3,7 @@
 #include "Main/core/display/TextDrawing.h"
 #include "Main/core/resources/AppResources.h"
 #include "Main/effects/captions/CaptionEffectHandle.h"
+#include "Main/sequence/albums/AlbumDrag.h"
 #include "Main/sequence/editor/FontFamilyList.h"
 #include "Main/sequence/storyboard/StoryboardView.h"
 #include "Main/ui/controls/GraphButton.h"
@@ -285,6 +286,10 @@ int CTextClipPane::OnCreate()
     m_effectList->InsertColumn("EFFECT", 0, m_effectRect.right - m_effectRect.left - 17);
     m_effectList->SetBkColor(kFaceColour);
     m_effectList->SetTextColor(kControlText);
+    // An effect dragged onto a clip of the storyboard becomes its caption.
+    m_effectList->dragOut = [this](int row, POINT pressed) {
+        DragAlbumEntries(m_effectList.get(), DragBlockOfRow(row), pressed);
+    };
     // 7. the pane's font for the list, or for the combos in the second language.
     if (AppResources().GetLanguageNumber() == 1) {
         for (CGraphCombo* combo : {m_kindCombo.get(), m_addCombo.get(), m_fontCombo.get()})
@@ -409,6 +414,16 @@ void CTextClipPane::OnKindChanged(bool forced)
     }
     const int count = static_cast<int>(TextEffectsOfKind(textKind).size());
     SelectEffect(forced ? std::clamp(effectIndex, 0, count - 1) : 0);
+}
+
+SAlbumDragBlock CTextClipPane::DragBlockOfRow(int row) const
+{
+    SAlbumDragBlock block;
+    block.kind = kAlbumCaptions;
+    const auto& effects = TextEffectsOfKind(textKind);
+    if (row >= 0 && static_cast<std::size_t>(row) < effects.size())
+        block.entries.push_back(SAlbumDragEntry{effects[static_cast<std::size_t>(row)].effectId, 0, std::string()});
+    return block;
 }
 
 void CTextClipPane::SelectEffect(int row)

@@ -8,6 +8,7 @@
 // in section "TitleWndSetting" of SBProjSetting.cfg (read with the pane object, written when it
 // goes). The window and its controls are made anew each time the tab is shown. UI thread only.
 
+#include "Main/sequence/albums/AlbumDragBlock.h"
 #include "Main/sequence/editor/StoryEditorLink.h"
 #include "Main/ui/controls/GraphEdit.h"
 #include "Main/ui/controls/GraphPanel.h"
@@ -88,6 +89,8 @@ public:
     void UpdateAddButton(int enable);
     int LoadClipCaption(int index);
     void OnKindChanged(bool forced);
+    // What dragging an effect row onto the storyboard carries: that caption effect of the kind shown.
+    SAlbumDragBlock DragBlockOfRow(int row) const;
 
     // ---- what the tests and the other panes read and set
     STitleSettings Settings() const;

@@ -95,6 +95,9 @@ public:
 
     // The display's right-click menu: its snapshot row runs this; unset, the row is greyed.
     std::function<void()> takeSnapshot;
+    // The display's size rows give the video area this size (the owner moves its splitters); unset,
+    // they are greyed.
+    std::function<void(int width, int height)> sizeVideoArea;
 
     // For the display and the volume popup.
     void TakeFocus();

@@ -7,12 +7,18 @@
 #include "Main/sequence/playerwindow/PlayerControlBar.h"
 #include "Platform/ui/drawing/Dc.h"
 #include "Platform/ui/controls/Menu.h"
+#include "Platform/ui/windows/Cursor.h"
 #include "Platform/ui/windows/WindowDc.h"
 
 namespace {
 
 constexpr int kDisplayMenu = 4108;
+constexpr UINT kVideoAtItsSize = 14023;
+constexpr UINT kVideoAtTwiceItsSize = 14024;
 constexpr UINT kSnapshotCommand = 14025;
+// What the size rows take when the engine gives no output size.
+constexpr int kDefaultVideoWidth = 320;
+constexpr int kDefaultVideoHeight = 240;
 
 } // namespace
 
@@ -90,10 +96,9 @@ void CPlayerDisplayWnd::OnRButtonDown(UINT flags, POINT point)
     CMenu* popup = menu.GetSubMenu(0);
     if (!popup)
         return;
-    // The video area follows the main window's splitters, which this program does not move for
-    // the player: its two size rows stay greyed.
-    popup->EnableMenuItem(14023, MF_BYCOMMAND | MF_GRAYED);
-    popup->EnableMenuItem(14024, MF_BYCOMMAND | MF_GRAYED);
+    const UINT sizing = MF_BYCOMMAND | (m_bar->sizeVideoArea ? MF_ENABLED : MF_GRAYED);
+    popup->EnableMenuItem(kVideoAtItsSize, sizing);
+    popup->EnableMenuItem(kVideoAtTwiceItsSize, sizing);
     popup->EnableMenuItem(kSnapshotCommand, MF_BYCOMMAND | (m_bar->takeSnapshot ? MF_ENABLED : MF_GRAYED));
     POINT screen = point;
     ClientToScreen(&screen);
@@ -102,6 +107,20 @@ void CPlayerDisplayWnd::OnRButtonDown(UINT flags, POINT point)
 
 BOOL CPlayerDisplayWnd::OnCommand(WPARAM wParam, LPARAM lParam)
 {
+    const UINT id = LOWORD(wParam);
+    if ((id == kVideoAtItsSize || id == kVideoAtTwiceItsSize) && m_bar && m_bar->sizeVideoArea) {
+        CWaitCursor wait;
+        int width = 0, height = 0;
+        if (CSequencePlayer* engine = m_bar->GetEngine())
+            engine->GetOutputSize(&width, &height);
+        if (width <= 0 || height <= 0) {
+            width = kDefaultVideoWidth;
+            height = kDefaultVideoHeight;
+        }
+        const int times = id == kVideoAtTwiceItsSize ? 2 : 1;
+        m_bar->sizeVideoArea(width * times, height * times);
+        return TRUE;
+    }
     if (LOWORD(wParam) == kSnapshotCommand && m_bar && m_bar->takeSnapshot) {
         m_bar->takeSnapshot();
         return TRUE;

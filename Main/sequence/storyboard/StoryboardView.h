@@ -131,6 +131,10 @@ public:
     std::function<void()> stateChanged;
     // The editor's information dialog of the selected clip or transition (Properties); 1 when shown.
     std::function<int()> showClipInfo;
+    // The editor shows what a double click named: part kPartTransitionBefore the transition at slot
+    // index (in front of clip index; the clip count: behind the last), kPartEffect or kPartText the
+    // picture effect or the caption of clip index.
+    std::function<void(int part, int index)> showPart;
 
     void UpdateScrollRange();
     void ResyncScroll();
@@ -159,6 +163,9 @@ protected:
     void OnSize(UINT type, int cx, int cy) override;
     void OnLButtonDown(UINT flags, POINT point) override;
     void OnLButtonUp(UINT flags, POINT point) override;
+    // In the editor: a transition slot shows that transition and its properties, a marker the
+    // clip's effect or caption, anywhere else the focused clip's properties.
+    void OnLButtonDblClk(UINT flags, POINT point) override;
     void OnMouseMove(UINT flags, POINT point) override;
     void OnRButtonDown(UINT flags, POINT point) override;
     void OnKeyDown(UINT key, UINT repeat, UINT flags) override;

@@ -1,6 +1,7 @@
 #include "Main/sequence/storyboard/StoryboardView.h"
 
 #include "Main/sequence/model/clips/TransitionClip.h"
+#include "Platform/ui/windows/Cursor.h"
 #include "Platform/ui/windows/DragDrop.h"
 #include "Platform/ui/windows/Input.h"
 
@@ -330,6 +331,53 @@ void CStoryboardView::SelectInLasso()
         }
     }
     m_lassoSelected = true;
+}
+
+void CStoryboardView::OnLButtonDblClk(UINT flags, POINT point)
+{
+    const int clips = GetClipCount();
+    if (GetMode() != 2 || clips == 0) {
+        CWnd::OnLButtonDblClk(flags, point);
+        return;
+    }
+    CWaitCursor wait;
+    const int cell = m_geometry.HitClipCell(point, m_scroll, clips);
+    if (cell >= 0) {
+        const SClipAttachments* a = m_timeline->GetClip(kMainTrack, cell)->GetAttachments();
+        const auto onMarker = [&](const RECT& marker) {
+            return CStoryboardGeometry::Contains(CStoryboardGeometry::ToWindow(marker, m_scroll), point);
+        };
+        if (a && a->effectFlag == 1 && onMarker(m_geometry.EffectMarker(cell))) {
+            if (showPart)
+                showPart(kPartEffect, cell);
+            return;
+        }
+        if (a && a->captionFlag == 1 && onMarker(m_geometry.TextMarker(cell))) {
+            if (stopPlayer)
+                stopPlayer();
+            if (showPart)
+                showPart(kPartText, cell);
+            return;
+        }
+    }
+    bool onTransition = false;
+    const int target = HitTarget(point, &onTransition);
+    if (target >= 0 && onTransition) {
+        FocusTarget(target, true);
+        Notify();
+        Invalidate();
+        if (showPart)
+            showPart(kPartTransitionBefore, target);
+        if (showClipInfo)
+            showClipInfo();
+        return;
+    }
+    if (m_focus < 0 || m_focus >= clips || m_focusOnTransition || !m_timeline->IsClipFileAvailable(m_focus))
+        return;
+    if (stopPlayer)
+        stopPlayer();
+    if (showClipInfo)
+        showClipInfo();
 }
 
 void CStoryboardView::OnLButtonUp(UINT, POINT)

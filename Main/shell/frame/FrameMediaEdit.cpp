@@ -1,5 +1,7 @@
 #include "Main/shell/frame/FrameMediaEdit.h"
 
+#include "Main/browser/panes/RightPane.h"
+#include "Main/sequence/playerwindow/PlayerControlBar.h"
 #include "Main/sequence/videotools/MediaEditPane.h"
 #include "Main/shell/app/MediaApp.h"
 #include "Main/shell/frame/MainFrame.h"
@@ -43,5 +45,9 @@ std::unique_ptr<IMediaEditPane> MakeFrameMediaEditPane(CWnd* parent, const SMedi
     made->pane.playbackContinue = [] { return theApp.options && theApp.options->playbackContinue != 0; };
     if (!made->pane.CreatePane(parent, RECT{0, 0, 10, 10}))
         return nullptr;
+    // The video's size rows: the player's width is what the right pane can give it (the strip beside
+    // it narrows or widens); its height is the list area's.
+    if (auto* right = dynamic_cast<CRightPane*>(parent); right && made->pane.Player())
+        made->pane.Player()->sizeVideoArea = [right](int width, int) { right->SetMediaEditWidth(width); };
     return made;
 }

@@ -217,6 +217,7 @@ void CMainFrame::OpenVideoEditWindow()
     m_videoEditor = std::make_unique<CStoryEditorFrame>();
     m_videoEditor->backgroundBusy = [this] { return CheckBackgroundBusy(); };
     m_videoEditor->showHelp = [](int topic) { theApp.ShowHelp(topic); };
+    m_videoEditor->refreshViews = [] { theApp.RefreshViews(0); };
     m_videoEditor->Create(this, WS_CHILD | WS_VISIBLE, &client);
     m_videoEditor->BorrowStoryboard(m_storyboard.get());
     if (m_topRight) {

@@ -7,11 +7,15 @@
 #include "Platform/ui/drawing/Dc.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace {
 
 std::string g_checkFolder;
 std::string g_checkName;
+
+// How far a pressed row is moved before it is dragged out.
+constexpr int kDragDistance = 5;
 
 constexpr UINT kCellTextFormat = DT_PATH_ELLIPSIS | DT_NOPREFIX | DT_SINGLELINE | DT_VCENTER;
 
@@ -142,12 +146,28 @@ LRESULT CGraphList::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
             SetRowHeight(m_rowHeight);
         return result;
     }
+    case WM_MOUSEMOVE: {
+        const POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+        if (m_pressRow >= 0 && (wParam & MK_LBUTTON) && dragOut &&
+            (std::abs(p.x - m_pressPoint.x) > kDragDistance || std::abs(p.y - m_pressPoint.y) > kDragDistance)) {
+            const int row = m_pressRow;
+            m_pressRow = -1;
+            dragOut(row, m_pressPoint);
+            return 0;
+        }
+        return CListCtrl::WindowProc(message, wParam, lParam);
+    }
+    case WM_LBUTTONUP:
+        m_pressRow = -1;
+        return CListCtrl::WindowProc(message, wParam, lParam);
     case WM_LBUTTONDOWN: {
         const HWND handle = GetSafeHwnd();
+        const POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+        m_pressRow = HitTest(p);
+        m_pressPoint = p;
         CListCtrl::WindowProc(message, wParam, lParam);
         if (!IsWindow(handle))
             return 0;
-        const POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
         for (int row = 0; row < GetItemCount(); ++row) {
             RECT bounds;
             if (!GetItemRect(row, &bounds, LVIR_BOUNDS) || p.y < bounds.top || p.y >= bounds.bottom ||

@@ -4,10 +4,12 @@
 // draws itself from its own table of cell records (a text and an optional picture each), in its own
 // selection colours, with an optional skinned check box in the first column. A click on a cell
 // posts UM_LIST_CELL_CLICK (row, column) to the parent, a double click on a row UM_LIST_DBLCLK (row).
+// With dragOut set, a row pressed and then moved away from by more than a few pixels is dragged out.
 
 #include "Main/core/util/AppMessages.h"
 #include "Platform/ui/controls/ListCtrl.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -52,6 +54,9 @@ public:
     int SelectItem(int index);
 
     const SListCell* Cell(int row, int column) const;
+
+    // The row pressed and the press point (client coordinates): the owner starts a drag of it.
+    std::function<void(int row, POINT pressed)> dragOut;
     int CellCount() const { return static_cast<int>(m_cells.size()); }
 
 protected:
@@ -78,4 +83,6 @@ private:
     COLORREF m_backColor;
     COLORREF m_textColor;
     int m_columns = 0;
+    int m_pressRow = -1;
+    POINT m_pressPoint{};
 };

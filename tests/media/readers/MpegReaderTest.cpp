@@ -126,9 +126,26 @@ TEST_P(MpegReaderStreams, AnotherReadersMeasureShowsTheSamePictures)
     ASSERT_EQ(measured.Open(path.c_str()), 0);
     const SMpegFileMeasure measure = measured.Measurement();
     ASSERT_GT(measure.duration, 0);
+    const int64_t measuringBytes = measured.BytesRead();
     CMpegReader taking;
     ASSERT_EQ(taking.Open(path.c_str(), &measure), 0);
     EXPECT_EQ(taking.GetDuration(), measured.GetDuration());
+    // Taken, not measured again: the file's far end is not read, and the reader holds the
+    // measurement it was given, every field of it.
+    EXPECT_LT(taking.BytesRead(), measuringBytes) << "the taking reader measured the file itself";
+    const SMpegFileMeasure held = taking.Measurement();
+    EXPECT_EQ(held.duration, measure.duration);
+    EXPECT_EQ(held.fileSize, measure.fileSize);
+    EXPECT_EQ(held.timeCodesUsable, measure.timeCodesUsable);
+    EXPECT_EQ(held.timeline.dropFrame, measure.timeline.dropFrame);
+    ASSERT_EQ(held.timeline.segments.size(), measure.timeline.segments.size());
+    for (size_t i = 0; i < held.timeline.segments.size(); ++i) {
+        const SMpegSegment &a = held.timeline.segments[i], &b = measure.timeline.segments[i];
+        EXPECT_EQ(a.position, b.position) << i;
+        EXPECT_EQ(a.firstFrame, b.firstFrame) << i;
+        EXPECT_EQ(a.startHalf, b.startHalf) << i;
+        EXPECT_EQ(a.halves, b.halves) << i;
+    }
 
     const size_t bytes = 4 * static_cast<size_t>(kWidth) * kHeight;
     std::vector<uint8_t> expected(bytes), shown(bytes);
@@ -158,6 +175,14 @@ TEST_P(MpegReaderStreams, AnotherReadersMeasureShowsTheSamePictures)
     CMpegReader remeasuring;
     ASSERT_EQ(remeasuring.Open(path.c_str(), &other), 0);
     EXPECT_EQ(remeasuring.GetDuration(), measured.GetDuration());
+    EXPECT_EQ(remeasuring.Measurement().fileSize, measure.fileSize);
+    EXPECT_EQ(remeasuring.Measurement().timeline.segments.size(), measure.timeline.segments.size());
+    // A measurement that holds no length is no measurement either.
+    SMpegFileMeasure empty;
+    empty.fileSize = measure.fileSize;
+    CMpegReader fromNothing;
+    ASSERT_EQ(fromNothing.Open(path.c_str(), &empty), 0);
+    EXPECT_EQ(fromNothing.GetDuration(), measured.GetDuration());
 }
 
 INSTANTIATE_TEST_SUITE_P(Ffmpeg, MpegReaderStreams, ::testing::ValuesIn(kStreams),

@@ -276,7 +276,7 @@ void ReferenceAllocation(const double (*smr)[32], const ChannelBands& selection,
     int fields = 0;
     for (int sb = 0; sb < layout.subbandLimit; ++sb)
         fields += layout.table->bits[sb];
-    const int available = bits - 2 * fields - 32;
+    const int available = bits - layout.channels * fields - 32;
     double mnr[2][32];
     bool open[2][32] = {};
     for (int ch = 0; ch < 2; ++ch)
@@ -284,7 +284,7 @@ void ReferenceAllocation(const double (*smr)[32], const ChannelBands& selection,
         {
             allocation[ch][sb] = 0;
             mnr[ch][sb] = -smr[ch][sb];
-            open[ch][sb] = sb < layout.subbandLimit;
+            open[ch][sb] = sb < layout.subbandLimit && ch < layout.channels;
         }
     int spent = 0;
     for (;;)
@@ -328,9 +328,13 @@ TEST(BitAllocation, AgreesWithAPlainGreedySearch)
         int sampleRate, bytes;
     } frames[] = {{48000, 672}, {44100, 731}, {32000, 1008}, {48000, 60}, {48000, 4000}};
     uint32_t seed = 11;
+    // Stereo at 224 kbit/s, and mono at 112 (the same tables), where only channel 0 takes bits.
+    for (const int channels : {2, 1})
     for (const auto& f : frames)
     {
-        const SAudioFrameLayout layout = Layout(224, f.sampleRate);
+        SAudioFrameLayout layout;
+        layout.channels = channels;
+        CSubbandCoder::ChooseAllocationTable(layout, 224 / (3 - channels), f.sampleRate);
         for (int round = 0; round < 200; ++round)
         {
             double smr[2][32];
@@ -345,10 +349,11 @@ TEST(BitAllocation, AgreesWithAPlainGreedySearch)
             int ourBits = f.bytes * 8, referenceBits = f.bytes * 8;
             CSubbandCoder::AllocateBits(smr, selection, ours, ourBits, layout, 0);
             ReferenceAllocation(smr, selection, reference, referenceBits, layout);
-            ASSERT_EQ(ourBits, referenceBits) << f.sampleRate << " " << f.bytes << " round " << round;
+            ASSERT_EQ(ourBits, referenceBits) << channels << " " << f.sampleRate << " " << f.bytes << " round " << round;
             for (int ch = 0; ch < 2; ++ch)
                 for (int sb = 0; sb < 32; ++sb)
-                    ASSERT_EQ(ours[ch][sb], reference[ch][sb]) << "round " << round << " ch " << ch << " sb " << sb;
+                    ASSERT_EQ(ours[ch][sb], reference[ch][sb])
+                        << channels << " channels, round " << round << " ch " << ch << " sb " << sb;
         }
     }
 }
@@ -413,5 +418,113 @@ TEST(Quantisation, AgreesWithTheFormulaSampleBySample)
                             << "round " << round << " ch " << ch << " sb " << sb << " part " << part << " block " << block;
                     }
             }
+    }
+}
+
+// Mono: the table follows the whole bit rate (one channel), the scale factors, their sharing and
+// the codes of channel 1 are never touched, and the frame's header pays one set of allocation
+// fields, so a budget that fits one step in mono fits none in stereo.
+TEST(SubbandCodingMono, TablesFollowTheRateOfTheOneChannel)
+{
+    // ISO 11172-3 Annex B: per channel, 48 kHz takes table A from 56 kbit/s, 44.1 and 32 kHz take
+    // A for 56-80 and B for 96 and up; below 56 tables C (48 and 44.1 kHz) and D (32 kHz).
+    const struct
+    {
+        int bitRate, sampleRate, table, limit;
+    } cases[] = {{64, 48000, 0, 27},  {192, 48000, 0, 27}, {48, 48000, 2, 8},   {80, 44100, 0, 27},
+                 {112, 44100, 1, 30}, {48, 44100, 2, 8},   {48, 32000, 3, 12},  {96, 32000, 1, 30}};
+    for (const auto& c : cases)
+    {
+        SAudioFrameLayout layout;
+        layout.channels = 1;
+        EXPECT_EQ(CSubbandCoder::ChooseAllocationTable(layout, c.bitRate, c.sampleRate), c.limit)
+            << c.bitRate << " " << c.sampleRate;
+        EXPECT_EQ(layout.tableNumber, c.table) << c.bitRate << " " << c.sampleRate;
+    }
+}
+
+TEST(SubbandCodingMono, ChannelOneIsLeftAlone)
+{
+    SAudioFrameLayout layout;
+    layout.channels = 1;
+    CSubbandCoder::ChooseAllocationTable(layout, 112, 48000);
+    static SubbandSamples samples = {};
+    for (int ch = 0; ch < 2; ++ch)
+        for (int part = 0; part < 3; ++part)
+            for (int block = 0; block < 12; ++block)
+                for (int sb = 0; sb < 32; ++sb)
+                    samples[ch][part][block][sb] = 0.25 * std::sin(ch + part + block * 0.3 + sb);
+    ScaleIndices indices;
+    for (auto& channel : indices)
+        for (auto& part : channel)
+            for (unsigned& v : part)
+                v = 99;
+    CSubbandCoder::ComputeScaleFactors(samples, indices, 1, layout.subbandLimit);
+    ChannelBands selection, allocation;
+    for (auto& row : selection)
+        for (unsigned& v : row)
+            v = 7;
+    CSubbandCoder::SelectScaleFactorSharing(indices, selection, layout);
+    for (int part = 0; part < 3; ++part)
+        for (int sb = 0; sb < 32; ++sb)
+        {
+            EXPECT_LT(indices[0][part][sb], 64u) << sb;
+            EXPECT_EQ(indices[1][part][sb], 99u) << sb;
+        }
+    for (int sb = 0; sb < 32; ++sb)
+    {
+        if (sb < layout.subbandLimit) {
+            EXPECT_LT(selection[0][sb], 4u) << sb;
+        }
+        EXPECT_EQ(selection[1][sb], 7u) << sb;
+    }
+    double smr[2][32];
+    for (int sb = 0; sb < 32; ++sb)
+        smr[0][sb] = smr[1][sb] = 30; // both channels want every step
+    int bits = 336 * 8;               // 112 kbit/s at 48 kHz
+    CSubbandCoder::AllocateBits(smr, selection, allocation, bits, layout, 0);
+    int given = 0;
+    for (int sb = 0; sb < 32; ++sb)
+    {
+        given += static_cast<int>(allocation[0][sb]);
+        EXPECT_EQ(allocation[1][sb], 0u) << sb;
+    }
+    EXPECT_GT(given, 0);
+    static unsigned codes[2][3][12][32];
+    for (auto& channel : codes)
+        for (auto& part : channel)
+            for (auto& block : part)
+                for (unsigned& v : block)
+                    v = 0xABCDu;
+    for (int sb = 0; sb < 32; ++sb)
+        allocation[1][sb] = allocation[0][sb]; // a stray allocation of channel 1 must not be coded
+    CSubbandCoder::QuantiseSubbandSamples(indices, samples, allocation, codes, layout);
+    for (int part = 0; part < 3; ++part)
+        for (int block = 0; block < 12; ++block)
+            for (int sb = 0; sb < 32; ++sb)
+                ASSERT_EQ(codes[1][part][block][sb], 0xABCDu) << part << " " << block << " " << sb;
+}
+
+TEST(SubbandCodingMono, TheHeaderPaysOneSetOfAllocationFields)
+{
+    for (const int channels : {1, 2})
+    {
+        SAudioFrameLayout layout;
+        layout.channels = channels;
+        CSubbandCoder::ChooseAllocationTable(layout, 112 * channels, 48000);
+        double smr[2][32];
+        for (auto& row : smr)
+            for (double& v : row)
+                v = -100;
+        smr[0][5] = smr[1][5] = 10;
+        ChannelBands selection = {}, allocation = {};
+        int fields = 0;
+        for (int sb = 0; sb < layout.subbandLimit; ++sb)
+            fields += layout.table->bits[sb];
+        // Header, one set of fields, and the first step of subband 5 (2 + 18 bits, 12 x 5 bits).
+        int bits = 32 + fields + 20 + 60;
+        CSubbandCoder::AllocateBits(smr, selection, allocation, bits, layout, 0);
+        EXPECT_EQ(allocation[0][5], channels == 1 ? 1u : 0u) << channels;
+        EXPECT_EQ(allocation[1][5], 0u) << channels;
     }
 }

@@ -157,9 +157,11 @@ TEST_F(PagePresenterTest, ABackgroundHandedOnDrawsTheSamePage)
     std::unique_ptr<CImageBase> kept = last.TakeBackground();
     ASSERT_NE(kept, nullptr);
     EXPECT_EQ(last.TakeBackground(), nullptr) << "handed on once";
+    CImageBase* const handed = kept.get();
     CPagePresenter next(&second, 0);
     next.SetBackground(std::move(kept));
     draw(next, shown);
+    EXPECT_EQ(next.GetBackground(nullptr), handed) << "the page drew with the background it was given";
     CPagePresenter own(&second, 0);
     draw(own, alone);
     std::uint8_t *a = nullptr, *b = nullptr;
@@ -172,6 +174,22 @@ TEST_F(PagePresenterTest, ABackgroundHandedOnDrawsTheSamePage)
     alone.Unlock();
     EXPECT_EQ(differing, 0) << "rows unlike the page with its own background";
     EXPECT_NE(GetPixelColor(&shown, 5, 5) & 0xFFFFFF, 0u) << "the paper is drawn";
+
+    // The page that gave its background away draws as before with one it reads again.
+    CRasterImage again(800, 600, 32);
+    draw(last, again);
+    EXPECT_NE(last.GetBackground(nullptr), handed);
+    EXPECT_EQ(GetPixelColor(&again, 5, 5), GetPixelColor(&scratch, 5, 5)) << "the paper is drawn again";
+    EXPECT_EQ(GetPixelColor(&again, 790, 590), GetPixelColor(&scratch, 790, 590));
+
+    // A background gone stale (its template changed) is not handed on, and none is taken over one.
+    own.SetBackgroundStale();
+    EXPECT_EQ(own.TakeBackground(), nullptr) << "a stale background stays behind";
+    CPagePresenter without(&second, 0);
+    without.SetBackground(nullptr);
+    CRasterImage read(800, 600, 32);
+    draw(without, read);
+    EXPECT_EQ(GetPixelColor(&read, 5, 5), GetPixelColor(&alone, 5, 5)) << "no background given: the file is read";
 }
 
 } // namespace

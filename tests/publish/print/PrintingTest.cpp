@@ -1,4 +1,5 @@
 #include "Main/publish/OutputSetupPane.h"
+#include "Main/publish/output/SizeSettingsPanes.h"
 #include "Main/publish/output/LayoutPageCanvas.h"
 #include "Main/publish/output/OutputLayoutPane.h"
 #include "Main/core/image/RasterImage.h"
@@ -8,6 +9,7 @@
 #include "Main/publish/print/PagePrinting.h"
 #include "Main/publish/print/PrintSettingsPane.h"
 #include "Main/publish/print/PrinterDevice.h"
+#include "Main/ui/controls/GraphList.h"
 #include "Main/pages/AlbumPageList.h"
 #include "Main/ui/skin/SkinLayoutFile.h"
 #include "Platform/base/WinMessages.h"
@@ -640,6 +642,53 @@ TEST(OutputWorkspaceTest, OtherKindsMakeNothing)
         EXPECT_EQ(h, 640);
         EXPECT_EQ(pane.Settings(), nullptr);
         EXPECT_EQ(pane.Print(), 0);
+        pane.DestroyWindow();
+    }
+}
+
+// Batch output and e-mail show their picture sizes in the left column, at the skin's place: the
+// e-mail copies' three sizes with a check box each, the batch list empty; the pages start right of
+// the column.
+TEST(OutputWorkspaceTest, BatchAndEmailSizeLists)
+{
+    TestResources().uiFolder = std::string(TAVELOR_PROGRAM_DATA) + "/UI0";
+    SetSkinLayoutFolder(TestResources().uiFolder.c_str());
+    const struct
+    {
+        int kind;
+        std::vector<std::string> rows;
+        bool checkBoxes;
+    } cases[] = {{2, {}, false}, {3, {"1024x768", "800x600", "640x480"}, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        COutputSetupPane pane;
+        pane.SetOutputKind(c.kind);
+        const RECT place{0, 0, 1000, 700};
+        ASSERT_TRUE(pane.Create(nullptr, WS_VISIBLE, &place));
+        CSizeSettingsPane* sizes = pane.SizeSettings();
+        ASSERT_NE(sizes, nullptr);
+        ASSERT_NE(sizes->SizeList(), nullptr);
+        CGraphList* list = sizes->SizeList();
+        std::vector<std::string> rows;
+        for (int i = 0; i < list->GetItemCount(); ++i)
+            rows.push_back(list->GetItemText(i, 0));
+        EXPECT_EQ(rows, c.rows);
+        EXPECT_EQ((list->GetExtendedStyle() & LVS_EX_CHECKBOXES) != 0, c.checkBoxes);
+        RECT expected{};
+        ASSERT_TRUE(sizes->layout.GetRect("SizeListRect", &expected));
+        RECT shown{};
+        list->GetWindowRect(&shown);
+        sizes->ScreenToClient(&shown);
+        EXPECT_EQ(shown.left, expected.left);
+        EXPECT_EQ(shown.top, expected.top);
+        EXPECT_EQ(shown.right - shown.left, expected.right - expected.left);
+        RECT pages{};
+        pane.LayoutPane()->GetWindowRect(&pages);
+        pane.ScreenToClient(&pages);
+        RECT column{};
+        sizes->GetWindowRect(&column);
+        pane.ScreenToClient(&column);
+        EXPECT_GE(pages.left, column.right);
         pane.DestroyWindow();
     }
 }

@@ -130,6 +130,32 @@ TEST(SequenceEditing, ClipAndTransitionCases)
              return s.MoveClips(sel, 2, 2, nullptr, nullptr);
          },
          -1, "0+1000 1000+2000 3000+3000 6000+4000 |"},
+        {"moving a clip to the end keeps the transitions it does not touch",
+         {1000, 2000, 3000, 4000, 5000, 6000},
+         [](CMediaSequence& s) {
+             s.InsertTransitionClip(20, 1, 500);
+             s.InsertTransitionClip(21, 4, 800);
+             const int sel[] = {2};
+             return s.MoveClips(sel, 1, 6, nullptr, nullptr);
+         },
+         1, "0+1000 500+2000 2500+4000 5700+5000 10700+6000 16700+3000 | 0>1@500+500 2>3@5700+800"},
+        {"moving the last clip into the middle keeps the transitions it does not touch",
+         {1000, 2000, 3000, 4000, 5000, 6000},
+         [](CMediaSequence& s) {
+             s.InsertTransitionClip(20, 1, 500);
+             s.InsertTransitionClip(21, 4, 800);
+             const int sel[] = {5};
+             return s.MoveClips(sel, 1, 3, nullptr, nullptr);
+         },
+         1, "0+1000 500+2000 2500+3000 5500+6000 11500+4000 14700+5000 | 0>1@500+500 4>5@14700+800"},
+        {"moving a block back over a transition keeps it",
+         {1000, 2000, 3000, 4000, 5000, 6000},
+         [](CMediaSequence& s) {
+             s.InsertTransitionClip(20, 1, 500);
+             const int sel[] = {3, 4};
+             return s.MoveClips(sel, 2, 0, nullptr, nullptr);
+         },
+         1, "0+4000 4000+5000 9000+1000 9500+2000 11500+3000 14500+6000 | 2>3@9500+500"},
         {"moving the last clip to the front drops its transitions",
          {1000, 2000, 3000},
          [](CMediaSequence& s) {

@@ -5,12 +5,18 @@
 #include "Main/effects/captions/CaptionEffectHandle.h"
 #include "Main/effects/effects/TransitionHolder.h"
 #include "Main/sequence/albums/AlbumDragBlock.h"
+#include "Main/sequence/editor/MusicPane.h"
+#include "Main/sequence/editor/TextClipPane.h"
 #include "Main/sequence/model/clips/ClipList.h"
 #include "Main/sequence/model/clips/ImageClip.h"
 #include "Main/sequence/model/clips/TransitionClip.h"
 #include "Main/sequence/storyboard/StoryboardGeometry.h"
 #include "Main/sequence/storyboard/StoryboardView.h"
 #include "Main/core/image/ImageBase.h"
+#include "Main/sequence/slideshow/SlideshowAlbums.h"
+#include "Main/ui/controls/GraphList.h"
+#include "Main/ui/skin/SkinLayoutFile.h"
+#include "Platform/ui/resources/LanguageModule.h"
 #include "Platform/ui/dialogs/MessageBox.h"
 #include "Platform/ui/windows/DragDrop.h"
 #include "tests/sequence/SequenceInvariants.h"
@@ -212,6 +218,8 @@ void WriteWave(const std::string& path, std::uint32_t ms)
     f.write(silence.data(), static_cast<std::streamsize>(silence.size()));
 }
 
+constexpr RECT kPanePlace{0, 0, 386, 300};
+
 struct AlbumDrop : ::testing::Test
 {
     CAlbumSource source;
@@ -410,4 +418,118 @@ TEST_F(AlbumDrop, Refusals)
     EXPECT_EQ(Drag("1:3,x,", {{board.Screen(board.Clip(1)), DROPEFFECT_NONE}}), DROPEFFECT_NONE);
     EXPECT_EQ(Drag(Block(kAlbumTransitions, {4000}), {{board.Screen(board.Slot(1)), DROPEFFECT_NONE}}), DROPEFFECT_NONE);
     EXPECT_FALSE(board.Timeline().HasTransitions());
+}
+
+// The music and text panes' own lists dragged onto the storyboard: a row of music lays that music
+// under the storyboard, a caption effect becomes the caption of the clip it is dropped on.
+struct PaneDrop : AlbumDrop
+{
+    CWnd host;
+    SStoryEditorLink link;
+    LanguageModule* module = nullptr;
+    HLANGMODULE previousModule = nullptr;
+    std::string folder;
+
+    void SetUp() override
+    {
+        AlbumDrop::SetUp();
+        std::string error;
+        module = LoadLanguageModule(TAVELOR_DATA "/Resource0.lang", &error);
+        ASSERT_NE(module, nullptr) << error;
+        TestResources().languageModule = module;
+        previousModule = AfxSetResourceHandle(module);
+        TestResources().uiFolder = TAVELOR_PROGRAM_SKIN;
+        SetSkinLayoutFolder(TAVELOR_PROGRAM_SKIN);
+        folder = ::testing::TempDir() + "pane-drop";
+        std::filesystem::create_directories(folder);
+        link.view = &board.view;
+        ASSERT_TRUE(host.Create("panes", WS_VISIBLE, RECT{560, 450, 1000, 760}, nullptr));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(host.Widget()));
+    }
+    void TearDown() override
+    {
+        host.DestroyWindow();
+        SetSkinLayoutFolder(nullptr);
+        TestResources().languageModule = nullptr;
+        AfxSetResourceHandle(previousModule);
+        FreeLanguageModule(module);
+        std::filesystem::remove_all(folder);
+        AlbumDrop::TearDown();
+    }
+
+    // Presses a row of the list, moves off it, and once the drag runs moves over the target and
+    // drops there.
+    void DragRow(CGraphList* list, int row, QPoint target)
+    {
+        RECT r{};
+        ASSERT_TRUE(list->GetItemRect(row, &r, LVIR_BOUNDS));
+        QWindow* window = host.Widget()->windowHandle();
+        const QPoint press = list->Widget()->mapTo(host.Widget(), QPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2));
+        const QPoint over = window->mapFromGlobal(target);
+        // The pane's own drag runs; the driver waits for it to begin.
+        bool dragging = false;
+        const auto paneDrag = list->dragOut;
+        ASSERT_TRUE(paneDrag);
+        list->dragOut = [&](int pressedRow, POINT at) {
+            dragging = true;
+            paneDrag(pressedRow, at);
+        };
+        std::vector<std::function<bool()>> steps = {
+            [&] {
+                if (!dragging)
+                    return false;
+                QTest::mouseMove(window, press + QPoint(16, 0));
+                return true;
+            },
+            [&] { return CWnd::GetCapture() != list; },
+            [&] {
+                QTest::mouseMove(window, over);
+                return true;
+            },
+            [&] {
+                QTest::mouseMove(window, over + QPoint(2, 2));
+                return true;
+            },
+            [&] {
+                QTest::mouseRelease(window, Qt::LeftButton, {}, over + QPoint(2, 2));
+                return true;
+            },
+        };
+        CDriver driver(steps);
+        QTest::mousePress(window, Qt::LeftButton, {}, press);
+        QTest::mouseMove(window, press + QPoint(8, 0));
+        EXPECT_TRUE(dragging);
+        EXPECT_FALSE(driver.TimedOut());
+        EXPECT_TRUE(driver.Finished());
+        list->dragOut = paneDrag;
+    }
+};
+
+TEST_F(PaneDrop, MusicRowUnderTheStoryboard)
+{
+    const std::string song = folder + "/song.wav";
+    WriteWave(song, 7000);
+    CMusicPane pane(&link, folder + "/AudioAlbum.cfg");
+    ASSERT_TRUE(pane.Create(&host, WS_CHILD | WS_VISIBLE, &kPanePlace));
+    ASSERT_EQ(pane.AddFiles({song}), 1);
+    DragRow(pane.List(), 0, board.Screen(board.Clip(1)));
+    const CClipList* track = board.Timeline().GetTrack(kMusicTrack);
+    ASSERT_NE(track, nullptr);
+    ASSERT_EQ(track->GetCount(), 3); // 20 s of storyboard: 7, 7 and 6 s of the song
+    EXPECT_EQ(board.Timeline().GetClip(kMusicTrack, 0)->length, 7000u);
+    pane.DestroyWindow();
+}
+
+TEST_F(PaneDrop, CaptionEffectOntoAClip)
+{
+    CTextClipPane pane(&link, folder + "/SBProjSetting.cfg");
+    pane.listFonts = [] { return std::vector<std::string>{"DejaVu Sans"}; };
+    ASSERT_TRUE(pane.Create(&host, WS_CHILD | WS_VISIBLE, &kPanePlace));
+    ASSERT_NE(pane.EffectList(), nullptr);
+    const auto& effects = TextEffectsOfKind(pane.textKind);
+    ASSERT_GT(effects.size(), 2u);
+    DragRow(pane.EffectList(), 2, board.Screen(board.Clip(2)));
+    EXPECT_EQ(board.CaptionAt(2), effects[2].effectId);
+    EXPECT_EQ(board.CaptionAt(1), -1);
+    pane.DestroyWindow();
 }

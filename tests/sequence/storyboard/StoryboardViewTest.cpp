@@ -15,6 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 namespace {
 
 SStoryMetrics StripMetrics()
@@ -237,6 +240,74 @@ TEST(StoryboardView, SelectionFollowsPlayback)
     strip.view.SelectClip(0);
     strip.view.SendMessage(UM_CLIP_SELECTED, 2, 1);
     EXPECT_EQ(strip.Selected(), std::vector<int>{0});
+}
+
+// A double click in the editor: a transition slot shows that transition with its properties, an
+// effect or text marker the clip's effect or caption (the player stopped for the caption), a clip
+// its properties only when its file is there; in the strip nothing.
+TEST(StoryboardView, DoubleClickOpensWhatItHits)
+{
+    SView s(3, 2);
+    CStoryTimeline* t = s.view.GetTimeline();
+    const std::string file = (std::filesystem::temp_directory_path() / "storyboard-dblclk.jpg").string();
+    std::ofstream(file) << "x";
+    auto real = std::make_unique<CImageClip>(file.c_str());
+    real->length = 5000;
+    t->InsertClip(std::move(real), 3);
+    s.view.UpdateScrollRange();
+    ASSERT_GE(t->InsertTransitionClip(3, 1, 1000), 0);
+    ASSERT_EQ(s.view.ApplyEffectAlbumItem(2, {4}), 1);
+    ASSERT_EQ(s.view.AddCaptionToClip(0, 7, true), 1);
+
+    std::vector<std::pair<int, int>> shown;
+    int infos = 0, stops = 0;
+    s.view.showPart = [&](int part, int index) { shown.emplace_back(part, index); };
+    s.view.showClipInfo = [&] { return ++infos; };
+    s.view.stopPlayer = [&] { ++stops; };
+    const auto centre = [&](const RECT& content) {
+        const RECT r = CStoryboardGeometry::ToWindow(content, s.view.ScrollPosition());
+        return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    };
+    const auto doubleClick = [&](CStoryboardView& view, POINT p) {
+        view.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(p.x, p.y));
+        view.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(p.x, p.y));
+        view.SendMessage(WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(p.x, p.y));
+        view.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(p.x, p.y));
+    };
+    const CStoryboardGeometry& g = s.view.Geometry();
+    struct
+    {
+        const char* what;
+        POINT at;
+        std::vector<std::pair<int, int>> shown;
+        int infos;
+        bool stopped;
+    } const cases[] = {
+        {"the slot of a transition", centre(g.TransitionSlot(1, 4)), {{kPartTransitionBefore, 1}}, 1, false},
+        {"an effect marker", centre(g.EffectMarker(2)), {{kPartEffect, 2}}, 0, false},
+        {"a text marker", centre(g.TextMarker(0)), {{kPartText, 0}}, 0, true},
+        {"a clip whose file is gone", s.CellCentre(1), {}, 0, false},
+        {"a clip whose file is there", s.CellCentre(3), {}, 1, true},
+    };
+    for (const auto& c : cases) {
+        shown.clear();
+        infos = stops = 0;
+        doubleClick(s.view, c.at);
+        EXPECT_EQ(shown, c.shown) << c.what;
+        EXPECT_EQ(infos, c.infos) << c.what;
+        EXPECT_EQ(stops > 0, c.stopped) << c.what;
+    }
+    int onTransition = 0;
+    doubleClick(s.view, centre(g.TransitionSlot(1, 4)));
+    EXPECT_EQ(s.view.GetFocus(&onTransition), 1);
+    EXPECT_EQ(onTransition, 1);
+
+    SView strip(2, 1);
+    int stripInfos = 0;
+    strip.view.showClipInfo = [&] { return ++stripInfos; };
+    doubleClick(strip.view, strip.CellCentre(0));
+    EXPECT_EQ(stripInfos, 0);
+    std::filesystem::remove(file);
 }
 
 // Copy and paste, and the context menu's entries greyed as the storyboard is.

@@ -3,11 +3,16 @@
 #include "Main/core/codecs/ImageFile.h"
 #include "Main/core/util/AppMessages.h"
 #include "Main/publish/OutputSetupPane.h"
+#include "Main/library/manager/MediaLibrary.h"
 #include "Main/sequence/editor/EditorPanes.h"
 #include "Main/sequence/editor/StoryEditorFrame.h"
+#include "Main/sequence/player/SequencePlayer.h"
 #include "Main/sequence/playerwindow/PlayerControlBar.h"
 #include "Main/sequence/playerwindow/PlayerDisplayWnd.h"
+#include "Main/sequence/model/clips/ImageClip.h"
 #include "Main/sequence/storyboard/StoryboardPane.h"
+#include "Main/sequence/storyboard/StoryboardView.h"
+#include "Main/sequence/videotools/SnapshotSettings.h"
 #include "Main/shell/frame/FrameSplitters.h"
 #include "Main/shell/frame/MarginWnd.h"
 #include "Main/shell/frame/TopRightBar.h"
@@ -275,6 +280,94 @@ TEST_F(FrameWorkspaces, EditorBackKeepsThePlayerSize)
     EXPECT_EQ(again.right, shown.right);
     EXPECT_EQ(again.bottom, shown.bottom);
     Command(frame->VideoEditor(), 101);
+    Pump();
+}
+
+// The video's right-click rows size the editor's video area to the engine's output size and to
+// twice it (the height: the window's width leaves the player's width to the layout here).
+TEST_F(FrameWorkspaces, VideoSizeRowsSizeTheEditorsPlayer)
+{
+    storyDuration = 4000;
+    ASSERT_EQ(frame->OpenStoryboardPane(1, 0), 1);
+    frame->OpenVideoEditWindow();
+    ASSERT_NE(frame->VideoEditor(), nullptr);
+    CPlayerControlBar* player = frame->VideoEditor()->Player();
+    ASSERT_NE(player, nullptr);
+    ASSERT_NE(player->GetEngine(), nullptr);
+    int width = 0, height = 0;
+    player->GetEngine()->GetOutputSize(&width, &height);
+    ASSERT_GT(height, 0);
+    // The size and twice it, as far as the splitters' limits let the video area go.
+    const auto heightAt = [&](int w, int h) {
+        frame->VideoEditor()->SetSplitterPositions(w, h);
+        return Client(player->GetDisplay()).bottom;
+    };
+    const LONG once = heightAt(width, height), twice = heightAt(2 * width, 2 * height);
+    ASSERT_GT(twice, once);
+    const LONG between = heightAt(width * 3 / 2, height * 3 / 2);
+    ASSERT_NE(between, once);
+    ASSERT_NE(between, twice);
+    player->GetDisplay()->SendMessage(WM_COMMAND, 14023, 0);
+    EXPECT_EQ(Client(player->GetDisplay()).bottom, once);
+    player->GetDisplay()->SendMessage(WM_COMMAND, 14024, 0);
+    EXPECT_EQ(Client(player->GetDisplay()).bottom, twice);
+    Command(frame->VideoEditor(), 101);
+    Pump();
+}
+
+// The video's "Take a Snapshot" in the storyboard editor: after the settings dialog's OK the frame the
+// player shows is saved as a JPEG in the snapshot folder and joins the library; cancelled, nothing.
+TEST_F(FrameWorkspaces, EditorSnapshotJoinsTheLibrary)
+{
+    storyDuration = 4000;
+    ASSERT_EQ(frame->OpenStoryboardPane(1, 0), 1);
+    const std::string picture = m_home.Path("still.jpg");
+    QImage still(320, 240, QImage::Format_RGB32);
+    still.fill(QColor(40, 160, 90));
+    ASSERT_TRUE(still.save(QString::fromStdString(picture), "JPEG", 95));
+    CStoryTimeline* timeline = frame->StoryboardPane()->View()->GetTimeline();
+    auto clip = std::make_unique<CImageClip>(picture.c_str());
+    clip->length = 4000;
+    timeline->InsertClip(std::move(clip), 0);
+    timeline->UpdateLength();
+    frame->OpenVideoEditWindow();
+    CStoryEditorFrame* editor = frame->VideoEditor();
+    ASSERT_NE(editor, nullptr);
+    const std::string folder = m_home.Path("snaps");
+    fs::create_directories(folder);
+    SSnapshotSettings settings;
+    settings.savePath = folder;
+    settings.showDialog = 1;
+    ASSERT_EQ(SaveSnapshotSettings(SnapshotOptionsPath(), settings), 1);
+    int asked = 0, answer = IDOK;
+    editor->askSnapshotSettings = [&](CWnd*) {
+        ++asked;
+        return answer;
+    };
+    const auto files = [&] {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(folder))
+            names.push_back(entry.path().string());
+        return names;
+    };
+    ASSERT_EQ(editor->Player()->SeekTo(1000, 1), 1);
+    editor->Player()->GetDisplay()->SendMessage(WM_COMMAND, 14025, 0);
+    EXPECT_EQ(asked, 1);
+    const std::vector<std::string> made = files();
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_GE(g_mediaLibrary->FindMedia(made[0].c_str()), 0) << "the snapshot joins the library";
+    QImage saved(QString::fromStdString(made[0]));
+    ASSERT_FALSE(saved.isNull());
+    const QColor middle = saved.pixelColor(saved.width() / 2, saved.height() / 2);
+    EXPECT_NEAR(middle.red(), 40, 12);
+    EXPECT_NEAR(middle.green(), 160, 12);
+    EXPECT_NEAR(middle.blue(), 90, 12);
+
+    answer = IDCANCEL;
+    editor->Player()->GetDisplay()->SendMessage(WM_COMMAND, 14025, 0);
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(files().size(), 1u);
+    Command(editor, 101);
     Pump();
 }
 
