@@ -66,8 +66,6 @@ int CPictureSearch::Run()
     }
     if (excess >= static_cast<std::uint64_t>(kMaxDistance))
         return 0;
-    std::uint32_t queryCoarse[CThumbnailHistogramCache::kCoarseBins];
-    CThumbnailHistogramCache::MakeCoarse(query, queryCoarse);
 
     CThumbnailHistogramCache* cache = CThumbnailHistogramCache::For(m_thumbnails);
     if (!cache)
@@ -96,18 +94,10 @@ int CPictureSearch::Run()
                 if (const CMediaRecord* ahead = m_table->GetRecord(id + kRecordsAhead))
                     __builtin_prefetch(&ahead->thumbnailIndex);
             const CMediaRecord* record = m_table->GetRecord(id);
-            const std::ptrdiff_t entry = record ? histograms.EntryOf(record->thumbnailIndex) : -1;
-            if (entry < 0)
+            const std::uint16_t* bins = record ? histograms.Find(record->thumbnailIndex) : nullptr;
+            if (!bins)
                 continue;
-            // The coarse distance is never above the whole one: most media are told apart by it
-            // without reading their 128 bytes of bins.
-            const std::uint32_t* coarse = histograms.Coarse(entry);
-            std::uint32_t near = 0;
-            for (int k = 0; k < CThumbnailHistogramCache::kCoarseBins; ++k)
-                near += coarse[k] > queryCoarse[k] ? coarse[k] - queryCoarse[k] : queryCoarse[k] - coarse[k];
-            if (near + excess >= static_cast<std::uint64_t>(kMaxDistance))
-                continue;
-            const std::uint64_t distance = distanceOf(query, histograms.Bins(entry), kThumbnailHistogramBins) + excess;
+            const std::uint64_t distance = distanceOf(query, bins, kThumbnailHistogramBins) + excess;
             if (distance < static_cast<std::uint64_t>(kMaxDistance))
                 matches.push_back(SMatch{static_cast<int>(distance), id});
         }

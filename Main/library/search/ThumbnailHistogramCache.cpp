@@ -24,27 +24,9 @@ std::size_t CThumbnailHistogramCache::SHistograms::EntryFor(int number)
         blockOfPage[page] = static_cast<std::int32_t>(present.size() >> pageBits);
         present.resize(present.size() + (std::size_t{1} << pageBits), 0);
         bins.resize(present.size() * kBins, 0);
-        coarse.resize(present.size() * kCoarseBins, 0);
     }
     return static_cast<std::size_t>(blockOfPage[page]) << pageBits |
            (static_cast<std::size_t>(number) & ((std::size_t{1} << pageBits) - 1));
-}
-
-void CThumbnailHistogramCache::SHistograms::Put(std::size_t entry, const std::uint32_t* values)
-{
-    std::uint16_t* to = &bins[entry * kBins];
-    for (int i = 0; i < kBins; ++i)
-        to[i] = values ? static_cast<std::uint16_t>(values[i]) : 0;
-    MakeCoarse(to, &coarse[entry * kCoarseBins]);
-    present[entry] = values ? 1 : 0;
-}
-
-void CThumbnailHistogramCache::MakeCoarse(const std::uint16_t* bins, std::uint32_t* coarse)
-{
-    for (int k = 0; k < kCoarseBins; ++k)
-        coarse[k] = 0;
-    for (int i = 0; i < kBins; ++i)
-        coarse[((i & 3) >> 1) | (((i >> 2) & 3) >> 1) << 1 | ((i >> 4) >> 1) << 2] += bins[i];
 }
 
 CThumbnailHistogramCache::CThumbnailHistogramCache(CThumbnailStore* store)
@@ -98,7 +80,10 @@ bool CThumbnailHistogramCache::Load()
             }
             if (found != 1)
                 return;
-            loaded.Put(loaded.EntryFor(number), reader.histogram.bins);
+            const std::size_t entry = loaded.EntryFor(number);
+            for (int i = 0; i < kBins; ++i)
+                loaded.bins[entry * kBins + static_cast<std::size_t>(i)] = static_cast<std::uint16_t>(reader.histogram.bins[i]);
+            loaded.present[entry] = 1;
         },
         [this, &loaded] {
             std::lock_guard<std::mutex> lock(m_mutex);
@@ -121,7 +106,10 @@ void CThumbnailHistogramCache::ThumbnailWritten(int number)
     std::lock_guard<std::mutex> lock(m_mutex);
     if (!m_loaded)
         return;
-    m_histograms.Put(m_histograms.EntryFor(number), found ? reader.histogram.bins : nullptr);
+    const std::size_t entry = m_histograms.EntryFor(number);
+    for (int i = 0; i < kBins; ++i)
+        m_histograms.bins[entry * kBins + static_cast<std::size_t>(i)] = static_cast<std::uint16_t>(reader.histogram.bins[i]);
+    m_histograms.present[entry] = found ? 1 : 0;
 }
 
 void CThumbnailHistogramCache::ThumbnailRemoved(int number)
@@ -129,7 +117,7 @@ void CThumbnailHistogramCache::ThumbnailRemoved(int number)
     std::lock_guard<std::mutex> lock(m_mutex);
     if (!m_loaded || !m_histograms.Find(number))
         return;
-    m_histograms.Put(m_histograms.EntryFor(number), nullptr);
+    m_histograms.present[m_histograms.EntryFor(number)] = 0;
 }
 
 void CThumbnailHistogramCache::StoreChanged()

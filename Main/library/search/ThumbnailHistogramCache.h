@@ -8,13 +8,9 @@
 // would, through a small window over each page file, at about one system call a record. The cache
 // is never written anywhere: the store stays the record.
 //
-// Beside each histogram its coarse form, the sums of its bins over the 2 x 2 x 2 cubes of neighbouring
-// bins: the distance between two coarse forms never exceeds the distance between the histograms, so
-// a search reads the whole histogram of only the media whose coarse form comes near enough.
-//
-// Memory: 161 bytes for every slot of a page that holds a thumbnail (64 bins of 16 bits, 8 coarse
-// sums of 32 bits and a mark), 82 KB for a page of 512, that is about 16 MB for 100,000 media, plus
-// 4 bytes for every page number up to the highest.
+// Memory: 129 bytes for every slot of a page that holds a thumbnail (64 bins of 16 bits and a mark),
+// 66 KB for a page of 512, that is about 13 MB for 100,000 media, plus 4 bytes for every page
+// number up to the highest.
 
 #include "Main/library/stores/ThumbnailStoreWatcher.h"
 
@@ -29,10 +25,6 @@ class CThumbnailHistogramCache : public IThumbnailStoreWatcher
 {
 public:
     static constexpr int kBins = 64;
-    static constexpr int kCoarseBins = 8;
-
-    // The coarse form of 64 bins (4 x 4 x 4, the first channel fastest).
-    static void MakeCoarse(const std::uint16_t* bins, std::uint32_t* coarse);
 
     // The histograms of one store: use For, which gives the store its cache.
     explicit CThumbnailHistogramCache(CThumbnailStore* store);
@@ -50,31 +42,22 @@ public:
         std::size_t pageBits = 0;
         std::vector<std::int32_t> blockOfPage; // -1: no block
         std::vector<std::uint16_t> bins;       // kBins per slot of every block
-        std::vector<std::uint32_t> coarse;     // kCoarseBins per slot of every block
         std::vector<std::uint8_t> present;     // 1 where a slot's bins hold its histogram
 
-        // The entry of the thumbnail at `number`, or -1 when there is no histogram there.
-        std::ptrdiff_t EntryOf(int number) const
-        {
-            if (number < 0)
-                return -1;
-            const std::size_t page = static_cast<std::size_t>(number) >> pageBits;
-            if (page >= blockOfPage.size() || blockOfPage[page] < 0)
-                return -1;
-            const std::size_t entry = static_cast<std::size_t>(blockOfPage[page]) << pageBits |
-                                      (static_cast<std::size_t>(number) & ((std::size_t{1} << pageBits) - 1));
-            return present[entry] ? static_cast<std::ptrdiff_t>(entry) : -1;
-        }
         // The 64 bins of the thumbnail at `number`, or null when there is no histogram there.
         const std::uint16_t* Find(int number) const
         {
-            const std::ptrdiff_t entry = EntryOf(number);
-            return entry < 0 ? nullptr : &bins[static_cast<std::size_t>(entry) * kBins];
+            if (number < 0)
+                return nullptr;
+            const std::size_t page = static_cast<std::size_t>(number) >> pageBits;
+            if (page >= blockOfPage.size() || blockOfPage[page] < 0)
+                return nullptr;
+            const std::size_t entry = static_cast<std::size_t>(blockOfPage[page]) << pageBits |
+                                      (static_cast<std::size_t>(number) & ((std::size_t{1} << pageBits) - 1));
+            return present[entry] ? &bins[entry * kBins] : nullptr;
         }
         // The entry of `number` (>= 0), its page's block made when missing.
         std::size_t EntryFor(int number);
-        // Puts a histogram (kBins values) at the entry, or marks it absent when `bins` is null.
-        void Put(std::size_t entry, const std::uint32_t* values);
     };
 
     // The histograms, loaded when they are not in memory and held still while the view lives:
@@ -86,15 +69,6 @@ public:
         CView() = default;
         explicit operator bool() const { return m_histograms != nullptr; }
         const std::uint16_t* Find(int number) const { return m_histograms->Find(number); }
-        std::ptrdiff_t EntryOf(int number) const { return m_histograms->EntryOf(number); }
-        const std::uint16_t* Bins(std::ptrdiff_t entry) const
-        {
-            return &m_histograms->bins[static_cast<std::size_t>(entry) * kBins];
-        }
-        const std::uint32_t* Coarse(std::ptrdiff_t entry) const
-        {
-            return &m_histograms->coarse[static_cast<std::size_t>(entry) * kCoarseBins];
-        }
 
     private:
         friend class CThumbnailHistogramCache;

@@ -378,40 +378,6 @@ TEST(PictureSearch, LimitCountAndOrder)
     }
 }
 
-// Pixels moved to a neighbouring bin inside the same 2 x 2 x 2 cube of bins (which the held coarse
-// sums cannot see) or into another cube (which they see whole): either way a medium at 3998 matches
-// and one at 4000 does not, as the whole histograms say.
-TEST(PictureSearch, CoarseSumsDecideNothingTheBinsWouldNot)
-{
-    // One row of 2000 dark pixels (bin 0) of which the last `moved` take another colour.
-    auto row = [](int moved, std::array<std::uint8_t, 3> other) {
-        auto picture = Solid(2000, 1, kDark);
-        for (int x = 2000 - moved; x < 2000; ++x)
-            std::copy(other.begin(), other.end(), picture->pixels + 3 * x);
-        return picture;
-    };
-    const struct
-    {
-        const char* name;
-        std::array<std::uint8_t, 3> other;
-    } moves[] = {
-        {"to bin 1, the same cube", {96, 32, 32}},
-        {"to bin 4, the same cube", {32, 96, 32}},
-        {"to bin 21, the same cube", {96, 96, 96}},
-        {"to bin 2, another cube", {160, 32, 32}},
-        {"to bin 32, another cube", {32, 32, 160}},
-    };
-    for (const auto& move : moves) {
-        SCOPED_TRACE(move.name);
-        CSearchLibrary library;
-        std::vector<std::unique_ptr<CRasterImage>> pictures;
-        for (int moved : {2000, 1999, 1000, 2, 0})
-            library.Add((pictures.emplace_back(row(moved, move.other))).get());
-        auto query = Solid(2000, 1, kDark);
-        EXPECT_EQ(library.Check(query.get()), (std::vector<MediaId>{1, 2, 3, 4}));
-    }
-}
-
 // A hundred matches: the count is 100, the list holds the 40 nearest, the exact size last and
 // equal distances on either side of it in id order.
 TEST(PictureSearch, HundredMatchesKeepTheNearestForty)
