@@ -19,15 +19,21 @@ run = rounds.Runner("The library over 100,000 media, 20 value columns, ms")
 sqlite = [("SQLite rows", rounds.GBench(bench, "BM_SqliteLoad"))]
 run.case("load of 100,000 media", rounds.GBench(bench, "BM_LibraryLoad"), sqlite)
 run.case("load after a saving session", rounds.GBench(bench, "BM_LibraryLoadAfterSave"), sqlite)
+# The parts, the search and the sorts once each, in one process (the library is made once).
+import json, subprocess, tempfile
+with tempfile.NamedTemporaryFile(suffix=".json") as out:
+    subprocess.run([bench, "--benchmark_filter=BM_LoadPart|BM_SearchText|BM_Sort/", "--benchmark_out=" + out.name,
+                    "--benchmark_out_format=json"], check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    ms = {b["name"]: b["real_time"] for b in json.load(open(out.name))["benchmarks"]}
 parts = [("Tag.tab", "BM_LoadPartTags"), ("Media.hmd", "BM_LoadPartMedia"), ("tree read and checked", "BM_LoadPartTree"),
          ("thumbnail pages checked", "BM_LoadPartPages"), ("backup found current", "BM_LoadPartBackup/0"),
          ("backup replaced", "BM_LoadPartBackup/1")]
 for name, bm in parts:
-    run.note("load part, %-24s %6.1f ms" % (name, rounds.GBench(bench, bm).measure()[0] * 1e3))
-run.note("search: text in tag names and built-in texts %.1f ms" % (rounds.GBench(bench, "BM_SearchText").measure()[0] * 1e3))
+    run.note("load part, %-24s %7.1f ms" % (name, ms[bm]))
+run.note("search: text in tag names and built-in texts %.1f ms" % ms["BM_SearchText"])
 keys = ["name", "date taken", "size", "created", "modified", "field text", "dimensions"]
 for k, key in enumerate(keys):
-    t = rounds.GBench(bench, f"BM_Sort/{k}").measure()[0] * 1e3
+    t = ms[f"BM_Sort/{k}"]
     run.note("sort by %-10s %6.1f ms%s" % (key, t, "" if t < 100 else "   (goal < 100 ms)"))
 run.print()
 PY

@@ -23,9 +23,16 @@ run.case("picture search, one between other work", rounds.GBench(bench, "BM_Pict
          [("flat scan, one between other work", rounds.GBench(bench, "BM_FlatScanBetweenWork"))])
 run.case("first picture search, store just opened", rounds.GBench(bench, "BM_FirstPictureSearch"),
          [("flat scan read from its file", rounds.GBench(bench, "BM_FlatScanFromFile"))])
+# The two slow ways once each, in one process (the store is read into the cache once).
+import json, subprocess, tempfile
+with tempfile.NamedTemporaryFile(suffix=".json") as out:
+    subprocess.run([bench, "--benchmark_filter=BM_SearchReadingEveryRecord|BM_SearchDecodingThumbnails",
+                    "--benchmark_out=" + out.name, "--benchmark_out_format=json"], check=True,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    ms = {b["name"]: b["real_time"] for b in json.load(open(out.name))["benchmarks"]}
 for name, bm in (("reading every record from the store", "BM_SearchReadingEveryRecord"),
                  ("decoding every thumbnail", "BM_SearchDecodingThumbnails")):
-    run.note("search %s instead: %.1f ms" % (name, rounds.GBench(bench, bm).measure()[0] * 1e3))
+    run.note("search %s instead: %.1f ms" % (name, ms[bm]))
 run.print()
 PY
 # Each round is a process of its own, so the store is removed only after the last.
