@@ -115,8 +115,8 @@ class GBench:
     def measure(self):
         # The JSON goes to a file of its own: a program may print more, or report to the console its way.
         with tempfile.NamedTemporaryFile(suffix=".json") as out:
-            # A fixed iteration count and timing by the wall clock add to the name.
-            _run([self.binary, "--benchmark_filter=^" + _escape(self.name) + "(/iterations:[0-9]+)?(/real_time)?$",
+            # A fixed iteration count and timing by the wall clock or by hand add to the name.
+            _run([self.binary, "--benchmark_filter=^" + _escape(self.name) + "(/iterations:[0-9]+)?(/real_time|/manual_time)?$",
                   "--benchmark_out=" + out.name, "--benchmark_out_format=json",
                   "--benchmark_min_time=" + str(self.min_time)], self.env, False)
             text = out.read()
