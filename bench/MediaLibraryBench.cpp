@@ -1,10 +1,11 @@
 // The library manager over 100,000 photo-like media (the library of bench/PhotoLibrary.h, 20 value
 // columns, a tag table of 22 fields with 400 tags in four of them and 40 in the others, a flat
 // tree): a whole load (Tag.tab, Media.hmd, Mediatree.tre and Active.abm read, the tree checked
-// against the table, the thumbnail pages checked against the records, the backup made), a text search, and sorting the whole library by each of the
-// seven keys. The peer of the load is SQLite reading the same rows (bench/SqlitePeer.h), as in the
-// media table's benchmark. Warm cache: the files are read once before timing. bench/media_library.sh
-// prints the figures. The seed comes from TAVELOR_BENCH_SEED when set.
+// against the table, the thumbnail pages checked against the records, the backup made or found
+// current) and the same after a session that saved (the backup replaced), each part of the load
+// alone, a text search, and sorting the whole library by each of the seven keys. The peer of the
+// load is SQLite reading the same rows (bench/SqlitePeer.h), as in the media table's benchmark. Warm
+// cache: the files are read once before timing. bench/media_library.sh prints the figures. The seed comes from TAVELOR_BENCH_SEED when set.
 
 #include "bench/PhotoLibrary.h"
 #include "bench/SqlitePeer.h"
@@ -23,6 +24,7 @@
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
+#include <fstream>
 #include <random>
 
 namespace {
@@ -141,6 +143,93 @@ void BM_LibraryLoad(benchmark::State& state)
     state.counters["media"] = kRecords;
 }
 BENCHMARK(BM_LibraryLoad)->Unit(benchmark::kMillisecond);
+
+// The load at a start after a session that saved: the backup differs from the files (here by a byte
+// added to its Active.abm before each load, outside the timing) and is replaced whole.
+void BM_LibraryLoadAfterSave(benchmark::State& state)
+{
+    const SFiles& files = Files();
+    const std::string stale = files.database + "/Backup/Active.abm";
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::ofstream(stale, std::ios::binary | std::ios::app) << 'x';
+        state.ResumeTiming();
+        CMediaLibrary library(nullptr, files.database.c_str(), files.config.c_str());
+        if (library.Load() != 1 || library.GetMediaTable()->GetRecordCount() != kRecords)
+            state.SkipWithError("load failed");
+    }
+    state.counters["media"] = kRecords;
+}
+BENCHMARK(BM_LibraryLoadAfterSave)->Unit(benchmark::kMillisecond);
+
+// The load part by part, each as the whole load does it, to tell what each costs.
+void BM_LoadPartTags(benchmark::State& state)
+{
+    const SFiles& files = Files();
+    for (auto _ : state) {
+        CTagTable tags((files.database + "/Tag.tab").c_str(), nullptr);
+        tags.Load(nullptr);
+    }
+}
+BENCHMARK(BM_LoadPartTags)->Unit(benchmark::kMillisecond);
+
+void BM_LoadPartMedia(benchmark::State& state)
+{
+    const SFiles& files = Files();
+    for (auto _ : state) {
+        CMediaTable table((files.database + "/Media.hmd").c_str(), nullptr);
+        if (!table.Load() || table.GetRecordCount() != kRecords)
+            state.SkipWithError("load failed");
+    }
+}
+BENCHMARK(BM_LoadPartMedia)->Unit(benchmark::kMillisecond);
+
+// The tree read and checked against a table already in memory.
+void BM_LoadPartTree(benchmark::State& state)
+{
+    const SFiles& files = Files();
+    CMediaTable table((files.database + "/Media.hmd").c_str(), nullptr);
+    table.Load();
+    for (auto _ : state) {
+        CMediaTree tree(&table);
+        tree.SetPath((files.database + "/Mediatree.tre").c_str());
+        if (!tree.LoadOrBuild())
+            state.SkipWithError("tree rebuilt");
+    }
+}
+BENCHMARK(BM_LoadPartTree)->Unit(benchmark::kMillisecond);
+
+// The thumbnail pages checked against the numbers the records name.
+void BM_LoadPartPages(benchmark::State& state)
+{
+    const SFiles& files = Files();
+    std::vector<int> named(kRecords);
+    for (int i = 0; i < kRecords; ++i)
+        named[static_cast<std::size_t>(i)] = i;
+    for (auto _ : state) {
+        CThumbnailStore store((files.database + "/Thumbnail").c_str(), true, true, 9, false);
+        if (!store.CheckPages(named, [](const std::string&) { return false; }).lost.empty())
+            state.SkipWithError("thumbnails lost");
+    }
+}
+BENCHMARK(BM_LoadPartPages)->Unit(benchmark::kMillisecond);
+
+// The backup as every load ends: 0 found current (compared with the files), 1 replaced whole (it
+// differs by a byte added outside the timing).
+void BM_LoadPartBackup(benchmark::State& state)
+{
+    const SFiles& files = Files();
+    CMediaLibrary& library = *files.library;
+    for (auto _ : state) {
+        if (state.range(0)) {
+            state.PauseTiming();
+            std::ofstream(files.database + "/Backup/Active.abm", std::ios::binary | std::ios::app) << 'x';
+            state.ResumeTiming();
+        }
+        library.BackupDatabase(nullptr);
+    }
+}
+BENCHMARK(BM_LoadPartBackup)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
 
 void BM_SqliteLoad(benchmark::State& state)
 {

@@ -8,7 +8,12 @@
 // - BM_SearchReadingEveryRecord: the histograms read from the store record by record at every search
 //   (the search before the histograms were held);
 // - BM_SearchDecodingThumbnails: the search done without stored histograms, reading every thumbnail
-//   picture and counting its colours (what the stored histogram saves).
+//   picture and counting its colours (what the stored histogram saves);
+// - BM_FlatScan: the peer, a plain scan of the same histograms copied into one flat array in media
+//   order (what a program that keeps nothing but that array would do); BM_FlatScanFromFile the same
+//   array read first from a file of its own, the peer of the first search;
+// - the ...BetweenWork variants time one search after other work has filled the processor's caches
+//   with other data, as a search the user starts now and then meets them.
 // The store is made once in the temporary folder (about 2 GB, kept for later runs unless
 // TAVELOR_BENCH_CLEAN=1) and read into the page cache before timing (warm cache).
 // bench/picture_search.sh prints the figures. The seed comes from TAVELOR_BENCH_SEED when set.
@@ -35,6 +40,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -109,11 +116,18 @@ struct SData
     std::unique_ptr<CMediaTable> table;
     std::unique_ptr<CThumbnailStore> store;
     std::unique_ptr<CRasterImage> query;
+    // The peer's data: every medium's histogram in media order, and the media ids.
+    std::vector<std::uint16_t> flat;
+    std::vector<int> flatIds;
+    std::string flatPath;
+    std::uint16_t flatQuery[kThumbnailHistogramBins] = {};
 };
 
 SResult DecodingSearch(SData& data, CColorHistogram& query);
 SResult RecordReadingSearch(SData& data, const CColorHistogram& query);
 SResult ProgramSearch(CMediaTable& table, CThumbnailStore& store, CImageBase* query);
+SResult FlatScan(const std::uint16_t* query, const std::vector<std::uint16_t>& flat, const std::vector<int>& ids);
+void FillFlat(SData& data);
 
 SData& Data()
 {
@@ -166,6 +180,13 @@ SData& Data()
         if (count < 1 || program.values.back() != kQueryIndex || !(DecodingSearch(d, query) == program) ||
             !(RecordReadingSearch(d, query) == program) || !(ProgramSearch(*d.table, fresh, d.query.get()) == program)) {
             std::fprintf(stderr, "the searches disagree\n");
+            std::abort();
+        }
+        FillFlat(d);
+        for (int i = 0; i < kThumbnailHistogramBins; ++i)
+            d.flatQuery[i] = static_cast<std::uint16_t>(query.bins[i]);
+        if (!(FlatScan(d.flatQuery, d.flat, d.flatIds) == program)) {
+            std::fprintf(stderr, "the flat scan disagrees\n");
             std::abort();
         }
         std::fprintf(stderr, "%d matches below the limit\n", count);
@@ -225,6 +246,112 @@ SResult ProgramSearch(CMediaTable& table, CThumbnailStore& store, CImageBase* qu
     const int count = search.Run();
     return ResultOf(count, *search.GetResultList());
 }
+
+void FillFlat(SData& data)
+{
+    CThumbnailHistogramReader reader;
+    for (int id = 0; id < data.table->GetRecordSlotCount(); ++id) {
+        const CMediaRecord* record = data.table->GetRecord(id);
+        if (!record || data.store->Get(record->thumbnailIndex, &reader) <= 0)
+            continue;
+        for (int i = 0; i < kThumbnailHistogramBins; ++i)
+            data.flat.push_back(static_cast<std::uint16_t>(reader.histogram.bins[i]));
+        data.flatIds.push_back(id);
+    }
+    data.flatPath = data.storeFolder + "/../flat-histograms";
+    std::ofstream(data.flatPath, std::ios::binary)
+        .write(reinterpret_cast<const char*>(data.flat.data()), static_cast<std::streamsize>(data.flat.size() * 2));
+    ReadWholeFileToCache(data.flatPath);
+}
+
+// The peer: the sum of absolute differences over each histogram of the array, in a loop the
+// compiler vectorises, the matches kept and the nearest 40 put in order as the program does.
+SResult FlatScan(const std::uint16_t* query, const std::vector<std::uint16_t>& flat, const std::vector<int>& ids)
+{
+    struct SMatch
+    {
+        int distance;
+        int id;
+        bool operator<(const SMatch& o) const { return distance != o.distance ? distance < o.distance : id < o.id; }
+    };
+    std::vector<SMatch> matches;
+    const std::size_t count = ids.size();
+    for (std::size_t m = 0; m < count; ++m) {
+        const std::uint16_t* bins = flat.data() + m * kThumbnailHistogramBins;
+        std::uint32_t distance = 0;
+        for (int i = 0; i < kThumbnailHistogramBins; ++i)
+            distance += static_cast<std::uint32_t>(std::abs(static_cast<int>(query[i]) - static_cast<int>(bins[i])));
+        if (distance < static_cast<std::uint32_t>(CPictureSearch::kMaxDistance))
+            matches.push_back(SMatch{static_cast<int>(distance), ids[m]});
+    }
+    const std::size_t kept = std::min(matches.size(), static_cast<std::size_t>(kLimit));
+    std::partial_sort(matches.begin(), matches.begin() + static_cast<std::ptrdiff_t>(kept), matches.end());
+    CTopNList list(0, kLimit);
+    for (std::size_t i = 0; i < kept; ++i)
+        list.Insert(matches[i].distance, matches[i].id);
+    return ResultOf(static_cast<int>(matches.size()), list);
+}
+
+// Other work between two searches: 64 MB read and written, which leaves none of the search's data
+// in the processor's caches.
+void OtherWork()
+{
+    static std::vector<std::uint8_t> other(64u << 20, 1);
+    for (std::size_t i = 0; i < other.size(); i += 64)
+        other[i] = static_cast<std::uint8_t>(other[i] + 1);
+    benchmark::ClobberMemory();
+}
+
+void BM_FlatScan(benchmark::State& state)
+{
+    SData& data = Data();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(FlatScan(data.flatQuery, data.flat, data.flatIds));
+    state.SetItemsProcessed(state.iterations() * kMedia);
+}
+BENCHMARK(BM_FlatScan)->Unit(benchmark::kMillisecond);
+
+void BM_FlatScanFromFile(benchmark::State& state)
+{
+    SData& data = Data();
+    for (auto _ : state) {
+        std::vector<std::uint16_t> flat(data.flat.size());
+        std::ifstream(data.flatPath, std::ios::binary)
+            .read(reinterpret_cast<char*>(flat.data()), static_cast<std::streamsize>(flat.size() * 2));
+        benchmark::DoNotOptimize(FlatScan(data.flatQuery, flat, data.flatIds));
+    }
+    state.SetItemsProcessed(state.iterations() * kMedia);
+}
+BENCHMARK(BM_FlatScanFromFile)->Unit(benchmark::kMillisecond);
+
+template <class Search>
+void TimeBetweenWork(benchmark::State& state, Search search)
+{
+    for (auto _ : state) {
+        OtherWork();
+        const auto start = std::chrono::steady_clock::now();
+        search();
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+}
+
+void BM_FlatScanBetweenWork(benchmark::State& state)
+{
+    SData& data = Data();
+    TimeBetweenWork(state, [&] { benchmark::DoNotOptimize(FlatScan(data.flatQuery, data.flat, data.flatIds)); });
+}
+BENCHMARK(BM_FlatScanBetweenWork)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_PictureSearchBetweenWork(benchmark::State& state)
+{
+    SData& data = Data();
+    TimeBetweenWork(state, [&] {
+        CPictureSearch search(data.table.get(), data.store.get(), kLimit);
+        search.SetQuery(data.query.get());
+        benchmark::DoNotOptimize(search.Run());
+    });
+}
+BENCHMARK(BM_PictureSearchBetweenWork)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_PictureSearch(benchmark::State& state)
 {

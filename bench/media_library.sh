@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The library manager over 100,000 media, warm cache (the files are read once before timing): the
-# whole load (four files, tree check, backup) against SQLite reading the same rows, in interleaved
-# rounds (bench/rounds.py, loop against loop; the goal: ours / SQLite at most 1), then a text search
-# and the sort by each of the seven keys (the goal: each under 100 ms).
+# whole load (four files, tree check, thumbnail page check, backup) against SQLite reading the same
+# rows, at a start whose backup is current and at one after a session that saved (the backup
+# replaced), in interleaved rounds (bench/rounds.py, loop against loop; the goal: ours / SQLite at
+# most 0.6); then each part of the load alone, a text search and the sort by each of the seven keys
+# (the goal: each under 100 ms).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh scripts/packages.txt bench/packages.txt
@@ -13,12 +15,25 @@ import sys
 sys.path.insert(0, "bench")
 import rounds
 bench = "build/bench/bin/bench_media_library"
-run = rounds.Runner("100,000 media, 20 value columns, ms")
-run.case("load", rounds.GBench(bench, "BM_LibraryLoad"), [("SQLite rows", rounds.GBench(bench, "BM_SqliteLoad"))])
-run.print()
-print("search: text in tag names and built-in texts %.1f ms" % (rounds.GBench(bench, "BM_SearchText").measure()[0] * 1e3))
+run = rounds.Runner("The library over 100,000 media, 20 value columns, ms")
+sqlite = [("SQLite rows", rounds.GBench(bench, "BM_SqliteLoad"))]
+run.case("load of 100,000 media", rounds.GBench(bench, "BM_LibraryLoad"), sqlite)
+run.case("load after a saving session", rounds.GBench(bench, "BM_LibraryLoadAfterSave"), sqlite)
+# The parts, the search and the sorts once each, in one process (the library is made once).
+import json, subprocess, tempfile
+with tempfile.NamedTemporaryFile(suffix=".json") as out:
+    subprocess.run([bench, "--benchmark_filter=BM_LoadPart|BM_SearchText|BM_Sort/", "--benchmark_out=" + out.name,
+                    "--benchmark_out_format=json"], check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    ms = {b["name"]: b["real_time"] for b in json.load(open(out.name))["benchmarks"]}
+parts = [("Tag.tab", "BM_LoadPartTags"), ("Media.hmd", "BM_LoadPartMedia"), ("tree read and checked", "BM_LoadPartTree"),
+         ("thumbnail pages checked", "BM_LoadPartPages"), ("backup found current", "BM_LoadPartBackup/0"),
+         ("backup replaced", "BM_LoadPartBackup/1")]
+for name, bm in parts:
+    run.note("load part, %-24s %7.1f ms" % (name, ms[bm]))
+run.note("search: text in tag names and built-in texts %.1f ms" % ms["BM_SearchText"])
 keys = ["name", "date taken", "size", "created", "modified", "field text", "dimensions"]
 for k, key in enumerate(keys):
-    t = rounds.GBench(bench, f"BM_Sort/{k}").measure()[0] * 1e3
-    print("sort by %-10s %6.1f ms%s" % (key, t, "" if t < 100 else "   (goal < 100 ms)"))
+    t = ms[f"BM_Sort/{k}"]
+    run.note("sort by %-10s %6.1f ms%s" % (key, t, "" if t < 100 else "   (goal < 100 ms)"))
+run.print()
 PY

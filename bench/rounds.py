@@ -8,6 +8,9 @@ during which other processes took more than a tenth of those processors is redon
 rounds at most; rounds still disturbed after that are kept and counted in a note). The machine's load
 before and after, and how many processors other processes kept busy, are printed under the table.
 BENCH_ROUNDS sets the rounds (default 7), BENCH_MIN_TIME a Google Benchmark's least time (0.3 s).
+Every table printed is also kept, with the commit measured and the machine's load, in
+bench/results/<script>.json (the bench script that ran the runner; BENCH_SCRIPT names it otherwise,
+BENCH_RESULTS=none keeps nothing); bench/readme_table.py makes the README's table from those files.
 
 A side is one of:
   Loop(argv)              a program that times its own loop and prints the seconds first (loop
@@ -25,6 +28,7 @@ A side is one of:
 Only the Python standard library; Linux (/proc/stat, /proc/loadavg, sched_setaffinity).
 """
 
+import datetime
 import json
 import os
 import re
@@ -111,8 +115,8 @@ class GBench:
     def measure(self):
         # The JSON goes to a file of its own: a program may print more, or report to the console its way.
         with tempfile.NamedTemporaryFile(suffix=".json") as out:
-            # A fixed iteration count and timing by the wall clock add to the name.
-            _run([self.binary, "--benchmark_filter=^" + _escape(self.name) + "(/iterations:[0-9]+)?(/real_time)?$",
+            # A fixed iteration count and timing by the wall clock or by hand add to the name.
+            _run([self.binary, "--benchmark_filter=^" + _escape(self.name) + "(/iterations:[0-9]+)?(/real_time|/manual_time)?$",
                   "--benchmark_out=" + out.name, "--benchmark_out_format=json",
                   "--benchmark_min_time=" + str(self.min_time)], self.env, False)
             text = out.read()
@@ -227,6 +231,9 @@ class Runner:
     def note(self, text):
         self.notes.append(text)
 
+    def _keep(self, load_after, pinned, busy):
+        _keep_table(self, load_after, pinned, busy)
+
     def print(self):
         load_after = _loadavg()
         widths = [max(len(r[0]) for r in self.rows), max(len(r[2]) for r in self.rows)]
@@ -251,6 +258,60 @@ class Runner:
         if self.redone:
             print(f"note: other processes took the pinned processor during {self.redone} round(s); "
                   "those rounds were redone")
+        self._keep(load_after, pinned, busy)
         if self.kept_disturbed:
             print(f"note: {self.kept_disturbed} round(s) were disturbed as well and kept when the redos ran out: "
                   "the machine was busy, the spread shows how much")
+
+
+def _script_name():
+    """The bench script that ran this runner: BENCH_SCRIPT, else the shell script among the parent's
+    arguments."""
+    given = os.environ.get("BENCH_SCRIPT")
+    if given:
+        return given
+    try:
+        with open(f"/proc/{os.getppid()}/cmdline", "rb") as f:
+            args = f.read().decode(errors="replace").split("\0")
+    except OSError:
+        return None
+    scripts = [os.path.basename(a) for a in args if a.endswith(".sh")]
+    return scripts[0][:-3] if scripts else None
+
+
+def _commit():
+    here = os.path.dirname(os.path.abspath(__file__))
+    try:
+        head = subprocess.run(["git", "-C", here, "rev-parse", "--short=10", "HEAD"], check=True,
+                              capture_output=True, text=True).stdout.strip()
+        dirty = subprocess.run(["git", "-C", here, "status", "--porcelain", "--untracked-files=no"], check=True,
+                               capture_output=True, text=True).stdout.strip()
+    except (OSError, subprocess.CalledProcessError):
+        return "unknown"
+    return head + ("+changes" if dirty else "")
+
+
+def _keep_table(runner, load_after, pinned, busy):
+    name = _script_name()
+    if os.environ.get("BENCH_RESULTS") == "none" or not name:
+        return
+    folder = os.path.join(os.path.dirname(os.path.abspath(__file__)), "results")
+    os.makedirs(folder, exist_ok=True)
+    path = os.path.join(folder, name + ".json")
+    tables = []
+    if os.path.exists(path):
+        with open(path) as f:
+            tables = [t for t in json.load(f) if t.get("title") != runner.title]
+    tables.append({
+        "script": name, "title": runner.title, "commit": _commit(),
+        "date": datetime.datetime.now(datetime.timezone.utc).strftime("%Y-%m-%d %H:%M UTC"),
+        "load": [runner.load_before, load_after], "pinned": pinned, "busy": round(busy, 1),
+        "processors": os.cpu_count(), "disturbed": runner.kept_disturbed,
+        "rows": [{"work": w, "ours": o, "peer": n, "peer_time": p, "ratio": r, "min": lo, "max": hi, "unit": u,
+                  "rounds": c} for w, o, n, p, r, lo, hi, u, c in runner.rows],
+        "notes": runner.notes,
+    })
+    with open(path, "w") as f:
+        json.dump(tables, f, indent=1)
+        f.write("\n")
+

@@ -19,6 +19,9 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -121,6 +124,9 @@ int CMediaTable::Load()
         mediaFolder = FolderWithSlash(m_path) + "Medias/";
     auto records = std::make_unique<CPointerArray<CMediaRecord>>(kInitialSlots, true);
     auto pathMap = std::make_unique<CStringMap>(true);
+    // The records' own paths, which stay in place while the table is read.
+    std::vector<std::pair<std::string_view, std::int32_t>> paths;
+    paths.reserve(std::min<std::size_t>(slotCount, 1u << 20));
     for (std::uint32_t slot = 0; slot < slotCount; ++slot) {
         std::uint8_t marker;
         ReadExact(in, &marker, 1, "a record marker is cut short");
@@ -133,8 +139,15 @@ int CMediaTable::Load()
         if (records->Put(record.get(), static_cast<int>(slot)) < 0)
             Damaged(in, "a record lies beyond the slots a table can hold");
         CMediaRecord* stored = record.release();
-        pathMap->Insert(stored->info.path.c_str(), static_cast<std::int32_t>(slot));
+        paths.emplace_back(stored->info.path, static_cast<std::int32_t>(slot));
     }
+    // The map is filled in key order, which costs one comparison an entry instead of a walk down
+    // the tree; a stable sort keeps the lowest slot of a path first, as inserting in slot order did.
+    auto byPath = [](const auto& a, const auto& b) { return a.first < b.first; };
+    if (!std::is_sorted(paths.begin(), paths.end(), byPath))
+        std::stable_sort(paths.begin(), paths.end(), byPath);
+    for (const auto& [path, slot] : paths)
+        pathMap->Append(path.data(), slot);
 
     // Everything read: only now does the table change.
     m_records = std::move(records);

@@ -21,6 +21,7 @@
 #include "Main/library/tree/MediaTree.h"
 
 #include "Platform/base/DriveType.h"
+#include "Platform/base/FileCompare.h"
 #include "Platform/base/FileSystem.h"
 #include "Platform/base/Folders.h"
 #include "Platform/base/NamedMutex.h"
@@ -339,16 +340,30 @@ bool CMediaLibrary::TagsCoverMedia() const
     const int numberRoles[] = {9, 20, 21};
     const int columns = m_mediaTable->GetColumnCount();
     const std::int16_t* fields = m_mediaTable->GetColumns();
+    struct SChecked
+    {
+        int column;
+        int field;
+    };
+    std::vector<SChecked> checked;
     for (int c = 0; c < columns; ++c) {
         const int field = fields[c];
         if (m_mediaTable->GetColumnOf(field) != c ||
             std::any_of(std::begin(numberRoles), std::end(numberRoles),
                         [&](int role) { return m_tags->GetRole(role) == field; }))
             continue;
-        for (int id = 0; id < m_mediaTable->GetRecordSlotCount(); ++id) {
-            int value = m_mediaTable->GetValue(id, field);
-            if (value >= 0 && value != CMediaTable::kNoValue && !m_tags->GetTagName(field, value)) {
-                TraceMessage(0, "Library: media %d names tag %d of field %d, which Tag.tab lacks\n", id, value, field);
+        checked.push_back({c, field});
+    }
+    // Record by record, so that each record is read from memory once for all its columns.
+    for (int id = 0; id < m_mediaTable->GetRecordSlotCount(); ++id) {
+        const CMediaRecord* record = m_mediaTable->GetRecord(id);
+        if (!record)
+            continue;
+        for (const SChecked& check : checked) {
+            int value = record->GetValue(check.column);
+            if (value >= 0 && value != CMediaTable::kNoValue && !m_tags->GetTagName(check.field, value)) {
+                TraceMessage(0, "Library: media %d names tag %d of field %d, which Tag.tab lacks\n", id, value,
+                             check.field);
                 return false;
             }
         }
@@ -369,15 +384,19 @@ void CMediaLibrary::CheckStores()
         {m_thumbnails2.get(), "Thumbnail2", &CMediaRecord::largeThumbnailIndex},
         {m_faces.get(), "Face", &CMediaRecord::faceIndex},
     };
-    for (const SStore& s : stores) {
+    // The numbers of all three stores in one pass over the records, which lie apart in memory.
+    std::vector<int> named[std::size(stores)];
+    for (int id = 0; id < m_mediaTable->GetRecordSlotCount(); ++id)
+        if (const CMediaRecord* record = m_mediaTable->GetRecord(id))
+            for (std::size_t k = 0; k < std::size(stores); ++k)
+                if (record->*stores[k].number >= 0)
+                    named[k].push_back(record->*stores[k].number);
+    for (std::size_t k = 0; k < std::size(stores); ++k) {
+        const SStore& s = stores[k];
         if (!s.store || s.store->IsReadOnly())
             continue;
-        std::vector<int> named;
-        for (int id = 0; id < m_mediaTable->GetRecordSlotCount(); ++id)
-            if (const CMediaRecord* record = m_mediaTable->GetRecord(id); record && record->*s.number >= 0)
-                named.push_back(record->*s.number);
         CThumbnailStore::SPageCheck check = s.store->CheckPages(
-            named, [&](const std::string& page) { return !SetAside(page, s.folder).empty(); });
+            std::move(named[k]), [&](const std::string& page) { return !SetAside(page, s.folder).empty(); });
         for (const std::string& page : check.damaged) {
             std::string name = std::string(s.folder) + "/" + FileNameOf(page);
             TraceMessage(0, "Library: %s of %s is damaged\n", name.c_str(), m_databaseFolder.c_str());
@@ -535,9 +554,17 @@ void CMediaLibrary::BackupDatabase(const char* folder)
             CopyFileTo(source.c_str(), (WithSlash(folder) + FileNameOf(source)).c_str(), false);
         return;
     }
+    // A backup that holds the same files byte for byte already is this load's: writing and
+    // flushing the same bytes again would cost more than the rest of the load.
+    std::string backup = GetBackupFolder();
+    if (IsFolder(backup.c_str()) && std::all_of(std::begin(sources), std::end(sources), [&](const std::string& source) {
+            std::string copy = backup + "/" + FileNameOf(source);
+            bool here = PathExists(source.c_str());
+            return here == PathExists(copy.c_str()) && (!here || SameFileContent(source.c_str(), copy.c_str()));
+        }))
+        return;
     // The new copy is made whole and flushed beside the old one and only then takes its place, so
     // neither a crash nor a full disk leaves a backup that lacks a file or mixes two loads.
-    std::string backup = GetBackupFolder();
     std::string fresh = backup + ".new";
     std::string old = backup + ".old";
     std::error_code error;

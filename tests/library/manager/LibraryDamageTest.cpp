@@ -413,6 +413,10 @@ TEST(LibraryDamage, KilledAtEveryWritePointOfASaveLosesNothingSaved)
     for (;; ++round) {
         SCOPED_TRACE("killed at write point " + std::to_string(round));
         ASSERT_LT(round, 200) << "the child never got through";
+        // The child's start finds a backup that differs from the files, as after a session that
+        // saved, so that it replaces the backup and is killed at those write points too.
+        if (IsFolder(folders.File("Backup").c_str()))
+            std::ofstream(folders.File("Backup/Active.abm"), std::ios::binary | std::ios::app) << 'x';
         std::fflush(nullptr);
         pid_t child = fork();
         ASSERT_GE(child, 0);

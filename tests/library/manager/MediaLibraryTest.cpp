@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <optional>
 #include <set>
 
@@ -56,6 +58,11 @@ void MakeDatabase(const CLibraryFolders& folders, const std::set<std::string>& p
     auto again = folders.Make(database);
     ASSERT_EQ(LoadCode(*again), std::nullopt);
     ASSERT_EQ(Paths(*again), paths);
+}
+
+void WriteBytes(const std::string& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
 }
 
 // The child nodes of a node, in order.
@@ -113,6 +120,56 @@ TEST(MediaLibrary, GoodLoadBacksUpTheFourFiles)
         EXPECT_EQ(CTempFolder::Get(backup + "/" + name), CTempFolder::Get(folders.File(name))) << name;
     EXPECT_FALSE(PathExists((backup + ".new").c_str()));
     EXPECT_FALSE(PathExists((backup + ".old").c_str()));
+}
+
+// A backup that already holds the loaded files byte for byte is kept as it is (a file of our own in
+// it stays); one that differs in any way is replaced whole by copies of the files loaded.
+TEST(MediaLibrary, LoadReplacesTheBackupOnlyWhenItDiffers)
+{
+    struct SCase
+    {
+        const char* name;
+        std::function<void(const CLibraryFolders&)> change;
+        bool replaced;
+    };
+    const SCase cases[] = {
+        {"nothing changed", [](const CLibraryFolders&) {}, false},
+        {"a byte of the backup's table flipped",
+         [](const CLibraryFolders& folders) {
+             std::string bytes = CTempFolder::Get(folders.File("Backup/Media.hmd"));
+             bytes[bytes.size() / 2] = static_cast<char>(bytes[bytes.size() / 2] ^ 1);
+             WriteBytes(folders.File("Backup/Media.hmd"), bytes);
+         },
+         true},
+        {"the backup's table one byte longer",
+         [](const CLibraryFolders& folders) {
+             WriteBytes(folders.File("Backup/Media.hmd"), CTempFolder::Get(folders.File("Backup/Media.hmd")) + "x");
+         },
+         true},
+        {"a file missing from the backup",
+         [](const CLibraryFolders& folders) { fs::remove(folders.File("Backup/Active.abm")); }, true},
+        {"a media added and saved",
+         [](const CLibraryFolders& folders) {
+             auto library = folders.Make();
+             ASSERT_EQ(LoadCode(*library), std::nullopt);
+             AddRecord(*library, "/photos/c.jpg");
+             ASSERT_EQ(library->Save(), 1);
+         },
+         true},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        CLibraryFolders folders;
+        MakeDatabase(folders, {"/photos/a.jpg", "/photos/b.jpg"});
+        c.change(folders);
+        WriteBytes(folders.File("Backup/ours"), "kept?");
+        auto library = folders.Make();
+        ASSERT_EQ(LoadCode(*library), std::nullopt);
+        EXPECT_EQ(PathExists(folders.File("Backup/ours").c_str()), !c.replaced);
+        for (const char* name : kDatabaseFiles)
+            EXPECT_EQ(CTempFolder::Get(folders.File(std::string("Backup/") + name)), CTempFolder::Get(folders.File(name)))
+                << name;
+    }
 }
 
 // A file that cannot be written fails the save: it is reported, the other files are written, the
