@@ -78,8 +78,8 @@ int CProgramStreamMultiplexer::QueueVideoUnit(int bytes, int type, double decode
     SUnit u;
     u.bytes = bytes;
     u.type = type;
-    u.dts = static_cast<long long>(decodeTime27);
-    u.pts = static_cast<long long>(presentTime27);
+    u.dts = std::llround(decodeTime27);
+    u.pts = std::llround(presentTime27);
     m_video.queue.push_back(u);
     return 1;
 }
@@ -125,7 +125,7 @@ void CProgramStreamMultiplexer::TakeNext(SStream& stream)
     // The times are stored unshifted until the unit becomes current.
     u.dts = Quantise(static_cast<double>(u.dts) + static_cast<double>(stream.offset));
     u.pts = Quantise(static_cast<double>(u.pts) + static_cast<double>(stream.offset));
-    u.begun = false;
+    u.begun = u.unstamped;
     stream.current = u;
     stream.hasCurrent = true;
 }
@@ -158,7 +158,9 @@ bool CProgramStreamMultiplexer::Start()
     if (m_params.kind == eMpegPresetDvd)
         m_ticksPerSector = sector * 27000000.0 / (m_muxRate * 50.0);
     m_scr = m_params.startDelaySectors * m_ticksPerSector;
-    const long long offset = static_cast<long long>(m_params.decoderDelayMs) * 27000 + static_cast<long long>(m_scr);
+    // On the 90 kHz grid, so that stamps a whole number of fields apart stay so.
+    const long long offset =
+        (static_cast<long long>(m_params.decoderDelayMs) * 27000 + static_cast<long long>(m_scr) + 299) / 300 * 300;
     m_video.offset = m_audio.offset = offset;
     TakeNext(m_video);
     TakeNext(m_audio);
@@ -190,6 +192,26 @@ int CProgramStreamMultiplexer::Run()
     return result;
 }
 
+void CProgramStreamMultiplexer::QueueVideoTail()
+{
+    const long long carried = m_video.QueuedBytes() + (m_video.hasCurrent ? m_video.current.bytes : 0);
+    const int tail = static_cast<int>(m_video.buffer->Available() - carried);
+    if (tail <= 0)
+        return;
+    if (!m_video.queue.empty())
+        m_video.queue.back().bytes += tail;
+    else if (m_video.hasCurrent)
+        m_video.current.bytes += tail;
+    else
+    {
+        SUnit u;
+        u.bytes = tail;
+        u.unstamped = true;
+        u.dts = u.pts = m_video.current.dts - m_video.offset;
+        m_video.queue.push_back(u);
+    }
+}
+
 int CProgramStreamMultiplexer::Finish()
 {
     if (!m_started && !Start())
@@ -197,6 +219,8 @@ int CProgramStreamMultiplexer::Finish()
         m_output->Close();
         return -1;
     }
+    // The video coder ends its stream after the last picture's unit (sequence_end_code).
+    QueueVideoTail();
     while (!m_failed && !m_ended)
     {
         for (SStream* s : {&m_video, &m_audio})

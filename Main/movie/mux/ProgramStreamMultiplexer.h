@@ -73,6 +73,7 @@ private:
         int type = 0;
         long long dts = 0, pts = 0;
         bool begun = false;
+        bool unstamped = false; // bytes that follow a unit already written (the sequence end code)
     };
     struct SEntry
     {
@@ -94,6 +95,8 @@ private:
     };
 
     bool Start();
+    // Bytes of the video buffer that no queued unit carries join the last unit.
+    void QueueVideoTail();
     int WriteSector();
     bool MakeRoom(SStream& stream);
     void TakeNext(SStream& stream);

@@ -235,8 +235,10 @@ void CMpegEncoderEngine::QueueCodedPicture(int bytes)
 {
     const double rate = m_settings.frameRate;
     const double b = static_cast<double>(m_pictureBase);
-    const double decode = (b + m_codedCount) / rate * 27000000.0;
-    const double present = (b + m_displayIndex + 1) / rate * 27000000.0;
+    // Whole ticks: a picture period is a whole number of them at every rate coded, and a time a
+    // hair under its tick would be stamped one 90 kHz tick early, off the field grid.
+    const double decode = std::round((b + m_codedCount) / rate * 27000000.0);
+    const double present = std::round((b + m_displayIndex + 1) / rate * 27000000.0);
     if (m_sink)
         m_sink->QueueVideoUnit(bytes, m_pictureType, decode, present);
     m_firstPicture = false;

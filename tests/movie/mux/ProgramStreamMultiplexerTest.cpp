@@ -404,6 +404,11 @@ TEST_P(WholeStream, ReadBackByTheParserTheBufferModelAndTheTools)
             }
         }
 
+        // The video stream ends as a sequence does, so that decoders show its last picture.
+        const std::vector<uint8_t>& video = parsed.elementary.at(0xE0);
+        ASSERT_GE(video.size(), 4u);
+        EXPECT_EQ(std::vector<uint8_t>(video.end() - 4, video.end()), (std::vector<uint8_t>{0, 0, 1, 0xB7}));
+
         // The buffers of the system target decoder never overflow.
         for (const int id : {0xE0, 0xC0})
         {
@@ -422,16 +427,26 @@ TEST_P(WholeStream, ReadBackByTheParserTheBufferModelAndTheTools)
         std::filesystem::remove_all(dir);
         if (kind == eMpegPresetDvd)
         {
-            EXPECT_EQ(std::system(("VIDEO_FORMAT=PAL dvdauthor -o '" + dir + "' -t '" + path + "' >/dev/null 2>&1").c_str()), 0);
+            const std::string said = Output("( VIDEO_FORMAT=PAL dvdauthor -o '" + dir + "' -t '" + path + "' 2>&1 )");
+            EXPECT_NE(said, "(failed)");
+            EXPECT_EQ(said.find("WARN"), std::string::npos) << said;
         }
         if (kind == eMpegPresetVcd || kind == eMpegPresetSvcd)
         {
             std::filesystem::create_directories(dir);
             const std::string type = kind == eMpegPresetVcd ? "vcd2" : "svcd";
-            EXPECT_EQ(std::system(("vcdimager -t " + type + " -c '" + dir + "/v.cue' -b '" + dir + "/v.bin' '" + path +
-                                   "' >/dev/null 2>&1")
-                                      .c_str()),
-                      0);
+            const std::string said =
+                Output("( vcdimager -t " + type + " -c '" + dir + "/v.cue' -b '" + dir + "/v.bin' '" + path + "' 2>&1 )");
+            EXPECT_NE(said, "(failed)");
+            // Six tenths of a second is shorter than a disc track may be; nothing else may be said.
+            std::istringstream lines(said);
+            for (std::string line; std::getline(lines, line);)
+            {
+                if (line.find("shorter than 75 sectors") == std::string::npos)
+                {
+                    EXPECT_EQ(line.find("WARN"), std::string::npos) << line;
+                }
+            }
         }
 
         // mplex on the same elementary streams: the same buffer bounds, and for the fixed-rate
