@@ -345,12 +345,14 @@ int CProgramStreamMultiplexer::WriteSector()
     }
     else
     {
-        // A unit's last bytes go in a short packet when that is all the buffer has room for: waiting
-        // for a whole packet of room would wait for the unit itself to be decoded.
+        // A picture's last bytes go in a short packet when that is all the buffer has room for:
+        // waiting for a whole packet of room would wait for the picture itself to be decoded. Sound
+        // frames are small and leave often, so they wait for a whole packet rather than spend a
+        // sector on a frame.
         const int videoRoom = m_video.bufferBytes - m_video.modelBytes;
         const int audioRoom = m_audio.bufferBytes - m_audio.modelBytes;
         const bool videoFits = videoHas && videoRoom >= std::min(m_videoPayload, m_video.current.bytes);
-        const bool audioFits = audioHas && audioRoom >= std::min(m_audioPayload, m_audio.current.bytes);
+        const bool audioFits = audioHas && audioRoom >= m_audioPayload;
         int choice = 0; // 1 video, 2 audio
         // Sound that is due but has no room waits for its buffer to drain; it must not hold back
         // video that has room, or the sector goes idle and pictures arrive late.
