@@ -7,7 +7,9 @@
 # Also loop against loop (bench_mpeg_encode): our engine against libavcodec's encoders through
 # their API, one thread, on the same frames in memory with the same GOP, rate and buffer (the
 # first 60 frames at 352x288, the first 30 at 720x576).
-# The pictures: a pan over a photo with fixed-seed temporal grain, 150 frames at 25 fps.
+# The pictures: a pan over a photo with fixed-seed temporal grain, 150 frames at 25 fps; and a hard
+# input, a zoom into a fractal (detail everywhere, moving outwards, pictures coded again at DVD's
+# fixed quantiser), 150 frames at 720x576, process against process only.
 # Usage: bench/mpeg_encode.sh [work folder]   (builds the bench preset target it needs)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -42,13 +44,18 @@ dvd 720 576 4 mpeg2video -qscale:v 4
 vcd 352 288 1 mpeg1video -b:v 1150k -minrate 1150k -maxrate 1150k -bufsize 327680
 LIST
 
+[ -s "$work/zoom.y4m" ] || ffmpeg -nostdin -loglevel error -y -f lavfi -i "mandelbrot=size=720x576:rate=25" -frames:v 150 \
+  -pix_fmt yuv420p "$work/zoom.y4m"
+[ -s "$work/zoom-tiny.y4m" ] || ffmpeg -nostdin -loglevel error -y -i "$work/zoom.y4m" -frames:v 1 "$work/zoom-tiny.y4m"
+
 python3 - "$encode" "$work" <<'PY'
 import sys
 sys.path.insert(0, "bench")
 import rounds
 encode, work = sys.argv[1], sys.argv[2]
 cases = [("dvd", "4", "mpeg2video", ["-qscale:v", "4"]),
-         ("vcd", "1", "mpeg1video", ["-b:v", "1150k", "-minrate", "1150k", "-maxrate", "1150k", "-bufsize", "327680"])]
+         ("vcd", "1", "mpeg1video", ["-b:v", "1150k", "-minrate", "1150k", "-maxrate", "1150k", "-bufsize", "327680"]),
+         ("zoom", "4", "mpeg2video", ["-qscale:v", "4"])]
 run = rounds.Runner("MPEG video encoding, one thread: 150 frames process against process, 60 (VCD) or 30 (DVD) loop against loop, ms")
 loop = f"{encode[:-len('mpegencode')]}bench_mpeg_encode"
 env = {"TAVELOR_BENCH_ENCODE_VCD": f"{work}/vcd-loop.y4m", "TAVELOR_BENCH_ENCODE_DVD": f"{work}/dvd-loop.y4m"}
@@ -58,6 +65,8 @@ for name, preset, codec, rate in cases:
     theirs = lambda i, o: ["ffmpeg", "-nostdin", "-y", "-threads", "1", "-i", i, "-c:v", codec, "-g", "15", "-bf", "2"] + rate + ["-f", codec, o]
     run.case(f"{name}, process", rounds.Process(ours(src, f"{work}/{name}-ours.m2v"), ours(tiny, f"{work}/t-ours.m2v")),
              [(f"ffmpeg {codec}", rounds.Process(theirs(src, f"{work}/{name}-ffmpeg.m2v"), theirs(tiny, f"{work}/t-ffmpeg.m2v")))])
+    if name == "zoom":
+        continue  # the loop bench holds the pan's frames only
     run.case(f"{name}, loop", rounds.GBench(loop, f"Run/ours_{name}", env=env),
              [(f"libavcodec {codec}", rounds.GBench(loop, f"Run/libavcodec_{name}", env=env))])
 run.print()
@@ -68,4 +77,5 @@ while read -r name w h; do
 done <<'LIST'
 dvd 720 576
 vcd 352 288
+zoom 720 576
 LIST

@@ -242,14 +242,22 @@ int main(int argc, char** argv)
         std::memcpy(picture->VPlane(), frame.data() + static_cast<size_t>(width) * height + static_cast<size_t>(cw) * ch,
                     static_cast<size_t>(cw) * ch);
         codeAudio((frames + 1) / engine.Settings().frameRate);
-        if (!engine.EncodeStep(1, 0))
+        if (!engine.EncodeStep(1, 0)) {
+            // Never end early without a word: the reason goes out with the frame it stopped at.
+            std::fprintf(stderr, "mpegencode: stopped at frame %lld: %s%s\n", frames,
+                         mux && !mux->LastError().empty() ? mux->LastError().c_str() : "the stream could not go on",
+                         engine.LastError().empty() ? "" : (" (" + engine.LastError().substr(0, engine.LastError().find('\n')) + ")").c_str());
+            failed = true;
             break;
+        }
         ++frames;
     }
     engine.Close();
     codeAudio(-1);
-    if (mux && mux->Finish() != 1)
+    if (mux && mux->Finish() != 1) {
+        std::fprintf(stderr, "mpegencode: the program stream could not be finished: %s\n", mux->LastError().c_str());
         failed = true;
+    }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::fclose(in);
     const bool ok = (!out || std::fclose(out) == 0) && engine.VideoBits().LostBytes() == 0 && !failed;

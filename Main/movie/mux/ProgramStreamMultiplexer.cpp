@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 namespace {
 
@@ -26,13 +27,20 @@ SMuxParams MakeMuxParams(const MpegEncoderSettings& s)
     p.audioBufferKiB = s.mux[5];
     p.padding = s.mux[15] == 0;
     p.startDelaySectors = s.mux[0];
-    p.decoderDelayMs = s.mux[1];
+    // The video coder counts on its buffer holding a given amount before the first picture is
+    // taken out (7/8 of it under rate control, all of it at a fixed quantiser, where it fills at the
+    // ceiling): the first decoding waits for that, or hard content arrives late all the way through.
+    const double vbvBits = s.vbvSize * 16384.0;
+    const double fillMs = s.rateControlled ? 1000 * vbvBits * 7 / 8 / std::max(1.0, s.bitRate)
+                                           : 1000 * vbvBits / std::max(1.0, s.maxBitRate);
+    p.decoderDelayMs = std::max(s.mux[1], static_cast<int>(std::ceil(fillMs)) + 20);
     p.iPicturesOnlyStamped = s.kind == eMpegPresetDvd;
     p.iPictureStartsPacket = s.kind >= eMpegPresetMpeg2;
     p.stdFieldEveryPacket = s.kind == eMpegPresetVcd;
     p.vcdAudioTail = s.kind == eMpegPresetVcd;
     p.navigationPacks = s.mux[13] != 0;
-    p.videoBitRate = s.bitRate;
+    // A fixed quantiser makes a variable rate up to the kind's ceiling, which the mux rate must carry.
+    p.videoBitRate = s.rateControlled ? s.bitRate : s.maxBitRate;
     p.audioKbps = MpegAudioTables::kBitRates[0][1][std::clamp(s.audio[4], 0, 15)];
     return p;
 }
@@ -78,8 +86,8 @@ int CProgramStreamMultiplexer::QueueVideoUnit(int bytes, int type, double decode
     SUnit u;
     u.bytes = bytes;
     u.type = type;
-    u.dts = static_cast<long long>(decodeTime27);
-    u.pts = static_cast<long long>(presentTime27);
+    u.dts = std::llround(decodeTime27);
+    u.pts = std::llround(presentTime27);
     m_video.queue.push_back(u);
     return 1;
 }
@@ -125,7 +133,7 @@ void CProgramStreamMultiplexer::TakeNext(SStream& stream)
     // The times are stored unshifted until the unit becomes current.
     u.dts = Quantise(static_cast<double>(u.dts) + static_cast<double>(stream.offset));
     u.pts = Quantise(static_cast<double>(u.pts) + static_cast<double>(stream.offset));
-    u.begun = false;
+    u.begun = u.unstamped;
     stream.current = u;
     stream.hasCurrent = true;
 }
@@ -150,7 +158,10 @@ bool CProgramStreamMultiplexer::Start()
     }
     else
     {
-        const double w = std::ceil((videoRate + audioRate) * sector / m_videoPayload);
+        // A variable rate (no padding) gets room for the stamps and stuffing of its packets, so
+        // that a run of pictures at the ceiling still arrives before each is decoded.
+        const double slack = m_params.padding ? 1.0 : 1.03;
+        const double w = std::ceil((videoRate + audioRate) * sector / m_videoPayload * slack);
         m_muxRate = static_cast<int>(std::ceil(w / 50));
     }
     const int sectorsPerSecond = std::max(1, m_muxRate * 50 / (m_params.kind == eMpegPresetVcd ? 2352 : sector));
@@ -158,7 +169,9 @@ bool CProgramStreamMultiplexer::Start()
     if (m_params.kind == eMpegPresetDvd)
         m_ticksPerSector = sector * 27000000.0 / (m_muxRate * 50.0);
     m_scr = m_params.startDelaySectors * m_ticksPerSector;
-    const long long offset = static_cast<long long>(m_params.decoderDelayMs) * 27000 + static_cast<long long>(m_scr);
+    // On the 90 kHz grid, so that stamps a whole number of fields apart stay so.
+    const long long offset =
+        (static_cast<long long>(m_params.decoderDelayMs) * 27000 + static_cast<long long>(m_scr) + 299) / 300 * 300;
     m_video.offset = m_audio.offset = offset;
     TakeNext(m_video);
     TakeNext(m_audio);
@@ -190,6 +203,26 @@ int CProgramStreamMultiplexer::Run()
     return result;
 }
 
+void CProgramStreamMultiplexer::QueueVideoTail()
+{
+    const long long carried = m_video.QueuedBytes() + (m_video.hasCurrent ? m_video.current.bytes : 0);
+    const int tail = static_cast<int>(m_video.buffer->Available() - carried);
+    if (tail <= 0)
+        return;
+    if (!m_video.queue.empty())
+        m_video.queue.back().bytes += tail;
+    else if (m_video.hasCurrent)
+        m_video.current.bytes += tail;
+    else
+    {
+        SUnit u;
+        u.bytes = tail;
+        u.unstamped = true;
+        u.dts = u.pts = m_video.current.dts - m_video.offset;
+        m_video.queue.push_back(u);
+    }
+}
+
 int CProgramStreamMultiplexer::Finish()
 {
     if (!m_started && !Start())
@@ -197,6 +230,8 @@ int CProgramStreamMultiplexer::Finish()
         m_output->Close();
         return -1;
     }
+    // The video coder ends its stream after the last picture's unit (sequence_end_code).
+    QueueVideoTail();
     while (!m_failed && !m_ended)
     {
         for (SStream* s : {&m_video, &m_audio})
@@ -261,11 +296,11 @@ int CProgramStreamMultiplexer::WriteSector()
     const bool vcdVideoBlocked = m_params.kind == eMpegPresetVcd && n == 3;
     if (m_params.navigationPacks && m_video.hasCurrent && m_video.current.type != 1)
         m_navigationArmed = true;
-    if (m_carry > 0)
-        m_carry = std::max(0.0, m_carry - m_ticksPerSector);
+    // Every sector's time passes, written or not: a stream without padding leaves a gap in its
+    // clock where nothing fits the buffers, and never jumps ahead while they have room, since the
+    // video coder counts on its buffer filling at the rate whenever it is not full.
     if (n > 0)
-        m_scr += m_ticksPerSector + m_carry;
-    m_carry = 0;
+        m_scr += m_ticksPerSector;
     const long long scr = Quantise(m_scr);
     const double look = m_params.padding ? m_scr + 2 * m_ticksPerSector : m_scr;
     for (SStream* s : {&m_video, &m_audio})
@@ -310,10 +345,18 @@ int CProgramStreamMultiplexer::WriteSector()
     }
     else
     {
-        const bool videoFits = videoHas && m_video.bufferBytes - m_video.modelBytes >= m_videoPayload;
-        const bool audioFits = audioHas && m_audio.bufferBytes - m_audio.modelBytes >= m_audioPayload;
+        // A picture's last bytes go in a short packet when that is all the buffer has room for:
+        // waiting for a whole packet of room would wait for the picture itself to be decoded. Sound
+        // frames are small and leave often, so they wait for a whole packet rather than spend a
+        // sector on a frame.
+        const int videoRoom = m_video.bufferBytes - m_video.modelBytes;
+        const int audioRoom = m_audio.bufferBytes - m_audio.modelBytes;
+        const bool videoFits = videoHas && videoRoom >= std::min(m_videoPayload, m_video.current.bytes);
+        const bool audioFits = audioHas && audioRoom >= m_audioPayload;
         int choice = 0; // 1 video, 2 audio
-        if (videoFits && (!audioUrgent || !audioHas) && !vcdVideoBlocked)
+        // Sound that is due but has no room waits for its buffer to drain; it must not hold back
+        // video that has room, or the sector goes idle and pictures arrive late.
+        if (videoFits && (!audioUrgent || !audioFits) && !vcdVideoBlocked)
             choice = 1;
         else if (audioFits && (!videoUrgent || !videoHas))
             choice = 2;
@@ -328,11 +371,11 @@ int CProgramStreamMultiplexer::WriteSector()
         }
         else if (choice == 1)
         {
-            ok = WritePacket(m_video, true);
+            ok = WritePacket(m_video, true, videoRoom);
         }
         else if (choice == 2)
         {
-            ok = WritePacket(m_audio, false);
+            ok = WritePacket(m_audio, false, audioRoom);
         }
         else if (!videoHas && !audioHas)
         {
@@ -350,7 +393,7 @@ int CProgramStreamMultiplexer::WriteSector()
     return ok ? 1 : 0;
 }
 
-bool CProgramStreamMultiplexer::WritePacket(SStream& s, bool video)
+bool CProgramStreamMultiplexer::WritePacket(SStream& s, bool video, int room)
 {
     const int capacity = video ? m_videoPayload : m_audioPayload;
     const long long scr = Quantise(m_scr);
@@ -394,7 +437,7 @@ bool CProgramStreamMultiplexer::WritePacket(SStream& s, bool video)
         }
         return total;
     };
-    int length = plan(capacity);
+    int length = plan(std::min(capacity, room));
 
     // Stamps of the first unit beginning in the packet, as the stream kind wants them.
     int stampKind = 0; // 0 none, 2 PTS, 3 PTS and DTS
@@ -423,14 +466,12 @@ bool CProgramStreamMultiplexer::WritePacket(SStream& s, bool video)
         }
     }
     if (length <= 0)
+    {
+        m_error = "a packet had no room";
         return false;
+    }
     const int headerStuffing = shortfall <= 6 ? shortfall : 0;
 
-    if (!m_params.padding && !s.current.begun)
-    {
-        const long long due = (video ? s.current.dts : s.current.pts) - s.offset;
-        m_carry = std::max(0.0, static_cast<double>(due) - m_scr);
-    }
     if (stamped && (video ? stamped->dts : stamped->pts) < scr)
         ++m_underflows;
 
@@ -505,7 +546,11 @@ bool CProgramStreamMultiplexer::WritePacket(SStream& s, bool video)
         int taken = 0;
         const std::uint8_t* bytes = s.buffer->Take(left, &taken);
         if (taken <= 0)
+        {
+            m_error = std::string("the ") + (video ? "video" : "sound") +
+                      " stream buffer lost bytes: the coder wrote more than the multiplexer could carry";
             return false;
+        }
         m_sector.insert(m_sector.end(), bytes, bytes + taken);
         left -= taken;
     }
@@ -589,11 +634,13 @@ bool CProgramStreamMultiplexer::WriteEnd()
     if (m_params.kind == eMpegPresetMpeg1 || m_params.kind == eMpegPresetMpeg2)
     {
         if (m_output->Write(4, endCode) < 4)
+        {
+            m_error = "the output could not be written";
             m_failed = true;
+        }
         return !m_failed;
     }
-    m_scr += m_ticksPerSector + m_carry;
-    m_carry = 0;
+    m_scr += m_ticksPerSector;
     m_sector.clear();
     PutPackHeader();
     PutPaddingPacket(m_videoPayload + (m_params.mpeg2Layout ? 12 : 8) + 6);
@@ -605,11 +652,13 @@ bool CProgramStreamMultiplexer::Emit()
 {
     if (static_cast<int>(m_sector.size()) != m_params.sector)
     {
+        m_error = "a sector came out " + std::to_string(m_sector.size()) + " bytes long";
         m_failed = true;
         return false;
     }
     if (m_output->Write(m_params.sector, m_sector.data()) < m_params.sector)
     {
+        m_error = "the output could not be written";
         m_failed = true;
         return false;
     }

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <string>
 #include <vector>
 
 class CBinaryOutput;
@@ -65,6 +66,8 @@ public:
     long long Sectors() const { return m_sectorCount; }
     int Underflows() const { return m_underflows; }
     bool Failed() const { return m_failed; }
+    // Why the stream stopped, when it failed.
+    const std::string& LastError() const { return m_error; }
 
 private:
     struct SUnit
@@ -73,6 +76,7 @@ private:
         int type = 0;
         long long dts = 0, pts = 0;
         bool begun = false;
+        bool unstamped = false; // bytes that follow a unit already written (the sequence end code)
     };
     struct SEntry
     {
@@ -94,11 +98,14 @@ private:
     };
 
     bool Start();
+    // Bytes of the video buffer that no queued unit carries join the last unit.
+    void QueueVideoTail();
     int WriteSector();
     bool MakeRoom(SStream& stream);
     void TakeNext(SStream& stream);
     long long Quantise(double ticks) const;
-    bool WritePacket(SStream& stream, bool video);
+    // At most `room` payload bytes (the decoder buffer's free space).
+    bool WritePacket(SStream& stream, bool video, int room);
     bool WritePaddingSector(int systemHeader, bool vcdTail);
     bool WriteNavigationSector();
     bool WriteEnd();
@@ -116,10 +123,11 @@ private:
     int m_videoPayload = 0, m_audioPayload = 0;
     int m_muxRate = 0;
     double m_ticksPerSector = 0;
-    double m_scr = 0, m_carry = 0;
+    double m_scr = 0;
     long long m_sectorCount = 0;
     int m_firstPack = 0;
     bool m_navigationArmed = false;
     int m_underflows = 0;
     std::vector<std::uint8_t> m_sector;
+    std::string m_error;
 };

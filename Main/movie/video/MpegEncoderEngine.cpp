@@ -224,10 +224,11 @@ void CMpegEncoderEngine::QueuePassThroughPicture(int bytes, int type, int tempor
 {
     const double rate = m_settings.frameRate;
     const double p = static_cast<double>(m_pictureBase);
-    const double decode = p / rate * 27000000.0;
-    const double present =
+    // Whole ticks, as for coded pictures.
+    const double decode = std::round(p / rate * 27000000.0);
+    const double present = std::round(
         static_cast<double>(static_cast<unsigned>(temporalReference + m_pictureBase - m_passedSinceI + 1)) / rate *
-        27000000.0;
+        27000000.0);
     if (m_sink)
         m_sink->QueueVideoUnit(bytes, type, decode, present);
     ++m_pictureBase;

@@ -51,6 +51,9 @@ public:
 struct SMacroblockRecord
 {
     int type = 0; // 1 intra, 2 pattern, 4 backward, 8 forward, 16 quantiser
+    // The motion search's choice (1, 4, 8 or 0): each coding attempt starts again from it, so a
+    // picture coded again never keeps the pattern or quantiser flags of the attempt before.
+    int searchedType = 0;
     int motionType = 2;
     int dctType = 0;
     int quantiser = 0;

@@ -235,8 +235,10 @@ void CMpegEncoderEngine::QueueCodedPicture(int bytes)
 {
     const double rate = m_settings.frameRate;
     const double b = static_cast<double>(m_pictureBase);
-    const double decode = (b + m_codedCount) / rate * 27000000.0;
-    const double present = (b + m_displayIndex + 1) / rate * 27000000.0;
+    // Whole ticks: a picture period is a whole number of them at every rate coded, and a time a
+    // hair under its tick would be stamped one 90 kHz tick early, off the field grid.
+    const double decode = std::round((b + m_codedCount) / rate * 27000000.0);
+    const double present = std::round((b + m_displayIndex + 1) / rate * 27000000.0);
     if (m_sink)
         m_sink->QueueVideoUnit(bytes, m_pictureType, decode, present);
     m_firstPicture = false;
@@ -271,9 +273,11 @@ void CMpegEncoderEngine::EstimateRows(int rows)
         PrefetchRow(0, 0, 3);
     for (; m_estimatedRows < rows; ++m_estimatedRows) {
         PrefetchRow(m_estimatedRows + 1, 0, 1);
-        for (int i = 0; i < m_mbColumns; ++i)
-            FrameMotionEstimate(16 * i, 16 * m_estimatedRows,
-                                m_macroblocks[static_cast<size_t>(m_estimatedRows) * m_mbColumns + i]);
+        for (int i = 0; i < m_mbColumns; ++i) {
+            SMacroblockRecord& mb = m_macroblocks[static_cast<size_t>(m_estimatedRows) * m_mbColumns + i];
+            FrameMotionEstimate(16 * i, 16 * m_estimatedRows, mb);
+            mb.searchedType = mb.type;
+        }
     }
     m_nsMotion += NowNs() - start;
 }
@@ -515,13 +519,14 @@ int CMpegEncoderEngine::CodePicture(int quantiserFloorCode)
     const bool rc = s.rateControlled != 0;
     const bool mpeg1 = !s.Mpeg2();
     const int macroblockCount = m_mbColumns * m_mbRows;
+    // The rate control's view of the activities, apart from the search's own: an attempt coded
+    // again starts from the same ones.
+    std::vector<int> activities;
     if (rc) {
-        std::vector<int> activities(static_cast<size_t>(macroblockCount));
+        activities.resize(static_cast<size_t>(macroblockCount));
         for (int i = 0; i < macroblockCount; ++i)
             activities[static_cast<size_t>(i)] = m_macroblocks[static_cast<size_t>(i)].activity;
         m_rate.PictureStart(m_pictureType, activities.data(), macroblockCount, m_videoBits.BitCount());
-        for (int i = 0; i < macroblockCount; ++i)
-            m_macroblocks[static_cast<size_t>(i)].activity = activities[static_cast<size_t>(i)];
     }
     const int vbvDelay = m_rate.VbvDelay(m_pictureType, m_videoBits.BitCount(), m_firstPicture && m_codedCount == 0);
     PutPictureHeader(vbvDelay);
@@ -569,7 +574,11 @@ int CMpegEncoderEngine::CodePicture(int quantiserFloorCode)
                 increment = 1;
                 previousFlags = 0;
             }
-            int mquant = rc ? std::max(m_rate.MacroblockQuantiser(mb.activity, m_videoBits.BitCount()), fixedQuantiser)
+            mb.type = mb.searchedType;
+            mb.cbp = 0;
+            mb.skipped = 0;
+            const int activity = rc ? activities[static_cast<size_t>(j) * m_mbColumns + i] : 0;
+            int mquant = rc ? std::max(m_rate.MacroblockQuantiser(activity, m_videoBits.BitCount()), fixedQuantiser)
                             : fixedQuantiser;
             mb.quantiser = mquant;
             int16_t* blocks = m_blocks;

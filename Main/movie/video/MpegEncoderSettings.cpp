@@ -96,7 +96,10 @@ MpegEncoderSettings MakePresetSettings(int kind, bool pal, int width, int height
     s.aspectRatioCode = mpeg2 ? 2 : (pal ? 8 : 12);
     s.frameRateCode = pal ? 3 : 4;
     s.frameRate = pal ? 25.0 : 30000.0 / 1001.0;
-    static constexpr double kMaxRate[5] = {2600000, 2600000, 2600000, 2376000, 9800000};
+    // DVD's video may peak at 9.8 Mbit/s, but its program stream is read at 10.08 Mbit/s with the
+    // sound, the packet headers and the navigation packs inside: 9.5 is what reaches the decoder's
+    // video buffer in time when the pictures stay at the ceiling.
+    static constexpr double kMaxRate[5] = {2600000, 2600000, 2600000, 2376000, 9500000};
     s.maxBitRate = kMaxRate[kind];
     static constexpr int kRateControlled[5] = {1, 1, 0, 1, 0};
     s.rateControlled = kRateControlled[kind];

@@ -260,15 +260,12 @@ struct SWholeStream
     int m = 3;
 };
 
-// Six tenths of a second of a test picture with a tone, coded and multiplexed as the kind says.
-SWholeStream EncodeWhole(int kind)
+// Pictures (CIF, 25 a second) with a tone, coded and multiplexed as the kind says.
+SWholeStream EncodeWhole(int kind, const std::vector<Frame>& frames, bool* muxRunning = nullptr)
 {
     const bool dvd = kind == eMpegPresetDvd;
     // DVD takes CIF pictures too; the small size keeps the test short.
-    const int w = 352, h = 288, rate = dvd ? 48000 : 44100, count = 15;
-    const auto frames =
-        FfmpegPictures("testsrc", "-f lavfi -i testsrc=size=" + std::to_string(w) + "x" + std::to_string(h) + ":rate=25", w, h, count);
-    EXPECT_EQ(frames.size(), static_cast<size_t>(count));
+    const int w = 352, h = 288, rate = dvd ? 48000 : 44100, count = static_cast<int>(frames.size());
     SMpegEncoderParams params;
     params.kind = kind;
     params.width = w;
@@ -300,14 +297,25 @@ SWholeStream EncodeWhole(int kind)
             mux.Run();
         }
     };
+    bool running = true;
     for (int i = 0; i < count; ++i)
     {
         codeAudio((i + 1) / 25.0);
-        engine.EncodeStep(1, 0);
+        running = engine.EncodeStep(1, 0) && running;
     }
+    if (muxRunning)
+        *muxRunning = running;
     engine.Close();
     EXPECT_EQ(mux.Finish(), 1);
     return {out.bytes, mux.TicksPerSector(), mux.MuxRate(), engine.Settings().M};
+}
+
+// Six tenths of a second of a test picture.
+SWholeStream EncodeWhole(int kind)
+{
+    const auto frames = FfmpegPictures("testsrc", "-f lavfi -i testsrc=size=352x288:rate=25", 352, 288, 15);
+    EXPECT_EQ(frames.size(), 15u);
+    return EncodeWhole(kind, frames);
 }
 
 std::string SaveFile(const std::vector<uint8_t>& bytes, const std::string& name)
@@ -404,6 +412,11 @@ TEST_P(WholeStream, ReadBackByTheParserTheBufferModelAndTheTools)
             }
         }
 
+        // The video stream ends as a sequence does, so that decoders show its last picture.
+        const std::vector<uint8_t>& video = parsed.elementary.at(0xE0);
+        ASSERT_GE(video.size(), 4u);
+        EXPECT_EQ(std::vector<uint8_t>(video.end() - 4, video.end()), (std::vector<uint8_t>{0, 0, 1, 0xB7}));
+
         // The buffers of the system target decoder never overflow.
         for (const int id : {0xE0, 0xC0})
         {
@@ -422,16 +435,26 @@ TEST_P(WholeStream, ReadBackByTheParserTheBufferModelAndTheTools)
         std::filesystem::remove_all(dir);
         if (kind == eMpegPresetDvd)
         {
-            EXPECT_EQ(std::system(("VIDEO_FORMAT=PAL dvdauthor -o '" + dir + "' -t '" + path + "' >/dev/null 2>&1").c_str()), 0);
+            const std::string said = Output("( VIDEO_FORMAT=PAL dvdauthor -o '" + dir + "' -t '" + path + "' 2>&1 )");
+            EXPECT_NE(said, "(failed)");
+            EXPECT_EQ(said.find("WARN"), std::string::npos) << said;
         }
         if (kind == eMpegPresetVcd || kind == eMpegPresetSvcd)
         {
             std::filesystem::create_directories(dir);
             const std::string type = kind == eMpegPresetVcd ? "vcd2" : "svcd";
-            EXPECT_EQ(std::system(("vcdimager -t " + type + " -c '" + dir + "/v.cue' -b '" + dir + "/v.bin' '" + path +
-                                   "' >/dev/null 2>&1")
-                                      .c_str()),
-                      0);
+            const std::string said =
+                Output("( vcdimager -t " + type + " -c '" + dir + "/v.cue' -b '" + dir + "/v.bin' '" + path + "' 2>&1 )");
+            EXPECT_NE(said, "(failed)");
+            // Six tenths of a second is shorter than a disc track may be; nothing else may be said.
+            std::istringstream lines(said);
+            for (std::string line; std::getline(lines, line);)
+            {
+                if (line.find("shorter than 75 sectors") == std::string::npos)
+                {
+                    EXPECT_EQ(line.find("WARN"), std::string::npos) << line;
+                }
+            }
         }
 
         // mplex on the same elementary streams: the same buffer bounds, and for the fixed-rate
@@ -470,3 +493,77 @@ TEST_P(WholeStream, ReadBackByTheParserTheBufferModelAndTheTools)
 }
 
 INSTANTIATE_TEST_SUITE_P(ProgramStreamMultiplexer, WholeStream, testing::Range(0, 5));
+
+// Hard content (noise over a moving pattern, then a fast pan) makes pictures as large as the kind
+// lets them be: every picture and audio frame still arrives before its decoding time, no buffer
+// overflows, and the stream is whole. The buffer model is first checked on FFmpeg's own
+// multiplexing of the same pictures, where it must find nothing.
+class HardStream : public testing::TestWithParam<int>
+{
+};
+
+TEST_P(HardStream, EveryUnitArrivesInTime)
+{
+    if (!HaveFfmpeg())
+        GTEST_SKIP() << "ffmpeg is not installed";
+    const int kind = GetParam();
+    auto frames = FfmpegPictures("hardnoise", "-f lavfi -i \"testsrc2=size=352x288:rate=25,noise=alls=60:allf=t,format=yuv420p\"", 352, 288, 25);
+    const auto pan = PanPictures(352, 288, 25, 24, 9);
+    frames.insert(frames.end(), pan.begin(), pan.end());
+    ASSERT_EQ(frames.size(), 50u);
+
+    // (The model reads no buffer sizes from FFmpeg's VCD, so that kind is checked without it.)
+    const char* target[5] = {nullptr, nullptr, nullptr, "pal-svcd", "pal-dvd"};
+    if (target[kind])
+    {
+        auto source = TestFolder("encoder") / ("hard-source." + std::to_string(::getpid()) + ".yuv");
+        {
+            std::ofstream out(source, std::ios::binary);
+            for (const Frame& f : frames)
+                out.write(reinterpret_cast<const char*>(f.data()), static_cast<std::streamsize>(f.size()));
+        }
+        const std::string reference = testing::TempDir() + "/ffmpeg-hard" + std::to_string(kind) + ".mpg";
+        ASSERT_TRUE(RunTool("ffmpeg -nostdin -y -f rawvideo -pix_fmt yuv420p -s 352x288 -r 25 -i '" + source.string() +
+                            "' -f lavfi -i sine=f=700:r=" + (kind == eMpegPresetDvd ? "48000" : "44100") +
+                            " -shortest -threads 1 -target " + target[kind] + " -s 352x288 -c:a mp2 -b:a 224k '" +
+                            reference + "'"));
+        std::filesystem::remove(source);
+        std::ifstream in(reference, std::ios::binary);
+        const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        for (const int id : {0xE0, 0xC0})
+        {
+            const SStdReport report = RunStdModel(bytes, id);
+            EXPECT_GT(report.units, 20) << "ffmpeg's " << id;
+            EXPECT_EQ(report.underflows, 0) << "ffmpeg's " << id;
+            EXPECT_EQ(report.overflows, 0) << "ffmpeg's " << id;
+        }
+    }
+
+    bool running = false;
+    const SWholeStream whole = EncodeWhole(kind, frames, &running);
+    EXPECT_TRUE(running);
+    const SParsedStream parsed = ParseProgramStream(whole.file);
+    ASSERT_EQ(parsed.error, "");
+    double frameRate = 25;
+    EXPECT_EQ(VideoUnits(parsed.elementary.at(0xE0), &frameRate).size(), frames.size());
+    for (const int id : {0xE0, 0xC0})
+    {
+        const SStdReport report = RunStdModel(whole.file, id);
+        EXPECT_GT(report.units, 20) << id;
+        EXPECT_EQ(report.underflows, 0) << id << " up to " << report.worstLate27 / 27000 << " ms late";
+        EXPECT_EQ(report.overflows, 0) << id << " worst fill " << report.worstFill << " of " << report.bufferBytes;
+    }
+    // SCR never goes back, and no stamp lies before the clock of the pack that carries it.
+    for (size_t i = 1; i < parsed.packs.size(); ++i)
+        ASSERT_GE(parsed.packs[i].scr27, parsed.packs[i - 1].scr27) << i;
+    for (const auto& p : parsed.packets)
+    {
+        if (p.hasPts && p.pack >= 0)
+        {
+            EXPECT_GE(300.0 * static_cast<double>(p.hasDts ? p.dts : p.pts), parsed.packs[static_cast<size_t>(p.pack)].scr27)
+                << p.id << " at " << p.fileOffset;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(ProgramStreamMultiplexer, HardStream, testing::Range(0, 5));

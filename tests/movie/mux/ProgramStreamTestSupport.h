@@ -5,6 +5,7 @@
 // system target decoder's buffers (bytes enter at their arrival time from the SCR and mux rate, or
 // from a disc read at a fixed sector rate; access units leave at their decoding times).
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <map>
@@ -250,6 +251,7 @@ struct SStdReport
 {
     int overflows = 0;
     int underflows = 0;
+    double worstLate27 = 0; // the latest a unit's last byte came after its decoding time
     double worstFill = 0; // bytes
     int bufferBytes = 0;
     int units = 0;
@@ -352,8 +354,14 @@ inline SStdReport RunStdModel(const std::vector<uint8_t>& file, int streamId, in
         if (unit.decode27 < 0)
             continue;
         check(arrivedBy(unit.decode27) - removedBefore(unit.decode27, false));
-        if (unit.end > unit.start && arrival(*packetOf(unit.end - 1), unit.end - 1) > unit.decode27 + 1)
+        if (unit.end <= unit.start)
+            continue;
+        const double late = arrival(*packetOf(unit.end - 1), unit.end - 1) - unit.decode27;
+        if (late > 1)
+        {
             ++report.underflows;
+            report.worstLate27 = std::max(report.worstLate27, late);
+        }
     }
     return report;
 }

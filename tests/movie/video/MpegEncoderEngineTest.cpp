@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <utility>
+
 namespace {
 
 struct SPictureHeader
@@ -53,6 +56,23 @@ TEST(MpegEncoderEngine, CodesTheFirstPictureThenBatchesOfM)
     EXPECT_EQ(result.units[1].decode27, 1080000);
     EXPECT_EQ(result.units[1].present27, 4 * 1080000);
     EXPECT_EQ(result.units[2].present27, 2 * 1080000);
+}
+
+// Decoding and presentation times are whole picture periods on the 27 MHz clock however long the
+// stream runs: a time a hair under its tick would reach the stamps one 90 kHz tick early, off the
+// field grid that DVD authoring checks.
+TEST(MpegEncoderEngine, TimesAreWholePicturePeriods)
+{
+    const auto frames = Repeated(PanPictures(32, 32, 1)[0], 160);
+    for (const auto& [tvSystem, period] : {std::pair{1, 1080000LL}, std::pair{2, 900900LL}}) {
+        const SEncodeResult r = EncodePictures(frames, eMpegPresetMpeg2, 32, 32, tvSystem);
+        ASSERT_EQ(r.units.size(), frames.size());
+        for (size_t i = 0; i < r.units.size(); ++i) {
+            EXPECT_EQ(r.units[i].decode27, static_cast<double>(static_cast<long long>(i) * period)) << tvSystem << " " << i;
+            const double present = r.units[i].present27 / static_cast<double>(period);
+            EXPECT_EQ(present, std::round(present)) << tvSystem << " " << i;
+        }
+    }
 }
 
 TEST(MpegEncoderEngine, GopStructureTemporalReferencesAndHeaders)

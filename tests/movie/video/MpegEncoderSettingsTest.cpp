@@ -44,7 +44,7 @@ TEST(MpegEncoderSettings, PresetColumns)
     }
     // The fixed-quantiser headers carry the maximum rate; generic MPEG-2's is main level's.
     EXPECT_EQ(MakePresetSettings(eMpegPresetMpeg2, true, 720, 576, 48000).maxBitRate, 15000000);
-    EXPECT_EQ(MakePresetSettings(eMpegPresetDvd, true, 720, 576, 48000).maxBitRate, 9800000);
+    EXPECT_EQ(MakePresetSettings(eMpegPresetDvd, true, 720, 576, 48000).maxBitRate, 9500000);
 }
 
 TEST(MpegEncoderSettings, SearchRangesAndFCodes)

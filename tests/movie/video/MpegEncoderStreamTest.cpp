@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -15,10 +16,11 @@ const std::vector<Frame>& Pan()
     return frames;
 }
 
-// Luma frames of mpeg2dec's decode (PGM frames with the chroma below the luma).
-std::vector<std::vector<uint8_t>> Mpeg2decLuma(const std::filesystem::path& stream, int w, int h)
+// mpeg2dec's decode as frames of our layout: its PGM frames hold the luma, then rows of Cb and Cr
+// side by side.
+std::vector<Frame> Mpeg2decFrames(const std::filesystem::path& stream, int w, int h)
 {
-    std::vector<std::vector<uint8_t>> frames;
+    std::vector<Frame> frames;
     FILE* pipe = popen(("mpeg2dec -o pgmpipe '" + stream.string() + "' 2>/dev/null").c_str(), "r");
     if (!pipe)
         return frames;
@@ -29,13 +31,30 @@ std::vector<std::vector<uint8_t>> Mpeg2decLuma(const std::filesystem::path& stre
         std::vector<uint8_t> data(static_cast<size_t>(pw) * ph);
         if (std::fread(data.data(), 1, data.size(), pipe) != data.size())
             break;
-        std::vector<uint8_t> luma;
+        Frame f;
         for (int y = 0; y < h; ++y)
-            luma.insert(luma.end(), data.begin() + y * pw, data.begin() + y * pw + w);
-        frames.push_back(std::move(luma));
+            f.insert(f.end(), data.begin() + y * pw, data.begin() + y * pw + w);
+        const int codedHeight = ph * 2 / 3;
+        for (int c = 0; c < 2; ++c)
+            for (int y = 0; y < h / 2; ++y) {
+                const auto row = data.begin() + (codedHeight + y) * pw + c * pw / 2;
+                f.insert(f.end(), row, row + w / 2);
+            }
+        frames.push_back(std::move(f));
     }
     pclose(pipe);
     return frames;
+}
+
+// The worst plane's PSNR (Y, Cb, Cr apart, so that a fault in one chroma plane is not averaged away).
+double WorstPlanePsnr(const Frame& a, const Frame& b, int w, int h)
+{
+    const size_t luma = static_cast<size_t>(w) * h;
+    const size_t chroma = luma / 4;
+    if (a.size() < luma + 2 * chroma || b.size() < luma + 2 * chroma)
+        return 0;
+    return std::min({Psnr(a.data(), b.data(), luma), Psnr(a.data() + luma, b.data() + luma, chroma),
+                     Psnr(a.data() + luma + chroma, b.data() + luma + chroma, chroma)});
 }
 
 double SequencePsnr(const std::vector<Frame>& a, const std::vector<Frame>& b)
@@ -103,12 +122,12 @@ TEST_P(EveryPreset, IndependentDecodersReadTheStreamAsTheEncoderReconstructedIt)
     const auto decoded = FfmpegFrames(path, kW, kH);
     ASSERT_EQ(decoded.size(), static_cast<size_t>(kFrames));
     for (size_t f = 0; f < decoded.size(); ++f)
-        EXPECT_GE(FramePsnr(decoded[f], recon[f]), 45) << f;
+        EXPECT_GE(WorstPlanePsnr(decoded[f], recon[f], kW, kH), 45) << f;
     if (RunTool("mpeg2dec -h")) {
-        const auto luma = Mpeg2decLuma(path, kW, kH);
-        EXPECT_EQ(luma.size(), static_cast<size_t>(kFrames));
-        for (size_t f = 0; f < std::min(luma.size(), recon.size()); ++f)
-            EXPECT_GE(Psnr(luma[f].data(), recon[f].data(), static_cast<size_t>(kW) * kH), 45) << f;
+        const auto theirs = Mpeg2decFrames(path, kW, kH);
+        EXPECT_EQ(theirs.size(), static_cast<size_t>(kFrames));
+        for (size_t f = 0; f < std::min(theirs.size(), recon.size()); ++f)
+            EXPECT_GE(WorstPlanePsnr(theirs[f], recon[f], kW, kH), 45) << f;
     }
     RemoveStream(path);
 }
@@ -250,4 +269,45 @@ TEST(MpegEncoderStream, FixedQuantiserPicturesAreRecodedToFitTheirBuffer)
     const auto path = SaveStream(r, "recoded");
     EXPECT_TRUE(RunTool("ffmpeg -nostdin -v error -xerror -i '" + path.string() + "' -f null -"));
     RemoveStream(path);
+}
+
+// Pictures coded again with a coarser quantiser, where quiet areas end up with nothing to code:
+// every decoder reads them, in every plane, as the encoder reconstructed them. A fixed quantiser
+// code of 1 on a detailed, lightly noisy picture, with a small buffer filled slowly, forces the
+// coding again in every kind.
+TEST(MpegEncoderStream, RecodedPicturesWithQuietAreasDecodeEverywhere)
+{
+    if (!HaveFfmpeg())
+        GTEST_SKIP() << "ffmpeg is not installed";
+    const int w = 176, h = 144, count = 12;
+    const auto frames = FfmpegPictures(
+        "softnoise3_176", "-f lavfi -i \"testsrc2=size=176x144:rate=25,noise=alls=3:allf=t,format=yuv420p\"", w, h, count);
+    ASSERT_EQ(frames.size(), static_cast<size_t>(count));
+    const bool haveMpeg2dec = RunTool("mpeg2dec -h");
+    for (int kind : {eMpegPresetMpeg1, eMpegPresetMpeg2, eMpegPresetDvd}) {
+        const SEncodeResult r = EncodePictures(frames, kind, w, h, 1, [](MpegEncoderSettings& s) {
+            s.rateControlled = 0;
+            s.fixedQuantiserCode = 1;
+            s.vbvSize = 3;
+            s.maxBitRate = 600000;
+        });
+        EXPECT_GT(r.recoded, 0) << kind;
+        ASSERT_EQ(r.recon.size(), static_cast<size_t>(count));
+        std::vector<Frame> recon;
+        for (const auto& [display, frame] : r.recon)
+            recon.push_back(frame);
+        const auto path = SaveStream(r, "recodedquiet" + std::to_string(kind));
+        EXPECT_TRUE(RunTool("ffmpeg -nostdin -v error -xerror -i '" + path.string() + "' -f null -")) << kind;
+        const auto decoded = FfmpegFrames(path, w, h);
+        ASSERT_EQ(decoded.size(), static_cast<size_t>(count)) << kind;
+        for (size_t f = 0; f < decoded.size(); ++f)
+            EXPECT_GE(WorstPlanePsnr(decoded[f], recon[f], w, h), 45) << kind << " " << f;
+        if (haveMpeg2dec) {
+            const auto theirs = Mpeg2decFrames(path, w, h);
+            EXPECT_EQ(theirs.size(), static_cast<size_t>(count)) << kind;
+            for (size_t f = 0; f < std::min(theirs.size(), recon.size()); ++f)
+                EXPECT_GE(WorstPlanePsnr(theirs[f], recon[f], w, h), 45) << kind << " " << f;
+        }
+        RemoveStream(path);
+    }
 }
