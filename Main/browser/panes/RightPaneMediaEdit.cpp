@@ -30,6 +30,12 @@ void CRightPane::SetMediaEditFactory(MediaEditFactory factory) { g_mediaEditFact
 
 IMediaEditPane* CRightPane::MediaEditPane() const { return m_mediaEditShown ? m_mediaEdit.get() : nullptr; }
 
+void CRightPane::TogglePlayInEditor()
+{
+    if (IMediaEditPane* pane = MediaEditPane())
+        pane->TogglePlay();
+}
+
 void CRightPane::OnSelectionChanged()
 {
     if (!m_editMode)

@@ -1,5 +1,6 @@
 #include "Main/shell/frame/FrameMediaEdit.h"
 
+#include "Main/sequence/playerwindow/PlayerControlBar.h"
 #include "Main/sequence/videotools/MediaEditPane.h"
 #include "Main/shell/app/MediaApp.h"
 #include "Main/shell/frame/MainFrame.h"
@@ -13,6 +14,16 @@ public:
     CWnd* Window() override { return &pane; }
     void ShowMedia(MediaId id) override { pane.ShowMedia(id); }
     void Close() override { pane.Close(); }
+    void StopPlaying() override
+    {
+        if (CPlayerControlBar* player = pane.Player())
+            player->Stop(0);
+    }
+    void TogglePlay() override
+    {
+        if (CPlayerControlBar* player = pane.Player())
+            player->TogglePlay();
+    }
 
     CMediaEditPane pane;
 };
