@@ -370,8 +370,9 @@ TEST_F(FrameMenu, CommandsThroughTheFrame)
 }
 
 // Editing in the full window needs a first selected media whose file is there: a picture whose file
-// went away leaves the frame browsing (and marks the media missing); one that is there enters the
-// edit workspace, and the command again returns.
+// went away is offered the search for it, and while it stays missing leaves the frame browsing
+// (and marks the media missing); one that is there enters the edit workspace, and the command
+// again returns.
 TEST_F(FrameMenu, FullWindowEditingNeedsTheFile)
 {
     StartWith(true);
@@ -383,7 +384,8 @@ TEST_F(FrameMenu, FullWindowEditingNeedsTheFile)
     SelectOnly(Picture(2));
     fs::rename(m_home.Path("Pictures/c.jpg"), m_home.Path("c.jpg"));
     Command(1564);
-    EXPECT_EQ(frame->RightPane()->IsEditMode(), 0);
+    EXPECT_EQ(Witness().missingSearches, 1) << "the search for the file is offered";
+    EXPECT_EQ(frame->RightPane()->IsEditMode(), 0) << "the search was cancelled";
     EXPECT_EQ(g_mediaLibrary->GetFileStatus(Picture(2)), 1);
 
     SelectOnly(Picture(0));
