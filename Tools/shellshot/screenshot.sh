@@ -14,7 +14,8 @@
 #                                  menuprint|menustoryboard|exportprogress|importdialog|albumview|albummenu|albumdrop|details|
 #                                  storysettings|storytext|storymusic|storytransitions|storyeffects|storyclipinfo|
 #                                  storyclipdouble|storysizerows|storysnapshot|burndialog|
-#                                  slideshowsize|authordialog|mediaexport|picturesearch]
+#                                  slideshowsize|authordialog|mediaexport|picturesearch|infodetails|
+#                                  infocamera|infomusic|viewlayout|fieldicons|fixback|albumpicturemenu]
 # With "storyboard" the window opens with its storyboard pane and without the menu bar; "welcome"
 # is the first start with its welcome pages; "options", "database" and "movie" open Tools > Options,
 # Tools > Database and Help > Welcome Pages from the menu bar (keys typed with xdotool); with
@@ -119,6 +120,13 @@
 # "storyclipdouble" double-clicks the first clip: its Properties. "storysizerows" right-clicks the
 # player's video and chooses "Video at Twice Its Size": the video area at twice the player's size.
 # "storysnapshot" right-clicks the video and chooses "Take a Snapshot": the snapshot settings.
+# "infodetails", "infocamera" and "infomusic" import the same pictures as "browse", click a
+# thumbnail and choose View > Information Panel > Details, Camera or Music: the lower panel with
+# that panel's fields of the picture. "viewlayout" chooses View > Layout > Layout 2 (Large
+# Pictures), "fieldicons" View > Field Icons (the mark turns it off: the thumbnails without their
+# field icons). "fixback" goes on from "fix" with the back pane's Back over the top bar: the
+# picture in edit mode again. "albumpicturemenu" goes on from "album" with a right click on the
+# selected picture of the page: the media menu.
 set -euo pipefail
 build=${1:-build/release}
 out=${2:-tavelor-main-window.png}
@@ -233,6 +241,8 @@ post_click=
 case "$mode" in webalbum|webalbumpage) pictures_first=1 ;; esac
 case "$mode" in mediaexport) pictures_first=1 ;; esac
 case "$mode" in picturesearch) pictures_first=1 ;; esac
+case "$mode" in infodetails|infocamera|infomusic|viewlayout|fieldicons|fixback) pictures_first=1 ;; esac
+case "$mode" in albumpicturemenu) pictures_first=1; album=1 ;; esac
 web_title=
 if [ "$pictures_first" = 1 ]; then
   if [ -n "${SHOT_MEDIA:-}" ]; then
@@ -284,10 +294,12 @@ if [ "$pictures_first" = 1 ]; then
     clicks='340 230 - 340 230 right'
     keys='Down Down Down Down Return'
     [ "$mode" = menuprint ] && keys='Down Down Down Down Down Down Down Down Down Return'
-  elif [ "$mode" = edit ] || [ "$mode" = fix ] || [ "$mode" = fixeffects ]; then
+  elif [ "$mode" = edit ] || [ "$mode" = fix ] || [ "$mode" = fixeffects ] || [ "$mode" = fixback ]; then
     # A thumbnail, then the Edit button of the list's tool bar; Fix at the right end of the edit bar.
     clicks="340 230 - ${SHOT_EDIT_CLICK:-275 83} -"
     [ "$mode" = edit ] || clicks="$clicks ${SHOT_FIX_CLICK:-1205 83} -"
+    # The back pane's Back, over the left of the top bar.
+    [ "$mode" = fixback ] && clicks="$clicks ${SHOT_FIXBACK_CLICK:-56 22} -"
     [ "$mode" = fixeffects ] && clicks="$clicks ${SHOT_EFFECT_CLICK:-120 420} -"
   elif [ "${mode#slideshow}" != "$mode" ]; then
     # A thumbnail, then the Slideshow button of the main bar.
@@ -317,6 +329,17 @@ if [ "$pictures_first" = 1 ]; then
     [ "$mode" = printcaptions ] && post_click="${SHOT_CAPTIONS_CLICK:-110 292}"
     # On the album page: a picture, a second with Shift, then both dragged down and right.
     [ "$mode" = printalbum ] && after_keys="${PRINT_ALBUM_CLICKS:-600 300 640 420}"
+  elif [ "$mode" = infodetails ] || [ "$mode" = infocamera ] || [ "$mode" = infomusic ]; then
+    # A thumbnail, then View > Information Panel and the panel's entry.
+    clicks='340 230 -'
+    case "$mode" in infodetails) keys='alt+v i d' ;; infocamera) keys='alt+v i c' ;; *) keys='alt+v i m' ;; esac
+  elif [ "$mode" = viewlayout ]; then
+    clicks='340 230 -'
+    keys='alt+v l 2'
+  elif [ "$mode" = fieldicons ]; then
+    # "Field Icons" shares its key with "Information Panel": the second press reaches it.
+    clicks='340 230 -'
+    keys='alt+v i i Return'
   elif [ "$mode" = details ]; then
     # A thumbnail, the layout button, its menu's third layout (Details), then twice the Date taken
     # column's title: the list by date, latest first.
@@ -337,6 +360,7 @@ if [ "$pictures_first" = 1 ]; then
     clicks="${ALBUM_CLICKS:-244 83 - 283 130 - 600 300 -}"
     [ "$mode" = album2 ] && clicks="$clicks ${ALBUM2_CLICKS:-278 120 - 379 470 - 374 120 - 378 473 -}"
     [ "$mode" = albumdialog ] && clicks="$clicks 278 120 - 470 770 -"
+    [ "$mode" = albumpicturemenu ] && clicks="$clicks ${ALBUM_PICTURE_MENU_CLICK:-600 300 right}"
     # The dialog's edge check box, then its colour button beside "Edge in its colour".
     [ "$mode" = albumcolour ] && clicks="$clicks 278 120 - 470 770 - ${ALBUM_COLOUR_CLICKS:-765 410 - 975 469 -}"
   fi

@@ -2102,6 +2102,8 @@ int main(int argc, char** argv)
     const QImage top = TopBand(1, 44);
     SaveUi("main_bar", TopBand(500, 44));
     SaveUi("topright_bar", TopBand(292, 44));
+    SaveUi("fixback_bar", TopBand(340, 44));
+    SaveSet("btn_fixback", 4, [&](Face f) { return LabelButton(top, 4, 96, 36, f, kBackIcon, "Back"); });
     SaveSet("btn_import", 4, [&](Face f) { return LabelButton(top, 4, 96, 36, f, kImportIcon, "Import"); });
     SaveSet("btn_enjoy", 4, [&](Face f) { return LabelButton(top, 4, 110, 36, f, kSlideshowIcon, "Slideshow"); });
     SaveSet("btn_storyboard", 8, [&](Face f) { return LabelButton(top, 4, 118, 36, f, kStoryboardIcon, "Storyboard"); });

@@ -1,5 +1,7 @@
 #include "Main/browser/calendar/CalendarView.h"
 
+#include "Main/browser/cells/IconOverlayCache.h"
+
 #include "Main/browser/calendar/CalendarModel.h"
 #include "Main/browser/dialogs/DontShowAgainDlg.h"
 #include "Main/browser/host/BrowserHost.h"
@@ -75,7 +77,9 @@ CCalendarView::~CCalendarView() = default;
 
 BOOL CCalendarView::Create(CWnd* parent, const RECT& rect, UINT id)
 {
-    m_birthday = AppResources().LoadSkinImage("birthday");
+    // The program's overlay cache holds the birthday picture; a calendar without one loads its own.
+    if (!OverlayCache())
+        m_birthday = AppResources().LoadSkinImage("birthday");
     return CreateView(WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_VSCROLL, rect, parent, id);
 }
 
@@ -182,8 +186,9 @@ int CCalendarView::RebuildBlocks(int position)
                 if (ages->IsBirthday(date))
                     birthdays.push_back(e.day);
             }
+        CImageBase* birthday = OverlayCache() ? OverlayCache()->GetBirthdayPicture() : m_birthday.get();
         block.BuildCells(m_model->mode, CalendarBlockRect(m_layout, t), large, current, birthdays, &MakeCellPicture,
-                         m_birthday.get());
+                         birthday);
         m_blocks.push_back(std::move(block));
     }
     return 1;

@@ -276,6 +276,27 @@ std::unique_ptr<CRasterImage> CIconOverlayCache::MakeDragPicture(int field, int 
     return out;
 }
 
+COleDataSource::SDragPicture CIconOverlayCache::MakeDragCursor(int field, int tag)
+{
+    COleDataSource::SDragPicture cursor;
+    std::unique_ptr<CRasterImage> picture = MakeDragPicture(field, tag);
+    if (!picture)
+        return cursor;
+    // The picture was filled with the icon's corner colour: that is its background.
+    const std::uint32_t background = GetCornerColor(picture.get());
+    cursor.width = picture->width;
+    cursor.height = picture->height;
+    cursor.pixels.reserve(static_cast<std::size_t>(cursor.width) * static_cast<std::size_t>(cursor.height));
+    for (int y = 0; y < cursor.height; ++y)
+        for (int x = 0; x < cursor.width; ++x) {
+            const std::uint32_t colour = GetPixelColor(picture.get(), x, y) & 0xFFFFFF;
+            cursor.pixels.push_back(colour == background ? 0 : 0xFF000000u | colour);
+        }
+    const CImageBase* hand = GetDragHand();
+    cursor.hotSpot = POINT{cursor.width / 2, hand ? cursor.height - hand->height / 2 : cursor.height - 1};
+    return cursor;
+}
+
 void CIconOverlayCache::RefreshActiveView()
 {
     if (BrowserHost())

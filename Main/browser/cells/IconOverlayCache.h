@@ -9,6 +9,8 @@
 #include "Main/core/util/PointerArray.h"
 #include "Main/library/items/MediaItem.h"
 
+#include "Platform/ui/windows/Clipboard.h"
+
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -62,6 +64,9 @@ public:
     static std::uint32_t FieldDiscColour(int field);
     // The 32 x 32 picture of a tag drag: the tag's icon above the drag hand; null without an icon.
     std::unique_ptr<CRasterImage> MakeDragPicture(int field, int tag);
+    // That picture for the pointer while the tag is dragged: its background transparent, the
+    // pointer on the hand; empty without an icon.
+    COleDataSource::SDragPicture MakeDragCursor(int field, int tag);
 
     void RefreshActiveView();
 

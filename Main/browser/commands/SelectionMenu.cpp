@@ -24,7 +24,6 @@
 
 namespace {
 
-constexpr unsigned kLaterText = 17040;
 constexpr unsigned kNoWallpaperText = 17041;
 constexpr unsigned kNoDrivesText = 17042;
 constexpr unsigned kNoTagFieldText = 17043;
@@ -265,7 +264,6 @@ std::unique_ptr<SSelectionMenu> CMediaItemList::BuildContextMenu(int otherMedia,
             for (int mode = 1; mode <= 4; ++mode) {
                 panels.push_back(Entry(kCmdTipsPanel + mode, UiText(15000 + static_cast<unsigned>(mode))));
                 panels.back()->checked = infoPanelMode == mode;
-                Grey(panels.back().get(), kLaterText);
             }
             panels.push_back(Entry(kCmdExifInfo, UiText(12013)));
             if (kind != eMediaPicture)
@@ -367,8 +365,9 @@ void CMediaItemList::ShowContextMenu(CWnd* view, int x, int y, int otherMedia)
 {
     if (!view)
         return;
-    // The lower panel of the left pane shows its tips (mode 0) until its other panels are built.
-    std::unique_ptr<SSelectionMenu> menu = BuildContextMenu(otherMedia, 0, 0);
+    // The information panel's rows mark the left pane's current panel.
+    const int panel = BrowserHost() ? BrowserHost()->InfoPanelMode() : 1;
+    std::unique_ptr<SSelectionMenu> menu = BuildContextMenu(otherMedia, 0, panel);
     if (menu)
         Track(view, x, y, *menu);
 }

@@ -133,11 +133,10 @@ int CMediaItemList::SetSelectedAsWallpaper(std::string* error)
 
 void CMediaItemList::OpenInEditor(int play)
 {
-    (void)play;
-    if (GetFirstSelected(0) < 0)
+    if (GetFirstSelected(0) == -1)
         return;
     if (IBrowserHost* host = BrowserHost())
-        host->OpenInEditor();
+        host->OpenInEditor(play);
 }
 
 int CMediaItemList::OpenWithShell()

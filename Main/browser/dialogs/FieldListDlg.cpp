@@ -1,5 +1,6 @@
 #include "Main/browser/dialogs/FieldListDlg.h"
 
+#include "Main/browser/host/BrowserHost.h"
 #include "Main/core/image/ImageBase.h"
 #include "Main/core/resources/AppResources.h"
 #include "Main/core/util/AppMessages.h"
@@ -169,7 +170,10 @@ BOOL CFieldListDlg::OnCommand(WPARAM wParam, LPARAM lParam)
             fieldList.Invalidate();
         }
         return TRUE;
-    case kFieldListHelpId: return TRUE;
+    case kFieldListHelpId:
+        if (IBrowserHost* host = BrowserHost())
+            host->ShowHelp(kFieldListHelpTopic);
+        return TRUE;
     case kFieldListComboId:
         if (code == CBN_DROPDOWN) {
             Commit();

@@ -22,6 +22,8 @@ constexpr UINT kFieldListDownId = 2235;
 constexpr UINT kFieldListCheckId = 2236;
 constexpr UINT kFieldListUncheckId = 2237;
 constexpr UINT kFieldListHelpId = 2249;
+// The help page of the dialog.
+constexpr int kFieldListHelpTopic = 2180;
 
 class CFieldListDlg : public CBaseDialog
 {

@@ -1,7 +1,10 @@
 #include "Main/browser/edit/EditContainer.h"
 
+#include "Main/browser/edit/FixBackPane.h"
 #include "Main/browser/edit/FixPane.h"
 #include "Main/browser/edit/ImageCanvas.h"
+#include "Main/browser/host/BrowserHost.h"
+#include "Main/core/util/MyError.h"
 
 #include <algorithm>
 
@@ -26,7 +29,28 @@ BOOL CEditContainer::Create(CWnd* parent, DWORD style, const RECT& rect, CImageC
         canvas->SetParent(this);
         canvas->MoveWindow(width, 0, std::max<int>(rect.right - rect.left - width, 1), height);
     }
+    CreateBackPane();
     return TRUE;
+}
+
+void CEditContainer::CreateBackPane()
+{
+    CWnd* frame = BrowserHost() ? CWnd::FromHandle(BrowserHost()->MainFrameWindow()) : nullptr;
+    if (!frame)
+        return;
+    try {
+        m_backPane = std::make_unique<CFixBackPane>();
+    } catch (const EMyError&) {
+        // A skin without the pane: the fix pane's own Back remains.
+        return;
+    }
+    // Its Back is the fix pane's: the unsaved changes are dropped, then fix mode ends.
+    m_backPane->back = [this] {
+        if (m_fixPane->GetSafeHwnd())
+            m_fixPane->SendMessage(WM_COMMAND, kFixPaneBack, 0);
+    };
+    if (!m_backPane->CreateAt(frame, WS_CHILD | WS_VISIBLE, 0, 0, 0, 0))
+        m_backPane.reset();
 }
 
 int CEditContainer::FixPaneHeight() const { return m_fixPane->layout.height; }
@@ -64,6 +88,8 @@ void CEditContainer::OnSize(UINT type, int cx, int cy)
 
 void CEditContainer::OnDestroy()
 {
+    if (m_backPane && m_backPane->GetSafeHwnd())
+        m_backPane->DestroyWindow();
     if (m_fixPane->GetSafeHwnd()) {
         m_fixPane->Discard();
         m_fixPane->DestroyWindow();

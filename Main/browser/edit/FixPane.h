@@ -24,6 +24,9 @@ class CRasterImage;
 constexpr int kFixRedEye = -3, kFixResize = -2, kFixCrop = -1, kFixBright = 0, kFixSaturation = 2, kFixSharpen = 3,
               kFixFun = 4;
 
+// The fix pane's Back button (its command).
+constexpr UINT kFixPaneBack = 115;
+
 class CFixPane : public CGraphPanel
 {
 public:

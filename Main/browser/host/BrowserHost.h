@@ -38,8 +38,14 @@ public:
     virtual void SetScanPaused(int pause) { (void)pause; }
     // The selection of the current list changed: the panes and menus follow.
     virtual void ShowSelectionInPanes() {}
-    // The first selected media opens in the picture editor; in the editor, back to browsing.
-    virtual void OpenInEditor() {}
+    // The first selected media opens in the picture editor; in the editor, back to browsing. A
+    // media whose file is missing offers the search for it first. With play a video opened in
+    // the edit mode's player starts playing.
+    virtual void OpenInEditor(int play = 0) { (void)play; }
+    // The right pane's layout, zoom or mode changed (the frame's View menu follows).
+    virtual void PaneStateChanged() {}
+    // The left pane's lower panel: 0 tips, 1 tags, 2 details, 3 camera, 4 music (1 without it).
+    virtual int InfoPanelMode() const { return 1; }
     // Removes the media from the library (and their files with deleteFiles); 1 when removed.
     virtual int RemoveMedia(const std::vector<MediaId>& ids, int deleteFiles) { (void)ids, (void)deleteFiles; return 0; }
     // Imports dropped or pasted files as the frame imports files dropped on it; the frame frees

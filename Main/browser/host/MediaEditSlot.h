@@ -20,6 +20,10 @@ public:
     virtual void ShowMedia(MediaId id) = 0;
     // Stops the player and lets the media go.
     virtual void Close() = 0;
+    // Play, or pause while playing.
+    virtual void TogglePlay() {}
+    // The player stops where it is.
+    virtual void StopPlaying() {}
 };
 
 // What the pane asks of the right pane's list.

@@ -71,6 +71,13 @@ void CEditBoxLayout::ChangeIndexFreeingBoxes(int newIndex)
 {
     // The lines own their boxes: clearing them in ChangeIndex frees both.
     ChangeIndex(newIndex, 0);
+    if (GetLineCount() > 0 || m_seedFile.empty() || m_seedFile == file)
+        return;
+    const std::string own = file;
+    file = m_seedFile;
+    fields.clear();
+    Read();
+    file = own;
 }
 
 void CEditBoxLayout::BuildDefaultRows(const CTagTable* tags)

@@ -75,14 +75,14 @@ std::uint32_t SurfaceColour(COLORREF c)
     return static_cast<std::uint32_t>((GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c));
 }
 
+std::string TagEditSeedFile() { return AppResources().LocalizedPath("Config", nullptr) + "/TagEdit.cfg"; }
+
 std::string TagEditFile()
 {
     std::string file = AppResources().DataPath("TagEdit.cfg");
     // A data folder without its tag edit layouts takes the language's seed again.
-    if (!PathExists(file.c_str())) {
-        const std::string seed = AppResources().LocalizedPath("Config", nullptr) + "/TagEdit.cfg";
-        CopyFileTo(seed.c_str(), file.c_str(), true);
-    }
+    if (!PathExists(file.c_str()))
+        CopyFileTo(TagEditSeedFile().c_str(), file.c_str(), true);
     return file;
 }
 
@@ -505,6 +505,7 @@ void CLeftPane::MakeLowerPanel(int mode, int tipsState)
         if (!g_mediaLibrary)
             return;
         m_tagEdit = std::make_unique<CTagEditWnd>(kPaneColour, g_mediaLibrary, TagEditFile());
+        m_tagEdit->SetSeedLayoutFile(TagEditSeedFile());
         m_tagEdit->options.usedCdLabel = m_options.usedCdLabel;
         m_tagEdit->options.tagEditHeight = m_options.tagEditHeight;
         if (!m_tagEdit->Create(m_panel.get(), client, m_designWidth)) {

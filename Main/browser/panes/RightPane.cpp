@@ -272,7 +272,11 @@ BOOL CRightPane::OnCommand(WPARAM wParam, LPARAM)
     default: break;
     }
     if (id >= 2000 && id <= 2999) {
-        SetThumbnailLayout(static_cast<int>(id) - 2000, 1, 0);
+        // A layout made for the art album shows the album pages.
+        if (IsArtAlbumLayout(static_cast<int>(id) - 2000))
+            SetAlbumMode(1);
+        else
+            SetThumbnailLayout(static_cast<int>(id) - 2000, 1, 0);
         FocusActiveView();
         return TRUE;
     }
@@ -449,6 +453,11 @@ void CRightPane::OnEditMode(UINT id)
 
 void CRightPane::EnterPictureEdit()
 {
+    // The strip scrolls the same list: the browsing place is kept for the way back.
+    if (m_view && m_view->GetSafeHwnd() && m_itemList) {
+        m_view->StoreFocusState();
+        m_itemList->SaveScrollAnchor();
+    }
     m_editMode = 1;
     if (m_view)
         m_view->SetPreviewAllowed(false);
@@ -478,6 +487,11 @@ void CRightPane::LeaveFullEdit()
     if (m_list)
         m_list->SetTexts(AppResources().GetLanguageModule(), kEmptyTitleText, kEmptyHintText);
     UpdateListVisibility();
+    // Back at the place browsing had, unless another picture was chosen meanwhile: then at it.
+    if (m_itemList)
+        m_itemList->RestoreScrollAnchor();
+    if (m_view && m_view->GetSafeHwnd())
+        m_view->UpdateAndScrollTo(1, 1);
     GreyUnbuilt();
     Invalidate();
 }
@@ -560,6 +574,8 @@ void CRightPane::SetAlbumMode(int on)
         browse->SetCheck(1);
     ReloadItems(3);
     FocusActiveView();
+    if (IBrowserHost* host = BrowserHost())
+        host->PaneStateChanged();
 }
 
 // ---- layouts and zoom
@@ -595,6 +611,8 @@ void CRightPane::SetThumbnailLayout(int index, int redraw, int rebuild)
         m_view->FocusFirstSelected();
     }
     UpdateZoomButtons();
+    if (IBrowserHost* host = BrowserHost())
+        host->PaneStateChanged();
 }
 
 void CRightPane::GetZoomLimits(int* canZoomIn, int* canZoomOut) const
@@ -633,6 +651,8 @@ int CRightPane::Zoom(int step)
         m_view->UpdateAndScrollTo(1, 0);
     }
     UpdateZoomButtons();
+    if (IBrowserHost* host = BrowserHost())
+        host->PaneStateChanged();
     return 1;
 }
 
@@ -713,14 +733,18 @@ void CRightPane::ShowBrowseMenu()
     PopUpBelow(this, layout.FindControl("Browse"), 0, &items, m_albumMode ? 1 : 0);
 }
 
+bool CRightPane::IsArtAlbumLayout(int index) const
+{
+    char section[32];
+    std::snprintf(section, sizeof section, "thumbnail%02d", index);
+    return (ReadIniInt(m_layoutFile.c_str(), section, "ListViewMode", 0) & kViewArtAlbum) != 0;
+}
+
 void CRightPane::ShowLayoutMenu()
 {
     CGraphMenuItemList items;
     for (int i = 0; i < GetLayoutCount(); ++i) {
-        char section[32];
-        std::snprintf(section, sizeof section, "thumbnail%02d", i);
-        const int mode = ReadIniInt(m_layoutFile.c_str(), section, "ListViewMode", 0);
-        const bool later = (mode & kViewArtAlbum) != 0;
+        const bool later = IsArtAlbumLayout(i) && !g_albumViewFactory;
         const std::string text = later ? WithReason(m_layoutNames[static_cast<std::size_t>(i)], kArtAlbumLaterText)
                                        : m_layoutNames[static_cast<std::size_t>(i)];
         items.push_back(std::make_unique<CGraphMenuItem>(2000 + i, text.c_str(), nullptr));

@@ -4,8 +4,8 @@
 // "Right2" (sort, select all, search, delete, thumbnail layout, zoom) above the list area
 // "ListRect", where the thumbnail view shows the current media. The pane owns the media item list
 // every view shares and the thumbnail layout, switches layouts (a details layout shows the media in
-// the details list), zooms and sorts. Modes that are not built yet are greyed with the reason in
-// their tooltip or menu text. UI thread only.
+// the details list), zooms and sorts. The art album mode takes the view the application makes;
+// without one its entries are greyed with the reason in their menu text. UI thread only.
 
 #include "Main/browser/host/MediaEditSlot.h"
 #include "Main/library/items/MediaItem.h"
@@ -72,6 +72,8 @@ public:
     // The edit mode's player takes this width and the list strip the rest (the strip keeps a column
     // of thumbnails, the player a quarter of the area); 0 returns to the usual strip.
     void SetMediaEditWidth(int width);
+    // Starts (or pauses) the edit mode's player; nothing while it shows no video or music.
+    void TogglePlayInEditor();
     // The selection changed: edit mode follows the first selected media.
     void OnSelectionChanged();
     // The combine bar of the edit windows is open (the full edit state the frame returns from).
@@ -135,6 +137,8 @@ private:
     void UpdateZoomButtons();
     void GreyUnbuilt();
     void ShowLayoutMenu();
+    // The layout of layout.cfg is one of the art album's.
+    bool IsArtAlbumLayout(int index) const;
     void ReadLayoutNames();
     // The user's own layouts; the one written is shown.
     void ShowLayoutDialog();

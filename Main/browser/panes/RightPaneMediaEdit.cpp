@@ -38,6 +38,12 @@ void CRightPane::SetMediaEditWidth(int width)
     PlaceMediaEdit();
 }
 
+void CRightPane::TogglePlayInEditor()
+{
+    if (IMediaEditPane* pane = MediaEditPane())
+        pane->TogglePlay();
+}
+
 void CRightPane::OnSelectionChanged()
 {
     if (!m_editMode)

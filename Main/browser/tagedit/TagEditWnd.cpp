@@ -29,6 +29,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <utility>
 
 namespace {
 
@@ -70,6 +71,8 @@ BOOL CTagEditWnd::Create(CWnd* parent, const RECT& rect, int designWidth)
     return CWnd::Create("", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, rect, parent, 0);
 }
 
+void CTagEditWnd::SetSeedLayoutFile(std::string seed) { m_layout->SetSeedFile(std::move(seed)); }
+
 int CTagEditWnd::OnCreate() { return CWnd::OnCreate(); }
 
 void CTagEditWnd::DestroyControls()
@@ -94,8 +97,7 @@ void CTagEditWnd::LoadLayout(int index)
         index = kLayoutSceneList;
     m_layout->ChangeIndexFreeingBoxes(index);
     if (index == 3) {
-        // The automatic layout: one row per field the tag table marks for editing.
-        m_layout->fields.clear();
+        // Without rows of its own: one row per field the tag table marks for editing.
         m_layout->BuildDefaultRows(m_library ? m_library->GetTagTable() : nullptr);
     }
     CreateLineControls();
@@ -499,9 +501,6 @@ void CTagEditWnd::OnRButtonDown(UINT, POINT point)
         items.push_back(std::make_unique<CGraphMenuItem>(id, UiText(text).c_str(), nullptr));
     items.push_back(std::make_unique<CGraphMenuItem>(1));
     items.push_back(std::make_unique<CGraphMenuItem>(1668, UiText(15115).c_str(), nullptr));
-    // The Details, Camera and Music panels are not built: their entries are grey.
-    for (int i = 1; i <= 3; ++i)
-        items[static_cast<std::size_t>(i)]->SetEnabled(BrowserHost() && BrowserHost()->IsFrameCommandAvailable(1669 + static_cast<unsigned>(i)));
     const int mode = options.lowerPanelMode;
     const int checked = mode >= 1 && mode <= 4 ? mode - 1 : static_cast<int>(items.size()) - 1;
     POINT screen = point;

@@ -36,9 +36,11 @@ public:
     ~CTagEditWnd() override;
 
     BOOL Create(CWnd* parent, const RECT& rect, int designWidth);
+    // The language's seed layouts, read for a layout the data folder's file lacks.
+    void SetSeedLayoutFile(std::string seed);
     using CWnd::Create;
-    // Rebuilds the lines for layout 0-3 (3 the automatic layout of the tag table) and shows the
-    // current selection.
+    // Rebuilds the lines for layout 0-3 (tags, details, camera, music; a music layout without
+    // lines takes the automatic layout of the tag table) and shows the current selection.
     void LoadLayout(int index);
     // Shows the values of the media (none: every box empty and disabled).
     void ShowSelection(const std::vector<MediaId>& ids);

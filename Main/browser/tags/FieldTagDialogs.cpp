@@ -1,5 +1,6 @@
 #include "Main/browser/tags/FieldTagDialogs.h"
 
+#include "Main/browser/host/BrowserHost.h"
 #include "Main/browser/tags/TagNames.h"
 #include "Main/core/resources/AppResources.h"
 #include "Main/library/database/TagField.h"
@@ -25,7 +26,8 @@ constexpr unsigned kFieldTakenText = 12147;
 constexpr unsigned kTagTakenText = 12149;
 constexpr unsigned kFieldCaptionText = 12150;
 constexpr unsigned kFieldLabelText = 12151;
-constexpr unsigned kHelpLaterText = 12152;
+// The tag panel's page of the help.
+constexpr int kTagPanelHelpTopic = 1900;
 constexpr int kFieldLayoutShift = 70;
 constexpr std::size_t kMostNameBytes = 255;
 
@@ -43,11 +45,10 @@ void SelectAll(CWnd* dialog, UINT id)
     }
 }
 
-// The help button waits for the help pages: greyed, its tooltip-free caption says why.
-void GreyHelp(CDialog* dialog)
+void ShowTagPanelHelp()
 {
-    if (CWnd* help = dialog->GetDlgItem(kHelpButton))
-        help->EnableWindow(FALSE);
+    if (IBrowserHost* host = BrowserHost())
+        host->ShowHelp(kTagPanelHelpTopic);
 }
 
 } // namespace
@@ -59,7 +60,6 @@ CNewFieldDlg::CNewFieldDlg(CWnd* parent, const CTagTable* tags) : CBaseDialog(ID
 BOOL CNewFieldDlg::OnInitDialog()
 {
     CBaseDialog::OnInitDialog();
-    GreyHelp(this);
     SetDlgItemText(kNameEdit, "Tag 1");
     SelectAll(this, kNameEdit);
     SetDlgItemText(kFieldNameEdit, "New Field");
@@ -97,8 +97,10 @@ void CNewFieldDlg::OnOK()
 
 BOOL CNewFieldDlg::OnCommand(WPARAM wParam, LPARAM lParam)
 {
-    if (LOWORD(wParam) == kHelpButton)
+    if (LOWORD(wParam) == kHelpButton) {
+        ShowTagPanelHelp();
         return TRUE;
+    }
     return CBaseDialog::OnCommand(wParam, lParam);
 }
 
@@ -180,7 +182,6 @@ unsigned CTagEditorDlg::CheckName(std::string& name) const
 BOOL CTagEditorDlg::OnInitDialog()
 {
     CBaseDialog::OnInitDialog();
-    GreyHelp(this);
     char text[260];
     if (m_tagMode && m_field >= 0) {
         if (auto* combo = dynamic_cast<CComboBox*>(GetDlgItem(kParentList))) {
@@ -232,7 +233,9 @@ void CTagEditorDlg::OnOK()
 
 BOOL CTagEditorDlg::OnCommand(WPARAM wParam, LPARAM lParam)
 {
-    if (LOWORD(wParam) == kHelpButton)
+    if (LOWORD(wParam) == kHelpButton) {
+        ShowTagPanelHelp();
         return TRUE;
+    }
     return CBaseDialog::OnCommand(wParam, lParam);
 }

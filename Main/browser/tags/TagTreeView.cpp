@@ -45,7 +45,7 @@ constexpr unsigned kDefaultFieldText = 12141;
 constexpr unsigned kRenameDefaultFieldText = 12143;
 constexpr unsigned kNoMoreFieldsText = 12144;
 constexpr unsigned kHelpMenuText = 15054;
-constexpr unsigned kHelpLaterText = 12152;
+constexpr int kTagPanelHelpTopic = 1900;
 // A drag starts once the mouse is this far from where the button went down.
 constexpr int kDragDistance = 4;
 
@@ -397,6 +397,8 @@ void CTagTreeView::DragSelectedTag(POINT from)
     const std::string pair = std::to_string(m_selectedField) + " " + std::to_string(m_selectedTag);
     COleDataSource data;
     data.CacheGlobalData(format, pair);
+    if (CIconOverlayCache* overlays = OverlayCache())
+        data.SetDragPicture(overlays->MakeDragCursor(m_selectedField, m_selectedTag));
     POINT screen = from;
     ClientToScreen(&screen);
     const RECT start{screen.x - 5, screen.y - 5, screen.x + 5, screen.y + 5};
@@ -437,8 +439,7 @@ void CTagTreeView::ShowContextMenu(POINT point, bool onItem)
     add(104, "Attach Tag", tagItem);
     add(105, "Detach Tag", tagItem);
     items.push_back(std::make_unique<CGraphMenuItem>(1));
-    // Help waits for the help pages: greyed with the reason.
-    add(110, (UiText(kHelpMenuText) + " " + UiText(kHelpLaterText)).c_str(), false);
+    add(110, UiText(kHelpMenuText).c_str(), true);
     POINT screen = point;
     ClientToScreen(&screen);
     TrackSkinPopupMenu(this, screen.x, screen.y, &items, AppResources().GetUIFolder().c_str(), -1, 1, nullptr);
@@ -453,6 +454,10 @@ BOOL CTagTreeView::OnCommand(WPARAM wParam, LPARAM lParam)
     case 103: OnEdit(); return TRUE;
     case 104: AttachTag(-1, -1, -1); return TRUE;
     case 105: DetachTag(-1, -1); return TRUE;
+    case 110:
+        if (IBrowserHost* host = BrowserHost())
+            host->ShowHelp(kTagPanelHelpTopic);
+        return TRUE;
     default: return CTreeCtrl::OnCommand(wParam, lParam);
     }
 }

@@ -10,6 +10,7 @@
 #include "Main/core/io/PathFunctions.h"
 #include "Main/core/resources/AppResources.h"
 #include "Main/core/util/MyError.h"
+#include "Main/browser/cells/IconOverlayCache.h"
 #include "Main/library/database/FieldRoles.h"
 #include "Main/library/database/MediaFileInfo.h"
 #include "Main/library/database/MediaTable.h"
@@ -133,7 +134,9 @@ void CMediaTreeView::LoadPictures()
     m_closedFolderPicture = SkinPicture("TreeFolder");
     m_openFolderPicture = SkinPicture("TreeFolderOpen");
     m_resultPicture = SkinPicture("TreeResult");
-    m_birthdayPicture = SkinPicture("birthday");
+    // The program's overlay cache holds the birthday picture; a tree without one keeps its own.
+    if (!OverlayCache())
+        m_birthdayPicture = SkinPicture("birthday");
     m_missPicture = SkinPicture("Miss");
     if (m_missPicture && (m_missPicture->width != kIconSize || m_missPicture->height != kIconSize))
         m_missPicture = MakeNodePicture(m_missPicture.get(), kIconSize, nullptr, m_backColour);
@@ -457,6 +460,8 @@ void CMediaTreeView::OnSelChanged()
         g_mediaLibrary->SetCurrentGroup(data == kResultItemData ? -1 : static_cast<int>(data));
         mode = 1;
     } else if (sel && IsVideoData(data)) {
+        // A video item's data is negative: the library's view becomes the scene list it fills.
+        g_mediaLibrary->SetViewMode(static_cast<int>(data));
         mode = 2;
     } else {
         g_mediaLibrary->SetViewMode(static_cast<int>(data));
@@ -824,6 +829,18 @@ void CMediaTreeView::DrawConnectingLines(CDC& dc, HTREEITEM item, const RECT& ic
     dc.SelectObject(oldPen);
 }
 
+CImageBase* CMediaTreeView::BirthdayPicture()
+{
+    if (CIconOverlayCache* overlays = OverlayCache()) {
+        try {
+            return overlays->GetBirthdayPicture();
+        } catch (const EMyError&) {
+            return nullptr;
+        }
+    }
+    return m_birthdayPicture.get();
+}
+
 void CMediaTreeView::UpdateNodeThumbnail(CMediaTreeNode* node)
 {
     if (!m_tree || !g_mediaLibrary)
@@ -892,9 +909,8 @@ void CMediaTreeView::PaintItem(CDC& dc, HTREEITEM item, const RECT& row)
             if (!node->IsRoot() && node->field != g_fieldRoles[kRoleFolderPath] && firstAsIcon && node->count > 0 &&
                 node->firstChild == CMediaTreeNode::kNone) {
                 UpdateNodeThumbnail(node);
-                CImageBase* picture = m_tree->IsBirthdayNode(node) && m_birthdayPicture ? m_birthdayPicture.get()
-                                      : node->picture                                  ? node->picture.get()
-                                                                                        : m_missPicture.get();
+                CImageBase* birthday = m_tree->IsBirthdayNode(node) ? BirthdayPicture() : nullptr;
+                CImageBase* picture = birthday ? birthday : node->picture ? node->picture.get() : m_missPicture.get();
                 DrawCentred(dc, picture, parts.icon, false);
             } else {
                 DrawCentred(dc, m_closedFolderPicture.get(), parts.icon, true);

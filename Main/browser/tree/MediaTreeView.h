@@ -127,6 +127,8 @@ private:
     };
 
     void LoadPictures();
+    // The birthday mark of a node whose date is a birthday: the overlay cache's; null without one.
+    CImageBase* BirthdayPicture();
     int ShowHidden() const;
     HTREEITEM InsertNodeItem(int nodeIndex, HTREEITEM parent, HTREEITEM after, bool withCount);
     std::string ItemTextOf(int nodeIndex);

@@ -186,12 +186,27 @@ int CBrowseViewBase::ExecuteCommand(unsigned id)
         }
         return 1;
     }
-    case kCmdNewTag: list->AddTagToSelection(this); return 1;
+    case kCmdNewTag:
+        // The tagged media may have moved to another group: the view follows them, and the tree.
+        if (list->AddTagToSelection(this)) {
+            const MediaId first = list->GetFirstSelected(0);
+            UpdateAndScrollTo(1, first == -1 ? 0 : previewAllowed ? 2 : 1);
+            if (first != -1)
+                list->LocateInTree(first, 0);
+        }
+        return 1;
     case kCmdOpen: list->OpenWithShell(); return 1;
     case kCmdTipsPanel:
-        if (host && host->IsFrameCommandAvailable(kTipsPanelCommand))
-            host->FrameCommand(kTipsPanelCommand);
+    case kCmdTipsPanel + 1:
+    case kCmdTipsPanel + 2:
+    case kCmdTipsPanel + 3:
+    case kCmdTipsPanel + 4: {
+        // The information panel's modes: tips, tags, details, camera, music.
+        const unsigned frameCommand = kTipsPanelCommand + (id - kCmdTipsPanel);
+        if (host && host->IsFrameCommandAvailable(frameCommand))
+            host->FrameCommand(frameCommand);
         return 1;
+    }
     case kCmdExifInfo: ShowExifInfo(); return 1;
     case kCmdEmail:
         // The frame runs the e-mail dialog over the selection.

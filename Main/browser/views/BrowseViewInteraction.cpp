@@ -272,8 +272,8 @@ void CBrowseViewBase::OnLButtonDblClk(UINT flags, POINT point)
     anchor = p;
     NotifySelection(0);
     Redraw();
-    if (IBrowserHost* host = BrowserHost())
-        host->OpenInEditor();
+    // From browsing a video starts playing in the edit mode's player; in the strip it only shows.
+    list->OpenInEditor(previewAllowed ? 1 : 0);
 }
 
 // ---- the rubber band
@@ -442,8 +442,7 @@ void CBrowseViewBase::OnChar(UINT character, UINT, UINT)
         Redraw();
         break;
     case 13:
-        if (IBrowserHost* host = BrowserHost())
-            host->OpenInEditor();
+        list->OpenInEditor(0);
         SetFocus();
         break;
     case 22: PasteFiles(); break;

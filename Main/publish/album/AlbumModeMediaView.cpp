@@ -2,6 +2,8 @@
 
 #include "Main/browser/host/BrowserHost.h"
 #include "Main/browser/items/MediaItemList.h"
+#include "Main/browser/panes/RightPane.h"
+#include "Main/browser/views/BrowseViewBase.h"
 #include "Main/core/display/SurfaceImage.h"
 #include "Main/core/image/RasterImage.h"
 #include "Main/core/imageops/ImageOps.h"
@@ -526,6 +528,8 @@ void CAlbumModeMediaView::OnRButtonDown(UINT, POINT point)
             NotifySelection(1);
             Redraw();
         }
+        m_currentPage = page, m_currentItem = item, m_currentKind = 1;
+        ShowMediaMenu(point);
         return;
     }
     ClearSelection();
@@ -533,6 +537,32 @@ void CAlbumModeMediaView::OnRButtonDown(UINT, POINT point)
     Redraw();
     if (List() && List()->GetCount() > 0)
         ShowAlbumMenu(point);
+}
+
+// The media commands of the thumbnails for the selection: the scenes' menu for video scenes,
+// otherwise the selection's menu; its commands come back here and go to the thumbnail view.
+void CAlbumModeMediaView::ShowMediaMenu(POINT point)
+{
+    CMediaItemList* list = List();
+    const MediaId first = list ? list->GetFirstSelected(0) : -1;
+    if (!list || first == -1)
+        return;
+    if (first < -1) {
+        const int count = list->GetSelectedCount();
+        list->ShowVideoMenu(this, point.x, point.y, count < 2 ? 3 : (list->AreConsecutiveScenes() ? 2 : 4));
+        return;
+    }
+    CMediaLibrary* library = list->GetLibrary();
+    const int kind = library ? library->GetMediaKind(first) : eMediaUnknown;
+    list->ShowContextMenu(this, point.x, point.y, kind != eMediaPicture ? 1 : 0);
+}
+
+CBrowseViewBase* CAlbumModeMediaView::ThumbnailView() const
+{
+    for (CWnd* up = GetParent(); up; up = up->GetParent())
+        if (auto* pane = dynamic_cast<CRightPane*>(up))
+            return pane->GetActiveView();
+    return nullptr;
 }
 
 void CAlbumModeMediaView::ShowAlbumMenu(POINT point)
@@ -576,7 +606,12 @@ BOOL CAlbumModeMediaView::OnCommand(WPARAM wParam, LPARAM)
         ApplyTemplate(id - kTemplateCommandFirst);
         return TRUE;
     }
-    return FALSE;
+    // The media menu's commands: the thumbnail view shares the list and its selection.
+    CBrowseViewBase* view = ThumbnailView();
+    if (!view || !view->GetSafeHwnd() || !view->ExecuteCommand(static_cast<unsigned>(id)))
+        return FALSE;
+    Redraw();
+    return TRUE;
 }
 
 void CAlbumModeMediaView::ApplyEdge(int edge)

@@ -15,6 +15,7 @@
 
 class CAlbumDropTarget;
 class CAlbumTemplatePanel;
+class CBrowseViewBase;
 class CMediaItemList;
 class CPageLayout;
 
@@ -94,6 +95,9 @@ private:
     void SelectOnly(int item);
     void CopySelectionMarks();
     void ShowAlbumMenu(POINT point);
+    void ShowMediaMenu(POINT point);
+    // The right pane's thumbnail view, which carries the media commands out.
+    CBrowseViewBase* ThumbnailView() const;
     // Removes the selected media from the library, as the user confirms.
     void DeleteSelection();
     // After the node's edge or template changed: the pages are made again and the shown one drawn.

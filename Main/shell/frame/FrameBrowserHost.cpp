@@ -106,11 +106,13 @@ void CFrameBrowserHost::SetScanPaused(int pause) { theApp.SetScanPaused(pause); 
 
 void CFrameBrowserHost::ShowSelectionInPanes() { theApp.ShowTreeSelection(nullptr, 0); }
 
-void CFrameBrowserHost::OpenInEditor()
+void CFrameBrowserHost::OpenInEditor(int play)
 {
-    // The same as the menu's command, which is greyed (with its reason) while editing is not built.
-    if (CMainFrame::IsMenuCommandAvailable(kEditPictureCommand))
+    // The same as the menu's command; the player starts once the edit mode shows the video.
+    if (CMainFrame::IsMenuCommandAvailable(kEditPictureCommand)) {
+        m_frame->SetPlayWhenEditing(play);
         m_frame->PostMessage(WM_COMMAND, kEditPictureCommand, 0);
+    }
 }
 
 int CFrameBrowserHost::RemoveMedia(const std::vector<MediaId>& ids, int deleteFiles)
@@ -149,6 +151,17 @@ void CFrameBrowserHost::SetShowHideNotice(int show)
         return;
     theApp.appOptions->showHideShowAgain = show ? 1 : 0;
     theApp.appOptions->Save();
+}
+
+void CFrameBrowserHost::PaneStateChanged()
+{
+    m_frame->UpdatePaneMenuItems();
+    m_frame->UpdateMoveMenuItems();
+}
+
+int CFrameBrowserHost::InfoPanelMode() const
+{
+    return m_frame->LeftPane() ? m_frame->LeftPane()->GetLowerPanelMode() : 1;
 }
 
 int CFrameBrowserHost::IsFrameCommandAvailable(unsigned id) const { return CMainFrame::IsMenuCommandAvailable(id); }

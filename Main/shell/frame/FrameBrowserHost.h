@@ -31,7 +31,9 @@ public:
     HWND__* MainFrameWindow() const override { return m_window.load(); }
     void SetScanPaused(int pause) override;
     void ShowSelectionInPanes() override;
-    void OpenInEditor() override;
+    void OpenInEditor(int play = 0) override;
+    void PaneStateChanged() override;
+    int InfoPanelMode() const override;
     int RemoveMedia(const std::vector<MediaId>& ids, int deleteFiles) override;
     bool ImportDroppedFiles(HDROP__* drop) override;
     int IsScanRunning() const override;

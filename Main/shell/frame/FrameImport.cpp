@@ -18,6 +18,7 @@
 #include "Main/publish/album/AlbumModeMediaView.h"
 #include "Main/sequence/slideshow/SlideshowAlbums.h"
 #include "Main/shell/frame/BackgroundWork.h"
+#include "Main/shell/frame/DroppedProjects.h"
 #include "Main/shell/upkeep/LibraryStartup.h"
 #include "Main/shell/app/MediaApp.h"
 #include "Main/shell/frame/FrameBrowserHost.h"
@@ -218,7 +219,15 @@ LRESULT CMainFrame::HandleImportMessage(UINT message, WPARAM wParam, LPARAM lPar
         RunModal([&] { m_import->ImportFromDisc(path.get()); });
         return 0;
     }
-    case WM_DROPFILES: RunModal([&] { m_import->ImportDroppedFiles(reinterpret_cast<HDROP>(wParam)); }); return 0;
+    case WM_DROPFILES: {
+        // Storyboard projects among the dropped files open in the storyboard; the rest import.
+        HDROP drop = SplitOffProjects(reinterpret_cast<HDROP>(wParam), [this](const std::string& project) {
+            OpenProjectFile(project.c_str());
+        });
+        if (drop)
+            RunModal([&] { m_import->ImportDroppedFiles(drop); });
+        return 0;
+    }
     case UM_THUMBNAIL_READY:
         if (m_rightPane && m_rightPane->GetSafeHwnd())
             m_rightPane->OnThumbnailReady(static_cast<MediaId>(wParam));

@@ -4,10 +4,12 @@
 #include "Main/shell/frame/MainFrame.h"
 
 #include "Main/browser/panes/LeftPane.h"
+#include "Main/browser/tree/MediaTreeView.h"
 #include "Main/core/io/Trace.h"
 #include "Main/core/util/AppMessages.h"
 #include "Main/import/folders/MediaDetectManager.h"
 #include "Main/import/pipeline/SmartDetectionDlg2.h"
+#include "Main/library/database/FieldRoles.h"
 #include "Main/library/manager/MediaLibrary.h"
 #include "Main/shell/app/MediaApp.h"
 #include "Main/shell/app/PictureIndexer.h"
@@ -20,6 +22,8 @@ namespace {
 
 constexpr unsigned kIndexingRunsText = 11053;
 constexpr unsigned kScanRunsText = 11068;
+// The role of the picture category, the face search's first result.
+constexpr int kPictureCategoryRole = 20;
 
 } // namespace
 
@@ -93,8 +97,14 @@ LRESULT CMainFrame::OnIndexingDone(int runNumber)
     ShowPendingLibraryProgress();
     if (m_leftPane && m_leftPane->GetSafeHwnd()) {
         CWaitCursor wait;
-        // FIXME: the media tree view is not built yet; it regroups by the picture category here.
+        // The run filled the picture category: a tree in sight is grouped by it.
+        CMediaTreeView* tree = m_leftPane->MediaTree();
+        const bool treeShown = tree && tree->GetSafeHwnd() && tree->IsWindowVisible();
+        if (treeShown && g_fieldRoles[kPictureCategoryRole] >= 0)
+            tree->ShowByField(g_fieldRoles[kPictureCategoryRole]);
         m_leftPane->RestoreInfoPanel();
+        if (treeShown)
+            tree->EnableWindow(TRUE);
     }
     UpdateAllMenus();
     return 0;

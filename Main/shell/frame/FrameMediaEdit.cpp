@@ -15,6 +15,16 @@ public:
     CWnd* Window() override { return &pane; }
     void ShowMedia(MediaId id) override { pane.ShowMedia(id); }
     void Close() override { pane.Close(); }
+    void StopPlaying() override
+    {
+        if (CPlayerControlBar* player = pane.Player())
+            player->Stop(0);
+    }
+    void TogglePlay() override
+    {
+        if (CPlayerControlBar* player = pane.Player())
+            player->TogglePlay();
+    }
 
     CMediaEditPane pane;
 };

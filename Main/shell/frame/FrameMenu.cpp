@@ -4,6 +4,7 @@
 // items are found by command; the positions the state rules name are the popups inside popups
 // (Library: 1 Calendar, 2 Group By; View: 3 Layout, 4 Sort By; Create: 0 Storyboard, 1 Print).
 
+#include "Main/browser/cells/IconOverlayCache.h"
 #include "Main/browser/panes/LeftPane.h"
 #include "Main/browser/panes/RightPane.h"
 #include "Main/browser/dialogs/FieldListDlg.h"
@@ -29,6 +30,7 @@
 #include "Main/shell/app/MediaApp.h"
 #include "Main/mediafiles/MediaFileStatus.h"
 #include "Main/shell/options/Options.h"
+#include "Main/shell/upkeep/FindMissingFilesDlg.h"
 #include "Platform/shell/MailHandoff.h"
 #include "Platform/shell/ShellOpen.h"
 #include "Platform/ui/windows/Cursor.h"
@@ -73,6 +75,18 @@ CVideoControlBar* VideoToolsOf(CRightPane* pane)
     return edit ? edit->Tools() : nullptr;
 }
 
+// A first selected media whose file is missing (not one on a disc that is out) is offered the
+// search for its file, which may find it.
+void OfferMissingFileSearch()
+{
+    if (!g_mediaLibrary)
+        return;
+    std::string path;
+    const MediaId id = g_mediaLibrary->GetSelectedMedia(0, &path, nullptr);
+    if (id >= 0 && g_mediaLibrary->GetFileStatus(id) != 2 && IsMediaFileUnavailable(id, path.c_str()))
+        ConfirmFindMissingFile(id, 1);
+}
+
 // The first selected media of the current list can be used from its file.
 int IsFirstSelectedOnline()
 {
@@ -107,7 +121,10 @@ int CMainFrame::IsMenuCommandAvailable(UINT id)
     case 1651: // the print workspace
     case 1652:
     case 1653:
-    case 1668: // the lower panel's tips; its tags, details, camera and music panels are not built
+    case 1668: // the lower panel's tips, tags, details, camera and music panels
+    case 1670:
+    case 1671:
+    case 1672:
     case 1676: // the video scenes
     case 1551: // the watched folders (the folder monitor is made with the frame)
     case 1674: // the database dialog, the options sheet and the welcome pages
@@ -115,7 +132,17 @@ int CMainFrame::IsMenuCommandAvailable(UINT id)
     case 1688:
     case 1687: // help and the company's site
     case 1690:
-    case 1700: // hidden media shown
+    case 1700: // hidden media shown, the field icons of every chosen field
+    case 1673:
+    case 1573: // the right pane's thumbnails and art album, its layouts and zoom
+    case 1574:
+    case 1575:
+    case 1576:
+    case 1577:
+    case 1578:
+    case 1579:
+    case 1580:
+    case 1581:
     case 1570: // the browse view's operations on the selection
     case 1571:
     case 1666:
@@ -144,9 +171,7 @@ int CMainFrame::IsMenuCommandAvailable(UINT id)
     case ID_APP_ABOUT:
     case ID_APP_EXIT: return 1;
     default:
-        // FIXME: the other commands reach the browser's views, the lower panel's tags, details,
-        // camera and music panels (1669-1672), the device import, the storyboard's
-        // editor and publishing, none of which is built yet; their items stay grey until they are.
+        // An item without a receiver here stays grey and only beeps.
         return 0;
     }
 }
@@ -192,8 +217,8 @@ void CMainFrame::UpdateMenuState(int s)
         SetMenuItemState(kEditPopup, 1718, s == 0 && combine, 1, -1);
         SetMenuItemState(kEditPopup, 1717, s == 0 && snapshot, 1, -1);
     }
-    // FIXME: these two are not wired to the edit mode's player yet; they stay grey.
-    const int preview = 0;
+    // While the edit mode's player shows a video or music.
+    const int preview = m_rightPane && m_rightPane->MediaEditPane() ? 1 : 0;
     for (UINT id : {1713u, 1714u})
         SetMenuItemState(kEditPopup, id, preview, 1, -1);
     SetMenuItemState(kViewPopup, 1676, s == 0, 1, -1);
@@ -220,11 +245,11 @@ void CMainFrame::CheckDisplayModeItem(int k)
 
 void CMainFrame::UpdateLayoutMenuItems()
 {
-    // FIXME: the View menu's layout items are not tied to the right pane's layouts yet: they stay
-    // grey and unmarked, and the pane's layout button chooses.
-    const int layout = -1;
+    // Layouts 1-5 of layout.cfg; the scene list and the sorted list mark none.
+    const int layout = m_rightPane && !m_rightPane->IsAlbumMode() ? m_rightPane->GetLayoutIndex() : -1;
+    const int count = m_rightPane ? m_rightPane->GetLayoutCount() : 0;
     for (int i = 0; i < 5; ++i)
-        SetMenuItemState(kViewPopup, 1575 + static_cast<UINT>(i), 1, 1, i == layout);
+        SetMenuItemState(kViewPopup, 1575 + static_cast<UINT>(i), i < count, 1, i == layout);
 }
 
 void CMainFrame::CheckSortOrderItem()
@@ -244,8 +269,9 @@ void CMainFrame::UpdateIconMenuItem()
 
 void CMainFrame::UpdateMoveMenuItems()
 {
-    // FIXME: the View menu's zoom items are not tied to the right pane's zoom yet (its buttons zoom).
-    const int zoomIn = 0, zoomOut = 0;
+    int zoomIn = 0, zoomOut = 0;
+    if (m_rightPane && !m_rightPane->IsAlbumMode())
+        m_rightPane->GetZoomLimits(&zoomIn, &zoomOut);
     SetMenuItemState(kViewPopup, 1580, zoomIn, 1, 0);
     SetMenuItemState(kViewPopup, 1581, zoomOut, 1, 0);
 }
@@ -278,8 +304,9 @@ void CMainFrame::UpdateStoryboardMenus(int e)
 
 void CMainFrame::UpdatePaneMenuItems()
 {
-    // FIXME: the right pane holds neither a preview player nor the art album mode yet.
-    const int preview = 0, artAlbum = 0;
+    // The preview player of a video or music is the edit mode's, which greys the whole View menu.
+    const int preview = 0;
+    const int artAlbum = m_rightPane && m_rightPane->IsAlbumMode();
     const int neither = !preview && !artAlbum;
     SetMenuItemState(kViewPopup, 1573, !preview && artAlbum, 1, neither);
     SetMenuItemState(kViewPopup, 1574, neither, 1, !preview && artAlbum);
@@ -428,12 +455,21 @@ void CMainFrame::OnMenuCommand(UINT id)
     switch (id) {
     case 1550: RunGetPhotos(); break;
     case 1552: BackgroundWork()->OpenImportDialog(); break;
-    case 1564:
-        if (m_rightPane && IsFirstSelectedOnline()) {
+    case 1564: {
+        const int play = m_playWhenEditing;
+        m_playWhenEditing = 0;
+        if (!m_rightPane)
+            break;
+        if (!m_rightPane->IsEditMode())
+            OfferMissingFileSearch();
+        if (IsFirstSelectedOnline()) {
             m_rightPane->OnEditMode(1102);
             ReturnToBrowse();
+            if (play && m_rightPane->IsEditMode())
+                m_rightPane->TogglePlayInEditor();
         }
         break;
+    }
     case 2031:
         if (!m_rightPane)
             break;
@@ -467,7 +503,7 @@ void CMainFrame::OnMenuCommand(UINT id)
     case 1652:
     case 1653: {
         const int option = 1653 - static_cast<int>(id);
-        // FIXME: the active browse view does not select all its items first yet.
+        // The workspace prints the storyboard's media, or the selection while it is empty.
         OpenOutputWindow(0, m_output ? 0 : 1, option);
         break;
     }
@@ -544,6 +580,23 @@ void CMainFrame::OnMenuCommand(UINT id)
                 tools->SplitAtPosition();
         }
         break;
+    case 1573:
+    case 1574:
+    case 1575:
+    case 1576:
+    case 1577:
+    case 1578:
+    case 1579:
+    case 1580:
+    case 1581:
+        // The right pane's own buttons: browse mode 1401/1402, layouts 2000-2004, zoom 1109/1110.
+        if (m_rightPane) {
+            const UINT command = id <= 1574 ? id - 172 : id <= 1579 ? id + 425 : id - 471;
+            m_rightPane->SendMessage(WM_COMMAND, command, 0);
+            UpdatePaneMenuItems();
+            UpdateMoveMenuItems();
+        }
+        break;
     case 1676:
         if (!RefuseWhileIndexing(m_hWnd))
             theApp.ToggleSceneView(0);
@@ -568,6 +621,16 @@ void CMainFrame::OnMenuCommand(UINT id)
                 g_mediaLibrary->SetShowHiddenItems(options->showAllHideItem);
             SetMenuItemState(kViewPopup, 1700, 1, 1, options->showAllHideItem);
             theApp.RefreshViews(0);
+        }
+        break;
+    case 1673:
+        if (CAppOptions* options = theApp.appOptions) {
+            options->showAllTagIcon = !options->showAllTagIcon;
+            if (theApp.options)
+                theApp.options->showAllTagIcon = options->showAllTagIcon;
+            if (CIconOverlayCache* overlays = OverlayCache())
+                overlays->ReloadFieldIconOption();
+            UpdateIconMenuItem();
         }
         break;
     case 1720: BackgroundWork()->StartPictureIndexing(); break;

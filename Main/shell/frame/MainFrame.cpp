@@ -1,5 +1,6 @@
 #include "Main/shell/frame/MainFrame.h"
 
+#include "Main/browser/cells/IconOverlayCache.h"
 #include "Main/browser/panes/LeftPane.h"
 #include "Main/browser/panes/RightPane.h"
 #include "Main/browser/loader/ThumbnailLoader.h"
@@ -15,6 +16,7 @@
 #include "Main/media/readers/QuickTimeReader.h"
 #include "Main/publish/OutputSetupPane.h"
 #include "Main/sequence/editor/StoryEditorFrame.h"
+#include "Main/sequence/playerwindow/PlayerControlBar.h"
 #include "Main/sequence/storyboard/StoryboardPane.h"
 #include "Main/shell/app/HTMLViewDlg.h"
 #include "Main/shell/app/MediaApp.h"
@@ -71,8 +73,6 @@ constexpr unsigned kSaveFailedText = 17020;
 constexpr unsigned kWindowTitleText = 17021;
 // The selection menu's picture-fix command, outside the menu bar's range.
 constexpr UINT kFixModeCommand = 2031;
-// What a device import or a storyboard project on the command line meets until they are built.
-constexpr unsigned kProjectLaterText = 11477;
 
 // A program that waits for the main window (a benchmark, a test) names a descriptor here; one byte
 // is written to it after the window's first paint, and it is closed.
@@ -216,6 +216,10 @@ int CMainFrame::OnCreate()
         OpenStoryboardPane(1, 0);
     UpdateAllMenus();
     ConnectImportPipeline();
+    // The field icons of the thumbnails as the option says (the cache is made with the host).
+    if (CIconOverlayCache* overlays = OverlayCache())
+        overlays->ReloadFieldIconOption();
+    UpdateIconMenuItem();
     m_import->ResumeInterruptedImport();
 
     theApp.mediaDetectManager = new CMediaDetectManager;
@@ -299,16 +303,9 @@ LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     case UM_FIND_MISSING_FILES: return OnFindMissingFiles(wParam, lParam);
     case UM_SECOND_INSTANCE: return RunHandedOverCommandLines();
     case UM_OPEN_PROJECT_FILE: {
-        // FIXME: a project named on the command line is not opened in the storyboard yet (its Open
-        // button opens projects): the user is told so rather than left waiting. The path belongs
-        // to this receiver.
+        // The path belongs to this receiver.
         std::unique_ptr<char, decltype(&std::free)> path(reinterpret_cast<char*>(wParam), &std::free);
-        std::string text = theApp.LoadUIString(kProjectLaterText, nullptr);
-        const std::size_t at = text.find("%s");
-        if (at != std::string::npos)
-            text.replace(at, 2, path ? path.get() : "");
-        MessageBoxA(m_hWnd, text.c_str(), "Tavelor", MB_OK | MB_ICONINFORMATION);
-        return 0;
+        return path ? OpenProjectFile(path.get()) : 0;
     }
     default: {
         bool handled = false;
@@ -347,10 +344,32 @@ BOOL CMainFrame::OnCommand(WPARAM wParam, LPARAM)
 
 void CMainFrame::StopCurrentPlayer()
 {
-    // FIXME: neither the storyboard editor nor the right pane holds a player yet; only the right
-    // pane's preview stops here.
-    if (m_rightPane)
+    // The cell previews, the edit mode's player and the storyboard editor's player.
+    if (m_rightPane) {
         m_rightPane->StopPreview();
+        if (IMediaEditPane* edit = m_rightPane->MediaEditPane())
+            edit->StopPlaying();
+    }
+    if (m_videoEditor)
+        if (CPlayerControlBar* player = m_videoEditor->Player())
+            player->Stop(0);
+}
+
+int CMainFrame::OpenProjectFile(const char* path)
+{
+    if (m_rightPane && m_rightPane->HasCombineBar())
+        return 0;
+    OpenStoryboardPane(1, 0);
+    CStoryboardPane* pane = m_storyboard.get();
+    if (!pane || !pane->View() || AskSaveStoryboard() == IDCANCEL)
+        return 0;
+    std::string error;
+    if (!pane->View()->LoadProject(path, &error)) {
+        ReportProjectFailure(this, 0, error);
+        return 0;
+    }
+    pane->UpdateButtons();
+    return 1;
 }
 
 int CMainFrame::AskSaveStoryboard()

@@ -84,6 +84,12 @@ public:
     // the question, and on Yes the project is written: a cancelled or failed file choice, or a
     // failed write, answers IDCANCEL so that nothing is lost.
     int AskSaveStoryboard();
+    // A storyboard project named on the command line or dropped on the window: the storyboard opens
+    // and loads it (after asking to save the one it holds); 0 while the edit mode's combine bar is
+    // open, when the question was cancelled or the project could not be read (and the user told).
+    int OpenProjectFile(const char* path);
+    // The next edit command (1564) that opens a video in the edit mode's player starts it.
+    void SetPlayWhenEditing(int play) { m_playWhenEditing = play; }
     // -1 without the storyboard; asked by the browser's right pane once it lands.
     int GetStoryboardClipCount() const;
     void SetMainSplitterPosition(int x);
@@ -268,6 +274,7 @@ private:
     int m_modalRuns = 0;
     bool m_closePending = false;
     bool m_createFailed = false;
+    int m_playWhenEditing = 0;
 };
 
 // The main frame of the run, null before LoadFrame and after its window is gone.

@@ -4,12 +4,15 @@
 // would ask of them is left out, and what the library itself must do (regrouping, placing,
 // selecting the view) is done all the same, so the library never lags behind a change.
 
+#include "Main/browser/cells/IconOverlayCache.h"
 #include "Main/browser/panes/LeftPane.h"
+#include "Main/browser/tags/TagTreeView.h"
 #include "Main/browser/tree/MediaTreeView.h"
 #include "Main/browser/panes/RightPane.h"
 #include "Main/browser/views/BrowseViewBase.h"
 #include "Main/core/imageops/FittedImage.h"
 #include "Main/core/image/ImageBase.h"
+#include "Main/core/image/ImageCopy.h"
 #include "Main/core/codecs/ImageFile.h"
 #include "Main/core/util/MyError.h"
 #include "Main/core/io/PathFunctions.h"
@@ -46,6 +49,8 @@ constexpr unsigned kDetectingScenesText = 12153;
 // face.
 constexpr int kPictureCategoryRole = 20;
 constexpr int kOneFaceCategory = 0;
+// The lower panel's tips in the state of the faces' tip.
+constexpr int kFaceTipsState = 4;
 // The role of the year field, which groups dates taken.
 constexpr int kYearRole = 2;
 // The built-in field of the date taken.
@@ -54,6 +59,14 @@ constexpr int kDateTakenField = 267;
 CRightPane* RightPaneOf(CMainFrame* frame) { return frame ? frame->RightPane() : nullptr; }
 
 bool IsWindowUp(CWnd* window) { return window && window->GetSafeHwnd(); }
+
+// The media tree view when it has a window; null otherwise.
+CMediaTreeView* MediaTreeViewOf(CMainFrame* frame)
+{
+    CLeftPane* left = frame ? frame->LeftPane() : nullptr;
+    CMediaTreeView* view = left ? left->MediaTree() : nullptr;
+    return IsWindowUp(view) ? view : nullptr;
+}
 
 // The first media of the library's current list, -1 when it is empty.
 MediaId FirstOfCurrentList()
@@ -109,12 +122,16 @@ void CMediaApp::RefreshViews(int code)
 
 void CMediaApp::RefreshAfterLibraryChange()
 {
-    // FIXME: the tips panel's face state follows here once it is built.
+    CLeftPane* left = GetMainFrame() ? GetMainFrame()->LeftPane() : nullptr;
+    // The faces' tip belongs to the picture category's nodes: elsewhere the panel goes back.
+    if (left && g_mediaLibrary && g_mediaLibrary->GetCurrentNodeField() != g_fieldRoles[kPictureCategoryRole] &&
+        left->GetLowerPanelMode() == 0 && left->GetVisibleTipsPanel(kFaceTipsState))
+        left->ToggleInfoPanel(0, 0, 1);
     UpdateTreeCounts(GetMainFrame());
     CRightPane* right = RightPaneOf(GetMainFrame());
     if (IsWindowUp(right))
         right->ReloadItems(0);
-    if (CLeftPane* left = GetMainFrame() ? GetMainFrame()->LeftPane() : nullptr) {
+    if (left) {
         left->RefreshCalendar();
         left->ShowSelectionTags();
     }
@@ -180,10 +197,14 @@ void CMediaApp::SelectTreeNode(int nodeIndex)
 {
     if (!g_mediaLibrary || !GetMainFrame())
         return;
-    // FIXME: the calendar selects its entry once it is built.
     CLeftPane* left = GetMainFrame()->LeftPane();
     if (left)
         left->EnsureViews();
+    if (left && left->IsCalendarShown()) {
+        // The calendar shows the node's dates and the views its media.
+        left->SelectEntry(nodeIndex);
+        return;
+    }
     if (left && left->MediaTree()) {
         left->MediaTree()->SelectNodeIndex(nodeIndex);
         return;
@@ -249,9 +270,13 @@ int CMediaApp::PrepareItemPicture(CMediaItem* item, int large, int bitsPerPixel)
         }
     }
     if (item->kind == eMediaMusic) {
+        // A copy of the overlay cache's music picture, read once.
         item->thumbnail.reset();
-        const std::string path = uiFolder + "/musicThumbnail.jp";
-        item->thumbnail = LoadImageFile(path.c_str(), -1, -1, 0, 32, 0);
+        CIconOverlayCache* overlays = OverlayCache();
+        if (CImageBase* music = overlays ? overlays->GetMusicPicture() : nullptr)
+            item->thumbnail = CloneImage(music);
+        else
+            item->thumbnail = LoadImageFile((uiFolder + "/musicThumbnail.jp").c_str(), -1, -1, 0, 32, 0);
         return 1;
     }
     if (large) {
@@ -312,7 +337,8 @@ void CMediaApp::SelectTagNode(int field, int, int media)
     CMediaTreeNode* parent = tree->GetNode(node->parent);
     tree->SortChildren(tags, parent ? parent : node);
     RevealNode(node->index);
-    // FIXME: the media tree view highlights the node once it is built.
+    if (CMediaTreeView* view = MediaTreeViewOf(GetMainFrame()))
+        view->HighlightNode(node->index, 0);
 }
 
 void CMediaApp::AssignTag(int media, int field, int tag)
@@ -339,8 +365,13 @@ void CMediaApp::AssignTag(int media, int field, int tag)
 
 void CMediaApp::AssignTagEx(int media, int field, int tag)
 {
-    // FIXME: the tag tree view attaches the tag itself (keeping its counts) once it is built.
-    AssignTag(media, field, tag);
+    // The tag tree shown attaches the tag itself, which keeps its counts and ticks right.
+    CLeftPane* left = GetMainFrame() ? GetMainFrame()->LeftPane() : nullptr;
+    CTagTreeView* tags = left ? left->TagTree() : nullptr;
+    if (tags && tags->GetSafeHwnd() && tags->IsWindowVisible())
+        tags->AttachTag(media, field, tag);
+    else
+        AssignTag(media, field, tag);
 }
 
 void CMediaApp::ClearFieldOfSelection(int field) { AssignTag(-1, field, -1); }
@@ -378,7 +409,10 @@ int CMainFrame::RemoveMediaItems(int count, const int* ids, int deleteFiles)
     std::optional<CProgressWindowReport> progress;
     if (window)
         progress.emplace(*window);
-    // FIXME: the media tree view removes the media's tree items once it is built.
+    // Videos listed under the selected node leave the tree first.
+    if (CMediaTreeView* view = MediaTreeViewOf(this))
+        for (int i = 0; i < count; ++i)
+            view->RemoveItemNode(ids[i]);
     g_mediaLibrary->RemoveMediaList(ids, count, deleteFiles, progress ? &*progress : nullptr);
     return 1;
 }
@@ -440,8 +474,7 @@ void CMediaApp::ToggleSceneView(int leave)
         int scene = -1;
         if (!SplitVideoSceneId(FirstOfCurrentList(), &video, &scene))
             return;
-        // FIXME: the video control bar's button state does not follow yet; the right pane leaves
-        // the scene layout with the scene list.
+        // The right pane leaves the scene layout when the node's list replaces the scene list.
         g_mediaLibrary->SetSelected(video, 1);
         CMediaTree* tree = g_mediaLibrary->GetMediaTree();
         SelectTreeNode(tree ? tree->GetNodeOfMedia(video) : -1);
@@ -451,8 +484,14 @@ void CMediaApp::ToggleSceneView(int leave)
     const MediaId video = g_mediaLibrary->GetSelectedMedia(0, nullptr, &kind);
     if (video < 0 || kind != eMediaVideo)
         return;
-    // FIXME: with the media tree view the video's tree item is selected instead, which shows the
-    // scenes.
+    // The tree lists the video under its node: selecting that item shows the scenes.
+    CMediaTreeView* view = MediaTreeViewOf(frame);
+    if (view && view->IsWindowVisible()) {
+        const HTREEITEM before = view->GetSelectedItem();
+        view->SelectItemNode(video);
+        if (view->GetSelectedItem() != before)
+            return;
+    }
     g_mediaLibrary->SetViewMode(static_cast<int>(0x80000001u));
     DetectVideoScenes(video);
 }

@@ -1,6 +1,10 @@
 // The application object's start-up in two phases, its help and About commands, and the ordered
 // release at exit.
 
+#include "Main/browser/cells/IconOverlayCache.h"
+#include "Main/browser/panes/LeftPane.h"
+#include "Main/browser/tags/TagTreeView.h"
+#include "Main/browser/tree/MediaTreeView.h"
 #include "Main/core/display/FileDialogs.h"
 #include "Main/core/display/WindowScreenFormat.h"
 #include "Main/core/io/FileFunctions.h"
@@ -252,8 +256,19 @@ int CMediaApp::SwitchLibrary(const char* mediaFilePath)
             mainFrame->UpdateWindow();
     }
     const int opened = OpenLibraryDatabase(path);
-    // FIXME: the views are not rebuilt here from the opened library yet (the media tree view they
-    // rebuild from is not built).
+    // The views show the opened library, whatever became of the file.
+    if (auto* mainFrame = dynamic_cast<CMainFrame*>(frame)) {
+        CLeftPane* left = mainFrame->LeftPane();
+        if (left)
+            left->EnsureViews();
+        if (CMediaTreeView* tree = left ? left->MediaTree() : nullptr; tree && tree->GetSafeHwnd())
+            tree->RebuildTree(1, -1, 1);
+        if (CIconOverlayCache* overlays = OverlayCache())
+            overlays->ReloadFieldIconOption();
+        RefreshAfterLibraryChange();
+        if (CTagTreeView* tags = left ? left->TagTree() : nullptr; tags && tags->GetSafeHwnd() && tags->IsWindowVisible())
+            tags->Reload();
+    }
     return opened;
 }
 

@@ -7,8 +7,11 @@
 
 #include "Platform/base/WinTypes.h"
 
+#include <cstdint>
 #include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 // The one clipboard format the program exchanges: text, ending at its first NUL byte.
 constexpr UINT CF_TEXT = 1;
@@ -24,8 +27,22 @@ public:
     // The bytes cached in a format, or null.
     const std::string* Data(UINT format) const;
 
+    // The picture shown at the pointer while the data is dragged: width x height pixels
+    // 0xAARRGGBB, rows from the top, the pointer at the hot spot. Without one the desktop's
+    // drag cursor shows.
+    struct SDragPicture
+    {
+        int width = 0;
+        int height = 0;
+        std::vector<std::uint32_t> pixels;
+        POINT hotSpot{};
+    };
+    void SetDragPicture(SDragPicture picture) { m_dragPicture = std::move(picture); }
+    const SDragPicture& DragPicture() const { return m_dragPicture; }
+
 private:
     std::map<UINT, std::string> m_data;
+    SDragPicture m_dragPicture;
 };
 
 class COleDataObject

@@ -9,9 +9,11 @@
 #include <QCursor>
 #include <QDrag>
 #include <QDropEvent>
+#include <QImage>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPixmap>
 #include <QPointer>
 #include <QUrl>
 
@@ -612,6 +614,16 @@ DROPEFFECT DoDragDrop(const COleDataSource& source, DROPEFFECT effects, const RE
     // Qt deletes the drag and its data once the target has read them, which may be after this call.
     auto* drag = new QDrag(window->Widget());
     drag->setMimeData(MimeDataOf(source));
+    const COleDataSource::SDragPicture& picture = source.DragPicture();
+    if (picture.width > 0 && picture.height > 0 &&
+        picture.pixels.size() == static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.height)) {
+        QImage image(picture.width, picture.height, QImage::Format_ARGB32);
+        for (int y = 0; y < picture.height; ++y)
+            std::memcpy(image.scanLine(y), picture.pixels.data() + static_cast<std::size_t>(y) * picture.width,
+                        static_cast<std::size_t>(picture.width) * 4);
+        drag->setPixmap(QPixmap::fromImage(image));
+        drag->setHotSpot(QPoint(picture.hotSpot.x, picture.hotSpot.y));
+    }
     CDragWatcher watcher(drop);
     QObject::connect(drag, &QDrag::actionChanged, &watcher,
                      [drop](Qt::DropAction action) { drop->GiveFeedback(EffectOf(action)); });

@@ -147,6 +147,36 @@ TEST_F(IconOverlayCacheTest, IconsFromTheSetOrComposed)
     EXPECT_EQ(drag->width, 32);
 }
 
+// The pointer's picture while a tag is dragged: the drag picture with its background see-through,
+// the tag's icon and the hand opaque in their own colours, the pointer on the hand.
+TEST_F(IconOverlayCacheTest, TagDragCursorShowsTheIconOverTheHand)
+{
+    std::unique_ptr<CRasterImage> drag = cache->MakeDragPicture(3, 2);
+    ASSERT_NE(drag, nullptr);
+    const COleDataSource::SDragPicture cursor = cache->MakeDragCursor(3, 2);
+    ASSERT_EQ(cursor.width, drag->width);
+    ASSERT_EQ(cursor.height, drag->height);
+    ASSERT_EQ(cursor.pixels.size(), static_cast<std::size_t>(drag->width * drag->height));
+    const std::uint32_t background = GetPixelColor(drag.get(), 0, 0) & 0xFFFFFF;
+    int opaque = 0;
+    for (int y = 0; y < drag->height; ++y)
+        for (int x = 0; x < drag->width; ++x) {
+            const std::uint32_t colour = GetPixelColor(drag.get(), x, y) & 0xFFFFFF;
+            const std::uint32_t pixel = cursor.pixels[static_cast<std::size_t>(y * drag->width + x)];
+            if (colour == background) {
+                EXPECT_EQ(pixel, 0u) << x << "," << y;
+            } else {
+                EXPECT_EQ(pixel, 0xFF000000u | colour) << x << "," << y;
+                ++opaque;
+            }
+        }
+    EXPECT_GT(opaque, 100) << "the icon and the hand show";
+    // The pointer is on the hand, in the lower half, on an opaque pixel's column.
+    EXPECT_GE(cursor.hotSpot.y, drag->height / 2);
+    EXPECT_LT(cursor.hotSpot.y, drag->height);
+    EXPECT_EQ(cursor.hotSpot.x, drag->width / 2);
+}
+
 TEST_F(IconOverlayCacheTest, SkinMarksLoad)
 {
     EXPECT_NE(cache->GetVideoPicture(eMediaVideo), nullptr);

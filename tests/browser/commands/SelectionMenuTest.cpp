@@ -50,6 +50,23 @@ TEST_F(SelectionCommandsTest, MenuRowsFollowWhatIsSelected)
     EXPECT_FALSE(List(all, ".....")->BuildContextMenu(0, 0, 0)) << "no menu without a selection";
 }
 
+// The information panel's rows: tags, details, camera and music can all be chosen, the left
+// pane's current panel marked (the tips' row while the tips show); fix mode has no such rows.
+TEST_F(SelectionCommandsTest, InformationPanelRowsMarkTheCurrentPanel)
+{
+    const MediaId a = AddFile("a.jpg");
+    auto list = List({a}, "*");
+    for (int mode = 0; mode <= 4; ++mode) {
+        SCOPED_TRACE(mode);
+        auto menu = list->BuildContextMenu(0, 0, mode);
+        ASSERT_TRUE(menu);
+        EXPECT_EQ(States(*menu, {2073, 2074, 2075, 2076, 2077}), "11111");
+        for (int command = 2073; command <= 2077; ++command)
+            EXPECT_EQ(menu->Find(command)->checked != 0, command == 2073 + mode) << command;
+    }
+    EXPECT_EQ(States(*list->BuildContextMenu(0, 1, 2), {2073, 2075}), "--");
+}
+
 TEST_F(SelectionCommandsTest, HiddenFirstItemOffersShowAgainAndDisksAreListed)
 {
     const MediaId a = AddFile("a.jpg"), b = AddFile("b.jpg");

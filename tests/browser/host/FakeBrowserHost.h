@@ -65,6 +65,7 @@ public:
     int IsScanRunning() const override { return scanning; }
     void SetMediaFilter(int index) override { filter = index; }
     void ShowAgeLayout() override { ++ageLayouts; }
+    void ShowHelp(int topic) override { helpTopics.push_back(topic); }
     // With makePreviews, a green preview for every media asked (for a window).
     std::unique_ptr<ICellPreview> MakeCellPreview(MediaId id, HWND__* notify) override
     {
@@ -89,6 +90,7 @@ public:
     int scanning = 0;
     int filter = -1;
     int ageLayouts = 0;
+    std::vector<int> helpTopics;
     bool makePreviews = false;
     SPreviewLog previewLog;
     std::string assigned;

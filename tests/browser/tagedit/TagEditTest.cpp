@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <tuple>
 #include <string>
 #include <vector>
 
@@ -314,6 +315,59 @@ TEST_F(TagEditWindowTest, CheckButtonsFollowCommits)
     EXPECT_EQ(check->GetCheck(), 1);
     window->SendMessage(WM_COMMAND, 200 + static_cast<unsigned>(line), reinterpret_cast<LPARAM>(check->GetSafeHwnd()));
     EXPECT_EQ(check->GetCheck(), 0);
+}
+
+// A data folder seeded before the details, camera and music panels existed holds only the tags
+// layout: the other panels come from the language's seed, and each shows its own fields.
+TEST_F(TagEditWindowTest, PanelsMissingFromAnOlderDataFileComeFromTheSeed)
+{
+    constexpr int kArtist = 1, kCamera = 10;
+    for (const auto& [field, name, flags] : {std::tuple{kArtist, "Artist", 0x2u | 0x4u}, std::tuple{kCamera, "Camera", 0x4u}})
+        if (!tags->GetField(field))
+            tags->AddField(name, flags, field);
+        else
+            tags->GetField(field)->flags = flags;
+    const int nikon = library->AddTag(kCamera, 0xFFFF, -1, "Nikon D70");
+    SetValue(*library, ids[0], kCamera, nikon);
+    window->SetSeedLayoutFile(std::string(TAVELOR_DATA) + "/Config0/TagEdit.cfg");
+    Select({0});
+
+    const struct
+    {
+        int layout;
+        int field;
+        const char* shown;
+        bool editable;
+    } cases[] = {
+        {0, kEvent, "Beach", true},        // the data file's own tags layout
+        {1, 256, "p0.jpg", false},         // details: the file name
+        {2, kCamera, "Nikon D70", false},  // camera: read from the picture, not typed
+        {3, kArtist, "", true},            // music
+    };
+    for (const auto& c : cases) {
+        window->LoadLayout(c.layout);
+        ASSERT_GE(window->LineOfField(c.field), 0) << c.layout;
+        CInPlaceEdit* box = BoxOf(c.field);
+        EXPECT_EQ(box->GetText(), c.shown) << c.layout;
+        EXPECT_EQ((box->GetStyle() & ES_READONLY) == 0, c.editable) << c.layout;
+    }
+    // The music panel writes what is typed.
+    CInPlaceEdit* artist = BoxOf(kArtist);
+    Type(artist, "Nina Simone");
+    Enter(artist);
+    EXPECT_EQ(TagName(kArtist, Value(0, kArtist)), "Nina Simone");
+    // Back to the data file's layout: its four lines, not the seed's.
+    window->LoadLayout(0);
+    EXPECT_EQ(window->LineCount(), 4);
+}
+
+// A music layout without lines anywhere takes one row per field the tag table marks for editing.
+TEST_F(TagEditWindowTest, MusicLayoutWithoutLinesTakesTheAutomaticRows)
+{
+    tags->GetField(kPeople)->flags |= 0x200;
+    window->LoadLayout(3);
+    EXPECT_EQ(window->LineCount(), 1);
+    EXPECT_GE(window->LineOfField(kPeople), 0);
 }
 
 } // namespace

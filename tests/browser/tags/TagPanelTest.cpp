@@ -226,6 +226,14 @@ TEST_F(TagPanelTest, ChangedGroupingValuesBringBackTheLevelsHandedOver)
     EXPECT_EQ(tree->GetNode(tree->FindNode(people, anna)->firstChild), nullptr);
 }
 
+// The panel's menu's Help opens the tag panel's page of the help.
+TEST_F(TagPanelTest, HelpOpensTheTagPanelsPage)
+{
+    MakeView();
+    view->SendMessage(WM_COMMAND, 110, 0);
+    EXPECT_EQ(host.helpTopics, std::vector<int>{1900});
+}
+
 TEST_F(TagPanelTest, DialogChecksNamesAndNeverOffersATagBelowItself)
 {
     std::string field = "  New Field ";

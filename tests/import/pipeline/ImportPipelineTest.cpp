@@ -1,6 +1,7 @@
 // The import pipeline against a host that records what it is asked: the black-list offer after a
 // crash, the save at the batch ends of a folder scan, the command line's files held until the
-// window's first paint, and the files an import does not take, each named with its reason.
+// window's first paint, the files an import does not take, each named with its reason, and the
+// renames in watched folders.
 
 #include "Main/core/codecs/ImageFile.h"
 #include "Main/core/image/RasterImage.h"
@@ -19,9 +20,11 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <set>
+#include <vector>
 
 namespace {
 
@@ -459,4 +462,53 @@ TEST(ImportPipeline, DiscImportsAskForReducedCopies)
             EXPECT_EQ(g_mediaLibrary->GetFileStatus(id), c.status);
         }
     }
+}
+
+// A rename in a watched folder keeps every media: a renamed folder takes its media below it
+// (its subfolders too) to the new place, a renamed file its one media, under the same ids; a
+// folder whose name only begins like the renamed one, and the files themselves, stay untouched.
+TEST(ImportPipeline, WatchedRenamesKeepTheirMedia)
+{
+    CLibraryFolders folders;
+    std::unique_ptr<CMediaLibrary> library = folders.MakeLoaded();
+    g_mediaLibrary = library.get();
+    const std::string root = folders.root.Path("watched");
+    struct SMedia
+    {
+        const char* before;
+        const char* after;
+    } media[] = {
+        {"/trip/a.jpg", "/journey/a.jpg"},
+        {"/trip/day 2/b.jpg", "/journey/day 2/b.jpg"},
+        {"/tripod/c.jpg", "/tripod/c.jpg"},
+        {"/d.jpg", "/e.jpg"},
+        {"/f.jpg", "/f.jpg"},
+    };
+    std::vector<MediaId> ids;
+    for (const SMedia& m : media) {
+        std::filesystem::create_directories(std::filesystem::path(root + m.before).parent_path());
+        std::ofstream(root + m.before) << "x";
+        ids.push_back(AddRecord(*library, root + m.before));
+    }
+    CTempFolder data;
+    CRecordingHost host(data.Path());
+    CImportPipeline pipeline(host);
+
+    // The desktop has renamed them already when the watcher reports it.
+    std::filesystem::rename(root + "/trip", root + "/journey");
+    std::filesystem::rename(root + "/d.jpg", root + "/e.jpg");
+    pipeline.OnWatchedPathRenamed((root + "/trip").c_str(), (root + "/journey").c_str());
+    pipeline.OnWatchedPathRenamed((root + "/d.jpg").c_str(), (root + "/e.jpg").c_str());
+
+    EXPECT_EQ(library->GetMediaTable()->GetRecordCount(), static_cast<int>(std::size(media)));
+    for (std::size_t i = 0; i < std::size(media); ++i) {
+        SCOPED_TRACE(media[i].before);
+        EXPECT_EQ(library->FindMedia((root + media[i].after).c_str()), ids[i]);
+        if (std::strcmp(media[i].before, media[i].after) != 0) {
+            EXPECT_EQ(library->FindMedia((root + media[i].before).c_str()), -1);
+        }
+        EXPECT_TRUE(std::filesystem::exists(root + media[i].after)) << "the file stays";
+    }
+    EXPECT_EQ(host.Count("reload"), 2);
+    g_mediaLibrary = nullptr;
 }

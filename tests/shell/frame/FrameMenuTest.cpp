@@ -1,6 +1,10 @@
 #include "Main/ui/controls/GraphSplitWnd.h"
 #include "Main/library/database/FieldRoles.h"
+#include "Main/browser/cells/IconOverlayCache.h"
+#include "Main/browser/edit/EditContainer.h"
+#include "Main/browser/edit/FixBackPane.h"
 #include "Main/browser/tags/TagTreeView.h"
+#include "Main/browser/tagedit/TagEditWnd.h"
 #include "Main/browser/tree/MediaTreeView.h"
 #include "Main/browser/panes/LeftPane.h"
 #include "Main/browser/panes/RightPane.h"
@@ -20,14 +24,17 @@
 #include "Main/sequence/storyboard/StoryboardPane.h"
 #include "Main/sequence/storyboard/StoryboardView.h"
 #include "Main/shell/frame/BackgroundWork.h"
+#include "Main/shell/frame/DroppedProjects.h"
 #include "Main/shell/options/AppOptions.h"
 #include "Main/shell/options/Options.h"
 #include "Platform/ui/controls/Menu.h"
 #include "Platform/ui/controls/MenuBar.h"
+#include "Platform/ui/windows/DragDrop.h"
 #include "tests/library/TestPictures.h"
 #include "tests/shell/start/StartedProgram.h"
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -52,18 +59,21 @@ public:
 
 // The commands whose receivers exist: the workspaces and panes of the frame, help, the options
 // store, the database dialog, the options sheet, the welcome pages, the video scenes, and (once
-// registered) the import and picture indexing. Every other item of the menu must stay grey: the
-// lower panel's details, camera and music panels among them, which are not built.
+// registered) the import and picture indexing. Every other item of the menu must stay grey.
 const std::set<UINT> kBuiltCommands = {1550, 1551, 1552, 1564, 1641, 1679, 1642, 1643, 1645, 1651, 1652, 1653, 1657, 1668,
                                        1674, 1675, 1676, 1687, 1688, 1690, 1700, 1720, 1722, 57664, 57665,
                                        // the browse view's operations, the named dates, the collections
                                        1570, 1571, 1666, 1667, 1685, 1697, 1698, 1712, 1716, 1721, 1725,
-                                       // the tag edit window and the media tree's grouping items
-                                       1669, 1701, 1702, 1703, 1704, 1705, 1706, 1709, 1710, 1711,
+                                       // the lower panel's panels and the media tree's grouping items
+                                       1669, 1670, 1671, 1672, 1701, 1702, 1703, 1704, 1705, 1706, 1709, 1710, 1711,
                                        // the video tools of the edit mode
                                        1717, 1718, 1719,
                                        // e-mail (grey without a mail program), the web album, the media export
-                                       1655, 1656, 1658};
+                                       1655, 1656, 1658,
+                                       // the right pane's thumbnails and art album, layouts and zoom
+                                       1573, 1574, 1575, 1576, 1577, 1578, 1579, 1580, 1581,
+                                       // the field icons
+                                       1673};
 
 // The program started in a private home with the fake background work registered.
 class FrameMenu : public CStartedProgram
@@ -270,8 +280,8 @@ TEST_F(FrameMenu, StatesOverTheModes)
 }
 
 // The frame registers its own import and indexing; without them their items are grey, with them
-// enabled at once; the lower panel's mode is the one marked display item, the tips while its
-// other panels are not built; an empty company site removes its item.
+// enabled at once; the lower panel's mode is the one marked display item, and each of its panels
+// shows its own fields; an empty company site removes its item.
 TEST_F(FrameMenu, RegisteredWorkAndDisplayMode)
 {
     StartWith(false);
@@ -285,12 +295,27 @@ TEST_F(FrameMenu, RegisteredWorkAndDisplayMode)
     SetBackgroundWork(&work);
     EXPECT_FALSE(Grey(1552));
     EXPECT_FALSE(Grey(1720));
-    // The stored mode is the tags panel: the tag edit window shows, and the mark says so; the
-    // details, camera and music panels are not built.
+    // The stored mode is the tags panel: the tag edit window shows, and the mark says so.
     EXPECT_EQ(theApp.appOptions->infoViewMode, 1);
     for (UINT id = 1668; id <= 1672; ++id) {
         EXPECT_EQ(Marked(id), id == 1669) << id;
-        EXPECT_EQ(Grey(id), id > 1669) << id;
+        EXPECT_FALSE(Grey(id)) << id;
+    }
+    // Details, camera and music: the tag edit window with the panel's fields (the seed's layouts,
+    // the data folder's file having only the tags layout), the mark and the stored mode following.
+    const struct
+    {
+        UINT command;
+        int field;
+    } panels[] = {{1670, 256}, {1671, 10}, {1672, 1}, {1669, 8}};
+    for (const auto& panel : panels) {
+        Command(panel.command);
+        for (UINT id = 1668; id <= 1672; ++id)
+            EXPECT_EQ(Marked(id), id == panel.command) << panel.command;
+        EXPECT_EQ(frame->LeftPane()->GetLowerPanelMode(), static_cast<int>(panel.command) - 1668);
+        EXPECT_EQ(theApp.appOptions->infoViewMode, static_cast<int>(panel.command) - 1668);
+        ASSERT_NE(frame->LeftPane()->TagEdit(), nullptr);
+        EXPECT_GE(frame->LeftPane()->TagEdit()->LineOfField(panel.field), 0) << panel.command;
     }
 
     Command(1552);
@@ -339,14 +364,15 @@ TEST_F(FrameMenu, CommandsThroughTheFrame)
     EXPECT_EQ(theApp.options->snapDlgShow, 1);
 
     const int beeps = Witness().beeps;
-    Command(1670);
+    Command(1799);
     EXPECT_EQ(Witness().beeps, beeps + 1);
     EXPECT_TRUE(Witness().messages.empty());
 }
 
 // Editing in the full window needs a first selected media whose file is there: a picture whose file
-// went away leaves the frame browsing (and marks the media missing); one that is there enters the
-// edit workspace, and the command again returns.
+// went away is offered the search for it, and while it stays missing leaves the frame browsing
+// (and marks the media missing); one that is there enters the edit workspace, and the command
+// again returns.
 TEST_F(FrameMenu, FullWindowEditingNeedsTheFile)
 {
     StartWith(true);
@@ -358,7 +384,8 @@ TEST_F(FrameMenu, FullWindowEditingNeedsTheFile)
     SelectOnly(Picture(2));
     fs::rename(m_home.Path("Pictures/c.jpg"), m_home.Path("c.jpg"));
     Command(1564);
-    EXPECT_EQ(frame->RightPane()->IsEditMode(), 0);
+    EXPECT_EQ(Witness().missingSearches, 1) << "the search for the file is offered";
+    EXPECT_EQ(frame->RightPane()->IsEditMode(), 0) << "the search was cancelled";
     EXPECT_EQ(g_mediaLibrary->GetFileStatus(Picture(2)), 1);
 
     SelectOnly(Picture(0));
@@ -477,6 +504,112 @@ TEST_F(FrameMenu, SelectionToStoryboardPrintAndScenes)
     EXPECT_EQ(g_mediaLibrary->GetSceneManager(0)->GetSceneCount(-1), 1);
 }
 
+TEST(DroppedProjects, ProjectsAreTheirFilesEndingInHws)
+{
+    const struct
+    {
+        const char* path;
+        bool project;
+    } cases[] = {{"/home/a/trip.hws", true}, {"/home/a/TRIP.Hws", true}, {"x.hws", true},
+                 {"/home/a/.hws", false}, {"/home/a/trip.hws.jpg", false}, {"/home/a/trip.hwss", false},
+                 {"hws", false},          {"", false}};
+    for (const auto& c : cases)
+        EXPECT_EQ(IsStoryProjectPath(c.path), c.project) << c.path;
+}
+
+// A storyboard project named on the command line, or dropped on the window (with a picture, which is
+// imported), opens in the storyboard; one that cannot be read is reported and the storyboard kept.
+TEST_F(FrameMenu, ProjectsFromTheCommandLineAndDropsOpenInTheStoryboard)
+{
+    StartWith(true);
+    FillLibrary();
+    ASSERT_EQ(frame->OpenStoryboardPane(1, 0), 1);
+    CStoryboardView* board = frame->StoryboardPane()->View();
+    ASSERT_NE(board, nullptr);
+    board->AppendMediaIds({Picture(0), Picture(2)});
+    ASSERT_EQ(board->GetClipCount(), 2);
+    const std::string project = m_home.Path("trip.HWS");
+    std::string error;
+    ASSERT_EQ(board->SaveProject(project.c_str(), &error), 1) << error;
+    const std::string damaged = m_home.Path("damaged.hws");
+    std::ofstream(damaged) << "not a project";
+    const std::string dropped = m_home.Path("dropped.jpg");
+    auto picture = MakeGradient(64, 48);
+    ASSERT_TRUE(WriteJpegFile(dropped, picture.get()));
+
+    auto emptyBoard = [&] {
+        frame->StoryboardPane()->ClearAll();
+        ASSERT_EQ(frame->StoryboardPane()->View()->GetClipCount(), 0);
+    };
+    emptyBoard();
+    frame->SendMessage(UM_OPEN_PROJECT_FILE, reinterpret_cast<WPARAM>(strdup(project.c_str())));
+    EXPECT_EQ(frame->StoryboardPane()->View()->GetClipCount(), 2) << "from the command line";
+
+    emptyBoard();
+    Witness().messages.clear();
+    frame->SendMessage(WM_DROPFILES, reinterpret_cast<WPARAM>(DragHandleFromBlock(MakeDropFilesBlock({project, dropped}))));
+    Pump();
+    EXPECT_EQ(frame->StoryboardPane()->View()->GetClipCount(), 2) << "dropped";
+    EXPECT_GE(g_mediaLibrary->FindMedia(dropped.c_str()), 0) << "the other file is imported";
+    for (const auto& message : Witness().messages)
+        EXPECT_EQ(message.text.find("trip"), std::string::npos) << "the project is no import: " << message.text;
+
+    Witness().messages.clear();
+    frame->SendMessage(WM_DROPFILES, reinterpret_cast<WPARAM>(DragHandleFromBlock(MakeDropFilesBlock({damaged}))));
+    EXPECT_EQ(frame->StoryboardPane()->View()->GetClipCount(), 2) << "kept";
+    ASSERT_EQ(Witness().messages.size(), 1u) << "the failure is reported";
+}
+
+// Fix mode straight from browsing lays its back pane over the top left of the frame; its Back
+// leaves fix mode and, as fix mode came from browsing, the edit mode too, taking the pane away.
+TEST_F(FrameMenu, FixModesBackPaneLeavesIt)
+{
+    StartWith(true);
+    FillLibrary();
+    theApp.RefreshViews(0);
+    SelectOnly(Picture(1));
+    theApp.ShowTreeSelection(nullptr, 0);
+    Command(2031);
+    CRightPane* right = frame->RightPane();
+    ASSERT_EQ(right->IsFixMode(), 1);
+    CFixBackPane* back = right->GetFixContainer()->BackPane();
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->GetParent(), frame);
+    EXPECT_TRUE(back->IsWindowVisible());
+    RECT place{};
+    back->GetWindowRect(&place);
+    frame->ScreenToClient(&place);
+    EXPECT_EQ(place.left, 0);
+    EXPECT_EQ(place.top, 0);
+    EXPECT_EQ(place.right - place.left, back->layout.width);
+
+    back->SendMessage(WM_COMMAND, 101, 0);
+    Pump();
+    EXPECT_EQ(right->IsFixMode(), 0);
+    EXPECT_EQ(right->IsEditMode(), 0) << "back to browsing, where fix mode came from";
+    EXPECT_EQ(right->GetFixContainer(), nullptr);
+}
+
+// The field icons follow the option from the start (every chosen field's icon on the thumbnails),
+// View > Field Icons carries its mark and turns them off and on again, keeping the option.
+TEST_F(FrameMenu, FieldIconsFollowTheOptionFromTheStart)
+{
+    StartWith(true);
+    ASSERT_NE(OverlayCache(), nullptr);
+    ASSERT_EQ(theApp.appOptions->showAllTagIcon, 1) << "the seed's option";
+    EXPECT_EQ(OverlayCache()->ShowsAllIcons(), 1);
+    EXPECT_TRUE(Marked(1673));
+    EXPECT_FALSE(Grey(1673));
+    Command(1673);
+    EXPECT_EQ(theApp.appOptions->showAllTagIcon, 0);
+    EXPECT_EQ(theApp.options->showAllTagIcon, 0);
+    EXPECT_EQ(OverlayCache()->ShowsAllIcons(), 0);
+    EXPECT_FALSE(Marked(1673));
+    Command(1673);
+    EXPECT_EQ(OverlayCache()->ShowsAllIcons(), 1);
+    EXPECT_TRUE(Marked(1673));
+}
+
 // Printing the selection over an edited storyboard asks to save it first; Cancel leaves the
 // storyboard as it was and prints nothing.
 TEST_F(FrameMenu, CancelledSaveQuestionKeepsTheStoryboard)
@@ -581,6 +714,62 @@ TEST_F(FrameMenu, TaggingTheSelection)
     EXPECT_EQ(after->field, field);
     EXPECT_EQ(after->tag, hills);
     EXPECT_EQ(tree->GetNodeOfMedia(hidden), after->index);
+}
+
+// View > Layout chooses the right pane's layout and marks it, also when the pane's own layout button
+// chose; the larger and smaller items zoom and grey at the limits; Art Album and Thumbnails switch
+// the pane's mode, the layouts and sorting greyed in the album.
+TEST_F(FrameMenu, ViewMenuFollowsTheRightPane)
+{
+    StartWith(true);
+    FillLibrary();
+    CRightPane* pane = frame->RightPane();
+    ASSERT_NE(pane, nullptr);
+    ASSERT_EQ(pane->GetLayoutCount(), 3) << "the seed's three layouts";
+    const UINT kLayout1 = 1575;
+    for (UINT id = kLayout1; id < kLayout1 + 5; ++id)
+        EXPECT_EQ(Grey(id), id >= kLayout1 + 3) << "no layout " << id - kLayout1 + 1;
+    for (int layout : {1, 2, 0}) {
+        Command(kLayout1 + static_cast<UINT>(layout));
+        EXPECT_EQ(pane->GetLayoutIndex(), layout);
+        for (UINT id = kLayout1; id < kLayout1 + 5; ++id)
+            EXPECT_EQ(Marked(id), id == kLayout1 + static_cast<UINT>(layout)) << id;
+    }
+    // The pane's layout button's menu.
+    pane->SendMessage(WM_COMMAND, 2001, 0);
+    EXPECT_TRUE(Marked(kLayout1 + 1));
+    EXPECT_FALSE(Marked(kLayout1));
+
+    // Larger until the layout's limit, then smaller.
+    CThumbLayout* layout = pane->GetLayout();
+    const int start = layout->currentZoomLevel;
+    EXPECT_FALSE(Grey(1580));
+    int steps = 0;
+    while (!Grey(1580) && steps < 10) {
+        Command(1580);
+        ++steps;
+    }
+    EXPECT_EQ(layout->currentZoomLevel, layout->zoomInLevel);
+    EXPECT_EQ(steps, layout->zoomInLevel - start);
+    EXPECT_FALSE(Grey(1581));
+    Command(1581);
+    EXPECT_EQ(layout->currentZoomLevel, layout->zoomInLevel - 1);
+    EXPECT_FALSE(Grey(1580));
+
+    // The art album and back.
+    EXPECT_TRUE(Grey(1573));
+    EXPECT_TRUE(Marked(1573));
+    Command(1574);
+    ASSERT_EQ(pane->IsAlbumMode(), 1);
+    EXPECT_FALSE(Grey(1573));
+    EXPECT_TRUE(Grey(1574));
+    EXPECT_TRUE(Marked(1574));
+    EXPECT_TRUE(InnerPopupGrey(3, 3)) << "Layout";
+    EXPECT_TRUE(InnerPopupGrey(3, 4)) << "Sort By";
+    Command(1573);
+    EXPECT_EQ(pane->IsAlbumMode(), 0);
+    EXPECT_TRUE(Marked(1573));
+    EXPECT_FALSE(InnerPopupGrey(3, 3));
 }
 
 // Placing a media after another reorders their node when they share it, and leaves the order alone

@@ -7,6 +7,7 @@
 
 #include "Main/core/io/Trace.h"
 #include "Main/sequence/storyboard/StoryboardPane.h"
+#include "Main/shell/upkeep/FindMissingFilesDlg.h"
 #include "Main/shell/upkeep/LibraryStartup.h"
 #include "Main/shell/frame/MainFrame.h"
 #include "Main/shell/app/MediaApp.h"
@@ -42,6 +43,8 @@ struct SProgramWitness
     // The welcome pages of a first launch: how often they came, and what is done with them (they
     // are cancelled when nothing is said).
     int welcomePages = 0;
+    // The missing-file searches offered; each is cancelled.
+    int missingSearches = 0;
     std::function<void(CWelcomeSheet& sheet)> welcome;
 };
 
@@ -71,6 +74,15 @@ protected:
         // A first launch shows the welcome pages modally; they are answered as the test says.
         m_welcomeAnswer = std::make_unique<QTimer>();
         QObject::connect(m_welcomeAnswer.get(), &QTimer::timeout, [] {
+            if (auto* search = dynamic_cast<CFindMissingFilesDlg*>(GetActiveModalWindow())) {
+                static HWND cancelled = nullptr;
+                if (search->GetSafeHwnd() != cancelled) {
+                    cancelled = search->GetSafeHwnd();
+                    ++Witness().missingSearches;
+                    search->EndDialog(IDCANCEL);
+                }
+                return;
+            }
             auto* sheet = dynamic_cast<CWelcomeSheet*>(GetActiveModalWindow());
             // Window handles are never used twice.
             static HWND answered = nullptr;
