@@ -253,6 +253,41 @@ TEST(WebSettings, Estimates)
     EXPECT_EQ(FormatEstimateTime("%s %d", 61), "1 min 1 sec"); // only numbers are formatted
 }
 
+// The estimate of what an album holds besides its pictures against the album made: the template
+// set's files and the pages within a quarter, for both album kinds and for few and many pictures.
+TEST(WebSettings, EstimateOfTheRestMatchesTheAlbumMade)
+{
+    CTempFolder temp;
+    for (int type : {0, 1, 2})
+        for (int pictures : {1, 7, 30}) {
+            SAlbumFixture album(temp, pictures, 6);
+            auto writer = CreateWebAlbumWriter(Theme(type, type == 0 ? 0 : 1));
+            const std::string title = "E" + std::to_string(type) + "-" + std::to_string(pictures);
+            ASSERT_EQ(Make(writer.get(), album, temp.Path(), title), eWebAlbumDone);
+            double made = 0;
+            for (const auto& entry : fs::recursive_directory_iterator(writer->Folder())) {
+                const std::string relative = fs::relative(entry.path(), writer->Folder()).string();
+                if (entry.is_regular_file() && relative.rfind("Images/", 0) != 0 && relative.rfind("thumbnails/", 0) != 0 &&
+                    relative != "Resources/Back.jpg" && relative != kAlbumManifest)
+                    made += static_cast<double>(entry.file_size());
+            }
+            const double estimate = EstimateWebAlbumExtraBytes(Theme(type, type == 0 ? 0 : 1), TemplateFolder(), 0, pictures);
+            EXPECT_NEAR(estimate / made, 1.0, 0.25) << title << ": estimate " << estimate << ", made " << made;
+        }
+    // The pictures' size the estimate takes, as the writer makes them.
+    for (int type : {0, 1, 2}) {
+        int w = 0, h = 0;
+        WebAlbumImageSize(Theme(type, 1), 800, 600, &w, &h);
+        auto writer = CreateWebAlbumWriter(Theme(type, 1));
+        CRasterImage back(800, 600, 32);
+        ASSERT_EQ(writer->SetBackground(&back), 1);
+        int ww = 0, wh = 0;
+        writer->GetImageSize(&ww, &wh);
+        EXPECT_EQ(w, ww) << type;
+        EXPECT_EQ(h, wh) << type;
+    }
+}
+
 // ---- page text
 
 TEST(WebPageText, EscapesCaptionsAddressesAndColours)
