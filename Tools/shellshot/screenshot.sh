@@ -49,7 +49,9 @@
 # transitions applied to all from the storyboard's context menu and a lasso over the first clips.
 # "webalbum" selects eight thumbnails as "print" does, chooses Create > Web Album and types a title
 # with "&" and accents: the workspace with the web album settings. "webalbumpage" goes on with Make
-# and renders the made album's first thumbnail page with chromium (headless) at 1280x1024.
+# and renders the made album's start page (its first thumbnail page, or a strip album's first
+# picture) with chromium (headless) at 1280x1024. SHOT_WEB_THEME=<name of Data/WebTemplate/Theme.cfg>
+# first clicks that theme in the list (both modes); SHOT_KEEP=<folder> copies the made album there.
 # "album" imports the same pictures as "browse" (SHOT_MEDIA too), chooses Art album from the Browse
 # button's menu and selects a picture on the page: the node's media as album pages of its template
 # with edges and captions ("albumpopup" then holds the scroll thumb dragged down: the page popup
@@ -244,6 +246,8 @@ case "$mode" in picturesearch) pictures_first=1 ;; esac
 case "$mode" in infodetails|infocamera|infomusic|viewlayout|fieldicons|fixback) pictures_first=1 ;; esac
 case "$mode" in albumpicturemenu) pictures_first=1; album=1 ;; esac
 web_title=
+web_theme=
+web_theme_scroll=
 if [ "$pictures_first" = 1 ]; then
   if [ -n "${SHOT_MEDIA:-}" ]; then
     arguments="'$(realpath "$SHOT_MEDIA")'"
@@ -351,6 +355,19 @@ if [ "$pictures_first" = 1 ]; then
     clicks='340 230 - 540 230 ctrl 740 230 ctrl 940 230 ctrl 340 400 ctrl 540 400 ctrl 740 400 ctrl 940 400 ctrl'
     keys='alt+c w'
     web_title="${SHOT_WEB_TITLE:-Ann & Bob's Côte d'Azur}"
+    if [ -n "${SHOT_WEB_THEME:-}" ]; then
+      # The theme's row of the list (its place in Theme.cfg): rows are 17 pixels apart from 106; the
+      # last two are reached by scrolling the list to its end first, where the last row stands at 259.
+      theme_row=$(awk -v name="$SHOT_WEB_THEME" -F= '/^\[Template[0-9]+\]/ { n = substr($0, 10) + 0 }
+        $1 == "Name" && $2 == name { print n; exit }' "$(dirname "$0")/../../Data/WebTemplate/Theme.cfg")
+      [ -n "$theme_row" ] || { echo "no web album theme named '$SHOT_WEB_THEME' in Data/WebTemplate/Theme.cfg" >&2; exit 1; }
+      if [ "$theme_row" -le 9 ]; then
+        web_theme="${SHOT_WEB_THEME_CLICK:-60 $((106 + 17 * theme_row))}"
+      else
+        web_theme_scroll=1
+        web_theme="${SHOT_WEB_THEME_CLICK:-60 $((259 - 17 * (11 - theme_row)))}"
+      fi
+    fi
   elif [ "$mode" = mediaexport ]; then
     # Eight thumbnails and the export command of the Create menu.
     clicks='340 230 - 540 230 ctrl 740 230 ctrl 940 230 ctrl 340 400 ctrl 540 400 ctrl 740 400 ctrl 940 400 ctrl'
@@ -660,6 +677,15 @@ xvfb-run -a -s "-screen 0 ${screen}x24" bash -c "
       sleep 2
     fi
   fi
+  if [ -n '$web_theme' ]; then
+    # The theme chosen in the list with a click (after the list is scrolled to its end with the wheel
+    # for the last rows): the pages are laid out again on its template and the title follows it.
+    window=\$(xdotool search --onlyvisible --name Tavelor | head -n 1)
+    if [ -n '$web_theme_scroll' ]; then
+      xdotool mousemove --window \$window 100 200; for i in 1 2 3 4 5 6; do xdotool click 5; sleep 0.2; done
+    fi
+    xdotool mousemove --window \$window $web_theme click 1; sleep 3
+  fi
   if [ -n \"$web_title\" ]; then
     # The title box of the web album settings (below the theme list), emptied and typed into.
     window=\$(xdotool search --onlyvisible --name Tavelor | head -n 1)
@@ -671,13 +697,22 @@ xvfb-run -a -s "-screen 0 ${screen}x24" bash -c "
     # Make, then the album's first page in the browser.
     window=\$(xdotool search --onlyvisible --name Tavelor | head -n 1)
     xdotool mousemove --window \$window ${SHOT_MAKE_CLICK:-160 48} click 1
-    for i in \$(seq 1 120); do
-      page=\$(find '$home' -path '*Tavelor Webs*' -name base0.html 2>/dev/null | head -n 1)
-      [ -n \"\$page\" ] && [ -z \"\$(find '$home' -path '*Tavelor Webs*' -name '.album-files' -newer \"\$page\" 2>/dev/null)\" ] && break
-      sleep 0.5
+    # The album's start page (base0.html of a thumbnail-page album, index.html of a strip album),
+    # once the list of the album's files has stopped growing.
+    last=
+    for i in \$(seq 1 90); do
+      page=\$(find '$home' -path '*Tavelor Webs*' \\( -name base0.html -o -name index.html \\) 2>/dev/null | head -n 1)
+      now=\$([ -n \"\$page\" ] && stat -c %s.%Y \"\$(dirname \"\$page\")/.album-files\" 2>/dev/null)
+      [ -n \"\$now\" ] && [ \"\$now\" = \"\$last\" ] && break
+      last=\$now
+      sleep 1
     done
     sleep 2
-    page=\$(find '$home' -path '*Tavelor Webs*' -name base0.html | head -n 1)
+    page=\$(find '$home' -path '*Tavelor Webs*' \\( -name base0.html -o -name index.html \\) | head -n 1)
+    if [ -n \"\$page\" ] && [ -n '${SHOT_KEEP:-}' ]; then
+      # The album kept before the private home goes.
+      mkdir -p '${SHOT_KEEP:-}' && cp -r \"\$(dirname \"\$page\")\" '${SHOT_KEEP:-}/'
+    fi
     if [ -z \"\$page\" ]; then echo 'no album was made' >&2;
     elif command -v chromium >/dev/null; then
       chromium --headless --no-sandbox --disable-gpu --hide-scrollbars --window-size=1280,1024 \

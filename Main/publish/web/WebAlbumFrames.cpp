@@ -3,6 +3,7 @@
 #include "Main/publish/web/WebPageText.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -25,25 +26,56 @@ void CWebAlbumFrames::SetOptions(const CWebTheme& theme)
 
 std::string CWebAlbumFrames::StyleRules() const
 {
+    // One page per picture with the strip beside it, sized by the window: a frameset collapses in
+    // today's browsers, and each page can be bookmarked and printed alone.
     return "<style>\nhtml,body{padding:0px; margin:0px}\nh1" + FontRule(m_titleFont, m_titleColour) + ".stripdesc" +
-           FontRule(m_stripFont, m_stripTextColour) + "</style>\n";
+           FontRule(m_stripFont, m_stripTextColour) +
+           "h1{margin:0.3em 0}\nh1 span{padding:0 0.25em}\n"
+           "body.film{display:flex;height:100vh;overflow:hidden}\n"
+           ".strip{flex:none;height:100vh;overflow-y:auto;box-sizing:border-box;padding:0 8px}\n"
+           ".strip p{text-align:center;margin:12px 0}\n.strip a.current img{outline:3px solid " + HtmlColour(m_ruleColour) + "}\n"
+           ".view{flex:1;min-width:0;height:100vh;overflow:auto;text-align:center;background-image:url('Resources/Back.jpg');"
+           "background-position:center top;background-repeat:no-repeat}\n"
+           ".view hr{border:0;border-top:1px solid " + HtmlColour(m_ruleColour) + ";margin:0.3em 0}\n"
+           "img.photo{display:block;margin:0 auto;width:auto;height:auto;max-width:calc(100% - 16px);max-height:calc(100vh - 8em)}\n"
+           "</style>\n";
 }
 
-std::string CWebAlbumFrames::PicturePage(const CWebAlbumPicture& record, int n, int count) const
+std::string CWebAlbumFrames::StripHtml(int current) const
+{
+    const std::vector<const CWebAlbumPicture*> records = PictureRecords();
+    int stripWidth = 0;
+    for (const CWebAlbumPicture* record : records)
+        stripWidth = std::max(stripWidth, record->thumbWidth);
+    std::string strip = "<nav class=\"strip\" style=\"width:" + std::to_string(stripWidth + 40) + "px;background-color:" +
+                        HtmlColour(m_stripColour) + "\">\n";
+    for (int i = 0; i < static_cast<int>(records.size()); ++i) {
+        const CWebAlbumPicture& record = *records[static_cast<std::size_t>(i)];
+        const std::string label = Label(record);
+        // Each thumbnail with its own size: pictures of other shapes keep theirs.
+        strip += "<p class=\"stripdesc\">\n<a href=\"" + ImagePageName(i) + "\"" + (i == current ? " class=\"current\"" : "") +
+                 "><img src=\"" + HtmlEscape(UrlPath("thumbnails/" + record.thumbnail)) + "\" width=\"" + std::to_string(record.thumbWidth) +
+                 "\" height=\"" + std::to_string(record.thumbHeight) + "\" alt=\"" + HtmlEscape(label) + "\" border=\"0\"></a><br>\n" +
+                 HtmlEscape(label) + "</p>\n";
+    }
+    return strip + "</nav>\n";
+}
+
+std::string CWebAlbumFrames::PicturePage(const CWebAlbumPicture& record, int n, int count, const std::string& strip) const
 {
     const std::string f = FileName(record.path);
-    std::string page = PageHead(f) + "</head>\n<body bgcolor=\"" + HtmlColour(m_pageColour) + "\">\n<center>\n<h1>" + HtmlEscape(f) + "</h1>\n";
+    const std::string label = Label(record);
+    std::string page = PageHead(label) + "</head>\n<body class=\"film\" style=\"background-color:" + HtmlColour(m_pageColour) + "\">\n" +
+                       strip + "<main class=\"view\">\n<h1><span style=\"" +
+                       PlateOver(m_titleColour, {m_pageColour, BackdropColour(RECT{})}) + "\">" + HtmlEscape(label) + "</span></h1>\n";
     if (count > 1) {
         const std::string spacer = ImageElement("Resources/x.gif", "", "", m_buttonSize.cx, m_buttonSize.cy);
         const std::string previous = Plain(ImagePageName(n - 1), ImageElement("Resources/previous.jpg", "", "Previous page", -1, -1));
         const std::string next = Plain(ImagePageName(n + 1), ImageElement("Resources/next.jpg", "", "Next page", -1, -1));
-        page += n == 0 ? spacer + next : n == count - 1 ? previous + spacer : previous + next;
+        page += "<div class=\"nav\">\n" + (n == 0 ? spacer + next : n == count - 1 ? previous + spacer : previous + next) + "</div>\n";
     }
-    page += "<hr color=\"" + HtmlColour(m_ruleColour) + "\" size=\"1\">\n</center>\n"
-            "<table border=\"0\" cellspacing=\"0\" cellpadding=\"0\" height=\"100%\" width=\"100%\">\n<tr>\n"
-            "<td align=\"center\" valign=\"middle\" style=\"background-image: url('Resources/Back.jpg');background-position:center top; "
-            "background-repeat:no-repeat;\">\n<img src=\"" +
-            HtmlEscape(UrlPath("Images/" + f)) + "\" alt=\"" + HtmlEscape(f) + "\" border=\"0\"></td>\n</tr>\n</table>\n</body>\n</html>\n";
+    page += "<hr>\n<img class=\"photo\" src=\"" + HtmlEscape(UrlPath("Images/" + f)) + "\" alt=\"" + HtmlEscape(label) +
+            "\">\n</main>\n</body>\n</html>\n";
     return page;
 }
 
@@ -51,28 +83,15 @@ bool CWebAlbumFrames::WritePages()
 {
     const std::vector<const CWebAlbumPicture*> records = PictureRecords();
     const int count = static_cast<int>(records.size());
-    int stripWidth = 0;
-    for (const CWebAlbumPicture* record : records)
-        stripWidth = std::max(stripWidth, record->thumbWidth);
-    const std::string index = PageHead(m_title) + "</head>\n<frameset cols=\"" + std::to_string(stripWidth + 40) +
-                              ",*\" border=\"0\">\n<frame src=\"thumbnails.html\" scrolling=\"auto\">\n"
-                              "<frame src=\"image0.html\" name=\"images\">\n</frameset>\n</html>\n";
-    if (!WriteAlbumFile("index.html", index))
-        return false;
-    std::string strip = PageHead(m_title) + "</head>\n<body bgcolor=\"" + HtmlColour(m_stripColour) + "\">\n";
     for (int i = 0; i < count; ++i) {
-        const CWebAlbumPicture& record = *records[static_cast<std::size_t>(i)];
-        const std::string f = FileName(record.path);
-        // Each thumbnail with its own size: pictures of other shapes keep theirs.
-        strip += "<p align=\"center\" class=\"stripdesc\">\n<a href=\"" + ImagePageName(i) + "\" target=\"images\"><img src=\"" +
-                 HtmlEscape(UrlPath("thumbnails/" + record.thumbnail)) + "\" width=\"" + std::to_string(record.thumbWidth) +
-                 "\" height=\"" + std::to_string(record.thumbHeight) + "\" alt=\"" + HtmlEscape(f) + "\" border=\"0\"></a><br>\n" +
-                 HtmlEscape(f) + "</p>\n";
-        if (!WriteAlbumFile(ImagePageName(i), PicturePage(record, i, count)))
+        const std::string page = PicturePage(*records[static_cast<std::size_t>(i)], i, count, StripHtml(i));
+        // The album opens on its first picture.
+        if (i == 0 && !WriteAlbumFile("index.html", page))
+            return false;
+        if (!WriteAlbumFile(ImagePageName(i), page))
             return false;
         if (!PageDone())
             break;
     }
-    strip += "</body>\n</html>\n";
-    return WriteAlbumFile("thumbnails.html", strip);
+    return true;
 }

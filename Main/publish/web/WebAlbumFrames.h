@@ -1,7 +1,7 @@
 #pragma once
 
-// The frames album: "index.html" holds a strip of thumbnails ("thumbnails.html") on the left and
-// the picture pages ("image%d.html") on the right.
+// The strip album: one page "image%d.html" per picture, the picture large beside a strip of every
+// thumbnail with its label; "index.html" is the first of them.
 
 #include "Main/publish/web/WebAlbumWriter.h"
 
@@ -17,7 +17,8 @@ protected:
     std::string StyleRules() const override;
 
 private:
-    std::string PicturePage(const CWebAlbumPicture& record, int n, int count) const;
+    std::string StripHtml(int current) const;
+    std::string PicturePage(const CWebAlbumPicture& record, int n, int count, const std::string& strip) const;
 
     std::uint32_t m_stripColour = 0xCFD6E3;
     std::uint32_t m_stripTextColour = 0x000000;

@@ -26,7 +26,7 @@ std::string CWebAlbumPages::ThumbnailLink(int n, const CWebAlbumPicture& record)
     const int w = m_layout == 4 ? m_backWidth : 0, h = m_layout == 4 ? m_backHeight : 0;
     return "<a href=\"" + href + "\" target=\"imgwindow\" onclick=\"return showImage('" + href + "'," + std::to_string(w) +
            "," + std::to_string(h) + ");\">" +
-           ImageElement("thumbnails/" + record.thumbnail, "", FileName(record.path), record.thumbWidth, record.thumbHeight) +
+           ImageElement("thumbnails/" + record.thumbnail, "", Label(record), record.thumbWidth, record.thumbHeight) +
            "</a>\n";
 }
 
@@ -55,18 +55,17 @@ std::string CWebAlbumPages::PageButtons(int page, int pages) const
 std::string CWebAlbumPages::PicturePage(const CWebAlbumPicture& record, int n, int count) const
 {
     const std::string f = FileName(record.path);
+    const std::string label = Label(record);
+    const std::string photo = "<img class=\"photo\" src=\"" + HtmlEscape(UrlPath("Images/" + f)) + "\" alt=\"" + HtmlEscape(label) + "\">\n";
     const std::string spacer = ImageElement("Resources/x.gif", "", "", m_buttonSize.cx, m_buttonSize.cy);
     const std::string previous = Plain(ImagePageName(n - 1), ImageElement("Resources/previous.jpg", "", "Previous page", -1, -1));
     const std::string next = Plain(ImagePageName(n + 1), ImageElement("Resources/next.jpg", "", "Next page", -1, -1));
     std::string page;
     if (m_layout == 3) {
+        // The slide show: its buttons in a bar at the top, the picture below them.
         page = PageHead(m_title) + "<script src=\"Resources/StyleThumb.js\"></script>\n<script>\nfunction Next ()\n{\n window.location=\"" +
-               ImagePageName(n + 1 < count ? n + 1 : 0) + "\";\n}\n</script>\n</head>\n<body onload=\"Start()\" style=\"overflow:hidden\">\n";
-        page += "<table width=\"100%\" height=\"100%\" cellpadding=\"0\" cellspacing=\"0\" border=\"0\" bgcolor=\"" +
-                HtmlColour(m_pageColour) + "\">\n<tr>\n<td align=\"right\" valign=\"top\" style=\"background-image: url('" +
-                HtmlEscape(UrlPath("Images/" + f)) +
-                "');background-position:center center; background-repeat:no-repeat;\">\n"
-                "<table width=\"100%\" height=\"100%\" cellpadding=\"0\" cellspacing=\"0\" border=\"0\">\n<tr>\n<td align=\"right\" height=\"40\">\n";
+               ImagePageName(n + 1 < count ? n + 1 : 0) + "\";\n}\n</script>\n</head>\n<body class=\"slide\" onload=\"Start()\" style=\"background-color:" +
+               HtmlColour(m_pageColour) + "\">\n<div class=\"controls\">\n";
         if (count > 1) {
             page += Plain("javascript:Click();", ImageElement("Resources/stop.jpg", "imgg", "Play Control", -1, -1));
             if (n > 0)
@@ -75,23 +74,23 @@ std::string CWebAlbumPages::PicturePage(const CWebAlbumPicture& record, int n, i
                 page += next;
         }
         page += Plain("javascript:Stop();", ImageElement("Resources/close.jpg", "", "Close window", -1, -1));
-        page += "</td>\n</tr>\n<tr>\n<td valign=\"bottom\" align=\"center\">\n</td>\n</tr>\n</table>\n</td>\n</tr>\n</table>\n";
+        page += "</div>\n" + photo;
     } else {
-        page = PageHead(m_title) + "</head>\n<body bgcolor=\"" + HtmlColour(m_pageColour) + "\">";
-        page += "<table width=\"100%\" height=\"100%\" cellpadding=\"0\" cellspacing=\"0\" border=\"0\">\n<tr>\n"
-                "<td align=\"center\" valign=\"middle\" style=\"background-image: url('Resources/Back.jpg');"
-                "background-position:center center; background-repeat:no-repeat;\">\n<h1>" +
-                HtmlEscape(m_title) + "</h1>\n<img border=\"0\" src=\"" + HtmlEscape(UrlPath("Images/" + f)) + "\" alt=\"" +
-                HtmlEscape(f) + "\">\n<br><br>\n";
+        const std::string plate = PlateOver(m_titleColour, {m_pageColour, BackdropColour(RECT{})});
+        page = PageHead(m_title) + "</head>\n<body class=\"picture\" style=\"background-color:" + HtmlColour(m_pageColour) + "\">\n";
+        if (!m_title.empty())
+            page += "<h1><span style=\"" + plate + "\">" + HtmlEscape(m_title) + "</span></h1>\n";
+        page += photo;
         if (count > 1) {
+            page += "<p class=\"nav\">\n";
             if (n == 0)
                 page += spacer + next;
             else if (n == count - 1)
                 page += previous + spacer;
             else
                 page += previous + next;
+            page += "</p>\n";
         }
-        page += "</td>\n</tr>\n</table>\n";
     }
     return page + "</body>\n</html>\n";
 }
@@ -118,10 +117,12 @@ bool CWebAlbumPages::WritePages()
                     Px("height", r.bottom - r.top) + "text-align:center;\">\n" + ThumbnailLink(n, *record) + "</div>\n";
             for (const SWebCaption& caption : record->captions) {
                 const RECT& c = caption.rect;
-                const long w = c.right - c.left, h = c.bottom - c.top;
-                text += "<div class=\"imgdesc\" style=\"position:absolute;" + Px("left", c.left) + Px("top", c.top) + Px("width", w) +
-                        Px("height", h) + "clip:rect(0px," + std::to_string(w) + "px," + std::to_string(h) + "px,0px)\">\n<center>" +
-                        CaptionHtml(caption.text) + "</center>\n</div>\n";
+                // The caption keeps the chosen colour; a plate behind it where the page under it is too
+                // close to that colour.
+                const std::string plate = PlateOver(m_textColour, {BackdropColour(c)});
+                text += "<div class=\"imgdesc\" style=\"position:absolute;" + Px("left", c.left) + Px("top", c.top) +
+                        Px("width", c.right - c.left) + Px("height", c.bottom - c.top) + "\">\n<span style=\"" + plate + "\">" +
+                        CaptionHtml(caption.text) + "</span>\n</div>\n";
             }
             if (!WriteAlbumFile(ImagePageName(n), PicturePage(*record, n, count)))
                 return false;
@@ -131,10 +132,11 @@ bool CWebAlbumPages::WritePages()
         }
         text += PageButtons(page, pages);
         const RECT& t = m_titleRect;
-        const long tw = t.right - t.left, th = t.bottom - t.top;
-        text += "<div style=\"position:absolute;" + Px("left", t.left) + Px("top", t.top) + Px("width", tw) + Px("height", th) +
-                "clip:rect(0px," + std::to_string(tw) + "px," + std::to_string(th) + "px,0px)\">\n<h1 align=\"center\">" +
-                HtmlEscape(m_title) + "</h1>\n</div>\n</div>\n</body>\n</html>\n";
+        if (!m_title.empty())
+            text += "<div class=\"title\" style=\"position:absolute;" + Px("left", t.left) + Px("top", t.top) + Px("width", t.right - t.left) +
+                    Px("height", t.bottom - t.top) + "\">\n<h1><span style=\"" + PlateOver(m_titleColour, {BackdropColour(t)}) + "\">" +
+                    HtmlEscape(m_title) + "</span></h1>\n</div>\n";
+        text += "</div>\n</body>\n</html>\n";
         if (!WriteAlbumFile("base" + std::to_string(page) + ".html", text))
             return false;
     }

@@ -170,6 +170,10 @@ int CWebAlbumWriter::SetBackground(const CImageBase* picture)
     if (!back || w <= 0 || h <= 0)
         return 0;
     m_backWidth = w, m_backHeight = h;
+    auto sample = std::make_shared<CRasterImage>(std::max(1, w / 4), std::max(1, h / 4), 32);
+    m_backSample.reset();
+    if (sample->pixels && ScaleImageAreaLinear(sample.get(), back))
+        m_backSample = std::move(sample);
     m_imageWidth = m_layout == 4 ? 3 * w / 4 : w;
     m_imageHeight = m_layout == 4 ? 3 * h / 4 : h;
     if (m_albumFolder.empty())
@@ -189,6 +193,56 @@ std::vector<const CWebAlbumPicture*> CWebAlbumWriter::PictureRecords() const
         if (!record->IsEmptyPage())
             records.push_back(record.get());
     return records;
+}
+
+std::string CWebAlbumWriter::Label(const CWebAlbumPicture& record)
+{
+    std::string label;
+    for (const SWebCaption& caption : record.captions) {
+        std::string line = Trim(caption.text);
+        for (char& c : line)
+            if (c == '\n' || c == '\r' || c == '\t')
+                c = ' ';
+        if (line.empty())
+            continue;
+        label += (label.empty() ? "" : " - ") + line;
+    }
+    if (!label.empty())
+        return label;
+    return record.name.empty() ? FileName(record.path) : record.name;
+}
+
+std::uint32_t CWebAlbumWriter::BackdropColour(const RECT& rect) const
+{
+    const CRasterImage* sample = m_backSample.get();
+    if (!sample || m_backWidth <= 0 || m_backHeight <= 0)
+        return m_pageColour;
+    // The rectangle in sample pixels, clipped to it; nothing left means the whole background.
+    const auto at = [](long v, int from, int to) { return static_cast<int>(std::clamp<long>(v * to / std::max(1, from), 0, to)); };
+    int left = at(rect.left, m_backWidth, sample->width), right = at(rect.right, m_backWidth, sample->width);
+    int top = at(rect.top, m_backHeight, sample->height), bottom = at(rect.bottom, m_backHeight, sample->height);
+    if (right <= left || bottom <= top)
+        left = 0, top = 0, right = sample->width, bottom = sample->height;
+    std::uint64_t sum[3] = {0, 0, 0};
+    for (int y = top; y < bottom; ++y) {
+        const std::uint8_t* row = sample->pixels + static_cast<std::size_t>(y) * static_cast<std::size_t>(sample->pitch);
+        for (int x = left; x < right; ++x)
+            for (int c = 0; c < 3; ++c)
+                sum[c] += row[static_cast<std::size_t>(x) * 4 + static_cast<std::size_t>(c)];
+    }
+    const std::uint64_t n = static_cast<std::uint64_t>(right - left) * static_cast<std::uint64_t>(bottom - top);
+    // Pixels are stored blue, green, red.
+    return static_cast<std::uint32_t>((sum[2] / n) << 16 | (sum[1] / n) << 8 | (sum[0] / n));
+}
+
+std::string CWebAlbumWriter::PlateOver(std::uint32_t text, std::initializer_list<std::uint32_t> backdrops)
+{
+    for (std::uint32_t backdrop : backdrops) {
+        std::string plate = ReadablePlate(text, backdrop);
+        if (!plate.empty())
+            return plate;
+    }
+    return {};
 }
 
 bool CWebAlbumWriter::PreparePicture(CWebAlbumPicture* record, int index)
@@ -211,6 +265,8 @@ bool CWebAlbumWriter::PreparePicture(CWebAlbumPicture* record, int index)
     if (!SaveJpeg(picture.get(), file.c_str(), m_quality))
         return false;
     ListFile(name);
+    if (record->name.empty())
+        record->name = FileName(record->path);
     record->path = file;
     record->picture.reset();
 
@@ -364,9 +420,21 @@ std::string CWebAlbumWriter::FontRule(const SWebFont& font, std::uint32_t rgb)
 
 std::string CWebAlbumWriter::StyleRules() const
 {
+    // The picture pages size the picture by the window (standards mode gives a table of height
+    // 100% no height, so nothing there may hang on one): at its own size when it fits, else shrunk
+    // to what is left beside the title and the buttons.
     return "<style>\nhtml,body{padding:0px; margin:0px}\n"
            "a:hover{color: #804c4c; background-color: #f0efe3}\n"
-           "h1" + FontRule(m_titleFont, m_titleColour) + ".imgdesc" + FontRule(m_textFont, m_textColour) + "</style>\n";
+           "h1" + FontRule(m_titleFont, m_titleColour) + ".imgdesc" + FontRule(m_textFont, m_textColour) +
+           "h1{margin:0.3em 0}\nh1 span,.imgdesc span{padding:0 0.25em}\n"
+           ".title{overflow:hidden}\n.title h1{margin:0;text-align:center}\n.imgdesc{overflow:hidden;text-align:center}\n"
+           "img.photo{display:block;width:auto;height:auto}\n"
+           "body.picture{min-height:100vh;display:flex;flex-direction:column;align-items:center;justify-content:center;"
+           "background-image:url('Resources/Back.jpg');background-position:center center;background-repeat:no-repeat}\n"
+           "body.picture img.photo{max-width:96vw;max-height:calc(100vh - 9em)}\np.nav{margin:0.5em 0}\n"
+           "body.slide{height:100vh;overflow:hidden;display:flex;flex-direction:column;align-items:center}\n"
+           "body.slide .controls{align-self:stretch;text-align:right;height:40px;flex:none}\n"
+           "body.slide img.photo{max-width:100vw;max-height:calc(100vh - 40px);margin:auto}\n</style>\n";
 }
 
 std::string CWebAlbumWriter::ImageElement(const std::string& src, const std::string& id, const std::string& alt, int width, int height)

@@ -18,12 +18,14 @@
 
 #include <atomic>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 class CImageBase;
+class CRasterImage;
 
 struct SWebCaption
 {
@@ -37,6 +39,7 @@ struct CWebAlbumPicture
     RECT rect{};         // the picture's place on the scaled album page
     int page = 0;
     std::string path;    // the source file; after preparation the Images file
+    std::string name;    // the source file's name, kept when the path becomes the Images file
     std::string thumbnail; // "Thumb%d.jpg"; empty for an empty page
     int thumbBoxWidth = 0; // the box the thumbnail is fitted into (never enlarged)
     int thumbBoxHeight = 0;
@@ -171,6 +174,14 @@ protected:
     static std::string FileName(const std::string& path);
     // Records with a picture (not empty pages), in list order.
     std::vector<const CWebAlbumPicture*> PictureRecords() const;
+    // What the pages call a picture: its captions on one line when the pages show captions (the
+    // caption fields chosen for the album), else its source file's name.
+    static std::string Label(const CWebAlbumPicture& record);
+    // The mean colour (0xRRGGBB) of the page background inside the rectangle of the scaled page
+    // (the whole background for an empty one); the page colour without a background.
+    std::uint32_t BackdropColour(const RECT& rect) const;
+    // ReadablePlate of the text colour over the first of the backdrops it does not contrast with.
+    static std::string PlateOver(std::uint32_t text, std::initializer_list<std::uint32_t> backdrops);
 
     int m_kind;
     int m_layout;
@@ -199,6 +210,9 @@ protected:
     std::vector<std::unique_ptr<CWebAlbumPicture>> m_pictures;
 
 private:
+    // The background at a quarter of its size: enough for the mean colour under a caption.
+    std::shared_ptr<CRasterImage> m_backSample;
+
     int PreparePictures();
     bool PreparePicture(CWebAlbumPicture* record, int index);
     void CopyTemplateResources();

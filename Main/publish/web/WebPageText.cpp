@@ -1,5 +1,7 @@
 #include "Main/publish/web/WebPageText.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 std::string HtmlEscape(const std::string& text)
@@ -56,4 +58,47 @@ std::string HtmlColour(std::uint32_t rgb)
     char text[8];
     std::snprintf(text, sizeof text, "#%02x%02x%02x", (rgb >> 16) & 255u, (rgb >> 8) & 255u, rgb & 255u);
     return text;
+}
+
+namespace {
+
+double Luminance(std::uint32_t rgb)
+{
+    auto channel = [](std::uint32_t value) {
+        const double c = static_cast<double>(value & 255u) / 255.0;
+        return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(rgb >> 16) + 0.7152 * channel(rgb >> 8) + 0.0722 * channel(rgb);
+}
+
+} // namespace
+
+double ContrastRatio(std::uint32_t a, std::uint32_t b)
+{
+    const double la = Luminance(a), lb = Luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+std::string ReadablePlate(std::uint32_t text, std::uint32_t backdrop)
+{
+    if (ContrastRatio(text, backdrop) >= 4.5)
+        return {};
+    const bool dark = ContrastRatio(text, 0x000000) >= ContrastRatio(text, 0xFFFFFF);
+    const std::uint32_t plate = dark ? 0x000000 : 0xFFFFFF;
+    // As transparent as still reads over the backdrop's mean: four fifths lets the page's texture
+    // show and keeps even white text over the palest paper at a ratio of about 10; a middle grey
+    // text needs the plate whole.
+    int tenths = 8;
+    for (; tenths < 10; ++tenths) {
+        std::uint32_t mixed = 0;
+        for (int shift : {16, 8, 0}) {
+            const std::uint32_t over = ((plate >> shift) & 255u) * static_cast<std::uint32_t>(tenths) +
+                                       ((backdrop >> shift) & 255u) * static_cast<std::uint32_t>(10 - tenths);
+            mixed |= (over / 10) << shift;
+        }
+        if (ContrastRatio(text, mixed) >= 4.5)
+            break;
+    }
+    const char* colour = dark ? "0,0,0" : "255,255,255";
+    return std::string("background-color:rgba(") + colour + (tenths == 10 ? ",1);" : ",0." + std::to_string(tenths) + ");");
 }

@@ -15,3 +15,10 @@ std::string CaptionHtml(const std::string& text);
 std::string UrlPath(const std::string& path);
 // "#rrggbb" of a 0xRRGGBB colour.
 std::string HtmlColour(std::uint32_t rgb);
+// The contrast ratio of two 0xRRGGBB colours (1 to 21) by their relative luminance, as the web's
+// accessibility guidelines measure it.
+double ContrastRatio(std::uint32_t a, std::uint32_t b);
+// Declarations that keep text of the colour readable over a backdrop of the given mean colour: empty
+// when the two already contrast 4.5:1, else a plate of black or white (whichever contrasts more
+// with the text) behind it, as opaque as the ratio needs over that backdrop (0.8 at the least).
+std::string ReadablePlate(std::uint32_t text, std::uint32_t backdrop);

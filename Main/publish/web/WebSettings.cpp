@@ -3,6 +3,7 @@
 #include "Platform/base/Folders.h"
 #include "Platform/base/Profile.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -117,6 +118,43 @@ std::string DefaultWebOutputFolder()
     if (!GetShellFolder(eShellDocuments, documents, false) || documents.empty())
         documents = ".";
     return documents + "/Tavelor Webs";
+}
+
+double EstimateWebAlbumExtraBytes(const CWebTheme& theme, const std::string& webTemplateFolder, double backgroundBytes,
+                                  int pictures)
+{
+    namespace fs = std::filesystem;
+    std::vector<fs::path> sets;
+    if (theme.type < 2) {
+        sets.push_back(fs::path(webTemplateFolder) / "style_thumb" / "Common");
+        if (!theme.useStandard)
+            sets.push_back(fs::path(webTemplateFolder) / "style_thumb" / ThemeFolderName(theme.name));
+    } else {
+        sets.push_back(fs::path(webTemplateFolder) / "style_film");
+    }
+    double bytes = std::max(0.0, backgroundBytes);
+    std::error_code error;
+    for (const fs::path& set : sets)
+        for (fs::directory_iterator it(set, error), end; !error && it != end; it.increment(error))
+            if (it->is_regular_file(error))
+                bytes += static_cast<double>(it->file_size(error));
+    // The pages as the writers lay them out (measured on made albums): a picture page with its place
+    // on a thumbnail page about 2.2 KB; a strip album's page about 1.3 KB with the strip's 170 bytes
+    // an entry, the whole strip on each page and the first page twice (index.html).
+    const double n = std::max(0, pictures);
+    if (theme.type < 2)
+        bytes += n * 2200.0 + 3000.0;
+    else
+        bytes += (n + 1) * (1300.0 + n * 170.0);
+    return bytes;
+}
+
+void WebAlbumImageSize(const CWebTheme& theme, int backgroundWidth, int backgroundHeight, int* w, int* h)
+{
+    *w = backgroundWidth > 0 ? backgroundWidth : 800;
+    *h = backgroundHeight > 0 ? backgroundHeight : 640;
+    if (theme.type == 0)
+        *w = *w * 3 / 4, *h = *h * 3 / 4;
 }
 
 int EstimateKilobytes(double bytes)

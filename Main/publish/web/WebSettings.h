@@ -3,6 +3,8 @@
 // The web album settings of Main.cfg (section "WebSetting") and the album's size and download-time
 // estimate the settings panel shows. Plain values; any thread.
 
+#include "Main/publish/web/WebTheme.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -31,6 +33,16 @@ int WriteCheckedFields(const std::string& mainCfg, const std::vector<int>& field
 // The default output folder: the documents folder's "Tavelor Webs" (the home folder's when there
 // is no documents folder).
 std::string DefaultWebOutputFolder();
+
+// What an album of the theme holds besides its pictures and thumbnails, in bytes: the files of the
+// template set the make copies (their sizes on disk under the program folder's "WebTemplate"), the
+// page background as written (backgroundBytes: its file's size, the nearest measure there is before
+// the make) and the pages for that many pictures.
+double EstimateWebAlbumExtraBytes(const CWebTheme& theme, const std::string& webTemplateFolder, double backgroundBytes,
+                                  int pictures);
+// The size of the album's pictures for the theme and the page background's size: three quarters of
+// the background in a thumbnail-page album with picture windows (Type 0), the whole otherwise.
+void WebAlbumImageSize(const CWebTheme& theme, int backgroundWidth, int backgroundHeight, int* w, int* h);
 
 // "%d KB" of (bytes + 500) / 1024.
 int EstimateKilobytes(double bytes);

@@ -24,6 +24,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <iterator>
 
 namespace {
 
@@ -178,7 +179,7 @@ int CWebSettingsPane::OnCreate()
     m_speed = std::make_unique<CGraphCombo>();
     m_speed->Create(WS_CHILD | WS_VISIBLE | CBS_DROPDOWNLIST, RECT{kX, 488, kX + kWidth, 600}, this, kSpeedCombo);
     for (const SSpeed& speed : kSpeeds)
-        m_speed->SetItemValue(m_speed->AddString(UiText(speed.text).c_str()), speed.value);
+        m_speed->SetItemValue(m_speed->AddItem(nullptr, UiText(speed.text).c_str()), speed.value);
     m_speed->SetCurSel(0);
 
     const int current = currentTemplate ? currentTemplate() : 0;
@@ -254,20 +255,43 @@ void CWebSettingsPane::UpdateEstimate()
     int w = 0, h = 0;
     if (templateSize)
         templateSize(&w, &h);
-    w = (w > 0 ? w : 800) * 3 / 4;
-    h = (h > 0 ? h : 640) * 3 / 4;
+    const CWebTheme* theme = GetCurrentTheme();
+    CWebTheme pages;
+    if (!theme)
+        theme = &pages;
+    WebAlbumImageSize(*theme, w, h, &w, &h);
     const int quality = m_quality ? m_quality->GetValue() : m_settings.quality;
     m_bytes = 0;
+    int pictures = 0;
     if (mediaIds)
-        for (std::int32_t id : mediaIds())
-            m_bytes += EstimateJpegSize(id, w, h, quality);
+        for (std::int32_t id : mediaIds()) {
+            // The picture and its thumbnail (about a sixteenth of it on the thumbnail pages).
+            m_bytes += EstimateJpegSize(id, w, h, quality) + EstimateJpegSize(id, w / 4, h / 4, quality);
+            ++pictures;
+        }
+    if (pictures > 0) {
+        // The background as it is on disk: a paper of the program's Template folder or the user's own picture.
+        double background = 0;
+        CAlbumTemplateSet* set = g_mediaLibrary ? g_mediaLibrary->GetAlbumTemplates() : nullptr;
+        if (const CAlbumTemplate* t = set ? set->GetAt(set->currentTemplate) : nullptr; t && !t->background.empty()) {
+            const std::filesystem::path file = t->background.find('/') == std::string::npos
+                                                   ? std::filesystem::path(GetProgramFolder()) / "Template" / t->background
+                                                   : std::filesystem::path(t->background);
+            std::error_code error;
+            const auto size = std::filesystem::file_size(file, error);
+            background = error ? 0.0 : static_cast<double>(size);
+        }
+        m_bytes += EstimateWebAlbumExtraBytes(*theme, GetProgramFolder() + "/WebTemplate", background, pictures);
+    }
     ShowEstimate();
 }
 
 void CWebSettingsPane::ShowEstimate()
 {
     const int kilobytes = EstimateKilobytes(m_bytes);
-    const int speed = m_speed && m_speed->GetCurSel() >= 0 ? m_speed->GetItemValue(m_speed->GetCurSel()) : kSpeeds[0].value;
+    // The speed by the chosen row of the table itself (the combo's rows are its rows, in its order).
+    const int row = m_speed ? m_speed->GetCurSel() : 0;
+    const int speed = kSpeeds[row >= 0 && row < static_cast<int>(std::size(kSpeeds)) ? row : 0].value;
     // The language text when it formats one number and nothing else.
     std::string format = UiText(kSizeText);
     const std::size_t at = format.find('%');

@@ -1,6 +1,7 @@
 // Web albums: the theme rows and settings, the writer's folder, pictures and manifest, and the
-// pages as a strict HTML parser, a validator and a reader see them.
+// pages as a strict HTML parser, a validator, a reader and Chromium see them.
 
+#include "Main/core/codecs/ImageFile.h"
 #include "Main/core/codecs/JpegCodec.h"
 #include "Main/core/image/RasterImage.h"
 #include "Main/pages/AlbumPageList.h"
@@ -124,6 +125,16 @@ std::string Check(const std::string& folder, int* status)
                       status);
 }
 
+// The albums as headless Chromium shows them (render_album.py, one browser for all): status 0 when
+// every page passed; the report's lines of failures follow its JSON line.
+std::string Render(const std::vector<std::string>& folders, int* status)
+{
+    std::string command = "/usr/bin/python3 " + ShellQuote(std::string(TAVELOR_SOURCE) + "/tests/publish/web/render_album.py");
+    for (const std::string& folder : folders)
+        command += " " + ShellQuote(folder);
+    return RunCommand(command + " 2>&1", status);
+}
+
 } // namespace
 
 // ---- themes and settings
@@ -242,6 +253,41 @@ TEST(WebSettings, Estimates)
     EXPECT_EQ(FormatEstimateTime("%s %d", 61), "1 min 1 sec"); // only numbers are formatted
 }
 
+// The estimate of what an album holds besides its pictures against the album made: the template
+// set's files and the pages within a quarter, for both album kinds and for few and many pictures.
+TEST(WebSettings, EstimateOfTheRestMatchesTheAlbumMade)
+{
+    CTempFolder temp;
+    for (int type : {0, 1, 2})
+        for (int pictures : {1, 7, 30}) {
+            SAlbumFixture album(temp, pictures, 6);
+            auto writer = CreateWebAlbumWriter(Theme(type, type == 0 ? 0 : 1));
+            const std::string title = "E" + std::to_string(type) + "-" + std::to_string(pictures);
+            ASSERT_EQ(Make(writer.get(), album, temp.Path(), title), eWebAlbumDone);
+            double made = 0;
+            for (const auto& entry : fs::recursive_directory_iterator(writer->Folder())) {
+                const std::string relative = fs::relative(entry.path(), writer->Folder()).string();
+                if (entry.is_regular_file() && relative.rfind("Images/", 0) != 0 && relative.rfind("thumbnails/", 0) != 0 &&
+                    relative != "Resources/Back.jpg" && relative != kAlbumManifest)
+                    made += static_cast<double>(entry.file_size());
+            }
+            const double estimate = EstimateWebAlbumExtraBytes(Theme(type, type == 0 ? 0 : 1), TemplateFolder(), 0, pictures);
+            EXPECT_NEAR(estimate / made, 1.0, 0.25) << title << ": estimate " << estimate << ", made " << made;
+        }
+    // The pictures' size the estimate takes, as the writer makes them.
+    for (int type : {0, 1, 2}) {
+        int w = 0, h = 0;
+        WebAlbumImageSize(Theme(type, 1), 800, 600, &w, &h);
+        auto writer = CreateWebAlbumWriter(Theme(type, 1));
+        CRasterImage back(800, 600, 32);
+        ASSERT_EQ(writer->SetBackground(&back), 1);
+        int ww = 0, wh = 0;
+        writer->GetImageSize(&ww, &wh);
+        EXPECT_EQ(w, ww) << type;
+        EXPECT_EQ(h, wh) << type;
+    }
+}
+
 // ---- page text
 
 TEST(WebPageText, EscapesCaptionsAddressesAndColours)
@@ -252,6 +298,25 @@ TEST(WebPageText, EscapesCaptionsAddressesAndColours)
     EXPECT_EQ(CaptionHtml("<x>"), "&lt;x&gt;");
     EXPECT_EQ(UrlPath("Images/a b&é.jpg"), "Images/a%20b%26%C3%A9.jpg");
     EXPECT_EQ(HtmlColour(0x4080FF), "#4080ff");
+}
+
+TEST(WebPageText, PlatesOnlyWhereTheTextWouldNotRead)
+{
+    // Ratios as the accessibility guidelines' own examples give them.
+    struct SCase
+    {
+        std::uint32_t text, backdrop;
+        double ratio;
+        const char* plate;
+    };
+    for (const SCase& c : {SCase{0xFFFFFF, 0x000000, 21.0, ""}, SCase{0x777777, 0xFFFFFF, 4.48, "rgba(0,0,0,1)"},
+                           SCase{0xFFFFFF, 0xE8E0D0, 1.3, "rgba(0,0,0,0.8)"}, SCase{0x000000, 0x595959, 3.0, "rgba(255,255,255"},
+                           SCase{0x767676, 0xFFFFFF, 4.54, ""}}) {
+        EXPECT_NEAR(ContrastRatio(c.text, c.backdrop), c.ratio, 0.02) << std::hex << c.text << " " << c.backdrop;
+        const std::string plate = ReadablePlate(c.text, c.backdrop);
+        EXPECT_EQ(plate.empty(), *c.plate == 0) << plate;
+        EXPECT_NE(plate.find(c.plate), std::string::npos) << plate;
+    }
 }
 
 // ---- the writer
@@ -444,7 +509,7 @@ TEST(WebAlbumPages, PagesParseLinkAndKeepTheirTexts)
             // Escaped on the page, the same text back for the reader.
             const std::string base = Read(output + "/" + title + "/base0.html");
             EXPECT_NE(base.find("<title>Ann &amp; Bob&#39;s &lt;&quot;trip&quot;&gt; é 漢字</title>"), std::string::npos);
-            EXPECT_NE(base.find("<center>a&nbsp;b<br>c</center>"), std::string::npos);
+            EXPECT_NE(base.find(">a&nbsp;b<br>c</span>"), std::string::npos);
             EXPECT_NE(base.find("<meta charset=\"utf-8\">"), std::string::npos);
             EXPECT_NE(report.find("\"title\": [\"Ann & Bob's <\\\"trip\\\"> é 漢字\"]"), std::string::npos) << report;
             EXPECT_NE(report.find("\"caption\": [\"a b\\nc\", \"& < > \\\" ' é 漢字\""), std::string::npos) << report;
@@ -455,7 +520,7 @@ TEST(WebAlbumPages, PagesParseLinkAndKeepTheirTexts)
             EXPECT_EQ(base.find("Back_normal"), std::string::npos); // no previous page
         }
         if (type == 2) {
-            const std::string strip = Read(output + "/" + title + "/thumbnails.html");
+            const std::string strip = Read(output + "/" + title + "/index.html");
             // Each thumbnail with its own size (the fixture's pictures alternate in shape).
             EXPECT_NE(strip.find("width=\"160\" height=\"120\""), std::string::npos);
             EXPECT_NE(strip.find("width=\"200\" height=\"120\""), std::string::npos);
@@ -492,7 +557,7 @@ TEST(WebAlbumPages, OnePictureAndEmptyPages)
         EXPECT_EQ(page.find("Previous page"), std::string::npos);
         EXPECT_EQ(page.find("Next page"), std::string::npos);
         if (type == 2) {
-            EXPECT_NE(Read(out + "/One/index.html").find("src=\"image0.html\""), std::string::npos);
+            EXPECT_NE(Read(out + "/One/index.html").find("src=\"Images/Picture0.jpg\""), std::string::npos); // opens on the picture
         }
     }
 
@@ -511,4 +576,67 @@ TEST(WebAlbumPages, OnePictureAndEmptyPages)
     int status = 0;
     const std::string report = Check(temp.Path("empty/E"), &status);
     EXPECT_EQ(status, 0) << report;
+}
+
+// ---- every shipped theme in a browser
+
+// Each theme's album made as the program makes it (its own album template and paper, the default
+// white captions and title on the black page colour), with pictures larger than the album's and of
+// both shapes, then every page rendered by Chromium: pictures large and whole, standards mode, no
+// frames, captions readable, pictures named by their captions.
+TEST(WebAlbumThemes, EveryThemeShowsItsPicturesInChromium)
+{
+    CTempFolder temp;
+    std::vector<std::string> files;
+    for (int i = 0; i < 4; ++i)
+        files.push_back(MakeJpeg(temp.Path("IMG_" + std::to_string(100 + i) + ".jpg"), i % 2 ? 900 : 1600, 1200, i));
+    const auto themes = LoadWebThemes(TemplateFolder() + "/Theme.cfg", {}, {}, {}, 0, 0);
+    ASSERT_EQ(themes.size(), 12u);
+    const std::string templates = std::string(TAVELOR_SOURCE) + "/Data/Config0/VuzaRud.cfg";
+    std::vector<std::string> folders;
+    for (std::size_t t = 0; t < themes.size(); ++t) {
+        SCOPED_TRACE(themes[t].name);
+        CAlbumTemplate tmpl;
+        ASSERT_TRUE(tmpl.Read(templates.c_str(), static_cast<int>(t)));
+        CAlbumPageList pages;
+        CPageMediaIds ids{0, 1, 2, 3};
+        pages.Fill(ids, &tmpl, 1);
+        SWebAlbumSources sources;
+        sources.describeItem = [&](CPageLayout& page, int item, CWebAlbumPicture* record) {
+            const int id = page.items[static_cast<std::size_t>(item)]->mediaId;
+            record->path = files[static_cast<std::size_t>(id)];
+            // Every other picture has a caption; the others are named by their files.
+            if (id % 2 == 0) {
+                const SPageRect box = page.items[static_cast<std::size_t>(item)]->GetPictureRect();
+                record->captions.push_back({RECT{box.left, box.bottom + 2, box.right, box.bottom + 20}, "Beach " + std::to_string(id)});
+            }
+            return true;
+        };
+        sources.background = [](CPageLayout& page) {
+            return LoadImageFile((std::string(TAVELOR_PROGRAM_DATA) + "/Template/" + page.background).c_str(), -1, -1, 0, 32, 0);
+        };
+        auto writer = CreateWebAlbumWriter(themes[t]);
+        writer->SetOutputFolder(temp.Path("out"));
+        writer->SetTemplateFolder(TemplateFolder());
+        writer->SetTitle(themes[t].name + " album", SWebFont{18, 0, "Tahoma"}, 0xFFFFFF);
+        writer->SetTextFont(SWebFont{10, 0, "Tahoma"}, 0xFFFFFF);
+        writer->SetPageColor(0x000000);
+        ASSERT_EQ(writer->PrepareFolders(), 1);
+        FillWebAlbum(writer.get(), pages, 800, 640, sources);
+        ASSERT_EQ(writer->Run(), eWebAlbumDone);
+        folders.push_back(writer->Folder());
+    }
+    int status = 0;
+    const std::string report = Render(folders, &status);
+    EXPECT_EQ(status, 0) << report;
+    for (const CWebTheme& theme : themes) {
+        // Named by the caption, else by the file, never by the album's own copy.
+        const std::size_t at = report.find("\"" + theme.name + " album\": {");
+        ASSERT_NE(at, std::string::npos) << theme.name;
+        const std::size_t next = report.find(" album\": {\"", at + theme.name.size() + 10);
+        const std::string pages = report.substr(at, next == std::string::npos ? std::string::npos : next - at);
+        EXPECT_NE(pages.find("\"alt\": \"Beach 0\""), std::string::npos) << pages;
+        EXPECT_NE(pages.find("\"alt\": \"IMG_101.jpg\""), std::string::npos) << pages;
+        EXPECT_EQ(pages.find("\"alt\": \"Picture"), std::string::npos) << pages;
+    }
 }
