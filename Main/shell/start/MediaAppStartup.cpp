@@ -103,8 +103,10 @@ void DeleteDataFolderContents(const std::string& folder)
 {
     namespace fs = std::filesystem;
     std::error_code error;
-    for (const auto& entry : fs::directory_iterator(folder, error))
-        fs::remove_all(entry.path(), error);
+    for (auto it = fs::directory_iterator(folder, error); !error && it != fs::directory_iterator(); it.increment(error)) {
+        std::error_code ignored;
+        fs::remove_all(it->path(), ignored);
+    }
 }
 
 // The number after the first "-Language": atoi of the text right after the switch, so leading
@@ -173,9 +175,11 @@ void CMediaApp::SeedConfigFiles()
     namespace fs = std::filesystem;
     const std::string seed = LocalizedPath("Config", nullptr);
     std::error_code error;
-    for (const auto& entry : fs::directory_iterator(seed, error)) {
+    for (auto it = fs::directory_iterator(seed, error); !error && it != fs::directory_iterator(); it.increment(error)) {
+        const fs::directory_entry& entry = *it;
         const std::string name = entry.path().filename().string();
-        if (!entry.is_regular_file(error) || entry.path().extension() != ".cfg")
+        std::error_code kind;
+        if (!entry.is_regular_file(kind) || entry.path().extension() != ".cfg")
             continue;
         const std::string target = DataPath(name.c_str());
         const bool replace = name == "Main.cfg";
@@ -315,6 +319,9 @@ int CMediaApp::InitInstance()
     AfxSetResourceHandle(languageModule);
     if (HandleUninstall())
         return FALSE;
+    // Settings files are written through temporaries: a kill before the rename leaves one.
+    if (int removed = RemoveStaleTempFiles(dataFolder.c_str()))
+        TraceMessage(0, "Start: removed %d unfinished temporary files in %s\n", removed, dataFolder.c_str());
 
     appOptions = new CAppOptions;
     SeedConfigFiles();
