@@ -7,6 +7,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <set>
@@ -156,6 +157,41 @@ TEST(FileSystem, WriteFileAtomically)
     EXPECT_TRUE(ReadWholeFile(path.c_str(), content, 10));
     dir.Put("big", std::string(11, 'b'));
     EXPECT_FALSE(ReadWholeFile(dir.Path("big").c_str(), content, 10));
+}
+
+// Only a regular file is read whole, and nothing else holds the caller: a fifo no one writes, a
+// device that never ends, a folder, a link to either. The read runs in a child that an alarm
+// ends, so a reader that blocks fails instead of hanging the suite.
+TEST(FileSystem, ReadWholeFileRefusesAllButRegularFiles)
+{
+    CTempFolder dir;
+    const std::string fifo = dir.Path("fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    ASSERT_EQ(::symlink("/dev/zero", dir.Path("zero").c_str()), 0);
+    ASSERT_EQ(::mkdir(dir.Path("folder").c_str(), 0700), 0);
+    dir.Put("plain", "abc");
+    ASSERT_EQ(::symlink(dir.Path("plain").c_str(), dir.Path("link").c_str()), 0);
+    const struct
+    {
+        const char* name;
+        bool read;
+    } cases[] = {{"fifo", false}, {"zero", false}, {"folder", false}, {"missing", false}, {"plain", true}, {"link", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.Path(c.name);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::alarm(20);
+            std::string content;
+            const bool read = ReadWholeFile(path.c_str(), content, 1 << 20);
+            ::_exit(read ? (content == "abc" ? 1 : 2) : 0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status)) << "the read did not end";
+        EXPECT_EQ(WEXITSTATUS(status), c.read ? 1 : 0);
+    }
 }
 
 // New files never take a name that exists: a unique name of the prefix and extension, private to
