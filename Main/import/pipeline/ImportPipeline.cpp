@@ -66,8 +66,9 @@ void CImportPipeline::ResumeInterruptedImport()
     if (!file.empty()) {
         const std::string question =
             m_host.UiText(kBlackListQuestionStart) + file + m_host.UiText(kBlackListQuestionEnd);
-        TraceMessage(0, "Import: the last run ended while importing %s\n", file.c_str());
-        if (m_host.ShowMessage(question.c_str(), MB_YESNO | MB_ICONQUESTION) != IDNO)
+        TraceMessage(0, "Import: the last run ended while decoding %s\n", file.c_str());
+        // A good file must not be lost to a hasty Enter: only Yes black-lists it.
+        if (m_host.ShowMessage(question.c_str(), MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES)
             m_host.AddToBlackList(file.c_str());
     }
     WriteIniInt(log.c_str(), "AddMedia", "Importing", 0);

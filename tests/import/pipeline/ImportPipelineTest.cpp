@@ -60,9 +60,10 @@ public:
     }
     void PostImportFiles(std::unique_ptr<CStringArray> files) override { posted.push_back(std::move(files)); }
     std::string UiText(unsigned id) override { return id == 11475 ? "(%d)" : "[" + std::to_string(id) + "]"; }
-    int ShowMessage(const char* text, unsigned) override
+    int ShowMessage(const char* text, unsigned type) override
     {
         messages.emplace_back(text);
+        types.push_back(type);
         return answer;
     }
     std::string DataPath(const char* fileName) override { return m_dataFolder + "/" + fileName; }
@@ -97,6 +98,7 @@ public:
 
     std::vector<std::string> calls;
     std::vector<std::string> messages;
+    std::vector<unsigned> types;
     std::vector<std::string> blackListed;
     std::set<std::string> blackList;
     std::map<std::string, std::vector<std::string>> below; // a folder's media files
@@ -148,8 +150,8 @@ private:
 
 } // namespace
 
-// After a crash during an import the file the log names is offered for the black list: anything
-// but No adds it, the splash goes first, and the log ends idle; an idle log or none asks nothing.
+// After a crash during an import the file the log names is offered for the black list: only Yes
+// adds it (No is the default, so Enter keeps a good file), the splash goes first, and the log ends idle; an idle log or none asks nothing.
 TEST(ImportPipeline, InterruptedImportOffersTheFileForTheBlackList)
 {
     struct SCase
@@ -165,7 +167,7 @@ TEST(ImportPipeline, InterruptedImportOffersTheFileForTheBlackList)
         {"idle log", 0, "/m/a.jpg", IDYES, false, false},
         {"yes", 1, "/m/a b.jpg", IDYES, true, true},
         {"no", 1, "/m/a.jpg", IDNO, true, false},
-        {"box without an answer", 1, "/m/a.jpg", IDCANCEL, true, true},
+        {"box without an answer", 1, "/m/a.jpg", IDCANCEL, true, false},
         {"no file name", 1, nullptr, IDYES, false, false},
     };
     for (const SCase& c : cases) {
@@ -184,6 +186,7 @@ TEST(ImportPipeline, InterruptedImportOffersTheFileForTheBlackList)
         ASSERT_EQ(host.messages.size(), c.asks ? 1u : 0u);
         if (c.asks) {
             EXPECT_EQ(host.messages[0], std::string("[11033]") + c.file + "[11034]");
+            EXPECT_EQ(host.types[0] & 0xF0F, MB_YESNO | MB_DEFBUTTON2);
         }
         EXPECT_EQ(host.blackListed, c.blackLists ? std::vector<std::string>{c.file} : std::vector<std::string>{});
         EXPECT_EQ(host.Count("splash"), c.importing == 1 ? 1 : 0);

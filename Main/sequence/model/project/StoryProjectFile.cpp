@@ -11,6 +11,7 @@
 #include "Main/sequence/model/clips/TransitionClip.h"
 #include "Main/sequence/model/timeline/CaptionCopy.h"
 #include "Main/sequence/model/timeline/StoryTimeline.h"
+#include "Main/core/io/PathFunctions.h"
 #include "Platform/base/FileSystem.h"
 
 #include <algorithm>
@@ -334,6 +335,8 @@ int SaveStoryProject(CStoryTimeline& timeline, const char* path, std::string* er
     std::string bytes;
     if (!ComposeStoryProject(timeline, bytes, error))
         return 0;
+    // Temporaries of saves killed before their rename have no other owner.
+    RemoveStaleTempFiles(FolderOf(path).c_str());
     if (!WriteFileAtomically(path, bytes)) {
         if (error)
             *error = std::string("the file could not be written: ") + std::strerror(errno);
@@ -477,6 +480,8 @@ int LoadStoryProject(CStoryTimeline& timeline, const char* path, SProjectLoadRes
     SProjectLoadResult local;
     SProjectLoadResult& r = result ? *result : local;
     r = {};
+    if (path)
+        RemoveStaleTempFiles(FolderOf(path).c_str());
     std::string bytes;
     if (!path || !ReadWholeFile(path, bytes, kMaxProjectBytes)) {
         r.error = "the file could not be read";

@@ -15,6 +15,8 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
@@ -343,6 +345,36 @@ TEST(StoryProjectFile, FailedSaveKeepsTheOldFile)
     EXPECT_EQ(t.modified, 1);
     EXPECT_EQ(FileBytes(path), before);
     EXPECT_EQ(SaveStoryProject(t, nullptr), 0);
+}
+
+// A save killed before its rename leaves ".p.hws.<pid>.<n>.tmp" beside the project: the next load
+// or save there removes it, while a running writer's temporary stays.
+TEST(StoryProjectFile, TemporariesOfKilledSavesGo)
+{
+    CTempFolder folder;
+    const std::string path = folder.Path("p.hws");
+    CStoryTimeline t;
+    FillEveryKind(t);
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    ASSERT_GT(child, 0);
+    ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+    const std::string dead = ".p.hws." + std::to_string(child) + ".4.tmp";
+    const std::string mine = ".p.hws." + std::to_string(::getpid()) + ".9.tmp";
+    for (int step = 0; step < 2; ++step) {
+        SCOPED_TRACE(step == 0 ? "save" : "load");
+        folder.Put(dead, "half a project");
+        folder.Put(mine, "being written");
+        if (step == 0) {
+            ASSERT_EQ(SaveStoryProject(t, path.c_str()), 1);
+        } else {
+            CStoryTimeline loaded;
+            ASSERT_EQ(LoadStoryProject(loaded, path.c_str(), nullptr), 1);
+        }
+        EXPECT_FALSE(std::filesystem::exists(folder.Path(dead)));
+        EXPECT_TRUE(std::filesystem::exists(folder.Path(mine)));
+    }
 }
 
 // The committed inputs of the project reader's fuzz target; the titles project (two title cards, a
