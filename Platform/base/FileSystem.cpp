@@ -28,6 +28,11 @@ std::string ResolveTarget(const char* path)
 {
     struct stat st;
     if (::lstat(path, &st) == 0 && S_ISLNK(st.st_mode)) {
+        // Only a link to a regular file is followed: one to a device or a fifo (/dev/zero) is
+        // replaced itself, so a write never renames a file over a device node.
+        struct stat target;
+        if (::stat(path, &target) != 0 || !S_ISREG(target.st_mode))
+            return path;
         if (char* real = ::realpath(path, nullptr)) {
             std::string resolved(real);
             std::free(real);

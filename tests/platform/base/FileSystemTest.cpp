@@ -227,6 +227,29 @@ TEST(FileSystem, NewFilesNeverTakeAnExistingName)
     EXPECT_FALSE(CreateNewFile(dir.Path("missing/file").c_str()));
 }
 
+// A settings file that is a link: to a regular file the file is replaced and the link stays; to a
+// fifo (standing in for /dev/zero, which the superuser could otherwise replace) only the link is.
+TEST(FileSystem, AtomicWritesNeverReplaceADeviceBehindALink)
+{
+    CTempFolder dir;
+    dir.Put("real.cfg", "old");
+    ASSERT_EQ(::symlink(dir.Path("real.cfg").c_str(), dir.Path("Main.cfg").c_str()), 0);
+    ASSERT_TRUE(WriteFileAtomically(dir.Path("Main.cfg").c_str(), "new"));
+    struct stat st;
+    ASSERT_EQ(::lstat(dir.Path("Main.cfg").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(CTempFolder::Get(dir.Path("real.cfg")), "new");
+
+    ASSERT_EQ(::mkfifo(dir.Path("device").c_str(), 0600), 0);
+    ASSERT_EQ(::symlink(dir.Path("device").c_str(), dir.Path("Other.cfg").c_str()), 0);
+    ASSERT_TRUE(WriteFileAtomically(dir.Path("Other.cfg").c_str(), "settings"));
+    ASSERT_EQ(::lstat(dir.Path("device").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode)) << "the fifo was replaced";
+    ASSERT_EQ(::lstat(dir.Path("Other.cfg").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(CTempFolder::Get(dir.Path("Other.cfg")), "settings");
+}
+
 // Whether this user may write a file.
 TEST(FileSystem, CanWriteFile)
 {
