@@ -13,7 +13,7 @@
 #                                  videoedit|snapshotsettings|cellpreview|tagdrag|calendarzh|fixfrommenu|
 #                                  menuprint|menustoryboard|exportprogress|importdialog|albumview|albummenu|albumdrop|details|
 #                                  storysettings|storytext|storymusic|storytransitions|storyeffects|storyclipinfo|burndialog|
-#                                  slideshowsize|authordialog|mediaexport|picturesearch]
+#                                  slideshowsize|authordialog|mediaexport|picturesearch|damagedsettings]
 # With "storyboard" the window opens with its storyboard pane and without the menu bar; "welcome"
 # is the first start with its welcome pages; "options", "database" and "movie" open Tools > Options,
 # Tools > Database and Help > Welcome Pages from the menu bar (keys typed with xdotool); with
@@ -115,6 +115,8 @@
 # "storyframe" with the editor's tab of that pane (the text pane with a title added before the
 # third clip, the music pane with two sound files added, the transitions with one put on the
 # second clip); "storyclipinfo" opens Properties from the first clip's context menu: its dialog.
+# "damagedsettings" starts with a MediaDetect.cfg that counts 2147483647 folders and a log.cfg that
+# names a file of 100,000 bytes: the box naming both damaged files over the window.
 set -euo pipefail
 build=${1:-build/release}
 out=${2:-tavelor-main-window.png}
@@ -189,6 +191,9 @@ case "$mode" in
     done ;;
   secondstart) printf '[UIConfig]\nVersion=1500\nFirstLaunch=0\nMainWndWidth=4000\nMainWndHeight=4000\n' > "$home/data/Dravisk/Main.cfg" ;;
   slideshowsize) printf '[UIConfig]\nVersion=1500\nFirstLaunch=0\n[Enjoy]\nDisplaySize=0\n' > "$home/data/Dravisk/Main.cfg" ;;
+  damagedsettings)
+    printf '[Main]\nTotal=2147483647\n' > "$home/data/Dravisk/MediaDetect.cfg"
+    printf '[AddMedia]\nImporting=1\nFileName=/%s\n' "$(head -c 100000 /dev/zero | tr '\0' x)" > "$home/data/Dravisk/log.cfg" ;;
   menu=*)
     # Where each popup's entry of the English menu bar stands, in pixels from the window's left edge.
     entries=(14 50 104 146 192 242 290)

@@ -4,6 +4,7 @@
 #include "Main/core/display/FileDialogs.h"
 #include "Main/core/display/WindowScreenFormat.h"
 #include "Main/core/io/FileFunctions.h"
+#include "Main/core/io/SettingsDamage.h"
 #include "Main/core/io/SystemFunctions.h"
 #include "Main/core/io/Trace.h"
 #include "Main/core/text/CompanyName.h"
@@ -29,6 +30,7 @@
 #include "Main/ui/dialogs/CaptionToFileNameDlg.h"
 #include "Platform/base/FileSystem.h"
 #include "Platform/base/Folders.h"
+#include "Platform/base/MessageBoxHook.h"
 #include "Platform/base/Registry.h"
 #include "Platform/shell/ShellOpen.h"
 #include "Platform/ui/dialogs/Dialog.h"
@@ -98,6 +100,37 @@ protected:
     }
 };
 
+// Why a settings file that exists cannot be what the program wrote (empty when it is missing or
+// may be): not a regular file, too large, or holding no settings.
+std::string UnusableSettingsReason(const std::string& path)
+{
+    std::error_code error;
+    const auto status = std::filesystem::symlink_status(path, error);
+    if (error || !std::filesystem::exists(status))
+        return {};
+    const auto target = std::filesystem::status(path, error);
+    if (error || !std::filesystem::is_regular_file(target))
+        return "is not a regular file";
+    const auto size = std::filesystem::file_size(path, error);
+    if (error)
+        return "cannot be read";
+    if (size > (16u << 20))
+        return "is larger than 16 MB";
+    return "holds no settings";
+}
+
+// Moves a damaged settings file to "<name>.damaged" (".damaged-2" and on when taken); answers the
+// new name, empty when it could not be moved.
+std::string SetSettingsFileAside(const std::string& path)
+{
+    for (int n = 1; n <= 20; ++n) {
+        const std::string target = path + ".damaged" + (n == 1 ? std::string() : "-" + std::to_string(n));
+        if (MoveFileTo(path.c_str(), target.c_str()))
+            return target;
+    }
+    return {};
+}
+
 // Removes everything inside the data folder, the folder itself staying.
 void DeleteDataFolderContents(const std::string& folder)
 {
@@ -159,12 +192,30 @@ int CMediaApp::HandleUninstall()
     return 1;
 }
 
+void CMediaApp::ReportDamagedSettings(void* owner)
+{
+    const std::vector<std::string> damaged = TakeDamagedSettings();
+    if (damaged.empty())
+        return;
+    std::string text = "Some settings files were damaged; Tavelor used its defaults in their place:\n";
+    for (const std::string& note : damaged)
+        text += "\n" + note;
+    MessageBoxA(owner, text.c_str(), "Tavelor", MB_OK | MB_ICONWARNING);
+}
+
 void CMediaApp::SeedConfigFiles()
 {
     CreateFolderChain(dataFolder);
     const std::string mainCfg = DataPath("Main.cfg");
     if (PathExists(mainCfg.c_str()) && appOptions && appOptions->version > 0)
         return;
+    // A Main.cfg that is there but gave nothing (a crash or a disk damaged it) is kept for the
+    // user and named before first-start settings take its place.
+    if (std::string why = UnusableSettingsReason(mainCfg); !why.empty()) {
+        const std::string kept = SetSettingsFileAside(mainCfg);
+        NoteDamagedSettings(mainCfg, why + (kept.empty() ? std::string() : "; kept as " + kept) +
+                                         "; first-start settings are used");
+    }
     if (appOptions) {
         appOptions->Save();
         delete appOptions;
@@ -369,6 +420,7 @@ int CMediaApp::InitInstance()
         frame->UpdateWindow();
     }
     TraceMessage(0, "Start: main window shown\n");
+    ReportDamagedSettings(frame->GetSafeHwnd());
     const HWND handle = frame->GetSafeHwnd();
     SetHandOverWindow(
         handle,

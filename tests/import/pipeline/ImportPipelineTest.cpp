@@ -8,6 +8,7 @@
 #include "Main/import/folders/MediaDetectManager.h"
 #include "Main/import/pipeline/ImportHost.h"
 #include "Main/import/pipeline/ImportPipeline.h"
+#include "Main/core/io/SettingsDamage.h"
 #include "Main/library/stores/ThumbnailStore.h"
 #include "Platform/base/MessageBoxHook.h"
 #include "tests/core/codecs/CodecTestSupport.h"
@@ -192,6 +193,24 @@ TEST(ImportPipeline, InterruptedImportOffersTheFileForTheBlackList)
         EXPECT_EQ(host.Count("splash"), c.importing == 1 ? 1 : 0);
         EXPECT_EQ(ReadIniInt(log.c_str(), "AddMedia", "Importing", -1), c.importing == 1 ? 0 : c.importing);
     }
+}
+
+// A damaged log naming a "file" longer than any path asks nothing and is reported by name.
+TEST(ImportPipeline, DamagedImportLogIsReportedNotAsked)
+{
+    CTempFolder data;
+    const std::string log = data.Path("log.cfg");
+    WriteIniInt(log.c_str(), "AddMedia", "Importing", 1);
+    WriteIniString(log.c_str(), "AddMedia", "FileName", std::string(100000, 'x').c_str());
+    TakeDamagedSettings();
+    CRecordingHost host(data.Path());
+    host.answer = IDYES;
+    CImportPipeline pipeline(host);
+    pipeline.ResumeInterruptedImport();
+    EXPECT_TRUE(host.messages.empty());
+    EXPECT_TRUE(host.blackListed.empty());
+    EXPECT_EQ(TakeDamagedSettings(), std::vector<std::string>{log + ": names a file of 100000 bytes"});
+    EXPECT_EQ(ReadIniInt(log.c_str(), "AddMedia", "Importing", -1), 0);
 }
 
 // During an import the library is saved at a batch end once 512 media came in since the import
