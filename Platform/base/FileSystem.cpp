@@ -28,6 +28,11 @@ std::string ResolveTarget(const char* path)
 {
     struct stat st;
     if (::lstat(path, &st) == 0 && S_ISLNK(st.st_mode)) {
+        // Only a link to a regular file is followed: one to a device or a fifo (/dev/zero) is
+        // replaced itself, so a write never renames a file over a device node.
+        struct stat target;
+        if (::stat(path, &target) != 0 || !S_ISREG(target.st_mode))
+            return path;
         if (char* real = ::realpath(path, nullptr)) {
             std::string resolved(real);
             std::free(real);
@@ -372,8 +377,14 @@ bool WriteFileAtomically(const char* path, std::string_view content)
 bool ReadWholeFile(const char* path, std::string& content, std::uint64_t maxBytes)
 {
     content.clear();
+    if (!path)
+        return false;
     FdGuard in;
-    in.fd = RuntimeOpen(path, kRtReadOnly, 0);
+    // Opened without blocking, and checked on the open descriptor: a fifo or a device chosen as a
+    // file must not hold the caller, nor be swapped in between a check and the open.
+    do {
+        in.fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    } while (in.fd < 0 && errno == EINTR);
     struct stat st;
     if (in.fd < 0 || ::fstat(in.fd, &st) != 0 || !S_ISREG(st.st_mode) ||
         static_cast<std::uint64_t>(st.st_size) > maxBytes)

@@ -13,6 +13,8 @@ constexpr UINT MB_ICONERROR = 0x00000010;
 constexpr UINT MB_ICONQUESTION = 0x00000020;
 constexpr UINT MB_ICONWARNING = 0x00000030;
 constexpr UINT MB_ICONINFORMATION = 0x00000040;
+// The second button (No, Cancel) is the default: Enter does not take the first.
+constexpr UINT MB_DEFBUTTON2 = 0x00000100;
 constexpr UINT MB_SETFOREGROUND = 0x00010000;
 constexpr int IDOK = 1;
 constexpr int IDCANCEL = 2;

@@ -65,9 +65,10 @@ std::string VolumeLabelFromLinks(const char* linkFolder, const char* device)
     std::error_code error;
     if (target.empty() || !linkFolder)
         return {};
-    for (const auto& entry : std::filesystem::directory_iterator(linkFolder, error))
-        if (Resolved(entry.path().c_str()) == target)
-            return UnescapeLinkName(entry.path().filename().string());
+    for (auto it = std::filesystem::directory_iterator(linkFolder, error);
+         !error && it != std::filesystem::directory_iterator(); it.increment(error))
+        if (Resolved(it->path().c_str()) == target)
+            return UnescapeLinkName(it->path().filename().string());
     return {};
 }
 

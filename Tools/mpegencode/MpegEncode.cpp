@@ -11,9 +11,11 @@
 #include "Main/movie/common/ElementaryStreamBuffer.h"
 #include "Main/movie/mux/ProgramStreamMultiplexer.h"
 #include "Main/movie/video/MpegEncoderEngine.h"
+#include "Platform/base/FileSystem.h"
 #include "Tools/mpegencode/PictureRing.h"
 #include "Tools/mp2encode/WavFile.h"
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -166,10 +168,31 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "mpegencode: %s is not a 16-bit stereo PCM WAV file\n", audioPath);
         return 1;
     }
-    FILE* out = std::fopen(files[1], "wb");
+    // The stream is written beside the output and renamed over it only when whole: a full disk or
+    // a kill leaves any old file as it was. Temporaries of killed runs go first.
+    const std::string outFolder = [&] {
+        const std::string path = files[1];
+        const size_t slash = path.rfind('/');
+        return slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : path.substr(0, slash);
+    }();
+    RemoveStaleTempFiles(outFolder.c_str());
+    struct STemporary
+    {
+        std::string path;
+        ~STemporary()
+        {
+            if (!path.empty())
+                DeleteFileAt(path.c_str());
+        }
+    } temp;
+    if (!CreateTempFileBeside(files[1], &temp.path)) {
+        std::fprintf(stderr, "mpegencode: cannot write %s: %s\n", files[1], std::strerror(errno));
+        return 1;
+    }
+    FILE* out = std::fopen(temp.path.c_str(), "wb");
     FILE* recon = reconPath ? std::fopen(reconPath, "wb") : nullptr;
     if (!out || (reconPath && !recon)) {
-        std::fprintf(stderr, "mpegencode: cannot write the output\n");
+        std::fprintf(stderr, "mpegencode: cannot write the output: %s\n", std::strerror(errno));
         return 1;
     }
     params.width = width;
@@ -190,9 +213,9 @@ int main(int argc, char** argv)
         std::fclose(out);
         out = nullptr;
         try {
-            stream = std::make_unique<CBufferedFileWriter>(files[1], 1 << 20);
+            stream = std::make_unique<CBufferedFileWriter>(temp.path.c_str(), 1 << 20);
         } catch (...) {
-            std::fprintf(stderr, "mpegencode: cannot write %s\n", files[1]);
+            std::fprintf(stderr, "mpegencode: cannot write %s: %s\n", files[1], std::strerror(errno));
             return 1;
         }
         SAudioEncoderConfig config;
@@ -260,10 +283,27 @@ int main(int argc, char** argv)
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::fclose(in);
-    const bool ok = (!out || std::fclose(out) == 0) && engine.VideoBits().LostBytes() == 0 && !failed;
+    // The first failure's reason is the one to print ("No space left on device").
+    int reason = 0;
+    auto wrote = [&reason](bool done) {
+        if (!done && !reason)
+            reason = errno ? errno : EIO;
+        return done;
+    };
+    bool ok = wrote(!failed && engine.VideoBits().LostBytes() == 0);
+    if (out)
+        ok = wrote(std::fclose(out) == 0) && ok;
+    if (stream)
+        ok = wrote(stream->Close() == 1) && ok;
+    if (ok)
+        ok = wrote(ReplaceFileWith(files[1], temp.path.c_str()));
+    if (ok)
+        temp.path.clear();
     if (recon)
         std::fclose(recon);
     std::fprintf(stderr, "mpegencode: %lld frames in %.3f s (%.1f fps), %d recoded\n", frames, seconds,
                  seconds > 0 ? frames / seconds : 0.0, engine.RecodedPictures());
+    if (!ok)
+        std::fprintf(stderr, "mpegencode: %s was not written: %s\n", files[1], std::strerror(reason));
     return ok ? 0 : 1;
 }

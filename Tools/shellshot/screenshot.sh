@@ -12,10 +12,11 @@
 #                                  print|printalbum|printcrop|printcaptions|webalbum|webalbumpage|
 #                                  videoedit|snapshotsettings|cellpreview|tagdrag|calendarzh|fixfrommenu|
 #                                  menuprint|menustoryboard|exportprogress|importdialog|albumview|albummenu|albumdrop|details|
-#                                  storysettings|storytext|storymusic|storytransitions|storyeffects|storyclipinfo|
-#                                  storyclipdouble|storysizerows|storysnapshot|burndialog|
-#                                  slideshowsize|authordialog|mediaexport|picturesearch|infodetails|
-#                                  infocamera|infomusic|viewlayout|fieldicons|fixback|albumpicturemenu]
+#                                  storysettings|storytext|storymusic|storytransitions|storyeffects|
+#                                  storyclipinfo|storyclipdouble|storysizerows|storysnapshot|
+#                                  burndialog|slideshowsize|authordialog|mediaexport|picturesearch|
+#                                  infodetails|infocamera|infomusic|viewlayout|fieldicons|fixback|
+#                                  albumpicturemenu|damagedsettings]
 # With "storyboard" the window opens with its storyboard pane and without the menu bar; "welcome"
 # is the first start with its welcome pages; "options", "database" and "movie" open Tools > Options,
 # Tools > Database and Help > Welcome Pages from the menu bar (keys typed with xdotool); with
@@ -129,6 +130,8 @@
 # field icons). "fixback" goes on from "fix" with the back pane's Back over the top bar: the
 # picture in edit mode again. "albumpicturemenu" goes on from "album" with a right click on the
 # selected picture of the page: the media menu.
+# "damagedsettings" starts with a MediaDetect.cfg that counts 2147483647 folders and a log.cfg that
+# names a file of 100,000 bytes: the box naming both damaged files over the window.
 set -euo pipefail
 build=${1:-build/release}
 out=${2:-tavelor-main-window.png}
@@ -204,6 +207,9 @@ case "$mode" in
     done ;;
   secondstart) printf '[UIConfig]\nVersion=1500\nFirstLaunch=0\nMainWndWidth=4000\nMainWndHeight=4000\n' > "$home/data/Dravisk/Main.cfg" ;;
   slideshowsize) printf '[UIConfig]\nVersion=1500\nFirstLaunch=0\n[Enjoy]\nDisplaySize=0\n' > "$home/data/Dravisk/Main.cfg" ;;
+  damagedsettings)
+    printf '[Main]\nTotal=2147483647\n' > "$home/data/Dravisk/MediaDetect.cfg"
+    printf '[AddMedia]\nImporting=1\nFileName=/%s\n' "$(head -c 100000 /dev/zero | tr '\0' x)" > "$home/data/Dravisk/log.cfg" ;;
   menu=*)
     # Where each popup's entry of the English menu bar stands, in pixels from the window's left edge.
     entries=(14 50 104 146 192 242 290)

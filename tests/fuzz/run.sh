@@ -54,6 +54,8 @@ targets=(
   "ActiveAlbum 4096 tests/fuzz/corpus/active_album"
   "Collection 4096 tests/fuzz/corpus/collection"
   "LibraryLoad 16384 tests/fuzz/corpus/library_load"
+  "JpegRotation 4096 tests/fuzz/corpus/jpeg_rotation tests/fuzz/corpus/jpeg"
+  "ChangeRecords 4096 tests/fuzz/corpus/change_records"
 )
 wanted=("$@")
 selected=()

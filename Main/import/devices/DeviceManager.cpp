@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <string>
+#include <utility>
 
 namespace {
 
@@ -195,7 +197,34 @@ HRESULT CDeviceManager::StartTransfer(std::shared_ptr<ITransferEvents> events, c
         return S_OK;
     }
     case eDeviceScanner: {
-        return m_twain->Acquire(record, targetFolder, scanSettings, events.get(), &lastError) < 0 ? E_FAIL : S_OK;
+        // The device's own reason for a page it could not finish (a jam, an I/O error, an early
+        // end) joins the failures before the end of the transfer shows them.
+        class CReportingEvents final : public ITransferEvents
+        {
+        public:
+            CReportingEvents(CDeviceManager& manager, ITransferEvents* next, std::string device)
+                : m_manager(manager), m_next(next), m_device(std::move(device))
+            {
+            }
+            bool FileArrived(const AcquiredFileRecord& file, int kind) override
+            {
+                return !m_next || m_next->FileArrived(file, kind);
+            }
+            void TransferEnded(int count, int kind) override
+            {
+                if (!m_manager.lastError.empty())
+                    m_manager.ReportFailure(m_device + ": " + m_manager.lastError);
+                if (m_next)
+                    m_next->TransferEnded(count, kind);
+            }
+
+        private:
+            CDeviceManager& m_manager;
+            ITransferEvents* m_next;
+            std::string m_device;
+        } reporting(*this, events.get(), record.name[0] ? std::string(record.name) : record.deviceId);
+        lastError.clear();
+        return m_twain->Acquire(record, targetFolder, scanSettings, &reporting, &lastError) < 0 ? E_FAIL : S_OK;
     }
     case eDeviceFlashDisk: return m_flash->CopyFiles(*this, events.get(), record, targetFolder, deleteFromDevice);
     default: return E_FAIL;

@@ -1,6 +1,7 @@
 #include "Main/import/folders/MediaDetectManager.h"
 
 #include "Main/core/io/IniFunctions.h"
+#include "Main/core/io/SettingsDamage.h"
 #include "Main/core/resources/AppResources.h"
 #include "Main/core/util/AppMessages.h"
 #include "Main/import/folders/DirTreeCtrl.h"
@@ -19,6 +20,10 @@
 #include <cstring>
 
 namespace {
+
+// The folder records MediaDetect.cfg may hold: far beyond the folders one person keeps watched
+// or left out, small enough that reading them stays within a moment.
+constexpr int kMostFolderRecords = 10000;
 
 constexpr char kConfigName[] = "MediaDetect.cfg";
 
@@ -166,7 +171,14 @@ void CMediaDetectManager::Initialize(int custom, int start)
 void CMediaDetectManager::LoadConfig()
 {
     const std::string file = ConfigPath();
-    const int total = ReadIniInt(file.c_str(), "Main", "Total", 0);
+    int total = ReadIniInt(file.c_str(), "Main", "Total", 0);
+    // The file is the user's, damaged perhaps: a count beyond any real tree of folders must not
+    // hold the window's thread.
+    if (total < 0 || total > kMostFolderRecords) {
+        NoteDamagedSettings(file, "names " + std::to_string(total) + " folders; the first " +
+                                      std::to_string(kMostFolderRecords) + " are read");
+        total = std::clamp(total, 0, kMostFolderRecords);
+    }
     for (int i = 0; i < total; ++i) {
         const std::string section = "Node" + std::to_string(i);
         std::string path;

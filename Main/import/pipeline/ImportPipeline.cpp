@@ -2,6 +2,7 @@
 
 #include "Main/core/display/FileDialogs.h"
 #include "Main/core/io/IniFunctions.h"
+#include "Main/core/io/SettingsDamage.h"
 #include "Main/core/io/Trace.h"
 #include "Main/core/util/MyError.h"
 #include "Main/import/folders/MediaDetectManager.h"
@@ -32,6 +33,8 @@ constexpr unsigned kBlackListQuestionStart = 11033;
 constexpr unsigned kBlackListQuestionEnd = 11034;
 constexpr unsigned kImportingText = 11041;
 constexpr unsigned kThumbnailsNotStoredText = 11483;
+// The longest path the system takes.
+constexpr std::size_t kLongestPath = 4096;
 
 // A batch of an import on the user-interface thread: the library places the batch's media in
 // the tree at its end, and the pipeline saves there once enough media were added.
@@ -63,11 +66,17 @@ void CImportPipeline::ResumeInterruptedImport()
     m_host.CloseSplash();
     std::string file;
     ReadIniString(log.c_str(), "AddMedia", "FileName", "", file);
+    // No path is that long: the log was damaged, and a question of megabytes helps nobody.
+    if (file.size() > kLongestPath) {
+        NoteDamagedSettings(log, "names a file of " + std::to_string(file.size()) + " bytes");
+        file.clear();
+    }
     if (!file.empty()) {
         const std::string question =
             m_host.UiText(kBlackListQuestionStart) + file + m_host.UiText(kBlackListQuestionEnd);
-        TraceMessage(0, "Import: the last run ended while importing %s\n", file.c_str());
-        if (m_host.ShowMessage(question.c_str(), MB_YESNO | MB_ICONQUESTION) != IDNO)
+        TraceMessage(0, "Import: the last run ended while decoding %s\n", file.c_str());
+        // A good file must not be lost to a hasty Enter: only Yes black-lists it.
+        if (m_host.ShowMessage(question.c_str(), MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES)
             m_host.AddToBlackList(file.c_str());
     }
     WriteIniInt(log.c_str(), "AddMedia", "Importing", 0);

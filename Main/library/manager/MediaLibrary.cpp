@@ -29,6 +29,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <ctime>
 #include <iterator>
 #include <cstdio>
 #include <cstring>
@@ -243,6 +245,30 @@ void CMediaLibrary::ForgetCaches()
 
 namespace {
 
+// Whether two files hold the same bytes; false when either cannot be read.
+bool SameFileBytes(const std::string& a, const std::string& b)
+{
+    constexpr std::uint64_t kLimit = 256u << 20;
+    std::string left, right;
+    return ReadWholeFile(a.c_str(), left, kLimit) && ReadWholeFile(b.c_str(), right, kLimit) && left == right;
+}
+
+// "2026-12-14 01:05" of a file's last change, empty when it has none.
+std::string FileTimeText(const std::string& path)
+{
+    std::error_code error;
+    const auto when = fs::last_write_time(path, error);
+    if (error)
+        return {};
+    const std::time_t t = std::chrono::system_clock::to_time_t(
+        std::chrono::time_point_cast<std::chrono::system_clock::duration>(std::chrono::file_clock::to_sys(when)));
+    const std::tm* local = std::localtime(&t);
+    char text[32];
+    if (!local || !std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", local))
+        return {};
+    return text;
+}
+
 // A damaged database file as the table readers report it.
 [[noreturn]] void RaiseDamaged(const std::string& path, const char* why)
 {
@@ -258,6 +284,8 @@ int CMediaLibrary::Load()
         return 0;
     m_damagedFiles.clear();
     m_mediaNotRestored = 0;
+    m_damagedMissing = false;
+    m_backupTime.clear();
     m_asideFolder.clear();
     if (int removed = RemoveStaleTempFiles(m_databaseFolder.c_str()))
         TraceMessage(0, "Library: removed %d unfinished temporary files in %s\n", removed, m_databaseFolder.c_str());
@@ -284,6 +312,7 @@ int CMediaLibrary::Load()
                      error.what());
     }
     m_damagedFiles = {file};
+    m_damagedMissing = PathIsMissing(DatabasePath(file.c_str()).c_str());
     Recover();
 }
 
@@ -307,7 +336,10 @@ void CMediaLibrary::LoadTables(std::string& file, bool allowNew)
     bool mediaMissing = PathIsMissing(mediaPath.c_str());
     // A library that never saved its media: no table here nor in the backup (a first save cut
     // short may have written the tags already). Without the table the tags are new too.
-    bool newTable = allowNew && mediaMissing && !BackupHolds("Media.hmd");
+    // The view files are written after the table: beside them a missing table was deleted, not
+    // never written.
+    bool viewsSaved = !PathIsMissing(m_tree->GetPath().c_str()) || !PathIsMissing(m_activeList->GetPath().c_str());
+    bool newTable = allowNew && mediaMissing && !viewsSaved && !BackupHolds("Media.hmd");
     bool newTags = newTable && tagsMissing && !BackupHolds("Tag.tab");
 
     file = "Tag.tab";
@@ -498,6 +530,15 @@ void CMediaLibrary::Recover()
     // roll-back loses.
     std::vector<std::string> savedPaths = PathsOnDisk();
     const std::string backup = RecoveryBackupFolder();
+    m_backupTime = FileTimeText(backup + "/Media.hmd");
+    // A table that cannot be read cannot be counted; the tree saved with it tells whether media
+    // were saved after the backup at all.
+    const bool savedSinceBackup = savedPaths.empty() && !SameFileBytes(m_tree->GetPath(), backup + "/" + FileNameOf(m_tree->GetPath()));
+    auto notRestored = [&]() {
+        if (!savedPaths.empty())
+            return CountMissingPaths(savedPaths);
+        return savedSinceBackup ? kSomeNotRestored : -1;
+    };
 
     // First only the damaged file goes back to its backup; the files saved since then stay when
     // they match it.
@@ -510,7 +551,7 @@ void CMediaLibrary::Recover()
             replaced = false;
     }
     if (replaced && tryLoad()) {
-        m_mediaNotRestored = savedPaths.empty() ? -1 : CountMissingPaths(savedPaths);
+        m_mediaNotRestored = notRestored();
         TraceMessage(0, "Library: %s of %s taken back from its backup\n", m_damagedFiles.front().c_str(),
                      m_databaseFolder.c_str());
         rolledBack();
@@ -523,7 +564,7 @@ void CMediaLibrary::Recover()
             DeleteFileAt(DatabasePath(name.c_str()).c_str());
     RestoreFromBackup();
     if (tryLoad()) {
-        m_mediaNotRestored = savedPaths.empty() ? -1 : CountMissingPaths(savedPaths);
+        m_mediaNotRestored = notRestored();
         TraceMessage(0, "Library: rolled back to the backup of %s\n", m_databaseFolder.c_str());
         rolledBack();
     }

@@ -128,10 +128,15 @@ public:
     void DeleteDatabaseFiles();
     // After a load that raised EMyUserDataError: the database files found damaged (names in the
     // database folder), the folder they were kept in (empty when none was moved), and how many
-    // media saved in them could not be brought back (-1 when that is not known).
+    // media saved in them could not be brought back (-1 when that is not known, kSomeNotRestored
+    // when media were saved after the backup but the damaged table cannot count them). Whether the
+    // damaged file was missing rather than kept, and when the backup rolled back to was made.
+    static constexpr int kSomeNotRestored = -2;
     const std::vector<std::string>& GetDamagedFiles() const { return m_damagedFiles; }
     const std::string& GetDamagedFolder() const { return m_asideFolder; }
     int GetMediaNotRestored() const { return m_mediaNotRestored; }
+    bool DamagedFileWasMissing() const { return m_damagedMissing; }
+    const std::string& GetBackupTime() const { return m_backupTime; }
     // Switches to the database whose Media.hmd is at the path: saves, empties the objects, points
     // every database file and store (the face store and the scenes too) at that file's folder and
     // loads it (EMyUserDataError passes to the caller). A portable library gets its folder tags
@@ -539,6 +544,8 @@ private:
     // those files the recovery could not bring back (-1 when unknown).
     std::vector<std::string> m_damagedFiles;
     int m_mediaNotRestored = 0;
+    bool m_damagedMissing = false;
+    std::string m_backupTime;
     std::string m_saveError;
     // The open import batch: its media not yet placed in the tree; null when no batch is open.
     std::unique_ptr<std::vector<MediaId>> m_pending;

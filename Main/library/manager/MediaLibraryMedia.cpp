@@ -194,9 +194,20 @@ MediaId CMediaLibrary::AddMedia(const char* path, CMediaItem* given, int force, 
     int category = -1;
     int faces = -1;
     if (!item) {
-        // A crash while decoding leaves the path in the log for the black list of the next start.
-        if (!m_importLogPath.empty())
-            WriteIniString(m_importLogPath.c_str(), "AddMedia", "FileName", filePath.c_str());
+        // A crash while decoding leaves the path in the log for the black list of the next start;
+        // once the decoders are done with the file it is cleared, so a kill elsewhere (a save, the
+        // next file's wait) accuses no file.
+        struct SDecodingNote
+        {
+            std::string log;
+            ~SDecodingNote()
+            {
+                if (!log.empty())
+                    WriteIniString(log.c_str(), "AddMedia", "FileName", "");
+            }
+        } note{m_importLogPath};
+        if (!note.log.empty())
+            WriteIniString(note.log.c_str(), "AddMedia", "FileName", filePath.c_str());
         try {
             owned = ::CreateMediaItem(filePath.c_str(), 0, 0);
         } catch (const EMyError&) {

@@ -23,6 +23,8 @@ int CMediaRingQueue::Advance()
     return m_slotCount;
 }
 
+CVideoFrameQueue::~CVideoFrameQueue() = default;
+
 CVideoFrameQueue::CVideoFrameQueue(int slots, int width, int height)
     : CMediaRingQueue(slots)
     , m_width(width)

@@ -40,6 +40,8 @@ class CVideoFrameQueue : public CMediaRingQueue, public IEncoderPictureSource
 {
 public:
     CVideoFrameQueue(int slots, int width, int height);
+    // Out of line: the slots' type is complete only where the queue is made.
+    ~CVideoFrameQueue() override;
 
     // slot -1: the write slot.
     CYUV* SlotAt(int slot);

@@ -1,6 +1,7 @@
 #include "Main/movie/ui/SaveMovieFile.h"
 
 #include "Main/core/io/BufferedFileWriter.h"
+#include "Main/core/io/PathFunctions.h"
 #include "Main/ui/dialogs/ProgressWindow.h"
 #include "Platform/base/FileSystem.h"
 #include "Platform/ui/windows/UiApplication.h"
@@ -59,6 +60,8 @@ private:
 int SaveMovieFile(CMediaSource* source, const MediaFormat& format, const std::string& path,
                   CProgressWindow* progress)
 {
+    // An export killed before its rename left its temporary beside the output.
+    RemoveStaleTempFiles(FolderOf(path).c_str());
     std::string temp;
     if (!CreateTempFileBeside(path.c_str(), &temp))
         return -2;

@@ -64,7 +64,8 @@ CImageBase* CPagePresenter::GetBackground(CDDrawDisplay* display)
     if (!m_background)
         return nullptr;
     const std::string file = BackgroundFile(m_page->background);
-    if (file.empty() || !std::filesystem::exists(file) || !LoadImageFileInto(file.c_str(), m_background.get(), 0, 0, 0xFFFFFF, 1))
+    std::error_code error;
+    if (file.empty() || !std::filesystem::is_regular_file(file, error) || !LoadImageFileInto(file.c_str(), m_background.get(), 0, 0, 0xFFFFFF, 1))
         FillImageRect(m_background.get(), 0, 0, w, h, 0xFFFFFF);
     m_backgroundStale = 0;
     return m_background.get();
@@ -87,7 +88,8 @@ void CPagePresenter::SetBackground(std::unique_ptr<CImageBase> background)
 std::unique_ptr<CImageBase> CPagePresenter::LoadBackgroundPicture() const
 {
     const std::string file = BackgroundFile(m_page->background);
-    if (file.empty() || !std::filesystem::exists(file))
+    std::error_code error;
+    if (file.empty() || !std::filesystem::is_regular_file(file, error))
         return nullptr;
     return LoadImageFile(file.c_str(), -1, -1, 0, 32, 0);
 }

@@ -75,6 +75,8 @@ public:
     // Seeds the data folder from the language's "Config" folder when Main.cfg is missing or
     // unversioned; a user's other settings files are never replaced.
     void SeedConfigFiles();
+    // Tells the user which settings files were damaged and left for defaults (once the window is up).
+    void ReportDamagedSettings(void* owner);
     int LoadLanguageModule();
     int HandleUninstall();
     int CopyDefaultTagTable();

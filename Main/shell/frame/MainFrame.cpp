@@ -88,6 +88,13 @@ int GroupHeight(const CSkinLayout& layout, const char* name)
 
 CMainFrame* GetMainFrame() { return g_mainFrame; }
 
+SIZE InitialFrameSize(int screenWidth, int screenHeight, int width, int height)
+{
+    const int mostWidth = std::max(kMinimumClientWidth, screenWidth);
+    const int mostHeight = std::max(kMinimumClientHeight, screenHeight);
+    return SIZE{std::clamp(width, kMinimumClientWidth, mostWidth), std::clamp(height, kMinimumClientHeight, mostHeight)};
+}
+
 POINT InitialFramePosition(int screenWidth, int screenHeight, int width, int height)
 {
     int x = (screenWidth - width) / 2;
@@ -139,9 +146,12 @@ BOOL CMainFrame::LoadFrame(UINT menuId, DWORD style)
 {
     // The first size and place: the stored size, centred, and against the screen's top left
     // corner when it nearly fills the screen.
-    const int width = theApp.appOptions ? theApp.appOptions->mainWndWidth : kMinimumClientWidth;
-    const int height = theApp.appOptions ? theApp.appOptions->mainWndHeight : kMinimumClientHeight;
-    const POINT at = InitialFramePosition(GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), width, height);
+    const int screenWidth = GetSystemMetrics(SM_CXSCREEN), screenHeight = GetSystemMetrics(SM_CYSCREEN);
+    const SIZE size = InitialFrameSize(screenWidth, screenHeight,
+                                       theApp.appOptions ? theApp.appOptions->mainWndWidth : kMinimumClientWidth,
+                                       theApp.appOptions ? theApp.appOptions->mainWndHeight : kMinimumClientHeight);
+    const int width = size.cx, height = size.cy;
+    const POINT at = InitialFramePosition(screenWidth, screenHeight, width, height);
     const int x = at.x, y = at.y;
     m_menu = std::make_unique<CMenu>();
     if (!m_menu->LoadMenu(theApp.languageModule, menuId))

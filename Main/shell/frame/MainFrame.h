@@ -284,6 +284,10 @@ CMainFrame* GetMainFrame();
 // when the window nearly fills the screen (less than 2 pixels over) or comes within 40 pixels of
 // the screen's top or left edge.
 POINT InitialFramePosition(int screenWidth, int screenHeight, int width, int height);
+// The first size of the window from the stored one (Main.cfg, perhaps damaged): at least the
+// smallest client area, at most the screen (when one is known), so no stored number makes a window
+// of gigabytes.
+SIZE InitialFrameSize(int screenWidth, int screenHeight, int width, int height);
 
 // The import pipeline's failure message (ImportPipeline.h) in the texts of the program's language
 // module.

@@ -8,6 +8,7 @@
 #include "Main/core/display/FileDialogs.h"
 #include "Main/core/display/WindowScreenFormat.h"
 #include "Main/core/io/FileFunctions.h"
+#include "Main/core/io/SettingsDamage.h"
 #include "Main/core/io/SystemFunctions.h"
 #include "Main/core/io/Trace.h"
 #include "Main/core/text/CompanyName.h"
@@ -33,6 +34,7 @@
 #include "Main/ui/dialogs/CaptionToFileNameDlg.h"
 #include "Platform/base/FileSystem.h"
 #include "Platform/base/Folders.h"
+#include "Platform/base/MessageBoxHook.h"
 #include "Platform/base/Registry.h"
 #include "Platform/shell/ShellOpen.h"
 #include "Platform/ui/dialogs/Dialog.h"
@@ -102,13 +104,46 @@ protected:
     }
 };
 
+// Why a settings file that exists cannot be what the program wrote (empty when it is missing or
+// may be): not a regular file, too large, or holding no settings.
+std::string UnusableSettingsReason(const std::string& path)
+{
+    std::error_code error;
+    const auto status = std::filesystem::symlink_status(path, error);
+    if (error || !std::filesystem::exists(status))
+        return {};
+    const auto target = std::filesystem::status(path, error);
+    if (error || !std::filesystem::is_regular_file(target))
+        return "is not a regular file";
+    const auto size = std::filesystem::file_size(path, error);
+    if (error)
+        return "cannot be read";
+    if (size > (16u << 20))
+        return "is larger than 16 MB";
+    return "holds no settings";
+}
+
+// Moves a damaged settings file to "<name>.damaged" (".damaged-2" and on when taken); answers the
+// new name, empty when it could not be moved.
+std::string SetSettingsFileAside(const std::string& path)
+{
+    for (int n = 1; n <= 20; ++n) {
+        const std::string target = path + ".damaged" + (n == 1 ? std::string() : "-" + std::to_string(n));
+        if (MoveFileTo(path.c_str(), target.c_str()))
+            return target;
+    }
+    return {};
+}
+
 // Removes everything inside the data folder, the folder itself staying.
 void DeleteDataFolderContents(const std::string& folder)
 {
     namespace fs = std::filesystem;
     std::error_code error;
-    for (const auto& entry : fs::directory_iterator(folder, error))
-        fs::remove_all(entry.path(), error);
+    for (auto it = fs::directory_iterator(folder, error); !error && it != fs::directory_iterator(); it.increment(error)) {
+        std::error_code ignored;
+        fs::remove_all(it->path(), ignored);
+    }
 }
 
 // The number after the first "-Language": atoi of the text right after the switch, so leading
@@ -161,12 +196,30 @@ int CMediaApp::HandleUninstall()
     return 1;
 }
 
+void CMediaApp::ReportDamagedSettings(void* owner)
+{
+    const std::vector<std::string> damaged = TakeDamagedSettings();
+    if (damaged.empty())
+        return;
+    std::string text = "Some settings files were damaged; Tavelor used its defaults in their place:\n";
+    for (const std::string& note : damaged)
+        text += "\n" + note;
+    MessageBoxA(owner, text.c_str(), "Tavelor", MB_OK | MB_ICONWARNING);
+}
+
 void CMediaApp::SeedConfigFiles()
 {
     CreateFolderChain(dataFolder);
     const std::string mainCfg = DataPath("Main.cfg");
     if (PathExists(mainCfg.c_str()) && appOptions && appOptions->version > 0)
         return;
+    // A Main.cfg that is there but gave nothing (a crash or a disk damaged it) is kept for the
+    // user and named before first-start settings take its place.
+    if (std::string why = UnusableSettingsReason(mainCfg); !why.empty()) {
+        const std::string kept = SetSettingsFileAside(mainCfg);
+        NoteDamagedSettings(mainCfg, why + (kept.empty() ? std::string() : "; kept as " + kept) +
+                                         "; first-start settings are used");
+    }
     if (appOptions) {
         appOptions->Save();
         delete appOptions;
@@ -177,9 +230,11 @@ void CMediaApp::SeedConfigFiles()
     namespace fs = std::filesystem;
     const std::string seed = LocalizedPath("Config", nullptr);
     std::error_code error;
-    for (const auto& entry : fs::directory_iterator(seed, error)) {
+    for (auto it = fs::directory_iterator(seed, error); !error && it != fs::directory_iterator(); it.increment(error)) {
+        const fs::directory_entry& entry = *it;
         const std::string name = entry.path().filename().string();
-        if (!entry.is_regular_file(error) || entry.path().extension() != ".cfg")
+        std::error_code kind;
+        if (!entry.is_regular_file(kind) || entry.path().extension() != ".cfg")
             continue;
         const std::string target = DataPath(name.c_str());
         const bool replace = name == "Main.cfg";
@@ -330,6 +385,9 @@ int CMediaApp::InitInstance()
     AfxSetResourceHandle(languageModule);
     if (HandleUninstall())
         return FALSE;
+    // Settings files are written through temporaries: a kill before the rename leaves one.
+    if (int removed = RemoveStaleTempFiles(dataFolder.c_str()))
+        TraceMessage(0, "Start: removed %d unfinished temporary files in %s\n", removed, dataFolder.c_str());
 
     appOptions = new CAppOptions;
     SeedConfigFiles();
@@ -377,6 +435,7 @@ int CMediaApp::InitInstance()
         frame->UpdateWindow();
     }
     TraceMessage(0, "Start: main window shown\n");
+    ReportDamagedSettings(frame->GetSafeHwnd());
     const HWND handle = frame->GetSafeHwnd();
     SetHandOverWindow(
         handle,

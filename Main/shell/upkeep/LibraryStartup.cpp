@@ -97,7 +97,11 @@ std::string DamagedFilesText()
         files += (files.empty() ? "" : ", ") + name;
     text += "\n\nDamaged file: " + files + " in " + FolderWithoutSlash(g_mediaLibrary->GetDatabaseFolder());
     const std::string& kept = g_mediaLibrary->GetDamagedFolder();
-    text += kept.empty() ? std::string("\nIt was missing, or could not be moved aside.") : "\nIt was kept in " + kept;
+    if (g_mediaLibrary->DamagedFileWasMissing())
+        text += kept.empty() ? std::string("\nIt was missing.")
+                             : "\nIt was missing; the library's other files were kept in " + kept;
+    else
+        text += kept.empty() ? std::string("\nIt could not be moved aside.") : "\nIt was kept in " + kept;
     return text;
 }
 
@@ -123,6 +127,10 @@ std::string DamagedLibraryText(int code)
         text += "\nThe library is now empty.";
     else if (lost > 0)
         text += "\n" + std::to_string(lost) + " media saved since the last start could not be brought back.";
+    else if (lost == CMediaLibrary::kSomeNotRestored)
+        text += "\nMedia saved after the backup" +
+                (g_mediaLibrary->GetBackupTime().empty() ? std::string() : " of " + g_mediaLibrary->GetBackupTime()) +
+                " could not be brought back; how many is not known.";
     return text;
 }
 

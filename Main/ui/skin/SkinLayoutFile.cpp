@@ -98,9 +98,11 @@ std::string FindLayoutPath(const char* folder, const char* layoutName)
     std::error_code ec;
     if (fs::exists(exact, ec))
         return exact.string();
-    for (const auto& entry : fs::directory_iterator(fs::path(folder).empty() ? fs::path(".") : fs::path(folder), ec))
-        if (SameName(entry.path().filename().string().c_str(), file.c_str()))
-            return entry.path().string();
+    // increment(ec): a folder that turns unreadable mid-walk must not throw.
+    for (auto it = fs::directory_iterator(fs::path(folder).empty() ? fs::path(".") : fs::path(folder), ec);
+         !ec && it != fs::directory_iterator(); it.increment(ec))
+        if (SameName(it->path().filename().string().c_str(), file.c_str()))
+            return it->path().string();
     return exact.string();
 }
 

@@ -452,3 +452,33 @@ TEST(ScannerImport, LinesInPiecesAndPagesThatEndEarly)
         EXPECT_TRUE(bytes.empty()) << "no file is left";
     }
 }
+
+// A page the device cannot finish is reported with the device's own reason, through the transfer
+// the dialog starts: the failures the end of the transfer shows name the scanner and the reason.
+TEST(ScannerImport, ADeviceErrorIsReportedWithItsReason)
+{
+    const struct
+    {
+        const char* status;
+        const char* reason; // sane_strstatus's text
+    } cases[] = {{"SANE_STATUS_JAMMED", "Document feeder jammed"}, {"SANE_STATUS_IO_ERROR", "Error during device I/O"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.status);
+        CDeviceManager manager;
+        DeviceRecord record;
+        record.kind = eDeviceScanner;
+        record.deviceId = "test:0";
+        record.SetName("Test scanner");
+        CTempFolder folder;
+        manager.scanSettings.resolution = 50;
+        manager.scanSettings.mode = "Color";
+        manager.scanSettings.width = 40;
+        manager.scanSettings.height = 30;
+        manager.scanSettings.extra = {{"depth", "8"}, {"read-return-value", c.status}};
+        auto receiver = std::make_shared<CTransferRecorder>();
+        manager.StartTransfer(receiver, record, folder.Path(), 0, 1, 0);
+        EXPECT_EQ(receiver->ends, (std::vector<std::pair<int, int>>{{0, eDeviceScanner}}));
+        EXPECT_EQ(manager.TakeFailures(), std::vector<std::string>{std::string("Test scanner: ") + c.reason});
+        EXPECT_TRUE(folder.Names().empty());
+    }
+}

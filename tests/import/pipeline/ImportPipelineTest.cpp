@@ -9,6 +9,7 @@
 #include "Main/import/folders/MediaDetectManager.h"
 #include "Main/import/pipeline/ImportHost.h"
 #include "Main/import/pipeline/ImportPipeline.h"
+#include "Main/core/io/SettingsDamage.h"
 #include "Main/library/stores/ThumbnailStore.h"
 #include "Platform/base/MessageBoxHook.h"
 #include "tests/core/codecs/CodecTestSupport.h"
@@ -63,9 +64,10 @@ public:
     }
     void PostImportFiles(std::unique_ptr<CStringArray> files) override { posted.push_back(std::move(files)); }
     std::string UiText(unsigned id) override { return id == 11475 ? "(%d)" : "[" + std::to_string(id) + "]"; }
-    int ShowMessage(const char* text, unsigned) override
+    int ShowMessage(const char* text, unsigned type) override
     {
         messages.emplace_back(text);
+        types.push_back(type);
         return answer;
     }
     std::string DataPath(const char* fileName) override { return m_dataFolder + "/" + fileName; }
@@ -100,6 +102,7 @@ public:
 
     std::vector<std::string> calls;
     std::vector<std::string> messages;
+    std::vector<unsigned> types;
     std::vector<std::string> blackListed;
     std::set<std::string> blackList;
     std::map<std::string, std::vector<std::string>> below; // a folder's media files
@@ -151,8 +154,8 @@ private:
 
 } // namespace
 
-// After a crash during an import the file the log names is offered for the black list: anything
-// but No adds it, the splash goes first, and the log ends idle; an idle log or none asks nothing.
+// After a crash during an import the file the log names is offered for the black list: only Yes
+// adds it (No is the default, so Enter keeps a good file), the splash goes first, and the log ends idle; an idle log or none asks nothing.
 TEST(ImportPipeline, InterruptedImportOffersTheFileForTheBlackList)
 {
     struct SCase
@@ -168,7 +171,7 @@ TEST(ImportPipeline, InterruptedImportOffersTheFileForTheBlackList)
         {"idle log", 0, "/m/a.jpg", IDYES, false, false},
         {"yes", 1, "/m/a b.jpg", IDYES, true, true},
         {"no", 1, "/m/a.jpg", IDNO, true, false},
-        {"box without an answer", 1, "/m/a.jpg", IDCANCEL, true, true},
+        {"box without an answer", 1, "/m/a.jpg", IDCANCEL, true, false},
         {"no file name", 1, nullptr, IDYES, false, false},
     };
     for (const SCase& c : cases) {
@@ -187,11 +190,30 @@ TEST(ImportPipeline, InterruptedImportOffersTheFileForTheBlackList)
         ASSERT_EQ(host.messages.size(), c.asks ? 1u : 0u);
         if (c.asks) {
             EXPECT_EQ(host.messages[0], std::string("[11033]") + c.file + "[11034]");
+            EXPECT_EQ(host.types[0] & 0xF0F, MB_YESNO | MB_DEFBUTTON2);
         }
         EXPECT_EQ(host.blackListed, c.blackLists ? std::vector<std::string>{c.file} : std::vector<std::string>{});
         EXPECT_EQ(host.Count("splash"), c.importing == 1 ? 1 : 0);
         EXPECT_EQ(ReadIniInt(log.c_str(), "AddMedia", "Importing", -1), c.importing == 1 ? 0 : c.importing);
     }
+}
+
+// A damaged log naming a "file" longer than any path asks nothing and is reported by name.
+TEST(ImportPipeline, DamagedImportLogIsReportedNotAsked)
+{
+    CTempFolder data;
+    const std::string log = data.Path("log.cfg");
+    WriteIniInt(log.c_str(), "AddMedia", "Importing", 1);
+    WriteIniString(log.c_str(), "AddMedia", "FileName", std::string(100000, 'x').c_str());
+    TakeDamagedSettings();
+    CRecordingHost host(data.Path());
+    host.answer = IDYES;
+    CImportPipeline pipeline(host);
+    pipeline.ResumeInterruptedImport();
+    EXPECT_TRUE(host.messages.empty());
+    EXPECT_TRUE(host.blackListed.empty());
+    EXPECT_EQ(TakeDamagedSettings(), std::vector<std::string>{log + ": names a file of 100000 bytes"});
+    EXPECT_EQ(ReadIniInt(log.c_str(), "AddMedia", "Importing", -1), 0);
 }
 
 // During an import the library is saved at a batch end once 512 media came in since the import

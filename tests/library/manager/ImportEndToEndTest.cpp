@@ -265,9 +265,10 @@ TEST(ImportEndToEnd, FolderOfGeneratedPictures)
         EXPECT_EQ(library->EndImportSession(), WAIT_OBJECT_0);
         EXPECT_EQ(added.size(), good.size());
         EXPECT_EQ(failed, static_cast<int>(damaged.size()));
+        // The log names a file only while it is decoded: a kill after the last one accuses none.
         std::string last;
         ReadIniString(log.c_str(), "AddMedia", "FileName", "", last);
-        EXPECT_EQ(last, files.back());
+        EXPECT_EQ(last, "");
         ASSERT_EQ(library->Save(), 1);
     }
     std::set<std::string> expectedBlack;

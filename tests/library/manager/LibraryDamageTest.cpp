@@ -248,6 +248,13 @@ TEST(LibraryDamage, NoSavedMediaIsLostWhateverFileIsDamaged)
                     for (int n = 4; n < 7; ++n)
                         expected.erase("/photos/2005 Winter/" + std::to_string(n) + ".jpg");
                 EXPECT_EQ(loaded, expected);
+                // The three media saved after the backup are lost, and the load says so, with
+                // their number when the damaged table can still be read.
+                if (std::string(file) == "Media.hmd") {
+                    EXPECT_TRUE(library->GetMediaNotRestored() == 3 ||
+                                library->GetMediaNotRestored() == CMediaLibrary::kSomeNotRestored)
+                        << library->GetMediaNotRestored();
+                }
                 // The thumbnails of the media saved since the backup are given back with them.
                 EXPECT_EQ(CheckThumbnails(*library), static_cast<int>(expected.size()));
                 if (damage != eMissing) {
@@ -304,8 +311,9 @@ TEST(LibraryDamage, LostTagTableWithNewerTagsRollsEverythingBack)
 }
 
 // A library that never saved its media starts empty without a word, also when a first save was cut
-// short after its tags; a Tag.tab missing beside a saved Media.hmd is damage, and with nothing to
-// roll back to the library is reset, saying so, and no backup is made of that load.
+// short after its tags; a Media.hmd deleted after a save (before the first backup, or with its
+// backup) or a Tag.tab missing beside a saved Media.hmd is damage: with nothing to roll back to the
+// library is reset, saying so, the files left are kept aside, and no backup is made of that load.
 TEST(LibraryDamage, OnlyALibraryThatNeverSavedStartsEmpty)
 {
     CLibraryFolders folders;
@@ -314,21 +322,55 @@ TEST(LibraryDamage, OnlyALibraryThatNeverSavedStartsEmpty)
     AddMedia(*library, "2004 Summer", 2);
     ASSERT_EQ(library->Save(), 1);
     library.reset();
+    // A first save that ended after the tags: neither the table nor the views were written.
     fs::remove_all(folders.File("Backup"));
     fs::rename(folders.File("Media.hmd"), folders.root.Path("Media.hmd"));
+    fs::rename(folders.File("Mediatree.tre"), folders.root.Path("Mediatree.tre"));
+    fs::rename(folders.File("Active.abm"), folders.root.Path("Active.abm"));
     library = folders.Make();
     EXPECT_EQ(LoadCode(*library), std::nullopt);
     EXPECT_EQ(library->GetMediaTable()->GetRecordCount(), 0);
     library.reset();
 
-    fs::remove_all(folders.File("Backup"));
-    fs::rename(folders.root.Path("Media.hmd"), folders.File("Media.hmd"));
-    fs::remove(folders.File("Tag.tab"));
-    library = folders.Make();
-    EXPECT_EQ(LoadCode(*library), 2);
-    EXPECT_EQ(library->GetDamagedFiles(), std::vector<std::string>{"Tag.tab"});
-    EXPECT_EQ(library->GetMediaNotRestored(), 2);
-    EXPECT_FALSE(PathExists(folders.File("Backup").c_str())) << "no backup of a load that was not whole";
+    const struct
+    {
+        const char* name;
+        const char* lost;
+        bool withBackup; // the backup is deleted with the file
+    } cases[] = {
+        {"Media.hmd before the first backup", "Media.hmd", false},
+        {"Media.hmd with its backup", "Media.hmd", true},
+        {"Tag.tab", "Tag.tab", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CLibraryFolders fresh;
+        library = fresh.Make();
+        ASSERT_EQ(LoadCode(*library), std::nullopt);
+        AddMedia(*library, "2004 Summer", 2);
+        ASSERT_EQ(library->Save(), 1);
+        library.reset();
+        if (c.withBackup) {
+            library = fresh.Make();
+            ASSERT_EQ(LoadCode(*library), std::nullopt);
+            library.reset();
+            ASSERT_TRUE(PathExists(fresh.File("Backup/Media.hmd").c_str()));
+        }
+        fs::remove_all(fresh.File("Backup"));
+        fs::remove(fresh.File(c.lost));
+        library = fresh.Make();
+        EXPECT_EQ(LoadCode(*library), 2);
+        EXPECT_EQ(library->GetMediaTable()->GetRecordCount(), 0);
+        EXPECT_EQ(library->GetDamagedFiles(), std::vector<std::string>{c.lost});
+        EXPECT_TRUE(library->DamagedFileWasMissing());
+        ASSERT_FALSE(library->GetDamagedFolder().empty());
+        EXPECT_TRUE(PathExists((library->GetDamagedFolder() + "/Mediatree.tre").c_str())) << "what is left is kept";
+        if (std::string(c.lost) == "Tag.tab") {
+            EXPECT_EQ(library->GetMediaNotRestored(), 2);
+        }
+        EXPECT_FALSE(PathExists(fresh.File("Backup").c_str())) << "no backup of a load that was not whole";
+        library.reset();
+    }
 }
 
 // Temporary files of writers killed before their rename are removed at the next load; a running

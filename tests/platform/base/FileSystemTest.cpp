@@ -7,6 +7,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <set>
@@ -158,6 +159,41 @@ TEST(FileSystem, WriteFileAtomically)
     EXPECT_FALSE(ReadWholeFile(dir.Path("big").c_str(), content, 10));
 }
 
+// Only a regular file is read whole, and nothing else holds the caller: a fifo no one writes, a
+// device that never ends, a folder, a link to either. The read runs in a child that an alarm
+// ends, so a reader that blocks fails instead of hanging the suite.
+TEST(FileSystem, ReadWholeFileRefusesAllButRegularFiles)
+{
+    CTempFolder dir;
+    const std::string fifo = dir.Path("fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    ASSERT_EQ(::symlink("/dev/zero", dir.Path("zero").c_str()), 0);
+    ASSERT_EQ(::mkdir(dir.Path("folder").c_str(), 0700), 0);
+    dir.Put("plain", "abc");
+    ASSERT_EQ(::symlink(dir.Path("plain").c_str(), dir.Path("link").c_str()), 0);
+    const struct
+    {
+        const char* name;
+        bool read;
+    } cases[] = {{"fifo", false}, {"zero", false}, {"folder", false}, {"missing", false}, {"plain", true}, {"link", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.Path(c.name);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::alarm(20);
+            std::string content;
+            const bool read = ReadWholeFile(path.c_str(), content, 1 << 20);
+            ::_exit(read ? (content == "abc" ? 1 : 2) : 0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status)) << "the read did not end";
+        EXPECT_EQ(WEXITSTATUS(status), c.read ? 1 : 0);
+    }
+}
+
 // New files never take a name that exists: a unique name of the prefix and extension, private to
 // its owner; an exclusive creation refuses any entry of the name, a dangling link included.
 TEST(FileSystem, NewFilesNeverTakeAnExistingName)
@@ -189,6 +225,29 @@ TEST(FileSystem, NewFilesNeverTakeAnExistingName)
     EXPECT_FALSE(CreateNewFile(dir.Path("link").c_str()));
     EXPECT_FALSE(PathExists(dir.Path("target").c_str()));
     EXPECT_FALSE(CreateNewFile(dir.Path("missing/file").c_str()));
+}
+
+// A settings file that is a link: to a regular file the file is replaced and the link stays; to a
+// fifo (standing in for /dev/zero, which the superuser could otherwise replace) only the link is.
+TEST(FileSystem, AtomicWritesNeverReplaceADeviceBehindALink)
+{
+    CTempFolder dir;
+    dir.Put("real.cfg", "old");
+    ASSERT_EQ(::symlink(dir.Path("real.cfg").c_str(), dir.Path("Main.cfg").c_str()), 0);
+    ASSERT_TRUE(WriteFileAtomically(dir.Path("Main.cfg").c_str(), "new"));
+    struct stat st;
+    ASSERT_EQ(::lstat(dir.Path("Main.cfg").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(CTempFolder::Get(dir.Path("real.cfg")), "new");
+
+    ASSERT_EQ(::mkfifo(dir.Path("device").c_str(), 0600), 0);
+    ASSERT_EQ(::symlink(dir.Path("device").c_str(), dir.Path("Other.cfg").c_str()), 0);
+    ASSERT_TRUE(WriteFileAtomically(dir.Path("Other.cfg").c_str(), "settings"));
+    ASSERT_EQ(::lstat(dir.Path("device").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode)) << "the fifo was replaced";
+    ASSERT_EQ(::lstat(dir.Path("Other.cfg").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(CTempFolder::Get(dir.Path("Other.cfg")), "settings");
 }
 
 // Whether this user may write a file.

@@ -14,6 +14,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include <sys/stat.h>
+
 namespace {
 
 std::unique_ptr<CRasterImage> Solid(int w, int h, std::uint32_t rgb)
@@ -62,6 +64,35 @@ TEST_F(PagePresenterTest, BackgroundFiles)
     EXPECT_EQ(bg->width, 800);
     EXPECT_EQ(GetPixelColor(bg, 400, 300) & 0xFFFFFF, 0xFFFFFFu) << "a missing file gives white";
     EXPECT_EQ(presenter.LoadBackgroundPicture(), nullptr);
+}
+
+// Backgrounds come from template files the user may edit: no name may end the program, and
+// nothing but a regular file is read (a fifo would block the window's thread).
+TEST_F(PagePresenterTest, HostileBackgroundNamesGiveWhite)
+{
+    CTempFolder folder;
+    const std::string loop = folder.Path("loop");
+    std::filesystem::create_symlink(loop, loop);
+    const std::string fifo = folder.Path("fifo.jpg");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string names[] = {
+        "/tmp/" + std::string(300, 'b') + ".jpg",              // longer than a name may be
+        folder.Path() + "/" + std::string(300, 'c') + "/bg.jpg",
+        std::string(5000, 'd') + ".jp",                          // the program's own folder
+        loop + "/bg.jpg",                                       // a symlink loop
+        folder.Path(),                                          // a folder
+        fifo,
+    };
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name.substr(0, 80));
+        const CAlbumTemplate t = TwoSlots(name.c_str());
+        CPageLayout page(&t);
+        CPagePresenter presenter(&page, 0);
+        CImageBase* bg = presenter.GetBackground(nullptr);
+        ASSERT_NE(bg, nullptr);
+        EXPECT_EQ(GetPixelColor(bg, 400, 300) & 0xFFFFFF, 0xFFFFFFu);
+        EXPECT_EQ(presenter.LoadBackgroundPicture(), nullptr);
+    }
 }
 
 TEST_F(PagePresenterTest, PlacementAndOverlaySelection)

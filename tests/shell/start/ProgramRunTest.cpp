@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstdint>
+#include <sys/stat.h>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -130,4 +132,78 @@ TEST_F(ProgramRun, ShallowScreenStartsWithoutChangingIt)
     EXPECT_EQ(run.exitCode, 0);
     const std::vector<std::string> noted = TraceLines("Start: the screen has 16 bits per pixel");
     EXPECT_EQ(noted.size(), 1u);
+}
+
+// The user's own settings files damaged by a crash or a disk, or made hostile: each start shows its
+// window, names every file it could not use (and keeps a damaged Main.cfg aside), and closes when
+// asked. Before, a fifo or random bytes in Main.cfg left a window that ignored its close, a huge
+// stored size made a window of gigabytes, and a huge count or name in MediaDetect.cfg or log.cfg
+// held the start for ever.
+TEST_F(ProgramRun, HostileSettingsFilesAreNamedAndTheWindowCloses)
+{
+    const struct
+    {
+        const char* name;
+        const char* file;   // in the data folder
+        bool reported;
+    } cases[] = {
+        {"random bytes", "Main.cfg", true},
+        {"fifo", "Main.cfg", true},
+        {"link to a fifo", "Main.cfg", true},
+        {"window of 2147483647 pixels", "Main.cfg", false},
+        {"2147483647 watched folders", "MediaDetect.cfg", true},
+        {"10 MB file name", "log.cfg", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CTempFolder home;
+        CVirtualDisplay display(24);
+        ASSERT_EQ(RunProgramOnce(TAVELOR_PROGRAM, home.Path(), display.Display(), kWaitMs).exitCode, 0);
+        const std::string data = home.Path("data/Dravisk");
+        const std::string path = data + "/" + c.file;
+        const std::string name = c.name;
+        if (name == "random bytes") {
+            std::string bytes(4096, '\0');
+            std::uint32_t x = 12345;
+            for (char& b : bytes)
+                b = static_cast<char>((x = x * 1664525u + 1013904223u) >> 24);
+            home.Put("data/Dravisk/Main.cfg", bytes);
+        } else if (name == "fifo") {
+            std::filesystem::remove(path);
+            ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+        } else if (name == "link to a fifo") {
+            ASSERT_EQ(::mkfifo(home.Path("device").c_str(), 0600), 0);
+            std::filesystem::remove(path);
+            std::filesystem::create_symlink(home.Path("device"), path);
+        } else if (name.starts_with("window")) {
+            std::string text = CTempFolder::Get(path);
+            for (const char* key : {"MainWndWidth=", "MainWndHeight="}) {
+                const std::size_t at = text.find(key);
+                ASSERT_NE(at, std::string::npos);
+                const std::size_t end = text.find_first_of("\r\n", at);
+                text.replace(at, end - at, std::string(key) + "2147483647");
+            }
+            home.Put("data/Dravisk/Main.cfg", text);
+        } else if (name.ends_with("watched folders")) {
+            home.Put("data/Dravisk/MediaDetect.cfg", "[Main]\nTotal=2147483647\n");
+        } else {
+            home.Put("data/Dravisk/log.cfg", "[AddMedia]\nImporting=1\nFileName=/" + std::string(10 << 20, 'f') + "\n");
+        }
+        const SProgramRun run = RunProgramOnce(TAVELOR_PROGRAM, home.Path(), display.Display(), kWaitMs);
+        EXPECT_TRUE(run.painted);
+        EXPECT_EQ(run.exitCode, 0) << "the close was not answered";
+        bool named = false;
+        std::istringstream trace(CTempFolder::Get(data + "/trace.txt"));
+        for (std::string line; std::getline(trace, line);)
+            named = named || line.rfind("Settings: " + path + ": ", 0) == 0;
+        EXPECT_EQ(named, c.reported);
+        if (name == "link to a fifo") {
+            struct stat st;
+            ASSERT_EQ(::lstat(home.Path("device").c_str(), &st), 0);
+            EXPECT_TRUE(S_ISFIFO(st.st_mode)) << "what the link named was replaced";
+        }
+        if (name == "random bytes") {
+            EXPECT_EQ(CTempFolder::Get(path + ".damaged").size(), 4096u) << "the damaged file was not kept";
+        }
+    }
 }

@@ -483,6 +483,29 @@ TEST_F(StartUp, AdaptersReachTheOpenLibrary)
     EXPECT_EQ(OptionsLibrary(), nullptr);
 }
 
+// The first size of the window: the stored one within the smallest window and the screen, whatever
+// numbers a damaged Main.cfg holds.
+TEST(FramePlacement, StoredSizeIsClampedToTheScreen)
+{
+    const struct
+    {
+        int screenWidth, screenHeight, width, height;
+        long cx, cy;
+    } cases[] = {
+        {1920, 1080, 1000, 700, 1000, 700},
+        {1920, 1080, 2147483647, 2147483647, 1920, 1080},
+        {1920, 1080, -2147483647 - 1, 0, 792, 530},
+        {1024, 768, 100, 5000, 792, 768},
+        {0, 0, 2147483647, 600, 792, 530}, // no screen known: the smallest window
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        const SIZE size = InitialFrameSize(c.screenWidth, c.screenHeight, c.width, c.height);
+        EXPECT_EQ(size.cx, c.cx);
+        EXPECT_EQ(size.cy, c.cy);
+    }
+}
+
 // The first place of the window: centred, at the screen's edge when it (nearly) fills the screen
 // or comes within 40 pixels of the top or left edge.
 TEST(FramePlacement, CentredUnlessCloseToTheEdges)

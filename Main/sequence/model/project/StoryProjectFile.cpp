@@ -11,9 +11,11 @@
 #include "Main/sequence/model/clips/TransitionClip.h"
 #include "Main/sequence/model/timeline/CaptionCopy.h"
 #include "Main/sequence/model/timeline/StoryTimeline.h"
+#include "Main/core/io/PathFunctions.h"
 #include "Platform/base/FileSystem.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -25,7 +27,9 @@ namespace {
 constexpr char kMagic[5] = {'S', 'O', 'L', 'P', 'J'};
 constexpr int kCommonSize = 24;
 // No storyboard comes near this; a larger file is not a project.
-constexpr std::uint64_t kMaxProjectBytes = 256u << 20;
+constexpr std::uint64_t kMaxProjectBytes = 64u << 20;
+// Far beyond any storyboard one edits by hand; a damaged or hostile count stops here.
+constexpr int kMostProjectClips = 20000;
 
 // ---- writing
 
@@ -199,6 +203,20 @@ bool FileExists(const std::string& path)
     return !path.empty() && std::filesystem::is_regular_file(path, error);
 }
 
+// Why a project file was not read: the user chose it and must hear what is wrong with it.
+std::string UnreadableReason(const char* path)
+{
+    const int error = errno;
+    std::error_code code;
+    if (!path || !std::filesystem::exists(path, code))
+        return "the file is missing";
+    if (!std::filesystem::is_regular_file(path, code))
+        return "it is not a regular file";
+    if (std::filesystem::file_size(path, code) > kMaxProjectBytes && !code)
+        return "the file is larger than " + std::to_string(kMaxProjectBytes >> 20) + " MB";
+    return std::string("the file could not be read: ") + std::strerror(error ? error : EIO);
+}
+
 // The stored id, or -1 when the library no longer holds it.
 std::int32_t CheckedMediaId(std::int32_t id)
 {
@@ -334,6 +352,8 @@ int SaveStoryProject(CStoryTimeline& timeline, const char* path, std::string* er
     std::string bytes;
     if (!ComposeStoryProject(timeline, bytes, error))
         return 0;
+    // Temporaries of saves killed before their rename have no other owner.
+    RemoveStaleTempFiles(FolderOf(path).c_str());
     if (!WriteFileAtomically(path, bytes)) {
         if (error)
             *error = std::string("the file could not be written: ") + std::strerror(errno);
@@ -368,6 +388,10 @@ int ParseStoryProject(const std::string& bytes, CStoryTimeline& into, SProjectLo
     for (std::int32_t count : counts) {
         // A record is at least its common part: a count beyond the bytes left is cut to them.
         for (std::int32_t k = 0; k < count && in.Has(kCommonSize); ++k) {
+            if (running >= kMostProjectClips) {
+                r.error = "the project holds more than " + std::to_string(kMostProjectClips) + " clips";
+                return 0;
+            }
             const std::int32_t kind = in.Int(0);
             const std::int32_t storedId = in.Int(4);
             const std::uint32_t start = static_cast<std::uint32_t>(in.Int(8));
@@ -430,10 +454,10 @@ int ParseStoryProject(const std::string& bytes, CStoryTimeline& into, SProjectLo
                     clip = std::move(picture);
                 }
             } else {
+                // The card's picture is read where it is drawn: a copy in every clip of a project
+                // made of title cards came to gigabytes.
                 auto text = std::make_unique<CTextClip>();
                 text->backgroundPath = into.textClipBackground;
-                if (!text->backgroundPath.empty())
-                    text->LoadBackground();
                 clip = std::move(text);
             }
             in.Skip(recordSize);
@@ -477,9 +501,11 @@ int LoadStoryProject(CStoryTimeline& timeline, const char* path, SProjectLoadRes
     SProjectLoadResult local;
     SProjectLoadResult& r = result ? *result : local;
     r = {};
+    if (path)
+        RemoveStaleTempFiles(FolderOf(path).c_str());
     std::string bytes;
     if (!path || !ReadWholeFile(path, bytes, kMaxProjectBytes)) {
-        r.error = "the file could not be read";
+        r.error = UnreadableReason(path);
         return 0;
     }
     CStoryTimeline loaded(kMaxTracks);

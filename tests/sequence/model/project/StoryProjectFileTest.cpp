@@ -15,6 +15,10 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
@@ -343,6 +347,88 @@ TEST(StoryProjectFile, FailedSaveKeepsTheOldFile)
     EXPECT_EQ(t.modified, 1);
     EXPECT_EQ(FileBytes(path), before);
     EXPECT_EQ(SaveStoryProject(t, nullptr), 0);
+}
+
+// Hostile project files answer at once with what is wrong: a fifo (which held the window's thread),
+// a folder, a file beyond the size limit, and more title cards than any storyboard holds (each one
+// once cost a picture's memory). The storyboard stays as it was.
+TEST(StoryProjectFile, HostileFilesAreRefusedWithTheReason)
+{
+    CTempFolder folder;
+    CStoryTimeline one;
+    one.InsertClip(std::make_unique<CTextClip>(), 0);
+    const std::string single = Compose(one);
+    const std::string record = single.substr(512);
+    auto cards = [&](int count) {
+        std::string b = single.substr(0, 512);
+        for (int k = 0; k < count; ++k)
+            b += record;
+        SetIntAt(b, 256 + 8, count);
+        return b;
+    };
+    folder.Put("cards.hws", cards(20001));
+    folder.Put("few.hws", cards(3));
+    ASSERT_EQ(::mkfifo(folder.Path("fifo.hws").c_str(), 0600), 0);
+    ASSERT_EQ(::mkdir(folder.Path("folder.hws").c_str(), 0700), 0);
+    {
+        // Sparse: no disk is filled to make it.
+        const int fd = ::open(folder.Path("huge.hws").c_str(), O_CREAT | O_WRONLY, 0600);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::ftruncate(fd, (64 << 20) + 1), 0);
+        ::close(fd);
+    }
+    const struct
+    {
+        const char* name;
+        const char* error; // empty: loads
+    } cases[] = {
+        {"few.hws", ""},
+        {"cards.hws", "the project holds more than 20000 clips"},
+        {"fifo.hws", "it is not a regular file"},
+        {"folder.hws", "it is not a regular file"},
+        {"huge.hws", "the file is larger than 64 MB"},
+        {"missing.hws", "the file is missing"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CStoryTimeline t;
+        t.InsertClip(Picture(Media().pictureA, 4000), 0);
+        SProjectLoadResult r;
+        const int loaded = LoadStoryProject(t, folder.Path(c.name).c_str(), &r);
+        EXPECT_EQ(r.error, c.error);
+        EXPECT_EQ(loaded, *c.error ? 0 : 1);
+        EXPECT_EQ(t.GetClipCount(), *c.error ? 1 : 3);
+    }
+}
+
+// A save killed before its rename leaves ".p.hws.<pid>.<n>.tmp" beside the project: the next load
+// or save there removes it, while a running writer's temporary stays.
+TEST(StoryProjectFile, TemporariesOfKilledSavesGo)
+{
+    CTempFolder folder;
+    const std::string path = folder.Path("p.hws");
+    CStoryTimeline t;
+    FillEveryKind(t);
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    ASSERT_GT(child, 0);
+    ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+    const std::string dead = ".p.hws." + std::to_string(child) + ".4.tmp";
+    const std::string mine = ".p.hws." + std::to_string(::getpid()) + ".9.tmp";
+    for (int step = 0; step < 2; ++step) {
+        SCOPED_TRACE(step == 0 ? "save" : "load");
+        folder.Put(dead, "half a project");
+        folder.Put(mine, "being written");
+        if (step == 0) {
+            ASSERT_EQ(SaveStoryProject(t, path.c_str()), 1);
+        } else {
+            CStoryTimeline loaded;
+            ASSERT_EQ(LoadStoryProject(loaded, path.c_str(), nullptr), 1);
+        }
+        EXPECT_FALSE(std::filesystem::exists(folder.Path(dead)));
+        EXPECT_TRUE(std::filesystem::exists(folder.Path(mine)));
+    }
 }
 
 // The committed inputs of the project reader's fuzz target; the titles project (two title cards, a
