@@ -13,7 +13,7 @@
 #                                  videoedit|snapshotsettings|cellpreview|tagdrag|calendarzh|fixfrommenu|
 #                                  menuprint|menustoryboard|exportprogress|importdialog|albumview|albummenu|albumdrop|details|
 #                                  storysettings|storytext|storymusic|storytransitions|storyeffects|storyclipinfo|burndialog|
-#                                  slideshowsize|authordialog|mediaexport|picturesearch]
+#                                  slideshowsize|authordialog|mediaexport|picturesearch|burnvcd]
 # With "storyboard" the window opens with its storyboard pane and without the menu bar; "welcome"
 # is the first start with its welcome pages; "options", "database" and "movie" open Tools > Options,
 # Tools > Database and Help > Welcome Pages from the menu bar (keys typed with xdotool); with
@@ -106,6 +106,9 @@
 # dialog over the editor. "burndialog" goes on from "exportdialog" with a test recorder (an image
 # file as libburn's stdio: drive): VCD chosen with Down, Burn to a disc with Alt+C, and Return:
 # the burning dialog with the drive, the engine, the write speeds and the volume name.
+# "burnvcd" goes on from "burndialog" with Burn, the image recorder being a file "disc.bin": the
+# movie made and written as a Video CD image (disc.bin with disc.cue beside it), and the message
+# that says so, or the tool's own reason when it failed.
 # "authordialog" does the same with Make a menu ticked (Alt+M): the authoring dialog with the menu
 # picture composed from the first clips. "mediaexport" selects eight thumbnails as "print" does and
 # chooses Create > Export the Storyboard's Media: the storyboard opens with them, and the dialog.
@@ -142,7 +145,7 @@ clicks=
 open_menu=
 pre_click=
 case "$mode" in
-  storyboard|storystrip|storyeditor|storyframe|exportdialog|exportprogress|albumview|burndialog|authordialog)
+  storyboard|storystrip|storyeditor|storyframe|exportdialog|exportprogress|albumview|burndialog|burnvcd|authordialog)
     printf '[UIConfig]\nVersion=1500\nFirstLaunch=0\nOpenStoryBoard=1\nMenuOn=0\n' > "$home/data/Dravisk/Main.cfg" ;;
   welcome) ;;
   options) keys='alt+t o' ;;
@@ -195,6 +198,7 @@ case "$mode" in
     open_menu=${entries[${mode#menu=}]} ;;
 esac
 { [ "$mode" = burndialog ] || [ "$mode" = authordialog ]; } && export TAVELOR_BURN_TEST_DRIVE="$home/disc.iso"
+[ "$mode" = burnvcd ] && export TAVELOR_BURN_TEST_DRIVE="$home/disc.bin"
 # Every start but the first-start one is a later start: the welcome pages do not come.
 [ -f "$home/data/Dravisk/Main.cfg" ] || [ "$mode" = welcome ] ||
   printf '[UIConfig]\nVersion=1500\nFirstLaunch=0\n' > "$home/data/Dravisk/Main.cfg"
@@ -345,7 +349,8 @@ if [ "$story_pane" = storymusic ]; then
     "$home/Music/Morning walk.wav" "$home/Music/Evening by the lake.wav" > "$home/data/Dravisk/AudioAlbum.cfg"
 fi
 if [ "$mode" = storystrip ] || [ "$mode" = storyeditor ] || [ "$mode" = storyframe ] || [ "$mode" = exportdialog ] ||
-  [ "$mode" = exportprogress ] || [ "$mode" = albumview ] || [ "$mode" = burndialog ] || [ "$mode" = authordialog ]; then
+  [ "$mode" = exportprogress ] || [ "$mode" = albumview ] || [ "$mode" = burndialog ] || [ "$mode" = burnvcd ] ||
+  [ "$mode" = authordialog ]; then
   if [ -n "${SHOT_MEDIA:-}" ]; then
     arguments="'$(realpath "$SHOT_MEDIA")'"
   else
@@ -455,7 +460,7 @@ xvfb-run -a -s "-screen 0 ${screen}x24" bash -c "
     sleep 1
   fi
   if [ '$mode' = storystrip ] || [ '$mode' = storyeditor ] || [ '$mode' = storyframe ] || [ '$mode' = exportdialog ] ||
-    [ '$mode' = exportprogress ] || [ '$mode' = albumview ] || [ '$mode' = burndialog ] || [ '$mode' = authordialog ]; then
+    [ '$mode' = exportprogress ] || [ '$mode' = albumview ] || [ '$mode' = burndialog ] || [ '$mode' = burnvcd ] || [ '$mode' = authordialog ]; then
     sleep 12
     window=\$(xdotool search --onlyvisible --name Tavelor | head -n 1)
     # The thumbnails of the first two rows selected (a click, then Ctrl+clicks), then the
@@ -472,7 +477,7 @@ xvfb-run -a -s "-screen 0 ${screen}x24" bash -c "
     xdotool mousemove --window \$window 300 700 click 1
     sleep 1
     if [ '$mode' = storyframe ] || [ '$mode' = exportdialog ] || [ '$mode' = exportprogress ] || [ '$mode' = albumview ] ||
-      [ '$mode' = burndialog ] || [ '$mode' = authordialog ]; then
+      [ '$mode' = burndialog ] || [ '$mode' = burnvcd ] || [ '$mode' = authordialog ]; then
       xdotool mousemove --window \$window 627 616 click 1
       sleep 4
     fi
@@ -503,7 +508,7 @@ xvfb-run -a -s "-screen 0 ${screen}x24" bash -c "
         sleep 1
       fi
     fi
-    if [ '$mode' = exportdialog ] || [ '$mode' = exportprogress ] || [ '$mode' = burndialog ] || [ '$mode' = authordialog ]; then
+    if [ '$mode' = exportdialog ] || [ '$mode' = exportprogress ] || [ '$mode' = burndialog ] || [ '$mode' = burnvcd ] || [ '$mode' = authordialog ]; then
       xdotool mousemove --window \$window 168 22 click 1
       sleep 3
     fi
@@ -512,11 +517,16 @@ xvfb-run -a -s "-screen 0 ${screen}x24" bash -c "
       xdotool key Return
       sleep \${SHOT_EXPORT_WAIT:-4}
     fi
-    if [ '$mode' = burndialog ] || [ '$mode' = authordialog ]; then
+    if [ '$mode' = burndialog ] || [ '$mode' = burnvcd ] || [ '$mode' = authordialog ]; then
       xdotool key Down; sleep 1
       xdotool key alt+c; sleep 1
       [ '$mode' = authordialog ] && { xdotool key alt+m; sleep 1; }
       xdotool key Return; sleep 4
+    fi
+    if [ '$mode' = burnvcd ]; then
+      # The burning dialog's Burn: the movie is made and written to the image recorder; the
+      # message that says how it went.
+      xdotool key Return; sleep \${SHOT_BURN_WAIT:-40}
     fi
     if [ -n '$story_pane' ]; then
       . '$home/story_steps.sh'
