@@ -356,10 +356,14 @@ bool CExportDlg::Export()
     if (hadPlayer)
         m_player->Stop(0);
     m_timeline->postingMode = 2;
+    // Making a movie is no edit: the music laid again to the movie's end is the storyboard's own
+    // rule, made again whenever it is needed, so the storyboard keeps its changed state.
+    const std::uint8_t modified = m_timeline->modified;
     m_timeline->ExtendMusic();
     ShowWindow(SW_HIDE);
     const int result = SaveMovieWithProgress(GetSafeHwnd(), m_timeline, format, m_fileMode ? m_outputPath : m_burnPath);
     m_timeline->postingMode = 1;
+    m_timeline->modified = modified;
     if (hadPlayer) {
         m_player->ReloadSource();
         m_player->SeekTo(0, 1);

@@ -246,6 +246,40 @@ TEST_F(MovieExportDlgTest, SavesAPalVcdAndShowsIt)
     EXPECT_EQ(next.OutputPath(), folder.Path("Movies/new/Untitled.mpg"));
 }
 
+// Making a movie is no edit of the storyboard: music shorter than the movie is laid again to its
+// end for the movie, and the storyboard stays unchanged for the question at closing; one that was
+// changed stays changed.
+TEST_F(MovieExportDlgTest, MakingAMovieLeavesTheChangedStateAlone)
+{
+    const std::string song = folder.Path("song.wav");
+    ASSERT_TRUE(Ffmpeg("-f lavfi -i sine=duration=1 " + ShellQuote(song)));
+    for (const int changed : {0, 1}) {
+        SCOPED_TRACE(changed);
+        CStoryTimeline timeline;
+        auto clip = std::make_unique<CImageClip>(Picture().c_str());
+        clip->length = 1000;
+        timeline.InsertClip(std::move(clip), 0);
+        ASSERT_EQ(timeline.LayMusic({{song, 1000}}), 1);
+        auto second = std::make_unique<CImageClip>(Picture().c_str());
+        second->length = 2000;
+        timeline.InsertClip(std::move(second), 1);
+        ASSERT_FALSE(timeline.IsMusicLongEnough()) << "the movie needs the music laid again";
+        timeline.modified = static_cast<std::uint8_t>(changed);
+        const std::string path = folder.Path("movie" + std::to_string(changed) + ".mpg");
+        CExportDlg dialog(nullptr, &timeline);
+        EXPECT_EQ(Run(dialog,
+                      [&] {
+                          Choose(dialog, 4304, 1);
+                          dialog.SetDlgItemText(4310, path.c_str());
+                          dialog.SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, 0), 0);
+                      }),
+                  IDOK);
+        EXPECT_EQ(dialog.LastResult(), 1);
+        EXPECT_TRUE(timeline.IsMusicLongEnough());
+        EXPECT_EQ(timeline.modified, changed);
+    }
+}
+
 // A Video CD that cannot be made says why in the tool's own words, and where its log is kept.
 TEST_F(MovieExportDlgTest, AFailedBurnShowsTheToolsReason)
 {
