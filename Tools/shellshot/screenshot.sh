@@ -13,7 +13,7 @@
 #                                  videoedit|snapshotsettings|cellpreview|tagdrag|calendarzh|fixfrommenu|
 #                                  menuprint|menustoryboard|exportprogress|importdialog|albumview|albummenu|albumdrop|details|
 #                                  storysettings|storytext|storymusic|storytransitions|storyeffects|storyclipinfo|burndialog|
-#                                  slideshowsize|authordialog|mediaexport|picturesearch|burnvcd]
+#                                  slideshowsize|authordialog|mediaexport|picturesearch|burnvcd|slideshowplain]
 # With "storyboard" the window opens with its storyboard pane and without the menu bar; "welcome"
 # is the first start with its welcome pages; "options", "database" and "movie" open Tools > Options,
 # Tools > Database and Help > Welcome Pages from the menu bar (keys typed with xdotool); with
@@ -109,6 +109,8 @@
 # "burnvcd" goes on from "burndialog" with Burn, the image recorder being a file "disc.bin": the
 # movie made and written as a Video CD image (disc.bin with disc.cue beside it), and the message
 # that says so, or the tool's own reason when it failed.
+# "slideshowplain" plays the "slideshow" show, chooses Plain Show from its right-click menu and
+# opens the menu again: the plain show playing, its entry ticked.
 # "authordialog" does the same with Make a menu ticked (Alt+M): the authoring dialog with the menu
 # picture composed from the first clips. "mediaexport" selects eight thumbnails as "print" does and
 # chooses Create > Export the Storyboard's Media: the storyboard opens with them, and the dialog.
@@ -549,13 +551,19 @@ xvfb-run -a -s "-screen 0 ${screen}x24" bash -c "
     fi
   fi
   if [ '${mode%%options}' = slideshow ] || [ '$mode' = slideshowmusic ] || [ '$mode' = slideshowcaptions ] ||
-    [ '$mode' = slideshowsize ]; then
+    [ '$mode' = slideshowsize ] || [ '$mode' = slideshowplain ]; then
     # Two slides on by key, then a move of the mouse keeps the bar up for the screenshot.
     sleep 2
     xdotool key Right; sleep 1.5
     xdotool key Right; sleep 1
     xdotool mousemove 600 300; sleep 0.3; xdotool mousemove 640 320; sleep 0.6
-    if [ '$mode' != slideshow ] && [ '$mode' != slideshowsize ]; then
+    if [ '$mode' = slideshowplain ]; then
+      # Plain Show from the show's right-click menu (its key W), then the menu again: the entry ticked.
+      xdotool mousemove 640 300 click 3; sleep 1
+      xdotool key w; sleep 3
+      xdotool mousemove 660 320 click 3; sleep 1
+    fi
+    if [ '$mode' != slideshow ] && [ '$mode' != slideshowsize ] && [ '$mode' != slideshowplain ]; then
       # The bar's Option button; the pane slides up from the bar at the left of the screen.
       bar=\$(( ${screen#*x} - 110 ))
       xdotool mousemove 57 \$(( bar + 75 )) click 1; sleep 2
