@@ -558,9 +558,10 @@ xvfb-run -a -s "-screen 0 ${screen}x24" bash -c "
     xdotool key Right; sleep 1
     xdotool mousemove 600 300; sleep 0.3; xdotool mousemove 640 320; sleep 0.6
     if [ '$mode' = slideshowplain ]; then
-      # Plain Show from the show's right-click menu (its key W), then the menu again: the entry ticked.
+      # Plain Show from the show's right-click menu (its entry clicked), then the menu again: the
+      # entry ticked.
       xdotool mousemove 640 300 click 3; sleep 1
-      xdotool key w; sleep 3
+      xdotool mousemove ${SHOT_PLAIN_ENTRY:-690 495} click 1; sleep 3
       xdotool mousemove 660 320 click 3; sleep 1
     fi
     if [ '$mode' != slideshow ] && [ '$mode' != slideshowsize ] && [ '$mode' != slideshowplain ]; then

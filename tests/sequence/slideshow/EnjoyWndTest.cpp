@@ -144,8 +144,10 @@ TEST(EnjoyWnd, PlainShowPlaysAtOnceAndItsEntryIsTicked)
         SCOPED_TRACE(step.plain);
         if (step.pauseFirst && show.wnd->IsPlaying())
             show.wnd->TogglePlay();
+        const int slide = show.Slide();
         show.wnd->OnShowCommand(kShowPlain);
         EXPECT_EQ(show.wnd->IsPlain(), step.plain);
+        EXPECT_EQ(show.Slide(), slide) << "the show stays where it was";
         EXPECT_EQ(show.wnd->GetSequence()->HasTransitions(), transitions && !step.plain);
         if (step.plain) {
             EXPECT_TRUE(show.wnd->IsPlaying());
