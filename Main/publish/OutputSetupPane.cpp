@@ -16,7 +16,9 @@
 #include "Main/core/image/ImageBase.h"
 #include "Main/library/tree/AlbumTemplateSet.h"
 #include "Main/mediafiles/DisplayPictures.h"
+#include "Platform/base/FileSystem.h"
 #include "Platform/base/Folders.h"
+#include "Platform/burn/ExportTarget.h"
 #include "Platform/shell/ShellOpen.h"
 #include "Platform/ui/windows/Cursor.h"
 #include "Platform/ui/windows/Screen.h"
@@ -329,10 +331,30 @@ int COutputSetupPane::Print()
         CheckPrinter();
         return 0;
     }
-    // The PDF printer writes a file: the user names it unless a print setup already did.
-    if (device->IsFilePrinter() && device->OutputFile().empty()) {
-        CFileDialog dialog(FALSE, "pdf", "pages.pdf", OFN_OVERWRITEPROMPT,
+    // The PDF printer writes a file. A name the print setup gave that is not taken yet is used as it
+    // is; otherwise (the second print among them) the user names the file, offered a free name, and
+    // the dialog asks before a file is replaced.
+    if (device->IsFilePrinter() && (device->OutputFile().empty() || PathExists(device->OutputFile().c_str()))) {
+        std::string last = device->OutputFile();
+        if (last.empty()) {
+            std::string documents;
+            if (!GetShellFolder(eShellDocuments, documents, false))
+                documents = GetTempFolder();
+            last = documents + "/pages.pdf";
+        }
+        // The next free name of the series: "pages.pdf", "pages_1.pdf", "pages_2.pdf", ...
+        const std::size_t dot = last.rfind('.');
+        std::size_t cut = dot == std::string::npos || dot < last.rfind('/') ? last.size() : dot;
+        std::size_t digits = cut;
+        while (digits > 0 && last[digits - 1] >= '0' && last[digits - 1] <= '9')
+            --digits;
+        if (digits < cut && digits > 0 && last[digits - 1] == '_' && digits - 1 > last.rfind('/') + 1)
+            last.erase(digits - 1, cut - digits + 1);
+        const std::string offered = UniqueExportPath(last);
+        const std::size_t slash = offered.rfind('/');
+        CFileDialog dialog(FALSE, "pdf", offered.substr(slash + 1).c_str(), OFN_OVERWRITEPROMPT,
                            (std::string(AppResources().LoadUIString(kPdfFilterText)) + " (*.pdf)|*.pdf||").c_str(), this);
+        dialog.m_ofn.initialDir = offered.substr(0, slash);
         if (dialog.DoModal() != IDOK)
             return 0;
         device->SetOutputFile(dialog.GetPathName());

@@ -13,8 +13,12 @@
 #include <future>
 #include <thread>
 
+#include <cctype>
+#include <cerrno>
+
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -65,14 +69,58 @@ std::string Trimmed(const char* text, std::size_t size)
     return s;
 }
 
-std::string DeviceOf(const std::string& address)
+bool IsImageAddress(const std::string& address) { return address.compare(0, 6, "stdio:") == 0; }
+
+std::string DeviceOf(const std::string& address) { return IsImageAddress(address) ? address.substr(6) : address; }
+
+// What a tool's log says went wrong: its lines naming an error, else its last lines; at most a few
+// hundred bytes, for a message box.
+std::string ReasonFromLog(const std::string& log)
 {
-    return address.compare(0, 6, "stdio:") == 0 ? address.substr(6) : address;
+    std::vector<std::string> lines, errors;
+    std::size_t start = 0;
+    while (start < log.size()) {
+        std::size_t end = log.find_first_of("\r\n", start);
+        if (end == std::string::npos)
+            end = log.size();
+        std::string line = log.substr(start, end - start);
+        start = end + 1;
+        if (line.find_first_not_of(" \t") == std::string::npos)
+            continue;
+        std::string lower = line;
+        std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+        if (lower.find("error") != std::string::npos || lower.find("cannot") != std::string::npos ||
+            lower.find("failed") != std::string::npos)
+            errors.push_back(line);
+        lines.push_back(std::move(line));
+    }
+    const std::vector<std::string>& chosen = errors.empty() ? lines : errors;
+    std::string reason;
+    for (std::size_t i = chosen.size() > 3 ? chosen.size() - 3 : 0; i < chosen.size(); ++i)
+        reason += (reason.empty() ? "" : "\n") + chosen[i];
+    if (reason.size() > 600)
+        reason = reason.substr(reason.size() - 600);
+    return reason;
 }
 
 } // namespace
 
 void SetRecorderPump(std::function<void()> pump) { Pump() = std::move(pump); }
+
+std::string CueSheetPathOf(const std::string& image)
+{
+    // Readers find the sheet of "name.bin" as "name.cue": the image's extension gives way.
+    const std::size_t slash = image.rfind('/');
+    const std::size_t dot = image.rfind('.');
+    const bool extension = dot != std::string::npos && (slash == std::string::npos || dot > slash + 1);
+    const std::string cue = (extension ? image.substr(0, dot) : image) + ".cue";
+    return cue == image ? image + ".cue" : cue;
+}
+std::string BurnLogFolder()
+{
+    const std::string data = GetDataFolder();
+    return data.empty() ? std::string() : data + "/BurnLogs";
+}
 void SetRecorderTestDrive(const std::string& path) { TestDrive() = path; }
 const std::string& RecorderTestDrive() { return TestDrive(); }
 
@@ -121,7 +169,7 @@ int CBurnRecorder::Init()
         return drives;
     });
     if (!TestDrive().empty() && m_drives.size() < 4)
-        m_drives.push_back({"Image file " + TestDrive(), "stdio:" + TestDrive(), kDefaultSpeeds});
+        m_drives.push_back({kImageRecorderName, "stdio:" + TestDrive(), kDefaultSpeeds});
     if (m_drives.empty()) {
         m_reason = "no disc recorder was found";
         return kRecorderNoDrive;
@@ -276,8 +324,11 @@ int CBurnRecorder::EraseCDRW(int quick)
 int CBurnRecorder::BurnFolder(const std::string& folder)
 {
     m_abort = false;
-    if (!m_drive || !IsFolder(folder.c_str()))
+    m_failure.clear();
+    if (!m_drive || !IsFolder(folder.c_str())) {
+        m_failure = m_drive ? "there is nothing to write" : "no recorder is open";
         return kBurnNothing;
+    }
     const SBurnCalls& c = *m_calls;
     IsoImage* image = nullptr;
     IsoWriteOpts* isoOptions = nullptr;
@@ -308,6 +359,11 @@ int CBurnRecorder::BurnFolder(const std::string& folder)
                     c.write(options, disc);
                     WaitIdle(true);
                     result = m_abort ? kBurnAborted : c.wroteWell(m_drive) > 0 ? 0 : kBurnFailed;
+                    if (result == kBurnFailed)
+                        m_failure = "the recorder reported that the disc was not written whole";
+                } else {
+                    // libburn's own words for why the disc takes no write of this kind.
+                    m_failure = std::string("the disc cannot be written: ") + reasons;
                 }
             }
             if (options)
@@ -322,6 +378,8 @@ int CBurnRecorder::BurnFolder(const std::string& folder)
         c.isoOptsFree(isoOptions);
     if (image)
         c.imageUnref(image);
+    if (result == kBurnFailed && m_failure.empty())
+        m_failure = "the disc image of " + folder + " could not be made";
     return result;
 }
 
@@ -341,8 +399,11 @@ int CBurnRecorder::RunTool(const std::vector<std::string>& arguments, const std:
     pid_t pid = 0;
     const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0)
+    if (spawned != 0) {
+        m_failure = arguments.front() + " could not be started: " + std::strerror(spawned) +
+                    (spawned == ENOENT ? " (is it installed?)" : "");
         return -1;
+    }
     int status = 0;
     std::uint32_t ticks = 0;
     while (waitpid(pid, &status, WNOHANG) == 0) {
@@ -355,36 +416,133 @@ int CBurnRecorder::RunTool(const std::vector<std::string>& arguments, const std:
             Pump()();
         std::this_thread::sleep_for(kPollInterval);
     }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    if (WIFEXITED(status))
+        return WEXITSTATUS(status);
+    // A tool ended by a signal has no exit code to report.
+    return 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+}
+
+void CBurnRecorder::ToolFailed(const std::string& tool, const std::string& folder, int code)
+{
+    if (code < 0)
+        return; // never started: m_failure says why already
+    const std::string log = folder + "/" + tool + ".log";
+    std::string text;
+    ReadWholeFile(log.c_str(), text, 16 << 20);
+    m_failure = tool + " failed (exit code " + std::to_string(code) + ")";
+    const std::string reason = ReasonFromLog(text);
+    if (!reason.empty())
+        m_failure += ":\n" + reason;
+    // The work folder goes; the log stays where the message says.
+    const std::string keep = BurnLogFolder();
+    if (!keep.empty() && CreateFolderChain(keep) && CopyFileTo(log.c_str(), (keep + "/" + tool + ".log").c_str(), false))
+        m_failure += "\n\nThe whole log is in " + keep + "/" + tool + ".log";
+}
+
+bool CBurnRecorder::WriteImageFile(const std::string& folder, const std::string& path)
+{
+    const std::string bin = folder + "/videocd.bin";
+    std::string cue;
+    if (!ReadWholeFile((folder + "/videocd.cue").c_str(), cue, 1 << 20)) {
+        m_failure = "vcdxbuild made no cue sheet";
+        return false;
+    }
+    // The cue sheet names the image by its own name, beside it.
+    const std::string name = path.substr(path.rfind('/') + 1);
+    const std::size_t file = cue.find("\"videocd.bin\"");
+    if (file == std::string::npos || name.find('"') != std::string::npos) {
+        m_failure = "the cue sheet cannot name " + name;
+        return false;
+    }
+    cue.replace(file, 13, "\"" + name + "\"");
+    std::string temp;
+    if (!CreateTempFileBeside(path.c_str(), &temp)) {
+        m_failure = "no file can be made beside " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    const int in = ::open(bin.c_str(), O_RDONLY | O_CLOEXEC);
+    const int out = ::open(temp.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    struct stat info{};
+    bool good = in >= 0 && out >= 0 && ::fstat(in, &info) == 0;
+    const std::uint64_t total = good ? static_cast<std::uint64_t>(info.st_size) : 0;
+    std::vector<char> buffer(1 << 20);
+    std::uint64_t done = 0;
+    while (good && !m_abort) {
+        const ssize_t got = ::read(in, buffer.data(), buffer.size());
+        if (got <= 0) {
+            good = got == 0;
+            break;
+        }
+        for (ssize_t put = 0; good && put < got;) {
+            const ssize_t wrote = ::write(out, buffer.data() + put, static_cast<std::size_t>(got - put));
+            good = wrote > 0;
+            put += wrote > 0 ? wrote : 0;
+        }
+        done += static_cast<std::uint64_t>(got);
+        if (m_progress && total > 0 && !m_progress->SetPos(static_cast<std::uint32_t>(100 + done * 100 / total), 200))
+            m_abort = true;
+        if (Pump())
+            Pump()();
+    }
+    const int error = errno;
+    good = good && !m_abort && ::fsync(out) == 0;
+    if (in >= 0)
+        ::close(in);
+    if (out >= 0 && ::close(out) != 0)
+        good = false;
+    if (good && WriteFileAtomically(CueSheetPathOf(path).c_str(), cue) && ReplaceFileWith(path.c_str(), temp.c_str()))
+        return true;
+    if (!m_abort)
+        m_failure = "the image could not be written to " + path + ": " + std::strerror(error ? error : EIO);
+    DeleteFileAt(temp.c_str());
+    return false;
 }
 
 int CBurnRecorder::Burn()
 {
     m_abort = false;
-    if (m_selected < 0 || m_compilation.items.empty())
+    m_failure.clear();
+    if (m_selected < 0 || m_compilation.items.empty()) {
+        m_failure = m_selected < 0 ? "no recorder is open" : "there is nothing to write";
         return kBurnNothing;
+    }
     std::string work = GetTempFolder() + "/vcdXXXXXX";
-    if (!mkdtemp(work.data()))
+    if (!mkdtemp(work.data())) {
+        m_failure = std::string("no work folder can be made: ") + std::strerror(errno);
         return kBurnFailed;
+    }
     int result = kBurnFailed;
     const std::string layout = VideoCdLayout(m_compilation, m_volumeName);
-    if (!layout.empty() && WriteFileAtomically((work + "/videocd.xml").c_str(), layout)) {
+    if (layout.empty()) {
+        m_failure = "a Video CD needs a movie";
+    } else if (!WriteFileAtomically((work + "/videocd.xml").c_str(), layout)) {
+        m_failure = "the disc layout could not be written to " + work;
+    } else {
         if (m_progress)
             m_progress->SetText("Making the Video CD image");
         const int made = RunTool({"vcdxbuild", "-c", "videocd.cue", "-b", "videocd.bin", "videocd.xml"}, work, 0);
+        const std::string address = m_drives[static_cast<std::size_t>(m_selected)].address;
+        m_lastSpeed = static_cast<int>(SelectedSpeed() * kCdBaseSpeed + 0.5);
         if (m_abort) {
             result = kBurnAborted;
-        } else if (made == 0) {
+        } else if (made != 0) {
+            ToolFailed("vcdxbuild", work, made);
+        } else if (IsImageAddress(address)) {
+            // cdrdao writes only to a drive: an image file takes the image as the disc would hold it.
+            if (m_progress)
+                m_progress->SetText("Writing the image file");
+            result = WriteImageFile(work, DeviceOf(address)) ? 0 : m_abort ? kBurnAborted : kBurnFailed;
+        } else {
             // cdrdao needs the drive to itself.
-            const std::string address = m_drives[static_cast<std::size_t>(m_selected)].address;
             Release(0);
-            m_lastSpeed = static_cast<int>(SelectedSpeed() * kCdBaseSpeed + 0.5);
             if (m_progress)
                 m_progress->SetText("Writing the disc");
             const int written = RunTool({"cdrdao", "write", "--device", DeviceOf(address), "--speed",
                                          std::to_string(SelectedSpeed()), "videocd.cue"},
                                         work, 1);
             result = written == 0 ? 0 : kBurnFailed;
+            if (written != 0)
+                ToolFailed("cdrdao", work, written);
             Grab(address, 1);
         }
     }

@@ -2,7 +2,8 @@
 
 // The recorder over libburn and libisofs (see DiscRecorder.h): drives from libburn's scan (and the
 // test drive), media state and write speeds, blanking, data discs made by libisofs and written by
-// libburn, Video CDs made by vcdimager and written by cdrdao.
+// libburn, Video CDs made by vcdimager and written by cdrdao (to the test drive, an image file, the
+// image itself is copied with its cue sheet). A tool that fails leaves its log in BurnLogFolder().
 
 #include "Platform/burn/DiscRecorder.h"
 
@@ -40,8 +41,14 @@ private:
     void ApplySpeed();
     // Polls the drive until libburn's worker is idle, reporting progress; false when stopped.
     void WaitIdle(bool cancellable);
-    // Runs a tool and waits for it while the progress is polled; its exit code (-1 not run).
+    // Runs a tool and waits for it while the progress is polled; its exit code (-1 not run, with
+    // m_failure saying why). Its output goes to "<tool>.log" in the folder.
     int RunTool(const std::vector<std::string>& arguments, const std::string& folder, std::uint32_t step);
+    // Sets m_failure from the failed tool's log, which is kept in BurnLogFolder().
+    void ToolFailed(const std::string& tool, const std::string& folder, int code);
+    // Writes the Video CD image made in the folder to the image file at path, with its cue sheet
+    // beside it; false with m_failure set (or m_abort) when it could not.
+    bool WriteImageFile(const std::string& folder, const std::string& path);
 
     const SBurnCalls* m_calls = nullptr;
     burn::burn_drive_info* m_info = nullptr;

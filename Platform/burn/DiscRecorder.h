@@ -16,7 +16,7 @@
 // One recordable drive.
 struct SRecorderDrive
 {
-    std::string name;    // vendor and product, as the drive list shows it
+    std::string name;    // vendor and product, as the drive list shows it ("Image file recorder")
     std::string address; // libburn's address ("/dev/sr0", "stdio:/path")
     // Write speeds in multiples of the CD base speed, slowest first (the dialog lists them fastest
     // first); never empty.
@@ -83,7 +83,7 @@ enum : int
     kDeviceUnsuitable = 7,
 };
 
-// Results of Burn other than 0 (success).
+// Results of Burn and BurnFolder other than 0 (success); after a failure LastFailure says why.
 enum : int
 {
     kBurnFailed = 2,
@@ -126,6 +126,9 @@ public:
     int GetStateFlag() const { return m_ready ? 1 : 0; }
     // Why the recorder is not ready (empty when it is).
     const std::string& Reason() const { return m_reason; }
+    // Why the last burn failed, in the words of the tool or library that failed, with the place its
+    // log was kept; empty after a burn that worked or was stopped.
+    const std::string& LastFailure() const { return m_failure; }
 
 protected:
     CDiscRecorder() = default;
@@ -135,6 +138,7 @@ protected:
     SCompilation m_compilation;
     std::string m_volumeName;
     std::string m_reason;
+    std::string m_failure;
     int m_speedIndex = -1;
     int m_selected = -1;
     bool m_initialised = false;
@@ -152,8 +156,8 @@ public:
     int EjectLoad(int) override { return 0; }
     const SDiscInfo* GetDiscInfo() override { return nullptr; }
     int EraseCDRW(int) override { return 0; }
-    int Burn() override { return kBurnNothing; }
-    int BurnFolder(const std::string&) override { return kBurnNothing; }
+    int Burn() override { m_failure = m_reason; return kBurnNothing; }
+    int BurnFolder(const std::string&) override { m_failure = m_reason; return kBurnNothing; }
 };
 
 // The process-wide recorder, made and initialised on first use: the libburn recorder when the
@@ -168,8 +172,17 @@ CDiscRecorder* CreateRecorder(int type);
 void SetRecorderPump(std::function<void()> pump);
 
 // Tests: a file that is listed as one more drive ("stdio:" + path) when the recorder scans; empty
-// for none. Also read from TAVELOR_BURN_TEST_DRIVE at the first scan.
+// for none. Also read from TAVELOR_BURN_TEST_DRIVE at the first scan. The file receives what a disc
+// would hold: the ISO 9660 image of a data disc, or a Video CD's raw 2352-byte sectors with its cue
+// sheet beside it (CueSheetPathOf).
 void SetRecorderTestDrive(const std::string& path);
 const std::string& RecorderTestDrive();
+// The cue sheet written beside a Video CD image: its name with ".cue" for its extension
+// ("disc.bin": "disc.cue", which the CD readers pair with it), or with ".cue" added.
+std::string CueSheetPathOf(const std::string& image);
+// What the drive list calls the test drive.
+inline constexpr char kImageRecorderName[] = "Image file recorder";
+// The folder where the log of a failed burn's tool is kept ($XDG_DATA_HOME/Dravisk/BurnLogs).
+std::string BurnLogFolder();
 // Tests: the process-wide recorder is made again at its next use.
 void ResetDiscRecorder();

@@ -12,6 +12,25 @@ namespace {
 
 constexpr char kKernelDriveTable[] = "/proc/sys/dev/cdrom/info";
 std::string g_driveTable = kKernelDriveTable;
+constexpr char kSystemDriveInfo[] = "/sys/block";
+std::string g_driveInfo = kSystemDriveInfo;
+
+// One line of a drive's identity file, its padding removed.
+std::string IdentityField(const std::string& path)
+{
+    std::string text;
+    if (!ReadWholeFile(path.c_str(), text, 4096))
+        return std::string();
+    if (const std::size_t end = text.find('\n'); end != std::string::npos)
+        text.resize(end);
+    std::string clean;
+    for (char c : text)
+        clean += static_cast<unsigned char>(c) < 0x20 ? ' ' : c;
+    const std::size_t first = clean.find_first_not_of(' ');
+    if (first == std::string::npos)
+        return std::string();
+    return clean.substr(first, clean.find_last_not_of(' ') - first + 1);
+}
 
 // The values of one row of the table ("Can write CD-R:\t\t1\t0"), after its label.
 std::vector<std::string> RowValues(std::string_view table, std::string_view label)
@@ -31,6 +50,7 @@ std::vector<std::string> RowValues(std::string_view table, std::string_view labe
 } // namespace
 
 void CDiscStaging::SetDriveTablePath(const char* path) { g_driveTable = path ? path : kKernelDriveTable; }
+void CDiscStaging::SetDriveInfoFolder(const char* path) { g_driveInfo = path ? path : kSystemDriveInfo; }
 
 std::string CDiscStaging::FindRecorder(std::string_view cdromInfo)
 {
@@ -60,6 +80,22 @@ bool CDiscStaging::GetRecorderDrive(std::string* drive) const
     if (drive)
         *drive = m_recorder;
     return true;
+}
+
+std::string CDiscStaging::RecorderName() const
+{
+    if (m_recorder.empty())
+        return std::string();
+    if (m_recorder.compare(0, 6, "stdio:") == 0)
+        return kImageRecorderName;
+    const std::string drive = m_recorder.substr(m_recorder.rfind('/') + 1);
+    const std::string folder = g_driveInfo + "/" + drive + "/device/";
+    std::string name = IdentityField(folder + "vendor");
+    const std::string model = IdentityField(folder + "model");
+    if (!model.empty())
+        name += (name.empty() ? "" : " ") + model;
+    // A drive that does not say what it is goes by its device's name.
+    return name.empty() ? "Disc recorder " + drive : name;
 }
 
 std::string CDiscStaging::RecordPath() const { return m_staging.empty() ? std::string() : m_staging + ".staged"; }
@@ -175,6 +211,7 @@ bool CDiscStaging::CanBurn() const
 
 bool CDiscStaging::Burn(IBurnProgress* progress)
 {
+    m_failure.clear();
     if (!CanBurn())
         return false;
     CDiscRecorder& recorder = TheDiscRecorder();
@@ -184,14 +221,19 @@ bool CDiscStaging::Burn(IBurnProgress* progress)
     for (std::size_t i = 0; i < drives.size(); ++i)
         if (drives[i].address == m_recorder)
             index = static_cast<int>(i);
-    if (recorder.SelectDrive(index) != 1)
+    if (recorder.SelectDrive(index) != 1) {
+        m_failure = "the recorder could not be opened";
         return false;
+    }
     const SDiscInfo* disc = recorder.GetDiscInfo();
-    if (!disc || !disc->writable)
+    if (!disc || !disc->writable) {
+        m_failure = disc ? "the disc in the recorder cannot be written to" : "there is no disc in the recorder";
         return false;
+    }
     recorder.SetVolumeName(m_lastName.empty() ? std::string("Tavelor") : m_lastName);
     recorder.SetCallback(progress);
     const int result = recorder.BurnFolder(m_staging);
     recorder.SetCallback(nullptr);
+    m_failure = recorder.LastFailure();
     return result == 0;
 }

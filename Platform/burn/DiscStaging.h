@@ -23,6 +23,9 @@ public:
     // True with the recordable drive's device ("/dev/sr0"; the recorder's test drive, "stdio:" and
     // its path, when one is set) when one is present.
     bool GetRecorderDrive(std::string* drive) const;
+    // The recordable drive's product name as the system knows it ("HL-DT-ST DVDRAM GH24NSD1"), the
+    // image recorder's name for the test drive; empty when there is no drive.
+    std::string RecorderName() const;
     // The staging folder; empty when it could not be made.
     const std::string& StagingFolder() const { return m_staging; }
     // Deletes the files and folders the program staged before, deepest first; what else the
@@ -45,14 +48,18 @@ public:
     bool CanBurn() const;
     // Writes the staging folder to the blank or appendable disc in the recordable drive, named after
     // the folder staged last; false when there is no recorder, no writable disc, or the writing
-    // failed or was stopped (the staged files stay either way).
+    // failed or was stopped (the staged files stay either way); then FailureText says why.
     bool Burn(IBurnProgress* progress = nullptr);
+    const std::string& FailureText() const { return m_failure; }
 
     // The first drive that writes CD-R in the kernel's table of disc drives (the text of
     // /proc/sys/dev/cdrom/info): its device path, empty when there is none.
     static std::string FindRecorder(std::string_view cdromInfo);
     // Tests: the drive table is read from this file instead (null for the kernel's).
     static void SetDriveTablePath(const char* path);
+    // Tests: the drives' vendor and model are read under this folder ("<folder>/<drive>/device/
+    // vendor") instead of /sys/block (null for the system's).
+    static void SetDriveInfoFolder(const char* path);
 
 private:
     std::string RecordPath() const;
@@ -61,4 +68,5 @@ private:
     std::string m_recorder;
     std::string m_staging;
     std::string m_lastName;
+    std::string m_failure;
 };

@@ -16,7 +16,7 @@
 #                                  storyclipinfo|storyclipdouble|storysizerows|storysnapshot|
 #                                  burndialog|slideshowsize|authordialog|mediaexport|picturesearch|
 #                                  infodetails|infocamera|infomusic|viewlayout|fieldicons|fixback|
-#                                  albumpicturemenu|damagedsettings]
+#                                  albumpicturemenu|damagedsettings|burnvcd|slideshowplain]
 # With "storyboard" the window opens with its storyboard pane and without the menu bar; "welcome"
 # is the first start with its welcome pages; "options", "database" and "movie" open Tools > Options,
 # Tools > Database and Help > Welcome Pages from the menu bar (keys typed with xdotool); with
@@ -111,6 +111,11 @@
 # dialog over the editor. "burndialog" goes on from "exportdialog" with a test recorder (an image
 # file as libburn's stdio: drive): VCD chosen with Down, Burn to a disc with Alt+C, and Return:
 # the burning dialog with the drive, the engine, the write speeds and the volume name.
+# "burnvcd" goes on from "burndialog" with Burn, the image recorder being a file "disc.bin": the
+# movie made and written as a Video CD image (disc.bin with disc.cue beside it), and the message
+# that says so, or the tool's own reason when it failed.
+# "slideshowplain" plays the "slideshow" show, chooses Plain Show from its right-click menu and
+# opens the menu again: the plain show playing, its entry ticked.
 # "authordialog" does the same with Make a menu ticked (Alt+M): the authoring dialog with the menu
 # picture composed from the first clips. "mediaexport" selects eight thumbnails as "print" does and
 # chooses Create > Export the Storyboard's Media: the storyboard opens with them, and the dialog.
@@ -160,7 +165,7 @@ clicks=
 open_menu=
 pre_click=
 case "$mode" in
-  storyboard|storystrip|storyeditor|storyframe|exportdialog|exportprogress|albumview|burndialog|authordialog)
+  storyboard|storystrip|storyeditor|storyframe|exportdialog|exportprogress|albumview|burndialog|burnvcd|authordialog)
     printf '[UIConfig]\nVersion=1500\nFirstLaunch=0\nOpenStoryBoard=1\nMenuOn=0\n' > "$home/data/Dravisk/Main.cfg" ;;
   welcome) ;;
   options) keys='alt+t o' ;;
@@ -216,6 +221,7 @@ case "$mode" in
     open_menu=${entries[${mode#menu=}]} ;;
 esac
 { [ "$mode" = burndialog ] || [ "$mode" = authordialog ]; } && export TAVELOR_BURN_TEST_DRIVE="$home/disc.iso"
+[ "$mode" = burnvcd ] && export TAVELOR_BURN_TEST_DRIVE="$home/disc.bin"
 # Every start but the first-start one is a later start: the welcome pages do not come.
 [ -f "$home/data/Dravisk/Main.cfg" ] || [ "$mode" = welcome ] ||
   printf '[UIConfig]\nVersion=1500\nFirstLaunch=0\n' > "$home/data/Dravisk/Main.cfg"
@@ -397,7 +403,8 @@ if [ "$story_pane" = storymusic ]; then
     "$home/Music/Morning walk.wav" "$home/Music/Evening by the lake.wav" > "$home/data/Dravisk/AudioAlbum.cfg"
 fi
 if [ "$mode" = storystrip ] || [ "$mode" = storyeditor ] || [ "$mode" = storyframe ] || [ "$mode" = exportdialog ] ||
-  [ "$mode" = exportprogress ] || [ "$mode" = albumview ] || [ "$mode" = burndialog ] || [ "$mode" = authordialog ]; then
+  [ "$mode" = exportprogress ] || [ "$mode" = albumview ] || [ "$mode" = burndialog ] || [ "$mode" = burnvcd ] ||
+  [ "$mode" = authordialog ]; then
   if [ -n "${SHOT_MEDIA:-}" ]; then
     arguments="'$(realpath "$SHOT_MEDIA")'"
   else
@@ -518,7 +525,7 @@ xvfb-run -a -s "-screen 0 ${screen}x24" bash -c "
     sleep 1
   fi
   if [ '$mode' = storystrip ] || [ '$mode' = storyeditor ] || [ '$mode' = storyframe ] || [ '$mode' = exportdialog ] ||
-    [ '$mode' = exportprogress ] || [ '$mode' = albumview ] || [ '$mode' = burndialog ] || [ '$mode' = authordialog ]; then
+    [ '$mode' = exportprogress ] || [ '$mode' = albumview ] || [ '$mode' = burndialog ] || [ '$mode' = burnvcd ] || [ '$mode' = authordialog ]; then
     sleep 12
     window=\$(xdotool search --onlyvisible --name Tavelor | head -n 1)
     # The thumbnails of the first two rows selected (a click, then Ctrl+clicks), then the
@@ -535,7 +542,7 @@ xvfb-run -a -s "-screen 0 ${screen}x24" bash -c "
     xdotool mousemove --window \$window 300 700 click 1
     sleep 1
     if [ '$mode' = storyframe ] || [ '$mode' = exportdialog ] || [ '$mode' = exportprogress ] || [ '$mode' = albumview ] ||
-      [ '$mode' = burndialog ] || [ '$mode' = authordialog ]; then
+      [ '$mode' = burndialog ] || [ '$mode' = burnvcd ] || [ '$mode' = authordialog ]; then
       xdotool mousemove --window \$window 627 616 click 1
       sleep 4
     fi
@@ -566,7 +573,7 @@ xvfb-run -a -s "-screen 0 ${screen}x24" bash -c "
         sleep 1
       fi
     fi
-    if [ '$mode' = exportdialog ] || [ '$mode' = exportprogress ] || [ '$mode' = burndialog ] || [ '$mode' = authordialog ]; then
+    if [ '$mode' = exportdialog ] || [ '$mode' = exportprogress ] || [ '$mode' = burndialog ] || [ '$mode' = burnvcd ] || [ '$mode' = authordialog ]; then
       xdotool mousemove --window \$window 168 22 click 1
       sleep 3
     fi
@@ -575,11 +582,16 @@ xvfb-run -a -s "-screen 0 ${screen}x24" bash -c "
       xdotool key Return
       sleep \${SHOT_EXPORT_WAIT:-4}
     fi
-    if [ '$mode' = burndialog ] || [ '$mode' = authordialog ]; then
+    if [ '$mode' = burndialog ] || [ '$mode' = burnvcd ] || [ '$mode' = authordialog ]; then
       xdotool key Down; sleep 1
       xdotool key alt+c; sleep 1
       [ '$mode' = authordialog ] && { xdotool key alt+m; sleep 1; }
       xdotool key Return; sleep 4
+    fi
+    if [ '$mode' = burnvcd ]; then
+      # The burning dialog's Burn: the movie is made and written to the image recorder; the
+      # message that says how it went.
+      xdotool key Return; sleep \${SHOT_BURN_WAIT:-40}
     fi
     if [ -n '$story_pane' ]; then
       . '$home/story_steps.sh'
@@ -602,13 +614,20 @@ xvfb-run -a -s "-screen 0 ${screen}x24" bash -c "
     fi
   fi
   if [ '${mode%%options}' = slideshow ] || [ '$mode' = slideshowmusic ] || [ '$mode' = slideshowcaptions ] ||
-    [ '$mode' = slideshowsize ]; then
+    [ '$mode' = slideshowsize ] || [ '$mode' = slideshowplain ]; then
     # Two slides on by key, then a move of the mouse keeps the bar up for the screenshot.
     sleep 2
     xdotool key Right; sleep 1.5
     xdotool key Right; sleep 1
     xdotool mousemove 600 300; sleep 0.3; xdotool mousemove 640 320; sleep 0.6
-    if [ '$mode' != slideshow ] && [ '$mode' != slideshowsize ]; then
+    if [ '$mode' = slideshowplain ]; then
+      # Plain Show from the show's right-click menu (its entry clicked), then the menu again: the
+      # entry ticked.
+      xdotool mousemove 640 300 click 3; sleep 1
+      xdotool mousemove ${SHOT_PLAIN_ENTRY:-690 495} click 1; sleep 3
+      xdotool mousemove 660 320 click 3; sleep 1
+    fi
+    if [ '$mode' != slideshow ] && [ '$mode' != slideshowsize ] && [ '$mode' != slideshowplain ]; then
       # The bar's Option button; the pane slides up from the bar at the left of the screen.
       bar=\$(( ${screen#*x} - 110 ))
       xdotool mousemove 57 \$(( bar + 75 )) click 1; sleep 2

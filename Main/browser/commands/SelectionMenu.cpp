@@ -147,7 +147,8 @@ void CMediaItemList::BuildSendToMenu(SSelectionMenu& menu, CGraphMenuItem* row, 
     if (discStaging->GetRecorderDrive(&recorder) && !discStaging->StagingFolder().empty() &&
         static_cast<int>(sendToDestinations.size()) < kMaxDestinations) {
         discEntryIndex = static_cast<int>(sendToDestinations.size());
-        entries.push_back(Entry(firstCommand + discEntryIndex, "(" + recorder + ")"));
+        // The drive goes by its product name, as the system's own menus name it.
+        entries.push_back(Entry(firstCommand + discEntryIndex, discStaging->RecorderName()));
         sendToDestinations.push_back(discStaging->StagingFolder());
     }
     if (entries.empty()) {

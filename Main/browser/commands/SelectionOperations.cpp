@@ -485,7 +485,8 @@ int CMediaItemList::SendToDestination(int index, CWnd* owner)
             burnt = discStaging->Burn(&burning);
         }
         if (!burnt)
-            Tell(kDiscLaterText, folder);
+            Tell(kDiscLaterText, discStaging->FailureText().empty() ? folder
+                                                                    : folder + "\n\n" + discStaging->FailureText());
         else
             MessageBoxA(BrowserHost() ? BrowserHost()->MainFrameWindow() : nullptr, UiText(kDiscWrittenText).c_str(),
                         "Tavelor", MB_OK | MB_ICONINFORMATION);

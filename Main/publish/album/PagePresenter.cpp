@@ -15,6 +15,7 @@
 #include "Main/publish/album/PageTextDrawing.h"
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <strings.h>
 
@@ -132,34 +133,48 @@ int CPagePresenter::DrawItems(CDDrawDisplay* display, CImageBase* target, const 
     return 1;
 }
 
-int CPagePresenter::DrawTexts(CDDrawDisplay* display, CImageBase* target)
+int CPagePresenter::DrawTexts(CDDrawDisplay* display, CImageBase* target, const RECT* rect)
 {
-    const POINT at{m_pageRect.left, m_pageRect.top};
+    POINT at{m_pageRect.left, m_pageRect.top};
+    double scale = 1;
+    if (rect)
+        PagePlacement(target, rect, &at, &scale);
+    const auto placed = [&](const RECT& r) {
+        return RECT{at.x + static_cast<LONG>(std::lround(r.left * scale)), at.y + static_cast<LONG>(std::lround(r.top * scale)),
+                    at.x + static_cast<LONG>(std::lround(r.right * scale)),
+                    at.y + static_cast<LONG>(std::lround(r.bottom * scale))};
+    };
+    const auto fontHeight = [&](int height) {
+        const long scaled = std::lround(height * scale);
+        return static_cast<int>(scaled != 0 || height == 0 ? scaled : height < 0 ? -1 : 1);
+    };
     // Page texts: the fields of the page's first media, placed with the page.
     if (!m_page->items.empty() && m_page->tmpl && m_library) {
         LOGFONT font{};
-        InitLogFont(&font, -24, 0, 0, 0, 0, 6, 0, nullptr);
+        InitLogFont(&font, fontHeight(-24), 0, 0, 0, 0, 6, 0, nullptr);
         for (const CPageText& text : m_page->tmpl->pageTexts) {
             std::string value;
             if (!m_library->GetFieldText(m_page->items.front()->mediaId, text.fieldId, 0, value) || value.empty())
                 continue;
-            RECT r = ToRect(text.rect);
-            r.left += at.x, r.right += at.x, r.top += at.y, r.bottom += at.y;
-            DrawTextInRect(target, r, value, font, 255, eTextLeft, display);
+            DrawTextInRect(target, placed(ToRect(text.rect)), value, font, 255, eTextLeft, display);
         }
     }
     auto drawBox = [&](const CPageTextBox& box) {
         LOGFONT font{};
-        InitLogFont(&font, box.font.height, box.font.weight, 0, 0, 0, 6, 0, box.font.face.empty() ? nullptr : box.font.face.c_str());
-        RECT r = ToRect(box.rect);
-        r.left += at.x, r.right += at.x, r.top += at.y, r.bottom += at.y;
-        DrawTextInRect(target, r, box.text, font, box.colour, eTextCentre, display);
+        InitLogFont(&font, fontHeight(box.font.height), box.font.weight, 0, 0, 0, 6, 0,
+                    box.font.face.empty() ? nullptr : box.font.face.c_str());
+        DrawTextInRect(target, placed(ToRect(box.rect)), box.text, font, box.colour, eTextCentre, display);
     };
     for (const auto& box : m_page->textBoxes)
         drawBox(*box);
     if (m_page->title)
         drawBox(*m_page->title);
     return 1;
+}
+
+int CPagePresenter::OverlaySelectionOf(int index, int pages)
+{
+    return pages == 1 ? 3 : index == 0 ? 2 : index == pages - 1 ? 1 : 0;
 }
 
 std::vector<int> CPagePresenter::ChosenOverlays(int selection, int n)

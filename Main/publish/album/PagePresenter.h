@@ -48,7 +48,9 @@ public:
     // Without a rectangle at the page rectangle and scale 1; with one, fitted into the target's
     // size and moved by the rectangle's corner. 0 when an item has no picture item.
     int DrawItems(CDDrawDisplay* display, CImageBase* target, const RECT* rect, const SPageDrawArgs& args);
-    int DrawTexts(CDDrawDisplay* display, CImageBase* target);
+    // The page texts, text boxes and title; with a rectangle placed and scaled as DrawItems places
+    // the page (fonts scaled too), for a page drawn at another size than the screen's.
+    int DrawTexts(CDDrawDisplay* display, CImageBase* target, const RECT* rect = nullptr);
     int DrawOverlays(CDDrawDisplay* display, CImageBase* target, const RECT* rect);
     // Where DrawItems puts the page for a rectangle: origin and scale.
     void PagePlacement(CImageBase* target, const RECT* rect, POINT* origin, double* scale) const;
@@ -63,6 +65,9 @@ public:
     int DrawVideoFrame(CDDrawDisplay* display, CImageBase* target, CImageBase* frame, const SPageDrawArgs& args);
     // The overlays that selection 0-4 draws, by index, of n.
     static std::vector<int> ChosenOverlays(int selection, int n);
+    // The overlay selection of the page at that index of an album of `pages` pages: the first page
+    // leaves out the overlay that leads in, the last the one that leads on.
+    static int OverlaySelectionOf(int index, int pages);
 
 private:
     CPageLayout* m_page;

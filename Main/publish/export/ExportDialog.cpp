@@ -398,6 +398,8 @@ int CExportDialog::RunExport()
         }
         if (!burnt) {
             m_error = FormatUiText(kNotWrittenText, m_staging->StagingFolder());
+            if (!m_staging->FailureText().empty())
+                m_error += "\n\n" + m_staging->FailureText();
             return 0;
         }
         return 1;

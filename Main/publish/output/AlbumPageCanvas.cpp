@@ -139,7 +139,7 @@ void CAlbumPageCanvas::DrawPage(CImageBase* target)
                       m_paperRect.bottom - m_paperRect.top, 0xFFFFFF);
     if (m_presenter) {
         const int pages = GetPageCount();
-        m_presenter->SetOverlaySelection(pages == 1 ? 3 : m_shownPage == 0 ? 2 : m_shownPage == pages - 1 ? 1 : 0);
+        m_presenter->SetOverlaySelection(CPagePresenter::OverlaySelectionOf(m_shownPage, pages));
         CopySelectionMarks();
         m_presenter->Draw(display.get(), into, m_args);
     }

@@ -1,6 +1,7 @@
 #include "Main/publish/print/PagePrinting.h"
 
 #include "Main/core/image/RasterImage.h"
+#include "Main/core/imageops/ConvertImage.h"
 #include "Main/core/imageops/FittedImage.h"
 #include "Main/core/imageops/ImageOps.h"
 #include "Main/pages/AlbumPageList.h"
@@ -9,6 +10,7 @@
 #include "Platform/ui/print/Printer.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -79,7 +81,7 @@ void PrintRenderSize(int w, int h, int* m, int* l)
 }
 
 std::unique_ptr<CRasterImage> RenderPrintPage(CPageLayout* page, int m, int l, int itemsOnly, int matchOrientation,
-                                              int fill, CMediaLibrary* library, CEdgeCache* edges)
+                                              int fill, CMediaLibrary* library, CEdgeCache* edges, int overlaySelection)
 {
     auto picture = std::make_unique<CRasterImage>(m, l, 32);
     if (!picture->pixels)
@@ -87,9 +89,18 @@ std::unique_ptr<CRasterImage> RenderPrintPage(CPageLayout* page, int m, int l, i
     FillImageRect(picture.get(), 0, 0, m, l, 0xFFFFFF);
     CPagePresenter presenter(page, 0, library);
     const RECT whole{0, 0, m, l};
+    // Where the page lands, as DrawItems places it: everything of the page goes there.
+    POINT origin{};
+    double scale = 1;
+    presenter.PagePlacement(picture.get(), &whole, &origin, &scale);
+    int pageWidth = 0, pageHeight = 0;
+    page->GetPageSize(&pageWidth, &pageHeight);
+    const RECT placed{origin.x, origin.y, origin.x + static_cast<LONG>(std::lround(pageWidth * scale)),
+                      origin.y + static_cast<LONG>(std::lround(pageHeight * scale))};
     if (!itemsOnly) {
+        // The album view stretches the background over the page: so does the print.
         if (std::unique_ptr<CImageBase> background = presenter.LoadBackgroundPicture())
-            DrawImageFitted(picture.get(), background.get(), whole, 0xFFFFFF, true);
+            ConvertImage(picture.get(), &placed, background.get(), nullptr);
     }
     SPageDrawArgs args;
     args.edges = edges;
@@ -97,6 +108,11 @@ std::unique_ptr<CRasterImage> RenderPrintPage(CPageLayout* page, int m, int l, i
     args.matchOrientation = matchOrientation;
     args.fill = fill;
     presenter.DrawItems(nullptr, picture.get(), &whole, args);
+    if (!itemsOnly) {
+        presenter.DrawTexts(nullptr, picture.get(), &whole);
+        presenter.SetOverlaySelection(overlaySelection);
+        presenter.DrawOverlays(nullptr, picture.get(), &placed);
+    }
     return picture;
 }
 
@@ -115,7 +131,9 @@ ePrintResult PrintPageList(const CAlbumPageList& pages, CPrintJob* job, const ch
     const int total = count * copies;
     int done = 0;
     for (int p = 0; p < count; ++p) {
-        std::unique_ptr<CRasterImage> picture = RenderPrintPage(pages.GetPage(p), m, l, itemsOnly, matchOrientation, fill, library, &edges);
+        std::unique_ptr<CRasterImage> picture =
+            RenderPrintPage(pages.GetPage(p), m, l, itemsOnly, matchOrientation, fill, library, &edges,
+                            CPagePresenter::OverlaySelectionOf(p, count));
         if (!picture) {
             job->AbortDoc();
             return ePrintFailed;

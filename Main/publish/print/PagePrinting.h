@@ -52,10 +52,14 @@ class CEdgeCache;
 class CPageLayout;
 class CRasterImage;
 
-// A page rendered as it is printed: m x l pixels, white, the page's background (unless itemsOnly)
-// and its pictures (cropped to fill their places with fill). Null when the picture cannot be made.
+// A page rendered as it is printed: m x l pixels, white, the page placed as large as fits with its
+// pictures (cropped to fill their places with fill); unless itemsOnly also as the album view shows
+// it: the background stretched over the whole page, the page texts, text boxes and title, and the
+// overlays that the overlay selection (CPagePresenter::OverlaySelectionOf) chooses. Null when the
+// picture cannot be made.
 std::unique_ptr<CRasterImage> RenderPrintPage(CPageLayout* page, int m, int l, int itemsOnly, int matchOrientation,
-                                              int fill, CMediaLibrary* library, CEdgeCache* edges);
+                                              int fill, CMediaLibrary* library, CEdgeCache* edges,
+                                              int overlaySelection = 0);
 
 // Progress: pages printed of the total; answers 0 to cancel.
 using PrintProgress = std::function<int(int done, int total)>;

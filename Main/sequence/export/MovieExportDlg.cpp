@@ -322,6 +322,7 @@ bool CExportDlg::BurnMovie(const std::string& movie)
         if (!made || !WriteMenuStill(menu.get(), m_discType, m_tvSystem, still)) {
             if (made)
                 DeleteFileAt(still.c_str());
+            m_burnFailure = "the menu picture could not be made into a still";
             return false;
         }
         compilation.items.push_back({still, kItemPicture});
@@ -333,6 +334,7 @@ bool CExportDlg::BurnMovie(const std::string& movie)
     recorder.SetCompilation(compilation);
     const int result = recorder.Burn();
     recorder.SetCallback(nullptr);
+    m_burnFailure = recorder.LastFailure();
     if (!still.empty())
         DeleteFileAt(still.c_str());
     return result == 0;
@@ -354,10 +356,14 @@ bool CExportDlg::Export()
     if (hadPlayer)
         m_player->Stop(0);
     m_timeline->postingMode = 2;
+    // Making a movie is no edit: the music laid again to the movie's end is the storyboard's own
+    // rule, made again whenever it is needed, so the storyboard keeps its changed state.
+    const std::uint8_t modified = m_timeline->modified;
     m_timeline->ExtendMusic();
     ShowWindow(SW_HIDE);
     const int result = SaveMovieWithProgress(GetSafeHwnd(), m_timeline, format, m_fileMode ? m_outputPath : m_burnPath);
     m_timeline->postingMode = 1;
+    m_timeline->modified = modified;
     if (hadPlayer) {
         m_player->ReloadSource();
         m_player->SeekTo(0, 1);
@@ -386,10 +392,18 @@ void CExportDlg::Finished(int result)
         return;
     }
     if (!m_fileMode) {
+        m_burnFailure.clear();
         const bool burnt = BurnMovie(m_burnPath);
-        if (!burnt)
-            m_lastResult = kMovieFailed;
-        Say(burnt ? kBurntText : kNotBurntText, burnt ? MB_ICONINFORMATION : MB_ICONWARNING);
+        if (burnt) {
+            Say(kBurntText, MB_ICONINFORMATION);
+            return;
+        }
+        m_lastResult = kMovieFailed;
+        // The recorder's own reason, and where its log is, after the general advice.
+        std::string text = UiText(kNotBurntText);
+        if (!m_burnFailure.empty())
+            text += "\n\n" + m_burnFailure;
+        MessageBoxA(GetSafeHwnd(), text.c_str(), "Tavelor", MB_OK | MB_ICONWARNING);
         return;
     }
     if (CMediaLibrary* library = g_mediaLibrary) {

@@ -312,7 +312,23 @@ void CSequencePlayer::DrawFrame(CImageBase* frame)
         return;
     }
     // Scaled to the window, keeping the frame's own shape.
-    m_display->BlitImageFitted(frame, 0, 0, client.right, client.bottom, 0, 0, nullptr);
+    RECT placed{};
+    m_display->BlitImageFitted(frame, 0, 0, client.right, client.bottom, 0, 0, &placed);
+    // In a slideshow the bars beside a frame of another shape than the screen go black: an earlier
+    // picture that filled more of it (a photo before a video slide) must not stay in them.
+    if (m_mode != eModeSlideshow)
+        return;
+    const RECT bars[] = {{0, 0, placed.left, client.bottom},
+                         {placed.right, 0, client.right, client.bottom},
+                         {placed.left, 0, placed.right, placed.top},
+                         {placed.left, placed.bottom, placed.right, client.bottom}};
+    for (const RECT& bar : bars)
+        if (bar.right > bar.left && bar.bottom > bar.top) {
+            if (!m_black)
+                m_black = CRasterImage::CreateFilled(4, 4, 32, nullptr);
+            m_display->BlitImageFitted(m_black.get(), bar.left, bar.top, bar.right - bar.left, bar.bottom - bar.top,
+                                       bar.right - bar.left, bar.bottom - bar.top, nullptr);
+        }
 }
 
 CImageBase* CSequencePlayer::ShownPicture()

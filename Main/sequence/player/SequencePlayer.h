@@ -125,6 +125,7 @@ protected:
     std::atomic<bool> m_centred{false};
     // The window's picture of a frame shown at its own size, when the last draw made one.
     std::unique_ptr<CRasterImage> m_centredPicture;
+    std::unique_ptr<CRasterImage> m_black; // painted over the bars beside a fitted frame
     bool m_drewCentred = false;
     CImageBase* ShownPicture();
     std::unique_ptr<CSequenceMusicPlayer> m_music;

@@ -13,6 +13,7 @@
 #include "Main/sequence/model/clips/ClipList.h"
 #include "Main/sequence/model/clips/ImageClip.h"
 #include "Main/sequence/model/clips/ItemClip.h"
+#include "Main/sequence/model/clips/TransitionClip.h"
 
 #include <algorithm>
 #include <chrono>
@@ -200,6 +201,19 @@ void CEnjoySequence::ApplyTransitions(const std::vector<int>& types)
     ApplyTransitionsToAll(types, kTransitionMs, false);
     for (CClip* c : blanked)
         c->blank = 0;
+}
+
+std::uint32_t CEnjoySequence::SlideStartTime(int i) const
+{
+    const CClip* slide = GetClip(kMainTrack, i);
+    if (!slide)
+        return 0;
+    std::uint32_t into = 0;
+    if (const CClipList* transitions = GetTrack(kTransitionTrack))
+        for (const auto& t : *transitions)
+            if (static_cast<const CTransitionClip*>(t.get())->next == slide)
+                into = t->length;
+    return slide->start + std::min(into, slide->length);
 }
 
 bool CEnjoySequence::IsMissing(int i) const

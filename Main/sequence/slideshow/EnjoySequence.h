@@ -68,6 +68,9 @@ public:
     // Every transition type in turn between the slides that can take one (1000 ms); an empty list
     // removes them all.
     void ApplyTransitions(const std::vector<int>& types);
+    // Where a show that begins at slide i starts: where the slide stands alone, after the transition
+    // that leads into it (a video from its start), so that it is shown for its whole time.
+    std::uint32_t SlideStartTime(int i) const;
     // The slide playing now (the slide after a transition); -1 before the first frame.
     int CurrentSlide() const { return m_slide.load(); }
     bool IsMissing(int i) const;

@@ -29,6 +29,17 @@ std::vector<UINT> GreyedShowCommands(bool playing, int sourceKind, int displaySi
     return greyed;
 }
 
+void PrepareShowMenu(CMenu* popup, const IEnjoyShowOwner& owner)
+{
+    for (UINT id : GreyedShowCommands(owner.IsPlaying(), owner.CurrentSourceKind(), owner.GetDisplaySize(),
+                                      owner.IsImportShow()))
+        popup->EnableMenuItem(id, MF_BYCOMMAND | MF_GRAYED);
+    for (UINT id = kShowPause; id <= kShowExit; ++id)
+        if (!owner.OffersShowCommand(id))
+            popup->EnableMenuItem(id, MF_BYCOMMAND | MF_GRAYED);
+    popup->CheckMenuItem(kShowPlain, MF_BYCOMMAND | (owner.IsPlainShow() ? MF_CHECKED : MF_UNCHECKED));
+}
+
 CEnjoyShow::CEnjoyShow(IEnjoyShowOwner* owner, std::string screenSaverBus)
     : m_owner(owner), m_screenSaverBus(std::move(screenSaverBus))
 {
@@ -139,12 +150,7 @@ void CEnjoyShow::OnRButtonDown(UINT, POINT point)
     CMenu* popup = menu.GetSubMenu(0);
     if (!popup)
         return;
-    for (UINT id : GreyedShowCommands(m_owner->IsPlaying(), m_owner->CurrentSourceKind(), m_owner->GetDisplaySize(),
-                                      m_owner->IsImportShow()))
-        popup->EnableMenuItem(id, MF_BYCOMMAND | MF_GRAYED);
-    for (UINT id = kShowPause; id <= kShowExit; ++id)
-        if (!m_owner->OffersShowCommand(id))
-            popup->EnableMenuItem(id, MF_BYCOMMAND | MF_GRAYED);
+    PrepareShowMenu(popup, *m_owner);
     ClientToScreen(&point);
     m_owner->SetAutoHide(false);
     popup->TrackPopupMenu(TPM_RIGHTBUTTON, point.x, point.y, this);

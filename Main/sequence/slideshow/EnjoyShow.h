@@ -33,6 +33,8 @@ public:
     virtual int CurrentSourceKind() const = 0;
     virtual int GetDisplaySize() const = 0;
     virtual bool IsImportShow() const = 0;
+    // The plain show (no transitions, captions or music) is on: its menu entry is ticked.
+    virtual bool IsPlainShow() const { return false; }
     // Whether the show offers the command of the menu at all (greyed when not).
     virtual bool OffersShowCommand(UINT id) const { (void)id; return true; }
     // A command of the menu (1801-1811), after the show window was repainted.
@@ -57,6 +59,10 @@ constexpr UINT kShowMenuId = 1351;
 
 // The menu's items to grey for that state, in command order.
 std::vector<UINT> GreyedShowCommands(bool playing, int sourceKind, int displaySize, bool importShow);
+class CMenu;
+// Readies the right-click menu's popup for the owner's show as it stands: greys what does not apply
+// now and ticks Plain Show while it is on.
+void PrepareShowMenu(CMenu* popup, const IEnjoyShowOwner& owner);
 
 class CEnjoyShow : public CWnd
 {

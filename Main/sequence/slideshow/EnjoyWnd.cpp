@@ -129,6 +129,12 @@ BOOL CEnjoyWnd::StartShow(CWnd* frame, std::vector<SSlideSource> media, int star
     }
     if (m_paneOnStart)
         PlaceBar(true);
+    // Everything of the show is drawn (the bar's strip reads its thumbnails) before its clock
+    // starts, so that none of the first slide's time is spent out of sight.
+    m_show->UpdateWindow();
+    UpdateWindow();
+    if (m_playing && m_player)
+        m_player->Play();
     return TRUE;
 }
 
@@ -266,19 +272,12 @@ bool CEnjoyWnd::CreatePlayer()
                                                  m_show->GetSafeHwnd(), owner);
     m_player->SetCentred(m_displaySize == 0);
     m_player->SetOutputSize(m_width, m_height, m_startIndex == 0 ? 1 : 0);
-    if (m_startIndex == 0) {
-        if (!m_player->SeekTo(0, 1))
-            return false;
-    } else {
-        CClip* clip = m_sequence->GetClip(kMainTrack, m_startIndex);
-        const std::uint32_t t = clip->kind == eClipVideo ? clip->start : clip->start + clip->length / 2;
-        if (!m_player->SeekTo(t, 1)) {
-            m_slideMedia = m_sequence->SlideMediaId(m_startIndex);
-            return false;
-        }
+    // The first slide is shown from where it stands alone, for its whole time; the show's clock
+    // starts when the show is on the screen (StartShow).
+    if (!m_player->SeekTo(m_sequence->SlideStartTime(m_startIndex), 1)) {
+        m_slideMedia = m_sequence->SlideMediaId(m_startIndex);
+        return false;
     }
-    if (m_playing)
-        m_player->Play();
     return true;
 }
 
@@ -856,6 +855,11 @@ void CEnjoyWnd::TogglePlainShow()
     m_plainShow = !m_plainShow;
     StopForChange();
     UpdatePlainButton();
+    // A plain show is a show: it plays at once, also when it was asked for while paused.
+    if (m_plainShow && !m_playing) {
+        m_playing = true;
+        UpdatePlayButton();
+    }
     if (m_plainShow) {
         m_sequence->RemoveAllTransitionClips();
         m_sequence->RemoveAllCaptions();

@@ -130,8 +130,10 @@ int BackupLibrary(CWnd* frame, IUpkeepLibrary& library)
     int files = 0;
     std::uint64_t bytes = 0;
     CountFiles(target, &files, &bytes);
-    const std::string report = BackupReportText(result, target, files, bytes, burnt ? 2 : staging ? 1 : 0,
-                                                [](unsigned id) { return std::string(theApp.LoadUIString(id, nullptr)); });
+    std::string report = BackupReportText(result, target, files, bytes, burnt ? 2 : staging ? 1 : 0,
+                                          [](unsigned id) { return std::string(theApp.LoadUIString(id, nullptr)); });
+    if (staging && !burnt && !staging->FailureText().empty())
+        report += "\n\n" + staging->FailureText();
     MessageBoxA(frame ? frame->GetSafeHwnd() : nullptr, report.c_str(), "Tavelor",
                 MB_OK | (result == 1 ? MB_ICONINFORMATION : MB_ICONWARNING));
     return result;

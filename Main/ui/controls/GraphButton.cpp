@@ -152,12 +152,16 @@ void CGraphButton::DrawItem(DRAWITEMSTRUCT* item)
                 m_state = eButtonCheckedDown;
             else if (disabled)
                 m_state = eButtonCheckedDisabled;
-            else if (m_state == eButtonCheckedDown)
+            else if (m_state == eButtonCheckedDown || (m_state == eButtonCheckedDisabled && enabled))
                 m_state = eButtonChecked;
         } else if (pressed) {
             m_state = eButtonDown;
         } else if (disabled) {
             m_state = eButtonDisabled;
+        } else if (m_state == eButtonDisabled && enabled) {
+            // Greyed only while its window was disabled (the main window during a slideshow): its
+            // own look comes back with the window.
+            m_state = eButtonNormal;
         }
     }
     CRasterImage* picture = StatePicture();

@@ -25,6 +25,7 @@
 namespace {
 
 std::atomic<OpenFileDialogHook> g_hook{nullptr};
+std::atomic<SaveFileDialogHook> g_saveHook{nullptr};
 
 // "Pictures" and "*.jpg;*.bmp" become "Pictures (*.jpg *.bmp)". Most of the language module's
 // descriptions already show their patterns in brackets: those are replaced, not repeated, so the
@@ -226,11 +227,18 @@ CFileDialog::~CFileDialog()
         m_files->host.DestroyWindow();
 }
 
+SaveFileDialogHook SetSaveFileDialogHook(SaveFileDialogHook hook) { return g_saveHook.exchange(hook); }
+
 int CFileDialog::DoModal()
 {
     Files& f = *m_files;
     if (!IsUiThread() || f.dialog)
         return -1;
+    if (SaveFileDialogHook hook = g_saveHook.load(); hook && !f.open) {
+        f.chosen.clear();
+        const std::string offered = m_ofn.initialDir.empty() ? f.fileName : m_ofn.initialDir + "/" + f.fileName;
+        return hook(offered, m_ofn.Flags, &f.chosen) && !f.chosen.empty() ? IDOK : IDCANCEL;
+    }
     QWidget* parentWidget = f.parent ? f.parent->Widget() : nullptr;
     CFileDialogWidget dialog(parentWidget, this);
     f.dialog = &dialog;

@@ -47,6 +47,12 @@ OpenFileDialogHook SetOpenFileDialogHook(OpenFileDialogHook hook);
 
 // ---- The framework's file dialog, for dialogs that extend it
 
+// For runs without anyone to answer (tests): stands for every save dialog of CFileDialog. It gets
+// the path offered (the initial folder and file name as the dialog would show them) and the flags,
+// and answers as the dialog would: TRUE with the path chosen, FALSE when cancelled.
+using SaveFileDialogHook = BOOL (*)(const std::string& offered, DWORD flags, std::string* chosen);
+SaveFileDialogHook SetSaveFileDialogHook(SaveFileDialogHook hook);
+
 constexpr DWORD OFN_OVERWRITEPROMPT = 0x00000002;
 constexpr DWORD OFN_ENABLETEMPLATE = 0x00000040;
 // The file name box of the dialog, for SetControlText.

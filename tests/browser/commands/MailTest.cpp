@@ -118,6 +118,32 @@ TEST(MailCopies, QualityAndSizes)
     EXPECT_EQ(w + h, 0);
 }
 
+// The copies read back: each at the chosen size (djpeg) and written at the chosen quality, as
+// ImageMagick estimates it from the file's quantisation tables; options outside 60-95 are clamped.
+TEST(MailCopies, CopiesAreWrittenAtTheChosenSizeAndQuality)
+{
+    CTempFolder temp;
+    const std::string wide = MakeJpeg(temp.Path("wide.jpg"), 1600, 1200);
+    const std::string tall = MakeJpeg(temp.Path("tall.jpg"), 900, 1600);
+    struct SCase
+    {
+        const std::string& source;
+        int choice, quality;
+        const char* size;
+        const char* readQuality;
+    } cases[] = {
+        {wide, 1, 60, "640 480\n", "60"},  {wide, 2, 75, "800 600\n", "75"},   {wide, 3, 95, "1024 768\n", "95"},
+        {tall, 1, 85, "270 480\n", "85"},  {tall, 3, 99, "432 768\n", "95"},   {wide, 2, 10, "800 600\n", "60"},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(std::to_string(c.choice) + " at " + std::to_string(c.quality));
+        const SMailCopy copy = PrepareMailPicture(0, c.source, c.choice, c.quality, temp.Path("mail"));
+        ASSERT_TRUE(copy.made);
+        EXPECT_EQ(JpegSize(copy.path), c.size);
+        EXPECT_EQ(RunCommand("identify -format %Q " + ShellQuote(copy.path)), c.readQuality);
+    }
+}
+
 TEST(MailHandoff, AvailableOnlyWithXdgEmailAndAHandler)
 {
     {
@@ -163,6 +189,8 @@ TEST(MailDialog, ListLimitCopiesHandOffAndCleanUp)
         ASSERT_EQ(files.size(), 3u);
         EXPECT_EQ(files[2], media[3].first);
         ASSERT_TRUE(SendMailAttachments(files));
+        // The dialog's quality reaches the files it wrote.
+        EXPECT_EQ(RunCommand("identify -format %Q " + ShellQuote(files[0])), "95");
         // Every attachment was there at the call, at the chosen size.
         const std::string record = CTempFolder::Get(mail.record);
         EXPECT_EQ(record, "--attach " + files[0] + " --attach " + files[1] + " --attach " + files[2] +

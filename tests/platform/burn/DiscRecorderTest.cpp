@@ -119,22 +119,12 @@ TEST(DiscRecorder, DataDiscOnAnImageFileHoldsTheFiles)
               std::string::npos);
 }
 
-// Video CDs: vcdimager makes the image from the movie (and the menu still), and cdrdao is handed
-// the device, the speed and the image; here a stand-in cdrdao keeps what it was given, which
-// vcd-info reads back.
-TEST(DiscRecorder, VideoCdImagesGoToCdrdao)
+// Video CDs on the image recorder: vcdimager makes the image from the movie (and the menu still),
+// and the image file receives it as the disc would hold it, with its cue sheet beside it. vcd-info
+// reads the disc through the cue sheet, and the movie ripped back from it decodes without error.
+TEST(DiscRecorder, VideoCdOnAnImageFileHoldsTheDisc)
 {
     CTempFolder folder;
-    const std::string tools = folder.Path("tools");
-    std::filesystem::create_directories(tools);
-    const std::string keep = folder.Path("kept");
-    std::filesystem::create_directories(keep);
-    folder.Put("tools/cdrdao", "#!/bin/sh\necho \"$@\" > '" + keep + "/arguments'\ncp videocd.cue videocd.bin '" + keep +
-                                   "/'\n");
-    std::filesystem::permissions(tools + "/cdrdao", std::filesystem::perms::owner_all);
-    const std::string path = tools + ":" + std::getenv("PATH");
-    CScopedEnv env("PATH", path.c_str());
-
     struct SCase
     {
         const char* target;
@@ -162,28 +152,122 @@ TEST(DiscRecorder, VideoCdImagesGoToCdrdao)
             compilation.items.push_back({still, kItemPicture});
         }
         compilation.items.push_back({movie, kItemMovie});
-        const std::string image = folder.Path("disc.img");
+        const std::string image = folder.Path(std::string(c.target) + " disc.bin");
         SImageRecorder holder(image);
         CDiscRecorder& recorder = holder.recorder;
+        EXPECT_EQ(recorder.GetDriveList().back().name, "Image file recorder");
         ASSERT_EQ(recorder.SelectDrive(static_cast<int>(recorder.GetDriveList().size()) - 1), 1);
         recorder.SelectSpeed(0);
         recorder.SetVolumeName("holiday 2024");
         recorder.SetCompilation(compilation);
-        ASSERT_EQ(recorder.Burn(), 0);
-        const std::string speed = std::to_string(recorder.GetDriveList().back().speeds.front());
-        std::string arguments;
-        ASSERT_TRUE(ReadWholeFile((keep + "/arguments").c_str(), arguments, 4096));
-        EXPECT_EQ(arguments, "write --device " + image + " --speed " + speed + " videocd.cue\n");
-        const std::string info = RunCommand("vcd-info --no-banner -B " + ShellQuote(keep + "/videocd.bin") + " 2>&1");
+        CCountingProgress progress;
+        recorder.SetCallback(&progress);
+        ASSERT_EQ(recorder.Burn(), 0) << recorder.LastFailure();
+        recorder.SetCallback(nullptr);
+        EXPECT_TRUE(recorder.LastFailure().empty());
+        // Whole raw sectors, and no temporary left beside the image.
+        EXPECT_EQ(std::filesystem::file_size(image) % 2352, 0u);
+        for (const auto& entry : std::filesystem::directory_iterator(folder.Path()))
+            EXPECT_NE(entry.path().extension(), ".tmp") << entry.path();
+        const std::string cue = folder.Path(std::string(c.target) + " disc.cue");
+        EXPECT_EQ(CueSheetPathOf(image), cue);
+        const std::string info = RunCommand("vcd-info --no-banner -c " + ShellQuote(cue) + " 2>&1");
         EXPECT_NE(info.find(c.tracks), std::string::npos) << info;
         EXPECT_NE(info.find("HOLIDAY_2024"), std::string::npos) << info;
         EXPECT_EQ(info.find("SEGMENT[0000]") != std::string::npos, c.still) << info;
+
+        const std::string ripped = folder.Path(std::string("rip-") + c.target);
+        std::filesystem::create_directories(ripped);
+        int code = 0;
+        RunCommand("cd " + ShellQuote(ripped) + " && vcdxrip -q --nosegments -c " + ShellQuote(cue) + " 2>&1",
+                   &code);
+        ASSERT_EQ(code, 0);
+        const std::string track = ripped + "/avseq01.mpg";
+        ASSERT_TRUE(std::filesystem::exists(track));
+        const std::string decoded =
+            RunCommand("ffmpeg -nostdin -v error -xerror -i " + ShellQuote(track) + " -f null - 2>&1", &code);
+        EXPECT_EQ(code, 0) << decoded;
+        EXPECT_EQ(decoded, "");
+        const std::string frames = RunCommand("ffprobe -v error -count_frames -select_streams v -show_entries "
+                                              "stream=nb_read_frames -of csv=p=0 " + ShellQuote(track));
+        EXPECT_GE(std::atoi(frames.c_str()), 48) << frames;
     }
 }
 
-// The volume id a Video CD takes.
+// A tool that fails: its own words reach the message, and its whole log is kept in the burn logs
+// folder after the work folder is gone. A tool that is not installed is named as such. An image file
+// whose folder went away says so.
+TEST(DiscRecorder, FailedVideoCdSaysWhyAndKeepsTheLog)
+{
+    CTempFolder folder;
+    const std::string tools = folder.Path("tools");
+    std::filesystem::create_directories(tools);
+    folder.Put("tools/vcdxbuild", "#!/bin/sh\necho 'vcdxbuild 2.0.1'\necho '++ ERROR: mpeg stream has unknown format'\n"
+                                  "echo 'trailing line'\nexit 1\n");
+    std::filesystem::permissions(tools + "/vcdxbuild", std::filesystem::perms::owner_all);
+    CScopedEnv data("XDG_DATA_HOME", folder.Path("data").c_str());
+    const std::string movie = folder.Path("movie.mpg");
+    folder.Put("movie.mpg", Noise(4096, 7));
+    const std::string path = tools + ":" + std::getenv("PATH");
+
+    struct SCase
+    {
+        const char* name;
+        const char* searchPath; // PATH for the tools
+        const char* image;      // the image file, inside the temporary folder
+        const char* said;       // in LastFailure
+        bool logKept;
+    } cases[] = {
+        {"tool fails", "stand-in", "disc.bin", "++ ERROR: mpeg stream has unknown format", true},
+        {"tool missing", "empty", "disc.bin", "vcdxbuild could not be started", false},
+        {"folder gone", "system", "gone/disc.bin", "no file can be made beside", false},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string search = std::string(c.searchPath) == "stand-in" ? path
+                                   : std::string(c.searchPath) == "empty"  ? folder.Path("nothing")
+                                                                           : std::string(std::getenv("PATH"));
+        std::string movieFile = movie;
+        if (std::string(c.searchPath) == "system") {
+            movieFile = folder.Path("real.mpg");
+            ASSERT_EQ(std::system(("ffmpeg -nostdin -loglevel error -y -f lavfi -i testsrc2=duration=1 -f lavfi -i "
+                                   "sine=duration=1 -target pal-vcd " + ShellQuote(movieFile))
+                                      .c_str()),
+                      0);
+        }
+        std::filesystem::create_directories(folder.Path("gone"));
+        SImageRecorder holder(folder.Path(c.image));
+        CDiscRecorder& recorder = holder.recorder;
+        ASSERT_EQ(recorder.SelectDrive(static_cast<int>(recorder.GetDriveList().size()) - 1), 1);
+        // The image's folder goes after the drive was chosen, as an unplugged disk's would.
+        std::filesystem::remove_all(folder.Path("gone"));
+        recorder.SetCompilation(SCompilation{0, {{movieFile, kItemMovie}}});
+        {
+            CScopedEnv env("PATH", search.c_str());
+            EXPECT_EQ(recorder.Burn(), kBurnFailed);
+        }
+        EXPECT_NE(recorder.LastFailure().find(c.said), std::string::npos) << recorder.LastFailure();
+        EXPECT_EQ(recorder.LastFailure().find("trailing line"), std::string::npos) << recorder.LastFailure();
+        const std::string kept = folder.Path("data/Dravisk/BurnLogs/vcdxbuild.log");
+        EXPECT_EQ(std::filesystem::exists(kept), c.logKept);
+        if (c.logKept) {
+            std::string log;
+            ASSERT_TRUE(ReadWholeFile(kept.c_str(), log, 4096));
+            EXPECT_NE(log.find("trailing line"), std::string::npos) << log;
+            EXPECT_NE(recorder.LastFailure().find(kept), std::string::npos) << recorder.LastFailure();
+            std::filesystem::remove(kept);
+        }
+        EXPECT_FALSE(std::filesystem::exists(folder.Path(c.image)));
+    }
+}
+
+// The volume id a Video CD takes, and the name of the cue sheet beside an image.
 TEST(DiscRecorder, VideoCdVolumeIds)
 {
+    EXPECT_EQ(CueSheetPathOf("/d/disc.bin"), "/d/disc.cue");
+    EXPECT_EQ(CueSheetPathOf("/d.x/disc"), "/d.x/disc.cue");
+    EXPECT_EQ(CueSheetPathOf("/d/.disc"), "/d/.disc.cue");
+    EXPECT_EQ(CueSheetPathOf("/d/disc.cue"), "/d/disc.cue.cue");
     EXPECT_EQ(VideoCdVolumeId("Summer holiday 2024"), "SUMMER_HOLIDAY_2024");
     EXPECT_EQ(VideoCdVolumeId("été!"), "T");
     EXPECT_EQ(VideoCdVolumeId("***"), "VIDEOCD");

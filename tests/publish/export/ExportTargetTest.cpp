@@ -111,3 +111,60 @@ TEST(ExportTarget, StagedFilesAreBurnt)
     EXPECT_FALSE(without.CanBurn()) << "no recorder: nothing to burn with";
     CDiscStaging::SetDriveTablePath(nullptr);
 }
+
+// The recorder is named as its maker names it: vendor and model from the system's identity of the
+// drive (padded as SCSI pads them), its device name when it gives none, and the image recorder for
+// the test drive.
+TEST(ExportTarget, RecorderGoesByItsProductName)
+{
+    CTempFolder folder;
+    CScopedEnv cache("XDG_CACHE_HOME", folder.Path("cache").c_str());
+    CDiscStaging::SetDriveInfoFolder(folder.Path("block").c_str());
+    for (const char* drive : {"sr0", "sr1", "sr2"})
+        std::filesystem::create_directories(folder.Path(std::string("block/") + drive + "/device"));
+    folder.Put("block/sr0/device/vendor", "HL-DT-ST\n");
+    folder.Put("block/sr0/device/model", "DVDRAM GH24NSD1 \n");
+    folder.Put("block/sr2/device/model", "  BD-RE  BH16NS40\n");
+    struct SCase
+    {
+        const char* table;
+        const char* testDrive;
+        const char* name;
+    } cases[] = {
+        {"drive name:\t\tsr0\nCan write CD-R:\t\t1\n", "", "HL-DT-ST DVDRAM GH24NSD1"},
+        {"drive name:\t\tsr2\nCan write CD-R:\t\t1\n", "", "BD-RE  BH16NS40"},
+        {"drive name:\t\tsr1\nCan write CD-R:\t\t1\n", "", "Disc recorder sr1"},
+        {"drive name:\nCan write CD-R:\n", "/tmp/disc.iso", "Image file recorder"},
+        {"drive name:\nCan write CD-R:\n", "", ""},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        CDiscStaging::SetDriveTablePath(folder.Put("cdrom-info", c.table).c_str());
+        SetRecorderTestDrive(c.testDrive);
+        CDiscStaging staging;
+        EXPECT_EQ(staging.RecorderName(), c.name);
+    }
+    SetRecorderTestDrive("");
+    CDiscStaging::SetDriveInfoFolder(nullptr);
+    CDiscStaging::SetDriveTablePath(nullptr);
+}
+
+// A data disc that cannot be written says why instead of failing silently.
+TEST(ExportTarget, FailedDataDiscSaysWhy)
+{
+    CTempFolder folder;
+    CScopedEnv cache("XDG_CACHE_HOME", folder.Path("cache").c_str());
+    CDiscStaging::SetDriveTablePath(folder.Put("cdrom-info", "drive name:\nCan write CD-R:\n").c_str());
+    SetRecorderTestDrive(folder.Path("no such folder/disc.iso"));
+    ResetDiscRecorder();
+    {
+        CDiscStaging staging;
+        ASSERT_TRUE(staging.CopyFile(folder.Put("a.jpg", std::string(5000, 'x')), "Holiday/a.jpg"));
+        ASSERT_TRUE(staging.CanBurn());
+        EXPECT_FALSE(staging.Burn());
+        EXPECT_FALSE(staging.FailureText().empty());
+    }
+    SetRecorderTestDrive("");
+    ResetDiscRecorder();
+    CDiscStaging::SetDriveTablePath(nullptr);
+}

@@ -5,6 +5,8 @@
 #include "Main/core/image/RasterImage.h"
 #include "Main/core/imageops/ImageOps.h"
 #include "Main/publish/album/EdgeCache.h"
+#include "Main/publish/album/PagePresenter.h"
+#include "Main/pages/PageLayout.h"
 #include "Main/publish/print/CustomSizeDlg.h"
 #include "Main/publish/print/PagePrinting.h"
 #include "Main/publish/print/PrintSettingsPane.h"
@@ -12,7 +14,9 @@
 #include "Main/ui/controls/GraphList.h"
 #include "Main/pages/AlbumPageList.h"
 #include "Main/ui/skin/SkinLayoutFile.h"
+#include "Platform/base/FileSystem.h"
 #include "Platform/base/WinMessages.h"
+#include "Platform/ui/dialogs/FileDialog.h"
 #include "Platform/ui/print/Printer.h"
 #include "tests/library/LibraryFixture.h"
 #include "tests/support/TempFolder.h"
@@ -413,6 +417,114 @@ TEST_F(PrintToPdfTest, PrintedPagesMatchThePagePictures)
     }
 }
 
+// An art album page with a wide paper texture and a red title, printed to PDF and rendered back by
+// poppler, against the album view's own picture of the page (the presenter drawing it at its size):
+// block by block the two agree, so the texture covers the whole page and the title is there.
+TEST_F(PrintToPdfTest, ArtAlbumPageMatchesItsPreview)
+{
+    // The texture: 16 x 4, a band of blue-grey over a band of sand, wider than the page is.
+    const std::string texture = folder.Path("paper.bmp");
+    {
+        const int w = 16, h = 4;
+        std::ofstream out(texture, std::ios::binary);
+        auto u32 = [&](std::uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
+        auto u16 = [&](std::uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
+        out.write("BM", 2);
+        u32(54 + w * h * 4), u32(0), u32(54);
+        u32(40), u32(w), u32(h), u16(1), u16(32), u32(0), u32(w * h * 4), u32(2835), u32(2835), u32(0), u32(0);
+        for (int y = h - 1; y >= 0; --y)
+            for (int x = 0; x < w; ++x)
+                u32(y < h / 2 ? 0x7080A0u : 0xD8C8A0u);
+    }
+    CAlbumTemplate art;
+    art.width = 200, art.height = 260, art.mediaNumber = 0;
+    CPageLayout page(&art);
+    page.width = 200, page.height = 260;
+    page.background = texture;
+    page.title = std::make_unique<CPageTextBox>();
+    page.title->text = "14.12.2026";
+    page.title->font.height = -40;
+    page.title->font.weight = 700;
+    page.title->colour = 0x0000FF; // COLORREF: red
+    page.title->rect = {10, 10, 190, 60};
+
+    auto preview = std::make_unique<CRasterImage>(200, 260, 32);
+    FillImageRect(preview.get(), 0, 0, 200, 260, 0xFFFFFF);
+    {
+        CPagePresenter presenter(&page, 0, nullptr);
+        presenter.SetPageRect(RECT{0, 0, 200, 260});
+        presenter.Draw(nullptr, preview.get(), SPageDrawArgs{});
+    }
+
+    SPrinterSetup setup;
+    setup.printer = kPdfPrinterName, setup.resolution = 100, setup.paper = kPaperLetter;
+    setup.outputFile = folder.Path("art.pdf");
+    SPrinterPage measured;
+    ASSERT_TRUE(MeasurePrinterPage(setup, &measured));
+    {
+        CPrintJob job(setup);
+        ASSERT_TRUE(job.StartDoc("art"));
+        int m = 0, l = 0;
+        PrintRenderSize(measured.printableWidth, measured.printableHeight, &m, &l);
+        CEdgeCache edges;
+        std::unique_ptr<CRasterImage> printed = RenderPrintPage(&page, m, l, 0, 0, 0, nullptr, &edges);
+        ASSERT_TRUE(printed);
+        ASSERT_TRUE(job.StartPage());
+        ASSERT_TRUE(job.StretchPicture(printed->pixels, printed->width, printed->height, printed->pitch));
+        ASSERT_TRUE(job.EndPage());
+        ASSERT_TRUE(job.EndDoc());
+    }
+    Shell("pdftoppm -r 100 '" + setup.outputFile + "' '" + folder.Path("art") + "'");
+    std::ifstream in(folder.Path("art-1.ppm"), std::ios::binary);
+    std::string magic;
+    int w = 0, h = 0, max = 0;
+    in >> magic >> w >> h >> max;
+    in.get();
+    std::vector<unsigned char> rgb(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 3);
+    in.read(reinterpret_cast<char*>(rgb.data()), static_cast<std::streamsize>(rgb.size()));
+    ASSERT_TRUE(in);
+
+    // The page as large as fits the printable area, centred in it.
+    const double scale = std::min(measured.printableWidth / 200.0, measured.printableHeight / 260.0);
+    const double left = measured.offsetX + (measured.printableWidth - 200 * scale) / 2;
+    const double top = measured.offsetY + (measured.printableHeight - 260 * scale) / 2;
+    constexpr int kBlock = 10;
+    int worst = 0, redPreview = 0, redPrinted = 0;
+    std::string where;
+    for (int by = 0; by < 260 / kBlock; ++by)
+        for (int bx = 0; bx < 200 / kBlock; ++bx) {
+            double a[3] = {0, 0, 0}, b[3] = {0, 0, 0};
+            for (int y = by * kBlock; y < (by + 1) * kBlock; ++y)
+                for (int x = bx * kBlock; x < (bx + 1) * kBlock; ++x) {
+                    const std::uint32_t v = GetPixelColor(preview.get(), x, y);
+                    for (int c = 0; c < 3; ++c)
+                        a[c] += (v >> (16 - 8 * c)) & 0xFF;
+                }
+            const int x0 = static_cast<int>(std::lround(left + bx * kBlock * scale));
+            const int x1 = static_cast<int>(std::lround(left + (bx + 1) * kBlock * scale));
+            const int y0 = static_cast<int>(std::lround(top + by * kBlock * scale));
+            const int y1 = static_cast<int>(std::lround(top + (by + 1) * kBlock * scale));
+            for (int y = y0; y < y1; ++y)
+                for (int x = x0; x < x1; ++x)
+                    for (int c = 0; c < 3; ++c)
+                        b[c] += rgb[(static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x)) * 3 +
+                                    static_cast<std::size_t>(c)];
+            int differs = 0;
+            for (int c = 0; c < 3; ++c) {
+                a[c] /= kBlock * kBlock;
+                b[c] /= (x1 - x0) * (y1 - y0);
+                differs = std::max(differs, static_cast<int>(std::fabs(a[c] - b[c])));
+            }
+            redPreview += a[0] > a[1] + 40;
+            redPrinted += b[0] > b[1] + 40;
+            if (differs > worst)
+                worst = differs, where = std::to_string(bx) + "," + std::to_string(by);
+        }
+    EXPECT_GT(redPreview, 3) << "the preview shows the title";
+    EXPECT_NEAR(redPrinted, redPreview, redPreview / 3) << "the printed page shows the title as the preview does";
+    EXPECT_LT(worst, 40) << "block " << where;
+}
+
 TEST_F(PrintToPdfTest, ACancelledJobLeavesNoDocument)
 {
     ePrintResult result = ePrintDone;
@@ -616,6 +728,39 @@ TEST(OutputWorkspaceTest, ContactSheetPrintedWithCopies)
     EXPECT_EQ(pane.Print(), 1);
     const std::string info = Shell("pdfinfo '" + pdf + "'");
     EXPECT_EQ(InfoField(info, "Pages"), std::to_string(2 * sheets)) << info;
+
+    // Printing again never writes over the first file unasked: the save dialog comes up offering a
+    // name that is free, asks before replacing, and a cancel writes nothing.
+    std::string first;
+    ASSERT_TRUE(ReadWholeFile(pdf.c_str(), first, 64 << 20));
+    struct SAnswer
+    {
+        bool accept;
+        const char* expectedOffer;
+    } answers[] = {{true, "sheet_1.pdf"}, {false, "sheet_2.pdf"}};
+    static std::vector<std::string> offers;
+    static bool accept = false;
+    static DWORD flags = 0;
+    const SaveFileDialogHook before = SetSaveFileDialogHook([](const std::string& offered, DWORD f, std::string* chosen) {
+        offers.push_back(offered);
+        flags = f;
+        *chosen = offered;
+        return accept ? TRUE : FALSE;
+    });
+    for (const SAnswer& answer : answers) {
+        SCOPED_TRACE(answer.expectedOffer);
+        offers.clear();
+        accept = answer.accept;
+        EXPECT_EQ(pane.Print(), answer.accept ? 1 : 0);
+        ASSERT_EQ(offers.size(), 1u);
+        EXPECT_EQ(offers[0], data.Path(answer.expectedOffer));
+        EXPECT_TRUE(flags & OFN_OVERWRITEPROMPT);
+        EXPECT_EQ(std::filesystem::exists(data.Path(answer.expectedOffer)), answer.accept);
+    }
+    SetSaveFileDialogHook(before);
+    std::string still;
+    ASSERT_TRUE(ReadWholeFile(pdf.c_str(), still, 64 << 20));
+    EXPECT_TRUE(still == first) << "the first PDF was written over";
 
     // Single pictures: one a sheet.
     pane.Settings()->SelectViewMode(2);

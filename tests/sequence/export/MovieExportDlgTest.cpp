@@ -11,6 +11,7 @@
 #include "Platform/base/LanguageTexts.h"
 #include "Platform/base/MessageBoxHook.h"
 #include "Platform/base/WinMessages.h"
+#include "Platform/burn/BurnRecorder.h"
 #include "Platform/burn/DiscRecorder.h"
 #include "Platform/ui/controls/ComboBox.h"
 #include "Platform/ui/resources/LanguageModule.h"
@@ -245,6 +246,81 @@ TEST_F(MovieExportDlgTest, SavesAPalVcdAndShowsIt)
     EXPECT_EQ(next.OutputPath(), folder.Path("Movies/new/Untitled.mpg"));
 }
 
+// Making a movie is no edit of the storyboard: music shorter than the movie is laid again to its
+// end for the movie, and the storyboard stays unchanged for the question at closing; one that was
+// changed stays changed.
+TEST_F(MovieExportDlgTest, MakingAMovieLeavesTheChangedStateAlone)
+{
+    const std::string song = folder.Path("song.wav");
+    ASSERT_TRUE(Ffmpeg("-f lavfi -i sine=duration=1 " + ShellQuote(song)));
+    for (const int changed : {0, 1}) {
+        SCOPED_TRACE(changed);
+        CStoryTimeline timeline;
+        auto clip = std::make_unique<CImageClip>(Picture().c_str());
+        clip->length = 1000;
+        timeline.InsertClip(std::move(clip), 0);
+        ASSERT_EQ(timeline.LayMusic({{song, 1000}}), 1);
+        auto second = std::make_unique<CImageClip>(Picture().c_str());
+        second->length = 2000;
+        timeline.InsertClip(std::move(second), 1);
+        ASSERT_FALSE(timeline.IsMusicLongEnough()) << "the movie needs the music laid again";
+        timeline.modified = static_cast<std::uint8_t>(changed);
+        const std::string path = folder.Path("movie" + std::to_string(changed) + ".mpg");
+        CExportDlg dialog(nullptr, &timeline);
+        EXPECT_EQ(Run(dialog,
+                      [&] {
+                          Choose(dialog, 4304, 1);
+                          dialog.SetDlgItemText(4310, path.c_str());
+                          dialog.SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, 0), 0);
+                      }),
+                  IDOK);
+        EXPECT_EQ(dialog.LastResult(), 1);
+        EXPECT_TRUE(timeline.IsMusicLongEnough());
+        EXPECT_EQ(timeline.modified, changed);
+    }
+}
+
+// A Video CD that cannot be made says why in the tool's own words, and where its log is kept.
+TEST_F(MovieExportDlgTest, AFailedBurnShowsTheToolsReason)
+{
+    const std::string tools = folder.Path("tools");
+    std::filesystem::create_directories(tools);
+    folder.Put("tools/vcdxbuild", "#!/bin/sh\necho '++ ERROR: not enough space left on the work disk'\nexit 1\n");
+    std::filesystem::permissions(tools + "/vcdxbuild", std::filesystem::perms::owner_all);
+    const std::string path = tools + ":" + std::getenv("PATH");
+    CScopedEnv env("PATH", path.c_str());
+    CScopedEnv data("XDG_DATA_HOME", folder.Path("data").c_str());
+    SetRecorderTestDrive(folder.Path("disc.img"));
+    ResetDiscRecorder();
+    CStoryTimeline timeline;
+    auto clip = std::make_unique<CImageClip>(Picture().c_str());
+    clip->length = 1000;
+    timeline.InsertClip(std::move(clip), 0);
+    CExportDlg dialog(nullptr, &timeline);
+    Run(dialog, [&] {
+        Choose(dialog, 4304, 1);
+        dialog.CheckDlgButton(4307, BST_UNCHECKED);
+        dialog.CheckDlgButton(4308, BST_CHECKED);
+        dialog.SendMessage(WM_COMMAND, MAKEWPARAM(4308, BN_CLICKED), 0);
+        QTimer::singleShot(0, [&] {
+            (void)PumpMessagesUntil([] { return dynamic_cast<CBurningDlg*>(GetActiveModalWindow()); }, 2000);
+            auto* burning = dynamic_cast<CBurningDlg*>(GetActiveModalWindow());
+            ASSERT_NE(burning, nullptr);
+            burning->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, 0), 0);
+        });
+        dialog.SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, 0), 0);
+    });
+    SetRecorderTestDrive("");
+    ResetDiscRecorder();
+    EXPECT_EQ(dialog.LastResult(), 0) << "failed";
+    ASSERT_FALSE(g_messages.empty());
+    const std::string& said = g_messages.back();
+    EXPECT_NE(said.find("could not be burnt"), std::string::npos) << said;
+    EXPECT_NE(said.find("++ ERROR: not enough space left on the work disk"), std::string::npos) << said;
+    EXPECT_NE(said.find(folder.Path("data/Dravisk/BurnLogs/vcdxbuild.log")), std::string::npos) << said;
+    EXPECT_TRUE(std::filesystem::exists(folder.Path("data/Dravisk/BurnLogs/vcdxbuild.log")));
+}
+
 // A file the storyboard itself plays is never written over, even when the user agreed to replace
 // it; the dialog stays open for another name.
 TEST_F(MovieExportDlgTest, RefusesAVideoOfTheStoryboardItself)
@@ -275,19 +351,11 @@ TEST_F(MovieExportDlgTest, RefusesAVideoOfTheStoryboardItself)
 }
 
 // Burn mode: the burning dialog's drive, speed and volume name are the ones used; the movie made
-// in a private temporary file becomes a Video CD image that cdrdao (a stand-in keeping what it is
-// given) gets with the device and the speed; the temporary movie is gone afterwards. DVD greys
-// burning even with a recorder.
+// in a private temporary file becomes a Video CD on the image recorder, which vcd-info reads back
+// through its cue sheet; the temporary movie is gone afterwards. DVD greys burning even with a
+// recorder.
 TEST_F(MovieExportDlgTest, BurnsAVideoCdWithTheChosenDriveAndSpeed)
 {
-    const std::string tools = folder.Path("tools");
-    const std::string kept = folder.Path("kept");
-    std::filesystem::create_directories(tools);
-    std::filesystem::create_directories(kept);
-    folder.Put("tools/cdrdao", "#!/bin/sh\necho \"$@\" > '" + kept + "/arguments'\ncp videocd.cue videocd.bin '" + kept + "/'\n");
-    std::filesystem::permissions(tools + "/cdrdao", std::filesystem::perms::owner_all);
-    const std::string path = tools + ":" + std::getenv("PATH");
-    CScopedEnv env("PATH", path.c_str());
     const auto burnFiles = [] {
         std::vector<std::string> names;
         for (const auto& entry : std::filesystem::directory_iterator(GetTempFolder()))
@@ -296,7 +364,7 @@ TEST_F(MovieExportDlgTest, BurnsAVideoCdWithTheChosenDriveAndSpeed)
         return names;
     };
     const std::vector<std::string> before = burnFiles();
-    const std::string image = folder.Path("disc.img");
+    const std::string image = folder.Path("disc.bin");
     SetRecorderTestDrive(image);
     ResetDiscRecorder();
 
@@ -332,17 +400,15 @@ TEST_F(MovieExportDlgTest, BurnsAVideoCdWithTheChosenDriveAndSpeed)
                       dialog.SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, 0), 0);
                   }),
               IDOK);
+    const int lastSpeed = static_cast<CBurnRecorder&>(TheDiscRecorder()).LastWriteSpeed();
     SetRecorderTestDrive("");
     ResetDiscRecorder();
     EXPECT_FALSE(dvdBurn);
     EXPECT_EQ(okText, "&Burn");
     ASSERT_GE(speeds.size(), 2u);
     EXPECT_EQ(speeds.front(), "48X") << "fastest first";
-    std::string arguments;
-    ASSERT_TRUE(ReadWholeFile((kept + "/arguments").c_str(), arguments, 4096));
-    EXPECT_EQ(arguments, "write --device " + image + " --speed " + speeds[1].substr(0, speeds[1].size() - 1) +
-                             " videocd.cue\n");
-    const std::string info = RunCommand("vcd-info --no-banner -B " + ShellQuote(kept + "/videocd.bin") + " 2>&1");
+    EXPECT_EQ(lastSpeed, static_cast<int>(std::atoi(speeds[1].c_str()) * 176.4 + 0.5)) << "the speed chosen";
+    const std::string info = RunCommand("vcd-info --no-banner -c " + ShellQuote(folder.Path("disc.cue")) + " 2>&1");
     EXPECT_NE(info.find("SUMMER_2024"), std::string::npos) << info;
     EXPECT_NE(info.find("SEQUENCE[0]"), std::string::npos) << info;
     ASSERT_FALSE(g_messages.empty());
@@ -355,15 +421,7 @@ TEST_F(MovieExportDlgTest, BurnsAVideoCdWithTheChosenDriveAndSpeed)
 // menu goes onto the Video CD as its still, before the movie.
 TEST_F(MovieExportDlgTest, BurnsAVideoCdWithTheAuthoredMenu)
 {
-    const std::string tools = folder.Path("tools");
-    const std::string kept = folder.Path("kept");
-    std::filesystem::create_directories(tools);
-    std::filesystem::create_directories(kept);
-    folder.Put("tools/cdrdao", "#!/bin/sh\ncp videocd.cue videocd.bin '" + kept + "/'\n");
-    std::filesystem::permissions(tools + "/cdrdao", std::filesystem::perms::owner_all);
-    const std::string path = tools + ":" + std::getenv("PATH");
-    CScopedEnv env("PATH", path.c_str());
-    SetRecorderTestDrive(folder.Path("disc.img"));
+    SetRecorderTestDrive(folder.Path("disc.bin"));
     ResetDiscRecorder();
 
     CStoryTimeline timeline;
@@ -403,7 +461,7 @@ TEST_F(MovieExportDlgTest, BurnsAVideoCdWithTheAuthoredMenu)
     ResetDiscRecorder();
     EXPECT_EQ(thumbnails, 1);
     EXPECT_TRUE(sawBurning);
-    const std::string info = RunCommand("vcd-info --no-banner -B " + ShellQuote(kept + "/videocd.bin") + " 2>&1");
+    const std::string info = RunCommand("vcd-info --no-banner -c " + ShellQuote(folder.Path("disc.cue")) + " 2>&1");
     EXPECT_NE(info.find("SEGMENT[0000]"), std::string::npos) << info;
     EXPECT_NE(info.find("SEQUENCE[0]"), std::string::npos) << info;
     ASSERT_FALSE(g_messages.empty());

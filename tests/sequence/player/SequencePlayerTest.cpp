@@ -4,6 +4,10 @@
 #include "Main/sequence/model/clips/TextClip.h"
 #include "Main/sequence/player/PlayerOwner.h"
 #include "Main/sequence/player/SequencePlayer.h"
+#include "Main/core/image/RasterImage.h"
+#include "Platform/ui/windows/UiApplication.h"
+#include "Platform/ui/windows/Screen.h"
+#include "Platform/ui/windows/Wnd.h"
 
 #include <gtest/gtest.h>
 
@@ -104,6 +108,14 @@ public:
 
 protected:
     void DrawFrame(CImageBase*) override { ++drawn; }
+};
+
+// A player whose frames are handed to it by the test, drawn as the render thread draws them.
+class CDrawingPlayer : public CSequencePlayer
+{
+public:
+    using CSequencePlayer::CSequencePlayer;
+    using CSequencePlayer::DrawFrame;
 };
 
 std::unique_ptr<CMediaSequence> Titles(std::uint32_t length)
@@ -234,4 +246,32 @@ TEST(SequencePlayer, BurstsOfCommands)
     EXPECT_EQ(player.GetState(), CSequencePlayer::eStop);
     EXPECT_EQ(player.GetPosition(), 0u);
     EXPECT_FALSE(owner.failed);
+}
+
+// A slideshow's video slide narrower than the screen after a picture that filled it: the bars
+// beside the video are black, not what the picture left there.
+TEST(SequencePlayer, SlideshowBarsShowNoEarlierPicture)
+{
+    auto s = Titles(1000);
+    COwner owner;
+    CWnd screen;
+    ASSERT_TRUE(screen.Create("", WS_POPUP | WS_VISIBLE, RECT{0, 0, 200, 100}, nullptr));
+    PumpMessagesUntil([] { return false; }, 30);
+    CDrawingPlayer player(s.get(), CSequencePlayer::eModeSlideshow, screen.GetSafeHwnd(), &owner);
+    player.WindowSized();
+    const SRgbColor red{255, 0, 0}, blue{0, 0, 255};
+    auto wide = CRasterImage::CreateFilled(200, 100, 32, &red);
+    auto square = CRasterImage::CreateFilled(50, 50, 32, &blue);
+    player.DrawFrame(wide.get());
+    auto pixel = [&](int x, int y) {
+        std::uint32_t value = 0;
+        EXPECT_TRUE(ReadWindowPixels(screen.GetSafeHwnd(), RECT{x, y, x + 1, y + 1}, &value, 4));
+        return value & 0xFFFFFFu;
+    };
+    ASSERT_EQ(pixel(10, 50), 0xFF0000u);
+    player.DrawFrame(square.get());
+    EXPECT_EQ(pixel(100, 50), 0x0000FFu) << "the video in the middle";
+    EXPECT_EQ(pixel(10, 50), 0u) << "the left bar";
+    EXPECT_EQ(pixel(190, 50), 0u) << "the right bar";
+    screen.DestroyWindow();
 }

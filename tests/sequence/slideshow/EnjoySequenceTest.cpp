@@ -158,6 +158,29 @@ TEST(EnjoySequence, TransitionsBetweenPictures)
     EXPECT_EQ(show.GetDuration(), 4u * 3000);
 }
 
+// A show begun at a slide starts where that slide stands alone (after the transition into it),
+// never in its middle: the slide keeps its whole time. Without transitions that is its start.
+TEST(EnjoySequence, ShowsBeginWhereTheirSlideStandsAlone)
+{
+    CTestSequence show;
+    show.BuildShow({Medium(1), Medium(2), Medium(3), Medium(4)}, 3000, nullptr);
+    show.ApplyTransitions({20});
+    struct SCase
+    {
+        int slide;
+        std::uint32_t at; // slides 3000 ms long, each transition 1000 ms over two of them
+    } withTransitions[] = {{0, 0}, {1, 3000}, {2, 5000}, {3, 7000}};
+    for (const SCase& c : withTransitions) {
+        EXPECT_EQ(show.SlideStartTime(c.slide), c.at) << c.slide;
+        show.Seek(c.at);
+        EXPECT_EQ(show.CurrentSlide(), c.slide) << c.slide;
+    }
+    show.ApplyTransitions({});
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(show.SlideStartTime(i), static_cast<std::uint32_t>(i) * 3000u) << i;
+    EXPECT_EQ(show.SlideStartTime(9), 0u);
+}
+
 // The strip: moves of one to five slides scroll the old view into the new one step by step; six
 // and more redraw it at once. Cells left of the first slide and right of the last stay empty, and
 // the thumbnails given back by cells that left the view come again when they return.

@@ -1,7 +1,9 @@
 #include "Main/core/codecs/JpegCodec.h"
 #include "Main/core/image/RasterImage.h"
 #include "Main/sequence/slideshow/EnjoyWnd.h"
+#include "Main/sequence/player/SequencePlayer.h"
 #include "Platform/base/MessageBoxHook.h"
+#include "Platform/ui/controls/Menu.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -107,6 +109,53 @@ TEST(EnjoyWnd, StripClicks)
     click(10);
     EXPECT_EQ(show.Slide(), start - 5);
     EXPECT_FALSE(show.wnd->IsPlaying());
+}
+
+// The first slide of a show begun in the middle of the list is shown from its start, not from its
+// middle: it gets its whole time.
+TEST(EnjoyWnd, TheFirstSlideIsShownFromItsStart)
+{
+    SShow show(6);
+    ASSERT_TRUE(show.wnd->StartShow(&show.frame, show.media, 3, 0));
+    EXPECT_FALSE(show.wnd->IsPlaying());
+    // Paused on the slide's first frame, not half way through it.
+    const CClip* slide = show.wnd->GetSequence()->GetClip(kMainTrack, 3);
+    EXPECT_GE(show.wnd->GetPlayer()->GetPosition(), slide->start);
+    EXPECT_LT(show.wnd->GetPlayer()->GetPosition(), slide->start + slide->length / 4);
+    EXPECT_EQ(show.Slide(), 3);
+}
+
+// Plain Show from the show's menu: the show plays at once (also when it was paused), without
+// transitions, and the menu entry is ticked while it is on.
+TEST(EnjoyWnd, PlainShowPlaysAtOnceAndItsEntryIsTicked)
+{
+    SShow show(5);
+    ASSERT_TRUE(show.wnd->StartShow(&show.frame, show.media, 1, 1));
+    const bool transitions = show.wnd->GetSequence()->HasTransitions();
+    CMenu menu;
+    ASSERT_TRUE(menu.CreatePopupMenu());
+    menu.AppendMenu(MF_STRING, kShowPlain, "Plain Show");
+    struct SStep
+    {
+        bool pauseFirst;
+        bool plain;
+    } steps[] = {{false, true}, {false, false}, {true, true}};
+    for (const SStep& step : steps) {
+        SCOPED_TRACE(step.plain);
+        if (step.pauseFirst && show.wnd->IsPlaying())
+            show.wnd->TogglePlay();
+        const int slide = show.Slide();
+        show.wnd->OnShowCommand(kShowPlain);
+        EXPECT_EQ(show.wnd->IsPlain(), step.plain);
+        EXPECT_EQ(show.Slide(), slide) << "the show stays where it was";
+        EXPECT_EQ(show.wnd->GetSequence()->HasTransitions(), transitions && !step.plain);
+        if (step.plain) {
+            EXPECT_TRUE(show.wnd->IsPlaying());
+            EXPECT_EQ(show.wnd->GetPlayer()->GetState(), CSequencePlayer::eRun);
+        }
+        PrepareShowMenu(&menu, *show.wnd);
+        EXPECT_EQ((menu.GetMenuState(kShowPlain, MF_BYCOMMAND) & MF_CHECKED) != 0, step.plain);
+    }
 }
 
 // Nothing to show (only music): the user is told and no window stays.

@@ -111,6 +111,35 @@ TEST_F(ButtonFixture, StatePicturesFollowTheMouseChecksAndEnabling)
     EXPECT_EQ(WindowPixel(s, 5, 5), 0x030000u);
 }
 
+// A window disabled for a while (the main window during a slideshow) draws its buttons greyed;
+// enabled again, they show their own state, checked or not, and still answer.
+TEST_F(ButtonFixture, ButtonsLookEnabledAgainWhenTheirWindowIs)
+{
+    CGraphButton& b = Button("Full");
+    struct SCase
+    {
+        int checked;
+        unsigned greyed, again;
+    } cases[] = {{0, 0x400000, 0x100000}, {1, 0x800000, 0x500000}};
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.checked);
+        b.SetCheck(c.checked);
+        host.EnableWindow(FALSE);
+        b.Invalidate(FALSE);
+        b.UpdateWindow();
+        EXPECT_EQ(WindowPixel(b, 5, 5), c.greyed);
+        host.EnableWindow(TRUE);
+        b.Invalidate(FALSE);
+        b.UpdateWindow();
+        EXPECT_EQ(WindowPixel(b, 5, 5), c.again);
+    }
+    b.SetCheck(0);
+    panel.received.clear();
+    Mouse(b, WM_LBUTTONDOWN);
+    Mouse(b, WM_LBUTTONUP);
+    EXPECT_EQ(panel.Count(WM_COMMAND), 1);
+}
+
 // A click reaches the parent as WM_COMMAND, then the posted release notice; a release away from
 // the button sends only the notice. Keys do nothing.
 TEST_F(ButtonFixture, ClickAndReleaseNotices)
