@@ -406,7 +406,7 @@ TEST(MediaTreeModel, NavigationOnTheNestedTree)
 {
     CLibrary lib(5);
     ASSERT_EQ(LoadTree(lib, Nested()), 1);
-    EXPECT_EQ(PathText(lib, 3), "Family \\ Mom");
+    EXPECT_EQ(PathText(lib, 3), "Family / Mom");
     EXPECT_EQ(PathText(lib, 2), "Trips");
 
     std::vector<int> order;
@@ -451,7 +451,7 @@ TEST(MediaTreeModel, NavigationOnTheNestedTree)
     std::vector<std::string> captions;
     for (int i = 0; i < list->liveCount; ++i)
         captions.push_back(list->At(i)->text + ":" + std::to_string(list->At(i)->count));
-    EXPECT_EQ(captions, (std::vector<std::string>{"Family \\ Mom:1", "Family:1", "Trips:1", ":2"}));
+    EXPECT_EQ(captions, (std::vector<std::string>{"Family / Mom:1", "Family:1", "Trips:1", ":2"}));
 }
 
 // The browser's texts name the nodes in path texts when it gives them.
@@ -472,7 +472,7 @@ TEST(MediaTreeModel, CallbacksNameNodesAndHearOfRefreshes)
     CLibrary lib(5);
     lib.tree.SetCallbacks(&view);
     ASSERT_EQ(LoadTree(lib, Nested()), 1);
-    EXPECT_EQ(PathText(lib, 3), "n1 \\ n3");
+    EXPECT_EQ(PathText(lib, 3), "n1 / n3");
     EXPECT_EQ(PathText(lib, 0), "n0");
     lib.tree.SetShowHidden(1);
     lib.tree.Reset(1);
