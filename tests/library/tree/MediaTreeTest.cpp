@@ -5,6 +5,7 @@
 #include "Main/library/tree/CaptionEntry.h"
 #include "Main/library/tree/MediaCell.h"
 #include "Main/library/tree/MediaFilter.h"
+#include "Main/library/database/FieldRoles.h"
 #include "Main/library/tree/MediaTree.h"
 #include "Main/library/tree/MediaTreeCallbacks.h"
 #include "Platform/base/SystemTime.h"
@@ -408,6 +409,11 @@ TEST(MediaTreeModel, NavigationOnTheNestedTree)
     ASSERT_EQ(LoadTree(lib, Nested()), 1);
     EXPECT_EQ(PathText(lib, 3), "Family / Mom");
     EXPECT_EQ(PathText(lib, 2), "Trips");
+    // Levels of the folder field read as one folder path.
+    const int folderField = g_fieldRoles[kRoleFolderPath];
+    g_fieldRoles[kRoleFolderPath] = CLibrary::kAlbum;
+    EXPECT_EQ(PathText(lib, 3), "Family/Mom");
+    g_fieldRoles[kRoleFolderPath] = folderField;
 
     std::vector<int> order;
     for (const CMediaTreeNode* n = lib.tree.FirstNodePostOrder(); n; n = lib.tree.NextNodePostOrder(n))
