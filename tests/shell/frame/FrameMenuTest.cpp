@@ -800,3 +800,25 @@ TEST_F(FrameMenu, ViewItemsReachTheList)
         EXPECT_NE(frame->LeftPane()->SearchPane(), nullptr) << id;
     }
 }
+
+// A picture copied into a watched folder counts in the media tree at once, not at the next
+// regrouping: the root's count follows the folder change.
+TEST_F(FrameMenu, AWatchedFolderAddCountsInTheTreeAtOnce)
+{
+    StartWith(true);
+    FillLibrary();
+    theApp.RefreshViews(0);
+    CMediaTreeView* tree = frame->LeftPane() ? frame->LeftPane()->MediaTree() : nullptr;
+    ASSERT_NE(tree, nullptr);
+    const auto rootText = [&] {
+        HTREEITEM root = tree->GetRootItem();
+        return root ? tree->GetItemText(root) : std::string("no root");
+    };
+    ASSERT_NE(rootText().find("(4)"), std::string::npos) << rootText();
+    const std::string added = m_home.Path("Pictures/d.jpg");
+    auto picture = MakeGradient(320, 240);
+    ASSERT_TRUE(WriteJpegFile(added, picture.get()));
+    frame->SendMessage(UM_FOLDER_CHANGE, 0, reinterpret_cast<LPARAM>(strdup(added.c_str())));
+    ASSERT_GE(g_mediaLibrary->FindMedia(added.c_str()), 0);
+    EXPECT_NE(rootText().find("(5)"), std::string::npos) << rootText();
+}
