@@ -154,6 +154,26 @@ long FindOrientation(std::basic_string_view<unsigned char> head, bool* little);
 
 } // namespace
 
+int CanRotateJpegLosslessly(const char* path, int rotation)
+{
+    if (!path || (rotation != kJpegRotateClockwise && rotation != kJpegRotateCounterClockwise))
+        return -1;
+    std::string source;
+    if (!ReadWholeFile(path, source, kMaxJpegBytes) || source.size() < 4)
+        return -1;
+    int width = 0, height = 0, subsampling = 0, colorspace = 0;
+    CTjHandle header(tjInitDecompress());
+    if (!header || tjDecompressHeader3(header.get(), reinterpret_cast<const unsigned char*>(source.data()), source.size(),
+                                       &width, &height, &subsampling, &colorspace) != 0 ||
+        subsampling < 0 || subsampling >= TJ_NUMSAMP)
+        return -1;
+    // A quarter turn clockwise puts the bottom edge at the left, counter-clockwise the right edge
+    // at the top: that edge must end on a whole block (only right and bottom edges may be cut).
+    if (rotation == kJpegRotateClockwise)
+        return height % tjMCUHeight[subsampling] == 0 ? 1 : 0;
+    return width % tjMCUWidth[subsampling] == 0 ? 1 : 0;
+}
+
 int RotateJpegLossless(const char* path, const char* target, int rotation, bool upright)
 {
     if (!path || !target || (rotation != kJpegRotateClockwise && rotation != kJpegRotateCounterClockwise))

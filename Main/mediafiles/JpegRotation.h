@@ -15,6 +15,11 @@ constexpr int kJpegRotateCounterClockwise = 15;
 // a file that is not a readable JPEG, or a failed write.
 int RotateJpegLossless(const char* path, const char* target, int rotation, bool upright = false);
 
+// Whether RotateJpegLossless turns the file without encoding it again: 1 when the edge the turn
+// brings to the top or left is a whole block, 0 when the pixels would be encoded again, -1 for a
+// file that is not a readable JPEG or another rotation value.
+int CanRotateJpegLosslessly(const char* path, int rotation);
+
 // Sets the EXIF Orientation tag (0x0112 of IFD 0) of the JPEG file to 1 (upright) in place, after
 // its pixels were turned, so that viewers do not turn the picture a second time. 1 when the tag
 // says 1 afterwards; 0 when the file has no EXIF block or no Orientation tag, or cannot be written.

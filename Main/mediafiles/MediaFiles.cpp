@@ -102,6 +102,19 @@ int IsAudioFile(const char* path)
     return EqualsNoCase(extension, "WAV") || EqualsNoCase(extension, "MP3") || EqualsNoCase(extension, "WMA") ? 1 : 0;
 }
 
+std::vector<std::string> ListOtherFilesBelow(const char* folder)
+{
+    std::vector<std::string> others;
+    if (!folder || !*folder)
+        return others;
+    WalkFolderTree(folder, [&](const std::string& prefix, std::string_view name) {
+        if (!name.empty() && name.front() != '.' && !IsTableExtension(ExtensionOf(name)))
+            others.push_back(prefix + std::string(name));
+        return true;
+    });
+    return others;
+}
+
 void ScanFolderForMedia(const char* folder, CStringArray* list, int* counter, int limit)
 {
     if (!folder || !*folder)

@@ -6,6 +6,8 @@
 #include "Main/core/text/StringSplit.h"
 
 #include <cstddef>
+#include <string>
+#include <vector>
 
 // The 21 supported extensions in table order, upper case, ending with an empty entry: the first
 // nine are picture types (enabled by the options' SupportImageFileType), the rest video and audio
@@ -28,3 +30,6 @@ int IsAudioFile(const char* path);
 // /proc and /sys are skipped, and only regular files count. Folders that cannot be read are passed
 // over.
 void ScanFolderForMedia(const char* folder, CStringArray* list, int* counter, int limit);
+// The same walk's other regular files: those ScanFolderForMedia leaves out, hidden ones (a name
+// that starts with a dot) excepted, in walk order.
+std::vector<std::string> ListOtherFilesBelow(const char* folder);

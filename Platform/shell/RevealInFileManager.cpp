@@ -75,5 +75,5 @@ int RevealInFileManager(const char* path)
     std::string folder = path;
     const std::size_t slash = folder.find_last_of('/');
     folder = slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : folder.substr(0, slash);
-    return ShellOpen(folder.c_str());
+    return ShellOpenWait(folder.c_str(), 3000);
 }

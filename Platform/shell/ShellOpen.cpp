@@ -1,6 +1,7 @@
 #include "Platform/shell/ShellOpen.h"
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 #include <spawn.h>
@@ -29,6 +30,36 @@ int ShellOpen(const char* pathOrAddress)
     std::thread([child] {
         int status = 0;
         ::waitpid(child, &status, 0);
+    }).detach();
+    return 1;
+}
+
+int ShellOpenWait(const char* pathOrAddress, int waitMs)
+{
+    if (!pathOrAddress || !*pathOrAddress)
+        return 0;
+    if (ShellOpenHook hook = g_hook.load())
+        return hook(pathOrAddress);
+    char program[] = "xdg-open";
+    char* argv[] = {program, const_cast<char*>(pathOrAddress), nullptr};
+    pid_t child = 0;
+    if (posix_spawnp(&child, program, nullptr, nullptr, argv, environ) != 0)
+        return 0;
+    // xdg-open ends at once with a status when nothing can open the path; a program it runs in
+    // its place may stay, which counts as opened.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+    int status = 0;
+    while (std::chrono::steady_clock::now() < end) {
+        const pid_t done = ::waitpid(child, &status, WNOHANG);
+        if (done == child)
+            return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 1 : 0;
+        if (done < 0)
+            return 0;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    std::thread([child] {
+        int left = 0;
+        ::waitpid(child, &left, 0);
     }).detach();
     return 1;
 }

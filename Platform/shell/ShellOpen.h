@@ -7,6 +7,10 @@
 // null or empty path or when it cannot be started.
 int ShellOpen(const char* pathOrAddress);
 
+// As ShellOpen, waiting up to waitMs for xdg-open's answer: 0 as well when it ended with an error
+// (nothing on the desktop opens the path); 1 when it ended well or was still running.
+int ShellOpenWait(const char* pathOrAddress, int waitMs);
+
 // A hook, when installed, takes the path instead of xdg-open (tests); the previous one is answered.
 using ShellOpenHook = int (*)(const char* pathOrAddress);
 ShellOpenHook SetShellOpenHook(ShellOpenHook hook);

@@ -103,6 +103,36 @@ TEST(JpegRotation, PartialBlocksTurnedByReencoding)
     EXPECT_EQ(Exif(turned), Exif(source));
 }
 
+// Whether a turn can be lossless, per direction, against jpegtran -perfect's own verdict: only the
+// edge the turn brings to the top or left must end on a whole block.
+TEST(JpegRotation, LosslessVerdictMatchesJpegtranPerfect)
+{
+    CTempFolder folder;
+    struct SCase
+    {
+        int width;
+        int height;
+        const char* sampling;
+    };
+    const SCase cases[] = {{512, 301, "2x2"}, {301, 512, "2x2"}, {301, 203, "2x2"}, {320, 240, "2x2"},
+                           {264, 160, "2x1"}, {256, 164, "2x1"}, {200, 99, "1x1"}, {203, 96, "1x1"}};
+    for (const SCase& c : cases) {
+        const std::string name = std::to_string(c.width) + "x" + std::to_string(c.height) + "-" + c.sampling + ".jpg";
+        const std::string source = MakeJpeg(folder, name, c.width, c.height, c.sampling);
+        for (int rotation : {kJpegRotateClockwise, kJpegRotateCounterClockwise}) {
+            SCOPED_TRACE(name + " " + std::to_string(rotation));
+            int exitCode = 0;
+            RunCommand(std::string("jpegtran -perfect -rotate ") + (rotation == kJpegRotateClockwise ? "90" : "270") +
+                           " -outfile /dev/null " + ShellQuote(source) + " 2>/dev/null",
+                       &exitCode);
+            EXPECT_EQ(CanRotateJpegLosslessly(source.c_str(), rotation), exitCode == 0 ? 1 : 0);
+        }
+    }
+    const std::string text = folder.Put("not.jpg", "plain text, no picture");
+    EXPECT_EQ(CanRotateJpegLosslessly(text.c_str(), kJpegRotateClockwise), -1);
+    EXPECT_EQ(CanRotateJpegLosslessly(folder.Path("320x240-2x2.jpg").c_str(), 14), -1);
+}
+
 // What is not a JPEG, or another value, is refused and the target left alone; a turn in place
 // replaces the file.
 TEST(JpegRotation, RefusalsAndInPlace)

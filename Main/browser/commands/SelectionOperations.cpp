@@ -14,6 +14,7 @@
 #include "Main/library/database/TagTable.h"
 #include "Main/library/items/ImageItem.h"
 #include "Main/library/manager/MediaLibrary.h"
+#include "Main/mediafiles/JpegRotation.h"
 #include "Main/mediafiles/PictureFiles.h"
 #include "Main/core/codecs/ImageFile.h"
 #include "Main/core/io/PathFunctions.h"
@@ -35,6 +36,7 @@ constexpr unsigned kMoveFailedText = 15055;
 constexpr unsigned kNameCollisionText = 15056;
 constexpr unsigned kPicturesLeftText = 15057;
 constexpr unsigned kRotateProgressText = 15058;
+constexpr unsigned kReencodeRotateText = 12952;
 constexpr unsigned kRestoreProgressText = 15070;
 constexpr unsigned kRebuildProgressText = 15071;
 constexpr unsigned kDiscProgressText = 16966;
@@ -162,6 +164,29 @@ int CMediaItemList::RotateSelected(int direction)
     const CMediaIdList list = GetSelectedIds();
     if (list.empty() || !m_library)
         return 0;
+    const int rotation = direction == 0 ? kJpegRotateClockwise : kJpegRotateCounterClockwise;
+    // Pictures whose sides end inside a block can only be turned by encoding them again: the user
+    // hears which before any is, and may keep them as they are.
+    std::string offGrid;
+    int offGridCount = 0;
+    for (MediaId id : list) {
+        std::string path;
+        int kind = -1;
+        if (m_library->GetMediaPathAndKind(id, &path, &kind) < 0 || kind != eMediaPicture ||
+            CanRotateJpegLosslessly(path.c_str(), rotation) != 0)
+            continue;
+        if (++offGridCount <= 10)
+            offGrid += "\n" + path;
+    }
+    bool reencode = true;
+    if (offGridCount > 0) {
+        std::string text = UiText(kReencodeRotateText);
+        if (offGridCount > 10)
+            offGrid += "\n...";
+        text += "\n" + offGrid;
+        reencode = MessageBoxA(BrowserHost() ? BrowserHost()->MainFrameWindow() : nullptr, text.c_str(), "Tavelor",
+                               MB_YESNO | MB_ICONQUESTION) == IDYES;
+    }
     CSelectionProgress progress(list.size(), kRotateProgressText);
     // Each turn needs as much memory as the last: kept between them, it is faulted in once.
     CHugePageHeap heap(0);
@@ -175,8 +200,10 @@ int CMediaItemList::RotateSelected(int direction)
             continue;
         const std::string path = item->fileInfo.path;
         int turned = 0;
+        if (!reencode && CanRotateJpegLosslessly(path.c_str(), rotation) == 0)
+            continue;
         if (m_library->GetFileStatus(list[i]) != 2 && !IsReadOnlyFile(path) && item->format == eImageFileJpeg)
-            RotateMediaFile(path.c_str(), list[i], direction == 0 ? 13 : 15, -1, -1, &turned);
+            RotateMediaFile(path.c_str(), list[i], rotation, -1, -1, &turned);
         if (!turned) {
             incomplete = true;
             continue;

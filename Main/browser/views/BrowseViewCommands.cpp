@@ -26,6 +26,7 @@ constexpr unsigned kSlideshowFromSelection = 1679;
 constexpr int kBrowseHelpTopic = 1520;
 constexpr unsigned kNoExifText = 16965;
 constexpr unsigned kLaterText = 17040;
+constexpr unsigned kNoFileManagerText = 12950;
 
 } // namespace
 
@@ -125,7 +126,11 @@ int CBrowseViewBase::ExecuteCommand(unsigned id)
         SendMessage(WM_KEYDOWN, VK_DELETE, 0);
         NotifySelection(0);
         return 1;
-    case kCmdReveal: list->RevealInExplorer(); return 1;
+    case kCmdReveal:
+        // Nothing on the desktop answered: the user hears it rather than waiting for a window.
+        if (list->GetSelectedCount() > 0 && !list->RevealInExplorer())
+            MessageBoxA(GetSafeHwnd(), AppResources().LoadUIString(kNoFileManagerText), "Tavelor", MB_OK | MB_ICONWARNING);
+        return 1;
     case kCmdOpenInEditor:
         list->OpenInEditor(0);
         SetFocus();

@@ -12,6 +12,7 @@
 #include "Main/library/database/MediaTable.h"
 #include "Main/library/items/MediaItem.h"
 #include "Main/library/manager/MediaLibrary.h"
+#include "Main/mediafiles/MediaFiles.h"
 #include "Main/media/readers/VideoFrameGrabber.h"
 #include "Main/ui/dialogs/ProgressWindow.h"
 #include "Platform/base/DriveType.h"
@@ -201,11 +202,15 @@ std::unique_ptr<CStringArray> CImportPipeline::ExpandFolders(const CStringArray&
         if (!path)
             continue;
         if (IsFolder(path)) {
+            // Every file of the folder goes to the import, so that what it cannot take (another
+            // type, the black list) is named with its reason at the end instead of left out unsaid.
             CStringArray below(100, true);
             m_host.AppendMediaFilesBelow(path, &below);
             for (int j = 0; j < below.usedCount; ++j)
-                if (below.At(j) && !m_host.IsBlackListed(below.At(j)))
+                if (below.At(j))
                     Append(*files, below.At(j));
+            for (const std::string& other : ListOtherFilesBelow(path))
+                Append(*files, other.c_str());
         } else
             Append(*files, path);
     }

@@ -270,7 +270,7 @@ public:
     // in the file names. 1, or 0 for an empty text (the previous result stays).
     int SearchText(const char* text);
     int SearchByFieldText(int field, const char* text);
-    // Media of the current node's segment with at least one of the (field, tag) pairs.
+    // Media of the whole library with at least one of the (field, tag) pairs, in chain order.
     int SearchByTags(int count, const int* fields, const int* tags);
     // The scene list becomes the scenes of the group (-1: the top-level scenes) of the video.
     void BuildSceneList(int mediaIndex, int group);

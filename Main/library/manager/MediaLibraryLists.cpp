@@ -396,7 +396,9 @@ int CMediaLibrary::SearchByTags(int count, const int* fields, const int* tags)
     Free(m_search);
     m_groups.clear();
     m_currentGroup = -1;
-    const CMediaTreeNode* node = m_tree->GetNode(m_tree->GetCurrentNode());
+    // Tags are looked for in the whole library: the Tags tab has no place in the tree, so the node
+    // last chosen on the Library tab must not narrow what a ticked tag finds.
+    const CMediaTreeNode* node = m_tree ? m_tree->GetRoot() : nullptr;
     const MediaCell* cell = node && count > 0 ? node->head : nullptr;
     for (int i = 0; cell && i < node->count; ++i, cell = cell->next)
         for (int pair = 0; pair < count; ++pair) {

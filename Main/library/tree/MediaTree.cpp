@@ -1,6 +1,7 @@
 #include "Main/library/tree/MediaTree.h"
 
 #include "Main/core/io/FileFunctions.h"
+#include "Main/library/database/FieldRoles.h"
 #include "Main/library/database/MediaRecord.h"
 #include "Main/library/database/MediaTable.h"
 #include "Main/library/database/TagTable.h"
@@ -17,7 +18,7 @@ namespace {
 
 constexpr int kInitialNodeSlots = 100;
 constexpr int kNodeListCapacity = 10;
-constexpr char kPathSeparator[] = " \\ ";
+constexpr char kPathSeparator[] = " / ";
 
 CNullMediaTreeCallbacks g_nullCallbacks;
 
@@ -636,6 +637,9 @@ int CMediaTree::GetNodePathText(int index, const CTagTable* tags, std::string& t
     std::vector<const CMediaTreeNode*> path;
     for (const CMediaTreeNode* n = node; n && (n == node || !n->IsRoot()); n = GetNode(n->parent))
         path.push_back(n);
+    // Levels read as " / " between them; the levels of the folder field read as one folder path.
+    const int folderField = g_fieldRoles[kRoleFolderPath];
+    int previousField = -1;
     for (auto it = path.rbegin(); it != path.rend(); ++it) {
         std::string label;
         if (!m_callbacks->GetNodeText(**it, label) || label.empty()) {
@@ -647,8 +651,9 @@ int CMediaTree::GetNodePathText(int index, const CTagTable* tags, std::string& t
         if (label.empty())
             continue;
         if (!text.empty())
-            text += kPathSeparator;
+            text += (*it)->field == folderField && previousField == folderField ? "/" : kPathSeparator;
         text += label;
+        previousField = (*it)->field;
     }
     return 1;
 }

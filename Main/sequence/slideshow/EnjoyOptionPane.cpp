@@ -54,7 +54,22 @@ constexpr COLORREF kCaptionBackColour = 0x7E5206;
 constexpr float kCaptionFontSize = 28.0f;
 
 // The music list passes Del to the pane.
-class CMusicRows : public CGraphList
+// A tab's rows: Escape with the focus in them closes the pane as it does on the pane itself.
+class CPaneRows : public CGraphList
+{
+protected:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message == WM_KEYDOWN && wParam == VK_ESCAPE) {
+            if (CWnd* parent = GetParent())
+                parent->PostMessage(WM_KEYDOWN, VK_ESCAPE, 0);
+            return 0;
+        }
+        return CGraphList::WindowProc(message, wParam, lParam);
+    }
+};
+
+class CMusicRows : public CPaneRows
 {
 protected:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
@@ -64,7 +79,7 @@ protected:
                 parent->PostMessage(UM_OPTION_DELETE_MUSIC);
             return 0;
         }
-        return CGraphList::WindowProc(message, wParam, lParam);
+        return CPaneRows::WindowProc(message, wParam, lParam);
     }
 };
 
@@ -286,7 +301,7 @@ void CEnjoyOptionPane::CollectFieldChecks()
 void CEnjoyOptionPane::MakeList(UINT tab)
 {
     const UINT id = tab == kOptionTransitionTab ? kTransitionListId : tab == kOptionMusicTab ? kMusicListId : kFieldListId;
-    m_list = tab == kOptionMusicTab ? std::make_unique<CMusicRows>() : std::make_unique<CGraphList>();
+    m_list = tab == kOptionMusicTab ? std::make_unique<CMusicRows>() : std::make_unique<CPaneRows>();
     if (!m_list->Create(0x50304801, m_listRect, this, id)) {
         m_list.reset();
         return;
@@ -369,6 +384,10 @@ LRESULT CEnjoyOptionPane::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         RemoveSelectedMusic();
         return 0;
     }
+    if (message == WM_KEYDOWN && wParam == VK_ESCAPE) {
+        Cancel();
+        return 0;
+    }
     return CGraphPanel::WindowProc(message, wParam, lParam);
 }
 
@@ -384,10 +403,7 @@ BOOL CEnjoyOptionPane::OnCommand(WPARAM wParam, LPARAM lParam)
     case kOptionClearAll: SetAllRows(id == kOptionSelectAll); return TRUE;
     case kOptionOk: Ok(); return TRUE;
     case kOptionClose:
-    case kOptionCancel:
-        Revert();
-        Close();
-        return TRUE;
+    case kOptionCancel: Cancel(); return TRUE;
     default: return CGraphPanel::OnCommand(wParam, lParam);
     }
 }
@@ -451,6 +467,12 @@ void CEnjoyOptionPane::Revert()
         m_listTab = 0;
     if (m_owner && !m_owner->IsPlainShow() && !m_owner->IsShowPaused())
         m_owner->ResumeMusic();
+}
+
+void CEnjoyOptionPane::Cancel()
+{
+    Revert();
+    Close();
 }
 
 void CEnjoyOptionPane::Close()

@@ -104,6 +104,8 @@ public:
 
     void SelectTab(UINT id);
     void Close();
+    // Close, Cancel and Escape: the choices made since the pane opened are dropped.
+    void Cancel();
 
 protected:
     int OnCreate() override;

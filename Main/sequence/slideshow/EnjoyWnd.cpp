@@ -567,7 +567,11 @@ void CEnjoyWnd::OnKeyDown(UINT key, UINT, UINT)
         return;
     m_userActive = true;
     if (key == VK_ESCAPE) {
-        Exit();
+        // An open option pane goes first; the next Escape ends the show.
+        if (m_options && m_options->GetSafeHwnd())
+            m_options->Cancel();
+        else
+            Exit();
         return;
     }
     StepSlides(key);

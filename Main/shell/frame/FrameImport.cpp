@@ -319,19 +319,19 @@ void CMainFrame::ShowLowerInfoPanel()
 
 void CMainFrame::ReloadMediaViews()
 {
-    if (m_rightPane && m_rightPane->GetSafeHwnd())
-        m_rightPane->ReloadItems(0);
+    // The tree's counts and new nodes follow the media that came or went, with the list.
+    theApp.RefreshAfterLibraryChange();
 }
 
 void CMainFrame::ShowImportedMedia(int first)
 {
-    // The media tree selects the node of the first media that came in, which fills the list.
+    // The tree shows the new media's nodes and counts first; then it selects the node of the first
+    // media that came in, which fills the list.
+    ReloadMediaViews();
     const CMediaTree* tree = g_mediaLibrary ? g_mediaLibrary->GetMediaTree() : nullptr;
     const int node = tree && first >= 0 ? tree->GetNodeOfMedia(first) : -1;
     if (node >= 0)
         theApp.SelectTreeNode(node);
-    else
-        ReloadMediaViews();
 }
 
 void CMainFrame::CloseSplash()

@@ -13,10 +13,13 @@
 #include "Main/browser/views/BrowseViewBase.h"
 #include "Main/browser/tree/MediaTreeMenus.h"
 #include "Main/browser/tree/MediaTreeView.h"
+#include "Main/browser/tags/TagTreeView.h"
+#include "Main/browser/layouts/ThumbLayout.h"
 #include "Main/library/database/FieldRoles.h"
 #include "Main/import/folders/MediaDetectManager.h"
 #include "Main/library/tree/MediaTree.h"
 #include "Main/library/manager/MediaLibrary.h"
+#include "Main/library/items/MediaItem.h"
 #include "Main/publish/OutputSetupPane.h"
 #include "Main/publish/export/ExportDialog.h"
 #include "Main/sequence/storyboard/StoryboardPane.h"
@@ -87,6 +90,19 @@ void OfferMissingFileSearch()
         ConfirmFindMissingFile(id, 1);
 }
 
+// View > Sort By's items and the right pane's sort commands they run, in item order.
+constexpr std::pair<UINT, UINT> kSortItems[] = {{1691, 3000}, {1692, 3001}, {1693, 3005},
+                                                {1694, 3003}, {1695, 3006}, {1696, 3002}};
+
+// What the selection of the current list is: 1 a picture first, 0 another media, -1 nothing.
+int SelectionState()
+{
+    int kind = -1;
+    if (!g_mediaLibrary || g_mediaLibrary->GetSelectedMedia(0, nullptr, &kind) < 0)
+        return -1;
+    return kind == eMediaPicture ? 1 : 0;
+}
+
 // The first selected media of the current list can be used from its file.
 int IsFirstSelectedOnline()
 {
@@ -145,6 +161,7 @@ int CMainFrame::IsMenuCommandAvailable(UINT id)
     case 1581:
     case 1570: // the browse view's operations on the selection
     case 1571:
+    case 1572:
     case 1666:
     case 1667:
     case 1697:
@@ -155,6 +172,24 @@ int CMainFrame::IsMenuCommandAvailable(UINT id)
     case 1717: // the video tools of the edit mode: snapshot, combine, split
     case 1718:
     case 1719:
+    case 1573: // thumbnails or the art album, their zoom and their sort
+    case 1574:
+    case 1580:
+    case 1581:
+    case 1691:
+    case 1692:
+    case 1693:
+    case 1694:
+    case 1695:
+    case 1696:
+    case 1713: // the search pane by text and by picture
+    case 1714:
+    case 1659: // the tag panel's commands
+    case 1660:
+    case 1661:
+    case 1662:
+    case 1663:
+    case 1664:
     case 1725: // the named dates of the age list
     case 1712: // the user's own collections
     case 1669: // the tag edit window of the lower panel
@@ -206,8 +241,10 @@ void CMainFrame::UpdateEditMenus(int e)
 
 void CMainFrame::UpdateMenuState(int s)
 {
-    for (UINT id : {1564u, 1570u, 1571u})
-        SetMenuItemState(kEditPopup, id, s <= 0, 1, 0);
+    // Editing in the full window takes any media; only pictures turn.
+    SetMenuItemState(kEditPopup, 1564, s >= 0, 1, 0);
+    for (UINT id : {1570u, 1571u})
+        SetMenuItemState(kEditPopup, id, s == 1, 1, 0);
     if (m_rightPane) {
         // The video tools' buttons decide; without a video in edit mode there are none.
         int split = 0, combine = 0, snapshot = 0;
@@ -222,7 +259,7 @@ void CMainFrame::UpdateMenuState(int s)
     for (UINT id : {1713u, 1714u})
         SetMenuItemState(kEditPopup, id, preview, 1, -1);
     SetMenuItemState(kViewPopup, 1676, s == 0, 1, -1);
-    for (UINT id : {1666u, 1698u, 1697u, 1716u, 1572u, 1721u})
+    for (UINT id : {1666u, 1698u, 1697u, 1716u, 1572u, 1721u, 1685u})
         SetMenuItemState(kEditPopup, id, s >= 0, 1, -1);
 }
 
@@ -254,11 +291,11 @@ void CMainFrame::UpdateLayoutMenuItems()
 
 void CMainFrame::CheckSortOrderItem()
 {
-    for (UINT id = 1691; id <= 1696; ++id)
-        SetMenuItemState(kViewPopup, id, 1, 1, 0);
-    const int order = g_mediaLibrary ? g_mediaLibrary->GetCurrentOrder() - 1 : -1;
-    if (order >= 0 && order <= 5)
-        SetMenuItemState(kViewPopup, 1691 + static_cast<UINT>(order), 1, 1, 1);
+    // The library's order is the sort key + 1, 0 for the library's own order (command 3000).
+    const bool sorted = m_rightPane && m_rightPane->GetLayoutIndex() == kLayoutSortedList;
+    const UINT command = g_mediaLibrary && sorted ? 3000 + static_cast<UINT>(g_mediaLibrary->GetCurrentOrder()) : 3000;
+    for (const auto& [item, sort] : kSortItems)
+        SetMenuItemState(kViewPopup, item, 1, 1, sort == command);
 }
 
 void CMainFrame::UpdateIconMenuItem()
@@ -308,12 +345,12 @@ void CMainFrame::UpdatePaneMenuItems()
     const int preview = 0;
     const int artAlbum = m_rightPane && m_rightPane->IsAlbumMode();
     const int neither = !preview && !artAlbum;
-    SetMenuItemState(kViewPopup, 1573, !preview && artAlbum, 1, neither);
-    SetMenuItemState(kViewPopup, 1574, neither, 1, !preview && artAlbum);
+    SetMenuItemState(kViewPopup, 1573, !preview, 1, neither);
+    SetMenuItemState(kViewPopup, 1574, !preview, 1, !preview && artAlbum);
     SetMenuItemState(kViewPopup, 3, neither, 0, -1);
     SetMenuItemState(kViewPopup, 4, neither, 0, -1);
     for (UINT id : {1713u, 1714u})
-        SetMenuItemState(kViewPopup, id, neither, 1, 0);
+        SetMenuItemState(kViewPopup, id, 1, 1, 0);
     UpdateLayoutMenuItems();
 }
 
@@ -334,7 +371,7 @@ void CMainFrame::UpdateAllMenus()
     UpdateLeftPaneMenuItem();
     UpdateStoryboardMenuItem();
     if (m_rightPane) {
-        UpdateMenuState(1 - m_rightPane->IsEditMode());
+        UpdateMenuState(SelectionState());
         UpdatePaneMenuItems();
         CheckSortOrderItem();
     }
@@ -444,6 +481,31 @@ void CMainFrame::RunTreeMenuCommand(UINT id)
     }
 }
 
+// The Library menu's tag commands act on the Tags tab, which they bring up first: the tag it has
+// selected is the one edited, deleted, attached or detached.
+void CMainFrame::RunTagMenuCommand(UINT id)
+{
+    if (!m_leftPane)
+        return;
+    if (m_leftPane->IsTreeMode())
+        m_leftPane->ShowTreeMode(0);
+    CTagTreeView* tags = m_leftPane->TagTree();
+    if (!tags || !tags->GetSafeHwnd())
+        return;
+    switch (id) {
+    case 1659: tags->OnNewField(); break;
+    case 1660: tags->OnNewTag(); break;
+    case 1661: tags->OnDelete(); break;
+    case 1662: tags->OnEdit(); break;
+    case 1663: tags->AttachTag(-1, -1, -1); break;
+    case 1664:
+        if (tags->SelectedField() >= 0)
+            tags->DetachTag(tags->SelectedField(), tags->SelectedTag());
+        break;
+    default: break;
+    }
+}
+
 void CMainFrame::OnMenuCommand(UINT id)
 {
     UpdateWindow();
@@ -539,6 +601,7 @@ void CMainFrame::OnMenuCommand(UINT id)
     }
     case 1570:
     case 1571:
+    case 1572:
     case 1666:
     case 1667:
     case 1697:
@@ -548,7 +611,7 @@ void CMainFrame::OnMenuCommand(UINT id)
     case 1685: {
         // The same as the browse view's menus: the active view carries the command out.
         static const std::pair<UINT, unsigned> kViewCommands[] = {
-            {1570, 2032}, {1571, 2033}, {1666, 2025}, {1667, 2042}, {1697, 2038},
+            {1570, 2032}, {1571, 2033}, {1572, 2024}, {1666, 2025}, {1667, 2042}, {1697, 2038},
             {1698, 2039}, {1716, 2048}, {1721, 2050}, {1685, 2078}};
         CBrowseViewBase* view = m_rightPane ? m_rightPane->GetActiveView() : nullptr;
         if (view && view->GetSafeHwnd())
@@ -568,6 +631,42 @@ void CMainFrame::OnMenuCommand(UINT id)
     case 1711:
     case 1712:
     case 1725: RunTreeMenuCommand(id); break;
+    case 1573:
+    case 1574:
+        if (m_rightPane) {
+            m_rightPane->SetAlbumMode(id == 1574);
+            UpdatePaneMenuItems();
+            UpdateMoveMenuItems();
+        }
+        break;
+    case 1580:
+    case 1581:
+        if (m_rightPane)
+            m_rightPane->Zoom(id == 1580 ? 1 : -1);
+        UpdateMoveMenuItems();
+        break;
+    case 1691:
+    case 1692:
+    case 1693:
+    case 1694:
+    case 1695:
+    case 1696:
+        for (const auto& [item, sort] : kSortItems)
+            if (item == id && m_rightPane)
+                m_rightPane->Sort(sort);
+        CheckSortOrderItem();
+        break;
+    case 1713:
+    case 1714:
+        if (m_leftPane)
+            m_leftPane->ShowSearchPane(id == 1714 ? 1 : 0);
+        break;
+    case 1659:
+    case 1660:
+    case 1661:
+    case 1662:
+    case 1663:
+    case 1664: RunTagMenuCommand(id); break;
     case 1717:
     case 1718:
     case 1719:

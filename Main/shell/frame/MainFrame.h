@@ -137,6 +137,7 @@ public:
     void OnNamedDates();
     void OnChooseFields();
     void RunTreeMenuCommand(UINT id);
+    void RunTagMenuCommand(UINT id);
     void UpdateSortMenu();
     // k: the lower panel's mode, marked; -1 marks none.
     void CheckDisplayModeItem(int k);

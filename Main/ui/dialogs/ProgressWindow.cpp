@@ -263,12 +263,12 @@ void CProgressWindow::PaintProgress(CDC* dc)
                 if (std::unique_ptr<CImageBase> cut = CropImage(g_progress.bar.get(), 0, 0, barLength, g_progress.bar->height))
                     PasteImage(g_progress.canvas.get(), kBarLeft, kBarTop, cut.get(), nullptr);
             }
-            std::snprintf(line, sizeof line, "%s:%d%%", g_progress.caption, percent);
+            std::snprintf(line, sizeof line, "%s: %d%%", g_progress.caption, percent);
             DrawTextOnImage(g_progress.canvas.get(), x, kTextTop, line, &g_progress.font, kTextColour,
                             g_progress.display.get());
             g_progress.lastBarLength = barLength;
         } else if (barLength == 0) {
-            std::snprintf(line, sizeof line, "%s:0%%", g_progress.caption);
+            std::snprintf(line, sizeof line, "%s: 0%%", g_progress.caption);
             DrawLine(line, x);
         }
     } else if (g_progress.caption[0]) {

@@ -62,3 +62,48 @@ TEST_F(SelectionCommandsTest, RotationOfOneLockedPictureOrOneVideo)
     EXPECT_EQ(clip->RotateSelected(0), 1);
     EXPECT_TRUE(s_messages.empty()) << "a video is skipped without a word";
 }
+
+// A picture whose height ends inside a block (512 x 301) turns counter-clockwise without loss and
+// without a word (jpegtran -perfect agrees); clockwise it could only be encoded again, so the user
+// is asked first, with its path: No leaves the file as it was, Yes turns it.
+TEST_F(SelectionCommandsTest, RotationThatWouldReencodeAsksFirst)
+{
+    const std::string photo = media + "/offgrid.jpg";
+    RunCommand("convert " + ShellQuote(kPhotos + "astronaut.png") + " -resize 512x301! -quality 90 " + ShellQuote(photo));
+    const MediaId id = library_fixture::AddRecord(*library, photo);
+    static int s_answer = IDNO;
+    const MessageBoxHook previous = SetMessageBoxHook([](void*, const char* text, const char*, UINT) {
+        s_messages.push_back(text ? text : "");
+        return s_answer;
+    });
+    const auto size = [&] { return RunCommand("identify -format '%w %h' " + ShellQuote(photo)); };
+
+    const std::string reference = media + "/reference.jpg";
+    int exitCode = 0;
+    RunCommand("jpegtran -perfect -copy all -rotate 270 -outfile " + ShellQuote(reference) + " " + ShellQuote(photo),
+               &exitCode);
+    ASSERT_EQ(exitCode, 0) << "jpegtran turns it counter-clockwise without loss";
+    EXPECT_EQ(List({id}, "*")->RotateSelected(1), 1);
+    EXPECT_TRUE(s_messages.empty()) << (s_messages.empty() ? "" : s_messages.front());
+    EXPECT_EQ(Pixels(photo), Pixels(reference));
+    EXPECT_EQ(size(), "301 512");
+
+    // Back: clockwise from 301 x 512 is lossless too (the width, now 301, may end inside a block).
+    EXPECT_EQ(List({id}, "*")->RotateSelected(0), 1);
+    EXPECT_TRUE(s_messages.empty());
+    EXPECT_EQ(size(), "512 301");
+
+    const std::string before = CTempFolder::Get(photo);
+    s_answer = IDNO;
+    EXPECT_EQ(List({id}, "*")->RotateSelected(0), 1);
+    ASSERT_EQ(s_messages.size(), 1u) << "asked once, and nothing more said";
+    EXPECT_NE(s_messages[0].find(photo), std::string::npos) << s_messages[0];
+    EXPECT_EQ(CTempFolder::Get(photo), before) << "No leaves the file alone";
+
+    s_messages.clear();
+    s_answer = IDYES;
+    EXPECT_EQ(List({id}, "*")->RotateSelected(0), 1);
+    EXPECT_EQ(s_messages.size(), 1u);
+    EXPECT_EQ(size(), "301 512");
+    SetMessageBoxHook(previous);
+}

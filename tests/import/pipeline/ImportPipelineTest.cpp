@@ -375,7 +375,7 @@ TEST(ImportPipeline, CommandLineFilesWaitForTheFirstPaint)
 
 // Every file an import does not take is named with its reason, and the count of them ends the
 // message; the QuickTime hint comes only for a movie whose content was tried. A black-listed
-// file is not decoded; in a folder it is left out without a word. The picture types import,
+// file is not decoded. The picture types import,
 // PCX among them.
 TEST(ImportPipeline, RefusedFilesAreNamedWithTheirReasons)
 {
@@ -431,14 +431,21 @@ TEST(ImportPipeline, RefusedFilesAreNamedWithTheirReasons)
     ASSERT_EQ(host.messages.size(), 1u);
     EXPECT_EQ(host.messages[0], "[11066]" + std::string(movie.At(0)) + ": [11473]\n(1)[11067]");
 
-    // Folders stand for their media files, less the black-listed ones.
+    // Folders stand for all their files, so that the import names what it leaves: the media files
+    // (a black-listed one too, named as such), then the files of other types; hidden files aside.
+    media.Put(".directory", "[Desktop Entry]");
     host.below[media.Path()] = {good, banned, pcx};
     CStringArray folder(1, true);
     folder.Put(strdup(media.Path().c_str()), 0);
     const std::unique_ptr<CStringArray> files = pipeline.ExpandFolders(folder);
-    ASSERT_EQ(files->usedCount, 2);
-    EXPECT_EQ(files->At(0), good);
-    EXPECT_EQ(files->At(1), pcx);
+    std::vector<std::string> expanded;
+    for (int i = 0; i < files->usedCount; ++i)
+        expanded.emplace_back(files->At(i) ? files->At(i) : "(null)");
+    ASSERT_EQ(expanded.size(), 5u);
+    EXPECT_EQ(std::vector<std::string>(expanded.begin(), expanded.begin() + 3), (std::vector<std::string>{good, banned, pcx}));
+    std::sort(expanded.begin() + 3, expanded.end());
+    EXPECT_EQ(expanded[3], media.Path("clip.mp4"));
+    EXPECT_EQ(expanded[4], media.Path("film.MKV"));
 }
 
 // An import from a disc asks its question first: cancelled, nothing is imported; with reduced

@@ -75,12 +75,21 @@ TEST(MediaLibraryLists, SearchText)
     ASSERT_EQ(library->SearchByFieldText(256, "png"), 1);
     EXPECT_EQ(CurrentList(*library), (std::vector<MediaId>{b, c}));
 
-    // Tags: media of the current node with one of the pairs, in chain order.
+    // Tags: media of the whole library with one of the pairs, in chain order, whichever node the
+    // Library tab last showed (one that holds neither media included).
     RebuildTreeFlat(*library);
     const int fields[] = {8, 3};
     const int tags[] = {beach, 0};
-    ASSERT_EQ(library->SearchByTags(2, fields, tags), 1);
-    EXPECT_EQ(CurrentList(*library), (std::vector<MediaId>{a, c}));
+    CMediaTree& tree = *library->GetMediaTree();
+    const CMediaTreeNode* other = tree.InsertNode(tree.GetRoot(), nullptr, 8, beach + 1);
+    ASSERT_NE(other, nullptr);
+    for (int node : {0, static_cast<int>(other->index)}) {
+        tree.SetCurrentNode(node);
+        ASSERT_EQ(library->SearchByTags(2, fields, tags), 1);
+        std::vector<MediaId> found = CurrentList(*library);
+        std::sort(found.begin(), found.end());
+        EXPECT_EQ(found, (std::vector<MediaId>{a, c})) << "from node " << node;
+    }
     EXPECT_EQ(library->SearchByTags(0, fields, tags), 0);
 }
 

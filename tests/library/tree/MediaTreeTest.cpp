@@ -5,6 +5,7 @@
 #include "Main/library/tree/CaptionEntry.h"
 #include "Main/library/tree/MediaCell.h"
 #include "Main/library/tree/MediaFilter.h"
+#include "Main/library/database/FieldRoles.h"
 #include "Main/library/tree/MediaTree.h"
 #include "Main/library/tree/MediaTreeCallbacks.h"
 #include "Platform/base/SystemTime.h"
@@ -406,8 +407,13 @@ TEST(MediaTreeModel, NavigationOnTheNestedTree)
 {
     CLibrary lib(5);
     ASSERT_EQ(LoadTree(lib, Nested()), 1);
-    EXPECT_EQ(PathText(lib, 3), "Family \\ Mom");
+    EXPECT_EQ(PathText(lib, 3), "Family / Mom");
     EXPECT_EQ(PathText(lib, 2), "Trips");
+    // Levels of the folder field read as one folder path.
+    const int folderField = g_fieldRoles[kRoleFolderPath];
+    g_fieldRoles[kRoleFolderPath] = CLibrary::kAlbum;
+    EXPECT_EQ(PathText(lib, 3), "Family/Mom");
+    g_fieldRoles[kRoleFolderPath] = folderField;
 
     std::vector<int> order;
     for (const CMediaTreeNode* n = lib.tree.FirstNodePostOrder(); n; n = lib.tree.NextNodePostOrder(n))
@@ -451,7 +457,7 @@ TEST(MediaTreeModel, NavigationOnTheNestedTree)
     std::vector<std::string> captions;
     for (int i = 0; i < list->liveCount; ++i)
         captions.push_back(list->At(i)->text + ":" + std::to_string(list->At(i)->count));
-    EXPECT_EQ(captions, (std::vector<std::string>{"Family \\ Mom:1", "Family:1", "Trips:1", ":2"}));
+    EXPECT_EQ(captions, (std::vector<std::string>{"Family / Mom:1", "Family:1", "Trips:1", ":2"}));
 }
 
 // The browser's texts name the nodes in path texts when it gives them.
@@ -472,7 +478,7 @@ TEST(MediaTreeModel, CallbacksNameNodesAndHearOfRefreshes)
     CLibrary lib(5);
     lib.tree.SetCallbacks(&view);
     ASSERT_EQ(LoadTree(lib, Nested()), 1);
-    EXPECT_EQ(PathText(lib, 3), "n1 \\ n3");
+    EXPECT_EQ(PathText(lib, 3), "n1 / n3");
     EXPECT_EQ(PathText(lib, 0), "n0");
     lib.tree.SetShowHidden(1);
     lib.tree.Reset(1);

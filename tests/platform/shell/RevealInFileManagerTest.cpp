@@ -25,6 +25,15 @@ void StubDbusSend(const CTempFolder& folder, int status)
     ::chmod(script.c_str(), 0755);
 }
 
+// An xdg-open on PATH that ends with the status, as it does when nothing opens the path (3, 4).
+void StubXdgOpen(const CTempFolder& folder, int status)
+{
+    const std::string script = folder.Path("bin/xdg-open");
+    ::mkdir(folder.Path("bin").c_str(), 0755);
+    std::ofstream(script) << "#!/bin/sh\necho \"$1\" > " << folder.Path("opened") << "\nexit " << status << "\n";
+    ::chmod(script.c_str(), 0755);
+}
+
 } // namespace
 
 TEST(RevealInFileManager, AsksTheFileManagerOverTheBusElseOpensTheFolder)
@@ -54,5 +63,30 @@ TEST(RevealInFileManager, AsksTheFileManagerOverTheBusElseOpensTheFolder)
     EXPECT_EQ(RevealInFileManager("/photos/a,b.jpg"), 1);
     EXPECT_EQ(g_opened, "/photos");
     EXPECT_EQ(RevealInFileManager(""), 0);
+    SetShellOpenHook(previous);
+}
+
+// With neither a file manager on the bus nor a program xdg-open can hand the folder to, the call
+// says it failed instead of pretending it showed the file.
+TEST(RevealInFileManager, SaysSoWhenNothingAnswers)
+{
+    CTempFolder folder;
+    CScopedEnv path("PATH", (folder.Path("bin") + ":/usr/bin:/bin").c_str());
+    const ShellOpenHook previous = SetShellOpenHook(nullptr);
+    StubDbusSend(folder, 1);
+    const struct
+    {
+        int xdgStatus;
+        int answer;
+    } cases[] = {{0, 1}, {3, 0}, {4, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.xdgStatus);
+        StubXdgOpen(folder, c.xdgStatus);
+        EXPECT_EQ(RevealInFileManager("/photos/a.jpg"), c.answer);
+        std::ifstream in(folder.Path("opened"));
+        std::string opened;
+        std::getline(in, opened);
+        EXPECT_EQ(opened, "/photos");
+    }
     SetShellOpenHook(previous);
 }

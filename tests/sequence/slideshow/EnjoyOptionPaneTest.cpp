@@ -178,6 +178,32 @@ TEST(EnjoyOptions, CancelRestoresAndSettingsAreKept)
     EXPECT_EQ(show.Setting("DisplaySize"), "0");
 }
 
+// Escape closes the option pane as Cancel does, from the pane and from its list of rows; the show
+// goes on.
+TEST(EnjoyOptions, EscapeClosesThePaneAsCancel)
+{
+    SOptionShow show(3, "[Enjoy]\nTransitionNodes=3,7,\n");
+    ASSERT_TRUE(show.wnd->StartShow(&show.frame, show.media, 0, 1));
+    CEnjoyOptionPane* pane = show.wnd->GetOptionPane();
+    ASSERT_NE(pane, nullptr);
+    for (bool fromList : {false, true}) {
+        SCOPED_TRACE(fromList ? "from the list" : "from the pane");
+        show.wnd->SendMessage(WM_COMMAND, kEnjoyOptionButton, 0);
+        ASSERT_TRUE(pane->GetSafeHwnd());
+        pane->SetRowChecked(0, true);
+        CWnd* target = fromList ? static_cast<CWnd*>(pane->List()) : pane;
+        ASSERT_NE(target, nullptr);
+        target->SendMessage(WM_KEYDOWN, VK_ESCAPE, 0);
+        DispatchPendingMessages();
+        EXPECT_FALSE(pane->GetSafeHwnd());
+        EXPECT_TRUE(show.wnd->IsWindowEnabled());
+        EXPECT_EQ(pane->GetCheckedTransitions(), (std::vector<int>{3, 7}));
+        EXPECT_TRUE(show.wnd->GetSafeHwnd()) << "the show goes on";
+    }
+    show.wnd->Exit();
+    DispatchPendingMessages();
+}
+
 // OK in a plain show, without any change, still puts the transitions on and ends the plain show.
 TEST(EnjoyOptions, OkEndsAPlainShow)
 {

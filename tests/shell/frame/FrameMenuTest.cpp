@@ -73,7 +73,11 @@ const std::set<UINT> kBuiltCommands = {1550, 1551, 1552, 1564, 1641, 1679, 1642,
                                        // the right pane's thumbnails and art album, layouts and zoom
                                        1573, 1574, 1575, 1576, 1577, 1578, 1579, 1580, 1581,
                                        // the field icons
-                                       1673};
+                                       1673,
+                                       // the list's view and sort, the search pane, the tag commands,
+                                       // adding the selection to the storyboard
+                                       1572, 1691, 1692, 1693, 1694, 1695, 1696, 1713, 1714, 1659, 1660,
+                                       1661, 1662, 1663, 1664};
 
 // The program started in a private home with the fake background work registered.
 class FrameMenu : public CStartedProgram
@@ -153,7 +157,7 @@ protected:
 };
 
 // The columns of the state table: commands by id, then popups by position.
-const UINT kItemColumns[] = {1552, 1720, 1564, 1642, 1643, 1645, 1657, 1651, 1676, 1700, 1722, 1687};
+const UINT kItemColumns[] = {1552, 1720, 1564, 1642, 1643, 1645, 1657, 1651, 1676, 1700, 1722, 1687, 1570};
 struct SPopupColumn
 {
     int popup;    // -1: a popup of the menu bar at `position`
@@ -174,9 +178,9 @@ struct SModeRow
 } // namespace
 
 // The menu's enabled and marked states in each mode, against a table taken from the state rules:
-// browsing gives the tree's commands (the media tree shows) and greys editing a picture selection
-// (s = 1 outside the edit mode) and the video scenes; the selection's kind then decides (a video:
-// editing and scenes; nothing: editing only); the storyboard marks its item; picture editing greys
+// browsing gives the tree's commands (the media tree shows); the selection's kind decides editing
+// in the full window (any media), turning (pictures) and the video scenes (a video); the
+// storyboard marks its item; picture editing greys
 // the Library, Edit, View and Create popups and Create's inner popups; the print window greys all
 // but Create, keeping its Print popup; the web album window greys Create too; the storyboard
 // editor keeps Create with its Storyboard popup; indexing changes nothing in the menu (its
@@ -186,20 +190,20 @@ TEST_F(FrameMenu, StatesOverTheModes)
     StartWith(true);
     FillLibrary();
     frame->UpdateAllMenus();
-    //                                     1552 1720 1564 1642 1643 1645 1657 1651 1676 1700 1722 1687
+    //                                     1552 1720 1564 1642 1643 1645 1657 1651 1676 1700 1722 1687 1570
     const SModeRow rows[] = {
-        {"browse", "eegeEeeegeee", "eeeeeeeeeee"},
-        {"browse, a picture selected", "eegeEeeegeee", "eeeeeeeeeee"},
-        {"browse, a video selected", "eeeeEeeeeeee", "eeeeeeeeeee"},
-        {"browse, nothing selected", "eeeeEeeegeee", "eeeeeeeeeee"},
-        {"storyboard", "eegEEeeegeee", "eeeeeeeeeee"},
-        {"picture edit", "eege.eeegeee", "ggggeeeeegg"},
-        {"back to browsing", "eege.eeegeee", "eeeeeeeeeee"},
-        {"print window", "geg..geeg...", "gggegeeeege"},
-        {"back from printing", "eege.eeegeee", "eeeeeeeeeee"},
-        {"web album window", "geg..geeg...", "gggggeeeegg"},
-        {"storyboard editor", "geg..geeg...", "gggegeeeeeg"},
-        {"indexing running", "eegE.eeegeee", "eeeeeeeeeee"},
+        {"browse", "ee.eEeee.eee.", "eeeeeeeeeee"},
+        {"browse, a picture selected", "eeeeEeeegeeee", "eeeeeeeeeee"},
+        {"browse, a video selected", "eeeeEeeeeeeeg", "eeeeeeeeeee"},
+        {"browse, nothing selected", "eegeEeeegeeeg", "eeeeeeeeeee"},
+        {"storyboard", "eeeEEeeegeeee", "eeeeeeeeeee"},
+        {"picture edit", "ee.e.eeegeee.", "ggggeeeeegg"},
+        {"back to browsing", "eeee.eeegeeee", "eeeeeeeeeee"},
+        {"print window", "ge...geeg....", "gggegeeeege"},
+        {"back from printing", "eeee.eeegeeee", "eeeeeeeeeee"},
+        {"web album window", "ge...geeg....", "gggggeeeegg"},
+        {"storyboard editor", "ge...geeg....", "gggegeeeeeg"},
+        {"indexing running", "eeeE.eeegeeee", "eeeeeeeeeee"},
     };
     auto enter = [&](const std::string& mode) {
         if (mode == "browse, a picture selected") {
@@ -936,4 +940,74 @@ TEST_F(FrameMenu, ItemPictures)
     EXPECT_EQ(theApp.PrepareItemPicture(item.get(), 1, 24), 1);
     ASSERT_NE(item->thumbnail, nullptr);
     EXPECT_GT(item->thumbnail->width, 96);
+}
+
+// The View menu's list items reach the panes: Sort By sorts and marks the order chosen (No Sorting
+// returns to the library's order), Art Album and Thumbnails switch the list and mark themselves,
+// the zoom items follow the pane's limits, and Search by Text and by Picture open the search pane.
+TEST_F(FrameMenu, ViewItemsReachTheList)
+{
+    StartWith(true);
+    FillLibrary();
+    frame->UpdateAllMenus();
+    CRightPane* pane = frame->RightPane();
+    ASSERT_NE(pane, nullptr);
+    for (UINT id : {1692u, 1693u, 1694u, 1695u, 1696u, 1691u}) {
+        SCOPED_TRACE(id);
+        ASSERT_FALSE(Grey(id));
+        Command(id);
+        for (UINT other = 1691; other <= 1696; ++other)
+            EXPECT_EQ(Marked(other), other == id) << other;
+        EXPECT_EQ(pane->GetLayoutIndex() == kLayoutSortedList, id != 1691);
+    }
+
+    int in = 0, out = 0;
+    pane->GetZoomLimits(&in, &out);
+    EXPECT_EQ(Grey(1580), !in);
+    EXPECT_EQ(Grey(1581), !out);
+    if (in) {
+        Command(1580);
+        int in2 = 0, out2 = 0;
+        pane->GetZoomLimits(&in2, &out2);
+        EXPECT_EQ(out2, 1) << "one step in can be undone";
+        EXPECT_FALSE(Grey(1581));
+    }
+
+    EXPECT_TRUE(Marked(1573));
+    Command(1574);
+    if (pane->IsAlbumMode()) {
+        EXPECT_TRUE(Marked(1574));
+        EXPECT_FALSE(Marked(1573));
+        Command(1573);
+        EXPECT_EQ(pane->IsAlbumMode(), 0);
+    }
+    EXPECT_TRUE(Marked(1573));
+
+    for (UINT id : {1713u, 1714u}) {
+        ASSERT_FALSE(Grey(id));
+        Command(id);
+        EXPECT_NE(frame->LeftPane()->SearchPane(), nullptr) << id;
+    }
+}
+
+// A picture copied into a watched folder counts in the media tree at once, not at the next
+// regrouping: the root's count follows the folder change.
+TEST_F(FrameMenu, AWatchedFolderAddCountsInTheTreeAtOnce)
+{
+    StartWith(true);
+    FillLibrary();
+    theApp.RefreshViews(0);
+    CMediaTreeView* tree = frame->LeftPane() ? frame->LeftPane()->MediaTree() : nullptr;
+    ASSERT_NE(tree, nullptr);
+    const auto rootText = [&] {
+        HTREEITEM root = tree->GetRootItem();
+        return root ? tree->GetItemText(root) : std::string("no root");
+    };
+    ASSERT_NE(rootText().find("(4)"), std::string::npos) << rootText();
+    const std::string added = m_home.Path("Pictures/d.jpg");
+    auto picture = MakeGradient(320, 240);
+    ASSERT_TRUE(WriteJpegFile(added, picture.get()));
+    frame->SendMessage(UM_FOLDER_CHANGE, 0, reinterpret_cast<LPARAM>(strdup(added.c_str())));
+    ASSERT_GE(g_mediaLibrary->FindMedia(added.c_str()), 0);
+    EXPECT_NE(rootText().find("(5)"), std::string::npos) << rootText();
 }
