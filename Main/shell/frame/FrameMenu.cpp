@@ -172,11 +172,7 @@ int CMainFrame::IsMenuCommandAvailable(UINT id)
     case 1717: // the video tools of the edit mode: snapshot, combine, split
     case 1718:
     case 1719:
-    case 1573: // thumbnails or the art album, their zoom and their sort
-    case 1574:
-    case 1580:
-    case 1581:
-    case 1691:
+    case 1691: // the sort
     case 1692:
     case 1693:
     case 1694:
@@ -631,20 +627,6 @@ void CMainFrame::OnMenuCommand(UINT id)
     case 1711:
     case 1712:
     case 1725: RunTreeMenuCommand(id); break;
-    case 1573:
-    case 1574:
-        if (m_rightPane) {
-            m_rightPane->SetAlbumMode(id == 1574);
-            UpdatePaneMenuItems();
-            UpdateMoveMenuItems();
-        }
-        break;
-    case 1580:
-    case 1581:
-        if (m_rightPane)
-            m_rightPane->Zoom(id == 1580 ? 1 : -1);
-        UpdateMoveMenuItems();
-        break;
     case 1691:
     case 1692:
     case 1693:
