@@ -190,6 +190,16 @@ protected:
         dc.SetTextColor((d.itemState & ODS_GRAYED) ? GetSysColor(COLOR_GRAYTEXT)
                         : selectedItem             ? GetSysColor(COLOR_HIGHLIGHTTEXT)
                                                    : GetSysColor(COLOR_MENUTEXT));
+        if (d.itemState & ODS_CHECKED) {
+            // The tick of a checked item, in the margin before its text: a short stroke down, a
+            // long one up.
+            const COLORREF tick = selectedItem ? GetSysColor(COLOR_HIGHLIGHTTEXT) : GetSysColor(COLOR_MENUTEXT);
+            const int x = r.left + 5, y = (r.top + r.bottom) / 2;
+            for (int i = 0; i < 3; ++i)
+                dc.FillSolidRect(x + i, y - 1 + i, 1, 3, tick);
+            for (int i = 0; i < 6; ++i)
+                dc.FillSolidRect(x + 3 + i, y + 1 - i, 1, 3, tick);
+        }
         r.left += 20;
         dc.DrawText(item.text.c_str(), -1, &r, DT_SINGLELINE | DT_VCENTER | DT_LEFT);
         if (item.flags & MF_POPUP)
