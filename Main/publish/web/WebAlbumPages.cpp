@@ -113,8 +113,10 @@ bool CWebAlbumPages::WritePages()
             if (record->page != page || record->IsEmptyPage())
                 continue;
             const RECT& r = record->rect;
+            // The thumbnail in the middle of its place, as the page preview draws it.
             text += "<div style=\"position:absolute;" + Px("left", r.left) + Px("top", r.top) + Px("width", r.right - r.left) +
-                    Px("height", r.bottom - r.top) + "text-align:center;\">\n" + ThumbnailLink(n, *record) + "</div>\n";
+                    Px("height", r.bottom - r.top) + "display:flex;align-items:center;justify-content:center;\">\n" +
+                    ThumbnailLink(n, *record) + "</div>\n";
             for (const SWebCaption& caption : record->captions) {
                 const RECT& c = caption.rect;
                 // The caption keeps the chosen colour; a plate behind it where the page under it is too
