@@ -40,6 +40,8 @@ public:
     virtual void ShowSelectionInPanes() {}
     // The first selected media opens in the picture editor; in the editor, back to browsing.
     virtual void OpenInEditor() {}
+    // 1 while the list is the strip beside the editing place.
+    virtual int IsEditing() const { return 0; }
     // Removes the media from the library (and their files with deleteFiles); 1 when removed.
     virtual int RemoveMedia(const std::vector<MediaId>& ids, int deleteFiles) { (void)ids, (void)deleteFiles; return 0; }
     // Imports dropped or pasted files as the frame imports files dropped on it; the frame frees

@@ -32,6 +32,7 @@ public:
     void SetScanPaused(int pause) override;
     void ShowSelectionInPanes() override;
     void OpenInEditor() override;
+    int IsEditing() const override;
     int RemoveMedia(const std::vector<MediaId>& ids, int deleteFiles) override;
     bool ImportDroppedFiles(HDROP__* drop) override;
     int IsScanRunning() const override;
