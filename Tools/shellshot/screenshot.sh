@@ -16,7 +16,8 @@
 #                                  storyclipinfo|storyclipdouble|storysizerows|storysnapshot|
 #                                  burndialog|slideshowsize|authordialog|mediaexport|picturesearch|
 #                                  infodetails|infocamera|infomusic|viewlayout|fieldicons|fixback|
-#                                  albumpicturemenu|damagedsettings|burnvcd|slideshowplain]
+#                                  albumpicturemenu|damagedsettings|burnvcd|slideshowplain|viewsort|
+#                                  rotateask]
 # With "storyboard" the window opens with its storyboard pane and without the menu bar; "welcome"
 # is the first start with its welcome pages; "options", "database" and "movie" open Tools > Options,
 # Tools > Database and Help > Welcome Pages from the menu bar (keys typed with xdotool); with
@@ -119,6 +120,10 @@
 # "authordialog" does the same with Make a menu ticked (Alt+M): the authoring dialog with the menu
 # picture composed from the first clips. "mediaexport" selects eight thumbnails as "print" does and
 # chooses Create > Export the Storyboard's Media: the storyboard opens with them, and the dialog.
+# "viewsort" imports the same pictures as "browse", clicks a thumbnail and chooses View > Sort By >
+# Name from the menu bar, then opens that popup again: the sorted list and its marked item.
+# "rotateask" imports such pictures 640 x 477 (the height ends inside a block), clicks one and
+# presses Ctrl+R: the question before the picture is encoded again to turn it.
 # "details" imports the same pictures as "browse", chooses Details from the layout button's menu and
 # clicks a column's title: the details list sorted by that column.
 # "storysettings", "storytext", "storymusic", "storytransitions" and "storyeffects" go on from
@@ -257,6 +262,10 @@ case "$mode" in mediaexport) pictures_first=1 ;; esac
 case "$mode" in picturesearch) pictures_first=1 ;; esac
 case "$mode" in infodetails|infocamera|infomusic|viewlayout|fieldicons|fixback) pictures_first=1 ;; esac
 case "$mode" in albumpicturemenu) pictures_first=1; album=1 ;; esac
+case "$mode" in viewsort|rotateask) pictures_first=1 ;; esac
+# "rotateask" needs pictures whose height ends inside a block.
+picture_size=640x480
+[ "$mode" = rotateask ] && picture_size=640x477
 web_title=
 web_theme=
 web_theme_scroll=
@@ -269,7 +278,7 @@ if [ "$pictures_first" = 1 ]; then
       mkdir -p "$home/Pictures/$folder"
       for i in $(seq 1 9); do
         n=$((n + 1))
-        convert -seed "$n" -size 640x480 plasma: -blur 0x3 "$home/Pictures/$folder/IMG_$((1000 + n)).jpg"
+        convert -seed "$n" -size "$picture_size" plasma: -blur 0x3 "$home/Pictures/$folder/IMG_$((1000 + n)).jpg"
         # Without EXIF dates the file times date the pictures: a day each from the folder's date on.
         touch -d "${folder%% *} +$((i / 2)) days 12:00" "$home/Pictures/$folder/IMG_$((1000 + n)).jpg"
       done
@@ -298,6 +307,15 @@ if [ "$pictures_first" = 1 ]; then
     clicks='340 230 - 404 83 -'
     post_click="${SHOT_BY_PICTURE_CLICK:-160 148}"
     tag_drag="${SHOT_PICTURE_DRAG:-340 230 110 178}"
+  elif [ "$mode" = viewsort ]; then
+    # A thumbnail, then View > Sort By > Name from the menu bar: the list sorted, the item marked
+    # (the menu opened again for the screenshot).
+    clicks='340 230 -'
+    keys='alt+v s Down Return alt+v s'
+  elif [ "$mode" = rotateask ]; then
+    # A thumbnail, then Ctrl+R: the question before a turn that would encode the picture again.
+    clicks='340 230 -'
+    keys='ctrl+r'
   elif [ "$mode" = contextmenu ]; then
     clicks='340 230 - 340 230 right'
     keys='Up Right'

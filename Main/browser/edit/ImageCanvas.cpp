@@ -430,6 +430,12 @@ void CImageCanvas::RotateFile(int counterClockwise)
         MessageText(kCannotRotateText);
         return;
     }
+    // A turn that would encode the picture again is the user's choice, asked before the file changes.
+    const int rotation = counterClockwise ? kJpegRotateCounterClockwise : kJpegRotateClockwise;
+    if (CanRotateJpegLosslessly(m_path.c_str(), rotation) == 0 &&
+        MessageBoxA(GetSafeHwnd(), (UiText(12952) + "\n\n" + m_path).c_str(), "Tavelor",
+                    MB_YESNO | MB_ICONQUESTION) != IDYES)
+        return;
     CWaitCursor wait;
     m_displayed.reset();
     m_working.reset();
@@ -1063,6 +1069,19 @@ void CImageCanvas::OnLButtonUp(UINT flags, POINT point)
         EndPan();
 }
 
+void CImageCanvas::OnKeyDown(UINT key, UINT repeat, UINT flags)
+{
+    // Escape leaves the editing place as a double click does; in fix mode the fix pane's own Back
+    // decides what becomes of the changes.
+    const bool fixing = links.isFixMode && links.isFixMode();
+    if (key == VK_ESCAPE && !fixing) {
+        if (links.backToBrowse)
+            links.backToBrowse();
+        return;
+    }
+    CWnd::OnKeyDown(key, repeat, flags);
+}
+
 void CImageCanvas::OnLButtonDblClk(UINT flags, POINT point)
 {
     if (!(links.isFixMode && links.isFixMode())) {
@@ -1135,7 +1154,10 @@ BOOL CImageCanvas::OnCommand(WPARAM wParam, LPARAM lParam)
         if (IBrowserHost* host = BrowserHost(); host && host->IsFrameCommandAvailable(1679))
             host->FrameCommand(1679);
         return TRUE;
-    case 102: RevealInFileManager(m_path.c_str()); return TRUE;
+    case 102:
+        if (!m_path.empty() && !RevealInFileManager(m_path.c_str()))
+            MessageBoxA(GetSafeHwnd(), AppResources().LoadUIString(12950), "Tavelor", MB_OK | MB_ICONWARNING);
+        return TRUE;
     case 103: edit(102); return TRUE;
     case 104: edit(101); return TRUE;
     case 105: {

@@ -46,6 +46,8 @@ public:
     virtual void PaneStateChanged() {}
     // The left pane's lower panel: 0 tips, 1 tags, 2 details, 3 camera, 4 music (1 without it).
     virtual int InfoPanelMode() const { return 1; }
+    // 1 while the list is the strip beside the editing place.
+    virtual int IsEditing() const { return 0; }
     // Removes the media from the library (and their files with deleteFiles); 1 when removed.
     virtual int RemoveMedia(const std::vector<MediaId>& ids, int deleteFiles) { (void)ids, (void)deleteFiles; return 0; }
     // Imports dropped or pasted files as the frame imports files dropped on it; the frame frees

@@ -16,6 +16,7 @@
 #include "Main/core/util/MyError.h"
 #include "Main/library/database/MediaTable.h"
 #include "Main/library/manager/MediaLibrary.h"
+#include "Main/library/database/FieldRoles.h"
 #include "Main/library/tree/AlbumTemplateSet.h"
 #include "Main/library/tree/MediaTree.h"
 #include "Main/ui/controls/GraphButton.h"
@@ -501,6 +502,11 @@ void CRightPane::SetButtonState(int flag)
     for (auto& group : layout.groups)
         for (auto& child : group->children)
             child->Enable(flag ? 1 : 0, 1);
+    // In the editing place the mode buttons still lead back to the list.
+    if (!flag && m_editMode)
+        for (const char* mode : {"Browse", "Edit"})
+            if (CGraphButton* button = layout.FindControl(mode))
+                button->Enable(1, 1);
     if (flag) {
         GreyUnbuilt();
         UpdateZoomButtons();
@@ -674,7 +680,9 @@ void CRightPane::Sort(UINT command)
             ReloadItems(3);
         return;
     }
-    const SSortEntry* entry = nullptr;
+    // By type is the text of the media-type field (the menu bar's Sort By > Type).
+    const SSortEntry byType{3006, 0, g_fieldRoles[0]};
+    const SSortEntry* entry = command == byType.command ? &byType : nullptr;
     for (const SSortEntry& e : kSortEntries)
         if (e.command == command)
             entry = &e;
@@ -683,7 +691,8 @@ void CRightPane::Sort(UINT command)
     const MediaId reselect = GetFirstSelected();
     std::vector<MediaId> sorted;
     const int showHidden = BrowserHost() ? BrowserHost()->ShowAllHideItem() : 0;
-    library->SortCurrentList(static_cast<int>(command) - 3001, &sorted, m_sortDirection, showHidden, 1);
+    // Hidden media stay out of the sorted list unless they are shown.
+    library->SortCurrentList(static_cast<int>(command) - 3001, &sorted, m_sortDirection, entry->field, showHidden);
     const int index = m_layout->index;
     if (index == 0 || index == 1 || index == kLayoutSortedList) {
         if (index != kLayoutSortedList)

@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -32,6 +33,7 @@ constexpr std::uint32_t kBandTint = 0x7B7B7B;
 constexpr int kBandTintWeight = 65;
 constexpr int kDropMarkWidth = 4;
 constexpr unsigned kRemoveMediaText = 12069;
+constexpr unsigned kRemoveOneMediaText = 12951;
 constexpr unsigned kRemoveScenesText = 15051;
 
 RECT Normalised(POINT a, POINT b)
@@ -364,6 +366,13 @@ void CBrowseViewBase::MoveSelection(UINT key)
 
 void CBrowseViewBase::OnKeyDown(UINT key, UINT, UINT)
 {
+    // The window layer hands Ctrl+letter over as its key alone, without the control character:
+    // the shortcuts the menus show (Ctrl+A, C, D, L, R, V) run here as the characters would.
+    if (key >= 'A' && key <= 'Z' && GetKeyState(VK_CONTROL) < 0 && GetKeyState(VK_MENU) >= 0) {
+        if (std::strchr("ACDLRV", static_cast<int>(key)))
+            OnChar(key - 'A' + 1, 0, 0);
+        return;
+    }
     switch (key) {
     case VK_SPACE:
     case VK_RIGHT:
@@ -390,6 +399,12 @@ void CBrowseViewBase::OnKeyDown(UINT key, UINT, UINT)
         StopPreview();
         DeleteSelection();
         break;
+    case VK_ESCAPE:
+        // The strip beside the editing place: Escape goes back to browsing.
+        StopPreview();
+        if (IBrowserHost* host = BrowserHost(); host && host->IsEditing())
+            host->OpenInEditor();
+        break;
     default: break;
     }
 }
@@ -407,7 +422,8 @@ void CBrowseViewBase::DeleteSelection()
                         MB_OKCANCEL | MB_ICONQUESTION) == IDCANCEL)
             return;
     } else {
-        std::string text = AppResources().LoadUIString(kRemoveMediaText);
+        // One media is named in the singular.
+        std::string text = AppResources().LoadUIString(ids.size() == 1 ? kRemoveOneMediaText : kRemoveMediaText);
         if (const std::size_t at = text.find("%d"); at != std::string::npos)
             text.replace(at, 2, std::to_string(ids.size()));
         CDeleteConfirmDlg dialog(this);

@@ -34,6 +34,7 @@ public:
     void OpenInEditor(int play = 0) override;
     void PaneStateChanged() override;
     int InfoPanelMode() const override;
+    int IsEditing() const override;
     int RemoveMedia(const std::vector<MediaId>& ids, int deleteFiles) override;
     bool ImportDroppedFiles(HDROP__* drop) override;
     int IsScanRunning() const override;

@@ -611,3 +611,89 @@ TEST_F(BrowseOnX, SelectedPicturesDraggedOutOfAnAlbumPageArriveAsFileUris)
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(list->GetAt(i), order[static_cast<std::size_t>(i)]) << "a drag out keeps the page's order";
 }
+
+namespace {
+
+// The clipboard's content of the MIME type as a program of the desktop pastes it (xclip); the
+// program's events run meanwhile, since it is the one that answers.
+std::string ClipboardAs(const std::string& out, const std::string& type)
+{
+    const pid_t pid = SpawnProcess({"bash", "-c", "xclip -o -selection clipboard -t " + ShellQuote(type) + " >" +
+                                                      ShellQuote(out) + " 2>&1"},
+                                   {}, {});
+    if (pid <= 0)
+        return "xclip did not start";
+    int status = 0;
+    bool ended = false;
+    if (!PumpMessagesUntil([&] { return ended = ended || ::waitpid(pid, &status, WNOHANG) == pid; }, kWaitMs)) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+    }
+    return CTempFolder::Get(out);
+}
+
+} // namespace
+
+// The shortcuts the list's menus show, pressed over the list: Ctrl+A selects every media, Ctrl+D
+// none, Ctrl+C puts the selected file on the clipboard as a file manager pastes it
+// (text/uri-list), Ctrl+R and Ctrl+L turn the selected picture's file a quarter each way.
+TEST_F(BrowseOnX, ControlKeysOfTheListDoWhatTheMenusSay)
+{
+    if (std::system("command -v xclip >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "xclip is not installed: the clipboard cannot be read";
+    const std::map<std::string, std::uint32_t> pictures = MakePictures(m_home.Path("Keys"), 3);
+    ASSERT_EQ(pictures.size(), 3u);
+    StartProgram(m_home.Path("Keys"), 3);
+    CMediaItemList* list = m_pane->GetItemList();
+    const std::string first = pictures.begin()->first; // picture0.jpg, 320 x 240
+    const MediaId id = g_mediaLibrary->FindMedia(first.c_str());
+    int at = -1;
+    for (int i = 0; i < list->GetCount(); ++i)
+        if (list->GetAt(i) == id)
+            at = i;
+    ASSERT_GE(at, 0);
+
+    ASSERT_TRUE(ClickAt(OnScreen(at)));
+    ASSERT_TRUE(WaitFor([&] { return list->GetSelectedCount() == 1; }));
+    ASSERT_TRUE(Xdotool({"key", "ctrl+a"}));
+    EXPECT_TRUE(WaitFor([&] { return list->GetSelectedCount() == 3; })) << list->GetSelectedCount();
+    ASSERT_TRUE(Xdotool({"key", "ctrl+d"}));
+    EXPECT_TRUE(WaitFor([&] { return list->GetSelectedCount() == 0; })) << list->GetSelectedCount();
+
+    ASSERT_TRUE(ClickAt(OnScreen(at)));
+    ASSERT_TRUE(WaitFor([&] { return list->GetSelectedCount() == 1 && list->GetFirstSelected(0) == id; }));
+    ASSERT_TRUE(Xdotool({"key", "ctrl+c"}));
+    std::string uris = ClipboardAs(m_home.Path("clipboard.txt"), "text/uri-list");
+    while (!uris.empty() && (uris.back() == '\n' || uris.back() == '\r'))
+        uris.pop_back();
+    EXPECT_EQ(uris, FileUri(first));
+
+    const auto size = [&] { return RunCommand("identify -format '%w %h' " + ShellQuote(first)); };
+    ASSERT_EQ(size(), "320 240");
+    ASSERT_TRUE(Xdotool({"key", "ctrl+r"}));
+    EXPECT_TRUE(WaitFor([&] { return size() == "240 320"; })) << size();
+    ASSERT_TRUE(Xdotool({"key", "ctrl+l"}));
+    EXPECT_TRUE(WaitFor([&] { return size() == "320 240"; })) << size();
+}
+
+// After the fix tools were opened and left with their Back, the Browse button still leads back to
+// the list (it was left disabled, and only a double click on the picture returned).
+TEST_F(BrowseOnX, BrowseReturnsFromEditingAfterFixBack)
+{
+    ASSERT_EQ(MakePictures(m_home.Path("Back"), 2).size(), 2u);
+    StartProgram(m_home.Path("Back"), 2);
+    ASSERT_TRUE(ClickAt(OnScreen(0)));
+    ASSERT_TRUE(ClickAt(Middle(m_pane->layout.FindControl("Edit"))));
+    ASSERT_TRUE(WaitFor([&] { return m_pane->IsEditMode() && m_pane->GetImageEditPane(); }));
+    ASSERT_TRUE(ClickAt(Middle(m_pane->GetImageEditPane()->layout.FindControl("Fix"))));
+    CEditContainer* container = nullptr;
+    ASSERT_TRUE(WaitFor([&] {
+        container = m_pane->GetFixContainer();
+        return container && container->FixPane() && container->IsWindowVisible();
+    }));
+    ASSERT_TRUE(ClickAt(Middle(container->FixPane()->layout.FindControl("Back"))));
+    ASSERT_TRUE(WaitFor([&] { return m_pane->IsFixMode() == 0; }));
+    ASSERT_EQ(m_pane->IsEditMode(), 1);
+    ASSERT_TRUE(ClickAt(Middle(m_pane->layout.FindControl("Browse"))));
+    EXPECT_TRUE(WaitFor([&] { return m_pane->IsEditMode() == 0; })) << "the Browse button after Fix > Back";
+}
