@@ -588,7 +588,8 @@ TEST_F(FrameMenu, FixModesBackPaneLeavesIt)
     EXPECT_EQ(place.right - place.left, back->layout.width);
 
     back->SendMessage(WM_COMMAND, 101, 0);
-    Pump();
+    // Leaving fix mode and then the edit mode each go through a posted command.
+    PumpMessagesUntil([right] { return right->IsEditMode() == 0; }, 3000);
     EXPECT_EQ(right->IsFixMode(), 0);
     EXPECT_EQ(right->IsEditMode(), 0) << "back to browsing, where fix mode came from";
     EXPECT_EQ(right->GetFixContainer(), nullptr);
