@@ -13,6 +13,24 @@ namespace {
 
 std::atomic<ShellOpenHook> g_hook{nullptr};
 
+// Starts xdg-open on the path; 0 when it could not be started.
+pid_t SpawnXdgOpen(const char* pathOrAddress)
+{
+    char program[] = "xdg-open";
+    char* argv[] = {program, const_cast<char*>(pathOrAddress), nullptr};
+    pid_t child = 0;
+    return posix_spawnp(&child, program, nullptr, nullptr, argv, environ) == 0 ? child : 0;
+}
+
+// The program does not wait for the viewer; a thread of its own collects the exit status.
+void ReapInBackground(pid_t child)
+{
+    std::thread([child] {
+        int status = 0;
+        ::waitpid(child, &status, 0);
+    }).detach();
+}
+
 } // namespace
 
 int ShellOpen(const char* pathOrAddress)
@@ -21,16 +39,10 @@ int ShellOpen(const char* pathOrAddress)
         return 0;
     if (ShellOpenHook hook = g_hook.load())
         return hook(pathOrAddress);
-    char program[] = "xdg-open";
-    char* argv[] = {program, const_cast<char*>(pathOrAddress), nullptr};
-    pid_t child = 0;
-    if (posix_spawnp(&child, program, nullptr, nullptr, argv, environ) != 0)
+    const pid_t child = SpawnXdgOpen(pathOrAddress);
+    if (child == 0)
         return 0;
-    // The program does not wait for the viewer; a thread of its own collects the exit status.
-    std::thread([child] {
-        int status = 0;
-        ::waitpid(child, &status, 0);
-    }).detach();
+    ReapInBackground(child);
     return 1;
 }
 
@@ -40,10 +52,8 @@ int ShellOpenWait(const char* pathOrAddress, int waitMs)
         return 0;
     if (ShellOpenHook hook = g_hook.load())
         return hook(pathOrAddress);
-    char program[] = "xdg-open";
-    char* argv[] = {program, const_cast<char*>(pathOrAddress), nullptr};
-    pid_t child = 0;
-    if (posix_spawnp(&child, program, nullptr, nullptr, argv, environ) != 0)
+    const pid_t child = SpawnXdgOpen(pathOrAddress);
+    if (child == 0)
         return 0;
     // xdg-open ends at once with a status when nothing can open the path; a program it runs in
     // its place may stay, which counts as opened.
@@ -57,10 +67,7 @@ int ShellOpenWait(const char* pathOrAddress, int waitMs)
             return 0;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    std::thread([child] {
-        int left = 0;
-        ::waitpid(child, &left, 0);
-    }).detach();
+    ReapInBackground(child);
     return 1;
 }
 

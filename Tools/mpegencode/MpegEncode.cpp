@@ -254,6 +254,8 @@ int main(int argc, char** argv)
     const size_t frameBytes = static_cast<size_t>(width) * height + 2 * static_cast<size_t>(cw) * ch;
     std::vector<uint8_t> frame(frameBytes);
     long long frames = 0;
+    // The first failure's reason is the one to print ("No space left on device").
+    int reason = 0;
     std::string line;
     const auto start = std::chrono::steady_clock::now();
     while ((maxFrames < 0 || frames < maxFrames) && ReadLine(in, &line) && line.rfind("FRAME", 0) == 0) {
@@ -266,6 +268,8 @@ int main(int argc, char** argv)
                     static_cast<size_t>(cw) * ch);
         codeAudio((frames + 1) / engine.Settings().frameRate);
         if (!engine.EncodeStep(1, 0)) {
+            // A write that failed leaves its reason in errno; later calls would overwrite it.
+            reason = errno ? errno : EIO;
             // Never end early without a word: the reason goes out with the frame it stopped at.
             std::fprintf(stderr, "mpegencode: stopped at frame %lld: %s%s\n", frames,
                          mux && !mux->LastError().empty() ? mux->LastError().c_str() : "the stream could not go on",
@@ -283,8 +287,6 @@ int main(int argc, char** argv)
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::fclose(in);
-    // The first failure's reason is the one to print ("No space left on device").
-    int reason = 0;
     auto wrote = [&reason](bool done) {
         if (!done && !reason)
             reason = errno ? errno : EIO;

@@ -341,8 +341,9 @@ void CMainFrame::UpdatePaneMenuItems()
     const int preview = 0;
     const int artAlbum = m_rightPane && m_rightPane->IsAlbumMode();
     const int neither = !preview && !artAlbum;
-    SetMenuItemState(kViewPopup, 1573, !preview, 1, neither);
-    SetMenuItemState(kViewPopup, 1574, !preview, 1, !preview && artAlbum);
+    // The mode shown is marked and greyed; the other one is offered.
+    SetMenuItemState(kViewPopup, 1573, !preview && artAlbum, 1, neither);
+    SetMenuItemState(kViewPopup, 1574, neither, 1, !preview && artAlbum);
     SetMenuItemState(kViewPopup, 3, neither, 0, -1);
     SetMenuItemState(kViewPopup, 4, neither, 0, -1);
     for (UINT id : {1713u, 1714u})

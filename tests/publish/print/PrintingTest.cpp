@@ -37,6 +37,21 @@
 
 namespace {
 
+// A 32-bit BMP of w x h pixels, each the colour pixel(x, y) gives (0xRRGGBB, top row y = 0).
+template <typename Pixel>
+void WriteBmp32(const std::string& path, int w, int h, Pixel pixel)
+{
+    std::ofstream out(path, std::ios::binary);
+    auto u32 = [&](std::uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
+    auto u16 = [&](std::uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
+    out.write("BM", 2);
+    u32(54 + w * h * 4), u32(0), u32(54);
+    u32(40), u32(w), u32(h), u16(1), u16(32), u32(0), u32(w * h * 4), u32(2835), u32(2835), u32(0), u32(0);
+    for (int y = h - 1; y >= 0; --y)
+        for (int x = 0; x < w; ++x)
+            u32(pixel(x, y));
+}
+
 std::string Shell(const std::string& command)
 {
     std::string out;
@@ -324,16 +339,7 @@ protected:
     // A 4 x 4 picture: the colour, with its top-left quarter black and its bottom-right white.
     static void WriteBmp(const std::string& path, std::uint32_t rgb)
     {
-        const int w = 4, h = 4;
-        std::ofstream out(path, std::ios::binary);
-        auto u32 = [&](std::uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
-        auto u16 = [&](std::uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
-        out.write("BM", 2);
-        u32(54 + w * h * 4), u32(0), u32(54);
-        u32(40), u32(w), u32(h), u16(1), u16(32), u32(0), u32(w * h * 4), u32(2835), u32(2835), u32(0), u32(0);
-        for (int y = h - 1; y >= 0; --y)
-            for (int x = 0; x < w; ++x)
-                u32(x < 2 && y < 2 ? 0u : x >= 2 && y >= 2 ? 0xFFFFFFu : rgb);
+        WriteBmp32(path, 4, 4, [rgb](int x, int y) { return x < 2 && y < 2 ? 0u : x >= 2 && y >= 2 ? 0xFFFFFFu : rgb; });
     }
     CTempFolder folder;
     CAlbumTemplate tmpl;
@@ -424,18 +430,7 @@ TEST_F(PrintToPdfTest, ArtAlbumPageMatchesItsPreview)
 {
     // The texture: 16 x 4, a band of blue-grey over a band of sand, wider than the page is.
     const std::string texture = folder.Path("paper.bmp");
-    {
-        const int w = 16, h = 4;
-        std::ofstream out(texture, std::ios::binary);
-        auto u32 = [&](std::uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
-        auto u16 = [&](std::uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
-        out.write("BM", 2);
-        u32(54 + w * h * 4), u32(0), u32(54);
-        u32(40), u32(w), u32(h), u16(1), u16(32), u32(0), u32(w * h * 4), u32(2835), u32(2835), u32(0), u32(0);
-        for (int y = h - 1; y >= 0; --y)
-            for (int x = 0; x < w; ++x)
-                u32(y < h / 2 ? 0x7080A0u : 0xD8C8A0u);
-    }
+    WriteBmp32(texture, 16, 4, [](int, int y) { return y < 2 ? 0x7080A0u : 0xD8C8A0u; });
     CAlbumTemplate art;
     art.width = 200, art.height = 260, art.mediaNumber = 0;
     CPageLayout page(&art);

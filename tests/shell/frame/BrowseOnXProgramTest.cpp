@@ -660,7 +660,8 @@ TEST_F(BrowseOnX, ControlKeysOfTheListDoWhatTheMenusSay)
     ASSERT_TRUE(Xdotool({"key", "ctrl+d"}));
     EXPECT_TRUE(WaitFor([&] { return list->GetSelectedCount() == 0; })) << list->GetSelectedCount();
 
-    ASSERT_TRUE(ClickAt(OnScreen(at)));
+    // A second click on the same cell could make a double click, which opens the editor.
+    list->SelectRange(at, at);
     ASSERT_TRUE(WaitFor([&] { return list->GetSelectedCount() == 1 && list->GetFirstSelected(0) == id; }));
     ASSERT_TRUE(Xdotool({"key", "ctrl+c"}));
     std::string uris = ClipboardAs(m_home.Path("clipboard.txt"), "text/uri-list");

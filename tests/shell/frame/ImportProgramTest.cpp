@@ -233,19 +233,18 @@ TEST_F(ImportProgram, CloseDuringImportWaitsForTheImport)
     EXPECT_EQ(saved.GetMediaTable()->GetRecordCount(), 3);
 }
 
-// A storyboard project on the command line, not opened from there yet, is answered with a message
-// that names the path, not dropped in silence. A drive to import from ("-i") opens the get-photos dialog
+// A damaged storyboard project on the command line is answered with the reason it could not be
+// opened, not dropped in silence. A drive to import from ("-i") opens the get-photos dialog
 // bound to that flash disk, with its picture count; Cancel leaves it as it was.
-TEST_F(ImportProgram, ProjectsSaySoForNowAndADriveOpensTheDialog)
+TEST_F(ImportProgram, DamagedProjectSaysWhyAndADriveOpensTheDialog)
 {
     const std::string project = m_home.Path("My Story.hws");
     std::ofstream(project) << "project";
     UseTestDevices();
     ASSERT_TRUE(Start("\"" + project + "\""));
     ASSERT_TRUE(PumpMessagesUntil([] { return !Witness().messages.empty(); }, kWaitMs));
-    EXPECT_EQ(Witness().messages[0].text, "Storyboard projects (" + project +
-                                              ") are not opened from the command line yet: open it with the "
-                                              "storyboard's Open button.");
+    EXPECT_EQ(Witness().messages[0].text,
+              "The storyboard project could not be opened:\nthe file is too short to be a project");
     const std::string stick = m_home.Path("CARD");
     MakeMediaFolder(stick, 2, 0, TestSeed());
     std::ofstream(stick + "/notes.txt") << "not a picture";
