@@ -219,7 +219,7 @@ BENCHMARK(BM_LoadPartPages)->Unit(benchmark::kMillisecond);
 void BM_LoadPartBackup(benchmark::State& state)
 {
     const SFiles& files = Files();
-    CMediaLibrary& library = *files.library;
+    CMediaLibrary& library = *Files().library;
     for (auto _ : state) {
         if (state.range(0)) {
             state.PauseTiming();
