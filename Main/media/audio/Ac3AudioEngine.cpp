@@ -246,8 +246,15 @@ struct CAc3AudioEngine::SState {
   // channel's mantissas, scaled, with their allocation pointers.
   double coeffs[6][256] = {};
   double cplmant[256] = {};
-  double delay[6][256] = {};
-  double pcm[6][kBlockPairs] = {};
+  // The fold-down is linear and so is the transform, so the channels are mixed before it: left and
+  // right without the surround (signals 0 and 1) and the surround sum (signal 2), which the
+  // low-pass filter needs alone. Three transforms a block instead of one per channel; the overlap
+  // is kept per signal.
+  double mixWeight[3][6] = {};
+  int mixSignals = 0;
+  alignas(16) double mixed[2][256] = {};
+  double delay[3][256] = {};
+  double pcm[3][kBlockPairs] = {};
 
   // Fold-down.
   double surroundIn1 = 0.0, surroundIn2 = 0.0, surroundOut1 = 0.0, surroundOut2 = 0.0;
@@ -265,6 +272,8 @@ struct CAc3AudioEngine::SState {
   bool ReadMantissas(const uint8_t* baps, int start, int end, bool dither, int32_t* level);
   void Uncouple();
   void Rematrix();
+  void SetMix();
+  void Transform();
   void FoldDown(int blk);
 };
 
@@ -397,16 +406,103 @@ bool CAc3AudioEngine::SState::DecodeFrame() {
   if (bits.Get(1))
     bits.Skip(8 * (static_cast<int>(bits.Get(6)) + 1));  // addbsi
 
+  SetMix();
   for (int blk = 0; blk < 6; ++blk) {
     if (!DecodeBlock(blk) || bits.Overrun())
       return false;
-    for (int ch = 0; ch < nfchans; ++ch)
-      imdct.Run(coeffs[ch], blksw[ch], delay[ch], pcm[ch]);
-    if (lfeon)
-      imdct.Run(coeffs[5], 0, delay[5], pcm[5]);
+    Transform();
     FoldDown(blk);
   }
   return true;
+}
+
+// The weights of each coded channel (slot 5 the LFE) in the signals the fold-down adds up.
+void CAc3AudioEngine::SState::SetMix() {
+  static constexpr double kCentreLevels[4] = {0.2928, 0.2468, 0.2071, 0.2468};
+  for (auto& row : mixWeight)
+    std::fill(row, row + 6, 0.0);
+  switch (acmod) {
+    case 0:  // the second programme is not output
+    case 1:
+      mixSignals = 1;
+      mixWeight[0][0] = 0.7071;
+      break;
+    case 2:
+      mixSignals = 2;
+      mixWeight[0][0] = mixWeight[1][1] = 1.0;
+      break;
+    case 3:
+      mixSignals = 2;
+      mixWeight[0][0] = mixWeight[1][2] = 0.4143;
+      mixWeight[0][1] = mixWeight[1][1] = kCentreLevels[cmixlev & 3];
+      break;
+    case 4:
+      mixSignals = 3;
+      mixWeight[0][0] = mixWeight[1][1] = 0.5857;
+      mixWeight[2][2] = 1.0;
+      break;
+    case 5:
+      mixSignals = 3;
+      mixWeight[0][0] = mixWeight[1][2] = 0.4143;
+      mixWeight[0][1] = mixWeight[1][1] = 0.2928;
+      mixWeight[2][3] = 1.0;
+      break;
+    case 6:
+      mixSignals = 3;
+      mixWeight[0][0] = mixWeight[1][1] = 0.4143;
+      mixWeight[2][2] = mixWeight[2][3] = 1.0;
+      break;
+    default:
+      mixSignals = 3;
+      mixWeight[0][0] = mixWeight[1][2] = 0.3204;
+      mixWeight[0][1] = mixWeight[1][1] = 0.2265;
+      // The LFE joins the centre only when the stream carries one.
+      if (lfeon)
+        mixWeight[0][5] = mixWeight[1][5] = 0.2265;
+      mixWeight[2][3] = mixWeight[2][4] = 1.0;
+      break;
+  }
+}
+
+// Each signal's coefficients mixed and transformed. Channels of one signal with different block
+// lengths are mixed and transformed per length; the second transform starts from no overlap and
+// both results are added, as the transform and the overlap-add are linear.
+void CAc3AudioEngine::SState::Transform() {
+  for (int signal = 0; signal < mixSignals; ++signal) {
+    const double* weight = mixWeight[signal];
+    bool used[2] = {false, false};
+    for (int ch = 0; ch < 6; ++ch) {
+      if (weight[ch] == 0.0)
+        continue;
+      const int length = ch == 5 ? 0 : blksw[ch];
+      const int end = ch == 5 ? 7 : 256;
+      double* m = mixed[length];
+      if (!used[length]) {
+        for (int k = 0; k < end; ++k)
+          m[k] = weight[ch] * coeffs[ch][k];
+        std::fill(m + end, m + 256, 0.0);
+        used[length] = true;
+      } else {
+        for (int k = 0; k < end; ++k)
+          m[k] += weight[ch] * coeffs[ch][k];
+      }
+    }
+    if (used[0] && used[1]) {
+      alignas(16) double more[kBlockPairs];
+      alignas(16) double moreDelay[256] = {};
+      imdct.Run(mixed[0], 0, delay[signal], pcm[signal]);
+      imdct.Run(mixed[1], 1, moreDelay, more);
+      for (int n = 0; n < kBlockPairs; ++n) {
+        pcm[signal][n] += more[n];
+        delay[signal][n] += moreDelay[n];
+      }
+    } else {
+      const int length = used[1] ? 1 : 0;
+      if (!used[length])
+        std::fill(mixed[length], mixed[length] + 256, 0.0);
+      imdct.Run(mixed[length], length, delay[signal], pcm[signal]);
+    }
+  }
 }
 
 // Exponents (7.1.3): 7-bit codes of three differences each, applied from the absolute value.
@@ -987,100 +1083,43 @@ double CAc3AudioEngine::OutputGain(int acmod, int lfeon) {
 }
 
 // Fold-down of one block into stereo: a matrix-surround compatible mix, the surround low-passed.
-// The mode is chosen once per block so each loop stays branch-free.
+// The fronts are mixed already (Transform); the mode is chosen once per block so each loop stays
+// branch-free.
 void CAc3AudioEngine::SState::FoldDown(int blk) {
-  static constexpr double kCentreLevels[4] = {0.2928, 0.2468, 0.2071, 0.2468};
   const double g = OutputGain(acmod, lfeon);
   int16_t* out = block + blk * kBlockPairs * 2;
-  const double* p0 = pcm[0];
-  const double* p1 = pcm[1];
-  const double* p2 = pcm[2];
-  const double* p3 = pcm[3];
-  const double* p4 = pcm[4];
-  const double* lfe = pcm[5];
+  const double* left = pcm[0];
+  const double* right = mixSignals > 1 ? pcm[1] : pcm[0];
+  const double* surround = pcm[2];
 
-  auto front = [&](auto mix) {
+  if (mixSignals < 3) {
     for (int n = 0; n < kBlockPairs; ++n) {
-      double left, right;
-      mix(n, left, right);
-      out[2 * n] = ToPcm(g * left);
-      out[2 * n + 1] = ToPcm(g * right);
+      out[2 * n] = ToPcm(g * left[n]);
+      out[2 * n + 1] = ToPcm(g * right[n]);
     }
-  };
-  // s is the surround signal of sample n; mix gets the filtered surround f.
-  auto surround = [&](auto source, auto mix) {
-    // The history in locals, so the filter's chain runs through registers.
-    double in1 = surroundIn1, in2 = surroundIn2, out1 = surroundOut1, out2 = surroundOut2;
-    for (int n = 0; n < kBlockPairs; ++n) {
-      const double s = source(n);
-      const double f = kSurroundB * (s + 2.0 * in1 + in2) + kSurroundA1 * out1 + kSurroundA2 * out2;
-      in2 = in1;
-      in1 = s;
-      out2 = out1;
-      out1 = f;
-      double left, right;
-      mix(n, f, left, right);
-      out[2 * n] = ToPcm(g * left);
-      out[2 * n + 1] = ToPcm(g * right);
-    }
-    surroundIn1 = in1;
-    surroundIn2 = in2;
-    surroundOut1 = out1;
-    surroundOut2 = out2;
-  };
-
-  switch (acmod) {
-    case 0:  // the second programme is not output
-    case 1:
-      front([&](int n, double& l, double& r) { l = r = 0.7071 * p0[n]; });
-      break;
-    case 2:
-      front([&](int n, double& l, double& r) {
-        l = p0[n];
-        r = p1[n];
-      });
-      break;
-    case 3: {
-      const double c = kCentreLevels[cmixlev & 3];
-      front([&](int n, double& l, double& r) {
-        l = 0.4143 * p0[n] + c * p1[n];
-        r = 0.4143 * p2[n] + c * p1[n];
-      });
-      break;
-    }
-    case 4:
-      surround([&](int n) { return p2[n]; },
-               [&](int n, double f, double& l, double& r) {
-                 l = 0.5857 * p0[n] - 0.4143 * f;
-                 r = 0.5857 * p1[n] + 0.4143 * f;
-               });
-      break;
-    case 5:
-      surround([&](int n) { return p3[n]; },
-               [&](int n, double f, double& l, double& r) {
-                 l = 0.4143 * p0[n] + 0.2928 * p1[n] - 0.2928 * f;
-                 r = 0.4143 * p2[n] + 0.2928 * p1[n] + 0.2928 * f;
-               });
-      break;
-    case 6:
-      surround([&](int n) { return p2[n] + p3[n]; },
-               [&](int n, double f, double& l, double& r) {
-                 l = 0.4143 * p0[n] - 0.2928 * f;
-                 r = 0.4143 * p1[n] + 0.2928 * f;
-               });
-      break;
-    default: {
-      // The LFE joins the centre only when the stream carries one.
-      const double lfeWeight = lfeon ? 1.0 : 0.0;
-      surround([&](int n) { return p3[n] + p4[n]; },
-               [&](int n, double f, double& l, double& r) {
-                 const double centre = p1[n] + lfeWeight * lfe[n];
-                 l = 0.3204 * p0[n] + 0.2265 * (centre - f);
-                 r = 0.3204 * p2[n] + 0.2265 * (centre + f);
-               });
-      break;
-    }
+    return;
   }
+  double level = 0.2265;
+  if (acmod == 4)
+    level = 0.4143;
+  else if (acmod == 5 || acmod == 6)
+    level = 0.2928;
+  // The history in locals, so the filter's chain runs through registers.
+  double in1 = surroundIn1, in2 = surroundIn2, out1 = surroundOut1, out2 = surroundOut2;
+  for (int n = 0; n < kBlockPairs; ++n) {
+    const double s = surround[n];
+    const double f = kSurroundB * (s + 2.0 * in1 + in2) + kSurroundA1 * out1 + kSurroundA2 * out2;
+    in2 = in1;
+    in1 = s;
+    out2 = out1;
+    out1 = f;
+    out[2 * n] = ToPcm(g * (left[n] - level * f));
+    out[2 * n + 1] = ToPcm(g * (right[n] + level * f));
+  }
+  surroundIn1 = in1;
+  surroundIn2 = in2;
+  surroundOut1 = out1;
+  surroundOut2 = out2;
 }
 
 CAc3AudioEngine::CAc3AudioEngine() : m_state(std::make_unique<SState>()) {

@@ -117,6 +117,94 @@ TEST(Ac3AudioEngine, AgreesWithFfmpegOnEveryLayout) {
   }
 }
 
+// Reads a frame's bits most significant first; enough to walk the bit-stream information.
+class CHeaderBits {
+public:
+  explicit CHeaderBits(const uint8_t* data) : m_data(data) {}
+  int Get(int n) {
+    int v = 0;
+    for (int i = 0; i < n; ++i, ++m_pos)
+      v = (v << 1) | ((m_data[m_pos >> 3] >> (7 - (m_pos & 7))) & 1);
+    return v;
+  }
+  size_t Position() const { return m_pos; }
+
+private:
+  const uint8_t* m_data;
+  size_t m_pos = 0;
+};
+
+// The bit position of the first block-switch flag of a 3/2 frame with LFE (just after the
+// bit-stream information).
+size_t FirstBlockSwitchBit(const uint8_t* frame) {
+  CHeaderBits b(frame);
+  b.Get(16 + 16 + 8);   // sync word, crc1, fscod and frmsizecod
+  b.Get(5 + 3);         // bsid, bsmod
+  EXPECT_EQ(b.Get(3), 7);
+  b.Get(2 + 2);         // cmixlev, surmixlev
+  EXPECT_EQ(b.Get(1), 1);
+  b.Get(5);             // dialnorm
+  for (int skip : {8, 8, 7})
+    if (b.Get(1))
+      b.Get(skip);
+  b.Get(2);             // copyrightb, origbs
+  for (int skip : {14, 14})
+    if (b.Get(1))
+      b.Get(skip);
+  if (b.Get(1))
+    b.Get(8 * (b.Get(6) + 1));
+  return b.Position();
+}
+
+uint16_t FrameCrc(const uint8_t* data, size_t size) {
+  uint16_t crc = 0;
+  for (size_t i = 0; i < size; ++i) {
+    crc = static_cast<uint16_t>(crc ^ (data[i] << 8));
+    for (int k = 0; k < 8; ++k)
+      crc = static_cast<uint16_t>((crc & 0x8000) ? (crc << 1) ^ 0x8005 : crc << 1);
+  }
+  return crc;
+}
+
+TEST(Ac3AudioEngine, ChannelsOfMixedBlockLengthsFoldAsTheyDecode) {
+  // Protects the fold-down made before the transform: channels that share a fold-down signal but
+  // switch to short blocks on their own must still come out as if each were transformed alone.
+  // ffmpeg's encoder never switches, so the first block's flags are set by hand (the frame's last
+  // CRC made again) and ffmpeg decodes the same frames, every channel alone, as the reference.
+  if (!HaveFfmpeg())
+    GTEST_SKIP() << "ffmpeg not found";
+  const std::vector<std::string> channels = {"FL", "FR", "FC", "LFE", "SL", "SR"};
+  ASSERT_TRUE(Ffmpeg(NoiseSource("5.1(side)", 6, 0.3, 48000) + "-c:a ac3 -b:a 640k -cutoff 6000 ac3_switch.ac3"));
+  std::vector<uint8_t> stream = ReadFile(TempDir() / "ac3_switch.ac3");
+  constexpr size_t kFrame = 2560;  // 640 kbit/s at 48 kHz
+  ASSERT_EQ(stream.size() % kFrame, 0u);
+  // Short blocks for: left alone (left mix: left short, centre and LFE long), one surround, the
+  // centre alone (in both front mixes), every channel, none.
+  const int patterns[] = {0b10000, 0b00010, 0b01000, 0b11111, 0b00000, 0b10101};
+  for (size_t f = 0; f < stream.size() / kFrame; ++f) {
+    uint8_t* frame = stream.data() + f * kFrame;
+    const size_t first = FirstBlockSwitchBit(frame);
+    const int pattern = patterns[f % std::size(patterns)];
+    for (int ch = 0; ch < 5; ++ch) {
+      const size_t bit = first + static_cast<size_t>(ch);
+      const uint8_t mask = static_cast<uint8_t>(0x80 >> (bit & 7));
+      frame[bit >> 3] = static_cast<uint8_t>((pattern >> (4 - ch)) & 1 ? frame[bit >> 3] | mask : frame[bit >> 3] & ~mask);
+    }
+    const uint16_t crc = FrameCrc(frame + 2, kFrame - 4);
+    frame[kFrame - 2] = static_cast<uint8_t>(crc >> 8);
+    frame[kFrame - 1] = static_cast<uint8_t>(crc);
+  }
+  WriteFile(TempDir() / "ac3_switched.ac3", stream);
+  ASSERT_TRUE(Ffmpeg("-drc_scale 0 -i ac3_switched.ac3 -f f32le ac3_switched.f32"));
+  const std::vector<double> reference = FoldDown(ReadFloats(TempDir() / "ac3_switched.f32"), channels, 7, 1, 1);
+  std::vector<int16_t> ours = DecodeAll(kAc3, stream);
+  ASSERT_EQ(ours.size(), reference.size());
+  ours.resize(ours.size() - 3072);
+  const SComparison cmp = Compare(ours, reference);
+  EXPECT_LE(cmp.maxDifference, 1.0);
+  EXPECT_GE(cmp.snrDb, 70.0);
+}
+
 TEST(Ac3AudioEngine, FullScaleFoldDownDoesNotClip) {
   // Protects the output gain: one loud signal on every channel, the surrounds in opposite phase so
   // that the left fold-down adds every term, stays within range (a fixed gain of 3 would clip far
