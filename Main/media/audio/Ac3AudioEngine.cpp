@@ -678,12 +678,28 @@ bool CAc3AudioEngine::SState::AllocateBits(int slot, int start, int end) {
   return true;
 }
 
+namespace {
+
+// r x 1.4142277291177099 rounded half up, for r in 0..32767, in fixed point: the same values as in
+// double precision (checked below for every r), without a conversion to and from floating point.
+constexpr int64_t kDitherFactor = 189814433;  // 1.4142277291177099 x 2^27, rounded
+constexpr int DitherLevel(int r) {
+  return static_cast<int>((r * kDitherFactor + (int64_t{1} << 26)) >> 27);
+}
+constexpr bool DitherLevelsAgree() {
+  for (int r = 0; r < 32768; ++r)
+    if (DitherLevel(r) != static_cast<int>(r * 1.4142277291177099 + 0.5))
+      return false;
+  return true;
+}
+static_assert(DitherLevelsAgree());
+
+}  // namespace
+
 // The C runtime's rand(): state x 214013 + 2531011, bits 16-30.
 inline int CAc3AudioEngine::SState::DitherValue() {
   random = random * 214013u + 2531011u;
-  const int r = static_cast<int>((random >> 16) & 0x7FFF);
-  // r is not negative, so adding one half and truncating rounds half away from zero.
-  return static_cast<int>(r * 1.4142277291177099 + 0.5) - 23170;
+  return DitherLevel(static_cast<int>((random >> 16) & 0x7FFF)) - 23170;
 }
 
 // Mantissas (7.3) of bins start..end-1 as 16-bit fractions (32768 = 1.0), before the exponent:
@@ -1104,22 +1120,28 @@ void CAc3AudioEngine::SState::FoldDown(int blk) {
     level = 0.4143;
   else if (acmod == 5 || acmod == 6)
     level = 0.2928;
-  // The history in locals, so the filter's chain runs through registers.
-  double in1 = surroundIn1, in2 = surroundIn2, out1 = surroundOut1, out2 = surroundOut2;
+  // The filter's input side first, in a loop without a chain; then the recursion, where the
+  // older output is added before the newer so each sample waits for one multiply and one add.
+  double filtered[kBlockPairs];
+  filtered[0] = kSurroundB * (surround[0] + 2.0 * surroundIn1 + surroundIn2);
+  filtered[1] = kSurroundB * (surround[1] + 2.0 * surround[0] + surroundIn1);
+  for (int n = 2; n < kBlockPairs; ++n)
+    filtered[n] = kSurroundB * (surround[n] + 2.0 * surround[n - 1] + surround[n - 2]);
+  surroundIn1 = surround[kBlockPairs - 1];
+  surroundIn2 = surround[kBlockPairs - 2];
+  double out1 = surroundOut1, out2 = surroundOut2;
   for (int n = 0; n < kBlockPairs; ++n) {
-    const double s = surround[n];
-    const double f = kSurroundB * (s + 2.0 * in1 + in2) + kSurroundA1 * out1 + kSurroundA2 * out2;
-    in2 = in1;
-    in1 = s;
+    const double f = (filtered[n] + kSurroundA2 * out2) + kSurroundA1 * out1;
     out2 = out1;
     out1 = f;
-    out[2 * n] = ToPcm(g * (left[n] - level * f));
-    out[2 * n + 1] = ToPcm(g * (right[n] + level * f));
+    filtered[n] = f;
   }
-  surroundIn1 = in1;
-  surroundIn2 = in2;
   surroundOut1 = out1;
   surroundOut2 = out2;
+  for (int n = 0; n < kBlockPairs; ++n) {
+    out[2 * n] = ToPcm(g * (left[n] - level * filtered[n]));
+    out[2 * n + 1] = ToPcm(g * (right[n] + level * filtered[n]));
+  }
 }
 
 CAc3AudioEngine::CAc3AudioEngine() : m_state(std::make_unique<SState>()) {
