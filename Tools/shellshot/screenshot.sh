@@ -212,7 +212,7 @@ case "$mode" in
       printf 'n=0; for i in $(seq 1 50); do for f in %q/*; do n=$((n + 1)); cp "$f" %q/IMG_$((5000 + n)).jpg; done; done; sleep 12\n' \
         "$incoming" "$watched" > "$home/after_shown.sh"
     else
-      printf 'mkdir -p %q; mv %q %q; sleep 10\n' "$home/Disk" "$incoming" "$watched" > "$home/after_shown.sh"
+      printf 'mkdir -p %q; mv %q %q; sleep 25\n' "$home/Disk" "$incoming" "$watched" > "$home/after_shown.sh"
     fi ;;
   fix) printf '[UIConfig]\nVersion=1500\nFirstLaunch=0\nFixIndex=2\nCropSize=1\n' > "$home/data/Dravisk/Main.cfg" ;;
   fixeffects) printf '[UIConfig]\nVersion=1500\nFirstLaunch=0\nFixIndex=6\n' > "$home/data/Dravisk/Main.cfg" ;;
