@@ -2,6 +2,7 @@
 
 #include "Platform/base/FolderWalk.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/inotify.h>
@@ -53,10 +54,52 @@ std::string WithoutSlash(std::string path)
     return path;
 }
 
+std::string ParentOf(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos || path == "/")
+        return std::string();
+    return slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+// Which folder a path names now: its device and inode, or nothing when it names no folder.
+struct SFolderIdentity
+{
+    bool folder = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+
+    static SFolderIdentity Of(const std::string& path)
+    {
+        SFolderIdentity identity;
+        struct stat info{};
+        if (::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+            identity = {true, info.st_dev, info.st_ino};
+        return identity;
+    }
+    bool operator==(const SFolderIdentity& other) const
+    {
+        return folder == other.folder && device == other.device && inode == other.inode;
+    }
+};
+
+// The kernel's changes of the folders above an awaited one that can make it appear.
+constexpr std::uint32_t kAwaitMask = IN_CREATE | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
+
+// Reads a file to its end: the mount table signals its next change only once it was read anew.
+void ReadThrough(int fd)
+{
+    char buffer[16 * 1024];
+    if (::lseek(fd, 0, SEEK_SET) < 0)
+        return;
+    while (::read(fd, buffer, sizeof buffer) > 0) {
+    }
+}
+
 // A change for the sink, gathered under the lock and told after it.
 struct SNotice
 {
-    enum Kind { Added, Removed, Renamed, Overflow } kind;
+    enum Kind { Added, Removed, Renamed, Overflow, Appeared } kind;
     std::string path;
     std::string newPath;
 };
@@ -107,7 +150,18 @@ struct CDirectoryWatcher::State
     mutable std::mutex lock;
     int inotify = -1;
     int wake = -1;
+    // A second kernel queue for the folders above awaited ones, so that their watches never mix
+    // with (or replace the settings of) the watches of the watched trees.
+    int awaitQueue = -1;
+    // The mount table, which polls with POLLPRI when a mount comes or goes.
+    int mounts = -1;
+    bool stopping = false;
+    bool recheck = false; // the awaited folders are to be looked at on the worker
     std::thread thread;
+    // An awaited folder, with what its path named when it was awaited: the same folder found
+    // there again (the mount point a disk left behind) has not appeared.
+    std::map<std::string, SFolderIdentity> awaited;
+    std::map<std::string, int> awaitWatches; // folder above an awaited one -> its watch
     std::map<std::string, Root> roots;
     std::unordered_map<int, Watch> watches;
     std::set<std::string> unfinished; // files made and not yet closed
@@ -180,6 +234,108 @@ struct CDirectoryWatcher::State
         }
     }
 
+    // The kernel queues and the wake-up; 0 or the system's error.
+    int Open()
+    {
+        if (inotify >= 0)
+            return 0;
+        inotify = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        wake = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+        awaitQueue = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        if (inotify < 0 || wake < 0 || awaitQueue < 0) {
+            const int error = errno;
+            Close();
+            return error;
+        }
+        // Without the mount table only folders made or moved in are noticed, not mounts.
+        mounts = ::open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC);
+        if (mounts >= 0)
+            ReadThrough(mounts);
+        return 0;
+    }
+
+    void Close()
+    {
+        for (int* fd : {&inotify, &wake, &awaitQueue, &mounts}) {
+            if (*fd >= 0)
+                ::close(*fd);
+            *fd = -1;
+        }
+    }
+
+    // A watched folder went away: what is left of its watches ends, and it is awaited.
+    void Lose(const std::string& root)
+    {
+        RemoveTree(root);
+        roots.erase(root);
+        awaited[root] = SFolderIdentity::Of(root);
+        recheck = true;
+    }
+
+    // The nearest folder above each awaited one that is there.
+    std::set<std::string> FoldersAboveAwaited() const
+    {
+        std::set<std::string> above;
+        for (const auto& entry : awaited) {
+            std::string folder = ParentOf(entry.first);
+            while (!folder.empty() && !SFolderIdentity::Of(folder).folder)
+                folder = ParentOf(folder);
+            if (!folder.empty())
+                above.insert(folder);
+        }
+        return above;
+    }
+
+    void WatchFoldersAbove(const std::set<std::string>& above)
+    {
+        // Only watches that change are ended or made: each end queues a change of its own.
+        for (auto it = awaitWatches.begin(); it != awaitWatches.end();) {
+            if (above.count(it->first)) {
+                ++it;
+                continue;
+            }
+            ::inotify_rm_watch(awaitQueue, it->second);
+            it = awaitWatches.erase(it);
+        }
+        for (const std::string& folder : above) {
+            if (awaitWatches.count(folder))
+                continue;
+            const int wd = ::inotify_add_watch(awaitQueue, folder.c_str(), kAwaitMask);
+            if (wd >= 0)
+                awaitWatches[folder] = wd;
+        }
+    }
+
+    // Watches the nearest folder above each awaited one, then tells those that are there. The
+    // watch comes first, so that a folder made between the two is seen by the look, and one made
+    // after by the watch; a folder above made meanwhile moves the watch down, and the look is
+    // made again.
+    void RecheckAwaited(std::vector<SNotice>& notices)
+    {
+        recheck = false;
+        for (int pass = 0; pass < kMaxDepth && !awaited.empty(); ++pass) {
+            const std::set<std::string> above = FoldersAboveAwaited();
+            WatchFoldersAbove(above);
+            bool told = false;
+            for (auto it = awaited.begin(); it != awaited.end();) {
+                const SFolderIdentity now = SFolderIdentity::Of(it->first);
+                if (now.folder && !(now == it->second)) {
+                    notices.push_back({SNotice::Appeared, it->first, {}});
+                    it = awaited.erase(it);
+                    told = true;
+                    continue;
+                }
+                // Once the path names nothing, any folder found there later is a new one.
+                if (!now.folder)
+                    it->second = now;
+                ++it;
+            }
+            if (!told && FoldersAboveAwaited() == above)
+                return;
+        }
+        WatchFoldersAbove(FoldersAboveAwaited());
+    }
+
     // A first half of a rename with no second: the entry left the watched folders.
     void FlushMove(std::vector<SNotice>& notices)
     {
@@ -206,16 +362,20 @@ struct CDirectoryWatcher::State
         const auto it = watches.find(record.wd);
         if (it == watches.end())
             return;
+        const Watch watch = it->second;
+        const bool isRoot = watch.path == watch.root && roots.count(watch.root) != 0;
         if (record.mask & IN_IGNORED) {
+            // The watched folder itself was deleted or its disk unmounted.
             watches.erase(it);
+            if (isRoot)
+                Lose(watch.root);
             return;
         }
-        const Watch watch = it->second;
         const Root* root = RootOf(watch);
         if (!root || record.name.empty()) {
             // The watched folder itself moved away: its path names something else now.
-            if (root && (record.mask & IN_MOVE_SELF) && watch.path == watch.root)
-                RemoveTree(watch.path);
+            if (isRoot && (record.mask & IN_MOVE_SELF))
+                Lose(watch.root);
             return;
         }
         const bool folder = (record.mask & IN_ISDIR) != 0;
@@ -276,18 +436,9 @@ int CDirectoryWatcher::WatchDirectory(const std::string& given, std::uint32_t no
     UnwatchDirectory(path);
     std::lock_guard<std::mutex> guard(m_state->lock);
     State& s = *m_state;
-    if (s.inotify < 0) {
-        s.inotify = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-        if (s.inotify < 0)
-            return errno;
-        s.wake = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-        if (s.wake < 0) {
-            const int error = errno;
-            ::close(s.inotify);
-            s.inotify = -1;
-            return error;
-        }
-    }
+    if (const int error = s.Open())
+        return error;
+    s.awaited.erase(path);
     s.roots[path] = State::Root{notifyFilter, watchSubtree != 0};
     if (const int error = s.AddTree(path, path, watchSubtree != 0, true, nullptr)) {
         s.roots.erase(path);
@@ -316,23 +467,60 @@ int CDirectoryWatcher::UnwatchDirectory(const std::string& given)
     return 1;
 }
 
+int CDirectoryWatcher::AwaitDirectory(const std::string& given)
+{
+    if (given.empty())
+        return ERROR_INVALID_PARAMETER;
+    const std::string path = WithoutSlash(given);
+    State& s = *m_state;
+    {
+        std::lock_guard<std::mutex> guard(s.lock);
+        if (const int error = s.Open())
+            return error;
+        s.awaited[path] = SFolderIdentity();
+        s.recheck = true;
+        if (!s.thread.joinable())
+            s.thread = std::thread([this] { ThreadProc(); });
+    }
+    // The worker looks, so that the sink hears on its thread only.
+    const std::uint64_t one = 1;
+    while (::write(s.wake, &one, sizeof one) < 0 && errno == EINTR) {
+    }
+    return 0;
+}
+
+std::vector<std::string> CDirectoryWatcher::AwaitedDirectories() const
+{
+    std::lock_guard<std::mutex> guard(m_state->lock);
+    std::vector<std::string> paths;
+    for (const auto& entry : m_state->awaited)
+        paths.push_back(entry.first);
+    return paths;
+}
+
 int CDirectoryWatcher::UnwatchAll()
 {
     State& s = *m_state;
     if (!s.thread.joinable())
         return 0;
+    {
+        std::lock_guard<std::mutex> guard(s.lock);
+        s.stopping = true;
+    }
     const std::uint64_t one = 1;
     while (::write(s.wake, &one, sizeof one) < 0 && errno == EINTR) {
     }
     s.thread.join();
     std::lock_guard<std::mutex> guard(s.lock);
-    ::close(s.inotify);
-    ::close(s.wake);
-    s.inotify = s.wake = -1;
+    s.Close();
+    s.stopping = false;
+    s.recheck = false;
     s.roots.clear();
     s.watches.clear();
     s.unfinished.clear();
     s.move.reset();
+    s.awaited.clear();
+    s.awaitWatches.clear();
     return 1;
 }
 
@@ -356,19 +544,25 @@ void CDirectoryWatcher::ThreadProc()
     alignas(inotify_event) unsigned char buffer[64 * 1024];
     std::vector<SNotice> notices;
     for (;;) {
-        pollfd fds[2] = {{s.wake, POLLIN, 0}, {s.inotify, POLLIN, 0}};
+        pollfd fds[4] = {{s.wake, POLLIN, 0}, {s.inotify, POLLIN, 0}, {s.awaitQueue, POLLIN, 0}, {s.mounts, POLLPRI, 0}};
         int timeout = -1;
         {
             std::lock_guard<std::mutex> guard(s.lock);
             if (s.move)
                 timeout = kMovePairMs;
         }
-        const int ready = ::poll(fds, 2, timeout);
+        const int ready = ::poll(fds, 4, timeout);
         if (ready < 0 && errno != EINTR)
             break;
-        if (fds[0].revents)
-            break;
         notices.clear();
+        if (fds[0].revents) {
+            std::uint64_t count = 0;
+            while (::read(s.wake, &count, sizeof count) < 0 && errno == EINTR) {
+            }
+            std::lock_guard<std::mutex> guard(s.lock);
+            if (s.stopping)
+                break;
+        }
         if (ready == 0) {
             std::lock_guard<std::mutex> guard(s.lock);
             s.FlushMove(notices);
@@ -380,6 +574,30 @@ void CDirectoryWatcher::ThreadProc()
                                   [&](const SChangeRecord& record) { s.Handle(record, notices); });
             }
         }
+        if (fds[2].revents & POLLIN) {
+            // Only the end of a watch (queued when a watch above moved on) changes nothing.
+            bool changed = false;
+            ssize_t got;
+            while ((got = ::read(s.awaitQueue, buffer, sizeof buffer)) > 0)
+                WalkChangeRecords(buffer, static_cast<std::size_t>(got), [&](const SChangeRecord& record) {
+                    changed = changed || (record.mask & ~IN_IGNORED) != 0;
+                });
+            if (changed) {
+                std::lock_guard<std::mutex> guard(s.lock);
+                s.recheck = true;
+            }
+        }
+        if (fds[3].revents & (POLLPRI | POLLERR)) {
+            ReadThrough(s.mounts);
+            std::lock_guard<std::mutex> guard(s.lock);
+            if (!s.awaited.empty())
+                s.recheck = true;
+        }
+        {
+            std::lock_guard<std::mutex> guard(s.lock);
+            if (s.recheck)
+                s.RecheckAwaited(notices);
+        }
         if (!m_sink)
             continue;
         for (const SNotice& notice : notices) {
@@ -388,6 +606,7 @@ void CDirectoryWatcher::ThreadProc()
             case SNotice::Removed: m_sink->OnWatchedFileRemoved(notice.path); break;
             case SNotice::Renamed: m_sink->OnWatchedFileRenamed(notice.path, notice.newPath); break;
             case SNotice::Overflow: m_sink->OnWatchOverflow(); break;
+            case SNotice::Appeared: m_sink->OnWatchedFolderAppeared(notice.path); break;
             }
         }
     }

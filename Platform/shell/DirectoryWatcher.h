@@ -5,7 +5,10 @@
 // rename told as one change with both paths (the kernel pairs the two halves by a cookie), a new
 // file told once it was closed after writing, so a file still being copied is never reported.
 // One worker thread reads the changes of every folder and tells a sink; when the kernel's queue
-// overflowed the sink is asked to compare the folders anew, since changes were lost. Qt-free.
+// overflowed the sink is asked to compare the folders anew, since changes were lost. A folder that
+// is not there (an unplugged disk, a share not mounted) can be awaited: the sink hears once when it
+// appears, whether it was made, moved in or mounted; a watched folder that goes away (deleted,
+// moved off, unmounted) is awaited in the same way. Qt-free.
 // The public members belong to one thread (the UI thread); the sink is called on the worker.
 
 #include <cstddef>
@@ -14,6 +17,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <vector>
 
 // What the watcher tells; called on its worker thread, never while the watcher's lock is held.
 class IDirectoryWatchSink
@@ -28,6 +32,9 @@ public:
     virtual void OnWatchedFileRenamed(const std::string& oldPath, const std::string& newPath) = 0;
     // The kernel dropped changes: only a new comparison of the folders brings the library up to date.
     virtual void OnWatchOverflow() = 0;
+    // An awaited folder is there (a folder other than the one that went away); it is no longer
+    // awaited nor, when it was watched, watched: the owner compares and watches it anew.
+    virtual void OnWatchedFolderAppeared(const std::string& path) { (void)path; }
 
 protected:
     ~IDirectoryWatchSink() = default;
@@ -55,6 +62,11 @@ public:
     int WatchDirectory(const std::string& path, std::uint32_t notifyFilter, int watchSubtree);
     // 1 when the folder was watched.
     int UnwatchDirectory(const std::string& path);
+    // Waits for the folder, which is not there now, to appear: 0, ERROR_INVALID_PARAMETER for an
+    // empty path, else the system's error. A folder there already is told at once.
+    int AwaitDirectory(const std::string& path);
+    // The folders awaited, in path order.
+    std::vector<std::string> AwaitedDirectories() const;
     // Ends every watch and the worker: 0 when no worker ran.
     int UnwatchAll();
     bool IsRunning() const;

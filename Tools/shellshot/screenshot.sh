@@ -17,7 +17,7 @@
 #                                  burndialog|slideshowsize|authordialog|mediaexport|picturesearch|
 #                                  infodetails|infocamera|infomusic|viewlayout|fieldicons|fixback|
 #                                  albumpicturemenu|damagedsettings|burnvcd|slideshowplain|viewsort|
-#                                  rotateask]
+#                                  rotateask|watchedburst|watchedreplug]
 # With "storyboard" the window opens with its storyboard pane and without the menu bar; "welcome"
 # is the first start with its welcome pages; "options", "database" and "movie" open Tools > Options,
 # Tools > Database and Help > Welcome Pages from the menu bar (keys typed with xdotool); with
@@ -142,6 +142,10 @@
 # selected picture of the page: the media menu.
 # "damagedsettings" starts with a MediaDetect.cfg that counts 2147483647 folders and a log.cfg that
 # names a file of 100,000 bytes: the box naming both damaged files over the window.
+# "watchedburst" starts with an empty watched folder, then copies 300 pictures (SHOT_MEDIA's JPEGs
+# under new names, or generated ones) into it while the window shows: the list and the tree's
+# counts with them all. "watchedreplug" starts with a watched folder that is not there (an
+# unplugged disk), then moves a folder of those pictures into its place: they come in.
 set -euo pipefail
 build=${1:-build/release}
 out=${2:-tavelor-main-window.png}
@@ -190,6 +194,26 @@ case "$mode" in
     convert -seed 7 -size 480x360 plasma: -blur 0x2 "$home/Pictures/2024 Summer/IMG_2001.jpg"
     printf '[Main]\nTreeSelPath=%s\nTotal=2\n[Node0]\nPath=%s\nStatus=2\n[Node1]\nPath=%s\nStatus=1\n' \
       "$home/Pictures/2024 Summer" "$home/Pictures" "$home/Music" > "$home/data/Dravisk/MediaDetect.cfg" ;;
+  watchedburst|watchedreplug)
+    watched="$home/Pictures/Watched"
+    [ "$mode" = watchedreplug ] && watched="$home/Disk/Photos"
+    printf '[UIConfig]\nVersion=1500\nFirstLaunch=0\n' > "$home/data/Dravisk/Main.cfg"
+    printf '[Main]\nTotal=1\n[Node0]\nPath=%s\nStatus=2\n' "$watched" > "$home/data/Dravisk/MediaDetect.cfg"
+    incoming="$home/incoming"
+    mkdir -p "$incoming"
+    if [ -n "${SHOT_MEDIA:-}" ]; then
+      cp "$(realpath "$SHOT_MEDIA")"/*.[jJ][pP][gG] "$incoming/"
+    else
+      for i in 1 2 3 4 5 6; do convert -seed "$((i + 40))" -size 640x480 plasma: -blur 0x3 "$incoming/IMG_$((4000 + i)).jpg"; done
+    fi
+    if [ "$mode" = watchedburst ]; then
+      mkdir -p "$watched"
+      # Run once the window shows: the copies, then time for the window to take them in.
+      printf 'n=0; for i in $(seq 1 50); do for f in %q/*; do n=$((n + 1)); cp "$f" %q/IMG_$((5000 + n)).jpg; done; done; sleep 12\n' \
+        "$incoming" "$watched" > "$home/after_shown.sh"
+    else
+      printf 'mkdir -p %q; mv %q %q; sleep 25\n' "$home/Disk" "$incoming" "$watched" > "$home/after_shown.sh"
+    fi ;;
   fix) printf '[UIConfig]\nVersion=1500\nFirstLaunch=0\nFixIndex=2\nCropSize=1\n' > "$home/data/Dravisk/Main.cfg" ;;
   fixeffects) printf '[UIConfig]\nVersion=1500\nFirstLaunch=0\nFixIndex=6\n' > "$home/data/Dravisk/Main.cfg" ;;
   getphotos)
@@ -521,6 +545,7 @@ xvfb-run -a -s "-screen 0 ${screen}x24" bash -c "
     done
   fi
   sleep 1
+  [ -f '$home/after_shown.sh' ] && { sleep 3; bash '$home/after_shown.sh'; }
   if [ -n \"$second\" ]; then '$program' $second; sleep 3; fi
   [ '$mode' = skipped ] && sleep 4
   if [ '$pictures_first' = 1 ]; then

@@ -2,6 +2,7 @@
 
 #include "Main/core/io/IniFunctions.h"
 #include "Main/core/io/SettingsDamage.h"
+#include "Main/core/io/Trace.h"
 #include "Main/core/resources/AppResources.h"
 #include "Main/core/util/AppMessages.h"
 #include "Main/import/folders/DirTreeCtrl.h"
@@ -60,26 +61,22 @@ public:
         // A folder's files are told one by one; the file is whole, as it was closed after writing.
         if (IsFolder(path.c_str()) || !IsSupportedMediaFile(path.c_str(), 1))
             return;
-        PostPath(0, path);
+        m_owner->QueueWatchedChange({SWatchedChange::Added, path, {}});
     }
-    void OnWatchedFileRemoved(const std::string& path) override { PostPath(1, path); }
+    void OnWatchedFileRemoved(const std::string& path) override
+    {
+        m_owner->QueueWatchedChange({SWatchedChange::Removed, path, {}});
+    }
     void OnWatchedFileRenamed(const std::string& oldPath, const std::string& newPath) override
     {
-        IFolderScanHost* host = m_owner->m_host;
-        auto rename = std::make_unique<SFolderRename>();
-        rename->oldPath = oldPath;
-        rename->newPath = newPath;
-        if (host && host->PostToFrame(UM_FOLDER_CHANGE, 2, reinterpret_cast<LPARAM>(rename.get())))
-            rename.release();
+        m_owner->QueueWatchedChange({SWatchedChange::Renamed, oldPath, newPath});
     }
     void OnWatchOverflow() override
     {
         if (IFolderScanHost* host = m_owner->m_host)
             host->PostToFrame(UM_FOLDER_CHANGE, 4, 0);
     }
-
-private:
-    void PostPath(WPARAM kind, const std::string& path)
+    void OnWatchedFolderAppeared(const std::string& path) override
     {
         IFolderScanHost* host = m_owner->m_host;
         if (!host)
@@ -88,9 +85,11 @@ private:
         if (!copy)
             return;
         std::memcpy(copy, path.c_str(), path.size() + 1);
-        if (!host->PostToFrame(UM_FOLDER_CHANGE, kind, reinterpret_cast<LPARAM>(copy)))
+        if (!host->PostToFrame(UM_FOLDER_CHANGE, 6, reinterpret_cast<LPARAM>(copy)))
             std::free(copy);
     }
+
+private:
 
     CMediaDetectManager* m_owner;
 };
@@ -391,6 +390,9 @@ void CMediaDetectManager::StartJob(std::unique_ptr<CFolderScanJob>& slot, int ma
             if (importMode)
                 m_firstUse.store(0);
             StartWatching();
+            // A folder that came back while this walk ran was not in its list: another sync scan.
+            if (m_syncAgain.exchange(false) && m_host)
+                m_host->PostToFrame(UM_FOLDER_CHANGE, 4, 0);
         });
 }
 
@@ -452,6 +454,70 @@ void CMediaDetectManager::StartWatching()
     // Folders that cannot be watched (gone, unreadable, past the kernel's watch limit) are not.
     for (const ScanFolderItem& item : BuildFolderList(eFolderWatch))
         m_watcher->WatchDirectory(item.path, FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_DIR_NAME, item.recurse);
+    // A watched folder that is not there (an unplugged disk) is noticed when it comes back.
+    for (const WatchedFolderRecord& record : m_records)
+        if (record.offline && EffectiveStatus(record.status) == eFolderWatch)
+            m_watcher->AwaitDirectory(record.path);
+}
+
+int CMediaDetectManager::OnFolderAppeared(const std::string& path)
+{
+    int back = 0;
+    for (WatchedFolderRecord& record : m_records)
+        if (record.path == path && record.offline) {
+            record.offline = false;
+            back = 1;
+        }
+    TraceMessage(0, "Watched: %s is there again\n", path.c_str());
+    // The sync scan adds what the folder holds, and watches it at its end; a scan under way
+    // listed its folders before, so another follows it.
+    ReapJobs();
+    if (ActiveJob())
+        m_syncAgain.store(true);
+    else
+        StartSyncScan();
+    return back;
+}
+
+void CMediaDetectManager::QueueWatchedChange(SWatchedChange change)
+{
+    // Without a window to take them the changes would only pile up.
+    if (!m_host)
+        return;
+    std::lock_guard<std::mutex> guard(m_changeLock);
+    m_changes.push_back(std::move(change));
+    if (!m_changesPosted)
+        m_changesPosted = m_host->PostToFrame(UM_FOLDER_CHANGE, 5, 0);
+}
+
+bool CMediaDetectManager::TakeWatchedChange(SWatchedChange& change)
+{
+    std::lock_guard<std::mutex> guard(m_changeLock);
+    if (m_changes.empty())
+        return false;
+    change = std::move(m_changes.front());
+    m_changes.pop_front();
+    return true;
+}
+
+void CMediaDetectManager::ContinueWatchedChanges()
+{
+    std::lock_guard<std::mutex> guard(m_changeLock);
+    m_changesPosted = !m_changes.empty() && m_host && m_host->PostToFrame(UM_FOLDER_CHANGE, 5, 0);
+}
+
+std::size_t CMediaDetectManager::WatchedChangesWaiting() const
+{
+    std::lock_guard<std::mutex> guard(m_changeLock);
+    return m_changes.size();
+}
+
+std::size_t CMediaDetectManager::DiscardWatchedChanges()
+{
+    std::lock_guard<std::mutex> guard(m_changeLock);
+    const std::size_t dropped = m_changes.size();
+    m_changes.clear();
+    return dropped;
 }
 
 int CMediaDetectManager::StopWatching()

@@ -3,10 +3,12 @@
 // The watched folders: which folders the program imports once, watches, or leaves out, kept in
 // the data folder's MediaDetect.cfg; made by the main frame's creation and deleted by its
 // destruction. It owns the two folder scan jobs (an import scan and a sync scan, each joined here,
-// never left to delete itself) and the directory watcher, whose changes it posts to the main frame
-// as UM_FOLDER_CHANGE: 0 a file added (a malloc'd path), 1 a path removed (likewise), 2 a path
+// never left to delete itself) and the directory watcher, whose changes it queues for the main
+// frame. UM_FOLDER_CHANGE: 0 a file added (a malloc'd path), 1 a path removed (likewise), 2 a path
 // renamed (an SFolderRename), 3 vanished media (a std::vector<MediaId>), 4 changes were lost and a
-// sync scan is wanted. UI thread only, but for the watcher's control, which the scan jobs also take.
+// sync scan is wanted, 5 the watcher's changes wait in the queue (posted once, however many came),
+// 6 a watched folder that was not there appeared (a malloc'd path). UI thread only, but for the
+// watcher's control, which the scan jobs also take, and the queue, which the watcher fills.
 //
 // A folder of the records that is not there (an unplugged disk, an unmounted share) keeps its
 // record, marked offline: it is neither walked nor watched, and its media stay in the library.
@@ -17,7 +19,9 @@
 #include "Main/import/model/FolderScanJob.h"
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -42,6 +46,14 @@ enum eFolderStatus : std::uint8_t
 // The status a folder's files have: the low bits of a part node, the status itself otherwise.
 int EffectiveStatus(int status);
 bool IsValidFolderStatus(int status);
+
+// A change of a watched folder, waiting for the UI thread.
+struct SWatchedChange
+{
+    enum EKind { Added, Removed, Renamed } kind = Added;
+    std::string path;
+    std::string newPath; // of a rename
+};
 
 struct WatchedFolderRecord
 {
@@ -119,6 +131,22 @@ public:
     int StopWatching();
     int IsInitialized() const { return m_initialized; }
 
+    // The watcher's changes, in the order they came. Any thread: queues the change, posting
+    // UM_FOLDER_CHANGE 5 when none was posted yet, so that a burst of changes is one message.
+    void QueueWatchedChange(SWatchedChange change);
+    // UI thread: the oldest change waiting, false when none does.
+    bool TakeWatchedChange(SWatchedChange& change);
+    // UI thread, after a share of the queue was taken: UM_FOLDER_CHANGE 5 is posted again while
+    // changes wait, so that the window's other messages (a close) come between the shares.
+    void ContinueWatchedChanges();
+    std::size_t WatchedChangesWaiting() const;
+    // Drops the changes waiting (the window closes: the next start's comparison of the folders
+    // finds them). How many were dropped.
+    std::size_t DiscardWatchedChanges();
+    // UM_FOLDER_CHANGE 6: the folder of an offline record is there again; it is no longer
+    // offline, and a sync scan (which watches it at its end) is started. 1 when a record was back.
+    int OnFolderAppeared(const std::string& path);
+
     // Called by the main frame for UM_FOLDER_CHANGE 3: every media of the list whose file is gone
     // is removed from the library. 1 when one was.
     int RemoveVanishedItems(const std::vector<std::int32_t>& ids);
@@ -146,4 +174,8 @@ private:
     std::unique_ptr<CWatchSink> m_sink;
     std::unique_ptr<CDirectoryWatcher> m_watcher;
     mutable std::mutex m_watchLock; // the watcher's start and stop, from the UI thread and the jobs
+    mutable std::mutex m_changeLock; // the queue below, filled on the watcher's thread
+    std::deque<SWatchedChange> m_changes;
+    bool m_changesPosted = false; // a UM_FOLDER_CHANGE 5 is on its way
+    std::atomic<bool> m_syncAgain{false}; // a folder came back during a scan
 };

@@ -276,6 +276,7 @@ void CFolderScanJob::SyncWithLibrary(const std::vector<std::string>& watchedFold
     SendStarted();
     if (!newPaths.empty())
         m_host->BeginImportSession();
+    bool added = false;
     for (const std::string& path : newPaths) {
         if (!GoOn())
             break;
@@ -285,9 +286,13 @@ void CFolderScanJob::SyncWithLibrary(const std::vector<std::string>& watchedFold
             m_host->AddToBlackList(path);
         } else {
             ++m_added;
+            added = true;
             m_host->MediaAdded(id, IsDotFile(path));
         }
     }
+    // The new media end as a batch, as an import's do: placed in the tree, shown, saved.
+    if (added)
+        m_host->PostToFrame(UM_IMPORT_PROGRESS, 0, 0);
     if (!missing->empty() && m_host->PostToFrame(UM_FOLDER_CHANGE, 3, reinterpret_cast<LPARAM>(missing.get())))
         missing.release();
 }

@@ -11,7 +11,7 @@
 // Walks follow no folder links, list a folder once, skip the kernel's file systems and stop at a
 // depth bound. Which files are media the job's owner says (the program's types and options).
 // Messages go to the main frame through the host: UM_IMPORT_STARTED, UM_IMPORT_PROGRESS (1 with
-// an SImportProgress, 0 at the end of a whole batch), UM_FOLDER_CHANGE 3 (a heap
+// an SImportProgress, 0 at the end of a whole batch or of a sync's new media), UM_FOLDER_CHANGE 3 (a heap
 // std::vector<MediaId> of vanished media) and UM_IMPORT_FINISHED(added, failed).
 
 #include "Platform/base/WinTypes.h"

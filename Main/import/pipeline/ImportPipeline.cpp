@@ -418,45 +418,128 @@ void CImportPipeline::ImportFromDisc(const char* path)
 
 // ---- Changes in watched folders
 
+void CImportPipeline::AddWatchedFile(const char* path)
+{
+    if (!path || !g_mediaLibrary)
+        return;
+    const MediaId id = g_mediaLibrary->AddMedia(path, nullptr, 0, 0, 0, 0, 0, nullptr);
+    if (id >= 0 && g_mediaLibrary->GetMediaKind(id) == eMediaMusic)
+        m_host.MusicImported(path);
+    TraceMessage(0, "Watched: added %s (%d media)\n", path, MediaCount());
+}
+
+void CImportPipeline::RemoveWatchedPath(const char* path)
+{
+    if (!path || !g_mediaLibrary)
+        return;
+    // A known media file goes alone; any other path is taken as a folder whose media go.
+    const MediaId id = g_mediaLibrary->FindMedia(path);
+    if (id >= 0)
+        g_mediaLibrary->RemoveMedia(id, 1, 0);
+    else
+        g_mediaLibrary->RemoveFolderMedia(path, nullptr);
+    TraceMessage(0, "Watched: removed %s (%d media)\n", path, MediaCount());
+}
+
+void CImportPipeline::RenameWatchedPath(const char* oldPath, const char* newPath)
+{
+    if (!oldPath || !newPath || !g_mediaLibrary)
+        return;
+    if (IsFolder(newPath)) {
+        g_mediaLibrary->RemoveFolderMedia(oldPath, newPath);
+    } else {
+        const MediaId id = g_mediaLibrary->FindMedia(oldPath);
+        if (id >= 0) {
+            g_mediaLibrary->RenameMedia(id, newPath, 0);
+        } else if (IsSupportedMediaFile(newPath, 1)) {
+            // Renamed before its coming was taken in (a copy finished under a temporary name, or
+            // a backlog): the file is new to the library under its new name.
+            AddWatchedFile(newPath);
+            return;
+        }
+    }
+    TraceMessage(0, "Watched: renamed %s to %s (%d media)\n", oldPath, newPath, MediaCount());
+}
+
 void CImportPipeline::OnWatchedFileAdded(const char* path)
 {
-    if (path && g_mediaLibrary) {
-        const MediaId id = g_mediaLibrary->AddMedia(path, nullptr, 0, 0, 0, 0, 0, nullptr);
-        if (id >= 0 && g_mediaLibrary->GetMediaKind(id) == eMediaMusic)
-            m_host.MusicImported(path);
-        TraceMessage(0, "Watched: added %s (%d media)\n", path, MediaCount());
-    }
+    AddWatchedFile(path);
     m_host.ReloadMediaViews();
     m_host.Repaint();
 }
 
 void CImportPipeline::OnWatchedPathRemoved(const char* path)
 {
-    if (path && g_mediaLibrary) {
-        // A known media file goes alone; any other path is taken as a folder whose media go.
-        const MediaId id = g_mediaLibrary->FindMedia(path);
-        if (id >= 0)
-            g_mediaLibrary->RemoveMedia(id, 1, 0);
-        else
-            g_mediaLibrary->RemoveFolderMedia(path, nullptr);
-        TraceMessage(0, "Watched: removed %s (%d media)\n", path, MediaCount());
-    }
+    RemoveWatchedPath(path);
     m_host.ReloadMediaViews();
     m_host.Repaint();
 }
 
 void CImportPipeline::OnWatchedPathRenamed(const char* oldPath, const char* newPath)
 {
-    if (oldPath && newPath && g_mediaLibrary) {
-        if (IsFolder(newPath)) {
-            g_mediaLibrary->RemoveFolderMedia(oldPath, newPath);
-        } else {
-            const MediaId id = g_mediaLibrary->FindMedia(oldPath);
-            if (id >= 0)
-                g_mediaLibrary->RenameMedia(id, newPath, 0);
-        }
-        TraceMessage(0, "Watched: renamed %s to %s (%d media)\n", oldPath, newPath, MediaCount());
-    }
+    RenameWatchedPath(oldPath, newPath);
     m_host.ReloadMediaViews();
     m_host.Repaint();
+}
+
+void CImportPipeline::HoldWatchedChanges(bool hold)
+{
+    m_watchedHeld = hold;
+    if (!hold)
+        if (CMediaDetectManager* detect = m_host.FolderMonitor())
+            detect->ContinueWatchedChanges();
+}
+
+void CImportPipeline::IngestWatchedChanges()
+{
+    CMediaDetectManager* detect = m_host.FolderMonitor();
+    if (!detect || m_watchedHeld)
+        return;
+    const auto start = std::chrono::steady_clock::now();
+    bool batchOpen = false;
+    int applied = 0;
+    SWatchedChange change;
+    while (applied < kImportBatch && (applied == 0 || std::chrono::steady_clock::now() - start < m_watchedShareTime) &&
+           detect->TakeWatchedChange(change)) {
+        ++applied;
+        if (!g_mediaLibrary)
+            continue;
+        if (change.kind == SWatchedChange::Added) {
+            // New media are placed in the tree together when the batch closes, as in an import.
+            if (!batchOpen)
+                g_mediaLibrary->BeginImportSession(nullptr, nullptr, nullptr, 0);
+            batchOpen = true;
+            AddWatchedFile(change.path.c_str());
+            continue;
+        }
+        // A removal or rename may touch media of the open batch: those are placed first.
+        if (batchOpen)
+            g_mediaLibrary->EndImportSession();
+        batchOpen = false;
+        if (change.kind == SWatchedChange::Removed)
+            RemoveWatchedPath(change.path.c_str());
+        else
+            RenameWatchedPath(change.path.c_str(), change.newPath.c_str());
+    }
+    if (batchOpen)
+        g_mediaLibrary->EndImportSession();
+    if (applied > 0 && g_mediaLibrary) {
+        // Saved as they come, as an import saves: a kill midway loses no more than an import's
+        // kill would, and the next start's comparison of the folders finds those files again.
+        m_watchedUnsaved += applied;
+        if (m_watchedUnsaved >= kSaveAfterMedia || detect->WatchedChangesWaiting() == 0) {
+            if (m_host.SaveMediaLibrary() < 0) {
+                TraceMessage(0, "Watched: the library could not be saved\n");
+                if (!m_watchedSaveFailureReported)
+                    m_host.ReportMediaLibraryNotSaved();
+                m_watchedSaveFailureReported = true;
+            } else {
+                m_watchedSaveFailureReported = false;
+            }
+            m_watchedUnsaved = 0;
+        }
+        m_host.ReloadMediaViews();
+        m_host.Repaint();
+    }
+    detect->ContinueWatchedChanges();
 }

@@ -11,6 +11,7 @@
 
 #include "Main/core/text/StringSplit.h"
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -48,6 +49,16 @@ public:
     void OnWatchedFileAdded(const char* path);
     void OnWatchedPathRemoved(const char* path);
     void OnWatchedPathRenamed(const char* oldPath, const char* newPath);
+    // The changes the folder monitor queued from its watcher, a share at a time (at most 100, or
+    // what a quarter of a second takes), so that the window's other messages, a close among them,
+    // come between the shares: the share's new media are placed as one import batch, the views
+    // reload once, and the library is saved once 512 changes were applied since its last save (as
+    // an import saves) or no change waits any more. The next share waits for the next message.
+    void IngestWatchedChanges();
+    // While held (the window closes), no share is taken; a release asks for the next share again.
+    void HoldWatchedChanges(bool hold);
+    // The time a share may take (tests give a long one, so that shares are counted, not timed).
+    void SetWatchedShareTime(std::chrono::milliseconds time) { m_watchedShareTime = time; }
 
     // Imports the files (refused while indexing runs, or without a library): the number of media
     // added. Width and label are the reduced copies' width (0 none) and the disc's label.
@@ -88,6 +99,10 @@ private:
     bool EndImportBatch();
     // Tells how many media of the import got no stored thumbnail, and why.
     void ReportThumbnailsNotStored();
+    // One change of a watched folder, without reloading the views.
+    void AddWatchedFile(const char* path);
+    void RemoveWatchedPath(const char* path);
+    void RenameWatchedPath(const char* oldPath, const char* newPath);
 
     IImportHost& m_host;
     int m_saveBaseline = -1; // the media count at the last save of an import; -1 outside imports
@@ -100,4 +115,8 @@ private:
     bool m_listsFailures = false;
     std::function<unsigned(const char*)> m_driveType;
     std::function<CFont*()> m_dialogFont;
+    std::chrono::milliseconds m_watchedShareTime{250};
+    int m_watchedUnsaved = 0; // watched changes applied since the last save
+    bool m_watchedSaveFailureReported = false;
+    bool m_watchedHeld = false;
 };

@@ -267,6 +267,13 @@ void CMainFrame::OnFolderChange(int kind, LPARAM payload)
         if (theApp.mediaDetectManager)
             theApp.mediaDetectManager->StartSyncScan();
         break;
+    case 5: m_import->IngestWatchedChanges(); break;
+    case 6: {
+        std::unique_ptr<char, decltype(&std::free)> path(reinterpret_cast<char*>(payload), &std::free);
+        if (path && theApp.mediaDetectManager)
+            theApp.mediaDetectManager->OnFolderAppeared(path.get());
+        break;
+    }
     default: break;
     }
 }

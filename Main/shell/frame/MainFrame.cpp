@@ -417,9 +417,15 @@ void CMainFrame::OnClose()
             m_import->RequestStop();
         return;
     }
+    // The backlog of watched changes waits no more while the window closes (its end drops it).
+    if (m_import)
+        m_import->HoldWatchedChanges(true);
     StopCurrentPlayer();
-    if (AskSaveStoryboard() == IDCANCEL)
+    if (AskSaveStoryboard() == IDCANCEL) {
+        if (m_import)
+            m_import->HoldWatchedChanges(false);
         return;
+    }
     if (m_welcome) {
         if (m_welcome->GetSafeHwnd())
             m_welcome->DestroyWindow();
@@ -455,9 +461,15 @@ void CMainFrame::OnDestroy()
     CThumbnailLoader::Stop();
     TraceMessage(0, "Exit: workers stopped\n");
     if (CMediaDetectManager* detect = theApp.mediaDetectManager) {
+        // The close does not wait for a backlog of watched changes: the next start's comparison
+        // of the watched folders finds those files.
+        std::size_t dropped = detect->DiscardWatchedChanges();
         detect->StopScan();
         if (detect->IsWatching())
             detect->StopWatching();
+        dropped += detect->DiscardWatchedChanges();
+        if (dropped)
+            TraceMessage(0, "Exit: %zu watched changes left to the next start\n", dropped);
         delete detect;
         theApp.mediaDetectManager = nullptr;
     }

@@ -214,6 +214,7 @@ TEST(FolderScanJob, TakesWhatFindFinds)
         EXPECT_EQ(host.added.size(), expected.size() - 2) << "known and black-listed files are not added";
         EXPECT_EQ(Count(host, UM_FOLDER_CHANGE, 3), 1);
         EXPECT_EQ(Count(host, UM_IMPORT_PROGRESS, 1), 0) << "a sync shows no progress";
+        EXPECT_EQ(Count(host, UM_IMPORT_PROGRESS, 0), 1) << "its new media end as a batch that the views show";
     }
     {
         // Nothing new and nothing missing: nothing at all is posted.

@@ -6,12 +6,14 @@
 #include "Main/core/codecs/ImageFile.h"
 #include "Main/core/image/RasterImage.h"
 #include "Main/core/io/IniFunctions.h"
+#include "Main/core/util/AppMessages.h"
 #include "Main/import/folders/MediaDetectManager.h"
 #include "Main/import/pipeline/ImportHost.h"
 #include "Main/import/pipeline/ImportPipeline.h"
 #include "Main/core/io/SettingsDamage.h"
 #include "Main/library/stores/ThumbnailStore.h"
 #include "Platform/base/MessageBoxHook.h"
+#include "Platform/ui/windows/UiApplication.h"
 #include "tests/core/codecs/CodecTestSupport.h"
 #include "tests/core/codecs/PictureFileMakers.h"
 #include "tests/library/LibraryFixture.h"
@@ -19,11 +21,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
+#include <cstdlib>
+#include <mutex>
 #include <set>
 #include <vector>
 
@@ -86,6 +91,8 @@ public:
     int SaveMediaLibrary() override
     {
         calls.push_back("save");
+        if (onSave)
+            onSave();
         return saveResult;
     }
     void ReportMediaLibraryNotSaved() override { calls.push_back("not saved"); }
@@ -112,6 +119,7 @@ public:
     int saveResult = 1;
     CMediaDetectManager* monitor = nullptr;
     std::function<void()> onReload;
+    std::function<void()> onSave;
     struct
     {
         int go = 1;
@@ -121,6 +129,55 @@ public:
 
 private:
     std::string m_dataFolder;
+};
+
+// The folder monitor's side of the frame: the messages it posts, by kind of UM_FOLDER_CHANGE.
+class CFramePosts final : public IFolderScanHost
+{
+public:
+    bool PostToFrame(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        if (message != UM_FOLDER_CHANGE)
+            return true;
+        ++m_posts[static_cast<int>(wParam)];
+        if (wParam == 6) {
+            appeared.emplace_back(reinterpret_cast<char*>(lParam));
+            std::free(reinterpret_cast<char*>(lParam));
+        }
+        return true;
+    }
+    int Posts(int kind)
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        return m_posts[kind];
+    }
+    // The frame takes one message of the kind.
+    void Take(int kind)
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        --m_posts[kind];
+    }
+    std::vector<std::string> Appeared()
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        return appeared;
+    }
+    bool IsBlackListed(const std::string&) override { return false; }
+    void AddToBlackList(const std::string&) override {}
+    std::int32_t FindMedia(const std::string&) override { return -1; }
+    std::int32_t AddMedia(const std::string&, bool) override { return -1; }
+    void BeginImportSession() override {}
+    void MediaAdded(std::int32_t, bool) override {}
+    void DiffFolderScan(const std::vector<const char*>&, const std::vector<std::string>&, std::vector<std::int32_t>&,
+                        std::vector<const char*>&) override
+    {
+    }
+
+private:
+    std::mutex m_lock;
+    std::map<int, int> m_posts;
+    std::vector<std::string> appeared;
 };
 
 std::unique_ptr<CStringArray> Files(std::initializer_list<const char*> paths)
@@ -540,4 +597,105 @@ TEST(ImportPipeline, WatchedRenamesKeepTheirMedia)
     }
     EXPECT_EQ(host.Count("reload"), 2);
     g_mediaLibrary = nullptr;
+}
+
+// A burst of changes in watched folders is one message, and the window takes it a share at a time:
+// each share places its media as one batch and reloads the views once, the next share is asked for
+// by a message of its own (so that a close comes between shares), the library is saved while
+// changes still wait, and the changes keep their order (a file added, renamed and removed); a
+// rename of a path the library does not know brings the file in under its new name.
+TEST(ImportPipeline, WatchedChangesComeInSharesSavedAsTheyGo)
+{
+    CCurrentLibrary library;
+    CTempFolder data, media;
+    CRecordingHost host(data.Path());
+    CFramePosts frame;
+    CMediaDetectManager monitor;
+    monitor.SetScanHost(&frame);
+    host.monitor = &monitor;
+    CImportPipeline pipeline(host);
+    pipeline.SetWatchedShareTime(std::chrono::hours(1));
+
+    CRasterImage picture(16, 12, 24);
+    std::memset(picture.pixels, 0x80, static_cast<std::size_t>(picture.stride) * picture.height);
+    constexpr int kFiles = 700;
+    for (int i = 0; i < kFiles; ++i) {
+        const std::string path = media.Path("p" + std::to_string(i) + ".bmp");
+        ASSERT_EQ(SaveBmpImage(&picture, path.c_str()), 1);
+        monitor.QueueWatchedChange({SWatchedChange::Added, path, {}});
+    }
+    // The first files are renamed and removed after they came, in the same burst.
+    std::filesystem::rename(media.Path("p0.bmp"), media.Path("renamed.bmp"));
+    monitor.QueueWatchedChange({SWatchedChange::Renamed, media.Path("p0.bmp"), media.Path("renamed.bmp")});
+    std::filesystem::remove(media.Path("p1.bmp"));
+    monitor.QueueWatchedChange({SWatchedChange::Removed, media.Path("p1.bmp"), {}});
+    // A file written under a temporary name (no media type) comes with its rename.
+    ASSERT_EQ(SaveBmpImage(&picture, media.Path("late.bmp").c_str()), 1);
+    monitor.QueueWatchedChange({SWatchedChange::Renamed, media.Path(".late.bmp.part"), media.Path("late.bmp")});
+    EXPECT_EQ(frame.Posts(5), 1) << "one message for the whole burst";
+    EXPECT_EQ(monitor.WatchedChangesWaiting(), static_cast<std::size_t>(kFiles + 3));
+
+    std::vector<std::size_t> waitingAtSaves;
+    host.onSave = [&] { waitingAtSaves.push_back(monitor.WatchedChangesWaiting()); };
+    int shares = 0;
+    while (frame.Posts(5) > 0 && shares < 100) {
+        frame.Take(5);
+        pipeline.IngestWatchedChanges();
+        ++shares;
+    }
+    EXPECT_EQ(shares, 8) << "703 changes in shares of 100";
+    EXPECT_EQ(frame.Posts(5), 0) << "no message once the queue is empty";
+    EXPECT_EQ(host.Count("reload"), 8);
+    EXPECT_EQ(waitingAtSaves, (std::vector<std::size_t>{103, 0})) << "saved midway and at the end";
+
+    const CMediaLibrary* lib = g_mediaLibrary;
+    EXPECT_EQ(lib->GetMediaTable()->GetRecordCount(), kFiles);
+    EXPECT_GE(lib->FindMedia(media.Path("renamed.bmp").c_str()), 0);
+    EXPECT_GE(lib->FindMedia(media.Path("late.bmp").c_str()), 0);
+    EXPECT_EQ(lib->FindMedia(media.Path("p0.bmp").c_str()), -1);
+    EXPECT_EQ(lib->FindMedia(media.Path("p1.bmp").c_str()), -1);
+    const MediaId last = lib->FindMedia(media.Path("p699.bmp").c_str());
+    ASSERT_GE(last, 0);
+    EXPECT_GE(lib->GetMediaTree()->GetNodeOfMedia(last), 0) << "the batch's media are placed in the tree";
+
+    // A burst that comes after the queue ran dry is a message again; a close drops what waits.
+    monitor.QueueWatchedChange({SWatchedChange::Removed, media.Path("p2.bmp"), {}});
+    monitor.QueueWatchedChange({SWatchedChange::Removed, media.Path("p3.bmp"), {}});
+    EXPECT_EQ(frame.Posts(5), 1);
+    EXPECT_EQ(monitor.DiscardWatchedChanges(), 2u);
+    pipeline.IngestWatchedChanges();
+    EXPECT_EQ(lib->GetMediaTable()->GetRecordCount(), kFiles);
+}
+
+// A watched folder that was not there at the start (an unplugged disk) is noticed when it comes
+// back while the program runs: the frame hears of it, the record is no longer offline, and the
+// sync scan that follows watches it, so that a file copied in afterwards is told.
+TEST(ImportPipeline, WatchedFolderPluggedBackIsNoticedAndWatched)
+{
+    CTempFolder media;
+    const std::string folder = media.Path("disk/photos");
+    CFramePosts frame;
+    CMediaDetectManager monitor;
+    monitor.SetScanHost(&frame);
+    monitor.ReplaceFolderRecords({{eFolderWatch, folder, true}, {eFolderScanOnce, media.Path("once"), true}});
+    monitor.StartWatching();
+    std::filesystem::create_directories(media.Path("once"));
+    std::filesystem::create_directories(folder);
+    ASSERT_TRUE(PumpMessagesUntil([&] { return !frame.Appeared().empty(); }, 20000));
+    EXPECT_EQ(frame.Appeared(), std::vector<std::string>{folder}) << "a folder imported once is not awaited";
+
+    EXPECT_EQ(monitor.OnFolderAppeared(folder), 1);
+    EXPECT_FALSE(monitor.FolderRecords()[0].offline);
+    EXPECT_TRUE(monitor.FolderRecords()[1].offline);
+    // Once the scan ended the folder is watched: a picture copied in is told.
+    bool told = false;
+    for (int i = 0; i < 400 && !told; ++i) {
+        std::ofstream(folder + "/probe" + std::to_string(i) + ".jpg") << "x";
+        told = PumpMessagesUntil([&] { return frame.Posts(5) > 0; }, 50);
+    }
+    EXPECT_TRUE(told);
+    SWatchedChange change;
+    ASSERT_TRUE(monitor.TakeWatchedChange(change));
+    EXPECT_EQ(change.path.rfind(folder + "/probe", 0), 0u) << change.path;
+    monitor.StopScan();
 }

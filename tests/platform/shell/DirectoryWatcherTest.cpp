@@ -77,6 +77,7 @@ public:
         lines.Add("renamed " + from + " " + to);
     }
     void OnWatchOverflow() override { lines.Add("overflow"); }
+    void OnWatchedFolderAppeared(const std::string& path) override { lines.Add("appeared " + path); }
     CLines lines;
 };
 
@@ -334,6 +335,94 @@ TEST(DirectoryWatcher, WatchAndUnwatch)
     EXPECT_FALSE(watcher.IsRunning());
     ASSERT_EQ(0, watcher.WatchDirectory(temp.Path("a"), FILE_NOTIFY_CHANGE_FILE_NAME, 1));
     EXPECT_TRUE(watcher.IsRunning());
+}
+
+// A folder that is not there is awaited and told once when it appears, however it comes: made
+// several levels deep, moved in, or there already; a watched folder that is deleted or moved away
+// is awaited until a folder is there again. A file at the path or folders beside it tell nothing.
+TEST(DirectoryWatcher, AwaitedFoldersAreToldWhenTheyAppear)
+{
+    struct SCase
+    {
+        const char* name;
+        std::function<void(CDirectoryWatcher&, const std::string& base)> before; // the folder goes or is awaited
+        std::function<void(const std::string& base)> appear;
+    };
+    auto await = [](CDirectoryWatcher& watcher, const std::string& base) {
+        ASSERT_EQ(0, watcher.AwaitDirectory(base + "/disk/photos/2024/"));
+    };
+    auto awaitedOnce = [](CDirectoryWatcher& watcher, const std::string& folder) {
+        // The watcher takes the loss on its thread: wait for it to await the folder.
+        const auto until = std::chrono::steady_clock::now() + kFailAfter;
+        for (;;) {
+            const std::vector<std::string> awaited = watcher.AwaitedDirectories();
+            if (std::find(awaited.begin(), awaited.end(), folder) != awaited.end() ||
+                std::chrono::steady_clock::now() > until)
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    };
+    auto watchThenLose = [&](bool move) {
+        return [&, move](CDirectoryWatcher& watcher, const std::string& base) {
+            fs::create_directories(base + "/disk/photos/2024/day");
+            WriteFile(base + "/disk/photos/2024/day/a.jpg", "x");
+            ASSERT_EQ(0, watcher.WatchDirectory(base + "/disk/photos/2024",
+                                                FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_DIR_NAME, 1));
+            if (move)
+                fs::rename(base + "/disk/photos/2024", base + "/away");
+            else
+                fs::remove_all(base + "/disk");
+            awaitedOnce(watcher, base + "/disk/photos/2024");
+            EXPECT_FALSE(watcher.IsWatched(base + "/disk/photos/2024"));
+        };
+    };
+    const SCase cases[] = {
+        {"made deep", await, [](const std::string& base) { fs::create_directories(base + "/disk/photos/2024"); }},
+        {"moved in", await,
+         [](const std::string& base) {
+             fs::create_directories(base + "/new/2024");
+             fs::create_directories(base + "/disk/photos");
+             fs::rename(base + "/new/2024", base + "/disk/photos/2024");
+         }},
+        {"there already",
+         [&](CDirectoryWatcher& watcher, const std::string& base) {
+             fs::create_directories(base + "/disk/photos/2024");
+             await(watcher, base);
+         },
+         [](const std::string&) {}},
+        {"watched, deleted, made again", watchThenLose(false),
+         [](const std::string& base) { fs::create_directories(base + "/disk/photos/2024"); }},
+        {"watched, moved away and back", watchThenLose(true),
+         [](const std::string& base) { fs::rename(base + "/away", base + "/disk/photos/2024"); }},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        CTempFolder temp;
+        const std::string base = temp.Path("root");
+        fs::create_directories(base);
+        CRecorder recorder;
+        CDirectoryWatcher watcher(&recorder);
+        c.before(watcher, base);
+        // Nothing that is not the folder itself tells it.
+        fs::create_directories(base + "/disk/2024");
+        fs::create_directories(base + "/disk/photos2024");
+        if (!fs::exists(base + "/disk/photos/2024")) {
+            WriteFile(base + "/disk/photos/2024", "a file");
+            fs::remove(base + "/disk/photos/2024");
+        }
+        c.appear(base);
+        const std::string expected = "appeared " + base + "/disk/photos/2024";
+        ASSERT_TRUE(recorder.lines.WaitForLine(expected));
+        // A folder beside it, made after, proves the worker went on past the change: told once.
+        ASSERT_EQ(0, watcher.AwaitDirectory(base + "/marker"));
+        fs::create_directories(base + "/marker");
+        ASSERT_TRUE(recorder.lines.WaitForLine("appeared " + base + "/marker"));
+        const std::vector<std::string> lines = recorder.lines.Lines();
+        EXPECT_EQ(1, std::count_if(lines.begin(), lines.end(),
+                                   [](const std::string& l) { return l.rfind("appeared ", 0) == 0 && l.find("marker") == std::string::npos; }));
+        EXPECT_EQ(1, std::count(lines.begin(), lines.end(), expected));
+        EXPECT_TRUE(watcher.AwaitedDirectories().empty());
+    }
 }
 
 // A folder link inside a watched tree is not followed, and a link loop makes no endless watch.

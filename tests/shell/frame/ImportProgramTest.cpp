@@ -12,6 +12,7 @@
 #include "Main/import/acquire/GetPhotosDlg.h"
 #include "Main/import/devices/DeviceManager.h"
 #include "Main/import/devices/FlashDiskScanner.h"
+#include "Main/import/folders/MediaDetectManager.h"
 #include "Main/import/pipeline/ImportFileDialog.h"
 #include "Main/import/pipeline/SmartDetectionDlg2.h"
 #include "Main/library/database/FieldRoles.h"
@@ -515,6 +516,45 @@ TEST_F(ImportProgram, RemovedFolderMatchesWholeComponents)
     EXPECT_LT(g_mediaLibrary->FindMedia((MediaFolder() + "/a/x.jpg").c_str()), 0);
     EXPECT_GE(g_mediaLibrary->FindMedia((MediaFolder() + "/ab/y.jpg").c_str()), 0);
     EXPECT_GE(g_mediaLibrary->FindMedia((MediaFolder() + "/a.jpg").c_str()), 0);
+}
+
+// A backlog of watched-folder changes does not hold a close: the window takes a share or two of it
+// (a hundred changes each at most) before the close, and leaves the rest to the next start, whose
+// comparison of the watched folder brings every file in.
+TEST_F(ImportProgram, CloseDoesNotWaitForTheWatchedBacklog)
+{
+    constexpr int kFiles = 600;
+    const std::uint32_t seed = TestSeed();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    const std::vector<std::string> files = MakeMediaFolder(MediaFolder(), kFiles, 0, seed);
+    ASSERT_EQ(files.size(), static_cast<std::size_t>(kFiles));
+    ASSERT_TRUE(Start());
+    CMainFrame* frame = GetMainFrame();
+    ASSERT_NE(frame, nullptr);
+    CMediaDetectManager* detect = theApp.mediaDetectManager;
+    ASSERT_NE(detect, nullptr);
+    detect->SetFolderStatus(eFolderWatch, MediaFolder());
+    detect->SaveConfig();
+    // As the watcher tells a burst of copies: every change before the window takes the first.
+    for (const std::string& file : files)
+        detect->QueueWatchedChange({SWatchedChange::Added, file, {}});
+    frame->PostMessage(WM_CLOSE);
+    ASSERT_TRUE(PumpMessagesUntil([] { return GetMainFrame() == nullptr; }, kWaitMs));
+    const int added = static_cast<int>(Lines(m_home.Path("trace.txt"), "Watched: added ").size());
+    EXPECT_GE(added, 1);
+    EXPECT_LE(added, 300) << "a few shares at most before the close";
+    EXPECT_EQ(Lines(m_home.Path("trace.txt"), "Exit: " + std::to_string(kFiles - added) +
+                                                  " watched changes left to the next start")
+                  .size(),
+              1u);
+
+    const std::size_t finished = Lines(m_home.Path("trace.txt"), "Import: finished").size();
+    ASSERT_TRUE(Restart());
+    ASSERT_TRUE(WaitForTrace("Import: finished", finished + 1));
+    ASSERT_NE(g_mediaLibrary, nullptr);
+    EXPECT_EQ(g_mediaLibrary->GetMediaTable()->GetRecordCount(), kFiles);
+    for (const std::string& file : files)
+        EXPECT_GE(g_mediaLibrary->FindMedia(file.c_str()), 0) << file;
 }
 
 // Files a file manager drops on the window ("text/uri-list") are imported; a folder dropped with
