@@ -4,8 +4,9 @@
 // Each iteration codes the whole clip into memory; the coded bytes are reported as a counter. Both
 // sides read the same frames in place (libavcodec through its frame's plane pointers, ours through
 // a picture source that hands out the loaded pictures): neither loop copies its input first.
-// The clips are Y4M files named by TAVELOR_BENCH_ENCODE_VCD and TAVELOR_BENCH_ENCODE_DVD;
-// bench/mpeg_encode.sh makes them (a pan over a photo with grain) and runs the rounds.
+// The clips are Y4M files named by TAVELOR_BENCH_ENCODE_VCD and TAVELOR_BENCH_ENCODE_DVD (a pan
+// over a photo with grain) and TAVELOR_BENCH_ENCODE_ZOOM (the hard input, a zoom into a fractal,
+// coded as DVD); bench/mpeg_encode.sh makes them and runs the rounds.
 #include "Main/core/image/Yuv.h"
 #include "Main/movie/common/ElementaryStreamBuffer.h"
 #include "Main/movie/video/MpegEncoderEngine.h"
@@ -81,11 +82,19 @@ SClip LoadY4m(const char* path)
     return clip;
 }
 
-const SClip& Clip(bool dvd)
+enum EClip
+{
+    eClipVcd,
+    eClipDvd,
+    eClipZoom
+};
+
+const SClip& Clip(EClip which)
 {
     static const SClip vcd = LoadY4m(std::getenv("TAVELOR_BENCH_ENCODE_VCD"));
-    static const SClip dvdClip = LoadY4m(std::getenv("TAVELOR_BENCH_ENCODE_DVD"));
-    return dvd ? dvdClip : vcd;
+    static const SClip dvd = LoadY4m(std::getenv("TAVELOR_BENCH_ENCODE_DVD"));
+    static const SClip zoom = LoadY4m(std::getenv("TAVELOR_BENCH_ENCODE_ZOOM"));
+    return which == eClipVcd ? vcd : which == eClipDvd ? dvd : zoom;
 }
 
 // Drains the elementary stream as the multiplexer would, counting its bytes.
@@ -184,11 +193,12 @@ long long EncodeLibavcodec(const SClip& clip, bool dvd)
     return bytes;
 }
 
-void Run(benchmark::State& state, bool dvd, bool ours)
+void Run(benchmark::State& state, EClip which, bool ours)
 {
-    const SClip& clip = Clip(dvd);
+    const SClip& clip = Clip(which);
+    const bool dvd = which != eClipVcd;
     if (clip.frames.empty()) {
-        state.SkipWithError("set TAVELOR_BENCH_ENCODE_VCD and TAVELOR_BENCH_ENCODE_DVD");
+        state.SkipWithError("set TAVELOR_BENCH_ENCODE_VCD, TAVELOR_BENCH_ENCODE_DVD and TAVELOR_BENCH_ENCODE_ZOOM");
         return;
     }
     long long bytes = 0;
@@ -201,10 +211,12 @@ void Run(benchmark::State& state, bool dvd, bool ours)
                                                benchmark::Counter::kIsRate);
 }
 
-BENCHMARK_CAPTURE(Run, ours_vcd, false, true)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Run, libavcodec_vcd, false, false)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Run, ours_dvd, true, true)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Run, libavcodec_dvd, true, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Run, ours_vcd, eClipVcd, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Run, libavcodec_vcd, eClipVcd, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Run, ours_dvd, eClipDvd, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Run, libavcodec_dvd, eClipDvd, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Run, ours_zoom, eClipZoom, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Run, libavcodec_zoom, eClipZoom, false)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -251,21 +251,20 @@ int main(int argc, char** argv)
     };
     const int cw = (width + 1) / 2;
     const int ch = (height + 1) / 2;
-    const size_t frameBytes = static_cast<size_t>(width) * height + 2 * static_cast<size_t>(cw) * ch;
-    std::vector<uint8_t> frame(frameBytes);
+    const size_t lumaBytes = static_cast<size_t>(width) * height;
+    const size_t chromaBytes = static_cast<size_t>(cw) * ch;
     long long frames = 0;
     // The first failure's reason is the one to print ("No space left on device").
     int reason = 0;
     std::string line;
     const auto start = std::chrono::steady_clock::now();
     while ((maxFrames < 0 || frames < maxFrames) && ReadLine(in, &line) && line.rfind("FRAME", 0) == 0) {
-        if (std::fread(frame.data(), 1, frameBytes, in) != frameBytes)
-            break;
+        // Read into the slot's planes (rows as wide as the picture, as in the file): no copy.
         CYUV* picture = ring.Slot(static_cast<int>(frames));
-        std::memcpy(picture->buffer, frame.data(), static_cast<size_t>(width) * height);
-        std::memcpy(picture->UPlane(), frame.data() + static_cast<size_t>(width) * height, static_cast<size_t>(cw) * ch);
-        std::memcpy(picture->VPlane(), frame.data() + static_cast<size_t>(width) * height + static_cast<size_t>(cw) * ch,
-                    static_cast<size_t>(cw) * ch);
+        if (std::fread(picture->buffer, 1, lumaBytes, in) != lumaBytes ||
+            std::fread(picture->UPlane(), 1, chromaBytes, in) != chromaBytes ||
+            std::fread(picture->VPlane(), 1, chromaBytes, in) != chromaBytes)
+            break;
         codeAudio((frames + 1) / engine.Settings().frameRate);
         if (!engine.EncodeStep(1, 0)) {
             // A write that failed leaves its reason in errno; later calls would overwrite it.

@@ -250,13 +250,13 @@ const SEncoderKernels& GetEncoderKernels(int level)
                                           AddPrediction8x8,   FullSearch,            PredictiveSearch,     BlockSse16,
                                           BidirSad16,         BidirSse16,            MacroblockVariance,
                                           IntraSubtract8x8,   IntraStore8x8,         QuantiseNonIntra, QuantiseIntra, InverseQuantiseNonIntra,
-                                          SubtractMacroblock};
+                                          SubtractMacroblock, InverseQuantiseIntra};
 #if TAVELOR_HAVE_SSE2_KERNELS
     static const SEncoderKernels sse2 = {ForwardDct8x8Sse2,        SubtractPrediction8x8Sse2, GetMpegKernels(eCpuSse2).idct8x8,
                                          AddPrediction8x8Sse2, FullSearchSse2,            PredictiveSearchSse2,  BlockSse16Sse2,
                                          BidirSad16Sse2,       BidirSse16Sse2,            MacroblockVarianceSse2,
                                          IntraSubtract8x8Sse2, IntraStore8x8Sse2,         QuantiseNonIntraSse2, QuantiseIntraSse2, InverseQuantiseNonIntraSse2,
-                                         SubtractMacroblockSse2};
+                                         SubtractMacroblockSse2, InverseQuantiseIntraSse2};
     // The MMX-class level answers as the plain one, so it runs the plain row.
     return level == eCpuSse2 ? sse2 : plain;
 #else

@@ -48,6 +48,10 @@ using QuantiseIntraKernel = bool(int16_t* block, const uint8_t* matrix, int q, i
 // Non-intra reconstruction in place of levels within the syntax's +-2047: ((2x + sign x) w q) / 32,
 // made odd toward zero for MPEG-1, clamped to -2048..2047, MPEG-2 mismatch control.
 using InverseQuantiseNonIntraKernel = void(int16_t* block, const uint8_t* matrix, int q, bool mpeg1);
+// Intra reconstruction in place: the DC level scaled back by its precision, each AC level
+// x w q / 16 rounded toward zero, made odd toward zero for MPEG-1, clamped to -2048..2047, MPEG-2
+// mismatch control.
+using InverseQuantiseIntraKernel = void(int16_t* block, const uint8_t* matrix, int q, int intraDcPrecision, bool mpeg1);
 // block[y][x] = current[y][x] - 128, and back: current = clamp(block + 128).
 using IntraSubtractKernel = void(const uint8_t* current, int lx, int16_t* block);
 using IntraStoreKernel = void(uint8_t* current, int lx, const int16_t* block);
@@ -70,6 +74,7 @@ struct SEncoderKernels
     QuantiseIntraKernel* quantiseIntra;
     InverseQuantiseNonIntraKernel* inverseQuantiseNonIntra;
     SubtractMacroblockKernel* subtractMacroblock;
+    InverseQuantiseIntraKernel* inverseQuantiseIntra;
 };
 
 // The row of a level; a level outside 0..2 gets the plain row.
@@ -111,3 +116,4 @@ IntraStoreKernel IntraStore8x8Sse2;
 QuantiseNonIntraKernel QuantiseNonIntraSse2;
 QuantiseIntraKernel QuantiseIntraSse2;
 InverseQuantiseNonIntraKernel InverseQuantiseNonIntraSse2;
+InverseQuantiseIntraKernel InverseQuantiseIntraSse2;

@@ -88,6 +88,28 @@ int Sad16Limited(const uint8_t* reference, const __m128i* current, int lx, int h
     return HorizontalSad(sum);
 }
 
+// The distances of the 16 x h block to the four half-sample positions next to the whole-sample
+// position p: left, right, above, below (p's row above and the one below h are read).
+void CrossSads16(const uint8_t* p, const uint8_t* current, int lx, int h, int* d)
+{
+    __m128i left = _mm_setzero_si128(), right = left, up = left, down = left;
+    __m128i above = Load16(p - lx);
+    for (int y = 0; y < h; ++y, p += lx, current += lx) {
+        const __m128i centre = Load16(p);
+        const __m128i c = Load16(current);
+        left = _mm_add_epi64(left, _mm_sad_epu8(_mm_avg_epu8(Load16(p - 1), centre), c));
+        right = _mm_add_epi64(right, _mm_sad_epu8(_mm_avg_epu8(centre, Load16(p + 1)), c));
+        up = _mm_add_epi64(up, _mm_sad_epu8(_mm_avg_epu8(above, centre), c));
+        const __m128i below = Load16(p + lx);
+        down = _mm_add_epi64(down, _mm_sad_epu8(_mm_avg_epu8(centre, below), c));
+        above = centre;
+    }
+    d[0] = HorizontalSad(left);
+    d[1] = HorizontalSad(right);
+    d[2] = HorizontalSad(up);
+    d[3] = HorizontalSad(down);
+}
+
 // The half-sample positions around the whole-sample winner, on the reconstruction, kept inside the
 // picture: the centre, its four neighbours, then the one diagonal between the better horizontal
 // and the better vertical neighbour. Answers the best distance and writes its position in half
@@ -114,10 +136,32 @@ int HalfSampleStep(const uint8_t* reference, const uint8_t* macroblock, int lx, 
         return d;
     };
     constexpr int kNone = 1 << 30;
-    const int dl = left && dmin ? consider(x2 - 1, y2) : kNone;
-    const int dr = right && dmin ? consider(x2 + 1, y2) : kNone;
-    const int du = up && dmin ? consider(x2, y2 - 1) : kNone;
-    const int dd = down && dmin ? consider(x2, y2 + 1) : kNone;
+    int dl, dr, du, dd;
+    if (left && right && up && down && dmin) {
+        // All four at once: each row's three loads serve the left and right neighbours, and the
+        // rows above and below give the upper and lower ones. Then taken in the same order.
+        int d[4];
+        CrossSads16(reference + bestY * lx + bestX, macroblock, lx, h, d);
+        auto take = [&](int distance, int x, int y) {
+            if (!dmin)
+                return kNone;
+            if (distance < dmin) {
+                dmin = distance;
+                best2X = x;
+                best2Y = y;
+            }
+            return distance;
+        };
+        dl = take(d[0], x2 - 1, y2);
+        dr = take(d[1], x2 + 1, y2);
+        du = take(d[2], x2, y2 - 1);
+        dd = take(d[3], x2, y2 + 1);
+    } else {
+        dl = left && dmin ? consider(x2 - 1, y2) : kNone;
+        dr = right && dmin ? consider(x2 + 1, y2) : kNone;
+        du = up && dmin ? consider(x2, y2 - 1) : kNone;
+        dd = down && dmin ? consider(x2, y2 + 1) : kNone;
+    }
     const int sx = dl < dr ? -1 : dr < kNone ? 1 : 0;
     const int sy = du < dd ? -1 : dd < kNone ? 1 : 0;
     if (sx && sy && dmin)
@@ -455,22 +499,23 @@ int MacroblockVarianceSse2(const uint8_t* block, int lx)
 // the true quotient, never across the next integer, so truncation gives the exact floor.
 bool QuantiseNonIntraSse2(int16_t* block, const uint8_t* matrix, int q, bool mpeg1)
 {
+    // Rate control changes the quantiser from one macroblock to the next: only the matrix's own
+    // values are kept, and each divisor 2wq (below 2^24, exact in a float) is made as it is used.
     static thread_local const uint8_t* cachedMatrix = nullptr;
-    static thread_local int cachedQ = 0;
-    alignas(16) static thread_local float divisor[64];
+    alignas(16) static thread_local float twiceWeight[64];
     alignas(16) static thread_local int32_t halfWeight[64];
     static thread_local bool coarse = false; // every weight >= 16: all |x| < q quantise to zero
-    if (matrix != cachedMatrix || q != cachedQ) {
+    if (matrix != cachedMatrix) {
         int smallest = 255;
         for (int i = 0; i < 64; ++i) {
-            divisor[i] = static_cast<float>(2 * matrix[i] * q);
+            twiceWeight[i] = static_cast<float>(2 * matrix[i]);
             halfWeight[i] = matrix[i] / 2;
             smallest = std::min(smallest, static_cast<int>(matrix[i]));
         }
         coarse = smallest >= 16;
         cachedMatrix = matrix;
-        cachedQ = q;
     }
+    const __m128 scale = _mm_set1_ps(static_cast<float>(q));
     auto* rows = reinterpret_cast<__m128i*>(block);
     // With every weight at least 16 no |x| below q gives a level: such rows (most of a predicted
     // block, often all of it) are cleared without dividing.
@@ -494,7 +539,8 @@ bool QuantiseNonIntraSse2(int16_t* block, const uint8_t* matrix, int q, bool mpe
             x = _mm_sub_epi32(_mm_xor_si128(x, s), s);
             const int i = 8 * r + 4 * half;
             const __m128i n = _mm_add_epi32(_mm_slli_epi32(x, 5), _mm_load_si128(reinterpret_cast<const __m128i*>(halfWeight + i)));
-            levels[half] = _mm_cvttps_epi32(_mm_div_ps(_mm_cvtepi32_ps(n), _mm_load_ps(divisor + i)));
+            const __m128 divisor = _mm_mul_ps(_mm_load_ps(twiceWeight + i), scale);
+            levels[half] = _mm_cvttps_epi32(_mm_div_ps(_mm_cvtepi32_ps(n), divisor));
         }
         __m128i y = _mm_min_epi16(_mm_packs_epi32(levels[0], levels[1]), limit);
         any = _mm_or_si128(any, y);
@@ -556,41 +602,75 @@ bool QuantiseIntraSse2(int16_t* block, const uint8_t* matrix, int q, int intraDc
     return _mm_movemask_epi8(clipped) == 0;
 }
 
-void InverseQuantiseNonIntraSse2(int16_t* block, const uint8_t* matrix, int q, bool mpeg1)
+namespace {
+
+// The matrix's weights times q (at most 255 x 62, within 16 bits), made from a kept copy of the
+// weights: the quantiser changes from one macroblock to the next.
+inline __m128i ScaledWeights(const uint8_t* matrix, int r, int q)
 {
-    static thread_local const uint8_t* cachedMatrix = nullptr;
-    static thread_local int cachedQ = 0;
-    alignas(16) static thread_local int16_t scale[64]; // w q, at most 255 x 62
-    if (matrix != cachedMatrix || q != cachedQ) {
-        for (int i = 0; i < 64; ++i)
-            scale[i] = static_cast<int16_t>(matrix[i] * q);
-        cachedMatrix = matrix;
-        cachedQ = q;
-    }
+    const __m128i weights = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(matrix + 8 * r)),
+                                              _mm_setzero_si128());
+    return _mm_mullo_epi16(weights, _mm_set1_epi16(static_cast<int16_t>(q)));
+}
+
+// 32-bit products a w of eight 16-bit lanes, divided by 2^shift rounding toward zero, made odd
+// toward zero for MPEG-1, packed and clamped to -2048..2047.
+inline __m128i ScaleBack(__m128i a, __m128i w, int shift, bool mpeg1)
+{
     const __m128i zero = _mm_setzero_si128();
     const __m128i one = _mm_set1_epi32(1);
+    const __m128i low = _mm_mullo_epi16(a, w);
+    const __m128i high = _mm_mulhi_epi16(a, w);
+    __m128i v[2] = {_mm_unpacklo_epi16(low, high), _mm_unpackhi_epi16(low, high)};
+    const __m128i bias = _mm_set1_epi32((1 << shift) - 1);
+    const __m128i count = _mm_cvtsi32_si128(shift);
+    for (__m128i& p : v) {
+        p = _mm_sra_epi32(_mm_add_epi32(p, _mm_and_si128(_mm_srai_epi32(p, 31), bias)), count);
+        if (mpeg1) {
+            // An even nonzero value moves one step toward zero.
+            const __m128i even = _mm_andnot_si128(_mm_cmpeq_epi32(p, zero), _mm_cmpeq_epi32(_mm_and_si128(p, one), zero));
+            const __m128i toward = _mm_or_si128(_mm_srai_epi32(p, 31), one); // -1 or +1
+            p = _mm_sub_epi32(p, _mm_and_si128(even, toward));
+        }
+    }
+    const __m128i y = _mm_packs_epi32(v[0], v[1]);
+    return _mm_max_epi16(_mm_min_epi16(y, _mm_set1_epi16(2047)), _mm_set1_epi16(-2048));
+}
+
+} // namespace
+
+void InverseQuantiseNonIntraSse2(int16_t* block, const uint8_t* matrix, int q, bool mpeg1)
+{
+    const __m128i zero = _mm_setzero_si128();
     __m128i sum = zero;
     auto* rows = reinterpret_cast<__m128i*>(block);
     for (int r = 0; r < 8; ++r) {
         const __m128i x = _mm_loadu_si128(rows + r);
+        // A coded block's levels are few: a row of zeros reconstructs to zeros as it stands.
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(x, zero)) == 0xFFFF)
+            continue;
         // 2x + sign(x), zero for zero.
         const __m128i a = _mm_sub_epi16(_mm_add_epi16(x, x), _mm_sub_epi16(_mm_cmpgt_epi16(x, zero), _mm_cmpgt_epi16(zero, x)));
-        const __m128i w = _mm_load_si128(reinterpret_cast<const __m128i*>(scale + 8 * r));
-        const __m128i low = _mm_mullo_epi16(a, w);
-        const __m128i high = _mm_mulhi_epi16(a, w);
-        __m128i v[2] = {_mm_unpacklo_epi16(low, high), _mm_unpackhi_epi16(low, high)};
-        for (__m128i& p : v) {
-            // Division by 32 rounding toward zero.
-            p = _mm_srai_epi32(_mm_add_epi32(p, _mm_and_si128(_mm_srai_epi32(p, 31), _mm_set1_epi32(31))), 5);
-            if (mpeg1) {
-                // An even nonzero value moves one step toward zero.
-                const __m128i even = _mm_andnot_si128(_mm_cmpeq_epi32(p, zero), _mm_cmpeq_epi32(_mm_and_si128(p, one), zero));
-                const __m128i toward = _mm_or_si128(_mm_srai_epi32(p, 31), one); // -1 or +1
-                p = _mm_sub_epi32(p, _mm_and_si128(even, toward));
-            }
-        }
-        __m128i y = _mm_packs_epi32(v[0], v[1]);
-        y = _mm_max_epi16(_mm_min_epi16(y, _mm_set1_epi16(2047)), _mm_set1_epi16(-2048));
+        const __m128i y = ScaleBack(a, ScaledWeights(matrix, r, q), 5, mpeg1);
+        sum = _mm_add_epi32(sum, _mm_madd_epi16(y, _mm_set1_epi16(1)));
+        _mm_storeu_si128(rows + r, y);
+    }
+    if (!mpeg1 && (HorizontalSum32(sum) & 1) == 0)
+        block[63] = static_cast<int16_t>(block[63] ^ 1);
+}
+
+void InverseQuantiseIntraSse2(int16_t* block, const uint8_t* matrix, int q, int intraDcPrecision, bool mpeg1)
+{
+    const int dc = block[0] * (1 << (3 - intraDcPrecision));
+    __m128i sum = _mm_setzero_si128();
+    auto* rows = reinterpret_cast<__m128i*>(block);
+    for (int r = 0; r < 8; ++r) {
+        const __m128i x = _mm_loadu_si128(rows + r);
+        if (r > 0 && _mm_movemask_epi8(_mm_cmpeq_epi16(x, _mm_setzero_si128())) == 0xFFFF)
+            continue; // zeros stay zeros
+        __m128i y = ScaleBack(x, ScaledWeights(matrix, r, q), 4, mpeg1);
+        if (r == 0) // the DC term is scaled by its precision alone
+            y = _mm_insert_epi16(y, dc, 0);
         sum = _mm_add_epi32(sum, _mm_madd_epi16(y, _mm_set1_epi16(1)));
         _mm_storeu_si128(rows + r, y);
     }

@@ -182,6 +182,7 @@ private:
     SPlanes m_sourceCopy;
     const uint8_t* const* m_lastRecon = nullptr;
     std::vector<SMacroblockRecord> m_macroblocks;
+    std::vector<uint8_t> m_scratchBytes; // a picture's bytes until it is known to fit
     // Motion search predictors in half samples, x then y per macroblock: the vectors found for this
     // picture (forward, backward) and the forward vectors of the last P picture with their distance.
     std::vector<int> m_searchVectors[2];

@@ -37,6 +37,13 @@ uint64_t NowNs()
 class CScratchOutput : public CBinaryOutput
 {
 public:
+    // The engine's vector, emptied but kept at its size: no allocation and no fresh pages for
+    // each picture.
+    explicit CScratchOutput(std::vector<uint8_t>& store)
+        : bytes(store)
+    {
+        bytes.clear();
+    }
     void Skip(int) override {}
     int Write(int count, const void* data) override
     {
@@ -51,7 +58,7 @@ public:
     }
     int GetWindow(std::uint8_t**, int*) override { return 0; }
     int Close() override { return 1; }
-    std::vector<uint8_t> bytes;
+    std::vector<uint8_t>& bytes;
 };
 
 } // namespace
@@ -182,7 +189,7 @@ void CMpegEncoderEngine::CodeFramePicture()
     m_dropDetail = false;
     const int fixedCode = m_settings.fixedQuantiserCode;
     int floorCode = 0;
-    CScratchOutput scratch;
+    CScratchOutput scratch(m_scratchBytes);
     BitWriter main = m_videoBits;
     for (int attempt = 0;; ++attempt) {
         scratch.bytes.clear();
@@ -353,7 +360,8 @@ void CMpegEncoderEngine::FrameMotionEstimate(int x, int y, SMacroblockRecord& mb
             mb.activity = vmb;
             return;
         }
-        const int vz = k.blockSse16(at(m_oldRecon, 0, 0), current, lx, 0, 0, 16);
+        // The zero vector's distance is the one just measured when the search chose it.
+        const int vz = hx == 0 && hy == 0 ? vmc : k.blockSse16(at(m_oldRecon, 0, 0), current, lx, 0, 0, 16);
         if (4 * vz > 5 * vmc && vz >= 2304) {
             mb.type = 8;
             mb.mv[0][0][0] = hx;
@@ -494,7 +502,7 @@ void CMpegEncoderEngine::InverseTransformMacroblock(const SMacroblockRecord& mb,
             continue; // nothing coded: the prediction there is the reconstruction
         std::memcpy(work, blocks + 64 * b, sizeof work);
         if (intra)
-            InverseQuantiseIntra(work, g_mpegDefaultIntraMatrix, mb.quantiser, m_intraDcPrecision, mpeg1);
+            k.inverseQuantiseIntra(work, g_mpegDefaultIntraMatrix, mb.quantiser, m_intraDcPrecision, mpeg1);
         else
             k.inverseQuantiseNonIntra(work, g_encoderNonIntraMatrix, mb.quantiser, mpeg1);
         k.inverseDct(work);

@@ -113,17 +113,14 @@ int PutAcCoefficient(BitWriter& bits, int run, int level, int intraVlcFormat, bo
             return 1;
         }
     }
-    bits.PutBits(1, 6);
-    bits.PutBits(static_cast<uint32_t>(run), 6);
-    if (!mpeg1) {
-        bits.PutBits(static_cast<uint32_t>(level) & 0xFFF, 12);
-    } else {
-        if (level > 127)
-            bits.PutBits(0x00, 8);
-        else if (level < -127)
-            bits.PutBits(0x80, 8);
-        bits.PutBits(static_cast<uint32_t>(level) & 0xFF, 8);
-    }
+    // Escape, run and level in one write (at most 28 bits).
+    const uint32_t escape = (1u << 6) | static_cast<uint32_t>(run);
+    if (!mpeg1)
+        bits.PutBits((escape << 12) | (static_cast<uint32_t>(level) & 0xFFF), 24);
+    else if (level > 127 || level < -127)
+        bits.PutBits((escape << 16) | (level > 127 ? 0x0000u : 0x8000u) | (static_cast<uint32_t>(level) & 0xFF), 28);
+    else
+        bits.PutBits((escape << 8) | (static_cast<uint32_t>(level) & 0xFF), 20);
     return 1;
 }
 
@@ -160,6 +157,49 @@ uint64_t NonzeroInScanOrder(const int16_t* block, const uint8_t* scan)
     return ordered;
 }
 
+// The (run, |level|) pairs that have a code in table B-14 or B-15, index 64 run + |level|
+// (run < 32): the code shifted left by 6, leaving one bit for the sign and five for the length
+// with the sign; 0 where the pair takes the escape. One write per coefficient instead of two.
+struct SCoefficientCodes
+{
+    uint32_t entry[2][32 * 64] = {};
+    SCoefficientCodes()
+    {
+        const SMpegCodeWord* tables[2] = {MpegCodeWords(eMpegCodesCoefficientB14),
+                                          MpegCodeWords(eMpegCodesCoefficientB15)};
+        for (int t = 0; t < 2; ++t)
+            for (int run = 0; run < 32; ++run)
+                for (int magnitude = 1; magnitude < 64; ++magnitude) {
+                    if (!((run < 2 && magnitude <= 40) || magnitude <= 5))
+                        continue;
+                    const SMpegCodeWord& word = tables[t][run * 64 + magnitude];
+                    if (word.length)
+                        entry[t][run * 64 + magnitude] = (word.bits << 6) | static_cast<uint32_t>(word.length + 1);
+                }
+    }
+};
+
+const SCoefficientCodes& CoefficientCodes()
+{
+    static const SCoefficientCodes codes;
+    return codes;
+}
+
+// One AC pair through the table when it has a code there, else through the checked writer.
+inline int PutCoefficient(BitWriter& bits, const uint32_t* codes, int run, int level, int intraVlcFormat, bool mpeg1,
+                          std::string* error)
+{
+    const unsigned magnitude = static_cast<unsigned>(level < 0 ? -level : level);
+    if (run < 32 && magnitude < 64) {
+        const uint32_t e = codes[run * 64 + static_cast<int>(magnitude)];
+        if (e) {
+            bits.PutBits((e >> 5) | (level < 0 ? 1u : 0u), static_cast<int>(e & 31));
+            return 1;
+        }
+    }
+    return PutAcCoefficient(bits, run, level, intraVlcFormat, mpeg1, error);
+}
+
 } // namespace
 
 int PutIntraBlock(BitWriter& bits, const int16_t* block, int component, int* dcPredictor, int intraVlcFormat,
@@ -169,6 +209,7 @@ int PutIntraBlock(BitWriter& bits, const int16_t* block, int component, int* dcP
     *dcPredictor = block[0];
     if (!PutDcDifference(bits, component, delta, mpeg1, error))
         return 0;
+    const uint32_t* codes = CoefficientCodes().entry[intraVlcFormat ? 1 : 0];
     int previous = 0;
     int carried = 0; // zeros of refused pairs, counted into the next run
     for (uint64_t m = NonzeroInScanOrder(block, scan) & ~uint64_t{1}; m; m &= m - 1) {
@@ -176,7 +217,7 @@ int PutIntraBlock(BitWriter& bits, const int16_t* block, int component, int* dcP
         const int run = carried + i - previous - 1;
         previous = i;
         // A refused pair is dropped: the coefficient counts as a zero of the next run.
-        carried = PutAcCoefficient(bits, run, block[scan[i]], intraVlcFormat, mpeg1, error) ? 0 : run + 1;
+        carried = PutCoefficient(bits, codes, run, block[scan[i]], intraVlcFormat, mpeg1, error) ? 0 : run + 1;
     }
     if (intraVlcFormat)
         bits.PutBits(6, 4);
@@ -187,6 +228,7 @@ int PutIntraBlock(BitWriter& bits, const int16_t* block, int component, int* dcP
 
 void PutNonIntraBlock(BitWriter& bits, const int16_t* block, const uint8_t* scan, bool mpeg1, std::string* error)
 {
+    const uint32_t* codes = CoefficientCodes().entry[0];
     int previous = -1;
     int carried = 0;
     bool first = true;
@@ -197,7 +239,7 @@ void PutNonIntraBlock(BitWriter& bits, const int16_t* block, const uint8_t* scan
         const int level = block[scan[i]];
         if (first && run == 0 && (level == 1 || level == -1)) {
             bits.PutBits(level < 0 ? 3 : 2, 2);
-        } else if (!PutAcCoefficient(bits, run, level, 0, mpeg1, error)) {
+        } else if (!PutCoefficient(bits, codes, run, level, 0, mpeg1, error)) {
             carried = run + 1;
             continue;
         }

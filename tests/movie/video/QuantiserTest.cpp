@@ -127,3 +127,23 @@ TEST(Quantiser, NonIntraReconstructionIsTheSameAtEveryLevel)
                         ASSERT_EQ(plain[i], sse2[i]) << q << " " << x << " " << i;
                 }
 }
+
+TEST(Quantiser, IntraReconstructionIsTheSameAtEveryLevel)
+{
+    // Every AC level of the syntax at every quantiser, DC at each precision, both parities of the
+    // sum for mismatch control.
+    for (const uint8_t* matrix : {g_mpegDefaultIntraMatrix, g_encoderNonIntraMatrix})
+        for (bool mpeg1 : {false, true})
+            for (int q = 2; q <= 62; q += 2)
+                for (int x = -2047; x <= 2047; ++x) {
+                    alignas(16) int16_t plain[64], sse2[64];
+                    const int precision = (x & 3) == 3 ? 0 : x & 3;
+                    for (int i = 0; i < 64; ++i)
+                        plain[i] = static_cast<int16_t>(i == 0 ? (x & 255) : i == 63 ? x / 7 : i % 5 == 1 ? -x / i : i == 8 ? x : 0);
+                    std::copy(plain, plain + 64, sse2);
+                    InverseQuantiseIntra(plain, matrix, q, precision, mpeg1);
+                    GetEncoderKernels(eCpuSse2).inverseQuantiseIntra(sse2, matrix, q, precision, mpeg1);
+                    for (int i = 0; i < 64; ++i)
+                        ASSERT_EQ(plain[i], sse2[i]) << q << " " << x << " " << i;
+                }
+}
