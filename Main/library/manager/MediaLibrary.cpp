@@ -409,20 +409,23 @@ void CMediaLibrary::CheckStores()
     {
         CThumbnailStore* store;
         const char* folder;
-        std::int32_t CMediaRecord::*number;
     };
     const SStore stores[] = {
-        {m_thumbnails.get(), "Thumbnail", &CMediaRecord::thumbnailIndex},
-        {m_thumbnails2.get(), "Thumbnail2", &CMediaRecord::largeThumbnailIndex},
-        {m_faces.get(), "Face", &CMediaRecord::faceIndex},
+        {m_thumbnails.get(), "Thumbnail"},
+        {m_thumbnails2.get(), "Thumbnail2"},
+        {m_faces.get(), "Face"},
+    };
+    // A record's number in the store of that place in the list.
+    auto numberOf = [](const CMediaRecord& record, std::size_t k) -> std::int32_t {
+        return k == 0 ? record.thumbnailIndex : k == 1 ? record.largeThumbnailIndex : record.faceIndex;
     };
     // The numbers of all three stores in one pass over the records, which lie apart in memory.
     std::vector<int> named[std::size(stores)];
     for (int id = 0; id < m_mediaTable->GetRecordSlotCount(); ++id)
         if (const CMediaRecord* record = m_mediaTable->GetRecord(id))
             for (std::size_t k = 0; k < std::size(stores); ++k)
-                if (record->*stores[k].number >= 0)
-                    named[k].push_back(record->*stores[k].number);
+                if (numberOf(*record, k) >= 0)
+                    named[k].push_back(numberOf(*record, k));
     for (std::size_t k = 0; k < std::size(stores); ++k) {
         const SStore& s = stores[k];
         if (!s.store || s.store->IsReadOnly())
@@ -441,8 +444,14 @@ void CMediaLibrary::CheckStores()
         std::sort(check.lost.begin(), check.lost.end());
         for (int id = 0; id < m_mediaTable->GetRecordSlotCount(); ++id)
             if (CMediaRecord* record = m_mediaTable->GetRecord(id);
-                record && std::binary_search(check.lost.begin(), check.lost.end(), record->*s.number))
-                record->*s.number = -1;
+                record && std::binary_search(check.lost.begin(), check.lost.end(), numberOf(*record, k))) {
+                if (k == 0)
+                    record->thumbnailIndex = -1;
+                else if (k == 1)
+                    record->largeThumbnailIndex = -1;
+                else
+                    record->faceIndex = -1;
+            }
         TraceMessage(0, "Library: %zu entries of %s are gone\n", check.lost.size(), s.folder);
         MarkDirty();
     }
