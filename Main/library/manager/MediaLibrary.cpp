@@ -143,6 +143,7 @@ CMediaLibrary::CMediaLibrary(LanguageModule* resource, const char* databaseFolde
 
 CMediaLibrary::~CMediaLibrary()
 {
+    WaitForBackup();
     try {
         Save();
     } catch (const EMyError&) {
@@ -282,6 +283,7 @@ int CMediaLibrary::Load()
 {
     if (!m_tags)
         return 0;
+    WaitForBackup();
     m_damagedFiles.clear();
     m_mediaNotRestored = 0;
     m_damagedMissing = false;
@@ -301,8 +303,12 @@ int CMediaLibrary::Load()
             return 0;
         LoadTreeAndViews();
         CheckStores();
-        // Only a whole load replaces the backup.
-        BackupDatabase(nullptr);
+        // Only a whole load replaces the backup. It is written beside the user's first steps:
+        // whatever writes the files or reads the backup waits for it.
+        {
+            std::lock_guard<std::mutex> lock(m_backupMutex);
+            m_backupJob = std::thread([this] { BackupDatabase(nullptr); });
+        }
         return 1;
     } catch (const EMyError& error) {
         TraceMessage(0, "Library: %s in %s is damaged (%s)\n", file.c_str(), m_databaseFolder.c_str(),
@@ -594,6 +600,13 @@ void CMediaLibrary::Recover()
 
 // ---- backup and recovery -----------------------------------------------------------------------
 
+void CMediaLibrary::WaitForBackup()
+{
+    std::lock_guard<std::mutex> lock(m_backupMutex);
+    if (m_backupJob.joinable() && m_backupJob.get_id() != std::this_thread::get_id())
+        m_backupJob.join();
+}
+
 void CMediaLibrary::BackupDatabase(const char* folder)
 {
     const std::string sources[] = {m_mediaTable->GetTablePath(), m_tree->GetPath(), m_tags->GetPath(),
@@ -607,10 +620,19 @@ void CMediaLibrary::BackupDatabase(const char* folder)
     // A backup that holds the same files byte for byte already is this load's: writing and
     // flushing the same bytes again would cost more than the rest of the load.
     std::string backup = GetBackupFolder();
-    if (IsFolder(backup.c_str()) && std::all_of(std::begin(sources), std::end(sources), [&](const std::string& source) {
-            std::string copy = backup + "/" + FileNameOf(source);
+    // Sizes first, for all four: after a session that saved one usually differs, and telling so
+    // needs none of the bytes.
+    auto copyOf = [&](const std::string& source) { return backup + "/" + FileNameOf(source); };
+    auto sizeOf = [](const std::string& path) {
+        std::error_code error;
+        const std::uintmax_t size = fs::file_size(path, error);
+        return error ? ~std::uintmax_t{0} : size;
+    };
+    auto sameSize = [&](const std::string& source) { return sizeOf(source) == sizeOf(copyOf(source)); };
+    if (IsFolder(backup.c_str()) && std::all_of(std::begin(sources), std::end(sources), sameSize) &&
+        std::all_of(std::begin(sources), std::end(sources), [&](const std::string& source) {
             bool here = PathExists(source.c_str());
-            return here == PathExists(copy.c_str()) && (!here || SameFileContent(source.c_str(), copy.c_str()));
+            return here == PathExists(copyOf(source).c_str()) && (!here || SameFileContent(source.c_str(), copyOf(source).c_str()));
         }))
         return;
     // The new copy is made whole and flushed beside the old one and only then takes its place, so
@@ -675,6 +697,7 @@ std::string CMediaLibrary::SetAside(const std::string& path, const std::string& 
 
 void CMediaLibrary::RestoreBackup()
 {
+    WaitForBackup();
     m_asideFolder.clear();
     RestoreFromBackup();
 }
@@ -697,6 +720,7 @@ void CMediaLibrary::RestoreFromBackup()
 
 void CMediaLibrary::DeleteDatabaseFiles()
 {
+    WaitForBackup();
     for (const std::string& path : {m_mediaTable->GetTablePath(), m_tree->GetPath(), m_tags->GetPath(),
                                     m_activeList->GetPath()})
         if (PathExists(path.c_str()) && SetAside(path).empty())
@@ -713,6 +737,8 @@ int CMediaLibrary::Save()
         return 0;
     if (m_mediaTable->IsReadOnly())
         return 0;
+    // The backup still being written copies the files this save replaces.
+    WaitForBackup();
     // The stores first, so that no record names a thumbnail or face still in memory; the tags
     // before the media, so that no stored record names a tag the stored tag table lacks.
     bool written = true;
