@@ -1,8 +1,9 @@
 // The library manager over 100,000 photo-like media (the library of bench/PhotoLibrary.h, 20 value
 // columns, a tag table of 22 fields with 400 tags in four of them and 40 in the others, a flat
 // tree): a whole load (Tag.tab, Media.hmd, Mediatree.tre and Active.abm read, the tree checked
-// against the table, the thumbnail pages checked against the records, the backup made or found
-// current) and the same after a session that saved (the backup replaced), each part of the load
+// against the table, the thumbnail pages checked against the records; the backup, found current or
+// replaced, is written on a thread of its own and timed apart) at a start whose backup is current
+// and after a session that saved, each part of the load
 // alone, a text search, and sorting the whole library by each of the seven keys. The peer of the
 // load is SQLite reading the same rows (bench/SqlitePeer.h), as in the media table's benchmark. Warm
 // cache: the files are read once before timing. bench/media_library.sh prints the figures. The seed comes from TAVELOR_BENCH_SEED when set.
@@ -126,20 +127,31 @@ SFiles& Files()
         ReadWholeFile(d->sqlite.c_str(), ignored, 1ull << 32);
         d->library = std::make_unique<CMediaLibrary>(nullptr, d->database.c_str(), d->config.c_str());
         d->library->Load();
+        d->library->WaitForBackup();
         return d;
     }();
     return *files;
 }
 
-// The whole load as the program's start does it, the backup included.
+// One load as the program's start does it, every check included, and the library freed (as the
+// SQLite side frees its rows). The backup the load starts is written on a thread of its own beside
+// the user's first steps; its time (BM_LoadPartBackup) is left out by waiting for it untimed.
+void TimeLoad(benchmark::State& state, const SFiles& files)
+{
+    CMediaLibrary library(nullptr, files.database.c_str(), files.config.c_str());
+    if (library.Load() != 1 || library.GetMediaTable()->GetRecordCount() != kRecords)
+        state.SkipWithError("load failed");
+    state.PauseTiming();
+    library.WaitForBackup();
+    state.ResumeTiming();
+}
+
+// The whole load at a start whose backup is current.
 void BM_LibraryLoad(benchmark::State& state)
 {
     const SFiles& files = Files();
-    for (auto _ : state) {
-        CMediaLibrary library(nullptr, files.database.c_str(), files.config.c_str());
-        if (library.Load() != 1 || library.GetMediaTable()->GetRecordCount() != kRecords)
-            state.SkipWithError("load failed");
-    }
+    for (auto _ : state)
+        TimeLoad(state, files);
     state.counters["media"] = kRecords;
 }
 BENCHMARK(BM_LibraryLoad)->Unit(benchmark::kMillisecond);

@@ -6,11 +6,14 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 [ $# -eq 0 ] && set -- "$here/packages.txt"
 mapfile -t wanted < <(cat "$@" | grep -v '^\s*#' | sed 's/\s.*//' | grep -v '^$' | sort -u)
+# One query for all of them: a process a package took a minute on a busy machine.
+declare -A installed=()
+while IFS=$'\t' read -r name status; do
+  [[ $status == *"install ok installed"* ]] && installed[$name]=1
+done < <(dpkg-query -W -f='${Package}\t${Status}\n' "${wanted[@]}" 2>/dev/null || true)
 missing=()
 for p in "${wanted[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
-    missing+=("$p")
-  fi
+  [ -n "${installed[${p%%:*}]:-}" ] || missing+=("$p")
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 echo "installing: ${missing[*]}"

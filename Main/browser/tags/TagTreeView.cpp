@@ -95,8 +95,11 @@ CTagTreeView::CTagTreeView(CMediaLibrary* library, COLORREF backColour) : m_libr
 CTagTreeView::~CTagTreeView()
 {
     // The names made here outlive the session.
-    if (m_library && m_library->GetTagTable())
+    if (m_library && m_library->GetTagTable()) {
+        // The load's backup copies the tag table too: it must not take this one.
+        m_library->WaitForBackup();
         m_library->GetTagTable()->Save(nullptr, 0);
+    }
 }
 
 BOOL CTagTreeView::Create(CWnd* parent, const RECT& rect, UINT id)

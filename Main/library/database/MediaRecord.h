@@ -11,11 +11,41 @@
 
 #include "Main/library/database/MediaFileInfo.h"
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 class CByteStream;
+
+// A record's number in the Thumbnail store, read and written as a plain number. Every record made,
+// destroyed or given a number moves one counter shared by all records, so that a copy of the
+// numbers kept beside the table (CMediaTable::GetThumbnailNumbers) knows when it must be read again
+// without walking the records, which lie apart on the heap.
+class CThumbnailNumber
+{
+public:
+    CThumbnailNumber() { Changed(); }
+    ~CThumbnailNumber() { Changed(); }
+    CThumbnailNumber(const CThumbnailNumber&) = delete;
+    CThumbnailNumber& operator=(const CThumbnailNumber&) = delete;
+    CThumbnailNumber& operator=(std::int32_t number)
+    {
+        m_number = number;
+        Changed();
+        return *this;
+    }
+    operator std::int32_t() const { return m_number; }
+
+    // Moves on every change of any record's number.
+    static std::uint64_t Generation() { return s_generation.load(std::memory_order_acquire); }
+
+private:
+    static void Changed() { s_generation.fetch_add(1, std::memory_order_acq_rel); }
+
+    std::int32_t m_number = -1;
+    static inline std::atomic<std::uint64_t> s_generation{0};
+};
 
 class CMediaRecord
 {
@@ -69,7 +99,7 @@ public:
     std::int32_t valid = 0;
     std::uint32_t kind = kNoKind;
     CMediaFileInfo info;
-    std::int32_t thumbnailIndex = -1;
+    CThumbnailNumber thumbnailIndex;
     std::int32_t largeThumbnailIndex = -1;
     // -1 faces not searched yet, -2 searched without a face record.
     std::int32_t faceIndex = -1;

@@ -451,10 +451,25 @@ void CMediaTable::DropStoreIndexesAbove(int which, int n)
         CMediaRecord* record = m_records->At(id);
         if (!record)
             continue;
-        std::int32_t& index = which == 0 ? record->thumbnailIndex : record->largeThumbnailIndex;
-        if ((which == 0 || which == 1) && index > n)
-            index = -1;
+        if (which == 0 && record->thumbnailIndex > n)
+            record->thumbnailIndex = -1;
+        else if (which == 1 && record->largeThumbnailIndex > n)
+            record->largeThumbnailIndex = -1;
     }
+}
+
+const std::vector<std::int32_t>& CMediaTable::GetThumbnailNumbers() const
+{
+    const std::uint64_t generation = CThumbnailNumber::Generation();
+    if (generation == m_numbersGeneration && m_thumbnailNumbers.size() == static_cast<std::size_t>(m_slotCount))
+        return m_thumbnailNumbers;
+    // The counter is read before the walk: a change while it runs makes the next call walk again.
+    m_thumbnailNumbers.assign(static_cast<std::size_t>(std::max(m_slotCount, 0)), -1);
+    for (int id = 0; id < m_slotCount; ++id)
+        if (const CMediaRecord* record = m_records->At(id))
+            m_thumbnailNumbers[static_cast<std::size_t>(id)] = record->thumbnailIndex;
+    m_numbersGeneration = generation;
+    return m_thumbnailNumbers;
 }
 
 int CMediaTable::FillItem(int id, IThumbnailItem* thumbnail, CMediaFileInfo* info, int mode)

@@ -113,6 +113,12 @@ public:
     // becomes -1: the store was empty when it answered n, so higher numbers are stale.
     void DropStoreIndexesAbove(int which, int n);
 
+    // Every slot's thumbnail number (-1 for none and for an empty slot), one per id below the slot
+    // count: a copy read again from the records only when a record was made, destroyed or given a
+    // number since, so that a search over every medium reads one array instead of every record.
+    // Valid until the table or a record changes; read it on the thread that changes the table.
+    const std::vector<std::int32_t>& GetThumbnailNumbers() const;
+
     // Fills a media item from the record `id`: mode 0 reads the record's thumbnail from the
     // Thumbnail store into the item and answers the store's result; mode 2 does that and copies
     // the file information into `info`; mode 1 copies the file information only and answers 1;
@@ -144,6 +150,9 @@ private:
     std::vector<std::int16_t> m_columnOf;
     std::int32_t m_slotCount = 0;
     std::unique_ptr<CPointerArray<CMediaRecord>> m_records;
+    // GetThumbnailNumbers' copy and the record counter it was read at.
+    mutable std::vector<std::int32_t> m_thumbnailNumbers;
+    mutable std::uint64_t m_numbersGeneration = ~std::uint64_t{0};
     std::unique_ptr<CStringMap> m_pathMap;
     std::string m_mediaFolder;
     std::int32_t m_portable = 0;

@@ -143,6 +143,7 @@ CMediaLibrary::CMediaLibrary(LanguageModule* resource, const char* databaseFolde
 
 CMediaLibrary::~CMediaLibrary()
 {
+    WaitForBackup();
     try {
         Save();
     } catch (const EMyError&) {
@@ -282,6 +283,7 @@ int CMediaLibrary::Load()
 {
     if (!m_tags)
         return 0;
+    WaitForBackup();
     m_damagedFiles.clear();
     m_mediaNotRestored = 0;
     m_damagedMissing = false;
@@ -301,8 +303,12 @@ int CMediaLibrary::Load()
             return 0;
         LoadTreeAndViews();
         CheckStores();
-        // Only a whole load replaces the backup.
-        BackupDatabase(nullptr);
+        // Only a whole load replaces the backup. It is written beside the user's first steps:
+        // whatever writes the files or reads the backup waits for it.
+        {
+            std::lock_guard<std::mutex> lock(m_backupMutex);
+            m_backupJob = std::thread([this] { BackupDatabase(nullptr); });
+        }
         return 1;
     } catch (const EMyError& error) {
         TraceMessage(0, "Library: %s in %s is damaged (%s)\n", file.c_str(), m_databaseFolder.c_str(),
@@ -409,20 +415,23 @@ void CMediaLibrary::CheckStores()
     {
         CThumbnailStore* store;
         const char* folder;
-        std::int32_t CMediaRecord::*number;
     };
     const SStore stores[] = {
-        {m_thumbnails.get(), "Thumbnail", &CMediaRecord::thumbnailIndex},
-        {m_thumbnails2.get(), "Thumbnail2", &CMediaRecord::largeThumbnailIndex},
-        {m_faces.get(), "Face", &CMediaRecord::faceIndex},
+        {m_thumbnails.get(), "Thumbnail"},
+        {m_thumbnails2.get(), "Thumbnail2"},
+        {m_faces.get(), "Face"},
+    };
+    // A record's number in the store of that place in the list.
+    auto numberOf = [](const CMediaRecord& record, std::size_t k) -> std::int32_t {
+        return k == 0 ? record.thumbnailIndex : k == 1 ? record.largeThumbnailIndex : record.faceIndex;
     };
     // The numbers of all three stores in one pass over the records, which lie apart in memory.
     std::vector<int> named[std::size(stores)];
     for (int id = 0; id < m_mediaTable->GetRecordSlotCount(); ++id)
         if (const CMediaRecord* record = m_mediaTable->GetRecord(id))
             for (std::size_t k = 0; k < std::size(stores); ++k)
-                if (record->*stores[k].number >= 0)
-                    named[k].push_back(record->*stores[k].number);
+                if (numberOf(*record, k) >= 0)
+                    named[k].push_back(numberOf(*record, k));
     for (std::size_t k = 0; k < std::size(stores); ++k) {
         const SStore& s = stores[k];
         if (!s.store || s.store->IsReadOnly())
@@ -441,8 +450,14 @@ void CMediaLibrary::CheckStores()
         std::sort(check.lost.begin(), check.lost.end());
         for (int id = 0; id < m_mediaTable->GetRecordSlotCount(); ++id)
             if (CMediaRecord* record = m_mediaTable->GetRecord(id);
-                record && std::binary_search(check.lost.begin(), check.lost.end(), record->*s.number))
-                record->*s.number = -1;
+                record && std::binary_search(check.lost.begin(), check.lost.end(), numberOf(*record, k))) {
+                if (k == 0)
+                    record->thumbnailIndex = -1;
+                else if (k == 1)
+                    record->largeThumbnailIndex = -1;
+                else
+                    record->faceIndex = -1;
+            }
         TraceMessage(0, "Library: %zu entries of %s are gone\n", check.lost.size(), s.folder);
         MarkDirty();
     }
@@ -585,6 +600,13 @@ void CMediaLibrary::Recover()
 
 // ---- backup and recovery -----------------------------------------------------------------------
 
+void CMediaLibrary::WaitForBackup()
+{
+    std::lock_guard<std::mutex> lock(m_backupMutex);
+    if (m_backupJob.joinable() && m_backupJob.get_id() != std::this_thread::get_id())
+        m_backupJob.join();
+}
+
 void CMediaLibrary::BackupDatabase(const char* folder)
 {
     const std::string sources[] = {m_mediaTable->GetTablePath(), m_tree->GetPath(), m_tags->GetPath(),
@@ -598,10 +620,19 @@ void CMediaLibrary::BackupDatabase(const char* folder)
     // A backup that holds the same files byte for byte already is this load's: writing and
     // flushing the same bytes again would cost more than the rest of the load.
     std::string backup = GetBackupFolder();
-    if (IsFolder(backup.c_str()) && std::all_of(std::begin(sources), std::end(sources), [&](const std::string& source) {
-            std::string copy = backup + "/" + FileNameOf(source);
+    // Sizes first, for all four: after a session that saved one usually differs, and telling so
+    // needs none of the bytes.
+    auto copyOf = [&](const std::string& source) { return backup + "/" + FileNameOf(source); };
+    auto sizeOf = [](const std::string& path) {
+        std::error_code error;
+        const std::uintmax_t size = fs::file_size(path, error);
+        return error ? ~std::uintmax_t{0} : size;
+    };
+    auto sameSize = [&](const std::string& source) { return sizeOf(source) == sizeOf(copyOf(source)); };
+    if (IsFolder(backup.c_str()) && std::all_of(std::begin(sources), std::end(sources), sameSize) &&
+        std::all_of(std::begin(sources), std::end(sources), [&](const std::string& source) {
             bool here = PathExists(source.c_str());
-            return here == PathExists(copy.c_str()) && (!here || SameFileContent(source.c_str(), copy.c_str()));
+            return here == PathExists(copyOf(source).c_str()) && (!here || SameFileContent(source.c_str(), copyOf(source).c_str()));
         }))
         return;
     // The new copy is made whole and flushed beside the old one and only then takes its place, so
@@ -666,6 +697,7 @@ std::string CMediaLibrary::SetAside(const std::string& path, const std::string& 
 
 void CMediaLibrary::RestoreBackup()
 {
+    WaitForBackup();
     m_asideFolder.clear();
     RestoreFromBackup();
 }
@@ -688,6 +720,7 @@ void CMediaLibrary::RestoreFromBackup()
 
 void CMediaLibrary::DeleteDatabaseFiles()
 {
+    WaitForBackup();
     for (const std::string& path : {m_mediaTable->GetTablePath(), m_tree->GetPath(), m_tags->GetPath(),
                                     m_activeList->GetPath()})
         if (PathExists(path.c_str()) && SetAside(path).empty())
@@ -704,6 +737,8 @@ int CMediaLibrary::Save()
         return 0;
     if (m_mediaTable->IsReadOnly())
         return 0;
+    // The backup still being written copies the files this save replaces.
+    WaitForBackup();
     // The stores first, so that no record names a thumbnail or face still in memory; the tags
     // before the media, so that no stored record names a tag the stored tag table lacks.
     bool written = true;

@@ -30,7 +30,9 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 class CActiveAlbumList;
@@ -122,6 +124,10 @@ public:
     // own backup folder when it is null; there the copy replaces the previous backup as a whole.
     // Failures of single files are ignored.
     void BackupDatabase(const char* folder);
+    // Waits until the backup that the last whole load made on a thread of its own (writing and
+    // flushing the copies would hold up the start) is complete. Every step that writes the
+    // database files or reads the backup waits for it first.
+    void WaitForBackup();
     // Recovery steps: puts the backup's files in place of the database files (moving those aside
     // first), respectively moves the database files aside (neither deletes a user's file).
     void RestoreBackup();
@@ -525,6 +531,9 @@ private:
     SList m_sorted;
     SList m_scenes;
     std::int32_t m_currentOrder = 0;
+    // The backup of the last load while it is written, and who may wait for it.
+    std::thread m_backupJob;
+    std::mutex m_backupMutex;
 
     std::unique_ptr<CThumbnailStore> m_thumbnails;
     std::unique_ptr<CThumbnailStore> m_thumbnails2;

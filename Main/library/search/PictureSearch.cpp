@@ -6,7 +6,6 @@
 #include "Main/core/kernels/SadKernels.h"
 #include "Main/core/util/CpuInfo.h"
 #include "Main/core/util/TopNList.h"
-#include "Main/library/database/MediaRecord.h"
 #include "Main/library/database/MediaTable.h"
 #include "Main/library/search/ThumbnailHistogramCache.h"
 #include "Main/library/stores/ThumbnailRecord.h"
@@ -18,8 +17,6 @@ namespace {
 
 constexpr int kBinCounts[3] = {4, 4, 4};
 constexpr int kKeepSmallest = 0;
-// How many records ahead of the one compared the search asks memory for.
-constexpr int kRecordsAhead = 16;
 
 } // namespace
 
@@ -85,16 +82,12 @@ int CPictureSearch::Run()
         const CThumbnailHistogramCache::CView histograms = cache->Lock();
         if (!histograms)
             return 0;
-        const int slots = m_table->GetRecordSlotCount();
+        // One array of thumbnail numbers in media order instead of every record, which lie apart on
+        // the heap: with the histograms in thumbnail order both are read front to back.
+        const std::vector<std::int32_t>& numbers = m_table->GetThumbnailNumbers();
+        const int slots = static_cast<int>(numbers.size());
         for (int id = 0; id < slots; ++id) {
-            // The records lie apart on the heap and reading each one's thumbnail number would wait
-            // for memory most of the search's time: the number of a record further on is fetched
-            // meanwhile.
-            if (id + kRecordsAhead < slots)
-                if (const CMediaRecord* ahead = m_table->GetRecord(id + kRecordsAhead))
-                    __builtin_prefetch(&ahead->thumbnailIndex);
-            const CMediaRecord* record = m_table->GetRecord(id);
-            const std::uint16_t* bins = record ? histograms.Find(record->thumbnailIndex) : nullptr;
+            const std::uint16_t* bins = histograms.Find(numbers[static_cast<std::size_t>(id)]);
             if (!bins)
                 continue;
             const std::uint64_t distance = distanceOf(query, bins, kThumbnailHistogramBins) + excess;

@@ -73,6 +73,8 @@ std::optional<int> LoadCode(CMediaLibrary& library)
     } catch (const EMyUserDataError& error) {
         return error.code;
     }
+    // The backup is written on a thread of its own; the tests look at it as the load left it.
+    library.WaitForBackup();
     return std::nullopt;
 }
 

@@ -16,6 +16,7 @@
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <map>
 #include <set>
 
 namespace {
@@ -33,6 +34,8 @@ std::optional<int> LoadCode(CMediaLibrary& library)
     } catch (const EMyUserDataError& error) {
         return error.code;
     }
+    // The backup is written on a thread of its own; the tests look at it as the load left it.
+    library.WaitForBackup();
     return std::nullopt;
 }
 
@@ -170,6 +173,27 @@ TEST(MediaLibrary, LoadReplacesTheBackupOnlyWhenItDiffers)
             EXPECT_EQ(CTempFolder::Get(folders.File(std::string("Backup/") + name)), CTempFolder::Get(folders.File(name)))
                 << name;
     }
+}
+
+// The backup is written on a thread of its own after the load: a save that comes before it is done
+// waits for it, so the backup holds the files as they were loaded, never some of the saved ones.
+TEST(MediaLibrary, SaveRightAfterTheLoadLeavesTheLoadsBackup)
+{
+    CLibraryFolders folders;
+    MakeDatabase(folders, {"/photos/a.jpg", "/photos/b.jpg"});
+    // As after a session that saved: the backup differs and is replaced.
+    WriteBytes(folders.File("Backup/Active.abm"), CTempFolder::Get(folders.File("Backup/Active.abm")) + "x");
+    std::map<std::string, std::string> loaded;
+    for (const char* name : kDatabaseFiles)
+        loaded[name] = CTempFolder::Get(folders.File(name));
+    auto library = folders.Make();
+    ASSERT_EQ(library->Load(), 1);
+    AddRecord(*library, "/photos/c.jpg");
+    ASSERT_EQ(library->Save(), 1);
+    ASSERT_NE(CTempFolder::Get(folders.File("Media.hmd")), loaded["Media.hmd"]);
+    library->WaitForBackup();
+    for (const char* name : kDatabaseFiles)
+        EXPECT_EQ(CTempFolder::Get(folders.File(std::string("Backup/") + name)), loaded[name]) << name;
 }
 
 // A file that cannot be written fails the save: it is reported, the other files are written, the

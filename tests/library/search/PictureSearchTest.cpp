@@ -635,6 +635,38 @@ TEST(PictureSearch, SeesTheStoreChangeAfterTheFirstSearch)
     EXPECT_EQ(library.Check(query.get()), std::vector<MediaId>{again});
 }
 
+// The search reads the thumbnail numbers from a copy kept beside the table: numbers given straight
+// to the records, a record removed or added between two searches are seen by the next.
+TEST(PictureSearch, SeesNumbersChangedBetweenSearches)
+{
+    CSearchLibrary library;
+    auto query = Solid(40, 40, kDark);
+    auto far = Solid(90, 90, kLight);
+    const MediaId nearId = library.Add(query.get());
+    const MediaId farId = library.Add(far.get());
+    for (int k = 0; k < 9; ++k)
+        library.Add(Solid(30 + k, 40, kLight).get());
+    ASSERT_EQ(library.Check(query.get()).back(), nearId);
+
+    // Swapped: the far medium now shows the query's thumbnail.
+    CMediaRecord* nearRecord = library.table.GetRecord(nearId);
+    CMediaRecord* farRecord = library.table.GetRecord(farId);
+    const int nearNumber = nearRecord->thumbnailIndex;
+    nearRecord->thumbnailIndex = static_cast<int>(farRecord->thumbnailIndex);
+    farRecord->thumbnailIndex = nearNumber;
+    std::swap(library.reference[static_cast<std::size_t>(nearId)], library.reference[static_cast<std::size_t>(farId)]);
+    EXPECT_EQ(library.Check(query.get()).back(), farId);
+
+    // Removed, then its slot taken by a new medium with the query's picture.
+    library.table.RemoveRecord(farId);
+    library.Remember(farId, std::nullopt);
+    const std::vector<MediaId> afterRemoval = library.Check(query.get());
+    EXPECT_EQ(std::find(afterRemoval.begin(), afterRemoval.end(), farId), afterRemoval.end());
+    const MediaId again = library.Add(query.get());
+    EXPECT_EQ(again, farId);
+    EXPECT_EQ(library.Check(query.get()).back(), again);
+}
+
 // Thumbnails written from another thread while the user interface searches: no search waits on
 // the other for good, and the last one sees every thumbnail.
 TEST(PictureSearch, SearchesWhileThumbnailsAreWritten)
