@@ -123,3 +123,14 @@ std::int64_t RuntimeLength(int handle)
         return -1;
     return static_cast<std::int64_t>(st.st_size);
 }
+
+int RuntimeTruncate(int handle, std::int64_t length)
+{
+    if (length < 0)
+        return -1;
+    int result;
+    do
+        result = ::ftruncate(handle, static_cast<off_t>(length));
+    while (result != 0 && errno == EINTR);
+    return result == 0 ? 0 : -1;
+}

@@ -40,3 +40,6 @@ std::int64_t RuntimeSeek(int handle, std::int64_t offset, int origin);
 
 // The file's length, or -1.
 std::int64_t RuntimeLength(int handle);
+
+// Cuts (or extends) the file to `length` bytes: 0, or -1 on an error. Cutting needs no free space.
+int RuntimeTruncate(int handle, std::int64_t length);

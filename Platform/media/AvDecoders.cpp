@@ -17,6 +17,25 @@ extern "C" {
 namespace avmedia {
 
 namespace {
+// No single block the libraries ask for may be larger: a header of a few bytes claiming a chunk
+// of gigabytes (a RIFF LIST, a tag) is refused with the library's error rather than allocated.
+// The largest real blocks, planes of an 8K picture or cover art, stay well below it.
+constexpr size_t kMaxLibraryBlock = 128u << 20;
+} // namespace
+
+void LimitLibraries()
+{
+    static const bool limited = [] {
+        // The libraries' chatter about odd files goes to standard error; only real errors are
+        // worth it (a refused block among them).
+        av_log_set_level(AV_LOG_ERROR);
+        av_max_alloc(kMaxLibraryBlock);
+        return true;
+    }();
+    (void)limited;
+}
+
+namespace {
 
 constexpr AVRational kStreamTimeBase = {1, 10000000};
 // A frame this far ahead is reached by decoding on rather than by seeking.
@@ -30,17 +49,23 @@ struct SFormatCloser
     void operator()(AVFormatContext* f) const { avformat_close_input(&f); }
 };
 
+// What the demuxer may read and how many streams it may make while it looks at a file.
+constexpr const char* kProbeBytes = "5000000";
+constexpr const char* kProbeMicroseconds = "5000000";
+constexpr const char* kMaxStreams = "100";
+
 HRESULT OpenInput(const std::string& path, AVFormatContext** out)
 {
-    // The libraries' chatter about odd files goes to standard error; only real errors are worth it.
-    static const bool quiet = [] {
-        av_log_set_level(AV_LOG_ERROR);
-        return true;
-    }();
-    (void)quiet;
+    LimitLibraries();
     *out = nullptr;
     AVFormatContext* format = nullptr;
-    if (avformat_open_input(&format, path.c_str(), nullptr, nullptr) < 0)
+    AVDictionary* options = nullptr;
+    av_dict_set(&options, "probesize", kProbeBytes, 0);
+    av_dict_set(&options, "analyzeduration", kProbeMicroseconds, 0);
+    av_dict_set(&options, "max_streams", kMaxStreams, 0);
+    const int opened = avformat_open_input(&format, path.c_str(), nullptr, &options);
+    av_dict_free(&options);
+    if (opened < 0)
         return E_FAIL;
     if (avformat_find_stream_info(format, nullptr) < 0)
     {

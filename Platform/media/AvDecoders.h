@@ -23,6 +23,10 @@ struct SwsContext;
 
 namespace avmedia {
 
+// Once per process, before any file is opened: the libraries log errors only and allocate no
+// block beyond a bound, so that a tiny file cannot make them ask for gigabytes.
+void LimitLibraries();
+
 // Which FFmpeg stream a decoder reads, with what it knows before decoding.
 struct SStreamInfo
 {

@@ -289,6 +289,7 @@ int64_t GetAviVideoFrameCount(const char* path)
 {
     if (!path)
         return 0;
+    avmedia::LimitLibraries();
     AVFormatContext* format = nullptr;
     const AVInputFormat* avi = av_find_input_format("avi");
     if (!avi || avformat_open_input(&format, path, avi, nullptr) < 0)

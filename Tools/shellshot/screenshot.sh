@@ -17,7 +17,7 @@
 #                                  burndialog|slideshowsize|authordialog|mediaexport|picturesearch|
 #                                  infodetails|infocamera|infomusic|viewlayout|fieldicons|fixback|
 #                                  albumpicturemenu|damagedsettings|burnvcd|slideshowplain|viewsort|
-#                                  rotateask|watchedburst|watchedreplug]
+#                                  rotateask|watchedburst|watchedreplug|fulldisk]
 # With "storyboard" the window opens with its storyboard pane and without the menu bar; "welcome"
 # is the first start with its welcome pages; "options", "database" and "movie" open Tools > Options,
 # Tools > Database and Help > Welcome Pages from the menu bar (keys typed with xdotool); with
@@ -477,6 +477,18 @@ if [ "$mode" = videoedit ] || [ "$mode" = snapshotsettings ] || [ "$mode" = cell
     arguments="'$lake'"
   fi
 fi
+# "fulldisk": the command line's 40 pictures imported on a disk that takes no file over 16 KB
+# (a file-size limit): the library's save fails and the box counts what was kept.
+file_limit=
+if [ "$mode" = fulldisk ]; then
+  pictures="$home/Pictures/2024-08-02 Lake"
+  mkdir -p "$pictures"
+  for i in $(seq 1 40); do
+    convert -seed "$((i + 200))" -size 480x360 plasma: -blur 0x2 "$pictures/IMG_$((5000 + i)).jpg"
+  done
+  arguments="'$pictures'"
+  file_limit=16
+fi
 if [ "$mode" = importing ]; then
   pictures="$home/Pictures/2024-07-14 Summer holiday"
   mkdir -p "$pictures"
@@ -535,7 +547,7 @@ xvfb-run -a -s "-screen 0 ${screen}x24" bash -c "
   command -v xsetroot >/dev/null && xsetroot -solid '#3a6ea5'
   mkfifo '$home/ready'
   exec 3<>'$home/ready'
-  TAVELOR_READY_FD=3 ${program_locale:+LC_ALL=$program_locale} '$program' $arguments &
+  ( ${file_limit:+ulimit -f $file_limit;} TAVELOR_READY_FD=3 ${program_locale:+LC_ALL=$program_locale} exec '$program' $arguments ) &
   pid=\$!
   read -r -n 1 -t 120 <&3 || echo 'the window did not appear' >&2
   if [ '$mode' = importing ]; then
@@ -548,6 +560,7 @@ xvfb-run -a -s "-screen 0 ${screen}x24" bash -c "
   [ -f '$home/after_shown.sh' ] && { sleep 3; bash '$home/after_shown.sh'; }
   if [ -n \"$second\" ]; then '$program' $second; sleep 3; fi
   [ '$mode' = skipped ] && sleep 4
+  [ '$mode' = fulldisk ] && sleep 25
   if [ '$pictures_first' = 1 ]; then
     sleep 12
     window=\$(xdotool search --onlyvisible --name Tavelor | head -n 1)

@@ -137,6 +137,26 @@ void CImportPipeline::ReportThumbnailsNotStored()
     m_host.ShowMessage(text.c_str(), MB_OK | MB_ICONWARNING);
 }
 
+void CImportPipeline::ReportImportStopped(int kept, int dropped, int notLookedAt)
+{
+    m_saveFailureReported = true;
+    std::string text = "The import stopped: the library could not be saved";
+    const std::string reason = g_mediaLibrary ? g_mediaLibrary->GetSaveError() : std::string();
+    text += reason.empty() ? "." : " (" + reason + ").";
+    const auto files = [](int n) { return std::to_string(n) + (n == 1 ? " file was" : " files were"); };
+    text += "\n";
+    if (kept >= 0)
+        text += "\n" + files(kept) + " added and kept.";
+    if (dropped > 0)
+        text += "\n" + files(dropped) + " read but not kept, since they could not be saved.";
+    if (notLookedAt > 0)
+        text += "\n" + files(notLookedAt) + " not looked at.";
+    text += "\n\nMake room on the disk and import again.";
+    TraceMessage(0, "Import: stopped, %d kept, %d not kept, %d not looked at: %s\n", kept, dropped, notLookedAt,
+                 reason.c_str());
+    m_host.ShowMessage(text.c_str(), MB_OK | MB_ICONWARNING);
+}
+
 void CImportPipeline::OnScanProgress(const char* folder, int count) { m_host.ShowImportItem(folder, count); }
 
 void CImportPipeline::OnScanBatchEnd()
@@ -148,9 +168,9 @@ void CImportPipeline::OnScanBatchEnd()
     if (!EndImportBatch()) {
         // As in an import: the media the scan would add after a failed save (a full disk) would
         // be lost as well, so the scan ends here, and the user hears why once.
+        const int dropped = g_mediaLibrary ? g_mediaLibrary->DropUnsavedMedia() : 0;
         if (!m_saveFailureReported)
-            m_host.ReportMediaLibraryNotSaved();
-        m_saveFailureReported = true;
+            ReportImportStopped(-1, dropped, -1);
         if (detect) {
             detect->StopScan();
             detect->SetScanPaused(0);
@@ -161,14 +181,21 @@ void CImportPipeline::OnScanBatchEnd()
         detect->SetScanPaused(0);
 }
 
-void CImportPipeline::OnImportFinished(int added, int failed)
+int CImportPipeline::OnImportFinished(int added, int failed)
 {
     CWaitCursor wait;
     if (g_mediaLibrary) {
         g_mediaLibrary->EndImportSession();
         g_mediaLibrary->SetImportTimeTagValue(-1);
-        if (m_host.SaveMediaLibrary() < 0 && !m_saveFailureReported)
-            m_host.ReportMediaLibraryNotSaved();
+        if (m_host.SaveMediaLibrary() < 0) {
+            // What could not be saved would be gone at the next start: it goes now, and is told.
+            const int dropped = g_mediaLibrary->DropUnsavedMedia();
+            if (!m_saveFailureReported)
+                ReportImportStopped(added - dropped, dropped, m_listsFailures ? 0 : -1);
+            added -= dropped;
+            if (dropped > 0)
+                m_host.ReloadMediaViews();
+        }
         if (!g_mediaLibrary->GetImportLogPath().empty()) {
             m_host.WriteImportLog(0, nullptr);
             g_mediaLibrary->SetImportLogPath(nullptr);
@@ -190,6 +217,7 @@ void CImportPipeline::OnImportFinished(int added, int failed)
     // A file list's import names each failed file itself, which says more than the summary.
     if (failed > 0 && !m_listsFailures)
         m_host.ShowImportSummary(added, failed);
+    return added;
 }
 
 // ---- Imports on the user-interface thread
@@ -262,8 +290,9 @@ int CImportPipeline::ImportFiles(const CStringArray& list, int width, const char
             // so that a crash later loses at most the media since the last save. A save that
             // fails (a full disk) ends the import: the media after it would be lost as well.
             if (!EndImportBatch()) {
-                m_host.ReportMediaLibraryNotSaved();
-                m_saveFailureReported = true;
+                const int dropped = g_mediaLibrary->DropUnsavedMedia();
+                ReportImportStopped(added - dropped, dropped, count - done);
+                added -= dropped;
                 break;
             }
             g_mediaLibrary->BeginImportSession(nullptr, nullptr, nullptr, 1);
@@ -288,7 +317,10 @@ int CImportPipeline::ImportFiles(const CStringArray& list, int width, const char
     if (progress)
         progress->SetPos(100, 100);
     m_listsFailures = true;
-    OnImportFinished(added, static_cast<int>(failed.size()));
+    added = OnImportFinished(added, static_cast<int>(failed.size()));
+    // The first media may have been taken out again with those that could not be saved.
+    if (first >= 0 && !g_mediaLibrary->GetMediaTable()->GetRecord(first))
+        first = -1;
     m_listsFailures = false;
     progress.reset();
     if (!failed.empty()) {

@@ -41,8 +41,10 @@ public:
     // A batch of the folder scan ended: the scan pauses while the batch is closed (and saved); a
     // save that fails stops the scan and is reported (once per import, with the system's reason).
     void OnScanBatchEnd();
-    // An import ended: the session is closed and saved, the log idle, the panes restored.
-    void OnImportFinished(int added, int failed);
+    // An import ended: the session is closed and saved, the log idle, the panes restored. A save
+    // that fails takes out again the media it could not write and says so: the media added and
+    // kept.
+    int OnImportFinished(int added, int failed);
 
     // Changes in watched folders, each followed by a reload of the views: a new file; a removed
     // media file, or any other path taken as a folder whose media go; a renamed file or folder.
@@ -97,6 +99,11 @@ public:
 private:
     // false when the library could not be saved.
     bool EndImportBatch();
+    // A save of the import failed (a full disk): the box says the import stopped, with the
+    // system's reason, how many media were added and kept, how many were read but taken out
+    // again as they could not be saved, and how many files were not looked at (each count left
+    // out when negative). Told once per import.
+    void ReportImportStopped(int kept, int dropped, int notLookedAt);
     // Tells how many media of the import got no stored thumbnail, and why.
     void ReportThumbnailsNotStored();
     // One change of a watched folder, without reloading the views.

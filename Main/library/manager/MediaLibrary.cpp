@@ -289,6 +289,10 @@ int CMediaLibrary::Load()
     m_damagedMissing = false;
     m_backupTime.clear();
     m_asideFolder.clear();
+    {
+        std::lock_guard<std::mutex> guard(m_unsavedMutex);
+        m_unsaved.clear();
+    }
     if (int removed = RemoveStaleTempFiles(m_databaseFolder.c_str()))
         TraceMessage(0, "Library: removed %d unfinished temporary files in %s\n", removed, m_databaseFolder.c_str());
     // The tree and the view settings are made again from the media when unusable; a folder in
@@ -507,6 +511,10 @@ void CMediaLibrary::LoadTreeAndViews()
 
 void CMediaLibrary::EmptyObjects()
 {
+    {
+        std::lock_guard<std::mutex> guard(m_unsavedMutex);
+        m_unsaved.clear();
+    }
     m_tags->ClearFields();
     m_mediaTable->Clear();
     m_tree->Reset(1);
@@ -759,7 +767,18 @@ int CMediaLibrary::Save()
     step(m_thumbnails->Flush(), "Thumbnail");
     step(m_faces->Flush(), "Face");
     step(m_tags->Save(nullptr, 0), "Tag.tab");
-    step(m_mediaTable->Save(nullptr, 0), "Media.hmd");
+    std::size_t addedBefore = 0;
+    {
+        std::lock_guard<std::mutex> guard(m_unsavedMutex);
+        addedBefore = m_unsaved.size();
+    }
+    const int tableWritten = m_mediaTable->Save(nullptr, 0);
+    step(tableWritten, "Media.hmd");
+    if (tableWritten) {
+        // Those media are on the disk now, whatever becomes of the files after the table.
+        std::lock_guard<std::mutex> guard(m_unsavedMutex);
+        m_unsaved.erase(m_unsaved.begin(), m_unsaved.begin() + static_cast<std::ptrdiff_t>(addedBefore));
+    }
     step(m_tree->Save(nullptr), "Mediatree.tre");
     step(m_activeList->Save(nullptr), "Active.abm");
     if (!written)

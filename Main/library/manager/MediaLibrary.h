@@ -118,6 +118,11 @@ public:
     // write or the database is read-only (it stays dirty); -1 when a file could not be written (it
     // is traced; the old file stays whole and the library stays dirty).
     int Save();
+    // Removes the media added since Media.hmd was last written (by Load or Save) that are still
+    // there, under the table lock, and gives back their thumbnails' space in the pages; for a save
+    // that failed (a full disk), so that nothing is shown as kept that the next start would not
+    // have. The number of media removed (0 on a lock timeout).
+    int DropUnsavedMedia();
     // After a Save that answered -1: the file that failed first and the system's reason.
     const std::string& GetSaveError() const { return m_saveError; }
     // Copies the four database files into the folder (made when missing), or into the database's
@@ -563,6 +568,9 @@ private:
     std::int32_t m_batchRole6Tag = -1;
     std::int32_t m_batchSelect = 0;
     IImportReports* m_importReports = nullptr;
+    // The ids AddMedia gave since Media.hmd was last written, oldest first.
+    std::vector<MediaId> m_unsaved;
+    std::mutex m_unsavedMutex;
     int m_thumbnailsNotStored = 0;
     std::string m_thumbnailError;
 };

@@ -305,6 +305,10 @@ MediaId CMediaLibrary::AddRecordLocked(CMediaItem* item, const char* path, std::
     if (id < 0)
         return -1;
     MarkDirty();
+    {
+        std::lock_guard<std::mutex> guard(m_unsavedMutex);
+        m_unsaved.push_back(id);
+    }
     item->mediaId = id;
     if (item->thumbnail && m_mediaTable->GetRecord(id)->thumbnailIndex < 0)
         NoteThumbnailNotStored(*m_thumbnails, "Thumbnail");
@@ -603,6 +607,37 @@ void CMediaLibrary::RemoveMedia(MediaId id, int lock, int deleteFile)
     if (kind == eMediaVideo)
         m_sceneManagers[0]->DeleteVideoScenes(id);
     RemoveFromSearchResults(id);
+}
+
+int CMediaLibrary::DropUnsavedMedia()
+{
+    CNamedMutexWait lock(m_tableMutex, kLockWait);
+    if (!lock.Acquired())
+        return 0;
+    std::vector<MediaId> unsaved;
+    {
+        std::lock_guard<std::mutex> guard(m_unsavedMutex);
+        unsaved.swap(m_unsaved);
+    }
+    int dropped = 0;
+    // Thumbnails removed in numbers must not start compactions: a copy of a page needs the space
+    // the disk has not got. The cut behind the last live thumbnail needs none.
+    CThumbnailStore* const stores[] = {m_thumbnails.get(), m_thumbnails2.get(), m_faces.get()};
+    for (CThumbnailStore* store : stores)
+        if (store)
+            store->SuspendCompaction();
+    for (auto id = unsaved.rbegin(); id != unsaved.rend(); ++id) {
+        if (!m_mediaTable->GetRecord(*id))
+            continue;
+        RemoveMedia(*id, 0, 0);
+        ++dropped;
+    }
+    for (CThumbnailStore* store : stores)
+        if (store)
+            store->TrimRemoved();
+    if (dropped)
+        TraceMessage(0, "Library: %d media that could not be saved were taken out again\n", dropped);
+    return dropped;
 }
 
 void CMediaLibrary::RemoveMediaList(const MediaId* ids, int count, int deleteFiles, IProgressReport* progress)

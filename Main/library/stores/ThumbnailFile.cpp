@@ -406,6 +406,32 @@ int CThumbnailFile::Compact()
     return 1;
 }
 
+int CThumbnailFile::TrimRemovedTail()
+{
+    if (!m_stream || m_readOnly || m_entrySize != kFullEntrySize)
+        return 0;
+    std::int64_t liveEnd = DataStart();
+    for (int slot = 0; slot < m_entryCount; ++slot) {
+        const SEntry& entry = m_table[static_cast<std::size_t>(slot)];
+        if (entry.offset != 0 && !entry.deleted)
+            liveEnd = std::max(liveEnd, std::int64_t{entry.offset} + entry.length);
+    }
+    const std::int64_t size = m_stream->GetSize();
+    if (size <= liveEnd || RuntimeTruncate(static_cast<int>(m_stream->GetHandle()), liveEnd) != 0)
+        return 0;
+    for (int slot = 0; slot < m_entryCount; ++slot) {
+        SEntry& entry = m_table[static_cast<std::size_t>(slot)];
+        // An entry must not name bytes the file no longer has: the next load would call the page
+        // damaged.
+        if (entry.deleted && entry.offset >= liveEnd)
+            entry = SEntry{0, 0, 1};
+    }
+    m_dataEnd = liveEnd;
+    m_freeHint = 0;
+    m_dirty = 1;
+    return 1;
+}
+
 int CThumbnailFile::Finish()
 {
     if (!m_stream)

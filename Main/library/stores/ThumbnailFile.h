@@ -69,6 +69,11 @@ public:
     int Compact();
     // Writes the compacted copy and fills the new table: the copy's end, or -1 when a write failed.
     std::int64_t WriteCompacted(const char* copyPath, std::vector<SEntry>& newTable);
+    // Gives back the file's bytes behind its last live block (removed thumbnails and the rest of
+    // writes that fell short) by cutting the file there, which needs no free space, unlike a
+    // compaction; the removed entries whose blocks went are freed as a compaction frees them.
+    // 1 when the file shrank, else 0 (nothing to cut, no stream, or the cut failed).
+    int TrimRemovedTail();
     // Copies `length` bytes between the streams' offsets: false when a read or a write fell short.
     bool CopyBlock(CByteStream* to, std::int64_t toOffset, CByteStream* from, std::int64_t fromOffset,
                    std::int64_t length);

@@ -393,6 +393,20 @@ void CThumbnailStore::SuspendCompaction()
     m_compactionOn = 0;
 }
 
+int CThumbnailStore::TrimRemoved()
+{
+    if (m_readOnly)
+        return 0;
+    CStoreLock lock(m_lock);
+    if (!lock.Acquired())
+        return 0;
+    int trimmed = 0;
+    for (int page = 0; page < m_pageCount; ++page)
+        trimmed += OpenPage(page, false)->TrimRemovedTail();
+    m_compactionOn = 1;
+    return trimmed;
+}
+
 void CThumbnailStore::CompactAll()
 {
     if (m_readOnly)

@@ -71,6 +71,10 @@ public:
     // another store or on a lock timeout.
     SPageCheck CheckPages(std::vector<int> named, const std::function<bool(const std::string& page)>& setAside);
 
+    // Cuts every page after its last live thumbnail (CThumbnailFile::TrimRemovedTail), giving
+    // back the space of thumbnails removed at the end even on a full disk; compaction on again.
+    // The pages cut. Nothing for a read-only store or on a lock timeout.
+    int TrimRemoved();
     // Compacts every page, deleting the pages left without entries; compaction on again.
     void CompactAll();
     // Flushes, deletes every file of the store's folder and empties the store.

@@ -183,6 +183,9 @@ void CloseMainWindowOnSignals()
     action.sa_flags = SA_RESTART;
     for (int signal : {SIGTERM, SIGINT, SIGHUP})
         ::sigaction(signal, &action, nullptr);
+    // Under a file-size limit a write past it fails with EFBIG, which the writer reports and
+    // survives, instead of ending the program with its unsaved work.
+    ::signal(SIGXFSZ, SIG_IGN);
 }
 
 CWnd* GetActiveModalWindow()

@@ -335,9 +335,15 @@ TEST(ImportPipeline, ImportStopsAtTheFirstFailedSaveOrWhenAskedTo)
     for (int i = 0; i < 1000; ++i)
         list.Put(strdup(data.Path("missing" + std::to_string(i) + ".jpg").c_str()), i);
     pipeline.ImportFiles(list, 0, nullptr);
-    EXPECT_EQ(host.Count("not saved"), 1);
     // The first batch end has nothing to save, the second fails; the import's end tries once more.
     EXPECT_EQ(host.Count("save"), 2);
+    // Beside the list of the missing files looked at, one box says the import stopped and why.
+    std::vector<std::string> stops;
+    for (const std::string& message : host.messages)
+        if (message.rfind("The import stopped", 0) == 0)
+            stops.push_back(message);
+    ASSERT_EQ(stops.size(), 1u) << "told once";
+    EXPECT_NE(stops[0].find("800 files were not looked at"), std::string::npos) << stops[0];
 
     host.calls.clear();
     host.saveResult = 1;
@@ -363,12 +369,41 @@ TEST(ImportPipeline, FolderScanStopsAtTheFirstFailedSave)
     library.AddMedia(600);
     pipeline.OnScanBatchEnd();
     EXPECT_EQ(host.Count("save"), 1);
-    EXPECT_EQ(host.Count("not saved"), 1) << "the failure is told when the scan stops";
+    ASSERT_EQ(host.messages.size(), 1u) << "the failure is told when the scan stops";
+    EXPECT_EQ(host.messages[0].rfind("The import stopped", 0), 0u) << host.messages[0];
     EXPECT_FALSE(monitor.IsScanPaused()) << "the stopped scan is not left paused";
     library.AddMedia(600);
     pipeline.OnScanBatchEnd();
     pipeline.OnImportFinished(1200, 0);
-    EXPECT_EQ(host.Count("not saved"), 1);
+    EXPECT_EQ(host.messages.size(), 1u);
+}
+
+// A save that fails at the end of an import (a full disk) takes the media it could not write out
+// of the library again and says so with the counts, rather than leaving media on screen that the
+// next start would not have.
+TEST(ImportPipeline, MediaThatCouldNotBeSavedAreNotShownAsKept)
+{
+    CCurrentLibrary library;
+    CTempFolder data, media;
+    CRasterImage picture(64, 48, 24);
+    std::memset(picture.pixels, 0x80, static_cast<std::size_t>(picture.stride) * picture.height);
+    CStringArray list(3, true);
+    for (const char* name : {"a.bmp", "b.bmp", "c.bmp"}) {
+        ASSERT_EQ(SaveBmpImage(&picture, media.Path(name).c_str()), 1);
+        list.Put(strdup(media.Path(name).c_str()), list.usedCount);
+    }
+    CRecordingHost host(data.Path());
+    host.saveResult = -1;
+    CImportPipeline pipeline(host);
+    EXPECT_EQ(pipeline.ImportFiles(list, 0, nullptr), 0);
+    EXPECT_EQ(g_mediaLibrary->GetMediaTable()->GetRecordCount(), 0);
+    ASSERT_EQ(host.messages.size(), 1u);
+    const std::string& box = host.messages[0];
+    EXPECT_EQ(box.rfind("The import stopped", 0), 0u) << box;
+    EXPECT_NE(box.find("0 files were added and kept"), std::string::npos) << box;
+    EXPECT_NE(box.find("3 files were read but not kept"), std::string::npos) << box;
+    EXPECT_EQ(box.find("not looked at"), std::string::npos) << box;
+    EXPECT_EQ(host.Count("not saved"), 0) << "one box, not two";
 }
 
 // Media whose thumbnails the store could not write (a page that cannot be opened) are in the

@@ -19,6 +19,7 @@
 #include <optional>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -437,6 +438,68 @@ TEST(LibraryDamage, FullDiskKeepsTheFilesAndTheBackup)
         auto again = folders.Make();
         EXPECT_EQ(LoadCode(*again), std::nullopt);
         EXPECT_EQ(ValuesOf(*again), saved);
+    }
+}
+
+// Media added after the last save that a full disk keeps from being saved are taken out again, so
+// that nothing shows that the next start would not have, and the space of their thumbnails is
+// given back in the pages on the full disk itself; the media saved before stay, with their
+// thumbnails, and the pages load without damage. Whether or not the thumbnail pages' tables were
+// written before the disk filled.
+TEST(LibraryDamage, MediaAFullDiskKeptFromTheSaveAreTakenOutWithTheirThumbnailSpace)
+{
+    CTempFolder media;
+    std::vector<std::string> files;
+    for (int i = 0; i < 8; ++i) {
+        files.push_back(media.Path("p" + std::to_string(i) + ".jpg"));
+        ASSERT_TRUE(WriteJpegFile(files.back(), MakeGradient(160 + 8 * i, 120).get()));
+    }
+    for (bool pagesWritten : {false, true}) {
+        SCOPED_TRACE(pagesWritten ? "page tables written" : "nothing written");
+        CLibraryFolders folders;
+        auto library = folders.Make();
+        ASSERT_EQ(LoadCode(*library), std::nullopt);
+        auto add = [&](int from, int to) {
+            for (int i = from; i < to; ++i) {
+                ASSERT_GE(library->AddMedia(files[i].c_str(), nullptr, 0, 1, 0, 0, 0, nullptr), 0) << files[i];
+            }
+        };
+        add(0, 3);
+        ASSERT_EQ(library->Save(), 1);
+        const std::string page = folders.File("Thumbnail/thumb00000.tlb");
+        const auto savedSize = std::filesystem::file_size(page);
+        add(3, 8);
+        if (pagesWritten) {
+            ASSERT_EQ(library->GetThumbnailStore()->Flush(), 1);
+        }
+        ASSERT_GT(std::filesystem::file_size(page), savedSize);
+        {
+            CDiskFull full;
+            EXPECT_EQ(library->Save(), -1);
+            EXPECT_EQ(library->DropUnsavedMedia(), 5);
+            EXPECT_EQ(std::filesystem::file_size(page), savedSize) << "the thumbnails' space is given back";
+        }
+        EXPECT_EQ(library->GetMediaTable()->GetRecordCount(), 3);
+        for (int i = 0; i < 8; ++i)
+            EXPECT_EQ(library->FindMedia(files[i].c_str()) >= 0, i < 3) << files[i];
+        EXPECT_EQ(library->DropUnsavedMedia(), 0) << "what was saved stays";
+        ASSERT_EQ(library->Save(), 1);
+        // The same files come in again once there is room, in the slots given back.
+        add(3, 5);
+        ASSERT_EQ(library->Save(), 1);
+        library.reset();
+        auto again = folders.Make();
+        ASSERT_EQ(LoadCode(*again), std::nullopt);
+        EXPECT_TRUE(again->GetDamagedFiles().empty());
+        EXPECT_EQ(again->GetMediaTable()->GetRecordCount(), 5);
+        for (int i = 0; i < 5; ++i) {
+            const MediaId id = again->FindMedia(files[i].c_str());
+            ASSERT_GE(id, 0) << files[i];
+            const std::unique_ptr<CImageBase> thumbnail = again->LoadThumbnail(id);
+            ASSERT_TRUE(thumbnail) << files[i];
+            // Each media shows its own picture: the pictures' shapes differ.
+            EXPECT_NEAR(thumbnail->height * 160.0 / thumbnail->width, 120.0 * 160 / (160 + 8 * i), 2.0) << files[i];
+        }
     }
 }
 

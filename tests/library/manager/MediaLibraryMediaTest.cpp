@@ -14,9 +14,14 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <thread>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -215,6 +220,42 @@ TEST(MediaLibraryMedia, FailuresAndLimits)
     }
     EXPECT_EQ(library->GetMediaTable()->GetRecordCount(), 1);
     EXPECT_EQ(library->GetThumbnailStore()->GetCount(), 1);
+}
+
+// A WAV of a few hundred bytes whose INFO list names a tag of 1.4 GB: the decoding libraries refuse
+// a block that large, so the file comes in as the short sound it is without the memory its header
+// asks for. Measured in a child of its own, whose peak resident size is its own.
+TEST(MediaLibraryMedia, ASoundWhoseHeaderClaimsGigabytesComesInSmall)
+{
+    CLibraryFolders folders;
+    const std::string path = folders.root.Path("in/claims.wav");
+    auto le32 = [](std::uint32_t v) {
+        return std::string{static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16),
+                           static_cast<char>(v >> 24)};
+    };
+    // PCM 8 kHz mono 16-bit, 100 samples, then a LIST chunk whose INAM tag claims 0x55555555 bytes.
+    const std::string format = std::string("\x01\x00\x01\x00", 4) + le32(8000) + le32(16000) +
+                               std::string("\x02\x00\x10\x00", 4);
+    const std::string body = "WAVEfmt " + le32(16) + format + "data" + le32(200) + std::string(200, '\0') +
+                             "LIST" + le32(0x7FFFFF00) + "INFOINAM" + le32(0x55555555) + std::string(16, 'x');
+    WriteBytes(path, "RIFF" + le32(static_cast<std::uint32_t>(body.size())) + body);
+    auto library = folders.MakeLoaded();
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        rusage before{}, after{};
+        getrusage(RUSAGE_SELF, &before);
+        const MediaId id = library->AddMedia(path.c_str(), nullptr, 0, 1, 0, 0, 0, nullptr);
+        getrusage(RUSAGE_SELF, &after);
+        const long grownKb = after.ru_maxrss - before.ru_maxrss;
+        std::fprintf(stderr, "added as %d, peak grew by %ld KB\n", id, grownKb);
+        _exit(id < 0 ? 2 : grownKb > 64 * 1024 ? 3 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "2: not added, 3: more than 64 MB taken";
 }
 
 // Adding while another thread holds the table lock beyond 5 s answers -1 and leaves no record.
