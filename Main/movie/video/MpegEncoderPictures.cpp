@@ -187,7 +187,7 @@ void CMpegEncoderEngine::CodeFramePicture()
     // coarser quantiser (the rate control's state is put back first).
     const CVideoRateControl savedRate = m_rate;
     m_dropDetail = false;
-    const int fixedCode = m_settings.fixedQuantiserCode;
+    const int fixedCode = CVideoRateControl::FixedQuantiserCode(m_settings.fixedQuantiserCode, m_pictureType);
     int floorCode = 0;
     CScratchOutput scratch(m_scratchBytes);
     BitWriter main = m_videoBits;
@@ -209,13 +209,15 @@ void CMpegEncoderEngine::CodeFramePicture()
             ++m_recoded;
             continue;
         }
-        const int average = std::max(fixedCode, m_settings.rateControlled ? m_rate.quantiserSum /
-                                                                                std::max<int>(1, int(m_macroblocks.size())) / 2
-                                                                          : std::max(fixedCode, floorCode));
+        const int average =
+            std::max(fixedCode, m_rate.quantiserSum / std::max<int>(1, int(m_macroblocks.size())) / 2);
         floorCode = std::min(31, std::max(floorCode, average) + std::max(1, average / 2));
         ++m_recoded;
     }
     m_dropDetail = false;
+    if (!m_settings.rateControlled)
+        m_rate.VbrPictureEnd(m_pictureType, 8.0 * static_cast<double>(scratch.bytes.size()),
+                             m_rate.quantiserSum / std::max(1.0, double(m_macroblocks.size())) / 2);
     EstimateRows(m_mbRows); // those of a picture given up part way
     if (m_pictureType == 2) {
         m_lastPVectors = m_searchVectors[0];
@@ -554,7 +556,19 @@ int CMpegEncoderEngine::CodePicture(int quantiserFloorCode)
         m_rate.ChooseAttenuation(m_pictureType);
     // The fixed quantiser, or with rate control the floor a recoded picture may not go below.
     const int fixedQuantiser = 2 * quantiserFloorCode;
-    int sliceQuantiser = rc ? std::max(m_rate.FirstQuantiser(), fixedQuantiser) : fixedQuantiser;
+    // Without rate control the quantiser is the fixed one unless the buffer would not hold the
+    // picture at it: it starts coarser when the last picture of the type says so, and each slice
+    // adapts it to what the picture spends, so that coding it again is a rare last resort.
+    const double pictureStart = m_videoBits.BitCount();
+    int firstCode = quantiserFloorCode;
+    if (!rc) {
+        const double headers = pictureStart - 8 * m_unitStart;
+        firstCode = std::max(quantiserFloorCode, m_rate.VbrPictureStart(m_pictureType, quantiserFloorCode,
+                                                                         m_vbrFullness - headers, pictureStart));
+        m_rate.quantiserSum = 0;
+    }
+    int rowQuantiser = 2 * firstCode;
+    int sliceQuantiser = rc ? std::max(m_rate.FirstQuantiser(), fixedQuantiser) : rowQuantiser;
     const int t = m_pictureType - 1;
     const int intraVlc = s.intraVlcFormat[t];
     int increment = 1;
@@ -565,6 +579,23 @@ int CMpegEncoderEngine::CodePicture(int quantiserFloorCode)
             SMacroblockRecord& mb = m_macroblocks[static_cast<size_t>(j) * m_mbColumns + i];
             const int x = 16 * i;
             const int y = 16 * j;
+            if (i == 0 && j > 0) {
+                const double spent = m_videoBits.BitCount() - pictureStart;
+                if (rc) {
+                    // Against the buffer's limit: the share coded so far by activity.
+                    const int done = j * m_mbColumns;
+                    const int average = std::max(1, m_rate.quantiserSum / done / 2);
+                    const int code = CVideoRateControl::RowCode(average, average, spent,
+                                                                m_rate.actSum / std::max(m_rate.totalAct, 1.0),
+                                                                m_rate.maxBits);
+                    m_rate.rowFloorScale = code > average ? 2 * code : 0;
+                } else {
+                    const int code = CVideoRateControl::RowCode(rowQuantiser / 2, firstCode, spent,
+                                                                double(j) / m_mbRows, m_rate.vbrBudget);
+                    rowQuantiser = 2 * std::max(code, quantiserFloorCode);
+                    sliceQuantiser = rowQuantiser;
+                }
+            }
             if (i == 0) {
                 EstimateRows(j + 1);
                 PrefetchRow(j + 1, 1, 3);
@@ -587,7 +618,9 @@ int CMpegEncoderEngine::CodePicture(int quantiserFloorCode)
             mb.skipped = 0;
             const int activity = rc ? activities[static_cast<size_t>(j) * m_mbColumns + i] : 0;
             int mquant = rc ? std::max(m_rate.MacroblockQuantiser(activity, m_videoBits.BitCount()), fixedQuantiser)
-                            : fixedQuantiser;
+                            : rowQuantiser;
+            if (!rc)
+                m_rate.quantiserSum += mquant;
             mb.quantiser = mquant;
             int16_t* blocks = m_blocks;
             // Predicted here rather than for the whole picture first, while the macroblock's

@@ -41,6 +41,8 @@ void CVideoRateControl::Start(const MpegEncoderSettings& s)
     std::fill(attenuationWeights, attenuationWeights + 64, 1);
     vbvLow = false;
     typeCoded[0] = typeCoded[1] = typeCoded[2] = false;
+    for (int t = 0; t < 3; ++t)
+        vbrLastBits[t] = vbrLastCode[t] = 0;
     if (rateControlled)
         Initialise();
 }
@@ -122,6 +124,7 @@ void CVideoRateControl::PictureStart(int type, int* activities, int count, doubl
     avgAct = totalAct / std::max(count, 1) + 0.5;
     actSum = 0;
     quantiserSum = 0;
+    rowFloorScale = 0;
     ++picturesSinceReset;
     if (picturesSinceReset > 30) {
         const double c = std::trunc(std::fabs(avgAct - lastTypeAct));
@@ -197,7 +200,7 @@ int CVideoRateControl::MacroblockQuantiser(int activity, double bitCount)
     // reference) could come out finer than the P pictures it leans on.
     if (currentType == 3)
         mquant = std::max(mquant, static_cast<int>(lastPHalfQ * 2 * kBQuantiserRatio + 1) & ~1);
-    mquant = std::clamp(mquant, 2, 62);
+    mquant = std::clamp(std::max(mquant, rowFloorScale), 2, 62);
     quantiserSum += mquant;
     return mquant;
 }
@@ -252,6 +255,51 @@ void CVideoRateControl::PictureEnd(BitWriter& bits, int type, int macroblocks, i
     else if (type == 3)
         lastBHalfQ = static_cast<float>(avgQ * 0.5);
     bitsAtLastEnd = bits.BitCount();
+}
+
+int CVideoRateControl::FixedQuantiserCode(int code, int type)
+{
+    if (type == 1)
+        return std::max(1, code - code / 4);
+    if (type == 3)
+        return std::min(31, code + (code + 2) / 4);
+    return code;
+}
+
+int CVideoRateControl::VbrPictureStart(int type, int fixedCode, double fullness, double bitCount)
+{
+    vbrStart = bitCount;
+    vbrBudget = std::max(0.0, fullness * kVbrShare[type - 1]);
+    const double lastBits = vbrLastBits[type - 1];
+    const double lastCode = vbrLastCode[type - 1];
+    if (lastBits <= 0 || lastCode <= 0)
+        return fixedCode;
+    // Sizes go roughly as the inverse of the quantiser; a picture like the last of its type.
+    const double expected = lastBits * lastCode / fixedCode;
+    if (expected <= vbrBudget)
+        return fixedCode;
+    return static_cast<int>(std::clamp(std::ceil(fixedCode * expected / std::max(vbrBudget, 1.0)), double(fixedCode), 31.0));
+}
+
+void CVideoRateControl::VbrPictureEnd(int type, double bits, double averageCode)
+{
+    vbrLastBits[type - 1] = bits;
+    vbrLastCode[type - 1] = averageCode;
+}
+
+int CVideoRateControl::RowCode(int code, int least, double spent, double done, double budget)
+{
+    if (done <= 0.05 || done >= 1)
+        return code;
+    const double left = budget - spent;
+    const double expected = spent * (1 - done) / done;
+    if (left <= 0)
+        return 31;
+    if (expected > left)
+        return static_cast<int>(std::min(31.0, std::ceil(code * expected / left)));
+    if (code > least && expected < 0.6 * left)
+        return std::max(least, static_cast<int>(std::floor(code * expected / (0.8 * left))));
+    return code;
 }
 
 void CVideoRateControl::ChooseAttenuation(int type)

@@ -30,6 +30,21 @@ public:
     int MacroblockQuantiser(int activity, double bitCount);
     // After the last macroblock: stuffing, model update, complexities. codedCount as in the loop.
     void PictureEnd(BitWriter& bits, int type, int macroblocks, int codedCount);
+    // The quantiser code of a picture of that type in a fixed-quantiser stream of that code: I
+    // pictures finer and B pictures coarser than P, as detail kept in a reference is kept again by
+    // every picture predicted from it, while a B picture's loss ends with it.
+    static int FixedQuantiserCode(int code, int type);
+    // The fixed-quantiser kinds (variable rate, the buffer filled at the peak rate): before a
+    // picture, its budget in bits (a share of the buffer's fullness, which holds a picture
+    // that would empty the buffer away from its limit) and its first quantiser code, the fixed
+    // code or coarser when the last picture of the type, scaled to it, would not fit the budget.
+    int VbrPictureStart(int type, int fixedCode, double fullness, double bitCount);
+    // After the picture: its size in bits and its average quantiser code, for the next prediction.
+    void VbrPictureEnd(int type, double bits, double averageCode);
+    // The code of a slice: the picture's code, raised when what the slices so far spent, carried
+    // over the rest of the picture (`done` of it, by rows or by activity), would pass `budget`,
+    // and lowered back towards `least` when far under it.
+    static int RowCode(int code, int least, double spent, double done, double budget);
     // Before the DCT of a picture: the attenuation of its coefficients.
     void ChooseAttenuation(int type);
     bool Attenuates() const { return vbvLow || attenuationLevel != 0; }
@@ -100,6 +115,8 @@ public:
     int picturesSinceReset = 0;
     // The sum of the current picture's macroblock quantisers, as scales.
     int quantiserSum = 0;
+    // The least scale of the current slice, raised when the picture would pass its VBV band (0 none).
+    int rowFloorScale = 0;
     // The VBV buffer is under half full: coefficients are attenuated whatever the quantiser.
     bool vbvLow = false;
     // The average quantiser code of the last ten pictures, in a ring indexed by coded picture.
@@ -129,6 +146,14 @@ public:
     static constexpr double kFirstPictureCode = 3;
     static constexpr double kFirstPictureShare = 1.6;
     static constexpr double kBQuantiserRatio = 1.2;
+    // The variable-rate kinds: the current picture's budget and its start in bits, and by type I,
+    // P, B the last picture's size in bits and average quantiser code (0: none coded yet).
+    double vbrBudget = 0;
+    double vbrStart = 0;
+    double vbrLastBits[3] = {};
+    double vbrLastCode[3] = {};
+    // The share of the buffer's fullness a picture of each type may take.
+    static constexpr double kVbrShare[3] = {0.8, 0.6, 0.45};
 
 private:
     void ResetTargets();

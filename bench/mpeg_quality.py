@@ -1,0 +1,225 @@
+"""MPEG video quality against ffmpeg at the same kind and size, on two sets of inputs.
+
+Each input is made by ffmpeg (filters and the photos of python3-skimage), 100 frames at 25 fps, and
+coded at every stream kind by mpegencode and by `ffmpeg -threads 1` with the kind's codec, size,
+GOP (15, two B pictures), rate and buffer: the constant-rate kinds (MPEG-1, VCD, SVCD) at their
+bit rate with minrate = maxrate and the kind's VBV size; the fixed-quantiser kinds (MPEG-2, DVD) at
+the average rate our stream came out at, capped at the kind's peak rate and VBV size. Both streams
+are decoded by ffmpeg and compared with the source (PSNR over Y, Cb and Cr together).
+
+Every stream is also run through the buffer model of the video buffer verifier (ISO/IEC 13818-2
+annex C: the buffer starts 7/8 full for the constant-rate kinds, full for the others, filling at
+the bit rate or the peak rate, every picture leaving whole at its decoding time): the pictures that
+would empty it, its highest rate over any second, and the pictures our coder had to code again.
+
+The tuning set is what the rate control was adjusted on; the held-out set was only measured.
+Usage: python3 bench/mpeg_quality.py mpegencode work-folder [tune|held|all] [kinds, e.g. 0,1,4] [inputs, e.g. zoom,cuts]
+"""
+
+import concurrent.futures
+import math
+import os
+import re
+import subprocess
+import sys
+
+FRAMES = 100
+SK = "/usr/lib/python3/dist-packages/skimage/data/"
+
+# name: ffmpeg input arguments making 720x576 yuv420p pictures at 25 fps.
+def pan(photo, dx, dy, extra=""):
+    return ["-loop", "1", "-framerate", "25", "-i", SK + photo, "-vf",
+            f"scale=1280:1024,crop=720:576:x='min(n*{dx},559)':y='min(n*{dy},447)'{extra},format=yuv420p"]
+
+
+def slides(photos, transition, step=25, length=0.8):
+    args = []
+    for p in photos:
+        args += ["-loop", "1", "-framerate", "25", "-t", str(step / 25 + length + 1), "-i", SK + p]
+    chain, last = [], "[0:v]"
+    for i in range(len(photos)):
+        chain.append(f"[{i}:v]scale=720:576,setsar=1,format=yuv420p[s{i}]")
+    last = "[s0]"
+    for i in range(1, len(photos)):
+        offset = i * step / 25
+        chain.append(f"{last}[s{i}]xfade=transition={transition}:duration={length}:offset={offset}[x{i}]")
+        last = f"[x{i}]"
+    return args + ["-filter_complex", ";".join(chain), "-map", last]
+
+
+def cuts(photos, every, zoom):
+    args = []
+    for p in photos:
+        args += ["-loop", "1", "-framerate", "25", "-t", str(every / 25), "-i", SK + p]
+    parts = [f"[{i}:v]scale=800:640,setsar=1,crop=720:576:x='n*{zoom}':y='n*{zoom}/2',format=yuv420p[c{i}]"
+             for i in range(len(photos))]
+    joined = "".join(f"[c{i}]" for i in range(len(photos)))
+    return args + ["-filter_complex", ";".join(parts) + f";{joined}concat=n={len(photos)}:v=1:a=0[o]", "-map", "[o]"]
+
+
+TUNE = {
+    "pattern": ["-f", "lavfi", "-i", "testsrc2=size=720x576:rate=25"],
+    "zoom": ["-f", "lavfi", "-i", "mandelbrot=size=720x576:rate=25"],
+    "fastpan": pan("astronaut.png", 6, 3),
+    "noise": pan("astronaut.png", 1, 0, ",noise=alls=20:allf=t+u"),
+    "cuts": cuts(["astronaut.png", "coffee.png", "chelsea.png", "astronaut.png", "coffee.png",
+                  "chelsea.png", "astronaut.png", "coffee.png", "chelsea.png"], 12, 2),
+    "slides": slides(["astronaut.png", "coffee.png", "chelsea.png", "astronaut.png", "coffee.png"], "fade"),
+}
+HELD = {
+    "pattern2": ["-f", "lavfi", "-i", "testsrc=size=720x576:rate=25,scroll=h=0.004:v=0.002"],
+    "zoom2": ["-f", "lavfi", "-i", "mandelbrot=size=720x576:rate=25:start_x=-0.743643887037151:"
+              "start_y=0.131825904205330:start_scale=2:end_scale=0.0005:end_pts=200:outer=normalized_iteration_count"],
+    "fastpan2": pan("hubble_deep_field.jpg", 5, 4),
+    "noise2": pan("coffee.png", 0, 1, ",noise=alls=28:allf=t"),
+    "cuts2": cuts(["rocket.jpg", "motorcycle_left.png", "hubble_deep_field.jpg", "rocket.jpg",
+                   "motorcycle_left.png", "hubble_deep_field.jpg", "rocket.jpg", "motorcycle_left.png",
+                   "hubble_deep_field.jpg", "rocket.jpg", "motorcycle_left.png"], 10, 3),
+    "slides2": slides(["chelsea.png", "rocket.jpg", "motorcycle_left.png", "chelsea.png", "rocket.jpg"], "slideleft"),
+}
+
+# kind: (name, width, height, codec, rate, peak rate, vbv units of 16384 bits, constant rate)
+KINDS = {
+    0: ("mpeg1", 352, 288, "mpeg1video", 1875456, 2600000, 23, True),
+    1: ("vcd", 352, 288, "mpeg1video", 1150000, 1150000, 20, True),
+    2: ("mpeg2", 720, 576, "mpeg2video", None, 15000000, 95, False),
+    3: ("svcd", 480, 576, "mpeg2video", 2376000, 2376000, 112, True),
+    4: ("dvd", 720, 576, "mpeg2video", None, 9500000, 95, False),
+}
+
+
+def run(args, **kw):
+    return subprocess.run(args, check=True, capture_output=True, text=True, **kw)
+
+
+def make_source(work, name, args, w, h):
+    path = f"{work}/{name}-{w}x{h}.yuv"
+    if os.path.exists(path) and os.path.getsize(path) == FRAMES * w * h * 3 // 2:
+        return path
+    master = f"{work}/{name}-720x576.yuv"
+    if not (os.path.exists(master) and os.path.getsize(master) == FRAMES * 720 * 576 * 3 // 2):
+        run(["ffmpeg", "-nostdin", "-v", "error", "-y"] + args +
+            ["-frames:v", str(FRAMES), "-pix_fmt", "yuv420p", "-f", "rawvideo", master])
+    if (w, h) != (720, 576):
+        run(["ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "rawvideo", "-pix_fmt", "yuv420p", "-s", "720x576",
+             "-i", master, "-vf", f"scale={w}:{h}", "-f", "rawvideo", path])
+    return path
+
+
+def y4m(raw, w, h):
+    path = raw[:-4] + ".y4m"
+    if not os.path.exists(path):
+        run(["ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "rawvideo", "-pix_fmt", "yuv420p", "-s", f"{w}x{h}",
+             "-r", "25", "-i", raw, path])
+    return path
+
+
+def psnr(stream, raw, w, h):
+    # Decoded to raw frames in stream order first: the elementary stream's time stamps start after
+    # the B pictures' delay, which would pair each picture with its neighbour.
+    decoded = stream + ".yuv"
+    run(["ffmpeg", "-nostdin", "-v", "error", "-y", "-i", stream, "-fps_mode", "passthrough", "-f", "rawvideo",
+         "-pix_fmt", "yuv420p", decoded])
+    size = f"{w}x{h}"
+    out = run(["ffmpeg", "-nostdin", "-f", "rawvideo", "-pix_fmt", "yuv420p", "-s", size, "-i", decoded,
+               "-f", "rawvideo", "-pix_fmt", "yuv420p", "-s", size, "-i", raw, "-lavfi", "psnr", "-f", "null",
+               "-"]).stderr
+    os.remove(decoded)
+    return float(re.findall(r"average:([0-9.inf]+)", out)[-1])
+
+
+def picture_bits(stream):
+    """Each picture's size in bits, with the headers in front of it, in decoding order."""
+    data = open(stream, "rb").read()
+    starts = [m.start() for m in re.finditer(b"\x00\x00\x01[\x00\xb3\xb8\xb7]", data)]
+    sizes, begin, seen = [], 0, False
+    for s in starts:
+        code = data[s + 3]
+        if code == 0:
+            if seen:
+                sizes.append(8 * (s - begin))
+                begin = s
+                # headers between pictures belong to the next one
+            seen = True
+        elif code in (0xB3, 0xB8) and seen:
+            sizes.append(8 * (s - begin))
+            begin = s
+            seen = False
+    if seen:
+        sizes.append(8 * (len(data) - begin))
+    return sizes
+
+
+def buffer_check(stream, fill_rate, vbv, constant):
+    B = vbv * 16384.0
+    full = B * 7 / 8 if constant else B
+    per = fill_rate / 25.0
+    under = 0
+    sizes = picture_bits(stream)
+    for bits in sizes:
+        if bits > full + 1e-6:
+            under += 1
+        full = full - bits + per
+        if not constant:
+            full = min(full, B)
+    peak = max(sum(sizes[i:i + 25]) for i in range(max(1, len(sizes) - 24)))
+    return under, peak, 8.0 * os.path.getsize(stream) / (len(sizes) / 25.0), len(sizes)
+
+
+def one(encode, work, name, args, kind):
+    kname, w, h, codec, rate, peak, vbv, constant = KINDS[kind]
+    raw = make_source(work, name, args, w, h)
+    src = y4m(raw, w, h)
+    ours = f"{work}/{name}-{kname}-ours.m2v"
+    log = subprocess.run([encode, "-preset", str(kind), src, ours], capture_output=True, text=True).stderr
+    m = re.search(r"(\d+) recoded", log)
+    recoded = int(m.group(1)) if m else -1
+    under, our_peak, our_rate, count = buffer_check(ours, rate or peak, vbv, constant)
+    target = rate if constant else min(int(our_rate), peak)
+    theirs = f"{work}/{name}-{kname}-ffmpeg.m2v"
+    # ffmpeg's variable rate misses its average by up to a quarter: its target is corrected (twice
+    # at most) until its stream is within 3 % of ours, so both are compared at the same size.
+    for attempt in range(1 if constant else 3):
+        run(["ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "rawvideo", "-pix_fmt", "yuv420p", "-s", f"{w}x{h}",
+             "-r", "25", "-i", raw, "-threads", "1", "-c:v", codec, "-g", "15", "-bf", "2", "-b:v", str(target)] +
+            (["-minrate", str(target)] if constant else []) +
+            ["-maxrate", str(rate or peak), "-bufsize", str(vbv * 16384), "-f", codec, theirs])
+        ratio = os.path.getsize(ours) / os.path.getsize(theirs)
+        if abs(ratio - 1) < 0.03:
+            break
+        target = min(int(target * ratio), peak)
+    return dict(name=name, kind=kname, ours=psnr(ours, raw, w, h), theirs=psnr(theirs, raw, w, h),
+                our_bytes=os.path.getsize(ours), their_bytes=os.path.getsize(theirs), recoded=recoded,
+                under=under, peak=our_peak, rate=our_rate, pictures=count)
+
+
+def main():
+    encode, work = sys.argv[1], sys.argv[2]
+    which = sys.argv[3] if len(sys.argv) > 3 else "all"
+    kinds = [int(k) for k in sys.argv[4].split(",")] if len(sys.argv) > 4 else sorted(KINDS)
+    os.makedirs(work, exist_ok=True)
+    sets = {"tune": TUNE, "held": HELD}
+    only = sys.argv[5].split(",") if len(sys.argv) > 5 else None
+    chosen = [(s, n, a) for s, inputs in sets.items() if which in (s, "all") for n, a in inputs.items()
+              if not only or n in only]
+    # The sources first (one writer a file), then the codings three at a time.
+    for _, n, a in chosen:
+        make_source(work, n, a, 720, 576)
+    jobs = [(s, n, a, k) for s, n, a in chosen for k in kinds]
+    with concurrent.futures.ThreadPoolExecutor(3) as pool:
+        results = list(pool.map(lambda j: (j[0], one(encode, work, j[1], j[2], j[3])), jobs))
+    print(f"{'set':5} {'input':9} {'kind':6} {'ours dB':>8} {'ffmpeg':>7} {'diff':>6} {'ours kB':>8} {'ffm kB':>7}"
+          f" {'kbit/s':>7} {'peak 1s':>8} {'late':>4} {'recoded':>7}")
+    worst = {}
+    for s, r in results:
+        d = r["ours"] - r["theirs"]
+        worst.setdefault((s, r["kind"]), []).append(d)
+        print(f"{s:5} {r['name']:9} {r['kind']:6} {r['ours']:8.2f} {r['theirs']:7.2f} {d:+6.2f} "
+              f"{r['our_bytes'] / 1000:8.0f} {r['their_bytes'] / 1000:7.0f} {r['rate'] / 1000:7.0f} "
+              f"{r['peak'] / 1000:8.0f} {r['under']:4d} {r['recoded']:4d}/{r['pictures']}")
+    for (s, k), ds in sorted(worst.items()):
+        print(f"{s:5} {k:6} worst {min(ds):+.2f} dB, mean {sum(ds) / len(ds):+.2f} dB")
+
+
+if __name__ == "__main__":
+    main()
