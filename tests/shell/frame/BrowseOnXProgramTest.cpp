@@ -9,6 +9,7 @@
 #include "Main/browser/panes/RightPane.h"
 #include "Main/browser/cells/ThumbCell.h"
 #include "Main/browser/edit/EditContainer.h"
+#include "Main/browser/edit/FixBackPane.h"
 #include "Main/browser/edit/FixPane.h"
 #include "Main/browser/edit/ImageCanvas.h"
 #include "Main/browser/edit/ImageEditPane.h"
@@ -31,6 +32,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <sstream>
 
@@ -677,24 +679,42 @@ TEST_F(BrowseOnX, ControlKeysOfTheListDoWhatTheMenusSay)
     EXPECT_TRUE(WaitFor([&] { return size() == "320 240"; })) << size();
 }
 
-// After the fix tools were opened and left with their Back, the Browse button still leads back to
-// the list (it was left disabled, and only a double click on the picture returned).
+// After the fix tools were opened and left with a Back (the fix pane's, or the back pane's over the
+// top bar), the Browse button and the Escape key still lead back to the list (the button was left
+// disabled and the key did nothing, and only a double click on the picture returned).
 TEST_F(BrowseOnX, BrowseReturnsFromEditingAfterFixBack)
 {
     ASSERT_EQ(MakePictures(m_home.Path("Back"), 2).size(), 2u);
     StartProgram(m_home.Path("Back"), 2);
-    ASSERT_TRUE(ClickAt(OnScreen(0)));
-    ASSERT_TRUE(ClickAt(Middle(m_pane->layout.FindControl("Edit"))));
-    ASSERT_TRUE(WaitFor([&] { return m_pane->IsEditMode() && m_pane->GetImageEditPane(); }));
-    ASSERT_TRUE(ClickAt(Middle(m_pane->GetImageEditPane()->layout.FindControl("Fix"))));
-    CEditContainer* container = nullptr;
-    ASSERT_TRUE(WaitFor([&] {
-        container = m_pane->GetFixContainer();
-        return container && container->FixPane() && container->IsWindowVisible();
-    }));
-    ASSERT_TRUE(ClickAt(Middle(container->FixPane()->layout.FindControl("Back"))));
-    ASSERT_TRUE(WaitFor([&] { return m_pane->IsFixMode() == 0; }));
-    ASSERT_EQ(m_pane->IsEditMode(), 1);
-    ASSERT_TRUE(ClickAt(Middle(m_pane->layout.FindControl("Browse"))));
-    EXPECT_TRUE(WaitFor([&] { return m_pane->IsEditMode() == 0; })) << "the Browse button after Fix > Back";
+    const auto browse = [&] { return ClickAt(Middle(m_pane->layout.FindControl("Browse"))); };
+    const auto escape = [&] { return Xdotool({"key", "Escape"}); };
+    const struct
+    {
+        const char* way;
+        bool backPane;
+        std::function<bool()> leave;
+    } ways[] = {
+        {"the fix pane's Back, then the Browse button", false, browse},
+        {"the fix pane's Back, then Escape", false, escape},
+        {"the back pane's Back, then Escape", true, escape},
+    };
+    for (const auto& w : ways) {
+        SCOPED_TRACE(w.way);
+        ASSERT_TRUE(ClickAt(OnScreen(0)));
+        ASSERT_TRUE(ClickAt(Middle(m_pane->layout.FindControl("Edit"))));
+        ASSERT_TRUE(WaitFor([&] { return m_pane->IsEditMode() && m_pane->GetImageEditPane(); }));
+        ASSERT_TRUE(ClickAt(Middle(m_pane->GetImageEditPane()->layout.FindControl("Fix"))));
+        CEditContainer* container = nullptr;
+        ASSERT_TRUE(WaitFor([&] {
+            container = m_pane->GetFixContainer();
+            return container && container->FixPane() && container->IsWindowVisible();
+        }));
+        CWnd* back = w.backPane ? static_cast<CWnd*>(container->BackPane()->layout.FindControl("Back"))
+                                : static_cast<CWnd*>(container->FixPane()->layout.FindControl("Back"));
+        ASSERT_TRUE(ClickAt(Middle(back)));
+        ASSERT_TRUE(WaitFor([&] { return m_pane->IsFixMode() == 0; }));
+        ASSERT_EQ(m_pane->IsEditMode(), 1);
+        ASSERT_TRUE(w.leave());
+        EXPECT_TRUE(WaitFor([&] { return m_pane->IsEditMode() == 0; })) << w.way << " after Fix > Back";
+    }
 }
