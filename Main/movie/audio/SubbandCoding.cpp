@@ -4,6 +4,7 @@
 #include "Main/movie/audio/WideVectors.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 namespace {
@@ -246,6 +247,22 @@ TAVELOR_WIDE_VECTORS void CSubbandCoder::AnalyseBlock(const int16_t*& read, doub
     Dct3<32>(a, subbands);
 }
 
+unsigned CSubbandCoder::ScaleFactorIndex(double largest)
+{
+    // The smallest of factors 0..62 that still covers the value (0 beyond all). The factors fall by
+    // a third of an octave a step, so the value's binary exponent k puts the answer near -3k; a
+    // few comparisons with the table settle it (a binary search's branches are taken at random).
+    if (largest <= 0)
+        return 62;
+    const int k = static_cast<int>((std::bit_cast<std::uint64_t>(largest) >> 52) & 0x7FF) - 1023;
+    int i = std::clamp(-3 * k - 1, 0, 62);
+    while (i > 0 && kScaleFactors[i] < largest)
+        --i;
+    while (i < 62 && kScaleFactors[i + 1] >= largest)
+        ++i;
+    return static_cast<unsigned>(i);
+}
+
 void CSubbandCoder::ComputeScaleFactors(const SubbandSamples& samples, ScaleIndices& indices, int channels, int limit)
 {
     for (int ch = 0; ch < channels; ++ch)
@@ -262,10 +279,7 @@ void CSubbandCoder::ComputeScaleFactors(const SubbandSamples& samples, ScaleIndi
                     indices[ch][part][sb] = 63;
                     continue;
                 }
-                // The smallest of factors 0..62 that still covers the largest sample (0 beyond all).
-                const double* end = kScaleFactors + 63;
-                const double* past = std::partition_point(kScaleFactors, end, [&](double f) { return f >= largest[sb]; });
-                indices[ch][part][sb] = static_cast<unsigned>(std::max<long>(past - kScaleFactors - 1, 0));
+                indices[ch][part][sb] = ScaleFactorIndex(largest[sb]);
             }
         }
 }

@@ -46,6 +46,9 @@ public:
     // Consumes 32 samples of the channel at *read and writes its 32 subband samples.
     void AnalyseBlock(const int16_t*& read, double* subbands, int channel);
 
+    // The index of the smallest scale factor of 0..62 not below a sample's magnitude (0 when
+    // none covers it).
+    static unsigned ScaleFactorIndex(double largest);
     static void ComputeScaleFactors(const SubbandSamples& samples, ScaleIndices& indices, int channels, int limit);
     static void SelectScaleFactorSharing(ScaleIndices& indices, ChannelBands& selection, const SAudioFrameLayout& layout);
     // The table for a bit rate (kbit/s) and sample rate (Hz); answers the coded sub-band count.

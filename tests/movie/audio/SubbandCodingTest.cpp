@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -106,6 +107,29 @@ TEST(ScaleFactors, SilenceAndLimits)
     EXPECT_EQ(indices[0][0][0], 62u);
     EXPECT_EQ(indices[1][2][26], 62u);
     EXPECT_EQ(indices[1][2][31], 63u);
+}
+
+TEST(ScaleFactors, IndexAtEveryFactorAndBetween)
+{
+    // The index is found from the value's exponent and a few steps: checked against a plain walk
+    // down the table at each factor, one step either side of it, and values spread over the range.
+    auto walk = [](double v) {
+        unsigned index = 0;
+        for (unsigned i = 0; i < 63; ++i)
+            if (CSubbandCoder::kScaleFactors[i] >= v)
+                index = i;
+        return index;
+    };
+    std::vector<double> values = {0.0, 1e-300, 4.9e-324, 2.0000001, 3.0, 1e300, std::numeric_limits<double>::infinity()};
+    for (int i = 0; i < 64; ++i)
+    {
+        const double f = CSubbandCoder::kScaleFactors[i];
+        values.insert(values.end(), {f, std::nextafter(f, 0.0), std::nextafter(f, 4.0)});
+    }
+    for (double v = 1e-9; v < 2.5; v *= 1.013)
+        values.push_back(v);
+    for (double v : values)
+        EXPECT_EQ(CSubbandCoder::ScaleFactorIndex(v), walk(v)) << v;
 }
 
 TEST(ScaleFactors, SharingPatterns)
