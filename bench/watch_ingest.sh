@@ -8,10 +8,10 @@
 #  - the close: the window closed (SIGTERM) right after N more pictures were copied in, to the
 #    program's exit, against the close of the same program with nothing waiting.
 # Pictures: 640 x 480 JPEGs, six generated ones copied under new names.
-#   bench/watch_ingest.sh [pictures, default 2000] [rounds, default 3] [program, default the bench build's]
+#   bench/watch_ingest.sh [pictures, default 1000] [rounds, default 3] [program, default the bench build's]
 set -euo pipefail
 cd "$(dirname "$0")/.."
-count="${1:-2000}"
+count="${1:-1000}"
 rounds="${2:-3}"
 program="${3:-}"
 if [ -z "$program" ]; then
