@@ -166,9 +166,7 @@ void BM_LibraryLoadAfterSave(benchmark::State& state)
         state.PauseTiming();
         std::ofstream(stale, std::ios::binary | std::ios::app) << 'x';
         state.ResumeTiming();
-        CMediaLibrary library(nullptr, files.database.c_str(), files.config.c_str());
-        if (library.Load() != 1 || library.GetMediaTable()->GetRecordCount() != kRecords)
-            state.SkipWithError("load failed");
+        TimeLoad(state, files);
     }
     state.counters["media"] = kRecords;
 }
@@ -284,6 +282,22 @@ void BM_Sort(benchmark::State& state)
     state.counters["media"] = kRecords;
 }
 BENCHMARK(BM_Sort)->DenseRange(0, 6)->Unit(benchmark::kMillisecond);
+
+// What the browser waits for before it draws a sorted list: the keys read and the 2,000 media of
+// the first page put in place (RightPane's first page); the rest is sorted after the drawing.
+void BM_SortFirstPage(benchmark::State& state)
+{
+    CMediaLibrary& library = *Files().library;
+    library.SetViewMode(0);
+    std::vector<MediaId> visible;
+    int first = -1;
+    for (auto _ : state)
+        if (library.SortCurrentListPage(static_cast<int>(state.range(0)), &visible, 1, 1, 0, -1, 2000, &first) != 1 ||
+            visible.size() != static_cast<std::size_t>(kRecords) || first != 0)
+            state.SkipWithError("sort failed");
+    state.counters["media"] = kRecords;
+}
+BENCHMARK(BM_SortFirstPage)->DenseRange(0, 6)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -47,6 +47,19 @@ int CMediaItemList::SetIds(std::vector<MediaId> newIds, CAlbumTemplate* tmpl, st
     return 1;
 }
 
+int CMediaItemList::TakeFinishedOrder(const std::vector<MediaId>& whole, int first, int page)
+{
+    if (whole.size() != ids.size() || first < 0 || static_cast<std::size_t>(first) > ids.size())
+        return 0;
+    const auto from = static_cast<std::ptrdiff_t>(first);
+    const auto to = static_cast<std::ptrdiff_t>(std::min(ids.size(), static_cast<std::size_t>(first) + static_cast<std::size_t>(std::max(page, 0))));
+    if (!std::equal(ids.begin() + from, ids.begin() + to, whole.begin() + from))
+        return 0;
+    // The page keeps its places, so the cells on the screen stay as they are.
+    ids = whole;
+    return 1;
+}
+
 MediaId CMediaItemList::GetAt(int pos) const { return pos >= 0 && pos < GetCount() ? ids[pos] : -1; }
 
 MediaId* CMediaItemList::GetIdSlot(int pos) { return pos >= 0 && pos < GetCount() ? &ids[pos] : nullptr; }

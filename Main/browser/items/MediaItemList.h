@@ -61,6 +61,10 @@ public:
     MediaId GetAt(int pos) const;
     // Null outside the list.
     MediaId* GetIdSlot(int pos);
+    // Takes the whole order of a list whose ids from `first` to first + page were sorted first
+    // (CMediaLibrary::SortCurrentListPage): 1, or 0 and nothing changed when the order is not of
+    // this list (another count, or other ids in that page).
+    int TakeFinishedOrder(const std::vector<MediaId>& whole, int first, int page);
     int IndexOf(MediaId id) const;
     MediaId GetNextId(MediaId id) const;
     CGroupArray* GetGroups() const { return groups.get(); }

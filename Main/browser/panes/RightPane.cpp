@@ -60,6 +60,8 @@ constexpr unsigned kLayoutDialogText = 15092;
 constexpr UINT kViewId = 1200;
 // Posted by the fix pane's Back, so that the pane is not destroyed inside its own command.
 constexpr UINT kLeaveFixCommand = 1199;
+// The media sorted before a sorted list is first drawn: more than a screen of the smallest cells.
+constexpr int kFirstSortedPage = 2000;
 // Where the grouped list stood when the program ended, kept beside the layout it was shown in.
 constexpr const char* kTopMediaKey = "TopMedia";
 constexpr const char* kTopGroupKey = "TopGroup";
@@ -691,8 +693,11 @@ void CRightPane::Sort(UINT command)
     const MediaId reselect = GetFirstSelected();
     std::vector<MediaId> sorted;
     const int showHidden = BrowserHost() ? BrowserHost()->ShowAllHideItem() : 0;
-    // Hidden media stay out of the sorted list unless they are shown.
-    library->SortCurrentList(static_cast<int>(command) - 3001, &sorted, m_sortDirection, entry->field, showHidden);
+    // Hidden media stay out of the sorted list unless they are shown. Only the page the view opens
+    // on is sorted before it is drawn; the rest of the order follows before any input is taken.
+    int first = 0;
+    library->SortCurrentListPage(static_cast<int>(command) - 3001, &sorted, m_sortDirection, entry->field, showHidden,
+                                 reselect, kFirstSortedPage, &first);
     const int index = m_layout->index;
     if (index == 0 || index == 1 || index == kLayoutSortedList) {
         if (index != kLayoutSortedList)
@@ -700,6 +705,16 @@ void CRightPane::Sort(UINT command)
         m_layout->SetField(0, entry->field, 2);
     }
     ShowItems(std::move(sorted), 1, reselect);
+    if (Active() && Active()->GetSafeHwnd())
+        Active()->UpdateWindow();
+    FinishSortedList(first, kFirstSortedPage);
+}
+
+void CRightPane::FinishSortedList(int first, int page)
+{
+    std::vector<MediaId> whole;
+    if (g_mediaLibrary && g_mediaLibrary->FinishSort(&whole) && m_itemList)
+        m_itemList->TakeFinishedOrder(whole, first, page);
 }
 
 // ---- menus

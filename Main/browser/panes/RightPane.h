@@ -107,6 +107,8 @@ public:
     int Zoom(int step);
     // A sort command (3000-3007).
     void Sort(UINT command);
+    // Puts the rest of a sorted list in order once its page from `first` is drawn.
+    void FinishSortedList(int first, int page);
     // The loader's picture of a media id for the active view.
     void OnThumbnailReady(MediaId id);
 

@@ -14,6 +14,13 @@
 #include <algorithm>
 #include <numeric>
 
+namespace {
+
+// The rows sorted before a sorted list is first drawn: more than a screen holds.
+constexpr int kFirstSortedRows = 1000;
+
+} // namespace
+
 CDetailsView::CDetailsView(std::uint32_t background) : CThumbnailView(background) {}
 
 CDetailsView::~CDetailsView()
@@ -192,17 +199,25 @@ void CDetailsView::SortByColumn(int column)
     CWaitCursor wait;
     std::vector<std::int32_t> ids;
     const int showHidden = BrowserHost() ? BrowserHost()->ShowAllHideItem() : 0;
-    if (!library->SortCurrentList(SortKeyOfField(field), &ids, sortAscending, field, showHidden))
+    // The top page is sorted before it is drawn, the rest of the order before any input is taken.
+    int first = 0;
+    if (!library->SortCurrentListPage(SortKeyOfField(field), &ids, sortAscending, field, showHidden, -1, kFirstSortedRows,
+                                      &first))
         return;
     if (showSorted) {
         showSorted(std::move(ids));
-        return;
+    } else {
+        list->SetIds(std::move(ids), nullptr);
+        ResetCells();
+        SetOption(1);
+        UpdateScrollRanges();
+        ScrollToTop(1);
     }
-    list->SetIds(std::move(ids), nullptr);
-    ResetCells();
-    SetOption(1);
-    UpdateScrollRanges();
-    ScrollToTop(1);
+    if (GetSafeHwnd())
+        UpdateWindow();
+    std::vector<std::int32_t> whole;
+    if (library->FinishSort(&whole) && List())
+        List()->TakeFinishedOrder(whole, first, kFirstSortedRows);
 }
 
 // ---- rows

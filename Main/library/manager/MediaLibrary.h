@@ -312,6 +312,17 @@ public:
     // list, ascending or its exact reverse, and hands out the visible ids in that order (hidden
     // ones too with includeHidden) when `result` is given. 1, or 0 without a tree.
     int SortCurrentList(int key, std::vector<MediaId>* result, int ascending, int field, int includeHidden);
+    // As SortCurrentList for a view that shows one page first: only the `page` visible ids around
+    // `around` (when the list holds it, else the first page) are put in their places, which are
+    // those of the whole order; the ids before them all come earlier and those after later, each
+    // side in no particular order until FinishSort. `*first` is the page's first place. The keys
+    // are read once, for both steps.
+    int SortCurrentListPage(int key, std::vector<MediaId>* result, int ascending, int field, int includeHidden,
+                            MediaId around, int page, int* first);
+    // Puts the whole order of the last SortCurrentListPage in place, in the sorted list and in
+    // `result` (the page keeps its places): 1, or 0 when no such sort waits or the current list
+    // changed since.
+    int FinishSort(std::vector<MediaId>* result);
     // 0 none, else key + 1. The browser resets it when the current list changes.
     int GetCurrentOrder() const { return m_currentOrder; }
     // The sorted list: its head and count.
@@ -500,6 +511,10 @@ private:
     const CMediaRecord* RecordOf(MediaId id) const;
     void SetRole(MediaId id, int role, int tag);
     int Visible(MediaId id, int includeHidden) const;
+    // The sort keys of the current list (MediaLibrarySort.cpp): false for a key with no order.
+    struct SSortKeys;
+    bool ReadSortKeys(int key, int ascending, int field, int includeHidden, SSortKeys& keys);
+    void KeepSortedList(const SSortKeys& keys, const std::vector<std::uint32_t>& all);
     static void Append(SList& list, MediaId id);
     static void Free(SList& list);
 
@@ -539,6 +554,8 @@ private:
     // The backup of the last load while it is written, and who may wait for it.
     std::thread m_backupJob;
     std::mutex m_backupMutex;
+    // The keys of a sort whose order is whole only around one page yet (SortCurrentListPage).
+    std::shared_ptr<SSortKeys> m_pendingSort;
 
     std::unique_ptr<CThumbnailStore> m_thumbnails;
     std::unique_ptr<CThumbnailStore> m_thumbnails2;

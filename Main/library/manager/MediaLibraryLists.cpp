@@ -97,6 +97,7 @@ void CMediaLibrary::ClearLists()
     m_sorted = SList{};
     m_scenes = SList{};
     m_currentOrder = 0;
+    m_pendingSort.reset();
 }
 
 void CMediaLibrary::FreeLists()
@@ -105,6 +106,7 @@ void CMediaLibrary::FreeLists()
     Free(m_sorted);
     Free(m_scenes);
     m_groups.clear();
+    m_pendingSort.reset();
 }
 
 int CMediaLibrary::SetViewMode(int value)

@@ -324,7 +324,46 @@ TEST(MediaLibraryLists, EveryKeyIsAStrictWeakOrder)
         std::vector<MediaId> descending = Sorted(*library, key, 0, 3);
         std::reverse(descending.begin(), descending.end());
         EXPECT_EQ(descending, ascending);
+
+        // One page first: its places are those of the whole order, the media before it are those
+        // the whole order puts there, and finishing gives the whole order.
+        auto asSet = [](auto from, auto to) {
+            std::vector<MediaId> ids(from, to);
+            std::sort(ids.begin(), ids.end());
+            return ids;
+        };
+        for (int direction : {1, 0}) {
+            std::vector<MediaId> whole;
+            ASSERT_EQ(library->SortCurrentList(key, &whole, direction, 3, 1), 1);
+            ASSERT_GT(whole.size(), 20u);
+            const std::pair<MediaId, int> pages[] = {{-1, 7}, {whole[whole.size() / 2], 9}, {whole.back(), 5}, {whole[3], 200}};
+            for (const auto& [around, page] : pages) {
+                SCOPED_TRACE("direction " + std::to_string(direction) + ", around " + std::to_string(around));
+                std::vector<MediaId> part;
+                int first = -1;
+                ASSERT_EQ(library->SortCurrentListPage(key, &part, direction, 3, 1, around, page, &first), 1);
+                ASSERT_EQ(part.size(), whole.size());
+                ASSERT_GE(first, 0);
+                const auto end = static_cast<std::ptrdiff_t>(std::min(whole.size(), static_cast<std::size_t>(first + page)));
+                EXPECT_TRUE(std::equal(part.begin() + first, part.begin() + end, whole.begin() + first));
+                if (around >= 0) {
+                    EXPECT_NE(std::find(part.begin() + first, part.begin() + end, around), part.begin() + end);
+                }
+                EXPECT_EQ(asSet(part.begin(), part.begin() + first), asSet(whole.begin(), whole.begin() + first));
+                std::vector<MediaId> finished;
+                ASSERT_EQ(library->FinishSort(&finished), 1);
+                EXPECT_EQ(finished, whole);
+                EXPECT_EQ(library->FinishSort(&finished), 0) << "finished once";
+            }
+        }
     }
+    // A page whose list changed before the rest was sorted is not finished.
+    std::vector<MediaId> part;
+    int first = 0;
+    ASSERT_EQ(library->SortCurrentListPage(0, &part, 1, 3, 1, -1, 5, &first), 1);
+    const std::vector<MediaId> other(list.begin(), list.begin() + 10);
+    ASSERT_EQ(library->SetSearchResults(static_cast<int>(other.size()), other.data(), {}, 0), 1);
+    EXPECT_EQ(library->FinishSort(&part), 0);
 }
 
 // The tag maps: the numeric field by index (none last), an ordinary field by name (none last,
