@@ -512,10 +512,11 @@ void COutputSetupPane::OnWebAlbumDone(int result)
 {
     KillTimer(kProgressTimer);
     m_progress.reset();
-    std::string start;
+    std::string start, failure;
     if (m_writer) {
         m_writer->Wait();
         start = m_writer->GetStartPage();
+        failure = m_writer->FailureReason();
     }
     m_writer.reset();
     const HWND owner = GetSafeHwnd();
@@ -523,8 +524,13 @@ void COutputSetupPane::OnWebAlbumDone(int result)
         ShellOpen(start.c_str());
     else if (result == eWebAlbumCancelled)
         MessageBoxA(owner, AppResources().LoadUIString(kWebCancelledText), "Tavelor", MB_OK | MB_ICONINFORMATION);
-    else
-        MessageBoxA(owner, AppResources().LoadUIString(kWebFailedText), "Tavelor", MB_OK | MB_ICONWARNING);
+    else {
+        // The file that could not be written and the system's reason (a full disk) follow the text.
+        std::string text = AppResources().LoadUIString(kWebFailedText);
+        if (!failure.empty())
+            text += "\n\n" + failure;
+        MessageBoxA(owner, text.c_str(), "Tavelor", MB_OK | MB_ICONWARNING);
+    }
 }
 
 void COutputSetupPane::OnDestroy()

@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -52,12 +53,17 @@ inline pid_t SpawnProcess(const std::vector<std::string>& argv, const std::vecto
 
 // The exit code (128 + the signal for a killed process), -2 when the process did not end in time:
 // it is then killed.
-inline int WaitForExit(pid_t pid, int timeoutMs)
+inline int WaitForExit(pid_t pid, int timeoutMs, long* peakKb = nullptr)
 {
     for (int waited = 0; waited < timeoutMs; waited += 10) {
         int status = 0;
-        if (::waitpid(pid, &status, WNOHANG) == pid)
+        rusage usage{};
+        if (::wait4(pid, &status, WNOHANG, &usage) == pid) {
+            // The process's own peak resident size, whatever it left behind.
+            if (peakKb)
+                *peakKb = usage.ru_maxrss;
             return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        }
         ::usleep(10000);
     }
     ::kill(pid, SIGKILL);
@@ -110,6 +116,7 @@ struct SProgramRun
     bool painted = false;
     int exitCode = -1;
     double secondsToPaint = 0; // from the start of the process to its first painted window
+    long peakKb = 0;           // the process's peak resident size
 };
 
 // Starts the program with the arguments in the home on the display (empty: offscreen), waits for
@@ -144,6 +151,6 @@ inline SProgramRun RunProgramOnce(const std::string& program, const std::string&
     run.secondsToPaint = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     ::close(ready[0]);
     ::kill(pid, SIGTERM);
-    run.exitCode = WaitForExit(pid, timeoutMs);
+    run.exitCode = WaitForExit(pid, timeoutMs, &run.peakKb);
     return run;
 }

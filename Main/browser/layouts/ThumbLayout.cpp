@@ -2,6 +2,7 @@
 
 #include "Main/core/io/FileFunctions.h"
 #include "Main/core/io/IniFunctions.h"
+#include "Main/core/io/SettingsDamage.h"
 #include "Main/library/manager/MediaLibrary.h"
 
 #include <algorithm>
@@ -24,6 +25,9 @@ std::int32_t GetI32(const std::uint8_t* p)
         u |= std::uint32_t{p[i]} << (8 * i);
     return static_cast<std::int32_t>(u);
 }
+
+// A layout shows each field at most once, and there are fewer fields than this.
+constexpr int kMaxFieldLines = 512;
 
 std::string LineKey(int n, const char* name)
 {
@@ -171,6 +175,13 @@ void CThumbLayout::ReadBase()
         const int id = ReadIniInt(f, s, LineKey(n, "FieldID").c_str(), -2);
         if (id == -2)
             break;
+        if (n == kMaxFieldLines) {
+            // More lines than there are fields to show: the file was damaged, and each line would
+            // cost memory and drawing for every thumbnail.
+            NoteDamagedSettings(file, "[" + section + "] has more than " + std::to_string(kMaxFieldLines) +
+                                          " field lines; the first " + std::to_string(kMaxFieldLines) + " are used");
+            break;
+        }
         auto line = std::make_unique<CThumbFieldLayout>();
         line->fieldId = id;
         line->width = ReadIniInt(f, s, LineKey(n, "Width").c_str(), 0);

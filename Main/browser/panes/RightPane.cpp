@@ -12,6 +12,7 @@
 #include "Main/browser/views/DetailsView.h"
 #include "Main/core/imageops/ImageOps.h"
 #include "Main/core/io/IniFunctions.h"
+#include "Main/core/io/SettingsDamage.h"
 #include "Main/core/resources/AppResources.h"
 #include "Main/core/util/MyError.h"
 #include "Main/library/database/MediaTable.h"
@@ -22,6 +23,7 @@
 #include "Main/ui/controls/GraphButton.h"
 #include "Main/ui/controls/GraphMenu.h"
 #include "Platform/base/FileSystem.h"
+#include "Platform/base/PathAccess.h"
 #include "Platform/base/WinMessages.h"
 #include "Platform/ui/controls/ScrollBars.h"
 #include "Platform/ui/dialogs/MessageBox.h"
@@ -148,6 +150,19 @@ int CRightPane::OnCreate()
     // The layouts: a damaged [Current] opens a layout the file has.
     if (m_layoutFile.empty()) {
         m_layoutFile = AppResources().DataPath("layout.cfg");
+        // A layout file of megabytes is not one the program wrote (every layout with every field
+        // stays far below): it is kept aside, named, and the seed used, so that no read and no
+        // later write of a layout key goes through megabytes.
+        constexpr std::uint64_t kLargestLayoutFile = 1u << 20;
+        std::uint64_t size = 0;
+        if (RegularFileAt(m_layoutFile.c_str(), &size) && size > kLargestLayoutFile) {
+            const std::string kept = m_layoutFile + ".damaged";
+            const bool moved = MoveFileTo(m_layoutFile.c_str(), kept.c_str());
+            NoteDamagedSettings(m_layoutFile, "is larger than 1 MB" + (moved ? "; kept as " + kept : std::string()) +
+                                                  "; the first-start layouts are used");
+            if (!moved)
+                DeleteFileAt(m_layoutFile.c_str());
+        }
         // A data folder without its layouts takes the language's seed again rather than showing
         // cells of no layout.
         if (!PathExists(m_layoutFile.c_str())) {

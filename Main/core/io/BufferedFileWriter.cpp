@@ -5,6 +5,7 @@
 
 #include "Main/core/util/Memory.h"
 
+#include <cerrno>
 #include <cstring>
 
 void CBufferedFileWriter::SAlignedDelete::operator()(std::uint8_t* p) const
@@ -34,13 +35,21 @@ CBufferedFileWriter::~CBufferedFileWriter()
     }
 }
 
+void CBufferedFileWriter::NoteFailure()
+{
+    m_failed = true;
+    // The first failure's reason is the one that tells the user something ("No space left").
+    if (m_error == 0)
+        m_error = errno != 0 ? errno : EIO;
+}
+
 bool CBufferedFileWriter::Reopen()
 {
     if (m_handle)
         return true;
     m_handle = FileOpen(m_path.c_str(), eFileWrite);
     if (!m_handle) {
-        m_failed = true;
+        NoteFailure();
         return false;
     }
     m_failed = false;
@@ -54,7 +63,7 @@ bool CBufferedFileWriter::WriteOut(const void* data, int count)
         return true;
     bool ok = FileWrite(m_handle, data, static_cast<unsigned>(count)) == count;
     if (!ok)
-        m_failed = true;
+        NoteFailure();
     return ok;
 }
 
@@ -67,7 +76,7 @@ int CBufferedFileWriter::Write(int count, const void* data)
     if (!m_buffer) {
         int written = FileWrite(m_handle, data, static_cast<unsigned>(count));
         if (written != count)
-            m_failed = true;
+            NoteFailure();
         return written;
     }
     if (count < m_bufferSize - m_used) {
@@ -79,7 +88,7 @@ int CBufferedFileWriter::Write(int count, const void* data)
     m_used = 0;
     int written = FileWrite(m_handle, data, static_cast<unsigned>(count));
     if (written != count)
-        m_failed = true;
+        NoteFailure();
     return flushed ? written : -1;
 }
 
@@ -134,7 +143,7 @@ int CBufferedFileWriter::Close()
         return m_used == 0 && !m_failed ? 1 : 0;
     WriteOut(m_buffer.get(), m_used);
     if (FileClose(m_handle) != 0)
-        m_failed = true;
+        NoteFailure();
     m_handle = 0;
     m_used = 0;
     return m_failed ? 0 : 1;

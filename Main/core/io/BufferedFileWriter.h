@@ -52,8 +52,12 @@ public:
     // fell short, and the close succeeded), else 0.
     int Close() override;
 
+    // The system's error number of the first write or close that failed; 0 while none did.
+    int GetError() const { return m_error; }
+
 private:
     bool Reopen();
+    void NoteFailure();
     bool WriteOut(const void* data, int count);
 
     struct SAlignedDelete
@@ -67,4 +71,5 @@ private:
     std::unique_ptr<std::uint8_t[], SAlignedDelete> m_buffer;
     int m_bufferSize = 0;
     bool m_failed = false;
+    int m_error = 0;
 };

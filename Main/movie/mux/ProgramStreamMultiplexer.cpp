@@ -256,7 +256,9 @@ int CProgramStreamMultiplexer::Finish()
     m_video.model.clear();
     m_audio.model.clear();
     m_video.modelBytes = m_audio.modelBytes = 0;
-    if (m_output->Close() < 0)
+    // A file sink answers 0 when its last bytes could not be written (a full disk): the stream
+    // is not whole.
+    if (m_output->Close() != 1)
         m_failed = true;
     return m_failed ? 0 : 1;
 }

@@ -7,6 +7,8 @@
 #include "Platform/ui/windows/UiApplication.h"
 #include "Platform/ui/windows/Wnd.h"
 
+#include <cerrno>
+#include <cstring>
 #include <limits>
 #include <memory>
 
@@ -58,19 +60,30 @@ private:
 } // namespace
 
 int SaveMovieFile(CMediaSource* source, const MediaFormat& format, const std::string& path,
-                  CProgressWindow* progress)
+                  CProgressWindow* progress, std::string* reason)
 {
+    if (reason)
+        reason->clear();
+    auto because = [reason](int error) {
+        if (reason)
+            *reason = std::strerror(error != 0 ? error : EIO);
+    };
     // An export killed before its rename left its temporary beside the output.
     RemoveStaleTempFiles(FolderOf(path).c_str());
     std::string temp;
-    if (!CreateTempFileBeside(path.c_str(), &temp))
+    errno = 0;
+    if (!CreateTempFileBeside(path.c_str(), &temp)) {
+        because(errno);
         return -2;
+    }
     int result = -1;
+    int writeError = 0;
     {
         std::unique_ptr<CBufferedFileWriter> sink;
         try {
             sink = std::make_unique<CBufferedFileWriter>(temp.c_str(), 1 << 20);
         } catch (...) {
+            because(errno);
             DeleteFileAt(temp.c_str());
             return -2;
         }
@@ -84,9 +97,18 @@ int SaveMovieFile(CMediaSource* source, const MediaFormat& format, const std::st
             result = job.Result();
         }
         source->Close();
+        writeError = sink->GetError();
     }
-    if (result == kMovieDone && ReplaceFileWith(path.c_str(), temp.c_str()))
-        return kMovieDone;
+    if (result == kMovieDone) {
+        errno = 0;
+        if (ReplaceFileWith(path.c_str(), temp.c_str()))
+            return kMovieDone;
+        writeError = errno != 0 ? errno : EIO;
+        result = kMovieFailed;
+    }
+    // A stream the file could not take says why; a source that failed has no system reason.
+    if (result == kMovieFailed && writeError != 0)
+        because(writeError);
     DeleteFileAt(temp.c_str());
-    return result == kMovieDone ? kMovieFailed : result;
+    return result;
 }

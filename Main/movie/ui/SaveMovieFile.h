@@ -14,6 +14,8 @@ class CProgressWindow;
 // only when the whole source was written; otherwise it is deleted and a file that was there stays
 // as it was. The progress window (may be null) shows the progress and asks the cancel question.
 // Answers kMovieDone, kMovieCancelled or kMovieFailed, or -1 when the source refused to prepare
-// and -2 when no file could be made in that folder (nothing was written then). UI thread.
+// and -2 when no file could be made in that folder (nothing was written then). When the file
+// could not be made, written or put in place, `reason` (when given) gets the system's reason
+// ("No space left on device"); otherwise it is emptied. UI thread.
 int SaveMovieFile(CMediaSource* source, const MediaFormat& format, const std::string& path,
-                  CProgressWindow* progress);
+                  CProgressWindow* progress, std::string* reason = nullptr);

@@ -10,6 +10,8 @@
 #include "Platform/base/TextCodec.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -262,8 +264,9 @@ bool CWebAlbumWriter::PreparePicture(CWebAlbumPicture* record, int index)
     char name[40];
     std::snprintf(name, sizeof name, "Images/Picture%d.jpg", index);
     const std::string file = (fs::path(m_albumFolder) / name).string();
+    errno = 0;
     if (!SaveJpeg(picture.get(), file.c_str(), m_quality))
-        return false;
+        return Fail(name);
     ListFile(name);
     if (record->name.empty())
         record->name = FileName(record->path);
@@ -280,8 +283,9 @@ bool CWebAlbumWriter::PreparePicture(CWebAlbumPicture* record, int index)
         if (!thumb.pixels || !ScaleImageAreaLinear(&thumb, picture.get()))
             return false;
         const std::string relative = "thumbnails/" + record->thumbnail;
+        errno = 0;
         if (!SaveJpeg(&thumb, (fs::path(m_albumFolder) / relative).string().c_str(), m_quality))
-            return false;
+            return Fail(relative);
         ListFile(relative);
         record->thumbWidth = tw, record->thumbHeight = th;
     }
@@ -349,15 +353,24 @@ void CWebAlbumWriter::MeasureButtons()
 bool CWebAlbumWriter::WriteAlbumFile(const std::string& relative, const std::string& text)
 {
     const fs::path file = fs::path(m_albumFolder) / relative;
+    errno = 0;
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
     if (!out)
-        return false;
+        return Fail(relative);
     out << text;
     out.close();
     if (!out)
-        return false;
+        return Fail(relative);
     ListFile(relative);
     return true;
+}
+
+bool CWebAlbumWriter::Fail(const std::string& relative)
+{
+    // The first failure is the one that tells: later ones follow from it.
+    if (m_failure.empty())
+        m_failure = relative + ": " + std::strerror(errno != 0 ? errno : EIO);
+    return false;
 }
 
 bool CWebAlbumWriter::PageDone()

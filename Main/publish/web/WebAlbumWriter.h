@@ -151,6 +151,10 @@ public:
     // Waits for the worker: its result, 0 when none was started.
     int Wait();
     SProgress Progress() const { return {m_stage.load(), m_done.load(), m_total.load()}; }
+    // After a make that failed (read once it ended): the album file that could not be written and
+    // the system's reason ("Images/Picture0.jpg: No space left on device"); empty when no write
+    // failed.
+    const std::string& FailureReason() const { return m_failure; }
 
 protected:
     CWebAlbumWriter(int kind, int layout);
@@ -167,6 +171,9 @@ protected:
                                     int height);
     // A file of the album, written whole and listed; false on failure.
     bool WriteAlbumFile(const std::string& relative, const std::string& text);
+    // Keeps the file's name and the system's reason (errno) as the failure, unless one is kept:
+    // false, for the caller to answer.
+    bool Fail(const std::string& relative);
     // Counts a page written; false once cancelled.
     bool PageDone();
     bool Cancelled() const { return m_cancel.load(); }
@@ -227,6 +234,7 @@ private:
     std::atomic<int> m_done{0};
     std::atomic<int> m_total{0};
     int m_result = 0;
+    std::string m_failure;
 };
 
 // The file of the folder that lists what the last make wrote.

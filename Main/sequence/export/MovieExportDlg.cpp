@@ -361,7 +361,8 @@ bool CExportDlg::Export()
     const std::uint8_t modified = m_timeline->modified;
     m_timeline->ExtendMusic();
     ShowWindow(SW_HIDE);
-    const int result = SaveMovieWithProgress(GetSafeHwnd(), m_timeline, format, m_fileMode ? m_outputPath : m_burnPath);
+    const int result =
+        SaveMovieWithProgress(GetSafeHwnd(), m_timeline, format, m_fileMode ? m_outputPath : m_burnPath, &m_saveReason);
     m_timeline->postingMode = 1;
     m_timeline->modified = modified;
     if (hadPlayer) {
@@ -379,16 +380,16 @@ void CExportDlg::Finished(int result)
         Say(kCannotMakeText, MB_ICONWARNING);
         return;
     }
-    if (result == -2) {
-        Say(kCannotWriteText, MB_ICONWARNING);
+    if (result == -2 || (result != kMovieDone && result != kMovieCancelled)) {
+        // A full disk or a file that cannot be written: the system's own reason after the advice.
+        std::string text = FormatUiText(result == -2 ? kCannotWriteText : kFailedText, std::string());
+        if (!m_saveReason.empty())
+            text += "\n\n" + m_saveReason;
+        MessageBoxA(GetSafeHwnd(), text.c_str(), "Tavelor", MB_OK | MB_ICONWARNING);
         return;
     }
     if (result == kMovieCancelled) {
         Say(kCancelledText, MB_ICONINFORMATION);
-        return;
-    }
-    if (result != kMovieDone) {
-        Say(kFailedText, MB_ICONWARNING);
         return;
     }
     if (!m_fileMode) {

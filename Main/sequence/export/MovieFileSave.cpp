@@ -5,7 +5,8 @@
 
 #include <memory>
 
-int SaveMovieWithProgress(HWND__* owner, CMediaSource* source, const MediaFormat& format, const std::string& path)
+int SaveMovieWithProgress(HWND__* owner, CMediaSource* source, const MediaFormat& format, const std::string& path,
+                          std::string* reason)
 {
     std::unique_ptr<CVideoSaveProgress> progress;
     try {
@@ -13,5 +14,5 @@ int SaveMovieWithProgress(HWND__* owner, CMediaSource* source, const MediaFormat
     } catch (...) {
         progress.reset();
     }
-    return SaveMovieFile(source, format, path, progress.get());
+    return SaveMovieFile(source, format, path, progress.get(), reason);
 }

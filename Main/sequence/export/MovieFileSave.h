@@ -9,5 +9,7 @@ class CMediaSource;
 struct MediaFormat;
 
 // SaveMovieFile (Main/movie/output/MovieOutputJob.h) with the video progress window; without its
-// pictures the window cannot be made, and the file is written all the same. SaveMovieFile's answer.
-int SaveMovieWithProgress(HWND__* owner, CMediaSource* source, const MediaFormat& format, const std::string& path);
+// pictures the window cannot be made, and the file is written all the same. SaveMovieFile's answer
+// and its reason.
+int SaveMovieWithProgress(HWND__* owner, CMediaSource* source, const MediaFormat& format, const std::string& path,
+                          std::string* reason = nullptr);

@@ -27,9 +27,20 @@ int CStoryboardView::LoadProject(const char* path, std::string* error)
         m_clipboard.clear();
         m_thumbnails.clear();
         if (result.skipped > 0) {
-            char text[260];
-            LoadString(AppResources().GetLanguageModule(), 14048, text, sizeof text);
-            MessageBoxA(GetSafeHwnd(), text, "Tavelor", MB_OK | MB_ICONWARNING);
+            // The videos' own text only when videos were all that failed; each clip is named
+            // with what is wrong with its file.
+            std::string text = "Some clips could not be used:";
+            if (result.onlyVideosSkipped) {
+                char videos[260];
+                LoadString(AppResources().GetLanguageModule(), 14048, videos, sizeof videos);
+                text = videos;
+            }
+            text += "\n";
+            for (const std::string& clip : result.notUsed)
+                text += "\n" + clip;
+            if (result.skipped > static_cast<int>(result.notUsed.size()))
+                text += "\n(" + std::to_string(result.skipped - static_cast<int>(result.notUsed.size())) + " more)";
+            MessageBoxA(GetSafeHwnd(), text.c_str(), "Tavelor", MB_OK | MB_ICONWARNING);
         }
         m_timeline->EnableCommand("Copy", true);
         m_timeline->EnableCommand("Save", true);

@@ -154,9 +154,11 @@ void CVideoControlBar::SetMediaKind(int kind)
     EnableButton("saveAs", video);
 }
 
-void CVideoControlBar::Message(unsigned textId, UINT icon)
+void CVideoControlBar::Message(unsigned textId, UINT icon, const std::string& reason)
 {
-    const std::string text = AppResources().LoadUIString(textId);
+    std::string text = AppResources().LoadUIString(textId);
+    if (!reason.empty())
+        text += "\n\n" + reason;
     MessageBoxA(GetSafeHwnd(), text.c_str(), "Tavelor", MB_OK | icon);
 }
 
@@ -371,13 +373,14 @@ void CVideoControlBar::SavePieceAs(CMediaItem* item, CPlayerControlBar* bar)
     format.audioKind = 2;
     clip->length = static_cast<std::uint32_t>(length);
     sequence.InsertClip(std::move(clip), 0);
-    const int result = SaveMovieWithProgress(GetSafeHwnd(), &sequence, format, target);
+    std::string reason;
+    const int result = SaveMovieWithProgress(GetSafeHwnd(), &sequence, format, target, &reason);
     sequence.Close();
     if (bar)
         bar->ReloadSource();
     if (result != kMovieDone) {
         Message(result == kMovieCancelled ? kCancelledText : result == -2 ? kCannotWriteText : kFailedText,
-                MB_ICONWARNING);
+                MB_ICONWARNING, reason);
         return;
     }
     if (g_mediaLibrary) {

@@ -82,7 +82,8 @@ protected:
 private:
     bool Busy() const { return m_host.backgroundBusy && m_host.backgroundBusy(); }
     CPlayerControlBar* Player() const { return m_host.player ? m_host.player() : nullptr; }
-    void Message(unsigned textId, UINT icon);
+    // The UI text in a box; a reason (the system's) follows it when given.
+    void Message(unsigned textId, UINT icon, const std::string& reason = std::string());
     void SavePieceAs(CMediaItem* item, CPlayerControlBar* bar);
 
     SVideoToolsHost m_host;

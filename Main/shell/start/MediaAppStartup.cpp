@@ -43,6 +43,7 @@
 #include "Platform/ui/windows/Screen.h"
 #include "Platform/ui/windows/UiApplication.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -121,6 +122,25 @@ std::string UnusableSettingsReason(const std::string& path)
     if (size > (16u << 20))
         return "is larger than 16 MB";
     return "holds no settings";
+}
+
+// Why a settings file holds more than settings (empty when it does not or cannot be read): a line
+// longer than any value the program writes, which every save would copy again and again.
+std::string OverlongSettingsReason(const std::string& path)
+{
+    constexpr std::size_t kLongestLine = 64 * 1024;
+    std::string text;
+    if (!ReadWholeFile(path.c_str(), text, 16u << 20))
+        return {};
+    std::size_t longest = 0;
+    for (std::size_t start = 0; start < text.size();) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        longest = std::max(longest, end - start);
+        start = end + 1;
+    }
+    return longest > kLongestLine ? "holds a line of " + std::to_string(longest) + " bytes" : std::string();
 }
 
 // Moves a damaged settings file to "<name>.damaged" (".damaged-2" and on when taken); answers the
@@ -211,14 +231,20 @@ void CMediaApp::SeedConfigFiles()
 {
     CreateFolderChain(dataFolder);
     const std::string mainCfg = DataPath("Main.cfg");
-    if (PathExists(mainCfg.c_str()) && appOptions && appOptions->version > 0)
+    const std::string overlong = OverlongSettingsReason(mainCfg);
+    if (overlong.empty() && PathExists(mainCfg.c_str()) && appOptions && appOptions->version > 0)
         return;
     // A Main.cfg that is there but gave nothing (a crash or a disk damaged it) is kept for the
     // user and named before first-start settings take its place.
-    if (std::string why = UnusableSettingsReason(mainCfg); !why.empty()) {
+    if (std::string why = overlong.empty() ? UnusableSettingsReason(mainCfg) : overlong; !why.empty()) {
         const std::string kept = SetSettingsFileAside(mainCfg);
         NoteDamagedSettings(mainCfg, why + (kept.empty() ? std::string() : "; kept as " + kept) +
                                          "; first-start settings are used");
+    }
+    if (appOptions && !overlong.empty()) {
+        // Its values came from the damaged file: none of them is written again.
+        delete appOptions;
+        appOptions = nullptr;
     }
     if (appOptions) {
         appOptions->Save();

@@ -1,6 +1,7 @@
 #include "Main/browser/layouts/EditBoxLayout.h"
 #include "Main/browser/layouts/ThumbLayout.h"
 #include "Main/core/io/IniFunctions.h"
+#include "Main/core/io/SettingsDamage.h"
 #include "tests/support/Command.h"
 #include "tests/support/TempFolder.h"
 
@@ -10,6 +11,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -132,6 +134,24 @@ TEST(ThumbLayoutTest, ReadingSectionsWithTheirFallbacks)
         EXPECT_EQ(layout.GetLineCount(), c.lines) << c.name;
         EXPECT_EQ(layout.index, c.endIndex) << c.name;
     }
+}
+
+// A layout section of more field lines than there are fields (a damaged file) keeps the first 512
+// and names the file rather than holding every line for every thumbnail.
+TEST(ThumbLayoutTest, FieldLinesBeyondEveryFieldAreCutAndTheFileNamed)
+{
+    std::string text = "[thumbnail00]\nWidth=80\nHeight=60\n";
+    for (int n = 0; n < 1000; ++n)
+        text += (n < 10 ? "0" : "") + std::to_string(n) + "_FieldID=256\n";
+    CTempFolder folder;
+    const std::string file = folder.Put("layout.cfg", text);
+    TakeDamagedSettings();
+    CThumbLayout layout(file.c_str(), "thumbnail", 0);
+    layout.ReadChecked();
+    EXPECT_EQ(layout.GetLineCount(), 512);
+    const std::vector<std::string> notes = TakeDamagedSettings();
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_EQ(notes[0].rfind(file + ": [thumbnail00] has more than 512 field lines", 0), 0u) << notes[0];
 }
 
 TEST(ThumbLayoutTest, ChangeIndexCheckedGoesBackFromAnEmptyLayout)

@@ -3,11 +3,14 @@
 #include "Platform/ui/windows/UiApplication.h"
 #include "tests/library/items/CancellingProgress.h"
 #include "tests/movie/output/MovieOutputTestSupport.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <fstream>
 #include <string>
 
@@ -103,4 +106,32 @@ TEST(SaveMovieFile, ReplacesTheFileOnlyWhenDone)
     ASSERT_TRUE(video);
     EXPECT_EQ(std::stoi(video->at("nb_read_frames")), 25);
     EXPECT_EQ(SaveMovieFile(&source, format, folder.Path("missing/movie.mpg"), nullptr), -2);
+}
+
+// A disk that fills while the movie is written: the save fails with the system's reason for the
+// box, and the file that was there stays as it was with no temporary beside it; a folder that
+// takes no file says why too.
+TEST(SaveMovieFile, AFullDiskFailsWithTheSystemsReason)
+{
+    CTestSkin skin;
+    CTempFolder folder;
+    const std::string path = folder.Path("movie.mpg");
+    std::ofstream(path) << "the user's own file";
+    std::string reason = "stale";
+    {
+        CFileSizeLimit full(16 * 1024);
+        ASSERT_TRUE(full.Active());
+        CSyntheticSource source;
+        EXPECT_EQ(SaveMovieFile(&source, FormatOf(192, 144, 25, 2, 44100, 1), path, nullptr, &reason), kMovieFailed);
+    }
+    EXPECT_EQ(reason, std::strerror(EFBIG));
+    EXPECT_EQ(RunCommand("cat " + ShellQuote(path)), "the user's own file");
+    EXPECT_EQ(RunCommand("ls -A " + ShellQuote(folder.Path())), "movie.mpg\n");
+    CSyntheticSource source;
+    EXPECT_EQ(SaveMovieFile(&source, FormatOf(192, 144, 25, 2, 44100, 1), folder.Path("missing/movie.mpg"), nullptr,
+                            &reason),
+              -2);
+    EXPECT_EQ(reason, std::strerror(ENOENT));
+    EXPECT_EQ(SaveMovieFile(&source, FormatOf(192, 144, 25, 2, 44100, 1), path, nullptr, &reason), kMovieDone);
+    EXPECT_EQ(reason, "");
 }

@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <vector>
@@ -441,6 +443,25 @@ TEST(WebAlbumWriter, MakingAgainDeletesOnlyWhatTheLastMakeWrote)
     again.SetOptions(Theme(2, 1));
     ASSERT_EQ(Make(&again, album, temp.Path(), "Theirs"), eWebAlbumDone);
     EXPECT_EQ(Read(temp.Path("outside.txt")), "keep");
+}
+
+// A picture file the disk cannot take ends the make as failed, naming the file and the system's
+// reason for the box (the file is a link to a device that is always full).
+TEST(WebAlbumWriter, AFullDiskNamesTheFileAndTheReason)
+{
+    CTempFolder temp;
+    SAlbumFixture album(temp, 2, 6);
+    CWebAlbumPages writer;
+    writer.SetOptions(Theme(0, 1));
+    writer.SetOutputFolder(temp.Path("out"));
+    writer.SetTemplateFolder(TemplateFolder());
+    writer.SetTitle("Trip", SWebFont{18, 0, "Tahoma"}, 0xFFFFFF);
+    ASSERT_EQ(writer.PrepareFolders(), 1);
+    EXPECT_EQ(writer.FailureReason(), "");
+    fs::create_symlink("/dev/full", temp.Path("out/Trip/Images/Picture1.jpg"));
+    FillWebAlbum(&writer, album.pages, 800, 640, album.Sources());
+    EXPECT_EQ(writer.Run(), eWebAlbumFailed);
+    EXPECT_EQ(writer.FailureReason(), std::string("Images/Picture1.jpg: ") + std::strerror(ENOSPC));
 }
 
 TEST(WebAlbumWriter, CancelAtEachStageAndCloseWhileMaking)

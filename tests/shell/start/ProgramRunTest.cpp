@@ -153,15 +153,20 @@ TEST_F(ProgramRun, HostileSettingsFilesAreNamedAndTheWindowCloses)
         {"window of 2147483647 pixels", "Main.cfg", false},
         {"2147483647 watched folders", "MediaDetect.cfg", true},
         {"10 MB file name", "log.cfg", true},
+        {"10 MB value", "Main.cfg", true},
+        {"every number at 2147483647", "Main.cfg", false},
+        {"100,000 field lines", "layout.cfg", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         CTempFolder home;
         CVirtualDisplay display(24);
-        ASSERT_EQ(RunProgramOnce(TAVELOR_PROGRAM, home.Path(), display.Display(), kWaitMs).exitCode, 0);
+        const SProgramRun plain = RunProgramOnce(TAVELOR_PROGRAM, home.Path(), display.Display(), kWaitMs);
+        ASSERT_EQ(plain.exitCode, 0);
         const std::string data = home.Path("data/Dravisk");
         const std::string path = data + "/" + c.file;
         const std::string name = c.name;
+        std::size_t damagedSize = 0;
         if (name == "random bytes") {
             std::string bytes(4096, '\0');
             std::uint32_t x = 12345;
@@ -184,6 +189,35 @@ TEST_F(ProgramRun, HostileSettingsFilesAreNamedAndTheWindowCloses)
                 text.replace(at, end - at, std::string(key) + "2147483647");
             }
             home.Put("data/Dravisk/Main.cfg", text);
+        } else if (name == "10 MB value") {
+            std::string text = CTempFolder::Get(path);
+            const std::size_t at = text.find("MainWndWidth=");
+            ASSERT_NE(at, std::string::npos);
+            text.insert(at + 13, std::string(10 << 20, '1'));
+            home.Put("data/Dravisk/Main.cfg", text);
+            damagedSize = text.size();
+        } else if (name.starts_with("every number")) {
+            std::string text = CTempFolder::Get(path), changed;
+            for (std::size_t i = 0; i < text.size();) {
+                if (text[i] >= '0' && text[i] <= '9') {
+                    changed += "2147483647";
+                    while (i < text.size() && text[i] >= '0' && text[i] <= '9')
+                        ++i;
+                } else {
+                    changed += text[i++];
+                }
+            }
+            home.Put("data/Dravisk/Main.cfg", changed);
+        } else if (name.ends_with("field lines")) {
+            std::string text = CTempFolder::Get(path), lines;
+            const std::size_t at = text.find("[thumbnail00]");
+            ASSERT_NE(at, std::string::npos);
+            for (int n = 2; n < 100000; ++n) {
+                const std::string key = (n < 10 ? "0" : "") + std::to_string(n);
+                lines += key + "_FieldID=256\n" + key + "_Width=168\n";
+            }
+            text.insert(text.find('\n', at) + 1, lines);
+            home.Put("data/Dravisk/layout.cfg", text);
         } else if (name.ends_with("watched folders")) {
             home.Put("data/Dravisk/MediaDetect.cfg", "[Main]\nTotal=2147483647\n");
         } else {
@@ -197,6 +231,15 @@ TEST_F(ProgramRun, HostileSettingsFilesAreNamedAndTheWindowCloses)
         for (std::string line; std::getline(trace, line);)
             named = named || line.rfind("Settings: " + path + ": ", 0) == 0;
         EXPECT_EQ(named, c.reported);
+        // The file costs memory in proportion to what it holds, never gigabytes: within 256 MB for
+        // the whole release program. Here a plain start of the same build is the base, and the
+        // sanitizers keep freed blocks for a while, so a copy of a 10 MB value costs more than 10 MB.
+        EXPECT_LT(run.peakKb, plain.peakKb + 160 * 1024) << "peak " << run.peakKb << " KB, plain start "
+                                                          << plain.peakKb << " KB";
+        if (name == "10 MB value") {
+            EXPECT_EQ(CTempFolder::Get(path + ".damaged").size(), damagedSize) << "the damaged file was not kept";
+            EXPECT_LT(CTempFolder::Get(path).size(), 65536u) << "the close wrote the damaged value again";
+        }
         if (name == "link to a fifo") {
             struct stat st;
             ASSERT_EQ(::lstat(home.Path("device").c_str(), &st), 0);

@@ -203,6 +203,24 @@ bool FileExists(const std::string& path)
     return !path.empty() && std::filesystem::is_regular_file(path, error);
 }
 
+// Why a clip's file cannot be used: a device, a fifo or a folder would be read for ever or not at
+// all, and must be named as what it is.
+std::string ClipFileProblem(const std::string& path, bool video)
+{
+    std::error_code error;
+    const auto status = std::filesystem::status(path, error);
+    if (path.empty() || error || !std::filesystem::exists(status))
+        return "the file is missing";
+    if (std::filesystem::is_directory(status))
+        return "is a folder, not a file";
+    if (!std::filesystem::is_regular_file(status))
+        return "is not a regular file (a device or a fifo)";
+    return video ? "the video's length is unknown" : "the picture cannot be used";
+}
+
+// Clips named with their reason after a load; the count covers the rest.
+constexpr std::size_t kNamedSkippedClips = 20;
+
 // Why a project file was not read: the user chose it and must hear what is wrong with it.
 std::string UnreadableReason(const char* path)
 {
@@ -463,6 +481,10 @@ int ParseStoryProject(const std::string& bytes, CStoryTimeline& into, SProjectLo
             in.Skip(recordSize);
             if (!clip) {
                 ++r.skipped;
+                if (kind != eClipVideo)
+                    r.onlyVideosSkipped = false;
+                if (r.notUsed.size() < kNamedSkippedClips)
+                    r.notUsed.push_back(path + ": " + ClipFileProblem(path, kind == eClipVideo));
                 if (captionId >= 0 && !ReadCaptionLines(in, captionId, header, nullptr, r.error))
                     return 0;
                 continue;

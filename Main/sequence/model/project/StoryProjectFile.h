@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class CEffectHandle;
 class CStoryTimeline;
@@ -31,7 +32,11 @@ int CaptionLineLimit(int category);
 
 struct SProjectLoadResult
 {
-    int skipped = 0;   // clips whose file is gone
+    int skipped = 0;   // clips whose file is gone or unusable
+    // The first of them, "path: why" each ("is a folder", "is not a regular file"), and whether
+    // every one was a video.
+    std::vector<std::string> notUsed;
+    bool onlyVideosSkipped = true;
     std::string error; // why the load failed; empty on success
 };
 

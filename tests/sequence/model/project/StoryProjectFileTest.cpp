@@ -23,6 +23,7 @@
 #include <cstring>
 #include <filesystem>
 #include <random>
+#include <vector>
 
 namespace {
 
@@ -287,6 +288,35 @@ TEST(StoryProjectFile, LoadCases)
         EXPECT_EQ(t.GetClip(kMainTrack, 1)->kind, eClipText);
         EXPECT_EQ(t.GetClip(kMainTrack, 2)->kind, eClipPicture);
         EXPECT_TRUE(Consistent(t));
+    }
+    {
+        // A picture whose path names a device, a fifo or a folder is skipped as what it is, never
+        // read and never called a video.
+        const std::string fifo = folder.Path("pipe.jpg");
+        ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+        const std::string dir = folder.Path("dir.jpg");
+        std::filesystem::create_directory(dir);
+        const struct
+        {
+            std::string path;
+            const char* why;
+        } cases[] = {
+            {"/dev/zero", "is not a regular file (a device or a fifo)"},
+            {fifo, "is not a regular file (a device or a fifo)"},
+            {dir, "is a folder, not a file"},
+            {"/nonexistent/zz.jpg", "the file is missing"},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.path);
+            std::string b = good;
+            std::memset(b.data() + 512 + 24, 0, 260);
+            std::memcpy(b.data() + 512 + 24, c.path.data(), c.path.size());
+            CStoryTimeline t;
+            ASSERT_EQ(load(b, t, r), 1) << r.error;
+            EXPECT_EQ(r.skipped, 1);
+            EXPECT_FALSE(r.onlyVideosSkipped);
+            EXPECT_EQ(r.notUsed, std::vector<std::string>{c.path + ": " + c.why});
+        }
     }
     {
         // Counts beyond the file, a track count above six, a truncated record: no reading past the end.
