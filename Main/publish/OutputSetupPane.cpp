@@ -9,7 +9,9 @@
 #include "Main/publish/output/SizeSettingsPanes.h"
 #include "Main/publish/print/PrintSettingsPane.h"
 #include "Main/ui/controls/GraphButton.h"
+#include "Main/publish/album/ArtAlbumTemplateDlg.h"
 #include "Main/publish/album/PagePresenter.h"
+#include "Main/publish/output/AlbumPageCanvas.h"
 #include "Main/publish/web/WebAlbumMaker.h"
 #include "Main/publish/web/WebSettingsPane.h"
 #include "Main/core/codecs/ImageFile.h"
@@ -161,8 +163,19 @@ int COutputSetupPane::OnCreate()
             *w = t ? t->width : 0, *h = t ? t->height : 0;
         };
         m_web->onThemeChosen = [this](int row) {
-            if (m_layoutPane)
-                m_layoutPane->ChooseTemplate(row);
+            if (m_layoutPane && m_layoutPane->ChooseTemplate(row))
+                ApplyWebCaptions();
+        };
+        m_web->chooseCaptions = [this](std::vector<int>* fields) {
+            if (!m_layoutPane || !m_layoutPane->ChooseFields())
+                return 0;
+            *fields = m_layoutPane->CaptionFields();
+            ApplyWebCaptions(fields);
+            return 1;
+        };
+        m_web->editTemplate = [this] {
+            CArtAlbumTemplateDlg dialog(this, g_mediaLibrary ? g_mediaLibrary->GetAlbumTemplates() : nullptr);
+            return dialog.DoModal() == IDOK ? dialog.SavedIndex() : -1;
         };
         m_web->onTitle = [this](const std::string& title) {
             if (!m_layoutPane || !m_web)
@@ -295,6 +308,33 @@ int COutputSetupPane::CheckPrinter()
     return 0;
 }
 
+void COutputSetupPane::ApplyWebCaptions(const std::vector<int>* chosen)
+{
+    if (!m_layoutPane || !m_web)
+        return;
+    const SWebSettings& s = m_web->Settings();
+    // A choice just made holds even when empty (no captions); the stored one only when it names
+    // fields, the template's own captions standing otherwise.
+    const std::vector<int>* fields = chosen ? chosen : s.checkedFields.empty() ? nullptr : &s.checkedFields;
+    if (fields) {
+        std::vector<SGridField> grid;
+        for (int field : *fields) {
+            SGridField line;
+            line.fieldId = field;
+            grid.push_back(line);
+        }
+        for (int i = 0; i < m_layoutPane->Pages()->GetSize(); ++i)
+            if (CPageLayout* page = m_layoutPane->Pages()->GetPage(i))
+                page->SetFieldList(grid);
+    }
+    auto colour = [](std::uint32_t rgb) { return RGB((rgb >> 16) & 255, (rgb >> 8) & 255, rgb & 255); };
+    m_layoutPane->Pages()->SetPageCaptions(colour(s.textColour), colour(s.titleColour), m_web->GetTitle().c_str());
+    if (CAlbumPageCanvas* canvas = m_layoutPane->GetCanvas()) {
+        canvas->ResetCells();
+        canvas->Invalidate(FALSE);
+    }
+}
+
 int COutputSetupPane::LayoutMedia(int source, int option)
 {
     m_option = option;
@@ -307,11 +347,8 @@ int COutputSetupPane::LayoutMedia(int source, int option)
         if (m_web) {
             m_web->UpdateEnabled();
             m_web->UpdateEstimate();
-            if (m_layoutPane->HasItems()) {
-                const SWebSettings& s = m_web->Settings();
-                auto colour = [](std::uint32_t rgb) { return RGB((rgb >> 16) & 255, (rgb >> 8) & 255, rgb & 255); };
-                m_layoutPane->Pages()->SetPageCaptions(colour(s.textColour), colour(s.titleColour), m_web->GetTitle().c_str());
-            }
+            if (m_layoutPane->HasItems())
+                ApplyWebCaptions();
         }
     }
     if (!CheckPrinter())

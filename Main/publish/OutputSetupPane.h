@@ -74,6 +74,9 @@ private:
 
     int GetPrintGeometry(SPrintGeometry* geometry) const;
     int CheckPrinter();
+    // The web album's pages take the caption fields chosen (or CheckedFields, when it names any),
+    // the settings' caption and title colours and the title, and are drawn again.
+    void ApplyWebCaptions(const std::vector<int>* chosen = nullptr);
 
     // The left column and the settings panel in it (print or web album).
     std::unique_ptr<COutputLeftPane> m_left;

@@ -17,7 +17,8 @@
 #                                  burndialog|slideshowsize|authordialog|mediaexport|picturesearch|
 #                                  infodetails|infocamera|infomusic|viewlayout|fieldicons|fixback|
 #                                  albumpicturemenu|damagedsettings|burnvcd|slideshowplain|viewsort|
-#                                  rotateask|watchedburst|watchedreplug|fulldisk]
+#                                  rotateask|watchedburst|watchedreplug|fulldisk|fixescape|greyreason|
+#                                  webfields|webtemplate|batchpages|emailpages|hwsproject|yearcalendar]
 # With "storyboard" the window opens with its storyboard pane and without the menu bar; "welcome"
 # is the first start with its welcome pages; "options", "database" and "movie" open Tools > Options,
 # Tools > Database and Help > Welcome Pages from the menu bar (keys typed with xdotool); with
@@ -140,6 +141,17 @@
 # field icons). "fixback" goes on from "fix" with the back pane's Back over the top bar: the
 # picture in edit mode again. "albumpicturemenu" goes on from "album" with a right click on the
 # selected picture of the page: the media menu.
+# "fixescape" goes on from "fixback" with the Escape key: the list again, browsing.
+# "greyreason" imports the same pictures as "browse" with nothing selected, opens the Edit menu
+# from the menu bar and rests the pointer on its greyed "Rotate Right": the tooltip that says why.
+# "webfields" and "webtemplate" go on from "webalbum" with the web settings' "Caption fields..."
+# (the field choice over the workspace) or "Edit the template..." (the template dialog).
+# "batchpages" and "emailpages" select eight thumbnails as "print" does and choose Create > Batch
+# Pages or E-mail Pages: the output workspace with the picture sizes of that kind.
+# "hwsproject" starts the program with a storyboard project of three pictures on the command line
+# (written by the storyproject tool of the build folder): the storyboard holding its clips.
+# "yearcalendar" imports the pictures as "calendar" does and opens Library > Calendar > By Year:
+# the year calendar with the months' names.
 # "damagedsettings" starts with a MediaDetect.cfg that counts 2147483647 folders and a log.cfg that
 # names a file of 100,000 bytes: the box naming both damaged files over the window.
 # "watchedburst" starts with an empty watched folder, then copies 300 pictures (SHOT_MEDIA's JPEGs
@@ -287,10 +299,13 @@ case "$mode" in picturesearch) pictures_first=1 ;; esac
 case "$mode" in infodetails|infocamera|infomusic|viewlayout|fieldicons|fixback) pictures_first=1 ;; esac
 case "$mode" in albumpicturemenu) pictures_first=1; album=1 ;; esac
 case "$mode" in viewsort|rotateask) pictures_first=1 ;; esac
+case "$mode" in fixescape|greyreason|webfields|webtemplate|batchpages|emailpages|yearcalendar) pictures_first=1 ;; esac
 # "rotateask" needs pictures whose height ends inside a block.
 picture_size=640x480
 [ "$mode" = rotateask ] && picture_size=640x477
 web_title=
+web_button=
+post_hover=
 web_theme=
 web_theme_scroll=
 if [ "$pictures_first" = 1 ]; then
@@ -352,12 +367,14 @@ if [ "$pictures_first" = 1 ]; then
     clicks='340 230 - 340 230 right'
     keys='Down Down Down Down Return'
     [ "$mode" = menuprint ] && keys='Down Down Down Down Down Down Down Down Down Return'
-  elif [ "$mode" = edit ] || [ "$mode" = fix ] || [ "$mode" = fixeffects ] || [ "$mode" = fixback ]; then
+  elif [ "$mode" = edit ] || [ "$mode" = fix ] || [ "$mode" = fixeffects ] || [ "$mode" = fixback ] ||
+    [ "$mode" = fixescape ]; then
     # A thumbnail, then the Edit button of the list's tool bar; Fix at the right end of the edit bar.
     clicks="340 230 - ${SHOT_EDIT_CLICK:-275 83} -"
     [ "$mode" = edit ] || clicks="$clicks ${SHOT_FIX_CLICK:-1205 83} -"
     # The back pane's Back, over the left of the top bar.
-    [ "$mode" = fixback ] && clicks="$clicks ${SHOT_FIXBACK_CLICK:-56 22} -"
+    { [ "$mode" = fixback ] || [ "$mode" = fixescape ]; } && clicks="$clicks ${SHOT_FIXBACK_CLICK:-56 22} -"
+    [ "$mode" = fixescape ] && keys='Escape'
     [ "$mode" = fixeffects ] && clicks="$clicks ${SHOT_EFFECT_CLICK:-120 420} -"
   elif [ "${mode#slideshow}" != "$mode" ]; then
     # A thumbnail, then the Slideshow button of the main bar.
@@ -368,6 +385,18 @@ if [ "$pictures_first" = 1 ]; then
   elif [ "$mode" = tagedit ]; then
     # Three thumbnails, then the drop-down button of the Event box.
     clicks="${SHOT_TAGEDIT_CLICKS:-340 230 - 740 230 ctrl 540 400 ctrl 182 663 -}"
+  elif [ "$mode" = greyreason ]; then
+    # A click on the list's empty space and Ctrl+D leave nothing selected; then the Edit menu, the
+    # pointer resting on its second item.
+    clicks='700 700 -'
+    keys='ctrl+d alt+e'
+    post_hover="${SHOT_GREY_HOVER:-150 58}"
+  elif [ "$mode" = batchpages ] || [ "$mode" = emailpages ]; then
+    clicks='340 230 - 540 230 ctrl 740 230 ctrl 940 230 ctrl 340 400 ctrl 540 400 ctrl 740 400 ctrl 940 400 ctrl'
+    if [ "$mode" = batchpages ]; then keys='alt+c b'; else keys='alt+c g'; fi
+  elif [ "$mode" = yearcalendar ]; then
+    clicks='340 230 -'
+    keys='alt+l c y'
   elif [ "$mode" = calendar ] || [ "$mode" = calendarzh ]; then
     clicks='340 230 -'
     keys='alt+l c m'
@@ -404,11 +433,14 @@ if [ "$pictures_first" = 1 ]; then
     clicks='340 230 - 473 81 -'
     keys='Down Down Down Return'
     post_click="${SHOT_DETAILS_COLUMN:-640 112 640 112}"
-  elif [ "$mode" = webalbum ] || [ "$mode" = webalbumpage ]; then
+  elif [ "$mode" = webalbum ] || [ "$mode" = webalbumpage ] || [ "$mode" = webfields ] || [ "$mode" = webtemplate ]; then
     # Eight thumbnails and the web album command of the Create menu; then the title typed.
     clicks='340 230 - 540 230 ctrl 740 230 ctrl 940 230 ctrl 340 400 ctrl 540 400 ctrl 740 400 ctrl 940 400 ctrl'
     keys='alt+c w'
     web_title="${SHOT_WEB_TITLE:-Ann & Bob's Côte d'Azur}"
+    # The settings' buttons below the connection speed.
+    [ "$mode" = webfields ] && web_button="${SHOT_WEB_FIELDS_CLICK:-115 650}"
+    [ "$mode" = webtemplate ] && web_button="${SHOT_WEB_TEMPLATE_CLICK:-115 678}"
     if [ -n "${SHOT_WEB_THEME:-}" ]; then
       # The theme's row of the list (its place in Theme.cfg): rows are 17 pixels apart from 106; the
       # last two are reached by scrolling the list to its end first, where the last row stands at 259.
@@ -489,6 +521,17 @@ if [ "$mode" = fulldisk ]; then
   arguments="'$pictures'"
   file_limit=16
 fi
+if [ "$mode" = hwsproject ]; then
+  maker="$build/bin/storyproject"
+  [ -x "$maker" ] || { echo "no $maker: build the storyproject target first" >&2; exit 1; }
+  story="$home/Pictures/2024-07-14 Summer holiday"
+  mkdir -p "$story"
+  for i in 1 2 3; do
+    convert -seed "$((i + 80))" -size 640x480 plasma: -blur 0x3 "$story/IMG_$((5000 + i)).jpg"
+  done
+  "$maker" "$home/Summer.hws" "$story/IMG_5001.jpg" "$story/IMG_5002.jpg" "$story/IMG_5003.jpg"
+  arguments="'$home/Summer.hws'"
+fi
 if [ "$mode" = importing ]; then
   pictures="$home/Pictures/2024-07-14 Summer holiday"
   mkdir -p "$pictures"
@@ -562,7 +605,13 @@ xvfb-run -a -s "-screen 0 ${screen}x24" bash -c "
   [ '$mode' = skipped ] && sleep 4
   [ '$mode' = fulldisk ] && sleep 25
   if [ '$pictures_first' = 1 ]; then
-    sleep 12
+    # The import's end, then a moment for the list to settle: a fixed wait was too short on a busy
+    # machine, and the clicks then met the window still importing.
+    for n in \$(seq 1 240); do
+      grep -q 'Import: finished' '$home/data/Dravisk/trace.txt' 2>/dev/null && break
+      sleep 0.5
+    done
+    sleep 4
     window=\$(xdotool search --onlyvisible --name Tavelor | head -n 1)
     set -- $clicks
     while [ \$# -ge 3 ]; do
@@ -774,6 +823,16 @@ xvfb-run -a -s "-screen 0 ${screen}x24" bash -c "
     xdotool key ctrl+a BackSpace; sleep 0.3
     xdotool type --delay 60 \"$web_title\"; sleep 1
   fi
+  if [ -n '$web_button' ]; then
+    window=\$(xdotool search --onlyvisible --name Tavelor | head -n 1)
+    xdotool mousemove --window \$window $web_button click 1; sleep 2
+  fi
+  if [ -n '$post_hover' ]; then
+    # The pointer rests on the item until its tooltip shows.
+    window=\$(xdotool search --onlyvisible --name Tavelor | head -n 1)
+    xdotool mousemove --window \$window $post_hover; sleep 0.3; xdotool mousemove_relative 2 0; sleep 2.5
+  fi
+  [ '$mode' = hwsproject ] && sleep 4
   if [ '$mode' = webalbumpage ]; then
     # Make, then the album's first page in the browser.
     window=\$(xdotool search --onlyvisible --name Tavelor | head -n 1)

@@ -1758,22 +1758,30 @@ void DrawPrintSettingsArt()
         p.drawLine(QPointF(6, 19.5), QPointF(14, 19.5));
         return image;
     });
-    SaveSet("print_option", 4, [&](Face f) {
-        QImage image = Canvas(206, 24, face);
-        QPainter p(&image);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setRenderHint(QPainter::TextAntialiasing);
-        const bool disabled = Disabled(f);
-        p.setPen(QPen(disabled ? QColor(200, 208, 216) : f == Face::Hover ? kAccent : QColor(156, 173, 190), 1));
-        p.setBrush(Pressed(f) ? QColor(214, 228, 244) : f == Face::Hover ? QColor(246, 249, 252) : QColor(237, 241, 246));
-        p.drawRoundedRect(QRectF(0.5, 0.5, 205, 23), 3, 3);
-        QFont font("DejaVu Sans");
-        font.setPixelSize(12);
-        p.setFont(font);
-        p.setPen(disabled ? kInkDisabled : ink);
-        p.drawText(QRectF(Pressed(f) ? 1 : 0, Pressed(f) ? 1 : 0, 206, 24), Qt::AlignCenter, "Printer settings...");
-        return image;
-    });
+    // A wide push button of the settings columns with its label.
+    auto textButton = [&](const char* label) {
+        return [=](Face f) {
+            QImage image = Canvas(206, 24, face);
+            QPainter p(&image);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setRenderHint(QPainter::TextAntialiasing);
+            const bool disabled = Disabled(f);
+            p.setPen(QPen(disabled ? QColor(200, 208, 216) : f == Face::Hover ? kAccent : QColor(156, 173, 190), 1));
+            p.setBrush(Pressed(f) ? QColor(214, 228, 244) : f == Face::Hover ? QColor(246, 249, 252) : QColor(237, 241, 246));
+            p.drawRoundedRect(QRectF(0.5, 0.5, 205, 23), 3, 3);
+            QFont font("DejaVu Sans");
+            font.setPixelSize(12);
+            p.setFont(font);
+            p.setPen(disabled ? kInkDisabled : ink);
+            p.drawText(QRectF(Pressed(f) ? 1 : 0, Pressed(f) ? 1 : 0, 206, 24), Qt::AlignCenter, label);
+            return image;
+        };
+    };
+    SaveSet("print_option", 4, textButton("Printer settings..."));
+    // The web album settings' buttons (layout "WebSettings").
+    SaveSet("web_folder", 4, textButton("Choose folder..."));
+    SaveSet("web_fields", 4, textButton("Caption fields..."));
+    SaveSet("web_template", 4, textButton("Edit the template..."));
 }
 
 void DrawPictureEditArt()

@@ -155,7 +155,15 @@ void CCalendarCell::DrawTexts(CDC& dc, const RECT& r) const
         box.left += 2;
         box.top += 2;
     }
-    dc.DrawText(text.c_str(), static_cast<int>(text.size()), &box, textFormat);
+    // A text wider than its place (a month's name over the count bar's square) takes the rest of
+    // the cell to the right instead of being cut short.
+    UINT format = textFormat;
+    if (!text.empty() && dc.GetTextExtent(text.c_str(), static_cast<int>(text.size())).cx > box.right - box.left &&
+        r.right - 2 > box.right) {
+        box.right = r.right - 2;
+        format &= ~static_cast<UINT>(DT_CENTER | DT_RIGHT);
+    }
+    dc.DrawText(text.c_str(), static_cast<int>(text.size()), &box, format);
     if (!countText.empty()) {
         CFont small;
         MakeFont(small, largeFonts ? -10 : -8);

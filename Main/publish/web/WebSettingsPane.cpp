@@ -22,6 +22,7 @@
 #include "Platform/ui/windows/Cursor.h"
 #include "Platform/ui/windows/WindowDc.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <iterator>
@@ -37,11 +38,34 @@ constexpr int kTitleColourButton = 9;
 constexpr int kSpeedCombo = 10;
 constexpr int kThemeList = 11;
 constexpr int kFolderButton = 101;
+constexpr int kFieldsButton = 102;
+constexpr int kTemplateButton = 103;
 constexpr UINT_PTR kEstimateTimer = 100;
+
+const SkinControlDesc kWebControls[] = {
+    {"Web", eLayoutGroup, 0, 0},
+    {"Folder", eLayoutButton, kFolderButton, 0},
+    {"Fields", eLayoutButton, kFieldsButton, 0},
+    {"Template", eLayoutButton, kTemplateButton, 0},
+    {"LayoutListRect", eLayoutRect, 0, 0},
+    {"RECT_Title", eLayoutRect, 0, 0},
+    {"RECT_quality", eLayoutRect, 0, 0},
+    {"RECT_TextColor", eLayoutRect, 0, 0},
+    {"RECT_bgColor", eLayoutRect, 0, 0},
+    {"RECT_TitleColor", eLayoutRect, 0, 0},
+    {"RECT_folder", eLayoutRect, 0, 0},
+    {"RECT_TimeType", eLayoutRect, 0, 0},
+    {"RECT_FileSize", eLayoutRect, 0, 0},
+    {"RECT_Time", eLayoutRect, 0, 0},
+    {"", 0, 0, 0},
+};
+// The layout's buttons, which need pictures on the pages.
+const char* const kLayoutButtons[] = {"Folder", "Fields", "Template"};
 
 constexpr COLORREF kPaneColour = RGB(226, 231, 237);
 constexpr COLORREF kInk = RGB(59, 104, 153);
-constexpr int kX = 12, kWidth = 206;
+constexpr int kLabelHeight = 18;
+constexpr int kColourButtonWidth = 150;
 
 constexpr unsigned kSizeText = 11081;
 constexpr unsigned kTimeText = 11082;
@@ -55,12 +79,15 @@ struct SSpeed
 };
 const SSpeed kSpeeds[] = {{11086, 533}, {11087, 3840}, {11088, 7680}, {11089, 15360}};
 
+// The titles drawn above the layout's rectangles.
 struct SLabel
 {
     unsigned text;
-    int y;
+    const char* rect;
 };
-const SLabel kLabels[] = {{17900, 8}, {17901, 216}, {17902, 264}, {17906, 398}, {17909, 470}};
+const SLabel kLabels[] = {{17900, "LayoutListRect"}, {17901, "RECT_Title"}, {17902, "RECT_quality"},
+                          {17906, "RECT_folder"}, {17909, "RECT_TimeType"}};
+const char* const kColourRects[] = {"RECT_TextColor", "RECT_bgColor", "RECT_TitleColor"};
 
 COLORREF ToColorRef(std::uint32_t rgb) { return RGB((rgb >> 16) & 255, (rgb >> 8) & 255, rgb & 255); }
 std::uint32_t FromColorRef(COLORREF c) { return (c & 255) << 16 | ((c >> 8) & 255) << 8 | ((c >> 16) & 255); }
@@ -85,11 +112,9 @@ private:
     std::function<void()> m_changed;
 };
 
-int ColourButtonY(int button) { return 312 + (button - kTextColourButton) * 26; }
-
 } // namespace
 
-CWebSettingsPane::CWebSettingsPane()
+CWebSettingsPane::CWebSettingsPane() : CGraphPanel("WebSettings", kWebControls)
 {
     for (std::uint32_t& c : m_customColours)
         c = RGB(255, 255, 255);
@@ -97,7 +122,12 @@ CWebSettingsPane::CWebSettingsPane()
 
 CWebSettingsPane::~CWebSettingsPane() = default;
 
-BOOL CWebSettingsPane::Create(CWnd* parent, const RECT& rect) { return CWnd::Create("", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, rect, parent, 0); }
+BOOL CWebSettingsPane::Create(CWnd* parent, const RECT& rect)
+{
+    return CGraphPanel::Create(parent, WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, &rect);
+}
+
+bool CWebSettingsPane::Place(const char* name, RECT* r) const { return layout.GetRect(name, r) != 0; }
 
 void CWebSettingsPane::LoadThemes()
 {
@@ -108,28 +138,32 @@ void CWebSettingsPane::LoadThemes()
             if (const CPictureEntry* entry = icons->At(i))
                 iconNames.push_back(entry->name);
     m_iconCount = static_cast<int>(iconNames.size());
-    std::vector<std::string> users;
     std::vector<int> widths;
-    if (CAlbumTemplateSet* set = g_mediaLibrary ? g_mediaLibrary->GetAlbumTemplates() : nullptr) {
+    CAlbumTemplateSet* set = g_mediaLibrary ? g_mediaLibrary->GetAlbumTemplates() : nullptr;
+    if (set)
         for (int i = 0; i < set->GetCount(); ++i) {
             const CAlbumTemplate* t = set->GetAt(i);
             widths.push_back(t ? t->width : 0);
-            if (i >= m_iconCount && t)
-                users.push_back(ReadUserTemplateName(set->GetPath().c_str(), i));
         }
-    }
     const std::string web = GetProgramFolder() + "/WebTemplate";
     int previousWidth = 0, nextWidth = 0;
     for (auto [name, width] : {std::pair{"previous.jpg", &previousWidth}, std::pair{"next.jpg", &nextWidth}}) {
         std::unique_ptr<CImageBase> picture = LoadImageFile((web + "/style_thumb/Common/" + name).c_str(), -1, -1, 0, 32, 0);
         *width = picture ? picture->width : 0;
     }
+    // A row's index is its template's: the user's templates follow the themes' rows, whatever
+    // the number of pictures the "Theme" icon set holds.
+    const std::size_t themeRows = LoadWebThemes(web + "/Theme.cfg", iconNames, {}, widths, previousWidth, nextWidth).size();
+    std::vector<std::string> users;
+    if (set)
+        for (int i = static_cast<int>(themeRows); i < set->GetCount(); ++i)
+            users.push_back(set->GetAt(i) ? ReadUserTemplateName(set->GetPath().c_str(), i) : std::string());
     m_themes = LoadWebThemes(web + "/Theme.cfg", iconNames, users, widths, previousWidth, nextWidth);
 }
 
 int CWebSettingsPane::OnCreate()
 {
-    if (CWnd::OnCreate() == -1)
+    if (CGraphPanel::OnCreate() == -1)
         return -1;
     m_mainCfg = AppResources().DataPath("Main.cfg");
     m_settings = ReadWebSettings(m_mainCfg, DefaultWebOutputFolder());
@@ -137,27 +171,32 @@ int CWebSettingsPane::OnCreate()
     // Without the theme list there is no web album to make.
     if (m_themes.empty())
         return -1;
-    RECT client{};
-    GetClientRect(&client);
+    RECT listRect{}, titleRect{}, qualityRect{}, folderRect{}, speedRect{};
+    if (!Place("LayoutListRect", &listRect) || !Place("RECT_Title", &titleRect) || !Place("RECT_quality", &qualityRect) ||
+        !Place("RECT_folder", &folderRect) || !Place("RECT_TimeType", &speedRect) || !Place("RECT_FileSize", &m_sizeRect) ||
+        !Place("RECT_Time", &m_timeRect))
+        return -1;
+    for (std::size_t i = 0; i < std::size(kColourRects); ++i)
+        if (!Place(kColourRects[i], &m_colourRects[i]))
+            return -1;
     LOGFONT font{};
     InitLogFont(&font, -11, 0, 0, 0, 0, 6, 0, nullptr);
 
     m_list = std::make_unique<CGraphList>();
-    const RECT listRect{kX, 28, kX + kWidth, 208};
     if (!m_list->Create(0x50304801, listRect, this, kThemeList))
         return -1;
-    m_list->InsertColumn("LAYOUT", 0, kWidth - 18);
+    m_list->InsertColumn("LAYOUT", 0, listRect.right - listRect.left - 18);
     for (std::size_t i = 0; i < m_themes.size(); ++i)
         m_list->SetCellText(static_cast<int>(i), 0, m_themes[i].defaultAlbumName.c_str(), nullptr);
 
     m_title = std::make_unique<CGraphEdit>();
-    m_title->Create(WS_VISIBLE | WS_BORDER | ES_AUTOHSCROLL, RECT{kX, 234, kX + kWidth, 256}, this, kTitleEdit);
+    m_title->Create(WS_VISIBLE | WS_BORDER | ES_AUTOHSCROLL, titleRect, this, kTitleEdit);
     m_title->SetLimitText(100);
     m_title->SetFont(font);
 
     // Each step waits a second before the estimate follows.
     m_quality = std::make_unique<CQualitySpin>(kInk, RGB(241, 244, 246), font, [this] { SetTimer(kEstimateTimer, 1000); });
-    m_quality->Create(this, RECT{kX, 282, kX + 64, 304}, WS_CHILD | WS_VISIBLE, kQualityEdit, AppResources().GetUIFolder().c_str());
+    m_quality->Create(this, qualityRect, WS_CHILD | WS_VISIBLE, kQualityEdit, AppResources().GetUIFolder().c_str());
     m_quality->LimitText(3);
     m_quality->SetRange(1, 100);
     m_quality->SetValue(m_settings.quality);
@@ -167,17 +206,21 @@ int CWebSettingsPane::OnCreate()
         b->Create(UiText(text).c_str(), WS_CHILD | WS_VISIBLE, r, this, static_cast<UINT>(id));
         m_buttons.push_back(std::move(b));
     };
-    for (int id : {kTextColourButton, kBackColourButton, kTitleColourButton})
-        button(id, 17903 + static_cast<unsigned>(id - kTextColourButton), RECT{kX, ColourButtonY(id), kX + 150, ColourButtonY(id) + 24});
+    for (int id : {kTextColourButton, kBackColourButton, kTitleColourButton}) {
+        const RECT& place = m_colourRects[id - kTextColourButton];
+        button(id, 17903 + static_cast<unsigned>(id - kTextColourButton),
+               RECT{place.left, place.top, std::min<int>(place.left + kColourButtonWidth, place.right), place.bottom});
+    }
 
     m_folder = std::make_unique<CGraphEdit>();
-    m_folder->Create(WS_VISIBLE | WS_BORDER | ES_AUTOHSCROLL | ES_READONLY, RECT{kX, 416, kX + kWidth, 438}, this, kFolderEdit);
+    m_folder->Create(WS_VISIBLE | WS_BORDER | ES_AUTOHSCROLL | ES_READONLY, folderRect, this, kFolderEdit);
     m_folder->SetFont(font);
     m_folder->SetText(m_settings.outputPath.c_str());
-    button(kFolderButton, 17907, RECT{kX, 442, kX + kWidth, 466});
 
     m_speed = std::make_unique<CGraphCombo>();
-    m_speed->Create(WS_CHILD | WS_VISIBLE | CBS_DROPDOWNLIST, RECT{kX, 488, kX + kWidth, 600}, this, kSpeedCombo);
+    // The drop list hangs below the rectangle.
+    m_speed->Create(WS_CHILD | WS_VISIBLE | CBS_DROPDOWNLIST,
+                    RECT{speedRect.left, speedRect.top, speedRect.right, speedRect.bottom + 90}, this, kSpeedCombo);
     for (const SSpeed& speed : kSpeeds)
         m_speed->SetItemValue(m_speed->AddItem(nullptr, UiText(speed.text).c_str()), speed.value);
     m_speed->SetCurSel(0);
@@ -246,6 +289,9 @@ void CWebSettingsPane::UpdateEnabled()
     const BOOL items = hasItems && hasItems() ? TRUE : FALSE;
     for (auto& b : m_buttons)
         b->EnableWindow(items);
+    for (const char* name : kLayoutButtons)
+        if (CGraphButton* b = layout.FindControl(name))
+            b->Enable(items, 1);
     if (m_quality)
         m_quality->EnableWindow(items);
 }
@@ -301,15 +347,16 @@ void CWebSettingsPane::ShowEstimate()
     std::snprintf(text, sizeof text, format.c_str(), kilobytes);
     m_sizeText = text;
     m_timeText = FormatEstimateTime(UiText(kTimeText), EstimateSeconds(kilobytes, speed));
-    RECT r{0, 516, kX + kWidth + 12, 560};
-    if (GetSafeHwnd())
-        InvalidateRect(&r, FALSE);
+    if (GetSafeHwnd()) {
+        InvalidateRect(&m_sizeRect, FALSE);
+        InvalidateRect(&m_timeRect, FALSE);
+    }
 }
 
 RECT CWebSettingsPane::SwatchRect(int button) const
 {
-    const int y = ColourButtonY(button);
-    return RECT{kX + 160, y + 3, kX + kWidth, y + 21};
+    const RECT& place = m_colourRects[button - kTextColourButton];
+    return RECT{std::min<int>(place.left + kColourButtonWidth + 10, place.right), place.top + 3, place.right, place.bottom - 3};
 }
 
 void CWebSettingsPane::OnPaint()
@@ -321,7 +368,10 @@ void CWebSettingsPane::OnPaint()
     dc.SetBkMode(1);
     dc.SetTextColor(kInk);
     for (const SLabel& label : kLabels) {
-        RECT r{kX, label.y, kX + kWidth, label.y + 18};
+        RECT below{};
+        if (!Place(label.rect, &below))
+            continue;
+        RECT r{below.left, below.top - kLabelHeight, below.right, below.top};
         dc.DrawText(AppResources().LoadUIString(label.text), -1, &r, DT_SINGLELINE);
     }
     const std::uint32_t colours[] = {m_settings.textColour, m_settings.backgroundColour, m_settings.titleColour};
@@ -331,7 +381,7 @@ void CWebSettingsPane::OnPaint()
         const RECT inner{r.left + 1, r.top + 1, r.right - 1, r.bottom - 1};
         dc.FillSolidRect(inner, ToColorRef(colours[b - kTextColourButton]));
     }
-    RECT size{kX, 520, kX + kWidth, 538}, time{kX, 540, kX + kWidth, 558};
+    RECT size = m_sizeRect, time = m_timeRect;
     dc.DrawText(m_sizeText.c_str(), -1, &size, DT_SINGLELINE);
     dc.DrawText(m_timeText.c_str(), -1, &time, DT_SINGLELINE);
 }
@@ -386,6 +436,14 @@ BOOL CWebSettingsPane::OnCommand(WPARAM wParam, LPARAM)
         if (hasItems && hasItems())
             ChooseFolder();
         return TRUE;
+    case kFieldsButton:
+        if (hasItems && hasItems())
+            ChooseCaptions();
+        return TRUE;
+    case kTemplateButton:
+        if (hasItems && hasItems())
+            EditTemplate();
+        return TRUE;
     case kTitleEdit:
         if (code == EN_CHANGE && onTitle)
             onTitle(GetTitle());
@@ -404,7 +462,44 @@ LRESULT CWebSettingsPane::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         ChooseRow(static_cast<int>(wParam));
         return 0;
     }
-    return CWnd::WindowProc(message, wParam, lParam);
+    return CGraphPanel::WindowProc(message, wParam, lParam);
+}
+
+void CWebSettingsPane::ChooseCaptions()
+{
+    std::vector<int> fields;
+    if (!chooseCaptions || !chooseCaptions(&fields))
+        return;
+    if (fields.size() > kMaxCheckedFields)
+        fields.resize(kMaxCheckedFields);
+    m_settings.checkedFields = fields;
+    WriteCheckedFields(m_mainCfg, fields);
+}
+
+void CWebSettingsPane::EditTemplate()
+{
+    const int saved = editTemplate ? editTemplate() : -1;
+    if (saved < 0)
+        return;
+    // A new user template becomes a row; an edited one keeps its row with its new name.
+    LoadThemes();
+    if (m_list) {
+        for (std::size_t i = 0; i < m_themes.size(); ++i)
+            m_list->SetCellText(static_cast<int>(i), 0, m_themes[i].defaultAlbumName.c_str(), nullptr);
+    }
+    if (saved >= static_cast<int>(m_themes.size()))
+        return;
+    if (m_list)
+        m_list->SelectItem(saved);
+    m_row = saved;
+    ApplyDefaultTitle(saved);
+    // The template's pages change even when it was the current one: they are laid out again.
+    CWaitCursor wait;
+    if (onThemeChosen)
+        onThemeChosen(saved);
+    if (onTitle)
+        onTitle(GetTitle());
+    UpdateEstimate();
 }
 
 void CWebSettingsPane::OnTimer(UINT_PTR id)

@@ -1,14 +1,17 @@
 #pragma once
 
-// The web album settings of the output workspace: the theme list (the web themes, then the user's
-// own album templates), the album title, the picture quality, the text, background and title
-// colours, the album folder and the connection speed, with the album's estimated size and download
-// time. Settings come from Main.cfg's "WebSetting" and go back there when the pane is destroyed.
-// Changes are handed to the owner, which lays the pages out and redraws them. UI thread only.
+// The web album settings of the output workspace (skin layout "WebSettings"): the theme list (the
+// web themes, then the user's own album templates), the album title, the picture quality, the
+// text, background and title colours, the album folder and the connection speed, with the album's
+// estimated size and download time, and the buttons that choose the caption fields under the
+// pictures and edit the current template. The controls stand at the layout's rectangles; a skin
+// without one of them fails the pane's creation. Settings come from Main.cfg's "WebSetting" and go
+// back there when the pane is destroyed. Changes are handed to the owner, which lays the pages out
+// and redraws them. UI thread only.
 
 #include "Main/publish/web/WebSettings.h"
 #include "Main/publish/web/WebTheme.h"
-#include "Platform/ui/windows/Wnd.h"
+#include "Main/ui/controls/GraphPanel.h"
 
 #include <functional>
 #include <memory>
@@ -20,13 +23,13 @@ class CGraphList;
 class CGraphSpinEdit;
 class CGraphTextButton;
 
-class CWebSettingsPane : public CWnd
+class CWebSettingsPane : public CGraphPanel
 {
 public:
     CWebSettingsPane();
     ~CWebSettingsPane() override;
 
-    using CWnd::Create;
+    using CGraphPanel::Create;
     BOOL Create(CWnd* parent, const RECT& rect);
 
     // What the pane asks of its owner: whether the pages hold a picture, the media on them, the
@@ -40,6 +43,12 @@ public:
     std::function<void(int row)> onThemeChosen;
     std::function<void(const std::string& title)> onTitle;
     std::function<void(int which, std::uint32_t rgb)> onColour;
+    // The caption fields under the pictures: asks the user (the fields chosen in *fields, 1 on
+    // OK) and puts them on the pages; the pane keeps them in CheckedFields.
+    std::function<int(std::vector<int>* fields)> chooseCaptions;
+    // Edits the current template (or makes a user template) in the template dialog: the index of
+    // the template saved, -1 when cancelled.
+    std::function<int()> editTemplate;
 
     // The row of the current template; null when the index is outside the list.
     const CWebTheme* GetCurrentTheme() const;
@@ -69,6 +78,10 @@ private:
     void ApplyDefaultTitle(int row);
     void ChooseColour(int button);
     void ChooseFolder();
+    void ChooseCaptions();
+    void EditTemplate();
+    // The layout's rectangle of that name, below the group's top; false when the skin lacks it.
+    bool Place(const char* name, RECT* r) const;
     void ShowEstimate();
     RECT SwatchRect(int button) const;
 
@@ -87,4 +100,7 @@ private:
     int m_iconCount = 0;
     std::string m_sizeText;
     std::string m_timeText;
+    RECT m_sizeRect{};
+    RECT m_timeRect{};
+    RECT m_colourRects[3]{};
 };

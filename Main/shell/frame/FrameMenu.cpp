@@ -20,10 +20,16 @@
 #include "Main/library/tree/MediaTree.h"
 #include "Main/library/manager/MediaLibrary.h"
 #include "Main/library/items/MediaItem.h"
+#include "Main/core/resources/AppResources.h"
 #include "Main/publish/OutputSetupPane.h"
 #include "Main/publish/export/ExportDialog.h"
 #include "Main/sequence/storyboard/StoryboardPane.h"
 #include "Main/sequence/editor/StoryEditorFrame.h"
+#include "Main/sequence/editor/StoryEditorTabs.h"
+#include "Main/sequence/model/clips/Clip.h"
+#include "Main/sequence/model/clips/ClipList.h"
+#include "Main/sequence/model/timeline/StoryTimeline.h"
+#include "Main/sequence/playerwindow/PlayerControlBar.h"
 #include "Main/sequence/videotools/MediaEditPane.h"
 #include "Main/sequence/videotools/VideoControlBar.h"
 #include "Main/shell/options/AppOptions.h"
@@ -55,6 +61,41 @@ constexpr int kHelpPopup = 6;
 
 constexpr UINT kGrey = MF_GRAYED | MF_DISABLED;
 
+// Why an item is grey: the texts its tooltip shows.
+constexpr unsigned kNoMailProgramReason = 12953;
+constexpr unsigned kNoDevicesReason = 12954;
+constexpr unsigned kNoImportReason = 12955;
+constexpr unsigned kNothingSelectedReason = 12956;
+constexpr unsigned kNotAPictureReason = 12957;
+constexpr unsigned kNoVideoToolsReason = 12958;
+constexpr unsigned kVideoToolOffReason = 12959;
+constexpr unsigned kNotAVideoReason = 12960;
+constexpr unsigned kLargestReason = 12962;
+constexpr unsigned kSmallestReason = 12963;
+constexpr unsigned kAlbumZoomReason = 12964;
+constexpr unsigned kShowsThumbnailsReason = 12965;
+constexpr unsigned kShowsAlbumReason = 12966;
+constexpr unsigned kNotInAlbumReason = 12967;
+constexpr unsigned kNoSuchLayoutReason = 12968;
+constexpr unsigned kOutputOpenReason = 12970;
+constexpr unsigned kEditorOpenReason = 12971;
+constexpr unsigned kEditingReason = 12972;
+constexpr unsigned kScanningReason = 12973;
+constexpr unsigned kEditorClosedReason = 12974;
+constexpr unsigned kNotBuiltReason = 12977;
+
+// The reason a command without its receiver is grey.
+unsigned UnavailableReason(UINT id)
+{
+    switch (id) {
+    case 1655: return kNoMailProgramReason;
+    case 1550: return kNoDevicesReason;
+    case 1552:
+    case 1720: return kNoImportReason;
+    default: return kNotBuiltReason;
+    }
+}
+
 // Every command item of the menu and its popups is enabled exactly when its receiver is built;
 // the state rules then narrow that down.
 void EnableAvailable(CMenu* menu)
@@ -65,8 +106,11 @@ void EnableAvailable(CMenu* menu)
             if (items[i].submenu)
                 EnableAvailable(items[i].submenu);
         } else if (!(items[i].flags & MF_SEPARATOR) && items[i].id != 0) {
-            const int available = CMainFrame::IsMenuCommandAvailable(items[i].id);
-            menu->EnableMenuItem(static_cast<UINT>(i), MF_BYPOSITION | (available ? MF_ENABLED : kGrey));
+            const UINT id = items[i].id;
+            if (CMainFrame::IsMenuCommandAvailable(id))
+                menu->EnableMenuItem(static_cast<UINT>(i), MF_BYPOSITION | MF_ENABLED);
+            else
+                menu->EnableMenuItem(static_cast<UINT>(i), MF_BYPOSITION | kGrey, UiText(UnavailableReason(id)).c_str());
         }
     }
 }
@@ -93,6 +137,26 @@ void OfferMissingFileSearch()
 // View > Sort By's items and the right pane's sort commands they run, in item order.
 constexpr std::pair<UINT, UINT> kSortItems[] = {{1691, 3000}, {1692, 3001}, {1693, 3005},
                                                 {1694, 3003}, {1695, 3006}, {1696, 3002}};
+
+// The clip start the storyboard editor's Previous Clip (back) or Next Clip goes to from the
+// position: the start of the main track's clip playing when the position is more than a frame
+// past it, else of the clip before; or the start of the clip after. -1 when there is none.
+std::int64_t NeighbourClipStart(CStoryTimeline* timeline, std::uint32_t position, bool back)
+{
+    const CClipList* track = timeline ? timeline->GetTrack(kMainTrack) : nullptr;
+    if (!track)
+        return -1;
+    // The player reports the position of the frame after the one shown.
+    const std::uint32_t frame = timeline->GetFrameInterval();
+    std::int64_t target = -1;
+    for (const auto& clip : *track) {
+        if (back && clip->start + frame < position && (target < 0 || clip->start > target))
+            target = clip->start;
+        else if (!back && clip->start > position && (target < 0 || clip->start < target))
+            target = clip->start;
+    }
+    return target;
+}
 
 // What the selection of the current list is: 1 a picture first, 0 another media, -1 nothing.
 int SelectionState()
@@ -132,7 +196,14 @@ int CMainFrame::IsMenuCommandAvailable(UINT id)
     case 1643:
     case 1645:
     case 1657:
-    case 1656: // the web album workspace
+    case 1677: // the storyboard's project settings in its editor
+    case 1647: // the storyboard editor's player: play, stop, previous and next clip
+    case 1648:
+    case 1649:
+    case 1650:
+    case 1656: // the web album workspace, and the workspace's batch and e-mail kinds
+    case 1680:
+    case 1681:
     case 1658: // the export of the storyboard's media
     case 1651: // the print workspace
     case 1652:
@@ -207,18 +278,42 @@ int CMainFrame::IsMenuCommandAvailable(UINT id)
     }
 }
 
-void CMainFrame::SetMenuItemState(int popup, UINT item, int enabled, int byCommand, int marked)
+void CMainFrame::SetMenuItemState(int popup, UINT item, int enabled, int byCommand, int marked, unsigned reason)
 {
     CMenu* menu = GetMenu(m_hWnd);
     CMenu* sub = menu ? menu->GetSubMenu(popup) : nullptr;
     if (!sub)
         return;
     const UINT how = byCommand ? MF_BYCOMMAND : MF_BYPOSITION;
-    if (byCommand && !IsMenuCommandAvailable(item))
+    if (byCommand && !IsMenuCommandAvailable(item)) {
         enabled = 0;
+        reason = UnavailableReason(item);
+    }
     if (marked >= 0)
         sub->CheckMenuItem(item, how | (marked ? MF_CHECKED : MF_UNCHECKED));
-    sub->EnableMenuItem(item, how | (enabled ? MF_ENABLED : kGrey));
+    if (enabled)
+        sub->EnableMenuItem(item, how | MF_ENABLED);
+    else
+        sub->EnableMenuItem(item, how | kGrey, reason ? UiText(reason).c_str() : nullptr);
+}
+
+void CMainFrame::SetMenuPopupState(int popup, int enabled, unsigned reason)
+{
+    if (CMenu* menu = GetMenu(m_hWnd)) {
+        if (enabled)
+            menu->EnableMenuItem(static_cast<UINT>(popup), MF_BYPOSITION | MF_ENABLED);
+        else
+            menu->EnableMenuItem(static_cast<UINT>(popup), MF_BYPOSITION | kGrey, UiText(reason).c_str());
+    }
+}
+
+unsigned CMainFrame::ModeWindowReason() const
+{
+    if (m_videoEditor)
+        return kEditorOpenReason;
+    if (m_output)
+        return kOutputOpenReason;
+    return kEditingReason;
 }
 
 void CMainFrame::UpdateStoryboardMenuItem() { SetMenuItemState(kViewPopup, 1642, 1, 1, m_storyboard ? 1 : 0); }
@@ -227,36 +322,37 @@ void CMainFrame::UpdateLeftPaneMenuItem() { SetMenuItemState(kViewPopup, 1643, 1
 
 void CMainFrame::UpdateEditMenus(int e)
 {
-    SetMenuItemState(kLibraryPopup, 1701, e > 0, 1, -1);
-    SetMenuItemState(kLibraryPopup, 1720, e > 0, 1, -1);
-    SetMenuItemState(kLibraryPopup, 1, e > 0, 0, -1);
-    SetMenuItemState(kLibraryPopup, 2, e > 0, 0, -1);
+    // The tree's and the tag panel's commands bring their tab up first, so whichever tab shows
+    // (e > 0 the tree, else the tags or a calendar) every one of them can run.
+    (void)e;
+    SetMenuItemState(kLibraryPopup, 1701, 1, 1, -1);
+    SetMenuItemState(kLibraryPopup, 1720, 1, 1, -1);
+    SetMenuItemState(kLibraryPopup, 1, 1, 0, -1);
+    SetMenuItemState(kLibraryPopup, 2, 1, 0, -1);
     for (UINT id = 1659; id <= 1664; ++id)
-        SetMenuItemState(kLibraryPopup, id, e == 0, 1, 0);
+        SetMenuItemState(kLibraryPopup, id, 1, 1, 0);
 }
 
 void CMainFrame::UpdateMenuState(int s)
 {
     // Editing in the full window takes any media; only pictures turn.
-    SetMenuItemState(kEditPopup, 1564, s >= 0, 1, 0);
+    SetMenuItemState(kEditPopup, 1564, s >= 0, 1, 0, kNothingSelectedReason);
     for (UINT id : {1570u, 1571u})
-        SetMenuItemState(kEditPopup, id, s == 1, 1, 0);
+        SetMenuItemState(kEditPopup, id, s == 1, 1, 0, s < 0 ? kNothingSelectedReason : kNotAPictureReason);
     if (m_rightPane) {
         // The video tools' buttons decide; without a video in edit mode there are none.
         int split = 0, combine = 0, snapshot = 0;
-        if (CVideoControlBar* tools = VideoToolsOf(m_rightPane.get()))
+        CVideoControlBar* tools = VideoToolsOf(m_rightPane.get());
+        if (tools)
             tools->GetEditButtonStates(&split, &combine, &snapshot);
-        SetMenuItemState(kEditPopup, 1719, s == 0 && split, 1, -1);
-        SetMenuItemState(kEditPopup, 1718, s == 0 && combine, 1, -1);
-        SetMenuItemState(kEditPopup, 1717, s == 0 && snapshot, 1, -1);
+        const unsigned why = !tools || s != 0 ? kNoVideoToolsReason : kVideoToolOffReason;
+        SetMenuItemState(kEditPopup, 1719, s == 0 && split, 1, -1, why);
+        SetMenuItemState(kEditPopup, 1718, s == 0 && combine, 1, -1, why);
+        SetMenuItemState(kEditPopup, 1717, s == 0 && snapshot, 1, -1, why);
     }
-    // While the edit mode's player shows a video or music.
-    const int preview = m_rightPane && m_rightPane->MediaEditPane() ? 1 : 0;
-    for (UINT id : {1713u, 1714u})
-        SetMenuItemState(kEditPopup, id, preview, 1, -1);
-    SetMenuItemState(kViewPopup, 1676, s == 0, 1, -1);
+    SetMenuItemState(kViewPopup, 1676, s == 0, 1, -1, s < 0 ? kNothingSelectedReason : kNotAVideoReason);
     for (UINT id : {1666u, 1698u, 1697u, 1716u, 1572u, 1721u, 1685u})
-        SetMenuItemState(kEditPopup, id, s >= 0, 1, -1);
+        SetMenuItemState(kEditPopup, id, s >= 0, 1, -1, kNothingSelectedReason);
 }
 
 void CMainFrame::UpdateSortMenu()
@@ -282,7 +378,7 @@ void CMainFrame::UpdateLayoutMenuItems()
     const int layout = m_rightPane && !m_rightPane->IsAlbumMode() ? m_rightPane->GetLayoutIndex() : -1;
     const int count = m_rightPane ? m_rightPane->GetLayoutCount() : 0;
     for (int i = 0; i < 5; ++i)
-        SetMenuItemState(kViewPopup, 1575 + static_cast<UINT>(i), i < count, 1, i == layout);
+        SetMenuItemState(kViewPopup, 1575 + static_cast<UINT>(i), i < count, 1, i == layout, kNoSuchLayoutReason);
 }
 
 void CMainFrame::CheckSortOrderItem()
@@ -303,25 +399,28 @@ void CMainFrame::UpdateIconMenuItem()
 void CMainFrame::UpdateMoveMenuItems()
 {
     int zoomIn = 0, zoomOut = 0;
-    if (m_rightPane && !m_rightPane->IsAlbumMode())
+    const bool album = m_rightPane && m_rightPane->IsAlbumMode();
+    if (m_rightPane && !album)
         m_rightPane->GetZoomLimits(&zoomIn, &zoomOut);
-    SetMenuItemState(kViewPopup, 1580, zoomIn, 1, 0);
-    SetMenuItemState(kViewPopup, 1581, zoomOut, 1, 0);
+    SetMenuItemState(kViewPopup, 1580, zoomIn, 1, 0, album ? kAlbumZoomReason : kLargestReason);
+    SetMenuItemState(kViewPopup, 1581, zoomOut, 1, 0, album ? kAlbumZoomReason : kSmallestReason);
 }
 
 void CMainFrame::UpdateScanMenuItem()
 {
     const int scanning = theApp.mediaDetectManager && theApp.mediaDetectManager->IsScanRunning();
-    const int busy = m_output || m_videoEditor || (m_rightPane && m_rightPane->HasCombineBar()) || scanning;
-    SetMenuItemState(kToolsPopup, 1674, !busy, 1, -1);
+    const int workspace = m_output || m_videoEditor || (m_rightPane && m_rightPane->HasCombineBar());
+    SetMenuItemState(kToolsPopup, 1674, !workspace && !scanning, 1, -1,
+                     workspace ? ModeWindowReason() : kScanningReason);
 }
 
 void CMainFrame::UpdateModeMenus(int kind, int enable)
 {
+    const unsigned why = ModeWindowReason();
     for (UINT position : {0u, 1u})
-        SetMenuItemState(kCreatePopup, position, enable, 0, -1);
-    for (UINT id : {1655u, 1656u, 1658u})
-        SetMenuItemState(kCreatePopup, id, enable, 1, -1);
+        SetMenuItemState(kCreatePopup, position, enable, 0, -1, why);
+    for (UINT id : {1655u, 1656u, 1658u, 1680u, 1681u})
+        SetMenuItemState(kCreatePopup, id, enable, 1, -1, why);
     if (kind == 0)
         SetMenuItemState(kCreatePopup, 1, 1, 0, -1);
     else if (kind == 4)
@@ -330,9 +429,11 @@ void CMainFrame::UpdateModeMenus(int kind, int enable)
 
 void CMainFrame::UpdateStoryboardMenus(int e)
 {
-    SetMenuItemState(kCreatePopup, 1645, e == 0, 1, -1);
+    SetMenuItemState(kCreatePopup, 1645, e == 0, 1, -1, ModeWindowReason());
+    // The player's commands need the storyboard editor's player.
+    const int player = e != 0 && m_videoEditor;
     for (UINT id = 1647; id <= 1650; ++id)
-        SetMenuItemState(kCreatePopup, id, e != 0, 1, -1);
+        SetMenuItemState(kCreatePopup, id, player, 1, -1, e != 0 ? ModeWindowReason() : kEditorClosedReason);
 }
 
 void CMainFrame::UpdatePaneMenuItems()
@@ -342,10 +443,10 @@ void CMainFrame::UpdatePaneMenuItems()
     const int artAlbum = m_rightPane && m_rightPane->IsAlbumMode();
     const int neither = !preview && !artAlbum;
     // The mode shown is marked and greyed; the other one is offered.
-    SetMenuItemState(kViewPopup, 1573, !preview && artAlbum, 1, neither);
-    SetMenuItemState(kViewPopup, 1574, neither, 1, !preview && artAlbum);
-    SetMenuItemState(kViewPopup, 3, neither, 0, -1);
-    SetMenuItemState(kViewPopup, 4, neither, 0, -1);
+    SetMenuItemState(kViewPopup, 1573, !preview && artAlbum, 1, neither, kShowsThumbnailsReason);
+    SetMenuItemState(kViewPopup, 1574, neither, 1, !preview && artAlbum, kShowsAlbumReason);
+    SetMenuItemState(kViewPopup, 3, neither, 0, -1, kNotInAlbumReason);
+    SetMenuItemState(kViewPopup, 4, neither, 0, -1, kNotInAlbumReason);
     for (UINT id : {1713u, 1714u})
         SetMenuItemState(kViewPopup, id, 1, 1, 0);
     UpdateLayoutMenuItems();
@@ -391,11 +492,12 @@ void CMainFrame::UpdateForModeWindow()
         return;
     const int fullWindow = (m_videoEditor || m_output) ? 1 : 0;
     const int kind = m_output ? m_output->GetOutputKind() : m_videoEditor ? 4 : -1;
+    const unsigned why = ModeWindowReason();
     for (UINT id : {1550u, 1551u, 1552u})
-        SetMenuItemState(kFilePopup, id, !fullWindow, 1, -1);
+        SetMenuItemState(kFilePopup, id, !fullWindow, 1, -1, why);
     for (int popup : {kLibraryPopup, kEditPopup, kViewPopup, kToolsPopup})
-        menu->EnableMenuItem(static_cast<UINT>(popup), MF_BYPOSITION | (fullWindow ? kGrey : MF_ENABLED));
-    menu->EnableMenuItem(kCreatePopup, MF_BYPOSITION | (kind == 1 ? kGrey : MF_ENABLED));
+        SetMenuPopupState(popup, !fullWindow, why);
+    SetMenuPopupState(kCreatePopup, kind != 1, why);
     DrawMenuBar(m_hWnd);
     UpdateModeMenus(kind, !fullWindow);
     UpdateScanMenuItem();
@@ -409,9 +511,9 @@ void CMainFrame::UpdateMenusForEditMode()
         return;
     const int edit = m_rightPane && m_rightPane->HasCombineBar();
     UpdateScanMenuItem();
-    SetMenuItemState(kToolsPopup, 1674, !edit, 1, -1);
+    SetMenuItemState(kToolsPopup, 1674, !edit, 1, -1, kEditingReason);
     for (int popup : {kLibraryPopup, kEditPopup, kViewPopup, kCreatePopup})
-        menu->EnableMenuItem(static_cast<UINT>(popup), MF_BYPOSITION | (edit ? kGrey : MF_ENABLED));
+        SetMenuPopupState(popup, !edit, kEditingReason);
     UpdateModeMenus(-1, !edit);
     if (!edit)
         UpdateAllMenus();
@@ -454,6 +556,9 @@ void CMainFrame::OnChooseFields()
 // dates and the field list still open.
 void CMainFrame::RunTreeMenuCommand(UINT id)
 {
+    // From the Tags tab the Library tab comes up first, as the tag commands bring up theirs.
+    if (m_leftPane && !m_leftPane->IsTreeMode())
+        m_leftPane->ShowTreeMode(1);
     CMediaTreeView* tree = m_leftPane ? m_leftPane->MediaTree() : nullptr;
     if (!tree || !tree->GetSafeHwnd()) {
         if (id == 1725)
@@ -558,6 +663,33 @@ void CMainFrame::OnMenuCommand(UINT id)
         break;
     case 1645:
     case 1657: OpenStoryboardPane(1, 1); break;
+    case 1677:
+        // The project's settings are the storyboard editor's Project tab; an empty storyboard
+        // opens no editor, and the pane shows where to add media.
+        if (!m_videoEditor) {
+            OpenStoryboardPane(1, 0);
+            if (m_storyboard)
+                OpenVideoEditWindow();
+        }
+        if (m_videoEditor && m_videoEditor->Tabs())
+            m_videoEditor->Tabs()->SelectTab(kTabProject);
+        break;
+    case 1647:
+    case 1648:
+    case 1649:
+    case 1650:
+        if (CPlayerControlBar* player = m_videoEditor ? m_videoEditor->Player() : nullptr) {
+            if (id == 1647 && player->GetPlayState() != CPlayerControlBar::ePlaying)
+                player->SendMessage(WM_COMMAND, kPlayerPlayButton, 0);
+            else if (id == 1648)
+                player->SendMessage(WM_COMMAND, kPlayerStopButton, 0);
+            else if (id >= 1649 && m_storyboard)
+                if (const std::int64_t start =
+                        NeighbourClipStart(m_storyboard->GetTimeline(), player->GetPosition(), id == 1649);
+                    start >= 0)
+                    player->SeekTo(static_cast<std::uint32_t>(start), 1);
+        }
+        break;
     case 1651:
     case 1652:
     case 1653: {
@@ -572,6 +704,10 @@ void CMainFrame::OnMenuCommand(UINT id)
         break;
     case 1656:
         OpenOutputWindow(1, m_output ? 0 : 1, 0);
+        break;
+    case 1680:
+    case 1681:
+        OpenOutputWorkspace(id == 1680 ? 2 : 3, 1, 0);
         break;
     case 1658: {
         // The selection becomes the storyboard's media; without one the storyboard is exported as

@@ -248,10 +248,17 @@ void CMainFrame::OpenOutputWindow(int kind, int layoutFlag, int option)
         SendMediaByMail(std::vector<MediaId>(clips.begin(), clips.end()));
         return;
     }
-    // Printing and web albums take the storyboard's media, or the browser's selection when the
-    // storyboard is empty.
+    OpenOutputWorkspace(kind, layoutFlag, option);
+}
+
+void CMainFrame::OpenOutputWorkspace(int kind, int layoutFlag, int option)
+{
+    if (m_output)
+        return;
+    // The workspace takes the storyboard's media, or the browser's selection when the storyboard
+    // is empty.
     std::vector<std::int32_t> selection;
-    if ((kind == 0 || kind == 1) && m_rightPane && (!m_storyboard || m_storyboard->GetDuration() == 0))
+    if (m_rightPane && (!m_storyboard || m_storyboard->GetDuration() == 0))
         for (MediaId id : m_rightPane->GetSelectedIds())
             selection.push_back(static_cast<std::int32_t>(id));
     if (m_storyboard && selection.empty()) {
@@ -296,7 +303,7 @@ void CMainFrame::OpenOutputWindow(int kind, int layoutFlag, int option)
     if (layoutFlag)
         m_output->LayoutMedia(layoutFlag, option);
     // The workspace stays open; it only warns that videos of the storyboard are left out.
-    if ((kind == 0 || kind == 1) && m_storyboard && m_storyboard->HasVideoClips()) {
+    if (m_storyboard && m_storyboard->HasVideoClips()) {
         char text[260];
         MessageBoxA(m_hWnd, theApp.LoadUIString(kVideoClipsText, text), "Warning", MB_ICONWARNING);
     }

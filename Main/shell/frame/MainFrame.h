@@ -106,6 +106,9 @@ public:
     // What the storyboard asks of the frame: the browser's selection, its media drag, the import.
     SStoryboardHost StoryboardHost();
     void OpenOutputWindow(int kind, int layoutFlag, int option);
+    // The output workspace of any kind (0 print, 1 web album, 2 batch, 3 e-mail), where
+    // OpenOutputWindow hands e-mail straight to the mail program.
+    void OpenOutputWorkspace(int kind, int layoutFlag, int option);
     // The e-mail dialog over the media; nothing for none.
     void SendMediaByMail(const std::vector<std::int32_t>& ids);
     void HideBrowsePanes();
@@ -205,7 +208,12 @@ protected:
 
 private:
     void StopCurrentPlayer();
-    void SetMenuItemState(int popup, UINT item, int enabled, int byCommand, int marked);
+    // A greyed item gets the reason (a UI text) that its tooltip shows.
+    void SetMenuItemState(int popup, UINT item, int enabled, int byCommand, int marked, unsigned reason = 0);
+    // Greys or enables a popup of the menu bar by position, with the reason it is grey.
+    void SetMenuPopupState(int popup, int enabled, unsigned reason);
+    // What keeps a full-window workspace's menus grey: the reason text of the one open.
+    unsigned ModeWindowReason() const;
     void ReportFirstPaint();
     // Runs a handler that shows a modal window or pumps messages (an import's progress): a close
     // asked for meanwhile (a signal, the close box) ends that window as cancelled, stops an import,

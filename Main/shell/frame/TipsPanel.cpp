@@ -16,6 +16,7 @@
 #include "Platform/ui/drawing/Dc.h"
 #include "Platform/ui/windows/WindowDc.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -39,6 +40,10 @@ constexpr unsigned kPercentFormat = 11095;
 
 // The text layout's lines 1 to 11: pairs 16 apart, 24 between pairs.
 constexpr int kTextLineTop[12] = {5, 35, 51, 75, 91, 115, 131, 155, 171, 195, 211, 235};
+constexpr int kTextLineLeft = 28;
+constexpr int kTextLineHeight = 16;
+// The tips' sentences wrap at words and are never cut short.
+constexpr UINT kWrappedFormat = DT_WORDBREAK | DT_NOPREFIX;
 
 } // namespace
 
@@ -126,6 +131,49 @@ void CTipsPanel::BuildTextLayout(int bullets)
         MakeLine(i, RECT{28, kTextLineTop[i], right, kTextLineTop[i] + 16}, 0);
 }
 
+// Each line of a tips page takes the height its text needs at the panel's width, wrapped at words,
+// and the lines below move down by as much; a pair's lines stay together and 8 pixels apart from
+// the next pair, and each bullet stays beside the first line of its pair.
+void CTipsPanel::FlowTextLines()
+{
+    RECT client;
+    GetClientRect(&client);
+    const int width = std::max<int>(client.right - 12 - kTextLineLeft, kTextLineHeight);
+    CMemoryDC scratch(1, 1);
+    if (m_textFont)
+        scratch.SelectObject(m_textFont.get());
+    int y = kTextLineTop[1];
+    for (int i = 1; i < 12; ++i) {
+        CGraphStatic* line = m_lines[static_cast<std::size_t>(i)].get();
+        if (!line || !line->GetSafeHwnd())
+            continue;
+        const bool firstOfPair = i % 2 == 1;
+        if (firstOfPair && i > 1)
+            y += kTextLineTop[3] - kTextLineTop[2] - kTextLineHeight;
+        const std::string text = line->GetWindowText();
+        int height = kTextLineHeight;
+        if (!text.empty()) {
+            RECT need{0, 0, width, 0};
+            scratch.DrawText(text.c_str(), -1, &need, DT_CALCRECT | kWrappedFormat);
+            height = std::max<int>(height, need.bottom - need.top);
+        }
+        line->SetText(text.c_str(), kWrappedFormat);
+        line->MoveWindow(kTextLineLeft, y, width, height);
+        const std::size_t pair = static_cast<std::size_t>(i - 1) / 2;
+        if (firstOfPair && pair < m_bullets.size() && m_bullets[pair] && m_bullets[pair]->GetSafeHwnd())
+            m_bullets[pair]->MoveWindow(8, y + 35 + 37 * static_cast<int>(pair) - kTextLineTop[i], m_bullets[pair]->width,
+                                        m_bullets[pair]->height);
+        y += height;
+    }
+}
+
+void CTipsPanel::OnSize(UINT type, int cx, int cy)
+{
+    CWnd::OnSize(type, cx, cy);
+    if (m_state == eTipsPage || m_state == eTipsTip)
+        FlowTextLines();
+}
+
 void CTipsPanel::BuildProgressLayout(unsigned titleId, unsigned lineId, bool stopButton)
 {
     RECT client;
@@ -159,6 +207,7 @@ void CTipsPanel::SetState(int state)
         BuildTextLayout(3);
         for (auto [line, id] : {std::pair{1, 11048u}, {2, 11049u}, {3, 11054u}, {4, 11055u}, {5, 11050u}})
             SetLine(line, UiText(id));
+        FlowTextLines();
         break;
     case eTipsImport: {
         CMediaDetectManager* detect = theApp.mediaDetectManager;
@@ -192,6 +241,7 @@ void CTipsPanel::SetState(int state)
         BuildTextLayout(1);
         SetLine(1, UiText(11096));
         SetLine(2, UiText(11097));
+        FlowTextLines();
         break;
     default: break;
     }

@@ -51,6 +51,11 @@ public:
     int ShowImportItem(const char* folder, int count);
     // Line i (0 the title) as shown; empty when the line does not exist.
     std::string LineText(int line) const;
+    // The control of line i; null when the line does not exist.
+    const CGraphStatic* Line(int line) const
+    {
+        return line >= 0 && line < 12 ? m_lines[static_cast<std::size_t>(line)].get() : nullptr;
+    }
     bool HasStopButton() const { return m_stop != nullptr; }
     bool HasPicture() const;
     int RunningTotal() const { return m_runningTotal; }
@@ -60,6 +65,7 @@ protected:
     void OnDestroy() override;
     void OnPaint() override;
     BOOL OnEraseBkgnd(CDC*) override { return TRUE; }
+    void OnSize(UINT type, int cx, int cy) override;
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
     // The context menu of the lower panel's modes.
     void OnRButtonDown(UINT flags, POINT point) override;
@@ -69,6 +75,7 @@ private:
     CGraphStatic* MakeLine(int line, const RECT& rect, unsigned textId);
     void MakeBullets(int count);
     void BuildTextLayout(int bullets);
+    void FlowTextLines();
     void BuildProgressLayout(unsigned titleId, unsigned lineId, bool stopButton);
     void SetLine(int line, const std::string& text);
     void RedrawNow();

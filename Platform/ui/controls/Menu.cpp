@@ -478,7 +478,7 @@ const CMenu::Item* CMenu::Find(UINT idOrPosition, UINT flags) const
     return const_cast<CMenu*>(this)->Find(idOrPosition, flags, nullptr);
 }
 
-int CMenu::EnableMenuItem(UINT idOrPosition, UINT flags)
+int CMenu::EnableMenuItem(UINT idOrPosition, UINT flags, const char* reason)
 {
     Item* item = Find(idOrPosition, flags, nullptr);
     if (!item)
@@ -486,6 +486,7 @@ int CMenu::EnableMenuItem(UINT idOrPosition, UINT flags)
     UINT& f = item->flags;
     int old = static_cast<int>(f & (MF_GRAYED | MF_DISABLED));
     f = (f & ~(MF_GRAYED | MF_DISABLED)) | (flags & (MF_GRAYED | MF_DISABLED));
+    item->reason = (f & (MF_GRAYED | MF_DISABLED)) && reason ? reason : "";
     return old;
 }
 

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 constexpr UINT TPM_LEFTALIGN = 0x0000;
@@ -37,8 +38,10 @@ public:
     BOOL AppendMenu(UINT flags, UINT_PTR idOrSubmenu, const char* text = nullptr, std::uintptr_t itemData = 0);
     // MF_BYPOSITION with MF_GRAYED / MF_DISABLED, or MF_ENABLED; answers the previous state, -1 when
     // there is no such item. By command (MF_BYCOMMAND, 0) the first item with that id is found in
-    // this menu or its popups, depth first.
-    int EnableMenuItem(UINT idOrPosition, UINT flags);
+    // this menu or its popups, depth first. A greyed item keeps `reason`, the text that tells the
+    // user why it cannot be chosen (the menu bar shows it as the item's tooltip); enabling it
+    // drops the reason.
+    int EnableMenuItem(UINT idOrPosition, UINT flags, const char* reason = nullptr);
     // MF_CHECKED or MF_UNCHECKED, by command or position: the previous check state, -1 for no item.
     int CheckMenuItem(UINT idOrPosition, UINT flags);
     // Removes the item (a popup it opens is freed when this menu owns it); FALSE for no item.
@@ -71,6 +74,8 @@ public:
         CMenu* submenu = nullptr;
         std::string text;
         std::uintptr_t itemData = 0;
+        // Why the item is grey; empty while it is enabled.
+        std::string reason;
     };
     const std::vector<Item>& Items() const { return m_items; }
 

@@ -5,14 +5,26 @@
 
 #include <QAction>
 #include <QEvent>
+#include <QHelpEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <QToolTip>
 
 namespace {
 
 QString TextOf(const CMenu::Item& item) { return QString::fromUtf8(item.text.c_str()); }
 
 bool Enabled(const CMenu::Item& item) { return !(item.flags & (MF_GRAYED | MF_DISABLED)); }
+
+// A greyed item says why as its tooltip (and as the status text a status bar would show); an
+// enabled one has none, so its text is not repeated beside it.
+void ApplyState(QAction* action, const CMenu::Item& item)
+{
+    action->setEnabled(Enabled(item));
+    const QString reason = Enabled(item) ? QString() : QString::fromUtf8(item.reason.c_str());
+    action->setToolTip(reason);
+    action->setStatusTip(reason);
+}
 
 // The bar inside the window's widget. It follows the window's width and holds the window's client
 // area below itself through the widget's top margin.
@@ -50,13 +62,14 @@ public:
                 addSeparator();
             } else if ((item.flags & MF_POPUP) && item.submenu) {
                 QMenu* popup = addMenu(TextOf(item));
+                popup->setToolTipsVisible(true);
                 CMenu* source = item.submenu;
                 connect(popup, &QMenu::aboutToShow, popup, [this, popup, source] { Fill(popup, source); });
-                popup->menuAction()->setEnabled(Enabled(item));
+                ApplyState(popup->menuAction(), item);
             } else {
                 QAction* action = addAction(TextOf(item));
                 Connect(action, item.id);
-                action->setEnabled(Enabled(item));
+                ApplyState(action, item);
             }
         }
     }
@@ -88,6 +101,23 @@ public:
     }
 
 protected:
+    // The bar shows no tooltips of its own: a greyed entry's reason is shown here.
+    bool event(QEvent* event) override
+    {
+        if (event->type() == QEvent::ToolTip) {
+            const auto* help = static_cast<QHelpEvent*>(event);
+            const QAction* action = actionAt(help->pos());
+            if (action && !action->isEnabled() && !action->statusTip().isEmpty()) {
+                QToolTip::showText(help->globalPos(), action->statusTip(), this);
+                return true;
+            }
+            QToolTip::hideText();
+            event->ignore();
+            return true;
+        }
+        return QMenuBar::event(event);
+    }
+
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         if (watched == parentWidget() && event->type() == QEvent::Resize)
@@ -113,11 +143,12 @@ private:
                 popup->addSeparator();
             } else if ((item.flags & MF_POPUP) && item.submenu) {
                 QMenu* child = popup->addMenu(TextOf(item));
-                child->menuAction()->setEnabled(Enabled(item));
+                child->setToolTipsVisible(true);
+                ApplyState(child->menuAction(), item);
                 Fill(child, item.submenu);
             } else {
                 QAction* action = popup->addAction(TextOf(item));
-                action->setEnabled(Enabled(item));
+                ApplyState(action, item);
                 if (item.flags & MF_CHECKED) {
                     action->setCheckable(true);
                     action->setChecked(true);

@@ -6,6 +6,7 @@
 #include "tests/browser/tree/FakeTexts.h"
 #include "tests/library/LibraryFixture.h"
 #include "tests/support/ScopedEnv.h"
+#include "Platform/ui/drawing/Dc.h"
 
 #include <gtest/gtest.h>
 
@@ -248,6 +249,41 @@ TEST(CalendarBlock, TitlesFollowTheLocalesDateOrder)
         EXPECT_EQ(year.header.text, "2024");
         ASSERT_EQ(year.CellEntry(5), 5);
         EXPECT_EQ(year.cells[5].text, c.yearCell);
+    }
+}
+
+// A cell's text reads whole: a month's name wider than the count bar's square runs on into the
+// rest of the cell instead of being cut to an ellipsis inside the square; a text that fits stays
+// centred on the square.
+TEST(CalendarBlock, MonthNamesBesideTheBarAreNotCut)
+{
+    const struct
+    {
+        const char* text;
+        bool beyondSquare;
+    } cases[] = {{"September", true}, {"12", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        CCalendarCell cell;
+        cell.rect = RECT{0, 0, 90, 40};
+        cell.backColour = RGB(255, 255, 255);
+        cell.textColour = RGB(0, 0, 0);
+        cell.textFormat = 0x40025;
+        cell.barOn = 1;
+        cell.barScale = 1.5;
+        cell.barColour = RGB(255, 255, 255);
+        cell.text = c.text;
+        CMemoryDC dc(90, 40);
+        cell.Draw(dc, nullptr, POINT{0, 0});
+        // The square is three digits wide: well left of x 40 at this size.
+        int inkRight = 0;
+        for (int y = 3; y < 37; ++y)
+            for (int x = 40; x < 88; ++x) {
+                const COLORREF p = dc.GetPixel(x, y);
+                if (GetRValue(p) < 96 && GetGValue(p) < 96 && GetBValue(p) < 96)
+                    ++inkRight;
+            }
+        EXPECT_EQ(inkRight > 0, c.beyondSquare) << inkRight << " dark pixels right of the square";
     }
 }
 

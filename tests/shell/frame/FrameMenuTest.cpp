@@ -20,7 +20,22 @@
 #include "Main/library/tree/MediaFilter.h"
 #include "Main/library/tree/MediaTree.h"
 #include "Main/library/tree/MediaTreeNode.h"
+#include "Main/browser/dialogs/FieldChoiceDlg.h"
+#include "Main/library/tree/AlbumTemplateSet.h"
 #include "Main/publish/OutputSetupPane.h"
+#include "Main/publish/album/ArtAlbumTemplateDlg.h"
+#include "Main/publish/output/OutputLayoutPane.h"
+#include "Main/publish/web/WebSettings.h"
+#include "Main/publish/web/WebSettingsPane.h"
+#include "Main/ui/controls/GraphButton.h"
+#include "Platform/ui/dialogs/FileDialog.h"
+#include "Platform/ui/windows/UiApplication.h"
+#include "Main/sequence/editor/StoryEditorFrame.h"
+#include "Main/sequence/editor/StoryEditorTabs.h"
+#include "Main/sequence/model/clips/Clip.h"
+#include "Main/sequence/model/clips/ClipList.h"
+#include "Main/sequence/model/timeline/StoryTimeline.h"
+#include "Main/sequence/playerwindow/PlayerControlBar.h"
 #include "Main/sequence/storyboard/StoryboardPane.h"
 #include "Main/sequence/storyboard/StoryboardView.h"
 #include "Main/shell/frame/BackgroundWork.h"
@@ -32,6 +47,8 @@
 #include "Platform/ui/windows/DragDrop.h"
 #include "tests/library/TestPictures.h"
 #include "tests/shell/start/StartedProgram.h"
+
+#include <QTimer>
 
 #include <algorithm>
 #include <cstring>
@@ -77,7 +94,11 @@ const std::set<UINT> kBuiltCommands = {1550, 1551, 1552, 1564, 1641, 1679, 1642,
                                        // the list's view and sort, the search pane, the tag commands,
                                        // adding the selection to the storyboard
                                        1572, 1691, 1692, 1693, 1694, 1695, 1696, 1713, 1714, 1659, 1660,
-                                       1661, 1662, 1663, 1664};
+                                       1661, 1662, 1663, 1664,
+                                       // the storyboard's project settings and its editor's player
+                                       1677, 1647, 1648, 1649, 1650,
+                                       // the output workspace in its batch and e-mail kinds
+                                       1680, 1681};
 
 // The program started in a private home with the fake background work registered.
 class FrameMenu : public CStartedProgram
@@ -157,7 +178,7 @@ protected:
 };
 
 // The columns of the state table: commands by id, then popups by position.
-const UINT kItemColumns[] = {1552, 1720, 1564, 1642, 1643, 1645, 1657, 1651, 1676, 1700, 1722, 1687, 1570};
+const UINT kItemColumns[] = {1552, 1720, 1564, 1642, 1643, 1645, 1657, 1651, 1676, 1700, 1722, 1687, 1570, 1647};
 struct SPopupColumn
 {
     int popup;    // -1: a popup of the menu bar at `position`
@@ -190,20 +211,20 @@ TEST_F(FrameMenu, StatesOverTheModes)
     StartWith(true);
     FillLibrary();
     frame->UpdateAllMenus();
-    //                                     1552 1720 1564 1642 1643 1645 1657 1651 1676 1700 1722 1687 1570
+    //                                     1552 1720 1564 1642 1643 1645 1657 1651 1676 1700 1722 1687 1570 1647
     const SModeRow rows[] = {
-        {"browse", "ee.eEeee.eee.", "eeeeeeeeeee"},
-        {"browse, a picture selected", "eeeeEeeegeeee", "eeeeeeeeeee"},
-        {"browse, a video selected", "eeeeEeeeeeeeg", "eeeeeeeeeee"},
-        {"browse, nothing selected", "eegeEeeegeeeg", "eeeeeeeeeee"},
-        {"storyboard", "eeeEEeeegeeee", "eeeeeeeeeee"},
-        {"picture edit", "ee.e.eeegeee.", "ggggeeeeegg"},
-        {"back to browsing", "eeee.eeegeeee", "eeeeeeeeeee"},
-        {"print window", "ge...geeg....", "gggegeeeege"},
-        {"back from printing", "eeee.eeegeeee", "eeeeeeeeeee"},
-        {"web album window", "ge...geeg....", "gggggeeeegg"},
-        {"storyboard editor", "ge...geeg....", "gggegeeeeeg"},
-        {"indexing running", "eeeE.eeegeeee", "eeeeeeeeeee"},
+        {"browse", "ee.eEeee.eee.g", "eeeeeeeeeee"},
+        {"browse, a picture selected", "eeeeEeeegeeeeg", "eeeeeeeeeee"},
+        {"browse, a video selected", "eeeeEeeeeeeegg", "eeeeeeeeeee"},
+        {"browse, nothing selected", "eegeEeeegeeegg", "eeeeeeeeeee"},
+        {"storyboard", "eeeEEeeegeeeeg", "eeeeeeeeeee"},
+        {"picture edit", "ee.e.eeegeee.g", "ggggeeeeegg"},
+        {"back to browsing", "eeee.eeegeeeeg", "eeeeeeeeeee"},
+        {"print window", "ge...geeg....g", "gggegeeeege"},
+        {"back from printing", "eeee.eeegeeeeg", "eeeeeeeeeee"},
+        {"web album window", "ge...geeg....g", "gggggeeeegg"},
+        {"storyboard editor", "ge...geeg....e", "gggegeeeeeg"},
+        {"indexing running", "eeeE.eeegeeeeg", "eeeeeeeeeee"},
     };
     auto enter = [&](const std::string& mode) {
         if (mode == "browse, a picture selected") {
@@ -267,16 +288,21 @@ TEST_F(FrameMenu, StatesOverTheModes)
             const bool grey = c.popup < 0 ? PopupGrey(c.position) : InnerPopupGrey(c.popup, c.position);
             EXPECT_EQ(grey, want == 'g') << "popup " << c.popup << " position " << c.position;
         }
-        // No command without a receiver can be chosen.
+        // No command without a receiver can be chosen, and every grey item or popup says why.
         std::vector<const CMenu*> menus{Menu()};
         while (!menus.empty()) {
             const CMenu* menu = menus.back();
             menus.pop_back();
             for (const CMenu::Item& item : menu->Items()) {
+                if (item.flags & MF_SEPARATOR)
+                    continue;
                 if (item.flags & MF_POPUP) {
                     menus.push_back(item.submenu);
-                } else if (!(item.flags & MF_SEPARATOR) && !kBuiltCommands.count(item.id)) {
+                } else if (!kBuiltCommands.count(item.id)) {
                     EXPECT_TRUE(item.flags & MF_GRAYED) << item.id;
+                }
+                if (item.flags & MF_GRAYED) {
+                    EXPECT_FALSE(item.reason.empty()) << "grey without a reason: " << item.text << " (" << item.id << ")";
                 }
             }
         }
@@ -448,6 +474,210 @@ TEST_F(FrameMenu, VideoScenes)
     SelectOnly(Video());
     Command(1676);
     EXPECT_EQ(currentList(), scenes);
+}
+
+// Storyboard > Project Settings opens the storyboard editor on its Project tab; the editor's Play,
+// Stop, Previous Clip and Next Clip reach its player, the clip items going from clip start to clip
+// start; back in the library they are grey again, saying why.
+TEST_F(FrameMenu, StoryboardEditorItemsReachItsPlayer)
+{
+    StartWith(true);
+    FillLibrary();
+    theApp.RefreshViews(0);
+    for (MediaId id : ids)
+        g_mediaLibrary->SetSelected(id, id == Picture(0) || id == Picture(1) || id == Picture(2));
+    theApp.ShowTreeSelection(nullptr, 0);
+    Command(1572);
+    ASSERT_NE(frame->StoryboardPane(), nullptr);
+    CStoryTimeline* timeline = frame->StoryboardPane()->GetTimeline();
+    ASSERT_NE(timeline, nullptr);
+    std::vector<std::uint32_t> starts;
+    for (const auto& clip : *timeline->GetTrack(kMainTrack))
+        starts.push_back(clip->start);
+    ASSERT_EQ(starts.size(), 3u);
+    frame->UpdateAllMenus();
+    for (UINT id = 1647; id <= 1650; ++id)
+        EXPECT_TRUE(Grey(id)) << id;
+
+    Command(1677);
+    ASSERT_NE(frame->VideoEditor(), nullptr);
+    ASSERT_NE(frame->VideoEditor()->Tabs(), nullptr);
+    EXPECT_EQ(frame->VideoEditor()->Tabs()->CurrentTab(), kTabProject);
+    CPlayerControlBar* player = frame->VideoEditor()->Player();
+    ASSERT_NE(player, nullptr);
+    for (UINT id = 1647; id <= 1650; ++id)
+        EXPECT_FALSE(Grey(id)) << id;
+
+    // The player reports the frame after the one it shows: a clip's start is within a frame.
+    const auto at = [&](std::uint32_t start) {
+        const std::uint32_t p = player->GetPosition();
+        return p >= start && p <= start + 40 ? start : p;
+    };
+    Command(1650);
+    EXPECT_EQ(at(starts[1]), starts[1]);
+    Command(1650);
+    EXPECT_EQ(at(starts[2]), starts[2]);
+    Command(1650);
+    EXPECT_EQ(at(starts[2]), starts[2]) << "no clip after the last";
+    Command(1649);
+    EXPECT_EQ(at(starts[1]), starts[1]);
+    player->SeekTo(starts[1] + 200, 1);
+    Command(1649);
+    EXPECT_EQ(at(starts[1]), starts[1]) << "from inside a clip: its own start";
+    Command(1647);
+    EXPECT_EQ(player->GetPlayState(), CPlayerControlBar::ePlaying);
+    Command(1647);
+    EXPECT_EQ(player->GetPlayState(), CPlayerControlBar::ePlaying) << "Play does not pause";
+    Command(1648);
+    EXPECT_EQ(player->GetPlayState(), CPlayerControlBar::eStopped);
+
+    frame->SendMessage(UM_CLOSE_MODE);
+    ASSERT_EQ(frame->VideoEditor(), nullptr);
+    for (UINT id = 1647; id <= 1650; ++id) {
+        EXPECT_TRUE(Grey(id)) << id;
+        const CMenu* create = Menu()->GetSubMenu(4)->GetSubMenu(0);
+        for (const CMenu::Item& item : create->Items()) {
+            if (item.id == id) {
+                EXPECT_EQ(item.reason, theApp.LoadUIString(12974, nullptr));
+            }
+        }
+    }
+}
+
+// The Library menu's tree and tag commands stay enabled whichever tab shows, and each brings its
+// own tab up: a grouping chosen with the Tags tab up shows the tree grouped.
+TEST_F(FrameMenu, TreeAndTagCommandsFromEitherTab)
+{
+    StartWith(true);
+    FillLibrary();
+    theApp.RefreshViews(0);
+    CLeftPane* left = frame->LeftPane();
+    ASSERT_NE(left, nullptr);
+    left->ShowTreeMode(0);
+    ASSERT_EQ(left->IsTreeMode(), 0);
+    frame->UpdateAllMenus();
+    for (UINT id : {1701u, 1702u, 1704u, 1706u, 1720u, 1659u, 1660u, 1661u, 1662u, 1663u, 1664u})
+        EXPECT_FALSE(Grey(id)) << id;
+    EXPECT_FALSE(InnerPopupGrey(1, 1));
+    EXPECT_FALSE(InnerPopupGrey(1, 2));
+    Command(1706);
+    EXPECT_EQ(left->IsTreeMode(), 1);
+    ASSERT_NE(g_mediaLibrary->GetMediaTree(), nullptr);
+    frame->UpdateAllMenus();
+    for (UINT id : {1659u, 1660u, 1661u, 1662u, 1663u, 1664u})
+        EXPECT_FALSE(Grey(id)) << id << " with the tree up";
+}
+
+// Create > Batch Pages and E-mail Pages open the output workspace in those kinds over the
+// selection, with their picture sizes on the left; the e-mail kind hands nothing to the mail
+// program, and the other kinds' Create items are grey while it is open.
+TEST_F(FrameMenu, BatchAndEmailPagesOpenTheWorkspace)
+{
+    StartWith(true);
+    FillLibrary();
+    theApp.RefreshViews(0);
+    for (MediaId id : ids)
+        g_mediaLibrary->SetSelected(id, id == Picture(0) || id == Picture(2));
+    theApp.ShowTreeSelection(nullptr, 0);
+    for (const UINT command : {1680u, 1681u}) {
+        SCOPED_TRACE(command);
+        ASSERT_FALSE(Grey(command));
+        const std::size_t opened = Witness().opened.size();
+        Command(command);
+        COutputSetupPane* output = frame->OutputWindow();
+        ASSERT_NE(output, nullptr);
+        EXPECT_EQ(output->GetOutputKind(), command == 1680 ? 2 : 3);
+        ASSERT_NE(output->SizeSettings(), nullptr);
+        EXPECT_EQ(output->LayoutPane()->Pages()->TotalItems(), 2) << "the selection on the pages";
+        EXPECT_EQ(Witness().opened.size(), opened) << "no mail program started";
+        for (UINT other : {1656u, 1680u, 1681u})
+            EXPECT_TRUE(Grey(other)) << other;
+        frame->SendMessage(UM_CLOSE_MODE);
+        ASSERT_EQ(frame->OutputWindow(), nullptr);
+    }
+}
+
+// The web album settings stand at the places of the skin layout "WebSettings" with their buttons:
+// Caption fields puts the fields chosen under every picture of the pages and keeps them in
+// CheckedFields; Edit the template makes a user template, which becomes a row of the theme list
+// and the pages' template.
+TEST_F(FrameMenu, WebAlbumSettingsChooseCaptionsAndEditTheTemplate)
+{
+    // The program's album templates, one a theme, as a first start seeds them.
+    fs::create_directories(m_home.dataFolder);
+    fs::copy_file(fs::path(TAVELOR_PROGRAM).parent_path() / "Data/Config0/VuzaRud.cfg", m_home.dataFolder + "/VuzaRud.cfg");
+    StartWith(true);
+    FillLibrary();
+    theApp.RefreshViews(0);
+    for (MediaId id : ids)
+        g_mediaLibrary->SetSelected(id, id == Picture(0) || id == Picture(1));
+    theApp.ShowTreeSelection(nullptr, 0);
+    Command(1656);
+    ASSERT_NE(frame->OutputWindow(), nullptr);
+    CWebSettingsPane* web = frame->OutputWindow()->WebSettings();
+    ASSERT_NE(web, nullptr);
+    COutputLayoutPane* layout = frame->OutputWindow()->LayoutPane();
+    ASSERT_NE(layout, nullptr);
+    ASSERT_TRUE(layout->HasItems());
+    for (const char* name : {"Folder", "Fields", "Template"}) {
+        CGraphButton* button = web->layout.FindControl(name);
+        ASSERT_NE(button, nullptr) << name;
+        EXPECT_TRUE(button->IsWindowEnabled()) << name;
+        EXPECT_TRUE(button->IsWindowVisible()) << name;
+    }
+
+    // The dialogs are answered as a user would.
+    QTimer answerer;
+    QObject::connect(&answerer, &QTimer::timeout, [&] {
+        CWnd* window = GetActiveModalWindow();
+        if (auto* fields = dynamic_cast<CFieldChoiceDlg*>(window)) {
+            fields->TickField(CTagTable::kFirstBuiltIn, true);
+            fields->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, 0), 0);
+        } else if (auto* dialog = dynamic_cast<CArtAlbumTemplateDlg*>(window)) {
+            dialog->SetDlgItemText(5205, "4");
+            dialog->SendMessage(WM_COMMAND, MAKEWPARAM(5204, 0), 0);
+            dialog->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, 0), 0);
+        }
+    });
+    answerer.start(5);
+
+    web->SendMessage(WM_COMMAND, MAKEWPARAM(102, 0), 0);
+    const std::vector<int> chosen = layout->CaptionFields();
+    ASSERT_NE(std::find(chosen.begin(), chosen.end(), CTagTable::kFirstBuiltIn), chosen.end());
+    EXPECT_EQ(web->Settings().checkedFields, chosen);
+    EXPECT_EQ(ReadWebSettings(m_home.dataFolder + "/Main.cfg", "/").checkedFields, chosen) << "kept in Main.cfg";
+    for (int p = 0; p < layout->Pages()->GetSize(); ++p)
+        for (const auto& item : layout->Pages()->GetPage(p)->items) {
+            std::vector<int> shown;
+            for (const auto& line : item->fields)
+                shown.push_back(line.fieldId);
+            EXPECT_EQ(shown, chosen) << "page " << p;
+        }
+
+    static std::string background;
+    background = m_home.Path("Pictures/a.jpg");
+    const OpenFileDialogHook before = SetOpenFileDialogHook([](OpenFileRequest* request) {
+        std::strncpy(request->file, background.c_str(), request->fileSize - 1);
+        return TRUE;
+    });
+    const std::size_t rows = web->Themes().size();
+    CAlbumTemplateSet* templates = g_mediaLibrary->GetAlbumTemplates();
+    ASSERT_NE(templates, nullptr);
+    const int count = templates->GetCount();
+    web->SendMessage(WM_COMMAND, MAKEWPARAM(103, 0), 0);
+    ASSERT_EQ(templates->GetCount(), count + 1) << "the dialog made a template";
+    SetOpenFileDialogHook(before);
+    answerer.stop();
+    ASSERT_EQ(web->Themes().size(), rows + 1) << "the template made is a row of the list";
+    CAlbumTemplateSet* set = g_mediaLibrary->GetAlbumTemplates();
+    ASSERT_NE(set, nullptr);
+    EXPECT_EQ(set->currentTemplate, static_cast<int>(rows));
+    EXPECT_EQ(web->GetCurrentTheme(), &web->Themes().back());
+    ASSERT_GE(layout->Pages()->GetSize(), 1);
+    // The pages follow it: four pictures a page, as typed into the dialog.
+    ASSERT_NE(layout->Pages()->GetTemplate(), nullptr);
+    EXPECT_EQ(layout->Pages()->GetTemplate()->mediaNumber, 4);
+    frame->SendMessage(UM_CLOSE_MODE);
 }
 
 // The selection menu's storyboard and print rows: Add to Storyboard opens the pane with the

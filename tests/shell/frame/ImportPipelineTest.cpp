@@ -12,6 +12,9 @@
 #include "Main/shell/frame/MainFrame.h"
 #include "Main/shell/app/PictureIndexer.h"
 #include "Main/shell/frame/TipsPanel.h"
+#include "Main/shell/options/AppOptions.h"
+#include "Main/ui/controls/GraphStatic.h"
+#include "Platform/ui/drawing/Dc.h"
 #include "tests/shell/ShellTestSupport.h"
 #include "tests/support/TempFolder.h"
 #include "Platform/ui/resources/LanguageModule.h"
@@ -21,6 +24,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -227,6 +231,46 @@ TEST_F(TipsPanel, ProgressStates)
     m_panel->SetState(eTipsPage);
     EXPECT_EQ(m_panel->ShowProgress(1, 1, 1, nullptr, "x", 1), 0);
     EXPECT_FALSE(m_panel->HasStopButton());
+}
+
+// The tips read whole at any width of the panel: each sentence wraps at words in a line as high as
+// it needs (no ellipsis cuts it), the lines below move down without overlapping, and a pair's
+// bullet stays beside its first line.
+TEST_F(TipsPanel, TipsWrapInsteadOfBeingCut)
+{
+    std::unique_ptr<CFont> font(CAppOptions::CreateMenuFont());
+    ASSERT_NE(font, nullptr);
+    for (const int width : {208, 150, 110}) {
+        SCOPED_TRACE(width);
+        m_panel->MoveWindow(0, 0, width, 240);
+        for (const int state : {eTipsPage, eTipsTip}) {
+            SCOPED_TRACE(state);
+            m_panel->SetState(eTipsLegend);
+            m_panel->SetState(state);
+            const std::vector<unsigned> texts =
+                state == eTipsPage ? std::vector<unsigned>{11048, 11049, 11054, 11055, 11050} : std::vector<unsigned>{11096, 11097};
+            int previousBottom = 0;
+            for (std::size_t i = 0; i < texts.size(); ++i) {
+                const int index = static_cast<int>(i) + 1;
+                const CGraphStatic* line = m_panel->Line(index);
+                ASSERT_NE(line, nullptr);
+                EXPECT_EQ(m_panel->LineText(index), theApp.LoadUIString(texts[i], nullptr));
+                EXPECT_EQ(line->Format() & (DT_PATH_ELLIPSIS | DT_END_ELLIPSIS | DT_WORD_ELLIPSIS), 0u);
+                RECT r{};
+                line->GetWindowRect(&r);
+                m_panel->ScreenToClient(&r);
+                EXPECT_LE(r.right, width) << "line " << index << " inside the panel";
+                CMemoryDC dc(1, 1);
+                dc.SelectObject(font.get());
+                RECT need{0, 0, r.right - r.left, 0};
+                const std::string text = m_panel->LineText(index);
+                dc.DrawText(text.c_str(), -1, &need, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+                EXPECT_LE(need.bottom, r.bottom - r.top) << "line " << index << " is cut: " << text;
+                EXPECT_GE(r.top, previousBottom) << "line " << index << " overlaps the one above";
+                previousBottom = r.bottom;
+            }
+        }
+    }
 }
 
 // A worker's reports never reach the window from its own thread: they wait for the UI thread,

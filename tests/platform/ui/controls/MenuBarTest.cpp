@@ -267,3 +267,58 @@ TEST(MenuBar, PopupsFollowTheMenuAndPostCommands)
     ASSERT_TRUE(DrawMenuBar(frame.GetSafeHwnd()));
     EXPECT_FALSE(bar->actions()[1]->isEnabled());
 }
+
+// A greyed item carries the reason it was greyed with, in the popups and on the bar, as the
+// tooltip the menu shows; enabling it again drops the reason, and greying without one leaves none.
+TEST(MenuBar, GreyedItemsSayWhy)
+{
+    ModulePtr module = Module(kMenuModule);
+    CMenu menu;
+    ASSERT_TRUE(menu.LoadMenu(module.get(), 130));
+    CFrameWnd frame;
+    ASSERT_TRUE(frame.Create("frame", WS_OVERLAPPEDWINDOW | WS_VISIBLE, RECT{0, 0, 400, 300}, nullptr));
+    ASSERT_TRUE(SetMenu(frame.GetSafeHwnd(), &menu));
+    QMenuBar* bar = BarOf(frame);
+    ASSERT_NE(bar, nullptr);
+
+    menu.EnableMenuItem(20, MF_BYCOMMAND | MF_GRAYED, "Open a picture first");
+    menu.EnableMenuItem(31, MF_BYCOMMAND | MF_GRAYED, "Smallest already");
+    menu.EnableMenuItem(30, MF_BYCOMMAND | MF_GRAYED);
+    menu.EnableMenuItem(0, MF_BYPOSITION | MF_GRAYED, "Not while printing");
+    ASSERT_TRUE(DrawMenuBar(frame.GetSafeHwnd()));
+    EXPECT_EQ(menu.GetSubMenu(1)->Items()[0].reason, "Open a picture first");
+
+    QMenu* view = bar->actions()[1]->menu();
+    ASSERT_NE(view, nullptr);
+    emit view->aboutToShow();
+    EXPECT_TRUE(view->toolTipsVisible());
+    QMenu* zoom = view->actions()[1]->menu();
+    ASSERT_NE(zoom, nullptr);
+    const struct
+    {
+        const char* name;
+        QAction* action;
+        const char* reason;
+    } cases[] = {
+        {"popup item", view->actions()[0], "Open a picture first"},
+        {"item of an inner popup", zoom->actions()[1], "Smallest already"},
+        {"greyed without a reason", zoom->actions()[0], ""},
+        {"enabled item", view->actions()[2], ""},
+        {"bar entry", bar->actions()[0], "Not while printing"},
+        {"enabled bar entry", bar->actions()[1], ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.action->statusTip().toStdString(), c.reason);
+        if (*c.reason) {
+            EXPECT_EQ(c.action->toolTip().toStdString(), c.reason);
+        }
+    }
+
+    // Enabled again, the reason goes.
+    menu.EnableMenuItem(20, MF_BYCOMMAND | MF_ENABLED);
+    EXPECT_EQ(menu.GetSubMenu(1)->Items()[0].reason, "");
+    emit view->aboutToShow();
+    EXPECT_TRUE(view->actions()[0]->isEnabled());
+    EXPECT_EQ(view->actions()[0]->statusTip().toStdString(), "");
+}
