@@ -528,6 +528,9 @@ void CImportPipeline::IngestWatchedChanges()
     if (!detect || m_watchedHeld)
         return;
     const auto start = std::chrono::steady_clock::now();
+    // An import that pumps messages has its own batch open: the share joins it rather than
+    // closing it under the import.
+    const bool joinsImport = g_mediaLibrary && g_mediaLibrary->IsImportSessionOpen();
     bool batchOpen = false;
     int applied = 0;
     SWatchedChange change;
@@ -538,9 +541,9 @@ void CImportPipeline::IngestWatchedChanges()
             continue;
         if (change.kind == SWatchedChange::Added) {
             // New media are placed in the tree together when the batch closes, as in an import.
-            if (!batchOpen)
+            if (!batchOpen && !joinsImport)
                 g_mediaLibrary->BeginImportSession(nullptr, nullptr, nullptr, 0);
-            batchOpen = true;
+            batchOpen = !joinsImport;
             AddWatchedFile(change.path.c_str());
             continue;
         }
@@ -559,7 +562,8 @@ void CImportPipeline::IngestWatchedChanges()
         // Saved as they come, as an import saves: a kill midway loses no more than an import's
         // kill would, and the next start's comparison of the folders finds those files again.
         m_watchedUnsaved += applied;
-        if (m_watchedUnsaved >= kSaveAfterMedia || detect->WatchedChangesWaiting() == 0) {
+        // The import whose batch the share joined saves at its own batch ends.
+        if (!joinsImport && (m_watchedUnsaved >= kSaveAfterMedia || detect->WatchedChangesWaiting() == 0)) {
             if (m_host.SaveMediaLibrary() < 0) {
                 TraceMessage(0, "Watched: the library could not be saved\n");
                 if (!m_watchedSaveFailureReported)

@@ -700,6 +700,18 @@ TEST(ImportPipeline, WatchedChangesComeInSharesSavedAsTheyGo)
     EXPECT_EQ(monitor.DiscardWatchedChanges(), 2u);
     pipeline.IngestWatchedChanges();
     EXPECT_EQ(lib->GetMediaTable()->GetRecordCount(), kFiles);
+
+    // During an import that pumps messages the share joins the import's open batch: it neither
+    // closes that batch nor saves in the middle of it.
+    g_mediaLibrary->BeginImportSession(nullptr, nullptr, nullptr, 1);
+    ASSERT_EQ(SaveBmpImage(&picture, media.Path("during.bmp").c_str()), 1);
+    monitor.QueueWatchedChange({SWatchedChange::Added, media.Path("during.bmp"), {}});
+    host.calls.clear();
+    pipeline.IngestWatchedChanges();
+    EXPECT_TRUE(g_mediaLibrary->IsImportSessionOpen());
+    EXPECT_EQ(host.Count("save"), 0);
+    g_mediaLibrary->EndImportSession();
+    EXPECT_GE(lib->FindMedia(media.Path("during.bmp").c_str()), 0);
 }
 
 // A watched folder that was not there at the start (an unplugged disk) is noticed when it comes
