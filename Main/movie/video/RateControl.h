@@ -153,8 +153,9 @@ public:
     double vbrStart = 0;
     double vbrLastBits[3] = {};
     double vbrLastCode[3] = {};
-    // The share of the buffer's fullness a picture of each type may take.
-    static constexpr double kVbrShare[3] = {0.8, 0.6, 0.45};
+    // The share of the buffer's fullness a picture of each type may take (an I picture nearly all:
+    // held to less, a still scene's I comes out coarser and every P after it codes the difference).
+    static constexpr double kVbrShare[3] = {0.95, 0.6, 0.45};
 
 private:
     void ResetTargets();

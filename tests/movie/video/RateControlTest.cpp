@@ -168,9 +168,9 @@ TEST(RateControl, VariableRatePictureStartsCoarserOnlyWhenTheLastOfItsTypeWouldN
     rc.Start(MakePresetSettings(eMpegPresetDvd, true, 720, 576, 48000));
     EXPECT_EQ(rc.VbrPictureStart(1, 3, 1000000, 0), 3);
     rc.VbrPictureEnd(1, 600000, 3);
-    EXPECT_EQ(rc.VbrPictureStart(1, 3, 1000000, 0), 3); // 600000 within 0.8 x 1000000
-    EXPECT_EQ(rc.vbrBudget, 800000);
-    EXPECT_EQ(rc.VbrPictureStart(1, 3, 500000, 0), 5); // 600000 against 400000: 3 x 1.5, rounded up
+    EXPECT_EQ(rc.VbrPictureStart(1, 3, 1000000, 0), 3); // 600000 within 0.95 x 1000000
+    EXPECT_EQ(rc.vbrBudget, 950000);
+    EXPECT_EQ(rc.VbrPictureStart(1, 3, 500000, 0), 4); // 600000 against 475000: 3 x 1.26, rounded up
     rc.VbrPictureEnd(2, 300000, 8);                      // a P picture coded at 8 before
     EXPECT_EQ(rc.VbrPictureStart(2, 4, 1000000, 0), 4); // 600000 expected at 4: within 0.6 x 1000000
     EXPECT_EQ(rc.VbrPictureStart(2, 4, 500000, 0), 8);
