@@ -204,7 +204,8 @@ def main():
               if not only or n in only]
     # The sources first (one writer a file), then the codings three at a time.
     for _, n, a in chosen:
-        make_source(work, n, a, 720, 576)
+        for k in kinds:
+            y4m(make_source(work, n, a, KINDS[k][1], KINDS[k][2]), KINDS[k][1], KINDS[k][2])
     jobs = [(s, n, a, k) for s, n, a in chosen for k in kinds]
     with concurrent.futures.ThreadPoolExecutor(3) as pool:
         results = list(pool.map(lambda j: (j[0], one(encode, work, j[1], j[2], j[3])), jobs))

@@ -3,8 +3,9 @@
 //   mpegencode [-preset 0..4] [-ntsc] [-frames n] [-q code] [-recon out.yuv] [-audio in.wav]
 //              input.y4m output.m2v|output.mpg
 // Presets: 0 MPEG-1, 1 VCD, 2 MPEG-2, 3 SVCD, 4 DVD. -recon writes the encoder's own
-// reconstruction in display order (raw 4:2:0) for comparisons with a decoder; -q codes every
-// macroblock with that quantiser_scale_code instead of the preset's rate control.
+// reconstruction in display order (raw 4:2:0) for comparisons with a decoder; -q codes with that
+// quantiser_scale_code (B pictures a step coarser, raised where the buffer would
+// not hold a picture) instead of the preset's rate control.
 #include "Main/core/image/Yuv.h"
 #include "Main/core/io/BufferedFileWriter.h"
 #include "Main/movie/audio/AudioLayer2Encoder.h"

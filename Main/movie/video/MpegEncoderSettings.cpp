@@ -136,9 +136,10 @@ MpegEncoderSettings MakePresetSettings(int kind, bool pal, int width, int height
     s.mux[15] = s.rateControlled ? 0 : 1;
     ApplyRateDefaults(s, width, height);
     // A fixed-quantiser header carries the maximum rate, which must not claim less than the stream
-    // may carry: generic MPEG-2 is allowed main level's 15 Mbit/s.
+    // may carry. Generic MPEG-2 is allowed main level's 15 Mbit/s for the whole program stream:
+    // 14 leaves room for sound up to 384 kbit/s and the packet headers.
     if (kind == eMpegPresetMpeg2)
-        s.maxBitRate = 15000000;
+        s.maxBitRate = 14000000;
     SetupMotionRanges(s, 0);
     return s;
 }

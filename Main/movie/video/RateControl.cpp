@@ -219,10 +219,10 @@ void CVideoRateControl::PictureEnd(BitWriter& bits, int type, int macroblocks, i
     R -= actual;
     d += actual - T;
     const double avgQ = double(quantiserSum) / std::max(macroblocks, 1);
+    // An overspent picture leaves its type's buffer positive, so the next one of the type pays it
+    // back; forgiven, the overspending of every picture came out of the last ones of the GOP.
     if (avgQ > 4 && d > 0 && stuffed > 1000)
         ResetTargets();
-    if (d > 0)
-        d = 0;
     int X = static_cast<int>(std::min(2e9, std::floor(quantiserSum * 0.5 / std::max(macroblocks, 1) * (actual * 0.1) + 0.5)));
     if (X == 0)
         X = 100;
@@ -259,8 +259,6 @@ void CVideoRateControl::PictureEnd(BitWriter& bits, int type, int macroblocks, i
 
 int CVideoRateControl::FixedQuantiserCode(int code, int type)
 {
-    if (type == 1)
-        return std::max(1, code - code / 4);
     if (type == 3)
         return std::min(31, code + (code + 2) / 4);
     return code;
@@ -307,7 +305,9 @@ void CVideoRateControl::ChooseAttenuation(int type)
     int b = type == 1   ? static_cast<int>(averageHalfQ)
             : type == 2 ? static_cast<int>((averageHalfQ + lastPHalfQ) * 0.5f)
                         : static_cast<int>((averageHalfQ + lastBHalfQ) * 0.5f);
-    attenuationLevel = (b < 6 && !vbvLow) ? 0 : 23 - b / 2;
+    // Only a buffer running low attenuates: a quantiser that stays high already costs detail, and
+    // taking more from every block on top of it lost up to 0.7 dB against plain quantisation.
+    attenuationLevel = vbvLow ? 23 - b / 2 : 0;
     if (attenuationLevel == 0) {
         std::fill(attenuationWeights, attenuationWeights + 64, 1);
         attenuationShift = 0;

@@ -30,9 +30,10 @@ public:
     int MacroblockQuantiser(int activity, double bitCount);
     // After the last macroblock: stuffing, model update, complexities. codedCount as in the loop.
     void PictureEnd(BitWriter& bits, int type, int macroblocks, int codedCount);
-    // The quantiser code of a picture of that type in a fixed-quantiser stream of that code: I
-    // pictures finer and B pictures coarser than P, as detail kept in a reference is kept again by
-    // every picture predicted from it, while a B picture's loss ends with it.
+    // The quantiser code of a picture of that type in a fixed-quantiser stream of that code: B
+    // pictures coarser than I and P, as detail kept in a reference is kept again by every picture
+    // predicted from it, while a B picture's loss ends with it. (An I picture finer than the P
+    // pictures after it makes each of them code the difference again on a still scene.)
     static int FixedQuantiserCode(int code, int type);
     // The fixed-quantiser kinds (variable rate, the buffer filled at the peak rate): before a
     // picture, its budget in bits (a share of the buffer's fullness, which holds a picture
@@ -152,8 +153,9 @@ public:
     double vbrStart = 0;
     double vbrLastBits[3] = {};
     double vbrLastCode[3] = {};
-    // The share of the buffer's fullness a picture of each type may take.
-    static constexpr double kVbrShare[3] = {0.8, 0.6, 0.45};
+    // The share of the buffer's fullness a picture of each type may take (an I picture nearly all:
+    // held to less, a still scene's I comes out coarser and every P after it codes the difference).
+    static constexpr double kVbrShare[3] = {0.95, 0.6, 0.45};
 
 private:
     void ResetTargets();

@@ -233,9 +233,9 @@ TEST(MpegEncoderStream, RateControlledStreamsStayInsideTheirVbvBuffer)
     }
 }
 
-// The fixed-quantiser kinds fill their buffer at the maximum rate (variable rate): a picture that
-// would empty it is coded again, coarser, until it fits.
-TEST(MpegEncoderStream, FixedQuantiserPicturesAreRecodedToFitTheirBuffer)
+// The fixed-quantiser kinds fill their buffer at the maximum rate (variable rate): on noise every
+// picture fits it, its quantiser raised before and while it is coded instead of coding it again.
+TEST(MpegEncoderStream, FixedQuantiserPicturesFitTheirBufferWithoutBeingCodedAgain)
 {
     if (!HaveFfmpeg())
         GTEST_SKIP() << "ffmpeg is not installed";
@@ -243,7 +243,7 @@ TEST(MpegEncoderStream, FixedQuantiserPicturesAreRecodedToFitTheirBuffer)
     const auto noise = FfmpegPictures("noise176", "-f lavfi -i \"nullsrc=size=176x144:rate=25,geq=random(1)*255:128:128,format=yuv420p\"", w, h, 25);
     ASSERT_EQ(noise.size(), 25u);
     const SEncodeResult r = EncodePictures(noise, eMpegPresetMpeg2, w, h);
-    EXPECT_GT(r.recoded, 0);
+    EXPECT_EQ(r.recoded, 0);
     const MpegEncoderSettings s = MakePresetSettings(eMpegPresetMpeg2, true, w, h, 48000);
     const double B = s.vbvSize * 16384.0;
     double fullness = B;
@@ -273,22 +273,35 @@ TEST(MpegEncoderStream, FixedQuantiserPicturesAreRecodedToFitTheirBuffer)
 
 // Pictures coded again with a coarser quantiser, where quiet areas end up with nothing to code:
 // every decoder reads them, in every plane, as the encoder reconstructed them. A fixed quantiser
-// code of 1 on a detailed, lightly noisy picture, with a small buffer filled slowly, forces the
-// coding again in every kind.
+// code of 1 on pictures flat grey above and detailed, noisy in their last two rows, with a
+// small buffer filled slowly, forces the coding again in every kind: the slices' adaptation sees
+// nothing spent until the detail comes.
 TEST(MpegEncoderStream, RecodedPicturesWithQuietAreasDecodeEverywhere)
 {
     if (!HaveFfmpeg())
         GTEST_SKIP() << "ffmpeg is not installed";
     const int w = 176, h = 144, count = 12;
-    const auto frames = FfmpegPictures(
+    auto frames = FfmpegPictures(
         "softnoise3_176", "-f lavfi -i \"testsrc2=size=176x144:rate=25,noise=alls=3:allf=t,format=yuv420p\"", w, h, count);
+    uint32_t seed = 1;
+    for (Frame& f : frames) {
+        std::fill(f.begin(), f.begin() + w * (h - 32), uint8_t(128));
+        for (auto p = f.begin() + w * (h - 32); p != f.begin() + w * h; ++p) {
+            seed = seed * 1103515245u + 12345u;
+            *p = static_cast<uint8_t>(*p / 2 + (seed >> 25));
+        }
+        for (int c = 0; c < 2; ++c) {
+            const auto plane = f.begin() + w * h + c * (w / 2) * (h / 2);
+            std::fill(plane, plane + (w / 2) * (h / 2 - 16), uint8_t(128));
+        }
+    }
     ASSERT_EQ(frames.size(), static_cast<size_t>(count));
     const bool haveMpeg2dec = RunTool("mpeg2dec -h");
     for (int kind : {eMpegPresetMpeg1, eMpegPresetMpeg2, eMpegPresetDvd}) {
         const SEncodeResult r = EncodePictures(frames, kind, w, h, 1, [](MpegEncoderSettings& s) {
             s.rateControlled = 0;
             s.fixedQuantiserCode = 1;
-            s.vbvSize = 3;
+            s.vbvSize = 1;
             s.maxBitRate = 600000;
         });
         EXPECT_GT(r.recoded, 0) << kind;

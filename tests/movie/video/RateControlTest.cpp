@@ -45,6 +45,10 @@ TEST(RateControl, BPictureAttenuationKeepsTheLowDiagonals)
     rc.Start(MakePresetSettings(eMpegPresetVcd, true, 352, 288, 44100));
     rc.averageHalfQ = 20;
     rc.lastBHalfQ = 20;
+    // A high quantiser alone does not attenuate; a buffer running low does.
+    rc.ChooseAttenuation(3);
+    EXPECT_FALSE(rc.Attenuates());
+    rc.vbvLow = true;
     rc.ChooseAttenuation(3);
     ASSERT_TRUE(rc.Attenuates());
     alignas(16) int16_t block[64];
@@ -115,4 +119,60 @@ TEST(RateControl, FirstPictureStartsFineAndBPicturesStayCoarserThanTheLastP)
         rc.T = 0;
         EXPECT_EQ(rc.MacroblockQuantiser(100, 0), c.least) << c.lastPHalfQ << " " << c.type;
     }
+}
+
+// Fixed-quantiser streams: B coarser than I and P, within the code range.
+TEST(RateControl, FixedQuantiserCodesByPictureType)
+{
+    const struct
+    {
+        int code, i, p, b;
+    } cases[] = {{1, 1, 1, 1}, {4, 4, 4, 5}, {8, 8, 8, 10}, {10, 10, 10, 13}, {31, 31, 31, 31}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(CVideoRateControl::FixedQuantiserCode(c.code, 1), c.i) << c.code;
+        EXPECT_EQ(CVideoRateControl::FixedQuantiserCode(c.code, 2), c.p) << c.code;
+        EXPECT_EQ(CVideoRateControl::FixedQuantiserCode(c.code, 3), c.b) << c.code;
+    }
+}
+
+// A slice's code follows what the picture spent so far against its budget: raised by the
+// overshoot the rest of the picture would make at the same pace, lowered back towards the least
+// code when far under, left alone near the start and on target.
+TEST(RateControl, RowCodeFollowsTheSpendingAgainstTheBudget)
+{
+    const struct
+    {
+        int code, least;
+        double spent, done, budget;
+        int expected;
+    } cases[] = {
+        {4, 4, 50000, 0.5, 100000, 4},  // on target
+        {4, 4, 60000, 0.5, 100000, 6},  // the rest at this pace: 60000 against 40000 left
+        {4, 4, 100000, 0.5, 100000, 31}, // nothing left
+        {4, 4, 90000, 0.02, 100000, 4}, // too early to judge
+        {8, 4, 10000, 0.5, 100000, 4},  // far under: back towards the least
+        {8, 6, 10000, 0.5, 100000, 6},  // never under the least
+        {5, 4, 45000, 0.5, 100000, 5},  // under, but not far enough to move
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CVideoRateControl::RowCode(c.code, c.least, c.spent, c.done, c.budget), c.expected)
+            << c.code << " " << c.spent << " " << c.done;
+}
+
+// The variable-rate start: the fixed code while the last picture of the type, scaled to it, fits
+// the type's share of the buffer; coarser in proportion when it would not; the fixed code for a
+// type not coded yet.
+TEST(RateControl, VariableRatePictureStartsCoarserOnlyWhenTheLastOfItsTypeWouldNotFit)
+{
+    CVideoRateControl rc;
+    rc.Start(MakePresetSettings(eMpegPresetDvd, true, 720, 576, 48000));
+    EXPECT_EQ(rc.VbrPictureStart(1, 3, 1000000, 0), 3);
+    rc.VbrPictureEnd(1, 600000, 3);
+    EXPECT_EQ(rc.VbrPictureStart(1, 3, 1000000, 0), 3); // 600000 within 0.95 x 1000000
+    EXPECT_EQ(rc.vbrBudget, 950000);
+    EXPECT_EQ(rc.VbrPictureStart(1, 3, 500000, 0), 4); // 600000 against 475000: 3 x 1.26, rounded up
+    rc.VbrPictureEnd(2, 300000, 8);                      // a P picture coded at 8 before
+    EXPECT_EQ(rc.VbrPictureStart(2, 4, 1000000, 0), 4); // 600000 expected at 4: within 0.6 x 1000000
+    EXPECT_EQ(rc.VbrPictureStart(2, 4, 500000, 0), 8);
+    EXPECT_EQ(rc.VbrPictureStart(3, 5, 10, 0), 5);
 }
