@@ -437,9 +437,10 @@ int ParseStoryProject(const std::string& bytes, CStoryTimeline& into, SProjectLo
                 }
                 if (type < 0)
                     continue;
-                const int at = before >= 0 ? before + 1 : after;
+                // A damaged file may name any clip: the slot after the last is the furthest there is.
+                const long long at = before >= 0 ? static_cast<long long>(before) + 1 : after;
                 if (at <= into.GetClipCount())
-                    into.InsertTransitionClip(type, at, length);
+                    into.InsertTransitionClip(type, static_cast<int>(at), length);
                 continue;
             }
             const std::int32_t effectId = in.Int(attachAt);
