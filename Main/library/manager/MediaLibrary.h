@@ -292,6 +292,8 @@ public:
     // after each; `run` is read before every media, so a stop takes effect within one picture.
     // Runs on the indexing thread; each record is read and written under the table lock, the
     // analysis runs without it.
+    // The media that the face search has not looked at yet (their face-record field is -1).
+    int CountMediaNotAnalysed() const;
     void DetectFacesInLibrary(const std::atomic<int>& run, int flags,
                               const std::function<void(int, int, int, const CImageBase*, const char*)>& report);
     std::unique_ptr<CImageBase> GetFaceImage(int mediaIndex);
@@ -468,6 +470,10 @@ private:
     [[noreturn]] void Recover();
     void EmptyObjects();
     void CopyRoles();
+    // Gives the picture category's values (one face, faces, room, sky, beach, lawn, flower) the
+    // tags they are numbers of, named from the language module, and lists the field in the tag
+    // panel when it named any: the tags added.
+    int NameCategoryTags();
     // The first collection becomes the tree's current one and groups it.
     void ApplyFirstCollection();
     // AddMedia's record part, under the table lock: the record, its field values and its place.
