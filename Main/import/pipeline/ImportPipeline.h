@@ -14,8 +14,10 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 class CFont;
+struct SImportRefusal;
 class IImportHost;
 struct HDROP__;
 
@@ -40,7 +42,10 @@ public:
     // A batch of the folder scan ended: the scan pauses while the batch is closed (and saved); a
     // save that fails stops the scan and is reported (once per import, with the system's reason).
     void OnScanBatchEnd();
-    // An import ended: the session is closed and saved, the log idle, the panes restored.
+    // A folder scan names the files it could not add, before its end.
+    void OnImportRefused(std::unique_ptr<std::vector<SImportRefusal>> refused);
+    // An import ended: the session is closed and saved, the log idle, the panes restored. The files
+    // a folder scan named are listed with their reasons in place of the summary that counts them.
     void OnImportFinished(int added, int failed);
 
     // Changes in watched folders, each followed by a reload of the views: a new file; a removed
@@ -88,6 +93,9 @@ private:
     bool EndImportBatch();
     // Tells how many media of the import got no stored thumbnail, and why.
     void ReportThumbnailsNotStored();
+    // The message at an import's end that names the files refused with their reasons and the
+    // damaged files added (taken); empty when there are none.
+    std::string ImportEndText(const std::vector<SImportRefusal>& refused);
 
     IImportHost& m_host;
     int m_saveBaseline = -1; // the media count at the last save of an import; -1 outside imports
@@ -98,6 +106,10 @@ private:
     bool m_saveFailureReported = false;
     // The import that ends reports its failed files one by one.
     bool m_listsFailures = false;
+    // The files the folder scan that runs could not add.
+    std::vector<SImportRefusal> m_scanRefusals;
+    // The damaged files the import that ends added.
+    std::vector<std::string> m_damagedAdded;
     std::function<unsigned(const char*)> m_driveType;
     std::function<CFont*()> m_dialogFont;
 };

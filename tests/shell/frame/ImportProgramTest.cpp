@@ -12,6 +12,7 @@
 #include "Main/import/acquire/GetPhotosDlg.h"
 #include "Main/import/devices/DeviceManager.h"
 #include "Main/import/devices/FlashDiskScanner.h"
+#include "Main/import/folders/MediaDetectManager.h"
 #include "Main/import/pipeline/ImportFileDialog.h"
 #include "Main/import/pipeline/SmartDetectionDlg2.h"
 #include "Main/browser/tree/MediaTreeView.h"
@@ -569,6 +570,29 @@ TEST_F(ImportProgram, FoundFacesGroupTheTreeUnderNamedTags)
     EXPECT_EQ(asked, 1) << "nothing left to analyse: not asked again";
     EXPECT_EQ(groups(), (std::map<std::string, int>{{theApp.LoadUIString(12190, nullptr), 1}}));
     EXPECT_EQ(Lines(m_home.Path("trace.txt"), "Indexing: started").size(), 1u);
+}
+
+// A scan of the folders to import once ends with a box that names each file it left out with its
+// reason (here a picture under the import options' smallest size), not a count alone.
+TEST_F(ImportProgram, FolderScanNamesTheFilesItLeftOut)
+{
+    const std::string folder = m_home.Path("Pictures/Scan");
+    fs::create_directories(folder);
+    fs::create_directories(m_home.Path("data/Dravisk"));
+    const std::string good = folder + "/good.jpg", small = folder + "/small.jpg";
+    ASSERT_TRUE(WriteJpegFile(good, MakeGradient(640, 480).get()));
+    ASSERT_TRUE(WriteJpegFile(small, MakeGradient(200, 150).get()));
+    std::ofstream(DataPath("Main.cfg")) << "[UIConfig]\nVersion=1500\nFirstLaunch=0\n";
+    std::ofstream(DataPath("MediaDetect.cfg")) << "[Main]\nTotal=1\n[Node0]\nPath=" << folder << "\nStatus=1\n";
+    ASSERT_TRUE(Start());
+    ASSERT_NE(theApp.mediaDetectManager, nullptr);
+    theApp.mediaDetectManager->StartScan(eFolderScanOnce);
+    ASSERT_TRUE(PumpMessagesUntil([&] { return !Witness().messages.empty(); }, kWaitMs));
+    const std::string& report = Witness().messages.back().text;
+    EXPECT_NE(report.find(small + ": " + theApp.LoadUIString(11560, nullptr)), std::string::npos) << report;
+    EXPECT_EQ(report.find(good), std::string::npos) << report;
+    EXPECT_GE(g_mediaLibrary->FindMedia(good.c_str()), 0);
+    EXPECT_LT(g_mediaLibrary->FindMedia(small.c_str()), 0);
 }
 
 // Removing a folder's media takes whole path components: "a" never takes "ab".
