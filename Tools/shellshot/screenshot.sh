@@ -18,7 +18,8 @@
 #                                  infodetails|infocamera|infomusic|viewlayout|fieldicons|fixback|
 #                                  albumpicturemenu|damagedsettings|burnvcd|slideshowplain|viewsort|
 #                                  rotateask|watchedburst|watchedreplug|fulldisk|fixescape|greyreason|
-#                                  webfields|webtemplate|batchpages|emailpages|hwsproject|yearcalendar]
+#                                  webfields|webtemplate|batchpages|emailpages|hwsproject|yearcalendar|
+#                                  facetags|scanskipped]
 # With "storyboard" the window opens with its storyboard pane and without the menu bar; "welcome"
 # is the first start with its welcome pages; "options", "database" and "movie" open Tools > Options,
 # Tools > Database and Help > Welcome Pages from the menu bar (keys typed with xdotool); with
@@ -152,6 +153,12 @@
 # (written by the storyproject tool of the build folder): the storyboard holding its clips.
 # "yearcalendar" imports the pictures as "calendar" does and opens Library > Calendar > By Year:
 # the year calendar with the months' names.
+# "facetags" imports the same pictures as "browse" with a portrait among them (scikit-image's
+# astronaut, when python3-skimage is installed) and chooses Library > Find Faces and Scenes without
+# its question: at its end the tree grouped by the picture category, the portrait under "One Face".
+# "scanskipped" starts as "watched" with a picture under the import options' smallest size, a JPEG
+# cut short and a one-second WAV beside a good picture, and takes the page with Return: the box at
+# the scan's end naming the files it left out with their reasons and the damaged picture it kept.
 # "damagedsettings" starts with a MediaDetect.cfg that counts 2147483647 folders and a log.cfg that
 # names a file of 100,000 bytes: the box naming both damaged files over the window.
 # "watchedburst" starts with an empty watched folder, then copies 300 pictures (SHOT_MEDIA's JPEGs
@@ -226,6 +233,20 @@ case "$mode" in
     else
       printf 'mkdir -p %q; mv %q %q; sleep 25\n' "$home/Disk" "$incoming" "$watched" > "$home/after_shown.sh"
     fi ;;
+  scanskipped)
+    keys='alt+f w Return'
+    mkdir -p "$home/Pictures/2024 Summer" "$home/Music"
+    convert -seed 7 -size 480x360 plasma: -blur 0x2 "$home/Pictures/2024 Summer/IMG_2001.jpg"
+    convert -seed 8 -size 200x150 plasma: -blur 0x2 "$home/Pictures/2024 Summer/Thumb_2002.jpg"
+    convert -seed 9 -size 640x480 plasma: -blur 0x2 "$home/whole.jpg"
+    head -c $(( $(stat -c %s "$home/whole.jpg") * 3 / 5 )) "$home/whole.jpg" > "$home/Pictures/2024 Summer/IMG_2003.jpg"
+    # One second of 8 kHz mono silence.
+    { printf 'RIFF\xa4\x3e\x00\x00WAVEfmt \x10\x00\x00\x00\x01\x00\x01\x00\x40\x1f\x00\x00\x80\x3e\x00\x00\x02\x00\x10\x00data\x80\x3e\x00\x00'
+      head -c 16000 /dev/zero; } > "$home/Music/Jingle.wav"
+    # Both folders to import once: the start's comparison of watched folders takes nothing first.
+    printf '[Main]\nTreeSelPath=%s\nTotal=2\n[Node0]\nPath=%s\nStatus=1\n[Node1]\nPath=%s\nStatus=1\n' \
+      "$home/Pictures/2024 Summer" "$home/Pictures" "$home/Music" > "$home/data/Dravisk/MediaDetect.cfg" ;;
+  facetags) printf '[UIConfig]\nVersion=1500\nFirstLaunch=0\nShowAutoTag2=0\n' > "$home/data/Dravisk/Main.cfg" ;;
   fix) printf '[UIConfig]\nVersion=1500\nFirstLaunch=0\nFixIndex=2\nCropSize=1\n' > "$home/data/Dravisk/Main.cfg" ;;
   fixeffects) printf '[UIConfig]\nVersion=1500\nFirstLaunch=0\nFixIndex=6\n' > "$home/data/Dravisk/Main.cfg" ;;
   getphotos)
@@ -299,7 +320,7 @@ case "$mode" in picturesearch) pictures_first=1 ;; esac
 case "$mode" in infodetails|infocamera|infomusic|viewlayout|fieldicons|fixback) pictures_first=1 ;; esac
 case "$mode" in albumpicturemenu) pictures_first=1; album=1 ;; esac
 case "$mode" in viewsort|rotateask) pictures_first=1 ;; esac
-case "$mode" in fixescape|greyreason|webfields|webtemplate|batchpages|emailpages|yearcalendar) pictures_first=1 ;; esac
+case "$mode" in fixescape|greyreason|webfields|webtemplate|batchpages|emailpages|yearcalendar|facetags) pictures_first=1 ;; esac
 # "rotateask" needs pictures whose height ends inside a block.
 picture_size=640x480
 [ "$mode" = rotateask ] && picture_size=640x477
@@ -351,6 +372,14 @@ if [ "$pictures_first" = 1 ]; then
     # (the menu opened again for the screenshot).
     clicks='340 230 -'
     keys='alt+v s Down Return alt+v s'
+  elif [ "$mode" = facetags ]; then
+    # A portrait beside the plasma pictures, then Library > Find Faces and Scenes.
+    portrait=/usr/lib/python3/dist-packages/skimage/data/astronaut.png
+    if [ -z "${SHOT_MEDIA:-}" ] && [ -f "$portrait" ]; then
+      convert "$portrait" "$home/Pictures/2024-07-14 Summer holiday/Portrait.jpg"
+    fi
+    clicks='340 230 -'
+    keys='alt+l Up Return'
   elif [ "$mode" = rotateask ]; then
     # A thumbnail, then Ctrl+R: the question before a turn that would encode the picture again.
     clicks='340 230 -'
@@ -772,6 +801,9 @@ xvfb-run -a -s "-screen 0 ${screen}x24" bash -c "
   fi
   for key in $keys; do xdotool key --delay 300 \$key; sleep 0.5; done
   [ -z '$keys' ] || sleep 2
+  # The search runs in the background; the scan's box comes at its end.
+  [ '$mode' = facetags ] && sleep 30
+  [ '$mode' = scanskipped ] && sleep 8
   if [ -n '$post_click' ]; then
     window=\$(xdotool search --onlyvisible --name Tavelor | head -n 1)
     set -- $post_click

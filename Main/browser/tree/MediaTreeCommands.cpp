@@ -35,6 +35,8 @@ constexpr int kDateField = 267;
 constexpr int kSizeField = 264;
 constexpr int kOrientationField = 271;
 constexpr int kFolderRole = 7;
+// The picture category that the face search and the scene classifier fill.
+constexpr int kFaceResultRole = 20;
 constexpr int kYearCalendar = 103;
 constexpr int kMonthCalendar = 104;
 constexpr int kHelpTopic = 2000;
@@ -201,7 +203,10 @@ bool CMediaTreeView::ExecuteCommand(int id)
         ShowByField(kDateField);
         return true;
     case kTreeIndexing:
-        if (host)
+        // What the search found groups the tree at once; media not analysed yet are offered to
+        // it, and its end groups the tree again.
+        ShowByField(g_fieldRoles[kFaceResultRole]);
+        if (host && g_mediaLibrary->CountMediaNotAnalysed() > 0)
             host->StartPictureIndexing();
         return true;
     case kTreeByFolder: ShowByField(g_fieldRoles[kFolderRole]); return true;

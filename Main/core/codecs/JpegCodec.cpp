@@ -52,6 +52,7 @@ struct SJpegStreamSource
     boolean startOfFile;
     int maxScans;
     boolean cutShort; // the rest of the file is left out: only an end-of-image marker follows
+    boolean endedEarly; // the file ended before its picture did
 };
 
 struct SJpegStreamDestination
@@ -84,6 +85,8 @@ boolean SourceFill(j_decompress_ptr cinfo)
     {
         if (src->startOfFile)
             ERREXIT(cinfo, JERR_INPUT_EMPTY);
+        if (!src->cutShort)
+            src->endedEarly = TRUE;
         WARNMS(cinfo, JWRN_JPEG_EOF);
         // An inserted end-of-image marker lets the decoder finish a truncated file.
         src->buffer[0] = 0xFF;
@@ -190,6 +193,7 @@ int GuardedCreateDecompress(CJpegLibrary* lib, CByteStream* stream, long memory)
     src->startOfFile = TRUE;
     src->maxScans = kMinScans;
     src->cutShort = FALSE;
+    src->endedEarly = FALSE;
     src->pub.init_source = SourceInit;
     src->pub.fill_input_buffer = SourceFill;
     src->pub.skip_input_data = SourceSkip;
@@ -415,6 +419,12 @@ CJpegCodec::~CJpegCodec()
         jpeg_destroy_decompress(&m_library->d);
     if (m_library->haveCompress)
         jpeg_destroy_compress(&m_library->c);
+}
+
+bool CJpegCodec::EndedEarly() const
+{
+    const auto* src = m_library->haveDecompress ? reinterpret_cast<const SJpegStreamSource*>(m_library->d.src) : nullptr;
+    return src && src->endedEarly;
 }
 
 int CJpegCodec::Open(const char* path, int write, CByteStream* given)

@@ -53,6 +53,8 @@ public:
     // CRasterImage of `bitsPerPixel`; with keepAspect the picture has the image's aspect within the
     // request. Null on failure.
     std::unique_ptr<CImageBase> DecodeToNewImage(int width, int height, int bitsPerPixel, int yuvMode, int keepAspect);
+    // The file ended before the picture it began: a decode gave its rows after the end grey.
+    bool EndedEarly() const;
 
     int decoding = 1; // 0 once opened for writing
 

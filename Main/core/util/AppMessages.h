@@ -70,6 +70,9 @@ constexpr UINT UM_IMPORT_DISC = WM_USER + 610;
 constexpr UINT UM_INDEXING_DONE = WM_USER + 611;
 // Posted when a worker left a progress report for the tips panel.
 constexpr UINT UM_LIBRARY_PROGRESS = WM_USER + 615;
+// From a folder scan before its UM_IMPORT_FINISHED: wParam a heap std::vector<SImportRefusal>
+// (delete) of the files it could not add, each with its reason.
+constexpr UINT UM_IMPORT_REFUSED = WM_USER + 616;
 
 // The kind given with UM_IMPORT_FROM_PATH for a removable drive.
 constexpr LPARAM kImportFromRemovableDrive = 4;
@@ -126,7 +129,7 @@ inline constexpr SProgramMessage kProgramMessages[] = {
     {UM_THUMBNAIL_READY, EMessageReceiver::MainFrame},     {UM_OPEN_PROJECT_FILE, EMessageReceiver::MainFrame},
     {UM_IMPORT_FILES, EMessageReceiver::MainFrame},        {UM_SECOND_INSTANCE, EMessageReceiver::MainFrame},
     {UM_IMPORT_DISC, EMessageReceiver::MainFrame},         {UM_INDEXING_DONE, EMessageReceiver::MainFrame},
-    {UM_LIBRARY_PROGRESS, EMessageReceiver::MainFrame},
+    {UM_LIBRARY_PROGRESS, EMessageReceiver::MainFrame},    {UM_IMPORT_REFUSED, EMessageReceiver::MainFrame},
     // The frame also sees the buttons' releases in its message filter.
     {UM_BUTTON_RELEASED, EMessageReceiver::MainFrame},
     {UM_THUMBNAIL_READY, EMessageReceiver::ActiveView},    {UM_MOVE_BUTTON_HOVER, EMessageReceiver::Parent},

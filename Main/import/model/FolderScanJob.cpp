@@ -179,6 +179,12 @@ void CFolderScanJob::ThreadProc(std::vector<ScanFolderItem> folders)
     if (!m_importMode && m_busy.load() != 0)
         SyncWithLibrary(walkedRoots, pathSet);
     m_busy.store(0);
+    if (m_startedSent && !m_refused.empty()) {
+        auto refused = std::make_unique<std::vector<SImportRefusal>>(std::move(m_refused));
+        if (m_host->PostToFrame(UM_IMPORT_REFUSED, reinterpret_cast<WPARAM>(refused.get()), 0))
+            refused.release();
+    }
+    m_refused.clear();
     if (m_startedSent)
         m_host->PostToFrame(UM_IMPORT_FINISHED, static_cast<WPARAM>(m_added), static_cast<LPARAM>(m_failed));
     if (m_atEnd)
@@ -248,6 +254,7 @@ void CFolderScanJob::AddBatch()
         const std::int32_t id = m_host->AddMedia(file.path, true);
         if (id < 0) {
             ++m_failed;
+            NoteRefused(file.path, id);
             if (id == -2)
                 m_host->AddToBlackList(file.path);
         } else {
@@ -283,6 +290,7 @@ void CFolderScanJob::SyncWithLibrary(const std::vector<std::string>& watchedFold
         const std::int32_t id = m_host->AddMedia(path, false);
         if (id < 0) {
             ++m_failed;
+            NoteRefused(path, id);
             m_host->AddToBlackList(path);
         } else {
             ++m_added;
@@ -295,4 +303,16 @@ void CFolderScanJob::SyncWithLibrary(const std::vector<std::string>& watchedFold
         m_host->PostToFrame(UM_IMPORT_PROGRESS, 0, 0);
     if (!missing->empty() && m_host->PostToFrame(UM_FOLDER_CHANGE, 3, reinterpret_cast<LPARAM>(missing.get())))
         missing.release();
+}
+
+void CFolderScanJob::NoteRefused(const std::string& path, std::int32_t answer)
+{
+    eImportRefusal reason = eRefusedDamaged;
+    if (answer == -3)
+        reason = eRefusedBelowSize;
+    else if (answer == -4)
+        reason = eRefusedBelowLength;
+    else
+        reason = JudgeImportFailure(path.c_str());
+    m_refused.push_back({path, reason});
 }

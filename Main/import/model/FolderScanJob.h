@@ -12,8 +12,11 @@
 // depth bound. Which files are media the job's owner says (the program's types and options).
 // Messages go to the main frame through the host: UM_IMPORT_STARTED, UM_IMPORT_PROGRESS (1 with
 // an SImportProgress, 0 at the end of a whole batch or of a sync's new media), UM_FOLDER_CHANGE 3 (a heap
-// std::vector<MediaId> of vanished media) and UM_IMPORT_FINISHED(added, failed).
+// std::vector<MediaId> of vanished media), UM_IMPORT_REFUSED (a heap std::vector<SImportRefusal>
+// naming each file that could not be added with its reason, when there was one) and
+// UM_IMPORT_FINISHED(added, failed).
 
+#include "Main/import/model/ImportRefusals.h"
 #include "Platform/base/WinTypes.h"
 
 #include <atomic>
@@ -46,7 +49,8 @@ public:
     // The file's media id in the library, -1 when it does not hold it.
     virtual std::int32_t FindMedia(const std::string& path) = 0;
     // Adds the file (import limits applied in import mode): its id, -2 when no media can be made
-    // of it, -1 when it cannot be read or the library was busy.
+    // of it, -1 when it cannot be read or the library was busy, -3 when it is a picture or video
+    // smaller than the limits, -4 when it is music shorter than them.
     virtual std::int32_t AddMedia(const std::string& path, bool importMode) = 0;
     virtual void BeginImportSession() = 0;
     // The media is marked hidden (a dot-file) / joins the audio album when it is music.
@@ -114,6 +118,8 @@ private:
     void ReportProgress(const std::string& folder);
     void SendStarted();
     void SyncWithLibrary(const std::vector<std::string>& watchedFolders, CScannedPaths& pathSet);
+    // Keeps the file that AddMedia could not add (its answer) with the reason for the end's report.
+    void NoteRefused(const std::string& path, std::int32_t answer);
 
     IFolderScanHost* m_host;
     std::string m_home;
@@ -129,6 +135,7 @@ private:
     int m_counter = 0;
     int m_added = 0;
     int m_failed = 0;
+    std::vector<SImportRefusal> m_refused;
     std::atomic<int> m_busy{0};
     std::atomic<bool> m_ended{false};
     std::atomic<bool> m_waitingInPause{false};

@@ -13,9 +13,20 @@ namespace {
 constexpr unsigned kFailedFilesText = 11066;
 constexpr unsigned kQuickTimeNeededText = 11067;
 constexpr unsigned kWindowsMediaText = 11079;
-// The reasons of a refused file, in the order of eImportRefusal, and the count of all of them.
+// The reasons of a refused file, in the order of eImportRefusal, and the count of all of them;
+// the reasons of the import options' limits come after the count's text.
 constexpr unsigned kRefusalTexts = 11470;
 constexpr unsigned kRefusedCountText = 11475;
+constexpr unsigned kLimitRefusalTexts = 11560;
+constexpr unsigned kDamagedAddedText = 11562;
+constexpr unsigned kDamagedCountText = 11563;
+
+unsigned RefusalText(eImportRefusal reason)
+{
+    if (reason >= eRefusedBelowSize)
+        return kLimitRefusalTexts + static_cast<unsigned>(reason - eRefusedBelowSize);
+    return kRefusalTexts + static_cast<unsigned>(reason);
+}
 // The failure message names at most this many files.
 constexpr int kListedFailures = 20;
 
@@ -39,6 +50,24 @@ eImportRefusal JudgeImportFailure(const char* path)
     return size == 0 ? eRefusedEmpty : eRefusedDamaged;
 }
 
+std::string BuildDamagedAddedText(const std::vector<std::string>& damaged,
+                                  const std::function<std::string(unsigned)>& uiText)
+{
+    if (damaged.empty())
+        return {};
+    std::string text = uiText(kDamagedAddedText);
+    for (std::size_t i = 0; i < damaged.size() && static_cast<int>(i) < kListedFailures; ++i)
+        text += damaged[i] + "\n";
+    if (damaged.size() > static_cast<std::size_t>(kListedFailures)) {
+        std::string count = uiText(kDamagedCountText);
+        const std::size_t at = count.find("%d");
+        if (at != std::string::npos)
+            count.replace(at, 2, std::to_string(damaged.size()));
+        text += count;
+    }
+    return text;
+}
+
 std::string BuildImportFailureText(const std::vector<SImportRefusal>& failed, bool directX9Available,
                                    const std::function<std::string(unsigned)>& uiText)
 {
@@ -47,7 +76,7 @@ std::string BuildImportFailureText(const std::vector<SImportRefusal>& failed, bo
     for (std::size_t i = 0; i < failed.size(); ++i) {
         const char* path = failed[i].path.c_str();
         if (static_cast<int>(i) < kListedFailures)
-            text += failed[i].path + ": " + uiText(kRefusalTexts + failed[i].reason) + "\n";
+            text += failed[i].path + ": " + uiText(RefusalText(failed[i].reason)) + "\n";
         // The decoder hints help only where a decoder was tried on content.
         if (failed[i].reason == eRefusedDamaged) {
             quickTime = quickTime || MatchFilePattern("*.mov", path) || MatchFilePattern("*.qt", path);

@@ -15,6 +15,8 @@ enum eImportRefusal
     eRefusedEmpty,       // a file of no bytes
     eRefusedDamaged,     // of a known type, but its content could not be read
     eRefusedBlackListed, // on the import black list
+    eRefusedBelowSize,   // a picture or video smaller than the import options' smallest size
+    eRefusedBelowLength, // music shorter than the import options' shortest length
 };
 
 struct SImportRefusal
@@ -31,3 +33,8 @@ eImportRefusal JudgeImportFailure(const char* path);
 // (11067) and, without DirectX 9, damaged Windows Media files (11079).
 std::string BuildImportFailureText(const std::vector<SImportRefusal>& failed, bool directX9Available,
                                    const std::function<std::string(unsigned)>& uiText);
+// The message that lists the files an import added although they are damaged (a picture cut short,
+// shown as far as it goes): UI text 11562 and the first 20 paths with the count of all of them;
+// empty for none.
+std::string BuildDamagedAddedText(const std::vector<std::string>& damaged,
+                                  const std::function<std::string(unsigned)>& uiText);

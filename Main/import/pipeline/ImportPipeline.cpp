@@ -26,6 +26,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 namespace {
 
@@ -181,6 +182,13 @@ void CImportPipeline::OnScanBatchEnd()
         detect->SetScanPaused(0);
 }
 
+void CImportPipeline::OnImportRefused(std::unique_ptr<std::vector<SImportRefusal>> refused)
+{
+    if (refused)
+        m_scanRefusals.insert(m_scanRefusals.end(), std::make_move_iterator(refused->begin()),
+                              std::make_move_iterator(refused->end()));
+}
+
 int CImportPipeline::OnImportFinished(int added, int failed)
 {
     CWaitCursor wait;
@@ -201,6 +209,7 @@ int CImportPipeline::OnImportFinished(int added, int failed)
             g_mediaLibrary->SetImportLogPath(nullptr);
         }
         ReportThumbnailsNotStored();
+        m_damagedAdded = g_mediaLibrary->TakeDamagedAdded();
     }
     m_saveBaseline = -1;
     m_saveFailureReported = false;
@@ -214,10 +223,31 @@ int CImportPipeline::OnImportFinished(int added, int failed)
         if (added == 0)
             m_host.ReloadMediaViews();
     }
-    // A file list's import names each failed file itself, which says more than the summary.
-    if (failed > 0 && !m_listsFailures)
+    // A file list's import names each failed file itself, which says more than the summary; so
+    // does a folder scan that named its files.
+    std::vector<SImportRefusal> refused = std::move(m_scanRefusals);
+    m_scanRefusals.clear();
+    if (m_listsFailures)
+        return added;
+    const std::string text = ImportEndText(refused);
+    if (!text.empty())
+        m_host.ShowMessage(text.c_str(), MB_OK);
+    else if (failed > 0)
         m_host.ShowImportSummary(added, failed);
     return added;
+}
+
+std::string CImportPipeline::ImportEndText(const std::vector<SImportRefusal>& refused)
+{
+    const auto uiText = [this](unsigned id) { return m_host.UiText(id); };
+    std::string text;
+    if (!refused.empty())
+        text = BuildImportFailureText(refused, CVideoFrameGrabber::IsDirectX9Available(), uiText);
+    const std::string damaged = BuildDamagedAddedText(m_damagedAdded, uiText);
+    m_damagedAdded.clear();
+    if (!damaged.empty())
+        text += (text.empty() ? "" : "\n\n") + damaged;
+    return text;
 }
 
 // ---- Imports on the user-interface thread
@@ -323,11 +353,8 @@ int CImportPipeline::ImportFiles(const CStringArray& list, int width, const char
         first = -1;
     m_listsFailures = false;
     progress.reset();
-    if (!failed.empty()) {
-        const std::string text = BuildImportFailureText(failed, CVideoFrameGrabber::IsDirectX9Available(),
-                                                        [this](unsigned id) { return m_host.UiText(id); });
+    if (const std::string text = ImportEndText(failed); !text.empty())
         m_host.ShowMessage(text.c_str(), MB_OK);
-    }
     if (added > 0)
         m_host.ShowImportedMedia(first);
     if (CMediaDetectManager* detect = m_host.FolderMonitor())

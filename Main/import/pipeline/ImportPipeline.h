@@ -15,8 +15,10 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 class CFont;
+struct SImportRefusal;
 class IImportHost;
 struct HDROP__;
 
@@ -41,9 +43,12 @@ public:
     // A batch of the folder scan ended: the scan pauses while the batch is closed (and saved); a
     // save that fails stops the scan and is reported (once per import, with the system's reason).
     void OnScanBatchEnd();
+    // A folder scan names the files it could not add, before its end.
+    void OnImportRefused(std::unique_ptr<std::vector<SImportRefusal>> refused);
     // An import ended: the session is closed and saved, the log idle, the panes restored. A save
     // that fails takes out again the media it could not write and says so: the media added and
-    // kept.
+    // kept. The files a folder scan named are listed with their reasons in place of the summary
+    // that counts them.
     int OnImportFinished(int added, int failed);
 
     // Changes in watched folders, each followed by a reload of the views: a new file; a removed
@@ -110,6 +115,9 @@ private:
     void AddWatchedFile(const char* path);
     void RemoveWatchedPath(const char* path);
     void RenameWatchedPath(const char* oldPath, const char* newPath);
+    // The message at an import's end that names the files refused with their reasons and the
+    // damaged files added (taken); empty when there are none.
+    std::string ImportEndText(const std::vector<SImportRefusal>& refused);
 
     IImportHost& m_host;
     int m_saveBaseline = -1; // the media count at the last save of an import; -1 outside imports
@@ -120,6 +128,10 @@ private:
     bool m_saveFailureReported = false;
     // The import that ends reports its failed files one by one.
     bool m_listsFailures = false;
+    // The files the folder scan that runs could not add.
+    std::vector<SImportRefusal> m_scanRefusals;
+    // The damaged files the import that ends added.
+    std::vector<std::string> m_damagedAdded;
     std::function<unsigned(const char*)> m_driveType;
     std::function<CFont*()> m_dialogFont;
     std::chrono::milliseconds m_watchedShareTime{250};

@@ -106,8 +106,10 @@ int CImageItem::MakeThumbnail(int thumbWidth, int thumbHeight, int readIptc, int
             fileInfo.width = static_cast<std::uint16_t>(codec.width);
             fileInfo.height = static_cast<std::uint16_t>(codec.height);
             if (codec.width >= minWidth && codec.height >= minHeight)
-                if (auto made = codec.DecodeToNewImage(thumbWidth, thumbHeight, kThumbnailBits, 0, 1))
+                if (auto made = codec.DecodeToNewImage(thumbWidth, thumbHeight, kThumbnailBits, 0, 1)) {
                     thumbnail = std::move(made);
+                    damaged = codec.EndedEarly();
+                }
         }
     } else if (std::unique_ptr<CImageCodec> codec = MakeOwnCodec(format)) {
         if (codec->Open(nullptr, 0, &stream) && WithinSide(codec->width, codec->height, kMaxOtherSide)) {

@@ -72,4 +72,6 @@ public:
     std::int32_t kind = eMediaUnknown;
     std::int32_t format = -1;
     std::unique_ptr<CImageBase> thumbnail;
+    // MakeThumbnail read a damaged file (a JPEG cut short): the thumbnail shows what it holds.
+    bool damaged = false;
 };

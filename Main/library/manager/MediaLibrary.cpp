@@ -24,6 +24,7 @@
 #include "Platform/base/FileCompare.h"
 #include "Platform/base/FileSystem.h"
 #include "Platform/base/Folders.h"
+#include "Platform/base/LanguageTexts.h"
 #include "Platform/base/NamedMutex.h"
 #include "Platform/base/SystemTime.h"
 
@@ -49,6 +50,13 @@ namespace fs = std::filesystem;
 
 // Thumbnails and face records: 2^9 per page file.
 constexpr int kStorePageBits = 9;
+// The picture category (the face search's and the scene classifier's result) is stored as the
+// number of a tag of its field: 0 one face, 1 two or more, 2 room, 3 sky, 4 beach, 5 lawn, 6 flower.
+constexpr int kRolePictureCategory = 20;
+constexpr int kCategoryCount = 7;
+constexpr unsigned kCategoryNameTexts = 12190;
+// The field flag of the fields the tag panel lists.
+constexpr std::uint32_t kTagPanelFieldFlag = 0x20;
 
 CMediaLibrary* g_firstLibrary = nullptr;
 
@@ -374,6 +382,34 @@ void CMediaLibrary::LoadTables(std::string& file, bool allowNew)
     if (wasVersion10 && m_tags->UpgradeFromTemplate())
         MarkDirty();
     CopyRoles();
+    if (NameCategoryTags() > 0)
+        MarkDirty();
+}
+
+int CMediaLibrary::NameCategoryTags()
+{
+    const int field = g_fieldRoles[kRolePictureCategory];
+    CTagField* record = m_tags->GetField(field);
+    if (!record || !m_resource)
+        return 0;
+    int added = 0;
+    for (int category = 0; category < kCategoryCount; ++category) {
+        // A tag the user renamed keeps its name.
+        if (record->GetTag(category))
+            continue;
+        char name[256];
+        if (LoadString(m_resource, kCategoryNameTexts + static_cast<unsigned>(category), name, sizeof name) <= 0)
+            break;
+        // The first free slot is this category's, as every lower one is taken by now.
+        if (record->FreeSlot() != category || m_tags->AddTag(field, CTagTable::kNone, -1, name) != category)
+            break;
+        ++added;
+    }
+    if (added > 0) {
+        record->flags |= kTagPanelFieldFlag;
+        TraceMessage(0, "Library: named %d picture categories of field %d\n", added, field);
+    }
+    return added;
 }
 
 bool CMediaLibrary::TagsCoverMedia() const
@@ -597,6 +633,7 @@ void CMediaLibrary::Recover()
     // A template that cannot be read either leaves with the tag table's own error (code 0).
     m_tags->Load();
     CopyRoles();
+    NameCategoryTags();
     m_mediaTable->BuildEmpty(m_tags.get());
     LoadTreeAndViews();
     m_mediaNotRestored = savedPaths.empty() ? -1 : static_cast<int>(savedPaths.size());

@@ -303,6 +303,8 @@ public:
     // after each; `run` is read before every media, so a stop takes effect within one picture.
     // Runs on the indexing thread; each record is read and written under the table lock, the
     // analysis runs without it.
+    // The media that the face search has not looked at yet (their face-record field is -1).
+    int CountMediaNotAnalysed() const;
     void DetectFacesInLibrary(const std::atomic<int>& run, int flags,
                               const std::function<void(int, int, int, const CImageBase*, const char*)>& report);
     std::unique_ptr<CImageBase> GetFaceImage(int mediaIndex);
@@ -348,14 +350,21 @@ public:
     // placed in the tree (at once outside a batch or with placeNow). A previewSize above 0 also
     // keeps the picture as the large thumbnail and marks the file as on a removable disc (with the
     // disc label's tag when one is given). Answers the id; -2 when no item class takes the file; -1
-    // when the file cannot be read, lies below the limits, or the lock was not had within 5 s.
+    // when the file cannot be read or the lock was not had within 5 s; kAddSmallerThanLimits or
+    // kAddShorterThanLimits when the picture or video is smaller, or the music shorter, than the
+    // import limits.
     // The import reports hear of each media added and each file that cannot be read. Any thread.
+    static constexpr MediaId kAddSmallerThanLimits = -3;
+    static constexpr MediaId kAddShorterThanLimits = -4;
     MediaId AddMedia(const char* path, CMediaItem* item, int force, int placeNow, int useLimits, int faceFlags,
                      int previewSize, const char* discLabel);
     // How many media added since the last call got no stored thumbnail because a store could not
     // write it (they are made again from the file when shown), with the first store's name and the
     // system's reason in `reason`; the count starts again at 0.
     int TakeThumbnailsNotStored(std::string* reason);
+    // The files added since the last call that are damaged (a JPEG cut short): their media show
+    // what the file holds. The list starts again empty.
+    std::vector<std::string> TakeDamagedAdded();
     // Where AddMedia reports (the shell's tips panel and black list); null for nowhere.
     void SetImportReports(IImportReports* reports) { m_importReports = reports; }
     // Stores the item's changed file information, type and thumbnail in the record of `id` (the
@@ -490,6 +499,10 @@ private:
     [[noreturn]] void Recover();
     void EmptyObjects();
     void CopyRoles();
+    // Gives the picture category's values (one face, faces, room, sky, beach, lawn, flower) the
+    // tags they are numbers of, named from the language module, and lists the field in the tag
+    // panel when it named any: the tags added.
+    int NameCategoryTags();
     // The first collection becomes the tree's current one and groups it.
     void ApplyFirstCollection();
     // AddMedia's record part, under the table lock: the record, its field values and its place.
@@ -590,6 +603,8 @@ private:
     std::mutex m_unsavedMutex;
     int m_thumbnailsNotStored = 0;
     std::string m_thumbnailError;
+    // Files added damaged, under the table lock.
+    std::vector<std::string> m_damagedAdded;
 };
 
 // The library of the run; null before start-up made it and after exit freed it.

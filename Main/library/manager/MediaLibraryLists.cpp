@@ -477,6 +477,20 @@ std::unique_ptr<CRasterImage> CMediaLibrary::DetectFacesInPicture(int flags, con
     return picture;
 }
 
+int CMediaLibrary::CountMediaNotAnalysed() const
+{
+    // The indexing worker writes the face-record fields under the table lock.
+    constexpr std::uint32_t kLockWait = 5000;
+    CNamedMutexWait lock(m_tableMutex, kLockWait);
+    if (!lock.Acquired())
+        return 0;
+    int count = 0;
+    for (int id = 0; id < m_mediaTable->GetRecordSlotCount(); ++id)
+        if (const CMediaRecord* record = m_mediaTable->GetRecord(id); record && record->faceIndex == -1)
+            ++count;
+    return count;
+}
+
 void CMediaLibrary::DetectFacesInLibrary(const std::atomic<int>& run, int flags,
                                          const std::function<void(int, int, int, const CImageBase*, const char*)>& report)
 {

@@ -259,7 +259,11 @@ MediaId CMediaLibrary::AddMedia(const char* path, CMediaItem* given, int force, 
             made = 0;
         if (!made) {
             item->thumbnail.reset();
-            if (m_importReports && !(useLimits && BelowLimits(*item, limits)))
+            // A file the import options leave out is no failure of the file: it is not reported
+            // for the black list, and its own answer lets the import name the reason.
+            if (useLimits && BelowLimits(*item, limits))
+                return item->kind == eMediaMusic ? kAddShorterThanLimits : kAddSmallerThanLimits;
+            if (m_importReports)
                 m_importReports->ImportFailed(filePath.c_str());
             return -1;
         }
@@ -284,6 +288,8 @@ MediaId CMediaLibrary::AddMedia(const char* path, CMediaItem* given, int force, 
         }
         id = AddRecordLocked(item, filePath.c_str(), std::move(large), placeNow, previewSize, discLabel, faceResult,
                              category, faces);
+        if (id >= 0 && item->damaged)
+            m_damagedAdded.push_back(filePath);
     }
     if (id >= 0 && m_importReports)
         m_importReports->ReportLibraryProgress(id, m_mediaTable->GetRecordCount(), 0, item->thumbnail.get(),
@@ -361,6 +367,15 @@ void CMediaLibrary::NoteThumbnailNotStored(const CThumbnailStore& store, const c
     if (m_thumbnailsNotStored++ == 0)
         m_thumbnailError = std::string(name) + ": " + std::strerror(store.GetLastError());
     TraceMessage(0, "Library: a thumbnail could not be stored in %s: %s\n", name, std::strerror(store.GetLastError()));
+}
+
+std::vector<std::string> CMediaLibrary::TakeDamagedAdded()
+{
+    CNamedMutexWait lock(m_tableMutex, kLockWait);
+    std::vector<std::string> paths;
+    if (lock.Acquired())
+        paths.swap(m_damagedAdded);
+    return paths;
 }
 
 int CMediaLibrary::TakeThumbnailsNotStored(std::string* reason)

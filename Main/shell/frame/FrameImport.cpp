@@ -204,6 +204,9 @@ LRESULT CMainFrame::HandleImportMessage(UINT message, WPARAM wParam, LPARAM lPar
             m_import->OnScanBatchEnd();
         }
         return 0;
+    case UM_IMPORT_REFUSED:
+        m_import->OnImportRefused(std::unique_ptr<std::vector<SImportRefusal>>(reinterpret_cast<std::vector<SImportRefusal>*>(wParam)));
+        return 0;
     case UM_IMPORT_FINISHED: m_import->OnImportFinished(static_cast<int>(wParam), static_cast<int>(lParam)); return 0;
     case UM_FOLDER_CHANGE: OnFolderChange(static_cast<int>(wParam), lParam); return 0;
     case UM_INDEXING_DONE: return OnIndexingDone(static_cast<int>(wParam));

@@ -1,7 +1,11 @@
 #include "Main/shell/frame/LibraryProgress.h"
 
 #include "Main/core/image/ImageBase.h"
+#include "Main/core/image/RasterImage.h"
+#include "Main/core/image/Yuv.h"
 #include "Main/core/imageops/FittedImage.h"
+#include "Main/core/imageops/YuvConvert.h"
+#include "Main/core/util/CpuInfo.h"
 #include "Main/core/util/AppMessages.h"
 #include "Platform/ui/windows/UiApplication.h"
 
@@ -28,6 +32,20 @@ SMailbox& Mailbox()
     return mailbox;
 }
 
+// The picture fitted into the panel's box as RGB pixels, which is all the box draws: the face
+// search reports its planar YUV analysis picture.
+std::unique_ptr<CImageBase> ShownPicture(const CImageBase* picture)
+{
+    std::unique_ptr<CImageBase> fitted = ScaleImageToFit(const_cast<CImageBase*>(picture), kPictureSide, kPictureSide, false);
+    auto* yuv = dynamic_cast<CYUV*>(fitted.get());
+    if (!yuv)
+        return fitted;
+    auto rgb = std::make_unique<CRasterImage>(yuv->width, yuv->height, 24);
+    if (!rgb->pixels || !ConvertYuvToRgb(CCpuInfo().level, rgb.get(), yuv))
+        return nullptr;
+    return rgb;
+}
+
 SLibraryProgress MakeReport(int done, int count, int total, const CImageBase* picture, const char* text, int added)
 {
     SLibraryProgress report;
@@ -35,7 +53,7 @@ SLibraryProgress MakeReport(int done, int count, int total, const CImageBase* pi
     report.count = count;
     report.total = total;
     if (picture)
-        report.picture = ScaleImageToFit(const_cast<CImageBase*>(picture), kPictureSide, kPictureSide, false);
+        report.picture = ShownPicture(picture);
     report.text = text ? text : "";
     report.added = added;
     return report;

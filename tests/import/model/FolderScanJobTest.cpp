@@ -55,6 +55,10 @@ public:
         } else if (message == UM_FOLDER_CHANGE && wParam == 3) {
             std::unique_ptr<std::vector<std::int32_t>> ids(reinterpret_cast<std::vector<std::int32_t>*>(lParam));
             vanished = *ids;
+        } else if (message == UM_IMPORT_REFUSED) {
+            std::unique_ptr<std::vector<SImportRefusal>> list(reinterpret_cast<std::vector<SImportRefusal>*>(wParam));
+            for (const SImportRefusal& r : *list)
+                refused[r.path] = r.reason;
         } else if (message == UM_IMPORT_FINISHED) {
             finished = {static_cast<int>(wParam), static_cast<int>(lParam)};
         }
@@ -85,6 +89,11 @@ public:
             added.push_back(path);
             if (path.find("broken") != std::string::npos)
                 return -2;
+            // The library's answers for files the import options' limits leave out.
+            if (path.find("small") != std::string::npos)
+                return -3;
+            if (path.find("brief") != std::string::npos)
+                return -4;
             id = static_cast<std::int32_t>(library.size()) + 100;
             library[path] = id;
         }
@@ -120,6 +129,7 @@ public:
     std::vector<std::int32_t> vanished;
     std::vector<SPosted> posts;
     std::pair<int, int> finished{-1, -1};
+    std::map<std::string, eImportRefusal> refused;
     std::function<void(int)> onAdd;
 };
 
@@ -224,6 +234,30 @@ TEST(FolderScanJob, TakesWhatFindFinds)
         CFolderScanJob job(&host, home, IsTestMediaFile);
         RunToEnd(job, {{home, 1}}, 0);
         EXPECT_TRUE(host.posts.empty());
+    }
+}
+
+// Every file the library could not add is named with its reason before the scan's end, in import
+// and in sync mode: a damaged one, a picture below the import options' size and music below their
+// length; the files it added are not.
+TEST(FolderScanJob, NamesTheFilesItCouldNotAdd)
+{
+    CTempFolder temp;
+    fs::create_directories(temp.Path("root/sub"));
+    for (const char* file : {"root/good.jpg", "root/broken.jpg", "root/sub/small.jpg", "root/sub/brief.mp3"})
+        temp.Put(file, "x");
+    const std::map<std::string, eImportRefusal> expected = {{temp.Path("root/broken.jpg"), eRefusedDamaged},
+                                                           {temp.Path("root/sub/small.jpg"), eRefusedBelowSize},
+                                                           {temp.Path("root/sub/brief.mp3"), eRefusedBelowLength}};
+    for (int importMode : {1, 0}) {
+        SCOPED_TRACE(importMode ? "import" : "sync");
+        CFakeHost host;
+        CFolderScanJob job(&host, temp.Path("nohome"), IsTestMediaFile);
+        RunToEnd(job, {{temp.Path("root"), 1}}, importMode);
+        EXPECT_EQ(host.refused, expected);
+        EXPECT_EQ(host.finished, std::make_pair(1, 3));
+        ASSERT_GE(host.posts.size(), 2u);
+        EXPECT_EQ(host.posts[host.posts.size() - 2].message, UM_IMPORT_REFUSED) << "before the end";
     }
 }
 

@@ -8,6 +8,7 @@
 #include "Main/core/io/IniFunctions.h"
 #include "Main/core/util/AppMessages.h"
 #include "Main/import/folders/MediaDetectManager.h"
+#include "Main/import/model/ImportRefusals.h"
 #include "Main/import/pipeline/ImportHost.h"
 #include "Main/import/pipeline/ImportPipeline.h"
 #include "Main/core/io/SettingsDamage.h"
@@ -17,6 +18,7 @@
 #include "tests/core/codecs/CodecTestSupport.h"
 #include "tests/core/codecs/PictureFileMakers.h"
 #include "tests/library/LibraryFixture.h"
+#include "tests/library/TestPictures.h"
 
 #include <gtest/gtest.h>
 
@@ -538,6 +540,44 @@ TEST(ImportPipeline, RefusedFilesAreNamedWithTheirReasons)
     std::sort(expanded.begin() + 3, expanded.end());
     EXPECT_EQ(expanded[3], media.Path("clip.mp4"));
     EXPECT_EQ(expanded[4], media.Path("film.MKV"));
+}
+
+// A JPEG cut short is added, as it shows what it holds, and the import's end names it as damaged;
+// a whole one is not named. A folder scan's end names the files it could not add with their
+// reasons (the import options' limits among them) in place of the summary that only counts them.
+TEST(ImportPipeline, DamagedAdditionsAndScanRefusalsAreNamed)
+{
+    CCurrentLibrary library;
+    CTempFolder data, media;
+    auto picture = MakeGradient(640, 480);
+    const std::string whole = media.Path("whole.jpg"), cut = media.Path("cut.jpg");
+    ASSERT_TRUE(WriteJpegFile(whole, picture.get(), 90));
+    Bytes bytes = ReadFileBytes(whole);
+    bytes.resize(bytes.size() * 3 / 5);
+    WriteFileBytes(cut, bytes);
+    CRecordingHost host(data.Path());
+    CImportPipeline pipeline(host);
+    CStringArray list(2, true);
+    for (const std::string* path : {&whole, &cut})
+        list.Put(strdup(path->c_str()), list.usedCount);
+    EXPECT_EQ(pipeline.ImportFiles(list, 0, nullptr), 2);
+    EXPECT_GE(g_mediaLibrary->FindMedia(cut.c_str()), 0) << "kept: it shows";
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_EQ(host.messages[0], "[11562]" + cut + "\n");
+
+    host.messages.clear();
+    pipeline.OnImportStarted(0);
+    auto refused = std::make_unique<std::vector<SImportRefusal>>(
+        std::vector<SImportRefusal>{{"/w/small.jpg", eRefusedBelowSize}, {"/w/brief.mp3", eRefusedBelowLength}});
+    pipeline.OnImportRefused(std::move(refused));
+    pipeline.OnImportFinished(3, 2);
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_EQ(host.messages[0], "[11066]/w/small.jpg: [11560]\n/w/brief.mp3: [11561]\n(2)");
+    EXPECT_EQ(host.Count("summary 3 2"), 0);
+    // The next scan's end starts afresh: without names it counts.
+    pipeline.OnImportFinished(1, 1);
+    EXPECT_EQ(host.Count("summary 1 1"), 1);
+    EXPECT_EQ(host.messages.size(), 1u);
 }
 
 // An import from a disc asks its question first: cancelled, nothing is imported; with reduced

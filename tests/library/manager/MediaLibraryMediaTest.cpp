@@ -174,8 +174,23 @@ TEST(MediaLibraryMedia, PreviewSizeKeepsALargeThumbnail)
     EXPECT_EQ(library->StoreItemInfo(nullptr, id), 0);
 }
 
+// A WAV file of one second of 8 kHz mono silence.
+std::string ShortWav()
+{
+    auto le = [](std::uint32_t v, int bytes) {
+        std::string out;
+        for (int i = 0; i < bytes; ++i)
+            out += static_cast<char>((v >> (8 * i)) & 0xFF);
+        return out;
+    };
+    const std::uint32_t data = 8000 * 2;
+    return "RIFF" + le(36 + data, 4) + "WAVEfmt " + le(16, 4) + le(1, 2) + le(1, 2) + le(8000, 4) + le(16000, 4) +
+           le(2, 2) + le(16, 2) + "data" + le(data, 4) + std::string(data, '\0');
+}
+
 // What cannot be added: a file no item takes (-2) and a damaged file (-1) are reported for the
-// black list; a picture below the import limits (-1) is not, and without limits it is added.
+// black list; a picture below the import limits (-3) and music shorter than them (-4) are not, and
+// without limits the picture is added.
 TEST(MediaLibraryMedia, FailuresAndLimits)
 {
     CLibraryFolders folders;
@@ -197,6 +212,8 @@ TEST(MediaLibraryMedia, FailuresAndLimits)
     WriteBytes(empty, "");
     WriteBytes(cut, bytes.substr(0, 200));
     const std::string small = Jpeg(folders, "in/small.jpg", 200, 150);
+    const std::string brief = folders.root.Path("in/brief.wav");
+    WriteBytes(brief, ShortWav());
     struct SCase
     {
         const std::string* path;
@@ -205,7 +222,8 @@ TEST(MediaLibraryMedia, FailuresAndLimits)
         bool reported;
     };
     const SCase cases[] = {{&unknown, 1, -2, true}, {&noise, 1, -1, true}, {&empty, 1, -1, true},
-                           {&cut, 1, -1, true},     {&small, 1, -1, false}, {&small, 0, 0, false}};
+                           {&cut, 1, -1, true},     {&small, 1, -3, false}, {&small, 0, 0, false},
+                           {&brief, 1, -4, false}};
     for (const SCase& c : cases) {
         SCOPED_TRACE(*c.path + " limits " + std::to_string(c.limits));
         reports.failed.clear();

@@ -8,6 +8,7 @@
 #include "Main/library/tree/ActiveAlbumList.h"
 #include "Main/library/tree/MediaFilter.h"
 #include "tests/library/LibraryFixture.h"
+#include "Platform/base/LanguageTexts.h"
 #include "tests/support/MediaTreeCheck.h"
 
 #include <gtest/gtest.h>
@@ -580,4 +581,54 @@ TEST(MediaLibrary, DiffFolderScanUsesTheLibrarysPaths)
     EXPECT_EQ(missing, (std::vector<std::int32_t>{b}));
     ASSERT_EQ(added.size(), 1u);
     EXPECT_STREQ(added[0], "/w/new.jpg");
+}
+
+// The face search and the scene classifier store the picture category as a number of its field:
+// the load gives those numbers named tags (once: a renamed one keeps its name) and lists the field
+// in the tag panel, so that the tree groups pictures under "One Face" or "Sky", not unnamed nodes.
+TEST(MediaLibrary, LoadNamesThePictureCategories)
+{
+    const char* const kNames[] = {"One Face", "Two or More Faces", "Room", "Sky", "Beach", "Lawn", "Flowers"};
+    std::string text = "[Strings]\n";
+    for (int i = 0; i < 7; ++i)
+        text += std::to_string(12190 + i) + " = " + kNames[i] + "\n";
+    std::unique_ptr<LanguageModule, void (*)(LanguageModule*)> module(
+        LoadLanguageModuleFromText(text, "Resource0.lang"), &FreeLanguageModule);
+    ASSERT_NE(module, nullptr);
+    CLibraryFolders folders;
+    auto make = [&] {
+        auto library = std::make_unique<CMediaLibrary>(module.get(), folders.Database().c_str(), folders.Config().c_str());
+        CopyFileIfMissing(library->GetTagTable(), folders.TemplatePath().c_str());
+        return library;
+    };
+    constexpr int kCategoryField = 20;
+    {
+        auto library = make();
+        ASSERT_EQ(LoadCode(*library), std::nullopt);
+        const CTagTable& tags = *library->GetTagTable();
+        for (int i = 0; i < 7; ++i)
+            EXPECT_STREQ(tags.GetTagName(kCategoryField, i), kNames[i]) << i;
+        EXPECT_EQ(tags.GetFieldFlag20(kCategoryField), 1) << "listed in the tag panel";
+
+        const MediaId face = AddRecord(*library, "/p/face.jpg");
+        const MediaId sky = AddRecord(*library, "/p/sky.jpg");
+        AddRecord(*library, "/p/other.jpg");
+        SetValue(*library, face, kCategoryField, 0);
+        SetValue(*library, sky, kCategoryField, 3);
+        library->GetTagTable()->RenameTag(kCategoryField, 3, "Clouds");
+        RebuildTreeFlat(*library);
+        library->GroupNodeBy(0, kCategoryField);
+        const CMediaTree& tree = *library->GetMediaTree();
+        std::vector<std::string> groups;
+        for (const CMediaTreeNode* child : Children(tree, tree.GetRoot()))
+            if (child->tag != CMediaTreeNode::kNone)
+                groups.push_back(tags.GetTagName(kCategoryField, child->tag));
+        EXPECT_EQ(groups, (std::vector<std::string>{"One Face", "Clouds"}));
+        ASSERT_EQ(library->Save(), 1);
+    }
+    auto again = make();
+    ASSERT_EQ(LoadCode(*again), std::nullopt);
+    EXPECT_STREQ(again->GetTagTable()->GetTagName(kCategoryField, 3), "Clouds");
+    EXPECT_EQ(again->GetTagTable()->GetField(kCategoryField)->GetTagCount(), 7);
+    EXPECT_EQ(again->IsDirty(), 0) << "nothing left to name";
 }

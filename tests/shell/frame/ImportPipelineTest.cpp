@@ -3,6 +3,7 @@
 // progress reports from worker threads.
 
 #include "Main/core/io/IniFunctions.h"
+#include "Main/core/codecs/JpegCodec.h"
 #include "Main/core/image/RasterImage.h"
 #include "Main/import/model/ImportRefusals.h"
 #include "Main/import/pipeline/ImportPipeline.h"
@@ -21,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -297,4 +299,44 @@ TEST_F(TipsPanel, WorkerReportsWaitForTheUiThread)
     EXPECT_EQ(ReportLibraryProgress(3, 3, 0, nullptr, "/u/3.jpg", 1), 1);
     EXPECT_EQ(m_panel->LineText(4), "/u/3.jpg");
     EXPECT_EQ(m_panel->RunningTotal(), 6);
+}
+
+// The face search reports its analysis picture, a planar YUV decode of the JPEG: the panel gets it
+// as RGB pixels in the picture's own colours, not the planes' bytes read as pixels.
+TEST_F(TipsPanel, PlanarPicturesShowInTheirColours)
+{
+    constexpr std::uint8_t kBlue = 40, kGreen = 120, kRed = 200;
+    CRasterImage source(160, 120, 24);
+    ASSERT_NE(source.pixels, nullptr);
+    for (int y = 0; y < source.height; ++y)
+        for (int x = 0; x < source.width; ++x) {
+            std::uint8_t* p = source.pixels + static_cast<std::ptrdiff_t>(y) * source.pitch + x * 3;
+            p[0] = kBlue, p[1] = kGreen, p[2] = kRed;
+        }
+    const std::string path = m_home.Path("face.jpg");
+    ASSERT_EQ(SaveJpeg(&source, path.c_str(), 95), 1);
+    std::unique_ptr<CImageBase> planar = LoadJpegScaled(path.c_str(), 160, 120, 24, 1, 1);
+    ASSERT_NE(planar, nullptr);
+    ASSERT_TRUE(planar->IsYuvImage());
+
+    int kind = -1, bpp = 0;
+    std::array<int, 3> middle{};
+    SetLibraryProgressTarget(m_parent.GetSafeHwnd(), [&](const SLibraryProgress& r) {
+        if (!r.picture)
+            return 0;
+        kind = r.picture->kind;
+        bpp = r.picture->bpp;
+        if (auto* raster = dynamic_cast<CRasterImage*>(r.picture.get()); raster && raster->pixels && bpp >= 24) {
+            const std::uint8_t* p = raster->pixels + static_cast<std::ptrdiff_t>(r.picture->height / 2) * raster->pitch +
+                                    (r.picture->width / 2) * (bpp / 8);
+            middle = {p[0], p[1], p[2]};
+        }
+        return 1;
+    });
+    ReportLibraryProgress(1, 1, 10, planar.get(), "/p/face.jpg", 0);
+    EXPECT_EQ(kind, 0) << "an RGB picture";
+    EXPECT_EQ(bpp, 24);
+    EXPECT_NEAR(middle[0], kBlue, 6);
+    EXPECT_NEAR(middle[1], kGreen, 6);
+    EXPECT_NEAR(middle[2], kRed, 6);
 }

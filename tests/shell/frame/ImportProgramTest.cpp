@@ -15,7 +15,11 @@
 #include "Main/import/folders/MediaDetectManager.h"
 #include "Main/import/pipeline/ImportFileDialog.h"
 #include "Main/import/pipeline/SmartDetectionDlg2.h"
+#include "Main/browser/tree/MediaTreeView.h"
+#include "Main/core/codecs/ImageFile.h"
 #include "Main/library/database/FieldRoles.h"
+#include "Main/library/database/TagTable.h"
+#include "Main/library/tree/MediaCell.h"
 #include "Main/library/database/MediaRecord.h"
 #include "Main/library/database/MediaTable.h"
 #include "Main/library/manager/MediaLibrary.h"
@@ -44,6 +48,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <random>
 #include <sstream>
 
@@ -499,6 +504,95 @@ TEST_F(ImportProgram, IndexingAsksItsOwnQuestion)
     ASSERT_TRUE(WaitForTrace("Indexing: finished", 2));
     EXPECT_EQ(asked.size(), 2u) << "not asked again";
     EXPECT_TRUE(Witness().messages.empty()) << "no other question";
+}
+
+// What Find Faces and Scenes found shows as tags and groups: the tree's Category... command asks
+// and indexes while pictures are not analysed, and its end groups the tree by the category, the
+// portrait under its named tag, which the Tags tab lists and finds; once everything is analysed
+// the command groups at once without asking again.
+TEST_F(ImportProgram, FoundFacesGroupTheTreeUnderNamedTags)
+{
+    std::vector<std::string> files = MakeMediaFolder(MediaFolder(), 2, 0, TestSeed());
+    auto astronaut = LoadImageFile(SKIMAGE_DATA "/astronaut.png", -1, -1, 0, 24, 0);
+    ASSERT_NE(astronaut, nullptr) << "python3-skimage's sample data is missing";
+    const std::string portrait = MediaFolder() + "/astronaut.jpg";
+    ASSERT_TRUE(WriteJpegFile(portrait, astronaut.get(), 90));
+    ASSERT_TRUE(Start("\"" + MediaFolder() + "\""));
+    ASSERT_TRUE(WaitForTrace("Import: finished"));
+    CMainFrame* frame = GetMainFrame();
+    CMediaTreeView* tree = frame->LeftPane()->MediaTree();
+    ASSERT_NE(tree, nullptr);
+    theApp.appOptions->askBeforeIndexing = 1;
+    int asked = 0;
+    QTimer answerer;
+    HWND answered = nullptr;
+    QObject::connect(&answerer, &QTimer::timeout, [&] {
+        auto* dialog = dynamic_cast<CSmartDetectionDlg2*>(GetActiveModalWindow());
+        if (!dialog || dialog->GetSafeHwnd() == answered)
+            return;
+        answered = dialog->GetSafeHwnd();
+        ++asked;
+        dialog->EndDialog(IDOK);
+    });
+    answerer.start(5);
+
+    constexpr int kTreeCategoryCommand = 8208;
+    const int category = g_fieldRoles[20];
+    const CTagTable* tags = g_mediaLibrary->GetTagTable();
+    EXPECT_EQ(tags->GetFieldFlag20(category), 1) << "the Tags tab lists the category";
+    tree->SendMessage(WM_COMMAND, kTreeCategoryCommand);
+    EXPECT_EQ(asked, 1);
+    ASSERT_TRUE(WaitForTrace("Indexing: finished"));
+    Pump(100);
+    const MediaId face = g_mediaLibrary->FindMedia(portrait.c_str());
+    ASSERT_GE(face, 0);
+    ASSERT_EQ(g_mediaLibrary->GetMediaTable()->GetValue(face, category), 0) << "one face found";
+    auto groups = [&] {
+        std::map<std::string, int> named;
+        const CMediaTree& media = *g_mediaLibrary->GetMediaTree();
+        for (const CMediaTreeNode* c = media.GetNode(media.GetRoot()->firstChild); c; c = media.GetNode(c->nextSibling))
+            if (c->field == category && c->tag != CMediaTreeNode::kNone)
+                named[tags->GetTagName(category, c->tag) ? tags->GetTagName(category, c->tag) : "(none)"] = c->count;
+        return named;
+    };
+    EXPECT_EQ(groups(), (std::map<std::string, int>{{theApp.LoadUIString(12190, nullptr), 1}}));
+    const int oneFace = 0;
+    ASSERT_EQ(g_mediaLibrary->SearchByTags(1, &category, &oneFace), 1);
+    MediaCell* head = nullptr;
+    int count = 0;
+    g_mediaLibrary->GetCurrentList(&head, &count, 0);
+    ASSERT_EQ(count, 1) << "the ticked tag finds the portrait";
+    EXPECT_EQ(head->id, face);
+
+    tree->ShowByField(g_fieldRoles[kRoleFolder]);
+    EXPECT_TRUE(groups().empty());
+    tree->SendMessage(WM_COMMAND, kTreeCategoryCommand);
+    EXPECT_EQ(asked, 1) << "nothing left to analyse: not asked again";
+    EXPECT_EQ(groups(), (std::map<std::string, int>{{theApp.LoadUIString(12190, nullptr), 1}}));
+    EXPECT_EQ(Lines(m_home.Path("trace.txt"), "Indexing: started").size(), 1u);
+}
+
+// A scan of the folders to import once ends with a box that names each file it left out with its
+// reason (here a picture under the import options' smallest size), not a count alone.
+TEST_F(ImportProgram, FolderScanNamesTheFilesItLeftOut)
+{
+    const std::string folder = m_home.Path("Pictures/Scan");
+    fs::create_directories(folder);
+    fs::create_directories(m_home.Path("data/Dravisk"));
+    const std::string good = folder + "/good.jpg", small = folder + "/small.jpg";
+    ASSERT_TRUE(WriteJpegFile(good, MakeGradient(640, 480).get()));
+    ASSERT_TRUE(WriteJpegFile(small, MakeGradient(200, 150).get()));
+    std::ofstream(DataPath("Main.cfg")) << "[UIConfig]\nVersion=1500\nFirstLaunch=0\n";
+    std::ofstream(DataPath("MediaDetect.cfg")) << "[Main]\nTotal=1\n[Node0]\nPath=" << folder << "\nStatus=1\n";
+    ASSERT_TRUE(Start());
+    ASSERT_NE(theApp.mediaDetectManager, nullptr);
+    theApp.mediaDetectManager->StartScan(eFolderScanOnce);
+    ASSERT_TRUE(PumpMessagesUntil([&] { return !Witness().messages.empty(); }, kWaitMs));
+    const std::string& report = Witness().messages.back().text;
+    EXPECT_NE(report.find(small + ": " + theApp.LoadUIString(11560, nullptr)), std::string::npos) << report;
+    EXPECT_EQ(report.find(good), std::string::npos) << report;
+    EXPECT_GE(g_mediaLibrary->FindMedia(good.c_str()), 0);
+    EXPECT_LT(g_mediaLibrary->FindMedia(small.c_str()), 0);
 }
 
 // Removing a folder's media takes whole path components: "a" never takes "ab".
