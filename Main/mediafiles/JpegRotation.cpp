@@ -19,6 +19,9 @@ namespace {
 // Larger files are no photos this program edits.
 constexpr std::uint64_t kMaxJpegBytes = 512u << 20;
 constexpr std::int64_t kMaxPixels = std::int64_t{1} << 28;
+// A photo holds 2-4 pixels a byte, a very flat picture more. Past this the memory
+// is taken as the turn needs it rather than reserved ahead.
+constexpr std::int64_t kPixelsPerByteReserved = 16;
 constexpr int kReencodeQuality = 95;
 
 struct STjFree
@@ -185,14 +188,16 @@ int RotateJpegLossless(const char* path, const char* target, int rotation, bool 
     const bool clockwise = rotation == kJpegRotateClockwise;
     std::string turned;
     {
-        // The coefficients are held twice, two bytes a sample, up to three samples a pixel.
+        // The coefficients are held twice, two bytes a sample, up to three samples a pixel. The
+        // header's size is only a claim: what is reserved ahead stays within what a file of this
+        // length holds as a photo, so a few damaged bytes cannot ask for gigabytes.
         int width = 0, height = 0, subsampling = 0, colorspace = 0;
         CTjHandle header(tjInitDecompress());
         const bool known = header && tjDecompressHeader3(header.get(), reinterpret_cast<const unsigned char*>(source.data()),
                                                          source.size(), &width, &height, &subsampling, &colorspace) == 0;
-        CHugePageHeap heap(known ? static_cast<std::size_t>(std::min<std::int64_t>(std::int64_t{width} * height, kMaxPixels)) * 12 +
-                                       source.size() * 3
-                                 : 0);
+        const std::int64_t claimed = std::min<std::int64_t>(std::int64_t{width} * height, kMaxPixels);
+        const std::int64_t held = static_cast<std::int64_t>(source.size()) * kPixelsPerByteReserved;
+        CHugePageHeap heap(known ? static_cast<std::size_t>(std::min(claimed, held)) * 12 + source.size() * 3 : 0);
         if (!TransformLossless(source, clockwise ? TJXOP_ROT90 : TJXOP_ROT270, turned) &&
             !TransformByReencoding(source, clockwise, turned))
             return 0;
