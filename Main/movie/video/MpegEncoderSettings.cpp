@@ -61,7 +61,7 @@ int FCodeForRange(const MpegEncoderSettings& s, int a, bool vertical)
 
 void SetupMotionRanges(MpegEncoderSettings& s, int searchStep)
 {
-    const int step = 8 * (searchStep + 1);
+    const int step = 3 * (searchStep + 1);
     auto fill = [&](SMotionSearchRecord& r, int dir, int range) {
         r.range[dir][0] = range;
         r.range[dir][1] = range;

@@ -424,7 +424,10 @@ TEST(ScannerImport, LinesInPiecesAndPagesThatEndEarly)
         settings.mode = mode;
         settings.width = 40;
         settings.height = 30;
-        settings.extra = {{"depth", depth}, {"test-picture", "Color pattern"}};
+        // The test backend keeps a device's options from one opening to the next: a feeder or a
+        // failure chosen by an earlier scan would still be chosen (the extras below come later).
+        settings.extra = {{"source", "Flatbed"}, {"read-limit", "no"}, {"read-return-value", "Default"},
+                          {"depth", depth}, {"test-picture", "Color pattern"}};
         settings.extra.insert(settings.extra.end(), extra.begin(), extra.end());
         std::string error;
         const int pages = manager.Twain().Acquire(record, folder.Path(), settings, nullptr, &error);
@@ -474,7 +477,7 @@ TEST(ScannerImport, ADeviceErrorIsReportedWithItsReason)
         manager.scanSettings.mode = "Color";
         manager.scanSettings.width = 40;
         manager.scanSettings.height = 30;
-        manager.scanSettings.extra = {{"depth", "8"}, {"read-return-value", c.status}};
+        manager.scanSettings.extra = {{"source", "Flatbed"}, {"depth", "8"}, {"read-return-value", c.status}};
         auto receiver = std::make_shared<CTransferRecorder>();
         manager.StartTransfer(receiver, record, folder.Path(), 0, 1, 0);
         EXPECT_EQ(receiver->ends, (std::vector<std::pair<int, int>>{{0, eDeviceScanner}}));

@@ -50,20 +50,17 @@ TEST(MpegEncoderSettings, PresetColumns)
 
 TEST(MpegEncoderSettings, SearchRangesAndFCodes)
 {
-    // 8 samples a picture of distance: P pictures three apart reach 24 (f_code 3), the B pictures
-    // between them 8 and 16 forward, 16 backward.
     const MpegEncoderSettings s = MakePresetSettings(eMpegPresetMpeg1, true, 352, 288, 48000);
-    EXPECT_EQ(s.motion[0].range[0][0], 24);
-    EXPECT_EQ(s.motion[0].fcode[0][0], 3);
-    EXPECT_EQ(s.motion[0].fcode[0][1], 3);
-    EXPECT_EQ(s.motion[1].range[0][0], 8);
-    EXPECT_EQ(s.motion[1].range[1][0], 16);
-    EXPECT_EQ(s.motion[2].range[0][1], 16);
-    EXPECT_EQ(s.motion[2].range[1][1], 16);
-    EXPECT_EQ(s.motion[1].fcode[0][0], 2);
-    EXPECT_EQ(s.motion[1].fcode[1][0], 3);
-    EXPECT_EQ(s.motion[2].fcode[0][0], 3);
-    EXPECT_EQ(s.motion[2].fcode[1][0], 3);
+    EXPECT_EQ(s.motion[0].range[0][0], 9);
+    EXPECT_EQ(s.motion[0].fcode[0][0], 2);
+    EXPECT_EQ(s.motion[0].fcode[0][1], 2);
+    EXPECT_EQ(s.motion[1].range[0][0], 3);
+    EXPECT_EQ(s.motion[1].range[1][0], 6);
+    EXPECT_EQ(s.motion[2].range[0][1], 6);
+    EXPECT_EQ(s.motion[2].range[1][1], 6);
+    for (int i = 1; i < 3; ++i)
+        for (int d = 0; d < 2; ++d)
+            EXPECT_EQ(s.motion[i].fcode[d][0], 1);
     MpegEncoderSettings c = s;
     c.constrainedParameters = 1;
     EXPECT_EQ(FCodeForRange(c, 100, false), 4);
