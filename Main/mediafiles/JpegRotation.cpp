@@ -22,6 +22,9 @@ constexpr std::int64_t kMaxPixels = std::int64_t{1} << 28;
 // A photo holds 2-4 pixels a byte, a very flat picture more. Past this the memory
 // is taken as the turn needs it rather than reserved ahead.
 constexpr std::int64_t kPixelsPerByteReserved = 16;
+// Even a flat picture takes a few bits a block of 64 pixels; a header that claims far more than
+// its file can hold is damage, and turning it would have the codec allocate the claimed size.
+constexpr std::int64_t kMaxPixelsPerByte = 4096;
 constexpr int kReencodeQuality = 95;
 
 struct STjFree
@@ -195,9 +198,11 @@ int RotateJpegLossless(const char* path, const char* target, int rotation, bool 
         CTjHandle header(tjInitDecompress());
         const bool known = header && tjDecompressHeader3(header.get(), reinterpret_cast<const unsigned char*>(source.data()),
                                                          source.size(), &width, &height, &subsampling, &colorspace) == 0;
-        const std::int64_t claimed = std::min<std::int64_t>(std::int64_t{width} * height, kMaxPixels);
+        const std::int64_t pixels = std::int64_t{width} * height;
+        if (known && (pixels > kMaxPixels || pixels > static_cast<std::int64_t>(source.size()) * kMaxPixelsPerByte))
+            return 0;
         const std::int64_t held = static_cast<std::int64_t>(source.size()) * kPixelsPerByteReserved;
-        CHugePageHeap heap(known ? static_cast<std::size_t>(std::min(claimed, held)) * 12 + source.size() * 3 : 0);
+        CHugePageHeap heap(known ? static_cast<std::size_t>(std::min(pixels, held)) * 12 + source.size() * 3 : 0);
         if (!TransformLossless(source, clockwise ? TJXOP_ROT90 : TJXOP_ROT270, turned) &&
             !TransformByReencoding(source, clockwise, turned))
             return 0;

@@ -47,7 +47,7 @@ constexpr SRoleField kFields[] = {
     {17, "Import Time", kDefault},
     {18, "Album", kDefault | kAssignable | kGrouping | kListed},
     {19, "Genre", kDefault | kAssignable | kGrouping | kListed},
-    {20, "Category", kDefault | kGrouping | kListed},
+    {20, "Category", kDefault | kGrouping | kListed | kTagPanel},
     {21, "Faces", kDefault | kListed},
     // Two fields for a new user to tag with; his own, so they can be renamed or deleted.
     {22, "People", kAssignable | kGrouping | kListed | kTagPanel},
@@ -57,15 +57,17 @@ constexpr SRoleField kFields[] = {
 struct SFixedTag
 {
     int role;
-    const char* names[3];
+    const char* names[7];
 };
 
 // Tags whose numbers the program uses: the media types the filters name (0 pictures, 1 videos,
 // 2 music), and the file states the library stores as the status less one (a present file has no
-// tag, 0 missing, 1 on a removable disc).
+// tag, 0 missing, 1 on a removable disc), and the picture categories the face and scene search
+// stores as numbers (the names a library's load gives them where they are missing).
 constexpr SFixedTag kTags[] = {
     {0, {"Picture", "Video", "Music"}},
     {9, {"Missing", "On a Disc", nullptr}},
+    {20, {"One Face", "Two or More Faces", "Room", "Sky", "Beach", "Lawn", "Flowers"}},
     {22, {"Family", "Friends", nullptr}},
     {23, {"Home", "Travel", nullptr}},
 };
@@ -86,7 +88,7 @@ int main(int argc, char** argv)
             return 1;
         }
     for (const SFixedTag& fixed : kTags)
-        for (int i = 0; i < 3 && fixed.names[i]; ++i)
+        for (int i = 0; i < 7 && fixed.names[i]; ++i)
             if (table.AddTag(fixed.role, 0xFFFF, -1, fixed.names[i]) != i) {
                 std::fprintf(stderr, "maketagtemplate: tag %s is not number %d\n", fixed.names[i], i);
                 return 1;

@@ -144,6 +144,16 @@ TEST(JpegRotation, RefusalsAndInPlace)
     std::string source = MakeJpeg(folder, "photo.jpg", 64, 48, "2x2");
     EXPECT_EQ(RotateJpegLossless(source.c_str(), target.c_str(), 14), 0);
     EXPECT_EQ(CTempFolder::Get(target), "old");
+    // The same small file with a frame header that claims 16128 x 48404 pixels: damage, refused
+    // before the codec would allocate gigabytes for it.
+    std::string claimed = CTempFolder::Get(source);
+    const std::size_t frame = claimed.find("\xFF\xC0");
+    ASSERT_NE(frame, std::string::npos);
+    claimed.replace(frame + 5, 4, std::string("\xBD\x14\x3F\x00", 4));
+    const std::string huge = folder.Put("huge.jpg", claimed);
+    EXPECT_EQ(RotateJpegLossless(huge.c_str(), target.c_str(), kJpegRotateClockwise), 0);
+    EXPECT_EQ(CTempFolder::Get(target), "old");
+    std::filesystem::remove(huge);
     ASSERT_EQ(RotateJpegLossless(source.c_str(), source.c_str(), kJpegRotateCounterClockwise), 1);
     EXPECT_EQ(RunCommand("identify -format '%w %h' " + ShellQuote(source)), "48 64");
     EXPECT_EQ(folder.Names(), (std::vector<std::string>{"not.jpg", "photo.jpg", "target.jpg"}));
