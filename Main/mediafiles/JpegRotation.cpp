@@ -83,6 +83,32 @@ std::string KeptSegments(std::string_view jpeg)
     return kept;
 }
 
+// The pixels the first frame header claims, read from the segments themselves (the codec's own
+// header reader refuses some files its transform still takes); -1 when there is no frame header.
+std::int64_t ClaimedPixels(std::string_view jpeg)
+{
+    std::size_t at = 2;
+    while (at + 4 <= jpeg.size() && static_cast<std::uint8_t>(jpeg[at]) == 0xFF) {
+        const std::uint8_t marker = static_cast<std::uint8_t>(jpeg[at + 1]);
+        if (marker == 0xFF) {
+            ++at;
+            continue;
+        }
+        if (marker == 0xDA || marker == 0xD9)
+            break;
+        const std::size_t length = static_cast<std::uint8_t>(jpeg[at + 2]) << 8 | static_cast<std::uint8_t>(jpeg[at + 3]);
+        if (length < 2 || length > jpeg.size() - at - 2)
+            break;
+        const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+        if (frame && length >= 7) {
+            const auto byte = [&](std::size_t i) { return static_cast<std::int64_t>(static_cast<std::uint8_t>(jpeg[at + i])); };
+            return (byte(5) << 8 | byte(6)) * (byte(7) << 8 | byte(8));
+        }
+        at += length + 2;
+    }
+    return -1;
+}
+
 int TransposedSubsampling(int subsampling)
 {
     switch (subsampling) {
@@ -198,11 +224,11 @@ int RotateJpegLossless(const char* path, const char* target, int rotation, bool 
         CTjHandle header(tjInitDecompress());
         const bool known = header && tjDecompressHeader3(header.get(), reinterpret_cast<const unsigned char*>(source.data()),
                                                          source.size(), &width, &height, &subsampling, &colorspace) == 0;
-        const std::int64_t pixels = std::int64_t{width} * height;
-        if (known && (pixels > kMaxPixels || pixels > static_cast<std::int64_t>(source.size()) * kMaxPixelsPerByte))
+        const std::int64_t pixels = std::max(known ? std::int64_t{width} * height : 0, ClaimedPixels(source));
+        if (pixels > kMaxPixels || pixels > static_cast<std::int64_t>(source.size()) * kMaxPixelsPerByte)
             return 0;
         const std::int64_t held = static_cast<std::int64_t>(source.size()) * kPixelsPerByteReserved;
-        CHugePageHeap heap(known ? static_cast<std::size_t>(std::min(pixels, held)) * 12 + source.size() * 3 : 0);
+        CHugePageHeap heap(pixels > 0 ? static_cast<std::size_t>(std::min(pixels, held)) * 12 + source.size() * 3 : 0);
         if (!TransformLossless(source, clockwise ? TJXOP_ROT90 : TJXOP_ROT270, turned) &&
             !TransformByReencoding(source, clockwise, turned))
             return 0;
