@@ -88,7 +88,12 @@ std::string KeptSegments(std::string_view jpeg)
 std::int64_t ClaimedPixels(std::string_view jpeg)
 {
     std::size_t at = 2;
-    while (at + 4 <= jpeg.size() && static_cast<std::uint8_t>(jpeg[at]) == 0xFF) {
+    while (at + 4 <= jpeg.size()) {
+        // The codec skips stray bytes between segments, so the walk does too.
+        if (static_cast<std::uint8_t>(jpeg[at]) != 0xFF) {
+            ++at;
+            continue;
+        }
         const std::uint8_t marker = static_cast<std::uint8_t>(jpeg[at + 1]);
         if (marker == 0xFF) {
             ++at;
