@@ -43,7 +43,7 @@ struct SFiles
     std::string database;
     std::string config;
     std::string sqlite;
-    std::unique_ptr<CMediaLibrary> library;
+    std::unique_ptr<CMediaLibrary> manager;
 };
 
 // Tag names as people give them: events, places, people, numbers.
@@ -102,7 +102,7 @@ SFiles& Files()
         std::filesystem::create_directories(d->database);
         std::filesystem::create_directories(d->config);
         std::atexit([] {
-            Files().library.reset();
+            Files().manager.reset();
             std::filesystem::remove_all(Files().folder);
         });
         {
@@ -125,9 +125,9 @@ SFiles& Files()
         for (const char* name : {"/Media.hmd", "/Tag.tab", "/Mediatree.tre", "/Active.abm"})
             ReadWholeFile((d->database + name).c_str(), ignored, 1ull << 32);
         ReadWholeFile(d->sqlite.c_str(), ignored, 1ull << 32);
-        d->library = std::make_unique<CMediaLibrary>(nullptr, d->database.c_str(), d->config.c_str());
-        d->library->Load();
-        d->library->WaitForBackup();
+        d->manager = std::make_unique<CMediaLibrary>(nullptr, d->database.c_str(), d->config.c_str());
+        d->manager->Load();
+        d->manager->WaitForBackup();
         return d;
     }();
     return *files;
@@ -229,7 +229,7 @@ BENCHMARK(BM_LoadPartPages)->Unit(benchmark::kMillisecond);
 void BM_LoadPartBackup(benchmark::State& state)
 {
     const SFiles& files = Files();
-    CMediaLibrary& library = *Files().library;
+    CMediaLibrary& library = *Files().manager;
     for (auto _ : state) {
         if (state.range(0)) {
             state.PauseTiming();
@@ -257,7 +257,7 @@ BENCHMARK(BM_SqliteLoad)->Unit(benchmark::kMillisecond);
 // A word found in some tag names and some file names; the rest need every built-in text.
 void BM_SearchText(benchmark::State& state)
 {
-    CMediaLibrary& library = *Files().library;
+    CMediaLibrary& library = *Files().manager;
     for (auto _ : state)
         if (library.SearchText("garden") != 1)
             state.SkipWithError("search failed");
@@ -272,7 +272,7 @@ BENCHMARK(BM_SearchText)->Unit(benchmark::kMillisecond);
 // 4 modified, 5 a field's text, 6 dimensions.
 void BM_Sort(benchmark::State& state)
 {
-    CMediaLibrary& library = *Files().library;
+    CMediaLibrary& library = *Files().manager;
     library.SetViewMode(0);
     std::vector<MediaId> visible;
     for (auto _ : state)
@@ -287,7 +287,7 @@ BENCHMARK(BM_Sort)->DenseRange(0, 6)->Unit(benchmark::kMillisecond);
 // the first page put in place (RightPane's first page); the rest is sorted after the drawing.
 void BM_SortFirstPage(benchmark::State& state)
 {
-    CMediaLibrary& library = *Files().library;
+    CMediaLibrary& library = *Files().manager;
     library.SetViewMode(0);
     std::vector<MediaId> visible;
     int first = -1;

@@ -4,25 +4,15 @@
 #include "Main/library/database/MediaRecord.h"
 #include "Main/library/database/MediaTable.h"
 #include "Main/library/manager/MediaLibrary.h"
+#include "Main/library/manager/SortKeys.h"
 
 #include <algorithm>
 #include <string_view>
 
+using sort_keys::LoweredAscii;
+using sort_keys::Ticks;
+
 namespace {
-
-std::uint64_t Ticks(const FILETIME& t)
-{
-    return std::uint64_t{t.dwHighDateTime} << 32 | t.dwLowDateTime;
-}
-
-std::string LoweredAscii(std::string_view text)
-{
-    std::string out(text);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
 
 const CMediaFileInfo* InfoOf(const CMediaTable* table, MediaId id)
 {
