@@ -512,7 +512,7 @@ TEST_P(HardStream, EveryUnitArrivesInTime)
     frames.insert(frames.end(), pan.begin(), pan.end());
     ASSERT_EQ(frames.size(), 50u);
 
-    // (The model reads no buffer sizes from FFmpeg's VCD, so that kind is checked without it.)
+    // (FFmpeg's VCD carries no buffer sizes; VcdBufferModelAgreesWithFfmpegAndMplex checks that kind.)
     const char* target[5] = {nullptr, nullptr, nullptr, "pal-svcd", "pal-dvd"};
     if (target[kind])
     {
@@ -567,3 +567,100 @@ TEST_P(HardStream, EveryUnitArrivesInTime)
 }
 
 INSTANTIATE_TEST_SUITE_P(ProgramStreamMultiplexer, HardStream, testing::Range(0, 5));
+
+namespace {
+
+std::vector<uint8_t> ReadWhole(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// FFmpeg's PAL VCD of the pictures with a tone.
+std::vector<uint8_t> FfmpegVcd(const std::vector<Frame>& frames, const std::string& name)
+{
+    const auto source = TestFolder("encoder") / (name + "." + std::to_string(::getpid()) + ".yuv");
+    {
+        std::ofstream out(source, std::ios::binary);
+        for (const Frame& f : frames)
+            out.write(reinterpret_cast<const char*>(f.data()), static_cast<std::streamsize>(f.size()));
+    }
+    const std::string path = testing::TempDir() + "/" + name + "-ffmpeg.mpg";
+    const bool made = RunTool("ffmpeg -nostdin -y -f rawvideo -pix_fmt yuv420p -s 352x288 -r 25 -i '" + source.string() +
+                              "' -f lavfi -i sine=f=700:r=44100 -shortest -threads 1 -target pal-vcd '" + path + "'");
+    std::filesystem::remove(source);
+    EXPECT_TRUE(made) << name;
+    return made ? ReadWhole(path) : std::vector<uint8_t>();
+}
+
+// mplex's VCD of the video and sound of a program stream, and what mplex said while making it.
+struct SMplexed
+{
+    std::vector<uint8_t> file;
+    std::string said;
+};
+
+SMplexed MplexVcd(const std::vector<uint8_t>& programStream, const std::string& name)
+{
+    const SParsedStream parsed = ParseProgramStream(programStream);
+    EXPECT_EQ(parsed.error, "") << name;
+    if (!parsed.elementary.count(0xE0) || !parsed.elementary.count(0xC0))
+        return {};
+    const std::string video = SaveFile(parsed.elementary.at(0xE0), name + ".m1v");
+    const std::string sound = SaveFile(parsed.elementary.at(0xC0), name + ".mp2");
+    const std::string path = testing::TempDir() + "/" + name + "-mplex.mpg";
+    SMplexed r;
+    // mplex ends with a failure status when it finds under-runs; what it said is wanted either way.
+    r.said = Output("( mplex -f 1 -o '" + path + "' '" + video + "' '" + sound + "' 2>&1; true )");
+    r.file = ReadWhole(path);
+    return r;
+}
+
+} // namespace
+
+// The buffer model's VCD timing (bytes arriving from each pack's SCR at the mux rate, 2324-byte
+// sectors, the disc's 46 KiB video and 4 KiB sound buffers, which FFmpeg's packets do not carry)
+// checked against two other multiplexers. FFmpeg's VCD of pictures its rate control holds: nothing
+// late. On hard content FFmpeg's video comes out near twice the VCD rate, so no multiplexer can
+// deliver it in time: mplex, given that video, reports under-runs, and the model finds late
+// pictures in mplex's stream exactly when mplex does. Our video of the same pictures, multiplexed
+// by mplex, arrives in time by both counts.
+TEST(ProgramStreamMultiplexer, VcdBufferModelAgreesWithFfmpegAndMplex)
+{
+    if (!HaveFfmpeg())
+        GTEST_SKIP() << "ffmpeg is not installed";
+    auto model = [](const std::vector<uint8_t>& file, int id) {
+        return RunStdModel(file, id, 0, 2324, 2352, id == 0xE0 ? 46 * 1024 : 4 * 1024);
+    };
+
+    const std::vector<uint8_t> gentle = FfmpegVcd(PanPictures(352, 288, 50), "vcd-gentle");
+    for (const int id : {0xE0, 0xC0})
+    {
+        const SStdReport report = model(gentle, id);
+        EXPECT_GT(report.units, 40) << id;
+        EXPECT_EQ(report.underflows, 0) << id << " up to " << report.worstLate27 / 27000 << " ms late";
+        EXPECT_EQ(report.overflows, 0) << id << " worst fill " << report.worstFill;
+    }
+
+    auto hard = FfmpegPictures("hardnoise", "-f lavfi -i \"testsrc2=size=352x288:rate=25,noise=alls=60:allf=t,format=yuv420p\"", 352, 288, 25);
+    const auto pan = PanPictures(352, 288, 25, 24, 9);
+    hard.insert(hard.end(), pan.begin(), pan.end());
+    const SMplexed theirs = MplexVcd(FfmpegVcd(hard, "vcd-hard"), "vcd-hard-ffmpeg");
+    ASSERT_FALSE(theirs.file.empty()) << theirs.said;
+    const SStdReport theirReport = model(theirs.file, 0xE0);
+    EXPECT_GT(theirReport.units, 40);
+    EXPECT_EQ(theirReport.underflows > 0, theirs.said.find("under-runs detected!") != std::string::npos)
+        << theirReport.underflows << " late by the model; mplex said:\n" << theirs.said;
+
+    const SMplexed ours = MplexVcd(EncodeWhole(eMpegPresetVcd, hard).file, "vcd-hard-ours");
+    ASSERT_FALSE(ours.file.empty()) << ours.said;
+    EXPECT_NE(ours.said.find("no under-runs detected"), std::string::npos) << ours.said;
+    EXPECT_EQ(ours.said.find("too late"), std::string::npos) << ours.said;
+    for (const int id : {0xE0, 0xC0})
+    {
+        const SStdReport report = model(ours.file, id);
+        EXPECT_GT(report.units, 40) << id;
+        EXPECT_EQ(report.underflows, 0) << id << " up to " << report.worstLate27 / 27000 << " ms late";
+        EXPECT_EQ(report.overflows, 0) << id << " worst fill " << report.worstFill;
+    }
+}

@@ -259,8 +259,9 @@ struct SStdReport
 
 // Runs the buffer of one stream. sectorsPerSecond > 0 models a disc read at that many sectors of
 // `sector` bytes a second (raw sectors of rawSector bytes) instead of the SCR and mux rate.
+// bufferBytes > 0 gives the buffer's size for a stream whose packets do not carry it.
 inline SStdReport RunStdModel(const std::vector<uint8_t>& file, int streamId, int sectorsPerSecond = 0,
-                              int sector = 2324, int rawSector = 2352)
+                              int sector = 2324, int rawSector = 2352, int bufferBytes = 0)
 {
     const SParsedStream s = ParseProgramStream(file);
     SStdReport report;
@@ -282,6 +283,8 @@ inline SStdReport RunStdModel(const std::vector<uint8_t>& file, int streamId, in
             if (report.bufferBytes == 0 && p.stdBytes > 0)
                 report.bufferBytes = p.stdBytes;
         }
+    if (bufferBytes > 0)
+        report.bufferBytes = bufferBytes;
     if (packets.empty() || report.bufferBytes == 0)
         return report;
     const std::vector<uint8_t>& es = s.elementary.at(streamId);
