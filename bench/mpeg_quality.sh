@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # MPEG video quality against `ffmpeg -threads 1` at the same kind and size, on a tuning set and a
-# held-out set of inputs (bench/mpeg_quality.py says which and how). Not a speed figure.
+# held-out set of inputs (bench/mpeg_quality.py says which and how). Not a speed figure, so it does
+# not go through rounds.py: its last output on the whole of both sets is kept in bench/mpeg_quality.txt.
 # Usage: bench/mpeg_quality.sh [work folder] [tune|held|all] [kinds, e.g. 0,1,4] [inputs]
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
