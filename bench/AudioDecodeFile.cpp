@@ -4,7 +4,9 @@
 //   bench_audio_file make FOLDER [SECONDS]   the benchmark streams
 // Outputs are interleaved stereo 16-bit little-endian PCM.
 #include "bench/AudioPeers.h"
+#include "Main/media/audio/MpegAudioDecoder.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -50,6 +52,26 @@ int main(int argc, char** argv)
         return Usage();
     const std::string file = argv[2];
     const bool ac3 = file.size() > 4 && file.compare(file.size() - 4, 4, ".ac3") == 0;
+    if (decoder == eAudioDecoder::Ours) {
+        // Written as it is decoded, as a player or the ffmpeg command line does: the same 4 KB
+        // pieces as the loop benchmark, without holding the whole output.
+        const std::vector<std::uint8_t> stream = ReadAudioFile(file);
+        FILE* out = std::fopen(argv[3], "wb");
+        if (!out)
+            return 1;
+        CMpegAudioDecoder ours(ac3 ? CMpegAudioDecoder::kAc3 : CMpegAudioDecoder::kMpegAudio);
+        std::vector<std::uint8_t> pcm(4096 * 64);
+        bool written = true;
+        for (std::size_t pos = 0; pos < stream.size(); pos += 4096) {
+            const std::size_t n = std::min<std::size_t>(4096, stream.size() - pos);
+            const int bytes = ours.Decode(stream.data() + pos, static_cast<std::int32_t>(n), pcm.data(),
+                                          static_cast<std::int32_t>(pcm.size()));
+            if (bytes > 0)
+                written &= std::fwrite(pcm.data(), 1, static_cast<std::size_t>(bytes), out) == static_cast<std::size_t>(bytes);
+        }
+        written &= std::fclose(out) == 0;
+        return written ? 0 : 1;
+    }
     const std::vector<std::int16_t> pcm = DecodeAudio(decoder, ac3, ReadAudioFile(file));
     std::ofstream out(argv[3], std::ios::binary);
     for (std::int16_t s : pcm) {

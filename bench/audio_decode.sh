@@ -7,8 +7,9 @@
 #     libavcodec turning out stereo s16 itself (its own fold of 5.1, cheaper than ours and not the
 #     same matrix) and liba52 (its Dolby-surround fold);
 #  2. process against process: our one-file program against the ffmpeg command line, one whole
-#     decode of one file each, every side's start-up measured apart on the first 8 KB of the same
-#     stream and taken out of the figure.
+#     decode of one file each, on 200 s streams made the same way (on 20 s the decode is a tenth of
+#     ffmpeg's start-up and the difference drowns in it), every side's start-up measured apart on
+#     the first 8 KB of the same stream and taken out of the figure.
 # How far each peer's output is from ours is printed first.
 #   bench/audio_decode.sh
 set -euo pipefail
@@ -20,7 +21,9 @@ bin=build/bench/bin
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 "$bin/bench_audio_file" make "$work" 20
-for s in stereo.mp2 stereo.ac3 surround.ac3; do head -c 8192 "$work/$s" >"$work/tiny-$s"; done
+mkdir -p "$work/long"
+"$bin/bench_audio_file" make "$work/long" 200
+for s in stereo.mp2 stereo.ac3 surround.ac3; do head -c 8192 "$work/long/$s" >"$work/tiny-$s"; done
 TAVELOR_AUDIO_STREAMS="$work" "$bin/bench_audio" --benchmark_filter=none 2>&1 | grep "against ours" || true
 
 python3 - "$bin" "$work" <<'PY'
@@ -37,7 +40,7 @@ def cli(stream, path):
     options += ["-downmix", "stereo"] if stream.startswith("surround") else []
     return ["ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-threads", "1"] + options + \
         ["-i", path, "-ac", "2", "-f", "s16le", "-c:a", "pcm_s16le", out]
-run = rounds.Runner("Audio decoding of 20 s to stereo s16, one thread, ms")
+run = rounds.Runner("Audio decoding to stereo s16 (loop: 20 s, process: 200 s), one thread, ms")
 for stream in ("stereo.mp2", "stereo.ac3", "surround.ac3"):
     ac3 = stream.endswith(".ac3")
     peers = [("libavcodec", loop(stream, "ffmpeg-downmix" if ac3 else "ffmpeg"))]
@@ -45,7 +48,7 @@ for stream in ("stereo.mp2", "stereo.ac3", "surround.ac3"):
         peers.append(("liba52", loop(stream, "liba52")))
     run.case(f"{stream}, loop", loop(stream, "ours"), peers)
 for stream in ("stereo.mp2", "stereo.ac3", "surround.ac3"):
-    path, tiny = os.path.join(work, stream), os.path.join(work, "tiny-" + stream)
+    path, tiny = os.path.join(work, "long", stream), os.path.join(work, "tiny-" + stream)
     ours = rounds.Process([os.path.join(bin, "bench_audio_file"), "ours", path, out],
                           [os.path.join(bin, "bench_audio_file"), "ours", tiny, out])
     run.case(f"{stream}, process", ours, [("ffmpeg CLI", rounds.Process(cli(stream, path), cli(stream, tiny)))])

@@ -245,6 +245,9 @@ struct CAc3AudioEngine::SState {
   // Transform: coefficients of 5 full-bandwidth channels and the LFE (slot 5), and the coupling
   // channel's mantissas, scaled, with their allocation pointers.
   double coeffs[6][256] = {};
+  // Each full-bandwidth channel's coefficients from coeffEnd[ch] up are +0: a block clears only
+  // what the one before wrote beyond its own end. (The LFE's are read up to bin 7 only.)
+  int coeffEnd[5] = {256, 256, 256, 256, 256};
   double cplmant[256] = {};
   // The fold-down is linear and so is the transform, so the channels are mixed before it: left and
   // right without the surround (signals 0 and 1) and the surround sum (signal 2), which the
@@ -290,6 +293,8 @@ void CAc3AudioEngine::SState::Reset() {
   for (SDelta& d : delta)
     d = SDelta{};
   std::memset(delay, 0, sizeof delay);
+  std::memset(coeffs, 0, sizeof coeffs);
+  std::fill(coeffEnd, coeffEnd + 5, 0);
   surroundIn1 = surroundIn2 = surroundOut1 = surroundOut2 = 0.0;
   random = 0;
 }
@@ -505,8 +510,13 @@ void CAc3AudioEngine::SState::Transform() {
   }
 }
 
-// Exponents (7.1.3): 7-bit codes of three differences each, applied from the absolute value.
-bool CAc3AudioEngine::SState::UnpackExponents(uint8_t* dst, int start, int absolute, int groups, int groupSize) {
+namespace {
+
+// Exponents (7.1.3): 7-bit codes of three differences each, applied from the absolute value, each
+// exponent written kGroupSize times. The size is a constant so that the writes are plain stores:
+// with a run-time size each became a call to fill one to four bytes.
+template <int kGroupSize>
+bool UnpackExponentGroups(CBitReader& bits, uint8_t* dst, int start, int absolute, int groups) {
   int e = absolute;
   int bin = start;
   for (int g = 0; g < groups; ++g) {
@@ -518,11 +528,23 @@ bool CAc3AudioEngine::SState::UnpackExponents(uint8_t* dst, int start, int absol
       e += d - 2;
       if (e < 0 || e > 24)
         return false;
-      for (int k = 0; k < groupSize; ++k)
-        dst[bin++] = static_cast<uint8_t>(e);
+      for (int k = 0; k < kGroupSize; ++k)
+        dst[bin + k] = static_cast<uint8_t>(e);
+      bin += kGroupSize;
     }
   }
   return true;
+}
+
+}  // namespace
+
+bool CAc3AudioEngine::SState::UnpackExponents(uint8_t* dst, int start, int absolute, int groups, int groupSize) {
+  switch (groupSize) {
+    case 1: return UnpackExponentGroups<1>(bits, dst, start, absolute, groups);
+    case 2: return UnpackExponentGroups<2>(bits, dst, start, absolute, groups);
+    case 4: return UnpackExponentGroups<4>(bits, dst, start, absolute, groups);
+    default: return false;
+  }
 }
 
 void CAc3AudioEngine::SState::ReadDelta(SDelta& d) {
@@ -997,7 +1019,11 @@ bool CAc3AudioEngine::SState::DecodeBlock(int blk) {
     if (!ReadMantissas(bap[ch], 0, endmant[ch], dithflag[ch] != 0, level))
       return false;
     ScaleMantissas(level, exps[ch], 0, endmant[ch], c);
-    std::fill(c + endmant[ch], c + 256, 0.0);
+    // Coupled channels get bins up to the coupling end from the decoupling below.
+    const int written = (cplinu && chincpl[ch]) ? cplendmant : endmant[ch];
+    if (coeffEnd[ch] > written)
+      std::fill(c + written, c + coeffEnd[ch], 0.0);
+    coeffEnd[ch] = written;
     if (cplinu && chincpl[ch] && !couplingRead) {
       if (!ReadMantissas(bap[kCpl], cplstrtmant, cplendmant, false, level))
         return false;
@@ -1010,7 +1036,6 @@ bool CAc3AudioEngine::SState::DecodeBlock(int blk) {
     if (!ReadMantissas(bap[kLfe], 0, 7, false, level))
       return false;
     ScaleMantissas(level, exps[kLfe], 0, 7, c);
-    std::fill(c + 7, c + 256, 0.0);
   }
   if (cplinu)
     Uncouple();
@@ -1064,6 +1089,9 @@ void CAc3AudioEngine::SState::Rematrix() {
       coeffs[0][bin] = l + r;
       coeffs[1][bin] = l - r;
     }
+    // A band may reach past one channel's end into the other's coefficients.
+    for (int ch = 0; ch < 2; ++ch)
+      coeffEnd[ch] = std::max(coeffEnd[ch], hi);
   }
 }
 

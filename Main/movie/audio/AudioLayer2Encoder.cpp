@@ -23,6 +23,42 @@ struct SCrc
     }
 };
 
+// Gathers a frame's fields in 64 bits and hands them to the stream's writer 32 at a time: a frame
+// is a thousand fields or more, and the writer's own bookkeeping per call cost more than the packing.
+class CFieldPacker
+{
+public:
+    explicit CFieldPacker(BitWriter& out)
+        : m_out(out)
+    {
+    }
+    ~CFieldPacker()
+    {
+        if (m_count > 0)
+            m_out.PutBits(static_cast<std::uint32_t>(m_bits), m_count);
+    }
+    CFieldPacker(const CFieldPacker&) = delete;
+    CFieldPacker& operator=(const CFieldPacker&) = delete;
+
+    // The low n bits of value, n = 0..32.
+    void Put(std::uint32_t value, int n)
+    {
+        m_bits = (m_bits << n) | (value & ((std::uint64_t(1) << n) - 1));
+        m_count += n;
+        if (m_count >= 32)
+        {
+            m_count -= 32;
+            m_out.PutBits(static_cast<std::uint32_t>(m_bits >> m_count), 32);
+            m_bits &= (std::uint64_t(1) << m_count) - 1;
+        }
+    }
+
+private:
+    BitWriter& m_out;
+    std::uint64_t m_bits = 0;
+    int m_count = 0;
+};
+
 } // namespace
 
 CAudioLayer2Encoder::CAudioLayer2Encoder(const SAudioEncoderConfig& config, IAudioUnitSink* sink)
@@ -171,30 +207,31 @@ unsigned CAudioLayer2Encoder::FrameCrc() const
 void CAudioLayer2Encoder::PackFrame()
 {
     const SAudioFrameHeader& h = m_header;
-    m_bits.PutBits(0xFFF, 12);
-    m_bits.PutBits(static_cast<unsigned>(h.version), 1);
-    m_bits.PutBits(static_cast<unsigned>(4 - h.layer), 2);
-    m_bits.PutBits(static_cast<unsigned>(1 - h.errorProtection), 1);
-    m_bits.PutBits(static_cast<unsigned>(h.bitRateIndex), 4);
-    m_bits.PutBits(static_cast<unsigned>(h.samplingIndex), 2);
-    m_bits.PutBits(static_cast<unsigned>(h.padding), 1);
-    m_bits.PutBits(static_cast<unsigned>(h.privateBit), 1);
-    m_bits.PutBits(static_cast<unsigned>(h.mode), 2);
-    m_bits.PutBits(static_cast<unsigned>(h.modeExtension), 2);
-    m_bits.PutBits(static_cast<unsigned>(h.copyright), 1);
-    m_bits.PutBits(static_cast<unsigned>(h.original), 1);
-    m_bits.PutBits(static_cast<unsigned>(h.emphasis), 2);
+    CFieldPacker bits(m_bits);
+    bits.Put(0xFFF, 12);
+    bits.Put(static_cast<unsigned>(h.version), 1);
+    bits.Put(static_cast<unsigned>(4 - h.layer), 2);
+    bits.Put(static_cast<unsigned>(1 - h.errorProtection), 1);
+    bits.Put(static_cast<unsigned>(h.bitRateIndex), 4);
+    bits.Put(static_cast<unsigned>(h.samplingIndex), 2);
+    bits.Put(static_cast<unsigned>(h.padding), 1);
+    bits.Put(static_cast<unsigned>(h.privateBit), 1);
+    bits.Put(static_cast<unsigned>(h.mode), 2);
+    bits.Put(static_cast<unsigned>(h.modeExtension), 2);
+    bits.Put(static_cast<unsigned>(h.copyright), 1);
+    bits.Put(static_cast<unsigned>(h.original), 1);
+    bits.Put(static_cast<unsigned>(h.emphasis), 2);
     if (h.errorProtection)
-        m_bits.PutBits(FrameCrc(), 16);
+        bits.Put(FrameCrc(), 16);
 
     const int limit = m_layout.subbandLimit;
     for (int sb = 0; sb < limit; ++sb)
         for (int ch = 0; ch < 2; ++ch)
-            m_bits.PutBits(m_allocation[ch][sb], m_layout.table->bits[sb]);
+            bits.Put(m_allocation[ch][sb], m_layout.table->bits[sb]);
     for (int sb = 0; sb < limit; ++sb)
         for (int ch = 0; ch < 2; ++ch)
             if (m_allocation[ch][sb])
-                m_bits.PutBits(m_selection[ch][sb], 2);
+                bits.Put(m_selection[ch][sb], 2);
     for (int sb = 0; sb < limit; ++sb)
         for (int ch = 0; ch < 2; ++ch)
         {
@@ -204,17 +241,17 @@ void CAudioLayer2Encoder::PackFrame()
             switch (m_selection[ch][sb])
             {
             case 0:
-                m_bits.PutBits(*idx[0], 6);
-                m_bits.PutBits(*idx[1], 6);
-                m_bits.PutBits(*idx[2], 6);
+                bits.Put(*idx[0], 6);
+                bits.Put(*idx[1], 6);
+                bits.Put(*idx[2], 6);
                 break;
             case 1:
             case 3:
-                m_bits.PutBits(*idx[0], 6);
-                m_bits.PutBits(*idx[2], 6);
+                bits.Put(*idx[0], 6);
+                bits.Put(*idx[2], 6);
                 break;
             default:
-                m_bits.PutBits(*idx[0], 6);
+                bits.Put(*idx[0], 6);
                 break;
             }
         }
@@ -240,15 +277,15 @@ void CAudioLayer2Encoder::PackFrame()
                 if (e.group == 1)
                 {
                     const unsigned steps = static_cast<unsigned>(e.steps);
-                    m_bits.PutBits(s0 + steps * (s1 + steps * s2), e.width);
+                    bits.Put(s0 + steps * (s1 + steps * s2), e.width);
                 }
                 else
                 {
-                    m_bits.PutBits(s0, e.width);
-                    m_bits.PutBits(s1, e.width);
-                    m_bits.PutBits(s2, e.width);
+                    bits.Put(s0, e.width);
+                    bits.Put(s1, e.width);
+                    bits.Put(s2, e.width);
                 }
             }
     for (int rest = m_fillBits; rest > 0; rest -= 32)
-        m_bits.PutBits(0, rest < 32 ? rest : 32);
+        bits.Put(0, rest < 32 ? rest : 32);
 }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <iterator>
 
 namespace {
@@ -87,11 +88,10 @@ void CPsychoacousticModel2::Initialise(double sampleRate)
         m_toneMaskingNoise[p] = std::max(15.5 + m_centre[p], 24.5);
         m_minimumMasking[p] = kMinimumMasking[std::min(26, static_cast<int>(m_centre[p] + 0.5))];
     }
-    for (int j = 0; j < m_partitions; ++j)
-    {
-        m_spreadFirst[j] = m_partitions;
-        m_spreadLast[j] = -1;
-    }
+    for (auto& row : m_spreading)
+        std::fill(std::begin(row), std::end(row), 0.0);
+    std::fill(std::begin(m_maskerFirst), std::end(m_maskerFirst), kMaxPartitions);
+    std::fill(std::begin(m_maskerEnd), std::end(m_maskerEnd), 0);
     for (int i = 0; i < m_partitions; ++i)
     {
         m_normalisation[i] = 0;
@@ -106,12 +106,25 @@ void CPsychoacousticModel2::Initialise(double sampleRate)
             m_normalisation[i] += s;
             if (s != 0)
             {
-                m_spreadFirst[j] = std::min(m_spreadFirst[j], i);
-                m_spreadLast[j] = std::max(m_spreadLast[j], i);
+                m_maskerFirst[i / 8] = std::min(m_maskerFirst[i / 8], j);
+                m_maskerEnd[i / 8] = std::max(m_maskerEnd[i / 8], j + 1);
             }
         }
     }
+    for (int j = 0; j < m_partitions; ++j)
+    {
+        MaskingOfTonality(0.05, j, m_clampedTonality[0][j], m_clampedMasking[0][j]);
+        MaskingOfTonality(0.5, j, m_clampedTonality[1][j], m_clampedMasking[1][j]);
+    }
     m_initialised = true;
+}
+
+void CPsychoacousticModel2::MaskingOfTonality(double cb, int partition, double& tb, double& bc) const
+{
+    tb = -0.434294482 * std::log(cb) - 0.301029996;
+    double snr = tb * m_toneMaskingNoise[partition] + (1 - tb) * kNoiseMaskingTone;
+    snr = std::max(snr, m_minimumMasking[partition]);
+    bc = std::exp(snr * -kTenthLn10);
 }
 
 void CPsychoacousticModel2::PrepareTables()
@@ -145,29 +158,109 @@ void CPsychoacousticModel2::PrepareTables()
     m_spectrumReady = true;
 }
 
+namespace {
+
+// One decimation-in-frequency butterfly: a + b stays, (a - b) w goes to b.
+[[gnu::always_inline]] inline void Butterfly(double& ar, double& ai, double& br, double& bi, double wr, double wi)
+{
+    const double dr = ar - br, di = ai - bi;
+    ar += br;
+    ai += bi;
+    br = dr * wr - di * wi;
+    bi = dr * wi + di * wr;
+}
+
+// Four doubles side by side: element-wise operations, so every lane rounds as the plain code does.
+// Built as one AVX register or two SSE2 ones, by the caller's target. The helpers are always
+// inlined, so no vector crosses a call and the warning about the calling convention does not apply.
+typedef double Quad __attribute__((vector_size(32)));
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wpsabi"
+#endif
+
+[[gnu::always_inline]] inline Quad LoadQuad(const double* p)
+{
+    Quad v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+[[gnu::always_inline]] inline void StoreQuad(double* p, Quad v)
+{
+    std::memcpy(p, &v, sizeof v);
+}
+
+[[gnu::always_inline]] inline Quad Reversed(Quad v)
+{
+    return Quad{v[3], v[2], v[1], v[0]};
+}
+
+[[gnu::always_inline]] inline void Butterfly(Quad& ar, Quad& ai, Quad& br, Quad& bi, Quad wr, Quad wi)
+{
+    const Quad dr = ar - br, di = ai - bi;
+    ar += br;
+    ai += bi;
+    br = dr * wr - di * wi;
+    bi = dr * wi + di * wr;
+}
+
+// The stages of halves 2Q and Q over the 512 points, on blocks of 4Q, four lines at a time.
+// Inlined into its caller, so it is built for the caller's vector width.
+template <int Q>
+[[gnu::always_inline]] inline void StagePair(double* re, double* im, const double* twiddleCos, const double* twiddleSin)
+{
+    static_assert(Q % 4 == 0);
+    constexpr int n = 512;
+    const double* wr1 = twiddleCos + 2 * Q;
+    const double* wi1 = twiddleSin + 2 * Q;
+    const double* wr2 = twiddleCos + Q;
+    const double* wi2 = twiddleSin + Q;
+    for (int start = 0; start < n; start += 4 * Q)
+    {
+        double* r = re + start;
+        double* i = im + start;
+        for (int k = 0; k < Q; k += 4)
+        {
+            Quad ar = LoadQuad(r + k), ai = LoadQuad(i + k), br = LoadQuad(r + k + Q), bi = LoadQuad(i + k + Q);
+            Quad cr = LoadQuad(r + k + 2 * Q), ci = LoadQuad(i + k + 2 * Q);
+            Quad dr = LoadQuad(r + k + 3 * Q), di = LoadQuad(i + k + 3 * Q);
+            Butterfly(ar, ai, cr, ci, LoadQuad(wr1 + k), LoadQuad(wi1 + k));
+            Butterfly(br, bi, dr, di, LoadQuad(wr1 + Q + k), LoadQuad(wi1 + Q + k));
+            const Quad w2r = LoadQuad(wr2 + k), w2i = LoadQuad(wi2 + k);
+            Butterfly(ar, ai, br, bi, w2r, w2i);
+            Butterfly(cr, ci, dr, di, w2r, w2i);
+            StoreQuad(r + k, ar);
+            StoreQuad(i + k, ai);
+            StoreQuad(r + k + Q, br);
+            StoreQuad(i + k + Q, bi);
+            StoreQuad(r + k + 2 * Q, cr);
+            StoreQuad(i + k + 2 * Q, ci);
+            StoreQuad(r + k + 3 * Q, dr);
+            StoreQuad(i + k + 3 * Q, di);
+        }
+    }
+}
+
+} // namespace
+
 TAVELOR_WIDE_VECTORS void CPsychoacousticModel2::Transform(double* re, double* im)
 {
     // Radix-2 decimation in frequency over 512 points; the output comes in bit-reversed order.
+    // Stages go two at a time (halves 2q and q over four quarters of a block of 4q), so each value
+    // is loaded and stored once per pair; every value meets the same butterflies in the same order
+    // as stage by stage.
     constexpr int n = kSpectrum / 2;
-    for (int half = n / 2; half >= 4; half /= 2)
+    StagePair<n / 4>(re, im, m_twiddleCos, m_twiddleSin);
+    StagePair<n / 16>(re, im, m_twiddleCos, m_twiddleSin);
+    StagePair<n / 64>(re, im, m_twiddleCos, m_twiddleSin);
+    // The stage of half 4 alone.
     {
+        constexpr int half = 4;
         const double* wr = m_twiddleCos + half;
         const double* wi = m_twiddleSin + half;
         for (int start = 0; start < n; start += 2 * half)
-        {
-            double* ra = re + start;
-            double* ia = im + start;
-            double* rb = ra + half;
-            double* ib = ia + half;
             for (int k = 0; k < half; ++k)
-            {
-                const double dr = ra[k] - rb[k], di = ia[k] - ib[k];
-                ra[k] += rb[k];
-                ia[k] += ib[k];
-                rb[k] = dr * wr[k] - di * wi[k];
-                ib[k] = dr * wi[k] + di * wr[k];
-            }
-        }
+                Butterfly(re[start + k], im[start + k], re[start + half + k], im[start + half + k], wr[k], wi[k]);
     }
     // The last two stages: twiddles 1 and -i, then 1 alone.
     for (int start = 0; start < n; start += 4)
@@ -189,18 +282,18 @@ TAVELOR_WIDE_VECTORS void CPsychoacousticModel2::Transform(double* re, double* i
     }
 }
 
-TAVELOR_WIDE_VECTORS void CPsychoacousticModel2::RealSpectrum(const double* x)
+TAVELOR_WIDE_VECTORS void CPsychoacousticModel2::RealSpectrum(const int16_t* history)
 {
-    // The 1024 real samples as 512 complex ones, transformed at half the size, then split into the
-    // spectra of the even and odd samples and joined: lines 0..512 into m_lineRe and m_lineIm.
+    // The 1024 windowed samples as 512 complex ones, transformed at half the size, then split into
+    // the spectra of the even and odd samples and joined: lines 0..512 into m_lineRe and m_lineIm.
     PrepareTables();
     constexpr int h = kSpectrum / 2;
     double* re = m_re;
     double* im = m_im;
     for (int m = 0; m < h; ++m)
     {
-        re[m] = x[2 * m];
-        im[m] = x[2 * m + 1];
+        re[m] = m_window[2 * m] * history[2 * m];
+        im[m] = m_window[2 * m + 1] * history[2 * m + 1];
     }
     Transform(re, im);
     double zr[h + 1], zi[h + 1];
@@ -211,24 +304,32 @@ TAVELOR_WIDE_VECTORS void CPsychoacousticModel2::RealSpectrum(const double* x)
     }
     zr[h] = zr[0];
     zi[h] = zi[0];
-    for (int k = 0; k <= h; ++k)
+    // Four lines at a time against their four mirrors, read backwards.
+    const Quad half = {0.5, 0.5, 0.5, 0.5}, minusHalf = {-0.5, -0.5, -0.5, -0.5};
+    for (int k = 0; k < h; k += 4)
     {
-        const double ar = zr[k], ai = zi[k], cr = zr[h - k], ci = -zi[h - k];
+        const Quad ar = LoadQuad(zr + k), ai = LoadQuad(zi + k);
+        const Quad cr = Reversed(LoadQuad(zr + h - k - 3)), ci = -Reversed(LoadQuad(zi + h - k - 3));
+        const Quad er = half * (ar + cr), ei = half * (ai + ci);
+        const Quad orr = half * (ai - ci), oi = minusHalf * (ar - cr);
+        const Quad wr = LoadQuad(m_cos + k), wi = LoadQuad(m_sin + k);
+        StoreQuad(m_lineRe + k, er + wr * orr - wi * oi);
+        StoreQuad(m_lineIm + k, ei + wr * oi + wi * orr);
+    }
+    {
+        // Half the sampling rate: the joining factor is -1.
+        const double ar = zr[h], ai = zi[h], cr = zr[0], ci = -zi[0];
         const double er = 0.5 * (ar + cr), ei = 0.5 * (ai + ci);
         const double orr = 0.5 * (ai - ci), oi = -0.5 * (ar - cr);
-        const double wr = k < h ? m_cos[k] : -1.0;
-        const double wi = k < h ? m_sin[k] : 0.0;
-        m_lineRe[k] = er + wr * orr - wi * oi;
-        m_lineIm[k] = ei + wr * oi + wi * orr;
+        const double wr = -1.0, wi = 0.0;
+        m_lineRe[h] = er + wr * orr - wi * oi;
+        m_lineIm[h] = ei + wr * oi + wi * orr;
     }
 }
 
 TAVELOR_WIDE_VECTORS void CPsychoacousticModel2::Pass(const int16_t* history, int channel, double* ratios)
 {
-    double windowed[kSpectrum];
-    for (int i = 0; i < kSpectrum; ++i)
-        windowed[i] = m_window[i] * history[i];
-    RealSpectrum(windowed);
+    RealSpectrum(history);
 
     m_newGeneration = 1 - m_newGeneration;
     m_oldGeneration = 1 - m_oldGeneration;
@@ -297,20 +398,28 @@ TAVELOR_WIDE_VECTORS void CPsychoacousticModel2::Pass(const int16_t* history, in
         partitionWeighted[p] = weighted;
     }
 
-    // The spread energies, masker by masker, so that the partitions it reaches add up side by
-    // side: each partition's sum still takes its maskers in rising order, and a masker that does
-    // not reach it adds nothing (its share is +0; the sums are never negative), so the sums are
-    // those of the partition-by-partition loop.
-    double spreadEnergy[kMaxPartitions] = {}, spreadWeighted[kMaxPartitions] = {};
-    for (int k = 0; k < m_partitions; ++k)
+    // The spread energies, eight partitions side by side: each partition's sum takes its maskers
+    // in rising order from +0, and a masker that does not reach it adds +0, which leaves a sum
+    // (never negative) as it is, so the sums are those of the partition-by-partition loop.
+    double spreadEnergy[kSpreadWidth], spreadWeighted[kSpreadWidth];
+    for (int run = 0; run < kSpreadWidth / 8; ++run)
     {
-        const double e = partitionEnergy[k], w = partitionWeighted[k];
-        const double* spreading = m_spreading[k];
-        for (int j = m_spreadFirst[k]; j <= m_spreadLast[k]; ++j)
+        const int j = 8 * run;
+        Quad e0 = {}, e1 = {}, w0 = {}, w1 = {};
+        for (int k = m_maskerFirst[run]; k < m_maskerEnd[run]; ++k)
         {
-            spreadEnergy[j] += spreading[j] * e;
-            spreadWeighted[j] += spreading[j] * w;
+            const double e = partitionEnergy[k], w = partitionWeighted[k];
+            const Quad eq = {e, e, e, e}, wq = {w, w, w, w};
+            const Quad s0 = LoadQuad(m_spreading[k] + j), s1 = LoadQuad(m_spreading[k] + j + 4);
+            e0 += s0 * eq;
+            e1 += s1 * eq;
+            w0 += s0 * wq;
+            w1 += s1 * wq;
         }
+        StoreQuad(spreadEnergy + j, e0);
+        StoreQuad(spreadEnergy + j + 4, e1);
+        StoreQuad(spreadWeighted + j, w0);
+        StoreQuad(spreadWeighted + j + 4, w1);
     }
     for (int j = 0; j < m_partitions; ++j)
     {
@@ -318,11 +427,20 @@ TAVELOR_WIDE_VECTORS void CPsychoacousticModel2::Pass(const int16_t* history, in
         double cb = spreadWeighted[j];
         cb = ecb != 0 ? cb / ecb : 0.0;
         cb = std::clamp(cb, 0.05, 0.5);
-        const double tb = -0.434294482 * std::log(cb) - 0.301029996;
+        // At either end of the clamp the partition's tonality and masking factor are its own
+        // constants, worked out once by the same expressions.
+        double tb, bc;
+        if (cb == 0.05 || cb == 0.5)
+        {
+            const int end = cb == 0.5;
+            tb = m_clampedTonality[end][j];
+            bc = m_clampedMasking[end][j];
+        }
+        else
+        {
+            MaskingOfTonality(cb, j, tb, bc);
+        }
         m_tonality[j] = tb;
-        double snr = tb * m_toneMaskingNoise[j] + (1 - tb) * kNoiseMaskingTone;
-        snr = std::max(snr, m_minimumMasking[j]);
-        const double bc = std::exp(snr * -kTenthLn10);
         const double divisor = m_normalisation[j] * m_linesOfPartition[j];
         const double masking = (ecb != 0 && bc != 0 && divisor != 0) ? ecb * bc / divisor : 0.0;
         const int first = m_firstLine[j], end = first + m_linesOfPartition[j];

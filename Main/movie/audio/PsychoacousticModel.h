@@ -35,8 +35,10 @@ private:
     // One pass over 1024 samples: 32 signal-to-mask ratios, linear.
     void Pass(const int16_t* history, int channel, double* ratios);
     void PrepareTables();
+    // A partition's tonality index and masking factor from its unpredictability cb (0.05..0.5).
+    void MaskingOfTonality(double cb, int partition, double& tb, double& bc) const;
     void Transform(double* re, double* im);
-    void RealSpectrum(const double* x);
+    void RealSpectrum(const int16_t* history);
 
     bool m_initialised = false;
     bool m_spectrumReady = false;
@@ -59,9 +61,14 @@ private:
     double m_toneMaskingNoise[kMaxPartitions] = {};
     double m_minimumMasking[kMaxPartitions] = {};
     double m_normalisation[kMaxPartitions] = {};
-    // By masker: m_spreading[masker][partition], and the partitions each masker reaches.
-    double m_spreading[kMaxPartitions][kMaxPartitions] = {};
-    int m_spreadFirst[kMaxPartitions] = {}, m_spreadLast[kMaxPartitions] = {};
+    // The tonality and masking factor of each partition at the clamp's ends, cb 0.05 and 0.5.
+    double m_clampedTonality[2][kMaxPartitions] = {};
+    double m_clampedMasking[2][kMaxPartitions] = {};
+    // By masker: m_spreading[masker][partition], zero where it does not reach; for each run of
+    // eight partitions, the maskers that reach any of them (m_maskerFirst up to m_maskerEnd).
+    static constexpr int kSpreadWidth = 64;
+    double m_spreading[kMaxPartitions][kSpreadWidth] = {};
+    int m_maskerFirst[kSpreadWidth / 8] = {}, m_maskerEnd[kSpreadWidth / 8] = {};
     // Work of one pass.
     double m_re[512] = {}, m_im[512] = {};
     double m_lineRe[kLines] = {}, m_lineIm[kLines] = {};

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstddef>
 
 namespace {
 
@@ -353,21 +354,66 @@ int CSubbandCoder::ChooseAllocationTable(SAudioFrameLayout& layout, int bitRate,
     return layout.subbandLimit;
 }
 
-SAllocEntry CSubbandCoder::Entry(const SAudioFrameLayout& layout, int subband, int allocation)
+namespace {
+
+SAllocEntry ComputeEntry(const MpegAudioTables::SAllocTable& table, int subband, int allocation)
 {
     SAllocEntry e;
     if (allocation == 0)
     {
-        e.width = layout.table->bits[subband];
+        e.width = table.bits[subband];
         return e;
     }
-    const int quantClass = (*layout.table->classes[subband])[allocation];
+    const int quantClass = (*table.classes[subband])[allocation];
     const MpegAudioTables::SQuantClass& q = MpegAudioTables::kQuantClasses[quantClass];
     e.steps = static_cast<int>(q.levels);
     e.width = q.bits;
     e.group = q.grouped ? 1 : 3;
     e.quantClass = quantClass;
     return e;
+}
+
+// Every table's steps looked up once: the allocation asks for two of them at each of its steps.
+struct SEntryTables
+{
+    SAllocEntry entry[MpegAudioTables::kAllocTableCount][32][16];
+    bool known[MpegAudioTables::kAllocTableCount][32][16] = {};
+    SEntryTables()
+    {
+        for (int t = 0; t < MpegAudioTables::kAllocTableCount; ++t)
+        {
+            const MpegAudioTables::SAllocTable& table = MpegAudioTables::kAllocTables[t];
+            for (int sb = 0; sb < table.subbandLimit && sb < 32; ++sb)
+                for (int a = 0; a < (1 << table.bits[sb]) && a < 16; ++a)
+                {
+                    if (a > 0 && (!table.classes[sb] || (*table.classes[sb])[a] < 0))
+                        continue;
+                    entry[t][sb][a] = ComputeEntry(table, sb, a);
+                    known[t][sb][a] = true;
+                }
+        }
+    }
+};
+const SEntryTables& EntryTables()
+{
+    static const SEntryTables tables;
+    return tables;
+}
+
+// The steps of a layout's table, or null when the layout's table is not one of the standard ones.
+const SEntryTables* TablesOf(const SAudioFrameLayout& layout, int& index)
+{
+    index = static_cast<int>(layout.table - MpegAudioTables::kAllocTables);
+    if (index < 0 || index >= MpegAudioTables::kAllocTableCount)
+        return nullptr;
+    return &EntryTables();
+}
+
+} // namespace
+
+SAllocEntry CSubbandCoder::Entry(const SAudioFrameLayout& layout, int subband, int allocation)
+{
+    return ComputeEntry(*layout.table, subband, allocation);
 }
 
 void CSubbandCoder::AllocateBits(const double (*smr)[32], const ChannelBands& selection, ChannelBands& allocation,
@@ -395,6 +441,11 @@ void CSubbandCoder::AllocateBits(const double (*smr)[32], const ChannelBands& se
     // Each pair's next step: its bits and the ratio it would reach.
     int stepCost[64];
     double stepRatio[64];
+    int tableIndex = 0;
+    const SEntryTables* tables = TablesOf(layout, tableIndex);
+    auto entry = [&](int sb, int a) {
+        return tables && tables->known[tableIndex][sb][a] ? tables->entry[tableIndex][sb][a] : Entry(layout, sb, a);
+    };
     auto plan = [&](int i) {
         const int sb = i >> 1, ch = i & 1;
         const unsigned a = allocation[ch][sb];
@@ -403,11 +454,11 @@ void CSubbandCoder::AllocateBits(const double (*smr)[32], const ChannelBands& se
             mnr[i] = kClosed;
             return;
         }
-        const SAllocEntry next = Entry(layout, sb, static_cast<int>(a) + 1);
+        const SAllocEntry next = entry(sb, static_cast<int>(a) + 1);
         int cost = 12 * next.group * next.width;
         if (a > 0)
         {
-            const SAllocEntry current = Entry(layout, sb, static_cast<int>(a));
+            const SAllocEntry current = entry(sb, static_cast<int>(a));
             cost -= 12 * current.group * current.width;
         }
         else

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -314,5 +316,84 @@ TEST(AudioLayer2Encoder, QualityAgainstFfmpegAtTheSameRate)
         const double peerSnr = Snr(pcm, FfmpegDecode(base + "-ffmpeg.mp2"));
         std::printf("%s: ours %.2f dB, ffmpeg %.2f dB\n", s.name, ourSnr, peerSnr);
         EXPECT_GT(ourSnr, peerSnr - 1.0);
+    }
+}
+
+namespace {
+
+int FloorDivide(int a, int b)
+{
+    return a / b - ((a % b != 0) && ((a < 0) != (b < 0)));
+}
+
+// Integer arithmetic only, so the input is the same with any maths library: decaying triangle
+// notes that change every 0.1 s over noise from a linear congruential generator, and a silent
+// stretch every fifth 0.1 s.
+std::vector<int16_t> IntegerSignal(int frames)
+{
+    static const int periods[8] = {109, 97, 73, 61, 41, 29, 23, 17};
+    std::vector<int16_t> pcm(static_cast<size_t>(frames) * 2304);
+    uint32_t state = 12345;
+    for (size_t i = 0; i < pcm.size() / 2; ++i)
+    {
+        const int at = static_cast<int>(i), segment = at / 4800, envelope = 256 - (at % 4800) * 256 / 4800;
+        for (int c = 0; c < 2; ++c)
+        {
+            state = state * 1664525u + 1013904223u;
+            const int period = periods[(segment * 3 + c * (segment % 3 != 2) * 5) % 8];
+            int triangle = (at % period) * 32000 / period;
+            if (triangle > 16000)
+                triangle = 32000 - triangle;
+            triangle -= 8000;
+            const int noise = static_cast<int>((state >> 16) & 0x3FFF) - 8192;
+            int v = FloorDivide(triangle * envelope, 256) + FloorDivide(noise, 8);
+            if (segment % 5 == 4)
+                v = 0;
+            pcm[2 * i + static_cast<size_t>(c)] = static_cast<int16_t>(std::clamp(v, -32768, 32767));
+        }
+    }
+    return pcm;
+}
+
+uint64_t Fnv1a(const std::vector<uint8_t>& bytes)
+{
+    uint64_t h = 0xcbf29ce484222325u;
+    for (uint8_t b : bytes)
+        h = (h ^ b) * 0x100000001b3u;
+    return h;
+}
+
+} // namespace
+
+// The streams of fixed inputs, byte for byte: the masking model and the coder are tuned for speed
+// with results that must not move, so any change to the coded bytes has to be deliberate (and these
+// digests taken again with it). Each rate, the tables of 56, 112 and 224 kbit/s, with and without CRC.
+TEST(AudioLayer2Encoder, StreamsStayByteForByteTheSame)
+{
+    const struct
+    {
+        int rate, bitRateIndex, crc;
+        size_t bytes;
+        uint64_t digest;
+    } cases[] = {
+        {48000, 11, 0, 40320, 0x69ea61265b8cbab0u}, {48000, 11, 1, 40320, 0xe3777509def8883du},
+        {44100, 11, 0, 43886, 0x06ab6f9788b947a8u}, {32000, 11, 0, 60480, 0xbb1508da2da6b8aeu},
+        {48000, 4, 0, 11520, 0x98ab7853b3050768u},  {44100, 8, 1, 25078, 0xb624e0776c305f7cu},
+    };
+    const std::vector<int16_t> pcm = IntegerSignal(60);
+    for (const auto& c : cases)
+    {
+        SAudioEncoderConfig config;
+        config.sampleRate = c.rate;
+        config.bitRateIndex = c.bitRateIndex;
+        config.errorProtection = c.crc;
+        CUnitSink sink;
+        CAudioLayer2Encoder encoder(config, &sink);
+        ASSERT_EQ(encoder.StartAudio(), 1);
+        sink.buffer = encoder.AudioBuffer();
+        for (size_t at = 0; at + 2304 <= pcm.size(); at += 2304)
+            ASSERT_EQ(encoder.EncodeAudioFrame(pcm.data() + at), 2304);
+        EXPECT_EQ(sink.stream.size(), c.bytes) << c.rate << " " << c.bitRateIndex;
+        EXPECT_EQ(Fnv1a(sink.stream), c.digest) << c.rate << " " << c.bitRateIndex << " " << c.crc;
     }
 }
