@@ -91,6 +91,12 @@ void ForwardDct8x8(int16_t* block)
         block[i] = static_cast<int16_t>(out[i]);
 }
 
+void ForwardDctBlocks(int16_t* blocks, int count)
+{
+    for (int b = 0; b < count; ++b)
+        ForwardDct8x8(blocks + 64 * b);
+}
+
 void SubtractPrediction8x8(const uint8_t* prediction, const uint8_t* current, int lx, int16_t* block)
 {
     for (int y = 0; y < 8; ++y, prediction += lx, current += lx)
@@ -250,13 +256,28 @@ const SEncoderKernels& GetEncoderKernels(int level)
                                           AddPrediction8x8,   FullSearch,            PredictiveSearch,     BlockSse16,
                                           BidirSad16,         BidirSse16,            MacroblockVariance,
                                           IntraSubtract8x8,   IntraStore8x8,         QuantiseNonIntra, QuantiseIntra, InverseQuantiseNonIntra,
-                                          SubtractMacroblock, InverseQuantiseIntra};
+                                          SubtractMacroblock, InverseQuantiseIntra, ForwardDctBlocks};
 #if TAVELOR_HAVE_SSE2_KERNELS
-    static const SEncoderKernels sse2 = {ForwardDct8x8Sse2,        SubtractPrediction8x8Sse2, GetMpegKernels(eCpuSse2).idct8x8,
-                                         AddPrediction8x8Sse2, FullSearchSse2,            PredictiveSearchSse2,  BlockSse16Sse2,
-                                         BidirSad16Sse2,       BidirSse16Sse2,            MacroblockVarianceSse2,
-                                         IntraSubtract8x8Sse2, IntraStore8x8Sse2,         QuantiseNonIntraSse2, QuantiseIntraSse2, InverseQuantiseNonIntraSse2,
-                                         SubtractMacroblockSse2, InverseQuantiseIntraSse2};
+    // The SSE2 row takes the AVX2 forms of some kernels where the processor runs them.
+    static const bool avx2 = HasAvx2();
+    static const SEncoderKernels sse2 = {ForwardDct8x8Sse2,
+                                         SubtractPrediction8x8Sse2,
+                                         GetMpegKernels(eCpuSse2).idct8x8,
+                                         AddPrediction8x8Sse2,
+                                         FullSearchSse2,
+                                         PredictiveSearchSse2,
+                                         avx2 ? BlockSse16Avx2 : BlockSse16Sse2,
+                                         BidirSad16Sse2,
+                                         avx2 ? BidirSse16Avx2 : BidirSse16Sse2,
+                                         MacroblockVarianceSse2,
+                                         IntraSubtract8x8Sse2,
+                                         IntraStore8x8Sse2,
+                                         avx2 ? QuantiseNonIntraAvx2 : QuantiseNonIntraSse2,
+                                         QuantiseIntraSse2,
+                                         InverseQuantiseNonIntraSse2,
+                                         SubtractMacroblockSse2,
+                                         InverseQuantiseIntraSse2,
+                                         ForwardDctBlocksSse2};
     // The MMX-class level answers as the plain one, so it runs the plain row.
     return level == eCpuSse2 ? sse2 : plain;
 #else

@@ -12,6 +12,8 @@
 // Annex A, rounded to the nearest integer; the same at every level.
 using ForwardDctKernel = void(int16_t* block);
 using InverseDctKernel = void(int16_t* block);
+// The same on `count` blocks one after the other.
+using ForwardDctBlocksKernel = void(int16_t* blocks, int count);
 // block[y][x] = current[y][x] - prediction[y][x] over 8 x 8.
 using SubtractPredictionKernel = void(const uint8_t* prediction, const uint8_t* current, int lx, int16_t* block);
 // The same over a 16 x 16 luma area into its four blocks, one after the other in raster order.
@@ -75,12 +77,14 @@ struct SEncoderKernels
     InverseQuantiseNonIntraKernel* inverseQuantiseNonIntra;
     SubtractMacroblockKernel* subtractMacroblock;
     InverseQuantiseIntraKernel* inverseQuantiseIntra;
+    ForwardDctBlocksKernel* forwardDctBlocks;
 };
 
 // The row of a level; a level outside 0..2 gets the plain row.
 const SEncoderKernels& GetEncoderKernels(int level);
 
 ForwardDctKernel ForwardDct8x8;
+ForwardDctBlocksKernel ForwardDctBlocks;
 // The forward transform's fixed-point constants: cosine factors in units of 2^-kConstBits, and the
 // extra bits of precision kept between its row and column passes.
 namespace FdctConstants {
@@ -102,6 +106,15 @@ IntraSubtractKernel IntraSubtract8x8;
 IntraStoreKernel IntraStore8x8;
 
 ForwardDctKernel ForwardDct8x8Sse2;
+// Two blocks at once where the processor runs AVX2, one at a time otherwise.
+ForwardDctBlocksKernel ForwardDctBlocksSse2;
+// The two blocks at blocks and blocks + 64; only on a processor with AVX2.
+void ForwardDctPairAvx2(int16_t* blocks);
+QuantiseNonIntraKernel QuantiseNonIntraAvx2;
+BlockSse16Kernel BlockSse16Avx2;
+BidirKernel BidirSse16Avx2;
+// Whether this processor runs AVX2.
+bool HasAvx2();
 SubtractPredictionKernel SubtractPrediction8x8Sse2;
 SubtractMacroblockKernel SubtractMacroblockSse2;
 AddPredictionKernel AddPrediction8x8Sse2;

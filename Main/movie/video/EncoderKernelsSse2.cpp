@@ -271,6 +271,22 @@ void ForwardDct8x8Sse2(int16_t* block)
         _mm_storeu_si128(reinterpret_cast<__m128i*>(block + 8 * v), r[v]);
 }
 
+bool HasAvx2()
+{
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    return avx2;
+}
+
+void ForwardDctBlocksSse2(int16_t* blocks, int count)
+{
+    int b = 0;
+    if (HasAvx2())
+        for (; b + 1 < count; b += 2)
+            ForwardDctPairAvx2(blocks + 64 * b);
+    for (; b < count; ++b)
+        ForwardDct8x8Sse2(blocks + 64 * b);
+}
+
 void SubtractPrediction8x8Sse2(const uint8_t* prediction, const uint8_t* current, int lx, int16_t* block)
 {
     const __m128i zero = _mm_setzero_si128();
@@ -501,31 +517,42 @@ bool QuantiseNonIntraSse2(int16_t* block, const uint8_t* matrix, int q, bool mpe
 {
     // Rate control changes the quantiser from one macroblock to the next: only the matrix's own
     // values are kept, and each divisor 2wq (below 2^24, exact in a float) is made as it is used.
+    constexpr int kQuantisers = 128;
     static thread_local const uint8_t* cachedMatrix = nullptr;
     alignas(16) static thread_local float twiceWeight[64];
     alignas(16) static thread_local int32_t halfWeight[64];
-    static thread_local bool coarse = false; // every weight >= 16: all |x| < q quantise to zero
+    // Per quantiser, the largest |x| of each position whose level is 0: 32|x| + w/2 < 2wq. Made
+    // when a quantiser is first used with the matrix.
+    alignas(16) static thread_local int16_t zeroBelow[kQuantisers][64];
+    static thread_local bool zeroBelowMade[kQuantisers];
     if (matrix != cachedMatrix) {
-        int smallest = 255;
         for (int i = 0; i < 64; ++i) {
             twiceWeight[i] = static_cast<float>(2 * matrix[i]);
             halfWeight[i] = matrix[i] / 2;
-            smallest = std::min(smallest, static_cast<int>(matrix[i]));
         }
-        coarse = smallest >= 16;
+        std::fill(zeroBelowMade, zeroBelowMade + kQuantisers, false);
         cachedMatrix = matrix;
+    }
+    const bool tabled = q > 0 && q < kQuantisers;
+    if (tabled && !zeroBelowMade[q]) {
+        for (int i = 0; i < 64; ++i) {
+            const int room = 2 * matrix[i] * q - matrix[i] / 2 - 1; // 32|x| at most this gives 0
+            zeroBelow[q][i] = static_cast<int16_t>(room < 0 ? -1 : room / 32);
+        }
+        zeroBelowMade[q] = true;
     }
     const __m128 scale = _mm_set1_ps(static_cast<float>(q));
     auto* rows = reinterpret_cast<__m128i*>(block);
-    // With every weight at least 16 no |x| below q gives a level: such rows (most of a predicted
-    // block, often all of it) are cleared without dividing.
-    const __m128i high = _mm_set1_epi16(static_cast<int16_t>(coarse ? q - 1 : -32768));
-    const __m128i low = _mm_set1_epi16(static_cast<int16_t>(coarse ? 1 - q : 32767));
+    // A row whose every |x| is within its position's bound has no level (most of a predicted
+    // block, often all of it): cleared without dividing.
+    const auto* bounds = reinterpret_cast<const __m128i*>(zeroBelow[tabled ? q : 0]);
     const __m128i limit = _mm_set1_epi16(static_cast<int16_t>(mpeg1 ? 255 : 2047));
     __m128i any = _mm_setzero_si128();
     for (int r = 0; r < 8; ++r) {
         const __m128i v = _mm_loadu_si128(rows + r);
-        if (_mm_movemask_epi8(_mm_or_si128(_mm_cmpgt_epi16(v, high), _mm_cmplt_epi16(v, low))) == 0) {
+        const __m128i high = _mm_load_si128(bounds + r);
+        if (tabled && _mm_movemask_epi8(_mm_or_si128(_mm_cmpgt_epi16(v, high),
+                                                     _mm_cmplt_epi16(v, _mm_sub_epi16(_mm_setzero_si128(), high)))) == 0) {
             _mm_storeu_si128(rows + r, _mm_setzero_si128());
             continue;
         }

@@ -458,7 +458,7 @@ int CMpegEncoderEngine::TransformMacroblock(SMacroblockRecord& mb, int x, int y,
     if (!intra)
         k.subtractMacroblock(m_reconTarget->p[0] + static_cast<size_t>(y) * m_paddedWidth + x,
                              m_current->p[0] + static_cast<size_t>(y) * m_paddedWidth + x, m_paddedWidth, blocks);
-    for (int b = 0; b < 6; ++b) {
+    for (int b = intra ? 0 : 4; b < 6; ++b) {
         int16_t* block = blocks + 64 * b;
         const int c = b < 4 ? 0 : b - 3;
         const int lx = c ? m_chromaWidth : m_paddedWidth;
@@ -467,9 +467,13 @@ int CMpegEncoderEngine::TransformMacroblock(SMacroblockRecord& mb, int x, int y,
         const size_t offset = static_cast<size_t>(by) * lx + bx;
         if (intra)
             k.intraSubtract(m_current->p[c] + offset, lx, block);
-        else if (c)
+        else
             k.subtractPrediction(m_reconTarget->p[c] + offset, m_current->p[c] + offset, lx, block);
-        k.forwardDct(block);
+    }
+    // All six at once: the kernel may transform two blocks in one pass.
+    k.forwardDctBlocks(blocks, 6);
+    for (int b = 0; b < 6; ++b) {
+        int16_t* block = blocks + 64 * b;
         if (attenuate)
             m_rate.Attenuate(block);
         if (intra) {

@@ -1,3 +1,4 @@
+#include "Main/core/kernels/KernelTable.h"
 #include "Main/core/util/CpuInfo.h"
 #include "Main/movie/video/EncoderKernels.h"
 #include "tests/media/video/MpegTestSupport.h"
@@ -53,6 +54,12 @@ TEST(EncoderKernels, EveryLevelMatchesPlainOnRandomAndEdgeBlocks)
                       Plain().bidirSad16(a.p.data(), b.p.data(), c.p.data(), kLx, hx, hy, hx2, hy2, h));
             EXPECT_EQ(k.bidirSse16(a.p.data(), b.p.data(), c.p.data(), kLx, hx, hy, hx2, hy2, h),
                       Plain().bidirSse16(a.p.data(), b.p.data(), c.p.data(), kLx, hx, hy, hx2, hy2, h));
+#if TAVELOR_HAVE_SSE2_KERNELS
+            // The SSE2 forms too where the processor takes their AVX2 ones.
+            EXPECT_EQ(BlockSse16Sse2(a.p.data(), b.p.data(), kLx, hx, hy, h), Plain().blockSse16(a.p.data(), b.p.data(), kLx, hx, hy, h));
+            EXPECT_EQ(BidirSse16Sse2(a.p.data(), b.p.data(), c.p.data(), kLx, hx, hy, hx2, hy2, h),
+                      Plain().bidirSse16(a.p.data(), b.p.data(), c.p.data(), kLx, hx, hy, hx2, hy2, h));
+#endif
             EXPECT_EQ(k.macroblockVariance(a.p.data(), kLx), Plain().macroblockVariance(a.p.data(), kLx));
             alignas(16) int16_t x[64], y[64];
             k.subtractPrediction(a.p.data(), b.p.data(), kLx, x);
@@ -104,6 +111,47 @@ TEST(EncoderKernels, ForwardDctLevelsAgreeOnTheLargestCoefficients)
                 EXPECT_EQ(0, std::memcmp(x, y, sizeof x)) << "coefficient " << uv;
                 EXPECT_GT(sign * x[uv], 1000) << "coefficient " << uv;
             }
+    }
+}
+
+// Several blocks in one call (two at a time where the processor runs AVX2, including an odd one
+// left at the end) against the plain transform one block at a time, on random and extreme blocks.
+TEST(EncoderKernels, ForwardDctOnSeveralBlocksMatchesPlainBlockByBlock)
+{
+    std::mt19937 rng(11);
+    for (int trial = 0; trial < 300; ++trial) {
+        alignas(32) int16_t blocks[6 * 64], expected[6 * 64];
+        for (int i = 0; i < 6 * 64; ++i) {
+            const int r = static_cast<int>(rng() % 8);
+            blocks[i] = static_cast<int16_t>(r == 0 ? -255 : r == 1 ? 255 : static_cast<int>(rng() % 511) - 255);
+        }
+        if (trial == 0) // the extremes of the first coefficient, one per block
+            for (int i = 0; i < 6 * 64; ++i)
+                blocks[i] = static_cast<int16_t>(i / 64 % 2 ? -255 : 255);
+        std::memcpy(expected, blocks, sizeof blocks);
+        for (int b = 0; b < 6; ++b)
+            Plain().forwardDct(expected + 64 * b);
+        const int count = trial % 2 ? 6 : 5;
+        for (int level : {eCpuPlain, eCpuSse2, eCpuMmx}) {
+            alignas(32) int16_t x[6 * 64];
+            std::memcpy(x, blocks, sizeof x);
+            GetEncoderKernels(level).forwardDctBlocks(x, count);
+            ASSERT_EQ(0, std::memcmp(x, expected, sizeof(int16_t) * 64 * count)) << level << " " << trial;
+            ASSERT_EQ(0, std::memcmp(x + 64 * count, blocks + 64 * count, sizeof(int16_t) * 64 * (6 - count)));
+        }
+#if TAVELOR_HAVE_SSE2_KERNELS
+        // Both paths of the SSE2 row, whichever the processor takes.
+        alignas(32) int16_t single[2 * 64];
+        std::memcpy(single, blocks, sizeof single);
+        ForwardDct8x8Sse2(single);
+        ForwardDct8x8Sse2(single + 64);
+        ASSERT_EQ(0, std::memcmp(single, expected, sizeof single));
+        if (HasAvx2()) {
+            std::memcpy(single, blocks + 128, sizeof single);
+            ForwardDctPairAvx2(single);
+            ASSERT_EQ(0, std::memcmp(single, expected + 128, sizeof single));
+        }
+#endif
     }
 }
 

@@ -1,3 +1,4 @@
+#include "Main/core/kernels/KernelTable.h"
 #include "Main/core/util/CpuInfo.h"
 #include "Main/media/video/MpegVideoTables.h"
 #include "Main/movie/video/EncoderKernels.h"
@@ -7,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 TEST(Quantiser, IntraDcFollowsItsPrecision)
 {
@@ -66,8 +68,14 @@ TEST(Quantiser, LevelsAreClippedToTheSyntaxRange)
 
 TEST(Quantiser, NonIntraQuotientsAreExactForEveryInputAndQuantiser)
 {
-    // Every level's quantiser, on both matrices and both syntaxes; the division is the reference.
-    for (int level : {eCpuPlain, eCpuSse2})
+    // Every level's quantiser (and the SSE2 form where the processor would take the AVX2 one), on
+    // both matrices and both syntaxes; the division is the reference.
+    std::vector<QuantiseNonIntraKernel*> kernels = {GetEncoderKernels(eCpuPlain).quantiseNonIntra,
+                                                    GetEncoderKernels(eCpuSse2).quantiseNonIntra};
+#if TAVELOR_HAVE_SSE2_KERNELS
+    kernels.push_back(QuantiseNonIntraSse2);
+#endif
+    for (size_t level = 0; level < kernels.size(); ++level)
         for (const uint8_t* matrix : {g_encoderNonIntraMatrix, g_mpegDefaultIntraMatrix})
             for (bool mpeg1 : {false, true})
                 for (int q = 2; q <= 62; q += 2)
@@ -75,7 +83,7 @@ TEST(Quantiser, NonIntraQuotientsAreExactForEveryInputAndQuantiser)
                         alignas(16) int16_t block[64];
                         std::fill(block, block + 64, static_cast<int16_t>(x));
                         block[5] = static_cast<int16_t>(-x / 3);
-                        const bool any = GetEncoderKernels(level).quantiseNonIntra(block, matrix, q, mpeg1);
+                        const bool any = kernels[level](block, matrix, q, mpeg1);
                         bool expectedAny = false;
                         for (int i = 0; i < 64; ++i) {
                             const int in = i == 5 ? -x / 3 : x;
