@@ -128,6 +128,12 @@ def absent_folders(home, data):
     return []
 
 
+def tiny_sections(home, data):
+    text = "[Main]\nTotal=100\n" + "".join(f"[N{i}]\nP=/\n" for i in range(1500000))
+    put(data + "/MediaDetect.cfg", text[:16000000])
+    return []
+
+
 def layout_lines(home, data):
     with open(data + "/layout.cfg") as f:
         text = f.read()
@@ -167,6 +173,7 @@ cases = [
     ("Main.cfg, random bytes", random_bytes),
     ("MediaDetect.cfg, Total=2147483647", watched_total),
     ("MediaDetect.cfg, 100,000 absent folders", absent_folders),
+    ("MediaDetect.cfg, 16 MB of tiny sections", tiny_sections),
     ("layout.cfg, 100,000 field lines", layout_lines),
     ("log.cfg, a 10 MB file name", log_name),
     ("project, 20,000 titles (the most taken)", titles(20000)),
