@@ -164,6 +164,22 @@ def two_hundred_mb(home, data):
     return [path]
 
 
+def made(make, home, data):
+    """Runs a case's maker in a child process and answers its arguments: a child's peak size
+    starts from its parent's, so this process must not keep the megabytes of a hostile file."""
+    read, write = os.pipe()
+    pid = os.fork()
+    if pid == 0:
+        os.close(read)
+        os.write(write, "\0".join(make(home, data)).encode())
+        os._exit(0)
+    os.close(write)
+    with os.fdopen(read, "rb") as f:
+        text = f.read().decode()
+    os.waitpid(pid, 0)
+    return text.split("\0") if text else []
+
+
 cases = [
     ("plain start", plain),
     ("Main.cfg, a 10 MB value", ten_mb_value),
@@ -188,7 +204,7 @@ for r in range(count + 1):
     k = r % len(cases)
     for name, make in cases[k:] + cases[:k]:
         home, data = fresh_home()
-        arguments = make(home, data)
+        arguments = made(make, home, data)
         measured = run(home, arguments)
         shutil.rmtree(home, ignore_errors=True)
         if r > 0:  # the first round warms the caches
