@@ -135,6 +135,11 @@ def close_with(backlog):
     return p.close()
 
 
+# The program's own threads (the import, the thumbnails, the watcher) and the X server do the work
+# measured here by the wall clock: pinned to one processor of a loaded machine, every round counted
+# as disturbed and was redone until the script gave no figure at all. Unpinned, the spread shows the
+# load instead.
+os.environ.setdefault("BENCH_PIN", "none")
 run = rounds.Runner(f"Watched-folder changes: {pictures} pictures of 640 x 480 copied into the running program's "
                     "watched folder, s", unit="s")
 run.case("taken in from the watched folder", rounds.Call(watched_ingest),

@@ -13,11 +13,15 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string_view>
 #include <unordered_map>
 
 namespace {
 
 constexpr std::uint64_t kMaxProfileBytes = 16u << 20;
+// Each parsed line costs a hundred bytes and more of bookkeeping: 16 MiB of tiny lines would take
+// most of a gigabyte and many seconds. No settings file has this many lines.
+constexpr std::size_t kMaxProfileLines = 200000;
 constexpr size_t kMaxCachedFiles = 64;
 
 // What identifies one version of a file on the disk.
@@ -54,6 +58,16 @@ std::mutex g_cacheLock;
 std::atomic<unsigned> g_parseCount{0};
 std::unordered_map<std::string, CachedFile> g_cache;
 
+// Lines end in LF, CR LF or CR.
+std::size_t CountLines(std::string_view text)
+{
+    std::size_t lines = 0;
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if (text[i] == '\n' || (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n')))
+            ++lines;
+    return lines;
+}
+
 // The parsed file, or null when it does not exist or is not a settings file.
 std::shared_ptr<const CProfileDocument> Load(const char* path)
 {
@@ -68,6 +82,8 @@ std::shared_ptr<const CProfileDocument> Load(const char* path)
     }
     std::string text;
     if (!ReadWholeFile(path, text, kMaxProfileBytes))
+        return nullptr;
+    if (CountLines(text) > kMaxProfileLines)
         return nullptr;
     auto document = std::make_shared<CProfileDocument>();
     document->Parse(text);

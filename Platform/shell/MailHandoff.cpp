@@ -1,8 +1,10 @@
 #include "Platform/shell/MailHandoff.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <mutex>
 #include <string_view>
 
 #include <fcntl.h>
@@ -83,8 +85,23 @@ bool IsMailHandoffAvailable()
 {
     if (!OnPath("xdg-email"))
         return false;
+    // The query is a shell script of a few dozen processes, and every refresh of the menus asks:
+    // its answer stands for half a minute on the same PATH.
+    static std::mutex lock;
+    static std::string askedPath;
+    static std::chrono::steady_clock::time_point askedAt;
+    static bool answer = false;
+    const char* path = std::getenv("PATH");
+    const std::string currentPath = path ? path : "";
+    const auto now = std::chrono::steady_clock::now();
+    std::lock_guard guard(lock);
+    if (currentPath == askedPath && askedAt.time_since_epoch().count() != 0 && now - askedAt < std::chrono::seconds(30))
+        return answer;
     std::string handler;
-    return Run({"xdg-mime", "query", "default", "x-scheme-handler/mailto"}, &handler) == 0 && !handler.empty();
+    answer = Run({"xdg-mime", "query", "default", "x-scheme-handler/mailto"}, &handler) == 0 && !handler.empty();
+    askedPath = currentPath;
+    askedAt = now;
+    return answer;
 }
 
 bool SendMailAttachments(const std::vector<std::string>& files)

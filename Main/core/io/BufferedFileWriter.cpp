@@ -52,7 +52,7 @@ bool CBufferedFileWriter::Reopen()
         NoteFailure();
         return false;
     }
-    m_failed = false;
+    // A failure stays noted: bytes lost before the reopening are missing from the file.
     FileSeek(m_handle, 0, 2);
     return true;
 }

@@ -48,8 +48,8 @@ public:
     void Skip(int count) override;
 
     // With a buffer: writes the buffered bytes and closes the file. Without one the file stays
-    // open. Answers 1 when every byte since the file was opened reached it (no write failed or
-    // fell short, and the close succeeded), else 0.
+    // open. Answers 1 when every byte since the file was created reached it (no write or reopening
+    // failed or fell short, and every close succeeded), else 0.
     int Close() override;
 
     // The system's error number of the first write or close that failed; 0 while none did.

@@ -195,19 +195,27 @@ void CMediaDetectManager::LoadConfig()
 void CMediaDetectManager::SaveConfig()
 {
     const std::string file = ConfigPath();
-    // Written anew, so that no section of a removed record survives.
-    DeleteFileAt(file.c_str());
-    WriteIniString(file.c_str(), "Main", "TreeSelPath", m_treeSelPath.c_str());
-    WriteIniInt(file.c_str(), "Main", "Total", static_cast<int>(m_records.size()));
+    // Written anew (no section of a removed record survives) into a temporary beside the file,
+    // which replaces it only when whole: a kill or a full disk keeps the old list of folders.
+    std::string temp;
+    if (!CreateTempFileBeside(file.c_str(), &temp))
+        return;
+    const char* out = temp.c_str();
+    bool ok = WriteIniString(out, "Main", "TreeSelPath", m_treeSelPath.c_str()) != 0;
     int written = 0;
     for (const WatchedFolderRecord& record : m_records) {
+        if (!ok)
+            break;
         const std::string section = "Node" + std::to_string(written);
-        if (!WriteIniString(file.c_str(), section.c_str(), "Path", record.path.c_str()))
+        // A path the file cannot hold (a line break) is left out, not a failure.
+        if (!WriteIniString(out, section.c_str(), "Path", record.path.c_str()))
             continue;
-        WriteIniInt(file.c_str(), section.c_str(), "Status", record.status);
+        ok = WriteIniInt(out, section.c_str(), "Status", record.status) != 0;
         ++written;
     }
-    WriteIniInt(file.c_str(), "Main", "Total", written);
+    ok = ok && WriteIniInt(out, "Main", "Total", written);
+    if (!ok || !ReplaceFileWith(file.c_str(), out))
+        DeleteFileAt(out);
 }
 
 void CMediaDetectManager::BuildDefaultFolderSet(const std::vector<std::string>& folders,

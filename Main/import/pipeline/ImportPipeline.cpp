@@ -72,6 +72,8 @@ void CImportPipeline::ResumeInterruptedImport()
     if (file.size() > kLongestPath) {
         NoteDamagedSettings(log, "names a file of " + std::to_string(file.size()) + " bytes");
         file.clear();
+        // The name goes, or every later start would read it again.
+        WriteIniString(log.c_str(), "AddMedia", "FileName", "");
     }
     if (!file.empty()) {
         const std::string question =

@@ -2,12 +2,12 @@
 
 #include "Main/effects/transitions/Transition.h"
 #include "Main/media/readers/AudioStreamReader.h"
+#include "Platform/base/FileSystem.h"
 #include "Platform/base/Profile.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <mutex>
 #include <system_error>
@@ -259,12 +259,13 @@ void CAudioAlbum::Save() const
         entry.frequency = stored.frequency > 0 ? static_cast<std::uint32_t>(stored.frequency) : 44100;
         all.push_back(std::move(entry));
     }
-    // The file is written anew: sections of removed entries must not come back.
-    {
-        std::error_code error;
-        std::filesystem::permissions(m_path, std::filesystem::perms::owner_write, std::filesystem::perm_options::add, error);
-        std::ofstream(m_path, std::ios::trunc);
-    }
+    // The file is written anew (sections of removed entries must not come back), into a temporary
+    // beside it that replaces it only when whole: a kill or a full disk keeps the old album.
+    std::string temp;
+    if (!CreateTempFileBeside(file, &temp))
+        return;
+    const char* out = temp.c_str();
+    bool ok = true;
     // Only entries whose files are there are written, and the checks count among them, as the
     // next reading counts.
     std::vector<int> checked;
@@ -273,15 +274,17 @@ void CAudioAlbum::Save() const
         if (!IsFile(entry.path))
             continue;
         const std::string section = "Audio" + std::to_string(written);
-        WritePrivateProfileString(section.c_str(), "Path", entry.path.c_str(), file);
-        WritePrivateProfileString(section.c_str(), "Duration", std::to_string(entry.duration).c_str(), file);
-        WritePrivateProfileString(section.c_str(), "Frequency", std::to_string(entry.frequency).c_str(), file);
+        ok = ok && WritePrivateProfileString(section.c_str(), "Path", entry.path.c_str(), out);
+        ok = ok && WritePrivateProfileString(section.c_str(), "Duration", std::to_string(entry.duration).c_str(), out);
+        ok = ok && WritePrivateProfileString(section.c_str(), "Frequency", std::to_string(entry.frequency).c_str(), out);
         if (entry.checked && checked.size() < 99)
             checked.push_back(written);
         ++written;
     }
-    WritePrivateProfileString("Main", "Total", std::to_string(written).c_str(), file);
-    WritePrivateProfileString("Main", "Nodes", FormatCommaIntList(checked).c_str(), file);
+    ok = ok && WritePrivateProfileString("Main", "Total", std::to_string(written).c_str(), out);
+    ok = ok && WritePrivateProfileString("Main", "Nodes", FormatCommaIntList(checked).c_str(), out);
+    if (!ok || !ReplaceFileWith(file, out))
+        DeleteFileAt(out);
 }
 
 namespace {

@@ -12,11 +12,11 @@ constexpr unsigned kIndexingRunsText = 11053;
 
 } // namespace
 
-void SetBackgroundWork(IBackgroundWork* work)
+void SetBackgroundWork(IBackgroundWork* work, bool refreshMenus)
 {
     g_work = work;
     // Its commands come and go with it.
-    if (CMainFrame* frame = GetMainFrame())
+    if (CMainFrame* frame = refreshMenus ? GetMainFrame() : nullptr)
         frame->UpdateAllMenus();
 }
 

@@ -18,8 +18,9 @@ protected:
     ~IBackgroundWork() = default;
 };
 
-// Null takes it away again (the frame's end, tests). The main menu follows at once.
-void SetBackgroundWork(IBackgroundWork* work);
+// Null takes it away again (the frame's end, tests). The main menu follows at once, unless the
+// window is going away (refreshMenus false).
+void SetBackgroundWork(IBackgroundWork* work, bool refreshMenus = true);
 IBackgroundWork* BackgroundWork();
 
 // 1 after UI text 11053 over the owner when picture indexing runs (the command is refused), else 0.

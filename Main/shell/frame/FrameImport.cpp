@@ -163,8 +163,10 @@ IFolderScanHost* CMainFrame::FolderScanHost() { return g_scanHost ? &*g_scanHost
 
 void CMainFrame::DisconnectImportPipeline()
 {
+    // The window is going away: its menus need no refresh, which would ask the desktop for its
+    // mail program (a few dozen processes) during the close.
     if (g_frameWork && BackgroundWork() == &*g_frameWork)
-        SetBackgroundWork(nullptr);
+        SetBackgroundWork(nullptr, false);
     g_frameWork.reset();
     if (g_browserHost && BrowserHost() == &*g_browserHost)
         SetBrowserHost(nullptr);

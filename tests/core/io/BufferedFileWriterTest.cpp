@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstring>
+#include <filesystem>
 
 // A 16-byte buffer keeps 12 bytes; 4 more make 16, which is not below 16, so both go out.
 TEST(BufferedFileWriter, BuffersBelowItsSize)
@@ -102,4 +104,24 @@ TEST(BufferedFileWriter, ReportsAShortWrite)
     CBufferedFileWriter flushing("/dev/full", 8);
     EXPECT_EQ(flushing.Write(4, "abcd"), 4);
     EXPECT_EQ(flushing.Write(8, "abcdefgh"), -1);
+}
+
+// A write lost while the file could not be reopened keeps every later Close at 0: the file misses
+// those bytes even when the next reopening succeeds.
+TEST(BufferedFileWriter, AFailureBeforeAReopeningStaysReported)
+{
+    CTempFolder dir;
+    const std::string folder = dir.Path("out"), away = dir.Path("away");
+    std::filesystem::create_directory(folder);
+    const std::string path = folder + "/r.bin";
+    CBufferedFileWriter writer(path.c_str(), 64);
+    EXPECT_EQ(writer.Write(3, "one"), 3);
+    EXPECT_EQ(writer.Close(), 1);
+    std::filesystem::rename(folder, away);
+    EXPECT_EQ(writer.Write(3, "two"), -1);
+    std::filesystem::rename(away, folder);
+    EXPECT_EQ(writer.Write(5, "three"), 5);
+    EXPECT_EQ(writer.Close(), 0);
+    EXPECT_EQ(writer.GetError(), ENOENT);
+    EXPECT_EQ(CTempFolder::Get(path), "onethree");
 }

@@ -257,7 +257,8 @@ TEST(ImportPipeline, InterruptedImportOffersTheFileForTheBlackList)
     }
 }
 
-// A damaged log naming a "file" longer than any path asks nothing and is reported by name.
+// A damaged log naming a "file" longer than any path asks nothing, is reported by name and loses
+// the name.
 TEST(ImportPipeline, DamagedImportLogIsReportedNotAsked)
 {
     CTempFolder data;
@@ -273,6 +274,7 @@ TEST(ImportPipeline, DamagedImportLogIsReportedNotAsked)
     EXPECT_TRUE(host.blackListed.empty());
     EXPECT_EQ(TakeDamagedSettings(), std::vector<std::string>{log + ": names a file of 100000 bytes"});
     EXPECT_EQ(ReadIniInt(log.c_str(), "AddMedia", "Importing", -1), 0);
+    EXPECT_LT(CTempFolder::Get(log).size(), 1000u) << "the damaged name stayed for the next start";
 }
 
 // During an import the library is saved at a batch end once 512 media came in since the import

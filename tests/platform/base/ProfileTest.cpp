@@ -299,6 +299,19 @@ TEST(Profile, FilesThatAreNotSettings)
     EXPECT_EQ(WritePrivateProfileString("A", "k", "2", huge.c_str()), 0);
     EXPECT_EQ(std::filesystem::file_size(huge), (16u << 20) + 1);
 
+    // Tiny lines by the million cost far more parsed than their bytes: a file of more lines than
+    // any settings file has is not read; one at the limit is, whatever its line ends.
+    for (const char* end : {"\n", "\r\n", "\r"}) {
+        std::string lines = std::string("[A]") + end + "k=1" + end;
+        for (int i = 2; i < 200000; ++i)
+            lines += std::string("x") + end;
+        const std::string atLimit = dir.Put("limit.ini", lines);
+        EXPECT_EQ(GetPrivateProfileInt("A", "k", 7, atLimit.c_str()), 1);
+        const std::string beyond = dir.Put("beyond.ini", lines + "x" + end);
+        EXPECT_EQ(GetPrivateProfileInt("A", "k", 7, beyond.c_str()), 7);
+        EXPECT_EQ(WritePrivateProfileString("A", "k", "2", beyond.c_str()), 0);
+    }
+
     std::string binary;
     std::uint32_t seed = 12345;
     for (int i = 0; i < 4096; ++i) {

@@ -4,10 +4,12 @@
 #include "Main/sequence/slideshow/SlideshowAlbums.h"
 #include "Platform/base/Profile.h"
 #include "tests/support/Command.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -115,6 +117,26 @@ TEST_F(AudioAlbumFixture, SaveKeepsAppendedMusicAndItsChecks)
     const std::string once = File();
     { CAudioAlbum album(cfg); }
     EXPECT_EQ(File(), once);
+}
+
+// A save the disk cannot take keeps the album as it was, and leaves no temporary beside it.
+TEST_F(AudioAlbumFixture, SaveOnAFullDiskKeepsTheOldFile)
+{
+    ASSERT_TRUE(AddAudioAlbumEntry(cfg, folder.Path("a.mp3")));
+    ASSERT_TRUE(AddAudioAlbumEntry(cfg, folder.Path("b.mp3")));
+    const std::string before = File();
+    {
+        CAudioAlbum album(cfg, false);
+        album.Entries()[1].checked = true;
+        CFileSizeLimit full(40);
+        ASSERT_TRUE(full.Active());
+        album.Save();
+    }
+    EXPECT_EQ(File(), before);
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.Path()))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(std::count_if(names.begin(), names.end(), [](const std::string& n) { return n.ends_with(".tmp"); }), 0);
 }
 
 // Music added to the album is measured by the program's own readers: its length and sample rate
