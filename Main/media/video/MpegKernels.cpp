@@ -3,10 +3,20 @@
 #include "Main/core/util/CpuInfo.h"
 
 #include <array>
+#include <atomic>
 
 namespace {
 
-std::array<SMpegKernels, kCpuLevelCount> BuildTables()
+std::atomic<bool> g_avx2Allowed{true};
+
+struct STables
+{
+    std::array<SMpegKernels, kCpuLevelCount> levels;
+    SMpegKernels sse2Avx2; // the SSE2 row with the AVX2 transforms, where the processor has them
+    bool avx2 = false;
+};
+
+STables BuildTables()
 {
     const SMpegKernels plain{IdctReference,
                              Idct4x4,
@@ -18,7 +28,8 @@ std::array<SMpegKernels, kCpuLevelCount> BuildTables()
                              PredictMacroblockPlain,
                              DeinterlacePlain,
                              PredictBilinear};
-    std::array<SMpegKernels, kCpuLevelCount> tables;
+    STables result;
+    std::array<SMpegKernels, kCpuLevelCount>& tables = result.levels;
     tables.fill(plain);
 #if defined(TAVELOR_MEDIA_SSE2)
     SMpegKernels& sse2 = tables[eCpuSse2];
@@ -34,17 +45,30 @@ std::array<SMpegKernels, kCpuLevelCount> BuildTables()
     sse2.predictMacroblock = PredictMacroblockSse2;
     sse2.deinterlace = DeinterlaceSse2;
     sse2.predictBilinear = PredictBilinearSse2;
+    result.sse2Avx2 = sse2;
+    result.avx2 = MpegAvx2Supported();
+    if (result.avx2) {
+        result.sse2Avx2.idct8x8 = IdctAvx2;
+        result.sse2Avx2.idctStore[0] = IdctStoreAvx2;
+    }
 #endif
     // The MMX-class level has no members of its own here: its slots keep the plain kernels.
-    return tables;
+    return result;
 }
 
 } // namespace
 
 const SMpegKernels& GetMpegKernels(int level)
 {
-    static const std::array<SMpegKernels, kCpuLevelCount> tables = BuildTables();
+    static const STables tables = BuildTables();
     if (level < 0 || level >= kCpuLevelCount)
         level = eCpuPlain;
-    return tables[level];
+    if (level == eCpuSse2 && tables.avx2 && g_avx2Allowed.load(std::memory_order_relaxed))
+        return tables.sse2Avx2;
+    return tables.levels[level];
+}
+
+bool AllowMpegAvx2(bool allowed)
+{
+    return g_avx2Allowed.exchange(allowed);
 }

@@ -59,8 +59,13 @@ struct SMpegKernels
     MpegPredictBilinearFn predictBilinear;
 };
 
-// The kernels of one level; a level outside 0..2 gets the plain row.
+// The kernels of one level; a level outside 0..2 gets the plain row. On processors with AVX2 the
+// SSE2 row holds the AVX2 8x8 transforms (same results, eight lines a register).
 const SMpegKernels& GetMpegKernels(int level);
+
+// For tests: false makes later GetMpegKernels calls hand out the SSE2 row without the AVX2
+// transforms, true as the processor allows. Answers the setting before.
+bool AllowMpegAvx2(bool allowed);
 
 // The plain members; they define the correct result of every slot.
 void IdctReference(int16_t* block);
@@ -94,6 +99,10 @@ void PredictMacroblockSse2(uint8_t* const dst[3], const uint8_t* const src[3], i
 void DeinterlaceSse2(uint8_t* dst, const uint8_t* src, int width, int rows, int stride);
 void PredictBilinearSse2(uint8_t* dst, const uint8_t* src, int lx, int lx2, int w, int h, int fx, int fy,
                          int precision, int average);
+// Compiled for AVX2 alone: call only where MpegAvx2Supported() says so.
+void IdctAvx2(int16_t* block);
+void IdctStoreAvx2(uint8_t* dst, int step, int16_t* block, int add);
+bool MpegAvx2Supported();
 #endif
 
 // Geometry of one macroblock's block store and prediction; both drivers are shared by every level

@@ -56,6 +56,15 @@ inline void CMpegVideoDecoder::PredictFullSize(const SPlaneSet& source, int sfie
     uint8_t* const dst[3] = {m_current->p[0] + (dfield ? lx / 2 : 0) + static_cast<ptrdiff_t>(lx) * y + x,
                              m_current->p[1] + to, m_current->p[2] + to};
     m_kernels->predictMacroblock(dst, src, lx, h, (vx & 1) | (vy & 1) << 1, (cdx & 1) | (cdy & 1) << 1, average);
+    // The next macroblocks mostly move like this one: ask now for the reference lines they reach a
+    // cache line further on, as each row of a large picture lies in another page and the
+    // processor's own prefetch does not follow that many rows. A prefetch never faults.
+    for (int r = 0; r <= h; ++r)
+        __builtin_prefetch(src[0] + static_cast<ptrdiff_t>(lx) * r + 64);
+    for (int r = 0; r <= h / 2; ++r) {
+        __builtin_prefetch(src[1] + static_cast<ptrdiff_t>(clx) * r + 32);
+        __builtin_prefetch(src[2] + static_cast<ptrdiff_t>(clx) * r + 32);
+    }
 }
 
 // The standard's choice of predictions for a macroblock of bs x bs (at the decode's scale): the

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace {
@@ -25,16 +26,37 @@ std::vector<int> Levels()
     return levels;
 }
 
+// Every kernel row the processor runs: each level, and where the SSE2 row holds AVX2 transforms,
+// that row once more without them.
+struct SKernelRow
+{
+    std::string name;
+    const SMpegKernels* kernels;
+};
+
+std::vector<SKernelRow> KernelRows()
+{
+    std::vector<SKernelRow> rows;
+    for (int level : Levels())
+        rows.push_back({"level " + std::to_string(level), &GetMpegKernels(level)});
+    const bool before = AllowMpegAvx2(false);
+    const SMpegKernels* narrow = &GetMpegKernels(eCpuSse2);
+    AllowMpegAvx2(before);
+    if (CCpuInfo().level == eCpuSse2 && narrow != &GetMpegKernels(eCpuSse2))
+        rows.push_back({"SSE2 without AVX2", narrow});
+    return rows;
+}
+
 struct alignas(16) SBlock
 {
     int16_t v[64];
 };
 
-void ExpectSameBlock(const SBlock& plain, const SBlock& other, int level, const char* slot)
+void ExpectSameBlock(const SBlock& plain, const SBlock& other, const std::string& row, const char* slot)
 {
     for (int i = 0; i < 64; ++i) {
         if (plain.v[i] != other.v[i]) {
-            ADD_FAILURE() << slot << " level " << level << " differs at " << i << ": plain " << plain.v[i]
+            ADD_FAILURE() << slot << " " << row << " differs at " << i << ": plain " << plain.v[i]
                           << ", level " << other.v[i] << " (seed " << TestSeed() << ")";
             return;
         }
@@ -103,21 +125,21 @@ void IdctDouble(const int16_t* in, double* out)
 TEST(MpegKernels, EveryIdctLevelMatchesPlainBitExactly)
 {
     // The SIMD 8x8 IDCT must reproduce the reference arithmetic, also where crafted values wrap.
-    for (int level : Levels()) {
-        const SMpegKernels& k = GetMpegKernels(level);
+    for (const SKernelRow& row : KernelRows()) {
+        const SMpegKernels& k = *row.kernels;
         for (const SBlock& in : IdctInputs()) {
             SBlock plain = in, other = in;
             IdctReference(plain.v);
             k.idct8x8(other.v);
-            ExpectSameBlock(plain, other, level, "idct8x8");
+            ExpectSameBlock(plain, other, row.name, "idct8x8");
             plain = in, other = in;
             Idct4x4(plain.v);
             k.idct4x4(other.v);
-            ExpectSameBlock(plain, other, level, "idct4x4");
+            ExpectSameBlock(plain, other, row.name, "idct4x4");
             plain = in, other = in;
             Idct2x2(plain.v);
             k.idct2x2(other.v);
-            ExpectSameBlock(plain, other, level, "idct2x2");
+            ExpectSameBlock(plain, other, row.name, "idct2x2");
             if (HasFailure())
                 return;
         }
@@ -131,8 +153,8 @@ TEST(MpegKernels, EveryIdctStoreLevelMatchesTransformThenStore)
     std::mt19937 rng(TestSeed());
     using Transform = void (*)(int16_t*);
     const Transform transforms[3] = {IdctReference, Idct4x4, Idct2x2};
-    for (int level : Levels()) {
-        const SMpegKernels& k = GetMpegKernels(level);
+    for (const SKernelRow& row : KernelRows()) {
+        const SMpegKernels& k = *row.kernels;
         for (int shift = 0; shift < 3; ++shift)
             for (const SBlock& in : IdctInputs()) {
                 for (int add : {0, 1}) {
@@ -145,11 +167,11 @@ TEST(MpegKernels, EveryIdctStoreLevelMatchesTransformThenStore)
                     k.idctStore[shift](frame.data() + 3, 24, block.v, add);
                     auto diff = std::mismatch(expected.begin(), expected.end(), frame.begin());
                     ASSERT_TRUE(diff.first == expected.end())
-                        << "idctStore shift " << shift << " level " << level << " add " << add << " differs at "
+                        << "idctStore shift " << shift << " " << row.name << " add " << add << " differs at "
                         << (diff.first - expected.begin()) << ": " << int(*diff.first) << " vs "
                         << int(*diff.second) << " (seed " << TestSeed() << ")";
                     ASSERT_TRUE(std::all_of(std::begin(block.v), std::end(block.v), [](int16_t v) { return v == 0; }))
-                        << "idctStore shift " << shift << " level " << level << " leaves coefficients";
+                        << "idctStore shift " << shift << " " << row.name << " leaves coefficients";
                 }
             }
     }

@@ -1,4 +1,6 @@
+#include "Main/core/util/CpuInfo.h"
 #include "Main/media/demux/MpegDemuxer.h"
+#include "Main/media/video/MpegKernels.h"
 #include "Main/media/video/MpegVideoDecoder.h"
 
 #include "MpegTestSupport.h"
@@ -109,6 +111,41 @@ TEST_P(MpegVideoStreams, ReducedScalesFollowTheAreaReducedFullDecode)
         }
         if (std::getenv("TAVELOR_VIDEO_REPORT"))
             std::printf("%s shift %d: worst PSNR Y %.1f dB, U %.1f dB\n", GetParam().name, s, worstY, worstU);
+    }
+}
+
+TEST_P(MpegVideoStreams, EveryKernelRowDecodesTheSamePictures)
+{
+    // The SIMD rows (SSE2, and SSE2 with the AVX2 transforms where the processor has them) decode
+    // every picture at every scale to the plain kernels' bytes.
+    if (!HaveFfmpeg())
+        GTEST_SKIP() << "ffmpeg is not installed";
+    const auto bytes = ReadFileBytes(MakeStream(GetParam()));
+    struct SRow
+    {
+        const char* name;
+        int level;
+        bool avx2;
+    };
+    const SRow rows[] = {{"SSE2", eCpuSse2, false}, {"SSE2 with AVX2 where present", eCpuSse2, true}};
+    for (int s = 0; s <= 3; ++s) {
+        const int previous = OverrideCpuLevel(eCpuPlain);
+        const auto plain = DecodeAll(bytes, s);
+        OverrideCpuLevel(previous);
+        ASSERT_FALSE(plain.empty());
+        for (const SRow& row : rows) {
+            if (CCpuInfo().level != row.level)
+                continue;
+            SCOPED_TRACE(std::string(row.name) + ", shift " + std::to_string(s));
+            const bool allowed = AllowMpegAvx2(row.avx2);
+            const auto simd = DecodeAll(bytes, s);
+            AllowMpegAvx2(allowed);
+            ASSERT_EQ(simd.size(), plain.size());
+            for (size_t f = 0; f < plain.size(); ++f) {
+                ASSERT_TRUE(simd[f].y == plain[f].y && simd[f].u == plain[f].u && simd[f].v == plain[f].v)
+                    << "frame " << f;
+            }
+        }
     }
 }
 
