@@ -20,6 +20,7 @@
 #include "Main/library/database/MediaTable.h"
 #include "Main/library/manager/MediaLibrary.h"
 #include "Main/publish/album/AlbumModeMediaView.h"
+#include "Main/shell/app/MediaApp.h"
 #include "Main/shell/options/Options.h"
 #include "Main/ui/controls/GraphButton.h"
 #include "Platform/ui/windows/Screen.h"
@@ -803,4 +804,40 @@ TEST_F(BrowseOnX, ATagsTickIsDrawnWithTheClickThatSetsIt)
     ASSERT_TRUE(WaitFor([&] { return asked > 0; }));
     EXPECT_FALSE(tags->GetCheck(item)) << "two quick clicks on the box are two toggles";
     EXPECT_TRUE(drawnAs(clear));
+}
+
+// The other keys the selection menu shows, pressed over the list with a picture selected: F2 starts
+// the slideshow (Escape ends it), Ctrl+I opens the fix tools, Ctrl+P the print workspace. They did
+// nothing from the list.
+TEST_F(BrowseOnX, SelectionMenuKeysRunTheirCommandsFromTheList)
+{
+    ASSERT_EQ(MakePictures(m_home.Path("Menu keys"), 2).size(), 2u);
+    StartProgram(m_home.Path("Menu keys"), 2);
+    CMediaItemList* list = m_pane->GetItemList();
+    // A click of its own on the first picture each time (a pause first, so never a double click).
+    const auto selectFirst = [&] {
+        ASSERT_TRUE(Xdotool({"sleep", "1"}));
+        ASSERT_TRUE(ClickAt(OnScreen(0)));
+        ASSERT_TRUE(WaitFor([&] { return list->GetSelectedCount() == 1 && list->IsSelectedAt(0); }));
+    };
+
+    selectFirst();
+    ASSERT_TRUE(Xdotool({"key", "F2"}));
+    EXPECT_TRUE(WaitFor([&] { return theApp.IsEnjoyShowing(); })) << "F2 starts the slideshow";
+    ASSERT_TRUE(Xdotool({"key", "Escape"}));
+    ASSERT_TRUE(WaitFor([&] { return !theApp.IsEnjoyShowing(); }));
+
+    selectFirst();
+    ASSERT_TRUE(Xdotool({"key", "ctrl+i"}));
+    EXPECT_TRUE(WaitFor([&] { return m_pane->IsFixMode() != 0; })) << "Ctrl+I opens the fix tools";
+    CEditContainer* container = m_pane->GetFixContainer();
+    ASSERT_TRUE(container && container->FixPane());
+    ASSERT_TRUE(ClickAt(Middle(container->FixPane()->layout.FindControl("Back"))));
+    ASSERT_TRUE(WaitFor([&] { return m_pane->IsFixMode() == 0; }));
+    ASSERT_TRUE(Xdotool({"key", "Escape"}));
+    ASSERT_TRUE(WaitFor([&] { return m_pane->IsEditMode() == 0; }));
+
+    selectFirst();
+    ASSERT_TRUE(Xdotool({"key", "ctrl+p"}));
+    EXPECT_TRUE(WaitFor([&] { return GetMainFrame()->OutputWindow() != nullptr; })) << "Ctrl+P opens printing";
 }
