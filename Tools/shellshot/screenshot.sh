@@ -19,7 +19,7 @@
 #                                  albumpicturemenu|damagedsettings|burnvcd|slideshowplain|viewsort|
 #                                  rotateask|watchedburst|watchedreplug|fulldisk|fixescape|greyreason|
 #                                  webfields|webtemplate|batchpages|emailpages|hwsproject|yearcalendar|
-#                                  facetags|scanskipped]
+#                                  facetags|scanskipped|tagsuntick|ctrlikey]
 # With "storyboard" the window opens with its storyboard pane and without the menu bar; "welcome"
 # is the first start with its welcome pages; "options", "database" and "movie" open Tools > Options,
 # Tools > Database and Help > Welcome Pages from the menu bar (keys typed with xdotool); with
@@ -161,6 +161,9 @@
 # the scan's end naming the files it left out with their reasons and the damaged picture it kept.
 # "damagedsettings" starts with a MediaDetect.cfg that counts 2147483647 folders and a log.cfg that
 # names a file of 100,000 bytes: the box naming both damaged files over the window.
+# "tagsuntick" goes on from "tags" with a second click on the same box: the tick gone at once and
+# the list back to the node. "ctrlikey" clicks a thumbnail and presses Ctrl+I: the fix tools over
+# the picture, as the selection menu's Fix opens them.
 # "watchedburst" starts with an empty watched folder, then copies 300 pictures (SHOT_MEDIA's JPEGs
 # under new names, or generated ones) into it while the window shows: the list and the tree's
 # counts with them all. "watchedreplug" starts with a watched folder that is not there (an
@@ -319,7 +322,7 @@ case "$mode" in mediaexport) pictures_first=1 ;; esac
 case "$mode" in picturesearch) pictures_first=1 ;; esac
 case "$mode" in infodetails|infocamera|infomusic|viewlayout|fieldicons|fixback) pictures_first=1 ;; esac
 case "$mode" in albumpicturemenu) pictures_first=1; album=1 ;; esac
-case "$mode" in viewsort|rotateask) pictures_first=1 ;; esac
+case "$mode" in viewsort|rotateask|tagsuntick|ctrlikey) pictures_first=1 ;; esac
 case "$mode" in fixescape|greyreason|webfields|webtemplate|batchpages|emailpages|yearcalendar|facetags) pictures_first=1 ;; esac
 # "rotateask" needs pictures whose height ends inside a block.
 picture_size=640x480
@@ -367,6 +370,12 @@ if [ "$pictures_first" = 1 ]; then
     clicks='340 230 - 404 83 -'
     post_click="${SHOT_BY_PICTURE_CLICK:-160 148}"
     tag_drag="${SHOT_PICTURE_DRAG:-340 230 110 178}"
+  elif [ "$mode" = tagsuntick ]; then
+    # As "tags", then the same box again (half a second later: a click of its own).
+    clicks="${SHOT_TAGS_CLICK:-160 88 - 60 162} - ${SHOT_TAGS_BOX:-60 162} -"
+  elif [ "$mode" = ctrlikey ]; then
+    clicks='340 230 -'
+    keys='ctrl+i'
   elif [ "$mode" = viewsort ]; then
     # A thumbnail, then View > Sort By > Name from the menu bar: the list sorted, the item marked
     # (the menu opened again for the screenshot).
@@ -804,6 +813,8 @@ xvfb-run -a -s "-screen 0 ${screen}x24" bash -c "
   # The search runs in the background; the scan's box comes at its end.
   [ '$mode' = facetags ] && sleep 30
   [ '$mode' = scanskipped ] && sleep 8
+  # The picture is decoded for the fix tools first.
+  [ '$mode' = ctrlikey ] && sleep 8
   if [ -n '$post_click' ]; then
     window=\$(xdotool search --onlyvisible --name Tavelor | head -n 1)
     set -- $post_click

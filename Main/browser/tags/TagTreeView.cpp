@@ -191,7 +191,7 @@ void CTagTreeView::Reload()
         if (HTREEITEM item = FindItem(FieldOf(data), TagOf(data)))
             SetCheck(item, TRUE);
     m_rebuilding = 0;
-    Invalidate();
+    RedrawRows();
 }
 
 HTREEITEM CTagTreeView::FindItem(int field, int tag) const
@@ -258,9 +258,15 @@ void CTagTreeView::SetSubtreeCheck(HTREEITEM item, BOOL check)
         SetSubtreeCheck(child, check);
 }
 
+void CTagTreeView::RedrawRows()
+{
+    for (HTREEITEM item = DeepestFirst(*this, GetRootItem()); item; item = NextPostOrder(*this, item))
+        RedrawItem(item);
+}
+
 void CTagTreeView::Refresh()
 {
-    Invalidate();
+    RedrawRows();
     if (BrowserHost())
         BrowserHost()->RefreshViews(1);
 }
@@ -295,7 +301,7 @@ void CTagTreeView::UncheckAll()
 {
     for (HTREEITEM item = GetRootItem(); item; item = GetNextSiblingItem(item))
         SetSubtreeCheck(item, FALSE);
-    Invalidate();
+    RedrawRows();
 }
 
 // ---- selection, mouse and keys
@@ -316,7 +322,7 @@ bool CTagTreeView::OnReflectedNotify(NMHDR* header)
         cache->ShowFieldIcon(m_selectedField, m_selectedTag, 1);
     if (selectionChanged)
         selectionChanged(m_selectedTag >= 0 && m_selectedTag != 0xFFFF);
-    Invalidate();
+    RedrawRows();
     return true;
 }
 
@@ -336,6 +342,15 @@ bool CTagTreeView::GetParts(HTREEITEM item, Parts* parts) const
     return true;
 }
 
+bool CTagTreeView::GetCheckRect(HTREEITEM item, RECT* box) const
+{
+    Parts parts;
+    if (!GetParts(item, &parts))
+        return false;
+    *box = parts.check;
+    return true;
+}
+
 bool CTagTreeView::OnTreeMouse(UINT message, UINT flags, POINT point)
 {
     HTREEITEM item = HitTest(point);
@@ -351,13 +366,13 @@ bool CTagTreeView::OnTreeMouse(UINT message, UINT flags, POINT point)
         }
         if (Inside(parts.button, point)) {
             Expand(item, TVE_TOGGLE);
-            Invalidate();
+            RedrawRows();
             return true;
         }
         if (Inside(parts.icon, point) || point.x >= parts.label.left) {
             if (GetSelectedItem() == item) {
                 Expand(item, TVE_TOGGLE);
-                Invalidate();
+                RedrawRows();
             }
             SelectItem(item);
             SetFocus();
@@ -382,7 +397,10 @@ bool CTagTreeView::OnTreeMouse(UINT message, UINT flags, POINT point)
         m_down = POINT{-1, -1};
         return false;
     case WM_LBUTTONDBLCLK:
-        if (onItem && point.x >= parts.label.left)
+        // The second of two quick clicks on a box toggles it again, as a click does.
+        if (onItem && Inside(parts.check, point))
+            ToggleCheck(item);
+        else if (onItem && point.x >= parts.label.left)
             CheckSubtree(item);
         return true;
     case WM_RBUTTONDOWN:
@@ -492,7 +510,7 @@ void CTagTreeView::OnNewField()
         InsertTagItem(field, tag, fieldItem);
     Expand(fieldItem, TVE_EXPAND);
     SelectItem(fieldItem);
-    Invalidate();
+    RedrawRows();
 }
 
 void CTagTreeView::OnNewTag()
@@ -515,7 +533,7 @@ void CTagTreeView::OnNewTag()
         parentItem = selected;
     InsertTagItem(field, tag, parentItem);
     Expand(parentItem, TVE_EXPAND);
-    Invalidate();
+    RedrawRows();
 }
 
 void CTagTreeView::OnDelete()
@@ -611,7 +629,7 @@ void CTagTreeView::OnEdit()
     }
     if (BrowserHost())
         BrowserHost()->ShowSelectionInPanes();
-    Invalidate();
+    RedrawRows();
 }
 
 void CTagTreeView::RestoreTreeLevels(CMediaTree& tree, const CTreeLayoutSnapshot& local)

@@ -52,6 +52,8 @@ public:
 
     // The item of the pair, null when none.
     HTREEITEM FindItem(int field, int tag) const;
+    // Where the item's check box is drawn (client coordinates); false when the item is not laid out.
+    bool GetCheckRect(HTREEITEM item, RECT* box) const;
     // The new tag's item under its parent's (the field's for a top-level tag).
     HTREEITEM InsertTagNode(int field, int tag);
 
@@ -106,6 +108,8 @@ private:
     void ShowContextMenu(POINT point, bool onItem);
     bool Ask(const char* text);
     void Refresh();
+    // Repaints every row: the window's own invalidation does not reach the rows of the tree.
+    void RedrawRows();
     // Drags the selected tag out of the view, from the client point where the button went down.
     void DragSelectedTag(POINT from);
     // The media tree takes its levels back after values of a grouping field changed; `local`

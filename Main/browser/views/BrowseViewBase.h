@@ -168,6 +168,8 @@ protected:
     void PreparePreview();
     void MoveBand(POINT point);
     void MoveSelection(UINT key);
+    // F2 and Ctrl+I, M, P over the list: the selection menu's command the key stands for.
+    void RunSelectionShortcut(UINT key);
     void DeleteSelection();
     void PasteFiles();
     void DropFiles(const COleDataObject* data);

@@ -5,6 +5,7 @@
 #include "Main/browser/host/BrowserHost.h"
 #include "Main/browser/cells/GroupHeader.h"
 #include "Main/browser/cells/ThumbCell.h"
+#include "Main/browser/commands/SelectionMenu.h"
 #include "Main/browser/items/MediaItemList.h"
 #include "Main/browser/layouts/ThumbLayout.h"
 #include "Main/browser/views/BrowseDropTarget.h"
@@ -14,6 +15,7 @@
 #include "Main/core/imageops/ImageOps.h"
 #include "Main/core/resources/AppResources.h"
 #include "Main/core/util/MyError.h"
+#include "Main/library/manager/MediaLibrary.h"
 #include "Main/ui/controls/DragSource.h"
 #include "Main/ui/dialogs/DeleteConfirmDlg.h"
 #include "Platform/ui/dialogs/MessageBox.h"
@@ -367,13 +369,20 @@ void CBrowseViewBase::MoveSelection(UINT key)
 void CBrowseViewBase::OnKeyDown(UINT key, UINT, UINT)
 {
     // The window layer hands Ctrl+letter over as its key alone, without the control character:
-    // the shortcuts the menus show (Ctrl+A, C, D, L, R, V) run here as the characters would.
+    // the shortcuts the menus show (Ctrl+A, C, D, L, R, V) run here as the characters would, and
+    // the selection menu's Ctrl+I, M and P as its commands.
     if (key >= 'A' && key <= 'Z' && GetKeyState(VK_CONTROL) < 0 && GetKeyState(VK_MENU) >= 0) {
         if (std::strchr("ACDLRV", static_cast<int>(key)))
             OnChar(key - 'A' + 1, 0, 0);
+        else if (std::strchr("IMP", static_cast<int>(key)))
+            RunSelectionShortcut(key);
         return;
     }
     switch (key) {
+    case VK_F1 + 1: // F2, the selection menu's Slideshow
+        StopPreview();
+        RunSelectionShortcut(key);
+        break;
     case VK_SPACE:
     case VK_RIGHT:
     case VK_LEFT:
@@ -407,6 +416,31 @@ void CBrowseViewBase::OnKeyDown(UINT key, UINT, UINT)
         break;
     default: break;
     }
+}
+
+void CBrowseViewBase::RunSelectionShortcut(UINT key)
+{
+    CMediaItemList* list = List();
+    CMediaLibrary* library = list ? list->GetLibrary() : nullptr;
+    // The selection menu that shows these keys opens only on a selected media, not on scenes.
+    if (!library || list->GetSelectedCount() == 0 || list->GetFirstSelected(0) < -1)
+        return;
+    const bool picture = library->GetMediaKind(list->GetFirstSelected(0)) == eMediaPicture;
+    int command = 0;
+    switch (key) {
+    // The picture menu's Fix and the other media's Open in the editor are both shown as Ctrl+I.
+    case 'I': command = picture ? kCmdFixMode : kCmdOpenInEditor; break;
+    case 'M': command = kCmdEmail; break;
+    case 'P': command = kCmdPrint; break;
+    case VK_F1 + 1: command = kCmdSlideshow; break;
+    default: return;
+    }
+    // The key does what the menu's row does, and nothing where the row is grey.
+    const std::unique_ptr<SSelectionMenu> menu =
+        list->BuildContextMenu(picture ? 0 : 1, 0, BrowserHost() ? BrowserHost()->InfoPanelMode() : 1);
+    const CGraphMenuItem* row = menu ? menu->Find(command) : nullptr;
+    if (row && row->enabled)
+        ExecuteCommand(static_cast<unsigned>(command));
 }
 
 void CBrowseViewBase::DeleteSelection()

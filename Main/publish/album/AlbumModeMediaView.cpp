@@ -39,6 +39,7 @@ constexpr unsigned kSelectAllText = 15026;
 constexpr unsigned kTemplateText = 15047;
 constexpr unsigned kEdgeText = 15000;
 constexpr unsigned kRemoveMediaText = 12069;
+constexpr unsigned kRemoveOneMediaText = 12951;
 constexpr unsigned kRemoveScenesText = 15051;
 
 // Set while this view's own drag runs, so that its drop target knows the data is its own.
@@ -706,7 +707,9 @@ void CAlbumModeMediaView::DeleteSelection()
             IDCANCEL)
             return;
     } else {
-        const std::string text = FormatUiText(kRemoveMediaText, std::to_string(ids.size()));
+        // One media is named in the singular, as the list names it.
+        const std::string text = ids.size() == 1 ? AppResources().LoadUIString(kRemoveOneMediaText)
+                                                 : FormatUiText(kRemoveMediaText, std::to_string(ids.size()));
         CDeleteConfirmDlg dialog(this);
         dialog.SetText(text.c_str(), nullptr);
         if (dialog.DoModal() != IDOK)

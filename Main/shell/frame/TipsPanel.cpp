@@ -167,11 +167,67 @@ void CTipsPanel::FlowTextLines()
     }
 }
 
+// The legend's three rows of a mark (its word, its picture, what it means and, below, its name):
+// what it means wraps at words beside the picture and its name below it, and a row that grows
+// moves the rows under it, their pictures and the last bullet down by as much.
+void CTipsPanel::FlowLegendLines()
+{
+    RECT client;
+    GetClientRect(&client);
+    // The legend's lines run nearer the edge than the tips' sentences, as they always did.
+    const int right = client.right - 4;
+    CMemoryDC scratch(1, 1);
+    if (m_textFont)
+        scratch.SelectObject(m_textFont.get());
+    const auto place = [&](int index, int x, int y, int width) {
+        CGraphStatic* line = m_lines[static_cast<std::size_t>(index)].get();
+        if (!line || !line->GetSafeHwnd())
+            return 0;
+        width = std::max(width, kTextLineHeight);
+        const std::string text = line->GetWindowText();
+        int height = kTextLineHeight;
+        if (!text.empty()) {
+            RECT need{0, 0, width, 0};
+            scratch.DrawText(text.c_str(), -1, &need, DT_CALCRECT | kWrappedFormat);
+            height = std::max<int>(height, need.bottom - need.top);
+        }
+        line->SetText(text.c_str(), kWrappedFormat);
+        line->MoveWindow(x, y, width, height);
+        return height;
+    };
+    struct SRow
+    {
+        int top, word, meaning, name;
+    };
+    const SRow rows[3] = {{75, 3, 4, 5}, {112, 6, 7, -1}, {144, 8, 9, 10}};
+    int shift = 0;
+    for (std::size_t r = 0; r < 3; ++r) {
+        const SRow& row = rows[r];
+        const int y = row.top + shift;
+        m_legendShift[r] = shift;
+        place(row.word, kTextLineLeft, y, 30);
+        const int meaning = place(row.meaning, 82, y, right - 82);
+        int height = meaning;
+        if (row.name >= 0)
+            height += place(row.name, kTextLineLeft, y + meaning, right - kTextLineLeft);
+        // The rows stood 16 pixels a line at fixed places: only what a row needs beyond them moves.
+        shift += height - (row.name >= 0 ? 2 : 1) * kTextLineHeight;
+    }
+    // The bullets beside the rows, the last one a little lower as it always stood.
+    const int bulletTops[3] = {72, 109, 149};
+    for (std::size_t r = 0; r < 3; ++r)
+        if (CGraphButton* bullet = m_bullets[r + 1].get(); bullet && bullet->GetSafeHwnd())
+            bullet->MoveWindow(8, bulletTops[r] + m_legendShift[r], bullet->width, bullet->height);
+    Invalidate(TRUE);
+}
+
 void CTipsPanel::OnSize(UINT type, int cx, int cy)
 {
     CWnd::OnSize(type, cx, cy);
     if (m_state == eTipsPage || m_state == eTipsTip)
         FlowTextLines();
+    else if (m_state == eTipsLegend)
+        FlowLegendLines();
 }
 
 void CTipsPanel::BuildProgressLayout(unsigned titleId, unsigned lineId, bool stopButton)
@@ -199,9 +255,6 @@ void CTipsPanel::SetState(int state)
     if (state == m_state || !GetSafeHwnd())
         return;
     DeleteControls();
-    RECT client;
-    GetClientRect(&client);
-    const int width = client.right;
     switch (state) {
     case eTipsPage:
         BuildTextLayout(3);
@@ -214,28 +267,15 @@ void CTipsPanel::SetState(int state)
         BuildProgressLayout(kImportTitle, kImportLine, detect && detect->IsScanRunning());
         break;
     }
-    case eTipsLegend: {
+    case eTipsLegend:
         BuildTextLayout(4);
-        if (m_bullets[3])
-            m_bullets[3]->MoveWindow(8, 149, m_bullets[3]->width, m_bullets[3]->height);
         SetLine(1, UiText(11056));
         SetLine(2, UiText(11057));
-        struct SPlace
-        {
-            int line, x, y, w;
-            unsigned text;
-        };
-        for (const SPlace& p : {SPlace{3, 28, 75, 30, 11058}, {4, 82, 75, -1, 11059}, {5, 28, 91, 100, 11060},
-                                {6, 28, 112, 30, 11058}, {7, 82, 112, -1, 11061}, {8, 28, 144, 30, 11058},
-                                {9, 82, 144, -1, 11062}, {10, 28, 160, 100, 11063}}) {
-            CGraphStatic* line = m_lines[static_cast<std::size_t>(p.line)].get();
-            const int w = p.w < 0 ? width : p.w;
-            if (line && w > 0)
-                line->MoveWindow(p.x, p.y, w, 16);
-            SetLine(p.line, UiText(p.text));
-        }
+        for (auto [line, id] : {std::pair{3, 11058u}, {4, 11059u}, {5, 11060u}, {6, 11058u}, {7, 11061u}, {8, 11058u},
+                                {9, 11062u}, {10, 11063u}})
+            SetLine(line, UiText(id));
+        FlowLegendLines();
         break;
-    }
     case eTipsIndexing: BuildProgressLayout(kIndexingTitle, kIndexingLine, true); break;
     case eTipsTip:
         BuildTextLayout(1);
@@ -342,7 +382,9 @@ void CTipsPanel::OnPaint()
             const char* name;
             int x, y;
         };
-        for (const SLegend& legend : {SLegend{"TipsCheckBox", 62, 75}, {"TipsField", 60, 111}, {"TipsTag", 60, 143}}) {
+        for (const SLegend& legend : {SLegend{"TipsCheckBox", 62, 75 + m_legendShift[0]},
+                                      {"TipsField", 60, 111 + m_legendShift[1]},
+                                      {"TipsTag", 60, 143 + m_legendShift[2]}}) {
             try {
                 std::unique_ptr<CRasterImage> picture = theApp.LoadSkinImage(legend.name);
                 if (picture)

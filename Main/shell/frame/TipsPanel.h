@@ -76,6 +76,7 @@ private:
     void MakeBullets(int count);
     void BuildTextLayout(int bullets);
     void FlowTextLines();
+    void FlowLegendLines();
     void BuildProgressLayout(unsigned titleId, unsigned lineId, bool stopButton);
     void SetLine(int line, const std::string& text);
     void RedrawNow();
@@ -88,6 +89,8 @@ private:
     std::array<std::unique_ptr<CGraphStatic>, 12> m_lines;
     std::unique_ptr<CGraphPicture> m_picture;
     int m_runningTotal = 0;
+    // How far each row of the legend moved down from its place for the rows above it.
+    std::array<int, 3> m_legendShift{};
     int m_state = eTipsNone;
 };
 

@@ -637,6 +637,10 @@ int CDC::DrawText(const char* text, int length, RECT* rect, UINT format)
             flags |= Qt::TextWordWrap;
     }
     QRect box = ToQRect(*rect);
+    // Measuring wrapped text takes the rectangle's width alone, its height being what is asked: a
+    // rectangle of no height must not wrap at every word.
+    if ((format & DT_CALCRECT) && (flags & Qt::TextWordWrap) && box.width() > 0 && box.height() <= 0)
+        box.setHeight(1 << 20);
     if (format & (DT_END_ELLIPSIS | DT_PATH_ELLIPSIS | DT_WORD_ELLIPSIS)) {
         // The path form keeps the file name at the end visible.
         Qt::TextElideMode mode = (format & DT_PATH_ELLIPSIS) ? Qt::ElideMiddle : Qt::ElideRight;

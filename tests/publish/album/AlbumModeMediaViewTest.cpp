@@ -5,9 +5,12 @@
 #include "Main/pages/PageLayout.h"
 #include "Main/publish/album/AlbumModeMediaView.h"
 #include "Main/publish/album/PagePresenter.h"
+#include "Main/ui/dialogs/DeleteConfirmDlg.h"
 #include "Platform/base/WinMessages.h"
 #include "Platform/ui/controls/Menu.h"
 #include "Platform/ui/controls/ScrollBars.h"
+#include "Platform/ui/resources/LanguageModule.h"
+#include "Platform/ui/windows/UiApplication.h"
 #include "tests/browser/host/FakeBrowserHost.h"
 #include "tests/library/LibraryFixture.h"
 #include "tests/support/TestResources.h"
@@ -251,4 +254,46 @@ TEST_F(AlbumModeMediaViewTest, TheScrollThumbShowsAPagePopup)
     view.SendMessage(WM_VSCROLL, SB_THUMBPOSITION, 0);
     EXPECT_EQ(view.PagePopup(), nullptr);
     EXPECT_EQ(view.ShownPage(), 2);
+}
+
+// Removing from an album page asks as the list does: one media in the singular ("the 1 selected
+// items" read wrong), more with their count.
+TEST_F(AlbumModeMediaViewTest, RemovingAsksForOneMediaInTheSingular)
+{
+    // The question's texts and its dialog come from the English module.
+    std::string error;
+    HLANGMODULE module = LoadLanguageModule((std::string(TAVELOR_SOURCE) + "/Data/Resource0.lang").c_str(), &error);
+    ASSERT_NE(module, nullptr) << error;
+    TestResources().languageModule = module;
+    const HLANGMODULE previous = AfxSetResourceHandle(module);
+    Show(4);
+    const struct
+    {
+        std::vector<int> pictures;
+        const char* question;
+    } cases[] = {
+        {{0}, "Remove the selected item from the library?"},
+        {{0, 2}, "Remove the 2 selected items from the library?"},
+    };
+    for (const auto& c : cases) {
+        Press(Centre(c.pictures[0]));
+        Release(Centre(c.pictures[0]));
+        for (std::size_t i = 1; i < c.pictures.size(); ++i) {
+            Press(Centre(c.pictures[i]), MK_CONTROL);
+            Release(Centre(c.pictures[i]), MK_CONTROL);
+        }
+        ASSERT_EQ(list->GetSelectedCount(), static_cast<int>(c.pictures.size()));
+        std::string asked;
+        QTimer::singleShot(0, [&asked] {
+            if (auto* dialog = dynamic_cast<CDialog*>(GetActiveModalWindow())) {
+                asked = dialog->GetDlgItemText(kDeleteConfirmMessageId);
+                dialog->EndDialog(IDCANCEL);
+            }
+        });
+        view.SendMessage(WM_KEYDOWN, VK_DELETE, 0);
+        EXPECT_EQ(asked, c.question);
+    }
+    TestResources().languageModule = nullptr;
+    AfxSetResourceHandle(previous);
+    FreeLanguageModule(module);
 }

@@ -20,8 +20,10 @@
 #include "Main/library/database/MediaTable.h"
 #include "Main/library/manager/MediaLibrary.h"
 #include "Main/publish/album/AlbumModeMediaView.h"
+#include "Main/shell/app/MediaApp.h"
 #include "Main/shell/options/Options.h"
 #include "Main/ui/controls/GraphButton.h"
+#include "Platform/ui/windows/Screen.h"
 #include "tests/shell/start/StartedProgram.h"
 #include "tests/support/Command.h"
 #include "tests/support/ProgramProcess.h"
@@ -35,6 +37,7 @@
 #include <functional>
 #include <map>
 #include <sstream>
+#include <vector>
 
 namespace {
 
@@ -717,4 +720,124 @@ TEST_F(BrowseOnX, BrowseReturnsFromEditingAfterFixBack)
         ASSERT_TRUE(w.leave());
         EXPECT_TRUE(WaitFor([&] { return m_pane->IsEditMode() == 0; })) << w.way << " after Fix > Back";
     }
+}
+
+// A tick of the Tags tab clicked with the pointer is on the screen as soon as the click's events
+// have run (it was drawn only with the next click), and so is its removal; two quick clicks on the
+// box are two toggles, not a double click that leaves the first one standing. The box's two looks
+// are taken first from whole repaints of the panel (hidden and shown again).
+TEST_F(BrowseOnX, ATagsTickIsDrawnWithTheClickThatSetsIt)
+{
+    ASSERT_EQ(MakePictures(m_home.Path("Ticks"), 2).size(), 2u);
+    StartProgram(m_home.Path("Ticks"), 2);
+    CLeftPane* left = GetMainFrame()->LeftPane();
+    ASSERT_NE(left, nullptr);
+    left->ShowTreeMode(0);
+    CTagTreeView* tags = left->TagTree();
+    ASSERT_NE(tags, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return tags->IsWindowVisible() && tags->GetRootItem() != nullptr; }));
+    HTREEITEM item = tags->GetChildItem(tags->GetRootItem());
+    ASSERT_NE(item, nullptr) << "the first field of the panel has a tag";
+    tags->EnsureVisible(item);
+    Pump();
+    RECT box{};
+    ASSERT_TRUE(tags->GetCheckRect(item, &box));
+    POINT topLeft{box.left, box.top}, bottomRight{box.right, box.bottom};
+    tags->ClientToScreen(&topLeft);
+    tags->ClientToScreen(&bottomRight);
+    const RECT onScreen{topLeft.x, topLeft.y, bottomRight.x, bottomRight.y};
+    const POINT middle{(onScreen.left + onScreen.right) / 2, (onScreen.top + onScreen.bottom) / 2};
+    const int width = onScreen.right - onScreen.left, height = onScreen.bottom - onScreen.top;
+    ASSERT_GT(width, 0);
+    ASSERT_GT(height, 0);
+    const auto shown = [&] {
+        std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+        if (!ReadScreenPixels(onScreen, pixels.data(), width * 4))
+            pixels.clear();
+        for (std::uint32_t& p : pixels)
+            p &= 0xFFFFFF;
+        return pixels;
+    };
+    const auto repainted = [&] {
+        tags->ShowWindow(SW_HIDE);
+        Pump(100);
+        tags->ShowWindow(SW_SHOW);
+        std::vector<std::uint32_t> last;
+        // The same pixels twice in a row: the repaint has reached the screen.
+        EXPECT_TRUE(WaitFor([&] {
+            std::vector<std::uint32_t> now = shown();
+            const bool settled = !now.empty() && now == last;
+            last = std::move(now);
+            Pump(50);
+            return settled;
+        }));
+        return last;
+    };
+    ASSERT_FALSE(tags->GetCheck(item));
+    const std::vector<std::uint32_t> clear = repainted();
+    ASSERT_FALSE(clear.empty()) << "the screen cannot be read back";
+    tags->SetCheck(item, TRUE);
+    const std::vector<std::uint32_t> ticked = repainted();
+    tags->SetCheck(item, FALSE);
+    ASSERT_EQ(repainted(), clear);
+    ASSERT_NE(ticked, clear) << "a tick looks like no tick";
+
+    // Bounded waits: a tick that is never drawn fails here instead of waiting for the next click.
+    const auto drawnAs = [&](const std::vector<std::uint32_t>& look) {
+        return PumpMessagesUntil([&] { return shown() == look; }, 20000);
+    };
+    ASSERT_TRUE(ClickAt(middle));
+    ASSERT_TRUE(WaitFor([&] { return tags->GetCheck(item) != FALSE; }));
+    EXPECT_TRUE(drawnAs(ticked)) << "the tick is not drawn after the click that set it";
+    // Past the double-click time, so this is a click of its own.
+    ASSERT_TRUE(Xdotool({"sleep", "1", "click", "1"}));
+    ASSERT_TRUE(WaitFor([&] { return tags->GetCheck(item) == FALSE; }));
+    EXPECT_TRUE(drawnAs(clear)) << "the tick stays drawn after the click that cleared it";
+
+    // Delete right after the clicks asks a question (answered No): once it is asked, the clicks
+    // before it have been handled.
+    static int asked;
+    asked = 0;
+    tags->askUser = [](CWnd*, const char*) { return ++asked, 0; };
+    tags->SetFocus();
+    ASSERT_TRUE(Xdotool({"sleep", "1", "click", "--repeat", "2", "--delay", "80", "1", "key", "Delete"}));
+    ASSERT_TRUE(WaitFor([&] { return asked > 0; }));
+    EXPECT_FALSE(tags->GetCheck(item)) << "two quick clicks on the box are two toggles";
+    EXPECT_TRUE(drawnAs(clear));
+}
+
+// The other keys the selection menu shows, pressed over the list with a picture selected: F2 starts
+// the slideshow (Escape ends it), Ctrl+I opens the fix tools, Ctrl+P the print workspace. They did
+// nothing from the list.
+TEST_F(BrowseOnX, SelectionMenuKeysRunTheirCommandsFromTheList)
+{
+    ASSERT_EQ(MakePictures(m_home.Path("Menu keys"), 2).size(), 2u);
+    StartProgram(m_home.Path("Menu keys"), 2);
+    CMediaItemList* list = m_pane->GetItemList();
+    // A click of its own on the first picture each time (a pause first, so never a double click).
+    const auto selectFirst = [&] {
+        ASSERT_TRUE(Xdotool({"sleep", "1"}));
+        ASSERT_TRUE(ClickAt(OnScreen(0)));
+        ASSERT_TRUE(WaitFor([&] { return list->GetSelectedCount() == 1 && list->IsSelectedAt(0); }));
+    };
+
+    selectFirst();
+    ASSERT_TRUE(Xdotool({"key", "F2"}));
+    EXPECT_TRUE(WaitFor([&] { return theApp.IsEnjoyShowing(); })) << "F2 starts the slideshow";
+    ASSERT_TRUE(Xdotool({"key", "Escape"}));
+    ASSERT_TRUE(WaitFor([&] { return !theApp.IsEnjoyShowing(); }));
+
+    selectFirst();
+    ASSERT_TRUE(Xdotool({"key", "ctrl+i"}));
+    EXPECT_TRUE(WaitFor([&] { return m_pane->IsFixMode() != 0; })) << "Ctrl+I opens the fix tools";
+    CEditContainer* container = m_pane->GetFixContainer();
+    ASSERT_TRUE(container && container->FixPane());
+    ASSERT_TRUE(ClickAt(Middle(container->FixPane()->layout.FindControl("Back"))));
+    ASSERT_TRUE(WaitFor([&] { return m_pane->IsFixMode() == 0; }));
+    ASSERT_TRUE(Xdotool({"key", "Escape"}));
+    ASSERT_TRUE(WaitFor([&] { return m_pane->IsEditMode() == 0; }));
+
+    selectFirst();
+    ASSERT_TRUE(Xdotool({"key", "ctrl+p"}));
+    EXPECT_TRUE(WaitFor([&] { return GetMainFrame()->OutputWindow() != nullptr; })) << "Ctrl+P opens printing";
 }

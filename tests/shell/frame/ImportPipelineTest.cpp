@@ -275,6 +275,41 @@ TEST_F(TipsPanel, TipsWrapInsteadOfBeingCut)
     }
 }
 
+// The legend of the thumbnails' marks reads whole at any width of the panel too: what a mark
+// means wraps at words beside its picture ("the media has field values" ran past the panel's edge)
+// and the rows below move down without overlapping.
+TEST_F(TipsPanel, TheMarksLegendWrapsInsteadOfBeingCut)
+{
+    std::unique_ptr<CFont> font(CAppOptions::CreateMenuFont());
+    ASSERT_NE(font, nullptr);
+    // Top to bottom: each mark's meaning, and the name under the first and the last.
+    const std::pair<int, unsigned> lines[] = {{4, 11059}, {5, 11060}, {7, 11061}, {9, 11062}, {10, 11063}};
+    for (const int width : {208, 150, 110}) {
+        SCOPED_TRACE(width);
+        m_panel->SetState(eTipsPage);
+        m_panel->MoveWindow(0, 0, width, 240);
+        m_panel->SetState(eTipsLegend);
+        int previousBottom = 0;
+        for (const auto& [index, text] : lines) {
+            const CGraphStatic* line = m_panel->Line(index);
+            ASSERT_NE(line, nullptr);
+            EXPECT_EQ(m_panel->LineText(index), theApp.LoadUIString(text, nullptr));
+            RECT r{};
+            line->GetWindowRect(&r);
+            m_panel->ScreenToClient(&r);
+            EXPECT_LE(r.right, width) << "line " << index << " inside the panel";
+            CMemoryDC dc(1, 1);
+            dc.SelectObject(font.get());
+            RECT need{0, 0, r.right - r.left, 0};
+            const std::string shown = m_panel->LineText(index);
+            dc.DrawText(shown.c_str(), -1, &need, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+            EXPECT_LE(need.bottom, r.bottom - r.top) << "line " << index << " is cut: " << shown;
+            EXPECT_GE(r.top, previousBottom) << "line " << index << " overlaps the one above";
+            previousBottom = r.bottom;
+        }
+    }
+}
+
 // A worker's reports never reach the window from its own thread: they wait for the UI thread,
 // where the newest shows with the added counts of the ones it replaced; a report made on the UI
 // thread shows at once.

@@ -104,6 +104,11 @@ TEST(DeviceContext, TextMeasureAlignAndClip)
     EXPECT_EQ(calc.bottom, height);
     SIZE extent = dc.GetTextExtent("Wide", 4);
     EXPECT_EQ(extent.cx, calc.right);
+    // Wrapped text measured in a rectangle of no height wraps at its width, not at every word.
+    RECT wrapped{0, 0, 4 * extent.cx, 0};
+    EXPECT_EQ(dc.DrawText("Wide Wide", -1, &wrapped, DT_CALCRECT | DT_WORDBREAK), height);
+    wrapped = RECT{0, 0, extent.cx + 2, 0};
+    EXPECT_EQ(dc.DrawText("Wide Wide", -1, &wrapped, DT_CALCRECT | DT_WORDBREAK), 2 * height);
 
     dc.SetTextColor(RGB(255, 255, 255));
     dc.SetBkMode(TRANSPARENT);
