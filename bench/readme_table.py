@@ -38,8 +38,11 @@ def reasons():
         with open(path) as f:
             for line in f:
                 if line.strip() and not line.startswith("#"):
-                    work, peer, reason = (part.strip() for part in line.split("|", 2))
-                    found[(work, peer)] = reason
+                    # A peer's name may hold " | " itself (a pipe of two programs): every split is
+                    # kept, and the rows' own names pick the one meant.
+                    parts = [part.strip() for part in line.split("|")]
+                    for end in range(2, len(parts)):
+                        found.setdefault((parts[0], " | ".join(parts[1:end])), " | ".join(parts[end:]))
     return found
 
 

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # A snapshot of a video's frame, process against process in interleaved rounds (bench/rounds.py):
 # bench_snapshot (the video tools' decode and JPEG write) against `ffmpeg -ss T -i SRC -frames:v 1
-# out.jpg`, on a 720x576 MPEG-2 file and a 1080p H.264 file in an MPEG program stream; each side's
-# start-up (the same command on a one-frame 64 x 64 video) measured apart and taken out. Then the
-# key frame command's seek, frame and thumbnail, timed inside the process (the median of the rounds).
+# out.jpg`, on a 720x576 and a 1920x1080 MPEG-2 file (the video tools read MPEG-1 and MPEG-2 only);
+# each side's start-up (the same command on a one-frame 64 x 64 video) measured apart and taken out.
+# Then the key frame command's seek, frame and thumbnail, timed inside the process (the median of
+# the rounds).
 #   bash bench/video_snapshot.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -13,8 +14,7 @@ cmake --build --preset bench --target bench_snapshot -j3 >/dev/null
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 ffmpeg -nostdin -loglevel error -f lavfi -i testsrc2=size=720x576:rate=25:duration=20 -c:v mpeg2video -q:v 3 "$work/pal.mpg"
-ffmpeg -nostdin -loglevel error -f lavfi -i testsrc2=size=1920x1080:rate=25:duration=20 -c:v libx264 -preset veryfast \
-  -g 50 -f mpeg "$work/hd.mpg" 2>/dev/null || true
+ffmpeg -nostdin -loglevel error -f lavfi -i testsrc2=size=1920x1080:rate=25:duration=20 -c:v mpeg2video -q:v 3 "$work/hd.mpg"
 ffmpeg -nostdin -loglevel error -f lavfi -i testsrc2=size=64x64:rate=25:duration=0.04 -c:v mpeg2video "$work/token.mpg"
 python3 - "$work" <<'PY'
 import os, statistics, subprocess, sys
@@ -25,7 +25,7 @@ tool = "build/bench/bin/bench_snapshot"
 os.makedirs(f"{work}/ours", exist_ok=True)
 ff = ["ffmpeg", "-nostdin", "-loglevel", "error", "-y"]
 run = rounds.Runner("A video's frame as a JPEG file, process against process, ms")
-for video, name in (("pal.mpg", "720x576 MPEG-2"), ("hd.mpg", "1080p H.264 in MPEG-PS")):
+for video, name in (("pal.mpg", "720x576 MPEG-2"), ("hd.mpg", "1920x1080 MPEG-2")):
     src = f"{work}/{video}"
     if not os.path.exists(src) or os.path.getsize(src) == 0:
         run.note(f"{name}: could not be made")

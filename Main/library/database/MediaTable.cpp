@@ -34,6 +34,10 @@ constexpr std::uint16_t kBadColumnCount = 0xFFFF;
 constexpr int kInitialSlots = 1000;
 // Each stored slot takes at least its marker byte.
 constexpr int kMinSlotBytes = 1;
+// The fewest bytes a stored record takes: marker, head, path field and size.
+constexpr std::int64_t kMinRecordBytes = 1 + 20 + CMediaFileInfo::kPathField + 4;
+// The highest slot the record array takes.
+constexpr std::uint32_t kMaxSlots = 1u << 26;
 // Bytes of a record without values or texts, for the size estimate of a save.
 constexpr std::size_t kRecordEstimate = 1 + 24 + CMediaFileInfo::kPathField + 64;
 
@@ -122,11 +126,17 @@ int CMediaTable::Load()
     std::string mediaFolder = m_mediaFolder;
     if (portable && mediaFolder.empty())
         mediaFolder = FolderWithSlash(m_path) + "Medias/";
-    auto records = std::make_unique<CPointerArray<CMediaRecord>>(kInitialSlots, true);
+    // The records are read first and the slot array made once, as large as it used to grow 750
+    // slots at a time (so the slot count a save writes stays what it was): grown step by step it
+    // was copied over a hundred times for a large library.
+    constexpr std::int64_t kStep = 3 * kInitialSlots / 4;
+    std::int64_t stepped = kInitialSlots;
+    std::vector<std::pair<std::int32_t, std::unique_ptr<CMediaRecord>>> read;
+    read.reserve(static_cast<std::size_t>(std::min<std::int64_t>(slotCount, left / kMinRecordBytes + 1)));
     auto pathMap = std::make_unique<CStringMap>(true);
     // The records' own paths, which stay in place while the table is read.
     std::vector<std::pair<std::string_view, std::int32_t>> paths;
-    paths.reserve(std::min<std::size_t>(slotCount, 1u << 20));
+    paths.reserve(read.capacity());
     for (std::uint32_t slot = 0; slot < slotCount; ++slot) {
         std::uint8_t marker;
         ReadExact(in, &marker, 1, "a record marker is cut short");
@@ -136,10 +146,19 @@ int CMediaTable::Load()
         record->Read(&in, version, columnCount);
         if (portable)
             record->info.path = mediaFolder + record->info.path;
-        if (records->Put(record.get(), static_cast<int>(slot)) < 0)
+        if (slot > kMaxSlots)
             Damaged(in, "a record lies beyond the slots a table can hold");
-        CMediaRecord* stored = record.release();
-        paths.emplace_back(stored->info.path, static_cast<std::int32_t>(slot));
+        if (slot >= stepped)
+            stepped = std::max<std::int64_t>(stepped + kStep, std::int64_t{slot} + 1);
+        paths.emplace_back(record->info.path, static_cast<std::int32_t>(slot));
+        read.emplace_back(static_cast<std::int32_t>(slot), std::move(record));
+    }
+    auto records = std::make_unique<CPointerArray<CMediaRecord>>(static_cast<int>(stepped), true);
+    records->growth = static_cast<std::int32_t>(kStep);
+    for (auto& [slot, record] : read) {
+        if (records->Put(record.get(), slot) < 0)
+            Damaged(in, "a record lies beyond the slots a table can hold");
+        record.release();
     }
     // The map is filled in key order, which costs one comparison an entry instead of a walk down
     // the tree; a stable sort keeps the lowest slot of a path first, as inserting in slot order did.

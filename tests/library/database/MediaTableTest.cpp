@@ -469,3 +469,40 @@ TEST(MediaTable, ClearKeepsColumns)
     EXPECT_EQ(table.AddRecord(nullptr, 0, CMediaFileInfo("/b")), 0);
     EXPECT_EQ(table.GetRecord(0)->values.size(), 1u);
 }
+
+// A table read and saved again keeps its bytes and its slot count; empty slots past the last
+// record's step of 750 are not kept. A record added after the read takes the slot it took before.
+TEST(MediaTable, ReadAndSavedAgainKeepsItsSlots)
+{
+    const struct
+    {
+        int records;
+        int removedAtEnd;
+        int slotsRead; // the slot count after the read
+    } cases[] = {{3, 0, 1000},      {1001, 0, 1750},    {1760, 0, 2500},
+                 {1760, 5, 2500},   {1760, 300, 1750},  {2600, 1700, 1000}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.records) + " records, the last " + std::to_string(c.removedAtEnd) + " removed");
+        CTempFolder dir;
+        CMediaTable table(dir.Path("Media.hmd").c_str(), nullptr);
+        table.AddColumn(0);
+        for (int i = 0; i < c.records; ++i)
+            ASSERT_EQ(table.AddRecord(nullptr, 0, CMediaFileInfo(("/p/" + std::to_string(i) + ".jpg").c_str())), i);
+        for (int i = c.records - c.removedAtEnd; i < c.records; ++i)
+            table.RemoveRecord(i);
+        ASSERT_EQ(table.Save(nullptr, 0), 1);
+        const std::string first = CTempFolder::Get(dir.Path("Media.hmd"));
+
+        CMediaTable again(dir.Path("Media.hmd").c_str(), nullptr);
+        ASSERT_EQ(again.Load(), 1);
+        EXPECT_EQ(again.GetRecordSlotCount(), c.slotsRead);
+        EXPECT_EQ(again.GetRecordCount(), c.records - c.removedAtEnd);
+        std::filesystem::create_directories(dir.Path("copy"));
+        ASSERT_EQ(again.Save(dir.Path("copy").c_str(), 0), 1);
+        if (c.slotsRead == table.GetRecordSlotCount()) {
+            EXPECT_EQ(CTempFolder::Get(dir.Path("copy/Media.hmd")), first);
+        }
+        EXPECT_EQ(again.AddRecord(nullptr, 0, CMediaFileInfo("/p/new.jpg")),
+                  table.AddRecord(nullptr, 0, CMediaFileInfo("/p/new.jpg")));
+    }
+}
