@@ -4,6 +4,9 @@
 
 #include "Platform/base/FolderWalk.h"
 
+#include <algorithm>
+#include <array>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -49,19 +52,32 @@ std::string_view ExtensionOf(std::string_view path)
     return dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
 }
 
+// Up to four ASCII characters in one word, lower case made upper: an extension of the table and a
+// file's compare as words.
+std::uint32_t PackUpper(std::string_view text)
+{
+    std::uint32_t packed = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i] >= 'a' && text[i] <= 'z' ? static_cast<char>(text[i] - 32) : text[i];
+        packed |= static_cast<std::uint32_t>(static_cast<unsigned char>(c)) << (8 * i);
+    }
+    return packed;
+}
+
 // Any extension of the table, case ignored: the walk's test of every file name.
 bool IsTableExtension(std::string_view extension)
 {
     if (extension.size() < 2 || extension.size() > 4)
         return false;
-    char upper[4];
-    for (std::size_t i = 0; i < extension.size(); ++i)
-        upper[i] = extension[i] >= 'a' && extension[i] <= 'z' ? static_cast<char>(extension[i] - 32) : extension[i];
-    for (int row = 0; row < 21; ++row)
-        if (kMediaExtensions[row][extension.size()] == '\0' &&
-            std::memcmp(kMediaExtensions[row], upper, extension.size()) == 0)
-            return true;
-    return false;
+    static const std::array<std::uint32_t, 21> packedTable = [] {
+        std::array<std::uint32_t, 21> table{};
+        for (std::size_t row = 0; row < table.size(); ++row)
+            table[row] = PackUpper(kMediaExtensions[row]);
+        return table;
+    }();
+    // A name's bytes are never 0, so the packed word also tells the length.
+    const std::uint32_t packed = PackUpper(extension);
+    return std::find(packedTable.begin(), packedTable.end(), packed) != packedTable.end();
 }
 
 int SupportedExtension(std::string_view extension, bool enabledOnly)

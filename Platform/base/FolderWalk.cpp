@@ -78,15 +78,29 @@ CFolderLister::~CFolderLister() = default;
 
 bool CFolderLister::List(const std::string& folder, bool top, std::vector<SFolderEntry>& entries)
 {
+    return ListAt(-1, nullptr, folder, top, entries, nullptr);
+}
+
+bool CFolderLister::ListAt(int parent, const char* name, const std::string& folder, bool top,
+                           std::vector<SFolderEntry>& entries, int* keep)
+{
     entries.clear();
+    if (keep)
+        *keep = -1;
     if (folder.empty())
         return false;
-    // A top folder may be reached through a link; every other folder is opened only when it is
-    // itself a folder, not a link to one (and without a final "/", which would follow the link).
-    std::string path = folder;
-    while (!top && path.size() > 1 && path.back() == '/')
-        path.pop_back();
-    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (top ? 0 : O_NOFOLLOW));
+    int fd = -1;
+    if (parent >= 0) {
+        // One name below a folder held open: no walk down the whole path again.
+        fd = ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
+    } else {
+        // A top folder may be reached through a link; every other folder is opened only when it is
+        // itself a folder, not a link to one (and without a final "/", which would follow the link).
+        std::string path = folder;
+        while (!top && path.size() > 1 && path.back() == '/')
+            path.pop_back();
+        fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (top ? 0 : O_NOFOLLOW));
+    }
     if (fd < 0)
         return false;
     struct stat info{};
@@ -97,8 +111,12 @@ bool CFolderLister::List(const std::string& folder, bool top, std::vector<SFolde
         auto known = m_state->devices.find(info.st_dev);
         if (known == m_state->devices.end()) {
             bool allowed = !IsSystemFileSystem(fd);
-            if (allowed && m_state->fixedDrivesOnly && !top)
+            if (allowed && m_state->fixedDrivesOnly && !top) {
+                std::string path = folder;
+                while (path.size() > 1 && path.back() == '/')
+                    path.pop_back();
                 allowed = GetDriveTypeA(path.c_str()) == DRIVE_FIXED;
+            }
             known = m_state->devices.emplace(info.st_dev, allowed).first;
         }
         enter = known->second;
@@ -115,15 +133,18 @@ bool CFolderLister::List(const std::string& folder, bool top, std::vector<SFolde
         for (ssize_t at = 0; at < got;) {
             const auto& entry = *reinterpret_cast<const dirent64*>(buffer.data() + at);
             at += entry.d_reclen;
-            const char* name = entry.d_name;
-            if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
+            const char* entryName = entry.d_name;
+            if (entryName[0] == '.' && (entryName[1] == '\0' || (entryName[1] == '.' && entryName[2] == '\0')))
                 continue;
             const unsigned char type = TypeOf(fd, entry);
             if (type == DT_REG || type == DT_DIR)
-                entries.push_back({name, type == DT_DIR});
+                entries.push_back({entryName, type == DT_DIR});
         }
     }
-    ::close(fd);
+    if (keep)
+        *keep = fd;
+    else
+        ::close(fd);
     return true;
 }
 
@@ -132,25 +153,78 @@ void WalkFolderTree(const char* folder, FolderFileVisitor visitor, void* context
     if (!folder || !*folder || !visitor)
         return;
     CFolderLister lister;
-    std::vector<std::string> pending;
+    // A folder with sub-folders stays open until the last of them is listed, and each of them is
+    // opened by its name inside it: a lookup of the whole path for every folder costs more than
+    // the listing of a folder of a hundred files. The folders held open are those along the
+    // path being walked, at most kHeldFolders of them; deeper ones open by their whole path.
+    constexpr std::size_t kHeldFolders = 64;
+    struct SHeld
+    {
+        int fd;
+        int childrenLeft;
+    };
+    struct SPending
+    {
+        std::string prefix;  // the folder's path and "/"
+        int held;            // the index of its parent in `held`, or -1
+        std::size_t nameAt;  // where its name starts in the prefix
+    };
+    std::vector<SHeld> held;
+    std::vector<SPending> pending;
     std::vector<SFolderEntry> entries;
     std::string given = folder;
     if (given.back() != '/')
         given.push_back('/');
-    pending.push_back(std::move(given));
+    pending.push_back({std::move(given), -1, 0});
     bool top = true;
+    auto release = [&held](int index) {
+        if (index >= 0 && --held[static_cast<std::size_t>(index)].childrenLeft == 0) {
+            ::close(held[static_cast<std::size_t>(index)].fd);
+            held[static_cast<std::size_t>(index)].fd = -1;
+        }
+        while (!held.empty() && held.back().fd < 0)
+            held.pop_back();
+    };
+    auto closeAll = [&held] {
+        for (const SHeld& h : held)
+            if (h.fd >= 0)
+                ::close(h.fd);
+    };
     while (!pending.empty()) {
-        const std::string prefix = std::move(pending.back());
+        SPending next = std::move(pending.back());
         pending.pop_back();
-        const bool listed = lister.List(prefix, top, entries);
+        const std::string& prefix = next.prefix;
+        int parent = next.held >= 0 ? held[static_cast<std::size_t>(next.held)].fd : -1;
+        std::string name;
+        if (parent >= 0)
+            name.assign(prefix, next.nameAt, prefix.size() - 1 - next.nameAt);
+        int kept = -1;
+        const bool listed = lister.ListAt(parent, name.c_str(), prefix, top, entries,
+                                          held.size() < kHeldFolders ? &kept : nullptr);
         top = false;
+        release(next.held);
         if (!listed)
             continue;
         for (const SFolderEntry& entry : entries)
-            if (!entry.isFolder && !visitor(context, prefix, entry.name))
+            if (!entry.isFolder && !visitor(context, prefix, entry.name)) {
+                if (kept >= 0)
+                    ::close(kept);
+                closeAll();
                 return;
+            }
+        int folders = 0;
+        for (const SFolderEntry& entry : entries)
+            folders += entry.isFolder ? 1 : 0;
+        int index = -1;
+        if (kept >= 0 && folders > 0) {
+            held.push_back({kept, folders});
+            index = static_cast<int>(held.size()) - 1;
+        } else if (kept >= 0) {
+            ::close(kept);
+        }
         for (auto child = entries.rbegin(); child != entries.rend(); ++child)
             if (child->isFolder)
-                pending.push_back(prefix + child->name + "/");
+                pending.push_back({prefix + child->name + "/", index, prefix.size()});
     }
+    closeAll();
 }

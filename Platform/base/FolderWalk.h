@@ -60,6 +60,13 @@ public:
     bool List(const std::string& folder, bool top, std::vector<SFolderEntry>& entries);
 
 private:
+    friend void WalkFolderTree(const char* folder, FolderFileVisitor visitor, void* context);
+    // List for a folder opened by `name` inside the open folder `parent` when that is 0 or more,
+    // else by its path. With `keep`, the open folder is handed back there (to be closed by the
+    // caller) instead of closed; -1 when nothing was listed.
+    bool ListAt(int parent, const char* name, const std::string& folder, bool top, std::vector<SFolderEntry>& entries,
+                int* keep);
+
     struct State;
     std::unique_ptr<State> m_state;
 };

@@ -6,6 +6,7 @@
 #include "Main/effects/effects/PixelEffects.h"
 #include "Main/effects/effects/ScaleImageRect.h"
 #include "Main/effects/kernels/BlendKernels.h"
+#include "Main/effects/kernels/MirrorKernels.h"
 
 #include <algorithm>
 #include <array>
@@ -147,26 +148,14 @@ protected:
         CFrameLock frame(source, destination);
         if (!frame.ok)
             return;
+        MirrorRowKernel* mirror = g_mirrorRowKernels[CCpuInfo().level];
         for (int y = 0; y < frame.height; ++y) {
             const std::uint8_t* s = frame.Row(0, down ? frame.height - 1 - y : y);
             std::uint8_t* d = frame.Row(1, y);
-            if (!across) {
+            if (across)
+                mirror(d, s, frame.width, frame.bytes);
+            else
                 std::memcpy(d, s, frame.RowBytes());
-                continue;
-            }
-            if (frame.bytes == 3) {
-                for (int x = 0; x < frame.width; ++x)
-                    std::memcpy(d + 3 * x, s + 3 * (frame.width - 1 - x), 3);
-                continue;
-            }
-            // Whole pixels as words: the three colour bytes from the source, the fourth kept.
-            for (int x = 0; x < frame.width; ++x) {
-                std::uint32_t from, to;
-                std::memcpy(&from, s + 4 * (frame.width - 1 - x), 4);
-                std::memcpy(&to, d + 4 * x, 4);
-                to = (from & 0x00FFFFFFu) | (to & 0xFF000000u);
-                std::memcpy(d + 4 * x, &to, 4);
-            }
         }
     }
 

@@ -26,6 +26,9 @@ constexpr int kOffsetOnlyEntrySize = 4;
 constexpr int kCompactAfterDeletes = 50;
 // Blocks are copied through a buffer of at most this size, whatever a block's length.
 constexpr std::int64_t kCopyChunk = 1 << 20;
+// Blocks up to this length are read whole into memory (a thumbnail is far smaller); a longer one,
+// which only a damaged table names, is read from the file as the item asks.
+constexpr std::int32_t kLargestBufferedBlock = 8 << 20;
 // Read-write without creating: the runtime's own flags, not one of the four modes.
 constexpr int kOpenExistingReadWrite = kRtBinary | kRtReadWrite;
 
@@ -200,11 +203,24 @@ int CThumbnailFile::Read(int slot, IThumbnailItem* item, bool /*alwaysSeek*/)
     const SEntry& entry = m_table[static_cast<std::size_t>(slot)];
     if (entry.offset == 0 || entry.deleted)
         return 0;
-    // Every read seeks: continuing from the last read is safe only when that item consumed exactly
-    // its block, which the page cannot see, and a seek costs less than finding out.
-    if (m_stream->Seek(entry.offset, 0) != entry.offset)
-        return 0;
     try {
+        // A block of known length comes in one positioned read and the item reads it from memory:
+        // one system call a thumbnail instead of one for each of the item's fields.
+        if (entry.length > 0 && entry.length <= kLargestBufferedBlock) {
+            if (m_readBuffer.size() < static_cast<std::size_t>(entry.length))
+                m_readBuffer.resize(static_cast<std::size_t>(entry.length));
+            const int handle = static_cast<int>(m_stream->GetHandle());
+            if (RuntimeReadAt(handle, m_readBuffer.data(), static_cast<unsigned>(entry.length), entry.offset) !=
+                entry.length)
+                return 0;
+            CMemoryStream block(m_readBuffer.data(), entry.length);
+            return item->ReadThumbnail(&block);
+        }
+        // Tables without lengths (offsets alone) leave the item to read from the file. Every such
+        // read seeks: continuing from the last read is safe only when that item consumed exactly
+        // its block, which the page cannot see, and a seek costs less than finding out.
+        if (m_stream->Seek(entry.offset, 0) != entry.offset)
+            return 0;
         return item->ReadThumbnail(m_stream.get());
     } catch (...) {
         return 0;

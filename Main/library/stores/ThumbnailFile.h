@@ -46,7 +46,9 @@ public:
     int ReadHeader();
 
     // The item's ReadThumbnail at the slot's block: 0 without a stream, for a slot outside the
-    // entries in use, a free or deleted slot, or an exception raised by the item.
+    // entries in use, a free or deleted slot, a block that could not be read whole, or an
+    // exception raised by the item. Where the table gives the block's length the item reads a
+    // memory stream holding exactly the block (its size is the block's); else the page's file.
     int Read(int slot, IThumbnailItem* item, bool alwaysSeek);
 
     // Appends the item's thumbnail in the first free slot: the slot, -2 when the page is full
@@ -117,6 +119,8 @@ private:
 
     std::string m_path;
     std::vector<std::uint8_t> m_copyBuffer;
+    // Holds the block Read hands to its item.
+    std::vector<std::uint8_t> m_readBuffer;
     std::unique_ptr<CByteStream> m_stream;
     std::uint32_t m_entrySize;
     std::int32_t m_capacity;

@@ -152,19 +152,28 @@ std::vector<int> CThumbnailStore::PageFiles() const
 
 void CThumbnailStore::DropOpenPage()
 {
-    m_openPage.reset();
-    m_openPageIndex = -1;
+    m_openPages.clear();
 }
 
 CThumbnailFile* CThumbnailStore::OpenPage(int page, bool create)
 {
-    if (m_openPage && m_openPageIndex == page && (m_openPage->HasStream() || !create))
-        return m_openPage.get();
-    DropOpenPage();
-    m_openPage = std::make_unique<CThumbnailFile>(m_storePath.c_str(), page, m_folderMode != 0, m_pageSize,
-                                                  m_readOnly != 0, create && !m_readOnly);
-    m_openPageIndex = page;
-    return m_openPage.get();
+    auto cached = std::find_if(m_openPages.begin(), m_openPages.end(),
+                               [page](const SOpenPage& open) { return open.index == page; });
+    if (cached != m_openPages.end()) {
+        if (cached->file->HasStream() || !create) {
+            cached->lastUse = ++m_useClock;
+            return cached->file.get();
+        }
+        m_openPages.erase(cached);
+    } else if (m_openPages.size() >= kOpenPagesKept) {
+        auto oldest = std::min_element(m_openPages.begin(), m_openPages.end(),
+                                       [](const SOpenPage& a, const SOpenPage& b) { return a.lastUse < b.lastUse; });
+        m_openPages.erase(oldest);
+    }
+    auto file = std::make_unique<CThumbnailFile>(m_storePath.c_str(), page, m_folderMode != 0, m_pageSize,
+                                                 m_readOnly != 0, create && !m_readOnly);
+    m_openPages.push_back(SOpenPage{page, ++m_useClock, std::move(file)});
+    return m_openPages.back().file.get();
 }
 
 int CThumbnailStore::Get(int number, IThumbnailItem* item)

@@ -1,8 +1,8 @@
 #pragma once
 
 // A paged store of thumbnails: items kept by a 32-bit thumbnail number, page index << page bits |
-// slot, in page files of 2^page bits entries, with one page open at a time. In folder mode the
-// pages live in a folder beside its count file "thumb.cfg" (thumbnail count, page count), and
+// slot, in page files of 2^page bits entries, of which up to 64 stay open between calls. In folder
+// mode the pages live in a folder beside its count file "thumb.cfg" (thumbnail count, page count), and
 // every operation but Open, DeleteAll and SuspendCompaction takes the process-wide named lock
 // "ThumbnailThread", shared by every folder-mode store, for at most 5000 ms: a timeout skips the
 // operation. Outside folder mode page 0 holds the count in bytes 252-255, there is no lock and
@@ -106,9 +106,10 @@ public:
     const std::string& GetStorePath() const { return m_storePath; }
 
 protected:
-    // The cached page `page`, opened (created with `create`) when another one is cached. Raises
-    // what the page's constructor raises.
+    // Page `page` from the pages kept open, else opened (created with `create`), closing the least
+    // recently used one when kOpenPagesKept are open. Raises what the page's constructor raises.
     CThumbnailFile* OpenPage(int page, bool create);
+    // Closes every page kept open (writing their tables).
     void DropOpenPage();
     int HighestPageFile() const;
     // The indexes of the page files present, in order.
@@ -122,10 +123,19 @@ protected:
     CNamedMutex* m_lock = nullptr;
     std::string m_indexPath;
     std::string m_storePath;
-    std::unique_ptr<CThumbnailFile> m_openPage;
+    // Pages kept open between calls, so that reads in any order seldom open a file: each holds a
+    // descriptor and its table, so their number is bounded.
+    static constexpr std::size_t kOpenPagesKept = 64;
+    struct SOpenPage
+    {
+        int index;
+        std::uint64_t lastUse;
+        std::unique_ptr<CThumbnailFile> file;
+    };
+    std::vector<SOpenPage> m_openPages;
+    std::uint64_t m_useClock = 0;
     std::int32_t m_dirty = 0;
     std::uint32_t m_alwaysSeek;
-    std::int32_t m_openPageIndex = -1;
     std::int32_t m_pageCount = 0;
     std::int32_t m_compactionOn = 1;
     std::int32_t m_count = 0;

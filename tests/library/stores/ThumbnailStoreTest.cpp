@@ -171,6 +171,35 @@ TEST(ThumbnailStore, AddsAcrossPagesAndReopens)
     EXPECT_EQ(Read(reopened, 77 << 9), "<none 0>");
 }
 
+// More pages than the store keeps open: reads in an order that switches page at every step find
+// every thumbnail, and a page closed to make room for others has written its table (a removal
+// there is seen by another store reading the folder, before any flush).
+TEST(ThumbnailStore, ManyPagesReadInAnyOrderAndWrittenWhenClosed)
+{
+    CTempFolder dir;
+    std::string folder = dir.Path("Thumbnail");
+    constexpr int kPages = 150;
+    CThumbnailStore store(folder.c_str(), true, true, 1, false);
+    for (int i = 0; i < 2 * kPages; ++i) {
+        CBlobThumbnail item(Thumb(i));
+        ASSERT_EQ(store.Add(&item), i);
+    }
+    ASSERT_EQ(store.GetPageCount(), kPages);
+    for (int round = 0; round < 2; ++round)
+        for (int step = 0; step < 2 * kPages; ++step) {
+            // 7 is prime to the page count: every thumbnail once a round, a page apart at least.
+            const int number = (step * 7 * 2 + step / kPages) % (2 * kPages);
+            ASSERT_EQ(Read(store, number), Thumb(number)) << "round " << round << ", step " << step;
+        }
+    store.Remove(1);
+    for (int page = 1; page < kPages; ++page)
+        ASSERT_EQ(Read(store, 2 * page), Thumb(2 * page));
+    CThumbnailStore other(folder.c_str(), true, true, 1, true);
+    EXPECT_EQ(Read(other, 1), "<none 0>");
+    EXPECT_EQ(Read(other, 0), Thumb(0));
+    EXPECT_EQ(Read(store, 1), "<none 0>");
+}
+
 // Reading never creates page files, and an item that throws reads as 0.
 TEST(ThumbnailStore, ReadingCreatesNothingAndSurvivesItemErrors)
 {

@@ -92,3 +92,49 @@ TEST(FolderWalk, ListerRules)
         EXPECT_TRUE(any.List("/dev/shm", false, entries));
     }
 }
+
+namespace {
+
+int OpenDescriptors()
+{
+    int count = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
+        ++count;
+    return count;
+}
+
+} // namespace
+
+// Sub-folders are opened by name inside their open parent: a wide tree and a chain of folders
+// deeper than the parents held open find every file under its whole path, and neither a whole
+// walk nor one stopped midway leaves a folder open.
+TEST(FolderWalk, WideAndDeepTreesLeaveNothingOpen)
+{
+    CTempFolder tree;
+    const std::string root = tree.Path("root");
+    std::vector<std::string> expected;
+    auto addFile = [&](const std::string& folder, const std::string& name) {
+        std::filesystem::create_directories(folder);
+        std::ofstream(folder + "/" + name) << name;
+        expected.push_back(folder + "/" + name);
+    };
+    for (int a = 0; a < 3; ++a)
+        for (int b = 0; b < 3; ++b)
+            for (int c = 0; c < 3; ++c)
+                addFile(root + "/w" + std::to_string(a) + "/w" + std::to_string(b) + "/w" + std::to_string(c),
+                        "f" + std::to_string(a) + std::to_string(b) + std::to_string(c) + ".jpg");
+    std::string deep = root;
+    for (int level = 0; level < 70; ++level) {
+        deep += "/d";
+        addFile(deep, "level" + std::to_string(level) + ".jpg");
+    }
+    std::sort(expected.begin(), expected.end());
+
+    const int before = OpenDescriptors();
+    EXPECT_EQ(Walk(root), expected);
+    EXPECT_EQ(OpenDescriptors(), before);
+    int calls = 0;
+    WalkFolderTree(root.c_str(), [&](const std::string&, std::string_view) { return ++calls < 40; });
+    EXPECT_EQ(calls, 40);
+    EXPECT_EQ(OpenDescriptors(), before);
+}
