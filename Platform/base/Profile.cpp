@@ -20,8 +20,9 @@ namespace {
 
 constexpr std::uint64_t kMaxProfileBytes = 16u << 20;
 // Each parsed line costs a hundred bytes and more of bookkeeping: 16 MiB of tiny lines would take
-// most of a gigabyte and many seconds. No settings file has this many lines.
-constexpr std::size_t kMaxProfileLines = 200000;
+// most of a gigabyte and many seconds. The largest real file, a folder list of ten thousand and
+// more folders at three lines each, stays well below.
+constexpr std::size_t kMaxProfileLines = 500000;
 constexpr size_t kMaxCachedFiles = 64;
 
 // What identifies one version of a file on the disk.

@@ -10,7 +10,7 @@
 // modification time), so repeated reads of a large file do not parse it again. Every write
 // rewrites the whole file through a temporary file that is renamed over the old one when
 // complete, so a crash never leaves a half-written settings file. A write that changes nothing
-// leaves the file alone. A file above 16 MiB or of more than 200,000 lines is not a settings
+// leaves the file alone. A file above 16 MiB or of more than 500,000 lines is not a settings
 // file: it reads as missing and writes to it fail.
 //
 // All functions are thread-safe.

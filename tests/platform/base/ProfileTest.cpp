@@ -303,7 +303,7 @@ TEST(Profile, FilesThatAreNotSettings)
     // any settings file has is not read; one at the limit is, whatever its line ends.
     for (const char* end : {"\n", "\r\n", "\r"}) {
         std::string lines = std::string("[A]") + end + "k=1" + end;
-        for (int i = 2; i < 200000; ++i)
+        for (int i = 2; i < 500000; ++i)
             lines += std::string("x") + end;
         const std::string atLimit = dir.Put("limit.ini", lines);
         EXPECT_EQ(GetPrivateProfileInt("A", "k", 7, atLimit.c_str()), 1);
