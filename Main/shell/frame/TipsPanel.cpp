@@ -45,6 +45,21 @@ constexpr int kTextLineHeight = 16;
 // The tips' sentences wrap at words and are never cut short.
 constexpr UINT kWrappedFormat = DT_WORDBREAK | DT_NOPREFIX;
 
+// Places a line at (x, y), as tall as its text needs wrapped at `width`, and answers that height.
+int PlaceWrappedLine(CDC& scratch, CGraphStatic* line, int x, int y, int width)
+{
+    const std::string text = line->GetWindowText();
+    int height = kTextLineHeight;
+    if (!text.empty()) {
+        RECT need{0, 0, width, 0};
+        scratch.DrawText(text.c_str(), -1, &need, DT_CALCRECT | kWrappedFormat);
+        height = std::max<int>(height, need.bottom - need.top);
+    }
+    line->SetText(text.c_str(), kWrappedFormat);
+    line->MoveWindow(x, y, width, height);
+    return height;
+}
+
 } // namespace
 
 std::string FormatCountText(const char* format, int number)
@@ -150,15 +165,7 @@ void CTipsPanel::FlowTextLines()
         const bool firstOfPair = i % 2 == 1;
         if (firstOfPair && i > 1)
             y += kTextLineTop[3] - kTextLineTop[2] - kTextLineHeight;
-        const std::string text = line->GetWindowText();
-        int height = kTextLineHeight;
-        if (!text.empty()) {
-            RECT need{0, 0, width, 0};
-            scratch.DrawText(text.c_str(), -1, &need, DT_CALCRECT | kWrappedFormat);
-            height = std::max<int>(height, need.bottom - need.top);
-        }
-        line->SetText(text.c_str(), kWrappedFormat);
-        line->MoveWindow(kTextLineLeft, y, width, height);
+        const int height = PlaceWrappedLine(scratch, line, kTextLineLeft, y, width);
         const std::size_t pair = static_cast<std::size_t>(i - 1) / 2;
         if (firstOfPair && pair < m_bullets.size() && m_bullets[pair] && m_bullets[pair]->GetSafeHwnd())
             m_bullets[pair]->MoveWindow(8, y + 35 + 37 * static_cast<int>(pair) - kTextLineTop[i], m_bullets[pair]->width,
@@ -183,17 +190,7 @@ void CTipsPanel::FlowLegendLines()
         CGraphStatic* line = m_lines[static_cast<std::size_t>(index)].get();
         if (!line || !line->GetSafeHwnd())
             return 0;
-        width = std::max(width, kTextLineHeight);
-        const std::string text = line->GetWindowText();
-        int height = kTextLineHeight;
-        if (!text.empty()) {
-            RECT need{0, 0, width, 0};
-            scratch.DrawText(text.c_str(), -1, &need, DT_CALCRECT | kWrappedFormat);
-            height = std::max<int>(height, need.bottom - need.top);
-        }
-        line->SetText(text.c_str(), kWrappedFormat);
-        line->MoveWindow(x, y, width, height);
-        return height;
+        return PlaceWrappedLine(scratch, line, x, y, std::max(width, kTextLineHeight));
     };
     struct SRow
     {
