@@ -203,6 +203,11 @@ int WritePrivateProfileString(const char* section, const char* key, const char* 
     });
 }
 
+int EditPrivateProfile(const char* path, const std::function<bool(CProfileDocument&)>& edit)
+{
+    return edit ? Modify(path, [&](CProfileDocument& document) { return edit(document); }) : 0;
+}
+
 int GetPrivateProfileStruct(const char* section, const char* key, void* data, unsigned size, const char* path)
 {
     if (!data || !path)

@@ -15,6 +15,9 @@
 //
 // All functions are thread-safe.
 
+#include "Platform/base/ProfileDocument.h"
+
+#include <functional>
 #include <string>
 
 // The value, or the default (blanks at its end removed; null is empty) when the section or key
@@ -32,6 +35,11 @@ int GetPrivateProfileInt(const char* section, const char* key, int defaultValue,
 // that could not be stored (line breaks, "]" in a section, "=" in a key), a read-only file, a
 // missing folder, a failed write. Deleting what is not there succeeds without writing.
 int WritePrivateProfileString(const char* section, const char* key, const char* value, const char* path);
+
+// Many keys in one rewrite of the file, where a write a key would rewrite it for each: the edit
+// changes the parsed file and answers whether to keep its changes. Answers as
+// WritePrivateProfileString (0 when the edit answers false, and the file is left alone).
+int EditPrivateProfile(const char* path, const std::function<bool(CProfileDocument&)>& edit);
 
 // The checksummed hexadecimal form of a byte block: two upper-case hexadecimal digits per byte,
 // then two for the sum of the bytes modulo 256. Reading answers 1 and fills data only when the

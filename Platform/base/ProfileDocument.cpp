@@ -228,7 +228,9 @@ bool CProfileDocument::Set(std::string_view section, std::string_view key, std::
         added.header.end = c.lineEnd;
         added.name = Folded(section);
         c.sections.push_back(std::move(added));
-        c.IndexSections();
+        // Only the new name joins the index: indexing them all again for each section added made
+        // writing a file of many sections quadratic.
+        c.firstSection.emplace(c.sections.back().name, c.sections.size() - 1);
         s = &c.sections.back();
     }
     std::string text = std::string(key) + "=" + std::string(value);

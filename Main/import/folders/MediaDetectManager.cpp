@@ -12,6 +12,7 @@
 #include "Main/mediafiles/MediaFiles.h"
 #include "Platform/base/FileSystem.h"
 #include "Platform/base/FolderWalk.h"
+#include "Platform/base/Profile.h"
 #include "Platform/base/Folders.h"
 #include "Platform/shell/DirectoryWatcher.h"
 #include "Platform/ui/windows/UiApplication.h"
@@ -201,19 +202,22 @@ void CMediaDetectManager::SaveConfig()
     if (!CreateTempFileBeside(file.c_str(), &temp))
         return;
     const char* out = temp.c_str();
-    bool ok = WriteIniString(out, "Main", "TreeSelPath", m_treeSelPath.c_str()) != 0;
-    int written = 0;
-    for (const WatchedFolderRecord& record : m_records) {
-        if (!ok)
-            break;
-        const std::string section = "Node" + std::to_string(written);
-        // A path the file cannot hold (a line break) is left out, not a failure.
-        if (!WriteIniString(out, section.c_str(), "Path", record.path.c_str()))
-            continue;
-        ok = WriteIniInt(out, section.c_str(), "Status", record.status) != 0;
-        ++written;
-    }
-    ok = ok && WriteIniInt(out, "Main", "Total", written);
+    // One write for the whole list: a write a key rewrote the file for each, which for ten
+    // thousand folders held the close for a minute.
+    const bool ok = EditPrivateProfile(out, [&](CProfileDocument& document) {
+        if (!document.Set("Main", "TreeSelPath", m_treeSelPath))
+            return false;
+        int written = 0;
+        for (const WatchedFolderRecord& record : m_records) {
+            const std::string section = "Node" + std::to_string(written);
+            // A path the file cannot hold (a line break) is left out, not a failure.
+            if (!document.Set(section, "Path", record.path))
+                continue;
+            document.Set(section, "Status", std::to_string(record.status));
+            ++written;
+        }
+        return document.Set("Main", "Total", std::to_string(written));
+    }) != 0;
     if (!ok || !ReplaceFileWith(file.c_str(), out))
         DeleteFileAt(out);
 }

@@ -44,3 +44,41 @@ TEST(MediaDetectConfig, SaveOnAFullDiskKeepsTheOldList)
     TestResources().dataFolder = before;
     FlushProfileCache();
 }
+
+// The whole list goes into the file in one write: the folders numbered without gaps in their
+// order, a path the file cannot hold (a line break) left out, and the count of what was written.
+TEST(MediaDetectConfig, SaveWritesEveryFolderItCanHold)
+{
+    CTempFolder data;
+    const std::string before = TestResources().dataFolder;
+    TestResources().dataFolder = data.Path();
+    FlushProfileCache();
+    CMediaDetectManager detect;
+    const auto record = [&](const std::string& name, int status) {
+        WatchedFolderRecord r;
+        r.status = static_cast<std::uint8_t>(status);
+        r.path = data.Path(name);
+        return r;
+    };
+    std::vector<WatchedFolderRecord> many = {record("a", eFolderWatch), record("b\nc", eFolderWatch),
+                                             record("d", eFolderScanOnce), record("e", eFolderWatch)};
+    for (int i = 0; i < 2000; ++i)
+        many.push_back(record("f" + std::to_string(i), eFolderWatch));
+    detect.ReplaceFolderRecords(many);
+    detect.SaveConfig();
+    const std::string file = detect.ConfigPath();
+    FlushProfileCache();
+    EXPECT_EQ(GetPrivateProfileInt("Main", "Total", 0, file.c_str()), 2003);
+    const std::string expected[] = {data.Path("a"), data.Path("d"), data.Path("e"), data.Path("f0"),
+                                    data.Path("f1999")};
+    const int nodes[] = {0, 1, 2, 3, 2002};
+    for (int i = 0; i < 5; ++i) {
+        const std::string section = "Node" + std::to_string(nodes[i]);
+        std::string path;
+        GetPrivateProfileString(section.c_str(), "Path", "", path, file.c_str());
+        EXPECT_EQ(path, expected[i]) << section;
+    }
+    EXPECT_EQ(GetPrivateProfileInt("Node1", "Status", -1, file.c_str()), eFolderScanOnce);
+    TestResources().dataFolder = before;
+    FlushProfileCache();
+}
