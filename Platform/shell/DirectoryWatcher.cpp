@@ -276,9 +276,17 @@ struct CDirectoryWatcher::State
     std::set<std::string> FoldersAboveAwaited() const
     {
         std::set<std::string> above;
+        // Awaited folders mostly share their parents: each is looked at once a call.
+        std::unordered_map<std::string, bool> there;
+        const auto isThere = [&there](const std::string& folder) {
+            auto [it, fresh] = there.try_emplace(folder, false);
+            if (fresh)
+                it->second = SFolderIdentity::Of(folder).folder;
+            return it->second;
+        };
         for (const auto& entry : awaited) {
             std::string folder = ParentOf(entry.first);
-            while (!folder.empty() && !SFolderIdentity::Of(folder).folder)
+            while (!folder.empty() && !isThere(folder))
                 folder = ParentOf(folder);
             if (!folder.empty())
                 above.insert(folder);
@@ -469,15 +477,23 @@ int CDirectoryWatcher::UnwatchDirectory(const std::string& given)
 
 int CDirectoryWatcher::AwaitDirectory(const std::string& given)
 {
+    return given.empty() ? ERROR_INVALID_PARAMETER : AwaitDirectories({given});
+}
+
+int CDirectoryWatcher::AwaitDirectories(const std::vector<std::string>& given)
+{
     if (given.empty())
-        return ERROR_INVALID_PARAMETER;
-    const std::string path = WithoutSlash(given);
+        return 0;
+    for (const std::string& path : given)
+        if (path.empty())
+            return ERROR_INVALID_PARAMETER;
     State& s = *m_state;
     {
         std::lock_guard<std::mutex> guard(s.lock);
         if (const int error = s.Open())
             return error;
-        s.awaited[path] = SFolderIdentity();
+        for (const std::string& path : given)
+            s.awaited[WithoutSlash(path)] = SFolderIdentity();
         s.recheck = true;
         if (!s.thread.joinable())
             s.thread = std::thread([this] { ThreadProc(); });

@@ -65,6 +65,9 @@ public:
     // Waits for the folder, which is not there now, to appear: 0, ERROR_INVALID_PARAMETER for an
     // empty path, else the system's error. A folder there already is told at once.
     int AwaitDirectory(const std::string& path);
+    // The same for many folders at once, looked at together (0 and nothing done for none): one
+    // at a time, the worker would look at every folder awaited so far after each.
+    int AwaitDirectories(const std::vector<std::string>& paths);
     // The folders awaited, in path order.
     std::vector<std::string> AwaitedDirectories() const;
     // Ends every watch and the worker: 0 when no worker ran.

@@ -467,9 +467,11 @@ void CMediaDetectManager::StartWatching()
     for (const ScanFolderItem& item : BuildFolderList(eFolderWatch))
         m_watcher->WatchDirectory(item.path, FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_DIR_NAME, item.recurse);
     // A watched folder that is not there (an unplugged disk) is noticed when it comes back.
+    std::vector<std::string> absent;
     for (const WatchedFolderRecord& record : m_records)
         if (record.offline && EffectiveStatus(record.status) == eFolderWatch)
-            m_watcher->AwaitDirectory(record.path);
+            absent.push_back(record.path);
+    m_watcher->AwaitDirectories(absent);
 }
 
 int CMediaDetectManager::OnFolderAppeared(const std::string& path)

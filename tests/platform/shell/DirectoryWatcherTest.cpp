@@ -378,6 +378,13 @@ TEST(DirectoryWatcher, AwaitedFoldersAreToldWhenTheyAppear)
     };
     const SCase cases[] = {
         {"made deep", await, [](const std::string& base) { fs::create_directories(base + "/disk/photos/2024"); }},
+        {"awaited among others, made deep",
+         [](CDirectoryWatcher& watcher, const std::string& base) {
+             ASSERT_EQ(0, watcher.AwaitDirectories({base + "/disk/other/1", base + "/disk/photos/2024/",
+                                                    base + "/disk/other/2"}));
+             EXPECT_EQ(3u, watcher.AwaitedDirectories().size());
+         },
+         [](const std::string& base) { fs::create_directories(base + "/disk/photos/2024"); }},
         {"moved in", await,
          [](const std::string& base) {
              fs::create_directories(base + "/new/2024");
@@ -421,7 +428,9 @@ TEST(DirectoryWatcher, AwaitedFoldersAreToldWhenTheyAppear)
         EXPECT_EQ(1, std::count_if(lines.begin(), lines.end(),
                                    [](const std::string& l) { return l.rfind("appeared ", 0) == 0 && l.find("marker") == std::string::npos; }));
         EXPECT_EQ(1, std::count(lines.begin(), lines.end(), expected));
-        EXPECT_TRUE(watcher.AwaitedDirectories().empty());
+        // Only folders awaited beside it and never made are awaited still.
+        for (const std::string& left : watcher.AwaitedDirectories())
+            EXPECT_EQ(left.rfind(base + "/disk/other/", 0), 0u) << left;
     }
 }
 
