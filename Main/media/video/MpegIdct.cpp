@@ -4,17 +4,13 @@
 // crafted coefficients can make wrap, exactly as the SIMD lanes do.
 #include "Main/media/video/MpegKernels.h"
 
+#include "Main/media/video/MpegIdctWeights.h"
+
 #include <algorithm>
 
 namespace {
 
-// 2048 * sqrt(2) * cos(k * pi / 16)
-constexpr int W1 = 2841;
-constexpr int W2 = 2676;
-constexpr int W3 = 2408;
-constexpr int W5 = 1609;
-constexpr int W6 = 1108;
-constexpr int W7 = 565;
+using namespace MpegIdctWeights;
 
 // The reference stores the row pass in 16-bit values; saturating (rather than truncating) keeps
 // out-of-range input monotonic and is what the SIMD pack instruction does.

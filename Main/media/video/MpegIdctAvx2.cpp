@@ -4,6 +4,8 @@
 // chosen at run time by the SSE2 row of the kernel table on processors that have it.
 #include "Main/media/video/MpegKernels.h"
 
+#include "Main/media/video/MpegIdctWeights.h"
+
 #include <immintrin.h>
 
 #define TAVELOR_AVX2 __attribute__((target("avx2")))
@@ -11,12 +13,7 @@
 
 namespace {
 
-constexpr int W1 = 2841;
-constexpr int W2 = 2676;
-constexpr int W3 = 2408;
-constexpr int W5 = 1609;
-constexpr int W6 = 1108;
-constexpr int W7 = 565;
+using namespace MpegIdctWeights;
 
 // a in the low and b in the high 16 bits of every 32-bit lane: the multipliers of one pmaddwd.
 TAVELOR_AVX2_INLINE __m256i Pair(int a, int b)

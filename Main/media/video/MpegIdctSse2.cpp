@@ -4,18 +4,15 @@
 // 32-bit results wrap exactly where the plain code's do.
 #include "Main/media/video/MpegKernels.h"
 
+#include "Main/media/video/MpegIdctWeights.h"
+
 #include <cstring>
 
 #include <emmintrin.h>
 
 namespace {
 
-constexpr int W1 = 2841;
-constexpr int W2 = 2676;
-constexpr int W3 = 2408;
-constexpr int W5 = 1609;
-constexpr int W6 = 1108;
-constexpr int W7 = 565;
+using namespace MpegIdctWeights;
 
 inline __m128i Pair(int a, int b)
 {
