@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#include <iterator>
 
 namespace {
 
@@ -284,4 +286,26 @@ const SEncoderKernels& GetEncoderKernels(int level)
     (void)level;
     return plain;
 #endif
+}
+
+const SNonIntraQuantTables& NonIntraQuantTables(const std::uint8_t* matrix, int q)
+{
+    static thread_local SNonIntraQuantTables tables{};
+    if (!tables.made || std::memcmp(tables.matrix, matrix, sizeof tables.matrix) != 0) {
+        std::memcpy(tables.matrix, matrix, sizeof tables.matrix);
+        for (int i = 0; i < 64; ++i) {
+            tables.twiceWeight[i] = static_cast<float>(2 * matrix[i]);
+            tables.halfWeight[i] = matrix[i] / 2;
+        }
+        std::fill(std::begin(tables.zeroBelowMade), std::end(tables.zeroBelowMade), false);
+        tables.made = true;
+    }
+    if (q > 0 && q < kTabledQuantisers && !tables.zeroBelowMade[q]) {
+        for (int i = 0; i < 64; ++i) {
+            const int room = 2 * matrix[i] * q - matrix[i] / 2 - 1; // 32|x| at most this gives 0
+            tables.zeroBelow[q][i] = static_cast<std::int16_t>(room < 0 ? -1 : room / 32);
+        }
+        tables.zeroBelowMade[q] = true;
+    }
+    return tables;
 }

@@ -130,3 +130,20 @@ QuantiseNonIntraKernel QuantiseNonIntraSse2;
 QuantiseIntraKernel QuantiseIntraSse2;
 InverseQuantiseNonIntraKernel InverseQuantiseNonIntraSse2;
 InverseQuantiseIntraKernel InverseQuantiseIntraSse2;
+
+// What the SIMD non-intra quantisers derive from a weighting matrix: each position's 2w as a float
+// and w / 2, and per quantiser q (0 < q < kTabledQuantisers) the largest |x| whose level is 0, that
+// is 32|x| + w/2 < 2wq. Both forms read one set so that they cannot differ.
+constexpr int kTabledQuantisers = 128;
+struct SNonIntraQuantTables
+{
+    alignas(32) float twiceWeight[64];
+    alignas(32) std::int32_t halfWeight[64];
+    alignas(32) std::int16_t zeroBelow[kTabledQuantisers][64];
+    bool zeroBelowMade[kTabledQuantisers];
+    std::uint8_t matrix[64];
+    bool made;
+};
+// This thread's tables for the matrix, with q's zero bounds made when q is tabled. They are made
+// again when the matrix's values differ from the last call's (not only its address).
+const SNonIntraQuantTables& NonIntraQuantTables(const std::uint8_t* matrix, int q);

@@ -104,33 +104,13 @@ void ForwardDctPairAvx2(int16_t* blocks)
 // coefficients a register.
 bool QuantiseNonIntraAvx2(int16_t* block, const uint8_t* matrix, int q, bool mpeg1)
 {
-    constexpr int kQuantisers = 128;
-    static thread_local const uint8_t* cachedMatrix = nullptr;
-    alignas(32) static thread_local float twiceWeight[64];
-    alignas(32) static thread_local int32_t halfWeight[64];
-    // Per quantiser, the largest |x| of each position whose level is 0: 32|x| + w/2 < 2wq.
-    alignas(16) static thread_local int16_t zeroBelow[kQuantisers][64];
-    static thread_local bool zeroBelowMade[kQuantisers];
-    if (matrix != cachedMatrix) {
-        for (int i = 0; i < 64; ++i) {
-            twiceWeight[i] = static_cast<float>(2 * matrix[i]);
-            halfWeight[i] = matrix[i] / 2;
-        }
-        for (bool& made : zeroBelowMade)
-            made = false;
-        cachedMatrix = matrix;
-    }
-    const bool tabled = q > 0 && q < kQuantisers;
-    if (tabled && !zeroBelowMade[q]) {
-        for (int i = 0; i < 64; ++i) {
-            const int room = 2 * matrix[i] * q - matrix[i] / 2 - 1;
-            zeroBelow[q][i] = static_cast<int16_t>(room < 0 ? -1 : room / 32);
-        }
-        zeroBelowMade[q] = true;
-    }
+    const SNonIntraQuantTables& tables = NonIntraQuantTables(matrix, q);
+    const float* twiceWeight = tables.twiceWeight;
+    const int32_t* halfWeight = tables.halfWeight;
+    const bool tabled = q > 0 && q < kTabledQuantisers;
     const __m256 scale = _mm256_set1_ps(static_cast<float>(q));
     auto* rows = reinterpret_cast<__m128i*>(block);
-    const auto* bounds = reinterpret_cast<const __m128i*>(zeroBelow[tabled ? q : 0]);
+    const auto* bounds = reinterpret_cast<const __m128i*>(tables.zeroBelow[tabled ? q : 0]);
     const __m128i limit = _mm_set1_epi16(static_cast<int16_t>(mpeg1 ? 255 : 2047));
     __m128i any = _mm_setzero_si128();
     for (int r = 0; r < 8; ++r) {

@@ -96,6 +96,27 @@ TEST(Quantiser, NonIntraQuotientsAreExactForEveryInputAndQuantiser)
                     }
 }
 
+// A matrix whose values change in place (the same address) is quantised with its new values.
+TEST(Quantiser, NonIntraFollowsAMatrixChangedInPlace)
+{
+    std::vector<QuantiseNonIntraKernel*> kernels = {GetEncoderKernels(eCpuSse2).quantiseNonIntra};
+#if TAVELOR_HAVE_SSE2_KERNELS
+    kernels.push_back(QuantiseNonIntraSse2);
+#endif
+    for (QuantiseNonIntraKernel* kernel : kernels) {
+        uint8_t matrix[64];
+        for (int weight : {16, 40, 16}) {
+            std::fill(matrix, matrix + 64, static_cast<uint8_t>(weight));
+            alignas(16) int16_t block[64];
+            std::fill(block, block + 64, static_cast<int16_t>(300));
+            kernel(block, matrix, 4, false);
+            const int expected = (32 * 300 + weight / 2) / (2 * weight * 4);
+            for (int i = 0; i < 64; ++i)
+                ASSERT_EQ(block[i], expected) << weight << " " << i;
+        }
+    }
+}
+
 TEST(Quantiser, IntraLevelsAreTheSameAtEveryLevel)
 {
     // The SSE2 quantiser against the plain one: every AC input, DC at both precisions, the clip flag.
