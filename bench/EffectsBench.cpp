@@ -5,6 +5,9 @@
 // are the figure to compare across machines), and the slowest ten. Goal: none above 10 frame copies.
 // Run with --benchmark_repetitions=N to take the fastest of N; bench/effects.sh also sets the
 // kernels that have one against an OpenCV peer.
+//   bench_effects frames N Effect/T|Transition/T  times N frames of one after a first untimed one and
+//                                                  prints the seconds a frame (a round of the
+//                                                  runner takes the same work on any machine load)
 
 #include "Main/core/image/RasterImage.h"
 #include "Main/core/util/CpuInfo.h"
@@ -14,8 +17,11 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <cstdio>
+#include <cstdlib>
+#include <functional>
 #include <map>
 #include <memory>
 #include <random>
@@ -115,11 +121,45 @@ public:
     std::map<std::string, double> times;
 };
 
+// The fixed-count loop of one effect or transition; 1 on a name it does not know.
+int TimeFrames(int frames, const std::string& name)
+{
+    SPictures& p = Pictures();
+    std::function<void()> apply;
+    std::unique_ptr<CPictureEffect> effect;
+    std::unique_ptr<CTransition> transition;
+    const size_t slash = name.find('/');
+    const std::string kind = name.substr(0, slash);
+    const int type = slash == std::string::npos ? -1 : std::atoi(name.c_str() + slash + 1);
+    if (kind == "Effect" && type >= 0 && type < kPictureEffectTypeCount) {
+        effect = CreatePictureEffect(type);
+        const int progress = type >= 6 && type <= 8 ? 1 : kProgress;
+        apply = [&, progress] { effect->Apply(p.a.get(), p.out.get(), progress); };
+    } else if (kind == "Transition" && type >= 0 && type < kTransitionTypeCount) {
+        transition = CreateTransition(type);
+        apply = [&] { transition->Apply(p.a.get(), p.b.get(), p.out.get(), kProgress); };
+    } else {
+        std::fprintf(stderr, "no effect or transition named %s\n", name.c_str());
+        return 1;
+    }
+    apply();
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < frames; ++i) {
+        apply();
+        benchmark::DoNotOptimize(p.out->pixels);
+    }
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    std::printf("%.9f\n", took.count() / frames);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     OverrideCpuLevel(eCpuSse2);
+    if (argc == 4 && std::string(argv[1]) == "frames" && std::atoi(argv[2]) > 0)
+        return TimeFrames(std::atoi(argv[2]), argv[3]);
     benchmark::RegisterBenchmark("FrameCopy", FrameCopy)->Unit(benchmark::kMillisecond);
     for (int type = 0; type < kPictureEffectTypeCount; ++type)
         benchmark::RegisterBenchmark(("Effect/" + std::to_string(type)).c_str(), Effect, type)

@@ -10,10 +10,10 @@
 #    uncompressed format.
 # And one scroll step of a 1920 x 1080 view of cached cells against a plain copy of the picture,
 # with the 60 Hz frame (16.7 ms) as the goal. Above 1 we are slower.
-#   bench/browser_previews.sh [photos, default 200]
+#   bench/browser_previews.sh [photos, default 60]
 set -euo pipefail
 cd "$(dirname "$0")/.."
-count="${1:-200}"
+count="${1:-60}"
 . bench/jpeg_photos.sh
 bash scripts/install-deps.sh scripts/packages.txt bench/packages.txt
 cmake --preset bench >/dev/null

@@ -1,12 +1,13 @@
 """OpenCV doing the work of one picture effect or transition on the pictures bench_effects uses (1920 x
-1080, 4 bytes a pixel, into a picture made beforehand), one thread, in a loop timed here: prints the
-seconds one frame took (the mean over at least BENCH_MIN_TIME seconds, default 0.3).
-    python3 bench/effects_peers.py OPERATION
+1080, 4 bytes a pixel, into a picture made beforehand), one thread, a fixed number of frames after a
+first untimed one: prints the seconds one frame took (the mean over FRAMES, default 30).
+    /usr/bin/python3 bench/effects_peers.py OPERATION [FRAMES]
+bench/effects.sh imports it and calls frame_seconds in its runner's process instead, so that OpenCV's
+and the pictures' start-up (seconds under load) is paid once and not once a round.
 OPERATION: zoom (the middle of the zoom in: the inset rectangle enlarged, bilinear), darken (a table
 per byte), fade (towards black, a scale per byte), mirror, upside-down, invert, crossfade (two
 pictures weighted)."""
 
-import os
 import sys
 import time
 
@@ -50,20 +51,21 @@ def operation(name, a, b, out):
     sys.exit(f"unknown operation {name}")
 
 
-def main():
+_pictures = []
+
+
+def frame_seconds(name, frames):
+    """The seconds a frame of the operation took, the mean over `frames` after one untimed frame."""
     cv2.setNumThreads(1)
-    a, b, out = picture(1), picture(2), np.zeros((H, W, 4), np.uint8)
-    run = operation(sys.argv[1], a, b, out)
+    if not _pictures:
+        _pictures.extend((picture(1), picture(2), np.zeros((H, W, 4), np.uint8)))
+    run = operation(name, *_pictures)
     run()
-    least = float(os.environ.get("BENCH_MIN_TIME", "0.3"))
-    frames, start = 0, time.perf_counter()
-    while True:
+    start = time.perf_counter()
+    for _ in range(frames):
         run()
-        frames += 1
-        took = time.perf_counter() - start
-        if took >= least:
-            break
-    print(f"{took / frames:.9f}")
+    return (time.perf_counter() - start) / frames
 
 
-main()
+if __name__ == "__main__":
+    print(f"{frame_seconds(sys.argv[1], int(sys.argv[2]) if len(sys.argv) > 2 else 30):.9f}")

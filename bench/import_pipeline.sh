@@ -11,10 +11,10 @@
 #    search in every picture and scene classification in those without a face, pictures a second.
 # Photos: make_photo_cache (12-megapixel fractal colour fields with sensor noise and an EXIF date,
 # fixed seeds, made once into the cache folder shared with import_throughput.sh).
-#   bench/import_pipeline.sh [files, default 1000] [rounds, default 3] [indexed pictures, default 100]
+#   bench/import_pipeline.sh [files, default 60] [rounds, default 3] [indexed pictures, default 100]
 set -euo pipefail
 cd "$(dirname "$0")/.."
-count="${1:-1000}"
+count="${1:-60}"
 rounds="${2:-3}"
 indexed="${3:-100}"
 . bench/jpeg_photos.sh

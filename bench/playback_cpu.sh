@@ -4,7 +4,8 @@
 # for both): the preview player window (`playerwindow FILE -`) and the browser's in-cell preview
 # (the program started on a temporary home with the file's folder, its cell clicked once). Each
 # side's user and system time is read from /proc over the 60 s after play began (a 2 s settling
-# first). Prints per round and the medians. Needs Xvfb and xdotool (bench/packages.txt).
+# first), ours against ffplay in interleaved rounds (bench/rounds.py; the first round warms up and is
+# dropped). Needs Xvfb and xdotool (bench/packages.txt).
 #   bash bench/playback_cpu.sh [rounds, 3]   (builds the release targets it needs)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -24,7 +25,7 @@ export ASAN_OPTIONS=detect_leaks=0 QT_QPA_PLATFORM=xcb SDL_AUDIODRIVER=dummy
 xvfb-run -a -s "-screen 0 1280x800x24" bash -c 'command -v openbox >/dev/null && { openbox >/dev/null 2>&1 & sleep 1; }
   exec python3 - "$@"' python3 "$bin" "$work" "$rounds" <<'PY'
 import os, shutil, signal, statistics, subprocess, sys, time
-bin, work, rounds = sys.argv[1], sys.argv[2], int(sys.argv[3])
+bin, work, rounds_asked = sys.argv[1], sys.argv[2], int(sys.argv[3])
 clip = f"{work}/clips/clip.mpg"
 tick = os.sysconf("SC_CLK_TCK")
 
@@ -75,8 +76,13 @@ def in_cell():
                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
         time.sleep(12)  # the import and its thumbnail
-        window = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "Tavelor"],
-                                capture_output=True, text=True).stdout.split()
+        # A loaded machine may take longer to show the window at all.
+        for _ in range(240):
+            window = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "Tavelor"],
+                                    capture_output=True, text=True).stdout.split()
+            if window or p.poll() is not None:
+                break
+            time.sleep(0.5)
         if not window:
             raise RuntimeError("the program's window did not show")
         subprocess.run(["xdotool", "mousemove", "--window", window[0], "340", "230", "click", "1"], check=True)
@@ -87,17 +93,14 @@ def in_cell():
     finally:
         stop(p)
 
-sides = {"ffplay": ffplay, "player window": player_window, "in-cell preview": in_cell}
-seconds = {name: [] for name in sides}
-for r in range(rounds):
-    order = list(sides)[r % 3:] + list(sides)[:r % 3]
-    for name in order:
-        seconds[name].append(sides[name]())
-    print(f"round {r + 1}: " + ", ".join(f"{n} {seconds[n][-1]:.2f} s" for n in sides), flush=True)
-peer = statistics.median(seconds["ffplay"])
-for name in ("player window", "in-cell preview"):
-    ours = statistics.median(seconds[name])
-    print(f"{name}: {ours:.2f} s of processor time over 60 s, ffplay {peer:.2f} s, ratio {ours / peer:.2f}")
-with open("/proc/loadavg") as f:
-    print("load", " ".join(f.read().split()[:3]))
+# The players run threads of their own beside the X server: the sides are not pinned.
+os.environ.setdefault("BENCH_PIN", "none")
+# The runner names its results after the script among its parent's arguments: here xvfb-run is the parent.
+os.environ.setdefault("BENCH_SCRIPT", "playback_cpu")
+sys.path.insert(0, "bench")
+import rounds
+run = rounds.Runner("Playing a 720x576 MPEG-2 file with sound, processor time over 60 s of play, s", unit="s")
+for work_name, side in (("player window", player_window), ("in-cell preview", in_cell)):
+    run.case(work_name, rounds.Call(side), [("ffplay", rounds.Call(ffplay))], rounds=rounds_asked)
+run.print()
 PY

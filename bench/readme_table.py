@@ -16,6 +16,7 @@ have no results yet are listed under the table.
 import glob
 import json
 import os
+import re
 import sys
 import textwrap
 
@@ -47,12 +48,22 @@ def reasons():
 
 
 def scripts_with_peers():
+    """The scripts that run the runner themselves or through a Python script of bench/ they name."""
     names = []
     for path in sorted(glob.glob(os.path.join(HERE, "*.sh"))):
         with open(path) as f:
-            if "rounds.Runner" in f.read():
-                names.append(os.path.basename(path)[:-3])
+            text = f.read()
+        helpers = [os.path.join(ROOT, name) for name in re.findall(r"bench/[\w/]+\.py", text)]
+        if "rounds.Runner" in text or any(_runs_runner(h) for h in helpers):
+            names.append(os.path.basename(path)[:-3])
     return names
+
+
+def _runs_runner(path):
+    if os.path.basename(path) == "rounds.py" or not os.path.exists(path):
+        return False
+    with open(path) as f:
+        return "rounds.Runner" in f.read()
 
 
 def table():

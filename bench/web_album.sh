@@ -1,15 +1,15 @@
 #!/usr/bin/env bash
-# A web album of 12-megapixel photos (default 200), process against process in interleaved rounds
+# A web album of 12-megapixel photos (default 60), process against process in interleaved rounds
 # (bench/rounds.py): ours makes the album as Make does (each photo decoded once into its 600 x 480
 # picture and its 200 x 150 thumbnail, JPEG quality 75, and the pages written), the peer is
 # vipsthumbnail making the same pictures and thumbnails from the photos, quality 75, in two runs
 # over all the photos (one per size). Each side's start-up is measured apart on one small picture
 # and taken out. The photos are the import benchmarks' cached ones (fixed seeds). Three rounds by
 # default (BENCH_ROUNDS) to stay within five minutes.
-#   bench/web_album.sh [photos, default 200]
+#   bench/web_album.sh [photos, default 60]
 set -euo pipefail
 cd "$(dirname "$0")/.."
-count="${1:-200}"
+count="${1:-60}"
 . bench/jpeg_photos.sh
 bash scripts/install-deps.sh scripts/packages.txt bench/packages.txt
 cmake --preset bench >/dev/null
@@ -42,7 +42,7 @@ def vips(names, out):
             f"vipsthumbnail --size 600x480 -o {out}/Images/%s.jpg[Q=75] {names} && "
             f"vipsthumbnail --size 200x150 -o {out}/thumbnails/%s.jpg[Q=75] {names}"]
 
-run = rounds.Runner(f"A web album of {len(files)} photos of 4000 x 3000: pictures 600 x 480, thumbnails 200 x 150, quality 75, s")
+run = rounds.Runner(f"A web album of {len(files)} photos of 4000 x 3000: pictures 600 x 480, thumbnails 200 x 150, quality 75, s", unit="s")
 run.case("process", rounds.Process(ours(listed, f"{work}/ours"), ours(tiny, f"{work}/ours-tiny")),
          [("vipsthumbnail (two sizes)", rounds.Process(vips(listed, f"{work}/vips"), vips(tiny, f"{work}/vips-tiny")))])
 run.print()

@@ -12,6 +12,7 @@ the wall clock of whichever detector happens to run beside it, and the two do no
 usage: bench/kallidor/compare_faces.py [BUILD_DIR] [--photos DIR] [--face-free DIR]
                                       [--fairface DIR [--fairface-split SPLIT]]
                                       [--portraits DIR [--portraits-split SPLIT]] [--repeats N]
+                                      [--speed]
   BUILD_DIR: default build/bench (cmake --preset bench && cmake --build --preset bench)
   --photos DIR: the held-out photographs below, as fetched (they are not in the repository)
   --face-free DIR: the folder of fetched pictures (flowers/..., weather/...) that holds the
@@ -24,6 +25,7 @@ usage: bench/kallidor/compare_faces.py [BUILD_DIR] [--photos DIR] [--face-free D
       (below) that holds the pictures named in the split's list
   --portraits-split SPLIT: held-out (default), fitting or all
   --repeats N: timed calls per picture and detector (default 3)
+  --speed: only the closing table (the interleaved rounds), as bench/face_search.sh runs it
 
 Every picture is run twice: in colour (ours gets the picture as 4:4:4 YUV, full-range BT.601, and
 tests skin colour; OpenCV gets the same RGB pixels and makes its own grey of them) and as grey
@@ -444,6 +446,7 @@ def main():
     parser.add_argument("--portraits")
     parser.add_argument("--portraits-split", choices=("held-out", "fitting", "all"), default="held-out")
     parser.add_argument("--repeats", type=int, default=REPEATS)
+    parser.add_argument("--speed", action="store_true")
     args = parser.parse_args()
     library = os.path.join(args.build, "bin", "libkallidor.so")
     program = os.path.join(args.build, "bin", "kallidor_search")
@@ -454,6 +457,9 @@ def main():
     items += fairface(args.fairface, args.fairface_split) if args.fairface else []
     items += portraits(args.portraits, args.portraits_split) if args.portraits else []
     with tempfile.TemporaryDirectory() as tmp:
+        if args.speed:
+            speed(items, program, library, cascade, tmp)
+            return
         colour = run(items, True, program, library, cascade, tmp, args.repeats)
         report(colour, "colour (grey pictures have no colour run)")
         skin_pass(items, colour)

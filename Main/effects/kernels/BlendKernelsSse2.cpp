@@ -4,6 +4,7 @@
 
 #include <emmintrin.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 
@@ -67,6 +68,24 @@ void FadeRowToConstant(std::uint8_t* out, const std::uint8_t* source, std::size_
         [&](std::size_t i) { return source[i]; }, [&](std::size_t i) { return ConstantByte(colour, i, bytesPerPixel); });
 }
 
+// floor(source x scale / 65536) over every byte, scale below 65536: between black and a picture the
+// blend a + ((b - a) x w >> 16) is one product, floor(s w / 65536) from black and, towards black,
+// s + floor(-s w / 65536) = floor(s (65536 - w) / 65536), the same bytes in half the steps.
+void ScaleBytes(std::uint8_t* out, const std::uint8_t* source, std::size_t n, std::uint32_t scale)
+{
+    const __m128i k = _mm_set1_epi16(static_cast<short>(scale));
+    const __m128i zero = _mm_setzero_si128();
+    std::size_t i = 0;
+    for (; i + 16 <= n; i += 16) {
+        const __m128i v = Load(source + i);
+        const __m128i low = _mm_mulhi_epu16(_mm_unpacklo_epi8(v, zero), k);
+        const __m128i high = _mm_mulhi_epu16(_mm_unpackhi_epi8(v, zero), k);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(low, high));
+    }
+    for (; i < n; ++i)
+        out[i] = static_cast<std::uint8_t>((source[i] * scale) >> 16);
+}
+
 std::size_t RowBytes(int pixels, int bytesPerPixel)
 {
     return static_cast<std::size_t>(pixels) * static_cast<std::size_t>(bytesPerPixel);
@@ -115,8 +134,10 @@ void FadeFromBlackRowSse2(std::uint8_t* out, const std::uint8_t* source, int pix
                           std::uint32_t progress)
 {
     const std::size_t n = RowBytes(pixels, bytesPerPixel);
-    if (!AtEnd(progress, [&] { FadeRowToConstant(out, source, n, bytesPerPixel, 0, 0); }))
-        FadeConstantToRow(out, source, n, bytesPerPixel, progress, 0);
+    if (progress >= 65536)
+        std::memcpy(out, source, n);
+    else
+        ScaleBytes(out, source, n, progress);
 }
 
 void FadeFromWhiteRowSse2(std::uint8_t* out, const std::uint8_t* source, int pixels, int bytesPerPixel,
@@ -131,8 +152,10 @@ void FadeToBlackRowSse2(std::uint8_t* out, const std::uint8_t* source, int pixel
                         std::uint32_t progress)
 {
     const std::size_t n = RowBytes(pixels, bytesPerPixel);
-    if (!AtEnd(progress, [&] { FadeConstantToRow(out, source, n, bytesPerPixel, 0, 0); }))
-        FadeRowToConstant(out, source, n, bytesPerPixel, progress, 0);
+    if (progress == 0)
+        std::memcpy(out, source, n);
+    else
+        ScaleBytes(out, source, n, 65536 - std::min<std::uint32_t>(progress, 65536));
 }
 
 void FadeToWhiteRowSse2(std::uint8_t* out, const std::uint8_t* source, int pixels, int bytesPerPixel,
