@@ -463,7 +463,8 @@ void CAc3AudioEngine::SState::Transform() {
       if (weight[ch] == 0.0)
         continue;
       const int length = ch == 5 ? 0 : blksw[ch];
-      const int end = ch == 5 ? 7 : 256;
+      // Past coeffEnd a channel's coefficients are zero and add nothing.
+      const int end = ch == 5 ? 7 : coeffEnd[ch];
       double* m = mixed[length];
       if (!used[length]) {
         for (int k = 0; k < end; ++k)
@@ -1047,6 +1048,12 @@ void CAc3AudioEngine::SState::Uncouple() {
       double coordinate = cplco[ch][band];
       if (acmod == 2 && ch == 1 && phsflginu && phsflg[band])
         coordinate = -coordinate;
+      if (!dithflag[ch]) {
+        // Bins without bits hold +0 from their zero level already.
+        for (int bin = first; bin < first + 12; ++bin)
+          coeffs[ch][bin] = cplmant[bin] * coordinate;
+        continue;
+      }
       for (int bin = first; bin < first + 12; ++bin) {
         double m = cplmant[bin];
         // Coupled bins without bits get each channel's own dither, so the channels stay
