@@ -788,16 +788,14 @@ bool CAc3AudioEngine::SState::ReadMantissas(const uint8_t* baps, int start, int 
 
 namespace {
 
-// Each level times 2^-exponent / 32768.
+// Each level times 2^-exponent / 32768. The factor is a power of two made from its exponent bits
+// (1023 - 15 - exponent, exponent 0-24), the same value a table would hold, in a loop the compiler
+// can vectorise.
 void ScaleMantissas(const int32_t* level, const uint8_t* exponent, int start, int end, double* out) {
-  static const double kExponentScale[25] = {
-#define E(e) 1.0 / (32768.0 * (1 << (e)))
-      E(0),  E(1),  E(2),  E(3),  E(4),  E(5),  E(6),  E(7),  E(8),  E(9),  E(10), E(11), E(12),
-      E(13), E(14), E(15), E(16), E(17), E(18), E(19), E(20), E(21), E(22), E(23), E(24),
-#undef E
-  };
-  for (int bin = start; bin < end; ++bin)
-    out[bin] = level[bin] * kExponentScale[exponent[bin]];
+  for (int bin = start; bin < end; ++bin) {
+    const double scale = std::bit_cast<double>(static_cast<uint64_t>(1008 - exponent[bin]) << 52);
+    out[bin] = level[bin] * scale;
+  }
 }
 
 }  // namespace
