@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <memory>
 #include <string>
 
 namespace {
@@ -53,22 +54,39 @@ int main(int argc, char** argv)
     const std::string file = argv[2];
     const bool ac3 = file.size() > 4 && file.compare(file.size() - 4, 4, ".ac3") == 0;
     if (decoder == eAudioDecoder::Ours) {
-        // Written as it is decoded, as a player or the ffmpeg command line does: the same 4 KB
-        // pieces as the loop benchmark, without holding the whole output.
-        const std::vector<std::uint8_t> stream = ReadAudioFile(file);
-        FILE* out = std::fopen(argv[3], "wb");
-        if (!out)
+        // Read and written in large blocks as it is decoded, as the ffmpeg command line does, with
+        // one input and one output buffer for the whole run.
+        FILE* in = std::fopen(file.c_str(), "rb");
+        FILE* out = in ? std::fopen(argv[3], "wb") : nullptr;
+        if (!out) {
+            if (in)
+                std::fclose(in);
             return 1;
-        CMpegAudioDecoder ours(ac3 ? CMpegAudioDecoder::kAc3 : CMpegAudioDecoder::kMpegAudio);
-        std::vector<std::uint8_t> pcm(4096 * 64);
-        bool written = true;
-        for (std::size_t pos = 0; pos < stream.size(); pos += 4096) {
-            const std::size_t n = std::min<std::size_t>(4096, stream.size() - pos);
-            const int bytes = ours.Decode(stream.data() + pos, static_cast<std::int32_t>(n), pcm.data(),
-                                          static_cast<std::int32_t>(pcm.size()));
-            if (bytes > 0)
-                written &= std::fwrite(pcm.data(), 1, static_cast<std::size_t>(bytes), out) == static_cast<std::size_t>(bytes);
         }
+        // The blocks are large already: stdio's own buffer would only split each write in two.
+        std::setvbuf(in, nullptr, _IONBF, 0);
+        std::setvbuf(out, nullptr, _IONBF, 0);
+        // A block's frames must all fit, or the decoder drops the one that does not: room for the
+        // shortest frames (AC-3: 128 bytes for 1536 pairs; MPEG audio: at most 1152 pairs for at
+        // least 24 bytes), and one more begun in the block before. Left unfilled, so only the
+        // pages written are touched.
+        constexpr std::size_t kBlockBytes = 64 * 1024;
+        const std::size_t capacity = (kBlockBytes / (ac3 ? 128 : 24) + 2) * (ac3 ? 1536 : 1152) * 4;
+        std::vector<std::uint8_t> stream(kBlockBytes);
+        const std::unique_ptr<std::uint8_t[]> pcm(new std::uint8_t[capacity]);
+        CMpegAudioDecoder ours(ac3 ? CMpegAudioDecoder::kAc3 : CMpegAudioDecoder::kMpegAudio);
+        bool written = true;
+        for (;;) {
+            const std::size_t n = std::fread(stream.data(), 1, stream.size(), in);
+            if (n == 0)
+                break;
+            const int bytes = ours.Decode(stream.data(), static_cast<std::int32_t>(n), pcm.get(),
+                                          static_cast<std::int32_t>(capacity));
+            if (bytes > 0)
+                written &= std::fwrite(pcm.get(), 1, static_cast<std::size_t>(bytes), out) == static_cast<std::size_t>(bytes);
+        }
+        written &= !std::ferror(in);
+        std::fclose(in);
         written &= std::fclose(out) == 0;
         return written ? 0 : 1;
     }

@@ -9,6 +9,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "Main/core/util/CpuInfo.h"
 #include "Main/core/util/Memory.h"
 #include "Main/media/audio/Ac3Imdct.h"
@@ -139,57 +143,36 @@ double SurroundPeakGain() {
   return gain;
 }
 
-// Most-significant-first reader over the gathered frame, through a 64-bit cache. The frame is
-// followed by 8 zero bytes; reading past its end gives zero bits and marks the frame bad.
+// Most-significant-first reader over the gathered frame, by bit position: each read loads the
+// eight bytes that hold it, so no branch waits on a cache running dry. The frame is followed by 16
+// zero bytes and loads past them are held at its end; reading past the frame gives zero bits and
+// marks the frame bad.
 class CBitReader {
 public:
   void Start(const uint8_t* data, int size) {
     m_data = data;
-    m_next = data;
-    m_end = data + size;
-    m_cache = 0;
-    m_count = 0;
-    m_zeroBits = 0;
+    m_pos = 0;
+    m_size = static_cast<uint64_t>(size) * 8;
+    m_lastLoad = static_cast<uint64_t>(size) + 8;
   }
   // n is 1-24.
   uint32_t Get(int n) {
-    if (m_count < n)
-      Refill();
-    const uint32_t value = static_cast<uint32_t>(m_cache >> (64 - n));
-    m_cache <<= n;
-    m_count -= n;
+    const uint64_t at = std::min(m_pos >> 3, m_lastLoad);
+    uint64_t word;
+    std::memcpy(&word, m_data + at, 8);
+    // Past the end the shift runs over zero bytes only, so clamping the load keeps the value.
+    const uint32_t value = static_cast<uint32_t>((__builtin_bswap64(word) << (m_pos & 7)) >> (64 - n));
+    m_pos += static_cast<uint64_t>(n);
     return value;
   }
-  void Skip(int n) {
-    for (; n > 16; n -= 16)
-      Get(16);
-    if (n > 0)
-      Get(n);
-  }
-  bool Overrun() const { return (m_next - m_data + m_zeroBits / 8) * 8 - m_count > (m_end - m_data) * 8; }
+  void Skip(int n) { m_pos += static_cast<uint64_t>(n); }
+  bool Overrun() const { return m_pos > m_size; }
 
 private:
-  void Refill() {
-    if (m_next >= m_end) {
-      m_zeroBits += 64 - m_count;
-      m_count = 64;
-      return;
-    }
-    // Whole bytes are counted; the bits of a partly loaded byte are loaded again next time.
-    uint64_t word;
-    std::memcpy(&word, m_next, 8);
-    m_cache |= __builtin_bswap64(word) >> m_count;
-    const int bytes = (64 - m_count) >> 3;
-    m_next += bytes;
-    m_count += bytes * 8;
-  }
-
   const uint8_t* m_data = nullptr;
-  const uint8_t* m_next = nullptr;
-  const uint8_t* m_end = nullptr;
-  uint64_t m_cache = 0;
-  int m_count = 0;
-  int64_t m_zeroBits = 0;
+  uint64_t m_pos = 0;
+  uint64_t m_size = 0;
+  uint64_t m_lastLoad = 0;
 };
 
 struct SDelta {
@@ -480,7 +463,8 @@ void CAc3AudioEngine::SState::Transform() {
       if (weight[ch] == 0.0)
         continue;
       const int length = ch == 5 ? 0 : blksw[ch];
-      const int end = ch == 5 ? 7 : 256;
+      // Past coeffEnd a channel's coefficients are zero and add nothing.
+      const int end = ch == 5 ? 7 : coeffEnd[ch];
       double* m = mixed[length];
       if (!used[length]) {
         for (int k = 0; k < end; ++k)
@@ -804,16 +788,14 @@ bool CAc3AudioEngine::SState::ReadMantissas(const uint8_t* baps, int start, int 
 
 namespace {
 
-// Each level times 2^-exponent / 32768.
+// Each level times 2^-exponent / 32768. The factor is a power of two made from its exponent bits
+// (1023 - 15 - exponent, exponent 0-24), the same value a table would hold, in a loop the compiler
+// can vectorise.
 void ScaleMantissas(const int32_t* level, const uint8_t* exponent, int start, int end, double* out) {
-  static const double kExponentScale[25] = {
-#define E(e) 1.0 / (32768.0 * (1 << (e)))
-      E(0),  E(1),  E(2),  E(3),  E(4),  E(5),  E(6),  E(7),  E(8),  E(9),  E(10), E(11), E(12),
-      E(13), E(14), E(15), E(16), E(17), E(18), E(19), E(20), E(21), E(22), E(23), E(24),
-#undef E
-  };
-  for (int bin = start; bin < end; ++bin)
-    out[bin] = level[bin] * kExponentScale[exponent[bin]];
+  for (int bin = start; bin < end; ++bin) {
+    const double scale = std::bit_cast<double>(static_cast<uint64_t>(1008 - exponent[bin]) << 52);
+    out[bin] = level[bin] * scale;
+  }
 }
 
 }  // namespace
@@ -1064,6 +1046,12 @@ void CAc3AudioEngine::SState::Uncouple() {
       double coordinate = cplco[ch][band];
       if (acmod == 2 && ch == 1 && phsflginu && phsflg[band])
         coordinate = -coordinate;
+      if (!dithflag[ch]) {
+        // Bins without bits hold +0 from their zero level already.
+        for (int bin = first; bin < first + 12; ++bin)
+          coeffs[ch][bin] = cplmant[bin] * coordinate;
+        continue;
+      }
       for (int bin = first; bin < first + 12; ++bin) {
         double m = cplmant[bin];
         // Coupled bins without bits get each channel's own dither, so the channels stay
@@ -1126,6 +1114,39 @@ double CAc3AudioEngine::OutputGain(int acmod, int lfeon) {
   return 32767.0 / std::max(1.0, norm);
 }
 
+namespace {
+
+// Writes the pairs round(g x (left[n] - level x f[n])), round(g x (right[n] + level x f[n])) for n
+// in [from, to), with ToPcm's clamp and rounding; f null adds nothing. Two pairs a step where SSE2
+// is there: max and min clamp as ToPcm's comparisons do (NaN to the bottom) and the conversion
+// rounds to nearest even, so the samples are the same.
+inline void StorePairs(int16_t* out, const double* left, const double* right, const double* f, double level,
+                       double g, int from, int to) {
+  int n = from;
+#if defined(__SSE2__)
+  const __m128d gain = _mm_set1_pd(g), lo = _mm_set1_pd(-32768.0), hi = _mm_set1_pd(32767.0);
+  const __m128d lv = _mm_set1_pd(level);
+  for (; n + 2 <= to; n += 2) {
+    __m128d l = _mm_loadu_pd(left + n), r = _mm_loadu_pd(right + n);
+    if (f) {
+      const __m128d s = _mm_mul_pd(lv, _mm_loadu_pd(f + n));
+      l = _mm_sub_pd(l, s);
+      r = _mm_add_pd(r, s);
+    }
+    l = _mm_min_pd(_mm_max_pd(_mm_mul_pd(gain, l), lo), hi);
+    r = _mm_min_pd(_mm_max_pd(_mm_mul_pd(gain, r), lo), hi);
+    const __m128i pairs = _mm_unpacklo_epi32(_mm_cvtpd_epi32(l), _mm_cvtpd_epi32(r));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 2 * n), _mm_packs_epi32(pairs, pairs));
+  }
+#endif
+  for (; n < to; ++n) {
+    out[2 * n] = ToPcm(g * (f ? left[n] - level * f[n] : left[n]));
+    out[2 * n + 1] = ToPcm(g * (f ? right[n] + level * f[n] : right[n]));
+  }
+}
+
+}  // namespace
+
 // Fold-down of one block into stereo: a matrix-surround compatible mix, the surround low-passed.
 // The fronts are mixed already (Transform); the mode is chosen once per block so each loop stays
 // branch-free.
@@ -1137,10 +1158,7 @@ void CAc3AudioEngine::SState::FoldDown(int blk) {
   const double* surround = pcm[2];
 
   if (mixSignals < 3) {
-    for (int n = 0; n < kBlockPairs; ++n) {
-      out[2 * n] = ToPcm(g * left[n]);
-      out[2 * n + 1] = ToPcm(g * right[n]);
-    }
+    StorePairs(out, left, right, nullptr, 0.0, g, 0, kBlockPairs);
     return;
   }
   double level = 0.2265;
@@ -1150,7 +1168,8 @@ void CAc3AudioEngine::SState::FoldDown(int blk) {
     level = 0.2928;
   // The filter's input side first, in a loop without a chain; then the recursion, where the
   // older output is added before the newer so each sample waits for one multiply and one add.
-  double filtered[kBlockPairs];
+  // The pairs are written a few samples behind the recursion, so that work fills its waits.
+  alignas(16) double filtered[kBlockPairs];
   filtered[0] = kSurroundB * (surround[0] + 2.0 * surroundIn1 + surroundIn2);
   filtered[1] = kSurroundB * (surround[1] + 2.0 * surround[0] + surroundIn1);
   for (int n = 2; n < kBlockPairs; ++n)
@@ -1158,18 +1177,18 @@ void CAc3AudioEngine::SState::FoldDown(int blk) {
   surroundIn1 = surround[kBlockPairs - 1];
   surroundIn2 = surround[kBlockPairs - 2];
   double out1 = surroundOut1, out2 = surroundOut2;
-  for (int n = 0; n < kBlockPairs; ++n) {
-    const double f = (filtered[n] + kSurroundA2 * out2) + kSurroundA1 * out1;
-    out2 = out1;
-    out1 = f;
-    filtered[n] = f;
+  constexpr int kStep = 8;
+  for (int at = 0; at < kBlockPairs; at += kStep) {
+    for (int n = at; n < at + kStep; ++n) {
+      const double f = (filtered[n] + kSurroundA2 * out2) + kSurroundA1 * out1;
+      out2 = out1;
+      out1 = f;
+      filtered[n] = f;
+    }
+    StorePairs(out, left, right, filtered, level, g, at, at + kStep);
   }
   surroundOut1 = out1;
   surroundOut2 = out2;
-  for (int n = 0; n < kBlockPairs; ++n) {
-    out[2 * n] = ToPcm(g * (left[n] - level * filtered[n]));
-    out[2 * n + 1] = ToPcm(g * (right[n] + level * filtered[n]));
-  }
 }
 
 CAc3AudioEngine::CAc3AudioEngine() : m_state(std::make_unique<SState>()) {

@@ -38,10 +38,14 @@ void RunPlainKernel(const CAc3Imdct& imdct, const double* X, int blockSwitch, do
 void Ac3ImdctRunSse2(const CAc3Imdct& imdct, const double* X, int blockSwitch, double* delay, double* pcm);
 #endif
 
-CAc3Imdct::CAc3Imdct(int cpuLevel) {
+CAc3Imdct::CAc3Imdct(int cpuLevel, [[maybe_unused]] bool allowAvx2) {
   static const KernelTable<Kernel> kKernels =
       MakeKernelTable<Kernel>(RunPlainKernel, TAVELOR_SSE2(Ac3ImdctRunSse2));
   m_kernel = kKernels[cpuLevel >= 0 && cpuLevel < kCpuLevelCount ? cpuLevel : eCpuPlain];
+#if TAVELOR_HAVE_SSE2_KERNELS && defined(__x86_64__)
+  static const bool kAvx2 = Avx2Supported();
+  m_avx2 = allowAvx2 && kAvx2 && cpuLevel == eCpuSse2;
+#endif
   constexpr double pi = std::numbers::pi;
   // Kaiser-Bessel-derived window, alpha 5, over 512 samples: the running sum of a 257-point Kaiser
   // kernel. Table 7.33 prints it to five decimals; computing it keeps full precision.
@@ -77,6 +81,12 @@ CAc3Imdct::CAc3Imdct(int cpuLevel) {
   for (int i = 0; i < 64; ++i)
     m_reverse64[i] = Reverse(i, 6);
 }
+
+#if !(TAVELOR_HAVE_SSE2_KERNELS && defined(__x86_64__))
+bool CAc3Imdct::Avx2Supported() {
+  return false;
+}
+#endif
 
 void CAc3Imdct::InverseFft(double* re, double* im, int log2Size) const {
   const int size = 1 << log2Size;

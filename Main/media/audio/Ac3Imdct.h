@@ -5,8 +5,12 @@
 class CAc3Imdct {
 public:
   // cpuLevel (an eCpuLevel) picks the kernel Run uses; every kernel gives the plain member's
-  // results bit for bit.
-  explicit CAc3Imdct(int cpuLevel);
+  // results bit for bit. The SSE2 kernel runs its FFT and post-twiddle with AVX2 where the
+  // processor has it, unless allowAvx2 is false.
+  explicit CAc3Imdct(int cpuLevel, bool allowAvx2 = true);
+
+  // Whether this processor runs the AVX2 parts (x86 only; false elsewhere).
+  static bool Avx2Supported();
 
   // blockSwitch 0: one 512-sample transform; 1: two interleaved 256-sample transforms.
   // coefficients[256] in; delay[256] is the overlap kept between blocks; pcm[256] out.
@@ -26,15 +30,20 @@ private:
   // bit-reversed order; real and imaginary parts in separate arrays.
   void InverseFft(double* re, double* im, int log2Size) const;
   void InverseFftSse2(double* re, double* im, int log2Size) const;  // x86 only
+  // AVX2 only: call where m_avx2 says so. Arrays 32-byte aligned.
+  void InverseFftAvx2(double* re, double* im, int log2Size) const;
+  static void PostTwiddleAvx2(const double* zr, const double* zi, const double* c, const double* s, double* yr,
+                              double* yi, int count);
 
   Kernel* m_kernel;
+  bool m_avx2 = false;
   alignas(16) double m_window[256];
   alignas(16) double m_windowReversed[256];    // m_window[255 - n]
-  alignas(16) double m_cos1[128], m_sin1[128];  // -cos, -sin of (8k + 1) pi / 2048
-  alignas(16) double m_cos2[64], m_sin2[64];    // -cos, -sin of (8k + 1) pi / 1024
+  alignas(32) double m_cos1[128], m_sin1[128];  // -cos, -sin of (8k + 1) pi / 2048
+  alignas(32) double m_cos2[64], m_sin2[64];    // -cos, -sin of (8k + 1) pi / 1024
   // Twiddles e^(+j 2 pi k / (2 half)) of the stages with half = 4, 8, 16, 32, 64, each stage's
   // run contiguous from offset half - 4 so the butterfly loops read them in step.
-  alignas(16) double m_twiddleCos[124], m_twiddleSin[124];
+  alignas(32) double m_twiddleCos[124], m_twiddleSin[124];
   unsigned char m_reverse128[128];
   unsigned char m_reverse64[64];
 };

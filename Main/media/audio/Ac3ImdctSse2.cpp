@@ -125,8 +125,24 @@ void Ac3ImdctRunSse2(const CAc3Imdct& t, const double* X, int blockSwitch, doubl
       _mm_store_pd(yi + n, _mm_add_pd(_mm_mul_pd(i, cv), _mm_mul_pd(r, sv)));
     }
   };
+  // The FFT and the post-twiddle four values a step where the processor has AVX2.
+  auto fft = [&t](double* re, double* im, int log2Size) {
+#if defined(__x86_64__)
+    if (t.m_avx2)
+      return t.InverseFftAvx2(re, im, log2Size);
+#endif
+    t.InverseFftSse2(re, im, log2Size);
+  };
+  auto postTwiddle = [&t, &twiddle](const double* zr, const double* zi, const double* c, const double* s, double* yr,
+                                    double* yi, int count) {
+#if defined(__x86_64__)
+    if (t.m_avx2)
+      return CAc3Imdct::PostTwiddleAvx2(zr, zi, c, s, yr, yi, count);
+#endif
+    twiddle(zr, zi, c, s, yr, yi, count);
+  };
   if (!blockSwitch) {
-    alignas(16) double zr[128], zi[128];
+    alignas(32) double zr[128], zi[128];
     for (int k = 0; k < N / 4; k += 2) {
       const __m128d b = _mm_unpacklo_pd(_mm_loadu_pd(X + 2 * k), _mm_loadu_pd(X + 2 * k + 2));
       const __m128d a = _mm_unpackhi_pd(_mm_loadu_pd(X + N / 2 - 2 * k - 2), _mm_loadu_pd(X + N / 2 - 2 * k - 4));
@@ -139,9 +155,9 @@ void Ac3ImdctRunSse2(const CAc3Imdct& t, const double* X, int blockSwitch, doubl
       _mm_storel_pd(zi + j0, i);
       _mm_storeh_pd(zi + j1, i);
     }
-    t.InverseFftSse2(zr, zi, 7);
-    alignas(16) double yr[128], yi[128];
-    twiddle(zr, zi, t.m_cos1, t.m_sin1, yr, yi, N / 4);
+    fft(zr, zi, 7);
+    alignas(32) double yr[128], yi[128];
+    postTwiddle(zr, zi, t.m_cos1, t.m_sin1, yr, yi, N / 4);
     for (int n = 0; n < N / 8; n += 2) {
       __m128d a = _mm_load_pd(yi + N / 8 + n), b = _mm_load_pd(yr + N / 8 - n - 2);
       emitFirst(2 * n, _mm_mul_pd(_mm_xor_pd(LowHigh(a, b), negLow), _mm_load_pd(w + 2 * n)));
@@ -164,7 +180,7 @@ void Ac3ImdctRunSse2(const CAc3Imdct& t, const double* X, int blockSwitch, doubl
                  _mm_mul_pd(_mm_xor_pd(HighLow(a, b), negHigh), _mm_load_pd(wr + N / 4 + 2 * n + 2)));
     }
   } else {
-    alignas(16) double z1r[64], z1i[64], z2r[64], z2i[64];
+    alignas(32) double z1r[64], z1i[64], z2r[64], z2i[64];
     for (int k = 0; k < N / 8; k += 2) {
       const __m128d p = _mm_loadu_pd(X + 4 * k), q = _mm_loadu_pd(X + 4 * k + 4);
       const __m128d b1 = _mm_unpacklo_pd(p, q), b2 = _mm_unpackhi_pd(p, q);
@@ -185,11 +201,11 @@ void Ac3ImdctRunSse2(const CAc3Imdct& t, const double* X, int blockSwitch, doubl
       _mm_storel_pd(z2i + j0, i2);
       _mm_storeh_pd(z2i + j1, i2);
     }
-    t.InverseFftSse2(z1r, z1i, 6);
-    t.InverseFftSse2(z2r, z2i, 6);
-    alignas(16) double y1r[64], y1i[64], y2r[64], y2i[64];
-    twiddle(z1r, z1i, t.m_cos2, t.m_sin2, y1r, y1i, N / 8);
-    twiddle(z2r, z2i, t.m_cos2, t.m_sin2, y2r, y2i, N / 8);
+    fft(z1r, z1i, 6);
+    fft(z2r, z2i, 6);
+    alignas(32) double y1r[64], y1i[64], y2r[64], y2i[64];
+    postTwiddle(z1r, z1i, t.m_cos2, t.m_sin2, y1r, y1i, N / 8);
+    postTwiddle(z2r, z2i, t.m_cos2, t.m_sin2, y2r, y2i, N / 8);
     for (int n = 0; n < N / 8; n += 2) {
       __m128d a = _mm_load_pd(y1i + n), b = _mm_load_pd(y1r + N / 8 - n - 2);
       emitFirst(2 * n, _mm_mul_pd(_mm_xor_pd(LowHigh(a, b), negLow), _mm_load_pd(w + 2 * n)));

@@ -1,8 +1,12 @@
-// The AC-3 transform's kernels: each processor level gives the plain member's samples bit for bit,
-// over long and short blocks in turn so the overlap carried between blocks is checked as well.
+// The AC-3 transform's kernels: each processor level, and the SSE2 level with and without its AVX2
+// parts, gives the plain member's samples bit for bit, over long and short blocks in turn so the
+// overlap carried between blocks is checked as well.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <string>
+#include <utility>
 #include <random>
 
 #include "Main/core/util/CpuInfo.h"
@@ -15,9 +19,12 @@ TEST(Ac3Imdct, EveryLevelMatchesThePlainMember) {
   const CAc3Imdct plain(eCpuPlain);
   const uint32_t seed = AudioTest::TestSeed();
   SCOPED_TRACE("TAVELOR_TEST_SEED=" + std::to_string(seed));
-  for (int level : {eCpuPlain, eCpuSse2, eCpuMmx}) {
-    SCOPED_TRACE(level);
-    const CAc3Imdct kernel(level);
+  if (!CAc3Imdct::Avx2Supported())
+    std::printf("This processor has no AVX2: the AVX2 parts are not checked.\n");
+  const std::pair<int, bool> kernels[] = {{eCpuPlain, true}, {eCpuSse2, false}, {eCpuSse2, true}, {eCpuMmx, true}};
+  for (const auto& [level, allowAvx2] : kernels) {
+    SCOPED_TRACE(std::to_string(level) + (allowAvx2 ? " with AVX2 where there is" : " without AVX2"));
+    const CAc3Imdct kernel(level, allowAvx2);
     std::mt19937 random(seed);
     std::uniform_real_distribution<double> value(-1.0, 1.0);
     double delayPlain[256] = {}, delayKernel[256] = {};
