@@ -357,10 +357,17 @@ void AdjustBrightnessContrast(CImageBase* destination, CImageBase* source, int b
     const int c = (contrast + 200) >> 1;
     const long long A = static_cast<long long>((b * 65536) / 100) * c / 100;
     const long long B = static_cast<long long>(((100 - c) * 256) / 100) * b / 100;
+    const std::size_t rowBytes = static_cast<std::size_t>(p.width) * p.n;
+    if (A >= 0 && A < kBrightnessGainLimit && B >= -kBrightnessOffsetLimit && B <= kBrightnessOffsetLimit)
+    {
+        BrightnessBytesKernel* adjust = g_brightnessBytesKernels[CCpuInfo().level];
+        for (int y = 0; y < p.height; ++y)
+            adjust(p.DstRow(y), p.SrcRow(y), rowBytes, static_cast<int>(A), static_cast<int>(B));
+        return;
+    }
     std::array<std::uint8_t, 256> table{};
     for (int v = 0; v < 256; ++v)
         table[v] = Clamp255(B + ((A * v) >> 16));
-    const std::size_t rowBytes = static_cast<std::size_t>(p.width) * p.n;
     for (int y = 0; y < p.height; ++y)
     {
         const std::uint8_t* s = p.SrcRow(y);

@@ -85,6 +85,18 @@ void InvertRow(std::uint8_t* out, const std::uint8_t* in, int pixels, int bytes)
             out[c] = static_cast<std::uint8_t>(255 - in[c]);
 }
 
+void GreyRow(std::uint8_t* out, const std::uint8_t* in, int pixels, int bytes)
+{
+    for (int x = 0; x < pixels; ++x, out += bytes, in += bytes)
+        out[0] = out[1] = out[2] = static_cast<std::uint8_t>(ColourSum(in) / 3);
+}
+
+void BrightnessBytes(std::uint8_t* out, const std::uint8_t* in, std::size_t n, int gain, int offset)
+{
+    for (std::size_t i = 0; i < n; ++i)
+        out[i] = static_cast<std::uint8_t>(std::clamp(offset + ((gain * in[i]) >> 16), 0, 255));
+}
+
 const KernelTable<WidenBytesKernel> g_widenBytesKernels =
     MakeKernelTable<WidenBytesKernel>(WidenBytes, TAVELOR_SSE2(WidenBytesSse2));
 const KernelTable<SoftenAcrossKernel> g_softenAcrossKernels =
@@ -126,3 +138,8 @@ const KernelTable<OilPaintRowKernel> g_oilPaintRowKernels =
 
 const KernelTable<InvertRowKernel> g_invertRowKernels =
     MakeKernelTable<InvertRowKernel>(InvertRow, TAVELOR_SSE2(InvertRowSse2));
+
+const KernelTable<GreyRowKernel> g_greyRowKernels =
+    MakeKernelTable<GreyRowKernel>(GreyRow, TAVELOR_SSE2(GreyRowSse2));
+const KernelTable<BrightnessBytesKernel> g_brightnessBytesKernels =
+    MakeKernelTable<BrightnessBytesKernel>(BrightnessBytes, TAVELOR_SSE2(BrightnessBytesSse2));

@@ -46,6 +46,18 @@ extern const KernelTable<EmbossRowKernel> g_embossRowKernels;
 using InvertRowKernel = void(std::uint8_t* out, const std::uint8_t* in, int pixels, int bytes);
 extern const KernelTable<InvertRowKernel> g_invertRowKernels;
 
+// The grey of each pixel, the sum of its three colour bytes divided by 3 (truncated), into the three
+// colour bytes of out; a fourth byte keeps its value. `out` may be `in`.
+using GreyRowKernel = void(std::uint8_t* out, const std::uint8_t* in, int pixels, int bytes);
+extern const KernelTable<GreyRowKernel> g_greyRowKernels;
+
+// Brightness and contrast on every byte: out[i] = clamp(offset + ((gain x in[i]) >> 16), 0, 255) for
+// i < n, with 0 <= gain < 262144 and -1024 <= offset <= 1024. `out` may be `in`.
+constexpr int kBrightnessGainLimit = 262144;
+constexpr int kBrightnessOffsetLimit = 1024;
+using BrightnessBytesKernel = void(std::uint8_t* out, const std::uint8_t* in, std::size_t n, int gain, int offset);
+extern const KernelTable<BrightnessBytesKernel> g_brightnessBytesKernels;
+
 // The oil paint's most common level along a row. `columns` holds for each of `width` columns 96
 // byte counts: 32 levels (value >> 3) of blue, then green, then red, over the column's part of the
 // window. The window of pixel x adds the columns clamp(x + d, 0, width - 1) for -reach <= d <=
@@ -62,6 +74,8 @@ void SharpenRow(std::uint8_t* out, const std::int16_t* above, const std::int16_t
                 std::size_t n, int bytes, std::uint16_t d, std::uint16_t e);
 void EmbossRow(std::uint8_t* out, const std::uint8_t* here, const std::uint8_t* there, int pixels, int bytes);
 void InvertRow(std::uint8_t* out, const std::uint8_t* in, int pixels, int bytes);
+void GreyRow(std::uint8_t* out, const std::uint8_t* in, int pixels, int bytes);
+void BrightnessBytes(std::uint8_t* out, const std::uint8_t* in, std::size_t n, int gain, int offset);
 void OilPaintRow(std::uint8_t* out, const std::uint8_t* columns, int width, int reach, int bytes);
 #if TAVELOR_HAVE_SSE2_KERNELS
 void OilPaintRowSse2(std::uint8_t* out, const std::uint8_t* columns, int width, int reach, int bytes);
@@ -72,4 +86,6 @@ void SharpenRowSse2(std::uint8_t* out, const std::int16_t* above, const std::int
                     std::size_t n, int bytes, std::uint16_t d, std::uint16_t e);
 void EmbossRowSse2(std::uint8_t* out, const std::uint8_t* here, const std::uint8_t* there, int pixels, int bytes);
 void InvertRowSse2(std::uint8_t* out, const std::uint8_t* in, int pixels, int bytes);
+void GreyRowSse2(std::uint8_t* out, const std::uint8_t* in, int pixels, int bytes);
+void BrightnessBytesSse2(std::uint8_t* out, const std::uint8_t* in, std::size_t n, int gain, int offset);
 #endif

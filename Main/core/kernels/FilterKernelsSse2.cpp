@@ -166,6 +166,42 @@ void InvertRowSse2(std::uint8_t* out, const std::uint8_t* in, int pixels, int by
     InvertRow(out + i, in + i, static_cast<int>((n - i) / static_cast<std::size_t>(bytes)), bytes);
 }
 
+void GreyRowSse2(std::uint8_t* out, const std::uint8_t* in, int pixels, int bytes)
+{
+    if (bytes != 4) {
+        GreyRow(out, in, pixels, bytes);
+        return;
+    }
+    const __m128i zero = _mm_setzero_si128();
+    int x = 0;
+    for (; x + 8 <= pixels; x += 8, out += 32, in += 32) {
+        const __m128i sums = _mm_packs_epi32(ColourSums(Load(in)), ColourSums(Load(in + 16)));
+        const __m128i grey = DivideBy3(sums);
+        Store(out, GreyPixels(_mm_unpacklo_epi16(grey, zero), Load(out)));
+        Store(out + 16, GreyPixels(_mm_unpackhi_epi16(grey, zero), Load(out + 16)));
+    }
+    GreyRow(out, in, pixels - x, bytes);
+}
+
+void BrightnessBytesSse2(std::uint8_t* out, const std::uint8_t* in, std::size_t n, int gain, int offset)
+{
+    // gain x v >> 16 is exactly (gain >> 16) x v + ((gain & 0xFFFF) x v >> 16), whose parts fit 16-bit
+    // lanes; the offset added, the signed sums stay within 16 bits and the pack clamps them to bytes.
+    const __m128i whole = _mm_set1_epi16(static_cast<short>(gain >> 16));
+    const __m128i fraction = _mm_set1_epi16(static_cast<short>(gain & 0xFFFF));
+    const __m128i add = _mm_set1_epi16(static_cast<short>(offset));
+    const __m128i zero = _mm_setzero_si128();
+    auto eight = [&](__m128i v) {
+        return _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(v, whole), _mm_mulhi_epu16(v, fraction)), add);
+    };
+    std::size_t i = 0;
+    for (; i + 16 <= n; i += 16) {
+        const __m128i v = Load(in + i);
+        Store(out + i, _mm_packus_epi16(eight(_mm_unpacklo_epi8(v, zero)), eight(_mm_unpackhi_epi8(v, zero))));
+    }
+    BrightnessBytes(out + i, in + i, n - i, gain, offset);
+}
+
 void OilPaintRowSse2(std::uint8_t* out, const std::uint8_t* columns, int width, int reach, int bytes)
 {
     constexpr int kCounts = 3 * kOilPaintLevels;

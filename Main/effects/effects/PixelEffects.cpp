@@ -1,5 +1,7 @@
 #include "Main/effects/effects/PixelEffects.h"
 
+#include "Main/core/kernels/FilterKernels.h"
+#include "Main/core/util/CpuInfo.h"
 #include "Main/effects/effects/EffectFrame.h"
 
 #include <algorithm>
@@ -11,14 +13,9 @@ void MakeGreyImage(CImageBase* source, CImageBase* destination)
     CFrameLock frame(source, destination);
     if (!frame.ok)
         return;
-    for (int y = 0; y < frame.height; ++y) {
-        const std::uint8_t* s = frame.Row(0, y);
-        std::uint8_t* d = frame.Row(1, y);
-        for (int x = 0; x < frame.width; ++x, s += frame.bytes, d += frame.bytes) {
-            const auto grey = static_cast<std::uint8_t>((s[0] + s[1] + s[2]) / 3);
-            d[0] = d[1] = d[2] = grey;
-        }
-    }
+    GreyRowKernel* grey = g_greyRowKernels[CCpuInfo().level];
+    for (int y = 0; y < frame.height; ++y)
+        grey(frame.Row(1, y), frame.Row(0, y), frame.width, frame.bytes);
 }
 
 namespace {

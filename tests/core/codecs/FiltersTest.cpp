@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <utility>
+
 namespace {
 
 std::unique_ptr<CRasterImage> Flat(int width, int height, int r, int g, int b, int bits = 32)
@@ -84,6 +88,32 @@ TEST(PictureFilters, BrightnessContrast)
     AdjustBrightnessContrast(dst.get(), src.get(), 100, 0);
     EXPECT_EQ(PixelAt(dst.get(), 0, 0), (150u << 16) | (255u << 8) | 0u);
     EXPECT_EQ(At(dst.get(), 1, 0)[0], 10);
+}
+
+// Every byte value, the fourth byte included, at settings inside and beyond the usual -100..100 range,
+// at both depths: each byte becomes clamp(B + (A x v >> 16)) with A and B worked out from the settings.
+TEST(PictureFilters, BrightnessContrastEveryByte)
+{
+    const std::pair<int, int> settings[] = {{-100, -100}, {-37, 58}, {100, 100}, {100, -100},
+                                            {999, 999},   {-900, 300}, {250, -600}};
+    for (int bits : {24, 32})
+        for (auto [brightness, contrast] : settings) {
+            SCOPED_TRACE(std::to_string(bits) + " bits, " + std::to_string(brightness) + ", " + std::to_string(contrast));
+            auto src = Flat(67, 3, 0, 0, 0, bits);
+            for (int y = 0; y < 3; ++y)
+                for (int i = 0; i < 67 * bits / 8; ++i)
+                    At(src.get(), 0, y)[i] = static_cast<std::uint8_t>(i * 7 + y * 85);
+            auto dst = Flat(67, 3, 1, 2, 3, bits);
+            AdjustBrightnessContrast(dst.get(), src.get(), brightness, contrast);
+            const long long b = (brightness + 200) >> 1, c = (contrast + 200) >> 1;
+            const long long a = (b * 65536) / 100 * c / 100, offset = ((100 - c) * 256) / 100 * b / 100;
+            for (int y = 0; y < 3; ++y)
+                for (int i = 0; i < 67 * bits / 8; ++i) {
+                    const long long v = At(src.get(), 0, y)[i];
+                    const long long scaled = a >= 0 ? (a * v) >> 16 : -((-a * v + 65535) >> 16);
+                    ASSERT_EQ(At(dst.get(), 0, y)[i], std::clamp(offset + scaled, 0LL, 255LL)) << "byte " << i;
+                }
+        }
 }
 
 // Saturation -100 turns each pixel into the weighted grey; no change at all keeps the picture within

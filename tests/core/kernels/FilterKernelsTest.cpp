@@ -277,6 +277,25 @@ TEST(FilterKernels, EveryLevelMatchesPlain)
                     g_invertRowKernels[level](inPlace.data(), inPlace.data(), pixels, bytes);
                     InvertRow(inPlace.data(), inPlace.data(), pixels, bytes);
                     EXPECT_TRUE(std::equal(inPlace.begin(), inPlace.end(), row.begin())) << "invert in place";
+
+                    std::vector<std::uint8_t> greyPlain = RandomBytes(rng, n), grey = greyPlain;
+                    GreyRow(greyPlain.data(), row.data(), pixels, bytes);
+                    g_greyRowKernels[level](grey.data(), row.data(), pixels, bytes);
+                    EXPECT_EQ(FirstDifference(greyPlain, grey), "") << "grey";
+                    std::vector<std::uint8_t> greyInPlacePlain(row.begin(), row.begin() + static_cast<ptrdiff_t>(n));
+                    std::vector<std::uint8_t> greyInPlace = greyInPlacePlain;
+                    GreyRow(greyInPlacePlain.data(), greyInPlacePlain.data(), pixels, bytes);
+                    g_greyRowKernels[level](greyInPlace.data(), greyInPlace.data(), pixels, bytes);
+                    EXPECT_EQ(FirstDifference(greyInPlacePlain, greyInPlace), "") << "grey in place";
+
+                    // The gain's ends and the 16-bit boundaries it crosses, with offsets that clamp both ways.
+                    for (int gain : {0, 1, 65535, 65536, 98304, 147456, kBrightnessGainLimit - 1})
+                        for (int offset : {-kBrightnessOffsetLimit, -192, 0, 77, kBrightnessOffsetLimit}) {
+                            std::vector<std::uint8_t> plain(n), fast(n);
+                            BrightnessBytes(plain.data(), row.data(), n, gain, offset);
+                            g_brightnessBytesKernels[level](fast.data(), row.data(), n, gain, offset);
+                            EXPECT_EQ(FirstDifference(plain, fast), "") << "brightness " << gain << " " << offset;
+                        }
                 }
 }
 
