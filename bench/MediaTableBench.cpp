@@ -21,6 +21,7 @@
 #include "Platform/base/Folders.h"
 
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -76,7 +77,8 @@ SFiles& Files()
     static SFiles* files = [] {
         auto* d = new SFiles;
         std::uint32_t seed = Seed();
-        d->folder = GetTempFolder() + "/bench-media-table-" + std::to_string(seed);
+        // One folder a process: each removes its own at exit, which must not take another's files.
+        d->folder = GetTempFolder() + "/bench-media-table-" + std::to_string(seed) + "-" + std::to_string(::getpid());
         std::filesystem::create_directories(d->folder);
         std::atexit([] { std::filesystem::remove_all(Files().folder); });
         d->table = d->folder + "/Media.hmd";

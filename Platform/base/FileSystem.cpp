@@ -1,5 +1,6 @@
 #include "Platform/base/FileSystem.h"
 
+#include "Platform/base/AtomicFileWriter.h"
 #include "Platform/base/RuntimeFile.h"
 
 #include <cerrno>
@@ -344,6 +345,77 @@ bool CreateNewFile(const char* path)
 bool DeleteFileAt(const char* path)
 {
     return path && ::unlink(path) == 0;
+}
+
+CAtomicFileWriter::CAtomicFileWriter(const char* path)
+{
+    if (!path || !*path)
+        return;
+    m_target = ResolveTarget(path);
+    struct stat old;
+    const bool existed = ::stat(m_target.c_str(), &old) == 0;
+    FdGuard out;
+    if (!MakeTempBeside(m_target, m_temp, out))
+        return;
+    m_fd = out.fd;
+    out.fd = -1;
+    if (existed && ::fchmod(m_fd, old.st_mode & 07777) != 0)
+        Discard();
+}
+
+CAtomicFileWriter::~CAtomicFileWriter() { Discard(); }
+
+void CAtomicFileWriter::Discard()
+{
+    if (m_fd < 0)
+        return;
+    ::close(m_fd);
+    m_fd = -1;
+    ::unlink(m_temp.c_str());
+}
+
+bool CAtomicFileWriter::Write(std::string_view piece)
+{
+    // The write-back is started a few megabytes at a time: small ranges cost a call each, and
+    // the kernel merges them anyway.
+    constexpr std::uint64_t kWriteBackStep = 4u << 20;
+    std::size_t done = 0;
+    while (m_fd >= 0 && done < piece.size()) {
+        const unsigned chunk = static_cast<unsigned>(std::min<std::size_t>(piece.size() - done, 1u << 30));
+        if (RuntimeWrite(m_fd, piece.data() + done, chunk) != static_cast<int>(chunk)) {
+            Discard();
+            break;
+        }
+        done += chunk;
+        m_written += chunk;
+    }
+    if (m_fd >= 0 && m_written - m_flushedTo >= kWriteBackStep) {
+        // Only a hint: the flush in Commit is what makes the file safe.
+        ::sync_file_range(m_fd, static_cast<off_t>(m_flushedTo), static_cast<off_t>(m_written - m_flushedTo),
+                          SYNC_FILE_RANGE_WRITE);
+        m_flushedTo = m_written;
+    }
+    return m_fd >= 0;
+}
+
+bool CAtomicFileWriter::Commit()
+{
+    if (m_fd < 0)
+        return false;
+    // Flushed before the rename, so a crash leaves either the old file or the whole new one; the
+    // folder after it, so that the rename itself survives a crash.
+    bool ok = ::fdatasync(m_fd) == 0;
+    ok = (::close(m_fd) == 0) && ok;
+    m_fd = -1;
+    ok = ok && ::rename(m_temp.c_str(), m_target.c_str()) == 0;
+    if (!ok) {
+        ::unlink(m_temp.c_str());
+        return false;
+    }
+    const std::size_t slash = m_target.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : m_target.substr(0, slash);
+    FlushFolder(folder.c_str());
+    return true;
 }
 
 bool WriteFileAtomically(const char* path, std::string_view content)

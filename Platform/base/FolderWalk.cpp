@@ -11,6 +11,7 @@
 #include <cstring>
 #include <map>
 #include <set>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -67,6 +68,39 @@ struct CFolderLister::State
     // The listing buffer of every folder: opendir would allocate and free 32 KB a folder, which a
     // worker thread's heap hands back to the system and faults in again each time.
     std::vector<char> buffer = std::vector<char>(32 * 1024);
+    // The folders of List's last path, outermost first (paths without a final "/", the root "/").
+    struct SOpenFolder
+    {
+        std::string path;
+        int fd;
+    };
+    std::vector<SOpenFolder> chain;
+
+    ~State()
+    {
+        for (const SOpenFolder& open : chain)
+            ::close(open.fd);
+    }
+    // The folder of the chain that `folder` is a direct child of (`name` its name), after closing
+    // every folder of the chain that is not on the way to it; -1 when there is none.
+    int ParentOf(std::string_view folder, std::string_view& name)
+    {
+        while (!chain.empty()) {
+            const std::string& path = chain.back().path;
+            if (folder.size() > path.size() && folder.compare(0, path.size(), path) == 0 &&
+                (path.back() == '/' || folder[path.size()] == '/'))
+                break;
+            ::close(chain.back().fd);
+            chain.pop_back();
+        }
+        if (chain.empty())
+            return -1;
+        const std::string& path = chain.back().path;
+        name = folder.substr(path.back() == '/' ? path.size() : path.size() + 1);
+        if (name.empty() || name.find('/') != std::string_view::npos || name == "." || name == "..")
+            return -1;
+        return chain.back().fd;
+    }
 };
 
 CFolderLister::CFolderLister(bool fixedDrivesOnly) : m_state(std::make_unique<State>())
@@ -78,7 +112,25 @@ CFolderLister::~CFolderLister() = default;
 
 bool CFolderLister::List(const std::string& folder, bool top, std::vector<SFolderEntry>& entries)
 {
-    return ListAt(-1, nullptr, folder, top, entries, nullptr);
+    // Deep enough for any real tree; below it folders open by their whole path.
+    constexpr std::size_t kHeldFolders = 64;
+    std::string_view path = folder;
+    while (path.size() > 1 && path.back() == '/')
+        path.remove_suffix(1);
+    std::string_view name;
+    const int parent = top ? -1 : m_state->ParentOf(path, name);
+    if (top) {
+        for (const State::SOpenFolder& open : m_state->chain)
+            ::close(open.fd);
+        m_state->chain.clear();
+    }
+    const std::string child(name);
+    int kept = -1;
+    const bool listed = ListAt(parent, parent >= 0 ? child.c_str() : nullptr, folder, top, entries,
+                               m_state->chain.size() < kHeldFolders ? &kept : nullptr);
+    if (kept >= 0)
+        m_state->chain.push_back({std::string(path), kept});
+    return listed;
 }
 
 bool CFolderLister::ListAt(int parent, const char* name, const std::string& folder, bool top,

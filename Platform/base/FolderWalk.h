@@ -56,7 +56,9 @@ public:
     // The folder's files and folders in listing order ("." and ".." left out). A top folder is one
     // the walk starts from: it may be reached through a link and is taken whatever drive holds it.
     // False, with no entries, when the folder is not to be listed (a link, a folder listed before,
-    // a file system the walk stays off) or cannot be read.
+    // a file system the walk stays off) or cannot be read. The folders along the path of the last
+    // listing stay open, so that a walk going down lists each sub-folder by its name inside its
+    // open parent rather than by its whole path.
     bool List(const std::string& folder, bool top, std::vector<SFolderEntry>& entries);
 
 private:

@@ -13,6 +13,7 @@
 #include "Main/library/stores/ThumbnailItem.h"
 #include "Main/library/stores/ThumbnailStore.h"
 
+#include "Platform/base/AtomicFileWriter.h"
 #include "Platform/base/DriveType.h"
 #include "Platform/base/FileSystem.h"
 
@@ -193,10 +194,22 @@ int CMediaTable::Save(const char* folder, int portable)
     int folderColumn = portable ? GetColumnOf(g_fieldRoles[kRoleFolderPath]) : -1;
     int slots = std::max(m_slotCount, m_records->usedCount);
 
+    // A path cut to fit would name another file: keep the old file instead.
+    for (int slot = 0; slot < slots; ++slot) {
+        const CMediaRecord* record = m_records->At(slot);
+        if (record && !record->PathFits(portable)) {
+            TraceMessage(0, "Media.hmd not saved: the path of media %d is too long to store: %s\n", slot,
+                         record->info.path.c_str());
+            return 0;
+        }
+    }
+    ClearReadOnly(target.c_str());
+    CAtomicFileWriter file(target.c_str());
+    // The records go out a block at a time: the disk writes the first blocks back while the
+    // later ones are made, and the whole file is never held in memory.
+    constexpr std::size_t kBlock = 1u << 20;
     std::string out;
-    out.reserve(kHeaderSize + 14 + 2 * m_columns.size() +
-                static_cast<std::size_t>(m_records->liveCount) * (kRecordEstimate + 2 * m_columns.size()) +
-                static_cast<std::size_t>(slots));
+    out.reserve(kBlock + kRecordEstimate + 2 * m_columns.size());
     out.append(kMagic11);
     out.resize(kHeaderSize, '\0');
     AppendLittleU16(out, static_cast<std::uint16_t>(m_columns.size()));
@@ -205,23 +218,20 @@ int CMediaTable::Save(const char* folder, int portable)
     for (std::int16_t field : m_columns)
         AppendLittleU16(out, static_cast<std::uint16_t>(field));
     AppendLittleU32(out, portable ? 1 : 0);
-    for (int slot = 0; slot < slots; ++slot) {
+    for (int slot = 0; slot < slots && file.Good(); ++slot) {
         const CMediaRecord* record = m_records->At(slot);
         if (!record) {
             out += '\0';
-            continue;
+        } else {
+            out += '\1';
+            record->Write(out, portable, folderColumn);
         }
-        // A path cut to fit would name another file: keep the old file instead.
-        if (!record->PathFits(portable)) {
-            TraceMessage(0, "Media.hmd not saved: the path of media %d is too long to store: %s\n", slot,
-                         record->info.path.c_str());
-            return 0;
+        if (out.size() >= kBlock) {
+            file.Write(out);
+            out.clear();
         }
-        out += '\1';
-        record->Write(out, portable, folderColumn);
     }
-    ClearReadOnly(target.c_str());
-    return WriteFileAtomically(target.c_str(), out) ? 1 : 0;
+    return file.Write(out) && file.Commit() ? 1 : 0;
 }
 
 void CMediaTable::SetPath(const char* path)

@@ -118,6 +118,34 @@ TEST(MediaTable, ReadsBothVersionsAndWritesVersion11)
     }
 }
 
+// A table of several megabytes, written out in pieces, is still exactly the layout's bytes, and
+// the save leaves no temporary file beside it.
+TEST(MediaTable, LargeTablesAreWrittenWhole)
+{
+    STableFile file;
+    std::vector<std::optional<SRecord>> slots;
+    for (int i = 0; i < 12000; ++i) {
+        if (i % 7 == 3) {
+            slots.push_back(std::nullopt);
+            continue;
+        }
+        SRecord r = Record("/photos/" + std::to_string(i) + std::string(static_cast<std::size_t>(i % 50), 'x') + ".jpg",
+                           {static_cast<std::uint16_t>(i), 0xFFFF, static_cast<std::uint16_t>(i % 13)}, i % 3);
+        r.thumbnail = i;
+        if (i % 5 == 0)
+            r.info.title = "Title " + std::to_string(i);
+        slots.push_back(r);
+    }
+    const std::string bytes = MediaTableBytes(kVersion11, kColumns, slots);
+    ASSERT_GT(bytes.size(), std::size_t{3} << 20);
+    file.Write(bytes);
+    CMediaTable table(file.path.c_str(), nullptr);
+    ASSERT_EQ(table.Load(), 1);
+    ASSERT_EQ(table.Save(nullptr, 0), 1);
+    EXPECT_TRUE(file.Read() == bytes);
+    EXPECT_EQ(file.dir.Names(), std::vector<std::string>{"Media.hmd"});
+}
+
 // Records made through the table keep every field through a save and a load.
 TEST(MediaTable, RecordsKeepTheirFieldsThroughSaveAndLoad)
 {

@@ -1,3 +1,4 @@
+#include "Platform/base/AtomicFileWriter.h"
 #include "Platform/base/FileSystem.h"
 #include "Platform/base/RuntimeFile.h"
 #include "Platform/base/TextCodec.h"
@@ -157,6 +158,48 @@ TEST(FileSystem, WriteFileAtomically)
     EXPECT_TRUE(ReadWholeFile(path.c_str(), content, 10));
     dir.Put("big", std::string(11, 'b'));
     EXPECT_FALSE(ReadWholeFile(dir.Path("big").c_str(), content, 10));
+}
+
+// A file written piece by piece replaces the old one only at Commit, with the old one's
+// permissions; a writer given up, or one whose folder is missing, leaves the old file and no
+// temporary file.
+TEST(FileSystem, AtomicFileWriterReplacesOnlyAtCommit)
+{
+    CTempFolder dir;
+    const std::string path = dir.Put("t.bin", "old");
+    ::chmod(path.c_str(), 0640);
+    {
+        CAtomicFileWriter file(path.c_str());
+        ASSERT_TRUE(file.Good());
+        EXPECT_TRUE(file.Write("never"));
+    }
+    EXPECT_EQ(CTempFolder::Get(path), "old");
+    EXPECT_EQ(dir.Names(), std::vector<std::string>{"t.bin"});
+
+    // Pieces past the write-back step, and an empty one.
+    std::string whole;
+    {
+        CAtomicFileWriter file(path.c_str());
+        for (int i = 0; i < 9; ++i) {
+            const std::string piece(std::size_t{700000} + static_cast<std::size_t>(i), static_cast<char>('a' + i));
+            ASSERT_TRUE(file.Write(piece));
+            whole += piece;
+        }
+        ASSERT_TRUE(file.Write(""));
+        EXPECT_EQ(CTempFolder::Get(path), "old");
+        ASSERT_TRUE(file.Commit());
+        EXPECT_FALSE(file.Commit()) << "committed once";
+    }
+    EXPECT_TRUE(CTempFolder::Get(path) == whole);
+    struct stat st;
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(dir.Names(), std::vector<std::string>{"t.bin"});
+
+    CAtomicFileWriter missing(dir.Path("no/x").c_str());
+    EXPECT_FALSE(missing.Good());
+    EXPECT_FALSE(missing.Write("y"));
+    EXPECT_FALSE(missing.Commit());
 }
 
 // Only a regular file is read whole, and nothing else holds the caller: a fifo no one writes, a

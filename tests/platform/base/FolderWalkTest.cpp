@@ -138,3 +138,64 @@ TEST(FolderWalk, WideAndDeepTreesLeaveNothingOpen)
     EXPECT_EQ(calls, 40);
     EXPECT_EQ(OpenDescriptors(), before);
 }
+
+namespace {
+
+// A caller's own walk down a lister, depth first, as the folder scans drive it.
+void ListDown(CFolderLister& lister, const std::string& folder, bool top, std::vector<std::string>& files, int& mostOpen)
+{
+    std::vector<SFolderEntry> entries;
+    if (!lister.List(folder, top, entries))
+        return;
+    mostOpen = std::max(mostOpen, OpenDescriptors());
+    for (const SFolderEntry& entry : entries)
+        if (entry.isFolder)
+            ListDown(lister, folder + "/" + entry.name, false, files, mostOpen);
+        else
+            files.push_back(folder + "/" + entry.name);
+}
+
+} // namespace
+
+// A lister driven folder by folder keeps only the folders on the way down open: a wide tree and a
+// chain deeper than it holds give every file, a sibling after a deep chain and a folder far from
+// the last one are listed still, a link below the top stays unfollowed, and nothing stays open
+// once the lister is gone.
+TEST(FolderWalk, ListerGoingDownHoldsOnlyItsPath)
+{
+    CTempFolder tree;
+    const std::string root = tree.Path("root");
+    std::vector<std::string> expected;
+    auto addFile = [&](const std::string& folder, const std::string& name) {
+        std::filesystem::create_directories(folder);
+        std::ofstream(folder + "/" + name) << name;
+        expected.push_back(folder + "/" + name);
+    };
+    for (int a = 0; a < 4; ++a)
+        for (int b = 0; b < 4; ++b)
+            addFile(root + "/w" + std::to_string(a) + "/w" + std::to_string(b), "f" + std::to_string(a * 4 + b) + ".jpg");
+    std::string deep = root;
+    for (int level = 0; level < 70; ++level) {
+        deep += "/d";
+        addFile(deep, "level" + std::to_string(level) + ".jpg");
+    }
+    addFile(root + "/z", "last.jpg");
+    std::filesystem::create_directory_symlink(root + "/w0", root + "/z/link");
+    std::sort(expected.begin(), expected.end());
+
+    const int before = OpenDescriptors();
+    int mostOpen = before;
+    std::vector<std::string> files;
+    {
+        CFolderLister lister;
+        ListDown(lister, root, true, files, mostOpen);
+        std::vector<SFolderEntry> entries;
+        EXPECT_FALSE(lister.List(root + "/z/link", false, entries)) << "a link below the top";
+        EXPECT_TRUE(lister.List(tree.Path(""), false, entries)) << "a folder above the walk";
+        EXPECT_FALSE(lister.List(root + "/w1/w2", false, entries)) << "listed before";
+    }
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, expected);
+    EXPECT_LE(mostOpen, before + 66);
+    EXPECT_EQ(OpenDescriptors(), before);
+}
