@@ -235,8 +235,11 @@ TEST(MediaLibraryLists, EveryKeyIsAStrictWeakOrder)
     CLibraryFolders folders;
     auto library = LoadedLibrary(folders);
     CMediaTable& table = *library->GetMediaTable();
-    const char* names[] = {"a.jpg", "A.JPG", "b.jpg", "B.png", "c", "Z", "_x.jpg", "a.jpg"};
-    const char* texts[] = {"Sea", "sea", "Hill", "ant"};
+    // Names and texts alike in their first eight bytes and apart after them (by case too), one
+    // the other's start, and bytes above 127 that must order after every ASCII byte.
+    const char* names[] = {"a.jpg", "A.JPG", "b.jpg", "B.png", "c", "Z", "_x.jpg", "a.jpg", "Holiday 2005 b.jpg",
+                           "holiday 2005 A.jpg", "HOLIDAY", "holiday 2005", "\xc3\xa9t\xc3\xa9.jpg", "\xc3\x89T\xc3\x89.jpg"};
+    const char* texts[] = {"Sea", "sea", "Hill", "ant", "Seaside walk B", "seaside walk a", "\xc3\xa9" "cole"};
     std::vector<int> tags;
     for (const char* text : texts)
         tags.push_back(library->GetTagTable()->AddTag(3, CTagTable::kNone, -1, text));
