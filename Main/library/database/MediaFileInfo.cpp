@@ -4,6 +4,7 @@
 #include "Main/core/io/FileFunctions.h"
 #include "Main/core/io/PathFunctions.h"
 #include "Main/library/database/AgeList.h"
+#include "Main/library/database/PropertyTextBytes.h"
 
 #include "Platform/base/LanguageTexts.h"
 #include "Platform/base/SystemTime.h"
@@ -368,7 +369,7 @@ void CMediaFileInfo::SetIptc(std::unique_ptr<CIptcInfo> record)
     iptc = std::move(record);
 }
 
-bool CMediaFileInfo::PropertyTextCanHold(int id, std::string_view loweredNeedle, LanguageModule* resource)
+bool PropertyTextCanHold(int id, std::string_view loweredNeedle, LanguageModule* resource)
 {
     // Every byte the property's text can hold, lowered; these follow the formats below.
     std::string bytes;

@@ -27,7 +27,6 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <string_view>
 
 class CByteStream;
 struct LanguageModule;
@@ -68,11 +67,6 @@ public:
     // short dates for 259, 260 and 267 when not 0, and carries the birthday for 270 as
     // ((year - 1700) << 9) | (month << 5) | day. UI texts come from the language module.
     int GetPropertyText(int id, std::string& out, int flag, LanguageModule* resource) const;
-    // Whether the text GetPropertyText gives with flag 0 can hold the needle (lowered; the text's
-    // ASCII case ignored) for some media: false only for the properties written in numbers and a
-    // few fixed bytes (sizes, dates, durations, dimensions, ages) when the needle has another byte,
-    // so that a search need not make their texts.
-    static bool PropertyTextCanHold(int id, std::string_view loweredNeedle, LanguageModule* resource);
 
     std::int64_t size = 0;
     FILETIME creationTime{};

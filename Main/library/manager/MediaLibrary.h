@@ -525,10 +525,9 @@ private:
     void SetRole(MediaId id, int role, int tag);
     int Visible(MediaId id, int includeHidden) const;
     // The sort keys of the current list (MediaLibrarySort.cpp): false for a key with no order.
-    struct SSortEntry;
     struct SSortKeys;
     bool ReadSortKeys(int key, int ascending, int field, int includeHidden, SSortKeys& keys);
-    void KeepSortedList(const SSortKeys& keys, const std::vector<SSortEntry>& all);
+    void KeepSortedList(const SSortKeys& keys, const std::vector<std::uint32_t>& all);
     static void Append(SList& list, MediaId id);
     static void Free(SList& list);
 

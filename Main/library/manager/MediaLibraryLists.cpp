@@ -11,6 +11,7 @@
 #include "Main/library/database/FieldRoles.h"
 #include "Main/library/database/MediaRecord.h"
 #include "Main/library/database/MediaTable.h"
+#include "Main/library/database/PropertyTextBytes.h"
 #include "Main/library/database/TagTable.h"
 #include "Main/library/scenes/SceneManager.h"
 #include "Main/library/stores/FaceStore.h"
@@ -358,7 +359,7 @@ int CMediaLibrary::SearchText(const char* text)
     // fixed bytes are not made for a text with other bytes.
     std::vector<int> builtIn;
     for (int field = CTagTable::kFirstBuiltIn; field <= CTagTable::kLastBuiltIn; ++field)
-        if (m_tags->GetBuiltInField(field) && CMediaFileInfo::PropertyTextCanHold(field, needle, m_resource))
+        if (m_tags->GetBuiltInField(field) && PropertyTextCanHold(field, needle, m_resource))
             builtIn.push_back(field);
     // Texts many media share (a folder, a sound format) are looked at once while they repeat.
     std::string fieldText;

@@ -29,17 +29,17 @@ bool NumberKey(int key)
 
 } // namespace
 
+namespace {
+
 // One medium of the list with its key: the rank (0 the key is there, 1 a record without the
 // field's text, 2 no record), the number (for texts their first eight bytes, big-endian, so that
 // most pairs are told apart without reaching the text) and its place in the list.
-struct CMediaLibrary::SSortEntry
+struct SSortEntry
 {
     std::uint64_t major = 0;
     std::uint32_t rank = 0;
     std::uint32_t place = 0;
 };
-
-namespace {
 
 std::uint64_t TextPrefix(std::string_view text)
 {
@@ -201,13 +201,26 @@ bool CMediaLibrary::ReadSortKeys(int key, int ascending, int field, int includeH
     return true;
 }
 
-void CMediaLibrary::KeepSortedList(const SSortKeys& keys, const std::vector<SSortEntry>& all)
+void CMediaLibrary::KeepSortedList(const SSortKeys& keys, const std::vector<std::uint32_t>& all)
 {
     Free(m_sorted);
-    for (const SSortEntry& entry : all)
-        Append(m_sorted, keys.ids[entry.place]);
+    for (std::uint32_t place : all)
+        Append(m_sorted, keys.ids[place]);
     m_currentOrder = keys.key + 1;
 }
+
+namespace {
+
+std::vector<std::uint32_t> Places(const std::vector<SSortEntry>& entries)
+{
+    std::vector<std::uint32_t> places;
+    places.reserve(entries.size());
+    for (const SSortEntry& entry : entries)
+        places.push_back(entry.place);
+    return places;
+}
+
+} // namespace
 
 int CMediaLibrary::SortCurrentList(int key, std::vector<MediaId>* result, int ascending, int field, int includeHidden)
 {
@@ -225,7 +238,7 @@ int CMediaLibrary::SortCurrentList(int key, std::vector<MediaId>* result, int as
     }
     std::vector<SSortEntry>& all = keys.entries;
     keys.Sort(all);
-    KeepSortedList(keys, all);
+    KeepSortedList(keys, Places(all));
     if (result) {
         result->clear();
         result->reserve(keys.visible.size());
@@ -287,7 +300,7 @@ int CMediaLibrary::SortCurrentListPage(int key, std::vector<MediaId>* result, in
     for (const SSortEntry& entry : keys->entries)
         if (!keys->shown[entry.place])
             all.push_back(entry);
-    KeepSortedList(*keys, all);
+    KeepSortedList(*keys, Places(all));
     m_pendingSort = std::move(keys);
     return 1;
 }
@@ -309,7 +322,7 @@ int CMediaLibrary::FinishSort(std::vector<MediaId>* result)
         return 0;
     std::vector<SSortEntry>& all = keys->entries;
     keys->Sort(all);
-    KeepSortedList(*keys, all);
+    KeepSortedList(*keys, Places(all));
     if (result) {
         result->clear();
         result->reserve(keys->visible.size());
