@@ -5,8 +5,9 @@
 //   a field of 400 tags, its children by one of 40 until the tree has 10,000 nodes), against
 //   BM_CountLoop, the library counting every node's media;
 // - BM_TagSearch: the tag panel's search of three checked tags (no peer: a limit);
-// - BM_Regroup: the whole library regrouped by the tree view by a new field (two fields in turn),
-//   against BM_LibraryRegroup, the library's regrouping call alone;
+// - BM_Regroup: the whole library regrouped by the tree view by a new field (two fields, one of 400
+//   tags and one of 40, both in each iteration so that every iteration does the same work whatever
+//   count the timing settles on), against BM_LibraryRegroup, the library's regrouping call alone;
 // - BM_CalendarYearPage: a page of the year calendar on the tree grouped by month: the date range,
 //   the blocks' entries and cells, and the page drawn (no peer: a limit);
 // - BM_TagWrite: one tag (two in turn) attached by the tag panel to the 1,000 selected media of the
@@ -226,9 +227,9 @@ void BM_Regroup(benchmark::State& state)
     d.mediaLibrary->GroupNodeBy(0, 5);
     CMediaTreeView view(d.mediaLibrary->GetMediaTree(), RGB(211, 224, 234));
     view.Create(&d.owner, RECT{0, 0, 300, 700}, 3);
-    int turn = 0;
     for (auto _ : state)
-        view.ShowByField(kRegroupFields[turn++ & 1]);
+        for (int field : kRegroupFields)
+            view.ShowByField(field);
     state.counters["nodes"] = CountNodes(*d.mediaLibrary->GetMediaTree());
     view.DestroyWindow();
 }
@@ -238,11 +239,11 @@ void BM_LibraryRegroup(benchmark::State& state)
 {
     SLibrary& d = Library();
     d.mediaLibrary->GroupNodeBy(0, 5);
-    int turn = 0;
-    for (auto _ : state) {
-        d.mediaLibrary->GroupNodeBy(0, kRegroupFields[turn++ & 1]);
-        d.mediaLibrary->GetMediaTree()->SetCurrentNode(0);
-    }
+    for (auto _ : state)
+        for (int field : kRegroupFields) {
+            d.mediaLibrary->GroupNodeBy(0, field);
+            d.mediaLibrary->GetMediaTree()->SetCurrentNode(0);
+        }
     state.counters["nodes"] = CountNodes(*d.mediaLibrary->GetMediaTree());
 }
 BENCHMARK(BM_LibraryRegroup)->Unit(benchmark::kMillisecond);

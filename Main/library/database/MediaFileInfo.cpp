@@ -4,6 +4,7 @@
 #include "Main/core/io/FileFunctions.h"
 #include "Main/core/io/PathFunctions.h"
 #include "Main/library/database/AgeList.h"
+#include "Main/library/database/PropertyTextBytes.h"
 
 #include "Platform/base/LanguageTexts.h"
 #include "Platform/base/SystemTime.h"
@@ -366,6 +367,31 @@ void CMediaFileInfo::SetPropertyText(int id, const char* text)
 void CMediaFileInfo::SetIptc(std::unique_ptr<CIptcInfo> record)
 {
     iptc = std::move(record);
+}
+
+bool PropertyTextCanHold(int id, std::string_view loweredNeedle, LanguageModule* resource)
+{
+    // Every byte the property's text can hold, lowered; these follow the formats below.
+    std::string bytes;
+    switch (id) {
+    case 258: bytes = "0123456789-kb"; break;
+    case 259:
+    case 260:
+    case 267: bytes = "0123456789/-: "; break;
+    case 262:
+    case 263: bytes = "0123456789:"; break;
+    case 264: bytes = "0123456789x"; break;
+    case 270:
+        bytes = "0123456789/-: ";
+        for (unsigned text : {kTextYears, kTextYearsOnly, kTextMonths, kTextDays})
+            bytes += UiText(resource, text);
+        for (char& c : bytes)
+            if (c >= 'A' && c <= 'Z')
+                c = static_cast<char>(c - 'A' + 'a');
+        break;
+    default: return true;
+    }
+    return loweredNeedle.find_first_not_of(bytes) == std::string_view::npos;
 }
 
 int CMediaFileInfo::GetPropertyText(int id, std::string& out, int flag, LanguageModule* resource) const

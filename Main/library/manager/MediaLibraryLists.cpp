@@ -11,6 +11,7 @@
 #include "Main/library/database/FieldRoles.h"
 #include "Main/library/database/MediaRecord.h"
 #include "Main/library/database/MediaTable.h"
+#include "Main/library/database/PropertyTextBytes.h"
 #include "Main/library/database/TagTable.h"
 #include "Main/library/scenes/SceneManager.h"
 #include "Main/library/stores/FaceStore.h"
@@ -20,12 +21,14 @@
 #include "Platform/base/NamedMutex.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <string_view>
 
 namespace {
 
 constexpr int kFieldFileName = 256;
+constexpr int kFieldSound = 261;
 constexpr int kRolePictureCategory = 20;
 constexpr int kRoleFaceCount = 21;
 
@@ -332,9 +335,14 @@ int CMediaLibrary::SearchText(const char* text)
     m_groups.clear();
     m_currentGroup = -1;
 
-    // Whether each tag's name holds the text, worked out once per tag that is met.
+    // Whether each tag's name holds the text, worked out once per tag that is met; columns whose
+    // field the tag table lacks are not looked at.
     const int columns = m_mediaTable->GetColumnCount();
     const std::int16_t* columnFields = m_mediaTable->GetColumns();
+    std::vector<int> tagColumns;
+    for (int c = 0; c < columns; ++c)
+        if (m_tags->GetField(columnFields[c]))
+            tagColumns.push_back(c);
     std::vector<std::vector<std::int8_t>> tagMatches(static_cast<std::size_t>(columns));
     auto tagMatches_ = [&](int column, int tag) {
         std::vector<std::int8_t>& known = tagMatches[static_cast<std::size_t>(column)];
@@ -347,26 +355,48 @@ int CMediaLibrary::SearchText(const char* text)
         }
         return answer == 1;
     };
+    // The built-in texts that can hold the text at all: those written only in digits and a few
+    // fixed bytes are not made for a text with other bytes.
     std::vector<int> builtIn;
     for (int field = CTagTable::kFirstBuiltIn; field <= CTagTable::kLastBuiltIn; ++field)
-        if (m_tags->GetBuiltInField(field))
+        if (m_tags->GetBuiltInField(field) && PropertyTextCanHold(field, needle, m_resource))
             builtIn.push_back(field);
-
+    // Texts many media share (a folder, a sound format) are looked at once while they repeat.
     std::string fieldText;
+    std::vector<std::string> lastText(builtIn.size());
+    std::vector<std::int8_t> lastMatch(builtIn.size(), -1);
+    std::array<std::uint32_t, 3> lastSound{};
+
     for (int id = 0; id < m_mediaTable->GetRecordSlotCount(); ++id) {
         const CMediaRecord* record = m_mediaTable->GetRecord(id);
         if (!record)
             continue;
         bool match = false;
-        for (int c = 0; c < columns && !match; ++c) {
-            int tag = record->GetValue(c);
-            if (tag >= 0 && tag != CMediaRecord::kNoValue && m_tags->GetField(columnFields[c]))
+        for (std::size_t k = 0; k < tagColumns.size() && !match; ++k) {
+            const int c = tagColumns[k];
+            const int tag = record->GetValue(c);
+            if (tag >= 0 && tag != CMediaRecord::kNoValue)
                 match = tagMatches_(c, tag);
         }
         for (std::size_t f = 0; f < builtIn.size() && !match; ++f) {
+            // The sound's text is made from these three numbers alone.
+            if (builtIn[f] == kFieldSound) {
+                const std::array<std::uint32_t, 3> sound{record->info.sampleRate, record->info.bitsPerSample,
+                                                         record->info.channels};
+                if (lastMatch[f] >= 0 && sound == lastSound) {
+                    match = lastMatch[f] == 1;
+                    continue;
+                }
+                lastSound = sound;
+                lastMatch[f] = -1;
+            }
             fieldText.clear();
             record->info.GetPropertyText(builtIn[f], fieldText, 0, m_resource);
-            match = ContainsLowered(fieldText, needle);
+            if (lastMatch[f] < 0 || fieldText != lastText[f]) {
+                lastMatch[f] = ContainsLowered(fieldText, needle) ? 1 : 0;
+                lastText[f].swap(fieldText);
+            }
+            match = lastMatch[f] == 1;
         }
         if (match)
             Append(m_search, id);

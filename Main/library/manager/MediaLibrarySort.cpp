@@ -5,6 +5,7 @@
 #include "Main/core/io/PathFunctions.h"
 #include "Main/library/database/MediaRecord.h"
 #include "Main/library/database/MediaTable.h"
+#include "Main/library/database/TagTable.h"
 #include "Main/library/manager/SortKeys.h"
 #include "Main/library/tree/MediaCell.h"
 
@@ -28,40 +29,75 @@ bool NumberKey(int key)
 
 } // namespace
 
-// Every medium's key read once into flat arrays, by its place in the current list. The order: media
-// with the key first, in key order (file names and field texts with ASCII case ignored); for the
-// field text, media with a record but no text next; media without a record last, by id; media of
-// equal keys in list order. Descending is the exact reverse.
+namespace {
+
+// One medium of the list with its key: the rank (0 the key is there, 1 a record without the
+// field's text, 2 no record), the number (for texts their first eight bytes, big-endian, so that
+// most pairs are told apart without reaching the text) and its place in the list.
+struct SSortEntry
+{
+    std::uint64_t major = 0;
+    std::uint32_t rank = 0;
+    std::uint32_t place = 0;
+};
+
+std::uint64_t TextPrefix(std::string_view text)
+{
+    std::uint64_t prefix = 0;
+    for (std::size_t i = 0; i < 8; ++i)
+        prefix = prefix << 8 | (i < text.size() ? static_cast<unsigned char>(text[i]) : 0u);
+    return prefix;
+}
+
+// A media id as a number of the same order.
+std::uint64_t IdNumber(MediaId id)
+{
+    return static_cast<std::uint64_t>(static_cast<std::int64_t>(id) + (std::int64_t{1} << 31));
+}
+
+} // namespace
+
+// Every medium's key read once into a flat array, by its place in the current list. The order:
+// media with the key first, in key order (file names and field texts with ASCII case ignored); for
+// the field text, media with a record but no text next; media without a record last, by id; media
+// of equal keys in list order. Descending is the exact reverse.
 struct CMediaLibrary::SSortKeys
 {
     int key = -1;
     bool ascending = true;
     int includeHidden = 0;
     std::vector<MediaId> ids;
-    // 0 the key is there, 1 a record without the field's text, 2 no record.
-    std::vector<std::uint8_t> rank;
-    std::vector<std::uint64_t> numbers;
-    std::vector<std::string> texts;
-    // The list's places of the visible media, sorted (whole or around one page).
-    std::vector<std::uint32_t> visible;
+    std::vector<SSortEntry> entries;
+    // Whether each place was visible when the keys were read.
+    std::vector<std::uint8_t> shown;
+    // The lowered texts of the text keys, one after another; a place's text is
+    // [textStart[place], textStart[place] + textSize[place]).
+    std::string texts;
+    std::vector<std::uint32_t> textStart;
+    std::vector<std::uint32_t> textSize;
+    // The entries of the visible places, sorted (whole or around one page).
+    std::vector<SSortEntry> visible;
 
-    bool Less(std::uint32_t a, std::uint32_t b) const
+    std::string_view Text(std::uint32_t place) const
     {
-        if (rank[a] != rank[b])
-            return rank[a] < rank[b];
-        if (rank[a] == 0) {
-            if (NumberKey(key)) {
-                if (numbers[a] != numbers[b])
-                    return numbers[a] < numbers[b];
-            } else if (const int c = texts[a].compare(texts[b]); c != 0) {
-                return c < 0;
-            }
-        } else if (rank[a] == 2 && ids[a] != ids[b]) {
-            return ids[a] < ids[b];
-        }
-        return a < b;
+        return std::string_view(texts).substr(textStart[place], textSize[place]);
     }
-    bool Before(std::uint32_t a, std::uint32_t b) const { return ascending ? Less(a, b) : Less(b, a); }
+    bool Less(const SSortEntry& a, const SSortEntry& b) const
+    {
+        if (a.rank != b.rank)
+            return a.rank < b.rank;
+        if (a.major != b.major)
+            return a.major < b.major;
+        if (a.rank == 0 && !NumberKey(key))
+            if (const int c = Text(a.place).compare(Text(b.place)); c != 0)
+                return c < 0;
+        return a.place < b.place;
+    }
+    bool Before(const SSortEntry& a, const SSortEntry& b) const { return ascending ? Less(a, b) : Less(b, a); }
+    void Sort(std::vector<SSortEntry>& list) const
+    {
+        std::sort(list.begin(), list.end(), [this](const SSortEntry& a, const SSortEntry& b) { return Before(a, b); });
+    }
 };
 
 bool CMediaLibrary::ReadSortKeys(int key, int ascending, int field, int includeHidden, SSortKeys& keys)
@@ -78,49 +114,113 @@ bool CMediaLibrary::ReadSortKeys(int key, int ascending, int field, int includeH
     for (const MediaCell* cell = head; cell && static_cast<int>(keys.ids.size()) < count; cell = cell->next)
         keys.ids.push_back(cell->id);
     const std::size_t n = keys.ids.size();
-    keys.rank.assign(n, 0);
-    if (NumberKey(key))
-        keys.numbers.assign(n, 0);
-    else
-        keys.texts.resize(n);
+    keys.entries.resize(n);
+    keys.shown.resize(n);
+    const bool texts = !NumberKey(key);
+    if (texts) {
+        keys.texts.reserve(n * 16);
+        keys.textStart.assign(n, 0);
+        keys.textSize.assign(n, 0);
+    }
+    // A tag field's lowered names, made once per tag: where each sits in `texts`, or -1.
+    const bool tagField = key == eSortByFieldText && field >= 0 && field < CTagTable::kMaxFields;
+    std::vector<std::int64_t> tagText;
+    auto putText = [&keys](std::size_t i, std::string_view text) {
+        keys.textStart[i] = static_cast<std::uint32_t>(keys.texts.size());
+        keys.textSize[i] = static_cast<std::uint32_t>(text.size());
+        const std::size_t at = keys.texts.size();
+        keys.texts += text;
+        for (std::size_t k = at; k < keys.texts.size(); ++k)
+            if (char& c = keys.texts[k]; c >= 'A' && c <= 'Z')
+                c = static_cast<char>(c - 'A' + 'a');
+    };
     std::string text;
     for (std::size_t i = 0; i < n; ++i) {
         const MediaId id = keys.ids[i];
+        SSortEntry& entry = keys.entries[i];
+        entry.place = static_cast<std::uint32_t>(i);
+        // Read while the record is at hand: the list is walked again only through these flags.
+        keys.shown[i] = static_cast<std::uint8_t>(Visible(id, includeHidden));
         const CMediaRecord* record = m_mediaTable->GetRecord(id);
         if (!record) {
-            keys.rank[i] = 2;
+            entry.rank = 2;
+            entry.major = IdNumber(id);
             continue;
         }
         const CMediaFileInfo& info = record->info;
         switch (key) {
-        case eSortByName: keys.texts[i] = LoweredAscii(FindFileName(info.path.c_str())); break;
-        case eSortByDateTaken: keys.numbers[i] = Ticks(info.dateTaken); break;
-        case eSortBySize: keys.numbers[i] = static_cast<std::uint64_t>(std::max<std::int64_t>(info.size, 0)); break;
-        case eSortByCreated: keys.numbers[i] = Ticks(info.creationTime); break;
-        case eSortByModified: keys.numbers[i] = Ticks(info.modificationTime); break;
-        case eSortByDimensions: keys.numbers[i] = std::uint64_t{info.width} << 32 | info.height; break;
+        case eSortByName: putText(i, FindFileName(info.path.c_str())); break;
+        case eSortByDateTaken: entry.major = Ticks(info.dateTaken); break;
+        case eSortBySize: entry.major = static_cast<std::uint64_t>(std::max<std::int64_t>(info.size, 0)); break;
+        case eSortByCreated: entry.major = Ticks(info.creationTime); break;
+        case eSortByModified: entry.major = Ticks(info.modificationTime); break;
+        case eSortByDimensions: entry.major = std::uint64_t{info.width} << 32 | info.height; break;
         case eSortByFieldText:
+            if (tagField) {
+                // As GetFieldText reads a tag field: no value or an empty name has no text.
+                const int value = m_mediaTable->GetValue(id, field);
+                if (value < 0 || value == CMediaRecord::kNoValue) {
+                    entry.rank = 1;
+                    break;
+                }
+                if (tagText.size() <= static_cast<std::size_t>(value))
+                    tagText.resize(static_cast<std::size_t>(value) + 1, -2);
+                std::int64_t& at = tagText[static_cast<std::size_t>(value)];
+                if (at == -2) {
+                    const char* name = m_tags->GetTagName(field, value);
+                    at = -1;
+                    if (name && *name) {
+                        putText(i, name);
+                        at = static_cast<std::int64_t>(i);
+                        break;
+                    }
+                }
+                if (at < 0) {
+                    entry.rank = 1;
+                } else {
+                    keys.textStart[i] = keys.textStart[static_cast<std::size_t>(at)];
+                    keys.textSize[i] = keys.textSize[static_cast<std::size_t>(at)];
+                }
+                break;
+            }
             text.clear();
             if (GetFieldText(id, field, 0, text) && !text.empty())
-                keys.texts[i] = LoweredAscii(text);
+                putText(i, text);
             else
-                keys.rank[i] = 1;
+                entry.rank = 1;
             break;
         }
     }
+    if (texts)
+        for (SSortEntry& entry : keys.entries)
+            if (entry.rank == 0)
+                entry.major = TextPrefix(keys.Text(entry.place));
     for (std::size_t i = 0; i < n; ++i)
-        if (Visible(keys.ids[i], includeHidden))
-            keys.visible.push_back(static_cast<std::uint32_t>(i));
+        if (keys.shown[i])
+            keys.visible.push_back(keys.entries[i]);
     return true;
 }
 
 void CMediaLibrary::KeepSortedList(const SSortKeys& keys, const std::vector<std::uint32_t>& all)
 {
     Free(m_sorted);
-    for (std::uint32_t i : all)
-        Append(m_sorted, keys.ids[i]);
+    for (std::uint32_t place : all)
+        Append(m_sorted, keys.ids[place]);
     m_currentOrder = keys.key + 1;
 }
+
+namespace {
+
+std::vector<std::uint32_t> Places(const std::vector<SSortEntry>& entries)
+{
+    std::vector<std::uint32_t> places;
+    places.reserve(entries.size());
+    for (const SSortEntry& entry : entries)
+        places.push_back(entry.place);
+    return places;
+}
+
+} // namespace
 
 int CMediaLibrary::SortCurrentList(int key, std::vector<MediaId>* result, int ascending, int field, int includeHidden)
 {
@@ -136,17 +236,15 @@ int CMediaLibrary::SortCurrentList(int key, std::vector<MediaId>* result, int as
             result->clear();
         return 1;
     }
-    std::vector<std::uint32_t> all(keys.ids.size());
-    for (std::size_t i = 0; i < all.size(); ++i)
-        all[i] = static_cast<std::uint32_t>(i);
-    std::sort(all.begin(), all.end(), [&keys](std::uint32_t a, std::uint32_t b) { return keys.Before(a, b); });
-    KeepSortedList(keys, all);
+    std::vector<SSortEntry>& all = keys.entries;
+    keys.Sort(all);
+    KeepSortedList(keys, Places(all));
     if (result) {
         result->clear();
         result->reserve(keys.visible.size());
-        for (std::uint32_t i : all)
-            if (Visible(keys.ids[i], includeHidden))
-                result->push_back(keys.ids[i]);
+        for (const SSortEntry& entry : all)
+            if (keys.shown[entry.place])
+                result->push_back(keys.ids[entry.place]);
     }
     return 1;
 }
@@ -167,17 +265,18 @@ int CMediaLibrary::SortCurrentListPage(int key, std::vector<MediaId>* result, in
             result->clear();
         return 1;
     }
-    std::vector<std::uint32_t>& visible = keys->visible;
-    const auto before = [k = keys.get()](std::uint32_t a, std::uint32_t b) { return k->Before(a, b); };
+    std::vector<SSortEntry>& visible = keys->visible;
+    const auto before = [k = keys.get()](const SSortEntry& a, const SSortEntry& b) { return k->Before(a, b); };
     // The page holds `around` when it is listed, else it is the first: the medium's place is the
     // count of visible media that come before it.
     std::size_t start = 0;
     const std::size_t size = static_cast<std::size_t>(std::max(page, 1));
-    const auto listed = std::find_if(visible.begin(), visible.end(), [&](std::uint32_t i) { return keys->ids[i] == around; });
+    const auto listed =
+        std::find_if(visible.begin(), visible.end(), [&](const SSortEntry& e) { return keys->ids[e.place] == around; });
     if (around >= 0 && listed != visible.end()) {
-        const std::uint32_t at = *listed;
+        const SSortEntry at = *listed;
         const auto place = static_cast<std::size_t>(
-            std::count_if(visible.begin(), visible.end(), [&](std::uint32_t i) { return before(i, at); }));
+            std::count_if(visible.begin(), visible.end(), [&](const SSortEntry& e) { return before(e, at); }));
         start = place > size / 2 ? place - size / 2 : 0;
     }
     start = std::min(start, visible.size() > size ? visible.size() - size : 0);
@@ -191,17 +290,17 @@ int CMediaLibrary::SortCurrentListPage(int key, std::vector<MediaId>* result, in
     if (result) {
         result->clear();
         result->reserve(visible.size());
-        for (std::uint32_t i : visible)
-            result->push_back(keys->ids[i]);
+        for (const SSortEntry& entry : visible)
+            result->push_back(keys->ids[entry.place]);
     }
     if (first)
         *first = static_cast<int>(start);
     // The sorted list holds the visible media in this order until FinishSort, then the hidden ones.
-    std::vector<std::uint32_t> all = visible;
-    for (std::size_t i = 0; i < keys->ids.size(); ++i)
-        if (!Visible(keys->ids[i], includeHidden))
-            all.push_back(static_cast<std::uint32_t>(i));
-    KeepSortedList(*keys, all);
+    std::vector<SSortEntry> all = visible;
+    for (const SSortEntry& entry : keys->entries)
+        if (!keys->shown[entry.place])
+            all.push_back(entry);
+    KeepSortedList(*keys, Places(all));
     m_pendingSort = std::move(keys);
     return 1;
 }
@@ -221,17 +320,15 @@ int CMediaLibrary::FinishSort(std::vector<MediaId>* result)
             return 0;
     if (i != keys->ids.size())
         return 0;
-    std::vector<std::uint32_t> all(keys->ids.size());
-    for (std::size_t k = 0; k < all.size(); ++k)
-        all[k] = static_cast<std::uint32_t>(k);
-    std::sort(all.begin(), all.end(), [k = keys.get()](std::uint32_t a, std::uint32_t b) { return k->Before(a, b); });
-    KeepSortedList(*keys, all);
+    std::vector<SSortEntry>& all = keys->entries;
+    keys->Sort(all);
+    KeepSortedList(*keys, Places(all));
     if (result) {
         result->clear();
         result->reserve(keys->visible.size());
-        for (std::uint32_t k : all)
-            if (Visible(keys->ids[k], keys->includeHidden))
-                result->push_back(keys->ids[k]);
+        for (const SSortEntry& entry : all)
+            if (Visible(keys->ids[entry.place], keys->includeHidden))
+                result->push_back(keys->ids[entry.place]);
     }
     return 1;
 }

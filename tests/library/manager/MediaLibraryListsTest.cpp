@@ -186,6 +186,71 @@ TEST(MediaLibraryLists, ViewModesAndScenes)
     EXPECT_EQ(library->SetViewMode(-1), CMediaLibrary::eViewSearchResult);
 }
 
+// The text search finds exactly the media one of whose texts (a tag's name or a built-in
+// property's text) holds the text, case ignored: a reference made from every text of every media
+// agrees for texts of letters, of digits and of the bytes dates, sizes and dimensions are written in.
+TEST(MediaLibraryLists, SearchTextAgreesWithEveryText)
+{
+    const std::uint32_t seed = TestSeed();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    CLibraryFolders folders;
+    auto library = LoadedLibrary(folders);
+    CMediaTable& table = *library->GetMediaTable();
+    const char* folderNames[] = {"/Pictures/Garden party", "/Pictures/2005", "/music", "/x"};
+    const char* fileNames[] = {"IMG_0012.JPG", "garden.png", "Clip 12x.mpg", "song.mp3", "a"};
+    const char* titles[] = {"", "At the GARDEN", "12:30 walk", "Sea 2005/06"};
+    std::vector<int> tags;
+    for (const char* name : {"Garden", "Lake 12", "kb", "Snow"})
+        tags.push_back(library->GetTagTable()->AddTag(3, CTagTable::kNone, -1, name));
+    for (int i = 0; i < 60; ++i) {
+        const std::string path = std::string(folderNames[random() % std::size(folderNames)]) + "/" +
+                                 fileNames[random() % std::size(fileNames)];
+        const MediaId id = AddRecord(*library, path, static_cast<int>(random() % 3),
+                                     static_cast<std::int64_t>(random() % 3000000),
+                                     Date(2000 + static_cast<int>(random() % 8), 1 + static_cast<int>(random() % 12),
+                                          1 + static_cast<int>(random() % 28), static_cast<int>(random() % 24)));
+        CMediaFileInfo& info = *table.GetFileInfo(id);
+        info.width = static_cast<std::uint16_t>(random() % 3 ? 640 + random() % 3000 : 0);
+        info.height = static_cast<std::uint16_t>(random() % 2000);
+        info.sampleRate = random() % 2 ? 44100 : 0;
+        info.channels = static_cast<std::uint32_t>(random() % 3);
+        info.bitsPerSample = 16;
+        info.rangeLength = static_cast<std::int32_t>(random() % 4000000);
+        if (const char* title = titles[random() % std::size(titles)]; *title)
+            info.title = title;
+        if (random() % 2)
+            SetValue(*library, id, 3, tags[random() % tags.size()]);
+    }
+    table.RemoveRecord(7);
+    auto holds = [](std::string text, const std::string& needle) {
+        for (char& c : text)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return text.find(needle) != std::string::npos;
+    };
+    for (const char* needle : {"garden", "GARDEN", "kb", "12", "2005", "x", "12x", ":", "/", "-", " ", "0", "jpg", "snow"}) {
+        SCOPED_TRACE(needle);
+        std::string lowered = needle;
+        for (char& c : lowered)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        std::vector<MediaId> expected;
+        std::string text;
+        for (MediaId id = 0; id < table.GetRecordSlotCount(); ++id) {
+            if (!table.GetRecord(id))
+                continue;
+            bool found = false;
+            for (int field = 0; field <= CTagTable::kLastBuiltIn && !found; ++field)
+                if (field < CTagTable::kMaxFields ? library->GetTagTable()->GetField(field) != nullptr
+                                                  : field >= CTagTable::kFirstBuiltIn)
+                    found = library->GetFieldText(id, field, 0, text) && holds(text, lowered);
+            if (found)
+                expected.push_back(id);
+        }
+        ASSERT_EQ(library->SearchText(needle), 1);
+        EXPECT_EQ(CurrentList(*library), expected);
+    }
+}
+
 // Sorting by name ignores case; equal dates keep list order ascending and come reversed
 // descending; media without a text sort after those with one; hidden media stay in the sorted
 // list but are left out of the visible ids.
@@ -235,8 +300,11 @@ TEST(MediaLibraryLists, EveryKeyIsAStrictWeakOrder)
     CLibraryFolders folders;
     auto library = LoadedLibrary(folders);
     CMediaTable& table = *library->GetMediaTable();
-    const char* names[] = {"a.jpg", "A.JPG", "b.jpg", "B.png", "c", "Z", "_x.jpg", "a.jpg"};
-    const char* texts[] = {"Sea", "sea", "Hill", "ant"};
+    // Names and texts alike in their first eight bytes and apart after them (by case too), one
+    // the other's start, and bytes above 127 that must order after every ASCII byte.
+    const char* names[] = {"a.jpg", "A.JPG", "b.jpg", "B.png", "c", "Z", "_x.jpg", "a.jpg", "Holiday 2005 b.jpg",
+                           "holiday 2005 A.jpg", "HOLIDAY", "holiday 2005", "\xc3\xa9t\xc3\xa9.jpg", "\xc3\x89T\xc3\x89.jpg"};
+    const char* texts[] = {"Sea", "sea", "Hill", "ant", "Seaside walk B", "seaside walk a", "\xc3\xa9" "cole"};
     std::vector<int> tags;
     for (const char* text : texts)
         tags.push_back(library->GetTagTable()->AddTag(3, CTagTable::kNone, -1, text));
