@@ -26,14 +26,14 @@ int main(int argc, char** argv)
     const auto start = std::chrono::steady_clock::now();
     std::unique_ptr<CMediaItem> item = CreateMediaItem(argv[1], 0, 0);
     auto* video = dynamic_cast<CMpegVideoItem*>(item.get());
-    // Reads the size and length as an import does; its first-frame thumbnail counts against ours.
-    if (!video || !video->MakeThumbnail(96, 96, 0, 0, 0, 0)) {
+    if (!video) {
         std::fprintf(stderr, "%s: not a video this program reads\n", argv[1]);
         return 1;
     }
+    // The frame at the video's own size, which the seek learns from the stream: the import's
+    // first-frame thumbnail and length are no part of a snapshot.
     video->fileInfo.pictureOffset = std::atoi(argv[2]);
-    std::unique_ptr<CImageBase> frame =
-        video->LoadPicture(video->fileInfo.width, video->fileInfo.height, 32, nullptr);
+    std::unique_ptr<CImageBase> frame = video->LoadPicture(-1, -1, 32, nullptr);
     if (!frame) {
         std::fprintf(stderr, "%s: no frame at %s ms\n", argv[1], argv[2]);
         return 1;

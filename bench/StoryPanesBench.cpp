@@ -1,6 +1,4 @@
-// The storyboard editor's panes against their limits:
-//  - "--fonts": the font families listed once (the text pane's font list), the count printed; run
-//    as a process against `fc-list : family` ("--startup" answers at once: the start-up taken out);
+// The storyboard editor's panes against their limits (the font list is bench_font_list's):
 //  - BM_CaptionChange: a live size change of a title's caption, drawn again into a 720 x 576
 //    preview frame (goal: under 100 ms);
 //  - BM_ApplyProjectSettings: the default lengths and the field captions applied to a storyboard
@@ -10,7 +8,6 @@
 #include "Main/effects/captions/CaptionEffectHandle.h"
 #include "Main/effects/captions/CaptionRenderer.h"
 #include "Main/effects/captiontext/CaptionTextImage.h"
-#include "Main/sequence/editor/FontFamilyList.h"
 #include "Main/sequence/editor/ProjectSettingsPane.h"
 #include "Main/sequence/model/clips/ImageClip.h"
 #include "Main/sequence/model/timeline/StoryTimeline.h"
@@ -18,9 +15,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <string>
 
@@ -86,12 +81,6 @@ BENCHMARK(BM_ApplyProjectSettings)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    if (argc > 1 && std::strcmp(argv[1], "--startup") == 0)
-        return 0;
-    if (argc > 1 && std::strcmp(argv[1], "--fonts") == 0) {
-        std::printf("%zu\n", ListFontFamilies().size());
-        return 0;
-    }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

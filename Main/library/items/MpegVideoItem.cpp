@@ -110,25 +110,39 @@ void CMpegVideoItem::ClearEffect() { m_effect.reset(); }
 std::unique_ptr<CImageBase> CMpegVideoItem::LoadPicture(int width, int height, int bitsPerPixel, CDDrawDisplay* display)
 {
     const char* path = fileInfo.path.c_str();
-    CMpegFirstFrameSource first;
-    if (!first.Open(path, 0, nullptr))
-        return nullptr;
-    int w = width, h = height;
-    if (w <= 0 || h <= 0) {
-        w = first.width;
-        h = first.height;
-    }
-    first.FitFrameSize(&w, &h, true);
-    std::unique_ptr<CImageBase> picture = CreateImage(w, h, bitsPerPixel, display, false, false);
-    if (!picture)
-        return nullptr;
     const int still = fileInfo.rangeStart + fileInfo.pictureOffset;
-    if (still == 0)
+    if (still == 0) {
+        CMpegFirstFrameSource first;
+        if (!first.Open(path, 0, nullptr))
+            return nullptr;
+        int w = width, h = height;
+        if (w <= 0 || h <= 0) {
+            w = first.width;
+            h = first.height;
+        }
+        first.FitFrameSize(&w, &h, true);
+        std::unique_ptr<CImageBase> picture = CreateImage(w, h, bitsPerPixel, display, false, false);
+        if (!picture)
+            return nullptr;
         return first.Read(picture.get()) ? std::move(picture) : nullptr;
+    }
 
+    // The seek source knows the frame's size: the first key frame is not opened for it.
     CMpegSeekFrameSource seek;
     if (!seek.Open(path, 0, nullptr) || !seek.SetStartFrame(still))
         return nullptr;
+    int w = width, h = height;
+    if (w <= 0 || h <= 0) {
+        w = seek.width;
+        h = seek.height;
+    }
+    FitFrameShrink(seek.width, seek.height, &w, &h, true);
+    std::unique_ptr<CImageBase> picture = CreateImage(w, h, bitsPerPixel, display, false, false);
+    if (!picture)
+        return nullptr;
+    // A 32-bit picture at the frame's own size takes the decoded frame as it is.
+    if (picture->kind == eImageRaster && picture->bpp == 32 && w == seek.width && h == seek.height)
+        return seek.Read(picture.get()) ? std::move(picture) : nullptr;
     CRasterImage full(seek.width, seek.height, 32);
     if (!full.pixels || !seek.Read(&full) || !ConvertImage(picture.get(), nullptr, &full, nullptr))
         return nullptr;

@@ -908,6 +908,44 @@ uint32_t CMpegDemuxer::FindStartCodeRaw(int flags)
     uint32_t window = 0xFFFFFFFF;
     if (flags & 0x08) {
         for (;;) {
+            // The bytes below the position back to the block's start or the video payload's are
+            // scanned in place; a step out of them goes through ReadByteBackward as before.
+            int low = 0;
+            bool inPlace = m_pos > 0;
+            if (inPlace && check) {
+                const int64_t at = Tell() - 1;
+                inPlace = at >= m_videoPayloadStart && at < m_videoPacketEnd;
+                low = static_cast<int>(std::max<int64_t>(0, m_videoPayloadStart - m_blockPosition));
+            }
+            if (inPlace && low < m_pos) {
+                const uint8_t* p = m_block.data();
+                const int top = m_pos;
+                // The first three bytes finish a window begun above them.
+                const int tail = std::max(low, top - 3);
+                for (int k = top - 1; k >= tail; --k) {
+                    window = (window >> 8) | (static_cast<uint32_t>(p[k]) << 24);
+                    if ((window & 0xFFFFFF00) == 0x00000100) {
+                        m_pos = k;
+                        return window;
+                    }
+                }
+                // Below them a code's four bytes lie inside the run: its 01 byte is looked for.
+                for (int high = tail + 1; high >= low + 2;) {
+                    const void* one = memrchr(p + low + 2, 1, static_cast<size_t>(high - low - 1));
+                    if (!one)
+                        break;
+                    const int at = static_cast<int>(static_cast<const uint8_t*>(one) - p);
+                    if (p[at - 1] == 0 && p[at - 2] == 0) {
+                        m_pos = at - 2;
+                        return 0x00000100u | p[at + 1];
+                    }
+                    high = at - 1;
+                }
+                if (top - low > 3)
+                    window = (static_cast<uint32_t>(p[low]) << 24) | (static_cast<uint32_t>(p[low + 1]) << 16) |
+                             (static_cast<uint32_t>(p[low + 2]) << 8) | p[low + 3];
+                m_pos = low;
+            }
             uint8_t b;
             if (!ReadByteBackward(&b, check))
                 ThrowMpegFormatError();
@@ -933,13 +971,31 @@ uint32_t CMpegDemuxer::FindStartCodeRaw(int flags)
                       : m_pos + 1;
         }
         const uint8_t* p = m_block.data();
-        for (int i = m_pos; i < end; ++i) {
+        // The first three bytes finish a window begun before this run.
+        const int head = std::min(end, m_pos + 3);
+        for (int i = m_pos; i < head; ++i) {
             window = (window << 8) | p[i];
             if ((window & 0xFFFFFF00) == 0x00000100) {
                 m_pos = i + 1;
                 return window;
             }
         }
+        // Past them a code needs a 01 byte, which memchr finds many bytes a step; the two bytes
+        // before it lie inside the run.
+        for (int i = head; i < end;) {
+            const void* one = std::memchr(p + i - 1, 1, static_cast<size_t>(end - i));
+            if (!one)
+                break;
+            const int at = static_cast<int>(static_cast<const uint8_t*>(one) - p);
+            if (p[at - 1] == 0 && p[at - 2] == 0) {
+                m_pos = at + 2;
+                return 0x00000100u | p[at + 1];
+            }
+            i = at + 2;
+        }
+        if (end - m_pos > 3)
+            window = (static_cast<uint32_t>(p[end - 4]) << 24) | (static_cast<uint32_t>(p[end - 3]) << 16) |
+                     (static_cast<uint32_t>(p[end - 2]) << 8) | p[end - 1];
         m_pos = end;
     }
 }

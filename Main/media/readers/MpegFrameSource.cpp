@@ -1,6 +1,7 @@
 #include "Main/media/readers/MpegFrameSource.h"
 
 #include "Main/core/image/ImageBase.h"
+#include "Main/core/image/LockedPixels.h"
 #include "Main/core/image/RasterImage.h"
 #include "Main/core/imageops/ConvertImage.h"
 #include "Main/core/io/ByteStream.h"
@@ -54,6 +55,18 @@ bool CMpegFrameSource::ConvertPlanes(CImageBase* image, const uint8_t* y, const 
         return false;
     if (image->kind != eImageRaster && image->kind != eImageSurface)
         return true; // YUV pictures are not this source's to fill
+    const int level = CCpuInfo().level;
+    // A picture of the planes' own size is converted into straight away: the copy through a
+    // frame of that size would give the same bytes.
+    if (image->kind == eImageRaster && (image->bpp == 24 || image->bpp == 32) && image->width == width &&
+        image->height == height) {
+        CPixelLock lock(image);
+        if (!lock.bits)
+            return false;
+        const auto& kernels = image->bpp == 24 ? g_yuv420ToBgr24Kernels : g_yuv420ToBgrx32Kernels;
+        kernels[level](y, u, v, width, height, lock.bits, image->pitch);
+        return true;
+    }
     // The planes are converted at the size they were decoded at, then scaled into the caller's
     // picture, so nothing is read beyond them whatever size the picture has.
     CRasterImage frame(width, height, image->bpp == 24 ? 24 : 32);
@@ -62,7 +75,6 @@ bool CMpegFrameSource::ConvertPlanes(CImageBase* image, const uint8_t* y, const 
         frame.Unlock();
         return false;
     }
-    const int level = CCpuInfo().level;
     const auto& kernels = image->bpp == 24 ? g_yuv420ToBgr24Kernels : g_yuv420ToBgrx32Kernels;
     kernels[level](y, u, v, width, height, bits, frame.pitch);
     frame.Unlock();

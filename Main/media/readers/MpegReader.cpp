@@ -826,8 +826,11 @@ HRESULT CMpegReader::SeekToHalf(int64_t target)
         m_demuxer->ResetAudio();
         // Start at a GOP whose I picture is shown no later than the target, so that every picture
         // from there on has its references; step back a second of data at a time until one is.
+        // The GOP nearest the target is tried first: where its I picture is shown by then, the
+        // pictures of the GOP before it need not be decoded; else the one found a little earlier.
         const int64_t second = std::max<int64_t>(65536, BytesPerSecond());
-        int64_t position = LocatePosition(std::max<int64_t>(0, target - kLeadingHalves));
+        int64_t position = LocatePosition(target);
+        bool nearest = true;
         for (;;) {
             ForgetPosition();
             try {
@@ -840,6 +843,14 @@ HRESULT CMpegReader::SeekToHalf(int64_t target)
                 }
             } catch (const EMyFileEnd&) {
                 // No GOP after the estimate: it was too late in the file.
+            }
+            if (nearest) {
+                nearest = false;
+                const int64_t earlier = LocatePosition(std::max<int64_t>(0, target - kLeadingHalves));
+                if (earlier < position) {
+                    position = earlier;
+                    continue;
+                }
             }
             if (position == 0)
                 return E_FAIL;

@@ -8,7 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <memory>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -320,6 +324,139 @@ public:
     int64_t GetSize() override { return kSparseSize; }
     int64_t m_pos = 0;
 };
+
+// The start codes a plain byte-by-byte scan of `bytes` finds, a search at a time: forward each
+// with the position after it, backward (from the end) each with the position of its first byte.
+// Each search starts with an empty window, so a code's value byte never begins the next code.
+std::vector<std::pair<uint32_t, int64_t>> PlainStartCodes(const std::vector<uint8_t>& bytes, bool backward = false)
+{
+    std::vector<std::pair<uint32_t, int64_t>> codes;
+    uint32_t window = 0xFFFFFFFF;
+    const auto n = static_cast<int64_t>(bytes.size());
+    for (int64_t k = 0; k < n; ++k) {
+        const int64_t i = backward ? n - 1 - k : k;
+        window = backward ? (window >> 8) | (static_cast<uint32_t>(bytes[i]) << 24) : (window << 8) | bytes[i];
+        if ((window & 0xFFFFFF00) == 0x00000100) {
+            codes.emplace_back(window, backward ? i : i + 1);
+            window = 0xFFFFFFFF;
+        }
+    }
+    return codes;
+}
+
+TEST(MpegDemuxer, StartCodeSearchesFindWhatAPlainScanFinds)
+{
+    // Codes at the file's start, back to back, after extra zeros, and astride every block
+    // boundary (the code's bytes split 1+3, 2+2 and 3+1, and a code ending on a block's last byte),
+    // between bytes that hold many 01s and 00s that start no code; searched forward from the start
+    // and backward from the end.
+    const int64_t block = CMpegDemuxer::kBlockSize;
+    std::vector<uint8_t> bytes(5 * block + 100);
+    uint32_t seed = 12345;
+    for (auto& b : bytes) {
+        seed = seed * 1103515245u + 12345u;
+        const uint32_t r = (seed >> 16) % 8;
+        b = r == 0 ? 0x00 : r == 1 ? 0x01 : static_cast<uint8_t>(0x02 + (seed >> 8) % 0xB0);
+    }
+    auto plant = [&](int64_t at, uint8_t value) {
+        bytes[at] = 0;
+        bytes[at + 1] = 0;
+        bytes[at + 2] = 1;
+        bytes[at + 3] = value;
+    };
+    plant(0, 0xB3);
+    plant(4, 0xB5);
+    plant(100, 0x00);
+    bytes[99] = 0;
+    for (int k = 1; k <= 4; ++k)
+        plant(k * block - k, static_cast<uint8_t>(0x10 + k));
+    plant(5 * block + 60, 0xB8);
+    // The data ends on no part of a code, so what follows is the padding's own.
+    std::fill(bytes.end() - 4, bytes.end(), 0x55);
+
+    const auto forward = PlainStartCodes(bytes);
+    ASSERT_GT(forward.size(), 100u);
+    CMemoryInput input(bytes);
+    CMpegDemuxer demuxer(&input);
+    ASSERT_TRUE(demuxer.Seek(0, false, 0));
+    std::vector<std::pair<uint32_t, int64_t>> found;
+    while (found.size() < forward.size()) {
+        const uint32_t code = demuxer.FindStartCodeRaw(0);
+        found.emplace_back(code, demuxer.Tell());
+    }
+    EXPECT_EQ(found, forward);
+    // Past the data the padding's sequence end code answers.
+    EXPECT_EQ(demuxer.FindStartCodeRaw(0), 0x000001B7u);
+
+    const auto backward = PlainStartCodes(bytes, true);
+    ASSERT_TRUE(demuxer.Seek(static_cast<int64_t>(bytes.size()) - 1, false, 0));
+    demuxer.ReadByte(); // the position at the end of the data
+    found.clear();
+    try {
+        for (;;) {
+            const uint32_t code = demuxer.FindStartCodeRaw(0x08);
+            found.emplace_back(code, demuxer.Tell());
+        }
+    } catch (...) {
+    }
+    EXPECT_EQ(found, backward);
+}
+
+TEST(MpegDemuxer, StartCodeSearchesInAProgramStreamSeeOnlyVideoPayload)
+{
+    // The codes found in a program stream with audio are those of its video payload read a byte at
+    // a time, in order, however its packets and blocks cut them; and backward from the last of them
+    // the same codes in the reverse order.
+    if (!HaveFfmpeg())
+        GTEST_SKIP() << "ffmpeg is not installed";
+    auto path = TestFolder("codes") / "codes.vob";
+    ASSERT_TRUE(MakeWithFfmpeg("-f lavfi -i testsrc2=size=352x288:rate=25 -f lavfi -i sine=sample_rate=48000 "
+                               "-c:a mp2 -shortest -frames:v 40 -c:v mpeg2video -g 12 -bf 2 -q:v 2 -f vob",
+                               path));
+    const auto file = ReadFileBytes(path);
+    ASSERT_GT(file.size(), static_cast<size_t>(3 * CMpegDemuxer::kBlockSize));
+    auto open = [](CMemoryInput& input) {
+        auto demuxer = std::make_unique<CMpegDemuxer>(&input);
+        CMpegVideoDecoder decoder(demuxer.get()); // finds packet mode
+        demuxer->SetSkipAudio(true);
+        demuxer->SetVideoOnlyRawReading(true);
+        demuxer->Seek(0, false, 0);
+        return demuxer;
+    };
+    CMemoryInput plainInput(file);
+    auto plain = open(plainInput);
+    std::vector<uint8_t> payload;
+    try {
+        for (;;) {
+            uint8_t b = 0;
+            plain->ReadByteChecked(&b, true);
+            payload.push_back(b);
+        }
+    } catch (...) {
+    }
+    std::vector<uint32_t> expected;
+    for (const auto& [code, at] : PlainStartCodes(payload))
+        expected.push_back(code);
+    ASSERT_GT(expected.size(), 80u);
+
+    CMemoryInput input(file);
+    auto demuxer = open(input);
+    std::vector<uint32_t> found;
+    try {
+        while (found.size() < expected.size())
+            found.push_back(demuxer->FindStartCodeRaw(0));
+    } catch (...) {
+    }
+    EXPECT_EQ(found, expected);
+
+    std::vector<uint32_t> back;
+    try {
+        while (back.size() < expected.size())
+            back.push_back(demuxer->FindStartCodeRaw(0x08));
+    } catch (...) {
+    }
+    EXPECT_EQ(back, std::vector<uint32_t>(expected.rbegin(), expected.rend()));
+}
 
 TEST(MpegDemuxer, PositionsBeyondFourGigabytesStay64Bit)
 {
