@@ -267,7 +267,7 @@ const SEncoderKernels& GetEncoderKernels(int level)
                                          GetMpegKernels(eCpuSse2).idct8x8,
                                          AddPrediction8x8Sse2,
                                          FullSearchSse2,
-                                         PredictiveSearchSse2,
+                                         avx2 ? PredictiveSearchAvx2 : PredictiveSearchSse2,
                                          avx2 ? BlockSse16Avx2 : BlockSse16Sse2,
                                          BidirSad16Sse2,
                                          avx2 ? BidirSse16Avx2 : BidirSse16Sse2,
