@@ -19,6 +19,7 @@ void Yuv444VideoToBgr24Sse2(const uint8_t*, const uint8_t*, const uint8_t*, int,
 void Yuv444VideoToBgrx32Sse2(const uint8_t*, const uint8_t*, const uint8_t*, int, int, uint8_t*, int);
 void YccRowToBgrx32Sse2(const uint8_t*, const uint8_t*, const uint8_t*, int, uint8_t*);
 void DoubleChromaRowsSse2(const uint8_t*, const uint8_t*, uint8_t*, uint8_t*, int);
+FrameToYuvKernel FrameToYuv420Sse2;
 #endif
 
 namespace {
@@ -235,4 +236,4 @@ const KernelTable<YccRowToBgrxKernel> g_jpegYccToBgrx32Kernels =
 const KernelTable<DoubleChromaKernel> g_doubleChromaKernels =
     MakeKernelTable<DoubleChromaKernel>(DoubleChromaRows, TAVELOR_SSE2(DoubleChromaRowsSse2));
 const KernelTable<FrameToYuvKernel> g_frameToYuv444Kernels = MakeKernelTable<FrameToYuvKernel>(FrameToYuv444, nullptr);
-const KernelTable<FrameToYuvKernel> g_frameToYuv420Kernels = MakeKernelTable<FrameToYuvKernel>(FrameToYuv420, nullptr);
+const KernelTable<FrameToYuvKernel> g_frameToYuv420Kernels = MakeKernelTable<FrameToYuvKernel>(FrameToYuv420, TAVELOR_SSE2(FrameToYuv420Sse2));

@@ -1,7 +1,10 @@
 #pragma once
 
 // Writes bit fields most significant bit first into an elementary-stream buffer, keeping the total
-// count of bits ever put for the rate arithmetic.
+// count of bits ever put for the rate arithmetic. Whole 64-bit words are gathered in a small block
+// and handed to the output a block at a time: bytes reach the output at Flush (and at SkipBits,
+// SetBitCount, Reset and SetOutput), which every reader of the output calls first. A copy carries
+// the bytes not yet handed over; only one of the copies may be flushed.
 
 #include <cstdint>
 
@@ -14,7 +17,11 @@ public:
         : m_output(output)
     {
     }
-    void SetOutput(CBinaryOutput* output) { m_output = output; }
+    void SetOutput(CBinaryOutput* output)
+    {
+        Drain();
+        m_output = output;
+    }
 
     // Appends the low n bits of value (n = 1..32). Inline: the coder calls it for every code.
     void PutBits(std::uint32_t value, int n)
@@ -23,16 +30,17 @@ public:
             return;
         m_total += static_cast<std::uint64_t>(n);
         const std::uint64_t bits = value & ((std::uint64_t(1) << n) - 1);
-        if (m_used + n <= 32) {
-            m_accumulator |= static_cast<std::uint32_t>(bits << (32 - m_used - n));
-            m_used += n;
+        if (n < m_free) {
+            m_accumulator = (m_accumulator << n) | bits;
+            m_free -= n;
             return;
         }
-        const int rest = m_used + n - 32;
-        m_accumulator |= static_cast<std::uint32_t>(bits >> rest);
-        Emit(m_accumulator);
-        m_accumulator = static_cast<std::uint32_t>(bits << (32 - rest));
-        m_used = rest;
+        // The word fills up (m_free <= n <= 32): its last bits are the top of `bits`; the rest
+        // start the next word, whose bits above them are shifted out before it is stored.
+        const int rest = n - m_free;
+        Store((m_accumulator << m_free) | (bits >> rest));
+        m_accumulator = bits;
+        m_free = 64 - rest;
     }
     void AlignToByte();
     // Aligns, then appends bits / 8 zero bytes.
@@ -49,11 +57,24 @@ public:
     std::uint64_t LostBytes() const { return m_lost; }
 
 private:
-    void Emit(std::uint32_t word);
+    static constexpr int kBlockBytes = 256;
+
+    void Store(std::uint64_t word)
+    {
+        if (m_pending == kBlockBytes)
+            Drain();
+        for (int i = 0; i < 8; ++i)
+            m_block[m_pending + i] = static_cast<std::uint8_t>(word >> (56 - 8 * i));
+        m_pending += 8;
+    }
+    // Hands the whole words gathered so far to the output.
+    void Drain();
 
     CBinaryOutput* m_output;
-    std::uint32_t m_accumulator = 0;
-    int m_used = 0;
+    std::uint64_t m_accumulator = 0;
+    int m_free = 64; // bits still free in the accumulator, 1..64
+    int m_pending = 0;
     std::uint64_t m_total = 0;
     std::uint64_t m_lost = 0;
+    std::uint8_t m_block[kBlockBytes];
 };

@@ -267,7 +267,7 @@ const SEncoderKernels& GetEncoderKernels(int level)
                                          GetMpegKernels(eCpuSse2).idct8x8,
                                          AddPrediction8x8Sse2,
                                          FullSearchSse2,
-                                         PredictiveSearchSse2,
+                                         avx2 ? PredictiveSearchAvx2 : PredictiveSearchSse2,
                                          avx2 ? BlockSse16Avx2 : BlockSse16Sse2,
                                          BidirSad16Sse2,
                                          avx2 ? BidirSse16Avx2 : BidirSse16Sse2,
@@ -291,7 +291,15 @@ const SEncoderKernels& GetEncoderKernels(int level)
 const SNonIntraQuantTables& NonIntraQuantTables(const std::uint8_t* matrix, int q)
 {
     static thread_local SNonIntraQuantTables tables{};
-    if (!tables.made || std::memcmp(tables.matrix, matrix, sizeof tables.matrix) != 0) {
+    // Asked for every block: the values are compared eight bytes at a time, inline.
+    std::uint64_t differ = 0;
+    for (int i = 0; i < 64; i += 8) {
+        std::uint64_t kept, given;
+        std::memcpy(&kept, tables.matrix + i, 8);
+        std::memcpy(&given, matrix + i, 8);
+        differ |= kept ^ given;
+    }
+    if (!tables.made || differ != 0) {
         std::memcpy(tables.matrix, matrix, sizeof tables.matrix);
         for (int i = 0; i < 64; ++i) {
             tables.twiceWeight[i] = static_cast<float>(2 * matrix[i]);

@@ -113,6 +113,8 @@ void ForwardDctPairAvx2(int16_t* blocks);
 QuantiseNonIntraKernel QuantiseNonIntraAvx2;
 BlockSse16Kernel BlockSse16Avx2;
 BidirKernel BidirSse16Avx2;
+// The SSE2 search's steps and answers, its distances two rows a register.
+PredictiveSearchKernel PredictiveSearchAvx2;
 // Whether this processor runs AVX2.
 bool HasAvx2();
 SubtractPredictionKernel SubtractPrediction8x8Sse2;

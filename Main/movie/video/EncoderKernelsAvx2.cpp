@@ -2,6 +2,7 @@
 // every operation of the SSE2 form works within its half, so each block gets the SSE2 form's
 // (and the plain transform's) results exactly.
 #include "Main/movie/video/EncoderKernels.h"
+#include "Main/movie/video/EncoderKernelsSearch.h"
 
 #include <immintrin.h>
 
@@ -191,4 +192,111 @@ int BidirSse16Avx2(const uint8_t* forward, const uint8_t* backward, const uint8_
         sum = _mm256_add_epi32(sum, SquaredDifferences(p, Load16(current)));
     }
     return HorizontalSum32(sum);
+}
+
+namespace {
+
+// Rows p and p + lx in the two halves of one register.
+inline __m256i LoadRows(const uint8_t* p, int lx)
+{
+    return _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(p + lx), reinterpret_cast<const __m128i*>(p));
+}
+
+inline int HorizontalSad(__m256i s)
+{
+    const __m128i v = _mm_add_epi64(_mm256_castsi256_si128(s), _mm256_extracti128_si256(s, 1));
+    return _mm_cvtsi128_si32(v) + _mm_extract_epi16(v, 4);
+}
+
+// 32 half-sample interpolated samples of two rows, rounded as the SSE2 form rounds (see there).
+inline __m256i InterpolatedRows(const uint8_t* p, int lx, int hx, int hy)
+{
+    if (!hx && !hy)
+        return LoadRows(p, lx);
+    if (!hy)
+        return _mm256_avg_epu8(LoadRows(p, lx), LoadRows(p + 1, lx));
+    if (!hx)
+        return _mm256_avg_epu8(LoadRows(p, lx), LoadRows(p + lx, lx));
+    const __m256i a = LoadRows(p, lx), b = LoadRows(p + 1, lx), c = LoadRows(p + lx, lx), d = LoadRows(p + lx + 1, lx);
+    const __m256i ab = _mm256_avg_epu8(a, b);
+    const __m256i cd = _mm256_avg_epu8(c, d);
+    const __m256i carry =
+        _mm256_and_si256(_mm256_or_si256(_mm256_xor_si256(a, b), _mm256_xor_si256(c, d)), _mm256_xor_si256(ab, cd));
+    return _mm256_sub_epi8(_mm256_avg_epu8(ab, cd), _mm256_and_si256(carry, _mm256_set1_epi8(1)));
+}
+
+// The search's distances two rows a register: the SSE2 form's sums, so the same answers.
+class CAvx2Distances
+{
+public:
+    CAvx2Distances(const uint8_t* macroblock, int lx, int h)
+        : m_lx(lx)
+        , m_pairs(h / 2)
+    {
+        for (int r = 0; r < m_pairs; ++r)
+            m_current[r] = LoadRows(macroblock + 2 * r * lx, lx);
+    }
+    // Checked every four rows, as the SSE2 form: a stopped candidate answers above the limit.
+    int Limited(const uint8_t* p, int limit) const
+    {
+        __m256i sum = _mm256_setzero_si256();
+        for (int r = 0; r < m_pairs; r += 2) {
+            sum = _mm256_add_epi64(sum, _mm256_sad_epu8(LoadRows(p, m_lx), m_current[r]));
+            sum = _mm256_add_epi64(sum, _mm256_sad_epu8(LoadRows(p + 2 * m_lx, m_lx), m_current[r + 1]));
+            p += 4 * m_lx;
+            const int partial = HorizontalSad(sum);
+            if (partial > limit)
+                return partial;
+        }
+        return HorizontalSad(sum);
+    }
+    int Whole(const uint8_t* p) const { return Half(p, 0, 0, 65536); }
+    int Half(const uint8_t* p, int hx, int hy, int limit) const
+    {
+        __m256i sum = _mm256_setzero_si256();
+        for (int r = 0; r < m_pairs; r += 2) {
+            sum = _mm256_add_epi64(sum, _mm256_sad_epu8(InterpolatedRows(p, m_lx, hx, hy), m_current[r]));
+            sum = _mm256_add_epi64(sum, _mm256_sad_epu8(InterpolatedRows(p + 2 * m_lx, m_lx, hx, hy), m_current[r + 1]));
+            p += 4 * m_lx;
+            const int partial = HorizontalSad(sum);
+            if (partial > limit)
+                return partial;
+        }
+        return HorizontalSad(sum);
+    }
+    // Each pair of rows is loaded once for the left and right neighbours; the rows a line down
+    // serve this pair's lower neighbour and the next pair's upper one.
+    void Cross(const uint8_t* p, int* d) const
+    {
+        __m256i left = _mm256_setzero_si256(), right = left, up = left, down = left;
+        __m256i above = LoadRows(p - m_lx, m_lx);
+        for (int r = 0; r < m_pairs; ++r, p += 2 * m_lx) {
+            const __m256i centre = LoadRows(p, m_lx);
+            const __m256i below = LoadRows(p + m_lx, m_lx);
+            const __m256i c = m_current[r];
+            left = _mm256_add_epi64(left, _mm256_sad_epu8(_mm256_avg_epu8(LoadRows(p - 1, m_lx), centre), c));
+            right = _mm256_add_epi64(right, _mm256_sad_epu8(_mm256_avg_epu8(centre, LoadRows(p + 1, m_lx)), c));
+            up = _mm256_add_epi64(up, _mm256_sad_epu8(_mm256_avg_epu8(above, centre), c));
+            down = _mm256_add_epi64(down, _mm256_sad_epu8(_mm256_avg_epu8(centre, below), c));
+            above = below;
+        }
+        d[0] = HorizontalSad(left);
+        d[1] = HorizontalSad(right);
+        d[2] = HorizontalSad(up);
+        d[3] = HorizontalSad(down);
+    }
+
+private:
+    int m_lx, m_pairs;
+    __m256i m_current[8];
+};
+
+} // namespace
+
+int PredictiveSearchAvx2(const uint8_t* search, const uint8_t* reference, const uint8_t* macroblock, int lx, int x0,
+                         int y0, int sx, int sy, int h, int width, int height, const int* candidates, int count,
+                         int* outX, int* outY)
+{
+    return search_steps::Predictive<CAvx2Distances>(search, reference, macroblock, lx, x0, y0, sx, sy, h, width, height,
+                                                    candidates, count, outX, outY);
 }

@@ -1,4 +1,5 @@
 #include "Main/movie/video/EncoderKernels.h"
+#include "Main/movie/video/EncoderKernelsSearch.h"
 
 #include <emmintrin.h>
 
@@ -110,66 +111,31 @@ void CrossSads16(const uint8_t* p, const uint8_t* current, int lx, int h, int* d
     d[3] = HorizontalSad(down);
 }
 
-// The half-sample positions around the whole-sample winner, on the reconstruction, kept inside the
-// picture: the centre, its four neighbours, then the one diagonal between the better horizontal
-// and the better vertical neighbour. Answers the best distance and writes its position in half
-// samples.
-int HalfSampleStep(const uint8_t* reference, const uint8_t* macroblock, int lx, int bestX, int bestY, int h, int width,
-                   int height, int* outX, int* outY, int centre = -1)
+// The search's distances on SSE2, the macroblock's rows kept in registers.
+class CSse2Distances
 {
-    const int x2 = 2 * bestX;
-    const int y2 = 2 * bestY;
-    const bool left = x2 > 0, right = x2 < 2 * (width - 16), up = y2 > 0, down = y2 < 2 * (height - h);
-    int best2X = x2;
-    int best2Y = y2;
-    // The centre's distance, unless the whole-sample search measured it on this same picture.
-    int dmin = centre >= 0 ? centre : Sad16(reference + bestY * lx + bestX, macroblock, lx, 0, 0, h);
-    // The four neighbours are measured whole, since they choose the diagonal; the diagonal may
-    // give up early.
-    auto consider = [&](int x, int y, int limit = 65536) {
-        const int d = Sad16Half(reference + (y >> 1) * lx + (x >> 1), macroblock, lx, x & 1, y & 1, h, limit);
-        if (d < dmin) {
-            dmin = d;
-            best2X = x;
-            best2Y = y;
-        }
-        return d;
-    };
-    constexpr int kNone = 1 << 30;
-    int dl, dr, du, dd;
-    if (left && right && up && down && dmin) {
-        // All four at once: each row's three loads serve the left and right neighbours, and the
-        // rows above and below give the upper and lower ones. Then taken in the same order.
-        int d[4];
-        CrossSads16(reference + bestY * lx + bestX, macroblock, lx, h, d);
-        auto take = [&](int distance, int x, int y) {
-            if (!dmin)
-                return kNone;
-            if (distance < dmin) {
-                dmin = distance;
-                best2X = x;
-                best2Y = y;
-            }
-            return distance;
-        };
-        dl = take(d[0], x2 - 1, y2);
-        dr = take(d[1], x2 + 1, y2);
-        du = take(d[2], x2, y2 - 1);
-        dd = take(d[3], x2, y2 + 1);
-    } else {
-        dl = left && dmin ? consider(x2 - 1, y2) : kNone;
-        dr = right && dmin ? consider(x2 + 1, y2) : kNone;
-        du = up && dmin ? consider(x2, y2 - 1) : kNone;
-        dd = down && dmin ? consider(x2, y2 + 1) : kNone;
+public:
+    CSse2Distances(const uint8_t* macroblock, int lx, int h)
+        : m_macroblock(macroblock)
+        , m_lx(lx)
+        , m_h(h)
+    {
+        for (int r = 0; r < h; ++r)
+            m_current[r] = Load16(macroblock + r * lx);
     }
-    const int sx = dl < dr ? -1 : dr < kNone ? 1 : 0;
-    const int sy = du < dd ? -1 : dd < kNone ? 1 : 0;
-    if (sx && sy && dmin)
-        consider(x2 + sx, y2 + sy, dmin);
-    *outX = best2X;
-    *outY = best2Y;
-    return dmin;
-}
+    int Limited(const uint8_t* p, int limit) const { return Sad16Limited(p, m_current, m_lx, m_h, limit); }
+    int Whole(const uint8_t* p) const { return Sad16(p, m_macroblock, m_lx, 0, 0, m_h); }
+    int Half(const uint8_t* p, int hx, int hy, int limit) const
+    {
+        return Sad16Half(p, m_macroblock, m_lx, hx, hy, m_h, limit);
+    }
+    void Cross(const uint8_t* p, int* d) const { CrossSads16(p, m_macroblock, m_lx, m_h, d); }
+
+private:
+    const uint8_t* m_macroblock;
+    int m_lx, m_h;
+    __m128i m_current[16];
+};
 
 } // namespace
 
@@ -389,78 +355,16 @@ int FullSearchSse2(const uint8_t* search, const uint8_t* reference, const uint8_
                     done = consider(x, y);
         }
     }
-    return HalfSampleStep(reference, macroblock, lx, bestX, bestY, h, width, height, outX, outY);
+    return search_steps::HalfSampleStep(CSse2Distances(macroblock, lx, h), reference, lx, bestX, bestY, h, width, height,
+                                        outX, outY);
 }
 
-// Candidates first, each moved inside the window; then single steps to the best of the four
-// neighbours while one is better. A candidate or step replaces the best only when strictly better,
-// so ties keep the earlier one (the zero vector comes first).
 int PredictiveSearchSse2(const uint8_t* search, const uint8_t* reference, const uint8_t* macroblock, int lx, int x0,
                          int y0, int sx, int sy, int h, int width, int height, const int* candidates, int count,
                          int* outX, int* outY)
 {
-    const int xmin = std::max(0, x0 - sx);
-    const int xmax = std::min(width - 16, x0 + sx);
-    const int ymin = std::max(0, y0 - sy);
-    const int ymax = std::min(height - h, y0 + sy);
-    __m128i current[16];
-    for (int r = 0; r < h; ++r)
-        current[r] = Load16(macroblock + r * lx);
-    int bestX = x0;
-    int bestY = y0;
-    int dmin = Sad16Limited(search + y0 * lx + x0, current, lx, h, 65536);
-    int tried[2 * 8] = {x0, y0};
-    int triedCount = 1;
-    for (int c = 0; c < count && dmin; ++c) {
-        const int x = std::clamp(x0 + candidates[2 * c], xmin, xmax);
-        const int y = std::clamp(y0 + candidates[2 * c + 1], ymin, ymax);
-        // Neighbours often agree: a place measured already could not win again.
-        bool seen = false;
-        for (int t = 0; t < triedCount && !seen; ++t)
-            seen = tried[2 * t] == x && tried[2 * t + 1] == y;
-        if (seen)
-            continue;
-        if (triedCount < 8) {
-            tried[2 * triedCount] = x;
-            tried[2 * triedCount + 1] = y;
-            ++triedCount;
-        }
-        const int d = Sad16Limited(search + y * lx + x, current, lx, h, dmin);
-        if (d < dmin) {
-            dmin = d;
-            bestX = x;
-            bestY = y;
-        }
-    }
-    // Each step lowers the distance, so the walk ends; the cap only bounds a long slope.
-    static const int kSteps[4][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};
-    int from = -1; // the step that led here: its reverse is the centre just left
-    for (int walk = 0; walk < 64 && dmin; ++walk) {
-        int step = -1;
-        int cx = bestX;
-        int cy = bestY;
-        for (int s = 0; s < 4; ++s) {
-            if (from >= 0 && s == (from ^ 1))
-                continue;
-            const int x = cx + kSteps[s][0];
-            const int y = cy + kSteps[s][1];
-            if (x < xmin || x > xmax || y < ymin || y > ymax)
-                continue;
-            const int d = Sad16Limited(search + y * lx + x, current, lx, h, dmin);
-            if (d < dmin) {
-                dmin = d;
-                bestX = x;
-                bestY = y;
-                step = s;
-            }
-        }
-        if (step < 0)
-            break;
-        from = step;
-    }
-    // The best distance is whole (a search stopped early only ever answers above the best).
-    return HalfSampleStep(reference, macroblock, lx, bestX, bestY, h, width, height, outX, outY,
-                          search == reference ? dmin : -1);
+    return search_steps::Predictive<CSse2Distances>(search, reference, macroblock, lx, x0, y0, sx, sy, h, width, height,
+                                                    candidates, count, outX, outY);
 }
 
 int BlockSse16Sse2(const uint8_t* reference, const uint8_t* current, int lx, int hx, int hy, int h)

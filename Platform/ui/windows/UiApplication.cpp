@@ -5,6 +5,7 @@
 #include "Platform/ui/windows/Wnd.h"
 #include "Platform/ui/windows/WndWidget.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
@@ -88,10 +89,22 @@ bool PumpMessagesUntil(const std::function<bool()>& done, int timeoutMs)
 {
     QElapsedTimer clock;
     clock.start();
+    // Between looks at `done` the thread sleeps in its event loop: a message posted to it (a
+    // worker's SendMessage) wakes it at once, and a timer brings the next look within a
+    // millisecond. A sleep of 200 us after each pass woke it thousands of times a second, time
+    // taken from the very worker it waits for when both share a processor.
+    const bool sleeps = QAbstractEventDispatcher::instance() != nullptr;
+    QTimer look;
+    if (sleeps && !done())
+        look.start(1);
     while (!done()) {
         qint64 left = timeoutMs - clock.elapsed();
         if (left <= 0)
             return false;
+        if (sleeps) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+            continue;
+        }
         QCoreApplication::processEvents(QEventLoop::AllEvents, static_cast<int>(std::min<qint64>(left, 10)));
         if (!done())
             QThread::usleep(200);

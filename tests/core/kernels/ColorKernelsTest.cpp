@@ -259,3 +259,35 @@ TEST(ColorKernels, RgbToYuvFollowsBt601)
         }
     }
 }
+
+// The encoder's frame kernel writes exactly the plain kernel's planes at every level, on widths
+// around its sixteen-pixel steps (odd ones pair the last pixel with itself), odd heights, frames
+// of pure black and white, and nothing past each row's samples.
+TEST(ColorKernels, FrameToYuv420MatchesPlainAtEveryLevel)
+{
+    const uint32_t seed = TestSeed();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 rng(seed);
+    for (int w : {1, 2, 15, 16, 17, 31, 33, 48, 352, 355}) {
+        for (int h : {1, 2, 3, 6}) {
+            for (int pattern = 0; pattern < 3; ++pattern) {
+                const int framePitch = 4 * w + 8, planePitch = w + 5, chromaPitch = (w + 1) / 2 + 3;
+                auto frame = RandomBytes(rng, size_t(framePitch) * h);
+                if (pattern)
+                    std::fill(frame.begin(), frame.end(), pattern == 1 ? 0 : 255);
+                auto convert = [&](int level) {
+                    std::vector<uint8_t> planes(size_t(planePitch) * h + 2 * size_t(chromaPitch) * ((h + 1) / 2), 0xA5);
+                    uint8_t* u = planes.data() + size_t(planePitch) * h;
+                    g_frameToYuv420Kernels[level](frame.data(), framePitch, w, h, planes.data(), u,
+                                                  u + size_t(chromaPitch) * ((h + 1) / 2), planePitch, chromaPitch);
+                    return planes;
+                };
+                const auto plain = convert(eCpuPlain);
+                EXPECT_EQ(plain[size_t(w)], 0xA5) << "guard written";
+                for (int level : RunnableLevels())
+                    ASSERT_EQ(FirstDifference(plain, convert(level)), "")
+                        << LevelName(level) << ", " << w << " x " << h << ", pattern " << pattern;
+            }
+        }
+    }
+}

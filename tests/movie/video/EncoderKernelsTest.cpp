@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -415,3 +417,47 @@ TEST(EncoderKernels, FullSearchStaysInsideItsWindowAndThePicture)
         EXPECT_LE(oy, 2 * (h - 16));
     }
 }
+
+#if TAVELOR_HAVE_SSE2_KERNELS
+TEST(EncoderKernels, Avx2SearchAnswersAsTheSse2Search)
+{
+    if (!HasAvx2())
+        GTEST_SKIP() << "this processor has no AVX2";
+    // Smooth content moved by many shifts, with noise so the walk stops at different places, at
+    // positions inside the picture and on each edge, with candidates near, far and repeated.
+    const int w = 96, h = 80;
+    std::mt19937 rng(11);
+    const auto smooth = SmoothPicture(w, h);
+    for (int trial = 0; trial < 400; ++trial) {
+        auto ref = smooth;
+        if (trial % 3)
+            for (auto& v : ref)
+                v = static_cast<uint8_t>(std::clamp(v + static_cast<int>(rng() % 9) - 4, 0, 255));
+        const auto cur = Moved(ref, w, h, static_cast<int>(rng() % 25) - 12, static_cast<int>(rng() % 25) - 12);
+        const int block = trial & 8 ? 8 : 16;
+        const int x0 = std::array<int, 4>{0, 32, 48, w - 16}[trial % 4];
+        const int y0 = std::array<int, 4>{0, 24, 40, h - block}[(trial / 4) % 4];
+        const int sx = 1 + static_cast<int>(rng() % 10), sy = 1 + static_cast<int>(rng() % 10);
+        int candidates[12];
+        for (int& c : candidates)
+            c = trial % 5 == 0 ? 0 : static_cast<int>(rng() % 41) - 20;
+        const int count = static_cast<int>(rng() % 7);
+        const uint8_t* macroblock = cur.data() + y0 * w + x0;
+        int sseX = 0, sseY = 0, avxX = 0, avxY = 0;
+        const int sse = PredictiveSearchSse2(ref.data(), ref.data(), macroblock, w, x0, y0, sx, sy, block, w, h,
+                                             candidates, count, &sseX, &sseY);
+        const int avx = PredictiveSearchAvx2(ref.data(), ref.data(), macroblock, w, x0, y0, sx, sy, block, w, h,
+                                             candidates, count, &avxX, &avxY);
+        ASSERT_EQ(avx, sse) << "trial " << trial;
+        ASSERT_EQ(avxX, sseX) << "trial " << trial;
+        ASSERT_EQ(avxY, sseY) << "trial " << trial;
+        // The search picture apart from the half-sample one: the centre is measured again.
+        PredictiveSearchSse2(cur.data(), ref.data(), macroblock, w, x0, y0, sx, sy, block, w, h, candidates, count,
+                             &sseX, &sseY);
+        PredictiveSearchAvx2(cur.data(), ref.data(), macroblock, w, x0, y0, sx, sy, block, w, h, candidates, count,
+                             &avxX, &avxY);
+        ASSERT_EQ(avxX, sseX) << "trial " << trial;
+        ASSERT_EQ(avxY, sseY) << "trial " << trial;
+    }
+}
+#endif
