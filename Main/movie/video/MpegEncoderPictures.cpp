@@ -536,24 +536,16 @@ int CMpegEncoderEngine::CodePicture(int quantiserFloorCode)
     // The rate control's view of the activities, apart from the search's own: an attempt coded
     // again starts from the same ones.
     std::vector<int> activities;
-    std::vector<uint8_t> intra;
     if (rc) {
         activities.resize(static_cast<size_t>(macroblockCount));
-        intra.resize(static_cast<size_t>(macroblockCount));
-        for (int i = 0; i < macroblockCount; ++i) {
-            const SMacroblockRecord& mb = m_macroblocks[static_cast<size_t>(i)];
-            activities[static_cast<size_t>(i)] = mb.activity;
-            intra[static_cast<size_t>(i)] = static_cast<uint8_t>(mb.searchedType & 1);
-        }
-        m_rate.PictureStart(m_pictureType, activities.data(), macroblockCount, m_videoBits.BitCount(),
-                            intra.data());
+        for (int i = 0; i < macroblockCount; ++i)
+            activities[static_cast<size_t>(i)] = m_macroblocks[static_cast<size_t>(i)].activity;
+        m_rate.PictureStart(m_pictureType, activities.data(), macroblockCount, m_videoBits.BitCount());
     }
     const int vbvDelay = m_rate.VbvDelay(m_pictureType, m_videoBits.BitCount(), m_firstPicture && m_codedCount == 0);
     PutPictureHeader(vbvDelay);
-    if (rc) {
+    if (rc)
         m_rate.VbvBand();
-        m_rate.PlanPicture();
-    }
     if (s.Mpeg2())
         PutPictureCodingExtension();
     if (s.kind == eMpegPresetSvcd && s.mux[8] == 3 && m_pictureType == 1) {
@@ -580,8 +572,6 @@ int CMpegEncoderEngine::CodePicture(int quantiserFloorCode)
         m_rate.quantiserSum = 0;
     }
     int rowQuantiser = 2 * firstCode;
-    if (rc)
-        m_rate.BeginRow(0);
     int sliceQuantiser = rc ? std::max(m_rate.FirstQuantiser(), fixedQuantiser) : rowQuantiser;
     const int t = m_pictureType - 1;
     const int intraVlc = s.intraVlcFormat[t];
@@ -603,8 +593,6 @@ int CMpegEncoderEngine::CodePicture(int quantiserFloorCode)
                                                                 m_rate.actSum / std::max(m_rate.totalAct, 1.0),
                                                                 m_rate.maxBits);
                     m_rate.rowFloorScale = code > average ? 2 * code : 0;
-                    m_rate.BeginRow(j);
-                    sliceQuantiser = std::max(m_rate.rowScale, fixedQuantiser);
                 } else {
                     const int code = CVideoRateControl::RowCode(rowQuantiser / 2, firstCode, spent,
                                                                 double(j) / m_mbRows, m_rate.vbrBudget);

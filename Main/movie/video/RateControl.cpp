@@ -23,11 +23,6 @@ void CVideoRateControl::Start(const MpegEncoderSettings& s)
     settingD0p = s.d0p;
     settingD0b = s.d0b;
     settingAverageActivity = s.averageActivity;
-    gopDistance = std::max(1, s.M);
-    gopLength = std::max(gopDistance, s.N);
-    for (int t = 0; t < 3; ++t)
-        predictorCost[t] = predictorMeasure[t] = typeCost[t] = typeCostWeight[t] = 0;
-    planCode = 0;
 
     vbvFullness = 14336.0 * vbvSize;
     arrivalAccumulator = 0;
@@ -93,7 +88,7 @@ void CVideoRateControl::ResetTargets()
     d = currentType == 1 ? d0i : currentType == 2 ? d0p : d0b;
 }
 
-void CVideoRateControl::PictureStart(int type, int* activities, int count, double bitCount, const uint8_t* intra)
+void CVideoRateControl::PictureStart(int type, int* activities, int count, double bitCount)
 {
     currentType = type;
     if (type == 1) {
@@ -122,16 +117,9 @@ void CVideoRateControl::PictureStart(int type, int* activities, int count, doubl
     }
     bitsAtPictureStart = bitCount;
     totalAct = 0;
-    measureIntra = measureInter = 0;
     for (int i = 0; i < count; ++i) {
         activities[i] += 1;
         totalAct += activities[i];
-        // Bits go about as the sum of absolute errors, which a root of the squared sum follows.
-        const double m = std::sqrt(double(activities[i]));
-        if (type == 1 || (intra && intra[i]))
-            measureIntra += m;
-        else
-            measureInter += m;
     }
     avgAct = totalAct / std::max(count, 1) + 0.5;
     actSum = 0;
@@ -192,66 +180,27 @@ void CVideoRateControl::VbvBand()
         T = maxBits;
 }
 
-double CVideoRateControl::Coefficient(int index) const
-{
-    if (predictorMeasure[index] > 0)
-        return predictorCost[index] / predictorMeasure[index];
-    if (predictorMeasure[0] > 0)
-        return predictorCost[0] / predictorMeasure[0];
-    return kStartCoefficient;
-}
-
-void CVideoRateControl::PlanPicture()
-{
-    const int t = currentType - 1;
-    const double current = Coefficient(0) * measureIntra + Coefficient(t == 0 ? 0 : t) * measureInter;
-    // The rest of the window in the GOP's proportions, each type at its typical cost (a type not
-    // coded yet at the current picture's, scaled by the usual ratios of the types).
-    static constexpr double kGuess[3] = {160, 48, 16};
-    const double others = gopLength * kWindowGops - 1;
-    const double share[3] = {1.0 / gopLength, (double(gopLength / gopDistance) - 1) / gopLength,
-                             (gopLength - double(gopLength / gopDistance)) / gopLength};
-    double costs = current / kTypeFactor[t];
-    for (int x = 0; x < 3; ++x) {
-        const double typical = typeCostWeight[x] > 0 ? typeCost[x] / typeCostWeight[x] : current * kGuess[x] / kGuess[t];
-        costs += others * share[x] * typical / kTypeFactor[x];
-    }
-    const double B = vbvSize * 16384.0;
-    const double arrival = bitRate / frameRate * gopLength * kWindowGops;
-    const double budget = std::max(arrival / 4, arrival + (vbvFullness - kReferenceLevel * B));
-    double code = kTypeFactor[t] * costs / budget;
-    // Bits the buffer cannot hold would be stuffed: the picture may as well spend them.
-    if (minBits > 0)
-        code = std::min(code, current / minBits);
-    // Whatever the window says, the picture itself stays well inside the buffer.
-    const double limit = std::max(1.0, kPlanShare * maxBits);
-    code = std::max(code, current / limit);
-    planCode = std::clamp(code, mpeg1 ? 2.0 : 1.0, 31.0);
-}
-
-int CVideoRateControl::RowScale(int row) const
-{
-    // Whole codes per row whose mean over the picture is the planned fraction.
-    const int code = static_cast<int>(std::floor(planCode * (row + 1) + 0.5) - std::floor(planCode * row + 0.5));
-    return 2 * std::clamp(code, mpeg1 ? 2 : 1, 31);
-}
-
-void CVideoRateControl::BeginRow(int row)
-{
-    rowScale = std::clamp(std::max(RowScale(row), rowFloorScale), 2, 62);
-}
-
 int CVideoRateControl::FirstQuantiser() const
 {
-    return RowScale(0);
+    const double q = 2 * std::floor(d * 31 / std::max(r, 1) + 0.5);
+    return static_cast<int>(std::clamp(q, 2.0, 62.0));
 }
 
-int CVideoRateControl::MacroblockQuantiser(int activity, double)
+int CVideoRateControl::MacroblockQuantiser(int activity, double bitCount)
 {
+    const double before = actSum;
     actSum += activity;
-    int mquant = rowScale;
+    const long long dj = static_cast<long long>(
+        std::trunc(d + (bitCount - bitsAtPictureStart) - (T * before / std::max(totalAct, 1.0) + 0.5)));
+    const long long q = (16LL * 31 * std::clamp(dj, -(1LL << 40), 1LL << 40) + r / 2) / std::max(r, 1);
+    int mquant = static_cast<int>(std::clamp(((16 * q + 127) >> 7) & ~1LL, -2LL, 64LL));
     if (mpeg1 && mquant <= 3)
         mquant = 4;
+    // Virtual buffers never stay positive, so without this a B picture (predicted, never a
+    // reference) could come out finer than the P pictures it leans on.
+    if (currentType == 3)
+        mquant = std::max(mquant, static_cast<int>(lastPHalfQ * 2 * kBQuantiserRatio + 1) & ~1);
+    mquant = std::clamp(std::max(mquant, rowFloorScale), 2, 62);
     quantiserSum += mquant;
     return mquant;
 }
@@ -265,21 +214,6 @@ void CVideoRateControl::PictureEnd(BitWriter& bits, int type, int macroblocks, i
         stuffed = std::trunc(minBits - actual);
         bits.PutZeroBytes(static_cast<int>(stuffed));
         actual = bits.BitCount() - bitsAtPictureStart;
-    }
-    {
-        // Learnt from what the coding spent, stuffing left out.
-        const double cost = (actual - stuffed) * quantiserSum * 0.5 / std::max(macroblocks, 1);
-        const int t = type - 1;
-        typeCost[t] = typeCost[t] * kTypicalDecay + cost;
-        typeCostWeight[t] = typeCostWeight[t] * kTypicalDecay + 1;
-        if (type == 1) {
-            predictorCost[0] = predictorCost[0] * kDecay + cost;
-            predictorMeasure[0] = predictorMeasure[0] * kDecay + measureIntra;
-        } else if (measureInter > 0) {
-            const double inter = std::max(0.0, cost - Coefficient(0) * measureIntra);
-            predictorCost[t] = predictorCost[t] * kDecay + inter;
-            predictorMeasure[t] = predictorMeasure[t] * kDecay + measureInter;
-        }
     }
     vbvFullness += arriving - actual;
     R -= actual;

@@ -1,9 +1,9 @@
 #pragma once
 
-// The video coder's rate control: a quantiser planned per picture from its predicted cost against
-// the buffer, a VBV band that keeps each picture inside the buffer, stuffing against overflow,
-// coefficient attenuation, and the vbv_delay of every picture header. Fields are public so the
-// coder and its tests can read the model.
+// The video coder's rate control: per-GOP budget, complexities and virtual buffers per picture
+// type, a bit target spread over the macroblocks by activity, a VBV band around the target,
+// stuffing against overflow, target resets, coefficient attenuation, and the vbv_delay of every
+// picture header. Fields are public so the coder and its tests can read the model.
 
 #include <cstdint>
 
@@ -19,19 +19,13 @@ public:
     // At every I picture: np P and nb B pictures in the new GOP.
     void BeginGop(int np, int nb, bool codedBefore);
     // After motion estimation: the picture's target and activities (activities[i] = variance + 1
-    // on return). type 1 I, 2 P, 3 B. intra (may be null) marks the macroblocks coded intra.
-    void PictureStart(int type, int* activities, int count, double bitCount, const uint8_t* intra = nullptr);
+    // on return). type 1 I, 2 P, 3 B.
+    void PictureStart(int type, int* activities, int count, double bitCount);
     // vbv_delay of the picture header being written now; also advances the VBV model.
     int VbvDelay(int type, double bitCount, bool firstOfStretch);
     // After the picture header.
     void VbvBand();
-    // After the band: the picture's quantiser code, planned (rate-controlled kinds only).
-    void PlanPicture();
     int FirstQuantiser() const;
-    // The planned scale of a row of macroblocks (the fractional code spread over the rows).
-    int RowScale(int row) const;
-    // At the start of each row: the scale its macroblocks take (the plan, or the band's floor).
-    void BeginRow(int row);
     // Quantiser of the macroblock k (in raster order) with that activity.
     int MacroblockQuantiser(int activity, double bitCount);
     // After the last macroblock: stuffing, model update, complexities. codedCount as in the loop.
@@ -62,11 +56,9 @@ public:
     // quantiser_scale_code (1..31) and a "scale" the linear quantiser_scale, twice the code
     // (2..62); an activity is a macroblock's sum of squared differences over its 256 luma samples,
     // from their mean (intra) or from the prediction (the motion search's choice), plus 1. The
-    // budget, complexities and virtual buffers below follow MPEG-2 Test Model 5's rate control
-    // (steps 1 and 2, Kp = 1 and Kb = 1.4); they are kept as its bookkeeping and for the VBV band,
-    // while the quantiser itself comes from the plan further down (TM5's target per picture type
-    // made each picture pay for itself, so a cut or a fade coded coarse within one picture). The
-    // VBV model follows 13818-2 Annex C.
+    // budget, complexities and virtual buffers follow MPEG-2 Test Model 5's rate control (steps 1
+    // and 2; its step 3 is replaced by spreading the target over the macroblocks by activity), with
+    // Kp = 1 and Kb = 1.4; the VBV model follows 13818-2 Annex C.
 
     // Copied from the settings at Start. The stream is rate controlled (else a fixed quantiser) and
     // MPEG-1 (where a macroblock quantiser scale below 4 is taken as 4).
@@ -150,10 +142,11 @@ public:
     // The current picture's type: 1 I, 2 P, 3 B.
     int currentType = 1;
     bool typeCoded[3] = {}; // by type I, P, B: coded since the start of coding
-    // The first picture's virtual buffer as a quantiser code at most and its target against the
-    // start guess. Chosen by measure on this coder, not taken from the model.
+    // The first picture's quantiser code at most and its target against the start guess; the B
+    // quantiser against the last P's. Chosen by measure on this coder, not taken from the model.
     static constexpr double kFirstPictureCode = 3;
     static constexpr double kFirstPictureShare = 1.6;
+    static constexpr double kBQuantiserRatio = 1.2;
     // The variable-rate kinds: the current picture's budget and its start in bits, and by type I,
     // P, B the last picture's size in bits and average quantiser code (0: none coded yet).
     double vbrBudget = 0;
@@ -164,37 +157,6 @@ public:
     // held to less, a still scene's I comes out coarser and every P after it codes the difference).
     static constexpr double kVbrShare[3] = {0.95, 0.6, 0.45};
 
-    // The per-picture plan of the rate-controlled kinds. A picture's cost is its bits times its
-    // average quantiser code; it is predicted from the current picture's measure (the sum of the
-    // square roots of its macroblocks' activities, split into intra and predicted macroblocks),
-    // times a coefficient learnt from the pictures coded before: [0] intra macroblocks (from I
-    // pictures), [1] those of P and [2] those of B pictures, each a decayed sum of costs over a
-    // decayed sum of measures. The code comes from spreading the costs of a window of two GOPs
-    // (the current picture and the typical picture of each type) over the bits that arrive in it,
-    // plus what the buffer holds over its reference level, so that a cut or a fade draws on the
-    // buffer instead of the picture alone; a picture is kept under the band's limit whatever the
-    // plan, and spends at least what the buffer could not hold (else stuffed).
-    double measureIntra = 0, measureInter = 0;
-    double predictorCost[3] = {}, predictorMeasure[3] = {};
-    double typeCost[3] = {}, typeCostWeight[3] = {};
-    double planCode = 0;
-    int rowScale = 2;
-    int gopLength = 15, gopDistance = 3;
-    // The quantiser of each type against the P pictures' (a B picture's loss ends with it), the
-    // buffer level the plan steers to (of its size; the level the stream starts at, so the
-    // average stays the rate), the share of the band's limit one picture may be planned at, the
-    // decay of the coefficients' sums and of the typical costs (slow: a burst is expected to pass
-    // and the buffer lends to it), the window in GOPs, and the coefficient before anything was
-    // coded. Chosen by measure on this coder.
-    static constexpr double kTypeFactor[3] = {1.0, 1.0, 1.4};
-    static constexpr double kReferenceLevel = 0.875;
-    static constexpr double kPlanShare = 0.8;
-    static constexpr double kDecay = 0.5;
-    static constexpr double kTypicalDecay = 0.92;
-    static constexpr double kWindowGops = 2;
-    static constexpr double kStartCoefficient = 5;
-
 private:
     void ResetTargets();
-    double Coefficient(int index) const;
 };
