@@ -258,6 +258,9 @@ TEST(MediaLibraryMedia, ASoundWhoseHeaderClaimsGigabytesComesInSmall)
                              "LIST" + le32(0x7FFFFF00) + "INFOINAM" + le32(0x55555555) + std::string(16, 'x');
     WriteBytes(path, "RIFF" + le32(static_cast<std::uint32_t>(body.size())) + body);
     auto library = folders.MakeLoaded();
+    // The load's backup runs on a thread: a fork while it holds an allocator lock would leave the
+    // child waiting on that lock for ever.
+    library->WaitForBackup();
     std::fflush(nullptr);
     const pid_t child = fork();
     ASSERT_GE(child, 0);
