@@ -420,30 +420,8 @@ bool CAtomicFileWriter::Commit()
 
 bool WriteFileAtomically(const char* path, std::string_view content)
 {
-    if (!path || !*path)
-        return false;
-    std::string target = ResolveTarget(path);
-    struct stat old;
-    bool existed = ::stat(target.c_str(), &old) == 0;
-    std::string temp;
-    FdGuard out;
-    if (!MakeTempBeside(target, temp, out))
-        return false;
-    bool ok = !existed || ::fchmod(out.fd, old.st_mode & 07777) == 0;
-    size_t done = 0;
-    while (ok && done < content.size()) {
-        unsigned chunk = static_cast<unsigned>(std::min<size_t>(content.size() - done, 1u << 30));
-        ok = RuntimeWrite(out.fd, content.data() + done, chunk) == static_cast<int>(chunk);
-        done += chunk;
-    }
-    // Flushed before the rename, so a crash leaves either the old file or the whole new one.
-    ok = ok && ::fdatasync(out.fd) == 0;
-    ok = (::close(out.fd) == 0) && ok;
-    out.fd = -1;
-    ok = ok && ::rename(temp.c_str(), target.c_str()) == 0;
-    if (!ok)
-        ::unlink(temp.c_str());
-    return ok;
+    CAtomicFileWriter file(path);
+    return file.Write(content) && file.Commit();
 }
 
 bool ReadWholeFile(const char* path, std::string& content, std::uint64_t maxBytes)

@@ -74,8 +74,9 @@ bool CreateUniqueFile(const char* folder, const char* prefix, const char* extens
 bool CreateNewFile(const char* path);
 
 // Writes the content to a temporary file in the target's folder, flushes it to the disk, and
-// renames it over the target. The target's permissions are kept; a symbolic link is followed, so
-// the file it points at is replaced. On failure the old file is untouched.
+// renames it over the target, then flushes the folder so that the rename survives a crash too. The
+// target's permissions are kept; a symbolic link is followed, so the file it points at is replaced.
+// On failure the old file is untouched.
 bool WriteFileAtomically(const char* path, std::string_view content);
 
 // Reads a whole file of at most maxBytes; false when it is missing, unreadable or larger.
