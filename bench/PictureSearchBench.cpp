@@ -4,7 +4,8 @@
 // - BM_PictureSearch: the search as the program runs it, the histograms already held in memory in
 //   step with the store (a search after the first);
 // - BM_FirstPictureSearch: the same on a store just opened, so that the search first loads the
-//   histograms from the mapped page files;
+//   histograms from the file kept beside the pages (written when a session that searched closed
+//   the store, and removed by the store before its pages change);
 // - BM_SearchReadingEveryRecord: the histograms read from the store record by record at every search
 //   (the search before the histograms were held);
 // - BM_SearchDecodingThumbnails: the search done without stored histograms, reading every thumbnail
@@ -29,6 +30,7 @@
 #include "Main/library/database/MediaTable.h"
 #include "Main/library/items/MediaItem.h"
 #include "Main/library/search/PictureSearch.h"
+#include "Main/library/search/ThumbnailHistogramCache.h"
 #include "Main/library/search/ThumbnailHistogramReader.h"
 #include "Main/library/stores/ThumbnailItem.h"
 #include "Main/library/stores/ThumbnailRecord.h"
@@ -158,6 +160,16 @@ SData& Data()
             cleanFolder = new std::string(folder);
             std::atexit([] { std::filesystem::remove_all(*cleanFolder); });
         }
+        // The histograms kept beside the pages, as a session that searched writes them when it
+        // closes the store.
+        {
+            CThumbnailStore writable(d.storeFolder.c_str(), true, true, kPageBits, false);
+            CThumbnailHistogramCache* cache = CThumbnailHistogramCache::For(&writable);
+            if (!cache || !cache->Lock())
+                std::abort();
+        }
+        if (!PathExists((d.storeFolder + "/histograms.bin").c_str()))
+            std::abort();
         for (const auto& entry : std::filesystem::directory_iterator(d.storeFolder))
             ReadWholeFileToCache(entry.path().string());
 

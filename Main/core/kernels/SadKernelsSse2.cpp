@@ -63,3 +63,31 @@ uint64_t SadDwordsSse2(const uint32_t* a, const uint32_t* b, int n)
     }
     return AddLanes64(total) + SadDwords(a + i, b + i, n - i);
 }
+
+int SadBoundScanSse2(const uint16_t* query, const uint16_t* words, const uint8_t* present, int count, uint32_t limit,
+                     int32_t* slots)
+{
+    if (limit == 0)
+        return 0;
+    const __m128i q0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(query));
+    const __m128i q1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(query + 8));
+    // Saturating adds keep every partial sum at or below the true one, and a sum that reaches
+    // 65535 is at or beyond any limit, so the cut sum decides as the plain one does.
+    const __m128i highest = _mm_set1_epi16(static_cast<short>(limit - 1));
+    int found = 0;
+    for (int slot = 0; slot < count; ++slot, words += 16) {
+        if (!present[slot])
+            continue;
+        const __m128i w0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(words));
+        const __m128i w1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(words + 8));
+        __m128i sum = _mm_adds_epu16(_mm_or_si128(_mm_subs_epu16(q0, w0), _mm_subs_epu16(w0, q0)),
+                                     _mm_or_si128(_mm_subs_epu16(q1, w1), _mm_subs_epu16(w1, q1)));
+        sum = _mm_adds_epu16(sum, _mm_srli_si128(sum, 8));
+        sum = _mm_adds_epu16(sum, _mm_srli_si128(sum, 4));
+        sum = _mm_adds_epu16(sum, _mm_srli_si128(sum, 2));
+        // Lane 0 at or below limit - 1 leaves nothing after the saturating subtraction.
+        if ((_mm_cvtsi128_si32(_mm_subs_epu16(sum, highest)) & 0xFFFF) == 0)
+            slots[found++] = slot;
+    }
+    return found;
+}

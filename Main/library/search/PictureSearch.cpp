@@ -64,10 +64,56 @@ int CPictureSearch::Run()
     if (excess >= static_cast<std::uint64_t>(kMaxDistance))
         return 0;
 
+    // The coarse words of the query as the cache keeps each slot's: a lower bound of the distance
+    // below the 16-bit one, so a slot whose bound reaches the limit left after the excess cannot match.
+    std::uint16_t queryCoarse[CThumbnailHistogramCache::kCoarse];
+    for (int i = 0; i < CThumbnailHistogramCache::kCoarse; ++i)
+        queryCoarse[i] = static_cast<std::uint16_t>(
+            std::min(query[4 * i] + query[4 * i + 1] + query[4 * i + 2] + query[4 * i + 3], 0xFFFF));
+    const std::uint32_t limit = static_cast<std::uint32_t>(static_cast<std::uint64_t>(kMaxDistance) - excess);
+
     CThumbnailHistogramCache* cache = CThumbnailHistogramCache::For(m_thumbnails);
     if (!cache)
         return 0;
     SadWordsKernel* const distanceOf = g_sadWordsKernels[m_level];
+    SadBoundScanKernel* const boundScan = g_sadBoundScanKernels[m_level];
+    // The thumbnails nearer than the limit, by rising number, and a mark of each by number.
+    struct SNear
+    {
+        int number;
+        int distance;
+    };
+    std::vector<SNear> nearby;
+    std::vector<std::uint64_t> marked;
+    {
+        const CThumbnailHistogramCache::CView histograms = cache->Lock();
+        if (!histograms)
+            return 0;
+        const std::size_t pageBits = histograms->PageBits();
+        const int slots = 1 << pageBits;
+        std::vector<std::int32_t> candidates(static_cast<std::size_t>(slots));
+        std::uint16_t scratch[CThumbnailHistogramCache::kBins];
+        marked.assign(((static_cast<std::size_t>(histograms->PageLimit()) << pageBits) + 63) / 64, 0);
+        for (int page = 0; page < histograms->PageLimit(); ++page) {
+            const CThumbnailHistogramCache::SPageBlock* block = histograms->Block(page);
+            if (!block)
+                continue;
+            const int count = boundScan(queryCoarse, block->coarse, block->present, slots, limit, candidates.data());
+            for (int c = 0; c < count; ++c) {
+                const std::size_t slot = static_cast<std::size_t>(candidates[static_cast<std::size_t>(c)]);
+                const std::uint16_t* bins = CThumbnailHistogramFile::Bins(*block, slot, scratch);
+                if (!bins)
+                    continue;
+                const std::uint64_t distance = distanceOf(query, bins, kThumbnailHistogramBins) + excess;
+                if (distance >= static_cast<std::uint64_t>(kMaxDistance))
+                    continue;
+                const std::size_t number = static_cast<std::size_t>(page) << pageBits | slot;
+                nearby.push_back(SNear{static_cast<int>(number), static_cast<int>(distance)});
+                marked[number / 64] |= std::uint64_t{1} << (number % 64);
+            }
+        }
+    }
+    // Then the media that show them, in id order.
     struct SMatch
     {
         int distance;
@@ -78,21 +124,16 @@ int CPictureSearch::Run()
         }
     };
     std::vector<SMatch> matches;
-    {
-        const CThumbnailHistogramCache::CView histograms = cache->Lock();
-        if (!histograms)
-            return 0;
-        // One array of thumbnail numbers in media order instead of every record, which lie apart on
-        // the heap: with the histograms in thumbnail order both are read front to back.
+    if (!nearby.empty()) {
         const std::vector<std::int32_t>& numbers = m_table->GetThumbnailNumbers();
-        const int slots = static_cast<int>(numbers.size());
-        for (int id = 0; id < slots; ++id) {
-            const std::uint16_t* bins = histograms.Find(numbers[static_cast<std::size_t>(id)]);
-            if (!bins)
+        const std::size_t markedNumbers = marked.size() * 64;
+        for (std::size_t id = 0; id < numbers.size(); ++id) {
+            const std::size_t number = static_cast<std::size_t>(static_cast<std::uint32_t>(numbers[id]));
+            if (number >= markedNumbers || !(marked[number / 64] >> (number % 64) & 1))
                 continue;
-            const std::uint64_t distance = distanceOf(query, bins, kThumbnailHistogramBins) + excess;
-            if (distance < static_cast<std::uint64_t>(kMaxDistance))
-                matches.push_back(SMatch{static_cast<int>(distance), id});
+            const auto it = std::lower_bound(nearby.begin(), nearby.end(), static_cast<int>(number),
+                                             [](const SNear& n, int wanted) { return n.number < wanted; });
+            matches.push_back(SMatch{it->distance, static_cast<MediaId>(id)});
         }
     }
     // The nearest first and of equal distances the lower id, as the list keeps them when offered in

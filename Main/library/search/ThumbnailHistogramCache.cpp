@@ -3,8 +3,10 @@
 #include "Main/library/search/ThumbnailHistogramReader.h"
 #include "Main/library/stores/ThumbnailStore.h"
 
+#include <algorithm>
 #include <bit>
-#include <memory>
+#include <cstring>
+#include <string>
 #include <utility>
 
 namespace {
@@ -13,27 +15,106 @@ namespace {
 // times before the search gives up.
 constexpr int kLoadAttempts = 4;
 
+constexpr int kBins = CThumbnailHistogramCache::kBins;
+constexpr int kCoarse = CThumbnailHistogramCache::kCoarse;
+
 } // namespace
 
-std::size_t CThumbnailHistogramCache::SHistograms::EntryFor(int number)
+const std::uint16_t* CThumbnailHistogramCache::CHistograms::Find(int number, std::uint16_t* scratch) const
 {
-    const std::size_t page = static_cast<std::size_t>(number) >> pageBits;
-    if (page >= blockOfPage.size())
-        blockOfPage.resize(page + 1, -1);
-    if (blockOfPage[page] < 0) {
-        blockOfPage[page] = static_cast<std::int32_t>(present.size() >> pageBits);
-        present.resize(present.size() + (std::size_t{1} << pageBits), 0);
-        bins.resize(present.size() * kBins, 0);
+    if (number < 0)
+        return nullptr;
+    const SPageBlock* block = Block(static_cast<int>(static_cast<unsigned>(number) >> m_pageBits));
+    const std::size_t slot = static_cast<std::size_t>(number) & ((std::size_t{1} << m_pageBits) - 1);
+    return block && block->present[slot] ? CThumbnailHistogramFile::Bins(*block, slot, scratch) : nullptr;
+}
+
+CThumbnailHistogramCache::CHistograms::SBlock& CThumbnailHistogramCache::CHistograms::OwnedBlock(int page)
+{
+    const std::size_t slots = std::size_t{1} << m_pageBits;
+    const std::size_t index = static_cast<std::size_t>(page);
+    if (index >= m_blockOfPage.size())
+        m_blockOfPage.resize(index + 1, -1);
+    if (m_blockOfPage[index] < 0) {
+        m_blockOfPage[index] = static_cast<std::int32_t>(m_blocks.size());
+        m_blocks.push_back(SBlock{SPageBlock{page, nullptr, nullptr, nullptr}, nullptr});
     }
-    return static_cast<std::size_t>(blockOfPage[page]) << pageBits |
-           (static_cast<std::size_t>(number) & ((std::size_t{1} << pageBits) - 1));
+    SBlock& block = m_blocks[static_cast<std::size_t>(m_blockOfPage[index])];
+    if (!block.owned) {
+        // Bins first, so that every part stays aligned to its words.
+        auto owned = std::make_unique_for_overwrite<std::uint8_t[]>(slots * (2 * kBins + 2 * kCoarse + 1));
+        auto* bins = reinterpret_cast<std::uint16_t*>(owned.get());
+        auto* coarse = bins + slots * kBins;
+        auto* present = reinterpret_cast<std::uint8_t*>(coarse + slots * kCoarse);
+        std::memset(bins, 0, slots * kBins * 2);
+        if (block.view.present) {
+            std::memcpy(coarse, block.view.coarse, slots * kCoarse * 2);
+            std::memcpy(present, block.view.present, slots);
+            std::uint16_t scratch[kBins];
+            for (std::size_t slot = 0; slot < slots; ++slot) {
+                const std::uint16_t* from = present[slot] ? CThumbnailHistogramFile::Bins(block.view, slot, scratch) : nullptr;
+                if (from)
+                    std::memcpy(bins + slot * kBins, from, kBins * 2);
+                else
+                    present[slot] = 0;
+            }
+        } else {
+            std::memset(coarse, 0, slots * kCoarse * 2);
+            std::memset(present, 0, slots);
+        }
+        block.view = SPageBlock{page, present, coarse, bins};
+        block.owned = std::move(owned);
+    }
+    return block;
+}
+
+void CThumbnailHistogramCache::CHistograms::Set(int number, const std::uint32_t* bins)
+{
+    const int page = static_cast<int>(static_cast<unsigned>(number) >> m_pageBits);
+    const std::size_t slots = std::size_t{1} << m_pageBits;
+    const std::size_t slot = static_cast<std::size_t>(number) & (slots - 1);
+    // The owned block's parts, in OwnedBlock's order.
+    auto* blockBins = reinterpret_cast<std::uint16_t*>(OwnedBlock(page).owned.get());
+    std::uint16_t* toBins = blockBins + slot * kBins;
+    std::uint16_t* toCoarse = blockBins + slots * kBins + slot * kCoarse;
+    std::uint8_t* present = reinterpret_cast<std::uint8_t*>(blockBins + slots * (kBins + kCoarse));
+    for (int i = 0; i < kBins; ++i)
+        toBins[i] = bins ? static_cast<std::uint16_t>(bins[i]) : 0;
+    for (int i = 0; i < kCoarse; ++i) {
+        const int sum = toBins[4 * i] + toBins[4 * i + 1] + toBins[4 * i + 2] + toBins[4 * i + 3];
+        toCoarse[i] = static_cast<std::uint16_t>(std::min(sum, 0xFFFF));
+    }
+    present[slot] = bins ? 1 : 0;
+}
+
+void CThumbnailHistogramCache::CHistograms::Adopt(CThumbnailHistogramFile::SContent content)
+{
+    for (const SPageBlock& block : content.blocks) {
+        const std::size_t index = static_cast<std::size_t>(block.page);
+        if (index >= m_blockOfPage.size())
+            m_blockOfPage.resize(index + 1, -1);
+        if (m_blockOfPage[index] >= 0)
+            continue;
+        m_blockOfPage[index] = static_cast<std::int32_t>(m_blocks.size());
+        m_blocks.push_back(SBlock{block, nullptr});
+    }
+    m_files.push_back(std::move(content.bytes));
+}
+
+std::vector<CThumbnailHistogramCache::SPageBlock> CThumbnailHistogramCache::CHistograms::Blocks() const
+{
+    std::vector<SPageBlock> blocks;
+    for (int page = 0; page < PageLimit(); ++page)
+        if (const SPageBlock* block = Block(page))
+            blocks.push_back(*block);
+    return blocks;
 }
 
 CThumbnailHistogramCache::CThumbnailHistogramCache(CThumbnailStore* store)
     : m_store(store),
-      m_pageBits(static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(store->GetPageSize()))))
+      m_pageBits(static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(store->GetPageSize())))),
+      m_histograms(m_pageBits)
 {
-    m_histograms.pageBits = m_pageBits;
 }
 
 CThumbnailHistogramCache::~CThumbnailHistogramCache() = default;
@@ -64,11 +145,31 @@ CThumbnailHistogramCache::CView CThumbnailHistogramCache::Lock()
 
 bool CThumbnailHistogramCache::Load()
 {
-    SHistograms loaded;
-    loaded.pageBits = m_pageBits;
+    // The derived file, when the store vouches for it: unchanged since the file was written.
+    bool fromFile = false;
+    const bool locked = m_store->WithLock([this, &fromFile] {
+        const std::string path = m_store->DerivedFilePath();
+        CThumbnailHistogramFile::SContent content;
+        if (path.empty() || !m_store->DerivedFileCurrent() ||
+            !CThumbnailHistogramFile::Read(path, m_pageBits, {m_store->GetCount(), m_store->GetPageCount()}, &content))
+            return;
+        CHistograms loaded(m_pageBits);
+        loaded.Adopt(std::move(content));
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_histograms = std::move(loaded);
+        m_loaded = true;
+        m_unsaved = false;
+        fromFile = true;
+    });
+    if (!locked)
+        return false;
+    if (fromFile)
+        return true;
+
+    CHistograms loaded(m_pageBits);
+    CThumbnailHistogramReader reader;
     // The histograms go in place under the store's lock, so no thumbnail written after the visit
     // can be told to a cache that does not hold the store yet.
-    CThumbnailHistogramReader reader;
     return m_store->VisitThumbnails(
         [&loaded, &reader](int number, CByteStream* stream) {
             // As Get reads a thumbnail: an item that raises has found nothing.
@@ -78,17 +179,14 @@ bool CThumbnailHistogramCache::Load()
             } catch (...) {
                 found = 0;
             }
-            if (found != 1)
-                return;
-            const std::size_t entry = loaded.EntryFor(number);
-            for (int i = 0; i < kBins; ++i)
-                loaded.bins[entry * kBins + static_cast<std::size_t>(i)] = static_cast<std::uint16_t>(reader.histogram.bins[i]);
-            loaded.present[entry] = 1;
+            if (found == 1)
+                loaded.Set(number, reader.histogram.bins);
         },
         [this, &loaded] {
             std::lock_guard<std::mutex> lock(m_mutex);
             m_histograms = std::move(loaded);
             m_loaded = true;
+            m_unsaved = true;
         });
 }
 
@@ -106,24 +204,39 @@ void CThumbnailHistogramCache::ThumbnailWritten(int number)
     std::lock_guard<std::mutex> lock(m_mutex);
     if (!m_loaded)
         return;
-    const std::size_t entry = m_histograms.EntryFor(number);
-    for (int i = 0; i < kBins; ++i)
-        m_histograms.bins[entry * kBins + static_cast<std::size_t>(i)] = static_cast<std::uint16_t>(reader.histogram.bins[i]);
-    m_histograms.present[entry] = found ? 1 : 0;
+    m_histograms.Set(number, found ? reader.histogram.bins : nullptr);
+    m_unsaved = true;
 }
 
 void CThumbnailHistogramCache::ThumbnailRemoved(int number)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    if (!m_loaded || !m_histograms.Find(number))
+    std::uint16_t scratch[kBins];
+    if (!m_loaded || !m_histograms.Find(number, scratch))
         return;
-    m_histograms.present[m_histograms.EntryFor(number)] = 0;
+    m_histograms.Set(number, nullptr);
+    m_unsaved = true;
 }
 
 void CThumbnailHistogramCache::StoreChanged()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_loaded = false;
-    m_histograms = SHistograms{};
-    m_histograms.pageBits = m_pageBits;
+    m_unsaved = false;
+    m_histograms = CHistograms(m_pageBits);
+}
+
+bool CThumbnailHistogramCache::StoreClosing()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const std::string path = m_store->DerivedFilePath();
+    if (!m_loaded || !m_unsaved || path.empty() || m_store->IsReadOnly())
+        return false;
+    // The pages on the disk before the file that describes them, so that no crash leaves the file
+    // ahead of them.
+    if (!m_store->SyncPages() ||
+        !CThumbnailHistogramFile::Write(path, m_pageBits, {m_store->GetCount(), m_store->GetPageCount()}, m_histograms.Blocks()))
+        return false;
+    m_unsaved = false;
+    return true;
 }

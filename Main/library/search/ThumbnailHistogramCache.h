@@ -4,18 +4,26 @@
 // search by picture compares every medium without reading the store. The store owns the cache as
 // its watcher: a thumbnail written is read back at once (under the store's lock, from the page it
 // was just written to), a removed one is forgotten, and any wider change drops everything for the
-// next search to load again. Loading reads every record's histogram as a search by the store's Get
-// would, through a small window over each page file, at about one system call a record. The cache
-// is never written anywhere: the store stays the record.
+// next search to load again. Each slot also keeps 16 coarse words, its bins summed in fours (cut
+// at 65535), whose distance from the query's is a lower bound of the full one: a search reads the
+// full bins only of the few slots that bound does not rule out.
 //
-// Memory: 129 bytes for every slot of a page that holds a thumbnail (64 bins of 16 bits and a mark),
-// 66 KB for a page of 512, that is about 13 MB for 100,000 media, plus 4 bytes for every page
+// A folder-mode store's histograms are also kept in its derived file (ThumbnailHistogramFile.h),
+// written when the store is closed while the cache holds histograms the file does not. Loading
+// reads that file in one go when the store vouches for it, and otherwise reads every thumbnail
+// record through a small window over each page file, at about one system call a record.
+//
+// Memory: 161 bytes for every slot of a page changed since the load (64 bins and 16 coarse words of
+// 16 bits and a mark), 80 KB for a page of 512; pages as the file held them keep their bins packed,
+// about a third of that. That is at most about 16 MB for 100,000 media, plus 4 bytes for every page
 // number up to the highest.
 
+#include "Main/library/search/ThumbnailHistogramFile.h"
 #include "Main/library/stores/ThumbnailStoreWatcher.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -24,7 +32,9 @@ class CThumbnailStore;
 class CThumbnailHistogramCache : public IThumbnailStoreWatcher
 {
 public:
-    static constexpr int kBins = 64;
+    static constexpr int kBins = CThumbnailHistogramFile::kBins;
+    static constexpr int kCoarse = CThumbnailHistogramFile::kCoarse;
+    using SPageBlock = CThumbnailHistogramFile::SPageBlock;
 
     // The histograms of one store: use For, which gives the store its cache.
     explicit CThumbnailHistogramCache(CThumbnailStore* store);
@@ -36,28 +46,45 @@ public:
     // when the store's lock timed out.
     static CThumbnailHistogramCache* For(CThumbnailStore* store);
 
-    // The histograms by thumbnail number, the slots of a page in one block.
-    struct SHistograms
+    // The histograms by page: a block of every slot of a page, in memory or in the mapped file.
+    class CHistograms
     {
-        std::size_t pageBits = 0;
-        std::vector<std::int32_t> blockOfPage; // -1: no block
-        std::vector<std::uint16_t> bins;       // kBins per slot of every block
-        std::vector<std::uint8_t> present;     // 1 where a slot's bins hold its histogram
-
-        // The 64 bins of the thumbnail at `number`, or null when there is no histogram there.
-        const std::uint16_t* Find(int number) const
+    public:
+        std::size_t PageBits() const { return m_pageBits; }
+        // Pages below this may have a block.
+        int PageLimit() const { return static_cast<int>(m_blockOfPage.size()); }
+        // The page's block, or null when no slot of the page holds a histogram.
+        const SPageBlock* Block(int page) const
         {
-            if (number < 0)
+            if (page < 0 || page >= PageLimit() || m_blockOfPage[static_cast<std::size_t>(page)] < 0)
                 return nullptr;
-            const std::size_t page = static_cast<std::size_t>(number) >> pageBits;
-            if (page >= blockOfPage.size() || blockOfPage[page] < 0)
-                return nullptr;
-            const std::size_t entry = static_cast<std::size_t>(blockOfPage[page]) << pageBits |
-                                      (static_cast<std::size_t>(number) & ((std::size_t{1} << pageBits) - 1));
-            return present[entry] ? &bins[entry * kBins] : nullptr;
+            return &m_blocks[static_cast<std::size_t>(m_blockOfPage[static_cast<std::size_t>(page)])].view;
         }
-        // The entry of `number` (>= 0), its page's block made when missing.
-        std::size_t EntryFor(int number);
+        // The 64 bins of the thumbnail at `number`, or null when there is no histogram there; packed
+        // bins are put into `scratch` (kBins words).
+        const std::uint16_t* Find(int number, std::uint16_t* scratch) const;
+
+        explicit CHistograms(std::size_t pageBits) : m_pageBits(pageBits) {}
+        // Puts the thumbnail's bins in place, or with null marks it as holding none; the page's block
+        // is made (or unpacked from the file's) first. `number` >= 0.
+        void Set(int number, const std::uint32_t* bins);
+        // The blocks of a file read whole, which stays in memory while any block points into it.
+        void Adopt(CThumbnailHistogramFile::SContent content);
+        // Every block, in rising page order.
+        std::vector<SPageBlock> Blocks() const;
+
+    private:
+        struct SBlock
+        {
+            SPageBlock view;
+            std::unique_ptr<std::uint8_t[]> owned; // bins, coarse words, marks; null while the file's
+        };
+        SBlock& OwnedBlock(int page);
+
+        std::size_t m_pageBits;
+        std::vector<std::int32_t> m_blockOfPage; // -1: no block
+        std::vector<SBlock> m_blocks;
+        std::vector<std::shared_ptr<const std::uint8_t[]>> m_files;
     };
 
     // The histograms, loaded when they are not in memory and held still while the view lives:
@@ -68,32 +95,36 @@ public:
     public:
         CView() = default;
         explicit operator bool() const { return m_histograms != nullptr; }
-        const std::uint16_t* Find(int number) const { return m_histograms->Find(number); }
+        const CHistograms& operator*() const { return *m_histograms; }
+        const CHistograms* operator->() const { return m_histograms; }
 
     private:
         friend class CThumbnailHistogramCache;
-        CView(std::unique_lock<std::mutex> lock, const SHistograms* histograms)
+        CView(std::unique_lock<std::mutex> lock, const CHistograms* histograms)
             : m_lock(std::move(lock)), m_histograms(histograms)
         {
         }
         std::unique_lock<std::mutex> m_lock;
-        const SHistograms* m_histograms = nullptr;
+        const CHistograms* m_histograms = nullptr;
     };
     CView Lock();
 
     void ThumbnailWritten(int number) override;
     void ThumbnailRemoved(int number) override;
     void StoreChanged() override;
+    bool StoreClosing() override;
 
 private:
-    // Reads every histogram from the store and puts them in place, under the store's lock so that
-    // no write comes between: false on a lock timeout.
+    // Reads every histogram from the store's derived file, or else from the store, and puts them in
+    // place under the store's lock, so that no write comes between: false on a lock timeout.
     bool Load();
 
     CThumbnailStore* m_store;
     std::size_t m_pageBits;
     std::mutex m_mutex;
-    // Guarded by m_mutex: whether the histograms hold the store's.
+    // Guarded by m_mutex: whether the histograms hold the store's, and whether they hold what the
+    // store's derived file does not.
     bool m_loaded = false;
-    SHistograms m_histograms;
+    bool m_unsaved = false;
+    CHistograms m_histograms;
 };

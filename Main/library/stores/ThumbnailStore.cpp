@@ -7,8 +7,10 @@
 #include "Main/library/stores/ThumbnailStoreWatcher.h"
 
 #include "Platform/base/FileSystem.h"
+#include "Platform/base/FileContent.h"
 #include "Platform/base/Folders.h"
 #include "Platform/base/NamedMutex.h"
+#include "Platform/base/RuntimeFile.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -92,6 +94,7 @@ void CThumbnailStore::Open(const char* path, bool readOnly, bool folderMode)
     m_dirty = 0;
     m_compactionOn = 1;
     m_firstAddPage = 0;
+    m_derivedDropped = false;
     if (m_watcher)
         m_watcher->StoreChanged();
 
@@ -155,6 +158,51 @@ void CThumbnailStore::DropOpenPage()
     m_openPages.clear();
 }
 
+std::string CThumbnailStore::DerivedFilePath() const
+{
+    return m_folderMode ? m_storePath + "/histograms.bin" : std::string();
+}
+
+void CThumbnailStore::DropDerivedFile()
+{
+    if (m_derivedDropped || m_readOnly || !m_folderMode)
+        return;
+    m_derivedDropped = true;
+    // Gone, and the folder flushed, before the page changes, so that no crash leaves the file
+    // describing pages it does not. A file that cannot be removed is emptied, which no reader takes.
+    const std::string path = DerivedFilePath();
+    if (DeleteFileAt(path.c_str())) {
+        FlushFolder(m_storePath.c_str());
+    } else if (!PathIsMissing(path.c_str())) {
+        const int handle = RuntimeOpen(path.c_str(), kRtWriteOnly | kRtTruncate, 0);
+        if (handle > 0) {
+            FlushFileData(handle);
+            RuntimeClose(handle);
+        }
+    }
+}
+
+bool CThumbnailStore::WithLock(const std::function<void()>& work)
+{
+    CStoreLock lock(m_lock);
+    if (!lock.Acquired())
+        return false;
+    work();
+    return true;
+}
+
+bool CThumbnailStore::SyncPages()
+{
+    bool ok = true;
+    for (int page : PageFiles()) {
+        const int handle = RuntimeOpen(CThumbnailFile::PagePath(m_storePath.c_str(), page, true).c_str(), kRtReadOnly, 0);
+        ok = handle > 0 && FlushFileData(handle) && ok;
+        if (handle > 0)
+            RuntimeClose(handle);
+    }
+    return ok;
+}
+
 CThumbnailFile* CThumbnailStore::OpenPage(int page, bool create)
 {
     auto cached = std::find_if(m_openPages.begin(), m_openPages.end(),
@@ -200,6 +248,7 @@ int CThumbnailStore::Add(IThumbnailItem* item, bool* wasEmpty)
         return -1;
     }
     bool empty = m_count == 0;
+    DropDerivedFile();
     errno = 0;
     std::int32_t lastPage = INT32_MAX >> m_pageBits;
     for (int page = std::max(m_pageCount > 0 ? m_pageCount - 1 : 0, m_firstAddPage);; ++page) {
@@ -230,7 +279,10 @@ void CThumbnailStore::Remove(int number)
     CStoreLock lock(m_lock);
     if (!lock.Acquired())
         return;
-    if (OpenPage(number >> m_pageBits, false)->Delete(number & m_slotMask, m_compactionOn != 0) == 1) {
+    CThumbnailFile* page = OpenPage(number >> m_pageBits, false);
+    if (page->SlotState(number & m_slotMask) == CThumbnailFile::eSlotLive)
+        DropDerivedFile();
+    if (page->Delete(number & m_slotMask, m_compactionOn != 0) == 1) {
         if (m_count > 0)
             --m_count;
         m_dirty = 1;
@@ -302,6 +354,7 @@ CThumbnailStore::SPageCheck CThumbnailStore::CheckPages(std::vector<int> named,
             check.lost.insert(check.lost.end(), mine.begin(), mine.end());
             check.damaged.push_back(path);
             retired = page;
+            DropDerivedFile();
             if (!setAside(path))
                 m_firstAddPage = std::max(m_firstAddPage, page + 1);
             continue;
@@ -323,6 +376,7 @@ CThumbnailStore::SPageCheck CThumbnailStore::CheckPages(std::vector<int> named,
         }
         file.reset();
         if (!orphans.empty()) {
+            DropDerivedFile();
             CThumbnailFile* writable = OpenPage(page, false);
             for (int slot : orphans)
                 writable->Delete(slot, m_compactionOn != 0);
@@ -334,6 +388,7 @@ CThumbnailStore::SPageCheck CThumbnailStore::CheckPages(std::vector<int> named,
     if (retired > top && retired < (INT32_MAX >> m_pageBits)) {
         // A fresh page in the damaged one's place would number new thumbnails as the old ones: the
         // place is taken by a page whose slots are all used up.
+        DropDerivedFile();
         CThumbnailFile* placeholder = OpenPage(retired, true);
         placeholder->RetireAllSlots();
         if (!placeholder->HasStream() || !placeholder->Close())
@@ -409,6 +464,7 @@ int CThumbnailStore::TrimRemoved()
     CStoreLock lock(m_lock);
     if (!lock.Acquired())
         return 0;
+    DropDerivedFile();
     int trimmed = 0;
     for (int page = 0; page < m_pageCount; ++page)
         trimmed += OpenPage(page, false)->TrimRemovedTail();
@@ -423,6 +479,7 @@ void CThumbnailStore::CompactAll()
     CStoreLock lock(m_lock);
     if (!lock.Acquired())
         return;
+    DropDerivedFile();
     bool anyLeft = false;
     for (int page = 0; page < m_pageCount; ++page) {
         if (OpenPage(page, false)->Finish())
@@ -446,16 +503,24 @@ void CThumbnailStore::DeleteAll()
             DeleteFileAt(finder.Path().c_str());
     m_count = 0;
     m_pageCount = 0;
+    m_derivedDropped = true;
     if (m_watcher)
         m_watcher->StoreChanged();
 }
 
 int CThumbnailStore::Flush()
 {
+    return FlushPages(false);
+}
+
+int CThumbnailStore::FlushPages(bool closing)
+{
     CStoreLock lock(m_lock);
     if (!lock.Acquired())
         return 0;
     DropOpenPage();
+    if (closing && m_watcher && m_watcher->StoreClosing())
+        m_derivedDropped = false;
     if (!m_dirty || m_readOnly)
         return 1;
     int handle = FileOpen(m_indexPath.c_str(), eFileReadWrite);
@@ -473,8 +538,9 @@ int CThumbnailStore::Flush()
 
 void CThumbnailStore::Close()
 {
-    if (m_dirty)
-        Flush();
+    // A watcher may write the derived file as the store closes.
+    if (m_dirty || m_watcher)
+        FlushPages(true);
     DropOpenPage();
     if (m_lock) {
         CloseHandle(m_lock);

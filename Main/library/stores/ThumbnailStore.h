@@ -82,7 +82,8 @@ public:
     // Closes the cached page (writing its table) and writes the count file when the count changed:
     // 1, or 0 on a lock timeout or a failed write (the store then stays dirty).
     int Flush();
-    // Flushes when dirty, drops the cached page and the lock.
+    // Flushes when dirty or watched (letting the watcher write the derived file), drops the cached
+    // page and the lock.
     void Close();
 
     // Gives the store a watcher to keep in step with its entries (replacing any earlier one): false,
@@ -99,6 +100,19 @@ public:
     using ThumbnailVisitor = std::function<void(int number, CByteStream* stream)>;
     bool VisitThumbnails(const ThumbnailVisitor& visit, const std::function<void()>& then = {});
 
+    // A file in a folder-mode store's folder made from what its pages hold (the colour histograms of
+    // a search by picture, ThumbnailHistogramFile.h), "" outside folder mode. A writable store
+    // removes it, and flushes the folder, before its pages first change after it was opened or the
+    // file was written; a watcher writes it when the store closes.
+    std::string DerivedFilePath() const;
+    // No page changed since the store was opened or the derived file was written, so a derived file
+    // that is there describes the pages as they are (unless another program changed them).
+    bool DerivedFileCurrent() const { return !m_derivedDropped; }
+    // Runs `work` under the store's lock: false on a lock timeout, with nothing run.
+    bool WithLock(const std::function<void()>& work);
+    // Puts every page file's content on the disk: false when one could not be flushed.
+    bool SyncPages();
+
     int GetCount() const { return m_count; }
     int GetPageCount() const { return m_pageCount; }
     int GetPageSize() const { return m_pageSize; }
@@ -111,6 +125,10 @@ protected:
     CThumbnailFile* OpenPage(int page, bool create);
     // Closes every page kept open (writing their tables).
     void DropOpenPage();
+    // Removes the derived file before a page first changes (under the lock).
+    void DropDerivedFile();
+    // Flush, and when `closing` lets the watcher write the derived file.
+    int FlushPages(bool closing);
     int HighestPageFile() const;
     // The indexes of the page files present, in order.
     std::vector<int> PageFiles() const;
@@ -144,5 +162,7 @@ protected:
     // Adds start on no page below it (the page after a damaged one that could not be replaced).
     std::int32_t m_firstAddPage = 0;
     int m_lastError = 0;
+    // A page changed since the store was opened or the derived file was written.
+    bool m_derivedDropped = false;
     std::unique_ptr<IThumbnailStoreWatcher> m_watcher;
 };

@@ -17,4 +17,7 @@ public:
     virtual void ThumbnailRemoved(int number) = 0;
     // Any entry may have changed: the store was opened again, emptied or checked.
     virtual void StoreChanged() = 0;
+    // The store is being closed with its pages written out, under its lock: answers whether the
+    // watcher wrote the store's derived file (ThumbnailStore.h) for the pages as they are.
+    virtual bool StoreClosing() { return false; }
 };

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+
 // Every level of both difference tables sums exactly what plain sums, for odd lengths, unaligned
 // starts and the extremes that would overflow narrow lanes.
 TEST(SadKernels, EveryLevelMatchesPlain)
@@ -57,4 +60,47 @@ TEST(SadKernels, SumShortsIsSigned)
     const int16_t values[] = {-32768, 32767, -5, 3};
     EXPECT_EQ(SumShorts(values, 4), -3);
     EXPECT_EQ(SumShorts(values, 0), 0);
+}
+
+// The bound scan at every level picks the marked slots whose exact sum lies below the limit, from
+// sums far below to far above 65535, where the lanes saturate.
+TEST(SadKernels, BoundScanPicksTheSlotsBelowTheLimit)
+{
+    uint32_t seed = TestSeed();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 rng(seed);
+    const int count = 512;
+    std::vector<uint16_t> query(16), words(16 * count);
+    std::vector<uint8_t> present(count);
+    for (auto& q : query)
+        q = static_cast<uint16_t>(rng() % 3000);
+    for (int slot = 0; slot < count; ++slot) {
+        // Spreads from a few units to the whole range a word, so sums cross every limit tried.
+        const uint32_t spread = 1u << (slot % 17);
+        for (int i = 0; i < 16; ++i) {
+            const int64_t value = int64_t{query[i]} + static_cast<int64_t>(rng() % (2 * spread + 1)) - spread;
+            words[16 * slot + i] = static_cast<uint16_t>(std::clamp<int64_t>(value, 0, 65535));
+        }
+        present[slot] = rng() % 5 ? 1 : 0;
+    }
+    for (int level : RunnableLevels()) {
+        SCOPED_TRACE(LevelName(level));
+        for (uint32_t limit : {0u, 1u, 300u, 4000u, 40000u, 65535u}) {
+            SCOPED_TRACE("limit " + std::to_string(limit));
+            for (int n : {0, 1, 31, count}) {
+                std::vector<int32_t> expected;
+                for (int slot = 0; slot < n; ++slot) {
+                    uint64_t sum = 0;
+                    for (int i = 0; i < 16; ++i)
+                        sum += static_cast<uint64_t>(std::abs(int{query[i]} - int{words[16 * slot + i]}));
+                    if (present[slot] && sum < limit)
+                        expected.push_back(slot);
+                }
+                std::vector<int32_t> slots(count, -1);
+                const int found = g_sadBoundScanKernels[level](query.data(), words.data(), present.data(), n, limit, slots.data());
+                slots.resize(static_cast<std::size_t>(found));
+                EXPECT_EQ(slots, expected) << "n " << n;
+            }
+        }
+    }
 }

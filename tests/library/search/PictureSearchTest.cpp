@@ -10,9 +10,11 @@
 #include "Main/library/database/MediaTable.h"
 #include "Main/library/items/ImageItem.h"
 #include "Main/library/search/PictureSearch.h"
+#include "Main/library/search/ThumbnailHistogramFile.h"
 #include "Main/library/search/ThumbnailHistogramReader.h"
 #include "Main/library/stores/ThumbnailRecord.h"
 #include "Main/library/stores/ThumbnailStore.h"
+#include "Platform/base/FileSystem.h"
 #include "tests/library/TestPictures.h"
 #include "tests/support/BytesStream.h"
 #include "tests/support/TempFolder.h"
@@ -25,6 +27,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <optional>
 #include <random>
 #include <string>
@@ -665,6 +669,106 @@ TEST(PictureSearch, SeesNumbersChangedBetweenSearches)
     const MediaId again = library.Add(query.get());
     EXPECT_EQ(again, farId);
     EXPECT_EQ(library.Check(query.get()).back(), again);
+}
+
+// The histograms a store that was searched writes beside its pages as it closes serve the first
+// search of the store opened again, kept in step with what that session changed; a page changed
+// without a search removes the file first, and a damaged, foreign or stale file is not read. Every
+// search finds what reading every record finds.
+TEST(PictureSearch, HistogramsKeptBesideThePagesServeTheFirstSearch)
+{
+    const std::uint32_t seed = TestSeed();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    CSearchLibrary library;
+    std::vector<std::unique_ptr<CRasterImage>> queries;
+    for (int i = 0; i < 40; ++i) {
+        auto picture = Speckled(random, 30 + static_cast<int>(random() % 40), 30 + static_cast<int>(random() % 40));
+        library.Add(picture.get());
+        if (i % 9 == 2)
+            queries.push_back(std::move(picture));
+    }
+    ASSERT_EQ(library.store.Flush(), 1);
+    const std::string folder = library.store.GetStorePath();
+    const std::string path = library.store.DerivedFilePath();
+    // A session of the program: the store opened, used and closed.
+    auto session = [&](const std::function<void(CThumbnailStore&)>& work) {
+        CThumbnailStore store(folder.c_str(), true, true, 3, false);
+        work(store);
+    };
+    auto search = [&](CThumbnailStore& store) { ProgramSearch(library.table, store, queries[0].get(), kPaneLimit); };
+    auto freshSearches = [&](const char* what) {
+        SCOPED_TRACE(what);
+        for (std::size_t q = 0; q < queries.size(); ++q) {
+            CThumbnailStore fresh(folder.c_str(), true, true, 3, true);
+            const SListed found = ProgramSearch(library.table, fresh, queries[q].get(), kPaneLimit);
+            EXPECT_EQ(found, StoreReadingSearch(library.table, fresh, queries[q].get(), kPaneLimit)) << "query " << q;
+            EXPECT_GT(found.count, 0);
+        }
+    };
+    auto counts = [&] {
+        CThumbnailStore store(folder.c_str(), true, true, 3, true);
+        return CThumbnailHistogramFile::SStoreCounts{store.GetCount(), store.GetPageCount()};
+    };
+
+    EXPECT_FALSE(PathExists(path.c_str()));
+    session(search);
+    ASSERT_TRUE(PathExists(path.c_str()));
+    freshSearches("every page from the file");
+
+    // The fresh store reads the file: with page 0's marks cleared there, its thumbnails are not found.
+    {
+        CThumbnailHistogramFile::SContent content;
+        ASSERT_TRUE(CThumbnailHistogramFile::Read(path, 3, counts(), &content));
+        std::vector<CThumbnailHistogramFile::SPageBlock> blocks = content.blocks;
+        const std::vector<std::uint8_t> none(8, 0);
+        blocks[0].present = none.data();
+        ASSERT_TRUE(CThumbnailHistogramFile::Write(path, 3, counts(), blocks));
+        CThumbnailStore fresh(folder.c_str(), true, true, 3, true);
+        const SListed found = ProgramSearch(library.table, fresh, queries[0].get(), kPaneLimit);
+        EXPECT_LT(found.count, StoreReadingSearch(library.table, fresh, queries[0].get(), kPaneLimit).count);
+        for (const auto& [score, id] : found.entries) {
+            if (score < 4000) {
+                EXPECT_GE(library.table.GetRecord(id)->thumbnailIndex, 8) << "media " << id;
+            }
+        }
+        ASSERT_TRUE(CThumbnailHistogramFile::Write(path, 3, counts(), content.blocks));
+    }
+
+    // A session that searched (from the file), then removed a thumbnail and gave its medium a new
+    // one, writes the histograms as they are when it closes.
+    session([&](CThumbnailStore& store) {
+        search(store);
+        CMediaRecord* record = library.table.GetRecord(static_cast<MediaId>(12));
+        store.Remove(record->thumbnailIndex);
+        EXPECT_FALSE(PathExists(path.c_str()));
+        CStoredThumbnail item(queries[1].get(), true);
+        record->thumbnailIndex = store.Add(&item);
+        ASSERT_GE(record->thumbnailIndex, 40);
+    });
+    ASSERT_TRUE(PathExists(path.c_str()));
+    freshSearches("written after changes in step");
+
+    // A session that never searched removes the file before it changes a page.
+    session([&](CThumbnailStore& store) {
+        store.Remove(library.table.GetRecord(static_cast<MediaId>(5))->thumbnailIndex);
+        EXPECT_FALSE(PathExists(path.c_str()));
+    });
+    EXPECT_FALSE(PathExists(path.c_str()));
+    freshSearches("changed without a search");
+
+    // Damaged, foreign or stale: not read.
+    session(search);
+    CThumbnailHistogramFile::SContent content;
+    ASSERT_TRUE(CThumbnailHistogramFile::Read(path, 3, counts(), &content));
+    EXPECT_FALSE(CThumbnailHistogramFile::Read(path, 3, {counts().thumbnails + 1, counts().pages}, &content));
+    EXPECT_FALSE(CThumbnailHistogramFile::Read(path, 4, counts(), &content));
+    std::filesystem::resize_file(path, std::filesystem::file_size(path) - 1);
+    EXPECT_FALSE(CThumbnailHistogramFile::Read(path, 3, counts(), &content));
+    freshSearches("a damaged file");
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << "not histograms";
+    EXPECT_FALSE(CThumbnailHistogramFile::Read(path, 3, counts(), &content));
+    freshSearches("a foreign file");
 }
 
 // Thumbnails written from another thread while the user interface searches: no search waits on
