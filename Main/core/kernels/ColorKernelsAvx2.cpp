@@ -8,7 +8,6 @@
 
 #include <immintrin.h>
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
@@ -101,7 +100,7 @@ void Planar420ToBgrx32Avx2(const uint8_t* y, const uint8_t* u, const uint8_t* v,
     // are streamed past the cache.
     const bool pitchAligned = outPitch % 32 == 0;
     for (int row = 0; row < height; row += 2) {
-        const int rows = std::min(2, height - row);
+        const int rows = height - row < 2 ? 1 : 2;
         const uint8_t* yRows[2] = {y + static_cast<ptrdiff_t>(row) * width, y + static_cast<ptrdiff_t>(row + 1) * width};
         uint8_t* outRows[2] = {out + static_cast<ptrdiff_t>(row) * outPitch, out + static_cast<ptrdiff_t>(row + 1) * outPitch};
         const uint8_t* cu = u + (row / 2) * chromaPitch;

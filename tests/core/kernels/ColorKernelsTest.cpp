@@ -111,8 +111,10 @@ TEST(ColorKernels, Yuv420ToBgrx32MatchesPlainWithAndWithoutAvx2)
     uint32_t seed = TestSeed();
     SCOPED_TRACE("seed " + std::to_string(seed));
     std::mt19937 rng(seed);
+#if defined(__x86_64__)
     // A machine with AVX2 runs that code here, so this test covers it.
     EXPECT_EQ(ColorKernelsRunAvx2(), __builtin_cpu_supports("avx2") != 0);
+#endif
 
     struct Layout {
         const char* name;
