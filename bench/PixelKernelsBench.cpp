@@ -15,6 +15,7 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <random>
@@ -80,7 +81,7 @@ SwsContext* MakeSws(int sw, int sh, AVPixelFormat sf, int dw, int dh, AVPixelFor
     return ctx;
 }
 
-// Arguments: width, height, level (-1 libswscale, -2 libswscale held to SSE2).
+// Arguments: width, height, level (-1 libswscale, -2 libswscale held to SSE2, 0 plain, 1 SSE2, 3 AVX2).
 void Yuv420ToBgrx32(benchmark::State& state)
 {
     const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
@@ -98,8 +99,15 @@ void Yuv420ToBgrx32(benchmark::State& state)
         sws_freeContext(ctx);
     }
     else {
-        for (auto _ : state)
-            g_yuv420ToBgrx32Kernels[level](p.y.data(), p.u.data(), p.v.data(), w, h, out.pixels, out.pitch);
+        // Level 1 is the SSE2 slot held to SSE2; 3 is that slot with its AVX2 code.
+        const bool before = AllowColorKernelsAvx2(level == 3);
+        if (level == 3 && !ColorKernelsRunAvx2())
+            state.SkipWithError("this processor does not run AVX2");
+        else
+            for (auto _ : state)
+                g_yuv420ToBgrx32Kernels[std::min(level, 1)](p.y.data(), p.u.data(), p.v.data(), w, h, out.pixels,
+                                                             out.pitch);
+        AllowColorKernelsAvx2(before);
     }
     benchmark::DoNotOptimize(out.pixels[0]);
     state.SetItemsProcessed(state.iterations() * int64_t(w) * h);
@@ -137,8 +145,8 @@ void AreaReduce(benchmark::State& state)
 
 BENCHMARK(Yuv420ToBgrx32)
     ->ArgNames({"w", "h", "level"})
-    ->Args({720, 576, -1})->Args({720, 576, -2})->Args({720, 576, 0})->Args({720, 576, 1})
-    ->Args({1920, 1080, -1})->Args({1920, 1080, -2})->Args({1920, 1080, 0})->Args({1920, 1080, 1})
+    ->Args({720, 576, -1})->Args({720, 576, -2})->Args({720, 576, 0})->Args({720, 576, 1})->Args({720, 576, 3})
+    ->Args({1920, 1080, -1})->Args({1920, 1080, -2})->Args({1920, 1080, 0})->Args({1920, 1080, 1})->Args({1920, 1080, 3})
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(AreaReduce)
     ->ArgNames({"w", "h", "level"})

@@ -80,11 +80,12 @@ template <int BytesPerPixel>
     }
 }
 
-// `rows` rows (1, or 2 sharing one 4:2:0 chroma row) of `width` pixels.
-template <bool Is420, int BytesPerPixel>
-void RowsSse2(const uint8_t* const* y, int rows, const uint8_t* u, const uint8_t* v, int width, uint8_t* const* out,
-              const YuvToRgbCoefficients& k)
+// `rows` rows (1, or 2 sharing one 4:2:0 chroma row) of `width` pixels. The coefficients are a
+// template argument so that their registers are made once, outside the loop.
+template <bool Is420, int BytesPerPixel, const YuvToRgbCoefficients& K>
+void RowsSse2(const uint8_t* const* y, int rows, const uint8_t* u, const uint8_t* v, int width, uint8_t* const* out)
 {
+    const YuvToRgbCoefficients& k = K;
     int x = 0;
     for (; x + 16 <= width; x += 16) {
         Terms8 lo, hi;
@@ -118,7 +119,7 @@ void PlanarToRgbSse2(const uint8_t* y, const uint8_t* u, const uint8_t* v, int w
         const uint8_t* yRows[2] = {y + static_cast<ptrdiff_t>(row) * width, y + static_cast<ptrdiff_t>(row + 1) * width};
         uint8_t* outRows[2] = {out + static_cast<ptrdiff_t>(row) * outPitch, out + static_cast<ptrdiff_t>(row + 1) * outPitch};
         const ptrdiff_t c = (row / rowsPerChroma) * chromaPitch;
-        RowsSse2<Is420, BytesPerPixel>(yRows, rows, u + c, v + c, width, outRows, K);
+        RowsSse2<Is420, BytesPerPixel, K>(yRows, rows, u + c, v + c, width, outRows);
     }
     _mm_sfence(); // order the streamed stores before the caller reads the picture
 }
@@ -167,7 +168,7 @@ void Yuv444VideoToBgrx32Sse2(const uint8_t* y, const uint8_t* u, const uint8_t* 
 
 void YccRowToBgrx32Sse2(const uint8_t* y, const uint8_t* cb, const uint8_t* cr, int count, uint8_t* out)
 {
-    RowsSse2<false, 4>(&y, 1, cb, cr, count, &out, kFullRange);
+    RowsSse2<false, 4, kFullRange>(&y, 1, cb, cr, count, &out);
     _mm_sfence();
 }
 

@@ -1,4 +1,5 @@
 #include "Main/core/kernels/ColorKernels.h"
+#include "Main/core/util/CpuInfo.h"
 #include "tests/core/kernels/KernelLevels.h"
 
 #include <gtest/gtest.h>
@@ -6,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <memory>
+#include <new>
 
 namespace {
 
@@ -95,6 +98,82 @@ TEST(ColorKernels, PlanarTablesMatchPlainAtEveryLevel)
                     }
                 }
             }
+        }
+    }
+}
+
+// The 4:2:0 to 32-bit tables' SSE2 member, with and without its AVX2 code, writes the plain bytes:
+// widths around the 32-pixel block (odd ones end on a lone chroma column), every row parity (an odd
+// last row has its chroma row to itself), rows that start on a 32-byte boundary (streamed) or on an
+// odd byte with an odd pitch, and every luma and chroma value together.
+TEST(ColorKernels, Yuv420ToBgrx32MatchesPlainWithAndWithoutAvx2)
+{
+    uint32_t seed = TestSeed();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 rng(seed);
+#if defined(__x86_64__)
+    // A machine with AVX2 runs that code here, so this test covers it.
+    EXPECT_EQ(ColorKernelsRunAvx2(), __builtin_cpu_supports("avx2") != 0);
+#endif
+
+    struct Layout {
+        const char* name;
+        int offset;    // of the first row from a 64-byte boundary
+        int pitchPad;  // bytes after each row
+        int pitchRound; // pitch rounded up to this
+    };
+    const Layout layouts[] = {{"aligned rows", 0, 0, 64}, {"odd start, odd pitch", 1, 7, 1}, {"packed", 0, 0, 1}};
+    // Output in a 64-byte aligned block with a guard band of 0xA5 around and between the rows.
+    auto convert = [](YuvPlanesToRgbKernel* kernel, const Planes& p, int w, int h, const Layout& l) {
+        const int pitch = (4 * w + l.pitchPad + l.pitchRound - 1) / l.pitchRound * l.pitchRound;
+        const size_t bytes = size_t(l.offset) + size_t(pitch) * h + 64;
+        std::unique_ptr<uint8_t[], void (*)(uint8_t*)> block(
+            static_cast<uint8_t*>(::operator new[](bytes, std::align_val_t(64))),
+            [](uint8_t* q) { ::operator delete[](q, std::align_val_t(64)); });
+        std::fill(block.get(), block.get() + bytes, uint8_t(0xA5));
+        kernel(p.y.data(), p.u.data(), p.v.data(), w, h, block.get() + l.offset, pitch);
+        return std::vector<uint8_t>(block.get(), block.get() + bytes);
+    };
+    // Every (U, V) pair once in a 256 x 256 chroma plane, luma running through every value on each
+    // row at a different phase.
+    Planes all{std::vector<uint8_t>(513 * 512), std::vector<uint8_t>(257 * 256), std::vector<uint8_t>(257 * 256)};
+    for (int row = 0; row < 512; ++row)
+        for (int x = 0; x < 513; ++x)
+            all.y[size_t(row) * 513 + x] = uint8_t(x * 7 + row * 3);
+    for (int row = 0; row < 256; ++row) {
+        for (int x = 0; x < 257; ++x) {
+            all.u[size_t(row) * 257 + x] = uint8_t(x);
+            all.v[size_t(row) * 257 + x] = uint8_t(row);
+        }
+    }
+
+    const PlanarTable tables[] = {kPlanarTables[3], kPlanarTables[5]};
+    const int widths[] = {32, 33, 34, 47, 63, 64, 65, 97, 130, 721};
+    const int heights[] = {1, 2, 3, 4, 5};
+    for (const PlanarTable& t : tables) {
+        SCOPED_TRACE(t.name);
+        for (bool avx2 : {true, false}) {
+            const bool before = AllowColorKernelsAvx2(avx2);
+            SCOPED_TRACE(avx2 ? "AVX2 allowed" : "SSE2 alone");
+            for (const Layout& l : layouts) {
+                SCOPED_TRACE(l.name);
+                const auto plainAll = convert((*t.table)[eCpuPlain], all, 513, 512, l);
+                for (int level : RunnableLevels())
+                    ASSERT_EQ(FirstDifference(plainAll, convert((*t.table)[level], all, 513, 512, l)), "")
+                        << LevelName(level) << ", every value";
+                for (int w : widths) {
+                    for (int h : heights) {
+                        for (int pattern = 0; pattern < 3; ++pattern) {
+                            Planes p = MakePlanes(rng, w, h, true, pattern);
+                            const auto plain = convert((*t.table)[eCpuPlain], p, w, h, l);
+                            for (int level : RunnableLevels())
+                                ASSERT_EQ(FirstDifference(plain, convert((*t.table)[level], p, w, h, l)), "")
+                                    << LevelName(level) << ", " << w << " x " << h << ", pattern " << pattern;
+                        }
+                    }
+                }
+            }
+            AllowColorKernelsAvx2(before);
         }
     }
 }
