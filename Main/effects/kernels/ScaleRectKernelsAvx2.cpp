@@ -6,7 +6,6 @@
 
 #include <immintrin.h>
 
-#include <cstring>
 
 #define TAVELOR_AVX2 __attribute__((target("avx2")))
 #define TAVELOR_AVX2_INLINE [[gnu::always_inline]] inline __attribute__((target("avx2")))
@@ -42,10 +41,10 @@ TAVELOR_AVX2_INLINE __m256i TwoOutputs(const std::int16_t* pairs, const int* fir
 // q1 ...) in 16-bit lanes.
 TAVELOR_AVX2_INLINE __m256i TwoOutputsBytes(const std::uint8_t* source, const int* first, int i)
 {
-    std::int64_t next;
-    std::memcpy(&next, source + static_cast<std::ptrdiff_t>(first[i + 1]) * 4, 8);
-    const __m128i both = _mm_insert_epi64(
-        _mm_loadl_epi64(reinterpret_cast<const __m128i*>(source + static_cast<std::ptrdiff_t>(first[i]) * 4)), next, 1);
+    // The second half through a double load: a 64-bit insert does not exist in 32-bit code.
+    const __m128i low = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(source + static_cast<std::ptrdiff_t>(first[i]) * 4));
+    const __m128i both = _mm_castpd_si128(_mm_loadh_pd(
+        _mm_castsi128_pd(low), reinterpret_cast<const double*>(source + static_cast<std::ptrdiff_t>(first[i + 1]) * 4)));
     const __m128i interleave = _mm_setr_epi8(0, 4, 1, 5, 2, 6, 3, 7, 8, 12, 9, 13, 10, 14, 11, 15);
     return _mm256_cvtepu8_epi16(_mm_shuffle_epi8(both, interleave));
 }
