@@ -1,8 +1,9 @@
-// Every picture effect and transition on 1920 x 1080 32-bit pictures at the SSE2 level, each
-// against a plain copy of one frame in the same run: memcpy of the frame's rows, cached as any
-// ordinary copy (not the block copy that streams past the cache). Prints each one's milliseconds per
-// frame and its cost in frame copies (a unit that moves with the machine's memory: the milliseconds
-// are the figure to compare across machines), and the slowest ten. Goal: none above 10 frame copies.
+// Every picture effect and transition on 1920 x 1080 32-bit pictures at the SSE2 level (the AVX2
+// forms of the kernels that have one where the processor runs them), each against a plain copy of
+// one frame in the same run: memcpy of the frame's rows, cached as any ordinary copy (not the block
+// copy that streams past the cache). Prints each one's milliseconds per frame and its cost in frame
+// copies (a unit that moves with the machine's memory: the milliseconds are the figure to compare
+// across machines), and the slowest ten. Goal: none above 10 frame copies.
 // Run with --benchmark_repetitions=N to take the fastest of N; bench/effects.sh also sets the
 // kernels that have one against an OpenCV peer.
 //   bench_effects frames N Effect/T|Transition/T  times N frames of one after a first untimed one and

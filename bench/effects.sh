@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# The picture effects and transitions on 1920 x 1080 32-bit pictures, one thread, at the SSE2 level:
+# The picture effects and transitions on 1920 x 1080 32-bit pictures, one thread, at the SSE2 level
+# (whose row runs the AVX2 forms of the kernels that have one, where the processor has AVX2):
 #  - every one in milliseconds per frame and in frame copies (bench_effects, the fastest of 3
 #    repetitions; goal: none above 10 frame copies);
 #  - the kernels with a counterpart in OpenCV (scaling, tables, blends, mirrors), ours against it in

@@ -2,6 +2,8 @@
 
 // Row kernels of the picture filters, one table per role indexed by processor level. A row is a
 // stream of `bytes` bytes per pixel (3 or 4); every level writes the same bytes as the plain one.
+// Where a role has an AVX2 form, the SSE2 row holds it on processors that run it and the MMX-class
+// row on x86-64 keeps the SSE2 form.
 
 #include "Main/core/kernels/KernelTable.h"
 
@@ -88,4 +90,7 @@ void EmbossRowSse2(std::uint8_t* out, const std::uint8_t* here, const std::uint8
 void InvertRowSse2(std::uint8_t* out, const std::uint8_t* in, int pixels, int bytes);
 void GreyRowSse2(std::uint8_t* out, const std::uint8_t* in, int pixels, int bytes);
 void BrightnessBytesSse2(std::uint8_t* out, const std::uint8_t* in, std::size_t n, int gain, int offset);
+// Compiled for AVX2 alone: call only where FilterAvx2Supported() says so.
+void InvertRowAvx2(std::uint8_t* out, const std::uint8_t* in, int pixels, int bytes);
+bool FilterAvx2Supported();
 #endif

@@ -143,6 +143,8 @@ void ScaleRow(std::int16_t* work, std::int16_t* pairs, const std::uint8_t* sourc
         source += static_cast<std::ptrdiff_t>(taps.first[0]) * sourceBytes;
         four ? WidenRowX<4>(work, source, outputs) : WidenRowX<3>(work, source, outputs);
     }
+    else if (four && taps.readable && taps.width == 2)
+        g_scaleRowTwoTapsKernels[level](work, source, taps.first.data(), taps.weights.data(), outputs);
     else if (four && taps.readable) {
         // Only the pairs the outputs use: firsts grow along the row.
         const int from = taps.first[0];
@@ -211,7 +213,8 @@ int ScaleRows(const CPixelLock& dl, const SRowSource& source, const int rect[4])
     const int ring = ty.width + 1;
     const size_t rowValues = static_cast<size_t>(width) * 4;
     std::vector<std::int16_t> rows(rowValues * ring);
-    std::vector<std::int16_t> pairs(tx.readable ? static_cast<size_t>(source.width) * 8 : 0);
+    // Two taps along the row are read from the row's bytes; wider ones from its pairs.
+    std::vector<std::int16_t> pairs(tx.readable && tx.width != 2 ? static_cast<size_t>(source.width) * 8 : 0);
     std::vector<int> rowOf(ring, -1);
     const bool givenPairs = source.pairs && source.bytes == 4 && tx.readable;
     auto scaled = [&](int y) -> const std::int16_t* {

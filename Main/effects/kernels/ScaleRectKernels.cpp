@@ -39,6 +39,16 @@ void ScaleRowPairs(std::int16_t* work, const std::int16_t* pairs, const int* fir
     }
 }
 
+void ScaleRowTwoTaps(std::int16_t* work, const std::uint8_t* source, const int* first, const std::int16_t* weights,
+                     int outputs)
+{
+    for (int i = 0; i < outputs; ++i, work += 4, weights += 2) {
+        const std::uint8_t* p = source + static_cast<std::ptrdiff_t>(first[i]) * 4;
+        for (int c = 0; c < 4; ++c)
+            work[c] = static_cast<std::int16_t>((weights[0] * p[c] + weights[1] * p[4 + c] + 64) >> 7);
+    }
+}
+
 void BlendWorkRows(std::uint8_t* out, const std::int16_t* a, const std::int16_t* b, int wa, int wb, std::size_t values)
 {
     for (std::size_t i = 0; i < values; ++i)
@@ -56,13 +66,33 @@ void SumWorkRows(std::uint8_t* out, const std::int16_t* const* rows, const std::
     }
 }
 
+namespace {
+
+// The table with the AVX2 form in its SSE2 row where the processor runs it.
+template <class F>
+KernelTable<F> WithAvx2(KernelTable<F> table, [[maybe_unused]] F* avx2)
+{
+#if TAVELOR_HAVE_SSE2_KERNELS
+    if (ScaleRectAvx2Supported())
+        table[eCpuSse2] = avx2;
+#endif
+    return table;
+}
+
+} // namespace
+
 const KernelTable<PairPixelsKernel> g_pairPixelsKernels =
-    MakeKernelTable<PairPixelsKernel>(PairPixels, TAVELOR_SSE2(PairPixelsSse2));
+    WithAvx2(MakeKernelTable<PairPixelsKernel>(PairPixels, TAVELOR_SSE2(PairPixelsSse2)), TAVELOR_SSE2(PairPixelsAvx2));
 const KernelTable<PairColumnsKernel> g_pairColumnsKernels =
     MakeKernelTable<PairColumnsKernel>(PairColumns, TAVELOR_SSE2(PairColumnsSse2));
 const KernelTable<ScaleRowPairsKernel> g_scaleRowPairsKernels =
-    MakeKernelTable<ScaleRowPairsKernel>(ScaleRowPairs, TAVELOR_SSE2(ScaleRowPairsSse2));
+    WithAvx2(MakeKernelTable<ScaleRowPairsKernel>(ScaleRowPairs, TAVELOR_SSE2(ScaleRowPairsSse2)),
+             TAVELOR_SSE2(ScaleRowPairsAvx2));
+const KernelTable<ScaleRowTwoTapsKernel> g_scaleRowTwoTapsKernels =
+    WithAvx2(MakeKernelTable<ScaleRowTwoTapsKernel>(ScaleRowTwoTaps, TAVELOR_SSE2(ScaleRowTwoTapsSse2)),
+             TAVELOR_SSE2(ScaleRowTwoTapsAvx2));
 const KernelTable<BlendWorkRowsKernel> g_blendWorkRowsKernels =
-    MakeKernelTable<BlendWorkRowsKernel>(BlendWorkRows, TAVELOR_SSE2(BlendWorkRowsSse2));
+    WithAvx2(MakeKernelTable<BlendWorkRowsKernel>(BlendWorkRows, TAVELOR_SSE2(BlendWorkRowsSse2)),
+             TAVELOR_SSE2(BlendWorkRowsAvx2));
 const KernelTable<SumWorkRowsKernel> g_sumWorkRowsKernels =
     MakeKernelTable<SumWorkRowsKernel>(SumWorkRows, TAVELOR_SSE2(SumWorkRowsSse2));

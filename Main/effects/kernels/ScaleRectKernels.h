@@ -1,6 +1,8 @@
 #pragma once
 
-// The row kernels of ScaleImageRect, one table per role indexed by processor level. Weights are
+// The row kernels of ScaleImageRect, one table per role indexed by processor level (the SSE2 row
+// holds the AVX2 forms of the enlarging kernels where the processor has them, the MMX-class row on
+// x86-64 the SSE2 forms). Weights are
 // 14-bit (16384 = 1.0) and work values are a byte value x 128, so every level computes the same
 // integers: a work value is (sum of weight x byte + 64) >> 7 and an output byte is
 // (sum of weight x work value + 2^20) >> 21. Flat areas keep their value exactly.
@@ -36,6 +38,13 @@ using ScaleRowPairsKernel = void(std::int16_t* work, const std::int16_t* pairs, 
                                  const std::int16_t* weights, int taps, int outputs);
 extern const KernelTable<ScaleRowPairsKernel> g_scaleRowPairsKernels;
 
+// A row of 4-byte pixels scaled with two taps an output, straight from its bytes: the work values
+// PairPixels and then ScaleRowPairs with two taps write. Output i reads pixels first[i] and
+// first[i] + 1 with weights[2 x i] and weights[2 x i + 1].
+using ScaleRowTwoTapsKernel = void(std::int16_t* work, const std::uint8_t* source, const int* first,
+                                   const std::int16_t* weights, int outputs);
+extern const KernelTable<ScaleRowTwoTapsKernel> g_scaleRowTwoTapsKernels;
+
 // out[i] = (wa x a[i] + wb x b[i] + 2^20) >> 21 over `values` work values.
 using BlendWorkRowsKernel = void(std::uint8_t* out, const std::int16_t* a, const std::int16_t* b, int wa, int wb,
                                  std::size_t values);
@@ -52,6 +61,8 @@ void PairColumns(std::int16_t* pairs, std::ptrdiff_t stride, const std::uint8_t*
                  int count);
 void ScaleRowPairs(std::int16_t* work, const std::int16_t* pairs, const int* first, const std::int16_t* weights,
                    int taps, int outputs);
+void ScaleRowTwoTaps(std::int16_t* work, const std::uint8_t* source, const int* first, const std::int16_t* weights,
+                     int outputs);
 void BlendWorkRows(std::uint8_t* out, const std::int16_t* a, const std::int16_t* b, int wa, int wb, std::size_t values);
 void SumWorkRows(std::uint8_t* out, const std::int16_t* const* rows, const std::int16_t* weights, int taps,
                  std::size_t values);
@@ -61,8 +72,20 @@ void PairColumnsSse2(std::int16_t* pairs, std::ptrdiff_t stride, const std::uint
                      int entries, int count);
 void ScaleRowPairsSse2(std::int16_t* work, const std::int16_t* pairs, const int* first, const std::int16_t* weights,
                        int taps, int outputs);
+void ScaleRowTwoTapsSse2(std::int16_t* work, const std::uint8_t* source, const int* first, const std::int16_t* weights,
+                         int outputs);
 void BlendWorkRowsSse2(std::uint8_t* out, const std::int16_t* a, const std::int16_t* b, int wa, int wb,
                        std::size_t values);
 void SumWorkRowsSse2(std::uint8_t* out, const std::int16_t* const* rows, const std::int16_t* weights, int taps,
                      std::size_t values);
+// Compiled for AVX2 alone: call only where ScaleRectAvx2Supported() says so. ScaleRowPairsAvx2 takes
+// any number of taps and steps wider for two.
+void PairPixelsAvx2(std::int16_t* pairs, const std::uint8_t* source, int count);
+void ScaleRowPairsAvx2(std::int16_t* work, const std::int16_t* pairs, const int* first, const std::int16_t* weights,
+                       int taps, int outputs);
+void ScaleRowTwoTapsAvx2(std::int16_t* work, const std::uint8_t* source, const int* first, const std::int16_t* weights,
+                         int outputs);
+void BlendWorkRowsAvx2(std::uint8_t* out, const std::int16_t* a, const std::int16_t* b, int wa, int wb,
+                       std::size_t values);
+bool ScaleRectAvx2Supported();
 #endif

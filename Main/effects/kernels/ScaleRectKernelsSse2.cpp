@@ -111,6 +111,26 @@ void ScaleRowPairsSse2(std::int16_t* work, const std::int16_t* pairs, const int*
         ScaleRowPairs(work, pairs, first, weights, taps, outputs);
 }
 
+void ScaleRowTwoTapsSse2(std::int16_t* work, const std::uint8_t* source, const int* first, const std::int16_t* weights,
+                         int outputs)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i round = _mm_set1_epi32(64);
+    // Output i's two pixels, channel by channel as a pair (p0 q0 p1 q1 ...), times its weight pair.
+    auto pixel = [&](int i) {
+        const std::uint8_t* p = source + static_cast<std::ptrdiff_t>(first[i]) * 4;
+        const __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+        const __m128i pairs = _mm_unpacklo_epi8(_mm_unpacklo_epi8(bytes, _mm_srli_si128(bytes, 4)), zero);
+        const __m128i sum = _mm_madd_epi16(pairs, WeightPair(weights + 2 * static_cast<std::ptrdiff_t>(i)));
+        return _mm_srai_epi32(_mm_add_epi32(sum, round), 7);
+    };
+    int i = 0;
+    for (; i + 2 <= outputs; i += 2, work += 8)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(work), _mm_packs_epi32(pixel(i), pixel(i + 1)));
+    if (i < outputs)
+        ScaleRowTwoTaps(work, source, first + i, weights + 2 * static_cast<std::ptrdiff_t>(i), outputs - i);
+}
+
 void BlendWorkRowsSse2(std::uint8_t* out, const std::int16_t* a, const std::int16_t* b, int wa, int wb,
                        std::size_t values)
 {

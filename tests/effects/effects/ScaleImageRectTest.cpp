@@ -165,6 +165,15 @@ TEST(ScaleImageRect, RowKernelsAgreeAtEveryLevel)
                     g_scaleRowPairsKernels[level](fast.data(), pairsPlain.data(), first.data(), weights.data(), taps,
                                                   outputs);
                     ASSERT_EQ(FirstDifference(plain, fast), "") << "scaled row";
+                    if (taps == 2) {
+                        // Two taps read from the row's bytes give what its pairs give, at every level.
+                        std::vector<std::int16_t> fromBytes(4 * outputs);
+                        ScaleRowTwoTaps(fromBytes.data(), source.data(), first.data(), weights.data(), outputs);
+                        ASSERT_EQ(FirstDifference(plain, fromBytes), "") << "two taps, plain";
+                        g_scaleRowTwoTapsKernels[level](fromBytes.data(), source.data(), first.data(), weights.data(),
+                                                        outputs);
+                        ASSERT_EQ(FirstDifference(plain, fromBytes), "") << "two taps";
+                    }
 
                     // Down the rows: two rows blended, any number of rows summed.
                     const size_t values = 4 * static_cast<size_t>(outputs) - 1;
@@ -186,6 +195,46 @@ TEST(ScaleImageRect, RowKernelsAgreeAtEveryLevel)
                         ASSERT_EQ(FirstDifference(sumPlain, sumFast), "") << rowCount << " rows";
                     }
                 }
+}
+
+// An enlarged rectangle starting and ending at every fraction of a pixel comes out byte for byte as
+// the plain kernels draw it, fourth bytes included, at every level (the SSE2 row runs the AVX2
+// forms where the processor has them), on odd sizes that leave every kernel a tail.
+TEST(ScaleImageRect, EveryLevelDrawsThePlainBytesAtEveryFraction)
+{
+    const std::uint32_t seed = TestSeed();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 rng(seed);
+    auto allBytes = [](CRasterImage& p) {
+        std::vector<std::uint8_t> bytes;
+        for (int y = 0; y < p.height; ++y)
+            bytes.insert(bytes.end(), PixelAt(p, 0, y), PixelAt(p, 0, y) + static_cast<size_t>(p.width) * 4);
+        return bytes;
+    };
+    for (auto [w, h] : {std::pair{37, 23}, std::pair{70, 5}, std::pair{9, 31}}) {
+        auto source = RandomPicture(rng, w, h, 32);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; x += 3)
+                std::fill_n(PixelAt(*source, x, y), 4, std::uint8_t{255});
+        for (int fraction = 0; fraction < 256; ++fraction) {
+            // Inset by up to two pixels on each side, the four ends at unrelated fractions.
+            const int rect[4] = {Whole(fraction % 2) + fraction, Whole(1) + (fraction * 37) % 256,
+                                 Whole(w - 1) - (fraction * 101) % 256, Whole(h - fraction % 3) - (fraction * 13) % 256};
+            auto expected = FilledPicture(w, h, 32, 0x5A);
+            {
+                CLevelScope scope(eCpuPlain);
+                ASSERT_EQ(ScaleImageRect(expected.get(), source.get(), rect), 1);
+            }
+            for (int level : RunnableLevels()) {
+                SCOPED_TRACE("level " + std::to_string(level) + ", " + std::to_string(w) + "x" + std::to_string(h) +
+                             ", fraction " + std::to_string(fraction));
+                CLevelScope scope(level);
+                auto actual = FilledPicture(w, h, 32, 0x5A);
+                ASSERT_EQ(ScaleImageRect(actual.get(), source.get(), rect), 1);
+                ASSERT_EQ(FirstDifference(allBytes(*expected), allBytes(*actual)), "");
+            }
+        }
+    }
 }
 
 // The turned picture scaled without being made is the turned picture made and scaled, in both
