@@ -3,12 +3,14 @@
 #include "Main/mediafiles/ShellServices.h"
 
 #include "Platform/base/FolderWalk.h"
+#include "Platform/base/MemoryAdvice.h"
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -46,10 +48,14 @@ bool EqualsNoCase(std::string_view a, std::string_view b)
 // The extension after the file name's last dot; empty when there is none.
 std::string_view ExtensionOf(std::string_view path)
 {
-    std::size_t slash = path.rfind('/');
-    std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
-    std::size_t dot = name.rfind('.');
-    return dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
+    // One pass back from the end: the walk tests every file name, and an extension is a few bytes.
+    for (std::size_t i = path.size(); i > 0; --i) {
+        if (path[i - 1] == '.')
+            return path.substr(i);
+        if (path[i - 1] == '/')
+            break;
+    }
+    return {};
 }
 
 // Up to four ASCII characters in one word, lower case made upper: an extension of the table and a
@@ -141,10 +147,18 @@ void ScanFolderForMedia(const char* folder, CStringArray* list, int* counter, in
     // The list grows by a fixed step, so a walk of many files gathers its paths first and hands
     // them over after growing the list once.
     std::vector<char*> found;
+    // Each path is a heap text of its own, and a large walk's texts fill megabytes of fresh heap,
+    // a page fault every fifty paths; past the first few thousand the heap grows in huge pages
+    // until the list holds them all.
+    constexpr std::size_t kPathsBeforeHugePages = 2048;
+    constexpr std::size_t kHugePageStretch = std::size_t{32} << 20;
+    std::optional<CHugePageHeap> heap;
     WalkFolderTree(folder, [&](const std::string& prefix, std::string_view name) {
         if (!IsTableExtension(ExtensionOf(name)))
             return true;
         if (list) {
+            if (found.size() == kPathsBeforeHugePages && !heap)
+                heap.emplace(kHugePageStretch);
             const std::size_t bytes = prefix.size() + name.size() + 1;
             char* path = static_cast<char*>(std::malloc(bytes));
             if (!path)

@@ -23,6 +23,8 @@ namespace {
 constexpr int kDefaultMmapThreshold = 128 * 1024;
 constexpr int kDefaultTrimThreshold = 128 * 1024;
 constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
+// Room left before the first huge page for the heap's own block headers.
+constexpr std::uintptr_t kPadSlack = 64;
 
 std::atomic<int> g_heapUsers{0};
 
@@ -45,6 +47,12 @@ CHugePageHeap::CHugePageHeap(std::size_t bytes)
         if (end > start)
             AdviseHugePages(reinterpret_cast<void*>(start), end - start);
         std::free(stretch);
+        // The heap hands the stretch out from its start, and the part before the first huge page
+        // would fault in a page at a time (up to 512 faults for many small blocks): a block that is
+        // never written takes that part until the instance ends.
+        const std::uintptr_t head = start - reinterpret_cast<std::uintptr_t>(stretch);
+        if (end > start && head > kPadSlack)
+            m_pad = std::malloc(head - kPadSlack);
     }
 #else
     g_heapUsers.fetch_add(1);
@@ -54,6 +62,7 @@ CHugePageHeap::CHugePageHeap(std::size_t bytes)
 
 CHugePageHeap::~CHugePageHeap()
 {
+    std::free(m_pad);
     if (g_heapUsers.fetch_sub(1) != 1)
         return;
 #ifdef M_MMAP_THRESHOLD

@@ -21,4 +21,7 @@ public:
     ~CHugePageHeap();
     CHugePageHeap(const CHugePageHeap&) = delete;
     CHugePageHeap& operator=(const CHugePageHeap&) = delete;
+
+private:
+    void* m_pad = nullptr;
 };

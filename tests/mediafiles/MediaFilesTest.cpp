@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -49,6 +50,35 @@ std::vector<std::string> FindMedia(const std::string& folder)
     }
     std::sort(paths.begin(), paths.end());
     return paths;
+}
+
+// The media files below a folder in the walk's order, listed plainly: a folder's files in listing
+// order, then each sub-folder in listing order, links left out.
+void ListInWalkOrder(const std::filesystem::path& folder, std::vector<std::string>& paths)
+{
+    static const std::set<std::string> kExtensions{"jpg", "jpeg", "bmp", "tiff", "tif", "gif", "png",
+                                                   "tga", "pcx", "mpg", "mpeg", "dat", "vob", "avi",
+                                                   "wmv", "asf", "mov", "qt",   "wav", "mp3", "wma"};
+    std::vector<std::filesystem::path> folders;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        if (entry.is_symlink())
+            continue;
+        if (entry.is_directory()) {
+            folders.push_back(entry.path());
+        } else if (entry.is_regular_file()) {
+            // The text after the name's last dot, as the system's own extension lookup takes it
+            // (a hidden ".png" has the extension "png").
+            const std::string name = entry.path().filename().string();
+            const std::size_t dot = name.rfind('.');
+            std::string extension = dot == std::string::npos ? "" : name.substr(dot + 1);
+            std::transform(extension.begin(), extension.end(), extension.begin(),
+                           [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+            if (kExtensions.count(extension))
+                paths.push_back(entry.path().string());
+        }
+    }
+    for (const auto& sub : folders)
+        ListInWalkOrder(sub, paths);
 }
 
 } // namespace
@@ -140,4 +170,37 @@ TEST(MediaFiles, WalkMatchesFind)
     seen = 0;
     ScanFolderForMedia(tree.Path("missing").c_str(), nullptr, &seen, 5);
     EXPECT_EQ(seen, 0);
+}
+
+// The list holds the same paths in the same order as a plain recursive listing, across folders
+// of many files (a large walk keeps its paths in memory of another kind past its first thousands)
+// and names whose dots, case and length the extension test must get right.
+TEST(MediaFiles, WalkOrderMatchesPlainListing)
+{
+    CTempFolder tree;
+    const std::string root = tree.Path("Library");
+    const char* names[] = {"a.JPG", "b.jpeg", "c.txt", "d.Mp3", "no extension", "e.tiff.bak", "f.bak.tif", "g.",
+                           ".png", "h.qt", "i.QT", "j.jpgg", "k.mpeg", "archive.tar.gz"};
+    for (int year = 0; year < 4; ++year) {
+        const std::string yearFolder = root + "/" + std::to_string(2020 + year) + ".photos";
+        for (const char* name : names)
+            Touch(yearFolder + "/" + name);
+        for (int event = 0; event < 4; ++event)
+            for (int i = 0; i < 250; ++i)
+                Touch(yearFolder + "/Event " + std::to_string(event) + "/IMG_" + std::to_string(i) +
+                      (i % 3 == 0 ? ".JPG" : i % 3 == 1 ? ".mov" : ".xmp"));
+    }
+    Touch(root + "/top.png");
+    std::filesystem::create_directory_symlink(root + "/2020.photos", root + "/link");
+
+    std::vector<std::string> expected;
+    ListInWalkOrder(root, expected);
+    CStringArray list(16, true);
+    ScanFolderForMedia(root.c_str(), &list, nullptr, 0);
+    std::vector<std::string> found;
+    for (int i = 0; i < list.usedCount; ++i)
+        found.push_back(list.At(i) ? list.At(i) : "(empty slot)");
+    EXPECT_EQ(found, expected);
+    EXPECT_EQ(list.liveCount, list.usedCount);
+    EXPECT_EQ(expected.size(), 4u * (8 + 4 * 167) + 1);
 }
