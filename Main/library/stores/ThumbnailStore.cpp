@@ -6,8 +6,8 @@
 #include "Main/library/stores/ThumbnailFile.h"
 #include "Main/library/stores/ThumbnailStoreWatcher.h"
 
-#include "Platform/base/FileSystem.h"
 #include "Platform/base/FileContent.h"
+#include "Platform/base/FileSystem.h"
 #include "Platform/base/Folders.h"
 #include "Platform/base/NamedMutex.h"
 #include "Platform/base/RuntimeFile.h"
