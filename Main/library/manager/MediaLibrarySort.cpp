@@ -467,8 +467,9 @@ int CMediaLibrary::FinishSort(std::vector<MediaId>* result)
     if (result) {
         result->clear();
         result->reserve(keys->visible.size());
+        // No input is taken between the page and this, so the flags read with the keys still hold.
         for (const SSortEntry& entry : all)
-            if (Visible(keys->ids[entry.place], keys->includeHidden))
+            if (keys->shown[entry.place])
                 result->push_back(keys->ids[entry.place]);
     }
     return 1;
