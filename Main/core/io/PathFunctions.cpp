@@ -106,11 +106,13 @@ const char* FindFileName(const char* path)
 {
     if (!path)
         return nullptr;
-    const char* name = path;
-    for (const char* p = path; *p; ++p)
-        if (*p == '/' && p[1] && p[1] != '/')
-            name = p + 1;
-    return name;
+    // The name begins after the last "/" that has something other than "/" after it: back over
+    // the trailing run of "/", then search backwards (sorts call this for every media).
+    std::size_t end = std::strlen(path);
+    while (end > 0 && path[end - 1] == '/')
+        --end;
+    const void* slash = end > 0 ? memrchr(path, '/', end) : nullptr;
+    return slash ? static_cast<const char*>(slash) + 1 : path;
 }
 
 const char* FindExtension(const char* path)

@@ -41,6 +41,7 @@ class CAlbumTemplateSet;
 class CCollectionList;
 class CFaceStore;
 class CImageBase;
+class CMediaFilter;
 class CMediaFilterList;
 class CMediaRecord;
 class CMediaTable;
@@ -524,6 +525,9 @@ private:
     const CMediaRecord* RecordOf(MediaId id) const;
     void SetRole(MediaId id, int role, int tag);
     int Visible(MediaId id, int includeHidden) const;
+    // Visible for the media index `media` (MediaOf the id) whose record the caller already holds,
+    // under the current filter `filter` (null for none).
+    int Shown(int media, const CMediaRecord* record, const CMediaFilter* filter, int includeHidden) const;
     // The sort keys of the current list (MediaLibrarySort.cpp): false for a key with no order.
     struct SSortKeys;
     bool ReadSortKeys(int key, int ascending, int field, int includeHidden, SSortKeys& keys);

@@ -196,10 +196,15 @@ MediaId CMediaLibrary::GetSelectedMedia(int n, std::string* path, int* kind)
 
 int CMediaLibrary::Visible(MediaId id, int includeHidden) const
 {
-    int media = MediaOf(id);
-    if (!m_mediaTable->GetRecord(media) || !m_filters->Passes(m_tags.get(), m_mediaTable.get(), media))
+    const int media = MediaOf(id);
+    return Shown(media, m_mediaTable->GetRecord(media), m_filters->GetCurrent(), includeHidden);
+}
+
+int CMediaLibrary::Shown(int media, const CMediaRecord* record, const CMediaFilter* filter, int includeHidden) const
+{
+    if (!record || (filter && !filter->Passes(m_tags.get(), m_mediaTable.get(), media)))
         return 0;
-    return includeHidden || !m_mediaTable->IsHidden(media);
+    return includeHidden || !record->IsHidden();
 }
 
 int CMediaLibrary::CountVisible(const MediaCell* head, int count, int includeHidden) const

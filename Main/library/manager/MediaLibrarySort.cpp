@@ -7,10 +7,14 @@
 #include "Main/library/database/MediaTable.h"
 #include "Main/library/database/TagTable.h"
 #include "Main/library/manager/SortKeys.h"
+#include "Main/library/scenes/SceneManager.h"
 #include "Main/library/tree/MediaCell.h"
+#include "Main/library/tree/MediaFilter.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -43,9 +47,11 @@ struct SSortEntry
 
 std::uint64_t TextPrefix(std::string_view text)
 {
+    unsigned char bytes[8] = {};
+    std::memcpy(bytes, text.data(), std::min<std::size_t>(text.size(), 8));
     std::uint64_t prefix = 0;
-    for (std::size_t i = 0; i < 8; ++i)
-        prefix = prefix << 8 | (i < text.size() ? static_cast<unsigned char>(text[i]) : 0u);
+    for (const unsigned char byte : bytes)
+        prefix = prefix << 8 | byte;
     return prefix;
 }
 
@@ -94,11 +100,111 @@ struct CMediaLibrary::SSortKeys
         return a.place < b.place;
     }
     bool Before(const SSortEntry& a, const SSortEntry& b) const { return ascending ? Less(a, b) : Less(b, a); }
-    void Sort(std::vector<SSortEntry>& list) const
-    {
-        std::sort(list.begin(), list.end(), [this](const SSortEntry& a, const SSortEntry& b) { return Before(a, b); });
-    }
+    // Sorts the list (in place order, as the keys were read) into this order. The entries'
+    // `major` of texts are left holding whichever of their bytes were compared last.
+    void Sort(std::vector<SSortEntry>& list) const;
+    // Sorts entries whose texts share their first `depth` bytes and whose `major` holds the
+    // next eight, in list order for equal keys.
+    void SortTexts(SSortEntry* first, SSortEntry* last, std::size_t depth, std::vector<SSortEntry>& scratch) const;
 };
+
+namespace {
+
+// Orders the entries by (rank, major), keeping the order of equal ones: a least-significant-byte
+// radix sort, passing over the bytes in which the entries differ.
+void RadixSortByKey(SSortEntry* first, SSortEntry* last, std::vector<SSortEntry>& scratch)
+{
+    const auto n = static_cast<std::size_t>(last - first);
+    if (n < 2)
+        return;
+    std::array<std::array<std::uint32_t, 256>, 9> counts{};
+    const auto digit = [](const SSortEntry& entry, int b) -> std::size_t {
+        return b < 8 ? (entry.major >> (8 * b)) & 0xFF : std::min<std::uint32_t>(entry.rank, 255);
+    };
+    for (const SSortEntry* entry = first; entry != last; ++entry)
+        for (int b = 0; b < 9; ++b)
+            ++counts[static_cast<std::size_t>(b)][digit(*entry, b)];
+    if (scratch.size() < n)
+        scratch.resize(n);
+    SSortEntry* from = first;
+    SSortEntry* to = scratch.data();
+    for (int b = 0; b < 9; ++b) {
+        std::array<std::uint32_t, 256>& count = counts[static_cast<std::size_t>(b)];
+        // A byte all entries share leaves the order as it is.
+        if (count[digit(*first, b)] == n)
+            continue;
+        std::uint32_t at = 0;
+        for (std::uint32_t& c : count)
+            at += std::exchange(c, at);
+        for (std::size_t i = 0; i < n; ++i)
+            to[count[digit(from[i], b)]++] = from[i];
+        std::swap(from, to);
+    }
+    if (from != first)
+        std::copy(from, from + n, first);
+}
+
+// The bytes of a text from `at` on as TextPrefix makes them.
+std::uint64_t TextBytesAt(std::string_view text, std::size_t at)
+{
+    return TextPrefix(text.substr(std::min(at, text.size())));
+}
+
+} // namespace
+
+void CMediaLibrary::SSortKeys::SortTexts(SSortEntry* first, SSortEntry* last, std::size_t depth,
+                                         std::vector<SSortEntry>& scratch) const
+{
+    // Short runs, and texts alike for many bytes, are left to the comparison.
+    constexpr std::ptrdiff_t kShortRun = 24;
+    constexpr std::size_t kDeepest = 64;
+    const auto less = [this](const SSortEntry& a, const SSortEntry& b) { return Less(a, b); };
+    for (SSortEntry* run = first; run != last;) {
+        SSortEntry* end = run + 1;
+        while (end != last && end->major == run->major)
+            ++end;
+        SSortEntry* next = end;
+        if (end - run > 1) {
+            bool longer = false;
+            bool sameSize = true;
+            for (const SSortEntry* e = run; e != end; ++e) {
+                longer = longer || textSize[e->place] > depth + 8;
+                sameSize = sameSize && textSize[e->place] == textSize[run->place];
+            }
+            if (!longer) {
+                // All bytes were compared: texts of one size are equal and already in list order.
+                if (!sameSize)
+                    std::sort(run, end, less);
+            } else if (end - run <= kShortRun || depth >= kDeepest) {
+                std::sort(run, end, less);
+            } else {
+                for (SSortEntry* e = run; e != end; ++e)
+                    e->major = TextBytesAt(Text(e->place), depth + 8);
+                RadixSortByKey(run, end, scratch);
+                SortTexts(run, end, depth + 8, scratch);
+            }
+        }
+        run = next;
+    }
+}
+
+void CMediaLibrary::SSortKeys::Sort(std::vector<SSortEntry>& list) const
+{
+    // The radix passes keep the order of equal keys, which must be the order by place.
+    const auto byPlace = [](const SSortEntry& a, const SSortEntry& b) { return a.place < b.place; };
+    if (!std::is_sorted(list.begin(), list.end(), byPlace))
+        std::sort(list.begin(), list.end(), byPlace);
+    std::vector<SSortEntry> scratch;
+    RadixSortByKey(list.data(), list.data() + list.size(), scratch);
+    // Texts alike in their first eight bytes are told apart by the rest of them.
+    if (!NumberKey(key)) {
+        const auto keyed = std::partition_point(list.begin(), list.end(), [](const SSortEntry& e) { return e.rank == 0; });
+        SortTexts(list.data(), list.data() + (keyed - list.begin()), 0, scratch);
+    }
+    // Every two entries differ in place, so descending is the exact reverse.
+    if (!ascending)
+        std::reverse(list.begin(), list.end());
+}
 
 bool CMediaLibrary::ReadSortKeys(int key, int ascending, int field, int includeHidden, SSortKeys& keys)
 {
@@ -130,18 +236,40 @@ bool CMediaLibrary::ReadSortKeys(int key, int ascending, int field, int includeH
         keys.textSize[i] = static_cast<std::uint32_t>(text.size());
         const std::size_t at = keys.texts.size();
         keys.texts += text;
-        for (std::size_t k = at; k < keys.texts.size(); ++k)
-            if (char& c = keys.texts[k]; c >= 'A' && c <= 'Z')
-                c = static_cast<char>(c - 'A' + 'a');
+        char* lowered = keys.texts.data() + at;
+        for (std::size_t k = 0; k < text.size(); ++k)
+            if (const char c = lowered[k]; c >= 'A' && c <= 'Z')
+                lowered[k] = static_cast<char>(c - 'A' + 'a');
     };
     std::string text;
+    const CMediaFilter* filter = m_filters->GetCurrent();
+    std::vector<const CMediaRecord*> records(n);
+    for (std::size_t i = 0; i < n; ++i)
+        records[i] = m_mediaTable->GetRecord(keys.ids[i]);
+    // The records lie apart in memory and each is read once: they are asked for some media
+    // ahead, and a name's bytes once its record is there.
+    constexpr std::size_t kAhead = 8;
     for (std::size_t i = 0; i < n; ++i) {
+        if (i + 2 * kAhead < n)
+            if (const CMediaRecord* later = records[i + 2 * kAhead]) {
+                __builtin_prefetch(later);
+                __builtin_prefetch(&later->info.path);
+                __builtin_prefetch(&later->flags);
+            }
+        if (key == eSortByName && i + kAhead < n)
+            if (const CMediaRecord* later = records[i + kAhead])
+                __builtin_prefetch(later->info.path.data());
         const MediaId id = keys.ids[i];
         SSortEntry& entry = keys.entries[i];
         entry.place = static_cast<std::uint32_t>(i);
-        // Read while the record is at hand: the list is walked again only through these flags.
-        keys.shown[i] = static_cast<std::uint8_t>(Visible(id, includeHidden));
-        const CMediaRecord* record = m_mediaTable->GetRecord(id);
+        const CMediaRecord* record = records[i];
+        // Read while the record is at hand: the list is walked again only through these flags. A
+        // scene is shown by its video's record.
+        int video = -1;
+        int scene = -1;
+        const int media = SplitVideoSceneId(id, &video, &scene) ? video : id;
+        keys.shown[i] = static_cast<std::uint8_t>(
+            Shown(media, media == id ? record : m_mediaTable->GetRecord(media), filter, includeHidden));
         if (!record) {
             entry.rank = 2;
             entry.major = IdNumber(id);
@@ -195,6 +323,7 @@ bool CMediaLibrary::ReadSortKeys(int key, int ascending, int field, int includeH
         for (SSortEntry& entry : keys.entries)
             if (entry.rank == 0)
                 entry.major = TextPrefix(keys.Text(entry.place));
+    keys.visible.reserve(n);
     for (std::size_t i = 0; i < n; ++i)
         if (keys.shown[i])
             keys.visible.push_back(keys.entries[i]);
@@ -203,9 +332,24 @@ bool CMediaLibrary::ReadSortKeys(int key, int ascending, int field, int includeH
 
 void CMediaLibrary::KeepSortedList(const SSortKeys& keys, const std::vector<std::uint32_t>& all)
 {
-    Free(m_sorted);
-    for (std::uint32_t place : all)
-        Append(m_sorted, keys.ids[place]);
+    // The cells of the last sorted list take the new ids in turn (a sort again of the same list
+    // allocates none); the list grows or gives back the difference.
+    MediaCell* reuse = m_sorted.head;
+    m_sorted = SList{};
+    for (std::uint32_t place : all) {
+        if (!reuse) {
+            Append(m_sorted, keys.ids[place]);
+            continue;
+        }
+        MediaCell* cell = reuse;
+        reuse = cell->next;
+        cell->id = keys.ids[place];
+        cell->next = nullptr;
+        (m_sorted.tail ? m_sorted.tail->next : m_sorted.head) = cell;
+        m_sorted.tail = cell;
+        ++m_sorted.count;
+    }
+    FreeMediaChain(reuse);
     m_currentOrder = keys.key + 1;
 }
 
@@ -227,10 +371,10 @@ int CMediaLibrary::SortCurrentList(int key, std::vector<MediaId>* result, int as
     if (!m_tree)
         return 0;
     m_pendingSort.reset();
-    Free(m_sorted);
     SSortKeys keys;
     if (!ReadSortKeys(key, ascending, field, includeHidden, keys)) {
         // A key that has no order leaves the sorted list empty.
+        Free(m_sorted);
         m_currentOrder = key + 1;
         if (result)
             result->clear();
@@ -257,9 +401,9 @@ int CMediaLibrary::SortCurrentListPage(int key, std::vector<MediaId>* result, in
     if (!m_tree)
         return 0;
     m_pendingSort.reset();
-    Free(m_sorted);
     auto keys = std::make_unique<SSortKeys>();
     if (!ReadSortKeys(key, ascending, field, includeHidden, *keys)) {
+        Free(m_sorted);
         m_currentOrder = key + 1;
         if (result)
             result->clear();
@@ -326,8 +470,9 @@ int CMediaLibrary::FinishSort(std::vector<MediaId>* result)
     if (result) {
         result->clear();
         result->reserve(keys->visible.size());
+        // No input is taken between the page and this, so the flags read with the keys still hold.
         for (const SSortEntry& entry : all)
-            if (Visible(keys->ids[entry.place], keys->includeHidden))
+            if (keys->shown[entry.place])
                 result->push_back(keys->ids[entry.place]);
     }
     return 1;

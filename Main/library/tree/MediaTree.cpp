@@ -403,7 +403,16 @@ int CMediaTree::IsVisible(int media) const
 int CMediaTree::CountNodeMedia(const CMediaTreeNode* node, int whole) const
 {
     int visible = 0;
-    ForEachCell(node, whole, [&](const MediaCell* cell) {
+    // Each record is read once and they lie apart in memory: each is asked for some cells ahead.
+    constexpr int kAhead = 8;
+    MediaCell* ahead = nullptr;
+    bool started = false;
+    ForEachCell(node, whole, [&](MediaCell* cell) {
+        ahead = started ? (ahead ? ahead->next : nullptr) : AdvanceCell(cell, kAhead);
+        started = true;
+        if (ahead)
+            if (const CMediaRecord* record = m_table->GetRecord(ahead->id))
+                __builtin_prefetch(&record->flags);
         visible += IsVisible(cell->id);
         return true;
     });

@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <utility>
 
 // Durations round up to whole seconds; the short form drops the hours.
 TEST(PathFunctions, FormatDuration)
@@ -72,6 +73,12 @@ TEST(PathFunctions, FindParts)
         }
     }
     EXPECT_EQ(FindFileName(nullptr), nullptr);
+    // Runs of "/": the name starts after the last one that has a name after it.
+    const std::pair<const char*, const char*> names[] = {
+        {"a//b", "b"}, {"/a/b//", "b//"}, {"//", "//"}, {"/", "/"}, {"a///", "a///"}, {"//a", "a"}, {"x/y/z/é.jpg", "é.jpg"},
+    };
+    for (const auto& [path, name] : names)
+        EXPECT_STREQ(FindFileName(path), name) << path;
 }
 
 // Editing paths in place, and combining them with "." and ".." resolved.

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <numeric>
 #include <random>
 #include <tuple>
 
@@ -46,6 +47,37 @@ std::vector<MediaId> Sorted(CMediaLibrary& library, int key, int ascending, int 
     int count = 0;
     MediaCell* head = library.GetSortedList(&count);
     return Ids(head, count);
+}
+
+// A plain statement of the sort keys for a stable sort: (group, number, lowered text, id) with
+// group 0 keyed, 1 without a text of the field, 2 without a record.
+using SortReference = std::tuple<int, std::uint64_t, std::string, MediaId>;
+
+SortReference ReferenceKey(CMediaLibrary& library, int key, MediaId id, int field)
+{
+    const CMediaTable& table = *library.GetMediaTable();
+    auto lowered = [](std::string s) {
+        for (char& ch : s)
+            ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        return s;
+    };
+    const CMediaRecord* record = table.GetRecord(id);
+    if (!record)
+        return {2, 0, "", id};
+    const CMediaFileInfo& f = record->info;
+    switch (key) {
+    case 0: return {0, 0, lowered(f.path.substr(f.path.rfind('/') + 1)), 0};
+    case 1: return {0, Ticks(f.dateTaken), "", 0};
+    case 2: return {0, static_cast<std::uint64_t>(f.size), "", 0};
+    case 3: return {0, Ticks(f.creationTime), "", 0};
+    case 4: return {0, Ticks(f.modificationTime), "", 0};
+    case 5: {
+        int value = table.GetValue(id, field);
+        const char* name = value >= 0 && value != 0xFFFF ? library.GetTagTable()->GetTagName(field, value) : nullptr;
+        return name && *name ? SortReference{0, 0, lowered(name), 0} : SortReference{1, 0, "", 0};
+    }
+    default: return {0, std::uint64_t{f.width} << 32 | f.height, "", 0};
+    }
 }
 
 } // namespace
@@ -335,32 +367,7 @@ TEST(MediaLibraryLists, EveryKeyIsAStrictWeakOrder)
     ASSERT_EQ(library->SetSearchResults(static_cast<int>(list.size()), list.data(), {}, 0), 1);
     library->SetViewMode(-1);
 
-    auto lowered = [](std::string s) {
-        for (char& ch : s)
-            ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-        return s;
-    };
-    // The reference: (group, key) with group 0 keyed, 1 without a text, 2 without a record.
-    using Reference = std::tuple<int, std::uint64_t, std::string, MediaId>;
-    auto reference = [&](int key, MediaId id) -> Reference {
-        const CMediaRecord* record = table.GetRecord(id);
-        if (!record)
-            return {2, 0, "", id};
-        const CMediaFileInfo& f = record->info;
-        switch (key) {
-        case 0: return {0, 0, lowered(f.path.substr(f.path.rfind('/') + 1)), 0};
-        case 1: return {0, Ticks(f.dateTaken), "", 0};
-        case 2: return {0, static_cast<std::uint64_t>(f.size), "", 0};
-        case 3: return {0, Ticks(f.creationTime), "", 0};
-        case 4: return {0, Ticks(f.modificationTime), "", 0};
-        case 5: {
-            int value = table.GetValue(id, 3);
-            const char* name = value >= 0 && value != 0xFFFF ? library->GetTagTable()->GetTagName(3, value) : nullptr;
-            return name && *name ? Reference{0, 0, lowered(name), 0} : Reference{1, 0, "", 0};
-        }
-        default: return {0, std::uint64_t{f.width} << 32 | f.height, "", 0};
-        }
-    };
+    auto reference = [&](int key, MediaId id) { return ReferenceKey(*library, key, id, 3); };
     for (int key = 0; key <= 6; ++key) {
         SCOPED_TRACE("key " + std::to_string(key));
         std::vector<std::unique_ptr<CMediaComparator>> made;
@@ -432,6 +439,92 @@ TEST(MediaLibraryLists, EveryKeyIsAStrictWeakOrder)
     const std::vector<MediaId> other(list.begin(), list.begin() + 10);
     ASSERT_EQ(library->SetSearchResults(static_cast<int>(other.size()), other.data(), {}, 0), 1);
     EXPECT_EQ(library->FinishSort(&part), 0);
+}
+
+// Many media, every key in both directions, against a plain stable sort: names and texts alike
+// for eight, sixteen and over sixty bytes in long runs, mixed case, accented and equal ones, one the
+// other's start; numbers spread over all eight bytes; hidden media, media without a record and a
+// scene in the list. The visible ids are the sorted ones without the hidden.
+TEST(MediaLibraryLists, SortAgreesWithAStableSortOnManyMedia)
+{
+    const std::uint32_t seed = TestSeed();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937_64 random(seed);
+    CLibraryFolders folders;
+    auto library = LoadedLibrary(folders);
+    CMediaTable& table = *library->GetMediaTable();
+    const std::string along(70, 'x');
+    const std::vector<std::string> stems = {"IMG_", "img_", "Holiday 2005 at the sea ", "HOLIDAY 2005 AT THE SEA ",
+                                            "\xc3\xa9t\xc3\xa9 ", "\xc3\x89t\xc3\xa9 ", along, along + "Y", "a", ""};
+    auto name = [&] {
+        std::string text = stems[random() % stems.size()];
+        if (random() % 4)
+            text += std::to_string(random() % 60);
+        if (random() % 2 || text.empty())
+            text += random() % 2 ? ".jpg" : ".JPG";
+        return text;
+    };
+    // Numbers spread over every byte, and many equal ones.
+    auto number = [&] { return random() % 3 ? random() >> (random() % 64) : random() % 3; };
+    std::vector<int> tags;
+    for (int i = 0; i < 40; ++i)
+        tags.push_back(library->GetTagTable()->AddTag(3, CTagTable::kNone, -1, name().c_str()));
+    std::vector<MediaId> list;
+    const int kMedia = 3000;
+    for (int i = 0; i < kMedia; ++i) {
+        const MediaId id = AddRecord(*library, "/f" + std::to_string(random() % 3) + "/" + name(), 0,
+                                     static_cast<std::int64_t>(number() >> 1), FileTime(number()));
+        CMediaFileInfo& info = *table.GetFileInfo(id);
+        info.creationTime = FileTime(number());
+        info.modificationTime = FileTime(number());
+        info.width = static_cast<std::uint16_t>(number());
+        info.height = static_cast<std::uint16_t>(number());
+        if (random() % 4)
+            SetValue(*library, id, 3, tags[random() % tags.size()]);
+        if (random() % 10 == 0)
+            table.SetHidden(id, 1);
+        list.push_back(id);
+    }
+    for (int i = 0; i < 20; ++i)
+        table.RemoveRecord(list[random() % list.size()]);
+    list.push_back(MakeVideoSceneId(3, 2));
+    std::shuffle(list.begin(), list.end(), random);
+    ASSERT_EQ(library->SetSearchResults(static_cast<int>(list.size()), list.data(), {}, 0), 1);
+    library->SetViewMode(-1);
+
+    for (int key = 0; key <= 6; ++key) {
+        SCOPED_TRACE("key " + std::to_string(key));
+        std::vector<SortReference> references;
+        for (MediaId id : list)
+            references.push_back(ReferenceKey(*library, key, id, 3));
+        std::vector<std::size_t> order(list.size());
+        std::iota(order.begin(), order.end(), std::size_t{0});
+        std::stable_sort(order.begin(), order.end(), [&](std::size_t x, std::size_t y) { return references[x] < references[y]; });
+        std::vector<MediaId> expected;
+        for (std::size_t i : order)
+            expected.push_back(list[i]);
+        for (int direction : {1, 0}) {
+            std::vector<MediaId> visible;
+            ASSERT_EQ(library->SortCurrentList(key, &visible, direction, 3, 0), 1);
+            int count = 0;
+            MediaCell* head = library->GetSortedList(&count);
+            std::vector<MediaId> sorted = Ids(head, count);
+            if (!direction)
+                std::reverse(sorted.begin(), sorted.end());
+            EXPECT_EQ(sorted, expected) << "direction " << direction;
+            std::vector<MediaId> shown;
+            for (MediaId id : sorted) {
+                int video = -1;
+                int scene = -1;
+                const MediaId media = SplitVideoSceneId(id, &video, &scene) ? video : id;
+                if (table.GetRecord(media) && !table.IsHidden(media))
+                    shown.push_back(id);
+            }
+            if (!direction)
+                std::reverse(shown.begin(), shown.end());
+            EXPECT_EQ(visible, shown) << "direction " << direction;
+        }
+    }
 }
 
 // The tag maps: the numeric field by index (none last), an ordinary field by name (none last,
