@@ -136,23 +136,9 @@ void OilPaintRow(std::uint8_t* out, const std::uint8_t* columns, int width, int 
 const KernelTable<OilPaintRowKernel> g_oilPaintRowKernels =
     MakeKernelTable<OilPaintRowKernel>(OilPaintRow, TAVELOR_SSE2(OilPaintRowSse2));
 
-namespace {
-
-// The table with the AVX2 form in its SSE2 row where the processor runs it.
-template <class F>
-KernelTable<F> WithAvx2(KernelTable<F> table, [[maybe_unused]] F* avx2)
-{
-#if TAVELOR_HAVE_SSE2_KERNELS
-    if (FilterAvx2Supported())
-        table[eCpuSse2] = avx2;
-#endif
-    return table;
-}
-
-} // namespace
-
 const KernelTable<InvertRowKernel> g_invertRowKernels =
-    WithAvx2(MakeKernelTable<InvertRowKernel>(InvertRow, TAVELOR_SSE2(InvertRowSse2)), TAVELOR_SSE2(InvertRowAvx2));
+    WithAvx2(MakeKernelTable<InvertRowKernel>(InvertRow, TAVELOR_SSE2(InvertRowSse2)), TAVELOR_SSE2(InvertRowAvx2),
+             TAVELOR_SSE2(FilterAvx2Supported));
 
 const KernelTable<GreyRowKernel> g_greyRowKernels =
     MakeKernelTable<GreyRowKernel>(GreyRow, TAVELOR_SSE2(GreyRowSse2));

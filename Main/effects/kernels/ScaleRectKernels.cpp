@@ -66,33 +66,19 @@ void SumWorkRows(std::uint8_t* out, const std::int16_t* const* rows, const std::
     }
 }
 
-namespace {
-
-// The table with the AVX2 form in its SSE2 row where the processor runs it.
-template <class F>
-KernelTable<F> WithAvx2(KernelTable<F> table, [[maybe_unused]] F* avx2)
-{
-#if TAVELOR_HAVE_SSE2_KERNELS
-    if (ScaleRectAvx2Supported())
-        table[eCpuSse2] = avx2;
-#endif
-    return table;
-}
-
-} // namespace
-
 const KernelTable<PairPixelsKernel> g_pairPixelsKernels =
-    WithAvx2(MakeKernelTable<PairPixelsKernel>(PairPixels, TAVELOR_SSE2(PairPixelsSse2)), TAVELOR_SSE2(PairPixelsAvx2));
+    WithAvx2(MakeKernelTable<PairPixelsKernel>(PairPixels, TAVELOR_SSE2(PairPixelsSse2)),
+             TAVELOR_SSE2(PairPixelsAvx2), TAVELOR_SSE2(ScaleRectAvx2Supported));
 const KernelTable<PairColumnsKernel> g_pairColumnsKernels =
     MakeKernelTable<PairColumnsKernel>(PairColumns, TAVELOR_SSE2(PairColumnsSse2));
 const KernelTable<ScaleRowPairsKernel> g_scaleRowPairsKernels =
     WithAvx2(MakeKernelTable<ScaleRowPairsKernel>(ScaleRowPairs, TAVELOR_SSE2(ScaleRowPairsSse2)),
-             TAVELOR_SSE2(ScaleRowPairsAvx2));
+             TAVELOR_SSE2(ScaleRowPairsAvx2), TAVELOR_SSE2(ScaleRectAvx2Supported));
 const KernelTable<ScaleRowTwoTapsKernel> g_scaleRowTwoTapsKernels =
     WithAvx2(MakeKernelTable<ScaleRowTwoTapsKernel>(ScaleRowTwoTaps, TAVELOR_SSE2(ScaleRowTwoTapsSse2)),
-             TAVELOR_SSE2(ScaleRowTwoTapsAvx2));
+             TAVELOR_SSE2(ScaleRowTwoTapsAvx2), TAVELOR_SSE2(ScaleRectAvx2Supported));
 const KernelTable<BlendWorkRowsKernel> g_blendWorkRowsKernels =
     WithAvx2(MakeKernelTable<BlendWorkRowsKernel>(BlendWorkRows, TAVELOR_SSE2(BlendWorkRowsSse2)),
-             TAVELOR_SSE2(BlendWorkRowsAvx2));
+             TAVELOR_SSE2(BlendWorkRowsAvx2), TAVELOR_SSE2(ScaleRectAvx2Supported));
 const KernelTable<SumWorkRowsKernel> g_sumWorkRowsKernels =
     MakeKernelTable<SumWorkRowsKernel>(SumWorkRows, TAVELOR_SSE2(SumWorkRowsSse2));
