@@ -67,9 +67,7 @@ int CPictureSearch::Run()
     // The coarse words of the query as the cache keeps each slot's: a lower bound of the distance
     // below the 16-bit one, so a slot whose bound reaches the limit left after the excess cannot match.
     std::uint16_t queryCoarse[CThumbnailHistogramCache::kCoarse];
-    for (int i = 0; i < CThumbnailHistogramCache::kCoarse; ++i)
-        queryCoarse[i] = static_cast<std::uint16_t>(
-            std::min(query[4 * i] + query[4 * i + 1] + query[4 * i + 2] + query[4 * i + 3], 0xFFFF));
+    CThumbnailHistogramFile::CoarseOf(query, queryCoarse);
     const std::uint32_t limit = static_cast<std::uint32_t>(static_cast<std::uint64_t>(kMaxDistance) - excess);
 
     CThumbnailHistogramCache* cache = CThumbnailHistogramCache::For(m_thumbnails);

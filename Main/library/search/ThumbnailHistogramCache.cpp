@@ -29,7 +29,7 @@ const std::uint16_t* CThumbnailHistogramCache::CHistograms::Find(int number, std
     return block && block->present[slot] ? CThumbnailHistogramFile::Bins(*block, slot, scratch) : nullptr;
 }
 
-CThumbnailHistogramCache::CHistograms::SBlock& CThumbnailHistogramCache::CHistograms::OwnedBlock(int page)
+CThumbnailHistogramCache::CHistograms::SWritable CThumbnailHistogramCache::CHistograms::OwnedBlock(int page)
 {
     const std::size_t slots = std::size_t{1} << m_pageBits;
     const std::size_t index = static_cast<std::size_t>(page);
@@ -40,51 +40,43 @@ CThumbnailHistogramCache::CHistograms::SBlock& CThumbnailHistogramCache::CHistog
         m_blocks.push_back(SBlock{SPageBlock{page, nullptr, nullptr, nullptr}, nullptr});
     }
     SBlock& block = m_blocks[static_cast<std::size_t>(m_blockOfPage[index])];
-    if (!block.owned) {
-        // Bins first, so that every part stays aligned to its words.
-        auto owned = std::make_unique_for_overwrite<std::uint8_t[]>(slots * (2 * kBins + 2 * kCoarse + 1));
-        auto* bins = reinterpret_cast<std::uint16_t*>(owned.get());
-        auto* coarse = bins + slots * kBins;
-        auto* present = reinterpret_cast<std::uint8_t*>(coarse + slots * kCoarse);
-        std::memset(bins, 0, slots * kBins * 2);
-        if (block.view.present) {
-            std::memcpy(coarse, block.view.coarse, slots * kCoarse * 2);
-            std::memcpy(present, block.view.present, slots);
-            std::uint16_t scratch[kBins];
-            for (std::size_t slot = 0; slot < slots; ++slot) {
-                const std::uint16_t* from = present[slot] ? CThumbnailHistogramFile::Bins(block.view, slot, scratch) : nullptr;
-                if (from)
-                    std::memcpy(bins + slot * kBins, from, kBins * 2);
-                else
-                    present[slot] = 0;
-            }
-        } else {
-            std::memset(coarse, 0, slots * kCoarse * 2);
-            std::memset(present, 0, slots);
+    const bool made = !block.owned;
+    if (made)
+        block.owned = std::make_unique_for_overwrite<std::uint8_t[]>(slots * (2 * kBins + 2 * kCoarse + 1));
+    // Bins first, so that every part stays aligned to its words.
+    auto* bins = reinterpret_cast<std::uint16_t*>(block.owned.get());
+    const SWritable parts{bins, bins + slots * kBins, reinterpret_cast<std::uint8_t*>(bins + slots * (kBins + kCoarse))};
+    if (!made)
+        return parts;
+    std::memset(parts.bins, 0, slots * kBins * 2);
+    if (block.view.present) {
+        std::memcpy(parts.coarse, block.view.coarse, slots * kCoarse * 2);
+        std::memcpy(parts.present, block.view.present, slots);
+        std::uint16_t scratch[kBins];
+        for (std::size_t slot = 0; slot < slots; ++slot) {
+            const std::uint16_t* from = parts.present[slot] ? CThumbnailHistogramFile::Bins(block.view, slot, scratch) : nullptr;
+            if (from)
+                std::memcpy(parts.bins + slot * kBins, from, kBins * 2);
+            else
+                parts.present[slot] = 0;
         }
-        block.view = SPageBlock{page, present, coarse, bins};
-        block.owned = std::move(owned);
+    } else {
+        std::memset(parts.coarse, 0, slots * kCoarse * 2);
+        std::memset(parts.present, 0, slots);
     }
-    return block;
+    block.view = SPageBlock{page, parts.present, parts.coarse, parts.bins};
+    return parts;
 }
 
 void CThumbnailHistogramCache::CHistograms::Set(int number, const std::uint32_t* bins)
 {
-    const int page = static_cast<int>(static_cast<unsigned>(number) >> m_pageBits);
-    const std::size_t slots = std::size_t{1} << m_pageBits;
-    const std::size_t slot = static_cast<std::size_t>(number) & (slots - 1);
-    // The owned block's parts, in OwnedBlock's order.
-    auto* blockBins = reinterpret_cast<std::uint16_t*>(OwnedBlock(page).owned.get());
-    std::uint16_t* toBins = blockBins + slot * kBins;
-    std::uint16_t* toCoarse = blockBins + slots * kBins + slot * kCoarse;
-    std::uint8_t* present = reinterpret_cast<std::uint8_t*>(blockBins + slots * (kBins + kCoarse));
+    const std::size_t slot = static_cast<std::size_t>(number) & ((std::size_t{1} << m_pageBits) - 1);
+    const SWritable block = OwnedBlock(static_cast<int>(static_cast<unsigned>(number) >> m_pageBits));
+    std::uint16_t* to = block.bins + slot * kBins;
     for (int i = 0; i < kBins; ++i)
-        toBins[i] = bins ? static_cast<std::uint16_t>(bins[i]) : 0;
-    for (int i = 0; i < kCoarse; ++i) {
-        const int sum = toBins[4 * i] + toBins[4 * i + 1] + toBins[4 * i + 2] + toBins[4 * i + 3];
-        toCoarse[i] = static_cast<std::uint16_t>(std::min(sum, 0xFFFF));
-    }
-    present[slot] = bins ? 1 : 0;
+        to[i] = bins ? static_cast<std::uint16_t>(bins[i]) : 0;
+    CThumbnailHistogramFile::CoarseOf(to, block.coarse + slot * kCoarse);
+    block.present[slot] = bins ? 1 : 0;
 }
 
 void CThumbnailHistogramCache::CHistograms::Adopt(CThumbnailHistogramFile::SContent content)

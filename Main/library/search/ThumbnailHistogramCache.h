@@ -79,7 +79,15 @@ public:
             SPageBlock view;
             std::unique_ptr<std::uint8_t[]> owned; // bins, coarse words, marks; null while the file's
         };
-        SBlock& OwnedBlock(int page);
+        // The page's block in memory of its own (made, or unpacked from the file's, first): the view
+        // then points into it, and these are its writable parts.
+        struct SWritable
+        {
+            std::uint16_t* bins;
+            std::uint16_t* coarse;
+            std::uint8_t* present;
+        };
+        SWritable OwnedBlock(int page);
 
         std::size_t m_pageBits;
         std::vector<std::int32_t> m_blockOfPage; // -1: no block

@@ -79,6 +79,12 @@ const std::uint16_t* CThumbnailHistogramFile::Bins(const SPageBlock& block, std:
     return scratch;
 }
 
+void CThumbnailHistogramFile::CoarseOf(const std::uint16_t* bins, std::uint16_t* coarse)
+{
+    for (int i = 0; i < kCoarse; ++i)
+        coarse[i] = static_cast<std::uint16_t>(std::min(bins[4 * i] + bins[4 * i + 1] + bins[4 * i + 2] + bins[4 * i + 3], 0xFFFF));
+}
+
 bool CThumbnailHistogramFile::Read(const std::string& path, std::size_t pageBits, SStoreCounts counts, SContent* content)
 {
     const int handle = RuntimeOpen(path.c_str(), kRtReadOnly, 0);
@@ -110,7 +116,8 @@ bool CThumbnailHistogramFile::Read(const std::string& path, std::size_t pageBits
     for (std::size_t i = 0; i < blocks.size(); ++i) {
         std::int32_t page;
         std::memcpy(&page, base + kHeaderBytes + 4 * i, 4);
-        if (page < 0 || (i > 0 && page <= blocks[i - 1].page))
+        // Rising, and within the store's pages, which bounds what a block table made from them takes.
+        if (page < 0 || page >= counts.pages || (i > 0 && page <= blocks[i - 1].page))
             return false;
         SPageBlock& block = blocks[i];
         block.page = page;

@@ -43,6 +43,8 @@ public:
     // The 64 bins of a slot that holds a histogram: the block's own words, or the packed ones put
     // into `scratch`; null where the packed values run past the file's.
     static const std::uint16_t* Bins(const SPageBlock& block, std::size_t slot, std::uint16_t* scratch);
+    // The kCoarse words of kBins bins: the bins summed in fours, cut at 65535.
+    static void CoarseOf(const std::uint16_t* bins, std::uint16_t* coarse);
 
     // The store's counts the file must agree with.
     struct SStoreCounts
@@ -59,8 +61,8 @@ public:
         std::vector<SPageBlock> blocks;
     };
     // Reads the file whole and checks that its header, page list and size agree with each other,
-    // with pages of 2^pageBits slots and with the store's counts: false for a missing, damaged,
-    // foreign or stale file.
+    // with pages of 2^pageBits slots and with the store's counts (every page below the store's page
+    // count): false for a missing, damaged, foreign or stale file.
     static bool Read(const std::string& path, std::size_t pageBits, SStoreCounts counts, SContent* content);
 
     // Writes the blocks (in rising page order) for a store of these counts, whole or not at all:

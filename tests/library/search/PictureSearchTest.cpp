@@ -763,6 +763,15 @@ TEST(PictureSearch, HistogramsKeptBesideThePagesServeTheFirstSearch)
     ASSERT_TRUE(CThumbnailHistogramFile::Read(path, 3, counts(), &content));
     EXPECT_FALSE(CThumbnailHistogramFile::Read(path, 3, {counts().thumbnails + 1, counts().pages}, &content));
     EXPECT_FALSE(CThumbnailHistogramFile::Read(path, 4, counts(), &content));
+    {
+        // A page number far beyond the store's pages would size the block table by it.
+        std::vector<CThumbnailHistogramFile::SPageBlock> far = content.blocks;
+        far.back().page = 1 << 20;
+        ASSERT_TRUE(CThumbnailHistogramFile::Write(path + ".far", 3, counts(), far));
+        CThumbnailHistogramFile::SContent farContent;
+        EXPECT_FALSE(CThumbnailHistogramFile::Read(path + ".far", 3, counts(), &farContent));
+        std::filesystem::remove(path + ".far");
+    }
     std::filesystem::resize_file(path, std::filesystem::file_size(path) - 1);
     EXPECT_FALSE(CThumbnailHistogramFile::Read(path, 3, counts(), &content));
     freshSearches("a damaged file");
