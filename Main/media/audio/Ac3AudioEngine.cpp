@@ -1053,7 +1053,7 @@ void CAc3AudioEngine::SState::Uncouple() {
         // Coupled bins without bits get each channel's own dither, so the channels stay
         // uncorrelated where nothing was sent.
         if (bap[kCpl][bin] == 0)
-          m = dithflag[ch] ? DitherValue() * kDitherScale * kPowerOfHalf[exps[kCpl][bin]] : 0.0;
+          m = DitherValue() * kDitherScale * kPowerOfHalf[exps[kCpl][bin]];
         coeffs[ch][bin] = m * coordinate;
       }
     }
