@@ -5,17 +5,13 @@
 
 #include <algorithm>
 #include <bit>
-#include <cfloat>
 #include <cmath>
 #include <cstring>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "Main/core/util/CpuInfo.h"
 #include "Main/core/util/Memory.h"
 #include "Main/media/audio/Ac3Imdct.h"
+#include "Main/media/audio/Ac3PcmPairs.h"
 #include "Main/media/audio/Ac3Tables.h"
 
 static_assert(std::endian::native == std::endian::little, "PCM is written in host order");
@@ -1057,7 +1053,7 @@ void CAc3AudioEngine::SState::Uncouple() {
         // Coupled bins without bits get each channel's own dither, so the channels stay
         // uncorrelated where nothing was sent.
         if (bap[kCpl][bin] == 0)
-          m = dithflag[ch] ? DitherValue() * kDitherScale * kPowerOfHalf[exps[kCpl][bin]] : 0.0;
+          m = DitherValue() * kDitherScale * kPowerOfHalf[exps[kCpl][bin]];
         coeffs[ch][bin] = m * coordinate;
       }
     }
@@ -1083,24 +1079,6 @@ void CAc3AudioEngine::SState::Rematrix() {
   }
 }
 
-namespace {
-
-// Clamps, then rounds to nearest with ties to even: adding and taking away 1.5 x 2^52 leaves the
-// integer nearest v in the default rounding mode, without a call into the maths library.
-inline int16_t ToPcm(double v) {
-  v = v > -32768.0 ? v : -32768.0;  // also sends NaN to the bottom
-  v = v < 32767.0 ? v : 32767.0;
-#if FLT_EVAL_METHOD == 0
-  constexpr double kRound = 6755399441055744.0;
-  return static_cast<int16_t>((v + kRound) - kRound);
-#else
-  // Wider intermediates (x87) would keep the fraction.
-  return static_cast<int16_t>(std::lrint(v));
-#endif
-}
-
-}  // namespace
-
 double CAc3AudioEngine::OutputGain(int acmod, int lfeon) {
   const double p = SurroundPeakGain();
   double norm = 1.0;
@@ -1114,39 +1092,6 @@ double CAc3AudioEngine::OutputGain(int acmod, int lfeon) {
   return 32767.0 / std::max(1.0, norm);
 }
 
-namespace {
-
-// Writes the pairs round(g x (left[n] - level x f[n])), round(g x (right[n] + level x f[n])) for n
-// in [from, to), with ToPcm's clamp and rounding; f null adds nothing. Two pairs a step where SSE2
-// is there: max and min clamp as ToPcm's comparisons do (NaN to the bottom) and the conversion
-// rounds to nearest even, so the samples are the same.
-inline void StorePairs(int16_t* out, const double* left, const double* right, const double* f, double level,
-                       double g, int from, int to) {
-  int n = from;
-#if defined(__SSE2__)
-  const __m128d gain = _mm_set1_pd(g), lo = _mm_set1_pd(-32768.0), hi = _mm_set1_pd(32767.0);
-  const __m128d lv = _mm_set1_pd(level);
-  for (; n + 2 <= to; n += 2) {
-    __m128d l = _mm_loadu_pd(left + n), r = _mm_loadu_pd(right + n);
-    if (f) {
-      const __m128d s = _mm_mul_pd(lv, _mm_loadu_pd(f + n));
-      l = _mm_sub_pd(l, s);
-      r = _mm_add_pd(r, s);
-    }
-    l = _mm_min_pd(_mm_max_pd(_mm_mul_pd(gain, l), lo), hi);
-    r = _mm_min_pd(_mm_max_pd(_mm_mul_pd(gain, r), lo), hi);
-    const __m128i pairs = _mm_unpacklo_epi32(_mm_cvtpd_epi32(l), _mm_cvtpd_epi32(r));
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 2 * n), _mm_packs_epi32(pairs, pairs));
-  }
-#endif
-  for (; n < to; ++n) {
-    out[2 * n] = ToPcm(g * (f ? left[n] - level * f[n] : left[n]));
-    out[2 * n + 1] = ToPcm(g * (f ? right[n] + level * f[n] : right[n]));
-  }
-}
-
-}  // namespace
-
 // Fold-down of one block into stereo: a matrix-surround compatible mix, the surround low-passed.
 // The fronts are mixed already (Transform); the mode is chosen once per block so each loop stays
 // branch-free.
@@ -1158,7 +1103,7 @@ void CAc3AudioEngine::SState::FoldDown(int blk) {
   const double* surround = pcm[2];
 
   if (mixSignals < 3) {
-    StorePairs(out, left, right, nullptr, 0.0, g, 0, kBlockPairs);
+    Ac3StorePcmPairs(out, left, right, nullptr, 0.0, g, 0, kBlockPairs);
     return;
   }
   double level = 0.2265;
@@ -1185,7 +1130,7 @@ void CAc3AudioEngine::SState::FoldDown(int blk) {
       out1 = f;
       filtered[n] = f;
     }
-    StorePairs(out, left, right, filtered, level, g, at, at + kStep);
+    Ac3StorePcmPairs(out, left, right, filtered, level, g, at, at + kStep);
   }
   surroundOut1 = out1;
   surroundOut2 = out2;

@@ -82,11 +82,13 @@ CAc3Imdct::CAc3Imdct(int cpuLevel, [[maybe_unused]] bool allowAvx2) {
     m_reverse64[i] = Reverse(i, 6);
 }
 
-#if !(TAVELOR_HAVE_SSE2_KERNELS && defined(__x86_64__))
 bool CAc3Imdct::Avx2Supported() {
+#if TAVELOR_HAVE_SSE2_KERNELS && defined(__x86_64__)
+  return __builtin_cpu_supports("avx2");
+#else
   return false;
-}
 #endif
+}
 
 void CAc3Imdct::InverseFft(double* re, double* im, int log2Size) const {
   const int size = 1 << log2Size;

@@ -3,6 +3,7 @@
 #include <emmintrin.h>
 
 #include "Main/media/audio/Ac3Imdct.h"
+#include "Main/media/audio/Ac3ImdctStages.h"
 
 namespace {
 
@@ -11,15 +12,15 @@ namespace {
 inline __m128d LowHigh(__m128d a, __m128d b) { return _mm_shuffle_pd(a, b, 2); }
 inline __m128d HighLow(__m128d a, __m128d b) { return _mm_shuffle_pd(a, b, 1); }
 
-// a, b = a + t, a - t with t = b x w, as the plain member forms them.
-inline void Butterfly(__m128d& ar, __m128d& ai, __m128d& br, __m128d& bi, __m128d wr, __m128d wi) {
-  const __m128d tr = _mm_sub_pd(_mm_mul_pd(br, wr), _mm_mul_pd(bi, wi));
-  const __m128d ti = _mm_add_pd(_mm_mul_pd(br, wi), _mm_mul_pd(bi, wr));
-  br = _mm_sub_pd(ar, tr);
-  bi = _mm_sub_pd(ai, ti);
-  ar = _mm_add_pd(ar, tr);
-  ai = _mm_add_pd(ai, ti);
-}
+struct SVec2 {
+  using T = __m128d;
+  static constexpr int kLanes = 2;
+  static T Load(const double* p) { return _mm_load_pd(p); }
+  static void Store(double* p, T v) { _mm_store_pd(p, v); }
+  static T Add(T a, T b) { return _mm_add_pd(a, b); }
+  static T Sub(T a, T b) { return _mm_sub_pd(a, b); }
+  static T Mul(T a, T b) { return _mm_mul_pd(a, b); }
+};
 
 }  // namespace
 
@@ -54,54 +55,7 @@ void CAc3Imdct::InverseFftSse2(double* re, double* im, int log2Size) const {
     _mm_store_pd(im + i + 4, _mm_unpackhi_pd(im0, im1));
     _mm_store_pd(im + i + 6, _mm_unpackhi_pd(im2, im3));
   }
-  // The remaining stages two at a time where they pair up, so each value is loaded and stored
-  // once per pair: the butterflies and their order per value are those of single stages.
-  int half = 4;
-  for (; 4 * half <= size; half *= 4) {
-    const double* cos1 = m_twiddleCos + half - 4;
-    const double* sin1 = m_twiddleSin + half - 4;
-    const double* cos2 = m_twiddleCos + 2 * half - 4;
-    const double* sin2 = m_twiddleSin + 2 * half - 4;
-    for (int start = 0; start < size; start += 4 * half) {
-      double* r = re + start;
-      double* i = im + start;
-      for (int k = 0; k < half; k += 2) {
-        __m128d ar = _mm_load_pd(r + k), ai = _mm_load_pd(i + k);
-        __m128d br = _mm_load_pd(r + half + k), bi = _mm_load_pd(i + half + k);
-        __m128d cr = _mm_load_pd(r + 2 * half + k), ci = _mm_load_pd(i + 2 * half + k);
-        __m128d dr = _mm_load_pd(r + 3 * half + k), di = _mm_load_pd(i + 3 * half + k);
-        Butterfly(ar, ai, br, bi, _mm_load_pd(cos1 + k), _mm_load_pd(sin1 + k));
-        Butterfly(cr, ci, dr, di, _mm_load_pd(cos1 + k), _mm_load_pd(sin1 + k));
-        Butterfly(ar, ai, cr, ci, _mm_load_pd(cos2 + k), _mm_load_pd(sin2 + k));
-        Butterfly(br, bi, dr, di, _mm_load_pd(cos2 + half + k), _mm_load_pd(sin2 + half + k));
-        _mm_store_pd(r + k, ar);
-        _mm_store_pd(i + k, ai);
-        _mm_store_pd(r + half + k, br);
-        _mm_store_pd(i + half + k, bi);
-        _mm_store_pd(r + 2 * half + k, cr);
-        _mm_store_pd(i + 2 * half + k, ci);
-        _mm_store_pd(r + 3 * half + k, dr);
-        _mm_store_pd(i + 3 * half + k, di);
-      }
-    }
-  }
-  for (; half < size; half *= 2) {
-    const double* twiddleCos = m_twiddleCos + half - 4;
-    const double* twiddleSin = m_twiddleSin + half - 4;
-    for (int start = 0; start < size; start += 2 * half) {
-      double* r = re + start;
-      double* i = im + start;
-      for (int k = 0; k < half; k += 2) {
-        __m128d ar = _mm_load_pd(r + k), ai = _mm_load_pd(i + k);
-        __m128d br = _mm_load_pd(r + half + k), bi = _mm_load_pd(i + half + k);
-        Butterfly(ar, ai, br, bi, _mm_load_pd(twiddleCos + k), _mm_load_pd(twiddleSin + k));
-        _mm_store_pd(r + k, ar);
-        _mm_store_pd(i + k, ai);
-        _mm_store_pd(r + half + k, br);
-        _mm_store_pd(i + half + k, bi);
-      }
-    }
-  }
+  ac3imdct::LaterFftStages<SVec2>(re, im, size, m_twiddleCos, m_twiddleSin);
 }
 
 void Ac3ImdctRunSse2(const CAc3Imdct& t, const double* X, int blockSwitch, double* delay, double* pcm) {
@@ -116,15 +70,6 @@ void Ac3ImdctRunSse2(const CAc3Imdct& t, const double* X, int blockSwitch, doubl
     _mm_storeu_pd(pcm + at, _mm_mul_pd(two, _mm_add_pd(v, _mm_loadu_pd(delay + at))));
   };
   auto emitSecond = [&](int at, __m128d v) { _mm_storeu_pd(delay + at - N / 2, v); };
-  auto twiddle = [](const double* zr, const double* zi, const double* c, const double* s, double* yr, double* yi,
-                    int count) {
-    for (int n = 0; n < count; n += 2) {
-      const __m128d r = _mm_load_pd(zr + n), i = _mm_load_pd(zi + n);
-      const __m128d cv = _mm_load_pd(c + n), sv = _mm_load_pd(s + n);
-      _mm_store_pd(yr + n, _mm_sub_pd(_mm_mul_pd(r, cv), _mm_mul_pd(i, sv)));
-      _mm_store_pd(yi + n, _mm_add_pd(_mm_mul_pd(i, cv), _mm_mul_pd(r, sv)));
-    }
-  };
   // The FFT and the post-twiddle four values a step where the processor has AVX2.
   auto fft = [&t](double* re, double* im, int log2Size) {
 #if defined(__x86_64__)
@@ -133,13 +78,13 @@ void Ac3ImdctRunSse2(const CAc3Imdct& t, const double* X, int blockSwitch, doubl
 #endif
     t.InverseFftSse2(re, im, log2Size);
   };
-  auto postTwiddle = [&t, &twiddle](const double* zr, const double* zi, const double* c, const double* s, double* yr,
-                                    double* yi, int count) {
+  auto postTwiddle = [&t](const double* zr, const double* zi, const double* c, const double* s, double* yr,
+                          double* yi, int count) {
 #if defined(__x86_64__)
     if (t.m_avx2)
       return CAc3Imdct::PostTwiddleAvx2(zr, zi, c, s, yr, yi, count);
 #endif
-    twiddle(zr, zi, c, s, yr, yi, count);
+    ac3imdct::PostTwiddle<SVec2>(zr, zi, c, s, yr, yi, count);
   };
   if (!blockSwitch) {
     alignas(32) double zr[128], zi[128];
