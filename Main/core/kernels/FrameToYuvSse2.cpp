@@ -81,18 +81,10 @@ void FrameToYuv420Sse2(const uint8_t* frame, int framePitch, int width, int heig
             _mm_storel_epi64(reinterpret_cast<__m128i*>(u + c + x / 2), us);
             _mm_storel_epi64(reinterpret_cast<__m128i*>(v + c + x / 2), vs);
         }
-        if (whole < width) {
-            // The plain kernel on the last columns of this row alone (an even start keeps its
-            // chroma pairs, and row parity is the frame's).
-            const int rest = width - whole;
-            if (row % 2 == 0)
-                FrameToYuv420(p + 4 * whole, framePitch, rest, 1, yRow + whole, u + c + whole / 2, v + c + whole / 2,
-                              planePitch, chromaPitch);
-            else
-                for (int x = whole; x < width; ++x) {
-                    const uint8_t* q = p + 4 * x;
-                    yRow[x] = static_cast<uint8_t>((8414 * q[2] + 16519 * q[1] + 3208 * q[0] + 524288) >> 15);
-                }
-        }
     }
+    // The last columns by the plain kernel, over every row at once so its rows keep the frame's
+    // parity; an even start keeps the chroma pairs.
+    if (whole < width)
+        FrameToYuv420(frame + 4 * whole, framePitch, width - whole, height, y + whole, u + whole / 2, v + whole / 2,
+                      planePitch, chromaPitch);
 }

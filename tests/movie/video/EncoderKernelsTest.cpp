@@ -434,7 +434,8 @@ TEST(EncoderKernels, Avx2SearchAnswersAsTheSse2Search)
             for (auto& v : ref)
                 v = static_cast<uint8_t>(std::clamp(v + static_cast<int>(rng() % 9) - 4, 0, 255));
         const auto cur = Moved(ref, w, h, static_cast<int>(rng() % 25) - 12, static_cast<int>(rng() % 25) - 12);
-        const int block = trial & 8 ? 8 : 16;
+        // The block height from a bit of its own, so both heights meet all four rows below.
+        const int block = trial & 16 ? 8 : 16;
         const int x0 = std::array<int, 4>{0, 32, 48, w - 16}[trial % 4];
         const int y0 = std::array<int, 4>{0, 24, 40, h - block}[(trial / 4) % 4];
         const int sx = 1 + static_cast<int>(rng() % 10), sy = 1 + static_cast<int>(rng() % 10);
@@ -452,12 +453,97 @@ TEST(EncoderKernels, Avx2SearchAnswersAsTheSse2Search)
         ASSERT_EQ(avxX, sseX) << "trial " << trial;
         ASSERT_EQ(avxY, sseY) << "trial " << trial;
         // The search picture apart from the half-sample one: the centre is measured again.
-        PredictiveSearchSse2(cur.data(), ref.data(), macroblock, w, x0, y0, sx, sy, block, w, h, candidates, count,
-                             &sseX, &sseY);
-        PredictiveSearchAvx2(cur.data(), ref.data(), macroblock, w, x0, y0, sx, sy, block, w, h, candidates, count,
-                             &avxX, &avxY);
+        const int sseApart = PredictiveSearchSse2(cur.data(), ref.data(), macroblock, w, x0, y0, sx, sy, block, w, h,
+                                                  candidates, count, &sseX, &sseY);
+        const int avxApart = PredictiveSearchAvx2(cur.data(), ref.data(), macroblock, w, x0, y0, sx, sy, block, w, h,
+                                                  candidates, count, &avxX, &avxY);
+        ASSERT_EQ(avxApart, sseApart) << "trial " << trial;
         ASSERT_EQ(avxX, sseX) << "trial " << trial;
         ASSERT_EQ(avxY, sseY) << "trial " << trial;
+    }
+}
+#endif
+
+#if TAVELOR_HAVE_SSE2_KERNELS
+namespace {
+
+// The distance of the 16 x h block to the reference at (x2, y2) in half samples, sample by sample.
+int HalfSampleSad(const std::vector<uint8_t>& reference, int lx, int x2, int y2, const uint8_t* block, int h)
+{
+    int sum = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < 16; ++x) {
+            const uint8_t* s = &reference[static_cast<size_t>((y2 >> 1) + y) * lx + (x2 >> 1) + x];
+            const int hx = x2 & 1, hy = y2 & 1;
+            const int p = hx && hy ? (s[0] + s[1] + s[lx] + s[lx + 1] + 2) >> 2
+                          : hx     ? (s[0] + s[1] + 1) >> 1
+                          : hy     ? (s[0] + s[lx] + 1) >> 1
+                                   : s[0];
+            sum += std::abs(p - block[static_cast<size_t>(y) * lx + x]);
+        }
+    return sum;
+}
+
+} // namespace
+
+// The SIMD searches share their steps, so beside agreeing with each other each answer is checked
+// on its own: the distance given is the reference's at the position given, inside the window and
+// the picture, no worse than the zero vector, and a whole-sample answer no worse than its four
+// half-sample neighbours.
+TEST(EncoderKernels, SimdSearchAnswersTheDistanceOfItsPosition)
+{
+    struct SKernel
+    {
+        const char* name;
+        PredictiveSearchKernel* search;
+    };
+    std::vector<SKernel> kernels = {{"SSE2", PredictiveSearchSse2}};
+    if (HasAvx2())
+        kernels.push_back({"AVX2", PredictiveSearchAvx2});
+    const int w = 96, h = 80;
+    std::mt19937 rng(23);
+    const auto smooth = SmoothPicture(w, h);
+    for (int trial = 0; trial < 300; ++trial) {
+        auto ref = smooth;
+        if (trial % 3)
+            for (auto& v : ref)
+                v = static_cast<uint8_t>(std::clamp(v + static_cast<int>(rng() % 9) - 4, 0, 255));
+        const auto cur = Moved(ref, w, h, static_cast<int>(rng() % 25) - 12, static_cast<int>(rng() % 25) - 12);
+        const int block = trial & 16 ? 8 : 16;
+        const int x0 = std::array<int, 4>{0, 32, 48, w - 16}[trial % 4];
+        const int y0 = std::array<int, 4>{0, 24, 40, h - block}[(trial / 4) % 4];
+        const int sx = 1 + static_cast<int>(rng() % 10), sy = 1 + static_cast<int>(rng() % 10);
+        int candidates[12];
+        for (int& c : candidates)
+            c = static_cast<int>(rng() % 41) - 20;
+        const int count = static_cast<int>(rng() % 7);
+        const uint8_t* macroblock = cur.data() + y0 * w + x0;
+        for (const SKernel& k : kernels) {
+            SCOPED_TRACE(std::string(k.name) + " trial " + std::to_string(trial));
+            for (const bool apart : {false, true}) {
+                const std::vector<uint8_t>& search = apart ? cur : ref;
+                int ox = -1, oy = -1;
+                const int d = k.search(search.data(), ref.data(), macroblock, w, x0, y0, sx, sy, block, w, h,
+                                       candidates, count, &ox, &oy);
+                ASSERT_EQ(d, HalfSampleSad(ref, w, ox, oy, macroblock, block)) << ox << "," << oy;
+                EXPECT_GE(ox, std::max(0, 2 * (x0 - sx) - 1));
+                EXPECT_LE(ox, std::min(2 * (w - 16), 2 * (x0 + sx) + 1));
+                EXPECT_GE(oy, std::max(0, 2 * (y0 - sy) - 1));
+                EXPECT_LE(oy, std::min(2 * (h - block), 2 * (y0 + sy) + 1));
+                if (!apart) {
+                    EXPECT_LE(d, HalfSampleSad(ref, w, 2 * x0, 2 * y0, macroblock, block));
+                }
+                if (ox % 2 || oy % 2)
+                    continue;
+                const int around[4][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};
+                for (const auto& a : around) {
+                    const int x2 = ox + a[0], y2 = oy + a[1];
+                    if (x2 >= 0 && x2 <= 2 * (w - 16) && y2 >= 0 && y2 <= 2 * (h - block)) {
+                        EXPECT_LE(d, HalfSampleSad(ref, w, x2, y2, macroblock, block)) << x2 << "," << y2;
+                    }
+                }
+            }
+        }
     }
 }
 #endif
