@@ -44,15 +44,23 @@ CHugePageHeap::CHugePageHeap(std::size_t bytes)
     if (void* stretch = std::malloc(bytes)) {
         const auto start = (reinterpret_cast<std::uintptr_t>(stretch) + kHugePage - 1) & ~(kHugePage - 1);
         const auto end = (reinterpret_cast<std::uintptr_t>(stretch) + bytes) & ~(kHugePage - 1);
+        const auto at = reinterpret_cast<std::uintptr_t>(stretch);
         if (end > start)
             AdviseHugePages(reinterpret_cast<void*>(start), end - start);
         std::free(stretch);
         // The heap hands the stretch out from its start, and the part before the first huge page
         // would fault in a page at a time (up to 512 faults for many small blocks): a block that is
-        // never written takes that part until the instance ends.
-        const std::uintptr_t head = start - reinterpret_cast<std::uintptr_t>(stretch);
-        if (end > start && head > kPadSlack)
+        // never written takes that part until the instance ends. Kept only where it did land there:
+        // a stretch the heap mapped apart, a free block of the pad's size elsewhere or another
+        // allocator would make it up to 2 MB held for nothing.
+        const std::uintptr_t head = start - at;
+        if (end > start && head > kPadSlack) {
             m_pad = std::malloc(head - kPadSlack);
+            if (reinterpret_cast<std::uintptr_t>(m_pad) != at) {
+                std::free(m_pad);
+                m_pad = nullptr;
+            }
+        }
     }
 #else
     g_heapUsers.fetch_add(1);

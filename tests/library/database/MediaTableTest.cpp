@@ -11,6 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 #include <filesystem>
 #include <functional>
 
@@ -144,6 +149,49 @@ TEST(MediaTable, LargeTablesAreWrittenWhole)
     ASSERT_EQ(table.Save(nullptr, 0), 1);
     EXPECT_TRUE(file.Read() == bytes);
     EXPECT_EQ(file.dir.Names(), std::vector<std::string>{"Media.hmd"});
+}
+
+// A save the disk refuses part way (a file size limit in a child: the temporary file cannot be
+// begun, fails in a middle block or in the last one) reports failure and leaves the old file as
+// it was with no temporary file beside it; without the limit the changed table is saved.
+TEST(MediaTable, FailedSaveKeepsTheOldFile)
+{
+    std::vector<std::optional<SRecord>> slots;
+    for (int i = 0; i < 6000; ++i)
+        slots.push_back(Record("/photos/" + std::to_string(i) + std::string(static_cast<std::size_t>(i % 90), 'y') + ".jpg",
+                               {static_cast<std::uint16_t>(i), 0xFFFF, 1}));
+    const std::string old = MediaTableBytes(kVersion11, kColumns, slots);
+    ASSERT_GT(old.size(), std::size_t{3} << 19);
+    const struct
+    {
+        rlim_t limit;
+        int saved;
+    } cases[] = {{0, 0}, {(1u << 20) + 100, 0}, {old.size() - 10, 0}, {RLIM_INFINITY, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.limit);
+        STableFile file;
+        file.Write(old);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            CMediaTable table(file.path.c_str(), nullptr);
+            if (table.Load() != 1)
+                ::_exit(9);
+            table.SetHidden(0, 1);
+            std::signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{c.limit, c.limit};
+            if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+                ::_exit(8);
+            ::_exit(table.Save(nullptr, 0));
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), c.saved);
+        EXPECT_EQ(file.Read() == old, c.saved == 0) << "the old file is kept exactly when the save fails";
+        EXPECT_EQ(file.Read().size(), old.size());
+        EXPECT_EQ(file.dir.Names(), std::vector<std::string>{"Media.hmd"});
+    }
 }
 
 // Records made through the table keep every field through a save and a load.

@@ -523,7 +523,54 @@ TEST(MediaLibraryLists, SortAgreesWithAStableSortOnManyMedia)
             if (!direction)
                 std::reverse(shown.begin(), shown.end());
             EXPECT_EQ(visible, shown) << "direction " << direction;
+
+            // A page first and the rest after it: the same visible order and the same whole list.
+            std::vector<MediaId> part;
+            int first = -1;
+            ASSERT_EQ(library->SortCurrentListPage(key, &part, direction, 3, 0, visible[visible.size() / 3], 40, &first), 1);
+            std::vector<MediaId> finished;
+            ASSERT_EQ(library->FinishSort(&finished), 1);
+            EXPECT_EQ(finished, visible) << "direction " << direction;
+            head = library->GetSortedList(&count);
+            std::vector<MediaId> finishedAll = Ids(head, count);
+            if (!direction)
+                std::reverse(finishedAll.begin(), finishedAll.end());
+            EXPECT_EQ(finishedAll, expected) << "direction " << direction;
         }
+    }
+}
+
+// Names alike for their first 8, 16 or 60 bytes, of one size, that differ only in the bytes
+// after them, in runs long and short, each name twice in another case: the order is that of a
+// stable sort of the lowered names, equal ones in list order, and descending its exact reverse.
+TEST(MediaLibraryLists, NamesAlikeForManyBytesSortByTheirLastBytes)
+{
+    const struct
+    {
+        std::string alike;
+        int count;
+    } cases[] = {{"holidays", 40}, {"Holiday 2005 sea", 40}, {std::string(60, 'p'), 40}, {"short 8_", 10}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.alike);
+        CLibraryFolders folders;
+        auto library = LoadedLibrary(folders);
+        std::string upper = c.alike;
+        for (char& ch : upper)
+            ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+        for (const std::string& prefix : {c.alike, upper})
+            for (int i = 0; i < c.count; ++i)
+                AddRecord(*library, "/p/" + prefix + std::to_string(10 + (i * 37) % 90) + ".jpg", 0, 1, Date(2004, 1, 1));
+        RebuildTreeFlat(*library);
+        std::vector<MediaId> expected = CurrentList(*library);
+        ASSERT_EQ(expected.size(), 2u * static_cast<std::size_t>(c.count));
+        std::stable_sort(expected.begin(), expected.end(), [&](MediaId x, MediaId y) {
+            return ReferenceKey(*library, CMediaLibrary::eSortByName, x, -1) <
+                   ReferenceKey(*library, CMediaLibrary::eSortByName, y, -1);
+        });
+        EXPECT_EQ(Sorted(*library, CMediaLibrary::eSortByName, 1), expected);
+        std::vector<MediaId> descending = Sorted(*library, CMediaLibrary::eSortByName, 0);
+        std::reverse(descending.begin(), descending.end());
+        EXPECT_EQ(descending, expected);
     }
 }
 

@@ -199,3 +199,37 @@ TEST(FolderWalk, ListerGoingDownHoldsOnlyItsPath)
     EXPECT_LE(mostOpen, before + 66);
     EXPECT_EQ(OpenDescriptors(), before);
 }
+
+// Names a folder may hold whatever they look like: dots that are not "." or "..", bytes that are
+// not UTF-8, a line break, a backslash, a leading dash, the longest name; a walk and a lister
+// going down both give each file under its exact path.
+TEST(FolderWalk, OddNamesAreWalkedAsTheyAre)
+{
+    CTempFolder tree;
+    const std::string root = tree.Path("root");
+    const std::string names[] = {"...", "..a", ".hidden", "-dash", "new\nline", "back\\slash", "\xff\xfe", "sp ace",
+                                 std::string(255, 'n')};
+    std::vector<std::string> expected;
+    for (const std::string& folder : names)
+        for (const std::string& inner : {std::string("x"), std::string("..."), std::string("\xff")}) {
+            const std::string path = root + "/" + folder + "/" + inner;
+            std::filesystem::create_directories(path);
+            for (const std::string& file : {std::string("..."), folder.substr(0, 250) + ".jpg"}) {
+                std::ofstream(path + "/" + file) << "f";
+                expected.push_back(path + "/" + file);
+            }
+        }
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(Walk(root), expected);
+
+    const int before = OpenDescriptors();
+    int mostOpen = before;
+    std::vector<std::string> files;
+    {
+        CFolderLister lister;
+        ListDown(lister, root, true, files, mostOpen);
+    }
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, expected);
+    EXPECT_EQ(OpenDescriptors(), before);
+}
