@@ -45,10 +45,3 @@ TAVELOR_AVX2 void InvertRowAvx2(std::uint8_t* out, const std::uint8_t* in, int p
     }
     InvertRowSse2(out + i, in + i, static_cast<int>((n - i) / static_cast<std::size_t>(bytes)), bytes);
 }
-
-bool FilterAvx2Supported()
-{
-    // The tables ask while static objects are made, perhaps before the library's own detection ran.
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2");
-}

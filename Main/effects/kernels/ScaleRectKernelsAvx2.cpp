@@ -144,10 +144,3 @@ TAVELOR_AVX2 void BlendWorkRowsAvx2(std::uint8_t* out, const std::int16_t* a, co
     if (i < values)
         BlendWorkRowsSse2(out + i, a + i, b + i, wa, wb, values - i);
 }
-
-bool ScaleRectAvx2Supported()
-{
-    // The tables ask while static objects are made, perhaps before the library's own detection ran.
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2");
-}
