@@ -20,14 +20,9 @@ void Yuv444VideoToBgrx32Sse2(const uint8_t*, const uint8_t*, const uint8_t*, int
 void YccRowToBgrx32Sse2(const uint8_t*, const uint8_t*, const uint8_t*, int, uint8_t*);
 void DoubleChromaRowsSse2(const uint8_t*, const uint8_t*, uint8_t*, uint8_t*, int);
 FrameToYuvKernel FrameToYuv420Sse2;
-#endif
-#if TAVELOR_HAVE_SSE2_KERNELS && defined(__x86_64__)
-// Built for x86-64 alone (the file is compiled with -mavx2).
+// Compiled for AVX2 alone: call only where CpuRunsAvx2() says so.
 void Ycc420ToBgrx32Avx2(const uint8_t*, const uint8_t*, const uint8_t*, int, int, uint8_t*, int);
 void Yuv420ToBgrx32Avx2(const uint8_t*, const uint8_t*, const uint8_t*, int, int, uint8_t*, int);
-#define TAVELOR_AVX2_COLOR(kernel) (kernel)
-#else
-#define TAVELOR_AVX2_COLOR(kernel) nullptr
 #endif
 
 namespace {
@@ -231,12 +226,12 @@ const KernelTable<YuvPlanesToRgbKernel> g_ycc420ToBgr24Kernels =
     MakeKernelTable<YuvPlanesToRgbKernel>(PlanarToRgb<true, 3, kFullRange>, TAVELOR_SSE2(Ycc420ToBgr24Sse2));
 const KernelTable<YuvPlanesToRgbKernel> g_ycc420ToBgrx32Kernels =
     WithAvx2(MakeKernelTable<YuvPlanesToRgbKernel>(PlanarToRgb<true, 4, kFullRange>, TAVELOR_SSE2(Ycc420ToBgrx32Sse2)),
-             TAVELOR_AVX2_COLOR(Ycc420ToBgrx32Avx2));
+             TAVELOR_SSE2(Ycc420ToBgrx32Avx2));
 const KernelTable<YuvPlanesToRgbKernel> g_yuv420ToBgr24Kernels =
     MakeKernelTable<YuvPlanesToRgbKernel>(PlanarToRgb<true, 3, kVideoRange>, TAVELOR_SSE2(Yuv420ToBgr24Sse2));
 const KernelTable<YuvPlanesToRgbKernel> g_yuv420ToBgrx32Kernels =
     WithAvx2(MakeKernelTable<YuvPlanesToRgbKernel>(PlanarToRgb<true, 4, kVideoRange>, TAVELOR_SSE2(Yuv420ToBgrx32Sse2)),
-             TAVELOR_AVX2_COLOR(Yuv420ToBgrx32Avx2));
+             TAVELOR_SSE2(Yuv420ToBgrx32Avx2));
 const KernelTable<YuvPlanesToRgbKernel> g_yuv444VideoToBgr24Kernels =
     MakeKernelTable<YuvPlanesToRgbKernel>(PlanarToRgb<false, 3, kVideoRange>, TAVELOR_SSE2(Yuv444VideoToBgr24Sse2));
 const KernelTable<YuvPlanesToRgbKernel> g_yuv444VideoToBgrx32Kernels =
