@@ -11,9 +11,6 @@
 #include <cstddef>
 #include <cstdint>
 
-#define TAVELOR_AVX2 __attribute__((target("avx2")))
-#define TAVELOR_AVX2_INLINE [[gnu::always_inline]] inline __attribute__((target("avx2")))
-
 using namespace colormath;
 
 void Ycc420ToBgrx32Sse2(const uint8_t*, const uint8_t*, const uint8_t*, int, int, uint8_t*, int);

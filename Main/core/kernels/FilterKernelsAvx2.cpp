@@ -5,9 +5,6 @@
 
 #include <immintrin.h>
 
-#define TAVELOR_AVX2 __attribute__((target("avx2")))
-#define TAVELOR_AVX2_INLINE [[gnu::always_inline]] inline __attribute__((target("avx2")))
-
 namespace {
 
 TAVELOR_AVX2_INLINE __m256i Load(const void* p)

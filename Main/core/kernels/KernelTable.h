@@ -42,6 +42,11 @@ constexpr KernelTable<F> MakeKernelTable(F* plain, [[maybe_unused]] F* sse2)
 #define TAVELOR_SSE2(kernel) nullptr
 #endif
 
+// Marks the functions of an *Avx2.cpp file: compiled for AVX2 one by one, so the rest of the
+// program, and any header function they leave out of line, stays SSE2.
+#define TAVELOR_AVX2 __attribute__((target("avx2")))
+#define TAVELOR_AVX2_INLINE [[gnu::always_inline]] inline __attribute__((target("avx2")))
+
 // The table with an AVX2 form in its SSE2 row where the processor runs it (the form named with
 // TAVELOR_SSE2, or null where none is built); the MMX-class row keeps the SSE2 form, so tests
 // capped at that level still hold it to the plain one.

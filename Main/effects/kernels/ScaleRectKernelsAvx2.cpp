@@ -6,10 +6,6 @@
 
 #include <immintrin.h>
 
-
-#define TAVELOR_AVX2 __attribute__((target("avx2")))
-#define TAVELOR_AVX2_INLINE [[gnu::always_inline]] inline __attribute__((target("avx2")))
-
 namespace {
 
 TAVELOR_AVX2_INLINE __m128i Load128(const void* p)
