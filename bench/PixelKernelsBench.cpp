@@ -99,15 +99,15 @@ void Yuv420ToBgrx32(benchmark::State& state)
         sws_freeContext(ctx);
     }
     else {
-        // Level 1 is the SSE2 slot held to SSE2; 3 is that slot with its AVX2 code.
-        const bool before = AllowColorKernelsAvx2(level == 3);
-        if (level == 3 && !ColorKernelsRunAvx2())
+        // Level 1 is the SSE2 form, which the MMX-class row keeps on x86-64; 3 is the SSE2 row where
+        // it holds the AVX2 form.
+        const auto& table = g_yuv420ToBgrx32Kernels;
+        YuvPlanesToRgbKernel* kernel = level == 0 ? table[eCpuPlain] : level == 1 ? table[eCpuMmx] : table[eCpuSse2];
+        if (level == 3 && kernel == table[eCpuMmx])
             state.SkipWithError("this processor does not run AVX2");
         else
             for (auto _ : state)
-                g_yuv420ToBgrx32Kernels[std::min(level, 1)](p.y.data(), p.u.data(), p.v.data(), w, h, out.pixels,
-                                                             out.pitch);
-        AllowColorKernelsAvx2(before);
+                kernel(p.y.data(), p.u.data(), p.v.data(), w, h, out.pixels, out.pitch);
     }
     benchmark::DoNotOptimize(out.pixels[0]);
     state.SetItemsProcessed(state.iterations() * int64_t(w) * h);

@@ -3,7 +3,6 @@
 #include "Main/core/kernels/ColorKernelsMath.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstddef>
 #include <cstring>
 
@@ -21,51 +20,12 @@ void Yuv444VideoToBgrx32Sse2(const uint8_t*, const uint8_t*, const uint8_t*, int
 void YccRowToBgrx32Sse2(const uint8_t*, const uint8_t*, const uint8_t*, int, uint8_t*);
 void DoubleChromaRowsSse2(const uint8_t*, const uint8_t*, uint8_t*, uint8_t*, int);
 FrameToYuvKernel FrameToYuv420Sse2;
-#endif
-#if TAVELOR_HAVE_SSE2_KERNELS && defined(__x86_64__)
-#define TAVELOR_HAVE_AVX2_COLOR_KERNELS 1
+// Compiled for AVX2 alone: call only where CpuRunsAvx2() says so.
 void Ycc420ToBgrx32Avx2(const uint8_t*, const uint8_t*, const uint8_t*, int, int, uint8_t*, int);
 void Yuv420ToBgrx32Avx2(const uint8_t*, const uint8_t*, const uint8_t*, int, int, uint8_t*, int);
-#else
-#define TAVELOR_HAVE_AVX2_COLOR_KERNELS 0
 #endif
 
 namespace {
-
-std::atomic<bool> g_avx2Allowed{true};
-
-#if TAVELOR_HAVE_AVX2_COLOR_KERNELS
-bool RunAvx2()
-{
-    static const bool avx2 = __builtin_cpu_supports("avx2");
-    return avx2 && g_avx2Allowed.load(std::memory_order_relaxed);
-}
-
-// The SSE2 slot of the 4:2:0 to 32-bit tables: twice the width a step where the processor runs AVX2.
-void Ycc420ToBgrx32Simd(const uint8_t* y, const uint8_t* u, const uint8_t* v, int w, int h, uint8_t* out, int pitch)
-{
-    (RunAvx2() ? Ycc420ToBgrx32Avx2 : Ycc420ToBgrx32Sse2)(y, u, v, w, h, out, pitch);
-}
-
-void Yuv420ToBgrx32Simd(const uint8_t* y, const uint8_t* u, const uint8_t* v, int w, int h, uint8_t* out, int pitch)
-{
-    (RunAvx2() ? Yuv420ToBgrx32Avx2 : Yuv420ToBgrx32Sse2)(y, u, v, w, h, out, pitch);
-}
-constexpr YuvPlanesToRgbKernel* kYcc420ToBgrx32Simd = Ycc420ToBgrx32Simd;
-constexpr YuvPlanesToRgbKernel* kYuv420ToBgrx32Simd = Yuv420ToBgrx32Simd;
-#else
-constexpr YuvPlanesToRgbKernel* kYcc420ToBgrx32Simd = nullptr;
-constexpr YuvPlanesToRgbKernel* kYuv420ToBgrx32Simd = nullptr;
-#endif
-
-// The SSE2 level alone takes the AVX2 choice; the MMX-class level keeps the plain SSE2 member.
-constexpr KernelTable<YuvPlanesToRgbKernel> WithSse2Slot(KernelTable<YuvPlanesToRgbKernel> table,
-                                                         YuvPlanesToRgbKernel* kernel)
-{
-    if (kernel)
-        table[eCpuSse2] = kernel;
-    return table;
-}
 
 template <int BytesPerPixel>
 void PutPixelX(int luma, const ChromaTerms& t, uint8_t* out)
@@ -265,13 +225,13 @@ const KernelTable<YuvPlanesToRgbKernel> g_yuv444ToBgrx32Kernels =
 const KernelTable<YuvPlanesToRgbKernel> g_ycc420ToBgr24Kernels =
     MakeKernelTable<YuvPlanesToRgbKernel>(PlanarToRgb<true, 3, kFullRange>, TAVELOR_SSE2(Ycc420ToBgr24Sse2));
 const KernelTable<YuvPlanesToRgbKernel> g_ycc420ToBgrx32Kernels =
-    WithSse2Slot(MakeKernelTable<YuvPlanesToRgbKernel>(PlanarToRgb<true, 4, kFullRange>, TAVELOR_SSE2(Ycc420ToBgrx32Sse2)),
-                 kYcc420ToBgrx32Simd);
+    WithAvx2(MakeKernelTable<YuvPlanesToRgbKernel>(PlanarToRgb<true, 4, kFullRange>, TAVELOR_SSE2(Ycc420ToBgrx32Sse2)),
+             TAVELOR_SSE2(Ycc420ToBgrx32Avx2));
 const KernelTable<YuvPlanesToRgbKernel> g_yuv420ToBgr24Kernels =
     MakeKernelTable<YuvPlanesToRgbKernel>(PlanarToRgb<true, 3, kVideoRange>, TAVELOR_SSE2(Yuv420ToBgr24Sse2));
 const KernelTable<YuvPlanesToRgbKernel> g_yuv420ToBgrx32Kernels =
-    WithSse2Slot(MakeKernelTable<YuvPlanesToRgbKernel>(PlanarToRgb<true, 4, kVideoRange>, TAVELOR_SSE2(Yuv420ToBgrx32Sse2)),
-                 kYuv420ToBgrx32Simd);
+    WithAvx2(MakeKernelTable<YuvPlanesToRgbKernel>(PlanarToRgb<true, 4, kVideoRange>, TAVELOR_SSE2(Yuv420ToBgrx32Sse2)),
+             TAVELOR_SSE2(Yuv420ToBgrx32Avx2));
 const KernelTable<YuvPlanesToRgbKernel> g_yuv444VideoToBgr24Kernels =
     MakeKernelTable<YuvPlanesToRgbKernel>(PlanarToRgb<false, 3, kVideoRange>, TAVELOR_SSE2(Yuv444VideoToBgr24Sse2));
 const KernelTable<YuvPlanesToRgbKernel> g_yuv444VideoToBgrx32Kernels =
@@ -282,17 +242,3 @@ const KernelTable<DoubleChromaKernel> g_doubleChromaKernels =
     MakeKernelTable<DoubleChromaKernel>(DoubleChromaRows, TAVELOR_SSE2(DoubleChromaRowsSse2));
 const KernelTable<FrameToYuvKernel> g_frameToYuv444Kernels = MakeKernelTable<FrameToYuvKernel>(FrameToYuv444, nullptr);
 const KernelTable<FrameToYuvKernel> g_frameToYuv420Kernels = MakeKernelTable<FrameToYuvKernel>(FrameToYuv420, TAVELOR_SSE2(FrameToYuv420Sse2));
-
-bool AllowColorKernelsAvx2(bool allowed)
-{
-    return g_avx2Allowed.exchange(allowed);
-}
-
-bool ColorKernelsRunAvx2()
-{
-#if TAVELOR_HAVE_AVX2_COLOR_KERNELS
-    return RunAvx2();
-#else
-    return false;
-#endif
-}

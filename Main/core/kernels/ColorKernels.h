@@ -27,11 +27,8 @@ extern const KernelTable<YuvPlanesToRgbKernel> g_yuv420ToBgrx32Kernels; // video
 extern const KernelTable<YuvPlanesToRgbKernel> g_yuv444VideoToBgr24Kernels;  // video range (video frames)
 extern const KernelTable<YuvPlanesToRgbKernel> g_yuv444VideoToBgrx32Kernels; // video range (video frames)
 
-// The SSE2 members of the two 4:2:0 to 32-bit tables run AVX2 code where the processor has it (the
-// same bytes). For tests and benchmarks: false holds them to SSE2 until allowed again; answers the
-// setting before. ColorKernelsRunAvx2 says whether they run AVX2 now.
-bool AllowColorKernelsAvx2(bool allowed);
-bool ColorKernelsRunAvx2();
+// The SSE2 rows of the two 4:2:0 to 32-bit tables hold AVX2 forms where the processor runs them
+// (the same bytes); the MMX-class row on x86-64 keeps the SSE2 forms.
 
 // One full-range row: writes blue, green, red per pixel; with is32 it skips the fourth byte of
 // each pixel (leaves it unchanged). Chroma advances every pixel with is444, every second one else.

@@ -1,6 +1,6 @@
-// The 4:2:0 to 32-bit kernels at AVX2 width, compiled with -mavx2: called only once the processor
-// has said it runs AVX2 (ColorKernels.cpp decides). Same arithmetic as ColorKernelsMath.h, so the
-// same bytes as the plain kernels.
+// The 4:2:0 to 32-bit kernels at AVX2 width, the same arithmetic as ColorKernelsMath.h and so the
+// same bytes as the plain kernels. Compiled for AVX2 function by function (the rest of the program
+// stays SSE2) and chosen at run time by the SSE2 row of the kernel tables on processors that have it.
 
 #include "Main/core/kernels/ColorKernels.h"
 
@@ -23,7 +23,7 @@ struct Terms16 {
 };
 
 // Terms of sixteen chroma samples; mulhi(c << 8, k) = (2c x k) >> 9 as in TermsOf.
-[[gnu::always_inline]] inline Terms16 ChromaTerms16(const uint8_t* u, const uint8_t* v, const YuvToRgbCoefficients& k)
+TAVELOR_AVX2_INLINE Terms16 ChromaTerms16(const uint8_t* u, const uint8_t* v, const YuvToRgbCoefficients& k)
 {
     const __m256i centre = _mm256_set1_epi16(128);
     const __m256i round = _mm256_set1_epi16(static_cast<short>(16 - (k.videoRange ? kVideoLumaOffset : 0)));
@@ -40,7 +40,7 @@ struct Terms16 {
     return t;
 }
 
-[[gnu::always_inline]] inline __m256i Luma16(__m256i y, bool videoRange)
+TAVELOR_AVX2_INLINE __m256i Luma16(__m256i y, bool videoRange)
 {
     if (!videoRange)
         return _mm256_slli_epi16(y, 5);
@@ -51,8 +51,8 @@ struct Terms16 {
 // Thirty-two pixels of one row. The unpacks work within 128-bit lanes, so `lo` holds the terms of
 // pixels 0-7 and 16-23, `hi` those of 8-15 and 24-31, matching the luma's unpacked halves; the
 // four lane swaps at the end put the pixels back in order.
-[[gnu::always_inline]] inline void Store32(const uint8_t* y, const Terms16& lo, const Terms16& hi, bool videoRange,
-                                           uint8_t* out, bool stream)
+TAVELOR_AVX2_INLINE void Store32(const uint8_t* y, const Terms16& lo, const Terms16& hi, bool videoRange, uint8_t* out,
+                                 bool stream)
 {
     const __m256i zero = _mm256_setzero_si256();
     const __m256i yy = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(y));
@@ -81,8 +81,8 @@ struct Terms16 {
 }
 
 // Pixels [x, x + 32) of `rows` rows (1 or 2) sharing the chroma row u, v.
-[[gnu::always_inline]] inline void Block32(const uint8_t* const* y, int rows, const uint8_t* u, const uint8_t* v, int x,
-                                           uint8_t* const* out, const YuvToRgbCoefficients& k, bool stream)
+TAVELOR_AVX2_INLINE void Block32(const uint8_t* const* y, int rows, const uint8_t* u, const uint8_t* v, int x,
+                                 uint8_t* const* out, const YuvToRgbCoefficients& k, bool stream)
 {
     const Terms16 t = ChromaTerms16(u + x / 2, v + x / 2, k);
     const Terms16 lo{_mm256_unpacklo_epi16(t.b, t.b), _mm256_unpacklo_epi16(t.g, t.g), _mm256_unpacklo_epi16(t.r, t.r)};
@@ -92,8 +92,8 @@ struct Terms16 {
 }
 
 template <const YuvToRgbCoefficients& K>
-void Planar420ToBgrx32Avx2(const uint8_t* y, const uint8_t* u, const uint8_t* v, int width, int height, uint8_t* out,
-                           int outPitch)
+TAVELOR_AVX2 void Planar420ToBgrx32Avx2(const uint8_t* y, const uint8_t* u, const uint8_t* v, int width, int height,
+                                        uint8_t* out, int outPitch)
 {
     const ptrdiff_t chromaPitch = (width + 1) / 2;
     // Whole frames are written once and not read back soon: rows that start on a 32-byte boundary

@@ -7,11 +7,8 @@
 // sum fits a signed 16-bit lane. A chroma term is (c2 x k) >> 9 with c2 twice the centred chroma
 // (2 x (C - 128), or the sum of two neighbouring samples - 256), which equals the SSE2 high
 // product mulhi(c << 8, k) for c2 = 2c.
-//
-// The functions have internal linkage and call no library template: the AVX2 file compiles them
-// with AVX2 instructions, and a shared out-of-line copy could be the one the linker keeps for the
-// plain and SSE2 callers too, on processors without AVX2.
 
+#include <algorithm>
 #include <cstdint>
 
 namespace colormath {
@@ -30,7 +27,7 @@ inline constexpr int16_t kVideoLuma = 19077; // 1.16438 x 16384
 inline constexpr int16_t kVideoLumaOffset = 596;
 
 // Y in 1/32 units; video range: (Y x 19077) >> 9 - 596, the SSE2 high product mulhi(Y << 7, 19077).
-static inline int LumaTerm(int y, bool videoRange)
+inline int LumaTerm(int y, bool videoRange)
 {
     return videoRange ? ((y * kVideoLuma) >> 9) - kVideoLumaOffset : y << 5;
 }
@@ -39,19 +36,18 @@ struct ChromaTerms {
     int b, g, r;
 };
 
-static inline ChromaTerms TermsOf(int cb2, int cr2, const YuvToRgbCoefficients& k)
+inline ChromaTerms TermsOf(int cb2, int cr2, const YuvToRgbCoefficients& k)
 {
     return {(cb2 * k.cbB) >> 9, ((cb2 * k.cbG) >> 9) + ((cr2 * k.crG) >> 9), (cr2 * k.crR) >> 9};
 }
 
-static inline uint8_t Channel(int sum)
+inline uint8_t Channel(int sum)
 {
-    const int c = (sum + 16) >> 5;
-    return static_cast<uint8_t>(c < 0 ? 0 : (c > 255 ? 255 : c));
+    return static_cast<uint8_t>(std::clamp((sum + 16) >> 5, 0, 255));
 }
 
 // Writes blue, green, red.
-static inline void PutPixel(int luma, const ChromaTerms& t, uint8_t* out)
+inline void PutPixel(int luma, const ChromaTerms& t, uint8_t* out)
 {
     out[0] = Channel(luma + t.b);
     out[1] = Channel(luma + t.g);
@@ -59,7 +55,7 @@ static inline void PutPixel(int luma, const ChromaTerms& t, uint8_t* out)
 }
 
 // Columns [from, width) of one row of a planar picture; chroma sample x or x / 2.
-static inline void PlanarRowTail(const uint8_t* y, const uint8_t* u, const uint8_t* v, int from, int width, uint8_t* out,
+inline void PlanarRowTail(const uint8_t* y, const uint8_t* u, const uint8_t* v, int from, int width, uint8_t* out,
                           int bytesPerPixel, bool is420, const YuvToRgbCoefficients& k)
 {
     for (int x = from; x < width; ++x) {

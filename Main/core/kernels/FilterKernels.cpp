@@ -137,8 +137,7 @@ const KernelTable<OilPaintRowKernel> g_oilPaintRowKernels =
     MakeKernelTable<OilPaintRowKernel>(OilPaintRow, TAVELOR_SSE2(OilPaintRowSse2));
 
 const KernelTable<InvertRowKernel> g_invertRowKernels =
-    WithAvx2(MakeKernelTable<InvertRowKernel>(InvertRow, TAVELOR_SSE2(InvertRowSse2)), TAVELOR_SSE2(InvertRowAvx2),
-             TAVELOR_SSE2(FilterAvx2Supported));
+    WithAvx2(MakeKernelTable<InvertRowKernel>(InvertRow, TAVELOR_SSE2(InvertRowSse2)), TAVELOR_SSE2(InvertRowAvx2));
 
 const KernelTable<GreyRowKernel> g_greyRowKernels =
     MakeKernelTable<GreyRowKernel>(GreyRow, TAVELOR_SSE2(GreyRowSse2));

@@ -90,7 +90,6 @@ void EmbossRowSse2(std::uint8_t* out, const std::uint8_t* here, const std::uint8
 void InvertRowSse2(std::uint8_t* out, const std::uint8_t* in, int pixels, int bytes);
 void GreyRowSse2(std::uint8_t* out, const std::uint8_t* in, int pixels, int bytes);
 void BrightnessBytesSse2(std::uint8_t* out, const std::uint8_t* in, std::size_t n, int gain, int offset);
-// Compiled for AVX2 alone: call only where FilterAvx2Supported() says so.
+// Compiled for AVX2 alone: call only where CpuRunsAvx2() says so.
 void InvertRowAvx2(std::uint8_t* out, const std::uint8_t* in, int pixels, int bytes);
-bool FilterAvx2Supported();
 #endif

@@ -5,9 +5,6 @@
 
 #include <immintrin.h>
 
-#define TAVELOR_AVX2 __attribute__((target("avx2")))
-#define TAVELOR_AVX2_INLINE [[gnu::always_inline]] inline __attribute__((target("avx2")))
-
 namespace {
 
 TAVELOR_AVX2_INLINE __m256i Load(const void* p)
@@ -44,11 +41,4 @@ TAVELOR_AVX2 void InvertRowAvx2(std::uint8_t* out, const std::uint8_t* in, int p
                 Store(out + k, _mm256_xor_si256(Load(in + k), all));
     }
     InvertRowSse2(out + i, in + i, static_cast<int>((n - i) / static_cast<std::size_t>(bytes)), bytes);
-}
-
-bool FilterAvx2Supported()
-{
-    // The tables ask while static objects are made, perhaps before the library's own detection ran.
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2");
 }

@@ -42,14 +42,19 @@ constexpr KernelTable<F> MakeKernelTable(F* plain, [[maybe_unused]] F* sse2)
 #define TAVELOR_SSE2(kernel) nullptr
 #endif
 
-// The table with an AVX2 form in its SSE2 row where the processor runs it (`avx2Runs`, named with
-// TAVELOR_SSE2 as the form is); the MMX-class row keeps the SSE2 form, so tests capped at that level
-// still hold it to the plain one.
+// Marks the functions of an *Avx2.cpp file: compiled for AVX2 one by one, so the rest of the
+// program, and any header function they leave out of line, stays SSE2.
+#define TAVELOR_AVX2 __attribute__((target("avx2")))
+#define TAVELOR_AVX2_INLINE [[gnu::always_inline]] inline __attribute__((target("avx2")))
+
+// The table with an AVX2 form in its SSE2 row where the processor runs it (the form named with
+// TAVELOR_SSE2, or null where none is built); the MMX-class row keeps the SSE2 form, so tests
+// capped at that level still hold it to the plain one.
 template <class F>
-KernelTable<F> WithAvx2(KernelTable<F> table, [[maybe_unused]] F* avx2, [[maybe_unused]] bool (*avx2Runs)())
+KernelTable<F> WithAvx2(KernelTable<F> table, [[maybe_unused]] F* avx2)
 {
 #if TAVELOR_HAVE_SSE2_KERNELS
-    if (avx2 && avx2Runs && avx2Runs())
+    if (avx2 && CpuRunsAvx2())
         table[eCpuSse2] = avx2;
 #endif
     return table;

@@ -75,6 +75,17 @@ int DetectCpuFeatures(int* mmxClass, int* sse2)
     return CpuLevelFromFeatures(standardEdx, extendedEdx, mmxClass, sse2);
 }
 
+bool CpuRunsAvx2()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    // The tables ask while static objects are made, perhaps before the library's own detection ran.
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2");
+#else
+    return false;
+#endif
+}
+
 CCpuInfo::CCpuInfo()
 {
     if (g_detectedLevel.load(std::memory_order_acquire) < 0) {

@@ -14,6 +14,10 @@ constexpr int kCpuLevelCount = 3;
 // Reads the processor's feature words and answers its level; writes the MMX-class and SSE2 flags.
 int DetectCpuFeatures(int* mmxClass, int* sse2);
 
+// Whether the processor runs AVX2, for the kernel tables that put an AVX2 form in their SSE2 row.
+// Safe while static objects are made: it does its own detection.
+bool CpuRunsAvx2();
+
 // The level decision itself, from the CPUID words (both 0 when there is no CPUID).
 int CpuLevelFromFeatures(unsigned standardEdx, unsigned extendedEdx, int* mmxClass, int* sse2);
 

@@ -68,17 +68,17 @@ void SumWorkRows(std::uint8_t* out, const std::int16_t* const* rows, const std::
 
 const KernelTable<PairPixelsKernel> g_pairPixelsKernels =
     WithAvx2(MakeKernelTable<PairPixelsKernel>(PairPixels, TAVELOR_SSE2(PairPixelsSse2)),
-             TAVELOR_SSE2(PairPixelsAvx2), TAVELOR_SSE2(ScaleRectAvx2Supported));
+             TAVELOR_SSE2(PairPixelsAvx2));
 const KernelTable<PairColumnsKernel> g_pairColumnsKernels =
     MakeKernelTable<PairColumnsKernel>(PairColumns, TAVELOR_SSE2(PairColumnsSse2));
 const KernelTable<ScaleRowPairsKernel> g_scaleRowPairsKernels =
     WithAvx2(MakeKernelTable<ScaleRowPairsKernel>(ScaleRowPairs, TAVELOR_SSE2(ScaleRowPairsSse2)),
-             TAVELOR_SSE2(ScaleRowPairsAvx2), TAVELOR_SSE2(ScaleRectAvx2Supported));
+             TAVELOR_SSE2(ScaleRowPairsAvx2));
 const KernelTable<ScaleRowTwoTapsKernel> g_scaleRowTwoTapsKernels =
     WithAvx2(MakeKernelTable<ScaleRowTwoTapsKernel>(ScaleRowTwoTaps, TAVELOR_SSE2(ScaleRowTwoTapsSse2)),
-             TAVELOR_SSE2(ScaleRowTwoTapsAvx2), TAVELOR_SSE2(ScaleRectAvx2Supported));
+             TAVELOR_SSE2(ScaleRowTwoTapsAvx2));
 const KernelTable<BlendWorkRowsKernel> g_blendWorkRowsKernels =
     WithAvx2(MakeKernelTable<BlendWorkRowsKernel>(BlendWorkRows, TAVELOR_SSE2(BlendWorkRowsSse2)),
-             TAVELOR_SSE2(BlendWorkRowsAvx2), TAVELOR_SSE2(ScaleRectAvx2Supported));
+             TAVELOR_SSE2(BlendWorkRowsAvx2));
 const KernelTable<SumWorkRowsKernel> g_sumWorkRowsKernels =
     MakeKernelTable<SumWorkRowsKernel>(SumWorkRows, TAVELOR_SSE2(SumWorkRowsSse2));

@@ -78,7 +78,7 @@ void BlendWorkRowsSse2(std::uint8_t* out, const std::int16_t* a, const std::int1
                        std::size_t values);
 void SumWorkRowsSse2(std::uint8_t* out, const std::int16_t* const* rows, const std::int16_t* weights, int taps,
                      std::size_t values);
-// Compiled for AVX2 alone: call only where ScaleRectAvx2Supported() says so. ScaleRowPairsAvx2 takes
+// Compiled for AVX2 alone: call only where CpuRunsAvx2() says so. ScaleRowPairsAvx2 takes
 // any number of taps and steps wider for two.
 void PairPixelsAvx2(std::int16_t* pairs, const std::uint8_t* source, int count);
 void ScaleRowPairsAvx2(std::int16_t* work, const std::int16_t* pairs, const int* first, const std::int16_t* weights,
@@ -87,5 +87,4 @@ void ScaleRowTwoTapsAvx2(std::int16_t* work, const std::uint8_t* source, const i
                          int outputs);
 void BlendWorkRowsAvx2(std::uint8_t* out, const std::int16_t* a, const std::int16_t* b, int wa, int wb,
                        std::size_t values);
-bool ScaleRectAvx2Supported();
 #endif

@@ -6,10 +6,6 @@
 
 #include <immintrin.h>
 
-
-#define TAVELOR_AVX2 __attribute__((target("avx2")))
-#define TAVELOR_AVX2_INLINE [[gnu::always_inline]] inline __attribute__((target("avx2")))
-
 namespace {
 
 TAVELOR_AVX2_INLINE __m128i Load128(const void* p)
@@ -143,11 +139,4 @@ TAVELOR_AVX2 void BlendWorkRowsAvx2(std::uint8_t* out, const std::int16_t* a, co
     }
     if (i < values)
         BlendWorkRowsSse2(out + i, a + i, b + i, wa, wb, values - i);
-}
-
-bool ScaleRectAvx2Supported()
-{
-    // The tables ask while static objects are made, perhaps before the library's own detection ran.
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2");
 }

@@ -112,8 +112,12 @@ TEST(ColorKernels, Yuv420ToBgrx32MatchesPlainWithAndWithoutAvx2)
     SCOPED_TRACE("seed " + std::to_string(seed));
     std::mt19937 rng(seed);
 #if defined(__x86_64__)
-    // A machine with AVX2 runs that code here, so this test covers it.
-    EXPECT_EQ(ColorKernelsRunAvx2(), __builtin_cpu_supports("avx2") != 0);
+    // A machine with AVX2 has that form in the SSE2 row and the SSE2 form in the MMX-class row, so
+    // running every level covers both.
+    for (const auto* table : {&g_ycc420ToBgrx32Kernels, &g_yuv420ToBgrx32Kernels}) {
+        EXPECT_EQ((*table)[eCpuSse2] != (*table)[eCpuMmx], __builtin_cpu_supports("avx2") != 0);
+        EXPECT_NE((*table)[eCpuMmx], (*table)[eCpuPlain]);
+    }
 #endif
 
     struct Layout {
@@ -152,28 +156,23 @@ TEST(ColorKernels, Yuv420ToBgrx32MatchesPlainWithAndWithoutAvx2)
     const int heights[] = {1, 2, 3, 4, 5};
     for (const PlanarTable& t : tables) {
         SCOPED_TRACE(t.name);
-        for (bool avx2 : {true, false}) {
-            const bool before = AllowColorKernelsAvx2(avx2);
-            SCOPED_TRACE(avx2 ? "AVX2 allowed" : "SSE2 alone");
-            for (const Layout& l : layouts) {
-                SCOPED_TRACE(l.name);
-                const auto plainAll = convert((*t.table)[eCpuPlain], all, 513, 512, l);
-                for (int level : RunnableLevels())
-                    ASSERT_EQ(FirstDifference(plainAll, convert((*t.table)[level], all, 513, 512, l)), "")
-                        << LevelName(level) << ", every value";
-                for (int w : widths) {
-                    for (int h : heights) {
-                        for (int pattern = 0; pattern < 3; ++pattern) {
-                            Planes p = MakePlanes(rng, w, h, true, pattern);
-                            const auto plain = convert((*t.table)[eCpuPlain], p, w, h, l);
-                            for (int level : RunnableLevels())
-                                ASSERT_EQ(FirstDifference(plain, convert((*t.table)[level], p, w, h, l)), "")
-                                    << LevelName(level) << ", " << w << " x " << h << ", pattern " << pattern;
-                        }
+        for (const Layout& l : layouts) {
+            SCOPED_TRACE(l.name);
+            const auto plainAll = convert((*t.table)[eCpuPlain], all, 513, 512, l);
+            for (int level : RunnableLevels())
+                ASSERT_EQ(FirstDifference(plainAll, convert((*t.table)[level], all, 513, 512, l)), "")
+                    << LevelName(level) << ", every value";
+            for (int w : widths) {
+                for (int h : heights) {
+                    for (int pattern = 0; pattern < 3; ++pattern) {
+                        Planes p = MakePlanes(rng, w, h, true, pattern);
+                        const auto plain = convert((*t.table)[eCpuPlain], p, w, h, l);
+                        for (int level : RunnableLevels())
+                            ASSERT_EQ(FirstDifference(plain, convert((*t.table)[level], p, w, h, l)), "")
+                                << LevelName(level) << ", " << w << " x " << h << ", pattern " << pattern;
                     }
                 }
             }
-            AllowColorKernelsAvx2(before);
         }
     }
 }
