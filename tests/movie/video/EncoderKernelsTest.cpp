@@ -341,6 +341,42 @@ std::vector<uint8_t> Moved(const std::vector<uint8_t>& p, int w, int h, int dx, 
     return q;
 }
 
+#if TAVELOR_HAVE_SSE2_KERNELS
+// One trial of the predictive search tests: smooth content, noisy in two trials of three, moved by a
+// random shift; the block at a position inside the picture or on each edge, its height from a bit of
+// its own so both heights meet all four rows; random windows and candidates (all zero in every fifth
+// trial when asked).
+struct SSearchTrial
+{
+    std::vector<uint8_t> ref, cur;
+    int block, x0, y0, sx, sy;
+    int candidates[12];
+    int count;
+};
+
+SSearchTrial MakeSearchTrial(std::mt19937& rng, const std::vector<uint8_t>& smooth, int w, int h, int trial,
+                             bool zeroCandidatesEveryFifth)
+{
+    SSearchTrial t;
+    t.ref = smooth;
+    if (trial % 3)
+        for (auto& v : t.ref)
+            v = static_cast<uint8_t>(std::clamp(v + static_cast<int>(rng() % 9) - 4, 0, 255));
+    const int dy = static_cast<int>(rng() % 25) - 12;
+    const int dx = static_cast<int>(rng() % 25) - 12;
+    t.cur = Moved(t.ref, w, h, dx, dy);
+    t.block = trial & 16 ? 8 : 16;
+    t.x0 = std::array<int, 4>{0, 32, 48, w - 16}[trial % 4];
+    t.y0 = std::array<int, 4>{0, 24, 40, h - t.block}[(trial / 4) % 4];
+    t.sx = 1 + static_cast<int>(rng() % 10);
+    t.sy = 1 + static_cast<int>(rng() % 10);
+    for (int& c : t.candidates)
+        c = zeroCandidatesEveryFifth && trial % 5 == 0 ? 0 : static_cast<int>(rng() % 41) - 20;
+    t.count = static_cast<int>(rng() % 7);
+    return t;
+}
+#endif
+
 } // namespace
 
 TEST(EncoderKernels, FullSearchFindsKnownWholeAndHalfSampleShifts)
@@ -429,20 +465,8 @@ TEST(EncoderKernels, Avx2SearchAnswersAsTheSse2Search)
     std::mt19937 rng(11);
     const auto smooth = SmoothPicture(w, h);
     for (int trial = 0; trial < 400; ++trial) {
-        auto ref = smooth;
-        if (trial % 3)
-            for (auto& v : ref)
-                v = static_cast<uint8_t>(std::clamp(v + static_cast<int>(rng() % 9) - 4, 0, 255));
-        const auto cur = Moved(ref, w, h, static_cast<int>(rng() % 25) - 12, static_cast<int>(rng() % 25) - 12);
-        // The block height from a bit of its own, so both heights meet all four rows below.
-        const int block = trial & 16 ? 8 : 16;
-        const int x0 = std::array<int, 4>{0, 32, 48, w - 16}[trial % 4];
-        const int y0 = std::array<int, 4>{0, 24, 40, h - block}[(trial / 4) % 4];
-        const int sx = 1 + static_cast<int>(rng() % 10), sy = 1 + static_cast<int>(rng() % 10);
-        int candidates[12];
-        for (int& c : candidates)
-            c = trial % 5 == 0 ? 0 : static_cast<int>(rng() % 41) - 20;
-        const int count = static_cast<int>(rng() % 7);
+        const SSearchTrial t = MakeSearchTrial(rng, smooth, w, h, trial, true);
+        const auto& [ref, cur, block, x0, y0, sx, sy, candidates, count] = t;
         const uint8_t* macroblock = cur.data() + y0 * w + x0;
         int sseX = 0, sseY = 0, avxX = 0, avxY = 0;
         const int sse = PredictiveSearchSse2(ref.data(), ref.data(), macroblock, w, x0, y0, sx, sy, block, w, h,
@@ -504,19 +528,8 @@ TEST(EncoderKernels, SimdSearchAnswersTheDistanceOfItsPosition)
     std::mt19937 rng(23);
     const auto smooth = SmoothPicture(w, h);
     for (int trial = 0; trial < 300; ++trial) {
-        auto ref = smooth;
-        if (trial % 3)
-            for (auto& v : ref)
-                v = static_cast<uint8_t>(std::clamp(v + static_cast<int>(rng() % 9) - 4, 0, 255));
-        const auto cur = Moved(ref, w, h, static_cast<int>(rng() % 25) - 12, static_cast<int>(rng() % 25) - 12);
-        const int block = trial & 16 ? 8 : 16;
-        const int x0 = std::array<int, 4>{0, 32, 48, w - 16}[trial % 4];
-        const int y0 = std::array<int, 4>{0, 24, 40, h - block}[(trial / 4) % 4];
-        const int sx = 1 + static_cast<int>(rng() % 10), sy = 1 + static_cast<int>(rng() % 10);
-        int candidates[12];
-        for (int& c : candidates)
-            c = static_cast<int>(rng() % 41) - 20;
-        const int count = static_cast<int>(rng() % 7);
+        const SSearchTrial t = MakeSearchTrial(rng, smooth, w, h, trial, false);
+        const auto& [ref, cur, block, x0, y0, sx, sy, candidates, count] = t;
         const uint8_t* macroblock = cur.data() + y0 * w + x0;
         for (const SKernel& k : kernels) {
             SCOPED_TRACE(std::string(k.name) + " trial " + std::to_string(trial));
