@@ -108,6 +108,8 @@ TEST(SceneDetection, CutRuleWeighsAgainstTheLastFour)
         {"spread widens the base", 0, {0, 0, 0, 4000}, 4000, 2000, false},
         {"spread, K 2", 0, {0, 0, 0, 4000}, 8200, 700, true},
         {"only the last four count", 0, {90000, 1000, 1000, 1000, 1000}, 2200, 700, true},
+        // The oldest of the four still widens the base: mean 1000, spread 3000, K = 2000 / 4100 = 0.
+        {"the oldest of four counts", 0, {4000, 0, 0, 0}, 2000, 700, false},
         // Three differences: mean 3666, spread 2666; K = 6000 / 6432 = 0.
         {"a short history counts what it has", 0, {1000, 5000, 5000}, 6000, 2000, false},
         {"split step raises T1", 1000, {0}, 300, 500, false},

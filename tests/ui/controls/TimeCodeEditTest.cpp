@@ -209,6 +209,33 @@ TEST_F(TimeCodeFixture, TypingAgainstTheLimits)
     EXPECT_EQ(edit->Field(3)->GetText(), "2");
 }
 
+// Both sides of the minutes', seconds' and frames' limits, typed: the highest number is taken, the
+// limit beeps (the hours' are above; past 5 hours leaving the field beeps for the edit's range).
+TEST_F(TimeCodeFixture, TypingEachFieldUpToItsLimit)
+{
+    edit->SetFrameRate(25);
+    struct SCase
+    {
+        int field;
+        const char* highest;
+        const char* limit;
+    };
+    const SCase cases[] = {{1, "59", "60"}, {2, "59", "60"}, {3, "24", "25"}};
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.field);
+        Focus(c.field);
+        QTest::keyClicks(Field(c.field), c.highest);
+        EXPECT_EQ(edit->Field(c.field)->GetText(), c.highest);
+        EXPECT_EQ(g_beeps, 0);
+        Focus(c.field == 1 ? 2 : 1); // back in by focus, which selects the field's text again
+        Focus(c.field);
+        QTest::keyClicks(Field(c.field), c.limit);
+        EXPECT_EQ(edit->Field(c.field)->GetText(), std::string(1, c.limit[0]));
+        EXPECT_EQ(g_beeps, 1);
+        g_beeps = 0;
+    }
+}
+
 // Up and Down step the focused field; carries come from the arithmetic; a frame step lands on the
 // next frame's start; steps out of the range beep and change nothing.
 TEST_F(TimeCodeFixture, StepsWithTheArrowKeys)
