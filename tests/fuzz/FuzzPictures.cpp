@@ -158,7 +158,7 @@ int FuzzJpeg(const std::uint8_t* data, std::size_t size)
 
 namespace {
 
-// PNG, GIF, TIFF and WMF share one reader that tells them apart by their first bytes; each target
+// PNG, GIF, TIFF, WMF and EMF share one reader that tells them apart by their first bytes; each target
 // keeps to its own format so the fuzzer's time goes to that format's library.
 int FuzzPictureLibrary(const std::uint8_t* data, std::size_t size)
 {
@@ -205,6 +205,14 @@ int FuzzWmf(const std::uint8_t* data, std::size_t size)
     const bool placeable = StartsWith(data, size, "\xD7\xCD\xC6\x9A", 4);
     const bool plain = size >= 4 && (data[0] == 1 || data[0] == 2) && data[1] == 0 && data[2] == 9 && data[3] == 0;
     return placeable || plain ? FuzzPictureLibrary(data, size) : 0;
+}
+
+int FuzzEmf(const std::uint8_t* data, std::size_t size)
+{
+    return size >= 44 && data[0] == 1 && data[1] == 0 && data[2] == 0 && data[3] == 0 &&
+                   std::memcmp(data + 40, " EMF", 4) == 0
+               ? FuzzPictureLibrary(data, size)
+               : 0;
 }
 
 #ifdef TAVELOR_FUZZ_ENTRY

@@ -21,6 +21,7 @@ int FuzzPng(const std::uint8_t* data, std::size_t size);
 int FuzzGif(const std::uint8_t* data, std::size_t size);
 int FuzzTiff(const std::uint8_t* data, std::size_t size);
 int FuzzWmf(const std::uint8_t* data, std::size_t size);
+int FuzzEmf(const std::uint8_t* data, std::size_t size);
 
 // Lossless rotation of a JPEG file.
 int FuzzJpegRotation(const std::uint8_t* data, std::size_t size);

@@ -70,6 +70,7 @@ TEST(FuzzReplay, Pictures)
     EXPECT_GT(Replay("gif", &FuzzGif), 0);
     EXPECT_GT(Replay("tiff", &FuzzTiff), 0);
     EXPECT_GT(Replay("wmf", &FuzzWmf), 0);
+    EXPECT_GT(Replay("emf", &FuzzEmf), 0);
 }
 
 // The media library's readers keep their properties on every input the fuzzer kept.

@@ -24,6 +24,7 @@ targets=(
   "Gif 4096 tests/fuzz/corpus/gif"
   "Tiff 4096 tests/fuzz/corpus/tiff"
   "Wmf 4096 tests/fuzz/corpus/wmf"
+  "Emf 4096 tests/fuzz/corpus/emf"
   "ThumbnailPage 4096 tests/fuzz/corpus/thumbnail_page"
   "ThumbnailCount 4096 tests/fuzz/corpus/thumbnail_count"
   "AgeList 4096 tests/fuzz/corpus/age_list"

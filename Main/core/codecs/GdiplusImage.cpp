@@ -1,6 +1,7 @@
 #include "Main/core/codecs/GdiplusImage.h"
 
 #include "Main/core/codecs/CodecInput.h"
+#include "Main/core/codecs/EmfRender.h"
 #include "Main/core/codecs/ImageCodec.h"
 #include "Main/core/codecs/WmfRender.h"
 #include "Main/core/io/ByteStream.h"
@@ -488,6 +489,11 @@ void CGdiplusImage::Decode(const std::uint8_t* data, std::size_t size, int bitsP
     {
         std::vector<std::uint8_t> png;
         ok = RenderWmfToPng(data, size, png) && DecodePng(png.data(), png.size(), decoded);
+        decoded.fileDepth = 32;
+    }
+    else if (IsEmfHeader(data, size))
+    {
+        ok = RenderEmf(data, size, maxPixels, decoded.width, decoded.height, decoded.bgra);
         decoded.fileDepth = 32;
     }
     else

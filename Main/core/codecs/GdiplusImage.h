@@ -1,6 +1,6 @@
 #pragma once
 
-// A GIF, PNG, TIFF or WMF file opened as a picture. The pixels are reached only through Lock, which
+// A GIF, PNG, TIFF, WMF or EMF file opened as a picture. The pixels are reached only through Lock, which
 // gives them as 24-bit rows for an asked depth of 24 or less and as 32-bit rows (blue, green, red,
 // alpha) otherwise. The type is told from the file's content, not its name.
 

@@ -59,6 +59,8 @@ eImageFileType GetImageFileType(const char* path)
         return eImageFileTiff;
     if (is(".wmf"))
         return eImageFileWmf;
+    if (is(".emf"))
+        return eImageFileEmf;
     if (is(".pgm"))
         return eImageFilePgm;
     if (is(".bmp") || is(".ui"))

@@ -46,7 +46,7 @@ std::unique_ptr<CImageBase> LoadImageFile(const char* path, int width, int heigh
 // are), enlarging small pictures when asked. 1 when the target was filled.
 int LoadImageFileInto(const char* path, CImageBase* target, int aspectX, int aspectY, int marginColor, int enlarge);
 
-// A GIF, PNG, TIFF or WMF file as a new picture of the in/out size (width below 0: the file's size,
+// A GIF, PNG, TIFF, WMF or EMF file as a new picture of the in/out size (width below 0: the file's size,
 // made on the display when one is given) at the in/out depth. On success the three values hold the
 // file's width, height and own depth. The wide forms here convert the path once and do the same.
 std::unique_ptr<CImageBase> LoadGdiplusImage(const char* path, int* width, int* height, int* bitsPerPixel,

@@ -337,6 +337,19 @@ std::vector<SHostilePicture> MakeHostilePictures()
          Tiff(GreyTiffTags(4096, 4096, 64, 200, 8), Bytes(64, 1)), false},
 
         {"wmf", "frame claims 32000 x 32000 units", "claim.wmf", Wmf(32000, 32000), false},
+
+        {"emf", "frame claims 2 x 2 metres", "claim.emf", Emf(200000, 200000), false},
+        {"emf", "bitmap claims 4096 x 4096 with 12 bytes", "claim-bitmap.emf",
+         Emf(2646, 2646, EmfStretchDibits(4096, 4096, 24, Bytes(12, 0x80))), false},
+        {"emf", "record runs past the end", "past-end.emf",
+         [] {
+             Bytes emf = Emf(2646, 2646, EmfStretchDibits(2, 2, 24, Bytes(16, 0x80)));
+             emf[88 + 4] = 0xF0; // the bitmap record's size
+             return emf;
+         }(),
+         false},
+        {"emf", "2 x 2 bitmap stretched over 100 x 100 pixels", "small-bitmap.emf",
+         Emf(2646, 2646, EmfStretchDibits(2, 2, 24, Bytes(16, 0x80))), true},
     };
 }
 

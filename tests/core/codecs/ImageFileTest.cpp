@@ -299,6 +299,49 @@ TEST(ImageFile, MetafileRenders)
     EXPECT_EQ(PixelAt(&image, 50, 25), 0xFF0000u);
 }
 
+// Enhanced metafiles written by another program (tests/fixtures/emf, from the SVG beside each):
+// typed by name, drawn at their frame's size at 96 dots per inch, flat colours and a stretched
+// bitmap where the SVG put them, and fitted into a smaller box through the loader.
+TEST(ImageFile, EnhancedMetafilesFromAnotherWriter)
+{
+    struct SPoint
+    {
+        int x, y;
+        std::uint32_t colour;
+    };
+    struct SCase
+    {
+        const char* file;
+        int width, height; // the SVG's page; the writer's frame adds up to 3 pixels
+        std::vector<SPoint> points;
+    };
+    const SCase cases[] = {
+        {"halves.emf", 200, 100, {{5, 5, 0xFF0000}, {95, 95, 0xFF0000}, {105, 5, 0x0000FF}, {195, 95, 0x0000FF}}},
+        {"bitmap.emf", 120, 80,
+         {{5, 40, 0xFFFFFF}, {40, 15, 0x00A000}, {80, 15, 0x00A000}, {40, 65, 0xFFFF00}, {80, 65, 0xFFFF00},
+          {115, 40, 0xFFFFFF}}},
+    };
+    EXPECT_EQ(GetImageFileType("a/B.EMF"), eImageFileEmf);
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string path = std::string(TAVELOR_EMF_FIXTURES) + "/" + c.file;
+        CGdiplusImage image(path.c_str(), 32);
+        ASSERT_EQ(image.status, CGdiplusImage::kStatusOk);
+        EXPECT_NEAR(image.width, c.width, 3);
+        EXPECT_NEAR(image.height, c.height, 3);
+        for (const SPoint& p : c.points)
+            EXPECT_TRUE(Near(PixelAt(&image, p.x, p.y), p.colour)) << p.x << "," << p.y << ": " << std::hex
+                                                                    << PixelAt(&image, p.x, p.y);
+
+        int w = c.width / 2, h = c.height / 2, depth = 24;
+        auto half = LoadGdiplusImage(path.c_str(), &w, &h, &depth, 1, nullptr);
+        ASSERT_TRUE(half);
+        EXPECT_NEAR(half->width, c.width / 2, 3);
+        EXPECT_NEAR(half->height, c.height / 2, 3);
+        EXPECT_TRUE(Near(PixelAt(half.get(), c.points[1].x / 2, c.points[1].y / 2), c.points[1].colour));
+    }
+}
+
 // Damaged files of the library formats fail cleanly.
 TEST(ImageFile, LibraryFormatsBadInput)
 {
@@ -319,6 +362,11 @@ TEST(ImageFile, LibraryFormatsBadInput)
         {"gif magic only", {'G', 'I', 'F', '8', '9', 'a'}},
         {"tiff one tag", tiff},
         {"wmf magic only", {0xD7, 0xCD, 0xC6, 0x9A}},
+        {"emf header record alone", [] {
+             Bytes emf = Emf(2646, 2646);
+             emf.resize(88);
+             return emf;
+         }()},
     };
     for (const Case& c : cases)
     {

@@ -135,6 +135,54 @@ inline Bytes WithJpegFrameSize(Bytes jpeg, int width, int height)
     return jpeg;
 }
 
+// An enhanced metafile: the header record (frame 0, 0, right, bottom in hundredths of a millimetre,
+// bounds in pixels of a 96 dpi device), the records, the end record.
+inline Bytes Emf(std::int32_t frameRight, std::int32_t frameBottom, const Bytes& records = {})
+{
+    Bytes b;
+    Put32(b, 1);
+    Put32(b, 88);
+    for (std::int32_t v : {0, 0, frameRight * 96 / 2540, frameBottom * 96 / 2540, 0, 0, frameRight, frameBottom})
+        Put32(b, static_cast<std::uint32_t>(v));
+    Put32(b, 0x464D4520); // " EMF"
+    Put32(b, 0x10000);
+    Put32(b, static_cast<std::uint32_t>(88 + records.size() + 20));
+    Put32(b, 0); // records, filled below
+    Put16(b, 1);
+    Put16(b, 0);
+    for (std::uint32_t v : {0u, 0u, 0u, 1024u, 768u, 271u, 203u})
+        Put32(b, v);
+    b.insert(b.end(), records.begin(), records.end());
+    for (std::uint32_t v : {14u, 20u, 0u, 16u, 20u})
+        Put32(b, v);
+    return b;
+}
+
+// A stretched-bits record drawing a bitmap of width x height at bitCount bits from the bytes given
+// (which may pay for less than it claims).
+inline Bytes EmfStretchDibits(std::int32_t width, std::int32_t height, unsigned bitCount, const Bytes& bits)
+{
+    constexpr std::uint32_t kInfoAt = 80, kInfoSize = 40;
+    Bytes b;
+    Put32(b, 81);
+    Put32(b, static_cast<std::uint32_t>(kInfoAt + kInfoSize + bits.size()));
+    for (std::int32_t v : {0, 0, width, height, 0, 0, 0, 0, width, height})
+        Put32(b, static_cast<std::uint32_t>(v));
+    for (std::uint32_t v : {kInfoAt, kInfoSize, kInfoAt + kInfoSize, static_cast<std::uint32_t>(bits.size()), 0u,
+                            0x00CC0020u})
+        Put32(b, v);
+    for (std::int32_t v : {width, height}) // the destination's size
+        Put32(b, static_cast<std::uint32_t>(v));
+    for (std::int32_t v : {40, width, height})
+        Put32(b, static_cast<std::uint32_t>(v));
+    Put16(b, 1);
+    Put16(b, bitCount);
+    for (int i = 0; i < 6; ++i)
+        Put32(b, 0);
+    b.insert(b.end(), bits.begin(), bits.end());
+    return b;
+}
+
 // A metafile's placeable header: key, handle, frame 0, 0, right, bottom at 72 units an inch,
 // reserved, checksum.
 inline Bytes WmfPlaceableHeader(unsigned right, unsigned bottom)
