@@ -63,5 +63,5 @@ struct SSelectionMenu
     CGraphMenu* Attach(CGraphMenuItem* row, CGraphMenuItemList entries);
 };
 
-// Why a row is grey, appended to its text: "Print - comes with a later version".
+// Why a row is grey, appended to its text: "Print - not available here".
 std::string GreyedWithReason(const std::string& text, unsigned reasonId);

@@ -53,7 +53,7 @@ constexpr unsigned kEmptyTitleText = 17005;
 constexpr unsigned kEmptyHintText = 17006;
 constexpr unsigned kEditTitleText = 17007;
 constexpr unsigned kEditHintText = 17008;
-// Why a mode is greyed: it comes with a later version.
+// Why the art album mode is grey: no album view was registered (a program without it).
 constexpr unsigned kArtAlbumLaterText = 17032;
 constexpr unsigned kThumbnailsText = 15072;
 constexpr unsigned kArtAlbumText = 15073;

@@ -82,9 +82,8 @@ constexpr unsigned kEditorOpenReason = 12971;
 constexpr unsigned kEditingReason = 12972;
 constexpr unsigned kScanningReason = 12973;
 constexpr unsigned kEditorClosedReason = 12974;
-constexpr unsigned kNotBuiltReason = 12977;
 
-// The reason a command without its receiver is grey.
+// The reason a command that cannot run here is grey.
 unsigned UnavailableReason(UINT id)
 {
     switch (id) {
@@ -92,12 +91,12 @@ unsigned UnavailableReason(UINT id)
     case 1550: return kNoDevicesReason;
     case 1552:
     case 1720: return kNoImportReason;
-    default: return kNotBuiltReason;
+    default: return 0;
     }
 }
 
-// Every command item of the menu and its popups is enabled exactly when its receiver is built;
-// the state rules then narrow that down.
+// Every command item of the menu and its popups is enabled exactly when it can run here (a mail
+// program, the device support, the import); the state rules then narrow that down.
 void EnableAvailable(CMenu* menu)
 {
     const auto& items = menu->Items();
@@ -188,93 +187,7 @@ int CMainFrame::IsMenuCommandAvailable(UINT id)
         return theApp.acquireManager && theApp.deviceManager ? 1 : 0;
     case 1552: // the file import and picture indexing run beside the menu
     case 1720: return BackgroundWork() != nullptr;
-    case 1564: // picture editing of the right pane
-    case 2031: // its fix mode, also straight from browsing
-    case 1641: // the slideshow, from the start and from the selection
-    case 1679:
-    case 1642: // the storyboard pane and the navigation pane
-    case 1643:
-    case 1645:
-    case 1657:
-    case 1677: // the storyboard's project settings in its editor
-    case 1647: // the storyboard editor's player: play, stop, previous and next clip
-    case 1648:
-    case 1649:
-    case 1650:
-    case 1656: // the web album workspace, and the workspace's batch and e-mail kinds
-    case 1680:
-    case 1681:
-    case 1658: // the export of the storyboard's media
-    case 1651: // the print workspace
-    case 1652:
-    case 1653:
-    case 1668: // the lower panel's tips, tags, details, camera and music panels
-    case 1670:
-    case 1671:
-    case 1672:
-    case 1676: // the video scenes
-    case 1551: // the watched folders (the folder monitor is made with the frame)
-    case 1674: // the database dialog, the options sheet and the welcome pages
-    case 1675:
-    case 1688:
-    case 1687: // help and the company's site
-    case 1690:
-    case 1700: // hidden media shown, the field icons of every chosen field
-    case 1673:
-    case 1573: // the right pane's thumbnails and art album, its layouts and zoom
-    case 1574:
-    case 1575:
-    case 1576:
-    case 1577:
-    case 1578:
-    case 1579:
-    case 1580:
-    case 1581:
-    case 1570: // the browse view's operations on the selection
-    case 1571:
-    case 1572:
-    case 1666:
-    case 1667:
-    case 1697:
-    case 1698:
-    case 1716:
-    case 1721:
-    case 1685:
-    case 1717: // the video tools of the edit mode: snapshot, combine, split
-    case 1718:
-    case 1719:
-    case 1691: // the sort
-    case 1692:
-    case 1693:
-    case 1694:
-    case 1695:
-    case 1696:
-    case 1713: // the search pane by text and by picture
-    case 1714:
-    case 1659: // the tag panel's commands
-    case 1660:
-    case 1661:
-    case 1662:
-    case 1663:
-    case 1664:
-    case 1725: // the named dates of the age list
-    case 1712: // the user's own collections
-    case 1669: // the tag edit window of the lower panel
-    case 1701: // the media tree's grouping: normal view, calendars, dates, events, folders, ...
-    case 1702:
-    case 1703:
-    case 1704:
-    case 1705:
-    case 1706:
-    case 1709:
-    case 1710:
-    case 1711:
-    case 1722: // every question asks again
-    case ID_APP_ABOUT:
-    case ID_APP_EXIT: return 1;
-    default:
-        // An item without a receiver here stays grey and only beeps.
-        return 0;
+    default: return 1;
     }
 }
 
@@ -363,9 +276,6 @@ void CMainFrame::UpdateSortMenu()
 
 void CMainFrame::CheckDisplayModeItem(int k)
 {
-    // A mode whose panel is not built shows the tips: the mark says what shows.
-    if (k >= 0 && k <= 4 && !IsMenuCommandAvailable(1668 + static_cast<UINT>(k)))
-        k = 0;
     for (UINT id = 1668; id <= 1672; ++id)
         SetMenuItemState(kViewPopup, id, 1, 1, 0);
     if (k >= 0 && k <= 4)
@@ -858,6 +768,9 @@ void CMainFrame::OnMenuCommand(UINT id)
         break;
     case ID_APP_ABOUT: theApp.OnAppAbout(); break;
     case ID_APP_EXIT: PostMessage(WM_CLOSE); break;
-    default: break;
+    default:
+        // A command of the frame's range that no item sends only beeps.
+        MessageBeep(0);
+        break;
     }
 }

@@ -99,7 +99,7 @@ void CMainFrame::ShowImportPopup()
     items.push_back(std::make_unique<CGraphMenuItem>(1552, theApp.LoadUIString(kImportFilesText, text), "CD"));
     items.push_back(std::make_unique<CGraphMenuItem>(1551, theApp.LoadUIString(kImportWatchedText, text),
                                                      "MenuImport_Disc"));
-    // The imports that are not built yet show grey, as in the main menu.
+    // An import that cannot run now shows grey, as in the main menu.
     for (auto& item : items)
         item->SetEnabled(IsMenuCommandAvailable(static_cast<UINT>(item->commandId)));
     // The popup stands 10 pixels right of the button's top-left corner.

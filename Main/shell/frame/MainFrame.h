@@ -123,7 +123,8 @@ public:
     int IsLeftPaneShown() const;
 
     // The main menu: its commands and its enabled and marked states (automatic enabling is off).
-    // A command whose receiver is not built yet stays grey, whatever the state rules say.
+    // A command that cannot run here (no mail program, no device support, the library still
+    // opening) stays grey, whatever the state rules say.
     void OnMenuCommand(UINT id);
     static int IsMenuCommandAvailable(UINT id);
     void UpdateAllMenus();

@@ -1,8 +1,6 @@
 // The operations the panes, dialogs and menu commands call when they change the library or the
-// selection: the library first, then the left pane, then the right pane. The browser's views (the
-// media tree, tag tree and calendar views, the browse views) are not built yet; what an operation
-// would ask of them is left out, and what the library itself must do (regrouping, placing,
-// selecting the view) is done all the same, so the library never lags behind a change.
+// selection: the library first, then the left pane, then the right pane, so that no view shows
+// what the library no longer holds.
 
 #include "Main/browser/cells/IconOverlayCache.h"
 #include "Main/browser/panes/LeftPane.h"
