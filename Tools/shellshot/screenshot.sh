@@ -410,8 +410,8 @@ if [ "$pictures_first" = 1 ]; then
     # A thumbnail, then the Edit button of the list's tool bar; Fix at the right end of the edit bar.
     clicks="340 230 - ${SHOT_EDIT_CLICK:-275 83} -"
     [ "$mode" = edit ] || clicks="$clicks ${SHOT_FIX_CLICK:-1205 83} -"
-    # The back pane's Back, over the left of the top bar.
-    { [ "$mode" = fixback ] || [ "$mode" = fixescape ]; } && clicks="$clicks ${SHOT_FIXBACK_CLICK:-56 22} -"
+    # The back pane's Back, over the left of the top bar (below the menu bar): its middle.
+    { [ "$mode" = fixback ] || [ "$mode" = fixescape ]; } && clicks="$clicks ${SHOT_FIXBACK_CLICK:-56 42} -"
     [ "$mode" = fixescape ] && keys='Escape'
     [ "$mode" = fixeffects ] && clicks="$clicks ${SHOT_EFFECT_CLICK:-120 420} -"
   elif [ "${mode#slideshow}" != "$mode" ]; then
