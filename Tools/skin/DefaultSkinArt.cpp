@@ -6,6 +6,7 @@
 
 #include "Tools/skin/SkinArtFiles.h"
 
+#include <QDir>
 #include <QFont>
 #include <QGuiApplication>
 #include <QImage>
@@ -2097,8 +2098,8 @@ void DrawStoryPaneArt()
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: defaultskinart <output folder>\n");
+    if (argc != 2 && argc != 3) {
+        std::fprintf(stderr, "usage: defaultskinart <output folder> [<icon theme folder>]\n");
         return 2;
     }
     g_folder = argv[1];
@@ -2272,6 +2273,16 @@ int main(int argc, char** argv)
     SaveJp("About", AboutPicture(440, 250));
     SaveJp("musicThumbnail", MusicPicture(160, 120));
     SavePng("Tavelor", ProgramIcon(64));
+    // The same icon for the desktop's menus and file managers, drawn at each size of the icon theme.
+    if (argc == 3)
+        for (int size : {16, 24, 32, 48, 64, 128, 256}) {
+            const std::string folder =
+                std::string(argv[2]) + "/" + std::to_string(size) + "x" + std::to_string(size) + "/apps";
+            const std::string path = folder + "/tavelor.png";
+            if (!QDir().mkpath(QString::fromStdString(folder)) ||
+                !ProgramIcon(size).save(QString::fromStdString(path), "PNG"))
+                Fail(path);
+        }
 
     // The marks over thumbnails and the field icons (the language's icon folder beside the skin's).
     SaveUi("video_type", VideoMark(false));

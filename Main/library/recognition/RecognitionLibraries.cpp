@@ -60,11 +60,14 @@ std::array<SBinding, 2>& Bindings()
     return bindings;
 }
 
+// Beside the program in the build, in lib/tavelor of an installed program, else the loader's own
+// search (the program's run path names lib/tavelor too, but a sanitizer's loader stands in for it).
 HMODULE LoadFromDefaultPlaces(const char* fileName, std::string& error)
 {
-    std::string beside = GetExecutableFolder() + "/" + fileName;
-    if (PathExists(beside.c_str()))
-        return LoadLibraryA(beside.c_str(), &error);
+    const std::string program = GetExecutableFolder();
+    for (const std::string& path : {program + "/" + fileName, program + "/../lib/tavelor/" + fileName})
+        if (PathExists(path.c_str()))
+            return LoadLibraryA(path.c_str(), &error);
     return LoadLibraryA(fileName, &error);
 }
 

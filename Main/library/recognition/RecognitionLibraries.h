@@ -25,7 +25,8 @@ enum eRecognitionLibrary : int
 // The lock every call into either library holds.
 std::recursive_mutex& RecognitionLock();
 
-// Where the library is loaded from; by default the program's folder, then the loader's own search.
+// Where the library is loaded from; by default the program's folder, then lib/tavelor beside an
+// installed program's bin, then the loader's own search.
 // A new path forgets the library bound before (for tests and unusual installs); null restores the
 // default. Takes the recognition lock.
 void SetRecognitionLibraryPath(eRecognitionLibrary library, const char* path);
