@@ -19,7 +19,7 @@
 #                                  albumpicturemenu|damagedsettings|burnvcd|slideshowplain|viewsort|
 #                                  rotateask|watchedburst|watchedreplug|fulldisk|fixescape|greyreason|
 #                                  webfields|webtemplate|batchpages|emailpages|hwsproject|yearcalendar|
-#                                  facetags|scanskipped|tagsuntick|ctrlikey]
+#                                  facetags|scanskipped|tagsuntick|ctrlikey|emf]
 # With "storyboard" the window opens with its storyboard pane and without the menu bar; "welcome"
 # is the first start with its welcome pages; "options", "database" and "movie" open Tools > Options,
 # Tools > Database and Help > Welcome Pages from the menu bar (keys typed with xdotool); with
@@ -143,6 +143,8 @@
 # picture in edit mode again. "albumpicturemenu" goes on from "album" with a right click on the
 # selected picture of the page: the media menu.
 # "fixescape" goes on from "fixback" with the Escape key: the list again, browsing.
+# "emf" imports the enhanced metafiles of tests/fixtures/emf (written by Inkscape) from the command
+# line and clicks the first: the drawings as thumbnails in the list.
 # "greyreason" imports the same pictures as "browse" with nothing selected, opens the Edit menu
 # from the menu bar and rests the pointer on its greyed "Rotate Right": the tooltip that says why.
 # "webfields" and "webtemplate" go on from "webalbum" with the web settings' "Caption fields..."
@@ -324,6 +326,7 @@ case "$mode" in infodetails|infocamera|infomusic|viewlayout|fieldicons|fixback) 
 case "$mode" in albumpicturemenu) pictures_first=1; album=1 ;; esac
 case "$mode" in viewsort|rotateask|tagsuntick|ctrlikey) pictures_first=1 ;; esac
 case "$mode" in fixescape|greyreason|webfields|webtemplate|batchpages|emailpages|yearcalendar|facetags) pictures_first=1 ;; esac
+case "$mode" in emf) pictures_first=1 ;; esac
 # "rotateask" needs pictures whose height ends inside a block.
 picture_size=640x480
 [ "$mode" = rotateask ] && picture_size=640x477
@@ -333,7 +336,15 @@ post_hover=
 web_theme=
 web_theme_scroll=
 if [ "$pictures_first" = 1 ]; then
-  if [ -n "${SHOT_MEDIA:-}" ]; then
+  if [ "$mode" = emf ]; then
+    # Enhanced metafiles written by another program, named on the command line (a folder's import
+    # takes the photo types only).
+    mkdir -p "$home/Pictures/Drawings"
+    for f in "$(dirname "$0")"/../../tests/fixtures/emf/*.emf; do
+      cp "$f" "$home/Pictures/Drawings/"
+      arguments="$arguments '$home/Pictures/Drawings/$(basename "$f")'"
+    done
+  elif [ -n "${SHOT_MEDIA:-}" ]; then
     arguments="'$(realpath "$SHOT_MEDIA")'"
   else
     n=0
@@ -350,6 +361,7 @@ if [ "$pictures_first" = 1 ]; then
   fi
   # Clicks on thumbnails of the first rows: one, then two more with Ctrl.
   clicks='340 230 - 740 230 ctrl 540 400 ctrl'
+  [ "$mode" = emf ] && clicks='340 230 -'
   if [ "$mode" = tree ]; then
     if [ -z "${SHOT_MEDIA:-}" ] && command -v ffmpeg >/dev/null; then
       ffmpeg -loglevel error -f lavfi -i testsrc=duration=2:size=320x240:rate=25 -c:v mpeg1video -f mpeg \
