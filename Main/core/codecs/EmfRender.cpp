@@ -5,15 +5,24 @@
 #include <emf2svg.h>
 #include <librsvg/rsvg.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 
+// The record checks of the converter's record library (libUEMF), which the converter itself does
+// not run before it draws.
+extern "C" int U_emf_record_safe(const char* record);
+
 namespace {
 
 // Metafiles are drawn at this size at most: their frame can claim any size.
 constexpr int kMaxSide = 4096;
+// Records times pixels a metafile may cost: each record may paint the whole picture, so a file of
+// many records is drawn smaller (about a second of drawing; an A4 page at 96 dots per inch keeps
+// its size up to some 9,000 records).
+constexpr std::int64_t kDrawingBudget = std::int64_t{1} << 33;
 constexpr std::size_t kHeaderSize = 88;
 constexpr std::uint32_t kHeaderRecord = 1;
 constexpr std::uint32_t kEndRecord = 14;
@@ -76,9 +85,35 @@ bool BitmapIsPlausible(const std::uint8_t* record, std::size_t recordSize, std::
     return rowBytes * static_cast<std::uint64_t>(h) <= bitsSize;
 }
 
-// Every record chains inside the file up to the end record, each of whole 32-bit words.
-bool RecordsArePlausible(const std::uint8_t* data, std::size_t size)
+// The header's description and pixel format lie inside the header record: the converter reads the
+// description up to its terminating zero wherever its offset points, and copies the pixel format
+// by the size the header gives.
+bool HeaderIsPlausible(const std::uint8_t* data, std::size_t headerSize)
 {
+    const std::uint64_t descriptionChars = Le32(data + 60), descriptionAt = Le32(data + 64);
+    if (descriptionChars != 0 || descriptionAt != 0) {
+        if (descriptionAt < kHeaderSize || descriptionAt + 2 * descriptionChars > headerSize)
+            return false;
+        bool terminated = false;
+        for (std::size_t at = static_cast<std::size_t>(descriptionAt); at + 2 <= headerSize && !terminated; at += 2)
+            terminated = data[at] == 0 && data[at + 1] == 0;
+        if (!terminated)
+            return false;
+    }
+    if (headerSize >= 100) {
+        const std::uint64_t formatSize = Le32(data + 88), formatAt = Le32(data + 92);
+        if (formatSize != 0 && (formatAt < kHeaderSize || formatAt + formatSize > headerSize))
+            return false;
+    }
+    return true;
+}
+
+// Every record chains inside the file up to the end record, each of whole 32-bit words, and every
+// offset and count inside a record stays inside it, as the converter's own record library judges.
+// Counts the records between the header and the end.
+bool RecordsArePlausible(const std::uint8_t* data, std::size_t size, std::int64_t& drawing)
+{
+    drawing = 0;
     std::size_t at = 0;
     while (size - at >= 8) {
         const std::uint32_t type = Le32(data + at);
@@ -87,12 +122,17 @@ bool RecordsArePlausible(const std::uint8_t* data, std::size_t size)
             return false;
         if ((at == 0) != (type == kHeaderRecord))
             return false;
+        if (at == 0 && !HeaderIsPlausible(data, static_cast<std::size_t>(length)))
+            return false;
+        if (!U_emf_record_safe(reinterpret_cast<const char*>(data + at)))
+            return false;
         for (int which = 0; which < 2; ++which)
             if (const std::size_t fields = BitmapFieldsAt(type, which);
                 fields && !BitmapIsPlausible(data + at, static_cast<std::size_t>(length), fields))
                 return false;
         if (type == kEndRecord)
             return true;
+        drawing += at == 0 ? 0 : 1;
         at += static_cast<std::size_t>(length);
     }
     return false;
@@ -146,11 +186,18 @@ bool IsEmfHeader(const std::uint8_t* data, std::size_t size)
 bool RenderEmf(const std::uint8_t* data, std::size_t size, std::int64_t maxPixels, int& width, int& height,
                std::vector<std::uint8_t>& bgra)
 {
-    if (!data || !IsEmfHeader(data, size) || Le32(data + 4) < kHeaderSize || !RecordsArePlausible(data, size))
+    std::int64_t records = 0;
+    if (!data || !IsEmfHeader(data, size) || Le32(data + 4) < kHeaderSize || !RecordsArePlausible(data, size, records))
         return false;
     int w = 0, h = 0;
     if (!PictureSize(data, w, h) || !IsAcceptedImageSize(w, h) || std::int64_t{w} * h > maxPixels)
         return false;
+    if (const std::int64_t affordable = kDrawingBudget / std::max<std::int64_t>(records, 1);
+        std::int64_t{w} * h > affordable) {
+        const double shrink = std::sqrt(static_cast<double>(affordable) / (static_cast<double>(w) * h));
+        w = std::max(1, static_cast<int>(w * shrink));
+        h = std::max(1, static_cast<int>(h * shrink));
+    }
 
     // The converter reads the bytes only; its interface is not const. The EMF+ records of a dual
     // file are left aside: their plain records draw the same picture.

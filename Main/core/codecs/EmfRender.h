@@ -11,7 +11,7 @@
 bool IsEmfHeader(const std::uint8_t* data, std::size_t size);
 
 // Draws the metafile over white at its frame's size at 96 dots per inch (at most 4096 a side and
-// maxPixels): top-down rows of blue, green, red, alpha. False for a file whose records do not chain
+// maxPixels; smaller for a file of very many records): top-down rows of blue, green, red, alpha. False for a file whose records do not chain
 // inside it, whose bitmaps claim more pixels than they hold, or that the libraries refuse.
 bool RenderEmf(const std::uint8_t* data, std::size_t size, std::int64_t maxPixels, int& width, int& height,
                std::vector<std::uint8_t>& bgra);

@@ -341,6 +341,18 @@ std::vector<SHostilePicture> MakeHostilePictures()
         {"emf", "frame claims 2 x 2 metres", "claim.emf", Emf(200000, 200000), false},
         {"emf", "bitmap claims 4096 x 4096 with 12 bytes", "claim-bitmap.emf",
          Emf(2646, 2646, EmfStretchDibits(4096, 4096, 24, Bytes(12, 0x80))), false},
+        {"emf", "header's description lies near the file's end", "far-description.emf",
+         [] {
+             Bytes comment;
+             PutAll(comment, {70, 0, 0, 0, 0xC4, 1, 0, 0, 0xB8, 1, 0, 0}); // a comment of 440 bytes
+             comment.insert(comment.end(), 440, 0x41);
+             Bytes emf = Emf(2646, 2646, comment);
+             const std::size_t at = emf.size() - 28;
+             emf[64] = static_cast<std::uint8_t>(at);
+             emf[65] = static_cast<std::uint8_t>(at >> 8);
+             return emf;
+         }(),
+         false},
         {"emf", "record runs past the end", "past-end.emf",
          [] {
              Bytes emf = Emf(2646, 2646, EmfStretchDibits(2, 2, 24, Bytes(16, 0x80)));
@@ -348,6 +360,15 @@ std::vector<SHostilePicture> MakeHostilePictures()
              return emf;
          }(),
          false},
+        {"emf", "1 MB of 41,600 rectangles over a 4096 x 4096 frame", "many-rectangles.emf",
+         [] {
+             Bytes rectangles;
+             while (rectangles.size() < 1000000 - 200)
+                 for (std::uint32_t v : {43u, 24u, 0u, 0u, 4095u, 4095u})
+                     Put32(rectangles, v);
+             return Emf(108373, 108373, rectangles);
+         }(),
+         true},
         {"emf", "2 x 2 bitmap stretched over 100 x 100 pixels", "small-bitmap.emf",
          Emf(2646, 2646, EmfStretchDibits(2, 2, 24, Bytes(16, 0x80))), true},
     };
