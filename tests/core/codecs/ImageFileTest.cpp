@@ -59,7 +59,7 @@ TEST(ImageFile, TypeByExtension)
         {"scan.tif", eImageFileTiff},      {"a.b.gif", eImageFileGif},  {"a.png", eImageFilePng},
         {"clip.wmf", eImageFileWmf},       {"p.pgm", eImageFilePgm},    {"t.tga", eImageFileTga},
         {"noextension", eImageFileUnknown}, {"layers.psd", eImageFileUnknown}, {"dir.jpg/file", eImageFileUnknown},
-        {"x.PCX", eImageFilePcx},          {"x.emf", eImageFileUnknown},
+        {"x.PCX", eImageFilePcx},          {"x.emf", eImageFileEmf},
     };
     for (const Case& c : cases)
     {
