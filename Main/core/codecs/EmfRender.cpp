@@ -200,10 +200,11 @@ bool RenderEmf(const std::uint8_t* data, std::size_t size, std::int64_t maxPixel
     }
 
     // The converter reads the bytes only; its interface is not const. The EMF+ records of a dual
-    // file are left aside: their plain records draw the same picture.
+    // file are left aside: their plain records draw the same picture. Without a name space prefix
+    // the converter keeps no copy of it (which it would never free).
     std::vector<char> bytes(data, data + size);
     generatorOptions options{};
-    options.nameSpace = const_cast<char*>("svg");
+    options.nameSpace = nullptr;
     options.svgDelimiter = true;
     options.emfplus = false;
     char* svgText = nullptr;
