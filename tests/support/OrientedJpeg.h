@@ -1,7 +1,7 @@
 #pragma once
 
 // JPEG files whose stored pixels lie turned and whose EXIF Orientation says how to stand them up,
-// made with ImageMagick, jpegtran and exiftool; and a check that a decoded picture stands upright.
+// made with ImageMagick and exiftool; and a check that a decoded picture stands upright.
 //
 // The upright picture is 320 x 240 in four flat quarters: red, green on top, blue, white below.
 // Every one of the eight orientations gives a different arrangement or shape, so any wrong turn
@@ -25,29 +25,21 @@ constexpr int kUprightHeight = 240;
 // Red, green, blue, white: the top-left, top-right, bottom-left and bottom-right quarters.
 constexpr std::array<std::array<int, 3>, 4> kUprightQuarters = {{{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255}}};
 
-// The upright picture, 4:4:4 so that the colours keep their quarters.
-inline std::string MakeUprightJpeg(const std::string& folder)
+// The upright picture stored so that `orientation` (1 ... 8) stands it up again: ImageMagick turns
+// the pixels the inverse way and exiftool writes the tag. 4:4:4, so that the colours keep their
+// quarters; any size (the quarters are halves of each side).
+inline std::string MakeOrientedJpeg(const std::string& folder, int orientation, int width = kUprightWidth,
+                                    int height = kUprightHeight)
 {
-    const std::string path = folder + "/upright.jpg";
-    RunCommand("convert \\( -size 160x120 xc:'#FF0000' xc:'#00FF00' +append \\) \\( -size 160x120 xc:'#0000FF' "
-               "xc:'#FFFFFF' +append \\) -append -sampling-factor 1x1 -quality 95 " +
+    static const char* const kInverse[] = {"", "", "-flop", "-rotate 180", "-flip", "-transpose", "-rotate 270",
+                                           "-transverse", "-rotate 90"};
+    const std::string size = std::to_string(width / 2) + "x" + std::to_string(height / 2);
+    const std::string path = folder + "/oriented-" + std::to_string(orientation) + "-" + std::to_string(width) + "x" +
+                             std::to_string(height) + ".jpg";
+    RunCommand("convert \\( -size " + size + " xc:'#FF0000' xc:'#00FF00' +append \\) \\( -size " + size +
+               " xc:'#0000FF' xc:'#FFFFFF' +append \\) -append -resize " + std::to_string(width) + "x" +
+               std::to_string(height) + "! " + kInverse[orientation] + " -sampling-factor 1x1 -quality 95 " +
                ShellQuote(path));
-    return path;
-}
-
-// The upright picture stored so that `orientation` (1 ... 8) stands it up again: jpegtran turns the
-// blocks the inverse way and exiftool writes the tag.
-inline std::string MakeOrientedJpeg(const std::string& folder, int orientation)
-{
-    static const char* const kInverse[] = {"",           "",           "-flip horizontal", "-rotate 180",
-                                           "-flip vertical", "-transpose", "-rotate 270",      "-transverse",
-                                           "-rotate 90"};
-    const std::string upright = folder + "/upright.jpg";
-    if (!std::ifstream(upright))
-        MakeUprightJpeg(folder);
-    const std::string path = folder + "/oriented-" + std::to_string(orientation) + ".jpg";
-    RunCommand(std::string("jpegtran -perfect -copy all ") + kInverse[orientation] + " -outfile " + ShellQuote(path) +
-               " " + ShellQuote(upright));
     RunCommand("exiftool -q -overwrite_original -n -Orientation=" + std::to_string(orientation) + " " + ShellQuote(path));
     return path;
 }
@@ -72,11 +64,11 @@ inline std::array<int, 3> UprightTestRgb(CImageBase* picture, int x, int y)
 }
 
 // The picture has the upright shape (within a pixel of the aspect) and its quarters' colours.
-inline void ExpectUprightQuarters(CImageBase* picture)
+inline void ExpectUprightQuarters(CImageBase* picture, int aspectX = kUprightWidth, int aspectY = kUprightHeight)
 {
     ASSERT_NE(picture, nullptr);
     ASSERT_GT(picture->height, 0);
-    EXPECT_NEAR(picture->width * kUprightHeight, picture->height * kUprightWidth, kUprightWidth)
+    EXPECT_NEAR(picture->width * aspectY, picture->height * aspectX, aspectX)
         << picture->width << " x " << picture->height;
     for (int q = 0; q < 4; ++q) {
         const int x = picture->width * (1 + 2 * (q % 2)) / 4;
