@@ -19,7 +19,7 @@
 #                                  albumpicturemenu|damagedsettings|burnvcd|slideshowplain|viewsort|
 #                                  rotateask|watchedburst|watchedreplug|fulldisk|fixescape|greyreason|
 #                                  webfields|webtemplate|batchpages|emailpages|hwsproject|yearcalendar|
-#                                  facetags|scanskipped|tagsuntick|ctrlikey]
+#                                  facetags|scanskipped|tagsuntick|ctrlikey|orientedit]
 # With "storyboard" the window opens with its storyboard pane and without the menu bar; "welcome"
 # is the first start with its welcome pages; "options", "database" and "movie" open Tools > Options,
 # Tools > Database and Help > Welcome Pages from the menu bar (keys typed with xdotool); with
@@ -164,6 +164,9 @@
 # "tagsuntick" goes on from "tags" with a second click on the same box: the tick gone at once and
 # the list back to the node. "ctrlikey" clicks a thumbnail and presses Ctrl+I: the fix tools over
 # the picture, as the selection menu's Fix opens them.
+# "orientedit" is "edit" with the first two pictures stored on their side with the EXIF
+# orientations 6 and 8 (an "UP" written at the top of each): the thumbnails and the picture on the
+# canvas stand upright.
 # "watchedburst" starts with an empty watched folder, then copies 300 pictures (SHOT_MEDIA's JPEGs
 # under new names, or generated ones) into it while the window shows: the list and the tree's
 # counts with them all. "watchedreplug" starts with a watched folder that is not there (an
@@ -324,6 +327,7 @@ case "$mode" in infodetails|infocamera|infomusic|viewlayout|fieldicons|fixback) 
 case "$mode" in albumpicturemenu) pictures_first=1; album=1 ;; esac
 case "$mode" in viewsort|rotateask|tagsuntick|ctrlikey) pictures_first=1 ;; esac
 case "$mode" in fixescape|greyreason|webfields|webtemplate|batchpages|emailpages|yearcalendar|facetags) pictures_first=1 ;; esac
+case "$mode" in orientedit) pictures_first=1 ;; esac
 # "rotateask" needs pictures whose height ends inside a block.
 picture_size=640x480
 [ "$mode" = rotateask ] && picture_size=640x477
@@ -347,6 +351,17 @@ if [ "$pictures_first" = 1 ]; then
       done
       arguments="$arguments '$home/Pictures/$folder'"
     done
+    if [ "$mode" = orientedit ] && command -v exiftool >/dev/null; then
+      # Stored turned the inverse way of what the tag says, so that they show upright.
+      for turn in "1001 270 6" "1002 90 8"; do
+        set -- $turn
+        file="$home/Pictures/2024-07-14 Summer holiday/IMG_$1.jpg"
+        convert -size "$picture_size" gradient:skyblue-darkgreen -gravity north -pointsize 150 -fill white \
+          -annotate +0+20 UP -rotate "$2" "$file"
+        exiftool -q -overwrite_original -n -Orientation="$3" "$file"
+        touch -d "2024-07-14 12:00" "$file"
+      done
+    fi
   fi
   # Clicks on thumbnails of the first rows: one, then two more with Ctrl.
   clicks='340 230 - 740 230 ctrl 540 400 ctrl'
@@ -406,10 +421,10 @@ if [ "$pictures_first" = 1 ]; then
     keys='Down Down Down Down Return'
     [ "$mode" = menuprint ] && keys='Down Down Down Down Down Down Down Down Down Return'
   elif [ "$mode" = edit ] || [ "$mode" = fix ] || [ "$mode" = fixeffects ] || [ "$mode" = fixback ] ||
-    [ "$mode" = fixescape ]; then
+    [ "$mode" = fixescape ] || [ "$mode" = orientedit ]; then
     # A thumbnail, then the Edit button of the list's tool bar; Fix at the right end of the edit bar.
     clicks="340 230 - ${SHOT_EDIT_CLICK:-275 83} -"
-    [ "$mode" = edit ] || clicks="$clicks ${SHOT_FIX_CLICK:-1205 83} -"
+    [ "$mode" = edit ] || [ "$mode" = orientedit ] || clicks="$clicks ${SHOT_FIX_CLICK:-1205 83} -"
     # The back pane's Back, over the left of the top bar.
     { [ "$mode" = fixback ] || [ "$mode" = fixescape ]; } && clicks="$clicks ${SHOT_FIXBACK_CLICK:-56 22} -"
     [ "$mode" = fixescape ] && keys='Escape'
