@@ -352,14 +352,16 @@ if [ "$pictures_first" = 1 ]; then
       arguments="$arguments '$home/Pictures/$folder'"
     done
     if [ "$mode" = orientedit ] && command -v exiftool >/dev/null; then
-      # Stored turned the inverse way of what the tag says, so that they show upright.
-      for turn in "1001 270 6" "1002 90 8"; do
-        set -- $turn
-        file="$home/Pictures/2024-07-14 Summer holiday/IMG_$1.jpg"
-        convert -size "$picture_size" gradient:skyblue-darkgreen -gravity north -pointsize 150 -fill white \
-          -annotate +0+20 UP -rotate "$2" "$file"
-        exiftool -q -overwrite_original -n -Orientation="$3" "$file"
-        touch -d "2024-07-14 12:00" "$file"
+      # The first folder's pictures stored turned the inverse way of what their tag says (6 and 8
+      # in turn), so that they show upright.
+      for i in $(seq 1 9); do
+        file="$home/Pictures/2024-07-14 Summer holiday/IMG_$((1000 + i)).jpg"
+        turn="270 6"
+        [ $((i % 2)) = 0 ] && turn="90 8"
+        convert -size "$picture_size" gradient:skyblue-"$(sed -n "${i}p" <<< $'darkgreen\nsienna\nnavy\nolive\npurple\nteal\nmaroon\ngray30\ndarkorange')" \
+          -gravity north -pointsize 150 -fill white -annotate +0+20 "UP $i" -rotate "${turn% *}" "$file"
+        exiftool -q -overwrite_original -n -Orientation="${turn#* }" "$file"
+        touch -d "2024-07-14 +$((i / 2)) days 12:00" "$file"
       done
     fi
   fi
