@@ -71,12 +71,15 @@ protected:
         TestResources().languageModule = nullptr;
         FreeLanguageModule(module);
     }
-    // A 640 x 480 JPEG with an Orientation tag and an EXIF thumbnail, in the library.
+    // A picture of 640 x 480 in the library; a JPEG stores it turned, with the Orientation tag that
+    // stands it up and an EXIF thumbnail.
     MediaId AddPhoto(const std::string& name, const char* format = "jpg")
     {
         const std::string path = media + "/" + name;
-        RunCommand("convert -size 640x480 gradient:red-blue -quality 80 " + ShellQuote(std::string(format) + ":" + path));
-        if (std::string(format) == "jpg")
+        const bool jpeg = std::string(format) == "jpg";
+        RunCommand(std::string("convert -size 640x480 gradient:red-blue ") + (jpeg ? "-rotate 270 " : "") +
+                   "-quality 80 " + ShellQuote(std::string(format) + ":" + path));
+        if (jpeg)
             RunCommand("exiftool -q -overwrite_original -Make=TestMaker -Orientation#=6 -ExifImageWidth=640 "
                        "-ExifImageHeight=480 " + ShellQuote(path));
         CMediaFileInfo info(path.c_str());
