@@ -219,7 +219,10 @@ void CFixPane::SelectTool(UINT id)
     const int cropSize = host->CropSize();
     const int remembered = cropSize >= 0 && cropSize <= 3 ? cropSize : 0;
 
-    Discard();
+    // A change previewed and not yet settled with OK is kept, as OK keeps it: choosing another tool
+    // must not drop the user's work without a word. A crop rectangle or typed size is no change yet.
+    if (m_type != kFixCrop && m_type != kFixResize)
+        Apply(1);
     ClearToolControls();
     CheckTool(id);
     if (m_canvas && id != 109)

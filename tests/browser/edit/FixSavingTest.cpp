@@ -269,6 +269,41 @@ TEST_F(FixSavingTest, FixPaneToolsPreviewApplyCropAndSave)
     SetSkinLayoutFolder(nullptr);
 }
 
+// A brightness change previewed and not settled with OK stays when other tools are chosen: the
+// saved file is brighter than the original, as ImageMagick measures it.
+TEST_F(FixSavingTest, ChangeNotSettledWithOkSurvivesAnotherTool)
+{
+    static const std::string ui = std::string(TAVELOR_PROGRAM_DATA) + "/UI0";
+    SetSkinLayoutFolder(ui.c_str());
+    const MediaId id = AddPhoto("IMG_5.jpg");
+    const std::string path = media + "/IMG_5.jpg";
+    canvas.ShowMedia(path.c_str(), id);
+    {
+        CEditContainer container;
+        ASSERT_TRUE(container.Create(nullptr, WS_VISIBLE, RECT{0, 0, 900, 560}, &canvas));
+        CFixPane* pane = container.FixPane();
+        ASSERT_NE(pane, nullptr);
+        pane->SelectTool(105);
+        pane->SetSlider(0, 60);
+        pane->OnSlider();
+        ASSERT_NE(canvas.PreviewPicture(), nullptr);
+        pane->SelectTool(107);
+        EXPECT_EQ(pane->FixType(), kFixSaturation);
+        pane->SelectTool(103);
+        pane->SelectTool(105);
+        host.fixType = 0;
+        host.dialogShown = 0;
+        pane->OnToolCommand(116);
+        canvas.SetParent(nullptr);
+    }
+    const std::string fixed = media + "/IMG_5_fixed.jpg";
+    ASSERT_TRUE(PathExists(fixed.c_str()));
+    const double before = std::stod(Shell("identify -format '%[fx:mean]' " + ShellQuote(path)));
+    const double after = std::stod(Shell("identify -format '%[fx:mean]' " + ShellQuote(fixed)));
+    EXPECT_GT(after, before + 0.05) << before << " -> " << after;
+    SetSkinLayoutFolder(nullptr);
+}
+
 // The canvas's zoom steps and button states on a library picture, and the remembered centre.
 TEST_F(FixSavingTest, ZoomStepsStatesAndTheRememberedCentre)
 {
