@@ -19,7 +19,8 @@
 #                                  albumpicturemenu|damagedsettings|burnvcd|slideshowplain|viewsort|
 #                                  rotateask|watchedburst|watchedreplug|fulldisk|fixescape|greyreason|
 #                                  webfields|webtemplate|batchpages|emailpages|hwsproject|yearcalendar|
-#                                  facetags|scanskipped|tagsuntick|ctrlikey|orientedit]
+#                                  facetags|scanskipped|tagsuntick|ctrlikey|orientedit|
+#                                  editescape|printescape]
 # With "storyboard" the window opens with its storyboard pane and without the menu bar; "welcome"
 # is the first start with its welcome pages; "options", "database" and "movie" open Tools > Options,
 # Tools > Database and Help > Welcome Pages from the menu bar (keys typed with xdotool); with
@@ -167,6 +168,8 @@
 # "orientedit" is "edit" with the first two pictures stored on their side with the EXIF
 # orientations 6 and 8 (an "UP" written at the top of each): the thumbnails and the picture on the
 # canvas stand upright.
+# "editescape" goes on from "edit" with the Escape key, "printescape" from "print": the list again,
+# browsing, as the Browse button would.
 # "watchedburst" starts with an empty watched folder, then copies 300 pictures (SHOT_MEDIA's JPEGs
 # under new names, or generated ones) into it while the window shows: the list and the tree's
 # counts with them all. "watchedreplug" starts with a watched folder that is not there (an
@@ -327,7 +330,7 @@ case "$mode" in infodetails|infocamera|infomusic|viewlayout|fieldicons|fixback) 
 case "$mode" in albumpicturemenu) pictures_first=1; album=1 ;; esac
 case "$mode" in viewsort|rotateask|tagsuntick|ctrlikey) pictures_first=1 ;; esac
 case "$mode" in fixescape|greyreason|webfields|webtemplate|batchpages|emailpages|yearcalendar|facetags) pictures_first=1 ;; esac
-case "$mode" in orientedit) pictures_first=1 ;; esac
+case "$mode" in orientedit|editescape|printescape) pictures_first=1 ;; esac
 # "rotateask" needs pictures whose height ends inside a block.
 picture_size=640x480
 [ "$mode" = rotateask ] && picture_size=640x477
@@ -423,13 +426,13 @@ if [ "$pictures_first" = 1 ]; then
     keys='Down Down Down Down Return'
     [ "$mode" = menuprint ] && keys='Down Down Down Down Down Down Down Down Down Return'
   elif [ "$mode" = edit ] || [ "$mode" = fix ] || [ "$mode" = fixeffects ] || [ "$mode" = fixback ] ||
-    [ "$mode" = fixescape ] || [ "$mode" = orientedit ]; then
+    [ "$mode" = fixescape ] || [ "$mode" = orientedit ] || [ "$mode" = editescape ]; then
     # A thumbnail, then the Edit button of the list's tool bar; Fix at the right end of the edit bar.
     clicks="340 230 - ${SHOT_EDIT_CLICK:-275 83} -"
-    [ "$mode" = edit ] || [ "$mode" = orientedit ] || clicks="$clicks ${SHOT_FIX_CLICK:-1205 83} -"
+    [ "$mode" = edit ] || [ "$mode" = orientedit ] || [ "$mode" = editescape ] || clicks="$clicks ${SHOT_FIX_CLICK:-1205 83} -"
     # The back pane's Back, over the left of the top bar.
     { [ "$mode" = fixback ] || [ "$mode" = fixescape ]; } && clicks="$clicks ${SHOT_FIXBACK_CLICK:-56 22} -"
-    [ "$mode" = fixescape ] && keys='Escape'
+    { [ "$mode" = fixescape ] || [ "$mode" = editescape ]; } && keys='Escape'
     [ "$mode" = fixeffects ] && clicks="$clicks ${SHOT_EFFECT_CLICK:-120 420} -"
   elif [ "${mode#slideshow}" != "$mode" ]; then
     # A thumbnail, then the Slideshow button of the main bar.
@@ -462,7 +465,8 @@ if [ "$pictures_first" = 1 ]; then
     clicks="540 230 - ${SHOT_TAGS_TAB:-160 88} -"
     tag_drag="${SHOT_TAG_DRAG:-150 260 540 230}"
     tag_tick="${SHOT_TAG_TICK:-60 260}"
-  elif [ "$mode" = print ] || [ "$mode" = printalbum ] || [ "$mode" = printcrop ] || [ "$mode" = printcaptions ]; then
+  elif [ "$mode" = print ] || [ "$mode" = printalbum ] || [ "$mode" = printcrop ] || [ "$mode" = printcaptions ] ||
+    [ "$mode" = printescape ]; then
     # Eight thumbnails (a click, then Ctrl+clicks) and the print command of the Create menu.
     clicks='340 230 - 540 230 ctrl 740 230 ctrl 940 230 ctrl 340 400 ctrl 540 400 ctrl 740 400 ctrl 940 400 ctrl'
     if [ "$mode" = printalbum ] || [ "$mode" = printcrop ]; then keys='alt+c p a'; else keys='alt+c p c'; fi
@@ -471,6 +475,7 @@ if [ "$pictures_first" = 1 ]; then
     [ "$mode" = printcaptions ] && post_click="${SHOT_CAPTIONS_CLICK:-110 292}"
     # On the album page: a picture, a second with Shift, then both dragged down and right.
     [ "$mode" = printalbum ] && after_keys="${PRINT_ALBUM_CLICKS:-600 300 640 420}"
+    [ "$mode" = printescape ] && keys="$keys Escape"
   elif [ "$mode" = infodetails ] || [ "$mode" = infocamera ] || [ "$mode" = infomusic ]; then
     # A thumbnail, then View > Information Panel and the panel's entry.
     clicks='340 230 -'

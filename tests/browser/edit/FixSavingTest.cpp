@@ -304,6 +304,35 @@ TEST_F(FixSavingTest, ChangeNotSettledWithOkSurvivesAnotherTool)
     SetSkinLayoutFolder(nullptr);
 }
 
+// The picture of the editing place takes the keys from the moment it shows, so that Escape goes
+// back to browsing at once, as the Browse button does, and a click on it takes them back; in fix
+// mode Escape is the fix pane's to decide.
+TEST_F(FixSavingTest, EscapeReachesThePictureOnceItShows)
+{
+    CWnd top;
+    ASSERT_TRUE(top.Create("Edit place", 0, RECT{0, 0, 400, 300}, nullptr));
+    top.ShowWindow(SW_SHOW);
+    CImageCanvas picture;
+    ASSERT_TRUE(picture.Create(&top, RECT{0, 0, 400, 300}, 1301));
+    int back = 0;
+    bool fixing = false;
+    picture.links.backToBrowse = [&back] { ++back; };
+    picture.links.isFixMode = [&fixing] { return fixing; };
+    picture.ShowWindow(SW_HIDE);
+    top.SetFocus();
+    QApplication::processEvents();
+    picture.ShowWindow(SW_SHOW);
+    QApplication::processEvents();
+    EXPECT_EQ(CWnd::GetFocus(), &picture);
+    picture.SendMessage(WM_KEYDOWN, VK_ESCAPE, 1);
+    EXPECT_EQ(back, 1);
+    fixing = true;
+    picture.SendMessage(WM_KEYDOWN, VK_ESCAPE, 1);
+    EXPECT_EQ(back, 1);
+    picture.DestroyWindow();
+    top.DestroyWindow();
+}
+
 // The canvas's zoom steps and button states on a library picture, and the remembered centre.
 TEST_F(FixSavingTest, ZoomStepsStatesAndTheRememberedCentre)
 {
