@@ -20,7 +20,7 @@
 #                                  rotateask|watchedburst|watchedreplug|fulldisk|fixescape|greyreason|
 #                                  webfields|webtemplate|batchpages|emailpages|hwsproject|yearcalendar|
 #                                  facetags|scanskipped|tagsuntick|ctrlikey|orientedit|
-#                                  editescape|printescape]
+#                                  editescape|printescape|fixredeye]
 # With "storyboard" the window opens with its storyboard pane and without the menu bar; "welcome"
 # is the first start with its welcome pages; "options", "database" and "movie" open Tools > Options,
 # Tools > Database and Help > Welcome Pages from the menu bar (keys typed with xdotool); with
@@ -168,6 +168,7 @@
 # "orientedit" is "edit" with the first two pictures stored on their side with the EXIF
 # orientations 6 and 8 (an "UP" written at the top of each): the thumbnails and the picture on the
 # canvas stand upright.
+# "fixredeye" is "fix" with the red-eye tool: its hint whole over several lines.
 # "editescape" goes on from "edit" with the Escape key, "printescape" from "print": the list again,
 # browsing, as the Browse button would.
 # "watchedburst" starts with an empty watched folder, then copies 300 pictures (SHOT_MEDIA's JPEGs
@@ -258,6 +259,7 @@ case "$mode" in
   facetags) printf '[UIConfig]\nVersion=1500\nFirstLaunch=0\nShowAutoTag2=0\n' > "$home/data/Dravisk/Main.cfg" ;;
   fix) printf '[UIConfig]\nVersion=1500\nFirstLaunch=0\nFixIndex=2\nCropSize=1\n' > "$home/data/Dravisk/Main.cfg" ;;
   fixeffects) printf '[UIConfig]\nVersion=1500\nFirstLaunch=0\nFixIndex=6\n' > "$home/data/Dravisk/Main.cfg" ;;
+  fixredeye) printf '[UIConfig]\nVersion=1500\nFirstLaunch=0\nFixIndex=5\n' > "$home/data/Dravisk/Main.cfg" ;;
   getphotos)
     # The dialog lists and previews the devices before the label is typed.
     keys='alt+f c shift shift shift shift shift P a r t y'
@@ -330,7 +332,7 @@ case "$mode" in infodetails|infocamera|infomusic|viewlayout|fieldicons|fixback) 
 case "$mode" in albumpicturemenu) pictures_first=1; album=1 ;; esac
 case "$mode" in viewsort|rotateask|tagsuntick|ctrlikey) pictures_first=1 ;; esac
 case "$mode" in fixescape|greyreason|webfields|webtemplate|batchpages|emailpages|yearcalendar|facetags) pictures_first=1 ;; esac
-case "$mode" in orientedit|editescape|printescape) pictures_first=1 ;; esac
+case "$mode" in orientedit|editescape|printescape|fixredeye) pictures_first=1 ;; esac
 # "rotateask" needs pictures whose height ends inside a block.
 picture_size=640x480
 [ "$mode" = rotateask ] && picture_size=640x477
@@ -426,7 +428,7 @@ if [ "$pictures_first" = 1 ]; then
     keys='Down Down Down Down Return'
     [ "$mode" = menuprint ] && keys='Down Down Down Down Down Down Down Down Down Return'
   elif [ "$mode" = edit ] || [ "$mode" = fix ] || [ "$mode" = fixeffects ] || [ "$mode" = fixback ] ||
-    [ "$mode" = fixescape ] || [ "$mode" = orientedit ] || [ "$mode" = editescape ]; then
+    [ "$mode" = fixescape ] || [ "$mode" = orientedit ] || [ "$mode" = editescape ] || [ "$mode" = fixredeye ]; then
     # A thumbnail, then the Edit button of the list's tool bar; Fix at the right end of the edit bar.
     clicks="340 230 - ${SHOT_EDIT_CLICK:-275 83} -"
     [ "$mode" = edit ] || [ "$mode" = orientedit ] || [ "$mode" = editescape ] || clicks="$clicks ${SHOT_FIX_CLICK:-1205 83} -"

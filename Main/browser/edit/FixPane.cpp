@@ -232,6 +232,8 @@ void CFixPane::SelectTool(UINT id)
     case 103:
         m_type = kFixRedEye;
         AddLabel(UiText(13015).c_str(), 5, 10, 15, 100);
+        // The hint is sentences: wrapped over the lines it needs, never cut in the middle.
+        m_labels.back()->SetText(UiText(13015).c_str(), DT_WORDBREAK);
         if (m_canvas)
             m_canvas->BeginTrackerMode(0, 0, 0, 1);
         break;

@@ -6,10 +6,12 @@
 #include "Main/browser/host/BrowserHost.h"
 #include "Main/core/image/ImageBase.h"
 #include "Main/library/manager/MediaLibrary.h"
+#include "Main/ui/controls/GraphStatic.h"
 #include "Main/ui/skin/SkinLayoutFile.h"
 #include "Platform/base/FileSystem.h"
 #include "Platform/base/MessageBoxHook.h"
 #include "Platform/base/WinMessages.h"
+#include "Platform/ui/drawing/Dc.h"
 #include "Platform/ui/controls/Controls.h"
 #include "Platform/ui/resources/LanguageModule.h"
 #include "tests/library/LibraryFixture.h"
@@ -331,6 +333,39 @@ TEST_F(FixSavingTest, EscapeReachesThePictureOnceItShows)
     EXPECT_EQ(back, 1);
     picture.DestroyWindow();
     top.DestroyWindow();
+}
+
+// The red-eye tool's hint is wrapped over as many lines as it needs inside its label, whole: no
+// ellipsis cuts its middle.
+TEST_F(FixSavingTest, RedEyeHintIsWrappedWhole)
+{
+    static const std::string ui = std::string(TAVELOR_PROGRAM_DATA) + "/UI0";
+    SetSkinLayoutFolder(ui.c_str());
+    const MediaId id = AddPhoto("IMG_6.jpg");
+    canvas.ShowMedia((media + "/IMG_6.jpg").c_str(), id);
+    {
+        CEditContainer container;
+        ASSERT_TRUE(container.Create(nullptr, WS_VISIBLE, RECT{0, 0, 900, 560}, &canvas));
+        CFixPane* pane = container.FixPane();
+        ASSERT_NE(pane, nullptr);
+        pane->SelectTool(103);
+        const CGraphStatic* hint = pane->Label(0);
+        ASSERT_NE(hint, nullptr);
+        const std::string text = const_cast<CGraphStatic*>(hint)->GetWindowText();
+        EXPECT_NE(text.find("OK keeps the fixes."), std::string::npos) << text;
+        EXPECT_EQ(hint->Format() & (DT_PATH_ELLIPSIS | DT_END_ELLIPSIS), 0u);
+        EXPECT_NE(hint->Format() & DT_WORDBREAK, 0u);
+        RECT box{};
+        const_cast<CGraphStatic*>(hint)->GetClientRect(&box);
+        CMemoryDC scratch(1, 1);
+        scratch.SelectObject(const_cast<CGraphStatic*>(hint)->GetFont());
+        RECT needed = box;
+        scratch.DrawText(text.c_str(), -1, &needed, DT_WORDBREAK | DT_CALCRECT);
+        EXPECT_LE(needed.bottom - needed.top, box.bottom - box.top) << "every line of the hint shows";
+        EXPECT_GT(needed.bottom - needed.top, 20) << "the hint takes more than one line";
+        canvas.SetParent(nullptr);
+    }
+    SetSkinLayoutFolder(nullptr);
 }
 
 // The canvas's zoom steps and button states on a library picture, and the remembered centre.
