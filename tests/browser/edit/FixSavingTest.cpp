@@ -13,6 +13,7 @@
 #include "Platform/base/WinMessages.h"
 #include "Platform/ui/drawing/Dc.h"
 #include "Platform/ui/controls/Controls.h"
+#include "Platform/ui/dialogs/FileDialog.h"
 #include "Platform/ui/resources/LanguageModule.h"
 #include "tests/library/LibraryFixture.h"
 #include "tests/support/Command.h"
@@ -24,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -206,6 +208,38 @@ TEST_F(FixSavingTest, SaveDialogOfAPngOffersNoOverwrite)
     EXPECT_TRUE(PathExists((media + "/scan_fixed.jpg").c_str()));
     EXPECT_EQ(host.fixType, 0);
     EXPECT_EQ(host.dialogShown, 0) << "the box asks the dialog not to come again";
+}
+
+// The save-as dialog has its title; a name chosen with Browse is offered again when OK asks for
+// the name, and only the name OK's dialog gives is written.
+TEST_F(FixSavingTest, SaveAsAsksOnOkWithItsTitleAndOffersTheBrowsedName)
+{
+    EXPECT_EQ(MakeSaveAsDialog(nullptr, "")->m_ofn.title, "Save the fixed picture as");
+    const MediaId id = AddPhoto("IMG_7.jpg");
+    const std::string path = media + "/IMG_7.jpg";
+    canvas.ShowMedia(path.c_str(), id);
+    static std::vector<std::string> offers;
+    static std::string answer;
+    offers.clear();
+    const SaveFileDialogHook previous = SetSaveFileDialogHook([](const std::string& offered, DWORD, std::string* chosen) {
+        offers.push_back(offered);
+        *chosen = answer;
+        return TRUE;
+    });
+    CFixSaveDlg dialog(&canvas, path.c_str(), 2);
+    QTimer::singleShot(0, [&] {
+        answer = media + "/browsed.jpg";
+        dialog.SendMessage(WM_COMMAND, MAKEWPARAM(kFixSaveBrowse, 0), 0);
+        answer = media + "/confirmed.jpg";
+        dialog.SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, 0), 0);
+    });
+    EXPECT_EQ(dialog.DoModal(), IDOK);
+    SetSaveFileDialogHook(previous);
+    ASSERT_EQ(offers.size(), 2u) << "Browse, then OK, each ask";
+    EXPECT_NE(offers[0].find("Untitled"), std::string::npos) << offers[0];
+    EXPECT_NE(offers[1].find("browsed.jpg"), std::string::npos) << offers[1];
+    EXPECT_TRUE(PathExists((media + "/confirmed.jpg").c_str()));
+    EXPECT_FALSE(PathExists((media + "/browsed.jpg").c_str()));
 }
 
 // The fix pane driven as a user would: brightness previewed then applied, the size edits' lock,
