@@ -849,6 +849,53 @@ int LoadJpegInto(const char* path, CImageBase* image, CByteStream* stream, int a
     return codec.Read(view ? static_cast<CImageBase*>(view.get()) : image);
 }
 
+int ReadJpegOrientation(const char* path)
+{
+    constexpr int kFirstPart = 4096;
+    constexpr int kMaxSegments = 16;
+    CFileStream file(path, 0);
+    if (file.GetHandle() <= 0)
+        return 0;
+    unsigned char head[4];
+    if (file.Read(head, 2) != 2 || head[0] != 0xFF || head[1] != 0xD8)
+        return 0;
+    for (int segment = 0; segment < kMaxSegments; ++segment)
+    {
+        if (file.Read(head, 4) != 4 || head[0] != 0xFF)
+            return 1;
+        const int marker = head[1];
+        const int length = head[2] << 8 | head[3];
+        if (marker == 0xDA || marker == 0xD9 || length < 2)
+            return 1;
+        const int data = length - 2;
+        if (marker != 0xE1)
+        {
+            file.Seek(data, 1);
+            continue;
+        }
+        // IFD 0 stands near the start of the block, before the thumbnail that makes most of it.
+        std::vector<unsigned char> block(static_cast<std::size_t>(std::min(data, kFirstPart)));
+        if (file.Read(block.data(), static_cast<int>(block.size())) != static_cast<int>(block.size()))
+            return 1;
+        if (block.size() < 6 || std::memcmp(block.data(), "Exif\0\0", 6) != 0)
+        {
+            file.Seek(data - static_cast<int>(block.size()), 1);
+            continue;
+        }
+        int value = ReadExifOrientationFrom(block.data(), static_cast<unsigned long>(block.size()));
+        if (value == 0 && data > kFirstPart)
+        {
+            const std::size_t had = block.size();
+            block.resize(static_cast<std::size_t>(data));
+            const int rest = data - static_cast<int>(had);
+            if (file.Read(block.data() + had, rest) == rest)
+                value = ReadExifOrientationFrom(block.data(), static_cast<unsigned long>(block.size()));
+        }
+        return value ? value : 1;
+    }
+    return 1;
+}
+
 int SaveJpeg(CImageBase* image, const char* path, int quality, CByteStream* stream)
 {
     if (!image)

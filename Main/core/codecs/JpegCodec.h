@@ -89,6 +89,9 @@ int LoadJpegInto(const char* path, CImageBase* image, CByteStream* stream, int a
                  int enlarge);
 int LoadJpegInto(const CWidePath& path, CImageBase* image, CByteStream* stream, int aspectX, int aspectY,
                  int marginColor, int enlarge);
+// The EXIF Orientation (1 ... 8) of the JPEG file, read from its leading segments alone (a few
+// kilobytes as a rule, never the picture); 1 without one, 0 when the file cannot be read.
+int ReadJpegOrientation(const char* path);
 // Encodes the picture into the file (created or truncated) or the stream. 1 on success.
 int SaveJpeg(CImageBase* image, const char* path, int quality, CByteStream* stream = nullptr);
 int SaveJpeg(CImageBase* image, const CWidePath& path, int quality, CByteStream* stream = nullptr);

@@ -109,7 +109,15 @@ int TurnPicture(CImageBase* target, CImageBase* source, SPictureTurn turn)
 
 int ReadExifOrientation(const unsigned char* data, unsigned long size)
 {
-    if (!data || size < 14 || std::memcmp(data, "Exif\0\0", 6) != 0)
+    const int value = ReadExifOrientationFrom(data, size);
+    return value ? value : 1;
+}
+
+int ReadExifOrientationFrom(const unsigned char* data, unsigned long size)
+{
+    if (!data || size < 14)
+        return 0;
+    if (std::memcmp(data, "Exif\0\0", 6) != 0)
         return 1;
     const unsigned char* tiff = data + 6;
     const unsigned long length = size - 6;
@@ -120,12 +128,12 @@ int ReadExifOrientation(const unsigned char* data, unsigned long size)
         return 1;
     const std::uint32_t ifd = Read32(tiff + 4, little);
     if (ifd > length || length - ifd < 2)
-        return 1;
+        return 0;
     const unsigned count = Read16(tiff + ifd, little);
     for (unsigned i = 0; i < count; ++i) {
         const unsigned long entry = ifd + 2 + 12ul * i;
         if (entry + 12 > length)
-            return 1;
+            return 0;
         // A SHORT of count 1 sits in the first two bytes of the value field.
         if (Read16(tiff + entry, little) == 0x0112) {
             if (Read16(tiff + entry + 2, little) != 3)

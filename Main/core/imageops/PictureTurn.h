@@ -29,3 +29,6 @@ int TurnPicture(CImageBase* target, CImageBase* source, SPictureTurn turn);
 // The Orientation value (1 ... 8) of the EXIF data ("Exif", two zero bytes and the TIFF block, as
 // an APP1 segment holds it); 1 when it has none or cannot be read.
 int ReadExifOrientation(const unsigned char* data, unsigned long size);
+// The same from the first `size` bytes of such data, 0 when they end before the answer: the rest
+// of the block may still hold it.
+int ReadExifOrientationFrom(const unsigned char* data, unsigned long size);

@@ -547,11 +547,10 @@ void CMediaLibrary::UprightStoredThumbnails()
         const std::string path = record->info.path;
         int orientation = 1;
         if (GetImageFileType(path.c_str()) == eImageFileJpeg) {
-            CJpegCodec codec;
+            orientation = ReadJpegOrientation(path.c_str());
             // A file out of reach now (a drive not attached) is checked at a later load.
-            if (!codec.Open(path.c_str(), 0, nullptr))
+            if (orientation == 0)
                 continue;
-            orientation = codec.orientation;
         }
         if (orientation != 1) {
             RefreshThumbnail(id);

@@ -81,5 +81,24 @@ TEST(JpegOrientation, EveryValueDecodesUpright)
         ExpectUprightLuma(subsampled);
 
         EXPECT_EQ(WholeFileBytes(path), before);
+        EXPECT_EQ(ReadJpegOrientation(path.c_str()), orientation);
     }
+}
+
+// The orientation read from the leading segments alone: past a large block in front of the EXIF
+// data and past an EXIF thumbnail; 1 without EXIF data, 0 for what is no readable JPEG file.
+TEST(JpegOrientation, ReadFromTheLeadingSegments)
+{
+    CTempFolder folder;
+    const std::string path = MakeOrientedJpeg(folder.Path(), 6);
+    const std::string thumb = folder.Path("thumb.jpg");
+    RunCommand("convert -size 160x120 xc:'#808080' " + ShellQuote(thumb));
+    RunCommand("exiftool -q -overwrite_original '-ThumbnailImage<=" + thumb + "' '-Comment=" + std::string(6000, 'c') +
+               "' " + ShellQuote(path));
+    EXPECT_EQ(ReadJpegOrientation(path.c_str()), 6);
+    const std::string plain = folder.Path("plain.jpg");
+    RunCommand("convert -size 32x24 xc:red " + ShellQuote(plain));
+    EXPECT_EQ(ReadJpegOrientation(plain.c_str()), 1);
+    EXPECT_EQ(ReadJpegOrientation(folder.Path("missing.jpg").c_str()), 0);
+    EXPECT_EQ(ReadJpegOrientation(folder.Put("text.jpg", "no picture").c_str()), 0);
 }
