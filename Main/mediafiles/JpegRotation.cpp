@@ -1,5 +1,6 @@
 #include "Main/mediafiles/JpegRotation.h"
 
+#include "Main/core/imageops/PictureTurn.h"
 #include "Platform/base/FileSystem.h"
 #include "Platform/base/MemoryAdvice.h"
 
@@ -127,7 +128,7 @@ int TransposedSubsampling(int subsampling)
 }
 
 // The fallback for sides that are not whole blocks: the pixels turned and encoded again.
-bool TransformByReencoding(const std::string& source, bool clockwise, std::string& out)
+bool TransformByReencoding(const std::string& source, SPictureTurn turn, std::string& out)
 {
     CTjHandle decoder(tjInitDecompress());
     if (!decoder)
@@ -148,14 +149,15 @@ bool TransformByReencoding(const std::string& source, bool clockwise, std::strin
                       TJFLAG_ACCURATEDCT) != 0)
         return false;
 
-    // Turned clockwise, the source's bottom-left pixel becomes the top-left one.
-    const int turnedWidth = height;
-    const int turnedHeight = width;
+    const int turnedWidth = turn.swap ? height : width;
+    const int turnedHeight = turn.swap ? width : height;
     std::vector<unsigned char> turned(pixels.size());
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            const int tx = clockwise ? height - 1 - y : y;
-            const int ty = clockwise ? x : width - 1 - x;
+    for (int ty = 0; ty < turnedHeight; ++ty) {
+        const int v = turn.mirrorY ? turnedHeight - 1 - ty : ty;
+        for (int tx = 0; tx < turnedWidth; ++tx) {
+            const int u = turn.mirrorX ? turnedWidth - 1 - tx : tx;
+            const int x = turn.swap ? v : u;
+            const int y = turn.swap ? u : v;
             std::memcpy(&turned[(static_cast<std::size_t>(ty) * turnedWidth + tx) * channels],
                         &pixels[(static_cast<std::size_t>(y) * width + x) * channels], channels);
         }
@@ -166,7 +168,7 @@ bool TransformByReencoding(const std::string& source, bool clockwise, std::strin
         return false;
     unsigned char* result = nullptr;
     unsigned long resultSize = 0;
-    const int outSubsampling = grey ? TJSAMP_GRAY : TransposedSubsampling(subsampling);
+    const int outSubsampling = grey ? TJSAMP_GRAY : turn.swap ? TransposedSubsampling(subsampling) : subsampling;
     int status = tjCompress2(encoder.get(), turned.data(), turnedWidth, 0, turnedHeight, pixelFormat, &result,
                              &resultSize, outSubsampling, kReencodeQuality, TJFLAG_ACCURATEDCT);
     CTjBuffer owned(result);
@@ -189,9 +191,38 @@ bool TransformByReencoding(const std::string& source, bool clockwise, std::strin
 
 long FindOrientation(std::basic_string_view<unsigned char> head, bool* little);
 
+int TurnOperation(SPictureTurn turn)
+{
+    if (turn.swap)
+        return turn.mirrorX ? (turn.mirrorY ? TJXOP_TRANSVERSE : TJXOP_ROT90) : (turn.mirrorY ? TJXOP_ROT270 : TJXOP_TRANSPOSE);
+    return turn.mirrorX ? (turn.mirrorY ? TJXOP_ROT180 : TJXOP_HFLIP) : (turn.mirrorY ? TJXOP_VFLIP : TJXOP_NONE);
+}
+
+// The file's EXIF Orientation (1 ... 8); 1 without one.
+int StoredOrientation(const std::string& jpeg)
+{
+    bool little = false;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(jpeg.data());
+    const long offset = FindOrientation({bytes, std::min<std::size_t>(jpeg.size(), 256 * 1024)}, &little);
+    if (offset < 0 || static_cast<std::size_t>(offset) + 2 > jpeg.size())
+        return 1;
+    const unsigned value = little ? bytes[offset] | bytes[offset + 1] << 8 : bytes[offset] << 8 | bytes[offset + 1];
+    return value >= 1 && value <= 8 ? static_cast<int>(value) : 1;
+}
+
+// What a quarter turn of the picture as it is shown does to the stored pixels: the file's own
+// orientation first when the result is to stand upright, else the stored pixels alone.
+SPictureTurn TurnFor(const std::string& jpeg, int rotation, bool upright)
+{
+    const SPictureTurn quarter = SPictureTurn::FromExifOrientation(rotation == kJpegRotateClockwise ? 6 : 8);
+    if (!upright)
+        return quarter;
+    return SPictureTurn::Combine(SPictureTurn::FromExifOrientation(StoredOrientation(jpeg)), quarter);
+}
+
 } // namespace
 
-int CanRotateJpegLosslessly(const char* path, int rotation)
+int CanRotateJpegLosslessly(const char* path, int rotation, bool upright)
 {
     if (!path || (rotation != kJpegRotateClockwise && rotation != kJpegRotateCounterClockwise))
         return -1;
@@ -204,11 +235,17 @@ int CanRotateJpegLosslessly(const char* path, int rotation)
                                        &width, &height, &subsampling, &colorspace) != 0 ||
         subsampling < 0 || subsampling >= TJ_NUMSAMP)
         return -1;
-    // A quarter turn clockwise puts the bottom edge at the left, counter-clockwise the right edge
-    // at the top: that edge must end on a whole block (only right and bottom edges may be cut).
-    if (rotation == kJpegRotateClockwise)
-        return height % tjMCUHeight[subsampling] == 0 ? 1 : 0;
-    return width % tjMCUWidth[subsampling] == 0 ? 1 : 0;
+    // A mirrored axis brings the stored right or bottom edge to the left or top: that edge must end
+    // on a whole block (only right and bottom edges may be cut). A quarter turn clockwise mirrors
+    // the turned columns, which were the stored rows.
+    const SPictureTurn turn = TurnFor(source, rotation, upright);
+    const bool wholeWidth = width % tjMCUWidth[subsampling] == 0;
+    const bool wholeHeight = height % tjMCUHeight[subsampling] == 0;
+    if (turn.mirrorX && !(turn.swap ? wholeHeight : wholeWidth))
+        return 0;
+    if (turn.mirrorY && !(turn.swap ? wholeWidth : wholeHeight))
+        return 0;
+    return 1;
 }
 
 int RotateJpegLossless(const char* path, const char* target, int rotation, bool upright)
@@ -219,7 +256,7 @@ int RotateJpegLossless(const char* path, const char* target, int rotation, bool 
     if (!ReadWholeFile(path, source, kMaxJpegBytes) || source.size() < 4 ||
         static_cast<std::uint8_t>(source[0]) != 0xFF || static_cast<std::uint8_t>(source[1]) != 0xD8)
         return 0;
-    const bool clockwise = rotation == kJpegRotateClockwise;
+    const SPictureTurn turn = TurnFor(source, rotation, upright);
     std::string turned;
     {
         // The coefficients are held twice, two bytes a sample, up to three samples a pixel. The
@@ -234,8 +271,7 @@ int RotateJpegLossless(const char* path, const char* target, int rotation, bool 
             return 0;
         const std::int64_t held = static_cast<std::int64_t>(source.size()) * kPixelsPerByteReserved;
         CHugePageHeap heap(pixels > 0 ? static_cast<std::size_t>(std::min(pixels, held)) * 12 + source.size() * 3 : 0);
-        if (!TransformLossless(source, clockwise ? TJXOP_ROT90 : TJXOP_ROT270, turned) &&
-            !TransformByReencoding(source, clockwise, turned))
+        if (!TransformLossless(source, TurnOperation(turn), turned) && !TransformByReencoding(source, turn, turned))
             return 0;
     }
     if (upright) {

@@ -7,7 +7,8 @@ constexpr int kJpegRotateClockwise = 13;
 constexpr int kJpegRotateCounterClockwise = 15;
 
 // Writes the JPEG file at `path` turned clockwise (13) or counter-clockwise (15) to `target` (which
-// may be the same path): losslessly, by moving the compressed blocks, when the picture's sides are
+// may be the same path). With `upright` the turn is of the picture as its EXIF Orientation shows it,
+// and the pixels are written standing that way: losslessly, by moving the compressed blocks, when the picture's sides are
 // whole blocks; otherwise decoded, turned and encoded again at quality 95, so that no edge pixels
 // are lost. Every marker segment of the source (EXIF, IPTC, ICC, comments) is kept. The target is
 // written beside itself and renamed into place once complete; `upright` sets its EXIF Orientation
@@ -15,10 +16,10 @@ constexpr int kJpegRotateCounterClockwise = 15;
 // a file that is not a readable JPEG, or a failed write.
 int RotateJpegLossless(const char* path, const char* target, int rotation, bool upright = false);
 
-// Whether RotateJpegLossless turns the file without encoding it again: 1 when the edge the turn
-// brings to the top or left is a whole block, 0 when the pixels would be encoded again, -1 for a
-// file that is not a readable JPEG or another rotation value.
-int CanRotateJpegLosslessly(const char* path, int rotation);
+// Whether RotateJpegLossless (with the same `upright`) turns the file without encoding it again: 1
+// when each edge the turn brings to the top or left is a whole block, 0 when the pixels would be
+// encoded again, -1 for a file that is not a readable JPEG or another rotation value.
+int CanRotateJpegLosslessly(const char* path, int rotation, bool upright = true);
 
 // Sets the EXIF Orientation tag (0x0112 of IFD 0) of the JPEG file to 1 (upright) in place, after
 // its pixels were turned, so that viewers do not turn the picture a second time. 1 when the tag

@@ -581,6 +581,13 @@ void COutputSetupPane::OnDestroy()
 
 LRESULT COutputSetupPane::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
+    // Escape on the print page goes back as its Library button does; the other kinds hold typed
+    // settings that a stray Escape must not throw away.
+    if (message == WM_KEYDOWN && wParam == VK_ESCAPE && m_kind == 0) {
+        if (CWnd* frame = GetParent())
+            frame->PostMessage(UM_CLOSE_MODE);
+        return 0;
+    }
     if (message == UM_WEB_ALBUM_DONE) {
         // Only the running make's result counts; an earlier one was already taken back.
         if (m_writer && wParam == m_makeSerial)

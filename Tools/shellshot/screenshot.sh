@@ -20,6 +20,8 @@
 #                                  rotateask|watchedburst|watchedreplug|fulldisk|fixescape|greyreason|
 #                                  webfields|webtemplate|batchpages|emailpages|hwsproject|yearcalendar|
 #                                  facetags|scanskipped|tagsuntick|ctrlikey|emf]
+#                                  facetags|scanskipped|tagsuntick|ctrlikey|orientedit|
+#                                  editescape|printescape|fixredeye]
 # With "storyboard" the window opens with its storyboard pane and without the menu bar; "welcome"
 # is the first start with its welcome pages; "options", "database" and "movie" open Tools > Options,
 # Tools > Database and Help > Welcome Pages from the menu bar (keys typed with xdotool); with
@@ -166,6 +168,12 @@
 # "tagsuntick" goes on from "tags" with a second click on the same box: the tick gone at once and
 # the list back to the node. "ctrlikey" clicks a thumbnail and presses Ctrl+I: the fix tools over
 # the picture, as the selection menu's Fix opens them.
+# "orientedit" is "edit" with the first two pictures stored on their side with the EXIF
+# orientations 6 and 8 (an "UP" written at the top of each): the thumbnails and the picture on the
+# canvas stand upright.
+# "fixredeye" is "fix" with the red-eye tool: its hint whole over several lines.
+# "editescape" goes on from "edit" with the Escape key, "printescape" from "print": the list again,
+# browsing, as the Browse button would.
 # "watchedburst" starts with an empty watched folder, then copies 300 pictures (SHOT_MEDIA's JPEGs
 # under new names, or generated ones) into it while the window shows: the list and the tree's
 # counts with them all. "watchedreplug" starts with a watched folder that is not there (an
@@ -254,6 +262,7 @@ case "$mode" in
   facetags) printf '[UIConfig]\nVersion=1500\nFirstLaunch=0\nShowAutoTag2=0\n' > "$home/data/Dravisk/Main.cfg" ;;
   fix) printf '[UIConfig]\nVersion=1500\nFirstLaunch=0\nFixIndex=2\nCropSize=1\n' > "$home/data/Dravisk/Main.cfg" ;;
   fixeffects) printf '[UIConfig]\nVersion=1500\nFirstLaunch=0\nFixIndex=6\n' > "$home/data/Dravisk/Main.cfg" ;;
+  fixredeye) printf '[UIConfig]\nVersion=1500\nFirstLaunch=0\nFixIndex=5\n' > "$home/data/Dravisk/Main.cfg" ;;
   getphotos)
     # The dialog lists and previews the devices before the label is typed.
     keys='alt+f c shift shift shift shift shift P a r t y'
@@ -327,6 +336,7 @@ case "$mode" in albumpicturemenu) pictures_first=1; album=1 ;; esac
 case "$mode" in viewsort|rotateask|tagsuntick|ctrlikey) pictures_first=1 ;; esac
 case "$mode" in fixescape|greyreason|webfields|webtemplate|batchpages|emailpages|yearcalendar|facetags) pictures_first=1 ;; esac
 case "$mode" in emf) pictures_first=1 ;; esac
+case "$mode" in orientedit|editescape|printescape|fixredeye) pictures_first=1 ;; esac
 # "rotateask" needs pictures whose height ends inside a block.
 picture_size=640x480
 [ "$mode" = rotateask ] && picture_size=640x477
@@ -358,6 +368,19 @@ if [ "$pictures_first" = 1 ]; then
       done
       arguments="$arguments '$home/Pictures/$folder'"
     done
+    if [ "$mode" = orientedit ] && command -v exiftool >/dev/null; then
+      # The first folder's pictures stored turned the inverse way of what their tag says (6 and 8
+      # in turn), so that they show upright.
+      for i in $(seq 1 9); do
+        file="$home/Pictures/2024-07-14 Summer holiday/IMG_$((1000 + i)).jpg"
+        turn="270 6"
+        [ $((i % 2)) = 0 ] && turn="90 8"
+        convert -size "$picture_size" gradient:skyblue-"$(sed -n "${i}p" <<< $'darkgreen\nsienna\nnavy\nolive\npurple\nteal\nmaroon\ngray30\ndarkorange')" \
+          -gravity north -pointsize 150 -fill white -annotate +0+20 "UP $i" -rotate "${turn% *}" "$file"
+        exiftool -q -overwrite_original -n -Orientation="${turn#* }" "$file"
+        touch -d "2024-07-14 +$((i / 2)) days 12:00" "$file"
+      done
+    fi
   fi
   # Clicks on thumbnails of the first rows: one, then two more with Ctrl.
   clicks='340 230 - 740 230 ctrl 540 400 ctrl'
@@ -418,13 +441,17 @@ if [ "$pictures_first" = 1 ]; then
     keys='Down Down Down Down Return'
     [ "$mode" = menuprint ] && keys='Down Down Down Down Down Down Down Down Down Return'
   elif [ "$mode" = edit ] || [ "$mode" = fix ] || [ "$mode" = fixeffects ] || [ "$mode" = fixback ] ||
-    [ "$mode" = fixescape ]; then
+    [ "$mode" = fixescape ] || [ "$mode" = orientedit ] || [ "$mode" = editescape ] || [ "$mode" = fixredeye ]; then
     # A thumbnail, then the Edit button of the list's tool bar; Fix at the right end of the edit bar.
     clicks="340 230 - ${SHOT_EDIT_CLICK:-275 83} -"
     [ "$mode" = edit ] || clicks="$clicks ${SHOT_FIX_CLICK:-1205 83} -"
     # The back pane's Back, over the left of the top bar (below the menu bar): its middle.
     { [ "$mode" = fixback ] || [ "$mode" = fixescape ]; } && clicks="$clicks ${SHOT_FIXBACK_CLICK:-56 42} -"
     [ "$mode" = fixescape ] && keys='Escape'
+    [ "$mode" = edit ] || [ "$mode" = orientedit ] || [ "$mode" = editescape ] || clicks="$clicks ${SHOT_FIX_CLICK:-1205 83} -"
+    # The back pane's Back, over the left of the top bar.
+    { [ "$mode" = fixback ] || [ "$mode" = fixescape ]; } && clicks="$clicks ${SHOT_FIXBACK_CLICK:-56 22} -"
+    { [ "$mode" = fixescape ] || [ "$mode" = editescape ]; } && keys='Escape'
     [ "$mode" = fixeffects ] && clicks="$clicks ${SHOT_EFFECT_CLICK:-120 420} -"
   elif [ "${mode#slideshow}" != "$mode" ]; then
     # A thumbnail, then the Slideshow button of the main bar.
@@ -457,7 +484,8 @@ if [ "$pictures_first" = 1 ]; then
     clicks="540 230 - ${SHOT_TAGS_TAB:-160 88} -"
     tag_drag="${SHOT_TAG_DRAG:-150 260 540 230}"
     tag_tick="${SHOT_TAG_TICK:-60 260}"
-  elif [ "$mode" = print ] || [ "$mode" = printalbum ] || [ "$mode" = printcrop ] || [ "$mode" = printcaptions ]; then
+  elif [ "$mode" = print ] || [ "$mode" = printalbum ] || [ "$mode" = printcrop ] || [ "$mode" = printcaptions ] ||
+    [ "$mode" = printescape ]; then
     # Eight thumbnails (a click, then Ctrl+clicks) and the print command of the Create menu.
     clicks='340 230 - 540 230 ctrl 740 230 ctrl 940 230 ctrl 340 400 ctrl 540 400 ctrl 740 400 ctrl 940 400 ctrl'
     if [ "$mode" = printalbum ] || [ "$mode" = printcrop ]; then keys='alt+c p a'; else keys='alt+c p c'; fi
@@ -466,6 +494,7 @@ if [ "$pictures_first" = 1 ]; then
     [ "$mode" = printcaptions ] && post_click="${SHOT_CAPTIONS_CLICK:-110 292}"
     # On the album page: a picture, a second with Shift, then both dragged down and right.
     [ "$mode" = printalbum ] && after_keys="${PRINT_ALBUM_CLICKS:-600 300 640 420}"
+    [ "$mode" = printescape ] && keys="$keys Escape"
   elif [ "$mode" = infodetails ] || [ "$mode" = infocamera ] || [ "$mode" = infomusic ]; then
     # A thumbnail, then View > Information Panel and the panel's entry.
     clicks='340 230 -'

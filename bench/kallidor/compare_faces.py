@@ -12,6 +12,7 @@ the wall clock of whichever detector happens to run beside it, and the two do no
 usage: bench/kallidor/compare_faces.py [BUILD_DIR] [--photos DIR] [--face-free DIR]
                                       [--fairface DIR [--fairface-split SPLIT]]
                                       [--portraits DIR [--portraits-split SPLIT]] [--repeats N]
+                                      [--no-people DIR [--no-people-split SPLIT]] [--colour-only]
                                       [--speed]
   BUILD_DIR: default build/bench (cmake --preset bench && cmake --build --preset bench)
   --photos DIR: the held-out photographs below, as fetched (they are not in the repository)
@@ -26,6 +27,12 @@ usage: bench/kallidor/compare_faces.py [BUILD_DIR] [--photos DIR] [--face-free D
   --portraits-split SPLIT: held-out (default), fitting or all
   --repeats N: timed calls per picture and detector (default 3)
   --speed: only the closing table (the interleaved rounds), as bench/face_search.sh runs it
+  --no-people DIR: Tux Paint's stamps (/usr/share/tuxpaint/stamps, tuxpaint-stamps-default) less
+      the folders that may show people: pictures without faces, fitted into 512 x 512 as the
+      library analyses a picture it files by its faces
+  --no-people-split SPLIT: held-out (default), tuning (the only half thresholds may be chosen on)
+      or all; the half is fixed by a checksum of the picture's path
+  --colour-only: the colour run alone, without the grey run and the closing table
 
 Every picture is run twice: in colour (ours gets the picture as 4:4:4 YUV, full-range BT.601, and
 tests skin colour; OpenCV gets the same RGB pixels and makes its own grey of them) and as grey
@@ -77,6 +84,7 @@ import tempfile
 import time
 
 import argparse
+import zlib
 import csv
 
 import cv2
@@ -192,6 +200,39 @@ def face_free(folder):
         scale = min(1.0, 800 / max(bgr.shape[:2]))
         bgr = cv2.resize(bgr, None, fx=scale, fy=scale, interpolation=cv2.INTER_AREA)
         out.append((name, "face-free", cv2.cvtColor(bgr, cv2.COLOR_BGR2RGB), []))
+    return out
+
+
+# Tux Paint's stamps (Debian's tuxpaint-stamps-default, GPL-2+): photographs and drawings of
+# animals, food, plants, household things, buildings, vehicles and symbols on a transparent ground.
+# The folders that may show people are left out.
+STAMPS_WITH_PEOPLE = ("people", "cartoon", "sports", "clothes", "hobbies", "medical", "military")
+# The library looks for faces in the picture fitted into 512 x 512 (CFaceStore::kAnalysisSide).
+ANALYSIS_SIDE = 512
+
+
+def no_people(folder, split):
+    """(name, set, rgb, no faces) of every stamp without people, flattened on white and fitted into
+    the library's analysis size; the split by a checksum of the path: even tuning, odd held out."""
+    out = []
+    for root, dirs, files in os.walk(folder):
+        dirs[:] = sorted(d for d in dirs if d not in STAMPS_WITH_PEOPLE)
+        for file in sorted(files):
+            if not file.lower().endswith((".png", ".jpg")):
+                continue
+            relative = os.path.relpath(os.path.join(root, file), folder)
+            half = "tuning" if zlib.crc32(relative.encode()) % 2 == 0 else "held-out"
+            if split != "all" and half != split:
+                continue
+            img = cv2.imread(os.path.join(root, file), cv2.IMREAD_UNCHANGED)
+            if img is None or img.ndim != 3 or min(img.shape[:2]) < 24:
+                continue
+            if img.shape[2] == 4:
+                alpha = img[..., 3:4].astype(np.float64) / 255
+                img = np.rint(img[..., :3] * alpha + 255 * (1 - alpha)).astype(np.uint8)
+            scale = min(1.0, ANALYSIS_SIDE / max(img.shape[:2]))
+            img = cv2.resize(img, None, fx=scale, fy=scale, interpolation=cv2.INTER_AREA)
+            out.append((relative, "no people (%s)" % half, cv2.cvtColor(img, cv2.COLOR_BGR2RGB), []))
     return out
 
 
@@ -447,6 +488,9 @@ def main():
     parser.add_argument("--portraits-split", choices=("held-out", "fitting", "all"), default="held-out")
     parser.add_argument("--repeats", type=int, default=REPEATS)
     parser.add_argument("--speed", action="store_true")
+    parser.add_argument("--no-people")
+    parser.add_argument("--no-people-split", choices=("tuning", "held-out", "all"), default="held-out")
+    parser.add_argument("--colour-only", action="store_true")
     args = parser.parse_args()
     library = os.path.join(args.build, "bin", "libkallidor.so")
     program = os.path.join(args.build, "bin", "kallidor_search")
@@ -456,6 +500,7 @@ def main():
     items += face_free(args.face_free) if args.face_free else []
     items += fairface(args.fairface, args.fairface_split) if args.fairface else []
     items += portraits(args.portraits, args.portraits_split) if args.portraits else []
+    items += no_people(args.no_people, args.no_people_split) if args.no_people else []
     with tempfile.TemporaryDirectory() as tmp:
         if args.speed:
             speed(items, program, library, cascade, tmp)
@@ -463,6 +508,8 @@ def main():
         colour = run(items, True, program, library, cascade, tmp, args.repeats)
         report(colour, "colour (grey pictures have no colour run)")
         skin_pass(items, colour)
+        if args.colour_only:
+            return
         report(run(items, False, program, library, cascade, tmp, args.repeats), "grey")
         speed(items, program, library, cascade, tmp)
 

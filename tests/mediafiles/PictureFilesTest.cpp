@@ -6,6 +6,7 @@
 #include "Platform/base/FileSystem.h"
 #include "tests/mediafiles/FakeShellServices.h"
 #include "tests/support/Command.h"
+#include "tests/support/OrientedJpeg.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -157,6 +158,45 @@ TEST(JpegRotation, RefusalsAndInPlace)
     ASSERT_EQ(RotateJpegLossless(source.c_str(), source.c_str(), kJpegRotateCounterClockwise), 1);
     EXPECT_EQ(RunCommand("identify -format '%w %h' " + ShellQuote(source)), "48 64");
     EXPECT_EQ(folder.Names(), (std::vector<std::string>{"not.jpg", "photo.jpg", "target.jpg"}));
+}
+
+// A quarter turn of a picture whose EXIF Orientation stands it up turns the picture as it is
+// shown: the file gets its pixels upright and turned, with Orientation 1, for all eight values and
+// both directions; ImageMagick, which reads the stored pixels as they are, turns them back to the
+// upright picture. Sides of whole blocks turn without a new encoding; others are encoded again.
+TEST(JpegRotation, TurnsThePictureAsItsOrientationShowsIt)
+{
+    CTempFolder folder;
+    struct SSize
+    {
+        int width;
+        int height;
+        int lossless; // for orientation 6 turned clockwise, whose stored pixels turn half round
+    };
+    for (const SSize size : {SSize{kUprightWidth, kUprightHeight, 1}, SSize{300, 200, 0}}) {
+        for (int orientation = 1; orientation <= 8; ++orientation) {
+            for (int rotation : {kJpegRotateClockwise, kJpegRotateCounterClockwise}) {
+                const bool clockwise = rotation == kJpegRotateClockwise;
+                SCOPED_TRACE(std::to_string(size.width) + " orientation " + std::to_string(orientation) +
+                             (clockwise ? " clockwise" : " counter-clockwise"));
+                const std::string source = MakeOrientedJpeg(folder.Path(), orientation, size.width, size.height);
+                if (orientation == 6 && clockwise) {
+                    EXPECT_EQ(CanRotateJpegLosslessly(source.c_str(), rotation), size.lossless);
+                }
+                const std::string turned = folder.Path("turned.jpg");
+                ASSERT_EQ(RotateJpegLossless(source.c_str(), turned.c_str(), rotation, true), 1);
+                EXPECT_EQ(RunCommand("exiftool -s -s -s -n -Orientation " + ShellQuote(turned)), "1\n");
+                const std::string back = folder.Path("back.png");
+                RunCommand("convert " + ShellQuote(turned) + " -rotate " + (clockwise ? "270 " : "90 ") +
+                           ShellQuote(back));
+                std::unique_ptr<CImageBase> picture = LoadImageFile(back.c_str(), -1, -1, 0, 32, 0);
+                ExpectUprightQuarters(picture.get(), size.width, size.height);
+                if (picture) {
+                    EXPECT_EQ(picture->width, size.width);
+                }
+            }
+        }
+    }
 }
 
 // Turning a media swaps its recorded size, with the watcher stopped around the rewrite; a failed

@@ -315,7 +315,8 @@ std::unique_ptr<SSelectionMenu> CMediaItemList::BuildContextMenu(int otherMedia,
         Grey(row(kCmdSlideshow), 0);
 
     // What this version cannot do yet, or this desktop cannot.
-    if (!(single && kind == eMediaPicture && item))
+    // Fix mode opens on the first selected picture, as edit mode does, whatever else is selected.
+    if (!(kind == eMediaPicture && item))
         Grey(row(kCmdFixMode), 0);
     if (!IsMailHandoffAvailable())
         Grey(row(kCmdEmail), kNoMailText);

@@ -219,7 +219,10 @@ void CFixPane::SelectTool(UINT id)
     const int cropSize = host->CropSize();
     const int remembered = cropSize >= 0 && cropSize <= 3 ? cropSize : 0;
 
-    Discard();
+    // A change previewed and not yet settled with OK is kept, as OK keeps it: choosing another tool
+    // must not drop the user's work without a word. A crop rectangle or typed size is no change yet.
+    if (m_type != kFixCrop && m_type != kFixResize)
+        Apply(1);
     ClearToolControls();
     CheckTool(id);
     if (m_canvas && id != 109)
@@ -229,6 +232,8 @@ void CFixPane::SelectTool(UINT id)
     case 103:
         m_type = kFixRedEye;
         AddLabel(UiText(13015).c_str(), 5, 10, 15, 100);
+        // The hint is sentences: wrapped over the lines it needs, never cut in the middle.
+        m_labels.back()->SetText(UiText(13015).c_str(), DT_WORDBREAK);
         if (m_canvas)
             m_canvas->BeginTrackerMode(0, 0, 0, 1);
         break;

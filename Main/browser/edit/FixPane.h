@@ -60,6 +60,8 @@ public:
     int SizeValue(int index) const;
     void SetSizeText(int index, const char* text);
     int CheckedRadio() const;
+    // The tool's text labels in the order they were made; null past the last.
+    const CGraphStatic* Label(std::size_t index) const { return index < m_labels.size() ? m_labels[index].get() : nullptr; }
 
 protected:
     int OnCreate() override;

@@ -18,20 +18,29 @@ constexpr unsigned kPathTakenText = 15053;
 constexpr unsigned kNewFileFailedText = 15064;
 constexpr unsigned kNoNameText = 15065;
 constexpr unsigned kJpegFilterText = 15093;
+constexpr unsigned kSaveAsTitleText = 15077;
 constexpr int kHelpTopic = 4410;
 // Characters the path label holds, roughly: its width over an average character.
 constexpr int kLabelCharacters = 52;
 
 } // namespace
 
-bool RunSaveAsDialog(CWnd* owner, std::string* path)
+std::unique_ptr<CFileDialog> MakeSaveAsDialog(CWnd* owner, const std::string& offered)
 {
     const std::string filter = UiText(kJpegFilterText) + " (*.jpg;)|*.jpg;||";
-    CFileDialog dialog(FALSE, "jpg", "Untitled", OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST,
-                       filter.c_str(), owner);
-    if (dialog.DoModal() != IDOK)
+    auto dialog = std::make_unique<CFileDialog>(FALSE, "jpg", offered.empty() ? "Untitled" : offered.c_str(),
+                                                OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST,
+                                                filter.c_str(), owner);
+    dialog->m_ofn.title = UiText(kSaveAsTitleText);
+    return dialog;
+}
+
+bool RunSaveAsDialog(CWnd* owner, std::string* path)
+{
+    const std::unique_ptr<CFileDialog> dialog = MakeSaveAsDialog(owner, *path);
+    if (dialog->DoModal() != IDOK)
         return false;
-    *path = dialog.GetPathName();
+    *path = dialog->GetPathName();
     return true;
 }
 
@@ -80,7 +89,7 @@ BOOL CFixSaveDlg::OnCommand(WPARAM wParam, LPARAM lParam)
     case kFixSaveNew:
     case kFixSaveAs: OnRadio(id); return TRUE;
     case kFixSaveBrowse: {
-        std::string chosen;
+        std::string chosen = m_chosenPath;
         if (RunSaveAsDialog(this, &chosen)) {
             m_chosenPath = chosen;
             OnRadio(kFixSaveAs);
@@ -118,8 +127,9 @@ void CFixSaveDlg::OnOK()
         }
         choice = 0;
     } else {
+        // OK always asks for the name, the one Browse chose offered first.
         std::string chosen = m_chosenPath;
-        if (chosen.empty() && !RunSaveAsDialog(this, &chosen))
+        if (!RunSaveAsDialog(this, &chosen))
             return;
         m_chosenPath = chosen;
         ShowPath(chosen);

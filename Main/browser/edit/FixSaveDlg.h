@@ -6,8 +6,10 @@
 
 #include "Main/ui/dialogs/BaseDialog.h"
 
+#include <memory>
 #include <string>
 
+class CFileDialog;
 class CImageCanvas;
 
 constexpr UINT IDD_FIX_SAVE = 3102;
@@ -18,7 +20,10 @@ constexpr UINT kFixSaveNew = 3204;
 constexpr UINT kFixSaveBrowse = 3205;
 constexpr UINT kFixSavePath = 3210;
 
-// The desktop's save dialog for a JPEG file; the chosen path in `path`. False when cancelled.
+// The desktop's save dialog for the fixed picture as a JPEG file: its title, filter and flags, the
+// path offered (a name chosen before, else "Untitled").
+std::unique_ptr<CFileDialog> MakeSaveAsDialog(CWnd* owner, const std::string& offered);
+// Runs that dialog offering `path`; the chosen path in `path`. False when cancelled.
 bool RunSaveAsDialog(CWnd* owner, std::string* path);
 
 class CFixSaveDlg : public CBaseDialog

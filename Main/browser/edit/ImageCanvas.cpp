@@ -1009,6 +1009,7 @@ void CImageCanvas::DrawTracker(CDC* dc)
 void CImageCanvas::OnLButtonDown(UINT flags, POINT point)
 {
     CWnd::OnLButtonDown(flags, point);
+    SetFocus();
     if (m_hasTracker && m_mediaId >= 0) {
         TrackerDown(point);
         return;
@@ -1067,6 +1068,13 @@ void CImageCanvas::OnLButtonUp(UINT flags, POINT point)
         TrackerUp(point);
     if (m_panStart.x >= 0)
         EndPan();
+}
+
+void CImageCanvas::OnShowWindow(BOOL show)
+{
+    // The keys of the editing place (Escape above all) reach the picture from the moment it shows.
+    if (show)
+        SetFocus();
 }
 
 void CImageCanvas::OnKeyDown(UINT key, UINT repeat, UINT flags)

@@ -102,6 +102,7 @@ protected:
     void OnMouseMove(UINT flags, POINT point) override;
     void OnLButtonUp(UINT flags, POINT point) override;
     void OnLButtonDblClk(UINT flags, POINT point) override;
+    void OnShowWindow(BOOL show) override;
     void OnKeyDown(UINT key, UINT repeat, UINT flags) override;
     void OnRButtonDown(UINT flags, POINT point) override;
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;

@@ -4,6 +4,7 @@
 #include "Main/core/io/ByteStream.h"
 #include "Main/core/imageops/ConvertImage.h"
 #include "Main/core/imageops/FitRect.h"
+#include "Main/core/imageops/PictureTurn.h"
 #include "Main/core/util/CpuInfo.h"
 #include "Main/core/image/ImageBase.h"
 #include "Main/core/codecs/ImagePlacement.h"
@@ -202,6 +203,8 @@ int GuardedCreateDecompress(CJpegLibrary* lib, CByteStream* stream, long memory)
     src->pub.bytes_in_buffer = 0;
     src->pub.next_input_byte = nullptr;
     lib->d.src = &src->pub;
+    // The EXIF block says how the stored pixels stand.
+    jpeg_save_markers(&lib->d, JPEG_APP0 + 1, 0xFFFF);
     return jpeg_read_header(&lib->d, TRUE) == JPEG_HEADER_OK ? 1 : 0;
 }
 
@@ -453,8 +456,18 @@ int CJpegCodec::Open(const char* path, int write, CByteStream* given)
         const std::int64_t pixels = std::int64_t{d.image_width} * d.image_height;
         reinterpret_cast<SJpegStreamSource*>(d.src)->maxScans =
             static_cast<int>(std::clamp<std::int64_t>(kMaxScanPixels / pixels, kMinScans, INT_MAX));
-        width = static_cast<std::int32_t>(d.image_width);
-        height = static_cast<std::int32_t>(d.image_height);
+        m_storedWidth = static_cast<std::int32_t>(d.image_width);
+        m_storedHeight = static_cast<std::int32_t>(d.image_height);
+        orientation = 1;
+        for (jpeg_saved_marker_ptr m = d.marker_list; m; m = m->next)
+            if (m->marker == JPEG_APP0 + 1 && m->data_length >= 6 && std::memcmp(m->data, "Exif\0\0", 6) == 0)
+            {
+                orientation = ReadExifOrientation(m->data, m->data_length);
+                break;
+            }
+        m_turn = SPictureTurn::FromExifOrientation(orientation);
+        width = m_turn.swap ? m_storedHeight : m_storedWidth;
+        height = m_turn.swap ? m_storedWidth : m_storedHeight;
         bpp = d.num_components * 8;
         format = bpp <= 8 ? eYuvGrey : eYuv444;
         return 1;
@@ -471,6 +484,34 @@ int CJpegCodec::FitSize(int* w, int* h) const
 }
 
 int CJpegCodec::Read(CImageBase* image)
+{
+    if (m_turn.IsNone() || !image || image->width <= 0 || image->height <= 0)
+        return ReadStored(image);
+    // Decoded as stored into a picture of the same kind, then turned into the caller's.
+    const int w = m_turn.swap ? image->height : image->width;
+    const int h = m_turn.swap ? image->width : image->height;
+    std::unique_ptr<CImageBase> stored;
+    if (image->kind == eImageYuv)
+    {
+        const auto* yuv = dynamic_cast<const CYUV*>(image);
+        if (!yuv)
+            return 0;
+        auto made = std::make_unique<CYUV>(w, h, yuv->format);
+        if (!made->buffer)
+            return 0;
+        stored = std::move(made);
+    }
+    else
+    {
+        auto made = std::make_unique<CRasterImage>(w, h, image->bpp);
+        if (!made->pixels)
+            return 0;
+        stored = std::move(made);
+    }
+    return ReadStored(stored.get()) && TurnPicture(image, stored.get(), m_turn) ? 1 : 0;
+}
+
+int CJpegCodec::ReadStored(CImageBase* image)
 {
     problem = nullptr;
     if (!image || !decoding || !m_library->haveDecompress || image->width <= 0 || image->height <= 0)
@@ -491,9 +532,9 @@ int CJpegCodec::Read(CImageBase* image)
         // The library writes 24-bit rows of the decoded size straight in; rows it decodes at
         // another size are scaled, which works on 32-bit pixels: such 24-bit pictures are decoded
         // into a 32-bit one and converted at the end.
-        const int scale = DctScaleFor(width, height, image->width, image->height);
-        const bool decodedFits =
-            (width + scale - 1) / scale == image->width && (height + scale - 1) / scale == image->height;
+        const int scale = DctScaleFor(m_storedWidth, m_storedHeight, image->width, image->height);
+        const bool decodedFits = (m_storedWidth + scale - 1) / scale == image->width &&
+                                 (m_storedHeight + scale - 1) / scale == image->height;
         std::unique_ptr<CRasterImage> wide;
         CImageBase* target = image;
         if (rgb && image->bpp == 24 && !decodedFits)
@@ -806,6 +847,53 @@ int LoadJpegInto(const char* path, CImageBase* image, CByteStream* stream, int a
     codec.FitSize(&w, &h);
     std::unique_ptr<CImageView> view = PlaceForAspect(image, w, h, aspectX, aspectY, marginColor, enlarge);
     return codec.Read(view ? static_cast<CImageBase*>(view.get()) : image);
+}
+
+int ReadJpegOrientation(const char* path)
+{
+    constexpr int kFirstPart = 4096;
+    constexpr int kMaxSegments = 16;
+    CFileStream file(path, 0);
+    if (file.GetHandle() <= 0)
+        return 0;
+    unsigned char head[4];
+    if (file.Read(head, 2) != 2 || head[0] != 0xFF || head[1] != 0xD8)
+        return 0;
+    for (int segment = 0; segment < kMaxSegments; ++segment)
+    {
+        if (file.Read(head, 4) != 4 || head[0] != 0xFF)
+            return 1;
+        const int marker = head[1];
+        const int length = head[2] << 8 | head[3];
+        if (marker == 0xDA || marker == 0xD9 || length < 2)
+            return 1;
+        const int data = length - 2;
+        if (marker != 0xE1)
+        {
+            file.Seek(data, 1);
+            continue;
+        }
+        // IFD 0 stands near the start of the block, before the thumbnail that makes most of it.
+        std::vector<unsigned char> block(static_cast<std::size_t>(std::min(data, kFirstPart)));
+        if (file.Read(block.data(), static_cast<int>(block.size())) != static_cast<int>(block.size()))
+            return 1;
+        if (block.size() < 6 || std::memcmp(block.data(), "Exif\0\0", 6) != 0)
+        {
+            file.Seek(data - static_cast<int>(block.size()), 1);
+            continue;
+        }
+        int value = ReadExifOrientationFrom(block.data(), static_cast<unsigned long>(block.size()));
+        if (value == 0 && data > kFirstPart)
+        {
+            const std::size_t had = block.size();
+            block.resize(static_cast<std::size_t>(data));
+            const int rest = data - static_cast<int>(had);
+            if (file.Read(block.data() + had, rest) == rest)
+                value = ReadExifOrientationFrom(block.data(), static_cast<unsigned long>(block.size()));
+        }
+        return value ? value : 1;
+    }
+    return 1;
 }
 
 int SaveJpeg(CImageBase* image, const char* path, int quality, CByteStream* stream)

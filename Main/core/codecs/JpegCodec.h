@@ -6,6 +6,7 @@
 // operation on one thread; no exception leaves it.
 
 #include "Main/core/codecs/ImageCodec.h"
+#include "Main/core/imageops/PictureTurn.h"
 
 #include <cstdint>
 #include <memory>
@@ -31,12 +32,13 @@ public:
     ~CJpegCodec() override;
 
     // For reading: reads the header; width, height, bits per pixel (components x 8) and format
-    // (2 grey, 6 colour) are the image's. For writing: prepares the encoder. 1 on success.
+    // (2 grey, 6 colour) are the image's, width and height as it stands upright by its EXIF
+    // Orientation (`orientation`). For writing: prepares the encoder. 1 on success.
     using CImageCodec::Open;
     int Open(const char* path, int write, CByteStream* stream) override;
     // Decodes into a picture of any size: kind 0 or 1 of 24 or 32 bits, or a CYUV of format 2, 3
     // or 6; the library reduces by the largest DCT scale that still covers the picture and the rest
-    // is area-scaled. 1 on success.
+    // is area-scaled. The pixels come upright, turned as the file's orientation says. 1 on success.
     int Read(CImageBase* image) override;
     // The request fitted to the image's aspect (never larger than the image) and rounded up to the
     // size of the largest DCT reduction that covers it; answers that reduction's code (0 none, 1 half,
@@ -57,9 +59,17 @@ public:
     bool EndedEarly() const;
 
     int decoding = 1; // 0 once opened for writing
+    // The file's EXIF Orientation (1 ... 8), 1 without one; the file itself is never changed.
+    int orientation = 1;
 
 private:
+    // Read for the pixels as the file stores them, in a picture of the stored shape.
+    int ReadStored(CImageBase* image);
+
     std::unique_ptr<CJpegLibrary> m_library;
+    SPictureTurn m_turn;
+    std::int32_t m_storedWidth = 0;
+    std::int32_t m_storedHeight = 0;
 };
 
 // Each path below is UTF-8; the wide forms convert it once and do the same.
@@ -79,6 +89,9 @@ int LoadJpegInto(const char* path, CImageBase* image, CByteStream* stream, int a
                  int enlarge);
 int LoadJpegInto(const CWidePath& path, CImageBase* image, CByteStream* stream, int aspectX, int aspectY,
                  int marginColor, int enlarge);
+// The EXIF Orientation (1 ... 8) of the JPEG file, read from its leading segments alone (a few
+// kilobytes as a rule, never the picture); 1 without one, 0 when the file cannot be read.
+int ReadJpegOrientation(const char* path);
 // Encodes the picture into the file (created or truncated) or the stream. 1 on success.
 int SaveJpeg(CImageBase* image, const char* path, int quality, CByteStream* stream = nullptr);
 int SaveJpeg(CImageBase* image, const CWidePath& path, int quality, CByteStream* stream = nullptr);

@@ -34,6 +34,11 @@ void RgbToHsv(int red, int green, int blue, int* hue, int* saturation, int* valu
 namespace {
 
 constexpr int kMaxEyeSide = 120;
+// More red regions than two eyes (and a few specks beside them) in one rectangle are not pupils.
+constexpr int kMaxRegions = 16;
+// The least weight of the pull toward the dark target inside a pupil: the edge of a pupil is
+// softened a little, never left red.
+constexpr int kMinPupilWeight = 224;
 
 struct SColour
 {
@@ -50,13 +55,22 @@ public:
     {
     }
 
+    // Each red region of the rectangle, reddest first, is grown and, when shaped like a pupil,
+    // recoloured: a rectangle over both eyes fixes both.
     int Run()
     {
         EstimateBackground();
-        if (!FindSeed())
-            return 0;
-        Grow();
-        return Recolour();
+        ScoreRedPixels();
+        int fixed = 0;
+        for (int regions = 0; regions < kMaxRegions && FindSeed(); ++regions)
+        {
+            m_region.clear();
+            m_pending.clear();
+            m_boxEmpty = true;
+            Grow();
+            fixed |= Recolour();
+        }
+        return fixed;
     }
 
 private:
@@ -106,21 +120,33 @@ private:
         return ((c.h > 340 || c.h <= 9) && c.s >= 36 && c.v > 30) || (c.r >= 61 && c.g + c.b < c.r);
     }
 
+    // A red pixel scores its saturation plus its value; -1 for the others.
+    void ScoreRedPixels()
+    {
+        m_score.assign(static_cast<std::size_t>(m_w) * m_h, -1);
+        for (int y = 0; y < m_h; ++y)
+            for (int x = 0; x < m_w; ++x)
+                if (const SColour c = At(x, y); IsRed(c))
+                    m_score[static_cast<std::size_t>(y) * m_w + x] = c.s + c.v;
+    }
+
+    // The first red pixel of the highest score that no region took yet.
     bool FindSeed()
     {
         int best = -1;
         for (int y = 0; y < m_h; ++y)
             for (int x = 0; x < m_w; ++x)
             {
-                SColour c = At(x, y);
-                if (IsRed(c) && c.s + c.v > best)
+                const std::size_t i = static_cast<std::size_t>(y) * m_w + x;
+                if (!m_visited[i] && m_score[i] > best)
                 {
-                    best = c.s + c.v;
-                    m_seed = c;
+                    best = m_score[i];
                     m_seedX = x;
                     m_seedY = y;
                 }
             }
+        if (best >= 0)
+            m_seed = At(m_seedX, m_seedY);
         return best >= 0;
     }
 
@@ -172,6 +198,7 @@ private:
     void Add(int x, int y)
     {
         m_visited[static_cast<std::size_t>(y) * m_w + x] = 1;
+        m_region.push_back({x, y});
         if (m_boxEmpty)
         {
             m_box = {x, y, x + 1, y + 1};
@@ -226,23 +253,28 @@ private:
                 return d == 0 ? 0.0 : 1.0;
             return static_cast<double>(d) * d / (static_cast<double>(radius) * radius);
         };
-        for (int y = box.top; y < box.bottom; ++y)
+        // Only the region's own red pixels change: the box around a pupil also holds skin, the
+        // white and the iris, which a pull toward the dark target would stain.
+        std::vector<std::uint8_t> red(m_region.size());
+        for (std::size_t i = 0; i < m_region.size(); ++i)
+            red[i] = IsRed(At(m_region[i].x, m_region[i].y)) ? 1 : 0;
+        for (std::size_t i = 0; i < m_region.size(); ++i)
         {
+            if (!red[i])
+                continue;
+            const int x = m_region[i].x + m_rect.left, y = m_region[i].y + m_rect.top;
             const int ry = y > box.top + (H >> 1) ? ((H >> 1) * 5) >> 2 : H >> 1;
-            for (int x = box.left; x < box.right; ++x)
-            {
-                const double q = std::min(0.95, term(y - cy, ry) + term(x - cx, rx));
-                const int h = static_cast<int>((1.0 - q) * 255 + 0.5);
-                std::uint8_t* p = Pixel(x, y);
-                const int B = p[0], G = p[1], R = p[2];
-                const int m = (B + G) / 2;
-                if (m >= R)
-                    continue;
-                const int target = m >= 61 ? m - 60 : 0;
-                p[2] = static_cast<std::uint8_t>((h * target + R * (255 - h)) / 255);
-                p[1] = static_cast<std::uint8_t>((h * (G < 16 ? 0 : G - 15) + G * (255 - h)) / 255);
-                p[0] = static_cast<std::uint8_t>((h * (B < 16 ? 0 : B - 15) + B * (255 - h)) / 255);
-            }
+            const double q = std::min(0.95, term(y - cy, ry) + term(x - cx, rx));
+            const int h = std::max(kMinPupilWeight, static_cast<int>((1.0 - q) * 255 + 0.5));
+            std::uint8_t* p = Pixel(x, y);
+            const int B = p[0], G = p[1], R = p[2];
+            const int m = (B + G) / 2;
+            if (m >= R)
+                continue;
+            const int target = m >= 61 ? m - 60 : 0;
+            p[2] = static_cast<std::uint8_t>((h * target + R * (255 - h)) / 255);
+            p[1] = static_cast<std::uint8_t>((h * (G < 16 ? 0 : G - 15) + G * (255 - h)) / 255);
+            p[0] = static_cast<std::uint8_t>((h * (B < 16 ? 0 : B - 15) + B * (255 - h)) / 255);
         }
         return 1;
     }
@@ -253,7 +285,9 @@ private:
     int m_w;
     int m_h;
     std::vector<std::uint8_t> m_visited;
+    std::vector<int> m_score;
     std::vector<POINT> m_pending;
+    std::vector<POINT> m_region;
     SColour m_background;
     SColour m_seed;
     int m_seedX = 0;

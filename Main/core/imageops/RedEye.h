@@ -1,15 +1,15 @@
 #pragma once
 
-// Red-eye correction: finds one red pupil inside a rectangle of a picture and darkens it in place.
+// Red-eye correction: finds the red pupils inside a rectangle of a picture and darkens them in place.
 
 #include "Platform/base/WinTypes.h"
 
 class CImageBase;
 
 // The rectangle (right and bottom exclusive) must lie inside the picture; pixels are 24 or 32 bits,
-// blue first. 1 when a pupil was found and recoloured; 0 (picture unchanged) when there is no red
-// pixel, the region is not shaped like an eye, the rectangle or depth is refused, or the picture does
-// not lock. Any thread, one picture per thread.
+// blue first. Only the red pixels of each pupil change. 1 when a pupil was found and recoloured; 0
+// (picture unchanged) when there is no red pixel, no red region is shaped like an eye, the
+// rectangle or depth is refused, or the picture does not lock. Any thread, one picture per thread.
 int FixRedEye(CImageBase* picture, const RECT* rect);
 
 // Hue in degrees (0..360), saturation and value in percent, each rounded.

@@ -53,6 +53,9 @@ public:
     static constexpr std::uint16_t kNoValue = 0xFFFF;
     static constexpr std::uint32_t kNoKind = 255;
     static constexpr std::uint32_t kHiddenFlag = 1;
+    // The thumbnails and the recorded size stand as the picture's EXIF orientation says: set for
+    // every record made since pictures load upright; older ones are checked once as they load.
+    static constexpr std::uint32_t kUprightFlag = 2;
     // The stored path field holds at most this many bytes.
     static constexpr int kMaxStoredPath = CMediaFileInfo::kPathField - 1;
 

@@ -315,6 +315,7 @@ int CMediaLibrary::Load()
             return 0;
         LoadTreeAndViews();
         CheckStores();
+        UprightStoredThumbnails();
         // Only a whole load replaces the backup. It is written beside the user's first steps:
         // whatever writes the files or reads the backup waits for it.
         {
@@ -580,6 +581,7 @@ void CMediaLibrary::Recover()
         // again, as at any load.
         LoadTreeAndViews();
         CheckStores();
+        UprightStoredThumbnails();
         EMyUserDataError error;
         error.code = 1;
         throw error;

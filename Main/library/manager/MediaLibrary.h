@@ -381,6 +381,10 @@ public:
     std::unique_ptr<CImageBase> LoadThumbnail(MediaId id);
     // Makes both thumbnails again from the file; the face record's entry goes.
     void RefreshThumbnail(MediaId id);
+    // Once for each picture record made before pictures loaded upright: a JPEG whose EXIF
+    // orientation turns it gets its thumbnails and size made again from the file (nothing else
+    // of the record changes); a file out of reach is left for a later load.
+    void UprightStoredThumbnails();
     // The large thumbnail at the depth (24 or 32 bits); null for a scene or a media without one.
     std::unique_ptr<CImageBase> GetLargeThumbnail(MediaId id, int bitsPerPixel);
     // The picture fitted into 400 x 300 at the depth, also kept as the large thumbnail; null for a

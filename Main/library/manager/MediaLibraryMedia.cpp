@@ -6,6 +6,8 @@
 
 #include "Main/library/manager/MediaLibrary.h"
 
+#include "Main/core/codecs/ImageFile.h"
+#include "Main/core/codecs/JpegCodec.h"
 #include "Main/core/image/ImageBase.h"
 #include "Main/core/image/ImageCopy.h"
 #include "Main/core/image/RasterImage.h"
@@ -315,6 +317,7 @@ MediaId CMediaLibrary::AddRecordLocked(CMediaItem* item, const char* path, std::
         std::lock_guard<std::mutex> guard(m_unsavedMutex);
         m_unsaved.push_back(id);
     }
+    m_mediaTable->GetRecord(id)->flags |= CMediaRecord::kUprightFlag;
     item->mediaId = id;
     if (item->thumbnail && m_mediaTable->GetRecord(id)->thumbnailIndex < 0)
         NoteThumbnailNotStored(*m_thumbnails, "Thumbnail");
@@ -436,6 +439,7 @@ int CMediaLibrary::StoreItemInfo(CMediaItem* given, MediaId id)
         if (wasEmpty)
             m_mediaTable->DropStoreIndexesAbove(0, -1);
         record->thumbnailIndex = index;
+        record->flags |= CMediaRecord::kUprightFlag;
     }
     if (record->largeThumbnailIndex >= 0) {
         m_thumbnails2->Remove(record->largeThumbnailIndex);
@@ -528,6 +532,36 @@ void CMediaLibrary::RefreshThumbnail(MediaId id)
         record->faceIndex = -1;
         MarkDirty();
     }
+}
+
+void CMediaLibrary::UprightStoredThumbnails()
+{
+    // A library made while pictures were read as stored holds the thumbnails and the size of a
+    // turned JPEG lying on their side. Each such record is checked once: its file's orientation
+    // is read from the header, and only turned pictures get their thumbnails made again.
+    int remade = 0;
+    for (MediaId id = 0; id < m_mediaTable->GetRecordSlotCount(); ++id) {
+        CMediaRecord* record = m_mediaTable->GetRecord(id);
+        if (!record || (record->flags & CMediaRecord::kUprightFlag) || record->kind != eMediaPicture)
+            continue;
+        const std::string path = record->info.path;
+        int orientation = 1;
+        if (GetImageFileType(path.c_str()) == eImageFileJpeg) {
+            orientation = ReadJpegOrientation(path.c_str());
+            // A file out of reach now (a drive not attached) is checked at a later load.
+            if (orientation == 0)
+                continue;
+        }
+        if (orientation != 1) {
+            RefreshThumbnail(id);
+            ++remade;
+        }
+        if (CMediaRecord* checked = m_mediaTable->GetRecord(id); checked && checked->info.path == path)
+            checked->flags |= CMediaRecord::kUprightFlag;
+        MarkDirty();
+    }
+    if (remade)
+        TraceMessage(0, "Library: made the thumbnails of %d turned pictures again\n", remade);
 }
 
 void CMediaLibrary::StoreLargeThumbnail(CMediaItem* item, CImageBase* picture)

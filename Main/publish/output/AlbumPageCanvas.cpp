@@ -364,9 +364,11 @@ void CAlbumPageCanvas::OnLButtonUp(UINT flags, POINT point)
 
 // ---- keys
 
-void CAlbumPageCanvas::OnKeyDown(UINT key, UINT, UINT)
+void CAlbumPageCanvas::OnKeyDown(UINT key, UINT repeat, UINT flags)
 {
     switch (key) {
+    // The workspace around the pages takes Escape as its way back.
+    case VK_ESCAPE: CWnd::OnKeyDown(key, repeat, flags); return;
     case VK_PRIOR: SendMessage(WM_VSCROLL, SB_PAGEUP, 0); return;
     case VK_NEXT: SendMessage(WM_VSCROLL, SB_PAGEDOWN, 0); return;
     case VK_END: SendMessage(WM_VSCROLL, SB_BOTTOM, 0); return;

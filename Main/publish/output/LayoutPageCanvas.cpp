@@ -44,7 +44,7 @@ void CLayoutPageCanvas::ToggleItem(int page, int item, int kind, int, int)
 
 void CLayoutPageCanvas::OnKeyDown(UINT key, UINT repeat, UINT flags)
 {
-    if (key == VK_PRIOR || key == VK_NEXT || key == VK_END || key == VK_HOME || key == VK_DELETE)
+    if (key == VK_PRIOR || key == VK_NEXT || key == VK_END || key == VK_HOME || key == VK_DELETE || key == VK_ESCAPE)
         CAlbumPageCanvas::OnKeyDown(key, repeat, flags);
 }
 

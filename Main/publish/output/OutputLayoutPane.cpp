@@ -297,9 +297,11 @@ BOOL COutputLayoutPane::OnCommand(WPARAM wParam, LPARAM)
     return FALSE;
 }
 
-void COutputLayoutPane::OnKeyDown(UINT key, UINT, UINT)
+void COutputLayoutPane::OnKeyDown(UINT key, UINT repeat, UINT flags)
 {
     // The chooser's Remove: the canvas deletes what is selected.
     if (key == VK_DELETE && m_canvas && m_canvas->GetSafeHwnd())
         m_canvas->SendMessage(WM_KEYDOWN, VK_DELETE, 0);
+    else if (key == VK_ESCAPE)
+        CWnd::OnKeyDown(key, repeat, flags);
 }

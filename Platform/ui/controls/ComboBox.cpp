@@ -562,7 +562,7 @@ void CComboBox::OnLButtonDown(UINT, POINT point)
         ShowDropDown(TRUE);
 }
 
-void CComboBox::OnKeyDown(UINT key, UINT, UINT)
+void CComboBox::OnKeyDown(UINT key, UINT repeat, UINT flags)
 {
     const bool alt = QGuiApplication::keyboardModifiers() & Qt::AltModifier;
     const int page = std::max(1, std::min(GetCount(), kMaxVisibleItems) - 1);
@@ -597,6 +597,8 @@ void CComboBox::OnKeyDown(UINT key, UINT, UINT)
     case VK_PRIOR: SelectByUser(m_impl->selected - page); break;
     case VK_NEXT: SelectByUser(m_impl->selected + page); break;
     case VK_F1 + 3: ShowDropDown(TRUE); break;
+    // A closed box has no use for Escape: it goes up to the window the box sits in.
+    case VK_ESCAPE: CWnd::OnKeyDown(key, repeat, flags); break;
     default: break;
     }
 }

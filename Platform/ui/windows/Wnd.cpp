@@ -998,6 +998,15 @@ void CWnd::SetWindowText(const char* text)
 
 std::string CWnd::GetWindowText() const { return m_impl->text; }
 
+void CWnd::OnKeyDown(UINT key, UINT repeat, UINT flags)
+{
+    QWidget* w = m_impl->widget;
+    if (key != VK_ESCAPE || !w || w->isWindow())
+        return;
+    if (CWnd* parent = GetParent())
+        parent->SendMessage(WM_KEYDOWN, key, MAKELPARAM(repeat, flags));
+}
+
 CWnd* CWnd::GetParent() const
 {
     QWidget* w = m_impl->widget;

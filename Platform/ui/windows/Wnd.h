@@ -165,7 +165,9 @@ protected:
     // The point is in screen coordinates; TRUE when handled.
     virtual BOOL OnMouseWheel(UINT flags, short delta, POINT point);
     virtual void OnMouseLeave() {}
-    virtual void OnKeyDown(UINT key, UINT repeat, UINT flags) { (void)key, (void)repeat, (void)flags; }
+    // An Escape no child window takes goes up to its parent window: a workspace can take it as its
+    // way back wherever the focus rests inside it. Other keys stop here.
+    virtual void OnKeyDown(UINT key, UINT repeat, UINT flags);
     virtual void OnKeyUp(UINT key, UINT repeat, UINT flags) { (void)key, (void)repeat, (void)flags; }
     virtual void OnChar(UINT character, UINT repeat, UINT flags) { (void)character, (void)repeat, (void)flags; }
     virtual void OnTimer(UINT_PTR id) { (void)id; }

@@ -4,9 +4,11 @@
 #include "Main/browser/commands/MailCopies.h"
 #include "Main/browser/commands/SendMailOptionDlg.h"
 #include "Main/core/codecs/JpegCodec.h"
+#include "Main/core/codecs/ImageFile.h"
 #include "Main/core/image/RasterImage.h"
 #include "Platform/shell/MailHandoff.h"
 #include "tests/support/Command.h"
+#include "tests/support/OrientedJpeg.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/TempFolder.h"
 
@@ -141,6 +143,25 @@ TEST(MailCopies, CopiesAreWrittenAtTheChosenSizeAndQuality)
         ASSERT_TRUE(copy.made);
         EXPECT_EQ(JpegSize(copy.path), c.size);
         EXPECT_EQ(RunCommand("identify -format %Q " + ShellQuote(copy.path)), c.readQuality);
+    }
+}
+
+// A copy made smaller for the mail holds the picture upright in its pixels, as ImageMagick reads
+// them, whichever EXIF orientation the original had; the original stays as it was.
+TEST(MailCopies, CopiesOfOrientedPicturesAreUpright)
+{
+    CTempFolder temp;
+    for (int orientation = 1; orientation <= 8; ++orientation) {
+        SCOPED_TRACE("orientation " + std::to_string(orientation));
+        const std::string source = MakeOrientedJpeg(temp.Path(), orientation);
+        const std::string before = WholeFileBytes(source);
+        const SMailCopy copy = PrepareMailPicture(0, source, 1, 90, temp.Path("mail"));
+        ASSERT_TRUE(copy.made);
+        const std::string decoded = temp.Path("decoded.png");
+        RunCommand("convert " + ShellQuote(copy.path) + " " + ShellQuote(decoded));
+        std::unique_ptr<CImageBase> picture = LoadImageFile(decoded.c_str(), -1, -1, 0, 32, 0);
+        ExpectUprightQuarters(picture.get());
+        EXPECT_EQ(WholeFileBytes(source), before);
     }
 }
 

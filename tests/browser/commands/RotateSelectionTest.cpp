@@ -30,9 +30,10 @@ TEST_F(SelectionCommandsTest, RotationTurnsWritableJpegsLikeJpegtranAndSaysWhatI
         MakePhoto(locked);
         MakePhoto(png, "png");
         ::chmod(locked.c_str(), 0444);
+        // The turn is of the picture as shown: jpegtran first stands it up as its Orientation 6 says.
         const std::string reference = media + "/reference" + tag + ".jpg";
-        RunCommand("jpegtran -perfect -copy all -rotate " + std::string(direction == 0 ? "90 " : "270 ") + "-outfile " +
-                   ShellQuote(reference) + " " + ShellQuote(photo));
+        RunCommand("jpegtran -perfect -copy all -rotate 90 " + ShellQuote(photo) + " | jpegtran -perfect -copy all -rotate " +
+                   std::string(direction == 0 ? "90 " : "270 ") + "-outfile " + ShellQuote(reference));
         const std::string lockedBefore = Pixels(locked);
         const MediaId a = library_fixture::AddRecord(*library, photo), b = library_fixture::AddRecord(*library, locked);
         const MediaId c = library_fixture::AddRecord(*library, png);

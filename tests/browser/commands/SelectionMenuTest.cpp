@@ -50,6 +50,18 @@ TEST_F(SelectionCommandsTest, MenuRowsFollowWhatIsSelected)
     EXPECT_FALSE(List(all, ".....")->BuildContextMenu(0, 0, 0)) << "no menu without a selection";
 }
 
+// Fix Picture works on the first selected picture however many are selected, as edit mode does;
+// only in fix mode is it grey.
+TEST_F(SelectionCommandsTest, FixPictureIsGreyOnlyInFixMode)
+{
+    const MediaId a = AddFile("a.jpg"), b = AddFile("b.jpg"), c = AddFile("c.png");
+    const std::vector<MediaId> all = {a, b, c};
+    for (const char* marks : {"*..", "**.", "***"}) {
+        EXPECT_EQ(States(*List(all, marks)->BuildContextMenu(0, 0, 0), {2031}), "1") << marks;
+        EXPECT_EQ(States(*List(all, marks)->BuildContextMenu(0, 1, 0), {2031}), "0") << marks;
+    }
+}
+
 // The information panel's rows: tags, details, camera and music can all be chosen, the left
 // pane's current panel marked (the tips' row while the tips show); fix mode has no such rows.
 TEST_F(SelectionCommandsTest, InformationPanelRowsMarkTheCurrentPanel)

@@ -6,11 +6,14 @@
 #include "Main/browser/host/BrowserHost.h"
 #include "Main/core/image/ImageBase.h"
 #include "Main/library/manager/MediaLibrary.h"
+#include "Main/ui/controls/GraphStatic.h"
 #include "Main/ui/skin/SkinLayoutFile.h"
 #include "Platform/base/FileSystem.h"
 #include "Platform/base/MessageBoxHook.h"
 #include "Platform/base/WinMessages.h"
+#include "Platform/ui/drawing/Dc.h"
 #include "Platform/ui/controls/Controls.h"
+#include "Platform/ui/dialogs/FileDialog.h"
 #include "Platform/ui/resources/LanguageModule.h"
 #include "tests/library/LibraryFixture.h"
 #include "tests/support/Command.h"
@@ -22,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -71,12 +75,15 @@ protected:
         TestResources().languageModule = nullptr;
         FreeLanguageModule(module);
     }
-    // A 640 x 480 JPEG with an Orientation tag and an EXIF thumbnail, in the library.
+    // A picture of 640 x 480 in the library; a JPEG stores it turned, with the Orientation tag that
+    // stands it up and an EXIF thumbnail.
     MediaId AddPhoto(const std::string& name, const char* format = "jpg")
     {
         const std::string path = media + "/" + name;
-        RunCommand("convert -size 640x480 gradient:red-blue -quality 80 " + ShellQuote(std::string(format) + ":" + path));
-        if (std::string(format) == "jpg")
+        const bool jpeg = std::string(format) == "jpg";
+        RunCommand(std::string("convert -size 640x480 gradient:red-blue ") + (jpeg ? "-rotate 270 " : "") +
+                   "-quality 80 " + ShellQuote(std::string(format) + ":" + path));
+        if (jpeg)
             RunCommand("exiftool -q -overwrite_original -Make=TestMaker -Orientation#=6 -ExifImageWidth=640 "
                        "-ExifImageHeight=480 " + ShellQuote(path));
         CMediaFileInfo info(path.c_str());
@@ -203,6 +210,38 @@ TEST_F(FixSavingTest, SaveDialogOfAPngOffersNoOverwrite)
     EXPECT_EQ(host.dialogShown, 0) << "the box asks the dialog not to come again";
 }
 
+// The save-as dialog has its title; a name chosen with Browse is offered again when OK asks for
+// the name, and only the name OK's dialog gives is written.
+TEST_F(FixSavingTest, SaveAsAsksOnOkWithItsTitleAndOffersTheBrowsedName)
+{
+    EXPECT_EQ(MakeSaveAsDialog(nullptr, "")->m_ofn.title, "Save the fixed picture as");
+    const MediaId id = AddPhoto("IMG_7.jpg");
+    const std::string path = media + "/IMG_7.jpg";
+    canvas.ShowMedia(path.c_str(), id);
+    static std::vector<std::string> offers;
+    static std::string answer;
+    offers.clear();
+    const SaveFileDialogHook previous = SetSaveFileDialogHook([](const std::string& offered, DWORD, std::string* chosen) {
+        offers.push_back(offered);
+        *chosen = answer;
+        return TRUE;
+    });
+    CFixSaveDlg dialog(&canvas, path.c_str(), 2);
+    QTimer::singleShot(0, [&] {
+        answer = media + "/browsed.jpg";
+        dialog.SendMessage(WM_COMMAND, MAKEWPARAM(kFixSaveBrowse, 0), 0);
+        answer = media + "/confirmed.jpg";
+        dialog.SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, 0), 0);
+    });
+    EXPECT_EQ(dialog.DoModal(), IDOK);
+    SetSaveFileDialogHook(previous);
+    ASSERT_EQ(offers.size(), 2u) << "Browse, then OK, each ask";
+    EXPECT_NE(offers[0].find("Untitled"), std::string::npos) << offers[0];
+    EXPECT_NE(offers[1].find("browsed.jpg"), std::string::npos) << offers[1];
+    EXPECT_TRUE(PathExists((media + "/confirmed.jpg").c_str()));
+    EXPECT_FALSE(PathExists((media + "/browsed.jpg").c_str()));
+}
+
 // The fix pane driven as a user would: brightness previewed then applied, the size edits' lock,
 // a 4:3 crop, an effect checked and unchecked, then Save.
 TEST_F(FixSavingTest, FixPaneToolsPreviewApplyCropAndSave)
@@ -261,6 +300,103 @@ TEST_F(FixSavingTest, FixPaneToolsPreviewApplyCropAndSave)
         EXPECT_EQ(Shell("identify -format '%w %h' " + ShellQuote(fixed)),
                   std::to_string(croppedWidth) + " " + std::to_string(croppedHeight));
         EXPECT_EQ(std::string(library->GetMediaPath(id)), fixed);
+        canvas.SetParent(nullptr);
+    }
+    SetSkinLayoutFolder(nullptr);
+}
+
+// A brightness change previewed and not settled with OK stays when other tools are chosen: the
+// saved file is brighter than the original, as ImageMagick measures it.
+TEST_F(FixSavingTest, ChangeNotSettledWithOkSurvivesAnotherTool)
+{
+    static const std::string ui = std::string(TAVELOR_PROGRAM_DATA) + "/UI0";
+    SetSkinLayoutFolder(ui.c_str());
+    const MediaId id = AddPhoto("IMG_5.jpg");
+    const std::string path = media + "/IMG_5.jpg";
+    canvas.ShowMedia(path.c_str(), id);
+    {
+        CEditContainer container;
+        ASSERT_TRUE(container.Create(nullptr, WS_VISIBLE, RECT{0, 0, 900, 560}, &canvas));
+        CFixPane* pane = container.FixPane();
+        ASSERT_NE(pane, nullptr);
+        pane->SelectTool(105);
+        pane->SetSlider(0, 60);
+        pane->OnSlider();
+        ASSERT_NE(canvas.PreviewPicture(), nullptr);
+        pane->SelectTool(107);
+        EXPECT_EQ(pane->FixType(), kFixSaturation);
+        pane->SelectTool(103);
+        pane->SelectTool(105);
+        host.fixType = 0;
+        host.dialogShown = 0;
+        pane->OnToolCommand(116);
+        canvas.SetParent(nullptr);
+    }
+    const std::string fixed = media + "/IMG_5_fixed.jpg";
+    ASSERT_TRUE(PathExists(fixed.c_str()));
+    const double before = std::stod(Shell("identify -format '%[fx:mean]' " + ShellQuote(path)));
+    const double after = std::stod(Shell("identify -format '%[fx:mean]' " + ShellQuote(fixed)));
+    EXPECT_GT(after, before + 0.05) << before << " -> " << after;
+    SetSkinLayoutFolder(nullptr);
+}
+
+// The picture of the editing place takes the keys from the moment it shows, so that Escape goes
+// back to browsing at once, as the Browse button does, and a click on it takes them back; in fix
+// mode Escape is the fix pane's to decide.
+TEST_F(FixSavingTest, EscapeReachesThePictureOnceItShows)
+{
+    CWnd top;
+    ASSERT_TRUE(top.Create("Edit place", 0, RECT{0, 0, 400, 300}, nullptr));
+    top.ShowWindow(SW_SHOW);
+    CImageCanvas picture;
+    ASSERT_TRUE(picture.Create(&top, RECT{0, 0, 400, 300}, 1301));
+    int back = 0;
+    bool fixing = false;
+    picture.links.backToBrowse = [&back] { ++back; };
+    picture.links.isFixMode = [&fixing] { return fixing; };
+    picture.ShowWindow(SW_HIDE);
+    top.SetFocus();
+    QApplication::processEvents();
+    picture.ShowWindow(SW_SHOW);
+    QApplication::processEvents();
+    EXPECT_EQ(CWnd::GetFocus(), &picture);
+    picture.SendMessage(WM_KEYDOWN, VK_ESCAPE, 1);
+    EXPECT_EQ(back, 1);
+    fixing = true;
+    picture.SendMessage(WM_KEYDOWN, VK_ESCAPE, 1);
+    EXPECT_EQ(back, 1);
+    picture.DestroyWindow();
+    top.DestroyWindow();
+}
+
+// The red-eye tool's hint is wrapped over as many lines as it needs inside its label, whole: no
+// ellipsis cuts its middle.
+TEST_F(FixSavingTest, RedEyeHintIsWrappedWhole)
+{
+    static const std::string ui = std::string(TAVELOR_PROGRAM_DATA) + "/UI0";
+    SetSkinLayoutFolder(ui.c_str());
+    const MediaId id = AddPhoto("IMG_6.jpg");
+    canvas.ShowMedia((media + "/IMG_6.jpg").c_str(), id);
+    {
+        CEditContainer container;
+        ASSERT_TRUE(container.Create(nullptr, WS_VISIBLE, RECT{0, 0, 900, 560}, &canvas));
+        CFixPane* pane = container.FixPane();
+        ASSERT_NE(pane, nullptr);
+        pane->SelectTool(103);
+        const CGraphStatic* hint = pane->Label(0);
+        ASSERT_NE(hint, nullptr);
+        const std::string text = const_cast<CGraphStatic*>(hint)->GetWindowText();
+        EXPECT_NE(text.find("OK keeps the fixes."), std::string::npos) << text;
+        EXPECT_EQ(hint->Format() & (DT_PATH_ELLIPSIS | DT_END_ELLIPSIS), 0u);
+        EXPECT_NE(hint->Format() & DT_WORDBREAK, 0u);
+        RECT box{};
+        const_cast<CGraphStatic*>(hint)->GetClientRect(&box);
+        CMemoryDC scratch(1, 1);
+        scratch.SelectObject(const_cast<CGraphStatic*>(hint)->GetFont());
+        RECT needed = box;
+        scratch.DrawText(text.c_str(), -1, &needed, DT_WORDBREAK | DT_CALCRECT);
+        EXPECT_LE(needed.bottom - needed.top, box.bottom - box.top) << "every line of the hint shows";
+        EXPECT_GT(needed.bottom - needed.top, 20) << "the hint takes more than one line";
         canvas.SetParent(nullptr);
     }
     SetSkinLayoutFolder(nullptr);

@@ -275,3 +275,89 @@ TEST(RedEye, RefusesWithoutChange)
     EXPECT_EQ(FixRedEye(band.get(), &empty), 0);
     EXPECT_EQ(FixRedEye(nullptr, &whole), 0);
 }
+
+namespace {
+
+constexpr int kSkin[3] = {246, 181, 153};
+constexpr int kPupilRadius = 7;
+constexpr int kEyeX[2] = {80, 170};
+constexpr int kEyeY = 60;
+
+// A face of the skin colour with two eyes: white, a brown iris, a red pupil with a white catch
+// light, then softened over 3 x 3 as a camera's lens does, so that pink pixels ring each pupil.
+std::unique_ptr<CRasterImage> RedEyedFace()
+{
+    auto sharp = Flat(250, 120, kSkin[0], kSkin[1], kSkin[2]);
+    for (int y = 0; y < 120; ++y)
+        for (int x = 0; x < 250; ++x)
+            for (int eye : kEyeX) {
+                const int dx = x - eye, dy = y - kEyeY;
+                const int d2 = dx * dx + dy * dy;
+                if (dx * dx * 16 + dy * dy * 64 <= 24 * 24 * 16)
+                    SetPixel(sharp.get(), x, y, 236, 230, 224);
+                if (d2 <= 13 * 13)
+                    SetPixel(sharp.get(), x, y, 112, 74, 50);
+                if (d2 <= kPupilRadius * kPupilRadius)
+                    SetPixel(sharp.get(), x, y, 205, 38, 44);
+                if ((dx - 2) * (dx - 2) + (dy + 2) * (dy + 2) <= 2)
+                    SetPixel(sharp.get(), x, y, 250, 250, 250);
+            }
+    auto soft = Flat(250, 120, 0, 0, 0);
+    for (int y = 0; y < 120; ++y)
+        for (int x = 0; x < 250; ++x)
+            for (int c = 0; c < 3; ++c) {
+                int sum = 0;
+                for (int k = 0; k < 9; ++k)
+                    sum += At(sharp.get(), std::clamp(x + k % 3 - 1, 0, 249), std::clamp(y + k / 3 - 1, 0, 119))[c];
+                At(soft.get(), x, y)[c] = static_cast<std::uint8_t>((sum + 4) / 9);
+            }
+    return soft;
+}
+
+bool InsidePupil(int x, int y, int margin)
+{
+    for (int eye : kEyeX)
+        if ((x - eye) * (x - eye) + (y - kEyeY) * (y - kEyeY) <= (kPupilRadius + margin) * (kPupilRadius + margin))
+            return true;
+    return false;
+}
+
+} // namespace
+
+// A rectangle over both eyes of a face fixes both red pupils: no pupil pixel stays red (red above
+// 1.5 times the mean of green and blue), while every pixel away from the pupils (skin between and
+// around the eyes, the white, the iris) keeps its exact colour.
+TEST(RedEye, BothPupilsFixedAndTheFaceKept)
+{
+    for (const RECT rect : {RECT{40, 30, 210, 90}, RECT{50, 40, 110, 80}, RECT{0, 0, 250, 120}}) {
+        SCOPED_TRACE(std::to_string(rect.left) + "," + std::to_string(rect.top) + " " + std::to_string(rect.right) +
+                     "," + std::to_string(rect.bottom));
+        auto face = RedEyedFace();
+        auto before = Flat(250, 120, 0, 0, 0);
+        std::memcpy(before->pixels, face->pixels, static_cast<std::size_t>(face->size));
+        ASSERT_EQ(FixRedEye(face.get(), &rect), 1);
+        int stillRed = 0, changedOutside = 0;
+        for (int y = 0; y < 120; ++y)
+            for (int x = 0; x < 250; ++x) {
+                const std::uint8_t* p = At(face.get(), x, y);
+                const bool inRect = x >= rect.left && x < rect.right && y >= rect.top && y < rect.bottom;
+                if (InsidePupil(x, y, 0) && inRect && 2 * p[2] > 3 * (p[0] + p[1]) / 2)
+                    ++stillRed;
+                if (!InsidePupil(x, y, 2) && std::memcmp(p, At(before.get(), x, y), 3) != 0)
+                    ++changedOutside;
+            }
+        EXPECT_EQ(stillRed, 0);
+        EXPECT_EQ(changedOutside, 0);
+        // Measured patches: the skin between the eyes and the pupils' centres.
+        EXPECT_EQ(PixelAt(face.get(), 125, kEyeY), PixelAt(before.get(), 125, kEyeY));
+        for (int eye : kEyeX) {
+            const bool inRect = eye >= rect.left && eye < rect.right;
+            const std::uint8_t* centre = At(face.get(), eye - 2, kEyeY + 2);
+            if (inRect) {
+                EXPECT_LT(centre[2], 60) << eye;
+            } else {
+                EXPECT_EQ(centre[2], At(before.get(), eye - 2, kEyeY + 2)[2]) << eye;
+            }
+        }
+    }
+}

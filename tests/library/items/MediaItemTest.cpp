@@ -9,6 +9,7 @@
 #include "Main/library/stores/ThumbnailRecord.h"
 #include "tests/library/TestPictures.h"
 #include "tests/support/BytesStream.h"
+#include "tests/support/OrientedJpeg.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -364,6 +365,30 @@ TEST(MediaItem, LoadPictureFitsTheRequest)
     EXPECT_EQ(fromPng->height, 100);
     EXPECT_EQ(CImageItem(folder.Path("missing.jpg").c_str()).LoadPicture(10, 10, 24, nullptr), nullptr);
     EXPECT_EQ(CImageItem("/x/unknown.xyz").LoadPicture(10, 10, 24, nullptr), nullptr);
+}
+
+// A media of each EXIF orientation records its upright size and makes its thumbnail and its
+// loaded picture upright; its file is not changed.
+TEST(MediaItem, ThumbnailAndPictureStandAsTheOrientationSays)
+{
+    CTempFolder folder;
+    for (int orientation = 1; orientation <= 8; ++orientation) {
+        SCOPED_TRACE("orientation " + std::to_string(orientation));
+        const std::string path = MakeOrientedJpeg(folder.Path(), orientation);
+        const std::string before = WholeFileBytes(path);
+        CImageItem item(path.c_str());
+        ASSERT_EQ(item.MakeThumbnail(96, 96, 0, 0, 0, 0), 1);
+        EXPECT_EQ(item.fileInfo.width, kUprightWidth);
+        EXPECT_EQ(item.fileInfo.height, kUprightHeight);
+        ExpectUprightQuarters(item.thumbnail.get());
+        ASSERT_TRUE(item.thumbnail);
+        EXPECT_EQ(item.thumbnail->width, 96);
+        std::unique_ptr<CImageBase> picture = item.LoadPicture(200, 200, 32, nullptr);
+        ExpectUprightQuarters(picture.get());
+        ASSERT_TRUE(picture);
+        EXPECT_EQ(picture->width, 200);
+        EXPECT_EQ(WholeFileBytes(path), before);
+    }
 }
 
 // Saving an edited picture: without EXIF a plain JPEG; with EXIF the segment comes first, its length

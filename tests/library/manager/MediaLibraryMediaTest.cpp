@@ -1,4 +1,5 @@
 #include "Main/core/image/ImageBase.h"
+#include "Main/library/items/ImageItem.h"
 #include "Main/library/manager/ImportReports.h"
 #include "Main/library/scenes/SceneManager.h"
 #include "Main/library/scenes/VideoScene.h"
@@ -9,6 +10,7 @@
 #include "tests/library/LibraryFixture.h"
 #include "tests/library/TestPictures.h"
 #include "tests/support/MediaTreeCheck.h"
+#include "tests/support/OrientedJpeg.h"
 #include "tests/support/ScopedEnv.h"
 
 #include <gtest/gtest.h>
@@ -523,6 +525,50 @@ TEST(MediaLibraryMedia, UpdatingAndRefreshing)
     auto large = library->GetLargeThumbnail(id, 24);
     ASSERT_TRUE(large);
     EXPECT_EQ(large->height, 512);
+}
+
+// A library saved while turned JPEG files were read as stored holds their thumbnails and size on
+// their side: the next load makes them again from the file, upright, once; a picture that stands
+// as stored keeps its thumbnail; the files are not changed.
+TEST(MediaLibraryMedia, LoadMakesSidewaysThumbnailsOfTurnedPicturesUpright)
+{
+    CLibraryFolders folders;
+    const std::string upright = MakeOrientedJpeg(folders.root.Path(), 1);
+    const std::string turned = MakeOrientedJpeg(folders.root.Path(), 6);
+    const std::string turnedBytes = WholeFileBytes(turned);
+    MediaId plain = -1;
+    MediaId sideways = -1;
+    std::int32_t plainThumbnail = -1;
+    {
+        auto library = folders.MakeLoaded();
+        plain = Add(*library, upright);
+        sideways = Add(*library, turned);
+        ASSERT_GE(plain, 0);
+        ASSERT_GE(sideways, 0);
+        // As an older program left them: the stored pixels' size and a thumbnail of that shape.
+        CImageItem old(turned.c_str());
+        old.mediaId = sideways;
+        ASSERT_EQ(old.MakeThumbnail(96, 96, 0, 0, 0, 0), 1);
+        old.fileInfo.width = kUprightHeight;
+        old.fileInfo.height = kUprightWidth;
+        old.thumbnail = MakeGradient(72, 96);
+        ASSERT_EQ(library->StoreItemInfo(&old, sideways), 1);
+        for (MediaId id : {plain, sideways})
+            library->GetMediaTable()->GetRecord(id)->flags &= ~CMediaRecord::kUprightFlag;
+        plainThumbnail = library->GetMediaTable()->GetRecord(plain)->thumbnailIndex;
+        ASSERT_EQ(library->Save(), 1);
+    }
+    auto library = folders.MakeLoaded();
+    const CMediaRecord* record = library->GetMediaTable()->GetRecord(sideways);
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->info.width, kUprightWidth);
+    EXPECT_EQ(record->info.height, kUprightHeight);
+    EXPECT_TRUE(record->flags & CMediaRecord::kUprightFlag);
+    std::unique_ptr<CImageBase> thumbnail = library->LoadThumbnail(sideways);
+    ExpectUprightQuarters(thumbnail.get());
+    EXPECT_EQ(library->GetMediaTable()->GetRecord(plain)->thumbnailIndex, plainThumbnail);
+    EXPECT_TRUE(library->GetMediaTable()->GetRecord(plain)->flags & CMediaRecord::kUprightFlag);
+    EXPECT_EQ(WholeFileBytes(turned), turnedBytes);
 }
 
 // Two scan threads adding the same files at once, inside one batch: each file becomes one media,

@@ -126,7 +126,9 @@ TEST(EnjoyCommands, RotationMatchesJpegtran)
     show.media.push_back(show.Picture(7, "turn.jpg"));
     const std::string path = show.media[0].path;
     ASSERT_EQ(std::system(("exiftool -q -overwrite_original -Artist=Ann -Orientation#=6 '" + path + "'").c_str()), 0);
-    const std::string expected = Output("jpegtran -rotate 90 -perfect '" + path + "' | djpeg -pnm");
+    // The slide shows the picture stood up by its Orientation 6; a turn right of that is half a turn
+    // of the stored pixels.
+    const std::string expected = Output("jpegtran -rotate 180 -perfect '" + path + "' | djpeg -pnm");
     ASSERT_FALSE(expected.empty());
     ASSERT_TRUE(show.wnd->StartShow(&show.frame, show.media, 0, 0));
     show.wnd->SendMessage(WM_COMMAND, kEnjoyTurnRightButton, 0);

@@ -1,3 +1,4 @@
+#include "Platform/ui/controls/ComboBox.h"
 #include "Platform/ui/dialogs/MessageBox.h"
 #include "Platform/ui/windows/UiApplication.h"
 #include "Platform/ui/windows/Wnd.h"
@@ -110,4 +111,54 @@ TEST(Messages, MessageBoxOffTheUiThread)
     worker.join();
     EXPECT_EQ(answer, IDCANCEL);
     SetMessageBoxHook(before);
+}
+
+namespace {
+
+class KeyWnd : public CWnd
+{
+public:
+    std::vector<UINT> keys;
+
+protected:
+    void OnKeyDown(UINT key, UINT repeat, UINT flags) override
+    {
+        keys.push_back(key);
+        CWnd::OnKeyDown(key, repeat, flags);
+    }
+};
+
+} // namespace
+
+// An Escape that a child window leaves to the default goes up through its parents to the window,
+// so that a workspace takes it wherever the focus rests; other keys stay where they were typed, and
+// a window does not pass Escape on to its owner.
+TEST(Messages, EscapeNoChildTakesGoesUpToTheParents)
+{
+    KeyWnd top;
+    ASSERT_TRUE(top.Create("Top", 0, RECT{0, 0, 200, 200}, nullptr));
+    KeyWnd middle;
+    ASSERT_TRUE(middle.Create("", WS_CHILD | WS_VISIBLE, RECT{0, 0, 100, 100}, &top));
+    CWnd leaf;
+    ASSERT_TRUE(leaf.Create("", WS_CHILD | WS_VISIBLE, RECT{0, 0, 50, 50}, &middle));
+    leaf.SendMessage(WM_KEYDOWN, VK_RETURN, 1);
+    EXPECT_TRUE(middle.keys.empty());
+    leaf.SendMessage(WM_KEYDOWN, VK_ESCAPE, 1);
+    EXPECT_EQ(middle.keys, std::vector<UINT>{VK_ESCAPE});
+    EXPECT_EQ(top.keys, std::vector<UINT>{VK_ESCAPE});
+    // A closed drop-down box has no use for it either.
+    CComboBox box;
+    ASSERT_TRUE(box.Create(WS_CHILD | WS_VISIBLE | CBS_DROPDOWNLIST, RECT{0, 60, 100, 200}, &middle, 5));
+    box.AddString("one");
+    box.SendMessage(WM_KEYDOWN, VK_DOWN, 1);
+    box.SendMessage(WM_KEYDOWN, VK_ESCAPE, 1);
+    EXPECT_EQ(middle.keys, (std::vector<UINT>{VK_ESCAPE, VK_ESCAPE}));
+    box.DestroyWindow();
+    KeyWnd owned;
+    ASSERT_TRUE(owned.Create("Owned", WS_POPUP, RECT{0, 0, 20, 20}, &top));
+    owned.SendMessage(WM_KEYDOWN, VK_ESCAPE, 1);
+    EXPECT_EQ(top.keys, (std::vector<UINT>{VK_ESCAPE, VK_ESCAPE}));
+    for (CWnd* w : {static_cast<CWnd*>(&owned), static_cast<CWnd*>(&leaf), static_cast<CWnd*>(&middle),
+                    static_cast<CWnd*>(&top)})
+        w->DestroyWindow();
 }
