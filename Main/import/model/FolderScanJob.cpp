@@ -3,6 +3,7 @@
 #include "Main/core/io/PathFunctions.h"
 #include "Main/core/util/AppMessages.h"
 #include "Main/import/model/ScannedPaths.h"
+#include "Main/library/database/FolderScanDiff.h"
 #include "Platform/base/FolderWalk.h"
 
 #include <algorithm>
@@ -227,7 +228,7 @@ bool CFolderScanJob::WalkFolder(const std::string& folder, bool recurse, int dep
         } else if (!m_importMode) {
             // The walk runs in path order (SortAsPaths): each path goes to the end of the list.
             m_pathSet->Add(path);
-        } else if (m_host->FindMedia(path) < 0 && !m_host->IsBlackListed(path)) {
+        } else if (m_host->FindMedia(path) < 0 && !ReplacedByFixedCopy(path) && !m_host->IsBlackListed(path)) {
             m_files.push_back({path, entry.name[0] == '.'});
         }
     }
@@ -276,7 +277,7 @@ void CFolderScanJob::SyncWithLibrary(const std::vector<std::string>& watchedFold
     m_host->DiffFolderScan(pathSet.Sorted(), watchedFolders, *missing, found);
     std::vector<std::string> newPaths;
     for (const char* path : found)
-        if (!m_host->IsBlackListed(path))
+        if (!ReplacedByFixedCopy(path) && !m_host->IsBlackListed(path))
             newPaths.emplace_back(path);
     if (newPaths.empty() && missing->empty())
         return;
@@ -303,6 +304,12 @@ void CFolderScanJob::SyncWithLibrary(const std::vector<std::string>& watchedFold
         m_host->PostToFrame(UM_IMPORT_PROGRESS, 0, 0);
     if (!missing->empty() && m_host->PostToFrame(UM_FOLDER_CHANGE, 3, reinterpret_cast<LPARAM>(missing.get())))
         missing.release();
+}
+
+bool CFolderScanJob::ReplacedByFixedCopy(const std::string& path)
+{
+    const std::string copy = FixedCopyPath(path);
+    return !copy.empty() && m_host->FindMedia(copy) >= 0;
 }
 
 void CFolderScanJob::NoteRefused(const std::string& path, std::int32_t answer)

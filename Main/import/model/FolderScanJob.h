@@ -2,7 +2,7 @@
 
 // One walk of the watched folders on a worker thread of its own, bringing the media library up to
 // date: in import mode every supported file the library does not know (and the black list does
-// not hold) is added, in batches per folder, with progress reports; in sync mode the supported
+// not hold, and no "_fixed" copy in the library replaced) is added, in batches per folder, with progress reports; in sync mode the supported
 // files found are compared with the library, new ones added and the media whose files vanished
 // reported for removal. The folder monitor owns the job and joins its thread; the job never
 // deletes itself. Stopping is cooperative: the worker looks at its busy word before every entry
@@ -118,6 +118,8 @@ private:
     void ReportProgress(const std::string& folder);
     void SendStarted();
     void SyncWithLibrary(const std::vector<std::string>& watchedFolders, CScannedPaths& pathSet);
+    // The library holds the "_fixed" copy made of the file, which took its place.
+    bool ReplacedByFixedCopy(const std::string& path);
     // Keeps the file that AddMedia could not add (its answer) with the reason for the end's report.
     void NoteRefused(const std::string& path, std::int32_t answer);
 

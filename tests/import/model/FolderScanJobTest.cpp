@@ -237,6 +237,38 @@ TEST(FolderScanJob, TakesWhatFindFinds)
     }
 }
 
+// A picture whose "_fixed" copy the library holds in its place is not taken back by a scan, in
+// import or sync mode; a picture without one is.
+TEST(FolderScanJob, APictureReplacedByItsFixedCopyStaysOut)
+{
+    CTempFolder temp;
+    fs::create_directories(temp.Path("w/2023"));
+    for (const char* file : {"w/2023/beach.jpg", "w/2023/beach_fixed.jpg", "w/2023/scan.png", "w/2023/scan_fixed.jpg",
+                             "w/2023/hill.jpg", "w/2023/lake.jpg"})
+        temp.Put(file, "x");
+    for (int importMode : {1, 0}) {
+        SCOPED_TRACE(importMode ? "import" : "sync");
+        CFakeHost host;
+        host.library[temp.Path("w/2023/beach_fixed.jpg")] = 1;
+        host.library[temp.Path("w/2023/scan_fixed.jpg")] = 2;
+        host.library[temp.Path("w/2023/hill.jpg")] = 3;
+        CFolderScanJob job(&host, temp.Path("nohome"), IsTestMediaFile);
+        RunToEnd(job, {{temp.Path("w"), 1}}, importMode);
+        std::sort(host.added.begin(), host.added.end());
+        EXPECT_EQ(host.added, std::vector<std::string>{temp.Path("w/2023/lake.jpg")});
+        EXPECT_TRUE(host.vanished.empty());
+    }
+    const struct
+    {
+        const char* path;
+        const char* copy;
+    } names[] = {{"/p/a.jpg", "/p/a_fixed.jpg"},   {"/p/a.b.png", "/p/a.b_fixed.jpg"}, {"/p.d/a", "/p.d/a_fixed.jpg"},
+                 {"/p/a_fixed.jpg", ""},            {"/p/a_fixed_2.jpg", ""},          {"/p/.jpg", ""},
+                 {"/p_fixed/a.jpg", "/p_fixed/a_fixed.jpg"}};
+    for (const auto& n : names)
+        EXPECT_EQ(FixedCopyPath(n.path), n.copy) << n.path;
+}
+
 // Every file the library could not add is named with its reason before the scan's end, in import
 // and in sync mode: a damaged one, a picture below the import options' size and music below their
 // length; the files it added are not.
