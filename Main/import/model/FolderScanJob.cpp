@@ -7,6 +7,7 @@
 #include "Platform/base/FolderWalk.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string_view>
@@ -272,9 +273,29 @@ void CFolderScanJob::AddBatch()
 
 void CFolderScanJob::SyncWithLibrary(const std::vector<std::string>& watchedFolders, CScannedPaths& pathSet)
 {
+    // A watched folder without a single media file is rather an empty mount point or a folder
+    // moved away and made again than one whose files were all deleted: its media are not reported
+    // missing here; the frame hears of the folder and asks before any of them goes.
+    const std::vector<const char*>& sorted = pathSet.Sorted();
+    std::vector<std::string> filled;
+    for (const std::string& folder : watchedFolders) {
+        const std::string prefix = folder == "/" ? folder : folder + "/";
+        const auto first = std::lower_bound(sorted.begin(), sorted.end(), prefix,
+                                            [](const char* path, const std::string& p) { return std::strcmp(path, p.c_str()) < 0; });
+        if (first != sorted.end() && std::strncmp(*first, prefix.c_str(), prefix.size()) == 0) {
+            filled.push_back(folder);
+            continue;
+        }
+        char* copy = static_cast<char*>(std::malloc(folder.size() + 1));
+        if (!copy)
+            continue;
+        std::memcpy(copy, folder.c_str(), folder.size() + 1);
+        if (!m_host->PostToFrame(UM_FOLDER_CHANGE, 7, reinterpret_cast<LPARAM>(copy)))
+            std::free(copy);
+    }
     auto missing = std::make_unique<std::vector<std::int32_t>>();
     std::vector<const char*> found;
-    m_host->DiffFolderScan(pathSet.Sorted(), watchedFolders, *missing, found);
+    m_host->DiffFolderScan(sorted, filled, *missing, found);
     std::vector<std::string> newPaths;
     for (const char* path : found)
         if (!ReplacedByFixedCopy(path) && !m_host->IsBlackListed(path))

@@ -12,7 +12,8 @@
 // depth bound. Which files are media the job's owner says (the program's types and options).
 // Messages go to the main frame through the host: UM_IMPORT_STARTED, UM_IMPORT_PROGRESS (1 with
 // an SImportProgress, 0 at the end of a whole batch or of a sync's new media), UM_FOLDER_CHANGE 3 (a heap
-// std::vector<MediaId> of vanished media), UM_IMPORT_REFUSED (a heap std::vector<SImportRefusal>
+// std::vector<MediaId> of vanished media), UM_FOLDER_CHANGE 7 (a malloc'd path: a watched folder
+// the sync walked and found without any media file; its media are not among the vanished ones), UM_IMPORT_REFUSED (a heap std::vector<SImportRefusal>
 // naming each file that could not be added with its reason, when there was one) and
 // UM_IMPORT_FINISHED(added, failed).
 

@@ -741,6 +741,26 @@ void CMediaLibrary::EmptyLibrary()
     m_cachedFolderTag = m_cachedEventTag = -1;
 }
 
+std::vector<MediaId> CMediaLibrary::FolderMedia(const char* folder)
+{
+    std::vector<MediaId> ids;
+    if (!folder)
+        return ids;
+    std::string prefix = folder;
+    while (!prefix.empty() && prefix.back() == '/')
+        prefix.pop_back();
+    prefix += '/';
+    CNamedMutexWait lock(m_tableMutex, kLockWait);
+    if (!lock.Acquired())
+        return ids;
+    CStringMap& paths = m_mediaTable->GetPathMap();
+    const char* key = nullptr;
+    for (int id = paths.First(&key); key; id = paths.Next(&key))
+        if (std::string_view(key).substr(0, prefix.size()) == prefix)
+            ids.push_back(id);
+    return ids;
+}
+
 void CMediaLibrary::RemoveFolderMedia(const char* folder, const char* newFolder)
 {
     if (!folder)

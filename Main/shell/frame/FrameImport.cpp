@@ -261,10 +261,8 @@ void CMainFrame::OnFolderChange(int kind, LPARAM payload)
     }
     case 3: {
         std::unique_ptr<std::vector<MediaId>> vanished(reinterpret_cast<std::vector<MediaId>*>(payload));
-        if (vanished && theApp.mediaDetectManager && theApp.mediaDetectManager->RemoveVanishedItems(*vanished)) {
-            ReloadMediaViews();
-            Repaint();
-        }
+        if (vanished)
+            m_import->RemoveVanishedMedia(*vanished);
         break;
     }
     case 4:
@@ -277,6 +275,12 @@ void CMainFrame::OnFolderChange(int kind, LPARAM payload)
         std::unique_ptr<char, decltype(&std::free)> path(reinterpret_cast<char*>(payload), &std::free);
         if (path && theApp.mediaDetectManager)
             theApp.mediaDetectManager->OnFolderAppeared(path.get());
+        break;
+    }
+    case 7: {
+        std::unique_ptr<char, decltype(&std::free)> path(reinterpret_cast<char*>(payload), &std::free);
+        if (path)
+            m_import->OnWatchedFolderEmptied(path.get());
         break;
     }
     default: break;

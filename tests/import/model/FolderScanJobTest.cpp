@@ -55,6 +55,9 @@ public:
         } else if (message == UM_FOLDER_CHANGE && wParam == 3) {
             std::unique_ptr<std::vector<std::int32_t>> ids(reinterpret_cast<std::vector<std::int32_t>*>(lParam));
             vanished = *ids;
+        } else if (message == UM_FOLDER_CHANGE && wParam == 7) {
+            emptied.emplace_back(reinterpret_cast<char*>(lParam));
+            std::free(reinterpret_cast<char*>(lParam));
         } else if (message == UM_IMPORT_REFUSED) {
             std::unique_ptr<std::vector<SImportRefusal>> list(reinterpret_cast<std::vector<SImportRefusal>*>(wParam));
             for (const SImportRefusal& r : *list)
@@ -127,6 +130,7 @@ public:
     std::set<std::string> scannedPaths;
     std::vector<std::string> walkedRoots;
     std::vector<std::int32_t> vanished;
+    std::vector<std::string> emptied;
     std::vector<SPosted> posts;
     std::pair<int, int> finished{-1, -1};
     std::map<std::string, eImportRefusal> refused;
@@ -267,6 +271,30 @@ TEST(FolderScanJob, APictureReplacedByItsFixedCopyStaysOut)
                  {"/p_fixed/a.jpg", "/p_fixed/a_fixed.jpg"}};
     for (const auto& n : names)
         EXPECT_EQ(FixedCopyPath(n.path), n.copy) << n.path;
+}
+
+// A watched folder the sync finds without a single media file (an empty mount point, a folder made
+// again after it was moved away) reports none of its media missing: the frame hears of the folder
+// instead. A folder that keeps one media file reports the others; one with only other files is
+// empty of media.
+TEST(FolderScanJob, AFolderFoundWithoutMediaIsToldNotEmptied)
+{
+    CTempFolder temp;
+    for (const char* folder : {"mount", "moved", "kept", "notes"})
+        fs::create_directories(temp.Path(folder));
+    temp.Put("kept/a.jpg", "x");
+    temp.Put("notes/readme.txt", "x");
+    CFakeHost host;
+    host.library[temp.Path("mount/2023/a.jpg")] = 1;
+    host.library[temp.Path("mount/2023/b.jpg")] = 2;
+    host.library[temp.Path("moved/c.jpg")] = 3;
+    host.library[temp.Path("kept/a.jpg")] = 4;
+    host.library[temp.Path("kept/d.jpg")] = 5;
+    host.library[temp.Path("notes/e.jpg")] = 6;
+    CFolderScanJob job(&host, temp.Path("nohome"), IsTestMediaFile);
+    RunToEnd(job, {{temp.Path("mount"), 1}, {temp.Path("moved"), 1}, {temp.Path("kept"), 1}, {temp.Path("notes"), 1}}, 0);
+    EXPECT_EQ(host.vanished, std::vector<std::int32_t>{5});
+    EXPECT_EQ(host.emptied, (std::vector<std::string>{temp.Path("mount"), temp.Path("moved"), temp.Path("notes")}));
 }
 
 // Every file the library could not add is named with its reason before the scan's end, in import

@@ -70,7 +70,12 @@ public:
         return indexing;
     }
     void PostImportFiles(std::unique_ptr<CStringArray> files) override { posted.push_back(std::move(files)); }
-    std::string UiText(unsigned id) override { return id == 11475 ? "(%d)" : "[" + std::to_string(id) + "]"; }
+    std::string UiText(unsigned id) override
+    {
+        if (id == 11475)
+            return "(%d)";
+        return id == 18170 ? "%s (%d)" : "[" + std::to_string(id) + "]";
+    }
     int ShowMessage(const char* text, unsigned type) override
     {
         messages.emplace_back(text);
@@ -143,8 +148,8 @@ public:
         if (message != UM_FOLDER_CHANGE)
             return true;
         ++m_posts[static_cast<int>(wParam)];
-        if (wParam == 6) {
-            appeared.emplace_back(reinterpret_cast<char*>(lParam));
+        if (wParam == 6 || wParam == 7) {
+            (wParam == 6 ? appeared : emptied).emplace_back(reinterpret_cast<char*>(lParam));
             std::free(reinterpret_cast<char*>(lParam));
         }
         return true;
@@ -180,6 +185,7 @@ private:
     std::mutex m_lock;
     std::map<int, int> m_posts;
     std::vector<std::string> appeared;
+    std::vector<std::string> emptied;
 };
 
 std::unique_ptr<CStringArray> Files(std::initializer_list<const char*> paths)
@@ -674,6 +680,80 @@ TEST(ImportPipeline, WatchedRenamesKeepTheirMedia)
     }
     EXPECT_EQ(host.Count("reload"), 2);
     g_mediaLibrary = nullptr;
+}
+
+// A watched folder found without its files (an empty mount point, a folder moved away and made
+// again, a folder deleted while watched) takes none of its media out without asking: they stay,
+// marked missing, and the question names the folder and their count; only Yes removes them, and
+// only those whose files are gone. A media file removed alone goes without a question.
+TEST(ImportPipeline, AnEmptiedWatchedFolderAsksBeforeItsMediaGo)
+{
+    const struct
+    {
+        const char* way;
+        int answer;
+        bool throughWatcher;
+    } cases[] = {{"sync, No", IDNO, false}, {"sync, Yes", IDYES, false}, {"watcher, No", IDNO, true},
+                 {"watcher, Yes", IDYES, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.way);
+        CLibraryFolders folders;
+        std::unique_ptr<CMediaLibrary> library = folders.MakeLoaded();
+        g_mediaLibrary = library.get();
+        const std::string root = folders.root.Path("watched");
+        std::filesystem::create_directories(root + "/2023");
+        std::vector<MediaId> ids;
+        for (const char* name : {"/2023/a.jpg", "/2023/b.jpg", "/c.jpg", "/d.jpg"}) {
+            std::ofstream(root + name) << "x";
+            ids.push_back(AddRecord(*library, root + name));
+        }
+        const MediaId outside = AddRecord(*library, folders.root.Path("watched2/e.jpg"));
+        CTempFolder data;
+        CRecordingHost host(data.Path());
+        CFramePosts frame;
+        CMediaDetectManager monitor;
+        monitor.SetScanHost(&frame);
+        host.monitor = &monitor;
+        host.answer = c.answer;
+        CImportPipeline pipeline(host);
+
+        // d.jpg alone is deleted first: it goes without a question.
+        std::filesystem::remove(root + "/d.jpg");
+        pipeline.OnWatchedPathRemoved((root + "/d.jpg").c_str());
+        EXPECT_EQ(library->FindMedia((root + "/d.jpg").c_str()), -1);
+        EXPECT_TRUE(host.messages.empty());
+
+        // The folder goes and is made again empty; c.jpg comes back at once.
+        std::filesystem::remove_all(root);
+        std::filesystem::create_directories(root);
+        std::ofstream(root + "/c.jpg") << "x";
+        if (c.throughWatcher) {
+            monitor.QueueWatchedChange({SWatchedChange::Removed, root + "/2023", {}});
+            pipeline.IngestWatchedChanges();
+        } else {
+            pipeline.OnWatchedFolderEmptied(root.c_str());
+        }
+        ASSERT_EQ(host.messages.size(), 1u) << "one question";
+        EXPECT_EQ(host.messages[0], root + (c.throughWatcher ? "/2023" : "") + " (2)")
+            << "the folder and the media whose files are gone";
+        const bool removed = c.answer == IDYES;
+        for (int i = 0; i < 2; ++i) {
+            EXPECT_EQ(library->GetMediaTable()->GetRecord(ids[static_cast<std::size_t>(i)]) != nullptr, !removed) << i;
+            if (!removed) {
+                EXPECT_EQ(library->GetFileStatus(ids[static_cast<std::size_t>(i)]), 1) << "marked missing";
+            }
+        }
+        EXPECT_NE(library->GetMediaTable()->GetRecord(ids[2]), nullptr) << "c.jpg is there";
+        EXPECT_EQ(library->GetFileStatus(ids[2]), 0);
+        EXPECT_NE(library->GetMediaTable()->GetRecord(outside), nullptr);
+
+        // Asked again with nothing missing under the folder: nothing more is asked.
+        if (removed) {
+            pipeline.OnWatchedFolderEmptied(root.c_str());
+            EXPECT_EQ(host.messages.size(), 1u);
+        }
+        g_mediaLibrary = nullptr;
+    }
 }
 
 // A burst of changes in watched folders is one message, and the window takes it a share at a time:
