@@ -791,8 +791,15 @@ void CMediaLibrary::RemoveFolderMedia(const char* folder, const char* newFolder)
             for (std::size_t i = 0; i < ids.size(); ++i)
                 if (m_mediaTable->RenameRecord(ids[i], (target + "/" + rest[i]).c_str(), 0))
                     MarkDirty();
-            return;
         }
+    }
+    if (newFolder) {
+        // The folder values name the new folders, so the tree and the group headers show them.
+        for (MediaId id : ids)
+            SetFolderFields(id, m_mediaTable->GetPath(id), 0);
+        if (!ids.empty())
+            m_tree->RegroupFolderNodes();
+        return;
     }
     if (!ids.empty())
         RemoveMediaList(ids.data(), static_cast<int>(ids.size()), 0, nullptr);

@@ -8,6 +8,9 @@
 #include "Main/core/io/IniFunctions.h"
 #include "Main/core/util/AppMessages.h"
 #include "Main/import/folders/MediaDetectManager.h"
+#include "Main/library/database/FieldRoles.h"
+#include "Main/library/database/TagField.h"
+#include "Main/library/database/TagTable.h"
 #include "Main/import/model/ImportRefusals.h"
 #include "Main/import/pipeline/ImportHost.h"
 #include "Main/import/pipeline/ImportPipeline.h"
@@ -679,6 +682,50 @@ TEST(ImportPipeline, WatchedRenamesKeepTheirMedia)
         EXPECT_TRUE(std::filesystem::exists(root + media[i].after)) << "the file stays";
     }
     EXPECT_EQ(host.Count("reload"), 2);
+    g_mediaLibrary = nullptr;
+}
+
+// A renamed watched folder gives its media folder values that name the new folder, so the tree's
+// nodes and the group headers show the new name; a folder beside it keeps its own.
+TEST(ImportPipeline, ARenamedWatchedFolderShowsItsNewName)
+{
+    CLibraryFolders folders;
+    std::unique_ptr<CMediaLibrary> library = folders.MakeLoaded();
+    g_mediaLibrary = library.get();
+    const std::string root = folders.root.Path("watched");
+    const char* const names[] = {"/trip/a.jpg", "/trip/day 2/b.jpg", "/tripod/c.jpg"};
+    std::vector<MediaId> ids;
+    for (const char* name : names) {
+        std::filesystem::create_directories(std::filesystem::path(root + name).parent_path());
+        std::ofstream(root + name) << "x";
+        ids.push_back(AddRecord(*library, root + name));
+        library->SetFolderFields(ids.back(), (root + name).c_str(), 0);
+    }
+    CTempFolder data;
+    CRecordingHost host(data.Path());
+    CImportPipeline pipeline(host);
+    std::filesystem::rename(root + "/trip", root + "/journey");
+    pipeline.OnWatchedPathRenamed((root + "/trip").c_str(), (root + "/journey").c_str());
+
+    const int field = g_fieldRoles[kRoleFolderPath];
+    const CTagField* tags = library->GetTagTable()->GetField(field);
+    ASSERT_NE(tags, nullptr);
+    // The folder a media's value names: its tag's name after those of the tags above it.
+    const auto folderOf = [&](MediaId id) {
+        std::string path;
+        for (int tag = library->GetMediaTable()->GetValue(id, field); tag >= 0 && tags->GetTag(tag);
+             tag = tags->GetParent(tag))
+            path = "/" + tags->GetTag(tag)->name + path;
+        return path;
+    };
+    const std::string expected[] = {root + "/journey", root + "/journey/day 2", root + "/tripod"};
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        // A root tag's name may hold the leading "/" itself.
+        std::string folder = folderOf(ids[i]);
+        while (folder.rfind("//", 0) == 0)
+            folder.erase(0, 1);
+        EXPECT_EQ(folder, expected[i]) << names[i];
+    }
     g_mediaLibrary = nullptr;
 }
 
