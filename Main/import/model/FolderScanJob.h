@@ -49,7 +49,7 @@ public:
     virtual void AddToBlackList(const std::string& path) = 0;
     // The file's media id in the library, -1 when it does not hold it.
     virtual std::int32_t FindMedia(const std::string& path) = 0;
-    // Adds the file (import limits applied in import mode): its id, -2 when no media can be made
+    // Adds the file (the import options' limits applied): its id, -2 when no media can be made
     // of it, -1 when it cannot be read or the library was busy, -3 when it is a picture or video
     // smaller than the limits, -4 when it is music shorter than them.
     virtual std::int32_t AddMedia(const std::string& path, bool importMode) = 0;

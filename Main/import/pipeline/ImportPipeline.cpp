@@ -499,7 +499,8 @@ void CImportPipeline::AddWatchedFile(const char* path)
 {
     if (!path || !g_mediaLibrary)
         return;
-    const MediaId id = g_mediaLibrary->AddMedia(path, nullptr, 0, 0, 0, 0, 0, nullptr);
+    // The import options' size and length limits hold for files that come while the program runs.
+    const MediaId id = g_mediaLibrary->AddMedia(path, nullptr, 0, 0, 1, 0, 0, nullptr);
     if (id >= 0 && g_mediaLibrary->GetMediaKind(id) == eMediaMusic)
         m_host.MusicImported(path);
     TraceMessage(0, "Watched: added %s (%d media)\n", path, MediaCount());

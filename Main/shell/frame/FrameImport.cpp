@@ -94,7 +94,8 @@ public:
             return -1;
         const CAppOptions* options = theApp.appOptions;
         const int faces = importMode && options && options->detectFaceWhileImport ? options->searchFaceOption : 0;
-        return g_mediaLibrary->AddMedia(path.c_str(), nullptr, 0, 0, importMode ? 1 : 0, faces, 0, nullptr);
+        // The import options' limits hold for every scan: a file they refused once stays out.
+        return g_mediaLibrary->AddMedia(path.c_str(), nullptr, 0, 0, 1, faces, 0, nullptr);
     }
     void BeginImportSession() override
     {

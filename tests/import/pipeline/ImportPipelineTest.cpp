@@ -729,6 +729,38 @@ TEST(ImportPipeline, ARenamedWatchedFolderShowsItsNewName)
     g_mediaLibrary = nullptr;
 }
 
+// Pictures copied into a watched folder while the program runs meet the import options' size
+// limits as an import does: one below them on either side stays out, one at them comes in.
+TEST(ImportPipeline, WatchedFilesMeetTheImportLimits)
+{
+    CCurrentLibrary library;
+    g_mediaLibrary->SetImportLimits(800, 600, 30, 320, 240);
+    CTempFolder data, media;
+    CRecordingHost host(data.Path());
+    CFramePosts frame;
+    CMediaDetectManager monitor;
+    monitor.SetScanHost(&frame);
+    host.monitor = &monitor;
+    CImportPipeline pipeline(host);
+    const struct
+    {
+        int width, height;
+        bool taken;
+    } pictures[] = {{700, 500, false}, {799, 600, false}, {800, 599, false}, {800, 600, true}, {1024, 768, true}};
+    for (const auto& p : pictures) {
+        CRasterImage picture(p.width, p.height, 24);
+        std::memset(picture.pixels, 0x80, static_cast<std::size_t>(picture.stride) * picture.height);
+        const std::string path = media.Path(std::to_string(p.width) + "x" + std::to_string(p.height) + ".bmp");
+        ASSERT_EQ(SaveBmpImage(&picture, path.c_str()), 1);
+        monitor.QueueWatchedChange({SWatchedChange::Added, path, {}});
+    }
+    pipeline.IngestWatchedChanges();
+    for (const auto& p : pictures) {
+        const std::string path = media.Path(std::to_string(p.width) + "x" + std::to_string(p.height) + ".bmp");
+        EXPECT_EQ(g_mediaLibrary->FindMedia(path.c_str()) >= 0, p.taken) << path;
+    }
+}
+
 // A watched folder found without its files (an empty mount point, a folder moved away and made
 // again, a folder deleted while watched) takes none of its media out without asking: they stay,
 // marked missing, and the question names the folder and their count; only Yes removes them, and
