@@ -226,6 +226,14 @@ bool CFolderScanJob::WalkFolder(const std::string& folder, bool recurse, int dep
         // The extension is the name's: the folder part need not be measured again.
         if (!m_isMediaFile(entry.name.c_str())) {
             ++m_counter;
+            // A media file of a kind the program does not read is named at the scan's end, once:
+            // the black list keeps later scans from naming it again.
+            if (IsUntakenMediaName(entry.name.c_str()) && !m_host->IsBlackListed(path)) {
+                SendStarted();
+                ++m_failed;
+                m_refused.push_back({path, eRefusedType});
+                m_host->AddToBlackList(path);
+            }
         } else if (!m_importMode) {
             // The walk runs in path order (SortAsPaths): each path goes to the end of the list.
             m_pathSet->Add(path);

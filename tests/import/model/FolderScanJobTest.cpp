@@ -321,6 +321,34 @@ TEST(FolderScanJob, NamesTheFilesItCouldNotAdd)
     }
 }
 
+// Media files of kinds the program does not read are named at the scan's end as of no type it
+// takes, in import and sync mode, and only once (the next scan passes over them); other files
+// are passed over quietly.
+TEST(FolderScanJob, NamesMediaFilesOfKindsItDoesNotTake)
+{
+    CTempFolder temp;
+    fs::create_directories(temp.Path("root/sub"));
+    for (const char* file : {"root/a.jpg", "root/clip.mp4", "root/sub/film.MKV", "root/song.ogg", "root/pic.webp",
+                             "root/notes.txt", "root/sub/thumbs.db", "root/mp4"})
+        temp.Put(file, "x");
+    const std::map<std::string, eImportRefusal> expected = {{temp.Path("root/clip.mp4"), eRefusedType},
+                                                           {temp.Path("root/sub/film.MKV"), eRefusedType},
+                                                           {temp.Path("root/song.ogg"), eRefusedType},
+                                                           {temp.Path("root/pic.webp"), eRefusedType}};
+    for (int importMode : {1, 0}) {
+        SCOPED_TRACE(importMode ? "import" : "sync");
+        CFakeHost host;
+        for (int round = 0; round < 2; ++round) {
+            host.refused.clear();
+            CFolderScanJob job(&host, temp.Path("nohome"), IsTestMediaFile);
+            RunToEnd(job, {{temp.Path("root"), 1}}, importMode);
+            const std::map<std::string, eImportRefusal> none;
+            EXPECT_EQ(host.refused, round == 0 ? expected : none) << round;
+        }
+        EXPECT_EQ(host.added, std::vector<std::string>{temp.Path("root/a.jpg")});
+    }
+}
+
 // A folder's files before a sub-folder form one batch, the sub-folder's its own; progress is
 // reported every ten counted files, the first at zero.
 TEST(FolderScanJob, BatchesAndProgress)
