@@ -28,6 +28,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <iterator>
 #include <optional>
 
@@ -39,6 +40,10 @@ constexpr unsigned kBlackListQuestionEnd = 11034;
 constexpr unsigned kImportingText = 11041;
 constexpr unsigned kThumbnailsNotStoredText = 11483;
 constexpr unsigned kFolderEmptiedText = 18170;
+constexpr unsigned kUnreadFilesText = 18172;
+// The files of the import under way, one path a line, in the data folder: a run that dies
+// importing leaves them for the next start.
+constexpr char kImportListName[] = "ImportList.txt";
 // The longest path the system takes.
 constexpr std::size_t kLongestPath = 4096;
 
@@ -100,6 +105,37 @@ void CImportPipeline::ResumeInterruptedImport()
             m_host.AddToBlackList(file.c_str());
     }
     WriteIniInt(log.c_str(), "AddMedia", "Importing", 0);
+    OfferUnreadFiles();
+}
+
+void CImportPipeline::OfferUnreadFiles()
+{
+    const std::string listPath = m_host.DataPath(kImportListName);
+    std::ifstream in(listPath, std::ios::binary);
+    if (!in)
+        return;
+    auto unread = std::make_unique<CStringArray>(16, true);
+    int total = 0;
+    for (std::string path; std::getline(in, path);) {
+        if (path.empty() || path.size() > kLongestPath)
+            continue;
+        ++total;
+        // What the import read is in the library; the file it died on is asked about above.
+        if (g_mediaLibrary && g_mediaLibrary->FindMedia(path.c_str()) < 0 && !m_host.IsBlackListed(path.c_str()) &&
+            PathExists(path.c_str()))
+            Append(*unread, path.c_str());
+    }
+    in.close();
+    DeleteFileAt(listPath.c_str());
+    const int count = unread->liveCount;
+    if (count == 0)
+        return;
+    TraceMessage(0, "Import: the last run ended with %d of %d files not read\n", count, total);
+    const std::string format = m_host.UiText(kUnreadFilesText);
+    std::vector<char> text(format.size() + 64);
+    std::snprintf(text.data(), text.size(), format.c_str(), count, total);
+    if (m_host.ShowMessage(text.data(), MB_YESNO | MB_ICONQUESTION) == IDYES)
+        m_host.PostImportFiles(std::move(unread));
 }
 
 // ---- Messages of imports
@@ -307,6 +343,14 @@ int CImportPipeline::ImportFiles(const CStringArray& list, int width, const char
     for (int i = 0; i < list.usedCount; ++i)
         count += list.At(i) ? 1 : 0;
     TraceMessage(0, "Import: %d files\n", count);
+    // Kept while the import runs: a run that dies midway offers the files it never read.
+    const std::string listPath = m_host.DataPath(kImportListName);
+    {
+        std::ofstream out(listPath, std::ios::binary | std::ios::trunc);
+        for (int i = 0; i < list.usedCount && out; ++i)
+            if (const char* path = list.At(i))
+                out << path << '\n';
+    }
 
     m_stopRequested = false;
     m_saveFailureReported = false;
@@ -364,6 +408,7 @@ int CImportPipeline::ImportFiles(const CStringArray& list, int width, const char
     }
     if (progress)
         progress->SetPos(100, 100);
+    DeleteFileAt(listPath.c_str());
     m_listsFailures = true;
     added = OnImportFinished(added, static_cast<int>(failed.size()));
     // The first media may have been taken out again with those that could not be saved.

@@ -32,7 +32,9 @@ public:
     CImportPipeline& operator=(const CImportPipeline&) = delete;
 
     // Start-up recovery: when the log says the last run died while importing, the splash goes and
-    // the user is asked whether the file it named is black-listed; the log is then idle.
+    // the user is asked whether the file it named is black-listed; the log is then idle. Then the
+    // files of that import it never read are counted and offered for importing (Yes hands them
+    // to the window's message loop).
     void ResumeInterruptedImport();
 
     // An import batch (0) or picture indexing (1) starts: an import takes the save baseline and
@@ -123,6 +125,7 @@ private:
     void AddWatchedFile(const char* path);
     // False when the path is a folder whose media wait for the question of OnWatchedFolderEmptied.
     bool RemoveWatchedPath(const char* path);
+    void OfferUnreadFiles();
     void RenameWatchedPath(const char* oldPath, const char* newPath);
     // The message at an import's end that names the files refused with their reasons and the
     // damaged files added (taken); empty when there are none.

@@ -266,6 +266,61 @@ TEST(ImportPipeline, InterruptedImportOffersTheFileForTheBlackList)
     }
 }
 
+// The files of an import that a killed run never read are counted at the next start and offered:
+// those the library holds, the black-listed one and one gone from the disk are not; Yes hands the
+// rest to the window's loop, No does not; the list goes either way. An import that ends leaves no
+// list behind.
+TEST(ImportPipeline, AnImportKilledMidwayOffersTheFilesItNeverRead)
+{
+    for (int answer : {IDYES, IDNO}) {
+        SCOPED_TRACE(answer == IDYES ? "yes" : "no");
+        CCurrentLibrary library;
+        CTempFolder data, media;
+        std::vector<std::string> paths;
+        for (const char* name : {"a.bmp", "b.bmp", "c.bmp", "d.bmp", "e.bmp", "f.bmp"}) {
+            paths.push_back(media.Path(name));
+            if (std::string(name) != "f.bmp")
+                std::ofstream(paths.back()) << "x";
+        }
+        AddRecord(*g_mediaLibrary, paths[0]);
+        AddRecord(*g_mediaLibrary, paths[1]);
+        const std::string log = data.Path("log.cfg");
+        WriteIniInt(log.c_str(), "AddMedia", "Importing", 1);
+        WriteIniString(log.c_str(), "AddMedia", "FileName", paths[4].c_str());
+        std::ofstream list(data.Path("ImportList.txt"));
+        for (const std::string& path : paths)
+            list << path << "\n";
+        list.close();
+        CRecordingHost host(data.Path());
+        host.answer = answer;
+        host.blackList.insert(paths[4]);
+        CImportPipeline pipeline(host);
+        pipeline.ResumeInterruptedImport();
+        ASSERT_EQ(host.messages.size(), 2u) << "the black list, then the files never read";
+        EXPECT_EQ(host.messages[1], "[18172]");
+        EXPECT_EQ(host.types[1] & 0xF, MB_YESNO);
+        if (answer == IDYES) {
+            ASSERT_EQ(host.posted.size(), 1u);
+            std::vector<std::string> offered;
+            for (int i = 0; i < host.posted[0]->usedCount; ++i)
+                if (const char* path = host.posted[0]->At(i))
+                    offered.emplace_back(path);
+            EXPECT_EQ(offered, (std::vector<std::string>{paths[2], paths[3]}));
+        } else {
+            EXPECT_TRUE(host.posted.empty());
+        }
+        EXPECT_FALSE(std::filesystem::exists(data.Path("ImportList.txt")));
+
+        // An import that ends takes its list away.
+        CRasterImage picture(16, 12, 24);
+        std::memset(picture.pixels, 0x80, static_cast<std::size_t>(picture.stride) * picture.height);
+        ASSERT_EQ(SaveBmpImage(&picture, paths[5].c_str()), 1);
+        std::unique_ptr<CStringArray> files = Files({paths[5].c_str()});
+        EXPECT_EQ(pipeline.ImportFiles(*files, 0, nullptr), 1);
+        EXPECT_FALSE(std::filesystem::exists(data.Path("ImportList.txt")));
+    }
+}
+
 // A damaged log naming a "file" longer than any path asks nothing, is reported by name and loses
 // the name.
 TEST(ImportPipeline, DamagedImportLogIsReportedNotAsked)
@@ -843,6 +898,8 @@ TEST(ImportPipeline, AnEmptiedWatchedFolderAsksBeforeItsMediaGo)
 TEST(ImportPipeline, WatchedChangesComeInSharesSavedAsTheyGo)
 {
     CCurrentLibrary library;
+    // Watched files meet the import limits; these small pictures are to come in.
+    g_mediaLibrary->SetImportLimits(0, 0, 0, 0, 0);
     CTempFolder data, media;
     CRecordingHost host(data.Path());
     CFramePosts frame;

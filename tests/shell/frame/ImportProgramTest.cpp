@@ -929,11 +929,20 @@ TEST_F(ImportProgram, KilledDuringImport)
     EXPECT_EQ(saved, 600);
     EXPECT_EQ(ReadIniInt(log.c_str(), "AddMedia", "Importing", 0), 1);
     const std::string offending = hanging;
+    EXPECT_EQ(Lines(data + "/ImportList.txt", "/").size(), 701u) << "the import's files are kept while it runs";
 
-    Witness().answer = [](const std::string&, UINT type) { return (type & 0xF) == MB_YESNO ? IDYES : IDOK; };
+    // Yes to the black list; No to importing the files never read, so that the library is as saved.
+    const std::string unread = "100 of its 701 files were never read";
+    Witness().answer = [unread](const std::string& text, UINT type) {
+        if (text.find(unread) != std::string::npos)
+            return IDNO;
+        return (type & 0xF) == MB_YESNO ? IDYES : IDOK;
+    };
     ASSERT_TRUE(Start());
     ASSERT_FALSE(Witness().messages.empty());
     EXPECT_NE(Witness().messages[0].text.find(offending), std::string::npos);
+    ASSERT_EQ(Witness().messages.size(), 2u);
+    EXPECT_NE(Witness().messages[1].text.find(unread), std::string::npos) << Witness().messages[1].text;
     ASSERT_NE(theApp.importBlackList, nullptr);
     EXPECT_EQ(theApp.importBlackList->Contains(offending.c_str()), 1);
     EXPECT_EQ(ReadIniInt(log.c_str(), "AddMedia", "Importing", -1), 0);
