@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <map>
 #include <string>
@@ -28,7 +29,13 @@ namespace {
 class CQuietDetectHost : public IDetectSetHost
 {
 public:
-    void RunImportOptions(CWnd*) override { ++optionRuns; }
+    void RunImportOptions(CWnd*) override
+    {
+        ++optionRuns;
+        if (onOptions)
+            onOptions();
+    }
+    std::function<void()> onOptions;
     std::string FirstMediaFileIn(const std::string&) override { return std::string(); }
     int optionRuns = 0;
 };
@@ -263,6 +270,27 @@ TEST_F(WelcomeFixture, FolderPageShowsTheUsersFoldersAndTakesClicksOnMarks)
         EXPECT_EQ(tree->GetItemData(holiday), eFolderRemove) << "the mark excludes it again";
         sheet.EndDialog(IDCANCEL);
     });
+}
+
+// Values set through the folder page's Import options... (the options sheet applies them) show on
+// the custom pages that follow and are kept by Finish.
+TEST_F(WelcomeFixture, ImportOptionsOfTheFolderPageReachTheNextPages)
+{
+    host.onOptions = [&] { run.options->minWidth = 777; };
+    Launch([&](CWelcomeSheet& sheet) {
+        Click(sheet.GetPage(0), 1308);
+        sheet.PressButton(PSBTN_NEXT);
+        Click(sheet.GetPage(1), 1117);
+        EXPECT_EQ(sheet.WorkingCopy().minWidth, 777);
+        sheet.PressButton(PSBTN_NEXT);
+        sheet.PressButton(PSBTN_NEXT);
+        ASSERT_EQ(sheet.GetActiveIndex(), 3);
+        EXPECT_EQ(sheet.GetPage(3)->GetDlgItemText(1230), "777") << "the limits page shows the value set";
+        sheet.PressButton(PSBTN_NEXT);
+        sheet.PressButton(PSBTN_NEXT);
+        sheet.PressButton(PSBTN_FINISH);
+    });
+    EXPECT_EQ(run.options->minWidth, 777);
 }
 
 // Cancel on the first page leaves option.cfg and the watched folders as they were and ends the
