@@ -19,7 +19,8 @@
 #                                  albumpicturemenu|damagedsettings|burnvcd|slideshowplain|viewsort|
 #                                  rotateask|watchedburst|watchedreplug|fulldisk|fixescape|greyreason|
 #                                  webfields|webtemplate|batchpages|emailpages|hwsproject|yearcalendar|
-#                                  facetags|scanskipped|tagsuntick|ctrlikey|watchedroots|watchedempty]
+#                                  facetags|scanskipped|tagsuntick|ctrlikey|watchedroots|watchedempty|
+#                                  importresume]
 # With "storyboard" the window opens with its storyboard pane and without the menu bar; "welcome"
 # is the first start with its welcome pages; "options", "database" and "movie" open Tools > Options,
 # Tools > Database and Help > Welcome Pages from the menu bar (keys typed with xdotool); with
@@ -172,6 +173,9 @@
 # Watched Folders: the pictures, videos, music, documents and desktop folders and home above the
 # mounted volumes. "watchedempty" starts with a watched folder of six pictures, then, once they are
 # in, moves the folder away and makes it again empty: the question that keeps their media offline.
+# "importresume" starts as after a run killed during an import of six pictures: the question that
+# says how many of its files were never read and offers to import them (asked before the main
+# window shows: the shot is taken once the wait for the window ran out).
 set -euo pipefail
 build=${1:-build/release}
 out=${2:-tavelor-main-window.png}
@@ -240,6 +244,12 @@ case "$mode" in
     printf 'for n in $(seq 1 120); do grep -q "Import: finished" %q 2>/dev/null && break; sleep 0.5; done; sleep 3\n' \
       "$home/data/Dravisk/trace.txt" > "$home/after_shown.sh"
     printf 'mv %q %q; sleep 2; mkdir -p %q; sleep 12\n' "$watched" "$home/moved-away" "$watched" >> "$home/after_shown.sh" ;;
+  importresume)
+    mkdir -p "$home/Pictures/2024 Autumn"
+    for i in 1 2 3 4 5 6; do convert -seed "$((i + 70))" -size 640x480 plasma: -blur 0x3 "$home/Pictures/2024 Autumn/IMG_$((7000 + i)).jpg"; done
+    printf '[UIConfig]\nVersion=1500\nFirstLaunch=0\n' > "$home/data/Dravisk/Main.cfg"
+    printf '[AddMedia]\nImporting=1\nFileName=\n' > "$home/data/Dravisk/log.cfg"
+    ls -d "$home/Pictures/2024 Autumn"/*.jpg > "$home/data/Dravisk/ImportList.txt" ;;
   watchedburst|watchedreplug)
     watched="$home/Pictures/Watched"
     [ "$mode" = watchedreplug ] && watched="$home/Disk/Photos"
