@@ -174,8 +174,7 @@
 # mounted volumes. "watchedempty" starts with a watched folder of six pictures, then, once they are
 # in, moves the folder away and makes it again empty: the question that keeps their media offline.
 # "importresume" starts as after a run killed during an import of six pictures: the question that
-# says how many of its files were never read and offers to import them (asked before the main
-# window shows: the shot is taken once the wait for the window ran out).
+# says how many of its files were never read and offers to import them, over the drawn window.
 set -euo pipefail
 build=${1:-build/release}
 out=${2:-tavelor-main-window.png}

@@ -613,6 +613,26 @@ TEST_F(ImportProgram, WatchedFolderSyncKeepsToTheImportLimits)
     EXPECT_LT(g_mediaLibrary->FindMedia(small.c_str()), 0);
 }
 
+// The start's question about a file the last run died importing comes once the main window is
+// drawn, so that it stands over the whole window rather than beside a half-drawn one.
+TEST_F(ImportProgram, TheStartsImportQuestionsComeOverTheDrawnWindow)
+{
+    fs::create_directories(m_home.Path("data/Dravisk"));
+    std::ofstream(DataPath("Main.cfg")) << "[UIConfig]\nVersion=1500\nFirstLaunch=0\n";
+    std::ofstream(DataPath("log.cfg")) << "[AddMedia]\nImporting=1\nFileName=" << m_home.Path("hangs.jpg") << "\n";
+    static bool drawn;
+    drawn = false;
+    const std::string trace = m_home.Path("trace.txt");
+    Witness().answer = [trace](const std::string&, UINT) {
+        drawn = !Lines(trace, "Start: main window painted").empty();
+        return IDNO;
+    };
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(PumpMessagesUntil([] { return !Witness().messages.empty(); }, kWaitMs));
+    EXPECT_NE(Witness().messages[0].text.find(m_home.Path("hangs.jpg")), std::string::npos);
+    EXPECT_TRUE(drawn) << "asked before the window was drawn";
+}
+
 // Removing a folder's media takes whole path components: "a" never takes "ab".
 TEST_F(ImportProgram, RemovedFolderMatchesWholeComponents)
 {
@@ -939,7 +959,8 @@ TEST_F(ImportProgram, KilledDuringImport)
         return (type & 0xF) == MB_YESNO ? IDYES : IDOK;
     };
     ASSERT_TRUE(Start());
-    ASSERT_FALSE(Witness().messages.empty());
+    // Asked once the window is drawn.
+    ASSERT_TRUE(PumpMessagesUntil([] { return Witness().messages.size() >= 2; }, kWaitMs));
     EXPECT_NE(Witness().messages[0].text.find(offending), std::string::npos);
     ASSERT_EQ(Witness().messages.size(), 2u);
     EXPECT_NE(Witness().messages[1].text.find(unread), std::string::npos) << Witness().messages[1].text;
