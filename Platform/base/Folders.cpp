@@ -115,6 +115,7 @@ bool GetShellFolder(eShellFolder kind, std::string& out, bool create)
     case eShellMusic: folder = UserDir("XDG_MUSIC_DIR"); break;
     case eShellPictures: folder = UserDir("XDG_PICTURES_DIR"); break;
     case eShellVideos: folder = UserDir("XDG_VIDEOS_DIR"); break;
+    case eShellDesktop: folder = UserDir("XDG_DESKTOP_DIR"); break;
     case eShellBurnStaging: {
         std::string cache = BaseFolder("XDG_CACHE_HOME", ".cache");
         if (!cache.empty())

@@ -16,6 +16,7 @@ enum eShellFolder : int
     eShellPictures, // XDG_PICTURES_DIR
     eShellVideos, // XDG_VIDEOS_DIR
     eShellBurnStaging, // $XDG_CACHE_HOME/Dravisk/Burn: files waiting for the disc recorder
+    eShellDesktop, // XDG_DESKTOP_DIR
 };
 
 // The folder of that kind; with create, it and its parents are made when missing. False when no

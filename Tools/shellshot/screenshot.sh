@@ -22,6 +22,8 @@
 #                                  facetags|scanskipped|tagsuntick|ctrlikey|emf]
 #                                  facetags|scanskipped|tagsuntick|ctrlikey|orientedit|
 #                                  editescape|printescape|fixredeye]
+#                                  facetags|scanskipped|tagsuntick|ctrlikey|watchedroots|watchedempty|
+#                                  importresume]
 # With "storyboard" the window opens with its storyboard pane and without the menu bar; "welcome"
 # is the first start with its welcome pages; "options", "database" and "movie" open Tools > Options,
 # Tools > Database and Help > Welcome Pages from the menu bar (keys typed with xdotool); with
@@ -178,6 +180,12 @@
 # under new names, or generated ones) into it while the window shows: the list and the tree's
 # counts with them all. "watchedreplug" starts with a watched folder that is not there (an
 # unplugged disk), then moves a folder of those pictures into its place: they come in.
+# "watchedroots" starts as "watched" with the user's folders named in user-dirs.dirs and opens File >
+# Watched Folders: the pictures, videos, music, documents and desktop folders and home above the
+# mounted volumes. "watchedempty" starts with a watched folder of six pictures, then, once they are
+# in, moves the folder away and makes it again empty: the question that keeps their media offline.
+# "importresume" starts as after a run killed during an import of six pictures: the question that
+# says how many of its files were never read and offers to import them, over the drawn window.
 set -euo pipefail
 build=${1:-build/release}
 out=${2:-tavelor-main-window.png}
@@ -226,6 +234,32 @@ case "$mode" in
     convert -seed 7 -size 480x360 plasma: -blur 0x2 "$home/Pictures/2024 Summer/IMG_2001.jpg"
     printf '[Main]\nTreeSelPath=%s\nTotal=2\n[Node0]\nPath=%s\nStatus=2\n[Node1]\nPath=%s\nStatus=1\n' \
       "$home/Pictures/2024 Summer" "$home/Pictures" "$home/Music" > "$home/data/Dravisk/MediaDetect.cfg" ;;
+  watchedroots)
+    keys='alt+f w'
+    mkdir -p "$home/Pictures/2024 Summer" "$home/Videos" "$home/Music" "$home/Documents" "$home/Desktop" "$home/config"
+    convert -seed 7 -size 480x360 plasma: -blur 0x2 "$home/Pictures/2024 Summer/IMG_2001.jpg"
+    for d in PICTURES VIDEOS MUSIC DOCUMENTS DESKTOP; do
+      name=$(echo "$d" | sed 's/.*/\L&/; s/^./\U&/')
+      printf 'XDG_%s_DIR="$HOME/%s"\n' "$d" "$name"
+    done > "$home/config/user-dirs.dirs"
+    printf '[Main]\nTreeSelPath=%s\nTotal=2\n[Node0]\nPath=%s\nStatus=2\n[Node1]\nPath=%s\nStatus=1\n' \
+      "$home/Pictures/2024 Summer" "$home/Pictures" "$home/Music" > "$home/data/Dravisk/MediaDetect.cfg" ;;
+  watchedempty)
+    watched="$home/Pictures/Watched"
+    mkdir -p "$watched"
+    for i in 1 2 3 4 5 6; do convert -seed "$((i + 60))" -size 640x480 plasma: -blur 0x3 "$watched/IMG_$((6000 + i)).jpg"; done
+    printf '[UIConfig]\nVersion=1500\nFirstLaunch=0\n' > "$home/data/Dravisk/Main.cfg"
+    printf '[Main]\nTotal=1\n[Node0]\nPath=%s\nStatus=2\n' "$watched" > "$home/data/Dravisk/MediaDetect.cfg"
+    # Once the start's comparison took the pictures in: the folder goes and comes back empty.
+    printf 'for n in $(seq 1 120); do grep -q "Import: finished" %q 2>/dev/null && break; sleep 0.5; done; sleep 3\n' \
+      "$home/data/Dravisk/trace.txt" > "$home/after_shown.sh"
+    printf 'mv %q %q; sleep 2; mkdir -p %q; sleep 12\n' "$watched" "$home/moved-away" "$watched" >> "$home/after_shown.sh" ;;
+  importresume)
+    mkdir -p "$home/Pictures/2024 Autumn"
+    for i in 1 2 3 4 5 6; do convert -seed "$((i + 70))" -size 640x480 plasma: -blur 0x3 "$home/Pictures/2024 Autumn/IMG_$((7000 + i)).jpg"; done
+    printf '[UIConfig]\nVersion=1500\nFirstLaunch=0\n' > "$home/data/Dravisk/Main.cfg"
+    printf '[AddMedia]\nImporting=1\nFileName=\n' > "$home/data/Dravisk/log.cfg"
+    ls -d "$home/Pictures/2024 Autumn"/*.jpg > "$home/data/Dravisk/ImportList.txt" ;;
   watchedburst|watchedreplug)
     watched="$home/Pictures/Watched"
     [ "$mode" = watchedreplug ] && watched="$home/Disk/Photos"

@@ -27,6 +27,7 @@
 #include "Platform/ui/windows/Cursor.h"
 #include "Platform/ui/windows/WindowDc.h"
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <utility>
@@ -36,6 +37,7 @@ namespace {
 constexpr int kDateField = 267;
 constexpr int kCaptionField = 268;
 constexpr int kYearRole = 2;
+constexpr unsigned kFieldFullText = 18171;
 constexpr UINT kCheckFirst = 200;
 constexpr UINT kCheckLast = 299;
 constexpr UINT kButtonFirst = 300;
@@ -262,8 +264,8 @@ void CTagEditWnd::CommitField(int field)
     for (SBox& box : line.boxes)
         texts.push_back(box.edit->GetText());
     const std::string joined = JoinBoxTexts(texts);
-    CommitUserValue(field, joined);
-    SetLineText(index, NormalizeValueList(joined));
+    if (CommitUserValue(field, joined))
+        SetLineText(index, NormalizeValueList(joined));
 }
 
 void CTagEditWnd::CommitDate(const std::string& text, CInPlaceEdit* edit)
@@ -298,7 +300,7 @@ void CTagEditWnd::AfterCommit(int field, int tag)
     CheckFieldButton(field);
 }
 
-void CTagEditWnd::CommitUserValue(int field, std::string text)
+bool CTagEditWnd::CommitUserValue(int field, std::string text)
 {
     CWaitCursor wait;
     text = NormalizeValueList(text);
@@ -307,6 +309,19 @@ void CTagEditWnd::CommitUserValue(int field, std::string text)
         tag = m_library->GetTagTable()->FindTag(field, text.c_str(), -1);
         if (tag < 0)
             tag = m_library->AddTag(field, 0xFFFF, -1, text.c_str());
+        // A field that can hold no more values: writing -1 would clear every selected media.
+        if (tag < 0) {
+            const char* name = m_library->GetTagTable()->GetFieldName(field);
+            const std::string format = UiText(kFieldFullText);
+            std::vector<char> message(format.size() + text.size() + (name ? std::strlen(name) : 0) + 16);
+            std::snprintf(message.data(), message.size(), format.c_str(), name ? name : "", text.c_str());
+            MessageBoxA(GetSafeHwnd(), message.data(), "Tavelor", MB_OK | MB_ICONWARNING);
+            std::vector<MediaId> shown;
+            for (MediaCell* c = m_library->GetFirstSelected(); c; c = m_library->GetNextSelected(c))
+                shown.push_back(c->id);
+            ShowSelection(shown);
+            return false;
+        }
     }
     std::vector<MediaId> ids;
     for (MediaCell* c = m_library->GetFirstSelected(); c; c = m_library->GetNextSelected(c))
@@ -316,6 +331,7 @@ void CTagEditWnd::CommitUserValue(int field, std::string text)
         m_library->SetSelected(id, 1);
     }
     AfterCommit(field, tag);
+    return true;
 }
 
 void CTagEditWnd::CommitCaption(const std::string& text)

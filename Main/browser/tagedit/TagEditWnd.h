@@ -91,7 +91,8 @@ private:
     void DestroyControls();
     void CreateLineControls();
     void SetLineText(int line, const std::string& text);
-    void CommitUserValue(int field, std::string text);
+    // False when the field can hold no more tags: the user is told and nothing changes.
+    bool CommitUserValue(int field, std::string text);
     void CommitCaption(const std::string& text);
     void CommitDate(const std::string& text, CInPlaceEdit* edit);
     void CheckFieldButton(int field);

@@ -12,6 +12,7 @@
 #include "Main/core/resources/AppResources.h"
 #include "Main/library/database/AgeList.h"
 #include "Main/library/database/FieldRoles.h"
+#include "Main/library/database/MediaTable.h"
 #include "Main/library/database/TagField.h"
 #include "Main/library/database/TagTable.h"
 #include "Main/library/manager/MediaLibrary.h"
@@ -414,6 +415,21 @@ void CMediaTreeView::HideNodeMedia(int hide)
         host->RefreshViews(0);
 }
 
+namespace {
+
+bool TagHeldByMedia(int field, int tag)
+{
+    const CMediaTable* table = g_mediaLibrary ? g_mediaLibrary->GetMediaTable() : nullptr;
+    if (!table)
+        return false;
+    for (int id = 0; id < table->GetRecordSlotCount(); ++id)
+        if (table->GetRecord(id) && table->GetValue(id, field) == tag)
+            return true;
+    return false;
+}
+
+} // namespace
+
 void CMediaTreeView::RenameNodeTag()
 {
     if (Scanning())
@@ -446,6 +462,14 @@ void CMediaTreeView::RenameNodeTag()
         g_mediaLibrary->SetFieldValue(id, field, tag, nullptr);
         if (existed)
             g_mediaLibrary->SetSelected(id, 1);
+    }
+    // The old tag goes when nothing holds it any more (hidden media may still): an empty tag
+    // would stay in the Tags tab under the old name.
+    if (!TagHeldByMedia(field, oldTag)) {
+        const CTagField* tagField = tags->GetField(field);
+        const int child = tagField ? tagField->GetFirstChild(oldTag) : CTagField::kNone;
+        if (child < 0 || child == CTagField::kNone)
+            g_mediaLibrary->DeleteTag(field, oldTag);
     }
     IBrowserHost* host = BrowserHost();
     if (!existed) {

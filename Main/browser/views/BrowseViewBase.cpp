@@ -15,6 +15,7 @@
 #include "Main/core/imageops/ImageOps.h"
 #include "Main/core/util/MyError.h"
 #include "Main/library/manager/MediaLibrary.h"
+#include "Main/mediafiles/MediaFileStatus.h"
 #include "Platform/base/WinMessages.h"
 #include "Platform/ui/controls/ScrollBars.h"
 
@@ -574,7 +575,22 @@ void CBrowseViewBase::FocusFirstSelected()
     anchor = list ? list->GetFirstSelectedPos() : -1;
 }
 
-int CBrowseViewBase::HasChangedCells() { return 0; }
+int CBrowseViewBase::HasChangedCells()
+{
+    if (cells.empty() || firstVisible < 0 || visibleCount < 0 ||
+        static_cast<int>(cells.size()) < firstVisible + visibleCount)
+        return 0;
+    int changed = 0;
+    for (int i = 0; i < visibleCount; ++i) {
+        CThumbCell* cell = PlacedCell(i);
+        if (cell && cell->Item() && UpdateMissingMark(cell->Item()->mediaId, cell->Item()->fileInfo.path.c_str()))
+            changed = 1;
+    }
+    // The marks are drawn over the pictures: a changed one shows at once.
+    if (changed)
+        Redraw();
+    return changed;
+}
 
 void CBrowseViewBase::SelectFirst()
 {

@@ -50,6 +50,9 @@ constexpr UINT UM_START_CAMERA_IMPORT = WM_USER + 305;
 // Check media files that no longer exist: wParam -1 for every media of the library; else a count n
 // with an array of n media ids from malloc in lParam (std::free), or one media id with lParam 0.
 constexpr UINT UM_FIND_MISSING_FILES = WM_USER + 306;
+// Posted at the main window's first paint: the start's questions about an import the last run died
+// in, asked over the whole window.
+constexpr UINT UM_RESUME_IMPORT = WM_USER + 307;
 // wParam the kind (0 a new file, 1 removed, 2 renamed, 3 vanished items), lParam the payload:
 // a heap path (std::free) for 0 and 1, a heap SFolderRename (delete) for 2, a heap
 // CPointerArray<int> of media ids (delete) for 3.
@@ -125,6 +128,7 @@ inline constexpr SProgramMessage kProgramMessages[] = {
     {UM_IMPORT_PROGRESS, EMessageReceiver::MainFrame},     {UM_IMPORT_STARTED, EMessageReceiver::MainFrame},
     {UM_IMPORT_FINISHED, EMessageReceiver::MainFrame},     {UM_FIRST_LAUNCH, EMessageReceiver::MainFrame},
     {UM_START_CAMERA_IMPORT, EMessageReceiver::MainFrame}, {UM_FIND_MISSING_FILES, EMessageReceiver::MainFrame},
+    {UM_RESUME_IMPORT, EMessageReceiver::MainFrame},
     {UM_FOLDER_CHANGE, EMessageReceiver::MainFrame},       {UM_WEB_ALBUM_DONE, EMessageReceiver::MainFrame},
     {UM_THUMBNAIL_READY, EMessageReceiver::MainFrame},     {UM_OPEN_PROJECT_FILE, EMessageReceiver::MainFrame},
     {UM_IMPORT_FILES, EMessageReceiver::MainFrame},        {UM_SECOND_INSTANCE, EMessageReceiver::MainFrame},

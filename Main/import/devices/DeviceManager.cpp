@@ -5,6 +5,7 @@
 #include "Main/import/devices/VerifiedCopy.h"
 #include "Main/import/devices/WiaSession.h"
 #include "Platform/base/FileSystem.h"
+#include "Platform/base/Folders.h"
 #include "Platform/base/PathAccess.h"
 #include "Platform/devices/GPhotoCamera.h"
 #include "Platform/devices/UdevMonitor.h"
@@ -115,13 +116,20 @@ HRESULT CDeviceManager::OpenDevice(const DeviceRecord& record)
     switch (record.kind) {
     case eDeviceCamera: return m_wia->PreviewDevice(*this, record);
     case eDeviceFlashDisk: return m_flash->PreviewDrive(*this, record);
-    case eDeviceScanner:
-        // A scanner shows no preview: it scans only when asked.
+    case eDeviceScanner: {
         if (!previewPath.empty() && !previewHandedOn)
             DeleteFileAt(previewPath.c_str());
         previewPath.clear();
+        previewHandedOn = false;
         itemCount = 0;
+        // A preview scan shows what lies on the bed; the import scans again with its settings.
+        const std::string preview = GetTempFolder() + "/Image0.jpg";
+        DeleteFileAt(preview.c_str());
+        if (!m_twain->Preview(record, preview, &lastError))
+            return E_FAIL;
+        previewPath = preview;
         return S_OK;
+    }
     default: return E_FAIL;
     }
 }

@@ -10,6 +10,8 @@
 namespace {
 
 constexpr int kJpegQuality = 90;
+// Enough to see what lies on the bed, quick even on a slow scanner.
+constexpr int kPreviewResolution = 50;
 
 std::string Number(double value)
 {
@@ -203,5 +205,22 @@ int CTwainBackend::Acquire(const DeviceRecord& record, const std::string& target
     }
     if (events)
         events->TransferEnded(0, eDeviceScanner);
+    return saved;
+}
+
+bool CTwainBackend::Preview(const DeviceRecord& record, const std::string& path, std::string* error)
+{
+    CSaneScanner scanner;
+    if (record.kind != eDeviceScanner || !scanner.Open(record.deviceId, error))
+        return false;
+    // Devices that know a preview mode scan faster in it; the others take the low resolution.
+    scanner.SetOption("preview", "yes");
+    scanner.SetOption("mode", "Color");
+    scanner.SetOption("resolution", std::to_string(kPreviewResolution));
+    SScanPage format;
+    if (scanner.StartPage(&format, error) != eScanResult::ePage)
+        return false;
+    const bool saved = ScanAndSave(scanner, format, path, error);
+    scanner.EndPage();
     return saved;
 }

@@ -36,6 +36,9 @@ public:
     // TransferEnded(0, 2) in every case.
     int Acquire(const DeviceRecord& record, const std::string& targetFolder, const SScanSettings& settings,
                 ITransferEvents* events, std::string* error);
+    // A preview scan of the whole bed, coarse and in colour, saved as the JPEG file at `path`;
+    // false with the reason in `error`. Nothing is reported as arrived.
+    bool Preview(const DeviceRecord& record, const std::string& path, std::string* error);
     // The colour modes the scanner offers, in its own words; empty when it cannot be asked.
     std::vector<std::string> Modes(const DeviceRecord& record);
     // The pages saved by the last acquisition, "Image0"...

@@ -2,6 +2,7 @@
 
 #include "Platform/ui/controls/Controls.h"
 #include "Platform/ui/dialogs/DialogControls.h"
+#include "Platform/ui/windows/Input.h"
 #include "Platform/ui/resources/LanguageModule.h"
 
 namespace {
@@ -13,6 +14,8 @@ constexpr UINT kScanOnceRadio = 1201;
 constexpr UINT kRemoveRadio = 1202;
 constexpr UINT kWatchRadio = 1203;
 constexpr UINT kOptionsButton = 1117;
+// The mark, 16 pixels, and the margin before it.
+constexpr int kMarkHitWidth = 20;
 
 } // namespace
 
@@ -52,7 +55,7 @@ BOOL CDetectSetDlg::OnInitDialog()
         m_manager->StopScan();
     const COLORREF face = GetSysColor(COLOR_BTNFACE);
     m_preview.SetBackColor(static_cast<std::uint32_t>(GetRValue(face)) << 16 | GetGValue(face) << 8 | GetBValue(face));
-    m_tree.Init(std::string());
+    const bool rooted = m_tree.Init(std::string()) != 0;
     // The page's own OK and Cancel serve only the dialog of its own.
     for (UINT id : {static_cast<UINT>(IDOK), static_cast<UINT>(IDCANCEL)})
         if (CWnd* button = GetDlgItem(id))
@@ -64,7 +67,29 @@ BOOL CDetectSetDlg::OnInitDialog()
         m_tree.SelectPath(m_manager->TreeSelPath());
     }
     ShowDetails(m_tree.GetSelectedItem());
+    if (!rooted)
+        SetDlgItemText(kPathText, m_tree.ErrorText().c_str());
     return TRUE;
+}
+
+void CDetectSetDlg::OnMarkClicked()
+{
+    POINT point{};
+    if (!m_manager || !GetCursorPos(&point))
+        return;
+    m_tree.ScreenToClient(&point);
+    HTREEITEM item = m_tree.HitTest(point);
+    RECT row{};
+    if (!item || m_tree.IsDummyItem(item) || !m_tree.GetItemRect(item, &row))
+        return;
+    // The mark stands at the start of the item, before its name.
+    if (point.x < row.left || point.x >= row.left + kMarkHitWidth)
+        return;
+    const int status = EffectiveStatus(static_cast<int>(m_tree.GetItemData(item)));
+    if (CWnd* ok = GetDlgItem(IDOK))
+        ok->EnableWindow(TRUE);
+    m_manager->SetTreeItemStatus(item, status == eFolderRemove ? eFolderScanOnce : eFolderRemove, &m_tree);
+    ShowDetails(m_tree.GetSelectedItem());
 }
 
 void CDetectSetDlg::ShowDetails(HTREEITEM item)
@@ -115,6 +140,10 @@ BOOL CDetectSetDlg::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result)
         return TRUE;
     if (header && header->hwndFrom == m_tree.GetSafeHwnd() && header->code == TVN_SELCHANGED) {
         ShowDetails(reinterpret_cast<const NMTREEVIEW*>(header)->itemNew.hItem);
+        return TRUE;
+    }
+    if (header && header->hwndFrom == m_tree.GetSafeHwnd() && header->code == NM_CLICK) {
+        OnMarkClicked();
         return TRUE;
     }
     return CPropertyPage::OnNotify(wParam, lParam, result);

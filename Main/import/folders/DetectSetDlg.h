@@ -53,6 +53,9 @@ protected:
 
 private:
     void ShowDetails(HTREEITEM item);
+    // A click on the tree: on an item's mark, an excluded folder is imported once and any other
+    // excluded.
+    void OnMarkClicked();
 
     CMediaDetectManager* m_manager;
     IDetectSetHost* m_host;

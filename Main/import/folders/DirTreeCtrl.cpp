@@ -1,5 +1,6 @@
 #include "Main/import/folders/DirTreeCtrl.h"
 
+#include "Main/core/resources/AppResources.h"
 #include "Main/import/folders/MediaDetectManager.h"
 #include "Main/import/model/FolderPaths.h"
 #include "Platform/base/DriveType.h"
@@ -9,12 +10,19 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <vector>
 
 namespace {
 
-// The root folders shown apart: the documents folder.
-std::string g_specialRoots[1];
+// The root folders shown apart, in their order at the top of the tree: the user's folders and the
+// home folder.
+std::vector<std::string> g_specialRoots;
+// The home folder among them, labelled with its whole path.
+std::string g_homeRoot;
+
+// The text of a folder, or of the volumes, that could not be read.
+constexpr unsigned kFolderNotReadText = 14108;
 
 constexpr int kMarkSize = 16;
 // Marks by image index: remove, scan once, watch, then the three part marks.
@@ -85,6 +93,13 @@ std::vector<std::string> SubFolders(const std::string& folder)
     return folders;
 }
 
+bool CanListFolder(const std::string& folder)
+{
+    CFolderLister lister;
+    std::vector<SFolderEntry> entries;
+    return lister.List(folder, true, entries);
+}
+
 bool HasSubFolders(const std::string& folder)
 {
     CFolderLister lister;
@@ -100,17 +115,19 @@ constexpr LPARAM kDummy = -1;
 
 CDirTreeCtrl::CDirTreeCtrl(CMediaDetectManager* manager) : m_manager(manager)
 {
-    for (std::string& root : g_specialRoots)
-        root.clear();
+    g_specialRoots.clear();
+    g_homeRoot.clear();
 }
 
 CDirTreeCtrl::~CDirTreeCtrl() = default;
 
 bool CDirTreeCtrl::IsSpecialRoot(const std::string& path)
 {
-    return std::any_of(std::begin(g_specialRoots), std::end(g_specialRoots),
+    return std::any_of(g_specialRoots.begin(), g_specialRoots.end(),
                        [&](const std::string& root) { return !root.empty() && root == path; });
 }
+
+const std::vector<std::string>& CDirTreeCtrl::SpecialRoots() { return g_specialRoots; }
 
 int CDirTreeCtrl::MarkOf(int status)
 {
@@ -129,19 +146,40 @@ int CDirTreeCtrl::Init(const std::string& rootPath)
 {
     DeleteAllItems();
     m_roots.clear();
+    m_errorText.clear();
     std::vector<std::uint32_t> strip(static_cast<std::size_t>(kMarkSize * kMarkSize * kMarkCount));
     for (int i = 0; i < kMarkCount; ++i)
         DrawMark(strip.data(), i);
     SetImageStrip(strip.data(), kMarkSize, kMarkCount);
     int roots = 0;
-    std::string documents;
-    if (GetShellFolder(eShellDocuments, documents, false) && IsFolder(documents.c_str())) {
-        g_specialRoots[0] = WithoutSlash(documents);
-        roots += InsertFolder(g_specialRoots[0], TVI_ROOT, true) != nullptr;
+    // The user's own folders first, then the home folder: a user folder that user-dirs.dirs does
+    // not name is the home folder itself and is not shown twice.
+    g_specialRoots.clear();
+    g_homeRoot.clear();
+    const char* homeVariable = std::getenv("HOME");
+    const std::string home = homeVariable && *homeVariable == '/' ? WithoutSlash(homeVariable) : std::string();
+    std::vector<std::string> specials;
+    for (eShellFolder kind : {eShellPictures, eShellVideos, eShellMusic, eShellDocuments, eShellDesktop}) {
+        std::string folder;
+        if (GetShellFolder(kind, folder, false) && IsFolder(folder.c_str()) && WithoutSlash(folder) != home)
+            specials.push_back(WithoutSlash(folder));
     }
+    if (!home.empty() && IsFolder(home.c_str())) {
+        specials.push_back(home);
+        g_homeRoot = home;
+    }
+    for (const std::string& folder : specials)
+        if (!IsSpecialRoot(folder)) {
+            g_specialRoots.push_back(folder);
+            roots += InsertFolder(folder, TVI_ROOT, true) != nullptr;
+        }
     if (rootPath.empty()) {
+        // Then the mounted volumes.
         m_rootPath.clear();
-        for (const std::string& drive : GetFixedDriveRoots())
+        const std::vector<std::string> volumes = GetFixedDriveRoots();
+        if (volumes.empty())
+            m_errorText = UiText(kFolderNotReadText);
+        for (const std::string& drive : volumes)
             roots += InsertFolder(drive, TVI_ROOT, true) != nullptr;
     } else {
         m_rootPath = WithoutSlash(rootPath);
@@ -158,7 +196,7 @@ HTREEITEM CDirTreeCtrl::InsertFolder(const std::string& path, HTREEITEM parent, 
     TVINSERTSTRUCT insert;
     insert.hParent = parent;
     insert.hInsertAfter = TVI_LAST;
-    const std::string label = root && !IsSpecialRoot(path) ? path : LastComponent(path);
+    const std::string label = root && (!IsSpecialRoot(path) || path == g_homeRoot) ? path : LastComponent(path);
     insert.item.mask = TVIF_TEXT | TVIF_PARAM | TVIF_IMAGE | TVIF_SELECTEDIMAGE;
     insert.item.pszText = label.c_str();
     insert.item.iImage = I_IMAGECALLBACK;
@@ -191,7 +229,10 @@ void CDirTreeCtrl::Populate(HTREEITEM item)
 {
     while (HTREEITEM child = GetChildItem(item))
         DeleteItem(child);
-    for (const std::string& folder : SubFolders(GetItemPath(item)))
+    const std::string path = GetItemPath(item);
+    if (!CanListFolder(path))
+        m_errorText = UiText(kFolderNotReadText);
+    for (const std::string& folder : SubFolders(path))
         if (!IsSpecialRoot(folder))
             InsertFolder(folder, item, false);
 }
@@ -216,11 +257,22 @@ int CDirTreeCtrl::SelectPath(const std::string& wanted)
     const std::string path = WithoutSlash(wanted);
     if (path.empty())
         return 0;
-    if (!g_specialRoots[0].empty() && (path == g_specialRoots[0] || IsPathBelow(path, g_specialRoots[0]))) {
-        HTREEITEM root = GetRootItem();
-        Expand(root, TVE_EXPAND);
-        EnsureVisible(root);
-        return SelectItem(root);
+    // A folder at or below a special root selects that root (the deepest one that holds it).
+    HTREEITEM special = nullptr;
+    std::size_t specialLength = 0;
+    for (HTREEITEM root = GetRootItem(); root; root = GetNextSiblingItem(root)) {
+        const auto top = m_roots.find(root);
+        if (top == m_roots.end() || !IsSpecialRoot(top->second))
+            continue;
+        if ((path == top->second || IsPathBelow(path, top->second)) && top->second.size() > specialLength) {
+            special = root;
+            specialLength = top->second.size();
+        }
+    }
+    if (special) {
+        Expand(special, TVE_EXPAND);
+        EnsureVisible(special);
+        return SelectItem(special);
     }
     // The deepest root that holds the path, then folder by folder down to it.
     HTREEITEM best = nullptr;

@@ -7,7 +7,8 @@
 // frame. UM_FOLDER_CHANGE: 0 a file added (a malloc'd path), 1 a path removed (likewise), 2 a path
 // renamed (an SFolderRename), 3 vanished media (a std::vector<MediaId>), 4 changes were lost and a
 // sync scan is wanted, 5 the watcher's changes wait in the queue (posted once, however many came),
-// 6 a watched folder that was not there appeared (a malloc'd path). UI thread only, but for the
+// 6 a watched folder that was not there appeared (a malloc'd path), 7 a watched folder holds no
+// media file now (a malloc'd path; CImportPipeline::OnWatchedFolderEmptied). UI thread only, but for the
 // watcher's control, which the scan jobs also take, and the queue, which the watcher fills.
 //
 // A folder of the records that is not there (an unplugged disk, an unmounted share) keeps its

@@ -3,9 +3,11 @@
 #include "Main/core/io/PathFunctions.h"
 #include "Main/core/util/AppMessages.h"
 #include "Main/import/model/ScannedPaths.h"
+#include "Main/library/database/FolderScanDiff.h"
 #include "Platform/base/FolderWalk.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string_view>
@@ -224,10 +226,18 @@ bool CFolderScanJob::WalkFolder(const std::string& folder, bool recurse, int dep
         // The extension is the name's: the folder part need not be measured again.
         if (!m_isMediaFile(entry.name.c_str())) {
             ++m_counter;
+            // A media file of a kind the program does not read is named at the scan's end, once:
+            // the black list keeps later scans from naming it again.
+            if (IsUntakenMediaName(entry.name.c_str()) && !m_host->IsBlackListed(path)) {
+                SendStarted();
+                ++m_failed;
+                m_refused.push_back({path, eRefusedType});
+                m_host->AddToBlackList(path);
+            }
         } else if (!m_importMode) {
             // The walk runs in path order (SortAsPaths): each path goes to the end of the list.
             m_pathSet->Add(path);
-        } else if (m_host->FindMedia(path) < 0 && !m_host->IsBlackListed(path)) {
+        } else if (m_host->FindMedia(path) < 0 && !ReplacedByFixedCopy(path) && !m_host->IsBlackListed(path)) {
             m_files.push_back({path, entry.name[0] == '.'});
         }
     }
@@ -271,12 +281,32 @@ void CFolderScanJob::AddBatch()
 
 void CFolderScanJob::SyncWithLibrary(const std::vector<std::string>& watchedFolders, CScannedPaths& pathSet)
 {
+    // A watched folder without a single media file is rather an empty mount point or a folder
+    // moved away and made again than one whose files were all deleted: its media are not reported
+    // missing here; the frame hears of the folder and asks before any of them goes.
+    const std::vector<const char*>& sorted = pathSet.Sorted();
+    std::vector<std::string> filled;
+    for (const std::string& folder : watchedFolders) {
+        const std::string prefix = folder == "/" ? folder : folder + "/";
+        const auto first = std::lower_bound(sorted.begin(), sorted.end(), prefix,
+                                            [](const char* path, const std::string& p) { return std::strcmp(path, p.c_str()) < 0; });
+        if (first != sorted.end() && std::strncmp(*first, prefix.c_str(), prefix.size()) == 0) {
+            filled.push_back(folder);
+            continue;
+        }
+        char* copy = static_cast<char*>(std::malloc(folder.size() + 1));
+        if (!copy)
+            continue;
+        std::memcpy(copy, folder.c_str(), folder.size() + 1);
+        if (!m_host->PostToFrame(UM_FOLDER_CHANGE, 7, reinterpret_cast<LPARAM>(copy)))
+            std::free(copy);
+    }
     auto missing = std::make_unique<std::vector<std::int32_t>>();
     std::vector<const char*> found;
-    m_host->DiffFolderScan(pathSet.Sorted(), watchedFolders, *missing, found);
+    m_host->DiffFolderScan(sorted, filled, *missing, found);
     std::vector<std::string> newPaths;
     for (const char* path : found)
-        if (!m_host->IsBlackListed(path))
+        if (!ReplacedByFixedCopy(path) && !m_host->IsBlackListed(path))
             newPaths.emplace_back(path);
     if (newPaths.empty() && missing->empty())
         return;
@@ -303,6 +333,12 @@ void CFolderScanJob::SyncWithLibrary(const std::vector<std::string>& watchedFold
         m_host->PostToFrame(UM_IMPORT_PROGRESS, 0, 0);
     if (!missing->empty() && m_host->PostToFrame(UM_FOLDER_CHANGE, 3, reinterpret_cast<LPARAM>(missing.get())))
         missing.release();
+}
+
+bool CFolderScanJob::ReplacedByFixedCopy(const std::string& path)
+{
+    const std::string copy = FixedCopyPath(path);
+    return !copy.empty() && m_host->FindMedia(copy) >= 0;
 }
 
 void CFolderScanJob::NoteRefused(const std::string& path, std::int32_t answer)

@@ -2,7 +2,7 @@
 
 // One walk of the watched folders on a worker thread of its own, bringing the media library up to
 // date: in import mode every supported file the library does not know (and the black list does
-// not hold) is added, in batches per folder, with progress reports; in sync mode the supported
+// not hold, and no "_fixed" copy in the library replaced) is added, in batches per folder, with progress reports; in sync mode the supported
 // files found are compared with the library, new ones added and the media whose files vanished
 // reported for removal. The folder monitor owns the job and joins its thread; the job never
 // deletes itself. Stopping is cooperative: the worker looks at its busy word before every entry
@@ -12,7 +12,8 @@
 // depth bound. Which files are media the job's owner says (the program's types and options).
 // Messages go to the main frame through the host: UM_IMPORT_STARTED, UM_IMPORT_PROGRESS (1 with
 // an SImportProgress, 0 at the end of a whole batch or of a sync's new media), UM_FOLDER_CHANGE 3 (a heap
-// std::vector<MediaId> of vanished media), UM_IMPORT_REFUSED (a heap std::vector<SImportRefusal>
+// std::vector<MediaId> of vanished media), UM_FOLDER_CHANGE 7 (a malloc'd path: a watched folder
+// the sync walked and found without any media file; its media are not among the vanished ones), UM_IMPORT_REFUSED (a heap std::vector<SImportRefusal>
 // naming each file that could not be added with its reason, when there was one) and
 // UM_IMPORT_FINISHED(added, failed).
 
@@ -48,7 +49,7 @@ public:
     virtual void AddToBlackList(const std::string& path) = 0;
     // The file's media id in the library, -1 when it does not hold it.
     virtual std::int32_t FindMedia(const std::string& path) = 0;
-    // Adds the file (import limits applied in import mode): its id, -2 when no media can be made
+    // Adds the file (the import options' limits applied): its id, -2 when no media can be made
     // of it, -1 when it cannot be read or the library was busy, -3 when it is a picture or video
     // smaller than the limits, -4 when it is music shorter than them.
     virtual std::int32_t AddMedia(const std::string& path, bool importMode) = 0;
@@ -118,6 +119,8 @@ private:
     void ReportProgress(const std::string& folder);
     void SendStarted();
     void SyncWithLibrary(const std::vector<std::string>& watchedFolders, CScannedPaths& pathSet);
+    // The library holds the "_fixed" copy made of the file, which took its place.
+    bool ReplacedByFixedCopy(const std::string& path);
     // Keeps the file that AddMedia could not add (its answer) with the reason for the end's report.
     void NoteRefused(const std::string& path, std::int32_t answer);
 

@@ -6,6 +6,7 @@
 #include "Platform/base/PathAccess.h"
 
 #include <cstdint>
+#include <cstring>
 #include <exception>
 
 namespace {
@@ -31,6 +32,31 @@ unsigned RefusalText(eImportRefusal reason)
 constexpr int kListedFailures = 20;
 
 } // namespace
+
+bool IsUntakenMediaName(const char* name)
+{
+    static const char* const kExtensions[] = {
+        // pictures
+        "webp", "heic", "heif", "avif", "jxl", "jp2", "cr2", "cr3", "nef", "arw", "dng", "orf", "rw2", "raf",
+        // videos
+        "mp4", "m4v", "mkv", "webm", "ogv", "3gp", "mts", "m2ts", "flv", "mxf",
+        // sound
+        "ogg", "oga", "opus", "flac", "m4a", "aac", "aif", "aiff", "ape", "mka",
+    };
+    const char* dot = name ? std::strrchr(name, '.') : nullptr;
+    if (!dot || dot == name || std::strchr(dot, '/'))
+        return false;
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+    for (const char* extension : kExtensions) {
+        const char* a = dot + 1;
+        const char* b = extension;
+        while (*a && *b && lower(*a) == *b)
+            ++a, ++b;
+        if (!*a && !*b)
+            return true;
+    }
+    return false;
+}
 
 eImportRefusal JudgeImportFailure(const char* path)
 {

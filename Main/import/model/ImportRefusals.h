@@ -28,6 +28,11 @@ struct SImportRefusal
 // The reason, judged from the file itself, why the library could not add it.
 eImportRefusal JudgeImportFailure(const char* path);
 
+// Whether a file name (its extension, case ignored) is of a media kind people keep beside their
+// photos that this program does not read (".mp4", ".mkv", ".ogg", ".webp", ...): a scan names such
+// files rather than passing over them, and passes over other files quietly.
+bool IsUntakenMediaName(const char* name);
+
 // The message that lists the files an import could not add: UI text 11066, the first 20 paths
 // each with its reason, the count of all of them, and the hints for damaged QuickTime files
 // (11067) and, without DirectX 9, damaged Windows Media files (11079).

@@ -12,6 +12,7 @@
 #include "Main/library/database/MediaTable.h"
 #include "Main/library/items/MediaItem.h"
 #include "Main/library/manager/MediaLibrary.h"
+#include "Main/library/ProgressReport.h"
 #include "Main/mediafiles/MediaFiles.h"
 #include "Main/media/readers/VideoFrameGrabber.h"
 #include "Main/ui/dialogs/ProgressWindow.h"
@@ -24,9 +25,12 @@
 #include "Platform/ui/windows/DragDrop.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <iterator>
+#include <optional>
 
 namespace {
 
@@ -35,6 +39,11 @@ constexpr unsigned kBlackListQuestionStart = 11033;
 constexpr unsigned kBlackListQuestionEnd = 11034;
 constexpr unsigned kImportingText = 11041;
 constexpr unsigned kThumbnailsNotStoredText = 11483;
+constexpr unsigned kFolderEmptiedText = 18170;
+constexpr unsigned kUnreadFilesText = 18172;
+// The files of the import under way, one path a line, in the data folder: a run that dies
+// importing leaves them for the next start.
+constexpr char kImportListName[] = "ImportList.txt";
 // The longest path the system takes.
 constexpr std::size_t kLongestPath = 4096;
 
@@ -45,6 +54,18 @@ constexpr int kImportBatch = 100;
 constexpr int kSaveAfterMedia = 512;
 
 int MediaCount() { return g_mediaLibrary ? g_mediaLibrary->GetMediaTable()->GetRecordCount() : 0; }
+
+// The progress window as the library's progress report.
+class CWindowProgress final : public IProgressReport
+{
+public:
+    explicit CWindowProgress(CProgressWindow& window) : m_window(window) {}
+    int SetPos(std::uint32_t position, std::uint32_t total) override { return m_window.SetPos(position, total); }
+    void SetTextId(int id, int redraw) override { m_window.SetTextId(id, redraw); }
+
+private:
+    CProgressWindow& m_window;
+};
 
 void Append(CStringArray& list, const char* path)
 {
@@ -84,6 +105,37 @@ void CImportPipeline::ResumeInterruptedImport()
             m_host.AddToBlackList(file.c_str());
     }
     WriteIniInt(log.c_str(), "AddMedia", "Importing", 0);
+    OfferUnreadFiles();
+}
+
+void CImportPipeline::OfferUnreadFiles()
+{
+    const std::string listPath = m_host.DataPath(kImportListName);
+    std::ifstream in(listPath, std::ios::binary);
+    if (!in)
+        return;
+    auto unread = std::make_unique<CStringArray>(16, true);
+    int total = 0;
+    for (std::string path; std::getline(in, path);) {
+        if (path.empty() || path.size() > kLongestPath)
+            continue;
+        ++total;
+        // What the import read is in the library; the file it died on is asked about above.
+        if (g_mediaLibrary && g_mediaLibrary->FindMedia(path.c_str()) < 0 && !m_host.IsBlackListed(path.c_str()) &&
+            PathExists(path.c_str()))
+            Append(*unread, path.c_str());
+    }
+    in.close();
+    DeleteFileAt(listPath.c_str());
+    const int count = unread->liveCount;
+    if (count == 0)
+        return;
+    TraceMessage(0, "Import: the last run ended with %d of %d files not read\n", count, total);
+    const std::string format = m_host.UiText(kUnreadFilesText);
+    std::vector<char> text(format.size() + 64);
+    std::snprintf(text.data(), text.size(), format.c_str(), count, total);
+    if (m_host.ShowMessage(text.data(), MB_YESNO | MB_ICONQUESTION) == IDYES)
+        m_host.PostImportFiles(std::move(unread));
 }
 
 // ---- Messages of imports
@@ -291,6 +343,14 @@ int CImportPipeline::ImportFiles(const CStringArray& list, int width, const char
     for (int i = 0; i < list.usedCount; ++i)
         count += list.At(i) ? 1 : 0;
     TraceMessage(0, "Import: %d files\n", count);
+    // Kept while the import runs: a run that dies midway offers the files it never read.
+    const std::string listPath = m_host.DataPath(kImportListName);
+    {
+        std::ofstream out(listPath, std::ios::binary | std::ios::trunc);
+        for (int i = 0; i < list.usedCount && out; ++i)
+            if (const char* path = list.At(i))
+                out << path << '\n';
+    }
 
     m_stopRequested = false;
     m_saveFailureReported = false;
@@ -348,6 +408,7 @@ int CImportPipeline::ImportFiles(const CStringArray& list, int width, const char
     }
     if (progress)
         progress->SetPos(100, 100);
+    DeleteFileAt(listPath.c_str());
     m_listsFailures = true;
     added = OnImportFinished(added, static_cast<int>(failed.size()));
     // The first media may have been taken out again with those that could not be saved.
@@ -483,23 +544,95 @@ void CImportPipeline::AddWatchedFile(const char* path)
 {
     if (!path || !g_mediaLibrary)
         return;
-    const MediaId id = g_mediaLibrary->AddMedia(path, nullptr, 0, 0, 0, 0, 0, nullptr);
+    // The import options' size and length limits hold for files that come while the program runs.
+    const MediaId id = g_mediaLibrary->AddMedia(path, nullptr, 0, 0, 1, 0, 0, nullptr);
     if (id >= 0 && g_mediaLibrary->GetMediaKind(id) == eMediaMusic)
         m_host.MusicImported(path);
     TraceMessage(0, "Watched: added %s (%d media)\n", path, MediaCount());
 }
 
-void CImportPipeline::RemoveWatchedPath(const char* path)
+bool CImportPipeline::RemoveWatchedPath(const char* path)
 {
     if (!path || !g_mediaLibrary)
-        return;
-    // A known media file goes alone; any other path is taken as a folder whose media go.
+        return true;
+    // A known media file goes alone; any other path is taken as a folder, whose media are never
+    // all taken out without asking.
     const MediaId id = g_mediaLibrary->FindMedia(path);
-    if (id >= 0)
-        g_mediaLibrary->RemoveMedia(id, 1, 0);
-    else
-        g_mediaLibrary->RemoveFolderMedia(path, nullptr);
+    if (id < 0)
+        return g_mediaLibrary->FolderMedia(path).empty();
+    g_mediaLibrary->RemoveMedia(id, 1, 0);
     TraceMessage(0, "Watched: removed %s (%d media)\n", path, MediaCount());
+    return true;
+}
+
+int CImportPipeline::OnWatchedFolderEmptied(const char* folder)
+{
+    if (!folder || !g_mediaLibrary || m_askingAboutFolder)
+        return 0;
+    std::vector<MediaId> gone;
+    for (MediaId id : g_mediaLibrary->FolderMedia(folder)) {
+        const char* path = g_mediaLibrary->GetMediaPath(id);
+        if (path && !PathExists(path))
+            gone.push_back(id);
+    }
+    if (gone.empty())
+        return 0;
+    // Offline until the user says otherwise: marked missing, as the media of a drive not there.
+    for (MediaId id : gone)
+        if (g_mediaLibrary->GetFileStatus(id) == 0)
+            g_mediaLibrary->SetFileStatus(id, 1);
+    TraceMessage(0, "Watched: %s holds none of its %d media now\n", folder, static_cast<int>(gone.size()));
+    m_host.ReloadMediaViews();
+    m_host.Repaint();
+    const std::string format = m_host.UiText(kFolderEmptiedText);
+    std::vector<char> text(format.size() + std::strlen(folder) + 32);
+    std::snprintf(text.data(), text.size(), format.c_str(), folder, static_cast<int>(gone.size()));
+    // Watched changes wait while the question is open: they may concern the same folder.
+    m_askingAboutFolder = true;
+    const bool held = m_watchedHeld;
+    m_watchedHeld = true;
+    const int answer = m_host.ShowMessage(text.data(), MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2);
+    m_watchedHeld = held;
+    m_askingAboutFolder = false;
+    int removed = 0;
+    if (answer == IDYES)
+        removed = RemoveVanishedMedia(gone);
+    if (!held)
+        if (CMediaDetectManager* detect = m_host.FolderMonitor())
+            detect->ContinueWatchedChanges();
+    return removed;
+}
+
+int CImportPipeline::RemoveVanishedMedia(const std::vector<int>& ids)
+{
+    if (!g_mediaLibrary)
+        return 0;
+    std::vector<MediaId> gone;
+    for (MediaId id : ids) {
+        const char* path = g_mediaLibrary->GetMediaPath(id);
+        if (path && !PathExists(path))
+            gone.push_back(id);
+    }
+    if (gone.empty())
+        return 0;
+    std::unique_ptr<CProgressWindow> window;
+    if (gone.size() > 1 && m_host.ShowsProgressPopup()) {
+        try {
+            window = std::make_unique<CProgressWindow>(m_host.ImportOwner());
+        } catch (const EMyError&) {
+            // Without its skin pictures or a display the removal runs without the popup.
+            window.reset();
+        }
+    }
+    std::optional<CWindowProgress> progress;
+    if (window)
+        progress.emplace(*window);
+    g_mediaLibrary->RemoveMediaList(gone.data(), static_cast<int>(gone.size()), 0, progress ? &*progress : nullptr);
+    TraceMessage(0, "Watched: %d media whose files are gone left the library (%d media)\n",
+                 static_cast<int>(gone.size()), MediaCount());
+    m_host.ReloadMediaViews();
+    m_host.Repaint();
+    return 1;
 }
 
 void CImportPipeline::RenameWatchedPath(const char* oldPath, const char* newPath)
@@ -531,9 +664,11 @@ void CImportPipeline::OnWatchedFileAdded(const char* path)
 
 void CImportPipeline::OnWatchedPathRemoved(const char* path)
 {
-    RemoveWatchedPath(path);
+    const bool done = RemoveWatchedPath(path);
     m_host.ReloadMediaViews();
     m_host.Repaint();
+    if (!done)
+        OnWatchedFolderEmptied(path);
 }
 
 void CImportPipeline::OnWatchedPathRenamed(const char* oldPath, const char* newPath)
@@ -562,6 +697,7 @@ void CImportPipeline::IngestWatchedChanges()
     const bool joinsImport = g_mediaLibrary && g_mediaLibrary->IsImportSessionOpen();
     bool batchOpen = false;
     int applied = 0;
+    std::vector<std::string> folders; // removed folders whose media wait for the question
     SWatchedChange change;
     while (applied < kImportBatch && (applied == 0 || std::chrono::steady_clock::now() - start < m_watchedShareTime) &&
            detect->TakeWatchedChange(change)) {
@@ -580,9 +716,10 @@ void CImportPipeline::IngestWatchedChanges()
         if (batchOpen)
             g_mediaLibrary->EndImportSession();
         batchOpen = false;
-        if (change.kind == SWatchedChange::Removed)
-            RemoveWatchedPath(change.path.c_str());
-        else
+        if (change.kind == SWatchedChange::Removed) {
+            if (!RemoveWatchedPath(change.path.c_str()))
+                folders.push_back(change.path);
+        } else
             RenameWatchedPath(change.path.c_str(), change.newPath.c_str());
     }
     if (batchOpen)
@@ -606,5 +743,7 @@ void CImportPipeline::IngestWatchedChanges()
         m_host.ReloadMediaViews();
         m_host.Repaint();
     }
+    for (const std::string& folder : folders)
+        OnWatchedFolderEmptied(folder.c_str());
     detect->ContinueWatchedChanges();
 }

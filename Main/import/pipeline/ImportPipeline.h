@@ -32,7 +32,9 @@ public:
     CImportPipeline& operator=(const CImportPipeline&) = delete;
 
     // Start-up recovery: when the log says the last run died while importing, the splash goes and
-    // the user is asked whether the file it named is black-listed; the log is then idle.
+    // the user is asked whether the file it named is black-listed; the log is then idle. Then the
+    // files of that import it never read are counted and offered for importing (Yes hands them
+    // to the window's message loop).
     void ResumeInterruptedImport();
 
     // An import batch (0) or picture indexing (1) starts: an import takes the save baseline and
@@ -52,10 +54,18 @@ public:
     int OnImportFinished(int added, int failed);
 
     // Changes in watched folders, each followed by a reload of the views: a new file; a removed
-    // media file, or any other path taken as a folder whose media go; a renamed file or folder.
+    // media file, or any other path taken as a folder (whose media are asked about as
+    // OnWatchedFolderEmptied asks); a renamed file or folder.
     void OnWatchedFileAdded(const char* path);
     void OnWatchedPathRemoved(const char* path);
     void OnWatchedPathRenamed(const char* oldPath, const char* newPath);
+    // A watched folder holds none of its media files now (gone, an empty mount point, a folder
+    // moved away): its media whose files are gone stay, marked missing, and the user is asked
+    // whether they and their tags leave the library. 1 when they were removed.
+    int OnWatchedFolderEmptied(const char* folder);
+    // The media whose files are gone leave the library behind a progress window that can cancel
+    // (when more than one goes and the popup can show). 1 when one was removed.
+    int RemoveVanishedMedia(const std::vector<int>& ids);
     // The changes the folder monitor queued from its watcher, a share at a time (at most 100, or
     // what a quarter of a second takes), so that the window's other messages, a close among them,
     // come between the shares: the share's new media are placed as one import batch, the views
@@ -113,7 +123,9 @@ private:
     void ReportThumbnailsNotStored();
     // One change of a watched folder, without reloading the views.
     void AddWatchedFile(const char* path);
-    void RemoveWatchedPath(const char* path);
+    // False when the path is a folder whose media wait for the question of OnWatchedFolderEmptied.
+    bool RemoveWatchedPath(const char* path);
+    void OfferUnreadFiles();
     void RenameWatchedPath(const char* oldPath, const char* newPath);
     // The message at an import's end that names the files refused with their reasons and the
     // damaged files added (taken); empty when there are none.
@@ -138,4 +150,5 @@ private:
     int m_watchedUnsaved = 0; // watched changes applied since the last save
     bool m_watchedSaveFailureReported = false;
     bool m_watchedHeld = false;
+    bool m_askingAboutFolder = false; // the emptied-folder question is open
 };

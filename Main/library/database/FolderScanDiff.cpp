@@ -80,3 +80,15 @@ int DiffFolderScan(CStringMap& pathIndex, const std::vector<const char*>& scanne
     }
     return 0;
 }
+
+std::string FixedCopyPath(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+    std::size_t dot = path.rfind('.');
+    if (dot == std::string::npos || dot < nameStart)
+        dot = path.size();
+    if (dot == nameStart || path.substr(nameStart, dot - nameStart).find("_fixed") != std::string::npos)
+        return {};
+    return path.substr(0, dot) + "_fixed.jpg";
+}

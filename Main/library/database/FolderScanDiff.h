@@ -25,3 +25,9 @@ int DiffFolderScan(CStringMap& pathIndex, const std::vector<const char*>& scanne
 // Whether the folder is the watched folder or lies below it, by whole path components; a trailing
 // "/" of the watched folder is ignored. An empty watched folder holds nothing.
 bool IsInWatchedFolder(const std::string& folder, const std::string& watched);
+
+// The path of the copy the picture fixes save in place of a picture: its folder and name with
+// "_fixed" and ".jpg" ("a/photo.png" gives "a/photo_fixed.jpg"); empty for a name that already
+// carries "_fixed". While the library holds that copy, the picture it was made from is not a new
+// media to a scan: the copy stands for it.
+std::string FixedCopyPath(const std::string& path);

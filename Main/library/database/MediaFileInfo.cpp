@@ -218,6 +218,7 @@ int CMediaFileInfo::Read(CByteStream* stream, int version)
     if (!ReadExact(stream, tail, tailSize))
         return -1;
     if (version != kVersion10) {
+        // Records written before kept a rate's bits above 16 in the channel field's high byte.
         std::uint16_t channelField = GetU16(tail + 2);
         sampleRate = GetU16(tail) | static_cast<std::uint32_t>(channelField >> 8) << 16;
         channels = channelField & 0xFF;
@@ -261,9 +262,10 @@ void CMediaFileInfo::AppendTo(std::string& out, int portable) const
     for (const OptionalText* text : {&title, &comment, &keywords})
         AppendCountedText(out, *text);
 
-    std::uint32_t rate = std::min<std::uint32_t>(sampleRate, 0xFFFFFF);
-    PutU16(out, rate & 0xFFFF);
-    PutU16(out, std::min<std::uint32_t>(channels, 0xFF) | (rate >> 16) << 8);
+    // Each field holds what the layout says: a rate above 16 bits is stored as the largest the
+    // field holds, never spilled into the channel count.
+    PutU16(out, std::min<std::uint32_t>(sampleRate, 0xFFFF));
+    PutU16(out, std::min<std::uint32_t>(channels, 0xFF));
     PutU16(out, std::min<std::uint32_t>(bitsPerSample, 0xFFFF));
     out += static_cast<char>(audioType & 0xFF);
     PutU16(out, frameRate < 0 ? kNoFrameRate : std::min<std::uint32_t>(static_cast<std::uint32_t>(frameRate), kNoFrameRate - 1));

@@ -406,6 +406,8 @@ public:
     // The media below the folder (whole path components) are removed, or, with a new folder, take
     // that folder in their paths, keeping the sub-folders below it.
     void RemoveFolderMedia(const char* folder, const char* newFolder);
+    // The media below the folder (whole path components), in path order.
+    std::vector<MediaId> FolderMedia(const char* folder);
     // Gives the media (a scene's video) a new path, moving the file first with move: 1, or 0.
     int RenameMedia(MediaId id, const char* newPath, int move);
     // CMediaTree::MoveNodeMediaTo on the library's tree; marks the library dirty.

@@ -775,6 +775,26 @@ void CMediaLibrary::EmptyLibrary()
     m_cachedFolderTag = m_cachedEventTag = -1;
 }
 
+std::vector<MediaId> CMediaLibrary::FolderMedia(const char* folder)
+{
+    std::vector<MediaId> ids;
+    if (!folder)
+        return ids;
+    std::string prefix = folder;
+    while (!prefix.empty() && prefix.back() == '/')
+        prefix.pop_back();
+    prefix += '/';
+    CNamedMutexWait lock(m_tableMutex, kLockWait);
+    if (!lock.Acquired())
+        return ids;
+    CStringMap& paths = m_mediaTable->GetPathMap();
+    const char* key = nullptr;
+    for (int id = paths.First(&key); key; id = paths.Next(&key))
+        if (std::string_view(key).substr(0, prefix.size()) == prefix)
+            ids.push_back(id);
+    return ids;
+}
+
 void CMediaLibrary::RemoveFolderMedia(const char* folder, const char* newFolder)
 {
     if (!folder)
@@ -805,8 +825,15 @@ void CMediaLibrary::RemoveFolderMedia(const char* folder, const char* newFolder)
             for (std::size_t i = 0; i < ids.size(); ++i)
                 if (m_mediaTable->RenameRecord(ids[i], (target + "/" + rest[i]).c_str(), 0))
                     MarkDirty();
-            return;
         }
+    }
+    if (newFolder) {
+        // The folder values name the new folders, so the tree and the group headers show them.
+        for (MediaId id : ids)
+            SetFolderFields(id, m_mediaTable->GetPath(id), 0);
+        if (!ids.empty())
+            m_tree->RegroupFolderNodes();
+        return;
     }
     if (!ids.empty())
         RemoveMediaList(ids.data(), static_cast<int>(ids.size()), 0, nullptr);

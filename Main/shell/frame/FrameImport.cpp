@@ -94,7 +94,8 @@ public:
             return -1;
         const CAppOptions* options = theApp.appOptions;
         const int faces = importMode && options && options->detectFaceWhileImport ? options->searchFaceOption : 0;
-        return g_mediaLibrary->AddMedia(path.c_str(), nullptr, 0, 0, importMode ? 1 : 0, faces, 0, nullptr);
+        // The import options' limits hold for every scan: a file they refused once stays out.
+        return g_mediaLibrary->AddMedia(path.c_str(), nullptr, 0, 0, 1, faces, 0, nullptr);
     }
     void BeginImportSession() override
     {
@@ -261,10 +262,8 @@ void CMainFrame::OnFolderChange(int kind, LPARAM payload)
     }
     case 3: {
         std::unique_ptr<std::vector<MediaId>> vanished(reinterpret_cast<std::vector<MediaId>*>(payload));
-        if (vanished && theApp.mediaDetectManager && theApp.mediaDetectManager->RemoveVanishedItems(*vanished)) {
-            ReloadMediaViews();
-            Repaint();
-        }
+        if (vanished)
+            m_import->RemoveVanishedMedia(*vanished);
         break;
     }
     case 4:
@@ -277,6 +276,12 @@ void CMainFrame::OnFolderChange(int kind, LPARAM payload)
         std::unique_ptr<char, decltype(&std::free)> path(reinterpret_cast<char*>(payload), &std::free);
         if (path && theApp.mediaDetectManager)
             theApp.mediaDetectManager->OnFolderAppeared(path.get());
+        break;
+    }
+    case 7: {
+        std::unique_ptr<char, decltype(&std::free)> path(reinterpret_cast<char*>(payload), &std::free);
+        if (path)
+            m_import->OnWatchedFolderEmptied(path.get());
         break;
     }
     default: break;

@@ -230,7 +230,6 @@ int CMainFrame::OnCreate()
     if (CIconOverlayCache* overlays = OverlayCache())
         overlays->ReloadFieldIconOption();
     UpdateIconMenuItem();
-    m_import->ResumeInterruptedImport();
 
     theApp.mediaDetectManager = new CMediaDetectManager;
     theApp.mediaDetectManager->SetScanHost(FolderScanHost());
@@ -277,6 +276,8 @@ void CMainFrame::OnPaint()
     if (!m_painted && IsWindowVisible()) {
         m_painted = true;
         ReportFirstPaint();
+        // Asked once the window stands drawn, before the command line's files come in.
+        PostMessage(UM_RESUME_IMPORT);
         m_import->OnFirstPaint();
     }
 }
@@ -311,6 +312,7 @@ LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     case UM_CLOSE_MODE: return OnCloseMode();
     case UM_FIRST_LAUNCH: return OnFirstLaunch();
     case UM_FIND_MISSING_FILES: return OnFindMissingFiles(wParam, lParam);
+    case UM_RESUME_IMPORT: RunModal([this] { m_import->ResumeInterruptedImport(); }); return 0;
     case UM_SECOND_INSTANCE: return RunHandedOverCommandLines();
     case UM_OPEN_PROJECT_FILE: {
         // The path belongs to this receiver.

@@ -24,6 +24,8 @@ namespace {
 constexpr UINT kListControl = 1330;
 constexpr UINT kMissingCountLabel = 1321;
 constexpr UINT kRelocatedCountLabel = 1325;
+constexpr unsigned kOneMissingText = 18173;
+constexpr unsigned kOneFoundText = 18174;
 constexpr UINT kStoredPicturePlace = 1322;
 constexpr UINT kFoundPicturePlace = 1320;
 constexpr UINT kLocateButton = 1323;
@@ -89,11 +91,14 @@ BOOL CFindMissingFilesDlg::OnInitDialog()
 
 void CFindMissingFilesDlg::ShowLabels(int relocated)
 {
-    char text[300];
-    std::snprintf(text, sizeof text, "%d %s", static_cast<int>(m_search.entries.size()) - relocated, m_missingLabel.c_str());
-    SetDlgItemText(kMissingCountLabel, text);
-    std::snprintf(text, sizeof text, "%d %s", relocated, m_relocatedLabel.c_str());
-    SetDlgItemText(kRelocatedCountLabel, text);
+    // One file takes the singular words of the language module, when it has them.
+    const auto label = [](int count, const std::string& many, unsigned one) {
+        const char* single = count == 1 ? theApp.LoadUIString(one, nullptr) : nullptr;
+        return std::to_string(count) + " " + (single && *single ? std::string(single) : many);
+    };
+    SetDlgItemText(kMissingCountLabel,
+                   label(static_cast<int>(m_search.entries.size()) - relocated, m_missingLabel, kOneMissingText).c_str());
+    SetDlgItemText(kRelocatedCountLabel, label(relocated, m_relocatedLabel, kOneFoundText).c_str());
 }
 
 void CFindMissingFilesDlg::SelectRow(int row)

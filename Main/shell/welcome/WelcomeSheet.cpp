@@ -129,7 +129,8 @@ CWelcomeSheet::CWelcomeSheet(CWnd* parent, UINT firstPage, CMediaDetectManager* 
 {
     m_psh.dwFlags |= PSH_HASHELP;
     m_welcome = std::make_unique<CWelcomeDialog>(this);
-    m_folders = std::make_unique<CDetectSetDlg>(detect, host);
+    m_folderHost = std::make_unique<CFolderPageHost>(host, *m_working);
+    m_folders = std::make_unique<CDetectSetDlg>(detect, m_folderHost.get());
     m_fileTypes = std::make_unique<CFileTypeOptionPage>();
     m_limits = std::make_unique<CImportLimitOptionPage>();
     m_metaData = std::make_unique<CMetaDataOptionPage>();
@@ -150,6 +151,16 @@ CWelcomeSheet::~CWelcomeSheet()
 {
     if (GetSafeHwnd())
         DestroyWindow();
+}
+
+void CWelcomeSheet::CFolderPageHost::RunImportOptions(CWnd* parent)
+{
+    if (!m_host)
+        return;
+    m_host->RunImportOptions(parent);
+    // The options sheet applied what the user chose to the global options.
+    if (theApp.options)
+        m_working = *theApp.options;
 }
 
 void CWelcomeSheet::ApplyOptions(IOptionsLibrary* library, IOptionsViews* views) const

@@ -75,7 +75,25 @@ protected:
     void OnHelp() override;
 
 private:
+    // The folder page's host as the sheet passes it on: the options the user sets through Import
+    // options... come into the working copy, so the next pages show them and Finish keeps them.
+    class CFolderPageHost final : public IDetectSetHost
+    {
+    public:
+        CFolderPageHost(IDetectSetHost* host, COptions& working) : m_host(host), m_working(working) {}
+        void RunImportOptions(CWnd* parent) override;
+        std::string FirstMediaFileIn(const std::string& folder) override
+        {
+            return m_host ? m_host->FirstMediaFileIn(folder) : std::string();
+        }
+
+    private:
+        IDetectSetHost* m_host;
+        COptions& m_working;
+    };
+
     std::unique_ptr<COptions> m_working;
+    std::unique_ptr<CFolderPageHost> m_folderHost;
     std::unique_ptr<CWelcomeDialog> m_welcome;
     std::unique_ptr<CDetectSetDlg> m_folders;
     std::unique_ptr<CFileTypeOptionPage> m_fileTypes;

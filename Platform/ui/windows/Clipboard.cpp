@@ -18,6 +18,30 @@ QClipboard* SystemClipboard()
 // CF_TEXT ends at its first NUL.
 std::string UpToNul(const std::string& bytes) { return bytes.substr(0, bytes.find('\0')); }
 
+constexpr char kGnomeCopiedFiles[] = "x-special/gnome-copied-files";
+
+// The local files a file manager put on the clipboard: text/uri-list, or the GNOME form (a first
+// line "copy" or "cut", then one URI a line), which some offer alone.
+std::vector<std::string> ClipboardFiles(const QMimeData* mime)
+{
+    std::vector<std::string> paths;
+    if (!mime)
+        return paths;
+    QList<QUrl> urls;
+    if (mime->hasUrls()) {
+        urls = mime->urls();
+    } else if (mime->hasFormat(QString::fromLatin1(kGnomeCopiedFiles))) {
+        const QList<QByteArray> lines = mime->data(QString::fromLatin1(kGnomeCopiedFiles)).split('\n');
+        for (qsizetype i = 1; i < lines.size(); ++i)
+            if (const QByteArray line = lines[i].trimmed(); !line.isEmpty())
+                urls.append(QUrl::fromEncoded(line));
+    }
+    for (const QUrl& url : urls)
+        if (url.isLocalFile())
+            paths.push_back(url.toLocalFile().toUtf8().toStdString());
+    return paths;
+}
+
 } // namespace
 
 void COleDataSource::CacheGlobalData(UINT format, std::string bytes) { m_data[format] = std::move(bytes); }
@@ -79,10 +103,12 @@ BOOL COleDataObject::IsDataAvailable(UINT format) const
 {
     if (m_source)
         return m_source->Data(format) != nullptr;
-    if (!m_clipboard || format != CF_TEXT)
+    if (!m_clipboard || (format != CF_TEXT && format != CF_HDROP))
         return FALSE;
     QClipboard* clipboard = SystemClipboard();
     const QMimeData* mime = clipboard ? clipboard->mimeData(QClipboard::Clipboard) : nullptr;
+    if (format == CF_HDROP)
+        return !ClipboardFiles(mime).empty();
     return mime && mime->hasText();
 }
 
@@ -99,6 +125,10 @@ BOOL COleDataObject::GetData(UINT format, std::string* bytes) const
     }
     if (!IsDataAvailable(format))
         return FALSE;
+    if (format == CF_HDROP) {
+        *bytes = MakeDropFilesBlock(ClipboardFiles(SystemClipboard()->mimeData(QClipboard::Clipboard)));
+        return TRUE;
+    }
     *bytes = UpToNul(SystemClipboard()->text(QClipboard::Clipboard).toStdString());
     return TRUE;
 }

@@ -3,7 +3,8 @@
 // The system clipboard in the shape of the system's OLE data objects: a data source is filled and
 // then offered on the clipboard; a data object is attached to the clipboard to read what is there.
 // Texts are UTF-8 bytes; on the desktop's clipboard they are plain text, so other programs (text
-// editors, spreadsheets) read and offer the same. UI thread only.
+// editors, spreadsheets) read and offer the same. File lists (CF_HDROP) are read as file managers
+// offer them: text/uri-list, or the GNOME copied-files form. UI thread only.
 
 #include "Platform/base/WinTypes.h"
 

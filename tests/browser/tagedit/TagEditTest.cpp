@@ -1,12 +1,14 @@
 #include "Main/browser/tagedit/TagDropDown.h"
 #include "Main/browser/tagedit/TagEditValues.h"
 #include "Main/browser/tagedit/TagEditWnd.h"
+#include "Main/library/database/TagField.h"
 #include "Main/library/tree/MediaCell.h"
 #include "Main/ui/controls/GraphButton.h"
 #include "tests/browser/host/FakeBrowserHost.h"
 #include "tests/browser/tree/FakeTexts.h"
 #include "tests/library/LibraryFixture.h"
 
+#include "Platform/base/MessageBoxHook.h"
 #include "Platform/base/WinMessages.h"
 
 #include <gtest/gtest.h>
@@ -250,6 +252,63 @@ TEST_F(TagEditWindowTest, TwoBoxLinesSplitAndJoinTheirValues)
     EXPECT_EQ(TagName(kPeople, Value(0, kPeople)), "Tom");
     EXPECT_EQ(first->GetText(), "Tom");
     EXPECT_EQ(second->GetText(), "");
+}
+
+// A field that can hold no more tags refuses a new value with a message naming it and the value,
+// and every selected media keeps its value (a one-box and a two-box line); a value the field has
+// already is still written.
+TEST_F(TagEditWindowTest, AFullFieldRefusesANewValueAndChangesNothing)
+{
+    static std::vector<std::string> told;
+    told.clear();
+    const MessageBoxHook before = SetMessageBoxHook([](void*, const char* text, const char*, UINT) {
+        told.emplace_back(text);
+        return IDOK;
+    });
+    const int pair = library->AddTag(kPeople, 0xFFFF, -1, "ann & Tom");
+    for (MediaId id : ids)
+        SetValue(*library, id, kPeople, pair);
+    // Every slot of both fields taken (the fillers unlinked: only the slots matter here).
+    for (int field : {kEvent, kPeople}) {
+        CTagField* f = tags->GetField(field);
+        for (int slot = f->FreeSlot(); slot >= 0; slot = f->FreeSlot()) {
+            auto* filler = new CTag;
+            filler->name = "filler " + std::to_string(slot);
+            filler->index = static_cast<std::uint16_t>(slot);
+            ASSERT_EQ(f->PutTag(filler), slot);
+        }
+        ASSERT_EQ(library->AddTag(field, 0xFFFF, -1, "one more"), -1) << "the field is full";
+    }
+    const CFakeTexts texts18171{{{18171, "%s is full: %s"}}};
+    Select({0, 1});
+    const struct
+    {
+        int field;
+        int box;
+        const char* typed;
+        int kept;
+    } cases[] = {{kEvent, 0, "Brand new", beach}, {kPeople, 1, "Zoe", pair}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        told.clear();
+        const int tagCount = tags->GetField(c.field)->GetTagCount();
+        Type(BoxOf(c.field, c.box), c.typed);
+        Enter(BoxOf(c.field, c.box));
+        ASSERT_EQ(told.size(), 1u) << "the refusal is told";
+        EXPECT_NE(told[0].find(c.typed), std::string::npos) << told[0];
+        for (int i : {0, 1, 2})
+            EXPECT_EQ(Value(i, c.field), c.kept) << "media " << i;
+        EXPECT_EQ(tags->GetField(c.field)->GetTagCount(), tagCount);
+    }
+    // A value the field holds already needs no new tag.
+    told.clear();
+    Type(BoxOf(kEvent), "Hills");
+    Enter(BoxOf(kEvent));
+    EXPECT_TRUE(told.empty());
+    EXPECT_EQ(Value(0, kEvent), hills);
+    EXPECT_EQ(Value(1, kEvent), hills);
+    EXPECT_EQ(Value(2, kEvent), beach);
+    SetMessageBoxHook(before);
 }
 
 TEST_F(TagEditWindowTest, ReadOnlyFieldsEscapeAndFocusCommitOnce)

@@ -1,10 +1,15 @@
 #include "Main/browser/tree/MediaTreeView.h"
+#include "Main/ui/dialogs/NameInputDlg.h"
+#include "tests/ui/dialogs/DialogTestSupport.h"
+#include "Platform/ui/windows/UiApplication.h"
 #include "Main/browser/tree/NodeCounts.h"
 #include "Main/browser/views/BrowseViewBase.h"
 #include "Main/library/tree/MediaTreeNode.h"
 #include "tests/browser/host/FakeBrowserHost.h"
 #include "tests/browser/tree/FakeTexts.h"
 #include "tests/library/LibraryFixture.h"
+
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -314,3 +319,38 @@ TEST_F(MediaTreeViewTest, VideosOfTheSelectedNodeAreListedInListOrderAndDropsGoO
 }
 
 } // namespace
+
+// Rename Tag on a node moves its media to the new name and leaves no empty old tag behind (the
+// Tags tab listed it); a tag still held by a hidden media stays.
+TEST_F(MediaTreeViewTest, RenameTagLeavesNoEmptyOldTag)
+{
+    CEnglishDialogScope english;
+    for (bool hiddenKeepsIt : {false, true}) {
+        SCOPED_TRACE(hiddenKeepsIt ? "a hidden media keeps the old tag" : "every media renamed");
+        const int old = hiddenKeepsIt ? hills : beach;
+        if (hiddenKeepsIt) {
+            library->GetMediaTable()->SetHidden(ids[4], 1);
+            library->GetMediaTree()->Refilter(0);
+        }
+        MakeView();
+        HTREEITEM item = ItemOf(hiddenKeepsIt ? "Hills" : "Beach");
+        ASSERT_NE(item, nullptr);
+        view->SelectItem(item);
+        QTimer answer;
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            if (auto* dialog = dynamic_cast<CNameInputDlg*>(GetActiveModalWindow())) {
+                dialog->name = hiddenKeepsIt ? "Mountains" : "Seaside";
+                dialog->EndDialog(IDOK);
+            }
+        });
+        answer.start(5);
+        ASSERT_TRUE(view->ExecuteCommand(8008));
+        answer.stop();
+        const int renamed = tags->FindTag(kEvent, hiddenKeepsIt ? "Mountains" : "Seaside", -1);
+        ASSERT_GE(renamed, 0);
+        EXPECT_EQ(library->GetMediaTable()->GetValue(ids[hiddenKeepsIt ? 3 : 0], kEvent), renamed);
+        EXPECT_EQ(tags->GetTagName(kEvent, old) != nullptr, hiddenKeepsIt);
+        view->DestroyWindow();
+        view.reset();
+    }
+}

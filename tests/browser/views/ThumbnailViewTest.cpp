@@ -7,12 +7,16 @@
 #include "Main/core/display/SurfaceImage.h"
 #include "Main/core/util/AppMessages.h"
 #include "Main/core/util/MyError.h"
+#include "Main/mediafiles/ShellServices.h"
 #include "tests/browser/host/FakeBrowserHost.h"
+#include "tests/mediafiles/FakeShellServices.h"
 #include "tests/library/LibraryFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <set>
 #include <string>
 #include <vector>
@@ -223,6 +227,35 @@ TEST_F(ThumbnailViewTest, ClicksShiftAndControlSelect)
         }
         EXPECT_EQ(view.GetAnchor(), c.anchor) << c.steps.back().marks;
     }
+}
+
+// A click on a cell brings the missing-file marks of the shown cells in line with their files: a
+// deleted file's media is marked missing, one whose file came back loses the mark, and the others
+// are not written.
+TEST_F(ThumbnailViewTest, AClickRefreshesTheMissingFileMarks)
+{
+    CFakeShellLibrary files;
+    SetShellServices(&files, nullptr);
+    for (int i = 0; i < 4; ++i) {
+        files.media[ids[static_cast<std::size_t>(i)]].path = folders.root.Path("p" + std::to_string(i) + ".jpg");
+        std::ofstream(folders.root.Path("p" + std::to_string(i) + ".jpg")) << "x";
+    }
+    Show(4, {4});
+    const auto statuses = [&] {
+        std::string s;
+        for (int i = 0; i < 4; ++i)
+            s += std::to_string(files.media[ids[static_cast<std::size_t>(i)]].status);
+        return s;
+    };
+    std::filesystem::remove(folders.root.Path("p2.jpg"));
+    Click(2, 0);
+    EXPECT_EQ(statuses(), "0010") << "the deleted picture is marked";
+    std::ofstream(folders.root.Path("p2.jpg")) << "x";
+    files.statusWrites.clear();
+    Click(1, 0);
+    EXPECT_EQ(statuses(), "0000") << "the file is back";
+    EXPECT_EQ(files.statusWrites, std::to_string(ids[2]) + "=0 ");
+    SetShellServices(nullptr, nullptr);
 }
 
 TEST_F(ThumbnailViewTest, APressWithinFivePixelsIsAClick)

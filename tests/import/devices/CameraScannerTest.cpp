@@ -352,6 +352,37 @@ TEST(ScannerImport, PagesMatchScanimage)
     }
 }
 
+// Choosing a scanner makes a preview scan of the whole bed: the preview file is a picture of the
+// size scanimage's scan of the whole bed at the same options has (the test device knows no preview
+// switch); a scanner that cannot be opened shows none and says why.
+TEST(ScannerImport, ChoosingAScannerMakesAPreviewScan)
+{
+    CDeviceManager manager;
+    manager.Initialize();
+    std::vector<DeviceRecord> scanners;
+    ASSERT_EQ(manager.Twain().ListSources(&scanners), S_OK);
+    ASSERT_FALSE(scanners.empty());
+    ASSERT_EQ(manager.OpenDevice(scanners[0]), S_OK) << manager.lastError;
+    ASSERT_FALSE(manager.previewPath.empty());
+    ASSERT_TRUE(fs::exists(manager.previewPath));
+    CTempFolder folder;
+    const std::string theirs = folder.Path("preview.pnm");
+    RunCommand("scanimage -d test --format=pnm --mode Color --resolution 50 -o " + ShellQuote(theirs) +
+               " 2>/dev/null");
+    ASSERT_TRUE(fs::exists(theirs));
+    EXPECT_EQ(RunCommand("identify -format '%w %h' " + ShellQuote(manager.previewPath)),
+              RunCommand("identify -format '%w %h' " + ShellQuote(theirs)));
+    const std::string preview = manager.previewPath;
+
+    DeviceRecord missing;
+    missing.kind = eDeviceScanner;
+    missing.deviceId = "test:99";
+    EXPECT_EQ(manager.OpenDevice(missing), E_FAIL);
+    EXPECT_TRUE(manager.previewPath.empty());
+    EXPECT_FALSE(manager.lastError.empty());
+    EXPECT_FALSE(fs::exists(preview)) << "the earlier preview goes";
+}
+
 // A document feeder gives every page it holds: Image0 ... as many as scanimage's batch.
 TEST(ScannerImport, FeederGivesEveryPage)
 {

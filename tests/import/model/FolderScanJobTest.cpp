@@ -55,6 +55,9 @@ public:
         } else if (message == UM_FOLDER_CHANGE && wParam == 3) {
             std::unique_ptr<std::vector<std::int32_t>> ids(reinterpret_cast<std::vector<std::int32_t>*>(lParam));
             vanished = *ids;
+        } else if (message == UM_FOLDER_CHANGE && wParam == 7) {
+            emptied.emplace_back(reinterpret_cast<char*>(lParam));
+            std::free(reinterpret_cast<char*>(lParam));
         } else if (message == UM_IMPORT_REFUSED) {
             std::unique_ptr<std::vector<SImportRefusal>> list(reinterpret_cast<std::vector<SImportRefusal>*>(wParam));
             for (const SImportRefusal& r : *list)
@@ -127,6 +130,7 @@ public:
     std::set<std::string> scannedPaths;
     std::vector<std::string> walkedRoots;
     std::vector<std::int32_t> vanished;
+    std::vector<std::string> emptied;
     std::vector<SPosted> posts;
     std::pair<int, int> finished{-1, -1};
     std::map<std::string, eImportRefusal> refused;
@@ -237,6 +241,62 @@ TEST(FolderScanJob, TakesWhatFindFinds)
     }
 }
 
+// A picture whose "_fixed" copy the library holds in its place is not taken back by a scan, in
+// import or sync mode; a picture without one is.
+TEST(FolderScanJob, APictureReplacedByItsFixedCopyStaysOut)
+{
+    CTempFolder temp;
+    fs::create_directories(temp.Path("w/2023"));
+    for (const char* file : {"w/2023/beach.jpg", "w/2023/beach_fixed.jpg", "w/2023/scan.png", "w/2023/scan_fixed.jpg",
+                             "w/2023/hill.jpg", "w/2023/lake.jpg"})
+        temp.Put(file, "x");
+    for (int importMode : {1, 0}) {
+        SCOPED_TRACE(importMode ? "import" : "sync");
+        CFakeHost host;
+        host.library[temp.Path("w/2023/beach_fixed.jpg")] = 1;
+        host.library[temp.Path("w/2023/scan_fixed.jpg")] = 2;
+        host.library[temp.Path("w/2023/hill.jpg")] = 3;
+        CFolderScanJob job(&host, temp.Path("nohome"), IsTestMediaFile);
+        RunToEnd(job, {{temp.Path("w"), 1}}, importMode);
+        std::sort(host.added.begin(), host.added.end());
+        EXPECT_EQ(host.added, std::vector<std::string>{temp.Path("w/2023/lake.jpg")});
+        EXPECT_TRUE(host.vanished.empty());
+    }
+    const struct
+    {
+        const char* path;
+        const char* copy;
+    } names[] = {{"/p/a.jpg", "/p/a_fixed.jpg"},   {"/p/a.b.png", "/p/a.b_fixed.jpg"}, {"/p.d/a", "/p.d/a_fixed.jpg"},
+                 {"/p/a_fixed.jpg", ""},            {"/p/a_fixed_2.jpg", ""},          {"/p/.jpg", ""},
+                 {"/p_fixed/a.jpg", "/p_fixed/a_fixed.jpg"}};
+    for (const auto& n : names)
+        EXPECT_EQ(FixedCopyPath(n.path), n.copy) << n.path;
+}
+
+// A watched folder the sync finds without a single media file (an empty mount point, a folder made
+// again after it was moved away) reports none of its media missing: the frame hears of the folder
+// instead. A folder that keeps one media file reports the others; one with only other files is
+// empty of media.
+TEST(FolderScanJob, AFolderFoundWithoutMediaIsToldNotEmptied)
+{
+    CTempFolder temp;
+    for (const char* folder : {"mount", "moved", "kept", "notes"})
+        fs::create_directories(temp.Path(folder));
+    temp.Put("kept/a.jpg", "x");
+    temp.Put("notes/readme.txt", "x");
+    CFakeHost host;
+    host.library[temp.Path("mount/2023/a.jpg")] = 1;
+    host.library[temp.Path("mount/2023/b.jpg")] = 2;
+    host.library[temp.Path("moved/c.jpg")] = 3;
+    host.library[temp.Path("kept/a.jpg")] = 4;
+    host.library[temp.Path("kept/d.jpg")] = 5;
+    host.library[temp.Path("notes/e.jpg")] = 6;
+    CFolderScanJob job(&host, temp.Path("nohome"), IsTestMediaFile);
+    RunToEnd(job, {{temp.Path("mount"), 1}, {temp.Path("moved"), 1}, {temp.Path("kept"), 1}, {temp.Path("notes"), 1}}, 0);
+    EXPECT_EQ(host.vanished, std::vector<std::int32_t>{5});
+    EXPECT_EQ(host.emptied, (std::vector<std::string>{temp.Path("mount"), temp.Path("moved"), temp.Path("notes")}));
+}
+
 // Every file the library could not add is named with its reason before the scan's end, in import
 // and in sync mode: a damaged one, a picture below the import options' size and music below their
 // length; the files it added are not.
@@ -258,6 +318,34 @@ TEST(FolderScanJob, NamesTheFilesItCouldNotAdd)
         EXPECT_EQ(host.finished, std::make_pair(1, 3));
         ASSERT_GE(host.posts.size(), 2u);
         EXPECT_EQ(host.posts[host.posts.size() - 2].message, UM_IMPORT_REFUSED) << "before the end";
+    }
+}
+
+// Media files of kinds the program does not read are named at the scan's end as of no type it
+// takes, in import and sync mode, and only once (the next scan passes over them); other files
+// are passed over quietly.
+TEST(FolderScanJob, NamesMediaFilesOfKindsItDoesNotTake)
+{
+    CTempFolder temp;
+    fs::create_directories(temp.Path("root/sub"));
+    for (const char* file : {"root/a.jpg", "root/clip.mp4", "root/sub/film.MKV", "root/song.ogg", "root/pic.webp",
+                             "root/notes.txt", "root/sub/thumbs.db", "root/mp4"})
+        temp.Put(file, "x");
+    const std::map<std::string, eImportRefusal> expected = {{temp.Path("root/clip.mp4"), eRefusedType},
+                                                           {temp.Path("root/sub/film.MKV"), eRefusedType},
+                                                           {temp.Path("root/song.ogg"), eRefusedType},
+                                                           {temp.Path("root/pic.webp"), eRefusedType}};
+    for (int importMode : {1, 0}) {
+        SCOPED_TRACE(importMode ? "import" : "sync");
+        CFakeHost host;
+        for (int round = 0; round < 2; ++round) {
+            host.refused.clear();
+            CFolderScanJob job(&host, temp.Path("nohome"), IsTestMediaFile);
+            RunToEnd(job, {{temp.Path("root"), 1}}, importMode);
+            const std::map<std::string, eImportRefusal> none;
+            EXPECT_EQ(host.refused, round == 0 ? expected : none) << round;
+        }
+        EXPECT_EQ(host.added, std::vector<std::string>{temp.Path("root/a.jpg")});
     }
 }
 

@@ -8,6 +8,9 @@
 #include "Main/core/io/IniFunctions.h"
 #include "Main/core/util/AppMessages.h"
 #include "Main/import/folders/MediaDetectManager.h"
+#include "Main/library/database/FieldRoles.h"
+#include "Main/library/database/TagField.h"
+#include "Main/library/database/TagTable.h"
 #include "Main/import/model/ImportRefusals.h"
 #include "Main/import/pipeline/ImportHost.h"
 #include "Main/import/pipeline/ImportPipeline.h"
@@ -70,7 +73,12 @@ public:
         return indexing;
     }
     void PostImportFiles(std::unique_ptr<CStringArray> files) override { posted.push_back(std::move(files)); }
-    std::string UiText(unsigned id) override { return id == 11475 ? "(%d)" : "[" + std::to_string(id) + "]"; }
+    std::string UiText(unsigned id) override
+    {
+        if (id == 11475)
+            return "(%d)";
+        return id == 18170 ? "%s (%d)" : "[" + std::to_string(id) + "]";
+    }
     int ShowMessage(const char* text, unsigned type) override
     {
         messages.emplace_back(text);
@@ -143,8 +151,8 @@ public:
         if (message != UM_FOLDER_CHANGE)
             return true;
         ++m_posts[static_cast<int>(wParam)];
-        if (wParam == 6) {
-            appeared.emplace_back(reinterpret_cast<char*>(lParam));
+        if (wParam == 6 || wParam == 7) {
+            (wParam == 6 ? appeared : emptied).emplace_back(reinterpret_cast<char*>(lParam));
             std::free(reinterpret_cast<char*>(lParam));
         }
         return true;
@@ -180,6 +188,7 @@ private:
     std::mutex m_lock;
     std::map<int, int> m_posts;
     std::vector<std::string> appeared;
+    std::vector<std::string> emptied;
 };
 
 std::unique_ptr<CStringArray> Files(std::initializer_list<const char*> paths)
@@ -254,6 +263,61 @@ TEST(ImportPipeline, InterruptedImportOffersTheFileForTheBlackList)
         EXPECT_EQ(host.blackListed, c.blackLists ? std::vector<std::string>{c.file} : std::vector<std::string>{});
         EXPECT_EQ(host.Count("splash"), c.importing == 1 ? 1 : 0);
         EXPECT_EQ(ReadIniInt(log.c_str(), "AddMedia", "Importing", -1), c.importing == 1 ? 0 : c.importing);
+    }
+}
+
+// The files of an import that a killed run never read are counted at the next start and offered:
+// those the library holds, the black-listed one and one gone from the disk are not; Yes hands the
+// rest to the window's loop, No does not; the list goes either way. An import that ends leaves no
+// list behind.
+TEST(ImportPipeline, AnImportKilledMidwayOffersTheFilesItNeverRead)
+{
+    for (int answer : {IDYES, IDNO}) {
+        SCOPED_TRACE(answer == IDYES ? "yes" : "no");
+        CCurrentLibrary library;
+        CTempFolder data, media;
+        std::vector<std::string> paths;
+        for (const char* name : {"a.bmp", "b.bmp", "c.bmp", "d.bmp", "e.bmp", "f.bmp"}) {
+            paths.push_back(media.Path(name));
+            if (std::string(name) != "f.bmp")
+                std::ofstream(paths.back()) << "x";
+        }
+        AddRecord(*g_mediaLibrary, paths[0]);
+        AddRecord(*g_mediaLibrary, paths[1]);
+        const std::string log = data.Path("log.cfg");
+        WriteIniInt(log.c_str(), "AddMedia", "Importing", 1);
+        WriteIniString(log.c_str(), "AddMedia", "FileName", paths[4].c_str());
+        std::ofstream list(data.Path("ImportList.txt"));
+        for (const std::string& path : paths)
+            list << path << "\n";
+        list.close();
+        CRecordingHost host(data.Path());
+        host.answer = answer;
+        host.blackList.insert(paths[4]);
+        CImportPipeline pipeline(host);
+        pipeline.ResumeInterruptedImport();
+        ASSERT_EQ(host.messages.size(), 2u) << "the black list, then the files never read";
+        EXPECT_EQ(host.messages[1], "[18172]");
+        EXPECT_EQ(host.types[1] & 0xF, MB_YESNO);
+        if (answer == IDYES) {
+            ASSERT_EQ(host.posted.size(), 1u);
+            std::vector<std::string> offered;
+            for (int i = 0; i < host.posted[0]->usedCount; ++i)
+                if (const char* path = host.posted[0]->At(i))
+                    offered.emplace_back(path);
+            EXPECT_EQ(offered, (std::vector<std::string>{paths[2], paths[3]}));
+        } else {
+            EXPECT_TRUE(host.posted.empty());
+        }
+        EXPECT_FALSE(std::filesystem::exists(data.Path("ImportList.txt")));
+
+        // An import that ends takes its list away.
+        CRasterImage picture(16, 12, 24);
+        std::memset(picture.pixels, 0x80, static_cast<std::size_t>(picture.stride) * picture.height);
+        ASSERT_EQ(SaveBmpImage(&picture, paths[5].c_str()), 1);
+        std::unique_ptr<CStringArray> files = Files({paths[5].c_str()});
+        EXPECT_EQ(pipeline.ImportFiles(*files, 0, nullptr), 1);
+        EXPECT_FALSE(std::filesystem::exists(data.Path("ImportList.txt")));
     }
 }
 
@@ -676,6 +740,156 @@ TEST(ImportPipeline, WatchedRenamesKeepTheirMedia)
     g_mediaLibrary = nullptr;
 }
 
+// A renamed watched folder gives its media folder values that name the new folder, so the tree's
+// nodes and the group headers show the new name; a folder beside it keeps its own.
+TEST(ImportPipeline, ARenamedWatchedFolderShowsItsNewName)
+{
+    CLibraryFolders folders;
+    std::unique_ptr<CMediaLibrary> library = folders.MakeLoaded();
+    g_mediaLibrary = library.get();
+    const std::string root = folders.root.Path("watched");
+    const char* const names[] = {"/trip/a.jpg", "/trip/day 2/b.jpg", "/tripod/c.jpg"};
+    std::vector<MediaId> ids;
+    for (const char* name : names) {
+        std::filesystem::create_directories(std::filesystem::path(root + name).parent_path());
+        std::ofstream(root + name) << "x";
+        ids.push_back(AddRecord(*library, root + name));
+        library->SetFolderFields(ids.back(), (root + name).c_str(), 0);
+    }
+    CTempFolder data;
+    CRecordingHost host(data.Path());
+    CImportPipeline pipeline(host);
+    std::filesystem::rename(root + "/trip", root + "/journey");
+    pipeline.OnWatchedPathRenamed((root + "/trip").c_str(), (root + "/journey").c_str());
+
+    const int field = g_fieldRoles[kRoleFolderPath];
+    const CTagField* tags = library->GetTagTable()->GetField(field);
+    ASSERT_NE(tags, nullptr);
+    // The folder a media's value names: its tag's name after those of the tags above it.
+    const auto folderOf = [&](MediaId id) {
+        std::string path;
+        for (int tag = library->GetMediaTable()->GetValue(id, field); tag >= 0 && tags->GetTag(tag);
+             tag = tags->GetParent(tag))
+            path = "/" + tags->GetTag(tag)->name + path;
+        return path;
+    };
+    const std::string expected[] = {root + "/journey", root + "/journey/day 2", root + "/tripod"};
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        // A root tag's name may hold the leading "/" itself.
+        std::string folder = folderOf(ids[i]);
+        while (folder.rfind("//", 0) == 0)
+            folder.erase(0, 1);
+        EXPECT_EQ(folder, expected[i]) << names[i];
+    }
+    g_mediaLibrary = nullptr;
+}
+
+// Pictures copied into a watched folder while the program runs meet the import options' size
+// limits as an import does: one below them on either side stays out, one at them comes in.
+TEST(ImportPipeline, WatchedFilesMeetTheImportLimits)
+{
+    CCurrentLibrary library;
+    g_mediaLibrary->SetImportLimits(800, 600, 30, 320, 240);
+    CTempFolder data, media;
+    CRecordingHost host(data.Path());
+    CFramePosts frame;
+    CMediaDetectManager monitor;
+    monitor.SetScanHost(&frame);
+    host.monitor = &monitor;
+    CImportPipeline pipeline(host);
+    const struct
+    {
+        int width, height;
+        bool taken;
+    } pictures[] = {{700, 500, false}, {799, 600, false}, {800, 599, false}, {800, 600, true}, {1024, 768, true}};
+    for (const auto& p : pictures) {
+        CRasterImage picture(p.width, p.height, 24);
+        std::memset(picture.pixels, 0x80, static_cast<std::size_t>(picture.stride) * picture.height);
+        const std::string path = media.Path(std::to_string(p.width) + "x" + std::to_string(p.height) + ".bmp");
+        ASSERT_EQ(SaveBmpImage(&picture, path.c_str()), 1);
+        monitor.QueueWatchedChange({SWatchedChange::Added, path, {}});
+    }
+    pipeline.IngestWatchedChanges();
+    for (const auto& p : pictures) {
+        const std::string path = media.Path(std::to_string(p.width) + "x" + std::to_string(p.height) + ".bmp");
+        EXPECT_EQ(g_mediaLibrary->FindMedia(path.c_str()) >= 0, p.taken) << path;
+    }
+}
+
+// A watched folder found without its files (an empty mount point, a folder moved away and made
+// again, a folder deleted while watched) takes none of its media out without asking: they stay,
+// marked missing, and the question names the folder and their count; only Yes removes them, and
+// only those whose files are gone. A media file removed alone goes without a question.
+TEST(ImportPipeline, AnEmptiedWatchedFolderAsksBeforeItsMediaGo)
+{
+    const struct
+    {
+        const char* way;
+        int answer;
+        bool throughWatcher;
+    } cases[] = {{"sync, No", IDNO, false}, {"sync, Yes", IDYES, false}, {"watcher, No", IDNO, true},
+                 {"watcher, Yes", IDYES, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.way);
+        CLibraryFolders folders;
+        std::unique_ptr<CMediaLibrary> library = folders.MakeLoaded();
+        g_mediaLibrary = library.get();
+        const std::string root = folders.root.Path("watched");
+        std::filesystem::create_directories(root + "/2023");
+        std::vector<MediaId> ids;
+        for (const char* name : {"/2023/a.jpg", "/2023/b.jpg", "/c.jpg", "/d.jpg"}) {
+            std::ofstream(root + name) << "x";
+            ids.push_back(AddRecord(*library, root + name));
+        }
+        const MediaId outside = AddRecord(*library, folders.root.Path("watched2/e.jpg"));
+        CTempFolder data;
+        CRecordingHost host(data.Path());
+        CFramePosts frame;
+        CMediaDetectManager monitor;
+        monitor.SetScanHost(&frame);
+        host.monitor = &monitor;
+        host.answer = c.answer;
+        CImportPipeline pipeline(host);
+
+        // d.jpg alone is deleted first: it goes without a question.
+        std::filesystem::remove(root + "/d.jpg");
+        pipeline.OnWatchedPathRemoved((root + "/d.jpg").c_str());
+        EXPECT_EQ(library->FindMedia((root + "/d.jpg").c_str()), -1);
+        EXPECT_TRUE(host.messages.empty());
+
+        // The folder goes and is made again empty; c.jpg comes back at once.
+        std::filesystem::remove_all(root);
+        std::filesystem::create_directories(root);
+        std::ofstream(root + "/c.jpg") << "x";
+        if (c.throughWatcher) {
+            monitor.QueueWatchedChange({SWatchedChange::Removed, root + "/2023", {}});
+            pipeline.IngestWatchedChanges();
+        } else {
+            pipeline.OnWatchedFolderEmptied(root.c_str());
+        }
+        ASSERT_EQ(host.messages.size(), 1u) << "one question";
+        EXPECT_EQ(host.messages[0], root + (c.throughWatcher ? "/2023" : "") + " (2)")
+            << "the folder and the media whose files are gone";
+        const bool removed = c.answer == IDYES;
+        for (int i = 0; i < 2; ++i) {
+            EXPECT_EQ(library->GetMediaTable()->GetRecord(ids[static_cast<std::size_t>(i)]) != nullptr, !removed) << i;
+            if (!removed) {
+                EXPECT_EQ(library->GetFileStatus(ids[static_cast<std::size_t>(i)]), 1) << "marked missing";
+            }
+        }
+        EXPECT_NE(library->GetMediaTable()->GetRecord(ids[2]), nullptr) << "c.jpg is there";
+        EXPECT_EQ(library->GetFileStatus(ids[2]), 0);
+        EXPECT_NE(library->GetMediaTable()->GetRecord(outside), nullptr);
+
+        // Asked again with nothing missing under the folder: nothing more is asked.
+        if (removed) {
+            pipeline.OnWatchedFolderEmptied(root.c_str());
+            EXPECT_EQ(host.messages.size(), 1u);
+        }
+        g_mediaLibrary = nullptr;
+    }
+}
+
 // A burst of changes in watched folders is one message, and the window takes it a share at a time:
 // each share places its media as one batch and reloads the views once, the next share is asked for
 // by a message of its own (so that a close comes between shares), the library is saved while
@@ -684,6 +898,8 @@ TEST(ImportPipeline, WatchedRenamesKeepTheirMedia)
 TEST(ImportPipeline, WatchedChangesComeInSharesSavedAsTheyGo)
 {
     CCurrentLibrary library;
+    // Watched files meet the import limits; these small pictures are to come in.
+    g_mediaLibrary->SetImportLimits(0, 0, 0, 0, 0);
     CTempFolder data, media;
     CRecordingHost host(data.Path());
     CFramePosts frame;

@@ -202,7 +202,8 @@ TEST(MediaFileInfo, RecordLayout)
 }
 
 // The narrow stored fields: no value comes back as another one, -1 frame rates survive, large
-// sample rates and sizes come back whole or saturated, never wrapped.
+// sample rates and sizes come back whole or saturated, never wrapped (a sample rate saturates in
+// its 16-bit field rather than spill into the channel count).
 TEST(MediaFileInfo, NarrowFieldsSurviveOrSaturate)
 {
     struct SCase
@@ -218,9 +219,9 @@ TEST(MediaFileInfo, NarrowFieldsSurviveOrSaturate)
     const SCase cases[] = {
         {"plain", 1000, 44100, 2, 25000, 1000, 44100, 2, 25000},
         {"new record", 0, 0, 0, -1, 0, 0, 0, -1},
-        {"96 kHz, 2 GiB", 2147483648ll, 96000, 2, 29970, 2147483648ll, 96000, 2, 29970},
-        {"192 kHz, 4 GiB - 2", 4294967294ll, 192000, 8, 60000, 4294967294ll, 192000, 8, 60000},
-        {"beyond every field", 5ll << 30, 50000000, 300, 120000, 4294967294ll, 0xFFFFFF, 255, 65534},
+        {"96 kHz, 2 GiB", 2147483648ll, 96000, 2, 29970, 2147483648ll, 0xFFFF, 2, 29970},
+        {"192 kHz, 4 GiB - 2", 4294967294ll, 192000, 8, 60000, 4294967294ll, 0xFFFF, 8, 60000},
+        {"beyond every field", 5ll << 30, 50000000, 300, 120000, 4294967294ll, 0xFFFF, 255, 65534},
         {"negative size", -7, 8000, 1, 65534, 0, 8000, 1, 65534},
     };
     for (const SCase& c : cases) {
@@ -238,6 +239,30 @@ TEST(MediaFileInfo, NarrowFieldsSurviveOrSaturate)
         EXPECT_EQ(back.channels, c.channelsBack);
         EXPECT_EQ(back.frameRate, c.frameRateBack);
     }
+}
+
+// The sound fields as a reader of the record's layout sees them: a 96 kHz stereo record holds 2 in
+// its channel field (it held 258), the rate as high as its field goes; a record written before,
+// whose channel field's high byte held the rate's upper bits, still reads as 96 kHz stereo.
+TEST(MediaFileInfo, SoundFieldsHoldWhatTheLayoutSays)
+{
+    CMediaFileInfo info("a.wav");
+    info.sampleRate = 96000;
+    info.channels = 2;
+    info.bitsPerSample = 24;
+    CMediaFileInfo back;
+    const std::string bytes = RoundTrip(info, back).bytes;
+    // Path, size, three times, four ranges, width and height, three empty texts: the sound.
+    const std::size_t sound = 260 + 4 + 24 + 16 + 4 + 6;
+    ASSERT_GT(bytes.size(), sound + 6);
+    EXPECT_EQ(bytes.substr(sound, 6), U16(0xFFFF) + U16(2) + U16(24));
+
+    std::string old = bytes;
+    old.replace(sound, 4, U16(96000 & 0xFFFF) + U16(2 | 1 << 8));
+    CMediaFileInfo read;
+    ASSERT_EQ(ReadBytes(old, read, 2), 1);
+    EXPECT_EQ(read.sampleRate, 96000u);
+    EXPECT_EQ(read.channels, 2u);
 }
 
 // A version 1.0 record: eight unused bytes, no sound fields. Written again it gains the sound

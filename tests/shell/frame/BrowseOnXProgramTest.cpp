@@ -34,6 +34,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <sstream>
@@ -322,6 +323,48 @@ TEST_F(BrowseOnX, FilesDraggedInFromAnotherProgramAreImported)
     for (const std::string& file : files)
         EXPECT_GE(g_mediaLibrary->FindMedia(file.c_str()), 0) << file;
     EXPECT_TRUE(WaitFor([&] { return m_pane->GetItemList()->GetCount() == 2; }));
+}
+
+// Files a file manager copied are imported by Ctrl+V over the list, in both forms file managers put
+// on the clipboard: text/uri-list and the GNOME copied-files list (which some offer alone).
+TEST_F(BrowseOnX, FilesCopiedInAFileManagerArePastedIn)
+{
+    if (std::system("command -v xclip >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "xclip is not installed: nothing can put files on the clipboard";
+    ASSERT_EQ(MakePictures(m_home.Path("Shown"), 1).size(), 1u);
+    StartProgram(m_home.Path("Shown"), 1);
+    const struct
+    {
+        const char* type;
+        const char* head; // the list's first line, if any
+        const char* end;  // after each URI
+    } forms[] = {{"text/uri-list", "", "\r\n"}, {"x-special/gnome-copied-files", "copy", "\n"}};
+    for (const auto& form : forms) {
+        SCOPED_TRACE(form.type);
+        const std::string folder = m_home.Path(std::string("Copied ") + (form.head[0] ? "gnome" : "uris"));
+        const std::map<std::string, std::uint32_t> pictures = MakePictures(folder, 2);
+        ASSERT_EQ(pictures.size(), 2u);
+        std::string list = form.head[0] ? std::string(form.head) + "\n" : "";
+        for (const auto& [path, colour] : pictures)
+            list += FileUri(path) + form.end;
+        const std::string listFile = m_home.Path("clipboard-in.txt");
+        {
+            std::ofstream out(listFile, std::ios::binary);
+            out << list;
+        }
+        // xclip stays in the background serving the clipboard until the next one takes it.
+        ASSERT_EQ(std::system(("xclip -i -selection clipboard -t " + ShellQuote(form.type) + " " +
+                               ShellQuote(listFile) + " </dev/null >/dev/null 2>&1").c_str()),
+                  0);
+        const int finished = TraceCount(m_home.Path("trace.txt"), "Import: finished");
+        ASSERT_TRUE(Xdotool({"sleep", "1"}));
+        ASSERT_TRUE(ClickAt(OnScreen(0)));
+        ASSERT_TRUE(Xdotool({"key", "ctrl+v"}));
+        ASSERT_TRUE(WaitFor([&] { return TraceCount(m_home.Path("trace.txt"), "Import: finished") > finished; }))
+            << "Ctrl+V imported nothing";
+        for (const auto& [path, colour] : pictures)
+            EXPECT_GE(g_mediaLibrary->FindMedia(path.c_str()), 0) << path;
+    }
 }
 
 // After importing pictures, a video and a sound, every cell of the first page shows its media's

@@ -1236,7 +1236,8 @@ TEST_F(FrameMenu, AWatchedFolderAddCountsInTheTreeAtOnce)
     };
     ASSERT_NE(rootText().find("(4)"), std::string::npos) << rootText();
     const std::string added = m_home.Path("Pictures/d.jpg");
-    auto picture = MakeGradient(320, 240);
+    // Above the import options' smallest size, which watched files meet.
+    auto picture = MakeGradient(640, 480);
     ASSERT_TRUE(WriteJpegFile(added, picture.get()));
     frame->SendMessage(UM_FOLDER_CHANGE, 0, reinterpret_cast<LPARAM>(strdup(added.c_str())));
     ASSERT_GE(g_mediaLibrary->FindMedia(added.c_str()), 0);

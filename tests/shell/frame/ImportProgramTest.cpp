@@ -595,6 +595,44 @@ TEST_F(ImportProgram, FolderScanNamesTheFilesItLeftOut)
     EXPECT_LT(g_mediaLibrary->FindMedia(small.c_str()), 0);
 }
 
+// The start's comparison of a watched folder holds to the import options' smallest size as the
+// first import did: a picture under it stays out at every start, a larger one comes in.
+TEST_F(ImportProgram, WatchedFolderSyncKeepsToTheImportLimits)
+{
+    const std::string folder = m_home.Path("Pictures/Watched");
+    fs::create_directories(folder);
+    fs::create_directories(m_home.Path("data/Dravisk"));
+    const std::string good = folder + "/good.jpg", small = folder + "/small.jpg";
+    ASSERT_TRUE(WriteJpegFile(good, MakeGradient(640, 480).get()));
+    ASSERT_TRUE(WriteJpegFile(small, MakeGradient(200, 150).get()));
+    std::ofstream(DataPath("Main.cfg")) << "[UIConfig]\nVersion=1500\nFirstLaunch=0\n";
+    std::ofstream(DataPath("MediaDetect.cfg")) << "[Main]\nTotal=1\n[Node0]\nPath=" << folder << "\nStatus=2\n";
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(WaitForTrace("Import: finished"));
+    EXPECT_GE(g_mediaLibrary->FindMedia(good.c_str()), 0);
+    EXPECT_LT(g_mediaLibrary->FindMedia(small.c_str()), 0);
+}
+
+// The start's question about a file the last run died importing comes once the main window is
+// drawn, so that it stands over the whole window rather than beside a half-drawn one.
+TEST_F(ImportProgram, TheStartsImportQuestionsComeOverTheDrawnWindow)
+{
+    fs::create_directories(m_home.Path("data/Dravisk"));
+    std::ofstream(DataPath("Main.cfg")) << "[UIConfig]\nVersion=1500\nFirstLaunch=0\n";
+    std::ofstream(DataPath("log.cfg")) << "[AddMedia]\nImporting=1\nFileName=" << m_home.Path("hangs.jpg") << "\n";
+    static bool drawn;
+    drawn = false;
+    const std::string trace = m_home.Path("trace.txt");
+    Witness().answer = [trace](const std::string&, UINT) {
+        drawn = !Lines(trace, "Start: main window painted").empty();
+        return IDNO;
+    };
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(PumpMessagesUntil([] { return !Witness().messages.empty(); }, kWaitMs));
+    EXPECT_NE(Witness().messages[0].text.find(m_home.Path("hangs.jpg")), std::string::npos);
+    EXPECT_TRUE(drawn) << "asked before the window was drawn";
+}
+
 // Removing a folder's media takes whole path components: "a" never takes "ab".
 TEST_F(ImportProgram, RemovedFolderMatchesWholeComponents)
 {
@@ -606,7 +644,11 @@ TEST_F(ImportProgram, RemovedFolderMatchesWholeComponents)
     ASSERT_TRUE(Start("\"" + MediaFolder() + "\""));
     ASSERT_TRUE(WaitForTrace("Import: finished"));
     ASSERT_EQ(g_mediaLibrary->GetMediaTable()->GetRecordCount(), 3);
+    // The folder is gone when the watcher tells it; its media go once the user says Yes.
+    fs::remove_all(MediaFolder() + "/a");
+    Witness().answer = [](const std::string&, UINT) { return IDYES; };
     GetMainFrame()->SendMessage(UM_FOLDER_CHANGE, 1, reinterpret_cast<LPARAM>(strdup((MediaFolder() + "/a").c_str())));
+    EXPECT_EQ(Witness().messages.size(), 1u) << "asked before a folder's media go";
     EXPECT_LT(g_mediaLibrary->FindMedia((MediaFolder() + "/a/x.jpg").c_str()), 0);
     EXPECT_GE(g_mediaLibrary->FindMedia((MediaFolder() + "/ab/y.jpg").c_str()), 0);
     EXPECT_GE(g_mediaLibrary->FindMedia((MediaFolder() + "/a.jpg").c_str()), 0);
@@ -622,6 +664,9 @@ TEST_F(ImportProgram, CloseDoesNotWaitForTheWatchedBacklog)
     SCOPED_TRACE("seed " + std::to_string(seed));
     const std::vector<std::string> files = MakeMediaFolder(MediaFolder(), kFiles, 0, seed);
     ASSERT_EQ(files.size(), static_cast<std::size_t>(kFiles));
+    // Watched files meet the import options' limits: these pictures are smaller than the default.
+    fs::create_directories(m_home.Path("config/Dravisk"));
+    std::ofstream(m_home.Path("config/Dravisk/option.cfg")) << "[FileType]\nMinWidth=160\nMinHeight=120\n";
     ASSERT_TRUE(Start());
     CMainFrame* frame = GetMainFrame();
     ASSERT_NE(frame, nullptr);
@@ -805,6 +850,9 @@ TEST_F(ImportProgram, WatchedFolderFollowsCopiesRenamesAndDeletes)
     fs::create_directories(data);
     std::ofstream(data + "/Main.cfg") << "[UIConfig]\nVersion=1500\nFirstLaunch=0\n";
     std::ofstream(data + "/MediaDetect.cfg") << "[Main]\nTotal=1\n[Node0]\nPath=" << watched << "\nStatus=2\n";
+    // Watched files meet the import options' limits: the picture is smaller than the default.
+    fs::create_directories(m_home.Path("config/Dravisk"));
+    std::ofstream(m_home.Path("config/Dravisk/option.cfg")) << "[FileType]\nMinWidth=160\nMinHeight=120\n";
     auto picture = MakeGradient(320, 240);
     ASSERT_TRUE(WriteJpegFile(m_home.Path("seed.jpg"), picture.get()));
     const std::string bytes = CTempFolder::Get(m_home.Path("seed.jpg"));
@@ -901,11 +949,21 @@ TEST_F(ImportProgram, KilledDuringImport)
     EXPECT_EQ(saved, 600);
     EXPECT_EQ(ReadIniInt(log.c_str(), "AddMedia", "Importing", 0), 1);
     const std::string offending = hanging;
+    EXPECT_EQ(Lines(data + "/ImportList.txt", "/").size(), 701u) << "the import's files are kept while it runs";
 
-    Witness().answer = [](const std::string&, UINT type) { return (type & 0xF) == MB_YESNO ? IDYES : IDOK; };
+    // Yes to the black list; No to importing the files never read, so that the library is as saved.
+    const std::string unread = "100 of its 701 files were never read";
+    Witness().answer = [unread](const std::string& text, UINT type) {
+        if (text.find(unread) != std::string::npos)
+            return IDNO;
+        return (type & 0xF) == MB_YESNO ? IDYES : IDOK;
+    };
     ASSERT_TRUE(Start());
-    ASSERT_FALSE(Witness().messages.empty());
+    // Asked once the window is drawn.
+    ASSERT_TRUE(PumpMessagesUntil([] { return Witness().messages.size() >= 2; }, kWaitMs));
     EXPECT_NE(Witness().messages[0].text.find(offending), std::string::npos);
+    ASSERT_EQ(Witness().messages.size(), 2u);
+    EXPECT_NE(Witness().messages[1].text.find(unread), std::string::npos) << Witness().messages[1].text;
     ASSERT_NE(theApp.importBlackList, nullptr);
     EXPECT_EQ(theApp.importBlackList->Contains(offending.c_str()), 1);
     EXPECT_EQ(ReadIniInt(log.c_str(), "AddMedia", "Importing", -1), 0);

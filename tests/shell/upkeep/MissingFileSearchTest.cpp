@@ -431,6 +431,29 @@ INSTANTIATE_TEST_SUITE_P(Ends, MissingFilesDialogEnds,
 
 // The frame's handler: nothing missing shows message 11069 and no dialog; one media id runs the
 // dialog for that media alone.
+// The counts under the list speak of one file in the singular and of any other number in the
+// plural.
+TEST_F(MissingFilesFixture, CountsOfOneFileAreSingular)
+{
+    const std::string moved = tree.Path("disk2");
+    fs::create_directories(moved);
+    std::ofstream(moved + "/a.jpg") << "a";
+    AddMedia("/media/old/a.jpg");
+    AddMedia("/media/old/b.jpg");
+    CFindMissingFilesDlg dialog(nullptr, &host);
+    for (MediaId id = 0; id < 2; ++id)
+        dialog.Search().AddEntry(id);
+    dialog.SetSearchRoots({moved});
+    RunDriven([&] { return dialog.DoModal(); }, [&] {
+        EXPECT_EQ(dialog.GetDlgItemText(1321), "2 files still missing");
+        EXPECT_EQ(dialog.GetDlgItemText(1325), "0 files found");
+        Click(&dialog, 1324);
+        EXPECT_EQ(dialog.GetDlgItemText(1321), "1 file still missing");
+        EXPECT_EQ(dialog.GetDlgItemText(1325), "1 file found");
+        Click(&dialog, IDCANCEL);
+    });
+}
+
 TEST_F(MissingFilesFixture, FrameHandler)
 {
     tree.Put("here.jpg", "x");

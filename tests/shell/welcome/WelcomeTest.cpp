@@ -7,10 +7,16 @@
 #include "tests/shell/ShellDialogSupport.h"
 #include "tests/support/Command.h"
 
+#include <QCursor>
+#include <QTest>
+#include <QTreeWidget>
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <map>
 #include <string>
@@ -23,7 +29,13 @@ namespace {
 class CQuietDetectHost : public IDetectSetHost
 {
 public:
-    void RunImportOptions(CWnd*) override { ++optionRuns; }
+    void RunImportOptions(CWnd*) override
+    {
+        ++optionRuns;
+        if (onOptions)
+            onOptions();
+    }
+    std::function<void()> onOptions;
     std::string FirstMediaFileIn(const std::string&) override { return std::string(); }
     int optionRuns = 0;
 };
@@ -194,6 +206,91 @@ TEST_F(WelcomeFixture, CustomSetUp)
     EXPECT_EQ(config.at("Node1.Status"), "240");
     EXPECT_EQ(config.at("Main.TreeSelPath"), documents + "/Holiday");
     EXPECT_EQ(detect.WatchedPaths(), std::vector<std::string>{documents + "/Holiday"});
+}
+
+// The folder page shows the user's folders that exist (pictures, music, documents; a user folder
+// not named is home and not shown twice), then home by its whole path, at the top of the tree;
+// home lists none of them again. A click on a folder's mark imports an excluded folder once and
+// excludes it again; a click on its name changes nothing.
+TEST_F(WelcomeFixture, FolderPageShowsTheUsersFoldersAndTakesClicksOnMarks)
+{
+    fs::create_directories(run.home.Path("Pictures/2023"));
+    fs::create_directories(run.home.Path("Music"));
+    fs::create_directories(run.home.Path("Other"));
+    std::ofstream(run.home.Path("config/user-dirs.dirs"))
+        << "XDG_DOCUMENTS_DIR=\"$HOME/Documents\"\nXDG_PICTURES_DIR=\"$HOME/Pictures\"\n"
+        << "XDG_MUSIC_DIR=\"$HOME/Music\"\nXDG_VIDEOS_DIR=\"$HOME/Films\"\n";
+    const std::string home = run.home.Path();
+    Launch([&](CWelcomeSheet& sheet) {
+        Click(sheet.GetPage(0), 1308);
+        sheet.PressButton(PSBTN_NEXT);
+        auto* folders = dynamic_cast<CDetectSetDlg*>(sheet.GetPage(1));
+        ASSERT_NE(folders, nullptr);
+        CDirTreeCtrl* tree = folders->Tree();
+        std::vector<std::string> paths, labels;
+        for (HTREEITEM root = tree->GetRootItem(); root && paths.size() < 4; root = tree->GetNextSiblingItem(root)) {
+            paths.push_back(tree->GetItemPath(root));
+            labels.push_back(tree->GetItemText(root));
+        }
+        EXPECT_EQ(paths, (std::vector<std::string>{run.home.Path("Pictures"), run.home.Path("Music"), documents, home}));
+        EXPECT_EQ(labels, (std::vector<std::string>{"Pictures", "Music", "Documents", home}));
+        HTREEITEM homeItem = tree->GetRootItem();
+        for (int i = 0; i < 3; ++i)
+            homeItem = tree->GetNextSiblingItem(homeItem);
+        tree->Expand(homeItem, TVE_EXPAND);
+        std::vector<std::string> below;
+        for (HTREEITEM child = tree->GetChildItem(homeItem); child; child = tree->GetNextSiblingItem(child))
+            below.push_back(tree->GetItemText(child));
+        for (const char* name : {"Pictures", "Music", "Documents"})
+            EXPECT_EQ(std::count(below.begin(), below.end(), name), 0) << name << " is not shown twice";
+        EXPECT_EQ(std::count(below.begin(), below.end(), "Other"), 1);
+
+        // Clicks as the pointer makes them, on the mark and on the name of Documents/Holiday.
+        HTREEITEM root = tree->GetNextSiblingItem(tree->GetNextSiblingItem(tree->GetRootItem()));
+        tree->Expand(root, TVE_EXPAND);
+        HTREEITEM holiday = tree->GetChildItem(root);
+        ASSERT_EQ(tree->GetItemPath(holiday), documents + "/Holiday");
+        auto* widget = tree->Widget()->findChild<QTreeWidget*>();
+        ASSERT_NE(widget, nullptr);
+        const auto click = [&](int x) {
+            RECT row{};
+            ASSERT_TRUE(tree->GetItemRect(holiday, &row));
+            POINT at{row.left + x, (row.top + row.bottom) / 2};
+            tree->ClientToScreen(&at);
+            QCursor::setPos(at.x, at.y);
+            QTest::mouseClick(widget->viewport(), Qt::LeftButton, {}, widget->viewport()->mapFromGlobal(QPoint(at.x, at.y)));
+        };
+        ASSERT_EQ(tree->GetItemData(holiday), eFolderRemove);
+        click(8);
+        EXPECT_EQ(tree->GetItemData(holiday), eFolderScanOnce) << "the mark imports it once";
+        EXPECT_TRUE(Checked(folders, 1201));
+        click(60);
+        EXPECT_EQ(tree->GetItemData(holiday), eFolderScanOnce) << "the name changes nothing";
+        click(8);
+        EXPECT_EQ(tree->GetItemData(holiday), eFolderRemove) << "the mark excludes it again";
+        sheet.EndDialog(IDCANCEL);
+    });
+}
+
+// Values set through the folder page's Import options... (the options sheet applies them) show on
+// the custom pages that follow and are kept by Finish.
+TEST_F(WelcomeFixture, ImportOptionsOfTheFolderPageReachTheNextPages)
+{
+    host.onOptions = [&] { run.options->minWidth = 777; };
+    Launch([&](CWelcomeSheet& sheet) {
+        Click(sheet.GetPage(0), 1308);
+        sheet.PressButton(PSBTN_NEXT);
+        Click(sheet.GetPage(1), 1117);
+        EXPECT_EQ(sheet.WorkingCopy().minWidth, 777);
+        sheet.PressButton(PSBTN_NEXT);
+        sheet.PressButton(PSBTN_NEXT);
+        ASSERT_EQ(sheet.GetActiveIndex(), 3);
+        EXPECT_EQ(sheet.GetPage(3)->GetDlgItemText(1230), "777") << "the limits page shows the value set";
+        sheet.PressButton(PSBTN_NEXT);
+        sheet.PressButton(PSBTN_NEXT);
+        sheet.PressButton(PSBTN_FINISH);
+    });
+    EXPECT_EQ(run.options->minWidth, 777);
 }
 
 // Cancel on the first page leaves option.cfg and the watched folders as they were and ends the
