@@ -793,12 +793,57 @@ void CBrowseViewBase::OnTimer(UINT_PTR id)
             StopPreview();
         return;
     }
+    if (id == kDragScrollTimer) {
+            if (!dragScrollDirection || !g_mediaDragActive) {
+            StopDragScroll();
+            return;
+        }
+        if (dragScrollSecond) {
+            dragScrollSecond = 0;
+            SetTimer(kDragScrollTimer, 220);
+        }
+        SendMessage(WM_VSCROLL, dragScrollDirection < 0 ? SB_LINEUP : SB_LINEDOWN, 0);
+        // The mark follows the groups that came under the resting pointer.
+        POINT cursor{};
+        ::GetCursorPos(&cursor);
+        ScreenToClient(&cursor);
+        DrawDropMark(cursor);
+        return;
+    }
     if (id == kBandScrollTimer && tracking && anchor == -1) {
         POINT cursor{};
         ::GetCursorPos(&cursor);
         ScreenToClient(&cursor);
         OnMouseMove(MK_LBUTTON, cursor);
     }
+}
+
+void CBrowseViewBase::DragScrollAt(POINT point)
+{
+    RECT client{};
+    GetClientRect(&client);
+    int direction = 0;
+    if (point.y >= 0 && point.y < kDragScrollInset)
+        direction = -1;
+    else if (point.y >= client.bottom - kDragScrollInset && point.y < client.bottom)
+        direction = 1;
+    if (!direction || !g_mediaDragActive) {
+        StopDragScroll();
+        return;
+    }
+    if (!dragScrollDirection) {
+        dragScrollSecond = 1;
+        SetTimer(kDragScrollTimer, 400);
+    }
+    dragScrollDirection = direction;
+}
+
+void CBrowseViewBase::StopDragScroll()
+{
+    if (dragScrollDirection)
+        KillTimer(kDragScrollTimer);
+    dragScrollDirection = 0;
+    dragScrollSecond = 1;
 }
 
 LRESULT CBrowseViewBase::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
