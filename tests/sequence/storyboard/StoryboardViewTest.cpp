@@ -5,11 +5,13 @@
 #include "Main/sequence/model/clips/TextClip.h"
 #include "Main/sequence/model/clips/TransitionClip.h"
 #include "Main/sequence/storyboard/StoryCommandBar.h"
+#include "Main/sequence/storyboard/StoryboardDropTarget.h"
 #include "Main/sequence/storyboard/StoryboardGeometry.h"
 #include "Main/sequence/storyboard/StoryboardPane.h"
 #include "Main/sequence/storyboard/StoryboardView.h"
 #include "Main/ui/skin/SkinLayoutFile.h"
 #include "Platform/ui/dialogs/MessageBox.h"
+#include "Platform/ui/windows/UiApplication.h"
 #include "tests/sequence/SequenceInvariants.h"
 #include "tests/support/TestResources.h"
 
@@ -211,6 +213,31 @@ TEST(StoryboardView, MouseSelection)
     s.view.MoveSelectedClips(0);
     EXPECT_EQ(s.Selected(), (std::vector<int>{0, 1}));
     EXPECT_TRUE(Consistent(*s.view.GetTimeline()));
+}
+
+// A drag resting at the bottom edge of a storyboard taller than its view scrolls it down a row at a
+// time, at the top edge up again; in between, and once the drag has left, nothing moves.
+TEST(StoryboardView, ADragAtItsEdgesScrollsIt)
+{
+    SView s(40, 1, 500, 200);
+    CStoryboardDropTarget target(&s.view);
+    RECT client{};
+    s.view.GetClientRect(&client);
+    const POINT middle{client.right / 2, client.bottom / 2};
+    target.OnDragEnter(&s.view, nullptr, 0, middle);
+    PumpMessagesUntil([] { return false; }, 700);
+    EXPECT_EQ(s.view.ScrollPosition(), 0);
+    target.OnDragOver(&s.view, nullptr, 0, POINT{middle.x, client.bottom - 3});
+    EXPECT_TRUE(PumpMessagesUntil([&] { return s.view.ScrollPosition() > 0; }, 5000));
+    const int first = s.view.ScrollPosition();
+    EXPECT_TRUE(PumpMessagesUntil([&] { return s.view.ScrollPosition() > first; }, 5000));
+    target.OnDragOver(&s.view, nullptr, 0, POINT{middle.x, 2});
+    const int down = s.view.ScrollPosition();
+    EXPECT_TRUE(PumpMessagesUntil([&] { return s.view.ScrollPosition() < down; }, 5000));
+    target.OnDragLeave(&s.view);
+    const int left = s.view.ScrollPosition();
+    PumpMessagesUntil([] { return false; }, 700);
+    EXPECT_EQ(s.view.ScrollPosition(), left);
 }
 
 // While the player plays in the editor the selection follows each clip and transition; a seek the
