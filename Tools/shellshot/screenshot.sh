@@ -355,8 +355,8 @@ if [ "$pictures_first" = 1 ]; then
       ffmpeg -loglevel error -f lavfi -i testsrc=duration=2:size=320x240:rate=25 -c:v mpeg1video -f mpeg \
         "$home/Pictures/2024-09-02 Mountains/Climb.mpg"
     fi
-    # The second folder of the tree (below the root, its date and event levels).
-    clicks="${SHOT_TREE_CLICK:-90 168} -"
+    # The second folder of the tree below the root, which holds the video.
+    clicks="${SHOT_TREE_CLICK:-90 193} -"
   elif [ "$mode" = tags ]; then
     # The Tags tab, then the check box of the first tag of the panel (below the tag bar).
     clicks="${SHOT_TAGS_CLICK:-160 88 - 60 162} -"
@@ -422,7 +422,7 @@ if [ "$pictures_first" = 1 ]; then
     clicks="${SHOT_COLLECTION_CLICKS:-340 230 - 50 118 -}"
   elif [ "$mode" = tagedit ]; then
     # Three thumbnails, then the drop-down button of the Event box.
-    clicks="${SHOT_TAGEDIT_CLICKS:-340 230 - 740 230 ctrl 540 400 ctrl 182 663 -}"
+    clicks="${SHOT_TAGEDIT_CLICKS:-340 230 - 740 230 ctrl 540 400 ctrl 198 664 -}"
   elif [ "$mode" = greyreason ]; then
     # A click on the list's empty space and Ctrl+D leave nothing selected; then the Edit menu, the
     # pointer resting on its second item.
