@@ -1,6 +1,7 @@
 #include "Main/sequence/storyboard/StoryboardView.h"
 
 #include "Main/sequence/model/clips/TransitionClip.h"
+#include "Main/ui/controls/DragSource.h"
 #include "Platform/ui/windows/Cursor.h"
 #include "Platform/ui/windows/DragDrop.h"
 #include "Platform/ui/windows/Input.h"
@@ -444,7 +445,10 @@ void CStoryboardView::StartClipDrag(POINT point)
     POINT screen = point;
     ClientToScreen(&screen);
     const RECT start{screen.x - 10, screen.y - 10, screen.x + 10, screen.y + 10};
-    DoDragDrop(source, DROPEFFECT_MOVE, &start);
+    // As every drag of the program: it begins when the pointer leaves the start rectangle, never
+    // by holding the button still.
+    CDragSource dragSource;
+    DoDragDrop(source, DROPEFFECT_MOVE, &start, &dragSource);
 }
 
 

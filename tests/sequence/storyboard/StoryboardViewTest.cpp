@@ -11,10 +11,14 @@
 #include "Main/sequence/storyboard/StoryboardView.h"
 #include "Main/ui/skin/SkinLayoutFile.h"
 #include "Platform/ui/dialogs/MessageBox.h"
+#include "Platform/ui/windows/DragDrop.h"
 #include "Platform/ui/windows/UiApplication.h"
 #include "tests/sequence/SequenceInvariants.h"
 #include "tests/support/TestResources.h"
 
+#include <QTest>
+#include <QTimer>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -238,6 +242,33 @@ TEST(StoryboardView, ADragAtItsEdgesScrollsIt)
     const int left = s.view.ScrollPosition();
     PumpMessagesUntil([] { return false; }, 700);
     EXPECT_EQ(s.view.ScrollPosition(), left);
+}
+
+// A press on a clip held still begins no drag however long it is held, as every drag of the
+// program, even before any other drag of the run; leaving the start rectangle begins it.
+TEST(StoryboardView, AClipHeldStillBeginsNoDrag)
+{
+    SView s(4);
+    s.parent.ShowWindow(SW_SHOW);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(s.parent.Widget()));
+    QWindow* window = s.parent.Widget()->windowHandle();
+    ASSERT_NE(window, nullptr);
+    const POINT c = s.CellCentre(1);
+    COleDropSource::nDragDelay = 200; // as a run starts
+    UseManualTimerClock(true);
+    bool waitingAfterHold = false;
+    QTimer::singleShot(0, [&] {
+        AdvanceTimerClock(5000);
+        // Looked at once the wait has taken the time that went by.
+        QTimer::singleShot(0, [&] {
+            waitingAfterHold = CWnd::GetCapture() == &s.view;
+            QTest::mouseRelease(window, Qt::LeftButton, {}, QPoint(c.x, c.y));
+        });
+    });
+    QTest::mousePress(window, Qt::LeftButton, {}, QPoint(c.x, c.y));
+    UseManualTimerClock(false);
+    EXPECT_TRUE(waitingAfterHold) << "still waiting for the pointer to leave";
+    EXPECT_EQ(s.Selected(), std::vector<int>{1}) << "the press chose the clip";
 }
 
 // While the player plays in the editor the selection follows each clip and transition; a seek the
