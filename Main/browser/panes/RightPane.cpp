@@ -708,6 +708,9 @@ void CRightPane::Sort(UINT command)
             host->RefreshViews(3);
         else
             ReloadItems(3);
+        // The list in its new order starts at its top when nothing is selected, as after every sort.
+        if (GetFirstSelected() < 0 && Active() && Active()->GetSafeHwnd())
+            Active()->ScrollToTop(1);
         return;
     }
     // By type is the text of the media-type field (the menu bar's Sort By > Type).

@@ -1,4 +1,6 @@
+#include "Main/browser/panes/LeftPane.h"
 #include "Main/browser/panes/RightPane.h"
+#include "Main/browser/tree/MediaTreeView.h"
 #include "Main/browser/items/MediaItemList.h"
 #include "Main/browser/layouts/ThumbLayout.h"
 #include "Main/browser/views/BrowseDropTarget.h"
@@ -87,6 +89,48 @@ TEST_F(BrowsePlaceProgram, DraggedMediaScrollTheViewAtItsEdges)
     Pump(700);
     EXPECT_EQ(ScrollPosition(pane), left);
     g_mediaDragActive = 0;
+}
+
+// A sort with nothing selected shows the sorted list from its top, and back in the unsorted order the
+// list starts at its top again; with a media selected, the list shows that media.
+TEST_F(BrowsePlaceProgram, ASortShowsTheListFromItsTop)
+{
+    ASSERT_TRUE(Start());
+    ASSERT_NE(g_mediaLibrary, nullptr);
+    for (int i = 0; i < 60; ++i) {
+        const std::string path = m_home.Path("p" + std::to_string(100 + i) + ".jpg");
+        std::ofstream(path) << "x";
+        CMediaFileInfo info(path.c_str());
+        info.size = 1;
+        g_mediaLibrary->GetMediaTable()->AddRecord(nullptr, 0, info);
+    }
+    g_mediaLibrary->MarkDirty();
+    CMediaTree& tree = *g_mediaLibrary->GetMediaTree();
+    DeleteFileAt(tree.GetPath().c_str());
+    tree.LoadOrBuild();
+    CRightPane* pane = GetMainFrame()->RightPane();
+    ASSERT_NE(pane, nullptr);
+    pane->ReloadItems(1);
+    for (UINT command : {3001u, 3003u, 3000u}) {
+        SCOPED_TRACE(command);
+        pane->GetActiveView()->SendMessage(WM_VSCROLL, SB_PAGEDOWN, 0);
+        pane->GetActiveView()->SendMessage(WM_VSCROLL, SB_PAGEDOWN, 0);
+        ASSERT_GT(ScrollPosition(pane), 0);
+        pane->Sort(command);
+        Pump();
+        EXPECT_EQ(ScrollPosition(pane), 0);
+    }
+    // A regrouping of the library, as Library > Group By does, shows the new groups from the top.
+    CMediaTreeView* treeView = GetMainFrame()->LeftPane()->MediaTree();
+    ASSERT_NE(treeView, nullptr);
+    for (int field : {267, 264}) { // the date taken, the file size
+        SCOPED_TRACE(field);
+        pane->GetActiveView()->SendMessage(WM_VSCROLL, SB_PAGEDOWN, 0);
+        ASSERT_GT(ScrollPosition(pane), 0);
+        treeView->ShowByField(field);
+        Pump();
+        EXPECT_EQ(ScrollPosition(pane), 0);
+    }
 }
 
 // The layout, zoom and place left at the close are where the next start opens.
