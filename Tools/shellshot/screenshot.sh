@@ -19,7 +19,8 @@
 #                                  albumpicturemenu|damagedsettings|burnvcd|slideshowplain|viewsort|
 #                                  rotateask|watchedburst|watchedreplug|fulldisk|fixescape|greyreason|
 #                                  webfields|webtemplate|batchpages|emailpages|hwsproject|yearcalendar|
-#                                  facetags|scanskipped|tagsuntick|ctrlikey]
+#                                  facetags|scanskipped|tagsuntick|ctrlikey|editstrip|tipslegend|
+#                                  layoutdetail]
 # With "storyboard" the window opens with its storyboard pane and without the menu bar; "welcome"
 # is the first start with its welcome pages; "options", "database" and "movie" open Tools > Options,
 # Tools > Database and Help > Welcome Pages from the menu bar (keys typed with xdotool); with
@@ -168,6 +169,10 @@
 # under new names, or generated ones) into it while the window shows: the list and the tree's
 # counts with them all. "watchedreplug" starts with a watched folder that is not there (an
 # unplugged disk), then moves a folder of those pictures into its place: they come in.
+# "editstrip" opens edit mode as "edit" does (the list on the left of the wide pane) and drags the
+# bar beside the strip 80 pixels to the right: the wider strip. "tipslegend" clicks the Tags tab
+# only: the tips panel's legend with the pictures of the marks. "layoutdetail" opens the layout
+# dialog as "layoutdialog" does, then its "Text lines" list: the five forms, the details list last.
 set -euo pipefail
 build=${1:-build/release}
 out=${2:-tavelor-main-window.png}
@@ -205,6 +210,8 @@ case "$mode" in
   infopanel) keys='alt+v i' ;;
   choosefields) keys='alt+l g c' ;;
   layoutdialog) pre_click='473 81'; keys='Up Return' ;;
+  # The layout dialog with its "Text lines" list open on the five forms, the details list last.
+  layoutdetail) pre_click='473 81'; keys='Up Return Tab alt+Down' ;;
   nameddates)
     keys='alt+l n'
     # Age.cfg: the count, then per person the name's length with its NUL, the name and the date.
@@ -324,6 +331,8 @@ case "$mode" in infodetails|infocamera|infomusic|viewlayout|fieldicons|fixback) 
 case "$mode" in albumpicturemenu) pictures_first=1; album=1 ;; esac
 case "$mode" in viewsort|rotateask|tagsuntick|ctrlikey) pictures_first=1 ;; esac
 case "$mode" in fixescape|greyreason|webfields|webtemplate|batchpages|emailpages|yearcalendar|facetags) pictures_first=1 ;; esac
+case "$mode" in editstrip|tipslegend) pictures_first=1 ;; esac
+post_drag=
 # "rotateask" needs pictures whose height ends inside a block.
 picture_size=640x480
 [ "$mode" = rotateask ] && picture_size=640x477
@@ -496,6 +505,14 @@ if [ "$pictures_first" = 1 ]; then
     # Eight thumbnails and the export command of the Create menu.
     clicks='340 230 - 540 230 ctrl 740 230 ctrl 940 230 ctrl 340 400 ctrl 540 400 ctrl 740 400 ctrl 940 400 ctrl'
     keys='alt+c x'
+  elif [ "$mode" = editstrip ]; then
+    # Edit mode in the wide pane (the strip on the left), then the bar right of the strip dragged
+    # 80 pixels to the right: a wider strip of two columns.
+    clicks="340 230 - ${SHOT_EDIT_CLICK:-275 83} -"
+    post_drag="${SHOT_STRIP_DRAG:-193 400 273 400}"
+  elif [ "$mode" = tipslegend ]; then
+    # The Tags tab alone: the tips panel's legend of the marks on thumbnails below the tags.
+    clicks="${SHOT_TAGS_TAB:-160 88} -"
   elif [ -n "$album" ]; then
     # The Browse button, its menu's Art album entry, then a picture of the page.
     clicks="${ALBUM_CLICKS:-244 83 - 283 130 - 600 300 -}"
@@ -823,6 +840,13 @@ xvfb-run -a -s "-screen 0 ${screen}x24" bash -c "
       sleep 1.5
       shift 2
     done
+  fi
+  if [ -n '$post_drag' ]; then
+    window=\$(xdotool search --onlyvisible --name Tavelor | head -n 1)
+    set -- $post_drag
+    xdotool mousemove --window \$window \$1 \$2 mousedown 1 sleep 0.3 \
+      mousemove --window \$window \$(((\$1 + \$3) / 2)) \$4 sleep 0.3 mousemove --window \$window \$3 \$4 sleep 0.3 mouseup 1
+    sleep 1
   fi
   if [ -n '$after_keys' ]; then
     window=\$(xdotool search --onlyvisible --name Tavelor | head -n 1)
