@@ -2192,6 +2192,9 @@ int main(int argc, char** argv)
     SaveUi("wide_bar", TopBand(792, 44));
     SaveUi("functions_bar", ToolBand(792, 36, false));
     SaveSet("btn_back", 4, [&](Face f) { return LabelButton(top, 4, 96, 36, f, kBackIcon, "Library"); });
+    // In the first header band of a scene list, on the band's colour: back to the videos.
+    const QImage headerBand = Canvas(160, 30, QColor(0xF2, 0xF8, 0xFB));
+    SaveSet("BtnMovie", 4, [&](Face f) { return LabelButton(headerBand, 2, 150, 26, f, kBackIcon, "Back to the videos"); });
     SaveSet("btn_setup", 4, [&](Face f) { return LabelButton(top, 4, 96, 36, f, kSetupIcon, "Settings"); });
     SaveSet("btn_preview", 4, [&](Face f) { return LabelButton(top, 4, 96, 36, f, kPreviewIcon, "Pages"); });
     SaveSet("btn_make", 4, [&](Face f) { return LabelButton(top, 4, 96, 36, f, kPrintIcon, "Print"); });

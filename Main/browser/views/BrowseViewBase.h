@@ -22,6 +22,7 @@ class CThumbCell;
 class CThumbLayout;
 class COleDataObject;
 class CBrowseDropTarget;
+class CGraphButton;
 struct SCROLLINFO;
 
 // 1 while a browse view drags its own media (other panes then accept media drops).
@@ -129,6 +130,9 @@ public:
     int CellsMade() const { return cellsMade; }
     int PlacedBandCount() const;
 
+    // The scene list's button back to the videos, while it is shown.
+    CGraphButton* MovieButton() const { return movieButton.get(); }
+
 protected:
     int OnCreate() override;
     void OnSize(UINT type, int cx, int cy) override;
@@ -184,6 +188,8 @@ protected:
     // with -1 for the end of the drag, it stops.
     void DragScrollAt(POINT point);
     void StopDragScroll();
+    // Shows, moves or removes the scene list's button in its first header band after a placement.
+    void PlaceMovieButton();
     void DropIntoGroup(POINT point);
     // A dragged tag dropped at the point: the media there is selected (alone, unless it already
     // was) and the tag goes to it or to the whole selection. 1 when a media was there.
@@ -212,6 +218,8 @@ protected:
     int anchor = -1;
     POINT clickPoint{0, 0};
     std::unique_ptr<CBrowseDropTarget> dropTarget;
+    // The button in the first header band of a scene list that goes back to the videos.
+    std::unique_ptr<CGraphButton> movieButton;
     int dragAllowed = 1;
     int markPosition = -1;
     int dragScrollDirection = 0;
