@@ -2303,6 +2303,8 @@ int main(int argc, char** argv)
     SaveUi("EmptyLibrary", EmptyLibraryPicture(QColor(251, 252, 254)));
     SaveJp("About", AboutPicture(440, 250));
     SaveJp("musicThumbnail", MusicPicture(160, 120));
+    // The preview player's picture while a music file plays, its texts written over its top.
+    SaveJp("musicBigThumbnail", MusicPicture(320, 240));
     SavePng("Tavelor", ProgramIcon(64));
 
     // The marks over thumbnails and the field icons (the language's icon folder beside the skin's).
