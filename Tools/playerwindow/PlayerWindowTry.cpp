@@ -8,6 +8,7 @@
 // at=MS shows the sequence paused at that time.
 // The skin comes from the program folder beside the executable (bin/Data/UI0).
 
+#include "Main/core/resources/AppResourceFiles.h"
 #include "Main/effects/captions/CaptionEffectHandle.h"
 #include "Main/library/items/MediaItem.h"
 #include "Main/library/items/MediaItemFactory.h"
@@ -118,6 +119,10 @@ int main(int argc, char** argv)
         return 1;
     const std::string skin = GetProgramFolder() + "/UI0";
     SetSkinLayoutFolder(skin.c_str());
+    // The players read their pictures (the music's) from the program's UI folder, as in the program.
+    static CAppResourceFiles resources;
+    resources.uiFolder = skin;
+    SetAppResources(&resources);
     if (std::strcmp(argv[1], "--sequence") == 0) {
         const int result = PlaySequence(argc, argv);
         SetSkinLayoutFolder(nullptr);

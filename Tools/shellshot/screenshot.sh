@@ -24,6 +24,8 @@
 #                                  editescape|printescape|fixredeye]
 #                                  facetags|scanskipped|tagsuntick|ctrlikey|watchedroots|watchedempty|
 #                                  importresume]
+#                                  facetags|scanskipped|tagsuntick|ctrlikey|editstrip|tipslegend|
+#                                  layoutdetail]
 # With "storyboard" the window opens with its storyboard pane and without the menu bar; "welcome"
 # is the first start with its welcome pages; "options", "database" and "movie" open Tools > Options,
 # Tools > Database and Help > Welcome Pages from the menu bar (keys typed with xdotool); with
@@ -186,6 +188,10 @@
 # in, moves the folder away and makes it again empty: the question that keeps their media offline.
 # "importresume" starts as after a run killed during an import of six pictures: the question that
 # says how many of its files were never read and offers to import them, over the drawn window.
+# "editstrip" opens edit mode as "edit" does (the list on the left of the wide pane) and drags the
+# bar beside the strip 80 pixels to the right: the wider strip. "tipslegend" clicks the Tags tab
+# only: the tips panel's legend with the pictures of the marks. "layoutdetail" opens the layout
+# dialog as "layoutdialog" does, then its "Text lines" list: the five forms, the details list last.
 set -euo pipefail
 build=${1:-build/release}
 out=${2:-tavelor-main-window.png}
@@ -223,6 +229,8 @@ case "$mode" in
   infopanel) keys='alt+v i' ;;
   choosefields) keys='alt+l g c' ;;
   layoutdialog) pre_click='473 81'; keys='Up Return' ;;
+  # The layout dialog with its "Text lines" list open on the five forms, the details list last.
+  layoutdetail) pre_click='473 81'; keys='Up Return Tab alt+Down' ;;
   nameddates)
     keys='alt+l n'
     # Age.cfg: the count, then per person the name's length with its NUL, the name and the date.
@@ -371,6 +379,8 @@ case "$mode" in viewsort|rotateask|tagsuntick|ctrlikey) pictures_first=1 ;; esac
 case "$mode" in fixescape|greyreason|webfields|webtemplate|batchpages|emailpages|yearcalendar|facetags) pictures_first=1 ;; esac
 case "$mode" in emf) pictures_first=1 ;; esac
 case "$mode" in orientedit|editescape|printescape|fixredeye) pictures_first=1 ;; esac
+case "$mode" in editstrip|tipslegend) pictures_first=1 ;; esac
+post_drag=
 # "rotateask" needs pictures whose height ends inside a block.
 picture_size=640x480
 [ "$mode" = rotateask ] && picture_size=640x477
@@ -424,8 +434,8 @@ if [ "$pictures_first" = 1 ]; then
       ffmpeg -loglevel error -f lavfi -i testsrc=duration=2:size=320x240:rate=25 -c:v mpeg1video -f mpeg \
         "$home/Pictures/2024-09-02 Mountains/Climb.mpg"
     fi
-    # The second folder of the tree (below the root, its date and event levels).
-    clicks="${SHOT_TREE_CLICK:-90 168} -"
+    # The second folder of the tree below the root, which holds the video.
+    clicks="${SHOT_TREE_CLICK:-90 193} -"
   elif [ "$mode" = tags ]; then
     # The Tags tab, then the check box of the first tag of the panel (below the tag bar).
     clicks="${SHOT_TAGS_CLICK:-160 88 - 60 162} -"
@@ -495,7 +505,7 @@ if [ "$pictures_first" = 1 ]; then
     clicks="${SHOT_COLLECTION_CLICKS:-340 230 - 50 118 -}"
   elif [ "$mode" = tagedit ]; then
     # Three thumbnails, then the drop-down button of the Event box.
-    clicks="${SHOT_TAGEDIT_CLICKS:-340 230 - 740 230 ctrl 540 400 ctrl 182 663 -}"
+    clicks="${SHOT_TAGEDIT_CLICKS:-340 230 - 740 230 ctrl 540 400 ctrl 198 664 -}"
   elif [ "$mode" = greyreason ]; then
     # A click on the list's empty space and Ctrl+D leave nothing selected; then the Edit menu, the
     # pointer resting on its second item.
@@ -571,6 +581,14 @@ if [ "$pictures_first" = 1 ]; then
     # Eight thumbnails and the export command of the Create menu.
     clicks='340 230 - 540 230 ctrl 740 230 ctrl 940 230 ctrl 340 400 ctrl 540 400 ctrl 740 400 ctrl 940 400 ctrl'
     keys='alt+c x'
+  elif [ "$mode" = editstrip ]; then
+    # Edit mode in the wide pane (the strip on the left), then the bar right of the strip dragged
+    # 80 pixels to the right: a wider strip of two columns.
+    clicks="340 230 - ${SHOT_EDIT_CLICK:-275 83} -"
+    post_drag="${SHOT_STRIP_DRAG:-193 400 273 400}"
+  elif [ "$mode" = tipslegend ]; then
+    # The Tags tab alone: the tips panel's legend of the marks on thumbnails below the tags.
+    clicks="${SHOT_TAGS_TAB:-160 88} -"
   elif [ -n "$album" ]; then
     # The Browse button, its menu's Art album entry, then a picture of the page.
     clicks="${ALBUM_CLICKS:-244 83 - 283 130 - 600 300 -}"
@@ -898,6 +916,13 @@ xvfb-run -a -s "-screen 0 ${screen}x24" bash -c "
       sleep 1.5
       shift 2
     done
+  fi
+  if [ -n '$post_drag' ]; then
+    window=\$(xdotool search --onlyvisible --name Tavelor | head -n 1)
+    set -- $post_drag
+    xdotool mousemove --window \$window \$1 \$2 mousedown 1 sleep 0.3 \
+      mousemove --window \$window \$(((\$1 + \$3) / 2)) \$4 sleep 0.3 mousemove --window \$window \$3 \$4 sleep 0.3 mouseup 1
+    sleep 1
   fi
   if [ -n '$after_keys' ]; then
     window=\$(xdotool search --onlyvisible --name Tavelor | head -n 1)

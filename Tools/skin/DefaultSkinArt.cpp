@@ -993,6 +993,35 @@ QImage TagDefaultPicture()
     });
 }
 
+// The tips panel's legend pictures stand on the panel's colour: it draws them as they are.
+const QColor kTipsPanel(211, 224, 234);
+
+QImage OnTipsPanel(const QImage& keyed, QColor key = kKey)
+{
+    QImage image = keyed.convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixel(x, y) == key.rgb())
+                image.setPixel(x, y, kTipsPanel.rgb());
+    return image;
+}
+
+// A selected thumbnail as the list draws it: a small landscape in the yellow selection frame.
+QImage TipsSelectedMark()
+{
+    QImage image = Canvas(18, 16, kTipsPanel);
+    QPainter p(&image);
+    p.fillRect(0, 0, 18, 16, QColor(255, 255, 0));
+    QLinearGradient sky(0, 3, 0, 13);
+    sky.setColorAt(0, QColor(120, 170, 220));
+    sky.setColorAt(1, QColor(200, 225, 245));
+    p.fillRect(3, 3, 12, 10, sky);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(70, 130, 70));
+    p.drawPolygon(QPolygon({QPoint(3, 13), QPoint(3, 10), QPoint(8, 7), QPoint(12, 10), QPoint(15, 8), QPoint(15, 13)}));
+    return image;
+}
+
 QImage TagFold(bool open)
 {
     return KeyedPicture(12, 12, [open](QPainter& p) {
@@ -2164,6 +2193,9 @@ int main(int argc, char** argv)
     SaveUi("wide_bar", TopBand(792, 44));
     SaveUi("functions_bar", ToolBand(792, 36, false));
     SaveSet("btn_back", 4, [&](Face f) { return LabelButton(top, 4, 96, 36, f, kBackIcon, "Library"); });
+    // In the first header band of a scene list, on the band's colour: back to the videos.
+    const QImage headerBand = Canvas(160, 30, QColor(0xF2, 0xF8, 0xFB));
+    SaveSet("BtnMovie", 4, [&](Face f) { return LabelButton(headerBand, 2, 150, 26, f, kBackIcon, "Back to the videos"); });
     SaveSet("btn_setup", 4, [&](Face f) { return LabelButton(top, 4, 96, 36, f, kSetupIcon, "Settings"); });
     SaveSet("btn_preview", 4, [&](Face f) { return LabelButton(top, 4, 96, 36, f, kPreviewIcon, "Pages"); });
     SaveSet("btn_make", 4, [&](Face f) { return LabelButton(top, 4, 96, 36, f, kPrintIcon, "Print"); });
@@ -2272,6 +2304,8 @@ int main(int argc, char** argv)
     SaveUi("EmptyLibrary", EmptyLibraryPicture(QColor(251, 252, 254)));
     SaveJp("About", AboutPicture(440, 250));
     SaveJp("musicThumbnail", MusicPicture(160, 120));
+    // The preview player's picture while a music file plays, its texts written over its top.
+    SaveJp("musicBigThumbnail", MusicPicture(320, 240));
     SavePng("Tavelor", ProgramIcon(64));
     // The same icon for the desktop's menus and file managers, drawn at each size of the icon theme.
     if (argc == 3)
@@ -2303,6 +2337,11 @@ int main(int argc, char** argv)
     SaveUi("TagTreeNodeUnFold", TagFold(true));
     SaveUi("search_drag", SearchDragPicture());
     SaveUi("BackTagIcon", TagPicture(Qt::white, [](QPainter&) {}));
+    // The legend of the marks on thumbnails in the tips panel: a selected thumbnail, a field's icon
+    // and the tag of the Tags tab.
+    SaveUi("TipsCheckBox", TipsSelectedMark());
+    SaveUi("TipsField", OnTipsPanel(FieldIcons().front()));
+    SaveUi("TipsTag", OnTipsPanel(TagDefaultPicture(), kTreeKey));
     const std::string icons = g_folder + "/../Icons0";
     std::filesystem::create_directories(icons);
     g_failed |= !SaveIconSet(icons, "FieldIcon", FieldIcons());

@@ -18,6 +18,10 @@ namespace {
 constexpr int kUserLayouts = 3;
 constexpr unsigned kNoNameText = 15061;
 constexpr unsigned kFirstPositionText = 16960; // at bottom, at right, at top, at left
+constexpr unsigned kDetailPositionText = 16967;
+// The positions of the lines: the four placements around the picture, and the details list.
+constexpr int kPositionCount = 5;
+constexpr int kDetailPosition = 4;
 constexpr unsigned kUserLayoutText = 16964;
 
 std::string SectionName(int index)
@@ -62,9 +66,9 @@ BOOL CThumbLayoutDlg::OnInitDialog()
 {
     CBaseDialog::OnInitDialog();
     fieldList.PrepareColumn();
-    // The details form (position 4) waits for the details view; the four placements are offered.
-    for (int mode = 0; mode < 4; ++mode) {
-        const int index = positionCombo.AddItem(nullptr, AppResources().LoadUIString(kFirstPositionText + static_cast<unsigned>(mode)));
+    for (int mode = 0; mode < kPositionCount; ++mode) {
+        const unsigned text = mode == kDetailPosition ? kDetailPositionText : kFirstPositionText + static_cast<unsigned>(mode);
+        const int index = positionCombo.AddItem(nullptr, AppResources().LoadUIString(text));
         positionCombo.SetItemValue(index, mode);
     }
     if (userDefineStart < 0)
@@ -99,8 +103,12 @@ void CThumbLayoutDlg::ShowUserSlot(int slot)
         if (layout->width <= 0 || layout->height <= 0)
             layout->ChangeIndex(previous, 1);
     }
-    // A details layout (mode 4) starts its lines below the picture, the form offered here.
-    positionCombo.SetCurSel(layout->alignAllMode >= 0 && layout->alignAllMode <= 3 ? layout->alignAllMode : 0);
+    // A user layout shows its own form; a new one starts from the layout shown last with its lines
+    // but as thumbnails, the details form being chosen on purpose.
+    int position = layout->alignAllMode >= 0 && layout->alignAllMode < kPositionCount ? layout->alignAllMode : 0;
+    if (slot >= existing && position == kDetailPosition)
+        position = 0;
+    positionCombo.SetCurSel(position);
     FillFieldRows();
 }
 
@@ -159,9 +167,13 @@ void CThumbLayoutDlg::OnOK()
             layout->SetField(layout->GetLineCount(), static_cast<int>(fieldList.GetItemData(row)), -1);
     layout->SetName(name.c_str());
     layout->listViewMode = kViewHalfMargins;
-    const int mode = std::clamp(positionCombo.GetCurSel(), 0, 3);
-    layout->ArrangeFields(mode, 96, 96, 240, 17);
-    layout->zoomInLevel = mode == 0 || mode == 2 ? 5 : 1;
+    const int mode = std::clamp(positionCombo.GetCurSel(), 0, kPositionCount - 1);
+    // The details list has a small picture and wider, taller lines; it makes the layout a list.
+    if (mode == kDetailPosition)
+        layout->ArrangeFields(mode, 24, 24, 160, 24);
+    else
+        layout->ArrangeFields(mode, 96, 96, 240, 17);
+    layout->zoomInLevel = mode == 0 || mode == 2 ? 5 : (mode == kDetailPosition ? 0 : 1);
     layout->zoomOutLevel = 0;
     layout->currentZoomLevel = 0;
     // Zooming in enlarges the cell up to three times its size; it never shrinks below it.

@@ -85,6 +85,8 @@ public:
     // After the library's grouping or content changed under the current node: the views query it
     // again (CMediaApp::RefreshAfterLibraryChange).
     virtual void RefreshAfterLibraryChange() { RefreshViews(0); }
+    // The list of the right pane shows from its top (after a regrouping, for instance).
+    virtual void ScrollListToTop() {}
     // Filter 0 all media, 1 pictures, 2 videos, 3 music (CMediaApp::SetMediaFilter).
     virtual void SetMediaFilter(int index) { (void)index; }
     // After media got a value of the field: the tree follows and reveals the media's node.

@@ -430,5 +430,6 @@ int ReadStartLayout(const char* file)
     const int current = ReadIniInt(file, "Current", "thumbnail", 0);
     if (current == kLayoutSortedList || current == kLayoutArtAlbum || (current >= 0 && current < n))
         return current;
-    return 0;
+    // A number past the layouts (one removed from the file) opens the last one.
+    return current >= n && n > 0 ? n - 1 : 0;
 }

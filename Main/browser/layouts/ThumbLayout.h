@@ -139,6 +139,6 @@ private:
 };
 
 // The layouts of a layout file: how many ([Layout_total] thumbnail, default 2) and the one shown at
-// start ([Current] thumbnail), taken as 0 when it names no layout of the file.
+// start ([Current] thumbnail): a number past the layouts opens the last one, a negative one layout 0.
 int ReadLayoutCount(const char* file, int defaultCount = 2);
 int ReadStartLayout(const char* file);

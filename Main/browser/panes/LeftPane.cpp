@@ -20,6 +20,7 @@
 
 #include "Main/core/resources/AppResources.h"
 #include "Main/core/util/AppMessages.h"
+#include "Main/ui/skin/DrawHelpers.h"
 #include "Main/core/util/MyError.h"
 #include "Main/ui/controls/GraphButton.h"
 #include "Main/ui/controls/GraphSplitWnd.h"
@@ -188,6 +189,19 @@ void CLeftPane::OnDestroy()
     CGraphPanel::OnDestroy();
 }
 
+void CLeftPane::FitLowerPanelToTips()
+{
+    if (!m_tips || !m_tips->GetSafeHwnd() || !m_infoShown || !m_splitter || !m_splitter->GetSafeHwnd() || !m_panel)
+        return;
+    RECT tips{}, panel{};
+    m_tips->GetClientRect(&tips);
+    const int wanted = static_cast<int>(m_tips->SendMessage(UM_WANTED_HEIGHT));
+    if (wanted <= tips.bottom)
+        return;
+    GetChildRect(m_panel.get(), &panel);
+    m_splitter->SetSplitPos(0, panel.bottom - panel.top + wanted - tips.bottom, 1);
+}
+
 void CLeftPane::ApplyStoredSplit()
 {
     if (m_splitApplied || !m_splitter || !m_splitter->GetSafeHwnd() || !m_options.tagEditHeight)
@@ -354,6 +368,7 @@ void CLeftPane::SwitchToTags()
             ShowInfoPanelArea(1, 1, -1);
             ApplyStoredSplit();
         }
+        FitLowerPanelToTips();
     }
     // The tag tree puts the media tree's levels back from this shape after changing values.
     if (m_layoutSnapshot && g_mediaLibrary && g_mediaLibrary->GetMediaTree())

@@ -73,6 +73,8 @@ public:
     void ToggleInfoPanel(int toTips, int tipsState, int visible);
     // The tag height "TagEditH" once the pane has grown taller than its layout.
     void ApplyStoredSplit();
+    // The lower panel grows (the tree giving way) until the tips panel shows its last row.
+    void FitLowerPanelToTips();
     CWnd* InfoPanel() const { return m_panel.get(); }
     CTagEditWnd* TagEdit() const { return m_tagEdit.get(); }
     // The selection changed: the tag edit window shows the selected media's values.

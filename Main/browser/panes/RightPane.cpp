@@ -22,12 +22,16 @@
 #include "Main/library/tree/MediaTree.h"
 #include "Main/ui/controls/GraphButton.h"
 #include "Main/ui/controls/GraphMenu.h"
+#include "Main/ui/controls/GraphSplitWnd.h"
+#include "Main/ui/skin/DrawHelpers.h"
+#include "Main/ui/skin/SkinLayoutFile.h"
 #include "Platform/base/FileSystem.h"
 #include "Platform/base/PathAccess.h"
 #include "Platform/base/WinMessages.h"
 #include "Platform/ui/controls/ScrollBars.h"
 #include "Platform/ui/dialogs/MessageBox.h"
 #include "Platform/ui/windows/Cursor.h"
+#include "Platform/ui/windows/Screen.h"
 
 #include <algorithm>
 
@@ -60,6 +64,14 @@ constexpr unsigned kArtAlbumText = 15073;
 constexpr unsigned kLayoutDialogText = 15092;
 
 constexpr UINT kViewId = 1200;
+// The list strip of edit mode: its least size, the widest left strip, and the canvas's least width
+// beside it and least height above it.
+constexpr int kLeastStrip = 110;
+constexpr int kWidestStrip = 190;
+constexpr int kLeastCanvasWidth = 322;
+constexpr int kLeastCanvasHeight = 170;
+const SkinControlDesc kStackedSplitControls[] = {{"ImgSplitV", eLayoutGroup, 0, 0}, {"", 0, 0, 0}};
+const SkinControlDesc kSideSplitControls[] = {{"ImgSplitH", eLayoutGroup, 0, 0}, {"", 0, 0, 0}};
 // Posted by the fix pane's Back, so that the pane is not destroyed inside its own command.
 constexpr UINT kLeaveFixCommand = 1199;
 // The media sorted before a sorted list is first drawn: more than a screen of the smallest cells.
@@ -230,7 +242,8 @@ void CRightPane::GreyUnbuilt()
 void CRightPane::OnSize(UINT type, int cx, int cy)
 {
     CGraphPanel::OnSize(type, cx, cy);
-    if (m_list)
+    // Edit mode places the list itself, from the strip's size before the change.
+    if (m_list && !m_canvas)
         m_list->FollowPane(cx, cy);
     LayoutEditWindows(cx, cy);
     if (m_mediaEditShown)
@@ -695,6 +708,9 @@ void CRightPane::Sort(UINT command)
             host->RefreshViews(3);
         else
             ReloadItems(3);
+        // The list in its new order starts at its top when nothing is selected, as after every sort.
+        if (GetFirstSelected() < 0 && Active() && Active()->GetSafeHwnd())
+            Active()->ScrollToTop(1);
         return;
     }
     // By type is the text of the media-type field (the menu bar's Sort By > Type).
@@ -855,6 +871,9 @@ void CRightPane::CreatePictureEditWindows()
 
 void CRightPane::DestroyPictureEditWindows()
 {
+    if (m_editSplit && m_editSplit->GetSafeHwnd())
+        m_editSplit->DestroyWindow();
+    m_editSplit.reset();
     if (m_fixContainer) {
         if (m_canvas && m_canvas->GetSafeHwnd())
             m_canvas->SetParent(this);
@@ -868,10 +887,27 @@ void CRightPane::DestroyPictureEditWindows()
         m_list->FollowPane(client.right, client.bottom);
 }
 
+SEditStrip EditStripPlace(int paneWidth, int paneHeight, bool bottomOnly, int cellWidth, int cellHeight,
+                          int scrollBarWidth)
+{
+    if (bottomOnly || 4 * paneHeight >= 3 * paneWidth)
+        return {false, std::max(cellHeight, kLeastStrip)};
+    if (scrollBarWidth + cellWidth <= kLeastStrip)
+        return {true, kLeastStrip};
+    return {true, std::min(cellWidth + 16, kWidestStrip)};
+}
+
 void CRightPane::LayoutEditWindows(int cx, int cy)
 {
     if (!m_canvas || !m_list || !m_list->GetSafeHwnd())
         return;
+    // The strip the user dragged wider keeps its size while the orientation stays.
+    int kept = 0;
+    if (m_editSplit && m_editSplit->GetSafeHwnd() && m_editSplit->IsWindowVisible() && m_list->IsWindowVisible()) {
+        RECT r{};
+        GetChildRect(m_list.get(), &r);
+        kept = m_editSplit->IsSideBySide() ? r.right - r.left : r.bottom - r.top;
+    }
     m_list->FollowPane(cx, cy);
     RECT area{};
     m_list->GetWindowRect(&area);
@@ -884,18 +920,64 @@ void CRightPane::LayoutEditWindows(int cx, int cy)
     const int barLeft = edit.right + 8;
     if (m_editBar && m_editBar->GetSafeHwnd())
         m_editBar->MoveWindow(barLeft, area.top - 40, std::max<int>(area.right - barLeft, 1), 40);
-    const int height = area.bottom - area.top;
-    // The strip keeps at least 110 pixels; fix mode takes the whole area when the pane is too low
-    // for its tools and a strip.
-    int strip = height >= 420 ? 150 : 110;
-    if (m_fixContainer && height - strip < m_fixContainer->FixPaneHeight())
-        strip = 0;
-    const RECT top{area.left, area.top, area.right, area.bottom - strip};
+    const int width = area.right - area.left, height = area.bottom - area.top;
+    const bool details = m_layout && (m_layout->listViewMode & kViewDetails);
+    const SEditStrip strip = EditStripPlace(cx, cy, m_fixContainer || details, m_layout ? m_layout->width : 0,
+                                            m_layout ? m_layout->height : 0, GetSystemMetrics(SM_CXVSCROLL));
     CWnd* upper = m_fixContainer ? static_cast<CWnd*>(m_fixContainer.get()) : m_canvas.get();
-    upper->MoveWindow(top.left, top.top, std::max<int>(top.right - top.left, 1), std::max<int>(top.bottom - top.top, 1));
-    if (strip > 0)
-        m_list->MoveWindow(area.left, area.bottom - strip, area.right - area.left, strip);
-    m_list->ShowWindow(strip > 0 ? SW_SHOW : SW_HIDE);
+    // Fix mode takes the whole area when the pane is too low for its tools and a strip.
+    if (m_fixContainer && height < strip.size + m_fixContainer->FixPaneHeight() + 9) {
+        if (m_editSplit && m_editSplit->GetSafeHwnd())
+            m_editSplit->ShowWindow(SW_HIDE);
+        upper->MoveWindow(area.left, area.top, std::max(width, 1), std::max(height, 1));
+        m_list->ShowWindow(SW_HIDE);
+        return;
+    }
+    if (!m_editSplit || !m_editSplit->GetSafeHwnd() || (m_editSplit->IsSideBySide() != 0) != strip.left) {
+        kept = 0;
+        if (m_editSplit && m_editSplit->GetSafeHwnd())
+            m_editSplit->DestroyWindow();
+        m_editSplit.reset();
+        CSkinLayoutFile file("ImageEdit");
+        try {
+            if (file.Load()) {
+                RECT bounds{0, 0, width, height};
+                m_editSplit = std::make_unique<CGraphSplitWnd>(
+                    &file, strip.left ? kSideSplitControls : kStackedSplitControls, &bounds);
+                if (!m_editSplit->Create(this, strip.left ? 1 : 0, strip.left ? 0 : 1, nullptr, nullptr, area.left,
+                                         area.top, strip.left ? height : width, 0, 0))
+                    m_editSplit.reset();
+            }
+        } catch (const EMyError&) {
+            // A skin without the bar: the strip stays where it is put, without one.
+            m_editSplit.reset();
+        }
+    }
+    const int bar = m_editSplit ? m_editSplit->GetBarSize() : 0;
+    const int length = strip.left ? width : height;
+    const int leastUpper = strip.left ? kLeastCanvasWidth : std::max(kLeastCanvasHeight - m_listTop, 1);
+    const int size = std::max(std::min(std::max(kept, strip.size), length - bar - leastUpper), strip.size);
+    RECT list{area.left, area.bottom - size, area.right, area.bottom};
+    RECT split{area.left, list.top - bar, area.right, list.top};
+    RECT canvas{area.left, area.top, area.right, split.top};
+    if (strip.left) {
+        list = RECT{area.left, area.top, area.left + size, area.bottom};
+        split = RECT{list.right, area.top, list.right + bar, area.bottom};
+        canvas = RECT{split.right, area.top, area.right, area.bottom};
+    }
+    auto place = [](CWnd* window, const RECT& r) {
+        window->MoveWindow(r.left, r.top, std::max<int>(r.right - r.left, 1), std::max<int>(r.bottom - r.top, 1));
+    };
+    place(upper, canvas);
+    place(m_list.get(), list);
+    m_list->ShowWindow(SW_SHOW);
+    if (m_editSplit) {
+        // The strip keeps its least size and the canvas its own when the bar is dragged.
+        m_editSplit->SetPane(1, strip.left ? static_cast<CWnd*>(m_list.get()) : upper, strip.left ? strip.size : leastUpper);
+        m_editSplit->SetPane(0, strip.left ? upper : static_cast<CWnd*>(m_list.get()), strip.left ? leastUpper : strip.size);
+        place(m_editSplit.get(), split);
+        m_editSplit->ShowWindow(SW_SHOW);
+    }
 }
 
 void CRightPane::ShowCurrentInEditor()

@@ -20,6 +20,7 @@
 
 class CAlbumTemplate;
 class CEditContainer;
+class CGraphSplitWnd;
 class CImageCanvas;
 class CImageEditPane;
 class CBrowseViewBase;
@@ -28,6 +29,18 @@ class CScrollBaseView;
 class CMediaItemList;
 class CThumbLayout;
 class CThumbnailView;
+
+// Where edit mode puts the list strip in a pane of that size: on the left of a wide pane (four times
+// its height below three times its width) as wide as a column of cells with its scroll bar (110 to
+// 190 pixels), else at the bottom as high as a cell and at least 110 pixels; fix mode and the
+// details list always take the bottom.
+struct SEditStrip
+{
+    bool left = false;
+    int size = 0;
+};
+SEditStrip EditStripPlace(int paneWidth, int paneHeight, bool bottomOnly, int cellWidth, int cellHeight,
+                          int scrollBarWidth);
 
 class CRightPane : public CGraphPanel
 {
@@ -64,6 +77,9 @@ public:
     CImageCanvas* GetImageCanvas() const { return m_canvas.get(); }
     CEditContainer* GetFixContainer() const { return m_fixContainer.get(); }
     CImageEditPane* GetImageEditPane() const { return m_editBar.get(); }
+    // The bar between the canvas and the list strip in edit and fix modes; null when the fix tools
+    // take the whole area.
+    CGraphSplitWnd* GetEditSplitter() const { return m_editSplit.get(); }
     // Edit mode with a video or music: the player and the video tools beside the list strip, made
     // by the factory (null: videos and music get no player); the pane is null while the edit mode
     // shows no video or music.
@@ -167,6 +183,7 @@ private:
     std::unique_ptr<CImageEditPane> m_editBar;
     std::unique_ptr<CImageCanvas> m_canvas;
     std::unique_ptr<CEditContainer> m_fixContainer;
+    std::unique_ptr<CGraphSplitWnd> m_editSplit;
     int m_lastNormalLayout = 0;
     int m_sortDirection = 1;
     std::unique_ptr<IMediaEditPane> m_mediaEdit;

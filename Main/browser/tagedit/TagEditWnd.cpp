@@ -195,8 +195,11 @@ void CTagEditWnd::ShowSelection(const std::vector<MediaId>& ids)
             if (layoutLine->fieldId == kDateField)
                 ShowDateOf(ids.front());
             const bool mixed = n > 1 && (common[static_cast<std::size_t>(i)] == -1 || builtIn);
-            for (SBox& box : line.boxes)
+            for (SBox& box : line.boxes) {
                 box.edit->SetTextColor(mixed ? mixedValueColour : valueColour);
+                // A value wider than its box shows its beginning, cut at the end.
+                box.edit->SendMessage(EM_SETSEL, 0, 0);
+            }
         }
     }
     filling = 0;

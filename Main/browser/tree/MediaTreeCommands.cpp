@@ -258,6 +258,8 @@ void CMediaTreeView::ShowByField(int field)
     g_mediaLibrary->SetViewMode(0);
     if (IBrowserHost* host = BrowserHost()) {
         host->RefreshAfterLibraryChange();
+        // The media in their new groups show from the top, not from where the old groups stood.
+        host->ScrollListToTop();
         host->FocusActiveView();
     }
     PauseScan(0);
@@ -292,8 +294,10 @@ void CMediaTreeView::GroupNodeBy(int field, int index)
     m_tree->SetCurrentNode(index);
     g_mediaLibrary->SetViewMode(index);
     m_tree->ClearSelection();
-    if (BrowserHost())
-        BrowserHost()->RefreshAfterLibraryChange();
+    if (IBrowserHost* host = BrowserHost()) {
+        host->RefreshAfterLibraryChange();
+        host->ScrollListToTop();
+    }
     PauseScan(0);
 }
 

@@ -25,6 +25,7 @@ public:
         if (g_tagDragging)
             return view->HitTest(point.x, point.y) >= 0 ? DROPEFFECT_MOVE : DROPEFFECT_NONE;
         if (g_mediaDragActive) {
+            view->DragScrollAt(point);
             if (!view->dragAllowed)
                 return DROPEFFECT_NONE;
             view->DrawDropMark(point);
@@ -34,11 +35,13 @@ public:
     }
     void OnDragLeave(CWnd*) override
     {
+        view->StopDragScroll();
         if (g_mediaDragActive)
             view->Redraw();
     }
     BOOL OnDrop(CWnd*, COleDataObject* data, DROPEFFECT, POINT point) override
     {
+        view->StopDragScroll();
         if (g_tagDragging)
             return view->DropTag(point);
         if (g_mediaDragActive) {

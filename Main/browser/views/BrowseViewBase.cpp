@@ -5,6 +5,7 @@
 
 #include "Main/browser/cells/GroupHeader.h"
 #include "Main/browser/cells/ThumbCell.h"
+#include "Main/browser/commands/SelectionMenu.h"
 #include "Main/browser/host/BrowserHost.h"
 #include "Main/browser/items/MediaItemList.h"
 #include "Main/browser/layouts/ThumbLayout.h"
@@ -13,9 +14,11 @@
 #include "Main/core/display/SurfaceImage.h"
 #include "Main/core/image/RasterImage.h"
 #include "Main/core/imageops/ImageOps.h"
+#include "Main/core/resources/AppResources.h"
 #include "Main/core/util/MyError.h"
 #include "Main/library/manager/MediaLibrary.h"
 #include "Main/mediafiles/MediaFileStatus.h"
+#include "Main/ui/controls/GraphButton.h"
 #include "Platform/base/WinMessages.h"
 #include "Platform/ui/controls/ScrollBars.h"
 
@@ -368,6 +371,7 @@ int CBrowseViewBase::ScrollTo(int position, int code)
         topOffset = range.offset;
         StoreFocusState();
     }
+    PlaceMovieButton();
     if (code != static_cast<int>(SB_THUMBPOSITION) && visibleCount > 0)
         list->LocateInTree(list->GetAt(WindowFirst() + firstVisible), vPos == 0 ? 1 : 0);
     CMediaLibrary* library = list->GetLibrary();
@@ -462,11 +466,44 @@ int CBrowseViewBase::PlacedBandCount() const
     return static_cast<int>(std::count_if(headers.begin(), headers.end(), [](const auto& h) { return h->IsPlaced(); }));
 }
 
+void CBrowseViewBase::PlaceMovieButton()
+{
+    CMediaItemList* list = List();
+    const bool sceneList = list && list->GetCount() > 0 && list->GetAt(0) < -1;
+    const CGroupHeader* band = plainGrid != 1 && !headers.empty() ? headers.front().get() : nullptr;
+    bool shown = false;
+    if (sceneList && band && band->IsPlaced() && GetSafeHwnd()) {
+        if (!movieButton) {
+            movieButton = std::make_unique<CGraphButton>(static_cast<int>(kCmdBackToVideo));
+            movieButton->LoadImages(AppResources().GetUIFolder().c_str(), "BtnMovie");
+        }
+        const RECT r = band->GetRect();
+        const int w = movieButton->width, h = movieButton->height;
+        const int x = r.right - w - 40, y = r.top + (r.bottom - r.top - h) / 2;
+        shown = w > 0 && h > 0 && x >= cellWidth && x + w <= clientWidth && y >= 0 && y + h <= clientHeight;
+        if (shown) {
+            if (movieButton->GetSafeHwnd())
+                movieButton->MoveWindow(x, y, w, h);
+            else
+                movieButton->CreateAt(this, x, y);
+            movieButton->ShowWindow(SW_SHOW);
+        }
+    }
+    if (!shown && movieButton) {
+        if (movieButton->GetSafeHwnd())
+            movieButton->DestroyWindow();
+        movieButton.reset();
+    }
+}
+
 int CBrowseViewBase::ResetCells()
 {
     StopPreview();
     DeleteCells();
     headers.clear();
+    if (movieButton && movieButton->GetSafeHwnd())
+        movieButton->DestroyWindow();
+    movieButton.reset();
     bandPicture.reset();
     bandBackground.reset();
     return ResetView();
@@ -809,12 +846,57 @@ void CBrowseViewBase::OnTimer(UINT_PTR id)
             StopPreview();
         return;
     }
+    if (id == kDragScrollTimer) {
+            if (!dragScrollDirection || !g_mediaDragActive) {
+            StopDragScroll();
+            return;
+        }
+        if (dragScrollSecond) {
+            dragScrollSecond = 0;
+            SetTimer(kDragScrollTimer, 220);
+        }
+        SendMessage(WM_VSCROLL, dragScrollDirection < 0 ? SB_LINEUP : SB_LINEDOWN, 0);
+        // The mark follows the groups that came under the resting pointer.
+        POINT cursor{};
+        ::GetCursorPos(&cursor);
+        ScreenToClient(&cursor);
+        DrawDropMark(cursor);
+        return;
+    }
     if (id == kBandScrollTimer && tracking && anchor == -1) {
         POINT cursor{};
         ::GetCursorPos(&cursor);
         ScreenToClient(&cursor);
         OnMouseMove(MK_LBUTTON, cursor);
     }
+}
+
+void CBrowseViewBase::DragScrollAt(POINT point)
+{
+    RECT client{};
+    GetClientRect(&client);
+    int direction = 0;
+    if (point.y >= 0 && point.y < kDragScrollInset)
+        direction = -1;
+    else if (point.y >= client.bottom - kDragScrollInset && point.y < client.bottom)
+        direction = 1;
+    if (!direction || !g_mediaDragActive) {
+        StopDragScroll();
+        return;
+    }
+    if (!dragScrollDirection) {
+        dragScrollSecond = 1;
+        SetTimer(kDragScrollTimer, 400);
+    }
+    dragScrollDirection = direction;
+}
+
+void CBrowseViewBase::StopDragScroll()
+{
+    if (dragScrollDirection)
+        KillTimer(kDragScrollTimer);
+    dragScrollDirection = 0;
+    dragScrollSecond = 1;
 }
 
 LRESULT CBrowseViewBase::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)

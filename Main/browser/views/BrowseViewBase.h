@@ -22,6 +22,7 @@ class CThumbCell;
 class CThumbLayout;
 class COleDataObject;
 class CBrowseDropTarget;
+class CGraphButton;
 struct SCROLLINFO;
 
 // 1 while a browse view drags its own media (other panes then accept media drops).
@@ -37,6 +38,9 @@ public:
     static constexpr int kHeaderHeight = 37;
     static constexpr int kDragThreshold = 5;
     static constexpr UINT_PTR kResumeTimer = 100;
+    // Scrolls the view a line while the media dragged in it rest near its top or bottom edge.
+    static constexpr UINT_PTR kDragScrollTimer = 101;
+    static constexpr int kDragScrollInset = 11;
     static constexpr UINT_PTR kBandScrollTimer = 123;
     // Starts the in-cell preview a moment after the click that made it.
     static constexpr UINT_PTR kPreviewTimer = 124;
@@ -126,6 +130,9 @@ public:
     int CellsMade() const { return cellsMade; }
     int PlacedBandCount() const;
 
+    // The scene list's button back to the videos, while it is shown.
+    CGraphButton* MovieButton() const { return movieButton.get(); }
+
 protected:
     int OnCreate() override;
     void OnSize(UINT type, int cx, int cy) override;
@@ -176,6 +183,13 @@ protected:
     // The list position and group key a drop at the page point goes to; (-1, -1) outside groups.
     int DropTarget(POINT point, int* groupKey);
     void DrawDropMark(POINT point);
+    // The view's own drag at the client point: within the edge band the view starts scrolling
+    // toward that edge, a line at a time (the first after 400 ms, then every 220 ms); elsewhere, or
+    // with -1 for the end of the drag, it stops.
+    void DragScrollAt(POINT point);
+    void StopDragScroll();
+    // Shows, moves or removes the scene list's button in its first header band after a placement.
+    void PlaceMovieButton();
     void DropIntoGroup(POINT point);
     // A dragged tag dropped at the point: the media there is selected (alone, unless it already
     // was) and the tag goes to it or to the whole selection. 1 when a media was there.
@@ -204,8 +218,12 @@ protected:
     int anchor = -1;
     POINT clickPoint{0, 0};
     std::unique_ptr<CBrowseDropTarget> dropTarget;
+    // The button in the first header band of a scene list that goes back to the videos.
+    std::unique_ptr<CGraphButton> movieButton;
     int dragAllowed = 1;
     int markPosition = -1;
+    int dragScrollDirection = 0;
+    int dragScrollSecond = 1;
     int markGroup = -1;
     int clickPending = 0;
     int tracking = 0;

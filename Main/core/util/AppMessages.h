@@ -25,6 +25,7 @@ enum class EMessageReceiver
     SlideshowWindow,
     NotifyWindow,
     DialogGroup,
+    LowerPanel,
 };
 
 // ---- The main frame ------------------------------------------------------------------------------
@@ -108,6 +109,9 @@ constexpr UINT UM_RADIO_UNCHECK = WM_USER + 500;
 constexpr UINT UM_PREVIEW_NEXT = WM_USER + 600;
 // Posted by the left pane to itself at creation when a calendar starts the pane.
 constexpr UINT UM_SHOW_CALENDAR = WM_USER + 620;
+// Sent by the left pane to its lower panel: the client height the panel needs to show all it
+// holds at its width (0: any).
+constexpr UINT UM_WANTED_HEIGHT = WM_USER + 621;
 // To the parent of a time-code edit: wParam the control's window handle, lParam 0.
 constexpr UINT UM_TIMECODE_CHANGED = WM_USER + 1000;
 // From the skinned report list to its parent: a click on a cell (row, column), a double click on a
@@ -144,6 +148,7 @@ inline constexpr SProgramMessage kProgramMessages[] = {
     {UM_PLAYER_POSITION, EMessageReceiver::NotifyWindow},  {UM_SLIDE_CHANGED, EMessageReceiver::SlideshowWindow},
     {UM_PLAYER_FINISHED, EMessageReceiver::NotifyWindow},
     {UM_RADIO_UNCHECK, EMessageReceiver::DialogGroup},     {UM_SHOW_CALENDAR, EMessageReceiver::Self},
+    {UM_WANTED_HEIGHT, EMessageReceiver::LowerPanel},
 };
 
 // True when no receiver has two messages of one number.

@@ -130,7 +130,7 @@ std::unique_ptr<CVideoScene> CFrameSceneDetector::NextScene()
         const std::int64_t toFirst = PixelDistance(m_firstFrame.get()) * HistogramDistance(m_current, m_first, m_pixels);
 
         std::unique_ptr<CVideoScene> finished;
-        if (IsCut(toPrevious, toFirst)) {
+        if (m_splitStep > 0 ? m_examined == 0 || IsSplitDue(t) : IsCut(toPrevious, toFirst)) {
             m_first.CopyFrom(m_current);
             if (m_pending) {
                 finished = std::make_unique<CVideoScene>(m_sceneStart, t - m_sceneStart, std::move(m_pending));

@@ -155,7 +155,7 @@ std::unique_ptr<CVideoScene> CMpegSceneDetector::NextScene()
                                      (L1(m_y, m_firstY) / (((brightness + m_firstBrightness) >> 7) + 1));
 
         std::unique_ptr<CVideoScene> finished;
-        if (IsCut(toPrevious, toFirst)) {
+        if (m_splitStep > 0 ? m_examined == 0 || IsSplitDue(t) : IsCut(toPrevious, toFirst)) {
             m_first.CopyFrom(m_current);
             m_firstY = m_y;
             m_firstBrightness = brightness;
@@ -183,7 +183,9 @@ std::unique_ptr<CVideoScene> CMpegSceneDetector::NextScene()
                                                          std::move(m_pending));
                 m_sceneStart = std::min(t, m_reader->GetDuration());
             } else if (m_splitStep) {
-                m_reader->SeekToFrame(t + m_splitStep);
+                // The reader lands on a key frame well past the time asked: half a step leaves the
+                // frames up to the step's end to be looked at.
+                m_reader->SeekToFrame(t + m_splitStep / 2);
             }
             m_pending = std::move(picture);
         }
@@ -194,7 +196,7 @@ std::unique_ptr<CVideoScene> CMpegSceneDetector::NextScene()
         m_current.Clear();
         if (finished) {
             if (m_splitStep)
-                m_reader->SeekToFrame(t + m_splitStep);
+                m_reader->SeekToFrame(t + m_splitStep / 2);
             return finished;
         }
     }

@@ -66,6 +66,11 @@ bool CSceneDetector::IsCut(std::int64_t toPrevious, std::int64_t toFirst) const
     return toFirst * weight > t.weighted || toFirst > t.plain;
 }
 
+bool CSceneDetector::IsSplitDue(int t) const
+{
+    return m_splitStep > 0 && m_examined > 0 && t - m_sceneStart >= m_splitStep;
+}
+
 void CSceneDetector::CountFrame(std::int64_t toPrevious)
 {
     ++m_examined;

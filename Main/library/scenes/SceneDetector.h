@@ -49,6 +49,9 @@ protected:
     // Whether the frame with these differences to the previous frame and to the scene's first
     // frame starts a scene; the first frame examined always does.
     bool IsCut(std::int64_t toPrevious, std::int64_t toFirst) const;
+    // With a split step the scenes are cut by time alone: the frame at t (ms) a whole step after the
+    // scene's start starts the next one whatever it shows, a still video's too.
+    bool IsSplitDue(int t) const;
     // After each examined frame: counts it and moves its difference into the window of four.
     void CountFrame(std::int64_t toPrevious);
     // Tells the progress report how far t (ms) is into the range: false once the user cancelled.

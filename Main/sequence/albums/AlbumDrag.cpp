@@ -1,5 +1,6 @@
 #include "Main/sequence/albums/AlbumDrag.h"
 
+#include "Main/ui/controls/DragSource.h"
 #include "Platform/ui/windows/DragDrop.h"
 
 namespace {
@@ -21,5 +22,7 @@ DROPEFFECT DragAlbumEntries(CWnd* from, const SAlbumDragBlock& block, POINT pres
     POINT screen = pressed;
     from->ClientToScreen(&screen);
     const RECT start{screen.x - kDragDistance, screen.y - kDragDistance, screen.x + kDragDistance, screen.y + kDragDistance};
-    return DoDragDrop(source, DROPEFFECT_MOVE, &start);
+    // As every drag of the program: it begins when the pointer leaves the start rectangle.
+    CDragSource dragSource;
+    return DoDragDrop(source, DROPEFFECT_MOVE, &start, &dragSource);
 }

@@ -82,4 +82,10 @@ class CMusicPreviewPlayer : public CGraphPreviewPlayer
 public:
     CMusicPreviewPlayer(CMediaItem* item, HWND window, IPlayerOwner* owner);
     ~CMusicPreviewPlayer() override;
+    // The music picture with the item's comment and title written at its top, all along the play;
+    // null when the picture cannot be read.
+    std::unique_ptr<CRasterImage> CopyShownFrame() override;
+
+private:
+    std::unique_ptr<CRasterImage> m_picture;
 };

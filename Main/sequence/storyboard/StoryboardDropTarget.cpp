@@ -64,6 +64,7 @@ const SAlbumDragBlock* CStoryboardDropTarget::DraggedAlbum(COleDataObject* data)
 
 DROPEFFECT CStoryboardDropTarget::OnDragOver(CWnd*, COleDataObject* data, DWORD, POINT point)
 {
+    view->DragScrollAt(point);
     const int clips = view->GetClipCount();
     if (data && data->IsDataAvailable(AlbumFormat())) {
         Mark(-1);
@@ -91,6 +92,7 @@ DROPEFFECT CStoryboardDropTarget::OnDragOver(CWnd*, COleDataObject* data, DWORD,
 
 void CStoryboardDropTarget::OnDragLeave(CWnd*)
 {
+    view->StopDragScroll();
     m_album.reset();
     Mark(-1);
     view->MarkAlbumTarget(0, -1);
@@ -98,6 +100,7 @@ void CStoryboardDropTarget::OnDragLeave(CWnd*)
 
 BOOL CStoryboardDropTarget::OnDrop(CWnd*, COleDataObject* data, DROPEFFECT, POINT point)
 {
+    view->StopDragScroll();
     view->SetFocus();
     Mark(-1);
     view->MarkAlbumTarget(0, -1);

@@ -179,6 +179,14 @@ private:
     friend class CStoryboardDropTarget;
 
     static constexpr UINT_PTR kLassoTimer = 100;
+    // A drag resting near the top or bottom edge scrolls a row at a time: the first after 400 ms,
+    // then every 220 ms, until it leaves the edge or the view.
+    static constexpr UINT_PTR kDragScrollTimer = 101;
+    static constexpr int kDragScrollInset = 11;
+    void DragScrollAt(POINT point);
+    void StopDragScroll();
+    int m_dragScrollDirection = 0;
+    bool m_dragScrollSecond = true;
 
     // ISequenceWatcher: posts UM_CLIP_SELECTED to the view.
     void PlayingClipChanged(int index, int part) override;

@@ -1,6 +1,7 @@
 #include "Main/sequence/storyboard/StoryboardView.h"
 
 #include "Main/sequence/model/clips/TransitionClip.h"
+#include "Main/ui/controls/DragSource.h"
 #include "Platform/ui/windows/Cursor.h"
 #include "Platform/ui/windows/DragDrop.h"
 #include "Platform/ui/windows/Input.h"
@@ -289,8 +290,47 @@ void CStoryboardView::OnMouseMove(UINT flags, POINT point)
     Invalidate();
 }
 
+void CStoryboardView::DragScrollAt(POINT point)
+{
+    RECT client{};
+    GetClientRect(&client);
+    int direction = 0;
+    if (point.y >= 0 && point.y < kDragScrollInset)
+        direction = -1;
+    else if (point.y >= client.bottom - kDragScrollInset && point.y < client.bottom)
+        direction = 1;
+    if (!direction) {
+        StopDragScroll();
+        return;
+    }
+    if (!m_dragScrollDirection) {
+        m_dragScrollSecond = true;
+        SetTimer(kDragScrollTimer, 400);
+    }
+    m_dragScrollDirection = direction;
+}
+
+void CStoryboardView::StopDragScroll()
+{
+    if (m_dragScrollDirection)
+        KillTimer(kDragScrollTimer);
+    m_dragScrollDirection = 0;
+}
+
 void CStoryboardView::OnTimer(UINT_PTR id)
 {
+    if (id == kDragScrollTimer) {
+        if (!m_dragScrollDirection) {
+            StopDragScroll();
+            return;
+        }
+        if (m_dragScrollSecond) {
+            m_dragScrollSecond = false;
+            SetTimer(kDragScrollTimer, 220);
+        }
+        SendMessage(WM_VSCROLL, m_dragScrollDirection < 0 ? SB_LINEUP : SB_LINEDOWN, 0);
+        return;
+    }
     if (id != kLassoTimer)
         return;
     POINT p{};
@@ -405,7 +445,10 @@ void CStoryboardView::StartClipDrag(POINT point)
     POINT screen = point;
     ClientToScreen(&screen);
     const RECT start{screen.x - 10, screen.y - 10, screen.x + 10, screen.y + 10};
-    DoDragDrop(source, DROPEFFECT_MOVE, &start);
+    // As every drag of the program: it begins when the pointer leaves the start rectangle, never
+    // by holding the button still.
+    CDragSource dragSource;
+    DoDragDrop(source, DROPEFFECT_MOVE, &start, &dragSource);
 }
 
 

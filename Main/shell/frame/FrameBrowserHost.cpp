@@ -2,6 +2,7 @@
 
 #include "Main/browser/panes/LeftPane.h"
 #include "Main/browser/panes/RightPane.h"
+#include "Main/browser/views/ScrollBaseView.h"
 #include "Main/browser/tags/TagTreeView.h"
 #include "Main/browser/tree/MediaTreeView.h"
 #include "Main/browser/cells/IconOverlayCache.h"
@@ -182,6 +183,13 @@ void CFrameBrowserHost::ShowHelp(int topic) { theApp.ShowHelp(topic); }
 void CFrameBrowserHost::LeaveSceneView() { theApp.ToggleSceneView(1); }
 
 void CFrameBrowserHost::RefreshAfterLibraryChange() { theApp.RefreshAfterLibraryChange(); }
+
+void CFrameBrowserHost::ScrollListToTop()
+{
+    CRightPane* right = m_frame->RightPane();
+    if (CScrollBaseView* view = right ? right->Active() : nullptr; view && view->GetSafeHwnd())
+        view->ScrollToTop(1);
+}
 
 void CFrameBrowserHost::SetMediaFilter(int index) { theApp.SetMediaFilter(index); }
 

@@ -54,6 +54,7 @@ public:
     void ShowHelp(int topic) override;
     void LeaveSceneView() override;
     void RefreshAfterLibraryChange() override;
+    void ScrollListToTop() override;
     void SetMediaFilter(int index) override;
     void SelectTagNode(int field, int tag, MediaId media) override;
     void StartPictureIndexing() override;

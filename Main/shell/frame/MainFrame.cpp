@@ -95,6 +95,11 @@ SIZE InitialFrameSize(int screenWidth, int screenHeight, int width, int height)
     return SIZE{std::clamp(width, kMinimumClientWidth, mostWidth), std::clamp(height, kMinimumClientHeight, mostHeight)};
 }
 
+bool FillsScreen(int screenWidth, int screenHeight, int width, int height)
+{
+    return width >= screenWidth && height >= screenHeight;
+}
+
 POINT InitialFramePosition(int screenWidth, int screenHeight, int width, int height)
 {
     int x = (screenWidth - width) / 2;
@@ -162,6 +167,10 @@ BOOL CMainFrame::LoadFrame(UINT menuId, DWORD style)
     theApp.LoadUIString(kWindowTitleText, title);
     // A failed creation destroys the window and with it this object (PostNcDestroy), which has
     // cleared the main window and posted the quit message.
+    // A stored size that fills the screen is the maximized window; it comes back maximized also
+    // when the calendar's start shows it instead of the start-up.
+    if (FillsScreen(screenWidth, screenHeight, width, height))
+        style |= WS_MAXIMIZE;
     return Create(title[0] ? title : "Tavelor", style, RECT{x, y, x + width, y + height}, nullptr, 0);
 }
 

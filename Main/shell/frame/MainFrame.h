@@ -298,6 +298,8 @@ POINT InitialFramePosition(int screenWidth, int screenHeight, int width, int hei
 // smallest client area, at most the screen (when one is known), so no stored number makes a window
 // of gigabytes.
 SIZE InitialFrameSize(int screenWidth, int screenHeight, int width, int height);
+// A stored size that fills the screen stands for the maximized window.
+bool FillsScreen(int screenWidth, int screenHeight, int width, int height);
 
 // The import pipeline's failure message (ImportPipeline.h) in the texts of the program's language
 // module.

@@ -12,6 +12,7 @@
 #include "Main/ui/controls/GraphMenu.h"
 #include "Main/ui/controls/GraphPicture.h"
 #include "Main/ui/controls/GraphStatic.h"
+#include "Main/core/util/AppMessages.h"
 #include "Main/ui/skin/DrawHelpers.h"
 #include "Platform/ui/drawing/Dc.h"
 #include "Platform/ui/windows/WindowDc.h"
@@ -209,6 +210,7 @@ void CTipsPanel::FlowLegendLines()
             height += place(row.name, kTextLineLeft, y + meaning, right - kTextLineLeft);
         // The rows stood 16 pixels a line at fixed places: only what a row needs beyond them moves.
         shift += height - (row.name >= 0 ? 2 : 1) * kTextLineHeight;
+        m_legendBottom = y + height + 4;
     }
     // The bullets beside the rows, the last one a little lower as it always stood.
     const int bulletTops[3] = {72, 109, 149};
@@ -216,6 +218,13 @@ void CTipsPanel::FlowLegendLines()
         if (CGraphButton* bullet = m_bullets[r + 1].get(); bullet && bullet->GetSafeHwnd())
             bullet->MoveWindow(8, bulletTops[r] + m_legendShift[r], bullet->width, bullet->height);
     Invalidate(TRUE);
+}
+
+LRESULT CTipsPanel::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == UM_WANTED_HEIGHT)
+        return m_state == eTipsLegend ? m_legendBottom : 0;
+    return CWnd::WindowProc(message, wParam, lParam);
 }
 
 void CTipsPanel::OnSize(UINT type, int cx, int cy)

@@ -66,6 +66,7 @@ protected:
     void OnPaint() override;
     BOOL OnEraseBkgnd(CDC*) override { return TRUE; }
     void OnSize(UINT type, int cx, int cy) override;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
     // The context menu of the lower panel's modes.
     void OnRButtonDown(UINT flags, POINT point) override;
@@ -91,6 +92,8 @@ private:
     int m_runningTotal = 0;
     // How far each row of the legend moved down from its place for the rows above it.
     std::array<int, 3> m_legendShift{};
+    // Below the legend's last row, as the lines were last placed.
+    int m_legendBottom = 0;
     int m_state = eTipsNone;
 };
 

@@ -310,25 +310,28 @@ BOOL CImagefixOptionPage::OnCommand(WPARAM wParam, LPARAM lParam)
 
 // ---- CAutoTagTypeDlg ----------------------------------------------------------------------------
 
+CAutoTagTypeDlg::CAutoTagTypeDlg()
+    : CPropertyPage(IDD_AUTO_TAG_TYPE), m_bits(theApp.appOptions ? theApp.appOptions->searchFaceOption : 0)
+{
+}
+
 BOOL CAutoTagTypeDlg::OnInitDialog()
 {
     CPropertyPage::OnInitDialog();
-    if (const CAppOptions* options = theApp.appOptions)
-        for (int i = 0; i < kCategoryCount; ++i)
-            CheckDlgButton(kCategoryBoxes[i], (options->searchFaceOption & kCategoryBits[i]) ? BST_CHECKED : BST_UNCHECKED);
+    for (int i = 0; i < kCategoryCount; ++i)
+        CheckDlgButton(kCategoryBoxes[i], (m_bits & kCategoryBits[i]) ? BST_CHECKED : BST_UNCHECKED);
     return TRUE;
 }
 
 BOOL CAutoTagTypeDlg::OnCommand(WPARAM wParam, LPARAM lParam)
 {
-    CAppOptions* options = theApp.appOptions;
-    if (HIWORD(wParam) == BN_CLICKED && options)
+    if (HIWORD(wParam) == BN_CLICKED)
         for (int i = 0; i < kCategoryCount; ++i)
             if (kCategoryBoxes[i] == LOWORD(wParam)) {
                 if (IsDlgButtonChecked(kCategoryBoxes[i]))
-                    options->searchFaceOption |= kCategoryBits[i];
+                    m_bits |= kCategoryBits[i];
                 else
-                    options->searchFaceOption &= ~kCategoryBits[i];
+                    m_bits &= ~kCategoryBits[i];
                 return TRUE;
             }
     return CPropertyPage::OnCommand(wParam, lParam);

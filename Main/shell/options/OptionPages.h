@@ -94,13 +94,17 @@ protected:
 };
 
 // What picture indexing looks for (faces, sky, lawn, beach, flower, room): bits of the application
-// options' SearchFaceOption, changed at once (Cancel does not take them back).
+// options' SearchFaceOption, edited here and handed back by the sheet's OK; Cancel leaves them.
 class CAutoTagTypeDlg : public CPropertyPage
 {
 public:
-    CAutoTagTypeDlg() : CPropertyPage(IDD_AUTO_TAG_TYPE) {}
+    CAutoTagTypeDlg();
+    int Bits() const { return m_bits; }
 
 protected:
     BOOL OnInitDialog() override;
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+
+private:
+    int m_bits = 0;
 };

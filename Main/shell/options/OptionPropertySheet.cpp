@@ -2,6 +2,7 @@
 
 #include "Main/shell/app/HelpTopics.h"
 #include "Main/shell/app/MediaApp.h"
+#include "Main/shell/options/AppOptions.h"
 
 #include <string>
 
@@ -54,6 +55,8 @@ COptionPropertySheet::~COptionPropertySheet()
 void COptionPropertySheet::ApplyOptions(IOptionsLibrary* library, IOptionsViews* views) const
 {
     ::ApplyOptions(*m_working, library, views);
+    if (m_categories && theApp.appOptions)
+        theApp.appOptions->searchFaceOption = m_categories->Bits();
 }
 
 void COptionPropertySheet::OnHelp()

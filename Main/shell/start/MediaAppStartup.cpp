@@ -454,9 +454,8 @@ int CMediaApp::InitInstance()
     splash.reset();
 
     if (appOptions->calendarType == 0) {
-        // A stored size that fills the screen is the maximized window.
-        const bool fills = appOptions->mainWndWidth >= GetSystemMetrics(SM_CXSCREEN) &&
-                           appOptions->mainWndHeight >= GetSystemMetrics(SM_CYSCREEN);
+        const bool fills = FillsScreen(GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN),
+                                       appOptions->mainWndWidth, appOptions->mainWndHeight);
         frame->ShowWindow(fills ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL);
         frame->UpdateWindow();
     }

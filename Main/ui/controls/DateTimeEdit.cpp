@@ -229,6 +229,11 @@ void CDateTimeEdit::OnChar(UINT character, UINT repeat, UINT flags)
     } else if (character == VK_RETURN || character == VK_ESCAPE) {
         CInPlaceEdit::OnChar(character, repeat, flags);
         caret = s;
+    } else if (s > 0 && s <= static_cast<int>(m_pattern.size()) && !IsFieldLetter(static_cast<char>(character)) &&
+               m_pattern[static_cast<std::size_t>(s - 1)] == static_cast<char>(character)) {
+        // The separator the caret jumped over after the field's last digit, typed as a date is
+        // written ("2019-07-04"): taken as typed, the next field's first digit is not passed.
+        caret = s;
     } else {
         if (character >= '0' && character <= '9' && s < static_cast<int>(text.size()) &&
             s < static_cast<int>(m_pattern.size()) && text[static_cast<std::size_t>(s)] != static_cast<char>(character) &&

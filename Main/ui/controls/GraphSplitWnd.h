@@ -18,6 +18,7 @@ public:
     BOOL Create(CWnd* parent, int sideBySide, int firstPaneAbsorbs, CWnd* pane1, CWnd* pane2, int x, int y, int length,
                 int minimum1, int minimum2);
     int GetBarSize() const { return m_sideBySide ? m_barWidth : m_barHeight; }
+    int IsSideBySide() const { return m_sideBySide; }
     void SetPane(int first, CWnd* pane, int minimum);
     void LayoutInParent(int fromStart, int position, int marginLeft, int marginTop, int marginRight, int marginBottom,
                         int redraw);

@@ -11,6 +11,7 @@
 #include "Platform/ui/windows/UiApplication.h"
 #include "Platform/ui/windows/WindowDc.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -97,7 +98,9 @@ void CAboutDialog::OnPaint()
     RECT line{AppResources().GetLanguageNumber() == 1 ? 364 : 354, 32, 424, 47};
     dc.DrawText(version, -1, &line, DT_VCENTER);
     if (AppResources().GetLanguageNumber() == 0) {
-        RECT notice{230, 217, 430, 238};
+        // The notice ends at the picture's right margin and starts as far left as its font needs.
+        const SIZE extent = dc.GetTextExtent(kLegalNotice, -1);
+        RECT notice{std::max<int>(std::min<int>(230, 430 - extent.cx - 2), 4), 217, 430, 238};
         dc.DrawText(kLegalNotice, -1, &notice, DT_VCENTER | DT_RIGHT);
     }
     if (made)

@@ -34,14 +34,16 @@ struct Tracker
 Tracker* g_tracker = nullptr;
 
 // Keeps a popup of the size on the screen: moved back from the right and bottom edges, and to the
-// other side of `flipX` (the left edge of the item that opened a submenu) when it does not fit.
-RECT PlaceOnScreen(int x, int y, SIZE size, int flipX = -1)
+// other side of `flipX` (the left edge of the item that opened a submenu, or the point a menu opens
+// at) and `flipY` when it does not fit, so that a menu opened near an edge never lies under the
+// pointer that opened it.
+RECT PlaceOnScreen(int x, int y, SIZE size, int flipX = -1, int flipY = -1)
 {
     const int screenWidth = GetSystemMetrics(SM_CXSCREEN), screenHeight = GetSystemMetrics(SM_CYSCREEN);
     if (screenWidth > 0 && x + size.cx > screenWidth)
         x = flipX >= 0 && flipX - size.cx >= 0 ? flipX - size.cx : screenWidth - size.cx;
     if (screenHeight > 0 && y + size.cy > screenHeight)
-        y = screenHeight - size.cy;
+        y = flipY >= 0 && flipY - size.cy >= 0 ? flipY - size.cy : screenHeight - size.cy;
     x = std::max(x, 0);
     y = std::max(y, 0);
     return RECT{x, y, x + size.cx, y + size.cy};
@@ -545,7 +547,7 @@ int CMenu::TrackPopupMenu(UINT flags, int x, int y, CWnd* owner)
     Tracker tracker;
     auto root = std::make_unique<CPopupWnd>(this, &tracker);
     root->Measure();
-    const RECT r = PlaceOnScreen(x, y, root->size);
+    const RECT r = PlaceOnScreen(x, y, root->size, x, y);
     if (!root->Create("", WS_POPUP | WS_VISIBLE, r, owner))
         return 0;
     tracker.levels.push_back(std::move(root));

@@ -318,6 +318,10 @@ BOOL CTreeCtrl::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id)
     tree->setHeaderHidden(true);
     tree->setColumnCount(1);
     tree->setFrameStyle(QFrame::NoFrame);
+    if (style & (TVS_NOHSCROLL | TVS_NOSCROLL))
+        tree->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    if (style & TVS_NOSCROLL)
+        tree->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     tree->setItemDelegate(new TreeImageDelegate(this, m_impl.get(), tree));
     m_impl->tree = tree;
     QObject::connect(tree, &QTreeWidget::currentItemChanged, [this](QTreeWidgetItem* now, QTreeWidgetItem* was) {

@@ -92,6 +92,11 @@ constexpr UINT TVIS_SELECTED = 0x0002;
 constexpr UINT TVIS_DROPHILITED = 0x0008;
 constexpr UINT TVIS_EXPANDED = 0x0020;
 
+// Styles of a tree: no horizontal scroll bar, or no scroll bar at all (rows wider than the tree
+// are cut at its edge).
+constexpr DWORD TVS_NOSCROLL = 0x2000;
+constexpr DWORD TVS_NOHSCROLL = 0x8000;
+
 class CTreeCtrl : public CWnd
 {
 public:

@@ -3,10 +3,12 @@
 #include "Platform/ui/windows/UiApplication.h"
 #include "Platform/ui/windows/WndWidget.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QMenuBar>
 #include <QPixmap>
 #include <QScreen>
+#include <QStyle>
 
 #include <cstring>
 
@@ -37,6 +39,7 @@ int GetSystemMetrics(int index)
     case SM_CXSCREEN: return screen->size().width();
     case SM_CYMENU: return GetMenuBarHeight();
     case SM_CYSCREEN: return screen->size().height();
+    case SM_CXVSCROLL: return QApplication::style()->pixelMetric(QStyle::PM_ScrollBarExtent);
     default: return 0;
     }
 }

@@ -6,6 +6,8 @@
 
 constexpr int SM_CXSCREEN = 0;
 constexpr int SM_CYSCREEN = 1;
+// The width of a vertical scroll bar.
+constexpr int SM_CXVSCROLL = 2;
 // The window manager draws captions and frames outside the window here: these answer 0.
 constexpr int SM_CYCAPTION = 4;
 constexpr int SM_CXFRAME = 32;
@@ -13,8 +15,8 @@ constexpr int SM_CYFRAME = 33;
 // The height of a menu bar (GetMenuBarHeight).
 constexpr int SM_CYMENU = 15;
 
-// SM_CXSCREEN or SM_CYSCREEN of the primary screen, SM_CYMENU; 0 without a display or for other
-// indices.
+// SM_CXSCREEN or SM_CYSCREEN of the primary screen, SM_CXVSCROLL, SM_CYMENU; 0 without a display or
+// for other indices.
 int GetSystemMetrics(int index);
 // The height a menu bar (controls/MenuBar.h) takes above the client area.
 int GetMenuBarHeight();

@@ -712,6 +712,15 @@ BOOL CWnd::Create(const char* text, DWORD style, const RECT& rect, CWnd* parent,
     if (widget->isWindow())
         widget->setWindowTitle(QString::fromUtf8(m_impl->text.c_str()));
     widget->setGeometry(ToQRect(rect).translated(ChildOffset(widget)));
+    if (widget->isWindow() && (style & WS_CAPTION) == WS_CAPTION) {
+        // A window's place is its frame's, as the rectangle's corner is its outer corner: a window
+        // at the screen's top keeps its title bar on the screen. Moved before it is shown, the
+        // window's frame is put there once a window manager has made it.
+        widget->move(rect.left, rect.top);
+        // Made maximized, it shows maximized whichever command shows it first.
+        if (style & WS_MAXIMIZE)
+            widget->setWindowState(widget->windowState() | Qt::WindowMaximized);
+    }
     if (style & WS_DISABLED)
         widget->setEnabled(false);
     m_hWnd = Register(widget);

@@ -127,6 +127,40 @@ TEST_F(ThumbLayoutDlgTest, UserLayoutsFillTheSectionsAfterTheProgramsOwn)
     EXPECT_EQ(Name(3), "Renamed");
 }
 
+// A layout in the details form: offered as the fifth position, written as a details list without
+// zoom, and opened again in that form, so that OK keeps it a list.
+TEST_F(ThumbLayoutDlgTest, ADetailsLayoutIsWrittenAndReopensAsOne)
+{
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round == 0 ? "made" : "opened again");
+        CThumbLayoutDlg dialog(nullptr, file.c_str(), library->GetTagTable());
+        dialog.PrepareLayout(round == 0 ? 0 : 3);
+        RunModal(dialog, [&] {
+            CComboBox* position = Combo(dialog, kThumbLayoutPositionId);
+            ASSERT_NE(position, nullptr);
+            ASSERT_EQ(position->GetCount(), 5);
+            EXPECT_EQ(position->GetLBText(4), "A list: one line per media");
+            if (round == 0) {
+                EXPECT_EQ(position->GetCurSel(), 0);
+                position->SetCurSel(4);
+                TypeName(dialog, "My list");
+            } else {
+                EXPECT_EQ(position->GetCurSel(), 4);
+            }
+            Press(dialog, IDOK);
+        });
+        EXPECT_EQ(dialog.GetLayoutIndex(), 3);
+        CThumbLayout written(file.c_str(), "thumbnail", 3);
+        written.ReadChecked();
+        EXPECT_EQ(written.listViewMode, kViewDetails);
+        EXPECT_EQ(written.alignAllMode, 4);
+        EXPECT_EQ(written.zoomInLevel, 0);
+        EXPECT_EQ(ReadIniInt(file.c_str(), "thumbnail03", "ListViewMode", -1), 1);
+    }
+    EXPECT_EQ(Total(), 4);
+    EXPECT_EQ(Name(3), "My list");
+}
+
 // The caption-line choice: the caller's lines ticked first; five ticked of at most three asks, No
 // keeps the dialog open, Yes keeps the first three in row order.
 TEST_F(ThumbLayoutDlgTest, FieldChoiceKeepsAtMostTheLimit)

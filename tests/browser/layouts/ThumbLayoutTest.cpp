@@ -175,7 +175,8 @@ TEST(ThumbLayoutTest, StartLayoutAndCount)
     } cases[] = {
         {"", 2, 0},
         {"[Layout_total]\nthumbnail=3\n[Current]\nthumbnail=2\n", 3, 2},
-        {"[Layout_total]\nthumbnail=3\n[Current]\nthumbnail=3\n", 3, 0},
+        {"[Layout_total]\nthumbnail=3\n[Current]\nthumbnail=3\n", 3, 2},
+        {"[Layout_total]\nthumbnail=4\n[Current]\nthumbnail=7\n", 4, 3},
         {"[Layout_total]\nthumbnail=0\n[Current]\nthumbnail=1\n", 0, 0},
         {"[Current]\nthumbnail=101\n", 2, 101},
         {"[Current]\nthumbnail=65535\n", 2, 65535},

@@ -11,6 +11,8 @@
 #include "Platform/base/MessageBoxHook.h"
 #include "Platform/base/WinMessages.h"
 
+#include <QLineEdit>
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -233,6 +235,23 @@ TEST_F(TagEditWindowTest, ShowsCommonAndMixedValuesAndWritesWhatIsTyped)
     SetValue(*library, ids[0], kEvent, beach);
     Enter(event);
     EXPECT_EQ(Value(0, kEvent), beach);
+}
+
+// A value wider than its box shows its beginning, however it came into the box: the field shows the
+// text from its first character on.
+TEST_F(TagEditWindowTest, ALongValueShowsItsBeginning)
+{
+    const int longTag = library->AddTag(kEvent, 0xFFFF, -1, "2016 Basque hills above the bay of Biscay at dusk");
+    SetValue(*library, ids[0], kEvent, longTag);
+    Select({0});
+    CInPlaceEdit* event = BoxOf(kEvent);
+    ASSERT_NE(event, nullptr);
+    auto* field = qobject_cast<QLineEdit*>(event->Field());
+    ASSERT_NE(field, nullptr);
+    ASSERT_GT(field->fontMetrics().horizontalAdvance(field->text()), field->width()) << "the value is wider than its box";
+    EXPECT_EQ(field->cursorPosition(), 0);
+    EXPECT_LT(field->inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x(), field->width() / 4)
+        << "the first character is in view";
 }
 
 TEST_F(TagEditWindowTest, TwoBoxLinesSplitAndJoinTheirValues)

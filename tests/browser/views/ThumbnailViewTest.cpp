@@ -2,6 +2,9 @@
 #include "Main/browser/items/MediaItemList.h"
 #include "Main/browser/layouts/ThumbLayout.h"
 #include "Main/browser/views/ThumbnailView.h"
+#include "Main/library/scenes/SceneManager.h"
+#include "Main/ui/controls/GraphButton.h"
+#include "Main/ui/skin/DrawHelpers.h"
 #include "Platform/base/WinMessages.h"
 #include "Platform/ui/controls/ScrollBars.h"
 #include "Main/core/display/SurfaceImage.h"
@@ -11,6 +14,7 @@
 #include "tests/browser/host/FakeBrowserHost.h"
 #include "tests/mediafiles/FakeShellServices.h"
 #include "tests/library/LibraryFixture.h"
+#include "tests/support/TestResources.h"
 
 #include <gtest/gtest.h>
 
@@ -324,6 +328,46 @@ TEST_F(ThumbnailViewTest, TheBandSelectsTheThumbnailsItTouchesAndScrollsAtTheEdg
     RECT client{};
     view.GetClientRect(&client);
     EXPECT_EQ(Marks().substr(0, 12), "************") << client.right << " wide, centre of 3 at " << Centre(3).x;
+}
+
+// A list of video scenes shows the button back to the videos in its first header band, near the
+// band's right end and in its middle; a click on it leaves the scene list. A list of other media, or
+// a page scrolled past the first band, shows no such button.
+TEST_F(ThumbnailViewTest, AScenesListHasTheButtonBackToTheVideosInItsFirstBand)
+{
+    struct CSceneHost : CFakeBrowserHost
+    {
+        int left = 0;
+        void LeaveSceneView() override { ++left; }
+    } host;
+    TestResources().uiFolder = std::string(TAVELOR_PROGRAM_DATA) + "/UI0";
+    std::vector<MediaId> scenes;
+    for (int i = 0; i < 12; ++i)
+        scenes.push_back(MakeVideoSceneId(0, i));
+    list->SetIds(scenes, nullptr, Groups({12}));
+    view.SetModel(list.get());
+    ASSERT_TRUE(view.CreateView(WS_VISIBLE, RECT{0, 0, 505, 250}, nullptr, 0));
+    view.UpdateAndScrollTo(1, 0);
+    CGraphButton* button = view.MovieButton();
+    ASSERT_NE(button, nullptr);
+    ASSERT_TRUE(button->GetSafeHwnd());
+    EXPECT_TRUE(button->IsWindowVisible());
+    RECT r{}, client{};
+    GetChildRect(button, &r);
+    view.GetClientRect(&client);
+    EXPECT_EQ(r.right, client.right - 40) << "the band spans the client area beside the scroll bar";
+    EXPECT_NEAR((r.top + r.bottom) / 2, CBrowseViewBase::kHeaderHeight / 2, 1);
+    button->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+    button->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+    DispatchPendingMessages();
+    EXPECT_EQ(host.left, 1);
+
+    view.SendMessage(WM_VSCROLL, SB_BOTTOM, 0);
+    EXPECT_EQ(view.MovieButton(), nullptr) << "the first band is out of view";
+    list->SetIds(std::vector<MediaId>(ids.begin(), ids.begin() + 12), nullptr, Groups({12}));
+    view.ResetCells();
+    view.UpdateAndScrollTo(1, 0);
+    EXPECT_EQ(view.MovieButton(), nullptr) << "not a list of scenes";
 }
 
 TEST(ThumbnailViewFailureTest, ACellWhosePictureFailsShowsTheMissMarkAndTheOthersDraw)

@@ -207,6 +207,26 @@ TEST(SceneDetection, StillVideoIsOneScene)
     EXPECT_GT(scenes[0]->length, 3000);
 }
 
+// Scenes cut every second: a still video of 4 s (a key frame every 480 ms) gives a scene from each
+// first key frame a whole step after the last cut, one after the other to the end, whatever the
+// pictures show (without the step it is one scene).
+TEST(SceneDetection, SplitStepCutsAStillVideoEveryStep)
+{
+    auto scenes = Detect(MediaFixture("still.mpg"), 0, 4000, 1000);
+    ASSERT_GE(scenes.size(), 3u);
+    int end = 0;
+    for (std::size_t i = 0; i < scenes.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(scenes[i]->start, end);
+        if (i + 1 < scenes.size()) {
+            EXPECT_GE(scenes[i]->length, 1000);
+            EXPECT_LT(scenes[i]->length, 1000 + 480);
+        }
+        end = scenes[i]->start + scenes[i]->length;
+    }
+    EXPECT_GT(end, 4000 - 1000);
+}
+
 // With a split step, the MPEG detector looks for cuts again only a step after the last one: no
 // two cuts lie closer than the step (the others skip the step after their first cut only).
 TEST(SceneDetection, SplitStepKeepsCutsApart)

@@ -5,10 +5,12 @@
 #include "Main/sequence/player/PreviewPlayers.h"
 #include "tests/sequence/SequenceTestSupport.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/TestResources.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <condition_variable>
 #include <mutex>
 
@@ -154,6 +156,27 @@ TEST(PreviewPlayers, MusicAndUnplayableFiles)
     player.GetOutputSize(&w, &h);
     EXPECT_EQ(w, 320);
     EXPECT_EQ(h, 240);
+
+    // What the player shows while it plays: the music picture, not black, with the comment and the
+    // title written over its top in the texts' brown.
+    TestResources().uiFolder = TAVELOR_PROGRAM_SKIN;
+    item->fileInfo.comment = std::string("Recorded by the lake");
+    item->fileInfo.title = std::string("Morning walk");
+    CMusicPreviewPlayer shown(item.get(), nullptr, &owner);
+    std::unique_ptr<CRasterImage> frame = shown.CopyShownFrame();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->width, 320);
+    EXPECT_EQ(frame->height, 240);
+    int lit = 0, brown = 0;
+    for (int y = 0; y < frame->height; ++y)
+        for (int x = 0; x < frame->width; ++x) {
+            const std::uint8_t* p = frame->pixels + static_cast<std::ptrdiff_t>(y) * frame->pitch + x * 4;
+            lit += p[0] + p[1] + p[2] > 60;
+            if (y < 34 && std::abs(p[2] - 172) < 30 && std::abs(p[1] - 93) < 30 && std::abs(p[0] - 27) < 30)
+                ++brown;
+        }
+    EXPECT_GT(lit, frame->width * frame->height / 2) << "the music picture, not a black area";
+    EXPECT_GT(brown, 40) << "the texts at the top";
 
     const std::string bad = folder.Path("bad.wav");
     std::ofstream(bad) << "not a sound";

@@ -5,14 +5,20 @@
 #include "Main/sequence/model/clips/TextClip.h"
 #include "Main/sequence/model/clips/TransitionClip.h"
 #include "Main/sequence/storyboard/StoryCommandBar.h"
+#include "Main/sequence/storyboard/StoryboardDropTarget.h"
 #include "Main/sequence/storyboard/StoryboardGeometry.h"
 #include "Main/sequence/storyboard/StoryboardPane.h"
 #include "Main/sequence/storyboard/StoryboardView.h"
 #include "Main/ui/skin/SkinLayoutFile.h"
 #include "Platform/ui/dialogs/MessageBox.h"
+#include "Platform/ui/windows/DragDrop.h"
+#include "Platform/ui/windows/UiApplication.h"
 #include "tests/sequence/SequenceInvariants.h"
 #include "tests/support/TestResources.h"
 
+#include <QTest>
+#include <QTimer>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -211,6 +217,58 @@ TEST(StoryboardView, MouseSelection)
     s.view.MoveSelectedClips(0);
     EXPECT_EQ(s.Selected(), (std::vector<int>{0, 1}));
     EXPECT_TRUE(Consistent(*s.view.GetTimeline()));
+}
+
+// A drag resting at the bottom edge of a storyboard taller than its view scrolls it down a row at a
+// time, at the top edge up again; in between, and once the drag has left, nothing moves.
+TEST(StoryboardView, ADragAtItsEdgesScrollsIt)
+{
+    SView s(40, 1, 500, 200);
+    CStoryboardDropTarget target(&s.view);
+    RECT client{};
+    s.view.GetClientRect(&client);
+    const POINT middle{client.right / 2, client.bottom / 2};
+    target.OnDragEnter(&s.view, nullptr, 0, middle);
+    PumpMessagesUntil([] { return false; }, 700);
+    EXPECT_EQ(s.view.ScrollPosition(), 0);
+    target.OnDragOver(&s.view, nullptr, 0, POINT{middle.x, client.bottom - 3});
+    EXPECT_TRUE(PumpMessagesUntil([&] { return s.view.ScrollPosition() > 0; }, 5000));
+    const int first = s.view.ScrollPosition();
+    EXPECT_TRUE(PumpMessagesUntil([&] { return s.view.ScrollPosition() > first; }, 5000));
+    target.OnDragOver(&s.view, nullptr, 0, POINT{middle.x, 2});
+    const int down = s.view.ScrollPosition();
+    EXPECT_TRUE(PumpMessagesUntil([&] { return s.view.ScrollPosition() < down; }, 5000));
+    target.OnDragLeave(&s.view);
+    const int left = s.view.ScrollPosition();
+    PumpMessagesUntil([] { return false; }, 700);
+    EXPECT_EQ(s.view.ScrollPosition(), left);
+}
+
+// A press on a clip held still begins no drag however long it is held, as every drag of the
+// program, even before any other drag of the run; leaving the start rectangle begins it.
+TEST(StoryboardView, AClipHeldStillBeginsNoDrag)
+{
+    SView s(4);
+    s.parent.ShowWindow(SW_SHOW);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(s.parent.Widget()));
+    QWindow* window = s.parent.Widget()->windowHandle();
+    ASSERT_NE(window, nullptr);
+    const POINT c = s.CellCentre(1);
+    COleDropSource::nDragDelay = 200; // as a run starts
+    UseManualTimerClock(true);
+    bool waitingAfterHold = false;
+    QTimer::singleShot(0, [&] {
+        AdvanceTimerClock(5000);
+        // Looked at once the wait has taken the time that went by.
+        QTimer::singleShot(0, [&] {
+            waitingAfterHold = CWnd::GetCapture() == &s.view;
+            QTest::mouseRelease(window, Qt::LeftButton, {}, QPoint(c.x, c.y));
+        });
+    });
+    QTest::mousePress(window, Qt::LeftButton, {}, QPoint(c.x, c.y));
+    UseManualTimerClock(false);
+    EXPECT_TRUE(waitingAfterHold) << "still waiting for the pointer to leave";
+    EXPECT_EQ(s.Selected(), std::vector<int>{1}) << "the press chose the clip";
 }
 
 // While the player plays in the editor the selection follows each clip and transition; a seek the

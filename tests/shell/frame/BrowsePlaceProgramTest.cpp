@@ -1,6 +1,9 @@
+#include "Main/browser/panes/LeftPane.h"
 #include "Main/browser/panes/RightPane.h"
+#include "Main/browser/tree/MediaTreeView.h"
 #include "Main/browser/items/MediaItemList.h"
 #include "Main/browser/layouts/ThumbLayout.h"
+#include "Main/browser/views/BrowseDropTarget.h"
 #include "Main/browser/views/ThumbnailView.h"
 #include "Main/library/database/MediaFileInfo.h"
 #include "Main/library/database/MediaTable.h"
@@ -34,6 +37,101 @@ protected:
         return top;
     }
 };
+
+// Media of the list dragged to the view's bottom edge scroll it down a line at a time while they
+// rest there, and at its top edge up again; anywhere between, and once the drag has left, the view
+// stays where it is.
+TEST_F(BrowsePlaceProgram, DraggedMediaScrollTheViewAtItsEdges)
+{
+    ASSERT_TRUE(Start());
+    ASSERT_NE(g_mediaLibrary, nullptr);
+    for (int i = 0; i < 60; ++i) {
+        const std::string path = m_home.Path("p" + std::to_string(100 + i) + ".jpg");
+        std::ofstream(path) << "x";
+        CMediaFileInfo info(path.c_str());
+        info.size = 1;
+        g_mediaLibrary->GetMediaTable()->AddRecord(nullptr, 0, info);
+    }
+    g_mediaLibrary->MarkDirty();
+    CMediaTree& tree = *g_mediaLibrary->GetMediaTree();
+    DeleteFileAt(tree.GetPath().c_str());
+    tree.LoadOrBuild();
+    CRightPane* pane = GetMainFrame()->RightPane();
+    ASSERT_NE(pane, nullptr);
+    pane->ReloadItems(1);
+    CBrowseViewBase* view = pane->GetActiveView();
+    ASSERT_NE(view, nullptr);
+    // The view's own drop target, as the drag's events reach it.
+    CBrowseDropTarget target(view);
+    RECT client{};
+    view->GetClientRect(&client);
+    ASSERT_EQ(ScrollPosition(pane), 0);
+
+    g_mediaDragActive = 1;
+    const POINT middle{client.right / 2, client.bottom / 2};
+    target.OnDragEnter(view, nullptr, 0, middle);
+    Pump(700);
+    EXPECT_EQ(ScrollPosition(pane), 0) << "no edge, no scroll";
+    view->GetClientRect(&client);
+    target.OnDragOver(view, nullptr, 0, POINT{middle.x, client.bottom - 4});
+    EXPECT_TRUE(PumpMessagesUntil([&] { return ScrollPosition(pane) > 0; }, 5000)) << "the bottom edge scrolls down";
+    // It goes on a line at a time while the pointer rests there.
+    const int first = ScrollPosition(pane);
+    EXPECT_TRUE(PumpMessagesUntil([&] { return ScrollPosition(pane) > first; }, 5000));
+    target.OnDragOver(view, nullptr, 0, middle);
+    const int kept = ScrollPosition(pane);
+    Pump(700);
+    EXPECT_EQ(ScrollPosition(pane), kept);
+    target.OnDragOver(view, nullptr, 0, POINT{middle.x, 3});
+    EXPECT_TRUE(PumpMessagesUntil([&] { return ScrollPosition(pane) < kept; }, 5000)) << "the top edge scrolls up";
+    target.OnDragLeave(view);
+    const int left = ScrollPosition(pane);
+    Pump(700);
+    EXPECT_EQ(ScrollPosition(pane), left);
+    g_mediaDragActive = 0;
+}
+
+// A sort with nothing selected shows the sorted list from its top, and back in the unsorted order the
+// list starts at its top again; with a media selected, the list shows that media.
+TEST_F(BrowsePlaceProgram, ASortShowsTheListFromItsTop)
+{
+    ASSERT_TRUE(Start());
+    ASSERT_NE(g_mediaLibrary, nullptr);
+    for (int i = 0; i < 60; ++i) {
+        const std::string path = m_home.Path("p" + std::to_string(100 + i) + ".jpg");
+        std::ofstream(path) << "x";
+        CMediaFileInfo info(path.c_str());
+        info.size = 1;
+        g_mediaLibrary->GetMediaTable()->AddRecord(nullptr, 0, info);
+    }
+    g_mediaLibrary->MarkDirty();
+    CMediaTree& tree = *g_mediaLibrary->GetMediaTree();
+    DeleteFileAt(tree.GetPath().c_str());
+    tree.LoadOrBuild();
+    CRightPane* pane = GetMainFrame()->RightPane();
+    ASSERT_NE(pane, nullptr);
+    pane->ReloadItems(1);
+    for (UINT command : {3001u, 3003u, 3000u}) {
+        SCOPED_TRACE(command);
+        pane->GetActiveView()->SendMessage(WM_VSCROLL, SB_PAGEDOWN, 0);
+        pane->GetActiveView()->SendMessage(WM_VSCROLL, SB_PAGEDOWN, 0);
+        ASSERT_GT(ScrollPosition(pane), 0);
+        pane->Sort(command);
+        Pump();
+        EXPECT_EQ(ScrollPosition(pane), 0);
+    }
+    // A regrouping of the library, as Library > Group By does, shows the new groups from the top.
+    CMediaTreeView* treeView = GetMainFrame()->LeftPane()->MediaTree();
+    ASSERT_NE(treeView, nullptr);
+    for (int field : {267, 264}) { // the date taken, the file size
+        SCOPED_TRACE(field);
+        pane->GetActiveView()->SendMessage(WM_VSCROLL, SB_PAGEDOWN, 0);
+        ASSERT_GT(ScrollPosition(pane), 0);
+        treeView->ShowByField(field);
+        Pump();
+        EXPECT_EQ(ScrollPosition(pane), 0);
+    }
+}
 
 // The layout, zoom and place left at the close are where the next start opens.
 TEST_F(BrowsePlaceProgram, TheNextStartReturnsToTheLayoutZoomAndPlace)

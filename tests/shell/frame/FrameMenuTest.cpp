@@ -45,6 +45,8 @@
 #include "Platform/ui/controls/Menu.h"
 #include "Platform/ui/controls/MenuBar.h"
 #include "Platform/ui/windows/DragDrop.h"
+#include "Platform/ui/windows/Screen.h"
+#include "Platform/ui/windows/WndWidget.h"
 #include "tests/library/TestPictures.h"
 #include "tests/shell/start/StartedProgram.h"
 
@@ -1130,6 +1132,35 @@ TEST_F(FrameMenu, LeftPaneModesCalendarAndImportProgress)
     EXPECT_FALSE(left->IsBusy());
     EXPECT_EQ(left->GetLowerPanelMode(), 1);
     EXPECT_NE(left->TagEdit(), nullptr);
+}
+
+// The Tags tab's legend of the marks on thumbnails: the selection mark's picture (its yellow frame)
+// beside its word, and the lower panel tall enough to show the last row, "Tagged media".
+TEST_F(FrameMenu, TheTagsLegendShowsItsPicturesAndItsLastRow)
+{
+    StartWith(true);
+    CLeftPane* left = frame->LeftPane();
+    left->SendMessage(WM_COMMAND, 102, 0);
+    Pump();
+    CWnd* tips = left->GetVisibleTipsPanel(2);
+    ASSERT_NE(tips, nullptr);
+    tips->Invalidate();
+    tips->UpdateWindow();
+    RECT client{};
+    tips->GetClientRect(&client);
+    std::vector<std::uint32_t> mark(18 * 16);
+    ASSERT_TRUE(ReadWindowPixels(tips->GetSafeHwnd(), RECT{62, 75, 80, 91}, mark.data(), 18 * 4));
+    const auto yellow = std::count_if(mark.begin(), mark.end(), [](std::uint32_t p) {
+        return ((p >> 16) & 0xFF) > 230 && ((p >> 8) & 0xFF) > 230 && (p & 0xFF) < 40;
+    });
+    EXPECT_GT(yellow, 20) << "the selected thumbnail's frame";
+    int lastBottom = -1;
+    for (QWidget* child : tips->Widget()->findChildren<QWidget*>())
+        if (auto* line = dynamic_cast<CWndWidget*>(child); line && line->Owner() &&
+                                                          line->Owner()->GetWindowText() == "Tagged media")
+            lastBottom = child->geometry().bottom() + 1;
+    ASSERT_GT(lastBottom, 0);
+    EXPECT_LE(lastBottom, client.bottom);
 }
 
 // The calendar and the lower panel's height are kept in Main.cfg for the next start.

@@ -174,8 +174,9 @@ class OptionSheetForms : public ::testing::TestWithParam<SFormCase>
 } // namespace
 
 // Every page's controls show the working copy and edit it; OK hands every edited value to the
-// global options and option.cfg, Cancel leaves both as they were. The category and face-detection
-// pages change the application options at once, so Cancel keeps their changes.
+// global options and option.cfg, Cancel leaves both as they were. The category page's bits of the
+// application options follow the same rule; the face-detection page changes them at once, so
+// Cancel keeps its change.
 TEST_P(OptionSheetForms, PagesEditTheWorkingCopy)
 {
     const SFormCase& c = GetParam();
@@ -222,7 +223,7 @@ TEST_P(OptionSheetForms, PagesEditTheWorkingCopy)
         EXPECT_FALSE(written.empty());
     }
     if (c.form == COptionPropertySheet::eFormGeneral) {
-        EXPECT_EQ(run.appOptions->searchFaceOption, 0x01 | 0x02 | 0x40) << "changed at once, whatever the end";
+        EXPECT_EQ(run.appOptions->searchFaceOption, c.ok ? 0x01 | 0x02 | 0x40 : 0x01) << "OK takes the categories";
     } else {
         EXPECT_EQ(run.appOptions->detectFaceWhileImport, 1) << "changed at once, whatever the end";
     }

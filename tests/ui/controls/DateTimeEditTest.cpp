@@ -191,6 +191,30 @@ TEST_F(DateEditFixture, TypingOverThePattern)
     EXPECT_EQ(Text(), "12/15/2004 10:30");
 }
 
+// A date typed as it is written, separators and all, lands in its fields in both patterns: each
+// separator typed after a field's last digit (which the caret has already passed) keeps the caret
+// at the next field.
+TEST_F(DateEditFixture, TypingTheSeparatorsAsWritten)
+{
+    const struct
+    {
+        const char* locale;
+        const char* typed;
+    } cases[] = {{"zh_CN.UTF-8", "2019-07-04 12:30"}, {"en_US.UTF-8", "07/04/2019 12:30"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.locale);
+        Make(c.locale);
+        edit->SetDateTime(DateOf(2004, 1, 1, 0, 0), 0);
+        PutCaret(0);
+        QTest::keyClicks(Field(), c.typed);
+        EXPECT_EQ(Text(), c.typed);
+        COleDateTime date;
+        ASSERT_EQ(edit->GetDateTime(date), 1);
+        EXPECT_EQ(date.m_dt, DateOf(2019, 7, 4, 12, 30));
+        TearDown();
+    }
+}
+
 // Up and Down step the field under the caret (or the one just left of a separator) with no carry
 // and no wrap-around; steps into impossible dates are refused, leap years respected.
 TEST_F(DateEditFixture, UpDownStepping)

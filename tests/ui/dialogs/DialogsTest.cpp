@@ -9,6 +9,8 @@
 #include "tests/support/TestResources.h"
 #include "tests/ui/skin/SkinTestSupport.h"
 
+#include <QFont>
+#include <QFontMetrics>
 #include <QImage>
 #include <QTest>
 #include <QTimer>
@@ -227,6 +229,21 @@ TEST_F(DialogsFixture, AboutBox)
             EXPECT_EQ(differs(shown, 354, 32, 364, 47) > 0, language != 1);
             EXPECT_GT(differs(shown, 364, 32, 424, 47), 0);
             EXPECT_EQ(differs(shown, 230, 217, 430, 238) > 0, language == 0);
+            if (language == 0) {
+                // The whole notice shows, however wide its font draws it: its ink spans the text's
+                // width as the font measures it, ending at the right margin.
+                QFont font("Tahoma");
+                font.setPixelSize(12);
+                const int width = QFontMetrics(font).horizontalAdvance("Copyright (C) Dravisk. All rights reserved.");
+                int first = -1, last = -1;
+                for (int x = 0; x < shown.width(); ++x)
+                    if (differs(shown, x, 217, x + 1, 238) > 0) {
+                        first = first < 0 ? x : first;
+                        last = x;
+                    }
+                EXPECT_GE(last - first + 1, width - 4);
+                EXPECT_LE(last, 430);
+            }
             about.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(20, 200));
         });
         EXPECT_EQ(result, IDOK);

@@ -173,7 +173,9 @@ TEST(Controls, ToolTips)
     EXPECT_EQ(tips.GetText(&window), "Zoom out");
 }
 
-// A menu opened near the screen's corner moves back onto the screen.
+// A menu opened near the screen's corner or its right edge stays on the screen and opens on the
+// other side of the point, never under the pointer that opened it (whose release would choose the
+// item there); away from the edges it opens at the point.
 TEST(Controls, PopupMenusStayOnTheScreen)
 {
     CWnd owner;
@@ -181,18 +183,25 @@ TEST(Controls, PopupMenusStayOnTheScreen)
     CMenu menu;
     ASSERT_TRUE(menu.CreatePopupMenu());
     menu.AppendMenu(MF_STRING, 1, "A rather long menu item");
+    menu.AppendMenu(MF_STRING, 2, "Another item");
     const int screenWidth = GetSystemMetrics(SM_CXSCREEN), screenHeight = GetSystemMetrics(SM_CYSCREEN);
     ASSERT_GT(screenWidth, 0);
-    RECT shown{};
-    QTimer::singleShot(0, [&shown] {
-        CWnd* root = CMenu::TrackedPopupWindows().at(0);
-        root->GetWindowRect(&shown);
-        root->SendMessage(WM_KEYDOWN, VK_ESCAPE, 0);
-    });
-    EXPECT_EQ(menu.TrackPopupMenu(TPM_RETURNCMD, screenWidth - 5, screenHeight - 5, &owner), 0);
-    EXPECT_LE(shown.right, screenWidth);
-    EXPECT_LE(shown.bottom, screenHeight);
-    EXPECT_GT(shown.right - shown.left, 50);
+    const POINT points[] = {{screenWidth - 5, screenHeight - 5}, {screenWidth - 5, 40}, {40, screenHeight - 5}, {40, 40}};
+    for (const POINT& p : points) {
+        SCOPED_TRACE(std::to_string(p.x) + "," + std::to_string(p.y));
+        RECT shown{};
+        QTimer::singleShot(0, [&shown] {
+            CWnd* root = CMenu::TrackedPopupWindows().at(0);
+            root->GetWindowRect(&shown);
+            root->SendMessage(WM_KEYDOWN, VK_ESCAPE, 0);
+        });
+        EXPECT_EQ(menu.TrackPopupMenu(TPM_RETURNCMD, p.x, p.y, &owner), 0);
+        EXPECT_LE(shown.right, screenWidth);
+        EXPECT_LE(shown.bottom, screenHeight);
+        EXPECT_GT(shown.right - shown.left, 50);
+        EXPECT_EQ(shown.left, p.x < screenWidth / 2 ? p.x : p.x - (shown.right - shown.left));
+        EXPECT_EQ(shown.top, p.y < screenHeight / 2 ? p.y : p.y - (shown.bottom - shown.top));
+    }
 }
 
 namespace {

@@ -1,6 +1,8 @@
 #include "Platform/ui/controls/TreeView.h"
 
 #include <QAbstractScrollArea>
+#include <QApplication>
+#include <QScrollBar>
 #include <QImage>
 #include <QTest>
 #include <QWidget>
@@ -184,6 +186,32 @@ TEST(TreeView, DrawsTheImageTheOwnerNames)
     EXPECT_TRUE(rowHas(marked, 0x00FF00));
     EXPECT_FALSE(rowHas(marked, 0xFF0000));
     EXPECT_GT(owner.imageRequests, 1);
+}
+
+// A tree narrower than its rows: with TVS_NOHSCROLL no horizontal bar takes its last row's place,
+// so five rows in a tree five rows high show whole without a vertical bar either; without the
+// style the bar comes, as it should.
+TEST(TreeView, NoHorizontalScrollBarStyleKeepsTheBarAway)
+{
+    for (const bool noBar : {true, false}) {
+        SCOPED_TRACE(noBar ? "TVS_NOHSCROLL" : "plain");
+        CTreeOwner owner;
+        ASSERT_TRUE(owner.Create("owner", WS_VISIBLE, RECT{0, 0, 300, 300}, nullptr));
+        CTreeCtrl tree;
+        ASSERT_TRUE(tree.Create(WS_VISIBLE | (noBar ? TVS_NOHSCROLL : 0), RECT{0, 0, 60, 100}, &owner, 5));
+        tree.SetOwnerDraw(18);
+        for (int i = 0; i < 5; ++i)
+            Insert(tree, TVI_ROOT, TVI_LAST, ("a tag name much wider than the tree " + std::to_string(i)).c_str(), i);
+        tree.MoveWindow(0, 0, 60, 5 * 18);
+        owner.Widget()->show();
+        QApplication::processEvents();
+        auto* area = tree.Widget()->findChild<QAbstractScrollArea*>();
+        ASSERT_NE(area, nullptr);
+        EXPECT_EQ(area->horizontalScrollBar()->isVisible(), !noBar);
+        if (noBar) {
+            EXPECT_FALSE(area->verticalScrollBar()->isVisible());
+        }
+    }
 }
 
 namespace {
