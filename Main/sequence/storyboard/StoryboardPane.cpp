@@ -14,6 +14,8 @@ constexpr int kOpenCommand = 102;
 constexpr int kSaveCommand = 103;
 constexpr int kEditorCommand = 106;
 constexpr int kAddCommand = 110;
+constexpr unsigned kSaveChangesText = 14133;
+constexpr unsigned kSaveFailedText = 17020;
 
 const SkinControlDesc kStoryboardControls[] = {
     {"Command", eLayoutGroup, 0, 0},
@@ -77,6 +79,7 @@ void CStoryboardPane::SetHost(const SStoryboardHost& host, std::function<void()>
     if (m_view)
         m_view->SetHost(host);
     m_openEditor = std::move(openEditor);
+    m_addEnabled = host.browserSelection && !host.browserSelection().empty();
     UpdateButtons();
 }
 
@@ -106,7 +109,33 @@ void CStoryboardPane::UpdateButtons()
     enable("Save", GetDuration() > 0);
     enable("Del", m_view && m_view->GetTimeline()->GetSelection(nullptr) > 0);
     enable("Editor", clips && m_openEditor != nullptr);
-    enable("Add", m_view && m_view->host.browserSelection != nullptr);
+    enable("Add", m_addEnabled && m_view && m_view->host.browserSelection != nullptr);
+}
+
+void CStoryboardPane::EnableAddButton(bool on)
+{
+    if (m_addEnabled == on)
+        return;
+    m_addEnabled = on;
+    UpdateButtons();
+}
+
+int CStoryboardPane::AskSaveChanges()
+{
+    if (!HasView() || GetDuration() <= 0 || !HasEdits() || !IsModified())
+        return IDNO;
+    const int answer = MessageBoxA(GetSafeHwnd(), UiText(kSaveChangesText).c_str(), "Tavelor",
+                                   MB_YESNOCANCEL | MB_ICONQUESTION);
+    if (answer != IDYES)
+        return answer == IDNO ? IDNO : IDCANCEL;
+    std::string path;
+    if (!ChooseProjectFile(1, path))
+        return IDCANCEL;
+    if (!SaveProject(path.c_str())) {
+        MessageBoxA(GetSafeHwnd(), UiText(kSaveFailedText).c_str(), "Tavelor", MB_OK | MB_ICONWARNING);
+        return IDCANCEL;
+    }
+    return IDYES;
 }
 
 int CStoryboardPane::GetDuration() const
@@ -174,8 +203,9 @@ BOOL CStoryboardPane::RunCommand(UINT id)
     switch (id) {
     case kDeleteCommand: m_view->DeleteSelection(); break;
     case kOpenCommand: {
+        // The storyboard on show is replaced: its unsaved edits are offered for saving first.
         std::string path, error;
-        if (!ChooseProjectFile(0, path))
+        if (AskSaveChanges() == IDCANCEL || !ChooseProjectFile(0, path))
             break;
         if (!m_view->LoadProject(path.c_str(), &error))
             ReportProjectFailure(this, 0, error);

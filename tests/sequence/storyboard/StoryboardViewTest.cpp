@@ -409,3 +409,96 @@ TEST(StoryboardPane, EditorBorrowsTheView)
     }
     SetSkinLayoutFolder(nullptr);
 }
+
+namespace {
+
+// A pane whose file dialog is answered by the test: it records what was asked and cancels.
+class CAskedPane : public CStoryboardPane
+{
+public:
+    std::vector<int> dialogs; // the save flag of each file dialog shown
+    int ChooseProjectFile(int save, std::string& path) override
+    {
+        dialogs.push_back(save);
+        path.clear();
+        return 0;
+    }
+};
+
+int g_answer = IDCANCEL;
+int g_questions = 0;
+int AnswerBox(void*, const char*, const char*, UINT)
+{
+    ++g_questions;
+    return g_answer;
+}
+
+} // namespace
+
+// Add takes the browser's selection: it is greyed while nothing is selected there.
+TEST(StoryboardPane, AddFollowsTheBrowserSelection)
+{
+    TestResources();
+    SetSkinLayoutFolder(TAVELOR_PROGRAM_SKIN);
+    {
+        CStoryboardPane pane;
+        ASSERT_TRUE(pane.CreateAt(nullptr, WS_POPUP, 0, 0, 700, 220));
+        std::vector<int> selected;
+        SStoryboardHost host;
+        host.browserSelection = [&selected] { return selected; };
+        pane.SetHost(host, nullptr);
+        CLayoutElement* add = pane.layout.FindElement("Add");
+        ASSERT_NE(add, nullptr);
+        EXPECT_EQ(add->enabled, 0);
+        selected = {3};
+        pane.EnableAddButton(true);
+        EXPECT_EQ(add->enabled, 1);
+        pane.RunCommand(110);
+        EXPECT_EQ(pane.GetClipCount(), 0) << "an unknown id adds no clip";
+        selected.clear();
+        pane.EnableAddButton(false);
+        EXPECT_EQ(add->enabled, 0);
+        pane.DestroyWindow();
+    }
+    SetSkinLayoutFolder(nullptr);
+}
+
+// Open replaces the storyboard: unsaved edits are offered for saving first, and Cancel (or a
+// save not made) keeps them; a storyboard without unsaved edits opens straight away.
+TEST(StoryboardPane, OpenAsksBeforeUnsavedEditsGo)
+{
+    TestResources();
+    SetSkinLayoutFolder(TAVELOR_PROGRAM_SKIN);
+    MessageBoxHook before = SetMessageBoxHook(&AnswerBox);
+    struct SCase
+    {
+        bool edited;
+        int answer;
+        int questions;
+        std::vector<int> dialogs;
+    } cases[] = {
+        {true, IDCANCEL, 1, {}},  // kept
+        {true, IDNO, 1, {0}},     // discarded: the open dialog
+        {true, IDYES, 1, {1}},    // the save dialog, cancelled: no open
+        {false, IDCANCEL, 0, {0}}, // nothing to lose
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.answer);
+        CAskedPane pane;
+        ASSERT_TRUE(pane.CreateAt(nullptr, WS_POPUP, 0, 0, 700, 220));
+        CStoryTimeline* timeline = pane.GetTimeline();
+        for (int k = 0; k < 2; ++k)
+            timeline->InsertClip(Picture(4000), k);
+        timeline->AttachTransition(1, 1);
+        timeline->modified = c.edited ? 1 : 0;
+        g_answer = c.answer;
+        g_questions = 0;
+        pane.RunCommand(102);
+        EXPECT_EQ(g_questions, c.questions);
+        EXPECT_EQ(pane.dialogs, c.dialogs);
+        EXPECT_EQ(pane.GetClipCount(), 2);
+        pane.DestroyWindow();
+    }
+    SetMessageBoxHook(before);
+    SetSkinLayoutFolder(nullptr);
+}
