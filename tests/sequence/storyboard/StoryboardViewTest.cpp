@@ -5,11 +5,13 @@
 #include "Main/sequence/model/clips/TextClip.h"
 #include "Main/sequence/model/clips/TransitionClip.h"
 #include "Main/sequence/storyboard/StoryCommandBar.h"
+#include "Main/sequence/storyboard/StoryboardDropTarget.h"
 #include "Main/sequence/storyboard/StoryboardGeometry.h"
 #include "Main/sequence/storyboard/StoryboardPane.h"
 #include "Main/sequence/storyboard/StoryboardView.h"
 #include "Main/ui/skin/SkinLayoutFile.h"
 #include "Platform/ui/dialogs/MessageBox.h"
+#include "Platform/ui/windows/Clipboard.h"
 #include "tests/sequence/SequenceInvariants.h"
 #include "tests/support/TestResources.h"
 
@@ -501,4 +503,42 @@ TEST(StoryboardPane, OpenAsksBeforeUnsavedEditsGo)
     }
     SetMessageBoxHook(before);
     SetSkinLayoutFolder(nullptr);
+}
+
+// A transition dragged in the editor to another slot moves there with its type and length; a
+// clip dragged still moves the clips.
+TEST(StoryboardView, DraggedTransitionMovesToTheSlot)
+{
+    SView v(3, 2, 900, 400);
+    CStoryTimeline* t = v.view.GetTimeline();
+    ASSERT_EQ(v.view.InsertTransitionAt(1, 7), 1);
+    auto transitionBefore = [&](int clip) -> const CTransitionClip* {
+        for (int i = 0; const CClip* c = t->GetClip(kTransitionTrack, i); ++i)
+            if (static_cast<const CTransitionClip*>(c)->next == t->GetClip(kMainTrack, clip))
+                return static_cast<const CTransitionClip*>(c);
+        return nullptr;
+    };
+    ASSERT_NE(transitionBefore(1), nullptr);
+    const std::uint32_t length = transitionBefore(1)->length;
+    CStoryboardDropTarget target(&v.view);
+    COleDataSource source;
+    source.CacheGlobalData(CStoryboardDropTarget::StoryFormat(), "story");
+    COleDataObject data;
+    data.Attach(&source);
+    const RECT cell = CStoryboardGeometry::ToWindow(v.view.Geometry().ClipCell(2), v.view.ScrollPosition());
+    const POINT slot2{cell.left + 2, (cell.top + cell.bottom) / 2};
+    EXPECT_TRUE(target.OnDrop(&v.view, &data, DROPEFFECT_MOVE, slot2));
+    EXPECT_EQ(transitionBefore(1), nullptr);
+    ASSERT_NE(transitionBefore(2), nullptr);
+    EXPECT_EQ(transitionBefore(2)->GetType(), 7);
+    EXPECT_EQ(transitionBefore(2)->length, length);
+    EXPECT_EQ(t->GetTrack(kTransitionTrack)->GetCount(), 1);
+    EXPECT_TRUE(Consistent(*t));
+    // A clip dragged to the end moves, the transition stays in front of its clip.
+    CClip* first = t->GetClip(kMainTrack, 0);
+    v.view.SelectClip(0);
+    const RECT last = CStoryboardGeometry::ToWindow(v.view.Geometry().ClipCell(2), v.view.ScrollPosition());
+    EXPECT_TRUE(target.OnDrop(&v.view, &data, DROPEFFECT_MOVE, POINT{last.right - 2, (last.top + last.bottom) / 2}));
+    EXPECT_EQ(t->GetClip(kMainTrack, 2), first);
+    data.Release();
 }
