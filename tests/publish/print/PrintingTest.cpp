@@ -787,8 +787,8 @@ TEST(OutputWorkspaceTest, OtherKindsMakeNothing)
 }
 
 // Batch output and e-mail show their picture sizes in the left column, at the skin's place: the
-// e-mail copies' three sizes with a check box each, the batch list empty; the pages start right of
-// the column.
+// same three sizes, the e-mail copies' with a check box each (a batch column without rows looked
+// empty); the pages start right of the column.
 TEST(OutputWorkspaceTest, BatchAndEmailSizeLists)
 {
     TestResources().uiFolder = std::string(TAVELOR_PROGRAM_DATA) + "/UI0";
@@ -798,7 +798,7 @@ TEST(OutputWorkspaceTest, BatchAndEmailSizeLists)
         int kind;
         std::vector<std::string> rows;
         bool checkBoxes;
-    } cases[] = {{2, {}, false}, {3, {"1024x768", "800x600", "640x480"}, true}};
+    } cases[] = {{2, {"1024x768", "800x600", "640x480"}, false}, {3, {"1024x768", "800x600", "640x480"}, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.kind);
         COutputSetupPane pane;
