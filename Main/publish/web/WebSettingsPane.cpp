@@ -269,10 +269,10 @@ void CWebSettingsPane::ChooseRow(int row)
 {
     if (row < 0 || row >= static_cast<int>(m_themes.size()))
         return;
-    if (m_list)
-        m_list->SelectItem(row);
     const int current = currentTemplate ? currentTemplate() : m_row;
     m_row = row;
+    if (m_list)
+        m_list->SelectItem(row);
     if (hasItems && hasItems() && row != current) {
         ApplyDefaultTitle(row);
         CWaitCursor wait;
@@ -401,8 +401,8 @@ void CWebSettingsPane::ChooseColour(int button)
     *colour = FromColorRef(request.rgbResult);
     const RECT r = SwatchRect(button);
     InvalidateRect(&r, FALSE);
-    if (onColour && button != kBackColourButton)
-        onColour(button == kTextColourButton ? 0 : 1, *colour);
+    if (onColour)
+        onColour(button == kTextColourButton ? 0 : button == kTitleColourButton ? 1 : 2, *colour);
 }
 
 void CWebSettingsPane::ChooseFolder()
@@ -454,6 +454,21 @@ BOOL CWebSettingsPane::OnCommand(WPARAM wParam, LPARAM)
         return TRUE;
     default: return FALSE;
     }
+}
+
+BOOL CWebSettingsPane::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result)
+{
+    // A row the arrow keys select is chosen as a click chooses it: Make writes the theme the list
+    // shows.
+    const auto* header = reinterpret_cast<const NMHDR*>(lParam);
+    if (header && header->idFrom == kThemeList && header->code == LVN_ITEMCHANGED) {
+        const auto* change = reinterpret_cast<const NMLISTVIEW*>(lParam);
+        if ((change->uNewState & LVIS_SELECTED) && !(change->uOldState & LVIS_SELECTED) && change->iItem != m_row)
+            ChooseRow(change->iItem);
+        *result = 0;
+        return TRUE;
+    }
+    return CGraphPanel::OnNotify(wParam, lParam, result);
 }
 
 LRESULT CWebSettingsPane::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)

@@ -1,4 +1,8 @@
 #include "Main/publish/OutputSetupPane.h"
+#include "Main/library/manager/MediaLibrary.h"
+#include "Main/library/tree/AlbumTemplateSet.h"
+#include "Main/publish/web/WebSettingsPane.h"
+#include "Platform/ui/windows/Screen.h"
 #include "Main/publish/output/SizeSettingsPanes.h"
 #include "Main/publish/output/LayoutPageCanvas.h"
 #include "Main/publish/output/OutputLayoutPane.h"
@@ -23,7 +27,10 @@
 #include "tests/support/TestResources.h"
 #include "tests/ui/dialogs/DialogTestSupport.h"
 
+#include <QCoreApplication>
 #include <QImage>
+#include <QWidget>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -834,3 +841,82 @@ TEST(OutputWorkspaceTest, BatchAndEmailSizeLists)
 }
 
 } // namespace
+
+// The web album's preview follows its settings as the written pages do: the pages stand on the
+// background colour, the theme's Next button lies on the first page (its Back only on later
+// pages), and a theme row chosen with the arrow keys is the theme the album is made with.
+TEST(OutputWorkspaceTest, WebAlbumPreviewFollowsTheSettings)
+{
+    CTempFolder data;
+    TestResources().uiFolder = std::string(TAVELOR_PROGRAM_DATA) + "/UI0";
+    TestResources().dataFolder = data.Path();
+    SetSkinLayoutFolder(TestResources().uiFolder.c_str());
+    data.Put("Main.cfg", "[WebSetting]\nBackgroundColor=0,128,0\n");
+    library_fixture::CLibraryFolders folders;
+    std::filesystem::copy_file(TAVELOR_DATA "/Config0/VuzaRud.cfg", folders.Config() + "/VuzaRud.cfg");
+    std::unique_ptr<CMediaLibrary> library = folders.MakeLoaded();
+    std::vector<std::int32_t> ids;
+    for (int i = 0; i < 12; ++i) {
+        const std::string photo = folders.root.Path("p" + std::to_string(i) + ".jpg");
+        QImage image(320, 240, QImage::Format_RGB32);
+        image.fill(QColor(40 + 10 * i, 80, 160));
+        ASSERT_TRUE(image.save(QString::fromStdString(photo), "JPEG", 90));
+        ids.push_back(library_fixture::AddRecord(*library, photo));
+    }
+    g_mediaLibrary = library.get();
+    struct SLibraryScope
+    {
+        ~SLibraryScope() { g_mediaLibrary = nullptr; }
+    } scope;
+    library->GetAlbumTemplates()->currentTemplate = 0;
+
+    COutputSetupPane pane;
+    pane.SetOutputKind(1);
+    pane.mediaSource = [&ids] { return ids; };
+    const RECT place{0, 0, 1000, 700};
+    ASSERT_TRUE(pane.Create(nullptr, WS_VISIBLE, &place));
+    ASSERT_EQ(pane.LayoutMedia(1, 0), 1);
+    COutputLayoutPane* layout = pane.LayoutPane();
+    ASSERT_GE(layout->Pages()->GetSize(), 2);
+
+    // Around the page: the album's background colour.
+    CAlbumPageCanvas* canvas = layout->GetCanvas();
+    ASSERT_NE(canvas, nullptr);
+    QWindow* window = pane.Widget()->windowHandle();
+    for (int i = 0; i < 1000 && window && !window->isExposed(); ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    canvas->Invalidate(FALSE);
+    canvas->UpdateWindow();
+    RECT client{};
+    canvas->GetClientRect(&client);
+    const RECT pageRect = canvas->PageRect();
+    const RECT paper = canvas->PaperRect();
+    const LONG bottom = std::max(pageRect.bottom, paper.bottom);
+    ASSERT_GT(client.bottom, bottom + 2) << "room below the page";
+    std::uint8_t bgrx[4] = {};
+    const RECT below{pageRect.left + 5, bottom + 1, pageRect.left + 6, bottom + 2};
+    ASSERT_TRUE(ReadWindowPixels(canvas->GetSafeHwnd(), below, bgrx, 4));
+    EXPECT_EQ(bgrx[2], 0);
+    EXPECT_EQ(bgrx[1], 128);
+    EXPECT_EQ(bgrx[0], 0);
+
+    // The theme's buttons lie over the pages, each at its picture's size.
+    const CPageLayout* first = layout->Pages()->GetPage(0);
+    ASSERT_EQ(first->overlays.size(), 2u);
+    for (const CPageOverlay& button : first->overlays) {
+        EXPECT_TRUE(std::filesystem::is_regular_file(button.path)) << button.path;
+        EXPECT_GT(button.rect.right - button.rect.left, 10);
+    }
+    EXPECT_EQ(CPagePresenter::ChosenOverlays(CPagePresenter::OverlaySelectionOf(0, 2), 2), std::vector<int>{1})
+        << "the first page shows Next only";
+
+    // Down in the theme list: the next theme is the album's.
+    CWebSettingsPane* web = pane.WebSettings();
+    ASSERT_NE(web, nullptr);
+    CWnd* list = web->GetDlgItem(11);
+    ASSERT_NE(list, nullptr);
+    list->SendMessage(WM_KEYDOWN, VK_DOWN, 0);
+    EXPECT_EQ(library->GetAlbumTemplates()->currentTemplate, 1);
+    ASSERT_NE(web->GetCurrentTheme(), nullptr);
+    pane.DestroyWindow();
+}
