@@ -190,7 +190,7 @@ int COutputSetupPane::OnCreate()
             m_layoutPane->Pages()->SetPageCaptions(colour(s.textColour), colour(s.titleColour), title.c_str());
             if (CAlbumPageCanvas* canvas = m_layoutPane->GetCanvas()) {
                 canvas->ResetCells();
-                canvas->Invalidate(FALSE);
+                canvas->UpdateAndScrollTo(1, 0);
             }
         };
         m_web->onColour = [this](int which, std::uint32_t rgb) {
@@ -203,7 +203,7 @@ int COutputSetupPane::OnCreate()
             m_layoutPane->Pages()->SetColour(RGB((rgb >> 16) & 255, (rgb >> 8) & 255, rgb & 255), which);
             if (CAlbumPageCanvas* canvas = m_layoutPane->GetCanvas()) {
                 canvas->ResetCells();
-                canvas->Invalidate(FALSE);
+                canvas->UpdateAndScrollTo(1, 0);
             }
         };
         if (m_web->Create(host, column)) {
@@ -364,7 +364,7 @@ void COutputSetupPane::ApplyWebCaptions(const std::vector<int>* chosen)
     m_layoutPane->SetBackgroundColour(s.backgroundColour);
     if (CAlbumPageCanvas* canvas = m_layoutPane->GetCanvas()) {
         canvas->ResetCells();
-        canvas->Invalidate(FALSE);
+        canvas->UpdateAndScrollTo(1, 0);
     }
 }
 

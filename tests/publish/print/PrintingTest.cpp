@@ -2,6 +2,7 @@
 #include "Main/library/manager/MediaLibrary.h"
 #include "Main/library/tree/AlbumTemplateSet.h"
 #include "Main/publish/web/WebSettingsPane.h"
+#include "Platform/ui/controls/EditControl.h"
 #include "Platform/ui/windows/Screen.h"
 #include "Main/publish/output/SizeSettingsPanes.h"
 #include "Main/publish/output/LayoutPageCanvas.h"
@@ -899,6 +900,28 @@ TEST(OutputWorkspaceTest, WebAlbumPreviewFollowsTheSettings)
     EXPECT_EQ(bgrx[2], 0);
     EXPECT_EQ(bgrx[1], 128);
     EXPECT_EQ(bgrx[0], 0);
+
+    // A title typed reaches the shown page at once.
+    auto pagePixels = [&] {
+        std::vector<std::uint8_t> pixels(static_cast<std::size_t>(client.right) * client.bottom * 4);
+        canvas->UpdateWindow();
+        QCoreApplication::processEvents();
+        ReadWindowPixels(canvas->GetSafeHwnd(), client, pixels.data(), client.right * 4);
+        return pixels;
+    };
+    CWebSettingsPane* titled = pane.WebSettings();
+    auto* titleEdit = dynamic_cast<CEdit*>(titled->GetDlgItem(6));
+    ASSERT_NE(titleEdit, nullptr);
+    // The edit tells its pane of each key typed (a text set by the program tells nothing).
+    auto type = [&](const char* text) {
+        titleEdit->SetText(text);
+        titled->SendMessage(WM_COMMAND, MAKEWPARAM(6, EN_CHANGE), 0);
+    };
+    type("");
+    const std::vector<std::uint8_t> untitled = pagePixels();
+    type("MMMMMMMMMMMMMMMM");
+    EXPECT_EQ(titled->GetTitle(), "MMMMMMMMMMMMMMMM");
+    EXPECT_NE(pagePixels(), untitled) << "the page did not take the title";
 
     // The theme's buttons lie over the pages, each at its picture's size.
     const CPageLayout* first = layout->Pages()->GetPage(0);
