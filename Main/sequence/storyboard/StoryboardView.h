@@ -41,6 +41,10 @@ struct SStoryboardHost
     std::function<void(const std::vector<std::string>&)> importFiles;
     // Media whose files cannot be reached: the frame searches them.
     std::function<void(const std::vector<int>&)> findMissingFiles;
+    // The storyboard pane's output buttons: the frame runs its menu command of that id (print,
+    // web album, batch pages, e-mail pages), and exports the storyboard's media.
+    std::function<void(unsigned command)> frameCommand;
+    std::function<void()> exportMedia;
 };
 
 // One copied clip of the storyboard's clipboard.

@@ -542,3 +542,38 @@ TEST(StoryboardView, DraggedTransitionMovesToTheSlot)
     EXPECT_EQ(t->GetClip(kMainTrack, 2), first);
     data.Release();
 }
+
+// The pane's output buttons, live once the storyboard has clips: print (in the view mode the print
+// workspace was left in), web album, e-mail and batch pages run the frame's commands; Export
+// exports the storyboard's media.
+TEST(StoryboardPane, OutputButtonsRunTheFramesCommands)
+{
+    TestResources();
+    SetSkinLayoutFolder(TAVELOR_PROGRAM_SKIN);
+    {
+        CStoryboardPane pane;
+        ASSERT_TRUE(pane.CreateAt(nullptr, WS_POPUP, 0, 0, 1000, 220));
+        std::vector<unsigned> commands;
+        int exports = 0;
+        SStoryboardHost host;
+        host.frameCommand = [&commands](unsigned id) { commands.push_back(id); };
+        host.exportMedia = [&exports] { ++exports; };
+        pane.SetHost(host, nullptr);
+        const char* names[] = {"Print", "Web", "Mail", "Batch", "Export"};
+        for (const char* name : names) {
+            CLayoutElement* button = pane.layout.FindElement(name);
+            ASSERT_NE(button, nullptr) << name;
+            EXPECT_EQ(button->enabled, 0) << name << " with an empty storyboard";
+        }
+        pane.GetTimeline()->InsertClip(Picture(4000), 0);
+        pane.UpdateButtons();
+        for (const char* name : names)
+            EXPECT_EQ(pane.layout.FindElement(name)->enabled, 1) << name;
+        for (UINT id : {104u, 108u, 105u, 109u, 111u})
+            EXPECT_TRUE(pane.RunCommand(id)) << id;
+        EXPECT_EQ(commands, (std::vector<unsigned>{1652, 1656, 1681, 1680}));
+        EXPECT_EQ(exports, 1);
+        pane.DestroyWindow();
+    }
+    SetSkinLayoutFolder(nullptr);
+}
