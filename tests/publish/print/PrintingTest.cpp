@@ -941,5 +941,19 @@ TEST(OutputWorkspaceTest, WebAlbumPreviewFollowsTheSettings)
     list->SendMessage(WM_KEYDOWN, VK_DOWN, 0);
     EXPECT_EQ(library->GetAlbumTemplates()->currentTemplate, 1);
     ASSERT_NE(web->GetCurrentTheme(), nullptr);
+    // Every theme's buttons lie on its pages (the standard places are measured on its template).
+    const int themes = library->GetAlbumTemplates()->GetCount();
+    for (int row = 2; row < themes; ++row) {
+        list->SendMessage(WM_KEYDOWN, VK_DOWN, 0);
+        ASSERT_EQ(library->GetAlbumTemplates()->currentTemplate, row);
+        const CPageLayout* page = layout->Pages()->GetPage(0);
+        ASSERT_NE(page, nullptr);
+        for (const CPageOverlay& button : page->overlays) {
+            EXPECT_GE(button.rect.left, 0) << "theme " << row;
+            EXPECT_GE(button.rect.top, 0) << "theme " << row;
+            EXPECT_LE(button.rect.right, page->width) << "theme " << row;
+            EXPECT_LE(button.rect.bottom, page->height) << "theme " << row;
+        }
+    }
     pane.DestroyWindow();
 }
