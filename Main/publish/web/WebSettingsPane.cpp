@@ -4,6 +4,7 @@
 #include "Main/core/display/TextDrawing.h"
 #include "Main/core/image/ImageBase.h"
 #include "Main/core/resources/AppResources.h"
+#include "Main/pages/AlbumTemplate.h"
 #include "Main/core/util/AppMessages.h"
 #include "Main/library/manager/MediaLibrary.h"
 #include "Main/library/tree/AlbumTemplateSet.h"
@@ -37,6 +38,7 @@ constexpr int kBackColourButton = 8;
 constexpr int kTitleColourButton = 9;
 constexpr int kSpeedCombo = 10;
 constexpr int kThemeList = 11;
+constexpr int kMostTemplates = 64;
 constexpr int kFolderButton = 101;
 constexpr int kFieldsButton = 102;
 constexpr int kTemplateButton = 103;
@@ -140,11 +142,21 @@ void CWebSettingsPane::LoadThemes()
     m_iconCount = static_cast<int>(iconNames.size());
     std::vector<int> widths;
     CAlbumTemplateSet* set = g_mediaLibrary ? g_mediaLibrary->GetAlbumTemplates() : nullptr;
-    if (set)
-        for (int i = 0; i < set->GetCount(); ++i) {
-            const CAlbumTemplate* t = set->GetAt(i);
-            widths.push_back(t ? t->width : 0);
+    // The standard button places are measured on the templates' widths: the library's set, or
+    // the program's own templates while the data folder has none yet.
+    const std::string seed = AppResources().LocalizedPath("Config", nullptr) + "/VuzaRud.cfg";
+    const int known = set ? set->GetCount() : 0;
+    for (int i = 0; i < kMostTemplates; ++i) {
+        const CAlbumTemplate* t = i < known ? set->GetAt(i) : nullptr;
+        int width = t ? t->width : 0;
+        if (width <= 0) {
+            CAlbumTemplate own;
+            width = own.Read(seed.c_str(), i) ? own.width : 0;
         }
+        if (width <= 0 && i >= known)
+            break;
+        widths.push_back(width);
+    }
     const std::string web = GetProgramFolder() + "/WebTemplate";
     int previousWidth = 0, nextWidth = 0;
     for (auto [name, width] : {std::pair{"previous.jpg", &previousWidth}, std::pair{"next.jpg", &nextWidth}}) {

@@ -957,3 +957,52 @@ TEST(OutputWorkspaceTest, WebAlbumPreviewFollowsTheSettings)
     }
     pane.DestroyWindow();
 }
+
+// A first album before the data folder holds any album template: the themes' standard button
+// places are measured on the program's own templates, so the buttons lie on the pages, where the
+// written pages have them.
+TEST(OutputWorkspaceTest, WebThemeButtonsWithoutTemplatesInTheDataFolder)
+{
+    CTempFolder data;
+    TestResources().uiFolder = std::string(TAVELOR_PROGRAM_DATA) + "/UI0";
+    TestResources().dataFolder = data.Path();
+    SetSkinLayoutFolder(TestResources().uiFolder.c_str());
+    library_fixture::CLibraryFolders folders;
+    std::unique_ptr<CMediaLibrary> library = folders.MakeLoaded();
+    ASSERT_EQ(library->GetAlbumTemplates()->GetCount(), 0);
+    std::vector<std::int32_t> ids;
+    for (int i = 0; i < 6; ++i) {
+        const std::string photo = folders.root.Path("p" + std::to_string(i) + ".jpg");
+        QImage image(320, 240, QImage::Format_RGB32);
+        image.fill(QColor(60, 80 + 20 * i, 160));
+        ASSERT_TRUE(image.save(QString::fromStdString(photo), "JPEG", 90));
+        ids.push_back(library_fixture::AddRecord(*library, photo));
+    }
+    g_mediaLibrary = library.get();
+    struct SLibraryScope
+    {
+        ~SLibraryScope() { g_mediaLibrary = nullptr; }
+    } scope;
+    COutputSetupPane pane;
+    pane.SetOutputKind(1);
+    pane.mediaSource = [&ids] { return ids; };
+    const RECT place{0, 0, 1000, 700};
+    ASSERT_TRUE(pane.Create(nullptr, WS_VISIBLE, &place));
+    ASSERT_EQ(pane.LayoutMedia(1, 0), 1);
+    CWnd* list = pane.WebSettings()->GetDlgItem(11);
+    ASSERT_NE(list, nullptr);
+    int buttons = 0;
+    for (int previous = -1; library->GetAlbumTemplates()->currentTemplate != previous;) {
+        previous = library->GetAlbumTemplates()->currentTemplate;
+        const CPageLayout* page = pane.LayoutPane()->Pages()->GetPage(0);
+        ASSERT_NE(page, nullptr);
+        for (const CPageOverlay& button : page->overlays) {
+            ++buttons;
+            EXPECT_GE(button.rect.left, 0) << "theme " << previous;
+            EXPECT_LE(button.rect.right, page->width) << "theme " << previous;
+        }
+        list->SendMessage(WM_KEYDOWN, VK_DOWN, 0);
+    }
+    EXPECT_GT(buttons, 10);
+    pane.DestroyWindow();
+}
