@@ -14,6 +14,8 @@
 #include "Main/publish/output/AlbumPageCanvas.h"
 #include "Main/publish/web/WebAlbumMaker.h"
 #include "Main/publish/web/WebSettingsPane.h"
+#include "Main/publish/web/WebTheme.h"
+#include "Main/pages/AlbumTemplate.h"
 #include "Main/core/codecs/ImageFile.h"
 #include "Main/core/image/ImageBase.h"
 #include "Main/library/tree/AlbumTemplateSet.h"
@@ -50,6 +52,9 @@ constexpr unsigned kCancelledText = 15085;
 constexpr unsigned kPrintedText = 15086;
 constexpr unsigned kProgressText = 17714;
 constexpr unsigned kPdfFilterText = 17716;
+// The common button's size, for a theme button picture that cannot be read.
+constexpr int kThemeButtonWidth = 97;
+constexpr int kThemeButtonHeight = 42;
 constexpr unsigned kNotWrittenText = 17717;
 constexpr unsigned kWebProgressText = 15087;
 constexpr unsigned kPreparingText = 15090;
@@ -185,16 +190,20 @@ int COutputSetupPane::OnCreate()
             m_layoutPane->Pages()->SetPageCaptions(colour(s.textColour), colour(s.titleColour), title.c_str());
             if (CAlbumPageCanvas* canvas = m_layoutPane->GetCanvas()) {
                 canvas->ResetCells();
-                canvas->Invalidate(FALSE);
+                canvas->UpdateAndScrollTo(1, 0);
             }
         };
         m_web->onColour = [this](int which, std::uint32_t rgb) {
             if (!m_layoutPane)
                 return;
+            if (which == 2) {
+                m_layoutPane->SetBackgroundColour(rgb);
+                return;
+            }
             m_layoutPane->Pages()->SetColour(RGB((rgb >> 16) & 255, (rgb >> 8) & 255, rgb & 255), which);
             if (CAlbumPageCanvas* canvas = m_layoutPane->GetCanvas()) {
                 canvas->ResetCells();
-                canvas->Invalidate(FALSE);
+                canvas->UpdateAndScrollTo(1, 0);
             }
         };
         if (m_web->Create(host, column)) {
@@ -228,6 +237,8 @@ int COutputSetupPane::OnCreate()
     m_layoutPane->getGeometry = [this](SPrintGeometry* geometry) { return GetPrintGeometry(geometry); };
     m_layoutPane->getMedia = [this] { return mediaSource ? mediaSource() : std::vector<std::int32_t>{}; };
     m_layoutPane->getTemplates = [] { return g_mediaLibrary ? g_mediaLibrary->GetAlbumTemplates() : nullptr; };
+    if (m_web)
+        m_layoutPane->themeButtons = [this] { return WebThemeButtons(); };
     m_layoutPane->onItemsRemoved = [this](const CPageMediaIds*) {
         if (m_settings)
             m_settings->UpdateEnabled();
@@ -308,6 +319,26 @@ int COutputSetupPane::CheckPrinter()
     return 0;
 }
 
+std::vector<CPageOverlay> COutputSetupPane::WebThemeButtons() const
+{
+    std::vector<CPageOverlay> buttons;
+    const CWebTheme* theme = m_web ? m_web->GetCurrentTheme() : nullptr;
+    if (!theme)
+        return buttons;
+    for (int n : {0, 1}) {
+        std::string path;
+        POINT place{};
+        if (!GetThemeButton(*theme, GetProgramFolder() + "/WebTemplate", n, &path, &place))
+            continue;
+        // The picture's own size; a picture that cannot be read keeps the common button's.
+        int w = kThemeButtonWidth, h = kThemeButtonHeight;
+        if (std::unique_ptr<CImageBase> picture = LoadImageFile(path.c_str(), -1, -1, 0, 32, 0))
+            w = picture->width, h = picture->height;
+        buttons.push_back(CPageOverlay{path, SPageRect{place.x, place.y, place.x + w, place.y + h}});
+    }
+    return buttons;
+}
+
 void COutputSetupPane::ApplyWebCaptions(const std::vector<int>* chosen)
 {
     if (!m_layoutPane || !m_web)
@@ -329,9 +360,11 @@ void COutputSetupPane::ApplyWebCaptions(const std::vector<int>* chosen)
     }
     auto colour = [](std::uint32_t rgb) { return RGB((rgb >> 16) & 255, (rgb >> 8) & 255, rgb & 255); };
     m_layoutPane->Pages()->SetPageCaptions(colour(s.textColour), colour(s.titleColour), m_web->GetTitle().c_str());
+    // The written pages stand on the background colour: the preview's pages too.
+    m_layoutPane->SetBackgroundColour(s.backgroundColour);
     if (CAlbumPageCanvas* canvas = m_layoutPane->GetCanvas()) {
         canvas->ResetCells();
-        canvas->Invalidate(FALSE);
+        canvas->UpdateAndScrollTo(1, 0);
     }
 }
 

@@ -25,6 +25,8 @@ class CSizeSettingsPane;
 class CWebAlbumWriter;
 class CWebSettingsPane;
 
+struct CPageOverlay;
+
 class COutputSetupPane : public CGraphPanel
 {
 public:
@@ -77,6 +79,8 @@ private:
     // The web album's pages take the caption fields chosen (or CheckedFields, when it names any),
     // the settings' caption and title colours and the title, and are drawn again.
     void ApplyWebCaptions(const std::vector<int>* chosen = nullptr);
+    // The current theme's back and next buttons as page overlays.
+    std::vector<CPageOverlay> WebThemeButtons() const;
 
     // The left column and the settings panel in it (print or web album).
     std::unique_ptr<COutputLeftPane> m_left;

@@ -455,6 +455,11 @@ bool CBurnRecorder::WriteImageFile(const std::string& folder, const std::string&
         return false;
     }
     cue.replace(file, 13, "\"" + name + "\"");
+    // A folder of that name is no place for the image: the copy would be made for nothing.
+    if (IsFolder(path.c_str())) {
+        m_failure = "the image could not be written to " + path + ": " + std::strerror(EISDIR);
+        return false;
+    }
     std::string temp;
     if (!CreateTempFileBeside(path.c_str(), &temp)) {
         m_failure = "no file can be made beside " + path + ": " + std::strerror(errno);
@@ -465,17 +470,22 @@ bool CBurnRecorder::WriteImageFile(const std::string& folder, const std::string&
     struct stat info{};
     bool good = in >= 0 && out >= 0 && ::fstat(in, &info) == 0;
     const std::uint64_t total = good ? static_cast<std::uint64_t>(info.st_size) : 0;
+    // The reason of the first step that failed, taken when it failed.
+    int error = good ? 0 : errno;
     std::vector<char> buffer(1 << 20);
     std::uint64_t done = 0;
     while (good && !m_abort) {
         const ssize_t got = ::read(in, buffer.data(), buffer.size());
         if (got <= 0) {
             good = got == 0;
+            error = good ? 0 : errno;
             break;
         }
         for (ssize_t put = 0; good && put < got;) {
             const ssize_t wrote = ::write(out, buffer.data() + put, static_cast<std::size_t>(got - put));
             good = wrote > 0;
+            if (!good)
+                error = wrote < 0 ? errno : ENOSPC;
             put += wrote > 0 ? wrote : 0;
         }
         done += static_cast<std::uint64_t>(got);
@@ -484,14 +494,30 @@ bool CBurnRecorder::WriteImageFile(const std::string& folder, const std::string&
         if (Pump())
             Pump()();
     }
-    const int error = errno;
-    good = good && !m_abort && ::fsync(out) == 0;
+    if (good && !m_abort && ::fsync(out) != 0) {
+        good = false;
+        error = errno;
+    }
     if (in >= 0)
         ::close(in);
-    if (out >= 0 && ::close(out) != 0)
+    if (out >= 0 && ::close(out) != 0 && good) {
         good = false;
-    if (good && WriteFileAtomically(CueSheetPathOf(path).c_str(), cue) && ReplaceFileWith(path.c_str(), temp.c_str()))
-        return true;
+        error = errno;
+    }
+    // The image goes into place first and its cue sheet after it: a failure on the way leaves
+    // neither a cue sheet naming a missing image nor a half-made file.
+    if (good && !m_abort) {
+        if (!ReplaceFileWith(path.c_str(), temp.c_str())) {
+            error = errno;
+        } else if (!WriteFileAtomically(CueSheetPathOf(path).c_str(), cue)) {
+            error = errno;
+            DeleteFileAt(path.c_str());
+            m_failure = "the cue sheet could not be written beside " + path + ": " + std::strerror(error ? error : EIO);
+            return false;
+        } else {
+            return true;
+        }
+    }
     if (!m_abort)
         m_failure = "the image could not be written to " + path + ": " + std::strerror(error ? error : EIO);
     DeleteFileAt(temp.c_str());

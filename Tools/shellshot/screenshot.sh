@@ -26,6 +26,8 @@
 #                                  importresume]
 #                                  facetags|scanskipped|tagsuntick|ctrlikey|editstrip|tipslegend|
 #                                  layoutdetail]
+#                                  facetags|scanskipped|tagsuntick|ctrlikey|slideshowstart|
+#                                  albumtemplatebg|webcolour]
 # With "storyboard" the window opens with its storyboard pane and without the menu bar; "welcome"
 # is the first start with its welcome pages; "options", "database" and "movie" open Tools > Options,
 # Tools > Database and Help > Welcome Pages from the menu bar (keys typed with xdotool); with
@@ -178,6 +180,12 @@
 # "fixredeye" is "fix" with the red-eye tool: its hint whole over several lines.
 # "editescape" goes on from "edit" with the Escape key, "printescape" from "print": the list again,
 # browsing, as the Browse button would.
+# "slideshowstart" clicks the Slideshow button as "slideshow" does and takes the screenshot one
+# second later: the first picture on the screen (its bar comes with the first move of the mouse).
+# "albumtemplatebg" goes on from "albumdialog" with Choose... (Alt+C) and a picture's path typed
+# into the file dialog: the dialog with the background shown as a picture. "webcolour" is
+# "webalbum" with a green background colour in the settings: the preview's pages on that colour,
+# with the theme's Next button on the first page.
 # "watchedburst" starts with an empty watched folder, then copies 300 pictures (SHOT_MEDIA's JPEGs
 # under new names, or generated ones) into it while the window shows: the list and the tree's
 # counts with them all. "watchedreplug" starts with a watched folder that is not there (an
@@ -330,6 +338,7 @@ case "$mode" in
     done ;;
   secondstart) printf '[UIConfig]\nVersion=1500\nFirstLaunch=0\nMainWndWidth=4000\nMainWndHeight=4000\n' > "$home/data/Dravisk/Main.cfg" ;;
   slideshowsize) printf '[UIConfig]\nVersion=1500\nFirstLaunch=0\n[Enjoy]\nDisplaySize=0\n' > "$home/data/Dravisk/Main.cfg" ;;
+  webcolour) printf '[UIConfig]\nVersion=1500\nFirstLaunch=0\n[WebSetting]\nBackgroundColor=40,110,60\n' > "$home/data/Dravisk/Main.cfg" ;;
   damagedsettings)
     printf '[Main]\nTotal=2147483647\n' > "$home/data/Dravisk/MediaDetect.cfg"
     printf '[AddMedia]\nImporting=1\nFileName=/%s\n' "$(head -c 100000 /dev/zero | tr '\0' x)" > "$home/data/Dravisk/log.cfg" ;;
@@ -360,7 +369,7 @@ if [ "$mode" = secondstart ] || [ "$mode" = skipped ]; then
 fi
 # The modes that start with imported pictures and then click their way to what they show.
 album=
-case "$mode" in album|album2|albumdialog|albumpopup|albumcolour) album=1 ;; esac
+case "$mode" in album|album2|albumdialog|albumpopup|albumcolour|albumtemplatebg) album=1 ;; esac
 case "$mode" in browse|contextmenu|tree|tags|search|album|album2|albumdialog|albumpopup|albumcolour|slideshow*|edit|fix|fixeffects|collection|tagedit|calendar|print|printalbum|printcrop|printcaptions) pictures_first=1 ;; *) pictures_first=0 ;; esac
 case "$mode" in tagdrag|calendarzh) pictures_first=1 ;; esac
 case "$mode" in fixfrommenu|menuprint|menustoryboard) pictures_first=1 ;; esac
@@ -370,7 +379,7 @@ tag_tick=
 program_locale=
 case "$mode" in details) pictures_first=1 ;; esac
 post_click=
-case "$mode" in webalbum|webalbumpage) pictures_first=1 ;; esac
+case "$mode" in webalbum|webalbumpage|webcolour|albumtemplatebg) pictures_first=1 ;; esac
 case "$mode" in mediaexport) pictures_first=1 ;; esac
 case "$mode" in picturesearch) pictures_first=1 ;; esac
 case "$mode" in infodetails|infocamera|infomusic|viewlayout|fieldicons|fixback) pictures_first=1 ;; esac
@@ -556,7 +565,8 @@ if [ "$pictures_first" = 1 ]; then
     clicks='340 230 - 473 81 -'
     keys='Down Down Down Return'
     post_click="${SHOT_DETAILS_COLUMN:-640 112 640 112}"
-  elif [ "$mode" = webalbum ] || [ "$mode" = webalbumpage ] || [ "$mode" = webfields ] || [ "$mode" = webtemplate ]; then
+  elif [ "$mode" = webalbum ] || [ "$mode" = webalbumpage ] || [ "$mode" = webfields ] || [ "$mode" = webtemplate ] ||
+    [ "$mode" = webcolour ]; then
     # Eight thumbnails and the web album command of the Create menu; then the title typed.
     clicks='340 230 - 540 230 ctrl 740 230 ctrl 940 230 ctrl 340 400 ctrl 540 400 ctrl 740 400 ctrl 940 400 ctrl'
     keys='alt+c w'
@@ -593,7 +603,7 @@ if [ "$pictures_first" = 1 ]; then
     # The Browse button, its menu's Art album entry, then a picture of the page.
     clicks="${ALBUM_CLICKS:-244 83 - 283 130 - 600 300 -}"
     [ "$mode" = album2 ] && clicks="$clicks ${ALBUM2_CLICKS:-278 120 - 379 470 - 374 120 - 378 473 -}"
-    [ "$mode" = albumdialog ] && clicks="$clicks 278 120 - 470 770 -"
+    { [ "$mode" = albumdialog ] || [ "$mode" = albumtemplatebg ]; } && clicks="$clicks 278 120 - 470 770 -"
     [ "$mode" = albumpicturemenu ] && clicks="$clicks ${ALBUM_PICTURE_MENU_CLICK:-600 300 right}"
     # The dialog's edge check box, then its colour button beside "Edge in its colour".
     [ "$mode" = albumcolour ] && clicks="$clicks 278 120 - 470 770 - ${ALBUM_COLOUR_CLICKS:-765 410 - 975 469 -}"
@@ -849,6 +859,7 @@ xvfb-run -a -s "-screen 0 ${screen}x24" bash -c "
       sleep 1
     fi
   fi
+  [ '$mode' = slideshowstart ] && sleep 1
   if [ '${mode%%options}' = slideshow ] || [ '$mode' = slideshowmusic ] || [ '$mode' = slideshowcaptions ] ||
     [ '$mode' = slideshowsize ] || [ '$mode' = slideshowplain ]; then
     # Two slides on by key, then a move of the mouse keeps the bar up for the screenshot.
@@ -969,6 +980,12 @@ xvfb-run -a -s "-screen 0 ${screen}x24" bash -c "
   if [ -n '$web_button' ]; then
     window=\$(xdotool search --onlyvisible --name Tavelor | head -n 1)
     xdotool mousemove --window \$window $web_button click 1; sleep 2
+  fi
+  if [ '$mode' = albumtemplatebg ]; then
+    # Choose... of the template dialog, then a picture's path typed into the file dialog.
+    xdotool key alt+c; sleep 2
+    xdotool type --delay 20 \"\$(find '$home/Pictures' -name '*.jpg' | sort | head -n 1)\"; sleep 0.5
+    xdotool key Return; sleep 2
   fi
   if [ -n '$post_hover' ]; then
     # The pointer rests on the item until its tooltip shows.

@@ -1502,7 +1502,9 @@ void DrawStoryboardArt()
         {"story_save", 80, kDiskIcon, "Save"},     {"story_del", 84, kDeleteIcon, "Delete"},
         {"story_edit", 104, kFilmIcon, "Editor"},  {"story_copy", 80, kCopyIcon, "Copy"},
         {"story_paste", 80, kPasteIcon, "Paste"},  {"story_combine", 96, kCombineIcon, "Combine"},
-        {"story_split", 80, kSplitIcon, "Split"},
+        {"story_split", 80, kSplitIcon, "Split"},  {"story_print", 80, kPrintIcon, "Print"},
+        {"story_web", 104, kBrowseIcon, "Web album"}, {"story_mail", 84, kImportIcon, "E-mail"},
+        {"story_batch", 80, kLayoutIcon, "Batch"}, {"story_export", 84, kDiskIcon, "Export"},
     };
     for (const auto& b : buttons)
         SaveSet(b.name, 4, [&](Face f) { return LabelButton(band, 2, b.width, 26, f, b.icon, b.label); });
@@ -2187,7 +2189,7 @@ int main(int argc, char** argv)
     SaveUi("bottom_bar", StatusBand(792, 26));
 
     // The storyboard pane and the full-window workspaces.
-    SaveUi("story_command", ToolBand(558, 30, false));
+    SaveUi("story_command", ToolBand(924, 30, false));
     SaveUi("story_bar", ToolBand(778, 30, false));
     SaveUi("story_menu", StoryMenu(120, 150));
     SaveUi("wide_bar", TopBand(792, 44));

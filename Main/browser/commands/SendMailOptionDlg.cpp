@@ -13,6 +13,7 @@
 #include "Platform/ui/dialogs/MessageBox.h"
 #include "Platform/ui/windows/Cursor.h"
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 
@@ -28,6 +29,7 @@ constexpr UINT kSpeedCombo = 1289;
 constexpr UINT kTimeText = 1290;
 constexpr UINT kPreviewButton = 1302;
 constexpr std::size_t kMaxMedia = 100;
+constexpr int kMailFolderHours = 24;
 
 constexpr unsigned kSceneNoteText = 11036;
 constexpr unsigned kTooManyText = 11038;
@@ -50,16 +52,45 @@ CSendMailOptionDlg::CSendMailOptionDlg(CWnd* parent, MailMediaLookup lookup, int
     : CBaseDialog(kDialogId, parent), m_lookup(std::move(lookup)), m_choice(sizeChoice < 0 || sizeChoice > 3 ? 2 : sizeChoice),
       m_quality(ClampMailQuality(quality))
 {
+    // The copies of e-mails sent a day ago or more have long been read by the mail program.
+    RemoveOldMailFolders(std::string(), kMailFolderHours);
 }
 
 CSendMailOptionDlg::~CSendMailOptionDlg()
 {
-    // Files the mail program took stay for it to read; the others go.
-    if (!m_sent)
-        DeleteMadeFiles();
+    // Files the mail program took stay for it to read; the others go, with their folder.
+    if (m_sent)
+        return;
+    DeleteMadeFiles();
+    if (!m_folder.empty()) {
+        std::error_code error;
+        fs::remove(m_folder, error);
+    }
 }
 
-std::string CSendMailOptionDlg::MailFolder() { return GetTempFolder() + "/mail"; }
+int CSendMailOptionDlg::RemoveOldMailFolders(const std::string& base, int maxAgeHours)
+{
+    const std::string parent = base.empty() ? GetTempFolder() : base;
+    if (parent.empty())
+        return 0;
+    std::error_code error;
+    const auto oldest = fs::file_time_type::clock::now() - std::chrono::hours(maxAgeHours);
+    int removed = 0;
+    for (fs::directory_iterator it(parent, error), end; !error && it != end; it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        // "mail" is the folder all e-mails once shared.
+        if ((name != "mail" && name.rfind("mail-", 0) != 0) || !it->is_directory(error) || it->is_symlink(error))
+            continue;
+        std::error_code ageError;
+        const auto changed = fs::last_write_time(it->path(), ageError);
+        if (ageError || changed > oldest)
+            continue;
+        std::error_code removeError;
+        if (fs::remove_all(it->path(), removeError) > 0 && !removeError)
+            ++removed;
+    }
+    return removed;
+}
 
 int CSendMailOptionDlg::SetMediaIds(const std::vector<MediaId>& ids)
 {
@@ -87,7 +118,19 @@ void CSendMailOptionDlg::BuildCopies(bool note)
     CWaitCursor wait;
     DeleteMadeFiles();
     m_files.clear();
-    const std::string folder = MailFolder();
+    if (m_folder.empty()) {
+        // A name no other e-mail has: the moment and a number, the folder made only when new.
+        const auto stamp = std::chrono::duration_cast<std::chrono::milliseconds>(
+                               std::chrono::system_clock::now().time_since_epoch())
+                               .count();
+        std::error_code error;
+        for (int n = 0; n < 1000 && m_folder.empty(); ++n) {
+            const std::string candidate = GetTempFolder() + "/mail-" + std::to_string(stamp) + "-" + std::to_string(n);
+            if (fs::create_directory(candidate, error))
+                m_folder = candidate;
+        }
+    }
+    const std::string folder = m_folder.empty() ? GetTempFolder() + "/mail" : m_folder;
     const HWND owner = GetSafeHwnd();
     bool scenes = false;
     for (MediaId id : m_ids) {

@@ -29,8 +29,13 @@ public:
     // The attachments as made (and whether the hand-off went).
     const std::vector<std::string>& Attachments() const { return m_files; }
     bool Sent() const { return m_sent; }
-    // The folder the copies are made in.
-    static std::string MailFolder();
+    // The folder of this dialog's copies (made with the first copy, empty before): each e-mail has
+    // its own, so that the same pictures sent again keep their names. It goes with the dialog
+    // unless the mail program took the files; then a later e-mail removes it once a day old.
+    const std::string& MailFolder() const { return m_folder; }
+    // Removes the e-mail folders under the base (the temporary folder when empty) older than the
+    // age; answers how many went.
+    static int RemoveOldMailFolders(const std::string& base, int maxAgeHours);
     // Makes the attachment files of the list (with the note about video scenes when asked).
     void BuildCopies(bool note);
     // The texts of the estimate: kilobytes, and the time at the chosen speed.
@@ -55,4 +60,5 @@ private:
     std::vector<MediaId> m_ids;
     std::vector<std::string> m_files;
     std::vector<std::string> m_made;
+    std::string m_folder;
 };

@@ -6,6 +6,7 @@
 #include "Main/library/tree/AlbumTemplateSet.h"
 #include "Main/mediafiles/IconSet.h"
 #include "Main/pages/UserTemplate.h"
+#include "Main/ui/controls/GraphPicture.h"
 #include "Platform/base/FileSystem.h"
 #include "Platform/base/Profile.h"
 #include "Platform/base/WinMessages.h"
@@ -51,6 +52,12 @@ CArtAlbumTemplateDlg::CArtAlbumTemplateDlg(CWnd* parent, CAlbumTemplateSet* set)
     BindControl(kEdgeBox, &m_edges);
     BindControl(kFieldList, &m_fields);
     BindControl(kColourButton, &m_colourButton);
+    BindControl(kBackgroundText, [this](const SDialogItem& item, const RECT& rect) {
+        // Inside the place's 4-pixel frame.
+        const RECT inner{rect.left + 4, rect.top + 4, rect.right - 4, rect.bottom - 4};
+        m_preview = std::make_unique<CGraphPicture>();
+        return m_preview->Create("", (item.style & ~WS_BORDER) | WS_CHILD | WS_VISIBLE, inner, this, item.id);
+    });
     m_customColours.fill(0xFFFFFF);
     if (m_set) {
         const STemplateCounts counts = ReadTemplateCounts(m_set->GetPath().c_str());
@@ -59,9 +66,15 @@ CArtAlbumTemplateDlg::CArtAlbumTemplateDlg(CWnd* parent, CAlbumTemplateSet* set)
     }
 }
 
+CArtAlbumTemplateDlg::~CArtAlbumTemplateDlg() = default;
+
 BOOL CArtAlbumTemplateDlg::OnInitDialog()
 {
     const BOOL result = CBaseDialog::OnInitDialog();
+    if (m_preview) {
+        const COLORREF face = BackColor();
+        m_preview->SetBackColor((face & 0xFF) << 16 | (face & 0xFF00) | ((face >> 16) & 0xFF));
+    }
     m_fields.SetExtendedStyle(LVS_EX_CHECKBOXES | LVS_EX_FULLROWSELECT);
     m_fields.InsertColumn(0, UiText(kFieldColumnText).c_str(), LVCFMT_LEFT, 200);
     if (auto edges = LoadIconSet("Edge", false)) {
@@ -121,7 +134,7 @@ void CArtAlbumTemplateDlg::ChooseEntry(int entry)
         FillFields(ticked);
     } else {
         m_background.clear();
-        m_edgeColour = 0xFF0000;
+        m_edgeColour = kDefaultEdgeColour;
         SetDlgItemText(kCountEdit, "6");
         CheckDlgButton(kEdgeCheck, BST_UNCHECKED);
         CheckDlgButton(kTinted, BST_CHECKED);
@@ -129,9 +142,15 @@ void CArtAlbumTemplateDlg::ChooseEntry(int entry)
         m_edges.SetCurSel(0);
         FillFields({});
     }
-    SetDlgItemText(kBackgroundText, m_background.c_str());
+    ShowBackground();
     ShowEdgeColour();
     UpdateEdgeControls();
+}
+
+void CArtAlbumTemplateDlg::ShowBackground()
+{
+    if (m_preview && m_preview->GetSafeHwnd())
+        m_preview->SetPictureFile(m_background.c_str(), 1);
 }
 
 void CArtAlbumTemplateDlg::ShowEdgeColour() { m_colourButton.SetColour(SwapRedAndBlue(m_edgeColour)); }
@@ -232,7 +251,7 @@ BOOL CArtAlbumTemplateDlg::OnCommand(WPARAM wParam, LPARAM lParam)
         request.flags = OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST;
         if (GetOpenFileName(&request)) {
             m_background = file;
-            SetDlgItemText(kBackgroundText, m_background.c_str());
+            ShowBackground();
         }
         return TRUE;
     }

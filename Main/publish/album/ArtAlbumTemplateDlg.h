@@ -11,19 +11,24 @@
 #include "Platform/ui/controls/ListCtrl.h"
 
 #include <array>
+#include <memory>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 class CAlbumTemplateSet;
+class CGraphPicture;
 
 constexpr UINT IDD_ART_ALBUM_TEMPLATE = 5200;
+// A new template's edge colour, 0x00RRGGBB: blue.
+constexpr std::uint32_t kDefaultEdgeColour = 0x0000FF;
 
 class CArtAlbumTemplateDlg : public CBaseDialog
 {
 public:
     // The set is the library's (the program's library when null).
     explicit CArtAlbumTemplateDlg(CWnd* parent, CAlbumTemplateSet* set = nullptr);
+    ~CArtAlbumTemplateDlg() override;
 
     // The index the template was saved at, -1 before OK.
     int SavedIndex() const { return m_savedIndex; }
@@ -41,6 +46,7 @@ private:
     std::vector<int> TickedFields() const;
     void ShowEdgeColour();
     void ChooseEdgeColour();
+    void ShowBackground();
 
     CAlbumTemplateSet* m_set;
     CComboBox m_names;
@@ -52,7 +58,8 @@ private:
     int m_entry = 0;
     int m_firstEdge = 0; // the edge number of the edge combo's first entry
     std::string m_background;
-    std::uint32_t m_edgeColour = 0xFF0000; // 0x00RRGGBB, as the placed items keep it
+    std::uint32_t m_edgeColour = kDefaultEdgeColour; // 0x00RRGGBB, as the placed items keep it
+    std::unique_ptr<CGraphPicture> m_preview; // the background picture, in the place of 5216
     std::array<COLORREF, 16> m_customColours;
     int m_savedIndex = -1;
 };

@@ -50,6 +50,8 @@ public:
     void ScrollToSelection(int redraw, int mode) override;
     int ResetCells() override;
 
+    // The colour (0xRRGGBB) around the page.
+    void SetBackgroundColour(std::uint32_t rgb) { backgroundColour = rgb; }
     // The shown page's rectangle in the view (empty without a page).
     RECT PageRect();
     const RECT& PaperRect() const { return m_paperRect; }

@@ -99,9 +99,9 @@ void COutputLayoutPane::CreateCanvas(int kind)
     if (m_canvas && m_canvas->GetSafeHwnd())
         m_canvas->DestroyWindow();
     if (wanted == 0)
-        m_canvas = std::make_unique<CAlbumPageCanvas>(kCanvasColour, this);
+        m_canvas = std::make_unique<CAlbumPageCanvas>(m_backgroundColour, this);
     else
-        m_canvas = std::make_unique<CLayoutPageCanvas>(kCanvasColour, this);
+        m_canvas = std::make_unique<CLayoutPageCanvas>(m_backgroundColour, this);
     m_canvas->SetModel(&m_pages);
     if (GetSafeHwnd())
         m_canvas->CreateView(WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_VSCROLL, CanvasRect(), this, 0);
@@ -156,6 +156,10 @@ int COutputLayoutPane::LayoutPages(int source, int kind, const SPrintGeometry& g
             if (variant.empty() || !tmpl->Read(variant.c_str(), set->currentTemplate) || tmpl->width <= 0)
                 tmpl->Read(seed.c_str(), set->currentTemplate);
         }
+        // The written pages show the theme's back and next buttons: so does the preview.
+        if (tmpl && themeButtons)
+            for (CPageOverlay& button : themeButtons())
+                tmpl->overlays.push_back(std::move(button));
         if (tmpl && !tmpl->FitToPage(fit.printableWidth, fit.printableHeight))
             tmpl.reset();
     } else {
@@ -181,6 +185,18 @@ ePrintResult COutputLayoutPane::Print(CPrintJob* job, int w, int h, int copies, 
         m_canvas->UpdateAndScrollTo(1, 0);
     }
     return result;
+}
+
+void COutputLayoutPane::SetBackgroundColour(std::uint32_t rgb)
+{
+    m_backgroundColour = rgb;
+    if (m_canvas) {
+        m_canvas->SetBackgroundColour(rgb);
+        if (m_canvas->GetSafeHwnd()) {
+            m_canvas->ResetCells();
+            m_canvas->UpdateAndScrollTo(1, 0);
+        }
+    }
 }
 
 void COutputLayoutPane::SetCropMatch(int crop)

@@ -6,6 +6,7 @@
 
 #include "Main/browser/dialogs/FieldChoiceDlg.h"
 #include "Main/pages/AlbumPageList.h"
+#include "Main/pages/AlbumTemplate.h"
 #include "Main/publish/output/AlbumPageCanvas.h"
 #include "Main/publish/print/PagePrinting.h"
 #include "Platform/ui/windows/Wnd.h"
@@ -30,6 +31,9 @@ public:
     std::function<int(SPrintGeometry*)> getGeometry;
     std::function<std::vector<std::int32_t>()> getMedia;
     std::function<CAlbumTemplateSet*()> getTemplates;
+    // The web album's theme buttons (back, next) laid over its pages, in page units of the
+    // template (none for print).
+    std::function<std::vector<CPageOverlay>()> themeButtons;
     std::function<void(const CPageMediaIds*)> onItemsRemoved;
 
     // Lays the media out: source 1 the owner's media, 0 those on the pages; kind 0 album pages,
@@ -48,6 +52,8 @@ public:
 
     // Pictures cropped to fill their places (on the canvas and in print) instead of fitted in them.
     void SetCropMatch(int crop);
+    // The colour (0xRRGGBB) around the pages, as the web album's pages stand on it.
+    void SetBackgroundColour(std::uint32_t rgb);
     int GetCropMatch() const { return m_crop; }
     // The caption lines under contact-sheet pictures (at most three): at first those of the
     // thumbnail layout 1 of layout.cfg. ChooseFields asks for them (1 on OK); the caller lays the
@@ -83,6 +89,7 @@ private:
     CAlbumPageList m_pages;
     std::unique_ptr<CAlbumTemplate> m_template;
     std::unique_ptr<CAlbumPageCanvas> m_canvas;
+    std::uint32_t m_backgroundColour = 0xE8EEF5; // 0xRRGGBB around the pages
     std::unique_ptr<COutputTemplatePanel> m_panel;
     CFieldLines m_captionLines;
     int m_captionsRead = 0;

@@ -76,7 +76,11 @@ void CSizeSettingsPane::OnDestroy()
     CGraphPanel::OnDestroy();
 }
 
-CBatchSettingsPane::CBatchSettingsPane() : CSizeSettingsPane("BatchSettings", kBatchControls, true, {}, false) {}
+// The sizes the pages' pictures are offered at, as the e-mail's: an empty list left the column blank.
+CBatchSettingsPane::CBatchSettingsPane()
+    : CSizeSettingsPane("BatchSettings", kBatchControls, true, {"1024x768", "800x600", "640x480"}, false)
+{
+}
 
 CEmailSettingsPane::CEmailSettingsPane()
     : CSizeSettingsPane("EmailSettings", kEmailControls, false, {"1024x768", "800x600", "640x480"}, true)

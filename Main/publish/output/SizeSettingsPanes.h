@@ -1,9 +1,9 @@
 #pragma once
 
 // The output workspace's settings panels of batch output (skin layout "BatchSettings") and of
-// e-mail (skin layout "EmailSettings"): each a list of picture sizes at the layout's rectangle
-// "SizeListRect" on the pane's face. The e-mail list offers the sizes the copies are made at, a
-// check box each. A batch skin without the rectangle is a skin error; an e-mail skin without it
+// e-mail (skin layout "EmailSettings"): each a list of the picture sizes 1024x768, 800x600 and
+// 640x480 at the layout's rectangle "SizeListRect" on the pane's face, the e-mail's with a check
+// box each. A batch skin without the rectangle is a skin error; an e-mail skin without it
 // leaves the panel without a list. UI thread only.
 
 #include "Main/ui/controls/GraphPanel.h"

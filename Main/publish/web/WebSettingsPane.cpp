@@ -4,6 +4,7 @@
 #include "Main/core/display/TextDrawing.h"
 #include "Main/core/image/ImageBase.h"
 #include "Main/core/resources/AppResources.h"
+#include "Main/pages/AlbumTemplate.h"
 #include "Main/core/util/AppMessages.h"
 #include "Main/library/manager/MediaLibrary.h"
 #include "Main/library/tree/AlbumTemplateSet.h"
@@ -37,6 +38,7 @@ constexpr int kBackColourButton = 8;
 constexpr int kTitleColourButton = 9;
 constexpr int kSpeedCombo = 10;
 constexpr int kThemeList = 11;
+constexpr int kMostTemplates = 64;
 constexpr int kFolderButton = 101;
 constexpr int kFieldsButton = 102;
 constexpr int kTemplateButton = 103;
@@ -140,11 +142,21 @@ void CWebSettingsPane::LoadThemes()
     m_iconCount = static_cast<int>(iconNames.size());
     std::vector<int> widths;
     CAlbumTemplateSet* set = g_mediaLibrary ? g_mediaLibrary->GetAlbumTemplates() : nullptr;
-    if (set)
-        for (int i = 0; i < set->GetCount(); ++i) {
-            const CAlbumTemplate* t = set->GetAt(i);
-            widths.push_back(t ? t->width : 0);
+    // The standard button places are measured on the templates' widths: the library's set, or
+    // the program's own templates while the data folder has none yet.
+    const std::string seed = AppResources().LocalizedPath("Config", nullptr) + "/VuzaRud.cfg";
+    const int known = set ? set->GetCount() : 0;
+    for (int i = 0; i < kMostTemplates; ++i) {
+        const CAlbumTemplate* t = i < known ? set->GetAt(i) : nullptr;
+        int width = t ? t->width : 0;
+        if (width <= 0) {
+            CAlbumTemplate own;
+            width = own.Read(seed.c_str(), i) ? own.width : 0;
         }
+        if (width <= 0 && i >= known)
+            break;
+        widths.push_back(width);
+    }
     const std::string web = GetProgramFolder() + "/WebTemplate";
     int previousWidth = 0, nextWidth = 0;
     for (auto [name, width] : {std::pair{"previous.jpg", &previousWidth}, std::pair{"next.jpg", &nextWidth}}) {
@@ -269,10 +281,10 @@ void CWebSettingsPane::ChooseRow(int row)
 {
     if (row < 0 || row >= static_cast<int>(m_themes.size()))
         return;
-    if (m_list)
-        m_list->SelectItem(row);
     const int current = currentTemplate ? currentTemplate() : m_row;
     m_row = row;
+    if (m_list)
+        m_list->SelectItem(row);
     if (hasItems && hasItems() && row != current) {
         ApplyDefaultTitle(row);
         CWaitCursor wait;
@@ -401,8 +413,8 @@ void CWebSettingsPane::ChooseColour(int button)
     *colour = FromColorRef(request.rgbResult);
     const RECT r = SwatchRect(button);
     InvalidateRect(&r, FALSE);
-    if (onColour && button != kBackColourButton)
-        onColour(button == kTextColourButton ? 0 : 1, *colour);
+    if (onColour)
+        onColour(button == kTextColourButton ? 0 : button == kTitleColourButton ? 1 : 2, *colour);
 }
 
 void CWebSettingsPane::ChooseFolder()
@@ -454,6 +466,21 @@ BOOL CWebSettingsPane::OnCommand(WPARAM wParam, LPARAM)
         return TRUE;
     default: return FALSE;
     }
+}
+
+BOOL CWebSettingsPane::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result)
+{
+    // A row the arrow keys select is chosen as a click chooses it: Make writes the theme the list
+    // shows.
+    const auto* header = reinterpret_cast<const NMHDR*>(lParam);
+    if (header && header->idFrom == kThemeList && header->code == LVN_ITEMCHANGED) {
+        const auto* change = reinterpret_cast<const NMLISTVIEW*>(lParam);
+        if ((change->uNewState & LVIS_SELECTED) && !(change->uOldState & LVIS_SELECTED) && change->iItem != m_row)
+            ChooseRow(change->iItem);
+        *result = 0;
+        return TRUE;
+    }
+    return CGraphPanel::OnNotify(wParam, lParam, result);
 }
 
 LRESULT CWebSettingsPane::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)

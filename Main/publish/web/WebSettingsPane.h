@@ -42,6 +42,7 @@ public:
     std::function<void(int* w, int* h)> templateSize;
     std::function<void(int row)> onThemeChosen;
     std::function<void(const std::string& title)> onTitle;
+    // A colour chosen (0xRRGGBB): which 0 the captions, 1 the title, 2 the pages' background.
     std::function<void(int which, std::uint32_t rgb)> onColour;
     // The caption fields under the pictures: asks the user (the fields chosen in *fields, 1 on
     // OK) and puts them on the pages; the pane keeps them in CheckedFields.
@@ -71,6 +72,7 @@ protected:
     BOOL OnEraseBkgnd(CDC*) override { return TRUE; }
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) override;
     void OnTimer(UINT_PTR id) override;
 
 private:

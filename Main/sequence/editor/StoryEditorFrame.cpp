@@ -12,6 +12,7 @@
 #include "Main/sequence/playerwindow/PlayerControlBar.h"
 #include "Main/sequence/playerwindow/PlayerDisplayWnd.h"
 #include "Main/sequence/storyboard/StoryCommandBar.h"
+#include "Main/sequence/editor/StoryFrameRender.h"
 #include "Main/sequence/videotools/SnapshotSettings.h"
 #include "Main/sequence/videotools/SnapshotSettingsDlg.h"
 #include "Main/ui/controls/GraphButton.h"
@@ -182,8 +183,19 @@ std::string CStoryEditorFrame::TakeSnapshot()
         settings = LoadSnapshotSettings(optionPath);
     }
     CWaitCursor wait;
-    // The frame as the player rendered it, with its transition, effect and caption.
-    std::unique_ptr<CRasterImage> frame = player->CaptureDisplay();
+    // The frame with its transition, effect and caption, rendered at the project's size: the
+    // player shows it small. The player lets go of the timeline meanwhile and shows it again after.
+    std::unique_ptr<CRasterImage> frame;
+    const CStoryProjectSettings* project = m_pane && m_pane->View() ? &m_pane->View()->settings : nullptr;
+    if (project && project->Width > 0 && project->Height > 0 && player->GetSource() == timeline) {
+        const std::uint32_t position = player->GetPosition();
+        player->Stop(0);
+        frame = RenderStoryFrame(*timeline, position, project->Width, project->Height);
+        player->ReloadSource();
+        player->SeekTo(position, 1);
+    }
+    if (!frame)
+        frame = player->CaptureDisplay();
     if (!frame)
         return {};
     FILETIME now{};

@@ -246,7 +246,11 @@ int CStoryEditorTabs::ApplyMusicList(CStoryTimeline* timeline)
     const std::vector<SMusicRecord> songs = musicSource ? musicSource() : std::vector<SMusicRecord>();
     if (songs.empty())
         return 0;
+    // The music laid again to the storyboard's length is its own rule, no edit of the user's: a
+    // movie made (or only begun and cancelled) leaves the storyboard as changed as it was.
+    const std::uint8_t modified = timeline->modified;
     LayMusicTrack(*timeline, songs);
+    timeline->modified = modified;
     timeline->musicRefill = 0;
     return 1;
 }

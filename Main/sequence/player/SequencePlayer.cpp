@@ -285,6 +285,20 @@ void CSequencePlayer::ReloadSource()
     OpenSource(1);
 }
 
+bool CSequencePlayer::RedrawShownFrame()
+{
+    {
+        std::lock_guard lock(m_waitMutex);
+        if (m_thread.joinable() && !m_threadDone && m_state.load() == eRun) {
+            m_redraw = true;
+            return true;
+        }
+    }
+    if (!m_opened || !m_source || m_source->GetDuration() == 0)
+        return false;
+    return SeekTo(m_position.load(), 1) != 0;
+}
+
 void CSequencePlayer::DrawFrame(CImageBase* frame)
 {
     RECT client;
@@ -472,7 +486,7 @@ void CSequencePlayer::Run()
         if (videoBytes > 0) {
             m_position = position;
             m_still = repeat != 0;
-            if (!m_still) {
+            if (m_redraw.exchange(false) || !m_still) {
                 DrawFrame(m_frame.get());
                 KeepShown(ShownPicture());
             }

@@ -68,6 +68,10 @@ public:
     virtual void GetOutputSize(int* width, int* height) const;
     std::uint32_t GetPosition() const { return m_position.load(); }
     virtual void ReloadSource();
+    // The window lost its picture (exposed, resized): the frame on show is drawn again, at once
+    // when no thread renders, else by the render thread with its next frame (a still picture is
+    // otherwise drawn only once). False when there is no frame to draw. UI thread.
+    bool RedrawShownFrame();
     int GetState() const { return m_state.load(); }
     int GetVolume() const { return m_volume; }
     bool IsStill() const { return m_still; }
@@ -120,6 +124,7 @@ protected:
     RECT m_client{0, 0, 0, 0}; // the window's client area, read on the UI thread
     std::mutex m_clientMutex;
     std::atomic<bool> m_volumeChanged{false};
+    std::atomic<bool> m_redraw{false};
     CMediaSequence* m_musicSequence = nullptr;
     CFrameIntervalRecord* m_record = nullptr;
     std::atomic<bool> m_centred{false};

@@ -82,12 +82,15 @@ void CEnjoyShow::OnPaint()
 {
     {
         CPaintDC dc(this);
+    }
+    // The frame covers the window (its bars are black): painting black first would only flash,
+    // and while the show plays nothing would draw a still picture again over that black.
+    if (!m_owner || !m_owner->RedrawFrame()) {
+        CClientDC dc(this);
         RECT client;
         GetClientRect(&client);
         dc.FillSolidRect(client, 0);
     }
-    if (m_owner)
-        m_owner->RedrawFrame();
     DrawSlideCounter();
 }
 

@@ -39,8 +39,9 @@ public:
     virtual bool OffersShowCommand(UINT id) const { (void)id; return true; }
     // A command of the menu (1801-1811), after the show window was repainted.
     virtual void OnShowCommand(UINT id) = 0;
-    // The player draws the current frame again.
-    virtual void RedrawFrame() = 0;
+    // The show window lost its picture: the player draws the current frame again, whole. False
+    // when there is no frame (the window is then painted black).
+    virtual bool RedrawFrame() = 0;
 };
 
 // Commands of menu 1351.

@@ -26,6 +26,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <utility>
 
 namespace {
 
@@ -81,6 +82,7 @@ BOOL CEnjoyWnd::StartShow(CWnd* frame, std::vector<SSlideSource> media, int star
     m_media = std::move(media);
     m_startIndex = startIndex;
     m_playing = slideshow != 0;
+    m_playWhenShown = m_playing;
     m_firstStripPaint = true;
     m_paneOnStart = m_cursorShown = slideshow != 0;
     m_plainShow = slideshow == 0;
@@ -129,12 +131,8 @@ BOOL CEnjoyWnd::StartShow(CWnd* frame, std::vector<SSlideSource> media, int star
     }
     if (m_paneOnStart)
         PlaceBar(true);
-    // Everything of the show is drawn (the bar's strip reads its thumbnails) before its clock
-    // starts, so that none of the first slide's time is spent out of sight.
-    m_show->UpdateWindow();
-    UpdateWindow();
-    if (m_playing && m_player)
-        m_player->Play();
+    // The show plays from its window's first paint (RedrawFrame), when the first picture reaches
+    // the screen: the desktop maps a full-screen window late, later still on a busy machine.
     return TRUE;
 }
 
@@ -271,9 +269,10 @@ bool CEnjoyWnd::CreatePlayer()
     m_player = std::make_unique<CSequencePlayer>(m_sequence.get(), CSequencePlayer::eModeSlideshow,
                                                  m_show->GetSafeHwnd(), owner);
     m_player->SetCentred(m_displaySize == 0);
-    m_player->SetOutputSize(m_width, m_height, m_startIndex == 0 ? 1 : 0);
+    // Opened without a frame: the seek below decodes the first picture, once.
+    m_player->SetOutputSize(m_width, m_height, 0);
     // The first slide is shown from where it stands alone, for its whole time; the show's clock
-    // starts when the show is on the screen (StartShow).
+    // starts when the picture is on the screen (RedrawFrame).
     if (!m_player->SeekTo(m_sequence->SlideStartTime(m_startIndex), 1)) {
         m_slideMedia = m_sequence->SlideMediaId(m_startIndex);
         return false;
@@ -454,11 +453,15 @@ void CEnjoyWnd::ShowControlPane()
     SetTimer(kHideTimer, static_cast<UINT>(m_hideDelay * 1000));
 }
 
-void CEnjoyWnd::RedrawFrame()
+bool CEnjoyWnd::RedrawFrame()
 {
-    // The show window's repaint: the player's copy of the last frame goes back on screen.
-    if (m_player && m_player->GetState() != CSequencePlayer::eRun && m_sequence && m_sequence->GetClipCount() > 0)
-        m_player->SeekTo(m_player->GetPosition(), 1);
+    if (!m_player || !m_sequence || m_sequence->GetClipCount() == 0)
+        return false;
+    const bool drawn = m_player->RedrawShownFrame();
+    // The first slide's time starts now that its picture is on the screen.
+    if (std::exchange(m_playWhenShown, false) && m_playing && m_player->GetState() != CSequencePlayer::eRun)
+        m_player->Play();
+    return drawn;
 }
 
 void CEnjoyWnd::OnShowCommand(UINT id)

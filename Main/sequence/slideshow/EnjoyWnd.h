@@ -126,7 +126,7 @@ public:
     // A show while importing has no options.
     bool OffersShowCommand(UINT id) const override { return !(id == kShowOptions && m_importShow); }
     void OnShowCommand(UINT id) override;
-    void RedrawFrame() override;
+    bool RedrawFrame() override;
 
     // ---- IEnjoyOptionOwner
     bool IsPlainShow() const override { return m_plainShow; }
@@ -200,6 +200,7 @@ private:
     bool m_cursorHidden = false; // this window hid the pointer
     bool m_paneOnStart = true;
     bool m_playing = true;
+    bool m_playWhenShown = false; // the clock starts at the show window's first paint
     bool m_plainShow = false;
     bool m_ending = false;
     int m_hideDelay = 2;

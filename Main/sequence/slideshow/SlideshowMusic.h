@@ -3,13 +3,12 @@
 // The slideshow's background music: the playlist's files played one after another in a loop on a
 // thread of its own, through the platform's media graph. The show window owns it; the thread owns
 // its audio session from start to end. The UI thread steers it only through its state word: run,
-// pause, stop. A pause or a stop is taken within one check of the word (at most 100 ms), and
-// Stop joins the thread; nothing is ever killed.
+// pause, stop. A pause or a stop is taken within one check of the word (at most 100 ms). Stop
+// waits for the thread at most stopLimitMs: a thread stuck in its media graph is left to end by
+// itself (it owns what it uses), never killed.
 
-#include <atomic>
-#include <condition_variable>
-#include <cstdint>
-#include <mutex>
+#include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -34,31 +33,30 @@ public:
     void Start(const std::vector<std::string>& playlist, int play);
     void Pause() { SetState(ePause); }
     void Resume() { SetState(eRun); }
-    // Asks the thread to end and joins it. UI thread.
+    // Asks the thread to end and joins it; a thread that has not ended within stopLimitMs is left
+    // to end by itself. UI thread.
     void Stop();
+    static constexpr int kStopLimitMs = 20000;
+    int stopLimitMs = kStopLimitMs;
+    // Called on the music thread before each file is opened (the tests hold the thread there).
+    std::function<void(const std::string& path)> beforeOpen;
 
     bool IsRunning() const { return m_thread.joinable(); }
-    int GetState() const { return m_state.load(); }
+    int GetState() const;
     // For the tests: files opened so far (one more at each new track), the index playing, and
     // whether the sound plays now (not paused, not between files).
-    int GetOpenCount() const { return m_opened.load(); }
-    int GetTrack() const { return m_track.load(); }
-    bool IsSounding() const { return m_sounding.load(); }
+    int GetOpenCount() const;
+    int GetTrack() const;
+    bool IsSounding() const;
     // The playlist index of every file opened since the start, in order.
     std::vector<int> GetPlayed();
 
 private:
+    // What the thread uses, shared with it: a thread left behind keeps its own.
+    struct SShared;
     void SetState(int state);
-    void Loop(std::vector<std::string> playlist);
-    // Waits up to ms, or until the state word changes.
-    void Wait(int ms, int seen);
+    static void Loop(std::shared_ptr<SShared> shared, std::vector<std::string> playlist);
 
     std::thread m_thread;
-    std::atomic<int> m_state{eStop};
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    std::atomic<int> m_opened{0};
-    std::atomic<int> m_track{-1};
-    std::atomic<bool> m_sounding{false};
-    std::vector<int> m_played; // under m_mutex
+    std::shared_ptr<SShared> m_shared;
 };

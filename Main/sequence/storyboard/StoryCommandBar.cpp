@@ -4,6 +4,7 @@
 #include "Main/sequence/playerwindow/PlayerControlBar.h"
 #include "Main/sequence/storyboard/StoryboardPane.h"
 #include "Main/sequence/storyboard/StoryboardView.h"
+#include "Platform/ui/dialogs/MessageBox.h"
 #include "Platform/ui/windows/Cursor.h"
 
 namespace {
@@ -132,6 +133,8 @@ BOOL CStoryCommandBar::RunCommand(UINT id)
         break;
     case kOpen: {
         std::string path, error;
+        if (m_pane && m_pane->AskSaveChanges() == IDCANCEL)
+            break;
         if (ChooseStoryProjectFile(this, 0, path) && !m_view->LoadProject(path.c_str(), &error))
             ReportProjectFailure(this, 0, error);
         break;

@@ -117,7 +117,13 @@ BOOL CStoryboardDropTarget::OnDrop(CWnd*, COleDataObject* data, DROPEFFECT, POIN
     if (data && data->IsDataAvailable(StoryFormat())) {
         if (clips == 0)
             return FALSE;
-        view->MoveSelectedClips(index);
+        // The drag began on a transition in the editor: the transition goes to the slot.
+        if (view->GetMode() == 2 && view->m_focusOnTransition) {
+            if (index != view->m_focus)
+                view->MoveTransition(index);
+        } else {
+            view->MoveSelectedClips(index);
+        }
         view->m_dropIndex = -2; // the press that started the drag ends here
         return TRUE;
     }

@@ -3,6 +3,7 @@
 #include "Main/core/resources/AppResources.h"
 #include "Main/core/util/MyError.h"
 #include "Main/ui/controls/GraphButton.h"
+#include "Platform/base/Profile.h"
 #include "Platform/ui/dialogs/FileDialog.h"
 #include "Platform/ui/dialogs/MessageBox.h"
 #include "Platform/ui/windows/Cursor.h"
@@ -12,8 +13,21 @@ namespace {
 constexpr int kDeleteCommand = 101;
 constexpr int kOpenCommand = 102;
 constexpr int kSaveCommand = 103;
+constexpr int kPrintCommand = 104;
+constexpr int kMailCommand = 105;
 constexpr int kEditorCommand = 106;
+constexpr int kWebCommand = 108;
+constexpr int kBatchCommand = 109;
 constexpr int kAddCommand = 110;
+constexpr int kExportCommand = 111;
+// The frame's menu commands the output buttons run: print (its three view modes from 1651 on,
+// the last first), web album, batch pages, e-mail pages.
+constexpr unsigned kFramePrintLast = 1653;
+constexpr unsigned kFrameWeb = 1656;
+constexpr unsigned kFrameBatch = 1680;
+constexpr unsigned kFrameMail = 1681;
+constexpr unsigned kSaveChangesText = 14133;
+constexpr unsigned kSaveFailedText = 17020;
 
 const SkinControlDesc kStoryboardControls[] = {
     {"Command", eLayoutGroup, 0, 0},
@@ -22,9 +36,32 @@ const SkinControlDesc kStoryboardControls[] = {
     {"Save", eLayoutButton, kSaveCommand, 16975},
     {"Del", eLayoutButton, kDeleteCommand, 16976},
     {"Editor", eLayoutButton, kEditorCommand, 16977},
+    {"Print", eLayoutButton, kPrintCommand, 0},
+    {"Web", eLayoutButton, kWebCommand, 0},
+    {"Mail", eLayoutButton, kMailCommand, 0},
+    {"Batch", eLayoutButton, kBatchCommand, 0},
+    {"Export", eLayoutButton, kExportCommand, 0},
     {"StoryRect", eLayoutRect, 0, 0},
     {"", 0, 0, 0},
 };
+
+// The print view mode the print workspace was left in ("Main.cfg" [Print] PrintViewMode, 0-2).
+int PrintViewMode()
+{
+    const std::string& data = AppResources().GetDataFolder();
+    const int mode = data.empty() ? 1 : GetPrivateProfileInt("Print", "PrintViewMode", 1, AppResources().DataPath("Main.cfg").c_str());
+    return mode < 0 || mode > 2 ? 1 : mode;
+}
+
+unsigned FrameCommandOf(UINT id)
+{
+    switch (id) {
+    case kPrintCommand: return kFramePrintLast - static_cast<unsigned>(PrintViewMode());
+    case kWebCommand: return kFrameWeb;
+    case kBatchCommand: return kFrameBatch;
+    default: return kFrameMail;
+    }
+}
 
 } // namespace
 
@@ -77,6 +114,7 @@ void CStoryboardPane::SetHost(const SStoryboardHost& host, std::function<void()>
     if (m_view)
         m_view->SetHost(host);
     m_openEditor = std::move(openEditor);
+    m_addEnabled = host.browserSelection && !host.browserSelection().empty();
     UpdateButtons();
 }
 
@@ -106,7 +144,37 @@ void CStoryboardPane::UpdateButtons()
     enable("Save", GetDuration() > 0);
     enable("Del", m_view && m_view->GetTimeline()->GetSelection(nullptr) > 0);
     enable("Editor", clips && m_openEditor != nullptr);
-    enable("Add", m_view && m_view->host.browserSelection != nullptr);
+    const bool frame = m_view && m_view->host.frameCommand != nullptr;
+    for (const char* name : {"Print", "Web", "Mail", "Batch"})
+        enable(name, clips && frame);
+    enable("Export", clips && m_view && m_view->host.exportMedia != nullptr);
+    enable("Add", m_addEnabled && m_view && m_view->host.browserSelection != nullptr);
+}
+
+void CStoryboardPane::EnableAddButton(bool on)
+{
+    if (m_addEnabled == on)
+        return;
+    m_addEnabled = on;
+    UpdateButtons();
+}
+
+int CStoryboardPane::AskSaveChanges()
+{
+    if (!HasView() || GetDuration() <= 0 || !HasEdits() || !IsModified())
+        return IDNO;
+    const int answer = MessageBoxA(GetSafeHwnd(), UiText(kSaveChangesText).c_str(), "Tavelor",
+                                   MB_YESNOCANCEL | MB_ICONQUESTION);
+    if (answer != IDYES)
+        return answer == IDNO ? IDNO : IDCANCEL;
+    std::string path;
+    if (!ChooseProjectFile(1, path))
+        return IDCANCEL;
+    if (!SaveProject(path.c_str())) {
+        MessageBoxA(GetSafeHwnd(), UiText(kSaveFailedText).c_str(), "Tavelor", MB_OK | MB_ICONWARNING);
+        return IDCANCEL;
+    }
+    return IDYES;
 }
 
 int CStoryboardPane::GetDuration() const
@@ -174,8 +242,9 @@ BOOL CStoryboardPane::RunCommand(UINT id)
     switch (id) {
     case kDeleteCommand: m_view->DeleteSelection(); break;
     case kOpenCommand: {
+        // The storyboard on show is replaced: its unsaved edits are offered for saving first.
         std::string path, error;
-        if (!ChooseProjectFile(0, path))
+        if (AskSaveChanges() == IDCANCEL || !ChooseProjectFile(0, path))
             break;
         if (!m_view->LoadProject(path.c_str(), &error))
             ReportProjectFailure(this, 0, error);
@@ -192,6 +261,17 @@ BOOL CStoryboardPane::RunCommand(UINT id)
     case kEditorCommand:
         if (m_openEditor)
             m_openEditor();
+        return TRUE;
+    case kPrintCommand:
+    case kWebCommand:
+    case kMailCommand:
+    case kBatchCommand:
+        if (m_view->host.frameCommand)
+            m_view->host.frameCommand(FrameCommandOf(id));
+        return TRUE;
+    case kExportCommand:
+        if (m_view->host.exportMedia)
+            m_view->host.exportMedia();
         return TRUE;
     case kAddCommand:
         if (m_view->host.browserSelection)

@@ -49,6 +49,12 @@ public:
     void SetHost(const SStoryboardHost& host, std::function<void()> openEditor);
     // The pane's buttons after a change of the storyboard.
     void UpdateButtons();
+    // Add (button 110) is enabled while the browser has media selected.
+    void EnableAddButton(bool on);
+    // Before the storyboard is replaced: with unsaved edits (the close's rule: a duration, edits,
+    // the modified flag) asks text 14133 and on Yes saves the project. IDNO when nothing would be
+    // lost; IDCANCEL when the user cancelled or the project was not written.
+    int AskSaveChanges();
     // Runs the pane's command (101 delete ... 110 add); TRUE when it was the pane's.
     BOOL RunCommand(UINT id);
 
@@ -63,6 +69,7 @@ private:
     std::unique_ptr<CStoryboardView> m_view;
     std::function<void()> m_openEditor;
     RECT m_place{};
+    bool m_addEnabled = false;
 };
 
 // The "*.hws" file dialog of the pane and the editor: 1 with the chosen path.

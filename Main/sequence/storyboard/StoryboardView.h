@@ -41,6 +41,10 @@ struct SStoryboardHost
     std::function<void(const std::vector<std::string>&)> importFiles;
     // Media whose files cannot be reached: the frame searches them.
     std::function<void(const std::vector<int>&)> findMissingFiles;
+    // The storyboard pane's output buttons: the frame runs its menu command of that id (print,
+    // web album, batch pages, e-mail pages), and exports the storyboard's media.
+    std::function<void(unsigned command)> frameCommand;
+    std::function<void()> exportMedia;
 };
 
 // One copied clip of the storyboard's clipboard.
@@ -104,6 +108,9 @@ public:
     int InsertTransitionAt(int s, int type);
     // The types one per seam from slot s on (behind the last clip only the first).
     int DropTransitionOnSlot(int s, const std::vector<int>& types);
+    // The focused transition (in front of the focused clip, or behind the last one) moves to slot
+    // s with its type and length, focused there; where s refuses it, it stays and that is told.
+    int MoveTransition(int s);
     // The effect types one per clip from clip n on, until they run out; clip n selected.
     int ApplyEffectAlbumItem(int n, const std::vector<int>& types);
     // A caption of the effect with the placeholder text on clip n; unless quiet the player is

@@ -2,6 +2,7 @@
 
 #include "Main/effects/captions/CaptionEffectHandle.h"
 #include "Main/sequence/albums/AlbumDragBlock.h"
+#include "Main/sequence/model/clips/TransitionClip.h"
 
 #include <algorithm>
 
@@ -20,6 +21,52 @@ int CStoryboardView::InsertTransitionAt(int s, int type)
     if (stopPlayer)
         stopPlayer();
     if (m_timeline->InsertTransitionClip(type, s, TransitionLength()) < 0) {
+        ShowCannotPlaceTransition();
+        return 0;
+    }
+    ClearSelection();
+    m_timeline->SelectCell(std::min(s, clips - 1), 1, s == clips ? kPartTransitionAfter : kPartTransitionBefore);
+    m_selectionCount = 1;
+    m_focus = s;
+    m_focusOnTransition = 1;
+    AfterEdit(true);
+    SeekToFocus();
+    return 1;
+}
+
+int CStoryboardView::MoveTransition(int s)
+{
+    const int clips = GetClipCount();
+    if (clips == 0 || !m_focusOnTransition || m_focus < 0 || m_focus > clips)
+        return 0;
+    if (s < 0 || s > clips)
+        s = clips;
+    if (s == m_focus)
+        return 0;
+    // The transition at the focused slot: in front of clip m_focus, or behind the last clip.
+    CClip* before = m_focus < clips ? m_timeline->GetClip(kMainTrack, m_focus) : nullptr;
+    CClip* last = m_timeline->GetClip(kMainTrack, clips - 1);
+    int from = -1;
+    for (int i = 0; const CClip* t = m_timeline->GetClip(kTransitionTrack, i); ++i) {
+        const auto* transition = static_cast<const CTransitionClip*>(t);
+        if (before ? transition->next == before : transition->prev == last && !transition->next) {
+            from = i;
+            break;
+        }
+    }
+    if (from < 0)
+        return 0;
+    const auto* moving = static_cast<const CTransitionClip*>(m_timeline->GetClip(kTransitionTrack, from));
+    const int type = moving->GetType();
+    const std::uint32_t length = moving->length;
+    const int origin = m_focus;
+    if (stopPlayer)
+        stopPlayer();
+    m_timeline->RemoveTransition(from);
+    if (m_timeline->InsertTransitionClip(type, s, length) < 0) {
+        // Put back where it stood: the move was refused, nothing is lost.
+        m_timeline->InsertTransitionClip(type, origin, length);
+        AfterEdit(true);
         ShowCannotPlaceTransition();
         return 0;
     }

@@ -9,6 +9,7 @@
 #include "Main/core/text/StringSplit.h"
 #include "Main/import/folders/MediaDetectManager.h"
 #include "Main/publish/OutputSetupPane.h"
+#include "Main/publish/export/ExportDialog.h"
 #include "Main/sequence/storyboard/StoryboardPane.h"
 #include "Main/sequence/editor/StoryEditorFrame.h"
 #include "Main/sequence/export/MovieExportDlg.h"
@@ -122,6 +123,13 @@ SStoryboardHost CMainFrame::StoryboardHost()
         for (const std::string& path : paths)
             files->Put(strdup(path.c_str()));
         PostImportFiles(std::move(files));
+    };
+    // The storyboard pane's output buttons run the menu's commands once the click is over.
+    host.frameCommand = [this](unsigned id) { PostMessage(WM_COMMAND, id, 0); };
+    host.exportMedia = [this] {
+        CExportDialog dialog(this, m_storyboard ? m_storyboard->GetTimeline() : nullptr);
+        if (dialog.DoModal() == IDOK && !dialog.RunExport() && !dialog.ErrorText().empty())
+            MessageBoxA(GetSafeHwnd(), dialog.ErrorText().c_str(), "Tavelor", MB_OK | MB_ICONWARNING);
     };
     return host;
 }

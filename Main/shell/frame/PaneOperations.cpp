@@ -24,6 +24,7 @@
 #include "Main/library/tree/CaptionEntry.h"
 #include "Main/library/manager/MediaLibrary.h"
 #include "Main/library/scenes/SceneManager.h"
+#include "Main/sequence/storyboard/StoryboardPane.h"
 #include "Main/shell/options/AppOptions.h"
 #include "Main/shell/frame/MainFrame.h"
 #include "Main/shell/upkeep/LibraryAdapters.h"
@@ -155,6 +156,8 @@ void CMediaApp::ShowTreeSelection(const int*, int)
             state = kind == eMediaPicture ? 1 : 0;
     }
     frame->UpdateMenuState(state);
+    if (CStoryboardPane* storyboard = frame->StoryboardPane())
+        storyboard->EnableAddButton(state >= 0);
     if (CLeftPane* left = frame->LeftPane())
         left->ShowSelectionTags();
     if (CRightPane* right = RightPaneOf(frame); IsWindowUp(right))

@@ -10,6 +10,16 @@
 
 namespace {
 
+// The box goes over the nearest shown window of the owner's line: one owned by a window that
+// hid itself (a dialog making way for its progress) would stand behind the others, unseen, while
+// they wait for it.
+QWidget* ShownOwner(QWidget* owner)
+{
+    while (owner && !owner->isVisible())
+        owner = owner->parentWidget();
+    return owner;
+}
+
 int ShowBox(void* owner, const char* text, const char* caption, UINT type)
 {
     int cancelled = (type & 0x0F) == MB_OK ? IDOK : IDCANCEL;
@@ -19,7 +29,10 @@ int ShowBox(void* owner, const char* text, const char* caption, UINT type)
     box.setText(QString::fromUtf8(text ? text : ""));
     box.setWindowTitle(QString::fromUtf8(caption ? caption : ""));
     CWnd* ownerWnd = CWnd::FromHandle(static_cast<HWND>(owner));
-    if (QWidget* parent = ownerWnd ? ownerWnd->Widget() : QApplication::activeWindow()) {
+    QWidget* parent = ownerWnd ? ShownOwner(ownerWnd->Widget()) : nullptr;
+    if (!parent)
+        parent = QApplication::activeWindow();
+    if (parent) {
         box.setParent(parent, Qt::Dialog);
         box.setWindowModality(Qt::WindowModal);
     }

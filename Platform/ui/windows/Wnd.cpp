@@ -523,6 +523,12 @@ bool CWndWidget::event(QEvent* event)
     }
     if (event->type() == QEvent::ContentsRectChange && m_owner && m_owner->m_impl->widget == this)
         m_owner->m_impl->SizeChanged(m_owner);
+    // A window enabled or disabled with its parent draws itself again in its new state (its
+    // picture would otherwise keep the old look until something else made it paint).
+    if (event->type() == QEvent::EnabledChange && m_owner) {
+        invalid += rect();
+        update();
+    }
     return QWidget::event(event);
 }
 

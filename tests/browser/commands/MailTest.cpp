@@ -16,6 +16,8 @@
 
 #include <filesystem>
 #include <map>
+#include <memory>
+#include <chrono>
 
 namespace fs = std::filesystem;
 
@@ -222,4 +224,46 @@ TEST(MailDialog, ListLimitCopiesHandOffAndCleanUp)
     for (const std::string& file : made)
         EXPECT_FALSE(fs::exists(file)) << file;
     EXPECT_TRUE(fs::exists(media[3].first));
+}
+
+// The same picture sent twice keeps its name: each e-mail has a folder of its own, so the copies
+// an earlier e-mail left for the mail program do not rename the next one's. A folder whose e-mail
+// was not sent goes with its dialog; one the mail program took stays until it is a day old.
+TEST(MailDialog, EachEmailHasItsOwnFolder)
+{
+    CTempFolder temp;
+    const std::string picture = MakeJpeg(temp.Path("Goldfish.jpg"), 1600, 1200);
+    auto lookup = [&picture](MediaId, std::string* path, int* kind) {
+        *path = picture, *kind = 0;
+        return true;
+    };
+    auto first = std::make_unique<CSendMailOptionDlg>(nullptr, lookup, 1, 80);
+    ASSERT_EQ(first->SetMediaIds({7}), 1);
+    first->BuildCopies(false);
+    CSendMailOptionDlg second(nullptr, lookup, 1, 80);
+    ASSERT_EQ(second.SetMediaIds({7}), 1);
+    second.BuildCopies(false);
+    ASSERT_EQ(first->Attachments().size(), 1u);
+    ASSERT_EQ(second.Attachments().size(), 1u);
+    const fs::path one = first->Attachments()[0], two = second.Attachments()[0];
+    EXPECT_EQ(one.filename(), "Goldfish.jpg");
+    EXPECT_EQ(two.filename(), "Goldfish.jpg");
+    EXPECT_NE(one.parent_path(), two.parent_path());
+    const std::string folder = first->MailFolder();
+    first.reset();
+    EXPECT_FALSE(fs::exists(folder)) << "the e-mail not sent leaves nothing";
+    EXPECT_TRUE(fs::exists(two));
+    // Folders of a day ago go; a fresh one and other files stay.
+    const std::string base = temp.Path("base");
+    for (const char* name : {"mail-old", "mail-new", "mail", "other-old"})
+        fs::create_directories(base + "/" + name);
+    temp.Put("base/mail-old/a.jpg", "x");
+    const auto dayAgo = fs::file_time_type::clock::now() - std::chrono::hours(25);
+    for (const char* name : {"mail-old", "mail", "other-old"})
+        fs::last_write_time(base + "/" + name, dayAgo);
+    EXPECT_EQ(CSendMailOptionDlg::RemoveOldMailFolders(base, 24), 2);
+    EXPECT_FALSE(fs::exists(base + "/mail-old"));
+    EXPECT_FALSE(fs::exists(base + "/mail"));
+    EXPECT_TRUE(fs::exists(base + "/mail-new"));
+    EXPECT_TRUE(fs::exists(base + "/other-old"));
 }

@@ -8,6 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
 #include <filesystem>
 #include <random>
 
@@ -259,6 +263,33 @@ TEST(DiscRecorder, FailedVideoCdSaysWhyAndKeepsTheLog)
         }
         EXPECT_FALSE(std::filesystem::exists(folder.Path(c.image)));
     }
+}
+
+// An image path that names a folder: the message gives that reason, the folder stays as it was
+// and nothing is left beside it (no cue sheet, no temporary).
+TEST(DiscRecorder, AnImagePathThatIsAFolderSaysSoAndLeavesNothing)
+{
+    CTempFolder folder;
+    const std::string movie = folder.Path("real.mpg");
+    ASSERT_EQ(std::system(("ffmpeg -nostdin -loglevel error -y -f lavfi -i testsrc2=duration=1 -f lavfi -i "
+                           "sine=duration=1 -target pal-vcd " + ShellQuote(movie))
+                              .c_str()),
+              0);
+    const std::string image = folder.Path("disc.bin");
+    std::filesystem::create_directories(image);
+    SImageRecorder holder(image);
+    CDiscRecorder& recorder = holder.recorder;
+    ASSERT_EQ(recorder.SelectDrive(static_cast<int>(recorder.GetDriveList().size()) - 1), 1);
+    recorder.SetCompilation(SCompilation{0, {{movie, kItemMovie}}});
+    EXPECT_EQ(recorder.Burn(), kBurnFailed);
+    EXPECT_NE(recorder.LastFailure().find(std::strerror(EISDIR)), std::string::npos) << recorder.LastFailure();
+    EXPECT_EQ(recorder.LastFailure().find(std::strerror(ENOENT)), std::string::npos) << recorder.LastFailure();
+    EXPECT_TRUE(std::filesystem::is_directory(image));
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.Path()))
+        left.push_back(entry.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"disc.bin", "real.mpg"}));
 }
 
 // The volume id a Video CD takes, and the name of the cue sheet beside an image.

@@ -1,3 +1,5 @@
+#include "Main/core/codecs/JpegCodec.h"
+#include "Main/core/image/RasterImage.h"
 #include "Main/core/resources/AppResources.h"
 #include "Main/library/tree/AlbumTemplateSet.h"
 #include "Main/publish/album/ArtAlbumTemplateDlg.h"
@@ -7,10 +9,14 @@
 #include "Platform/ui/dialogs/ColorChooser.h"
 #include "Platform/ui/dialogs/FileDialog.h"
 #include "Platform/ui/resources/LanguageModule.h"
+#include "Platform/ui/windows/Screen.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestResources.h"
 
+#include <QCoreApplication>
 #include <QTimer>
+#include <QWidget>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -81,7 +87,7 @@ TEST(ArtAlbumTemplateDlg, SavesAUserTemplateIntoTheSet)
 }
 
 // The edge colour: the button is live only for a tinted edge, opens the chooser on the current
-// colour (red) with sixteen white custom colours, and the chosen colour goes into every picture of
+// colour (blue for a new template) with sixteen white custom colours, and the chosen colour goes into every picture of
 // the saved template as 0x00RRGGBB. The custom colours the user set are offered again next time.
 TEST(ArtAlbumTemplateDlg, TheColourButtonChoosesTheEdgeColour)
 {
@@ -127,8 +133,8 @@ TEST(ArtAlbumTemplateDlg, TheColourButtonChoosesTheEdgeColour)
     EXPECT_TRUE(offWhileNoEdge);
     EXPECT_TRUE(offWhileFading);
     EXPECT_TRUE(onWhileTinted);
-    const std::vector<COLORREF> starts{RGB(255, 0, 0), RGB(0x12, 0x34, 0x56)};
-    EXPECT_EQ(g_startColours, starts) << "red, then the first run's choice";
+    const std::vector<COLORREF> starts{RGB(0, 0, 255), RGB(0x12, 0x34, 0x56)};
+    EXPECT_EQ(g_startColours, starts) << "blue, then the first run's choice";
     ASSERT_EQ(secondCustom.size(), 16u);
     EXPECT_EQ(secondCustom[3], RGB(1, 2, 3));
     EXPECT_EQ(secondCustom[0], 0xFFFFFFu);
@@ -139,6 +145,57 @@ TEST(ArtAlbumTemplateDlg, TheColourButtonChoosesTheEdgeColour)
         EXPECT_EQ(slot->edgeColour, 0x123456u);
         EXPECT_EQ(slot->edgeType & 0xF00, 0x400) << "a tinted edge";
     }
+    TestResources().languageModule = nullptr;
+    AfxSetResourceHandle(previous);
+    FreeLanguageModule(module);
+}
+
+
+// The chosen background is shown as a picture in its place, not as its path.
+TEST(ArtAlbumTemplateDlg, TheBackgroundIsShownAsAPicture)
+{
+    TestResources().uiFolder = std::string(TAVELOR_PROGRAM_DATA) + "/UI0";
+    std::string error;
+    HLANGMODULE module = LoadLanguageModule((std::string(TAVELOR_SOURCE) + "/Data/Resource0.lang").c_str(), &error);
+    ASSERT_NE(module, nullptr) << error;
+    TestResources().languageModule = module;
+    const HLANGMODULE previous = AfxSetResourceHandle(module);
+    CTempFolder dir;
+    const std::string file = dir.Put("VuzaRud.cfg", "[Default]\nTemplateNumber=1\nUserDefineStart=1\n[Template0]\nName=A\nMediaNumber=1\n");
+    const SRgbColor green{30, 160, 60};
+    auto picture = CRasterImage::CreateFilled(160, 120, 24, &green);
+    g_picture = dir.Path("green.jpg");
+    ASSERT_TRUE(SaveJpeg(picture.get(), g_picture.c_str(), 95));
+    FlushProfileCache();
+    CAlbumTemplateSet set(file.c_str());
+    set.Load();
+    const OpenFileDialogHook before = SetOpenFileDialogHook(&ChoosePicture);
+    CArtAlbumTemplateDlg dialog(nullptr, &set);
+    std::uint8_t bgrx[4] = {};
+    std::string text = "?";
+    QTimer::singleShot(0, [&] {
+        dialog.SendMessage(WM_COMMAND, MAKEWPARAM(5204, 0), 0);
+        CWnd* place = dialog.GetDlgItem(5216);
+        ASSERT_NE(place, nullptr);
+        // The dialog on the screen first: its controls paint only then.
+        QWindow* window = dialog.Widget()->windowHandle();
+        for (int i = 0; i < 1000 && window && !window->isExposed(); ++i)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        place->Invalidate();
+        place->UpdateWindow();
+        RECT client;
+        place->GetClientRect(&client);
+        const RECT middle{client.right / 2, client.bottom / 2, client.right / 2 + 1, client.bottom / 2 + 1};
+        ReadWindowPixels(place->GetSafeHwnd(), middle, bgrx, 4);
+        text = dialog.GetDlgItemText(5216);
+        dialog.SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, 0), 0);
+    });
+    dialog.DoModal();
+    SetOpenFileDialogHook(before);
+    EXPECT_NEAR(bgrx[2], 30, 12);
+    EXPECT_NEAR(bgrx[1], 160, 12);
+    EXPECT_NEAR(bgrx[0], 60, 12);
+    EXPECT_EQ(text.find("green.jpg"), std::string::npos) << text;
     TestResources().languageModule = nullptr;
     AfxSetResourceHandle(previous);
     FreeLanguageModule(module);

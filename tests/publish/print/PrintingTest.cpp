@@ -1,4 +1,9 @@
 #include "Main/publish/OutputSetupPane.h"
+#include "Main/library/manager/MediaLibrary.h"
+#include "Main/library/tree/AlbumTemplateSet.h"
+#include "Main/publish/web/WebSettingsPane.h"
+#include "Platform/ui/controls/EditControl.h"
+#include "Platform/ui/windows/Screen.h"
 #include "Main/publish/output/SizeSettingsPanes.h"
 #include "Main/publish/output/LayoutPageCanvas.h"
 #include "Main/publish/output/OutputLayoutPane.h"
@@ -23,7 +28,10 @@
 #include "tests/support/TestResources.h"
 #include "tests/ui/dialogs/DialogTestSupport.h"
 
+#include <QCoreApplication>
 #include <QImage>
+#include <QWidget>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -787,8 +795,8 @@ TEST(OutputWorkspaceTest, OtherKindsMakeNothing)
 }
 
 // Batch output and e-mail show their picture sizes in the left column, at the skin's place: the
-// e-mail copies' three sizes with a check box each, the batch list empty; the pages start right of
-// the column.
+// same three sizes, the e-mail copies' with a check box each (a batch column without rows looked
+// empty); the pages start right of the column.
 TEST(OutputWorkspaceTest, BatchAndEmailSizeLists)
 {
     TestResources().uiFolder = std::string(TAVELOR_PROGRAM_DATA) + "/UI0";
@@ -798,7 +806,7 @@ TEST(OutputWorkspaceTest, BatchAndEmailSizeLists)
         int kind;
         std::vector<std::string> rows;
         bool checkBoxes;
-    } cases[] = {{2, {}, false}, {3, {"1024x768", "800x600", "640x480"}, true}};
+    } cases[] = {{2, {"1024x768", "800x600", "640x480"}, false}, {3, {"1024x768", "800x600", "640x480"}, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.kind);
         COutputSetupPane pane;
@@ -834,3 +842,167 @@ TEST(OutputWorkspaceTest, BatchAndEmailSizeLists)
 }
 
 } // namespace
+
+// The web album's preview follows its settings as the written pages do: the pages stand on the
+// background colour, the theme's Next button lies on the first page (its Back only on later
+// pages), and a theme row chosen with the arrow keys is the theme the album is made with.
+TEST(OutputWorkspaceTest, WebAlbumPreviewFollowsTheSettings)
+{
+    CTempFolder data;
+    TestResources().uiFolder = std::string(TAVELOR_PROGRAM_DATA) + "/UI0";
+    TestResources().dataFolder = data.Path();
+    SetSkinLayoutFolder(TestResources().uiFolder.c_str());
+    data.Put("Main.cfg", "[WebSetting]\nBackgroundColor=0,128,0\n");
+    library_fixture::CLibraryFolders folders;
+    std::filesystem::copy_file(TAVELOR_DATA "/Config0/VuzaRud.cfg", folders.Config() + "/VuzaRud.cfg");
+    std::unique_ptr<CMediaLibrary> library = folders.MakeLoaded();
+    std::vector<std::int32_t> ids;
+    for (int i = 0; i < 12; ++i) {
+        const std::string photo = folders.root.Path("p" + std::to_string(i) + ".jpg");
+        QImage image(320, 240, QImage::Format_RGB32);
+        image.fill(QColor(40 + 10 * i, 80, 160));
+        ASSERT_TRUE(image.save(QString::fromStdString(photo), "JPEG", 90));
+        ids.push_back(library_fixture::AddRecord(*library, photo));
+    }
+    g_mediaLibrary = library.get();
+    struct SLibraryScope
+    {
+        ~SLibraryScope() { g_mediaLibrary = nullptr; }
+    } scope;
+    library->GetAlbumTemplates()->currentTemplate = 0;
+
+    COutputSetupPane pane;
+    pane.SetOutputKind(1);
+    pane.mediaSource = [&ids] { return ids; };
+    const RECT place{0, 0, 1000, 700};
+    ASSERT_TRUE(pane.Create(nullptr, WS_VISIBLE, &place));
+    ASSERT_EQ(pane.LayoutMedia(1, 0), 1);
+    COutputLayoutPane* layout = pane.LayoutPane();
+    ASSERT_GE(layout->Pages()->GetSize(), 2);
+
+    // Around the page: the album's background colour.
+    CAlbumPageCanvas* canvas = layout->GetCanvas();
+    ASSERT_NE(canvas, nullptr);
+    QWindow* window = pane.Widget()->windowHandle();
+    for (int i = 0; i < 1000 && window && !window->isExposed(); ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    canvas->Invalidate(FALSE);
+    canvas->UpdateWindow();
+    RECT client{};
+    canvas->GetClientRect(&client);
+    const RECT pageRect = canvas->PageRect();
+    const RECT paper = canvas->PaperRect();
+    const LONG bottom = std::max(pageRect.bottom, paper.bottom);
+    ASSERT_GT(client.bottom, bottom + 2) << "room below the page";
+    std::uint8_t bgrx[4] = {};
+    const RECT below{pageRect.left + 5, bottom + 1, pageRect.left + 6, bottom + 2};
+    ASSERT_TRUE(ReadWindowPixels(canvas->GetSafeHwnd(), below, bgrx, 4));
+    EXPECT_EQ(bgrx[2], 0);
+    EXPECT_EQ(bgrx[1], 128);
+    EXPECT_EQ(bgrx[0], 0);
+
+    // A title typed reaches the shown page at once.
+    auto pagePixels = [&] {
+        std::vector<std::uint8_t> pixels(static_cast<std::size_t>(client.right) * client.bottom * 4);
+        canvas->UpdateWindow();
+        QCoreApplication::processEvents();
+        ReadWindowPixels(canvas->GetSafeHwnd(), client, pixels.data(), client.right * 4);
+        return pixels;
+    };
+    CWebSettingsPane* titled = pane.WebSettings();
+    auto* titleEdit = dynamic_cast<CEdit*>(titled->GetDlgItem(6));
+    ASSERT_NE(titleEdit, nullptr);
+    // The edit tells its pane of each key typed (a text set by the program tells nothing).
+    auto type = [&](const char* text) {
+        titleEdit->SetText(text);
+        titled->SendMessage(WM_COMMAND, MAKEWPARAM(6, EN_CHANGE), 0);
+    };
+    type("");
+    const std::vector<std::uint8_t> untitled = pagePixels();
+    type("MMMMMMMMMMMMMMMM");
+    EXPECT_EQ(titled->GetTitle(), "MMMMMMMMMMMMMMMM");
+    EXPECT_NE(pagePixels(), untitled) << "the page did not take the title";
+
+    // The theme's buttons lie over the pages, each at its picture's size.
+    const CPageLayout* first = layout->Pages()->GetPage(0);
+    ASSERT_EQ(first->overlays.size(), 2u);
+    for (const CPageOverlay& button : first->overlays) {
+        EXPECT_TRUE(std::filesystem::is_regular_file(button.path)) << button.path;
+        EXPECT_GT(button.rect.right - button.rect.left, 10);
+    }
+    EXPECT_EQ(CPagePresenter::ChosenOverlays(CPagePresenter::OverlaySelectionOf(0, 2), 2), std::vector<int>{1})
+        << "the first page shows Next only";
+
+    // Down in the theme list: the next theme is the album's.
+    CWebSettingsPane* web = pane.WebSettings();
+    ASSERT_NE(web, nullptr);
+    CWnd* list = web->GetDlgItem(11);
+    ASSERT_NE(list, nullptr);
+    list->SendMessage(WM_KEYDOWN, VK_DOWN, 0);
+    EXPECT_EQ(library->GetAlbumTemplates()->currentTemplate, 1);
+    ASSERT_NE(web->GetCurrentTheme(), nullptr);
+    // Every theme's buttons lie on its pages (the standard places are measured on its template).
+    const int themes = library->GetAlbumTemplates()->GetCount();
+    for (int row = 2; row < themes; ++row) {
+        list->SendMessage(WM_KEYDOWN, VK_DOWN, 0);
+        ASSERT_EQ(library->GetAlbumTemplates()->currentTemplate, row);
+        const CPageLayout* page = layout->Pages()->GetPage(0);
+        ASSERT_NE(page, nullptr);
+        for (const CPageOverlay& button : page->overlays) {
+            EXPECT_GE(button.rect.left, 0) << "theme " << row;
+            EXPECT_GE(button.rect.top, 0) << "theme " << row;
+            EXPECT_LE(button.rect.right, page->width) << "theme " << row;
+            EXPECT_LE(button.rect.bottom, page->height) << "theme " << row;
+        }
+    }
+    pane.DestroyWindow();
+}
+
+// A first album before the data folder holds any album template: the themes' standard button
+// places are measured on the program's own templates, so the buttons lie on the pages, where the
+// written pages have them.
+TEST(OutputWorkspaceTest, WebThemeButtonsWithoutTemplatesInTheDataFolder)
+{
+    CTempFolder data;
+    TestResources().uiFolder = std::string(TAVELOR_PROGRAM_DATA) + "/UI0";
+    TestResources().dataFolder = data.Path();
+    SetSkinLayoutFolder(TestResources().uiFolder.c_str());
+    library_fixture::CLibraryFolders folders;
+    std::unique_ptr<CMediaLibrary> library = folders.MakeLoaded();
+    ASSERT_EQ(library->GetAlbumTemplates()->GetCount(), 0);
+    std::vector<std::int32_t> ids;
+    for (int i = 0; i < 6; ++i) {
+        const std::string photo = folders.root.Path("p" + std::to_string(i) + ".jpg");
+        QImage image(320, 240, QImage::Format_RGB32);
+        image.fill(QColor(60, 80 + 20 * i, 160));
+        ASSERT_TRUE(image.save(QString::fromStdString(photo), "JPEG", 90));
+        ids.push_back(library_fixture::AddRecord(*library, photo));
+    }
+    g_mediaLibrary = library.get();
+    struct SLibraryScope
+    {
+        ~SLibraryScope() { g_mediaLibrary = nullptr; }
+    } scope;
+    COutputSetupPane pane;
+    pane.SetOutputKind(1);
+    pane.mediaSource = [&ids] { return ids; };
+    const RECT place{0, 0, 1000, 700};
+    ASSERT_TRUE(pane.Create(nullptr, WS_VISIBLE, &place));
+    ASSERT_EQ(pane.LayoutMedia(1, 0), 1);
+    CWnd* list = pane.WebSettings()->GetDlgItem(11);
+    ASSERT_NE(list, nullptr);
+    int buttons = 0;
+    for (int previous = -1; library->GetAlbumTemplates()->currentTemplate != previous;) {
+        previous = library->GetAlbumTemplates()->currentTemplate;
+        const CPageLayout* page = pane.LayoutPane()->Pages()->GetPage(0);
+        ASSERT_NE(page, nullptr);
+        for (const CPageOverlay& button : page->overlays) {
+            ++buttons;
+            EXPECT_GE(button.rect.left, 0) << "theme " << previous;
+            EXPECT_LE(button.rect.right, page->width) << "theme " << previous;
+        }
+        list->SendMessage(WM_KEYDOWN, VK_DOWN, 0);
+    }
+    EXPECT_GT(buttons, 10);
+    pane.DestroyWindow();
+}

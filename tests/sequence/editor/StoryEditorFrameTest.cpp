@@ -136,3 +136,21 @@ TEST(StoryEditorFrame, MusicListOnlyWhenChanged)
     EXPECT_EQ(asked, 1);
     EXPECT_EQ(timeline.musicRefill, 1);
 }
+
+// Make movie lays the music again before its dialog; that is no change of the user's, so a
+// cancelled dialog leaves no question about saving the storyboard at the close.
+TEST(StoryEditorFrame, MusicLaidForTheMovieIsNoChange)
+{
+    SEditor editor(1000, 720);
+    CStoryEditorTabs* tabs = editor.frame->Tabs();
+    ASSERT_NE(tabs, nullptr);
+    tabs->musicSource = [] { return std::vector<SMusicRecord>{{"/nonexistent/a.mp3", 4000}}; };
+    for (std::uint8_t before : {0, 1}) {
+        CStoryTimeline timeline;
+        timeline.musicRefill = 1;
+        timeline.modified = before;
+        EXPECT_EQ(tabs->ApplyMusicList(&timeline), 1);
+        EXPECT_EQ(timeline.musicRefill, 0);
+        EXPECT_EQ(timeline.modified, before);
+    }
+}

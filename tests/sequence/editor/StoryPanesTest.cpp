@@ -1,7 +1,11 @@
+#include "Main/core/codecs/JpegCodec.h"
+#include "Main/core/image/RasterImage.h"
+#include "Main/core/imageops/ImageOps.h"
 #include "Main/effects/captions/CaptionEffectHandle.h"
 #include "Main/effects/effects/TransitionHolder.h"
 #include "Main/sequence/editor/ClipInfoDialogs.h"
 #include "Main/sequence/editor/FontFamilyList.h"
+#include "Main/sequence/editor/StoryFrameRender.h"
 #include "Main/sequence/editor/MusicPane.h"
 #include "Main/sequence/editor/ProjectSettingsPane.h"
 #include "Main/sequence/editor/TextClipPane.h"
@@ -594,4 +598,33 @@ TEST(ClipInfoDialogs, TransitionsBoundTheLength)
     });
     EXPECT_EQ(timeline.GetClip(kTransitionTrack, out)->length, 1200u);
     EXPECT_EQ(timeline.musicRefill, 1);
+}
+
+// The editor's snapshot renders the storyboard's frame at the project's size, not the player's:
+// a 720 x 576 frame of the picture, and the player goes on showing the timeline at 320 x 240.
+TEST(StoryFrameRender, TheFrameAtTheProjectsSize)
+{
+    SEditor editor(0);
+    const SRgbColor green{20, 170, 60};
+    auto picture = CRasterImage::CreateFilled(400, 300, 24, &green);
+    const std::string file = editor.folder.Path("green.jpg");
+    ASSERT_TRUE(SaveJpeg(picture.get(), file.c_str(), 95));
+    auto clip = std::make_unique<CImageClip>(file.c_str());
+    clip->length = 5000;
+    ASSERT_GE(editor.Timeline().InsertClip(std::move(clip), 0), 0);
+    editor.player->ReloadSource();
+    editor.player->SeekTo(1000, 1);
+    std::unique_ptr<CRasterImage> frame = RenderStoryFrame(editor.Timeline(), 1000, 720, 576);
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->width, 720);
+    EXPECT_EQ(frame->height, 576);
+    const std::uint32_t middle = GetPixelColor(frame.get(), 360, 288);
+    EXPECT_NEAR(static_cast<int>((middle >> 16) & 0xFF), 20, 12);
+    EXPECT_NEAR(static_cast<int>((middle >> 8) & 0xFF), 170, 12);
+    EXPECT_NEAR(static_cast<int>(middle & 0xFF), 60, 12);
+    editor.player->ReloadSource();
+    EXPECT_EQ(editor.player->SeekTo(1000, 1), 1);
+    std::unique_ptr<CRasterImage> shown = editor.player->CaptureDisplay();
+    ASSERT_NE(shown, nullptr);
+    EXPECT_LE(shown->width, 320);
 }

@@ -39,7 +39,7 @@ public:
     int GetDisplaySize() const override { return 1; }
     bool IsImportShow() const override { return false; }
     void OnShowCommand(UINT) override { ++commands; }
-    void RedrawFrame() override {}
+    bool RedrawFrame() override { return false; }
 };
 
 LPARAM Point(int x, int y) { return static_cast<LPARAM>((y << 16) | (x & 0xFFFF)); }

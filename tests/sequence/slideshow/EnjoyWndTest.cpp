@@ -4,9 +4,14 @@
 #include "Main/sequence/player/SequencePlayer.h"
 #include "Platform/base/MessageBoxHook.h"
 #include "Platform/ui/controls/Menu.h"
+#include "Platform/ui/windows/Screen.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
 
 namespace {
 
@@ -167,4 +172,68 @@ TEST(EnjoyWnd, NothingToShow)
     EXPECT_FALSE(show.wnd->IsShowing());
     EXPECT_EQ(g_boxes, 1);
     EXPECT_FALSE(show.wnd->StartShow(&show.frame, {}, 0, 1));
+}
+
+namespace {
+
+// The show window's pixel at its middle, as 0xRRGGBB.
+std::uint32_t MiddlePixel(CWnd* window)
+{
+    RECT client;
+    window->GetClientRect(&client);
+    const RECT spot{client.right / 2, client.bottom / 3, client.right / 2 + 1, client.bottom / 3 + 1};
+    std::uint8_t bgrx[4] = {};
+    if (!ReadWindowPixels(window->GetSafeHwnd(), spot, bgrx, 4))
+        return 0xFFFFFFFFu;
+    return (std::uint32_t{bgrx[2]} << 16) | (std::uint32_t{bgrx[1]} << 8) | bgrx[0];
+}
+
+bool Near(std::uint32_t pixel, std::uint32_t rgb)
+{
+    for (int shift : {0, 8, 16})
+        if (std::abs(static_cast<int>((pixel >> shift) & 0xFF) - static_cast<int>((rgb >> shift) & 0xFF)) > 12)
+            return false;
+    return true;
+}
+
+// Handles the window messages until the condition holds (a bound only against a hang).
+template <class F>
+bool DispatchUntil(F condition)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!condition() && std::chrono::steady_clock::now() < end) {
+        DispatchPendingMessages();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return condition();
+}
+
+} // namespace
+
+// The show's clock starts when its first picture is on the screen, not before the desktop shows
+// the window; and a repaint of the window while a still picture plays (the desktop making the
+// window full screen) brings that picture back instead of leaving the screen black until the
+// next slide.
+TEST(EnjoyWnd, TheFirstPictureIsOnScreenForTheWholeSlide)
+{
+    SShow show(3);
+    const std::uint32_t first = 0x005AA0; // picture 0: red 0, green 90, blue 160
+    ASSERT_TRUE(show.wnd->StartShow(&show.frame, show.media, 0, 1));
+    CSequencePlayer* player = show.wnd->GetPlayer();
+    CWnd* window = show.wnd->GetShowWindow();
+    EXPECT_NE(player->GetState(), CSequencePlayer::eRun) << "the clock ran before the window was painted";
+    ASSERT_TRUE(DispatchUntil([&] { return player->GetState() == CSequencePlayer::eRun; }));
+    EXPECT_TRUE(Near(MiddlePixel(window), first)) << std::hex << MiddlePixel(window);
+    const std::uint32_t slide = show.wnd->GetSequence()->GetClip(kMainTrack, 0)->length;
+    const std::uint32_t frame = player->GetFrameInterval();
+    // A few frames in, the picture is a still that the player does not draw again by itself.
+    ASSERT_TRUE(DispatchUntil([&] { return player->GetPosition() >= 5 * frame; }));
+    ASSERT_LT(player->GetPosition(), slide / 2);
+    window->Invalidate(FALSE);
+    window->UpdateWindow();
+    const std::uint32_t repainted = player->GetPosition();
+    ASSERT_TRUE(DispatchUntil([&] { return player->GetPosition() >= repainted + 3 * frame; }));
+    DispatchPendingMessages();
+    ASSERT_LT(player->GetPosition(), slide / 2) << "still on the first slide";
+    EXPECT_TRUE(Near(MiddlePixel(window), first)) << std::hex << MiddlePixel(window);
 }

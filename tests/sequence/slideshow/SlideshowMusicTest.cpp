@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -84,4 +87,46 @@ TEST(SlideshowMusic, PauseResumeAndStop)
     EXPECT_FALSE(music.IsRunning());
     // The stop wakes the paused thread at once instead of waiting out its 100 ms check.
     EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(5));
+}
+
+// Stopping waits for the music thread only so long: a thread held in its media graph is left to
+// end by itself, and the show goes on at once; the next start plays again.
+TEST(SlideshowMusic, StopWaitsNoLongerThanItsLimit)
+{
+    CTempFolder folder;
+    const std::string a = Tone(folder, "a.wav", 440);
+    struct SHold
+    {
+        std::mutex mutex;
+        std::condition_variable released;
+        bool entered = false;
+        bool open = false;
+    };
+    auto hold = std::make_shared<SHold>();
+    CSlideshowMusic music;
+    music.stopLimitMs = 200;
+    music.beforeOpen = [hold](const std::string&) {
+        std::unique_lock lock(hold->mutex);
+        hold->entered = true;
+        hold->released.notify_all();
+        hold->released.wait(lock, [&] { return hold->open; });
+    };
+    music.Start({a}, 1);
+    {
+        std::unique_lock lock(hold->mutex);
+        ASSERT_TRUE(hold->released.wait_for(lock, std::chrono::seconds(20), [&] { return hold->entered; }));
+    }
+    music.Stop(); // returns although the thread is held
+    EXPECT_FALSE(music.IsRunning());
+    {
+        std::lock_guard lock(hold->mutex);
+        hold->open = true;
+    }
+    hold->released.notify_all();
+    music.beforeOpen = nullptr;
+    music.stopLimitMs = CSlideshowMusic::kStopLimitMs;
+    music.Start({a}, 1);
+    ASSERT_TRUE(WaitFor([&] { return music.GetOpenCount() >= 1; }));
+    music.Stop();
+    EXPECT_FALSE(music.IsRunning());
 }

@@ -13,6 +13,7 @@
 #include "Platform/ui/dialogs/MessageBox.h"
 #include "Platform/ui/windows/DragDrop.h"
 #include "Platform/ui/windows/UiApplication.h"
+#include "Platform/ui/windows/Clipboard.h"
 #include "tests/sequence/SequenceInvariants.h"
 #include "tests/support/TestResources.h"
 
@@ -463,6 +464,172 @@ TEST(StoryboardPane, EditorBorrowsTheView)
         EXPECT_EQ(pane.GetClipCount(), 4);
         EXPECT_EQ(view->GetTimeline()->GetSelectedClipIndices(), std::vector<int>{0});
         bar.DestroyWindow();
+        pane.DestroyWindow();
+    }
+    SetSkinLayoutFolder(nullptr);
+}
+
+namespace {
+
+// A pane whose file dialog is answered by the test: it records what was asked and cancels.
+class CAskedPane : public CStoryboardPane
+{
+public:
+    std::vector<int> dialogs; // the save flag of each file dialog shown
+    int ChooseProjectFile(int save, std::string& path) override
+    {
+        dialogs.push_back(save);
+        path.clear();
+        return 0;
+    }
+};
+
+int g_answer = IDCANCEL;
+int g_questions = 0;
+int AnswerBox(void*, const char*, const char*, UINT)
+{
+    ++g_questions;
+    return g_answer;
+}
+
+} // namespace
+
+// Add takes the browser's selection: it is greyed while nothing is selected there.
+TEST(StoryboardPane, AddFollowsTheBrowserSelection)
+{
+    TestResources();
+    SetSkinLayoutFolder(TAVELOR_PROGRAM_SKIN);
+    {
+        CStoryboardPane pane;
+        ASSERT_TRUE(pane.CreateAt(nullptr, WS_POPUP, 0, 0, 700, 220));
+        std::vector<int> selected;
+        SStoryboardHost host;
+        host.browserSelection = [&selected] { return selected; };
+        pane.SetHost(host, nullptr);
+        CLayoutElement* add = pane.layout.FindElement("Add");
+        ASSERT_NE(add, nullptr);
+        EXPECT_EQ(add->enabled, 0);
+        selected = {3};
+        pane.EnableAddButton(true);
+        EXPECT_EQ(add->enabled, 1);
+        pane.RunCommand(110);
+        EXPECT_EQ(pane.GetClipCount(), 0) << "an unknown id adds no clip";
+        selected.clear();
+        pane.EnableAddButton(false);
+        EXPECT_EQ(add->enabled, 0);
+        pane.DestroyWindow();
+    }
+    SetSkinLayoutFolder(nullptr);
+}
+
+// Open replaces the storyboard: unsaved edits are offered for saving first, and Cancel (or a
+// save not made) keeps them; a storyboard without unsaved edits opens straight away.
+TEST(StoryboardPane, OpenAsksBeforeUnsavedEditsGo)
+{
+    TestResources();
+    SetSkinLayoutFolder(TAVELOR_PROGRAM_SKIN);
+    MessageBoxHook before = SetMessageBoxHook(&AnswerBox);
+    struct SCase
+    {
+        bool edited;
+        int answer;
+        int questions;
+        std::vector<int> dialogs;
+    } cases[] = {
+        {true, IDCANCEL, 1, {}},  // kept
+        {true, IDNO, 1, {0}},     // discarded: the open dialog
+        {true, IDYES, 1, {1}},    // the save dialog, cancelled: no open
+        {false, IDCANCEL, 0, {0}}, // nothing to lose
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.answer);
+        CAskedPane pane;
+        ASSERT_TRUE(pane.CreateAt(nullptr, WS_POPUP, 0, 0, 700, 220));
+        CStoryTimeline* timeline = pane.GetTimeline();
+        for (int k = 0; k < 2; ++k)
+            timeline->InsertClip(Picture(4000), k);
+        timeline->AttachTransition(1, 1);
+        timeline->modified = c.edited ? 1 : 0;
+        g_answer = c.answer;
+        g_questions = 0;
+        pane.RunCommand(102);
+        EXPECT_EQ(g_questions, c.questions);
+        EXPECT_EQ(pane.dialogs, c.dialogs);
+        EXPECT_EQ(pane.GetClipCount(), 2);
+        pane.DestroyWindow();
+    }
+    SetMessageBoxHook(before);
+    SetSkinLayoutFolder(nullptr);
+}
+
+// A transition dragged in the editor to another slot moves there with its type and length; a
+// clip dragged still moves the clips.
+TEST(StoryboardView, DraggedTransitionMovesToTheSlot)
+{
+    SView v(3, 2, 900, 400);
+    CStoryTimeline* t = v.view.GetTimeline();
+    ASSERT_EQ(v.view.InsertTransitionAt(1, 7), 1);
+    auto transitionBefore = [&](int clip) -> const CTransitionClip* {
+        for (int i = 0; const CClip* c = t->GetClip(kTransitionTrack, i); ++i)
+            if (static_cast<const CTransitionClip*>(c)->next == t->GetClip(kMainTrack, clip))
+                return static_cast<const CTransitionClip*>(c);
+        return nullptr;
+    };
+    ASSERT_NE(transitionBefore(1), nullptr);
+    const std::uint32_t length = transitionBefore(1)->length;
+    CStoryboardDropTarget target(&v.view);
+    COleDataSource source;
+    source.CacheGlobalData(CStoryboardDropTarget::StoryFormat(), "story");
+    COleDataObject data;
+    data.Attach(&source);
+    const RECT cell = CStoryboardGeometry::ToWindow(v.view.Geometry().ClipCell(2), v.view.ScrollPosition());
+    const POINT slot2{cell.left + 2, (cell.top + cell.bottom) / 2};
+    EXPECT_TRUE(target.OnDrop(&v.view, &data, DROPEFFECT_MOVE, slot2));
+    EXPECT_EQ(transitionBefore(1), nullptr);
+    ASSERT_NE(transitionBefore(2), nullptr);
+    EXPECT_EQ(transitionBefore(2)->GetType(), 7);
+    EXPECT_EQ(transitionBefore(2)->length, length);
+    EXPECT_EQ(t->GetTrack(kTransitionTrack)->GetCount(), 1);
+    EXPECT_TRUE(Consistent(*t));
+    // A clip dragged to the end moves, the transition stays in front of its clip.
+    CClip* first = t->GetClip(kMainTrack, 0);
+    v.view.SelectClip(0);
+    const RECT last = CStoryboardGeometry::ToWindow(v.view.Geometry().ClipCell(2), v.view.ScrollPosition());
+    EXPECT_TRUE(target.OnDrop(&v.view, &data, DROPEFFECT_MOVE, POINT{last.right - 2, (last.top + last.bottom) / 2}));
+    EXPECT_EQ(t->GetClip(kMainTrack, 2), first);
+    data.Release();
+}
+
+// The pane's output buttons, live once the storyboard has clips: print (in the view mode the print
+// workspace was left in), web album, e-mail and batch pages run the frame's commands; Export
+// exports the storyboard's media.
+TEST(StoryboardPane, OutputButtonsRunTheFramesCommands)
+{
+    TestResources();
+    SetSkinLayoutFolder(TAVELOR_PROGRAM_SKIN);
+    {
+        CStoryboardPane pane;
+        ASSERT_TRUE(pane.CreateAt(nullptr, WS_POPUP, 0, 0, 1000, 220));
+        std::vector<unsigned> commands;
+        int exports = 0;
+        SStoryboardHost host;
+        host.frameCommand = [&commands](unsigned id) { commands.push_back(id); };
+        host.exportMedia = [&exports] { ++exports; };
+        pane.SetHost(host, nullptr);
+        const char* names[] = {"Print", "Web", "Mail", "Batch", "Export"};
+        for (const char* name : names) {
+            CLayoutElement* button = pane.layout.FindElement(name);
+            ASSERT_NE(button, nullptr) << name;
+            EXPECT_EQ(button->enabled, 0) << name << " with an empty storyboard";
+        }
+        pane.GetTimeline()->InsertClip(Picture(4000), 0);
+        pane.UpdateButtons();
+        for (const char* name : names)
+            EXPECT_EQ(pane.layout.FindElement(name)->enabled, 1) << name;
+        for (UINT id : {104u, 108u, 105u, 109u, 111u})
+            EXPECT_TRUE(pane.RunCommand(id)) << id;
+        EXPECT_EQ(commands, (std::vector<unsigned>{1652, 1656, 1681, 1680}));
+        EXPECT_EQ(exports, 1);
         pane.DestroyWindow();
     }
     SetSkinLayoutFolder(nullptr);

@@ -3,6 +3,11 @@
 #include "Platform/ui/windows/UiApplication.h"
 #include "Platform/ui/windows/Wnd.h"
 
+#include <QApplication>
+#include <QDialog>
+#include <QTimer>
+#include <QWidget>
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -161,4 +166,37 @@ TEST(Messages, EscapeNoChildTakesGoesUpToTheParents)
     for (CWnd* w : {static_cast<CWnd*>(&owned), static_cast<CWnd*>(&leaf), static_cast<CWnd*>(&middle),
                     static_cast<CWnd*>(&top)})
         w->DestroyWindow();
+// A box asked for by a window that is hidden (a dialog that made way for its progress) stands
+// over the nearest shown window of its line, never over the hidden one.
+TEST(Messages, MessageBoxOverTheNearestShownWindow)
+{
+    MessageBoxHook before = SetMessageBoxHook(nullptr);
+    InstallWindowMessageBox();
+    CWnd frame;
+    ASSERT_TRUE(frame.Create("Frame", WS_POPUP | WS_VISIBLE, RECT{0, 0, 300, 200}, nullptr));
+    CWnd dialog;
+    ASSERT_TRUE(dialog.Create("Dialog", WS_POPUP | WS_VISIBLE, RECT{20, 20, 200, 150}, &frame));
+    struct SCase
+    {
+        bool dialogShown;
+        QWidget* expected;
+    } cases[] = {{true, dialog.Widget()}, {false, frame.Widget()}};
+    for (const SCase& c : cases) {
+        dialog.ShowWindow(c.dialogShown ? SW_SHOW : SW_HIDE);
+        QWidget* owner = nullptr;
+        bool shown = false;
+        QTimer::singleShot(0, [&] {
+            if (QWidget* box = QApplication::activeModalWidget()) {
+                owner = box->parentWidget();
+                shown = box->isVisible();
+                static_cast<QDialog*>(box)->reject();
+            }
+        });
+        MessageBoxA(dialog.GetSafeHwnd(), "The movie was saved.", "Tavelor", MB_OK);
+        EXPECT_TRUE(shown);
+        EXPECT_EQ(owner, c.expected) << "dialog shown: " << c.dialogShown;
+    }
+    dialog.DestroyWindow();
+    frame.DestroyWindow();
+    SetMessageBoxHook(before);
 }

@@ -364,3 +364,24 @@ TEST(Window, ManualTimerClockFiresInDueOrder)
     d.DestroyWindow();
     UseManualTimerClock(false);
 }
+
+// A child greyed with its disabled parent paints itself again when the parent is enabled: a
+// button drawn grey during a slideshow looks live again at once.
+TEST(Window, ChildrenPaintAgainWhenTheirParentIsEnabled)
+{
+    RecordingWnd parent;
+    ASSERT_TRUE(parent.Create("Parent", WS_VISIBLE, RECT{10, 10, 210, 110}, nullptr));
+    RecordingWnd child;
+    ASSERT_TRUE(child.Create("", WS_CHILD | WS_VISIBLE, RECT{10, 10, 60, 40}, &parent));
+    Pixels(parent);
+    parent.EnableWindow(FALSE);
+    Pixels(parent);
+    const size_t paints = child.Of(WM_PAINT).size();
+    child.paintColor = RGB(10, 200, 10);
+    parent.EnableWindow(TRUE);
+    const QImage image = Pixels(child);
+    EXPECT_GT(child.Of(WM_PAINT).size(), paints);
+    EXPECT_EQ(image.pixelColor(20, 15), QColor(10, 200, 10));
+    child.DestroyWindow();
+    parent.DestroyWindow();
+}
