@@ -145,16 +145,23 @@ int CVideoRateControl::VbvDelay(int type, double bitCount, bool firstOfStretch)
         vbvFullness = 14336.0 * vbvSize;
         decodeTime = std::trunc(14336.0 * vbvSize * 90000 / bitRate);
         delay = frameTicks + 0.5;
+        stretchStartBits = bitsAtLastEnd;
+        stretchPictures = 0;
     }
     vbvFullness -= bitsAtPictureStart - bitsAtLastEnd;
     arrivalAccumulator += delay * bitRate;
     arriving = std::floor((arrivalAccumulator - arrivalAccounted) / 90000);
     arrivalAccounted += arriving * 90000;
     decodeTime += delay;
-    const double value = std::floor((bitCount - bitsAtLastEnd + vbvFullness) * 90000 / bitRate + 0.5);
+    // From the buffer's clock, not its running fullness: the stretch's first bit enters at time 0,
+    // bits follow at the rate, and picture n is decoded n periods after the first, which waits for
+    // 7/8 of the buffer. The delay runs from the end of the picture start code to its decoding.
+    const double decodeTicks = 14336.0 * vbvSize * 90000 / bitRate + stretchPictures * frameTicks;
+    ++stretchPictures;
+    const double value = std::floor(decodeTicks - (bitCount + 32 - stretchStartBits) * 90000 / bitRate + 0.5);
     if (value < 0)
         return 0;
-    if (value > 65535)
+    if (value > 65534)
         return 0xFFFF;
     return static_cast<int>(value);
 }
@@ -162,7 +169,9 @@ int CVideoRateControl::VbvDelay(int type, double bitCount, bool firstOfStretch)
 void CVideoRateControl::VbvBand()
 {
     const double B = vbvSize * 16384.0;
-    const double high = B * 63 / 64;
+    // At a constant rate the delay of every picture must fit vbv_delay's 16 bits (0xFFFF says a
+    // variable rate): the buffer is held under what arrives in that time.
+    const double high = std::min(B * 63 / 64, 64000 * bitRate / 90000);
     // The floor of the band: low enough that an I picture may draw the buffer well down (the
     // recode against underflow stays the last guard); 3/8 of it starved every I picture.
     const double low = B / 8;

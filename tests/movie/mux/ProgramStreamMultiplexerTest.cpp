@@ -673,15 +673,18 @@ namespace {
 class CBusyPictures : public IEncoderPictureSource
 {
 public:
-    CBusyPictures(int w, int h, int count)
+    CBusyPictures(int w, int h, int count, bool still = false)
         : m_picture(w, h, eYuv420)
         , m_count(count)
+        , m_still(still)
     {
     }
     const CYUV* PictureOfFrame(int n) override
     {
         if (n < 0 || n >= m_count)
             return nullptr;
+        if (m_still && n > 0)
+            return &m_picture;
         const uint32_t scene = static_cast<uint32_t>(n / 50);
         auto hash = [](uint32_t a, uint32_t b, uint32_t c) {
             uint32_t h = a * 0x9E3779B1u ^ b * 0x85EBCA77u ^ c * 0xC2B2AE3Du;
@@ -710,10 +713,11 @@ public:
 private:
     CYUV m_picture;
     int m_count;
+    bool m_still;
 };
 
 // A movie of `seconds` with a tone, coded and multiplexed as the kind and TV system say.
-std::vector<uint8_t> EncodeMovie(int kind, bool ntsc, int w, int h, double seconds)
+std::vector<uint8_t> EncodeMovie(int kind, bool ntsc, int w, int h, double seconds, bool still = false)
 {
     const int rate = kind == eMpegPresetDvd ? 48000 : 44100;
     SMpegEncoderParams params;
@@ -725,7 +729,7 @@ std::vector<uint8_t> EncodeMovie(int kind, bool ntsc, int w, int h, double secon
     CVideoToMux forward;
     const double fps = ntsc ? 30000.0 / 1001 : 25;
     const int count = static_cast<int>(std::ceil(seconds * fps));
-    CBusyPictures pictures(w, h, count);
+    CBusyPictures pictures(w, h, count, still);
     CMpegEncoderEngine engine(params, &pictures, &forward);
     engine.Start(0);
     SAudioEncoderConfig config;
@@ -785,3 +789,92 @@ TEST_P(LongStream, EveryUnitArrivesInTimeForAMinute)
 
 INSTANTIATE_TEST_SUITE_P(ProgramStreamMultiplexer, LongStream,
                          testing::Combine(testing::Range(0, 5), testing::Bool()));
+
+namespace {
+
+// The picture headers of a video elementary stream: where each picture start code ends (in bits)
+// and its vbv_delay, with the sequence header's bit rate (bits a second) and buffer size (bits).
+struct SVbvPictures
+{
+    std::vector<double> codeEnd;
+    std::vector<int> vbvDelay;
+    std::vector<double> dataStart; // where the headers that go with the picture begin, in bits
+    double bitRate = 0;
+    double bufferBits = 0;
+    double frameRate = 25;
+};
+
+SVbvPictures ReadVbvDelays(const std::vector<uint8_t>& es)
+{
+    SVbvPictures r;
+    double headersStart = -1;
+    for (size_t i = 0; i + 8 < es.size(); ++i)
+    {
+        if (es[i] != 0 || es[i + 1] != 0 || es[i + 2] != 1)
+            continue;
+        const uint8_t code = es[i + 3];
+        if (code == 0xB3)
+        {
+            static constexpr double kRates[9] = {0, 24000.0 / 1001, 24, 25, 30000.0 / 1001, 30, 50, 60000.0 / 1001, 60};
+            r.frameRate = kRates[std::min(8, es[i + 7] & 15)];
+            r.bitRate = 400.0 * ((es[i + 8] << 10) | (es[i + 9] << 2) | (es[i + 10] >> 6));
+            r.bufferBits = 16384.0 * (((es[i + 10] & 0x1F) << 5) | (es[i + 11] >> 3));
+        }
+        if ((code == 0xB3 || code == 0xB8) && headersStart < 0)
+            headersStart = 8.0 * static_cast<double>(i);
+        if (code == 0x00)
+        {
+            r.dataStart.push_back(headersStart >= 0 ? headersStart : 8.0 * static_cast<double>(i));
+            headersStart = -1;
+            r.codeEnd.push_back(8.0 * static_cast<double>(i + 4));
+            r.vbvDelay.push_back(((es[i + 5] & 7) << 13) | (es[i + 6] << 5) | (es[i + 7] >> 3));
+        }
+    }
+    return r;
+}
+
+} // namespace
+
+// vbv_delay as the video buffering verifier has it: 0xFFFF in every picture of the variable-rate
+// kinds; in the constant-rate ones the true delay, which a buffer filled at the header's bit rate
+// and emptied a picture period apart confirms picture by picture: consecutive delays differ by the
+// period less the picture's bits at the rate, each picture is whole in the buffer by its decoding,
+// and the buffer never holds more than its size. Still pictures fill the buffer; busy ones drain it.
+TEST(ProgramStreamMultiplexer, VbvDelayFollowsTheBufferOrSaysVariableRate)
+{
+    for (const int kind : {eMpegPresetMpeg2, eMpegPresetSvcd, eMpegPresetDvd})
+        for (const bool still : {true, false})
+        {
+            SCOPED_TRACE(std::to_string(kind) + (still ? " still" : " busy"));
+            const int w = kind == eMpegPresetSvcd ? 480 : 352;
+            const SParsedStream parsed = ParseProgramStream(EncodeMovie(kind, false, w, 288 * (kind == eMpegPresetSvcd ? 2 : 1), 8, still));
+            ASSERT_EQ(parsed.error, "");
+            const SVbvPictures v = ReadVbvDelays(parsed.elementary.at(0xE0));
+            ASSERT_GE(v.vbvDelay.size(), 200u);
+            if (kind != eMpegPresetSvcd)
+            {
+                EXPECT_EQ(std::count(v.vbvDelay.begin(), v.vbvDelay.end(), 0xFFFF), static_cast<long>(v.vbvDelay.size()));
+                continue;
+            }
+            int wrong = 0;
+            for (size_t n = 0; n < v.vbvDelay.size() && wrong < 5; ++n)
+            {
+                const double delay = v.vbvDelay[n] / 90000.0;
+                bool ok = v.vbvDelay[n] != 0xFFFF;
+                if (n > 0)
+                {
+                    const double expected = v.vbvDelay[n - 1] / 90000.0 + 1 / v.frameRate - (v.codeEnd[n] - v.codeEnd[n - 1]) / v.bitRate;
+                    ok = ok && std::fabs(delay - expected) * 90000 <= 2;
+                }
+                if (n + 1 < v.vbvDelay.size())
+                    ok = ok && delay * v.bitRate >= v.dataStart[n + 1] - v.codeEnd[n];
+                ok = ok && delay * v.bitRate + (v.codeEnd[n] - v.dataStart[n]) <= v.bufferBits;
+                if (!ok)
+                {
+                    ++wrong;
+                    ADD_FAILURE() << "picture " << n << " vbv_delay " << v.vbvDelay[n] << " after " << (n ? v.vbvDelay[n - 1] : -1)
+                                  << ", " << (n + 1 < v.vbvDelay.size() ? v.dataStart[n + 1] - v.codeEnd[n] : 0) << " bits";
+                }
+            }
+        }
+}

@@ -20,8 +20,9 @@ TEST(RateControl, StartValuesAtVcdRate)
     EXPECT_EQ(rc.d0b, 41548);
     EXPECT_EQ(rc.minTarget, 5750);
     EXPECT_EQ(rc.vbvFullness, 286720);
-    // The first picture's vbv_delay: the buffer's 7/8 at the rate.
-    EXPECT_EQ(rc.VbvDelay(1, 0, true), static_cast<int>(286720.0 * 90000 / 1150000 + 0.5));
+    // The first picture's vbv_delay: the buffer's 7/8 at the rate, counted from the end of the
+    // picture start code.
+    EXPECT_EQ(rc.VbvDelay(1, 0, true), static_cast<int>((286720.0 - 32) * 90000 / 1150000 + 0.5));
 }
 
 TEST(RateControl, Mpeg1QuantisersBelowFourBecomeFour)
