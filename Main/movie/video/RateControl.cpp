@@ -206,8 +206,9 @@ int CVideoRateControl::MacroblockQuantiser(int activity, double bitCount)
     if (mpeg1 && mquant <= 3)
         mquant = 4;
     // Virtual buffers never stay positive, so without this a B picture (predicted, never a
-    // reference) could come out finer than the P pictures it leans on.
-    if (currentType == 3)
+    // reference) could come out finer than the P pictures it leans on. Not when the buffer would
+    // overflow: the bits the floor saves would go out as stuffing.
+    if (currentType == 3 && minBits <= 0)
         mquant = std::max(mquant, static_cast<int>(lastPHalfQ * 2 * kBQuantiserRatio + 1) & ~1);
     mquant = std::clamp(std::max(mquant, rowFloorScale), 2, 62);
     quantiserSum += mquant;
@@ -226,7 +227,10 @@ void CVideoRateControl::PictureEnd(BitWriter& bits, int type, int macroblocks, i
     }
     vbvFullness += arriving - actual;
     R -= actual;
-    d += actual - T;
+    // A type whose pictures cannot spend their target (the B floor) would run its virtual buffer
+    // down without end; beyond the real buffer's size it means nothing more.
+    const double bound = vbvSize * 16384.0;
+    d = std::clamp(d + actual - T, -bound, bound);
     const double avgQ = double(quantiserSum) / std::max(macroblocks, 1);
     // An overspent picture leaves its type's buffer positive, so the next one of the type pays it
     // back; forgiven, the overspending of every picture came out of the last ones of the GOP.

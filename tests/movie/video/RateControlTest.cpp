@@ -82,7 +82,8 @@ TEST(RateControl, PictureEndNeverLeavesThePositiveBufferAndStuffsToTheMinimum)
 
 // The start guesses would code an easy first picture at quantiser code 10 with a quarter of the GOP:
 // it starts at 3 with a larger share instead, the types not yet coded take the buffer the first
-// picture left, and a B picture never comes out finer than 1.2 times the last P's quantiser.
+// picture left, and a B picture never comes out finer than 1.2 times the last P's quantiser, unless
+// the buffer would overflow (the bits it saved would go out as stuffing).
 TEST(RateControl, FirstPictureStartsFineAndBPicturesStayCoarserThanTheLastP)
 {
     CVideoRateControl rc;
@@ -112,13 +113,44 @@ TEST(RateControl, FirstPictureStartsFineAndBPicturesStayCoarserThanTheLastP)
         float lastPHalfQ;
         int type;
         int least;
-    } cases[] = {{2, 3, 4}, {5, 3, 12}, {10, 3, 24}, {10, 2, 4}};
+        double minBits;
+    } cases[] = {{2, 3, 4, 0}, {5, 3, 12, 0}, {10, 3, 24, 0}, {10, 2, 4, 0}, {10, 3, 4, 1}, {10, 3, 4, 50000}};
     for (const auto& c : cases) {
         rc.currentType = c.type;
         rc.lastPHalfQ = c.lastPHalfQ;
+        rc.minBits = c.minBits;
         rc.d = -1e6;
         rc.T = 0;
         EXPECT_EQ(rc.MacroblockQuantiser(100, 0), c.least) << c.lastPHalfQ << " " << c.type;
+    }
+}
+
+// Pictures that keep spending far less than their target (B pictures held coarse by the floor on a
+// still scene) leave each type's virtual buffer within the real buffer's size, however many.
+TEST(RateControl, VirtualBuffersStayWithinTheBufferWhenPicturesUnderspend)
+{
+    MpegEncoderSettings s = MakePresetSettings(eMpegPresetMpeg1, false, 352, 240, 44100);
+    CVideoRateControl rc;
+    rc.Start(s);
+    CElementaryStreamBuffer ring(1 << 16);
+    BitWriter bits(&ring);
+    int activities[1] = {100};
+    const double bound = s.vbvSize * 16384.0;
+    for (int n = 0; n < 20000; ++n) {
+        if (n % 12 == 0)
+            rc.BeginGop(3, 8, n > 0);
+        const int type = n % 12 == 0 ? 1 : n % 3 == 0 ? 2 : 3;
+        rc.PictureStart(type, activities, 1, bits.BitCount());
+        rc.T = 2e6;
+        rc.quantiserSum = 62;
+        rc.minBits = 0;
+        bits.PutBits(0, 8);
+        rc.PictureEnd(bits, type, 1, n);
+        int taken = 0;
+        ring.Take(1 << 16, &taken);
+        ASSERT_GE(rc.d0b, -bound) << n;
+        ASSERT_GE(rc.d0p, -bound) << n;
+        ASSERT_GE(rc.d0i, -bound) << n;
     }
 }
 
