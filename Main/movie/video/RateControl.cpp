@@ -206,9 +206,10 @@ int CVideoRateControl::MacroblockQuantiser(int activity, double bitCount)
     if (mpeg1 && mquant <= 3)
         mquant = 4;
     // Virtual buffers never stay positive, so without this a B picture (predicted, never a
-    // reference) could come out finer than the P pictures it leans on. Not when the buffer would
-    // overflow: the bits the floor saves would go out as stuffing.
-    if (currentType == 3 && minBits <= 0)
+    // reference) could come out finer than the P pictures it leans on. (Lifting it where the buffer
+    // would overflow turns its stuffing into coefficients, but TM5's split then starves the next I
+    // and P pictures: 0.7 dB lost on a scrolling cellular automaton.)
+    if (currentType == 3)
         mquant = std::max(mquant, static_cast<int>(lastPHalfQ * 2 * kBQuantiserRatio + 1) & ~1);
     mquant = std::clamp(std::max(mquant, rowFloorScale), 2, 62);
     quantiserSum += mquant;

@@ -82,8 +82,7 @@ TEST(RateControl, PictureEndNeverLeavesThePositiveBufferAndStuffsToTheMinimum)
 
 // The start guesses would code an easy first picture at quantiser code 10 with a quarter of the GOP:
 // it starts at 3 with a larger share instead, the types not yet coded take the buffer the first
-// picture left, and a B picture never comes out finer than 1.2 times the last P's quantiser, unless
-// the buffer would overflow (the bits it saved would go out as stuffing).
+// picture left, and a B picture never comes out finer than 1.2 times the last P's quantiser.
 TEST(RateControl, FirstPictureStartsFineAndBPicturesStayCoarserThanTheLastP)
 {
     CVideoRateControl rc;
@@ -114,7 +113,7 @@ TEST(RateControl, FirstPictureStartsFineAndBPicturesStayCoarserThanTheLastP)
         int type;
         int least;
         double minBits;
-    } cases[] = {{2, 3, 4, 0}, {5, 3, 12, 0}, {10, 3, 24, 0}, {10, 2, 4, 0}, {10, 3, 4, 1}, {10, 3, 4, 50000}};
+    } cases[] = {{2, 3, 4, 0}, {5, 3, 12, 0}, {10, 3, 24, 0}, {10, 2, 4, 0}, {10, 3, 24, 50000}};
     for (const auto& c : cases) {
         rc.currentType = c.type;
         rc.lastPHalfQ = c.lastPHalfQ;
