@@ -73,10 +73,17 @@ void CVideoRateControl::BeginGop(int np, int nb, bool codedBefore)
     R = std::min(R, (np + nb + 1) * maxBitRate / frameRate + 0.5);
 }
 
+double CVideoRateControl::BufferTop() const
+{
+    // At a constant rate the delay of every picture must fit vbv_delay's 16 bits (0xFFFF says a
+    // variable rate): the buffer is held under what arrives in that time.
+    return std::min(vbvSize * 16384.0, 64000 * bitRate / 90000);
+}
+
 void CVideoRateControl::ResetTargets()
 {
     const int s = d0i + d0p + d0b;
-    const double free = vbvSize * 16384.0 - vbvFullness;
+    const double free = BufferTop() - vbvFullness;
     if (s < 0) {
         d0i = d0p = static_cast<int>(free * 5 / 17);
         d0b = static_cast<int>(free * 7 / 17);
@@ -169,9 +176,7 @@ int CVideoRateControl::VbvDelay(int type, double bitCount, bool firstOfStretch)
 void CVideoRateControl::VbvBand()
 {
     const double B = vbvSize * 16384.0;
-    // At a constant rate the delay of every picture must fit vbv_delay's 16 bits (0xFFFF says a
-    // variable rate): the buffer is held under what arrives in that time.
-    const double high = std::min(B * 63 / 64, 64000 * bitRate / 90000);
+    const double high = std::min(B * 63 / 64, BufferTop());
     // The floor of the band: low enough that an I picture may draw the buffer well down (the
     // recode against underflow stays the last guard); 3/8 of it starved every I picture.
     const double low = B / 8;
@@ -237,6 +242,10 @@ void CVideoRateControl::PictureEnd(BitWriter& bits, int type, int macroblocks, i
     // back; forgiven, the overspending of every picture came out of the last ones of the GOP.
     if (avgQ > 4 && d > 0 && stuffed > 1000)
         ResetTargets();
+    // A stuffed picture spent all the buffer let it keep: it owes nothing. Carried on, a positive
+    // buffer holds every later picture at a coarse quantiser while the buffer stuffs each of them.
+    if (stuffed > 0 && d > 0)
+        d = 0;
     int X = static_cast<int>(std::min(2e9, std::floor(quantiserSum * 0.5 / std::max(macroblocks, 1) * (actual * 0.1) + 0.5)));
     if (X == 0)
         X = 100;

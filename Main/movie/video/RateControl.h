@@ -162,4 +162,6 @@ public:
 
 private:
     void ResetTargets();
+    // The most the buffer may hold: its size, or less where vbv_delay could not say the wait.
+    double BufferTop() const;
 };

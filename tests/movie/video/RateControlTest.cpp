@@ -153,6 +153,42 @@ TEST(RateControl, VirtualBuffersStayWithinTheBufferWhenPicturesUnderspend)
     }
 }
 
+// A picture the buffer had to stuff owes nothing, whatever its type's virtual buffer held; and a
+// target reset shares out the room up to what the buffer may hold, which at SVCD's rate is less
+// than its size (vbv_delay's 16 bits): at that top there is no room to give.
+TEST(RateControl, AStuffedPictureOwesNothingAndResetsCountTheBufferToItsTop)
+{
+    const MpegEncoderSettings s = MakePresetSettings(eMpegPresetSvcd, true, 480, 576, 44100);
+    CVideoRateControl rc;
+    rc.Start(s);
+    CElementaryStreamBuffer ring(1 << 20);
+    BitWriter bits(&ring);
+    int activities[1] = {100};
+    rc.BeginGop(4, 8, false);
+    rc.d0p = 60000;
+    rc.PictureStart(2, activities, 1, 0);
+    ASSERT_EQ(rc.d, 60000);
+    rc.T = 90000;
+    rc.minBits = 90000;
+    rc.quantiserSum = 2;
+    bits.PutBits(1, 8);
+    rc.PictureEnd(bits, 2, 1, 0);
+    EXPECT_GE(bits.BitCount(), 90000);
+    EXPECT_LE(rc.d0p, 0);
+
+    const double top = 64000 * s.bitRate / 90000;
+    ASSERT_LT(top, s.vbvSize * 16384.0);
+    rc.vbvFullness = top;
+    rc.d0i = rc.d0p = rc.d0b = -1000;
+    rc.picturesSinceReset = 31;
+    rc.lastAvgAct[0] = 10;
+    int busy[1] = {100000};
+    rc.PictureStart(1, busy, 1, bits.BitCount());
+    EXPECT_EQ(rc.picturesSinceReset, 0) << "a change of scene resets the targets";
+    EXPECT_LE(rc.d0i, 0);
+    EXPECT_LE(rc.d0b, 0);
+}
+
 // Fixed-quantiser streams: B coarser than I and P, within the code range.
 TEST(RateControl, FixedQuantiserCodesByPictureType)
 {
