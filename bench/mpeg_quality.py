@@ -28,6 +28,7 @@ import sys
 
 FRAMES = 100
 SK = "/usr/lib/python3/dist-packages/skimage/data/"
+FONT = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"
 
 # name: ffmpeg input arguments making 720x576 yuv420p pictures at 25 fps.
 def pan(photo, dx, dy, extra=""):
@@ -83,6 +84,9 @@ HELD = {
     "slides2": slides(["chelsea.png", "rocket.jpg", "motorcycle_left.png", "chelsea.png", "rocket.jpg"], "slideleft"),
     "life": ["-f", "lavfi", "-i", "life=size=720x576:rate=25:ratio=0.3:mold=8:life_color=#c0c0ff:death_color=#202040:"
              "mold_color=#605020"],
+    # Rolling credits, 3 samples a picture: white text on black (the text is written by main).
+    "credits": ["-f", "lavfi", "-i", "color=c=black:s=720x576:r=25,drawtext=fontfile=" + FONT +
+                ":textfile=CREDITS:fontcolor=white:fontsize=30:line_spacing=14:x=(w-tw)/2:y=h-3*n"],
     "zoompan": ["-loop", "1", "-framerate", "25", "-i", SK + "chelsea.png", "-vf",
                 "scale=1440:1152,zoompan=z='1+on*0.002':x='iw/2-iw/zoom/2':y='ih/2-ih/zoom/2':d=1:s=720x576:fps=25"],
 }
@@ -111,6 +115,13 @@ def make_source(work, name, args, w, h):
         return path
     master = f"{work}/{name}-720x576.yuv"
     if not (os.path.exists(master) and os.path.getsize(master) == FRAMES * 720 * 576 * 3 // 2):
+        credits = f"{work}/credits.txt"
+        if not os.path.exists(credits):
+            roles = "Director Producer Camera Sound Editing Music Lighting Costume Makeup Casting Writer".split()
+            names = "Ada Bram Cleo Dag Eli Fenna Gus Hilde Ivo Jet Kees Lot".split()
+            open(credits, "w").write("\n".join(f"{roles[i % 11]}    {names[(5 * i) % 12]} {names[(7 * i + 3) % 12]}son"
+                                               for i in range(60)))
+        args = [a.replace("CREDITS", credits) for a in args]
         run(["ffmpeg", "-nostdin", "-v", "error", "-y"] + args +
             ["-frames:v", str(FRAMES), "-pix_fmt", "yuv420p", "-f", "rawvideo", master])
     if (w, h) != (720, 576):
