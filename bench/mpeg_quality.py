@@ -12,7 +12,10 @@ annex C: the buffer starts 7/8 full for the constant-rate kinds, full for the ot
 the bit rate or the peak rate, every picture leaving whole at its decoding time): the pictures that
 would empty it, its highest rate over any second, and the pictures our coder had to code again.
 
-The tuning set is what the rate control was adjusted on; the held-out set was only measured.
+The tuning set is what the rate control was adjusted on; the held-out set was only measured. Each
+input is marked by its motion: "within" when it stays inside the coder's search windows (up to 3
+samples a picture), "beyond" when it leaves them; the summary is split by it. Per picture type (I,
+P, B) the average PSNR and size of both streams follow the table.
 Usage: python3 bench/mpeg_quality.py mpegencode work-folder [tune|held|all] [kinds, e.g. 0,1,4] [inputs, e.g. zoom,cuts]
 """
 
@@ -25,6 +28,7 @@ import sys
 
 FRAMES = 100
 SK = "/usr/lib/python3/dist-packages/skimage/data/"
+FONT = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"
 
 # name: ffmpeg input arguments making 720x576 yuv420p pictures at 25 fps.
 def pan(photo, dx, dy, extra=""):
@@ -65,6 +69,8 @@ TUNE = {
     "cuts": cuts(["astronaut.png", "coffee.png", "chelsea.png", "astronaut.png", "coffee.png",
                   "chelsea.png", "astronaut.png", "coffee.png", "chelsea.png"], 12, 2),
     "slides": slides(["astronaut.png", "coffee.png", "chelsea.png", "astronaut.png", "coffee.png"], "fade"),
+    "cells": ["-f", "lavfi", "-i", "cellauto=size=720x576:rate=25:rule=110:random_fill_ratio=0.5:scroll=1,"
+              "boxblur=1:1"],
 }
 HELD = {
     "pattern2": ["-f", "lavfi", "-i", "testsrc=size=720x576:rate=25,scroll=h=0.004:v=0.002"],
@@ -76,7 +82,18 @@ HELD = {
                    "motorcycle_left.png", "hubble_deep_field.jpg", "rocket.jpg", "motorcycle_left.png",
                    "hubble_deep_field.jpg", "rocket.jpg", "motorcycle_left.png"], 10, 3),
     "slides2": slides(["chelsea.png", "rocket.jpg", "motorcycle_left.png", "chelsea.png", "rocket.jpg"], "slideleft"),
+    "life": ["-f", "lavfi", "-i", "life=size=720x576:rate=25:ratio=0.3:mold=8:life_color=#c0c0ff:death_color=#202040:"
+             "mold_color=#605020"],
+    # Rolling credits, 3 samples a picture: white text on black (the text is written by main).
+    "credits": ["-f", "lavfi", "-i", "color=c=black:s=720x576:r=25,drawtext=fontfile=" + FONT +
+                ":textfile=CREDITS:fontcolor=white:fontsize=30:line_spacing=14:x=(w-tw)/2:y=h-3*n"],
+    "zoompan": ["-loop", "1", "-framerate", "25", "-i", SK + "chelsea.png", "-vf",
+                "scale=1440:1152,zoompan=z='1+on*0.002':x='iw/2-iw/zoom/2':y='ih/2-ih/zoom/2':d=1:s=720x576:fps=25"],
 }
+# Motion against the search windows (P pictures 3 apart search 9 samples, B pictures 3 to 6): the
+# pans, the sliding transitions, and the moving parts of the test patterns and the deep zoom (wider
+# windows take most of their gap away).
+BEYOND = {"fastpan", "fastpan2", "slides2", "pattern", "pattern2", "zoom2"}
 
 # kind: (name, width, height, codec, rate, peak rate, vbv units of 16384 bits, constant rate)
 KINDS = {
@@ -98,6 +115,13 @@ def make_source(work, name, args, w, h):
         return path
     master = f"{work}/{name}-720x576.yuv"
     if not (os.path.exists(master) and os.path.getsize(master) == FRAMES * 720 * 576 * 3 // 2):
+        credits = f"{work}/credits.txt"
+        if not os.path.exists(credits):
+            roles = "Director Producer Camera Sound Editing Music Lighting Costume Makeup Casting Writer".split()
+            names = "Ada Bram Cleo Dag Eli Fenna Gus Hilde Ivo Jet Kees Lot".split()
+            open(credits, "w").write("\n".join(f"{roles[i % 11]}    {names[(5 * i) % 12]} {names[(7 * i + 3) % 12]}son"
+                                               for i in range(60)))
+        args = [a.replace("CREDITS", credits) for a in args]
         run(["ffmpeg", "-nostdin", "-v", "error", "-y"] + args +
             ["-frames:v", str(FRAMES), "-pix_fmt", "yuv420p", "-f", "rawvideo", master])
     if (w, h) != (720, 576):
@@ -166,6 +190,29 @@ def buffer_check(stream, fill_rate, vbv, constant):
     return under, peak, 8.0 * os.path.getsize(stream) / (len(sizes) / 25.0), len(sizes)
 
 
+def per_type(stream, raw, w, h):
+    """By picture type: (average PSNR, average kB, count), from ffprobe's types in display order."""
+    probe = run(["ffprobe", "-v", "error", "-show_entries", "frame=pict_type,pkt_size", "-of", "csv=p=0", stream]).stdout
+    frames = [line.split(",")[:2] for line in probe.split() if line]
+    decoded, stats = stream + ".types.yuv", stream + ".psnr.txt"
+    run(["ffmpeg", "-nostdin", "-v", "error", "-y", "-i", stream, "-fps_mode", "passthrough", "-f", "rawvideo",
+         "-pix_fmt", "yuv420p", decoded])
+    size = f"{w}x{h}"
+    run(["ffmpeg", "-nostdin", "-v", "error", "-f", "rawvideo", "-pix_fmt", "yuv420p", "-s", size, "-i", decoded,
+         "-f", "rawvideo", "-pix_fmt", "yuv420p", "-s", size, "-i", raw, "-lavfi", f"psnr=stats_file={stats}",
+         "-f", "null", "-"])
+    values = [float(re.search(r"psnr_avg:([0-9.inf]+)", line).group(1)) for line in open(stats)]
+    os.remove(decoded)
+    os.remove(stats)
+    out = {}
+    for (size_bytes, kind), value in zip(frames, values):
+        t = out.setdefault(kind, [0.0, 0.0, 0])
+        t[0] += min(value, 99.0)
+        t[1] += int(size_bytes) / 1000
+        t[2] += 1
+    return {k: (v[0] / v[2], v[1] / v[2], v[2]) for k, v in out.items()}
+
+
 def one(encode, work, name, args, kind):
     kname, w, h, codec, rate, peak, vbv, constant = KINDS[kind]
     raw = make_source(work, name, args, w, h)
@@ -189,6 +236,7 @@ def one(encode, work, name, args, kind):
             break
         target = min(int(target * ratio), peak)
     return dict(name=name, kind=kname, ours=psnr(ours, raw, w, h), theirs=psnr(theirs, raw, w, h),
+                our_types=per_type(ours, raw, w, h), their_types=per_type(theirs, raw, w, h),
                 our_bytes=os.path.getsize(ours), their_bytes=os.path.getsize(theirs), recoded=recoded,
                 under=under, peak=our_peak, rate=our_rate, pictures=count)
 
@@ -209,17 +257,26 @@ def main():
     jobs = [(s, n, a, k) for s, n, a in chosen for k in kinds]
     with concurrent.futures.ThreadPoolExecutor(3) as pool:
         results = list(pool.map(lambda j: (j[0], one(encode, work, j[1], j[2], j[3])), jobs))
-    print(f"{'set':5} {'input':9} {'kind':6} {'ours dB':>8} {'ffmpeg':>7} {'diff':>6} {'ours kB':>8} {'ffm kB':>7}"
-          f" {'kbit/s':>7} {'peak 1s':>8} {'late':>4} {'recoded':>7}")
+    print(f"{'set':5} {'input':9} {'motion':6} {'kind':6} {'ours dB':>8} {'ffmpeg':>7} {'diff':>6} {'ours kB':>8}"
+          f" {'ffm kB':>7} {'kbit/s':>7} {'peak 1s':>8} {'late':>4} {'recoded':>7}")
     worst = {}
     for s, r in results:
         d = r["ours"] - r["theirs"]
-        worst.setdefault((s, r["kind"]), []).append(d)
-        print(f"{s:5} {r['name']:9} {r['kind']:6} {r['ours']:8.2f} {r['theirs']:7.2f} {d:+6.2f} "
+        motion = "beyond" if r["name"] in BEYOND else "within"
+        worst.setdefault((s, motion, r["kind"]), []).append(d)
+        print(f"{s:5} {r['name']:9} {motion:6} {r['kind']:6} {r['ours']:8.2f} {r['theirs']:7.2f} {d:+6.2f} "
               f"{r['our_bytes'] / 1000:8.0f} {r['their_bytes'] / 1000:7.0f} {r['rate'] / 1000:7.0f} "
               f"{r['peak'] / 1000:8.0f} {r['under']:4d} {r['recoded']:4d}/{r['pictures']}")
-    for (s, k), ds in sorted(worst.items()):
-        print(f"{s:5} {k:6} worst {min(ds):+.2f} dB, mean {sum(ds) / len(ds):+.2f} dB")
+    print()
+    print(f"{'set':5} {'input':9} {'kind':6} type {'ours dB':>8} {'ffmpeg':>7} {'ours kB':>8} {'ffm kB':>7}")
+    for s, r in results:
+        for t in "IPB":
+            if t in r["our_types"] and t in r["their_types"]:
+                o, f = r["our_types"][t], r["their_types"][t]
+                print(f"{s:5} {r['name']:9} {r['kind']:6} {t:4} {o[0]:8.2f} {f[0]:7.2f} {o[1]:8.1f} {f[1]:7.1f}")
+    print()
+    for (s, motion, k), ds in sorted(worst.items()):
+        print(f"{s:5} {motion:6} {k:6} worst {min(ds):+.2f} dB, mean {sum(ds) / len(ds):+.2f} dB over {len(ds)}")
 
 
 if __name__ == "__main__":

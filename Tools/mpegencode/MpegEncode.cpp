@@ -2,7 +2,8 @@
 // 16-bit stereo WAV file too, into a whole program stream of the preset's layout.
 //   mpegencode [-preset 0..4] [-ntsc] [-frames n] [-q code] [-recon out.yuv] [-audio in.wav]
 //              input.y4m output.m2v|output.mpg
-// Presets: 0 MPEG-1, 1 VCD, 2 MPEG-2, 3 SVCD, 4 DVD. -recon writes the encoder's own
+// Presets: 0 MPEG-1, 1 VCD, 2 MPEG-2, 3 SVCD, 4 DVD. The input's rate must be the TV system's (25,
+// or 30000/1001 with -ntsc), and the disc kinds take only their own picture sizes. -recon writes the encoder's own
 // reconstruction in display order (raw 4:2:0) for comparisons with a decoder; -q codes with that
 // quantiser_scale_code (B pictures a step coarser, raised where the buffer would
 // not hold a picture) instead of the preset's rate control.
@@ -18,6 +19,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -98,6 +100,48 @@ bool ReadLine(FILE* in, std::string* line)
     return c != EOF || !line->empty();
 }
 
+// Why the kind cannot take pictures of that size and rate (empty when it can). The coder times
+// every kind at 25 or 30000/1001 pictures a second, and the disc kinds take only their own sizes.
+std::string KindRefuses(int kind, bool ntsc, int width, int height, long numerator, long denominator)
+{
+    const double rate = ntsc ? 30000.0 / 1001 : 25;
+    if (numerator > 0 && denominator > 0 &&
+        std::fabs(static_cast<double>(numerator) / static_cast<double>(denominator) - rate) > 0.0005) {
+        char text[160];
+        std::snprintf(text, sizeof text, "the input has %.3f pictures a second; %s streams have %s", 
+                      static_cast<double>(numerator) / static_cast<double>(denominator), ntsc ? "NTSC" : "PAL",
+                      ntsc ? "29.97" : "25 (-ntsc codes 29.97)");
+        return text;
+    }
+    struct SSize
+    {
+        int width, height;
+    };
+    std::vector<SSize> sizes;
+    const char* name = nullptr;
+    if (kind == eMpegPresetVcd) {
+        name = "VCD";
+        sizes = {{352, ntsc ? 240 : 288}};
+    } else if (kind == eMpegPresetSvcd) {
+        name = "SVCD";
+        sizes = {{480, ntsc ? 480 : 576}};
+    } else if (kind == eMpegPresetDvd) {
+        name = "DVD";
+        const int full = ntsc ? 480 : 576;
+        sizes = {{720, full}, {704, full}, {352, full}, {352, full / 2}};
+    }
+    if (!name)
+        return {};
+    std::string allowed;
+    for (const SSize& size : sizes) {
+        if (size.width == width && size.height == height)
+            return {};
+        allowed += (allowed.empty() ? "" : ", ") + std::to_string(size.width) + "x" + std::to_string(size.height);
+    }
+    return std::string(name) + " " + (ntsc ? "NTSC" : "PAL") + " pictures are " + allowed + "; the input is " +
+           std::to_string(width) + "x" + std::to_string(height);
+}
+
 int Usage()
 {
     std::fprintf(stderr, "usage: mpegencode [-preset 0..4] [-ntsc] [-frames n] [-q code] [-recon out.yuv] "
@@ -147,6 +191,7 @@ int main(int argc, char** argv)
         return 1;
     }
     int width = 0, height = 0;
+    long rateNumerator = 0, rateDenominator = 0;
     size_t pos = 0;
     while ((pos = header.find(' ', pos)) != std::string::npos) {
         ++pos;
@@ -154,6 +199,8 @@ int main(int argc, char** argv)
             width = std::atoi(header.c_str() + pos + 1);
         else if (header[pos] == 'H')
             height = std::atoi(header.c_str() + pos + 1);
+        else if (header[pos] == 'F')
+            std::sscanf(header.c_str() + pos + 1, "%ld:%ld", &rateNumerator, &rateDenominator);
         else if (header[pos] == 'C' && header.compare(pos, 4, "C420") != 0) {
             std::fprintf(stderr, "mpegencode: only 4:2:0 input is taken\n");
             return 1;
@@ -161,6 +208,12 @@ int main(int argc, char** argv)
     }
     if (width <= 0 || height <= 0 || width > 4095 || height > 4095) {
         std::fprintf(stderr, "mpegencode: bad picture size %dx%d\n", width, height);
+        return 1;
+    }
+    if (const std::string refused = KindRefuses(params.kind, params.tvSystem == 2, width, height, rateNumerator,
+                                                 rateDenominator);
+        !refused.empty()) {
+        std::fprintf(stderr, "mpegencode: %s\n", refused.c_str());
         return 1;
     }
     std::vector<int16_t> pcm;

@@ -10,6 +10,9 @@
 namespace {
 
 constexpr int kFrameSamples = 2 * CAudioLayer2Encoder::kSamplesPerFrame;
+// Passed-through sound frames held for pictures still to come, at most (some seconds of sound:
+// a clip's multiplexer sends its sound well ahead of its pictures, never this far).
+constexpr size_t kPendingAudioFrames = 400;
 
 } // namespace
 
@@ -95,6 +98,8 @@ int CMpegEncoder::EncodeStep(int hasNewPicture, int hasNewAudio)
         return 1;
     if (hasNewPicture && !m_engine->EncodeStep(1, 0))
         return Fail();
+    if (hasNewPicture)
+        ++m_pictures;
     if (hasNewAudio && !CodeWaitingAudio(false))
         return Fail();
     return m_mux->Run() ? 0 : Fail();
@@ -106,14 +111,12 @@ int CMpegEncoder::PushAudio(const void* data, int bytes, int compressed)
         return 1;
     if (compressed)
     {
-        // A ready frame: stamped as the next coded frame would be, its bytes copied as they are.
-        const double presentTime = kFrameSamples / 2.0 * static_cast<double>(m_audio->FrameCounter()) /
-                                       (m_sampleRate * 0.001) * 27000.0 +
-                                   27000000.0 / m_engine->Settings().frameRate;
-        m_audio->SetFrameCounter(m_audio->FrameCounter() + 1);
-        if (bytes <= 0 || m_audio->AudioBuffer()->Write(bytes, data) != bytes ||
-            !m_mux->QueueAudioUnit(bytes, presentTime))
+        if (bytes <= 0)
             return Fail();
+        const auto* frame = static_cast<const std::uint8_t*>(data);
+        m_pendingAudio.emplace_back(frame, frame + bytes);
+        if (ReleaseAudio(m_pendingAudio.size() > kPendingAudioFrames))
+            return 1;
         return m_mux->Run() ? 0 : Fail();
     }
     // PCM, a slot at most at a time, frames coded in between so the ring never fills.
@@ -132,11 +135,36 @@ int CMpegEncoder::PushAudio(const void* data, int bytes, int compressed)
     return m_mux->Run() ? 0 : Fail();
 }
 
+int CMpegEncoder::ReleaseAudio(bool all)
+{
+    const double frameSeconds = kFrameSamples / 2.0 / m_sampleRate;
+    const double picturesEnd = static_cast<double>(m_pictures) / m_engine->Settings().frameRate;
+    while (!m_pendingAudio.empty() &&
+           (all || static_cast<double>(m_audio->FrameCounter()) * frameSeconds < picturesEnd - 1e-9))
+    {
+        // A ready frame: stamped as the next coded frame would be, its bytes copied as they are.
+        const std::vector<std::uint8_t>& frame = m_pendingAudio.front();
+        const int bytes = static_cast<int>(frame.size());
+        const double presentTime = kFrameSamples / 2.0 * static_cast<double>(m_audio->FrameCounter()) /
+                                       (m_sampleRate * 0.001) * 27000.0 +
+                                   27000000.0 / m_engine->Settings().frameRate;
+        m_audio->SetFrameCounter(m_audio->FrameCounter() + 1);
+        if (m_audio->AudioBuffer()->Write(bytes, frame.data()) != bytes || !m_mux->QueueAudioUnit(bytes, presentTime))
+            return Fail();
+        m_pendingAudio.pop_front();
+        all = all && m_pendingAudio.size() > kPendingAudioFrames;
+    }
+    return 0;
+}
+
 int CMpegEncoder::PushCompressedPicture(const uint8_t* data, int bytes)
 {
     if (m_finished || m_failed)
         return 1;
-    return m_engine->PushCompressedPicture(data, bytes) ? 0 : Fail();
+    if (!m_engine->PushCompressedPicture(data, bytes))
+        return Fail();
+    ++m_pictures;
+    return ReleaseAudio(false);
 }
 
 int CMpegEncoder::SwitchMode(int toEncoding)
@@ -144,6 +172,7 @@ int CMpegEncoder::SwitchMode(int toEncoding)
     if (m_finished || m_failed)
         return 0;
     CodeWaitingAudio(true);
+    DropPendingAudio();
     m_engine->SwitchMode(toEncoding);
     if (m_queue)
         m_queue->Reset();
@@ -162,6 +191,7 @@ int CMpegEncoder::Finish()
         return m_failed ? 0 : 1;
     m_finished = true;
     CodeWaitingAudio(true);
+    DropPendingAudio();
     m_engine->Close();
     const int result = m_mux ? m_mux->Finish() : -1;
     if (!m_mux)

@@ -12,7 +12,9 @@
 #include "Main/movie/video/MpegEncoderEngine.h"
 
 #include <cstdint>
+#include <deque>
 #include <memory>
+#include <vector>
 
 class CBinaryOutput;
 
@@ -41,6 +43,11 @@ public:
 
 private:
     bool CodeWaitingAudio(bool padTail);
+    // Queues the passed-through sound frames that start before the pictures so far end (all of
+    // them when `all`); 1 when queueing failed.
+    int ReleaseAudio(bool all);
+    // Drops the passed-through sound frames that start after the last picture.
+    void DropPendingAudio() { m_pendingAudio.clear(); }
     int Fail();
 
     class CVideoForward : public IVideoUnitSink
@@ -61,5 +68,10 @@ private:
     std::unique_ptr<CAudioLayer2Encoder> m_audio;
     std::unique_ptr<CProgramStreamMultiplexer> m_mux;
     int m_sampleRate = 48000;
+    // Pictures coded or passed through so far, and the layer II frames of a clip passed through
+    // that wait for the pictures they go with: a clip's sound that outlasts its pictures is cut
+    // where they end.
+    long long m_pictures = 0;
+    std::deque<std::vector<std::uint8_t>> m_pendingAudio;
     bool m_videoHealthy = false, m_audioHealthy = false, m_finished = false, m_failed = false;
 };

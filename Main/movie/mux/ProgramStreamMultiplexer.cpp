@@ -158,16 +158,20 @@ bool CProgramStreamMultiplexer::Start()
     }
     else
     {
-        // A variable rate (no padding) gets room for the stamps and stuffing of its packets, so
-        // that a run of pictures at the ceiling still arrives before each is decoded.
-        const double slack = m_params.padding ? 1.0 : 1.03;
-        const double w = std::ceil((videoRate + audioRate) * sector / m_videoPayload * slack);
-        m_muxRate = static_cast<int>(std::ceil(w / 50));
+        // Whole sectors a second that carry each stream in packets of its own payload, with room
+        // for the short packets that end pictures (and, at a variable rate, for the stamps and
+        // stuffing of a run of pictures at the ceiling): at a bare mux rate the stream falls
+        // behind its clock a little more every second.
+        const double slack = m_params.padding ? 1.02 : 1.03;
+        const double needed = (videoRate / m_videoPayload + audioRate / m_audioPayload) * slack;
+        double sectors = std::ceil(needed) + 1;
+        // A Super Video CD is read at twice the Video CD's 75 raw sectors a second.
+        if (m_params.kind == eMpegPresetSvcd)
+            sectors = std::min(sectors, 150.0);
+        m_muxRate = static_cast<int>(std::ceil(sectors * sector / 50));
     }
-    const int sectorsPerSecond = std::max(1, m_muxRate * 50 / (m_params.kind == eMpegPresetVcd ? 2352 : sector));
-    m_ticksPerSector = 27000000.0 / sectorsPerSecond;
-    if (m_params.kind == eMpegPresetDvd)
-        m_ticksPerSector = sector * 27000000.0 / (m_muxRate * 50.0);
+    // The SCR steps by the sector time at the mux rate; a VCD sector is read as 2352 raw bytes.
+    m_ticksPerSector = (m_params.kind == eMpegPresetVcd ? 2352 : sector) * 27000000.0 / (m_muxRate * 50.0);
     m_scr = m_params.startDelaySectors * m_ticksPerSector;
     // On the 90 kHz grid, so that stamps a whole number of fields apart stay so.
     const long long offset =

@@ -403,7 +403,9 @@ void CMpegEncoderEngine::PutPictureHeader(int vbvDelay)
     w.PutBits(0x100, 32);
     w.PutBits(static_cast<uint32_t>(m_temporalReference) & 0x3FF, 10);
     w.PutBits(static_cast<uint32_t>(m_pictureType), 3);
-    w.PutBits(m_settings.fixedVbvDelay ? 0xFFFF : static_cast<uint32_t>(vbvDelay), 16);
+    // A variable rate (a fixed quantiser) has no delay to tell.
+    const bool variableRate = m_settings.fixedVbvDelay || !m_settings.rateControlled;
+    w.PutBits(variableRate ? 0xFFFF : static_cast<uint32_t>(vbvDelay), 16);
     if (m_pictureType == 2 || m_pictureType == 3) {
         w.PutBits(0, 1);
         w.PutBits(mpeg2 ? 7 : static_cast<uint32_t>(m_fcode[0][0]), 3);

@@ -73,10 +73,17 @@ void CVideoRateControl::BeginGop(int np, int nb, bool codedBefore)
     R = std::min(R, (np + nb + 1) * maxBitRate / frameRate + 0.5);
 }
 
+double CVideoRateControl::BufferTop() const
+{
+    // At a constant rate the delay of every picture must fit vbv_delay's 16 bits (0xFFFF says a
+    // variable rate): the buffer is held under what arrives in that time.
+    return std::min(vbvSize * 16384.0, 64000 * bitRate / 90000);
+}
+
 void CVideoRateControl::ResetTargets()
 {
     const int s = d0i + d0p + d0b;
-    const double free = vbvSize * 16384.0 - vbvFullness;
+    const double free = BufferTop() - vbvFullness;
     if (s < 0) {
         d0i = d0p = static_cast<int>(free * 5 / 17);
         d0b = static_cast<int>(free * 7 / 17);
@@ -145,16 +152,23 @@ int CVideoRateControl::VbvDelay(int type, double bitCount, bool firstOfStretch)
         vbvFullness = 14336.0 * vbvSize;
         decodeTime = std::trunc(14336.0 * vbvSize * 90000 / bitRate);
         delay = frameTicks + 0.5;
+        stretchStartBits = bitsAtLastEnd;
+        stretchPictures = 0;
     }
     vbvFullness -= bitsAtPictureStart - bitsAtLastEnd;
     arrivalAccumulator += delay * bitRate;
     arriving = std::floor((arrivalAccumulator - arrivalAccounted) / 90000);
     arrivalAccounted += arriving * 90000;
     decodeTime += delay;
-    const double value = std::floor((bitCount - bitsAtLastEnd + vbvFullness) * 90000 / bitRate + 0.5);
+    // From the buffer's clock, not its running fullness: the stretch's first bit enters at time 0,
+    // bits follow at the rate, and picture n is decoded n periods after the first, which waits for
+    // 7/8 of the buffer. The delay runs from the end of the picture start code to its decoding.
+    const double decodeTicks = 14336.0 * vbvSize * 90000 / bitRate + stretchPictures * frameTicks;
+    ++stretchPictures;
+    const double value = std::floor(decodeTicks - (bitCount + 32 - stretchStartBits) * 90000 / bitRate + 0.5);
     if (value < 0)
         return 0;
-    if (value > 65535)
+    if (value > 65534)
         return 0xFFFF;
     return static_cast<int>(value);
 }
@@ -162,7 +176,7 @@ int CVideoRateControl::VbvDelay(int type, double bitCount, bool firstOfStretch)
 void CVideoRateControl::VbvBand()
 {
     const double B = vbvSize * 16384.0;
-    const double high = B * 63 / 64;
+    const double high = std::min(B * 63 / 64, BufferTop());
     // The floor of the band: low enough that an I picture may draw the buffer well down (the
     // recode against underflow stays the last guard); 3/8 of it starved every I picture.
     const double low = B / 8;
@@ -197,7 +211,9 @@ int CVideoRateControl::MacroblockQuantiser(int activity, double bitCount)
     if (mpeg1 && mquant <= 3)
         mquant = 4;
     // Virtual buffers never stay positive, so without this a B picture (predicted, never a
-    // reference) could come out finer than the P pictures it leans on.
+    // reference) could come out finer than the P pictures it leans on. (Lifting it where the buffer
+    // would overflow turns its stuffing into coefficients, but TM5's split then starves the next I
+    // and P pictures: 0.7 dB lost on a scrolling cellular automaton.)
     if (currentType == 3)
         mquant = std::max(mquant, static_cast<int>(lastPHalfQ * 2 * kBQuantiserRatio + 1) & ~1);
     mquant = std::clamp(std::max(mquant, rowFloorScale), 2, 62);
@@ -217,12 +233,19 @@ void CVideoRateControl::PictureEnd(BitWriter& bits, int type, int macroblocks, i
     }
     vbvFullness += arriving - actual;
     R -= actual;
-    d += actual - T;
+    // A type whose pictures cannot spend their target (the B floor) would run its virtual buffer
+    // down without end; beyond the real buffer's size it means nothing more.
+    const double bound = vbvSize * 16384.0;
+    d = std::clamp(d + actual - T, -bound, bound);
     const double avgQ = double(quantiserSum) / std::max(macroblocks, 1);
     // An overspent picture leaves its type's buffer positive, so the next one of the type pays it
     // back; forgiven, the overspending of every picture came out of the last ones of the GOP.
     if (avgQ > 4 && d > 0 && stuffed > 1000)
         ResetTargets();
+    // A stuffed picture spent all the buffer let it keep: it owes nothing. Carried on, a positive
+    // buffer holds every later picture at a coarse quantiser while the buffer stuffs each of them.
+    if (stuffed > 0 && d > 0)
+        d = 0;
     int X = static_cast<int>(std::min(2e9, std::floor(quantiserSum * 0.5 / std::max(macroblocks, 1) * (actual * 0.1) + 0.5)));
     if (X == 0)
         X = 100;

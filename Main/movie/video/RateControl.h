@@ -136,6 +136,9 @@ public:
     // takes one period).
     double decodeTime = 0;
     double nextReferenceDelay = 0;
+    // Where the current stretch of coding began in the bit count, and its pictures so far.
+    double stretchStartBits = 0;
+    int stretchPictures = 0;
     // The VBV band of the current picture's size, in bits: stuffing brings it up to minBits (the
     // buffer would overflow), and the target is held under maxBits (it would underflow).
     double minBits = 0, maxBits = 0;
@@ -159,4 +162,6 @@ public:
 
 private:
     void ResetTargets();
+    // The most the buffer may hold: its size, or less where vbv_delay could not say the wait.
+    double BufferTop() const;
 };

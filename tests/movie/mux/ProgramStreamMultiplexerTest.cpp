@@ -664,3 +664,217 @@ TEST(ProgramStreamMultiplexer, VcdBufferModelAgreesWithFfmpegAndMplex)
         EXPECT_EQ(report.overflows, 0) << id << " worst fill " << report.worstFill;
     }
 }
+
+namespace {
+
+// Pictures made on demand: a texture scrolling 3 samples right and 1 down a picture (motion the
+// search follows), fresh grain over it every picture (which no prediction removes) and a new
+// texture every 2 s, so that the coder spends its whole rate for the whole movie.
+class CBusyPictures : public IEncoderPictureSource
+{
+public:
+    CBusyPictures(int w, int h, int count, bool still = false)
+        : m_picture(w, h, eYuv420)
+        , m_count(count)
+        , m_still(still)
+    {
+    }
+    const CYUV* PictureOfFrame(int n) override
+    {
+        if (n < 0 || n >= m_count)
+            return nullptr;
+        if (m_still && n > 0)
+            return &m_picture;
+        const uint32_t scene = static_cast<uint32_t>(n / 50);
+        auto hash = [](uint32_t a, uint32_t b, uint32_t c) {
+            uint32_t h = a * 0x9E3779B1u ^ b * 0x85EBCA77u ^ c * 0xC2B2AE3Du;
+            h ^= h >> 15;
+            h *= 0x2C1B3C6Du;
+            return h ^ (h >> 13);
+        };
+        auto plane = [&](uint8_t* p, int w, int h, int shift, uint32_t salt) {
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                {
+                    const int u = x + ((3 * n) >> shift), v = y + (n >> shift);
+                    const int texture = static_cast<int>(hash(static_cast<uint32_t>(u / 2), static_cast<uint32_t>(v / 2), scene + salt) % 96);
+                    const int grain = static_cast<int>(hash(static_cast<uint32_t>(x), static_cast<uint32_t>(y), static_cast<uint32_t>(n) + salt) % 17) - 8;
+                    p[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)] =
+                        static_cast<uint8_t>(std::clamp(80 + texture + grain + 20 * ((u / 24 + v / 24) % 2), 0, 255));
+                }
+        };
+        const int w = m_picture.width, h = m_picture.height;
+        plane(m_picture.buffer, w, h, 0, 0);
+        plane(m_picture.UPlane(), w / 2, h / 2, 1, 7);
+        plane(m_picture.VPlane(), w / 2, h / 2, 1, 13);
+        return &m_picture;
+    }
+
+private:
+    CYUV m_picture;
+    int m_count;
+    bool m_still;
+};
+
+// A movie of `seconds` with a tone, coded and multiplexed as the kind and TV system say.
+std::vector<uint8_t> EncodeMovie(int kind, bool ntsc, int w, int h, double seconds, bool still = false)
+{
+    const int rate = kind == eMpegPresetDvd ? 48000 : 44100;
+    SMpegEncoderParams params;
+    params.kind = kind;
+    params.width = w;
+    params.height = h;
+    params.tvSystem = ntsc ? 2 : 1;
+    params.sampleRate = rate;
+    CVideoToMux forward;
+    const double fps = ntsc ? 30000.0 / 1001 : 25;
+    const int count = static_cast<int>(std::ceil(seconds * fps));
+    CBusyPictures pictures(w, h, count, still);
+    CMpegEncoderEngine engine(params, &pictures, &forward);
+    engine.Start(0);
+    SAudioEncoderConfig config;
+    config.sampleRate = rate;
+    config.errorProtection = engine.Settings().audioErrorProtection;
+    config.videoFrameRate = engine.Settings().frameRate;
+    CAudioLayer2Encoder audio(config, nullptr);
+    EXPECT_EQ(audio.StartAudio(), 1);
+    CMemoryOutput out;
+    CProgramStreamMultiplexer mux(MakeMuxParams(engine.Settings()), &out, engine.VideoBuffer(), audio.AudioBuffer());
+    audio.SetSink(&mux);
+    forward.mux = &mux;
+    std::vector<int16_t> pcm(2304);
+    long long sample = 0;
+    for (int i = 0; i < count; ++i)
+    {
+        while (static_cast<double>(sample) / rate < (i + 1) / fps)
+        {
+            for (int k = 0; k < 1152; ++k, ++sample)
+                pcm[2 * static_cast<size_t>(k)] = pcm[2 * static_cast<size_t>(k) + 1] =
+                    static_cast<int16_t>(std::lround(9000 * std::sin(2 * M_PI * 700.0 * static_cast<double>(sample) / rate)));
+            EXPECT_EQ(audio.EncodeAudioFrame(pcm.data()), 2304);
+            mux.Run();
+        }
+        EXPECT_TRUE(engine.EncodeStep(1, 0)) << i;
+    }
+    engine.Close();
+    EXPECT_EQ(mux.Finish(), 1);
+    return out.bytes;
+}
+
+} // namespace
+
+// A minute of pictures that keep the coder at its rate, in every kind and both TV systems: the
+// multiplexer's rate leaves room for the sound and the packet headers, so no picture or sound frame
+// arrives after its decoding time, however long the movie.
+class LongStream : public testing::TestWithParam<std::tuple<int, bool>>
+{
+};
+
+TEST_P(LongStream, EveryUnitArrivesInTimeForAMinute)
+{
+    const auto [kind, ntsc] = GetParam();
+    const int w = kind == eMpegPresetSvcd ? 480 : 352;
+    const int h = kind == eMpegPresetSvcd ? (ntsc ? 480 : 576) : (ntsc ? 240 : 288);
+    const std::vector<uint8_t> file = EncodeMovie(kind, ntsc, w, h, 61);
+    const SParsedStream parsed = ParseProgramStream(file);
+    ASSERT_EQ(parsed.error, "");
+    for (const int id : {0xE0, 0xC0})
+    {
+        const SStdReport report = RunStdModel(file, id);
+        EXPECT_GT(report.units, id == 0xE0 ? 1500 : 2200) << id;
+        EXPECT_EQ(report.underflows, 0) << id << " up to " << report.worstLate27 / 27000 << " ms late";
+        EXPECT_EQ(report.overflows, 0) << id << " worst fill " << report.worstFill << " of " << report.bufferBytes;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(ProgramStreamMultiplexer, LongStream,
+                         testing::Combine(testing::Range(0, 5), testing::Bool()));
+
+namespace {
+
+// The picture headers of a video elementary stream: where each picture start code ends (in bits)
+// and its vbv_delay, with the sequence header's bit rate (bits a second) and buffer size (bits).
+struct SVbvPictures
+{
+    std::vector<double> codeEnd;
+    std::vector<int> vbvDelay;
+    std::vector<double> dataStart; // where the headers that go with the picture begin, in bits
+    double bitRate = 0;
+    double bufferBits = 0;
+    double frameRate = 25;
+};
+
+SVbvPictures ReadVbvDelays(const std::vector<uint8_t>& es)
+{
+    SVbvPictures r;
+    double headersStart = -1;
+    for (size_t i = 0; i + 8 < es.size(); ++i)
+    {
+        if (es[i] != 0 || es[i + 1] != 0 || es[i + 2] != 1)
+            continue;
+        const uint8_t code = es[i + 3];
+        if (code == 0xB3)
+        {
+            static constexpr double kRates[9] = {0, 24000.0 / 1001, 24, 25, 30000.0 / 1001, 30, 50, 60000.0 / 1001, 60};
+            r.frameRate = kRates[std::min(8, es[i + 7] & 15)];
+            r.bitRate = 400.0 * ((es[i + 8] << 10) | (es[i + 9] << 2) | (es[i + 10] >> 6));
+            r.bufferBits = 16384.0 * (((es[i + 10] & 0x1F) << 5) | (es[i + 11] >> 3));
+        }
+        if ((code == 0xB3 || code == 0xB8) && headersStart < 0)
+            headersStart = 8.0 * static_cast<double>(i);
+        if (code == 0x00)
+        {
+            r.dataStart.push_back(headersStart >= 0 ? headersStart : 8.0 * static_cast<double>(i));
+            headersStart = -1;
+            r.codeEnd.push_back(8.0 * static_cast<double>(i + 4));
+            r.vbvDelay.push_back(((es[i + 5] & 7) << 13) | (es[i + 6] << 5) | (es[i + 7] >> 3));
+        }
+    }
+    return r;
+}
+
+} // namespace
+
+// vbv_delay as the video buffering verifier has it: 0xFFFF in every picture of the variable-rate
+// kinds; in the constant-rate ones the true delay, which a buffer filled at the header's bit rate
+// and emptied a picture period apart confirms picture by picture: consecutive delays differ by the
+// period less the picture's bits at the rate, each picture is whole in the buffer by its decoding,
+// and the buffer never holds more than its size. Still pictures fill the buffer; busy ones drain it.
+TEST(ProgramStreamMultiplexer, VbvDelayFollowsTheBufferOrSaysVariableRate)
+{
+    for (const int kind : {eMpegPresetMpeg2, eMpegPresetSvcd, eMpegPresetDvd})
+        for (const bool still : {true, false})
+        {
+            SCOPED_TRACE(std::to_string(kind) + (still ? " still" : " busy"));
+            const int w = kind == eMpegPresetSvcd ? 480 : 352;
+            const SParsedStream parsed = ParseProgramStream(EncodeMovie(kind, false, w, 288 * (kind == eMpegPresetSvcd ? 2 : 1), 8, still));
+            ASSERT_EQ(parsed.error, "");
+            const SVbvPictures v = ReadVbvDelays(parsed.elementary.at(0xE0));
+            ASSERT_GE(v.vbvDelay.size(), 200u);
+            if (kind != eMpegPresetSvcd)
+            {
+                EXPECT_EQ(std::count(v.vbvDelay.begin(), v.vbvDelay.end(), 0xFFFF), static_cast<long>(v.vbvDelay.size()));
+                continue;
+            }
+            int wrong = 0;
+            for (size_t n = 0; n < v.vbvDelay.size() && wrong < 5; ++n)
+            {
+                const double delay = v.vbvDelay[n] / 90000.0;
+                bool ok = v.vbvDelay[n] != 0xFFFF;
+                if (n > 0)
+                {
+                    const double expected = v.vbvDelay[n - 1] / 90000.0 + 1 / v.frameRate - (v.codeEnd[n] - v.codeEnd[n - 1]) / v.bitRate;
+                    ok = ok && std::fabs(delay - expected) * 90000 <= 2;
+                }
+                if (n + 1 < v.vbvDelay.size())
+                    ok = ok && delay * v.bitRate >= v.dataStart[n + 1] - v.codeEnd[n];
+                ok = ok && delay * v.bitRate + (v.codeEnd[n] - v.dataStart[n]) <= v.bufferBits;
+                if (!ok)
+                {
+                    ++wrong;
+                    ADD_FAILURE() << "picture " << n << " vbv_delay " << v.vbvDelay[n] << " after " << (n ? v.vbvDelay[n - 1] : -1)
+                                  << ", " << (n + 1 < v.vbvDelay.size() ? v.dataStart[n + 1] - v.codeEnd[n] : 0) << " bits";
+                }
+            }
+        }
+}

@@ -1,4 +1,5 @@
 #include "Main/core/io/BufferedFileWriter.h"
+#include "Main/movie/output/MovieFormats.h"
 #include "Main/movie/output/MovieOutputJob.h"
 #include "Main/sequence/model/clips/ItemClip.h"
 #include "Main/sequence/model/MediaSequence.h"
@@ -11,6 +12,8 @@
 #include <cstdint>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <sstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -97,4 +100,71 @@ TEST(MovieOutputJob, ADvdClipPassesThroughWithItsPicturesUnchanged)
     ASSERT_TRUE(audio);
     EXPECT_EQ(audio->at("codec_name"), "mp2");
     EXPECT_NEAR(std::stoi(audio->at("nb_read_packets")), 2000 * 48 / 1152, 2);
+}
+
+// A clip whose sound outlasts its pictures by a second in a movie of each disc kind: passed through
+// into PAL (the clip's own system), coded again into NTSC. The movie's sound is as long as its
+// pictures, within a sound frame, as ffprobe reads the packets (pictures by their decoding stamps,
+// which it gives every picture).
+TEST(MovieOutputJob, AClipsSoundEndsWithItsPicturesPassedOrCoded)
+{
+    struct SCase
+    {
+        const char* target;
+        int disc, rate;
+        const char* size;
+    } cases[] = {
+        {"pal-vcd", kDiscVcd, 44100, "352x288"},
+        {"pal-svcd", kDiscSvcd, 44100, "480x576"},
+        {"pal-dvd", kDiscDvd, 48000, "720x576"},
+    };
+    CTempFolder folder;
+    for (const SCase& c : cases)
+        for (const int tv : {kTvPal, kTvNtsc}) {
+        SCOPED_TRACE(std::string(c.target) + (tv == kTvPal ? " into PAL" : " into NTSC"));
+        const std::string clipPath = folder.Path(std::string(c.target) + ".mpg");
+        int code = 0;
+        RunCommand(std::string("ffmpeg -nostdin -loglevel error -y -f lavfi -i testsrc=size=") + c.size +
+                       ":rate=25:duration=2 -f lavfi -i sine=frequency=440:sample_rate=" + std::to_string(c.rate) +
+                       ":duration=3 -target " + c.target + " -c:a mp2 -b:a 224k -ac 2 " + ShellQuote(clipPath) + " 2>&1",
+                   &code);
+        ASSERT_EQ(code, 0);
+        MediaFormat format;
+        ASSERT_TRUE(MovieFormatOf(c.disc, tv, &format));
+        CMediaSequence sequence(6);
+        auto clip = std::make_unique<CItemClip>(clipPath.c_str(), 0, 2000);
+        ASSERT_TRUE(clip->IsValid());
+        clip->length = 2000;
+        sequence.InsertClip(std::move(clip), 0);
+        const std::string path = folder.Path(std::string(c.target) + std::to_string(tv) + "-out.mpg");
+        {
+            CBufferedFileWriter sink(path.c_str(), 1 << 16);
+            CMovieOutputJob job(&sequence, &sink, nullptr, format);
+            ASSERT_EQ(job.Start(), 1);
+            EXPECT_TRUE(PumpMessagesUntil([&] { return job.Finished(); }, 600000));
+            ASSERT_EQ(job.Result(), kMovieDone);
+            EXPECT_EQ(job.ConvertedPictures() == 0, tv == kTvPal);
+        }
+        sequence.Close();
+        std::map<std::string, double> starts, ends;
+        std::istringstream packets(RunCommand("ffprobe -v error -show_entries packet=codec_type,dts_time,duration_time "
+                                              "-of csv=p=0 " + ShellQuote(path)));
+        for (std::string line; std::getline(packets, line);) {
+            std::istringstream fields(line);
+            std::string type, dts, length;
+            std::getline(fields, type, ',');
+            std::getline(fields, dts, ',');
+            std::getline(fields, length, ',');
+            if (dts.empty() || dts == "N/A" || length.empty() || length == "N/A")
+                continue;
+            const double at = std::stod(dts);
+            starts[type] = starts.count(type) ? std::min(starts[type], at) : at;
+            ends[type] = std::max(ends[type], at + std::stod(length));
+        }
+        ASSERT_EQ(ends.size(), 2u);
+        const double video = ends["video"] - starts["video"], audio = ends["audio"] - starts["audio"];
+        const double frame = 1152.0 / c.rate;
+        EXPECT_NEAR(video, 2.0, 1.0 / format.frameRate);
+        EXPECT_NEAR(audio, video, frame + 1e-3) << "pictures " << video << " s, sound " << audio << " s";
+    }
 }

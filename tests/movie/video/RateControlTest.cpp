@@ -20,8 +20,9 @@ TEST(RateControl, StartValuesAtVcdRate)
     EXPECT_EQ(rc.d0b, 41548);
     EXPECT_EQ(rc.minTarget, 5750);
     EXPECT_EQ(rc.vbvFullness, 286720);
-    // The first picture's vbv_delay: the buffer's 7/8 at the rate.
-    EXPECT_EQ(rc.VbvDelay(1, 0, true), static_cast<int>(286720.0 * 90000 / 1150000 + 0.5));
+    // The first picture's vbv_delay: the buffer's 7/8 at the rate, counted from the end of the
+    // picture start code.
+    EXPECT_EQ(rc.VbvDelay(1, 0, true), static_cast<int>((286720.0 - 32) * 90000 / 1150000 + 0.5));
 }
 
 TEST(RateControl, Mpeg1QuantisersBelowFourBecomeFour)
@@ -111,14 +112,81 @@ TEST(RateControl, FirstPictureStartsFineAndBPicturesStayCoarserThanTheLastP)
         float lastPHalfQ;
         int type;
         int least;
-    } cases[] = {{2, 3, 4}, {5, 3, 12}, {10, 3, 24}, {10, 2, 4}};
+        double minBits;
+    } cases[] = {{2, 3, 4, 0}, {5, 3, 12, 0}, {10, 3, 24, 0}, {10, 2, 4, 0}, {10, 3, 24, 50000}};
     for (const auto& c : cases) {
         rc.currentType = c.type;
         rc.lastPHalfQ = c.lastPHalfQ;
+        rc.minBits = c.minBits;
         rc.d = -1e6;
         rc.T = 0;
         EXPECT_EQ(rc.MacroblockQuantiser(100, 0), c.least) << c.lastPHalfQ << " " << c.type;
     }
+}
+
+// Pictures that keep spending far less than their target (B pictures held coarse by the floor on a
+// still scene) leave each type's virtual buffer within the real buffer's size, however many.
+TEST(RateControl, VirtualBuffersStayWithinTheBufferWhenPicturesUnderspend)
+{
+    MpegEncoderSettings s = MakePresetSettings(eMpegPresetMpeg1, false, 352, 240, 44100);
+    CVideoRateControl rc;
+    rc.Start(s);
+    CElementaryStreamBuffer ring(1 << 16);
+    BitWriter bits(&ring);
+    int activities[1] = {100};
+    const double bound = s.vbvSize * 16384.0;
+    for (int n = 0; n < 20000; ++n) {
+        if (n % 12 == 0)
+            rc.BeginGop(3, 8, n > 0);
+        const int type = n % 12 == 0 ? 1 : n % 3 == 0 ? 2 : 3;
+        rc.PictureStart(type, activities, 1, bits.BitCount());
+        rc.T = 2e6;
+        rc.quantiserSum = 62;
+        rc.minBits = 0;
+        bits.PutBits(0, 8);
+        rc.PictureEnd(bits, type, 1, n);
+        int taken = 0;
+        ring.Take(1 << 16, &taken);
+        ASSERT_GE(rc.d0b, -bound) << n;
+        ASSERT_GE(rc.d0p, -bound) << n;
+        ASSERT_GE(rc.d0i, -bound) << n;
+    }
+}
+
+// A picture the buffer had to stuff owes nothing, whatever its type's virtual buffer held; and a
+// target reset shares out the room up to what the buffer may hold, which at SVCD's rate is less
+// than its size (vbv_delay's 16 bits): at that top there is no room to give.
+TEST(RateControl, AStuffedPictureOwesNothingAndResetsCountTheBufferToItsTop)
+{
+    const MpegEncoderSettings s = MakePresetSettings(eMpegPresetSvcd, true, 480, 576, 44100);
+    CVideoRateControl rc;
+    rc.Start(s);
+    CElementaryStreamBuffer ring(1 << 20);
+    BitWriter bits(&ring);
+    int activities[1] = {100};
+    rc.BeginGop(4, 8, false);
+    rc.d0p = 60000;
+    rc.PictureStart(2, activities, 1, 0);
+    ASSERT_EQ(rc.d, 60000);
+    rc.T = 90000;
+    rc.minBits = 90000;
+    rc.quantiserSum = 2;
+    bits.PutBits(1, 8);
+    rc.PictureEnd(bits, 2, 1, 0);
+    EXPECT_GE(bits.BitCount(), 90000);
+    EXPECT_LE(rc.d0p, 0);
+
+    const double top = 64000 * s.bitRate / 90000;
+    ASSERT_LT(top, s.vbvSize * 16384.0);
+    rc.vbvFullness = top;
+    rc.d0i = rc.d0p = rc.d0b = -1000;
+    rc.picturesSinceReset = 31;
+    rc.lastAvgAct[0] = 10;
+    int busy[1] = {100000};
+    rc.PictureStart(1, busy, 1, bits.BitCount());
+    EXPECT_EQ(rc.picturesSinceReset, 0) << "a change of scene resets the targets";
+    EXPECT_LE(rc.d0i, 0);
+    EXPECT_LE(rc.d0b, 0);
 }
 
 // Fixed-quantiser streams: B coarser than I and P, within the code range.
