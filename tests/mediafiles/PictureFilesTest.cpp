@@ -190,6 +190,77 @@ TEST(PictureFiles, RotateMediaFile)
     SetShellServices(nullptr, nullptr);
 }
 
+// The thumbnail of a turned photo comes from what the turn hands over instead of the file read
+// again. For each sampling, both directions and units cut at the right or bottom edge: the file
+// is the one the plain turn writes, djpeg's eighth-size decode of what was handed over is its
+// decode of the file, and the thumbnail is the one read from the file.
+TEST(PictureFiles, TurnedThumbnailIsTheFilesOwn)
+{
+    CTempFolder folder;
+    CFakeShellLibrary library;
+    CFakeShellFrame frame;
+    SetShellServices(&library, &frame);
+    struct SCase
+    {
+        const char* sampling; // "grey" for one component, "progressive" for 2x2 in progressive scans
+        int width;
+        int height;
+        int rotation;
+    };
+    const SCase cases[] = {
+        {"2x2", 1000, 784, kJpegRotateClockwise},        // the bottom units cut
+        {"2x2", 1024, 776, kJpegRotateCounterClockwise}, // the right units cut, an odd count of luma blocks
+        {"2x1", 1000, 784, kJpegRotateClockwise},
+        {"1x2", 1024, 776, kJpegRotateCounterClockwise},
+        {"1x1", 1000, 784, kJpegRotateClockwise},
+        {"grey", 1024, 776, kJpegRotateCounterClockwise},
+        {"progressive", 1000, 784, kJpegRotateClockwise},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(std::string(c.sampling) + " " + std::to_string(c.width) + "x" + std::to_string(c.height));
+        const std::string sampling = c.sampling;
+        std::string source = MakeJpeg(folder, "source.jpg", c.width, c.height,
+                                      sampling == "grey" ? "1x1" : sampling == "progressive" ? "2x2" : c.sampling);
+        if (sampling == "grey")
+            RunCommand("convert " + ShellQuote(source) + " -colorspace Gray -quality 90 " + ShellQuote(source));
+        else if (sampling == "progressive")
+            RunCommand("convert " + ShellQuote(source) + " -interlace JPEG -sampling-factor 2x2 -quality 90 " + ShellQuote(source));
+        const std::string plain = folder.Path("plain.jpg"), handed = folder.Path("handed.jpg"), media = folder.Path("media.jpg");
+        for (const std::string& copy : {plain, handed, media})
+            std::filesystem::copy_file(source, copy, std::filesystem::copy_options::overwrite_existing);
+
+        ASSERT_EQ(RotateJpegLossless(plain.c_str(), plain.c_str(), c.rotation, true), 1);
+        std::string eighth;
+        ASSERT_EQ(RotateJpegLossless(handed.c_str(), handed.c_str(), c.rotation, true, &eighth), 1);
+        EXPECT_EQ(CTempFolder::Get(handed), CTempFolder::Get(plain));
+        ASSERT_FALSE(eighth.empty());
+        const std::string eighthPath = folder.Path("eighth.jpg");
+        {
+            std::FILE* out = std::fopen(eighthPath.c_str(), "wb");
+            ASSERT_NE(out, nullptr);
+            std::fwrite(eighth.data(), 1, eighth.size(), out);
+            std::fclose(out);
+        }
+        const std::string fileDecode = RunCommand("djpeg -scale 1/8 -ppm " + ShellQuote(plain));
+        ASSERT_GT(fileDecode.size(), 1000u);
+        EXPECT_TRUE(RunCommand("djpeg -scale 1/8 -ppm " + ShellQuote(eighthPath)) == fileDecode);
+        EXPECT_LT(eighth.size(), CTempFolder::Get(plain).size() / 2);
+
+        library.media[5] = {0, eMediaPicture, media, c.width, c.height};
+        RotateMediaFile(media.c_str(), 5, c.rotation, -1, -1);
+        EXPECT_EQ(CTempFolder::Get(media), CTempFolder::Get(plain));
+        std::unique_ptr<CImageBase> expected = LoadImageFile(plain.c_str(), 96, 96, 0, 32, 1);
+        ASSERT_NE(expected, nullptr);
+        EXPECT_TRUE(frame.lastThumbnailPixels == CFakeShellFrame::Pixels(expected.get()));
+    }
+    // Sides whose units are not whole turn by encoding again: nothing is handed over.
+    std::string odd = MakeJpeg(folder, "odd.jpg", 1001, 777, "2x2");
+    std::string eighth = "stale";
+    ASSERT_EQ(RotateJpegLossless(odd.c_str(), odd.c_str(), kJpegRotateClockwise, true, &eighth), 1);
+    EXPECT_TRUE(eighth.empty());
+    SetShellServices(nullptr, nullptr);
+}
+
 // The divisor follows the picture's size class and the quality: 2.7 at quality 70 and 2.5 at 90
 // for 1024 x 768, 2.45 for 800 x 600, 2.25 below 480,000 pixels.
 TEST(PictureFiles, EstimateDivisors)
