@@ -45,7 +45,7 @@ using CTjBuffer = std::unique_ptr<unsigned char, STjBufferFree>;
 // filter as the blocks pass: per component, each block's DC term where the reduced inverse
 // transform makes one pixel of a block, or the 25 terms of rows and columns 0, 1, 3, 5 and 7 (the
 // only ones the 2 x 2 transform reads) where the decoder makes 2 x 2 of it, as it does for the
-// chroma of 4:2:0.
+// chroma of 4:2:0 (not of 4:2:2 and 4:4:0, which it widens from one pixel).
 struct SEighthGather
 {
     struct SComponent
@@ -61,14 +61,42 @@ struct SEighthGather
 };
 
 constexpr int kTwoByTwoTerms = 25;
-constexpr std::array<std::uint8_t, kTwoByTwoTerms> kTwoByTwoPositions = [] {
-    std::array<std::uint8_t, kTwoByTwoTerms> positions{};
-    constexpr int kUsed[5] = {0, 1, 3, 5, 7};
-    for (int r = 0; r < 5; ++r)
-        for (int c = 0; c < 5; ++c)
-            positions[static_cast<std::size_t>(r * 5 + c)] = static_cast<std::uint8_t>(kUsed[r] * 8 + kUsed[c]);
-    return positions;
+// Zig-zag position to natural position.
+constexpr std::array<std::uint8_t, 64> kZigZag = [] {
+    std::array<std::uint8_t, 64> order{};
+    int k = 0;
+    for (int sum = 0; sum < 15; ++sum)
+        for (int i = 0; i <= sum; ++i) {
+            const int row = sum % 2 ? i : sum - i;
+            const int column = sum - row;
+            if (row < 8 && column < 8)
+                order[static_cast<std::size_t>(k++)] = static_cast<std::uint8_t>(row * 8 + column);
+        }
+    return order;
 }();
+
+// The 25 terms in zig-zag order: their natural positions and zig-zag indexes (the DC term first,
+// term 7,7 last).
+struct STwoByTwo
+{
+    std::array<std::uint8_t, kTwoByTwoTerms> natural{};
+    std::array<std::uint8_t, kTwoByTwoTerms> zigZag{};
+};
+constexpr STwoByTwo kTwoByTwo = [] {
+    constexpr bool kUsed[8] = {true, true, false, true, false, true, false, true};
+    STwoByTwo terms;
+    int t = 0;
+    for (int k = 0; k < 64; ++k) {
+        const int natural = kZigZag[static_cast<std::size_t>(k)];
+        if (kUsed[natural / 8] && kUsed[natural % 8]) {
+            terms.natural[static_cast<std::size_t>(t)] = static_cast<std::uint8_t>(natural);
+            terms.zigZag[static_cast<std::size_t>(t)] = static_cast<std::uint8_t>(k);
+            ++t;
+        }
+    }
+    return terms;
+}();
+static_assert(kTwoByTwo.zigZag[0] == 0 && kTwoByTwo.zigZag[kTwoByTwoTerms - 1] == 63);
 
 int GatherEighth(short* coeffs, tjregion arrayRegion, tjregion planeRegion, int componentIndex, int,
                  tjtransform* transform)
@@ -105,7 +133,7 @@ int GatherEighth(short* coeffs, tjregion arrayRegion, tjregion planeRegion, int 
                 to[0] = block[0];
             else
                 for (int t = 0; t < kTwoByTwoTerms; ++t)
-                    to[t] = block[kTwoByTwoPositions[static_cast<std::size_t>(t)]];
+                    to[t] = block[kTwoByTwo.natural[static_cast<std::size_t>(t)]];
         }
     }
     return 0;
@@ -264,41 +292,54 @@ bool TransformByReencoding(const std::string& source, bool clockwise, std::strin
     return true;
 }
 
-// Bits into entropy-coded bytes, a zero byte after every 0xFF. Callers give at most 32 bits a
-// call, with nothing set above them.
+// Bits into entropy-coded bytes, a zero byte after every 0xFF, written into room the caller made
+// (at most two bytes for every byte of bits). Callers give at most 32 bits a call, with nothing
+// set above them.
 class CBitWriter
 {
 public:
-    explicit CBitWriter(std::string& out) : m_out(out) {}
+    explicit CBitWriter(char* to) : m_to(to) {}
     void Put(std::uint32_t bits, int count)
     {
         m_bits = m_bits << count | bits;
         m_count += count;
-        if (m_count >= 32)
-            Flush();
+        if (m_count >= 32) {
+            m_count -= 32;
+            const std::uint32_t word = static_cast<std::uint32_t>(m_bits >> m_count);
+            // Four bytes at once unless one of them is 0xFF.
+            const std::uint32_t inverted = ~word;
+            if (((inverted - 0x01010101u) & ~inverted & 0x80808080u) == 0) {
+                const std::uint32_t bigEndian = __builtin_bswap32(word);
+                std::memcpy(m_to, &bigEndian, 4);
+                m_to += 4;
+            } else {
+                for (int shift = 24; shift >= 0; shift -= 8)
+                    Byte(static_cast<std::uint8_t>(word >> shift));
+            }
+            m_bits &= (std::uint64_t{1} << m_count) - 1;
+        }
     }
-    // The last byte filled with one bits.
-    void Finish()
+    // The last byte filled with one bits; the end of what was written.
+    char* Finish()
     {
         if (m_count % 8)
             Put((std::uint32_t{1} << (8 - m_count % 8)) - 1, 8 - m_count % 8);
-        Flush();
+        while (m_count >= 8) {
+            m_count -= 8;
+            Byte(static_cast<std::uint8_t>(m_bits >> m_count));
+        }
+        return m_to;
     }
 
 private:
-    void Flush()
+    void Byte(std::uint8_t byte)
     {
-        while (m_count >= 8) {
-            m_count -= 8;
-            const char byte = static_cast<char>(m_bits >> m_count);
-            m_out.push_back(byte);
-            if (static_cast<std::uint8_t>(byte) == 0xFF)
-                m_out.push_back(0);
-        }
-        m_bits &= (std::uint64_t{1} << m_count) - 1;
+        *m_to++ = static_cast<char>(byte);
+        if (byte == 0xFF)
+            *m_to++ = 0;
     }
 
-    std::string& m_out;
+    char* m_to;
     std::uint64_t m_bits = 0;
     int m_count = 0;
 };
@@ -314,19 +355,7 @@ std::uint32_t ValueBits(int value, int size)
     return static_cast<std::uint32_t>(value >= 0 ? value : value + (1 << size) - 1);
 }
 
-// Zig-zag position to natural position.
-constexpr std::array<std::uint8_t, 64> kZigZag = [] {
-    std::array<std::uint8_t, 64> order{};
-    int k = 0;
-    for (int sum = 0; sum < 15; ++sum)
-        for (int i = 0; i <= sum; ++i) {
-            const int row = sum % 2 ? i : sum - i;
-            const int column = sum - row;
-            if (row < 8 && column < 8)
-                order[static_cast<std::size_t>(k++)] = static_cast<std::uint8_t>(row * 8 + column);
-        }
-    return order;
-}();
+
 
 // The JPEG of the gathered terms: the turned file's JFIF and Adobe segments, quantisation tables
 // and frame header (which decide how a decoder reads it), flat Huffman tables (every DC category
@@ -389,9 +418,9 @@ bool EncodeEighthScale(std::string_view turned, const SEighthGather& gather, std
         if (g.widthInBlocks != wib || g.heightInBlocks != hib ||
             g.values.size() != static_cast<std::size_t>(wib) * static_cast<std::size_t>(hib) * static_cast<std::size_t>(g.kept))
             return false;
-        // The decoder may make a block of subsampled chroma 2 x 2 pixels at an eighth: its terms
-        // must then be there.
-        if (c > 0 && maxH * maxV > 1 && g.kept != kTwoByTwoTerms)
+        // The decoder makes a block of chroma subsampled both ways 2 x 2 pixels at an eighth (and
+        // one pixel where it is subsampled one way only): its terms must then be there.
+        if (c > 0 && maxH == 2 && maxV == 2 && g.kept != kTwoByTwoTerms)
             return false;
     }
 
@@ -445,11 +474,16 @@ bool EncodeEighthScale(std::string_view turned, const SEighthGather& gather, std
     out.push_back(63);
     out.push_back(0);
 
-    std::size_t blocks = 0;
+    // Room for the worst case: a block of the DC term alone takes at most 16 bits, one of 25 terms
+    // 15 + 24 x 19, three ZRL codes and EOB (499); both doubled for the zero bytes after 0xFF.
+    const int unitsAcross = (width + 8 * maxH - 1) / (8 * maxH);
+    const int unitsDown = (height + 8 * maxV - 1) / (8 * maxV);
+    std::size_t room = 64;
     for (int c = 0; c < components; ++c)
-        blocks += gather.components[c].values.size();
-    out.reserve(out.size() + blocks * 2 + 1024);
-    CBitWriter bits(out);
+        room += static_cast<std::size_t>(unitsAcross) * static_cast<std::size_t>(unitsDown) * static_cast<std::size_t>(h[c] * v[c]) *
+                (gather.components[c].kept == 1 ? 4 : 126);
+    const std::unique_ptr<char[]> scan = std::make_unique_for_overwrite<char[]>(room);
+    CBitWriter bits(scan.get());
     bool fits = true; // 8-bit samples keep DC differences within 11 bits and AC terms within 10
     int previous[3] = {};
     // A block: its DC difference, then EOB straight away when only the DC term was gathered (or
@@ -466,25 +500,23 @@ bool EncodeEighthScale(std::string_view turned, const SEighthGather& gather, std
             return;
         }
         bits.Put(static_cast<std::uint32_t>(category) << category | ValueBits(diff, category), 4 + category);
-        std::int16_t natural[64] = {};
-        for (int t = 0; t < kept; ++t)
-            natural[kTwoByTwoPositions[static_cast<std::size_t>(t)]] = terms[t];
-        int run = 0;
-        for (int k = 1; k < 64; ++k) {
-            const int value = natural[kZigZag[static_cast<std::size_t>(k)]];
-            if (value == 0) {
-                ++run;
+        // The AC terms kept, in zig-zag order: the zeros between them are runs.
+        int last = 0;
+        for (int t = 1; t < kept; ++t) {
+            const int value = terms[t];
+            if (value == 0)
                 continue;
-            }
+            const int k = kTwoByTwo.zigZag[static_cast<std::size_t>(t)];
+            int run = k - last - 1;
+            last = k;
             for (; run > 15; run -= 16)
                 bits.Put(acCode[0xF0].bits, acCode[0xF0].length);
             const int size = BitLength(value);
             fits = fits && size <= 10;
             const SCode code = acCode[(run << 4 | size) & 0xFF];
             bits.Put(static_cast<std::uint32_t>(code.bits) << size | ValueBits(value, size), code.length + size);
-            run = 0;
         }
-        if (run > 0)
+        if (last < 63)
             bits.Put(acCode[0x00].bits, acCode[0x00].length);
     };
     auto terms = [&](int c, int bx, int by) -> const std::int16_t* {
@@ -494,15 +526,27 @@ bool EncodeEighthScale(std::string_view turned, const SEighthGather& gather, std
         return g.values.data() + (static_cast<std::size_t>(by) * static_cast<std::size_t>(g.widthInBlocks) +
                                    static_cast<std::size_t>(bx)) * static_cast<std::size_t>(g.kept);
     };
-    if (components == 1 || (maxH == 1 && maxV == 1)) {
-        // One block a unit of each component, in the same order as the gathered rows.
+    bool dcOnly = true;
+    for (int c = 0; c < components; ++c)
+        dcOnly = dcOnly && gather.components[c].kept == 1;
+    if (maxH == 1 && maxV == 1 && dcOnly) {
+        // One block a unit of each component, the DC term alone, in the order of the gathered rows.
+        const std::size_t count = gather.components[0].values.size();
+        for (std::size_t b = 0; b < count; ++b)
+            for (int c = 0; c < components; ++c) {
+                const int dc = gather.components[c].values[b];
+                const int diff = dc - previous[c];
+                previous[c] = dc;
+                const int category = BitLength(diff);
+                fits = fits && category <= 11;
+                bits.Put((static_cast<std::uint32_t>(category) << category | ValueBits(diff, category)) << 1, 5 + category);
+            }
+    } else if (components == 1) {
         const std::size_t count = gather.components[0].values.size();
         for (std::size_t b = 0; b < count; ++b)
             for (int c = 0; c < components; ++c)
                 putBlock(c, gather.components[c].values.data() + b * static_cast<std::size_t>(gather.components[c].kept));
     } else {
-        const int unitsAcross = (width + 8 * maxH - 1) / (8 * maxH);
-        const int unitsDown = (height + 8 * maxV - 1) / (8 * maxV);
         for (int uy = 0; uy < unitsDown; ++uy)
             for (int ux = 0; ux < unitsAcross; ++ux)
                 for (int c = 0; c < components; ++c)
@@ -510,7 +554,7 @@ bool EncodeEighthScale(std::string_view turned, const SEighthGather& gather, std
                         for (int x = 0; x < h[c]; ++x)
                             putBlock(c, terms(c, ux * h[c] + x, uy * v[c] + y));
     }
-    bits.Finish();
+    out.append(scan.get(), static_cast<std::size_t>(bits.Finish() - scan.get()));
     out.append("\xFF\xD9", 2);
     if (!fits)
         out.clear();
@@ -580,7 +624,7 @@ int RotateJpegLossless(const char* path, const char* target, int rotation, bool 
         if (gathering) {
             gather.count = colorspace == TJCS_GRAY ? 1 : 3;
             for (int c = 1; c < gather.count; ++c)
-                gather.components[c].kept = subsampling == TJSAMP_444 ? 1 : kTwoByTwoTerms;
+                gather.components[c].kept = subsampling == TJSAMP_420 ? kTwoByTwoTerms : 1;
         }
         if (TransformLossless(source, clockwise ? TJXOP_ROT90 : TJXOP_ROT270, turned, gathering ? &gather : nullptr)) {
             if (gathering && !EncodeEighthScale(turned, gather, *eighthScale))
