@@ -204,6 +204,11 @@ std::int64_t ClaimedPixels(std::string_view jpeg)
             ++at;
             continue;
         }
+        // A stuffed zero is stray data to the codec too, and TEM and RSTn stand without a length.
+        if (marker == 0x00 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {
+            at += 2;
+            continue;
+        }
         if (marker == 0xDA || marker == 0xD9)
             break;
         const std::size_t length = static_cast<std::uint8_t>(jpeg[at + 2]) << 8 | static_cast<std::uint8_t>(jpeg[at + 3]);

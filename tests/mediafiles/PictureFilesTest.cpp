@@ -15,6 +15,8 @@
 #include <filesystem>
 #include <string>
 
+#include <sys/resource.h>
+
 namespace {
 
 const std::string kPhotos = "/usr/lib/python3/dist-packages/skimage/data/";
@@ -145,15 +147,27 @@ TEST(JpegRotation, RefusalsAndInPlace)
     EXPECT_EQ(RotateJpegLossless(source.c_str(), target.c_str(), 14), 0);
     EXPECT_EQ(CTempFolder::Get(target), "old");
     // The same small file with a frame header that claims 16128 x 48404 pixels: damage, refused
-    // before the codec would allocate gigabytes for it.
+    // before the codec would allocate gigabytes for it; also behind stray bytes with a stuffed
+    // zero, which the codec's header reader refuses but its transform passes over.
     std::string claimed = CTempFolder::Get(source);
     const std::size_t frame = claimed.find("\xFF\xC0");
     ASSERT_NE(frame, std::string::npos);
     claimed.replace(frame + 5, 4, std::string("\xBD\x14\x3F\x00", 4));
-    const std::string huge = folder.Put("huge.jpg", claimed);
-    EXPECT_EQ(RotateJpegLossless(huge.c_str(), target.c_str(), kJpegRotateClockwise), 0);
-    EXPECT_EQ(CTempFolder::Get(target), "old");
-    std::filesystem::remove(huge);
+    std::string stray = claimed;
+    stray.insert(stray.find("\xFF\xDB"), std::string("\xFF\xFF\xFF\x00", 4));
+    for (const std::string& damaged : {claimed, stray}) {
+        const std::string huge = folder.Put("huge.jpg", damaged);
+        // Counter-clockwise the claimed sides would turn losslessly.
+        for (int rotation : {kJpegRotateClockwise, kJpegRotateCounterClockwise}) {
+            rusage before{}, after{};
+            getrusage(RUSAGE_SELF, &before);
+            EXPECT_EQ(RotateJpegLossless(huge.c_str(), target.c_str(), rotation), 0);
+            getrusage(RUSAGE_SELF, &after);
+            EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 256 * 1024) << "KB more at the peak";
+            EXPECT_EQ(CTempFolder::Get(target), "old");
+        }
+        std::filesystem::remove(huge);
+    }
     ASSERT_EQ(RotateJpegLossless(source.c_str(), source.c_str(), kJpegRotateCounterClockwise), 1);
     EXPECT_EQ(RunCommand("identify -format '%w %h' " + ShellQuote(source)), "48 64");
     EXPECT_EQ(folder.Names(), (std::vector<std::string>{"not.jpg", "photo.jpg", "target.jpg"}));
