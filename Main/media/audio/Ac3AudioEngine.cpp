@@ -91,27 +91,22 @@ struct SSingleCodeLevels {
 };
 constexpr SSingleCodeLevels kSingleCodeLevels;
 
-// The levels of each grouped code, in stream order: bap 1 (27 codes of three), bap 2 (125 of
-// three) and bap 4 (121 of two).
+// The levels of each grouped code, in stream order from the low 16 bits up: bap 1 (27 codes of
+// three), bap 2 (125 of three) and bap 4 (121 of two), so a pending group is one word shifted on.
 struct SGroupLevels {
-  int16_t bap1[27][3];
-  int16_t bap2[125][3];
-  int16_t bap4[121][2];
+  uint64_t bap1[27];
+  uint64_t bap2[125];
+  uint64_t bap4[121];
+  static constexpr uint64_t Pack(int16_t a, int16_t b, int16_t c = 0) {
+    return static_cast<uint16_t>(a) | uint64_t{static_cast<uint16_t>(b)} << 16 | uint64_t{static_cast<uint16_t>(c)} << 32;
+  }
   constexpr SGroupLevels() : bap1{}, bap2{}, bap4{} {
-    for (int code = 0; code < 27; ++code) {
-      bap1[code][0] = kLevels3.value[code / 9];
-      bap1[code][1] = kLevels3.value[code % 9 / 3];
-      bap1[code][2] = kLevels3.value[code % 3];
-    }
-    for (int code = 0; code < 125; ++code) {
-      bap2[code][0] = kLevels5.value[code / 25];
-      bap2[code][1] = kLevels5.value[code % 25 / 5];
-      bap2[code][2] = kLevels5.value[code % 5];
-    }
-    for (int code = 0; code < 121; ++code) {
-      bap4[code][0] = kLevels11.value[code / 11];
-      bap4[code][1] = kLevels11.value[code % 11];
-    }
+    for (int code = 0; code < 27; ++code)
+      bap1[code] = Pack(kLevels3.value[code / 9], kLevels3.value[code % 9 / 3], kLevels3.value[code % 3]);
+    for (int code = 0; code < 125; ++code)
+      bap2[code] = Pack(kLevels5.value[code / 25], kLevels5.value[code % 25 / 5], kLevels5.value[code % 5]);
+    for (int code = 0; code < 121; ++code)
+      bap4[code] = Pack(kLevels11.value[code / 11], kLevels11.value[code % 11]);
   }
 };
 constexpr SGroupLevels kGroupLevels;
@@ -218,7 +213,7 @@ struct CAc3AudioEngine::SState {
   uint8_t bap[kSlots][256] = {};
 
   // Grouped mantissas pending from the last code of each kind.
-  int16_t group1[3] = {}, group2[3] = {}, group4[2] = {};
+  uint64_t group1 = 0, group2 = 0, group4 = 0;  // packed as in SGroupLevels, the next level lowest
   int left1 = 0, left2 = 0, left4 = 0;
 
   // Transform: coefficients of 5 full-bandwidth channels and the LFE (slot 5), and the coupling
@@ -696,24 +691,32 @@ constexpr bool DitherLevelsAgree() {
 }
 static_assert(DitherLevelsAgree());
 
-}  // namespace
-
 // The C runtime's rand(): state x 214013 + 2531011, bits 16-30.
-inline int CAc3AudioEngine::SState::DitherValue() {
+[[gnu::always_inline]] inline int DitherStep(uint32_t& random) {
   random = random * 214013u + 2531011u;
   return DitherLevel(static_cast<int>((random >> 16) & 0x7FFF)) - 23170;
 }
 
+}  // namespace
+
+inline int CAc3AudioEngine::SState::DitherValue() {
+  return DitherStep(random);
+}
+
 // Mantissas (7.3) of bins start..end-1 as 16-bit fractions (32768 = 1.0), before the exponent:
 // the level, or the dither value where bap 0 and dither are set; false for a code the standard
-// does not define. The reader and the pending groups are held in locals for the loop.
+// does not define. The reader, the pending groups and the dither state are held in locals for the
+// loop.
 bool CAc3AudioEngine::SState::ReadMantissas(const uint8_t* baps, int start, int end, bool dither, int32_t* level) {
   CBitReader r = bits;
-  int16_t g1[3] = {group1[0], group1[1], group1[2]};
-  int16_t g2[3] = {group2[0], group2[1], group2[2]};
-  int16_t g4[2] = {group4[0], group4[1]};
+  uint64_t g1 = group1, g2 = group2, g4 = group4;
   int l1 = left1, l2 = left2, l4 = left4;
-  bool ok = true;
+  uint32_t rand = random;
+  // The frame is lost, but the dither goes on from where it stopped.
+  const auto refuse = [this, &rand] {
+    random = rand;
+    return false;
+  };
   for (int bin = start; bin < end; ++bin) {
     const int bapValue = baps[bin];
     if (!((1 << bapValue) & kGroupedOrZero)) {
@@ -722,64 +725,64 @@ bool CAc3AudioEngine::SState::ReadMantissas(const uint8_t* baps, int start, int 
       // from bin to bin.
       const int width = kSingleCodeBits[bapValue];
       const uint32_t code = r.Get(width);
+      if (static_cast<int>(code) == kUndefinedCode[bapValue])
+        return refuse();
       const int aligned = static_cast<int16_t>(static_cast<uint16_t>(code << (16 - width)));
       const int listed = kSingleCodeLevels.value[bapValue == 3 ? 0 : 1][code & 15];
       level[bin] = bapValue >= 6 ? aligned : listed;
-      ok &= static_cast<int>(code) != kUndefinedCode[bapValue];
       continue;
     }
     switch (bapValue) {
       case 0:
-        level[bin] = dither ? DitherValue() : 0;
+        level[bin] = dither ? DitherStep(rand) : 0;
         break;
       case 1:
         if (l1 == 0) {
-          const int code = static_cast<int>(r.Get(5));
-          if (code > 26) {
-            ok = false;
-            break;
-          }
-          std::copy(kGroupLevels.bap1[code], kGroupLevels.bap1[code] + 3, g1);
+          const uint32_t code = r.Get(5);
+          if (code > 26)
+            return refuse();
+          g1 = kGroupLevels.bap1[code];
           l1 = 3;
         }
-        level[bin] = g1[3 - l1--];
+        level[bin] = static_cast<int16_t>(g1);
+        g1 >>= 16;
+        --l1;
         break;
       case 2:
         if (l2 == 0) {
-          const int code = static_cast<int>(r.Get(7));
-          if (code > 124) {
-            ok = false;
-            break;
-          }
-          std::copy(kGroupLevels.bap2[code], kGroupLevels.bap2[code] + 3, g2);
+          const uint32_t code = r.Get(7);
+          if (code > 124)
+            return refuse();
+          g2 = kGroupLevels.bap2[code];
           l2 = 3;
         }
-        level[bin] = g2[3 - l2--];
+        level[bin] = static_cast<int16_t>(g2);
+        g2 >>= 16;
+        --l2;
         break;
-      case 4:
+      default:  // 4
         if (l4 == 0) {
-          const int code = static_cast<int>(r.Get(7));
-          if (code > 120) {
-            ok = false;
-            break;
-          }
-          std::copy(kGroupLevels.bap4[code], kGroupLevels.bap4[code] + 2, g4);
+          const uint32_t code = r.Get(7);
+          if (code > 120)
+            return refuse();
+          g4 = kGroupLevels.bap4[code];
           l4 = 2;
         }
-        level[bin] = g4[2 - l4--];
+        level[bin] = static_cast<int16_t>(g4);
+        g4 >>= 16;
+        --l4;
         break;
     }
-    if (!ok)
-      break;
   }
   bits = r;
-  std::copy(g1, g1 + 3, group1);
-  std::copy(g2, g2 + 3, group2);
-  std::copy(g4, g4 + 2, group4);
+  group1 = g1;
+  group2 = g2;
+  group4 = g4;
   left1 = l1;
   left2 = l2;
   left4 = l4;
-  return ok;
+  random = rand;
+  return true;
 }
 
 namespace {
