@@ -220,7 +220,7 @@ struct CAc3AudioEngine::SState {
   // channel's mantissas, scaled, with their allocation pointers.
   double coeffs[6][256] = {};
   // Each full-bandwidth channel's coefficients from coeffEnd[ch] up are +0: a block clears only
-  // what the one before wrote beyond its own end. (The LFE's are read up to bin 7 only.)
+  // what the one before wrote beyond its own end. The LFE's from bin 7 up are never written.
   int coeffEnd[5] = {256, 256, 256, 256, 256};
   double cplmant[256] = {};
   // The fold-down is linear and so is the transform, so the channels are mixed before it: left and
@@ -449,6 +449,25 @@ void CAc3AudioEngine::SState::SetMix() {
 void CAc3AudioEngine::SState::Transform() {
   for (int signal = 0; signal < mixSignals; ++signal) {
     const double* weight = mixWeight[signal];
+    if (imdct.MixesLongBlocks()) {
+      // The transform takes the mix into its first pass where every channel of the signal has long
+      // blocks: it reads each channel whole, and past coeffEnd (the LFE's past bin 7) they are +0.
+      const double* channels[6];
+      double weights[6];
+      int count = 0;
+      bool longOnly = true;
+      for (int ch = 0; ch < 6; ++ch) {
+        if (weight[ch] == 0.0)
+          continue;
+        longOnly &= ch == 5 || blksw[ch] == 0;
+        channels[count] = coeffs[ch];
+        weights[count++] = weight[ch];
+      }
+      if (longOnly && count >= 1 && count <= 3) {
+        imdct.RunMixedLong(channels, weights, count, delay[signal], pcm[signal]);
+        continue;
+      }
+    }
     bool used[2] = {false, false};
     for (int ch = 0; ch < 6; ++ch) {
       if (weight[ch] == 0.0)

@@ -19,6 +19,14 @@ public:
   }
   void RunPlain(const double* coefficients, int blockSwitch, double* delay, double* pcm) const;
 
+  // Whether RunMixedLong is there: it takes a mix of channels into the transform's first pass
+  // (AVX2 long blocks) instead of a pass of its own before it.
+  bool MixesLongBlocks() const { return m_avx2; }
+  // A long block (block switch 0) of the sum over i < count (1-3) of weights[i] x channels[i][k],
+  // added from the first as a separate mix would. Only where MixesLongBlocks says so.
+  void RunMixedLong(const double* const* channels, const double* weights, int count, double* delay,
+                    double* pcm) const;
+
   // The window of Table 7.33 (Kaiser-Bessel-derived, alpha 5), first half of 512 samples.
   const double* Window() const { return m_window; }
 
@@ -36,6 +44,8 @@ private:
                               double* yi, int count);
   // AVX2 only: the whole transform of one 512-sample block (block switch 0), any alignment.
   void RunLongAvx2(const double* coefficients, double* delay, double* pcm) const;
+  template <class Input>
+  void RunLongAvx2(Input input, double* delay, double* pcm) const;
 
   Kernel* m_kernel;
   bool m_avx2 = false;

@@ -79,20 +79,83 @@ namespace {
   second = _mm256_permute2f128_pd(lo, hi, 0x31);
 }
 
+// The coefficients the pre-twiddle's step at k reads, four at a time: p and q from 2k on, pa and
+// qa from N/2 - 2k - 8 on (N = 512).
+struct SPreTwiddleInput {
+  __m256d p, q, pa, qa;
+};
+
+inline SPreTwiddleInput LoadPreTwiddleInput(const double* X, int k) {
+  return {_mm256_loadu_pd(X + 2 * k), _mm256_loadu_pd(X + 2 * k + 4), _mm256_loadu_pd(X + 256 - 2 * k - 8),
+          _mm256_loadu_pd(X + 256 - 2 * k - 4)};
+}
+
+// The next channel's share, x = x + weight x channel, as the separate mix adds it.
+inline void AddPreTwiddleInput(SPreTwiddleInput& x, const double* X, __m256d weight, int k) {
+  const SPreTwiddleInput c = LoadPreTwiddleInput(X, k);
+  x.p = _mm256_add_pd(x.p, _mm256_mul_pd(weight, c.p));
+  x.q = _mm256_add_pd(x.q, _mm256_mul_pd(weight, c.q));
+  x.pa = _mm256_add_pd(x.pa, _mm256_mul_pd(weight, c.pa));
+  x.qa = _mm256_add_pd(x.qa, _mm256_mul_pd(weight, c.qa));
+}
+
 }  // namespace
 
-// The SSE2 kernel's long block four values a step: the same products, sums and order.
 void CAc3Imdct::RunLongAvx2(const double* X, double* delay, double* pcm) const {
+  RunLongAvx2([X](int k) { return LoadPreTwiddleInput(X, k); }, delay, pcm);
+}
+
+void CAc3Imdct::RunMixedLong(const double* const* channels, const double* weights, int count, double* delay,
+                             double* pcm) const {
+  const double* c0 = channels[0];
+  const double* c1 = channels[count > 1 ? 1 : 0];
+  const double* c2 = channels[count > 2 ? 2 : 0];
+  const __m256d w0 = _mm256_set1_pd(weights[0]);
+  const __m256d w1 = _mm256_set1_pd(weights[count > 1 ? 1 : 0]);
+  const __m256d w2 = _mm256_set1_pd(weights[count > 2 ? 2 : 0]);
+  const auto first = [c0, w0](int k) {
+    SPreTwiddleInput x = LoadPreTwiddleInput(c0, k);
+    x.p = _mm256_mul_pd(w0, x.p);
+    x.q = _mm256_mul_pd(w0, x.q);
+    x.pa = _mm256_mul_pd(w0, x.pa);
+    x.qa = _mm256_mul_pd(w0, x.qa);
+    return x;
+  };
+  if (count == 1) {
+    RunLongAvx2(first, delay, pcm);
+  } else if (count == 2) {
+    RunLongAvx2(
+        [&](int k) {
+          SPreTwiddleInput x = first(k);
+          AddPreTwiddleInput(x, c1, w1, k);
+          return x;
+        },
+        delay, pcm);
+  } else {
+    RunLongAvx2(
+        [&](int k) {
+          SPreTwiddleInput x = first(k);
+          AddPreTwiddleInput(x, c1, w1, k);
+          AddPreTwiddleInput(x, c2, w2, k);
+          return x;
+        },
+        delay, pcm);
+  }
+}
+
+// The SSE2 kernel's long block four values a step: the same products, sums and order. input(k)
+// gives the coefficients of the pre-twiddle's step at k.
+template <class Input>
+void CAc3Imdct::RunLongAvx2(Input input, double* delay, double* pcm) const {
   constexpr int N = 512;
   const double* w = m_window;
   const double* wr = m_windowReversed;
   alignas(32) double zr[128], zi[128];
   for (int k = 0; k < N / 4; k += 4) {
     // b = X[2k], X[2k + 2], X[2k + 4], X[2k + 6]; a = X[N/2 - 2k - 1], X[N/2 - 2k - 3], ...
-    const __m256d p = _mm256_loadu_pd(X + 2 * k), q = _mm256_loadu_pd(X + 2 * k + 4);
-    const __m256d b = _mm256_permute4x64_pd(_mm256_unpacklo_pd(p, q), 0xD8);
-    const __m256d pa = _mm256_loadu_pd(X + N / 2 - 2 * k - 8), qa = _mm256_loadu_pd(X + N / 2 - 2 * k - 4);
-    const __m256d a = _mm256_permute4x64_pd(_mm256_unpackhi_pd(qa, pa), 0x72);
+    const SPreTwiddleInput x = input(k);
+    const __m256d b = _mm256_permute4x64_pd(_mm256_unpacklo_pd(x.p, x.q), 0xD8);
+    const __m256d a = _mm256_permute4x64_pd(_mm256_unpackhi_pd(x.qa, x.pa), 0x72);
     const __m256d c = _mm256_load_pd(m_cos1 + k), s = _mm256_load_pd(m_sin1 + k);
     const __m256d r = _mm256_sub_pd(_mm256_mul_pd(a, c), _mm256_mul_pd(b, s));
     const __m256d i = _mm256_add_pd(_mm256_mul_pd(b, c), _mm256_mul_pd(a, s));
