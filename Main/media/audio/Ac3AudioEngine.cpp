@@ -16,6 +16,10 @@
 
 static_assert(std::endian::native == std::endian::little, "PCM is written in host order");
 
+#if defined(__x86_64__)
+void Ac3ScaleMantissasAvx2(const int32_t* level, const uint8_t* exponent, int start, int end, double* out);
+#endif
+
 namespace {
 
 using namespace Ac3Tables;
@@ -178,6 +182,7 @@ struct SDelta {
 
 struct CAc3AudioEngine::SState {
   CAc3Imdct imdct{CCpuInfo().level};
+  bool scaleAvx2 = false;  // where the processor level is SSE2 and the processor runs AVX2
 
   // Frame search.
   uint16_t syncWindow = 0;
@@ -247,6 +252,7 @@ struct CAc3AudioEngine::SState {
   bool AllocateBits(int slot, int start, int end);
   [[gnu::always_inline]] inline int DitherValue();
   bool ReadMantissas(const uint8_t* baps, int start, int end, bool dither, int32_t* level);
+  void Scale(const int32_t* level, const uint8_t* exponent, int start, int end, double* out) const;
   void Uncouple();
   void Rematrix();
   void SetMix();
@@ -816,7 +822,24 @@ void ScaleMantissas(const int32_t* level, const uint8_t* exponent, int start, in
   }
 }
 
+bool ScalesWithAvx2() {
+#if defined(__x86_64__)
+  return CCpuInfo().level == eCpuSse2 && CpuRunsAvx2();
+#else
+  return false;
+#endif
+}
+
 }  // namespace
+
+void CAc3AudioEngine::SState::Scale(const int32_t* level, const uint8_t* exponent, int start, int end,
+                                    double* out) const {
+#if defined(__x86_64__)
+  if (scaleAvx2)
+    return Ac3ScaleMantissasAvx2(level, exponent, start, end, out);
+#endif
+  ScaleMantissas(level, exponent, start, end, out);
+}
 
 // One audio block (5.4.3) up to its transform coefficients.
 bool CAc3AudioEngine::SState::DecodeBlock(int blk) {
@@ -1018,7 +1041,7 @@ bool CAc3AudioEngine::SState::DecodeBlock(int blk) {
     double* c = coeffs[ch];
     if (!ReadMantissas(bap[ch], 0, endmant[ch], dithflag[ch] != 0, level))
       return false;
-    ScaleMantissas(level, exps[ch], 0, endmant[ch], c);
+    Scale(level, exps[ch], 0, endmant[ch], c);
     // Coupled channels get bins up to the coupling end from the decoupling below.
     const int written = (cplinu && chincpl[ch]) ? cplendmant : endmant[ch];
     if (coeffEnd[ch] > written)
@@ -1027,7 +1050,7 @@ bool CAc3AudioEngine::SState::DecodeBlock(int blk) {
     if (cplinu && chincpl[ch] && !couplingRead) {
       if (!ReadMantissas(bap[kCpl], cplstrtmant, cplendmant, false, level))
         return false;
-      ScaleMantissas(level, exps[kCpl], cplstrtmant, cplendmant, cplmant);
+      Scale(level, exps[kCpl], cplstrtmant, cplendmant, cplmant);
       couplingRead = true;
     }
   }
@@ -1035,7 +1058,7 @@ bool CAc3AudioEngine::SState::DecodeBlock(int blk) {
     double* c = coeffs[5];
     if (!ReadMantissas(bap[kLfe], 0, 7, false, level))
       return false;
-    ScaleMantissas(level, exps[kLfe], 0, 7, c);
+    Scale(level, exps[kLfe], 0, 7, c);
   }
   if (cplinu)
     Uncouple();
@@ -1159,6 +1182,7 @@ void CAc3AudioEngine::SState::FoldDown(int blk) {
 }
 
 CAc3AudioEngine::CAc3AudioEngine() : m_state(std::make_unique<SState>()) {
+  m_state->scaleAvx2 = ScalesWithAvx2();
   m_state->Reset();
 }
 
