@@ -4,6 +4,7 @@
 #include "Main/media/audio/Ac3AudioEngine.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -581,6 +582,18 @@ int LowComp(int a, int b0, int b1, int bin) {
   return a;
 }
 
+// The allocation pointer of every (psd - m) >> 5 the allocation can form, from kBapLowest up:
+// psd is 0-3072 (exponents 0-24) and m, the masking level with the floor, lies between the floor
+// (-0x800 at least) and 0x1fe0 plus the floor (0x2f0 at most), so no clamp is needed.
+constexpr int kBapLowest = (0 - (0x1fe0 + 0x2f0)) >> 5;
+constexpr int kBapHighest = (3072 + 0x800) >> 5;
+const std::array<uint8_t, kBapHighest - kBapLowest + 1> kBapByDifference = [] {
+  std::array<uint8_t, kBapHighest - kBapLowest + 1> table{};
+  for (int d = kBapLowest; d <= kBapHighest; ++d)
+    table[static_cast<size_t>(d - kBapLowest)] = kBitAllocPointer[std::clamp(d, 0, 63)];
+  return table;
+}();
+
 }  // namespace
 
 // Parametric bit allocation (7.2.2) for bins start..end-1 of one channel slot.
@@ -691,10 +704,8 @@ bool CAc3AudioEngine::SState::AllocateBits(int slot, int start, int end) {
     if (m < 0)
       m = 0;
     m = (m & 0x1fe0) + floor;
-    for (; i < lastbin; ++i) {
-      const int address = std::clamp((psd[i] - m) >> 5, 0, 63);
-      out[i] = kBitAllocPointer[address];
-    }
+    for (; i < lastbin; ++i)
+      out[i] = kBapByDifference[static_cast<size_t>(((psd[i] - m) >> 5) - kBapLowest)];
     ++j;
   } while (end > lastbin);
   return true;
