@@ -559,10 +559,20 @@ void CAc3AudioEngine::SState::ReadDelta(SDelta& d) {
 
 namespace {
 
+// kLogAdd by |a - b| >> 1 without the clamp at 255: a band's sum starts at a psd (0-3072) and each
+// addition raises it by 64 at most, 23 times at most (bands are up to 24 bins), so the difference
+// with a psd stays within 3072 + 23 x 64.
+constexpr int kLogAddReach = (3072 + 23 * 64) >> 1;
+const std::array<uint8_t, kLogAddReach + 1> kLogAddWide = [] {
+  std::array<uint8_t, kLogAddReach + 1> table{};
+  for (int i = 0; i <= kLogAddReach; ++i)
+    table[static_cast<size_t>(i)] = kLogAdd[std::min(i, 255)];
+  return table;
+}();
+
 int LogAdd(int a, int b) {
   const int c = a - b;
-  const int address = std::min(std::abs(c) >> 1, 255);
-  return std::max(a, b) + kLogAdd[address];
+  return std::max(a, b) + kLogAddWide[static_cast<size_t>(std::abs(c) >> 1)];
 }
 
 int LowComp(int a, int b0, int b1, int bin) {
