@@ -516,6 +516,19 @@ namespace {
 // Exponents (7.1.3): 7-bit codes of three differences each, applied from the absolute value, each
 // exponent written kGroupSize times. The size is a constant so that the writes are plain stores:
 // with a run-time size each became a call to fill one to four bytes.
+// The three differences (-2 to 2) of each code, so a group is read without dividing.
+struct SExponentDiffs {
+  int8_t value[125][3];
+  constexpr SExponentDiffs() : value{} {
+    for (int code = 0; code < 125; ++code) {
+      value[code][0] = static_cast<int8_t>(code / 25 - 2);
+      value[code][1] = static_cast<int8_t>(code % 25 / 5 - 2);
+      value[code][2] = static_cast<int8_t>(code % 5 - 2);
+    }
+  }
+};
+constexpr SExponentDiffs kExponentDiffs;
+
 template <int kGroupSize>
 bool UnpackExponentGroups(CBitReader& bits, uint8_t* dst, int start, int absolute, int groups) {
   int e = absolute;
@@ -524,9 +537,8 @@ bool UnpackExponentGroups(CBitReader& bits, uint8_t* dst, int start, int absolut
     const int code = static_cast<int>(bits.Get(7));
     if (code > 124)
       return false;
-    const int diffs[3] = {code / 25, code % 25 / 5, code % 5};
-    for (int d : diffs) {
-      e += d - 2;
+    for (int d : kExponentDiffs.value[code]) {
+      e += d;
       if (e < 0 || e > 24)
         return false;
       for (int k = 0; k < kGroupSize; ++k)
