@@ -1102,9 +1102,10 @@ bool CAc3AudioEngine::SState::DecodeBlock(int blk) {
 
 // Decoupling (7.4): each coupled channel is the coupling channel times its coordinate per band.
 void CAc3AudioEngine::SState::Uncouple() {
-  static constexpr double kDitherScale = 1.0 / 32768.0;
-  static const double kPowerOfHalf[25] = {
-#define P(e) 1.0 / (1 << (e))
+  // A dither value's scale 2^-15 and its exponent's 2^-e in one factor: both are powers of two, so
+  // one product gives what the two in turn would.
+  static const double kDitherScale[25] = {
+#define P(e) 1.0 / 32768.0 / (1 << (e))
       P(0),  P(1),  P(2),  P(3),  P(4),  P(5),  P(6),  P(7),  P(8),  P(9),  P(10), P(11), P(12),
       P(13), P(14), P(15), P(16), P(17), P(18), P(19), P(20), P(21), P(22), P(23), P(24),
 #undef P
@@ -1131,7 +1132,7 @@ void CAc3AudioEngine::SState::Uncouple() {
         // Coupled bins without bits get each channel's own dither, so the channels stay
         // uncorrelated where nothing was sent.
         if (bap[kCpl][bin] == 0)
-          m = DitherValue() * kDitherScale * kPowerOfHalf[exps[kCpl][bin]];
+          m = DitherValue() * kDitherScale[exps[kCpl][bin]];
         coeffs[ch][bin] = m * coordinate;
       }
     }
