@@ -183,7 +183,7 @@ struct SDelta {
 
 struct CAc3AudioEngine::SState {
   CAc3Imdct imdct{CCpuInfo().level};
-  bool scaleAvx2 = false;  // where the processor level is SSE2 and the processor runs AVX2
+  bool avx2 = false;  // where the processor level is SSE2 and the processor runs AVX2
 
   // Frame search.
   uint16_t syncWindow = 0;
@@ -855,7 +855,7 @@ void ScaleMantissas(const int32_t* level, const uint8_t* exponent, int start, in
   }
 }
 
-bool ScalesWithAvx2() {
+bool RunsAvx2Parts() {
 #if defined(__x86_64__)
   return CCpuInfo().level == eCpuSse2 && CpuRunsAvx2();
 #else
@@ -868,7 +868,7 @@ bool ScalesWithAvx2() {
 void CAc3AudioEngine::SState::Scale(const int32_t* level, const uint8_t* exponent, int start, int end,
                                     double* out) const {
 #if defined(__x86_64__)
-  if (scaleAvx2)
+  if (avx2)
     return Ac3ScaleMantissasAvx2(level, exponent, start, end, out);
 #endif
   ScaleMantissas(level, exponent, start, end, out);
@@ -1182,7 +1182,14 @@ void CAc3AudioEngine::SState::FoldDown(int blk) {
   const double* surround = pcm[2];
 
   if (mixSignals < 3) {
-    Ac3StorePcmPairs(out, left, right, nullptr, 0.0, g, 0, kBlockPairs);
+    int from = 0;
+#if defined(__x86_64__)
+    // Four pairs a step where the processor runs AVX2. The surround's pairs below stay with SSE2:
+    // written 8 at a time behind its recursion, a call each time would cost more than it saves.
+    if (avx2)
+      from = Ac3StorePcmPairsAvx2(out, left, right, nullptr, 0.0, g, 0, kBlockPairs);
+#endif
+    Ac3StorePcmPairs(out, left, right, nullptr, 0.0, g, from, kBlockPairs);
     return;
   }
   double level = 0.2265;
@@ -1216,7 +1223,7 @@ void CAc3AudioEngine::SState::FoldDown(int blk) {
 }
 
 CAc3AudioEngine::CAc3AudioEngine() : m_state(std::make_unique<SState>()) {
-  m_state->scaleAvx2 = ScalesWithAvx2();
+  m_state->avx2 = RunsAvx2Parts();
   m_state->Reset();
 }
 
