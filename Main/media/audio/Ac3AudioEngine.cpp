@@ -456,6 +456,7 @@ void CAc3AudioEngine::SState::SetMix() {
 void CAc3AudioEngine::SState::Transform() {
   for (int signal = 0; signal < mixSignals; ++signal) {
     const double* weight = mixWeight[signal];
+#if defined(__x86_64__)
     if (imdct.MixesLongBlocks()) {
       // The transform takes the mix into its first pass where every channel of the signal has long
       // blocks: it reads each channel whole, and past coeffEnd (the LFE's past bin 7) they are +0.
@@ -475,6 +476,7 @@ void CAc3AudioEngine::SState::Transform() {
         continue;
       }
     }
+#endif
     bool used[2] = {false, false};
     for (int ch = 0; ch < 6; ++ch) {
       if (weight[ch] == 0.0)

@@ -23,7 +23,7 @@ public:
   // (AVX2 long blocks) instead of a pass of its own before it.
   bool MixesLongBlocks() const { return m_avx2; }
   // A long block (block switch 0) of the sum over i < count (1-3) of weights[i] x channels[i][k],
-  // added from the first as a separate mix would. Only where MixesLongBlocks says so.
+  // added from the first as a separate mix would. Only where MixesLongBlocks says so (x86-64 only).
   void RunMixedLong(const double* const* channels, const double* weights, int count, double* delay,
                     double* pcm) const;
 

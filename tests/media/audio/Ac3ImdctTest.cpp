@@ -43,6 +43,7 @@ TEST(Ac3Imdct, EveryLevelMatchesThePlainMember) {
   }
 }
 
+#if defined(__x86_64__)
 // One to three channels, each with a tail of +0 as a decoded channel has past its end, mixed into
 // the transform's first pass against the channels mixed first, weight by weight in order, and the
 // plain member.
@@ -80,5 +81,7 @@ TEST(Ac3Imdct, MixTakenIntoTheTransformMatchesTheMixMadeFirst) {
     }
   }
 }
+
+#endif
 
 }  // namespace
