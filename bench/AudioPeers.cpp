@@ -74,23 +74,46 @@ private:
     double m_in1 = 0, m_in2 = 0, m_out1 = 0, m_out2 = 0;
 };
 
-// A frame as ffmpeg's own stereo output, converted to interleaved 16 bits.
+// A frame as ffmpeg's own stereo output, converted to interleaved 16 bits as a program using the
+// library would: one loop a frame into the room made for it.
 void Interleave(const AVFrame* frame, std::vector<std::int16_t>& out)
 {
-    const int n = frame->nb_samples;
+    const std::size_t n = static_cast<std::size_t>(frame->nb_samples);
     const int channels = frame->ch_layout.nb_channels;
-    for (int i = 0; i < n; ++i)
-        for (int c = 0; c < 2; ++c) {
-            const int from = std::min(c, channels - 1);
-            switch (frame->format) {
-            case AV_SAMPLE_FMT_S16: out.push_back(reinterpret_cast<const std::int16_t*>(frame->data[0])[i * channels + from]); break;
-            case AV_SAMPLE_FMT_S16P: out.push_back(reinterpret_cast<const std::int16_t*>(frame->extended_data[from])[i]); break;
-            case AV_SAMPLE_FMT_FLTP:
-                out.push_back(ToPcm(32767.0 * reinterpret_cast<const float*>(frame->extended_data[from])[i]));
-                break;
-            default: std::fprintf(stderr, "bench: unexpected sample format %d\n", frame->format); std::exit(1);
-            }
+    const int right = std::min(1, channels - 1);
+    const std::size_t at = out.size();
+    out.resize(at + 2 * n);
+    std::int16_t* to = out.data() + at;
+    switch (frame->format) {
+    case AV_SAMPLE_FMT_S16: {
+        const auto* from = reinterpret_cast<const std::int16_t*>(frame->data[0]);
+        for (std::size_t i = 0; i < n; ++i) {
+            to[2 * i] = from[i * static_cast<std::size_t>(channels)];
+            to[2 * i + 1] = from[i * static_cast<std::size_t>(channels) + static_cast<std::size_t>(right)];
         }
+        break;
+    }
+    case AV_SAMPLE_FMT_S16P: {
+        const auto* l = reinterpret_cast<const std::int16_t*>(frame->extended_data[0]);
+        const auto* r = reinterpret_cast<const std::int16_t*>(frame->extended_data[right]);
+        for (std::size_t i = 0; i < n; ++i) {
+            to[2 * i] = l[i];
+            to[2 * i + 1] = r[i];
+        }
+        break;
+    }
+    case AV_SAMPLE_FMT_FLTP: {
+        const auto* l = reinterpret_cast<const float*>(frame->extended_data[0]);
+        const auto* r = reinterpret_cast<const float*>(frame->extended_data[right]);
+        auto pcm = [](float v) { return ToPcm(32767.0 * v); };
+        for (std::size_t i = 0; i < n; ++i) {
+            to[2 * i] = pcm(l[i]);
+            to[2 * i + 1] = pcm(r[i]);
+        }
+        break;
+    }
+    default: std::fprintf(stderr, "bench: unexpected sample format %d\n", frame->format); std::exit(1);
+    }
 }
 
 std::vector<std::int16_t> DecodeOurs(bool ac3, const std::vector<std::uint8_t>& stream)

@@ -4,8 +4,8 @@
 // - BM_PictureSearch: the search as the program runs it, the histograms already held in memory in
 //   step with the store (a search after the first);
 // - BM_FirstPictureSearch: the same on a store just opened, so that the search first loads the
-//   histograms from the file kept beside the pages (written when a session that searched closed
-//   the store, and removed by the store before its pages change);
+//   histograms from the file kept beside the pages (written when any session of the library closes
+//   the store, searched or not, and removed by the store before its pages change);
 // - BM_SearchReadingEveryRecord: the histograms read from the store record by record at every search
 //   (the search before the histograms were held);
 // - BM_SearchDecodingThumbnails: the search done without stored histograms, reading every thumbnail

@@ -1,5 +1,5 @@
 // Our colour conversion and area scaling against FFmpeg's libswscale on the same pictures, one
-// thread each. bench/pixel_kernels.sh runs this and prints the time ratios.
+// thread each, and the colour conversion against libyuv's I420ToARGB (BT.601, the same byte order). bench/pixel_kernels.sh runs this and prints the time ratios.
 
 #include "Main/core/image/RasterImage.h"
 #include "Main/core/imageops/ImageScale.h"
@@ -7,6 +7,7 @@
 #include "Main/core/util/CpuInfo.h"
 
 #include <benchmark/benchmark.h>
+#include <libyuv/convert_argb.h>
 
 extern "C" {
 #include <libavutil/cpu.h>
@@ -81,14 +82,20 @@ SwsContext* MakeSws(int sw, int sh, AVPixelFormat sf, int dw, int dh, AVPixelFor
     return ctx;
 }
 
-// Arguments: width, height, level (-1 libswscale, -2 libswscale held to SSE2, 0 plain, 1 SSE2, 3 AVX2).
+// Arguments: width, height, level (-1 libswscale, -2 libswscale held to SSE2, -3 libyuv with all its
+// SIMD, 0 plain, 1 SSE2, 3 AVX2).
 void Yuv420ToBgrx32(benchmark::State& state)
 {
     const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
     const int level = static_cast<int>(state.range(2));
     Planes p = MakePlanes(w, h);
     CRasterImage out(w, h, 32, true);
-    if (level < 0) {
+    if (level == -3) {
+        const int chroma = (w + 1) / 2;
+        for (auto _ : state)
+            libyuv::I420ToARGB(p.y.data(), w, p.u.data(), chroma, p.v.data(), chroma, out.pixels, out.pitch, w, h);
+    }
+    else if (level < 0) {
         SwsContext* ctx = MakeSws(w, h, AV_PIX_FMT_YUV420P, w, h, AV_PIX_FMT_BGR0, SWS_BILINEAR, level);
         const uint8_t* planes[3] = {p.y.data(), p.u.data(), p.v.data()};
         const int strides[3] = {w, (w + 1) / 2, (w + 1) / 2};
@@ -145,8 +152,8 @@ void AreaReduce(benchmark::State& state)
 
 BENCHMARK(Yuv420ToBgrx32)
     ->ArgNames({"w", "h", "level"})
-    ->Args({720, 576, -1})->Args({720, 576, -2})->Args({720, 576, 0})->Args({720, 576, 1})->Args({720, 576, 3})
-    ->Args({1920, 1080, -1})->Args({1920, 1080, -2})->Args({1920, 1080, 0})->Args({1920, 1080, 1})->Args({1920, 1080, 3})
+    ->Args({720, 576, -1})->Args({720, 576, -2})->Args({720, 576, -3})->Args({720, 576, 0})->Args({720, 576, 1})->Args({720, 576, 3})
+    ->Args({1920, 1080, -1})->Args({1920, 1080, -2})->Args({1920, 1080, -3})->Args({1920, 1080, 0})->Args({1920, 1080, 1})->Args({1920, 1080, 3})
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(AreaReduce)
     ->ArgNames({"w", "h", "level"})

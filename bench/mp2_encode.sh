@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Sound encoding: 10 minutes of 48 kHz stereo (a fixed-seed, music-like source: decaying notes with
 # harmonics over soft noise) coded to MPEG-1 layer II at 224 kbit/s, process against process:
-# Tools/mp2encode (psychoacoustic model 2) against `ffmpeg -threads 1 -c:a mp2 -b:a 224k`, each
-# side's start-up measured apart on one second of the same sound (bench/rounds.py). The SNR of each
+# Tools/mp2encode (psychoacoustic model 2) against `ffmpeg -threads 1 -c:a mp2 -b:a 224k`, its
+# fixed-point `mp2fixed` and `twolame -b 224` (the encoders a user would pick instead), each side's
+# start-up measured apart on one second of the same sound (bench/rounds.py). The SNR of each
 # stream, decoded by ffmpeg, is printed first.
 #   bench/mp2_encode.sh
 set -euo pipefail
@@ -21,6 +22,8 @@ ffmpeg -nostdin -loglevel error -y -f lavfi -i "aevalsrc='$notes+$harmonics|$not
 ffmpeg -nostdin -loglevel error -y -i "$work/music.wav" -t 1 -c:a pcm_s16le "$work/tiny.wav"
 "$bin/mp2encode" "$work/music.wav" "$work/ours.mp2"
 ffmpeg -nostdin -loglevel error -y -threads 1 -i "$work/music.wav" -c:a mp2 -b:a 224k "$work/ffmpeg.mp2"
+ffmpeg -nostdin -loglevel error -y -threads 1 -i "$work/music.wav" -c:a mp2fixed -b:a 224k "$work/mp2fixed.mp2"
+twolame --quiet -b 224 "$work/music.wav" "$work/twolame.mp2"
 python3 - "$work" <<'PY'
 import subprocess, sys, array, math
 work = sys.argv[1]
@@ -29,7 +32,7 @@ def pcm(path, skip=0):
                          capture_output=True, check=True).stdout
     a = array.array("h"); a.frombytes(raw); return a
 ref = pcm(work + "/music.wav")
-for name in ("ours", "ffmpeg"):
+for name in ("ours", "ffmpeg", "mp2fixed", "twolame"):
     dec = pcm(work + f"/{name}.mp2")
     d = 2 * 481
     n = min(len(ref), len(dec) - d)
@@ -43,13 +46,17 @@ sys.path.insert(0, "bench")
 import rounds
 bin, work = sys.argv[1], sys.argv[2]
 out = os.path.join(work, "out.mp2")
-def peer(wav):
+def peer(wav, codec="mp2"):
     return ["ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-threads", "1", "-i", wav,
-            "-c:a", "mp2", "-b:a", "224k", out]
+            "-c:a", codec, "-b:a", "224k", out]
+def twolame(wav):
+    return ["twolame", "--quiet", "-b", "224", wav, out]
 run = rounds.Runner("Layer II encoding of 10 minutes of 48 kHz stereo at 224 kbit/s, one thread, s")
 music, tiny = os.path.join(work, "music.wav"), os.path.join(work, "tiny.wav")
 run.case("music.wav, process", rounds.Process([os.path.join(bin, "mp2encode"), music, out],
                                               [os.path.join(bin, "mp2encode"), tiny, out]),
-         [("ffmpeg mp2", rounds.Process(peer(music), peer(tiny)))])
+         [("ffmpeg mp2", rounds.Process(peer(music), peer(tiny))),
+          ("ffmpeg mp2fixed", rounds.Process(peer(music, "mp2fixed"), peer(tiny, "mp2fixed"))),
+          ("twolame", rounds.Process(twolame(music), twolame(tiny)))])
 run.print()
 PY

@@ -21,4 +21,6 @@ crossval=$(mktemp -d)
 trap 'rm -rf "$crossval"' EXIT
 "$bin/petravox_train" crossval Data/petravox/pictures.tsv "$crossval"
 echo
+# The time, only on a quiet machine (the runner's load rule).
+python3 bench/rounds.py wait
 "$bin/bench_petravox" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true

@@ -66,6 +66,14 @@ def _runs_runner(path):
         return "rounds.Runner" in f.read()
 
 
+def _taken_busy(t):
+    """Whether a table was taken above the runner's load limit (tables kept before the limit existed
+    are judged by the one-minute load they recorded before)."""
+    if "taken_busy" in t:
+        return t["taken_busy"]
+    return float(t["load"][0].split()[0]) >= 2
+
+
 def table():
     """The table's lines and the rows at 1.0 or above that lack a reason."""
     why = reasons()
@@ -82,6 +90,9 @@ def table():
             lines.append(f"  load {t['load'][0]} before and {t['load'][1]} after, other processes kept {t['busy']} of "
                          f"{t['processors']} processors busy"
                          + (f", {t['disturbed']} round(s) disturbed" if t.get("disturbed") else ""))
+            if _taken_busy(t):
+                lines.append(f"  TAKEN BUSIER than a load of {t.get('max_load', 2):g}: not a quiet machine's figures, "
+                             "to be taken again")
             width = max(len(r["work"]) for r in t["rows"])
             peer_width = max(len(r["peer"]) for r in t["rows"])
             for r in t["rows"]:

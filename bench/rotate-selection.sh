@@ -2,7 +2,8 @@
 # Rotating 100 selected 12-megapixel JPEGs: one process turning them one after another as the
 # selection's Rotate does (bench_slide_rotate with every file: turned in place, Orientation set
 # upright, the thumbnail read back) against `jpegtran -rotate 90 -perfect -copy all` run on each
-# file, process against process in interleaved rounds (bench/rounds.py); start-up on an 8 x 8 JPEG
+# file, and against `exiftran -9 -i` (in place, with the EXIF thumbnail and orientation, as ours)
+# run on each file, process against process in interleaved rounds (bench/rounds.py); start-up on an 8 x 8 JPEG
 # measured apart and taken out. Goal: within 1.2x.
 #   bash bench/rotate-selection.sh [build folder, build/bench] [files, 100]    BENCH_ROUNDS=3 by default
 set -euo pipefail
@@ -17,16 +18,18 @@ fi
 [ -x "$program" ] || { echo "no $program: build the bench_slide_rotate target first" >&2; exit 1; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-mkdir "$work/ours" "$work/peer" "$work/out"
+mkdir "$work/ours" "$work/peer" "$work/out" "$work/exiftran"
 for seed in 1 2 3 4; do
   convert -seed "$seed" -size 4000x3000 plasma: -blur 0x2 -quality 90 "$work/seed$seed.jpg"
 done
 for i in $(seq "$count"); do
   cp "$work/seed$(( i % 4 + 1 )).jpg" "$work/ours/p$i.jpg"
   cp "$work/seed$(( i % 4 + 1 )).jpg" "$work/peer/p$i.jpg"
+  cp "$work/seed$(( i % 4 + 1 )).jpg" "$work/exiftran/p$i.jpg"
 done
 convert -size 8x8 xc:gray -quality 90 "$work/token.jpg"
 cp "$work/token.jpg" "$work/token-ours.jpg"
+cp "$work/token.jpg" "$work/token-exiftran.jpg"
 BENCH_ROUNDS=${BENCH_ROUNDS:-3} python3 - "$program" "$work" "$count" <<'PY'
 import sys
 sys.path.insert(0, "bench")
@@ -34,10 +37,14 @@ import rounds
 program, work, count = sys.argv[1], sys.argv[2], int(sys.argv[3])
 files = [f"p{i}.jpg" for i in range(1, count + 1)]
 loop = ('for f in "$@"; do jpegtran -rotate 90 -perfect -copy all -outfile "$0/out/$f" "$0/peer/$f" || exit 1; done')
+# exiftran turns in place, each round a quarter further, as ours does.
+exif_loop = 'for f in "$@"; do exiftran -9 -i "$0/exiftran/$f" 2>/dev/null || exit 1; done'
 run = rounds.Runner(f"Rotating {count} selected 12-megapixel JPEGs, whole process", unit="s")
 run.case(f"{count} quarter turns",
          rounds.Process([program] + [f"{work}/ours/{f}" for f in files], [program, f"{work}/token-ours.jpg"]),
          [("jpegtran -perfect each", rounds.Process(["sh", "-c", loop, work] + files,
-                                                   ["sh", "-c", 'jpegtran -rotate 90 -perfect -outfile "$0/out/t.jpg" "$0/token.jpg"', work]))])
+                                                   ["sh", "-c", 'jpegtran -rotate 90 -perfect -outfile "$0/out/t.jpg" "$0/token.jpg"', work])),
+          ("exiftran -9 -i each", rounds.Process(["sh", "-c", exif_loop, work] + files,
+                                                ["sh", "-c", 'exiftran -9 -i "$0/token-exiftran.jpg" 2>/dev/null', work]))])
 run.print()
 PY

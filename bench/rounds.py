@@ -8,6 +8,10 @@ during which other processes took more than a tenth of those processors is redon
 rounds at most; rounds still disturbed after that are kept and counted in a note). The machine's load
 before and after, and how many processors other processes kept busy, are printed under the table.
 BENCH_ROUNDS sets the rounds (default 7), BENCH_MIN_TIME a Google Benchmark's least time (0.3 s).
+Times taken on a busy machine do not reproduce: the runner starts only when the one-minute load is
+under 2 (BENCH_MAX_LOAD), waiting up to BENCH_LOAD_WAIT seconds (600) for it and refusing after that;
+BENCH_BUSY=1 runs at any load, and the table then says it was taken busier. A script that times
+without the runner waits the same way through `python3 bench/rounds.py wait`.
 Every table printed is also kept, with the commit measured and the machine's load, in
 bench/results/<script>.json (the bench script that ran the runner; BENCH_SCRIPT names it otherwise,
 BENCH_RESULTS=none keeps nothing); bench/readme_table.py makes the README's table from those files.
@@ -40,6 +44,8 @@ import tempfile
 import time
 
 ROUNDS = int(os.environ.get("BENCH_ROUNDS", "7"))
+# The one-minute load above which no figure is taken unless BENCH_BUSY=1.
+MAX_LOAD = float(os.environ.get("BENCH_MAX_LOAD", "2"))
 # Share of a pinned processor other processes may take during a round before it is redone.
 DISTURBED = 0.10
 
@@ -60,6 +66,30 @@ def _cpu_ticks():
 def _loadavg():
     with open("/proc/loadavg") as f:
         return " ".join(f.read().split()[:3])
+
+
+def wait_for_quiet():
+    """Waits until the one-minute load is under MAX_LOAD, at most BENCH_LOAD_WAIT seconds; then
+    exits with an error, unless BENCH_BUSY=1. Answers whether the load was above MAX_LOAD at the
+    start of the figures."""
+    busy_ok = os.environ.get("BENCH_BUSY") == "1"
+    deadline = time.monotonic() + float(os.environ.get("BENCH_LOAD_WAIT", "600"))
+    told = False
+    while True:
+        load = float(_loadavg().split()[0])
+        if load < MAX_LOAD:
+            return False
+        if busy_ok:
+            print(f"load {load:.2f}, above {MAX_LOAD:g}: measuring anyway (BENCH_BUSY=1), the table says so",
+                  file=sys.stderr, flush=True)
+            return True
+        if time.monotonic() >= deadline:
+            raise SystemExit(f"load {load:.2f} stayed above {MAX_LOAD:g}: no figures taken (BENCH_BUSY=1 measures "
+                             "anyway and marks the table; BENCH_LOAD_WAIT sets the wait)")
+        if not told:
+            print(f"load {load:.2f}, waiting for it to fall under {MAX_LOAD:g}...", file=sys.stderr, flush=True)
+            told = True
+        time.sleep(5)
 
 
 def _our_cpu():
@@ -167,6 +197,7 @@ class Runner:
         self.rows, self.notes, self.startups = [], [], []
         self.redone = self.kept_disturbed = 0
         self.others = []  # processors other processes kept busy, machine-wide, per round
+        self.taken_busy = wait_for_quiet()
         self.pinned = _pick_processors(threads)
         if self.pinned:
             os.sched_setaffinity(0, self.pinned)
@@ -255,6 +286,8 @@ class Runner:
         print(f"load {self.load_before} before, {load_after} after; pinned to processor {pinned}; other processes "
               f"kept {busy:.1f} of {os.cpu_count()} processors busy (median of the rounds, max "
               f"{max(self.others, default=0):.1f})")
+        if self.taken_busy:
+            print(f"note: taken at a load above {MAX_LOAD:g}: the figures do not stand for a quiet machine")
         if self.redone:
             print(f"note: other processes took the pinned processor during {self.redone} round(s); "
                   "those rounds were redone")
@@ -306,7 +339,8 @@ def _keep_table(runner, load_after, pinned, busy):
         "script": name, "title": runner.title, "commit": _commit(),
         "date": datetime.datetime.now(datetime.timezone.utc).strftime("%Y-%m-%d %H:%M UTC"),
         "load": [runner.load_before, load_after], "pinned": pinned, "busy": round(busy, 1),
-        "processors": os.cpu_count(), "disturbed": runner.kept_disturbed,
+        "processors": os.cpu_count(), "disturbed": runner.kept_disturbed, "max_load": MAX_LOAD,
+        "taken_busy": runner.taken_busy,
         "rows": [{"work": w, "ours": o, "peer": n, "peer_time": p, "ratio": r, "min": lo, "max": hi, "unit": u,
                   "rounds": c} for w, o, n, p, r, lo, hi, u, c in runner.rows],
         "notes": runner.notes,
@@ -315,3 +349,10 @@ def _keep_table(runner, load_after, pinned, busy):
         json.dump(tables, f, indent=1)
         f.write("\n")
 
+
+
+if __name__ == "__main__":
+    # `python3 bench/rounds.py wait`: the runner's load rule for a script that times without it.
+    if sys.argv[1:] != ["wait"]:
+        raise SystemExit("usage: python3 bench/rounds.py wait")
+    wait_for_quiet()

@@ -1,6 +1,7 @@
 #!/bin/bash
 # The slideshow's quarter turn of a 12-megapixel JPEG (bench_slide_rotate: turned in place, Orientation
-# set upright, the thumbnail read back) against `jpegtran -rotate 90 -perfect -copy all`, process
+# set upright, the thumbnail read back) against `jpegtran -rotate 90 -perfect -copy all` and
+# `exiftran -9 -i` (in place, EXIF thumbnail and orientation kept in step, as ours), process
 # against process in interleaved rounds (bench/rounds.py); each side's start-up on an 8 x 8 JPEG is
 # measured apart and taken out. Goal: within 1.2x.
 #   bash bench/slide-rotate.sh [build folder, build/bench]      BENCH_ROUNDS=7 by default
@@ -19,6 +20,8 @@ trap 'rm -rf "$work"' EXIT
 convert -seed 3 -size 4000x3000 plasma: -blur 0x2 -quality 90 "$work/photo.jpg"
 convert -size 8x8 xc:gray -quality 90 "$work/token.jpg"
 cp "$work/token.jpg" "$work/token-ours.jpg"
+cp "$work/photo.jpg" "$work/exiftran.jpg"
+cp "$work/token.jpg" "$work/token-exiftran.jpg"
 python3 - "$program" "$work" <<'PY'
 import sys
 sys.path.insert(0, "bench")
@@ -30,6 +33,8 @@ run.case("quarter turn", rounds.Process([program, f"{work}/photo.jpg"], [program
          [("jpegtran -perfect", rounds.Process(
              ["jpegtran", "-rotate", "90", "-perfect", "-copy", "all", "-outfile", f"{work}/peer.jpg", f"{work}/photo.jpg"],
              ["jpegtran", "-rotate", "90", "-perfect", "-copy", "all", "-outfile", f"{work}/peer-token.jpg",
-              f"{work}/token.jpg"]))])
+              f"{work}/token.jpg"])),
+          ("exiftran -9 -i", rounds.Process(["exiftran", "-9", "-i", f"{work}/exiftran.jpg"],
+                                            ["exiftran", "-9", "-i", f"{work}/token-exiftran.jpg"]))])
 run.print()
 PY

@@ -7,6 +7,8 @@
 #include <turbojpeg.h>
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -40,8 +42,107 @@ struct STjBufferFree
 };
 using CTjBuffer = std::unique_ptr<unsigned char, STjBufferFree>;
 
-// The lossless path: fails (false) when a side is not a whole number of blocks.
-bool TransformLossless(const std::string& source, int operation, std::string& out)
+// What a decode at an eighth of the size reads of the turned blocks, gathered by the transform's
+// filter as the blocks pass: per component, each block's DC term where the reduced inverse
+// transform makes one pixel of a block, or the 25 terms of rows and columns 0, 1, 3, 5 and 7 (the
+// only ones the 2 x 2 transform reads) where the decoder makes 2 x 2 of it, as it does for the
+// chroma of 4:2:0 (not of 4:2:2 and 4:4:0, which it widens from one pixel).
+struct SEighthGather
+{
+    struct SComponent
+    {
+        int kept = 1; // 1 or 25 terms a block
+        int widthInBlocks = 0;
+        int heightInBlocks = 0;
+        std::vector<std::int16_t> values;
+    };
+    int count = 0;
+    SComponent components[3];
+    bool failed = false;
+};
+
+constexpr int kTwoByTwoTerms = 25;
+// Zig-zag position to natural position.
+constexpr std::array<std::uint8_t, 64> kZigZag = [] {
+    std::array<std::uint8_t, 64> order{};
+    int k = 0;
+    for (int sum = 0; sum < 15; ++sum)
+        for (int i = 0; i <= sum; ++i) {
+            const int row = sum % 2 ? i : sum - i;
+            const int column = sum - row;
+            if (row < 8 && column < 8)
+                order[static_cast<std::size_t>(k++)] = static_cast<std::uint8_t>(row * 8 + column);
+        }
+    return order;
+}();
+
+// The 25 terms in zig-zag order: their natural positions and zig-zag indexes (the DC term first,
+// term 7,7 last).
+struct STwoByTwo
+{
+    std::array<std::uint8_t, kTwoByTwoTerms> natural{};
+    std::array<std::uint8_t, kTwoByTwoTerms> zigZag{};
+};
+constexpr STwoByTwo kTwoByTwo = [] {
+    constexpr bool kUsed[8] = {true, true, false, true, false, true, false, true};
+    STwoByTwo terms;
+    int t = 0;
+    for (int k = 0; k < 64; ++k) {
+        const int natural = kZigZag[static_cast<std::size_t>(k)];
+        if (kUsed[natural / 8] && kUsed[natural % 8]) {
+            terms.natural[static_cast<std::size_t>(t)] = static_cast<std::uint8_t>(natural);
+            terms.zigZag[static_cast<std::size_t>(t)] = static_cast<std::uint8_t>(k);
+            ++t;
+        }
+    }
+    return terms;
+}();
+static_assert(kTwoByTwo.zigZag[0] == 0 && kTwoByTwo.zigZag[kTwoByTwoTerms - 1] == 63);
+
+int GatherEighth(short* coeffs, tjregion arrayRegion, tjregion planeRegion, int componentIndex, int,
+                 tjtransform* transform)
+{
+    auto* gather = static_cast<SEighthGather*>(transform->data);
+    if (componentIndex < 0 || componentIndex >= gather->count || gather->failed)
+        return 0;
+    SEighthGather::SComponent& c = gather->components[componentIndex];
+    if (c.values.empty()) {
+        c.widthInBlocks = planeRegion.w / 8;
+        c.heightInBlocks = planeRegion.h / 8;
+        const std::size_t blocks = static_cast<std::size_t>(c.widthInBlocks) * static_cast<std::size_t>(c.heightInBlocks);
+        if (blocks == 0) {
+            gather->failed = true;
+            return 0;
+        }
+        c.values.assign(blocks * static_cast<std::size_t>(c.kept), 0);
+    }
+    const int arrayBlocks = arrayRegion.w / 8;
+    const int firstColumn = arrayRegion.x / 8;
+    for (int row = 0; row < arrayRegion.h / 8; ++row) {
+        const int by = arrayRegion.y / 8 + row;
+        // The last row of blocks of a subsampled component may be passed whole beyond the picture.
+        if (by < 0 || by >= c.heightInBlocks)
+            continue;
+        for (int b = 0; b < arrayBlocks; ++b) {
+            const int bx = firstColumn + b;
+            if (bx < 0 || bx >= c.widthInBlocks)
+                continue;
+            const short* block = coeffs + (static_cast<std::ptrdiff_t>(row) * arrayBlocks + b) * 64;
+            std::int16_t* to = c.values.data() + (static_cast<std::size_t>(by) * static_cast<std::size_t>(c.widthInBlocks) +
+                                                  static_cast<std::size_t>(bx)) * static_cast<std::size_t>(c.kept);
+            if (c.kept == 1)
+                to[0] = block[0];
+            else
+                for (int t = 0; t < kTwoByTwoTerms; ++t)
+                    to[t] = block[kTwoByTwo.natural[static_cast<std::size_t>(t)]];
+        }
+    }
+    return 0;
+}
+
+// The lossless path: fails (false) when a side is not a whole number of blocks. With `gather`, the
+// transform's filter hands it the turned blocks.
+bool TransformLossless(const std::string& source, int operation, std::string& out, SEighthGather* gather = nullptr)
 {
     CTjHandle handle(tjInitTransform());
     if (!handle)
@@ -51,6 +152,10 @@ bool TransformLossless(const std::string& source, int operation, std::string& ou
     tjtransform transform{};
     transform.op = operation;
     transform.options = TJXOPT_PERFECT;
+    if (gather) {
+        transform.data = gather;
+        transform.customFilter = GatherEighth;
+    }
     int status = tjTransform(handle.get(), reinterpret_cast<const unsigned char*>(source.data()), source.size(), 1,
                              &result, &resultSize, &transform, 0);
     CTjBuffer owned(result);
@@ -98,6 +203,11 @@ std::int64_t ClaimedPixels(std::string_view jpeg)
         const std::uint8_t marker = static_cast<std::uint8_t>(jpeg[at + 1]);
         if (marker == 0xFF) {
             ++at;
+            continue;
+        }
+        // A stuffed zero is stray data to the codec too, and TEM and RSTn stand without a length.
+        if (marker == 0x00 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {
+            at += 2;
             continue;
         }
         if (marker == 0xDA || marker == 0xD9)
@@ -189,6 +299,275 @@ bool TransformByReencoding(const std::string& source, SPictureTurn turn, std::st
     return true;
 }
 
+// Bits into entropy-coded bytes, a zero byte after every 0xFF, written into room the caller made
+// (at most two bytes for every byte of bits). Callers give at most 32 bits a call, with nothing
+// set above them.
+class CBitWriter
+{
+public:
+    explicit CBitWriter(char* to) : m_to(to) {}
+    void Put(std::uint32_t bits, int count)
+    {
+        m_bits = m_bits << count | bits;
+        m_count += count;
+        if (m_count >= 32) {
+            m_count -= 32;
+            const std::uint32_t word = static_cast<std::uint32_t>(m_bits >> m_count);
+            // Four bytes at once unless one of them is 0xFF.
+            const std::uint32_t inverted = ~word;
+            if (((inverted - 0x01010101u) & ~inverted & 0x80808080u) == 0) {
+                const std::uint32_t bigEndian = __builtin_bswap32(word);
+                std::memcpy(m_to, &bigEndian, 4);
+                m_to += 4;
+            } else {
+                for (int shift = 24; shift >= 0; shift -= 8)
+                    Byte(static_cast<std::uint8_t>(word >> shift));
+            }
+            m_bits &= (std::uint64_t{1} << m_count) - 1;
+        }
+    }
+    // The last byte filled with one bits; the end of what was written.
+    char* Finish()
+    {
+        if (m_count % 8)
+            Put((std::uint32_t{1} << (8 - m_count % 8)) - 1, 8 - m_count % 8);
+        while (m_count >= 8) {
+            m_count -= 8;
+            Byte(static_cast<std::uint8_t>(m_bits >> m_count));
+        }
+        return m_to;
+    }
+
+private:
+    void Byte(std::uint8_t byte)
+    {
+        *m_to++ = static_cast<char>(byte);
+        if (byte == 0xFF)
+            *m_to++ = 0;
+    }
+
+    char* m_to;
+    std::uint64_t m_bits = 0;
+    int m_count = 0;
+};
+
+int BitLength(int value)
+{
+    return std::bit_width(static_cast<unsigned>(value < 0 ? -value : value));
+}
+
+// A value of `size` bits as the entropy code carries it: negative ones less one.
+std::uint32_t ValueBits(int value, int size)
+{
+    return static_cast<std::uint32_t>(value >= 0 ? value : value + (1 << size) - 1);
+}
+
+
+
+// The JPEG of the gathered terms: the turned file's JFIF and Adobe segments, quantisation tables
+// and frame header (which decide how a decoder reads it), flat Huffman tables (every DC category
+// in 4 bits, every AC symbol in 8, no code all ones), one interleaved baseline scan. False when
+// the frame is not one this is known to decode alike.
+bool EncodeEighthScale(std::string_view turned, const SEighthGather& gather, std::string& out)
+{
+    out.clear();
+    if (gather.failed || gather.count == 0)
+        return false;
+    std::string head("\xFF\xD8", 2);
+    std::string_view frame;
+    std::size_t at = 2;
+    while (frame.empty()) {
+        if (at + 4 > turned.size() || static_cast<std::uint8_t>(turned[at]) != 0xFF)
+            return false;
+        const std::uint8_t marker = static_cast<std::uint8_t>(turned[at + 1]);
+        const std::size_t length = static_cast<std::uint8_t>(turned[at + 2]) << 8 | static_cast<std::uint8_t>(turned[at + 3]);
+        if (marker == 0xDA || marker == 0xD9 || length < 2 || length > turned.size() - at - 2)
+            return false;
+        const std::string_view segment = turned.substr(at, length + 2);
+        if (marker == 0xE0 || marker == 0xEE || marker == 0xDB)
+            head.append(segment);
+        else if (marker == 0xC0 || marker == 0xC1 || marker == 0xC2)
+            frame = segment;
+        else if (marker >= 0xC3 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC)
+            return false;
+        at += length + 2;
+    }
+    // The frame header: precision, height, width, components (id, sampling, table).
+    const auto byte = [&](std::size_t i) { return static_cast<int>(static_cast<std::uint8_t>(frame[i])); };
+    if (frame.size() < 10 || byte(4) != 8)
+        return false;
+    const int height = byte(5) << 8 | byte(6);
+    const int width = byte(7) << 8 | byte(8);
+    const int components = byte(9);
+    if (height <= 0 || width <= 0 || components != gather.count || frame.size() != 10 + 3 * static_cast<std::size_t>(components))
+        return false;
+    int id[3], h[3], v[3];
+    int maxH = 1, maxV = 1;
+    for (int c = 0; c < components; ++c) {
+        id[c] = byte(10 + 3 * static_cast<std::size_t>(c));
+        h[c] = byte(11 + 3 * static_cast<std::size_t>(c)) >> 4;
+        v[c] = byte(11 + 3 * static_cast<std::size_t>(c)) & 15;
+        maxH = std::max(maxH, h[c]);
+        maxV = std::max(maxV, v[c]);
+    }
+    // Only the layouts whose decode at an eighth is known: grey, and luma over 1 x 1 chroma with
+    // luma at most 2 x 2.
+    if (components == 3) {
+        if (h[0] != maxH || v[0] != maxV || maxH > 2 || maxV > 2 || h[1] != 1 || v[1] != 1 || h[2] != 1 || v[2] != 1)
+            return false;
+    } else if (components != 1) {
+        return false;
+    }
+    for (int c = 0; c < components; ++c) {
+        const SEighthGather::SComponent& g = gather.components[c];
+        const int wib = ((width * h[c] + maxH - 1) / maxH + 7) / 8;
+        const int hib = ((height * v[c] + maxV - 1) / maxV + 7) / 8;
+        if (g.widthInBlocks != wib || g.heightInBlocks != hib ||
+            g.values.size() != static_cast<std::size_t>(wib) * static_cast<std::size_t>(hib) * static_cast<std::size_t>(g.kept))
+            return false;
+        // The decoder makes a block of chroma subsampled both ways 2 x 2 pixels at an eighth (and
+        // one pixel where it is subsampled one way only): its terms must then be there.
+        if (c > 0 && maxH == 2 && maxV == 2 && g.kept != kTwoByTwoTerms)
+            return false;
+    }
+
+    out = head;
+    // The frame, as sequential Huffman coding.
+    out.append("\xFF\xC1", 2);
+    out.append(frame.substr(2));
+    // DC table 0: categories 0-11 as 4-bit codes 0-11. AC table 0: EOB as the 1-bit code 0, then
+    // ZRL and every run and size as 9-bit codes from 256 on (none is all ones).
+    struct SCode
+    {
+        std::uint16_t bits = 0;
+        std::uint8_t length = 0;
+    };
+    SCode acCode[256];
+    std::string tables;
+    tables.push_back(0x00);
+    for (int length = 1; length <= 16; ++length)
+        tables.push_back(static_cast<char>(length == 4 ? 12 : 0));
+    for (int category = 0; category < 12; ++category)
+        tables.push_back(static_cast<char>(category));
+    tables.push_back(0x10);
+    for (int length = 1; length <= 16; ++length)
+        tables.push_back(static_cast<char>(length == 1 ? 1 : length == 9 ? 161 : 0));
+    tables.push_back(0x00);
+    acCode[0x00] = {0, 1};
+    std::uint16_t next = 256;
+    auto addAc = [&](int symbol) {
+        acCode[symbol] = {next++, 9};
+        tables.push_back(static_cast<char>(symbol));
+    };
+    addAc(0xF0);
+    for (int run = 0; run < 16; ++run)
+        for (int size = 1; size <= 10; ++size)
+            addAc(run << 4 | size);
+    out.append("\xFF\xC4", 2);
+    out.push_back(static_cast<char>((tables.size() + 2) >> 8));
+    out.push_back(static_cast<char>((tables.size() + 2) & 0xFF));
+    out += tables;
+    // The scan: every component with tables 0.
+    out.append("\xFF\xDA", 2);
+    const int scanLength = 6 + 2 * components;
+    out.push_back(0);
+    out.push_back(static_cast<char>(scanLength));
+    out.push_back(static_cast<char>(components));
+    for (int c = 0; c < components; ++c) {
+        out.push_back(static_cast<char>(id[c]));
+        out.push_back(0);
+    }
+    out.push_back(0);
+    out.push_back(63);
+    out.push_back(0);
+
+    // Room for the worst case: a block of the DC term alone takes at most 16 bits, one of 25 terms
+    // 15 + 24 x 19, three ZRL codes and EOB (499); both doubled for the zero bytes after 0xFF.
+    const int unitsAcross = (width + 8 * maxH - 1) / (8 * maxH);
+    const int unitsDown = (height + 8 * maxV - 1) / (8 * maxV);
+    std::size_t room = 64;
+    for (int c = 0; c < components; ++c)
+        room += static_cast<std::size_t>(unitsAcross) * static_cast<std::size_t>(unitsDown) * static_cast<std::size_t>(h[c] * v[c]) *
+                (gather.components[c].kept == 1 ? 4 : 126);
+    const std::unique_ptr<char[]> scan = std::make_unique_for_overwrite<char[]>(room);
+    CBitWriter bits(scan.get());
+    bool fits = true; // 8-bit samples keep DC differences within 11 bits and AC terms within 10
+    int previous[3] = {};
+    // A block: its DC difference, then EOB straight away when only the DC term was gathered (or
+    // for a block that only fills the last unit, which repeats the DC before).
+    auto putBlock = [&](int c, const std::int16_t* terms) {
+        const int dc = terms ? terms[0] : previous[c];
+        const int diff = dc - previous[c];
+        previous[c] = dc;
+        const int category = BitLength(diff);
+        fits = fits && category <= 11;
+        const int kept = gather.components[c].kept;
+        if (!terms || kept == 1) {
+            bits.Put((static_cast<std::uint32_t>(category) << category | ValueBits(diff, category)) << 1, 5 + category);
+            return;
+        }
+        bits.Put(static_cast<std::uint32_t>(category) << category | ValueBits(diff, category), 4 + category);
+        // The AC terms kept, in zig-zag order: the zeros between them are runs.
+        int last = 0;
+        for (int t = 1; t < kept; ++t) {
+            const int value = terms[t];
+            if (value == 0)
+                continue;
+            const int k = kTwoByTwo.zigZag[static_cast<std::size_t>(t)];
+            int run = k - last - 1;
+            last = k;
+            for (; run > 15; run -= 16)
+                bits.Put(acCode[0xF0].bits, acCode[0xF0].length);
+            const int size = BitLength(value);
+            fits = fits && size <= 10;
+            const SCode code = acCode[(run << 4 | size) & 0xFF];
+            bits.Put(static_cast<std::uint32_t>(code.bits) << size | ValueBits(value, size), code.length + size);
+        }
+        if (last < 63)
+            bits.Put(acCode[0x00].bits, acCode[0x00].length);
+    };
+    auto terms = [&](int c, int bx, int by) -> const std::int16_t* {
+        const SEighthGather::SComponent& g = gather.components[c];
+        if (bx >= g.widthInBlocks || by >= g.heightInBlocks)
+            return nullptr;
+        return g.values.data() + (static_cast<std::size_t>(by) * static_cast<std::size_t>(g.widthInBlocks) +
+                                   static_cast<std::size_t>(bx)) * static_cast<std::size_t>(g.kept);
+    };
+    bool dcOnly = true;
+    for (int c = 0; c < components; ++c)
+        dcOnly = dcOnly && gather.components[c].kept == 1;
+    if (maxH == 1 && maxV == 1 && dcOnly) {
+        // One block a unit of each component, the DC term alone, in the order of the gathered rows.
+        const std::size_t count = gather.components[0].values.size();
+        for (std::size_t b = 0; b < count; ++b)
+            for (int c = 0; c < components; ++c) {
+                const int dc = gather.components[c].values[b];
+                const int diff = dc - previous[c];
+                previous[c] = dc;
+                const int category = BitLength(diff);
+                fits = fits && category <= 11;
+                bits.Put((static_cast<std::uint32_t>(category) << category | ValueBits(diff, category)) << 1, 5 + category);
+            }
+    } else if (components == 1) {
+        const std::size_t count = gather.components[0].values.size();
+        for (std::size_t b = 0; b < count; ++b)
+            for (int c = 0; c < components; ++c)
+                putBlock(c, gather.components[c].values.data() + b * static_cast<std::size_t>(gather.components[c].kept));
+    } else {
+        for (int uy = 0; uy < unitsDown; ++uy)
+            for (int ux = 0; ux < unitsAcross; ++ux)
+                for (int c = 0; c < components; ++c)
+                    for (int y = 0; y < v[c]; ++y)
+                        for (int x = 0; x < h[c]; ++x)
+                            putBlock(c, terms(c, ux * h[c] + x, uy * v[c] + y));
+    }
+    out.append(scan.get(), static_cast<std::size_t>(bits.Finish() - scan.get()));
+    out.append("\xFF\xD9", 2);
+    if (!fits)
+        out.clear();
+    return fits;
+}
+
 long FindOrientation(std::basic_string_view<unsigned char> head, bool* little);
 
 int TurnOperation(SPictureTurn turn)
@@ -250,6 +629,13 @@ int CanRotateJpegLosslessly(const char* path, int rotation, bool upright)
 
 int RotateJpegLossless(const char* path, const char* target, int rotation, bool upright)
 {
+    return RotateJpegLossless(path, target, rotation, upright, nullptr);
+}
+
+int RotateJpegLossless(const char* path, const char* target, int rotation, bool upright, std::string* eighthScale)
+{
+    if (eighthScale)
+        eighthScale->clear();
     if (!path || !target || (rotation != kJpegRotateClockwise && rotation != kJpegRotateCounterClockwise))
         return 0;
     std::string source;
@@ -271,8 +657,25 @@ int RotateJpegLossless(const char* path, const char* target, int rotation, bool 
             return 0;
         const std::int64_t held = static_cast<std::int64_t>(source.size()) * kPixelsPerByteReserved;
         CHugePageHeap heap(pixels > 0 ? static_cast<std::size_t>(std::min(pixels, held)) * 12 + source.size() * 3 : 0);
-        if (!TransformLossless(source, TurnOperation(turn), turned) && !TransformByReencoding(source, turn, turned))
+        // The gathered terms make a JPEG without the file's EXIF block: only a turn that leaves the
+        // picture upright (Orientation 1) may stand for the file's thumbnail. A turn keeps 4:2:0 as
+        // it is and swaps 4:2:2 with 4:4:0, whose chroma needs the DC term alone either way.
+        SEighthGather gather;
+        const bool gathering = eighthScale && known && (upright || StoredOrientation(source) == 1) &&
+                               ((colorspace == TJCS_GRAY && subsampling == TJSAMP_GRAY) ||
+                                (colorspace == TJCS_YCbCr && (subsampling == TJSAMP_444 || subsampling == TJSAMP_422 ||
+                                                              subsampling == TJSAMP_440 || subsampling == TJSAMP_420)));
+        if (gathering) {
+            gather.count = colorspace == TJCS_GRAY ? 1 : 3;
+            for (int c = 1; c < gather.count; ++c)
+                gather.components[c].kept = subsampling == TJSAMP_420 ? kTwoByTwoTerms : 1;
+        }
+        if (TransformLossless(source, TurnOperation(turn), turned, gathering ? &gather : nullptr)) {
+            if (gathering && !EncodeEighthScale(turned, gather, *eighthScale))
+                eighthScale->clear();
+        } else if (!TransformByReencoding(source, turn, turned)) {
             return 0;
+        }
     }
     if (upright) {
         // Written with the file, so that no moment shows the turned pixels with the old orientation.

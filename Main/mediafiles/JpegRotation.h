@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 // Rotation of JPEG files by a quarter turn, the way the picture editor's rotate commands need it.
 
 // The transformation values the callers pass, as the system's JPEG encoder named them.
@@ -15,6 +17,13 @@ constexpr int kJpegRotateCounterClockwise = 15;
 // (when it has one) to 1 in the same write. 1 on success; 0 (target untouched) for another value,
 // a file that is not a readable JPEG, or a failed write.
 int RotateJpegLossless(const char* path, const char* target, int rotation, bool upright = false);
+// The same, and when the blocks were moved (not encoded again), `eighthScale` gets a JPEG in memory
+// with the turned file's frame and only the coefficients a decode at an eighth of the size reads:
+// such a decode of it gives the turned file's pixels exactly, without going through every
+// coefficient of the file again. Left empty where that is not known to hold (samplings other
+// than 4:4:4, 4:2:2, 4:4:0, 4:2:0 and grey, colour spaces other than YCbCr and grey, precisions
+// above 8 bits).
+int RotateJpegLossless(const char* path, const char* target, int rotation, bool upright, std::string* eighthScale);
 
 // Whether RotateJpegLossless (with the same `upright`) turns the file without encoding it again: 1
 // when each edge the turn brings to the top or left is a whole block, 0 when the pixels would be

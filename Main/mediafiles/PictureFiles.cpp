@@ -16,6 +16,7 @@
 #include "Platform/ui/windows/Screen.h"
 
 #include <cstdint>
+#include <string>
 
 namespace {
 
@@ -38,14 +39,25 @@ std::unique_ptr<CImageBase> RotateMediaFile(const char* path, MediaId id, int ro
 
     // Rewritten in place through a temporary file beside it, renamed over it once complete. The
     // pixels stand upright then: a kept Orientation tag would turn them once more in viewers.
-    const bool turned = RotateJpegLossless(path, path, rotation, true) != 0;
+    // The thumbnail alone is a decode at an eighth of the size for any photo: the turn hands over
+    // what that decode reads, so the file is not read again.
+    std::string eighthScale;
+    const bool turned = RotateJpegLossless(path, path, rotation, true, width < 0 ? &eighthScale : nullptr) != 0;
     if (turnedOut)
         *turnedOut = turned ? 1 : 0;
 
     std::unique_ptr<CImageBase> picture;
     std::unique_ptr<CImageBase> thumbnail;
     try {
-        if (width < 0) {
+        if (width < 0 && !eighthScale.empty() && GetImageFileType(path) == eImageFileJpeg) {
+            CMemoryStream stream(eighthScale.data(), static_cast<int>(eighthScale.size()));
+            CJpegCodec codec;
+            // Sides of 8 thumbnails or more: the loader decodes the file at an eighth too.
+            if (codec.Open(nullptr, 0, &stream) && codec.width >= 8 * kThumbnailSide && codec.height >= 8 * kThumbnailSide)
+                thumbnail = codec.DecodeToNewImage(kThumbnailSide, kThumbnailSide, 32, 0, 1);
+            else
+                thumbnail = LoadImageFile(path, kThumbnailSide, kThumbnailSide, 0, 32, 1);
+        } else if (width < 0) {
             thumbnail = LoadImageFile(path, kThumbnailSide, kThumbnailSide, 0, 32, 1);
         } else {
             picture = LoadImageFile(path, width, height, 0, 32, 1);

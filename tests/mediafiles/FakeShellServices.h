@@ -2,6 +2,7 @@
 
 // A library and a frame for the shell's helper functions, with the answers a test chooses.
 
+#include "Main/core/image/LockedPixels.h"
 #include "Main/core/image/RasterImage.h"
 #include "Main/library/database/MediaFileInfo.h"
 #include "Main/library/items/ImageItem.h"
@@ -107,6 +108,7 @@ public:
         lastWidth = item->fileInfo.width;
         lastHeight = item->fileInfo.height;
         lastThumbnail = item->thumbnail != nullptr;
+        lastThumbnailPixels = Pixels(item->thumbnail.get());
         events += watching ? "update(watching) " : "update ";
     }
     void RefreshActiveView() override { ++refreshes; }
@@ -127,6 +129,20 @@ public:
     int lastWidth = -1;
     int lastHeight = -1;
     bool lastThumbnail = false;
+    // The thumbnail's size and rows, as Pixels makes them.
+    std::string lastThumbnailPixels;
     bool watching = true;
+
+    static std::string Pixels(CImageBase* picture)
+    {
+        if (!picture)
+            return {};
+        std::string rows = std::to_string(picture->width) + "x" + std::to_string(picture->height) + "x" +
+                           std::to_string(picture->bpp) + ":";
+        CPixelLock lock(picture);
+        for (int y = 0; lock.bits && y < picture->height; ++y)
+            rows.append(reinterpret_cast<const char*>(lock.Row(y)), static_cast<std::size_t>(picture->width) * (picture->bpp / 8));
+        return rows;
+    }
     std::string events;
 };

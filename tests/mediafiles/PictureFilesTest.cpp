@@ -16,6 +16,8 @@
 #include <filesystem>
 #include <string>
 
+#include <sys/resource.h>
+
 namespace {
 
 const std::string kPhotos = "/usr/lib/python3/dist-packages/skimage/data/";
@@ -146,15 +148,27 @@ TEST(JpegRotation, RefusalsAndInPlace)
     EXPECT_EQ(RotateJpegLossless(source.c_str(), target.c_str(), 14), 0);
     EXPECT_EQ(CTempFolder::Get(target), "old");
     // The same small file with a frame header that claims 16128 x 48404 pixels: damage, refused
-    // before the codec would allocate gigabytes for it.
+    // before the codec would allocate gigabytes for it; also behind stray bytes with a stuffed
+    // zero, which the codec's header reader refuses but its transform passes over.
     std::string claimed = CTempFolder::Get(source);
     const std::size_t frame = claimed.find("\xFF\xC0");
     ASSERT_NE(frame, std::string::npos);
     claimed.replace(frame + 5, 4, std::string("\xBD\x14\x3F\x00", 4));
-    const std::string huge = folder.Put("huge.jpg", claimed);
-    EXPECT_EQ(RotateJpegLossless(huge.c_str(), target.c_str(), kJpegRotateClockwise), 0);
-    EXPECT_EQ(CTempFolder::Get(target), "old");
-    std::filesystem::remove(huge);
+    std::string stray = claimed;
+    stray.insert(stray.find("\xFF\xDB"), std::string("\xFF\xFF\xFF\x00", 4));
+    for (const std::string& damaged : {claimed, stray}) {
+        const std::string huge = folder.Put("huge.jpg", damaged);
+        // Counter-clockwise the claimed sides would turn losslessly.
+        for (int rotation : {kJpegRotateClockwise, kJpegRotateCounterClockwise}) {
+            rusage before{}, after{};
+            getrusage(RUSAGE_SELF, &before);
+            EXPECT_EQ(RotateJpegLossless(huge.c_str(), target.c_str(), rotation), 0);
+            getrusage(RUSAGE_SELF, &after);
+            EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 256 * 1024) << "KB more at the peak";
+            EXPECT_EQ(CTempFolder::Get(target), "old");
+        }
+        std::filesystem::remove(huge);
+    }
     ASSERT_EQ(RotateJpegLossless(source.c_str(), source.c_str(), kJpegRotateCounterClockwise), 1);
     EXPECT_EQ(RunCommand("identify -format '%w %h' " + ShellQuote(source)), "48 64");
     EXPECT_EQ(folder.Names(), (std::vector<std::string>{"not.jpg", "photo.jpg", "target.jpg"}));
@@ -227,6 +241,77 @@ TEST(PictureFiles, RotateMediaFile)
     EXPECT_EQ(frame.lastHeight, 32);
     EXPECT_TRUE(frame.lastThumbnail);
     EXPECT_EQ(CTempFolder::Get(png), before);
+    SetShellServices(nullptr, nullptr);
+}
+
+// The thumbnail of a turned photo comes from what the turn hands over instead of the file read
+// again. For each sampling, both directions and units cut at the right or bottom edge: the file
+// is the one the plain turn writes, djpeg's eighth-size decode of what was handed over is its
+// decode of the file, and the thumbnail is the one read from the file.
+TEST(PictureFiles, TurnedThumbnailIsTheFilesOwn)
+{
+    CTempFolder folder;
+    CFakeShellLibrary library;
+    CFakeShellFrame frame;
+    SetShellServices(&library, &frame);
+    struct SCase
+    {
+        const char* sampling; // "grey" for one component, "progressive" for 2x2 in progressive scans
+        int width;
+        int height;
+        int rotation;
+    };
+    const SCase cases[] = {
+        {"2x2", 1000, 784, kJpegRotateClockwise},        // the bottom units cut
+        {"2x2", 1024, 776, kJpegRotateCounterClockwise}, // the right units cut, an odd count of luma blocks
+        {"2x1", 1000, 784, kJpegRotateClockwise},
+        {"1x2", 1024, 776, kJpegRotateCounterClockwise},
+        {"1x1", 1000, 784, kJpegRotateClockwise},
+        {"grey", 1024, 776, kJpegRotateCounterClockwise},
+        {"progressive", 1000, 784, kJpegRotateClockwise},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(std::string(c.sampling) + " " + std::to_string(c.width) + "x" + std::to_string(c.height));
+        const std::string sampling = c.sampling;
+        std::string source = MakeJpeg(folder, "source.jpg", c.width, c.height,
+                                      sampling == "grey" ? "1x1" : sampling == "progressive" ? "2x2" : c.sampling);
+        if (sampling == "grey")
+            RunCommand("convert " + ShellQuote(source) + " -colorspace Gray -quality 90 " + ShellQuote(source));
+        else if (sampling == "progressive")
+            RunCommand("convert " + ShellQuote(source) + " -interlace JPEG -sampling-factor 2x2 -quality 90 " + ShellQuote(source));
+        const std::string plain = folder.Path("plain.jpg"), handed = folder.Path("handed.jpg"), media = folder.Path("media.jpg");
+        for (const std::string& copy : {plain, handed, media})
+            std::filesystem::copy_file(source, copy, std::filesystem::copy_options::overwrite_existing);
+
+        ASSERT_EQ(RotateJpegLossless(plain.c_str(), plain.c_str(), c.rotation, true), 1);
+        std::string eighth;
+        ASSERT_EQ(RotateJpegLossless(handed.c_str(), handed.c_str(), c.rotation, true, &eighth), 1);
+        EXPECT_EQ(CTempFolder::Get(handed), CTempFolder::Get(plain));
+        ASSERT_FALSE(eighth.empty());
+        const std::string eighthPath = folder.Path("eighth.jpg");
+        {
+            std::FILE* out = std::fopen(eighthPath.c_str(), "wb");
+            ASSERT_NE(out, nullptr);
+            std::fwrite(eighth.data(), 1, eighth.size(), out);
+            std::fclose(out);
+        }
+        const std::string fileDecode = RunCommand("djpeg -scale 1/8 -ppm " + ShellQuote(plain));
+        ASSERT_GT(fileDecode.size(), 1000u);
+        EXPECT_TRUE(RunCommand("djpeg -scale 1/8 -ppm " + ShellQuote(eighthPath)) == fileDecode);
+        EXPECT_LT(eighth.size(), CTempFolder::Get(plain).size() / 2);
+
+        library.media[5] = {0, eMediaPicture, media, c.width, c.height};
+        RotateMediaFile(media.c_str(), 5, c.rotation, -1, -1);
+        EXPECT_EQ(CTempFolder::Get(media), CTempFolder::Get(plain));
+        std::unique_ptr<CImageBase> expected = LoadImageFile(plain.c_str(), 96, 96, 0, 32, 1);
+        ASSERT_NE(expected, nullptr);
+        EXPECT_TRUE(frame.lastThumbnailPixels == CFakeShellFrame::Pixels(expected.get()));
+    }
+    // Sides whose units are not whole turn by encoding again: nothing is handed over.
+    std::string odd = MakeJpeg(folder, "odd.jpg", 1001, 777, "2x2");
+    std::string eighth = "stale";
+    ASSERT_EQ(RotateJpegLossless(odd.c_str(), odd.c_str(), kJpegRotateClockwise, true, &eighth), 1);
+    EXPECT_TRUE(eighth.empty());
     SetShellServices(nullptr, nullptr);
 }
 

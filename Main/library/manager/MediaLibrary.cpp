@@ -11,6 +11,7 @@
 #include "Main/library/database/MediaTable.h"
 #include "Main/library/database/TagTable.h"
 #include "Main/library/scenes/SceneManager.h"
+#include "Main/library/search/ThumbnailHistogramCache.h"
 #include "Main/library/stores/FaceStore.h"
 #include "Main/library/stores/ThumbnailStore.h"
 #include "Main/library/tree/ActiveAlbumList.h"
@@ -113,6 +114,9 @@ CMediaLibrary::CMediaLibrary(LanguageModule* resource, const char* databaseFolde
     CreateFolderChain(db);
     m_thumbnails = std::make_unique<CThumbnailStore>((db + "Thumbnail").c_str(), true, true, kStorePageBits, false);
     m_thumbnails2 = std::make_unique<CThumbnailStore>((db + "Thumbnail2").c_str(), true, true, kStorePageBits, false);
+    // Watched from the start, so that every session leaves the histograms of a search by picture
+    // current beside the pages, searched or not.
+    CThumbnailHistogramCache::For(m_thumbnails.get());
     m_faces = std::make_unique<CFaceStore>((db + "Face").c_str());
 
     m_mediaTable = std::make_unique<CMediaTable>(DatabasePath("Media.hmd").c_str(), m_thumbnails.get());

@@ -3,6 +3,8 @@
 #include "Main/library/search/ThumbnailHistogramReader.h"
 #include "Main/library/stores/ThumbnailStore.h"
 
+#include "Platform/base/FileSystem.h"
+
 #include <algorithm>
 #include <bit>
 #include <cstring>
@@ -135,24 +137,27 @@ CThumbnailHistogramCache::CView CThumbnailHistogramCache::Lock()
     return {};
 }
 
-bool CThumbnailHistogramCache::Load()
+bool CThumbnailHistogramCache::LoadFile()
 {
     // The derived file, when the store vouches for it: unchanged since the file was written.
+    const std::string path = m_store->DerivedFilePath();
+    CThumbnailHistogramFile::SContent content;
+    if (path.empty() || !m_store->DerivedFileCurrent() ||
+        !CThumbnailHistogramFile::Read(path, m_pageBits, {m_store->GetCount(), m_store->GetPageCount()}, &content))
+        return false;
+    CHistograms loaded(m_pageBits);
+    loaded.Adopt(std::move(content));
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_histograms = std::move(loaded);
+    m_loaded = true;
+    m_unsaved = false;
+    return true;
+}
+
+bool CThumbnailHistogramCache::Load()
+{
     bool fromFile = false;
-    const bool locked = m_store->WithLock([this, &fromFile] {
-        const std::string path = m_store->DerivedFilePath();
-        CThumbnailHistogramFile::SContent content;
-        if (path.empty() || !m_store->DerivedFileCurrent() ||
-            !CThumbnailHistogramFile::Read(path, m_pageBits, {m_store->GetCount(), m_store->GetPageCount()}, &content))
-            return;
-        CHistograms loaded(m_pageBits);
-        loaded.Adopt(std::move(content));
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_histograms = std::move(loaded);
-        m_loaded = true;
-        m_unsaved = false;
-        fromFile = true;
-    });
+    const bool locked = m_store->WithLock([this, &fromFile] { fromFile = LoadFile(); });
     if (!locked)
         return false;
     if (fromFile)
@@ -218,11 +223,43 @@ void CThumbnailHistogramCache::StoreChanged()
     m_histograms = CHistograms(m_pageBits);
 }
 
+void CThumbnailHistogramCache::PagesChanging()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_loaded) {
+            m_unsaved = true;
+            return;
+        }
+    }
+    // The file is about to go: what it holds is taken now (one read), so that the session's
+    // changes reach the histograms as they are made and the close writes them without visiting
+    // every thumbnail. Without a file there is nothing to take; the close visits the store.
+    if (LoadFile()) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_unsaved = true;
+    }
+}
+
 bool CThumbnailHistogramCache::StoreClosing()
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
     const std::string path = m_store->DerivedFilePath();
-    if (!m_loaded || !m_unsaved || path.empty() || m_store->IsReadOnly())
+    if (path.empty() || m_store->IsReadOnly())
+        return false;
+    bool loaded = false;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        loaded = m_loaded;
+    }
+    // Whatever the session did, the next one's first search finds the file current: nothing held
+    // and the file gone or outdated means reading every thumbnail now (the store's lock is held,
+    // and taken again by the visit).
+    if (!loaded && m_store->DerivedFileCurrent() && PathExists(path.c_str()))
+        return false;
+    if (!loaded && !Load())
+        return false;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (!m_loaded || !m_unsaved)
         return false;
     // The pages on the disk before the file that describes them, so that no crash leaves the file
     // ahead of them.

@@ -9,7 +9,9 @@
 // full bins only of the few slots that bound does not rule out.
 //
 // A folder-mode store's histograms are also kept in its derived file (ThumbnailHistogramFile.h),
-// written when the store is closed while the cache holds histograms the file does not. Loading
+// written when the store is closed while the file is not current, whether or not the session
+// searched: the file is taken into memory just before the first change removes it, and followed
+// from there; when there was none, the close reads every thumbnail. Loading
 // reads that file in one go when the store vouches for it, and otherwise reads every thumbnail
 // record through a small window over each page file, at about one system call a record.
 //
@@ -120,12 +122,16 @@ public:
     void ThumbnailWritten(int number) override;
     void ThumbnailRemoved(int number) override;
     void StoreChanged() override;
+    void PagesChanging() override;
     bool StoreClosing() override;
 
 private:
     // Reads every histogram from the store's derived file, or else from the store, and puts them in
     // place under the store's lock, so that no write comes between: false on a lock timeout.
     bool Load();
+    // Puts the derived file's histograms in place when the store vouches for the file; the caller
+    // holds the store's lock.
+    bool LoadFile();
 
     CThumbnailStore* m_store;
     std::size_t m_pageBits;

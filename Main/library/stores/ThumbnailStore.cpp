@@ -78,7 +78,8 @@ CThumbnailStore::~CThumbnailStore()
 
 void CThumbnailStore::Open(const char* path, bool readOnly, bool folderMode)
 {
-    Flush();
+    // As at a close: a watcher writes the derived file of the folder left.
+    FlushPages(m_watcher != nullptr);
     DropOpenPage();
     m_readOnly = readOnly ? 1 : 0;
     m_folderMode = folderMode ? 1 : 0;
@@ -168,6 +169,8 @@ void CThumbnailStore::DropDerivedFile()
     if (m_derivedDropped || m_readOnly || !m_folderMode)
         return;
     m_derivedDropped = true;
+    if (m_watcher)
+        m_watcher->PagesChanging();
     // Gone, and the folder flushed, before the page changes, so that no crash leaves the file
     // describing pages it does not. A file that cannot be removed is emptied, which no reader takes.
     const std::string path = DerivedFilePath();

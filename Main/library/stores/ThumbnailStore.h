@@ -32,7 +32,7 @@ public:
     CThumbnailStore(const CThumbnailStore&) = delete;
     CThumbnailStore& operator=(const CThumbnailStore&) = delete;
 
-    // Flushes what was open, then reads the count (and in folder mode the page count) of the store
+    // Flushes what was open (as Close does), then reads the count (and in folder mode the page count) of the store
     // at the path; a missing count file leaves an empty store. A writable folder-mode store makes
     // its folder. A damaged count file is bounded by the page files present.
     void Open(const char* path, bool readOnly, bool folderMode);

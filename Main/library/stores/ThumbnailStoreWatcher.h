@@ -17,6 +17,10 @@ public:
     virtual void ThumbnailRemoved(int number) = 0;
     // Any entry may have changed: the store was opened again, emptied or checked.
     virtual void StoreChanged() = 0;
+    // A page is about to change for the first time since the store was opened or its derived file
+    // written, under the store's lock and before the derived file is removed: the last moment that
+    // file can be read as describing the pages.
+    virtual void PagesChanging() {}
     // The store is being closed with its pages written out, under its lock: answers whether the
     // watcher wrote the store's derived file (ThumbnailStore.h) for the pages as they are.
     virtual bool StoreClosing() { return false; }

@@ -4,6 +4,7 @@
 #include "Main/media/audio/Ac3AudioEngine.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -15,6 +16,10 @@
 #include "Main/media/audio/Ac3Tables.h"
 
 static_assert(std::endian::native == std::endian::little, "PCM is written in host order");
+
+#if defined(__x86_64__)
+void Ac3ScaleMantissasAvx2(const int32_t* level, const uint8_t* exponent, int start, int end, double* out);
+#endif
 
 namespace {
 
@@ -91,27 +96,22 @@ struct SSingleCodeLevels {
 };
 constexpr SSingleCodeLevels kSingleCodeLevels;
 
-// The levels of each grouped code, in stream order: bap 1 (27 codes of three), bap 2 (125 of
-// three) and bap 4 (121 of two).
+// The levels of each grouped code, in stream order from the low 16 bits up: bap 1 (27 codes of
+// three), bap 2 (125 of three) and bap 4 (121 of two), so a pending group is one word shifted on.
 struct SGroupLevels {
-  int16_t bap1[27][3];
-  int16_t bap2[125][3];
-  int16_t bap4[121][2];
+  uint64_t bap1[27];
+  uint64_t bap2[125];
+  uint64_t bap4[121];
+  static constexpr uint64_t Pack(int16_t a, int16_t b, int16_t c = 0) {
+    return static_cast<uint16_t>(a) | uint64_t{static_cast<uint16_t>(b)} << 16 | uint64_t{static_cast<uint16_t>(c)} << 32;
+  }
   constexpr SGroupLevels() : bap1{}, bap2{}, bap4{} {
-    for (int code = 0; code < 27; ++code) {
-      bap1[code][0] = kLevels3.value[code / 9];
-      bap1[code][1] = kLevels3.value[code % 9 / 3];
-      bap1[code][2] = kLevels3.value[code % 3];
-    }
-    for (int code = 0; code < 125; ++code) {
-      bap2[code][0] = kLevels5.value[code / 25];
-      bap2[code][1] = kLevels5.value[code % 25 / 5];
-      bap2[code][2] = kLevels5.value[code % 5];
-    }
-    for (int code = 0; code < 121; ++code) {
-      bap4[code][0] = kLevels11.value[code / 11];
-      bap4[code][1] = kLevels11.value[code % 11];
-    }
+    for (int code = 0; code < 27; ++code)
+      bap1[code] = Pack(kLevels3.value[code / 9], kLevels3.value[code % 9 / 3], kLevels3.value[code % 3]);
+    for (int code = 0; code < 125; ++code)
+      bap2[code] = Pack(kLevels5.value[code / 25], kLevels5.value[code % 25 / 5], kLevels5.value[code % 5]);
+    for (int code = 0; code < 121; ++code)
+      bap4[code] = Pack(kLevels11.value[code / 11], kLevels11.value[code % 11]);
   }
 };
 constexpr SGroupLevels kGroupLevels;
@@ -183,6 +183,7 @@ struct SDelta {
 
 struct CAc3AudioEngine::SState {
   CAc3Imdct imdct{CCpuInfo().level};
+  bool avx2 = false;  // where the processor level is SSE2 and the processor runs AVX2
 
   // Frame search.
   uint16_t syncWindow = 0;
@@ -218,14 +219,14 @@ struct CAc3AudioEngine::SState {
   uint8_t bap[kSlots][256] = {};
 
   // Grouped mantissas pending from the last code of each kind.
-  int16_t group1[3] = {}, group2[3] = {}, group4[2] = {};
+  uint64_t group1 = 0, group2 = 0, group4 = 0;  // packed as in SGroupLevels, the next level lowest
   int left1 = 0, left2 = 0, left4 = 0;
 
   // Transform: coefficients of 5 full-bandwidth channels and the LFE (slot 5), and the coupling
   // channel's mantissas, scaled, with their allocation pointers.
   double coeffs[6][256] = {};
   // Each full-bandwidth channel's coefficients from coeffEnd[ch] up are +0: a block clears only
-  // what the one before wrote beyond its own end. (The LFE's are read up to bin 7 only.)
+  // what the one before wrote beyond its own end. The LFE's from bin 7 up are never written.
   int coeffEnd[5] = {256, 256, 256, 256, 256};
   double cplmant[256] = {};
   // The fold-down is linear and so is the transform, so the channels are mixed before it: left and
@@ -252,6 +253,7 @@ struct CAc3AudioEngine::SState {
   bool AllocateBits(int slot, int start, int end);
   [[gnu::always_inline]] inline int DitherValue();
   bool ReadMantissas(const uint8_t* baps, int start, int end, bool dither, int32_t* level);
+  void Scale(const int32_t* level, const uint8_t* exponent, int start, int end, double* out) const;
   void Uncouple();
   void Rematrix();
   void SetMix();
@@ -454,6 +456,27 @@ void CAc3AudioEngine::SState::SetMix() {
 void CAc3AudioEngine::SState::Transform() {
   for (int signal = 0; signal < mixSignals; ++signal) {
     const double* weight = mixWeight[signal];
+#if defined(__x86_64__)
+    if (imdct.MixesLongBlocks()) {
+      // The transform takes the mix into its first pass where every channel of the signal has long
+      // blocks: it reads each channel whole, and past coeffEnd (the LFE's past bin 7) they are +0.
+      const double* channels[6];
+      double weights[6];
+      int count = 0;
+      bool longOnly = true;
+      for (int ch = 0; ch < 6; ++ch) {
+        if (weight[ch] == 0.0)
+          continue;
+        longOnly &= ch == 5 || blksw[ch] == 0;
+        channels[count] = coeffs[ch];
+        weights[count++] = weight[ch];
+      }
+      if (longOnly && count >= 1 && count <= 3) {
+        imdct.RunMixedLong(channels, weights, count, delay[signal], pcm[signal]);
+        continue;
+      }
+    }
+#endif
     bool used[2] = {false, false};
     for (int ch = 0; ch < 6; ++ch) {
       if (weight[ch] == 0.0)
@@ -495,6 +518,19 @@ namespace {
 // Exponents (7.1.3): 7-bit codes of three differences each, applied from the absolute value, each
 // exponent written kGroupSize times. The size is a constant so that the writes are plain stores:
 // with a run-time size each became a call to fill one to four bytes.
+// The three differences (-2 to 2) of each code, so a group is read without dividing.
+struct SExponentDiffs {
+  int8_t value[125][3];
+  constexpr SExponentDiffs() : value{} {
+    for (int code = 0; code < 125; ++code) {
+      value[code][0] = static_cast<int8_t>(code / 25 - 2);
+      value[code][1] = static_cast<int8_t>(code % 25 / 5 - 2);
+      value[code][2] = static_cast<int8_t>(code % 5 - 2);
+    }
+  }
+};
+constexpr SExponentDiffs kExponentDiffs;
+
 template <int kGroupSize>
 bool UnpackExponentGroups(CBitReader& bits, uint8_t* dst, int start, int absolute, int groups) {
   int e = absolute;
@@ -503,9 +539,8 @@ bool UnpackExponentGroups(CBitReader& bits, uint8_t* dst, int start, int absolut
     const int code = static_cast<int>(bits.Get(7));
     if (code > 124)
       return false;
-    const int diffs[3] = {code / 25, code % 25 / 5, code % 5};
-    for (int d : diffs) {
-      e += d - 2;
+    for (int d : kExponentDiffs.value[code]) {
+      e += d;
       if (e < 0 || e > 24)
         return false;
       for (int k = 0; k < kGroupSize; ++k)
@@ -538,10 +573,20 @@ void CAc3AudioEngine::SState::ReadDelta(SDelta& d) {
 
 namespace {
 
+// kLogAdd by |a - b| >> 1 without the clamp at 255: a band's sum starts at a psd (0-3072) and each
+// addition raises it by 64 at most, 23 times at most (bands are up to 24 bins), so the difference
+// with a psd stays within 3072 + 23 x 64.
+constexpr int kLogAddReach = (3072 + 23 * 64) >> 1;
+const std::array<uint8_t, kLogAddReach + 1> kLogAddWide = [] {
+  std::array<uint8_t, kLogAddReach + 1> table{};
+  for (int i = 0; i <= kLogAddReach; ++i)
+    table[static_cast<size_t>(i)] = kLogAdd[std::min(i, 255)];
+  return table;
+}();
+
 int LogAdd(int a, int b) {
   const int c = a - b;
-  const int address = std::min(std::abs(c) >> 1, 255);
-  return std::max(a, b) + kLogAdd[address];
+  return std::max(a, b) + kLogAddWide[static_cast<size_t>(std::abs(c) >> 1)];
 }
 
 int LowComp(int a, int b0, int b1, int bin) {
@@ -560,6 +605,18 @@ int LowComp(int a, int b0, int b1, int bin) {
   }
   return a;
 }
+
+// The allocation pointer of every (psd - m) >> 5 the allocation can form, from kBapLowest up:
+// psd is 0-3072 (exponents 0-24) and m, the masking level with the floor, lies between the floor
+// (-0x800 at least) and 0x1fe0 plus the floor (0x2f0 at most), so no clamp is needed.
+constexpr int kBapLowest = (0 - (0x1fe0 + 0x2f0)) >> 5;
+constexpr int kBapHighest = (3072 + 0x800) >> 5;
+const std::array<uint8_t, kBapHighest - kBapLowest + 1> kBapByDifference = [] {
+  std::array<uint8_t, kBapHighest - kBapLowest + 1> table{};
+  for (int d = kBapLowest; d <= kBapHighest; ++d)
+    table[static_cast<size_t>(d - kBapLowest)] = kBitAllocPointer[std::clamp(d, 0, 63)];
+  return table;
+}();
 
 }  // namespace
 
@@ -671,10 +728,8 @@ bool CAc3AudioEngine::SState::AllocateBits(int slot, int start, int end) {
     if (m < 0)
       m = 0;
     m = (m & 0x1fe0) + floor;
-    for (; i < lastbin; ++i) {
-      const int address = std::clamp((psd[i] - m) >> 5, 0, 63);
-      out[i] = kBitAllocPointer[address];
-    }
+    for (; i < lastbin; ++i)
+      out[i] = kBapByDifference[static_cast<size_t>(((psd[i] - m) >> 5) - kBapLowest)];
     ++j;
   } while (end > lastbin);
   return true;
@@ -696,24 +751,32 @@ constexpr bool DitherLevelsAgree() {
 }
 static_assert(DitherLevelsAgree());
 
-}  // namespace
-
 // The C runtime's rand(): state x 214013 + 2531011, bits 16-30.
-inline int CAc3AudioEngine::SState::DitherValue() {
+[[gnu::always_inline]] inline int DitherStep(uint32_t& random) {
   random = random * 214013u + 2531011u;
   return DitherLevel(static_cast<int>((random >> 16) & 0x7FFF)) - 23170;
 }
 
+}  // namespace
+
+inline int CAc3AudioEngine::SState::DitherValue() {
+  return DitherStep(random);
+}
+
 // Mantissas (7.3) of bins start..end-1 as 16-bit fractions (32768 = 1.0), before the exponent:
 // the level, or the dither value where bap 0 and dither are set; false for a code the standard
-// does not define. The reader and the pending groups are held in locals for the loop.
+// does not define. The reader, the pending groups and the dither state are held in locals for the
+// loop.
 bool CAc3AudioEngine::SState::ReadMantissas(const uint8_t* baps, int start, int end, bool dither, int32_t* level) {
   CBitReader r = bits;
-  int16_t g1[3] = {group1[0], group1[1], group1[2]};
-  int16_t g2[3] = {group2[0], group2[1], group2[2]};
-  int16_t g4[2] = {group4[0], group4[1]};
+  uint64_t g1 = group1, g2 = group2, g4 = group4;
   int l1 = left1, l2 = left2, l4 = left4;
-  bool ok = true;
+  uint32_t rand = random;
+  // The frame is lost, but the dither goes on from where it stopped.
+  const auto refuse = [this, &rand] {
+    random = rand;
+    return false;
+  };
   for (int bin = start; bin < end; ++bin) {
     const int bapValue = baps[bin];
     if (!((1 << bapValue) & kGroupedOrZero)) {
@@ -722,64 +785,64 @@ bool CAc3AudioEngine::SState::ReadMantissas(const uint8_t* baps, int start, int 
       // from bin to bin.
       const int width = kSingleCodeBits[bapValue];
       const uint32_t code = r.Get(width);
+      if (static_cast<int>(code) == kUndefinedCode[bapValue])
+        return refuse();
       const int aligned = static_cast<int16_t>(static_cast<uint16_t>(code << (16 - width)));
       const int listed = kSingleCodeLevels.value[bapValue == 3 ? 0 : 1][code & 15];
       level[bin] = bapValue >= 6 ? aligned : listed;
-      ok &= static_cast<int>(code) != kUndefinedCode[bapValue];
       continue;
     }
     switch (bapValue) {
       case 0:
-        level[bin] = dither ? DitherValue() : 0;
+        level[bin] = dither ? DitherStep(rand) : 0;
         break;
       case 1:
         if (l1 == 0) {
-          const int code = static_cast<int>(r.Get(5));
-          if (code > 26) {
-            ok = false;
-            break;
-          }
-          std::copy(kGroupLevels.bap1[code], kGroupLevels.bap1[code] + 3, g1);
+          const uint32_t code = r.Get(5);
+          if (code > 26)
+            return refuse();
+          g1 = kGroupLevels.bap1[code];
           l1 = 3;
         }
-        level[bin] = g1[3 - l1--];
+        level[bin] = static_cast<int16_t>(g1);
+        g1 >>= 16;
+        --l1;
         break;
       case 2:
         if (l2 == 0) {
-          const int code = static_cast<int>(r.Get(7));
-          if (code > 124) {
-            ok = false;
-            break;
-          }
-          std::copy(kGroupLevels.bap2[code], kGroupLevels.bap2[code] + 3, g2);
+          const uint32_t code = r.Get(7);
+          if (code > 124)
+            return refuse();
+          g2 = kGroupLevels.bap2[code];
           l2 = 3;
         }
-        level[bin] = g2[3 - l2--];
+        level[bin] = static_cast<int16_t>(g2);
+        g2 >>= 16;
+        --l2;
         break;
-      case 4:
+      default:  // 4
         if (l4 == 0) {
-          const int code = static_cast<int>(r.Get(7));
-          if (code > 120) {
-            ok = false;
-            break;
-          }
-          std::copy(kGroupLevels.bap4[code], kGroupLevels.bap4[code] + 2, g4);
+          const uint32_t code = r.Get(7);
+          if (code > 120)
+            return refuse();
+          g4 = kGroupLevels.bap4[code];
           l4 = 2;
         }
-        level[bin] = g4[2 - l4--];
+        level[bin] = static_cast<int16_t>(g4);
+        g4 >>= 16;
+        --l4;
         break;
     }
-    if (!ok)
-      break;
   }
   bits = r;
-  std::copy(g1, g1 + 3, group1);
-  std::copy(g2, g2 + 3, group2);
-  std::copy(g4, g4 + 2, group4);
+  group1 = g1;
+  group2 = g2;
+  group4 = g4;
   left1 = l1;
   left2 = l2;
   left4 = l4;
-  return ok;
+  random = rand;
+  return true;
 }
 
 namespace {
@@ -794,7 +857,24 @@ void ScaleMantissas(const int32_t* level, const uint8_t* exponent, int start, in
   }
 }
 
+bool RunsAvx2Parts() {
+#if defined(__x86_64__)
+  return CCpuInfo().level == eCpuSse2 && CpuRunsAvx2();
+#else
+  return false;
+#endif
+}
+
 }  // namespace
+
+void CAc3AudioEngine::SState::Scale(const int32_t* level, const uint8_t* exponent, int start, int end,
+                                    double* out) const {
+#if defined(__x86_64__)
+  if (avx2)
+    return Ac3ScaleMantissasAvx2(level, exponent, start, end, out);
+#endif
+  ScaleMantissas(level, exponent, start, end, out);
+}
 
 // One audio block (5.4.3) up to its transform coefficients.
 bool CAc3AudioEngine::SState::DecodeBlock(int blk) {
@@ -996,7 +1076,7 @@ bool CAc3AudioEngine::SState::DecodeBlock(int blk) {
     double* c = coeffs[ch];
     if (!ReadMantissas(bap[ch], 0, endmant[ch], dithflag[ch] != 0, level))
       return false;
-    ScaleMantissas(level, exps[ch], 0, endmant[ch], c);
+    Scale(level, exps[ch], 0, endmant[ch], c);
     // Coupled channels get bins up to the coupling end from the decoupling below.
     const int written = (cplinu && chincpl[ch]) ? cplendmant : endmant[ch];
     if (coeffEnd[ch] > written)
@@ -1005,7 +1085,7 @@ bool CAc3AudioEngine::SState::DecodeBlock(int blk) {
     if (cplinu && chincpl[ch] && !couplingRead) {
       if (!ReadMantissas(bap[kCpl], cplstrtmant, cplendmant, false, level))
         return false;
-      ScaleMantissas(level, exps[kCpl], cplstrtmant, cplendmant, cplmant);
+      Scale(level, exps[kCpl], cplstrtmant, cplendmant, cplmant);
       couplingRead = true;
     }
   }
@@ -1013,7 +1093,7 @@ bool CAc3AudioEngine::SState::DecodeBlock(int blk) {
     double* c = coeffs[5];
     if (!ReadMantissas(bap[kLfe], 0, 7, false, level))
       return false;
-    ScaleMantissas(level, exps[kLfe], 0, 7, c);
+    Scale(level, exps[kLfe], 0, 7, c);
   }
   if (cplinu)
     Uncouple();
@@ -1024,9 +1104,10 @@ bool CAc3AudioEngine::SState::DecodeBlock(int blk) {
 
 // Decoupling (7.4): each coupled channel is the coupling channel times its coordinate per band.
 void CAc3AudioEngine::SState::Uncouple() {
-  static constexpr double kDitherScale = 1.0 / 32768.0;
-  static const double kPowerOfHalf[25] = {
-#define P(e) 1.0 / (1 << (e))
+  // A dither value's scale 2^-15 and its exponent's 2^-e in one factor: both are powers of two, so
+  // one product gives what the two in turn would.
+  static const double kDitherScale[25] = {
+#define P(e) 1.0 / 32768.0 / (1 << (e))
       P(0),  P(1),  P(2),  P(3),  P(4),  P(5),  P(6),  P(7),  P(8),  P(9),  P(10), P(11), P(12),
       P(13), P(14), P(15), P(16), P(17), P(18), P(19), P(20), P(21), P(22), P(23), P(24),
 #undef P
@@ -1053,7 +1134,7 @@ void CAc3AudioEngine::SState::Uncouple() {
         // Coupled bins without bits get each channel's own dither, so the channels stay
         // uncorrelated where nothing was sent.
         if (bap[kCpl][bin] == 0)
-          m = DitherValue() * kDitherScale * kPowerOfHalf[exps[kCpl][bin]];
+          m = DitherValue() * kDitherScale[exps[kCpl][bin]];
         coeffs[ch][bin] = m * coordinate;
       }
     }
@@ -1103,7 +1184,14 @@ void CAc3AudioEngine::SState::FoldDown(int blk) {
   const double* surround = pcm[2];
 
   if (mixSignals < 3) {
-    Ac3StorePcmPairs(out, left, right, nullptr, 0.0, g, 0, kBlockPairs);
+    int from = 0;
+#if defined(__x86_64__)
+    // Four pairs a step where the processor runs AVX2. The surround's pairs below stay with SSE2:
+    // written 8 at a time behind its recursion, a call each time would cost more than it saves.
+    if (avx2)
+      from = Ac3StorePcmPairsAvx2(out, left, right, nullptr, 0.0, g, 0, kBlockPairs);
+#endif
+    Ac3StorePcmPairs(out, left, right, nullptr, 0.0, g, from, kBlockPairs);
     return;
   }
   double level = 0.2265;
@@ -1137,6 +1225,7 @@ void CAc3AudioEngine::SState::FoldDown(int blk) {
 }
 
 CAc3AudioEngine::CAc3AudioEngine() : m_state(std::make_unique<SState>()) {
+  m_state->avx2 = RunsAvx2Parts();
   m_state->Reset();
 }
 

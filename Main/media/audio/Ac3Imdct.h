@@ -19,6 +19,14 @@ public:
   }
   void RunPlain(const double* coefficients, int blockSwitch, double* delay, double* pcm) const;
 
+  // Whether RunMixedLong is there: it takes a mix of channels into the transform's first pass
+  // (AVX2 long blocks) instead of a pass of its own before it.
+  bool MixesLongBlocks() const { return m_avx2; }
+  // A long block (block switch 0) of the sum over i < count (1-3) of weights[i] x channels[i][k],
+  // added from the first as a separate mix would. Only where MixesLongBlocks says so (x86-64 only).
+  void RunMixedLong(const double* const* channels, const double* weights, int count, double* delay,
+                    double* pcm) const;
+
   // The window of Table 7.33 (Kaiser-Bessel-derived, alpha 5), first half of 512 samples.
   const double* Window() const { return m_window; }
 
@@ -34,11 +42,15 @@ private:
   void InverseFftAvx2(double* re, double* im, int log2Size) const;
   static void PostTwiddleAvx2(const double* zr, const double* zi, const double* c, const double* s, double* yr,
                               double* yi, int count);
+  // AVX2 only: the whole transform of one 512-sample block (block switch 0), any alignment.
+  void RunLongAvx2(const double* coefficients, double* delay, double* pcm) const;
+  template <class Input>
+  void RunLongAvx2(Input input, double* delay, double* pcm) const;
 
   Kernel* m_kernel;
   bool m_avx2 = false;
-  alignas(16) double m_window[256];
-  alignas(16) double m_windowReversed[256];    // m_window[255 - n]
+  alignas(32) double m_window[256];
+  alignas(32) double m_windowReversed[256];    // m_window[255 - n]
   alignas(32) double m_cos1[128], m_sin1[128];  // -cos, -sin of (8k + 1) pi / 2048
   alignas(32) double m_cos2[64], m_sin2[64];    // -cos, -sin of (8k + 1) pi / 1024
   // Twiddles e^(+j 2 pi k / (2 half)) of the stages with half = 4, 8, 16, 32, 64, each stage's

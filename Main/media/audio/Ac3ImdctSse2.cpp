@@ -87,6 +87,10 @@ void Ac3ImdctRunSse2(const CAc3Imdct& t, const double* X, int blockSwitch, doubl
     ac3imdct::PostTwiddle<SVec2>(zr, zi, c, s, yr, yi, count);
   };
   if (!blockSwitch) {
+#if defined(__x86_64__)
+    if (t.m_avx2)
+      return t.RunLongAvx2(X, delay, pcm);
+#endif
     alignas(32) double zr[128], zi[128];
     for (int k = 0; k < N / 4; k += 2) {
       const __m128d b = _mm_unpacklo_pd(_mm_loadu_pd(X + 2 * k), _mm_loadu_pd(X + 2 * k + 2));

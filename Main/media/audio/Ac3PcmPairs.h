@@ -53,3 +53,10 @@ inline void Ac3StorePcmPairs(int16_t* out, const double* left, const double* rig
     out[2 * n + 1] = Ac3ToPcm(g * (f ? right[n] + level * f[n] : right[n]));
   }
 }
+
+#if defined(__x86_64__)
+// Ac3StorePcmPairs four pairs a step over whole fours of [from, to), for processors with AVX2
+// only; answers where it stopped, for the rest to go to Ac3StorePcmPairs.
+int Ac3StorePcmPairsAvx2(int16_t* out, const double* left, const double* right, const double* f, double level,
+                         double g, int from, int to);
+#endif

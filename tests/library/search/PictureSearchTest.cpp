@@ -15,6 +15,7 @@
 #include "Main/library/stores/ThumbnailRecord.h"
 #include "Main/library/stores/ThumbnailStore.h"
 #include "Platform/base/FileSystem.h"
+#include "tests/library/LibraryFixture.h"
 #include "tests/library/TestPictures.h"
 #include "tests/support/BytesStream.h"
 #include "tests/support/TempFolder.h"
@@ -29,6 +30,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <optional>
 #include <random>
 #include <string>
@@ -778,6 +780,76 @@ TEST(PictureSearch, HistogramsKeptBesideThePagesServeTheFirstSearch)
     std::ofstream(path, std::ios::binary | std::ios::trunc) << "not histograms";
     EXPECT_FALSE(CThumbnailHistogramFile::Read(path, 3, counts(), &content));
     freshSearches("a foreign file");
+}
+
+// The library's sessions that add and remove media without ever searching leave the histograms
+// beside the pages current when they close: the file agrees with the store's counts and holds, at
+// every number, what the thumbnail there holds; the next session's first search reads it.
+TEST(PictureSearch, EverySessionLeavesTheKeptHistogramsCurrent)
+{
+    library_fixture::CLibraryFolders folders;
+    std::vector<std::string> paths;
+    for (int k = 0; k < 5; ++k) {
+        paths.push_back(folders.root.Path("p" + std::to_string(k) + ".jpg"));
+        ASSERT_TRUE(WriteJpegFile(paths.back(), Solid(40 + 8 * k, 40, k % 2 ? kLight : kDark).get()));
+    }
+    const std::string folder = folders.File("Thumbnail");
+    const std::string path = folder + "/histograms.bin";
+    const int pageBits = 9;
+    auto expectCurrent = [&](const char* what) {
+        SCOPED_TRACE(what);
+        CThumbnailStore store(folder.c_str(), true, true, pageBits, true);
+        CThumbnailHistogramFile::SContent content;
+        ASSERT_TRUE(CThumbnailHistogramFile::Read(path, pageBits, {store.GetCount(), store.GetPageCount()}, &content));
+        std::map<int, std::vector<std::uint16_t>> kept, stored;
+        std::uint16_t scratch[CThumbnailHistogramFile::kBins];
+        for (const CThumbnailHistogramFile::SPageBlock& block : content.blocks)
+            for (std::size_t slot = 0; slot < (std::size_t{1} << pageBits); ++slot)
+                if (block.present[slot]) {
+                    const std::uint16_t* bins = CThumbnailHistogramFile::Bins(block, slot, scratch);
+                    kept[block.page << pageBits | static_cast<int>(slot)].assign(bins, bins + CThumbnailHistogramFile::kBins);
+                }
+        CThumbnailHistogramReader reader;
+        for (int number = 0; number < store.GetPageCount() << pageBits; ++number)
+            if (store.Get(number, &reader) == 1)
+                stored[number].assign(reader.histogram.bins, reader.histogram.bins + CThumbnailHistogramFile::kBins);
+        EXPECT_EQ(kept.size(), static_cast<std::size_t>(store.GetCount()));
+        EXPECT_EQ(kept, stored);
+    };
+
+    std::vector<MediaId> ids;
+    {
+        auto library = folders.MakeLoaded();
+        for (int k = 0; k < 4; ++k)
+            ids.push_back(library->AddMedia(paths[static_cast<std::size_t>(k)].c_str(), nullptr, 0, 0, 0, 0, 0, nullptr));
+        ASSERT_EQ(library->GetThumbnailStore()->GetCount(), 4);
+    }
+    expectCurrent("a session that added media");
+    {
+        auto library = folders.MakeLoaded();
+        library->RemoveMedia(ids[1], 1, 0);
+        ids.push_back(library->AddMedia(paths[4].c_str(), nullptr, 0, 0, 0, 0, 0, nullptr));
+        ASSERT_EQ(library->GetThumbnailStore()->GetCount(), 4);
+        EXPECT_FALSE(PathExists(path.c_str()));
+    }
+    expectCurrent("a session that removed and added media from the file of the last");
+
+    // Read by the next first search: with every mark cleared in the file, nothing is found.
+    {
+        CThumbnailStore store(folder.c_str(), true, true, pageBits, true);
+        const CThumbnailHistogramFile::SStoreCounts counts{store.GetCount(), store.GetPageCount()};
+        CThumbnailHistogramFile::SContent content;
+        ASSERT_TRUE(CThumbnailHistogramFile::Read(path, pageBits, counts, &content));
+        std::vector<CThumbnailHistogramFile::SPageBlock> blocks = content.blocks;
+        const std::vector<std::uint8_t> none(std::size_t{1} << pageBits, 0);
+        for (auto& block : blocks)
+            block.present = none.data();
+        ASSERT_TRUE(CThumbnailHistogramFile::Write(path, pageBits, counts, blocks));
+    }
+    auto library = folders.MakeLoaded();
+    auto query = Solid(40, 40, kDark);
+    EXPECT_GT(StoreReadingSearch(*library->GetMediaTable(), *library->GetThumbnailStore(), query.get(), kPaneLimit).count, 0);
+    EXPECT_EQ(ProgramSearch(*library->GetMediaTable(), *library->GetThumbnailStore(), query.get(), kPaneLimit).count, 0);
 }
 
 // Thumbnails written from another thread while the user interface searches: no search waits on

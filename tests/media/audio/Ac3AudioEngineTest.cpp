@@ -7,6 +7,7 @@
 #include <cstring>
 #include <map>
 
+#include "Main/core/util/CpuInfo.h"
 #include "Main/media/audio/Ac3AudioEngine.h"
 #include "Main/media/audio/MpegAudioDecoder.h"
 #include "tests/media/audio/AudioTestSupport.h"
@@ -114,6 +115,39 @@ TEST(Ac3AudioEngine, AgreesWithFfmpegOnEveryLayout) {
     const SComparison cmp = Compare(ours, reference);
     EXPECT_LE(cmp.maxDifference, 1.0);
     EXPECT_GE(cmp.snrDb, 70.0);
+  }
+}
+
+TEST(Ac3AudioEngine, EveryProcessorLevelGivesTheSameSamples) {
+  // Protects the kernels the SSE2 level puts in (with AVX2 where the processor runs it: the scaling
+  // of mantissas, the mix taken into the transform) on whole streams with coupling, dither and an
+  // LFE: the plain and MMX-class levels must give the same samples bit for bit.
+  if (!HaveFfmpeg())
+    GTEST_SKIP() << "ffmpeg not found";
+  struct SCase {
+    const char* name;
+    const char* layout;
+    int channels;
+    const char* extra;
+  };
+  const SCase cases[] = {
+      {"levels_5_1", "5.1(side)", 6, "-b:a 256k -channel_coupling 1"},
+      {"levels_2_0", "stereo", 2, "-b:a 96k -channel_coupling 1"},
+  };
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string name = std::string("ac3_") + c.name;
+    ASSERT_TRUE(Ffmpeg(NoiseSource(c.layout, c.channels, 0.3, 48000) + "-c:a ac3 " + c.extra + " " + name + ".ac3"));
+    const std::vector<uint8_t> stream = ReadFile(TempDir() / (name + ".ac3"));
+    const int before = OverrideCpuLevel(eCpuSse2);
+    const std::vector<int16_t> sse2 = DecodeAll(kAc3, stream);
+    ASSERT_FALSE(sse2.empty());
+    for (int level : {eCpuPlain, eCpuMmx}) {
+      SCOPED_TRACE(level);
+      OverrideCpuLevel(level);
+      EXPECT_EQ(DecodeAll(kAc3, stream), sse2);
+    }
+    OverrideCpuLevel(before);
   }
 }
 
