@@ -166,6 +166,8 @@ TEST(Messages, EscapeNoChildTakesGoesUpToTheParents)
     for (CWnd* w : {static_cast<CWnd*>(&owned), static_cast<CWnd*>(&leaf), static_cast<CWnd*>(&middle),
                     static_cast<CWnd*>(&top)})
         w->DestroyWindow();
+}
+
 // A box asked for by a window that is hidden (a dialog that made way for its progress) stands
 // over the nearest shown window of its line, never over the hidden one.
 TEST(Messages, MessageBoxOverTheNearestShownWindow)
