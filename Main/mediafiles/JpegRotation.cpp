@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -299,97 +298,101 @@ bool TransformByReencoding(const std::string& source, SPictureTurn turn, std::st
     return true;
 }
 
-// Bits into entropy-coded bytes, a zero byte after every 0xFF, written into room the caller made
-// (at most two bytes for every byte of bits). Callers give at most 32 bits a call, with nothing
-// set above them.
-class CBitWriter
+// The decoder's reduced inverse transforms, so that the pixels are its own: 13 fraction bits, 2
+// more kept between the passes, and its limit table after the transform, which wraps at 1024.
+constexpr int kFractionBits = 13;
+constexpr int kPassBits = 2;
+constexpr std::int64_t Fixed(double x) { return static_cast<std::int64_t>(x * (1 << kFractionBits) + 0.5); }
+// The odd part of the 8-point transform reduced to 2 outputs: sqrt 2 times sums of ck = cos(k pi / 16).
+constexpr std::int64_t kOdd1 = Fixed(3.624509785);  // c1 + c3 + c5 + c7
+constexpr std::int64_t kOdd3 = -Fixed(1.272758580); // -c1 + c3 - c5 - c7
+constexpr std::int64_t kOdd5 = Fixed(0.850430095);  // -c1 + c3 + c5 + c7
+constexpr std::int64_t kOdd7 = -Fixed(0.720959822); // c7 - c5 + c3 - c1
+constexpr std::array<std::uint8_t, 1024> kLimit = [] {
+    std::array<std::uint8_t, 1024> limit{};
+    for (int i = 0; i < 1024; ++i)
+        limit[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(i < 128 ? i + 128 : i < 512 ? 255 : i < 896 ? 0 : i - 896);
+    return limit;
+}();
+
+std::int64_t Descale(std::int64_t x, int bits) { return (x + (std::int64_t{1} << (bits - 1))) >> bits; }
+
+std::uint8_t Limited(std::int64_t x) { return kLimit[static_cast<std::size_t>(x & 1023)]; }
+
+// The 2 x 2 pixels of a block from its 25 gathered terms (zig-zag order) and its table (natural
+// order): columns first, then rows, each through the even part (the DC term) and the odd part.
+void TwoByTwo(const std::int16_t* terms, const std::uint16_t* quant, std::uint8_t out[2][2])
 {
-public:
-    explicit CBitWriter(char* to) : m_to(to) {}
-    void Put(std::uint32_t bits, int count)
-    {
-        m_bits = m_bits << count | bits;
-        m_count += count;
-        if (m_count >= 32) {
-            m_count -= 32;
-            const std::uint32_t word = static_cast<std::uint32_t>(m_bits >> m_count);
-            // Four bytes at once unless one of them is 0xFF.
-            const std::uint32_t inverted = ~word;
-            if (((inverted - 0x01010101u) & ~inverted & 0x80808080u) == 0) {
-                const std::uint32_t bigEndian = __builtin_bswap32(word);
-                std::memcpy(m_to, &bigEndian, 4);
-                m_to += 4;
-            } else {
-                for (int shift = 24; shift >= 0; shift -= 8)
-                    Byte(static_cast<std::uint8_t>(word >> shift));
-            }
-            m_bits &= (std::uint64_t{1} << m_count) - 1;
-        }
+    std::int64_t dequantized[64]; // only rows and columns 0, 1, 3, 5 and 7 are read
+    for (int t = 0; t < kTwoByTwoTerms; ++t) {
+        const int natural = kTwoByTwo.natural[static_cast<std::size_t>(t)];
+        dequantized[natural] = std::int64_t{terms[t]} * quant[natural];
     }
-    // The last byte filled with one bits; the end of what was written.
-    char* Finish()
-    {
-        if (m_count % 8)
-            Put((std::uint32_t{1} << (8 - m_count % 8)) - 1, 8 - m_count % 8);
-        while (m_count >= 8) {
-            m_count -= 8;
-            Byte(static_cast<std::uint8_t>(m_bits >> m_count));
-        }
-        return m_to;
+    constexpr int kUsed[5] = {0, 1, 3, 5, 7};
+    std::int64_t work[2][8] = {};
+    for (const int column : kUsed) {
+        const std::int64_t* d = dequantized + column;
+        const std::int64_t even = d[0] << (kFractionBits + 2);
+        const std::int64_t odd = d[7 * 8] * kOdd7 + d[5 * 8] * kOdd5 + d[3 * 8] * kOdd3 + d[1 * 8] * kOdd1;
+        work[0][column] = Descale(even + odd, kFractionBits - kPassBits + 2);
+        work[1][column] = Descale(even - odd, kFractionBits - kPassBits + 2);
     }
-
-private:
-    void Byte(std::uint8_t byte)
-    {
-        *m_to++ = static_cast<char>(byte);
-        if (byte == 0xFF)
-            *m_to++ = 0;
+    for (int row = 0; row < 2; ++row) {
+        const std::int64_t* w = work[row];
+        const std::int64_t even = w[0] << (kFractionBits + 2);
+        const std::int64_t odd = w[7] * kOdd7 + w[5] * kOdd5 + w[3] * kOdd3 + w[1] * kOdd1;
+        out[row][0] = Limited(Descale(even + odd, kFractionBits + kPassBits + 3 + 2));
+        out[row][1] = Limited(Descale(even - odd, kFractionBits + kPassBits + 3 + 2));
     }
-
-    char* m_to;
-    std::uint64_t m_bits = 0;
-    int m_count = 0;
-};
-
-int BitLength(int value)
-{
-    return std::bit_width(static_cast<unsigned>(value < 0 ? -value : value));
 }
 
-// A value of `size` bits as the entropy code carries it: negative ones less one.
-std::uint32_t ValueBits(int value, int size)
+// The turned file's pixels at an eighth of the size from the gathered terms, with the quantisation
+// tables and frame the file's decode reads: a pixel a block where the decoder makes one (repeated
+// over two where it widens subsampled chroma), 2 x 2 for chroma subsampled both ways, turned into
+// colour by the codec's own conversion. False when the frame is not one this is known to decode
+// alike.
+bool EighthScalePixels(std::string_view turned, const SEighthGather& gather, SEighthScale& out)
 {
-    return static_cast<std::uint32_t>(value >= 0 ? value : value + (1 << size) - 1);
-}
-
-
-
-// The JPEG of the gathered terms: the turned file's JFIF and Adobe segments, quantisation tables
-// and frame header (which decide how a decoder reads it), flat Huffman tables (every DC category
-// in 4 bits, every AC symbol in 8, no code all ones), one interleaved baseline scan. False when
-// the frame is not one this is known to decode alike.
-bool EncodeEighthScale(std::string_view turned, const SEighthGather& gather, std::string& out)
-{
-    out.clear();
+    out = SEighthScale{};
     if (gather.failed || gather.count == 0)
         return false;
-    std::string head("\xFF\xD8", 2);
     std::string_view frame;
+    std::uint16_t quant[4][64] = {};
+    bool haveTable[4] = {};
+    // The tables in force at the scan: the segments up to it.
     std::size_t at = 2;
-    while (frame.empty()) {
+    for (;;) {
         if (at + 4 > turned.size() || static_cast<std::uint8_t>(turned[at]) != 0xFF)
             return false;
         const std::uint8_t marker = static_cast<std::uint8_t>(turned[at + 1]);
+        if (marker == 0xDA)
+            break;
         const std::size_t length = static_cast<std::uint8_t>(turned[at + 2]) << 8 | static_cast<std::uint8_t>(turned[at + 3]);
-        if (marker == 0xDA || marker == 0xD9 || length < 2 || length > turned.size() - at - 2)
+        if (marker == 0xD9 || length < 2 || length > turned.size() - at - 2)
             return false;
         const std::string_view segment = turned.substr(at, length + 2);
-        if (marker == 0xE0 || marker == 0xEE || marker == 0xDB)
-            head.append(segment);
-        else if (marker == 0xC0 || marker == 0xC1 || marker == 0xC2)
+        if (marker == 0xDB) {
+            for (std::size_t p = 4; p < segment.size();) {
+                const int precision = static_cast<std::uint8_t>(segment[p]) >> 4;
+                const int table = static_cast<std::uint8_t>(segment[p]) & 15;
+                const std::size_t bytes = precision ? 128 : 64;
+                if (table > 3 || precision > 1 || p + 1 + bytes > segment.size())
+                    return false;
+                for (std::size_t k = 0; k < 64; ++k) {
+                    const auto byte = [&](std::size_t i) { return static_cast<std::uint16_t>(static_cast<std::uint8_t>(segment[i])); };
+                    quant[table][kZigZag[k]] = precision ? static_cast<std::uint16_t>(byte(p + 1 + 2 * k) << 8 | byte(p + 2 + 2 * k))
+                                                         : byte(p + 1 + k);
+                }
+                haveTable[table] = true;
+                p += 1 + bytes;
+            }
+        } else if (marker == 0xC0 || marker == 0xC1 || marker == 0xC2) {
+            if (!frame.empty())
+                return false;
             frame = segment;
-        else if (marker >= 0xC3 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC)
+        } else if (marker >= 0xC3 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC) {
             return false;
+        }
         at += length + 2;
     }
     // The frame header: precision, height, width, components (id, sampling, table).
@@ -401,12 +404,14 @@ bool EncodeEighthScale(std::string_view turned, const SEighthGather& gather, std
     const int components = byte(9);
     if (height <= 0 || width <= 0 || components != gather.count || frame.size() != 10 + 3 * static_cast<std::size_t>(components))
         return false;
-    int id[3], h[3], v[3];
+    int h[3], v[3], table[3];
     int maxH = 1, maxV = 1;
     for (int c = 0; c < components; ++c) {
-        id[c] = byte(10 + 3 * static_cast<std::size_t>(c));
         h[c] = byte(11 + 3 * static_cast<std::size_t>(c)) >> 4;
         v[c] = byte(11 + 3 * static_cast<std::size_t>(c)) & 15;
+        table[c] = byte(12 + 3 * static_cast<std::size_t>(c));
+        if (table[c] > 3 || !haveTable[table[c]])
+            return false;
         maxH = std::max(maxH, h[c]);
         maxV = std::max(maxV, v[c]);
     }
@@ -427,145 +432,62 @@ bool EncodeEighthScale(std::string_view turned, const SEighthGather& gather, std
             return false;
         // The decoder makes a block of chroma subsampled both ways 2 x 2 pixels at an eighth (and
         // one pixel where it is subsampled one way only): its terms must then be there.
-        if (c > 0 && maxH == 2 && maxV == 2 && g.kept != kTwoByTwoTerms)
+        if (c > 0 && (maxH == 2 && maxV == 2) != (g.kept == kTwoByTwoTerms))
             return false;
     }
 
-    out = head;
-    // The frame, as sequential Huffman coding.
-    out.append("\xFF\xC1", 2);
-    out.append(frame.substr(2));
-    // DC table 0: categories 0-11 as 4-bit codes 0-11. AC table 0: EOB as the 1-bit code 0, then
-    // ZRL and every run and size as 9-bit codes from 256 on (none is all ones).
-    struct SCode
-    {
-        std::uint16_t bits = 0;
-        std::uint8_t length = 0;
-    };
-    SCode acCode[256];
-    std::string tables;
-    tables.push_back(0x00);
-    for (int length = 1; length <= 16; ++length)
-        tables.push_back(static_cast<char>(length == 4 ? 12 : 0));
-    for (int category = 0; category < 12; ++category)
-        tables.push_back(static_cast<char>(category));
-    tables.push_back(0x10);
-    for (int length = 1; length <= 16; ++length)
-        tables.push_back(static_cast<char>(length == 1 ? 1 : length == 9 ? 161 : 0));
-    tables.push_back(0x00);
-    acCode[0x00] = {0, 1};
-    std::uint16_t next = 256;
-    auto addAc = [&](int symbol) {
-        acCode[symbol] = {next++, 9};
-        tables.push_back(static_cast<char>(symbol));
-    };
-    addAc(0xF0);
-    for (int run = 0; run < 16; ++run)
-        for (int size = 1; size <= 10; ++size)
-            addAc(run << 4 | size);
-    out.append("\xFF\xC4", 2);
-    out.push_back(static_cast<char>((tables.size() + 2) >> 8));
-    out.push_back(static_cast<char>((tables.size() + 2) & 0xFF));
-    out += tables;
-    // The scan: every component with tables 0.
-    out.append("\xFF\xDA", 2);
-    const int scanLength = 6 + 2 * components;
-    out.push_back(0);
-    out.push_back(static_cast<char>(scanLength));
-    out.push_back(static_cast<char>(components));
+    const int ew = (width + 7) / 8;
+    const int eh = (height + 7) / 8;
+    const std::size_t planeSize = static_cast<std::size_t>(ew) * static_cast<std::size_t>(eh);
+    std::vector<std::uint8_t> planes(planeSize * static_cast<std::size_t>(components));
     for (int c = 0; c < components; ++c) {
-        out.push_back(static_cast<char>(id[c]));
-        out.push_back(0);
-    }
-    out.push_back(0);
-    out.push_back(63);
-    out.push_back(0);
-
-    // Room for the worst case: a block of the DC term alone takes at most 16 bits, one of 25 terms
-    // 15 + 24 x 19, three ZRL codes and EOB (499); both doubled for the zero bytes after 0xFF.
-    const int unitsAcross = (width + 8 * maxH - 1) / (8 * maxH);
-    const int unitsDown = (height + 8 * maxV - 1) / (8 * maxV);
-    std::size_t room = 64;
-    for (int c = 0; c < components; ++c)
-        room += static_cast<std::size_t>(unitsAcross) * static_cast<std::size_t>(unitsDown) * static_cast<std::size_t>(h[c] * v[c]) *
-                (gather.components[c].kept == 1 ? 4 : 126);
-    const std::unique_ptr<char[]> scan = std::make_unique_for_overwrite<char[]>(room);
-    CBitWriter bits(scan.get());
-    bool fits = true; // 8-bit samples keep DC differences within 11 bits and AC terms within 10
-    int previous[3] = {};
-    // A block: its DC difference, then EOB straight away when only the DC term was gathered (or
-    // for a block that only fills the last unit, which repeats the DC before).
-    auto putBlock = [&](int c, const std::int16_t* terms) {
-        const int dc = terms ? terms[0] : previous[c];
-        const int diff = dc - previous[c];
-        previous[c] = dc;
-        const int category = BitLength(diff);
-        fits = fits && category <= 11;
-        const int kept = gather.components[c].kept;
-        if (!terms || kept == 1) {
-            bits.Put((static_cast<std::uint32_t>(category) << category | ValueBits(diff, category)) << 1, 5 + category);
-            return;
-        }
-        bits.Put(static_cast<std::uint32_t>(category) << category | ValueBits(diff, category), 4 + category);
-        // The AC terms kept, in zig-zag order: the zeros between them are runs.
-        int last = 0;
-        for (int t = 1; t < kept; ++t) {
-            const int value = terms[t];
-            if (value == 0)
-                continue;
-            const int k = kTwoByTwo.zigZag[static_cast<std::size_t>(t)];
-            int run = k - last - 1;
-            last = k;
-            for (; run > 15; run -= 16)
-                bits.Put(acCode[0xF0].bits, acCode[0xF0].length);
-            const int size = BitLength(value);
-            fits = fits && size <= 10;
-            const SCode code = acCode[(run << 4 | size) & 0xFF];
-            bits.Put(static_cast<std::uint32_t>(code.bits) << size | ValueBits(value, size), code.length + size);
-        }
-        if (last < 63)
-            bits.Put(acCode[0x00].bits, acCode[0x00].length);
-    };
-    auto terms = [&](int c, int bx, int by) -> const std::int16_t* {
         const SEighthGather::SComponent& g = gather.components[c];
-        if (bx >= g.widthInBlocks || by >= g.heightInBlocks)
-            return nullptr;
-        return g.values.data() + (static_cast<std::size_t>(by) * static_cast<std::size_t>(g.widthInBlocks) +
-                                   static_cast<std::size_t>(bx)) * static_cast<std::size_t>(g.kept);
-    };
-    bool dcOnly = true;
-    for (int c = 0; c < components; ++c)
-        dcOnly = dcOnly && gather.components[c].kept == 1;
-    if (maxH == 1 && maxV == 1 && dcOnly) {
-        // One block a unit of each component, the DC term alone, in the order of the gathered rows.
-        const std::size_t count = gather.components[0].values.size();
-        for (std::size_t b = 0; b < count; ++b)
-            for (int c = 0; c < components; ++c) {
-                const int dc = gather.components[c].values[b];
-                const int diff = dc - previous[c];
-                previous[c] = dc;
-                const int category = BitLength(diff);
-                fits = fits && category <= 11;
-                bits.Put((static_cast<std::uint32_t>(category) << category | ValueBits(diff, category)) << 1, 5 + category);
+        const std::uint16_t* q = quant[table[c]];
+        std::uint8_t* plane = planes.data() + planeSize * static_cast<std::size_t>(c);
+        if (g.kept == 1) {
+            // The DC term alone: the block's mean, descaled by 3 bits.
+            const int across = maxH / h[c];
+            const int down = maxV / v[c];
+            for (int y = 0; y < eh; ++y) {
+                const std::int16_t* row = g.values.data() + static_cast<std::size_t>(y / down) * static_cast<std::size_t>(g.widthInBlocks);
+                std::uint8_t* to = plane + static_cast<std::size_t>(y) * static_cast<std::size_t>(ew);
+                for (int x = 0; x < ew; ++x)
+                    to[x] = Limited(Descale(std::int64_t{row[x / across]} * q[0], 3));
             }
-    } else if (components == 1) {
-        const std::size_t count = gather.components[0].values.size();
-        for (std::size_t b = 0; b < count; ++b)
-            for (int c = 0; c < components; ++c)
-                putBlock(c, gather.components[c].values.data() + b * static_cast<std::size_t>(gather.components[c].kept));
-    } else {
-        for (int uy = 0; uy < unitsDown; ++uy)
-            for (int ux = 0; ux < unitsAcross; ++ux)
-                for (int c = 0; c < components; ++c)
-                    for (int y = 0; y < v[c]; ++y)
-                        for (int x = 0; x < h[c]; ++x)
-                            putBlock(c, terms(c, ux * h[c] + x, uy * v[c] + y));
+        } else {
+            for (int by = 0; by < g.heightInBlocks; ++by)
+                for (int bx = 0; bx < g.widthInBlocks; ++bx) {
+                    std::uint8_t pixels[2][2];
+                    TwoByTwo(g.values.data() + (static_cast<std::size_t>(by) * static_cast<std::size_t>(g.widthInBlocks) +
+                                                static_cast<std::size_t>(bx)) * kTwoByTwoTerms,
+                             q, pixels);
+                    for (int r = 0; r < 2; ++r)
+                        for (int k = 0; k < 2; ++k)
+                            if (2 * bx + k < ew && 2 * by + r < eh)
+                                plane[static_cast<std::size_t>(2 * by + r) * static_cast<std::size_t>(ew) + static_cast<std::size_t>(2 * bx + k)] =
+                                    pixels[r][k];
+                }
+        }
     }
-    out.append(scan.get(), static_cast<std::size_t>(bits.Finish() - scan.get()));
-    out.append("\xFF\xD9", 2);
-    if (!fits)
-        out.clear();
-    return fits;
+    out.pixels.assign(planeSize * 4, 0);
+    if (components == 1) {
+        for (std::size_t i = 0; i < planeSize; ++i)
+            out.pixels[4 * i] = out.pixels[4 * i + 1] = out.pixels[4 * i + 2] = planes[i];
+    } else {
+        CTjHandle converter(tjInitDecompress());
+        const unsigned char* sources[3] = {planes.data(), planes.data() + planeSize, planes.data() + 2 * planeSize};
+        const int strides[3] = {ew, ew, ew};
+        if (!converter || tjDecodeYUVPlanes(converter.get(), sources, strides, TJSAMP_444, out.pixels.data(), ew, ew * 4, eh,
+                                            TJPF_BGRX, 0) != 0) {
+            out = SEighthScale{};
+            return false;
+        }
+    }
+    out.fileWidth = width;
+    out.fileHeight = height;
+    out.width = ew;
+    out.height = eh;
+    return true;
 }
 
 long FindOrientation(std::basic_string_view<unsigned char> head, bool* little);
@@ -632,10 +554,10 @@ int RotateJpegLossless(const char* path, const char* target, int rotation, bool 
     return RotateJpegLossless(path, target, rotation, upright, nullptr);
 }
 
-int RotateJpegLossless(const char* path, const char* target, int rotation, bool upright, std::string* eighthScale)
+int RotateJpegLossless(const char* path, const char* target, int rotation, bool upright, SEighthScale* eighthScale)
 {
     if (eighthScale)
-        eighthScale->clear();
+        *eighthScale = SEighthScale{};
     if (!path || !target || (rotation != kJpegRotateClockwise && rotation != kJpegRotateCounterClockwise))
         return 0;
     std::string source;
@@ -671,8 +593,8 @@ int RotateJpegLossless(const char* path, const char* target, int rotation, bool 
                 gather.components[c].kept = subsampling == TJSAMP_420 ? kTwoByTwoTerms : 1;
         }
         if (TransformLossless(source, TurnOperation(turn), turned, gathering ? &gather : nullptr)) {
-            if (gathering && !EncodeEighthScale(turned, gather, *eighthScale))
-                eighthScale->clear();
+            if (gathering)
+                EighthScalePixels(turned, gather, *eighthScale);
         } else if (!TransformByReencoding(source, turn, turned)) {
             return 0;
         }

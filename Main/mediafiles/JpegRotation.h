@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 // Rotation of JPEG files by a quarter turn, the way the picture editor's rotate commands need it.
 
@@ -17,13 +19,23 @@ constexpr int kJpegRotateCounterClockwise = 15;
 // (when it has one) to 1 in the same write. 1 on success; 0 (target untouched) for another value,
 // a file that is not a readable JPEG, or a failed write.
 int RotateJpegLossless(const char* path, const char* target, int rotation, bool upright = false);
-// The same, and when the blocks were moved (not encoded again), `eighthScale` gets a JPEG in memory
-// with the turned file's frame and only the coefficients a decode at an eighth of the size reads:
-// such a decode of it gives the turned file's pixels exactly, without going through every
-// coefficient of the file again. Left empty where that is not known to hold (samplings other
-// than 4:4:4, 4:2:2, 4:4:0, 4:2:0 and grey, colour spaces other than YCbCr and grey, precisions
-// above 8 bits).
-int RotateJpegLossless(const char* path, const char* target, int rotation, bool upright, std::string* eighthScale);
+// What a decode of a JPEG file at an eighth of its size gives: its sides rounded up, and 4 bytes
+// a pixel, blue, green, red and a fourth byte (0 for grey pictures), rows one after another.
+struct SEighthScale
+{
+    int fileWidth = 0;
+    int fileHeight = 0;
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> pixels;
+};
+// The same, and when the blocks were moved (not encoded again), `eighthScale` gets the turned
+// file's pixels at an eighth of the size, made from the coefficients such a decode reads as they
+// pass through the turn, with the decoder's own arithmetic: the same bytes as the decode of the
+// file, without going through every coefficient again. Left empty where that is not known to hold
+// (samplings other than 4:4:4, 4:2:2, 4:4:0, 4:2:0 and grey, colour spaces other than YCbCr and
+// grey, precisions above 8 bits).
+int RotateJpegLossless(const char* path, const char* target, int rotation, bool upright, SEighthScale* eighthScale);
 
 // Whether RotateJpegLossless (with the same `upright`) turns the file without encoding it again: 1
 // when each edge the turn brings to the top or left is a whole block, 0 when the pixels would be

@@ -3,7 +3,11 @@
 #include "Main/core/codecs/ImageFile.h"
 #include "Main/core/codecs/JpegCodec.h"
 #include "Main/core/image/ImageBase.h"
+#include "Main/core/imageops/AreaLinearScale.h"
+#include "Main/core/imageops/FitRect.h"
 #include "Main/core/imageops/FittedImage.h"
+#include "Main/core/image/RasterImage.h"
+#include "Main/core/util/CpuInfo.h"
 #include "Main/core/io/ByteStream.h"
 #include "Main/core/io/PathFunctions.h"
 #include "Main/core/resources/AppResources.h"
@@ -21,6 +25,38 @@
 namespace {
 
 constexpr int kThumbnailSide = 96;
+
+// The thumbnail the JPEG loader makes of a file from its decode at an eighth of the size: fitted
+// into the thumbnail's square as the loader fits it, and scaled down by the loader's own scaler.
+// Null where the loader would take the decoded rows as they are.
+std::unique_ptr<CImageBase> ThumbnailFromEighthScale(const SEighthScale& eighth)
+{
+    int w = kThumbnailSide;
+    int h = kThumbnailSide;
+    FitSizeShrink(eighth.fileWidth, eighth.fileHeight, &w, &h);
+    int fittedWidth = kThumbnailSide;
+    int fittedHeight = kThumbnailSide;
+    if (w != kThumbnailSide || h != kThumbnailSide) {
+        RECT fitted{};
+        FitRectShrink(w, h, kThumbnailSide, kThumbnailSide, &fitted);
+        fittedWidth = fitted.right - fitted.left;
+        fittedHeight = fitted.bottom - fitted.top;
+    }
+    if (fittedWidth == eighth.width && fittedHeight == eighth.height)
+        return nullptr;
+    auto raster = std::make_unique<CRasterImage>(fittedWidth, fittedHeight, 32);
+    if (!raster->pixels)
+        return nullptr;
+    std::uint8_t* bits = nullptr;
+    if (FAILED(raster->Lock(&bits)))
+        return nullptr;
+    const std::size_t rowBytes = static_cast<std::size_t>(eighth.width) * 4;
+    ScaleAreaLinear32(
+        eighth.width, eighth.height, [&](int row) { return eighth.pixels.data() + static_cast<std::size_t>(row) * rowBytes; },
+        bits, raster->pitch, fittedWidth, fittedHeight, CCpuInfo().level);
+    raster->Unlock();
+    return raster;
+}
 
 } // namespace
 
@@ -40,8 +76,8 @@ std::unique_ptr<CImageBase> RotateMediaFile(const char* path, MediaId id, int ro
     // Rewritten in place through a temporary file beside it, renamed over it once complete. The
     // pixels stand upright then: a kept Orientation tag would turn them once more in viewers.
     // The thumbnail alone is a decode at an eighth of the size for any photo: the turn hands over
-    // what that decode reads, so the file is not read again.
-    std::string eighthScale;
+    // its pixels, so the file is not read again.
+    SEighthScale eighthScale;
     const bool turned = RotateJpegLossless(path, path, rotation, true, width < 0 ? &eighthScale : nullptr) != 0;
     if (turnedOut)
         *turnedOut = turned ? 1 : 0;
@@ -49,13 +85,11 @@ std::unique_ptr<CImageBase> RotateMediaFile(const char* path, MediaId id, int ro
     std::unique_ptr<CImageBase> picture;
     std::unique_ptr<CImageBase> thumbnail;
     try {
-        if (width < 0 && !eighthScale.empty() && GetImageFileType(path) == eImageFileJpeg) {
-            CMemoryStream stream(eighthScale.data(), static_cast<int>(eighthScale.size()));
-            CJpegCodec codec;
-            // Sides of 8 thumbnails or more: the loader decodes the file at an eighth too.
-            if (codec.Open(nullptr, 0, &stream) && codec.width >= 8 * kThumbnailSide && codec.height >= 8 * kThumbnailSide)
-                thumbnail = codec.DecodeToNewImage(kThumbnailSide, kThumbnailSide, 32, 0, 1);
-            else
+        // Sides of 8 thumbnails or more: the loader decodes the file at an eighth too.
+        if (width < 0 && !eighthScale.pixels.empty() && GetImageFileType(path) == eImageFileJpeg &&
+            eighthScale.fileWidth >= 8 * kThumbnailSide && eighthScale.fileHeight >= 8 * kThumbnailSide) {
+            thumbnail = ThumbnailFromEighthScale(eighthScale);
+            if (!thumbnail)
                 thumbnail = LoadImageFile(path, kThumbnailSide, kThumbnailSide, 0, 32, 1);
         } else if (width < 0) {
             thumbnail = LoadImageFile(path, kThumbnailSide, kThumbnailSide, 0, 32, 1);

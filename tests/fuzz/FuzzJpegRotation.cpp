@@ -37,16 +37,16 @@ int FuzzJpegRotation(const std::uint8_t* data, std::size_t size)
     const std::string marker = "untouched";
     std::ofstream(target, std::ios::binary) << marker;
     // Half the inputs also hand over what a decode at an eighth reads.
-    std::string eighth;
+    SEighthScale eighth;
     const int turned = RotateJpegLossless(source.c_str(), target.c_str(), size % 2 ? kJpegRotateClockwise : kJpegRotateCounterClockwise,
                                           false, size % 4 < 2 ? &eighth : nullptr);
     const std::string written = ReadAll(target);
     if (turned)
         Check(written.size() > 4 && static_cast<unsigned char>(written[0]) == 0xFF && static_cast<unsigned char>(written[1]) == 0xD8);
     else
-        Check(written == marker && eighth.empty());
-    Check(eighth.empty() || (eighth.size() > 4 && static_cast<unsigned char>(eighth[0]) == 0xFF &&
-                             static_cast<unsigned char>(eighth[eighth.size() - 1]) == 0xD9));
+        Check(written == marker && eighth.pixels.empty());
+    Check(eighth.pixels.empty() || (eighth.width > 0 && eighth.height > 0 &&
+                                    eighth.pixels.size() == static_cast<std::size_t>(eighth.width) * eighth.height * 4));
     std::remove(source.c_str());
     std::remove(target.c_str());
     // Temporary files beside the target are gone either way.

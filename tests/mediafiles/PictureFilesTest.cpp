@@ -284,21 +284,31 @@ TEST(PictureFiles, TurnedThumbnailIsTheFilesOwn)
             std::filesystem::copy_file(source, copy, std::filesystem::copy_options::overwrite_existing);
 
         ASSERT_EQ(RotateJpegLossless(plain.c_str(), plain.c_str(), c.rotation, true), 1);
-        std::string eighth;
+        SEighthScale eighth;
         ASSERT_EQ(RotateJpegLossless(handed.c_str(), handed.c_str(), c.rotation, true, &eighth), 1);
         EXPECT_EQ(CTempFolder::Get(handed), CTempFolder::Get(plain));
-        ASSERT_FALSE(eighth.empty());
-        const std::string eighthPath = folder.Path("eighth.jpg");
-        {
-            std::FILE* out = std::fopen(eighthPath.c_str(), "wb");
-            ASSERT_NE(out, nullptr);
-            std::fwrite(eighth.data(), 1, eighth.size(), out);
-            std::fclose(out);
-        }
+        ASSERT_FALSE(eighth.pixels.empty());
+        // djpeg's decode of the file at an eighth: "P6\n<width> <height>\n255\n", then R, G, B (P5
+        // and the grey level alone for grey files).
+        const bool grey = sampling == "grey";
         const std::string fileDecode = RunCommand("djpeg -scale 1/8 -ppm " + ShellQuote(plain));
         ASSERT_GT(fileDecode.size(), 1000u);
-        EXPECT_TRUE(RunCommand("djpeg -scale 1/8 -ppm " + ShellQuote(eighthPath)) == fileDecode);
-        EXPECT_LT(eighth.size(), CTempFolder::Get(plain).size() / 2);
+        const std::string header =
+            (grey ? "P5\n" : "P6\n") + std::to_string(eighth.width) + " " + std::to_string(eighth.height) + "\n255\n";
+        ASSERT_EQ(fileDecode.substr(0, header.size()), header);
+        EXPECT_EQ(eighth.fileWidth, c.height);
+        EXPECT_EQ(eighth.fileHeight, c.width);
+        std::string handedRgb;
+        for (std::size_t i = 0; i < eighth.pixels.size(); i += 4) {
+            if (grey) {
+                EXPECT_TRUE(eighth.pixels[i] == eighth.pixels[i + 1] && eighth.pixels[i] == eighth.pixels[i + 2]);
+                handedRgb += static_cast<char>(eighth.pixels[i]);
+            } else {
+                handedRgb += {static_cast<char>(eighth.pixels[i + 2]), static_cast<char>(eighth.pixels[i + 1]),
+                              static_cast<char>(eighth.pixels[i])};
+            }
+        }
+        EXPECT_TRUE(fileDecode.substr(header.size()) == handedRgb);
 
         library.media[5] = {0, eMediaPicture, media, c.width, c.height};
         RotateMediaFile(media.c_str(), 5, c.rotation, -1, -1);
@@ -309,9 +319,10 @@ TEST(PictureFiles, TurnedThumbnailIsTheFilesOwn)
     }
     // Sides whose units are not whole turn by encoding again: nothing is handed over.
     std::string odd = MakeJpeg(folder, "odd.jpg", 1001, 777, "2x2");
-    std::string eighth = "stale";
+    SEighthScale eighth;
+    eighth.pixels.assign(4, 1);
     ASSERT_EQ(RotateJpegLossless(odd.c_str(), odd.c_str(), kJpegRotateClockwise, true, &eighth), 1);
-    EXPECT_TRUE(eighth.empty());
+    EXPECT_TRUE(eighth.pixels.empty());
     SetShellServices(nullptr, nullptr);
 }
 

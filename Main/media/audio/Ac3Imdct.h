@@ -5,8 +5,8 @@
 class CAc3Imdct {
 public:
   // cpuLevel (an eCpuLevel) picks the kernel Run uses; every kernel gives the plain member's
-  // results bit for bit. The SSE2 kernel runs its FFT and post-twiddle with AVX2 where the
-  // processor has it, unless allowAvx2 is false.
+  // results bit for bit. The SSE2 kernel runs its FFT and post-twiddle, and long blocks whole,
+  // with AVX2 where the processor has it, unless allowAvx2 is false.
   explicit CAc3Imdct(int cpuLevel, bool allowAvx2 = true);
 
   // Whether this processor runs the AVX2 parts (x86 only; false elsewhere).
@@ -44,6 +44,7 @@ private:
                               double* yi, int count);
   // AVX2 only: the whole transform of one 512-sample block (block switch 0), any alignment.
   void RunLongAvx2(const double* coefficients, double* delay, double* pcm) const;
+  // The same with the coefficients of each pre-twiddle step from input(k) (Ac3ImdctAvx2.cpp).
   template <class Input>
   void RunLongAvx2(Input input, double* delay, double* pcm) const;
 
