@@ -407,7 +407,15 @@ void CImportPipeline::ImportCommandLineFiles(std::unique_ptr<CStringArray> list)
     if (!list)
         return;
     if (!m_painted) {
-        m_filesAfterPaint = std::move(list);
+        // A later start's files handed over before the paint join the own ones: none is dropped.
+        if (!m_filesAfterPaint) {
+            m_filesAfterPaint = std::move(list);
+            return;
+        }
+        for (int i = 0; i < list->usedCount; ++i)
+            if (const char* path = list->At(i))
+                if (char* copy = strdup(path); copy && m_filesAfterPaint->Put(copy) < 0)
+                    std::free(copy);
         return;
     }
     ImportFiles(*ExpandFolders(*list), 0, nullptr);

@@ -443,7 +443,8 @@ TEST(ImportPipeline, ThumbnailsThatCouldNotBeStoredAreReported)
 }
 
 // The command line's files wait for the window's first paint and then go back to its message loop
-// once, the newest list in place of an older one; after that a list is imported at once.
+// once, with the lists of later starts handed over meanwhile joined to them in order; after that a
+// list is imported at once.
 TEST(ImportPipeline, CommandLineFilesWaitForTheFirstPaint)
 {
     CTempFolder data;
@@ -456,9 +457,10 @@ TEST(ImportPipeline, CommandLineFilesWaitForTheFirstPaint)
 
     pipeline.OnFirstPaint();
     ASSERT_EQ(host.posted.size(), 1u);
-    ASSERT_EQ(host.posted[0]->usedCount, 2);
-    EXPECT_STREQ(host.posted[0]->At(0), "/m/a.jpg");
-    EXPECT_STREQ(host.posted[0]->At(1), "/m/b.jpg");
+    ASSERT_EQ(host.posted[0]->usedCount, 3);
+    EXPECT_STREQ(host.posted[0]->At(0), "/m/old.jpg");
+    EXPECT_STREQ(host.posted[0]->At(1), "/m/a.jpg");
+    EXPECT_STREQ(host.posted[0]->At(2), "/m/b.jpg");
     EXPECT_TRUE(host.calls.empty()) << "nothing imported inside the paint";
     pipeline.OnFirstPaint();
     EXPECT_EQ(host.posted.size(), 1u);
