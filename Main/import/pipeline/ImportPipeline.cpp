@@ -24,6 +24,7 @@
 #include "Platform/ui/windows/DragDrop.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
@@ -140,6 +141,22 @@ void CImportPipeline::ReportThumbnailsNotStored()
     m_host.ShowMessage(text.c_str(), MB_OK | MB_ICONWARNING);
 }
 
+const char* SaveFailureAdvice(int error)
+{
+    switch (error) {
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+        return "Make room on the disk and import again.";
+    case EROFS:
+    case EACCES:
+    case EPERM:
+        return "The library's folder cannot be written: make it writable and import again.";
+    default:
+        return "Put right what the reason names and import again.";
+    }
+}
+
 void CImportPipeline::ReportImportStopped(int kept, int dropped, int notLookedAt)
 {
     m_saveFailureReported = true;
@@ -154,7 +171,8 @@ void CImportPipeline::ReportImportStopped(int kept, int dropped, int notLookedAt
         text += "\n" + files(dropped) + " read but not kept, since they could not be saved.";
     if (notLookedAt > 0)
         text += "\n" + files(notLookedAt) + " not looked at.";
-    text += "\n\nMake room on the disk and import again.";
+    text += "\n\n";
+    text += SaveFailureAdvice(g_mediaLibrary ? g_mediaLibrary->GetSaveErrno() : 0);
     TraceMessage(0, "Import: stopped, %d kept, %d not kept, %d not looked at: %s\n", kept, dropped, notLookedAt,
                  reason.c_str());
     m_host.ShowMessage(text.c_str(), MB_OK | MB_ICONWARNING);

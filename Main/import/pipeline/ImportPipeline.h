@@ -22,6 +22,11 @@ struct SImportRefusal;
 class IImportHost;
 struct HDROP__;
 
+// What the user can do about a save that failed with the system's error number: make room (a full
+// disk or quota), make the library's folder writable (a read-only disk or home), or mend what the
+// reason names.
+const char* SaveFailureAdvice(int error);
+
 class CImportPipeline
 {
 public:

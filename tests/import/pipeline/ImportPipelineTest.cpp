@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -789,4 +790,27 @@ TEST(ImportPipeline, WatchedFolderPluggedBackIsNoticedAndWatched)
     ASSERT_TRUE(monitor.TakeWatchedChange(change));
     EXPECT_EQ(change.path.rfind(folder + "/probe", 0), 0u) << change.path;
     monitor.StopScan();
+}
+
+// The advice at the end of a stopped import follows the system's reason: only a full disk is told
+// to make room; a read-only home or folder is told so.
+TEST(ImportPipeline, SaveFailureAdviceFollowsTheReason)
+{
+    const struct
+    {
+        int error;
+        const char* advice;
+    } cases[] = {
+        {ENOSPC, "Make room on the disk"},
+        {EDQUOT, "Make room on the disk"},
+        {EROFS, "cannot be written"},
+        {EACCES, "cannot be written"},
+        {EIO, "what the reason names"},
+        {0, "what the reason names"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.error);
+        EXPECT_NE(std::string(SaveFailureAdvice(c.error)).find(c.advice), std::string::npos);
+    }
+    EXPECT_EQ(std::string(SaveFailureAdvice(EROFS)).find("Make room"), std::string::npos);
 }
