@@ -24,9 +24,11 @@ constexpr std::int64_t kMaxPixels = std::int64_t{1} << 28;
 // A photo holds 2-4 pixels a byte, a very flat picture more. Past this the memory
 // is taken as the turn needs it rather than reserved ahead.
 constexpr std::int64_t kPixelsPerByteReserved = 16;
-// Even a flat picture takes a few bits a block of 64 pixels; a header that claims far more than
-// its file can hold is damage, and turning it would have the codec allocate the claimed size.
-constexpr std::int64_t kMaxPixelsPerByte = 4096;
+// Even a flat picture takes a few bits a block of 64 pixels (a one-colour 12-megapixel photo about
+// 100 pixels a byte); a header that claims far more than its file can hold is damage, and turning
+// it would have the codec allocate the claimed size (190 MB for 4 KB claiming 4000 x 4000). Counted
+// in three-component pixels: a frame of more components holds more coefficients a pixel.
+constexpr std::int64_t kMaxPixelsPerByte = 1024;
 constexpr int kReencodeQuality = 95;
 
 struct STjFree
@@ -189,7 +191,8 @@ std::string KeptSegments(std::string_view jpeg)
 }
 
 // The pixels the first frame header claims, read from the segments themselves (the codec's own
-// header reader refuses some files its transform still takes); -1 when there is no frame header.
+// header reader refuses some files its transform still takes), in three-component pixels; -1 when
+// there is no frame header.
 std::int64_t ClaimedPixels(std::string_view jpeg)
 {
     std::size_t at = 2;
@@ -217,7 +220,8 @@ std::int64_t ClaimedPixels(std::string_view jpeg)
         const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
         if (frame && length >= 7) {
             const auto byte = [&](std::size_t i) { return static_cast<std::int64_t>(static_cast<std::uint8_t>(jpeg[at + i])); };
-            return (byte(5) << 8 | byte(6)) * (byte(7) << 8 | byte(8));
+            const std::int64_t components = length >= 8 ? std::max<std::int64_t>(byte(9), 3) : 3;
+            return (byte(5) << 8 | byte(6)) * (byte(7) << 8 | byte(8)) * components / 3;
         }
         at += length + 2;
     }

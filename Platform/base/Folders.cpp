@@ -8,8 +8,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
 #include <vector>
 
@@ -170,6 +173,59 @@ std::string GetTempFolder()
             folder = buffer.data();
     });
     return folder;
+}
+
+namespace {
+
+constexpr const char* kProcessFolderPrefix = "run-";
+
+// The pid of a name "run-<pid>"; 0 when it is not one.
+long ProcessFolderPid(const std::string& name)
+{
+    const std::string prefix = kProcessFolderPrefix;
+    if (name.size() <= prefix.size() || name.size() > prefix.size() + 10 || name.compare(0, prefix.size(), prefix) != 0)
+        return 0;
+    const std::string digits = name.substr(prefix.size());
+    if (digits.find_first_not_of("0123456789") != std::string::npos)
+        return 0;
+    return std::strtol(digits.c_str(), nullptr, 10);
+}
+
+} // namespace
+
+std::string GetProcessTempFolder()
+{
+    const std::string temp = GetTempFolder();
+    if (temp.empty())
+        return temp;
+    std::string folder = temp + "/" + kProcessFolderPrefix + std::to_string(::getpid());
+    ::mkdir(folder.c_str(), 0700);
+    struct stat st;
+    if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid())
+        return std::string();
+    return folder;
+}
+
+int RemoveEndedProcessFolders(const char* folder)
+{
+    namespace fs = std::filesystem;
+    if (!folder || !*folder)
+        return 0;
+    std::vector<fs::path> ended;
+    std::error_code error;
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        const long pid = ProcessFolderPid(it->path().filename().string());
+        // A process still running (or one of another user's, which cannot be asked) keeps its folder.
+        if (pid <= 0 || pid == static_cast<long>(::getpid()) || ::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH)
+            continue;
+        if (it->is_directory(error) && !it->is_symlink(error))
+            ended.push_back(it->path());
+    }
+    int removed = 0;
+    for (const fs::path& path : ended)
+        if (fs::remove_all(path, error) != static_cast<std::uintmax_t>(-1) && !error)
+            ++removed;
+    return removed;
 }
 
 std::string GetExecutableFolder()

@@ -39,6 +39,14 @@ std::string GetUserFolder();
 // someone else or not private. Empty when no folder can be made.
 std::string GetTempFolder();
 
+// This process's own folder inside GetTempFolder ("run-<pid>", mode 0700), made on first use, for
+// work files that a kill would leave behind (a burn's movie, a menu still, a disc layout). Empty
+// when it cannot be made.
+std::string GetProcessTempFolder();
+// Removes, with their contents, the "run-<pid>" folders in the folder whose process has ended;
+// a running process's folder stays. Answers how many were removed.
+int RemoveEndedProcessFolders(const char* folder);
+
 // The folder of the running program's executable.
 std::string GetExecutableFolder();
 

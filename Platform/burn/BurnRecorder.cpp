@@ -532,7 +532,7 @@ int CBurnRecorder::Burn()
         m_failure = m_selected < 0 ? "no recorder is open" : "there is nothing to write";
         return kBurnNothing;
     }
-    std::string work = GetTempFolder() + "/vcdXXXXXX";
+    std::string work = GetProcessTempFolder() + "/vcdXXXXXX";
     if (!mkdtemp(work.data())) {
         m_failure = std::string("no work folder can be made: ") + std::strerror(errno);
         return kBurnFailed;

@@ -461,6 +461,7 @@ CAvVideoDecoder::~CAvVideoDecoder()
 {
     for (AVFrame* f : m_queue)
         av_frame_free(&f);
+    av_frame_free(&m_scaled);
     sws_freeContext(m_sws);
 }
 
@@ -669,10 +670,40 @@ HRESULT CAvVideoDecoder::Convert(const AVFrame* frame, const SVideoFrameBuffer& 
         sws_setColorspaceDetails(m_sws, sws_getCoefficients(space), fullRange, sws_getCoefficients(SWS_CS_DEFAULT),
                                  dstRange, brightness, contrast, saturation);
     }
-    uint8_t* planes[4] = {to.planes[0], to.planes[1], to.planes[2], nullptr};
-    int pitches[4] = {to.pitches[0], to.pitches[1], to.pitches[2], 0};
-    const int rows = sws_scale(m_sws, frame->data, frame->linesize, 0, frame->height, planes, pitches);
-    return rows > 0 ? S_OK : E_FAIL;
+    // The scaler stores whole blocks of up to 16 pixels: a row whose width is not a multiple of
+    // them runs up to 60 bytes past its end, and on the last row past the end of the caller's
+    // picture. It writes into a frame of rows padded to 64 bytes, whose pixels are copied out.
+    if (!m_scaled || m_scaled->width != to.width || m_scaled->height != to.height || m_scaled->format != target)
+    {
+        av_frame_free(&m_scaled);
+        m_scaled = av_frame_alloc();
+        if (!m_scaled)
+            return E_OUTOFMEMORY;
+        m_scaled->width = to.width;
+        m_scaled->height = to.height;
+        m_scaled->format = target;
+        if (av_frame_get_buffer(m_scaled, 64) < 0)
+        {
+            av_frame_free(&m_scaled);
+            return E_OUTOFMEMORY;
+        }
+    }
+    const int rows = sws_scale(m_sws, frame->data, frame->linesize, 0, frame->height, m_scaled->data, m_scaled->linesize);
+    if (rows <= 0)
+        return E_FAIL;
+    const int planeCount = yuv ? 3 : 1;
+    for (int plane = 0; plane < planeCount; ++plane)
+    {
+        const int rowBytes = !yuv ? to.width * 4 : plane == 0 ? to.width : (to.width + 1) / 2;
+        const int pitch = to.pitches[plane];
+        if (pitch < rowBytes)
+            return E_INVALIDARG;
+        for (int y = 0; y < to.height; ++y)
+            std::memcpy(to.planes[plane] + static_cast<ptrdiff_t>(y) * pitch,
+                        m_scaled->data[plane] + static_cast<ptrdiff_t>(y) * m_scaled->linesize[plane],
+                        static_cast<size_t>(rowBytes));
+    }
+    return S_OK;
 }
 
 } // namespace avmedia

@@ -160,6 +160,7 @@ private:
     STREAM_TIME m_lastTime = -1;
     STREAM_TIME m_lastDecodedTime = -1;
     SwsContext* m_sws = nullptr;
+    AVFrame* m_scaled = nullptr; // the scaler's output, rows padded for its block stores
     bool m_fresh = false;
 };
 

@@ -64,3 +64,6 @@ int FuzzLibraryLoad(const std::uint8_t* data, std::size_t size);
 
 // The directory watcher's walk over the change records of a read.
 int FuzzChangeRecords(const std::uint8_t* data, std::size_t size);
+
+// A video file through the frame reader and the frame grabber.
+int FuzzVideoFile(const std::uint8_t* data, std::size_t size);

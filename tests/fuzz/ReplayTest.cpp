@@ -138,3 +138,10 @@ TEST(FuzzReplay, ChangeRecords)
 {
     EXPECT_GT(Replay("change_records", &FuzzChangeRecords), 0);
 }
+
+// Every frame of the video files kept (odd sizes, headers that differ from their frames) lands
+// inside the picture it is read into, and the grabber's thumbnail path survives each file.
+TEST(FuzzReplay, VideoFile)
+{
+    EXPECT_GT(Replay("video_file", &FuzzVideoFile), 0);
+}

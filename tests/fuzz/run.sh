@@ -57,6 +57,7 @@ targets=(
   "LibraryLoad 16384 tests/fuzz/corpus/library_load"
   "JpegRotation 4096 tests/fuzz/corpus/jpeg_rotation tests/fuzz/corpus/jpeg"
   "ChangeRecords 4096 tests/fuzz/corpus/change_records"
+  "VideoFile 65536 tests/fuzz/corpus/video_file"
 )
 wanted=("$@")
 selected=()

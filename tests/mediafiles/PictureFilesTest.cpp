@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -211,6 +213,71 @@ TEST(JpegRotation, TurnsThePictureAsItsOrientationShowsIt)
             }
         }
     }
+}
+
+namespace {
+
+// The process's peak resident memory in KB since the last reset (ResetPeakMemory).
+long PeakMemoryKb()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::strtol(line.c_str() + 6, nullptr, 10);
+    return -1;
+}
+bool ResetPeakMemory()
+{
+    std::ofstream refs("/proc/self/clear_refs");
+    refs << "5";
+    refs.flush();
+    return static_cast<bool>(refs);
+}
+long ResidentMemoryKb()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::strtol(line.c_str() + 6, nullptr, 10);
+    return -1;
+}
+
+} // namespace
+
+// A file of 4 KB whose frame header claims 4000 x 4000 pixels (the fuzzer's kind of input): the turn
+// refuses it before the codec reserves the claimed coefficients (190 MB), on both sides of the
+// limit of 1,024 pixels a byte, and a frame of more components counts for more.
+TEST(JpegRotation, ClaimsPastTheFileAreRefusedWithoutTheirMemory)
+{
+    CTempFolder folder;
+    const std::string source = CTempFolder::Get(MakeJpeg(folder, "small.jpg", 64, 48, "2x2"));
+    const auto claiming = [&](int width, int height, std::size_t bytes) {
+        std::string claimed = source;
+        const std::size_t frame = claimed.find("\xFF\xC0");
+        EXPECT_NE(frame, std::string::npos);
+        const char size[4] = {static_cast<char>(height >> 8), static_cast<char>(height & 255),
+                              static_cast<char>(width >> 8), static_cast<char>(width & 255)};
+        claimed.replace(frame + 5, 4, std::string(size, 4));
+        if (bytes > claimed.size() + 4) {
+            const std::size_t pad = bytes - claimed.size();
+            claimed.insert(2, std::string("\xFF\xFE", 2) + static_cast<char>(pad >> 8) + static_cast<char>(pad & 255) +
+                                  std::string(pad - 4, 'x'));
+        }
+        return folder.Put("claim.jpg", claimed);
+    };
+    const std::string target = folder.Put("target.jpg", "old");
+    const std::string huge = claiming(4000, 4000, 4000);
+    ASSERT_TRUE(ResetPeakMemory());
+    const long before = ResidentMemoryKb();
+    EXPECT_EQ(RotateJpegLossless(huge.c_str(), target.c_str(), kJpegRotateClockwise), 0);
+    EXPECT_LT(PeakMemoryKb() - before, 32 * 1024) << "KB reserved for the claim";
+    EXPECT_EQ(CTempFolder::Get(target), "old");
+    // Just inside the limit the codec is let at it (and finds the data short).
+    const std::string inside = claiming(2000, 2000, 4000);
+    EXPECT_EQ(RotateJpegLossless(inside.c_str(), target.c_str(), kJpegRotateClockwise), 0);
+    EXPECT_EQ(CTempFolder::Get(target), "old");
 }
 
 // Turning a media swaps its recorded size, with the watcher stopped around the rewrite; a failed

@@ -42,6 +42,7 @@ void CPreviewLoader::ThreadProc()
             std::lock_guard<std::mutex> lock(m_queueLock);
             if (m_stopping || m_requests.empty()) {
                 m_running = false;
+                m_workerEnded.notify_all();
                 return;
             }
             id = m_requests.front();
@@ -80,17 +81,30 @@ std::unique_ptr<CImageBase> CPreviewLoader::Lookup(MediaId id)
 
 void CPreviewLoader::Stop()
 {
+    Stop(std::chrono::milliseconds::max());
+}
+
+bool CPreviewLoader::Stop(std::chrono::milliseconds limit)
+{
     std::thread worker;
     {
-        std::lock_guard<std::mutex> lock(m_queueLock);
+        std::unique_lock<std::mutex> lock(m_queueLock);
         m_stopping = true;
         m_requests.clear();
+        const auto ended = [this] { return !m_running; };
+        if (limit == std::chrono::milliseconds::max())
+            m_workerEnded.wait(lock, ended);
+        else if (!m_workerEnded.wait_for(lock, limit, ended)) {
+            m_worker.detach();
+            return false;
+        }
         worker = std::move(m_worker);
     }
     if (worker.joinable())
         worker.join();
     std::lock_guard<std::mutex> lock(m_cacheLock);
     m_results.clear();
+    return true;
 }
 
 bool CPreviewLoader::IsWorkerRunning() const
@@ -162,6 +176,8 @@ void CThumbnailLoader::Stop()
         std::lock_guard<std::mutex> lock(g_programLock);
         loader = std::move(g_program);
     }
-    if (loader)
-        loader->Stop();
+    // A worker still in a decode after 5 s is left to end with the process; the loader it uses is
+    // kept for it.
+    if (loader && !loader->Stop(std::chrono::milliseconds(5000)))
+        static_cast<void>(loader.release());
 }

@@ -7,10 +7,12 @@
 // The worker's running state lives under the queue's lock, so a request either finds the worker
 // running (and it will see the id before it ends) or starts a new one: no id waits for a later
 // request. The cache keeps the newest pictures only; one that no view takes gives way. Stop sets
-// the flag, wakes and joins the worker; nothing is terminated.
+// the flag, wakes and joins the worker; nothing is terminated. The program's loader is waited for
+// at most 5 s at the close, so a decode that hangs does not keep the window from closing.
 
 #include "Main/library/items/MediaItem.h"
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -46,6 +48,10 @@ public:
     std::unique_ptr<CImageBase> Lookup(MediaId id);
     // Ends the worker after its current media and frees what waits.
     void Stop();
+    // The same, waiting at most `limit` for the worker: false when it still loads its media (a
+    // damaged file's decode), which it is then left to finish alone; the loader must then outlive
+    // it, and is not to be destroyed.
+    bool Stop(std::chrono::milliseconds limit);
 
     // For tests: whether a worker runs, how many workers were started, ids and pictures waiting.
     bool IsWorkerRunning() const;
@@ -61,6 +67,7 @@ private:
     mutable std::mutex m_queueLock;
     std::deque<MediaId> m_requests;
     bool m_running = false; // a worker runs (set before it starts, cleared as it finds no work)
+    std::condition_variable m_workerEnded;
     bool m_stopping = false;
     int m_started = 0;
     std::thread m_worker;

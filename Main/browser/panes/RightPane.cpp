@@ -575,10 +575,30 @@ CAlbumTemplate* CRightPane::AlbumTemplateForNode()
                 CopyFileTo((seed + name).c_str(), (folder + name).c_str(), true);
         set->Reload();
     }
-    if (!set || set->GetCount() == 0)
+    // A damaged template file reads as no template, or as one that lays out no page: the user
+    // hears which file, once, rather than looking at an empty page.
+    const auto laysOutAPage = [](const CAlbumTemplate* t) {
+        return t && t->width > 0 && t->height > 0 && t->mediaNumber > 0;
+    };
+    const auto reportDamage = [&] {
+        if (!set || !PathExists(set->GetPath().c_str()) || m_reportedTemplateFile == set->GetPath())
+            return;
+        m_reportedTemplateFile = set->GetPath();
+        const std::string text = "The album templates in " + set->GetPath() +
+                                 " are damaged: the album page cannot be laid out.\nChoose another template, or remove "
+                                 "the file to have the program's own templates again.";
+        MessageBoxA(GetSafeHwnd(), text.c_str(), "Tavelor", MB_OK | MB_ICONWARNING);
+    };
+    if (!set || set->GetCount() == 0) {
+        reportDamage();
         return nullptr;
+    }
     const int index = tree ? tree->GetNodeAlbumTemplate() : set->currentTemplate;
     const CAlbumTemplate* chosen = set->GetAt(index) ? set->GetAt(index) : set->GetAt(0);
+    if (!laysOutAPage(chosen))
+        reportDamage();
+    else if (m_reportedTemplateFile == set->GetPath())
+        m_reportedTemplateFile.clear(); // mended: a later damage is told again
     // The node's own copy: its edge goes on every slot without touching the set.
     m_albumTemplate = std::make_unique<CAlbumTemplate>(*chosen);
     if (tree)

@@ -171,6 +171,7 @@ private:
     std::unique_ptr<CThumbnailView> m_view;
     std::unique_ptr<CScrollBaseView> m_albumView;
     std::unique_ptr<CAlbumTemplate> m_albumTemplate;
+    std::string m_reportedTemplateFile; // the damaged template file already told of
     int m_albumMode = 0;
     std::unique_ptr<CMediaItemList> m_itemList;
     std::unique_ptr<CBrowserNameServices> m_nameServices;

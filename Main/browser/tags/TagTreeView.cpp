@@ -8,6 +8,7 @@
 #include "Main/browser/views/BrowseViewBase.h"
 #include "Main/core/image/ImageCopy.h"
 #include "Main/core/image/RasterImage.h"
+#include "Main/core/io/Trace.h"
 #include "Main/core/resources/AppResources.h"
 #include "Main/core/util/MyError.h"
 #include "Main/library/database/TagField.h"
@@ -510,6 +511,7 @@ void CTagTreeView::OnNewField()
         InsertTagItem(field, tag, fieldItem);
     Expand(fieldItem, TVE_EXPAND);
     SelectItem(fieldItem);
+    SaveTagEdit();
     RedrawRows();
 }
 
@@ -533,6 +535,7 @@ void CTagTreeView::OnNewTag()
         parentItem = selected;
     InsertTagItem(field, tag, parentItem);
     Expand(parentItem, TVE_EXPAND);
+    SaveTagEdit();
     RedrawRows();
 }
 
@@ -578,6 +581,7 @@ void CTagTreeView::OnDelete()
         if (mediaTreeRegrouped)
             mediaTreeRegrouped(-1);
     }
+    SaveTagEdit();
     RunTagSearch();
     Refresh();
 }
@@ -609,15 +613,23 @@ void CTagTreeView::OnEdit()
     dialog.Setup(field, tag, fieldItem ? 0 : 1);
     if (dialog.DoModal() != IDOK)
         return;
-    if (fieldItem) {
-        tags->RenameField(field, dialog.GetName().c_str());
+    ApplyEdit(field, tag, dialog.GetName(), dialog.chosenParent);
+}
+
+void CTagTreeView::ApplyEdit(int field, int tag, const std::string& name, int chosenParent)
+{
+    CTagTable* tags = m_library ? m_library->GetTagTable() : nullptr;
+    if (!tags)
+        return;
+    if (tag == 0xFFFF) {
+        tags->RenameField(field, name.c_str());
         m_library->MarkDirty();
         UpdateItemText(field, 0xFFFF);
     } else {
-        tags->RenameTag(field, tag, dialog.GetName().c_str());
+        tags->RenameTag(field, tag, name.c_str());
         m_library->MarkDirty();
         UpdateItemText(field, tag);
-        const int newParent = dialog.chosenParent < 0 ? 0xFFFF : dialog.chosenParent;
+        const int newParent = chosenParent < 0 ? 0xFFFF : chosenParent;
         if ((tags->GetTagParent(field, tag) & 0xFFFF) != newParent) {
             tags->MoveTag(field, tag, newParent);
             // The moved tag shows under its new parent with the parent's subtree read again.
@@ -627,9 +639,16 @@ void CTagTreeView::OnEdit()
             }
         }
     }
+    SaveTagEdit();
     if (BrowserHost())
         BrowserHost()->ShowSelectionInPanes();
     RedrawRows();
+}
+
+void CTagTreeView::SaveTagEdit()
+{
+    if (m_library && !m_library->IsImportSessionOpen() && m_library->Save() < 0)
+        TraceMessage(0, "Tags: the edit could not be saved yet; the library stays changed\n");
 }
 
 void CTagTreeView::RestoreTreeLevels(CMediaTree& tree, const CTreeLayoutSnapshot& local)
@@ -662,6 +681,7 @@ void CTagTreeView::AttachTag(int media, int field, int tag)
         if (mediaTreeRegrouped)
             mediaTreeRegrouped(ids.front());
     }
+    SaveTagEdit();
     if (CIconOverlayCache* cache = OverlayCache())
         cache->ShowFieldIcon(field, tag, 1);
     if (BrowserHost()) {
@@ -702,6 +722,7 @@ void CTagTreeView::DetachTag(int field, int tag)
         if (mediaTreeRegrouped)
             mediaTreeRegrouped(ids.front());
     }
+    SaveTagEdit();
     if (BrowserHost()) {
         BrowserHost()->RefreshViews(0);
         BrowserHost()->ShowSelectionInPanes();

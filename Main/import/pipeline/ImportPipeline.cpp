@@ -26,6 +26,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -192,6 +193,22 @@ void CImportPipeline::ReportThumbnailsNotStored()
     m_host.ShowMessage(text.c_str(), MB_OK | MB_ICONWARNING);
 }
 
+const char* SaveFailureAdvice(int error)
+{
+    switch (error) {
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+        return "Make room on the disk and import again.";
+    case EROFS:
+    case EACCES:
+    case EPERM:
+        return "The library's folder cannot be written: make it writable and import again.";
+    default:
+        return "Put right what the reason names and import again.";
+    }
+}
+
 void CImportPipeline::ReportImportStopped(int kept, int dropped, int notLookedAt)
 {
     m_saveFailureReported = true;
@@ -206,7 +223,8 @@ void CImportPipeline::ReportImportStopped(int kept, int dropped, int notLookedAt
         text += "\n" + files(dropped) + " read but not kept, since they could not be saved.";
     if (notLookedAt > 0)
         text += "\n" + files(notLookedAt) + " not looked at.";
-    text += "\n\nMake room on the disk and import again.";
+    text += "\n\n";
+    text += SaveFailureAdvice(g_mediaLibrary ? g_mediaLibrary->GetSaveErrno() : 0);
     TraceMessage(0, "Import: stopped, %d kept, %d not kept, %d not looked at: %s\n", kept, dropped, notLookedAt,
                  reason.c_str());
     m_host.ShowMessage(text.c_str(), MB_OK | MB_ICONWARNING);
@@ -468,7 +486,15 @@ void CImportPipeline::ImportCommandLineFiles(std::unique_ptr<CStringArray> list)
     if (!list)
         return;
     if (!m_painted) {
-        m_filesAfterPaint = std::move(list);
+        // A later start's files handed over before the paint join the own ones: none is dropped.
+        if (!m_filesAfterPaint) {
+            m_filesAfterPaint = std::move(list);
+            return;
+        }
+        for (int i = 0; i < list->usedCount; ++i)
+            if (const char* path = list->At(i))
+                if (char* copy = strdup(path); copy && m_filesAfterPaint->Put(copy) < 0)
+                    std::free(copy);
         return;
     }
     ImportFiles(*ExpandFolders(*list), 0, nullptr);

@@ -22,6 +22,11 @@ struct SImportRefusal;
 class IImportHost;
 struct HDROP__;
 
+// What the user can do about a save that failed with the system's error number: make room (a full
+// disk or quota), make the library's folder writable (a read-only disk or home), or mend what the
+// reason names.
+const char* SaveFailureAdvice(int error);
+
 class CImportPipeline
 {
 public:
@@ -91,7 +96,7 @@ public:
     void SetDriveTypeQuery(std::function<unsigned(const char*)> query) { m_driveType = std::move(query); }
     // The files of the command line, each folder standing for the media files below it. They wait
     // for the window's first paint, so that the user sees the window and its progress rather than
-    // an empty frame; a later list replaces one that waits.
+    // an empty frame; a later list (a later start's, handed over) joins the one that waits.
     void ImportCommandLineFiles(std::unique_ptr<CStringArray> list);
     // The window was painted for the first time: the files that waited go back to its message loop.
     void OnFirstPaint();

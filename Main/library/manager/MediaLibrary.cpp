@@ -794,12 +794,15 @@ int CMediaLibrary::Save()
     // before the media, so that no stored record names a tag the stored tag table lacks.
     bool written = true;
     m_saveError.clear();
+    m_saveErrno = 0;
     auto step = [&](int result, const char* what) {
         if (!result) {
             // The system's reason of the first failure ("No space left on device") is what the
             // user needs to hear.
-            if (written)
+            if (written) {
                 m_saveError = std::string(what) + ": " + std::strerror(errno);
+                m_saveErrno = errno;
+            }
             TraceMessage(0, "Library: %s could not be written in %s: %s\n", what, m_databaseFolder.c_str(),
                          std::strerror(errno));
             written = false;

@@ -126,6 +126,8 @@ public:
     int DropUnsavedMedia();
     // After a Save that answered -1: the file that failed first and the system's reason.
     const std::string& GetSaveError() const { return m_saveError; }
+    // The system's error number of that failure; 0 when the last save did not fail on a file.
+    int GetSaveErrno() const { return m_saveErrno; }
     // Copies the four database files into the folder (made when missing), or into the database's
     // own backup folder when it is null; there the copy replaces the previous backup as a whole.
     // Failures of single files are ignored.
@@ -601,6 +603,7 @@ private:
     bool m_damagedMissing = false;
     std::string m_backupTime;
     std::string m_saveError;
+    int m_saveErrno = 0;
     // The open import batch: its media not yet placed in the tree; null when no batch is open.
     std::unique_ptr<std::vector<MediaId>> m_pending;
     std::int32_t m_batchEventTag = -1;

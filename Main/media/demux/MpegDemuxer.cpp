@@ -704,7 +704,7 @@ void CMpegDemuxer::SelectAudioStream(int id)
 bool CMpegDemuxer::Seek(int64_t position, bool resetPayloadEnd, int64_t limit)
 {
     try {
-        const int64_t size = m_input->GetSize();
+        const int64_t size = InputSize();
         if (position < 0 || position >= size)
             return false;
         m_videoEnded = false;
@@ -792,6 +792,11 @@ namespace {
 // closed_gop and broken_link cleared.
 constexpr uint32_t kTimeCodeMask = 0x3FFBFFC;
 constexpr int64_t kMaxBackwardSearch = 0x1400000; // 20 MiB
+// The last GOP is looked for backward in this much of the file's end, stepping back over at most
+// four times as many bytes: damaged packet headers can send the backward reading round in circles,
+// and a file's probing must end. The longest GOPs of DVD streams take about 750 KB.
+constexpr int64_t kLastGopSpan = 0x100000; // 1 MiB
+constexpr int64_t kLastGopSteps = 4 * kLastGopSpan;
 
 } // namespace
 
@@ -824,8 +829,20 @@ bool CMpegDemuxer::ReadUInt32Checked(uint32_t* out, bool check)
     return true;
 }
 
+bool CMpegDemuxer::BackwardStepsTaken(int64_t steps)
+{
+    if (m_backwardStepsLeft < 0)
+        return true;
+    if (steps > m_backwardStepsLeft)
+        return false;
+    m_backwardStepsLeft -= steps;
+    return true;
+}
+
 bool CMpegDemuxer::ReadByteBackward(uint8_t* out, bool check)
 {
+    if (m_backwardStepsLeft >= 0 && (Tell() <= m_backwardFloor || !BackwardStepsTaken(1)))
+        return false;
     if (m_pos <= 0) {
         if (m_blockPosition <= 0)
             return false;
@@ -916,6 +933,11 @@ uint32_t CMpegDemuxer::FindStartCodeRaw(int flags)
                 const int64_t at = Tell() - 1;
                 inPlace = at >= m_videoPayloadStart && at < m_videoPacketEnd;
                 low = static_cast<int>(std::max<int64_t>(0, m_videoPayloadStart - m_blockPosition));
+            }
+            if (m_backwardStepsLeft >= 0) {
+                low = static_cast<int>(std::clamp<int64_t>(m_backwardFloor - m_blockPosition, low, m_pos));
+                if (inPlace && low < m_pos && !BackwardStepsTaken(m_pos - low))
+                    ThrowMpegFormatError();
             }
             if (inPlace && low < m_pos) {
                 const uint8_t* p = m_block.data();
@@ -1104,26 +1126,68 @@ uint32_t CMpegDemuxer::GetLastTimeCode(int* halves, int64_t* position, int progr
 {
     uint32_t timeCode = 0;
     *halves = 30;
+    const auto validTimeCode = [](uint32_t code) {
+        int h, m, s, p;
+        SplitTimeCode(code, &h, &m, &s, &p);
+        return h < 24 && m < 60 && s < 60 && p < 60;
+    };
+    int64_t codePosition = -1;
+    const int64_t size = m_input->GetSize();
+    const int64_t floor = std::max<int64_t>(0, size - kLastGopSpan);
+    struct SBackwardLimit
+    {
+        CMpegDemuxer& demuxer;
+        ~SBackwardLimit()
+        {
+            demuxer.m_backwardStepsLeft = -1;
+            demuxer.m_backwardFloor = 0;
+            demuxer.m_knownSize = -1;
+        }
+    } limit{*this};
+    m_knownSize = size;
+    m_backwardFloor = floor;
+    m_backwardStepsLeft = kLastGopSteps;
     try {
         // Backward from the end of the file: the last GOP may lie in the last block (a file shorter
         // than a block has nothing before its start).
-        const int64_t size = m_input->GetSize();
         LoadBlockAt(std::max<int64_t>(0, size - kBlockSize));
         m_pos = static_cast<int>(std::min<int64_t>(m_blockFill, kBlockSize));
         EnsureVideoPayload(0x0C);
         m_skipAudio = true;
-        int64_t codePosition = 0;
         for (;;) {
             while (FindStartCodeRaw(0x08) != 0x000001B8) {
             }
-            codePosition = Tell();
+            const int64_t at = Tell();
             timeCode = ReadTimeCodeAfterCode(true);
-            int h, m, s, p;
-            SplitTimeCode(timeCode, &h, &m, &s, &p);
-            if (h < 24 && m < 60 && s < 60 && p < 60)
+            if (validTimeCode(timeCode)) {
+                codePosition = at;
                 break;
-            Seek(std::max<int64_t>(0, codePosition - 10), false, 0);
+            }
+            Seek(std::max<int64_t>(0, at - 10), false, 0);
         }
+    } catch (...) {
+    }
+    m_backwardStepsLeft = -1;
+    if (codePosition < 0) {
+        // The backward reading gave up (damaged packets, or no GOP within its reach): the last valid
+        // GOP header read forward, over as much of the end as the packet searches go back.
+        timeCode = 0;
+        int64_t from = std::max<int64_t>(0, size - kMaxBackwardSearch), found = 0;
+        uint32_t code = 0;
+        bool drop = false, lastDrop = false;
+        while (FindGopFrom(from, &found, &code, &drop) && found >= from) {
+            if (validTimeCode(code)) {
+                codePosition = found;
+                timeCode = code;
+                lastDrop = drop;
+            }
+            from = found + 4;
+        }
+        if (codePosition < 0)
+            return 0;
+        m_lastDropFrame = lastDrop;
+    }
+    try {
         const bool drop = m_lastDropFrame;
         if (position)
             *position = codePosition;

@@ -218,4 +218,11 @@ private:
     int64_t m_pendingPosition = 0;
     bool m_lastDropFrame = false;
     CMpegLpcmUnpacker m_lpcm;
+    // While the last GOP is looked for: the backward reading stops at the floor and after the
+    // number of steps left (-1: no limit), and the file's size is taken as it was at the start.
+    int64_t m_backwardFloor = 0;
+    int64_t m_backwardStepsLeft = -1;
+    int64_t m_knownSize = -1;
+    int64_t InputSize() const { return m_knownSize >= 0 ? m_knownSize : m_input->GetSize(); }
+    bool BackwardStepsTaken(int64_t steps);
 };

@@ -109,7 +109,7 @@ CAuthorDlg::CAuthorDlg(CWnd* parent, CMediaSequence* sequence, CDiscRecorder& re
     m_footer = CutToCharacters(m_footer, kLineLimit);
     // A private name no other program can take or point elsewhere.
     std::string path;
-    if (CreateUniqueFile(GetTempFolder().c_str(), "menu", ".jpg", &path))
+    if (CreateUniqueFile(GetProcessTempFolder().c_str(), "menu", ".jpg", &path))
         m_menuPath = path;
 }
 

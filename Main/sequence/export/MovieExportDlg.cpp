@@ -291,7 +291,7 @@ void CExportDlg::BurnOK()
     }
     // The movie goes to a private temporary file that only this export knows.
     std::string path;
-    if (!CreateUniqueFile(GetTempFolder().c_str(), "burn", ".mpg", &path)) {
+    if (!CreateUniqueFile(GetProcessTempFolder().c_str(), "burn", ".mpg", &path)) {
         Say(kCannotWriteText, MB_ICONWARNING);
         EndDialog(IDCANCEL);
         return;
@@ -318,7 +318,7 @@ bool CExportDlg::BurnMovie(const std::string& movie)
         std::unique_ptr<CImageBase> menu;
         if (m_author && !m_author->MenuPicturePath().empty())
             menu = LoadImageFile(m_author->MenuPicturePath().c_str(), -1, -1, 0, 32, 0);
-        const bool made = menu && CreateUniqueFile(GetTempFolder().c_str(), "menu", ".mpg", &still);
+        const bool made = menu && CreateUniqueFile(GetProcessTempFolder().c_str(), "menu", ".mpg", &still);
         if (!made || !WriteMenuStill(menu.get(), m_discType, m_tvSystem, still)) {
             if (made)
                 DeleteFileAt(still.c_str());

@@ -129,25 +129,36 @@ std::string JoinCommandLine(int argc, const char* const* argv)
 
 int FindFileArgument(const char* line, const char* extension, std::string& out)
 {
-    if (!line || !extension)
+    if (!line || !extension || !*extension)
         return 0;
     std::string_view text = line;
-    std::size_t start = FindNoCase(text, extension);
-    if (start == std::string_view::npos)
-        return 0;
-    const std::size_t end = start + std::strlen(extension);
-    // Walks back from the extension; a blank ends the path only before the "/" that starts it, so
-    // an unquoted path keeps the blanks inside its folder names.
-    while (start > 0) {
-        char c = text[start - 1];
-        if (c == '"')
-            break;
-        if (c == ' ' && text[start] == '/')
-            break;
-        --start;
+    const std::size_t length = std::strlen(extension);
+    for (std::size_t found = FindNoCase(text, extension); found != std::string_view::npos;
+         found = FindNoCase(text, extension, found + 1)) {
+        // The extension must end the path: a folder named "trip.hmd-photos" holds no library.
+        const std::size_t end = found + length;
+        if (end < text.size() && text[end] != '"' && text[end] != ' ')
+            continue;
+        // Walks back from the extension; a blank ends the path only before the "/" that starts it,
+        // so an unquoted path keeps the blanks inside its folder names.
+        std::size_t start = found;
+        while (start > 0) {
+            char c = text[start - 1];
+            if (c == '"')
+                break;
+            if (c == ' ' && text[start] == '/')
+                break;
+            --start;
+        }
+        std::string path(text.substr(start, end - start));
+        // A folder whose name ends so is imported as any folder is.
+        std::error_code error;
+        if (std::filesystem::is_directory(path, error))
+            continue;
+        out = std::move(path);
+        return 1;
     }
-    out.assign(text.substr(start, end - start));
-    return 1;
+    return 0;
 }
 
 int IsRemovableDrive(const char* path)

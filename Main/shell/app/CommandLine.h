@@ -64,9 +64,10 @@ ICommandLineTarget* GetCommandLineTarget();
 // quote cannot be written in this form and is left out.
 std::string JoinCommandLine(int argc, const char* const* argv);
 
-// The first occurrence of the extension (case ignored) is the end of a path, which starts after
-// the double quote before it, or at a "/" that follows a blank, or at the start of the line. 1 with
-// the path (in the line's own case) in out; 0 when the extension does not occur.
+// The first occurrence of the extension (case ignored) that ends a path (the line, a quote or a
+// blank follows it) and names no folder is the end of that path, which starts after the double
+// quote before it, or at a "/" that follows a blank, or at the start of the line. 1 with the path
+// (in the line's own case) in out; 0 when there is none.
 int FindFileArgument(const char* line, const char* extension, std::string& out);
 
 // 1 when the path is the top folder of a mounted removable drive (a trailing "/" ignored).

@@ -414,6 +414,10 @@ int CMediaApp::InitInstance()
     // Settings files are written through temporaries: a kill before the rename leaves one.
     if (int removed = RemoveStaleTempFiles(dataFolder.c_str()))
         TraceMessage(0, "Start: removed %d unfinished temporary files in %s\n", removed, dataFolder.c_str());
+    // So are the work files of a burn or an export (a movie, a menu still) in the temporary folder.
+    const std::string temp = GetTempFolder();
+    if (int removed = RemoveEndedProcessFolders(temp.c_str()) + RemoveStaleTempFiles(temp.c_str()))
+        TraceMessage(0, "Start: removed %d work files of ended runs in %s\n", removed, temp.c_str());
 
     appOptions = new CAppOptions;
     SeedConfigFiles();

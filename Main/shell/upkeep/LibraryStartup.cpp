@@ -9,10 +9,14 @@
 #include "Main/library/manager/MediaLibrary.h"
 #include "Main/library/tree/MediaFilter.h"
 #include "Main/shell/upkeep/LibraryAdapters.h"
+#include "Platform/base/FileLock.h"
 #include "Platform/base/FileSystem.h"
 #include "Platform/base/Folders.h"
 #include "Platform/base/MessageBoxHook.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <memory>
 
 namespace {
@@ -27,6 +31,8 @@ struct SLibraryState
     std::unique_ptr<COptionsLibraryAdapter> options;
     std::unique_ptr<CShellLibraryAdapter> shell;
     std::function<int()> loadHook;
+    // One program writes a library at a time, whatever its session or display.
+    CFileLock lock;
 };
 
 SLibraryState& State()
@@ -40,6 +46,9 @@ constexpr const char* kResetText = "Current database file is wrong, \nTavelor wi
 constexpr const char* kFatalText = "Fatal error occurs, please reinstall.";
 constexpr const char* kDamagedStoreText =
     "Some thumbnails of the library were damaged.\nTavelor makes them again from the media files.";
+constexpr const char* kInUseText = "The media library in %s is in use by another Tavelor (another session or display).\n"
+                                  "Close that one first: two programs writing one library would lose each other's changes.";
+constexpr const char* kLockFileName = "/Library.lock";
 constexpr const char* kNotSavedText =
     "The media library could not be saved.\nIts files keep the changes of the last successful save.";
 
@@ -77,6 +86,23 @@ void DestroyLibrary()
     Unregister();
     delete g_mediaLibrary;
     g_mediaLibrary = nullptr;
+    State().lock.Unlock();
+}
+
+// Takes the lock of the library folder's files, or says that another program holds them.
+bool LockLibraryFolder(const std::string& folder, CFileLock& lock)
+{
+    int error = 0;
+    if (lock.Lock(FolderWithoutSlash(folder) + kLockFileName, &error))
+        return true;
+    // A folder where no lock file can be made (read-only) is left to the load to refuse or read.
+    if (error != EWOULDBLOCK)
+        return true;
+    TraceMessage(0, "Library: %s is in use by another program\n", folder.c_str());
+    char text[1200];
+    std::snprintf(text, sizeof text, kInUseText, FolderWithoutSlash(folder).c_str());
+    MessageBoxA(nullptr, text, "Tavelor", MB_OK | MB_ICONWARNING);
+    return false;
 }
 
 int MediaCount()
@@ -175,6 +201,10 @@ int LoadLibrary()
     SLibraryState& state = State();
     if (!g_mediaLibrary)
         return 0;
+    if (!LockLibraryFolder(g_mediaLibrary->GetDatabaseFolder(), state.lock)) {
+        DestroyLibrary();
+        return 0;
+    }
     try {
         const int loaded = state.loadHook ? state.loadHook() : g_mediaLibrary->Load();
         if (!loaded) {
@@ -243,6 +273,12 @@ int OpenLibraryDatabase(const std::string& mediaFilePath)
 {
     if (!g_mediaLibrary || mediaFilePath.empty())
         return 0;
+    const std::size_t slash = mediaFilePath.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "." : mediaFilePath.substr(0, std::max<std::size_t>(slash, 1));
+    CFileLock lock;
+    if (FolderWithoutSlash(folder) != FolderWithoutSlash(g_mediaLibrary->GetDatabaseFolder()) &&
+        !LockLibraryFolder(folder, lock))
+        return 0;
     int opened = 0;
     try {
         opened = g_mediaLibrary->OpenDatabase(mediaFilePath.c_str());
@@ -258,6 +294,8 @@ int OpenLibraryDatabase(const std::string& mediaFilePath)
         return 0;
     }
     // The folder whose files the library now uses, whatever became of the load.
+    if (lock.IsHeld() && FolderWithoutSlash(g_mediaLibrary->GetDatabaseFolder()) == FolderWithoutSlash(folder))
+        State().lock.Swap(lock);
     Register(*g_mediaLibrary);
     TraceMessage(0, "Library: switched to %s with %d media\n", State().folder.c_str(), MediaCount());
     return opened > 0 ? 1 : 0;

@@ -76,13 +76,22 @@ void PaintSliced(CDC* dc, CRasterImage* picture, int px, int py, bool horizontal
 CSkinLayout::CSkinLayout(const char* layoutName, const SkinControlDesc* controlTable) : table(controlTable)
 {
     std::snprintf(name, sizeof name, "%s", layoutName ? layoutName : "");
+    // The message names the skin file, so that a damaged or missing one can be put right.
+    const auto refused = [this] {
+        EMyUIError error;
+        error.Format("UI Component error: the skin file %s is missing or damaged.", SkinLayoutPath(name).c_str());
+        return error;
+    };
     auto file = std::make_unique<CSkinLayoutFile>(name);
     if (!file->Load())
-        throw EMyUIError();
+        throw refused();
     m_file = file.release();
     m_ownsFile = true;
     try {
         Build();
+    } catch (const EMyUIError&) {
+        FreeFile();
+        throw refused();
     } catch (...) {
         FreeFile();
         throw;

@@ -108,6 +108,8 @@ std::string FindLayoutPath(const char* folder, const char* layoutName)
 
 } // namespace
 
+std::string SkinLayoutPath(const char* layoutName) { return FindLayoutPath(g_layoutFolder, layoutName ? layoutName : ""); }
+
 void SetSkinLayoutFolder(const char* folder) { g_layoutFolder = folder ? folder : ""; }
 const char* GetSkinLayoutFolder() { return g_layoutFolder; }
 

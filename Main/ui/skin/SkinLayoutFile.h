@@ -8,6 +8,7 @@
 #include "Main/core/image/RasterImage.h"
 
 #include <cstdint>
+#include <string>
 #include <memory>
 #include <vector>
 
@@ -34,6 +35,8 @@ constexpr int kSkinLayoutMagicSize = 22;
 constexpr int kSkinLayoutHeaderSize = 38;
 constexpr int kSkinEntryHeaderSize = 56;
 
+// The file a layout of that name is read from in the layout folder (its case found on the disk).
+std::string SkinLayoutPath(const char* layoutName);
 // The folder layout files are looked up in; the string must outlive every layout opened.
 void SetSkinLayoutFolder(const char* folder);
 const char* GetSkinLayoutFolder();

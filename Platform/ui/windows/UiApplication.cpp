@@ -15,22 +15,62 @@
 #include <QThread>
 #include <QTimer>
 
+#include <atomic>
 #include <csignal>
+#include <cstdio>
 #include <fcntl.h>
+#include <poll.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
 
 CWnd* g_mainWindow = nullptr;
 int g_signalPipe[2] = {-1, -1};
+// The same bytes for the watchdog, which ends the program when the UI thread does not take them.
+int g_watchPipe[2] = {-1, -1};
+std::atomic<int> g_signalsSent{0};
+std::atomic<int> g_signalsTaken{0};
+volatile std::sig_atomic_t g_lastSignal = 0;
+// How long a termination signal may wait for the UI thread, held up by a long operation (a damaged
+// file's probing, a stuck device), before the program ends without closing its window.
+constexpr int kSignalGraceMs = 5000;
 // The event-loop depth of the running message loop; 0 outside it.
 int g_messageLoopLevel = 0;
 
-// Only async-signal-safe work here: one byte into the pipe that the UI thread watches.
-void OnTerminationSignal(int)
+// Only async-signal-safe work here: one byte into each pipe, for the UI thread and the watchdog.
+void OnTerminationSignal(int signal)
 {
+    g_lastSignal = signal;
+    g_signalsSent.fetch_add(1);
     const char byte = 1;
     [[maybe_unused]] const ssize_t written = ::write(g_signalPipe[1], &byte, 1);
+    [[maybe_unused]] const ssize_t watched = ::write(g_watchPipe[1], &byte, 1);
+}
+
+// A signal the UI thread has not begun to handle after the grace ends the program as the signal's
+// default would: what the library saved as it went is kept, and the next start recovers as after
+// a crash.
+void WatchTerminationSignals()
+{
+    for (;;) {
+        pollfd wait{g_watchPipe[0], POLLIN, 0};
+        if (::poll(&wait, 1, -1) <= 0)
+            continue;
+        char bytes[16];
+        while (::read(g_watchPipe[0], bytes, sizeof bytes) > 0) {
+        }
+        const int sent = g_signalsSent.load();
+        for (int waited = 0; g_signalsTaken.load() < sent; waited += 50) {
+            if (waited >= kSignalGraceMs) {
+                std::fprintf(stderr, "Tavelor: the window did not take the termination signal within %d s; ending now.\n",
+                             kSignalGraceMs / 1000);
+                std::fflush(stderr);
+                ::_exit(128 + static_cast<int>(g_lastSignal));
+            }
+            ::poll(nullptr, 0, 50);
+        }
+    }
 }
 
 // The face names of the system's texts and skins, and faces Debian installs in their place.
@@ -183,8 +223,11 @@ void CloseMainWindowOnSignals()
         return;
     if (::pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
         return;
+    if (::pipe2(g_watchPipe, O_CLOEXEC | O_NONBLOCK) == 0)
+        std::thread(WatchTerminationSignals).detach();
     auto* notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, QCoreApplication::instance());
     QObject::connect(notifier, &QSocketNotifier::activated, notifier, [] {
+        g_signalsTaken.store(g_signalsSent.load());
         char bytes[16];
         while (::read(g_signalPipe[0], bytes, sizeof bytes) > 0) {
         }

@@ -33,5 +33,7 @@ CWnd* GetActiveModalWindow();
 bool SetApplicationIcon(const char* picturePath);
 
 // From now on SIGTERM, SIGINT and SIGHUP close the program as the user would: the main window gets
-// WM_CLOSE on the UI thread (the message loop ends when there is none). Call once, on the UI thread.
+// WM_CLOSE on the UI thread (the message loop ends when there is none). A UI thread that has not
+// taken the signal within 5 s (held up in a long operation) does not hold the program: it ends at
+// once with the signal's exit status (128 + the signal). Call once, on the UI thread.
 void CloseMainWindowOnSignals();

@@ -211,3 +211,30 @@ TEST(ThumbnailLoaderTest, RequestsRacingTheWorkersEndAreAllServed)
 }
 
 } // namespace
+
+// The close waits a bounded time: a worker held in its load (a decode that hangs) makes Stop give up
+// and leave it to end alone, while a worker that can end is joined and its pictures freed.
+TEST(ThumbnailLoaderTest, StopWithALimitGivesUpOnAHeldLoadOnly)
+{
+    CLoaderProbe held(true);
+    auto loader = std::make_unique<CPreviewLoader>(held.Load(), held.Notify());
+    loader->Request(1); // taken by the worker, which waits at the gate
+    for (int i = 0; i < 200000 && loader->QueuedCount() != 0; ++i)
+        std::this_thread::yield();
+    ASSERT_EQ(loader->QueuedCount(), 0);
+    EXPECT_FALSE(loader->Stop(std::chrono::milliseconds(20)));
+    EXPECT_TRUE(loader->IsWorkerRunning());
+    loader->Request(2); // refused after Stop
+    held.Release();
+    ASSERT_TRUE(WaitIdle(*loader));
+    EXPECT_EQ(held.Loaded(), (std::vector<MediaId>{1}));
+    loader.reset();
+
+    CLoaderProbe free;
+    CPreviewLoader idle(free.Load(), free.Notify());
+    idle.Request(3);
+    ASSERT_TRUE(free.WaitNotified(1));
+    EXPECT_TRUE(idle.Stop(std::chrono::milliseconds(20000)));
+    EXPECT_FALSE(idle.IsWorkerRunning());
+    EXPECT_EQ(idle.CachedCount(), 0);
+}

@@ -277,3 +277,27 @@ TEST_F(TagPanelTest, DialogChecksNamesAndNeverOffersATagBelowItself)
 }
 
 } // namespace
+
+// Tag edits reach the library's files as they are made: the files read by another library after a
+// rename, a new tag, an attached tag and a deletion (with no close, as after a kill) hold each edit.
+TEST_F(TagPanelTest, TagEditsAreSavedAsTheyAreMade)
+{
+    ASSERT_EQ(library->Save(), 1);
+    MakeView();
+    const auto stored = [&] { return folders.MakeLoaded(); };
+
+    view->ApplyEdit(people, anna, "Annabel", -1);
+    EXPECT_STREQ(stored()->GetTagTable()->GetTagName(people, anna), "Annabel");
+
+    view->ApplyEdit(people, 0xFFFF, "Family", -1);
+    EXPECT_STREQ(stored()->GetTagTable()->GetFieldName(people), "Family");
+
+    view->SelectItem(view->FindItem(people, ben));
+    library->SetSelected(ids[3], 1);
+    view->AttachTag(-1, -1, -1);
+    EXPECT_EQ(stored()->GetMediaTable()->GetValue(ids[3], people), ben);
+
+    view->SelectItem(view->FindItem(people, benJr));
+    view->OnDelete();
+    EXPECT_EQ(stored()->GetMediaTable()->GetValue(ids[2], people), 0xFFFF);
+}

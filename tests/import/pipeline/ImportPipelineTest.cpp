@@ -26,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -507,7 +508,8 @@ TEST(ImportPipeline, ThumbnailsThatCouldNotBeStoredAreReported)
 }
 
 // The command line's files wait for the window's first paint and then go back to its message loop
-// once, the newest list in place of an older one; after that a list is imported at once.
+// once, with the lists of later starts handed over meanwhile joined to them in order; after that a
+// list is imported at once.
 TEST(ImportPipeline, CommandLineFilesWaitForTheFirstPaint)
 {
     CTempFolder data;
@@ -520,9 +522,10 @@ TEST(ImportPipeline, CommandLineFilesWaitForTheFirstPaint)
 
     pipeline.OnFirstPaint();
     ASSERT_EQ(host.posted.size(), 1u);
-    ASSERT_EQ(host.posted[0]->usedCount, 2);
-    EXPECT_STREQ(host.posted[0]->At(0), "/m/a.jpg");
-    EXPECT_STREQ(host.posted[0]->At(1), "/m/b.jpg");
+    ASSERT_EQ(host.posted[0]->usedCount, 3);
+    EXPECT_STREQ(host.posted[0]->At(0), "/m/old.jpg");
+    EXPECT_STREQ(host.posted[0]->At(1), "/m/a.jpg");
+    EXPECT_STREQ(host.posted[0]->At(2), "/m/b.jpg");
     EXPECT_TRUE(host.calls.empty()) << "nothing imported inside the paint";
     pipeline.OnFirstPaint();
     EXPECT_EQ(host.posted.size(), 1u);
@@ -1003,4 +1006,27 @@ TEST(ImportPipeline, WatchedFolderPluggedBackIsNoticedAndWatched)
     ASSERT_TRUE(monitor.TakeWatchedChange(change));
     EXPECT_EQ(change.path.rfind(folder + "/probe", 0), 0u) << change.path;
     monitor.StopScan();
+}
+
+// The advice at the end of a stopped import follows the system's reason: only a full disk is told
+// to make room; a read-only home or folder is told so.
+TEST(ImportPipeline, SaveFailureAdviceFollowsTheReason)
+{
+    const struct
+    {
+        int error;
+        const char* advice;
+    } cases[] = {
+        {ENOSPC, "Make room on the disk"},
+        {EDQUOT, "Make room on the disk"},
+        {EROFS, "cannot be written"},
+        {EACCES, "cannot be written"},
+        {EIO, "what the reason names"},
+        {0, "what the reason names"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.error);
+        EXPECT_NE(std::string(SaveFailureAdvice(c.error)).find(c.advice), std::string::npos);
+    }
+    EXPECT_EQ(std::string(SaveFailureAdvice(EROFS)).find("Make room"), std::string::npos);
 }

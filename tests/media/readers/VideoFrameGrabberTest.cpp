@@ -122,6 +122,58 @@ TEST(VideoFrameGrabber, Yuy2ModeGivesYuv422)
     EXPECT_GE(10 * std::log10(255.0 * 255.0 / (squares / (kWidth * kHeight) + 1e-9)), 35.0);
 }
 
+// A frame of an odd width (13 pixels: no whole number of the scaler's blocks) is ffmpeg's frame in
+// both modes, and the pictures the grabber reads it into keep exactly their size.
+TEST(VideoFrameGrabber, OddWidthFramesAreFfmpegsFrames)
+{
+    constexpr int w = 13;
+    constexpr int h = 8;
+    const SReferenceFrames ref = ReferenceFrames("odd.avi", w, h);
+    ASSERT_FALSE(ref.times.empty());
+    for (int32_t mode : {0, 1})
+    {
+        SCOPED_TRACE(mode);
+        CVideoFrameGrabber grabber;
+        int32_t yuy2 = mode;
+        ASSERT_EQ(grabber.Open(MediaFixture("odd.avi").c_str(), &yuy2), S_OK);
+        EXPECT_EQ(yuy2, mode);
+        int32_t width = 0;
+        int32_t height = 0;
+        grabber.GetFrameSize(&width, &height);
+        ASSERT_EQ(width, w);
+        ASSERT_EQ(height, h);
+        size_t count = 0;
+        while (grabber.NextFrame() == S_OK && count < ref.times.size())
+        {
+            CImageBase* frame = nullptr;
+            ASSERT_EQ(grabber.GetFrame(&frame, true), S_OK);
+            const uint8_t* bgr = ref.Frame(count);
+            if (mode == 0)
+            {
+                auto* rgb = static_cast<CRasterImage*>(frame);
+                ASSERT_EQ(rgb->size, w * h * 4);
+                EXPECT_GE(Psnr(rgb->pixels, rgb->pitch, bgr, w * 4, w, h), 40.0) << "frame " << count;
+            }
+            else
+            {
+                auto* yuv = static_cast<CYUV*>(frame);
+                ASSERT_EQ(yuv->yPitch, w);
+                ASSERT_EQ(yuv->uPitch, (w + 1) / 2);
+                double squares = 0;
+                for (int i = 0; i < w * h; ++i)
+                {
+                    const uint8_t* p = bgr + i * 4;
+                    const double y = 16 + (65.481 * p[2] + 128.553 * p[1] + 24.966 * p[0]) / 255.0;
+                    squares += (y - yuv->buffer[i]) * (y - yuv->buffer[i]);
+                }
+                EXPECT_GE(10 * std::log10(255.0 * 255.0 / (squares / (w * h) + 1e-9)), 35.0) << "frame " << count;
+            }
+            ++count;
+        }
+        EXPECT_EQ(count, ref.times.size());
+    }
+}
+
 // Bad paths, files without video and calls before Open fail cleanly; long paths are fine.
 TEST(VideoFrameGrabber, RefusalsAndLongPaths)
 {

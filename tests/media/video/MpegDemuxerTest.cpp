@@ -1,6 +1,7 @@
 #include "Main/core/io/ByteStream.h"
 #include "Main/media/audio/MpegAudioDecoder.h"
 #include "Main/media/demux/MpegDemuxer.h"
+#include "Main/media/readers/MpegTimeline.h"
 #include "Main/media/video/MpegVideoDecoder.h"
 
 #include "MpegAudioPackets.h"
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
@@ -549,3 +551,106 @@ INSTANTIATE_TEST_SUITE_P(Streams, MpegRawReading,
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
+
+namespace {
+
+// Counts the demuxer's calls on its input and gives up past a limit: a search that runs round in
+// circles fails the test instead of hanging it.
+class CBoundedInput : public CMemoryInput
+{
+public:
+    CBoundedInput(std::vector<uint8_t> bytes, int64_t limit) : CMemoryInput(std::move(bytes)), m_limit(limit) {}
+    int64_t Read(void* buffer, int64_t count) override { return Count(), CMemoryInput::Read(buffer, count); }
+    int64_t Seek(int64_t position) override { return Count(), CMemoryInput::Seek(position); }
+    int64_t GetSize() override { return Count(), CMemoryInput::GetSize(); }
+    int64_t Calls() const { return m_calls; }
+
+private:
+    void Count()
+    {
+        if (++m_calls > m_limit)
+            throw std::runtime_error("too many calls");
+    }
+    int64_t m_limit;
+    int64_t m_calls = 0;
+};
+
+// Where the last GOP header lies, read from the bytes themselves.
+int64_t LastGopHeader(const std::vector<uint8_t>& bytes)
+{
+    static const uint8_t code[4] = {0, 0, 1, 0xB8};
+    auto found = std::find_end(bytes.begin(), bytes.end(), std::begin(code), std::end(code));
+    return found == bytes.end() ? -1 : found - bytes.begin();
+}
+
+} // namespace
+
+TEST(MpegDemuxer, LastGopSearchEndsOnDamagedPackets)
+{
+    // Program streams whose damaged packet headers sent the backward search for the last GOP round
+    // in circles (an fstat and a block read per step, for minutes): measuring them ends after a few
+    // thousand calls on the input, with a GOP of the file or none.
+    for (const char* name : {"circular-packets-vob.mpg", "circular-packets-system.mpg"}) {
+        SCOPED_TRACE(name);
+        const std::vector<uint8_t> bytes = ReadFileBytes(std::string(TAVELOR_FIXTURES) + "/mpeg/fuzz-demuxer/" + name);
+        ASSERT_FALSE(bytes.empty());
+        CBoundedInput input(bytes, 200000);
+        CMpegDemuxer demuxer(&input);
+        CMpegVideoDecoder decoder(&demuxer);
+        ASSERT_TRUE(decoder.IsProgramStream());
+        demuxer.SetSkipAudio(true);
+        demuxer.SetVideoOnlyRawReading(true);
+        int halves = 0;
+        int64_t position = -1;
+        demuxer.GetLastTimeCode(&halves, &position, 1);
+        EXPECT_LT(input.Calls(), 20000);
+        if (position >= 0) {
+            ASSERT_LE(position + 4, static_cast<int64_t>(bytes.size()));
+            EXPECT_TRUE(std::equal(bytes.begin() + position, bytes.begin() + position + 4,
+                                   std::vector<uint8_t>{0, 0, 1, 0xB8}.begin()));
+        }
+        MeasureMpegTimeline(demuxer, decoder);
+        EXPECT_LT(input.Calls(), 200000);
+    }
+}
+
+TEST(MpegDemuxer, LastGopFoundOnBothSidesOfTheBackwardReach)
+{
+    // The backward search reaches 1 MiB back from the end: a last GOP inside that finds it as
+    // before, and one further back (a long GOP of large pictures) is found by reading forward.
+    if (!HaveFfmpeg())
+        GTEST_SKIP() << "ffmpeg is not installed";
+    struct SCase
+    {
+        const char* name;
+        const char* arguments;
+        bool beyondReach;
+    };
+    const SCase cases[] = {
+        {"near.vob", "-f lavfi -i testsrc2=size=352x288:rate=25 -frames:v 50 -c:v mpeg2video -g 12 -q:v 4 -f vob", false},
+        {"far.m2v", "-f lavfi -i 'nullsrc=size=352x288:rate=25,geq=random(1)*255:128:128' -frames:v 45 -c:v mpeg2video -g 30 -q:v 1 -f mpeg2video", true},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto path = TestFolder("lastgop") / c.name;
+        ASSERT_TRUE(MakeWithFfmpeg(c.arguments, path));
+        const std::vector<uint8_t> bytes = ReadFileBytes(path);
+        const int64_t expected = LastGopHeader(bytes);
+        ASSERT_GT(expected, 0);
+        EXPECT_EQ(static_cast<int64_t>(bytes.size()) - expected > 0x100000, c.beyondReach);
+        CMemoryInput input(bytes);
+        CMpegDemuxer demuxer(&input);
+        CMpegVideoDecoder decoder(&demuxer);
+        demuxer.SetSkipAudio(true);
+        demuxer.SetVideoOnlyRawReading(decoder.IsProgramStream());
+        int halves = 0;
+        int64_t position = -1;
+        const uint32_t timeCode = demuxer.GetLastTimeCode(&halves, &position, 1);
+        EXPECT_EQ(position, expected);
+        int h, m, s, p;
+        CMpegDemuxer::SplitTimeCode(timeCode, &h, &m, &s, &p);
+        // The pictures from the last GOP on, in half frames, reach the last of the file's frames.
+        const int frames = c.beyondReach ? 45 : 50;
+        EXPECT_EQ(s * 25 + p + halves / 2, frames);
+    }
+}

@@ -1,5 +1,6 @@
 #include "Platform/base/AtomicFileWriter.h"
 #include "Platform/base/FileSystem.h"
+#include "Platform/base/Folders.h"
 #include "Platform/base/RuntimeFile.h"
 #include "Platform/base/TextCodec.h"
 #include "tests/support/TempFolder.h"
@@ -11,6 +12,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
 #include <set>
 
 // Copying keeps the content, the time and the permissions; failIfExists protects the target.
@@ -388,4 +391,32 @@ TEST(TextCodec, Windows1252AndUtf8Checks)
     EXPECT_FALSE(IsValidUtf8("\xC0\xAF"));         // overlong
     EXPECT_FALSE(IsValidUtf8("\xED\xA0\x80"));     // surrogate
     EXPECT_FALSE(IsValidUtf8("\xE6\xB5"));         // cut short
+}
+
+// The work folders of runs that ended (a kill during a burn or an export) go with their files at
+// the next start; a running process's folder and other names stay.
+TEST(Folders, EndedProcessFoldersAreRemoved)
+{
+    CTempFolder temp;
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    ASSERT_GT(child, 0);
+    ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+    const std::string ended = temp.Path("run-" + std::to_string(child));
+    const std::string running = temp.Path("run-" + std::to_string(::getppid()));
+    for (const std::string& folder : {ended, running, temp.Path("run-x1"), temp.Path("keep")})
+        ASSERT_TRUE(std::filesystem::create_directories(folder + "/vcd1"));
+    std::ofstream(ended + "/burn123456.mpg") << std::string(4096, 'x');
+    std::ofstream(temp.Path("run-7")) << "a file, not a folder";
+
+    EXPECT_EQ(RemoveEndedProcessFolders(temp.Path("").c_str()), 1);
+    EXPECT_FALSE(std::filesystem::exists(ended));
+    for (const std::string& kept : {running, temp.Path("run-x1"), temp.Path("keep"), temp.Path("run-7")})
+        EXPECT_TRUE(std::filesystem::exists(kept)) << kept;
+
+    const std::string own = GetProcessTempFolder();
+    ASSERT_FALSE(own.empty());
+    EXPECT_EQ(own, GetTempFolder() + "/run-" + std::to_string(::getpid()));
+    EXPECT_EQ(RemoveEndedProcessFolders(temp.Path("").c_str()), 0);
 }

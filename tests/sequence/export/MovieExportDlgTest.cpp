@@ -358,7 +358,7 @@ TEST_F(MovieExportDlgTest, BurnsAVideoCdWithTheChosenDriveAndSpeed)
 {
     const auto burnFiles = [] {
         std::vector<std::string> names;
-        for (const auto& entry : std::filesystem::directory_iterator(GetTempFolder()))
+        for (const auto& entry : std::filesystem::directory_iterator(GetProcessTempFolder()))
             if (entry.path().filename().string().compare(0, 4, "burn") == 0)
                 names.push_back(entry.path().string());
         return names;

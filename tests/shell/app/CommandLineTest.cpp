@@ -1,8 +1,10 @@
 #include "Main/shell/app/CommandLine.h"
 #include "tests/shell/frame/RecordingTarget.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 #include <string>
 #include <unistd.h>
@@ -62,6 +64,41 @@ TEST(CommandLine, FindFileArgument)
     EXPECT_EQ(FindFileArgument("Lib.hmd", ".HMD", out), 1);
     EXPECT_EQ(out, "Lib.hmd");
     EXPECT_EQ(FindFileArgument("/a/b.jpg", ".hmd", out), 0);
+}
+
+// Only a name that ends in the extension is a library or a project: folders named "trip.hmd-photos"
+// or "x.hws", or ending so, are files to import, and a later path that does end so is still found.
+TEST(CommandLine, ExtensionMustEndAFileName)
+{
+    CTempFolder temp;
+    const std::string library = temp.Path("trip.hmd");
+    std::filesystem::create_directories(library);
+    struct SCase
+    {
+        std::string line;
+        const char* extension;
+        const char* found; // null: none
+    };
+    const SCase cases[] = {
+        {"\"/home/u/trip.hmd-photos\"", ".hmd", nullptr},
+        {"\"/home/u/a.hws.d/x.jpg\"", ".hws", nullptr},
+        {"\"/home/u/trip.hmd-photos/\" \"/home/u/Lib.hmd\"", ".hmd", "/home/u/Lib.hmd"},
+        {"\"" + library + "\"", ".hmd", nullptr},
+        {"/home/u/Story.HWS -x", ".hws", "/home/u/Story.HWS"},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.line);
+        std::string out;
+        EXPECT_EQ(FindFileArgument(c.line.c_str(), c.extension, out), c.found ? 1 : 0);
+        if (c.found) {
+            EXPECT_EQ(out, c.found);
+        }
+    }
+    // The whole command line of such a folder imports it.
+    CRecordingTarget target;
+    const char* argv[] = {"tavelor", "/home/u/trip.hmd-photos", library.c_str()};
+    ProcessCommandLine(JoinCommandLine(3, argv).c_str(), target);
+    EXPECT_EQ(target.actions, "files:/home/u/trip.hmd-photos|" + library);
 }
 
 // The arguments become one line in the form the parsing reads: paths absolute and quoted, the

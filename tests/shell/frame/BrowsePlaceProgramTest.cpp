@@ -8,6 +8,7 @@
 #include "Main/library/database/MediaFileInfo.h"
 #include "Main/library/database/MediaTable.h"
 #include "Main/library/manager/MediaLibrary.h"
+#include "Main/library/tree/AlbumTemplateSet.h"
 #include "Main/library/tree/MediaTree.h"
 #include "Platform/base/FileSystem.h"
 #include "Platform/base/WinMessages.h"
@@ -184,3 +185,52 @@ TEST_F(BrowsePlaceProgram, TheNextStartReturnsToTheLayoutZoomAndPlace)
 }
 
 } // namespace
+
+// A damaged album template file (what a fuzzed VuzaRud.cfg reads as: no template, or one without a
+// page) is named in a message when the art album mode would show an empty page, once; a file that
+// reads again lays out pages without a word.
+TEST_F(BrowsePlaceProgram, ADamagedAlbumTemplateFileIsNamed)
+{
+    ASSERT_TRUE(Start());
+    CAlbumTemplateSet* set = g_mediaLibrary ? g_mediaLibrary->GetAlbumTemplates() : nullptr;
+    ASSERT_NE(set, nullptr);
+    const std::string path = set->GetPath();
+    const std::string good = CTempFolder::Get(path);
+    ASSERT_FALSE(good.empty());
+    CRightPane* pane = GetMainFrame()->RightPane();
+    ASSERT_NE(pane, nullptr);
+    const auto told = [&] {
+        int n = 0;
+        for (const auto& message : Witness().messages)
+            n += message.text.find(path) != std::string::npos ? 1 : 0;
+        return n;
+    };
+    struct SCase
+    {
+        const char* what;
+        std::string bytes;
+    };
+    const SCase cases[] = {
+        {"no template", "[Default]\nTemplateNumber=\xff\xfe\n\x01\x02"},
+        {"a template without a page", "[Default]\nTemplateNumber=1\n[Template0]\nWidth=0\nMediaNumber=x\n"},
+    };
+    pane->SetAlbumMode(1);
+    ASSERT_TRUE(pane->IsAlbumMode());
+    EXPECT_EQ(told(), 0);
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        Witness().messages.clear();
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << c.bytes;
+        set->Reload();
+        pane->ReloadItems(0);
+        pane->ReloadItems(0);
+        EXPECT_EQ(told(), 1) << "told once";
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << good;
+        set->Reload();
+        pane->ReloadItems(0);
+    }
+    Witness().messages.clear();
+    pane->ReloadItems(0);
+    EXPECT_EQ(told(), 0);
+    pane->SetAlbumMode(0);
+}

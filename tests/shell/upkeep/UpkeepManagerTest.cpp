@@ -9,6 +9,8 @@
 #include "Main/shell/upkeep/LibraryBackup.h"
 #include "Main/shell/upkeep/LibraryStartup.h"
 #include "Main/shell/upkeep/LibraryUpkeep.h"
+#include "Platform/base/FileLock.h"
+#include "Platform/base/MessageBoxHook.h"
 #include "Platform/ui/dialogs/FolderChooser.h"
 #include "tests/library/LibraryFixture.h"
 #include "tests/library/TestPictures.h"
@@ -202,4 +204,49 @@ TEST(UpkeepWithManager, FirstPictureOfAFolder)
         std::ofstream(root.Path(name)) << name;
     EXPECT_EQ(FirstPictureFileIn(root.Path("")), root.Path("boat.png"));
     EXPECT_EQ(FirstPictureFileIn(root.Path("absent")), "");
+}
+
+// One program writes a library at a time: a start on a library another program holds (another
+// session or display, where the single-instance channel does not reach) says so and does not open
+// it; a switch to such a library keeps the open one; the running program holds its library's lock.
+TEST(LibraryLock, ALibraryInUseIsNotOpenedTwice)
+{
+    static std::vector<std::string> told;
+    told.clear();
+    const MessageBoxHook before = SetMessageBoxHook([](void*, const char* text, const char*, UINT) {
+        told.push_back(text);
+        return IDOK;
+    });
+    CLibraryFolders folders;
+    CLibraryFolders second;
+    const std::string lockFile = folders.Database() + "/Library.lock";
+    {
+        CFileLock other;
+        ASSERT_TRUE(other.Lock(lockFile));
+        CStartedLibrary started(folders);
+        EXPECT_EQ(started.loaded, 0);
+        EXPECT_EQ(g_mediaLibrary, nullptr);
+        ASSERT_EQ(told.size(), 1u);
+        EXPECT_NE(told[0].find("in use by another Tavelor"), std::string::npos) << told[0];
+        EXPECT_NE(told[0].find(folders.Database()), std::string::npos) << told[0];
+    }
+    {
+        CStartedLibrary started(folders);
+        ASSERT_EQ(started.loaded, 1);
+        CFileLock other;
+        int error = 0;
+        EXPECT_FALSE(other.Lock(lockFile, &error)) << "the running program holds it";
+        EXPECT_EQ(error, EWOULDBLOCK);
+
+        // The second library, held elsewhere, is not switched to.
+        CFileLock secondHolder;
+        ASSERT_TRUE(secondHolder.Lock(second.Database() + "/Library.lock"));
+        told.clear();
+        EXPECT_EQ(OpenLibraryDatabase(second.Database() + "/Media.hmd"), 0);
+        EXPECT_EQ(told.size(), 1u);
+        EXPECT_EQ(LibraryFolder(), folders.Database());
+    }
+    CFileLock after;
+    EXPECT_TRUE(after.Lock(lockFile)) << "released at the close";
+    SetMessageBoxHook(before);
 }

@@ -2,12 +2,14 @@
 #include "Main/ui/controls/GraphButton.h"
 #include "Main/ui/controls/GraphPanel.h"
 #include "Main/ui/skin/DrawHelpers.h"
+#include "tests/support/TempFolder.h"
 #include "tests/ui/skin/SkinTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>
+#include <fstream>
 #include <functional>
 
 namespace {
@@ -361,6 +363,14 @@ TEST(SkinLayout, FilesAreFoundInTheLayoutFolderWithoutRegardToCase)
     EXPECT_EQ(layout.groups.size(), 1u);
     EXPECT_NE(layout.FindControl("Play"), nullptr);
     EXPECT_THROW(CSkinLayout("NoSuchLayout", table), EMyUIError);
+    // The message names the file, missing or damaged.
+    try {
+        CSkinLayout layout("NoSuchLayout", table);
+    } catch (const EMyUIError& error) {
+        ASSERT_NE(error.Text(), nullptr);
+        EXPECT_NE(std::string(error.Text()).find(std::string(TAVELOR_TEST_SKIN) + "/NoSuchLayout.WUI"), std::string::npos)
+            << error.Text();
+    }
 
     CSkinLayoutFile missing("NoSuchLayout");
     EXPECT_EQ(missing.Load(), 0);
@@ -406,4 +416,35 @@ TEST(SkinLayout, PanelCreationFailuresAreReported)
     EXPECT_FALSE(panel.Create(&host, WS_CHILD | WS_VISIBLE));
     EXPECT_FALSE(panel.CreateAt(&host, WS_CHILD | WS_VISIBLE, 0, 0, 0, 0));
     EXPECT_EQ(panel.GetSafeHwnd(), nullptr);
+}
+
+// A damaged skin file (a cut copy) ends the start with a message that names it.
+TEST(SkinLayout, ADamagedFileIsNamed)
+{
+    const std::vector<std::uint8_t> good = CompileTestSkin(R"(
+layout Main 40 20
+group G 0 0 40 20 background=c102030_2x2 split=1
+  button B 1 1 2 2 normal=c405060_2x2 checked=c708090_2x2
+end
+)");
+    CTempFolder folder;
+    const std::string path = folder.Path("Main.WUI");
+    {
+        std::vector<std::uint8_t> damaged = good;
+        std::fill(damaged.begin() + static_cast<std::ptrdiff_t>(damaged.size() / 2), damaged.end(), 0xFF);
+        std::ofstream out(path, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(damaged.data()), static_cast<std::streamsize>(damaged.size()));
+    }
+    const std::string skins = folder.Path("");
+    SetSkinLayoutFolder(skins.c_str());
+    const SkinControlDesc table[] = {{"G", 3, 0, 0}, {"B", 0, 1, 0}, {"", 0, 0, 0}};
+    std::string told;
+    try {
+        CSkinLayout layout("Main", table);
+    } catch (const EMyUIError& error) {
+        told = error.Text() ? error.Text() : "";
+    }
+    SetSkinLayoutFolder(nullptr);
+    EXPECT_NE(told.find("Main.WUI"), std::string::npos) << told;
+    EXPECT_NE(told.find(skins), std::string::npos) << told;
 }

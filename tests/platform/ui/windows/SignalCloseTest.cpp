@@ -7,7 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
+#include <cstdlib>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -72,4 +75,19 @@ TEST(SignalClose, NestedLoopsEndBeforeTheMainWindowCloses)
     EXPECT_EQ(main.GetSafeHwnd(), nullptr);
     menu.DestroyWindow();
     AfxSetMainWnd(nullptr);
+}
+
+// A UI thread held up in a long operation (the probing of a damaged file) never takes the signal:
+// the program still ends, with the signal's exit status, after the grace of 5 s.
+TEST(SignalCloseDeathTest, HeldUpThreadStillEnds)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            CloseMainWindowOnSignals();
+            ::raise(SIGTERM);
+            std::this_thread::sleep_for(std::chrono::seconds(120));
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(128 + SIGTERM), "did not take the termination signal");
 }

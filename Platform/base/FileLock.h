@@ -1,0 +1,34 @@
+#pragma once
+
+// An advisory lock on a file, held by one process at a time, as database programs lock their
+// files: the lock file is made (mode 0600) when missing and left in place; the lock goes with the
+// process however it ends, so a killed holder never blocks the next one. Two locks of one process
+// on the same file exclude each other too.
+
+#include <string>
+#include <utility>
+
+class CFileLock
+{
+public:
+    CFileLock() = default;
+    ~CFileLock();
+    CFileLock(const CFileLock&) = delete;
+    CFileLock& operator=(const CFileLock&) = delete;
+
+    // Takes the lock of the file without waiting (a lock held here is given up first): false when
+    // another holder has it (*error EWOULDBLOCK) or the file cannot be made (the system's errno).
+    bool Lock(const std::string& path, int* error = nullptr);
+    void Unlock();
+    void Swap(CFileLock& other) noexcept
+    {
+        std::swap(m_descriptor, other.m_descriptor);
+        m_path.swap(other.m_path);
+    }
+    bool IsHeld() const { return m_descriptor >= 0; }
+    const std::string& Path() const { return m_path; }
+
+private:
+    int m_descriptor = -1;
+    std::string m_path;
+};
