@@ -78,8 +78,8 @@ def portraits(folder, tmp, lights):
 
 
 def run_ours(build, items, tmp):
-    """name -> (width, height, library rects, raw rects, luma), or None when the library would not
-    analyse the file."""
+    """name -> [width, height, library rects, raw rects, luma, the YUV planes when faces were found],
+    or None when the library would not analyse the file (not a colour JPEG)."""
     program = os.path.join(build, "bin", "kallidor_file_faces")
     search = os.path.join(build, "bin", "kallidor_search")
     library = os.path.join(build, "bin", "libkallidor.so")
@@ -89,24 +89,12 @@ def run_ours(build, items, tmp):
         lines = subprocess.run([program, library, tmp] + [path for _, path, _ in chunk], check=True,
                                capture_output=True, text=True).stdout.splitlines()
         greys = []
-        for i, ((name, _, _), line) in enumerate(zip(chunk, lines)):
-            fields = line.rsplit(" ", 0)[0].split()
-            values = fields[-(len(fields) - 1):]
-            # the path may hold spaces: count from the end
-            n_rects = None
-            w, h, count = 0, 0, -1
-            for k in range(1, len(fields)):
-                try:
-                    w, h, count = int(fields[k]), int(fields[k + 1]), int(fields[k + 2])
-                except (ValueError, IndexError):
-                    continue
-                if len(fields) - k - 3 == 4 * max(count, 0):
-                    n_rects = k
-                    break
-            if count < 0 or n_rects is None:
+        for i, ((name, path, _), line) in enumerate(zip(chunk, lines)):
+            # "path width height faces x y w h ...", the path as given
+            w, h, count, *nums = (int(v) for v in line[len(path) + 1:].split())
+            if count < 0:
                 results[name] = None
                 continue
-            nums = [int(v) for v in fields[n_rects + 3:]]
             rects = [tuple(nums[j:j + 4]) for j in range(0, len(nums), 4)]
             planes = np.fromfile(os.path.join(tmp, "%d.yuv" % i), np.uint8)
             luma = planes[:w * h].reshape(h, w)
