@@ -37,9 +37,11 @@ bool IsSkinColour(int y, int u, int v)
         && v >= u + 8 - s[8];
 }
 
-// Three eighths: real face windows, under every light the calibration tried, have more than half of
-// their pixels passing; the margin is for beards, glasses, hair and shadows it did not see.
+// Half: real face windows, under every light the calibration tried, have more than half of their
+// pixels passing. Three eighths kept a margin for beards, glasses, hair and shadows, but on studio
+// portraits under cold, warm and dim light it found no face more, and let through twice as many
+// petals, clouds and leaves as faces.
 int SkinPixelsNeeded(int side)
 {
-    return side * side * 3 / 8;
+    return side * side / 2;
 }

@@ -677,11 +677,13 @@ public:
     const SGreyImage& Image() const { return m_image; }
     const std::vector<SHit>& Survivors() const { return m_survivors; }
 
-    // Skin-coloured enough: the only windows the library tests in a colour picture.
+    // Skin-coloured enough for the library to test the window in a colour picture. The shipped levels
+    // were fitted with three eighths, more windows than the library's half now lets through; kept so
+    // that the levels are made again byte for byte.
     bool SkinColoured(const SHit& h) const
     {
         const int s = kWindowSizes[static_cast<size_t>(h.sizeIndex)];
-        return m_skinSums && m_skinSums->Box(h.x - 1, h.y - 1, h.x + s - 1, h.y + s - 1) >= SkinPixelsNeeded(s);
+        return m_skinSums && m_skinSums->Box(h.x - 1, h.y - 1, h.x + s - 1, h.y + s - 1) >= s * s * 3 / 8;
     }
 
     void Apply(const std::vector<std::vector<SFaceFeature>>& levels)

@@ -14,7 +14,10 @@ Then it chooses the share of a window that must pass: on the face windows of two
 photographs (scikit-image's astronaut, Eileen Collins, and matplotlib's portrait of Grace Hopper,
 both public-domain photographs in Debian's python3-skimage and python3-matplotlib) under every
 light, shifted by a tenth of the face and scaled by 0.85 to 1.15, it takes the share that 99 % of
-them reach and keeps two thirds of it, rounded down to eighths, for the faces it has not seen.
+them reach and keeps two thirds of it, rounded down to eighths, for the faces it has not seen. That
+gave three eighths; the search now asks for half, which on the Congress portraits under the same
+lights found as many faces and on photographs without people half as many false ones
+(bench/kallidor/library_faces.py, Data/Kallidor/README.md).
 
 usage: Tools/kallidor/calibrate_skin.py SKIN_NONSKIN_TXT
 

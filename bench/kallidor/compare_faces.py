@@ -361,7 +361,7 @@ def skin_pass(items, rows):
                 mask = skin_mask(pixels[name])
             x, y, w, h = rect
             c = counts.setdefault(group, [0, 0])
-            c[0] += int(mask[y:y + h, x:x + w].sum() >= w * h * 3 // 8)
+            c[0] += int(mask[y:y + h, x:x + w].sum() >= w * h // 2)
             c[1] += 1
     for group, (passed, total) in counts.items():
         print("  %-24s skin-colour test: %d of %d face windows (OpenCV's matches) pass, %.1f %%"

@@ -142,10 +142,10 @@ TEST(FaceSearch, FoundCoresHideOverlappingWindowsButNotTheMargin)
     EXPECT_EQ(search.Search(picture.Planes(), rects.data(), 0), 0);
 }
 
-TEST(FaceSearch, ColourTestNeedsThreeEighthsOfTheWindowInSkin)
+TEST(FaceSearch, ColourTestNeedsHalfTheWindowInSkin)
 {
     // Property: a colour picture without skin yields nothing; one whose left columns are skin yields
-    // a face exactly when three eighths of the window's pixels pass; a grey picture skips the test.
+    // a face exactly when half the window's pixels pass; a grey picture skips the test.
     CFaceSettings settings = ScanSettings(1);
     const int w = 48, h = 24;
     STestPicture blue(w, h, 24, 80, 200, 100);
@@ -164,10 +164,10 @@ TEST(FaceSearch, ColourTestNeedsThreeEighthsOfTheWindowInSkin)
             }
         return picture;
     };
-    // 9 x 24 = 216 = 3/8 of 24 x 24 pixels in the window at x = 0 only; 8 columns are too few.
-    ASSERT_EQ(search.Search(withSkinColumns(9).Planes(), rects, 30), 1);
+    // 12 x 24 = 288 = half of 24 x 24 pixels in the window at x = 0 only; 11 columns are too few.
+    ASSERT_EQ(search.Search(withSkinColumns(12).Planes(), rects, 30), 1);
     EXPECT_TRUE(SameRect(rects[0], RECT{0, 0, 24, 24}));
-    EXPECT_EQ(search.Search(withSkinColumns(8).Planes(), rects, 30), 0);
+    EXPECT_EQ(search.Search(withSkinColumns(11).Planes(), rects, 30), 0);
 
     STestPicture grey = blue;
     grey.bpp = 8;

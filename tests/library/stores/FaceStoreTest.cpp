@@ -157,6 +157,52 @@ TEST(FaceStore, FindsTheAstronautsFaceThroughTheLibrary)
         EXPECT_NE(model, 0u);
 }
 
+// Photographs filed by their face count as the import files them: flowers that the search took for
+// a face while a window needed only three eighths of its pixels skin-coloured show none, and a portrait
+// whose face window is the least skin-coloured one measured still shows its one face.
+TEST(FaceStore, FilesFlowersWithoutFacesAndAPortraitWithOne)
+{
+    SetRecognitionLibraryPath(eLibraryKallidor, nullptr);
+    SetRecognitionLibraryPath(eLibraryPetravox, nullptr);
+    CTempFolder folder;
+    CFaceStore store(folder.Path("Face").c_str());
+    const struct
+    {
+        const char* file;
+        int faces;
+    } cases[] = {
+        {"daisy-8120563761.jpg", 0},
+        {"daisy-538920244.jpg", 0},
+        {"sunflower-2598973480.jpg", 0},
+        {"portrait-F000448.jpg", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        SAnalysis a = Analyse(store, std::string(TAVELOR_FIXTURES "/faces/") + c.file, 127);
+        ASSERT_TRUE(a.picture);
+        EXPECT_EQ(a.faces, c.faces);
+        if (c.faces == 0) {
+            EXPECT_EQ(a.number, -2);
+            EXPECT_NE(a.category, eCategoryOneFace);
+            EXPECT_NE(a.category, eCategoryFaces);
+            continue;
+        }
+        EXPECT_EQ(a.category, eCategoryOneFace);
+        CFaceRegionList record;
+        ASSERT_EQ(store.Get(a.number, &record), 1);
+        ASSERT_EQ(record.GetCount(), 1);
+        // The face of the 225 x 275 portrait: its centre about (112, 105), some 100 pixels wide. The
+        // region is the found window widened by an eighth on every side.
+        const SFaceRegion* r = record.At(0);
+        ASSERT_TRUE(r);
+        EXPECT_LT(r->x, 112);
+        EXPECT_GT(r->x + r->width, 112);
+        EXPECT_LT(r->y, 105);
+        EXPECT_GT(r->y + r->height, 105);
+        EXPECT_GE(r->width, 60);
+    }
+}
+
 // Faces are widened by an eighth on every side and mapped to file pixels; several faces give no
 // face picture.
 TEST(FaceStore, RegionsAreWidenedAndMappedToTheFile)
