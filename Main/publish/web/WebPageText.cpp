@@ -27,8 +27,6 @@ std::string CaptionHtml(const std::string& text)
     for (char c : text) {
         if (c == '\n')
             out += "<br>";
-        else if (c == ' ')
-            out += "&nbsp;";
         else if (c != '\r')
             out += HtmlEscape(std::string(1, c));
     }

@@ -9,7 +9,8 @@
 
 // "&", "<", ">", '"' and "'" as character references; everything else unchanged.
 std::string HtmlEscape(const std::string& text);
-// A caption: escaped, each line feed "<br>", each blank "&nbsp;" (a carriage return is dropped).
+// A caption: escaped, each line feed "<br>" (a carriage return is dropped); blanks stay blanks, for the
+// line to wrap at them.
 std::string CaptionHtml(const std::string& text);
 // A relative address from a path with "/": every byte but letters, digits, "-._~/" percent-encoded.
 std::string UrlPath(const std::string& path);
