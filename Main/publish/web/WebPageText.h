@@ -23,3 +23,5 @@ double ContrastRatio(std::uint32_t a, std::uint32_t b);
 // when the two already contrast 4.5:1, else a plate of black or white (whichever contrasts more
 // with the text) behind it, as opaque as the ratio needs over that backdrop (0.8 at the least).
 std::string ReadablePlate(std::uint32_t text, std::uint32_t backdrop);
+// The same plate as a colour (0xRRGGBB) and its opacity in tenths; false when none is needed.
+bool ReadablePlateColour(std::uint32_t text, std::uint32_t backdrop, std::uint32_t* plateColour, int* opacityTenths);
