@@ -49,6 +49,7 @@ public:
 
     void SetDrawOptions(int fill) { m_args.fill = fill; }
     void SetDrawMode(int matchOrientation) { m_args.matchOrientation = matchOrientation; }
+    void SetWebLook(int web) { m_args.webLook = web; }
     CPagePresenter* Presenter() const { return m_presenter.get(); }
     CEdgeCache* Edges() const { return m_edges.get(); }
     int ShownPage() const { return m_shownPage; }

@@ -100,7 +100,7 @@ void CPagePresenter::Draw(CDDrawDisplay* display, CImageBase* target, const SPag
     if (CImageBase* background = GetBackground(display))
         DrawImageFitted(target, background, m_pageRect, -1, true);
     DrawItems(display, target, nullptr, args);
-    DrawTexts(display, target);
+    DrawTexts(display, target, nullptr, args.webLook);
     DrawOverlays(display, target, nullptr);
 }
 
@@ -133,7 +133,7 @@ int CPagePresenter::DrawItems(CDDrawDisplay* display, CImageBase* target, const 
     return 1;
 }
 
-int CPagePresenter::DrawTexts(CDDrawDisplay* display, CImageBase* target, const RECT* rect)
+int CPagePresenter::DrawTexts(CDDrawDisplay* display, CImageBase* target, const RECT* rect, int webLook)
 {
     POINT at{m_pageRect.left, m_pageRect.top};
     double scale = 1;
@@ -148,8 +148,8 @@ int CPagePresenter::DrawTexts(CDDrawDisplay* display, CImageBase* target, const 
         const long scaled = std::lround(height * scale);
         return static_cast<int>(scaled != 0 || height == 0 ? scaled : height < 0 ? -1 : 1);
     };
-    // Page texts: the fields of the page's first media, placed with the page.
-    if (!m_page->items.empty() && m_page->tmpl && m_library) {
+    // Page texts: the fields of the page's first media, placed with the page (a web album's pages have none).
+    if (!webLook && !m_page->items.empty() && m_page->tmpl && m_library) {
         LOGFONT font{};
         InitLogFont(&font, fontHeight(-24), 0, 0, 0, 0, 6, 0, nullptr);
         for (const CPageText& text : m_page->tmpl->pageTexts) {
@@ -159,16 +159,17 @@ int CPagePresenter::DrawTexts(CDDrawDisplay* display, CImageBase* target, const 
             DrawTextInRect(target, placed(ToRect(text.rect)), value, font, 255, eTextLeft, display);
         }
     }
-    auto drawBox = [&](const CPageTextBox& box) {
+    auto drawBox = [&](const CPageTextBox& box, bool plate) {
         LOGFONT font{};
         InitLogFont(&font, fontHeight(box.font.height), box.font.weight, 0, 0, 0, 6, 0,
                     box.font.face.empty() ? nullptr : box.font.face.c_str());
-        DrawTextInRect(target, placed(ToRect(box.rect)), box.text, font, box.colour, eTextCentre, display);
+        (plate ? DrawReadableTextInRect : DrawTextInRect)(target, placed(ToRect(box.rect)), box.text, font, box.colour, eTextCentre,
+                                                          display);
     };
     for (const auto& box : m_page->textBoxes)
-        drawBox(*box);
+        drawBox(*box, false);
     if (m_page->title)
-        drawBox(*m_page->title);
+        drawBox(*m_page->title, webLook != 0);
     return 1;
 }
 

@@ -50,7 +50,7 @@ public:
     int DrawItems(CDDrawDisplay* display, CImageBase* target, const RECT* rect, const SPageDrawArgs& args);
     // The page texts, text boxes and title; with a rectangle placed and scaled as DrawItems places
     // the page (fonts scaled too), for a page drawn at another size than the screen's.
-    int DrawTexts(CDDrawDisplay* display, CImageBase* target, const RECT* rect = nullptr);
+    int DrawTexts(CDDrawDisplay* display, CImageBase* target, const RECT* rect = nullptr, int webLook = 0);
     int DrawOverlays(CDDrawDisplay* display, CImageBase* target, const RECT* rect);
     // Where DrawItems puts the page for a rectangle: origin and scale.
     void PagePlacement(CImageBase* target, const RECT* rect, POINT* origin, double* scale) const;

@@ -1,7 +1,11 @@
 #include "Main/publish/album/PageTextDrawing.h"
 
 #include "Main/core/display/TextDrawing.h"
+#include "Main/core/image/LockedPixels.h"
 #include "Main/core/imageops/ImageOps.h"
+#include "Main/publish/web/WebPageText.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -32,8 +36,35 @@ std::string FitTextToWidth(const std::string& text, const LOGFONT& font, int wid
     return TextWidth("...", font) <= width ? "..." : std::string();
 }
 
-void DrawTextInRect(CImageBase* target, const RECT& rect, const std::string& text, const LOGFONT& font,
-                    std::uint32_t colour, ETextAlign align, CDDrawDisplay* display)
+namespace {
+
+// The mean colour (0xRRGGBB) of the target's pixels in the rectangle; -1 when it holds none.
+long MeanColour(CImageBase* target, const RECT& r)
+{
+    if (target->bpp != 24 && target->bpp != 32)
+        return -1;
+    const int x0 = std::clamp<int>(r.left, 0, target->width), x1 = std::clamp<int>(r.right, 0, target->width);
+    const int y0 = std::clamp<int>(r.top, 0, target->height), y1 = std::clamp<int>(r.bottom, 0, target->height);
+    if (x1 <= x0 || y1 <= y0)
+        return -1;
+    CPixelLock lock(target);
+    if (!lock.bits)
+        return -1;
+    const int step = target->bpp / 8;
+    std::uint64_t sum[3] = {0, 0, 0};
+    for (int y = y0; y < y1; ++y) {
+        const std::uint8_t* p = lock.Row(y) + static_cast<std::size_t>(x0) * static_cast<std::size_t>(step);
+        for (int x = x0; x < x1; ++x, p += step)
+            for (int c = 0; c < 3; ++c)
+                sum[c] += p[c];
+    }
+    const std::uint64_t n = static_cast<std::uint64_t>(x1 - x0) * static_cast<std::uint64_t>(y1 - y0);
+    // Pixels are stored blue, green, red.
+    return static_cast<long>((sum[2] / n) << 16 | (sum[1] / n) << 8 | (sum[0] / n));
+}
+
+void DrawText(CImageBase* target, const RECT& rect, const std::string& text, const LOGFONT& font, std::uint32_t colour,
+              ETextAlign align, CDDrawDisplay* display, bool plate)
 {
     const int w = rect.right - rect.left, h = rect.bottom - rect.top;
     if (!target || text.empty() || w <= 0 || h <= 0)
@@ -50,7 +81,31 @@ void DrawTextInRect(CImageBase* target, const RECT& rect, const std::string& tex
     else if (align == eTextRight)
         x += w - tw;
     const int y = align == eTextLeft ? rect.top : rect.top + (h - th) / 2;
+    if (plate) {
+        // The page's plate reaches a quarter of the text's height beyond it on each side.
+        const int pad = std::max(1, th / 4);
+        const RECT under{x - pad, y, x + tw + pad, y + th};
+        std::uint32_t plateColour = 0;
+        int tenths = 10;
+        const long mean = MeanColour(target, under);
+        if (mean >= 0 && ReadablePlateColour(SwapRedBlue(colour), static_cast<std::uint32_t>(mean), &plateColour, &tenths))
+            TintRect(target, under.left, under.top, under.right - under.left, under.bottom - under.top, plateColour, tenths * 256 / 10);
+    }
     DrawTextOnImage(target, x, y, shown.c_str(), &font, SwapRedBlue(colour), display);
+}
+
+} // namespace
+
+void DrawTextInRect(CImageBase* target, const RECT& rect, const std::string& text, const LOGFONT& font,
+                    std::uint32_t colour, ETextAlign align, CDDrawDisplay* display)
+{
+    DrawText(target, rect, text, font, colour, align, display, false);
+}
+
+void DrawReadableTextInRect(CImageBase* target, const RECT& rect, const std::string& text, const LOGFONT& font,
+                            std::uint32_t colour, ETextAlign align, CDDrawDisplay* display)
+{
+    DrawText(target, rect, text, font, colour, align, display, true);
 }
 
 void DrawCornerText(CImageBase* target, const std::string& text, int width, CDDrawDisplay* display)

@@ -16,6 +16,11 @@ enum ETextAlign { eTextLeft, eTextCentre, eTextRight };
 void DrawTextInRect(CImageBase* target, const RECT& rect, const std::string& text, const LOGFONT& font,
                     std::uint32_t colour, ETextAlign align, CDDrawDisplay* display);
 
+// The same text over the plate a web album's page puts behind it where the picture under the text is
+// too close to its colour (the mean under the text decides, as on the written page).
+void DrawReadableTextInRect(CImageBase* target, const RECT& rect, const std::string& text, const LOGFONT& font,
+                            std::uint32_t colour, ETextAlign align, CDDrawDisplay* display);
+
 // The text as it fits the width, ending in "..." when cut.
 std::string FitTextToWidth(const std::string& text, const LOGFONT& font, int width);
 

@@ -92,7 +92,8 @@ void CPictureItem::Draw(CDDrawDisplay* display, CImageBase* target, int x, int y
             RECT lr{static_cast<LONG>(line.rect.left * scale), static_cast<LONG>(line.rect.top * scale),
                     static_cast<LONG>(line.rect.right * scale), static_cast<LONG>(line.rect.bottom * scale)};
             Shift(&lr, x + origin.x, y + origin.y);
-            DrawTextInRect(target, lr, text, font, m_pageItem->fieldTextColour, eTextCentre, display);
+            (args.webLook ? DrawReadableTextInRect : DrawTextInRect)(target, lr, text, font, m_pageItem->fieldTextColour, eTextCentre,
+                                                                     display);
         }
     }
     if (scale >= 1) {

@@ -22,6 +22,7 @@ struct SPageDrawArgs
     int matchOrientation = 0; // turn a picture whose shape differs from its rectangle's
     int hiddenTint = 0;      // grey media hidden in the library
     int loadFull = 0;        // the media's picture at full size (print, export)
+    int webLook = 0;         // as a web album's pages show: texts on their plates, no page texts
 };
 
 class CPictureItem : public CCellItem

@@ -103,6 +103,8 @@ void COutputLayoutPane::CreateCanvas(int kind)
     else
         m_canvas = std::make_unique<CLayoutPageCanvas>(m_backgroundColour, this);
     m_canvas->SetModel(&m_pages);
+    // The web album's pages (the pane that places the theme's buttons) are drawn as the written pages show.
+    m_canvas->SetWebLook(themeButtons ? 1 : 0);
     if (GetSafeHwnd())
         m_canvas->CreateView(WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_VSCROLL, CanvasRect(), this, 0);
 }

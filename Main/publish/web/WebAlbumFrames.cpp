@@ -27,7 +27,8 @@ void CWebAlbumFrames::SetOptions(const CWebTheme& theme)
 std::string CWebAlbumFrames::StyleRules() const
 {
     // One page per picture with the strip beside it, sized by the window: a frameset collapses in
-    // today's browsers, and each page can be bookmarked and printed alone.
+    // today's browsers, and each page can be bookmarked and printed alone. The theme's paper covers
+    // the whole panel, so a tall picture never runs past its lower edge onto the bare page colour.
     return "<style>\nhtml,body{padding:0px; margin:0px}\nh1" + FontRule(m_titleFont, m_titleColour) + ".stripdesc" +
            FontRule(m_stripFont, m_stripTextColour) +
            "h1{margin:0.3em 0}\nh1 span{padding:0 0.25em}\n"
@@ -35,7 +36,7 @@ std::string CWebAlbumFrames::StyleRules() const
            ".strip{flex:none;height:100vh;overflow-y:auto;box-sizing:border-box;padding:0 8px}\n"
            ".strip p{text-align:center;margin:12px 0}\n.strip a.current img{outline:3px solid " + HtmlColour(m_ruleColour) + "}\n"
            ".view{flex:1;min-width:0;height:100vh;overflow:auto;text-align:center;background-image:url('Resources/Back.jpg');"
-           "background-position:center top;background-repeat:no-repeat}\n"
+           "background-position:center top;background-repeat:no-repeat;background-size:cover}\n"
            ".view hr{border:0;border-top:1px solid " + HtmlColour(m_ruleColour) + ";margin:0.3em 0}\n"
            "img.photo{display:block;margin:0 auto;width:auto;height:auto;max-width:calc(100% - 16px);max-height:calc(100vh - 8em)}\n"
            "</style>\n";

@@ -95,6 +95,38 @@ std::string CWebAlbumPages::PicturePage(const CWebAlbumPicture& record, int n, i
     return page + "</body>\n</html>\n";
 }
 
+std::string CWebAlbumPages::CaptionsHtml(const std::vector<SWebCaption>& captions, const RECT& picture) const
+{
+    std::string text;
+    for (std::size_t i = 0; i < captions.size();) {
+        // Lines stacked in one column (a name above its date) flow as one block: a line wrapped in a
+        // narrow column pushes the next one down instead of running under it.
+        const RECT first = captions[i].rect;
+        std::size_t end = i + 1;
+        while (end < captions.size() && captions[end].rect.left == first.left && captions[end].rect.right == first.right &&
+               captions[end].rect.top >= captions[end - 1].rect.bottom - 1)
+            ++end;
+        const LONG bottom = captions[end - 1].rect.bottom;
+        // The caption keeps the chosen colour; a plate behind it where the page under it is too close to
+        // that colour, also a little below its place, where wrapped lines go. Over the picture's place
+        // any colour may lie under it: there it always has its plate.
+        const RECT below{first.left, first.top, first.right, bottom + 2 * (bottom - first.top)};
+        const bool overPicture = first.left < picture.right && picture.left < first.right && first.top < picture.bottom &&
+                                 picture.top < below.bottom;
+        const std::string plate = PlateOver(m_textColour, {BackdropColour(RECT{first.left, first.top, first.right, bottom}),
+                                                           BackdropColour(below), overPicture ? m_textColour : BackdropColour(below)});
+        text += "<div style=\"position:absolute;" + Px("left", first.left) + Px("top", first.top) + Px("width", first.right - first.left) + "\">\n";
+        for (LONG above = first.top; i < end; above = captions[i++].rect.bottom) {
+            const RECT& c = captions[i].rect;
+            text += "<div class=\"imgdesc\" style=\"" + Px("margin-top", std::max<LONG>(0, c.top - above)) + Px("min-height", c.bottom - c.top) +
+                    "\"><span style=\"" + plate + "\">" +
+                    CaptionHtml(captions[i].text) + "</span></div>\n";
+        }
+        text += "</div>\n";
+    }
+    return text;
+}
+
 bool CWebAlbumPages::WritePages()
 {
     const int count = static_cast<int>(PictureRecords().size());
@@ -117,15 +149,7 @@ bool CWebAlbumPages::WritePages()
             text += "<div style=\"position:absolute;" + Px("left", r.left) + Px("top", r.top) + Px("width", r.right - r.left) +
                     Px("height", r.bottom - r.top) + "display:flex;align-items:center;justify-content:center;\">\n" +
                     ThumbnailLink(n, *record) + "</div>\n";
-            for (const SWebCaption& caption : record->captions) {
-                const RECT& c = caption.rect;
-                // The caption keeps the chosen colour; a plate behind it where the page under it is too
-                // close to that colour.
-                const std::string plate = PlateOver(m_textColour, {BackdropColour(c)});
-                text += "<div class=\"imgdesc\" style=\"position:absolute;" + Px("left", c.left) + Px("top", c.top) +
-                        Px("width", c.right - c.left) + Px("height", c.bottom - c.top) + "\">\n<span style=\"" + plate + "\">" +
-                        CaptionHtml(caption.text) + "</span>\n</div>\n";
-            }
+            text += CaptionsHtml(record->captions, record->rect);
             if (!WriteAlbumFile(ImagePageName(n), PicturePage(*record, n, count)))
                 return false;
             ++n;

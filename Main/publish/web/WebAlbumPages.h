@@ -17,6 +17,7 @@ protected:
 
 private:
     std::string PicturePage(const CWebAlbumPicture& record, int n, int count) const;
+    std::string CaptionsHtml(const std::vector<SWebCaption>& captions, const RECT& picture) const;
     std::string ThumbnailLink(int n, const CWebAlbumPicture& record) const;
     std::string PageButtons(int page, int pages) const;
 };

@@ -440,7 +440,9 @@ std::string CWebAlbumWriter::StyleRules() const
            "a:hover{color: #804c4c; background-color: #f0efe3}\n"
            "h1" + FontRule(m_titleFont, m_titleColour) + ".imgdesc" + FontRule(m_textFont, m_textColour) +
            "h1{margin:0.3em 0}\nh1 span,.imgdesc span{padding:0 0.25em}\n"
-           ".title{overflow:hidden}\n.title h1{margin:0;text-align:center}\n.imgdesc{overflow:hidden;text-align:center}\n"
+           ".title{overflow:hidden}\n.title h1{margin:0;text-align:center}\n"
+           // A caption longer than its place wraps there (its blanks kept) and pushes the lines after it down.
+           ".imgdesc{text-align:center;white-space:pre-wrap;overflow-wrap:break-word}\n"
            "img.photo{display:block;width:auto;height:auto}\n"
            "body.picture{min-height:100vh;display:flex;flex-direction:column;align-items:center;justify-content:center;"
            "background-image:url('Resources/Back.jpg');background-position:center center;background-repeat:no-repeat}\n"

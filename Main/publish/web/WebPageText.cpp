@@ -27,8 +27,6 @@ std::string CaptionHtml(const std::string& text)
     for (char c : text) {
         if (c == '\n')
             out += "<br>";
-        else if (c == ' ')
-            out += "&nbsp;";
         else if (c != '\r')
             out += HtmlEscape(std::string(1, c));
     }
@@ -79,10 +77,10 @@ double ContrastRatio(std::uint32_t a, std::uint32_t b)
     return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
-std::string ReadablePlate(std::uint32_t text, std::uint32_t backdrop)
+bool ReadablePlateColour(std::uint32_t text, std::uint32_t backdrop, std::uint32_t* plateColour, int* opacityTenths)
 {
     if (ContrastRatio(text, backdrop) >= 4.5)
-        return {};
+        return false;
     const bool dark = ContrastRatio(text, 0x000000) >= ContrastRatio(text, 0xFFFFFF);
     const std::uint32_t plate = dark ? 0x000000 : 0xFFFFFF;
     // As transparent as still reads over the backdrop's mean: four fifths lets the page's texture
@@ -99,6 +97,18 @@ std::string ReadablePlate(std::uint32_t text, std::uint32_t backdrop)
         if (ContrastRatio(text, mixed) >= 4.5)
             break;
     }
+    *plateColour = plate;
+    *opacityTenths = tenths;
+    return true;
+}
+
+std::string ReadablePlate(std::uint32_t text, std::uint32_t backdrop)
+{
+    std::uint32_t plate = 0;
+    int tenths = 10;
+    if (!ReadablePlateColour(text, backdrop, &plate, &tenths))
+        return {};
+    const bool dark = plate == 0;
     const char* colour = dark ? "0,0,0" : "255,255,255";
     return std::string("background-color:rgba(") + colour + (tenths == 10 ? ",1);" : ",0." + std::to_string(tenths) + ");");
 }

@@ -9,7 +9,8 @@
 
 // "&", "<", ">", '"' and "'" as character references; everything else unchanged.
 std::string HtmlEscape(const std::string& text);
-// A caption: escaped, each line feed "<br>", each blank "&nbsp;" (a carriage return is dropped).
+// A caption: escaped, each line feed "<br>" (a carriage return is dropped); blanks stay blanks, for the
+// line to wrap at them.
 std::string CaptionHtml(const std::string& text);
 // A relative address from a path with "/": every byte but letters, digits, "-._~/" percent-encoded.
 std::string UrlPath(const std::string& path);
@@ -22,3 +23,5 @@ double ContrastRatio(std::uint32_t a, std::uint32_t b);
 // when the two already contrast 4.5:1, else a plate of black or white (whichever contrasts more
 // with the text) behind it, as opaque as the ratio needs over that backdrop (0.8 at the least).
 std::string ReadablePlate(std::uint32_t text, std::uint32_t backdrop);
+// The same plate as a colour (0xRRGGBB) and its opacity in tenths; false when none is needed.
+bool ReadablePlateColour(std::uint32_t text, std::uint32_t backdrop, std::uint32_t* plateColour, int* opacityTenths);

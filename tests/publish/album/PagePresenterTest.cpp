@@ -3,6 +3,7 @@
 #include "Main/pages/PageLayout.h"
 #include "Main/publish/album/EdgeCache.h"
 #include "Main/publish/album/PagePresenter.h"
+#include "Main/publish/web/WebPageText.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestResources.h"
 
@@ -10,9 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <vector>
 
 #include <sys/stat.h>
 
@@ -221,6 +224,57 @@ TEST_F(PagePresenterTest, ABackgroundHandedOnDrawsTheSamePage)
     CRasterImage read(800, 600, 32);
     draw(without, read);
     EXPECT_EQ(GetPixelColor(&read, 5, 5), GetPixelColor(&alone, 5, 5)) << "no background given: the file is read";
+}
+
+// The web album's preview draws the title as its written page shows it: white on the pale paper it
+// reads only over the page's plate, so the plate is there (measured around the glyphs) in the web
+// look and the print look keeps the bare paper.
+TEST_F(PagePresenterTest, WebLookTitleStandsOnItsPlate)
+{
+    CAlbumTemplate t = TwoSlots("Paper.jp");
+    const SPageRect r{20, 8, 450, 40};
+    auto draw = [&](int web, const char* title) {
+        CPageLayout page(&t);
+        page.AddItem(1);
+        page.SetTitle(title, SPageFont{}, 0xFFFFFF, &r);
+        CPagePresenter presenter(&page, 0);
+        presenter.SetPageRect(RECT{0, 0, 800, 600});
+        SPageDrawArgs args;
+        args.webLook = web;
+        auto target = std::make_unique<CRasterImage>(800, 600, 32);
+        presenter.Draw(nullptr, target.get(), args);
+        return target;
+    };
+    // The glyphs: what the title changes on the bare paper.
+    const auto bare = draw(0, ""), titled = draw(0, "Summer by the sea");
+    std::vector<bool> glyph(800 * 600, false);
+    int left = 800, right = -1, top = 600, bottom = -1;
+    for (int y = r.top; y < r.bottom; ++y)
+        for (int x = r.left; x < r.right; ++x)
+            if (GetPixelColor(bare.get(), x, y) != GetPixelColor(titled.get(), x, y)) {
+                glyph[static_cast<std::size_t>(y * 800 + x)] = true;
+                left = std::min(left, x), right = std::max(right, x), top = std::min(top, y), bottom = std::max(bottom, y);
+            }
+    ASSERT_GT(right, left) << "the title is drawn";
+    for (int web : {0, 1}) {
+        SCOPED_TRACE(web);
+        const auto shown = draw(web, "Summer by the sea");
+        // The mean of what is no glyph in the text's box is the backdrop the eye reads it on.
+        std::uint64_t sum[3] = {0, 0, 0}, n = 0;
+        for (int y = top; y <= bottom; ++y)
+            for (int x = left; x <= right; ++x) {
+                if (glyph[static_cast<std::size_t>(y * 800 + x)])
+                    continue;
+                const std::uint32_t c = GetPixelColor(shown.get(), x, y) & 0xFFFFFF;
+                sum[0] += c >> 16 & 255, sum[1] += c >> 8 & 255, sum[2] += c & 255, ++n;
+            }
+        ASSERT_GT(n, 0u);
+        const std::uint32_t mean = static_cast<std::uint32_t>(sum[0] / n << 16 | sum[1] / n << 8 | sum[2] / n);
+        if (web)
+            EXPECT_GE(ContrastRatio(0xFFFFFF, mean), 4.5) << std::hex << mean;
+        else
+            EXPECT_LT(ContrastRatio(0xFFFFFF, mean), 4.5) << std::hex << mean << " (the paper is pale)";
+    }
 }
 
 } // namespace

@@ -296,7 +296,7 @@ TEST(WebPageText, EscapesCaptionsAddressesAndColours)
 {
     EXPECT_EQ(HtmlEscape("a&b<c>\"d'"), "a&amp;b&lt;c&gt;&quot;d&#39;");
     EXPECT_EQ(HtmlEscape("é漢字"), "é漢字");
-    EXPECT_EQ(CaptionHtml("a b\nc"), "a&nbsp;b<br>c");
+    EXPECT_EQ(CaptionHtml("a  b\nc"), "a  b<br>c");
     EXPECT_EQ(CaptionHtml("<x>"), "&lt;x&gt;");
     EXPECT_EQ(UrlPath("Images/a b&é.jpg"), "Images/a%20b%26%C3%A9.jpg");
     EXPECT_EQ(HtmlColour(0x4080FF), "#4080ff");
@@ -530,7 +530,7 @@ TEST(WebAlbumPages, PagesParseLinkAndKeepTheirTexts)
             // Escaped on the page, the same text back for the reader.
             const std::string base = Read(output + "/" + title + "/base0.html");
             EXPECT_NE(base.find("<title>Ann &amp; Bob&#39;s &lt;&quot;trip&quot;&gt; é 漢字</title>"), std::string::npos);
-            EXPECT_NE(base.find(">a&nbsp;b<br>c</span>"), std::string::npos);
+            EXPECT_NE(base.find(">a b<br>c</span>"), std::string::npos);
             EXPECT_NE(base.find("<meta charset=\"utf-8\">"), std::string::npos);
             EXPECT_NE(report.find("\"title\": [\"Ann & Bob's <\\\"trip\\\"> é 漢字\"]"), std::string::npos) << report;
             EXPECT_NE(report.find("\"caption\": [\"a b\\nc\", \"& < > \\\" ' é 漢字\""), std::string::npos) << report;
@@ -660,4 +660,57 @@ TEST(WebAlbumThemes, EveryThemeShowsItsPicturesInChromium)
         EXPECT_NE(pages.find("\"alt\": \"IMG_101.jpg\""), std::string::npos) << pages;
         EXPECT_EQ(pages.find("\"alt\": \"Picture"), std::string::npos) << pages;
     }
+}
+
+// Long names and dates in each theme's own caption places, on portrait pictures: the browser shows
+// every caption whole (wrapped in its place, never cut at its column) and every picture whole inside
+// its panel and on its backdrop.
+TEST(WebAlbumThemes, LongCaptionsAndPortraitsStayWholeInTheirPlaces)
+{
+    CTempFolder temp;
+    std::vector<std::string> files;
+    for (int i = 0; i < 3; ++i)
+        files.push_back(MakeJpeg(temp.Path("Goldfish café " + std::to_string(i) + ".jpg"), i == 1 ? 1600 : 900, 1200, i));
+    const auto themes = LoadWebThemes(TemplateFolder() + "/Theme.cfg", {}, {}, {}, 0, 0);
+    ASSERT_EQ(themes.size(), 12u);
+    const std::string templates = std::string(TAVELOR_SOURCE) + "/Data/Config0/VuzaRud.cfg";
+    const char* const lines[] = {"Goldfish café at the harbour", "Saturday 14 September 2019 17:45"};
+    std::vector<std::string> folders;
+    for (std::size_t t = 0; t < themes.size(); ++t) {
+        SCOPED_TRACE(themes[t].name);
+        CAlbumTemplate tmpl;
+        ASSERT_TRUE(tmpl.Read(templates.c_str(), static_cast<int>(t)));
+        CAlbumPageList pages;
+        CPageMediaIds ids{0, 1, 2};
+        pages.Fill(ids, &tmpl, 1);
+        SWebAlbumSources sources;
+        sources.describeItem = [&](CPageLayout& page, int item, CWebAlbumPicture* record) {
+            const CPageItem& slot = *page.items[static_cast<std::size_t>(item)];
+            record->path = files[static_cast<std::size_t>(slot.mediaId)];
+            // Each caption line in the place its field has on the page, as the presenter gives it.
+            for (std::size_t line = 0; line < slot.fields.size() && line < 2; ++line) {
+                const SPageRect& f = slot.fields[line].rect;
+                record->captions.push_back({RECT{slot.frame.left + f.left, slot.frame.top + f.top, slot.frame.left + f.right,
+                                                 slot.frame.top + f.bottom},
+                                            lines[line]});
+            }
+            return true;
+        };
+        sources.background = [](CPageLayout& page) {
+            return LoadImageFile((std::string(TAVELOR_PROGRAM_DATA) + "/Template/" + page.background).c_str(), -1, -1, 0, 32, 0);
+        };
+        auto writer = CreateWebAlbumWriter(themes[t]);
+        writer->SetOutputFolder(temp.Path("out"));
+        writer->SetTemplateFolder(TemplateFolder());
+        writer->SetTitle(themes[t].name + " album", SWebFont{18, 0, "Tahoma"}, 0xFFFFFF);
+        writer->SetTextFont(SWebFont{10, 0, "Tahoma"}, 0xFFFFFF);
+        writer->SetPageColor(0x000000);
+        ASSERT_EQ(writer->PrepareFolders(), 1);
+        FillWebAlbum(writer.get(), pages, 800, 640, sources);
+        ASSERT_EQ(writer->Run(), eWebAlbumDone);
+        folders.push_back(writer->Folder());
+    }
+    int status = 0;
+    const std::string report = Render(folders, &status);
+    EXPECT_EQ(status, 0) << report.substr(report.find("}}\n") + 3);
 }

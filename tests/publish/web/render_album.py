@@ -10,7 +10,10 @@ by default, and must:
   least 60 % of the area it has at its own size (or shrunk to fit the window when larger);
 - show every thumbnail at the size its element gives it;
 - keep every caption and title readable: the text's colour against the median colour of the
-  screenshot under the text, at least 4.5 : 1 (the web's accessibility guidelines for body text).
+  screenshot under the text, at least 4.5 : 1 (the web's accessibility guidelines for body text);
+- cut no picture and no text: each lies wholly inside every element around it that clips what overflows it
+  (a panel, a caption's box), and each picture stands on the backdrop picture of the panel that has one, not on the
+  bare page colour beyond that picture's edge.
 Prints one JSON object with, per folder name and page, the labels a visitor reads (picture alt texts, headings,
 captions) and the measurements; failures go to stderr and make the exit status 1.
 """
@@ -169,12 +172,33 @@ MEASURE = r"""
     }
     return r > l ? [l, t, r - l, b - t] : [0, 0, 0, 0];
   };
-  const out = {mode: document.compatMode, frames: document.querySelectorAll('frame,frameset,iframe').length,
+  // The first element around e (e included) that clips what overflows it and that the box b leaves.
+  // Texts scroll into sight in a panel that scrolls; a picture has to fit there as well.
+  const clipper = (e, b) => {
+    for (let a = e; a && a !== document.documentElement; a = a.parentElement) {
+      const s = getComputedStyle(a);
+      const scrolls = v => v === 'auto' || v === 'scroll';
+      if (e.tagName !== 'IMG' && (scrolls(s.overflowX) || scrolls(s.overflowY))) break;
+      if (s.overflowX === 'visible' && s.overflowY === 'visible') continue;
+      const r = a.getBoundingClientRect();
+      if (b[0] < r.left - 0.5 || b[1] < r.top - 0.5 || b[0] + b[2] > r.right + 0.5 || b[1] + b[3] > r.bottom + 0.5)
+        return (a.tagName + '.' + a.className).toLowerCase() + ' ' + JSON.stringify([r.left, r.top, r.width, r.height]);
+    }
+    return '';
+  };
+  // The box of the nearest element around e that paints a picture behind it.
+  const backdrop = e => {
+    for (let a = e.parentElement; a && a !== document.documentElement; a = a.parentElement)
+      if (getComputedStyle(a).backgroundImage !== 'none') return box(a);
+    return null;
+  };
+  const out = {page: getComputedStyle(document.body).backgroundColor, mode: document.compatMode, frames: document.querySelectorAll('frame,frameset,iframe').length,
                view: [window.innerWidth, window.innerHeight], photos: [], thumbs: [], texts: []};
   for (const img of document.images) {
     const src = img.getAttribute('src') || '';
     if (src.startsWith('Images/'))
-      out.photos.push({src, alt: img.alt, natural: [img.naturalWidth, img.naturalHeight], box: box(img)});
+      out.photos.push({src, alt: img.alt, natural: [img.naturalWidth, img.naturalHeight], box: box(img), cut: clipper(img, box(img)),
+                       backdrop: backdrop(img)});
     else if (src.startsWith('thumbnails/'))
       out.thumbs.push({src, alt: img.alt, natural: [img.naturalWidth, img.naturalHeight], box: box(img),
                        given: [img.width, img.height]});
@@ -182,7 +206,8 @@ MEASURE = r"""
   for (const e of document.querySelectorAll('h1, .imgdesc, .stripdesc')) {
     const text = e.innerText.trim();
     if (!text) continue;
-    out.texts.push({kind: e.tagName === 'H1' ? 'h1' : e.className, text, colour: getComputedStyle(e).color, box: textBox(e)});
+    const b = textBox(e);
+    out.texts.push({kind: e.tagName === 'H1' ? 'h1' : e.className, text, colour: getComputedStyle(e).color, box: b, cut: clipper(e, b)});
   }
   return JSON.stringify(out);
 })()
@@ -218,11 +243,29 @@ def check_page(pipe, session, path, name, failures):
             failures.append("%s: %s shown %dx%d of %dx%d" % (name, photo["src"], w, h, nw, nh))
         if x < -0.5 or y < -0.5 or x + w > vw + 0.5 or y + h > vh + 0.5:
             failures.append("%s: %s not wholly in the window (%d,%d %dx%d)" % (name, photo["src"], x, y, w, h))
+        if photo["backdrop"]:
+            # Just beside the picture's lower corners, inside its panel: the backdrop, not the page colour.
+            page_colour = parse_colour(page["page"])
+            bx, by, bw, bh = photo["backdrop"]
+            for px in (x - 5, x + w + 2):
+                py = y + h - 4
+                if not (bx <= px and px + 3 <= bx + bw and by <= py and py + 3 <= by + bh and 0 <= px and px + 3 <= vw and py + 3 <= vh):
+                    continue
+                shot = pipe.send("Page.captureScreenshot", {"format": "png", "clip": {"x": px, "y": py, "width": 3, "height": 3,
+                                                                                      "scale": 1}}, session)
+                _, _, rows = decode_png(base64.b64decode(shot["data"]))
+                if all(max(abs(p[c] - page_colour[c]) for c in range(3)) <= 2 for row in rows for p in row):
+                    failures.append("%s: %s (%d,%d %dx%d) runs past its backdrop onto the page colour at %d,%d" %
+                                    (name, photo["src"], x, y, w, h, px, py))
+        if photo["cut"]:
+            failures.append("%s: %s (%d,%d %dx%d) cut by %s" % (name, photo["src"], x, y, w, h, photo["cut"]))
     for thumb in page["thumbs"]:
         if thumb["natural"][0] == 0 or round(thumb["box"][2]) != thumb["given"][0] or round(thumb["box"][3]) != thumb["given"][1]:
             failures.append("%s: thumbnail %s drawn %s" % (name, thumb["src"], thumb["box"]))
     for text in page["texts"]:
         x, y, w, h = text["box"]
+        if text["cut"]:
+            failures.append("%s: %s %r (%d,%d %dx%d) cut by %s" % (name, text["kind"], text["text"], x, y, w, h, text["cut"]))
         left, top = max(0, int(x)), max(0, int(y))
         right, bottom = min(vw, int(x + w + 0.999)), min(vh, int(y + h + 0.999))
         if right <= left or bottom <= top:
