@@ -190,12 +190,16 @@ RECT CAlbumModeMediaView::PageRect()
     return RECT{left, top, left + w, top + h};
 }
 
-int CAlbumModeMediaView::ShowPage(int position, int)
+int CAlbumModeMediaView::ShowPage(int position, int code)
 {
     if (ShowClampedPage(position) < 0)
         return 0;
     m_presenter->SetPageRect(PageRect());
     CopySelectionMarks();
+    // The tree marks the node of the page's first media; a thumb release only redraws the page.
+    const int first = ListPosition(0);
+    if (code != static_cast<int>(SB_THUMBPOSITION) && first >= 0)
+        List()->LocateInTree(List()->GetAt(first), 0);
     return 1;
 }
 
@@ -687,6 +691,8 @@ void CAlbumModeMediaView::OnKeyDown(UINT key, UINT, UINT)
         const int to = m_page->FindNeighbour(direction, from);
         SelectOnly(to);
         Redraw();
+        if (const int pos = ListPosition(to); pos >= 0)
+            List()->LocateInTree(List()->GetAt(pos), 0);
         NotifySelection(1);
         return;
     }

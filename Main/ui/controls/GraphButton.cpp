@@ -169,8 +169,22 @@ void CGraphButton::DrawItem(DRAWITEMSTRUCT* item)
         return;
     DrawPicture(item->hDC, picture, 0, 0);
     // The panel paints the group's picture under the button: keep the button's face in it.
-    if (owningGroup && owningGroup->background)
+    if (owningGroup && owningGroup->background && FaceStaysInGroupPicture())
         PasteImage(owningGroup->background.get(), x - owningGroup->x, y - owningGroup->y, picture, nullptr);
+}
+
+bool CGraphButton::FaceStaysInGroupPicture() const
+{
+    // The face is pasted at the button's place in the file. A button that follows the panel's size,
+    // a group drawn from its far edge or a face past the point where the group's picture stretches
+    // would leave a second face where the picture is drawn, beside the button itself.
+    if ((anchorFlags & (kAnchorRight | kAnchorBottom | kAnchorCentreX | kAnchorCentreY)) ||
+        (owningGroup->anchorFlags & (kAnchorRight | kAnchorBottom)))
+        return false;
+    if (owningGroup->splitPoint < 0)
+        return true;
+    const int faceEnd = owningGroup->stretchAxis != 0 ? x - owningGroup->x + width : y - owningGroup->y + height;
+    return faceEnd <= owningGroup->splitPoint;
 }
 
 LRESULT CGraphButton::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)

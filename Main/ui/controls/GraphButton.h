@@ -72,6 +72,7 @@ protected:
     void OnSetFocus(CWnd* old) override;
     void OnDestroy() override;
     void RedrawNow();
+    bool FaceStaysInGroupPicture() const;
 
     int m_autoRepeat = 0;
     UINT_PTR m_repeatTimer = 0;

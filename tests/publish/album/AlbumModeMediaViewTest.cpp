@@ -32,7 +32,7 @@ protected:
         TestResources().uiFolder = std::string(TAVELOR_PROGRAM_DATA) + "/UI0";
         library = folders.MakeLoaded();
         for (int i = 0; i < 10; ++i)
-            ids.push_back(AddRecord(*library, folders.root.Path("p" + std::to_string(i) + ".jpg")));
+            ids.push_back(AddRecord(*library, folders.root.Path("p" + std::to_string(i) + ".jpg"), 0, 1000, Date(2004, 5, 1 + i)));
         tmpl.width = 800, tmpl.height = 600, tmpl.mediaNumber = 4;
         for (int i = 0; i < 4; ++i) {
             auto slot = std::make_unique<CPageItem>();
@@ -145,6 +145,38 @@ TEST_F(AlbumModeMediaViewTest, ClicksKeysAndTheDragThreshold)
     Press(POINT{10, 10});
     Release(POINT{10, 10});
     EXPECT_EQ(Marks(), "..........") << "a click on empty space clears";
+}
+
+// With the tree grouped by day every media has a node of its own, so the node the tree is asked to
+// mark names the media the keys reached.
+TEST_F(AlbumModeMediaViewTest, TheTreeFollowsTheArrowsAndThePages)
+{
+    RebuildTreeFlat(*library);
+    library->GetMediaTree()->SetDateGrouping(CMediaTree::eByDay);
+    library->GroupNodeBy(0, 267);
+    auto nodeOf = [&](int i) { return library->GetMediaTree()->GetNodeOfMedia(ids[static_cast<std::size_t>(i)]); };
+    ASSERT_NE(nodeOf(0), nodeOf(1));
+    ASSERT_NE(nodeOf(1), nodeOf(3));
+    Show(10);
+    Press(Centre(0));
+    Release(Centre(0));
+    const struct
+    {
+        UINT key;
+        int reached;
+    } steps[] = {{VK_RIGHT, 1}, {VK_DOWN, 3}, {VK_LEFT, 2}, {VK_UP, 0}, {VK_UP, 0}};
+    for (const auto& step : steps) {
+        host.located = -1;
+        view.SendMessage(WM_KEYDOWN, step.key, 0);
+        EXPECT_EQ(list->GetFirstSelectedPos(), step.reached) << step.key;
+        EXPECT_EQ(host.located, nodeOf(step.reached)) << step.key;
+    }
+    host.located = -1;
+    view.SendMessage(WM_KEYDOWN, VK_NEXT, 0);
+    EXPECT_EQ(host.located, nodeOf(4)) << "the next page's first media";
+    host.located = -1;
+    view.SendMessage(WM_KEYDOWN, VK_RIGHT, 0);
+    EXPECT_EQ(host.located, -1) << "no selected picture on the shown page";
 }
 
 TEST_F(AlbumModeMediaViewTest, BandSelectsThePicturesItMeets)

@@ -169,3 +169,30 @@ TEST(GraphSplitWnd, StackedPanesShareTheResizeEvenBelowTheMinimum)
     EXPECT_EQ(Rect(bottom).bottom - Rect(bottom).top, 100);
     EXPECT_EQ(Rect(top).bottom, 90 - 47); // below its minimum of 60
 }
+
+// A bar longer than its picture stretches the picture at its split point while its grip stays in
+// the middle: after the bar repaints, the grip shows once, and the bar's own colour elsewhere.
+TEST(GraphSplitWnd, AStretchedBarShowsItsGripOnce)
+{
+    const SkinControlDesc table[] = {{"Split", 3, 0, 0}, {"Grip", 0, 301, 0}, {"", 0, 0, 0}};
+    auto file = LoadTestSkin("layout P 400 200\n"
+                             "group Split 150 0 7 200 background=cA0B0C0_7x200 split=100 axis=vertical\n"
+                             "  button Grip 150 80 7 40 normal=c102030_7x40 anchor=centrey\n"
+                             "end\n");
+    CWnd host, left, right;
+    CGraphSplitWnd split{file.get(), table};
+    ASSERT_TRUE(host.Create("host", WS_VISIBLE, RECT{0, 0, 400, 200}, nullptr));
+    ASSERT_TRUE(left.Create("", WS_CHILD | WS_VISIBLE, RECT{0, 0, 150, 200}, &host));
+    ASSERT_TRUE(right.Create("", WS_CHILD | WS_VISIBLE, RECT{157, 0, 400, 200}, &host));
+    ASSERT_TRUE(split.Create(&host, 1, 1, &left, &right, 150, 0, 200, 50, 50));
+    EXPECT_EQ(WindowPixel(split, 3, 100), 0x102030u);
+    host.MoveWindow(0, 0, 400, 360);
+    split.OnParentResize(400, 360);
+    split.Invalidate();
+    ASSERT_EQ(Rect(split).bottom, 360);
+    std::string rows;
+    for (int y = 5; y < 360; y += 10)
+        if (WindowPixel(split, 3, y) == 0x102030u)
+            rows += std::to_string(y) + " ";
+    EXPECT_EQ(rows, "165 175 185 195 ") << "the grip in the middle of the bar, 160 to 200";
+}
