@@ -25,8 +25,8 @@
 #include "Platform/ui/windows/DragDrop.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
