@@ -308,6 +308,8 @@ int CMediaTable::AddRecord(IThumbnailItem* thumbnail, int kind, const CMediaFile
     record->valid = 1;
     record->kind = kind >= 0 && kind <= 255 ? static_cast<std::uint32_t>(kind) : CMediaRecord::kNoKind;
     record->info.CopyFrom(info);
+    // What is added now is made from pictures read upright: only older records need the check.
+    record->flags |= CMediaRecord::kUprightFlag;
     if (m_records->Put(record.get(), slot) < 0)
         return -1;
     CMediaRecord* added = record.release();

@@ -317,7 +317,6 @@ MediaId CMediaLibrary::AddRecordLocked(CMediaItem* item, const char* path, std::
         std::lock_guard<std::mutex> guard(m_unsavedMutex);
         m_unsaved.push_back(id);
     }
-    m_mediaTable->GetRecord(id)->flags |= CMediaRecord::kUprightFlag;
     item->mediaId = id;
     if (item->thumbnail && m_mediaTable->GetRecord(id)->thumbnailIndex < 0)
         NoteThumbnailNotStored(*m_thumbnails, "Thumbnail");
