@@ -6,7 +6,7 @@
 #                                 [storyboard|welcome|options|database|movie|menu=<n>|importing|
 #                                  infopanel|secondstart|skipped|browse|contextmenu|nameddates|
 #                                  choosefields|layoutdialog|watched|tree|tags|search|storystrip|
-#                                  storyeditor|album|album2|albumdialog|albumpopup|albumcolour|
+#                                  storyeditor|album|album2|albumdialog|albumpopup|albumcolour|albumkeys|
 #                                  slideshow|edit|fix|fixeffects|collection|tagedit|calendar|
 #                                  getphotos|slideshowoptions|slideshowmusic|slideshowcaptions|storyframe|
 #                                  print|printalbum|printcrop|printcaptions|webalbum|webalbumpage|
@@ -149,7 +149,8 @@
 # Pictures), "fieldicons" View > Field Icons (the mark turns it off: the thumbnails without their
 # field icons). "fixback" goes on from "fix" with the back pane's Back over the top bar: the
 # picture in edit mode again. "albumpicturemenu" goes on from "album" with a right click on the
-# selected picture of the page: the media menu.
+# selected picture of the page: the media menu. "albumkeys" shows All Media as album pages, selects
+# a picture and presses Right and Down: the picture they reach selected, its folder marked in the tree.
 # "fixescape" goes on from "fixback" with the Escape key: the list again, browsing.
 # "emf" imports the enhanced metafiles of tests/fixtures/emf (written by Inkscape) from the command
 # line and clicks the first: the drawings as thumbnails in the list.
@@ -371,6 +372,8 @@ fi
 album=
 case "$mode" in album|album2|albumdialog|albumpopup|albumcolour|albumtemplatebg) album=1 ;; esac
 case "$mode" in browse|contextmenu|tree|tags|search|album|album2|albumdialog|albumpopup|albumcolour|slideshow*|edit|fix|fixeffects|collection|tagedit|calendar|print|printalbum|printcrop|printcaptions) pictures_first=1 ;; *) pictures_first=0 ;; esac
+case "$mode" in album|album2|albumdialog|albumpopup|albumcolour|albumkeys) album=1 ;; esac
+case "$mode" in browse|contextmenu|tree|tags|search|album|album2|albumkeys|albumdialog|albumpopup|albumcolour|slideshow*|edit|fix|fixeffects|collection|tagedit|calendar|print|printalbum|printcrop|printcaptions) pictures_first=1 ;; *) pictures_first=0 ;; esac
 case "$mode" in tagdrag|calendarzh) pictures_first=1 ;; esac
 case "$mode" in fixfrommenu|menuprint|menustoryboard) pictures_first=1 ;; esac
 after_keys=
@@ -605,6 +608,11 @@ if [ "$pictures_first" = 1 ]; then
     [ "$mode" = album2 ] && clicks="$clicks ${ALBUM2_CLICKS:-278 120 - 379 470 - 374 120 - 378 473 -}"
     { [ "$mode" = albumdialog ] || [ "$mode" = albumtemplatebg ]; } && clicks="$clicks 278 120 - 470 770 -"
     [ "$mode" = albumpicturemenu ] && clicks="$clicks ${ALBUM_PICTURE_MENU_CLICK:-600 300 right}"
+    # All Media first, so that the pages hold the media of every folder; then Right and Down.
+    if [ "$mode" = albumkeys ]; then
+      clicks="${SHOT_ROOT_CLICK:-85 142} - $clicks"
+      keys='Right Down'
+    fi
     # The dialog's edge check box, then its colour button beside "Edge in its colour".
     [ "$mode" = albumcolour ] && clicks="$clicks 278 120 - 470 770 - ${ALBUM_COLOUR_CLICKS:-765 410 - 975 469 -}"
   fi

@@ -27,6 +27,7 @@
 #include "Platform/ui/windows/Cursor.h"
 #include "Platform/ui/windows/WindowDc.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -45,6 +46,31 @@ constexpr UINT kButtonLast = 1299;
 constexpr DWORD kEditStyle = 0x50010080; // WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL
 constexpr DWORD kMultiLine = 0x1044;     // ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN
 constexpr UINT kEnChange = 0x300;
+// The label column grows for a long field name only while every line keeps this much for its boxes.
+constexpr int kMinValueArea = 80;
+
+// Spreads a line's boxes over a new span, each edge keeping its share of the old one, so that boxes
+// side by side stay side by side. The last box's button keeps its place beside the span's end, an
+// inner box's button moves with the box.
+void SpreadBoxes(SEditBoxBlock* block, int newLeft, int newRight)
+{
+    const int boxes = std::clamp(block->boxCount, 1, 4);
+    const int left = block->editRect[0].left, right = block->editRect[boxes - 1].right;
+    const int span = std::max(right - left, 1);
+    auto moved = [&](int x) { return newLeft + (x - left) * (newRight - newLeft) / span; };
+    for (int b = 0; b < boxes; ++b) {
+        const bool last = b + 1 == boxes;
+        RECT& br = block->buttonRect[b];
+        if (br.right > br.left && br.bottom > br.top) {
+            const int to = last ? br.left + newRight - right : moved(br.left);
+            br.right += to - br.left;
+            br.left = to;
+        }
+        RECT& r = block->editRect[b];
+        r.left = moved(r.left);
+        r.right = last ? newRight : moved(r.right);
+    }
+}
 
 } // namespace
 
@@ -107,6 +133,31 @@ void CTagEditWnd::LoadLayout(int index)
     Invalidate();
 }
 
+int CTagEditWnd::LabelColumnGrowth(int widen)
+{
+    const CTagTable* tags = m_library ? m_library->GetTagTable() : nullptr;
+    if (!tags)
+        return 0;
+    CClientDC dc(this);
+    CFont* old = dc.SelectObject(&m_font);
+    int wanted = 0, room = 1 << 20;
+    for (int i = 0; i < m_layout->GetLineCount(); ++i) {
+        const CThumbFieldLayout* line = m_layout->GetLine(i);
+        const SEditBoxBlock* block = line->editBoxes.get();
+        if (!block || block->boxCount < 1)
+            continue;
+        if (const char* name = tags->GetFieldName(line->fieldId)) {
+            const int width = dc.GetTextExtent(name, static_cast<int>(std::strlen(name))).cx;
+            wanted = std::max(wanted, block->textRect.left + width - block->textRect.right);
+        }
+        const int boxes = std::min(block->boxCount, 4);
+        const int right = block->editRect[boxes - 1].right + widen;
+        room = std::min(room, right - block->editRect[0].left - kMinValueArea);
+    }
+    dc.SelectObject(old);
+    return std::clamp(wanted, 0, std::max(room, 0));
+}
+
 void CTagEditWnd::CreateLineControls()
 {
     if (!GetSafeHwnd())
@@ -115,6 +166,9 @@ void CTagEditWnd::CreateLineControls()
     GetClientRect(&client);
     const int widen = m_savedWidth > 0 ? client.right - m_savedWidth : 0;
     const CTagTable* tags = m_library ? m_library->GetTagTable() : nullptr;
+    // The layout file's label column cuts longer names (an EXIF field's, a translated one): it
+    // grows to the longest name, and each line's boxes share what is left of their span.
+    const int growth = LabelColumnGrowth(widen);
     const std::string folder = AppResources().GetUIFolder();
     m_lines.resize(static_cast<std::size_t>(m_layout->GetLineCount()));
     for (int i = 0; i < m_layout->GetLineCount(); ++i) {
@@ -123,6 +177,11 @@ void CTagEditWnd::CreateLineControls()
         if (!block)
             continue;
         SLine& line = m_lines[static_cast<std::size_t>(i)];
+        if (block->boxCount >= 1) {
+            block->textRect.right += growth;
+            const int boxes = std::min(block->boxCount, 4);
+            SpreadBoxes(block, block->editRect[0].left + growth, block->editRect[boxes - 1].right + widen);
+        }
         DWORD style = kEditStyle;
         const bool readOnly = !tags || !tags->GetFieldFlag02(layoutLine->fieldId);
         if (readOnly)
@@ -136,8 +195,6 @@ void CTagEditWnd::CreateLineControls()
             RECT& r = block->editRect[b];
             if (r.bottom - r.top > 25)
                 style |= kMultiLine;
-            if (m_savedWidth > 0)
-                r.right += widen;
             box.edit->Create(style, RECT{r.left + 2, r.top, r.right, r.bottom}, this, 0);
             box.edit->owner = this;
             box.edit->fieldId = layoutLine->fieldId;
@@ -145,10 +202,6 @@ void CTagEditWnd::CreateLineControls()
             box.edit->SetBkColor(readOnly ? readOnlyBackColour : editBackColour);
             RECT& br = block->buttonRect[b];
             if (br.right > br.left && br.bottom > br.top) {
-                if (m_savedWidth > 0) {
-                    br.left += widen;
-                    br.right += widen;
-                }
                 box.button = std::make_unique<CGraphButton>(static_cast<int>(kButtonFirst + i * 4 + b));
                 box.button->LoadImages(folder.c_str(), "BtnTagEdit");
                 box.button->CreateAt(this, br.left, br.top);
@@ -534,22 +587,15 @@ void CTagEditWnd::OnSize(UINT, int cx, int)
         for (int i = 0; i < static_cast<int>(m_lines.size()); ++i) {
             SEditBoxBlock* block = m_layout->GetLine(i)->editBoxes.get();
             SLine& line = m_lines[static_cast<std::size_t>(i)];
-            for (std::size_t b = 0; b < line.boxes.size() && block; ++b) {
-                RECT r;
-                line.boxes[b].edit->GetWindowRect(&r);
-                ScreenToClient(&r);
-                r.right += change;
-                line.boxes[b].edit->MoveWindow(r);
-                block->editRect[b] = RECT{r.left - 2, r.top, r.right, r.bottom};
-                if (CGraphButton* button = line.boxes[b].button.get()) {
-                    RECT br;
-                    button->GetWindowRect(&br);
-                    ScreenToClient(&br);
-                    br.left += change;
-                    br.right += change;
-                    button->MoveWindow(br);
-                    block->buttonRect[b] = br;
-                }
+            if (!block || line.boxes.empty())
+                continue;
+            const int boxes = std::min(block->boxCount, 4);
+            SpreadBoxes(block, block->editRect[0].left, block->editRect[boxes - 1].right + change);
+            for (std::size_t b = 0; b < line.boxes.size(); ++b) {
+                const RECT& r = block->editRect[b];
+                line.boxes[b].edit->MoveWindow(RECT{r.left + 2, r.top, r.right, r.bottom});
+                if (CGraphButton* button = line.boxes[b].button.get())
+                    button->MoveWindow(block->buttonRect[b]);
             }
         }
         Invalidate();

@@ -90,6 +90,9 @@ private:
 
     void DestroyControls();
     void CreateLineControls();
+    // How many pixels the label column grows so the longest field name shows whole, within the
+    // room the boxes leave (widen: the pane's growth over its design width).
+    int LabelColumnGrowth(int widen);
     void SetLineText(int line, const std::string& text);
     // False when the field can hold no more tags: the user is told and nothing changes.
     bool CommitUserValue(int field, std::string text);

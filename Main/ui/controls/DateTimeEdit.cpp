@@ -51,6 +51,21 @@ SDateParts PartsOf(const COleDateTime& date)
     return parts;
 }
 
+// The local date and time of the moment: what a parsed text takes for the parts its pattern lacks.
+SDateParts PartsOfClock()
+{
+    SYSTEMTIME now{};
+    GetLocalTime(&now);
+    SDateParts parts;
+    parts.year = now.wYear;
+    parts.month = now.wMonth;
+    parts.day = now.wDay;
+    parts.hour = now.wHour;
+    parts.minute = now.wMinute;
+    parts.second = now.wSecond;
+    return parts;
+}
+
 // What a field shows of a value: each clamped into what the pattern can show.
 int ShownValue(char letter, const SYSTEMTIME* t)
 {
@@ -157,7 +172,9 @@ void CDateTimeEdit::SetDateTime(DATE date, int invalid)
 
 COleDateTime CDateTimeEdit::ParseText(const std::string& text) const
 {
-    SDateParts parts = PartsOf(m_value);
+    // The patterns show no seconds: a date read from the box takes the clock's, not those of the
+    // value the box was given.
+    SDateParts parts = PartsOfClock();
     std::size_t at = 0; // what is left of the text starts here
     for (std::size_t i = 0; i < m_pattern.size();) {
         const char c = m_pattern[i];

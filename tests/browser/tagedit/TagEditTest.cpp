@@ -11,10 +11,14 @@
 #include "Platform/base/MessageBoxHook.h"
 #include "Platform/base/WinMessages.h"
 
+#include <QFontMetrics>
+#include <QImage>
 #include <QLineEdit>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
 #include <tuple>
 #include <string>
@@ -252,6 +256,67 @@ TEST_F(TagEditWindowTest, ALongValueShowsItsBeginning)
     EXPECT_EQ(field->cursorPosition(), 0);
     EXPECT_LT(field->inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x(), field->width() / 4)
         << "the first character is in view";
+}
+
+// A field name longer than the layout's label column shows whole: the column grows and each line's
+// boxes share the rest of their span, down to 80 pixels; a name longer still is cut there. The label
+// is measured where it was drawn, against the font's own advance.
+TEST_F(TagEditWindowTest, LabelsShowWholeWhileTheBoxesKeepEightyPixels)
+{
+    LOGFONT lf{};
+    lf.lfHeight = -12;
+    lf.lfQuality = 6;
+    std::strcpy(lf.lfFaceName, "Tahoma");
+    CFont font;
+    font.CreateFontIndirect(&lf);
+    const QFontMetrics metrics(font.Font());
+    owner.MoveWindow(0, 0, 400, 300);
+    window->MoveWindow(0, 0, 300, 200);
+    auto boxRect = [&](int field, int box) {
+        RECT r{};
+        BoxOf(field, box)->GetWindowRect(&r);
+        window->ScreenToClient(&r);
+        return r;
+    };
+    // The rightmost pixel of a line's label, left of the frame of its first box.
+    auto labelEnd = [&](const QImage& image, int field) {
+        const RECT box = boxRect(field, 0);
+        int end = -1;
+        for (int y = box.top; y < box.bottom; ++y)
+            for (int x = 0; x < box.left - 3; ++x)
+                if ((image.pixel(x, y) & 0xFFFFFF) != 0xD3E0EAu)
+                    end = std::max(end, x);
+        return end;
+    };
+    const struct
+    {
+        std::string name;
+        bool whole;
+    } cases[] = {{"Exposure Program", true}, {std::string(40, 'W'), false}};
+    for (const auto& c : cases) {
+        tags->GetField(kEvent)->name = c.name;
+        window->LoadLayout(0);
+        const QImage image = window->Widget()->grab().toImage();
+        const int textEnd = 4 + metrics.horizontalAdvance(QString::fromStdString(c.name));
+        if (c.whole)
+            EXPECT_GE(labelEnd(image, kEvent), textEnd - 4) << c.name;
+        else
+            EXPECT_LT(labelEnd(image, kEvent), textEnd - 40) << c.name;
+        int narrowest = 1 << 20;
+        for (const auto& [field, boxes] : {std::pair{kEvent, 1}, {kPeople, 2}, {267, 1}, {kReadOnly, 1}}) {
+            // The edit window starts 2 pixels right of its box.
+            const int span = boxRect(field, boxes - 1).right - (boxRect(field, 0).left - 2);
+            narrowest = std::min(narrowest, span);
+            if (const char* name = tags->GetFieldName(field); name && *name) {
+                EXPECT_GE(labelEnd(image, field), 0) << name;
+            }
+        }
+        EXPECT_LE(boxRect(kPeople, 0).right, boxRect(kPeople, 1).left) << "the two boxes side by side";
+        if (c.whole)
+            EXPECT_GT(narrowest, 80) << c.name;
+        else
+            EXPECT_EQ(narrowest, 80) << c.name;
+    }
 }
 
 TEST_F(TagEditWindowTest, TwoBoxLinesSplitAndJoinTheirValues)

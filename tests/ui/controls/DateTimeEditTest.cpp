@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <memory>
+#include <tuple>
 
 namespace {
 
@@ -122,22 +124,43 @@ TEST_F(DateEditFixture, ShowAndParseInBothPatterns)
     }
 }
 
-// The seconds the pattern does not show come from the edited value, never from the clock: an
-// unchanged text reads back as the value that was set, to the second.
-TEST_F(DateEditFixture, HiddenSecondsComeFromTheEditedValue)
+// The seconds the pattern does not show are the clock's at the moment of reading, not those of the
+// value the box was given: the value's seconds are chosen half a minute away from the clock's.
+TEST_F(DateEditFixture, HiddenSecondsComeFromTheClock)
 {
     Make("en_US.UTF-8");
-    EXPECT_EQ(edit->ParseText("03/15/2004 10:30").GetSecond(), 0) << "no value set: no seconds";
-    edit->SetDateTime(DateOf(2004, 3, 15, 10, 30, 45), 0);
-    COleDateTime read;
-    ASSERT_EQ(edit->GetDateTime(read), 1);
-    EXPECT_DOUBLE_EQ(read.m_dt, DateOf(2004, 3, 15, 10, 30, 45));
-    // An edit through the keys keeps them too.
+    auto clockSecond = [] {
+        const std::time_t now = std::time(nullptr);
+        std::tm local{};
+        localtime_r(&now, &local);
+        return local.tm_sec;
+    };
+    auto expectClockSeconds = [&](const char* what, auto read) {
+        const int before = clockSecond();
+        const COleDateTime date = read();
+        const int after = clockSecond();
+        ASSERT_EQ(date.GetStatus(), COleDateTime::valid) << what;
+        EXPECT_TRUE(date.GetSecond() == before || date.GetSecond() == after)
+            << what << ": " << date.GetSecond() << " read between " << before << " and " << after;
+        EXPECT_EQ(date.GetMinute(), 30) << what;
+    };
+    expectClockSeconds("no value set", [&] { return edit->ParseText("03/15/2004 10:30"); });
+    const int stored = (clockSecond() + 30) % 60;
+    edit->SetDateTime(DateOf(2004, 3, 15, 10, 30, stored), 0);
+    expectClockSeconds("the value's text unchanged", [&] {
+        COleDateTime read;
+        edit->GetDateTime(read);
+        return read;
+    });
+    // An edit through the keys reads the same way.
     PutCaret(12);
     QTest::keyClick(Field(), Qt::Key_1);
     ASSERT_EQ(Text(), "03/15/2004 11:30");
-    ASSERT_EQ(edit->GetDateTime(read), 1);
-    EXPECT_EQ(read.GetSecond(), 45);
+    expectClockSeconds("the hour typed over", [&] {
+        COleDateTime read;
+        edit->GetDateTime(read);
+        return read;
+    });
 }
 
 // Typing overwrites digits in place and the caret jumps over the separators; an out-of-range field
@@ -210,7 +233,9 @@ TEST_F(DateEditFixture, TypingTheSeparatorsAsWritten)
         EXPECT_EQ(Text(), c.typed);
         COleDateTime date;
         ASSERT_EQ(edit->GetDateTime(date), 1);
-        EXPECT_EQ(date.m_dt, DateOf(2019, 7, 4, 12, 30));
+        // The seconds are the clock's.
+        EXPECT_EQ(std::make_tuple(date.GetYear(), date.GetMonth(), date.GetDay(), date.GetHour(), date.GetMinute()),
+                  std::make_tuple(2019, 7, 4, 12, 30));
         TearDown();
     }
 }
