@@ -21,6 +21,13 @@ std::string Join(const std::string& folder, std::string_view name)
     return path;
 }
 
+// A name a folder can hold: the kernel gives no other, and one with a slash or a dot-dot would name
+// a path outside the folder.
+bool IsEntryName(std::string_view name)
+{
+    return name != "." && name != ".." && name.find('/') == std::string_view::npos;
+}
+
 } // namespace
 
 const CWatchTable::Root* CWatchTable::RootOf(const Watch& watch) const
@@ -143,6 +150,8 @@ void CWatchTable::Handle(const SChangeRecord& record, std::vector<SWatchNotice>&
             Lose(watch.root);
         return;
     }
+    if (!IsEntryName(record.name))
+        return;
     const bool folder = (record.mask & IN_ISDIR) != 0;
     const bool told = folder ? (root->filter & FILE_NOTIFY_CHANGE_DIR_NAME) : (root->filter & FILE_NOTIFY_CHANGE_FILE_NAME);
     const std::string path = Join(watch.path, record.name);

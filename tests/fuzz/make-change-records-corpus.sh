@@ -51,4 +51,8 @@ seed('delete-self',
 seed('unknown-watch',
      rec(1, IN_MOVED_FROM, b'half.jpg', 31), rec(77, IN_MOVED_TO, b'x.jpg', 31),
      rec(77, IN_CREATE | IN_ISDIR, b'x'), rec(-5, IN_IGNORED), rec(0, IN_DELETE, b'y.jpg'))
+seed('odd-names',
+     rec(1, IN_CREATE | IN_ISDIR, b'..'), rec(1, IN_MOVED_TO, b'a/b.jpg', 41),
+     rec(1, IN_DELETE, b'.'), rec(1, IN_CREATE, b'\xff\xfe\x01.jpg'), rec(1, IN_CLOSE_WRITE, b'\xff\xfe\x01.jpg'),
+     rec(1, IN_MOVED_TO, b'\0hidden', 42))
 PY
