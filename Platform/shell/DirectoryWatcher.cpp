@@ -1,6 +1,6 @@
 #include "Platform/shell/DirectoryWatcher.h"
 
-#include "Platform/base/FolderWalk.h"
+#include "Platform/shell/WatchTable.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -13,7 +13,6 @@
 #include <cstring>
 #include <map>
 #include <mutex>
-#include <optional>
 #include <set>
 #include <thread>
 #include <unordered_map>
@@ -22,30 +21,12 @@
 
 namespace {
 
-// A tree deeper than this is watched down to here only: the kernel's path limit is far below it
-// anyway for real folders, and a bound keeps a bind-mount loop from recursing without end.
-constexpr int kMaxDepth = 64;
 // The second half of a rename normally follows its first at once; one arriving later than this is
 // taken as a move out of the watched folders.
 constexpr int kMovePairMs = 20;
 
 constexpr std::uint32_t kWatchMask =
     IN_CREATE | IN_CLOSE_WRITE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_MOVE_SELF | IN_ONLYDIR | IN_EXCL_UNLINK;
-
-bool IsBelowOrAt(const std::string& path, const std::string& folder)
-{
-    return path.size() >= folder.size() && path.compare(0, folder.size(), folder) == 0 &&
-           (path.size() == folder.size() || path[folder.size()] == '/' || folder == "/");
-}
-
-std::string Join(const std::string& folder, std::string_view name)
-{
-    std::string path = folder;
-    if (path.empty() || path.back() != '/')
-        path += '/';
-    path.append(name);
-    return path;
-}
 
 std::string WithoutSlash(std::string path)
 {
@@ -96,14 +77,6 @@ void ReadThrough(int fd)
     }
 }
 
-// A change for the sink, gathered under the lock and told after it.
-struct SNotice
-{
-    enum Kind { Added, Removed, Renamed, Overflow, Appeared } kind;
-    std::string path;
-    std::string newPath;
-};
-
 } // namespace
 
 std::size_t WalkChangeRecordsOf(const unsigned char* buffer, std::size_t length,
@@ -128,25 +101,8 @@ std::size_t WalkChangeRecordsOf(const unsigned char* buffer, std::size_t length,
     return offset;
 }
 
-struct CDirectoryWatcher::State
+struct CDirectoryWatcher::State final : IWatchKernel
 {
-    struct Root
-    {
-        std::uint32_t filter = 0;
-        bool subtree = false;
-    };
-    struct Watch
-    {
-        std::string path;
-        std::string root;
-    };
-    struct PendingMove
-    {
-        std::uint32_t cookie = 0;
-        std::string path;
-        bool folder = false;
-    };
-
     mutable std::mutex lock;
     int inotify = -1;
     int wake = -1;
@@ -162,76 +118,27 @@ struct CDirectoryWatcher::State
     // there again (the mount point a disk left behind) has not appeared.
     std::map<std::string, SFolderIdentity> awaited;
     std::map<std::string, int> awaitWatches; // folder above an awaited one -> its watch
-    std::map<std::string, Root> roots;
-    std::unordered_map<int, Watch> watches;
-    std::set<std::string> unfinished; // files made and not yet closed
-    std::optional<PendingMove> move;
+    CWatchTable table{*this};
 
-    const Root* RootOf(const Watch& watch) const
-    {
-        const auto it = roots.find(watch.root);
-        return it == roots.end() ? nullptr : &it->second;
-    }
-
-    // Watches the folder and, for a tree, the folders below it; with notices set, every file and
-    // folder below it is told as added (a folder that came with its contents).
-    // Returns the system's error of the first folder's watch, 0 when it is watched.
-    int AddTree(const std::string& folder, const std::string& root, bool subtree, bool follow, std::vector<SNotice>* notices)
-    {
-        CFolderLister lister;
-        return AddFolder(lister, folder, root, subtree, follow, 0, notices);
-    }
-
-    int AddFolder(CFolderLister& lister, const std::string& folder, const std::string& root, bool subtree, bool follow,
-                  int depth, std::vector<SNotice>* notices)
+    int AddWatch(const std::string& folder, bool follow) override
     {
         const int wd = ::inotify_add_watch(inotify, folder.c_str(), kWatchMask | (follow ? 0 : IN_DONT_FOLLOW));
-        if (wd < 0)
-            return errno;
-        const auto known = watches.find(wd);
-        // The same folder reached again (a bind mount of a folder above it) is watched once.
-        if (known != watches.end() && known->second.path != folder)
-            return 0;
-        watches[wd] = Watch{folder, root};
-        if (!subtree && !notices)
-            return 0;
-        std::vector<SFolderEntry> entries;
-        if (!lister.List(folder, depth == 0, entries))
-            return 0;
-        for (const SFolderEntry& entry : entries) {
-            const std::string path = Join(folder, entry.name);
-            if (notices)
-                notices->push_back({SNotice::Added, path, {}});
-            if (entry.isFolder && subtree && depth < kMaxDepth)
-                AddFolder(lister, path, root, true, false, depth + 1, notices);
-        }
-        return 0;
+        return wd < 0 ? -errno : wd;
     }
 
-    // Ends the kernel watches of the folder and of every folder below it.
-    void RemoveTree(const std::string& folder)
+    void RemoveWatch(int wd) override { ::inotify_rm_watch(inotify, wd); }
+
+    bool ListFolder(CFolderLister& lister, const std::string& folder, bool top,
+                    std::vector<SFolderEntry>& entries) override
     {
-        for (auto it = watches.begin(); it != watches.end();) {
-            if (IsBelowOrAt(it->second.path, folder)) {
-                ::inotify_rm_watch(inotify, it->first);
-                it = watches.erase(it);
-            } else {
-                ++it;
-            }
-        }
-        unfinished.erase(unfinished.lower_bound(folder + "/"), unfinished.lower_bound(folder + "0"));
+        return lister.List(folder, top, entries);
     }
 
-    void RenameTree(const std::string& from, const std::string& to)
+    // A watched folder went away: it is awaited.
+    void FolderLost(const std::string& root) override
     {
-        for (auto& [wd, watch] : watches)
-            if (IsBelowOrAt(watch.path, from))
-                watch.path = to + watch.path.substr(from.size());
-        std::vector<std::string> moved(unfinished.lower_bound(from + "/"), unfinished.lower_bound(from + "0"));
-        for (const std::string& path : moved) {
-            unfinished.erase(path);
-            unfinished.insert(to + path.substr(from.size()));
-        }
+        awaited[root] = SFolderIdentity::Of(root);
+        recheck = true;
     }
 
     // The kernel queues and the wake-up; 0 or the system's error.
@@ -261,15 +168,6 @@ struct CDirectoryWatcher::State
                 ::close(*fd);
             *fd = -1;
         }
-    }
-
-    // A watched folder went away: what is left of its watches ends, and it is awaited.
-    void Lose(const std::string& root)
-    {
-        RemoveTree(root);
-        roots.erase(root);
-        awaited[root] = SFolderIdentity::Of(root);
-        recheck = true;
     }
 
     // The nearest folder above each awaited one that is there.
@@ -318,17 +216,17 @@ struct CDirectoryWatcher::State
     // watch comes first, so that a folder made between the two is seen by the look, and one made
     // after by the watch; a folder above made meanwhile moves the watch down, and the look is
     // made again.
-    void RecheckAwaited(std::vector<SNotice>& notices)
+    void RecheckAwaited(std::vector<SWatchNotice>& notices)
     {
         recheck = false;
-        for (int pass = 0; pass < kMaxDepth && !awaited.empty(); ++pass) {
+        for (int pass = 0; pass < CWatchTable::kMaxDepth && !awaited.empty(); ++pass) {
             const std::set<std::string> above = FoldersAboveAwaited();
             WatchFoldersAbove(above);
             bool told = false;
             for (auto it = awaited.begin(); it != awaited.end();) {
                 const SFolderIdentity now = SFolderIdentity::Of(it->first);
                 if (now.folder && !(now == it->second)) {
-                    notices.push_back({SNotice::Appeared, it->first, {}});
+                    notices.push_back({SWatchNotice::Appeared, it->first, {}});
                     it = awaited.erase(it);
                     told = true;
                     continue;
@@ -342,90 +240,6 @@ struct CDirectoryWatcher::State
                 return;
         }
         WatchFoldersAbove(FoldersAboveAwaited());
-    }
-
-    // A first half of a rename with no second: the entry left the watched folders.
-    void FlushMove(std::vector<SNotice>& notices)
-    {
-        if (!move)
-            return;
-        if (move->folder)
-            RemoveTree(move->path);
-        unfinished.erase(move->path);
-        notices.push_back({SNotice::Removed, move->path, {}});
-        move.reset();
-    }
-
-    void Handle(const SChangeRecord& record, std::vector<SNotice>& notices)
-    {
-        if (record.mask & IN_Q_OVERFLOW) {
-            // What the lost changes were cannot be known; a half rename among them is dropped.
-            move.reset();
-            notices.push_back({SNotice::Overflow, {}, {}});
-            return;
-        }
-        const bool pairs = (record.mask & IN_MOVED_TO) && move && move->cookie == record.cookie;
-        if (!pairs)
-            FlushMove(notices);
-        const auto it = watches.find(record.wd);
-        if (it == watches.end())
-            return;
-        const Watch watch = it->second;
-        const bool isRoot = watch.path == watch.root && roots.count(watch.root) != 0;
-        if (record.mask & IN_IGNORED) {
-            // The watched folder itself was deleted or its disk unmounted.
-            watches.erase(it);
-            if (isRoot)
-                Lose(watch.root);
-            return;
-        }
-        const Root* root = RootOf(watch);
-        if (!root || record.name.empty()) {
-            // The watched folder itself moved away: its path names something else now.
-            if (isRoot && (record.mask & IN_MOVE_SELF))
-                Lose(watch.root);
-            return;
-        }
-        const bool folder = (record.mask & IN_ISDIR) != 0;
-        const bool told = folder ? (root->filter & FILE_NOTIFY_CHANGE_DIR_NAME) : (root->filter & FILE_NOTIFY_CHANGE_FILE_NAME);
-        const std::string path = Join(watch.path, record.name);
-        if (record.mask & IN_CREATE) {
-            if (!folder) {
-                if (told)
-                    unfinished.insert(path);
-                return;
-            }
-            if (told)
-                notices.push_back({SNotice::Added, path, {}});
-            if (root->subtree)
-                AddTree(path, watch.root, true, false, &notices);
-        } else if (record.mask & IN_CLOSE_WRITE) {
-            if (unfinished.erase(path) && told)
-                notices.push_back({SNotice::Added, path, {}});
-        } else if (record.mask & IN_DELETE) {
-            unfinished.erase(path);
-            if (told)
-                notices.push_back({SNotice::Removed, path, {}});
-        } else if (record.mask & IN_MOVED_FROM) {
-            move = PendingMove{record.cookie, path, folder};
-        } else if (record.mask & IN_MOVED_TO) {
-            if (pairs) {
-                const std::string from = move->path;
-                move.reset();
-                if (folder) {
-                    RenameTree(from, path);
-                } else if (unfinished.erase(from)) {
-                    unfinished.insert(path);
-                }
-                if (told)
-                    notices.push_back({SNotice::Renamed, from, path});
-                return;
-            }
-            if (told)
-                notices.push_back({SNotice::Added, path, {}});
-            if (folder && root->subtree)
-                AddTree(path, watch.root, true, false, &notices);
-        }
     }
 };
 
@@ -447,9 +261,9 @@ int CDirectoryWatcher::WatchDirectory(const std::string& given, std::uint32_t no
     if (const int error = s.Open())
         return error;
     s.awaited.erase(path);
-    s.roots[path] = State::Root{notifyFilter, watchSubtree != 0};
-    if (const int error = s.AddTree(path, path, watchSubtree != 0, true, nullptr)) {
-        s.roots.erase(path);
+    s.table.roots[path] = CWatchTable::Root{notifyFilter, watchSubtree != 0};
+    if (const int error = s.table.AddTree(path, path, watchSubtree != 0, true, nullptr)) {
+        s.table.roots.erase(path);
         return error;
     }
     if (!s.thread.joinable())
@@ -462,12 +276,12 @@ int CDirectoryWatcher::UnwatchDirectory(const std::string& given)
     const std::string path = WithoutSlash(given);
     std::lock_guard<std::mutex> guard(m_state->lock);
     State& s = *m_state;
-    if (!s.roots.erase(path))
+    if (!s.table.roots.erase(path))
         return 0;
-    for (auto it = s.watches.begin(); it != s.watches.end();) {
+    for (auto it = s.table.watches.begin(); it != s.table.watches.end();) {
         if (it->second.root == path) {
-            ::inotify_rm_watch(s.inotify, it->first);
-            it = s.watches.erase(it);
+            s.RemoveWatch(it->first);
+            it = s.table.watches.erase(it);
         } else {
             ++it;
         }
@@ -531,10 +345,7 @@ int CDirectoryWatcher::UnwatchAll()
     s.Close();
     s.stopping = false;
     s.recheck = false;
-    s.roots.clear();
-    s.watches.clear();
-    s.unfinished.clear();
-    s.move.reset();
+    s.table.Clear();
     s.awaited.clear();
     s.awaitWatches.clear();
     return 1;
@@ -545,26 +356,26 @@ bool CDirectoryWatcher::IsRunning() const { return m_state->thread.joinable(); }
 bool CDirectoryWatcher::IsWatched(const std::string& path) const
 {
     std::lock_guard<std::mutex> guard(m_state->lock);
-    return m_state->roots.count(WithoutSlash(path)) != 0;
+    return m_state->table.roots.count(WithoutSlash(path)) != 0;
 }
 
 std::size_t CDirectoryWatcher::WatchCount() const
 {
     std::lock_guard<std::mutex> guard(m_state->lock);
-    return m_state->watches.size();
+    return m_state->table.watches.size();
 }
 
 void CDirectoryWatcher::ThreadProc()
 {
     State& s = *m_state;
     alignas(inotify_event) unsigned char buffer[64 * 1024];
-    std::vector<SNotice> notices;
+    std::vector<SWatchNotice> notices;
     for (;;) {
         pollfd fds[4] = {{s.wake, POLLIN, 0}, {s.inotify, POLLIN, 0}, {s.awaitQueue, POLLIN, 0}, {s.mounts, POLLPRI, 0}};
         int timeout = -1;
         {
             std::lock_guard<std::mutex> guard(s.lock);
-            if (s.move)
+            if (s.table.move)
                 timeout = kMovePairMs;
         }
         const int ready = ::poll(fds, 4, timeout);
@@ -581,13 +392,13 @@ void CDirectoryWatcher::ThreadProc()
         }
         if (ready == 0) {
             std::lock_guard<std::mutex> guard(s.lock);
-            s.FlushMove(notices);
+            s.table.FlushMove(notices);
         } else if (fds[1].revents & POLLIN) {
             const ssize_t got = ::read(s.inotify, buffer, sizeof buffer);
             if (got > 0) {
                 std::lock_guard<std::mutex> guard(s.lock);
                 WalkChangeRecords(buffer, static_cast<std::size_t>(got),
-                                  [&](const SChangeRecord& record) { s.Handle(record, notices); });
+                                  [&](const SChangeRecord& record) { s.table.Handle(record, notices); });
             }
         }
         if (fds[2].revents & POLLIN) {
@@ -616,13 +427,13 @@ void CDirectoryWatcher::ThreadProc()
         }
         if (!m_sink)
             continue;
-        for (const SNotice& notice : notices) {
+        for (const SWatchNotice& notice : notices) {
             switch (notice.kind) {
-            case SNotice::Added: m_sink->OnWatchedFileAdded(notice.path); break;
-            case SNotice::Removed: m_sink->OnWatchedFileRemoved(notice.path); break;
-            case SNotice::Renamed: m_sink->OnWatchedFileRenamed(notice.path, notice.newPath); break;
-            case SNotice::Overflow: m_sink->OnWatchOverflow(); break;
-            case SNotice::Appeared: m_sink->OnWatchedFolderAppeared(notice.path); break;
+            case SWatchNotice::Added: m_sink->OnWatchedFileAdded(notice.path); break;
+            case SWatchNotice::Removed: m_sink->OnWatchedFileRemoved(notice.path); break;
+            case SWatchNotice::Renamed: m_sink->OnWatchedFileRenamed(notice.path, notice.newPath); break;
+            case SWatchNotice::Overflow: m_sink->OnWatchOverflow(); break;
+            case SWatchNotice::Appeared: m_sink->OnWatchedFolderAppeared(notice.path); break;
             }
         }
     }
