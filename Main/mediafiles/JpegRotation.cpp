@@ -52,7 +52,11 @@ struct SEighthGather
         int kept = 1; // 1 or kTwoByTwoValues values a block
         int widthInBlocks = 0;
         int heightInBlocks = 0;
-        std::vector<std::int16_t> values;
+        // Taken without clearing, as every block is written once: `written` counts them, and the
+        // values are only read when it reaches the component's blocks.
+        std::unique_ptr<std::int16_t[]> values;
+        std::size_t size = 0;
+        std::size_t written = 0;
     };
     int count = 0;
     SComponent components[3];
@@ -85,7 +89,7 @@ int GatherEighth(short* coeffs, tjregion arrayRegion, tjregion planeRegion, int 
     if (componentIndex < 0 || componentIndex >= gather->count || gather->failed)
         return 0;
     SEighthGather::SComponent& c = gather->components[componentIndex];
-    if (c.values.empty()) {
+    if (!c.values) {
         c.widthInBlocks = planeRegion.w / 8;
         c.heightInBlocks = planeRegion.h / 8;
         const std::size_t blocks = static_cast<std::size_t>(c.widthInBlocks) * static_cast<std::size_t>(c.heightInBlocks);
@@ -93,7 +97,8 @@ int GatherEighth(short* coeffs, tjregion arrayRegion, tjregion planeRegion, int 
             gather->failed = true;
             return 0;
         }
-        c.values.assign(blocks * static_cast<std::size_t>(c.kept), 0);
+        c.size = blocks * static_cast<std::size_t>(c.kept);
+        c.values = std::make_unique_for_overwrite<std::int16_t[]>(c.size);
     }
     const int arrayBlocks = arrayRegion.w / 8;
     const int firstColumn = arrayRegion.x / 8;
@@ -106,7 +111,8 @@ int GatherEighth(short* coeffs, tjregion arrayRegion, tjregion planeRegion, int 
         if (by < 0 || by >= c.heightInBlocks || from >= to)
             continue;
         const short* block = coeffs + (static_cast<std::ptrdiff_t>(row) * arrayBlocks + from) * 64;
-        std::int16_t* into = c.values.data() + (static_cast<std::size_t>(by) * static_cast<std::size_t>(c.widthInBlocks) +
+        c.written += static_cast<std::size_t>(to - from);
+        std::int16_t* into = c.values.get() + (static_cast<std::size_t>(by) * static_cast<std::size_t>(c.widthInBlocks) +
                                                 static_cast<std::size_t>(firstColumn + from)) * static_cast<std::size_t>(c.kept);
         if (c.kept == 1) {
             for (int b = from; b < to; ++b, block += 64)
@@ -419,7 +425,8 @@ bool EighthScalePixels(std::string_view turned, const SEighthGather& gather, SEi
         const int wib = ((width * h[c] + maxH - 1) / maxH + 7) / 8;
         const int hib = ((height * v[c] + maxV - 1) / maxV + 7) / 8;
         if (g.widthInBlocks != wib || g.heightInBlocks != hib ||
-            g.values.size() != static_cast<std::size_t>(wib) * static_cast<std::size_t>(hib) * static_cast<std::size_t>(g.kept))
+            g.size != static_cast<std::size_t>(wib) * static_cast<std::size_t>(hib) * static_cast<std::size_t>(g.kept) ||
+            g.written != static_cast<std::size_t>(wib) * static_cast<std::size_t>(hib))
             return false;
         // The decoder makes a block of chroma subsampled both ways 2 x 2 pixels at an eighth (and
         // one pixel where it is subsampled one way only): its terms must then be there.
@@ -430,20 +437,34 @@ bool EighthScalePixels(std::string_view turned, const SEighthGather& gather, SEi
     const int ew = (width + 7) / 8;
     const int eh = (height + 7) / 8;
     const std::size_t planeSize = static_cast<std::size_t>(ew) * static_cast<std::size_t>(eh);
-    std::vector<std::uint8_t> planes(planeSize * static_cast<std::size_t>(components));
+    // Every pixel of every plane is written below.
+    const std::unique_ptr<std::uint8_t[]> planes = std::make_unique_for_overwrite<std::uint8_t[]>(planeSize * static_cast<std::size_t>(components));
     for (int c = 0; c < components; ++c) {
         const SEighthGather::SComponent& g = gather.components[c];
         const std::uint16_t* q = quant[table[c]];
-        std::uint8_t* plane = planes.data() + planeSize * static_cast<std::size_t>(c);
+        std::uint8_t* plane = planes.get() + planeSize * static_cast<std::size_t>(c);
         if (g.kept == 1) {
-            // The DC term alone: the block's mean, descaled by 3 bits.
+            // The DC term alone: the block's mean, descaled by 3 bits, looked up for the values
+            // 8-bit samples give.
+            constexpr int kDcRange = 2048;
+            std::array<std::uint8_t, 2 * kDcRange> level;
+            for (int dc = -kDcRange; dc < kDcRange; ++dc)
+                level[static_cast<std::size_t>(dc + kDcRange)] = Limited(Descale(std::int64_t{dc} * q[0], 3));
+            const auto pixel = [&](int dc) {
+                return static_cast<unsigned>(dc + kDcRange) < 2 * kDcRange ? level[static_cast<std::size_t>(dc + kDcRange)]
+                                                                           : Limited(Descale(std::int64_t{dc} * q[0], 3));
+            };
             const int across = maxH / h[c];
             const int down = maxV / v[c];
             for (int y = 0; y < eh; ++y) {
-                const std::int16_t* row = g.values.data() + static_cast<std::size_t>(y / down) * static_cast<std::size_t>(g.widthInBlocks);
+                const std::int16_t* row = g.values.get() + static_cast<std::size_t>(y / down) * static_cast<std::size_t>(g.widthInBlocks);
                 std::uint8_t* to = plane + static_cast<std::size_t>(y) * static_cast<std::size_t>(ew);
-                for (int x = 0; x < ew; ++x)
-                    to[x] = Limited(Descale(std::int64_t{row[x / across]} * q[0], 3));
+                if (across == 1)
+                    for (int x = 0; x < ew; ++x)
+                        to[x] = pixel(row[x]);
+                else
+                    for (int x = 0; x < ew; ++x)
+                        to[x] = pixel(row[x / 2]);
             }
         } else {
             // The table in the order of the kept rows.
@@ -454,7 +475,7 @@ bool EighthScalePixels(std::string_view turned, const SEighthGather& gather, SEi
             for (int by = 0; by < g.heightInBlocks; ++by)
                 for (int bx = 0; bx < g.widthInBlocks; ++bx) {
                     std::uint8_t pixels[2][2];
-                    TwoByTwo(g.values.data() + (static_cast<std::size_t>(by) * static_cast<std::size_t>(g.widthInBlocks) +
+                    TwoByTwo(g.values.get() + (static_cast<std::size_t>(by) * static_cast<std::size_t>(g.widthInBlocks) +
                                                 static_cast<std::size_t>(bx)) * kTwoByTwoValues,
                              rowQuant, pixels);
                     std::uint8_t* at = plane + static_cast<std::size_t>(2 * by) * static_cast<std::size_t>(ew) + static_cast<std::size_t>(2 * bx);
@@ -478,7 +499,7 @@ bool EighthScalePixels(std::string_view turned, const SEighthGather& gather, SEi
             out.pixels[4 * i] = out.pixels[4 * i + 1] = out.pixels[4 * i + 2] = planes[i];
     } else {
         CTjHandle converter(tjInitDecompress());
-        const unsigned char* sources[3] = {planes.data(), planes.data() + planeSize, planes.data() + 2 * planeSize};
+        const unsigned char* sources[3] = {planes.get(), planes.get() + planeSize, planes.get() + 2 * planeSize};
         const int strides[3] = {ew, ew, ew};
         if (!converter || tjDecodeYUVPlanes(converter.get(), sources, strides, TJSAMP_444, out.pixels.data(), ew, ew * 4, eh,
                                             TJPF_BGRX, 0) != 0) {
