@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -133,8 +134,7 @@ bool TransformLossless(const std::string& source, int operation, std::string& ou
     CTjHandle handle(tjInitTransform());
     if (!handle)
         return false;
-    unsigned char* result = nullptr;
-    unsigned long resultSize = 0;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(source.data());
     tjtransform transform{};
     transform.op = operation;
     transform.options = TJXOPT_PERFECT;
@@ -142,13 +142,42 @@ bool TransformLossless(const std::string& source, int operation, std::string& ou
         transform.data = gather;
         transform.customFilter = GatherEighth;
     }
-    int status = tjTransform(handle.get(), reinterpret_cast<const unsigned char*>(source.data()), source.size(), 1,
-                             &result, &resultSize, &transform, 0);
-    CTjBuffer owned(result);
-    if (status != 0 || !result || resultSize == 0)
-        return false;
-    out.assign(reinterpret_cast<const char*>(result), resultSize);
-    return true;
+    // Room for the codec's worst case for the picture, where that is far beyond what this file
+    // turns into, spares the codec growing its buffer by copies as it writes. Should it still not
+    // do, the turn is made again with a buffer that grows.
+    unsigned long room = 0;
+    int width = 0, height = 0, subsampling = -1, colorspace = 0;
+    if (tjDecompressHeader3(handle.get(), bytes, source.size(), &width, &height, &subsampling, &colorspace) == 0 &&
+        subsampling >= 0 && subsampling < TJ_NUMSAMP) {
+        const unsigned long worst = tjBufSize(width, height, subsampling);
+        if (worst != static_cast<unsigned long>(-1) && worst / 2 >= source.size() + 65536)
+            room = worst;
+    }
+    for (int attempt = room ? 0 : 1; attempt < 2; ++attempt) {
+        const bool fixed = attempt == 0;
+        if (!fixed && room && gather) {
+            gather->failed = false;
+            for (SEighthGather::SComponent& c : gather->components) {
+                c.values.reset();
+                c.size = 0;
+                c.written = 0;
+            }
+        }
+        unsigned char* result = fixed ? tjAlloc(static_cast<int>(std::min<unsigned long>(room, INT_MAX))) : nullptr;
+        unsigned long resultSize = fixed ? room : 0;
+        if (fixed && (!result || room > INT_MAX)) {
+            tjFree(result);
+            continue;
+        }
+        const int status = tjTransform(handle.get(), bytes, source.size(), 1, &result, &resultSize, &transform,
+                                       fixed ? TJFLAG_NOREALLOC : 0);
+        CTjBuffer owned(result);
+        if (status == 0 && result && resultSize > 0) {
+            out.assign(reinterpret_cast<const char*>(result), resultSize);
+            return true;
+        }
+    }
+    return false;
 }
 
 // The marker segments between SOI and the frame that the encoder does not write itself: APP1 to
