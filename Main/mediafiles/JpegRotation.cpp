@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -45,24 +46,27 @@ using CTjBuffer = std::unique_ptr<unsigned char, STjBufferFree>;
 
 // What a decode at an eighth of the size reads of the turned blocks, gathered by the transform's
 // filter as the blocks pass: per component, each block's DC term where the reduced inverse
-// transform makes one pixel of a block, or the 25 terms of rows and columns 0, 1, 3, 5 and 7 (the
-// only ones the 2 x 2 transform reads) where the decoder makes 2 x 2 of it, as it does for the
-// chroma of 4:2:0 (not of 4:2:2 and 4:4:0, which it widens from one pixel).
+// transform makes one pixel of a block, or rows 0, 1, 3, 5 and 7 (the 2 x 2 transform reads their
+// columns 0, 1, 3, 5 and 7) where the decoder makes 2 x 2 of it, as it does for the chroma of 4:2:0
+// (not of 4:2:2 and 4:4:0, which it widens from one pixel).
 struct SEighthGather
 {
     struct SComponent
     {
-        int kept = 1; // 1 or 25 terms a block
+        int kept = 1; // 1 or kTwoByTwoValues values a block
         int widthInBlocks = 0;
         int heightInBlocks = 0;
-        std::vector<std::int16_t> values;
+        // Taken without clearing, as every block is written once: `written` counts them, and the
+        // values are only read when it reaches the component's blocks.
+        std::unique_ptr<std::int16_t[]> values;
+        std::size_t size = 0;
+        std::size_t written = 0;
     };
     int count = 0;
     SComponent components[3];
     bool failed = false;
 };
 
-constexpr int kTwoByTwoTerms = 25;
 // Zig-zag position to natural position.
 constexpr std::array<std::uint8_t, 64> kZigZag = [] {
     std::array<std::uint8_t, 64> order{};
@@ -77,28 +81,10 @@ constexpr std::array<std::uint8_t, 64> kZigZag = [] {
     return order;
 }();
 
-// The 25 terms in zig-zag order: their natural positions and zig-zag indexes (the DC term first,
-// term 7,7 last).
-struct STwoByTwo
-{
-    std::array<std::uint8_t, kTwoByTwoTerms> natural{};
-    std::array<std::uint8_t, kTwoByTwoTerms> zigZag{};
-};
-constexpr STwoByTwo kTwoByTwo = [] {
-    constexpr bool kUsed[8] = {true, true, false, true, false, true, false, true};
-    STwoByTwo terms;
-    int t = 0;
-    for (int k = 0; k < 64; ++k) {
-        const int natural = kZigZag[static_cast<std::size_t>(k)];
-        if (kUsed[natural / 8] && kUsed[natural % 8]) {
-            terms.natural[static_cast<std::size_t>(t)] = static_cast<std::uint8_t>(natural);
-            terms.zigZag[static_cast<std::size_t>(t)] = static_cast<std::uint8_t>(k);
-            ++t;
-        }
-    }
-    return terms;
-}();
-static_assert(kTwoByTwo.zigZag[0] == 0 && kTwoByTwo.zigZag[kTwoByTwoTerms - 1] == 63);
+// The 2 x 2 transform reads rows and columns 0, 1, 3, 5 and 7 of a block: those rows are kept
+// whole, 8 values each, which copies faster than picking the 25 terms out.
+constexpr int kTwoByTwoRows[5] = {0, 1, 3, 5, 7};
+constexpr int kTwoByTwoValues = 5 * 8;
 
 int GatherEighth(short* coeffs, tjregion arrayRegion, tjregion planeRegion, int componentIndex, int,
                  tjtransform* transform)
@@ -107,7 +93,7 @@ int GatherEighth(short* coeffs, tjregion arrayRegion, tjregion planeRegion, int 
     if (componentIndex < 0 || componentIndex >= gather->count || gather->failed)
         return 0;
     SEighthGather::SComponent& c = gather->components[componentIndex];
-    if (c.values.empty()) {
+    if (!c.values) {
         c.widthInBlocks = planeRegion.w / 8;
         c.heightInBlocks = planeRegion.h / 8;
         const std::size_t blocks = static_cast<std::size_t>(c.widthInBlocks) * static_cast<std::size_t>(c.heightInBlocks);
@@ -115,27 +101,30 @@ int GatherEighth(short* coeffs, tjregion arrayRegion, tjregion planeRegion, int 
             gather->failed = true;
             return 0;
         }
-        c.values.assign(blocks * static_cast<std::size_t>(c.kept), 0);
+        c.size = blocks * static_cast<std::size_t>(c.kept);
+        c.values = std::make_unique_for_overwrite<std::int16_t[]>(c.size);
     }
     const int arrayBlocks = arrayRegion.w / 8;
     const int firstColumn = arrayRegion.x / 8;
+    // The blocks of each row that lie inside the component, worked out once for the call.
+    const int from = std::max(0, -firstColumn);
+    const int to = std::min(arrayBlocks, c.widthInBlocks - firstColumn);
     for (int row = 0; row < arrayRegion.h / 8; ++row) {
         const int by = arrayRegion.y / 8 + row;
         // The last row of blocks of a subsampled component may be passed whole beyond the picture.
-        if (by < 0 || by >= c.heightInBlocks)
+        if (by < 0 || by >= c.heightInBlocks || from >= to)
             continue;
-        for (int b = 0; b < arrayBlocks; ++b) {
-            const int bx = firstColumn + b;
-            if (bx < 0 || bx >= c.widthInBlocks)
-                continue;
-            const short* block = coeffs + (static_cast<std::ptrdiff_t>(row) * arrayBlocks + b) * 64;
-            std::int16_t* to = c.values.data() + (static_cast<std::size_t>(by) * static_cast<std::size_t>(c.widthInBlocks) +
-                                                  static_cast<std::size_t>(bx)) * static_cast<std::size_t>(c.kept);
-            if (c.kept == 1)
-                to[0] = block[0];
-            else
-                for (int t = 0; t < kTwoByTwoTerms; ++t)
-                    to[t] = block[kTwoByTwo.natural[static_cast<std::size_t>(t)]];
+        const short* block = coeffs + (static_cast<std::ptrdiff_t>(row) * arrayBlocks + from) * 64;
+        c.written += static_cast<std::size_t>(to - from);
+        std::int16_t* into = c.values.get() + (static_cast<std::size_t>(by) * static_cast<std::size_t>(c.widthInBlocks) +
+                                                static_cast<std::size_t>(firstColumn + from)) * static_cast<std::size_t>(c.kept);
+        if (c.kept == 1) {
+            for (int b = from; b < to; ++b, block += 64)
+                *into++ = block[0];
+        } else {
+            for (int b = from; b < to; ++b, block += 64, into += kTwoByTwoValues)
+                for (int r = 0; r < 5; ++r)
+                    std::memcpy(into + 8 * r, block + 8 * kTwoByTwoRows[r], 8 * sizeof(std::int16_t));
         }
     }
     return 0;
@@ -148,8 +137,7 @@ bool TransformLossless(const std::string& source, int operation, std::string& ou
     CTjHandle handle(tjInitTransform());
     if (!handle)
         return false;
-    unsigned char* result = nullptr;
-    unsigned long resultSize = 0;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(source.data());
     tjtransform transform{};
     transform.op = operation;
     transform.options = TJXOPT_PERFECT;
@@ -157,13 +145,42 @@ bool TransformLossless(const std::string& source, int operation, std::string& ou
         transform.data = gather;
         transform.customFilter = GatherEighth;
     }
-    int status = tjTransform(handle.get(), reinterpret_cast<const unsigned char*>(source.data()), source.size(), 1,
-                             &result, &resultSize, &transform, 0);
-    CTjBuffer owned(result);
-    if (status != 0 || !result || resultSize == 0)
-        return false;
-    out.assign(reinterpret_cast<const char*>(result), resultSize);
-    return true;
+    // Room for the codec's worst case for the picture, where that is far beyond what this file
+    // turns into, spares the codec growing its buffer by copies as it writes. Should it still not
+    // do, the turn is made again with a buffer that grows.
+    unsigned long room = 0;
+    int width = 0, height = 0, subsampling = -1, colorspace = 0;
+    if (tjDecompressHeader3(handle.get(), bytes, source.size(), &width, &height, &subsampling, &colorspace) == 0 &&
+        subsampling >= 0 && subsampling < TJ_NUMSAMP) {
+        const unsigned long worst = tjBufSize(width, height, subsampling);
+        if (worst != static_cast<unsigned long>(-1) && worst / 2 >= source.size() + 65536)
+            room = worst;
+    }
+    for (int attempt = room ? 0 : 1; attempt < 2; ++attempt) {
+        const bool fixed = attempt == 0;
+        if (!fixed && room && gather) {
+            gather->failed = false;
+            for (SEighthGather::SComponent& c : gather->components) {
+                c.values.reset();
+                c.size = 0;
+                c.written = 0;
+            }
+        }
+        unsigned char* result = fixed ? tjAlloc(static_cast<int>(std::min<unsigned long>(room, INT_MAX))) : nullptr;
+        unsigned long resultSize = fixed ? room : 0;
+        if (fixed && (!result || room > INT_MAX)) {
+            tjFree(result);
+            continue;
+        }
+        const int status = tjTransform(handle.get(), bytes, source.size(), 1, &result, &resultSize, &transform,
+                                       fixed ? TJFLAG_NOREALLOC : 0);
+        CTjBuffer owned(result);
+        if (status == 0 && result && resultSize > 0) {
+            out.assign(reinterpret_cast<const char*>(result), resultSize);
+            return true;
+        }
+    }
+    return false;
 }
 
 // The marker segments between SOI and the frame that the encoder does not write itself: APP1 to
@@ -312,6 +329,8 @@ constexpr std::int64_t kOdd1 = Fixed(3.624509785);  // c1 + c3 + c5 + c7
 constexpr std::int64_t kOdd3 = -Fixed(1.272758580); // -c1 + c3 - c5 - c7
 constexpr std::int64_t kOdd5 = Fixed(0.850430095);  // -c1 + c3 + c5 + c7
 constexpr std::int64_t kOdd7 = -Fixed(0.720959822); // c7 - c5 + c3 - c1
+// The factors of rows or columns 1, 3, 5 and 7 at places 1-4.
+constexpr std::array<std::int64_t, 5> kOddFactors = {0, kOdd1, kOdd3, kOdd5, kOdd7};
 constexpr std::array<std::uint8_t, 1024> kLimit = [] {
     std::array<std::uint8_t, 1024> limit{};
     for (int i = 0; i < 1024; ++i)
@@ -323,28 +342,37 @@ std::int64_t Descale(std::int64_t x, int bits) { return (x + (std::int64_t{1} <<
 
 std::uint8_t Limited(std::int64_t x) { return kLimit[static_cast<std::size_t>(x & 1023)]; }
 
-// The 2 x 2 pixels of a block from its 25 gathered terms (zig-zag order) and its table (natural
-// order): columns first, then rows, each through the even part (the DC term) and the odd part.
-void TwoByTwo(const std::int16_t* terms, const std::uint16_t* quant, std::uint8_t out[2][2])
+// The 2 x 2 pixels of a block from its kept rows and the table in the same order: columns first,
+// then rows, each through the even part (the DC term) and the odd part. Rows of zeros add nothing.
+void TwoByTwo(const std::int16_t* rows, const std::array<std::int64_t, kTwoByTwoValues>& quant, std::uint8_t out[2][2])
 {
-    std::int64_t dequantized[64]; // only rows and columns 0, 1, 3, 5 and 7 are read
-    for (int t = 0; t < kTwoByTwoTerms; ++t) {
-        const int natural = kTwoByTwo.natural[static_cast<std::size_t>(t)];
-        dequantized[natural] = std::int64_t{terms[t]} * quant[natural];
+    constexpr int kColumns[5] = {0, 1, 3, 5, 7};
+    std::int64_t even[5] = {};
+    std::int64_t odd[5] = {};
+    for (int r = 0; r < 5; ++r) {
+        const std::int16_t* values = rows + 8 * r;
+        std::uint64_t words[2];
+        std::memcpy(words, values, sizeof words);
+        if ((words[0] | words[1]) == 0)
+            continue;
+        const std::int64_t* q = quant.data() + 8 * r;
+        for (int p = 0; p < 5; ++p) {
+            const std::int64_t value = values[kColumns[p]] * q[kColumns[p]];
+            if (r == 0)
+                even[p] = value << (kFractionBits + 2);
+            else
+                odd[p] += value * kOddFactors[static_cast<std::size_t>(r)];
+        }
     }
-    constexpr int kUsed[5] = {0, 1, 3, 5, 7};
-    std::int64_t work[2][8] = {};
-    for (const int column : kUsed) {
-        const std::int64_t* d = dequantized + column;
-        const std::int64_t even = d[0] << (kFractionBits + 2);
-        const std::int64_t odd = d[7 * 8] * kOdd7 + d[5 * 8] * kOdd5 + d[3 * 8] * kOdd3 + d[1 * 8] * kOdd1;
-        work[0][column] = Descale(even + odd, kFractionBits - kPassBits + 2);
-        work[1][column] = Descale(even - odd, kFractionBits - kPassBits + 2);
+    std::int64_t work[2][5];
+    for (int p = 0; p < 5; ++p) {
+        work[0][p] = Descale(even[p] + odd[p], kFractionBits - kPassBits + 2);
+        work[1][p] = Descale(even[p] - odd[p], kFractionBits - kPassBits + 2);
     }
     for (int row = 0; row < 2; ++row) {
         const std::int64_t* w = work[row];
         const std::int64_t even = w[0] << (kFractionBits + 2);
-        const std::int64_t odd = w[7] * kOdd7 + w[5] * kOdd5 + w[3] * kOdd3 + w[1] * kOdd1;
+        const std::int64_t odd = w[4] * kOdd7 + w[3] * kOdd5 + w[2] * kOdd3 + w[1] * kOdd1;
         out[row][0] = Limited(Descale(even + odd, kFractionBits + kPassBits + 3 + 2));
         out[row][1] = Limited(Descale(even - odd, kFractionBits + kPassBits + 3 + 2));
     }
@@ -432,44 +460,71 @@ bool EighthScalePixels(std::string_view turned, const SEighthGather& gather, SEi
         const int wib = ((width * h[c] + maxH - 1) / maxH + 7) / 8;
         const int hib = ((height * v[c] + maxV - 1) / maxV + 7) / 8;
         if (g.widthInBlocks != wib || g.heightInBlocks != hib ||
-            g.values.size() != static_cast<std::size_t>(wib) * static_cast<std::size_t>(hib) * static_cast<std::size_t>(g.kept))
+            g.size != static_cast<std::size_t>(wib) * static_cast<std::size_t>(hib) * static_cast<std::size_t>(g.kept) ||
+            g.written != static_cast<std::size_t>(wib) * static_cast<std::size_t>(hib))
             return false;
         // The decoder makes a block of chroma subsampled both ways 2 x 2 pixels at an eighth (and
         // one pixel where it is subsampled one way only): its terms must then be there.
-        if (c > 0 && (maxH == 2 && maxV == 2) != (g.kept == kTwoByTwoTerms))
+        if (c > 0 && (maxH == 2 && maxV == 2) != (g.kept == kTwoByTwoValues))
             return false;
     }
 
     const int ew = (width + 7) / 8;
     const int eh = (height + 7) / 8;
     const std::size_t planeSize = static_cast<std::size_t>(ew) * static_cast<std::size_t>(eh);
-    std::vector<std::uint8_t> planes(planeSize * static_cast<std::size_t>(components));
+    // Every pixel of every plane is written below.
+    const std::unique_ptr<std::uint8_t[]> planes = std::make_unique_for_overwrite<std::uint8_t[]>(planeSize * static_cast<std::size_t>(components));
     for (int c = 0; c < components; ++c) {
         const SEighthGather::SComponent& g = gather.components[c];
         const std::uint16_t* q = quant[table[c]];
-        std::uint8_t* plane = planes.data() + planeSize * static_cast<std::size_t>(c);
+        std::uint8_t* plane = planes.get() + planeSize * static_cast<std::size_t>(c);
         if (g.kept == 1) {
-            // The DC term alone: the block's mean, descaled by 3 bits.
+            // The DC term alone: the block's mean, descaled by 3 bits, looked up for the values
+            // 8-bit samples give.
+            constexpr int kDcRange = 2048;
+            std::array<std::uint8_t, 2 * kDcRange> level;
+            for (int dc = -kDcRange; dc < kDcRange; ++dc)
+                level[static_cast<std::size_t>(dc + kDcRange)] = Limited(Descale(std::int64_t{dc} * q[0], 3));
+            const auto pixel = [&](int dc) {
+                return static_cast<unsigned>(dc + kDcRange) < 2 * kDcRange ? level[static_cast<std::size_t>(dc + kDcRange)]
+                                                                           : Limited(Descale(std::int64_t{dc} * q[0], 3));
+            };
             const int across = maxH / h[c];
             const int down = maxV / v[c];
             for (int y = 0; y < eh; ++y) {
-                const std::int16_t* row = g.values.data() + static_cast<std::size_t>(y / down) * static_cast<std::size_t>(g.widthInBlocks);
+                const std::int16_t* row = g.values.get() + static_cast<std::size_t>(y / down) * static_cast<std::size_t>(g.widthInBlocks);
                 std::uint8_t* to = plane + static_cast<std::size_t>(y) * static_cast<std::size_t>(ew);
-                for (int x = 0; x < ew; ++x)
-                    to[x] = Limited(Descale(std::int64_t{row[x / across]} * q[0], 3));
+                if (across == 1)
+                    for (int x = 0; x < ew; ++x)
+                        to[x] = pixel(row[x]);
+                else
+                    for (int x = 0; x < ew; ++x)
+                        to[x] = pixel(row[x / 2]);
             }
         } else {
+            // The table in the order of the kept rows.
+            std::array<std::int64_t, kTwoByTwoValues> rowQuant{};
+            for (int r = 0; r < 5; ++r)
+                for (int k = 0; k < 8; ++k)
+                    rowQuant[static_cast<std::size_t>(8 * r + k)] = q[8 * kTwoByTwoRows[r] + k];
             for (int by = 0; by < g.heightInBlocks; ++by)
                 for (int bx = 0; bx < g.widthInBlocks; ++bx) {
                     std::uint8_t pixels[2][2];
-                    TwoByTwo(g.values.data() + (static_cast<std::size_t>(by) * static_cast<std::size_t>(g.widthInBlocks) +
-                                                static_cast<std::size_t>(bx)) * kTwoByTwoTerms,
-                             q, pixels);
+                    TwoByTwo(g.values.get() + (static_cast<std::size_t>(by) * static_cast<std::size_t>(g.widthInBlocks) +
+                                                static_cast<std::size_t>(bx)) * kTwoByTwoValues,
+                             rowQuant, pixels);
+                    std::uint8_t* at = plane + static_cast<std::size_t>(2 * by) * static_cast<std::size_t>(ew) + static_cast<std::size_t>(2 * bx);
+                    if (2 * bx + 1 < ew && 2 * by + 1 < eh) {
+                        at[0] = pixels[0][0];
+                        at[1] = pixels[0][1];
+                        at[ew] = pixels[1][0];
+                        at[ew + 1] = pixels[1][1];
+                        continue;
+                    }
                     for (int r = 0; r < 2; ++r)
                         for (int k = 0; k < 2; ++k)
                             if (2 * bx + k < ew && 2 * by + r < eh)
-                                plane[static_cast<std::size_t>(2 * by + r) * static_cast<std::size_t>(ew) + static_cast<std::size_t>(2 * bx + k)] =
-                                    pixels[r][k];
+                                at[r * ew + k] = pixels[r][k];
                 }
         }
     }
@@ -479,7 +534,7 @@ bool EighthScalePixels(std::string_view turned, const SEighthGather& gather, SEi
             out.pixels[4 * i] = out.pixels[4 * i + 1] = out.pixels[4 * i + 2] = planes[i];
     } else {
         CTjHandle converter(tjInitDecompress());
-        const unsigned char* sources[3] = {planes.data(), planes.data() + planeSize, planes.data() + 2 * planeSize};
+        const unsigned char* sources[3] = {planes.get(), planes.get() + planeSize, planes.get() + 2 * planeSize};
         const int strides[3] = {ew, ew, ew};
         if (!converter || tjDecodeYUVPlanes(converter.get(), sources, strides, TJSAMP_444, out.pixels.data(), ew, ew * 4, eh,
                                             TJPF_BGRX, 0) != 0) {
@@ -594,7 +649,7 @@ int RotateJpegLossless(const char* path, const char* target, int rotation, bool 
         if (gathering) {
             gather.count = colorspace == TJCS_GRAY ? 1 : 3;
             for (int c = 1; c < gather.count; ++c)
-                gather.components[c].kept = subsampling == TJSAMP_420 ? kTwoByTwoTerms : 1;
+                gather.components[c].kept = subsampling == TJSAMP_420 ? kTwoByTwoValues : 1;
         }
         if (TransformLossless(source, TurnOperation(turn), turned, gathering ? &gather : nullptr)) {
             if (gathering)

@@ -336,16 +336,25 @@ TEST(PictureFiles, TurnedThumbnailIsTheFilesOwn)
         {"1x1", 1000, 784, kJpegRotateClockwise},
         {"grey", 1024, 776, kJpegRotateCounterClockwise},
         {"progressive", 1000, 784, kJpegRotateClockwise},
+        // Sharp saturated shapes in coarse steps (quality 20): the reduced transforms overshoot
+        // the samples' range, so their limits are taken.
+        {"saturated", 1000, 784, kJpegRotateClockwise},
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(std::string(c.sampling) + " " + std::to_string(c.width) + "x" + std::to_string(c.height));
         const std::string sampling = c.sampling;
         std::string source = MakeJpeg(folder, "source.jpg", c.width, c.height,
-                                      sampling == "grey" ? "1x1" : sampling == "progressive" ? "2x2" : c.sampling);
+                                      sampling == "grey" ? "1x1" : sampling == "progressive" || sampling == "saturated" ? "2x2" : c.sampling);
         if (sampling == "grey")
             RunCommand("convert " + ShellQuote(source) + " -colorspace Gray -quality 90 " + ShellQuote(source));
         else if (sampling == "progressive")
             RunCommand("convert " + ShellQuote(source) + " -interlace JPEG -sampling-factor 2x2 -quality 90 " + ShellQuote(source));
+        else if (sampling == "saturated")
+            RunCommand("convert " + ShellQuote(source) +
+                       " -fill red -draw 'rectangle 50,50 500,400' -fill blue -draw 'circle 700,500 900,500'"
+                       " -fill white -draw 'rectangle 600,50 990,200' -fill black -draw 'rectangle 50,500 400,780'"
+                       " -fill lime -draw 'polygon 520,420 980,760 520,760' -sampling-factor 2x2 -quality 20 " +
+                       ShellQuote(source));
         const std::string plain = folder.Path("plain.jpg"), handed = folder.Path("handed.jpg"), media = folder.Path("media.jpg");
         for (const std::string& copy : {plain, handed, media})
             std::filesystem::copy_file(source, copy, std::filesystem::copy_options::overwrite_existing);
