@@ -20,7 +20,7 @@
 #                                  rotateask|watchedburst|watchedreplug|fulldisk|fixescape|greyreason|
 #                                  webfields|webtemplate|batchpages|emailpages|hwsproject|yearcalendar|
 #                                  facetags|scanskipped|tagsuntick|ctrlikey|slideshowstart|
-#                                  albumtemplatebg|webcolour|webplates]
+#                                  albumtemplatebg|webcolour|webplates|slideshowbar]
 # With "storyboard" the window opens with its storyboard pane and without the menu bar; "welcome"
 # is the first start with its welcome pages; "options", "database" and "movie" open Tools > Options,
 # Tools > Database and Help > Welcome Pages from the menu bar (keys typed with xdotool); with
@@ -167,6 +167,8 @@
 # the picture, as the selection menu's Fix opens them.
 # "slideshowstart" clicks the Slideshow button as "slideshow" does and takes the screenshot one
 # second later: the first picture on the screen (its bar comes with the first move of the mouse).
+# "slideshowbar" goes on from there with that first move and takes the screenshot half a second
+# later: the bar drawn at its first showing.
 # "albumtemplatebg" goes on from "albumdialog" with Choose... (Alt+C) and a picture's path typed
 # into the file dialog: the dialog with the background shown as a picture. "webcolour" is
 # "webalbum" with a green background colour in the settings: the preview's pages on that colour,
@@ -769,6 +771,10 @@ xvfb-run -a -s "-screen 0 ${screen}x24" bash -c "
     fi
   fi
   [ '$mode' = slideshowstart ] && sleep 1
+  if [ '$mode' = slideshowbar ]; then
+    sleep 2
+    xdotool mousemove 600 300; sleep 0.2; xdotool mousemove 640 320; sleep 0.5
+  fi
   if [ '${mode%%options}' = slideshow ] || [ '$mode' = slideshowmusic ] || [ '$mode' = slideshowcaptions ] ||
     [ '$mode' = slideshowsize ] || [ '$mode' = slideshowplain ]; then
     # Two slides on by key, then a move of the mouse keeps the bar up for the screenshot.
