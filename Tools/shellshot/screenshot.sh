@@ -174,7 +174,7 @@
 # "webalbum" with a green background colour in the settings: the preview's pages on that colour,
 # with the theme's Next button on the first page. "webplates" is "webalbum" with the Side theme
 # (its captions in a column beside the pictures on pale paper): the title and captions on their plates
-# as the written pages show them, and no date at the top right.
+# and the captions wrapped in their column as the written pages show them, and no date at the top right.
 # "watchedburst" starts with an empty watched folder, then copies 300 pictures (SHOT_MEDIA's JPEGs
 # under new names, or generated ones) into it while the window shows: the list and the tree's
 # counts with them all. "watchedreplug" starts with a watched folder that is not there (an
