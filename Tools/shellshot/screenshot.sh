@@ -27,7 +27,7 @@
 #                                  facetags|scanskipped|tagsuntick|ctrlikey|editstrip|tipslegend|
 #                                  layoutdetail]
 #                                  facetags|scanskipped|tagsuntick|ctrlikey|slideshowstart|
-#                                  albumtemplatebg|webcolour]
+#                                  albumtemplatebg|webcolour|webplates|slideshowbar]
 # With "storyboard" the window opens with its storyboard pane and without the menu bar; "welcome"
 # is the first start with its welcome pages; "options", "database" and "movie" open Tools > Options,
 # Tools > Database and Help > Welcome Pages from the menu bar (keys typed with xdotool); with
@@ -183,10 +183,14 @@
 # browsing, as the Browse button would.
 # "slideshowstart" clicks the Slideshow button as "slideshow" does and takes the screenshot one
 # second later: the first picture on the screen (its bar comes with the first move of the mouse).
+# "slideshowbar" goes on from there with that first move and takes the screenshot half a second
+# later: the bar drawn at its first showing.
 # "albumtemplatebg" goes on from "albumdialog" with Choose... (Alt+C) and a picture's path typed
 # into the file dialog: the dialog with the background shown as a picture. "webcolour" is
 # "webalbum" with a green background colour in the settings: the preview's pages on that colour,
-# with the theme's Next button on the first page.
+# with the theme's Next button on the first page. "webplates" is "webalbum" with the Side theme
+# (its captions in a column beside the pictures on pale paper): the title and captions on their plates
+# and the captions wrapped in their column as the written pages show them, and no date at the top right.
 # "watchedburst" starts with an empty watched folder, then copies 300 pictures (SHOT_MEDIA's JPEGs
 # under new names, or generated ones) into it while the window shows: the list and the tree's
 # counts with them all. "watchedreplug" starts with a watched folder that is not there (an
@@ -382,7 +386,7 @@ tag_tick=
 program_locale=
 case "$mode" in details) pictures_first=1 ;; esac
 post_click=
-case "$mode" in webalbum|webalbumpage|webcolour|albumtemplatebg) pictures_first=1 ;; esac
+case "$mode" in webalbum|webalbumpage|webcolour|webplates|albumtemplatebg) pictures_first=1 ;; esac
 case "$mode" in mediaexport) pictures_first=1 ;; esac
 case "$mode" in picturesearch) pictures_first=1 ;; esac
 case "$mode" in infodetails|infocamera|infomusic|viewlayout|fieldicons|fixback) pictures_first=1 ;; esac
@@ -569,7 +573,8 @@ if [ "$pictures_first" = 1 ]; then
     keys='Down Down Down Return'
     post_click="${SHOT_DETAILS_COLUMN:-640 112 640 112}"
   elif [ "$mode" = webalbum ] || [ "$mode" = webalbumpage ] || [ "$mode" = webfields ] || [ "$mode" = webtemplate ] ||
-    [ "$mode" = webcolour ]; then
+    [ "$mode" = webcolour ] || [ "$mode" = webplates ]; then
+    [ "$mode" = webplates ] && SHOT_WEB_THEME=${SHOT_WEB_THEME:-Side}
     # Eight thumbnails and the web album command of the Create menu; then the title typed.
     clicks='340 230 - 540 230 ctrl 740 230 ctrl 940 230 ctrl 340 400 ctrl 540 400 ctrl 740 400 ctrl 940 400 ctrl'
     keys='alt+c w'
@@ -868,6 +873,10 @@ xvfb-run -a -s "-screen 0 ${screen}x24" bash -c "
     fi
   fi
   [ '$mode' = slideshowstart ] && sleep 1
+  if [ '$mode' = slideshowbar ]; then
+    sleep 2
+    xdotool mousemove 600 300; sleep 0.2; xdotool mousemove 640 320; sleep 0.5
+  fi
   if [ '${mode%%options}' = slideshow ] || [ '$mode' = slideshowmusic ] || [ '$mode' = slideshowcaptions ] ||
     [ '$mode' = slideshowsize ] || [ '$mode' = slideshowplain ]; then
     # Two slides on by key, then a move of the mouse keeps the bar up for the screenshot.

@@ -163,8 +163,10 @@ int CPagePresenter::DrawTexts(CDDrawDisplay* display, CImageBase* target, const 
         LOGFONT font{};
         InitLogFont(&font, fontHeight(box.font.height), box.font.weight, 0, 0, 0, 6, 0,
                     box.font.face.empty() ? nullptr : box.font.face.c_str());
-        (plate ? DrawReadableTextInRect : DrawTextInRect)(target, placed(ToRect(box.rect)), box.text, font, box.colour, eTextCentre,
-                                                          display);
+        if (plate)
+            DrawReadableTextInRect(target, placed(ToRect(box.rect)), box.text, font, box.colour, eTextCentre, display);
+        else
+            DrawTextInRect(target, placed(ToRect(box.rect)), box.text, font, box.colour, eTextCentre, display);
     };
     for (const auto& box : m_page->textBoxes)
         drawBox(*box, false);

@@ -6,6 +6,7 @@
 #include "Main/publish/web/WebPageText.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -63,15 +64,71 @@ long MeanColour(CImageBase* target, const RECT& r)
     return static_cast<long>((sum[2] / n) << 16 | (sum[1] / n) << 8 | (sum[0] / n));
 }
 
-void DrawText(CImageBase* target, const RECT& rect, const std::string& text, const LOGFONT& font, std::uint32_t colour,
-              ETextAlign align, CDDrawDisplay* display, bool plate)
+// The text in lines no wider than width: broken at blanks, a word wider than a line at character
+// starts.
+std::vector<std::string> WrapText(const std::string& text, const LOGFONT& font, int width)
+{
+    std::vector<std::string> lines;
+    std::string line;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t end = text.find(' ', at);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string word = text.substr(at, end - at);
+        at = end + 1;
+        if (word.empty())
+            continue;
+        if (!line.empty() && TextWidth(line + " " + word, font) <= width) {
+            line += " " + word;
+            continue;
+        }
+        if (!line.empty())
+            lines.push_back(line);
+        line.clear();
+        // A word wider than the line: as many whole characters as fit, then the rest.
+        while (TextWidth(word, font) > width) {
+            std::size_t cut = 0;
+            for (std::size_t next = 1; next <= word.size(); ++next) {
+                if (next < word.size() && (static_cast<unsigned char>(word[next]) & 0xC0) == 0x80)
+                    continue;
+                if (TextWidth(word.substr(0, next), font) > width)
+                    break;
+                cut = next;
+            }
+            if (cut == 0)
+                cut = std::min<std::size_t>(word.size(), 1);
+            lines.push_back(word.substr(0, cut));
+            word.erase(0, cut);
+        }
+        line = word;
+    }
+    if (!line.empty())
+        lines.push_back(line);
+    return lines;
+}
+
+int DrawText(CImageBase* target, const RECT& rect, const std::string& text, const LOGFONT& font, std::uint32_t colour,
+             ETextAlign align, CDDrawDisplay* display, bool plate, bool wrap)
 {
     const int w = rect.right - rect.left, h = rect.bottom - rect.top;
     if (!target || text.empty() || w <= 0 || h <= 0)
-        return;
+        return rect.bottom;
+    if (wrap && TextWidth(text, font) > w) {
+        // Line under line from the rectangle's top, each on its own plate.
+        int bottom = rect.top;
+        for (const std::string& line : WrapText(text, font, w)) {
+            RECT size{};
+            MeasureTextGdi(&size, line.c_str(), &font);
+            const int th = std::max(1, static_cast<int>(size.bottom - size.top));
+            bottom = DrawText(target, RECT{rect.left, bottom, rect.right, bottom + th}, line, font, colour, align, display, plate,
+                              false);
+        }
+        return std::max<int>(bottom, rect.bottom);
+    }
     const std::string shown = FitTextToWidth(text, font, w);
     if (shown.empty())
-        return;
+        return rect.bottom;
     RECT size{};
     MeasureTextGdi(&size, shown.c_str(), &font);
     const int tw = size.right - size.left, th = size.bottom - size.top;
@@ -92,6 +149,7 @@ void DrawText(CImageBase* target, const RECT& rect, const std::string& text, con
             TintRect(target, under.left, under.top, under.right - under.left, under.bottom - under.top, plateColour, tenths * 256 / 10);
     }
     DrawTextOnImage(target, x, y, shown.c_str(), &font, SwapRedBlue(colour), display);
+    return rect.bottom;
 }
 
 } // namespace
@@ -99,13 +157,13 @@ void DrawText(CImageBase* target, const RECT& rect, const std::string& text, con
 void DrawTextInRect(CImageBase* target, const RECT& rect, const std::string& text, const LOGFONT& font,
                     std::uint32_t colour, ETextAlign align, CDDrawDisplay* display)
 {
-    DrawText(target, rect, text, font, colour, align, display, false);
+    DrawText(target, rect, text, font, colour, align, display, false, false);
 }
 
-void DrawReadableTextInRect(CImageBase* target, const RECT& rect, const std::string& text, const LOGFONT& font,
-                            std::uint32_t colour, ETextAlign align, CDDrawDisplay* display)
+int DrawReadableTextInRect(CImageBase* target, const RECT& rect, const std::string& text, const LOGFONT& font,
+                           std::uint32_t colour, ETextAlign align, CDDrawDisplay* display, bool wrap)
 {
-    DrawText(target, rect, text, font, colour, align, display, true);
+    return DrawText(target, rect, text, font, colour, align, display, true, wrap);
 }
 
 void DrawCornerText(CImageBase* target, const std::string& text, int width, CDDrawDisplay* display)

@@ -17,9 +17,12 @@ void DrawTextInRect(CImageBase* target, const RECT& rect, const std::string& tex
                     std::uint32_t colour, ETextAlign align, CDDrawDisplay* display);
 
 // The same text over the plate a web album's page puts behind it where the picture under the text is
-// too close to its colour (the mean under the text decides, as on the written page).
-void DrawReadableTextInRect(CImageBase* target, const RECT& rect, const std::string& text, const LOGFONT& font,
-                            std::uint32_t colour, ETextAlign align, CDDrawDisplay* display);
+// too close to its colour (the mean under the text decides, as on the written page). With wrap a text
+// wider than the rectangle goes on in lines below it, broken at blanks (inside a word only where the
+// word alone is too wide), as the page wraps it. Answers the bottom of what was drawn, at least the
+// rectangle's.
+int DrawReadableTextInRect(CImageBase* target, const RECT& rect, const std::string& text, const LOGFONT& font,
+                           std::uint32_t colour, ETextAlign align, CDDrawDisplay* display, bool wrap = false);
 
 // The text as it fits the width, ending in "..." when cut.
 std::string FitTextToWidth(const std::string& text, const LOGFONT& font, int width);

@@ -85,6 +85,8 @@ void CPictureItem::Draw(CDDrawDisplay* display, CImageBase* target, int x, int y
     if (item && m_library && !m_pageItem->fields.empty()) {
         LOGFONT font{};
         InitLogFont(&font, -static_cast<int>(12 * scale), 0, 0, 0, 0, 6, 0, nullptr);
+        RECT above{};
+        LONG aboveBottom = 0;
         for (const CItemField& line : m_pageItem->fields) {
             std::string text;
             if (!m_library->GetFieldText(item->mediaId, line.fieldId, 0, text) || text.empty())
@@ -92,8 +94,16 @@ void CPictureItem::Draw(CDDrawDisplay* display, CImageBase* target, int x, int y
             RECT lr{static_cast<LONG>(line.rect.left * scale), static_cast<LONG>(line.rect.top * scale),
                     static_cast<LONG>(line.rect.right * scale), static_cast<LONG>(line.rect.bottom * scale)};
             Shift(&lr, x + origin.x, y + origin.y);
-            (args.webLook ? DrawReadableTextInRect : DrawTextInRect)(target, lr, text, font, m_pageItem->fieldTextColour, eTextCentre,
-                                                                     display);
+            if (!args.webLook) {
+                DrawTextInRect(target, lr, text, font, m_pageItem->fieldTextColour, eTextCentre, display);
+                continue;
+            }
+            // As the web page flows them: a line wraps in its column and pushes the line under it down.
+            const RECT placed = lr;
+            if (lr.left == above.left && lr.right == above.right && lr.top >= above.bottom - 1 && aboveBottom > above.bottom)
+                Shift(&lr, 0, aboveBottom - above.bottom);
+            aboveBottom = DrawReadableTextInRect(target, lr, text, font, m_pageItem->fieldTextColour, eTextCentre, display, true);
+            above = placed;
         }
     }
     if (scale >= 1) {

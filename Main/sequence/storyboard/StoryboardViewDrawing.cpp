@@ -25,6 +25,7 @@
 namespace {
 
 constexpr std::uint32_t kSelectionColour = 0x3474C4;
+constexpr std::uint32_t kSeparatorColour = 0xA5B5BE;
 constexpr std::uint32_t kLassoColour = 0x7B7B7B;
 constexpr std::uint32_t kTransitionFrame = 0xF6BE3C;
 constexpr std::uint32_t kAlbumTargetColour = 0x0000FF;
@@ -234,6 +235,8 @@ void CStoryboardView::Compose()
                 Blit(s, film, x, cell.bottom);
             }
             FillImageRect(s, 0, cell.top, w, m.cellHeight, 0x282C34);
+            // The line that parts the rows, in the gap above the row's upper film strip.
+            FillImageRect(s, 0, cell.top - m.filmHeight - m.gapY, w, m.gapY, kSeparatorColour);
             for (int k = 0; k < perRow; ++k) {
                 const int i = row * perRow + k;
                 if (i < clips)
@@ -248,6 +251,10 @@ void CStoryboardView::Compose()
             const RECT slot = CStoryboardGeometry::ToWindow(m_geometry.TransitionSlot(i, clips), m_scroll);
             Blit(s, m_pictures["storytrans"].get(), slot.left, slot.top);
         }
+        // The margin right of the last column, which no cell or slot uses, in the lines' colour.
+        const int margin = m_geometry.XOrigin() + perRow * m_geometry.ColumnPitch();
+        if (margin < w)
+            FillImageRect(s, margin, 0, w - margin, h, kSeparatorColour);
     } else if (clips > 0) {
         const RECT free = CStoryboardGeometry::ToWindow(m_geometry.FreeCell(clips), m_scroll);
         FrameRect(s, free, 0xB6C4D4, 1);

@@ -1,8 +1,10 @@
+#include "Main/core/display/TextDrawing.h"
 #include "Main/core/image/RasterImage.h"
 #include "Main/core/imageops/ImageOps.h"
 #include "Main/pages/PageLayout.h"
 #include "Main/publish/album/EdgeCache.h"
 #include "Main/publish/album/PagePresenter.h"
+#include "Main/publish/album/PageTextDrawing.h"
 #include "Main/publish/web/WebPageText.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestResources.h"
@@ -12,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -275,6 +278,42 @@ TEST_F(PagePresenterTest, WebLookTitleStandsOnItsPlate)
         else
             EXPECT_LT(ContrastRatio(0xFFFFFF, mean), 4.5) << std::hex << mean << " (the paper is pale)";
     }
+}
+
+// A caption too wide for its column goes on in lines below its place in the web look (as the written
+// page wraps it) instead of ending in "..." at the column; the print look keeps its one cut line.
+TEST_F(PagePresenterTest, WebLookCaptionWrapsInItsColumn)
+{
+    LOGFONT font{};
+    InitLogFont(&font, -12, 0, 0, 0, 0, 6, 0, nullptr);
+    const RECT column{40, 20, 120, 38};
+    const std::string caption = "Goldfish café at the harbour";
+    // The rows the text changed on a plain grey page, and the bottom the drawing answered.
+    auto rows = [&](bool web, int* answered) {
+        CRasterImage target(200, 200, 32);
+        FillImageRect(&target, 0, 0, 200, 200, 0x808080);
+        if (web)
+            *answered = DrawReadableTextInRect(&target, column, caption, font, 0xFFFFFF, eTextCentre, nullptr, true);
+        else
+            DrawTextInRect(&target, column, caption, font, 0xFFFFFF, eTextCentre, nullptr);
+        int top = 200, bottom = -1, left = 200, right = -1;
+        for (int y = 0; y < 200; ++y)
+            for (int x = 0; x < 200; ++x)
+                if ((GetPixelColor(&target, x, y) & 0xFFFFFF) != 0x808080)
+                    top = std::min(top, y), bottom = std::max(bottom, y), left = std::min(left, x), right = std::max(right, x);
+        return std::array<int, 4>{left, top, right, bottom};
+    };
+    int answered = 0;
+    const auto cut = rows(false, &answered);
+    EXPECT_LT(cut[3], column.bottom) << "one line in its place";
+    const auto wrapped = rows(true, &answered);
+    const int line = column.bottom - column.top;
+    EXPECT_GE(wrapped[3], column.bottom + line) << "at least two lines more below the place";
+    EXPECT_EQ(answered, wrapped[3] + 1) << "the bottom answered is the drawn one";
+    EXPECT_GE(wrapped[1], column.top);
+    // Within the column, give or take the plate's margin of a quarter line.
+    EXPECT_GE(wrapped[0], column.left - line / 4);
+    EXPECT_LE(wrapped[2], column.right + line / 4);
 }
 
 } // namespace

@@ -40,6 +40,8 @@ namespace {
 
 constexpr int kDeadlineMs = 30000; // only a broken drag takes this long
 constexpr std::uint32_t kAlbumTarget = 0x0000FF;
+// The rows' separator lines (Windows colour 0xBEB5A5, stored red, green, blue here).
+constexpr std::uint32_t kSeparator = 0xA5B5BE;
 constexpr DROPEFFECT kNoWait = 0xFFFF;
 
 // Counts the drag's questions and keeps the effect the target last offered.
@@ -332,6 +334,26 @@ TEST_F(AlbumDrop, TransitionsOntoTheirSlots)
         EXPECT_EQ(board.TransitionAt(i), expected[static_cast<std::size_t>(i)]) << i;
     EXPECT_TRUE(Consistent(board.Timeline()));
     EXPECT_EQ(boxes, 0);
+}
+
+// In the editor the rows are parted by lines of the separator colour across the whole view, in the
+// gap above each row's film strip; the film strip and the cells keep their own pictures.
+TEST_F(AlbumDrop, RowsArePartedBySeparatorLines)
+{
+    const CStoryboardGeometry& g = board.view.Geometry();
+    const int perRow = g.ClipsPerRow();
+    ASSERT_GE(perRow, 2);
+    // Row 1 (the free row after the clips) has its gap one row pitch below row 0's, at the top.
+    const int gap = g.RowPitch();
+    const RECT second = g.ClipCell(perRow);
+    for (const int x : {1, static_cast<int>(second.left) + 10, static_cast<int>(g.ClipCell(perRow - 1).right) + 2}) {
+        SCOPED_TRACE(x);
+        EXPECT_EQ(board.ColourAt(RECT{x, gap, x + 1, gap + 1}), kSeparator);
+        EXPECT_EQ(board.ColourAt(RECT{x, 0, x + 1, 1}), kSeparator) << "above the first row too";
+    }
+    // The film strip just above the second row's cells, and the cell itself: not the separator.
+    EXPECT_NE(board.ColourAt(RECT{1, second.top - 1, 2, second.top}), kSeparator);
+    EXPECT_NE(board.ColourAt(second), kSeparator);
 }
 
 // Effects go to the clip under the point and the ones after it, one each until they run out; a
