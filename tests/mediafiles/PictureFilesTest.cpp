@@ -327,6 +327,7 @@ TEST(PictureFiles, TurnedThumbnailIsTheFilesOwn)
         int width;
         int height;
         int rotation;
+        int orientation = 1; // the source's EXIF Orientation: the turn then starts from the picture as shown
     };
     const SCase cases[] = {
         {"2x2", 1000, 784, kJpegRotateClockwise},        // the bottom units cut
@@ -339,9 +340,13 @@ TEST(PictureFiles, TurnedThumbnailIsTheFilesOwn)
         // Sharp saturated shapes in coarse steps (quality 20): the reduced transforms overshoot
         // the samples' range, so their limits are taken.
         {"saturated", 1000, 784, kJpegRotateClockwise},
+        // Mirrored pictures: a quarter turn of what is shown is a transpose or transverse of the blocks.
+        {"2x2", 1024, 768, kJpegRotateClockwise, 2},
+        {"2x2", 1024, 768, kJpegRotateCounterClockwise, 4},
     };
     for (const SCase& c : cases) {
-        SCOPED_TRACE(std::string(c.sampling) + " " + std::to_string(c.width) + "x" + std::to_string(c.height));
+        SCOPED_TRACE(std::string(c.sampling) + " " + std::to_string(c.width) + "x" + std::to_string(c.height) +
+                     " orientation " + std::to_string(c.orientation));
         const std::string sampling = c.sampling;
         std::string source = MakeJpeg(folder, "source.jpg", c.width, c.height,
                                       sampling == "grey" ? "1x1" : sampling == "progressive" || sampling == "saturated" ? "2x2" : c.sampling);
@@ -354,6 +359,9 @@ TEST(PictureFiles, TurnedThumbnailIsTheFilesOwn)
                        " -fill red -draw 'rectangle 50,50 500,400' -fill blue -draw 'circle 700,500 900,500'"
                        " -fill white -draw 'rectangle 600,50 990,200' -fill black -draw 'rectangle 50,500 400,780'"
                        " -fill lime -draw 'polygon 520,420 980,760 520,760' -sampling-factor 2x2 -quality 20 " +
+                       ShellQuote(source));
+        if (c.orientation != 1)
+            RunCommand("exiftool -q -overwrite_original -Orientation#=" + std::to_string(c.orientation) + " " +
                        ShellQuote(source));
         const std::string plain = folder.Path("plain.jpg"), handed = folder.Path("handed.jpg"), media = folder.Path("media.jpg");
         for (const std::string& copy : {plain, handed, media})
