@@ -19,15 +19,10 @@
 #                                  albumpicturemenu|damagedsettings|burnvcd|slideshowplain|viewsort|
 #                                  rotateask|watchedburst|watchedreplug|fulldisk|fixescape|greyreason|
 #                                  webfields|webtemplate|batchpages|emailpages|hwsproject|yearcalendar|
-#                                  facetags|scanskipped|tagsuntick|ctrlikey|emf]
-#                                  facetags|scanskipped|tagsuntick|ctrlikey|orientedit|
-#                                  editescape|printescape|fixredeye]
-#                                  facetags|scanskipped|tagsuntick|ctrlikey|watchedroots|watchedempty|
-#                                  importresume]
-#                                  facetags|scanskipped|tagsuntick|ctrlikey|editstrip|tipslegend|
-#                                  layoutdetail]
-#                                  facetags|scanskipped|tagsuntick|ctrlikey|slideshowstart|
-#                                  albumtemplatebg|webcolour|webplates|slideshowbar]
+#                                  facetags|scanskipped|tagsuntick|ctrlikey|emf|orientedit|editescape|
+#                                  printescape|fixredeye|watchedroots|watchedempty|importresume|editstrip|
+#                                  tipslegend|layoutdetail|slideshowstart|albumtemplatebg|webcolour|webplates|
+#                                  slideshowbar]
 # With "storyboard" the window opens with its storyboard pane and without the menu bar; "welcome"
 # is the first start with its welcome pages; "options", "database" and "movie" open Tools > Options,
 # Tools > Database and Help > Welcome Pages from the menu bar (keys typed with xdotool); with
@@ -374,9 +369,7 @@ if [ "$mode" = secondstart ] || [ "$mode" = skipped ]; then
 fi
 # The modes that start with imported pictures and then click their way to what they show.
 album=
-case "$mode" in album|album2|albumdialog|albumpopup|albumcolour|albumtemplatebg) album=1 ;; esac
-case "$mode" in browse|contextmenu|tree|tags|search|album|album2|albumdialog|albumpopup|albumcolour|slideshow*|edit|fix|fixeffects|collection|tagedit|calendar|print|printalbum|printcrop|printcaptions) pictures_first=1 ;; *) pictures_first=0 ;; esac
-case "$mode" in album|album2|albumdialog|albumpopup|albumcolour|albumkeys) album=1 ;; esac
+case "$mode" in album|album2|albumdialog|albumpopup|albumcolour|albumkeys|albumtemplatebg) album=1 ;; esac
 case "$mode" in browse|contextmenu|tree|tags|search|album|album2|albumkeys|albumdialog|albumpopup|albumcolour|slideshow*|edit|fix|fixeffects|collection|tagedit|calendar|print|printalbum|printcrop|printcaptions) pictures_first=1 ;; *) pictures_first=0 ;; esac
 case "$mode" in tagdrag|calendarzh) pictures_first=1 ;; esac
 case "$mode" in fixfrommenu|menuprint|menustoryboard) pictures_first=1 ;; esac
@@ -504,13 +497,9 @@ if [ "$pictures_first" = 1 ]; then
     [ "$mode" = fixescape ] || [ "$mode" = orientedit ] || [ "$mode" = editescape ] || [ "$mode" = fixredeye ]; then
     # A thumbnail, then the Edit button of the list's tool bar; Fix at the right end of the edit bar.
     clicks="340 230 - ${SHOT_EDIT_CLICK:-275 83} -"
-    [ "$mode" = edit ] || clicks="$clicks ${SHOT_FIX_CLICK:-1205 83} -"
+    [ "$mode" = edit ] || [ "$mode" = orientedit ] || [ "$mode" = editescape ] || clicks="$clicks ${SHOT_FIX_CLICK:-1205 83} -"
     # The back pane's Back, over the left of the top bar (below the menu bar): its middle.
     { [ "$mode" = fixback ] || [ "$mode" = fixescape ]; } && clicks="$clicks ${SHOT_FIXBACK_CLICK:-56 42} -"
-    [ "$mode" = fixescape ] && keys='Escape'
-    [ "$mode" = edit ] || [ "$mode" = orientedit ] || [ "$mode" = editescape ] || clicks="$clicks ${SHOT_FIX_CLICK:-1205 83} -"
-    # The back pane's Back, over the left of the top bar.
-    { [ "$mode" = fixback ] || [ "$mode" = fixescape ]; } && clicks="$clicks ${SHOT_FIXBACK_CLICK:-56 22} -"
     { [ "$mode" = fixescape ] || [ "$mode" = editescape ]; } && keys='Escape'
     [ "$mode" = fixeffects ] && clicks="$clicks ${SHOT_EFFECT_CLICK:-120 420} -"
   elif [ "${mode#slideshow}" != "$mode" ]; then
