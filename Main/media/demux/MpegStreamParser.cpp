@@ -55,12 +55,21 @@ CMpegStreamParser::~CMpegStreamParser()
 
 std::int64_t CMpegStreamParser::GopTimeToMs(std::uint32_t bits) const
 {
+    const bool dropFrame = (bits >> 31) & 1;
     const int hours = (bits >> 26) & 0x1F;
     const int minutes = (bits >> 20) & 0x3F;
     const int seconds = (bits >> 13) & 0x3F;
     const int pictures = (bits >> 7) & 0x3F;
     const double rate = m_frameRate > 0 ? m_frameRate : 25.0;
-    return static_cast<std::int64_t>((hours * 3600.0 + minutes * 60.0 + seconds + pictures / rate) * 1000.0);
+    // A time code counts whole pictures at the rounded rate (30 at 29.97): its seconds are not
+    // the stream's. With drop-frame numbering (only at the NTSC rates) two picture numbers a
+    // minute (four at 59.94) are skipped but every tenth minute.
+    const auto nominal = static_cast<std::int64_t>(std::lround(rate));
+    const std::int64_t totalMinutes = hours * 60LL + minutes;
+    std::int64_t picture = (totalMinutes * 60 + seconds) * nominal + pictures;
+    if (dropFrame && std::fabs(rate - static_cast<double>(nominal)) > 0.001)
+        picture -= nominal / 15 * (totalMinutes - totalMinutes / 10);
+    return static_cast<std::int64_t>(static_cast<double>(picture) * 1000.0 / rate);
 }
 
 bool CMpegStreamParser::GetAudioFrameBytes(std::uint32_t header, std::uint32_t* bytes)
