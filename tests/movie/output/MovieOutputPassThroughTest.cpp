@@ -206,14 +206,16 @@ constexpr SDiscClip kDiscClips[] = {
     {"ntsc-dvd", kDiscDvd, kTvNtsc, 48000, "720x480", "30000/1001"},
 };
 
-// A 2 s clip of the disc kind with 2 s of sound; its path.
+// A 2 s clip of the disc kind with 2 s of sound, shown at 4:3 as disc pictures are (square pixels
+// would be cut to 4:3 when coded again); its path.
 std::string MakeDiscClip(CTempFolder& folder, const SDiscClip& c)
 {
     const std::string path = folder.Path(std::string(c.target) + ".mpg");
     int code = 0;
     RunCommand(std::string("ffmpeg -nostdin -loglevel error -y -f lavfi -i testsrc=size=") + c.size + ":rate=" + c.fps +
                    ":duration=2 -f lavfi -i sine=frequency=440:sample_rate=" + std::to_string(c.rate) +
-                   ":duration=2 -target " + c.target + " -aspect 4:3 -c:a mp2 -b:a 224k -ac 2 " + ShellQuote(path) + " 2>&1",
+                   ":duration=2 -target " + c.target + " -aspect 4:3 -c:a mp2 -b:a 224k -ac 2 " + ShellQuote(path) +
+                   " 2>&1",
                &code);
     return code == 0 ? path : std::string();
 }
@@ -307,11 +309,12 @@ void ExpectToolsAccept(const std::string& path, int disc, int tv, const std::str
 
 } // namespace
 
-// A clip of each disc kind and TV system, in a movie of its own kind and system, keeps every one
-// of its pictures. Whole, it is copied byte for byte, none doubled or dropped, and its sound ends
-// with them within a sound frame; cut between two entry points (2 s of an NTSC clip of 2.002 s),
-// it is copied up to the last one before its end and the rest is coded again, the copied pictures
-// in order.
+// A clip of each disc kind and TV system, in a movie of its own kind and system, keeps every
+// picture that starts within it, each once and in order as ffmpeg decodes them, and its sound ends
+// with them within a sound frame; the decoders and authoring tools accept the movie. Whole, the
+// clip is copied byte for byte; cut between two entry points (2 s of an NTSC clip of 2.002 s,
+// 1.9 s), it is copied up to the last one before its end and the rest is coded again; cut at one
+// (1.8 s of PAL), it is copied with the sound multiplexed after its last picture.
 TEST(MovieOutputJob, EveryPictureOfAClipReachesAMovieOfItsOwnKindAndSystem)
 {
     CTempFolder folder;
