@@ -266,6 +266,9 @@ int CMpegVideoItem::OpenReader()
         m_reader.reset();
         m_seekPicturePending = false;
         m_seekStanding = false;
+        // A new reader stands at the start: a position left from reading before (copied pictures
+        // included) would make the next seek step back from where this reader never was.
+        m_position = 0;
         auto reader = std::make_unique<CMpegReader>();
         if (reader->Open(fileInfo.path.c_str(), m_knownMeasure.get()) != 0)
             return 0;
@@ -467,7 +470,10 @@ int CMpegVideoItem::Prepare(int segmentMode, std::uint32_t position, int timing,
     if (m_targetFormat.frameRate <= 0)
         m_targetFormat.frameRate = 25;
     m_rateDifference = timing == 1 ? m_targetFormat.frameRate - m_sourceFormat.frameRate : 0;
-    Seek(position);
+    // A far seek only reaches the key frame before the time; reading from here (the rest of a clip
+    // after its copied pictures) must start at the picture at the time, so the seek is made exact.
+    if (Seek(position) && !m_seekStanding)
+        Seek(position);
     return 1;
 }
 

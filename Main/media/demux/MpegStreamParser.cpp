@@ -55,12 +55,21 @@ CMpegStreamParser::~CMpegStreamParser()
 
 std::int64_t CMpegStreamParser::GopTimeToMs(std::uint32_t bits) const
 {
+    const bool dropFrame = (bits >> 31) & 1;
     const int hours = (bits >> 26) & 0x1F;
     const int minutes = (bits >> 20) & 0x3F;
     const int seconds = (bits >> 13) & 0x3F;
     const int pictures = (bits >> 7) & 0x3F;
     const double rate = m_frameRate > 0 ? m_frameRate : 25.0;
-    return static_cast<std::int64_t>((hours * 3600.0 + minutes * 60.0 + seconds + pictures / rate) * 1000.0);
+    // A time code counts whole pictures at the rounded rate (30 at 29.97): its seconds are not
+    // the stream's. With drop-frame numbering (only at the NTSC rates) two picture numbers a
+    // minute (four at 59.94) are skipped but every tenth minute.
+    const auto nominal = static_cast<std::int64_t>(std::lround(rate));
+    const std::int64_t totalMinutes = hours * 60LL + minutes;
+    std::int64_t picture = (totalMinutes * 60 + seconds) * nominal + pictures;
+    if (dropFrame && std::fabs(rate - static_cast<double>(nominal)) > 0.001)
+        picture -= nominal / 15 * (totalMinutes - totalMinutes / 10);
+    return static_cast<std::int64_t>(static_cast<double>(picture) * 1000.0 / rate);
 }
 
 bool CMpegStreamParser::GetAudioFrameBytes(std::uint32_t header, std::uint32_t* bytes)
@@ -289,6 +298,9 @@ HRESULT CMpegStreamParser::SetPosition(std::int64_t gopTimeMs, std::uint64_t gop
     if (pictures < 1.0)
         return E_FAIL;
     m_picturesLeft = static_cast<std::int64_t>(pictures) + 1;
+    m_rangeSeconds = static_cast<double>(m_picturesLeft - 1) / m_frameRate;
+    m_soundSeconds = 0;
+    m_soundTail = false;
     m_gopTimeMs = gopTimeMs;
     m_gopPosition = gopPosition;
     m_currentMs = lengthMs;
@@ -485,7 +497,7 @@ HRESULT CMpegStreamParser::ReadFrameData(std::uint8_t* pictureBuffer, std::uint8
 
     for (;;) {
         if (m_audioPayloadLeft > 0 && FeedAudio()) {
-            *audioBytes = m_audio.Deliver(audioBuffer);
+            *audioBytes = DeliverAudio(audioBuffer);
             return S_OK;
         }
         bool pictureDone = false;
@@ -515,7 +527,7 @@ HRESULT CMpegStreamParser::ReadFrameData(std::uint8_t* pictureBuffer, std::uint8
             if (code == kFirstAudioStream) {
                 m_audioPayloadLeft = length - headerBytes;
                 if (FeedAudio()) {
-                    *audioBytes = m_audio.Deliver(audioBuffer);
+                    *audioBytes = DeliverAudio(audioBuffer);
                     return S_OK;
                 }
             } else {
@@ -542,7 +554,7 @@ HRESULT CMpegStreamParser::ReadFrameData(std::uint8_t* pictureBuffer, std::uint8
             m_videoPending = 0;
             m_extensionPending = false;
             if (!m_audio.IsEmpty())
-                *audioBytes = m_audio.Deliver(audioBuffer);
+                *audioBytes = DeliverAudio(audioBuffer);
             m_picturesLeft = 0;
             if (!m_programStream && !m_deliveredSincePosition)
                 return E_FAIL;
@@ -550,8 +562,12 @@ HRESULT CMpegStreamParser::ReadFrameData(std::uint8_t* pictureBuffer, std::uint8
         }
 
         if (m_picturesLeft <= 1) {
-            // The range's last picture is out; the video has reached the next one.
+            // The range's last picture is out; the video has reached the next one. Its sound
+            // may lie further on in the file: the pictures after are passed over to reach it.
             m_picture.Clear();
+            m_soundTail = m_programStream && m_soundSeconds > 0 && m_soundSeconds < m_rangeSeconds;
+            if (m_soundTail)
+                continue;
             m_picturesLeft = 0;
             return S_OK;
         }
@@ -565,6 +581,31 @@ HRESULT CMpegStreamParser::ReadFrameData(std::uint8_t* pictureBuffer, std::uint8
         // D pictures, and pictures too large to gather, take no place in the range.
         *pictureBytes = 0;
     }
+}
+
+std::size_t CMpegStreamParser::DeliverAudio(std::uint8_t* audioBuffer)
+{
+    const std::size_t bytes = m_audio.Deliver(audioBuffer);
+    if (bytes >= 4) {
+        const std::uint32_t header = (std::uint32_t{audioBuffer[0]} << 24) | (std::uint32_t{audioBuffer[1]} << 16) |
+                                     (std::uint32_t{audioBuffer[2]} << 8) | audioBuffer[3];
+        static constexpr int kRates[3] = {44100, 48000, 32000};
+        const int rateIndex = (header >> 10) & 3;
+        const int layer = 4 - static_cast<int>((header >> 17) & 3);
+        if (rateIndex < 3 && (header & 0xFFF00000u) == 0xFFF00000u && layer >= 1 && layer <= 3) {
+            // MPEG-2's half rates have half as many samples in a layer III frame only; layers I
+            // and II keep theirs, at half the rate.
+            const bool half = !(header & (1u << 19));
+            const int rate = half ? kRates[rateIndex] / 2 : kRates[rateIndex];
+            const int samples = layer == 1 ? 384 : (layer == 3 && half ? 576 : 1152);
+            m_soundSeconds += static_cast<double>(samples) / rate;
+        }
+    }
+    if (m_soundTail && m_soundSeconds >= m_rangeSeconds - 1e-9) {
+        m_soundTail = false;
+        m_picturesLeft = 0;
+    }
+    return bytes;
 }
 
 void CMpegStreamParser::Close()
@@ -581,6 +622,8 @@ void CMpegStreamParser::Close()
     m_programStream = false;
     m_picturesLeft = 0;
     m_deliveredSincePosition = false;
+    m_soundTail = false;
+    m_rangeSeconds = m_soundSeconds = 0;
     m_audioFrameDue = m_audioHeader = 0;
     m_audioHeaderCount = 0;
     m_audioPayloadLeft = m_videoPayloadLeft = 0;

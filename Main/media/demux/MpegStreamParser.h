@@ -53,6 +53,8 @@ public:
     static bool GetAudioFrameBytes(std::uint32_t header, std::uint32_t* bytes);
 
 private:
+    // Hands the gathered audio frame out and counts its playing time; its size.
+    std::size_t DeliverAudio(std::uint8_t* audioBuffer);
     enum class EWalk { Gop, End, BadHeader };
     EWalk WalkToGop(std::uint32_t* timeCode, std::uint64_t* videoPacketPosition,
                     std::uint64_t limit = UINT64_MAX);
@@ -79,6 +81,11 @@ private:
 
     std::int64_t m_picturesLeft = 0; // pictures to deliver plus one; 0 = nothing
     bool m_deliveredSincePosition = false;
+    // The range's pictures are out; the sound that plays with them, multiplexed after them, is
+    // still delivered until it lasts as long as they do.
+    bool m_soundTail = false;
+    double m_rangeSeconds = 0;  // the range's pictures' playing time
+    double m_soundSeconds = 0;  // the playing time of the audio frames delivered
 
     std::uint32_t m_audioFrameDue = 0;
     std::uint32_t m_audioHeader = 0;

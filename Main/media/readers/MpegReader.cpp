@@ -577,7 +577,9 @@ HRESULT CMpegReader::DecodeFrame(int* decoded, uint8_t* picture, int16_t* pcm, i
         m_demuxer->SetSkipAudio(false);
         const bool withAudio = pcm && m_audioPortion > 0;
         HRESULT video = 0;
-        if (!withAudio || m_demuxer->IsAudioShort())
+        // Pictures wait while the file is read far ahead of the sound, but the last one, after
+        // the stream's end, has nothing left to wait for: held back, it would never be shown.
+        if (!withAudio || m_flushPending || m_demuxer->IsAudioShort())
             video = DecodeShownFrame(picture);
         if (video != 0 && decoded)
             *decoded = 0;

@@ -122,6 +122,10 @@ int CMpegEncoder::PushAudio(const void* data, int bytes, int compressed)
     // PCM, a slot at most at a time, frames coded in between so the ring never fills.
     const auto* samples = static_cast<const int16_t*>(data);
     int left = bytes / 2;
+    const int skipped = static_cast<int>(std::min<long long>(m_skipSamples, left));
+    samples += skipped;
+    left -= skipped;
+    m_skipSamples -= skipped;
     while (left > 0)
     {
         const int piece = std::min({left, m_queue->SamplesPerSlot(), m_queue->Room()});
@@ -178,6 +182,15 @@ int CMpegEncoder::SwitchMode(int toEncoding)
         m_queue->Reset();
     const int dropped = m_mux->Drain();
     m_audio->SetFrameCounter(m_audio->FrameCounter() - static_cast<unsigned>(dropped));
+    // Copied sound ends with a whole frame, up to one frame after the copied pictures: the sound
+    // coded next begins where it ended, or every switch would push the sound later.
+    m_skipSamples = 0;
+    if (toEncoding) {
+        const double soundEnd = static_cast<double>(m_audio->FrameCounter()) * (kFrameSamples / 2.0) / m_sampleRate;
+        const double picturesEnd = static_cast<double>(m_pictures) / m_engine->Settings().frameRate;
+        if (soundEnd > picturesEnd)
+            m_skipSamples = 2 * std::llround((soundEnd - picturesEnd) * m_sampleRate);
+    }
     // Headers written for pictures that never came (a stream that starts with copied pictures)
     // belong to no unit: left in the buffer they would shift every later unit and cut the last.
     if (!toEncoding)

@@ -73,5 +73,8 @@ private:
     // where they end.
     long long m_pictures = 0;
     std::deque<std::vector<std::uint8_t>> m_pendingAudio;
+    // Samples (of both channels) of the coded sound to leave out: what the copied sound before
+    // already played.
+    long long m_skipSamples = 0;
     bool m_videoHealthy = false, m_audioHealthy = false, m_finished = false, m_failed = false;
 };

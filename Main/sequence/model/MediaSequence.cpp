@@ -164,9 +164,12 @@ int CMediaSequence::GetSegmentMode()
             return m_segmentMode;
         (void)main;
     } else {
-        if (m_frameCounter < RequestRate() * m_segmentEnd * 0.001)
+        if (m_frameCounter < RequestRate() * m_segmentEnd * 0.001 || (m_segmentMode == 1 && !m_passDrained))
             return m_segmentMode;
-        m_position = m_segmentEnd;
+        // The next picture starts at most a millisecond after the segment's end, which is rounded
+        // down: from the end itself the next segment would begin with the picture before it.
+        const double next = std::ceil(m_frameCounter / RequestRate() * 1000.0 - 1e-6);
+        m_position = std::max(m_segmentEnd, static_cast<std::uint32_t>(std::min(next, double(m_segmentEnd) + 1)));
     }
     m_seamFlag = 1;
     std::array<CClip*, kMaxTracks> found{};
@@ -304,6 +307,8 @@ int CMediaSequence::OpenPassThrough(CClip* clip, std::uint32_t* segmentEnd)
     m_current[kMainTrack] = clip;
     SetAudioTiming();
     *segmentEnd = std::min(*segmentEnd, m_position + length);
+    m_passEnd = mode == 1 ? *segmentEnd : 0;
+    m_passDrained = mode != 1;
     m_segmentMode = mode;
     return clip->Prepare(mode, m_position, m_timingMode, m_musicSwitch);
 }
@@ -314,7 +319,7 @@ int CMediaSequence::SwitchClips(int mode, const std::array<CClip*, kMaxTracks>& 
     bool mainHandled = false;
     if (mode == 1 && m_timingMode == 1 && newMain) {
         CClip* old = m_current[kMainTrack];
-        if (!old || old != newMain || m_previousSegmentMode != 1) {
+        if (!old || old != newMain || m_previousSegmentMode != 1 || m_position >= m_passEnd) {
             if (old)
                 old->Close();
             m_current[kMainTrack] = nullptr;
@@ -607,6 +612,13 @@ int CMediaSequence::ReadFrame(void* target, int targetCapacity, int* videoBytesO
         }
     }
 
+    // A copied run whose range reaches past the segment (to the GOP after the clip's end) has
+    // brought every picture of it: the next picture ends the run, its sound still kept.
+    if (m_segmentMode == 1 && m_timingMode != 2 && videoBytes > 0 &&
+        m_frameCounter >= RequestRate() * m_segmentEnd * 0.001) {
+        videoBytes = 0;
+        m_passDrained = true;
+    }
     // Timing.
     if (videoBytes > 0) {
         ++m_frameCounter;
@@ -616,10 +628,16 @@ int CMediaSequence::ReadFrame(void* target, int targetCapacity, int* videoBytesO
         } else {
             m_position = static_cast<std::uint32_t>(m_frameCounter / RequestRate() * 1000.0);
         }
+        // A copied run is not over before its sound is: the sequence's end would stop the reads.
+        if (m_segmentMode == 1 && !m_passDrained && m_segmentEnd > 0)
+            m_position = std::min(m_position, m_segmentEnd - 1);
     }
     if (m_segmentMode == 1 && videoBytes == 0 && audioOut == 0) {
-        m_frameCounter = static_cast<std::uint32_t>(RequestRate() * m_segmentEnd * 0.001 + 1);
+        // A run that ended early still ends at its time: the pictures that start before it count.
+        m_frameCounter = std::max(m_frameCounter, static_cast<std::uint32_t>(
+                                                      std::ceil(RequestRate() * m_segmentEnd * 0.001 - 1e-6)));
         m_position = m_segmentEnd;
+        m_passDrained = true;
     }
     if (videoBytesOut)
         *videoBytesOut = videoBytes;

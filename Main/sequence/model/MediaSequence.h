@@ -224,6 +224,12 @@ protected:
     int m_timingMode = 0;
     int m_activeCount = 0;
     std::uint32_t m_segmentEnd = 0xFFFFFFFFu;
+    // Where the copied run of the main clip ends: its last entry point before the clip's end, when
+    // the clip ends between two. Past it the clip's rest is decoded.
+    std::uint32_t m_passEnd = 0;
+    // The copied run has answered its end: its last picture may be followed by the sound that
+    // plays with it, so the run lasts until the source says it is done, not just its pictures.
+    bool m_passDrained = true;
     std::unique_ptr<CImageBase> m_sideA;
     std::unique_ptr<CImageBase> m_sideB;
     int m_musicSwitch = 0;

@@ -86,6 +86,31 @@ TEST(MpegStreamParserTables, GopTimeToMs)
     }
 }
 
+// At the NTSC rates a time code counts 30 (60) pictures a second, its drop-frame numbering
+// skipping two (four) picture numbers a minute but every tenth: the time is the picture's own.
+TEST(MpegStreamParserTables, GopTimeToMsAtNtscRates)
+{
+    struct SCase { const char* name; int h, m, s, p; bool drop; double rate; std::int64_t ms; };
+    const SCase cases[] = {
+        {"picture 54", 0, 0, 1, 24, false, 30000.0 / 1001, 1801},          // 54 x 1001 / 30
+        {"a minute counted", 0, 1, 0, 0, false, 30000.0 / 1001, 60060},     // 1800 pictures
+        {"a minute dropped", 0, 1, 0, 2, true, 30000.0 / 1001, 60060},      // 1800 pictures
+        {"ten minutes dropped", 0, 10, 0, 0, true, 30000.0 / 1001, 599999}, // 17982 pictures
+        {"an hour dropped", 1, 0, 0, 0, true, 30000.0 / 1001, 3599996},     // 107892 pictures
+        {"a minute at 59.94", 0, 1, 0, 4, true, 60000.0 / 1001, 60060},     // 3600 pictures
+    };
+    CTempFolder folder;
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Bytes gop = GopHeader(c.h, c.m, c.s, c.p);
+        const std::uint32_t bits = (std::uint32_t(gop[4]) << 24) | (gop[5] << 16) | (gop[6] << 8) | gop[7];
+        folder.Put("es.m1v", std::string(gop.begin(), gop.end()) + std::string(4, '\0'));
+        CMpegStreamParser parser;
+        ASSERT_EQ(parser.Open(folder.Path("es.m1v").c_str(), c.rate, 1000, false, kReadBuffer), S_OK);
+        EXPECT_EQ(parser.GopTimeToMs(c.drop ? bits | 0x80000000u : bits), c.ms);
+    }
+}
+
 // Frame lengths of the layer I and II headers, and no length for what cannot be measured.
 TEST(MpegStreamParserTables, AudioFrameBytes)
 {

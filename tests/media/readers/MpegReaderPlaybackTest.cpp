@@ -370,3 +370,32 @@ TEST(MpegReaderPlayback, PicturesHaveTheDisplaySize)
             ASSERT_NEAR(v[m], mean(ref + kWidth * kHeight * 5 / 4, kWidth / 2, 8 * column, 8 * row), 3.0);
         }
 }
+
+TEST(MpegReaderPlayback, OnePictureACallToTheLastOne)
+{
+    // Played as a movie is made, one call a picture with its sound, from the start and from a seek
+    // near the end: each picture comes at its own call, the file's last one included, though the
+    // file is read well past its last sound by then (large noisy pictures).
+    if (!HaveFfmpeg())
+        GTEST_SKIP() << "ffmpeg is not installed";
+    const auto path =
+        Make("ntsc.mpg", "-f lavfi -i testsrc=size=160x120:rate=30000/1001:duration=2 -f lavfi -i "
+                         "sine=frequency=441:sample_rate=48000:duration=2 -ac 2 -vf noise=alls=40:allf=t "
+                         "-c:v mpeg2video -q:v 1 -g 18 -bf 2 -c:a mp2 -b:a 224k -f dvd");
+    ASSERT_FALSE(path.empty());
+    CPlayer player(path, 2 * 1601); // 1601.6 sample pairs a picture at 29.97
+    ASSERT_EQ(player.m_open, 0);
+    ASSERT_EQ(player.m_frames.size(), 60u);
+    for (int call = 0; call < 60; ++call) {
+        int frame = -1;
+        ASSERT_EQ(player.Decode(1, &frame), 0) << "call " << call;
+        EXPECT_EQ(frame, call);
+    }
+    // Picture 54 starts at 1801.8 ms.
+    ASSERT_EQ(player.m_reader.SeekAndDecode(1802, false), 0);
+    for (int call = 0; call < 6; ++call) {
+        int frame = -1;
+        ASSERT_EQ(player.Decode(1, &frame), 0) << "call " << call;
+        EXPECT_EQ(frame, 54 + call);
+    }
+}

@@ -1,4 +1,5 @@
 #include "Main/core/io/BufferedFileWriter.h"
+#include "Main/library/items/MpegVideoItem.h"
 #include "Main/movie/output/MovieFormats.h"
 #include "Main/movie/output/MovieOutputJob.h"
 #include "Main/sequence/model/clips/ItemClip.h"
@@ -9,6 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
 #include <cstdint>
 #include <fstream>
 #include <iterator>
@@ -16,6 +21,7 @@
 #include <sstream>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -50,6 +56,31 @@ std::vector<Bytes> PicturesOf(const Bytes& stream)
     if (open)
         pictures.emplace_back(stream.begin() + static_cast<std::ptrdiff_t>(from), stream.end());
     return pictures;
+}
+
+// Where each kind of stream begins and ends, in seconds, as ffprobe reads the packets (pictures by
+// their decoding stamps, which it gives every picture).
+std::map<std::string, std::pair<double, double>> StreamSpans(const std::string& path)
+{
+    std::map<std::string, std::pair<double, double>> spans;
+    std::istringstream packets(RunCommand("ffprobe -v error -show_entries packet=codec_type,dts_time,duration_time "
+                                          "-of csv=p=0 " + ShellQuote(path)));
+    for (std::string line; std::getline(packets, line);) {
+        std::istringstream fields(line);
+        std::string type, dts, length;
+        std::getline(fields, type, ',');
+        std::getline(fields, dts, ',');
+        std::getline(fields, length, ',');
+        if (dts.empty() || dts == "N/A" || length.empty() || length == "N/A")
+            continue;
+        const double at = std::stod(dts);
+        auto [span, fresh] = spans.try_emplace(type, at, at + std::stod(length));
+        if (!fresh) {
+            span->second.first = std::min(span->second.first, at);
+            span->second.second = std::max(span->second.second, at + std::stod(length));
+        }
+    }
+    return spans;
 }
 
 } // namespace
@@ -146,25 +177,215 @@ TEST(MovieOutputJob, AClipsSoundEndsWithItsPicturesPassedOrCoded)
             EXPECT_EQ(job.ConvertedPictures() == 0, tv == kTvPal);
         }
         sequence.Close();
-        std::map<std::string, double> starts, ends;
-        std::istringstream packets(RunCommand("ffprobe -v error -show_entries packet=codec_type,dts_time,duration_time "
-                                              "-of csv=p=0 " + ShellQuote(path)));
-        for (std::string line; std::getline(packets, line);) {
-            std::istringstream fields(line);
-            std::string type, dts, length;
-            std::getline(fields, type, ',');
-            std::getline(fields, dts, ',');
-            std::getline(fields, length, ',');
-            if (dts.empty() || dts == "N/A" || length.empty() || length == "N/A")
-                continue;
-            const double at = std::stod(dts);
-            starts[type] = starts.count(type) ? std::min(starts[type], at) : at;
-            ends[type] = std::max(ends[type], at + std::stod(length));
-        }
-        ASSERT_EQ(ends.size(), 2u);
-        const double video = ends["video"] - starts["video"], audio = ends["audio"] - starts["audio"];
+        const auto spans = StreamSpans(path);
+        ASSERT_EQ(spans.size(), 2u);
+        const double video = spans.at("video").second - spans.at("video").first;
+        const double audio = spans.at("audio").second - spans.at("audio").first;
         const double frame = 1152.0 / c.rate;
         EXPECT_NEAR(video, 2.0, 1.0 / format.frameRate);
         EXPECT_NEAR(audio, video, frame + 1e-3) << "pictures " << video << " s, sound " << audio << " s";
+    }
+}
+
+namespace {
+
+struct SDiscClip
+{
+    const char* target;
+    int disc, tv, rate;
+    const char* size;
+    const char* fps;
+};
+
+constexpr SDiscClip kDiscClips[] = {
+    {"pal-vcd", kDiscVcd, kTvPal, 44100, "352x288", "25"},
+    {"ntsc-vcd", kDiscVcd, kTvNtsc, 44100, "352x240", "30000/1001"},
+    {"pal-svcd", kDiscSvcd, kTvPal, 44100, "480x576", "25"},
+    {"ntsc-svcd", kDiscSvcd, kTvNtsc, 44100, "480x480", "30000/1001"},
+    {"pal-dvd", kDiscDvd, kTvPal, 48000, "720x576", "25"},
+    {"ntsc-dvd", kDiscDvd, kTvNtsc, 48000, "720x480", "30000/1001"},
+};
+
+// A 2 s clip of the disc kind with 2 s of sound, shown at 4:3 as disc pictures are (square pixels
+// would be cut to 4:3 when coded again); its path.
+std::string MakeDiscClip(CTempFolder& folder, const SDiscClip& c)
+{
+    const std::string path = folder.Path(std::string(c.target) + ".mpg");
+    int code = 0;
+    RunCommand(std::string("ffmpeg -nostdin -loglevel error -y -f lavfi -i testsrc=size=") + c.size + ":rate=" + c.fps +
+                   ":duration=2 -f lavfi -i sine=frequency=440:sample_rate=" + std::to_string(c.rate) +
+                   ":duration=2 -target " + c.target + " -aspect 4:3 -c:a mp2 -b:a 224k -ac 2 " + ShellQuote(path) +
+                   " 2>&1",
+               &code);
+    return code == 0 ? path : std::string();
+}
+
+// The pictures of a file as ffmpeg decodes them, made small and grey.
+std::vector<Bytes> DecodedPictures(const std::string& path, const std::string& raw)
+{
+    constexpr std::size_t kBytes = 64 * 48;
+    RunCommand("ffmpeg -nostdin -loglevel error -y -i " + ShellQuote(path) +
+               " -an -vf scale=64:48,format=gray -f rawvideo " + ShellQuote(raw));
+    const Bytes all = FileBytes(raw);
+    std::vector<Bytes> pictures;
+    for (std::size_t at = 0; at + kBytes <= all.size(); at += kBytes)
+        pictures.emplace_back(all.begin() + static_cast<std::ptrdiff_t>(at),
+                              all.begin() + static_cast<std::ptrdiff_t>(at + kBytes));
+    return pictures;
+}
+
+// The index of the picture among `pictures` nearest to `picture`.
+std::size_t NearestPicture(const Bytes& picture, const std::vector<Bytes>& pictures)
+{
+    std::size_t best = 0;
+    long long bestDistance = -1;
+    for (std::size_t i = 0; i < pictures.size(); ++i) {
+        long long distance = 0;
+        for (std::size_t k = 0; k < picture.size(); ++k)
+            distance += std::abs(int(picture[k]) - int(pictures[i][k]));
+        if (bestDistance < 0 || distance < bestDistance)
+            bestDistance = distance, best = i;
+    }
+    return best;
+}
+
+// Exports a sequence of one clip of the file, `lengthMs` long from its start (0: as long as the
+// library records the file, which the storyboard gives a clip of it), into the disc kind and TV
+// system; the job's converted picture count, or -1 when the job failed.
+int ExportClip(const std::string& clipPath, std::uint32_t lengthMs, int disc, int tv, const std::string& path)
+{
+    MediaFormat format;
+    if (!MovieFormatOf(disc, tv, &format))
+        return -1;
+    CMediaSequence sequence(6);
+    auto clip = std::make_unique<CItemClip>(clipPath.c_str(), 0, lengthMs ? static_cast<int>(lengthMs) : -1);
+    if (!clip->IsValid())
+        return -1;
+    clip->GetItem()->MakeThumbnail(0, 0, 0, 0, 0, 0);
+    clip->length = lengthMs ? lengthMs : static_cast<std::uint32_t>(std::max(clip->GetItem()->fileInfo.fileLength, 0));
+    sequence.InsertClip(std::move(clip), 0);
+    int converted = -1;
+    {
+        CBufferedFileWriter sink(path.c_str(), 1 << 16);
+        CMovieOutputJob job(&sequence, &sink, nullptr, format);
+        if (job.Start() != 1)
+            return -1;
+        EXPECT_TRUE(PumpMessagesUntil([&] { return job.Finished(); }, 600000));
+        if (job.Result() == kMovieDone)
+            converted = job.ConvertedPictures();
+    }
+    sequence.Close();
+    return converted;
+}
+
+// What the decoders and authoring tools users have say of a movie: nothing but accepting it.
+void ExpectToolsAccept(const std::string& path, int disc, int tv, const std::string& dir)
+{
+    int code = 0;
+    EXPECT_EQ(RunCommand("ffmpeg -nostdin -v error -xerror -i " + ShellQuote(path) + " -f null - 2>&1", &code), "");
+    EXPECT_EQ(code, 0);
+    RunCommand("ffmpeg -nostdin -loglevel error -y -i " + ShellQuote(path) + " -an -c:v copy -f mpeg2video " +
+               ShellQuote(dir + "/video.m2v"));
+    EXPECT_EQ(RunCommand("mpeg2dec -o null " + ShellQuote(dir + "/video.m2v") + " >/dev/null 2>&1", &code), "");
+    EXPECT_EQ(code, 0);
+    std::string said;
+    if (disc == kDiscDvd) {
+        said = RunCommand(std::string("VIDEO_FORMAT=") + (tv == kTvPal ? "PAL" : "NTSC") + " dvdauthor -o " +
+                              ShellQuote(dir + "/dvd") + " -t " + ShellQuote(path) + " 2>&1",
+                          &code);
+    } else {
+        said = RunCommand(std::string("cd ") + ShellQuote(dir) + " && vcdimager -t " +
+                              (disc == kDiscVcd ? "vcd2" : "svcd") + " " + ShellQuote(path) + " 2>&1",
+                          &code);
+    }
+    EXPECT_EQ(code, 0) << said;
+    std::istringstream lines(said);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find("shorter than 75 sectors") == std::string::npos) {
+            EXPECT_EQ(line.find("WARN"), std::string::npos) << line;
+        }
+    }
+}
+
+} // namespace
+
+// A clip of each disc kind and TV system, in a movie of its own kind and system, keeps every
+// picture that starts within it, each once and in order as ffmpeg decodes them, and its sound ends
+// with them within a sound frame; the decoders and authoring tools accept the movie. Whole, the
+// clip is copied byte for byte; cut between two entry points (2 s of an NTSC clip of 2.002 s,
+// 1.9 s), it is copied up to the last one before its end and the rest is coded again; cut at one
+// (1.8 s of PAL), it is copied with the sound multiplexed after its last picture.
+TEST(MovieOutputJob, EveryPictureOfAClipReachesAMovieOfItsOwnKindAndSystem)
+{
+    CTempFolder folder;
+    for (const SDiscClip& c : kDiscClips) {
+        const std::string clipPath = MakeDiscClip(folder, c);
+        ASSERT_FALSE(clipPath.empty());
+        const double fps = std::string(c.fps) == "25" ? 25.0 : 30000.0 / 1001.0;
+        const std::vector<Bytes> clipPictures = DecodedPictures(clipPath, folder.Path("clip.gray"));
+        ASSERT_EQ(clipPictures.size(), fps == 25.0 ? 50u : 60u);
+        for (const std::uint32_t length : {0u, 2000u, 1900u, 1800u}) {
+            SCOPED_TRACE(std::string(c.target) + ", " + std::to_string(length) + " ms");
+            const std::string path = folder.Path(std::string(c.target) + "-out.mpg");
+            const int converted = ExportClip(clipPath, length, c.disc, c.tv, path);
+            ASSERT_GE(converted, 0);
+            // The pictures that start within the clip.
+            const std::size_t expected =
+                length ? static_cast<std::size_t>(std::ceil(length * fps / 1000.0 - 1e-9)) : clipPictures.size();
+            const auto streams = ProbeStreams(path);
+            const auto* video = StreamOf(streams, "video");
+            ASSERT_TRUE(video);
+            EXPECT_EQ(video->at("nb_read_frames"), std::to_string(expected));
+            const std::vector<Bytes> pictures = DecodedPictures(path, folder.Path("out.gray"));
+            ASSERT_EQ(pictures.size(), expected);
+            for (std::size_t i = 0; i < pictures.size(); ++i)
+                EXPECT_EQ(NearestPicture(pictures[i], clipPictures), i);
+            if (length == 0) {
+                EXPECT_EQ(converted, 0);
+                auto coded = [&](const std::string& from, const std::string& to) {
+                    RunCommand("ffmpeg -nostdin -loglevel error -y -i " + ShellQuote(from) +
+                               " -an -c:v copy -f mpeg2video " + ShellQuote(to));
+                    return PicturesOf(FileBytes(to));
+                };
+                const std::vector<Bytes> original = coded(clipPath, folder.Path("clip.m2v"));
+                const std::vector<Bytes> copied = coded(path, folder.Path("out.m2v"));
+                ASSERT_EQ(copied.size(), original.size());
+                for (std::size_t i = 0; i < original.size(); ++i)
+                    EXPECT_TRUE(copied[i] == original[i]) << "picture " << i;
+            }
+            const auto spans = StreamSpans(path);
+            ASSERT_EQ(spans.size(), 2u);
+            const double pictureSpan = spans.at("video").second - spans.at("video").first;
+            const double soundSpan = spans.at("audio").second - spans.at("audio").first;
+            EXPECT_NEAR(soundSpan, pictureSpan, 1152.0 / c.rate + 1e-3)
+                << "pictures " << pictureSpan << " s, sound " << soundSpan << " s";
+            const std::string dir = folder.Path(std::string(c.target) + std::to_string(length));
+            std::filesystem::create_directories(dir);
+            ExpectToolsAccept(path, c.disc, c.tv, dir);
+        }
+    }
+}
+
+// A clip of the other TV system is coded again, never copied: a PAL disc holds only PAL pictures
+// and an NTSC disc only NTSC ones, at the kind's size, for the clip's whole length.
+TEST(MovieOutputJob, AClipOfTheOtherTvSystemIsCodedAgain)
+{
+    CTempFolder folder;
+    for (const SDiscClip& c : kDiscClips) {
+        SCOPED_TRACE(c.target);
+        const std::string clipPath = MakeDiscClip(folder, c);
+        ASSERT_FALSE(clipPath.empty());
+        const int tv = c.tv == kTvPal ? kTvNtsc : kTvPal;
+        MediaFormat format;
+        ASSERT_TRUE(MovieFormatOf(c.disc, tv, &format));
+        const std::string path = folder.Path(std::string(c.target) + "-other.mpg");
+        EXPECT_GT(ExportClip(clipPath, 0, c.disc, tv, path), 0);
+        const auto streams = ProbeStreams(path);
+        const auto* video = StreamOf(streams, "video");
+        ASSERT_TRUE(video);
+        EXPECT_EQ(video->at("r_frame_rate"), tv == kTvPal ? "25/1" : "30000/1001");
+        EXPECT_EQ(std::stoi(video->at("width")), format.width);
+        EXPECT_EQ(std::stoi(video->at("height")), format.height);
+        EXPECT_NEAR(std::stoi(video->at("nb_read_frames")), 2.0 * format.frameRate, 1.0);
     }
 }

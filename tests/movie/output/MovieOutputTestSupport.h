@@ -122,7 +122,7 @@ inline std::vector<std::map<std::string, std::string>> ProbeStreams(const std::s
 {
     const std::string text = RunCommand("ffprobe -v error -count_frames -count_packets -show_entries "
                                         "stream=codec_type,codec_name,width,height,sample_rate,nb_read_frames,"
-                                        "nb_read_packets,id -of compact=p=0 " +
+                                        "nb_read_packets,id,r_frame_rate -of compact=p=0 " +
                                         ShellQuote(path));
     std::vector<std::map<std::string, std::string>> streams;
     std::istringstream lines(text);
