@@ -847,15 +847,12 @@ void CBrowseViewBase::OnTimer(UINT_PTR id)
         return;
     }
     if (id == kDragScrollTimer) {
-            if (!dragScrollDirection || !g_mediaDragActive) {
+        const int direction = g_mediaDragActive ? dragScroll.Tick(*this) : 0;
+        if (!direction) {
             StopDragScroll();
             return;
         }
-        if (dragScrollSecond) {
-            dragScrollSecond = 0;
-            SetTimer(kDragScrollTimer, 220);
-        }
-        SendMessage(WM_VSCROLL, dragScrollDirection < 0 ? SB_LINEUP : SB_LINEDOWN, 0);
+        SendMessage(WM_VSCROLL, direction < 0 ? SB_LINEUP : SB_LINEDOWN, 0);
         // The mark follows the groups that came under the resting pointer.
         POINT cursor{};
         ::GetCursorPos(&cursor);
@@ -873,30 +870,15 @@ void CBrowseViewBase::OnTimer(UINT_PTR id)
 
 void CBrowseViewBase::DragScrollAt(POINT point)
 {
-    RECT client{};
-    GetClientRect(&client);
-    int direction = 0;
-    if (point.y >= 0 && point.y < kDragScrollInset)
-        direction = -1;
-    else if (point.y >= client.bottom - kDragScrollInset && point.y < client.bottom)
-        direction = 1;
-    if (!direction || !g_mediaDragActive) {
-        StopDragScroll();
-        return;
-    }
-    if (!dragScrollDirection) {
-        dragScrollSecond = 1;
-        SetTimer(kDragScrollTimer, 400);
-    }
-    dragScrollDirection = direction;
+    if (g_mediaDragActive)
+        dragScroll.At(*this, point);
+    else
+        dragScroll.Stop(*this);
 }
 
 void CBrowseViewBase::StopDragScroll()
 {
-    if (dragScrollDirection)
-        KillTimer(kDragScrollTimer);
-    dragScrollDirection = 0;
-    dragScrollSecond = 1;
+    dragScroll.Stop(*this);
 }
 
 LRESULT CBrowseViewBase::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)

@@ -12,6 +12,7 @@
 #include "Main/browser/host/CellPreview.h"
 #include "Main/browser/views/BrowseGeometry.h"
 #include "Main/browser/views/ScrollBaseView.h"
+#include "Main/ui/controls/DragEdgeScroll.h"
 
 #include <deque>
 #include <memory>
@@ -40,7 +41,6 @@ public:
     static constexpr UINT_PTR kResumeTimer = 100;
     // Scrolls the view a line while the media dragged in it rest near its top or bottom edge.
     static constexpr UINT_PTR kDragScrollTimer = 101;
-    static constexpr int kDragScrollInset = 11;
     static constexpr UINT_PTR kBandScrollTimer = 123;
     // Starts the in-cell preview a moment after the click that made it.
     static constexpr UINT_PTR kPreviewTimer = 124;
@@ -222,8 +222,7 @@ protected:
     std::unique_ptr<CGraphButton> movieButton;
     int dragAllowed = 1;
     int markPosition = -1;
-    int dragScrollDirection = 0;
-    int dragScrollSecond = 1;
+    CDragEdgeScroll dragScroll{kDragScrollTimer};
     int markGroup = -1;
     int clickPending = 0;
     int tracking = 0;

@@ -16,6 +16,7 @@
 #include "Main/sequence/model/project/StoryProjectSettings.h"
 #include "Main/sequence/model/timeline/StoryTimeline.h"
 #include "Main/sequence/storyboard/StoryboardGeometry.h"
+#include "Main/ui/controls/DragEdgeScroll.h"
 #include "Platform/ui/windows/Wnd.h"
 
 #include <functional>
@@ -189,11 +190,9 @@ private:
     // A drag resting near the top or bottom edge scrolls a row at a time: the first after 400 ms,
     // then every 220 ms, until it leaves the edge or the view.
     static constexpr UINT_PTR kDragScrollTimer = 101;
-    static constexpr int kDragScrollInset = 11;
-    void DragScrollAt(POINT point);
-    void StopDragScroll();
-    int m_dragScrollDirection = 0;
-    bool m_dragScrollSecond = true;
+    void DragScrollAt(POINT point) { m_dragScroll.At(*this, point); }
+    void StopDragScroll() { m_dragScroll.Stop(*this); }
+    CDragEdgeScroll m_dragScroll{kDragScrollTimer};
 
     // ISequenceWatcher: posts UM_CLIP_SELECTED to the view.
     void PlayingClipChanged(int index, int part) override;

@@ -290,45 +290,11 @@ void CStoryboardView::OnMouseMove(UINT flags, POINT point)
     Invalidate();
 }
 
-void CStoryboardView::DragScrollAt(POINT point)
-{
-    RECT client{};
-    GetClientRect(&client);
-    int direction = 0;
-    if (point.y >= 0 && point.y < kDragScrollInset)
-        direction = -1;
-    else if (point.y >= client.bottom - kDragScrollInset && point.y < client.bottom)
-        direction = 1;
-    if (!direction) {
-        StopDragScroll();
-        return;
-    }
-    if (!m_dragScrollDirection) {
-        m_dragScrollSecond = true;
-        SetTimer(kDragScrollTimer, 400);
-    }
-    m_dragScrollDirection = direction;
-}
-
-void CStoryboardView::StopDragScroll()
-{
-    if (m_dragScrollDirection)
-        KillTimer(kDragScrollTimer);
-    m_dragScrollDirection = 0;
-}
-
 void CStoryboardView::OnTimer(UINT_PTR id)
 {
     if (id == kDragScrollTimer) {
-        if (!m_dragScrollDirection) {
-            StopDragScroll();
-            return;
-        }
-        if (m_dragScrollSecond) {
-            m_dragScrollSecond = false;
-            SetTimer(kDragScrollTimer, 220);
-        }
-        SendMessage(WM_VSCROLL, m_dragScrollDirection < 0 ? SB_LINEUP : SB_LINEDOWN, 0);
+        if (const int direction = m_dragScroll.Tick(*this))
+            SendMessage(WM_VSCROLL, direction < 0 ? SB_LINEUP : SB_LINEDOWN, 0);
         return;
     }
     if (id != kLassoTimer)
