@@ -77,6 +77,7 @@ bool ResolveAll(SBinding& b, std::string* missing)
                Resolve(m, "burn_track_free", &c.trackFree, missing) &
                Resolve(m, "burn_track_define_data", &c.defineData, missing) &
                Resolve(m, "burn_track_set_source", &c.setSource, missing) &
+               Resolve(m, "burn_track_get_sectors", &c.trackSectors, missing) &
                Resolve(m, "burn_session_add_track", &c.addTrack, missing) &
                Resolve(m, "burn_source_free", &c.sourceFree, missing) &
                Resolve(m, "burn_write_opts_new", &c.optsNew, missing) &
@@ -84,6 +85,7 @@ bool ResolveAll(SBinding& b, std::string* missing)
                Resolve(m, "burn_write_opts_auto_write_type", &c.autoWriteType, missing) &
                Resolve(m, "burn_write_opts_set_perform_opc", &c.setPerformOpc, missing) &
                Resolve(m, "burn_write_opts_set_underrun_proof", &c.setUnderrunProof, missing) &
+               Resolve(m, "burn_write_opts_set_force", &c.setForce, missing) &
                Resolve(m, "burn_disc_write", &c.write, missing);
     m = b.iso;
     all = all & Resolve(m, "iso_init", &c.isoInit, missing) & Resolve(m, "iso_finish", &c.isoFinish, missing) &

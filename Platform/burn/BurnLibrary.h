@@ -46,6 +46,7 @@ struct SBurnCalls
     decltype(&burn::burn_track_free) trackFree;
     decltype(&burn::burn_track_define_data) defineData;
     decltype(&burn::burn_track_set_source) setSource;
+    decltype(&burn::burn_track_get_sectors) trackSectors;
     decltype(&burn::burn_session_add_track) addTrack;
     decltype(&burn::burn_source_free) sourceFree;
     decltype(&burn::burn_write_opts_new) optsNew;
@@ -53,6 +54,7 @@ struct SBurnCalls
     decltype(&burn::burn_write_opts_auto_write_type) autoWriteType;
     decltype(&burn::burn_write_opts_set_perform_opc) setPerformOpc;
     decltype(&burn::burn_write_opts_set_underrun_proof) setUnderrunProof;
+    decltype(&burn::burn_write_opts_set_force) setForce;
     decltype(&burn::burn_disc_write) write;
 
     decltype(&iso_init) isoInit;

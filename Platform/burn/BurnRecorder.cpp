@@ -50,6 +50,12 @@ std::string& TestDrive()
     return path;
 }
 
+std::int64_t& TestDriveCapacity()
+{
+    static std::int64_t bytes = 0;
+    return bytes;
+}
+
 // Runs a blocking call on a worker while the UI keeps drawing.
 template <typename Call>
 auto OffThread(Call call)
@@ -67,6 +73,14 @@ std::string Trimmed(const char* text, std::size_t size)
     while (!s.empty() && s.back() == ' ')
         s.pop_back();
     return s;
+}
+
+// The raw 2352-byte sectors of a Video CD image (0 when it cannot be read).
+std::int64_t ImageSectors(const std::string& path)
+{
+    std::error_code error;
+    const std::uintmax_t bytes = std::filesystem::file_size(path, error);
+    return error ? 0 : static_cast<std::int64_t>(bytes / 2352);
 }
 
 bool IsImageAddress(const std::string& address) { return address.compare(0, 6, "stdio:") == 0; }
@@ -123,6 +137,7 @@ std::string BurnLogFolder()
 }
 void SetRecorderTestDrive(const std::string& path) { TestDrive() = path; }
 const std::string& RecorderTestDrive() { return TestDrive(); }
+void SetRecorderTestDriveCapacity(std::int64_t bytes) { TestDriveCapacity() = bytes; }
 
 CBurnRecorder::CBurnRecorder() = default;
 
@@ -269,12 +284,41 @@ const SDiscInfo* CBurnRecorder::GetDiscInfo()
     m_disc.writable = status == BURN_DISC_BLANK || status == BURN_DISC_APPENDABLE ? 1 : 0;
     m_disc.erasable = m_calls->discErasable(m_drive) ? 1 : 0;
     m_disc.trackCount = status == BURN_DISC_BLANK ? 0 : 1;
-    m_disc.freeBlocks = m_disc.writable ? m_calls->availableSpace(m_drive, nullptr) / 2048 : 0;
+    m_disc.freeBlocks = m_disc.writable ? FreeBlocks(nullptr) : 0;
     int profile = 0;
     char name[80] = "";
     if (m_calls->discProfile(m_drive, &profile, name) > 0)
         m_disc.profile = name;
     return &m_disc;
+}
+
+std::int64_t CBurnRecorder::FreeBlocks(burn_write_opts* options) const
+{
+    std::int64_t blocks = m_calls->availableSpace(m_drive, options) / 2048;
+    const std::int64_t test = TestDriveCapacity() / 2048;
+    if (test > 0 && !TestDrive().empty() && m_selected >= 0 && m_selected < static_cast<int>(m_drives.size()) &&
+        m_drives[static_cast<std::size_t>(m_selected)].address == "stdio:" + TestDrive())
+        blocks = std::min(blocks, test);
+    return blocks;
+}
+
+bool CBurnRecorder::MayWrite(std::int64_t sectors, burn_write_opts* options, bool* overburn)
+{
+    *overburn = false;
+    if (!m_drive)
+        return true;
+    const burn_disc_status status = m_calls->discStatus(m_drive);
+    // A medium that takes no write has no capacity to weigh: the write itself says why it fails.
+    if (status != BURN_DISC_BLANK && status != BURN_DISC_APPENDABLE)
+        return true;
+    if (sectors <= FreeBlocks(options))
+        return true;
+    if (m_progress && m_progress->AllowOverburn()) {
+        *overburn = true;
+        return true;
+    }
+    m_abort = true;
+    return false;
 }
 
 void CBurnRecorder::ApplySpeed()
@@ -352,7 +396,14 @@ int CBurnRecorder::BurnFolder(const std::string& folder)
                 options) {
                 c.setPerformOpc(options, 0);
                 c.setUnderrunProof(options, 1);
-                if (c.autoWriteType(options, disc, reasons, 0) != BURN_WRITE_NONE) {
+                bool overburn = false;
+                if (!MayWrite(c.trackSectors(track), options, &overburn)) {
+                    result = kBurnAborted;
+                } else if (c.autoWriteType(options, disc, reasons, 0) != BURN_WRITE_NONE) {
+                    // libburn bounds no CD write by the medium's nominal size; forced, its checks
+                    // let the write start, and the drive decides how far it gets.
+                    if (overburn)
+                        c.setForce(options, 1);
                     ApplySpeed();
                     if (m_progress)
                         m_progress->SetText("Writing the disc");
@@ -538,6 +589,7 @@ int CBurnRecorder::Burn()
         return kBurnFailed;
     }
     int result = kBurnFailed;
+    bool overburn = false;
     const std::string layout = VideoCdLayout(m_compilation, m_volumeName);
     if (layout.empty()) {
         m_failure = "a Video CD needs a movie";
@@ -553,6 +605,8 @@ int CBurnRecorder::Burn()
             result = kBurnAborted;
         } else if (made != 0) {
             ToolFailed("vcdxbuild", work, made);
+        } else if (!MayWrite(ImageSectors(work + "/videocd.bin"), nullptr, &overburn)) {
+            result = kBurnAborted;
         } else if (IsImageAddress(address)) {
             // cdrdao writes only to a drive: an image file takes the image as the disc would hold it.
             if (m_progress)
@@ -563,9 +617,12 @@ int CBurnRecorder::Burn()
             Release(0);
             if (m_progress)
                 m_progress->SetText("Writing the disc");
-            const int written = RunTool({"cdrdao", "write", "--device", DeviceOf(address), "--speed",
-                                         std::to_string(SelectedSpeed()), "videocd.cue"},
-                                        work, 1);
+            std::vector<std::string> arguments = {"cdrdao", "write", "--device", DeviceOf(address), "--speed",
+                                                  std::to_string(SelectedSpeed())};
+            if (overburn)
+                arguments.push_back("--overburn");
+            arguments.push_back("videocd.cue");
+            const int written = RunTool(arguments, work, 1);
             result = written == 0 ? 0 : kBurnFailed;
             if (written != 0)
                 ToolFailed("cdrdao", work, written);

@@ -11,6 +11,7 @@ struct SBurnCalls;
 namespace burn {
 struct burn_drive;
 struct burn_drive_info;
+struct burn_write_opts;
 } // namespace burn
 
 class CBurnRecorder : public CDiscRecorder
@@ -39,6 +40,11 @@ private:
     bool Grab(const std::string& address, int load);
     void Release(int eject);
     void ApplySpeed();
+    // 2048-byte blocks the medium still takes (with those write options, or none).
+    std::int64_t FreeBlocks(burn::burn_write_opts* options) const;
+    // Whether a disc of that many sectors is written: at once when the medium holds it, else when
+    // the progress allows overburning (then overburn is set); a refusal sets the abort flag.
+    bool MayWrite(std::int64_t sectors, burn::burn_write_opts* options, bool* overburn);
     // Polls the drive until libburn's worker is idle, reporting progress; false when stopped.
     void WaitIdle(bool cancellable);
     // Runs a tool and waits for it while the progress is polled; its exit code (-1 not run, with

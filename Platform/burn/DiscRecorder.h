@@ -62,6 +62,9 @@ public:
     // done of total; false when the user asked to stop (and confirmed it).
     virtual bool SetPos(std::uint32_t done, std::uint32_t total) = 0;
     virtual void SetText(const std::string& text) = 0;
+    // Asked when the disc to be written is larger than the medium holds: true writes it anyway
+    // (overburning), false writes nothing. Nobody to ask: nothing is written.
+    virtual bool AllowOverburn() { return false; }
 };
 
 // Results of Init.
@@ -177,6 +180,8 @@ void SetRecorderPump(std::function<void()> pump);
 // sheet beside it (CueSheetPathOf).
 void SetRecorderTestDrive(const std::string& path);
 const std::string& RecorderTestDrive();
+// Tests: how many bytes the test drive's medium holds (0: as many as its file system has free).
+void SetRecorderTestDriveCapacity(std::int64_t bytes);
 // The cue sheet written beside a Video CD image: its name with ".cue" for its extension
 // ("disc.bin": "disc.cue", which the CD readers pair with it), or with ".cue" added.
 std::string CueSheetPathOf(const std::string& image);

@@ -1,6 +1,14 @@
 #include "Main/ui/dialogs/DiscBurnProgress.h"
 
+#include "Main/core/resources/AppResources.h"
 #include "Main/core/util/MyError.h"
+#include "Platform/ui/dialogs/MessageBox.h"
+
+namespace {
+
+constexpr unsigned kOverburnQuestionText = 18021;
+
+} // namespace
 
 CDiscBurnProgress::CDiscBurnProgress(HWND owner, int captionId, int questionId)
 {
@@ -27,4 +35,12 @@ void CDiscBurnProgress::SetText(const std::string& text)
 {
     if (m_window)
         m_window->SetText(text.c_str(), 1);
+}
+
+bool CDiscBurnProgress::AllowOverburn()
+{
+    if (!m_window)
+        return false;
+    return MessageBoxA(m_window->GetHwnd(), UiText(kOverburnQuestionText).c_str(), "Tavelor",
+                       MB_YESNO | MB_ICONWARNING) == IDYES;
 }

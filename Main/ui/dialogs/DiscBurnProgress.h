@@ -18,6 +18,8 @@ public:
 
     bool SetPos(std::uint32_t done, std::uint32_t total) override;
     void SetText(const std::string& text) override;
+    // The overburn question, Yes/No over the popup.
+    bool AllowOverburn() override;
 
 private:
     std::unique_ptr<CProgressWindow> m_window;

@@ -27,6 +27,18 @@ public:
     std::string texts;
 };
 
+// A progress that answers the overburn question as told and counts the times it was asked.
+class CAnsweringProgress : public CCountingProgress
+{
+public:
+    explicit CAnsweringProgress(bool yes) : m_yes(yes) {}
+    bool AllowOverburn() override { ++asked; return m_yes; }
+    int asked = 0;
+
+private:
+    bool m_yes;
+};
+
 std::string Noise(std::size_t size, unsigned seed)
 {
     std::mt19937 random(seed);
@@ -304,4 +316,88 @@ TEST(DiscRecorder, VideoCdVolumeIds)
     EXPECT_EQ(VideoCdVolumeId("***"), "VIDEOCD");
     EXPECT_EQ(VideoCdVolumeId(std::string(40, 'a')), std::string(32, 'A'));
     EXPECT_EQ(VideoCdLayout(SCompilation{0, {{"a.mpg", kItemPicture}}}, "x"), "") << "a still alone is no Video CD";
+}
+
+// A disc larger than the medium asks before anything is written: No writes nothing and leaves
+// nothing beside the image; Yes writes the whole disc past the medium's end. A disc that fits, to
+// its last block, asks nothing. Data discs and Video CDs alike.
+TEST(DiscRecorder, DiscLargerThanTheMediumAsksAboutOverburning)
+{
+    CTempFolder folder;
+    std::filesystem::create_directories(folder.Path("staged/Disc"));
+    folder.Put("staged/Disc/a.bin", Noise(300000, 3));
+    folder.Put("staged/Disc/b.bin", Noise(200000, 4));
+    const std::string movie = folder.Path("movie.mpg");
+    ASSERT_EQ(std::system(("ffmpeg -nostdin -loglevel error -y -f lavfi -i testsrc2=duration=1 -f lavfi -i "
+                           "sine=duration=1 -target pal-vcd " + ShellQuote(movie))
+                              .c_str()),
+              0);
+    // The size each disc takes, written once without a limit.
+    std::int64_t sizes[2] = {};
+    for (int vcd = 0; vcd < 2; ++vcd) {
+        const std::string image = folder.Path(vcd ? "measure.bin" : "measure.iso");
+        SImageRecorder holder(image);
+        ASSERT_EQ(holder.recorder.SelectDrive(static_cast<int>(holder.recorder.GetDriveList().size()) - 1), 1);
+        holder.recorder.SetCompilation(SCompilation{0, {{movie, kItemMovie}}});
+        ASSERT_EQ(vcd ? holder.recorder.Burn() : holder.recorder.BurnFolder(folder.Path("staged")), 0)
+            << holder.recorder.LastFailure();
+        // A Video CD's raw sectors count as one block each on the medium.
+        sizes[vcd] = static_cast<std::int64_t>(std::filesystem::file_size(image)) / (vcd ? 2352 : 2048) * 2048;
+        std::filesystem::remove(image);
+        std::filesystem::remove(CueSheetPathOf(image));
+    }
+    struct SCase
+    {
+        const char* name;
+        int vcd;
+        std::int64_t lessThanTheDisc; // the medium's capacity is the disc's size less this
+        bool yes;
+        int asked;
+        int result;
+    } cases[] = {
+        {"data fits exactly", 0, 0, false, 0, 0},
+        {"data one block over, no", 0, 2048, false, 1, kBurnAborted},
+        {"data far over, yes", 0, 200000, true, 1, 0},
+        {"vcd fits exactly", 1, 0, false, 0, 0},
+        {"vcd one block over, no", 1, 2048, false, 1, kBurnAborted},
+        {"vcd one block over, yes", 1, 2048, true, 1, 0},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string image = folder.Path(c.vcd ? "out/disc.bin" : "out/disc.iso");
+        std::filesystem::create_directories(folder.Path("out"));
+        SetRecorderTestDriveCapacity(sizes[c.vcd] - c.lessThanTheDisc);
+        SImageRecorder holder(image);
+        CDiscRecorder& recorder = holder.recorder;
+        ASSERT_EQ(recorder.SelectDrive(static_cast<int>(recorder.GetDriveList().size()) - 1), 1);
+        const SDiscInfo* disc = recorder.GetDiscInfo();
+        ASSERT_NE(disc, nullptr);
+        EXPECT_EQ(disc->freeBlocks, (sizes[c.vcd] - c.lessThanTheDisc) / 2048);
+        recorder.SetCompilation(SCompilation{0, {{movie, kItemMovie}}});
+        CAnsweringProgress progress(c.yes);
+        recorder.SetCallback(&progress);
+        const int result = c.vcd ? recorder.Burn() : recorder.BurnFolder(folder.Path("staged"));
+        recorder.SetCallback(nullptr);
+        SetRecorderTestDriveCapacity(0);
+        EXPECT_EQ(progress.asked, c.asked);
+        EXPECT_EQ(result, c.result) << recorder.LastFailure();
+        if (result == kBurnAborted) {
+            EXPECT_TRUE(recorder.LastFailure().empty()) << recorder.LastFailure();
+            EXPECT_TRUE(std::filesystem::is_empty(folder.Path("out")));
+        } else {
+            // The whole disc, past the medium's end where it was allowed.
+            const std::int64_t written = static_cast<std::int64_t>(std::filesystem::file_size(image));
+            EXPECT_EQ(written / (c.vcd ? 2352 : 2048) * 2048, sizes[c.vcd]);
+            if (c.vcd) {
+                EXPECT_NE(RunCommand("vcd-info --no-banner -c " + ShellQuote(CueSheetPathOf(image)) + " 2>&1")
+                              .find("SEQUENCE[0]"),
+                          std::string::npos);
+            } else {
+                const std::string listing =
+                    RunCommand("xorriso -indev " + ShellQuote(image) + " -find / -type f 2>/dev/null");
+                EXPECT_NE(listing.find("/Disc/b.bin"), std::string::npos) << listing;
+            }
+        }
+        std::filesystem::remove_all(folder.Path("out"));
+    }
 }

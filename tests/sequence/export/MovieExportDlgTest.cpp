@@ -321,6 +321,62 @@ TEST_F(MovieExportDlgTest, AFailedBurnShowsTheToolsReason)
     EXPECT_TRUE(std::filesystem::exists(folder.Path("data/Dravisk/BurnLogs/vcdxbuild.log")));
 }
 
+// A movie larger than the disc in the recorder: the overburn question comes before anything is
+// written. No leaves no image and no cue sheet and says the disc was not burnt; Yes burns it.
+TEST_F(MovieExportDlgTest, AMovieLargerThanTheDiscAsksAboutOverburning)
+{
+    const std::string question =
+        "Sorry, this compilation contains too much data to fit on the CD\nwith respect to the normal CD capacity. "
+        "Do you want to try\noverburn writing at your own risk (this might cause read\nerrors at the end of the CD "
+        "or might even damage your recorder)?\n\nNote: It is also possible, that SCSI/Atapi errors occur at the "
+        "end\nof the simulation or burning. Even in this case there is a certain\nchance, that the CD is "
+        "readable.\n";
+    const std::string picture = Picture();
+    for (const int answer : {IDNO, IDYES}) {
+        SCOPED_TRACE(answer == IDYES ? "yes" : "no");
+        const std::string image = folder.Path("disc.bin");
+        SetRecorderTestDrive(image);
+        SetRecorderTestDriveCapacity(10 * 2048);
+        ResetDiscRecorder();
+        g_messages.clear();
+        g_answer = answer;
+        CStoryTimeline timeline;
+        auto clip = std::make_unique<CImageClip>(picture.c_str());
+        clip->length = 1000;
+        timeline.InsertClip(std::move(clip), 0);
+        CExportDlg dialog(nullptr, &timeline);
+        Run(dialog, [&] {
+            Choose(dialog, 4304, 1);
+            dialog.CheckDlgButton(4307, BST_UNCHECKED);
+            dialog.CheckDlgButton(4308, BST_CHECKED);
+            dialog.SendMessage(WM_COMMAND, MAKEWPARAM(4308, BN_CLICKED), 0);
+            QTimer::singleShot(0, [&] {
+                (void)PumpMessagesUntil([] { return dynamic_cast<CBurningDlg*>(GetActiveModalWindow()); }, 2000);
+                auto* burning = dynamic_cast<CBurningDlg*>(GetActiveModalWindow());
+                ASSERT_NE(burning, nullptr);
+                burning->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, 0), 0);
+            });
+            dialog.SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, 0), 0);
+        });
+        SetRecorderTestDriveCapacity(0);
+        SetRecorderTestDrive("");
+        ResetDiscRecorder();
+        ASSERT_EQ(g_messages.size(), 2u);
+        EXPECT_EQ(g_messages[0], question);
+        const std::string cue = folder.Path("disc.cue");
+        if (answer == IDNO) {
+            EXPECT_NE(g_messages[1].find("could not be burnt"), std::string::npos) << g_messages[1];
+            EXPECT_FALSE(std::filesystem::exists(image));
+            EXPECT_FALSE(std::filesystem::exists(cue));
+        } else {
+            EXPECT_NE(g_messages[1].find("was burnt"), std::string::npos) << g_messages[1];
+            EXPECT_GT(std::filesystem::file_size(image), 10u * 2352);
+            EXPECT_NE(RunCommand("vcd-info --no-banner -c " + ShellQuote(cue) + " 2>&1").find("SEQUENCE[0]"),
+                      std::string::npos);
+        }
+    }
+}
+
 // A file the storyboard itself plays is never written over, even when the user agreed to replace
 // it; the dialog stays open for another name.
 TEST_F(MovieExportDlgTest, RefusesAVideoOfTheStoryboardItself)
