@@ -2,6 +2,7 @@
 
 #include "Main/core/image/RasterImage.h"
 #include "Main/media/readers/MediaSource.h"
+#include "Main/sequence/player/SequencePlayer.h"
 
 #include <vector>
 
@@ -13,18 +14,7 @@ std::unique_ptr<CRasterImage> RenderStoryFrame(CMediaSource& source, std::uint32
 {
     if (width <= 0 || height <= 0)
         return nullptr;
-    MediaFormat request{};
-    request.width = width;
-    request.height = height;
-    request.frameRate = 25.0;
-    request.imageKind = 0;
-    request.sourceKind = 0;
-    request.streamKind = -1;
-    request.tvStandard = 1;
-    request.channels = 2;
-    request.sampleRate = 48000;
-    request.bits = 16;
-    request.audioKind = 2;
+    MediaFormat request = PlayerRequest(width, height);
     source.Close();
     std::unique_ptr<CRasterImage> frame;
     // The storyboard's own mode: pictures keep the project's shape.

@@ -67,24 +67,30 @@ void CSequencePlayer::StopThread()
     m_thread.join();
 }
 
+MediaFormat PlayerRequest(int width, int height)
+{
+    MediaFormat request{};
+    request.width = width;
+    request.height = height;
+    request.frameRate = 25.0;
+    request.imageKind = 0;
+    request.sourceKind = 0;
+    request.streamKind = -1;
+    request.tvStandard = 1;
+    request.channels = 2;
+    request.sampleRate = 48000;
+    request.bits = 16;
+    request.audioKind = 2;
+    return request;
+}
+
 int CSequencePlayer::OpenSource(int draw)
 {
     if (m_opened)
         return 1;
     if (!m_source)
         return 0;
-    m_request = MediaFormat{};
-    m_request.width = m_outputWidth;
-    m_request.height = m_outputHeight;
-    m_request.frameRate = 25.0;
-    m_request.imageKind = 0;
-    m_request.sourceKind = 0;
-    m_request.streamKind = -1;
-    m_request.tvStandard = 1;
-    m_request.channels = 2;
-    m_request.sampleRate = 48000;
-    m_request.bits = 16;
-    m_request.audioKind = 2;
+    m_request = PlayerRequest(m_outputWidth, m_outputHeight);
     if (!m_source->Open(eOpenPreview, &m_request, 0, 0xFFFFFFFFu, nullptr, nullptr) ||
         !m_source->Prepare(0, m_position.load(), m_mode, 0))
         return 0;

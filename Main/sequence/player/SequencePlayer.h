@@ -26,6 +26,10 @@ class CMediaSequence;
 class CSequenceMusicPlayer;
 class IPlayerOwner;
 
+// What a player asks of its source: pictures of the given size at 25 a second, 48 kHz 16-bit
+// stereo sound.
+MediaFormat PlayerRequest(int width, int height);
+
 class CSequencePlayer
 {
 public:

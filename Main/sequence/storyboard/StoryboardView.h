@@ -227,6 +227,8 @@ private:
     void MarkAlbumTarget(int part, int index);
     std::uint32_t TransitionLength() const;
     void ShowCannotPlaceTransition();
+    // The transition now at slot s (of `clips` clips) becomes the selection and the focus, and is shown.
+    void FocusTransitionAt(int s, int clips);
 
     std::unique_ptr<CStoryTimeline> m_timeline;
     std::unique_ptr<CRasterImage> m_surface;

@@ -11,6 +11,17 @@ bool CStoryboardView::AlbumAppliesToAll(int kind) const
     return (kind == kAlbumEffects ? settings.EffectRepeat : settings.TransitionRepeat) == 1;
 }
 
+void CStoryboardView::FocusTransitionAt(int s, int clips)
+{
+    ClearSelection();
+    m_timeline->SelectCell(std::min(s, clips - 1), 1, s == clips ? kPartTransitionAfter : kPartTransitionBefore);
+    m_selectionCount = 1;
+    m_focus = s;
+    m_focusOnTransition = 1;
+    AfterEdit(true);
+    SeekToFocus();
+}
+
 int CStoryboardView::InsertTransitionAt(int s, int type)
 {
     const int clips = GetClipCount();
@@ -24,13 +35,7 @@ int CStoryboardView::InsertTransitionAt(int s, int type)
         ShowCannotPlaceTransition();
         return 0;
     }
-    ClearSelection();
-    m_timeline->SelectCell(std::min(s, clips - 1), 1, s == clips ? kPartTransitionAfter : kPartTransitionBefore);
-    m_selectionCount = 1;
-    m_focus = s;
-    m_focusOnTransition = 1;
-    AfterEdit(true);
-    SeekToFocus();
+    FocusTransitionAt(s, clips);
     return 1;
 }
 
@@ -70,13 +75,7 @@ int CStoryboardView::MoveTransition(int s)
         ShowCannotPlaceTransition();
         return 0;
     }
-    ClearSelection();
-    m_timeline->SelectCell(std::min(s, clips - 1), 1, s == clips ? kPartTransitionAfter : kPartTransitionBefore);
-    m_selectionCount = 1;
-    m_focus = s;
-    m_focusOnTransition = 1;
-    AfterEdit(true);
-    SeekToFocus();
+    FocusTransitionAt(s, clips);
     return 1;
 }
 
