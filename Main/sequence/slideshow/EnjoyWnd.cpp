@@ -135,6 +135,9 @@ BOOL CEnjoyWnd::StartShow(CWnd* frame, std::vector<SSlideSource> media, int star
     UpdateWindow();
     if (m_playing && m_player)
         m_player->Play();
+    // The bar's two seconds count from here too: drawing the first slide and the strip may take
+    // longer than that, and the bar would slide away before it was ever seen.
+    SetTimer(kHideTimer, static_cast<UINT>(m_hideDelay * 1000));
     return TRUE;
 }
 
@@ -189,7 +192,6 @@ int CEnjoyWnd::OnCreate()
     UpdatePlainButton();
     ChangeDuration(false, true);
     m_show->SetFocus();
-    SetTimer(kHideTimer, static_cast<UINT>(m_hideDelay * 1000));
     return 0;
 }
 
