@@ -133,6 +133,9 @@ BOOL CEnjoyWnd::StartShow(CWnd* frame, std::vector<SSlideSource> media, int star
         PlaceBar(true);
     // The show plays from its window's first paint (RedrawFrame), when the first picture reaches
     // the screen: the desktop maps a full-screen window late, later still on a busy machine.
+    // The bar's two seconds count from here: making the show may take longer than that, and the
+    // bar would slide away before it was ever seen.
+    SetTimer(kHideTimer, static_cast<UINT>(m_hideDelay * 1000));
     return TRUE;
 }
 
@@ -187,7 +190,6 @@ int CEnjoyWnd::OnCreate()
     UpdatePlainButton();
     ChangeDuration(false, true);
     m_show->SetFocus();
-    SetTimer(kHideTimer, static_cast<UINT>(m_hideDelay * 1000));
     return 0;
 }
 
