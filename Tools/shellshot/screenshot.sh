@@ -695,30 +695,30 @@ story_pane_steps() {
       xdotool mousemove --window "$window" 120 175 click 1 ;;
     storytransitions)
       # The second clip, the transitions tab, a transition picked and added in front of the clip.
-      xdotool mousemove --window "$window" 263 549 click 1; sleep 1
+      xdotool mousemove --window "$window" 308 549 click 1; sleep 1
       xdotool mousemove --window "$window" 347 67 click 1; sleep 1
       xdotool mousemove --window "$window" 120 235 click 1; sleep 0.5
       xdotool mousemove --window "$window" 255 438 click 1 ;;
     storytext)
       # The third clip, the text tab, a caption typed and attached to the clip.
-      xdotool mousemove --window "$window" 420 549 click 1; sleep 1
+      xdotool mousemove --window "$window" 488 549 click 1; sleep 1
       xdotool mousemove --window "$window" 270 67 click 1; sleep 1
       xdotool mousemove --window "$window" 200 268 click 1
       xdotool type --delay 40 'Summer by the lake'; sleep 0.5
       xdotool mousemove --window "$window" 255 438 click 1 ;;
     storyclipinfo)
-      xdotool mousemove --window "$window" 105 549 click 1; sleep 1
-      xdotool mousemove --window "$window" 105 549 click 3; sleep 1
+      xdotool mousemove --window "$window" 128 549 click 1; sleep 1
+      xdotool mousemove --window "$window" 128 549 click 3; sleep 1
       xdotool key Up Return ;;
     storyclipdouble)
-      xdotool mousemove --window "$window" 105 549 click 1; sleep 1
-      xdotool mousemove --window "$window" 105 549 click --repeat 2 --delay 60 1 ;;
+      xdotool mousemove --window "$window" 128 549 click 1; sleep 1
+      xdotool mousemove --window "$window" 128 549 click --repeat 2 --delay 60 1 ;;
     storysizerows)
-      xdotool mousemove --window "$window" 105 549 click 1; sleep 1
+      xdotool mousemove --window "$window" 128 549 click 1; sleep 1
       xdotool mousemove --window "$window" 1040 250 click 3; sleep 1
       xdotool key Down Down Return ;;
     storysnapshot)
-      xdotool mousemove --window "$window" 105 549 click 1; sleep 1
+      xdotool mousemove --window "$window" 128 549 click 1; sleep 1
       xdotool mousemove --window "$window" 1040 250 click 3; sleep 1
       xdotool key Up Return ;;
   esac
@@ -800,7 +800,7 @@ xvfb-run -a -s "-screen 0 ${screen}x24" bash -c "
       sleep 2
       if [ -n '$album_drop' ]; then
         # A transition pressed and carried in steps onto the second clip's slot.
-        set -- ${SHOT_DRAG_FROM:-125 309} ${SHOT_DROP_AT:-184 549}
+        set -- ${SHOT_DRAG_FROM:-125 309} ${SHOT_DROP_AT:-218 549}
         xdotool mousemove --window \$window \$1 \$2 mousedown 1
         sleep 0.3
         for step in 1 2 3 4 5 6 7 8; do
@@ -849,15 +849,15 @@ xvfb-run -a -s "-screen 0 ${screen}x24" bash -c "
       xdotool mousemove --window \$window 627 616 click 1
       sleep 3
       # The context menu of the first clip: Apply the Transition Album to All.
-      xdotool mousemove --window \$window 80 690 click 3
+      xdotool mousemove --window \$window 128 549 click 3
       sleep 1
       for key in Down Down Down Down Down Down Down Down Down Return; do xdotool key \$key; sleep 0.2; done
       sleep 2
       # The third clip shown in the player, then a lasso held over the last clips.
-      xdotool mousemove --window \$window 416 677 click 1
+      xdotool mousemove --window \$window 488 549 click 1
       sleep 2
-      xdotool mousemove --window \$window 1230 700 mousedown 1 mousemove --window \$window 500 660 sleep 0.5 \
-        mousemove --window \$window 300 650
+      xdotool mousemove --window \$window 1230 700 mousedown 1 mousemove --window \$window 500 565 sleep 0.5 \
+        mousemove --window \$window 300 560
       sleep 1
     fi
   fi

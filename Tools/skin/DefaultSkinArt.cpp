@@ -1483,7 +1483,8 @@ void DrawStoryboardArt()
     SaveUi("storyrectback1", StoryCell(104, 80, false));
     SaveUi("storyrectback2", StoryCell(104, 80, true));
     SaveUi("storyfilm", FilmStrip(24, 12));
-    SaveUi("storytrans", TransitionSlot(34, 40));
+    // A transition's picture (66 x 50) fills the slot.
+    SaveUi("storytrans", TransitionSlot(66, 50));
     SaveUi("effect_normal", Marker(false, false));
     SaveUi("effect_highlight", Marker(false, true));
     SaveUi("text_normal", Marker(true, false));

@@ -8,6 +8,10 @@
 
 #include "Platform/base/WinTypes.h"
 
+// A transition's picture in the editor: the slot ("storytrans") is made to hold it.
+constexpr int kTransitionPictureWidth = 66;
+constexpr int kTransitionPictureHeight = 50;
+
 struct SStoryMetrics
 {
     int mode = 1;

@@ -91,7 +91,7 @@ void CStoryboardView::SetMode(int mode)
     };
     if (mode == 2) {
         size("storyrectback2", &m.cellWidth, &m.cellHeight, 104, 80);
-        size("storytrans", &m.transitionWidth, &m.transitionHeight, 34, 40);
+        size("storytrans", &m.transitionWidth, &m.transitionHeight, kTransitionPictureWidth, kTransitionPictureHeight);
         int filmWidth = 0;
         size("storyfilm", &filmWidth, &m.filmHeight, 24, 12);
         size("effect_normal", &m.effectWidth, &m.effectHeight, 18, 14);

@@ -123,19 +123,38 @@ CImageBase* CStoryboardView::TransitionPicture(int type)
                 m_transitionStore.reset();
         }
     }
-    std::unique_ptr<CImageBase>& picture = m_transitionPictures[type];
+    std::unique_ptr<CImageBase> entryPicture;
     auto read = [&](int slot) {
         CResourceAlbumItem entry;
         if (m_transitionStore->Get(slot, &entry) > 0 && entry.storedIndex == type)
-            picture = std::move(entry.picture);
+            entryPicture = std::move(entry.picture);
     };
     // The album keeps its entries in type order; a store made otherwise is searched.
     const int count = m_transitionStore ? m_transitionStore->GetCount() : 0;
     if (type >= 0 && type < count)
         read(type);
-    for (int slot = 0; !picture && slot < count; ++slot)
+    for (int slot = 0; !entryPicture && slot < count; ++slot)
         if (slot != type)
             read(slot);
+    const int w = kTransitionPictureWidth, h = kTransitionPictureHeight;
+    std::unique_ptr<CImageBase>& picture = m_transitionPictures[type];
+    if (entryPicture && entryPicture->width == w && entryPicture->height == h) {
+        picture = std::move(entryPicture);
+        return picture.get();
+    }
+    auto made = std::make_unique<CRasterImage>(w, h, 32);
+    FillImageRect(made.get(), 0, 0, w, h, 0x5A7FB8);
+    if (entryPicture) {
+        DrawImageFitted(made.get(), entryPicture.get(), RECT{0, 0, w, h}, 0x5A7FB8, true);
+    } else {
+        // Without the album's picture the type's mark: its number in dots, so neighbouring types
+        // differ at a glance.
+        const int dots = (type < 0 ? -type : type) % 5 + 1;
+        for (int k = 0; k < dots; ++k)
+            FillImageRect(made.get(), 6 + k * 6, h - 11, 4, 4, 0xFFFFFF);
+        DrawHorizontalLine(made.get(), 8, h / 2, w - 16, 0xFFFFFF);
+    }
+    picture = std::move(made);
     return picture.get();
 }
 
@@ -179,18 +198,23 @@ void CStoryboardView::DrawCell(CImageBase* s, int i, int scroll)
             return;
         const RECT r = CStoryboardGeometry::ToWindow(m_geometry.TransitionSlot(slot, GetClipCount()), scroll);
         t->cellRect = r;
-        FillImageRect(s, r.left + 2, r.top + 2, r.right - r.left - 4, r.bottom - r.top - 4, 0x5A7FB8);
+        // The picture at its own size in the slot; only a skin's slot too small for it shrinks it.
+        // The frame lies around it, in the gaps, so that no edge of the picture is covered.
+        RECT placed = r;
         if (CImageBase* picture = TransitionPicture(t->GetType())) {
-            DrawImageFitted(s, picture, RECT{r.left + 2, r.top + 2, r.right - 2, r.bottom - 2}, -1, false);
-        } else {
-            // Without the album's picture the type's mark: its number in dots, so neighbouring
-            // types differ at a glance.
-            const int dots = t->GetType() % 5 + 1;
-            for (int k = 0; k < dots; ++k)
-                FillImageRect(s, r.left + 5 + k * 5, r.bottom - 9, 3, 3, 0xFFFFFF);
-            DrawHorizontalLine(s, r.left + 6, (r.top + r.bottom) / 2, r.right - r.left - 12, 0xFFFFFF);
+            const int sw = r.right - r.left, sh = r.bottom - r.top;
+            if (picture->width <= sw && picture->height <= sh) {
+                placed.left = r.left + (sw - picture->width) / 2;
+                placed.top = r.top + (sh - picture->height) / 2;
+                placed.right = placed.left + picture->width;
+                placed.bottom = placed.top + picture->height;
+                Blit(s, picture, placed.left, placed.top);
+            } else {
+                DrawImageFitted(s, picture, r, 0x5A7FB8, false);
+            }
         }
-        FrameRect(s, r, t->selected ? kSelectionColour : kTransitionFrame, t->selected ? 3 : 2);
+        FrameRect(s, RECT{placed.left - 1, placed.top - 1, placed.right + 1, placed.bottom + 1},
+                  t->selected ? kSelectionColour : kTransitionFrame, t->selected ? 3 : 2);
     };
     drawTransition(a->inTransition, i);
     if (i == GetClipCount() - 1)

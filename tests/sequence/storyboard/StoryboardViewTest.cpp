@@ -1,5 +1,8 @@
 #include "Main/core/util/AppMessages.h"
+#include "Main/core/image/ImageBase.h"
 #include "Main/effects/captions/CaptionEffectHandle.h"
+#include "Main/library/stores/ThumbnailStore.h"
+#include "Main/sequence/albums/ResourceAlbum.h"
 #include "Main/sequence/model/clips/ClipList.h"
 #include "Main/sequence/model/clips/ImageClip.h"
 #include "Main/sequence/model/clips/TextClip.h"
@@ -96,6 +99,19 @@ struct SView
     void Key(UINT key) { view.SendMessage(WM_KEYDOWN, key, 0); }
     std::vector<int> Selected() const { return view.GetTimeline()->GetSelectedClipIndices(); }
 };
+
+// The colour of a pixel of a 24- or 32-bit picture, 0x00RRGGBB.
+std::uint32_t PixelAt(CImageBase* picture, int x, int y)
+{
+    std::uint8_t* bits = nullptr;
+    std::uint32_t colour = 0xFF000000;
+    if (SUCCEEDED(picture->Lock(&bits)) && bits) {
+        const std::uint8_t* p = bits + static_cast<std::ptrdiff_t>(y) * picture->pitch + x * (picture->bpp / 8);
+        colour = static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[1]) << 8 | p[0];
+    }
+    picture->Unlock();
+    return colour;
+}
 
 } // namespace
 
@@ -633,4 +649,60 @@ TEST(StoryboardPane, OutputButtonsRunTheFramesCommands)
         pane.DestroyWindow();
     }
     SetSkinLayoutFolder(nullptr);
+}
+
+// In the editor a transition shows its album picture whole, 66 x 50 pixels, in the slot in front of
+// its clip, vertically centred on the cell; the selection's frame lies around it, not over it.
+TEST(StoryboardView, TransitionPictureFillsItsSlot)
+{
+    const std::string previousSkin = TestResources().uiFolder;
+    TestResources().uiFolder = TAVELOR_PROGRAM_SKIN;
+    constexpr int kType = 3;
+    CResourceAlbumItem entry;
+    {
+        CThumbnailStore album(TAVELOR_PROGRAM_SKIN "/../AlbumRes0/TransRes", true, true, kAlbumStorePageBits, true);
+        ASSERT_GT(album.Get(kType, &entry), 0);
+    }
+    ASSERT_EQ(entry.storedIndex, kType);
+    ASSERT_TRUE(entry.picture);
+    ASSERT_EQ(entry.picture->width, 66);
+    ASSERT_EQ(entry.picture->height, 50);
+    {
+        SView s(3, 2, 800, 300);
+        s.view.settings.TransDuration = 1000;
+        ASSERT_EQ(s.view.InsertTransitionAt(1, kType), 1);
+        const CStoryboardGeometry& g = s.view.Geometry();
+        const RECT cell = CStoryboardGeometry::ToWindow(g.ClipCell(1), s.view.ScrollPosition());
+        const RECT slot = CStoryboardGeometry::ToWindow(g.TransitionSlot(1, 3), s.view.ScrollPosition());
+        EXPECT_EQ(slot.right - slot.left, 66);
+        EXPECT_EQ(slot.bottom - slot.top, 50);
+        EXPECT_EQ(slot.right + g.GapX(), cell.left);
+        EXPECT_EQ(slot.top - cell.top, (cell.bottom - cell.top - 50) / 2);
+        auto mismatches = [&] {
+            s.view.Compose();
+            int count = 0;
+            for (int y = 0; y < 50; ++y)
+                for (int x = 0; x < 66; ++x)
+                    count += PixelAt(s.view.Surface(), slot.left + x, slot.top + y) != PixelAt(entry.picture.get(), x, y);
+            return count;
+        };
+        int onTransition = 0;
+        ASSERT_EQ(s.view.GetFocus(&onTransition), 1);
+        ASSERT_EQ(onTransition, 1);
+        EXPECT_EQ(mismatches(), 0) << "selected";
+        s.view.ResetSelection();
+        EXPECT_EQ(mismatches(), 0) << "not selected";
+        // A slot without a transition shows the skin's empty slot, as large.
+        const RECT empty = CStoryboardGeometry::ToWindow(g.TransitionSlot(0, 3), s.view.ScrollPosition());
+        auto storytrans = TestResources().LoadSkinImage("storytrans");
+        ASSERT_TRUE(storytrans);
+        ASSERT_EQ(storytrans->width, 66);
+        ASSERT_EQ(storytrans->height, 50);
+        int differ = 0;
+        for (int y = 0; y < 50; ++y)
+            for (int x = 0; x < 66; ++x)
+                differ += PixelAt(s.view.Surface(), empty.left + x, empty.top + y) != PixelAt(storytrans.get(), x, y);
+        EXPECT_EQ(differ, 0);
+    }
+    TestResources().uiFolder = previousSkin;
 }
