@@ -81,8 +81,8 @@ public:
     std::int32_t FindMedia(const std::string& path) override
     {
         std::lock_guard<std::mutex> guard(lock);
-        const auto it = library.find(path);
-        return it == library.end() ? -1 : it->second;
+        const auto it = mediaIds.find(path);
+        return it == mediaIds.end() ? -1 : it->second;
     }
     std::int32_t AddMedia(const std::string& path, bool) override
     {
@@ -97,8 +97,8 @@ public:
                 return -3;
             if (path.find("brief") != std::string::npos)
                 return -4;
-            id = static_cast<std::int32_t>(library.size()) + 100;
-            library[path] = id;
+            id = static_cast<std::int32_t>(mediaIds.size()) + 100;
+            mediaIds[path] = id;
         }
         if (onAdd)
             onAdd(static_cast<int>(added.size()));
@@ -114,7 +114,7 @@ public:
                         std::vector<std::int32_t>& missing, std::vector<const char*>& newPaths) override
     {
         CStringMap index(true);
-        for (const auto& [path, id] : library)
+        for (const auto& [path, id] : mediaIds)
             index.Insert(path.c_str(), id);
         for (const char* path : scanned)
             scannedPaths.insert(path);
@@ -123,7 +123,7 @@ public:
     }
 
     std::mutex lock;
-    std::map<std::string, std::int32_t> library;
+    std::map<std::string, std::int32_t> mediaIds;
     std::set<std::string> blackList;
     std::vector<std::string> added;
     std::set<std::int32_t> hidden;
@@ -193,7 +193,7 @@ TEST(FolderScanJob, TakesWhatFindFinds)
     const std::string listed = temp.Path("home/Pictures/listed.jpg");
     {
         CFakeHost host;
-        host.library[known] = 1;
+        host.mediaIds[known] = 1;
         host.blackList.insert(listed);
         CFolderScanJob job(&host, home, IsTestMediaFile);
         RunToEnd(job, {{home, 1}}, 1);
@@ -204,7 +204,7 @@ TEST(FolderScanJob, TakesWhatFindFinds)
         EXPECT_EQ(host.added.size(), expected.size()) << "each file once";
         EXPECT_TRUE(host.blackList.count(temp.Path("home/Pictures/broken.jpg")));
         EXPECT_EQ(host.hidden.size(), 1u);
-        EXPECT_EQ(host.hidden.count(host.library[temp.Path("home/Pictures/.dot.jpg")]), 1u);
+        EXPECT_EQ(host.hidden.count(host.mediaIds[temp.Path("home/Pictures/.dot.jpg")]), 1u);
         ASSERT_FALSE(host.posts.empty());
         EXPECT_EQ(host.posts.front().message, UM_IMPORT_STARTED);
         EXPECT_EQ(host.posts.back().message, UM_IMPORT_FINISHED);
@@ -213,10 +213,10 @@ TEST(FolderScanJob, TakesWhatFindFinds)
     }
     {
         CFakeHost host;
-        host.library[known] = 1;
-        host.library[temp.Path("home/Pictures/gone.jpg")] = 2;
-        host.library[temp.Path("unplugged/photo.jpg")] = 3;
-        host.library[temp.Path("home/Pictures2/elsewhere.jpg")] = 4;
+        host.mediaIds[known] = 1;
+        host.mediaIds[temp.Path("home/Pictures/gone.jpg")] = 2;
+        host.mediaIds[temp.Path("unplugged/photo.jpg")] = 3;
+        host.mediaIds[temp.Path("home/Pictures2/elsewhere.jpg")] = 4;
         host.blackList.insert(listed);
         CFolderScanJob job(&host, home, IsTestMediaFile);
         RunToEnd(job, {{home + "/Pictures", 1}, {home + "/Music", 1}, {temp.Path("unplugged"), 1}}, 0);
@@ -234,7 +234,7 @@ TEST(FolderScanJob, TakesWhatFindFinds)
         // Nothing new and nothing missing: nothing at all is posted.
         CFakeHost host;
         for (const std::string& path : reference)
-            host.library[path] = static_cast<std::int32_t>(host.library.size());
+            host.mediaIds[path] = static_cast<std::int32_t>(host.mediaIds.size());
         CFolderScanJob job(&host, home, IsTestMediaFile);
         RunToEnd(job, {{home, 1}}, 0);
         EXPECT_TRUE(host.posts.empty());
@@ -253,9 +253,9 @@ TEST(FolderScanJob, APictureReplacedByItsFixedCopyStaysOut)
     for (int importMode : {1, 0}) {
         SCOPED_TRACE(importMode ? "import" : "sync");
         CFakeHost host;
-        host.library[temp.Path("w/2023/beach_fixed.jpg")] = 1;
-        host.library[temp.Path("w/2023/scan_fixed.jpg")] = 2;
-        host.library[temp.Path("w/2023/hill.jpg")] = 3;
+        host.mediaIds[temp.Path("w/2023/beach_fixed.jpg")] = 1;
+        host.mediaIds[temp.Path("w/2023/scan_fixed.jpg")] = 2;
+        host.mediaIds[temp.Path("w/2023/hill.jpg")] = 3;
         CFolderScanJob job(&host, temp.Path("nohome"), IsTestMediaFile);
         RunToEnd(job, {{temp.Path("w"), 1}}, importMode);
         std::sort(host.added.begin(), host.added.end());
@@ -285,12 +285,12 @@ TEST(FolderScanJob, AFolderFoundWithoutMediaIsToldNotEmptied)
     temp.Put("kept/a.jpg", "x");
     temp.Put("notes/readme.txt", "x");
     CFakeHost host;
-    host.library[temp.Path("mount/2023/a.jpg")] = 1;
-    host.library[temp.Path("mount/2023/b.jpg")] = 2;
-    host.library[temp.Path("moved/c.jpg")] = 3;
-    host.library[temp.Path("kept/a.jpg")] = 4;
-    host.library[temp.Path("kept/d.jpg")] = 5;
-    host.library[temp.Path("notes/e.jpg")] = 6;
+    host.mediaIds[temp.Path("mount/2023/a.jpg")] = 1;
+    host.mediaIds[temp.Path("mount/2023/b.jpg")] = 2;
+    host.mediaIds[temp.Path("moved/c.jpg")] = 3;
+    host.mediaIds[temp.Path("kept/a.jpg")] = 4;
+    host.mediaIds[temp.Path("kept/d.jpg")] = 5;
+    host.mediaIds[temp.Path("notes/e.jpg")] = 6;
     CFolderScanJob job(&host, temp.Path("nohome"), IsTestMediaFile);
     RunToEnd(job, {{temp.Path("mount"), 1}, {temp.Path("moved"), 1}, {temp.Path("kept"), 1}, {temp.Path("notes"), 1}}, 0);
     EXPECT_EQ(host.vanished, std::vector<std::int32_t>{5});
