@@ -106,13 +106,17 @@ TAVELOR_AVX2 void Planar420ToBgrx32Avx2(const uint8_t* y, const uint8_t* u, cons
         const uint8_t* cu = u + (row / 2) * chromaPitch;
         const uint8_t* cv = v + (row / 2) * chromaPitch;
         const bool stream = pitchAligned && (reinterpret_cast<uintptr_t>(outRows[0]) & 31) == 0;
+        // The rest of a row that is not whole blocks is one more block ending at the last even
+        // column, overlapping pixels already written with the same values. Blocks it overlaps are
+        // stored through the cache: an ordinary store to a line still in the write-combining buffers
+        // of a streamed one waits for them to drain (a 720-pixel row took three times as long).
+        const int last = (width - 32) & ~1;
+        const int streamEnd = width % 32 == 0 ? width : last;
         int x = 0;
         for (; x + 32 <= width; x += 32)
-            Block32(yRows, rows, cu, cv, x, outRows, K, stream);
+            Block32(yRows, rows, cu, cv, x, outRows, K, stream && x + 32 <= streamEnd);
         if (x < width) {
-            // The rest of the row as one more block ending at the last even column, overlapping
-            // pixels already written with the same values; an odd last column takes the plain path.
-            const int last = (width - 32) & ~1;
+            // An odd last column takes the plain path.
             Block32(yRows, rows, cu, cv, last, outRows, K, false);
             for (int r = 0; r < rows && last + 32 < width; ++r)
                 PlanarRowTail(yRows[r], cu, cv, last + 32, width, outRows[r], 4, true, K);
