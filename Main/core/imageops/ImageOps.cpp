@@ -242,6 +242,15 @@ void FillRectPixels(uint8_t* pixels, int pitch, int bytesPerPixel, int x, int y,
         }
         if (bytesPerPixel != 3 && bytesPerPixel != 4)
             return;
+        if (bytesPerPixel == 4) {
+            // Whole pixels a store, which the compiler widens; a page's background is most of a repaint.
+            const uint8_t bytes[4] = {Blue(colour), Green(colour), Red(colour), 0};
+            uint32_t pixel = 0;
+            std::memcpy(&pixel, bytes, 4);
+            for (int i = 0; i < width; ++i)
+                std::memcpy(p + 4 * static_cast<ptrdiff_t>(i), &pixel, 4);
+            continue;
+        }
         for (int i = 0; i < width; ++i, p += bytesPerPixel) {
             p[0] = Blue(colour), p[1] = Green(colour), p[2] = Red(colour);
             if (bytesPerPixel == 4)
