@@ -51,8 +51,7 @@ TAVELOR_AVX2_INLINE __m256i Luma16(__m256i y, bool videoRange)
 // Thirty-two pixels of one row. The unpacks work within 128-bit lanes, so `lo` holds the terms of
 // pixels 0-7 and 16-23, `hi` those of 8-15 and 24-31, matching the luma's unpacked halves; the
 // four lane swaps at the end put the pixels back in order.
-TAVELOR_AVX2_INLINE void Store32(const uint8_t* y, const Terms16& lo, const Terms16& hi, bool videoRange, uint8_t* out,
-                                 bool stream)
+TAVELOR_AVX2_INLINE void Store32(const uint8_t* y, const Terms16& lo, const Terms16& hi, bool videoRange, uint8_t* out)
 {
     const __m256i zero = _mm256_setzero_si256();
     const __m256i yy = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(y));
@@ -72,23 +71,19 @@ TAVELOR_AVX2_INLINE void Store32(const uint8_t* y, const Terms16& lo, const Term
     const __m256i p3 = _mm256_unpackhi_epi16(bgHi, rxHi); // 12-15 and 28-31
     const __m256i o[4] = {_mm256_permute2x128_si256(p0, p1, 0x20), _mm256_permute2x128_si256(p2, p3, 0x20),
                           _mm256_permute2x128_si256(p0, p1, 0x31), _mm256_permute2x128_si256(p2, p3, 0x31)};
-    for (int i = 0; i < 4; ++i) {
-        if (stream)
-            _mm256_stream_si256(reinterpret_cast<__m256i*>(out + 32 * i), o[i]);
-        else
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 32 * i), o[i]);
-    }
+    for (int i = 0; i < 4; ++i)
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 32 * i), o[i]);
 }
 
 // Pixels [x, x + 32) of `rows` rows (1 or 2) sharing the chroma row u, v.
 TAVELOR_AVX2_INLINE void Block32(const uint8_t* const* y, int rows, const uint8_t* u, const uint8_t* v, int x,
-                                 uint8_t* const* out, const YuvToRgbCoefficients& k, bool stream)
+                                 uint8_t* const* out, const YuvToRgbCoefficients& k)
 {
     const Terms16 t = ChromaTerms16(u + x / 2, v + x / 2, k);
     const Terms16 lo{_mm256_unpacklo_epi16(t.b, t.b), _mm256_unpacklo_epi16(t.g, t.g), _mm256_unpacklo_epi16(t.r, t.r)};
     const Terms16 hi{_mm256_unpackhi_epi16(t.b, t.b), _mm256_unpackhi_epi16(t.g, t.g), _mm256_unpackhi_epi16(t.r, t.r)};
     for (int r = 0; r < rows; ++r)
-        Store32(y[r] + x, lo, hi, k.videoRange, out[r] + 4 * x, stream);
+        Store32(y[r] + x, lo, hi, k.videoRange, out[r] + 4 * x);
 }
 
 template <const YuvToRgbCoefficients& K>
@@ -96,33 +91,26 @@ TAVELOR_AVX2 void Planar420ToBgrx32Avx2(const uint8_t* y, const uint8_t* u, cons
                                         uint8_t* out, int outPitch)
 {
     const ptrdiff_t chromaPitch = (width + 1) / 2;
-    // Whole frames are written once and not read back soon: rows that start on a 32-byte boundary
-    // are streamed past the cache.
-    const bool pitchAligned = outPitch % 32 == 0;
+    // Ordinary stores: streaming the rows past the cache made a 720x576 frame five times slower
+    // whenever the picture happened to start on a 32-byte boundary, and gained nothing at 1080p.
     for (int row = 0; row < height; row += 2) {
         const int rows = height - row < 2 ? 1 : 2;
         const uint8_t* yRows[2] = {y + static_cast<ptrdiff_t>(row) * width, y + static_cast<ptrdiff_t>(row + 1) * width};
         uint8_t* outRows[2] = {out + static_cast<ptrdiff_t>(row) * outPitch, out + static_cast<ptrdiff_t>(row + 1) * outPitch};
         const uint8_t* cu = u + (row / 2) * chromaPitch;
         const uint8_t* cv = v + (row / 2) * chromaPitch;
-        const bool stream = pitchAligned && (reinterpret_cast<uintptr_t>(outRows[0]) & 31) == 0;
-        // The rest of a row that is not whole blocks is one more block ending at the last even
-        // column, overlapping pixels already written with the same values. Blocks it overlaps are
-        // stored through the cache: an ordinary store to a line still in the write-combining buffers
-        // of a streamed one waits for them to drain (a 720-pixel row took three times as long).
-        const int last = (width - 32) & ~1;
-        const int streamEnd = width % 32 == 0 ? width : last;
         int x = 0;
         for (; x + 32 <= width; x += 32)
-            Block32(yRows, rows, cu, cv, x, outRows, K, stream && x + 32 <= streamEnd);
+            Block32(yRows, rows, cu, cv, x, outRows, K);
         if (x < width) {
-            // An odd last column takes the plain path.
-            Block32(yRows, rows, cu, cv, last, outRows, K, false);
+            // The rest of the row as one more block ending at the last even column, overlapping
+            // pixels already written with the same values; an odd last column takes the plain path.
+            const int last = (width - 32) & ~1;
+            Block32(yRows, rows, cu, cv, last, outRows, K);
             for (int r = 0; r < rows && last + 32 < width; ++r)
                 PlanarRowTail(yRows[r], cu, cv, last + 32, width, outRows[r], 4, true, K);
         }
     }
-    _mm_sfence(); // order the streamed stores before the caller reads the picture
 }
 
 } // namespace
