@@ -59,6 +59,24 @@ TEST(ImageOps, PixelsCornersAndKeys)
     EXPECT_EQ(ReplaceCornerColor(nullptr, 0), 0);
 }
 
+// A fill wide enough to run in vector form, with odd edges, writes B, G, R, 0 inside and keeps
+// every byte outside, both at 32 and 24 bits.
+TEST(ImageOps, WideFillKeepsItsEdges)
+{
+    for (int bpp : {32, 24}) {
+        auto p = Filled(37, 5, bpp, 0xAB);
+        FillImageRect(p.get(), 3, 1, 29, 3, 0x00123456);
+        const int bytes = bpp / 8;
+        for (int y = 0; y < 5; ++y)
+            for (int x = 0; x < 37; ++x) {
+                const bool inside = x >= 3 && x < 32 && y >= 1 && y < 4;
+                const uint8_t expected[4] = {0x56, 0x34, 0x12, 0};
+                for (int c = 0; c < bytes; ++c)
+                    ASSERT_EQ(Px(*p, x, y)[c], inside ? expected[c] : 0xAB) << bpp << " bits at " << x << "," << y << " byte " << c;
+            }
+    }
+}
+
 // Fills, tints and mask blends, including placements that overhang the target.
 TEST(ImageOps, FillsTintsAndBlends)
 {
