@@ -4,7 +4,8 @@
 # upright, the thumbnail read back) against `jpegtran -rotate 90 -perfect -copy all` run on each
 # file, and against `exiftran -9 -i` (in place, with the EXIF thumbnail and orientation, as ours)
 # run on each file, process against process in interleaved rounds (bench/rounds.py); start-up on an 8 x 8 JPEG
-# measured apart and taken out. Goal: within 1.2x.
+# measured apart and taken out; then the same on 20 noisy 4:2:0 camera-sized photos, whose
+# entropy-coded data is most of the work. Goal: within 1.2x.
 #   bash bench/rotate-selection.sh [build folder, build/bench] [files, 100]    BENCH_ROUNDS=3 by default
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -27,6 +28,15 @@ for i in $(seq "$count"); do
   cp "$work/seed$(( i % 4 + 1 )).jpg" "$work/peer/p$i.jpg"
   cp "$work/seed$(( i % 4 + 1 )).jpg" "$work/exiftran/p$i.jpg"
 done
+# Twenty noisy camera-like photos as well: 4032 x 3024, 4:2:0, grain that makes the entropy-coded data
+# several times the smooth photos' (whole 16 x 16 blocks both ways, so -perfect turns them).
+mkdir -p "$work/noisy/ours" "$work/noisy/peer" "$work/noisy/out" "$work/noisy/exiftran"
+for i in $(seq 20); do
+  convert -seed "$i" -size 4032x3024 plasma: -blur 0x2 -attenuate 0.5 +noise Gaussian \
+    -sampling-factor 2x2 -quality 92 "$work/noisy/ours/n$i.jpg"
+  cp "$work/noisy/ours/n$i.jpg" "$work/noisy/peer/n$i.jpg"
+  cp "$work/noisy/ours/n$i.jpg" "$work/noisy/exiftran/n$i.jpg"
+done
 convert -size 8x8 xc:gray -quality 90 "$work/token.jpg"
 cp "$work/token.jpg" "$work/token-ours.jpg"
 cp "$work/token.jpg" "$work/token-exiftran.jpg"
@@ -45,6 +55,14 @@ run.case(f"{count} quarter turns",
          [("jpegtran -perfect each", rounds.Process(["sh", "-c", loop, work] + files,
                                                    ["sh", "-c", 'jpegtran -rotate 90 -perfect -outfile "$0/out/t.jpg" "$0/token.jpg"', work])),
           ("exiftran -9 -i each", rounds.Process(["sh", "-c", exif_loop, work] + files,
+                                                ["sh", "-c", 'exiftran -9 -i "$0/token-exiftran.jpg" 2>/dev/null', work]))])
+noisy = f"{work}/noisy"
+grains = [f"n{i}.jpg" for i in range(1, 21)]
+run.case("20 noisy 4:2:0 quarter turns",
+         rounds.Process([program] + [f"{noisy}/ours/{f}" for f in grains], [program, f"{work}/token-ours.jpg"]),
+         [("jpegtran -perfect each", rounds.Process(["sh", "-c", loop, noisy] + grains,
+                                                   ["sh", "-c", 'jpegtran -rotate 90 -perfect -outfile "$0/out/t.jpg" "$0/token.jpg"', work])),
+          ("exiftran -9 -i each", rounds.Process(["sh", "-c", exif_loop, noisy] + grains,
                                                 ["sh", "-c", 'exiftran -9 -i "$0/token-exiftran.jpg" 2>/dev/null', work]))])
 run.print()
 PY
