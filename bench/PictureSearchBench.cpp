@@ -20,7 +20,7 @@
 // bench/picture_search.sh prints the figures. The seed comes from TAVELOR_BENCH_SEED when set.
 
 #include "Main/core/image/ImageRecord.h"
-#include "Main/core/image/LockedPixels.h"
+#include "Main/core/image/PixelLock.h"
 #include "Main/core/image/RasterImage.h"
 #include "Main/core/imageops/ColorHistogram.h"
 #include "Main/core/io/ByteStream.h"

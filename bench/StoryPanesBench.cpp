@@ -6,7 +6,7 @@
 
 #include "Main/core/image/RasterImage.h"
 #include "Main/effects/captions/CaptionEffectHandle.h"
-#include "Main/effects/captions/CaptionRenderer.h"
+#include "Main/effects/captions/EffectRenderer.h"
 #include "Main/effects/captiontext/CaptionTextImage.h"
 #include "Main/sequence/editor/ProjectSettingsPane.h"
 #include "Main/sequence/model/clips/ImageClip.h"

@@ -13,6 +13,7 @@
 #include "Main/publish/album/PagePresenter.h"
 #include "Main/publish/output/AlbumPageCanvas.h"
 #include "Main/publish/web/WebAlbumMaker.h"
+#include "Main/publish/web/WebAlbumProgress.h"
 #include "Main/publish/web/WebSettingsPane.h"
 #include "Main/publish/web/WebTheme.h"
 #include "Main/pages/AlbumTemplate.h"

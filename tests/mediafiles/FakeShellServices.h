@@ -2,7 +2,7 @@
 
 // A library and a frame for the shell's helper functions, with the answers a test chooses.
 
-#include "Main/core/image/LockedPixels.h"
+#include "Main/core/image/PixelLock.h"
 #include "Main/core/image/RasterImage.h"
 #include "Main/library/database/MediaFileInfo.h"
 #include "Main/library/items/ImageItem.h"

@@ -1,6 +1,6 @@
 #include "Main/core/codecs/GdiplusImage.h"
 
-#include "Main/core/codecs/CodecInput.h"
+#include "Main/core/codecs/ByteCursor.h"
 #include "Main/core/codecs/EmfRender.h"
 #include "Main/core/codecs/ImageCodec.h"
 #include "Main/core/codecs/WmfRender.h"

@@ -1,8 +1,8 @@
 #include "Main/core/codecs/TgaCodec.h"
 
-#include "Main/core/codecs/CodecInput.h"
+#include "Main/core/codecs/ByteCursor.h"
 #include "Main/core/image/ImageBase.h"
-#include "Main/core/image/LockedPixels.h"
+#include "Main/core/image/PixelLock.h"
 #include "Main/core/io/ByteStream.h"
 #include "Main/core/util/MyError.h"
 

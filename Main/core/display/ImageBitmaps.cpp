@@ -1,7 +1,7 @@
 #include "Main/core/display/ImageBitmaps.h"
 
 #include "Main/core/image/ImageCopy.h"
-#include "Main/core/image/LockedPixels.h"
+#include "Main/core/image/PixelLock.h"
 #include "Main/core/image/RasterImage.h"
 #include "Main/core/imageops/FittedImage.h"
 #include "Main/core/imageops/ImageOps.h"

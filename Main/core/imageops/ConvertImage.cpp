@@ -1,7 +1,7 @@
 #include "Main/core/imageops/ConvertImage.h"
 
 #include "Main/core/image/ImageView.h"
-#include "Main/core/image/LockedPixels.h"
+#include "Main/core/image/PixelLock.h"
 #include "Main/core/image/RasterImage.h"
 #include "Main/core/image/SurfaceOps.h"
 #include "Main/core/image/Yuv.h"

@@ -1,7 +1,7 @@
 #include "Main/core/imageops/ImageScale.h"
 
 #include "Main/core/image/ImageBase.h"
-#include "Main/core/image/LockedPixels.h"
+#include "Main/core/image/PixelLock.h"
 #include "Main/core/imageops/AreaLinearScale.h"
 #include "Main/core/util/Memory.h"
 #include "Main/core/util/MyError.h"

@@ -1,6 +1,6 @@
 #include "Main/core/imageops/YuvConvert.h"
 
-#include "Main/core/image/LockedPixels.h"
+#include "Main/core/image/PixelLock.h"
 #include "Main/core/image/RasterImage.h"
 #include "Main/core/image/Yuv.h"
 #include "Main/core/imageops/ConvertImage.h"

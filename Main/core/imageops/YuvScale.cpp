@@ -1,6 +1,6 @@
 #include "Main/core/imageops/YuvScale.h"
 
-#include "Main/core/image/LockedPixels.h"
+#include "Main/core/image/PixelLock.h"
 #include "Main/core/image/Yuv.h"
 
 #include <algorithm>

@@ -3,7 +3,7 @@
 
 #include "Main/effects/captions/CaptionBlend.h"
 #include "Main/effects/captions/CaptionDrawing.h"
-#include "Main/effects/captions/CaptionRenderer.h"
+#include "Main/effects/captions/EffectRenderer.h"
 
 #include "Main/core/image/ImageBase.h"
 #include "Main/core/imageops/ConvertImage.h"

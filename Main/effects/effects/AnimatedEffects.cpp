@@ -1,6 +1,6 @@
 #include "Main/effects/effects/AnimatedEffects.h"
 
-#include "Main/effects/effects/EffectFrame.h"
+#include "Main/effects/effects/FrameLock.h"
 
 bool CAnimatedEffect::Prepare()
 {

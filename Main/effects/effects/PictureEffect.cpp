@@ -1,7 +1,7 @@
 #include "Main/effects/effects/PictureEffect.h"
 
 #include "Main/effects/effects/AnimatedEffects.h"
-#include "Main/effects/effects/EffectFrame.h"
+#include "Main/effects/effects/FrameLock.h"
 #include "Main/effects/effects/StatelessEffects.h"
 
 #include <new>

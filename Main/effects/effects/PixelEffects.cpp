@@ -2,7 +2,7 @@
 
 #include "Main/core/kernels/FilterKernels.h"
 #include "Main/core/util/CpuInfo.h"
-#include "Main/effects/effects/EffectFrame.h"
+#include "Main/effects/effects/FrameLock.h"
 
 #include <algorithm>
 #include <cstddef>

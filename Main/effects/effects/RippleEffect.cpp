@@ -1,7 +1,7 @@
 #include "Main/effects/effects/AnimatedEffects.h"
 
 #include "Main/core/util/CpuInfo.h"
-#include "Main/effects/effects/EffectFrame.h"
+#include "Main/effects/effects/FrameLock.h"
 #include "Main/effects/kernels/RippleKernels.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #include "Main/effects/effects/ScaleImageRect.h"
 
 #include "Main/core/image/ImageBase.h"
-#include "Main/core/image/LockedPixels.h"
+#include "Main/core/image/PixelLock.h"
 #include "Main/core/util/CpuInfo.h"
 #include "Main/effects/kernels/ScaleRectKernels.h"
 

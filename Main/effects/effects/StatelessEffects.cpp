@@ -2,7 +2,7 @@
 
 #include "Main/core/imageops/PictureFilters.h"
 #include "Main/core/util/CpuInfo.h"
-#include "Main/effects/effects/EffectFrame.h"
+#include "Main/effects/effects/FrameLock.h"
 #include "Main/effects/effects/PixelEffects.h"
 #include "Main/effects/effects/ScaleImageRect.h"
 #include "Main/effects/kernels/BlendKernels.h"

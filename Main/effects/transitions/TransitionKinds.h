@@ -2,7 +2,7 @@
 
 // The transition families behind CreateTransition, and the drawing helpers they share.
 
-#include "Main/effects/effects/EffectFrame.h"
+#include "Main/effects/effects/FrameLock.h"
 #include "Main/effects/transitions/Transition.h"
 
 #include <memory>

@@ -2,6 +2,7 @@
 
 #include "Main/core/io/PathFunctions.h"
 #include "Main/core/util/AppMessages.h"
+#include "Main/import/acquire/CameraImportProgress.h"
 #include "Main/import/acquire/GetPhotosDlg.h"
 #include "Main/import/acquire/ScanSettingsDlg.h"
 #include "Main/import/acquire/WindowDeviceEvents.h"

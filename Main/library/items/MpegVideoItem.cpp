@@ -2,7 +2,7 @@
 
 #include "Main/core/image/ImageCopy.h"
 #include "Main/core/image/ImageView.h"
-#include "Main/core/image/LockedPixels.h"
+#include "Main/core/image/PixelLock.h"
 #include "Main/core/image/RasterImage.h"
 #include "Main/core/image/SurfaceOps.h"
 #include "Main/core/imageops/ConvertImage.h"

@@ -5,7 +5,7 @@
 #include "Main/core/io/ByteStream.h"
 #include "Main/core/io/PathFunctions.h"
 #include "Main/core/resources/AppResources.h"
-#include "Main/effects/captions/CaptionRenderer.h"
+#include "Main/effects/captions/EffectRenderer.h"
 #include "Main/library/metadata/MusicTags.h"
 #include "Main/media/readers/AudioStreamReader.h"
 

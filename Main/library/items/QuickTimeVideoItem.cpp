@@ -1,7 +1,7 @@
 #include "Main/library/items/QuickTimeVideoItem.h"
 
 #include "Main/core/image/ImageCopy.h"
-#include "Main/core/image/LockedPixels.h"
+#include "Main/core/image/PixelLock.h"
 #include "Main/core/image/RasterImage.h"
 #include "Main/core/io/ByteStream.h"
 #include "Main/library/items/VideoItemSupport.h"

@@ -1,6 +1,6 @@
 #include "Main/library/items/VideoItemSupport.h"
 
-#include "Main/core/image/LockedPixels.h"
+#include "Main/core/image/PixelLock.h"
 #include "Main/core/image/RasterImage.h"
 #include "Main/core/image/Yuv.h"
 #include "Main/core/imageops/ConvertImage.h"

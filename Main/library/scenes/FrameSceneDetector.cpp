@@ -2,7 +2,7 @@
 
 #include "Main/core/imageops/ConvertImage.h"
 #include "Main/core/image/ImageCopy.h"
-#include "Main/core/image/LockedPixels.h"
+#include "Main/core/image/PixelLock.h"
 #include "Main/core/image/RasterImage.h"
 #include "Main/library/items/VideoItemSupport.h"
 #include "Main/library/scenes/VideoScene.h"

@@ -1,7 +1,7 @@
 #include "Main/library/search/PictureSearch.h"
 
 #include "Main/core/image/ImageBase.h"
-#include "Main/core/image/LockedPixels.h"
+#include "Main/core/image/PixelLock.h"
 #include "Main/core/imageops/ColorHistogram.h"
 #include "Main/core/kernels/SadKernels.h"
 #include "Main/core/util/CpuInfo.h"

@@ -1,7 +1,7 @@
 #include "Main/library/stores/ThumbnailRecord.h"
 
 #include "Main/core/image/ImageRecord.h"
-#include "Main/core/image/LockedPixels.h"
+#include "Main/core/image/PixelLock.h"
 #include "Main/core/image/RasterImage.h"
 #include "Main/core/image/Yuv.h"
 #include "Main/core/imageops/ColorHistogram.h"

@@ -1,7 +1,7 @@
 #include "Main/media/readers/MpegFrameSource.h"
 
 #include "Main/core/image/ImageBase.h"
-#include "Main/core/image/LockedPixels.h"
+#include "Main/core/image/PixelLock.h"
 #include "Main/core/image/RasterImage.h"
 #include "Main/core/imageops/ConvertImage.h"
 #include "Main/core/io/ByteStream.h"

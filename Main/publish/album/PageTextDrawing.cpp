@@ -1,7 +1,7 @@
 #include "Main/publish/album/PageTextDrawing.h"
 
 #include "Main/core/display/TextDrawing.h"
-#include "Main/core/image/LockedPixels.h"
+#include "Main/core/image/PixelLock.h"
 #include "Main/core/imageops/ImageOps.h"
 #include "Main/publish/web/WebPageText.h"
 

@@ -5,7 +5,7 @@
 
 #include "Main/core/resources/AppResources.h"
 #include "Main/effects/captions/CaptionEffectHandle.h"
-#include "Main/effects/captions/CaptionRenderer.h"
+#include "Main/effects/captions/EffectRenderer.h"
 #include "Main/sequence/model/clips/ClipList.h"
 #include "Main/sequence/model/clips/TextClip.h"
 #include "Main/sequence/playerwindow/PlayerControlBar.h"

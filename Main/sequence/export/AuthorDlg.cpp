@@ -7,7 +7,7 @@
 #include "Main/core/imageops/FittedImage.h"
 #include "Main/core/imageops/ImageOps.h"
 #include "Main/core/resources/AppResources.h"
-#include "Main/effects/captions/CaptionRenderer.h"
+#include "Main/effects/captions/EffectRenderer.h"
 #include "Main/movie/output/MovieFormats.h"
 #include "Main/sequence/export/BurningDlg.h"
 #include "Main/sequence/export/ClipThumbnails.h"

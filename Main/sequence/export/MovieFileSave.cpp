@@ -1,7 +1,7 @@
 #include "Main/sequence/export/MovieFileSave.h"
 
 #include "Main/movie/ui/SaveMovieFile.h"
-#include "Main/ui/dialogs/ProgressWindow.h"
+#include "Main/sequence/export/VideoSaveProgress.h"
 
 #include <memory>
 

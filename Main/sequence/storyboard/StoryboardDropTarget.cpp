@@ -1,6 +1,6 @@
 #include "Main/sequence/storyboard/StoryboardDropTarget.h"
 
-#include "Main/effects/captions/CaptionRenderer.h"
+#include "Main/effects/captions/EffectRenderer.h"
 #include "Main/effects/effects/PictureEffect.h"
 #include "Main/effects/transitions/Transition.h"
 #include "Main/sequence/albums/AlbumDragBlock.h"

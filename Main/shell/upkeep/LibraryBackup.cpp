@@ -4,6 +4,7 @@
 #include "Main/shell/app/MediaApp.h"
 #include "Main/shell/options/Options.h"
 #include "Main/shell/upkeep/BackupDatabaseDlg.h"
+#include "Main/shell/upkeep/LibraryExportProgress.h"
 #include "Main/shell/upkeep/UpkeepLibrary.h"
 #include "Main/ui/dialogs/DiscBurnProgress.h"
 #include "Main/ui/dialogs/ProgressWindow.h"

@@ -355,31 +355,3 @@ void CProgressWindow::Redraw()
 {
     PaintPopup();
 }
-
-// ---- Presets ------------------------------------------------------------------------------------
-
-CVideoSaveProgress::CVideoSaveProgress(HWND owner) : CProgressWindow(owner)
-{
-    SetTextId(14173, 0);
-    SetQuestionId(14131);
-}
-
-CCameraImportProgress::CCameraImportProgress(HWND owner) : CProgressWindow(owner)
-{
-    SetTextId(14042, 0);
-}
-
-CWebAlbumProgress::CWebAlbumProgress(HWND owner) : CProgressWindow(owner)
-{
-    SetTextId(14043, 0);
-}
-
-CPrintProgress::CPrintProgress(HWND owner) : CProgressWindow(owner)
-{
-    SetTextId(14044, 0);
-}
-
-CLibraryExportProgress::CLibraryExportProgress(HWND owner) : CProgressWindow(owner)
-{
-    SetTextId(15074, 0);
-}

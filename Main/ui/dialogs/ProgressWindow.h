@@ -63,34 +63,3 @@ private:
 
 // The popup's window procedure: Escape and destruction cancel; closing does nothing.
 LRESULT ProgressWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-
-// Progress windows whose caption (and question) are preset for one use.
-class CVideoSaveProgress : public CProgressWindow
-{
-public:
-    explicit CVideoSaveProgress(HWND owner);
-};
-
-class CCameraImportProgress : public CProgressWindow
-{
-public:
-    explicit CCameraImportProgress(HWND owner);
-};
-
-class CWebAlbumProgress : public CProgressWindow
-{
-public:
-    explicit CWebAlbumProgress(HWND owner);
-};
-
-class CPrintProgress : public CProgressWindow
-{
-public:
-    explicit CPrintProgress(HWND owner);
-};
-
-class CLibraryExportProgress : public CProgressWindow
-{
-public:
-    explicit CLibraryExportProgress(HWND owner);
-};

@@ -2,7 +2,7 @@
 
 #include "Main/core/imageops/ImageOps.h"
 #include "Main/effects/captions/CaptionEffectHandle.h"
-#include "Main/effects/captions/CaptionRenderer.h"
+#include "Main/effects/captions/EffectRenderer.h"
 
 #include <gtest/gtest.h>
 

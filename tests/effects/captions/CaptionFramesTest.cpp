@@ -8,7 +8,7 @@
 #include "Main/core/image/ImageCopy.h"
 #include "Main/core/imageops/ConvertImage.h"
 #include "Main/core/util/CpuInfo.h"
-#include "Main/effects/captions/CaptionRenderer.h"
+#include "Main/effects/captions/EffectRenderer.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 // (ours and ffmpeg's), and requests of the players.
 
 #include "Main/core/image/ImageBase.h"
-#include "Main/core/image/LockedPixels.h"
+#include "Main/core/image/PixelLock.h"
 #include "Main/media/readers/MediaSource.h"
 #include "tests/media/readers/MediaFixtures.h"
 

@@ -1,5 +1,5 @@
 #include "Main/core/image/ImageRecord.h"
-#include "Main/core/image/LockedPixels.h"
+#include "Main/core/image/PixelLock.h"
 #include "Main/core/image/RasterImage.h"
 #include "Main/core/image/Yuv.h"
 #include "Main/core/imageops/ColorHistogram.h"

@@ -1,7 +1,7 @@
 #include "Main/sequence/model/timeline/CaptionCopy.h"
 
 #include "Main/effects/captions/CaptionEffectHandle.h"
-#include "Main/effects/captions/CaptionRenderer.h"
+#include "Main/effects/captions/EffectRenderer.h"
 
 int CaptionSlotCount(const CEffectHandle& caption)
 {

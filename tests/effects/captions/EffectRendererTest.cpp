@@ -4,7 +4,7 @@
 #include "Main/core/util/CpuInfo.h"
 #include "Main/effects/captions/CaptionBlend.h"
 #include "Main/effects/captions/CaptionEffectHandle.h"
-#include "Main/effects/captions/CaptionRenderer.h"
+#include "Main/effects/captions/EffectRenderer.h"
 #include "Platform/ui/windows/Screen.h"
 
 #include <gtest/gtest.h>

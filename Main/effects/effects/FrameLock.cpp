@@ -1,4 +1,4 @@
-#include "Main/effects/effects/EffectFrame.h"
+#include "Main/effects/effects/FrameLock.h"
 
 #include "Main/core/util/Memory.h"
 

@@ -1,4 +1,4 @@
-#include "Main/core/codecs/CodecInput.h"
+#include "Main/core/codecs/ByteCursor.h"
 
 #include "Main/core/io/ByteStream.h"
 #include "Main/core/util/MyError.h"

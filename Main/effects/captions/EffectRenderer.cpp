@@ -1,4 +1,4 @@
-#include "Main/effects/captions/CaptionRenderer.h"
+#include "Main/effects/captions/EffectRenderer.h"
 
 #include "Main/core/image/ImageBase.h"
 #include "Main/core/util/ScreenFormat.h"
