@@ -6,7 +6,9 @@
 //   bench_transition_fps WIDTH HEIGHT SECONDS_PER_PHOTO photo ...
 #include "Main/sequence/model/clips/ClipList.h"
 #include "Main/sequence/player/FrameIntervalRecord.h"
+#include "Main/sequence/player/PlayerOwner.h"
 #include "Main/sequence/player/SequencePlayer.h"
+#include "Main/sequence/playerwindow/PlayerPresenter.h"
 #include "Main/sequence/slideshow/EnjoySequence.h"
 #include "Platform/ui/windows/UiApplication.h"
 #include "Platform/ui/windows/Wnd.h"
@@ -15,6 +17,28 @@
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
+
+namespace {
+
+// The show's window as the slideshow window gives it to its player; no reports are read.
+class CShowOwner final : public IPlayerOwner
+{
+public:
+    explicit CShowOwner(HWND window) : m_presenter(window) {}
+    void PostPosition(std::uint32_t, std::uint32_t) override {}
+    void PostEnded(std::uint32_t) override {}
+    void PostFailed() override {}
+    void GetPresentSize(int* width, int* height) override { m_presenter.GetSize(width, height); }
+    void Present(CImageBase* picture, int x, int y, int width, int height) override
+    {
+        m_presenter.Present(picture, x, y, width, height);
+    }
+
+private:
+    CPlayerPresenter m_presenter;
+};
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -45,7 +69,8 @@ int main(int argc, char** argv)
     CWnd window;
     window.Create("", WS_POPUP | WS_VISIBLE, RECT{0, 0, width, height}, nullptr);
     CFrameIntervalRecord record;
-    CSequencePlayer player(&show, CSequencePlayer::eModeSlideshow, window.GetSafeHwnd(), nullptr);
+    CShowOwner owner(window.GetSafeHwnd());
+    CSequencePlayer player(&show, CSequencePlayer::eModeSlideshow, &owner);
     player.SetOutputSize(width, height, 0);
     player.WindowSized();
     player.SetFrameRecord(&record);

@@ -15,7 +15,7 @@ bash scripts/install-deps.sh scripts/packages.txt
 suite=players
 case "${1:-}" in players | devices | movie) suite="$1"; shift ;; esac
 case "$suite" in
-  players) target=test_sequence default="SequencePlayer.*:SequenceMusic.*:PreviewPlayers.*" ;;
+  players) target=test_sequence_engine default="SequencePlayer.*:SequenceMusic.*:PreviewPlayers.*" ;;
   devices) target=test_import_model default="CameraImport.*:ScannerImport.*:FlashDisks.*" ;;
   movie) target="test_movie test_movieoutput" default="MovieOutputJob.*:SaveMovieFile.*:-*OverTenMinutes" ;;
 esac

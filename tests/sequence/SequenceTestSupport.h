@@ -47,6 +47,12 @@ inline SRgbPicture PpmFromCommand(const std::string& command)
     return p;
 }
 
+// A picture file's pixels as ffmpeg decodes them.
+inline SRgbPicture JpegPixels(const std::string& path)
+{
+    return PpmFromCommand("ffmpeg -nostdin -loglevel error -i " + ShellQuote(path) + " -f image2pipe -vcodec ppm -");
+}
+
 // The colour bytes of a 24- or 32-bit picture (stored blue, green, red) as red, green, blue.
 inline SRgbPicture RgbOf(CImageBase* image)
 {

@@ -1,9 +1,10 @@
 #pragma once
 
 // Players of one library file played directly by the platform's media graph, without decoding it
-// here: a video file, whose frames the graph hands to the window layer, and a sound file. They
-// play only the stretch the item's range selects and keep the sequence player's interface, so the
-// player control bar drives them alike. A position thread reports every 50 ms.
+// here: a video file, whose frames the graph hands over, and a sound file (CMusicPreviewPlayer,
+// MusicPreviewPlayer.h, which shows a picture of its own). They play only the stretch the item's
+// range selects and keep the sequence player's interface, so the player control bar drives them
+// alike. A position thread reports every 50 ms.
 
 #include "Main/sequence/player/SequencePlayer.h"
 #include "Platform/media/MediaTypes.h"
@@ -45,7 +46,7 @@ public:
     bool CanSeek() const;
 
 protected:
-    CGraphPreviewPlayer(CMediaItem* item, HWND window, IPlayerOwner* owner);
+    CGraphPreviewPlayer(CMediaItem* item, IPlayerOwner* owner);
     int OpenGraph();
     void ReadRange();
     void Cue();
@@ -63,7 +64,7 @@ protected:
 class CVideoPreviewPlayer : public CGraphPreviewPlayer
 {
 public:
-    CVideoPreviewPlayer(CMediaItem* item, HWND window, IPlayerOwner* owner);
+    CVideoPreviewPlayer(CMediaItem* item, IPlayerOwner* owner);
     ~CVideoPreviewPlayer() override;
 
     // A copy of the frame on show (null before any); for the window layer and the tests.
@@ -75,17 +76,4 @@ protected:
     std::mutex m_frameMutex;
     std::unique_ptr<CRasterImage> m_shown;
     friend class CGraphPreviewPlayer;
-};
-
-class CMusicPreviewPlayer : public CGraphPreviewPlayer
-{
-public:
-    CMusicPreviewPlayer(CMediaItem* item, HWND window, IPlayerOwner* owner);
-    ~CMusicPreviewPlayer() override;
-    // The music picture with the item's comment and title written at its top, all along the play;
-    // null when the picture cannot be read.
-    std::unique_ptr<CRasterImage> CopyShownFrame() override;
-
-private:
-    std::unique_ptr<CRasterImage> m_picture;
 };

@@ -1,6 +1,5 @@
 #include "Main/sequence/player/SequencePlayer.h"
 
-#include "Main/core/display/DDrawDisplay.h"
 #include "Main/core/image/RasterImage.h"
 #include "Main/core/imageops/ConvertImage.h"
 #include "Main/core/imageops/FitRect.h"
@@ -13,7 +12,6 @@
 #include "Main/sequence/player/PlayerOwner.h"
 #include "Main/sequence/player/SequenceMusicPlayer.h"
 #include "Platform/media/AutoResetEvent.h"
-#include "Platform/ui/windows/Wnd.h"
 
 #include <algorithm>
 #include <chrono>
@@ -25,12 +23,11 @@ constexpr int kFrameAudioBytes = 65536;
 constexpr int kSegments = 6;
 } // namespace
 
-CSequencePlayer::CSequencePlayer(CMediaSource* source, int mode, HWND window, IPlayerOwner* owner)
-    : m_source(source), m_mode(mode), m_window(window), m_owner(owner)
+CSequencePlayer::CSequencePlayer(CMediaSource* source, int mode, IPlayerOwner* owner)
+    : m_source(source), m_mode(mode), m_owner(owner)
 {
-    if (m_window)
-        if (CWnd* wnd = CWnd::FromHandle(m_window))
-            wnd->GetClientRect(&m_client);
+    if (m_owner)
+        m_owner->GetPresentSize(&m_presentWidth, &m_presentHeight);
 }
 
 CSequencePlayer::~CSequencePlayer()
@@ -38,7 +35,6 @@ CSequencePlayer::~CSequencePlayer()
     StopThread();
     m_music.reset();
     m_frame.reset();
-    m_display.reset();
 }
 
 void CSequencePlayer::Report(std::uint32_t ms, std::uint32_t interval)
@@ -307,47 +303,46 @@ bool CSequencePlayer::RedrawShownFrame()
 
 void CSequencePlayer::DrawFrame(CImageBase* frame)
 {
-    RECT client;
+    int width = 0, height = 0;
     {
-        std::lock_guard lock(m_clientMutex);
-        client = m_client;
+        std::lock_guard lock(m_presentMutex);
+        width = m_presentWidth;
+        height = m_presentHeight;
     }
-    if (!m_window || !frame || client.right <= 0 || client.bottom <= 0)
+    if (!m_owner || !frame || width <= 0 || height <= 0)
         return;
-    if (!m_display)
-        m_display = std::make_unique<CDDrawDisplay>(m_window, 8);
-    m_drewCentred = m_centred.load() && frame->width < client.right && frame->height < client.bottom;
+    m_drewCentred = m_centred.load() && frame->width < width && frame->height < height;
     if (m_drewCentred) {
-        // At its own size on black: the window's picture is made whole, so that no part of an
+        // At its own size on black: the area's picture is made whole, so that no part of an
         // earlier, larger frame stays in the margins.
-        if (!m_centredPicture || m_centredPicture->width != client.right || m_centredPicture->height != client.bottom ||
+        if (!m_centredPicture || m_centredPicture->width != width || m_centredPicture->height != height ||
             m_centredPicture->bpp != frame->bpp)
-            m_centredPicture = std::make_unique<CRasterImage>(client.right, client.bottom, frame->bpp);
+            m_centredPicture = std::make_unique<CRasterImage>(width, height, frame->bpp);
         RECT placed{};
-        FitRectShrink(frame->width, frame->height, client.right, client.bottom, &placed);
+        FitRectShrink(frame->width, frame->height, width, height, &placed);
         FillOutsideRect(m_centredPicture.get(), placed.left, placed.top, placed.right - placed.left,
                         placed.bottom - placed.top, 0);
         ConvertImage(m_centredPicture.get(), &placed, frame, nullptr);
-        m_display->BlitImageFitted(m_centredPicture.get(), 0, 0, client.right, client.bottom, 0, 0, nullptr);
+        m_owner->Present(m_centredPicture.get(), 0, 0, width, height);
         return;
     }
-    // Scaled to the window, keeping the frame's own shape.
+    // Scaled to the area, keeping the frame's own shape.
     RECT placed{};
-    m_display->BlitImageFitted(frame, 0, 0, client.right, client.bottom, 0, 0, &placed);
+    FitRect(frame->width, frame->height, width, height, &placed);
+    m_owner->Present(frame, placed.left, placed.top, placed.right - placed.left, placed.bottom - placed.top);
     // In a slideshow the bars beside a frame of another shape than the screen go black: an earlier
     // picture that filled more of it (a photo before a video slide) must not stay in them.
     if (m_mode != eModeSlideshow)
         return;
-    const RECT bars[] = {{0, 0, placed.left, client.bottom},
-                         {placed.right, 0, client.right, client.bottom},
+    const RECT bars[] = {{0, 0, placed.left, height},
+                         {placed.right, 0, width, height},
                          {placed.left, 0, placed.right, placed.top},
-                         {placed.left, placed.bottom, placed.right, client.bottom}};
+                         {placed.left, placed.bottom, placed.right, height}};
     for (const RECT& bar : bars)
         if (bar.right > bar.left && bar.bottom > bar.top) {
             if (!m_black)
                 m_black = CRasterImage::CreateFilled(4, 4, 32, nullptr);
-            m_display->BlitImageFitted(m_black.get(), bar.left, bar.top, bar.right - bar.left, bar.bottom - bar.top,
-                                       bar.right - bar.left, bar.bottom - bar.top, nullptr);
+            m_owner->Present(m_black.get(), bar.left, bar.top, bar.right - bar.left, bar.bottom - bar.top);
         }
 }
 
@@ -360,12 +355,12 @@ CImageBase* CSequencePlayer::ShownPicture()
 
 void CSequencePlayer::WindowSized()
 {
-    RECT client{0, 0, 0, 0};
-    if (m_window)
-        if (CWnd* wnd = CWnd::FromHandle(m_window))
-            wnd->GetClientRect(&client);
-    std::lock_guard lock(m_clientMutex);
-    m_client = client;
+    int width = 0, height = 0;
+    if (m_owner)
+        m_owner->GetPresentSize(&width, &height);
+    std::lock_guard lock(m_presentMutex);
+    m_presentWidth = width;
+    m_presentHeight = height;
 }
 
 void CSequencePlayer::KeepShown(CImageBase* frame)
@@ -451,7 +446,7 @@ void CSequencePlayer::Run()
             MediaFormat format;
             m_source->GetFormat(&format);
             const double fps = format.frameRate > 0 ? format.frameRate : 1000.0 / interval;
-            auto made = std::make_unique<CSoundOutput>(m_window);
+            auto made = std::make_unique<CSoundOutput>(nullptr);
             if (rate > 0 && SUCCEEDED(made->Open(&event, format.outChannels > 0 ? format.outChannels : 2, rate,
                                                  format.outBits > 0 ? format.outBits : 16, fps))) {
                 made->FillSilence(format.outBits > 0 ? format.outBits : 16);

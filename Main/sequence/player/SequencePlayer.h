@@ -2,12 +2,12 @@
 
 // Plays a media source (a sequence, or one library item) on a render thread of its own: frames
 // are read one by one, each frame's sound goes into one segment of the six-segment sound output
-// whose notifications pace the frames, and the pictures are drawn into the window. The owner
-// plays, pauses, stops, seeks and steps from the UI thread; every seek or step stops the render
-// thread first. Stopping is cooperative: a state word, interruptible waits, a join.
+// whose notifications pace the frames, and the pictures go to the owner, which shows them
+// (IPlayerOwner::Present). The owner plays, pauses, stops, seeks and steps from the UI thread;
+// every seek or step stops the render thread first. Stopping is cooperative: a state word,
+// interruptible waits, a join.
 
 #include "Main/media/readers/MediaSource.h"
-#include "Platform/base/WinMessages.h"
 #include "Platform/base/WinTypes.h"
 
 #include <atomic>
@@ -18,7 +18,6 @@
 #include <thread>
 #include <vector>
 
-class CDDrawDisplay;
 class CFrameIntervalRecord;
 class CImageBase;
 class CRasterImage;
@@ -49,9 +48,8 @@ public:
     // How long Stop waits before it reports the render thread as hung (it still waits for it).
     static constexpr int kStopWaitMs = 40000;
 
-    // window: where frames are drawn (null: nowhere, headless); owner: where reports go (may be
-    // null). The source is not owned.
-    CSequencePlayer(CMediaSource* source, int mode, HWND window, IPlayerOwner* owner);
+    // owner: where reports and pictures go (null: nowhere). The source is not owned.
+    CSequencePlayer(CMediaSource* source, int mode, IPlayerOwner* owner);
     virtual ~CSequencePlayer();
     CSequencePlayer(const CSequencePlayer&) = delete;
     CSequencePlayer& operator=(const CSequencePlayer&) = delete;
@@ -72,7 +70,7 @@ public:
     virtual void GetOutputSize(int* width, int* height) const;
     std::uint32_t GetPosition() const { return m_position.load(); }
     virtual void ReloadSource();
-    // The window lost its picture (exposed, resized): the frame on show is drawn again, at once
+    // The owner's area lost its picture (exposed, resized): the frame on show is drawn again, at once
     // when no thread renders, else by the render thread with its next frame (a still picture is
     // otherwise drawn only once). False when there is no frame to draw. UI thread.
     bool RedrawShownFrame();
@@ -80,14 +78,15 @@ public:
     int GetVolume() const { return m_volume; }
     bool IsStill() const { return m_still; }
     std::uint32_t GetFrameInterval();
-    // The window's client area changed: frames are fitted into the new one. UI thread.
+    // The owner's area changed size: its new size is asked (GetPresentSize) and frames are fitted
+    // into it. UI thread.
     void WindowSized();
-    // The display-size switch: set, a frame smaller than the window is shown at its own size in
-    // the middle of a black window; cleared, every frame is scaled to fit the window. Takes effect
+    // The display-size switch: set, a frame smaller than the area is shown at its own size in the
+    // middle of a black area; cleared, every frame is scaled to fit the area. Takes effect
     // from the next frame drawn.
     void SetCentred(bool centred) { m_centred = centred; }
     bool IsCentred() const { return m_centred.load(); }
-    // A copy of the last frame drawn (null before any): what the window shows (a frame shown at its
+    // A copy of the last frame drawn (null before any): what the area shows (a frame shown at its
     // own size, with its black margins), without reading the screen. UI thread.
     virtual std::unique_ptr<CRasterImage> CopyShownFrame();
     // For the storyboard: the sequence whose music track plays beside the pictures in mode 1.
@@ -99,7 +98,7 @@ public:
 protected:
     // The render thread.
     virtual void Run();
-    // Shows the frame picture; the default blits it fitted into the window.
+    // Shows the frame picture; the default has the owner present it fitted into its area.
     virtual void DrawFrame(CImageBase* frame);
     int OpenSource(int draw);
     bool MakePictures();
@@ -108,9 +107,7 @@ protected:
 
     CMediaSource* m_source;
     int m_mode;
-    HWND m_window;
     IPlayerOwner* m_owner;
-    std::unique_ptr<CDDrawDisplay> m_display;
     std::unique_ptr<CImageBase> m_frame;
     int m_outputWidth = 320;
     int m_outputHeight = 240;
@@ -125,14 +122,16 @@ protected:
     std::mutex m_waitMutex;
     std::condition_variable m_wake;
     bool m_threadDone = true;
-    RECT m_client{0, 0, 0, 0}; // the window's client area, read on the UI thread
-    std::mutex m_clientMutex;
+    // The size of the owner's area, asked on the UI thread.
+    int m_presentWidth = 0;
+    int m_presentHeight = 0;
+    std::mutex m_presentMutex;
     std::atomic<bool> m_volumeChanged{false};
     std::atomic<bool> m_redraw{false};
     CMediaSequence* m_musicSequence = nullptr;
     CFrameIntervalRecord* m_record = nullptr;
     std::atomic<bool> m_centred{false};
-    // The window's picture of a frame shown at its own size, when the last draw made one.
+    // The area's picture of a frame shown at its own size, when the last draw made one.
     std::unique_ptr<CRasterImage> m_centredPicture;
     std::unique_ptr<CRasterImage> m_black; // painted over the bars beside a fitted frame
     bool m_drewCentred = false;

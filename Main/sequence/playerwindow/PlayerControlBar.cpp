@@ -9,7 +9,9 @@
 #include "Main/media/readers/MediaSource.h"
 #include "Main/sequence/player/PreviewPlayers.h"
 #include "Main/sequence/player/SequencePlayer.h"
+#include "Main/sequence/playerwindow/MusicPreviewPlayer.h"
 #include "Main/sequence/playerwindow/PlayerDisplayWnd.h"
+#include "Main/sequence/playerwindow/PlayerPresenter.h"
 #include "Main/sequence/playerwindow/VolumePane.h"
 #include "Main/ui/controls/GraphButton.h"
 #include "Main/ui/controls/GraphScrollBar.h"
@@ -56,6 +58,7 @@ CPlayerControlBar::~CPlayerControlBar()
 {
     // The engine's thread reports to this object: it ends first.
     m_engine.reset();
+    m_presenter.reset();
     m_volume.reset();
     m_stepUp.reset();
     m_stepDown.reset();
@@ -152,18 +155,18 @@ int CPlayerControlBar::Open(CMediaSource* source, int width, int height, int kin
     m_source = source;
     if (!source)
         return 0;
-    HWND display = m_display ? m_display->GetSafeHwnd() : nullptr;
+    m_presenter = std::make_unique<CPlayerPresenter>(m_display ? m_display->GetSafeHwnd() : nullptr);
     IPlayerOwner* owner = this;
     auto* item = dynamic_cast<CMediaItem*>(source);
     const int format = item ? item->format : -1;
     if (kind == 0 && item && (format == eFormatAvi || format == eFormatWmv || format == eFormatAsf)) {
-        m_engine = std::make_unique<CVideoPreviewPlayer>(item, display, owner);
+        m_engine = std::make_unique<CVideoPreviewPlayer>(item, owner);
         m_engineKind = eEngineVideo;
     } else if (kind == 4 && item) {
-        m_engine = std::make_unique<CMusicPreviewPlayer>(item, display, owner);
+        m_engine = std::make_unique<CMusicPreviewPlayer>(item, owner);
         m_engineKind = eEngineMusic;
     } else {
-        m_engine = std::make_unique<CSequencePlayer>(source, kind, display, owner);
+        m_engine = std::make_unique<CSequencePlayer>(source, kind, owner);
         m_engineKind = eEngineSequence;
     }
     m_engine->SetOutputSize(width, height, flag != 0);
@@ -483,3 +486,19 @@ void CPlayerControlBar::PostPosition(std::uint32_t ms, std::uint32_t interval)
 void CPlayerControlBar::PostEnded(std::uint32_t ms) { ::PostMessage(m_hWnd, UM_PLAYER_FINISHED, ms, 0); }
 
 void CPlayerControlBar::PostFailed() { ::PostMessage(m_hWnd, UM_PLAYER_FINISHED, 0, 1); }
+
+void CPlayerControlBar::GetPresentSize(int* width, int* height)
+{
+    if (m_presenter) {
+        m_presenter->GetSize(width, height);
+        return;
+    }
+    *width = 0;
+    *height = 0;
+}
+
+void CPlayerControlBar::Present(CImageBase* picture, int x, int y, int width, int height)
+{
+    if (m_presenter)
+        m_presenter->Present(picture, x, y, width, height);
+}

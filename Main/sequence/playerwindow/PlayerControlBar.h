@@ -21,6 +21,7 @@ class CGraphButton;
 class CGraphScrollBar;
 class CMediaSource;
 class CPlayerDisplayWnd;
+class CPlayerPresenter;
 class CRasterImage;
 class CSequencePlayer;
 class CTimeCodeEdit;
@@ -116,6 +117,9 @@ private:
     void PostPosition(std::uint32_t ms, std::uint32_t interval) override;
     void PostEnded(std::uint32_t ms) override;
     void PostFailed() override;
+    // The engine's pictures go to the display window.
+    void GetPresentSize(int* width, int* height) override;
+    void Present(CImageBase* picture, int x, int y, int width, int height) override;
 
     std::uint32_t Duration() const;
     void UpdatePlayButton();
@@ -133,6 +137,8 @@ private:
     CMediaSource* m_source = nullptr;
     int m_state = ePaused;
     double m_stepSize = 25.0;
+    // Made with each engine, for the display as it was then; outlives the engine.
+    std::unique_ptr<CPlayerPresenter> m_presenter;
     std::unique_ptr<CSequencePlayer> m_engine;
     int m_engineKind = eEngineSequence;
     bool m_seeking = false;

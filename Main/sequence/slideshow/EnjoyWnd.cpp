@@ -12,6 +12,7 @@
 #include "Main/sequence/model/clips/ClipList.h"
 #include "Main/sequence/model/clips/ImageClip.h"
 #include "Main/sequence/player/SequencePlayer.h"
+#include "Main/sequence/playerwindow/PlayerPresenter.h"
 #include "Main/ui/controls/GraphButton.h"
 #include "Main/ui/controls/GraphScrollBar.h"
 #include "Platform/base/FileSystem.h"
@@ -267,9 +268,10 @@ bool CEnjoyWnd::BuildShow()
 
 bool CEnjoyWnd::CreatePlayer()
 {
+    m_player.reset();
+    m_showPresenter = std::make_unique<CPlayerPresenter>(m_show->GetSafeHwnd());
     IPlayerOwner* owner = this;
-    m_player = std::make_unique<CSequencePlayer>(m_sequence.get(), CSequencePlayer::eModeSlideshow,
-                                                 m_show->GetSafeHwnd(), owner);
+    m_player = std::make_unique<CSequencePlayer>(m_sequence.get(), CSequencePlayer::eModeSlideshow, owner);
     m_player->SetCentred(m_displaySize == 0);
     // Opened without a frame: the seek below decodes the first picture, once.
     m_player->SetOutputSize(m_width, m_height, 0);
@@ -359,6 +361,7 @@ void CEnjoyWnd::ReleaseShow()
     if (m_player)
         m_player->Stop(0);
     m_player.reset();
+    m_showPresenter.reset();
     if (m_show)
         m_show->StopMusic();
     m_show.reset();
@@ -689,6 +692,22 @@ void CEnjoyWnd::OnSlideChanged()
 void CEnjoyWnd::NotifySlideChanged() { ::PostMessage(m_hWnd, UM_SLIDE_CHANGED, 0, 0); }
 
 void CEnjoyWnd::PostEnded(std::uint32_t) { ::PostMessage(m_hWnd, UM_ENJOY_ENDED, 0, 0); }
+
+void CEnjoyWnd::GetPresentSize(int* width, int* height)
+{
+    if (m_showPresenter) {
+        m_showPresenter->GetSize(width, height);
+        return;
+    }
+    *width = 0;
+    *height = 0;
+}
+
+void CEnjoyWnd::Present(CImageBase* picture, int x, int y, int width, int height)
+{
+    if (m_showPresenter)
+        m_showPresenter->Present(picture, x, y, width, height);
+}
 
 LRESULT CEnjoyWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {

@@ -21,6 +21,7 @@
 
 class CDDrawDisplay;
 class CGraphScrollBar;
+class CPlayerPresenter;
 class CSequencePlayer;
 
 // Control ids of the bar.
@@ -157,6 +158,9 @@ private:
     void PostEnded(std::uint32_t) override;
     void PostFailed() override {}
     void NotifySlideChanged() override;
+    // The player's pictures go to the show window.
+    void GetPresentSize(int* width, int* height) override;
+    void Present(CImageBase* picture, int x, int y, int width, int height) override;
     // ---- ISequenceWatcher: the sequence's slide changes, from the render thread.
     void PlayingClipChanged(int, int) override { NotifySlideChanged(); }
 
@@ -186,6 +190,7 @@ private:
     std::unique_ptr<CDDrawDisplay> m_stripDisplay;
     std::unique_ptr<CImageBase> m_stripSurface;
     std::unique_ptr<CEnjoySequence> m_sequence;
+    std::unique_ptr<CPlayerPresenter> m_showPresenter; // made with the player, kept until it goes
     std::unique_ptr<CSequencePlayer> m_player;
     std::unique_ptr<CEnjoyShow> m_show;
     std::vector<std::string> m_playlist;

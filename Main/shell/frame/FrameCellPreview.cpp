@@ -8,6 +8,7 @@
 #include "Main/sequence/player/PlayerOwner.h"
 #include "Main/sequence/player/PreviewPlayers.h"
 #include "Main/sequence/player/SequencePlayer.h"
+#include "Main/sequence/playerwindow/MusicPreviewPlayer.h"
 #include "Platform/ui/windows/Wnd.h"
 
 #include <algorithm>
@@ -31,11 +32,11 @@ public:
             return false;
         const int format = m_item->format;
         if (m_item->kind == eMediaMusic)
-            m_player = std::make_unique<CMusicPreviewPlayer>(m_item.get(), nullptr, this);
+            m_player = std::make_unique<CMusicPreviewPlayer>(m_item.get(), this);
         else if (format == eFormatAvi || format == eFormatWmv || format == eFormatAsf)
-            m_player = std::make_unique<CVideoPreviewPlayer>(m_item.get(), nullptr, this);
+            m_player = std::make_unique<CVideoPreviewPlayer>(m_item.get(), this);
         else
-            m_player = std::make_unique<CSequencePlayer>(source, CSequencePlayer::eModeSlideshow, nullptr, this);
+            m_player = std::make_unique<CSequencePlayer>(source, CSequencePlayer::eModeSlideshow, this);
         int width = m_item->fileInfo.width, height = m_item->fileInfo.height;
         if (width > kFrameWidth || height > kFrameHeight) {
             const double scale = std::min(double(kFrameWidth) / width, double(kFrameHeight) / height);

@@ -95,7 +95,7 @@ TEST(FrameIntervalRecord, PlayerNotesEveryFrameOfATransition)
     std::atomic<int> ticks{0};
     CFrameIntervalRecord record(1 << 10, [&ticks] { return 40.0 * ticks.fetch_add(1); });
     CEndOwner owner;
-    CSequencePlayer player(&s, CSequencePlayer::eModeSlideshow, nullptr, &owner);
+    CSequencePlayer player(&s, CSequencePlayer::eModeSlideshow, &owner);
     player.SetOutputSize(32, 24, 0);
     player.SetFrameRecord(&record);
     ASSERT_EQ(player.Play(), 1);

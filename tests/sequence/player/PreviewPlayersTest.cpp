@@ -5,7 +5,6 @@
 #include "Main/sequence/player/PreviewPlayers.h"
 #include "tests/sequence/SequenceTestSupport.h"
 #include "tests/support/TempFolder.h"
-#include "tests/support/TestResources.h"
 
 #include <gtest/gtest.h>
 
@@ -81,7 +80,7 @@ TEST(PreviewPlayers, PlaysTheItemsRangeThenEnds)
     auto item = CreateMediaItem(VideoFile().path.c_str(), 2000, 1000);
     ASSERT_TRUE(item);
     CRecorder owner;
-    CVideoPreviewPlayer player(item.get(), nullptr, &owner);
+    CVideoPreviewPlayer player(item.get(), &owner);
     ASSERT_EQ(player.Play(), 1);
     EXPECT_EQ(player.GetStart(), 20000000);
     EXPECT_EQ(player.GetLength(), 10000000);
@@ -118,7 +117,7 @@ TEST(PreviewPlayers, SoughtFrameMatchesFfmpeg)
 {
     auto item = CreateMediaItem(VideoFile().path.c_str(), 2000, 3000);
     ASSERT_TRUE(item);
-    CVideoPreviewPlayer player(item.get(), nullptr, nullptr);
+    CVideoPreviewPlayer player(item.get(), nullptr);
     for (std::uint32_t t : {0u, 1480u, 2960u}) {
         SCOPED_TRACE(t);
         ASSERT_EQ(player.SeekTo(t, 1), 1);
@@ -133,56 +132,4 @@ TEST(PreviewPlayers, SoughtFrameMatchesFfmpeg)
         ASSERT_FALSE(theirs.rgb.empty());
         EXPECT_GE(PsnrOf(RgbOf(frame.get()), theirs), 35.0);
     }
-}
-
-// A music file plays through the same player; a file that does not play leaves it unopened.
-TEST(PreviewPlayers, MusicAndUnplayableFiles)
-{
-    CTempFolder folder;
-    const std::string wav = folder.Path("short.wav");
-    ASSERT_TRUE(Ffmpeg("-f lavfi -i \"sine=frequency=1000:sample_rate=44100:duration=2\" -c:a pcm_s16le " +
-                       ShellQuote(wav)));
-    auto item = CreateMediaItem(wav.c_str(), 0, 0);
-    ASSERT_TRUE(item);
-    item->fileInfo.rangeStart = 500;
-    item->fileInfo.rangeLength = 400;
-    CRecorder owner;
-    CMusicPreviewPlayer player(item.get(), nullptr, &owner);
-    ASSERT_EQ(player.Play(), 1);
-    ASSERT_TRUE(owner.WaitEnd());
-    player.Stop(1);
-    EXPECT_EQ(player.GetPosition(), 0u);
-    int w = 0, h = 0;
-    player.GetOutputSize(&w, &h);
-    EXPECT_EQ(w, 320);
-    EXPECT_EQ(h, 240);
-
-    // What the player shows while it plays: the music picture, not black, with the comment and the
-    // title written over its top in the texts' brown.
-    TestResources().uiFolder = TAVELOR_PROGRAM_SKIN;
-    item->fileInfo.comment = std::string("Recorded by the lake");
-    item->fileInfo.title = std::string("Morning walk");
-    CMusicPreviewPlayer shown(item.get(), nullptr, &owner);
-    std::unique_ptr<CRasterImage> frame = shown.CopyShownFrame();
-    ASSERT_NE(frame, nullptr);
-    EXPECT_EQ(frame->width, 320);
-    EXPECT_EQ(frame->height, 240);
-    int lit = 0, brown = 0;
-    for (int y = 0; y < frame->height; ++y)
-        for (int x = 0; x < frame->width; ++x) {
-            const std::uint8_t* p = frame->pixels + static_cast<std::ptrdiff_t>(y) * frame->pitch + x * 4;
-            lit += p[0] + p[1] + p[2] > 60;
-            if (y < 34 && std::abs(p[2] - 172) < 30 && std::abs(p[1] - 93) < 30 && std::abs(p[0] - 27) < 30)
-                ++brown;
-        }
-    EXPECT_GT(lit, frame->width * frame->height / 2) << "the music picture, not a black area";
-    EXPECT_GT(brown, 40) << "the texts at the top";
-
-    const std::string bad = folder.Path("bad.wav");
-    std::ofstream(bad) << "not a sound";
-    auto badItem = CreateMediaItem(bad.c_str(), 0, 0);
-    ASSERT_TRUE(badItem);
-    CMusicPreviewPlayer none(badItem.get(), nullptr, nullptr);
-    EXPECT_EQ(none.Play(), 0);
-    EXPECT_EQ(none.SeekTo(100, 1), 0);
 }

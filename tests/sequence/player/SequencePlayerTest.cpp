@@ -5,14 +5,12 @@
 #include "Main/sequence/player/PlayerOwner.h"
 #include "Main/sequence/player/SequencePlayer.h"
 #include "Main/core/image/RasterImage.h"
-#include "Platform/ui/windows/UiApplication.h"
-#include "Platform/ui/windows/Screen.h"
-#include "Platform/ui/windows/Wnd.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -118,6 +116,50 @@ public:
     using CSequencePlayer::DrawFrame;
 };
 
+// An owner whose area is a picture of its own: each picture presented is scaled into its
+// rectangle there (nearest pixel), as a window shows it.
+class CCanvasOwner : public COwner
+{
+public:
+    CCanvasOwner(int width, int height) { Resize(width, height); }
+    void Resize(int width, int height)
+    {
+        canvas = width > 0 && height > 0 ? std::make_unique<CRasterImage>(width, height, 32) : nullptr;
+    }
+    void GetPresentSize(int* width, int* height) override
+    {
+        ++sizeAsked;
+        *width = canvas ? canvas->width : 0;
+        *height = canvas ? canvas->height : 0;
+    }
+    void Present(CImageBase* picture, int x, int y, int width, int height) override
+    {
+        presented.push_back(RECT{x, y, x + width, y + height});
+        std::uint8_t* bits = nullptr;
+        ASSERT_TRUE(SUCCEEDED(picture->Lock(&bits)) && bits);
+        const int step = picture->bpp / 8;
+        for (int dy = 0; dy < height; ++dy)
+            for (int dx = 0; dx < width; ++dx) {
+                const int sy = dy * picture->height / height, sx = dx * picture->width / width;
+                const std::uint8_t* s = bits + static_cast<std::ptrdiff_t>(sy) * picture->pitch + sx * step;
+                std::uint8_t* d = canvas->pixels + static_cast<std::ptrdiff_t>(y + dy) * canvas->pitch + (x + dx) * 4;
+                d[0] = s[0];
+                d[1] = s[1];
+                d[2] = s[2];
+            }
+        picture->Unlock();
+    }
+    std::uint32_t Pixel(int x, int y) const
+    {
+        const std::uint8_t* p = canvas->pixels + static_cast<std::ptrdiff_t>(y) * canvas->pitch + x * 4;
+        return static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[1]) << 8 | p[0];
+    }
+
+    std::unique_ptr<CRasterImage> canvas;
+    int sizeAsked = 0;
+    std::vector<RECT> presented;
+};
+
 std::unique_ptr<CMediaSequence> Titles(std::uint32_t length)
 {
     auto s = std::make_unique<CMediaSequence>(6);
@@ -134,7 +176,7 @@ TEST(SequencePlayer, PlaysFrameByFrameToItsEnd)
 {
     auto s = Titles(1000);
     COwner owner;
-    CCountingPlayer player(s.get(), CSequencePlayer::eModeSlideshow, nullptr, &owner);
+    CCountingPlayer player(s.get(), CSequencePlayer::eModeSlideshow, &owner);
     player.SetOutputSize(32, 24, 0);
     owner.Clear();
     const auto began = std::chrono::steady_clock::now();
@@ -170,7 +212,7 @@ TEST(SequencePlayer, StillsAreNotRedrawn)
     picture->length = 400;
     s->InsertClip(std::move(picture), 0);
     COwner owner;
-    CCountingPlayer player(s.get(), CSequencePlayer::eModeSlideshow, nullptr, &owner);
+    CCountingPlayer player(s.get(), CSequencePlayer::eModeSlideshow, &owner);
     player.SetOutputSize(32, 24, 0);
     player.drawn = 0;
     owner.Clear();
@@ -189,7 +231,7 @@ TEST(SequencePlayer, SeeksStepsAndVolume)
     auto s = Titles(2000);
     CCountingSource source(*s);
     COwner owner;
-    CCountingPlayer player(&source, CSequencePlayer::eModeSlideshow, nullptr, &owner);
+    CCountingPlayer player(&source, CSequencePlayer::eModeSlideshow, &owner);
     player.SetOutputSize(32, 24, 1);
     ASSERT_EQ(player.SeekTo(400, 1), 1);
     EXPECT_EQ(player.GetPosition(), 440u);
@@ -217,7 +259,7 @@ TEST(SequencePlayer, SeeksStepsAndVolume)
 
     auto tiny = Titles(20);
     CCountingSource tinySource(*tiny);
-    CCountingPlayer tinyPlayer(&tinySource, CSequencePlayer::eModeSlideshow, nullptr, nullptr);
+    CCountingPlayer tinyPlayer(&tinySource, CSequencePlayer::eModeSlideshow, nullptr);
     tinyPlayer.SetOutputSize(32, 24, 0);
     tinySource.seeks.clear();
     tinyPlayer.SeekTo(20, 0);
@@ -230,7 +272,7 @@ TEST(SequencePlayer, BurstsOfCommands)
 {
     auto s = Titles(3000);
     COwner owner;
-    CCountingPlayer player(s.get(), CSequencePlayer::eModeSlideshow, nullptr, &owner);
+    CCountingPlayer player(s.get(), CSequencePlayer::eModeSlideshow, &owner);
     player.SetOutputSize(32, 24, 0);
     for (int round = 0; round < 20; ++round) {
         player.Play();
@@ -248,30 +290,51 @@ TEST(SequencePlayer, BurstsOfCommands)
     EXPECT_FALSE(owner.failed);
 }
 
-// A slideshow's video slide narrower than the screen after a picture that filled it: the bars
-// beside the video are black, not what the picture left there.
-TEST(SequencePlayer, SlideshowBarsShowNoEarlierPicture)
+// The player asks its owner for the area's size when it is made and when it is told the area
+// changed; a slideshow's video slide narrower than the area after a picture that filled it is
+// fitted in the middle with the bars beside it black, not what the picture left there.
+TEST(SequencePlayer, PicturesGoToTheOwnersArea)
 {
     auto s = Titles(1000);
-    COwner owner;
-    CWnd screen;
-    ASSERT_TRUE(screen.Create("", WS_POPUP | WS_VISIBLE, RECT{0, 0, 200, 100}, nullptr));
-    PumpMessagesUntil([] { return false; }, 30);
-    CDrawingPlayer player(s.get(), CSequencePlayer::eModeSlideshow, screen.GetSafeHwnd(), &owner);
-    player.WindowSized();
+    CCanvasOwner owner(200, 100);
+    CDrawingPlayer player(s.get(), CSequencePlayer::eModeSlideshow, &owner);
+    EXPECT_EQ(owner.sizeAsked, 1);
     const SRgbColor red{255, 0, 0}, blue{0, 0, 255};
     auto wide = CRasterImage::CreateFilled(200, 100, 32, &red);
     auto square = CRasterImage::CreateFilled(50, 50, 32, &blue);
     player.DrawFrame(wide.get());
-    auto pixel = [&](int x, int y) {
-        std::uint32_t value = 0;
-        EXPECT_TRUE(ReadWindowPixels(screen.GetSafeHwnd(), RECT{x, y, x + 1, y + 1}, &value, 4));
-        return value & 0xFFFFFFu;
-    };
-    ASSERT_EQ(pixel(10, 50), 0xFF0000u);
+    ASSERT_EQ(owner.presented.size(), 1u);
+    EXPECT_EQ(owner.Pixel(10, 50), 0xFF0000u);
+    owner.presented.clear();
     player.DrawFrame(square.get());
-    EXPECT_EQ(pixel(100, 50), 0x0000FFu) << "the video in the middle";
-    EXPECT_EQ(pixel(10, 50), 0u) << "the left bar";
-    EXPECT_EQ(pixel(190, 50), 0u) << "the right bar";
-    screen.DestroyWindow();
+    ASSERT_EQ(owner.presented.size(), 3u) << "the frame and the two bars beside it";
+    EXPECT_EQ(owner.presented[0].left, 50);
+    EXPECT_EQ(owner.presented[0].right, 150);
+    EXPECT_EQ(owner.presented[0].top, 0);
+    EXPECT_EQ(owner.presented[0].bottom, 100);
+    EXPECT_EQ(owner.Pixel(100, 50), 0x0000FFu) << "the video in the middle";
+    EXPECT_EQ(owner.Pixel(10, 50), 0u) << "the left bar";
+    EXPECT_EQ(owner.Pixel(190, 50), 0u) << "the right bar";
+
+    // At its own size: the whole area is presented once, the frame in its middle on black.
+    owner.Resize(120, 80);
+    player.WindowSized();
+    EXPECT_EQ(owner.sizeAsked, 2);
+    player.SetCentred(true);
+    owner.presented.clear();
+    player.DrawFrame(square.get());
+    ASSERT_EQ(owner.presented.size(), 1u);
+    EXPECT_EQ(owner.presented[0].right, 120);
+    EXPECT_EQ(owner.presented[0].bottom, 80);
+    EXPECT_EQ(owner.Pixel(60, 40), 0x0000FFu);
+    EXPECT_EQ(owner.Pixel(35, 15), 0x0000FFu);
+    EXPECT_EQ(owner.Pixel(34, 40), 0u);
+    EXPECT_EQ(owner.Pixel(85, 40), 0u);
+
+    // An area of no size shows nothing.
+    owner.Resize(0, 0);
+    player.WindowSized();
+    owner.presented.clear();
+    player.DrawFrame(wide.get());
+    EXPECT_TRUE(owner.presented.empty());
 }

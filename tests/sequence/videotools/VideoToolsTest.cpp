@@ -82,7 +82,6 @@ struct SLibrary
     std::string Media(const std::string& name) const { return folders.root.Path(name); }
 };
 
-std::int32_t RangeStart(MediaId id) { return g_mediaLibrary->GetFileInfo(id)->rangeStart; }
 std::int32_t RangeLength(MediaId id) { return g_mediaLibrary->GetFileInfo(id)->rangeLength; }
 
 // The loader's pane: one player, a list of media, and the media the loader moved on to.
@@ -142,71 +141,7 @@ SRgbPicture FfmpegFrame(const std::string& video, int n, int w = 0, int h = 0)
                           "\" -frames:v 1 -f image2pipe -vcodec ppm -");
 }
 
-SRgbPicture JpegPixels(const std::string& path)
-{
-    return PpmFromCommand("ffmpeg -nostdin -loglevel error -i " + ShellQuote(path) + " -f image2pipe -vcodec ppm -");
-}
-
 } // namespace
-
-// The frame keeps its size with "KeepSize", when the request is its own size in both dimensions,
-// or when a requested value is out of range; every other request is met exactly, so 720 x 576
-// becomes 640 x 576 (the height alone matching is not the frame's size).
-TEST(SnapshotSettings, SizeRule)
-{
-    struct SCase
-    {
-        int keep, width, height;
-        bool kept;
-    } cases[] = {
-        {1, 640, 480, true},   {0, 640, 480, false}, {0, 720, 576, true},  {0, 640, 576, false},
-        {0, 576, 720, false},  {0, 0, 240, true},    {0, 320, -1, true},   {0, 4000, 240, true},
-        {0, 320, 3000, true},  {0, 3999, 2999, false}, {2, 720, 576, true},
-    };
-    for (const SCase& c : cases) {
-        SSnapshotSettings s;
-        s.keepSize = c.keep;
-        s.width = c.width;
-        s.height = c.height;
-        EXPECT_EQ(SnapshotKeepsFrameSize(s, 720, 576), c.kept) << c.keep << " " << c.width << "x" << c.height;
-    }
-}
-
-// Names are the zero-padded UTC fields; a second snapshot of the same millisecond gets a name of its
-// own and the first file is left as it was.
-TEST(SnapshotSettings, NamesAreUniqueAndNothingIsOverwritten)
-{
-    SYSTEMTIME t{};
-    t.wYear = 2005;
-    t.wMonth = 7;
-    t.wDay = 3;
-    t.wHour = 14;
-    t.wMinute = 5;
-    t.wSecond = 9;
-    t.wMilliseconds = 120;
-    EXPECT_EQ(SnapshotFileName(t, 1), "20050703-140509-120.jpg");
-    EXPECT_EQ(SnapshotFileName(t, 3), "20050703-140509-120-3.jpg");
-
-    CTempFolder folder;
-    SSnapshotSettings s;
-    s.savePath = folder.Path("new/snaps");
-    CRasterImage red(64, 48, 32);
-    FillImageRect(&red, 0, 0, 64, 48, 0xFF0000);
-    CRasterImage blue(64, 48, 32);
-    FillImageRect(&blue, 0, 0, 64, 48, 0x0000FF);
-    const std::string first = WriteSnapshot(&red, s, t);
-    const std::string second = WriteSnapshot(&blue, s, t);
-    EXPECT_EQ(first, s.savePath + "/20050703-140509-120.jpg");
-    EXPECT_EQ(second, s.savePath + "/20050703-140509-120-2.jpg");
-    const SRgbPicture a = JpegPixels(first);
-    ASSERT_FALSE(a.rgb.empty());
-    EXPECT_GT(a.rgb[0], 200);
-    EXPECT_LT(a.rgb[2], 60);
-
-    // A folder that cannot be made leaves no file and no name.
-    s.savePath = first + "/inside";
-    EXPECT_EQ(WriteSnapshot(&red, s, t), "");
-}
 
 // The dialog shows and writes the five settings; its box is "do not show again"; a folder typed
 // that does not exist is ignored.
@@ -260,97 +195,6 @@ TEST(SnapshotSettings, DialogReadsAndWritesTheSettings)
     });
     ASSERT_EQ(again.DoModal(), IDOK);
     EXPECT_EQ(LoadSnapshotSettings(options).showDialog, 1);
-}
-
-// Split and combine over the library: positions at the ends change nothing, touching pieces of one
-// file combine back into the whole, a gap or another file is refused, one media alone is not
-// combined.
-TEST(VideoEditOps, SplitAndCombine)
-{
-    SLibrary l;
-    const std::string clip = l.Media("clip.mpg");
-    const std::string other = l.Media("other.mpg");
-    ASSERT_TRUE(Ffmpeg("-f lavfi -i testsrc2=size=160x120:rate=25:duration=4 -c:v mpeg1video -q:v 3 " + ShellQuote(clip)));
-    ASSERT_TRUE(Ffmpeg("-f lavfi -i testsrc2=size=160x120:rate=25:duration=2 -c:v mpeg1video -q:v 3 " + ShellQuote(other)));
-    const MediaId a = l.Add(clip);
-    const MediaId o = l.Add(other);
-    ASSERT_GE(a, 0);
-    ASSERT_GE(o, 0);
-    const std::int32_t whole = RangeLength(a);
-    ASSERT_NEAR(whole, 4000, 80);
-
-    MediaId made = -1;
-    for (std::uint32_t at : {0u, static_cast<std::uint32_t>(whole), static_cast<std::uint32_t>(whole) + 500}) {
-        EXPECT_EQ(SplitMediaAt(*l.mediaLibrary, a, at, &made), eSplitNothing) << at;
-        EXPECT_EQ(made, -1);
-        EXPECT_EQ(RangeLength(a), whole) << at;
-    }
-    ASSERT_EQ(SplitMediaAt(*l.mediaLibrary, a, 1000, &made), eSplitDone);
-    const MediaId b = made;
-    ASSERT_GE(b, 0);
-    EXPECT_EQ(RangeStart(a), 0);
-    EXPECT_EQ(RangeLength(a), 1000);
-    EXPECT_EQ(RangeStart(b), 1000);
-    EXPECT_EQ(RangeLength(b), whole - 1000);
-    EXPECT_STREQ(l.mediaLibrary->GetMediaPath(b), clip.c_str());
-    ASSERT_EQ(SplitMediaAt(*l.mediaLibrary, b, 1000, &made), eSplitDone);
-    const MediaId c = made;
-    EXPECT_EQ(RangeStart(c), 2000);
-
-    std::uint32_t length = 0;
-    struct SCase
-    {
-        std::vector<MediaId> ids;
-        int result;
-    } refused[] = {
-        {{a}, eCombineSingle},     {{}, eCombineSingle},     {{a, c}, eCombineRefused},
-        {{b, a}, eCombineRefused}, {{a, o}, eCombineRefused}, {{a, a}, eCombineRefused},
-    };
-    for (const SCase& r : refused) {
-        EXPECT_EQ(CombineMedia(*l.mediaLibrary, r.ids, &length), r.result) << r.ids.size();
-        EXPECT_EQ(RangeLength(a), 1000);
-        EXPECT_NE(l.mediaLibrary->GetFileInfo(b), nullptr);
-    }
-    ASSERT_EQ(CombineMedia(*l.mediaLibrary, {a, b, c}, &length), eCombineDone);
-    EXPECT_EQ(length, static_cast<std::uint32_t>(whole));
-    EXPECT_EQ(RangeStart(a), 0);
-    EXPECT_EQ(RangeLength(a), whole);
-    EXPECT_EQ(l.mediaLibrary->GetFileInfo(b), nullptr);
-    EXPECT_EQ(l.mediaLibrary->GetFileInfo(c), nullptr);
-    // Music cannot be split.
-    const std::string wav = l.Media("tone.wav");
-    ASSERT_TRUE(Ffmpeg("-f lavfi -i \"sine=frequency=440:sample_rate=44100:duration=2\" -c:a pcm_s16le " + ShellQuote(wav)));
-    const MediaId m = l.Add(wav);
-    ASSERT_GE(m, 0);
-    EXPECT_EQ(SplitMediaAt(*l.mediaLibrary, m, 500, &made), eSplitNothing);
-}
-
-// Scenes split and merge through the library's scene list.
-TEST(VideoEditOps, ScenesSplitAndMerge)
-{
-    SLibrary l;
-    const std::string clip = l.Media("cuts.mpg");
-    // Three shots of plain colours: two hard cuts.
-    std::string inputs;
-    for (const char* colour : {"red", "blue", "green"})
-        inputs += std::string("-f lavfi -i color=") + colour + ":size=160x120:rate=25:duration=1.6 ";
-    ASSERT_TRUE(Ffmpeg(inputs + "-filter_complex \"[0][1][2]concat=n=3:v=1:a=0\" -c:v mpeg1video -q:v 3 " + ShellQuote(clip)));
-    const MediaId video = l.Add(clip);
-    std::vector<MediaId> scenes;
-    ASSERT_GT(l.mediaLibrary->DetectVideoScenes(video, 0, nullptr, [&](MediaId id) { scenes.push_back(id); }), 0);
-    ASSERT_GE(scenes.size(), 2u);
-    std::unique_ptr<CMediaItem> first = l.mediaLibrary->CreateMediaItem(scenes[0]);
-    ASSERT_TRUE(first);
-    const std::int32_t sceneLength = first->fileInfo.rangeLength;
-    MediaId made = -1;
-    EXPECT_EQ(SplitMediaAt(*l.mediaLibrary, scenes[0], 0, &made), eSplitNothing);
-    EXPECT_EQ(SplitMediaAt(*l.mediaLibrary, scenes[0], static_cast<std::uint32_t>(sceneLength), &made), eSplitNothing);
-    ASSERT_EQ(SplitMediaAt(*l.mediaLibrary, scenes[0], static_cast<std::uint32_t>(sceneLength / 2), &made), eSplitDone);
-    ASSERT_LT(made, -1);
-    EXPECT_NEAR(l.mediaLibrary->CreateMediaItem(scenes[0])->fileInfo.rangeLength, sceneLength / 2, 40);
-    std::uint32_t length = 0;
-    EXPECT_EQ(CombineMedia(*l.mediaLibrary, {scenes[0], made}, &length), eCombineDone);
-    EXPECT_NEAR(static_cast<double>(length), sceneLength, 40.0);
 }
 
 // A library video opens in the pane's player; the key frame makes the shown frame (2.0 s) the
