@@ -38,7 +38,7 @@ int Flash(const std::string& mount, const std::string& target)
     CFlashDiskScanner& scanner = manager.Flash();
     scanner.SetMountLister([mount] { return std::vector<std::string>{mount}; });
     std::vector<DeviceRecord> drives;
-    if (scanner.ListDrives(&drives) != S_OK || drives.empty())
+    if (scanner.ListDevices(&drives) != S_OK || drives.empty())
         return 1;
     if (scanner.CopyFiles(manager, nullptr, drives[0], target, 0) != S_OK)
         return 1;
@@ -50,7 +50,7 @@ int Scan(const std::string& target, int dpi)
 {
     CDeviceManager manager;
     std::vector<DeviceRecord> scanners;
-    if (manager.Twain().ListSources(&scanners) != S_OK || scanners.empty())
+    if (manager.Twain().ListDevices(&scanners) != S_OK || scanners.empty())
         return 1;
     SScanSettings settings;
     settings.resolution = dpi;

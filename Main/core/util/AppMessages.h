@@ -78,7 +78,8 @@ constexpr UINT UM_LIBRARY_PROGRESS = WM_USER + 615;
 // (delete) of the files it could not add, each with its reason.
 constexpr UINT UM_IMPORT_REFUSED = WM_USER + 616;
 
-// The kind given with UM_IMPORT_FROM_PATH for a removable drive.
+// The kinds given with UM_IMPORT_FROM_PATH: a camera's id or port, a removable drive's root.
+constexpr LPARAM kImportFromCamera = 2;
 constexpr LPARAM kImportFromRemovableDrive = 4;
 
 // ---- Other receivers -----------------------------------------------------------------------------

@@ -7,6 +7,7 @@
 #include "Main/import/acquire/ScanSettingsDlg.h"
 #include "Main/import/acquire/WindowDeviceEvents.h"
 #include "Main/import/devices/DeviceManager.h"
+#include "Main/import/devices/TwainBackend.h"
 #include "Main/import/devices/VerifiedCopy.h"
 #include "Main/import/folders/MediaDetectManager.h"
 #include "Main/import/pipeline/ImportHost.h"
@@ -18,6 +19,8 @@
 
 #include <cstring>
 #include <exception>
+
+using Acquisition::eSourceKind;
 
 namespace {
 
@@ -44,7 +47,7 @@ void CAcquireManager::Attach(CDeviceManager* devices, IImportHost* host, HWND__*
     m_events->SetWindow(frame);
 }
 
-void CAcquireManager::SetSource(int kind, const char* text)
+void CAcquireManager::SetSource(eSourceKind kind, const char* text)
 {
     m_sourceKind = kind;
     m_sourcePath = text ? text : "";
@@ -56,7 +59,7 @@ int CAcquireManager::SelectSourceDevice(std::string* name)
     return m_devices && m_devices->FindDeviceName(name, m_sourceKind, m_sourcePath) == S_OK ? 1 : 0;
 }
 
-int CAcquireManager::RunGetPhotos(int interactive, int sourceKind, const char* source)
+int CAcquireManager::RunGetPhotos(int interactive, eSourceKind sourceKind, const char* source)
 {
     if (!m_devices || !m_host)
         return 0;
@@ -122,7 +125,7 @@ int CAcquireManager::OpenDevice(int index)
     }
 }
 
-int CAcquireManager::MoveFromDevice(int kind)
+int CAcquireManager::MoveFromDevice(eSourceKind kind)
 {
     if (!m_devices || m_devices->previewPath.empty() || !m_dialog)
         return 0;
@@ -160,11 +163,11 @@ int CAcquireManager::StartCopy()
                     record = &device;
             if (record) {
                 m_kind = record->kind;
-                if (record->kind == eDeviceScanner) {
+                if (record->kind == eSourceKind::Scanner) {
                     // The scanner scans what its settings say; Cancel scans nothing.
                     CScanSettingsDlg settings(m_devices->Twain().Modes(*record), CWnd::FromHandle(m_frame));
                     if ((m_runScanDialog ? m_runScanDialog(settings) : settings.DoModal()) == IDOK) {
-                        m_devices->scanSettings = settings.Settings();
+                        m_devices->Twain().scanSettings = settings.Settings();
                         result = m_devices->StartTransfer(m_events, *record, m_dialog->TargetFolder(), 0, 1, 0);
                     }
                 } else if (m_devices->CanAccessDrive(record->kind, record->deviceId)) {
@@ -176,7 +179,7 @@ int CAcquireManager::StartCopy()
                 }
             }
         } else {
-            m_kind = m_sourceKind == 2 ? eDeviceCamera : eDeviceFlashDisk;
+            m_kind = m_sourceKind == eSourceKind::Camera ? eSourceKind::Camera : eSourceKind::FlashDisk;
             int includeFirst = 1;
             if (m_devices->CanAccessDrive(m_kind, m_sourcePath))
                 includeFirst = MoveFromDevice(m_kind) ? 0 : 1;
@@ -198,7 +201,7 @@ int CAcquireManager::StartCopy()
     return 0;
 }
 
-int CAcquireManager::OnItemAcquired(const AcquiredFileRecord* record, int kind)
+int CAcquireManager::OnItemAcquired(const AcquiredFileRecord* record, eSourceKind kind)
 {
     if (!record)
         return 0;
@@ -206,7 +209,7 @@ int CAcquireManager::OnItemAcquired(const AcquiredFileRecord* record, int kind)
         // Whichever file comes first opens the import.
         m_sessionOpen = true;
         m_stopped = false;
-        if (kind != eDeviceScanner && m_host && m_dialog && m_dialog->Enjoy())
+        if (kind != eSourceKind::Scanner && m_host && m_dialog && m_dialog->Enjoy())
             m_showing = m_host->BeginImportShow(
                 [this](int state) {
                     if (!m_devices)
@@ -222,7 +225,7 @@ int CAcquireManager::OnItemAcquired(const AcquiredFileRecord* record, int kind)
                     if (m_devices)
                         m_devices->StopTransfer();
                 });
-        if (kind != eDeviceScanner && !m_showing && m_host && m_host->ShowsProgressPopup()) {
+        if (kind != eSourceKind::Scanner && !m_showing && m_host && m_host->ShowsProgressPopup()) {
             try {
                 m_progress = std::make_unique<CCameraImportProgress>(m_frame);
             } catch (const std::exception&) {
@@ -246,7 +249,7 @@ int CAcquireManager::OnItemAcquired(const AcquiredFileRecord* record, int kind)
             m_host->AddToImportShow(record->path.c_str(), m_lastAdded);
         return m_stopped ? 0 : 1;
     }
-    if (kind == eDeviceScanner || !m_progress)
+    if (kind == eSourceKind::Scanner || !m_progress)
         return 1;
     if (m_progressObserver)
         m_progressObserver(*m_progress, record->seq + 1, record->total);
@@ -300,7 +303,7 @@ void CAcquireManager::ShowFailures()
     m_host->ShowMessage(text.c_str(), MB_OK | MB_ICONWARNING);
 }
 
-int CAcquireManager::OnAcquireFinished(int)
+int CAcquireManager::OnAcquireFinished(eSourceKind)
 {
     if (m_devices)
         m_devices->EndTransferThread();
@@ -309,12 +312,13 @@ int CAcquireManager::OnAcquireFinished(int)
     m_acquiring = false;
     m_list.clear();
     m_dialog.reset();
-    if (m_waitingKind && m_frame) {
+    if (m_waitingKind != eSourceKind::None && m_frame) {
         // The device that arrived meanwhile is offered now.
         char* copy = strdup(m_waitingSource.c_str());
-        if (copy && !::PostMessage(m_frame, UM_IMPORT_FROM_PATH, reinterpret_cast<WPARAM>(copy), m_waitingKind))
+        if (copy &&
+            !::PostMessage(m_frame, UM_IMPORT_FROM_PATH, reinterpret_cast<WPARAM>(copy), ImportCodeOf(m_waitingKind)))
             std::free(copy);
-        m_waitingKind = 0;
+        m_waitingKind = eSourceKind::None;
     }
     return 1;
 }

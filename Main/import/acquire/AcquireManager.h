@@ -38,10 +38,10 @@ public:
     IImportHost* Host() const { return m_host; }
     HWND__* Frame() const { return m_frame; }
 
-    // Menu command (interactive 1) or a device that arrived (kind 2 camera, 4 drive, its text).
-    // 1 when the dialog was shown or switched to the device.
-    int RunGetPhotos(int interactive, int sourceKind, const char* source);
-    void SetSource(int kind, const char* text);
+    // Menu command (interactive 1, no source) or a device that arrived (a camera by its id or
+    // port, a flash disk by its mount point). 1 when the dialog was shown or switched to the device.
+    int RunGetPhotos(int interactive, Acquisition::eSourceKind sourceKind, const char* source);
+    void SetSource(Acquisition::eSourceKind kind, const char* text);
     // The dialog's device name becomes the source's device: 1 when found.
     int SelectSourceDevice(std::string* name);
     // The dialog's preview of the listed device: 1 when it is ready.
@@ -49,9 +49,9 @@ public:
     // UM_START_CAMERA_IMPORT: 1 when a transfer started.
     int StartCopy();
     // UM_ACQUIRE_ITEM: 1 to go on, 0 when the user stopped.
-    int OnItemAcquired(const AcquiredFileRecord* record, int kind);
+    int OnItemAcquired(const AcquiredFileRecord* record, Acquisition::eSourceKind kind);
     // UM_ACQUIRE_DONE.
-    int OnAcquireFinished(int kind);
+    int OnAcquireFinished(Acquisition::eSourceKind kind);
 
     const std::vector<DeviceRecord>& DeviceList() const { return m_list; }
     CGetPhotosDlg* Dialog() const { return m_dialog.get(); }
@@ -72,7 +72,7 @@ public:
 
 private:
     int RunDialog();
-    int MoveFromDevice(int kind);
+    int MoveFromDevice(Acquisition::eSourceKind kind);
     void EndImport();
     void ShowFailures();
 
@@ -88,8 +88,8 @@ private:
     std::function<int(CScanSettingsDlg&)> m_runScanDialog;
     std::function<void(CProgressWindow&, int, int)> m_progressObserver;
     std::string m_sourcePath;
-    int m_sourceKind = 0;
-    int m_kind = 0;
+    Acquisition::eSourceKind m_sourceKind = Acquisition::eSourceKind::None;
+    Acquisition::eSourceKind m_kind = Acquisition::eSourceKind::None;
     bool m_acquiring = false;
     bool m_started = false;
     bool m_sessionOpen = false;
@@ -101,6 +101,6 @@ private:
     int m_firstAdded = -1;
     int m_lastAdded = -1;
     // A device that arrived while an import ran: offered once it ended.
-    int m_waitingKind = 0;
+    Acquisition::eSourceKind m_waitingKind = Acquisition::eSourceKind::None;
     std::string m_waitingSource;
 };

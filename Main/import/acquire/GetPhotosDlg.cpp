@@ -221,7 +221,7 @@ void CGetPhotosDlg::OnDeviceChange()
         return;
     m_selectedDevice = index;
     m_camera = list[static_cast<std::size_t>(index)].name;
-    const bool scanner = list[static_cast<std::size_t>(index)].kind == eDeviceScanner;
+    const bool scanner = list[static_cast<std::size_t>(index)].kind == Acquisition::eSourceKind::Scanner;
     for (UINT id : {kDeleteCheck})
         if (CWnd* control = GetDlgItem(id))
             control->EnableWindow(!scanner);
@@ -351,7 +351,7 @@ void CGetPhotosDlg::OnOK()
     const DeviceRecord& device = list[static_cast<std::size_t>(m_selectedDevice)];
     CDeviceManager* devices = m_manager->Devices();
     const int count = devices ? devices->itemCount.load() : 0;
-    if (device.kind != eDeviceScanner && count <= 0) {
+    if (device.kind != Acquisition::eSourceKind::Scanner && count <= 0) {
         MessageBoxA(GetSafeHwnd(), UiText(kNoPictureText).c_str(), "Tavelor", MB_OK | MB_ICONINFORMATION);
         if (CWnd* combo = GetDlgItem(kDeviceCombo))
             combo->SetFocus();

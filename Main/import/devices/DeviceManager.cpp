@@ -1,11 +1,11 @@
 #include "Main/import/devices/DeviceManager.h"
 
+#include "Main/import/devices/DeviceSession.h"
 #include "Main/import/devices/FlashDiskScanner.h"
 #include "Main/import/devices/TwainBackend.h"
 #include "Main/import/devices/VerifiedCopy.h"
 #include "Main/import/devices/WiaSession.h"
 #include "Platform/base/FileSystem.h"
-#include "Platform/base/Folders.h"
 #include "Platform/base/PathAccess.h"
 #include "Platform/devices/GPhotoCamera.h"
 #include "Platform/devices/UdevMonitor.h"
@@ -13,8 +13,12 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <initializer_list>
 #include <string>
+#include <system_error>
 #include <utility>
+
+using Acquisition::eSourceKind;
 
 namespace {
 
@@ -46,8 +50,16 @@ CDeviceManager::~CDeviceManager()
 
 HRESULT CDeviceManager::Initialize()
 {
-    m_available = eDeviceCamera | eDeviceScanner | eDeviceFlashDisk;
+    m_available = SourceBit(eSourceKind::Camera) | SourceBit(eSourceKind::Scanner) | SourceBit(eSourceKind::FlashDisk);
     return S_OK;
+}
+
+IDeviceSession* CDeviceManager::SessionOf(eSourceKind kind) const
+{
+    for (IDeviceSession* session : std::initializer_list<IDeviceSession*>{m_wia.get(), m_twain.get(), m_flash.get()})
+        if (session->Kind() == kind)
+            return session;
+    return nullptr;
 }
 
 HRESULT CDeviceManager::EnumerateDevices(std::vector<DeviceRecord>* list)
@@ -57,23 +69,20 @@ HRESULT CDeviceManager::EnumerateDevices(std::vector<DeviceRecord>* list)
     list->clear();
     bool any = false;
     std::vector<DeviceRecord> part;
-    if (m_available & eDeviceFlashDisk && m_flash->ListDrives(&part) == S_OK) {
-        any = true;
-        list->insert(list->end(), part.begin(), part.end());
-    }
-    if (m_available & eDeviceCamera && m_wia->EnumerateDevices(&part) == S_OK) {
-        any = true;
-        list->insert(list->end(), part.begin(), part.end());
-    }
+    auto listFamily = [&](eSourceKind kind) {
+        if (m_available & SourceBit(kind) && SessionOf(kind)->ListDevices(&part) == S_OK) {
+            any = true;
+            list->insert(list->end(), part.begin(), part.end());
+        }
+    };
+    listFamily(eSourceKind::FlashDisk);
+    listFamily(eSourceKind::Camera);
     // Largest count first; equal counts keep their order.
     for (std::size_t pass = 0; pass + 1 < list->size(); ++pass)
         for (std::size_t i = 0; i + 1 < list->size() - pass; ++i)
             if ((*list)[i + 1].pictureCount > (*list)[i].pictureCount)
                 std::swap((*list)[i], (*list)[i + 1]);
-    if (m_available & eDeviceScanner && m_twain->ListSources(&part) == S_OK) {
-        any = true;
-        list->insert(list->end(), part.begin(), part.end());
-    }
+    listFamily(eSourceKind::Scanner);
     // Two devices of one name could not be told apart in the list.
     for (std::size_t i = 0; i < list->size(); ++i)
         for (std::size_t j = 0; j < i; ++j)
@@ -84,11 +93,11 @@ HRESULT CDeviceManager::EnumerateDevices(std::vector<DeviceRecord>* list)
     return any ? S_OK : E_FAIL;
 }
 
-HRESULT CDeviceManager::FindDeviceName(std::string* name, int sourceKind, const std::string& source)
+HRESULT CDeviceManager::FindDeviceName(std::string* name, eSourceKind sourceKind, const std::string& source)
 {
     std::vector<DeviceRecord> list;
-    if (sourceKind == 2) {
-        m_wia->EnumerateDevices(&list);
+    if (sourceKind == eSourceKind::Camera) {
+        m_wia->ListDevices(&list);
         for (const DeviceRecord& record : list) {
             SCameraPort port;
             if (record.deviceId == source || (ParseCameraId(record.deviceId, &port) && port.port == source)) {
@@ -96,8 +105,8 @@ HRESULT CDeviceManager::FindDeviceName(std::string* name, int sourceKind, const 
                 return S_OK;
             }
         }
-    } else if (sourceKind == 4) {
-        m_flash->ListDrives(&list);
+    } else if (sourceKind == eSourceKind::FlashDisk) {
+        m_flash->ListDevices(&list);
         std::string root = source;
         while (root.size() > 1 && root.back() == '/')
             root.pop_back();
@@ -113,32 +122,15 @@ HRESULT CDeviceManager::FindDeviceName(std::string* name, int sourceKind, const 
 HRESULT CDeviceManager::OpenDevice(const DeviceRecord& record)
 {
     lastError.clear();
-    switch (record.kind) {
-    case eDeviceCamera: return m_wia->PreviewDevice(*this, record);
-    case eDeviceFlashDisk: return m_flash->PreviewDrive(*this, record);
-    case eDeviceScanner: {
-        if (!previewPath.empty() && !previewHandedOn)
-            DeleteFileAt(previewPath.c_str());
-        previewPath.clear();
-        previewHandedOn = false;
-        itemCount = 0;
-        // A preview scan shows what lies on the bed; the import scans again with its settings.
-        const std::string preview = GetTempFolder() + "/Image0.jpg";
-        DeleteFileAt(preview.c_str());
-        if (!m_twain->Preview(record, preview, &lastError))
-            return E_FAIL;
-        previewPath = preview;
-        return S_OK;
-    }
-    default: return E_FAIL;
-    }
+    IDeviceSession* session = SessionOf(record.kind);
+    return session ? session->OpenDevice(*this, record) : E_FAIL;
 }
 
-int CDeviceManager::CanAccessDrive(int kind, const std::string& path)
+int CDeviceManager::CanAccessDrive(eSourceKind kind, const std::string& path)
 {
     if (path.empty())
         return 0;
-    if (kind == eDeviceFlashDisk)
+    if (kind == eSourceKind::FlashDisk)
         return CanEnterFolder(path.c_str()) ? 1 : 0;
     return 1;
 }
@@ -188,64 +180,32 @@ HRESULT CDeviceManager::StartTransfer(std::shared_ptr<ITransferEvents> events, c
         lastError = error;
         return E_FAIL;
     }
-    switch (record.kind) {
-    case eDeviceCamera: {
-        SCameraTransfer transfer{this, record.deviceId, std::move(events), targetFolder, includeFirst,
-                                 deleteFromDevice};
-        m_transferRunning = true;
-        try {
-            m_wiaThread = std::thread([this, transfer] {
-                CWiaSession::Download(transfer);
-                m_transferRunning = false;
-            });
-        } catch (const std::system_error&) {
+    IDeviceSession* session = SessionOf(record.kind);
+    if (!session)
+        return E_FAIL;
+    STransferOrder order{record, std::move(events), targetFolder, deleteFromDevice, includeFirst};
+    if (!session->TransfersOnItsOwnThread())
+        return session->Transfer(*this, order);
+    m_transferRunning = true;
+    try {
+        m_wiaThread = std::thread([this, session, order] {
+            session->Transfer(*this, order);
             m_transferRunning = false;
-            return E_FAIL;
-        }
-        return S_OK;
+        });
+    } catch (const std::system_error&) {
+        m_transferRunning = false;
+        return E_FAIL;
     }
-    case eDeviceScanner: {
-        // The device's own reason for a page it could not finish (a jam, an I/O error, an early
-        // end) joins the failures before the end of the transfer shows them.
-        class CReportingEvents final : public ITransferEvents
-        {
-        public:
-            CReportingEvents(CDeviceManager& manager, ITransferEvents* next, std::string device)
-                : m_manager(manager), m_next(next), m_device(std::move(device))
-            {
-            }
-            bool FileArrived(const AcquiredFileRecord& file, int kind) override
-            {
-                return !m_next || m_next->FileArrived(file, kind);
-            }
-            void TransferEnded(int count, int kind) override
-            {
-                if (!m_manager.lastError.empty())
-                    m_manager.ReportFailure(m_device + ": " + m_manager.lastError);
-                if (m_next)
-                    m_next->TransferEnded(count, kind);
-            }
-
-        private:
-            CDeviceManager& m_manager;
-            ITransferEvents* m_next;
-            std::string m_device;
-        } reporting(*this, events.get(), record.name[0] ? std::string(record.name) : record.deviceId);
-        lastError.clear();
-        return m_twain->Acquire(record, targetFolder, scanSettings, &reporting, &lastError) < 0 ? E_FAIL : S_OK;
-    }
-    case eDeviceFlashDisk: return m_flash->CopyFiles(*this, events.get(), record, targetFolder, deleteFromDevice);
-    default: return E_FAIL;
-    }
+    return S_OK;
 }
 
-HRESULT CDeviceManager::StartTransferFromPath(std::shared_ptr<ITransferEvents> events, int sourceKind,
+HRESULT CDeviceManager::StartTransferFromPath(std::shared_ptr<ITransferEvents> events, eSourceKind sourceKind,
                                               const std::string& source, const std::string& targetFolder,
                                               int deleteFromDevice, int selectAll, int includeFirst)
 {
     DeviceRecord record;
-    if (sourceKind == 2) {
-        record.kind = eDeviceCamera;
+    if (sourceKind == eSourceKind::Camera) {
+        record.kind = eSourceKind::Camera;
         record.deviceId = source;
         // A camera given by its port alone (a plug-in event) is found among the detected ones.
         SCameraPort port;
@@ -255,8 +215,8 @@ HRESULT CDeviceManager::StartTransferFromPath(std::shared_ptr<ITransferEvents> e
                     record.deviceId = CameraId(camera);
         return StartTransfer(std::move(events), record, targetFolder, deleteFromDevice, selectAll, includeFirst);
     }
-    if (sourceKind == 4) {
-        record.kind = eDeviceFlashDisk;
+    if (sourceKind == eSourceKind::FlashDisk) {
+        record.kind = eSourceKind::FlashDisk;
         record.deviceId = source;
         while (record.deviceId.size() > 1 && record.deviceId.back() == '/')
             record.deviceId.pop_back();

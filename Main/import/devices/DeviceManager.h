@@ -5,12 +5,12 @@
 // number of pictures), starts the transfer of its pictures into a target folder, and carries the
 // transfer state word by which the UI thread pauses or stops a running transfer. It also watches
 // for cameras plugged in while the program runs, so that plugging one in starts the camera
-// import. Transfers and plug-ins are reported through the interfaces of DeviceEvents.h. Kept by
-// the application object for the whole run; UI thread, except where said.
+// import. Each family is driven through its session (DeviceSession.h), to which the manager is
+// the transfer host; transfers and plug-ins are reported through the interfaces of DeviceEvents.h.
+// Kept by the application object for the whole run; UI thread, except where said.
 
 #include "Main/import/devices/DeviceEvents.h"
 #include "Main/import/devices/DeviceRecord.h"
-#include "Main/import/devices/TwainBackend.h"
 #include "Platform/base/WinTypes.h"
 
 #include <atomic>
@@ -24,6 +24,7 @@ class CWiaSession;
 class CTwainBackend;
 class CFlashDiskScanner;
 class CUdevMonitor;
+class IDeviceSession;
 
 // The transfer state word.
 enum eTransferState : int
@@ -33,7 +34,8 @@ enum eTransferState : int
     eTransferPause = 2,
 };
 
-class CDeviceManager
+// The preview the sessions prepare is the manager's own.
+class CDeviceManager final : public ITransferHost, public SDevicePreview
 {
 public:
     CDeviceManager();
@@ -41,39 +43,40 @@ public:
     CDeviceManager(const CDeviceManager&) = delete;
     CDeviceManager& operator=(const CDeviceManager&) = delete;
 
-    // Makes the three back-ends; the availability mask then says which families can be listed
-    // (flash disks always; cameras when libgphoto2 answers; scanners when SANE starts). 0.
+    // Makes the three back-ends; the availability mask (a sum of source kinds) then says which
+    // families can be listed (flash disks always; cameras when libgphoto2 answers; scanners when
+    // SANE starts). 0.
     HRESULT Initialize();
     int Available() const { return m_available; }
 
     // Fills the list: flash disks and cameras, ordered by their picture count (largest first,
     // equal counts keep their order), then the scanners. E_FAIL when no family could be listed.
     HRESULT EnumerateDevices(std::vector<DeviceRecord>* list);
-    // The name of the listed device that a source given by text stands for: kind 2 a camera id
-    // (or a camera's port), kind 4 a drive's mount point. E_FAIL when none does.
-    HRESULT FindDeviceName(std::string* name, int sourceKind, const std::string& source);
+    // The name of the listed device that a source given by text stands for: a camera by its id (or
+    // its port), a flash disk by its mount point. E_FAIL when none does.
+    HRESULT FindDeviceName(std::string* name, Acquisition::eSourceKind sourceKind, const std::string& source);
     // Prepares the device's preview: PreviewPath and ItemCount. The reason of a failure, when one is
     // known, in LastError.
     HRESULT OpenDevice(const DeviceRecord& record);
     // 1 when the drive (a flash disk's mount point) can be read now; cameras always.
-    int CanAccessDrive(int kind, const std::string& path);
+    int CanAccessDrive(Acquisition::eSourceKind kind, const std::string& path);
     // Starts a transfer into the target folder (made with its parents), reported to `events`
     // (none: reported to nobody): a camera's on a thread of its own, which keeps the events as long
     // as it runs, a scanner's and a flash disk's on this thread. With includeFirst 0 the first
     // picture went ahead as the preview.
     HRESULT StartTransfer(std::shared_ptr<ITransferEvents> events, const DeviceRecord& record,
                           const std::string& targetFolder, int deleteFromDevice, int selectAll, int includeFirst);
-    // As StartTransfer for a source given by text: kind 2 a camera id, kind 4 a mount point; other
-    // kinds start nothing and answer 0.
-    HRESULT StartTransferFromPath(std::shared_ptr<ITransferEvents> events, int sourceKind, const std::string& source,
-                                  const std::string& targetFolder, int deleteFromDevice, int selectAll,
-                                  int includeFirst);
+    // As StartTransfer for a source given by text: a camera by its id, a flash disk by its mount
+    // point; other kinds start nothing and answer 0.
+    HRESULT StartTransferFromPath(std::shared_ptr<ITransferEvents> events, Acquisition::eSourceKind sourceKind,
+                                  const std::string& source, const std::string& targetFolder, int deleteFromDevice,
+                                  int selectAll, int includeFirst);
 
     void StopTransfer() { m_transferState.exchange(eTransferStop); }
     void PauseTransfer() { m_transferState.exchange(eTransferPause); }
     void ResumeTransfer() { m_transferState.exchange(eTransferRun); }
     // Any thread: waits while paused; true to go on, false once stopped.
-    bool WaitWhilePaused();
+    bool WaitWhilePaused() override;
     int TransferState() const { return m_transferState.load(); }
     // The camera transfer thread runs.
     bool IsTransferRunning() const { return m_transferRunning.load(); }
@@ -85,28 +88,21 @@ public:
     HRESULT RegisterWiaEvents(std::shared_ptr<IDeviceArrivals> arrivals);
     int WiaEventsRegistered() const { return m_registered; }
 
-    // ---- Preview and transfer state shared with the back-ends
-
-    std::string previewPath;   // the chosen device's first picture, in the temporary folder
-    std::string previewSource; // for a flash disk: the file the preview was copied from
-    std::atomic<int> itemCount{0};
-    // The preview reached the target folder and the library: its source may now leave the device.
-    bool previewHandedOn = false;
-    std::string lastError;
-    // What the next scan takes (the scan settings dialog chose it).
-    SScanSettings scanSettings;
-
     // Any thread. Deleting from a device stops for the rest of the transfer at the first failure.
-    void ReportFailure(const std::string& reason);
-    bool MayDelete() const { return !m_deleteBlocked.load(); }
+    void ReportFailure(const std::string& reason) override;
+    bool MayDelete() const override { return !m_deleteBlocked.load(); }
     // The failures of the last transfer, and their count cleared.
     std::vector<std::string> TakeFailures();
+    SDevicePreview& Preview() override { return *this; }
 
     CWiaSession& Wia() { return *m_wia; }
     CTwainBackend& Twain() { return *m_twain; }
     CFlashDiskScanner& Flash() { return *m_flash; }
 
 private:
+    // The session of the family; null for no family.
+    IDeviceSession* SessionOf(Acquisition::eSourceKind kind) const;
+
     std::unique_ptr<CWiaSession> m_wia;
     std::unique_ptr<CTwainBackend> m_twain;
     std::unique_ptr<CFlashDiskScanner> m_flash;

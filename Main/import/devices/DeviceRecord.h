@@ -2,22 +2,17 @@
 
 // One acquisition device as the device list shows it, and one file a transfer delivered.
 
+#include "Main/import/devices/SourceKind.h"
+
 #include <algorithm>
 #include <cstring>
 #include <string>
 #include <string_view>
 
-enum eDeviceKind : int
-{
-    eDeviceCamera = 1,
-    eDeviceScanner = 2,
-    eDeviceFlashDisk = 4,
-};
-
 struct DeviceRecord
 {
     char name[100] = {}; // the name shown; cut to the field, never mid-character
-    int kind = 0;
+    Acquisition::eSourceKind kind = Acquisition::eSourceKind::None;
     int pictureCount = 0;
     std::string deviceId; // camera: "model\nport"; scanner: the SANE device; flash disk: its mount point
 

@@ -1,7 +1,6 @@
 #include "Main/import/devices/FlashDiskScanner.h"
 
 #include "Main/core/io/PathFunctions.h"
-#include "Main/import/devices/DeviceManager.h"
 #include "Main/import/devices/VerifiedCopy.h"
 #include "Platform/base/FileSystem.h"
 #include "Platform/base/FolderWalk.h"
@@ -53,14 +52,14 @@ void CFlashDiskScanner::CollectFiles(const std::string& folder, std::vector<std:
     CollectBelow(lister, folder, true, files);
 }
 
-HRESULT CFlashDiskScanner::ListDrives(std::vector<DeviceRecord>* out)
+HRESULT CFlashDiskScanner::ListDevices(std::vector<DeviceRecord>* out)
 {
     out->clear();
     for (const std::string& mount : m_mounts()) {
         DeviceRecord record;
         const std::string name = mount + (mount.size() > 1 ? "/" : "") + "(FLASHDISK)";
         record.SetName(name);
-        record.kind = eDeviceFlashDisk;
+        record.kind = Acquisition::eSourceKind::FlashDisk;
         record.deviceId = mount;
         std::vector<std::string> files;
         CollectFiles(mount, &files);
@@ -70,44 +69,51 @@ HRESULT CFlashDiskScanner::ListDrives(std::vector<DeviceRecord>* out)
     return S_OK;
 }
 
-HRESULT CFlashDiskScanner::PreviewDrive(CDeviceManager& manager, const DeviceRecord& record)
+HRESULT CFlashDiskScanner::OpenDevice(ITransferHost& host, const DeviceRecord& record)
 {
-    if (!manager.previewPath.empty())
-        DeleteFileAt(manager.previewPath.c_str());
-    manager.previewPath.clear();
-    manager.previewSource.clear();
-    manager.previewHandedOn = false;
+    SDevicePreview& preview = host.Preview();
+    if (!preview.previewPath.empty())
+        DeleteFileAt(preview.previewPath.c_str());
+    preview.previewPath.clear();
+    preview.previewSource.clear();
+    preview.previewHandedOn = false;
     std::vector<std::string> files;
     CollectFiles(DriveFolder(record), &files);
-    manager.itemCount = static_cast<int>(files.size());
+    preview.itemCount = static_cast<int>(files.size());
     if (files.empty())
         return E_FAIL;
-    const std::string preview = GetTempFolder() + "/" + FileNameOf(files.front());
-    DeleteFileAt(preview.c_str());
-    if (!CopyFileVerified(files.front(), preview, &manager.lastError))
+    const std::string copy = GetTempFolder() + "/" + FileNameOf(files.front());
+    DeleteFileAt(copy.c_str());
+    if (!CopyFileVerified(files.front(), copy, &preview.lastError))
         return E_FAIL;
-    manager.previewPath = preview;
-    manager.previewSource = files.front();
+    preview.previewPath = copy;
+    preview.previewSource = files.front();
     return S_OK;
 }
 
-HRESULT CFlashDiskScanner::CopyFiles(CDeviceManager& manager, ITransferEvents* events, const DeviceRecord& record,
+HRESULT CFlashDiskScanner::Transfer(ITransferHost& host, const STransferOrder& order)
+{
+    return CopyFiles(host, order.events.get(), order.record, order.targetFolder, order.deleteFromDevice);
+}
+
+HRESULT CFlashDiskScanner::CopyFiles(ITransferHost& host, ITransferEvents* events, const DeviceRecord& record,
                                      const std::string& targetFolder, int move)
 {
+    SDevicePreview& preview = host.Preview();
     std::vector<std::string> files;
     CollectFiles(DriveFolder(record), &files);
     const int total = static_cast<int>(files.size());
-    manager.itemCount = total;
+    preview.itemCount = total;
     int number = 0;
     for (const std::string& file : files) {
         if (m_pump)
             m_pump();
-        if (!manager.WaitWhilePaused())
+        if (!host.WaitWhilePaused())
             break;
-        if (file == manager.previewSource) {
+        if (file == preview.previewSource) {
             // The preview already reached the target folder.
-            if (move && manager.previewHandedOn && manager.MayDelete() && !DeleteFileAt(file.c_str()))
-                manager.ReportFailure(file + ": cannot remove it from the drive");
+            if (move && preview.previewHandedOn && host.MayDelete() && !DeleteFileAt(file.c_str()))
+                host.ReportFailure(file + ": cannot remove it from the drive");
             continue;
         }
         const std::string target = UniqueTargetName(targetFolder, FileNameOf(file));
@@ -115,15 +121,15 @@ HRESULT CFlashDiskScanner::CopyFiles(CDeviceManager& manager, ITransferEvents* e
         // A file that leaves the drive is read back from its copy first; one that stays is not.
         const bool copied = move ? CopyFileVerified(file, target, &error) : CopyFileChecked(file, target, &error);
         if (!copied) {
-            manager.ReportFailure(error);
+            host.ReportFailure(error);
             continue;
         }
-        if (move && manager.MayDelete() && !DeleteFileAt(file.c_str()))
-            manager.ReportFailure(file + ": cannot remove it from the drive");
-        if (events && !events->FileArrived({target, ++number, total}, eDeviceFlashDisk))
+        if (move && host.MayDelete() && !DeleteFileAt(file.c_str()))
+            host.ReportFailure(file + ": cannot remove it from the drive");
+        if (events && !events->FileArrived({target, ++number, total}, Acquisition::eSourceKind::FlashDisk))
             break;
     }
     if (events)
-        events->TransferEnded(total, eDeviceFlashDisk);
+        events->TransferEnded(total, Acquisition::eSourceKind::FlashDisk);
     return S_OK;
 }

@@ -8,31 +8,35 @@
 
 #include "Main/import/devices/DeviceEvents.h"
 #include "Main/import/devices/DeviceRecord.h"
+#include "Main/import/devices/DeviceSession.h"
 #include "Platform/base/WinTypes.h"
 
 #include <functional>
 #include <string>
 #include <vector>
 
-class CDeviceManager;
-
-class CFlashDiskScanner
+class CFlashDiskScanner final : public IDeviceSession
 {
 public:
     CFlashDiskScanner();
 
+    Acquisition::eSourceKind Kind() const override { return Acquisition::eSourceKind::FlashDisk; }
     // The drive records, each named "<mount point>/(FLASHDISK)" and counting its supported files.
-    HRESULT ListDrives(std::vector<DeviceRecord>* out);
+    HRESULT ListDevices(std::vector<DeviceRecord>* out) override;
     // Appends the supported files below the folder, depth first, in name order (links below the
     // folder are not followed).
     void CollectFiles(const std::string& folder, std::vector<std::string>* files) const;
-    HRESULT PreviewDrive(CDeviceManager& manager, const DeviceRecord& record);
+    // The drive's first file copied to the temporary folder; E_FAIL for a drive without files.
+    HRESULT OpenDevice(ITransferHost& host, const DeviceRecord& record) override;
+    bool TransfersOnItsOwnThread() const override { return false; }
+    // CopyFiles, moving with the order's deleteFromDevice.
+    HRESULT Transfer(ITransferHost& host, const STransferOrder& order) override;
     // Copies (or, with move, moves) every supported file into the target folder. The file the
     // preview came from is not copied again; with move it leaves the drive only once the preview
     // was handed on. A file leaves the drive only after its copy was checked, and none after the
-    // first failure. Each copy is reported to `events` (when given) as arrived (kind 4); ends with
-    // TransferEnded(number of files, 4), also after a stop.
-    HRESULT CopyFiles(CDeviceManager& manager, ITransferEvents* events, const DeviceRecord& record,
+    // first failure. Each copy is reported to `events` (when given) as arrived; ends with
+    // TransferEnded(number of files, FlashDisk), also after a stop.
+    HRESULT CopyFiles(ITransferHost& host, ITransferEvents* events, const DeviceRecord& record,
                       const std::string& targetFolder, int move);
 
     static bool IsSupportedFile(const std::string& name);

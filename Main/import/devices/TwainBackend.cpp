@@ -3,9 +3,13 @@
 #include "Main/core/codecs/JpegCodec.h"
 #include "Main/import/devices/VerifiedCopy.h"
 #include "Platform/base/FileSystem.h"
+#include "Platform/base/Folders.h"
 #include "Platform/devices/SaneScanner.h"
 
 #include <cstdio>
+#include <utility>
+
+using Acquisition::eSourceKind;
 
 namespace {
 
@@ -22,13 +26,13 @@ std::string Number(double value)
 
 } // namespace
 
-HRESULT CTwainBackend::ListSources(std::vector<DeviceRecord>* out)
+HRESULT CTwainBackend::ListDevices(std::vector<DeviceRecord>* out)
 {
     out->clear();
     for (const SScannerInfo& scanner : ListScanners()) {
         DeviceRecord record;
         record.SetName(scanner.vendor + " " + scanner.model + " [" + scanner.device + "](TWain)");
-        record.kind = eDeviceScanner;
+        record.kind = eSourceKind::Scanner;
         record.deviceId = scanner.device;
         out->push_back(std::move(record));
     }
@@ -39,7 +43,7 @@ std::vector<std::string> CTwainBackend::Modes(const DeviceRecord& record)
 {
     CSaneScanner scanner;
     std::string error;
-    return record.kind == eDeviceScanner && scanner.Open(record.deviceId, &error) ? scanner.OptionChoices("mode")
+    return record.kind == eSourceKind::Scanner && scanner.Open(record.deviceId, &error) ? scanner.OptionChoices("mode")
                                                                                  : std::vector<std::string>();
 }
 
@@ -170,7 +174,7 @@ int CTwainBackend::Acquire(const DeviceRecord& record, const std::string& target
     m_downloaded.clear();
     int saved = -1;
     CSaneScanner scanner;
-    if (record.kind == eDeviceScanner && scanner.Open(record.deviceId, error)) {
+    if (record.kind == eSourceKind::Scanner && scanner.Open(record.deviceId, error)) {
         scanner.SetOption("mode", settings.mode);
         scanner.SetOption("resolution", std::to_string(settings.resolution));
         if (settings.width > 0 && settings.height > 0) {
@@ -197,21 +201,22 @@ int CTwainBackend::Acquire(const DeviceRecord& record, const std::string& target
                 break;
             m_downloaded.push_back(name);
             ++saved;
-            if (events && !events->FileArrived({path, static_cast<int>(m_downloaded.size()) - 1, 0}, eDeviceScanner))
+            if (events &&
+                !events->FileArrived({path, static_cast<int>(m_downloaded.size()) - 1, 0}, eSourceKind::Scanner))
                 break;
             if (!feeder)
                 break;
         }
     }
     if (events)
-        events->TransferEnded(0, eDeviceScanner);
+        events->TransferEnded(0, eSourceKind::Scanner);
     return saved;
 }
 
 bool CTwainBackend::Preview(const DeviceRecord& record, const std::string& path, std::string* error)
 {
     CSaneScanner scanner;
-    if (record.kind != eDeviceScanner || !scanner.Open(record.deviceId, error))
+    if (record.kind != eSourceKind::Scanner || !scanner.Open(record.deviceId, error))
         return false;
     // Devices that know a preview mode scan faster in it; the others take the low resolution.
     scanner.SetOption("preview", "yes");
@@ -223,4 +228,62 @@ bool CTwainBackend::Preview(const DeviceRecord& record, const std::string& path,
     const bool saved = ScanAndSave(scanner, format, path, error);
     scanner.EndPage();
     return saved;
+}
+
+HRESULT CTwainBackend::OpenDevice(ITransferHost& host, const DeviceRecord& record)
+{
+    SDevicePreview& preview = host.Preview();
+    if (!preview.previewPath.empty() && !preview.previewHandedOn)
+        DeleteFileAt(preview.previewPath.c_str());
+    preview.previewPath.clear();
+    preview.previewHandedOn = false;
+    preview.itemCount = 0;
+    // A preview scan shows what lies on the bed; the import scans again with its settings.
+    const std::string scan = GetTempFolder() + "/Image0.jpg";
+    DeleteFileAt(scan.c_str());
+    if (!Preview(record, scan, &preview.lastError))
+        return E_FAIL;
+    preview.previewPath = scan;
+    return S_OK;
+}
+
+namespace {
+
+// The transfer's reports passed on; at the end the device's reason for a page it could not finish
+// joins the failures before the end of the transfer shows them.
+class CReportingEvents final : public ITransferEvents
+{
+public:
+    CReportingEvents(ITransferHost& host, ITransferEvents* next, std::string device)
+        : m_host(host), m_next(next), m_device(std::move(device))
+    {
+    }
+    bool FileArrived(const AcquiredFileRecord& file, eSourceKind kind) override
+    {
+        return !m_next || m_next->FileArrived(file, kind);
+    }
+    void TransferEnded(int count, eSourceKind kind) override
+    {
+        const std::string& reason = m_host.Preview().lastError;
+        if (!reason.empty())
+            m_host.ReportFailure(m_device + ": " + reason);
+        if (m_next)
+            m_next->TransferEnded(count, kind);
+    }
+
+private:
+    ITransferHost& m_host;
+    ITransferEvents* m_next;
+    std::string m_device;
+};
+
+} // namespace
+
+HRESULT CTwainBackend::Transfer(ITransferHost& host, const STransferOrder& order)
+{
+    const DeviceRecord& record = order.record;
+    CReportingEvents reporting(host, order.events.get(), record.name[0] ? std::string(record.name) : record.deviceId);
+    std::string& error = host.Preview().lastError;
+    error.clear();
+    return Acquire(record, order.targetFolder, scanSettings, &reporting, &error) < 0 ? E_FAIL : S_OK;
 }

@@ -2,12 +2,13 @@
 
 // Scanners (SANE): lists the scanners, scans the pages of one with the resolution, mode and area
 // chosen in the program's own scan settings (SANE devices bring no window of their own), and saves
-// each page as "Image<n>.jpg" (quality 90) in the target folder, reporting it as arrived (kind 2),
-// then TransferEnded(0, 2) at the end. A flatbed gives one page; a document feeder every page it
+// each page as "Image<n>.jpg" (quality 90) in the target folder, reporting it as arrived, then
+// TransferEnded(0, Scanner) at the end. A flatbed gives one page; a document feeder every page it
 // holds. UI thread.
 
 #include "Main/import/devices/DeviceEvents.h"
 #include "Main/import/devices/DeviceRecord.h"
+#include "Main/import/devices/DeviceSession.h"
 #include "Platform/base/WinTypes.h"
 
 #include <string>
@@ -26,14 +27,23 @@ struct SScanSettings
     std::vector<std::pair<std::string, std::string>> extra;
 };
 
-class CTwainBackend
+class CTwainBackend final : public IDeviceSession
 {
 public:
+    Acquisition::eSourceKind Kind() const override { return Acquisition::eSourceKind::Scanner; }
     // One record per scanner, named "<vendor> <model> [<device>](TWain)".
-    HRESULT ListSources(std::vector<DeviceRecord>* out);
+    HRESULT ListDevices(std::vector<DeviceRecord>* out) override;
+    // A preview scan (Preview) as the temporary folder's "Image0.jpg"; the item count 0.
+    HRESULT OpenDevice(ITransferHost& host, const DeviceRecord& record) override;
+    bool TransfersOnItsOwnThread() const override { return false; }
+    // Acquire with scanSettings; the reason of a page the scanner could not finish (a jam, an I/O
+    // error, an early end) joins the host's failures, named after the scanner. E_FAIL when the
+    // scanner could not be opened or set.
+    HRESULT Transfer(ITransferHost& host, const STransferOrder& order) override;
+
     // Scans into the folder, each page reported to `events` when given; the number of pages saved,
     // -1 when the scanner could not be opened or set (the reason in `error`). Ends with
-    // TransferEnded(0, 2) in every case.
+    // TransferEnded(0, Scanner) in every case.
     int Acquire(const DeviceRecord& record, const std::string& targetFolder, const SScanSettings& settings,
                 ITransferEvents* events, std::string* error);
     // A preview scan of the whole bed, coarse and in colour, saved as the JPEG file at `path`;
@@ -43,6 +53,9 @@ public:
     std::vector<std::string> Modes(const DeviceRecord& record);
     // The pages saved by the last acquisition, "Image0"...
     const std::vector<std::string>& Downloaded() const { return m_downloaded; }
+
+    // What the next transfer scans with (the scan settings dialog chose it).
+    SScanSettings scanSettings;
 
     // The page as a JPEG file: false when it could not be written.
     static bool SavePage(const SScanPage& page, const std::string& path);

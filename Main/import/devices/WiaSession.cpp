@@ -1,6 +1,5 @@
 #include "Main/import/devices/WiaSession.h"
 
-#include "Main/import/devices/DeviceManager.h"
 #include "Main/import/devices/VerifiedCopy.h"
 #include "Platform/base/FileSystem.h"
 #include "Platform/base/Folders.h"
@@ -45,7 +44,7 @@ bool CopyFromCamera(CGPhotoCamera& camera, const SCameraFile& file, const std::s
 
 } // namespace
 
-HRESULT CWiaSession::EnumerateDevices(std::vector<DeviceRecord>* out)
+HRESULT CWiaSession::ListDevices(std::vector<DeviceRecord>* out)
 {
     out->clear();
     const std::vector<SCameraPort> cameras = DetectCameras();
@@ -55,7 +54,7 @@ HRESULT CWiaSession::EnumerateDevices(std::vector<DeviceRecord>* out)
         for (const SCameraPort& other : cameras)
             sameModel += other.model == camera.model;
         record.SetName(sameModel > 1 ? camera.model + " (" + camera.port + ")" : camera.model);
-        record.kind = eDeviceCamera;
+        record.kind = Acquisition::eSourceKind::Camera;
         record.deviceId = CameraId(camera);
         CGPhotoCamera session;
         std::string error;
@@ -72,51 +71,60 @@ std::string CWiaSession::BusyAdvice()
            "\"gio mount -s gphoto2\", then choose it again.";
 }
 
-HRESULT CWiaSession::PreviewDevice(CDeviceManager& manager, const DeviceRecord& record)
+HRESULT CWiaSession::OpenDevice(ITransferHost& host, const DeviceRecord& record)
 {
-    if (!manager.previewPath.empty())
-        DeleteFileAt(manager.previewPath.c_str());
-    manager.previewPath.clear();
-    manager.previewSource.clear();
-    manager.previewHandedOn = false;
-    manager.itemCount = 0;
-    manager.lastError.clear();
+    SDevicePreview& preview = host.Preview();
+    if (!preview.previewPath.empty())
+        DeleteFileAt(preview.previewPath.c_str());
+    preview.previewPath.clear();
+    preview.previewSource.clear();
+    preview.previewHandedOn = false;
+    preview.itemCount = 0;
+    preview.lastError.clear();
     SCameraPort port;
     CGPhotoCamera camera;
     bool busy = false;
-    if (!ParseCameraId(record.deviceId, &port) || !camera.Open(port, &manager.lastError, &busy)) {
+    if (!ParseCameraId(record.deviceId, &port) || !camera.Open(port, &preview.lastError, &busy)) {
         if (busy)
-            manager.lastError = BusyAdvice();
+            preview.lastError = BusyAdvice();
         return E_FAIL;
     }
     const std::vector<SCameraFile> files = camera.ListFiles();
-    manager.itemCount = static_cast<int>(files.size());
+    preview.itemCount = static_cast<int>(files.size());
     if (files.empty())
         return S_OK;
     std::string bytes;
     if (!camera.GetFile(files.front(), &bytes)) {
-        manager.lastError = "cannot read " + files.front().name;
+        preview.lastError = "cannot read " + files.front().name;
         return E_FAIL;
     }
-    const std::string preview = GetTempFolder() + "/" + SafeFileName(files.front().name);
-    DeleteFileAt(preview.c_str());
-    if (!WriteFileVerified(preview, bytes, &manager.lastError))
+    const std::string copy = GetTempFolder() + "/" + SafeFileName(files.front().name);
+    DeleteFileAt(copy.c_str());
+    if (!WriteFileVerified(copy, bytes, &preview.lastError))
         return E_FAIL;
-    manager.previewPath = preview;
-    manager.previewSource = files.front().folder + "/" + files.front().name;
+    preview.previewPath = copy;
+    preview.previewSource = files.front().folder + "/" + files.front().name;
+    return S_OK;
+}
+
+HRESULT CWiaSession::Transfer(ITransferHost& host, const STransferOrder& order)
+{
+    Download({&host, order.record.deviceId, order.events, order.targetFolder, order.includeFirst,
+              order.deleteFromDevice});
     return S_OK;
 }
 
 int CWiaSession::Download(const SCameraTransfer& transfer)
 {
-    CDeviceManager& manager = *transfer.manager;
+    ITransferHost& host = *transfer.host;
+    SDevicePreview& preview = host.Preview();
     int downloaded = 0;
     SCameraPort port;
     CGPhotoCamera camera;
     std::string error;
     if (ParseCameraId(transfer.deviceId, &port) && camera.Open(port, &error)) {
         const std::vector<SCameraFile> files = camera.ListFiles();
-        manager.itemCount = static_cast<int>(files.size());
+        preview.itemCount = static_cast<int>(files.size());
         std::size_t first = 0;
         int number = 0;
         if (!transfer.includeFirst && !files.empty()) {
@@ -124,31 +132,31 @@ int CWiaSession::Download(const SCameraTransfer& transfer)
             // was handed on.
             first = 1;
             number = 1;
-            if (transfer.deleteFromDevice && manager.previewHandedOn && manager.MayDelete() &&
+            if (transfer.deleteFromDevice && preview.previewHandedOn && host.MayDelete() &&
                 !camera.DeleteFile(files.front()))
-                manager.ReportFailure(files.front().name + ": cannot delete it from the camera");
+                host.ReportFailure(files.front().name + ": cannot delete it from the camera");
         }
         for (std::size_t i = first; i < files.size(); ++i) {
-            if (!manager.WaitWhilePaused())
+            if (!host.WaitWhilePaused())
                 break;
             const std::string target = UniqueTargetName(transfer.targetFolder, SafeFileName(files[i].name));
-            const bool deleting = transfer.deleteFromDevice && manager.MayDelete();
+            const bool deleting = transfer.deleteFromDevice && host.MayDelete();
             if (!CopyFromCamera(camera, files[i], target, deleting, &error)) {
-                manager.ReportFailure(error);
+                host.ReportFailure(error);
                 continue;
             }
             ++downloaded;
-            if (deleting && manager.MayDelete() && !camera.DeleteFile(files[i]))
-                manager.ReportFailure(files[i].name + ": cannot delete it from the camera");
-            const AcquiredFileRecord arrived{target, number++, manager.itemCount.load()};
+            if (deleting && host.MayDelete() && !camera.DeleteFile(files[i]))
+                host.ReportFailure(files[i].name + ": cannot delete it from the camera");
+            const AcquiredFileRecord arrived{target, number++, preview.itemCount.load()};
             // Returns once the receiver has added the file to the library.
-            if (transfer.events && !transfer.events->FileArrived(arrived, eDeviceCamera))
+            if (transfer.events && !transfer.events->FileArrived(arrived, Acquisition::eSourceKind::Camera))
                 break;
         }
     } else {
-        manager.ReportFailure(error.empty() ? "the camera cannot be opened" : error);
+        host.ReportFailure(error.empty() ? "the camera cannot be opened" : error);
     }
     if (transfer.events)
-        transfer.events->TransferEnded(downloaded, eDeviceCamera);
+        transfer.events->TransferEnded(downloaded, Acquisition::eSourceKind::Camera);
     return downloaded;
 }

@@ -8,18 +8,17 @@
 
 #include "Main/import/devices/DeviceEvents.h"
 #include "Main/import/devices/DeviceRecord.h"
+#include "Main/import/devices/DeviceSession.h"
 #include "Platform/base/WinTypes.h"
 
 #include <memory>
 #include <string>
 #include <vector>
 
-class CDeviceManager;
-
 // What the download thread is given.
 struct SCameraTransfer
 {
-    CDeviceManager* manager = nullptr;
+    ITransferHost* host = nullptr;
     std::string deviceId;
     std::shared_ptr<ITransferEvents> events; // none: the files are reported to nobody
     std::string targetFolder;
@@ -27,16 +26,22 @@ struct SCameraTransfer
     int deleteFromDevice = 0;
 };
 
-class CWiaSession
+class CWiaSession final : public IDeviceSession
 {
 public:
+    Acquisition::eSourceKind Kind() const override { return Acquisition::eSourceKind::Camera; }
     // One record per camera, named by its model (its port added when two share a model).
-    HRESULT EnumerateDevices(std::vector<DeviceRecord>* out);
-    HRESULT PreviewDevice(CDeviceManager& manager, const DeviceRecord& record);
+    HRESULT ListDevices(std::vector<DeviceRecord>* out) override;
+    // The camera's first picture fetched into the temporary folder; S_OK without a preview for a
+    // camera without pictures.
+    HRESULT OpenDevice(ITransferHost& host, const DeviceRecord& record) override;
+    bool TransfersOnItsOwnThread() const override { return true; }
+    // Download of the order's camera; any thread, as the session keeps nothing of a transfer.
+    HRESULT Transfer(ITransferHost& host, const STransferOrder& order) override;
     // The download (on the transfer thread): every file in the camera's order into the target
     // folder under a free name; each one checked, then deleted from the camera when asked and no
-    // failure came before, then reported as arrived (kind 1). Ends with TransferEnded(number
-    // downloaded, 1), whatever happened. The number downloaded.
+    // failure came before, then reported as arrived. Ends with TransferEnded(number downloaded,
+    // Camera), whatever happened. The number downloaded.
     static int Download(const SCameraTransfer& transfer);
     // The camera held by another program: the user is told how to release it.
     static std::string BusyAdvice();

@@ -6,6 +6,7 @@
 
 #include "Main/core/util/AppMessages.h"
 #include "Main/import/acquire/AcquireManager.h"
+#include "Main/import/acquire/WindowDeviceEvents.h"
 #include "Main/import/devices/DeviceManager.h"
 #include "Main/library/manager/MediaLibrary.h"
 #include "Main/sequence/slideshow/EnjoyWnd.h"
@@ -67,7 +68,7 @@ void CMainFrame::EndImportShow()
 void CMainFrame::RunGetPhotos()
 {
     if (CAcquireManager* manager = Acquire(this, this))
-        manager->RunGetPhotos(1, 0, nullptr);
+        manager->RunGetPhotos(1, Acquisition::eSourceKind::None, nullptr);
 }
 
 LRESULT CMainFrame::HandleAcquireMessage(UINT message, WPARAM wParam, LPARAM lParam, bool* handled)
@@ -78,8 +79,9 @@ LRESULT CMainFrame::HandleAcquireMessage(UINT message, WPARAM wParam, LPARAM lPa
         // The text belongs to this receiver.
         std::unique_ptr<char, decltype(&std::free)> source(reinterpret_cast<char*>(wParam), &std::free);
         CAcquireManager* manager = Acquire(this, this);
-        if (manager && source && (lParam == 2 || lParam == 4))
-            manager->RunGetPhotos(0, static_cast<int>(lParam), source.get());
+        const Acquisition::eSourceKind kind = SourceKindOfImportCode(lParam);
+        if (manager && source && kind != Acquisition::eSourceKind::None)
+            manager->RunGetPhotos(0, kind, source.get());
         return 0;
     }
     case UM_START_CAMERA_IMPORT: {
@@ -89,11 +91,11 @@ LRESULT CMainFrame::HandleAcquireMessage(UINT message, WPARAM wParam, LPARAM lPa
     case UM_ACQUIRE_ITEM: {
         std::unique_ptr<AcquiredFileRecord> record(reinterpret_cast<AcquiredFileRecord*>(wParam));
         CAcquireManager* manager = Acquire(this, this);
-        return manager ? manager->OnItemAcquired(record.get(), static_cast<int>(lParam)) : 0;
+        return manager ? manager->OnItemAcquired(record.get(), static_cast<Acquisition::eSourceKind>(lParam)) : 0;
     }
     case UM_ACQUIRE_DONE: {
         CAcquireManager* manager = Acquire(this, this);
-        return manager ? manager->OnAcquireFinished(static_cast<int>(lParam)) : 0;
+        return manager ? manager->OnAcquireFinished(static_cast<Acquisition::eSourceKind>(lParam)) : 0;
     }
     default: *handled = false; return 0;
     }

@@ -5,10 +5,12 @@
 #include "Main/core/codecs/JpegCodec.h"
 #include "Main/core/image/RasterImage.h"
 #include "Main/import/devices/DeviceManager.h"
+#include "Main/import/devices/DeviceSession.h"
 #include "Main/import/devices/TwainBackend.h"
 #include "Main/import/devices/WiaSession.h"
 #include "Platform/devices/GPhotoCamera.h"
 #include "Platform/devices/SaneScanner.h"
+#include "tests/import/devices/StandInHost.h"
 #include "tests/import/devices/TransferRecorder.h"
 #include "tests/support/Command.h"
 #include "tests/support/TempFolder.h"
@@ -28,6 +30,7 @@
 #include <vector>
 
 namespace fs = std::filesystem;
+using Acquisition::eSourceKind;
 
 namespace {
 
@@ -91,7 +94,7 @@ TEST(CameraImport, ListCountPreviewAndDownloadMatchGphoto2)
     CDeviceManager manager;
     manager.Initialize();
     std::vector<DeviceRecord> cameras;
-    ASSERT_EQ(manager.Wia().EnumerateDevices(&cameras), S_OK);
+    ASSERT_EQ(manager.Wia().ListDevices(&cameras), S_OK);
     const DeviceRecord* record = nullptr;
     for (const DeviceRecord& device : cameras)
         if (device.deviceId == CameraId({"Directory Browse", "disk:" + camera.Folder()}))
@@ -180,9 +183,52 @@ TEST(CameraImport, ReportsEachDownloadAndTheEnd)
             EXPECT_TRUE(arrival.bytes == files[i].second) << arrival.file.path;
             EXPECT_EQ(arrival.file.seq, i);
             EXPECT_EQ(arrival.file.total, 3);
-            EXPECT_EQ(arrival.kind, eDeviceCamera);
+            EXPECT_EQ(arrival.kind, eSourceKind::Camera);
         }
-        EXPECT_EQ(receiver->ends, (std::vector<std::pair<int, int>>{{c.downloaded, eDeviceCamera}}));
+        EXPECT_EQ(receiver->ends, (std::vector<std::pair<int, eSourceKind>>{{c.downloaded, eSourceKind::Camera}}));
+        EXPECT_EQ(target.Names().size(), static_cast<std::size_t>(c.downloaded));
+    }
+}
+
+// The download stands on its transfer host alone, driven as the manager drives every family (the
+// thread of its own is the host's to start): the host's stop ends it between files, and a host that
+// lets nothing leave the device keeps every picture on the camera.
+TEST(CameraImport, TheDownloadAnswersToItsHost)
+{
+    const struct
+    {
+        const char* name;
+        int goesOnFor;
+        bool mayDelete;
+        int downloaded;
+        std::size_t leftOnCamera;
+    } cases[] = {
+        {"stopped before the second file", 1, true, 1, 2},
+        {"deleting refused", INT_MAX, false, 3, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SCameraFolder camera;
+        CTempFolder target;
+        CWiaSession wia;
+        IDeviceSession& session = wia;
+        EXPECT_TRUE(session.TransfersOnItsOwnThread());
+        auto receiver = std::make_shared<CTransferRecorder>();
+        DeviceRecord record;
+        record.kind = eSourceKind::Camera;
+        record.deviceId = CameraId({"Directory Browse", "disk:" + camera.Folder()});
+        CStandInHost host;
+        host.goesOnFor = c.goesOnFor;
+        host.mayDelete = c.mayDelete;
+        EXPECT_EQ(session.Transfer(host, {record, receiver, target.Path(), 1, 1}), S_OK);
+        EXPECT_EQ(receiver->arrivals.size(), static_cast<std::size_t>(c.downloaded));
+        EXPECT_EQ(receiver->ends, (std::vector<std::pair<int, eSourceKind>>{{c.downloaded, eSourceKind::Camera}}));
+        EXPECT_EQ(host.preview.itemCount.load(), 3);
+        EXPECT_TRUE(host.failures.empty());
+        std::size_t left = 0;
+        for (const auto& entry : fs::recursive_directory_iterator(camera.Folder()))
+            left += entry.is_regular_file();
+        EXPECT_EQ(left, c.leftOnCamera);
         EXPECT_EQ(target.Names().size(), static_cast<std::size_t>(c.downloaded));
     }
 }
@@ -191,7 +237,7 @@ TEST(CameraImport, ACameraThatCannotBeOpenedSaysWhy)
 {
     CDeviceManager manager;
     DeviceRecord record;
-    record.kind = eDeviceCamera;
+    record.kind = eSourceKind::Camera;
     record.deviceId = CameraId({"No Such Camera Model", "usb:999,999"});
     EXPECT_EQ(manager.OpenDevice(record), E_FAIL);
     EXPECT_FALSE(manager.lastError.empty());
@@ -301,7 +347,7 @@ TEST(ScannerImport, PagesMatchScanimage)
     CDeviceManager manager;
     manager.Initialize();
     std::vector<DeviceRecord> scanners;
-    ASSERT_EQ(manager.Twain().ListSources(&scanners), S_OK);
+    ASSERT_EQ(manager.Twain().ListDevices(&scanners), S_OK);
     ASSERT_FALSE(scanners.empty());
     EXPECT_EQ(scanners[0].deviceId, "test:0");
     EXPECT_NE(std::string(scanners[0].name).find("[test:0](TWain)"), std::string::npos) << scanners[0].name;
@@ -360,7 +406,7 @@ TEST(ScannerImport, ChoosingAScannerMakesAPreviewScan)
     CDeviceManager manager;
     manager.Initialize();
     std::vector<DeviceRecord> scanners;
-    ASSERT_EQ(manager.Twain().ListSources(&scanners), S_OK);
+    ASSERT_EQ(manager.Twain().ListDevices(&scanners), S_OK);
     ASSERT_FALSE(scanners.empty());
     ASSERT_EQ(manager.OpenDevice(scanners[0]), S_OK) << manager.lastError;
     ASSERT_FALSE(manager.previewPath.empty());
@@ -375,7 +421,7 @@ TEST(ScannerImport, ChoosingAScannerMakesAPreviewScan)
     const std::string preview = manager.previewPath;
 
     DeviceRecord missing;
-    missing.kind = eDeviceScanner;
+    missing.kind = eSourceKind::Scanner;
     missing.deviceId = "test:99";
     EXPECT_EQ(manager.OpenDevice(missing), E_FAIL);
     EXPECT_TRUE(manager.previewPath.empty());
@@ -388,7 +434,7 @@ TEST(ScannerImport, FeederGivesEveryPage)
 {
     CDeviceManager manager;
     DeviceRecord record;
-    record.kind = eDeviceScanner;
+    record.kind = eSourceKind::Scanner;
     record.deviceId = "test:0";
     CTempFolder folder;
     SScanSettings settings;
@@ -417,9 +463,9 @@ TEST(ScannerImport, FeederGivesEveryPage)
         EXPECT_EQ(arrival.bytes.substr(0, 2), "\xFF\xD8") << "a whole JPEG file";
         EXPECT_EQ(arrival.bytes, CTempFolder::Get(arrival.file.path));
         EXPECT_EQ(arrival.file.seq, i);
-        EXPECT_EQ(arrival.kind, eDeviceScanner);
+        EXPECT_EQ(arrival.kind, eSourceKind::Scanner);
     }
-    EXPECT_EQ(receiver.ends, (std::vector<std::pair<int, int>>{{0, eDeviceScanner}}));
+    EXPECT_EQ(receiver.ends, (std::vector<std::pair<int, eSourceKind>>{{0, eSourceKind::Scanner}}));
 }
 
 // A scanner that cannot be opened saves nothing, says why, and still reports the end.
@@ -427,7 +473,7 @@ TEST(ScannerImport, AMissingScannerEndsTheTransferToo)
 {
     CDeviceManager manager;
     DeviceRecord record;
-    record.kind = eDeviceScanner;
+    record.kind = eSourceKind::Scanner;
     record.deviceId = "test:99";
     CTempFolder folder;
     CTransferRecorder receiver;
@@ -435,7 +481,7 @@ TEST(ScannerImport, AMissingScannerEndsTheTransferToo)
     EXPECT_EQ(manager.Twain().Acquire(record, folder.Path(), SScanSettings(), &receiver, &error), -1);
     EXPECT_FALSE(error.empty());
     EXPECT_TRUE(receiver.arrivals.empty());
-    EXPECT_EQ(receiver.ends, (std::vector<std::pair<int, int>>{{0, eDeviceScanner}}));
+    EXPECT_EQ(receiver.ends, (std::vector<std::pair<int, eSourceKind>>{{0, eSourceKind::Scanner}}));
     EXPECT_TRUE(folder.Names().empty());
 }
 
@@ -445,7 +491,7 @@ TEST(ScannerImport, LinesInPiecesAndPagesThatEndEarly)
 {
     CDeviceManager manager;
     DeviceRecord record;
-    record.kind = eDeviceScanner;
+    record.kind = eSourceKind::Scanner;
     record.deviceId = "test:0";
     auto scan = [&](const std::string& mode, const std::string& depth,
                     const std::vector<std::pair<std::string, std::string>>& extra, std::string* bytes) {
@@ -500,18 +546,18 @@ TEST(ScannerImport, ADeviceErrorIsReportedWithItsReason)
         SCOPED_TRACE(c.status);
         CDeviceManager manager;
         DeviceRecord record;
-        record.kind = eDeviceScanner;
+        record.kind = eSourceKind::Scanner;
         record.deviceId = "test:0";
         record.SetName("Test scanner");
         CTempFolder folder;
-        manager.scanSettings.resolution = 50;
-        manager.scanSettings.mode = "Color";
-        manager.scanSettings.width = 40;
-        manager.scanSettings.height = 30;
-        manager.scanSettings.extra = {{"source", "Flatbed"}, {"depth", "8"}, {"read-return-value", c.status}};
+        manager.Twain().scanSettings.resolution = 50;
+        manager.Twain().scanSettings.mode = "Color";
+        manager.Twain().scanSettings.width = 40;
+        manager.Twain().scanSettings.height = 30;
+        manager.Twain().scanSettings.extra = {{"source", "Flatbed"}, {"depth", "8"}, {"read-return-value", c.status}};
         auto receiver = std::make_shared<CTransferRecorder>();
         manager.StartTransfer(receiver, record, folder.Path(), 0, 1, 0);
-        EXPECT_EQ(receiver->ends, (std::vector<std::pair<int, int>>{{0, eDeviceScanner}}));
+        EXPECT_EQ(receiver->ends, (std::vector<std::pair<int, eSourceKind>>{{0, eSourceKind::Scanner}}));
         EXPECT_EQ(manager.TakeFailures(), std::vector<std::string>{std::string("Test scanner: ") + c.reason});
         EXPECT_TRUE(folder.Names().empty());
     }

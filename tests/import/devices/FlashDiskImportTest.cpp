@@ -4,11 +4,13 @@
 // records' names and the camera plug-in event.
 
 #include "Main/import/devices/DeviceManager.h"
+#include "Main/import/devices/DeviceSession.h"
 #include "Main/import/devices/FlashDiskScanner.h"
 #include "Main/import/devices/VerifiedCopy.h"
 #include "Platform/devices/UdevMonitor.h"
 #include "Platform/devices/UsbFlashDisks.h"
 #include "tests/import/devices/TransferRecorder.h"
+#include "tests/import/devices/StandInHost.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -17,11 +19,13 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <set>
 #include <utility>
 #include <vector>
 
 namespace fs = std::filesystem;
+using Acquisition::eSourceKind;
 
 namespace {
 
@@ -61,7 +65,7 @@ DeviceRecord StickRecord(CFlashDiskScanner& scanner, const std::string& mount)
 {
     scanner.SetMountLister([mount] { return std::vector<std::string>{mount}; });
     std::vector<DeviceRecord> drives;
-    scanner.ListDrives(&drives);
+    scanner.ListDevices(&drives);
     return drives.empty() ? DeviceRecord{} : drives[0];
 }
 
@@ -106,16 +110,16 @@ TEST(FlashDisks, ListsTheStickWithItsPictureCountAndPreview)
     CFlashDiskScanner& scanner = manager.Flash();
     const DeviceRecord record = StickRecord(scanner, stick.Mount());
     EXPECT_EQ(std::string(record.name), stick.Mount() + "/(FLASHDISK)");
-    EXPECT_EQ(record.kind, eDeviceFlashDisk);
+    EXPECT_EQ(record.kind, eSourceKind::FlashDisk);
     EXPECT_EQ(record.pictureCount, 4) << "A.JPG twice, b.png and MOV_1.mov; not notes.txt";
-    ASSERT_EQ(scanner.PreviewDrive(manager, record), S_OK);
+    ASSERT_EQ(scanner.OpenDevice(manager, record), S_OK);
     EXPECT_EQ(manager.itemCount.load(), 4);
     EXPECT_EQ(manager.previewSource, stick.Mount() + "/DCIM/100/A.JPG");
     EXPECT_EQ(CTempFolder::Get(manager.previewPath), "first A");
     // A stick without pictures has no preview.
     CTempFolder empty;
     Write(empty.Path("x.txt"), "x");
-    EXPECT_EQ(scanner.PreviewDrive(manager, StickRecord(scanner, empty.Path())), E_FAIL);
+    EXPECT_EQ(scanner.OpenDevice(manager, StickRecord(scanner, empty.Path())), E_FAIL);
     EXPECT_TRUE(manager.previewPath.empty());
 }
 
@@ -203,9 +207,47 @@ TEST(FlashDisks, ReportsEachCopyAndTheEnd)
             EXPECT_EQ(arrival.bytes, copies[i].second);
             EXPECT_EQ(arrival.file.seq, static_cast<int>(i) + 1);
             EXPECT_EQ(arrival.file.total, 4);
-            EXPECT_EQ(arrival.kind, eDeviceFlashDisk);
+            EXPECT_EQ(arrival.kind, eSourceKind::FlashDisk);
         }
-        EXPECT_EQ(receiver.ends, (std::vector<std::pair<int, int>>{{4, eDeviceFlashDisk}}));
+        EXPECT_EQ(receiver.ends, (std::vector<std::pair<int, eSourceKind>>{{4, eSourceKind::FlashDisk}}));
+        EXPECT_EQ(NamesIn(stick.Mount()).size(), c.leftOnStick);
+        EXPECT_EQ(NamesIn(stick.Target()).size(), c.reported);
+    }
+}
+
+// The copy stands on its transfer host alone, driven as the manager drives every family: the
+// host's stop ends it between files, and a host that lets nothing leave the device keeps every
+// file on the stick while the copies still arrive; the end is reported either way.
+TEST(FlashDisks, TheTransferAnswersToItsHost)
+{
+    const struct
+    {
+        const char* name;
+        int goesOnFor;
+        bool mayDelete;
+        std::size_t reported;
+        std::size_t leftOnStick;
+    } cases[] = {
+        {"stopped before the third file", 2, true, 2, 4},
+        {"deleting refused", INT_MAX, false, 4, 6},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SStick stick;
+        CFlashDiskScanner scanner;
+        IDeviceSession& session = scanner;
+        EXPECT_FALSE(session.TransfersOnItsOwnThread());
+        auto receiver = std::make_shared<CTransferRecorder>();
+        STransferOrder order{StickRecord(scanner, stick.Mount()), receiver, stick.Target(), 1, 1};
+        fs::create_directories(order.targetFolder);
+        CStandInHost host;
+        host.goesOnFor = c.goesOnFor;
+        host.mayDelete = c.mayDelete;
+        EXPECT_EQ(session.Transfer(host, order), S_OK);
+        EXPECT_EQ(receiver->arrivals.size(), c.reported);
+        EXPECT_EQ(receiver->ends, (std::vector<std::pair<int, eSourceKind>>{{4, eSourceKind::FlashDisk}}));
+        EXPECT_EQ(host.preview.itemCount.load(), 4);
+        EXPECT_TRUE(host.failures.empty());
         EXPECT_EQ(NamesIn(stick.Mount()).size(), c.leftOnStick);
         EXPECT_EQ(NamesIn(stick.Target()).size(), c.reported);
     }

@@ -18,18 +18,18 @@ public:
     struct SArrival
     {
         AcquiredFileRecord file;
-        int kind = 0;
+        Acquisition::eSourceKind kind = Acquisition::eSourceKind::None;
         std::string bytes;
     };
 
-    bool FileArrived(const AcquiredFileRecord& file, int kind) override
+    bool FileArrived(const AcquiredFileRecord& file, Acquisition::eSourceKind kind) override
     {
         arrivals.push_back({file, kind, CTempFolder::Get(file.path)});
         return static_cast<int>(arrivals.size()) < takesAtMost;
     }
-    void TransferEnded(int count, int kind) override { ends.emplace_back(count, kind); }
+    void TransferEnded(int count, Acquisition::eSourceKind kind) override { ends.emplace_back(count, kind); }
 
     std::vector<SArrival> arrivals;
-    std::vector<std::pair<int, int>> ends;
+    std::vector<std::pair<int, Acquisition::eSourceKind>> ends;
     int takesAtMost = INT_MAX; // the receiver is gone after this many files
 };
