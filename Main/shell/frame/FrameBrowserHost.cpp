@@ -15,13 +15,11 @@
 #include "Main/shell/frame/FrameCellPreview.h"
 #include "Main/shell/frame/FrameMediaEdit.h"
 #include "Main/shell/frame/MainFrame.h"
+#include "Main/shell/frame/MenuCommands.h"
 #include "Main/shell/options/AppOptions.h"
 #include "Main/shell/options/Options.h"
 #include "Platform/base/Profile.h"
 #include "Platform/ui/windows/DragDrop.h"
-
-// The frame's picture-edit command of the main menu.
-constexpr UINT kEditPictureCommand = 1564;
 
 CFrameBrowserHost::CFrameBrowserHost(CMainFrame* frame)
     : m_frame(frame), m_window(frame ? frame->GetSafeHwnd() : nullptr), m_overlays(std::make_unique<CIconOverlayCache>())
@@ -110,9 +108,9 @@ void CFrameBrowserHost::ShowSelectionInPanes() { theApp.ShowTreeSelection(nullpt
 void CFrameBrowserHost::OpenInEditor(int play)
 {
     // The same as the menu's command; the player starts once the edit mode shows the video.
-    if (CMainFrame::IsMenuCommandAvailable(kEditPictureCommand)) {
+    if (CMainFrame::IsMenuCommandAvailable(kMenuEditFullWindow)) {
         m_frame->SetPlayWhenEditing(play);
-        m_frame->PostMessage(WM_COMMAND, kEditPictureCommand, 0);
+        m_frame->PostMessage(WM_COMMAND, kMenuEditFullWindow, 0);
     }
 }
 

@@ -1,10 +1,12 @@
-// The main menu (menu 130 of the language module): its commands, dispatched to the frame, the
-// application and the panes, and the enabled and marked states the frame keeps up to date itself.
+// The main menu (menu 130 of the language module): its commands, one row each in the table below
+// (what the command does and whether it can run here at all), carried out by the frame, the
+// application and the panes; and the enabled and marked states the frame keeps up to date itself.
 // Popups by position: 0 File, 1 Library, 2 Edit, 3 View, 4 Create, 5 Tools, 6 Help. Inside a popup
 // items are found by command; the positions the state rules name are the popups inside popups
 // (Library: 1 Calendar, 2 Group By; View: 3 Layout, 4 Sort By; Create: 0 Storyboard, 1 Print).
 
 #include "Main/browser/cells/IconOverlayCache.h"
+#include "Main/browser/commands/SelectionMenu.h"
 #include "Main/browser/panes/LeftPane.h"
 #include "Main/browser/panes/RightPane.h"
 #include "Main/browser/dialogs/FieldListDlg.h"
@@ -36,6 +38,7 @@
 #include "Main/shell/frame/BackgroundWork.h"
 #include "Main/shell/frame/FrameSplitters.h"
 #include "Main/shell/frame/MainFrame.h"
+#include "Main/shell/frame/MenuCommands.h"
 #include "Main/shell/app/MediaApp.h"
 #include "Main/mediafiles/MediaFileStatus.h"
 #include "Main/shell/options/Options.h"
@@ -47,7 +50,11 @@
 #include "Platform/ui/controls/MenuBar.h"
 #include "Platform/ui/dialogs/MessageBox.h"
 
+#include <cstdint>
+#include <iterator>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -83,37 +90,6 @@ constexpr unsigned kEditingReason = 12972;
 constexpr unsigned kScanningReason = 12973;
 constexpr unsigned kEditorClosedReason = 12974;
 
-// The reason a command that cannot run here is grey.
-unsigned UnavailableReason(UINT id)
-{
-    switch (id) {
-    case 1655: return kNoMailProgramReason;
-    case 1550: return kNoDevicesReason;
-    case 1552:
-    case 1720: return kNoImportReason;
-    default: return 0;
-    }
-}
-
-// Every command item of the menu and its popups is enabled exactly when it can run here (a mail
-// program, the device support, the import); the state rules then narrow that down.
-void EnableAvailable(CMenu* menu)
-{
-    const auto& items = menu->Items();
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        if (items[i].flags & MF_POPUP) {
-            if (items[i].submenu)
-                EnableAvailable(items[i].submenu);
-        } else if (!(items[i].flags & MF_SEPARATOR) && items[i].id != 0) {
-            const UINT id = items[i].id;
-            if (CMainFrame::IsMenuCommandAvailable(id))
-                menu->EnableMenuItem(static_cast<UINT>(i), MF_BYPOSITION | MF_ENABLED);
-            else
-                menu->EnableMenuItem(static_cast<UINT>(i), MF_BYPOSITION | kGrey, UiText(UnavailableReason(id)).c_str());
-        }
-    }
-}
-
 // The video tools of the right pane's edit mode; null while it shows no video or music.
 CVideoControlBar* VideoToolsOf(CRightPane* pane)
 {
@@ -132,10 +108,6 @@ void OfferMissingFileSearch()
     if (id >= 0 && g_mediaLibrary->GetFileStatus(id) != 2 && IsMediaFileUnavailable(id, path.c_str()))
         ConfirmFindMissingFile(id, 1);
 }
-
-// View > Sort By's items and the right pane's sort commands they run, in item order.
-constexpr std::pair<UINT, UINT> kSortItems[] = {{1691, 3000}, {1692, 3001}, {1693, 3005},
-                                                {1694, 3003}, {1695, 3006}, {1696, 3002}};
 
 // The clip start the storyboard editor's Previous Clip (back) or Next Clip goes to from the
 // position: the start of the main track's clip playing when the position is more than a frame
@@ -176,19 +148,433 @@ int IsFirstSelectedOnline()
     return id >= 0 && !IsMediaFileUnavailable(id, path.c_str());
 }
 
+// View > Sort By's items and the right pane's sort commands they run, in item order.
+constexpr std::pair<UINT, UINT> kSortItems[] = {{kMenuNoSorting, 3000},  {kMenuSortByName, 3001},
+                                                {kMenuSortByDate, 3005}, {kMenuSortBySize, 3003},
+                                                {kMenuSortByType, 3006}, {kMenuSortByDateTaken, 3002}};
+
+// The right pane's own buttons that View's items press.
+constexpr UINT kPaneThumbnailsButton = 1401;
+constexpr UINT kPaneArtAlbumButton = 1402;
+constexpr UINT kPaneFirstLayout = 2000;
+constexpr UINT kPaneLargerButton = 1109;
+constexpr UINT kPaneSmallerButton = 1110;
+// The right pane's edit mode, which the edit commands open.
+constexpr UINT kPaneEditMode = 1102;
+
+// ---- What the commands do
+
+// Edit > Fix of the selection menu: while browsing, the edit mode opens first, and leaving fix mode
+// comes back here.
+void ToggleFixMode(CMainFrame& frame, UINT)
+{
+    CRightPane* pane = frame.RightPane();
+    if (!pane)
+        return;
+    if (pane->IsEditMode()) {
+        pane->ToggleFixMode();
+    } else if (IsFirstSelectedOnline()) {
+        pane->OnEditMode(kPaneEditMode);
+        frame.ReturnToBrowse();
+        if (pane->IsEditMode())
+            pane->EnterFixMode(1);
+    }
+}
+
+void ToggleNavigationPane(CMainFrame& frame, UINT)
+{
+    if (frame.MainSplitter() && frame.MainSplitter()->IsWindowVisible())
+        frame.MainSplitter()->OnCollapseLeft();
+    else
+        frame.OnShowLeftPane();
+}
+
+// The project's settings are the storyboard editor's Project tab; an empty storyboard opens no
+// editor, and the pane shows where to add media.
+void ShowProjectSettings(CMainFrame& frame, UINT)
+{
+    if (!frame.VideoEditor()) {
+        frame.OpenStoryboardPane(1, 0);
+        if (frame.StoryboardPane())
+            frame.OpenVideoEditWindow();
+    }
+    if (frame.VideoEditor() && frame.VideoEditor()->Tabs())
+        frame.VideoEditor()->Tabs()->SelectTab(kTabProject);
+}
+
+// The storyboard editor's player; null while the editor is closed.
+CPlayerControlBar* EditorPlayer(const CMainFrame& frame)
+{
+    return frame.VideoEditor() ? frame.VideoEditor()->Player() : nullptr;
+}
+
+void PressPlayerButton(CMainFrame& frame, UINT button)
+{
+    if (CPlayerControlBar* player = EditorPlayer(frame))
+        player->SendMessage(WM_COMMAND, button, 0);
+}
+
+void PlayStoryboard(CMainFrame& frame, UINT)
+{
+    CPlayerControlBar* player = EditorPlayer(frame);
+    if (player && player->GetPlayState() != CPlayerControlBar::ePlaying)
+        player->SendMessage(WM_COMMAND, kPlayerPlayButton, 0);
+}
+
+void GoToNeighbourClip(CMainFrame& frame, bool back)
+{
+    CPlayerControlBar* player = EditorPlayer(frame);
+    if (!player || !frame.StoryboardPane())
+        return;
+    const std::int64_t start = NeighbourClipStart(frame.StoryboardPane()->GetTimeline(), player->GetPosition(), back);
+    if (start >= 0)
+        player->SeekTo(static_cast<std::uint32_t>(start), 1);
+}
+
+// The workspace prints the storyboard's media, or the selection while it is empty.
+void OpenPrintWorkspace(CMainFrame& frame, int option)
+{
+    frame.OpenOutputWindow(0, frame.OutputWindow() ? 0 : 1, option);
+}
+
+// The selection becomes the storyboard's media; without one the storyboard is exported as it stands.
+void ExportMedia(CMainFrame& frame, UINT)
+{
+    CRightPane* pane = frame.RightPane();
+    if (CBrowseViewBase* view = pane ? pane->GetActiveView() : nullptr; view && view->GetSafeHwnd())
+        view->AddSelectionToStoryboardChecked(1);
+    CExportDialog dialog(&frame, frame.StoryboardPane() ? frame.StoryboardPane()->GetTimeline() : nullptr);
+    if (dialog.DoModal() == IDOK && !dialog.RunExport() && !dialog.ErrorText().empty())
+        MessageBoxA(frame.GetSafeHwnd(), dialog.ErrorText().c_str(), "Tavelor", MB_OK | MB_ICONWARNING);
+}
+
+// The lower panel's mode k of View > Information Panel.
+void ShowLowerPanel(CMainFrame& frame, int k)
+{
+    frame.CheckDisplayModeItem(k);
+    if (CLeftPane* left = frame.LeftPane()) {
+        left->ShowInfoPanel(k, nullptr, 0, 1);
+        frame.OnTagToggle();
+    }
+}
+
+// The same as the browse view's menus: the active view carries the command out.
+void RunInActiveView(CMainFrame& frame, eSelectionCommand command)
+{
+    CBrowseViewBase* view = frame.RightPane() ? frame.RightPane()->GetActiveView() : nullptr;
+    if (view && view->GetSafeHwnd())
+        view->ExecuteCommand(command);
+}
+
+// The Library menu's grouping items run the media tree's own commands, the Library tab brought up
+// first (as the tag commands bring up theirs); null without a tree.
+CMediaTreeView* ShownMediaTree(CMainFrame& frame)
+{
+    CLeftPane* left = frame.LeftPane();
+    if (left && !left->IsTreeMode())
+        left->ShowTreeMode(1);
+    CMediaTreeView* tree = left ? left->MediaTree() : nullptr;
+    return tree && tree->GetSafeHwnd() ? tree : nullptr;
+}
+
+void RunOnMediaTree(CMainFrame& frame, eTreeCommand command)
+{
+    if (CMediaTreeView* tree = ShownMediaTree(frame))
+        tree->ExecuteCommand(command);
+}
+
+void GroupTreeByField(CMainFrame& frame, int field)
+{
+    if (CMediaTreeView* tree = ShownMediaTree(frame))
+        tree->ShowByField(field);
+}
+
+// The Library menu's tag commands act on the Tags tab, which they bring up first: the tag it has
+// selected is the one edited, deleted, attached or detached. Null without one.
+CTagTreeView* ShownTagTree(CMainFrame& frame)
+{
+    CLeftPane* left = frame.LeftPane();
+    if (!left)
+        return nullptr;
+    if (left->IsTreeMode())
+        left->ShowTreeMode(0);
+    CTagTreeView* tags = left->TagTree();
+    return tags && tags->GetSafeHwnd() ? tags : nullptr;
+}
+
+void RunOnTagTree(CMainFrame& frame, void (CTagTreeView::*run)())
+{
+    if (CTagTreeView* tags = ShownTagTree(frame))
+        (tags->*run)();
+}
+
+void AttachTagToSelection(CMainFrame& frame, UINT)
+{
+    if (CTagTreeView* tags = ShownTagTree(frame))
+        tags->AttachTag(-1, -1, -1);
+}
+
+void DetachSelectedTag(CMainFrame& frame, UINT)
+{
+    if (CTagTreeView* tags = ShownTagTree(frame); tags && tags->SelectedField() >= 0)
+        tags->DetachTag(tags->SelectedField(), tags->SelectedTag());
+}
+
+void SortByItem(CMainFrame& frame, UINT id)
+{
+    for (const auto& [item, sort] : kSortItems)
+        if (item == id && frame.RightPane())
+            frame.RightPane()->Sort(sort);
+    frame.CheckSortOrderItem();
+}
+
+void ShowSearchPane(CMainFrame& frame, int byPicture)
+{
+    if (CLeftPane* left = frame.LeftPane())
+        left->ShowSearchPane(byPicture);
+}
+
+// The right pane's own buttons: browse mode, layouts and zoom.
+void PressPaneButton(CMainFrame& frame, UINT button)
+{
+    if (CRightPane* pane = frame.RightPane()) {
+        pane->SendMessage(WM_COMMAND, button, 0);
+        frame.UpdatePaneMenuItems();
+        frame.UpdateMoveMenuItems();
+    }
+}
+
+void ShowCompanySite(CMainFrame&, UINT)
+{
+    CWaitCursor wait;
+    if (theApp.appOptions && !theApp.appOptions->companySite.empty())
+        ShellOpen(theApp.appOptions->companySite.c_str());
+}
+
+void ToggleFieldIcons(CMainFrame& frame, UINT)
+{
+    CAppOptions* options = theApp.appOptions;
+    if (!options)
+        return;
+    options->showAllTagIcon = !options->showAllTagIcon;
+    if (theApp.options)
+        theApp.options->showAllTagIcon = options->showAllTagIcon;
+    if (CIconOverlayCache* overlays = OverlayCache())
+        overlays->ReloadFieldIconOption();
+    frame.UpdateIconMenuItem();
+}
+
+// ---- Whether a command can run on this system at all
+
+bool MailProgramFound() { return IsMailHandoffAvailable(); }
+// The import from cameras, scanners and flash disks.
+bool DevicesSupported() { return theApp.acquireManager && theApp.deviceManager; }
+// The file import and picture indexing run beside the menu.
+bool BackgroundWorkRegistered() { return BackgroundWork() != nullptr; }
+
+// One command the frame carries out: what it does, and whether it can run here at all (null:
+// always) with the reason its item is grey while it cannot.
+struct SMenuCommand
+{
+    UINT id;
+    void (*run)(CMainFrame& frame, UINT command);
+    bool (*available)() = nullptr;
+    unsigned unavailableReason = 0;
+};
+
+// Every command of the main menu, in menu order, and the selection menu's fix mode, which the
+// frame also takes.
+constexpr SMenuCommand kMenuCommands[] = {
+    // File
+    {kMenuImportFiles, [](CMainFrame&, UINT) { BackgroundWork()->OpenImportDialog(); }, &BackgroundWorkRegistered,
+     kNoImportReason},
+    {kMenuImportDevice, [](CMainFrame& frame, UINT) { frame.RunGetPhotos(); }, &DevicesSupported, kNoDevicesReason},
+    {kMenuWatchedFolders, [](CMainFrame& frame, UINT) { frame.OpenDetectSettings(); }},
+    {ID_APP_EXIT, [](CMainFrame& frame, UINT) { frame.PostMessage(WM_CLOSE); }},
+    // Library
+    {kMenuRefreshTree, [](CMainFrame& frame, UINT) { RunOnMediaTree(frame, kTreeNormalView); }},
+    {kMenuCalendarMonth, [](CMainFrame& frame, UINT) { RunOnMediaTree(frame, kTreeMonthCalendar); }},
+    {kMenuCalendarYear, [](CMainFrame& frame, UINT) { RunOnMediaTree(frame, kTreeYearCalendar); }},
+    {kMenuGroupByDate, [](CMainFrame& frame, UINT) { RunOnMediaTree(frame, kTreeByDay); }},
+    {kMenuGroupByEvent, [](CMainFrame& frame, UINT) { GroupTreeByField(frame, g_fieldRoles[8]); }},
+    {kMenuGroupByFolder, [](CMainFrame& frame, UINT) { RunOnMediaTree(frame, kTreeByFolder); }},
+    {kMenuGroupByImport, [](CMainFrame& frame, UINT) { GroupTreeByField(frame, g_fieldRoles[3]); }},
+    {kMenuGroupByMediaType, [](CMainFrame& frame, UINT) { GroupTreeByField(frame, g_fieldRoles[0]); }},
+    {kMenuGroupByPictureSize, [](CMainFrame& frame, UINT) { GroupTreeByField(frame, 264); }},
+    // Without a tree the field list and the named dates still open.
+    {kMenuChooseFields,
+     [](CMainFrame& frame, UINT) {
+         if (CMediaTreeView* tree = ShownMediaTree(frame))
+             tree->ExecuteCommand(kTreeFieldList);
+         else
+             frame.OnChooseFields();
+     }},
+    {kMenuNamedDates,
+     [](CMainFrame& frame, UINT) {
+         if (CMediaTreeView* tree = ShownMediaTree(frame))
+             tree->ExecuteCommand(kTreeNamedDates);
+         else
+             frame.OnNamedDates();
+     }},
+    {kMenuNewField, [](CMainFrame& frame, UINT) { RunOnTagTree(frame, &CTagTreeView::OnNewField); }},
+    {kMenuNewTag, [](CMainFrame& frame, UINT) { RunOnTagTree(frame, &CTagTreeView::OnNewTag); }},
+    {kMenuEditTag, [](CMainFrame& frame, UINT) { RunOnTagTree(frame, &CTagTreeView::OnEdit); }},
+    {kMenuDeleteTag, [](CMainFrame& frame, UINT) { RunOnTagTree(frame, &CTagTreeView::OnDelete); }},
+    {kMenuAttachTag, &AttachTagToSelection},
+    {kMenuDetachTag, &DetachSelectedTag},
+    {kMenuPictureIndexing, [](CMainFrame&, UINT) { BackgroundWork()->StartPictureIndexing(); },
+     &BackgroundWorkRegistered, kNoImportReason},
+    // Edit
+    {kMenuEditFullWindow, [](CMainFrame& frame, UINT) { frame.EditInFullWindow(); }},
+    {kMenuRotateRight, [](CMainFrame& frame, UINT) { RunInActiveView(frame, kCmdRotateRight); }},
+    {kMenuRotateLeft, [](CMainFrame& frame, UINT) { RunInActiveView(frame, kCmdRotateLeft); }},
+    {kMenuSelectAll, [](CMainFrame& frame, UINT) { RunInActiveView(frame, kCmdSelectAll); }},
+    {kMenuRemoveFromLibrary, [](CMainFrame& frame, UINT) { RunInActiveView(frame, kCmdDelete); }},
+    {kMenuRename, [](CMainFrame& frame, UINT) { RunInActiveView(frame, kCmdRename); }},
+    {kMenuRebuildThumbnails, [](CMainFrame& frame, UINT) { RunInActiveView(frame, kCmdRebuildThumbnails); }},
+    {kMenuRestoreOriginals, [](CMainFrame& frame, UINT) { RunInActiveView(frame, kCmdRestoreOriginals); }},
+    {kMenuAddToStoryboard, [](CMainFrame& frame, UINT) { RunInActiveView(frame, kCmdAddToStoryboard); }},
+    {kMenuAddTag, [](CMainFrame& frame, UINT) { RunInActiveView(frame, kCmdNewTag); }},
+    {kMenuExifInfo, [](CMainFrame& frame, UINT) { RunInActiveView(frame, kCmdExifInfo); }},
+    {kMenuSplitVideo,
+     [](CMainFrame& frame, UINT) {
+         if (CVideoControlBar* tools = VideoToolsOf(frame.RightPane()))
+             tools->SplitAtPosition();
+     }},
+    {kMenuCombineClips,
+     [](CMainFrame& frame, UINT) {
+         if (CVideoControlBar* tools = VideoToolsOf(frame.RightPane()))
+             tools->CombineScenes(0);
+     }},
+    {kMenuTakeSnapshot,
+     [](CMainFrame& frame, UINT) {
+         if (CVideoControlBar* tools = VideoToolsOf(frame.RightPane()))
+             tools->TakeSnapshot();
+     }},
+    {kCmdFixMode, &ToggleFixMode},
+    // View
+    {kMenuThumbnails, [](CMainFrame& frame, UINT) { PressPaneButton(frame, kPaneThumbnailsButton); }},
+    {kMenuArtAlbum, [](CMainFrame& frame, UINT) { PressPaneButton(frame, kPaneArtAlbumButton); }},
+    {kMenuLayout1, [](CMainFrame& frame, UINT) { PressPaneButton(frame, kPaneFirstLayout); }},
+    {kMenuLayout2, [](CMainFrame& frame, UINT) { PressPaneButton(frame, kPaneFirstLayout + 1); }},
+    {kMenuLayout3, [](CMainFrame& frame, UINT) { PressPaneButton(frame, kPaneFirstLayout + 2); }},
+    {kMenuLayout4, [](CMainFrame& frame, UINT) { PressPaneButton(frame, kPaneFirstLayout + 3); }},
+    {kMenuLayout5, [](CMainFrame& frame, UINT) { PressPaneButton(frame, kPaneFirstLayout + 4); }},
+    {kMenuNoSorting, &SortByItem},
+    {kMenuSortByName, &SortByItem},
+    {kMenuSortByDate, &SortByItem},
+    {kMenuSortBySize, &SortByItem},
+    {kMenuSortByType, &SortByItem},
+    {kMenuSortByDateTaken, &SortByItem},
+    {kMenuLargerThumbnails, [](CMainFrame& frame, UINT) { PressPaneButton(frame, kPaneLargerButton); }},
+    {kMenuSmallerThumbnails, [](CMainFrame& frame, UINT) { PressPaneButton(frame, kPaneSmallerButton); }},
+    {kMenuNavigationPane, &ToggleNavigationPane},
+    {kMenuStoryboard, [](CMainFrame& frame, UINT) { frame.SendMessage(WM_COMMAND, kFrameStoryboardButton); }},
+    {kMenuTipsPanel, [](CMainFrame& frame, UINT) { ShowLowerPanel(frame, 0); }},
+    {kMenuTagsPanel, [](CMainFrame& frame, UINT) { ShowLowerPanel(frame, 1); }},
+    {kMenuDetailsPanel, [](CMainFrame& frame, UINT) { ShowLowerPanel(frame, 2); }},
+    {kMenuCameraPanel, [](CMainFrame& frame, UINT) { ShowLowerPanel(frame, 3); }},
+    {kMenuMusicPanel, [](CMainFrame& frame, UINT) { ShowLowerPanel(frame, 4); }},
+    {kMenuFieldIcons, &ToggleFieldIcons},
+    {kMenuHiddenMedia, [](CMainFrame& frame, UINT) { frame.ToggleHiddenMedia(); }},
+    {kMenuSearchByText, [](CMainFrame& frame, UINT) { ShowSearchPane(frame, 0); }},
+    {kMenuSearchByPicture, [](CMainFrame& frame, UINT) { ShowSearchPane(frame, 1); }},
+    {kMenuVideoScenes,
+     [](CMainFrame& frame, UINT) {
+         if (!RefuseWhileIndexing(frame.GetSafeHwnd()))
+             theApp.ToggleSceneView(0);
+     }},
+    // Create
+    {kMenuNewStoryboard, [](CMainFrame& frame, UINT) { frame.OpenStoryboardPane(1, 1); }},
+    {kMenuOpenStoryboard, [](CMainFrame& frame, UINT) { frame.OpenStoryboardPane(1, 1); }},
+    {kMenuProjectSettings, &ShowProjectSettings},
+    {kMenuPlay, &PlayStoryboard},
+    {kMenuStop, [](CMainFrame& frame, UINT) { PressPlayerButton(frame, kPlayerStopButton); }},
+    {kMenuPreviousClip, [](CMainFrame& frame, UINT) { GoToNeighbourClip(frame, true); }},
+    {kMenuNextClip, [](CMainFrame& frame, UINT) { GoToNeighbourClip(frame, false); }},
+    {kMenuPrintSinglePictures, [](CMainFrame& frame, UINT) { OpenPrintWorkspace(frame, 2); }},
+    {kMenuPrintContactSheet, [](CMainFrame& frame, UINT) { OpenPrintWorkspace(frame, 1); }},
+    {kMenuPrintArtAlbum, [](CMainFrame& frame, UINT) { OpenPrintWorkspace(frame, 0); }},
+    {kMenuSlideshow, [](CMainFrame&, UINT) { theApp.StartEnjoy(0, 1); }},
+    {kMenuSlideshowFromSelection,
+     [](CMainFrame& frame, UINT) {
+         if (frame.RightPane())
+             theApp.EnjoyFromMedia(frame.RightPane()->GetFirstSelected(), 1);
+     }},
+    {kMenuEmail,
+     [](CMainFrame& frame, UINT) {
+         if (frame.RightPane())
+             frame.SendMediaByMail(frame.RightPane()->GetSelectedIds());
+     },
+     &MailProgramFound, kNoMailProgramReason},
+    {kMenuWebAlbum, [](CMainFrame& frame, UINT) { frame.OpenOutputWindow(1, frame.OutputWindow() ? 0 : 1, 0); }},
+    {kMenuBatchPages, [](CMainFrame& frame, UINT) { frame.OpenOutputWorkspace(2, 1, 0); }},
+    {kMenuEmailPages, [](CMainFrame& frame, UINT) { frame.OpenOutputWorkspace(3, 1, 0); }},
+    {kMenuExportMedia, &ExportMedia},
+    // Tools
+    {kMenuDatabase, [](CMainFrame& frame, UINT) { frame.OnDatabaseCommand(); }},
+    {kMenuOptions, [](CMainFrame& frame, UINT) { frame.OnOptionsCommand(); }},
+    {kMenuResetDialogFlags,
+     [](CMainFrame&, UINT) {
+         if (theApp.options)
+             theApp.options->ResetDialogFlags();
+     }},
+    // Help
+    {kMenuHelpTopics, [](CMainFrame&, UINT) { theApp.ShowHelp(1000); }},
+    {kMenuWelcomePages, [](CMainFrame& frame, UINT) { frame.ShowWelcomeWindow(); }},
+    {kMenuCompanySite, &ShowCompanySite},
+    {ID_APP_ABOUT, [](CMainFrame&, UINT) { theApp.OnAppAbout(); }},
+};
+static_assert(HasDistinctIds(kMenuCommands), "a menu command's number is given twice");
+
+const SMenuCommand* FindMenuCommand(UINT id)
+{
+    for (const SMenuCommand& command : kMenuCommands)
+        if (command.id == id)
+            return &command;
+    return nullptr;
+}
+
+// The reason a command that cannot run here is grey.
+unsigned UnavailableReason(UINT id)
+{
+    const SMenuCommand* command = FindMenuCommand(id);
+    return command ? command->unavailableReason : 0;
+}
+
+// Every command item of the menu and its popups is enabled exactly when it can run here (a mail
+// program, the device support, the import); the state rules then narrow that down.
+void EnableAvailable(CMenu* menu)
+{
+    const auto& items = menu->Items();
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (items[i].flags & MF_POPUP) {
+            if (items[i].submenu)
+                EnableAvailable(items[i].submenu);
+        } else if (!(items[i].flags & MF_SEPARATOR) && items[i].id != 0) {
+            const UINT id = items[i].id;
+            if (CMainFrame::IsMenuCommandAvailable(id))
+                menu->EnableMenuItem(static_cast<UINT>(i), MF_BYPOSITION | MF_ENABLED);
+            else
+                menu->EnableMenuItem(static_cast<UINT>(i), MF_BYPOSITION | kGrey, UiText(UnavailableReason(id)).c_str());
+        }
+    }
+}
+
 } // namespace
 
 int CMainFrame::IsMenuCommandAvailable(UINT id)
 {
-    switch (id) {
-    case 1655: // e-mail through the desktop's mail program
-        return IsMailHandoffAvailable() ? 1 : 0;
-    case 1550: // the import from cameras, scanners and flash disks
-        return theApp.acquireManager && theApp.deviceManager ? 1 : 0;
-    case 1552: // the file import and picture indexing run beside the menu
-    case 1720: return BackgroundWork() != nullptr;
-    default: return 1;
-    }
+    const SMenuCommand* command = FindMenuCommand(id);
+    return !command || !command->available || command->available() ? 1 : 0;
+}
+
+std::vector<UINT> CMainFrame::MenuCommandIds()
+{
+    std::vector<UINT> ids;
+    for (const SMenuCommand& command : kMenuCommands)
+        ids.push_back(command.id);
+    return ids;
 }
 
 void CMainFrame::SetMenuItemState(int popup, UINT item, int enabled, int byCommand, int marked, unsigned reason)
@@ -229,28 +615,34 @@ unsigned CMainFrame::ModeWindowReason() const
     return kEditingReason;
 }
 
-void CMainFrame::UpdateStoryboardMenuItem() { SetMenuItemState(kViewPopup, 1642, 1, 1, m_storyboard ? 1 : 0); }
+void CMainFrame::UpdateStoryboardMenuItem()
+{
+    SetMenuItemState(kViewPopup, kMenuStoryboard, 1, 1, m_storyboard ? 1 : 0);
+}
 
-void CMainFrame::UpdateLeftPaneMenuItem() { SetMenuItemState(kViewPopup, 1643, 1, 1, IsLeftPaneShown()); }
+void CMainFrame::UpdateLeftPaneMenuItem()
+{
+    SetMenuItemState(kViewPopup, kMenuNavigationPane, 1, 1, IsLeftPaneShown());
+}
 
 void CMainFrame::UpdateEditMenus(int e)
 {
     // The tree's and the tag panel's commands bring their tab up first, so whichever tab shows
     // (e > 0 the tree, else the tags or a calendar) every one of them can run.
     (void)e;
-    SetMenuItemState(kLibraryPopup, 1701, 1, 1, -1);
-    SetMenuItemState(kLibraryPopup, 1720, 1, 1, -1);
+    SetMenuItemState(kLibraryPopup, kMenuRefreshTree, 1, 1, -1);
+    SetMenuItemState(kLibraryPopup, kMenuPictureIndexing, 1, 1, -1);
     SetMenuItemState(kLibraryPopup, 1, 1, 0, -1);
     SetMenuItemState(kLibraryPopup, 2, 1, 0, -1);
-    for (UINT id = 1659; id <= 1664; ++id)
+    for (UINT id : {kMenuNewField, kMenuNewTag, kMenuDeleteTag, kMenuEditTag, kMenuAttachTag, kMenuDetachTag})
         SetMenuItemState(kLibraryPopup, id, 1, 1, 0);
 }
 
 void CMainFrame::UpdateMenuState(int s)
 {
     // Editing in the full window takes any media; only pictures turn.
-    SetMenuItemState(kEditPopup, 1564, s >= 0, 1, 0, kNothingSelectedReason);
-    for (UINT id : {1570u, 1571u})
+    SetMenuItemState(kEditPopup, kMenuEditFullWindow, s >= 0, 1, 0, kNothingSelectedReason);
+    for (UINT id : {kMenuRotateRight, kMenuRotateLeft})
         SetMenuItemState(kEditPopup, id, s == 1, 1, 0, s < 0 ? kNothingSelectedReason : kNotAPictureReason);
     if (m_rightPane) {
         // The video tools' buttons decide; without a video in edit mode there are none.
@@ -259,27 +651,31 @@ void CMainFrame::UpdateMenuState(int s)
         if (tools)
             tools->GetEditButtonStates(&split, &combine, &snapshot);
         const unsigned why = !tools || s != 0 ? kNoVideoToolsReason : kVideoToolOffReason;
-        SetMenuItemState(kEditPopup, 1719, s == 0 && split, 1, -1, why);
-        SetMenuItemState(kEditPopup, 1718, s == 0 && combine, 1, -1, why);
-        SetMenuItemState(kEditPopup, 1717, s == 0 && snapshot, 1, -1, why);
+        SetMenuItemState(kEditPopup, kMenuSplitVideo, s == 0 && split, 1, -1, why);
+        SetMenuItemState(kEditPopup, kMenuCombineClips, s == 0 && combine, 1, -1, why);
+        SetMenuItemState(kEditPopup, kMenuTakeSnapshot, s == 0 && snapshot, 1, -1, why);
     }
-    SetMenuItemState(kViewPopup, 1676, s == 0, 1, -1, s < 0 ? kNothingSelectedReason : kNotAVideoReason);
-    for (UINT id : {1666u, 1698u, 1697u, 1716u, 1572u, 1721u, 1685u})
+    SetMenuItemState(kViewPopup, kMenuVideoScenes, s == 0, 1, -1, s < 0 ? kNothingSelectedReason : kNotAVideoReason);
+    for (UINT id : {kMenuRemoveFromLibrary, kMenuRebuildThumbnails, kMenuRename, kMenuRestoreOriginals,
+                    kMenuAddToStoryboard, kMenuAddTag, kMenuExifInfo})
         SetMenuItemState(kEditPopup, id, s >= 0, 1, -1, kNothingSelectedReason);
 }
 
 void CMainFrame::UpdateSortMenu()
 {
     const CMediaTree* tree = g_mediaLibrary ? g_mediaLibrary->GetMediaTree() : nullptr;
-    SetMenuItemState(kLibraryPopup, 1701, 1, 1, tree && tree->GetCurrentCollection() == 0);
+    SetMenuItemState(kLibraryPopup, kMenuRefreshTree, 1, 1, tree && tree->GetCurrentCollection() == 0);
 }
 
 void CMainFrame::CheckDisplayModeItem(int k)
 {
-    for (UINT id = 1668; id <= 1672; ++id)
+    // The lower panel's modes 0-4.
+    constexpr UINT kModeItems[] = {kMenuTipsPanel, kMenuTagsPanel, kMenuDetailsPanel, kMenuCameraPanel,
+                                   kMenuMusicPanel};
+    for (UINT id : kModeItems)
         SetMenuItemState(kViewPopup, id, 1, 1, 0);
-    if (k >= 0 && k <= 4)
-        SetMenuItemState(kViewPopup, 1668 + static_cast<UINT>(k), 1, 1, 1);
+    if (k >= 0 && k < static_cast<int>(std::size(kModeItems)))
+        SetMenuItemState(kViewPopup, kModeItems[k], 1, 1, 1);
 }
 
 void CMainFrame::UpdateLayoutMenuItems()
@@ -287,8 +683,9 @@ void CMainFrame::UpdateLayoutMenuItems()
     // Layouts 1-5 of layout.cfg; the scene list and the sorted list mark none.
     const int layout = m_rightPane && !m_rightPane->IsAlbumMode() ? m_rightPane->GetLayoutIndex() : -1;
     const int count = m_rightPane ? m_rightPane->GetLayoutCount() : 0;
-    for (int i = 0; i < 5; ++i)
-        SetMenuItemState(kViewPopup, 1575 + static_cast<UINT>(i), i < count, 1, i == layout, kNoSuchLayoutReason);
+    constexpr UINT kLayoutItems[] = {kMenuLayout1, kMenuLayout2, kMenuLayout3, kMenuLayout4, kMenuLayout5};
+    for (int i = 0; i < static_cast<int>(std::size(kLayoutItems)); ++i)
+        SetMenuItemState(kViewPopup, kLayoutItems[i], i < count, 1, i == layout, kNoSuchLayoutReason);
 }
 
 void CMainFrame::CheckSortOrderItem()
@@ -303,7 +700,7 @@ void CMainFrame::CheckSortOrderItem()
 void CMainFrame::UpdateIconMenuItem()
 {
     const int setting = theApp.appOptions ? theApp.appOptions->showAllTagIcon : -1;
-    SetMenuItemState(kViewPopup, 1673, 1, 1, setting >= 0 ? setting != 0 : -1);
+    SetMenuItemState(kViewPopup, kMenuFieldIcons, 1, 1, setting >= 0 ? setting != 0 : -1);
 }
 
 void CMainFrame::UpdateMoveMenuItems()
@@ -312,15 +709,15 @@ void CMainFrame::UpdateMoveMenuItems()
     const bool album = m_rightPane && m_rightPane->IsAlbumMode();
     if (m_rightPane && !album)
         m_rightPane->GetZoomLimits(&zoomIn, &zoomOut);
-    SetMenuItemState(kViewPopup, 1580, zoomIn, 1, 0, album ? kAlbumZoomReason : kLargestReason);
-    SetMenuItemState(kViewPopup, 1581, zoomOut, 1, 0, album ? kAlbumZoomReason : kSmallestReason);
+    SetMenuItemState(kViewPopup, kMenuLargerThumbnails, zoomIn, 1, 0, album ? kAlbumZoomReason : kLargestReason);
+    SetMenuItemState(kViewPopup, kMenuSmallerThumbnails, zoomOut, 1, 0, album ? kAlbumZoomReason : kSmallestReason);
 }
 
 void CMainFrame::UpdateScanMenuItem()
 {
     const int scanning = theApp.mediaDetectManager && theApp.mediaDetectManager->IsScanRunning();
     const int workspace = m_output || m_videoEditor || (m_rightPane && m_rightPane->HasCombineBar());
-    SetMenuItemState(kToolsPopup, 1674, !workspace && !scanning, 1, -1,
+    SetMenuItemState(kToolsPopup, kMenuDatabase, !workspace && !scanning, 1, -1,
                      workspace ? ModeWindowReason() : kScanningReason);
 }
 
@@ -329,7 +726,7 @@ void CMainFrame::UpdateModeMenus(int kind, int enable)
     const unsigned why = ModeWindowReason();
     for (UINT position : {0u, 1u})
         SetMenuItemState(kCreatePopup, position, enable, 0, -1, why);
-    for (UINT id : {1655u, 1656u, 1658u, 1680u, 1681u})
+    for (UINT id : {kMenuEmail, kMenuWebAlbum, kMenuExportMedia, kMenuBatchPages, kMenuEmailPages})
         SetMenuItemState(kCreatePopup, id, enable, 1, -1, why);
     if (kind == 0)
         SetMenuItemState(kCreatePopup, 1, 1, 0, -1);
@@ -339,10 +736,10 @@ void CMainFrame::UpdateModeMenus(int kind, int enable)
 
 void CMainFrame::UpdateStoryboardMenus(int e)
 {
-    SetMenuItemState(kCreatePopup, 1645, e == 0, 1, -1, ModeWindowReason());
+    SetMenuItemState(kCreatePopup, kMenuNewStoryboard, e == 0, 1, -1, ModeWindowReason());
     // The player's commands need the storyboard editor's player.
     const int player = e != 0 && m_videoEditor;
-    for (UINT id = 1647; id <= 1650; ++id)
+    for (UINT id : {kMenuPlay, kMenuStop, kMenuPreviousClip, kMenuNextClip})
         SetMenuItemState(kCreatePopup, id, player, 1, -1, e != 0 ? ModeWindowReason() : kEditorClosedReason);
 }
 
@@ -353,11 +750,11 @@ void CMainFrame::UpdatePaneMenuItems()
     const int artAlbum = m_rightPane && m_rightPane->IsAlbumMode();
     const int neither = !preview && !artAlbum;
     // The mode shown is marked and greyed; the other one is offered.
-    SetMenuItemState(kViewPopup, 1573, !preview && artAlbum, 1, neither, kShowsThumbnailsReason);
-    SetMenuItemState(kViewPopup, 1574, neither, 1, !preview && artAlbum, kShowsAlbumReason);
+    SetMenuItemState(kViewPopup, kMenuThumbnails, !preview && artAlbum, 1, neither, kShowsThumbnailsReason);
+    SetMenuItemState(kViewPopup, kMenuArtAlbum, neither, 1, !preview && artAlbum, kShowsAlbumReason);
     SetMenuItemState(kViewPopup, 3, neither, 0, -1, kNotInAlbumReason);
     SetMenuItemState(kViewPopup, 4, neither, 0, -1, kNotInAlbumReason);
-    for (UINT id : {1713u, 1714u})
+    for (UINT id : {kMenuSearchByText, kMenuSearchByPicture})
         SetMenuItemState(kViewPopup, id, 1, 1, 0);
     UpdateLayoutMenuItems();
 }
@@ -374,7 +771,7 @@ void CMainFrame::UpdateAllMenus()
     }
     if (theApp.appOptions && theApp.appOptions->companySite.empty())
         if (CMenu* help = menu->GetSubMenu(kHelpPopup))
-            help->DeleteMenu(1690, MF_BYCOMMAND);
+            help->DeleteMenu(kMenuCompanySite, MF_BYCOMMAND);
     UpdateSortMenu();
     UpdateLeftPaneMenuItem();
     UpdateStoryboardMenuItem();
@@ -384,7 +781,7 @@ void CMainFrame::UpdateAllMenus()
         CheckSortOrderItem();
     }
     UpdateIconMenuItem();
-    SetMenuItemState(kViewPopup, 1700, 1, 1, theApp.appOptions ? theApp.appOptions->showAllHideItem : 0);
+    SetMenuItemState(kViewPopup, kMenuHiddenMedia, 1, 1, theApp.appOptions ? theApp.appOptions->showAllHideItem : 0);
     UpdateMoveMenuItems();
     UpdateStoryboardMenus(0);
     if (m_videoEditor || m_output)
@@ -403,7 +800,7 @@ void CMainFrame::UpdateForModeWindow()
     const int fullWindow = (m_videoEditor || m_output) ? 1 : 0;
     const int kind = m_output ? m_output->GetOutputKind() : m_videoEditor ? 4 : -1;
     const unsigned why = ModeWindowReason();
-    for (UINT id : {1550u, 1551u, 1552u})
+    for (UINT id : {kMenuImportDevice, kMenuWatchedFolders, kMenuImportFiles})
         SetMenuItemState(kFilePopup, id, !fullWindow, 1, -1, why);
     for (int popup : {kLibraryPopup, kEditPopup, kViewPopup, kToolsPopup})
         SetMenuPopupState(popup, !fullWindow, why);
@@ -421,7 +818,7 @@ void CMainFrame::UpdateMenusForEditMode()
         return;
     const int edit = m_rightPane && m_rightPane->HasCombineBar();
     UpdateScanMenuItem();
-    SetMenuItemState(kToolsPopup, 1674, !edit, 1, -1, kEditingReason);
+    SetMenuItemState(kToolsPopup, kMenuDatabase, !edit, 1, -1, kEditingReason);
     for (int popup : {kLibraryPopup, kEditPopup, kViewPopup, kCreatePopup})
         SetMenuPopupState(popup, !edit, kEditingReason);
     UpdateModeMenus(-1, !edit);
@@ -462,315 +859,47 @@ void CMainFrame::OnChooseFields()
     }
 }
 
-// The Library menu's grouping items run the media tree's own commands; without a tree the named
-// dates and the field list still open.
-void CMainFrame::RunTreeMenuCommand(UINT id)
+// Edit > Edit in Full Window: any media of the selection in the edit mode; a video the edit
+// command was asked to play (SetPlayWhenEditing) starts.
+void CMainFrame::EditInFullWindow()
 {
-    // From the Tags tab the Library tab comes up first, as the tag commands bring up theirs.
-    if (m_leftPane && !m_leftPane->IsTreeMode())
-        m_leftPane->ShowTreeMode(1);
-    CMediaTreeView* tree = m_leftPane ? m_leftPane->MediaTree() : nullptr;
-    if (!tree || !tree->GetSafeHwnd()) {
-        if (id == 1725)
-            OnNamedDates();
-        else if (id == 1712)
-            OnChooseFields();
+    const int play = m_playWhenEditing;
+    m_playWhenEditing = 0;
+    if (!m_rightPane)
         return;
-    }
-    switch (id) {
-    case 1701: tree->ExecuteCommand(kTreeNormalView); break;
-    case 1702: tree->ExecuteCommand(kTreeMonthCalendar); break;
-    case 1703: tree->ExecuteCommand(kTreeYearCalendar); break;
-    case 1704: tree->ExecuteCommand(kTreeByDay); break;
-    case 1705: tree->ShowByField(g_fieldRoles[8]); break;
-    case 1706: tree->ExecuteCommand(kTreeByFolder); break;
-    case 1709: tree->ShowByField(g_fieldRoles[3]); break;
-    case 1710: tree->ShowByField(g_fieldRoles[0]); break;
-    case 1711: tree->ShowByField(264); break;
-    case 1712: tree->ExecuteCommand(kTreeFieldList); break;
-    case 1725: tree->ExecuteCommand(kTreeNamedDates); break;
-    default: break;
+    if (!m_rightPane->IsEditMode())
+        OfferMissingFileSearch();
+    if (IsFirstSelectedOnline()) {
+        m_rightPane->OnEditMode(kPaneEditMode);
+        ReturnToBrowse();
+        if (play && m_rightPane->IsEditMode())
+            m_rightPane->TogglePlayInEditor();
     }
 }
 
-// The Library menu's tag commands act on the Tags tab, which they bring up first: the tag it has
-// selected is the one edited, deleted, attached or detached.
-void CMainFrame::RunTagMenuCommand(UINT id)
+void CMainFrame::ToggleHiddenMedia()
 {
-    if (!m_leftPane)
+    CAppOptions* options = theApp.appOptions;
+    if (!options)
         return;
-    if (m_leftPane->IsTreeMode())
-        m_leftPane->ShowTreeMode(0);
-    CTagTreeView* tags = m_leftPane->TagTree();
-    if (!tags || !tags->GetSafeHwnd())
-        return;
-    switch (id) {
-    case 1659: tags->OnNewField(); break;
-    case 1660: tags->OnNewTag(); break;
-    case 1661: tags->OnDelete(); break;
-    case 1662: tags->OnEdit(); break;
-    case 1663: tags->AttachTag(-1, -1, -1); break;
-    case 1664:
-        if (tags->SelectedField() >= 0)
-            tags->DetachTag(tags->SelectedField(), tags->SelectedTag());
-        break;
-    default: break;
-    }
+    options->showAllHideItem = !options->showAllHideItem;
+    if (theApp.options)
+        theApp.options->showAllHideItem = options->showAllHideItem;
+    if (g_mediaLibrary)
+        g_mediaLibrary->SetShowHiddenItems(options->showAllHideItem);
+    SetMenuItemState(kViewPopup, kMenuHiddenMedia, 1, 1, options->showAllHideItem);
+    theApp.RefreshViews(0);
 }
 
 void CMainFrame::OnMenuCommand(UINT id)
 {
     UpdateWindow();
-    if (!IsMenuCommandAvailable(id)) {
-        // Only the skinned import popup can still send one (its items are greyed too).
+    const SMenuCommand* command = FindMenuCommand(id);
+    if (!command || !IsMenuCommandAvailable(id)) {
+        // Only the skinned import popup can still send one that cannot run (its items are greyed
+        // too); a command of the frame's range that no item sends only beeps.
         MessageBeep(0);
         return;
     }
-    switch (id) {
-    case 1550: RunGetPhotos(); break;
-    case 1552: BackgroundWork()->OpenImportDialog(); break;
-    case 1564: {
-        const int play = m_playWhenEditing;
-        m_playWhenEditing = 0;
-        if (!m_rightPane)
-            break;
-        if (!m_rightPane->IsEditMode())
-            OfferMissingFileSearch();
-        if (IsFirstSelectedOnline()) {
-            m_rightPane->OnEditMode(1102);
-            ReturnToBrowse();
-            if (play && m_rightPane->IsEditMode())
-                m_rightPane->TogglePlayInEditor();
-        }
-        break;
-    }
-    case 2031:
-        if (!m_rightPane)
-            break;
-        if (!m_rightPane->IsEditMode()) {
-            if (!IsFirstSelectedOnline())
-                break;
-            // Browsing: edit mode opens first, and leaving fix mode comes back here.
-            m_rightPane->OnEditMode(1102);
-            ReturnToBrowse();
-            if (m_rightPane->IsEditMode())
-                m_rightPane->EnterFixMode(1);
-        } else {
-            m_rightPane->ToggleFixMode();
-        }
-        break;
-    case 1641: theApp.StartEnjoy(0, 1); break;
-    case 1679:
-        if (m_rightPane)
-            theApp.EnjoyFromMedia(m_rightPane->GetFirstSelected(), 1);
-        break;
-    case 1642: SendMessage(WM_COMMAND, kFrameStoryboardButton); break;
-    case 1643:
-        if (m_mainSplitter && m_mainSplitter->IsWindowVisible())
-            m_mainSplitter->OnCollapseLeft();
-        else
-            OnShowLeftPane();
-        break;
-    case 1645:
-    case 1657: OpenStoryboardPane(1, 1); break;
-    case 1677:
-        // The project's settings are the storyboard editor's Project tab; an empty storyboard
-        // opens no editor, and the pane shows where to add media.
-        if (!m_videoEditor) {
-            OpenStoryboardPane(1, 0);
-            if (m_storyboard)
-                OpenVideoEditWindow();
-        }
-        if (m_videoEditor && m_videoEditor->Tabs())
-            m_videoEditor->Tabs()->SelectTab(kTabProject);
-        break;
-    case 1647:
-    case 1648:
-    case 1649:
-    case 1650:
-        if (CPlayerControlBar* player = m_videoEditor ? m_videoEditor->Player() : nullptr) {
-            if (id == 1647 && player->GetPlayState() != CPlayerControlBar::ePlaying)
-                player->SendMessage(WM_COMMAND, kPlayerPlayButton, 0);
-            else if (id == 1648)
-                player->SendMessage(WM_COMMAND, kPlayerStopButton, 0);
-            else if (id >= 1649 && m_storyboard)
-                if (const std::int64_t start =
-                        NeighbourClipStart(m_storyboard->GetTimeline(), player->GetPosition(), id == 1649);
-                    start >= 0)
-                    player->SeekTo(static_cast<std::uint32_t>(start), 1);
-        }
-        break;
-    case 1651:
-    case 1652:
-    case 1653: {
-        const int option = 1653 - static_cast<int>(id);
-        // The workspace prints the storyboard's media, or the selection while it is empty.
-        OpenOutputWindow(0, m_output ? 0 : 1, option);
-        break;
-    }
-    case 1655:
-        if (m_rightPane)
-            SendMediaByMail(m_rightPane->GetSelectedIds());
-        break;
-    case 1656:
-        OpenOutputWindow(1, m_output ? 0 : 1, 0);
-        break;
-    case 1680:
-    case 1681:
-        OpenOutputWorkspace(id == 1680 ? 2 : 3, 1, 0);
-        break;
-    case 1658: {
-        // The selection becomes the storyboard's media; without one the storyboard is exported as
-        // it stands.
-        if (CBrowseViewBase* view = m_rightPane ? m_rightPane->GetActiveView() : nullptr; view && view->GetSafeHwnd())
-            view->AddSelectionToStoryboardChecked(1);
-        CExportDialog dialog(this, m_storyboard ? m_storyboard->GetTimeline() : nullptr);
-        if (dialog.DoModal() == IDOK && !dialog.RunExport() && !dialog.ErrorText().empty())
-            MessageBoxA(GetSafeHwnd(), dialog.ErrorText().c_str(), "Tavelor", MB_OK | MB_ICONWARNING);
-        break;
-    }
-    case 1668:
-    case 1669:
-    case 1670:
-    case 1671:
-    case 1672: {
-        const int k = static_cast<int>(id) - 1668;
-        CheckDisplayModeItem(k);
-        if (m_leftPane) {
-            m_leftPane->ShowInfoPanel(k, nullptr, 0, 1);
-            OnTagToggle();
-        }
-        break;
-    }
-    case 1570:
-    case 1571:
-    case 1572:
-    case 1666:
-    case 1667:
-    case 1697:
-    case 1698:
-    case 1716:
-    case 1721:
-    case 1685: {
-        // The same as the browse view's menus: the active view carries the command out.
-        static const std::pair<UINT, unsigned> kViewCommands[] = {
-            {1570, 2032}, {1571, 2033}, {1572, 2024}, {1666, 2025}, {1667, 2042}, {1697, 2038},
-            {1698, 2039}, {1716, 2048}, {1721, 2050}, {1685, 2078}};
-        CBrowseViewBase* view = m_rightPane ? m_rightPane->GetActiveView() : nullptr;
-        if (view && view->GetSafeHwnd())
-            for (const auto& [menu, command] : kViewCommands)
-                if (menu == id)
-                    view->ExecuteCommand(command);
-        break;
-    }
-    case 1701:
-    case 1702:
-    case 1703:
-    case 1704:
-    case 1705:
-    case 1706:
-    case 1709:
-    case 1710:
-    case 1711:
-    case 1712:
-    case 1725: RunTreeMenuCommand(id); break;
-    case 1691:
-    case 1692:
-    case 1693:
-    case 1694:
-    case 1695:
-    case 1696:
-        for (const auto& [item, sort] : kSortItems)
-            if (item == id && m_rightPane)
-                m_rightPane->Sort(sort);
-        CheckSortOrderItem();
-        break;
-    case 1713:
-    case 1714:
-        if (m_leftPane)
-            m_leftPane->ShowSearchPane(id == 1714 ? 1 : 0);
-        break;
-    case 1659:
-    case 1660:
-    case 1661:
-    case 1662:
-    case 1663:
-    case 1664: RunTagMenuCommand(id); break;
-    case 1717:
-    case 1718:
-    case 1719:
-        if (CVideoControlBar* tools = VideoToolsOf(m_rightPane.get())) {
-            if (id == 1717)
-                tools->TakeSnapshot();
-            else if (id == 1718)
-                tools->CombineScenes(0);
-            else
-                tools->SplitAtPosition();
-        }
-        break;
-    case 1573:
-    case 1574:
-    case 1575:
-    case 1576:
-    case 1577:
-    case 1578:
-    case 1579:
-    case 1580:
-    case 1581:
-        // The right pane's own buttons: browse mode 1401/1402, layouts 2000-2004, zoom 1109/1110.
-        if (m_rightPane) {
-            const UINT command = id <= 1574 ? id - 172 : id <= 1579 ? id + 425 : id - 471;
-            m_rightPane->SendMessage(WM_COMMAND, command, 0);
-            UpdatePaneMenuItems();
-            UpdateMoveMenuItems();
-        }
-        break;
-    case 1676:
-        if (!RefuseWhileIndexing(m_hWnd))
-            theApp.ToggleSceneView(0);
-        break;
-    case 1551: OpenDetectSettings(); break;
-    case 1674: OnDatabaseCommand(); break;
-    case 1675: OnOptionsCommand(); break;
-    case 1687: theApp.ShowHelp(1000); break;
-    case 1688: ShowWelcomeWindow(); break;
-    case 1690: {
-        CWaitCursor wait;
-        if (theApp.appOptions && !theApp.appOptions->companySite.empty())
-            ShellOpen(theApp.appOptions->companySite.c_str());
-        break;
-    }
-    case 1700:
-        if (CAppOptions* options = theApp.appOptions) {
-            options->showAllHideItem = !options->showAllHideItem;
-            if (theApp.options)
-                theApp.options->showAllHideItem = options->showAllHideItem;
-            if (g_mediaLibrary)
-                g_mediaLibrary->SetShowHiddenItems(options->showAllHideItem);
-            SetMenuItemState(kViewPopup, 1700, 1, 1, options->showAllHideItem);
-            theApp.RefreshViews(0);
-        }
-        break;
-    case 1673:
-        if (CAppOptions* options = theApp.appOptions) {
-            options->showAllTagIcon = !options->showAllTagIcon;
-            if (theApp.options)
-                theApp.options->showAllTagIcon = options->showAllTagIcon;
-            if (CIconOverlayCache* overlays = OverlayCache())
-                overlays->ReloadFieldIconOption();
-            UpdateIconMenuItem();
-        }
-        break;
-    case 1720: BackgroundWork()->StartPictureIndexing(); break;
-    case 1722:
-        if (theApp.options)
-            theApp.options->ResetDialogFlags();
-        break;
-    case ID_APP_ABOUT: theApp.OnAppAbout(); break;
-    case ID_APP_EXIT: PostMessage(WM_CLOSE); break;
-    default:
-        // A command of the frame's range that no item sends only beeps.
-        MessageBeep(0);
-        break;
-    }
+    command->run(*this, id);
 }

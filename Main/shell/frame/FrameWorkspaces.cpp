@@ -18,6 +18,7 @@
 #include "Main/shell/frame/FrameSplitters.h"
 #include "Main/shell/frame/MainFrame.h"
 #include "Main/shell/frame/MarginWnd.h"
+#include "Main/shell/frame/MenuCommands.h"
 #include "Main/shell/app/MediaApp.h"
 #include "Main/shell/frame/TopRightBar.h"
 #include "Main/ui/controls/GraphButton.h"
@@ -95,11 +96,12 @@ void CMainFrame::ShowImportPopup()
     button->GetWindowRect(&place);
     char text[260];
     CGraphMenuItemList items;
-    items.push_back(std::make_unique<CGraphMenuItem>(1550, theApp.LoadUIString(kImportDeviceText, text),
+    items.push_back(std::make_unique<CGraphMenuItem>(kMenuImportDevice, theApp.LoadUIString(kImportDeviceText, text),
                                                      "MenuImport_Device"));
-    items.push_back(std::make_unique<CGraphMenuItem>(1552, theApp.LoadUIString(kImportFilesText, text), "CD"));
-    items.push_back(std::make_unique<CGraphMenuItem>(1551, theApp.LoadUIString(kImportWatchedText, text),
-                                                     "MenuImport_Disc"));
+    items.push_back(
+        std::make_unique<CGraphMenuItem>(kMenuImportFiles, theApp.LoadUIString(kImportFilesText, text), "CD"));
+    items.push_back(std::make_unique<CGraphMenuItem>(kMenuWatchedFolders,
+                                                     theApp.LoadUIString(kImportWatchedText, text), "MenuImport_Disc"));
     // An import that cannot run now shows grey, as in the main menu.
     for (auto& item : items)
         item->SetEnabled(IsMenuCommandAvailable(static_cast<UINT>(item->commandId)));

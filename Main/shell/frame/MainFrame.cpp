@@ -1,6 +1,7 @@
 #include "Main/shell/frame/MainFrame.h"
 
 #include "Main/browser/cells/IconOverlayCache.h"
+#include "Main/browser/commands/SelectionMenu.h"
 #include "Main/browser/panes/LeftPane.h"
 #include "Main/browser/panes/RightPane.h"
 #include "Main/browser/loader/ThumbnailLoader.h"
@@ -25,6 +26,7 @@
 #include "Main/shell/frame/FrameSplitters.h"
 #include "Main/shell/frame/LibraryProgress.h"
 #include "Main/shell/frame/MarginWnd.h"
+#include "Main/shell/frame/MenuCommands.h"
 #include "Main/shell/frame/TopRightBar.h"
 #include "Main/shell/options/AppOptions.h"
 #include "Main/shell/upkeep/LibraryStartup.h"
@@ -71,8 +73,6 @@ constexpr int kMinimumClientHeight = 530;
 constexpr unsigned kSaveStoryboardText = 14133;
 constexpr unsigned kSaveFailedText = 17020;
 constexpr unsigned kWindowTitleText = 17021;
-// The selection menu's picture-fix command, outside the menu bar's range.
-constexpr UINT kFixModeCommand = 2031;
 
 // A program that waits for the main window (a benchmark, a test) names a descriptor here; one byte
 // is written to it after the window's first paint, and it is closed.
@@ -347,7 +347,8 @@ BOOL CMainFrame::OnCommand(WPARAM wParam, LPARAM)
         OnTagToggle();
     } else if (id >= kFrameImportButton && id <= kFrameLeftToggle) {
         OnFrameButton(id);
-    } else if ((id >= 1550 && id <= 1799) || id == kFixModeCommand) {
+    } else if ((id >= kFirstMenuCommand && id <= kLastMenuCommand) || id == kCmdFixMode) {
+        // The selection menu's picture fix, outside the menu bar's range, is the frame's too.
         OnMenuCommand(id);
     } else if (id == ID_APP_ABOUT) {
         theApp.OnAppAbout();

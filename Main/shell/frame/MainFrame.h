@@ -88,7 +88,7 @@ public:
     // and loads it (after asking to save the one it holds); 0 while the edit mode's combine bar is
     // open, when the question was cancelled or the project could not be read (and the user told).
     int OpenProjectFile(const char* path);
-    // The next edit command (1564) that opens a video in the edit mode's player starts it.
+    // The next Edit in Full Window that opens a video in the edit mode's player starts it.
     void SetPlayWhenEditing(int play) { m_playWhenEditing = play; }
     // -1 without the storyboard; asked by the browser's right pane once it lands.
     int GetStoryboardClipCount() const;
@@ -137,11 +137,15 @@ public:
     // s: -1 nothing selected, 1 a picture first (or browsing), 0 another kind (or the right pane's
     // edit mode).
     void UpdateMenuState(int s);
+    // The commands the frame carries out, each once: the menu's (MenuCommands.h), About and Exit,
+    // and the selection menu's fix mode.
+    static std::vector<UINT> MenuCommandIds();
     // Library > Named Dates and Library > Group By > Choose Fields.
     void OnNamedDates();
     void OnChooseFields();
-    void RunTreeMenuCommand(UINT id);
-    void RunTagMenuCommand(UINT id);
+    // Edit > Edit in Full Window and View > Hidden Media.
+    void EditInFullWindow();
+    void ToggleHiddenMedia();
     void UpdateSortMenu();
     // k: the lower panel's mode, marked; -1 marks none.
     void CheckDisplayModeItem(int k);
@@ -159,13 +163,14 @@ public:
     // files stay, with message 12066) or nothing was given.
     int RemoveMediaItems(int count, const int* ids, int deleteFiles);
 
-    // The library's upkeep (FrameUpkeep.cpp): the database dialog (1674), the options sheet
-    // (1675), the welcome movie (1688), the welcome pages of the first launch and the search for
-    // missing media files.
+    // The library's upkeep (FrameUpkeep.cpp): the database dialog, the options sheet, the welcome
+    // movie, the welcome pages of the first launch and the search for missing media files.
     void OnDatabaseCommand();
     void OnOptionsCommand();
-    // Menu command 1551: the watched-folder page as a dialog of its own; OK scans the folders.
+    // File > Watched Folders: the watched-folder page as a dialog of its own; OK scans the folders.
     void OpenDetectSettings();
+    // File > Import from Camera or Scanner (FrameAcquire.cpp).
+    void RunGetPhotos();
     void ShowWelcomeWindow();
     LRESULT OnFirstLaunch();
     LRESULT OnFindMissingFiles(WPARAM wParam, LPARAM lParam);
@@ -177,7 +182,7 @@ public:
     void OnImportStarted(int kind);
     // Imports the files (refused while indexing runs): the number of media added.
     int ImportFiles(const CStringArray& list, int width, const char* label);
-    // Menu command 1552: the chosen media files are imported.
+    // File > Import Files and Folders: the chosen media files are imported.
     void OpenImportDialog();
 
     // Picture indexing (FrameIndexing.cpp).
@@ -226,7 +231,6 @@ private:
     LRESULT HandleImportMessage(UINT message, WPARAM wParam, LPARAM lParam, bool* handled);
     // The camera, scanner and flash-disk import (FrameAcquire.cpp).
     LRESULT HandleAcquireMessage(UINT message, WPARAM wParam, LPARAM lParam, bool* handled);
-    void RunGetPhotos();
     bool BeginImportShow(std::function<void(int state)> pause, std::function<void()> stopped) override;
     void AddToImportShow(const char* path, int mediaId) override;
     void EndImportShow() override;

@@ -7,6 +7,7 @@
 #include "Main/import/folders/MediaDetectManager.h"
 #include "Main/shell/app/MediaApp.h"
 #include "Main/shell/frame/MainFrame.h"
+#include "Main/shell/frame/MenuCommands.h"
 #include "Main/shell/options/AppOptions.h"
 #include "Main/ui/controls/GraphButton.h"
 #include "Main/ui/controls/GraphMenu.h"
@@ -412,13 +413,17 @@ void CTipsPanel::OnRButtonDown(UINT, POINT point)
         unsigned text;
         int command;
     };
-    constexpr SModeItem kItems[] = {{15001, 1669}, {15002, 1670}, {15003, 1671}, {15004, 1672}, {12013, 1685}};
+    constexpr SModeItem kItems[] = {{15001, kMenuTagsPanel},
+                                    {15002, kMenuDetailsPanel},
+                                    {15003, kMenuCameraPanel},
+                                    {15004, kMenuMusicPanel},
+                                    {12013, kMenuExifInfo}};
     CGraphMenuItemList items;
     char text[260];
     for (const SModeItem& item : kItems)
         items.push_back(std::make_unique<CGraphMenuItem>(item.command, theApp.LoadUIString(item.text, text), nullptr));
     items.push_back(std::make_unique<CGraphMenuItem>(1));
-    items.push_back(std::make_unique<CGraphMenuItem>(1668, theApp.LoadUIString(15115, text), nullptr));
+    items.push_back(std::make_unique<CGraphMenuItem>(kMenuTipsPanel, theApp.LoadUIString(15115, text), nullptr));
     const CMainFrame* frame = GetMainFrame();
     const int mode = frame && frame->LeftPane() ? frame->LeftPane()->GetLowerPanelMode() : 0;
     const int checked = mode >= 1 && mode <= 4 ? mode - 1 : 6;
@@ -429,7 +434,7 @@ void CTipsPanel::OnRButtonDown(UINT, POINT point)
 BOOL CTipsPanel::OnCommand(WPARAM wParam, LPARAM)
 {
     const UINT id = LOWORD(wParam);
-    if ((id >= 1668 && id <= 1672) || id == 1685) {
+    if ((id >= kMenuTipsPanel && id <= kMenuMusicPanel) || id == kMenuExifInfo) {
         // The lower panel's modes are the frame's commands.
         if (CMainFrame* frame = GetMainFrame())
             frame->SendMessage(WM_COMMAND, id);

@@ -40,6 +40,7 @@
 #include "Main/sequence/storyboard/StoryboardView.h"
 #include "Main/shell/frame/BackgroundWork.h"
 #include "Main/shell/frame/DroppedProjects.h"
+#include "Main/shell/frame/MenuCommands.h"
 #include "Main/shell/options/AppOptions.h"
 #include "Main/shell/options/Options.h"
 #include "Platform/ui/controls/Menu.h"
@@ -400,6 +401,47 @@ TEST_F(FrameMenu, CommandsThroughTheFrame)
     EXPECT_EQ(Witness().beeps, beeps + 1);
     EXPECT_TRUE(Witness().messages.empty());
 }
+
+// The frame's command table and the language module's menu name the same commands: every item of
+// the menu (its popups' too) is carried out by exactly one row, and every row but the selection
+// menu's fix mode stands for an item, so a number mistyped in the table or a new item without a
+// row shows here.
+TEST_F(FrameMenu, EveryItemIsOneRowOfTheCommandTable)
+{
+    StartWith(true, "https://example.org/tavelor");
+    std::set<UINT> items;
+    std::vector<const CMenu*> menus{Menu()};
+    while (!menus.empty()) {
+        const CMenu* menu = menus.back();
+        menus.pop_back();
+        for (const CMenu::Item& item : menu->Items()) {
+            if (item.flags & MF_POPUP)
+                menus.push_back(item.submenu);
+            else if (!(item.flags & MF_SEPARATOR))
+                items.insert(item.id);
+        }
+    }
+    ASSERT_GT(items.size(), 80u) << "the menu's commands, About and Exit";
+    const std::vector<UINT> rows = CMainFrame::MenuCommandIds();
+    for (UINT item : items)
+        EXPECT_EQ(std::count(rows.begin(), rows.end(), item), 1) << item;
+    for (UINT row : rows)
+        EXPECT_TRUE(items.count(row) || row == 2031) << row;
+    EXPECT_EQ(rows.size(), items.size() + 1);
+}
+
+namespace {
+
+// The table's check refuses a number given twice.
+struct SPlantedRow
+{
+    UINT id;
+};
+constexpr SPlantedRow kGivenTwice[] = {{kMenuImportFiles}, {kMenuPlay}, {1552}};
+constexpr SPlantedRow kGivenOnce[] = {{kMenuImportFiles}, {kMenuPlay}, {kMenuImportDevice}};
+static_assert(!HasDistinctIds(kGivenTwice) && HasDistinctIds(kGivenOnce));
+
+} // namespace
 
 // Editing in the full window needs a first selected media whose file is there: a picture whose file
 // went away is offered the search for it, and while it stays missing leaves the frame browsing
