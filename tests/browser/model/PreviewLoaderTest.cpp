@@ -39,7 +39,14 @@ public:
             return m_receiver;
         };
     }
-    // Lets the held first load go.
+    // Holds the next load at the gate, as the first one is held.
+    void Hold()
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_held = true;
+        m_gateEntered = false;
+    }
+    // Lets the held load go.
     void Release()
     {
         std::lock_guard<std::mutex> lock(m_lock);
@@ -111,8 +118,11 @@ TEST(PreviewLoaderTest, ARequestAfterTheWorkerEndedStartsOne)
     loader.Request(1);
     ASSERT_TRUE(probe.WaitNotified(1));
     ASSERT_TRUE(WaitIdle(loader));
+    // The new worker is held in its first load, so the second request finds it running.
+    probe.Hold();
     loader.Request(2);
     loader.Request(2); // the same id twice is loaded twice
+    probe.Release();
     ASSERT_TRUE(probe.WaitNotified(3));
     EXPECT_EQ(loader.WorkersStarted(), 2);
     EXPECT_EQ(probe.Notified(), (std::vector<MediaId>{1, 2, 2}));
