@@ -13,7 +13,7 @@
 #include "Main/browser/host/BrowserHost.h"
 #include "Main/browser/cells/ThumbCell.h"
 #include "Main/browser/layouts/ThumbLayout.h"
-#include "Main/browser/loader/ThumbnailLoader.h"
+#include "Main/browser/model/PreviewLoader.h"
 #include "Main/core/codecs/ImageFile.h"
 #include "Main/core/image/ImageCopy.h"
 #include "Main/core/image/RasterImage.h"

@@ -1,20 +1,19 @@
 // The previews the loader hands out against ImageMagick's thumbnails of the same photos.
 
-#include "Main/browser/loader/ThumbnailLoader.h"
+#include "Main/browser/model/PreviewLoader.h"
 #include "Main/core/image/ImageBase.h"
+#include "Main/core/image/RasterImage.h"
 #include "tests/library/LibraryFixture.h"
+#include "tests/library/TestPictures.h"
 #include "tests/support/Command.h"
-
-#include <QImage>
-#include <QLinearGradient>
-#include <QPainter>
-#include <QRadialGradient>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <condition_variable>
+#include <cstdint>
+#include <cstdio>
 #include <fstream>
 #include <mutex>
 #include <vector>
@@ -44,34 +43,75 @@ SPpm ReadPpm(const std::string& path)
     return ppm;
 }
 
-// A photo-like scene: a sky gradient, a sun, hills with shading and a few trees.
+struct SRgb
+{
+    double r = 0, g = 0, b = 0;
+};
+
+SRgb Mix(const SRgb& a, const SRgb& b, double t)
+{
+    t = std::clamp(t, 0.0, 1.0);
+    return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t};
+}
+
+// How much of the pixel centred at (x, y) the ellipse covers: its edge is softened over one pixel,
+// as an antialiased painter draws it.
+double EllipseCover(double x, double y, double cx, double cy, double rx, double ry)
+{
+    const double dx = x - cx, dy = y - cy;
+    const double f = dx * dx / (rx * rx) + dy * dy / (ry * ry) - 1;
+    const double slope = 2 * std::sqrt(dx * dx / (rx * rx * rx * rx) + dy * dy / (ry * ry * ry * ry));
+    if (slope == 0)
+        return f < 0 ? 1 : 0;
+    return std::clamp(0.5 - f / slope, 0.0, 1.0);
+}
+
+// A photo-like scene: a sky gradient, a sun's glow, hills with shading and a few trees.
 bool MakePhoto(const std::string& path, int w, int h, int seed)
 {
-    QImage image(w, h, QImage::Format_RGB32);
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
-    QLinearGradient sky(0, 0, 0, h);
-    sky.setColorAt(0, QColor(40 + seed * 7, 90, 170));
-    sky.setColorAt(1, QColor(220, 200 - seed * 5, 170));
-    p.fillRect(image.rect(), sky);
-    QRadialGradient sun(w * 0.7, h * 0.25, h * 0.15);
-    sun.setColorAt(0, QColor(255, 250, 210));
-    sun.setColorAt(1, QColor(255, 200, 120, 0));
-    p.fillRect(image.rect(), sun);
-    p.setPen(Qt::NoPen);
+    std::vector<SRgb> scene(static_cast<std::size_t>(w) * h);
+    const auto at = [&](int x, int y) -> SRgb& { return scene[static_cast<std::size_t>(y) * w + x]; };
+    const SRgb skyTop{40.0 + seed * 7, 90, 170}, skyBottom{220, 200.0 - seed * 5, 170};
+    const SRgb sunCore{255, 250, 210}, sunRim{255, 200, 120};
+    const double sunX = w * 0.7, sunY = h * 0.25, sunRadius = h * 0.15;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const double t = std::hypot(x + 0.5 - sunX, y + 0.5 - sunY) / sunRadius;
+            at(x, y) = Mix(Mix(skyTop, skyBottom, (y + 0.5) / h), Mix(sunCore, sunRim, t), 1 - t);
+        }
+    const auto ellipse = [&](double cx, double cy, double rx, double ry, const auto& colourAt) {
+        const int left = std::max(0, static_cast<int>(cx - rx) - 1), right = std::min(w, static_cast<int>(cx + rx) + 2);
+        const int top = std::max(0, static_cast<int>(cy - ry) - 1), bottom = std::min(h, static_cast<int>(cy + ry) + 2);
+        for (int y = top; y < bottom; ++y)
+            for (int x = left; x < right; ++x) {
+                const double cover = EllipseCover(x + 0.5, y + 0.5, cx, cy, rx, ry);
+                if (cover > 0)
+                    at(x, y) = Mix(at(x, y), colourAt(x + 0.5, y + 0.5), cover);
+            }
+    };
     for (int i = 0; i < 4; ++i) {
-        QRadialGradient hill(w * (0.15 + 0.3 * i), h * 0.8, w * 0.4);
-        hill.setColorAt(0, QColor(70 + 20 * i, 130 - 10 * i + seed, 60));
-        hill.setColorAt(1, QColor(30, 60 + 5 * i, 30));
-        p.setBrush(hill);
-        p.drawEllipse(QPointF(w * (0.1 + 0.3 * i), h * (0.95 + 0.05 * (i % 2))), w * 0.35, h * 0.35);
+        const SRgb lit{70.0 + 20 * i, 130.0 - 10 * i + seed, 60}, shade{30, 60.0 + 5 * i, 30};
+        const double lightX = w * (0.15 + 0.3 * i), lightY = h * 0.8, reach = w * 0.4;
+        ellipse(w * (0.1 + 0.3 * i), h * (0.95 + 0.05 * (i % 2)), w * 0.35, h * 0.35, [&](double x, double y) {
+            return Mix(lit, shade, std::hypot(x - lightX, y - lightY) / reach);
+        });
     }
     for (int i = 0; i < 7; ++i) {
-        p.setBrush(QColor(20, 70 + 8 * i, 35));
-        p.drawEllipse(QPointF(w * (0.08 + 0.13 * i), h * 0.62), w * 0.025, h * 0.08);
+        const SRgb leaves{20, 70.0 + 8 * i, 35};
+        ellipse(w * (0.08 + 0.13 * i), h * 0.62, w * 0.025, h * 0.08, [&](double, double) { return leaves; });
     }
-    p.end();
-    return image.save(QString::fromStdString(path), "JPEG", 92);
+    CRasterImage picture(w, h, 24);
+    if (!picture.pixels)
+        return false;
+    const auto byte = [](double v) { return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0, 255.0))); };
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            std::uint8_t* p = picture.pixels + static_cast<std::ptrdiff_t>(y) * picture.pitch + x * 3;
+            p[0] = byte(at(x, y).b);
+            p[1] = byte(at(x, y).g);
+            p[2] = byte(at(x, y).r);
+        }
+    return WriteJpegFile(path, &picture, 92);
 }
 
 double Psnr(CImageBase* ours, const SPpm& theirs)

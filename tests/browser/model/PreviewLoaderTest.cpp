@@ -1,4 +1,4 @@
-#include "Main/browser/loader/ThumbnailLoader.h"
+#include "Main/browser/model/PreviewLoader.h"
 #include "Main/core/image/RasterImage.h"
 
 #include <gtest/gtest.h>
@@ -39,7 +39,14 @@ public:
             return m_receiver;
         };
     }
-    // Lets the held first load go.
+    // Holds the next load at the gate, as the first one is held.
+    void Hold()
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_held = true;
+        m_gateEntered = false;
+    }
+    // Lets the held load go.
     void Release()
     {
         std::lock_guard<std::mutex> lock(m_lock);
@@ -81,7 +88,7 @@ bool WaitIdle(const CPreviewLoader& loader)
     return !loader.IsWorkerRunning();
 }
 
-TEST(ThumbnailLoaderTest, ThirtyRequestsLoadTheLastTwentyFiveInOrder)
+TEST(PreviewLoaderTest, ThirtyRequestsLoadTheLastTwentyFiveInOrder)
 {
     CLoaderProbe probe(true);
     CPreviewLoader loader(probe.Load(), probe.Notify());
@@ -104,15 +111,18 @@ TEST(ThumbnailLoaderTest, ThirtyRequestsLoadTheLastTwentyFiveInOrder)
     EXPECT_EQ(loader.Lookup(30), nullptr) << "taken once";
 }
 
-TEST(ThumbnailLoaderTest, ARequestAfterTheWorkerEndedStartsOne)
+TEST(PreviewLoaderTest, ARequestAfterTheWorkerEndedStartsOne)
 {
     CLoaderProbe probe;
     CPreviewLoader loader(probe.Load(), probe.Notify());
     loader.Request(1);
     ASSERT_TRUE(probe.WaitNotified(1));
     ASSERT_TRUE(WaitIdle(loader));
+    // The new worker is held in its first load, so the second request finds it running.
+    probe.Hold();
     loader.Request(2);
     loader.Request(2); // the same id twice is loaded twice
+    probe.Release();
     ASSERT_TRUE(probe.WaitNotified(3));
     EXPECT_EQ(loader.WorkersStarted(), 2);
     EXPECT_EQ(probe.Notified(), (std::vector<MediaId>{1, 2, 2}));
@@ -121,7 +131,7 @@ TEST(ThumbnailLoaderTest, ARequestAfterTheWorkerEndedStartsOne)
     EXPECT_EQ(loader.Lookup(2), nullptr);
 }
 
-TEST(ThumbnailLoaderTest, GoneMediaAreSkippedAndFailedPreviewsStillReported)
+TEST(PreviewLoaderTest, GoneMediaAreSkippedAndFailedPreviewsStillReported)
 {
     CLoaderProbe probe;
     CPreviewLoader loader(probe.Load(), probe.Notify());
@@ -135,7 +145,7 @@ TEST(ThumbnailLoaderTest, GoneMediaAreSkippedAndFailedPreviewsStillReported)
     EXPECT_EQ(loader.CachedCount(), 1);
 }
 
-TEST(ThumbnailLoaderTest, TheCacheKeepsTheNewestPicturesOnly)
+TEST(PreviewLoaderTest, TheCacheKeepsTheNewestPicturesOnly)
 {
     CLoaderProbe probe;
     CPreviewLoader loader(probe.Load(), probe.Notify());
@@ -150,7 +160,7 @@ TEST(ThumbnailLoaderTest, TheCacheKeepsTheNewestPicturesOnly)
     EXPECT_NE(loader.Lookup(n - 1), nullptr);
 }
 
-TEST(ThumbnailLoaderTest, PicturesNobodyIsToldOfAreDropped)
+TEST(PreviewLoaderTest, PicturesNobodyIsToldOfAreDropped)
 {
     CLoaderProbe probe(false, false);
     CPreviewLoader loader(probe.Load(), probe.Notify());
@@ -160,7 +170,7 @@ TEST(ThumbnailLoaderTest, PicturesNobodyIsToldOfAreDropped)
     EXPECT_EQ(loader.CachedCount(), 0);
 }
 
-TEST(ThumbnailLoaderTest, StopWhileIdleFreesEverythingAndRefusesLaterRequests)
+TEST(PreviewLoaderTest, StopWhileIdleFreesEverythingAndRefusesLaterRequests)
 {
     CLoaderProbe probe;
     CPreviewLoader loader(probe.Load(), probe.Notify());
@@ -174,7 +184,7 @@ TEST(ThumbnailLoaderTest, StopWhileIdleFreesEverythingAndRefusesLaterRequests)
     EXPECT_FALSE(loader.IsWorkerRunning());
 }
 
-TEST(ThumbnailLoaderTest, StopWhileLoadingWaitsForTheWorker)
+TEST(PreviewLoaderTest, StopWhileLoadingWaitsForTheWorker)
 {
     CLoaderProbe probe(true);
     CPreviewLoader loader(probe.Load(), probe.Notify());
@@ -189,7 +199,7 @@ TEST(ThumbnailLoaderTest, StopWhileLoadingWaitsForTheWorker)
 }
 
 // Requests arrive in bursts while the worker drains and ends: none is lost, none doubled.
-TEST(ThumbnailLoaderTest, RequestsRacingTheWorkersEndAreAllServed)
+TEST(PreviewLoaderTest, RequestsRacingTheWorkersEndAreAllServed)
 {
     CLoaderProbe probe;
     CPreviewLoader loader(probe.Load(), probe.Notify());
@@ -214,7 +224,7 @@ TEST(ThumbnailLoaderTest, RequestsRacingTheWorkersEndAreAllServed)
 
 // The close waits a bounded time: a worker held in its load (a decode that hangs) makes Stop give up
 // and leave it to end alone, while a worker that can end is joined and its pictures freed.
-TEST(ThumbnailLoaderTest, StopWithALimitGivesUpOnAHeldLoadOnly)
+TEST(PreviewLoaderTest, StopWithALimitGivesUpOnAHeldLoadOnly)
 {
     CLoaderProbe held(true);
     auto loader = std::make_unique<CPreviewLoader>(held.Load(), held.Notify());
