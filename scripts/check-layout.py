@@ -4,8 +4,10 @@
 An include may point into the file's own room or down a floor; a headless room may not include a
 room that stands on the window layer. Every source folder must belong to a room of the table. The
 folders under Main/ include each other without a cycle, and so do the role folders inside each room
-(a room's own files count as the folder "."). Nothing under Main/ includes a system header of the
-platform or a Qt header: those stand behind Platform/. Prints each fault and exits 1 when there is one.
+(a room's own files count as the folder "."). Under Main/ a file includes the project's own headers (in
+quotes, by their path from the root) and, in angle brackets, only what ALLOWED below lists for its
+place: the system, the window toolkit and every other library stand behind Platform/. Prints each
+fault and exits 1 when there is one.
 
     scripts/check-layout.py [source root]
 """
@@ -16,11 +18,45 @@ import re
 import sys
 
 SOURCES = (".h", ".cpp", ".c")
-INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
-# Headers of the operating system and of the window toolkit that Main/ reaches only through Platform/.
-PLATFORM_HEADER = re.compile(r'^\s*#\s*include\s+<((unistd|fcntl|dirent|poll|pthread|dlfcn|termios|sched|'
-                             r'signal|syslog|pwd|grp|glob|fnmatch|spawn|mntent|libudev|gphoto2|sane)\.h|'
-                             r'(sys|linux|netinet|arpa|gphoto2|sane|libburn|libisofs)/[^>]+|Q[A-Za-z]*(/[^>]*)?)>')
+INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
+SYSTEM_INCLUDE = re.compile(r'^\s*#\s*include\s*<([^>]+)>')
+
+# The C++ standard library's headers (the C library's among them as <cname>) and the C standard's.
+STANDARD = frozenset("""
+    algorithm any array atomic barrier bit bitset cassert cctype cerrno cfenv cfloat charconv chrono
+    cinttypes climits clocale cmath codecvt compare complex concepts condition_variable coroutine
+    csetjmp csignal cstdarg cstddef cstdint cstdio cstdlib cstring ctime cuchar cwchar cwctype deque
+    exception execution expected filesystem format forward_list fstream functional future
+    initializer_list iomanip ios iosfwd iostream istream iterator latch limits list locale map
+    memory memory_resource mutex new numbers numeric optional ostream queue random ranges ratio
+    regex scoped_allocator semaphore set shared_mutex source_location span sstream stack stdexcept
+    stop_token streambuf string string_view syncstream system_error thread tuple type_traits
+    typeindex typeinfo unordered_map unordered_set utility valarray variant vector version
+    assert.h complex.h ctype.h errno.h fenv.h float.h inttypes.h iso646.h limits.h locale.h math.h
+    setjmp.h signal.h stdalign.h stdarg.h stdatomic.h stdbool.h stddef.h stdint.h stdio.h stdlib.h
+    stdnoreturn.h string.h tgmath.h threads.h time.h uchar.h wchar.h wctype.h
+""".split())
+# The compiler's own headers for the SIMD kernels and the CPU's features.
+INTRINSICS = frozenset("""
+    mmintrin.h xmmintrin.h emmintrin.h pmmintrin.h tmmintrin.h smmintrin.h nmmintrin.h wmmintrin.h
+    immintrin.h x86intrin.h cpuid.h
+""".split())
+# The libraries that read and write picture files, as the codecs include them.
+CODECS = ("jpeglib.h", "jerror.h", "turbojpeg.h", "png.h", "gif_lib.h", "tiffio.h", "emf2svg.h", "librsvg/",
+          "libwmf/")
+# What a file under Main/ may include in angle brackets, and where: the headers (one ending in "/"
+# stands for every header of that folder), the folder or file they are allowed in, and why.
+# Everything else is reached through Platform/.
+ALLOWED = (
+    (STANDARD, "Main", "the standard libraries"),
+    (INTRINSICS, "Main", "the kernels' SIMD and the CPU's features"),
+    (CODECS, "Main/core/codecs", "the picture file libraries stay behind the codecs"),
+    (("libexif/",), "Main/library/metadata",
+     "the camera's EXIF tags are read where the library builds its metadata, not decoded with the pixels"),
+    (("sanitizer/asan_interface.h",), "Main/media/video/MpegVideoDecoder.cpp",
+     "the compiler's address-sanitizer interface, included only in sanitizer builds: the decoder's pooled "
+     "frame stores are poisoned while they are free"),
+)
 TOP_FOLDERS = ("Platform", "Main", "Components", "Tools", "bench", "tests")
 
 
@@ -97,6 +133,36 @@ def cycle_faults(edges, grain):
     return faults
 
 
+def listed(header, headers):
+    return any(header.startswith(h) if h.endswith("/") else header == h for h in headers)
+
+
+def inside(path, place):
+    return path == place or path.startswith(place + "/")
+
+
+def header_fault(path, line, root):
+    """What is wrong with an include line of a file under Main/, or None."""
+    quoted = INCLUDE.match(line)
+    if quoted:
+        included = os.path.normpath(quoted.group(1))
+        if not os.path.isabs(included) and not included.startswith("..") and \
+                os.path.isfile(os.path.join(root, included)):
+            return None
+        return "not a file of the tree: Main/ includes its own headers by their path from the root"
+    system = SYSTEM_INCLUDE.match(line)
+    if not system:
+        return None
+    header = system.group(1)
+    places = [(place, why) for headers, place, why in ALLOWED if listed(header, headers)]
+    if any(inside(path, place) for place, _ in places):
+        return None
+    if places:
+        return "allowed only in " + "; ".join(f"{place} ({why})" for place, why in places)
+    return "Main/ includes the standard libraries and the intrinsics; the system, Qt and other libraries " \
+           "stand behind Platform/"
+
+
 def role_folder(path, room):
     """The role folder of a file inside its room: the room's first folder level, '.' for its own files."""
     rest = os.path.dirname(path)[len(room):].strip("/")
@@ -123,9 +189,10 @@ def main():
                 floor, qt = rooms[source]
                 with open(os.path.join(root, path), encoding="utf-8", errors="replace") as text:
                     for number, line in enumerate(text, 1):
-                        if top == "Main" and PLATFORM_HEADER.match(line):
-                            faults.append(f"{path}:{number}: {line.strip()}: Main/ reaches the system and Qt "
-                                          "through Platform/")
+                        if top == "Main":
+                            fault = header_fault(path, line, root)
+                            if fault:
+                                faults.append(f"{path}:{number}: {line.strip()}: {fault}")
                         match = INCLUDE.match(line)
                         if not match or "/" not in match.group(1):
                             continue

@@ -28,6 +28,13 @@ CLEAN = {
     "Main/library/Library.h": '#pragma once\n#include "Main/core/io/Stream.h"\n',
     "Main/browser/host/Host.h": '#pragma once\n#include "Main/library/Library.h"\n',
     "Main/browser/panes/Pane.cpp": '#include "Main/browser/host/Host.h"\n#include "Platform/ui/Window.h"\n',
+    # What the header rule allows: the standard libraries and the intrinsics anywhere under Main/,
+    # the codec libraries in the codecs, a named exception in its own place.
+    "Main/library/Standard.cpp": "#include <cstring>\n#include <filesystem>\n#include <stdint.h>\n#  include <vector>\n",
+    "Main/core/kernels/BlendSse2.cpp": "#include <emmintrin.h>\n#include <immintrin.h>\n#include <cpuid.h>\n",
+    "Main/core/codecs/Jpeg.cpp": "#include <turbojpeg.h>\n#include <jpeglib.h>\n#include <csetjmp>\n",
+    "Main/core/codecs/vector/Wmf.cpp": "#include <libwmf/api.h>\n#include <png.h>\n",
+    "Main/library/metadata/Exif.cpp": '#include "Main/core/util/Text.h"\n#include <libexif/exif-data.h>\n',
 }
 
 
@@ -61,12 +68,8 @@ class CheckLayoutTest(unittest.TestCase):
                 {"Main/browser/Root.h": '#include "Main/browser/panes/Pane.h"\n',
                  "Main/browser/panes/Pane.h": '#include "Main/browser/Root.h"\n'},
                 "Role folders of Main/browser include each other in a cycle: ., panes"),
-            "a system header under Main/": ({"Main/core/io/Posix.cpp": "#include <unistd.h>\n"},
-                                            "#include <unistd.h>: Main/ reaches the system"),
-            "a folder of system headers": ({"Main/core/io/Stat.cpp": "#include <sys/stat.h>\n"},
-                                           "#include <sys/stat.h>"),
             "a Qt header under Main/": ({"Main/browser/panes/Direct.cpp": "#include <QPainter>\n"},
-                                        "#include <QPainter>"),
+                                        "#include <QPainter>: Main/ includes the standard libraries"),
             "a folder in no room": ({"Main/other/Loose.h": "#pragma once\n"}, "in no room"),
         }
         for name, (changes, expected) in cases.items():
@@ -74,6 +77,40 @@ class CheckLayoutTest(unittest.TestCase):
                 code, output = self.run_check(changes)
                 self.assertEqual(code, 1, output)
                 self.assertIn(expected, output)
+
+    def test_each_header_kind_outside_the_allow_list_is_found(self):
+        # One file a kind: what the system, the window toolkit and the other libraries offer stays
+        # behind Platform/, a codec library behind the codecs, an exception in its own place.
+        behind_platform = "Main/ includes the standard libraries and the intrinsics"
+        cases = {
+            "strings": ("Main/library/Names.cpp", "<strings.h>", behind_platform),
+            "unistd": ("Main/core/io/Posix.cpp", "<unistd.h>", behind_platform),
+            "fontconfig": ("Main/browser/panes/Fonts.cpp", "<fontconfig/fontconfig.h>", behind_platform),
+            "turbojpeg outside the codecs": ("Main/browser/panes/Rotate.cpp", "<turbojpeg.h>",
+                                             "allowed only in Main/core/codecs"),
+            "Qt by module": ("Main/library/Model.cpp", "<QtCore/QString>", behind_platform),
+            "X11": ("Main/browser/panes/Screen.cpp", "<X11/Xlib.h>", behind_platform),
+            "sys": ("Main/core/io/Stat.cpp", "<sys/stat.h>", behind_platform),
+            "pthread": ("Main/core/util/Threads.cpp", "<pthread.h>", behind_platform),
+            "dlfcn": ("Main/library/Plugin.cpp", "<dlfcn.h>", behind_platform),
+            "a codec library beside the codecs": ("Main/core/image/Png.cpp", "<png.h>",
+                                                  "allowed only in Main/core/codecs"),
+            "a codec library in a folder named like the codecs": ("Main/core/codecsextra/Gif.cpp", "<gif_lib.h>",
+                                                                   "allowed only in Main/core/codecs"),
+            "an exception outside its place": ("Main/library/Tags.cpp", "<libexif/exif-data.h>",
+                                               "allowed only in Main/library/metadata"),
+            "POSIX in the codecs": ("Main/core/codecs/Mapped.cpp", "<sys/mman.h>", behind_platform),
+            "a library header in quotes": ("Main/library/Quoted.cpp", '"fontconfig/fontconfig.h"',
+                                           "not a file of the tree"),
+            "a header in quotes by a relative path": ("Main/library/Relative.cpp", '"../core/util/Text.h"',
+                                                      "not a file of the tree"),
+        }
+        for name, (path, header, expected) in cases.items():
+            with self.subTest(name):
+                code, output = self.run_check({path: f"#pragma once\n#include {header}\n"})
+                self.assertEqual(code, 1, output)
+                self.assertIn(f"{path}:2: #include {header}: {expected}", output)
+                self.assertEqual(output.count(": #include "), 1, output)
 
     def test_a_cycle_of_folders_under_main_is_found_across_floors(self):
         # Each include is legal room by room only if the floors are wrong; the plan here puts

@@ -1,14 +1,12 @@
 #include "Main/mediafiles/JpegRotation.h"
 
+#include "Main/core/codecs/JpegTransform.h"
 #include "Main/core/imageops/PictureTurn.h"
 #include "Platform/base/FileSystem.h"
 #include "Platform/base/MemoryAdvice.h"
 
-#include <turbojpeg.h>
-
 #include <algorithm>
 #include <array>
-#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -32,24 +30,12 @@ constexpr std::int64_t kPixelsPerByteReserved = 16;
 constexpr std::int64_t kMaxPixelsPerByte = 1024;
 constexpr int kReencodeQuality = 95;
 
-struct STjFree
-{
-    void operator()(void* handle) const { tjDestroy(handle); }
-};
-using CTjHandle = std::unique_ptr<void, STjFree>;
-
-struct STjBufferFree
-{
-    void operator()(unsigned char* buffer) const { tjFree(buffer); }
-};
-using CTjBuffer = std::unique_ptr<unsigned char, STjBufferFree>;
-
-// What a decode at an eighth of the size reads of the turned blocks, gathered by the transform's
-// filter as the blocks pass: per component, each block's DC term where the reduced inverse
-// transform makes one pixel of a block, or rows 0, 1, 3, 5 and 7 (the 2 x 2 transform reads their
-// columns 0, 1, 3, 5 and 7) where the decoder makes 2 x 2 of it, as it does for the chroma of 4:2:0
-// (not of 4:2:2 and 4:4:0, which it widens from one pixel).
-struct SEighthGather
+// What a decode at an eighth of the size reads of the turned blocks, gathered as the blocks pass
+// the transform: per component, each block's DC term where the reduced inverse transform makes one
+// pixel of a block, or rows 0, 1, 3, 5 and 7 (the 2 x 2 transform reads their columns 0, 1, 3, 5
+// and 7) where the decoder makes 2 x 2 of it, as it does for the chroma of 4:2:0 (not of 4:2:2 and
+// 4:4:0, which it widens from one pixel).
+struct SEighthGather final : IJpegBlockSink
 {
     struct SComponent
     {
@@ -65,6 +51,17 @@ struct SEighthGather
     int count = 0;
     SComponent components[3];
     bool failed = false;
+
+    void Blocks(const SJpegBlockStrip& strip) override;
+    void Restart() override
+    {
+        failed = false;
+        for (SComponent& c : components) {
+            c.values.reset();
+            c.size = 0;
+            c.written = 0;
+        }
+    }
 };
 
 // Zig-zag position to natural position.
@@ -86,35 +83,33 @@ constexpr std::array<std::uint8_t, 64> kZigZag = [] {
 constexpr int kTwoByTwoRows[5] = {0, 1, 3, 5, 7};
 constexpr int kTwoByTwoValues = 5 * 8;
 
-int GatherEighth(short* coeffs, tjregion arrayRegion, tjregion planeRegion, int componentIndex, int,
-                 tjtransform* transform)
+void SEighthGather::Blocks(const SJpegBlockStrip& strip)
 {
-    auto* gather = static_cast<SEighthGather*>(transform->data);
-    if (componentIndex < 0 || componentIndex >= gather->count || gather->failed)
-        return 0;
-    SEighthGather::SComponent& c = gather->components[componentIndex];
+    if (strip.component < 0 || strip.component >= count || failed)
+        return;
+    SComponent& c = components[strip.component];
     if (!c.values) {
-        c.widthInBlocks = planeRegion.w / 8;
-        c.heightInBlocks = planeRegion.h / 8;
+        c.widthInBlocks = strip.planeWidth / 8;
+        c.heightInBlocks = strip.planeHeight / 8;
         const std::size_t blocks = static_cast<std::size_t>(c.widthInBlocks) * static_cast<std::size_t>(c.heightInBlocks);
         if (blocks == 0) {
-            gather->failed = true;
-            return 0;
+            failed = true;
+            return;
         }
         c.size = blocks * static_cast<std::size_t>(c.kept);
         c.values = std::make_unique_for_overwrite<std::int16_t[]>(c.size);
     }
-    const int arrayBlocks = arrayRegion.w / 8;
-    const int firstColumn = arrayRegion.x / 8;
+    const int arrayBlocks = strip.width / 8;
+    const int firstColumn = strip.x / 8;
     // The blocks of each row that lie inside the component, worked out once for the call.
     const int from = std::max(0, -firstColumn);
     const int to = std::min(arrayBlocks, c.widthInBlocks - firstColumn);
-    for (int row = 0; row < arrayRegion.h / 8; ++row) {
-        const int by = arrayRegion.y / 8 + row;
+    for (int row = 0; row < strip.height / 8; ++row) {
+        const int by = strip.y / 8 + row;
         // The last row of blocks of a subsampled component may be passed whole beyond the picture.
         if (by < 0 || by >= c.heightInBlocks || from >= to)
             continue;
-        const short* block = coeffs + (static_cast<std::ptrdiff_t>(row) * arrayBlocks + from) * 64;
+        const std::int16_t* block = strip.coefficients + (static_cast<std::ptrdiff_t>(row) * arrayBlocks + from) * 64;
         c.written += static_cast<std::size_t>(to - from);
         std::int16_t* into = c.values.get() + (static_cast<std::size_t>(by) * static_cast<std::size_t>(c.widthInBlocks) +
                                                 static_cast<std::size_t>(firstColumn + from)) * static_cast<std::size_t>(c.kept);
@@ -127,60 +122,6 @@ int GatherEighth(short* coeffs, tjregion arrayRegion, tjregion planeRegion, int 
                     std::memcpy(into + 8 * r, block + 8 * kTwoByTwoRows[r], 8 * sizeof(std::int16_t));
         }
     }
-    return 0;
-}
-
-// The lossless path: fails (false) when a side is not a whole number of blocks. With `gather`, the
-// transform's filter hands it the turned blocks.
-bool TransformLossless(const std::string& source, int operation, std::string& out, SEighthGather* gather = nullptr)
-{
-    CTjHandle handle(tjInitTransform());
-    if (!handle)
-        return false;
-    const auto* bytes = reinterpret_cast<const unsigned char*>(source.data());
-    tjtransform transform{};
-    transform.op = operation;
-    transform.options = TJXOPT_PERFECT;
-    if (gather) {
-        transform.data = gather;
-        transform.customFilter = GatherEighth;
-    }
-    // Room for the codec's worst case for the picture, where that is far beyond what this file
-    // turns into, spares the codec growing its buffer by copies as it writes. Should it still not
-    // do, the turn is made again with a buffer that grows.
-    unsigned long room = 0;
-    int width = 0, height = 0, subsampling = -1, colorspace = 0;
-    if (tjDecompressHeader3(handle.get(), bytes, source.size(), &width, &height, &subsampling, &colorspace) == 0 &&
-        subsampling >= 0 && subsampling < TJ_NUMSAMP) {
-        const unsigned long worst = tjBufSize(width, height, subsampling);
-        if (worst != static_cast<unsigned long>(-1) && worst / 2 >= source.size() + 65536)
-            room = worst;
-    }
-    for (int attempt = room ? 0 : 1; attempt < 2; ++attempt) {
-        const bool fixed = attempt == 0;
-        if (!fixed && room && gather) {
-            gather->failed = false;
-            for (SEighthGather::SComponent& c : gather->components) {
-                c.values.reset();
-                c.size = 0;
-                c.written = 0;
-            }
-        }
-        unsigned char* result = fixed ? tjAlloc(static_cast<int>(std::min<unsigned long>(room, INT_MAX))) : nullptr;
-        unsigned long resultSize = fixed ? room : 0;
-        if (fixed && (!result || room > INT_MAX)) {
-            tjFree(result);
-            continue;
-        }
-        const int status = tjTransform(handle.get(), bytes, source.size(), 1, &result, &resultSize, &transform,
-                                       fixed ? TJFLAG_NOREALLOC : 0);
-        CTjBuffer owned(result);
-        if (status == 0 && result && resultSize > 0) {
-            out.assign(reinterpret_cast<const char*>(result), resultSize);
-            return true;
-        }
-    }
-    return false;
 }
 
 // The marker segments between SOI and the frame that the encoder does not write itself: APP1 to
@@ -245,66 +186,13 @@ std::int64_t ClaimedPixels(std::string_view jpeg)
     return -1;
 }
 
-int TransposedSubsampling(int subsampling)
-{
-    switch (subsampling) {
-    case TJSAMP_422:
-        return TJSAMP_440;
-    case TJSAMP_440:
-        return TJSAMP_422;
-    default:
-        return subsampling;
-    }
-}
-
 // The fallback for sides that are not whole blocks: the pixels turned and encoded again.
 bool TransformByReencoding(const std::string& source, SPictureTurn turn, std::string& out)
 {
-    CTjHandle decoder(tjInitDecompress());
-    if (!decoder)
+    std::string reencoded;
+    if (!TurnJpegPixels(source, turn, kReencodeQuality, kMaxPixels, reencoded) || reencoded.size() < 4)
         return false;
-    const auto* bytes = reinterpret_cast<const unsigned char*>(source.data());
-    int width = 0;
-    int height = 0;
-    int subsampling = 0;
-    int colorspace = 0;
-    if (tjDecompressHeader3(decoder.get(), bytes, source.size(), &width, &height, &subsampling, &colorspace) != 0 ||
-        width <= 0 || height <= 0 || std::int64_t{width} * height > kMaxPixels)
-        return false;
-    const bool grey = colorspace == TJCS_GRAY;
-    const int pixelFormat = grey ? TJPF_GRAY : TJPF_RGB;
-    const int channels = grey ? 1 : 3;
-    std::vector<unsigned char> pixels(static_cast<std::size_t>(width) * height * channels);
-    if (tjDecompress2(decoder.get(), bytes, source.size(), pixels.data(), width, 0, height, pixelFormat,
-                      TJFLAG_ACCURATEDCT) != 0)
-        return false;
-
-    const int turnedWidth = turn.swap ? height : width;
-    const int turnedHeight = turn.swap ? width : height;
-    std::vector<unsigned char> turned(pixels.size());
-    for (int ty = 0; ty < turnedHeight; ++ty) {
-        const int v = turn.mirrorY ? turnedHeight - 1 - ty : ty;
-        for (int tx = 0; tx < turnedWidth; ++tx) {
-            const int u = turn.mirrorX ? turnedWidth - 1 - tx : tx;
-            const int x = turn.swap ? v : u;
-            const int y = turn.swap ? u : v;
-            std::memcpy(&turned[(static_cast<std::size_t>(ty) * turnedWidth + tx) * channels],
-                        &pixels[(static_cast<std::size_t>(y) * width + x) * channels], channels);
-        }
-    }
-
-    CTjHandle encoder(tjInitCompress());
-    if (!encoder)
-        return false;
-    unsigned char* result = nullptr;
-    unsigned long resultSize = 0;
-    const int outSubsampling = grey ? TJSAMP_GRAY : turn.swap ? TransposedSubsampling(subsampling) : subsampling;
-    int status = tjCompress2(encoder.get(), turned.data(), turnedWidth, 0, turnedHeight, pixelFormat, &result,
-                             &resultSize, outSubsampling, kReencodeQuality, TJFLAG_ACCURATEDCT);
-    CTjBuffer owned(result);
-    if (status != 0 || !result || resultSize < 4)
-        return false;
-    std::string_view encoded(reinterpret_cast<const char*>(result), resultSize);
+    const std::string_view encoded(reencoded);
     // The encoder's own SOI and JFIF header first, then the source's segments.
     std::size_t insertAt = 2;
     if (encoded.size() > 6 && static_cast<std::uint8_t>(encoded[2]) == 0xFF &&
@@ -533,11 +421,8 @@ bool EighthScalePixels(std::string_view turned, const SEighthGather& gather, SEi
         for (std::size_t i = 0; i < planeSize; ++i)
             out.pixels[4 * i] = out.pixels[4 * i + 1] = out.pixels[4 * i + 2] = planes[i];
     } else {
-        CTjHandle converter(tjInitDecompress());
-        const unsigned char* sources[3] = {planes.get(), planes.get() + planeSize, planes.get() + 2 * planeSize};
-        const int strides[3] = {ew, ew, ew};
-        if (!converter || tjDecodeYUVPlanes(converter.get(), sources, strides, TJSAMP_444, out.pixels.data(), ew, ew * 4, eh,
-                                            TJPF_BGRX, 0) != 0) {
+        const std::uint8_t* const sources[3] = {planes.get(), planes.get() + planeSize, planes.get() + 2 * planeSize};
+        if (!JpegYCbCrToBgrx(sources, ew, ew, eh, out.pixels.data())) {
             out = SEighthScale{};
             return false;
         }
@@ -550,13 +435,6 @@ bool EighthScalePixels(std::string_view turned, const SEighthGather& gather, SEi
 }
 
 long FindOrientation(std::basic_string_view<unsigned char> head, bool* little);
-
-int TurnOperation(SPictureTurn turn)
-{
-    if (turn.swap)
-        return turn.mirrorX ? (turn.mirrorY ? TJXOP_TRANSVERSE : TJXOP_ROT90) : (turn.mirrorY ? TJXOP_ROT270 : TJXOP_TRANSPOSE);
-    return turn.mirrorX ? (turn.mirrorY ? TJXOP_ROT180 : TJXOP_HFLIP) : (turn.mirrorY ? TJXOP_VFLIP : TJXOP_NONE);
-}
 
 // The file's EXIF Orientation (1 ... 8); 1 without one.
 int StoredOrientation(const std::string& jpeg)
@@ -589,18 +467,15 @@ int CanRotateJpegLosslessly(const char* path, int rotation, bool upright)
     std::string source;
     if (!ReadWholeFile(path, source, kMaxJpegBytes) || source.size() < 4)
         return -1;
-    int width = 0, height = 0, subsampling = 0, colorspace = 0;
-    CTjHandle header(tjInitDecompress());
-    if (!header || tjDecompressHeader3(header.get(), reinterpret_cast<const unsigned char*>(source.data()), source.size(),
-                                       &width, &height, &subsampling, &colorspace) != 0 ||
-        subsampling < 0 || subsampling >= TJ_NUMSAMP)
+    SJpegFrame frame;
+    if (!ReadJpegFrame(source, frame) || frame.sampling == eJpegSamplingUnknown)
         return -1;
     // A mirrored axis brings the stored right or bottom edge to the left or top: that edge must end
     // on a whole block (only right and bottom edges may be cut). A quarter turn clockwise mirrors
     // the turned columns, which were the stored rows.
     const SPictureTurn turn = TurnFor(source, rotation, upright);
-    const bool wholeWidth = width % tjMCUWidth[subsampling] == 0;
-    const bool wholeHeight = height % tjMCUHeight[subsampling] == 0;
+    const bool wholeWidth = frame.width % frame.groupWidth == 0;
+    const bool wholeHeight = frame.height % frame.groupHeight == 0;
     if (turn.mirrorX && !(turn.swap ? wholeHeight : wholeWidth))
         return 0;
     if (turn.mirrorY && !(turn.swap ? wholeWidth : wholeHeight))
@@ -629,11 +504,9 @@ int RotateJpegLossless(const char* path, const char* target, int rotation, bool 
         // The coefficients are held twice, two bytes a sample, up to three samples a pixel. The
         // header's size is only a claim: what is reserved ahead stays within what a file of this
         // length holds as a photo, so a few damaged bytes cannot ask for gigabytes.
-        int width = 0, height = 0, subsampling = 0, colorspace = 0;
-        CTjHandle header(tjInitDecompress());
-        const bool known = header && tjDecompressHeader3(header.get(), reinterpret_cast<const unsigned char*>(source.data()),
-                                                         source.size(), &width, &height, &subsampling, &colorspace) == 0;
-        const std::int64_t pixels = std::max(known ? std::int64_t{width} * height : 0, ClaimedPixels(source));
+        SJpegFrame frame;
+        const bool known = ReadJpegFrame(source, frame);
+        const std::int64_t pixels = std::max(known ? std::int64_t{frame.width} * frame.height : 0, ClaimedPixels(source));
         if (pixels > kMaxPixels || pixels > static_cast<std::int64_t>(source.size()) * kMaxPixelsPerByte)
             return 0;
         const std::int64_t held = static_cast<std::int64_t>(source.size()) * kPixelsPerByteReserved;
@@ -642,16 +515,18 @@ int RotateJpegLossless(const char* path, const char* target, int rotation, bool 
         // picture upright (Orientation 1) may stand for the file's thumbnail. A turn keeps 4:2:0 as
         // it is and swaps 4:2:2 with 4:4:0, whose chroma needs the DC term alone either way.
         SEighthGather gather;
+        const eJpegSampling sampling = frame.sampling;
         const bool gathering = eighthScale && known && (upright || StoredOrientation(source) == 1) &&
-                               ((colorspace == TJCS_GRAY && subsampling == TJSAMP_GRAY) ||
-                                (colorspace == TJCS_YCbCr && (subsampling == TJSAMP_444 || subsampling == TJSAMP_422 ||
-                                                              subsampling == TJSAMP_440 || subsampling == TJSAMP_420)));
+                               ((frame.colourSpace == eJpegColourGrey && sampling == eJpegSamplingGrey) ||
+                                (frame.colourSpace == eJpegColourYCbCr &&
+                                 (sampling == eJpegSampling444 || sampling == eJpegSampling422 ||
+                                  sampling == eJpegSampling440 || sampling == eJpegSampling420)));
         if (gathering) {
-            gather.count = colorspace == TJCS_GRAY ? 1 : 3;
+            gather.count = frame.colourSpace == eJpegColourGrey ? 1 : 3;
             for (int c = 1; c < gather.count; ++c)
-                gather.components[c].kept = subsampling == TJSAMP_420 ? kTwoByTwoValues : 1;
+                gather.components[c].kept = sampling == eJpegSampling420 ? kTwoByTwoValues : 1;
         }
-        if (TransformLossless(source, TurnOperation(turn), turned, gathering ? &gather : nullptr)) {
+        if (TurnJpegBlocks(source, turn, turned, gathering ? &gather : nullptr)) {
             if (gathering)
                 EighthScalePixels(turned, gather, *eighthScale);
         } else if (!TransformByReencoding(source, turn, turned)) {

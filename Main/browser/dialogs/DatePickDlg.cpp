@@ -1,13 +1,12 @@
 #include "Main/browser/dialogs/DatePickDlg.h"
 
 #include "Main/core/resources/AppResources.h"
+#include "Main/core/text/CaseBlindCompare.h"
 #include "Main/library/database/AgeList.h"
 #include "Main/library/manager/MediaLibrary.h"
 #include "Platform/base/MessageBoxHook.h"
 #include "Platform/base/OleDateTime.h"
 #include "Platform/base/WinMessages.h"
-
-#include <strings.h>
 
 namespace {
 
@@ -59,7 +58,7 @@ void CDatePickDlg::OnOK()
     if (m_list)
         for (int i = 0; i < m_list->entries.usedCount; ++i) {
             const CAgeEntry* person = m_list->GetAt(i);
-            if (person && i != editIndex && ::strcasecmp(person->name, name.c_str()) == 0) {
+            if (person && i != editIndex && CaseBlindCompare(person->name, name.c_str()) == 0) {
                 MessageBoxA(GetSafeHwnd(), AppResources().LoadUIString(kNameTakenText), "Tavelor", MB_OK | MB_ICONWARNING);
                 return;
             }

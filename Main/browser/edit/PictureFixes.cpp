@@ -2,11 +2,11 @@
 
 #include "Main/core/image/RasterImage.h"
 #include "Main/core/imageops/PictureFilters.h"
+#include "Main/core/text/CaseBlindCompare.h"
 #include "Main/effects/effects/PixelEffects.h"
 
 #include <algorithm>
 #include <cmath>
-#include <strings.h>
 
 RECT CommonRect(const RECT& a, const RECT& b)
 {
@@ -170,7 +170,7 @@ bool IsJpegPath(const std::string& path)
     if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
         return false;
     const std::string ext = path.substr(dot);
-    return strcasecmp(ext.c_str(), ".jpg") == 0 || strcasecmp(ext.c_str(), ".jpeg") == 0;
+    return CaseBlindCompare(ext.c_str(), ".jpg") == 0 || CaseBlindCompare(ext.c_str(), ".jpeg") == 0;
 }
 
 std::string FixedPicturePath(const std::string& path)

@@ -12,10 +12,10 @@
 #include "Main/core/imageops/ConvertImage.h"
 #include "Main/core/imageops/FitRect.h"
 #include "Main/core/io/ByteStream.h"
+#include "Main/core/text/CaseBlindCompare.h"
 
 #include <algorithm>
 #include <cstring>
-#include <strings.h>
 #include <vector>
 
 namespace {
@@ -48,7 +48,7 @@ eImageFileType GetImageFileType(const char* path)
     const char* ext = std::strrchr(name, '.');
     if (!ext)
         return eImageFileUnknown;
-    auto is = [ext](const char* e) { return strcasecmp(ext, e) == 0; };
+    auto is = [ext](const char* e) { return CaseBlindCompare(ext, e) == 0; };
     if (is(".jpg") || is(".jp") || is(".jpeg"))
         return eImageFileJpeg;
     if (is(".gif"))

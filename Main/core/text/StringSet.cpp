@@ -1,22 +1,10 @@
 #include "Main/core/text/StringSet.h"
 
-#include <algorithm>
-
-namespace {
-
-// Lower-cases ASCII letters only, as the C locale does; other bytes (UTF-8 included) compare as they are.
-unsigned char Fold(char c)
-{
-    unsigned char u = static_cast<unsigned char>(c);
-    return u >= 'A' && u <= 'Z' ? static_cast<unsigned char>(u + ('a' - 'A')) : u;
-}
-
-} // namespace
+#include "Main/core/text/CaseBlindCompare.h"
 
 bool CStringSet::SCaseLess::operator()(const std::string& a, const std::string& b) const
 {
-    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
-                                        [](char x, char y) { return Fold(x) < Fold(y); });
+    return CaseBlindCompare(a.c_str(), b.c_str()) < 0;
 }
 
 void CStringSet::Add(const char* text)

@@ -1,6 +1,7 @@
 #include "Main/import/folders/DirTreeCtrl.h"
 
 #include "Main/core/resources/AppResources.h"
+#include "Main/core/text/CaseBlindCompare.h"
 #include "Main/import/folders/MediaDetectManager.h"
 #include "Main/import/model/FolderPaths.h"
 #include "Platform/base/DriveType.h"
@@ -81,15 +82,8 @@ std::vector<std::string> SubFolders(const std::string& folder)
     for (const SFolderEntry& entry : entries)
         if (entry.isFolder && entry.name[0] != '.')
             folders.push_back(folder == "/" ? "/" + entry.name : folder + "/" + entry.name);
-    // Names in the order of their bytes with ASCII letters lowered, as strcasecmp orders them.
-    auto lower = [](char c) {
-        const auto byte = static_cast<unsigned char>(c);
-        return byte >= 'A' && byte <= 'Z' ? byte + ('a' - 'A') : byte;
-    };
-    std::sort(folders.begin(), folders.end(), [&](const std::string& a, const std::string& b) {
-        return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
-                                            [&](char x, char y) { return lower(x) < lower(y); });
-    });
+    std::sort(folders.begin(), folders.end(),
+              [](const std::string& a, const std::string& b) { return CaseBlindCompare(a.c_str(), b.c_str()) < 0; });
     return folders;
 }
 

@@ -1,9 +1,8 @@
 #include "Main/library/database/TagField.h"
 
 #include "Main/core/image/ImageBase.h"
+#include "Main/core/text/CaseBlindCompare.h"
 #include "Main/library/metadata/CountedText.h"
-
-#include <strings.h>
 
 #include <cstring>
 
@@ -13,7 +12,7 @@ constexpr int kInitialSlots = 50;
 
 bool SameName(const std::string& name, const char* text)
 {
-    return ::strcasecmp(name.c_str(), text) == 0;
+    return CaseBlindCompare(name.c_str(), text) == 0;
 }
 
 } // namespace
@@ -106,7 +105,7 @@ int CTagField::FindPathPrefix(const char* path, char separator, int tag, std::st
         descended = false;
         for (int child = GetFirstChild(tag); child != kNone; child = GetTag(child)->nextSibling) {
             std::string candidate = tag == kNone ? GetTag(child)->name : found + separator + GetTag(child)->name;
-            if (candidate.size() > pathLength || ::strncasecmp(candidate.c_str(), path, candidate.size()) != 0)
+            if (candidate.size() > pathLength || CaseBlindCompare(candidate.c_str(), path, candidate.size()) != 0)
                 continue;
             char after = path[candidate.size()];
             if (after != '\0' && after != separator)

@@ -5,6 +5,7 @@
 #include "Main/core/io/FileFunctions.h"
 #include "Main/core/image/ImageBase.h"
 #include "Main/core/image/ImageRecord.h"
+#include "Main/core/text/CaseBlindCompare.h"
 #include "Main/core/util/MyError.h"
 #include "Main/core/image/RasterImage.h"
 #include "Main/core/io/Trace.h"
@@ -14,8 +15,6 @@
 
 #include "Platform/base/FileSystem.h"
 #include "Platform/base/LanguageTexts.h"
-
-#include <strings.h>
 
 #include <algorithm>
 #include <cstring>
@@ -476,7 +475,7 @@ int CTagTable::FindField(const char* name) const
         return -1;
     for (int i = 0; i < m_fields->usedCount; ++i)
         if (const CTagField* f = m_fields->At(i))
-            if (::strcasecmp(f->name.c_str(), name) == 0)
+            if (CaseBlindCompare(f->name.c_str(), name) == 0)
                 return i;
     return -1;
 }

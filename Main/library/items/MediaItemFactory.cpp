@@ -2,13 +2,12 @@
 
 #include "Main/core/codecs/ImageFile.h"
 #include "Main/core/io/PathFunctions.h"
+#include "Main/core/text/CaseBlindCompare.h"
 #include "Main/library/items/DShowVideoItem.h"
 #include "Main/library/items/ImageItem.h"
 #include "Main/library/items/MpegVideoItem.h"
 #include "Main/library/items/MusicItem.h"
 #include "Main/library/items/QuickTimeVideoItem.h"
-
-#include <strings.h>
 
 namespace {
 
@@ -49,7 +48,7 @@ std::unique_ptr<CMediaItem> CreateMediaItem(const char* path, int rangeStart, in
     const char* extension = FindExtension(path);
     for (const SItemType& type : kItemTypes)
         for (const char* candidate : type.extensions)
-            if (candidate && ::strcasecmp(extension, candidate) == 0)
+            if (candidate && CaseBlindCompare(extension, candidate) == 0)
                 return type.make(path, rangeStart, rangeLength);
     if (GetImageFileType(path) != eImageFileUnknown)
         return std::make_unique<CImageItem>(path);

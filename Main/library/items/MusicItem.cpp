@@ -5,11 +5,10 @@
 #include "Main/core/io/ByteStream.h"
 #include "Main/core/io/PathFunctions.h"
 #include "Main/core/resources/AppResources.h"
+#include "Main/core/text/CaseBlindCompare.h"
 #include "Main/effects/captions/EffectRenderer.h"
 #include "Main/library/metadata/MusicTags.h"
 #include "Main/media/readers/AudioStreamReader.h"
-
-#include <strings.h>
 
 namespace {
 
@@ -42,7 +41,7 @@ CMusicItem::CMusicItem(const char* path) : CMediaItem(path)
     fileInfo.audioType = eAudioUnknown;
     const char* extension = FindExtension(fileInfo.path.c_str());
     for (const SMusicType& type : kTypes)
-        if (::strcasecmp(extension, type.extension) == 0) {
+        if (CaseBlindCompare(extension, type.extension) == 0) {
             format = type.format;
             fileInfo.audioType = type.audioType;
         }

@@ -7,11 +7,10 @@
 #include "Main/core/imageops/YuvConvert.h"
 #include "Main/core/io/PathFunctions.h"
 #include "Main/core/kernels/ColorKernels.h"
+#include "Main/core/text/CaseBlindCompare.h"
 #include "Main/core/util/CpuInfo.h"
 #include "Main/core/util/ScreenFormat.h"
 #include "Main/library/items/MediaItem.h"
-
-#include <strings.h>
 
 namespace {
 
@@ -54,7 +53,7 @@ int VideoFormatOfPath(const char* path)
         return -1;
     const char* extension = FindExtension(path);
     for (const SVideoType& type : kTypes)
-        if (::strcasecmp(extension, type.extension) == 0)
+        if (CaseBlindCompare(extension, type.extension) == 0)
             return type.format;
     return -1;
 }
@@ -65,7 +64,7 @@ bool HasExtensionOf(const char* path, std::initializer_list<const char*> extensi
         return false;
     const char* extension = FindExtension(path);
     for (const char* candidate : extensions)
-        if (::strcasecmp(extension, candidate) == 0)
+        if (CaseBlindCompare(extension, candidate) == 0)
             return true;
     return false;
 }

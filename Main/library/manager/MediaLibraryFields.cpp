@@ -4,6 +4,7 @@
 #include "Main/library/manager/MediaLibrary.h"
 
 #include "Main/core/io/PathFunctions.h"
+#include "Main/core/text/CaseBlindCompare.h"
 #include "Main/core/text/StringMap.h"
 #include "Main/library/database/AgeList.h"
 #include "Main/library/database/FieldRoles.h"
@@ -24,7 +25,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <strings.h>
 
 namespace {
 
@@ -310,7 +310,7 @@ void CMediaLibrary::SetDiscLabelTag(MediaId id, const char* label)
 {
     if (!label || !m_mediaTable->GetRecord(id))
         return;
-    if (strcasecmp(label, m_lastDiscLabel.c_str()) != 0) {
+    if (CaseBlindCompare(label, m_lastDiscLabel.c_str()) != 0) {
         m_lastDiscLabel = label;
         m_discLabelTag = FindOrAddTopTag(g_fieldRoles[kRoleDiscLabel], label);
     }
@@ -406,7 +406,7 @@ void CMediaLibrary::RebuildFolderTags()
     const char* path = nullptr;
     for (int id = paths.First(&path); path; id = paths.Next(&path)) {
         std::string name = LastName(ParentFolderOf(path));
-        if (tag < 0 || strcasecmp(name.c_str(), previous.c_str()) != 0) {
+        if (tag < 0 || CaseBlindCompare(name.c_str(), previous.c_str()) != 0) {
             tag = m_tags->AddTag(field, CTagTable::kNone, -1, name.c_str());
             previous = name;
         }

@@ -1,6 +1,7 @@
 #include "Main/library/metadata/ExifInfo.h"
 
 #include "Main/core/io/ByteStream.h"
+#include "Main/core/text/CaseBlindCompare.h"
 #include "Platform/base/TextCodec.h"
 
 #include <libexif/exif-data.h>
@@ -10,7 +11,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <strings.h>
 
 namespace {
 
@@ -308,7 +308,7 @@ void CExifInfo::GetDate(SYSTEMTIME* time) const
         haveOriginal = EntryValue(entry, original);
     if (ExifEntry* entry = FindEntry(m_data, kTagDateTime))
         haveModified = EntryValue(entry, modified);
-    if (haveOriginal && (!haveModified || ::strcasecmp(original.c_str(), modified.c_str()) < 0))
+    if (haveOriginal && (!haveModified || CaseBlindCompare(original.c_str(), modified.c_str()) < 0))
         ParseExifDate(original, time);
     else if (haveModified)
         ParseExifDate(modified, time);

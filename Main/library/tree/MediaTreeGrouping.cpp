@@ -7,6 +7,7 @@
 
 #include "Main/library/tree/MediaTree.h"
 
+#include "Main/core/text/CaseBlindCompare.h"
 #include "Main/library/database/FieldRoles.h"
 #include "Main/library/database/MediaFileInfo.h"
 #include "Main/library/database/MediaTable.h"
@@ -21,7 +22,6 @@
 #include <array>
 #include <functional>
 #include <limits>
-#include <strings.h>
 
 namespace {
 
@@ -458,7 +458,7 @@ void CMediaTree::SortByText(CMediaTreeNode* node, const CTagTable* tags)
                 GetNodePathText(child->index, tags, text);
             return text;
         },
-        [](const std::string& a, const std::string& b) { return strcasecmp(a.c_str(), b.c_str()) < 0; });
+        [](const std::string& a, const std::string& b) { return CaseBlindCompare(a.c_str(), b.c_str()) < 0; });
 }
 
 void CMediaTree::SortByTagIndex(CMediaTreeNode* node)

@@ -1,11 +1,10 @@
 #include "Main/library/tree/SortedMediaMap.h"
 
+#include "Main/core/text/CaseBlindCompare.h"
 #include "Main/library/database/FieldRoles.h"
 #include "Main/library/database/MediaRecord.h"
 #include "Main/library/database/MediaTable.h"
 #include "Main/library/database/TagTable.h"
-
-#include <strings.h>
 
 namespace {
 
@@ -35,7 +34,7 @@ int CategoryValue(const CMediaTable& table, int media, int field)
 
 int CompareTexts(const char* a, const char* b)
 {
-    return strcasecmp(a, b);
+    return CaseBlindCompare(a, b);
 }
 
 } // namespace

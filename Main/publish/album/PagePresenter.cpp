@@ -9,6 +9,7 @@
 #include "Main/core/imageops/FittedImage.h"
 #include "Main/core/imageops/ImageOps.h"
 #include "Main/core/resources/AppResources.h"
+#include "Main/core/text/CaseBlindCompare.h"
 #include "Main/library/manager/MediaLibrary.h"
 #include "Main/pages/PageLayout.h"
 #include "Main/publish/album/EdgeCache.h"
@@ -17,13 +18,12 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
-#include <strings.h>
 
 namespace {
 
 bool IsJpName(const std::string& name)
 {
-    return name.size() > 3 && strcasecmp(name.c_str() + name.size() - 3, ".jp") == 0;
+    return name.size() > 3 && CaseBlindCompare(name.c_str() + name.size() - 3, ".jp") == 0;
 }
 
 RECT ToRect(const SPageRect& r) { return RECT{r.left, r.top, r.right, r.bottom}; }

@@ -1,7 +1,8 @@
 #include "Main/publish/print/PrinterDevice.h"
 
+#include "Main/core/text/CaseBlindCompare.h"
+
 #include <algorithm>
-#include <strings.h>
 
 CPrinterDevice::CPrinterDevice()
 {
@@ -63,7 +64,7 @@ void CPrinterDevice::FindSelectedPrinter()
 {
     m_index = -1;
     for (std::size_t i = 0; i < m_printers.size(); ++i)
-        if (strcasecmp(m_printers[i].c_str(), m_setup.printer.c_str()) == 0)
+        if (CaseBlindCompare(m_printers[i].c_str(), m_setup.printer.c_str()) == 0)
             m_index = static_cast<int>(i);
 }
 
@@ -72,7 +73,7 @@ int CPrinterDevice::SelectPrinter(const char* name)
     if (!name)
         return 0;
     for (std::size_t i = 0; i < m_printers.size(); ++i) {
-        if (strcasecmp(m_printers[i].c_str(), name) != 0)
+        if (CaseBlindCompare(m_printers[i].c_str(), name) != 0)
             continue;
         m_index = static_cast<int>(i);
         m_setup.printer = m_printers[i];
@@ -101,7 +102,7 @@ void CPrinterDevice::SetPaper(int paperId, int dpi)
     Measure();
 }
 
-int CPrinterDevice::IsFilePrinter() const { return strcasecmp(m_setup.printer.c_str(), kPdfPrinterName) == 0 ? 1 : 0; }
+int CPrinterDevice::IsFilePrinter() const { return CaseBlindCompare(m_setup.printer.c_str(), kPdfPrinterName) == 0 ? 1 : 0; }
 
 int CPrinterDevice::ShowPrintDialog(HWND owner)
 {

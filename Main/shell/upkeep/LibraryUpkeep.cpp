@@ -1,5 +1,6 @@
 #include "Main/shell/upkeep/LibraryUpkeep.h"
 
+#include "Main/core/text/CaseBlindCompare.h"
 #include "Main/import/folders/MediaDetectManager.h"
 #include "Main/library/database/MediaRecord.h"
 #include "Main/library/database/MediaTable.h"
@@ -13,7 +14,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <strings.h>
 
 namespace {
 
@@ -27,7 +27,7 @@ bool IsPictureName(const std::string& name)
         return false;
     const char* extension = name.c_str() + dot + 1;
     for (int i = 0; i < kPictureExtensions; ++i)
-        if (strcasecmp(extension, kMediaExtensions[i]) == 0)
+        if (CaseBlindCompare(extension, kMediaExtensions[i]) == 0)
             return true;
     return false;
 }

@@ -1,5 +1,6 @@
 #include "Main/shell/upkeep/MissingFileSearch.h"
 
+#include "Main/core/text/CaseBlindCompare.h"
 #include "Main/mediafiles/ShellServices.h"
 #include "Platform/base/DriveType.h"
 #include "Platform/base/FileSystem.h"
@@ -7,7 +8,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <strings.h>
 
 namespace {
 
@@ -223,7 +223,7 @@ int CMissingFileSearch::TryMappings(const std::string& path, std::string& result
 {
     for (const SMapping& mapping : mappings) {
         const std::size_t length = mapping.oldPrefix.size();
-        if (path.size() < length || ::strncasecmp(path.c_str(), mapping.oldPrefix.c_str(), length) != 0)
+        if (path.size() < length || CaseBlindCompare(path.c_str(), mapping.oldPrefix.c_str(), length) != 0)
             continue;
         const std::string candidate = mapping.newPrefix + path.substr(length);
         if (IsPlainFileNotLink(candidate.c_str())) {

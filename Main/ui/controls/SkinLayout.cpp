@@ -1,5 +1,6 @@
 #include "Main/ui/controls/SkinLayout.h"
 
+#include "Main/core/text/CaseBlindCompare.h"
 #include "Main/core/util/MyError.h"
 #include "Main/ui/controls/GraphButton.h"
 #include "Main/ui/controls/GraphScrollBar.h"
@@ -7,11 +8,10 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <strings.h>
 
 namespace {
 
-bool SameName(const char* a, const char* b) { return strcasecmp(a, b) == 0; }
+bool SameName(const char* a, const char* b) { return CaseBlindCompare(a, b) == 0; }
 
 int TableRow(const SkinControlDesc* table, const char* entryName)
 {

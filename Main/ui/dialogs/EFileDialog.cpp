@@ -3,12 +3,11 @@
 #include "Main/core/image/ImageBase.h"
 #include "Main/core/io/PathFunctions.h"
 #include "Main/core/resources/AppResources.h"
+#include "Main/core/text/CaseBlindCompare.h"
 #include "Platform/base/MessageBoxHook.h"
 #include "Platform/ui/drawing/Dc.h"
 
 #include <initializer_list>
-
-#include <strings.h>
 
 namespace {
 
@@ -154,7 +153,7 @@ BOOL CEFileDialog::OnFileNameOK()
 {
     const char* missing = m_search && m_search->MissingPath() ? m_search->MissingPath() : "";
     const std::string name = GetFileName();
-    if (strcasecmp(FindExtension(missing), FindExtension(name.c_str())) != 0) {
+    if (CaseBlindCompare(FindExtension(missing), FindExtension(name.c_str())) != 0) {
         char text[260];
         MessageBoxA(GetSafeHwnd(), AppResources().LoadUIString(kWrongExtensionTextId, text), "", MB_OK);
         return 1;

@@ -2,6 +2,7 @@
 
 #include "Main/core/codecs/ImageFile.h"
 #include "Main/core/io/FileFunctions.h"
+#include "Main/core/text/CaseBlindCompare.h"
 #include "Main/core/util/MyError.h"
 #include "Platform/ui/controls/Controls.h"
 #include "Platform/ui/windows/Wnd.h"
@@ -10,7 +11,6 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <strings.h>
 
 namespace {
 
@@ -80,7 +80,7 @@ private:
     std::uint32_t m_at;
 };
 
-bool SameName(const char* a, const char* b) { return strcasecmp(a, b) == 0; }
+bool SameName(const char* a, const char* b) { return CaseBlindCompare(a, b) == 0; }
 
 // The name of an entry, cut to 31 characters even when the field has no terminating zero.
 void EntryName(const std::uint8_t* entry, char (&out)[32])

@@ -315,6 +315,24 @@ TEST(TextClipPane, FontListMatchesFontconfig)
     EXPECT_GE(got.size() + 2, expected.size());
 }
 
+// A family is offered when one of its faces has characters, under each name its faces give, once,
+// in byte order; faces without characters and empty names offer nothing.
+TEST(TextClipPane, FontListTakesFamiliesWithCharacters)
+{
+    const std::vector<SInstalledFont> fonts = {
+        {{"Serif Empty"}, false},
+        {{"Late Sans"}, false},
+        {{"Late Sans"}, true}, // a later face of the family opens
+        {{"Noto Sans JP", "\xe3\x83\x8e\xe3\x83\x88", ""}, true},
+        {{"noto sans"}, true},
+        {{"Bold Only", "Bold Only"}, true},
+        {{}, true},
+    };
+    const std::vector<std::string> expected = {"Bold Only", "Late Sans", "Noto Sans JP", "noto sans", "\xe3\x83\x8e\xe3\x83\x88"};
+    EXPECT_EQ(FontFamiliesOf(fonts), expected);
+    EXPECT_TRUE(FontFamiliesOf({}).empty());
+}
+
 // Adding before the third clip, loading a clip's caption, and live edits that only touch a
 // captioned clip.
 TEST(TextClipPane, AddsLoadsAndEditsCaptions)

@@ -1,0 +1,181 @@
+#include "Main/core/codecs/JpegTransform.h"
+
+#include <turbojpeg.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace {
+
+// The codec's numbers are taken as they come.
+constexpr bool Same(int ours, int codecs) { return ours == codecs; }
+static_assert(Same(eJpegSampling444, TJSAMP_444) && Same(eJpegSampling422, TJSAMP_422) && Same(eJpegSampling420, TJSAMP_420) &&
+              Same(eJpegSamplingGrey, TJSAMP_GRAY) && Same(eJpegSampling440, TJSAMP_440) && Same(eJpegSampling411, TJSAMP_411));
+static_assert(Same(eJpegColourRgb, TJCS_RGB) && Same(eJpegColourYCbCr, TJCS_YCbCr) && Same(eJpegColourGrey, TJCS_GRAY) &&
+              Same(eJpegColourCmyk, TJCS_CMYK) && Same(eJpegColourYcck, TJCS_YCCK));
+
+struct STjFree
+{
+    void operator()(void* handle) const { tjDestroy(handle); }
+};
+using CTjHandle = std::unique_ptr<void, STjFree>;
+
+struct STjBufferFree
+{
+    void operator()(unsigned char* buffer) const { tjFree(buffer); }
+};
+using CTjBuffer = std::unique_ptr<unsigned char, STjBufferFree>;
+
+const unsigned char* Bytes(std::string_view jpeg) { return reinterpret_cast<const unsigned char*>(jpeg.data()); }
+
+int TurnOperation(SPictureTurn turn)
+{
+    if (turn.swap)
+        return turn.mirrorX ? (turn.mirrorY ? TJXOP_TRANSVERSE : TJXOP_ROT90) : (turn.mirrorY ? TJXOP_ROT270 : TJXOP_TRANSPOSE);
+    return turn.mirrorX ? (turn.mirrorY ? TJXOP_ROT180 : TJXOP_HFLIP) : (turn.mirrorY ? TJXOP_VFLIP : TJXOP_NONE);
+}
+
+int PassBlocks(short* coeffs, tjregion arrayRegion, tjregion planeRegion, int componentIndex, int, tjtransform* transform)
+{
+    static_cast<IJpegBlockSink*>(transform->data)
+        ->Blocks({coeffs, arrayRegion.x, arrayRegion.y, arrayRegion.w, arrayRegion.h, planeRegion.w, planeRegion.h,
+                  componentIndex});
+    return 0;
+}
+
+int TransposedSubsampling(int subsampling)
+{
+    switch (subsampling) {
+    case TJSAMP_422:
+        return TJSAMP_440;
+    case TJSAMP_440:
+        return TJSAMP_422;
+    default:
+        return subsampling;
+    }
+}
+
+} // namespace
+
+bool ReadJpegFrame(std::string_view jpeg, SJpegFrame& frame)
+{
+    CTjHandle header(tjInitDecompress());
+    int width = 0, height = 0, subsampling = -1, colorspace = 0;
+    if (!header || tjDecompressHeader3(header.get(), Bytes(jpeg), jpeg.size(), &width, &height, &subsampling, &colorspace) != 0)
+        return false;
+    frame = SJpegFrame{};
+    frame.width = width;
+    frame.height = height;
+    frame.colourSpace = static_cast<eJpegColourSpace>(colorspace);
+    if (subsampling >= 0 && subsampling < TJ_NUMSAMP) {
+        frame.sampling = static_cast<eJpegSampling>(subsampling);
+        frame.groupWidth = tjMCUWidth[subsampling];
+        frame.groupHeight = tjMCUHeight[subsampling];
+    }
+    return true;
+}
+
+bool TurnJpegBlocks(std::string_view jpeg, SPictureTurn turn, std::string& out, IJpegBlockSink* sink)
+{
+    CTjHandle handle(tjInitTransform());
+    if (!handle)
+        return false;
+    const unsigned char* bytes = Bytes(jpeg);
+    tjtransform transform{};
+    transform.op = TurnOperation(turn);
+    transform.options = TJXOPT_PERFECT;
+    if (sink) {
+        transform.data = sink;
+        transform.customFilter = PassBlocks;
+    }
+    // Room for the codec's worst case for the picture, where that is far beyond what this file
+    // turns into, spares the codec growing its buffer by copies as it writes. Should it still not
+    // do, the turn is made again with a buffer that grows.
+    unsigned long room = 0;
+    int width = 0, height = 0, subsampling = -1, colorspace = 0;
+    if (tjDecompressHeader3(handle.get(), bytes, jpeg.size(), &width, &height, &subsampling, &colorspace) == 0 &&
+        subsampling >= 0 && subsampling < TJ_NUMSAMP) {
+        const unsigned long worst = tjBufSize(width, height, subsampling);
+        if (worst != static_cast<unsigned long>(-1) && worst / 2 >= jpeg.size() + 65536)
+            room = worst;
+    }
+    for (int attempt = room ? 0 : 1; attempt < 2; ++attempt) {
+        const bool fixed = attempt == 0;
+        if (!fixed && room && sink)
+            sink->Restart();
+        unsigned char* result = fixed ? tjAlloc(static_cast<int>(std::min<unsigned long>(room, INT_MAX))) : nullptr;
+        unsigned long resultSize = fixed ? room : 0;
+        if (fixed && (!result || room > INT_MAX)) {
+            tjFree(result);
+            continue;
+        }
+        const int status = tjTransform(handle.get(), bytes, jpeg.size(), 1, &result, &resultSize, &transform,
+                                       fixed ? TJFLAG_NOREALLOC : 0);
+        CTjBuffer owned(result);
+        if (status == 0 && result && resultSize > 0) {
+            out.assign(reinterpret_cast<const char*>(result), resultSize);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool TurnJpegPixels(std::string_view jpeg, SPictureTurn turn, int quality, std::int64_t maxPixels, std::string& out)
+{
+    CTjHandle decoder(tjInitDecompress());
+    if (!decoder)
+        return false;
+    const unsigned char* bytes = Bytes(jpeg);
+    int width = 0;
+    int height = 0;
+    int subsampling = 0;
+    int colorspace = 0;
+    if (tjDecompressHeader3(decoder.get(), bytes, jpeg.size(), &width, &height, &subsampling, &colorspace) != 0 ||
+        width <= 0 || height <= 0 || std::int64_t{width} * height > maxPixels)
+        return false;
+    const bool grey = colorspace == TJCS_GRAY;
+    const int pixelFormat = grey ? TJPF_GRAY : TJPF_RGB;
+    const int channels = grey ? 1 : 3;
+    std::vector<unsigned char> pixels(static_cast<std::size_t>(width) * height * channels);
+    if (tjDecompress2(decoder.get(), bytes, jpeg.size(), pixels.data(), width, 0, height, pixelFormat, TJFLAG_ACCURATEDCT) != 0)
+        return false;
+
+    const int turnedWidth = turn.swap ? height : width;
+    const int turnedHeight = turn.swap ? width : height;
+    std::vector<unsigned char> turned(pixels.size());
+    for (int ty = 0; ty < turnedHeight; ++ty) {
+        const int v = turn.mirrorY ? turnedHeight - 1 - ty : ty;
+        for (int tx = 0; tx < turnedWidth; ++tx) {
+            const int u = turn.mirrorX ? turnedWidth - 1 - tx : tx;
+            const int x = turn.swap ? v : u;
+            const int y = turn.swap ? u : v;
+            std::memcpy(&turned[(static_cast<std::size_t>(ty) * turnedWidth + tx) * channels],
+                        &pixels[(static_cast<std::size_t>(y) * width + x) * channels], channels);
+        }
+    }
+
+    CTjHandle encoder(tjInitCompress());
+    if (!encoder)
+        return false;
+    unsigned char* result = nullptr;
+    unsigned long resultSize = 0;
+    const int outSubsampling = grey ? TJSAMP_GRAY : turn.swap ? TransposedSubsampling(subsampling) : subsampling;
+    const int status = tjCompress2(encoder.get(), turned.data(), turnedWidth, 0, turnedHeight, pixelFormat, &result,
+                                   &resultSize, outSubsampling, quality, TJFLAG_ACCURATEDCT);
+    CTjBuffer owned(result);
+    if (status != 0 || !result)
+        return false;
+    out.assign(reinterpret_cast<const char*>(result), resultSize);
+    return true;
+}
+
+bool JpegYCbCrToBgrx(const std::uint8_t* const planes[3], int stride, int width, int height, std::uint8_t* out)
+{
+    CTjHandle converter(tjInitDecompress());
+    const int strides[3] = {stride, stride, stride};
+    return converter && tjDecodeYUVPlanes(converter.get(), const_cast<const unsigned char**>(planes), strides, TJSAMP_444, out,
+                                          width, width * 4, height, TJPF_BGRX, 0) == 0;
+}
