@@ -78,7 +78,7 @@ MediaFormat FormatOf(bool dvd)
     f.frameRate = 25;
     f.streamKind = dvd ? 1 : 2;
     f.sampleRate = dvd ? 48000 : 44100;
-    f.tvStandard = 1;
+    f.tvStandard = eTvPal;
     f.channels = 2;
     f.bits = 16;
     f.audioKind = 2;
@@ -191,7 +191,8 @@ int main(int argc, char** argv)
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     if (!EnsureUiApplication())
         return 1;
-    const MediaFormat format = FormatOf(std::strcmp(argv[1], "dvd") == 0);
+    const bool dvd = std::strcmp(argv[1], "dvd") == 0;
+    const MediaFormat format = FormatOf(dvd);
     CMediaSequence s(6);
     const std::vector<const char*> photos(argv + 8, argv + argc);
     if (!BuildStoryboard(s, static_cast<std::uint32_t>(std::atof(argv[4]) * 1000), argv[5],
@@ -201,7 +202,7 @@ int main(int argc, char** argv)
     }
     if (std::strcmp(argv[2], "raw") == 0)
         return RenderRaw(s, format, argv[3]);
-    const int result = SaveMovieFile(&s, format, argv[3], nullptr);
+    const int result = SaveMovieFile(&s, format, dvd ? eMpegPresetDvd : eMpegPresetVcd, argv[3], nullptr);
     if (result != kMovieDone) {
         std::fprintf(stderr, "the movie was not written (%d)\n", result);
         return 1;

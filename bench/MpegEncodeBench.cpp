@@ -115,7 +115,7 @@ public:
     }
 };
 
-long long EncodeOurs(const SClip& clip, int kind)
+long long EncodeOurs(const SClip& clip, eMpegPreset kind)
 {
     SMpegEncoderParams params;
     params.kind = kind;

@@ -68,7 +68,7 @@ int main(int argc, char** argv)
     request.height = 576;
     request.frameRate = 25;
     request.streamKind = -1;
-    request.tvStandard = 1;
+    request.tvStandard = eTvPal;
     request.channels = 2;
     request.sampleRate = 44100;
     request.bits = 16;

@@ -37,7 +37,7 @@ int main(int argc, char** argv)
     request.height = height;
     request.frameRate = 25;
     request.streamKind = -1;
-    request.tvStandard = 1;
+    request.tvStandard = eTvPal;
     request.channels = 2;
     request.sampleRate = 44100;
     request.bits = 16;

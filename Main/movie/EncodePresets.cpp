@@ -15,3 +15,15 @@ bool IsDvdCompatibleFormat(int width, int height, int sampleRate)
             return true;
     return false;
 }
+
+eMpegPreset PresetForStream(int streamKind, int width, int height, int sampleRate)
+{
+    if (streamKind == 1) {
+        if (IsDvdCompatibleFormat(width, height, sampleRate))
+            return eMpegPresetDvd;
+        if (sampleRate == 44100 && width == 480 && (height == 480 || height == 576))
+            return eMpegPresetSvcd;
+        return eMpegPresetMpeg2;
+    }
+    return sampleRate == 44100 && width == 352 && (height == 240 || height == 288) ? eMpegPresetVcd : eMpegPresetMpeg1;
+}

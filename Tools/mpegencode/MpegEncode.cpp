@@ -102,7 +102,7 @@ bool ReadLine(FILE* in, std::string* line)
 
 // Why the kind cannot take pictures of that size and rate (empty when it can). The coder times
 // every kind at 25 or 30000/1001 pictures a second, and the disc kinds take only their own sizes.
-std::string KindRefuses(int kind, bool ntsc, int width, int height, long numerator, long denominator)
+std::string KindRefuses(eMpegPreset kind, bool ntsc, int width, int height, long numerator, long denominator)
 {
     const double rate = ntsc ? 30000.0 / 1001 : 25;
     if (numerator > 0 && denominator > 0 &&
@@ -159,11 +159,12 @@ int main(int argc, char** argv)
     const char* reconPath = nullptr;
     const char* audioPath = nullptr;
     std::vector<const char*> files;
+    int preset = eMpegPresetMpeg1;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "-preset") && i + 1 < argc)
-            params.kind = std::atoi(argv[++i]);
+            preset = std::atoi(argv[++i]);
         else if (!std::strcmp(argv[i], "-ntsc"))
-            params.tvSystem = 2;
+            params.tvSystem = eTvNtsc;
         else if (!std::strcmp(argv[i], "-frames") && i + 1 < argc)
             maxFrames = std::atoll(argv[++i]);
         else if (!std::strcmp(argv[i], "-q") && i + 1 < argc)
@@ -177,8 +178,9 @@ int main(int argc, char** argv)
         else
             files.push_back(argv[i]);
     }
-    if (files.size() != 2 || params.kind < 0 || params.kind > 4)
+    if (files.size() != 2 || preset < eMpegPresetMpeg1 || preset > eMpegPresetDvd)
         return Usage();
+    params.kind = static_cast<eMpegPreset>(preset);
     FILE* in = std::fopen(files[0], "rb");
     if (!in) {
         std::fprintf(stderr, "mpegencode: cannot open %s\n", files[0]);
@@ -210,7 +212,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "mpegencode: bad picture size %dx%d\n", width, height);
         return 1;
     }
-    if (const std::string refused = KindRefuses(params.kind, params.tvSystem == 2, width, height, rateNumerator,
+    if (const std::string refused = KindRefuses(params.kind, params.tvSystem == eTvNtsc, width, height, rateNumerator,
                                                  rateDenominator);
         !refused.empty()) {
         std::fprintf(stderr, "mpegencode: %s\n", refused.c_str());

@@ -46,7 +46,7 @@ void CFrameVideoItem::SetFileFormat(int width, int height, double frameRate, int
     m_sourceFormat.imageKind = 0;
     m_sourceFormat.sourceKind = sourceKind;
     m_sourceFormat.streamKind = kNotMpeg;
-    m_sourceFormat.tvStandard = 0;
+    m_sourceFormat.tvStandard = eTvNone;
     m_sourceFormat.audioKind = kSoundFile;
     m_sourceFormat.channels = wave.nChannels;
     m_sourceFormat.sampleRate = static_cast<std::int32_t>(wave.nSamplesPerSec);

@@ -41,19 +41,20 @@ bool RatesClose(double a, double b, double tolerance) { return std::fabs(a - b) 
 
 } // namespace
 
-int MpegTvStandard(int height, double frameRate, int videoFormat)
+eTvSystem MpegTvStandard(int height, double frameRate, int videoFormat)
 {
-    constexpr int kPal = 1, kNtsc = 2;
+    // The stream's video_format: 2 is NTSC.
+    constexpr int kVideoFormatNtsc = 2;
     if (height == 480 || height == 240)
-        return kNtsc;
+        return eTvNtsc;
     if (height == 576 || height == 288)
-        return kPal;
+        return eTvPal;
     if (RatesClose(frameRate, 25, 0.01) || RatesClose(frameRate, 50, 0.01))
-        return kPal;
+        return eTvPal;
     for (double ntsc : {30.0, 30000 / 1001.0, 24.0, 24000 / 1001.0, 60.0, 60000 / 1001.0})
         if (RatesClose(frameRate, ntsc, 0.01))
-            return kNtsc;
-    return videoFormat == kNtsc ? kNtsc : kPal;
+            return eTvNtsc;
+    return videoFormat == kVideoFormatNtsc ? eTvNtsc : eTvPal;
 }
 
 CMpegVideoItem::CMpegVideoItem(const char* path, int rangeStart, int rangeLength) : CMediaItem(path)

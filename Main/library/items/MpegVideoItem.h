@@ -191,5 +191,5 @@ protected:
 
 // The TV standard of an MPEG stream: by its line count where that names one (480 and 240 NTSC,
 // 576 and 288 PAL), else by its frame rate (25 and 50 PAL; 30, 29.97, 24, 23.976, 60 and 59.94
-// NTSC), else the stream's own video format (1 PAL, 2 NTSC); PAL when nothing tells. 1 PAL, 2 NTSC.
-int MpegTvStandard(int height, double frameRate, int videoFormat);
+// NTSC), else the stream's own video_format (1 PAL, 2 NTSC); PAL when nothing tells.
+eTvSystem MpegTvStandard(int height, double frameRate, int videoFormat);

@@ -6,6 +6,7 @@
 // duration is reached or the segment mode says nothing more comes. Times are unsigned milliseconds.
 // One thread at a time: the owner prepares on the UI thread, a render or export thread reads.
 
+#include "Main/media/readers/VideoStandards.h"
 #include "Platform/base/WinTypes.h"
 
 #include <cstdint>
@@ -21,7 +22,7 @@ struct MediaFormat
     std::int32_t imageKind = 0;  // the picture kind frames come in (4: an overlay surface)
     std::int32_t sourceKind = 0; // the producer's source kind (below)
     std::int32_t streamKind = 0; // MPEG system of a compressed source: 1 MPEG-2, 2 MPEG-1
-    std::int32_t tvStandard = 0; // 1 PAL, 2 NTSC
+    eTvSystem tvStandard = eTvNone;
     std::int32_t channels = 0;
     std::int32_t outChannels = 0; // of the blocks ReadFrame delivers
     std::int32_t outBits = 0;

@@ -13,10 +13,10 @@
 #include <memory>
 #include <vector>
 
-bool WriteMenuStill(CImageBase* picture, int discType, int tvSystem, const std::string& path)
+bool WriteMenuStill(CImageBase* picture, eMpegPreset disc, eTvSystem tvSystem, const std::string& path)
 {
     MediaFormat format;
-    if (!picture || !MovieFormatOf(discType, tvSystem, &format))
+    if (!picture || !MovieFormatOf(disc, tvSystem, &format))
         return false;
     std::unique_ptr<CImageBase> scaled;
     CImageBase* source = picture;
@@ -30,8 +30,7 @@ bool WriteMenuStill(CImageBase* picture, int discType, int tvSystem, const std::
     bool written = false;
     try {
         CBufferedFileWriter sink(path.c_str(), 1 << 16);
-        const CMpegEncodeParams params(format.streamKind, format.width, format.height, format.tvStandard,
-                                       format.sampleRate);
+        const CMpegEncodeParams params(disc, format.width, format.height, format.tvStandard, format.sampleRate);
         CVideoFrameQueue video(4, format.width, format.height);
         CAudioSampleQueue audio(4, format.sampleRate, format.frameRate > 0 ? format.frameRate : 25.0, 2);
         CMpegEncoder encoder(params, &video, &audio, &sink);

@@ -1,24 +1,10 @@
 #include "Main/movie/frontend/MpegEncodeParams.h"
 
-#include "Main/movie/EncodePresets.h"
-
-CMpegEncodeParams::CMpegEncodeParams(int streamKind, int w, int h, int tv, int rate)
+CMpegEncodeParams::CMpegEncodeParams(eMpegPreset p, int w, int h, eTvSystem tv, int rate)
     : width(w)
     , height(h)
+    , preset(p)
     , tvStandard(tv)
     , sampleRate(rate)
 {
-    if (streamKind == 1)
-    {
-        if (IsDvdCompatibleFormat(w, h, rate))
-            preset = 4;
-        else if (rate == 44100 && w == 480 && (h == 480 || h == 576))
-            preset = 3;
-        else
-            preset = 2;
-    }
-    else
-    {
-        preset = rate == 44100 && w == 352 && (h == 240 || h == 288) ? 1 : 0;
-    }
 }

@@ -1,17 +1,18 @@
 #pragma once
 
-// What the movie output job tells the encoder: the picture size, the TV system, the sampling rate
-// and the preset those choose for an MPEG-1 or MPEG-2 output.
+// What the movie output job tells the encoder: the preset it codes, the picture size, the TV
+// system and the sampling rate.
+
+#include "Main/media/readers/VideoStandards.h"
 
 struct CMpegEncodeParams
 {
-    // streamKind 1 asks for MPEG-2, anything else for MPEG-1.
-    CMpegEncodeParams(int streamKind, int width, int height, int tvStandard, int sampleRate);
+    CMpegEncodeParams(eMpegPreset preset, int width, int height, eTvSystem tvStandard, int sampleRate);
 
     int width = 0;
     int height = 0;
-    int preset = 0; // 0 generic MPEG-1, 1 VCD, 2 generic MPEG-2, 3 SVCD, 4 DVD
-    int tvStandard = 1;
+    eMpegPreset preset = eMpegPresetMpeg1;
+    eTvSystem tvStandard = eTvPal;
     int sampleRate = 48000;
 };
 

@@ -20,7 +20,7 @@ struct MpegEncoderSettings;
 
 struct SMuxParams
 {
-    int kind = 0;
+    eMpegPreset kind = eMpegPresetMpeg1;
     int sector = 2048;
     bool mpeg2Layout = false;
     int videoBufferKiB = 46;

@@ -4,39 +4,46 @@ namespace {
 
 constexpr double kNtscRate = 29.9697265625;
 
+struct SDiscFormat
+{
+    eMpegPreset disc;
+    int width;
+    int palHeight;
+    int ntscHeight;
+    int streamKind; // 1 MPEG-2, 2 MPEG-1
+    int sampleRate;
+    double kilobytesPerSecond; // sound and multiplex included
+};
+
+constexpr SDiscFormat kDiscFormats[] = {
+    {eMpegPresetDvd, 720, 576, 480, 1, 48000, 460},
+    {eMpegPresetVcd, 352, 288, 240, 2, 44100, 169},
+    {eMpegPresetSvcd, 480, 576, 480, 1, 44100, 323},
+};
+
+const SDiscFormat* DiscFormat(eMpegPreset disc)
+{
+    for (const SDiscFormat& f : kDiscFormats)
+        if (f.disc == disc)
+            return &f;
+    return nullptr;
+}
+
 } // namespace
 
-bool MovieFormatOf(int discType, int tvSystem, MediaFormat* format)
+bool MovieFormatOf(eMpegPreset disc, eTvSystem tvSystem, MediaFormat* format)
 {
-    if ((tvSystem != kTvNtsc && tvSystem != kTvPal) || !format)
+    const SDiscFormat* d = DiscFormat(disc);
+    if ((tvSystem != eTvNtsc && tvSystem != eTvPal) || !format || !d)
         return false;
-    const bool pal = tvSystem == kTvPal;
+    const bool pal = tvSystem == eTvPal;
     MediaFormat f;
-    switch (discType) {
-    case kDiscDvd:
-        f.width = 720;
-        f.height = pal ? 576 : 480;
-        f.streamKind = 1;
-        f.sampleRate = 48000;
-        break;
-    case kDiscVcd:
-        f.width = 352;
-        f.height = pal ? 288 : 240;
-        f.streamKind = 2;
-        f.sampleRate = 44100;
-        break;
-    case kDiscSvcd:
-        f.width = 480;
-        f.height = pal ? 576 : 480;
-        f.streamKind = 1;
-        f.sampleRate = 44100;
-        break;
-    default:
-        return false;
-    }
+    f.width = d->width;
+    f.height = pal ? d->palHeight : d->ntscHeight;
+    f.streamKind = d->streamKind;
+    f.sampleRate = d->sampleRate;
     f.frameRate = pal ? 25.0 : kNtscRate;
-    // The encoder's TV standard counts the other way round: 1 PAL, 2 NTSC.
-    f.tvStandard = pal ? 1 : 2;
+    f.tvStandard = tvSystem;
     f.channels = 2;
     f.bits = 16;
     f.audioKind = 2;
@@ -44,9 +51,9 @@ bool MovieFormatOf(int discType, int tvSystem, MediaFormat* format)
     return true;
 }
 
-double EstimatedMovieMegabytes(std::uint32_t durationMs, int discType)
+double EstimatedMovieMegabytes(std::uint32_t durationMs, eMpegPreset disc)
 {
-    // Kilobytes a second of the disc kinds' streams, sound and multiplex included.
-    const double rate = discType == kDiscDvd ? 460 : discType == kDiscVcd ? 169 : discType == kDiscSvcd ? 323 : 0;
+    const SDiscFormat* d = DiscFormat(disc);
+    const double rate = d ? d->kilobytesPerSecond : 0;
     return durationMs * 0.001 * rate / 1024.0;
 }

@@ -21,11 +21,12 @@ constexpr double kNtscFrameRate = 30000.0 / 1001.0;
 } // namespace
 
 CMovieOutputJob::CMovieOutputJob(CMediaSource* source, CBinaryOutput* sink, IMovieOutputReports* reports,
-                                 const MediaFormat& format)
+                                 const MediaFormat& format, eMpegPreset preset)
     : m_reports(reports)
     , m_source(source)
     , m_sink(sink)
     , m_format(format)
+    , m_preset(preset)
 {
     // The coder times NTSC pictures at exactly 30000/1001 a second. Asked for a rounded 29.97, the
     // source would bring 1601.62 samples a picture instead of 1601.6 at 48 kHz, and the sound would
@@ -55,8 +56,7 @@ int CMovieOutputJob::Start()
         m_openMode = eOpenPassThrough;
     else if (m_source->Open(eOpenDecoded, &m_format, 0, 0xFFFFFFFFu, nullptr, nullptr))
         m_openMode = eOpenDecoded;
-    const CMpegEncodeParams params(m_format.streamKind, m_format.width, m_format.height, m_format.tvStandard,
-                                   m_format.sampleRate);
+    const CMpegEncodeParams params(m_preset, m_format.width, m_format.height, m_format.tvStandard, m_format.sampleRate);
     m_videoQueue = std::make_unique<CVideoFrameQueue>(repeatRatio, m_format.width, m_format.height);
     const double rate = m_format.frameRate > 0 ? m_format.frameRate : 25.0;
     m_audioQueue = std::make_unique<CAudioSampleQueue>(repeatRatio, m_format.sampleRate, rate,

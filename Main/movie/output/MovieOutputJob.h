@@ -49,10 +49,10 @@ protected:
 class CMovieOutputJob
 {
 public:
-    // Nothing runs yet; the format is copied. The reports may be null (none are made); they must
-    // outlive the job.
+    // Nothing runs yet; the format is copied, and the encoder codes it with the preset. The reports
+    // may be null (none are made); they must outlive the job.
     CMovieOutputJob(CMediaSource* source, CBinaryOutput* sink, IMovieOutputReports* reports,
-                    const MediaFormat& format);
+                    const MediaFormat& format, eMpegPreset preset);
     ~CMovieOutputJob();
     CMovieOutputJob(const CMovieOutputJob&) = delete;
     CMovieOutputJob& operator=(const CMovieOutputJob&) = delete;
@@ -87,6 +87,7 @@ private:
     std::unique_ptr<CVideoFrameQueue> m_videoQueue;
     std::unique_ptr<CAudioSampleQueue> m_audioQueue;
     MediaFormat m_format;
+    eMpegPreset m_preset;
     std::thread m_thread;
     int m_openMode = 0;
     int m_converted = 0;

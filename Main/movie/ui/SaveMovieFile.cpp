@@ -59,7 +59,7 @@ private:
 
 } // namespace
 
-int SaveMovieFile(CMediaSource* source, const MediaFormat& format, const std::string& path,
+int SaveMovieFile(CMediaSource* source, const MediaFormat& format, eMpegPreset preset, const std::string& path,
                   CProgressWindow* progress, std::string* reason)
 {
     if (reason)
@@ -91,7 +91,7 @@ int SaveMovieFile(CMediaSource* source, const MediaFormat& format, const std::st
         std::unique_ptr<CProgressRelay> relay;
         if (progress)
             relay = std::make_unique<CProgressRelay>(progress);
-        CMovieOutputJob job(source, sink.get(), relay.get(), format);
+        CMovieOutputJob job(source, sink.get(), relay.get(), format, preset);
         if (job.Start()) {
             PumpMessagesUntil([&job] { return job.Finished(); }, std::numeric_limits<int>::max());
             result = job.Result();

@@ -548,7 +548,7 @@ int CMpegEncoderEngine::CodePicture(int quantiserFloorCode)
         m_rate.VbvBand();
     if (s.Mpeg2())
         PutPictureCodingExtension();
-    if (s.kind == eMpegPresetSvcd && s.mux[8] == 3 && m_pictureType == 1) {
+    if (s.kind == eMpegPresetSvcd && s.mux[8] == eMpegPresetSvcd && m_pictureType == 1) {
         m_videoBits.AlignToByte();
         m_videoBits.PutBits(0x1B2, 32);
         m_videoBits.PutBits(0x10, 8);

@@ -33,7 +33,7 @@ void ApplyRateDefaults(MpegEncoderSettings& s, int width, int height)
     }
     // A picture too small for one unit of buffer still needs one to be decodable.
     s.vbvSize = std::max(vbv, 1);
-    s.mux[6] = s.mux[8] < 4 ? 2 * s.vbvSize : 232;
+    s.mux[6] = s.mux[8] < eMpegPresetDvd ? 2 * s.vbvSize : 232;
 }
 
 int FCodeForRange(const MpegEncoderSettings& s, int a, bool vertical)
@@ -84,14 +84,14 @@ void SetupMotionRanges(MpegEncoderSettings& s, int searchStep)
     }
 }
 
-MpegEncoderSettings MakePresetSettings(int kind, bool pal, int width, int height, int sampleRate,
+MpegEncoderSettings MakePresetSettings(eMpegPreset kind, bool pal, int width, int height, int sampleRate,
                                        int audioBitRateIndex)
 {
-    if (kind < 0 || kind > 4)
+    if (kind < eMpegPresetMpeg1 || kind > eMpegPresetDvd)
         kind = eMpegPresetMpeg2;
     MpegEncoderSettings s;
     s.kind = kind;
-    const bool mpeg2 = kind > 1;
+    const bool mpeg2 = kind > eMpegPresetVcd;
     s.constrainedParameters = kind == eMpegPresetVcd ? 1 : 0;
     s.aspectRatioCode = mpeg2 ? 2 : (pal ? 8 : 12);
     s.frameRateCode = pal ? 3 : 4;

@@ -1,15 +1,8 @@
 #pragma once
 
-// The settings record of the video encoder and the five stream kinds it is filled for.
+// The settings record of the video encoder and the five stream kinds (eMpegPreset) it is filled for.
 
-enum eMpegPreset : int
-{
-    eMpegPresetMpeg1 = 0,
-    eMpegPresetVcd = 1,
-    eMpegPresetMpeg2 = 2,
-    eMpegPresetSvcd = 3,
-    eMpegPresetDvd = 4,
-};
+#include "Main/media/readers/VideoStandards.h"
 
 // How far one picture distance searches and with which f_codes: [direction forward 0, backward 1]
 // [horizontal 0, vertical 1].
@@ -22,17 +15,17 @@ struct SMotionSearchRecord
 // The parameters the front end hands to the engine.
 struct SMpegEncoderParams
 {
-    int kind = eMpegPresetMpeg1;
+    eMpegPreset kind = eMpegPresetMpeg1;
     int width = 0;
     int height = 0;
-    int tvSystem = 1; // 2 NTSC, anything else PAL
+    eTvSystem tvSystem = eTvPal; // anything but NTSC is coded as PAL
     int sampleRate = 48000;
     int audioBitRateIndex = 11;
 };
 
 struct MpegEncoderSettings
 {
-    int kind = 0;
+    eMpegPreset kind = eMpegPresetMpeg1;
     int filmMode = 0;
     int constrainedParameters = 0;
     int N = 15;
@@ -77,14 +70,14 @@ struct MpegEncoderSettings
     int mux[16] = {};
     int fixedVbvDelay = 0;
 
-    bool Mpeg2() const { return kind > 1; }
+    bool Mpeg2() const { return kind > eMpegPresetVcd; }
 };
 
 // The bit rate, VBV size and the multiplexer's buffer values of the kind for a source of that size.
 void ApplyRateDefaults(MpegEncoderSettings& settings, int width, int height);
 // The whole column of the kind (any other value: generic MPEG-2), PAL or NTSC, for a source of
 // that size, with its search table.
-MpegEncoderSettings MakePresetSettings(int kind, bool pal, int width, int height, int sampleRate,
+MpegEncoderSettings MakePresetSettings(eMpegPreset kind, bool pal, int width, int height, int sampleRate,
                                        int audioBitRateIndex = 11);
 // The motion-search table of the settings (from M, the search step and the f_code limits); also
 // puts the per-type picture flags back to their start values.

@@ -8,7 +8,7 @@
 class CWebAlbumFrames : public CWebAlbumWriter
 {
 public:
-    CWebAlbumFrames() : CWebAlbumWriter(0, 0) {}
+    CWebAlbumFrames() : CWebAlbumWriter(0, eWebLayoutFrames) {}
     void SetOptions(const CWebTheme& theme) override;
     std::string GetStartPage() const override { return Folder() + "/index.html"; }
 

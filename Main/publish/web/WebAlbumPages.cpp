@@ -23,7 +23,8 @@ std::string ImagePageName(int n) { return "image" + std::to_string(n) + ".html";
 std::string CWebAlbumPages::ThumbnailLink(int n, const CWebAlbumPicture& record) const
 {
     const std::string href = ImagePageName(n);
-    const int w = m_layout == 4 ? m_backWidth : 0, h = m_layout == 4 ? m_backHeight : 0;
+    const bool window = m_layout == eWebLayoutPictureWindow;
+    const int w = window ? m_backWidth : 0, h = window ? m_backHeight : 0;
     return "<a href=\"" + href + "\" target=\"imgwindow\" onclick=\"return showImage('" + href + "'," + std::to_string(w) +
            "," + std::to_string(h) + ");\">" +
            ImageElement("thumbnails/" + record.thumbnail, "", Label(record), record.thumbWidth, record.thumbHeight) +
@@ -61,7 +62,7 @@ std::string CWebAlbumPages::PicturePage(const CWebAlbumPicture& record, int n, i
     const std::string previous = Plain(ImagePageName(n - 1), ImageElement("Resources/previous.jpg", "", "Previous page", -1, -1));
     const std::string next = Plain(ImagePageName(n + 1), ImageElement("Resources/next.jpg", "", "Next page", -1, -1));
     std::string page;
-    if (m_layout == 3) {
+    if (m_layout == eWebLayoutSlideShow) {
         // The slide show: its buttons in a bar at the top, the picture below them.
         page = PageHead(m_title) + "<script src=\"Resources/StyleThumb.js\"></script>\n<script>\nfunction Next ()\n{\n window.location=\"" +
                ImagePageName(n + 1 < count ? n + 1 : 0) + "\";\n}\n</script>\n</head>\n<body class=\"slide\" onload=\"Start()\" style=\"background-color:" +

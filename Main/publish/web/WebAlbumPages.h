@@ -2,14 +2,15 @@
 
 // The thumbnail-page album: one page "base%d.html" per album page with the thumbnails placed over
 // the page background, and one page "image%d.html" per picture, opened in a window of its own
-// through the template's script (layout 4), or shown as a slide show (layout 3).
+// through the template's script (eWebLayoutPictureWindow), or shown as a slide show
+// (eWebLayoutSlideShow).
 
 #include "Main/publish/web/WebAlbumWriter.h"
 
 class CWebAlbumPages : public CWebAlbumWriter
 {
 public:
-    CWebAlbumPages() : CWebAlbumWriter(1, 4) {}
+    CWebAlbumPages() : CWebAlbumWriter(1, eWebLayoutPictureWindow) {}
     std::string GetStartPage() const override { return Folder() + "/base0.html"; }
 
 protected:

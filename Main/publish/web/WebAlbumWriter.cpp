@@ -45,7 +45,7 @@ bool IsAlbumRelative(const std::string& line)
 
 } // namespace
 
-CWebAlbumWriter::CWebAlbumWriter(int kind, int layout) : m_kind(kind), m_layout(layout) {}
+CWebAlbumWriter::CWebAlbumWriter(int kind, eWebLayout layout) : m_kind(kind), m_layout(layout) {}
 
 CWebAlbumWriter::~CWebAlbumWriter()
 {
@@ -56,12 +56,8 @@ CWebAlbumWriter::~CWebAlbumWriter()
 
 void CWebAlbumWriter::SetOptions(const CWebTheme& theme)
 {
-    if (theme.type == 0)
-        m_layout = 4;
-    else if (theme.type == 1)
-        m_layout = 3;
-    else if (theme.type == 2)
-        m_layout = 0;
+    // A Type without a layout of its own leaves the writer's.
+    WebLayoutOfThemeType(theme.type, &m_layout);
     m_theme = theme;
     m_themeFolder = ThemeFolderName(theme.name);
 }
@@ -176,8 +172,8 @@ int CWebAlbumWriter::SetBackground(const CImageBase* picture)
     m_backSample.reset();
     if (sample->pixels && ScaleImageAreaLinear(sample.get(), back))
         m_backSample = std::move(sample);
-    m_imageWidth = m_layout == 4 ? 3 * w / 4 : w;
-    m_imageHeight = m_layout == 4 ? 3 * h / 4 : h;
+    m_imageWidth = m_layout == eWebLayoutPictureWindow ? 3 * w / 4 : w;
+    m_imageHeight = m_layout == eWebLayoutPictureWindow ? 3 * h / 4 : h;
     if (m_albumFolder.empty())
         return 1;
     const int saved = SaveJpeg(back, (fs::path(m_albumFolder) / "Resources" / "Back.jpg").string().c_str(), m_quality);

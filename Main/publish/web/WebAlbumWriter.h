@@ -102,8 +102,8 @@ public:
     CWebAlbumWriter(const CWebAlbumWriter&) = delete;
     CWebAlbumWriter& operator=(const CWebAlbumWriter&) = delete;
 
-    // The writer keeps its own copy of the theme. Layout from its Type: 0 gives 4, 1 gives 3, 2
-    // gives 0.
+    // The writer keeps its own copy of the theme, and takes the layout of its Type
+    // (WebLayoutOfThemeType).
     virtual void SetOptions(const CWebTheme& theme);
     // The page the browser opens: "base0.html" or "index.html" in the album folder.
     virtual std::string GetStartPage() const = 0;
@@ -136,10 +136,10 @@ public:
     const CWebAlbumPicture* Picture(int index) const;
 
     // The page background (null: white 800 x 640), written as "Resources/Back.jpg"; the picture
-    // size follows it: the background's, or three quarters of it in layout 4.
+    // size follows it: the background's, or three quarters of it in the picture window layout.
     int SetBackground(const CImageBase* picture);
     void GetImageSize(int* w, int* h) const { *w = m_imageWidth, *h = m_imageHeight; }
-    int GetLayout() const { return m_layout; }
+    eWebLayout GetLayout() const { return m_layout; }
     int GetKind() const { return m_kind; }
 
     // Starts the worker (once). The reports may be null (then nothing is reported); they must
@@ -157,7 +157,7 @@ public:
     const std::string& FailureReason() const { return m_failure; }
 
 protected:
-    CWebAlbumWriter(int kind, int layout);
+    CWebAlbumWriter(int kind, eWebLayout layout);
 
     // Writes the pages (after the pictures and resources): true when done or cancelled, false when
     // a page could not be written.
@@ -191,7 +191,7 @@ protected:
     static std::string PlateOver(std::uint32_t text, std::initializer_list<std::uint32_t> backdrops);
 
     int m_kind;
-    int m_layout;
+    eWebLayout m_layout;
     int m_quality = 75;
     int m_pageCount = 0;
     int m_imageWidth = 600;

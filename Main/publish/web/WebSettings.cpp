@@ -153,7 +153,8 @@ void WebAlbumImageSize(const CWebTheme& theme, int backgroundWidth, int backgrou
 {
     *w = backgroundWidth > 0 ? backgroundWidth : 800;
     *h = backgroundHeight > 0 ? backgroundHeight : 640;
-    if (theme.type == 0)
+    eWebLayout layout = eWebLayoutFrames;
+    if (WebLayoutOfThemeType(theme.type, &layout) && layout == eWebLayoutPictureWindow)
         *w = *w * 3 / 4, *h = *h * 3 / 4;
 }
 

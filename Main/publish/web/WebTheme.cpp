@@ -4,6 +4,22 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
+
+namespace {
+
+// The layouts of the theme Types 0, 1 and 2.
+constexpr eWebLayout kThemeTypeLayouts[] = {eWebLayoutPictureWindow, eWebLayoutSlideShow, eWebLayoutFrames};
+
+} // namespace
+
+bool WebLayoutOfThemeType(int type, eWebLayout* layout)
+{
+    if (type < 0 || type >= static_cast<int>(std::size(kThemeTypeLayouts)))
+        return false;
+    *layout = kThemeTypeLayouts[type];
+    return true;
+}
 
 std::string ThemeFolderName(const std::string& name)
 {

@@ -1,9 +1,9 @@
 #pragma once
 
 // The web album themes: one row per theme of "WebTemplate/Theme.cfg" in the program folder, then
-// one row per user album template. A row says which album the generator makes (pages album with
-// layout 4 or 3, or the frames album), whether the common buttons are used and where the theme's
-// own buttons stand on a thumbnail page. Plain values; any thread.
+// one row per user album template. A row says which album the generator makes and in which layout
+// (eWebLayout), whether the common buttons are used and where the theme's own buttons stand on a
+// thumbnail page. Plain values; any thread.
 
 #include "Platform/base/WinTypes.h"
 
@@ -12,17 +12,29 @@
 
 class CAlbumTemplateSet;
 
+// How an album's pages show its pictures.
+enum eWebLayout : int
+{
+    eWebLayoutFrames = 0,        // the strip album: each picture beside a strip of every thumbnail
+    eWebLayoutSlideShow = 3,     // thumbnail pages; a picture opens in a slide show window
+    eWebLayoutPictureWindow = 4, // thumbnail pages; a picture opens in a window over the background
+};
+
 struct CWebTheme
 {
     std::string name;            // the theme's Name, or the user template's name
     std::string defaultAlbumName; // shown in the list; the album folder when the title is empty
-    int type = 0;                 // 0 pages album, layout 4; 1 pages album, layout 3; 2 and above frames
+    int type = 0;                 // as Theme.cfg counts it (WebLayoutOfThemeType); 2 and above frames
     int useStandard = 0;
     int hasDefTitle = 0;
     POINT back{};
     POINT next{};
     POINT home{};
 };
+
+// The layout of a theme's Type: 0 the picture window, 1 the slide show, 2 the frames album; false,
+// with nothing written, for any other Type.
+bool WebLayoutOfThemeType(int type, eWebLayout* layout);
 
 // The theme's folder in "style_thumb": the name with every blank made "-".
 std::string ThemeFolderName(const std::string& name);

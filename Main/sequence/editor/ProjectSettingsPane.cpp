@@ -4,6 +4,7 @@
 #include "Main/effects/captions/CaptionEffectHandle.h"
 #include "Main/library/database/TagTable.h"
 #include "Main/library/manager/MediaLibrary.h"
+#include "Main/movie/output/MovieFormats.h"
 #include "Main/sequence/editor/StoryEditorTabs.h"
 #include "Main/sequence/model/FieldCaption.h"
 #include "Main/sequence/model/clips/Clip.h"
@@ -73,11 +74,36 @@ constexpr UINT IDD_PROJECT_APPLY = 4100;
 constexpr UINT kApplyAllRadio = 4259;
 constexpr UINT kApplyNoneRadio = 4260;
 
-struct SFormat
+// The format buttons and what they choose.
+struct SDiscButton
 {
-    int width, height;
+    UINT id;
+    eMpegPreset disc;
 };
-constexpr SFormat kFormats[3][2] = {{{720, 480}, {720, 576}}, {{352, 240}, {352, 288}}, {{480, 480}, {480, 576}}};
+constexpr SDiscButton kDiscButtons[] = {{kDvd, eMpegPresetDvd}, {kVcd, eMpegPresetVcd}, {kSvcd, eMpegPresetSvcd}};
+struct STvButton
+{
+    UINT id;
+    eTvSystem tv;
+};
+constexpr STvButton kTvButtons[] = {{kNtsc, eTvNtsc}, {kPal, eTvPal}};
+
+// The button of a disc or TV system; 0 (none) for one without a button.
+int ButtonOf(eMpegPreset disc)
+{
+    for (const SDiscButton& b : kDiscButtons)
+        if (b.disc == disc)
+            return static_cast<int>(b.id);
+    return 0;
+}
+
+int ButtonOf(eTvSystem tv)
+{
+    for (const STvButton& b : kTvButtons)
+        if (b.tv == tv)
+            return static_cast<int>(b.id);
+    return 0;
+}
 
 std::vector<std::pair<std::string, int>> LibraryFields()
 {
@@ -108,12 +134,13 @@ std::string LibraryFieldText(int mediaId, int fieldId)
 
 } // namespace
 
-bool OutputFrameSize(int type, int tv, int* width, int* height)
+bool OutputFrameSize(eMpegPreset disc, eTvSystem tv, int* width, int* height)
 {
-    if (type < 1 || type > 3 || tv < 1 || tv > 2)
+    MediaFormat format;
+    if (!MovieFormatOf(disc, tv, &format))
         return false;
-    *width = kFormats[type - 1][tv - 1].width;
-    *height = kFormats[type - 1][tv - 1].height;
+    *width = format.width;
+    *height = format.height;
     return true;
 }
 
@@ -277,8 +304,8 @@ int CProjectSettingsPane::OnCreate()
     m_textDuration->validator = ValidateClipDuration;
     m_transDuration->validator = ValidateTransitionDuration;
 
-    CheckChoice(kDvd, kSvcd, kDvd - 1 + s.Type);
-    CheckChoice(kNtsc, kPal, kNtsc - 1 + s.TVFormat);
+    CheckChoice(kDvd, kSvcd, ButtonOf(s.Type));
+    CheckChoice(kNtsc, kPal, ButtonOf(s.TVFormat));
     FillSizeCombo(s.Type, s.TVFormat);
     ShowAddField();
     if (m_link->view && m_link->view->GetMode() == 1 && s.AddField == 1)
@@ -293,13 +320,13 @@ void CProjectSettingsPane::CheckChoice(int first, int last, int chosen)
             button->SetCheck(id == chosen ? 1 : 0);
 }
 
-void CProjectSettingsPane::FillSizeCombo(int type, int tv)
+void CProjectSettingsPane::FillSizeCombo(eMpegPreset disc, eTvSystem tv)
 {
     if (!m_sizeCombo)
         return;
     m_sizeCombo->ResetContent();
     int width = 0, height = 0;
-    if (!OutputFrameSize(type, tv, &width, &height))
+    if (!OutputFrameSize(disc, tv, &width, &height))
         return;
     m_settings->Width = width;
     m_settings->Height = height;
@@ -452,19 +479,21 @@ BOOL CProjectSettingsPane::OnCommand(WPARAM wParam, LPARAM lParam)
     case kDvd:
     case kVcd:
     case kSvcd:
-        if (static_cast<int>(id - 100) != s.Type) {
-            CheckChoice(kDvd, kSvcd, static_cast<int>(id));
-            s.Type = static_cast<int>(id - 100);
-            FillSizeCombo(s.Type, s.TVFormat);
-        }
+        for (const SDiscButton& b : kDiscButtons)
+            if (b.id == id && b.disc != s.Type) {
+                CheckChoice(kDvd, kSvcd, static_cast<int>(id));
+                s.Type = b.disc;
+                FillSizeCombo(s.Type, s.TVFormat);
+            }
         return TRUE;
     case kNtsc:
     case kPal:
-        if (static_cast<int>(id - 103) != s.TVFormat) {
-            CheckChoice(kNtsc, kPal, static_cast<int>(id));
-            s.TVFormat = static_cast<int>(id - 103);
-            FillSizeCombo(s.Type, s.TVFormat);
-        }
+        for (const STvButton& b : kTvButtons)
+            if (b.id == id && b.tv != s.TVFormat) {
+                CheckChoice(kNtsc, kPal, static_cast<int>(id));
+                s.TVFormat = b.tv;
+                FillSizeCombo(s.Type, s.TVFormat);
+            }
         return TRUE;
     case kPicUp: if (m_picDuration) m_picDuration->StepUp(-1); return TRUE;
     case kPicDown: if (m_picDuration) m_picDuration->StepDown(-1); return TRUE;

@@ -7,6 +7,7 @@
 // lengths, puts the field captions on the clips that have none and resizes the player. The window
 // and its controls exist only while the tab is shown. UI thread only.
 
+#include "Main/media/readers/VideoStandards.h"
 #include "Main/sequence/editor/StoryEditorLink.h"
 #include "Main/ui/controls/GraphPanel.h"
 #include "Main/ui/dialogs/BaseDialog.h"
@@ -21,9 +22,9 @@ class CGraphTextButton;
 class CMediaSequence;
 class CTimeCodeEdit;
 
-// The one frame size of a disc type (1 DVD, 2 VCD, 3 SVCD) and TV system (1 NTSC, 2 PAL); false,
-// with nothing written, for any other pair.
-bool OutputFrameSize(int type, int tv, int* width, int* height);
+// The one frame size of a disc preset (DVD, VCD, SVCD) in a TV system (NTSC, PAL); false, with
+// nothing written, for any other pair.
+bool OutputFrameSize(eMpegPreset disc, eTvSystem tv, int* width, int* height);
 // "720 X 576" -> 720, 576. False, with nothing written, for a text that is not two numbers joined
 // by " X ".
 bool ParseFrameSizeText(const std::string& text, int* width, int* height);
@@ -101,7 +102,7 @@ protected:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 private:
-    void FillSizeCombo(int type, int tv);
+    void FillSizeCombo(eMpegPreset disc, eTvSystem tv);
     void FillFieldCombo();
     void ShowAddField();
     void CheckChoice(int first, int last, int chosen);

@@ -83,11 +83,12 @@ std::uint32_t RgbOf(COLORREF colour)
 
 } // namespace
 
-CAuthorDlg::CAuthorDlg(CWnd* parent, CMediaSequence* sequence, CDiscRecorder& recorder, int discType, int tvSystem)
+CAuthorDlg::CAuthorDlg(CWnd* parent, CMediaSequence* sequence, CDiscRecorder& recorder, eMpegPreset disc,
+                       eTvSystem tvSystem)
     : CBaseDialog(IDD_AUTHOR, parent)
     , m_sequence(sequence)
     , m_recorder(recorder)
-    , m_discType(discType)
+    , m_discType(disc)
     , m_tvSystem(tvSystem)
     , m_settingsPath(AppResources().GetDataFolder() + "/SBProjSetting.cfg")
     , m_preview(std::make_unique<CGraphPicture>())
@@ -122,15 +123,12 @@ CAuthorDlg::~CAuthorDlg()
         DeleteFileAt(m_menuPath.c_str());
 }
 
-SIZE CAuthorDlg::MenuSize(int discType, int tvSystem)
+SIZE CAuthorDlg::MenuSize(eMpegPreset disc, eTvSystem tvSystem)
 {
-    const bool pal = tvSystem == kTvPal;
-    switch (discType) {
-    case kDiscDvd: return SIZE{720, pal ? 576 : 480};
-    case kDiscVcd: return SIZE{352, pal ? 288 : 240};
-    case kDiscSvcd: return SIZE{480, pal ? 576 : 480};
-    default: return SIZE{352, 240};
-    }
+    MediaFormat format;
+    if (!MovieFormatOf(disc, tvSystem == eTvPal ? eTvPal : eTvNtsc, &format))
+        return SIZE{352, 240};
+    return SIZE{format.width, format.height};
 }
 
 int CAuthorDlg::ThumbnailX(int width, int count, int i)

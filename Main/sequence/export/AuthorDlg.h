@@ -8,6 +8,7 @@
 // ms. OK goes on to the burning dialog; Back returns to the export dialog. The background and the
 // two lines are kept in SBProjSetting.cfg. UI thread only.
 
+#include "Main/media/readers/VideoStandards.h"
 #include "Main/ui/dialogs/BaseDialog.h"
 #include "Platform/ui/controls/ComboBox.h"
 #include "Platform/ui/drawing/GdiTypes.h"
@@ -28,13 +29,14 @@ constexpr UINT IDD_AUTHOR = 4300;
 class CAuthorDlg : public CBaseDialog
 {
 public:
-    // The disc type and TV system (MovieFormats.h) give the picture's size; the sequence (may be
+    // The disc preset and TV system (MovieFormats.h) give the picture's size; the sequence (may be
     // null) gives the thumbnails.
-    CAuthorDlg(CWnd* parent, CMediaSequence* sequence, CDiscRecorder& recorder, int discType, int tvSystem);
+    CAuthorDlg(CWnd* parent, CMediaSequence* sequence, CDiscRecorder& recorder, eMpegPreset disc, eTvSystem tvSystem);
     ~CAuthorDlg() override;
 
-    // The menu picture's size for the disc kind and TV system.
-    static SIZE MenuSize(int discType, int tvSystem);
+    // The menu picture's size: the disc's picture size in that TV system (NTSC unless PAL); 352 x
+    // 240 for a preset no disc takes.
+    static SIZE MenuSize(eMpegPreset disc, eTvSystem tvSystem);
     // Where thumbnail i of n (100 pixels wide) stands on a picture of that width.
     static int ThumbnailX(int width, int count, int i);
 
@@ -66,8 +68,8 @@ private:
 
     CMediaSequence* m_sequence;
     CDiscRecorder& m_recorder;
-    int m_discType;
-    int m_tvSystem;
+    eMpegPreset m_discType;
+    eTvSystem m_tvSystem;
     std::string m_settingsPath;
     CComboBox m_modeCombo;
     std::unique_ptr<CGraphPicture> m_preview;

@@ -25,6 +25,7 @@
 #include "Platform/ui/dialogs/FileDialog.h"
 #include "Platform/ui/dialogs/MessageBox.h"
 
+#include <cstddef>
 #include <cstdio>
 #include <memory>
 
@@ -57,6 +58,29 @@ constexpr int kBurningText = 18005;
 constexpr unsigned kBurntText = 18006;
 constexpr unsigned kNotBurntText = 18007;
 constexpr int kStopBurningText = 18008;
+
+// The choices of the disc and TV system lists, in list order.
+constexpr eMpegPreset kDiscChoices[] = {eMpegPresetDvd, eMpegPresetVcd, eMpegPresetSvcd};
+constexpr const char* kDiscNames[] = {"DVD", "VCD", "SVCD"};
+constexpr eTvSystem kTvChoices[] = {eTvNtsc, eTvPal};
+constexpr const char* kTvNames[] = {"NTSC", "PAL"};
+
+// The list index of a choice, -1 for none.
+template <typename T, std::size_t N>
+int ChoiceIndex(const T (&choices)[N], T value)
+{
+    for (std::size_t i = 0; i < N; ++i)
+        if (choices[i] == value)
+            return static_cast<int>(i);
+    return -1;
+}
+
+// The choice at a list index; `none` outside the list (no selection).
+template <typename T, std::size_t N>
+T ChoiceAt(const T (&choices)[N], int index, T none)
+{
+    return index >= 0 && index < static_cast<int>(N) ? choices[index] : none;
+}
 
 SMovieExportHost& Host()
 {
@@ -120,19 +144,19 @@ BOOL CExportDlg::OnInitDialog()
     const BOOL result = CBaseDialog::OnInitDialog();
     CStoryProjectSettings settings(m_settingsPath.c_str());
     settings.LoadProjectSettings();
-    if (settings.Type >= kDiscDvd && settings.Type <= kDiscSvcd)
+    if (IsDiscPreset(settings.Type))
         m_discType = settings.Type;
-    if (settings.TVFormat == kTvNtsc || settings.TVFormat == kTvPal)
+    if (settings.TVFormat == eTvNtsc || settings.TVFormat == eTvPal)
         m_tvSystem = settings.TVFormat;
     // Without a recorder burning stays greyed, with the reason beside it.
     CDiscRecorder& recorder = TheDiscRecorder();
     m_recorderAvailable = recorder.GetStateFlag();
-    for (const char* disc : {"DVD", "VCD", "SVCD"})
+    for (const char* disc : kDiscNames)
         m_discCombo.AddString(disc);
-    for (const char* tv : {"NTSC", "PAL"})
+    for (const char* tv : kTvNames)
         m_tvCombo.AddString(tv);
-    m_discCombo.SetCurSel(m_discType - 1);
-    m_tvCombo.SetCurSel(m_tvSystem - 1);
+    m_discCombo.SetCurSel(ChoiceIndex(kDiscChoices, m_discType));
+    m_tvCombo.SetCurSel(ChoiceIndex(kTvChoices, m_tvSystem));
     SetDlgItemText(kPathEdit, m_outputPath.c_str());
     m_recorderReason = recorder.Reason();
     CheckDlgButton(kFileRadio, BST_CHECKED);
@@ -159,7 +183,7 @@ void CExportDlg::ApplyModeRule(int fromRadio)
             control->EnableWindow(on ? TRUE : FALSE);
     };
     if (!fromRadio) {
-        const bool fileOnly = m_discType == kDiscDvd || !m_recorderAvailable;
+        const bool fileOnly = m_discType == eMpegPresetDvd || !m_recorderAvailable;
         if (fileOnly) {
             CheckDlgButton(kFileRadio, BST_CHECKED);
             CheckDlgButton(kBurnRadio, BST_UNCHECKED);
@@ -172,9 +196,9 @@ void CExportDlg::ApplyModeRule(int fromRadio)
     enable(kBrowse, m_fileMode != 0);
     enable(kMenuCheck, !m_fileMode);
     // Beside the burn choice: why it is greyed.
-    const std::string reason = !m_recorderAvailable      ? FormatUiText(kNoRecorderText, m_recorderReason)
-                               : m_discType == kDiscDvd ? UiText(kDvdFileText)
-                                                        : std::string();
+    const std::string reason = !m_recorderAvailable            ? FormatUiText(kNoRecorderText, m_recorderReason)
+                               : m_discType == eMpegPresetDvd ? UiText(kDvdFileText)
+                                                              : std::string();
     SetDlgItemText(kBurnReason, reason.c_str());
     SetDlgItemText(IDOK, UiText(m_fileMode ? kSaveButtonText : kBurnButtonText).c_str());
 }
@@ -192,13 +216,13 @@ BOOL CExportDlg::OnCommand(WPARAM wParam, LPARAM lParam)
     const UINT id = LOWORD(wParam);
     const UINT code = HIWORD(wParam);
     if (id == kDiscCombo && code == CBN_SELCHANGE) {
-        m_discType = m_discCombo.GetCurSel() + 1;
+        m_discType = ChoiceAt(kDiscChoices, m_discCombo.GetCurSel(), eMpegPresetMpeg1);
         ShowEstimate();
         ApplyModeRule(0);
         return TRUE;
     }
     if (id == kTvCombo && code == CBN_SELCHANGE) {
-        m_tvSystem = m_tvCombo.GetCurSel() + 1;
+        m_tvSystem = ChoiceAt(kTvChoices, m_tvCombo.GetCurSel(), eTvNone);
         return TRUE;
     }
     if ((id == kFileRadio || id == kBurnRadio) && code == BN_CLICKED) {
@@ -311,7 +335,7 @@ bool CExportDlg::BurnMovie(const std::string& movie)
 {
     CDiscRecorder& recorder = TheDiscRecorder();
     SCompilation compilation;
-    compilation.svcd = m_discType == kDiscSvcd ? 1 : 0;
+    compilation.svcd = m_discType == eMpegPresetSvcd ? 1 : 0;
     // A Video CD shows no JPEG: the composed menu becomes a one-picture MPEG stream first.
     std::string still;
     if (m_withMenu) {
@@ -362,7 +386,8 @@ bool CExportDlg::Export()
     m_timeline->ExtendMusic();
     ShowWindow(SW_HIDE);
     const int result =
-        SaveMovieWithProgress(GetSafeHwnd(), m_timeline, format, m_fileMode ? m_outputPath : m_burnPath, &m_saveReason);
+        SaveMovieWithProgress(GetSafeHwnd(), m_timeline, format, m_discType, m_fileMode ? m_outputPath : m_burnPath,
+                              &m_saveReason);
     m_timeline->postingMode = 1;
     m_timeline->modified = modified;
     if (hadPlayer) {

@@ -10,6 +10,7 @@
 // is greyed, with the reason. The folder monitor rests while the dialog is open, so it never imports a half-written movie. UI
 // thread only.
 
+#include "Main/media/readers/VideoStandards.h"
 #include "Main/ui/dialogs/BaseDialog.h"
 #include "Platform/ui/controls/ComboBox.h"
 
@@ -49,8 +50,8 @@ public:
     // "/" runs made one, "\" read as "/", and at most 4095 bytes.
     static std::string NormalisedPath(const std::string& typed);
 
-    int DiscType() const { return m_discType; }
-    int TvSystem() const { return m_tvSystem; }
+    eMpegPreset DiscType() const { return m_discType; }
+    eTvSystem TvSystem() const { return m_tvSystem; }
     int FileMode() const { return m_fileMode; }
     const std::string& OutputPath() const { return m_outputPath; }
     // The end code of the last export (1 done, 2 cancelled, 0 failed; -1 none ran).
@@ -90,8 +91,8 @@ private:
     int m_fileMode = 1;
     int m_recorderAvailable = 0;
     bool m_withMenu = false;
-    int m_discType = 2;
-    int m_tvSystem = 2;
+    eMpegPreset m_discType = eMpegPresetVcd;
+    eTvSystem m_tvSystem = eTvPal;
     int m_lastResult = -1;
     bool m_monitorStopped = false;
 };

@@ -5,8 +5,8 @@
 
 #include <memory>
 
-int SaveMovieWithProgress(HWND__* owner, CMediaSource* source, const MediaFormat& format, const std::string& path,
-                          std::string* reason)
+int SaveMovieWithProgress(HWND__* owner, CMediaSource* source, const MediaFormat& format, eMpegPreset preset,
+                          const std::string& path, std::string* reason)
 {
     std::unique_ptr<CVideoSaveProgress> progress;
     try {
@@ -14,5 +14,5 @@ int SaveMovieWithProgress(HWND__* owner, CMediaSource* source, const MediaFormat
     } catch (...) {
         progress.reset();
     }
-    return SaveMovieFile(source, format, path, progress.get(), reason);
+    return SaveMovieFile(source, format, preset, path, progress.get(), reason);
 }

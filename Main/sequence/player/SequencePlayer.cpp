@@ -72,7 +72,7 @@ MediaFormat PlayerRequest(int width, int height)
     request.imageKind = 0;
     request.sourceKind = 0;
     request.streamKind = -1;
-    request.tvStandard = 1;
+    request.tvStandard = eTvPal;
     request.channels = 2;
     request.sampleRate = 48000;
     request.bits = 16;

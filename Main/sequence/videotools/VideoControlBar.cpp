@@ -5,6 +5,7 @@
 #include "Main/library/items/MpegVideoItem.h"
 #include "Main/library/manager/MediaLibrary.h"
 #include "Main/mediafiles/MediaFileStatus.h"
+#include "Main/movie/EncodePresets.h"
 #include "Main/sequence/player/SequencePlayer.h"
 #include "Main/sequence/playerwindow/PlayerControlBar.h"
 #include "Main/sequence/videotools/SnapshotSettings.h"
@@ -374,7 +375,10 @@ void CVideoControlBar::SavePieceAs(CMediaItem* item, CPlayerControlBar* bar)
     clip->length = static_cast<std::uint32_t>(length);
     sequence.InsertClip(std::move(clip), 0);
     std::string reason;
-    const int result = SaveMovieWithProgress(GetSafeHwnd(), &sequence, format, target, &reason);
+    const int result = SaveMovieWithProgress(GetSafeHwnd(), &sequence, format,
+                                             PresetForStream(format.streamKind, format.width, format.height,
+                                                             format.sampleRate),
+                                             target, &reason);
     sequence.Close();
     if (bar)
         bar->ReloadSource();

@@ -81,7 +81,7 @@ inline MediaFormat PreviewRequest(int width, int height, double rate)
     f.frameRate = rate;
     f.imageKind = 0;
     f.streamKind = -1;
-    f.tvStandard = 1;
+    f.tvStandard = eTvPal;
     f.channels = 2;
     f.sampleRate = 48000;
     f.bits = 16;

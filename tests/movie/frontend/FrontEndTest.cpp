@@ -1,7 +1,8 @@
-// The encoder's front end: the preset a job's request chooses, the sample ring's reads and writes,
-// and a whole stream made through the facade.
+// The encoder's front end: the preset an output no disc chose takes, the sample ring's reads and
+// writes, and a whole stream made through the facade.
 #include "Main/core/image/Yuv.h"
 #include "Main/core/io/BufferedFileWriter.h"
+#include "Main/movie/EncodePresets.h"
 #include "Main/movie/frontend/MediaRingQueue.h"
 #include "Main/movie/frontend/MpegEncodeParams.h"
 #include "Main/movie/frontend/MpegEncoder.h"
@@ -13,16 +14,19 @@
 #include <cstring>
 #include <numeric>
 
-TEST(MpegEncodeParams, PresetChoice)
+TEST(EncodePresets, PresetForStreamChoosesByFormat)
 {
     const struct
     {
-        int kind, w, h, rate, preset;
-    } cases[] = {{1, 720, 480, 48000, 4}, {1, 720, 480, 44100, 2}, {2, 352, 288, 44100, 1}, {2, 352, 288, 48000, 0},
-                 {1, 480, 576, 44100, 3}, {1, 480, 480, 44100, 3}, {1, 480, 240, 44100, 2}, {0, 352, 240, 44100, 1},
-                 {1, 352, 288, 48000, 4}};
+        int kind, w, h, rate;
+        eMpegPreset preset;
+    } cases[] = {{1, 720, 480, 48000, eMpegPresetDvd},   {1, 720, 480, 44100, eMpegPresetMpeg2},
+                 {2, 352, 288, 44100, eMpegPresetVcd},   {2, 352, 288, 48000, eMpegPresetMpeg1},
+                 {1, 480, 576, 44100, eMpegPresetSvcd},  {1, 480, 480, 44100, eMpegPresetSvcd},
+                 {1, 480, 240, 44100, eMpegPresetMpeg2}, {0, 352, 240, 44100, eMpegPresetVcd},
+                 {1, 352, 288, 48000, eMpegPresetDvd}};
     for (const auto& c : cases)
-        EXPECT_EQ(CMpegEncodeParams(c.kind, c.w, c.h, 1, c.rate).preset, c.preset)
+        EXPECT_EQ(PresetForStream(c.kind, c.w, c.h, c.rate), c.preset)
             << c.kind << " " << c.w << "x" << c.h << " " << c.rate;
 }
 
@@ -72,8 +76,7 @@ TEST(VideoFrameQueue, RepeatPreviousCopiesTheLastPicture)
 
 TEST(MpegEncoder, SoundFramesWaitForMoreThan2304SamplesAndTheTailIsCoded)
 {
-    CMpegEncodeParams params(0, 352, 288, 1, 44100);
-    ASSERT_EQ(params.preset, 1);
+    const CMpegEncodeParams params(eMpegPresetVcd, 352, 288, eTvPal, 44100);
     CVideoFrameQueue video(4, 352, 288);
     CAudioSampleQueue audio(4, 44100, 25);
     CMemoryOutput out;

@@ -20,7 +20,7 @@
 
 namespace {
 
-MpegEncoderSettings Preset(int kind)
+MpegEncoderSettings Preset(eMpegPreset kind)
 {
     return kind == eMpegPresetDvd ? MakePresetSettings(kind, true, 720, 576, 48000)
                                   : MakePresetSettings(kind, true, 352, 288, 44100);
@@ -29,7 +29,7 @@ MpegEncoderSettings Preset(int kind)
 // A multiplexer over made-up units whose bytes hold no start code.
 struct SRig
 {
-    explicit SRig(int kind)
+    explicit SRig(eMpegPreset kind)
         : params(MakeMuxParams(Preset(kind)))
         , mux(params, &out, &video, &audio)
     {
@@ -137,7 +137,7 @@ TEST(ProgramStreamMultiplexer, NeverStarted)
 TEST(ProgramStreamMultiplexer, ShortfallOfSixIsStuffingAndOfSevenAPaddingPacket)
 {
     // One picture of a packet and a packet less 6 (or 7) bytes: the second packet falls short.
-    for (const int kind : {eMpegPresetMpeg2, eMpegPresetMpeg1})
+    for (const eMpegPreset kind : {eMpegPresetMpeg2, eMpegPresetMpeg1})
         for (const int shortfall : {6, 7})
         {
             SCOPED_TRACE(std::to_string(kind) + " short by " + std::to_string(shortfall));
@@ -261,7 +261,7 @@ struct SWholeStream
 };
 
 // Pictures (CIF, 25 a second) with a tone, coded and multiplexed as the kind says.
-SWholeStream EncodeWhole(int kind, const std::vector<Frame>& frames, bool* muxRunning = nullptr)
+SWholeStream EncodeWhole(eMpegPreset kind, const std::vector<Frame>& frames, bool* muxRunning = nullptr)
 {
     const bool dvd = kind == eMpegPresetDvd;
     // DVD takes CIF pictures too; the small size keeps the test short.
@@ -311,7 +311,7 @@ SWholeStream EncodeWhole(int kind, const std::vector<Frame>& frames, bool* muxRu
 }
 
 // Six tenths of a second of a test picture.
-SWholeStream EncodeWhole(int kind)
+SWholeStream EncodeWhole(eMpegPreset kind)
 {
     const auto frames = FfmpegPictures("testsrc", "-f lavfi -i testsrc=size=352x288:rate=25", 352, 288, 15);
     EXPECT_EQ(frames.size(), 15u);
@@ -343,14 +343,14 @@ std::vector<uint8_t> StreamEntries(const std::vector<uint8_t>& header)
 
 } // namespace
 
-class WholeStream : public testing::TestWithParam<int>
+class WholeStream : public testing::TestWithParam<eMpegPreset>
 {
 };
 
 TEST_P(WholeStream, ReadBackByTheParserTheBufferModelAndTheTools)
 {
     const char* mplexFormat[5] = {nullptr, "1", nullptr, "4", "8"};
-    const int kind = GetParam();
+    const eMpegPreset kind = GetParam();
     {
         const SWholeStream whole = EncodeWhole(kind);
         const int sector = kind == eMpegPresetVcd || kind == eMpegPresetSvcd ? 2324 : 2048;
@@ -492,13 +492,14 @@ TEST_P(WholeStream, ReadBackByTheParserTheBufferModelAndTheTools)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(ProgramStreamMultiplexer, WholeStream, testing::Range(0, 5));
+INSTANTIATE_TEST_SUITE_P(ProgramStreamMultiplexer, WholeStream,
+                         testing::Values(eMpegPresetMpeg1, eMpegPresetVcd, eMpegPresetMpeg2, eMpegPresetSvcd, eMpegPresetDvd));
 
 // Hard content (noise over a moving pattern, then a fast pan) makes pictures as large as the kind
 // lets them be: every picture and audio frame still arrives before its decoding time, no buffer
 // overflows, and the stream is whole. The buffer model is first checked on FFmpeg's own
 // multiplexing of the same pictures, where it must find nothing.
-class HardStream : public testing::TestWithParam<int>
+class HardStream : public testing::TestWithParam<eMpegPreset>
 {
 };
 
@@ -506,7 +507,7 @@ TEST_P(HardStream, EveryUnitArrivesInTime)
 {
     if (!HaveFfmpeg())
         GTEST_SKIP() << "ffmpeg is not installed";
-    const int kind = GetParam();
+    const eMpegPreset kind = GetParam();
     auto frames = FfmpegPictures("hardnoise", "-f lavfi -i \"testsrc2=size=352x288:rate=25,noise=alls=60:allf=t,format=yuv420p\"", 352, 288, 25);
     const auto pan = PanPictures(352, 288, 25, 24, 9);
     frames.insert(frames.end(), pan.begin(), pan.end());
@@ -566,7 +567,8 @@ TEST_P(HardStream, EveryUnitArrivesInTime)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(ProgramStreamMultiplexer, HardStream, testing::Range(0, 5));
+INSTANTIATE_TEST_SUITE_P(ProgramStreamMultiplexer, HardStream,
+                         testing::Values(eMpegPresetMpeg1, eMpegPresetVcd, eMpegPresetMpeg2, eMpegPresetSvcd, eMpegPresetDvd));
 
 namespace {
 
@@ -717,14 +719,14 @@ private:
 };
 
 // A movie of `seconds` with a tone, coded and multiplexed as the kind and TV system say.
-std::vector<uint8_t> EncodeMovie(int kind, bool ntsc, int w, int h, double seconds, bool still = false)
+std::vector<uint8_t> EncodeMovie(eMpegPreset kind, bool ntsc, int w, int h, double seconds, bool still = false)
 {
     const int rate = kind == eMpegPresetDvd ? 48000 : 44100;
     SMpegEncoderParams params;
     params.kind = kind;
     params.width = w;
     params.height = h;
-    params.tvSystem = ntsc ? 2 : 1;
+    params.tvSystem = ntsc ? eTvNtsc : eTvPal;
     params.sampleRate = rate;
     CVideoToMux forward;
     const double fps = ntsc ? 30000.0 / 1001 : 25;
@@ -766,7 +768,7 @@ std::vector<uint8_t> EncodeMovie(int kind, bool ntsc, int w, int h, double secon
 // A minute of pictures that keep the coder at its rate, in every kind and both TV systems: the
 // multiplexer's rate leaves room for the sound and the packet headers, so no picture or sound frame
 // arrives after its decoding time, however long the movie.
-class LongStream : public testing::TestWithParam<std::tuple<int, bool>>
+class LongStream : public testing::TestWithParam<std::tuple<eMpegPreset, bool>>
 {
 };
 
@@ -788,7 +790,7 @@ TEST_P(LongStream, EveryUnitArrivesInTimeForAMinute)
 }
 
 INSTANTIATE_TEST_SUITE_P(ProgramStreamMultiplexer, LongStream,
-                         testing::Combine(testing::Range(0, 5), testing::Bool()));
+                         testing::Combine(testing::Values(eMpegPresetMpeg1, eMpegPresetVcd, eMpegPresetMpeg2, eMpegPresetSvcd, eMpegPresetDvd), testing::Bool()));
 
 namespace {
 
@@ -842,7 +844,7 @@ SVbvPictures ReadVbvDelays(const std::vector<uint8_t>& es)
 // and the buffer never holds more than its size. Still pictures fill the buffer; busy ones drain it.
 TEST(ProgramStreamMultiplexer, VbvDelayFollowsTheBufferOrSaysVariableRate)
 {
-    for (const int kind : {eMpegPresetMpeg2, eMpegPresetSvcd, eMpegPresetDvd})
+    for (const eMpegPreset kind : {eMpegPresetMpeg2, eMpegPresetSvcd, eMpegPresetDvd})
         for (const bool still : {true, false})
         {
             SCOPED_TRACE(std::to_string(kind) + (still ? " still" : " busy"));

@@ -1,5 +1,5 @@
 #include "Main/core/io/BufferedFileWriter.h"
-#include "Main/movie/frontend/MpegEncodeParams.h"
+#include "Main/movie/EncodePresets.h"
 #include "Main/movie/output/MovieOutputJob.h"
 #include "tests/movie/output/MovieOutputTestSupport.h"
 #include "tests/support/TempFolder.h"
@@ -60,7 +60,7 @@ private:
 
 // Runs the job to its end into the file: its end code, -1 when it did not start. `inspect` looks at
 // the ended job before it goes.
-int RunJob(CMediaSource* source, const MediaFormat& format, const std::string& path,
+int RunJob(CMediaSource* source, const MediaFormat& format, eMpegPreset preset, const std::string& path,
            CRecordedReports* reports = nullptr, const std::function<void(const CMovieOutputJob&)>& inspect = {},
            int timeoutMs = 600000)
 {
@@ -68,7 +68,7 @@ int RunJob(CMediaSource* source, const MediaFormat& format, const std::string& p
     if (!reports)
         reports = &own;
     CBufferedFileWriter sink(path.c_str(), 1 << 16);
-    CMovieOutputJob job(source, &sink, reports, format);
+    CMovieOutputJob job(source, &sink, reports, format, preset);
     if (!job.Start())
         return -1;
     EXPECT_TRUE(reports->WaitForEnd(timeoutMs));
@@ -86,24 +86,26 @@ TEST(MovieOutputJob, EachStreamKindReadsBackWithEveryPictureAndSample)
 {
     struct SCase
     {
-        int preset, width, height, streamKind, rate, tv;
+        eMpegPreset preset;
+        int width, height, streamKind, rate;
+        eTvSystem tv;
         double fps;
         const char* video;
     } cases[] = {
-        {0, 192, 144, 2, 44100, 1, 25.0, "mpeg1video"},
-        {1, 352, 288, 2, 44100, 1, 25.0, "mpeg1video"},
-        {2, 320, 240, 1, 48000, 2, 29.9697265625, "mpeg2video"},
-        {3, 480, 576, 1, 44100, 1, 25.0, "mpeg2video"},
-        {4, 720, 480, 1, 48000, 2, 29.9697265625, "mpeg2video"},
+        {eMpegPresetMpeg1, 192, 144, 2, 44100, eTvPal, 25.0, "mpeg1video"},
+        {eMpegPresetVcd, 352, 288, 2, 44100, eTvPal, 25.0, "mpeg1video"},
+        {eMpegPresetMpeg2, 320, 240, 1, 48000, eTvNtsc, 29.9697265625, "mpeg2video"},
+        {eMpegPresetSvcd, 480, 576, 1, 44100, eTvPal, 25.0, "mpeg2video"},
+        {eMpegPresetDvd, 720, 480, 1, 48000, eTvNtsc, 29.9697265625, "mpeg2video"},
     };
     CTempFolder folder;
     for (const SCase& c : cases) {
         SCOPED_TRACE(testing::Message() << "preset " << c.preset);
         const MediaFormat format = FormatOf(c.width, c.height, c.fps, c.streamKind, c.rate, c.tv);
-        ASSERT_EQ(CMpegEncodeParams(c.streamKind, c.width, c.height, c.tv, c.rate).preset, c.preset);
+        EXPECT_EQ(PresetForStream(c.streamKind, c.width, c.height, c.rate), c.preset);
         CSyntheticSource source;
         const std::string path = folder.Path("kind" + std::to_string(c.preset) + ".mpg");
-        ASSERT_EQ(RunJob(&source, format, path), kMovieDone);
+        ASSERT_EQ(RunJob(&source, format, c.preset, path), kMovieDone);
         const int pictures = static_cast<int>(std::ceil(1000 * c.fps / 1000.0 - 1e-9));
         EXPECT_EQ(source.frames, pictures);
         const auto streams = ProbeStreams(path);
@@ -126,6 +128,37 @@ TEST(MovieOutputJob, EachStreamKindReadsBackWithEveryPictureAndSample)
     }
 }
 
+// The job codes the preset it is handed, not one guessed back from the picture size: a DVD-sized
+// MPEG-2 format coded as generic MPEG-2 has none of the DVD's navigation packs (private stream 2,
+// 00 00 01 BF), which the same format coded as DVD carries.
+TEST(MovieOutputJob, CodesThePresetItIsGivenWhateverTheSize)
+{
+    CTempFolder folder;
+    const MediaFormat format = FormatOf(720, 576, 25, 1, 48000, eTvPal);
+    ASSERT_EQ(PresetForStream(format.streamKind, format.width, format.height, format.sampleRate), eMpegPresetDvd);
+    for (const eMpegPreset preset : {eMpegPresetDvd, eMpegPresetMpeg2}) {
+        SCOPED_TRACE(testing::Message() << "preset " << preset);
+        CSyntheticSource source;
+        source.duration = 400;
+        const std::string path = folder.Path("dvd-size" + std::to_string(preset) + ".mpg");
+        ASSERT_EQ(RunJob(&source, format, preset, path), kMovieDone);
+        const std::string bytes = CTempFolder::Get(path);
+        std::size_t navigation = 0;
+        for (std::size_t at = bytes.find(std::string("\0\0\1\xBF", 4)); at != std::string::npos;
+             at = bytes.find(std::string("\0\0\1\xBF", 4), at + 4))
+            ++navigation;
+        if (preset == eMpegPresetDvd)
+            EXPECT_GT(navigation, 0u);
+        else
+            EXPECT_EQ(navigation, 0u);
+        const auto streams = ProbeStreams(path);
+        const auto* video = StreamOf(streams, "video");
+        ASSERT_TRUE(video);
+        EXPECT_EQ(video->at("codec_name"), "mpeg2video");
+        EXPECT_EQ(std::stoi(video->at("width")), 720);
+    }
+}
+
 // A picture held for many frames is converted once and copied into the other slots of the ring
 // (three copies with four slots); later repeats cost nothing, and the stream still has them all.
 TEST(MovieOutputJob, AHeldStillIsConvertedOnceAndCopiedThreeTimes)
@@ -135,7 +168,7 @@ TEST(MovieOutputJob, AHeldStillIsConvertedOnceAndCopiedThreeTimes)
     source.still = true;
     const std::string path = folder.Path("still.mpg");
     int converted = -1, copied = -1, openMode = -1;
-    ASSERT_EQ(RunJob(&source, FormatOf(352, 288, 25, 2, 44100, 1), path, nullptr,
+    ASSERT_EQ(RunJob(&source, FormatOf(352, 288, 25, 2, 44100, eTvPal), eMpegPresetVcd, path, nullptr,
                      [&](const CMovieOutputJob& job) {
                          converted = job.ConvertedPictures();
                          copied = job.CopiedPictures();
@@ -162,7 +195,8 @@ TEST(MovieOutputJob, SoundAndPicturesStayInStepOverTenMinutes)
     source.still = true;
     source.duration = 600000;
     const std::string path = folder.Path("ten.mpg");
-    ASSERT_EQ(RunJob(&source, FormatOf(320, 240, 29.9697265625, 1, 48000, 2), path, nullptr, {}, 600000),
+    ASSERT_EQ(RunJob(&source, FormatOf(320, 240, 29.9697265625, 1, 48000, eTvNtsc), eMpegPresetMpeg2, path, nullptr,
+                     {}, 600000),
               kMovieDone);
     // Pictures may carry no time stamp of their own (a packet stamps only the first picture that
     // starts in it): the decoding stamps, which ffprobe fills in for every picture, measure them.
@@ -224,7 +258,9 @@ TEST(MovieOutputJob, EndsDoneOnlyAtTheSourcesEnd)
         source.modeFrom = c.modeFrom;
         source.stallDecoded = c.stallDecoded;
         CRecordedReports reports;
-        EXPECT_EQ(RunJob(&source, FormatOf(192, 144, 25, 2, 44100, 1), folder.Path("end.mpg"), &reports), c.result);
+        EXPECT_EQ(RunJob(&source, FormatOf(192, 144, 25, 2, 44100, eTvPal), eMpegPresetMpeg1, folder.Path("end.mpg"),
+                         &reports),
+                  c.result);
         if (c.result == kMovieDone && c.duration) {
             EXPECT_EQ(reports.lastPosition, c.duration);
         }
@@ -236,7 +272,7 @@ TEST(MovieOutputJob, EndsDoneOnlyAtTheSourcesEnd)
     CSyntheticSource refusing;
     refusing.prepares = false;
     CBufferedFileWriter sink(folder.Path("refused.mpg").c_str(), 0);
-    CMovieOutputJob job(&refusing, &sink, nullptr, FormatOf(192, 144, 25, 2, 44100, 1));
+    CMovieOutputJob job(&refusing, &sink, nullptr, FormatOf(192, 144, 25, 2, 44100, eTvPal), eMpegPresetMpeg1);
     EXPECT_EQ(job.Start(), 0);
 }
 
@@ -250,7 +286,8 @@ TEST(MovieOutputJob, ReportsThatAnswerStopEndItCancelledAtThatStep)
         CSyntheticSource source;
         source.duration = 2000;
         CRecordedReports reports(cancelAt);
-        EXPECT_EQ(RunJob(&source, FormatOf(192, 144, 25, 2, 44100, 1), folder.Path("cancel.mpg"), &reports),
+        EXPECT_EQ(RunJob(&source, FormatOf(192, 144, 25, 2, 44100, eTvPal), eMpegPresetMpeg1, folder.Path("cancel.mpg"),
+                         &reports),
                   cancelAt > 0 ? kMovieCancelled : kMovieDone);
         EXPECT_EQ(source.frames, cancelAt > 0 ? 5 : 50);
         EXPECT_EQ(reports.reports, source.frames);
@@ -305,7 +342,8 @@ TEST(MovieOutputJob, DestroyedWhileAReportWaitsAbandonsTheReports)
     CWaitingReports reports;
     {
         CBufferedFileWriter sink(folder.Path("abandoned.mpg").c_str(), 0);
-        auto job = std::make_unique<CMovieOutputJob>(&source, &sink, &reports, FormatOf(192, 144, 25, 2, 44100, 1));
+        auto job = std::make_unique<CMovieOutputJob>(&source, &sink, &reports, FormatOf(192, 144, 25, 2, 44100, eTvPal),
+                                                     eMpegPresetMpeg1);
         ASSERT_EQ(job->Start(), 1);
         ASSERT_TRUE(reports.WaitUntilWaiting());
         job.reset();

@@ -106,7 +106,7 @@ TEST(MovieOutputJob, ADvdClipPassesThroughWithItsPicturesUnchanged)
     {
         // The sink goes after the job: the file is whole once it is closed.
         CBufferedFileWriter sink(path.c_str(), 1 << 16);
-        CMovieOutputJob job(&sequence, &sink, nullptr, FormatOf(720, 576, 25, 1, 48000, 1));
+        CMovieOutputJob job(&sequence, &sink, nullptr, FormatOf(720, 576, 25, 1, 48000, eTvPal), eMpegPresetDvd);
         ASSERT_EQ(job.Start(), 1);
         // The bound only catches a job that never ends (an instrumented build takes minutes).
         EXPECT_TRUE(PumpMessagesUntil([&] { return job.Finished(); }, 600000));
@@ -142,17 +142,18 @@ TEST(MovieOutputJob, AClipsSoundEndsWithItsPicturesPassedOrCoded)
     struct SCase
     {
         const char* target;
-        int disc, rate;
+        eMpegPreset disc;
+        int rate;
         const char* size;
     } cases[] = {
-        {"pal-vcd", kDiscVcd, 44100, "352x288"},
-        {"pal-svcd", kDiscSvcd, 44100, "480x576"},
-        {"pal-dvd", kDiscDvd, 48000, "720x576"},
+        {"pal-vcd", eMpegPresetVcd, 44100, "352x288"},
+        {"pal-svcd", eMpegPresetSvcd, 44100, "480x576"},
+        {"pal-dvd", eMpegPresetDvd, 48000, "720x576"},
     };
     CTempFolder folder;
     for (const SCase& c : cases)
-        for (const int tv : {kTvPal, kTvNtsc}) {
-        SCOPED_TRACE(std::string(c.target) + (tv == kTvPal ? " into PAL" : " into NTSC"));
+        for (const eTvSystem tv : {eTvPal, eTvNtsc}) {
+        SCOPED_TRACE(std::string(c.target) + (tv == eTvPal ? " into PAL" : " into NTSC"));
         const std::string clipPath = folder.Path(std::string(c.target) + ".mpg");
         int code = 0;
         RunCommand(std::string("ffmpeg -nostdin -loglevel error -y -f lavfi -i testsrc=size=") + c.size +
@@ -170,11 +171,11 @@ TEST(MovieOutputJob, AClipsSoundEndsWithItsPicturesPassedOrCoded)
         const std::string path = folder.Path(std::string(c.target) + std::to_string(tv) + "-out.mpg");
         {
             CBufferedFileWriter sink(path.c_str(), 1 << 16);
-            CMovieOutputJob job(&sequence, &sink, nullptr, format);
+            CMovieOutputJob job(&sequence, &sink, nullptr, format, c.disc);
             ASSERT_EQ(job.Start(), 1);
             EXPECT_TRUE(PumpMessagesUntil([&] { return job.Finished(); }, 600000));
             ASSERT_EQ(job.Result(), kMovieDone);
-            EXPECT_EQ(job.ConvertedPictures() == 0, tv == kTvPal);
+            EXPECT_EQ(job.ConvertedPictures() == 0, tv == eTvPal);
         }
         sequence.Close();
         const auto spans = StreamSpans(path);
@@ -192,18 +193,20 @@ namespace {
 struct SDiscClip
 {
     const char* target;
-    int disc, tv, rate;
+    eMpegPreset disc;
+    eTvSystem tv;
+    int rate;
     const char* size;
     const char* fps;
 };
 
 constexpr SDiscClip kDiscClips[] = {
-    {"pal-vcd", kDiscVcd, kTvPal, 44100, "352x288", "25"},
-    {"ntsc-vcd", kDiscVcd, kTvNtsc, 44100, "352x240", "30000/1001"},
-    {"pal-svcd", kDiscSvcd, kTvPal, 44100, "480x576", "25"},
-    {"ntsc-svcd", kDiscSvcd, kTvNtsc, 44100, "480x480", "30000/1001"},
-    {"pal-dvd", kDiscDvd, kTvPal, 48000, "720x576", "25"},
-    {"ntsc-dvd", kDiscDvd, kTvNtsc, 48000, "720x480", "30000/1001"},
+    {"pal-vcd", eMpegPresetVcd, eTvPal, 44100, "352x288", "25"},
+    {"ntsc-vcd", eMpegPresetVcd, eTvNtsc, 44100, "352x240", "30000/1001"},
+    {"pal-svcd", eMpegPresetSvcd, eTvPal, 44100, "480x576", "25"},
+    {"ntsc-svcd", eMpegPresetSvcd, eTvNtsc, 44100, "480x480", "30000/1001"},
+    {"pal-dvd", eMpegPresetDvd, eTvPal, 48000, "720x576", "25"},
+    {"ntsc-dvd", eMpegPresetDvd, eTvNtsc, 48000, "720x480", "30000/1001"},
 };
 
 // A 2 s clip of the disc kind with 2 s of sound, shown at 4:3 as disc pictures are (square pixels
@@ -252,7 +255,8 @@ std::size_t NearestPicture(const Bytes& picture, const std::vector<Bytes>& pictu
 // Exports a sequence of one clip of the file, `lengthMs` long from its start (0: as long as the
 // library records the file, which the storyboard gives a clip of it), into the disc kind and TV
 // system; the job's converted picture count, or -1 when the job failed.
-int ExportClip(const std::string& clipPath, std::uint32_t lengthMs, int disc, int tv, const std::string& path)
+int ExportClip(const std::string& clipPath, std::uint32_t lengthMs, eMpegPreset disc, eTvSystem tv,
+               const std::string& path)
 {
     MediaFormat format;
     if (!MovieFormatOf(disc, tv, &format))
@@ -267,7 +271,7 @@ int ExportClip(const std::string& clipPath, std::uint32_t lengthMs, int disc, in
     int converted = -1;
     {
         CBufferedFileWriter sink(path.c_str(), 1 << 16);
-        CMovieOutputJob job(&sequence, &sink, nullptr, format);
+        CMovieOutputJob job(&sequence, &sink, nullptr, format, disc);
         if (job.Start() != 1)
             return -1;
         EXPECT_TRUE(PumpMessagesUntil([&] { return job.Finished(); }, 600000));
@@ -279,7 +283,7 @@ int ExportClip(const std::string& clipPath, std::uint32_t lengthMs, int disc, in
 }
 
 // What the decoders and authoring tools users have say of a movie: nothing but accepting it.
-void ExpectToolsAccept(const std::string& path, int disc, int tv, const std::string& dir)
+void ExpectToolsAccept(const std::string& path, eMpegPreset disc, eTvSystem tv, const std::string& dir)
 {
     int code = 0;
     EXPECT_EQ(RunCommand("ffmpeg -nostdin -v error -xerror -i " + ShellQuote(path) + " -f null - 2>&1", &code), "");
@@ -289,13 +293,13 @@ void ExpectToolsAccept(const std::string& path, int disc, int tv, const std::str
     EXPECT_EQ(RunCommand("mpeg2dec -o null " + ShellQuote(dir + "/video.m2v") + " >/dev/null 2>&1", &code), "");
     EXPECT_EQ(code, 0);
     std::string said;
-    if (disc == kDiscDvd) {
-        said = RunCommand(std::string("VIDEO_FORMAT=") + (tv == kTvPal ? "PAL" : "NTSC") + " dvdauthor -o " +
+    if (disc == eMpegPresetDvd) {
+        said = RunCommand(std::string("VIDEO_FORMAT=") + (tv == eTvPal ? "PAL" : "NTSC") + " dvdauthor -o " +
                               ShellQuote(dir + "/dvd") + " -t " + ShellQuote(path) + " 2>&1",
                           &code);
     } else {
         said = RunCommand(std::string("cd ") + ShellQuote(dir) + " && vcdimager -t " +
-                              (disc == kDiscVcd ? "vcd2" : "svcd") + " " + ShellQuote(path) + " 2>&1",
+                              (disc == eMpegPresetVcd ? "vcd2" : "svcd") + " " + ShellQuote(path) + " 2>&1",
                           &code);
     }
     EXPECT_EQ(code, 0) << said;
@@ -375,7 +379,7 @@ TEST(MovieOutputJob, AClipOfTheOtherTvSystemIsCodedAgain)
         SCOPED_TRACE(c.target);
         const std::string clipPath = MakeDiscClip(folder, c);
         ASSERT_FALSE(clipPath.empty());
-        const int tv = c.tv == kTvPal ? kTvNtsc : kTvPal;
+        const eTvSystem tv = c.tv == eTvPal ? eTvNtsc : eTvPal;
         MediaFormat format;
         ASSERT_TRUE(MovieFormatOf(c.disc, tv, &format));
         const std::string path = folder.Path(std::string(c.target) + "-other.mpg");
@@ -383,7 +387,7 @@ TEST(MovieOutputJob, AClipOfTheOtherTvSystemIsCodedAgain)
         const auto streams = ProbeStreams(path);
         const auto* video = StreamOf(streams, "video");
         ASSERT_TRUE(video);
-        EXPECT_EQ(video->at("r_frame_rate"), tv == kTvPal ? "25/1" : "30000/1001");
+        EXPECT_EQ(video->at("r_frame_rate"), tv == eTvPal ? "25/1" : "30000/1001");
         EXPECT_EQ(std::stoi(video->at("width")), format.width);
         EXPECT_EQ(std::stoi(video->at("height")), format.height);
         EXPECT_NEAR(std::stoi(video->at("nb_read_frames")), 2.0 * format.frameRate, 1.0);

@@ -102,7 +102,7 @@ private:
     MediaFormat m_request;
 };
 
-inline MediaFormat FormatOf(int width, int height, double fps, int streamKind, int rate, int tv)
+inline MediaFormat FormatOf(int width, int height, double fps, int streamKind, int rate, eTvSystem tv)
 {
     MediaFormat f;
     f.width = width;

@@ -60,7 +60,8 @@ TEST(SaveMovieFile, CancelAnsweredNoGoesOnAndYesEndsCancelled)
         CSyntheticSource source;
         source.duration = 2000;
         CScriptedProgress progress(5, confirm);
-        EXPECT_EQ(SaveMovieFile(&source, FormatOf(192, 144, 25, 2, 44100, 1), folder.Path("cancel.mpg"), &progress),
+        EXPECT_EQ(SaveMovieFile(&source, FormatOf(192, 144, 25, 2, 44100, eTvPal), eMpegPresetMpeg1,
+                                folder.Path("cancel.mpg"), &progress),
                   confirm ? kMovieCancelled : kMovieDone);
         EXPECT_EQ(progress.questions, 1);
         EXPECT_EQ(source.frames, confirm ? 5 : 50);
@@ -78,34 +79,34 @@ TEST(SaveMovieFile, ReplacesTheFileOnlyWhenDone)
     const std::string before = "the user's own file";
     std::ofstream(path) << before;
     auto content = [&] { return RunCommand("cat " + ShellQuote(path)); };
-    const MediaFormat format = FormatOf(192, 144, 25, 2, 44100, 1);
+    const MediaFormat format = FormatOf(192, 144, 25, 2, 44100, eTvPal);
     {
         CSyntheticSource source;
         CScriptedProgress progress(2, true);
-        EXPECT_EQ(SaveMovieFile(&source, format, path, &progress), kMovieCancelled);
+        EXPECT_EQ(SaveMovieFile(&source, format, eMpegPresetMpeg1, path, &progress), kMovieCancelled);
         EXPECT_EQ(content(), before);
     }
     {
         CSyntheticSource source;
         source.failAt = 10;
-        EXPECT_EQ(SaveMovieFile(&source, format, path, nullptr), kMovieFailed);
+        EXPECT_EQ(SaveMovieFile(&source, format, eMpegPresetMpeg1, path, nullptr), kMovieFailed);
         EXPECT_EQ(content(), before);
     }
     {
         CSyntheticSource source;
         source.prepares = false;
-        EXPECT_EQ(SaveMovieFile(&source, format, path, nullptr), -1);
+        EXPECT_EQ(SaveMovieFile(&source, format, eMpegPresetMpeg1, path, nullptr), -1);
         EXPECT_EQ(content(), before);
     }
     EXPECT_EQ(RunCommand("ls -A " + ShellQuote(folder.Path())), "movie.mpg\n");
     CSyntheticSource source;
-    EXPECT_EQ(SaveMovieFile(&source, format, path, nullptr), kMovieDone);
+    EXPECT_EQ(SaveMovieFile(&source, format, eMpegPresetMpeg1, path, nullptr), kMovieDone);
     EXPECT_EQ(RunCommand("ls -A " + ShellQuote(folder.Path())), "movie.mpg\n");
     const auto streams = ProbeStreams(path);
     const auto* video = StreamOf(streams, "video");
     ASSERT_TRUE(video);
     EXPECT_EQ(std::stoi(video->at("nb_read_frames")), 25);
-    EXPECT_EQ(SaveMovieFile(&source, format, folder.Path("missing/movie.mpg"), nullptr), -2);
+    EXPECT_EQ(SaveMovieFile(&source, format, eMpegPresetMpeg1, folder.Path("missing/movie.mpg"), nullptr), -2);
 }
 
 // A disk that fills while the movie is written: the save fails with the system's reason for the
@@ -122,16 +123,20 @@ TEST(SaveMovieFile, AFullDiskFailsWithTheSystemsReason)
         CFileSizeLimit full(16 * 1024);
         ASSERT_TRUE(full.Active());
         CSyntheticSource source;
-        EXPECT_EQ(SaveMovieFile(&source, FormatOf(192, 144, 25, 2, 44100, 1), path, nullptr, &reason), kMovieFailed);
+        EXPECT_EQ(SaveMovieFile(&source, FormatOf(192, 144, 25, 2, 44100, eTvPal), eMpegPresetMpeg1, path, nullptr,
+                                &reason),
+                  kMovieFailed);
     }
     EXPECT_EQ(reason, std::strerror(EFBIG));
     EXPECT_EQ(RunCommand("cat " + ShellQuote(path)), "the user's own file");
     EXPECT_EQ(RunCommand("ls -A " + ShellQuote(folder.Path())), "movie.mpg\n");
     CSyntheticSource source;
-    EXPECT_EQ(SaveMovieFile(&source, FormatOf(192, 144, 25, 2, 44100, 1), folder.Path("missing/movie.mpg"), nullptr,
-                            &reason),
+    EXPECT_EQ(SaveMovieFile(&source, FormatOf(192, 144, 25, 2, 44100, eTvPal), eMpegPresetMpeg1,
+                            folder.Path("missing/movie.mpg"), nullptr, &reason),
               -2);
     EXPECT_EQ(reason, std::strerror(ENOENT));
-    EXPECT_EQ(SaveMovieFile(&source, FormatOf(192, 144, 25, 2, 44100, 1), path, nullptr, &reason), kMovieDone);
+    EXPECT_EQ(SaveMovieFile(&source, FormatOf(192, 144, 25, 2, 44100, eTvPal), eMpegPresetMpeg1, path, nullptr,
+                            &reason),
+              kMovieDone);
     EXPECT_EQ(reason, "");
 }

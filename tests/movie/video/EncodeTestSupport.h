@@ -124,7 +124,7 @@ private:
     int m_w, m_h;
 };
 
-inline SEncodeResult EncodePictures(const std::vector<Frame>& frames, int kind, int w, int h, int tvSystem = 1,
+inline SEncodeResult EncodePictures(const std::vector<Frame>& frames, eMpegPreset kind, int w, int h, eTvSystem tvSystem = eTvPal,
                                     const std::function<void(MpegEncoderSettings&)>& adjust = nullptr)
 {
     SEncodeResult result;

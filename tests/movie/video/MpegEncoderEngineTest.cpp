@@ -64,7 +64,7 @@ TEST(MpegEncoderEngine, CodesTheFirstPictureThenBatchesOfM)
 TEST(MpegEncoderEngine, TimesAreWholePicturePeriods)
 {
     const auto frames = Repeated(PanPictures(32, 32, 1)[0], 160);
-    for (const auto& [tvSystem, period] : {std::pair{1, 1080000LL}, std::pair{2, 900900LL}}) {
+    for (const auto& [tvSystem, period] : {std::pair{eTvPal, 1080000LL}, std::pair{eTvNtsc, 900900LL}}) {
         const SEncodeResult r = EncodePictures(frames, eMpegPresetMpeg2, 32, 32, tvSystem);
         ASSERT_EQ(r.units.size(), frames.size());
         for (size_t i = 0; i < r.units.size(); ++i) {

@@ -6,7 +6,8 @@ TEST(MpegEncoderSettings, RatesAndBuffersFollowTheSourceSize)
 {
     struct SCase
     {
-        int kind, width, height;
+        eMpegPreset kind;
+        int width, height;
         double rate;
         int vbv, videoBuffer;
     };
@@ -29,7 +30,7 @@ TEST(MpegEncoderSettings, RatesAndBuffersFollowTheSourceSize)
 
 TEST(MpegEncoderSettings, PresetColumns)
 {
-    for (int kind = 0; kind < 5; ++kind) {
+    for (eMpegPreset kind : {eMpegPresetMpeg1, eMpegPresetVcd, eMpegPresetMpeg2, eMpegPresetSvcd, eMpegPresetDvd}) {
         const MpegEncoderSettings pal = MakePresetSettings(kind, true, 352, 288, 48000);
         const MpegEncoderSettings ntsc = MakePresetSettings(kind, false, 352, 240, 48000);
         EXPECT_EQ(pal.aspectRatioCode, kind > 1 ? 2 : 8);

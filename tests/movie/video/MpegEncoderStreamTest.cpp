@@ -72,13 +72,13 @@ double SequencePsnr(const std::vector<Frame>& a, const std::vector<Frame>& b)
 
 } // namespace
 
-class EveryPreset : public testing::TestWithParam<int>
+class EveryPreset : public testing::TestWithParam<eMpegPreset>
 {
 };
 
 TEST_P(EveryPreset, IndependentDecodersReadTheStreamAsTheEncoderReconstructedIt)
 {
-    const int kind = GetParam();
+    const eMpegPreset kind = GetParam();
     ASSERT_EQ(Pan().size(), static_cast<size_t>(kFrames));
     const SEncodeResult r = EncodePictures(Pan(), kind, kW, kH);
     ASSERT_EQ(r.recon.size(), static_cast<size_t>(kFrames));
@@ -138,7 +138,7 @@ TEST_P(EveryPreset, QualityIsCloseToFfmpegsEncoder)
 {
     if (!HaveFfmpeg())
         GTEST_SKIP() << "ffmpeg is not installed";
-    const int kind = GetParam();
+    const eMpegPreset kind = GetParam();
     const MpegEncoderSettings s = MakePresetSettings(kind, true, kW, kH, 48000);
     const SEncodeResult r = EncodePictures(Pan(), kind, kW, kH);
     const auto path = SaveStream(r, "quality" + std::to_string(kind));
@@ -172,7 +172,7 @@ TEST_P(EveryPreset, QualityIsCloseToFfmpegsEncoder)
     EXPECT_GE(ourPsnr, theirPsnr - 1.5) << "ours " << ourPsnr << " ffmpeg " << theirPsnr;
 }
 
-INSTANTIATE_TEST_SUITE_P(MpegEncoder, EveryPreset, testing::Values(0, 1, 2, 3, 4));
+INSTANTIATE_TEST_SUITE_P(MpegEncoder, EveryPreset, testing::Values(eMpegPresetMpeg1, eMpegPresetVcd, eMpegPresetMpeg2, eMpegPresetSvcd, eMpegPresetDvd));
 
 // ISO/IEC 13818-2 annex C over the stream: the buffer fills at the bit rate from the 7/8 point the
 // coder starts from, every picture (with the headers before it) leaves at its decoding time, and
@@ -192,7 +192,7 @@ TEST(MpegEncoderStream, RateControlledStreamsStayInsideTheirVbvBuffer)
         frames.insert(frames.end(), bars.begin(), bars.end());
     }
     ASSERT_EQ(frames.size(), 250u);
-    for (int kind : {eMpegPresetMpeg1, eMpegPresetSvcd}) {
+    for (eMpegPreset kind : {eMpegPresetMpeg1, eMpegPresetSvcd}) {
         const SEncodeResult r = EncodePictures(frames, kind, w, h);
         const MpegEncoderSettings s = MakePresetSettings(kind, true, w, h, 48000);
         const double B = s.vbvSize * 16384.0;
@@ -297,8 +297,8 @@ TEST(MpegEncoderStream, RecodedPicturesWithQuietAreasDecodeEverywhere)
     }
     ASSERT_EQ(frames.size(), static_cast<size_t>(count));
     const bool haveMpeg2dec = RunTool("mpeg2dec -h");
-    for (int kind : {eMpegPresetMpeg1, eMpegPresetMpeg2, eMpegPresetDvd}) {
-        const SEncodeResult r = EncodePictures(frames, kind, w, h, 1, [](MpegEncoderSettings& s) {
+    for (eMpegPreset kind : {eMpegPresetMpeg1, eMpegPresetMpeg2, eMpegPresetDvd}) {
+        const SEncodeResult r = EncodePictures(frames, kind, w, h, eTvPal, [](MpegEncoderSettings& s) {
             s.rateControlled = 0;
             s.fixedQuantiserCode = 1;
             s.vbvSize = 1;

@@ -356,9 +356,16 @@ TEST(WebAlbumWriter, ImageSizeFollowsBackgroundAndLayout)
     struct SCase
     {
         int type, w, h, imageW, imageH;
+        eWebLayout layout;
     };
-    for (const SCase& c : {SCase{0, 801, 640, 600, 480}, SCase{1, 801, 640, 801, 640}, SCase{2, 800, 600, 800, 600}}) {
+    for (const SCase& c : {SCase{0, 801, 640, 600, 480, eWebLayoutPictureWindow},
+                           SCase{1, 801, 640, 801, 640, eWebLayoutSlideShow},
+                           SCase{2, 800, 600, 800, 600, eWebLayoutFrames}}) {
+        eWebLayout layout = eWebLayoutFrames;
+        ASSERT_TRUE(WebLayoutOfThemeType(c.type, &layout));
+        EXPECT_EQ(layout, c.layout);
         auto writer = CreateWebAlbumWriter(Theme(c.type, 1));
+        EXPECT_EQ(writer->GetLayout(), c.layout);
         CRasterImage back(c.w, c.h, 32);
         ASSERT_EQ(writer->SetBackground(&back), 1);
         int w = 0, h = 0;
@@ -366,6 +373,19 @@ TEST(WebAlbumWriter, ImageSizeFollowsBackgroundAndLayout)
         EXPECT_EQ(w, c.imageW) << c.type;
         EXPECT_EQ(h, c.imageH) << c.type;
         EXPECT_EQ(writer->GetKind(), c.type < 2 ? 1 : 0);
+    }
+}
+
+// Theme.cfg Types without a layout of their own leave the writer's: the pages album keeps the
+// picture window, the frames album (made for every Type above 1) its strip.
+TEST(WebAlbumWriter, TypesWithoutALayoutKeepTheWriters)
+{
+    for (const int type : {-1, 3, 7}) {
+        eWebLayout layout = eWebLayoutSlideShow;
+        EXPECT_FALSE(WebLayoutOfThemeType(type, &layout)) << type;
+        EXPECT_EQ(layout, eWebLayoutSlideShow) << type;
+        EXPECT_EQ(CreateWebAlbumWriter(Theme(type, 1))->GetLayout(), type < 2 ? eWebLayoutPictureWindow : eWebLayoutFrames)
+            << type;
     }
 }
 

@@ -159,15 +159,15 @@ TEST(ProjectSettingsRules, DurationsAndFormats)
     EXPECT_EQ(LimitTransitionToClips(500, 5000, 4000), 500);
 
     int w = 0, h = 0;
-    EXPECT_TRUE(OutputFrameSize(2, 2, &w, &h));
+    EXPECT_TRUE(OutputFrameSize(eMpegPresetVcd, eTvPal, &w, &h));
     EXPECT_EQ(w, 352);
     EXPECT_EQ(h, 288);
-    EXPECT_TRUE(OutputFrameSize(3, 1, &w, &h));
+    EXPECT_TRUE(OutputFrameSize(eMpegPresetSvcd, eTvNtsc, &w, &h));
     EXPECT_EQ(w, 480);
     EXPECT_EQ(h, 480);
     w = h = -1;
-    EXPECT_FALSE(OutputFrameSize(4, 1, &w, &h));
-    EXPECT_FALSE(OutputFrameSize(1, 0, &w, &h));
+    EXPECT_FALSE(OutputFrameSize(eMpegPresetMpeg2, eTvNtsc, &w, &h));
+    EXPECT_FALSE(OutputFrameSize(eMpegPresetDvd, eTvNone, &w, &h));
     EXPECT_EQ(w, -1);
     // The size text is parsed only when it holds two numbers around the "X".
     EXPECT_TRUE(ParseFrameSizeText("720 X 576", &w, &h));
@@ -183,8 +183,8 @@ TEST(ProjectSettingsPane, EditsAndApplies)
 {
     SEditor editor(3);
     CStoryProjectSettings& s = editor.view.settings;
-    s.Type = 1;
-    s.TVFormat = 1;
+    s.Type = eMpegPresetDvd;
+    s.TVFormat = eTvNtsc;
     s.ImgDuration = 8000;
     s.TransDuration = 3000;
     s.TextClipDuration = 8000;
@@ -201,6 +201,8 @@ TEST(ProjectSettingsPane, EditsAndApplies)
 
     pane.SendMessage(WM_COMMAND, 102);
     pane.SendMessage(WM_COMMAND, 105);
+    EXPECT_EQ(s.Type, eMpegPresetVcd);
+    EXPECT_EQ(s.TVFormat, eTvPal);
     EXPECT_EQ(pane.SizeCombo()->GetLBText(0), "352 X 288");
     EXPECT_EQ(s.Width, 352);
     EXPECT_EQ(s.Height, 288);

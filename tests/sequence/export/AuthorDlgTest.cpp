@@ -122,7 +122,7 @@ TEST_F(AuthorDlgTest, ThumbnailsOfTheFirstClipsAcrossTheMiddle)
             clip->length = 2000;
             timeline.InsertClip(std::move(clip), i);
         }
-        CAuthorDlg dialog(nullptr, &timeline, recorder, kDiscVcd, kTvNtsc);
+        CAuthorDlg dialog(nullptr, &timeline, recorder, eMpegPresetVcd, eTvNtsc);
         std::string row;
         int shown = -1;
         Run(dialog, [&] {
@@ -162,7 +162,7 @@ TEST_F(AuthorDlgTest, BackgroundFittedOrStretchedAndSavedAsJpeg)
                               folder.Path("SBProjSetting.cfg").c_str());
     std::string fitted, stretched, quality, menu;
     {
-        CAuthorDlg dialog(nullptr, nullptr, recorder, kDiscVcd, kTvPal);
+        CAuthorDlg dialog(nullptr, nullptr, recorder, eMpegPresetVcd, eTvPal);
         Run(dialog, [&] {
             CImageBase* picture = dialog.Composed();
             ASSERT_NE(picture, nullptr);
@@ -196,7 +196,7 @@ TEST_F(AuthorDlgTest, TypingComposesOncePerBurstAndTheLinesAreKept)
     int before = -1, afterBurst = -1, later = -1, afterSecond = -1;
     UseManualTimerClock(true);
     {
-        CAuthorDlg dialog(nullptr, nullptr, recorder, kDiscSvcd, kTvPal);
+        CAuthorDlg dialog(nullptr, nullptr, recorder, eMpegPresetSvcd, eTvPal);
         Run(dialog, [&] {
             before = dialog.CompositionCount();
             // As the edits report typed keys.
@@ -232,12 +232,12 @@ TEST_F(AuthorDlgTest, TypingComposesOncePerBurstAndTheLinesAreKept)
 // The menu becomes a one-picture MPEG stream of the disc's size, which FFmpeg reads back.
 TEST_F(AuthorDlgTest, MenuStillIsOneMpegPicture)
 {
-    CAuthorDlg dialog(nullptr, nullptr, recorder, kDiscVcd, kTvPal);
+    CAuthorDlg dialog(nullptr, nullptr, recorder, eMpegPresetVcd, eTvPal);
     Run(dialog, [&] {
         CImageBase* menu = dialog.Composed();
         ASSERT_NE(menu, nullptr);
         const std::string still = folder.Path("menu.mpg");
-        ASSERT_TRUE(WriteMenuStill(menu, kDiscVcd, kTvPal, still));
+        ASSERT_TRUE(WriteMenuStill(menu, eMpegPresetVcd, eTvPal, still));
         const std::string probe = RunCommand("ffprobe -v error -count_frames -select_streams v -show_entries "
                                              "stream=codec_name,width,height,nb_read_frames -of csv=p=0 " +
                                              ShellQuote(still));

@@ -10,6 +10,7 @@
 #include "Platform/base/Folders.h"
 #include "Platform/base/LanguageTexts.h"
 #include "Platform/base/MessageBoxHook.h"
+#include "Platform/base/Profile.h"
 #include "Platform/base/WinMessages.h"
 #include "Platform/burn/BurnRecorder.h"
 #include "Platform/burn/DiscRecorder.h"
@@ -134,17 +135,23 @@ void Choose(CExportDlg& dialog, UINT combo, int index)
 
 } // namespace
 
-// The disc kinds and TV systems give the export's stream formats, and nothing else does.
+// The disc presets and TV systems give the export's stream formats, and nothing else does. The
+// format's TV standard counts as MPEG's video_format does: 1 PAL, 2 NTSC.
 TEST(MovieFormats, DiscAndTvSystemChooseTheFormat)
 {
     struct SCase
     {
-        int disc, tv, width, height, streamKind, rate, standard;
+        eMpegPreset disc;
+        eTvSystem tv;
+        int width, height, streamKind, rate, standard;
         double fps;
     } cases[] = {
-        {kDiscDvd, kTvNtsc, 720, 480, 1, 48000, 2, 29.9697265625}, {kDiscDvd, kTvPal, 720, 576, 1, 48000, 1, 25},
-        {kDiscVcd, kTvNtsc, 352, 240, 2, 44100, 2, 29.9697265625}, {kDiscVcd, kTvPal, 352, 288, 2, 44100, 1, 25},
-        {kDiscSvcd, kTvNtsc, 480, 480, 1, 44100, 2, 29.9697265625}, {kDiscSvcd, kTvPal, 480, 576, 1, 44100, 1, 25},
+        {eMpegPresetDvd, eTvNtsc, 720, 480, 1, 48000, 2, 29.9697265625},
+        {eMpegPresetDvd, eTvPal, 720, 576, 1, 48000, 1, 25},
+        {eMpegPresetVcd, eTvNtsc, 352, 240, 2, 44100, 2, 29.9697265625},
+        {eMpegPresetVcd, eTvPal, 352, 288, 2, 44100, 1, 25},
+        {eMpegPresetSvcd, eTvNtsc, 480, 480, 1, 44100, 2, 29.9697265625},
+        {eMpegPresetSvcd, eTvPal, 480, 576, 1, 44100, 1, 25},
     };
     for (const SCase& c : cases) {
         MediaFormat f;
@@ -160,11 +167,13 @@ TEST(MovieFormats, DiscAndTvSystemChooseTheFormat)
         EXPECT_EQ(f.audioKind, 2);
     }
     MediaFormat untouched;
-    EXPECT_FALSE(MovieFormatOf(0, kTvPal, &untouched));
-    EXPECT_FALSE(MovieFormatOf(4, kTvPal, &untouched));
-    EXPECT_FALSE(MovieFormatOf(kDiscVcd, 3, &untouched));
+    for (eMpegPreset notDisc : {eMpegPresetMpeg1, eMpegPresetMpeg2, static_cast<eMpegPreset>(5)})
+        EXPECT_FALSE(MovieFormatOf(notDisc, eTvPal, &untouched)) << notDisc;
+    for (int tv : {0, 3, -1})
+        EXPECT_FALSE(MovieFormatOf(eMpegPresetVcd, static_cast<eTvSystem>(tv), &untouched)) << tv;
     EXPECT_EQ(untouched.width, 0);
-    EXPECT_NEAR(EstimatedMovieMegabytes(60000, kDiscSvcd), 60 * 323 / 1024.0, 1e-9);
+    EXPECT_NEAR(EstimatedMovieMegabytes(60000, eMpegPresetSvcd), 60 * 323 / 1024.0, 1e-9);
+    EXPECT_EQ(EstimatedMovieMegabytes(60000, eMpegPresetMpeg2), 0);
 }
 
 TEST(MovieExportDlg, TypedPathsAreNormalised)
@@ -202,13 +211,49 @@ TEST_F(MovieExportDlgTest, FormatChoiceShowsTheEstimateAndKeepsFileMode)
                   }),
               IDCANCEL);
     EXPECT_EQ(estimates, (std::vector<std::string>{"1.65 MB", "4.49 MB", "3.15 MB"}));
-    EXPECT_EQ(dialog.DiscType(), kDiscSvcd);
-    EXPECT_EQ(dialog.TvSystem(), kTvNtsc);
+    EXPECT_EQ(dialog.DiscType(), eMpegPresetSvcd);
+    EXPECT_EQ(dialog.TvSystem(), eTvNtsc);
     EXPECT_EQ(dialog.FileMode(), 1);
     EXPECT_FALSE(burnEnabled);
     EXPECT_TRUE(pathEnabled);
     EXPECT_EQ(okText, "&Save");
     EXPECT_NE(reason.find("cannot be burnt"), std::string::npos) << reason;
+}
+
+// The project file's disc and TV system (counted from 1: 3 SVCD, 2 PAL) open chosen in the lists;
+// numbers it does not know leave the dialog's own choice, a PAL VCD.
+TEST_F(MovieExportDlgTest, ProjectFormatOpensChosen)
+{
+    const struct
+    {
+        const char* file;
+        eMpegPreset disc;
+        eTvSystem tv;
+        int discRow, tvRow;
+    } cases[] = {
+        {"Type=3\nTVFormat=2\n", eMpegPresetSvcd, eTvPal, 2, 1},
+        {"Type=1\nTVFormat=1\n", eMpegPresetDvd, eTvNtsc, 0, 0},
+        {"Type=9\nTVFormat=9\n", eMpegPresetDvd, eTvNtsc, 0, 0}, // the project reads unknown numbers as DVD NTSC
+    };
+    CStoryTimeline timeline;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        folder.Put("SBProjSetting.cfg", std::string("[ProjSetting]\n") + c.file);
+        FlushProfileCache();
+        CExportDlg dialog(nullptr, &timeline);
+        int discRow = -1, tvRow = -1;
+        EXPECT_EQ(Run(dialog,
+                      [&] {
+                          discRow = dynamic_cast<CComboBox*>(dialog.GetDlgItem(4304))->GetCurSel();
+                          tvRow = dynamic_cast<CComboBox*>(dialog.GetDlgItem(4306))->GetCurSel();
+                          dialog.SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, 0), 0);
+                      }),
+                  IDCANCEL);
+        EXPECT_EQ(dialog.DiscType(), c.disc);
+        EXPECT_EQ(dialog.TvSystem(), c.tv);
+        EXPECT_EQ(discRow, c.discRow);
+        EXPECT_EQ(tvRow, c.tvRow);
+    }
 }
 
 // OK saves a PAL VCD of the storyboard where the typed path says (its folder made), reports it and

@@ -2,6 +2,7 @@
 
 #include "Platform/base/Profile.h"
 
+#include <cstddef>
 #include <string>
 
 namespace {
@@ -9,6 +10,27 @@ namespace {
 constexpr char kProject[] = "ProjSetting";
 constexpr char kVideoTab[] = "VideoTabWndSetting";
 constexpr char kPlayer[] = "PlayerWndSetting";
+
+// The file's numbers of the discs and TV systems, from 1 in this order.
+constexpr eMpegPreset kFileDiscs[] = {eMpegPresetDvd, eMpegPresetVcd, eMpegPresetSvcd};
+constexpr eTvSystem kFileTvSystems[] = {eTvNtsc, eTvPal};
+
+// The file's number of a value: its place in the table from 1, 0 for one it does not hold.
+template <typename T, std::size_t N>
+std::int32_t FileNumber(const T (&table)[N], T value)
+{
+    for (std::size_t i = 0; i < N; ++i)
+        if (table[i] == value)
+            return static_cast<std::int32_t>(i + 1);
+    return 0;
+}
+
+// The value of a file's number; the first one for a number outside the table.
+template <typename T, std::size_t N>
+T FileValue(const T (&table)[N], int number)
+{
+    return number >= 1 && number <= static_cast<int>(N) ? table[number - 1] : table[0];
+}
 
 // Unsigned, so a negative value counts as above the upper bound.
 std::int32_t Limit(std::int32_t value, std::uint32_t low, std::uint32_t high)
@@ -52,15 +74,12 @@ void CStoryProjectSettings::LimitDurations()
 int CStoryProjectSettings::LoadProjectSettings()
 {
     const char* file = path.c_str();
-    Type = GetPrivateProfileInt(kProject, "Type", 1, file);
-    TVFormat = GetPrivateProfileInt(kProject, "TVFormat", 1, file);
+    // Values no disc format takes would reach the encoder as they stand: the first disc and TV
+    // system instead.
+    Type = FileValue(kFileDiscs, GetPrivateProfileInt(kProject, "Type", 1, file));
+    TVFormat = FileValue(kFileTvSystems, GetPrivateProfileInt(kProject, "TVFormat", 1, file));
     Width = GetPrivateProfileInt(kProject, "Width", 720, file);
     Height = GetPrivateProfileInt(kProject, "Height", 480, file);
-    // Values no disc format takes would reach the encoder as they stand.
-    if (Type < 1 || Type > 3)
-        Type = 1;
-    if (TVFormat < 1 || TVFormat > 2)
-        TVFormat = 1;
     if (Width < 1 || Width > kMaxWidth || Height < 1 || Height > kMaxHeight) {
         Width = 720;
         Height = 480;
@@ -88,8 +107,8 @@ int CStoryProjectSettings::LoadProjectSettings()
 int CStoryProjectSettings::SaveProjectSettings()
 {
     LimitDurations();
-    WriteInt(kProject, "Type", Type, path);
-    WriteInt(kProject, "TVFormat", TVFormat, path);
+    WriteInt(kProject, "Type", FileNumber(kFileDiscs, Type), path);
+    WriteInt(kProject, "TVFormat", FileNumber(kFileTvSystems, TVFormat), path);
     WriteInt(kProject, "Width", Width, path);
     WriteInt(kProject, "Height", Height, path);
     WriteInt(kProject, "ImgDuration", ImgDuration, path);

@@ -6,6 +6,8 @@
 // output type, TV system or frame size that no disc can take by the defaults, so a damaged file
 // never reaches the encoder. Writing limits the durations the same way first.
 
+#include "Main/media/readers/VideoStandards.h"
+
 #include <cstdint>
 #include <string>
 
@@ -22,8 +24,10 @@ public:
     static std::int32_t MinimumClipDuration(std::int32_t transition);
 
     std::string path;
-    std::int32_t Type = 0;     // 1 DVD, 2 VCD, 3 SVCD
-    std::int32_t TVFormat = 0; // 1 NTSC, 2 PAL
+    // The disc and its TV system; the file counts them from 1 (1 DVD, 2 VCD, 3 SVCD; 1 NTSC, 2 PAL)
+    // and 0 stands for none.
+    eMpegPreset Type = eMpegPresetMpeg1;
+    eTvSystem TVFormat = eTvNone;
     std::int32_t Width = 0;
     std::int32_t Height = 0;
     std::int32_t ImgDuration = 0;

@@ -48,8 +48,8 @@ TEST(StoryProjectSettings, AbsentFileGivesADvdNtscProject)
     EXPECT_EQ(settings.PlayerWidth, 320);
     EXPECT_EQ(settings.PlayerHeight, 240);
     settings.LoadProjectSettings();
-    EXPECT_EQ(settings.Type, 1);
-    EXPECT_EQ(settings.TVFormat, 1);
+    EXPECT_EQ(settings.Type, eMpegPresetDvd);
+    EXPECT_EQ(settings.TVFormat, eTvNtsc);
     EXPECT_EQ(settings.Width, 720);
     EXPECT_EQ(settings.Height, 480);
     EXPECT_EQ(settings.FieldID, 8);
@@ -62,13 +62,15 @@ TEST(StoryProjectSettings, FormatOutOfRangeFallsBack)
     struct SCase
     {
         const char* file;
-        int type, tv, width, height;
+        eMpegPreset type;
+        eTvSystem tv;
+        int width, height;
     } cases[] = {
-        {"Type=3\nTVFormat=2\nWidth=352\nHeight=288\n", 3, 2, 352, 288},
-        {"Type=0\nTVFormat=3\nWidth=352\nHeight=288\n", 1, 1, 352, 288},
-        {"Type=4\nTVFormat=-1\nWidth=0\nHeight=288\n", 1, 1, 720, 480},
-        {"Type=2\nTVFormat=2\nWidth=100000\nHeight=100000\n", 2, 2, 720, 480},
-        {"Type=2\nTVFormat=2\nWidth=480\nHeight=-576\n", 2, 2, 720, 480},
+        {"Type=3\nTVFormat=2\nWidth=352\nHeight=288\n", eMpegPresetSvcd, eTvPal, 352, 288},
+        {"Type=0\nTVFormat=3\nWidth=352\nHeight=288\n", eMpegPresetDvd, eTvNtsc, 352, 288},
+        {"Type=4\nTVFormat=-1\nWidth=0\nHeight=288\n", eMpegPresetDvd, eTvNtsc, 720, 480},
+        {"Type=2\nTVFormat=2\nWidth=100000\nHeight=100000\n", eMpegPresetVcd, eTvPal, 720, 480},
+        {"Type=2\nTVFormat=2\nWidth=480\nHeight=-576\n", eMpegPresetVcd, eTvPal, 720, 480},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
@@ -81,6 +83,42 @@ TEST(StoryProjectSettings, FormatOutOfRangeFallsBack)
         EXPECT_EQ(settings.TVFormat, c.tv);
         EXPECT_EQ(settings.Width, c.width);
         EXPECT_EQ(settings.Height, c.height);
+    }
+}
+
+// The file counts the discs and TV systems its own way (1 DVD, 2 VCD, 3 SVCD; 1 NTSC, 2 PAL), which
+// files written before keep: every pair is written with those numbers and read back unchanged.
+TEST(StoryProjectSettings, DiscAndTvSystemKeepTheFilesNumbers)
+{
+    const struct
+    {
+        eMpegPreset disc;
+        eTvSystem tv;
+        const char* type;
+        const char* tvFormat;
+    } cases[] = {
+        {eMpegPresetDvd, eTvNtsc, "1", "1"}, {eMpegPresetDvd, eTvPal, "1", "2"},  {eMpegPresetVcd, eTvNtsc, "2", "1"},
+        {eMpegPresetVcd, eTvPal, "2", "2"},  {eMpegPresetSvcd, eTvNtsc, "3", "1"}, {eMpegPresetSvcd, eTvPal, "3", "2"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.type) + " " + c.tvFormat);
+        CTempFolder folder;
+        const std::string path = folder.Path("SBProjSetting.cfg");
+        CStoryProjectSettings settings(path.c_str());
+        settings.LoadProjectSettings();
+        settings.Type = c.disc;
+        settings.TVFormat = c.tv;
+        ASSERT_EQ(settings.SaveProjectSettings(), 1);
+        FlushProfileCache();
+        std::string value;
+        GetPrivateProfileString("ProjSetting", "Type", "", value, path.c_str());
+        EXPECT_EQ(value, c.type);
+        GetPrivateProfileString("ProjSetting", "TVFormat", "", value, path.c_str());
+        EXPECT_EQ(value, c.tvFormat);
+        CStoryProjectSettings again(path.c_str());
+        again.LoadProjectSettings();
+        EXPECT_EQ(again.Type, c.disc);
+        EXPECT_EQ(again.TVFormat, c.tv);
     }
 }
 
