@@ -8,6 +8,7 @@
 #include "Main/browser/panes/LeftPane.h"
 #include "Main/browser/panes/RightPane.h"
 #include "Main/browser/dialogs/FieldListDlg.h"
+#include "Main/library/database/PropertyFields.h"
 #include "Main/library/tree/Collection.h"
 #include "Main/browser/dialogs/NamedDatesDlg.h"
 #include "Main/browser/views/BrowseViewBase.h"
@@ -486,7 +487,7 @@ void CMainFrame::RunTreeMenuCommand(UINT id)
     case 1706: tree->ExecuteCommand(kTreeByFolder); break;
     case 1709: tree->ShowByField(g_fieldRoles[3]); break;
     case 1710: tree->ShowByField(g_fieldRoles[0]); break;
-    case 1711: tree->ShowByField(264); break;
+    case 1711: tree->ShowByField(kPropertyDimensions); break;
     case 1712: tree->ExecuteCommand(kTreeFieldList); break;
     case 1725: tree->ExecuteCommand(kTreeNamedDates); break;
     default: break;
