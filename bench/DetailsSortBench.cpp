@@ -10,6 +10,7 @@
 #include "Main/browser/items/MediaItemList.h"
 #include "Main/browser/layouts/ThumbLayout.h"
 #include "Main/core/io/PathFunctions.h"
+#include "Main/library/database/PropertyFields.h"
 #include "Main/library/database/TagTable.h"
 #include "Main/library/manager/MediaLibrary.h"
 #include "Main/library/tree/MediaCell.h"
@@ -82,10 +83,10 @@ struct SColumn
     int field;
 };
 constexpr SColumn kColumnsSorted[] = {
-    {"name", CMediaLibrary::eSortByName, 256},
-    {"size", CMediaLibrary::eSortBySize, 258},
-    {"date_taken", CMediaLibrary::eSortByDateTaken, 267},
-    {"dimensions", CMediaLibrary::eSortByDimensions, 264},
+    {"name", CMediaLibrary::eSortByName, kPropertyFileName},
+    {"size", CMediaLibrary::eSortBySize, kPropertyFileSize},
+    {"date_taken", CMediaLibrary::eSortByDateTaken, kPropertyTaken},
+    {"dimensions", CMediaLibrary::eSortByDimensions, kPropertyDimensions},
     {"field_text", CMediaLibrary::eSortByFieldText, kTextField},
 };
 

@@ -24,6 +24,7 @@
 #include "Main/browser/tags/TagTreeView.h"
 #include "Main/browser/tree/MediaTreeView.h"
 #include "Main/browser/tree/NodeCounts.h"
+#include "Main/library/database/PropertyFields.h"
 #include "Main/library/database/TagTable.h"
 #include "Main/library/manager/MediaLibrary.h"
 #include "Main/library/tree/MediaCell.h"
@@ -56,7 +57,6 @@ constexpr int kFields = 22;
 constexpr int kPanelFields = 4;
 constexpr int kWantedNodes = 10000;
 constexpr int kSelected = 1000;
-constexpr int kDateField = 267;
 constexpr std::uint64_t kTicksPerSecond = 10000000ull;
 
 void FillTags(CTagTable& tags, std::uint32_t seed)
@@ -252,7 +252,7 @@ void BM_CalendarYearPage(benchmark::State& state)
 {
     SLibrary& d = Library();
     d.mediaLibrary->GetMediaTree()->SetDateGrouping(CMediaTree::eByMonth);
-    d.mediaLibrary->GroupNodeBy(0, kDateField);
+    d.mediaLibrary->GroupNodeBy(0, kPropertyTaken);
     CCalendarModel model(d.mediaLibrary->GetMediaTree());
     CCalendarView view(0xD3E0EA, &model);
     view.Create(&d.owner, RECT{0, 0, 300, 700}, 4);

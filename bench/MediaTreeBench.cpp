@@ -9,6 +9,7 @@
 
 #include "bench/PhotoLibrary.h"
 
+#include "Main/library/database/PropertyFields.h"
 #include "Main/library/tree/MediaCell.h"
 #include "Main/library/tree/MediaTree.h"
 
@@ -130,7 +131,7 @@ void Rebuild(CMediaTree& tree, const CMediaTable& table)
     for (int c = tree.GetRoot()->firstChild; c != CMediaTreeNode::kNone; c = tree.GetNode(c)->nextSibling)
         folders.push_back(c);
     for (int folder : folders)
-        tree.GroupByDate(folder, CMediaTree::kFieldTaken);
+        tree.GroupByDate(folder, kPropertyTaken);
     tree.UpdateNodeCounts();
 }
 

@@ -7,6 +7,7 @@
 
 #include "Main/library/database/MediaRecord.h"
 #include "Main/library/database/MediaTable.h"
+#include "Main/library/database/PropertyFields.h"
 #include "Main/library/metadata/IptcInfo.h"
 
 #include <cstdint>
@@ -70,8 +71,8 @@ inline void FillTable(CMediaTable& table, std::uint32_t seed, int records, int c
             info.keywords = "family summer";
         if (random() % 20 == 0) {
             info.iptc = std::make_unique<CIptcInfo>();
-            info.iptc->SetText(416, "Ann");
-            info.iptc->SetText(421, "Waves on the rocks at noon");
+            info.iptc->SetText(IptcTextOf(kPropertyIptcByLine), "Ann");
+            info.iptc->SetText(IptcTextOf(kPropertyIptcCaption), "Waves on the rocks at noon");
         }
         int id = table.AddRecord(nullptr, kind, info);
         CMediaRecord* record = table.GetRecord(id);

@@ -8,6 +8,7 @@
 #include "Main/effects/captions/CaptionEffectHandle.h"
 #include "Main/effects/captions/EffectRenderer.h"
 #include "Main/effects/captiontext/CaptionTextImage.h"
+#include "Main/library/database/PropertyFields.h"
 #include "Main/sequence/editor/ProjectSettingsPane.h"
 #include "Main/sequence/model/clips/ImageClip.h"
 #include "Main/sequence/model/timeline/StoryTimeline.h"
@@ -69,7 +70,7 @@ void BM_ApplyProjectSettings(benchmark::State& state)
         }
         state.ResumeTiming();
         timeline.SetDefaultDurations(7000, 1000, 5000);
-        const int attached = ApplyFieldCaptions(timeline, 256, SFieldCaptionLook(), [](int mediaId, int) {
+        const int attached = ApplyFieldCaptions(timeline, kPropertyFileName, SFieldCaptionLook(), [](int mediaId, int) {
             return "Picture " + std::to_string(mediaId);
         });
         benchmark::DoNotOptimize(attached);

@@ -6,6 +6,7 @@
 
 #include "Main/library/database/MediaFileInfo.h"
 #include "Main/library/database/MediaTable.h"
+#include "Main/library/database/PropertyFields.h"
 #include "Main/library/tree/ActiveAlbumList.h"
 #include "Main/library/tree/Collection.h"
 #include "Main/library/tree/MediaTree.h"
@@ -77,7 +78,7 @@ int FuzzMediaTree(const std::uint8_t* data, std::size_t size)
         switch (data[i + 1] % 4) {
         case 0:
             tree.SetDateGrouping(data[i + 1] / 4 % 3);
-            tree.GroupByDate(index, 267);
+            tree.GroupByDate(index, kPropertyTaken);
             break;
         case 1:
             tree.CollapseNode(index);
@@ -144,7 +145,7 @@ int FuzzCollection(const std::uint8_t* data, std::size_t size)
 
     // A new collection of the user's saves and comes back last.
     int added = list.AddUserCollection(nullptr, nullptr);
-    int fields[] = {1, 2, 267};
+    int fields[] = {1, 2, kPropertyTaken};
     Check(list.GetAt(added)->Set("Fuzz", 3, fields) == 3);
     if (list.Save() == 1) {
         CCollectionList back;

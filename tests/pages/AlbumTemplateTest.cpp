@@ -1,3 +1,4 @@
+#include "Main/library/database/PropertyFields.h"
 #include "Main/pages/AlbumTemplate.h"
 #include "Main/pages/UserTemplate.h"
 #include "Platform/base/Profile.h"
@@ -40,7 +41,7 @@ TEST(AlbumTemplate, ReadsSectionsWithTheirDefaults)
              ASSERT_EQ(t.slotList[0]->fields.size(), 3u);
              EXPECT_EQ(t.slotList[0]->fields[0].rect.top, 200 - 16 - 1);
              EXPECT_EQ(t.slotList[0]->fields[1].rect.top, 200 - 32 - 1);
-             EXPECT_EQ(t.slotList[0]->fields[2].fieldId, 260);
+             EXPECT_EQ(t.slotList[0]->fields[2].fieldId, kPropertyModified);
          }},
         {"a field alignment of 1 keeps the height at 16",
          "MediaNumber=1\nRect1=0,0,100,200\nFieldNumber=3\nFieldAlignMode=1\nLayoutMode1=1\n",
@@ -60,7 +61,7 @@ TEST(AlbumTemplate, ReadsSectionsWithTheirDefaults)
          "ThumbEdgeColor1=1,2,3\nMediaNumber=1\nRect1=0,0,50,50\nThumbEdgeType1=3\n",
          [](const CAlbumTemplate& t) {
              ASSERT_EQ(t.pageTexts.size(), 1u);
-             EXPECT_EQ(t.pageTexts[0].fieldId, 256);
+             EXPECT_EQ(t.pageTexts[0].fieldId, kPropertyFileName);
              EXPECT_EQ(t.pageTexts[0].rect, (SPageRect{10, 20, 300, 50}));
              EXPECT_EQ(t.titleRect, (SPageRect{1, 2, 3, 4}));
              EXPECT_EQ(t.slotList[0]->edgeColour, 0x010203u);
@@ -91,7 +92,7 @@ TEST(AlbumTemplate, GridAndFitToPage)
     layout.cellWidth = 200;
     layout.cellHeight = 150;
     layout.thumb = {10, 10, 190, 120};
-    layout.fields = {{256, 0, {0, 120, 200, 136}}};
+    layout.fields = {{kPropertyFileName, 0, {0, 120, 200, 136}}};
     CAlbumTemplate grid;
     ASSERT_EQ(grid.BuildGrid(&layout, 1000, 700, 0), 1);
     EXPECT_EQ(grid.mediaNumber, 16);
@@ -160,7 +161,7 @@ TEST(AlbumTemplate, SavedUserTemplateReadsBackElsewhere)
         slot->frame = {i * 300, 10, i * 300 + 200, 210};
         slot->edgeType = 0x402;
         slot->edgeColour = 0xFF8000;
-        slot->fields.push_back({258, 0, {}});
+        slot->fields.push_back({kPropertyFileSize, 0, {}});
         t.slotList.push_back(std::move(slot));
     }
     EXPECT_EQ(SaveUserTemplate(file.c_str(), t, 1), 13);
@@ -240,7 +241,8 @@ TEST(UserTemplate, SlotsCountsAndEdges)
     EXPECT_EQ(UserEdgeType(1, 1, 2), 0x802);
     EXPECT_EQ(UserEdgeType(1, 0, 0), 0x400);
 
-    const CAlbumTemplate t = BuildUserTemplate(std::string(80, 'n'), "/b.jpg", 12, {256, 267, 264, 258}, 0x100, 0xFF0000);
+    const std::vector<int> fields{kPropertyFileName, kPropertyTaken, kPropertyDimensions, kPropertyFileSize};
+    const CAlbumTemplate t = BuildUserTemplate(std::string(80, 'n'), "/b.jpg", 12, fields, 0x100, 0xFF0000);
     EXPECT_EQ(t.name.size(), 63u);
     EXPECT_EQ(t.mediaNumber, 9);
     EXPECT_EQ(t.fieldNumber, 3) << "four fields keep three";
@@ -250,7 +252,7 @@ TEST(UserTemplate, SlotsCountsAndEdges)
         ASSERT_EQ(slot->fields.size(), 3u);
         EXPECT_EQ(slot->picture.bottom, slot->frame.Height() - 45);
     }
-    EXPECT_EQ(t.slotList[0]->fields[2].fieldId, 264);
+    EXPECT_EQ(t.slotList[0]->fields[2].fieldId, kPropertyDimensions);
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "Main/pages/PageLayout.h"
 
+#include "Main/library/database/PropertyFields.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -13,7 +15,7 @@ CAlbumTemplate RowTemplate(int n)
         auto slot = std::make_unique<CPageItem>();
         slot->frame = {10 + i * 110, 100, 110 + i * 110, 180};
         slot->edgeType = 7;
-        slot->fields.push_back({256, 0, {0, 60, 100, 76}});
+        slot->fields.push_back({kPropertyFileName, 0, {0, 60, 100, 76}});
         slot->ApplyLayoutMode(1, 16);
         t.slotList.push_back(std::move(slot));
     }

@@ -11,6 +11,7 @@
 #include "Main/library/database/FieldRoles.h"
 #include "Main/core/image/ImageBase.h"
 #include "Main/library/database/MediaTable.h"
+#include "Main/library/database/PropertyFields.h"
 #include "Main/library/database/TagTable.h"
 #include "Main/library/items/ImageItem.h"
 #include "Main/library/manager/MediaLibrary.h"
@@ -45,7 +46,6 @@ constexpr unsigned kDiscLaterText = 15140;
 constexpr int kDiscWritingText = 18000;
 constexpr int kDiscStopText = 18001;
 constexpr unsigned kDiscWrittenText = 18002;
-constexpr int kTitleField = 268;
 constexpr int kMaxPath = 260;
 constexpr int kThumbnailSide = 96;
 
@@ -218,7 +218,7 @@ int CMediaItemList::RotateSelected(int direction)
     if (incomplete)
         Tell(kPicturesLeftText);
     if (IBrowserHost* host = BrowserHost()) {
-        host->FieldValuesChanged(271, -1, firstRotated);
+        host->FieldValuesChanged(kPropertyOrientation, -1, firstRotated);
         host->RefreshViews(0);
     }
     return 1;
@@ -434,7 +434,7 @@ int CMediaItemList::BatchRename(const char* pattern, char placeholder, int start
     if (setTitle) {
         n = start;
         for (MediaId id : list)
-            m_library->SetFieldValue(id, kTitleField, -1, NumberedName(text, placeholder, n++, digits).c_str());
+            m_library->SetFieldValue(id, kPropertyTitle, -1, NumberedName(text, placeholder, n++, digits).c_str());
     }
     if (IBrowserHost* host = BrowserHost())
         host->RefreshViews(0);

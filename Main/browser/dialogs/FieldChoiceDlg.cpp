@@ -2,6 +2,7 @@
 
 #include "Main/browser/layouts/ThumbLayout.h"
 #include "Main/core/resources/AppResources.h"
+#include "Main/library/database/PropertyFields.h"
 #include "Main/library/database/TagTable.h"
 #include "Main/library/manager/MediaLibrary.h"
 #include "Platform/base/MessageBoxHook.h"
@@ -46,7 +47,7 @@ BOOL CFieldChoiceDlg::OnInitDialog()
         for (int field = 0; field < CTagTable::kMaxFields; ++field)
             if (m_tags->GetField(field) && unlisted(field))
                 AddRow(field, false);
-        for (int field = CTagTable::kFirstBuiltIn; field <= CTagTable::kLastPropertyId; ++field)
+        for (int field = kFirstPropertyField; field <= kLastPropertyField; ++field)
             if (m_tags->GetBuiltInField(field) && m_tags->GetFieldFlag08(field) && unlisted(field))
                 AddRow(field, false);
     }

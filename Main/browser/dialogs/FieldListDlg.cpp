@@ -4,6 +4,7 @@
 #include "Main/core/image/ImageBase.h"
 #include "Main/core/resources/AppResources.h"
 #include "Main/core/util/AppMessages.h"
+#include "Main/library/database/PropertyFields.h"
 #include "Main/library/database/TagTable.h"
 #include "Main/library/manager/MediaLibrary.h"
 #include "Main/library/tree/Collection.h"
@@ -77,7 +78,7 @@ void CFieldListDlg::FillFieldList()
         for (int field = 0; field < CTagTable::kMaxFields; ++field)
             if (tags->GetField(field) && tags->GetFieldFlag04(field) && unlisted(field))
                 fieldList.AddField(tags, field, false);
-        for (int field = CTagTable::kFirstBuiltIn; field <= CTagTable::kLastPropertyId; ++field)
+        for (int field = kFirstPropertyField; field <= kLastPropertyField; ++field)
             if (tags->GetBuiltInField(field) && tags->GetFieldFlag04(field) && unlisted(field))
                 fieldList.AddField(tags, field, false);
     }

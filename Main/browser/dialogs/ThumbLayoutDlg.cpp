@@ -4,6 +4,7 @@
 #include "Main/core/image/ImageBase.h"
 #include "Main/core/io/IniFunctions.h"
 #include "Main/core/resources/AppResources.h"
+#include "Main/library/database/PropertyFields.h"
 #include "Main/library/database/TagTable.h"
 #include "Main/library/manager/MediaLibrary.h"
 #include "Platform/base/MessageBoxHook.h"
@@ -129,7 +130,7 @@ void CThumbLayoutDlg::FillFieldRows()
     for (int field = 0; field < CTagTable::kMaxFields; ++field)
         if (m_tags->GetField(field) && unlisted(field))
             fieldList.AddField(m_tags, field, false);
-    for (int field = CTagTable::kFirstBuiltIn; field <= CTagTable::kLastPropertyId; ++field)
+    for (int field = kFirstPropertyField; field <= kLastPropertyField; ++field)
         if (m_tags->GetBuiltInField(field) && m_tags->GetFieldFlag10(field) && unlisted(field))
             fieldList.AddField(m_tags, field, false);
 }

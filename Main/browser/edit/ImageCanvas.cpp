@@ -15,6 +15,7 @@
 #include "Main/core/imageops/PictureFilters.h"
 #include "Main/core/imageops/RedEye.h"
 #include "Main/core/resources/AppResources.h"
+#include "Main/library/database/PropertyFields.h"
 #include "Main/library/items/ImageItem.h"
 #include "Main/library/manager/MediaLibrary.h"
 #include "Main/library/metadata/ExifInfo.h"
@@ -454,7 +455,7 @@ void CImageCanvas::RotateFile(int counterClockwise)
     m_hover = nullptr;
     m_sizeChanged = 0;
     if (IPictureEditHost* host = PictureEditHost())
-        host->RefreshFieldNodes(271, m_mediaId);
+        host->RefreshFieldNodes(kPropertyOrientation, m_mediaId);
     Invalidate(FALSE);
 }
 
@@ -886,7 +887,7 @@ int CImageCanvas::SaveToFile(CImageBase* picture, const char* path, int register
         WriteBackItem();
         if (m_sizeChanged) {
             m_sizeChanged = 0;
-            host->RefreshFieldNodes(264, m_mediaId);
+            host->RefreshFieldNodes(kPropertyDimensions, m_mediaId);
         }
         if (extensionChanged)
             host->RefreshFieldNodes(0, m_mediaId);

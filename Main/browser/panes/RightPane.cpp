@@ -16,6 +16,7 @@
 #include "Main/core/resources/AppResources.h"
 #include "Main/core/util/MyError.h"
 #include "Main/library/database/MediaTable.h"
+#include "Main/library/database/PropertyFields.h"
 #include "Main/library/manager/MediaLibrary.h"
 #include "Main/library/database/FieldRoles.h"
 #include "Main/library/tree/AlbumTemplateSet.h"
@@ -88,7 +89,12 @@ struct SSortEntry
     int field; // the sorted list's first text line
 };
 constexpr SSortEntry kSortEntries[] = {
-    {3000, 12132, 0}, {3001, 12133, 256}, {3002, 12134, 267}, {3003, 12135, 258}, {3005, 12136, 260}, {3007, 12137, 264},
+    {3000, 12132, 0},
+    {3001, 12133, kPropertyFileName},
+    {3002, 12134, kPropertyTaken},
+    {3003, 12135, kPropertyFileSize},
+    {3005, 12136, kPropertyModified},
+    {3007, 12137, kPropertyDimensions},
 };
 
 // A greyed menu item says why in its own text.

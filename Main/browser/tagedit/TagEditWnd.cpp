@@ -35,8 +35,6 @@
 
 namespace {
 
-constexpr int kDateField = 267;
-constexpr int kCaptionField = 268;
 constexpr int kYearRole = 2;
 constexpr unsigned kFieldFullText = 18171;
 constexpr UINT kCheckFirst = 200;
@@ -188,7 +186,7 @@ void CTagEditWnd::CreateLineControls()
             style |= ES_READONLY;
         for (int b = 0; b < block->boxCount && b < 4; ++b) {
             SBox box;
-            if (layoutLine->fieldId == kDateField)
+            if (layoutLine->fieldId == kPropertyTaken)
                 box.edit = std::make_unique<CDateTimeEdit>();
             else
                 box.edit = std::make_unique<CInPlaceEdit>();
@@ -245,7 +243,7 @@ void CTagEditWnd::ShowSelection(const std::vector<MediaId>& ids)
         }
         if (n > 0) {
             SetLineText(i, layoutLine->text);
-            if (layoutLine->fieldId == kDateField)
+            if (layoutLine->fieldId == kPropertyTaken)
                 ShowDateOf(ids.front());
             const bool mixed = n > 1 && (common[static_cast<std::size_t>(i)] == -1 || builtIn);
             for (SBox& box : line.boxes) {
@@ -303,9 +301,9 @@ void CTagEditWnd::CommitField(int field)
         const std::string text = line.boxes[0].edit->GetText().substr(0, kMaxValueText);
         if (IsUserField(field)) {
             CommitUserValue(field, text);
-        } else if (field == kCaptionField) {
+        } else if (field == kPropertyTitle) {
             CommitCaption(text);
-        } else if (field == kDateField) {
+        } else if (field == kPropertyTaken) {
             CommitDate(text, line.boxes[0].edit.get());
         } else {
             for (MediaCell* c = m_library->GetFirstSelected(); c; c = m_library->GetNextSelected(c))
@@ -339,11 +337,11 @@ void CTagEditWnd::CommitDate(const std::string& text, CInPlaceEdit* edit)
     if (yearTag < 0)
         yearTag = m_library->AddTag(yearField, 0xFFFF, -1, yearName.c_str());
     for (MediaCell* c = m_library->GetFirstSelected(); c; c = m_library->GetNextSelected(c)) {
-        m_library->SetFieldValue(c->id, kDateField, -1, text.c_str());
+        m_library->SetFieldValue(c->id, kPropertyTaken, -1, text.c_str());
         if (yearTag >= 0)
             m_library->SetFieldValue(c->id, yearField, yearTag, nullptr);
     }
-    AfterCommit(kDateField, -1);
+    AfterCommit(kPropertyTaken, -1);
 }
 
 void CTagEditWnd::AfterCommit(int field, int tag)
@@ -402,7 +400,7 @@ void CTagEditWnd::CommitCaption(const std::string& text)
         CCaptionToFileNameDlg prompt(this);
         prompt.DoModal();
     }
-    auto writeCaption = [&](MediaId id) { m_library->SetFieldValue(id, kCaptionField, -1, text.c_str()); };
+    auto writeCaption = [&](MediaId id) { m_library->SetFieldValue(id, kPropertyTitle, -1, text.c_str()); };
     if (!GetCaptionRenameChoice().fileNameChange) {
         for (MediaId id : ids)
             writeCaption(id);
@@ -435,7 +433,7 @@ void CTagEditWnd::CommitCaption(const std::string& text)
                 writeCaption(id);
         }
     }
-    AfterCommit(kCaptionField, -1);
+    AfterCommit(kPropertyTitle, -1);
 }
 
 bool CTagEditWnd::StoredFieldText(int field, std::string& text)
@@ -443,8 +441,8 @@ bool CTagEditWnd::StoredFieldText(int field, std::string& text)
     MediaCell* first = m_library ? m_library->GetFirstSelected() : nullptr;
     if (!first)
         return false;
-    if (field == kDateField && ShowDateOf(first->id)) {
-        text = BoxOfField(kDateField)->GetText();
+    if (field == kPropertyTaken && ShowDateOf(first->id)) {
+        text = BoxOfField(kPropertyTaken)->GetText();
         return true;
     }
     m_library->GetFieldText(first->id, field, 0, text);
@@ -456,7 +454,7 @@ CInPlaceEdit* CTagEditWnd::BoxOfField(int field) const { return Edit(LineOfField
 bool CTagEditWnd::ShowDateOf(MediaId media)
 {
     // The date box shows the date in its own pattern, which is what it reads back when committed.
-    auto* edit = dynamic_cast<CDateTimeEdit*>(BoxOfField(kDateField));
+    auto* edit = dynamic_cast<CDateTimeEdit*>(BoxOfField(kPropertyTaken));
     const CMediaFileInfo* info = m_library ? m_library->GetFileInfo(media) : nullptr;
     if (!edit || !info)
         return false;

@@ -13,6 +13,7 @@
 #include "Main/library/database/AgeList.h"
 #include "Main/library/database/FieldRoles.h"
 #include "Main/library/database/MediaTable.h"
+#include "Main/library/database/PropertyFields.h"
 #include "Main/library/database/TagField.h"
 #include "Main/library/database/TagTable.h"
 #include "Main/library/manager/MediaLibrary.h"
@@ -32,9 +33,6 @@
 
 namespace {
 
-constexpr int kDateField = 267;
-constexpr int kSizeField = 264;
-constexpr int kOrientationField = 271;
 constexpr int kFolderRole = 7;
 // The picture category that the face search and the scene classifier fill.
 constexpr int kFaceResultRole = 20;
@@ -201,7 +199,7 @@ bool CMediaTreeView::ExecuteCommand(int id)
     case kTreeMonthCalendar: ShowCalendar(kMonthCalendar); return true;
     case kTreeByDay:
         m_tree->SetDateGrouping(CMediaTree::eByDay);
-        ShowByField(kDateField);
+        ShowByField(kPropertyTaken);
         return true;
     case kTreeIndexing:
         // What the search found groups the tree at once; media not analysed yet are offered to
@@ -235,7 +233,7 @@ void CMediaTreeView::ShowByField(int field)
     CWaitCursor wait;
     g_mediaLibrary->GroupNodeBy(0, field);
     m_tree->SetCurrentNode(0);
-    if (field == kSizeField) {
+    if (field == kPropertyDimensions) {
         // Sizes split further by orientation.
         std::vector<int> children;
         for (int c = m_tree->GetRoot()->firstChild; c != CMediaTreeNode::kNone;) {
@@ -246,7 +244,7 @@ void CMediaTreeView::ShowByField(int field)
             c = child->nextSibling;
         }
         for (int c : children)
-            g_mediaLibrary->GroupNodeBy(c, kOrientationField);
+            g_mediaLibrary->GroupNodeBy(c, kPropertyOrientation);
     }
     RebuildTree(0, -1, 0);
     if (HTREEITEM root = NodeItem(0)) {
@@ -281,7 +279,7 @@ void CMediaTreeView::GroupNodeBy(int field, int index)
     }
     PauseScan(1);
     CWaitCursor wait;
-    if (field == kDateField)
+    if (field == kPropertyTaken)
         m_tree->SetDateGrouping(CMediaTree::eByDay);
     g_mediaLibrary->GroupNodeBy(index, field);
     RebuildTree(0, -1, 0);
@@ -518,7 +516,7 @@ void CMediaTreeView::ShowCalendar(int mode)
     UpdateWindow();
     const int remembered = m_calendarPlace->IsCalendarShown() ? m_calendarPlace->GetCalendarStartMedia() : -1;
     m_tree->SetDateGrouping(mode == kYearCalendar ? CMediaTree::eByMonth : CMediaTree::eByDay);
-    g_mediaLibrary->GroupNodeBy(0, kDateField);
+    g_mediaLibrary->GroupNodeBy(0, kPropertyTaken);
     if (remembered >= 0) {
         const int node = m_tree->GetNodeOfMedia(remembered);
         if (node >= 0)
@@ -572,5 +570,5 @@ void CMediaTreeView::UseAgePerson(int person)
     if (BrowserHost())
         BrowserHost()->ShowAgeLayout();
     // ShowByField keeps the age grouping: only the day command resets it.
-    ShowByField(kDateField);
+    ShowByField(kPropertyTaken);
 }

@@ -3,6 +3,7 @@
 #include "Main/browser/tree/ExpandFieldList.h"
 #include "Main/core/resources/AppResources.h"
 #include "Main/library/database/FieldRoles.h"
+#include "Main/library/database/PropertyFields.h"
 #include "Main/library/database/TagField.h"
 #include "Main/library/database/TagTable.h"
 #include "Main/library/tree/Collection.h"
@@ -18,8 +19,6 @@ namespace {
 
 constexpr int kFolderRole = 7;
 constexpr int kFaceResultRole = 20;
-constexpr int kDateField = 267;
-constexpr int kSizeField = 264;
 
 std::unique_ptr<CGraphMenuItem> Entry(int id, const std::string& text, const char* picture = nullptr, bool enabled = true)
 {
@@ -70,7 +69,7 @@ std::vector<int> UserFields(const CTagTable& tags)
 std::vector<int> BuiltInFields(const CTagTable& tags)
 {
     std::vector<int> out;
-    for (int f = CTagTable::kFirstBuiltIn; f <= CTagTable::kLastBuiltIn; ++f)
+    for (int f = kFirstBuiltInField; f <= kLastBuiltInField; ++f)
         if (tags.GetBuiltInField(f))
             out.push_back(f);
     return out;
@@ -104,7 +103,7 @@ void BuildNodeMenu(SSelectionMenu& menu, const STreeMenuState& state, const CExp
     const CMediaTreeNode* node = tree && tags && index >= 0 ? tree->GetNode(index) : nullptr;
     if (!node)
         return;
-    int path[CTagTable::kMaxFields + CTagTable::kLastPropertyId];
+    int path[CTagTable::kMaxFields + kLastPropertyField];
     const int pathCount = tree->GetPathFields(index, std::max(1, tags->GetFieldCount()), path);
     const bool root = node->IsRoot();
     auto greyed = [&](int field) { return !root && std::find(path, path + pathCount, field) != path + pathCount; };
@@ -128,7 +127,8 @@ void BuildNodeMenu(SSelectionMenu& menu, const STreeMenuState& state, const CExp
         if (Flags(*tags, f, 0x04 | 0x100 | 0x40 | 0x80, 0x20))
             fields.push_back(fieldEntry(f, FieldName(*tags, f)));
     for (int f : BuiltInFields(*tags))
-        if (tags->GetFieldFlag04(f) && !(f == kSizeField && state.filter == 3) && f <= kTreeGroupLast - kTreeGroupFirst)
+        if (tags->GetFieldFlag04(f) && !(f == kPropertyDimensions && state.filter == 3) &&
+            f <= kTreeGroupLast - kTreeGroupFirst)
             fields.push_back(fieldEntry(f, FieldName(*tags, f)));
     fields.push_back(Separator());
     for (int f : users)
@@ -191,7 +191,7 @@ void BuildViewMenu(SSelectionMenu& menu, const STreeMenuState& state, const CCol
             if (f != folderField && tags->GetFieldFlag04(f))
                 candidates.push_back(f);
         for (int f : BuiltInFields(*tags))
-            if (f != kDateField && tags->GetFieldFlag04(f))
+            if (f != kPropertyTaken && tags->GetFieldFlag04(f))
                 candidates.push_back(f);
         std::vector<bool> used(candidates.size());
         auto take = [&](auto&& wanted) {

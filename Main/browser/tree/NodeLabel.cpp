@@ -17,9 +17,6 @@
 
 namespace {
 
-constexpr int kDateTaken = 267;
-constexpr int kSizeField = 264;
-constexpr int kOrientationField = 271;
 constexpr int kYearRole = 2;
 constexpr int kEventRole = 8;
 constexpr std::size_t kItemTextLimit = 259;
@@ -97,7 +94,7 @@ void AppendFirstMediaSuffix(const CMediaTree& tree, int fieldId, int suffixMode,
     const CMediaTable* table = tree.GetMediaTable();
     if (!table)
         return;
-    if (fieldId == kDateTaken) {
+    if (fieldId == kPropertyTaken) {
         const int eventField = g_fieldRoles[kEventRole];
         const CTagTable* tags = tree.GetTagTable();
         const int tag = eventField >= 0 ? table->GetValue(mediaIndex, eventField) : -1;
@@ -137,7 +134,7 @@ void FormatNodeLabel(std::string& out, const CMediaTree& tree, const CMediaTreeN
             return;
         }
         FormatDateLabel(date, out, mode == 0, NoYearOnPath(tree, node));
-    } else if (field == kSizeField) {
+    } else if (field == kPropertyDimensions) {
         const std::optional<NodeBound>& size = node.representativeSize ? node.representativeSize : node.lower;
         if (!size)
             return;
@@ -145,7 +142,7 @@ void FormatNodeLabel(std::string& out, const CMediaTree& tree, const CMediaTreeN
         char buffer[48];
         std::snprintf(buffer, sizeof buffer, "%d x %d", static_cast<int>(size->high), static_cast<int>(size->low));
         out = buffer;
-    } else if (field == kOrientationField) {
+    } else if (field == kPropertyOrientation) {
         if (node.lower)
             out = UiText(node.lower->low == 0 ? 12064 : 12065);
         return;

@@ -6,6 +6,7 @@
 #include "Main/browser/items/MediaItemList.h"
 #include "Main/browser/layouts/ThumbLayout.h"
 #include "Main/browser/views/ColumnHeader.h"
+#include "Main/library/database/PropertyFields.h"
 #include "Main/library/database/TagTable.h"
 #include "Main/library/manager/MediaLibrary.h"
 #include "Platform/ui/controls/ScrollBars.h"
@@ -172,12 +173,12 @@ void CDetailsView::ScrollHeader(int x)
 int CDetailsView::SortKeyOfField(int field)
 {
     switch (field) {
-    case 256: return CMediaLibrary::eSortByName;
-    case 267: return CMediaLibrary::eSortByDateTaken;
-    case 258: return CMediaLibrary::eSortBySize;
-    case 259: return CMediaLibrary::eSortByCreated;
-    case 260: return CMediaLibrary::eSortByModified;
-    case 264: return CMediaLibrary::eSortByDimensions;
+    case kPropertyFileName: return CMediaLibrary::eSortByName;
+    case kPropertyTaken: return CMediaLibrary::eSortByDateTaken;
+    case kPropertyFileSize: return CMediaLibrary::eSortBySize;
+    case kPropertyCreated: return CMediaLibrary::eSortByCreated;
+    case kPropertyModified: return CMediaLibrary::eSortByModified;
+    case kPropertyDimensions: return CMediaLibrary::eSortByDimensions;
     default: return CMediaLibrary::eSortByFieldText;
     }
 }

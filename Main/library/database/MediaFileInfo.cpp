@@ -4,6 +4,7 @@
 #include "Main/core/io/FileFunctions.h"
 #include "Main/core/io/PathFunctions.h"
 #include "Main/library/database/AgeList.h"
+#include "Main/library/database/PropertyFields.h"
 #include "Main/library/database/PropertyTextBytes.h"
 
 #include "Platform/base/LanguageTexts.h"
@@ -37,8 +38,7 @@ enum : unsigned
 constexpr int kVersion10 = 1;
 constexpr std::uint32_t kSizeEnd = 0xFFFFFFFFu;
 constexpr std::uint16_t kNoFrameRate = 0xFFFF;
-constexpr int kFirstIptcId = 416;
-constexpr int kLastIptcId = 446;
+static_assert(kPropertyIptcRights - kPropertyIptcByLine + 1 == CIptcInfo::kTextCount);
 
 bool IsChineseSystem()
 {
@@ -323,10 +323,10 @@ void CMediaFileInfo::SetPropertyText(int id, const char* text)
     if (!text)
         return;
     switch (id) {
-    case 266: comment = std::string(text); return;
-    case 268: title = std::string(text); return;
-    case 269: keywords = std::string(text); return;
-    case 267: {
+    case kPropertyComment: comment = std::string(text); return;
+    case kPropertyTitle: title = std::string(text); return;
+    case kPropertyKeywords: keywords = std::string(text); return;
+    case kPropertyTaken: {
         if (std::strlen(text) != 16)
             return;
         SYSTEMTIME t{};
@@ -357,10 +357,10 @@ void CMediaFileInfo::SetPropertyText(int id, const char* text)
         return;
     }
     default:
-        if (id >= kFirstIptcId && id <= kLastIptcId) {
+        if (IsIptcField(id)) {
             if (!iptc)
                 iptc = std::make_unique<CIptcInfo>();
-            iptc->SetText(id, text);
+            iptc->SetText(IptcTextOf(id), text);
         }
         return;
     }
@@ -376,14 +376,14 @@ bool PropertyTextCanHold(int id, std::string_view loweredNeedle, LanguageModule*
     // Every byte the property's text can hold, lowered; these follow the formats below.
     std::string bytes;
     switch (id) {
-    case 258: bytes = "0123456789-kb"; break;
-    case 259:
-    case 260:
-    case 267: bytes = "0123456789/-: "; break;
-    case 262:
-    case 263: bytes = "0123456789:"; break;
-    case 264: bytes = "0123456789x"; break;
-    case 270:
+    case kPropertyFileSize: bytes = "0123456789-kb"; break;
+    case kPropertyCreated:
+    case kPropertyModified:
+    case kPropertyTaken: bytes = "0123456789/-: "; break;
+    case kPropertyStartTime:
+    case kPropertyLength: bytes = "0123456789:"; break;
+    case kPropertyDimensions: bytes = "0123456789x"; break;
+    case kPropertyAge:
         bytes = "0123456789/-: ";
         for (unsigned text : {kTextYears, kTextYearsOnly, kTextMonths, kTextDays})
             bytes += UiText(resource, text);
@@ -398,15 +398,15 @@ bool PropertyTextCanHold(int id, std::string_view loweredNeedle, LanguageModule*
 
 int CMediaFileInfo::GetPropertyText(int id, std::string& out, int flag, LanguageModule* resource) const
 {
-    if (id < 256 || id > 510)
+    if (IsUserField(id))
         return 0;
     switch (id) {
-    case 256: out = FindFileName(path.c_str()); break;
-    case 257: GetParentFolder(path.c_str(), out); break;
-    case 258: out = Printf("%lldKB", static_cast<long long>((size + 1023) / 1024)); break;
-    case 259: out = FormatFileTime(creationTime, flag != 0); break;
-    case 260: out = FormatFileTime(modificationTime, flag != 0); break;
-    case 261: {
+    case kPropertyFileName: out = FindFileName(path.c_str()); break;
+    case kPropertyFolder: GetParentFolder(path.c_str(), out); break;
+    case kPropertyFileSize: out = Printf("%lldKB", static_cast<long long>((size + 1023) / 1024)); break;
+    case kPropertyCreated: out = FormatFileTime(creationTime, flag != 0); break;
+    case kPropertyModified: out = FormatFileTime(modificationTime, flag != 0); break;
+    case kPropertyAudioFormat: {
         std::string text;
         if (sampleRate == 0)
             text = UiText(resource, kTextNoSound);
@@ -416,28 +416,29 @@ int CMediaFileInfo::GetPropertyText(int id, std::string& out, int flag, Language
         out = flag > 0 ? Labelled(resource, kTextSound, "   ", text) : text;
         break;
     }
-    case 262: FormatDuration(static_cast<unsigned>(std::max(rangeStart, 0)), out, 0); break;
-    case 263: {
+    case kPropertyStartTime: FormatDuration(static_cast<unsigned>(std::max(rangeStart, 0)), out, 0); break;
+    case kPropertyLength: {
         std::string text;
         if (rangeLength != 0)
             FormatDuration(static_cast<unsigned>(std::max(rangeLength, 0)), text, 0);
         out = flag > 0 ? Labelled(resource, kTextDuration, "  ", text) : text;
         break;
     }
-    case 264: {
+    case kPropertyDimensions: {
         std::string text = width ? Printf("%dx%d", width, height) : std::string();
         out = flag > 0 ? Labelled(resource, kTextDimensions, "  ", text) : text;
         break;
     }
-    case 266: out = comment.value_or(std::string()); break;
-    case 267: out = FormatFileTime(dateTaken, flag != 0); break;
-    case 268: out = title.value_or(std::string()); break;
-    case 269: out = keywords.value_or(std::string()); break;
-    case 270: out = FormatAgeText(flag, dateTaken, resource); break;
-    case 271: out = UiText(resource, width < height ? kTextPortrait : kTextLandscape); break;
+    case kPropertyComment: out = comment.value_or(std::string()); break;
+    case kPropertyTaken: out = FormatFileTime(dateTaken, flag != 0); break;
+    case kPropertyTitle: out = title.value_or(std::string()); break;
+    case kPropertyKeywords: out = keywords.value_or(std::string()); break;
+    case kPropertyAge: out = FormatAgeText(flag, dateTaken, resource); break;
+    case kPropertyOrientation: out = UiText(resource, width < height ? kTextPortrait : kTextLandscape); break;
     default:
-        if (id >= CIptcInfo::kFirstId && id <= CIptcInfo::kLastId && iptc) {
-            const char* text = iptc->Text(id - CIptcInfo::kFirstId);
+        // The IPTC range beyond the record's texts writes nothing.
+        if (id >= kPropertyIptcByLine && id <= kPropertyIptcRights && iptc) {
+            const char* text = iptc->Text(IptcTextOf(id));
             out = text ? text : "";
         }
         break;

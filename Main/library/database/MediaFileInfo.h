@@ -2,8 +2,8 @@
 
 // What the library knows of one media file apart from its field values: path, size, file times,
 // the date taken, the time range of a video or sound, picture size, sound format, three free
-// texts and an optional IPTC record, with the display texts of the built-in properties 256-271
-// and 416-446. Every media record owns one and every media item embeds one. One thread at a time.
+// texts and an optional IPTC record, with the display texts of the properties (PropertyFields.h).
+// Every media record owns one and every media item embeds one. One thread at a time.
 //
 // Stored form (the media table's record, little-endian): path char[260] (in the portable form
 // only "<last folder>/<file name>"), i32 size (-1 ends the record), creation, modification and
@@ -56,15 +56,15 @@ public:
     void CopyFrom(const CMediaFileInfo& other);
     // Size and the creation and modification times (local time) of the stream's file.
     void ReadFileTimes(CByteStream* stream);
-    // 266 comment, 268 title, 269 keywords; 267 the date taken from a 16-character date text
-    // ("YYYY-MM-DD hh:mm" where the system's language is Chinese, else "MM/DD/YYYY hh:mm");
-    // 416-446 the IPTC texts, making an empty record first. A null text or another id does nothing.
+    // The comment, title and keywords; the date taken from a 16-character date text ("YYYY-MM-DD
+    // hh:mm" where the system's language is Chinese, else "MM/DD/YYYY hh:mm"); the IPTC range,
+    // making an empty record first. A null text or another id does nothing.
     void SetPropertyText(int id, const char* text);
     // Takes over the IPTC record (null removes it).
     void SetIptc(std::unique_ptr<CIptcInfo> record);
-    // The display text of property 256-510 into `out` (ids that show nothing leave it unchanged):
-    // 1, or 0 for other ids. `flag` asks for labelled texts of 261, 263 and 264 when above 0 and
-    // short dates for 259, 260 and 267 when not 0, and carries the birthday for 270 as
+    // The display text of a property into `out` (ids that show nothing leave it unchanged): 1, or
+    // 0 for user fields. `flag` asks for labelled texts of the audio format, length and dimensions
+    // when above 0 and short dates when not 0, and carries the birthday for the age as
     // ((year - 1700) << 9) | (month << 5) | day. UI texts come from the language module.
     int GetPropertyText(int id, std::string& out, int flag, LanguageModule* resource) const;
 

@@ -35,7 +35,7 @@ constexpr std::uint16_t kAbsentWidth = 0xFFFF;
 constexpr std::uint32_t kReplacedFieldFlags = 0x3FE;
 constexpr char kFileName[] = "Tag.tab";
 
-// The built-in fields in id order from 256: the UI text of the name and the flag word.
+// The built-in fields in id order: the UI text of the name and the flag word.
 constexpr struct
 {
     unsigned text;
@@ -45,7 +45,7 @@ constexpr struct
     {12173, 0x1C1}, {12165, 0x091}, {12166, 0x191}, {12167, 0x0CD}, {12168, 0x1C1},
     {12169, 0x1DB}, {12170, 0x1DF}, {12171, 0x1DB}, {12172, 0x1C3}, {12177, 0x1D9},
 };
-static_assert(std::size(kBuiltInFields) == CTagTable::kLastBuiltIn - CTagTable::kFirstBuiltIn + 1);
+static_assert(std::size(kBuiltInFields) == kLastBuiltInField - kFirstBuiltInField + 1);
 
 // ---- reading ----
 
@@ -253,7 +253,7 @@ CTagTable::~CTagTable() = default;
 void CTagTable::CreateBuiltInFields(LanguageModule* resource)
 {
     m_builtIn.clear();
-    int id = kFirstBuiltIn;
+    int id = kFirstBuiltInField;
     for (const auto& entry : kBuiltInFields) {
         char name[kNameBytes];
         LoadString(resource, entry.text, name, sizeof name);
@@ -592,7 +592,7 @@ int CTagTable::GetNthChild(int field, int tag, int n) const
 
 int CTagTable::HasFlag(int id, std::uint32_t bit) const
 {
-    if (id >= kFirstBuiltIn && id <= kLastPropertyId) {
+    if (!IsUserField(id)) {
         const CSystemField* builtIn = GetBuiltInField(id);
         return builtIn && (builtIn->flags & bit) ? 1 : 0;
     }
@@ -602,7 +602,7 @@ int CTagTable::HasFlag(int id, std::uint32_t bit) const
 
 int CTagTable::IsDefaultField(int id) const
 {
-    if (id >= kFirstBuiltIn && id <= kLastPropertyId)
+    if (!IsUserField(id))
         return HasFlag(id, kDefaultFlag);
     const CTagField* f = GetField(id);
     return f ? ((f->flags & kDefaultFlag) ? 1 : 0) : 1;

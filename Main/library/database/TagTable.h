@@ -1,9 +1,9 @@
 #pragma once
 
 // The tag table: the user fields (slots 0-255, the field ids) with their tag trees, the 15
-// built-in fields 256-270 that show file properties, and the role table that says which user
-// field plays which fixed role (FieldRoles.h). It lives in Tag.tab in the database folder; a
-// template Tag.tab shipped with each language seeds a new database and upgrades old ones.
+// built-in fields that show file properties (PropertyFields.h), and the role table that says
+// which user field plays which fixed role (FieldRoles.h). It lives in Tag.tab in the database
+// folder; a template Tag.tab shipped with each language seeds a new database and upgrades old ones.
 //
 // Tag.tab (little-endian; version 1.1 is written, 1.0 and 1.1 are read): a 256-byte header with
 // the text "Avren 1.1 tag table file" (or "Avren 1.0 tag table file") and zero bytes, u16 field
@@ -20,6 +20,7 @@
 // serialises changes.
 
 #include "Main/core/util/PointerArray.h"
+#include "Main/library/database/PropertyFields.h"
 #include "Main/library/database/TagField.h"
 
 #include <array>
@@ -44,9 +45,6 @@ class CTagTable
 {
 public:
     static constexpr int kMaxFields = 256;
-    static constexpr int kFirstBuiltIn = 256;
-    static constexpr int kLastBuiltIn = 270;
-    static constexpr int kLastPropertyId = 510;
     static constexpr std::uint32_t kDefaultFlag = 0x1;
     static constexpr std::uint16_t kNone = CTagField::kNone;
 

@@ -472,7 +472,7 @@ public:
     void GroupNodeBy(int node, int field);
     // The filter list's filter of the index becomes the tree's.
     void SetFilter(int index);
-    // The current tree node's field; 270 (age) for a date-taken node under age grouping; -1 outside
+    // The current tree node's field; the age for a date-taken node under age grouping; -1 outside
     // the tree view or without a node.
     int GetCurrentNodeField() const;
 

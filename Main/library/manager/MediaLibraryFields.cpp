@@ -10,6 +10,7 @@
 #include "Main/library/database/FieldRoles.h"
 #include "Main/library/database/MediaRecord.h"
 #include "Main/library/database/MediaTable.h"
+#include "Main/library/database/PropertyFields.h"
 #include "Main/library/database/TagTable.h"
 #include "Main/library/items/ImageItem.h"
 #include "Main/library/items/MusicItem.h"
@@ -48,13 +49,6 @@ enum : int
     kRoleAlbum = 18,
     kRoleGenre = 19,
 };
-
-constexpr int kFieldLength = 263;
-constexpr int kFieldComment = 266;
-constexpr int kFieldTaken = 267;
-constexpr int kFieldTitle = 268;
-constexpr int kFieldKeywords = 269;
-constexpr int kFieldAge = 270;
 
 std::uint64_t Ticks(const FILETIME& t)
 {
@@ -182,15 +176,15 @@ void CMediaLibrary::SetDateAndExifFields(MediaId id, CMediaItem* item)
     if (!(m_metaData & eMetaExifTexts))
         return;
     if (exif.GetInfo(eExifTitle, text))
-        record->info.SetPropertyText(kFieldTitle, text.c_str());
+        record->info.SetPropertyText(kPropertyTitle, text.c_str());
     if (exif.GetInfo(eExifSubject, text))
         SetRole(id, kRoleSubject, FindOrAddTopTag(g_fieldRoles[kRoleSubject], text.c_str()));
     if (exif.GetInfo(eExifAuthor, text))
         SetRole(id, kRoleAuthor, FindOrAddTopTag(g_fieldRoles[kRoleAuthor], text.c_str()));
     if (exif.GetInfo(eExifKeywords, text))
-        record->info.SetPropertyText(kFieldKeywords, text.c_str());
+        record->info.SetPropertyText(kPropertyKeywords, text.c_str());
     if (exif.GetInfo(eExifComment, text))
-        record->info.SetPropertyText(kFieldComment, text.c_str());
+        record->info.SetPropertyText(kPropertyComment, text.c_str());
 }
 
 void CMediaLibrary::TakeIptc(MediaId id, CMediaItem* item)
@@ -422,7 +416,7 @@ int CMediaLibrary::GetFieldText(MediaId id, int field, int flag, std::string& ou
     int video = -1;
     int sceneNumber = -1;
     bool scene = SplitVideoSceneId(id, &video, &sceneNumber);
-    if (!scene || (field != kFieldTaken && field != kFieldLength)) {
+    if (!scene || (field != kPropertyTaken && field != kPropertyLength)) {
         MediaId media = scene ? video : id;
         const CMediaRecord* record = m_mediaTable->GetRecord(media);
         if (!record)
@@ -437,9 +431,9 @@ int CMediaLibrary::GetFieldText(MediaId id, int field, int flag, std::string& ou
             out = name ? name : "";
             return 1;
         }
-        if (field >= CTagTable::kFirstBuiltIn && field <= CTagTable::kLastPropertyId) {
+        if (field >= kFirstPropertyField && field <= kLastPropertyField) {
             int argument = flag;
-            if (field == kFieldAge) {
+            if (field == kPropertyAge) {
                 argument = 0;
                 if (const CAgeEntry* person = m_tree->GetAgePerson())
                     argument = (person->birthDate.wYear - 1700) << 9 | person->birthDate.wMonth << 5 |
@@ -455,7 +449,7 @@ int CMediaLibrary::GetFieldText(MediaId id, int field, int flag, std::string& ou
     const CSceneRecord* record = manager ? manager->GetScene(-1, sceneNumber, false) : nullptr;
     if (!record)
         return 1;
-    if (field == kFieldTaken) {
+    if (field == kPropertyTaken) {
         int hours = 0, minutes = 0, seconds = 0;
         SplitDuration(static_cast<unsigned>(std::max(0, record->start)), &hours, &minutes, &seconds);
         char text[32];

@@ -11,6 +11,7 @@
 #include "Main/library/database/FieldRoles.h"
 #include "Main/library/database/MediaRecord.h"
 #include "Main/library/database/MediaTable.h"
+#include "Main/library/database/PropertyFields.h"
 #include "Main/library/database/PropertyTextBytes.h"
 #include "Main/library/database/TagTable.h"
 #include "Main/library/scenes/SceneManager.h"
@@ -27,8 +28,6 @@
 
 namespace {
 
-constexpr int kFieldFileName = 256;
-constexpr int kFieldSound = 261;
 constexpr int kRolePictureCategory = 20;
 constexpr int kRoleFaceCount = 21;
 
@@ -334,7 +333,7 @@ int CMediaLibrary::SearchText(const char* text)
     if (!text || !*text || !m_mediaTable || !m_tags)
         return 0;
     if (std::strncmp(text, "*.", 2) == 0)
-        return SearchByFieldText(kFieldFileName, Lowered(text + 2).c_str());
+        return SearchByFieldText(kPropertyFileName, Lowered(text + 2).c_str());
     std::string needle = Lowered(text);
     Free(m_search);
     m_groups.clear();
@@ -363,7 +362,7 @@ int CMediaLibrary::SearchText(const char* text)
     // The built-in texts that can hold the text at all: those written only in digits and a few
     // fixed bytes are not made for a text with other bytes.
     std::vector<int> builtIn;
-    for (int field = CTagTable::kFirstBuiltIn; field <= CTagTable::kLastBuiltIn; ++field)
+    for (int field = kFirstBuiltInField; field <= kLastBuiltInField; ++field)
         if (m_tags->GetBuiltInField(field) && PropertyTextCanHold(field, needle, m_resource))
             builtIn.push_back(field);
     // Texts many media share (a folder, a sound format) are looked at once while they repeat.
@@ -385,7 +384,7 @@ int CMediaLibrary::SearchText(const char* text)
         }
         for (std::size_t f = 0; f < builtIn.size() && !match; ++f) {
             // The sound's text is made from these three numbers alone.
-            if (builtIn[f] == kFieldSound) {
+            if (builtIn[f] == kPropertyAudioFormat) {
                 const std::array<std::uint32_t, 3> sound{record->info.sampleRate, record->info.bitsPerSample,
                                                          record->info.channels};
                 if (lastMatch[f] >= 0 && sound == lastSound) {

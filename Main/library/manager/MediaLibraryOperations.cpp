@@ -23,7 +23,6 @@
 namespace {
 
 constexpr int kRoleFileStatus = 9;
-constexpr int kFieldAge = 270;
 constexpr std::uint32_t kResetFieldFlag = 0x20;
 
 // The media index a media or scene id stands for.
@@ -366,7 +365,7 @@ int CMediaLibrary::GetCurrentNodeField() const
     const CMediaTreeNode* node = m_tree->GetNode(m_tree->GetCurrentNode());
     if (!node)
         return -1;
-    if (node->field == CMediaTree::kFieldTaken && m_tree->GetDateGrouping() == CMediaTree::eByAge)
-        return kFieldAge;
+    if (node->field == kPropertyTaken && m_tree->GetDateGrouping() == CMediaTree::eByAge)
+        return kPropertyAge;
     return node->field;
 }

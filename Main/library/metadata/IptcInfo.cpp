@@ -87,21 +87,21 @@ int CIptcInfo::Write(int handle) const
     return written == static_cast<int>(bytes.size()) ? written : -1;
 }
 
-int CIptcInfo::GetText(int id, char* buffer, int capacity) const
+int CIptcInfo::GetText(int index, char* buffer, int capacity) const
 {
-    if (id >= kFirstId && id <= kLastId)
-        CopyTextToBuffer(m_texts[id - kFirstId], buffer, capacity);
+    if (index >= 0 && index < kTextCount)
+        CopyTextToBuffer(m_texts[index], buffer, capacity);
     return 1;
 }
 
-void CIptcInfo::SetText(int id, const char* text)
+void CIptcInfo::SetText(int index, const char* text)
 {
-    if (id < kFirstId || id > kLastId)
+    if (index < 0 || index >= kTextCount)
         return;
     if (text)
-        m_texts[id - kFirstId] = std::string(text);
+        m_texts[index] = std::string(text);
     else
-        m_texts[id - kFirstId].reset();
+        m_texts[index].reset();
 }
 
 const char* CIptcInfo::Text(int index) const

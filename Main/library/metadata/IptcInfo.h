@@ -1,15 +1,15 @@
 #pragma once
 
 // The IPTC texts of one JPEG picture (record 2 of a Photoshop image resource 0x0404 in the APP13
-// segment), shown as the properties 416-433 and stored in the media table. Texts are UTF-8: bytes
-// that are not well-formed UTF-8 are read as Windows-1252, the legacy IPTC character set.
+// segment), shown as the library's IPTC properties (their ids follow the text indexes) and stored in
+// the media table. Texts are UTF-8: bytes that are not well-formed UTF-8 are read as Windows-1252,
+// the legacy IPTC character set.
 //
-// Text index, property id, dataset: 0 416 by-line (80), 1 417 by-line title (85), 2 418 credit
-// (110), 3 419 source (115), 4 420 writer (122), 5 421 caption (120), 6 422 headline (105),
-// 7 423 special instructions (40), 8 424 object name (5), 9 425 date created (55), 10 426 city
-// (90), 11 427 province or state (95), 12 428 country (101), 13 429 transmission reference (103),
-// 14 430 category (15), 15 431 supplemental categories (20), 16 432 keywords (25), 17 433 rights
-// (116). Repeated supplemental categories and keywords are joined with one space.
+// Text index and dataset: 0 by-line (80), 1 by-line title (85), 2 credit (110), 3 source (115),
+// 4 writer (122), 5 caption (120), 6 headline (105), 7 special instructions (40), 8 object name
+// (5), 9 date created (55), 10 city (90), 11 province or state (95), 12 country (101),
+// 13 transmission reference (103), 14 category (15), 15 supplemental categories (20), 16 keywords
+// (25), 17 rights (116). Repeated supplemental categories and keywords are joined with one space.
 
 #include "Main/library/metadata/CountedText.h"
 
@@ -21,8 +21,6 @@ class CIptcInfo
 {
 public:
     static constexpr int kTextCount = 18;
-    static constexpr int kFirstId = 416;
-    static constexpr int kLastId = 433;
 
     // Every text absent, offsets 0.
     CIptcInfo();
@@ -44,11 +42,11 @@ public:
     // Appends the stored form.
     void AppendTo(std::string& out) const;
 
-    // Text of property 416-433 into the buffer (absent as empty), at most capacity - 1 bytes, cut
-    // between characters, terminated; other ids leave the buffer as it was. Answers 1.
-    int GetText(int id, char* buffer, int capacity) const;
-    // Property 416-433 gets a copy of the text (a null text makes it absent); other ids are ignored.
-    void SetText(int id, const char* text);
+    // Text of index 0-17 into the buffer (absent as empty), at most capacity - 1 bytes, cut
+    // between characters, terminated; other indexes leave the buffer as it was. Answers 1.
+    int GetText(int index, char* buffer, int capacity) const;
+    // Index 0-17 gets a copy of the text (a null text makes it absent); other indexes are ignored.
+    void SetText(int index, const char* text);
     // The text of index 0-17 in the table above, null when absent or out of range.
     const char* Text(int index) const;
 

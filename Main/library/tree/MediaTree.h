@@ -52,13 +52,6 @@ public:
     static constexpr std::uint16_t kNone = CMediaTreeNode::kNone;
     // Node indexes are 16-bit and 0xFFFF means none.
     static constexpr int kMaxNodes = 0xFFFF;
-    static constexpr int kFieldCreated = kPropertyCreated;
-    static constexpr int kFieldModified = kPropertyModified;
-    static constexpr int kFieldSize = 264;
-    static constexpr int kFieldTaken = kPropertyTaken;
-    static constexpr int kFieldOrientation = 271;
-    static constexpr int kFirstValueField = kFirstPropertyField;
-    static constexpr int kLastValueField = kLastPropertyField;
     enum eDateGrouping : int
     {
         eByDay = 0,
@@ -232,12 +225,12 @@ public:
     int Load();
 
     // ---- dates (MediaTreeDates.cpp) ----
-    // The date of the media for field 259 (created), 260 (modified) or 267 (taken) from its file
+    // The date of the media for a date field (created, modified or taken) from its file
     // information; 0 without a record or for another field.
     std::uint64_t GetMediaDate(int media, int field) const;
     // Gives a new date node its bounds for a media date under the current date grouping.
     void MakeDateRange(CMediaTreeNode* node, const FILETIME& date) const;
-    // Regroups the node's media into date nodes of the field (259, 260 or 267), newest first, equal
+    // Regroups the node's media into date nodes of the date field, newest first, equal
     // dates keeping their order; other fields and missing nodes do nothing. The node's previous
     // children are removed first.
     void GroupByDate(int index, int field);
@@ -246,8 +239,8 @@ public:
 
     // ---- grouping and child order (MediaTreeGrouping.cpp) ----
     // Regroups one node by one field: its descendants go, and one child per tag of a user field
-    // (following the tag tree, or its top level only) or per value range of a built-in field (259,
-    // 260 and 267 by date, 264 by picture size, 271 by orientation) takes its media, each child's
+    // (following the tag tree, or its top level only) or per value range of a property (the date
+    // fields by date, the dimensions by picture size, the orientation) takes its media, each child's
     // media contiguous in the node's run. The root takes the field as its own. A user field needs
     // the tag table to have it and the media table a column for it; otherwise, as for other
     // built-in fields, the node only loses its descendants. Nothing for no node. Event levels
@@ -261,7 +254,8 @@ public:
     // this sets to the field.
     void MapMediaByTag(const CMediaTreeNode* node, int field, int topTagsOnly, const CTagTable* tags, int depth,
                        CSortedMediaMap& map) const;
-    // The value grouping of 259, 260, 267, 264 and 271; other fields do nothing.
+    // The value grouping of the date fields, the dimensions and the orientation; other fields do
+    // nothing.
     void GroupByValue(int index, int field);
     // The node's media keyed by their value of the field (a FILETIME, (longer side, shorter side),
     // or 1 for portrait and 0 otherwise), greatest first; 0 for a media without a record.

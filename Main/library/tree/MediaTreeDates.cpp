@@ -65,11 +65,11 @@ std::uint64_t CMediaTree::GetMediaDate(int media, int field) const
     if (!info)
         return 0;
     switch (field) {
-    case kFieldCreated:
+    case kPropertyCreated:
         return Ticks(info->creationTime);
-    case kFieldModified:
+    case kPropertyModified:
         return Ticks(info->modificationTime);
-    case kFieldTaken:
+    case kPropertyTaken:
         return Ticks(info->dateTaken);
     default:
         return 0;
@@ -134,7 +134,7 @@ void CMediaTree::GroupByDate(int index, int field)
 
 int CMediaTree::IsBirthdayNode(const CMediaTreeNode* node) const
 {
-    if (!node || node->field != kFieldTaken || m_dateGrouping != eByAge || !m_agePerson || !node->lower)
+    if (!node || node->field != kPropertyTaken || m_dateGrouping != eByAge || !m_agePerson || !node->lower)
         return 0;
     FILETIME lower = FileTimeOf(node->lower->Value());
     SYSTEMTIME day;

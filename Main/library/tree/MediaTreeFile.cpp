@@ -42,7 +42,7 @@ bool HasBounds(int field, int parent)
 
 bool HasRepresentativeSize(int field, int parent)
 {
-    return field == CMediaTree::kFieldSize && parent != kNone;
+    return field == kPropertyDimensions && parent != kNone;
 }
 
 void AppendBound(std::string& out, const std::optional<NodeBound>& bound)

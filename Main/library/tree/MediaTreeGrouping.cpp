@@ -101,12 +101,12 @@ std::uint64_t CMediaTree::MediaValue(int media, int field) const
         return 0;
     if (IsDateField(field))
         return GetMediaDate(media, field);
-    if (field == kFieldSize) {
+    if (field == kPropertyDimensions) {
         std::uint64_t longer = std::max(info->width, info->height);
         std::uint64_t shorter = std::min(info->width, info->height);
         return longer << 32 | shorter;
     }
-    if (field == kFieldOrientation)
+    if (field == kPropertyOrientation)
         return info->width < info->height ? 1 : 0;
     return 0;
 }
@@ -289,7 +289,7 @@ void CMediaTree::GroupByValue(int index, int field)
 {
     if (IsDateField(field))
         GroupByDate(index, field);
-    else if (field == kFieldSize || field == kFieldOrientation)
+    else if (field == kPropertyDimensions || field == kPropertyOrientation)
         GroupByRanges(index, field);
 }
 
@@ -301,9 +301,9 @@ CMediaTreeNode* CMediaTree::MakeValueChild(CMediaTreeNode* parent, CMediaTreeNod
     CMediaTreeNode* node = InsertNode(parent, previous, field, 0);
     if (!node)
         return nullptr;
-    if (field == kFieldSize) {
+    if (field == kPropertyDimensions) {
         SetSizeBucketFor(node, value);
-    } else if (field == kFieldOrientation) {
+    } else if (field == kPropertyOrientation) {
         node->lower = node->upper = NodeBound::FromValue(value);
     } else {
         NodeBound date = NodeBound::FromValue(value);
@@ -315,7 +315,7 @@ CMediaTreeNode* CMediaTree::MakeValueChild(CMediaTreeNode* parent, CMediaTreeNod
 void CMediaTree::SetSizeBucket(CMediaTreeNode* node)
 {
     if (node)
-        SetSizeBucketFor(node, node->head ? MediaValue(node->head->id, kFieldSize) : 0);
+        SetSizeBucketFor(node, node->head ? MediaValue(node->head->id, kPropertyDimensions) : 0);
 }
 
 void CMediaTree::SetSizeBucketFor(CMediaTreeNode* node, std::uint64_t size)
@@ -392,7 +392,7 @@ void CMediaTree::SortChildren(const CTagTable* tags, CMediaTreeNode* node)
         SortByFirstDate(node);
     else if (field == g_fieldRoles[kRoleNumber] || field == g_fieldRoles[kRolePictureCategory])
         SortByTagIndex(node);
-    else if (field == kFieldSize)
+    else if (field == kPropertyDimensions)
         SortBySize(node);
     else
         SortByText(node, tags);
@@ -438,7 +438,7 @@ void CMediaTree::SortByFirstDate(CMediaTreeNode* node)
     OrderChildren<std::uint64_t>(
         node,
         [&](const CMediaTreeNode* child) {
-            int field = IsDateField(child->field) ? child->field : kFieldTaken;
+            int field = IsDateField(child->field) ? child->field : kPropertyTaken;
             return child->count > 0 && child->head ? GetMediaDate(child->head->id, field)
                                                    : std::numeric_limits<std::uint64_t>::max();
         },

@@ -88,6 +88,6 @@ public:
     // Nodes of built-in value fields below the root.
     std::optional<NodeBound> upper;
     std::optional<NodeBound> lower;
-    // Size nodes (field 264): the standard size the node stands for.
+    // Size nodes (kPropertyDimensions): the standard size the node stands for.
     std::optional<NodeBound> representativeSize;
 };

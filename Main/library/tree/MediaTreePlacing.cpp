@@ -19,7 +19,7 @@ namespace {
 
 bool IsValueField(int field)
 {
-    return IsDateField(field) || field == CMediaTree::kFieldSize || field == CMediaTree::kFieldOrientation;
+    return IsDateField(field) || field == kPropertyDimensions || field == kPropertyOrientation;
 }
 
 } // namespace
@@ -395,8 +395,9 @@ int CMediaTree::MoveNodeMediaTo(int media, int targetIndex)
         for (const CMediaTreeNode* level : levels) {
             if (IsUserField(level->field)) {
                 int value = m_table->GetValue(id, level->field);
-                fits = value == level->tag || (m_tags && m_tags->GetFieldFlag02(level->field) &&
-                                               level->field != kFieldTaken && m_table->GetColumnOf(level->field) >= 0);
+                fits = value == level->tag ||
+                       (m_tags && m_tags->GetFieldFlag02(level->field) && level->field != kPropertyTaken &&
+                        m_table->GetColumnOf(level->field) >= 0);
             } else {
                 // A built-in value cannot be given: the media must have it already.
                 fits = IsValueField(level->field) && level->Holds(MediaValue(id, level->field));

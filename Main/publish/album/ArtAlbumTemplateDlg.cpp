@@ -1,6 +1,7 @@
 #include "Main/publish/album/ArtAlbumTemplateDlg.h"
 
 #include "Main/core/resources/AppResources.h"
+#include "Main/library/database/PropertyFields.h"
 #include "Main/library/database/TagTable.h"
 #include "Main/library/manager/MediaLibrary.h"
 #include "Main/library/tree/AlbumTemplateSet.h"
@@ -188,7 +189,7 @@ void CArtAlbumTemplateDlg::FillFields(const std::vector<int>& ticked)
     for (int id = 0; id < CTagTable::kMaxFields; ++id)
         if (tags && tags->GetFieldFlag10(id))
             add(id, false);
-    for (int id = CTagTable::kFirstBuiltIn; id <= CTagTable::kLastBuiltIn; ++id)
+    for (int id = kFirstBuiltInField; id <= kLastBuiltInField; ++id)
         add(id, false);
 }
 

@@ -2,6 +2,7 @@
 
 #include "Main/core/resources/AppResources.h"
 #include "Main/effects/captions/CaptionEffectHandle.h"
+#include "Main/library/database/PropertyFields.h"
 #include "Main/library/database/TagTable.h"
 #include "Main/library/manager/MediaLibrary.h"
 #include "Main/movie/output/MovieFormats.h"
@@ -116,7 +117,7 @@ std::vector<std::pair<std::string, int>> LibraryFields()
         if (tags->GetField(field) && tags->GetFieldFlag04(field) && tags->GetFieldFlag08(field) && name && *name)
             fields.emplace_back(name, field);
     }
-    for (int field = CTagTable::kFirstBuiltIn; field <= CTagTable::kLastPropertyId; ++field) {
+    for (int field = kFirstPropertyField; field <= kLastPropertyField; ++field) {
         const char* name = tags->GetFieldName(field);
         if (tags->GetBuiltInField(field) && tags->GetFieldFlag08(field) && name && *name)
             fields.emplace_back(name, field);

@@ -3,6 +3,7 @@
 #include "Main/core/display/FileDialogs.h"
 #include "Main/core/resources/AppResources.h"
 #include "Main/core/util/MyError.h"
+#include "Main/library/database/PropertyFields.h"
 #include "Main/library/database/TagTable.h"
 #include "Main/library/manager/MediaLibrary.h"
 #include "Main/sequence/model/FieldCaption.h"
@@ -176,7 +177,7 @@ std::vector<int> CEnjoyOptionPane::ListFields()
     for (int field = 0; field < CTagTable::kMaxFields; ++field)
         if (tags->GetField(field) && tags->GetFieldFlag08(field))
             fields.push_back(field);
-    for (int field = CTagTable::kFirstBuiltIn; field <= CTagTable::kLastPropertyId; ++field)
+    for (int field = kFirstPropertyField; field <= kLastPropertyField; ++field)
         if (tags->GetBuiltInField(field) && tags->GetFieldFlag08(field))
             fields.push_back(field);
     return fields;

@@ -10,6 +10,7 @@
 #include "Main/browser/panes/LeftPane.h"
 #include "Main/browser/panes/RightPane.h"
 #include "Main/browser/dialogs/FieldListDlg.h"
+#include "Main/library/database/PropertyFields.h"
 #include "Main/library/tree/Collection.h"
 #include "Main/browser/dialogs/NamedDatesDlg.h"
 #include "Main/browser/views/BrowseViewBase.h"
@@ -400,7 +401,7 @@ constexpr SMenuCommand kMenuCommands[] = {
     {kMenuGroupByFolder, [](CMainFrame& frame, UINT) { RunOnMediaTree(frame, kTreeByFolder); }},
     {kMenuGroupByImport, [](CMainFrame& frame, UINT) { GroupTreeByField(frame, g_fieldRoles[3]); }},
     {kMenuGroupByMediaType, [](CMainFrame& frame, UINT) { GroupTreeByField(frame, g_fieldRoles[0]); }},
-    {kMenuGroupByPictureSize, [](CMainFrame& frame, UINT) { GroupTreeByField(frame, 264); }},
+    {kMenuGroupByPictureSize, [](CMainFrame& frame, UINT) { GroupTreeByField(frame, kPropertyDimensions); }},
     // Without a tree the field list and the named dates still open.
     {kMenuChooseFields,
      [](CMainFrame& frame, UINT) {

@@ -16,6 +16,7 @@
 #include "Main/core/io/PathFunctions.h"
 #include "Main/import/folders/MediaDetectManager.h"
 #include "Main/library/database/FieldRoles.h"
+#include "Main/library/database/PropertyFields.h"
 #include "Main/library/tree/MediaCell.h"
 #include "Main/library/items/MediaItem.h"
 #include "Main/library/database/MediaTable.h"
@@ -53,7 +54,6 @@ constexpr int kFaceTipsState = 4;
 // The role of the year field, which groups dates taken.
 constexpr int kYearRole = 2;
 // The built-in field of the date taken.
-constexpr int kDateTakenField = 267;
 
 CRightPane* RightPaneOf(CMainFrame* frame) { return frame ? frame->RightPane() : nullptr; }
 
@@ -323,7 +323,7 @@ void CMediaApp::SelectTagNode(int field, int, int media)
         return;
     const CTagTable* tags = g_mediaLibrary->GetTagTable();
     const bool moved = tree->RelocateIfFieldUsed(tags, field) ||
-                       (field == kDateTakenField && g_fieldRoles[kYearRole] >= 0 &&
+                       (field == kPropertyTaken && g_fieldRoles[kYearRole] >= 0 &&
                         tree->RelocateIfFieldUsed(tags, g_fieldRoles[kYearRole]));
     if (!moved)
         return;

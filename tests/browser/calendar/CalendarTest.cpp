@@ -1,6 +1,7 @@
 #include "Main/browser/calendar/CalendarBlock.h"
 #include "Main/browser/calendar/CalendarDates.h"
 #include "Main/browser/calendar/CalendarModel.h"
+#include "Main/library/database/PropertyFields.h"
 #include "Main/library/tree/MediaTreeNode.h"
 #include "tests/browser/host/FakeBrowserHost.h"
 #include "tests/browser/tree/FakeTexts.h"
@@ -146,7 +147,7 @@ protected:
     void Group(int byMonth)
     {
         library->GetMediaTree()->SetDateGrouping(byMonth ? CMediaTree::eByMonth : CMediaTree::eByDay);
-        library->GroupNodeBy(0, 267);
+        library->GroupNodeBy(0, kPropertyTaken);
     }
     static std::string Days(const std::vector<SCalendarEntry>& entries)
     {
@@ -293,7 +294,7 @@ TEST(CalendarModel, ATreeWithoutDatesHasNoRange)
     auto library = folders.MakeLoaded();
     AddRecord(*library, folders.root.Path("a.jpg"), 0, 1000, FILETIME{0, 0});
     RebuildTreeFlat(*library);
-    library->GroupNodeBy(0, 267);
+    library->GroupNodeBy(0, kPropertyTaken);
     CCalendarModel model(library->GetMediaTree());
     EXPECT_EQ(model.SetMode(0), 0);
     EXPECT_EQ(model.LastIndex(), 0);

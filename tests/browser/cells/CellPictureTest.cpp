@@ -9,6 +9,7 @@
 #include "Main/core/codecs/ImageFile.h"
 #include "Main/core/image/RasterImage.h"
 #include "Main/core/imageops/ImageOps.h"
+#include "Main/library/database/PropertyFields.h"
 #include "Main/library/tree/CaptionEntry.h"
 #include "tests/browser/host/FakeBrowserHost.h"
 #include "tests/library/LibraryFixture.h"
@@ -48,7 +49,7 @@ TEST(CellPictureTest, APageOfCellsMatchesTheApprovedPicture)
     layout.width = 132, layout.height = 116;
     layout.thumbPosX = 6, layout.thumbPosY = 6, layout.thumbWidth = 120, layout.thumbHeight = 90;
     layout.listViewMode = kViewBevel;
-    layout.SetField(0, 256, -1);
+    layout.SetField(0, kPropertyFileName, -1);
     CThumbFieldLayout& line = *layout.GetLine(0);
     line.posX = 2, line.posY = 98, line.width = 128, line.height = 16, line.colour = RGB(40, 40, 40);
 

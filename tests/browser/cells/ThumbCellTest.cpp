@@ -5,6 +5,7 @@
 #include "Main/core/image/RasterImage.h"
 #include "Main/core/imageops/ConvertImage.h"
 #include "Main/core/imageops/ImageOps.h"
+#include "Main/library/database/PropertyFields.h"
 #include "Main/library/tree/CaptionEntry.h"
 #include "tests/browser/host/FakeBrowserHost.h"
 #include "tests/library/LibraryFixture.h"
@@ -30,7 +31,7 @@ protected:
         layout.file.clear();
         layout.width = 172, layout.height = 166;
         layout.thumbPosX = 6, layout.thumbPosY = 6, layout.thumbWidth = 160, layout.thumbHeight = 120;
-        layout.SetField(0, 256, -1);
+        layout.SetField(0, kPropertyFileName, -1);
         CThumbFieldLayout& line = *layout.GetLine(0);
         line.posX = 2, line.posY = 130, line.width = 168, line.height = 16;
         target = std::make_unique<CRasterImage>(400, 300, 32);

@@ -1,4 +1,5 @@
 #include "Main/library/database/FieldRoles.h"
+#include "Main/library/database/PropertyFields.h"
 #include "Main/library/database/TagTable.h"
 #include "Platform/devices/RemovableMounts.h"
 #include "Platform/shell/ShellOpen.h"
@@ -37,7 +38,7 @@ TEST_F(SelectionCommandsTest, BatchRenameNumbersTheSelectionAfterCheckingEveryNa
     EXPECT_EQ(list->BatchRename("Same", '?', 1, 1, 1), 0);
     EXPECT_EQ(PathOf(a), media + "/Trip07.jpg");
     std::string title;
-    library->GetFieldText(a, 268, 0, title);
+    library->GetFieldText(a, kPropertyTitle, 0, title);
     EXPECT_EQ(title, "") << "no title without a renaming";
     EXPECT_TRUE(s_messages.empty());
 
@@ -45,7 +46,7 @@ TEST_F(SelectionCommandsTest, BatchRenameNumbersTheSelectionAfterCheckingEveryNa
     auto one = List({a, b, c, d}, "...*");
     EXPECT_EQ(one->BatchRename("Holiday", '?', 0, 1, 1), 1);
     EXPECT_EQ(PathOf(d), media + "/Holiday.jpg");
-    library->GetFieldText(d, 268, 0, title);
+    library->GetFieldText(d, kPropertyTitle, 0, title);
     EXPECT_EQ(title, "Holiday");
 }
 
@@ -59,7 +60,7 @@ TEST_F(SelectionCommandsTest, BatchRenameMovesNothingWhenOneNameIsTaken)
     EXPECT_EQ(PathOf(b), media + "/b.jpg");
     ASSERT_EQ(s_messages.size(), 1u);
     std::string title;
-    library->GetFieldText(a, 268, 0, title);
+    library->GetFieldText(a, kPropertyTitle, 0, title);
     EXPECT_EQ(title, "") << "titles wait for a check that passed";
 
     // A file outside the library is never written over either.

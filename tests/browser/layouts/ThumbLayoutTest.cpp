@@ -2,6 +2,7 @@
 #include "Main/browser/layouts/ThumbLayout.h"
 #include "Main/core/io/IniFunctions.h"
 #include "Main/core/io/SettingsDamage.h"
+#include "Main/library/database/PropertyFields.h"
 #include "tests/support/Command.h"
 #include "tests/support/TempFolder.h"
 
@@ -202,8 +203,8 @@ TEST(ThumbLayoutTest, ArrangeFieldsModes)
     };
     for (const SCase& c : cases) {
         CThumbLayout layout("", "thumbnail", 0);
-        layout.SetField(0, 256, -1);
-        layout.SetField(1, 267, -1);
+        layout.SetField(0, kPropertyFileName, -1);
+        layout.SetField(1, kPropertyTaken, -1);
         layout.ArrangeFields(c.mode, 100, 75, 50, 15);
         EXPECT_EQ(layout.width, c.cellW) << c.mode;
         EXPECT_EQ(layout.height, c.cellH) << c.mode;
@@ -244,8 +245,8 @@ TEST(ThumbLayoutTest, WrittenSectionReadsBackHereAndInPython)
         layout.SetName("Mine");
         layout.width = 120, layout.height = 100, layout.maxWidth = 240, layout.maxHeight = 200;
         layout.zoomInLevel = 2, layout.currentZoomLevel = 5;
-        layout.SetField(0, 256, -1);
-        layout.SetField(1, 267, 7);
+        layout.SetField(0, kPropertyFileName, -1);
+        layout.SetField(1, kPropertyTaken, 7);
         CThumbFieldLayout& line = *layout.GetLine(1);
         line.posX = 3, line.posY = 80, line.width = 114, line.height = 14, line.alignMode = 0x84;
         line.colour = 0x123456;
@@ -262,7 +263,7 @@ TEST(ThumbLayoutTest, WrittenSectionReadsBackHereAndInPython)
     EXPECT_EQ(again.name, "Mine");
     EXPECT_EQ(again.currentZoomLevel, 2);
     const CThumbFieldLayout& line = *again.GetLine(1);
-    EXPECT_EQ(line.fieldId, 267);
+    EXPECT_EQ(line.fieldId, kPropertyTaken);
     EXPECT_EQ(line.format, 7);
     EXPECT_EQ(line.colour, 0x123456u);
     EXPECT_EQ(line.font.lfHeight, -12);

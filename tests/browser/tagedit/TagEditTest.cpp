@@ -1,6 +1,7 @@
 #include "Main/browser/tagedit/TagDropDown.h"
 #include "Main/browser/tagedit/TagEditValues.h"
 #include "Main/browser/tagedit/TagEditWnd.h"
+#include "Main/library/database/PropertyFields.h"
 #include "Main/library/database/TagField.h"
 #include "Main/library/tree/MediaCell.h"
 #include "Main/ui/controls/GraphButton.h"
@@ -142,7 +143,7 @@ protected:
     {
         std::ofstream out(layoutFile);
         out << "[TagEdit00]\nWidth=208\nHeight=200\n";
-        const int fields[] = {kEvent, kPeople, 267, kReadOnly};
+        const int fields[] = {kEvent, kPeople, kPropertyTaken, kReadOnly};
         for (int n = 0; n < 4; ++n) {
             const int y = 4 + 24 * n;
             char line[512];
@@ -211,7 +212,7 @@ TEST_F(TagEditWindowTest, ShowsCommonAndMixedValuesAndWritesWhatIsTyped)
     EXPECT_EQ(event->GetText(), "Beach");
     EXPECT_EQ(event->TextColor(), window->mixedValueColour);
     // The date, a built-in field, is grey whenever several media are shown.
-    EXPECT_EQ(BoxOf(267)->TextColor(), window->mixedValueColour);
+    EXPECT_EQ(BoxOf(kPropertyTaken)->TextColor(), window->mixedValueColour);
     // Nothing selected: empty and disabled.
     Select({});
     EXPECT_EQ(event->GetText(), "");
@@ -303,7 +304,7 @@ TEST_F(TagEditWindowTest, LabelsShowWholeWhileTheBoxesKeepEightyPixels)
         else
             EXPECT_LT(labelEnd(image, kEvent), textEnd - 40) << c.name;
         int narrowest = 1 << 20;
-        for (const auto& [field, boxes] : {std::pair{kEvent, 1}, {kPeople, 2}, {267, 1}, {kReadOnly, 1}}) {
+        for (const auto& [field, boxes] : {std::pair{kEvent, 1}, {kPeople, 2}, {kPropertyTaken, 1}, {kReadOnly, 1}}) {
             // The edit window starts 2 pixels right of its box.
             const int span = boxRect(field, boxes - 1).right - (boxRect(field, 0).left - 2);
             narrowest = std::min(narrowest, span);
@@ -427,7 +428,7 @@ TEST_F(TagEditWindowTest, ReadOnlyFieldsEscapeAndFocusCommitOnce)
 
 TEST_F(TagEditWindowTest, DatesTagTheYearOfTheDateAsRead)
 {
-    CInPlaceEdit* date = BoxOf(267);
+    CInPlaceEdit* date = BoxOf(kPropertyTaken);
     ASSERT_NE(date, nullptr);
     Type(date, "05/03/2005 10:30");
     Enter(date);
@@ -482,10 +483,10 @@ TEST_F(TagEditWindowTest, PanelsMissingFromAnOlderDataFileComeFromTheSeed)
         const char* shown;
         bool editable;
     } cases[] = {
-        {0, kEvent, "Beach", true},        // the data file's own tags layout
-        {1, 256, "p0.jpg", false},         // details: the file name
-        {2, kCamera, "Nikon D70", false},  // camera: read from the picture, not typed
-        {3, kArtist, "", true},            // music
+        {0, kEvent, "Beach", true},               // the data file's own tags layout
+        {1, kPropertyFileName, "p0.jpg", false},  // details: the file name
+        {2, kCamera, "Nikon D70", false},         // camera: read from the picture, not typed
+        {3, kArtist, "", true},                   // music
     };
     for (const auto& c : cases) {
         window->LoadLayout(c.layout);

@@ -1,6 +1,7 @@
 #include "Main/browser/tree/ExpandFieldList.h"
 #include "Main/browser/tree/MediaTreeMenus.h"
 #include "Main/browser/tree/MediaTreeView.h"
+#include "Main/library/database/PropertyFields.h"
 #include "Main/library/tree/Collection.h"
 #include "Main/library/tree/MediaFilter.h"
 #include "Main/library/tree/MediaTreeNode.h"
@@ -190,7 +191,7 @@ TEST_F(MediaTreeMenusTest, ViewMenuGivesCollectionsPastTheFifthIdsOfTheirOwn)
     // The grouping fields: people (0x40 and 0x80) first, the event (0x20) after a separator.
     EXPECT_NE(Find(menu, kTreeShowByFirst + kPeople), nullptr);
     EXPECT_NE(Find(menu, kTreeShowByFirst + kEvent), nullptr);
-    EXPECT_EQ(Find(menu, kTreeShowByFirst + 267), nullptr);
+    EXPECT_EQ(Find(menu, kTreeShowByFirst + kPropertyTaken), nullptr);
 }
 
 TEST_F(MediaTreeMenusTest, FilterMenuChecksTheCurrentFilter)
@@ -267,7 +268,7 @@ TEST_F(MediaTreeCommandsTest, GroupingSuffixEmptyNodesFiltersAndDates)
     tree->SetDateGrouping(CMediaTree::eByMonth);
     EXPECT_TRUE(view->ExecuteCommand(kTreeByDay));
     EXPECT_EQ(tree->GetDateGrouping(), CMediaTree::eByDay);
-    EXPECT_EQ(tree->GetRoot()->field, 267);
+    EXPECT_EQ(tree->GetRoot()->field, kPropertyTaken);
     EXPECT_TRUE(view->ExecuteCommand(kTreeNormalView));
     // A person the age list does not have changes nothing.
     EXPECT_TRUE(view->ExecuteCommand(kTreeAgeFirst + 40));

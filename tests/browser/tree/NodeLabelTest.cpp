@@ -1,5 +1,6 @@
 #include "Main/browser/tree/NodeLabel.h"
 #include "Main/library/database/AgeList.h"
+#include "Main/library/database/PropertyFields.h"
 #include "Main/library/tree/MediaTreeNode.h"
 #include "tests/browser/tree/FakeTexts.h"
 #include "tests/library/LibraryFixture.h"
@@ -47,7 +48,7 @@ protected:
     }
     CMediaTreeNode* DateNode(FILETIME date)
     {
-        CMediaTreeNode* node = tree->InsertNode(tree->GetRoot(), nullptr, 267, 0);
+        CMediaTreeNode* node = tree->InsertNode(tree->GetRoot(), nullptr, kPropertyTaken, 0);
         node->lower = NodeBound::FromFileTime(date);
         node->upper = node->lower;
         return node;
@@ -124,10 +125,10 @@ TEST_F(NodeLabelTest, AgesAroundBirthdays)
 
 TEST_F(NodeLabelTest, SizesOrientationsRootAndUnnamedTags)
 {
-    CMediaTreeNode* size = tree->InsertNode(tree->GetRoot(), nullptr, 264, 0);
+    CMediaTreeNode* size = tree->InsertNode(tree->GetRoot(), nullptr, kPropertyDimensions, 0);
     size->lower = NodeBound{1200, 1600};
     EXPECT_EQ(Label(*size), "1600 x 1200");
-    CMediaTreeNode* portrait = tree->InsertNode(tree->GetRoot(), nullptr, 271, 0);
+    CMediaTreeNode* portrait = tree->InsertNode(tree->GetRoot(), nullptr, kPropertyOrientation, 0);
     portrait->lower = NodeBound{1, 0};
     EXPECT_EQ(Label(*portrait), "Portrait");
     EXPECT_EQ(Label(*tree->GetRoot()), "All");

@@ -6,6 +6,7 @@
 #include "Main/core/io/IniFunctions.h"
 #include "Main/library/database/MediaFileInfo.h"
 #include "Main/library/database/MediaTable.h"
+#include "Main/library/database/PropertyFields.h"
 #include "Main/library/database/TagTable.h"
 #include "Platform/base/WinMessages.h"
 #include "Platform/ui/controls/ScrollBars.h"
@@ -75,7 +76,7 @@ protected:
         library = folders.MakeLoaded();
         layoutFile = folders.root.Path("layout.cfg");
         layout = std::make_unique<CThumbLayout>(layoutFile.c_str(), "thumbnail", 2);
-        MakeLayout(*layout, {{256, 0, 120}, {258, 120, 80}, {kUserField, 200, 200}});
+        MakeLayout(*layout, {{kPropertyFileName, 0, 120}, {kPropertyFileSize, 120, 80}, {kUserField, 200, 200}});
         layout->Write();
         list = std::make_unique<CMediaItemList>(layout.get(), library.get());
         view.SetSortedListHandler([this](std::vector<MediaId> ids) { shown = std::move(ids); });
@@ -194,10 +195,14 @@ TEST_F(DetailsViewTest, ColumnsComeFromTheLayoutAndRowsStartBelowTheHeader)
 TEST_F(DetailsViewTest, SortKeysFollowTheColumnsField)
 {
     const std::pair<int, int> cases[] = {
-        {256, CMediaLibrary::eSortByName},     {267, CMediaLibrary::eSortByDateTaken},
-        {258, CMediaLibrary::eSortBySize},     {259, CMediaLibrary::eSortByCreated},
-        {260, CMediaLibrary::eSortByModified}, {264, CMediaLibrary::eSortByDimensions},
-        {268, CMediaLibrary::eSortByFieldText}, {kUserField, CMediaLibrary::eSortByFieldText},
+        {kPropertyFileName, CMediaLibrary::eSortByName},
+        {kPropertyTaken, CMediaLibrary::eSortByDateTaken},
+        {kPropertyFileSize, CMediaLibrary::eSortBySize},
+        {kPropertyCreated, CMediaLibrary::eSortByCreated},
+        {kPropertyModified, CMediaLibrary::eSortByModified},
+        {kPropertyDimensions, CMediaLibrary::eSortByDimensions},
+        {kPropertyTitle, CMediaLibrary::eSortByFieldText},
+        {kUserField, CMediaLibrary::eSortByFieldText},
     };
     for (const auto& [field, key] : cases)
         EXPECT_EQ(CDetailsView::SortKeyOfField(field), key) << "field " << field;
@@ -228,7 +233,11 @@ std::vector<int> GnuSortOrder(const std::string& folder, const std::vector<std::
 
 TEST_F(DetailsViewTest, ClickSortingAgreesWithGnuSort)
 {
-    MakeLayout(*layout, {{256, 0, 150}, {258, 150, 80}, {267, 230, 120}, {264, 350, 90}, {kUserField, 440, 150}});
+    MakeLayout(*layout, {{kPropertyFileName, 0, 150},
+                         {kPropertyFileSize, 150, 80},
+                         {kPropertyTaken, 230, 120},
+                         {kPropertyDimensions, 350, 90},
+                         {kUserField, 440, 150}});
     std::vector<int> tags;
     for (const char* name : {"beach", "Garden", "_party", "garden", "Zoo"})
         tags.push_back(library->GetTagTable()->AddTag(kUserField, CTagTable::kNone, -1, name));

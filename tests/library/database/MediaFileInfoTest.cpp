@@ -1,6 +1,7 @@
 #include "Main/core/io/ByteStream.h"
 #include "Main/core/io/FileFunctions.h"
 #include "Main/library/database/MediaFileInfo.h"
+#include "Main/library/database/PropertyFields.h"
 #include "Platform/base/LanguageTexts.h"
 #include "Platform/base/SystemTime.h"
 #include "tests/support/ScopedEnv.h"
@@ -146,7 +147,7 @@ TEST(MediaFileInfo, RecordLayout)
     info.audioType = 0x55;
     info.title = "Beach";
     info.comment = std::string();
-    info.SetPropertyText(421, "Caption");
+    info.SetPropertyText(kPropertyIptcCaption, "Caption");
 
     std::string expected = "/home/ann/Photos/beach.jpg" + std::string(260 - 26, '\0') + U32(123456) + U32(0x11111111) +
                            U32(0x01C4F000) + U32(0x22222222) + U32(0x01C4F001) + U32(0x33333333) + U32(0x01C4F002) +
@@ -192,7 +193,7 @@ TEST(MediaFileInfo, RecordLayout)
     // A copy is deep.
     CMediaFileInfo copy;
     copy.CopyFrom(info);
-    info.iptc->SetText(421, "changed");
+    info.iptc->SetText(IptcTextOf(kPropertyIptcCaption), "changed");
     info.title = "changed";
     EXPECT_STREQ(copy.iptc->Text(5), "Caption");
     EXPECT_EQ(copy.title, std::optional<std::string>("Beach"));
@@ -303,7 +304,7 @@ TEST(MediaFileInfo, EndsAndCutRecords)
 
     CMediaFileInfo full("/a/b.jpg");
     full.title = "t";
-    full.SetPropertyText(432, "sea sun");
+    full.SetPropertyText(kPropertyIptcKeywords, "sea sun");
     CMediaFileInfo scratch;
     std::string bytes = RoundTrip(full, scratch).bytes;
     for (std::size_t cut = 0; cut < bytes.size(); ++cut) {
@@ -324,7 +325,7 @@ TEST(MediaFileInfo, EndsAndCutRecords)
     EXPECT_EQ(info.path, std::string(258, 'a'));
 }
 
-// The property texts of 256-271 in both language layouts, labelled and plain.
+// The property texts in both language layouts, labelled and plain.
 TEST(MediaFileInfo, PropertyTexts)
 {
     CTestTexts texts;
@@ -342,7 +343,7 @@ TEST(MediaFileInfo, PropertyTexts)
     info.modificationTime = Time(2005, 1, 2, 23, 5, 59);
     info.dateTaken = Time(2004, 5, 12, 9, 30, 15);
     info.title = "Beach";
-    info.SetPropertyText(416, "Ann");
+    info.SetPropertyText(kPropertyIptcByLine, "Ann");
     struct SCase
     {
         int id;
@@ -350,14 +351,30 @@ TEST(MediaFileInfo, PropertyTexts)
         const char* text;
     };
     const SCase cases[] = {
-        {256, 0, "beach.jpg"}, {257, 0, "/home/ann/Photos"},
-        {259, 1, "05/12/2004 09:30"}, {259, 0, "05/12/2004  09:30:15"}, {260, 0, "01/02/2005  23:05:59"},
-        {261, 0, "44100 Hz 16 bit %s,Stereo"}, {261, 1, "Sound:   44100 Hz 16 bit %s,Stereo"},
-        {262, 0, "01:02:04"}, {263, 0, "00:01:02"}, {263, 1, "Length:  00:01:02"},
-        {264, 0, "640x480"}, {264, 1, "Size:  640x480"}, {265, 0, "<unchanged>"},
-        {266, 0, ""}, {268, 0, "Beach"}, {269, 0, ""}, {271, 0, "Landscape"},
-        {416, 0, "Ann"}, {417, 0, ""}, {440, 0, "<unchanged>"}, {300, 0, "<unchanged>"},
-        {510, 0, "<unchanged>"}, {255, 0, "<refused>"}, {511, 0, "<refused>"},
+        {kPropertyFileName, 0, "beach.jpg"},
+        {kPropertyFolder, 0, "/home/ann/Photos"},
+        {kPropertyCreated, 1, "05/12/2004 09:30"},
+        {kPropertyCreated, 0, "05/12/2004  09:30:15"},
+        {kPropertyModified, 0, "01/02/2005  23:05:59"},
+        {kPropertyAudioFormat, 0, "44100 Hz 16 bit %s,Stereo"},
+        {kPropertyAudioFormat, 1, "Sound:   44100 Hz 16 bit %s,Stereo"},
+        {kPropertyStartTime, 0, "01:02:04"},
+        {kPropertyLength, 0, "00:01:02"},
+        {kPropertyLength, 1, "Length:  00:01:02"},
+        {kPropertyDimensions, 0, "640x480"},
+        {kPropertyDimensions, 1, "Size:  640x480"},
+        {kPropertyOther, 0, "<unchanged>"},
+        {kPropertyComment, 0, ""},
+        {kPropertyTitle, 0, "Beach"},
+        {kPropertyKeywords, 0, ""},
+        {kPropertyOrientation, 0, "Landscape"},
+        {kPropertyIptcByLine, 0, "Ann"},
+        {kPropertyIptcByLineTitle, 0, ""},
+        {440, 0, "<unchanged>"}, // IPTC range without a text
+        {300, 0, "<unchanged>"}, // between the built-in and the IPTC range
+        {kLastPropertyField, 0, "<unchanged>"},
+        {kFirstPropertyField - 1, 0, "<refused>"},
+        {kLastPropertyField + 1, 0, "<refused>"},
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(std::to_string(c.id) + " flag " + std::to_string(c.flag));
@@ -371,28 +388,28 @@ TEST(MediaFileInfo, PropertyTexts)
     };
     for (const SSize& c : {SSize{1, "1KB"}, SSize{1024, "1KB"}, SSize{1025, "2KB"}, SSize{0, "0KB"}, SSize{5ll << 30, "5242880KB"}}) {
         info.size = c.size;
-        EXPECT_EQ(Property(info, 258, 0, texts.module), c.text);
+        EXPECT_EQ(Property(info, kPropertyFileSize, 0, texts.module), c.text);
     }
 
     info.width = 480;
     info.height = 640;
-    EXPECT_EQ(Property(info, 271, 0, texts.module), "Portrait");
+    EXPECT_EQ(Property(info, kPropertyOrientation, 0, texts.module), "Portrait");
     info.width = 0;
     info.rangeLength = 0;
     info.sampleRate = 0;
     info.channels = 1;
-    EXPECT_EQ(Property(info, 264, 0, texts.module), "");
-    EXPECT_EQ(Property(info, 263, 1, texts.module), "Length:  ");
-    EXPECT_EQ(Property(info, 261, 0, texts.module), "No sound");
+    EXPECT_EQ(Property(info, kPropertyDimensions, 0, texts.module), "");
+    EXPECT_EQ(Property(info, kPropertyLength, 1, texts.module), "Length:  ");
+    EXPECT_EQ(Property(info, kPropertyAudioFormat, 0, texts.module), "No sound");
     info.sampleRate = 8000;
     info.bitsPerSample = 8;
-    EXPECT_EQ(Property(info, 261, 0, texts.module), "8000 Hz 8 bit %s,Mono");
+    EXPECT_EQ(Property(info, kPropertyAudioFormat, 0, texts.module), "8000 Hz 8 bit %s,Mono");
     info.SetIptc(nullptr);
-    EXPECT_EQ(Property(info, 416, 0, texts.module), "<unchanged>");
+    EXPECT_EQ(Property(info, kPropertyIptcByLine, 0, texts.module), "<unchanged>");
 
     CScopedEnv chinese("LC_ALL", "zh_CN.UTF-8");
-    EXPECT_EQ(Property(info, 267, 1, texts.module), "2004-05-12 09:30");
-    EXPECT_EQ(Property(info, 267, 0, texts.module), "2004-05-12  09:30:15");
+    EXPECT_EQ(Property(info, kPropertyTaken, 1, texts.module), "2004-05-12 09:30");
+    EXPECT_EQ(Property(info, kPropertyTaken, 0, texts.module), "2004-05-12  09:30:15");
 }
 
 // The date taken from its text: exactly 16 characters in the system's layout, every field in
@@ -427,13 +444,13 @@ TEST(MediaFileInfo, DateTakenFromText)
         CScopedEnv locale("LC_ALL", c.locale);
         CMediaFileInfo info;
         info.dateTaken = before;
-        info.SetPropertyText(267, c.text);
+        info.SetPropertyText(kPropertyTaken, c.text);
         EXPECT_EQ(Ticks(info.dateTaken), Ticks(c.expected));
     }
     CMediaFileInfo info;
-    info.SetPropertyText(266, "comment");
-    info.SetPropertyText(269, "keywords");
-    info.SetPropertyText(268, nullptr);
+    info.SetPropertyText(kPropertyComment, "comment");
+    info.SetPropertyText(kPropertyKeywords, "keywords");
+    info.SetPropertyText(kPropertyTitle, nullptr);
     info.SetPropertyText(300, "ignored");
     EXPECT_EQ(info.comment, std::optional<std::string>("comment"));
     EXPECT_EQ(info.keywords, std::optional<std::string>("keywords"));
@@ -464,7 +481,7 @@ TEST(MediaFileInfo, AgeTexts)
         SCOPED_TRACE(c.text);
         CMediaFileInfo info;
         info.dateTaken = c.taken;
-        EXPECT_EQ(Property(info, 270, packed(2000, 5, 20), texts.module), c.text);
+        EXPECT_EQ(Property(info, kPropertyAge, packed(2000, 5, 20), texts.module), c.text);
     }
 }
 

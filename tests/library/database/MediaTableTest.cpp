@@ -2,6 +2,7 @@
 #include "Main/library/database/FieldRoles.h"
 #include "Main/library/database/MediaRecord.h"
 #include "Main/library/database/MediaTable.h"
+#include "Main/library/database/PropertyFields.h"
 #include "Main/library/metadata/IptcInfo.h"
 #include "Main/library/stores/ThumbnailStore.h"
 #include "tests/library/database/TableBytes.h"
@@ -209,7 +210,7 @@ TEST(MediaTable, RecordsKeepTheirFieldsThroughSaveAndLoad)
     info.comment = std::string("caf\xC3\xA9");
     info.frameRate = 30;
     info.iptc = std::make_unique<CIptcInfo>();
-    info.iptc->SetText(432, "sea");
+    info.iptc->SetText(IptcTextOf(kPropertyIptcKeywords), "sea");
     EXPECT_EQ(table.AddRecord(nullptr, 0, info), 0);
     CMediaFileInfo song("/music/song.mp3");
     song.sampleRate = 48000;

@@ -2,6 +2,7 @@
 #include "Main/core/util/MyError.h"
 #include "Main/library/database/MediaFileInfo.h"
 #include "Main/library/database/MediaTable.h"
+#include "Main/library/database/PropertyFields.h"
 #include "Main/library/database/TagTable.h"
 #include "Platform/base/FileSystem.h"
 #include "tests/library/database/TableBytes.h"
@@ -357,7 +358,7 @@ TEST(TagTable, FieldsAndTheMediaTable)
     EXPECT_EQ(media.GetColumnOf(7), 7);
 }
 
-// The built-in fields 256-270 carry their flags; flag questions on ids without a field answer 0,
+// The built-in fields carry their flags; flag questions on ids without a field answer 0,
 // except IsDefaultField.
 TEST(TagTable, BuiltInFieldsAndFlags)
 {
@@ -365,23 +366,23 @@ TEST(TagTable, BuiltInFieldsAndFlags)
     CTagTable table(dir.Path("Tag.tab").c_str(), nullptr);
     const std::uint32_t flags[] = {0x1D9, 0x1D1, 0x1D1, 0x1D1, 0x1D1, 0x1C1, 0x091, 0x191,
                                    0x0CD, 0x1C1, 0x1DB, 0x1DF, 0x1DB, 0x1C3, 0x1D9};
-    for (int id = 256; id <= 270; ++id) {
+    for (int id = kFirstBuiltInField; id <= kLastBuiltInField; ++id) {
         ASSERT_TRUE(table.GetBuiltInField(id));
-        EXPECT_EQ(table.GetBuiltInField(id)->flags, flags[id - 256]);
-        EXPECT_EQ(table.GetFieldFlag08(id), (flags[id - 256] & 0x8) ? 1 : 0);
-        EXPECT_EQ(table.GetFieldFlag100(id), (flags[id - 256] & 0x100) ? 1 : 0);
+        EXPECT_EQ(table.GetBuiltInField(id)->flags, flags[id - kFirstBuiltInField]);
+        EXPECT_EQ(table.GetFieldFlag08(id), (flags[id - kFirstBuiltInField] & 0x8) ? 1 : 0);
+        EXPECT_EQ(table.GetFieldFlag100(id), (flags[id - kFirstBuiltInField] & 0x100) ? 1 : 0);
         EXPECT_EQ(table.GetFieldFlag20(id), 0);
     }
-    EXPECT_EQ(table.IsDefaultField(264), 1);
-    EXPECT_EQ(table.IsDefaultField(262), 1);
+    EXPECT_EQ(table.IsDefaultField(kPropertyDimensions), 1);
+    EXPECT_EQ(table.IsDefaultField(kPropertyStartTime), 1);
     EXPECT_EQ(table.GetFieldFlag02(300), 0);
     EXPECT_EQ(table.IsDefaultField(3), 1);
     EXPECT_EQ(table.GetFieldFlag02(3), 0);
     int f = table.AddField("x", 0x22);
     EXPECT_EQ(table.IsDefaultField(f), 0);
     EXPECT_EQ(table.GetFieldFlag20(f), 1);
-    EXPECT_STREQ(table.GetFieldName(256), "");
-    EXPECT_FALSE(table.GetFieldName(271));
+    EXPECT_STREQ(table.GetFieldName(kPropertyFileName), "");
+    EXPECT_FALSE(table.GetFieldName(kPropertyOrientation));
 }
 
 // A missing Tag.tab is copied from the template by the load, not before; an existing one is kept.

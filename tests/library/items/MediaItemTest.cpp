@@ -2,6 +2,7 @@
 #include "Main/core/image/ImageRecord.h"
 #include "Main/core/image/Yuv.h"
 #include "Main/core/io/ByteStream.h"
+#include "Main/library/database/PropertyFields.h"
 #include "Main/library/items/ImageItem.h"
 #include "Main/library/items/MediaItemFactory.h"
 #include "Main/library/metadata/ExifInfo.h"
@@ -311,7 +312,7 @@ TEST(MediaItem, ZeroWidthReadsOnlyTheFileInformation)
         EXPECT_EQ(item.iptc != nullptr, readIptc == 1);
         if (item.iptc) {
             char city[64] = "";
-            item.iptc->GetText(426, city, sizeof city);
+            item.iptc->GetText(IptcTextOf(kPropertyIptcCity), city, sizeof city);
             EXPECT_STREQ(city, "Brighton");
         }
         std::string dump;

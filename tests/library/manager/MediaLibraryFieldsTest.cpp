@@ -1,4 +1,5 @@
 #include "Main/core/image/ImageBase.h"
+#include "Main/library/database/PropertyFields.h"
 #include "Main/library/items/ImageItem.h"
 #include "Main/library/items/MusicItem.h"
 #include "Main/library/metadata/ExifInfo.h"
@@ -292,9 +293,9 @@ TEST(MediaLibraryFields, FieldTexts)
     EXPECT_EQ(library->GetFieldText(video, 3, 0, text, &tag), 1);
     EXPECT_EQ(text, "Holiday");
     EXPECT_EQ(tag, added);
-    EXPECT_EQ(library->GetFieldText(video, 256, 0, text), 1);
+    EXPECT_EQ(library->GetFieldText(video, kPropertyFileName, 0, text), 1);
     EXPECT_EQ(text, "clip.mpg");
-    EXPECT_EQ(library->GetFieldText(video + 1, 256, 0, text), 0);
+    EXPECT_EQ(library->GetFieldText(video + 1, kPropertyFileName, 0, text), 0);
 
     CSceneManager& scenes = *library->GetSceneManager(0);
     scenes.OpenMedia(video);
@@ -311,8 +312,9 @@ TEST(MediaLibraryFields, FieldTexts)
         const char* expected;
     };
     const SCase cases[] = {
-        {0, 267, 0, "01:02:03"}, {0, 263, 0, "75 sec"},  {1, 263, 0, "61 min 40 sec"},
-        {2, 263, 0, "1 sec"},    {0, 263, 1, "Length:  75 sec"}, {0, 256, 0, "clip.mpg"},
+        {0, kPropertyTaken, 0, "01:02:03"},         {0, kPropertyLength, 0, "75 sec"},
+        {1, kPropertyLength, 0, "61 min 40 sec"},  {2, kPropertyLength, 0, "1 sec"},
+        {0, kPropertyLength, 1, "Length:  75 sec"}, {0, kPropertyFileName, 0, "clip.mpg"},
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.expected);

@@ -1,4 +1,5 @@
 #include "Main/core/image/ImageBase.h"
+#include "Main/library/database/PropertyFields.h"
 #include "Main/library/manager/MediaComparator.h"
 #include "Main/library/scenes/SceneManager.h"
 #include "Main/library/tree/MediaCell.h"
@@ -104,7 +105,7 @@ TEST(MediaLibraryLists, SearchText)
     EXPECT_EQ(CurrentList(*library), (std::vector<MediaId>{a, c, d}));
     EXPECT_EQ(library->SearchText(""), 0);
     EXPECT_EQ(CurrentList(*library), (std::vector<MediaId>{a, c, d}));
-    ASSERT_EQ(library->SearchByFieldText(256, "png"), 1);
+    ASSERT_EQ(library->SearchByFieldText(kPropertyFileName, "png"), 1);
     EXPECT_EQ(CurrentList(*library), (std::vector<MediaId>{b, c}));
 
     // Tags: media of the whole library with one of the pairs, in chain order, whichever node the
@@ -271,9 +272,9 @@ TEST(MediaLibraryLists, SearchTextAgreesWithEveryText)
             if (!table.GetRecord(id))
                 continue;
             bool found = false;
-            for (int field = 0; field <= CTagTable::kLastBuiltIn && !found; ++field)
+            for (int field = 0; field <= kLastBuiltInField && !found; ++field)
                 if (field < CTagTable::kMaxFields ? library->GetTagTable()->GetField(field) != nullptr
-                                                  : field >= CTagTable::kFirstBuiltIn)
+                                                  : field >= kFirstBuiltInField)
                     found = library->GetFieldText(id, field, 0, text) && holds(text, lowered);
             if (found)
                 expected.push_back(id);

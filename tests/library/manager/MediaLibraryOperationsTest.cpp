@@ -1,5 +1,6 @@
 #include "Main/core/image/ImageBase.h"
 #include "Main/library/database/AgeList.h"
+#include "Main/library/database/PropertyFields.h"
 #include "Main/library/scenes/SceneManager.h"
 #include "Main/library/scenes/VideoScene.h"
 #include "Main/library/tree/MediaCell.h"
@@ -14,8 +15,6 @@
 namespace {
 
 using namespace library_fixture;
-
-constexpr int kTitle = 268;
 
 // A library of n pictures flat under the root, saved (so that it is not dirty).
 std::unique_ptr<CMediaLibrary> LibraryOf(const CLibraryFolders& folders, int n)
@@ -87,7 +86,7 @@ TEST(MediaLibraryOperations, TagsAndValues)
     EXPECT_EQ(table.GetValue(2, field), dad);
     EXPECT_EQ(table.GetValue(3, field), family);
 
-    library->SetFieldValue(2, kTitle, -1, "At the beach");
+    library->SetFieldValue(2, kPropertyTitle, -1, "At the beach");
     EXPECT_EQ(*table.GetRecord(2)->info.title, "At the beach");
     int reset = library->AddField("Stars", 0x20, -1);
     ASSERT_GE(reset, 0);
@@ -191,13 +190,13 @@ TEST(MediaLibraryOperations, NodeSettingsAndGrouping)
     EXPECT_TRUE(library->IsDirty());
     EXPECT_EQ(library->GetMediaTree()->GetNodeLayout(), 3);
 
-    library->GroupNodeBy(0, CMediaTree::kFieldTaken);
+    library->GroupNodeBy(0, kPropertyTaken);
     CMediaTree& tree = *library->GetMediaTree();
     EXPECT_EQ(tree.GetCurrentCollection(), -1);
     EXPECT_EQ(tree.GetRoot()->childCount, 3);
     EXPECT_EQ(CheckMediaTree(tree, true), "");
     library->SetViewMode(tree.GetRoot()->firstChild);
-    EXPECT_EQ(library->GetCurrentNodeField(), CMediaTree::kFieldTaken);
+    EXPECT_EQ(library->GetCurrentNodeField(), kPropertyTaken);
     SYSTEMTIME birth{};
     birth.wYear = 2000;
     birth.wMonth = 5;
@@ -207,7 +206,7 @@ TEST(MediaLibraryOperations, NodeSettingsAndGrouping)
     person->birthDate = birth;
     ASSERT_EQ(library->GetAgeList()->entries.Put(person.release()), 0);
     library->SetAgePerson(0);
-    EXPECT_EQ(library->GetCurrentNodeField(), 270);
+    EXPECT_EQ(library->GetCurrentNodeField(), kPropertyAge);
     library->SetViewMode(-1);
     EXPECT_EQ(library->GetCurrentNodeField(), -1);
 }

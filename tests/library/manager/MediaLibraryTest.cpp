@@ -2,6 +2,7 @@
 #include "Main/core/text/StringMap.h"
 #include "Main/core/util/MyError.h"
 #include "Main/library/database/AgeList.h"
+#include "Main/library/database/PropertyFields.h"
 #include "Main/library/scenes/SceneManager.h"
 #include "Main/library/stores/FaceStore.h"
 #include "Main/library/stores/ThumbnailStore.h"
@@ -398,7 +399,7 @@ TEST(MediaLibrary, LostTreeIsGroupedByTheFirstCollection)
         EXPECT_STREQ(tags.GetTagName(kType, kinds[1]->tag), "Video");
         auto days = Children(tree, kinds[0]);
         ASSERT_EQ(days.size(), 2u);
-        EXPECT_EQ(days[0]->field, CMediaTree::kFieldTaken);
+        EXPECT_EQ(days[0]->field, kPropertyTaken);
         EXPECT_EQ(tree.GetNodeOfMedia(bmp), days[0]->index);
         EXPECT_EQ(tree.GetNodeOfMedia(jpeg), days[1]->index);
         auto clips = Children(tree, kinds[1]);

@@ -2,6 +2,7 @@
 #include "Main/core/image/RasterImage.h"
 #include "Main/core/io/ByteStream.h"
 #include "Main/core/io/FileFunctions.h"
+#include "Main/library/database/PropertyFields.h"
 #include "Main/library/metadata/IptcInfo.h"
 #include "Main/library/metadata/JpegSegment.h"
 #include "tests/support/BytesStream.h"
@@ -244,38 +245,41 @@ TEST(IptcInfo, ParsesOnlyInsideThePayload)
     EXPECT_EQ(FindJpegSegment(stream.get(), 0xFFE2), 0);
 }
 
-// Texts by property id: absent texts read empty, buffers are cut between characters, copies are
-// deep, other ids change nothing.
-TEST(IptcInfo, TextsByProperty)
+// Texts by index: absent texts read empty, buffers are cut between characters, copies are deep,
+// other indexes change nothing.
+TEST(IptcInfo, TextsByIndex)
 {
+    const int byLine = IptcTextOf(kPropertyIptcByLine), byLineTitle = IptcTextOf(kPropertyIptcByLineTitle);
+    const int caption = IptcTextOf(kPropertyIptcCaption), keywords = IptcTextOf(kPropertyIptcKeywords);
     CIptcInfo info;
     char buffer[16];
     std::strcpy(buffer, "unchanged");
-    EXPECT_EQ(info.GetText(421, buffer, sizeof buffer), 1);
+    EXPECT_EQ(info.GetText(caption, buffer, sizeof buffer), 1);
     EXPECT_STREQ(buffer, "");
     std::strcpy(buffer, "unchanged");
-    info.GetText(434, buffer, sizeof buffer);
+    info.GetText(CIptcInfo::kTextCount, buffer, sizeof buffer);
     EXPECT_STREQ(buffer, "unchanged");
-    info.GetText(415, buffer, sizeof buffer);
+    info.GetText(-1, buffer, sizeof buffer);
     EXPECT_STREQ(buffer, "unchanged");
 
-    info.SetText(432, "\xE6\xB5\xB7\xE6\xBB\xA9 sea");
-    info.SetText(416, "Ann");
-    info.SetText(434, "ignored");
-    info.GetText(432, buffer, 5); // room for one character of three bytes, not two
+    info.SetText(keywords, "\xE6\xB5\xB7\xE6\xBB\xA9 sea");
+    info.SetText(byLine, "Ann");
+    info.SetText(CIptcInfo::kTextCount, "ignored");
+    info.SetText(-1, "ignored");
+    info.GetText(keywords, buffer, 5); // room for one character of three bytes, not two
     EXPECT_STREQ(buffer, "\xE6\xB5\xB7");
-    info.GetText(432, buffer, 1);
+    info.GetText(keywords, buffer, 1);
     EXPECT_STREQ(buffer, "");
 
     CIptcInfo copy;
-    copy.SetText(417, "stale");
+    copy.SetText(byLineTitle, "stale");
     copy.CopyFrom(info);
-    info.SetText(416, "changed");
-    EXPECT_STREQ(copy.Text(0), "Ann");
-    EXPECT_EQ(copy.Text(1), nullptr);
-    EXPECT_EQ(copy.Text(18), nullptr);
-    info.SetText(416, nullptr);
-    EXPECT_EQ(info.Text(0), nullptr);
+    info.SetText(byLine, "changed");
+    EXPECT_STREQ(copy.Text(byLine), "Ann");
+    EXPECT_EQ(copy.Text(byLineTitle), nullptr);
+    EXPECT_EQ(copy.Text(CIptcInfo::kTextCount), nullptr);
+    info.SetText(byLine, nullptr);
+    EXPECT_EQ(info.Text(byLine), nullptr);
     info.Free();
-    EXPECT_EQ(info.Text(16), nullptr);
+    EXPECT_EQ(info.Text(keywords), nullptr);
 }

@@ -1,6 +1,7 @@
 #include "Main/core/io/IniFunctions.h"
 #include "Main/library/database/MediaFileInfo.h"
 #include "Main/library/database/MediaTable.h"
+#include "Main/library/database/PropertyFields.h"
 #include "Main/library/database/TagTable.h"
 #include "Main/library/tree/Collection.h"
 #include "Main/library/tree/MediaFilter.h"
@@ -100,11 +101,11 @@ TEST(Collections, SaveAndLoad)
     list.Load(path.c_str(), nullptr, nullptr);
     ASSERT_EQ(list.GetCount(), 2);
     EXPECT_EQ(list.GetAt(0)->name, "By event");
-    EXPECT_EQ(Levels(*list.GetAt(0)), (std::vector<int>{8, 267}));
+    EXPECT_EQ(Levels(*list.GetAt(0)), (std::vector<int>{8, kPropertyTaken}));
     EXPECT_EQ(list.GetAt(1)->name, "Mine");
     EXPECT_TRUE(list.GetAt(1)->userDefined);
     EXPECT_EQ(list.GetAt(2), nullptr);
-    EXPECT_TRUE(list.GetAt(0)->HasField(267));
+    EXPECT_TRUE(list.GetAt(0)->HasField(kPropertyTaken));
     EXPECT_FALSE(list.GetAt(0)->HasField(5));
     EXPECT_EQ(list.GetAt(0)->GetLevelField(2), -1);
 

@@ -1,5 +1,6 @@
 #include "Main/library/database/FieldRoles.h"
 #include "Main/library/database/MediaTable.h"
+#include "Main/library/database/PropertyFields.h"
 #include "Main/library/database/TagTable.h"
 #include "Main/library/tree/Collection.h"
 #include "Main/library/tree/MediaCell.h"
@@ -214,7 +215,7 @@ TEST(MediaTreeGrouping, SizeBucketsAndOrientation)
     int tall = t.Record(-1, -1, Day(2004, 1, 1), 2000, 3000);
     int vga = t.Record(-1, -1, Day(2004, 1, 1), 640, 480);
     t.Flat();
-    t.tree.GroupNode(0, &t.tags, CMediaTree::kFieldSize, 0);
+    t.tree.GroupNode(0, &t.tags, kPropertyDimensions, 0);
     ASSERT_EQ(t.Check(), "");
     struct SExpected
     {
@@ -247,7 +248,7 @@ TEST(MediaTreeGrouping, SizeBucketsAndOrientation)
         CTree s;
         s.Record(-1, -1, Day(2004, 1, 1), e.longer, 1);
         s.Flat();
-        s.tree.GroupNode(0, &s.tags, CMediaTree::kFieldSize, 0);
+        s.tree.GroupNode(0, &s.tags, kPropertyDimensions, 0);
         auto size = s.Children(s.tree.GetRoot());
         ASSERT_EQ(size.size(), 1u);
         EXPECT_EQ(size[0]->representativeSize->high, e.w);
@@ -255,7 +256,7 @@ TEST(MediaTreeGrouping, SizeBucketsAndOrientation)
         EXPECT_EQ(size[0]->upper->high, e.upper);
     }
 
-    t.tree.GroupNode(0, &t.tags, CMediaTree::kFieldOrientation, 0);
+    t.tree.GroupNode(0, &t.tags, kPropertyOrientation, 0);
     ASSERT_EQ(t.Check(), "");
     nodes = t.Children(t.tree.GetRoot());
     ASSERT_EQ(nodes.size(), 2u);
@@ -274,7 +275,7 @@ TEST(MediaTreeGrouping, CollectionAppliesLevelByLevel)
     int c = t.Record(t.trips, -1, Day(2004, 5, 1));
     int d = t.Record(t.family, -1, Day(2004, 5, 3, 9));
     t.Flat();
-    int index = t.UseCollection({CTree::kPeople, CMediaTree::kFieldTaken});
+    int index = t.UseCollection({CTree::kPeople, kPropertyTaken});
     t.collections.GetAt(index)->Apply();
     ASSERT_EQ(t.Check(), "");
     auto top = t.Children(t.tree.GetRoot());
@@ -283,7 +284,7 @@ TEST(MediaTreeGrouping, CollectionAppliesLevelByLevel)
     EXPECT_EQ(top[1]->tag, t.trips);
     auto days = t.Children(top[0]);
     ASSERT_EQ(days.size(), 2u);
-    EXPECT_EQ(days[0]->field, CMediaTree::kFieldTaken);
+    EXPECT_EQ(days[0]->field, kPropertyTaken);
     EXPECT_EQ(t.Run(days[0]), (std::vector<int>{b, d}));
     EXPECT_EQ(t.Run(days[1]), std::vector<int>{a});
     EXPECT_EQ(t.Run(t.Children(top[1])[0]), std::vector<int>{c});
@@ -510,11 +511,11 @@ TEST(MediaTreePlacing, PlaceMediaMakesMissingLevels)
     d.Record(-1, -1, Day(2004, 5, 1));
     d.Flat();
     d.tree.SetDateGrouping(CMediaTree::eByDay);
-    d.UseCollection({CMediaTree::kFieldTaken});
-    d.tree.GroupNode(0, &d.tags, CMediaTree::kFieldTaken, 0);
+    d.UseCollection({kPropertyTaken});
+    d.tree.GroupNode(0, &d.tags, kPropertyTaken, 0);
     int first = d.Add(-1, -1, Day(2004, 6, 2, 8));
     const CMediaTreeNode* june = d.tree.GetNode(d.tree.GetNodeOfMedia(first));
-    ASSERT_EQ(june->field, CMediaTree::kFieldTaken);
+    ASSERT_EQ(june->field, kPropertyTaken);
     EXPECT_EQ(june->lower->Value(), Day(2004, 6, 2, 0));
     EXPECT_EQ(june->upper->Value(), Day(2004, 6, 3, 0) - 10000);
     int second = d.Add(-1, -1, Day(2004, 6, 2, 20));
@@ -533,7 +534,7 @@ TEST(MediaTreePlacing, MoveNodeMediaToRetagsWhatMayBeAssigned)
     int b = t.Record(t.trips, -1, Day(2004, 7, 1));
     t.Record(t.dad, -1, Day(2004, 5, 1));
     t.Flat();
-    int index = t.UseCollection({CTree::kPeople, CMediaTree::kFieldTaken});
+    int index = t.UseCollection({CTree::kPeople, kPropertyTaken});
     t.collections.GetAt(index)->Apply();
     const CMediaTreeNode* family = t.Child(t.tree.GetRoot(), t.family);
     const CMediaTreeNode* mayFirst = t.Children(family)[0];
@@ -606,13 +607,13 @@ TEST(MediaTreeProperty, PlacingAgreesWithFreshGrouping)
             } else if (layout == 1) {
                 tree.collections.GetAt(collection)->Apply();
             } else {
-                tree.tree.GroupNode(0, &tree.tags, CMediaTree::kFieldTaken, 0);
+                tree.tree.GroupNode(0, &tree.tags, kPropertyTaken, 0);
             }
         };
         if (layout == 1)
-            collection = t.UseCollection({CTree::kPeople, CMediaTree::kFieldTaken});
+            collection = t.UseCollection({CTree::kPeople, kPropertyTaken});
         if (layout == 2)
-            collection = t.UseCollection({CMediaTree::kFieldTaken});
+            collection = t.UseCollection({kPropertyTaken});
         regroup(t);
         ASSERT_EQ(t.Check(), "");
 
@@ -682,9 +683,9 @@ TEST(MediaTreeProperty, PlacingAgreesWithFreshGrouping)
                 fresh.table.RemoveRecord(id);
         fresh.Flat();
         if (layout == 1)
-            collection = fresh.UseCollection({CTree::kPeople, CMediaTree::kFieldTaken});
+            collection = fresh.UseCollection({CTree::kPeople, kPropertyTaken});
         if (layout == 2)
-            collection = fresh.UseCollection({CMediaTree::kFieldTaken});
+            collection = fresh.UseCollection({kPropertyTaken});
         regroup(fresh);
         ASSERT_EQ(fresh.Check(), "");
         EXPECT_EQ(OwnMediaByPath(t.tree), OwnMediaByPath(fresh.tree));

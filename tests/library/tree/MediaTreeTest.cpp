@@ -1,5 +1,6 @@
 #include "Main/library/database/AgeList.h"
 #include "Main/library/database/MediaTable.h"
+#include "Main/library/database/PropertyFields.h"
 #include "Main/library/database/TagTable.h"
 #include "Main/library/tree/ActiveAlbumList.h"
 #include "Main/library/tree/CaptionEntry.h"
@@ -234,9 +235,10 @@ TEST(MediaTreeFile, HandBuiltTreesLoadAsWritten)
         {"date and size nodes with their bounds",
          3,
          {0, -1, 1, -1, {1, 2, 0},
-          {{0, kNone, kNone, 1, 1, kNone, 267, 1, 3, 1},
-           {1, 0, kNone, 2, 1, 0, 267, 1, 2, 1, std::pair{may, mayEnd}},
-           {2, 1, kNone, kNone, 0, 0, 264, 1, 1, 1, std::pair{big, bigEnd}, std::uint64_t{4000} << 32 | 3000}}},
+          {{0, kNone, kNone, 1, 1, kNone, kPropertyTaken, 1, 3, 1},
+           {1, 0, kNone, 2, 1, 0, kPropertyTaken, 1, 2, 1, std::pair{may, mayEnd}},
+           {2, 1, kNone, kNone, 0, 0, kPropertyDimensions, 1, 1, 1, std::pair{big, bigEnd},
+            std::uint64_t{4000} << 32 | 3000}}},
          {0, 2, 1},
          {1, 2, 0}},
         {"no media", 0, {0, -1, 0, -1, {}, {{0, kNone, kNone, kNone, 0, kNone, kNone, -1, 0, 0}}}, {}, {}},
@@ -264,8 +266,8 @@ TEST(MediaTreeFile, BoundsAreRead)
     CLibrary lib(3);
     std::uint64_t lower = Ticks(2004, 5, 1), upper = Ticks(2004, 5, 31, 23, 59, 59, 999);
     STreeFile f{0, -1, 1, -1, {1, 2, 0},
-                {{0, kNone, kNone, 1, 1, kNone, 267, 1, 3, 1},
-                 {1, 0, kNone, kNone, 0, 0, 267, 1, 2, 1, std::pair{lower, upper}}}};
+                {{0, kNone, kNone, 1, 1, kNone, kPropertyTaken, 1, 3, 1},
+                 {1, 0, kNone, kNone, 0, 0, kPropertyTaken, 1, 2, 1, std::pair{lower, upper}}}};
     ASSERT_EQ(LoadTree(lib, f), 1);
     const CMediaTreeNode* date = lib.tree.GetNode(1);
     ASSERT_TRUE(date->lower && date->upper);
@@ -441,7 +443,7 @@ TEST(MediaTreeModel, NavigationOnTheNestedTree)
 
     EXPECT_TRUE(lib.tree.UsesField(&lib.tags, CLibrary::kAlbum, -1));
     EXPECT_TRUE(lib.tree.UsesField(&lib.tags, CLibrary::kAlbum, CLibrary::kMom));
-    EXPECT_FALSE(lib.tree.UsesField(&lib.tags, 267, -1));
+    EXPECT_FALSE(lib.tree.UsesField(&lib.tags, kPropertyTaken, -1));
     EXPECT_FALSE(lib.tree.UsesField(&lib.tags, 5, -1));
 
     MediaCell* previous = nullptr;
@@ -620,7 +622,7 @@ TEST(MediaTreeDates, DateRanges)
         lib.tree.LoadOrBuild();
         lib.tree.SetDateGrouping(c.grouping);
         lib.tree.SetAgePerson(&person, 0);
-        CMediaTreeNode* node = lib.tree.InsertNode(lib.tree.GetRoot(), nullptr, 267, 0);
+        CMediaTreeNode* node = lib.tree.InsertNode(lib.tree.GetRoot(), nullptr, kPropertyTaken, 0);
         lib.tree.MakeDateRange(node, Time(c.date));
         EXPECT_EQ(node->lower->Value(), c.lower);
         EXPECT_EQ(node->upper->Value(), c.upper);
@@ -639,11 +641,11 @@ TEST(MediaTreeDates, GroupByDateOrdersNewestFirst)
         lib.Add(d);
     lib.Add(Ticks(2003, 1, 5, 10));
     lib.tree.LoadOrBuild();
-    lib.tree.GroupByDate(0, 267);
+    lib.tree.GroupByDate(0, kPropertyTaken);
     EXPECT_EQ(CheckMediaTree(lib.tree, true), "");
     std::vector<std::vector<int>> runs;
     for (const CMediaTreeNode* child : lib.Children(lib.tree.GetRoot())) {
-        EXPECT_EQ(child->field, 267);
+        EXPECT_EQ(child->field, kPropertyTaken);
         runs.push_back(lib.Run(child));
     }
     EXPECT_EQ(runs, (std::vector<std::vector<int>>{{4}, {2, 1}, {0, 5}, {3}}));
@@ -651,10 +653,10 @@ TEST(MediaTreeDates, GroupByDateOrdersNewestFirst)
 
     // By month the two 2003 and the two June media still share; a day node is regrouped away.
     lib.tree.SetDateGrouping(1);
-    lib.tree.GroupByDate(0, 267);
+    lib.tree.GroupByDate(0, kPropertyTaken);
     EXPECT_EQ(lib.tree.GetRoot()->childCount, 4);
     // Fields that are not dates leave the node as it was.
-    lib.tree.GroupByDate(0, 264);
+    lib.tree.GroupByDate(0, kPropertyDimensions);
     EXPECT_EQ(lib.tree.GetRoot()->childCount, 4);
     EXPECT_EQ(CheckMediaTree(lib.tree, true), "");
 }
@@ -710,7 +712,8 @@ TEST(MediaTreeProperty, RandomOperationsKeepTheInvariants)
         switch (op) {
         case 0: { // group a node by a date field
             CMediaTreeNode* node = randomNode();
-            int field = std::array{259, 260, 267}[static_cast<std::size_t>(pick(3))];
+            int field =
+                std::array{kPropertyCreated, kPropertyModified, kPropertyTaken}[static_cast<std::size_t>(pick(3))];
             lib.tree.SetDateGrouping(pick(3));
             lib.tree.SetAgePerson(pick(2) ? &person : nullptr, 0);
             std::vector<int> before = lib.Run(node);

@@ -2,6 +2,7 @@
 #include "Main/browser/layouts/ThumbLayout.h"
 #include "Main/core/display/SurfaceImage.h"
 #include "Main/core/util/AppMessages.h"
+#include "Main/library/database/PropertyFields.h"
 #include "Main/pages/PageLayout.h"
 #include "Main/publish/album/AlbumModeMediaView.h"
 #include "Main/publish/album/PagePresenter.h"
@@ -153,7 +154,7 @@ TEST_F(AlbumModeMediaViewTest, TheTreeFollowsTheArrowsAndThePages)
 {
     RebuildTreeFlat(*library);
     library->GetMediaTree()->SetDateGrouping(CMediaTree::eByDay);
-    library->GroupNodeBy(0, 267);
+    library->GroupNodeBy(0, kPropertyTaken);
     auto nodeOf = [&](int i) { return library->GetMediaTree()->GetNodeOfMedia(ids[static_cast<std::size_t>(i)]); };
     ASSERT_NE(nodeOf(0), nodeOf(1));
     ASSERT_NE(nodeOf(1), nodeOf(3));

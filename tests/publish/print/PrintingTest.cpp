@@ -1,4 +1,5 @@
 #include "Main/publish/OutputSetupPane.h"
+#include "Main/library/database/PropertyFields.h"
 #include "Main/library/manager/MediaLibrary.h"
 #include "Main/library/tree/AlbumTemplateSet.h"
 #include "Main/publish/web/WebSettingsPane.h"
@@ -243,7 +244,7 @@ TEST(PagePrintingTest, CropAndCaptionLinesOnThePrintedPage)
     {
         ~SLibraryScope() { g_mediaLibrary = nullptr; }
     } scope;
-    const int nameField = CTagTable::kFirstBuiltIn;
+    const int nameField = kPropertyFileName;
     std::string name;
     ASSERT_TRUE(library->GetFieldText(id, nameField, 0, name) && !name.empty()) << "the caption has a text";
 
@@ -713,7 +714,7 @@ TEST(OutputWorkspaceTest, ContactSheetPrintedWithCopies)
     ASSERT_EQ(pane.LayoutMedia(1, 1), 1);
     CAlbumPageList* pages = pane.LayoutPane()->Pages();
     EXPECT_EQ(pages->TotalItems(), 5);
-    EXPECT_EQ(pane.LayoutPane()->CaptionFields(), std::vector<int>{CTagTable::kFirstBuiltIn});
+    EXPECT_EQ(pane.LayoutPane()->CaptionFields(), std::vector<int>{kPropertyFileName});
     EXPECT_EQ(pages->GetPage(0)->items[0]->fields.size(), 1u) << "a caption line under each picture";
     EXPECT_TRUE(pane.Settings()->HasCaptionButton());
     pane.Settings()->SetCropMatch(1);

@@ -3,6 +3,7 @@
 #include "Main/core/imageops/ImageOps.h"
 #include "Main/effects/captions/CaptionEffectHandle.h"
 #include "Main/effects/effects/TransitionHolder.h"
+#include "Main/library/database/PropertyFields.h"
 #include "Main/sequence/editor/ClipInfoDialogs.h"
 #include "Main/sequence/editor/FontFamilyList.h"
 #include "Main/sequence/editor/StoryFrameRender.h"
@@ -191,8 +192,10 @@ TEST(ProjectSettingsPane, EditsAndApplies)
     s.FieldID = 7;
     s.AddField = 1;
     CProjectSettingsPane pane(&editor.link);
-    pane.listFields = [] { return std::vector<std::pair<std::string, int>>{{"Title", 256}, {"Place", 3}}; };
-    pane.fieldText = [](int mediaId, int field) { return field == 256 ? "Picture " + std::to_string(mediaId) : ""; };
+    pane.listFields = [] { return std::vector<std::pair<std::string, int>>{{"Title", kPropertyTitle}, {"Place", 3}}; };
+    pane.fieldText = [](int mediaId, int field) {
+        return field == kPropertyTitle ? "Picture " + std::to_string(mediaId) : "";
+    };
     editor.Show(pane);
     EXPECT_EQ(s.FieldID, 0);
     EXPECT_EQ(pane.FieldCombo()->GetCurSel(), 0);

@@ -1,6 +1,7 @@
 #include "Main/core/codecs/JpegCodec.h"
 #include "Main/core/image/RasterImage.h"
 #include "Main/effects/captions/CaptionEffectHandle.h"
+#include "Main/library/database/PropertyFields.h"
 #include "Main/sequence/slideshow/EnjoyOptionPane.h"
 #include "Main/sequence/slideshow/EnjoyWnd.h"
 #include "Main/ui/controls/GraphButton.h"
@@ -228,12 +229,12 @@ TEST(EnjoyOptions, CaptionsFromFields)
     ASSERT_TRUE(show.wnd->StartShow(&show.frame, show.media, 0, 0));
     CEnjoySequence& sequence = *show.wnd->GetSequence();
     SFieldTable table;
-    table.values[{0, 268}] = "Beach";
+    table.values[{0, kPropertyTitle}] = "Beach";
     table.values[{0, 3}] = "Anna";
-    table.values[{1, 268}] = std::string(40, 'x');
+    table.values[{1, kPropertyTitle}] = std::string(40, 'x');
     table.values[{2, 3}] = "";
-    table.values[{3, 268}] = std::string(31, 'a') + "\xC3\xA9" + "tail"; // é is the 32nd character
-    const int attached = AttachFieldCaptions(sequence, {268, 3}, std::cref(table));
+    table.values[{3, kPropertyTitle}] = std::string(31, 'a') + "\xC3\xA9" + "tail"; // é is the 32nd character
+    const int attached = AttachFieldCaptions(sequence, {kPropertyTitle, 3}, std::cref(table));
     EXPECT_EQ(attached, 3);
     struct
     {
@@ -255,7 +256,7 @@ TEST(EnjoyOptions, CaptionsFromFields)
     EXPECT_EQ(std::string(sequence.GetClipCaption(3)->GetText(0)), std::string(31, 'a') + "\xC3\xA9\n");
     // Made again: the old captions go first.
     table.values.clear();
-    EXPECT_EQ(AttachFieldCaptions(sequence, {268}, std::cref(table)), 0);
+    EXPECT_EQ(AttachFieldCaptions(sequence, {kPropertyTitle}, std::cref(table)), 0);
     EXPECT_EQ(sequence.GetClipCaption(0), nullptr);
 }
 
@@ -267,7 +268,7 @@ TEST(EnjoyOptions, CheckedFieldsAreFieldIds)
     {
     public:
         using CEnjoyOptionPane::CEnjoyOptionPane;
-        std::vector<int> ListFields() override { return {2, 5, 268}; }
+        std::vector<int> ListFields() override { return {2, 5, kPropertyTitle}; }
         std::string FieldName(int field) override { return "Field " + std::to_string(field); }
     };
     SetSkinLayoutFolder(TAVELOR_PROGRAM_SKIN);
@@ -280,7 +281,7 @@ TEST(EnjoyOptions, CheckedFieldsAreFieldIds)
     {
         CTestPane pane(nullptr, cfg, folder.Path("AudioAlbum.cfg"), false);
         ASSERT_TRUE(pane.CreateAt(&owner, WS_POPUP, 0, 0, -1, -1));
-        EXPECT_EQ(pane.CheckedFields(), (std::vector<int>{268, 2}));
+        EXPECT_EQ(pane.CheckedFields(), (std::vector<int>{kPropertyTitle, 2}));
         pane.SendMessage(WM_COMMAND, kOptionTextTab, 0);
         ASSERT_NE(pane.List(), nullptr);
         EXPECT_EQ(pane.List()->GetItemCount(), 3);

@@ -7,6 +7,7 @@
 #include "Main/browser/views/ThumbnailView.h"
 #include "Main/library/database/MediaFileInfo.h"
 #include "Main/library/database/MediaTable.h"
+#include "Main/library/database/PropertyFields.h"
 #include "Main/library/manager/MediaLibrary.h"
 #include "Main/library/tree/AlbumTemplateSet.h"
 #include "Main/library/tree/MediaTree.h"
@@ -124,7 +125,7 @@ TEST_F(BrowsePlaceProgram, ASortShowsTheListFromItsTop)
     // A regrouping of the library, as Library > Group By does, shows the new groups from the top.
     CMediaTreeView* treeView = GetMainFrame()->LeftPane()->MediaTree();
     ASSERT_NE(treeView, nullptr);
-    for (int field : {267, 264}) { // the date taken, the file size
+    for (int field : {kPropertyTaken, kPropertyDimensions}) {
         SCOPED_TRACE(field);
         pane->GetActiveView()->SendMessage(WM_VSCROLL, SB_PAGEDOWN, 0);
         ASSERT_GT(ScrollPosition(pane), 0);

@@ -1,5 +1,6 @@
 #include "Main/ui/controls/GraphSplitWnd.h"
 #include "Main/library/database/FieldRoles.h"
+#include "Main/library/database/PropertyFields.h"
 #include "Main/browser/cells/IconOverlayCache.h"
 #include "Main/browser/edit/EditContainer.h"
 #include "Main/browser/edit/FixBackPane.h"
@@ -340,7 +341,7 @@ TEST_F(FrameMenu, RegisteredWorkAndDisplayMode)
     {
         UINT command;
         int field;
-    } panels[] = {{1670, 256}, {1671, 10}, {1672, 1}, {1669, 8}};
+    } panels[] = {{1670, kPropertyFileName}, {1671, 10}, {1672, 1}, {1669, 8}};
     for (const auto& panel : panels) {
         Command(panel.command);
         for (UINT id = 1668; id <= 1672; ++id)
@@ -675,7 +676,7 @@ TEST_F(FrameMenu, WebAlbumSettingsChooseCaptionsAndEditTheTemplate)
     QObject::connect(&answerer, &QTimer::timeout, [&] {
         CWnd* window = GetActiveModalWindow();
         if (auto* fields = dynamic_cast<CFieldChoiceDlg*>(window)) {
-            fields->TickField(CTagTable::kFirstBuiltIn, true);
+            fields->TickField(kPropertyFileName, true);
             fields->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, 0), 0);
         } else if (auto* dialog = dynamic_cast<CArtAlbumTemplateDlg*>(window)) {
             dialog->SetDlgItemText(5205, "4");
@@ -687,7 +688,7 @@ TEST_F(FrameMenu, WebAlbumSettingsChooseCaptionsAndEditTheTemplate)
 
     web->SendMessage(WM_COMMAND, MAKEWPARAM(102, 0), 0);
     const std::vector<int> chosen = layout->CaptionFields();
-    ASSERT_NE(std::find(chosen.begin(), chosen.end(), CTagTable::kFirstBuiltIn), chosen.end());
+    ASSERT_NE(std::find(chosen.begin(), chosen.end(), kPropertyFileName), chosen.end());
     EXPECT_EQ(web->Settings().checkedFields, chosen);
     EXPECT_EQ(ReadWebSettings(m_home.dataFolder + "/Main.cfg", "/").checkedFields, chosen) << "kept in Main.cfg";
     for (int p = 0; p < layout->Pages()->GetSize(); ++p)
@@ -1111,7 +1112,11 @@ TEST_F(FrameMenu, GroupingItemsRegroupTheTree)
     {
         UINT item;
         int rootField;
-    } cases[] = {{1706, g_fieldRoles[7]}, {1710, g_fieldRoles[0]}, {1711, 264}, {1704, 267}, {1705, g_fieldRoles[8]}};
+    } cases[] = {{1706, g_fieldRoles[7]},
+                 {1710, g_fieldRoles[0]},
+                 {1711, kPropertyDimensions},
+                 {1704, kPropertyTaken},
+                 {1705, g_fieldRoles[8]}};
     for (const auto& c : cases) {
         EXPECT_FALSE(Grey(c.item)) << c.item;
         Command(c.item);
@@ -1121,7 +1126,7 @@ TEST_F(FrameMenu, GroupingItemsRegroupTheTree)
     EXPECT_EQ(tree->GetDateGrouping(), CMediaTree::eByDay);
     Command(1702);
     EXPECT_EQ(left->CalendarMode(), 0);
-    EXPECT_EQ(tree->GetRoot()->field, 267);
+    EXPECT_EQ(tree->GetRoot()->field, kPropertyTaken);
     EXPECT_TRUE(theApp.IsCalendarShown());
     Command(1703);
     EXPECT_EQ(left->CalendarMode(), 1);

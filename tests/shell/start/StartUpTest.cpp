@@ -1,5 +1,6 @@
 #include "Main/core/util/MyError.h"
 #include "Main/library/database/FieldRoles.h"
+#include "Main/library/database/PropertyFields.h"
 #include "Main/library/tree/MediaFilter.h"
 #include "Main/library/database/MediaTable.h"
 #include "Main/library/tree/MediaTree.h"
@@ -107,10 +108,10 @@ TEST_F(StartUp, FirstStartSeedsAndBuildsTheWindow)
         EXPECT_EQ(filters->GetAt(i)->tag, expectedFilters[i].tag);
     }
     const CTagTable* tags = g_mediaLibrary->GetTagTable();
-    for (int field = CTagTable::kFirstBuiltIn; field <= CTagTable::kLastBuiltIn; ++field)
+    for (int field = kFirstBuiltInField; field <= kLastBuiltInField; ++field)
         EXPECT_STRNE(tags->GetFieldName(field), "") << "the language module names built-in field " << field;
-    EXPECT_STREQ(tags->GetFieldName(256), "File name");
-    EXPECT_STREQ(tags->GetFieldName(267), "Date taken");
+    EXPECT_STREQ(tags->GetFieldName(kPropertyFileName), "File name");
+    EXPECT_STREQ(tags->GetFieldName(kPropertyTaken), "Date taken");
 
     CMainFrame* frame = GetMainFrame();
     ASSERT_NE(frame, nullptr);

@@ -1,3 +1,4 @@
+#include "Main/library/database/PropertyFields.h"
 #include "Main/ui/controls/DateTimeEdit.h"
 #include "tests/support/ScopedEnv.h"
 
@@ -353,7 +354,7 @@ TEST(InPlaceEdit, CommitsThroughItsOwner)
     ASSERT_TRUE(owner.window.Create("owner", 0, RECT{0, 0, 10, 10}, nullptr));
     CInPlaceEdit edit;
     edit.owner = &owner;
-    edit.fieldId = 267;
+    edit.fieldId = kPropertyTaken;
     ASSERT_TRUE(edit.Create(WS_CHILD | WS_VISIBLE, RECT{10, 10, 200, 32}, &parent, 1));
     auto* field = qobject_cast<QLineEdit*>(edit.Field());
     QTest::keyClick(field, Qt::Key_Return);
@@ -361,7 +362,7 @@ TEST(InPlaceEdit, CommitsThroughItsOwner)
     QTest::keyClicks(field, "Paris");
     EXPECT_EQ(edit.changed, 1);
     QTest::keyClick(field, Qt::Key_Return);
-    EXPECT_EQ(owner.commits, std::vector<int>{267});
+    EXPECT_EQ(owner.commits, std::vector<int>{kPropertyTaken});
     EXPECT_EQ(edit.changed, 0);
     QTest::keyClick(field, Qt::Key_Escape);
     EXPECT_EQ(edit.GetText(), "stored");
@@ -372,7 +373,7 @@ TEST(InPlaceEdit, CommitsThroughItsOwner)
 
     QTest::keyClick(field, Qt::Key_Down);
     QCoreApplication::processEvents();
-    EXPECT_EQ(owner.window.commands, std::vector<WPARAM>{267}) << "the drop-down is asked for";
+    EXPECT_EQ(owner.window.commands, std::vector<WPARAM>{kPropertyTaken}) << "the drop-down is asked for";
 
     owner.commits.clear();
     edit.changed = 1;
@@ -381,7 +382,7 @@ TEST(InPlaceEdit, CommitsThroughItsOwner)
     EXPECT_TRUE(owner.commits.empty());
     owner.popupOpen = false;
     edit.SendMessage(WM_KILLFOCUS, 0, 0);
-    EXPECT_EQ(owner.commits, std::vector<int>{267});
+    EXPECT_EQ(owner.commits, std::vector<int>{kPropertyTaken});
     EXPECT_EQ(edit.changed, 0);
     edit.DestroyWindow();
     owner.window.DestroyWindow();
