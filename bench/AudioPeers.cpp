@@ -43,21 +43,26 @@ public:
         const float* lfe = plane(AV_CHAN_LOW_FREQUENCY);
         const float* sl = plane(AV_CHAN_SIDE_LEFT);
         const float* sr = plane(AV_CHAN_SIDE_RIGHT);
-        const int n = frame->nb_samples;
-        if (layout->nb_channels == 2 && fl && fr) {
-            const double g = CAc3AudioEngine::OutputGain(2, 0);
-            for (int i = 0; i < n; ++i) {
-                out.push_back(ToPcm(g * fl[i]));
-                out.push_back(ToPcm(g * fr[i]));
-            }
-            return;
-        }
-        if (!fl || !fr || !fc || !sl || !sr) {
+        const std::size_t n = static_cast<std::size_t>(frame->nb_samples);
+        const bool stereo = layout->nb_channels == 2 && fl && fr;
+        if (!stereo && (!fl || !fr || !fc || !sl || !sr)) {
             std::fprintf(stderr, "bench: no fold-down for a layout of %d channels\n", layout->nb_channels);
             std::exit(1);
         }
+        // Written into the room made for the frame, as ours hands its samples over a block at a time.
+        const std::size_t at = out.size();
+        out.resize(at + 2 * n);
+        std::int16_t* to = out.data() + at;
+        if (stereo) {
+            const double g = CAc3AudioEngine::OutputGain(2, 0);
+            for (std::size_t i = 0; i < n; ++i) {
+                to[2 * i] = ToPcm(g * fl[i]);
+                to[2 * i + 1] = ToPcm(g * fr[i]);
+            }
+            return;
+        }
         const double g = CAc3AudioEngine::OutputGain(7, lfe ? 1 : 0);
-        for (int i = 0; i < n; ++i) {
+        for (std::size_t i = 0; i < n; ++i) {
             const double s = static_cast<double>(sl[i]) + sr[i];
             const double f = 0.12531781 * (s + 2 * m_in1 + m_in2) + 0.77997062 * m_out1 - 0.28124186 * m_out2;
             m_in2 = m_in1;
@@ -65,8 +70,8 @@ public:
             m_out2 = m_out1;
             m_out1 = f;
             const double centre = fc[i] + (lfe ? lfe[i] : 0.0f);
-            out.push_back(ToPcm(g * (0.3204 * fl[i] + 0.2265 * (centre - f))));
-            out.push_back(ToPcm(g * (0.3204 * fr[i] + 0.2265 * (centre + f))));
+            to[2 * i] = ToPcm(g * (0.3204 * fl[i] + 0.2265 * (centre - f)));
+            to[2 * i + 1] = ToPcm(g * (0.3204 * fr[i] + 0.2265 * (centre + f)));
         }
     }
 
@@ -212,9 +217,12 @@ std::vector<std::int16_t> DecodeLiba52(const std::vector<std::uint8_t>& stream)
             for (int b = 0; b < 6; ++b) {
                 if (a52_block(state) != 0)
                     break;
-                for (int i = 0; i < 256; ++i) {
-                    pcm.push_back(ToPcm(samples[i]));
-                    pcm.push_back(ToPcm(samples[256 + i]));
+                const std::size_t at = pcm.size();
+                pcm.resize(at + 512);
+                std::int16_t* to = pcm.data() + at;
+                for (std::size_t i = 0; i < 256; ++i) {
+                    to[2 * i] = ToPcm(samples[i]);
+                    to[2 * i + 1] = ToPcm(samples[256 + i]);
                 }
             }
         }
