@@ -59,6 +59,8 @@ for i in $(seq 1 "$count"); do
     cp "$cache/photo$i.jpg" "$work/Pictures/Photos/photo$i.jpg"
 done
 cat "$work/Pictures/Photos/"*.jpg >/dev/null
+# The times only on a quiet machine (the runner's load rule).
+python3 bench/rounds.py wait
 python3 - "$work" "$(realpath build/release/bin/tavelor)" "$rounds" <<'PY'
 import hashlib, os, signal, statistics, subprocess, sys, time
 

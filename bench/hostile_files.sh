@@ -19,6 +19,8 @@ if [ -z "$build" ]; then
   build=build/bench
 fi
 
+# The times only on a quiet machine (the runner's load rule).
+python3 bench/rounds.py wait
 python3 - "$rounds" "$(realpath "$build")" <<'PY'
 import os, random, re, select, shutil, signal, statistics, subprocess, sys, tempfile, time
 count, build = int(sys.argv[1]), sys.argv[2]

@@ -8,4 +8,6 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh scripts/packages.txt bench/packages.txt
 cmake --preset bench >/dev/null
 cmake --build --preset bench --target bench_hostile_pictures -j4 >/dev/null
+# The times only on a quiet machine (the runner's load rule).
+python3 bench/rounds.py wait
 ./build/bench/bin/bench_hostile_pictures "${1:-5}"

@@ -30,6 +30,8 @@ for i in range(1, 13):
     photo = np.clip(photo + noise, 0, 255).astype(np.uint8)
     cv2.imwrite(os.path.join(sys.argv[1], "photo%02d.jpg" % i), photo, [cv2.IMWRITE_JPEG_QUALITY, 90])
 PY
+# The times only on a quiet machine (the runner's load rule).
+python3 bench/rounds.py wait
 python3 - "$work" "$(realpath build/release/bin/tavelor)" "$rounds" <<'PY'
 import hashlib, os, signal, statistics, subprocess, sys, time
 

@@ -16,6 +16,8 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mapfile -t files < <(make_photos "$work" 8)
 echo "files: ${#files[@]} photos of 4000 x 3000; 1920 x 1080, 25 frames a second"
+# The times only on a quiet machine (the runner's load rule).
+python3 bench/rounds.py wait
 for r in $(seq 1 "$rounds"); do
   echo "round $r, load $(cut -d' ' -f1-3 /proc/loadavg):"
   SDL_AUDIODRIVER=dummy QT_QPA_PLATFORM=offscreen build/bench/bin/bench_transition_fps 1920 1080 4 "${files[@]}" |
