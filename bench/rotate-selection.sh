@@ -3,7 +3,7 @@
 # selection's Rotate does (bench_slide_rotate with every file: turned in place, Orientation set
 # upright, the thumbnail read back) against `jpegtran -rotate 90 -perfect -copy all` run on each
 # file, and against `exiftran -9 -i` (in place, with the EXIF thumbnail and orientation, as ours)
-# run on each file, process against process in interleaved rounds (bench/rounds.py); start-up on an 8 x 8 JPEG
+# run once on all the files, as it takes them, process against process in interleaved rounds (bench/rounds.py); start-up on an 8 x 8 JPEG
 # measured apart and taken out; then the same on 20 noisy 4:2:0 camera-sized photos, whose
 # entropy-coded data is most of the work. Goal: within 1.2x.
 #   bash bench/rotate-selection.sh [build folder, build/bench] [files, 100]    BENCH_ROUNDS=3 by default
@@ -47,22 +47,23 @@ import rounds
 program, work, count = sys.argv[1], sys.argv[2], int(sys.argv[3])
 files = [f"p{i}.jpg" for i in range(1, count + 1)]
 loop = ('for f in "$@"; do jpegtran -rotate 90 -perfect -copy all -outfile "$0/out/$f" "$0/peer/$f" || exit 1; done')
-# exiftran turns in place, each round a quarter further, as ours does.
-exif_loop = 'for f in "$@"; do exiftran -9 -i "$0/exiftran/$f" 2>/dev/null || exit 1; done'
+# exiftran turns in place, each round a quarter further, as ours does, and like ours takes every
+# file in one process.
+def exiftran(folder, names):
+    return ["exiftran", "-9", "-i"] + [f"{folder}/exiftran/{f}" for f in names]
+exif_token = ["exiftran", "-9", "-i", f"{work}/token-exiftran.jpg"]
 run = rounds.Runner(f"Rotating {count} selected 12-megapixel JPEGs, whole process", unit="s")
 run.case(f"{count} quarter turns",
          rounds.Process([program] + [f"{work}/ours/{f}" for f in files], [program, f"{work}/token-ours.jpg"]),
          [("jpegtran -perfect each", rounds.Process(["sh", "-c", loop, work] + files,
                                                    ["sh", "-c", 'jpegtran -rotate 90 -perfect -outfile "$0/out/t.jpg" "$0/token.jpg"', work])),
-          ("exiftran -9 -i each", rounds.Process(["sh", "-c", exif_loop, work] + files,
-                                                ["sh", "-c", 'exiftran -9 -i "$0/token-exiftran.jpg" 2>/dev/null', work]))])
+          ("exiftran -9 -i, one process", rounds.Process(exiftran(work, files), exif_token))])
 noisy = f"{work}/noisy"
 grains = [f"n{i}.jpg" for i in range(1, 21)]
 run.case("20 noisy 4:2:0 quarter turns",
          rounds.Process([program] + [f"{noisy}/ours/{f}" for f in grains], [program, f"{work}/token-ours.jpg"]),
          [("jpegtran -perfect each", rounds.Process(["sh", "-c", loop, noisy] + grains,
                                                    ["sh", "-c", 'jpegtran -rotate 90 -perfect -outfile "$0/out/t.jpg" "$0/token.jpg"', work])),
-          ("exiftran -9 -i each", rounds.Process(["sh", "-c", exif_loop, noisy] + grains,
-                                                ["sh", "-c", 'exiftran -9 -i "$0/token-exiftran.jpg" 2>/dev/null', work]))])
+          ("exiftran -9 -i, one process", rounds.Process(exiftran(noisy, grains), exif_token))])
 run.print()
 PY
