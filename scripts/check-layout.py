@@ -2,7 +2,8 @@
 """Checks every include of the tree against the floor plan in scripts/floors.txt.
 
 An include may point into the file's own room or down a floor; a headless room may not include a
-room that stands on the window layer. Every source folder must belong to a room of the table. The
+room that stands on the window layer. An include counts by the file it reaches: a quoted name beside
+the including file or from the root, a name in angle brackets where the tree holds it. Every source folder must belong to a room of the table. The
 folders under Main/ include each other without a cycle, and so do the role folders inside each room
 (a room's own files count as the folder "."). Under Main/ a file includes the project's own headers (in
 quotes, by their path from the root) and, in angle brackets, only what ALLOWED below lists for its
@@ -18,8 +19,9 @@ import re
 import sys
 
 SOURCES = (".h", ".cpp", ".c")
-INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
-SYSTEM_INCLUDE = re.compile(r'^\s*#\s*include\s*<([^>]+)>')
+# include_next finds a header as include does, only further along the search path.
+INCLUDE = re.compile(r'^\s*#\s*include(?:_next)?\s*"([^"]+)"')
+SYSTEM_INCLUDE = re.compile(r'^\s*#\s*include(?:_next)?\s*<([^>]+)>')
 
 # The C++ standard library's headers (the C library's among them as <cname>) and the C standard's.
 STANDARD = frozenset("""
@@ -141,19 +143,42 @@ def inside(path, place):
     return path == place or path.startswith(place + "/")
 
 
+def in_tree(included, root):
+    """Whether a path names a file of the tree from its root."""
+    return not os.path.isabs(included) and not included.startswith("..") and \
+        os.path.isfile(os.path.join(root, included))
+
+
+def included_file(path, line, root):
+    """The file an include line reaches, by its path from the root, or None: a quoted name is
+    looked for beside the including file first, as the compiler does, then from the root; a name in
+    angle brackets counts only where it is a file of the tree."""
+    quoted = INCLUDE.match(line)
+    match = quoted or SYSTEM_INCLUDE.match(line)
+    if not match:
+        return None
+    included = os.path.normpath(match.group(1))
+    if not quoted:
+        return included if in_tree(included, root) else None
+    beside = os.path.normpath(os.path.join(os.path.dirname(path), match.group(1)))
+    # A quoted header the tree does not hold (one the build writes) is taken by the path written.
+    return beside if in_tree(beside, root) else included
+
+
 def header_fault(path, line, root):
     """What is wrong with an include line of a file under Main/, or None."""
     quoted = INCLUDE.match(line)
     if quoted:
-        included = os.path.normpath(quoted.group(1))
-        if not os.path.isabs(included) and not included.startswith("..") and \
-                os.path.isfile(os.path.join(root, included)):
+        if in_tree(os.path.normpath(quoted.group(1)), root):
             return None
         return "not a file of the tree: Main/ includes its own headers by their path from the root"
     system = SYSTEM_INCLUDE.match(line)
     if not system:
         return None
-    header = system.group(1)
+    # A path that climbs ("libexif/../unistd.h") is judged by where it lands.
+    header = os.path.normpath(system.group(1))
+    if in_tree(header, root):
+        return "a header of the tree in angle brackets: Main/ includes its own headers in quotes"
     places = [(place, why) for headers, place, why in ALLOWED if listed(header, headers)]
     if any(inside(path, place) for place, _ in places):
         return None
@@ -193,10 +218,9 @@ def main():
                             fault = header_fault(path, line, root)
                             if fault:
                                 faults.append(f"{path}:{number}: {line.strip()}: {fault}")
-                        match = INCLUDE.match(line)
-                        if not match or "/" not in match.group(1):
+                        included = included_file(path, line, root)
+                        if included is None:
                             continue
-                        included = match.group(1)
                         target = room_of(included, rooms)
                         if top == "Main" and included.startswith("Main/"):
                             mine, theirs = "/".join(path.split("/")[:2]), "/".join(included.split("/")[:2])
@@ -209,7 +233,7 @@ def main():
                         if target is None or target == source:
                             continue
                         target_floor, target_qt = rooms[target]
-                        where = f"{path}:{number}: {match.group(1)}"
+                        where = f"{path}:{number}: {included}"
                         if target_floor >= floor:
                             faults.append(f"{where}: {source} (floor {floor}) includes {target} (floor {target_floor})")
                         elif target_qt and not qt:

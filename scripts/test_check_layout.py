@@ -112,6 +112,36 @@ class CheckLayoutTest(unittest.TestCase):
                 self.assertIn(f"{path}:2: #include {header}: {expected}", output)
                 self.assertEqual(output.count(": #include "), 1, output)
 
+    def test_an_include_written_to_hide_its_target_is_found(self):
+        # The compiler finds each of these headers; the check must see the file it reaches.
+        behind_platform = "Main/ includes the standard libraries and the intrinsics"
+        cases = {
+            "a quoted path climbing back up a floor": (
+                "Main/core/util/Sneak.h", '#include "Main/core/../library/Library.h"',
+                "Main/core (floor 2) includes Main/library (floor 3)"),
+            "a project header in angle brackets up a floor": (
+                "Platform/base/Up.h", "#include <Main/core/util/Text.h>",
+                "Platform/base (floor 0) includes Main/core (floor 2)"),
+            "a project header in angle brackets onto the window layer": (
+                "Main/library/Angle.cpp", "#include <Platform/ui/Window.h>",
+                "headless Main/library includes Platform/ui"),
+            "a path relative to the including file": (
+                "Platform/base/Relative.h", '#include "../ui/Window.h"',
+                "Platform/base (floor 0) includes Platform/ui (floor 1)"),
+            "include_next of a system header": (
+                "Main/library/Next.cpp", "#include_next <unistd.h>", behind_platform),
+            "a system header climbing out of an allowed folder": (
+                "Main/library/metadata/Climb.cpp", "#include <libexif/../unistd.h>", behind_platform),
+            "a standard header's name as a folder": (
+                "Main/library/Folder.cpp", "#include <vector/../sys/mman.h>", behind_platform),
+        }
+        for name, (path, line, expected) in cases.items():
+            with self.subTest(name):
+                code, output = self.run_check({path: f"#pragma once\n{line}\n"})
+                self.assertEqual(code, 1, output)
+                self.assertIn(expected, output)
+                self.assertIn(f"{path}:2:", output)
+
     def test_a_cycle_of_folders_under_main_is_found_across_floors(self):
         # Each include is legal room by room only if the floors are wrong; the plan here puts
         # two rooms of one folder apart so that the folder grain sees what the room grain cannot.
