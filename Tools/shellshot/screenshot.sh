@@ -421,7 +421,9 @@ if [ "$pictures_first" = 1 ]; then
       done
       arguments="$arguments '$home/Pictures/$folder'"
     done
-    if [ "$mode" = orientedit ] && command -v exiftool >/dev/null; then
+    if [ "$mode" = orientedit ]; then
+      # Without the tags the mode would show plain pictures and prove nothing.
+      command -v exiftool >/dev/null || { echo "orientedit needs exiftool (scripts/packages.txt)" >&2; exit 1; }
       # The first folder's pictures stored turned the inverse way of what their tag says (6 and 8
       # in turn), so that they show upright.
       for i in $(seq 1 9); do
