@@ -25,6 +25,10 @@ constexpr std::uint64_t kSeekStepBack = 40960;
 constexpr std::uint64_t kLongestPacket = 65535 + 6;
 // An elementary stream is one endless video payload.
 constexpr std::uint64_t kWholeFile = std::numeric_limits<std::uint64_t>::max();
+// How far past a range's pictures its sound is looked for: multiplexers put sound well under a
+// second behind the pictures it plays with. Sound further on belongs to later pictures (the sound
+// paused or stopped), and the pictures between would all be read in one call to reach it.
+constexpr double kSoundTailSeconds = 5.0;
 
 // Packets passed over by their length while looking for the video: system header, private and
 // padding streams, and every stream but the first audio and video ones.
@@ -301,6 +305,7 @@ HRESULT CMpegStreamParser::SetPosition(std::int64_t gopTimeMs, std::uint64_t gop
     m_rangeSeconds = static_cast<double>(m_picturesLeft - 1) / m_frameRate;
     m_soundSeconds = 0;
     m_soundTail = false;
+    m_tailPictures = 0;
     m_gopTimeMs = gopTimeMs;
     m_gopPosition = gopPosition;
     m_currentMs = lengthMs;
@@ -565,7 +570,8 @@ HRESULT CMpegStreamParser::ReadFrameData(std::uint8_t* pictureBuffer, std::uint8
             // The range's last picture is out; the video has reached the next one. Its sound
             // may lie further on in the file: the pictures after are passed over to reach it.
             m_picture.Clear();
-            m_soundTail = m_programStream && m_soundSeconds > 0 && m_soundSeconds < m_rangeSeconds;
+            m_soundTail = m_programStream && m_soundSeconds > 0 && m_soundSeconds < m_rangeSeconds &&
+                          static_cast<double>(m_tailPictures++) < kSoundTailSeconds * m_frameRate;
             if (m_soundTail)
                 continue;
             m_picturesLeft = 0;
@@ -623,6 +629,7 @@ void CMpegStreamParser::Close()
     m_picturesLeft = 0;
     m_deliveredSincePosition = false;
     m_soundTail = false;
+    m_tailPictures = 0;
     m_rangeSeconds = m_soundSeconds = 0;
     m_audioFrameDue = m_audioHeader = 0;
     m_audioHeaderCount = 0;

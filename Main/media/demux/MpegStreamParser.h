@@ -86,6 +86,7 @@ private:
     bool m_soundTail = false;
     double m_rangeSeconds = 0;  // the range's pictures' playing time
     double m_soundSeconds = 0;  // the playing time of the audio frames delivered
+    std::int64_t m_tailPictures = 0; // pictures passed over after the range for its sound
 
     std::uint32_t m_audioFrameDue = 0;
     std::uint32_t m_audioHeader = 0;

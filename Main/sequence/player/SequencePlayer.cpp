@@ -372,15 +372,21 @@ void CSequencePlayer::KeepShown(CImageBase* frame)
         frame->Unlock();
         return;
     }
-    auto copy = std::make_unique<CRasterImage>(frame->width, frame->height, frame->bpp);
+    // Copied into the buffer the copy before last used, so that a playing frame allocates nothing.
+    std::unique_ptr<CRasterImage> copy = std::move(m_shownSpare);
+    if (!copy || copy->width != frame->width || copy->height != frame->height || copy->bpp != frame->bpp)
+        copy = std::make_unique<CRasterImage>(frame->width, frame->height, frame->bpp);
     if (copy->pixels)
         for (int y = 0; y < frame->height; ++y)
             std::memcpy(copy->pixels + static_cast<std::ptrdiff_t>(y) * copy->pitch,
                         bits + static_cast<std::ptrdiff_t>(y) * frame->pitch,
                         static_cast<std::size_t>(std::min(copy->pitch, frame->pitch)));
     frame->Unlock();
-    std::lock_guard lock(m_shownMutex);
-    m_shown = std::move(copy);
+    {
+        std::lock_guard lock(m_shownMutex);
+        m_shown.swap(copy);
+    }
+    m_shownSpare = std::move(copy);
 }
 
 std::unique_ptr<CRasterImage> CSequencePlayer::CopyShownFrame()

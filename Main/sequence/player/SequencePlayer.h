@@ -140,6 +140,7 @@ protected:
     // The frame last drawn, kept once someone asked for it (the render thread writes m_frame).
     std::mutex m_shownMutex;
     std::unique_ptr<CRasterImage> m_shown;
+    std::unique_ptr<CRasterImage> m_shownSpare; // the one before, reused; only KeepShown touches it
     std::atomic<bool> m_keepShown{false};
     void KeepShown(CImageBase* frame);
 };

@@ -227,6 +227,36 @@ TEST_F(MpegStreamParserTest, OverSizedPictureAndUnmeasurableAudio)
 }
 
 // The range's length gives the picture count (rounded), checked against the duration and file.
+
+// The sound of a range's pictures multiplexed a second after them still comes with them; sound
+// that only resumes seconds later (a stream whose sound pauses or stops) is not taken for theirs,
+// and the pictures between are not all read to find it.
+TEST_F(MpegStreamParserTest, SoundAfterTheRangeIsLookedForOnlyNearIt)
+{
+    for (const int between : {25, 200}) {
+        SCOPED_TRACE(std::to_string(between) + " pictures between");
+        Bytes range = Concat({SequenceHeader(), GopHeader(0, 0, 0, 0)});
+        for (int i = 0; i < 3; ++i)
+            PutBytes(range, Picture(i == 0 ? 1 : 2, i, 40, static_cast<std::uint8_t>(0x10 + i)));
+        Bytes after;
+        for (int i = 0; i < between; ++i)
+            PutBytes(after, Picture(2, 3 + i, 40));
+        // Five frames of 24 ms: the range's 120 ms.
+        const std::vector<std::pair<int, Bytes>> packets = {
+            {0xE0, range}, {0xC0, AudioFrame(0xA0)}, {0xE0, after},
+            {0xC0, Concat({AudioFrame(0xA1), AudioFrame(0xA2), AudioFrame(0xA3), AudioFrame(0xA4)})},
+            {0xE0, Concat({Picture(1, 0, 40), SequenceHeader()})}};
+        ASSERT_EQ(OpenBytes(ProgramStream(packets), true), S_OK);
+        ASSERT_EQ(m_parser.SetPosition(0, 0, 120), S_OK);
+        const SUnits units = ReadAll(m_parser);
+        EXPECT_EQ(units.result, S_OK);
+        ASSERT_EQ(units.pictures.size(), 3u);
+        EXPECT_EQ(units.pictures[2], Picture(2, 2, 40, 0x12));
+        ASSERT_EQ(units.audio.size(), between == 25 ? 5u : 1u);
+        EXPECT_EQ(units.audio.back(), AudioFrame(between == 25 ? 0xA4 : 0xA0));
+        m_parser.Close();
+    }
+}
 TEST_F(MpegStreamParserTest, SetPositionRange)
 {
     Bytes video = Concat({SequenceHeader(), GopHeader(0, 0, 0, 0)});

@@ -787,6 +787,13 @@ TEST_P(LongStream, EveryUnitArrivesInTimeForAMinute)
         EXPECT_EQ(report.underflows, 0) << id << " up to " << report.worstLate27 / 27000 << " ms late";
         EXPECT_EQ(report.overflows, 0) << id << " worst fill " << report.worstFill << " of " << report.bufferBytes;
     }
+    // The players' decoders take the whole minute: FFmpeg without an error, libmpeg2 every picture.
+    const std::string path = SaveFile(file, "long" + std::to_string(kind) + (ntsc ? "ntsc" : "pal") + ".mpg");
+    EXPECT_TRUE(RunTool("ffmpeg -nostdin -v error -xerror -i '" + path + "' -f null -"));
+    const std::string md5s = Output("mpeg2dec -s -o md5 '" + path + "'");
+    const long pictures = static_cast<long>(std::ceil(61 * (ntsc ? 30000.0 / 1001 : 25)));
+    EXPECT_EQ(std::count(md5s.begin(), md5s.end(), '\n'), pictures) << md5s.substr(0, 200);
+    std::filesystem::remove(path);
 }
 
 INSTANTIATE_TEST_SUITE_P(ProgramStreamMultiplexer, LongStream,
