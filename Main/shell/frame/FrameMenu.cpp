@@ -567,7 +567,8 @@ void EnableAvailable(CMenu* menu)
 int CMainFrame::IsMenuCommandAvailable(UINT id)
 {
     const SMenuCommand* command = FindMenuCommand(id);
-    return !command || !command->available || command->available() ? 1 : 0;
+    // A number without a row is carried out by nothing: OnMenuCommand only beeps.
+    return command && (!command->available || command->available()) ? 1 : 0;
 }
 
 std::vector<UINT> CMainFrame::MenuCommandIds()
