@@ -50,6 +50,12 @@ void CPreviewLoader::ThreadProc()
         if (!exists)
             continue;
         {
+            // A load that outlived a Stop given up on it tells nobody: the receiver may be gone.
+            std::lock_guard<std::mutex> lock(m_queueLock);
+            if (m_stopping)
+                continue;
+        }
+        {
             std::lock_guard<std::mutex> lock(m_cacheLock);
             if (static_cast<int>(m_results.size()) >= kCacheCapacity)
                 m_results.pop_front();

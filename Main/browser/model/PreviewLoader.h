@@ -9,7 +9,7 @@
 // running (and it will see the id before it ends) or starts a new one: no id waits for a later
 // request. The cache keeps the newest pictures only; one that no view takes gives way. Stop sets
 // the flag, wakes and joins the worker; nothing is terminated; a Stop with a limit leaves a worker
-// still in its load (a decode that hangs) to end alone.
+// still in its load (a decode that hangs) to end alone, telling nobody of its picture.
 
 #include "Main/library/items/MediaItem.h"
 

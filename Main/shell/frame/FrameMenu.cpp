@@ -25,7 +25,6 @@
 #include "Main/library/items/MediaItem.h"
 #include "Main/core/resources/AppResources.h"
 #include "Main/publish/OutputSetupPane.h"
-#include "Main/publish/export/ExportDialog.h"
 #include "Main/sequence/storyboard/StoryboardPane.h"
 #include "Main/sequence/editor/StoryEditorFrame.h"
 #include "Main/sequence/editor/StoryEditorTabs.h"
@@ -244,9 +243,7 @@ void ExportMedia(CMainFrame& frame, UINT)
     CRightPane* pane = frame.RightPane();
     if (CBrowseViewBase* view = pane ? pane->GetActiveView() : nullptr; view && view->GetSafeHwnd())
         view->AddSelectionToStoryboardChecked(1);
-    CExportDialog dialog(&frame, frame.StoryboardPane() ? frame.StoryboardPane()->GetTimeline() : nullptr);
-    if (dialog.DoModal() == IDOK && !dialog.RunExport() && !dialog.ErrorText().empty())
-        MessageBoxA(frame.GetSafeHwnd(), dialog.ErrorText().c_str(), "Tavelor", MB_OK | MB_ICONWARNING);
+    frame.ExportStoryboardMedia();
 }
 
 // The lower panel's mode k of View > Information Panel.
@@ -567,7 +564,8 @@ void EnableAvailable(CMenu* menu)
 int CMainFrame::IsMenuCommandAvailable(UINT id)
 {
     const SMenuCommand* command = FindMenuCommand(id);
-    return !command || !command->available || command->available() ? 1 : 0;
+    // A number without a row is carried out by nothing: OnMenuCommand only beeps.
+    return command && (!command->available || command->available()) ? 1 : 0;
 }
 
 std::vector<UINT> CMainFrame::MenuCommandIds()

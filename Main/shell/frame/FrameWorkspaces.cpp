@@ -128,12 +128,15 @@ SStoryboardHost CMainFrame::StoryboardHost()
     };
     // The storyboard pane's output buttons run the menu's commands once the click is over.
     host.frameCommand = [this](unsigned id) { PostMessage(WM_COMMAND, id, 0); };
-    host.exportMedia = [this] {
-        CExportDialog dialog(this, m_storyboard ? m_storyboard->GetTimeline() : nullptr);
-        if (dialog.DoModal() == IDOK && !dialog.RunExport() && !dialog.ErrorText().empty())
-            MessageBoxA(GetSafeHwnd(), dialog.ErrorText().c_str(), "Tavelor", MB_OK | MB_ICONWARNING);
-    };
+    host.exportMedia = [this] { ExportStoryboardMedia(); };
     return host;
+}
+
+void CMainFrame::ExportStoryboardMedia()
+{
+    CExportDialog dialog(this, m_storyboard ? m_storyboard->GetTimeline() : nullptr);
+    if (dialog.DoModal() == IDOK && !dialog.RunExport() && !dialog.ErrorText().empty())
+        MessageBoxA(GetSafeHwnd(), dialog.ErrorText().c_str(), "Tavelor", MB_OK | MB_ICONWARNING);
 }
 
 int CMainFrame::OpenStoryboardPane(int visible, int ask)

@@ -111,6 +111,8 @@ public:
     void OpenOutputWorkspace(int kind, int layoutFlag, int option);
     // The e-mail dialog over the media; nothing for none.
     void SendMediaByMail(const std::vector<std::int32_t>& ids);
+    // The export of the storyboard's media as it stands; a failed export's reason in a message.
+    void ExportStoryboardMedia();
     void HideBrowsePanes();
     LRESULT OnCloseMode();
     void ReturnToBrowse();

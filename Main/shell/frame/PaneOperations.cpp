@@ -53,7 +53,6 @@ constexpr int kOneFaceCategory = 0;
 constexpr int kFaceTipsState = 4;
 // The role of the year field, which groups dates taken.
 constexpr int kYearRole = 2;
-// The built-in field of the date taken.
 
 CRightPane* RightPaneOf(CMainFrame* frame) { return frame ? frame->RightPane() : nullptr; }
 

@@ -36,9 +36,17 @@ std::vector<std::string> ClipboardFiles(const QMimeData* mime)
             if (const QByteArray line = lines[i].trimmed(); !line.isEmpty())
                 urls.append(QUrl::fromEncoded(line));
     }
-    for (const QUrl& url : urls)
-        if (url.isLocalFile())
-            paths.push_back(url.toLocalFile().toUtf8().toStdString());
+    for (QUrl url : urls) {
+        if (!url.isLocalFile())
+            continue;
+        // file://localhost/ names this machine; a file of another host, or a name without a
+        // folder, is no file here.
+        if (url.host() == QLatin1String("localhost"))
+            url.setHost(QString());
+        const QString path = url.host().isEmpty() ? url.toLocalFile() : QString();
+        if (path.startsWith(u'/'))
+            paths.push_back(path.toUtf8().toStdString());
+    }
     return paths;
 }
 

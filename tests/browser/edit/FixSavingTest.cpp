@@ -340,6 +340,50 @@ TEST_F(FixSavingTest, ChangeNotSettledWithOkSurvivesAnotherTool)
     SetSkinLayoutFolder(nullptr);
 }
 
+// Red eyes fixed and not settled with OK stay when another tool is chosen: the saved file's pupil
+// is no longer red, as ImageMagick measures it, while the original keeps its red.
+TEST_F(FixSavingTest, RedEyesFixedSurviveAnotherTool)
+{
+    static const std::string ui = std::string(TAVELOR_PROGRAM_DATA) + "/UI0";
+    SetSkinLayoutFolder(ui.c_str());
+    const std::string path = media + "/eye.jpg";
+    RunCommand("convert -size 640x480 xc:'#d0a080' -fill white -draw 'ellipse 320,240 60,30 0,360' -fill '#e01010' "
+               "-draw 'circle 320,240 320,262' -quality 95 " + ShellQuote(path));
+    CMediaFileInfo info(path.c_str());
+    info.width = 640;
+    info.height = 480;
+    const MediaId id = library->GetMediaTable()->AddRecord(nullptr, 0, info);
+    library->MarkDirty();
+    canvas.ShowMedia(path.c_str(), id);
+    {
+        CEditContainer container;
+        ASSERT_TRUE(container.Create(nullptr, WS_VISIBLE, RECT{0, 0, 900, 560}, &canvas));
+        CFixPane* pane = container.FixPane();
+        ASSERT_NE(pane, nullptr);
+        pane->SelectTool(103);
+        ASSERT_EQ(pane->FixType(), kFixRedEye);
+        // The user's rectangle around the eye, in the canvas's coordinates.
+        const RECT view = canvas.ViewRect();
+        const int w = view.right - view.left, h = view.bottom - view.top;
+        canvas.FixRedEyeAt(RECT{view.left + w * 220 / 640, view.top + h * 190 / 480, view.left + w * 420 / 640,
+                                view.top + h * 290 / 480});
+        pane->SelectTool(105);
+        EXPECT_EQ(pane->FixType(), kFixBright);
+        host.fixType = 0;
+        host.dialogShown = 0;
+        pane->OnToolCommand(116);
+        canvas.SetParent(nullptr);
+    }
+    const std::string fixed = media + "/eye_fixed.jpg";
+    ASSERT_TRUE(PathExists(fixed.c_str()));
+    const auto pupilRed = [](const std::string& file) {
+        return std::stod(Shell("convert " + ShellQuote(file) + " -crop 24x24+308+228 -format '%[fx:mean.r-mean.g]' info:"));
+    };
+    EXPECT_GT(pupilRed(path), 0.5) << "the original's pupil is red";
+    EXPECT_LT(pupilRed(fixed), 0.2) << "the fixed pupil is not";
+    SetSkinLayoutFolder(nullptr);
+}
+
 // The picture of the editing place takes the keys from the moment it shows, so that Escape goes
 // back to browsing at once, as the Browse button does, and a click on it takes them back; in fix
 // mode Escape is the fix pane's to decide.

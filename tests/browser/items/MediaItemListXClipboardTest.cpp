@@ -1,7 +1,9 @@
 // The copied selection against a file manager's view of the clipboard on a real X display: xclip
-// reads the file list as URLs and in the GNOME form. Run under its own Xvfb (run-under-xvfb.sh).
+// reads the file list as URLs and in the GNOME form, and offers the lists file managers copy. Run
+// under its own Xvfb (run-under-xvfb.sh).
 
 #include "Main/browser/items/MediaItemList.h"
+#include "Platform/ui/windows/Clipboard.h"
 #include "Platform/ui/windows/DragDrop.h"
 #include "Platform/ui/windows/UiApplication.h"
 #include "tests/library/LibraryFixture.h"
@@ -10,6 +12,8 @@
 #include <QStringList>
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 namespace {
 
@@ -58,6 +62,60 @@ TEST(MediaItemListXClipboard, AFileManagerReadsTheCopiedMedia)
     EXPECT_EQ(uris, base + "a.jpg\r\n" + base + "F%C3%A4hre%20%C3%BCber%20den%20Fluss.jpg\r\n" + base + "c%20d.mpg\r\n");
     const std::string gnome = XclipOut("x-special/gnome-copied-files");
     EXPECT_EQ(gnome, "copy\n" + base + "a.jpg\n" + base + "F%C3%A4hre%20%C3%BCber%20den%20Fluss.jpg\n" + base + "c%20d.mpg");
+}
+
+// xclip offers the bytes on the clipboard as the target, serving them in the background until the
+// next owner takes it.
+void XclipIn(const char* target, const std::string& bytes)
+{
+    QProcess xclip;
+    xclip.start("xclip", QStringList{"-selection", "clipboard", "-t", target, "-i"});
+    ASSERT_TRUE(xclip.waitForStarted(5000)) << "xclip did not start";
+    xclip.write(bytes.data(), static_cast<qint64>(bytes.size()));
+    xclip.closeWriteChannel();
+    ASSERT_TRUE(xclip.waitForFinished(15000));
+    ASSERT_EQ(xclip.exitCode(), 0) << xclip.readAllStandardError().toStdString();
+}
+
+// The paths a paste reads from the clipboard's file list; none when it offers no file.
+std::vector<std::string> PastedPaths()
+{
+    COleDataObject clipboard;
+    EXPECT_TRUE(clipboard.AttachClipboard());
+    std::vector<std::string> paths;
+    std::string block;
+    if (clipboard.IsDataAvailable(CF_HDROP)) {
+        EXPECT_TRUE(clipboard.GetData(CF_HDROP, &block));
+        EXPECT_TRUE(ReadDropFilesBlock(block, &paths));
+    }
+    clipboard.Release();
+    return paths;
+}
+
+// What file managers and other programs copy: percent-encoded names, a comment, the host form of
+// a local file (file://localhost/...), and what names no local file at all (another machine's
+// file, a web address, a relative name), which a paste leaves out; a list of none offers nothing.
+TEST(MediaItemListXClipboard, APasteReadsOnlyTheLocalFilesOfACopiedList)
+{
+    ASSERT_NE(qgetenv("QT_QPA_PLATFORM"), "offscreen") << "needs a real X display";
+    const std::string odd = "# copied\r\n"
+                            "file:///home/u/F%C3%A4hre%20%C3%BCber%20den%20Fluss.jpg\r\n"
+                            "file://localhost/home/u/a%23b.jpg\r\n"
+                            "file://otherhost/home/u/c.jpg\r\n"
+                            "https://example.org/d.jpg\r\n"
+                            "file:e.jpg\r\n";
+    const std::vector<std::string> local{"/home/u/Fähre über den Fluss.jpg", "/home/u/a#b.jpg"};
+    XclipIn("text/uri-list", odd);
+    EXPECT_EQ(PastedPaths(), local);
+
+    XclipIn("x-special/gnome-copied-files", "cut\nfile:///home/u/F%C3%A4hre%20%C3%BCber%20den%20Fluss.jpg\n"
+                                           "file://localhost/home/u/a%23b.jpg\nfile://otherhost/home/u/c.jpg");
+    EXPECT_EQ(PastedPaths(), local);
+
+    XclipIn("x-special/gnome-copied-files", "copy\n");
+    EXPECT_TRUE(PastedPaths().empty());
+    XclipIn("text/uri-list", "https://example.org/d.jpg\r\n");
+    EXPECT_TRUE(PastedPaths().empty());
 }
 
 } // namespace

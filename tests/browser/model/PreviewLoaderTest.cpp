@@ -238,6 +238,8 @@ TEST(PreviewLoaderTest, StopWithALimitGivesUpOnAHeldLoadOnly)
     held.Release();
     ASSERT_TRUE(WaitIdle(*loader));
     EXPECT_EQ(held.Loaded(), (std::vector<MediaId>{1}));
+    EXPECT_TRUE(held.Notified().empty()) << "the load that outlived the Stop told its receiver";
+    EXPECT_EQ(loader->CachedCount(), 0);
     loader.reset();
 
     CLoaderProbe free;

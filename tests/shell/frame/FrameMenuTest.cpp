@@ -401,6 +401,9 @@ TEST_F(FrameMenu, CommandsThroughTheFrame)
     Command(1799);
     EXPECT_EQ(Witness().beeps, beeps + 1);
     EXPECT_TRUE(Witness().messages.empty());
+    // A number no row carries out is not offered to the panes' menus either.
+    EXPECT_EQ(CMainFrame::IsMenuCommandAvailable(1799), 0);
+    EXPECT_EQ(CMainFrame::IsMenuCommandAvailable(kMenuHelpTopics), 1);
 }
 
 // The frame's command table and the language module's menu name the same commands: every item of
