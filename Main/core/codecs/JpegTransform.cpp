@@ -64,7 +64,10 @@ bool ReadJpegFrame(std::string_view jpeg, SJpegFrame& frame)
 {
     CTjHandle header(tjInitDecompress());
     int width = 0, height = 0, subsampling = -1, colorspace = 0;
-    if (!header || tjDecompressHeader3(header.get(), Bytes(jpeg), jpeg.size(), &width, &height, &subsampling, &colorspace) != 0)
+    // A stream that ends before its scan is one of tables alone to the codec, which then answers
+    // success without a frame.
+    if (!header || tjDecompressHeader3(header.get(), Bytes(jpeg), jpeg.size(), &width, &height, &subsampling, &colorspace) != 0 ||
+        width <= 0 || height <= 0)
         return false;
     frame = SJpegFrame{};
     frame.width = width;
