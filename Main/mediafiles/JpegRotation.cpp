@@ -29,6 +29,8 @@ constexpr std::int64_t kPixelsPerByteReserved = 16;
 // in three-component pixels: a frame of more components holds more coefficients a pixel.
 constexpr std::int64_t kMaxPixelsPerByte = 1024;
 constexpr int kReencodeQuality = 95;
+// The leading part of a file its EXIF Orientation is read from.
+constexpr std::size_t kHeadBytes = 256 * 1024;
 
 // What a decode at an eighth of the size reads of the turned blocks, gathered as the blocks pass
 // the transform: per component, each block's DC term where the reduced inverse transform makes one
@@ -441,7 +443,7 @@ int StoredOrientation(const std::string& jpeg)
 {
     bool little = false;
     const auto* bytes = reinterpret_cast<const unsigned char*>(jpeg.data());
-    const long offset = FindOrientation({bytes, std::min<std::size_t>(jpeg.size(), 256 * 1024)}, &little);
+    const long offset = FindOrientation({bytes, std::min(jpeg.size(), kHeadBytes)}, &little);
     if (offset < 0 || static_cast<std::size_t>(offset) + 2 > jpeg.size())
         return 1;
     const unsigned value = little ? bytes[offset] | bytes[offset + 1] << 8 : bytes[offset] << 8 | bytes[offset + 1];
@@ -464,11 +466,16 @@ int CanRotateJpegLosslessly(const char* path, int rotation, bool upright)
 {
     if (!path || (rotation != kJpegRotateClockwise && rotation != kJpegRotateCounterClockwise))
         return -1;
+    // The answer lies in the segments before the picture data, which are read alone: the whole file
+    // only when they run past its start.
     std::string source;
-    if (!ReadWholeFile(path, source, kMaxJpegBytes) || source.size() < 4)
+    if (!ReadFileStart(path, source, kMaxJpegBytes, kHeadBytes) || source.size() < 4)
         return -1;
     SJpegFrame frame;
-    if (!ReadJpegFrame(source, frame) || frame.sampling == eJpegSamplingUnknown)
+    bool known = ReadJpegFrame(source, frame);
+    if (!known && source.size() == kHeadBytes)
+        known = ReadWholeFile(path, source, kMaxJpegBytes) && source.size() >= 4 && ReadJpegFrame(source, frame);
+    if (!known || frame.sampling == eJpegSamplingUnknown)
         return -1;
     // A mirrored axis brings the stored right or bottom edge to the left or top: that edge must end
     // on a whole block (only right and bottom edges may be cut). A quarter turn clockwise mirrors
@@ -537,7 +544,7 @@ int RotateJpegLossless(const char* path, const char* target, int rotation, bool 
         // Written with the file, so that no moment shows the turned pixels with the old orientation.
         bool little = false;
         const long offset = FindOrientation({reinterpret_cast<const unsigned char*>(turned.data()),
-                                             std::min<std::size_t>(turned.size(), 256 * 1024)},
+                                             std::min(turned.size(), kHeadBytes)},
                                             &little);
         if (offset >= 0) {
             turned[offset] = static_cast<char>(little ? 1 : 0);
@@ -609,7 +616,7 @@ int ResetExifOrientation(const char* path)
     std::FILE* file = std::fopen(path, "r+b");
     if (!file)
         return 0;
-    std::vector<unsigned char> head(256 * 1024);
+    std::vector<unsigned char> head(kHeadBytes);
     head.resize(std::fread(head.data(), 1, head.size(), file));
     bool little = false;
     const long offset = FindOrientation({head.data(), head.size()}, &little);

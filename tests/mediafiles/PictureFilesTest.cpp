@@ -133,8 +133,31 @@ TEST(JpegRotation, LosslessVerdictMatchesJpegtranPerfect)
             EXPECT_EQ(CanRotateJpegLosslessly(source.c_str(), rotation), exitCode == 0 ? 1 : 0);
         }
     }
+    // The frame header past the first few hundred kilobytes, behind long comments: still found.
+    for (const char* name : {"301x203-2x2.jpg", "320x240-2x2.jpg"}) {
+        std::string jpeg = CTempFolder::Get(folder.Path(name));
+        std::string comments;
+        for (int i = 0; i < 6; ++i)
+            comments += std::string("\xFF\xFE\xEA\x62", 4) + std::string(0xEA60, 'c');
+        jpeg.insert(2, comments);
+        const std::string late = folder.Put(std::string("late-") + name, jpeg);
+        for (int rotation : {kJpegRotateClockwise, kJpegRotateCounterClockwise}) {
+            SCOPED_TRACE(std::string(name) + " behind comments " + std::to_string(rotation));
+            int exitCode = 0;
+            RunCommand(std::string("jpegtran -perfect -rotate ") + (rotation == kJpegRotateClockwise ? "90" : "270") +
+                           " -outfile /dev/null " + ShellQuote(late) + " 2>/dev/null",
+                       &exitCode);
+            EXPECT_EQ(CanRotateJpegLosslessly(late.c_str(), rotation), exitCode == 0 ? 1 : 0);
+            EXPECT_EQ(CanRotateJpegLosslessly(late.c_str(), rotation),
+                      CanRotateJpegLosslessly(folder.Path(name).c_str(), rotation));
+        }
+    }
     const std::string text = folder.Put("not.jpg", "plain text, no picture");
     EXPECT_EQ(CanRotateJpegLosslessly(text.c_str(), kJpegRotateClockwise), -1);
+    // Past its first part, a file that is no picture is still none.
+    EXPECT_EQ(CanRotateJpegLosslessly(folder.Put("long.jpg", "\xFF\xD8" + std::string(300000, 'x')).c_str(),
+                                      kJpegRotateClockwise),
+              -1);
     EXPECT_EQ(CanRotateJpegLosslessly(folder.Path("320x240-2x2.jpg").c_str(), 14), -1);
 }
 
