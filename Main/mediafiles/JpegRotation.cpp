@@ -24,9 +24,10 @@ constexpr std::int64_t kMaxPixels = std::int64_t{1} << 28;
 // is taken as the turn needs it rather than reserved ahead.
 constexpr std::int64_t kPixelsPerByteReserved = 16;
 // Even a flat picture takes a few bits a block of 64 pixels (a one-colour 12-megapixel photo about
-// 100 pixels a byte); a header that claims far more than its file can hold is damage, and turning
-// it would have the codec allocate the claimed size (190 MB for 4 KB claiming 4000 x 4000). Counted
-// in three-component pixels: a frame of more components holds more coefficients a pixel.
+// 100 pixels a byte of its coded data); a header that claims far more than its data can hold is
+// damage, and turning it would have the codec allocate the claimed size (190 MB for 4 KB claiming
+// 4000 x 4000). Counted in three-component pixels: a frame of more components holds more
+// coefficients a pixel.
 constexpr std::int64_t kMaxPixelsPerByte = 1024;
 constexpr int kReencodeQuality = 95;
 // The leading part of a file its EXIF Orientation is read from.
@@ -150,11 +151,22 @@ std::string KeptSegments(std::string_view jpeg)
     return kept;
 }
 
-// The pixels the first frame header claims, read from the segments themselves (the codec's own
-// header reader refuses some files its transform still takes), in three-component pixels; -1 when
-// there is no frame header.
-std::int64_t ClaimedPixels(std::string_view jpeg)
+// The segments before the first scan as the codec walks them (its own header reader refuses some
+// files its transform still takes): `claimed` gets the pixels the first frame header claims, in
+// three-component pixels, -1 without one.
+struct SHeaderWalk
 {
+    std::int64_t claimed = -1;
+    // The bytes from the first scan's header to the end of the picture's data (its EOI marker, or
+    // the end of the file): what the claim is weighed against. The whole file when the walk does
+    // not reach a scan.
+    std::size_t coded = 0;
+};
+
+SHeaderWalk WalkHeader(std::string_view jpeg)
+{
+    SHeaderWalk walk;
+    walk.coded = jpeg.size();
     std::size_t at = 2;
     while (at + 4 <= jpeg.size()) {
         // The codec skips stray bytes between segments, so the walk does too.
@@ -172,20 +184,27 @@ std::int64_t ClaimedPixels(std::string_view jpeg)
             at += 2;
             continue;
         }
-        if (marker == 0xDA || marker == 0xD9)
+        if (marker == 0xD9)
             break;
+        if (marker == 0xDA) {
+            // Entropy-coded data holds no EOI marker: the first one after the scan ends the picture.
+            // Segments in front of the scan or data after the picture add nothing to what it holds.
+            const std::size_t end = jpeg.find("\xFF\xD9", at + 2);
+            walk.coded = (end == std::string_view::npos ? jpeg.size() : end + 2) - at;
+            break;
+        }
         const std::size_t length = static_cast<std::uint8_t>(jpeg[at + 2]) << 8 | static_cast<std::uint8_t>(jpeg[at + 3]);
         if (length < 2 || length > jpeg.size() - at - 2)
             break;
         const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
-        if (frame && length >= 7) {
+        if (frame && length >= 7 && walk.claimed < 0) {
             const auto byte = [&](std::size_t i) { return static_cast<std::int64_t>(static_cast<std::uint8_t>(jpeg[at + i])); };
             const std::int64_t components = length >= 8 ? std::max<std::int64_t>(byte(9), 3) : 3;
-            return (byte(5) << 8 | byte(6)) * (byte(7) << 8 | byte(8)) * components / 3;
+            walk.claimed = (byte(5) << 8 | byte(6)) * (byte(7) << 8 | byte(8)) * components / 3;
         }
         at += length + 2;
     }
-    return -1;
+    return walk;
 }
 
 // The fallback for sides that are not whole blocks: the pixels turned and encoded again.
@@ -513,8 +532,9 @@ int RotateJpegLossless(const char* path, const char* target, int rotation, bool 
         // length holds as a photo, so a few damaged bytes cannot ask for gigabytes.
         SJpegFrame frame;
         const bool known = ReadJpegFrame(source, frame);
-        const std::int64_t pixels = std::max(known ? std::int64_t{frame.width} * frame.height : 0, ClaimedPixels(source));
-        if (pixels > kMaxPixels || pixels > static_cast<std::int64_t>(source.size()) * kMaxPixelsPerByte)
+        const SHeaderWalk header = WalkHeader(source);
+        const std::int64_t pixels = std::max(known ? std::int64_t{frame.width} * frame.height : 0, header.claimed);
+        if (pixels > kMaxPixels || pixels > static_cast<std::int64_t>(header.coded) * kMaxPixelsPerByte)
             return 0;
         const std::int64_t held = static_cast<std::int64_t>(source.size()) * kPixelsPerByteReserved;
         CHugePageHeap heap(pixels > 0 ? static_cast<std::size_t>(std::min(pixels, held)) * 12 + source.size() * 3 : 0);

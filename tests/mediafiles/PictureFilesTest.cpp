@@ -271,32 +271,55 @@ long ResidentMemoryKb()
 
 // A file of 4 KB whose frame header claims 4000 x 4000 pixels (the fuzzer's kind of input): the turn
 // refuses it before the codec reserves the claimed coefficients (190 MB), on both sides of the
-// limit of 1,024 pixels a byte, and a frame of more components counts for more.
+// limit of 1,024 pixels a byte of coded data, and a frame of more components counts for more.
+// Segments in front of the scan and data after the picture hold no pixels: they buy no claim.
 TEST(JpegRotation, ClaimsPastTheFileAreRefusedWithoutTheirMemory)
 {
     CTempFolder folder;
     const std::string source = CTempFolder::Get(MakeJpeg(folder, "small.jpg", 64, 48, "2x2"));
-    const auto claiming = [&](int width, int height, std::size_t bytes) {
+    // The claim, with the coded data (scan header to EOI) padded to `coded` bytes, `comments` bytes
+    // of comment segments in front of it and `trailer` bytes after the picture.
+    const auto claiming = [&](int width, int height, std::size_t coded, std::size_t comments = 0, std::size_t trailer = 0) {
         std::string claimed = source;
         const std::size_t frame = claimed.find("\xFF\xC0");
         EXPECT_NE(frame, std::string::npos);
         const char size[4] = {static_cast<char>(height >> 8), static_cast<char>(height & 255),
                               static_cast<char>(width >> 8), static_cast<char>(width & 255)};
         claimed.replace(frame + 5, 4, std::string(size, 4));
-        if (bytes > claimed.size() + 4) {
-            const std::size_t pad = bytes - claimed.size();
-            claimed.insert(2, std::string("\xFF\xFE", 2) + static_cast<char>(pad >> 8) + static_cast<char>(pad & 255) +
-                                  std::string(pad - 4, 'x'));
+        const std::size_t scan = claimed.rfind("\xFF\xDA");
+        EXPECT_NE(scan, std::string::npos);
+        EXPECT_EQ(claimed.compare(claimed.size() - 2, 2, "\xFF\xD9"), 0);
+        if (coded > claimed.size() - scan)
+            claimed.insert(claimed.size() - 2, std::string(coded - (claimed.size() - scan), 'x'));
+        claimed.append(trailer, 'x');
+        for (std::size_t left = comments; left >= 8;) {
+            const std::size_t pad = std::min<std::size_t>(left, 0xFFFF);
+            claimed.insert(2, std::string("\xFF\xFE", 2) + static_cast<char>((pad - 2) >> 8) +
+                                  static_cast<char>((pad - 2) & 255) + std::string(pad - 4, 'x'));
+            left -= pad;
         }
         return folder.Put("claim.jpg", claimed);
     };
     const std::string target = folder.Put("target.jpg", "old");
-    const std::string huge = claiming(4000, 4000, 4000);
-    ASSERT_TRUE(ResetPeakMemory());
-    const long before = ResidentMemoryKb();
-    EXPECT_EQ(RotateJpegLossless(huge.c_str(), target.c_str(), kJpegRotateClockwise), 0);
-    EXPECT_LT(PeakMemoryKb() - before, 32 * 1024) << "KB reserved for the claim";
-    EXPECT_EQ(CTempFolder::Get(target), "old");
+    const auto refusedWithoutTheirMemory = [&](const std::string& claim) {
+        ASSERT_TRUE(ResetPeakMemory());
+        const long before = ResidentMemoryKb();
+        EXPECT_EQ(RotateJpegLossless(claim.c_str(), target.c_str(), kJpegRotateClockwise), 0);
+        EXPECT_LT(PeakMemoryKb() - before, 32 * 1024) << "KB reserved for the claim";
+        EXPECT_EQ(CTempFolder::Get(target), "old");
+    };
+    {
+        SCOPED_TRACE("4 KB claiming 4000 x 4000");
+        refusedWithoutTheirMemory(claiming(4000, 4000, 4000));
+    }
+    {
+        SCOPED_TRACE("half a megabyte of comments in front of the scan");
+        refusedWithoutTheirMemory(claiming(7000, 7000, 0, 500000));
+    }
+    {
+        SCOPED_TRACE("half a megabyte after the picture");
+        refusedWithoutTheirMemory(claiming(7000, 7000, 0, 0, 500000));
+    }
     // Just inside the limit the codec is let at it (and finds the data short).
     const std::string inside = claiming(2000, 2000, 4000);
     EXPECT_EQ(RotateJpegLossless(inside.c_str(), target.c_str(), kJpegRotateClockwise), 0);
