@@ -24,11 +24,14 @@ constexpr std::int64_t kMaxPixels = std::int64_t{1} << 28;
 // is taken as the turn needs it rather than reserved ahead.
 constexpr std::int64_t kPixelsPerByteReserved = 16;
 // Even a flat picture takes a few bits a block of 64 pixels (a one-colour 12-megapixel photo about
-// 100 pixels a byte); a header that claims far more than its file can hold is damage, and turning
-// it would have the codec allocate the claimed size (190 MB for 4 KB claiming 4000 x 4000). Counted
-// in three-component pixels: a frame of more components holds more coefficients a pixel.
+// 100 pixels a byte of its coded data); a header that claims far more than its data can hold is
+// damage, and turning it would have the codec allocate the claimed size (190 MB for 4 KB claiming
+// 4000 x 4000). Counted in three-component pixels: a frame of more components holds more
+// coefficients a pixel.
 constexpr std::int64_t kMaxPixelsPerByte = 1024;
 constexpr int kReencodeQuality = 95;
+// The leading part of a file its EXIF Orientation is read from.
+constexpr std::size_t kHeadBytes = 256 * 1024;
 
 // What a decode at an eighth of the size reads of the turned blocks, gathered as the blocks pass
 // the transform: per component, each block's DC term where the reduced inverse transform makes one
@@ -148,11 +151,22 @@ std::string KeptSegments(std::string_view jpeg)
     return kept;
 }
 
-// The pixels the first frame header claims, read from the segments themselves (the codec's own
-// header reader refuses some files its transform still takes), in three-component pixels; -1 when
-// there is no frame header.
-std::int64_t ClaimedPixels(std::string_view jpeg)
+// The segments before the first scan as the codec walks them (its own header reader refuses some
+// files its transform still takes): `claimed` gets the pixels the first frame header claims, in
+// three-component pixels, -1 without one.
+struct SHeaderWalk
 {
+    std::int64_t claimed = -1;
+    // The bytes from the first scan's header to the end of the picture's data (its EOI marker, or
+    // the end of the file): what the claim is weighed against. The whole file when the walk does
+    // not reach a scan.
+    std::size_t coded = 0;
+};
+
+SHeaderWalk WalkHeader(std::string_view jpeg)
+{
+    SHeaderWalk walk;
+    walk.coded = jpeg.size();
     std::size_t at = 2;
     while (at + 4 <= jpeg.size()) {
         // The codec skips stray bytes between segments, so the walk does too.
@@ -170,20 +184,27 @@ std::int64_t ClaimedPixels(std::string_view jpeg)
             at += 2;
             continue;
         }
-        if (marker == 0xDA || marker == 0xD9)
+        if (marker == 0xD9)
             break;
+        if (marker == 0xDA) {
+            // Entropy-coded data holds no EOI marker: the first one after the scan ends the picture.
+            // Segments in front of the scan or data after the picture add nothing to what it holds.
+            const std::size_t end = jpeg.find("\xFF\xD9", at + 2);
+            walk.coded = (end == std::string_view::npos ? jpeg.size() : end + 2) - at;
+            break;
+        }
         const std::size_t length = static_cast<std::uint8_t>(jpeg[at + 2]) << 8 | static_cast<std::uint8_t>(jpeg[at + 3]);
         if (length < 2 || length > jpeg.size() - at - 2)
             break;
         const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
-        if (frame && length >= 7) {
+        if (frame && length >= 7 && walk.claimed < 0) {
             const auto byte = [&](std::size_t i) { return static_cast<std::int64_t>(static_cast<std::uint8_t>(jpeg[at + i])); };
             const std::int64_t components = length >= 8 ? std::max<std::int64_t>(byte(9), 3) : 3;
-            return (byte(5) << 8 | byte(6)) * (byte(7) << 8 | byte(8)) * components / 3;
+            walk.claimed = (byte(5) << 8 | byte(6)) * (byte(7) << 8 | byte(8)) * components / 3;
         }
         at += length + 2;
     }
-    return -1;
+    return walk;
 }
 
 // The fallback for sides that are not whole blocks: the pixels turned and encoded again.
@@ -441,7 +462,7 @@ int StoredOrientation(const std::string& jpeg)
 {
     bool little = false;
     const auto* bytes = reinterpret_cast<const unsigned char*>(jpeg.data());
-    const long offset = FindOrientation({bytes, std::min<std::size_t>(jpeg.size(), 256 * 1024)}, &little);
+    const long offset = FindOrientation({bytes, std::min(jpeg.size(), kHeadBytes)}, &little);
     if (offset < 0 || static_cast<std::size_t>(offset) + 2 > jpeg.size())
         return 1;
     const unsigned value = little ? bytes[offset] | bytes[offset + 1] << 8 : bytes[offset] << 8 | bytes[offset + 1];
@@ -464,11 +485,16 @@ int CanRotateJpegLosslessly(const char* path, int rotation, bool upright)
 {
     if (!path || (rotation != kJpegRotateClockwise && rotation != kJpegRotateCounterClockwise))
         return -1;
+    // The answer lies in the segments before the picture data, which are read alone: the whole file
+    // only when they run past its start.
     std::string source;
-    if (!ReadWholeFile(path, source, kMaxJpegBytes) || source.size() < 4)
+    if (!ReadFileStart(path, source, kMaxJpegBytes, kHeadBytes) || source.size() < 4)
         return -1;
     SJpegFrame frame;
-    if (!ReadJpegFrame(source, frame) || frame.sampling == eJpegSamplingUnknown)
+    bool known = ReadJpegFrame(source, frame);
+    if (!known && source.size() == kHeadBytes)
+        known = ReadWholeFile(path, source, kMaxJpegBytes) && source.size() >= 4 && ReadJpegFrame(source, frame);
+    if (!known || frame.sampling == eJpegSamplingUnknown)
         return -1;
     // A mirrored axis brings the stored right or bottom edge to the left or top: that edge must end
     // on a whole block (only right and bottom edges may be cut). A quarter turn clockwise mirrors
@@ -506,8 +532,9 @@ int RotateJpegLossless(const char* path, const char* target, int rotation, bool 
         // length holds as a photo, so a few damaged bytes cannot ask for gigabytes.
         SJpegFrame frame;
         const bool known = ReadJpegFrame(source, frame);
-        const std::int64_t pixels = std::max(known ? std::int64_t{frame.width} * frame.height : 0, ClaimedPixels(source));
-        if (pixels > kMaxPixels || pixels > static_cast<std::int64_t>(source.size()) * kMaxPixelsPerByte)
+        const SHeaderWalk header = WalkHeader(source);
+        const std::int64_t pixels = std::max(known ? std::int64_t{frame.width} * frame.height : 0, header.claimed);
+        if (pixels > kMaxPixels || pixels > static_cast<std::int64_t>(header.coded) * kMaxPixelsPerByte)
             return 0;
         const std::int64_t held = static_cast<std::int64_t>(source.size()) * kPixelsPerByteReserved;
         CHugePageHeap heap(pixels > 0 ? static_cast<std::size_t>(std::min(pixels, held)) * 12 + source.size() * 3 : 0);
@@ -537,7 +564,7 @@ int RotateJpegLossless(const char* path, const char* target, int rotation, bool 
         // Written with the file, so that no moment shows the turned pixels with the old orientation.
         bool little = false;
         const long offset = FindOrientation({reinterpret_cast<const unsigned char*>(turned.data()),
-                                             std::min<std::size_t>(turned.size(), 256 * 1024)},
+                                             std::min(turned.size(), kHeadBytes)},
                                             &little);
         if (offset >= 0) {
             turned[offset] = static_cast<char>(little ? 1 : 0);
@@ -609,7 +636,7 @@ int ResetExifOrientation(const char* path)
     std::FILE* file = std::fopen(path, "r+b");
     if (!file)
         return 0;
-    std::vector<unsigned char> head(256 * 1024);
+    std::vector<unsigned char> head(kHeadBytes);
     head.resize(std::fread(head.data(), 1, head.size(), file));
     bool little = false;
     const long offset = FindOrientation({head.data(), head.size()}, &little);

@@ -426,6 +426,11 @@ bool WriteFileAtomically(const char* path, std::string_view content)
 
 bool ReadWholeFile(const char* path, std::string& content, std::uint64_t maxBytes)
 {
+    return ReadFileStart(path, content, maxBytes, static_cast<std::size_t>(-1));
+}
+
+bool ReadFileStart(const char* path, std::string& content, std::uint64_t maxBytes, std::size_t count)
+{
     content.clear();
     if (!path)
         return false;
@@ -439,7 +444,7 @@ bool ReadWholeFile(const char* path, std::string& content, std::uint64_t maxByte
     if (in.fd < 0 || ::fstat(in.fd, &st) != 0 || !S_ISREG(st.st_mode) ||
         static_cast<std::uint64_t>(st.st_size) > maxBytes)
         return false;
-    content.resize(static_cast<size_t>(st.st_size));
+    content.resize(std::min(static_cast<size_t>(st.st_size), count));
     size_t done = 0;
     while (done < content.size()) {
         unsigned chunk = static_cast<unsigned>(std::min<size_t>(content.size() - done, 1u << 30));

@@ -81,6 +81,8 @@ bool WriteFileAtomically(const char* path, std::string_view content);
 
 // Reads a whole file of at most maxBytes; false when it is missing, unreadable or larger.
 bool ReadWholeFile(const char* path, std::string& content, std::uint64_t maxBytes);
+// The same for the first `count` bytes of such a file (all of a shorter one).
+bool ReadFileStart(const char* path, std::string& content, std::uint64_t maxBytes, std::size_t count);
 
 // The entries of one folder whose names match a pattern with "*" and "?" (ASCII case ignored,
 // as the system's finding did). A pattern without wildcards names one entry exactly. "." and

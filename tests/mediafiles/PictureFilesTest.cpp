@@ -133,8 +133,31 @@ TEST(JpegRotation, LosslessVerdictMatchesJpegtranPerfect)
             EXPECT_EQ(CanRotateJpegLosslessly(source.c_str(), rotation), exitCode == 0 ? 1 : 0);
         }
     }
+    // The frame header past the first few hundred kilobytes, behind long comments: still found.
+    for (const char* name : {"301x203-2x2.jpg", "320x240-2x2.jpg"}) {
+        std::string jpeg = CTempFolder::Get(folder.Path(name));
+        std::string comments;
+        for (int i = 0; i < 6; ++i)
+            comments += std::string("\xFF\xFE\xEA\x62", 4) + std::string(0xEA60, 'c');
+        jpeg.insert(2, comments);
+        const std::string late = folder.Put(std::string("late-") + name, jpeg);
+        for (int rotation : {kJpegRotateClockwise, kJpegRotateCounterClockwise}) {
+            SCOPED_TRACE(std::string(name) + " behind comments " + std::to_string(rotation));
+            int exitCode = 0;
+            RunCommand(std::string("jpegtran -perfect -rotate ") + (rotation == kJpegRotateClockwise ? "90" : "270") +
+                           " -outfile /dev/null " + ShellQuote(late) + " 2>/dev/null",
+                       &exitCode);
+            EXPECT_EQ(CanRotateJpegLosslessly(late.c_str(), rotation), exitCode == 0 ? 1 : 0);
+            EXPECT_EQ(CanRotateJpegLosslessly(late.c_str(), rotation),
+                      CanRotateJpegLosslessly(folder.Path(name).c_str(), rotation));
+        }
+    }
     const std::string text = folder.Put("not.jpg", "plain text, no picture");
     EXPECT_EQ(CanRotateJpegLosslessly(text.c_str(), kJpegRotateClockwise), -1);
+    // Past its first part, a file that is no picture is still none.
+    EXPECT_EQ(CanRotateJpegLosslessly(folder.Put("long.jpg", "\xFF\xD8" + std::string(300000, 'x')).c_str(),
+                                      kJpegRotateClockwise),
+              -1);
     EXPECT_EQ(CanRotateJpegLosslessly(folder.Path("320x240-2x2.jpg").c_str(), 14), -1);
 }
 
@@ -248,32 +271,55 @@ long ResidentMemoryKb()
 
 // A file of 4 KB whose frame header claims 4000 x 4000 pixels (the fuzzer's kind of input): the turn
 // refuses it before the codec reserves the claimed coefficients (190 MB), on both sides of the
-// limit of 1,024 pixels a byte, and a frame of more components counts for more.
+// limit of 1,024 pixels a byte of coded data, and a frame of more components counts for more.
+// Segments in front of the scan and data after the picture hold no pixels: they buy no claim.
 TEST(JpegRotation, ClaimsPastTheFileAreRefusedWithoutTheirMemory)
 {
     CTempFolder folder;
     const std::string source = CTempFolder::Get(MakeJpeg(folder, "small.jpg", 64, 48, "2x2"));
-    const auto claiming = [&](int width, int height, std::size_t bytes) {
+    // The claim, with the coded data (scan header to EOI) padded to `coded` bytes, `comments` bytes
+    // of comment segments in front of it and `trailer` bytes after the picture.
+    const auto claiming = [&](int width, int height, std::size_t coded, std::size_t comments = 0, std::size_t trailer = 0) {
         std::string claimed = source;
         const std::size_t frame = claimed.find("\xFF\xC0");
         EXPECT_NE(frame, std::string::npos);
         const char size[4] = {static_cast<char>(height >> 8), static_cast<char>(height & 255),
                               static_cast<char>(width >> 8), static_cast<char>(width & 255)};
         claimed.replace(frame + 5, 4, std::string(size, 4));
-        if (bytes > claimed.size() + 4) {
-            const std::size_t pad = bytes - claimed.size();
-            claimed.insert(2, std::string("\xFF\xFE", 2) + static_cast<char>(pad >> 8) + static_cast<char>(pad & 255) +
-                                  std::string(pad - 4, 'x'));
+        const std::size_t scan = claimed.rfind("\xFF\xDA");
+        EXPECT_NE(scan, std::string::npos);
+        EXPECT_EQ(claimed.compare(claimed.size() - 2, 2, "\xFF\xD9"), 0);
+        if (coded > claimed.size() - scan)
+            claimed.insert(claimed.size() - 2, std::string(coded - (claimed.size() - scan), 'x'));
+        claimed.append(trailer, 'x');
+        for (std::size_t left = comments; left >= 8;) {
+            const std::size_t pad = std::min<std::size_t>(left, 0xFFFF);
+            claimed.insert(2, std::string("\xFF\xFE", 2) + static_cast<char>((pad - 2) >> 8) +
+                                  static_cast<char>((pad - 2) & 255) + std::string(pad - 4, 'x'));
+            left -= pad;
         }
         return folder.Put("claim.jpg", claimed);
     };
     const std::string target = folder.Put("target.jpg", "old");
-    const std::string huge = claiming(4000, 4000, 4000);
-    ASSERT_TRUE(ResetPeakMemory());
-    const long before = ResidentMemoryKb();
-    EXPECT_EQ(RotateJpegLossless(huge.c_str(), target.c_str(), kJpegRotateClockwise), 0);
-    EXPECT_LT(PeakMemoryKb() - before, 32 * 1024) << "KB reserved for the claim";
-    EXPECT_EQ(CTempFolder::Get(target), "old");
+    const auto refusedWithoutTheirMemory = [&](const std::string& claim) {
+        ASSERT_TRUE(ResetPeakMemory());
+        const long before = ResidentMemoryKb();
+        EXPECT_EQ(RotateJpegLossless(claim.c_str(), target.c_str(), kJpegRotateClockwise), 0);
+        EXPECT_LT(PeakMemoryKb() - before, 32 * 1024) << "KB reserved for the claim";
+        EXPECT_EQ(CTempFolder::Get(target), "old");
+    };
+    {
+        SCOPED_TRACE("4 KB claiming 4000 x 4000");
+        refusedWithoutTheirMemory(claiming(4000, 4000, 4000));
+    }
+    {
+        SCOPED_TRACE("half a megabyte of comments in front of the scan");
+        refusedWithoutTheirMemory(claiming(7000, 7000, 0, 500000));
+    }
+    {
+        SCOPED_TRACE("half a megabyte after the picture");
+        refusedWithoutTheirMemory(claiming(7000, 7000, 0, 0, 500000));
+    }
     // Just inside the limit the codec is let at it (and finds the data short).
     const std::string inside = claiming(2000, 2000, 4000);
     EXPECT_EQ(RotateJpegLossless(inside.c_str(), target.c_str(), kJpegRotateClockwise), 0);

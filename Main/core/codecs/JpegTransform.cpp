@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <climits>
-#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -64,7 +63,10 @@ bool ReadJpegFrame(std::string_view jpeg, SJpegFrame& frame)
 {
     CTjHandle header(tjInitDecompress());
     int width = 0, height = 0, subsampling = -1, colorspace = 0;
-    if (!header || tjDecompressHeader3(header.get(), Bytes(jpeg), jpeg.size(), &width, &height, &subsampling, &colorspace) != 0)
+    // A stream that ends before its scan is one of tables alone to the codec, which then answers
+    // success without a frame.
+    if (!header || tjDecompressHeader3(header.get(), Bytes(jpeg), jpeg.size(), &width, &height, &subsampling, &colorspace) != 0 ||
+        width <= 0 || height <= 0)
         return false;
     frame = SJpegFrame{};
     frame.width = width;
@@ -146,16 +148,8 @@ bool TurnJpegPixels(std::string_view jpeg, SPictureTurn turn, int quality, std::
     const int turnedWidth = turn.swap ? height : width;
     const int turnedHeight = turn.swap ? width : height;
     std::vector<unsigned char> turned(pixels.size());
-    for (int ty = 0; ty < turnedHeight; ++ty) {
-        const int v = turn.mirrorY ? turnedHeight - 1 - ty : ty;
-        for (int tx = 0; tx < turnedWidth; ++tx) {
-            const int u = turn.mirrorX ? turnedWidth - 1 - tx : tx;
-            const int x = turn.swap ? v : u;
-            const int y = turn.swap ? u : v;
-            std::memcpy(&turned[(static_cast<std::size_t>(ty) * turnedWidth + tx) * channels],
-                        &pixels[(static_cast<std::size_t>(y) * width + x) * channels], channels);
-        }
-    }
+    TurnPlane(turned.data(), std::ptrdiff_t{turnedWidth} * channels, turnedWidth, turnedHeight, pixels.data(),
+              std::ptrdiff_t{width} * channels, channels, turn);
 
     CTjHandle encoder(tjInitCompress());
     if (!encoder)

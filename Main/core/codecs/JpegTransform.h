@@ -44,8 +44,8 @@ struct SJpegFrame
     int groupHeight = 0;
 };
 
-// The frame header as the codec reads it: false when it cannot (not a JPEG stream, damage before the
-// frame). The sampling may still be unknown.
+// The frame header as the codec reads it: false when it cannot (not a JPEG stream, damage or the
+// stream's end before the scan). The sampling may still be unknown.
 bool ReadJpegFrame(std::string_view jpeg, SJpegFrame& frame);
 
 // One strip of the turned blocks of a component as the transform passes them: `coefficients` holds

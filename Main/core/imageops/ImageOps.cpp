@@ -232,30 +232,22 @@ uint32_t SwapRedBlue(uint32_t colour)
 
 void FillRectPixels(uint8_t* pixels, int pitch, int bytesPerPixel, int x, int y, int width, int height, uint32_t colour)
 {
-    if (!pixels || width <= 0 || height <= 0)
+    if (!pixels || width <= 0 || height <= 0 || (bytesPerPixel != 1 && bytesPerPixel != 3 && bytesPerPixel != 4))
         return;
+    // Whole pixels a store, which the compiler widens; a page's background is most of a repaint.
+    const uint8_t bytes[4] = {Blue(colour), Green(colour), Red(colour), 0};
+    uint32_t pixel = 0;
+    std::memcpy(&pixel, bytes, 4);
     for (int row = y; row < y + height; ++row) {
         uint8_t* p = pixels + static_cast<ptrdiff_t>(row) * pitch + static_cast<ptrdiff_t>(x) * bytesPerPixel;
-        if (bytesPerPixel == 1) {
+        if (bytesPerPixel == 1)
             std::memset(p, Blue(colour), width);
-            continue;
-        }
-        if (bytesPerPixel != 3 && bytesPerPixel != 4)
-            return;
-        if (bytesPerPixel == 4) {
-            // Whole pixels a store, which the compiler widens; a page's background is most of a repaint.
-            const uint8_t bytes[4] = {Blue(colour), Green(colour), Red(colour), 0};
-            uint32_t pixel = 0;
-            std::memcpy(&pixel, bytes, 4);
+        else if (bytesPerPixel == 4)
             for (int i = 0; i < width; ++i)
                 std::memcpy(p + 4 * static_cast<ptrdiff_t>(i), &pixel, 4);
-            continue;
-        }
-        for (int i = 0; i < width; ++i, p += bytesPerPixel) {
-            p[0] = Blue(colour), p[1] = Green(colour), p[2] = Red(colour);
-            if (bytesPerPixel == 4)
-                p[3] = 0;
-        }
+        else
+            for (int i = 0; i < width; ++i, p += 3)
+                std::memcpy(p, bytes, 3);
     }
 }
 

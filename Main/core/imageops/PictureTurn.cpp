@@ -8,23 +8,6 @@
 
 namespace {
 
-// One plane: `bytes` per sample, the target `width` x `height` after the turn.
-void TurnPlane(std::uint8_t* target, std::ptrdiff_t targetPitch, int width, int height, const std::uint8_t* source,
-               std::ptrdiff_t sourcePitch, int bytes, SPictureTurn turn)
-{
-    for (int y = 0; y < height; ++y) {
-        std::uint8_t* out = target + y * targetPitch;
-        const int v = turn.mirrorY ? height - 1 - y : y;
-        for (int x = 0; x < width; ++x) {
-            const int u = turn.mirrorX ? width - 1 - x : x;
-            // (u, v) in the transposed picture is (v, u) in the source.
-            const int sx = turn.swap ? v : u;
-            const int sy = turn.swap ? u : v;
-            std::memcpy(out + static_cast<std::ptrdiff_t>(x) * bytes, source + sy * sourcePitch + sx * bytes, bytes);
-        }
-    }
-}
-
 class CLocked
 {
 public:
@@ -54,6 +37,22 @@ std::uint32_t Read32(const unsigned char* p, bool little)
 }
 
 } // namespace
+
+void TurnPlane(std::uint8_t* target, std::ptrdiff_t targetPitch, int width, int height, const std::uint8_t* source,
+               std::ptrdiff_t sourcePitch, int bytes, SPictureTurn turn)
+{
+    for (int y = 0; y < height; ++y) {
+        std::uint8_t* out = target + y * targetPitch;
+        const int v = turn.mirrorY ? height - 1 - y : y;
+        for (int x = 0; x < width; ++x) {
+            const int u = turn.mirrorX ? width - 1 - x : x;
+            // (u, v) in the transposed picture is (v, u) in the source.
+            const int sx = turn.swap ? v : u;
+            const int sy = turn.swap ? u : v;
+            std::memcpy(out + static_cast<std::ptrdiff_t>(x) * bytes, source + sy * sourcePitch + sx * bytes, bytes);
+        }
+    }
+}
 
 SPictureTurn SPictureTurn::FromExifOrientation(int orientation)
 {

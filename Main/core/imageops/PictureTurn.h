@@ -3,6 +3,9 @@
 // The eight ways a picture can be turned or mirrored (the values of the EXIF Orientation tag), how
 // two of them combine, and copying a picture's pixels turned one of these ways.
 
+#include <cstddef>
+#include <cstdint>
+
 class CImageBase;
 
 // Read as: transpose first (when `swap`), then mirror the result's columns, then its rows.
@@ -21,6 +24,10 @@ struct SPictureTurn
     bool IsNone() const { return !swap && !mirrorX && !mirrorY; }
     bool operator==(const SPictureTurn&) const = default;
 };
+
+// One plane of samples of `bytes` each turned: the target is `width` x `height` after the turn.
+void TurnPlane(std::uint8_t* target, std::ptrdiff_t targetPitch, int width, int height, const std::uint8_t* source,
+               std::ptrdiff_t sourcePitch, int bytes, SPictureTurn turn);
 
 // Writes the source turned into the target, which must have the turned size: RGB pictures of the
 // same depth, or planar YUV pictures (grey, 4:2:0, 4:4:4) of the same format. 1 on success.

@@ -1,4 +1,5 @@
 #include "Main/core/codecs/JpegCodec.h"
+#include "Main/core/codecs/JpegTransform.h"
 #include "Main/core/image/RasterImage.h"
 #include "Main/core/image/Yuv.h"
 #include "tests/core/codecs/CodecTestSupport.h"
@@ -9,6 +10,7 @@
 
 #include <cstdio>
 #include <jpeglib.h>
+#include <string_view>
 
 namespace {
 
@@ -337,6 +339,33 @@ TEST(JpegCodec, DamagedFiles)
             codec.Read(&image); // either answer; it must not crash or throw
         }
     }
+}
+
+// The frame header is read from the segments before the scan; a stream that ends before its scan
+// has no frame to read, even where the frame header itself is whole.
+TEST(JpegTransform, ReadsTheFrameOnlyBeforeAWholeScanHeader)
+{
+    const Bytes good = Encode(Gradient(200, 96).get());
+    std::size_t scan = 2;
+    while (scan + 4 <= good.size() && !(good[scan] == 0xFF && good[scan + 1] == 0xDA))
+        scan += 2 + (std::size_t{good[scan + 2]} << 8 | good[scan + 3]);
+    ASSERT_LT(scan + 4, good.size());
+    const auto view = [](const Bytes& bytes, std::size_t n) {
+        return std::string_view(reinterpret_cast<const char*>(bytes.data()), n);
+    };
+    SJpegFrame frame;
+    ASSERT_TRUE(ReadJpegFrame(view(good, good.size()), frame));
+    EXPECT_EQ(frame.width, 200);
+    EXPECT_EQ(frame.height, 96);
+    EXPECT_EQ(frame.colourSpace, eJpegColourYCbCr);
+    EXPECT_NE(frame.sampling, eJpegSamplingUnknown);
+    // The whole scan header and a little data: read; the file cut before the scan: none.
+    EXPECT_TRUE(ReadJpegFrame(view(good, scan + 20), frame));
+    for (std::size_t cut : {scan, scan - 40, std::size_t{20}, std::size_t{2}}) {
+        SCOPED_TRACE(cut);
+        EXPECT_FALSE(ReadJpegFrame(view(good, cut), frame));
+    }
+    EXPECT_FALSE(ReadJpegFrame("plain text, no picture", frame));
 }
 
 // A failed write (a full disk) ends the encoder with 0, without an exception; unsupported pictures

@@ -161,6 +161,15 @@ TEST(FileSystem, WriteFileAtomically)
     EXPECT_TRUE(ReadWholeFile(path.c_str(), content, 10));
     dir.Put("big", std::string(11, 'b'));
     EXPECT_FALSE(ReadWholeFile(dir.Path("big").c_str(), content, 10));
+    // The start of a file: the count or the whole file, whichever is shorter; the limit is the
+    // whole file's.
+    dir.Put("ten", "0123456789");
+    EXPECT_TRUE(ReadFileStart(dir.Path("ten").c_str(), content, 10, 4));
+    EXPECT_EQ(content, "0123");
+    EXPECT_TRUE(ReadFileStart(dir.Path("ten").c_str(), content, 10, 40));
+    EXPECT_EQ(content, "0123456789");
+    EXPECT_FALSE(ReadFileStart(dir.Path("big").c_str(), content, 10, 4));
+    EXPECT_FALSE(ReadFileStart(dir.Path("none").c_str(), content, 10, 4));
 }
 
 // A file written piece by piece replaces the old one only at Commit, with the old one's
