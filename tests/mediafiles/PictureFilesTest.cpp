@@ -195,7 +195,8 @@ TEST(JpegRotation, RefusalsAndInPlace)
             ASSERT_TRUE(ResetPeakMemory());
             const long before = ResidentMemoryKb();
             EXPECT_EQ(RotateJpegLossless(huge.c_str(), target.c_str(), rotation), 0);
-            EXPECT_LT(PeakMemoryKb() - before, 256 * 1024) << "KB more at the peak";
+            // 32 MB: the claim clockwise reserves 257 MB, only just past a bound of 256 MB.
+            EXPECT_LT(PeakMemoryKb() - before, 32 * 1024) << "KB more at the peak";
             EXPECT_EQ(CTempFolder::Get(target), "old");
         }
         std::filesystem::remove(huge);
