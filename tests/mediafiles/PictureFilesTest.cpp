@@ -18,8 +18,6 @@
 #include <filesystem>
 #include <string>
 
-#include <sys/resource.h>
-
 namespace {
 
 const std::string kPhotos = "/usr/lib/python3/dist-packages/skimage/data/";
@@ -161,6 +159,37 @@ TEST(JpegRotation, LosslessVerdictMatchesJpegtranPerfect)
     EXPECT_EQ(CanRotateJpegLosslessly(folder.Path("320x240-2x2.jpg").c_str(), 14), -1);
 }
 
+namespace {
+
+// The process's peak resident memory in KB since the last reset (ResetPeakMemory).
+long PeakMemoryKb()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::strtol(line.c_str() + 6, nullptr, 10);
+    return -1;
+}
+bool ResetPeakMemory()
+{
+    std::ofstream refs("/proc/self/clear_refs");
+    refs << "5";
+    refs.flush();
+    return static_cast<bool>(refs);
+}
+long ResidentMemoryKb()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::strtol(line.c_str() + 6, nullptr, 10);
+    return -1;
+}
+
+} // namespace
+
 // What is not a JPEG, or another value, is refused and the target left alone; a turn in place
 // replaces the file.
 TEST(JpegRotation, RefusalsAndInPlace)
@@ -185,11 +214,12 @@ TEST(JpegRotation, RefusalsAndInPlace)
         const std::string huge = folder.Put("huge.jpg", damaged);
         // Counter-clockwise the claimed sides would turn losslessly.
         for (int rotation : {kJpegRotateClockwise, kJpegRotateCounterClockwise}) {
-            rusage before{}, after{};
-            getrusage(RUSAGE_SELF, &before);
+            // The peak is reset for each turn: the lifetime peak hides any claim below an earlier one.
+            ASSERT_TRUE(ResetPeakMemory());
+            const long before = ResidentMemoryKb();
             EXPECT_EQ(RotateJpegLossless(huge.c_str(), target.c_str(), rotation), 0);
-            getrusage(RUSAGE_SELF, &after);
-            EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 256 * 1024) << "KB more at the peak";
+            // 32 MB: the claim clockwise reserves 257 MB, only just past a bound of 256 MB.
+            EXPECT_LT(PeakMemoryKb() - before, 32 * 1024) << "KB more at the peak";
             EXPECT_EQ(CTempFolder::Get(target), "old");
         }
         std::filesystem::remove(huge);
@@ -237,37 +267,6 @@ TEST(JpegRotation, TurnsThePictureAsItsOrientationShowsIt)
         }
     }
 }
-
-namespace {
-
-// The process's peak resident memory in KB since the last reset (ResetPeakMemory).
-long PeakMemoryKb()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::strtol(line.c_str() + 6, nullptr, 10);
-    return -1;
-}
-bool ResetPeakMemory()
-{
-    std::ofstream refs("/proc/self/clear_refs");
-    refs << "5";
-    refs.flush();
-    return static_cast<bool>(refs);
-}
-long ResidentMemoryKb()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::strtol(line.c_str() + 6, nullptr, 10);
-    return -1;
-}
-
-} // namespace
 
 // A file of 4 KB whose frame header claims 4000 x 4000 pixels (the fuzzer's kind of input): the turn
 // refuses it before the codec reserves the claimed coefficients (190 MB), on both sides of the

@@ -11,10 +11,14 @@
 
 namespace {
 
-// The luma of the four quarters' colours, as full-range JPEG YCbCr has it.
+// The Y, Cb and Cr of the four quarters' colours, as full-range JPEG YCbCr has them.
 constexpr int kQuarterLuma[4] = {76, 150, 29, 255};
+constexpr int kQuarterCb[4] = {85, 44, 255, 128};
+constexpr int kQuarterCr[4] = {255, 21, 107, 128};
 
-void ExpectUprightLuma(const CYUV& yuv)
+// Both chroma planes are checked too: a decoder that turns the luma but leaves the colour planes
+// as stored passes on luma alone.
+void ExpectUprightYuv(const CYUV& yuv)
 {
     ASSERT_NE(yuv.buffer, nullptr);
     EXPECT_EQ(yuv.width * kUprightHeight, yuv.height * kUprightWidth);
@@ -22,6 +26,10 @@ void ExpectUprightLuma(const CYUV& yuv)
         const int x = yuv.width * (1 + 2 * (q % 2)) / 4;
         const int y = yuv.height * (1 + 2 * (q / 2)) / 4;
         EXPECT_NEAR(yuv.buffer[y * yuv.yPitch + x], kQuarterLuma[q], 6) << "quarter " << q;
+        const int cx = x * yuv.ChromaWidth() / yuv.width;
+        const int cy = y * yuv.ChromaHeight() / yuv.height;
+        EXPECT_NEAR(yuv.UPlane()[cy * yuv.uPitch + cx], kQuarterCb[q], 8) << "quarter " << q << " Cb";
+        EXPECT_NEAR(yuv.VPlane()[cy * yuv.vPitch + cx], kQuarterCr[q], 8) << "quarter " << q << " Cr";
     }
 }
 
@@ -73,12 +81,12 @@ TEST(JpegOrientation, EveryValueDecodesUpright)
 
         std::unique_ptr<CImageBase> planar = LoadJpegScaled(path.c_str(), -1, -1, 32, 1, 0);
         ASSERT_TRUE(planar && planar->kind == eImageYuv);
-        ExpectUprightLuma(*dynamic_cast<CYUV*>(planar.get()));
+        ExpectUprightYuv(*dynamic_cast<CYUV*>(planar.get()));
         CJpegCodec halves;
         ASSERT_EQ(halves.Open(path.c_str(), 0, nullptr), 1);
         CYUV subsampled(160, 120, eYuv420);
         ASSERT_EQ(halves.Read(&subsampled), 1);
-        ExpectUprightLuma(subsampled);
+        ExpectUprightYuv(subsampled);
 
         EXPECT_EQ(WholeFileBytes(path), before);
         EXPECT_EQ(ReadJpegOrientation(path.c_str()), orientation);

@@ -92,6 +92,28 @@ TEST(Ac3PcmPairs, Avx2PairsRoundAndClampAsTheReference) {
         EXPECT_EQ(out[i], 0x5A5A) << i;
     }
   }
+  // Each pair its own values, with and without a surround of its own: the four pairs of a step land
+  // in their own places, in order (pairs with one value each would hide two halves put the wrong
+  // way round).
+  double left[8], right[8], f[8];
+  for (int n = 0; n < 8; ++n) {
+    left[n] = 10.0 * n;
+    right[n] = -10.0 * n - 1.0;
+    f[n] = 4.0 * n;
+  }
+  for (const double* surround : {static_cast<const double*>(nullptr), static_cast<const double*>(f)}) {
+    SCOPED_TRACE(surround ? "surround" : "no surround");
+    int16_t out[16];
+    std::fill(out, out + 16, static_cast<int16_t>(0x5A5A));
+    EXPECT_EQ(Ac3StorePcmPairsAvx2(out, left, right, surround, 0.25, 1.0, 1, 8), 5);
+    for (int n = 0; n < 8; ++n) {
+      SCOPED_TRACE(n);
+      const bool inside = n >= 1 && n < 5;
+      const double s = surround ? 0.25 * f[n] : 0.0;
+      EXPECT_EQ(out[2 * n], inside ? Reference(left[n] - s) : 0x5A5A);
+      EXPECT_EQ(out[2 * n + 1], inside ? Reference(right[n] + s) : 0x5A5A);
+    }
+  }
 }
 #endif
 

@@ -4,9 +4,11 @@
 #include "Main/core/image/Yuv.h"
 #include "Main/media/readers/FrameFit.h"
 #include "MediaFixtures.h"
+#include "tests/support/Command.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <filesystem>
 
@@ -19,6 +21,44 @@ const char* const kClips[] = {"clip.avi", "clip.wmv", "clip.mp4", "clip.mov", "c
 double FramePsnr(CRasterImage& picture, const SReferenceFrames& ref, size_t index)
 {
     return Psnr(picture.pixels, picture.pitch, ref.Frame(index), kWidth * 4, kWidth, kHeight);
+}
+
+// ffmpeg's own decode of a fixture as planar 4:2:2 in video range, its scaler's bicubic filter
+// taking the chroma across (what the YUY2 request asks of the grabber): every frame's Y, then Cb,
+// then Cr planes, one after the other.
+std::string FfmpegYuv422(const std::string& file)
+{
+    return RunCommand("ffmpeg -nostdin -v error -i " + ShellQuote(MediaFixture(file)) +
+                      " -map 0:v:0 -fps_mode passthrough -vf scale=out_range=tv:flags=bicubic,format=yuv422p"
+                      " -f rawvideo -");
+}
+
+// The PSNR of each plane of a 4:2:2 picture (Y, Cb, Cr) against frame `index` of FfmpegYuv422's
+// output: a frame whose colour planes are swapped, shifted or left grey shows in the chroma's.
+std::array<double, 3> PlanePsnrs(const CYUV& yuv, const std::string& frames, size_t index, int width, int height)
+{
+    const int chromaWidth = (width + 1) / 2;
+    const size_t frameBytes = static_cast<size_t>(width + 2 * chromaWidth) * height;
+    std::array<double, 3> psnr{};
+    if (frames.size() < (index + 1) * frameBytes)
+        return psnr;
+    const auto* reference = reinterpret_cast<const uint8_t*>(frames.data()) + index * frameBytes;
+    const uint8_t* planes[3] = {yuv.buffer, yuv.UPlane(), yuv.VPlane()};
+    const int pitches[3] = {yuv.yPitch, yuv.uPitch, yuv.vPitch};
+    for (int plane = 0; plane < 3; ++plane)
+    {
+        const int w = plane == 0 ? width : chromaWidth;
+        double squares = 0;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < w; ++x)
+            {
+                const double d = planes[plane][y * pitches[plane] + x] - reference[y * w + x];
+                squares += d * d;
+            }
+        psnr[plane] = 10 * std::log10(255.0 * 255.0 / (squares / (w * height) + 1e-9));
+        reference += static_cast<size_t>(w) * height;
+    }
+    return psnr;
 }
 
 } // namespace
@@ -120,6 +160,9 @@ TEST(VideoFrameGrabber, Yuy2ModeGivesYuv422)
         squares += (y - picture.buffer[i]) * (y - picture.buffer[i]);
     }
     EXPECT_GE(10 * std::log10(255.0 * 255.0 / (squares / (kWidth * kHeight) + 1e-9)), 35.0);
+    const std::array<double, 3> planes = PlanePsnrs(picture, FfmpegYuv422("clip.mp4"), ref.IndexAt(1.0), kWidth, kHeight);
+    for (int plane = 0; plane < 3; ++plane)
+        EXPECT_GE(planes[plane], 40.0) << "plane " << plane;
 }
 
 // A frame of an odd width (13 pixels: no whole number of the scaler's blocks) is ffmpeg's frame in
@@ -130,6 +173,7 @@ TEST(VideoFrameGrabber, OddWidthFramesAreFfmpegsFrames)
     constexpr int h = 8;
     const SReferenceFrames ref = ReferenceFrames("odd.avi", w, h);
     ASSERT_FALSE(ref.times.empty());
+    const std::string ffmpegYuv = FfmpegYuv422("odd.avi");
     for (int32_t mode : {0, 1})
     {
         SCOPED_TRACE(mode);
@@ -167,6 +211,9 @@ TEST(VideoFrameGrabber, OddWidthFramesAreFfmpegsFrames)
                     squares += (y - yuv->buffer[i]) * (y - yuv->buffer[i]);
                 }
                 EXPECT_GE(10 * std::log10(255.0 * 255.0 / (squares / (w * h) + 1e-9)), 35.0) << "frame " << count;
+                const std::array<double, 3> planes = PlanePsnrs(*yuv, ffmpegYuv, count, w, h);
+                for (int plane = 0; plane < 3; ++plane)
+                    EXPECT_GE(planes[plane], 40.0) << "frame " << count << " plane " << plane;
             }
             ++count;
         }

@@ -83,6 +83,25 @@ std::map<std::string, std::pair<double, double>> StreamSpans(const std::string& 
     return spans;
 }
 
+// When each kind of stream is first presented, in seconds, as ffprobe reads the packets' stamps
+// (pictures by the first one shown, not the first one decoded).
+std::map<std::string, double> FirstPresented(const std::string& path)
+{
+    std::map<std::string, double> first;
+    std::istringstream packets(
+        RunCommand("ffprobe -v error -show_entries packet=codec_type,pts_time -of csv=p=0 " + ShellQuote(path)));
+    for (std::string line; std::getline(packets, line);) {
+        const std::size_t comma = line.find(',');
+        if (comma == std::string::npos || line.compare(comma + 1, 3, "N/A") == 0 || comma + 1 >= line.size())
+            continue;
+        const double at = std::stod(line.substr(comma + 1));
+        auto [kept, fresh] = first.try_emplace(line.substr(0, comma), at);
+        if (!fresh)
+            kept->second = std::min(kept->second, at);
+    }
+    return first;
+}
+
 } // namespace
 
 // A DVD clip in a DVD export is not coded again: its pictures reach the new stream byte for byte,
@@ -185,6 +204,10 @@ TEST(MovieOutputJob, AClipsSoundEndsWithItsPicturesPassedOrCoded)
         const double frame = 1152.0 / c.rate;
         EXPECT_NEAR(video, 2.0, 1.0 / format.frameRate);
         EXPECT_NEAR(audio, video, frame + 1e-3) << "pictures " << video << " s, sound " << audio << " s";
+        // Of the same length and in step: the sound starts as the first picture shows.
+        const auto shown = FirstPresented(path);
+        ASSERT_EQ(shown.size(), 2u);
+        EXPECT_NEAR(shown.at("audio"), shown.at("video"), frame) << "the sound starts out of step";
     }
 }
 
@@ -363,6 +386,9 @@ TEST(MovieOutputJob, EveryPictureOfAClipReachesAMovieOfItsOwnKindAndSystem)
             const double soundSpan = spans.at("audio").second - spans.at("audio").first;
             EXPECT_NEAR(soundSpan, pictureSpan, 1152.0 / c.rate + 1e-3)
                 << "pictures " << pictureSpan << " s, sound " << soundSpan << " s";
+            const auto shown = FirstPresented(path);
+            ASSERT_EQ(shown.size(), 2u);
+            EXPECT_NEAR(shown.at("audio"), shown.at("video"), 1152.0 / c.rate) << "the sound starts out of step";
             const std::string dir = folder.Path(std::string(c.target) + std::to_string(length));
             std::filesystem::create_directories(dir);
             ExpectToolsAccept(path, c.disc, c.tv, dir);

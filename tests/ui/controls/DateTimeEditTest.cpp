@@ -130,19 +130,23 @@ TEST_F(DateEditFixture, ShowAndParseInBothPatterns)
 TEST_F(DateEditFixture, HiddenSecondsComeFromTheClock)
 {
     Make("en_US.UTF-8");
-    auto clockSecond = [] {
-        const std::time_t now = std::time(nullptr);
+    auto secondOf = [](std::time_t at) {
         std::tm local{};
-        localtime_r(&now, &local);
+        localtime_r(&at, &local);
         return local.tm_sec;
     };
+    auto clockSecond = [&] { return secondOf(std::time(nullptr)); };
+    // Any second the read spanned is the clock's, however long a busy machine held it up.
     auto expectClockSeconds = [&](const char* what, auto read) {
-        const int before = clockSecond();
+        const std::time_t before = std::time(nullptr);
         const COleDateTime date = read();
-        const int after = clockSecond();
+        const std::time_t after = std::time(nullptr);
         ASSERT_EQ(date.GetStatus(), COleDateTime::valid) << what;
-        EXPECT_TRUE(date.GetSecond() == before || date.GetSecond() == after)
-            << what << ": " << date.GetSecond() << " read between " << before << " and " << after;
+        bool spanned = false;
+        for (std::time_t at = before; at <= after && !spanned; ++at)
+            spanned = date.GetSecond() == secondOf(at);
+        EXPECT_TRUE(spanned) << what << ": " << date.GetSecond() << " read between " << secondOf(before) << " and "
+                             << secondOf(after);
         EXPECT_EQ(date.GetMinute(), 30) << what;
     };
     expectClockSeconds("no value set", [&] { return edit->ParseText("03/15/2004 10:30"); });
