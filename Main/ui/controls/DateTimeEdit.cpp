@@ -36,19 +36,22 @@ struct SDateParts
     }
 };
 
-SDateParts PartsOf(const COleDateTime& date)
+SDateParts PartsOf(const SYSTEMTIME& t)
 {
     SDateParts parts;
-    SYSTEMTIME t;
-    if (date.GetAsSystemTime(t)) {
-        parts.year = t.wYear;
-        parts.month = t.wMonth;
-        parts.day = t.wDay;
-        parts.hour = t.wHour;
-        parts.minute = t.wMinute;
-        parts.second = t.wSecond;
-    }
+    parts.year = t.wYear;
+    parts.month = t.wMonth;
+    parts.day = t.wDay;
+    parts.hour = t.wHour;
+    parts.minute = t.wMinute;
+    parts.second = t.wSecond;
     return parts;
+}
+
+SDateParts PartsOf(const COleDateTime& date)
+{
+    SYSTEMTIME t;
+    return date.GetAsSystemTime(t) ? PartsOf(t) : SDateParts{};
 }
 
 // The local date and time of the moment: what a parsed text takes for the parts its pattern lacks.
@@ -56,14 +59,7 @@ SDateParts PartsOfClock()
 {
     SYSTEMTIME now{};
     GetLocalTime(&now);
-    SDateParts parts;
-    parts.year = now.wYear;
-    parts.month = now.wMonth;
-    parts.day = now.wDay;
-    parts.hour = now.wHour;
-    parts.minute = now.wMinute;
-    parts.second = now.wSecond;
-    return parts;
+    return PartsOf(now);
 }
 
 // What a field shows of a value: each clamped into what the pattern can show.
