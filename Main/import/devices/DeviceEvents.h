@@ -5,9 +5,9 @@
 // implements them; the back-ends know nothing of windows. Also what a back-end needs of the one
 // that runs its transfers: the transfer host.
 
+#include "Main/import/devices/DevicePreview.h"
 #include "Main/import/devices/DeviceRecord.h"
 
-#include <atomic>
 #include <string>
 
 // The reports of one transfer. A camera reports on its transfer thread, a scanner and a flash
@@ -35,18 +35,6 @@ public:
 
 protected:
     ~IDeviceArrivals() = default;
-};
-
-// The chosen device's preview, which its back-end prepares when the device is opened and its
-// transfer reads: the preview may stand for the device's first file.
-struct SDevicePreview
-{
-    std::string previewPath;   // the chosen device's first picture, in the temporary folder
-    std::string previewSource; // for a flash disk: the file the preview was copied from
-    std::atomic<int> itemCount{0};
-    // The preview reached the target folder and the library: its source may now leave the device.
-    bool previewHandedOn = false;
-    std::string lastError;
 };
 
 // What a back-end needs of the one that runs its transfers (the device manager): the user's pause

@@ -44,8 +44,7 @@ CDeviceManager::~CDeviceManager()
     EndTransferThread();
     if (m_monitor)
         m_monitor->Stop();
-    if (!previewPath.empty() && !previewHandedOn)
-        DeleteFileAt(previewPath.c_str());
+    Reset();
 }
 
 HRESULT CDeviceManager::Initialize()

@@ -72,11 +72,7 @@ HRESULT CFlashDiskScanner::ListDevices(std::vector<DeviceRecord>* out)
 HRESULT CFlashDiskScanner::OpenDevice(ITransferHost& host, const DeviceRecord& record)
 {
     SDevicePreview& preview = host.Preview();
-    if (!preview.previewPath.empty())
-        DeleteFileAt(preview.previewPath.c_str());
-    preview.previewPath.clear();
-    preview.previewSource.clear();
-    preview.previewHandedOn = false;
+    preview.Reset();
     std::vector<std::string> files;
     CollectFiles(DriveFolder(record), &files);
     preview.itemCount = static_cast<int>(files.size());

@@ -233,11 +233,7 @@ bool CTwainBackend::Preview(const DeviceRecord& record, const std::string& path,
 HRESULT CTwainBackend::OpenDevice(ITransferHost& host, const DeviceRecord& record)
 {
     SDevicePreview& preview = host.Preview();
-    if (!preview.previewPath.empty() && !preview.previewHandedOn)
-        DeleteFileAt(preview.previewPath.c_str());
-    preview.previewPath.clear();
-    preview.previewHandedOn = false;
-    preview.itemCount = 0;
+    preview.Reset();
     // A preview scan shows what lies on the bed; the import scans again with its settings.
     const std::string scan = GetTempFolder() + "/Image0.jpg";
     DeleteFileAt(scan.c_str());

@@ -74,13 +74,7 @@ std::string CWiaSession::BusyAdvice()
 HRESULT CWiaSession::OpenDevice(ITransferHost& host, const DeviceRecord& record)
 {
     SDevicePreview& preview = host.Preview();
-    if (!preview.previewPath.empty())
-        DeleteFileAt(preview.previewPath.c_str());
-    preview.previewPath.clear();
-    preview.previewSource.clear();
-    preview.previewHandedOn = false;
-    preview.itemCount = 0;
-    preview.lastError.clear();
+    preview.Reset();
     SCameraPort port;
     CGPhotoCamera camera;
     bool busy = false;

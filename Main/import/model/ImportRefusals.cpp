@@ -1,13 +1,16 @@
 #include "Main/import/model/ImportRefusals.h"
 
+#include "Main/core/text/CaseBlindCompare.h"
 #include "Main/library/items/MediaItem.h"
 #include "Main/library/items/MediaItemFactory.h"
 #include "Platform/base/FileSystem.h"
 #include "Platform/base/PathAccess.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <exception>
+#include <iterator>
 
 namespace {
 
@@ -46,16 +49,8 @@ bool IsUntakenMediaName(const char* name)
     const char* dot = name ? std::strrchr(name, '.') : nullptr;
     if (!dot || dot == name || std::strchr(dot, '/'))
         return false;
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-    for (const char* extension : kExtensions) {
-        const char* a = dot + 1;
-        const char* b = extension;
-        while (*a && *b && lower(*a) == *b)
-            ++a, ++b;
-        if (!*a && !*b)
-            return true;
-    }
-    return false;
+    return std::any_of(std::begin(kExtensions), std::end(kExtensions),
+                       [dot](const char* extension) { return CaseBlindCompare(dot + 1, extension) == 0; });
 }
 
 eImportRefusal JudgeImportFailure(const char* path)

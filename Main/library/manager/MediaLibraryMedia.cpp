@@ -40,6 +40,7 @@
 #include <cstring>
 #include <exception>
 #include <optional>
+#include <string_view>
 #include <thread>
 
 namespace {
@@ -95,6 +96,29 @@ bool BelowLimits(const CMediaItem& item, const SLimits& limits)
     if (item.kind == eMediaMusic)
         return info.rangeLength > 0 && info.rangeLength < static_cast<std::int64_t>(limits.seconds) * 1000;
     return info.width > 0 && info.height > 0 && (info.width < limits.width || info.height < limits.height);
+}
+
+// What the paths of a folder's media start with: the folder and one "/".
+std::string FolderPrefix(const char* folder)
+{
+    std::string prefix = folder;
+    while (!prefix.empty() && prefix.back() == '/')
+        prefix.pop_back();
+    return prefix + '/';
+}
+
+// The media whose paths start with the prefix (whole path components only: "/a/" never takes
+// "/ab/x.jpg"), in path order, and, when asked, the rest of each path after the prefix.
+void CollectBelow(CStringMap& paths, const std::string& prefix, std::vector<MediaId>& ids,
+                  std::vector<std::string>* rest)
+{
+    const char* key = nullptr;
+    for (int id = paths.First(&key); key; id = paths.Next(&key))
+        if (std::string_view(key).substr(0, prefix.size()) == prefix) {
+            ids.push_back(id);
+            if (rest)
+                rest->emplace_back(key + prefix.size());
+        }
 }
 
 } // namespace
@@ -779,18 +803,9 @@ std::vector<MediaId> CMediaLibrary::FolderMedia(const char* folder)
     std::vector<MediaId> ids;
     if (!folder)
         return ids;
-    std::string prefix = folder;
-    while (!prefix.empty() && prefix.back() == '/')
-        prefix.pop_back();
-    prefix += '/';
     CNamedMutexWait lock(m_tableMutex, kLockWait);
-    if (!lock.Acquired())
-        return ids;
-    CStringMap& paths = m_mediaTable->GetPathMap();
-    const char* key = nullptr;
-    for (int id = paths.First(&key); key; id = paths.Next(&key))
-        if (std::string_view(key).substr(0, prefix.size()) == prefix)
-            ids.push_back(id);
+    if (lock.Acquired())
+        CollectBelow(m_mediaTable->GetPathMap(), FolderPrefix(folder), ids, nullptr);
     return ids;
 }
 
@@ -798,24 +813,13 @@ void CMediaLibrary::RemoveFolderMedia(const char* folder, const char* newFolder)
 {
     if (!folder)
         return;
-    std::string base = folder;
-    while (!base.empty() && base.back() == '/')
-        base.pop_back();
-    const std::string prefix = base + "/";
     std::vector<MediaId> ids;
     std::vector<std::string> rest;
     {
         CNamedMutexWait lock(m_tableMutex, kLockWait);
         if (!lock.Acquired())
             return;
-        // Whole path components only: "/a" never takes "/ab/x.jpg".
-        CStringMap& paths = m_mediaTable->GetPathMap();
-        const char* key = nullptr;
-        for (int id = paths.First(&key); key; id = paths.Next(&key))
-            if (std::string_view(key).substr(0, prefix.size()) == prefix) {
-                ids.push_back(id);
-                rest.emplace_back(key + prefix.size());
-            }
+        CollectBelow(m_mediaTable->GetPathMap(), FolderPrefix(folder), ids, &rest);
         if (newFolder) {
             std::string target = newFolder;
             while (!target.empty() && target.back() == '/')

@@ -408,6 +408,21 @@ TEST(ScannerImport, ChoosingAScannerMakesAPreviewScan)
     std::vector<DeviceRecord> scanners;
     ASSERT_EQ(manager.Twain().ListDevices(&scanners), S_OK);
     ASSERT_FALSE(scanners.empty());
+    // The test device keeps the options of the scans before (the other tests' hand-scanner switch,
+    // area, source, depth and failures): a flatbed's scan, then one of its default area, puts them
+    // back (the area cannot be set while the hand-scanner switch is on).
+    for (int width : {0, 80}) {
+        CTempFolder earlier;
+        SScanSettings settings;
+        settings.resolution = 50;
+        settings.mode = "Gray";
+        settings.width = width;
+        settings.height = 100;
+        settings.extra = {{"hand-scanner", "no"}, {"source", "Flatbed"},         {"depth", "8"},
+                          {"read-limit", "no"},   {"read-return-value", "Default"}};
+        std::string error;
+        ASSERT_EQ(manager.Twain().Acquire(scanners[0], earlier.Path(), settings, nullptr, &error), 1) << error;
+    }
     ASSERT_EQ(manager.OpenDevice(scanners[0]), S_OK) << manager.lastError;
     ASSERT_FALSE(manager.previewPath.empty());
     ASSERT_TRUE(fs::exists(manager.previewPath));

@@ -123,6 +123,44 @@ TEST(FlashDisks, ListsTheStickWithItsPictureCountAndPreview)
     EXPECT_TRUE(manager.previewPath.empty());
 }
 
+// Another device chosen after the stick takes the stick's preview away whatever its family: a
+// later copy of the stick (a transfer started by its mount point, with no preview of its own)
+// leaves none of its pictures behind for a preview that is no longer there.
+TEST(FlashDisks, ChoosingAnotherDeviceForgetsTheSticksPreview)
+{
+    const struct
+    {
+        const char* name;
+        eSourceKind kind;
+        const char* deviceId;
+    } others[] = {
+        {"a scanner", eSourceKind::Scanner, "test:99"},
+        {"a camera", eSourceKind::Camera, "no such camera"},
+        {"another stick", eSourceKind::FlashDisk, "/no/such/stick"},
+    };
+    for (const auto& other : others) {
+        SCOPED_TRACE(other.name);
+        SStick stick;
+        CDeviceManager manager;
+        const DeviceRecord record = StickRecord(manager.Flash(), stick.Mount());
+        ASSERT_EQ(manager.OpenDevice(record), S_OK);
+        const std::string preview = manager.previewPath;
+        ASSERT_TRUE(fs::exists(preview));
+        DeviceRecord chosen;
+        chosen.kind = other.kind;
+        chosen.deviceId = other.deviceId;
+        EXPECT_EQ(manager.OpenDevice(chosen), E_FAIL);
+        EXPECT_FALSE(fs::exists(preview)) << "the stick's preview file goes";
+        EXPECT_TRUE(manager.previewPath.empty());
+        EXPECT_TRUE(manager.previewSource.empty());
+        EXPECT_EQ(manager.itemCount.load(), 0);
+        fs::create_directories(stick.Target());
+        ASSERT_EQ(manager.Flash().CopyFiles(manager, nullptr, record, stick.Target(), 0), S_OK);
+        EXPECT_EQ(NamesIn(stick.Target()), (std::set<std::string>{"A.JPG", "A_1.JPG", "b.png", "MOV_1.mov"}));
+        EXPECT_EQ(CTempFolder::Get(stick.Target() + "/A.JPG"), "first A");
+    }
+}
+
 // Copy: every picture arrives once, clashing names numbered, the stick untouched. Move: the stick
 // keeps no picture once each copy was checked, the preview's source too after its hand-on.
 TEST(FlashDisks, CopyAndMoveWithClashingNames)

@@ -571,6 +571,52 @@ TEST(MediaLibraryMedia, LoadMakesSidewaysThumbnailsOfTurnedPicturesUpright)
     EXPECT_EQ(WholeFileBytes(turned), turnedBytes);
 }
 
+// A turned picture whose file is out of reach at the load (a drive not attached) keeps its old
+// thumbnail and size and stays to be checked; the first load that reaches it makes them upright.
+TEST(MediaLibraryMedia, ATurnedPictureOutOfReachIsMadeUprightAtTheLoadThatReachesIt)
+{
+    CLibraryFolders folders;
+    const std::string turned = MakeOrientedJpeg(folders.root.Path(), 8);
+    const std::string away = turned + ".away";
+    MediaId id = -1;
+    {
+        auto library = folders.MakeLoaded();
+        id = Add(*library, turned);
+        ASSERT_GE(id, 0);
+        CImageItem old(turned.c_str());
+        old.mediaId = id;
+        ASSERT_EQ(old.MakeThumbnail(96, 96, 0, 0, 0, 0), 1);
+        old.fileInfo.width = kUprightHeight;
+        old.fileInfo.height = kUprightWidth;
+        old.thumbnail = MakeGradient(72, 96);
+        ASSERT_EQ(library->StoreItemInfo(&old, id), 1);
+        library->GetMediaTable()->GetRecord(id)->flags &= ~CMediaRecord::kUprightFlag;
+        ASSERT_EQ(library->Save(), 1);
+    }
+    ASSERT_EQ(std::rename(turned.c_str(), away.c_str()), 0);
+    {
+        auto library = folders.MakeLoaded();
+        const CMediaRecord* record = library->GetMediaTable()->GetRecord(id);
+        ASSERT_TRUE(record);
+        EXPECT_EQ(record->info.width, kUprightHeight);
+        EXPECT_EQ(record->info.height, kUprightWidth);
+        EXPECT_FALSE(record->flags & CMediaRecord::kUprightFlag);
+        std::unique_ptr<CImageBase> thumbnail = library->LoadThumbnail(id);
+        ASSERT_TRUE(thumbnail);
+        EXPECT_EQ(thumbnail->width, 72);
+        EXPECT_EQ(thumbnail->height, 96);
+    }
+    ASSERT_EQ(std::rename(away.c_str(), turned.c_str()), 0);
+    auto library = folders.MakeLoaded();
+    const CMediaRecord* record = library->GetMediaTable()->GetRecord(id);
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->info.width, kUprightWidth);
+    EXPECT_EQ(record->info.height, kUprightHeight);
+    EXPECT_TRUE(record->flags & CMediaRecord::kUprightFlag);
+    std::unique_ptr<CImageBase> thumbnail = library->LoadThumbnail(id);
+    ExpectUprightQuarters(thumbnail.get());
+}
+
 // Two scan threads adding the same files at once, inside one batch: each file becomes one media,
 // and the batch places every one of them.
 TEST(MediaLibraryMedia, TwoThreadsAddEachFileOnce)
