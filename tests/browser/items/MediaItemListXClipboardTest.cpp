@@ -10,6 +10,7 @@
 
 #include <QProcess>
 #include <QStringList>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -75,6 +76,17 @@ void XclipIn(const char* target, const std::string& bytes)
     xclip.closeWriteChannel();
     ASSERT_TRUE(xclip.waitForFinished(15000));
     ASSERT_EQ(xclip.exitCode(), 0) << xclip.readAllStandardError().toStdString();
+    // xclip takes the selection in the child it leaves behind, which may not have done so yet when
+    // the parent ends: wait until the clipboard serves these very bytes.
+    for (int attempt = 0; attempt < 500; ++attempt) {
+        QProcess reader;
+        reader.start("xclip", QStringList{"-selection", "clipboard", "-t", target, "-o"});
+        if (reader.waitForFinished(5000) && reader.exitCode() == 0 &&
+            reader.readAllStandardOutput().toStdString() == bytes)
+            return;
+        QThread::msleep(10);
+    }
+    FAIL() << "the clipboard never served what xclip was given";
 }
 
 // The paths a paste reads from the clipboard's file list; none when it offers no file.
