@@ -356,6 +356,13 @@ TEST_F(BrowseOnX, FilesCopiedInAFileManagerArePastedIn)
         ASSERT_EQ(std::system(("xclip -i -selection clipboard -t " + ShellQuote(form.type) + " " +
                                ShellQuote(listFile) + " </dev/null >/dev/null 2>&1").c_str()),
                   0);
+        // It takes the selection in that background copy, which may not have done so yet: wait until
+        // the clipboard serves this very list.
+        ASSERT_EQ(std::system(("for i in $(seq 500); do xclip -o -selection clipboard -t " + ShellQuote(form.type) +
+                               " 2>/dev/null | cmp -s - " + ShellQuote(listFile) + " && exit 0; sleep 0.01; done; exit 1")
+                                  .c_str()),
+                  0)
+            << "the clipboard never served the list";
         const int finished = TraceCount(m_home.Path("trace.txt"), "Import: finished");
         ASSERT_TRUE(Xdotool({"sleep", "1"}));
         ASSERT_TRUE(ClickAt(OnScreen(0)));
