@@ -78,7 +78,9 @@ HRESULT CFlashDiskScanner::OpenDevice(ITransferHost& host, const DeviceRecord& r
     preview.itemCount = static_cast<int>(files.size());
     if (files.empty())
         return E_FAIL;
-    const std::string copy = GetTempFolder() + "/" + FileNameOf(files.front());
+    // The process's own folder: the name is kept for the import, and another running copy of the
+    // program cannot take or delete it.
+    const std::string copy = GetProcessTempFolder() + "/" + FileNameOf(files.front());
     DeleteFileAt(copy.c_str());
     if (!CopyFileVerified(files.front(), copy, &preview.lastError))
         return E_FAIL;

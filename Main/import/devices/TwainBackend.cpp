@@ -235,7 +235,7 @@ HRESULT CTwainBackend::OpenDevice(ITransferHost& host, const DeviceRecord& recor
     SDevicePreview& preview = host.Preview();
     preview.Reset();
     // A preview scan shows what lies on the bed; the import scans again with its settings.
-    const std::string scan = GetTempFolder() + "/Image0.jpg";
+    const std::string scan = GetProcessTempFolder() + "/Image0.jpg";
     DeleteFileAt(scan.c_str());
     if (!Preview(record, scan, &preview.lastError))
         return E_FAIL;

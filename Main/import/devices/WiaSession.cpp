@@ -92,7 +92,7 @@ HRESULT CWiaSession::OpenDevice(ITransferHost& host, const DeviceRecord& record)
         preview.lastError = "cannot read " + files.front().name;
         return E_FAIL;
     }
-    const std::string copy = GetTempFolder() + "/" + SafeFileName(files.front().name);
+    const std::string copy = GetProcessTempFolder() + "/" + SafeFileName(files.front().name);
     DeleteFileAt(copy.c_str());
     if (!WriteFileVerified(copy, bytes, &preview.lastError))
         return E_FAIL;

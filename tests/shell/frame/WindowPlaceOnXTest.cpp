@@ -40,7 +40,10 @@ SFramePlace ReadFramePlace(QWidget* window)
     int clientX = 0, clientY = 0, left = 0, right = 0, top = 0, bottom = 0;
     const std::size_t x = info.find("Absolute upper-left X:"), y = info.find("Absolute upper-left Y:");
     const std::size_t e = extents.find("_NET_FRAME_EXTENTS(CARDINAL) =");
-    if (x == std::string::npos || y == std::string::npos || e == std::string::npos)
+    // Until the manager shows its frame the window is unmapped, and what the program set on it
+    // itself (the maximized state, the extents the manager answered in advance) reads as framed.
+    if (x == std::string::npos || y == std::string::npos || e == std::string::npos ||
+        info.find("Map State: IsViewable") == std::string::npos)
         return place;
     std::sscanf(info.c_str() + x, "Absolute upper-left X: %d", &clientX);
     std::sscanf(info.c_str() + y, "Absolute upper-left Y: %d", &clientY);
@@ -107,7 +110,7 @@ protected:
                 place = ReadFramePlace(frame->Widget());
                 return place.framed && place.maximized == maximized;
             },
-            5000);
+            kWaitMs);
         return place;
     }
 
