@@ -8,6 +8,7 @@ void SDevicePreview::Reset()
         DeleteFileAt(previewPath.c_str());
     previewPath.clear();
     previewSource.clear();
+    previewCopy.clear();
     previewHandedOn = false;
     itemCount = 0;
     lastError.clear();

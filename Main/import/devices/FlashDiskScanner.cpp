@@ -2,6 +2,7 @@
 
 #include "Main/core/io/PathFunctions.h"
 #include "Main/import/devices/VerifiedCopy.h"
+#include "Platform/base/FileCompare.h"
 #include "Platform/base/FileSystem.h"
 #include "Platform/base/FolderWalk.h"
 #include "Platform/base/Folders.h"
@@ -108,7 +109,8 @@ HRESULT CFlashDiskScanner::CopyFiles(ITransferHost& host, ITransferEvents* event
             m_pump();
         if (!host.WaitWhilePaused())
             break;
-        if (file == preview.previewSource) {
+        if (file == preview.previewSource &&
+            (!preview.previewHandedOn || SameFileContent(file.c_str(), preview.previewCopy.c_str()))) {
             // The preview already reached the target folder.
             if (move && preview.previewHandedOn && host.MayDelete() && !DeleteFileAt(file.c_str()))
                 host.ReportFailure(file + ": cannot remove it from the drive");

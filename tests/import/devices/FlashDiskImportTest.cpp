@@ -191,9 +191,48 @@ TEST(FlashDisks, CopyAndMoveWithClashingNames)
     fs::create_directories(stick.Target());
     ASSERT_TRUE(MoveFileVerified(manager.previewPath, stick.Target() + "/A.JPG", nullptr));
     manager.previewHandedOn = true;
+    manager.previewCopy = stick.Target() + "/A.JPG";
     ASSERT_EQ(manager.Flash().CopyFiles(manager, nullptr, record, stick.Target(), 1), S_OK);
     EXPECT_EQ(NamesIn(stick.Target()), (std::set<std::string>{"A.JPG", "A_1.JPG", "b.png", "MOV_1.mov"}));
     EXPECT_FALSE(fs::exists(stick.Mount() + "/DCIM/100/A.JPG"));
+}
+
+// The card in the reader changed between the preview and the import (same mount point, same first
+// name, other bytes): that file is no preview of what was handed on, so it is copied like the
+// others before it leaves; the previewed card's file is skipped and leaves as before.
+TEST(FlashDisks, ASwappedCardsFirstFileIsCopiedNotTakenForThePreview)
+{
+    const struct
+    {
+        const char* name;
+        const char* firstOnCard;
+        std::set<std::string> target;
+    } cases[] = {
+        {"same card", "first A", {"A.JPG", "A_1.JPG", "b.png", "MOV_1.mov"}},
+        {"card swapped", "another card's A", {"A.JPG", "A_1.JPG", "A_2.JPG", "b.png", "MOV_1.mov"}},
+    };
+    for (int move : {0, 1})
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (move ? ", move" : ", copy"));
+            SStick stick;
+            CDeviceManager manager;
+            const DeviceRecord record = StickRecord(manager.Flash(), stick.Mount());
+            ASSERT_EQ(manager.OpenDevice(record), S_OK);
+            fs::create_directories(stick.Target());
+            ASSERT_TRUE(MoveFileVerified(manager.previewPath, stick.Target() + "/A.JPG", nullptr));
+            manager.previewPath.clear();
+            manager.previewHandedOn = true;
+            manager.previewCopy = stick.Target() + "/A.JPG";
+            Write(stick.Mount() + "/DCIM/100/A.JPG", c.firstOnCard);
+            ASSERT_EQ(manager.Flash().CopyFiles(manager, nullptr, record, stick.Target(), move), S_OK);
+            EXPECT_EQ(NamesIn(stick.Target()), c.target);
+            EXPECT_EQ(CTempFolder::Get(stick.Target() + "/A.JPG"), "first A");
+            if (c.target.count("A_2.JPG")) {
+                EXPECT_EQ(CTempFolder::Get(stick.Target() + "/A_1.JPG"), c.firstOnCard);
+            }
+            EXPECT_EQ(fs::exists(stick.Mount() + "/DCIM/100/A.JPG"), !move);
+            EXPECT_TRUE(manager.TakeFailures().empty());
+        }
 }
 
 // A target that cannot take the files: nothing leaves the stick, each failure is named.
