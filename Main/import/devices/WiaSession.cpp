@@ -42,6 +42,16 @@ bool CopyFromCamera(CGPhotoCamera& camera, const SCameraFile& file, const std::s
     return true;
 }
 
+// The camera's file is the preview handed on: the same name, and the same bytes (another card may
+// sit in the camera by now, its first picture of the same name never copied).
+bool IsHandedOnPreview(CGPhotoCamera& camera, const SCameraFile& file, const SDevicePreview& preview)
+{
+    std::string bytes;
+    std::string copy;
+    return preview.previewSource == file.folder + "/" + file.name && camera.GetFile(file, &bytes) &&
+           ReadWholeFile(preview.previewCopy.c_str(), copy, bytes.size()) && copy == bytes;
+}
+
 } // namespace
 
 HRESULT CWiaSession::ListDevices(std::vector<DeviceRecord>* out)
@@ -120,12 +130,13 @@ int CWiaSession::Download(const SCameraTransfer& transfer)
         const std::vector<SCameraFile> files = camera.ListFiles();
         preview.itemCount = static_cast<int>(files.size());
         std::size_t first = 0;
-        int number = 0;
-        if (!transfer.includeFirst && !files.empty()) {
+        // The preview went ahead as the first of the import.
+        int number = transfer.includeFirst ? 0 : 1;
+        if (!transfer.includeFirst && !files.empty() &&
+            (!preview.previewHandedOn || IsHandedOnPreview(camera, files.front(), preview))) {
             // The first picture went ahead as the preview; it leaves the camera only when its copy
             // was handed on.
             first = 1;
-            number = 1;
             if (transfer.deleteFromDevice && preview.previewHandedOn && host.MayDelete() &&
                 !camera.DeleteFile(files.front()))
                 host.ReportFailure(files.front().name + ": cannot delete it from the camera");
