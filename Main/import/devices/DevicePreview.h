@@ -22,4 +22,8 @@ struct SDevicePreview
     // Before another device's preview: the previous preview file goes (unless it was handed on),
     // and nothing of the previous device stays to be taken for the new one's.
     void Reset();
+    // Where a preview file of that name goes: the process's own temporary folder, which another
+    // running copy of the program cannot take or delete. Empty, with the reason in lastError, when
+    // there is no such folder.
+    std::string PreviewFileNamed(const std::string& name);
 };

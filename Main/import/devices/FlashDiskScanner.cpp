@@ -5,7 +5,6 @@
 #include "Platform/base/FileCompare.h"
 #include "Platform/base/FileSystem.h"
 #include "Platform/base/FolderWalk.h"
-#include "Platform/base/Folders.h"
 #include "Platform/devices/UsbFlashDisks.h"
 
 #include <algorithm>
@@ -79,9 +78,10 @@ HRESULT CFlashDiskScanner::OpenDevice(ITransferHost& host, const DeviceRecord& r
     preview.itemCount = static_cast<int>(files.size());
     if (files.empty())
         return E_FAIL;
-    // The process's own folder: the name is kept for the import, and another running copy of the
-    // program cannot take or delete it.
-    const std::string copy = GetProcessTempFolder() + "/" + FileNameOf(files.front());
+    // The name is kept for the import.
+    const std::string copy = preview.PreviewFileNamed(FileNameOf(files.front()));
+    if (copy.empty())
+        return E_FAIL;
     DeleteFileAt(copy.c_str());
     if (!CopyFileVerified(files.front(), copy, &preview.lastError))
         return E_FAIL;

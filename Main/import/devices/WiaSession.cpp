@@ -2,7 +2,6 @@
 
 #include "Main/import/devices/VerifiedCopy.h"
 #include "Platform/base/FileSystem.h"
-#include "Platform/base/Folders.h"
 #include "Platform/base/RuntimeFile.h"
 #include "Platform/devices/GPhotoCamera.h"
 
@@ -102,7 +101,9 @@ HRESULT CWiaSession::OpenDevice(ITransferHost& host, const DeviceRecord& record)
         preview.lastError = "cannot read " + files.front().name;
         return E_FAIL;
     }
-    const std::string copy = GetProcessTempFolder() + "/" + SafeFileName(files.front().name);
+    const std::string copy = preview.PreviewFileNamed(SafeFileName(files.front().name));
+    if (copy.empty())
+        return E_FAIL;
     DeleteFileAt(copy.c_str());
     if (!WriteFileVerified(copy, bytes, &preview.lastError))
         return E_FAIL;

@@ -7,6 +7,7 @@
 #include "Main/import/devices/DeviceSession.h"
 #include "Main/import/devices/FlashDiskScanner.h"
 #include "Main/import/devices/VerifiedCopy.h"
+#include "Platform/base/Folders.h"
 #include "Platform/devices/UdevMonitor.h"
 #include "Platform/devices/UsbFlashDisks.h"
 #include "tests/import/devices/TransferRecorder.h"
@@ -16,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -233,6 +235,47 @@ TEST(FlashDisks, ASwappedCardsFirstFileIsCopiedNotTakenForThePreview)
             EXPECT_EQ(fs::exists(stick.Mount() + "/DCIM/100/A.JPG"), !move);
             EXPECT_TRUE(manager.TakeFailures().empty());
         }
+}
+
+// The temporary folder removed under the running program (a cleaner of /tmp): the next preview
+// makes it again. With no temporary folder to be had the preview fails, saying why, and its copy
+// goes nowhere else. In a fresh run of the test program, whose temporary folder is still to be
+// chosen.
+TEST(FlashDisksDeathTest, ThePreviewOutlivesItsTemporaryFolder)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            int failures = 0;
+            const char* given = std::getenv("TMPDIR");
+            const std::string before = given ? given : "";
+            {
+                CTempFolder temp;
+                ::setenv("TMPDIR", temp.Path().c_str(), 1);
+                SStick stick;
+                CDeviceManager manager;
+                const DeviceRecord record = StickRecord(manager.Flash(), stick.Mount());
+                const std::string folder = GetTempFolder();
+                failures += folder.rfind(temp.Path() + "/", 0) != 0;
+                fs::remove_all(folder);
+                failures += manager.OpenDevice(record) != S_OK;
+                failures += manager.previewPath.rfind(folder + "/", 0) != 0;
+                failures += CTempFolder::Get(manager.previewPath) != "first A";
+                // A file where the folder was, which is not to be taken for it.
+                fs::remove_all(folder);
+                Write(folder, "a file");
+                failures += manager.OpenDevice(record) != E_FAIL;
+                failures += !manager.previewPath.empty() || manager.lastError.empty();
+                failures += CTempFolder::Get(folder) != "a file";
+            }
+            // The test devices' folder goes at the exit, found by the TMPDIR it was made under.
+            if (given)
+                ::setenv("TMPDIR", before.c_str(), 1);
+            else
+                ::unsetenv("TMPDIR");
+            std::exit(failures);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 // A target that cannot take the files: nothing leaves the stick, each failure is named.
