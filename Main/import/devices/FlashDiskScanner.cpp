@@ -92,11 +92,12 @@ HRESULT CFlashDiskScanner::OpenDevice(ITransferHost& host, const DeviceRecord& r
 
 HRESULT CFlashDiskScanner::Transfer(ITransferHost& host, const STransferOrder& order)
 {
-    return CopyFiles(host, order.events.get(), order.record, order.targetFolder, order.deleteFromDevice);
+    return CopyFiles(host, order.events.get(), order.record, order.targetFolder, order.deleteFromDevice,
+                     !order.includeFirst);
 }
 
 HRESULT CFlashDiskScanner::CopyFiles(ITransferHost& host, ITransferEvents* events, const DeviceRecord& record,
-                                     const std::string& targetFolder, int move)
+                                     const std::string& targetFolder, int move, bool previewWentAhead)
 {
     SDevicePreview& preview = host.Preview();
     std::vector<std::string> files;
@@ -109,7 +110,7 @@ HRESULT CFlashDiskScanner::CopyFiles(ITransferHost& host, ITransferEvents* event
             m_pump();
         if (!host.WaitWhilePaused())
             break;
-        if (file == preview.previewSource &&
+        if (previewWentAhead && file == preview.previewSource &&
             (!preview.previewHandedOn || SameFileContent(file.c_str(), preview.previewCopy.c_str()))) {
             // The preview already reached the target folder.
             if (move && preview.previewHandedOn && host.MayDelete() && !DeleteFileAt(file.c_str()))

@@ -278,6 +278,35 @@ TEST(FlashDisksDeathTest, ThePreviewOutlivesItsTemporaryFolder)
         ::testing::ExitedWithCode(0), "");
 }
 
+// A transfer started by the stick's mount point (a stick plugged in) whose preview could not go
+// ahead copies the preview's file with the others; one whose preview went ahead does not.
+TEST(FlashDisks, AStickByItsMountPointTakesThePreviewsFileUnlessItWentAhead)
+{
+    const struct
+    {
+        const char* name;
+        int includeFirst;
+        std::set<std::string> target;
+        std::set<std::string> left;
+    } cases[] = {
+        {"preview not handed on", 1, {"A.JPG", "A_1.JPG", "b.png", "MOV_1.mov"}, {"notes.txt", "DCIM/readme"}},
+        {"preview went ahead", 0, {"A.JPG", "b.png", "MOV_1.mov"}, {"notes.txt", "DCIM/readme", "DCIM/100/A.JPG"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SStick stick;
+        CDeviceManager manager;
+        ASSERT_EQ(manager.OpenDevice(StickRecord(manager.Flash(), stick.Mount())), S_OK);
+        ASSERT_EQ(manager.StartTransferFromPath(nullptr, eSourceKind::FlashDisk, stick.Mount() + "/", stick.Target(), 1,
+                                                1, c.includeFirst),
+                  S_OK);
+        EXPECT_EQ(NamesIn(stick.Target()), c.target);
+        EXPECT_EQ(CTempFolder::Get(stick.Target() + "/A.JPG"), c.includeFirst ? "first A" : "second A");
+        EXPECT_EQ(NamesIn(stick.Mount()), c.left);
+        EXPECT_TRUE(manager.TakeFailures().empty());
+    }
+}
+
 // A target that cannot take the files: nothing leaves the stick, each failure is named.
 TEST(FlashDisks, MoveIntoAnUnwritableTargetDeletesNothing)
 {
