@@ -199,7 +199,16 @@ std::string GetProcessTempFolder()
     if (temp.empty())
         return temp;
     std::string folder = temp + "/" + kProcessFolderPrefix + std::to_string(::getpid());
-    ::mkdir(folder.c_str(), 0700);
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno == ENOENT) {
+        // The temporary folder was removed under the running program (a cleaner of /tmp): it is
+        // made again, and used only when it is ours and private as at the first use.
+        ::mkdir(temp.c_str(), 0700);
+        struct stat info;
+        if (::lstat(temp.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::getuid() ||
+            (info.st_mode & 0077) != 0)
+            return std::string();
+        ::mkdir(folder.c_str(), 0700);
+    }
     struct stat st;
     if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid())
         return std::string();

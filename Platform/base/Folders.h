@@ -40,8 +40,9 @@ std::string GetUserFolder();
 std::string GetTempFolder();
 
 // This process's own folder inside GetTempFolder ("run-<pid>", mode 0700), made on first use, for
-// work files that a kill would leave behind (a burn's movie, a menu still, a disc layout). Empty
-// when it cannot be made.
+// work files that a kill would leave behind (a burn's movie, a menu still, a disc layout); made
+// again, with the temporary folder, when they were removed under the program. Empty when it
+// cannot be made.
 std::string GetProcessTempFolder();
 // Removes, with their contents, the "run-<pid>" folders in the folder whose process has ended;
 // a running process's folder stays. Answers how many were removed.

@@ -142,6 +142,7 @@ int CAcquireManager::MoveFromDevice(eSourceKind kind)
     const int goOn = OnItemAcquired(&record, kind);
     // The preview's source may leave the device only now that its copy reached the library.
     m_devices->previewHandedOn = m_lastAdded != -1;
+    m_devices->previewCopy = target;
     return goOn ? 1 : 0;
 }
 

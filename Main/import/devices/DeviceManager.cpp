@@ -219,7 +219,7 @@ HRESULT CDeviceManager::StartTransferFromPath(std::shared_ptr<ITransferEvents> e
         record.deviceId = source;
         while (record.deviceId.size() > 1 && record.deviceId.back() == '/')
             record.deviceId.pop_back();
-        return StartTransfer(std::move(events), record, targetFolder, deleteFromDevice, selectAll, 0);
+        return StartTransfer(std::move(events), record, targetFolder, deleteFromDevice, selectAll, includeFirst);
     }
     return S_OK;
 }

@@ -2,9 +2,9 @@
 
 #include "Main/core/io/PathFunctions.h"
 #include "Main/import/devices/VerifiedCopy.h"
+#include "Platform/base/FileCompare.h"
 #include "Platform/base/FileSystem.h"
 #include "Platform/base/FolderWalk.h"
-#include "Platform/base/Folders.h"
 #include "Platform/devices/UsbFlashDisks.h"
 
 #include <algorithm>
@@ -78,9 +78,10 @@ HRESULT CFlashDiskScanner::OpenDevice(ITransferHost& host, const DeviceRecord& r
     preview.itemCount = static_cast<int>(files.size());
     if (files.empty())
         return E_FAIL;
-    // The process's own folder: the name is kept for the import, and another running copy of the
-    // program cannot take or delete it.
-    const std::string copy = GetProcessTempFolder() + "/" + FileNameOf(files.front());
+    // The name is kept for the import.
+    const std::string copy = preview.PreviewFileNamed(FileNameOf(files.front()));
+    if (copy.empty())
+        return E_FAIL;
     DeleteFileAt(copy.c_str());
     if (!CopyFileVerified(files.front(), copy, &preview.lastError))
         return E_FAIL;
@@ -91,11 +92,12 @@ HRESULT CFlashDiskScanner::OpenDevice(ITransferHost& host, const DeviceRecord& r
 
 HRESULT CFlashDiskScanner::Transfer(ITransferHost& host, const STransferOrder& order)
 {
-    return CopyFiles(host, order.events.get(), order.record, order.targetFolder, order.deleteFromDevice);
+    return CopyFiles(host, order.events.get(), order.record, order.targetFolder, order.deleteFromDevice,
+                     !order.includeFirst);
 }
 
 HRESULT CFlashDiskScanner::CopyFiles(ITransferHost& host, ITransferEvents* events, const DeviceRecord& record,
-                                     const std::string& targetFolder, int move)
+                                     const std::string& targetFolder, int move, bool previewWentAhead)
 {
     SDevicePreview& preview = host.Preview();
     std::vector<std::string> files;
@@ -108,7 +110,8 @@ HRESULT CFlashDiskScanner::CopyFiles(ITransferHost& host, ITransferEvents* event
             m_pump();
         if (!host.WaitWhilePaused())
             break;
-        if (file == preview.previewSource) {
+        if (previewWentAhead && file == preview.previewSource &&
+            (!preview.previewHandedOn || SameFileContent(file.c_str(), preview.previewCopy.c_str()))) {
             // The preview already reached the target folder.
             if (move && preview.previewHandedOn && host.MayDelete() && !DeleteFileAt(file.c_str()))
                 host.ReportFailure(file + ": cannot remove it from the drive");

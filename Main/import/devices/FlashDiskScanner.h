@@ -31,13 +31,13 @@ public:
     bool TransfersOnItsOwnThread() const override { return false; }
     // CopyFiles, moving with the order's deleteFromDevice.
     HRESULT Transfer(ITransferHost& host, const STransferOrder& order) override;
-    // Copies (or, with move, moves) every supported file into the target folder. The file the
-    // preview came from is not copied again; with move it leaves the drive only once the preview
-    // was handed on. A file leaves the drive only after its copy was checked, and none after the
-    // first failure. Each copy is reported to `events` (when given) as arrived; ends with
-    // TransferEnded(number of files, FlashDisk), also after a stop.
+    // Copies (or, with move, moves) every supported file into the target folder. When the preview
+    // went ahead, the file it came from is not copied again; with move it leaves the drive only
+    // once the preview was handed on. A file leaves the drive only after its copy was checked, and
+    // none after the first failure. Each copy is reported to `events` (when given) as arrived; ends
+    // with TransferEnded(number of files, FlashDisk), also after a stop.
     HRESULT CopyFiles(ITransferHost& host, ITransferEvents* events, const DeviceRecord& record,
-                      const std::string& targetFolder, int move);
+                      const std::string& targetFolder, int move, bool previewWentAhead = true);
 
     static bool IsSupportedFile(const std::string& name);
     // The mount point of a drive record.

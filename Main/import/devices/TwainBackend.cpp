@@ -3,7 +3,6 @@
 #include "Main/core/codecs/JpegCodec.h"
 #include "Main/import/devices/VerifiedCopy.h"
 #include "Platform/base/FileSystem.h"
-#include "Platform/base/Folders.h"
 #include "Platform/devices/SaneScanner.h"
 
 #include <cstdio>
@@ -235,7 +234,9 @@ HRESULT CTwainBackend::OpenDevice(ITransferHost& host, const DeviceRecord& recor
     SDevicePreview& preview = host.Preview();
     preview.Reset();
     // A preview scan shows what lies on the bed; the import scans again with its settings.
-    const std::string scan = GetProcessTempFolder() + "/Image0.jpg";
+    const std::string scan = preview.PreviewFileNamed("Image0.jpg");
+    if (scan.empty())
+        return E_FAIL;
     DeleteFileAt(scan.c_str());
     if (!Preview(record, scan, &preview.lastError))
         return E_FAIL;

@@ -2,7 +2,6 @@
 
 #include "Main/import/devices/VerifiedCopy.h"
 #include "Platform/base/FileSystem.h"
-#include "Platform/base/Folders.h"
 #include "Platform/base/RuntimeFile.h"
 #include "Platform/devices/GPhotoCamera.h"
 
@@ -40,6 +39,16 @@ bool CopyFromCamera(CGPhotoCamera& camera, const SCameraFile& file, const std::s
         return false;
     }
     return true;
+}
+
+// The camera's file is the preview handed on: the same name, and the same bytes (another card may
+// sit in the camera by now, its first picture of the same name never copied).
+bool IsHandedOnPreview(CGPhotoCamera& camera, const SCameraFile& file, const SDevicePreview& preview)
+{
+    std::string bytes;
+    std::string copy;
+    return preview.previewSource == file.folder + "/" + file.name && camera.GetFile(file, &bytes) &&
+           ReadWholeFile(preview.previewCopy.c_str(), copy, bytes.size()) && copy == bytes;
 }
 
 } // namespace
@@ -92,7 +101,9 @@ HRESULT CWiaSession::OpenDevice(ITransferHost& host, const DeviceRecord& record)
         preview.lastError = "cannot read " + files.front().name;
         return E_FAIL;
     }
-    const std::string copy = GetProcessTempFolder() + "/" + SafeFileName(files.front().name);
+    const std::string copy = preview.PreviewFileNamed(SafeFileName(files.front().name));
+    if (copy.empty())
+        return E_FAIL;
     DeleteFileAt(copy.c_str());
     if (!WriteFileVerified(copy, bytes, &preview.lastError))
         return E_FAIL;
@@ -120,12 +131,13 @@ int CWiaSession::Download(const SCameraTransfer& transfer)
         const std::vector<SCameraFile> files = camera.ListFiles();
         preview.itemCount = static_cast<int>(files.size());
         std::size_t first = 0;
-        int number = 0;
-        if (!transfer.includeFirst && !files.empty()) {
+        // The preview went ahead as the first of the import.
+        int number = transfer.includeFirst ? 0 : 1;
+        if (!transfer.includeFirst && !files.empty() &&
+            (!preview.previewHandedOn || IsHandedOnPreview(camera, files.front(), preview))) {
             // The first picture went ahead as the preview; it leaves the camera only when its copy
             // was handed on.
             first = 1;
-            number = 1;
             if (transfer.deleteFromDevice && preview.previewHandedOn && host.MayDelete() &&
                 !camera.DeleteFile(files.front()))
                 host.ReportFailure(files.front().name + ": cannot delete it from the camera");

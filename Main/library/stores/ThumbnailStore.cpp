@@ -168,9 +168,10 @@ void CThumbnailStore::DropDerivedFile()
 {
     if (m_derivedDropped || m_readOnly || !m_folderMode)
         return;
-    m_derivedDropped = true;
+    // The watcher takes the file while the store still vouches for it.
     if (m_watcher)
         m_watcher->PagesChanging();
+    m_derivedDropped = true;
     // Gone, and the folder flushed, before the page changes, so that no crash leaves the file
     // describing pages it does not. A file that cannot be removed is emptied, which no reader takes.
     const std::string path = DerivedFilePath();

@@ -7,6 +7,7 @@
 #include "Main/import/devices/DeviceManager.h"
 #include "Main/import/devices/DeviceSession.h"
 #include "Main/import/devices/TwainBackend.h"
+#include "Main/import/devices/VerifiedCopy.h"
 #include "Main/import/devices/WiaSession.h"
 #include "Platform/devices/GPhotoCamera.h"
 #include "Platform/devices/SaneScanner.h"
@@ -153,6 +154,46 @@ TEST(CameraImport, DeletesOnlyVerifiedCopies)
     EXPECT_FALSE(fs::exists(camera.Folder() + "/DCIM/101/IMG_0001.jpg"));
     EXPECT_FALSE(fs::exists(camera.Folder() + "/DCIM/101/IMG_0002.jpg"));
     EXPECT_EQ(CTempFolder::Get(target.Path("IMG_0002.jpg")), Noise(1000, 3));
+}
+
+// The card in the camera changed between the preview and the import, its first picture of the same
+// name holding other bytes: that picture is no preview of what was handed on, so it is downloaded
+// like the others and leaves only after its copy was checked; the previewed card's first picture
+// is not downloaded twice.
+TEST(CameraImport, ASwappedCardsFirstPictureIsDownloadedNotTakenForThePreview)
+{
+    const struct
+    {
+        const char* name;
+        bool swapped;
+        int downloaded;
+    } cases[] = {{"same card", false, 2}, {"card swapped", true, 3}};
+    for (int deleting : {0, 1})
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (deleting ? ", deleting" : ", keeping"));
+            SCameraFolder camera;
+            CDeviceManager manager;
+            CTempFolder target;
+            DeviceRecord record;
+            record.kind = eSourceKind::Camera;
+            record.deviceId = CameraId({"Directory Browse", "disk:" + camera.Folder()});
+            ASSERT_EQ(manager.OpenDevice(record), S_OK);
+            ASSERT_TRUE(MoveFileVerified(manager.previewPath, target.Path("IMG_0001.jpg"), nullptr));
+            manager.previewPath.clear();
+            manager.previewHandedOn = true;
+            manager.previewCopy = target.Path("IMG_0001.jpg");
+            const std::string first = c.swapped ? Noise(60000, 9) : Noise(70000, 1);
+            Write(camera.Folder() + "/DCIM/100/IMG_0001.jpg", first);
+            EXPECT_EQ(CWiaSession::Download({&manager, record.deviceId, nullptr, target.Path(), 0, deleting}),
+                      c.downloaded);
+            EXPECT_TRUE(manager.TakeFailures().empty());
+            EXPECT_EQ(target.Names().size(), 1u + static_cast<std::size_t>(c.downloaded));
+            EXPECT_TRUE(CTempFolder::Get(target.Path("IMG_0001.jpg")) == Noise(70000, 1));
+            if (c.swapped) {
+                EXPECT_TRUE(CTempFolder::Get(target.Path("IMG_0001_1.jpg")) == first);
+            }
+            EXPECT_EQ(fs::exists(camera.Folder() + "/DCIM/100/IMG_0001.jpg"), !deleting);
+        }
 }
 
 // The download reports each file once it is whole in the target folder, numbered from 0 of the

@@ -7,6 +7,7 @@
 #include "Main/import/devices/DeviceSession.h"
 #include "Main/import/devices/FlashDiskScanner.h"
 #include "Main/import/devices/VerifiedCopy.h"
+#include "Platform/base/Folders.h"
 #include "Platform/devices/UdevMonitor.h"
 #include "Platform/devices/UsbFlashDisks.h"
 #include "tests/import/devices/TransferRecorder.h"
@@ -16,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -191,9 +193,118 @@ TEST(FlashDisks, CopyAndMoveWithClashingNames)
     fs::create_directories(stick.Target());
     ASSERT_TRUE(MoveFileVerified(manager.previewPath, stick.Target() + "/A.JPG", nullptr));
     manager.previewHandedOn = true;
+    manager.previewCopy = stick.Target() + "/A.JPG";
     ASSERT_EQ(manager.Flash().CopyFiles(manager, nullptr, record, stick.Target(), 1), S_OK);
     EXPECT_EQ(NamesIn(stick.Target()), (std::set<std::string>{"A.JPG", "A_1.JPG", "b.png", "MOV_1.mov"}));
     EXPECT_FALSE(fs::exists(stick.Mount() + "/DCIM/100/A.JPG"));
+}
+
+// The card in the reader changed between the preview and the import (same mount point, same first
+// name, other bytes): that file is no preview of what was handed on, so it is copied like the
+// others before it leaves; the previewed card's file is skipped and leaves as before.
+TEST(FlashDisks, ASwappedCardsFirstFileIsCopiedNotTakenForThePreview)
+{
+    const struct
+    {
+        const char* name;
+        const char* firstOnCard;
+        std::set<std::string> target;
+    } cases[] = {
+        {"same card", "first A", {"A.JPG", "A_1.JPG", "b.png", "MOV_1.mov"}},
+        {"card swapped", "another card's A", {"A.JPG", "A_1.JPG", "A_2.JPG", "b.png", "MOV_1.mov"}},
+    };
+    for (int move : {0, 1})
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (move ? ", move" : ", copy"));
+            SStick stick;
+            CDeviceManager manager;
+            const DeviceRecord record = StickRecord(manager.Flash(), stick.Mount());
+            ASSERT_EQ(manager.OpenDevice(record), S_OK);
+            fs::create_directories(stick.Target());
+            ASSERT_TRUE(MoveFileVerified(manager.previewPath, stick.Target() + "/A.JPG", nullptr));
+            manager.previewPath.clear();
+            manager.previewHandedOn = true;
+            manager.previewCopy = stick.Target() + "/A.JPG";
+            Write(stick.Mount() + "/DCIM/100/A.JPG", c.firstOnCard);
+            ASSERT_EQ(manager.Flash().CopyFiles(manager, nullptr, record, stick.Target(), move), S_OK);
+            EXPECT_EQ(NamesIn(stick.Target()), c.target);
+            EXPECT_EQ(CTempFolder::Get(stick.Target() + "/A.JPG"), "first A");
+            if (c.target.count("A_2.JPG")) {
+                EXPECT_EQ(CTempFolder::Get(stick.Target() + "/A_1.JPG"), c.firstOnCard);
+            }
+            EXPECT_EQ(fs::exists(stick.Mount() + "/DCIM/100/A.JPG"), !move);
+            EXPECT_TRUE(manager.TakeFailures().empty());
+        }
+}
+
+// The temporary folder removed under the running program (a cleaner of /tmp): the next preview
+// makes it again. With no temporary folder to be had the preview fails, saying why, and its copy
+// goes nowhere else. In a fresh run of the test program, whose temporary folder is still to be
+// chosen.
+TEST(FlashDisksDeathTest, ThePreviewOutlivesItsTemporaryFolder)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            int failures = 0;
+            const char* given = std::getenv("TMPDIR");
+            const std::string before = given ? given : "";
+            {
+                CTempFolder temp;
+                ::setenv("TMPDIR", temp.Path().c_str(), 1);
+                SStick stick;
+                CDeviceManager manager;
+                const DeviceRecord record = StickRecord(manager.Flash(), stick.Mount());
+                const std::string folder = GetTempFolder();
+                failures += folder.rfind(temp.Path() + "/", 0) != 0;
+                fs::remove_all(folder);
+                failures += manager.OpenDevice(record) != S_OK;
+                failures += manager.previewPath.rfind(folder + "/", 0) != 0;
+                failures += CTempFolder::Get(manager.previewPath) != "first A";
+                // A file where the folder was, which is not to be taken for it.
+                fs::remove_all(folder);
+                Write(folder, "a file");
+                failures += manager.OpenDevice(record) != E_FAIL;
+                failures += !manager.previewPath.empty() || manager.lastError.empty();
+                failures += CTempFolder::Get(folder) != "a file";
+            }
+            // The test devices' folder goes at the exit, found by the TMPDIR it was made under.
+            if (given)
+                ::setenv("TMPDIR", before.c_str(), 1);
+            else
+                ::unsetenv("TMPDIR");
+            std::exit(failures);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+// A transfer started by the stick's mount point (a stick plugged in) whose preview could not go
+// ahead copies the preview's file with the others; one whose preview went ahead does not.
+TEST(FlashDisks, AStickByItsMountPointTakesThePreviewsFileUnlessItWentAhead)
+{
+    const struct
+    {
+        const char* name;
+        int includeFirst;
+        std::set<std::string> target;
+        std::set<std::string> left;
+    } cases[] = {
+        {"preview not handed on", 1, {"A.JPG", "A_1.JPG", "b.png", "MOV_1.mov"}, {"notes.txt", "DCIM/readme"}},
+        {"preview went ahead", 0, {"A.JPG", "b.png", "MOV_1.mov"}, {"notes.txt", "DCIM/readme", "DCIM/100/A.JPG"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SStick stick;
+        CDeviceManager manager;
+        ASSERT_EQ(manager.OpenDevice(StickRecord(manager.Flash(), stick.Mount())), S_OK);
+        ASSERT_EQ(manager.StartTransferFromPath(nullptr, eSourceKind::FlashDisk, stick.Mount() + "/", stick.Target(), 1,
+                                                1, c.includeFirst),
+                  S_OK);
+        EXPECT_EQ(NamesIn(stick.Target()), c.target);
+        EXPECT_EQ(CTempFolder::Get(stick.Target() + "/A.JPG"), c.includeFirst ? "first A" : "second A");
+        EXPECT_EQ(NamesIn(stick.Mount()), c.left);
+        EXPECT_TRUE(manager.TakeFailures().empty());
+    }
 }
 
 // A target that cannot take the files: nothing leaves the stick, each failure is named.

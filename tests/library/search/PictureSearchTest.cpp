@@ -10,6 +10,7 @@
 #include "Main/library/database/MediaTable.h"
 #include "Main/library/items/ImageItem.h"
 #include "Main/library/search/PictureSearch.h"
+#include "Main/library/search/ThumbnailHistogramCache.h"
 #include "Main/library/search/ThumbnailHistogramFile.h"
 #include "Main/library/search/ThumbnailHistogramReader.h"
 #include "Main/library/stores/ThumbnailRecord.h"
@@ -780,6 +781,85 @@ TEST(PictureSearch, HistogramsKeptBesideThePagesServeTheFirstSearch)
     std::ofstream(path, std::ios::binary | std::ios::trunc) << "not histograms";
     EXPECT_FALSE(CThumbnailHistogramFile::Read(path, 3, counts(), &content));
     freshSearches("a foreign file");
+}
+
+// A session that changes the pages without searching takes the kept histograms as its first change
+// removes the file, and follows its own changes from there: the close writes them without reading
+// every thumbnail again. Marks cleared in the file stay cleared where the session changed nothing,
+// which a close that read every thumbnail would have set again.
+TEST(PictureSearch, AChangeWithoutASearchTakesTheKeptHistogramsBeforeTheFileGoes)
+{
+    const std::uint32_t seed = TestSeed();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    CSearchLibrary library;
+    std::vector<std::unique_ptr<CRasterImage>> pictures;
+    for (int i = 0; i < 20; ++i) {
+        pictures.push_back(Speckled(random, 30 + i, 40));
+        library.Add(pictures.back().get());
+    }
+    ASSERT_EQ(library.store.Flush(), 1);
+    const std::string folder = library.store.GetStorePath();
+    const std::string path = library.store.DerivedFilePath();
+    constexpr int kPageBits = 3;
+    auto counts = [&] {
+        CThumbnailStore store(folder.c_str(), true, true, kPageBits, true);
+        return CThumbnailHistogramFile::SStoreCounts{store.GetCount(), store.GetPageCount()};
+    };
+    // The numbers the kept file marks, with their bins.
+    auto kept = [&] {
+        std::map<int, std::vector<std::uint16_t>> marked;
+        CThumbnailHistogramFile::SContent content;
+        EXPECT_TRUE(CThumbnailHistogramFile::Read(path, kPageBits, counts(), &content));
+        std::uint16_t scratch[CThumbnailHistogramFile::kBins];
+        for (const CThumbnailHistogramFile::SPageBlock& block : content.blocks)
+            for (std::size_t slot = 0; slot < (std::size_t{1} << kPageBits); ++slot)
+                if (block.present[slot]) {
+                    const std::uint16_t* bins = CThumbnailHistogramFile::Bins(block, slot, scratch);
+                    marked[block.page << kPageBits | static_cast<int>(slot)].assign(bins, bins + CThumbnailHistogramFile::kBins);
+                }
+        return marked;
+    };
+    {
+        CThumbnailStore store(folder.c_str(), true, true, kPageBits, false);
+        ProgramSearch(library.table, store, pictures[0].get(), kPaneLimit);
+    }
+    ASSERT_EQ(kept().size(), pictures.size());
+    {
+        CThumbnailHistogramFile::SContent content;
+        ASSERT_TRUE(CThumbnailHistogramFile::Read(path, kPageBits, counts(), &content));
+        std::vector<CThumbnailHistogramFile::SPageBlock> blocks = content.blocks;
+        ASSERT_EQ(blocks.front().page, 0);
+        const std::vector<std::uint8_t> none(std::size_t{1} << kPageBits, 0);
+        blocks.front().present = none.data();
+        ASSERT_TRUE(CThumbnailHistogramFile::Write(path, kPageBits, counts(), blocks));
+    }
+
+    int removed = -1;
+    int added = -1;
+    {
+        CThumbnailStore store(folder.c_str(), true, true, kPageBits, false);
+        // As the library's open gives its store the cache.
+        ASSERT_NE(CThumbnailHistogramCache::For(&store), nullptr);
+        removed = library.table.GetRecord(static_cast<MediaId>(12))->thumbnailIndex;
+        ASSERT_GE(removed, 1 << kPageBits);
+        store.Remove(removed);
+        EXPECT_FALSE(PathExists(path.c_str()));
+        CStoredThumbnail item(pictures[1].get(), true);
+        added = store.Add(&item);
+        ASSERT_GE(added, 1 << kPageBits);
+    }
+    ASSERT_TRUE(PathExists(path.c_str()));
+    const std::map<int, std::vector<std::uint16_t>> marked = kept();
+    for (const auto& [number, bins] : marked)
+        EXPECT_GE(number, 1 << kPageBits) << "page 0 was read from the thumbnails, not taken from the file";
+    EXPECT_EQ(marked.count(removed), 0u);
+    ASSERT_EQ(marked.count(added), 1u);
+    CThumbnailStore store(folder.c_str(), true, true, kPageBits, true);
+    CThumbnailHistogramReader reader;
+    ASSERT_EQ(store.Get(added, &reader), 1);
+    EXPECT_EQ(marked.at(added), std::vector<std::uint16_t>(reader.histogram.bins, reader.histogram.bins + CThumbnailHistogramFile::kBins));
+    EXPECT_EQ(marked.size(), pictures.size() - (1 << kPageBits)) << "the other pages as the session left them";
 }
 
 // The library's sessions that add and remove media without ever searching leave the histograms
