@@ -2,6 +2,7 @@
 
 #include "Main/effects/captions/CaptionEffectHandle.h"
 #include "Main/sequence/albums/AlbumDragBlock.h"
+#include "Main/sequence/model/clips/ClipList.h"
 #include "Main/sequence/model/clips/TransitionClip.h"
 
 #include <algorithm>
@@ -61,20 +62,19 @@ int CStoryboardView::MoveTransition(int s)
     }
     if (from < 0)
         return 0;
-    const auto* moving = static_cast<const CTransitionClip*>(m_timeline->GetClip(kTransitionTrack, from));
-    const int type = moving->GetType();
+    CClip* moving = m_timeline->GetClip(kTransitionTrack, from);
+    const int type = static_cast<const CTransitionClip*>(moving)->GetType();
     const std::uint32_t length = moving->length;
-    const int origin = m_focus;
     if (stopPlayer)
         stopPlayer();
-    m_timeline->RemoveTransition(from);
+    // Placed at the slot before it leaves its own: a refused move changes nothing. Taken out and
+    // put back, a transition on a clip shorter than a new one may stand on (one applied to all)
+    // would be refused at its own slot as well, and lost.
     if (m_timeline->InsertTransitionClip(type, s, length) < 0) {
-        // Put back where it stood: the move was refused, nothing is lost.
-        m_timeline->InsertTransitionClip(type, origin, length);
-        AfterEdit(true);
         ShowCannotPlaceTransition();
         return 0;
     }
+    m_timeline->RemoveTransition(m_timeline->GetTrack(kTransitionTrack)->IndexOf(moving));
     FocusTransitionAt(s, clips);
     return 1;
 }
