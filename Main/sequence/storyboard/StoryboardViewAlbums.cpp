@@ -67,14 +67,18 @@ int CStoryboardView::MoveTransition(int s)
     const std::uint32_t length = moving->length;
     if (stopPlayer)
         stopPlayer();
-    // Placed at the slot before it leaves its own: a refused move changes nothing. Taken out and
-    // put back, a transition on a clip shorter than a new one may stand on (one applied to all)
-    // would be refused at its own slot as well, and lost.
-    if (m_timeline->InsertTransitionClip(type, s, length) < 0) {
+    // The slot is asked with the transition out of its track, as if it were gone, and the very
+    // transition goes back after: placed anew at its own slot, one on a clip shorter than a new
+    // transition may stand on (one applied to all) would be refused there too, and lost.
+    CClipList* track = m_timeline->GetTrack(kTransitionTrack);
+    std::unique_ptr<CClip> taken = track->TakeAt(from);
+    const bool placed = m_timeline->InsertTransitionClip(type, s, length) >= 0;
+    track->InsertAt(std::move(taken), std::min(from, track->GetCount()));
+    if (!placed) {
         ShowCannotPlaceTransition();
         return 0;
     }
-    m_timeline->RemoveTransition(m_timeline->GetTrack(kTransitionTrack)->IndexOf(moving));
+    m_timeline->RemoveTransition(track->IndexOf(moving));
     FocusTransitionAt(s, clips);
     return 1;
 }

@@ -618,7 +618,8 @@ TEST(StoryboardView, DraggedTransitionMovesToTheSlot)
 
 // A move the target slot refuses (a clip too short for any transition there) leaves the
 // transition where it stood, with its type and length, and the storyboard unedited, also when its
-// own clip is shorter than a transition placed anew may stand on (one applied to all clips).
+// own clip is shorter than a transition placed anew may stand on (one applied to all clips). The
+// slot is judged without the moving transition: one as long as its clip moves to its other side.
 TEST(StoryboardView, ARefusedTransitionMoveKeepsIt)
 {
     SView v(0, 2, 900, 400);
@@ -657,6 +658,24 @@ TEST(StoryboardView, ARefusedTransitionMoveKeepsIt)
     EXPECT_EQ(t->GetTrack(kTransitionTrack)->GetCount(), 2);
     EXPECT_EQ(t->modified, 0);
     EXPECT_TRUE(Consistent(*t));
+
+    // A transition as long as its clip (the clip cut to it afterwards) still moves to the clip's
+    // other side, where it takes half the clip.
+    SView w(3, 2, 900, 400);
+    CStoryTimeline* u = w.view.GetTimeline();
+    w.view.settings.TransDuration = 1000;
+    ASSERT_EQ(w.view.InsertTransitionAt(1, 5), 1);
+    const CTransitionClip* moved = static_cast<const CTransitionClip*>(u->GetClip(kTransitionTrack, 0));
+    ASSERT_EQ(moved->length, 1000u);
+    ASSERT_EQ(u->SetClipDuration(1, 0, 1000), 1);
+    EXPECT_EQ(w.view.MoveTransition(2), 1);
+    ASSERT_EQ(u->GetTrack(kTransitionTrack)->GetCount(), 1);
+    const auto* placed = static_cast<const CTransitionClip*>(u->GetClip(kTransitionTrack, 0));
+    EXPECT_EQ(placed->prev, u->GetClip(kMainTrack, 1));
+    EXPECT_EQ(placed->next, u->GetClip(kMainTrack, 2));
+    EXPECT_EQ(placed->GetType(), 5);
+    EXPECT_EQ(placed->length, 500u);
+    EXPECT_TRUE(Consistent(*u));
 }
 
 // The pane's output buttons, live once the storyboard has clips: print (in the view mode the print
