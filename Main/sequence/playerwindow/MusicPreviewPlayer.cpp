@@ -5,6 +5,7 @@
 #include "Main/core/image/RasterImage.h"
 #include "Main/core/resources/AppResources.h"
 #include "Main/library/items/MediaItem.h"
+#include "Platform/base/TextCodec.h"
 #include "Platform/media/FilterGraph.h"
 
 #include <algorithm>
@@ -36,10 +37,11 @@ std::unique_ptr<CRasterImage> CMusicPreviewPlayer::CopyShownFrame()
         loaded->Unlock();
         if (!picture->pixels)
             return nullptr;
-        // The first descriptive text (at most 30 characters) and the title, each about centred.
+        // The first descriptive text (at most 30 bytes, cut between characters) and the title, each
+        // about centred.
         LOGFONT font;
         InitLogFont(&font, -14, 400, 0, 0, 0, 6, 0, "Tahoma");
-        const std::string texts[] = {m_item ? m_item->fileInfo.comment.value_or("").substr(0, 30) : std::string(),
+        const std::string texts[] = {m_item ? CutUtf8(m_item->fileInfo.comment.value_or(""), 30) : std::string(),
                                      m_item ? m_item->fileInfo.title.value_or("") : std::string()};
         const int tops[] = {2, 16};
         for (int i = 0; i < 2; ++i)

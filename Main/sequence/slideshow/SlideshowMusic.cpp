@@ -44,7 +44,9 @@ bool CSlideshowMusic::IsSounding() const { return m_shared && m_shared->sounding
 
 void CSlideshowMusic::SetState(int state)
 {
-    if (!m_shared)
+    // Only the running thread is steered: one that Stop left behind must see nothing but its stop,
+    // or a resume would have it play on where no stop reaches it.
+    if (!m_shared || !m_thread.joinable())
         return;
     {
         std::lock_guard lock(m_shared->mutex);

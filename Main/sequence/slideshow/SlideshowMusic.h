@@ -31,6 +31,7 @@ public:
     // Stops any running thread, then starts one on a copy of the playlist, playing (play 1) or
     // paused. Nothing for an empty playlist. UI thread.
     void Start(const std::vector<std::string>& playlist, int play);
+    // Pause and Resume steer a running thread only; after Stop they do nothing.
     void Pause() { SetState(ePause); }
     void Resume() { SetState(eRun); }
     // Asks the thread to end and joins it; a thread that has not ended within stopLimitMs is left

@@ -2,6 +2,7 @@
 
 #include "Main/effects/captions/CaptionEffectHandle.h"
 #include "Main/sequence/albums/AlbumDragBlock.h"
+#include "Main/sequence/model/clips/ClipList.h"
 #include "Main/sequence/model/clips/TransitionClip.h"
 
 #include <algorithm>
@@ -61,20 +62,23 @@ int CStoryboardView::MoveTransition(int s)
     }
     if (from < 0)
         return 0;
-    const auto* moving = static_cast<const CTransitionClip*>(m_timeline->GetClip(kTransitionTrack, from));
-    const int type = moving->GetType();
+    CClip* moving = m_timeline->GetClip(kTransitionTrack, from);
+    const int type = static_cast<const CTransitionClip*>(moving)->GetType();
     const std::uint32_t length = moving->length;
-    const int origin = m_focus;
     if (stopPlayer)
         stopPlayer();
-    m_timeline->RemoveTransition(from);
-    if (m_timeline->InsertTransitionClip(type, s, length) < 0) {
-        // Put back where it stood: the move was refused, nothing is lost.
-        m_timeline->InsertTransitionClip(type, origin, length);
-        AfterEdit(true);
+    // The slot is asked with the transition out of its track, as if it were gone, and the very
+    // transition goes back after: placed anew at its own slot, one on a clip shorter than a new
+    // transition may stand on (one applied to all) would be refused there too, and lost.
+    CClipList* track = m_timeline->GetTrack(kTransitionTrack);
+    std::unique_ptr<CClip> taken = track->TakeAt(from);
+    const bool placed = m_timeline->InsertTransitionClip(type, s, length) >= 0;
+    track->InsertAt(std::move(taken), std::min(from, track->GetCount()));
+    if (!placed) {
         ShowCannotPlaceTransition();
         return 0;
     }
+    m_timeline->RemoveTransition(track->IndexOf(moving));
     FocusTransitionAt(s, clips);
     return 1;
 }

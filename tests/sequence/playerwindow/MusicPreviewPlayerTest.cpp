@@ -12,6 +12,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <mutex>
 
@@ -91,4 +92,30 @@ TEST(MusicPreviewPlayer, MusicAndUnplayableFiles)
     CMusicPreviewPlayer none(badItem.get(), nullptr);
     EXPECT_EQ(none.Play(), 0);
     EXPECT_EQ(none.SeekTo(100, 1), 0);
+}
+
+// The comment is cut at 30 bytes between two characters: an accented letter that would be split
+// there is left out whole, not drawn as half a character.
+TEST(MusicPreviewPlayer, TheCommentIsCutBetweenCharacters)
+{
+    TestResources().uiFolder = TAVELOR_PROGRAM_SKIN;
+    CTempFolder folder;
+    const std::string wav = folder.Path("tone.wav");
+    ASSERT_TRUE(Ffmpeg("-f lavfi -i \"sine=frequency=1000:sample_rate=44100:duration=1\" -c:a pcm_s16le " +
+                       ShellQuote(wav)));
+    auto item = CreateMediaItem(wav.c_str(), 0, 0);
+    ASSERT_TRUE(item);
+    item->fileInfo.title = std::string("Morning walk");
+    auto shownWith = [&](const std::string& comment) {
+        item->fileInfo.comment = comment;
+        CMusicPreviewPlayer player(item.get(), nullptr);
+        return player.CopyShownFrame();
+    };
+    const std::string head(29, 'x');
+    const auto cut = shownWith(head + "\xC3\xA9t\xC3\xA9 by the lake"); // "été": its first é starts at byte 29
+    const auto whole = shownWith(head);
+    ASSERT_NE(cut, nullptr);
+    ASSERT_NE(whole, nullptr);
+    ASSERT_EQ(cut->size, whole->size);
+    EXPECT_EQ(std::memcmp(cut->pixels, whole->pixels, static_cast<std::size_t>(cut->size)), 0);
 }

@@ -130,3 +130,51 @@ TEST(SlideshowMusic, StopWaitsNoLongerThanItsLimit)
     music.Stop();
     EXPECT_FALSE(music.IsRunning());
 }
+
+// A thread left behind by a stop is steered no more: a resume after the stop (the show's play
+// button, a playlist found empty) must not wake it into playing on, where no stop reaches it.
+TEST(SlideshowMusic, AThreadLeftBehindEndsWhenReleased)
+{
+    CTempFolder folder;
+    const std::string a = Tone(folder, "a.wav", 440);
+    struct SHold
+    {
+        std::mutex mutex;
+        std::condition_variable released;
+        int opens = 0;
+        bool open = false;
+    };
+    auto hold = std::make_shared<SHold>();
+    // Lives as long as the thread's copy of the hook: gone once the thread has ended.
+    auto alive = std::make_shared<int>(0);
+    const std::weak_ptr<int> watch = alive;
+    auto music = std::make_unique<CSlideshowMusic>();
+    music->stopLimitMs = 100;
+    music->beforeOpen = [hold, alive](const std::string&) {
+        std::unique_lock lock(hold->mutex);
+        ++hold->opens;
+        hold->released.notify_all();
+        hold->released.wait(lock, [&] { return hold->open; });
+    };
+    alive.reset();
+    music->Start({a}, 1);
+    music->beforeOpen = nullptr;
+    {
+        std::unique_lock lock(hold->mutex);
+        ASSERT_TRUE(hold->released.wait_for(lock, std::chrono::seconds(20), [&] { return hold->opens == 1; }));
+    }
+    music->Stop();
+    ASSERT_FALSE(music->IsRunning());
+    music->Resume();
+    music->Pause();
+    music->Resume();
+    {
+        std::lock_guard lock(hold->mutex);
+        hold->open = true;
+    }
+    hold->released.notify_all();
+    music.reset();
+    EXPECT_TRUE(WaitFor([&] { return watch.expired(); })) << "the thread went on playing";
+    std::lock_guard lock(hold->mutex);
+    EXPECT_EQ(hold->opens, 1);
+}

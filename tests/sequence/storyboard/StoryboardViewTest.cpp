@@ -616,6 +616,68 @@ TEST(StoryboardView, DraggedTransitionMovesToTheSlot)
     data.Release();
 }
 
+// A move the target slot refuses (a clip too short for any transition there) leaves the
+// transition where it stood, with its type and length, and the storyboard unedited, also when its
+// own clip is shorter than a transition placed anew may stand on (one applied to all clips). The
+// slot is judged without the moving transition: one as long as its clip moves to its other side.
+TEST(StoryboardView, ARefusedTransitionMoveKeepsIt)
+{
+    SView v(0, 2, 900, 400);
+    CStoryTimeline* t = v.view.GetTimeline();
+    std::uint32_t frame = t->GetFrameInterval();
+    if (frame == 0)
+        frame = 40;
+    // The second clip takes a transition applied to all (over 9 frames) but no new one (10 frames);
+    // the last takes none.
+    const std::uint32_t lengths[] = {5000, 9 * frame + frame / 2, 5000, 5 * frame};
+    for (int k = 0; k < 4; ++k)
+        t->InsertClip(Picture(lengths[k]), k);
+    v.view.UpdateScrollRange();
+    t->ApplyTransitionsToAll({2}, 1000, false);
+    ASSERT_EQ(t->GetTrack(kTransitionTrack)->GetCount(), 2);
+    // Replaced by type 7, focused.
+    ASSERT_EQ(v.view.InsertTransitionAt(1, 7), 1);
+    auto transitionBefore = [&](int clip) -> const CTransitionClip* {
+        for (int i = 0; const CClip* c = t->GetClip(kTransitionTrack, i); ++i)
+            if (static_cast<const CTransitionClip*>(c)->next == t->GetClip(kMainTrack, clip))
+                return static_cast<const CTransitionClip*>(c);
+        return nullptr;
+    };
+    ASSERT_NE(transitionBefore(1), nullptr);
+    const std::uint32_t length = transitionBefore(1)->length;
+    t->modified = 0;
+    MessageBoxHook before = SetMessageBoxHook(&AnswerBox);
+    g_questions = 0;
+    EXPECT_EQ(v.view.MoveTransition(3), 0);
+    SetMessageBoxHook(before);
+    EXPECT_EQ(g_questions, 1) << "the refusal is told";
+    ASSERT_NE(transitionBefore(1), nullptr) << "the transition was lost";
+    EXPECT_EQ(transitionBefore(1)->GetType(), 7);
+    EXPECT_EQ(transitionBefore(1)->length, length);
+    EXPECT_EQ(transitionBefore(3), nullptr);
+    EXPECT_EQ(t->GetTrack(kTransitionTrack)->GetCount(), 2);
+    EXPECT_EQ(t->modified, 0);
+    EXPECT_TRUE(Consistent(*t));
+
+    // A transition as long as its clip (the clip cut to it afterwards) still moves to the clip's
+    // other side, where it takes half the clip.
+    SView w(3, 2, 900, 400);
+    CStoryTimeline* u = w.view.GetTimeline();
+    w.view.settings.TransDuration = 1000;
+    ASSERT_EQ(w.view.InsertTransitionAt(1, 5), 1);
+    const CTransitionClip* moved = static_cast<const CTransitionClip*>(u->GetClip(kTransitionTrack, 0));
+    ASSERT_EQ(moved->length, 1000u);
+    ASSERT_EQ(u->SetClipDuration(1, 0, 1000), 1);
+    EXPECT_EQ(w.view.MoveTransition(2), 1);
+    ASSERT_EQ(u->GetTrack(kTransitionTrack)->GetCount(), 1);
+    const auto* placed = static_cast<const CTransitionClip*>(u->GetClip(kTransitionTrack, 0));
+    EXPECT_EQ(placed->prev, u->GetClip(kMainTrack, 1));
+    EXPECT_EQ(placed->next, u->GetClip(kMainTrack, 2));
+    EXPECT_EQ(placed->GetType(), 5);
+    EXPECT_EQ(placed->length, 500u);
+    EXPECT_TRUE(Consistent(*u));
+}
+
 // The pane's output buttons, live once the storyboard has clips: print (in the view mode the print
 // workspace was left in), web album, e-mail and batch pages run the frame's commands; Export
 // exports the storyboard's media.
