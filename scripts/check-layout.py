@@ -18,7 +18,8 @@ import os
 import re
 import sys
 
-SOURCES = (".h", ".cpp", ".c")
+# Every kind of file the compiler reads as C or C++: a fragment any name may include counts as well.
+SOURCES = (".h", ".hh", ".hpp", ".hxx", ".inc", ".inl", ".ipp", ".tcc", ".cpp", ".cc", ".cxx", ".c")
 # include_next finds a header as include does, only further along the search path.
 INCLUDE = re.compile(r'^\s*#\s*include(?:_next)?\s*"([^"]+)"')
 SYSTEM_INCLUDE = re.compile(r'^\s*#\s*include(?:_next)?\s*<([^>]+)>')
