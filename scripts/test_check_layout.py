@@ -134,6 +134,11 @@ class CheckLayoutTest(unittest.TestCase):
                 "Main/library/metadata/Climb.cpp", "#include <libexif/../unistd.h>", behind_platform),
             "a standard header's name as a folder": (
                 "Main/library/Folder.cpp", "#include <vector/../sys/mman.h>", behind_platform),
+            "a header named by a macro": (
+                "Main/library/Macro.cpp", "#include SYSTEM_HEADER", "a header the line does not name"),
+            "a header on the next line": (
+                "Main/library/Continued.cpp", "#include \\\n<unistd.h>", "a header the line does not name"),
+            "#import": ("Main/library/Import.cpp", "#import <unistd.h>", "a header the line does not name"),
         }
         for name, (path, line, expected) in cases.items():
             with self.subTest(name):
