@@ -18,10 +18,13 @@ import os
 import re
 import sys
 
-SOURCES = (".h", ".cpp", ".c")
+# Every kind of file the compiler reads as C or C++: a fragment any name may include counts as well.
+SOURCES = (".h", ".hh", ".hpp", ".hxx", ".inc", ".inl", ".ipp", ".tcc", ".cpp", ".cc", ".cxx", ".c")
 # include_next finds a header as include does, only further along the search path.
 INCLUDE = re.compile(r'^\s*#\s*include(?:_next)?\s*"([^"]+)"')
 SYSTEM_INCLUDE = re.compile(r'^\s*#\s*include(?:_next)?\s*<([^>]+)>')
+# Any line that includes, also by a macro's value, over a line break or as #import.
+ANY_INCLUDE = re.compile(r'^\s*#\s*(?:include(?:_next)?|import)\b')
 
 # The C++ standard library's headers (the C library's among them as <cname>) and the C standard's.
 STANDARD = frozenset("""
@@ -174,6 +177,8 @@ def header_fault(path, line, root):
         return "not a file of the tree: Main/ includes its own headers by their path from the root"
     system = SYSTEM_INCLUDE.match(line)
     if not system:
+        if ANY_INCLUDE.match(line):
+            return "a header the line does not name: Main/ writes each include's header on its own line"
         return None
     # A path that climbs ("libexif/../unistd.h") is judged by where it lands.
     header = os.path.normpath(system.group(1))

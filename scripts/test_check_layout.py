@@ -134,6 +134,11 @@ class CheckLayoutTest(unittest.TestCase):
                 "Main/library/metadata/Climb.cpp", "#include <libexif/../unistd.h>", behind_platform),
             "a standard header's name as a folder": (
                 "Main/library/Folder.cpp", "#include <vector/../sys/mman.h>", behind_platform),
+            "a header named by a macro": (
+                "Main/library/Macro.cpp", "#include SYSTEM_HEADER", "a header the line does not name"),
+            "a header on the next line": (
+                "Main/library/Continued.cpp", "#include \\\n<unistd.h>", "a header the line does not name"),
+            "#import": ("Main/library/Import.cpp", "#import <unistd.h>", "a header the line does not name"),
         }
         for name, (path, line, expected) in cases.items():
             with self.subTest(name):
@@ -141,6 +146,24 @@ class CheckLayoutTest(unittest.TestCase):
                 self.assertEqual(code, 1, output)
                 self.assertIn(expected, output)
                 self.assertIn(f"{path}:2:", output)
+
+    def test_every_kind_of_source_file_is_read(self):
+        # A fragment a source includes is compiled as it is; its name does not hide what it includes.
+        behind_platform = "Main/ includes the standard libraries and the intrinsics"
+        up_a_floor = "Main/core (floor 2) includes Main/library (floor 3)"
+        cases = {
+            ".inc": ("Main/library/Posix.inc", "#include <unistd.h>", behind_platform),
+            ".inl": ("Main/library/Inline.inl", "#include <QString>", behind_platform),
+            ".hpp": ("Main/core/util/Up.hpp", '#include "Main/library/Library.h"', up_a_floor),
+            ".cc": ("Main/core/util/Up.cc", '#include "Main/library/Library.h"', up_a_floor),
+            ".ipp": ("Main/other/Loose.ipp", "#include <vector>", "in no room"),
+        }
+        for name, (path, line, expected) in cases.items():
+            with self.subTest(name):
+                code, output = self.run_check({path: f"{line}\n", "Main/library/User.cpp": f'#include "{path}"\n'})
+                self.assertEqual(code, 1, output)
+                self.assertIn(path, output)
+                self.assertIn(expected, output)
 
     def test_a_cycle_of_folders_under_main_is_found_across_floors(self):
         # Each include is legal room by room only if the floors are wrong; the plan here puts

@@ -43,7 +43,7 @@ struct ModuleDeleter
 class CShowcaseHost : public IDetectSetHost, public IMissingFilesHost, public IUpkeepLibrary
 {
 public:
-    void RunImportOptions(CWnd*) override {}
+    int RunImportOptions(CWnd*) override { return IDCANCEL; }
     std::string FirstMediaFileIn(const std::string&) override { return std::string(); }
     int GetRecordCount() override { return static_cast<int>(paths.size()); }
     bool GetMediaPath(MediaId id, std::string& path) override

@@ -18,11 +18,12 @@
 constexpr UINT IDD_DETECT_SET = 1100;
 
 // What the page asks of the application: the import options (the options sheet's import form,
-// applied on OK) and the first media file directly in a folder (empty when there is none).
+// applied on OK; its result, IDOK when it applied them) and the first media file directly in a
+// folder (empty when there is none).
 class IDetectSetHost
 {
 public:
-    virtual void RunImportOptions(CWnd* parent) = 0;
+    virtual int RunImportOptions(CWnd* parent) = 0;
     virtual std::string FirstMediaFileIn(const std::string& folder) = 0;
 
 protected:

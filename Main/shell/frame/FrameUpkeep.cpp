@@ -33,9 +33,9 @@ public:
         theApp.RefreshViews(0);
     }
     void RefreshViews(int code) override { theApp.RefreshViews(code); }
-    void RunImportOptions(CWnd* parent) override
+    int RunImportOptions(CWnd* parent) override
     {
-        RunOptionsSheet(parent, COptionPropertySheet::eFormImport, OptionsLibrary(), this);
+        return RunOptionsSheet(parent, COptionPropertySheet::eFormImport, OptionsLibrary(), this);
     }
     std::string FirstMediaFileIn(const std::string& folder) override { return FirstPictureFileIn(folder); }
 

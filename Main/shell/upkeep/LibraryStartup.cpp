@@ -16,8 +16,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -49,6 +51,10 @@ constexpr const char* kDamagedStoreText =
 constexpr const char* kInUseText = "The media library in %s is in use by another Tavelor (another session or display).\n"
                                   "Close that one first: two programs writing one library would lose each other's changes.";
 constexpr const char* kLockFileName = "/Library.lock";
+// A program that is closing lets go of the single-instance channel before it has saved its library
+// and so of its lock: a start right after a close waits that long for it before it refuses.
+constexpr auto kClosingHolderWait = std::chrono::seconds(4);
+constexpr auto kLockRetry = std::chrono::milliseconds(50);
 constexpr const char* kNotSavedText =
     "The media library could not be saved.\nIts files keep the changes of the last successful save.";
 
@@ -92,11 +98,18 @@ void DestroyLibrary()
 // Takes the lock of the library folder's files, or says that another program holds them.
 bool LockLibraryFolder(const std::string& folder, CFileLock& lock)
 {
+    const std::string path = FolderWithoutSlash(folder) + kLockFileName;
+    const auto giveUp = std::chrono::steady_clock::now() + kClosingHolderWait;
     int error = 0;
-    if (lock.Lock(FolderWithoutSlash(folder) + kLockFileName, &error))
-        return true;
-    // A folder where no lock file can be made (read-only) is left to the load to refuse or read.
-    if (error != EWOULDBLOCK)
+    while (!lock.Lock(path, &error)) {
+        // A folder where no lock file can be made (read-only) is left to the load to refuse or read.
+        if (error != EWOULDBLOCK)
+            return true;
+        if (std::chrono::steady_clock::now() >= giveUp)
+            break;
+        std::this_thread::sleep_for(kLockRetry);
+    }
+    if (lock.IsHeld())
         return true;
     TraceMessage(0, "Library: %s is in use by another program\n", folder.c_str());
     char text[1200];

@@ -153,14 +153,16 @@ CWelcomeSheet::~CWelcomeSheet()
         DestroyWindow();
 }
 
-void CWelcomeSheet::CFolderPageHost::RunImportOptions(CWnd* parent)
+int CWelcomeSheet::CFolderPageHost::RunImportOptions(CWnd* parent)
 {
     if (!m_host)
-        return;
-    m_host->RunImportOptions(parent);
-    // The options sheet applied what the user chose to the global options.
-    if (theApp.options)
+        return IDCANCEL;
+    const int result = m_host->RunImportOptions(parent);
+    // The options sheet applied what the user chose to the global options on OK; cancelled, it
+    // changed nothing, and what was chosen on this sheet's pages stays.
+    if (result == IDOK && theApp.options)
         m_working = *theApp.options;
+    return result;
 }
 
 void CWelcomeSheet::ApplyOptions(IOptionsLibrary* library, IOptionsViews* views) const

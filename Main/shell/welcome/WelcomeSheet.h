@@ -81,7 +81,7 @@ private:
     {
     public:
         CFolderPageHost(IDetectSetHost* host, COptions& working) : m_host(host), m_working(working) {}
-        void RunImportOptions(CWnd* parent) override;
+        int RunImportOptions(CWnd* parent) override;
         std::string FirstMediaFileIn(const std::string& folder) override
         {
             return m_host ? m_host->FirstMediaFileIn(folder) : std::string();

@@ -26,8 +26,8 @@ public:
     void SetDateTime(DATE date, int invalid);
     // The text read by the pattern; 1 when it is a valid date, else 0 (date invalid).
     int GetDateTime(COleDateTime& date) const;
-    // Reads a text by the pattern. Fields the pattern does not show (the seconds) come from the
-    // edited value, never from the clock. Out-of-range fields are clamped (month 93 reads as 12);
+    // Reads a text by the pattern. Fields the pattern does not show (the seconds) are the clock's at
+    // the moment of reading, not the edited value's. Out-of-range fields are clamped (month 93 reads as 12);
     // a missing separator, a field that is not a number, or a date that does not exist (February
     // 31, February 29 of a common year) gives the invalid date.
     COleDateTime ParseText(const std::string& text) const;

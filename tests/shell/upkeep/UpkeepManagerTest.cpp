@@ -19,8 +19,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 namespace fs = std::filesystem;
 using namespace library_fixture;
@@ -248,5 +250,32 @@ TEST(LibraryLock, ALibraryInUseIsNotOpenedTwice)
     }
     CFileLock after;
     EXPECT_TRUE(after.Lock(lockFile)) << "released at the close";
+    SetMessageBoxHook(before);
+}
+
+// A program that is closing has let go of the single-instance channel but still saves its library
+// under the lock: a start right then waits for the lock instead of calling the library in use.
+TEST(LibraryLock, AStartRightAfterACloseWaitsForTheClosingProgram)
+{
+    static int told;
+    told = 0;
+    const MessageBoxHook before = SetMessageBoxHook([](void*, const char*, const char*, UINT) {
+        ++told;
+        return IDOK;
+    });
+    CLibraryFolders folders;
+    CFileLock closing;
+    ASSERT_TRUE(closing.Lock(folders.Database() + "/Library.lock"));
+    std::thread saved([&closing] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        closing.Unlock();
+    });
+    {
+        CStartedLibrary started(folders);
+        EXPECT_EQ(started.loaded, 1);
+        EXPECT_NE(g_mediaLibrary, nullptr);
+        EXPECT_EQ(told, 0);
+    }
+    saved.join();
     SetMessageBoxHook(before);
 }

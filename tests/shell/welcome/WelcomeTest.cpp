@@ -29,13 +29,16 @@ namespace {
 class CQuietDetectHost : public IDetectSetHost
 {
 public:
-    void RunImportOptions(CWnd*) override
+    int RunImportOptions(CWnd*) override
     {
         ++optionRuns;
         if (onOptions)
             onOptions();
+        return result;
     }
     std::function<void()> onOptions;
+    // How the options sheet ended.
+    int result = IDOK;
     std::string FirstMediaFileIn(const std::string&) override { return std::string(); }
     int optionRuns = 0;
 };
@@ -291,6 +294,34 @@ TEST_F(WelcomeFixture, ImportOptionsOfTheFolderPageReachTheNextPages)
         sheet.PressButton(PSBTN_FINISH);
     });
     EXPECT_EQ(run.options->minWidth, 777);
+}
+
+// The options sheet opened from the folder page and cancelled changes nothing: the file type ticked
+// on the custom page before it stays ticked, in the working copy and in what Finish keeps.
+TEST_F(WelcomeFixture, CancelledImportOptionsKeepWhatTheSetUpPagesChose)
+{
+    run.options->supportAvFileType = 0;
+    host.result = IDCANCEL;
+    Launch([&](CWelcomeSheet& sheet) {
+        Click(sheet.GetPage(0), 1308);
+        sheet.PressButton(PSBTN_NEXT);
+        sheet.PressButton(PSBTN_NEXT);
+        ASSERT_EQ(sheet.GetActiveIndex(), 2);
+        Click(sheet.GetPage(2), 1265); // AVI
+        ASSERT_EQ(sheet.WorkingCopy().supportAvFileType, 0x02);
+        sheet.PressButton(PSBTN_BACK);
+        ASSERT_EQ(sheet.GetActiveIndex(), 1);
+        Click(sheet.GetPage(1), 1117);
+        EXPECT_EQ(host.optionRuns, 1);
+        EXPECT_EQ(sheet.WorkingCopy().supportAvFileType, 0x02);
+        sheet.PressButton(PSBTN_NEXT);
+        EXPECT_TRUE(Checked(sheet.GetPage(2), 1265));
+        for (int page = 2; page < 5; ++page)
+            sheet.PressButton(PSBTN_NEXT);
+        ASSERT_EQ(sheet.GetActiveIndex(), 5);
+        sheet.PressButton(PSBTN_FINISH);
+    });
+    EXPECT_EQ(run.options->supportAvFileType, 0x02);
 }
 
 // Cancel on the first page leaves option.cfg and the watched folders as they were and ends the
