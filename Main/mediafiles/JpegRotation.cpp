@@ -1,5 +1,6 @@
 #include "Main/mediafiles/JpegRotation.h"
 
+#include "Main/core/codecs/JpegCodec.h"
 #include "Main/core/codecs/JpegTransform.h"
 #include "Main/core/imageops/PictureTurn.h"
 #include "Platform/base/FileSystem.h"
@@ -161,6 +162,8 @@ struct SHeaderWalk
     // the end of the file): what the claim is weighed against. The whole file when the walk does
     // not reach a scan.
     std::size_t coded = 0;
+    // The scans in that data (a marker cannot stand inside entropy-coded bytes).
+    std::int64_t scans = 0;
 };
 
 SHeaderWalk WalkHeader(std::string_view jpeg)
@@ -191,6 +194,8 @@ SHeaderWalk WalkHeader(std::string_view jpeg)
             // Segments in front of the scan or data after the picture add nothing to what it holds.
             const std::size_t end = jpeg.find("\xFF\xD9", at + 2);
             walk.coded = (end == std::string_view::npos ? jpeg.size() : end + 2) - at;
+            for (std::size_t scan = at; scan < at + walk.coded; scan = jpeg.find("\xFF\xDA", scan + 2))
+                ++walk.scans;
             break;
         }
         const std::size_t length = static_cast<std::uint8_t>(jpeg[at + 2]) << 8 | static_cast<std::uint8_t>(jpeg[at + 3]);
@@ -534,7 +539,10 @@ int RotateJpegLossless(const char* path, const char* target, int rotation, bool 
         const bool known = ReadJpegFrame(source, frame);
         const SHeaderWalk header = WalkHeader(source);
         const std::int64_t pixels = std::max(known ? std::int64_t{frame.width} * frame.height : 0, header.claimed);
-        if (pixels > kMaxPixels || pixels > static_cast<std::int64_t>(header.coded) * kMaxPixelsPerByte)
+        // Each scan passes over every block, the decode of the fallback as well: a small file of
+        // many scans would take minutes.
+        if (pixels > kMaxPixels || pixels > static_cast<std::int64_t>(header.coded) * kMaxPixelsPerByte ||
+            header.scans > MaxJpegScans(pixels))
             return 0;
         const std::int64_t held = static_cast<std::int64_t>(source.size()) * kPixelsPerByteReserved;
         CHugePageHeap heap(pixels > 0 ? static_cast<std::size_t>(std::min(pixels, held)) * 12 + source.size() * 3 : 0);

@@ -325,6 +325,52 @@ TEST(JpegRotation, ClaimsPastTheFileAreRefusedWithoutTheirMemory)
     EXPECT_EQ(CTempFolder::Get(target), "old");
 }
 
+// Every scan of a progressive file passes over the whole picture: a file of more scans than the
+// decoder reads of it is not turned (nor encoded again), while one just inside turns as jpegtran
+// turns it. The same hundred valid scans (jpegtran's most) on pictures either side of 16 megapixels.
+TEST(JpegRotation, ScansPastTheDecodersLimitAreRefused)
+{
+    CTempFolder folder;
+    std::string script = "0: 0 0 0 0;\n";
+    for (int k = 1; k < 64; ++k)
+        script += k < 37 ? "0: " + std::to_string(k) + " " + std::to_string(k) + " 0 1;\n0: " + std::to_string(k) + " " +
+                               std::to_string(k) + " 1 0;\n"
+                         : "0: " + std::to_string(k) + " " + std::to_string(k) + " 0 0;\n";
+    const std::string scans = folder.Put("scans.txt", script);
+    struct SCase
+    {
+        int width;
+        int rotation;
+        int turned;
+    };
+    const SCase cases[] = {
+        {4096, kJpegRotateClockwise, 1},        // 100 scans of 16 megapixels: just inside
+        {4160, kJpegRotateClockwise, 0},        // 98 allowed: the blocks are not moved
+        {4100, kJpegRotateCounterClockwise, 0}, // 99 allowed, and a part block: not encoded again
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.width);
+        const std::string plain = folder.Path("plain.jpg");
+        const std::string source = folder.Path("scans.jpg");
+        int exitCode = 0;
+        RunCommand("convert -size " + std::to_string(c.width) + "x4096 gradient:white-black -colorspace gray -quality 90 " +
+                       ShellQuote(plain) + " && jpegtran -scans " + ShellQuote(scans) + " -outfile " + ShellQuote(source) +
+                       " " + ShellQuote(plain) + " && djpeg -verbose " + ShellQuote(source) + " 2>&1 >/dev/null | grep -c 'Start Of Scan' | grep -qx 100",
+                   &exitCode);
+        ASSERT_EQ(exitCode, 0);
+        const std::string target = folder.Put("target.jpg", "old");
+        EXPECT_EQ(RotateJpegLossless(source.c_str(), target.c_str(), c.rotation), c.turned);
+        if (!c.turned) {
+            EXPECT_TRUE(CTempFolder::Get(target) == "old") << "the target was written";
+            continue;
+        }
+        const std::string reference = folder.Path("reference.jpg");
+        RunCommand("jpegtran -perfect -rotate 90 -outfile " + ShellQuote(reference) + " " + ShellQuote(source), &exitCode);
+        ASSERT_EQ(exitCode, 0);
+        EXPECT_EQ(DecodedPixels(target), DecodedPixels(reference));
+    }
+}
+
 // Turning a media swaps its recorded size, with the watcher stopped around the rewrite; a failed
 // turn leaves the recorded size and the file alone, yet renews the thumbnail.
 TEST(PictureFiles, RotateMediaFile)
