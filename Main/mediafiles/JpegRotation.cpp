@@ -544,6 +544,11 @@ int RotateJpegLossless(const char* path, const char* target, int rotation, bool 
         if (pixels > kMaxPixels || pixels > static_cast<std::int64_t>(header.coded) * kMaxPixelsPerByte ||
             header.scans > MaxJpegScans(pixels))
             return 0;
+        // Nor a picture larger than the decoder opens from a file of this size, which no view shows:
+        // the turn and its fallback would take the claimed size in memory all the same.
+        const std::int64_t framePixels = known ? std::int64_t{frame.width} * frame.height : header.claimed;
+        if (framePixels > MaxPixelsForData(static_cast<std::int64_t>(source.size())))
+            return 0;
         const std::int64_t held = static_cast<std::int64_t>(source.size()) * kPixelsPerByteReserved;
         CHugePageHeap heap(pixels > 0 ? static_cast<std::size_t>(std::min(pixels, held)) * 12 + source.size() * 3 : 0);
         // The gathered terms make a JPEG without the file's EXIF block: only a turn that leaves the

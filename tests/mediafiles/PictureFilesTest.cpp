@@ -319,6 +319,10 @@ TEST(JpegRotation, ClaimsPastTheFileAreRefusedWithoutTheirMemory)
         SCOPED_TRACE("half a megabyte after the picture");
         refusedWithoutTheirMemory(claiming(7000, 7000, 0, 0, 500000));
     }
+    {
+        SCOPED_TRACE("a quarter megabyte claiming 16000 x 16000, more than the decoder opens");
+        refusedWithoutTheirMemory(claiming(16000, 16000, 260000));
+    }
     // Just inside the limit the codec is let at it (and finds the data short).
     const std::string inside = claiming(2000, 2000, 4000);
     EXPECT_EQ(RotateJpegLossless(inside.c_str(), target.c_str(), kJpegRotateClockwise), 0);
