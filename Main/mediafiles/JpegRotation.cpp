@@ -493,7 +493,8 @@ int CanRotateJpegLosslessly(const char* path, int rotation, bool upright)
     // The answer lies in the segments before the picture data, which are read alone: the whole file
     // only when they run past its start.
     std::string source;
-    if (!ReadFileStart(path, source, kMaxJpegBytes, kHeadBytes) || source.size() < 4)
+    if (!ReadFileStart(path, source, kMaxJpegBytes, kHeadBytes) || source.size() < 4 ||
+        static_cast<std::uint8_t>(source[0]) != 0xFF || static_cast<std::uint8_t>(source[1]) != 0xD8)
         return -1;
     SJpegFrame frame;
     bool known = ReadJpegFrame(source, frame);

@@ -157,6 +157,20 @@ TEST(JpegRotation, LosslessVerdictMatchesJpegtranPerfect)
                                       kJpegRotateClockwise),
               -1);
     EXPECT_EQ(CanRotateJpegLosslessly(folder.Path("320x240-2x2.jpg").c_str(), 14), -1);
+    // A picture of another kind (a selection holds them beside the photos) is known by its first
+    // bytes, not read whole: the process's count of bytes read grows by its first part alone.
+    const std::string png = folder.Put("large.png", "\x89PNG\r\n\x1A\n" + std::string(4 << 20, '\0'));
+    const auto bytesRead = [] {
+        std::ifstream io("/proc/self/io");
+        std::string key;
+        long long value = -1;
+        while (io >> key >> value && key != "rchar:") {
+        }
+        return value;
+    };
+    const long long before = bytesRead();
+    EXPECT_EQ(CanRotateJpegLosslessly(png.c_str(), kJpegRotateClockwise), -1);
+    EXPECT_LT(bytesRead() - before, 1 << 20);
 }
 
 namespace {
