@@ -31,7 +31,7 @@ constexpr std::int64_t kPixelsPerByteReserved = 16;
 // coefficients a pixel.
 constexpr std::int64_t kMaxPixelsPerByte = 1024;
 constexpr int kReencodeQuality = 95;
-// The leading part of a file its EXIF Orientation is read from.
+// The leading part of a file read alone where the segments before the picture data suffice.
 constexpr std::size_t kHeadBytes = 256 * 1024;
 
 // What a decode at an eighth of the size reads of the turned blocks, gathered as the blocks pass
@@ -462,12 +462,13 @@ bool EighthScalePixels(std::string_view turned, const SEighthGather& gather, SEi
 
 long FindOrientation(std::basic_string_view<unsigned char> head, bool* little);
 
-// The file's EXIF Orientation (1 ... 8); 1 without one.
+// The file's EXIF Orientation (1 ... 8); 1 without one. Looked for among all the segments before
+// the scan, as the decoder looks for it.
 int StoredOrientation(const std::string& jpeg)
 {
     bool little = false;
     const auto* bytes = reinterpret_cast<const unsigned char*>(jpeg.data());
-    const long offset = FindOrientation({bytes, std::min(jpeg.size(), kHeadBytes)}, &little);
+    const long offset = FindOrientation({bytes, jpeg.size()}, &little);
     if (offset < 0 || static_cast<std::size_t>(offset) + 2 > jpeg.size())
         return 1;
     const unsigned value = little ? bytes[offset] | bytes[offset + 1] << 8 : bytes[offset] << 8 | bytes[offset + 1];
@@ -577,9 +578,7 @@ int RotateJpegLossless(const char* path, const char* target, int rotation, bool 
     if (upright) {
         // Written with the file, so that no moment shows the turned pixels with the old orientation.
         bool little = false;
-        const long offset = FindOrientation({reinterpret_cast<const unsigned char*>(turned.data()),
-                                             std::min(turned.size(), kHeadBytes)},
-                                            &little);
+        const long offset = FindOrientation({reinterpret_cast<const unsigned char*>(turned.data()), turned.size()}, &little);
         if (offset >= 0) {
             turned[offset] = static_cast<char>(little ? 1 : 0);
             turned[offset + 1] = static_cast<char>(little ? 0 : 1);

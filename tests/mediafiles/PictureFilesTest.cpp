@@ -280,6 +280,23 @@ TEST(JpegRotation, TurnsThePictureAsItsOrientationShowsIt)
             }
         }
     }
+    // The EXIF block behind 300 KB of comments stands the picture up for the decoder (and exiftool)
+    // all the same: the turn starts from it too, and sets it to 1.
+    for (int rotation : {kJpegRotateClockwise, kJpegRotateCounterClockwise}) {
+        const bool clockwise = rotation == kJpegRotateClockwise;
+        SCOPED_TRACE(std::string("behind comments ") + (clockwise ? "clockwise" : "counter-clockwise"));
+        std::string jpeg = CTempFolder::Get(MakeOrientedJpeg(folder.Path(), 6));
+        for (int i = 0; i < 5; ++i)
+            jpeg.insert(2, std::string("\xFF\xFE\xEA\x62", 4) + std::string(0xEA60, 'c'));
+        const std::string source = folder.Put("late-exif.jpg", jpeg);
+        ASSERT_EQ(RunCommand("exiftool -s -s -s -n -Orientation " + ShellQuote(source)), "6\n");
+        const std::string turned = folder.Path("turned.jpg");
+        ASSERT_EQ(RotateJpegLossless(source.c_str(), turned.c_str(), rotation, true), 1);
+        EXPECT_EQ(RunCommand("exiftool -s -s -s -n -Orientation " + ShellQuote(turned)), "1\n");
+        const std::string back = folder.Path("back.png");
+        RunCommand("convert " + ShellQuote(turned) + " -rotate " + (clockwise ? "270 " : "90 ") + ShellQuote(back));
+        ExpectUprightQuarters(LoadImageFile(back.c_str(), -1, -1, 0, 32, 0).get(), kUprightWidth, kUprightHeight);
+    }
 }
 
 // A file of 4 KB whose frame header claims 4000 x 4000 pixels (the fuzzer's kind of input): the turn
