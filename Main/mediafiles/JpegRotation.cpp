@@ -1,5 +1,6 @@
 #include "Main/mediafiles/JpegRotation.h"
 
+#include "Main/core/codecs/JpegCodec.h"
 #include "Main/core/codecs/JpegTransform.h"
 #include "Main/core/imageops/PictureTurn.h"
 #include "Platform/base/FileSystem.h"
@@ -30,7 +31,7 @@ constexpr std::int64_t kPixelsPerByteReserved = 16;
 // coefficients a pixel.
 constexpr std::int64_t kMaxPixelsPerByte = 1024;
 constexpr int kReencodeQuality = 95;
-// The leading part of a file its EXIF Orientation is read from.
+// The leading part of a file read alone where the segments before the picture data suffice.
 constexpr std::size_t kHeadBytes = 256 * 1024;
 
 // What a decode at an eighth of the size reads of the turned blocks, gathered as the blocks pass
@@ -161,6 +162,8 @@ struct SHeaderWalk
     // the end of the file): what the claim is weighed against. The whole file when the walk does
     // not reach a scan.
     std::size_t coded = 0;
+    // The scans in that data (a marker cannot stand inside entropy-coded bytes).
+    std::int64_t scans = 0;
 };
 
 SHeaderWalk WalkHeader(std::string_view jpeg)
@@ -191,6 +194,8 @@ SHeaderWalk WalkHeader(std::string_view jpeg)
             // Segments in front of the scan or data after the picture add nothing to what it holds.
             const std::size_t end = jpeg.find("\xFF\xD9", at + 2);
             walk.coded = (end == std::string_view::npos ? jpeg.size() : end + 2) - at;
+            for (std::size_t scan = at; scan < at + walk.coded; scan = jpeg.find("\xFF\xDA", scan + 2))
+                ++walk.scans;
             break;
         }
         const std::size_t length = static_cast<std::uint8_t>(jpeg[at + 2]) << 8 | static_cast<std::uint8_t>(jpeg[at + 3]);
@@ -457,12 +462,13 @@ bool EighthScalePixels(std::string_view turned, const SEighthGather& gather, SEi
 
 long FindOrientation(std::basic_string_view<unsigned char> head, bool* little);
 
-// The file's EXIF Orientation (1 ... 8); 1 without one.
+// The file's EXIF Orientation (1 ... 8); 1 without one. Looked for among all the segments before
+// the scan, as the decoder looks for it.
 int StoredOrientation(const std::string& jpeg)
 {
     bool little = false;
     const auto* bytes = reinterpret_cast<const unsigned char*>(jpeg.data());
-    const long offset = FindOrientation({bytes, std::min(jpeg.size(), kHeadBytes)}, &little);
+    const long offset = FindOrientation({bytes, jpeg.size()}, &little);
     if (offset < 0 || static_cast<std::size_t>(offset) + 2 > jpeg.size())
         return 1;
     const unsigned value = little ? bytes[offset] | bytes[offset + 1] << 8 : bytes[offset] << 8 | bytes[offset + 1];
@@ -488,7 +494,8 @@ int CanRotateJpegLosslessly(const char* path, int rotation, bool upright)
     // The answer lies in the segments before the picture data, which are read alone: the whole file
     // only when they run past its start.
     std::string source;
-    if (!ReadFileStart(path, source, kMaxJpegBytes, kHeadBytes) || source.size() < 4)
+    if (!ReadFileStart(path, source, kMaxJpegBytes, kHeadBytes) || source.size() < 4 ||
+        static_cast<std::uint8_t>(source[0]) != 0xFF || static_cast<std::uint8_t>(source[1]) != 0xD8)
         return -1;
     SJpegFrame frame;
     bool known = ReadJpegFrame(source, frame);
@@ -534,7 +541,15 @@ int RotateJpegLossless(const char* path, const char* target, int rotation, bool 
         const bool known = ReadJpegFrame(source, frame);
         const SHeaderWalk header = WalkHeader(source);
         const std::int64_t pixels = std::max(known ? std::int64_t{frame.width} * frame.height : 0, header.claimed);
-        if (pixels > kMaxPixels || pixels > static_cast<std::int64_t>(header.coded) * kMaxPixelsPerByte)
+        // Each scan passes over every block, the decode of the fallback as well: a small file of
+        // many scans would take minutes.
+        if (pixels > kMaxPixels || pixels > static_cast<std::int64_t>(header.coded) * kMaxPixelsPerByte ||
+            header.scans > MaxJpegScans(pixels))
+            return 0;
+        // Nor a picture larger than the decoder opens from a file of this size, which no view shows:
+        // the turn and its fallback would take the claimed size in memory all the same.
+        const std::int64_t framePixels = known ? std::int64_t{frame.width} * frame.height : header.claimed;
+        if (framePixels > MaxPixelsForData(static_cast<std::int64_t>(source.size())))
             return 0;
         const std::int64_t held = static_cast<std::int64_t>(source.size()) * kPixelsPerByteReserved;
         CHugePageHeap heap(pixels > 0 ? static_cast<std::size_t>(std::min(pixels, held)) * 12 + source.size() * 3 : 0);
@@ -563,9 +578,7 @@ int RotateJpegLossless(const char* path, const char* target, int rotation, bool 
     if (upright) {
         // Written with the file, so that no moment shows the turned pixels with the old orientation.
         bool little = false;
-        const long offset = FindOrientation({reinterpret_cast<const unsigned char*>(turned.data()),
-                                             std::min(turned.size(), kHeadBytes)},
-                                            &little);
+        const long offset = FindOrientation({reinterpret_cast<const unsigned char*>(turned.data()), turned.size()}, &little);
         if (offset >= 0) {
             turned[offset] = static_cast<char>(little ? 1 : 0);
             turned[offset + 1] = static_cast<char>(little ? 0 : 1);

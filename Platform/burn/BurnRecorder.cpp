@@ -555,19 +555,22 @@ bool CBurnRecorder::WriteImageFile(const std::string& folder, const std::string&
         good = false;
         error = errno;
     }
-    // The image goes into place first and its cue sheet after it: a failure on the way leaves
-    // neither a cue sheet naming a missing image nor a half-made file.
+    // The cue sheet goes into place first, the image after it by a rename in the same folder: a
+    // cue sheet that cannot be written (a full disk, a folder of its name) leaves an earlier image
+    // and its cue sheet as they were; a failure on the way leaves no half-made file.
     if (good && !m_abort) {
-        if (!ReplaceFileWith(path.c_str(), temp.c_str())) {
+        const std::string cuePath = CueSheetPathOf(path);
+        if (!WriteFileAtomically(cuePath.c_str(), cue)) {
             error = errno;
-        } else if (!WriteFileAtomically(CueSheetPathOf(path).c_str(), cue)) {
-            error = errno;
-            DeleteFileAt(path.c_str());
             m_failure = "the cue sheet could not be written beside " + path + ": " + std::strerror(error ? error : EIO);
+            DeleteFileAt(temp.c_str());
             return false;
-        } else {
-            return true;
         }
+        if (ReplaceFileWith(path.c_str(), temp.c_str()))
+            return true;
+        error = errno;
+        // No cue sheet naming an image that is not the one it describes.
+        DeleteFileAt(cuePath.c_str());
     }
     if (!m_abort)
         m_failure = "the image could not be written to " + path + ": " + std::strerror(error ? error : EIO);

@@ -157,6 +157,20 @@ TEST(JpegRotation, LosslessVerdictMatchesJpegtranPerfect)
                                       kJpegRotateClockwise),
               -1);
     EXPECT_EQ(CanRotateJpegLosslessly(folder.Path("320x240-2x2.jpg").c_str(), 14), -1);
+    // A picture of another kind (a selection holds them beside the photos) is known by its first
+    // bytes, not read whole: the process's count of bytes read grows by its first part alone.
+    const std::string png = folder.Put("large.png", "\x89PNG\r\n\x1A\n" + std::string(4 << 20, '\0'));
+    const auto bytesRead = [] {
+        std::ifstream io("/proc/self/io");
+        std::string key;
+        long long value = -1;
+        while (io >> key >> value && key != "rchar:") {
+        }
+        return value;
+    };
+    const long long before = bytesRead();
+    EXPECT_EQ(CanRotateJpegLosslessly(png.c_str(), kJpegRotateClockwise), -1);
+    EXPECT_LT(bytesRead() - before, 1 << 20);
 }
 
 namespace {
@@ -266,6 +280,23 @@ TEST(JpegRotation, TurnsThePictureAsItsOrientationShowsIt)
             }
         }
     }
+    // The EXIF block behind 300 KB of comments stands the picture up for the decoder (and exiftool)
+    // all the same: the turn starts from it too, and sets it to 1.
+    for (int rotation : {kJpegRotateClockwise, kJpegRotateCounterClockwise}) {
+        const bool clockwise = rotation == kJpegRotateClockwise;
+        SCOPED_TRACE(std::string("behind comments ") + (clockwise ? "clockwise" : "counter-clockwise"));
+        std::string jpeg = CTempFolder::Get(MakeOrientedJpeg(folder.Path(), 6));
+        for (int i = 0; i < 5; ++i)
+            jpeg.insert(2, std::string("\xFF\xFE\xEA\x62", 4) + std::string(0xEA60, 'c'));
+        const std::string source = folder.Put("late-exif.jpg", jpeg);
+        ASSERT_EQ(RunCommand("exiftool -s -s -s -n -Orientation " + ShellQuote(source)), "6\n");
+        const std::string turned = folder.Path("turned.jpg");
+        ASSERT_EQ(RotateJpegLossless(source.c_str(), turned.c_str(), rotation, true), 1);
+        EXPECT_EQ(RunCommand("exiftool -s -s -s -n -Orientation " + ShellQuote(turned)), "1\n");
+        const std::string back = folder.Path("back.png");
+        RunCommand("convert " + ShellQuote(turned) + " -rotate " + (clockwise ? "270 " : "90 ") + ShellQuote(back));
+        ExpectUprightQuarters(LoadImageFile(back.c_str(), -1, -1, 0, 32, 0).get(), kUprightWidth, kUprightHeight);
+    }
 }
 
 // A file of 4 KB whose frame header claims 4000 x 4000 pixels (the fuzzer's kind of input): the turn
@@ -319,10 +350,60 @@ TEST(JpegRotation, ClaimsPastTheFileAreRefusedWithoutTheirMemory)
         SCOPED_TRACE("half a megabyte after the picture");
         refusedWithoutTheirMemory(claiming(7000, 7000, 0, 0, 500000));
     }
+    {
+        SCOPED_TRACE("a quarter megabyte claiming 16000 x 16000, more than the decoder opens");
+        refusedWithoutTheirMemory(claiming(16000, 16000, 260000));
+    }
     // Just inside the limit the codec is let at it (and finds the data short).
     const std::string inside = claiming(2000, 2000, 4000);
     EXPECT_EQ(RotateJpegLossless(inside.c_str(), target.c_str(), kJpegRotateClockwise), 0);
     EXPECT_EQ(CTempFolder::Get(target), "old");
+}
+
+// Every scan of a progressive file passes over the whole picture: a file of more scans than the
+// decoder reads of it is not turned (nor encoded again), while one just inside turns as jpegtran
+// turns it. The same hundred valid scans (jpegtran's most) on pictures either side of 16 megapixels.
+TEST(JpegRotation, ScansPastTheDecodersLimitAreRefused)
+{
+    CTempFolder folder;
+    std::string script = "0: 0 0 0 0;\n";
+    for (int k = 1; k < 64; ++k)
+        script += k < 37 ? "0: " + std::to_string(k) + " " + std::to_string(k) + " 0 1;\n0: " + std::to_string(k) + " " +
+                               std::to_string(k) + " 1 0;\n"
+                         : "0: " + std::to_string(k) + " " + std::to_string(k) + " 0 0;\n";
+    const std::string scans = folder.Put("scans.txt", script);
+    struct SCase
+    {
+        int width;
+        int rotation;
+        int turned;
+    };
+    const SCase cases[] = {
+        {4096, kJpegRotateClockwise, 1},        // 100 scans of 16 megapixels: just inside
+        {4160, kJpegRotateClockwise, 0},        // 98 allowed: the blocks are not moved
+        {4100, kJpegRotateCounterClockwise, 0}, // 99 allowed, and a part block: not encoded again
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.width);
+        const std::string plain = folder.Path("plain.jpg");
+        const std::string source = folder.Path("scans.jpg");
+        int exitCode = 0;
+        RunCommand("convert -size " + std::to_string(c.width) + "x4096 gradient:white-black -colorspace gray -quality 90 " +
+                       ShellQuote(plain) + " && jpegtran -scans " + ShellQuote(scans) + " -outfile " + ShellQuote(source) +
+                       " " + ShellQuote(plain) + " && djpeg -verbose " + ShellQuote(source) + " 2>&1 >/dev/null | grep -c 'Start Of Scan' | grep -qx 100",
+                   &exitCode);
+        ASSERT_EQ(exitCode, 0);
+        const std::string target = folder.Put("target.jpg", "old");
+        EXPECT_EQ(RotateJpegLossless(source.c_str(), target.c_str(), c.rotation), c.turned);
+        if (!c.turned) {
+            EXPECT_TRUE(CTempFolder::Get(target) == "old") << "the target was written";
+            continue;
+        }
+        const std::string reference = folder.Path("reference.jpg");
+        RunCommand("jpegtran -perfect -rotate 90 -outfile " + ShellQuote(reference) + " " + ShellQuote(source), &exitCode);
+        ASSERT_EQ(exitCode, 0);
+        EXPECT_EQ(DecodedPixels(target), DecodedPixels(reference));
+    }
 }
 
 // Turning a media swaps its recorded size, with the watcher stopped around the rewrite; a failed

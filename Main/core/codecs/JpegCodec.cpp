@@ -32,10 +32,7 @@ constexpr std::size_t kSourceBufferSize = 102400;
 constexpr std::size_t kDestinationBufferSize = 4096;
 // Reported to the library as its memory, so ordinary pictures never need temporary storage.
 constexpr long kLibraryMemory = 1000000000;
-// Every scan of a multi-scan file passes over the whole image, so a file of many tiny scans could
-// make a decode take minutes: the scans of a file pass over at most this many pixels in all, and at
-// least kMinScans are always read (real files have about ten). Scans beyond are left out.
-constexpr std::int64_t kMaxScanPixels = 100 * kFreePixels;
+// Read before the header gives the picture's size (MaxJpegScans then).
 constexpr int kMinScans = 20;
 
 struct SJpegErrorManager
@@ -454,8 +451,7 @@ int CJpegCodec::Open(const char* path, int write, CByteStream* given)
         if (!IsImageSizeBackedByData(d.image_width, d.image_height, dataBytes))
             return Report(kClaimExceedsData);
         const std::int64_t pixels = std::int64_t{d.image_width} * d.image_height;
-        reinterpret_cast<SJpegStreamSource*>(d.src)->maxScans =
-            static_cast<int>(std::clamp<std::int64_t>(kMaxScanPixels / pixels, kMinScans, INT_MAX));
+        reinterpret_cast<SJpegStreamSource*>(d.src)->maxScans = MaxJpegScans(pixels);
         m_storedWidth = static_cast<std::int32_t>(d.image_width);
         m_storedHeight = static_cast<std::int32_t>(d.image_height);
         orientation = 1;
@@ -847,6 +843,15 @@ int LoadJpegInto(const char* path, CImageBase* image, CByteStream* stream, int a
     codec.FitSize(&w, &h);
     std::unique_ptr<CImageView> view = PlaceForAspect(image, w, h, aspectX, aspectY, marginColor, enlarge);
     return codec.Read(view ? static_cast<CImageBase*>(view.get()) : image);
+}
+
+int MaxJpegScans(std::int64_t pixels)
+{
+    // Every scan of a multi-scan file passes over the whole image, so a file of many tiny scans could
+    // take minutes: the scans pass over at most this many pixels in all, and at least kMinScans are
+    // always allowed (real files have about ten).
+    constexpr std::int64_t kMaxScanPixels = 100 * kFreePixels;
+    return static_cast<int>(std::clamp<std::int64_t>(kMaxScanPixels / std::max<std::int64_t>(pixels, 1), kMinScans, INT_MAX));
 }
 
 int ReadJpegOrientation(const char* path)

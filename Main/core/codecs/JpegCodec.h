@@ -72,6 +72,10 @@ private:
     std::int32_t m_storedHeight = 0;
 };
 
+// The scans of a multi-scan JPEG picture of `pixels` that are read: those past it are left out of
+// a decode, and a file with more is not turned.
+int MaxJpegScans(std::int64_t pixels);
+
 // Each path below is UTF-8; the wide forms convert it once and do the same.
 
 // The JPEG file (or the stream, when given) as a new CRasterImage of its size at the depth; null on

@@ -121,6 +121,10 @@ bool TurnJpegBlocks(std::string_view jpeg, SPictureTurn turn, std::string& out, 
             out.assign(reinterpret_cast<const char*>(result), resultSize);
             return true;
         }
+        // A warning (data cut short or damaged) ends a pass that went through to the end: the
+        // room was not what failed, and another pass would fail alike.
+        if (tjGetErrorCode(handle.get()) == TJERR_WARNING)
+            return false;
     }
     return false;
 }

@@ -11,7 +11,8 @@ namespace {
 
 constexpr int kFrameSamples = 2 * CAudioLayer2Encoder::kSamplesPerFrame;
 // Passed-through sound frames held for pictures still to come, at most (some seconds of sound:
-// a clip's multiplexer sends its sound well ahead of its pictures, never this far).
+// a clip's multiplexer sends its sound well ahead of its pictures, never this far). Sound further
+// ahead runs on past the clip's last picture and is left out.
 constexpr size_t kPendingAudioFrames = 400;
 
 } // namespace
@@ -114,8 +115,9 @@ int CMpegEncoder::PushAudio(const void* data, int bytes, int compressed)
         if (bytes <= 0)
             return Fail();
         const auto* frame = static_cast<const std::uint8_t*>(data);
-        m_pendingAudio.emplace_back(frame, frame + bytes);
-        if (ReleaseAudio(m_pendingAudio.size() > kPendingAudioFrames))
+        if (m_pendingAudio.size() < kPendingAudioFrames)
+            m_pendingAudio.emplace_back(frame, frame + bytes);
+        if (ReleaseAudio())
             return 1;
         return m_mux->Run() ? 0 : Fail();
     }
@@ -139,12 +141,11 @@ int CMpegEncoder::PushAudio(const void* data, int bytes, int compressed)
     return m_mux->Run() ? 0 : Fail();
 }
 
-int CMpegEncoder::ReleaseAudio(bool all)
+int CMpegEncoder::ReleaseAudio()
 {
     const double frameSeconds = kFrameSamples / 2.0 / m_sampleRate;
     const double picturesEnd = static_cast<double>(m_pictures) / m_engine->Settings().frameRate;
-    while (!m_pendingAudio.empty() &&
-           (all || static_cast<double>(m_audio->FrameCounter()) * frameSeconds < picturesEnd - 1e-9))
+    while (!m_pendingAudio.empty() && static_cast<double>(m_audio->FrameCounter()) * frameSeconds < picturesEnd - 1e-9)
     {
         // A ready frame: stamped as the next coded frame would be, its bytes copied as they are.
         const std::vector<std::uint8_t>& frame = m_pendingAudio.front();
@@ -156,7 +157,6 @@ int CMpegEncoder::ReleaseAudio(bool all)
         if (m_audio->AudioBuffer()->Write(bytes, frame.data()) != bytes || !m_mux->QueueAudioUnit(bytes, presentTime))
             return Fail();
         m_pendingAudio.pop_front();
-        all = all && m_pendingAudio.size() > kPendingAudioFrames;
     }
     return 0;
 }
@@ -168,7 +168,7 @@ int CMpegEncoder::PushCompressedPicture(const uint8_t* data, int bytes)
     if (!m_engine->PushCompressedPicture(data, bytes))
         return Fail();
     ++m_pictures;
-    return ReleaseAudio(false);
+    return ReleaseAudio();
 }
 
 int CMpegEncoder::SwitchMode(int toEncoding)

@@ -43,9 +43,9 @@ public:
 
 private:
     bool CodeWaitingAudio(bool padTail);
-    // Queues the passed-through sound frames that start before the pictures so far end (all of
-    // them when `all`); 1 when queueing failed.
-    int ReleaseAudio(bool all);
+    // Queues the passed-through sound frames that start before the pictures so far end; 1 when
+    // queueing failed.
+    int ReleaseAudio();
     // Drops the passed-through sound frames that start after the last picture.
     void DropPendingAudio() { m_pendingAudio.clear(); }
     int Fail();

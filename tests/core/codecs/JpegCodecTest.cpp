@@ -368,6 +368,31 @@ TEST(JpegTransform, ReadsTheFrameOnlyBeforeAWholeScanHeader)
     EXPECT_FALSE(ReadJpegFrame("plain text, no picture", frame));
 }
 
+// A lossless turn passes over the blocks once: a stream cut short fails on the damage the pass
+// reports, not again with a buffer that grows, and a whole one turns in a single pass too. The
+// sink counts the blocks it is shown against the picture's blocks (4:2:0: six a 16 x 16 group).
+TEST(JpegTransform, TurnsInOnePassWholeOrDamaged)
+{
+    struct SCounter final : IJpegBlockSink
+    {
+        long blocks = 0;
+        int restarts = 0;
+        void Blocks(const SJpegBlockStrip& strip) override { blocks += (strip.width / 8) * (strip.height / 8); }
+        void Restart() override { ++restarts; }
+    };
+    const Bytes whole = Encode(Gradient(512, 512).get());
+    const std::string_view stream(reinterpret_cast<const char*>(whole.data()), whole.size());
+    for (const std::size_t size : {whole.size(), whole.size() / 2}) {
+        SCOPED_TRACE(size);
+        SCounter counter;
+        std::string out;
+        EXPECT_EQ(TurnJpegBlocks(stream.substr(0, size), SPictureTurn::FromExifOrientation(6), out, &counter),
+                  size == whole.size());
+        EXPECT_EQ(counter.restarts, 0);
+        EXPECT_EQ(counter.blocks, 32 * 32 * 6);
+    }
+}
+
 // A failed write (a full disk) ends the encoder with 0, without an exception; unsupported pictures
 // and a codec opened for the other direction answer 0.
 TEST(JpegCodec, EncoderFailures)

@@ -152,10 +152,11 @@ TEST(MovieOutputJob, ADvdClipPassesThroughWithItsPicturesUnchanged)
     EXPECT_NEAR(std::stoi(audio->at("nb_read_packets")), 2000 * 48 / 1152, 2);
 }
 
-// A clip whose sound outlasts its pictures by a second in a movie of each disc kind: passed through
-// into PAL (the clip's own system), coded again into NTSC. The movie's sound is as long as its
-// pictures, within a sound frame, as ffprobe reads the packets (pictures by their decoding stamps,
-// which it gives every picture).
+// A clip whose sound outlasts its pictures by a second in a movie of each disc kind, and by eighteen
+// seconds (more than the sound the coder holds for pictures to come): passed through into PAL (the
+// clip's own system), coded again into NTSC. The movie's sound is as long as its pictures, within a
+// sound frame, as ffprobe reads the packets (pictures by their decoding stamps, which it gives every
+// picture).
 TEST(MovieOutputJob, AClipsSoundEndsWithItsPicturesPassedOrCoded)
 {
     struct SCase
@@ -164,20 +165,24 @@ TEST(MovieOutputJob, AClipsSoundEndsWithItsPicturesPassedOrCoded)
         eMpegPreset disc;
         int rate;
         const char* size;
+        int soundSeconds; // of the clip's file, whose pictures last two
     } cases[] = {
-        {"pal-vcd", eMpegPresetVcd, 44100, "352x288"},
-        {"pal-svcd", eMpegPresetSvcd, 44100, "480x576"},
-        {"pal-dvd", eMpegPresetDvd, 48000, "720x576"},
+        {"pal-vcd", eMpegPresetVcd, 44100, "352x288", 3},
+        {"pal-svcd", eMpegPresetSvcd, 44100, "480x576", 3},
+        {"pal-dvd", eMpegPresetDvd, 48000, "720x576", 3},
+        {"pal-vcd", eMpegPresetVcd, 44100, "352x288", 20},
     };
     CTempFolder folder;
     for (const SCase& c : cases)
         for (const eTvSystem tv : {eTvPal, eTvNtsc}) {
-        SCOPED_TRACE(std::string(c.target) + (tv == eTvPal ? " into PAL" : " into NTSC"));
-        const std::string clipPath = folder.Path(std::string(c.target) + ".mpg");
+        const std::string name = std::string(c.target) + "-" + std::to_string(c.soundSeconds) + "s";
+        SCOPED_TRACE(name + (tv == eTvPal ? " into PAL" : " into NTSC"));
+        const std::string clipPath = folder.Path(name + ".mpg");
         int code = 0;
         RunCommand(std::string("ffmpeg -nostdin -loglevel error -y -f lavfi -i testsrc=size=") + c.size +
                        ":rate=25:duration=2 -f lavfi -i sine=frequency=440:sample_rate=" + std::to_string(c.rate) +
-                       ":duration=3 -target " + c.target + " -c:a mp2 -b:a 224k -ac 2 " + ShellQuote(clipPath) + " 2>&1",
+                       ":duration=" + std::to_string(c.soundSeconds) + " -target " + c.target +
+                       " -c:a mp2 -b:a 224k -ac 2 " + ShellQuote(clipPath) + " 2>&1",
                    &code);
         ASSERT_EQ(code, 0);
         MediaFormat format;
@@ -187,7 +192,7 @@ TEST(MovieOutputJob, AClipsSoundEndsWithItsPicturesPassedOrCoded)
         ASSERT_TRUE(clip->IsValid());
         clip->length = 2000;
         sequence.InsertClip(std::move(clip), 0);
-        const std::string path = folder.Path(std::string(c.target) + std::to_string(tv) + "-out.mpg");
+        const std::string path = folder.Path(name + std::to_string(tv) + "-out.mpg");
         {
             CBufferedFileWriter sink(path.c_str(), 1 << 16);
             CMovieOutputJob job(&sequence, &sink, nullptr, format, c.disc);

@@ -304,6 +304,53 @@ TEST(DiscRecorder, AnImagePathThatIsAFolderSaysSoAndLeavesNothing)
     EXPECT_EQ(left, (std::vector<std::string>{"disc.bin", "real.mpg"}));
 }
 
+// A disc written again over an earlier image: both files are replaced when both can be; when the cue
+// sheet cannot be put in place (a folder of its name), the earlier image and its place stay as they
+// were and no temporary is left behind.
+TEST(DiscRecorder, AnImageWrittenAgainKeepsTheEarlierOneWhenItsCueSheetFails)
+{
+    CTempFolder folder;
+    const std::string movie = folder.Path("real.mpg");
+    ASSERT_EQ(std::system(("ffmpeg -nostdin -loglevel error -y -f lavfi -i testsrc2=duration=1 -f lavfi -i "
+                           "sine=duration=1 -target pal-vcd " + ShellQuote(movie))
+                              .c_str()),
+              0);
+    const std::string earlier = "the earlier image";
+    for (const bool cueIsFolder : {false, true}) {
+        SCOPED_TRACE(cueIsFolder ? "cue sheet place taken by a folder" : "both replaced");
+        std::filesystem::remove_all(folder.Path("out"));
+        std::filesystem::create_directories(folder.Path("out"));
+        const std::string image = folder.Put("out/disc.bin", earlier);
+        if (cueIsFolder)
+            std::filesystem::create_directories(CueSheetPathOf(image));
+        else
+            folder.Put("out/disc.cue", "FILE \"disc.bin\" BINARY\n");
+        SImageRecorder holder(image);
+        CDiscRecorder& recorder = holder.recorder;
+        ASSERT_EQ(recorder.SelectDrive(static_cast<int>(recorder.GetDriveList().size()) - 1), 1);
+        recorder.SetCompilation(SCompilation{0, {{movie, kItemMovie}}});
+        const int result = recorder.Burn();
+        std::string left;
+        for (const auto& entry : std::filesystem::directory_iterator(folder.Path("out")))
+            left += entry.path().filename().string() + " ";
+        EXPECT_EQ(left.find(".tmp"), std::string::npos) << left;
+        std::string bytes;
+        ASSERT_TRUE(ReadWholeFile(image.c_str(), bytes, 1 << 30)) << "the image at the path is gone";
+        if (cueIsFolder) {
+            EXPECT_EQ(result, kBurnFailed);
+            EXPECT_NE(recorder.LastFailure().find("cue sheet"), std::string::npos) << recorder.LastFailure();
+            EXPECT_EQ(bytes, earlier);
+            EXPECT_TRUE(std::filesystem::is_directory(CueSheetPathOf(image)));
+        } else {
+            ASSERT_EQ(result, 0) << recorder.LastFailure();
+            EXPECT_EQ(bytes.size() % 2352, 0u);
+            EXPECT_NE(RunCommand("vcd-info --no-banner -c " + ShellQuote(CueSheetPathOf(image)) + " 2>&1")
+                          .find("SEQUENCE[0]"),
+                      std::string::npos);
+        }
+    }
+}
+
 // The volume id a Video CD takes, and the name of the cue sheet beside an image.
 TEST(DiscRecorder, VideoCdVolumeIds)
 {
