@@ -935,7 +935,8 @@ uint32_t CMpegDemuxer::FindStartCodeRaw(int flags)
                 low = static_cast<int>(std::max<int64_t>(0, m_videoPayloadStart - m_blockPosition));
             }
             if (m_backwardStepsLeft >= 0) {
-                low = static_cast<int>(std::clamp<int64_t>(m_backwardFloor - m_blockPosition, low, m_pos));
+                // Not std::clamp: the payload's start may lie above the position, which clamp forbids.
+                low = static_cast<int>(std::min<int64_t>(std::max<int64_t>(m_backwardFloor - m_blockPosition, low), m_pos));
                 if (inPlace && low < m_pos && !BackwardStepsTaken(m_pos - low))
                     ThrowMpegFormatError();
             }
