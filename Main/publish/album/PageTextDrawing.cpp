@@ -37,35 +37,6 @@ std::string FitTextToWidth(const std::string& text, const LOGFONT& font, int wid
     return TextWidth("...", font) <= width ? "..." : std::string();
 }
 
-namespace {
-
-// The mean colour (0xRRGGBB) of the target's pixels in the rectangle; -1 when it holds none.
-long MeanColour(CImageBase* target, const RECT& r)
-{
-    if (target->bpp != 24 && target->bpp != 32)
-        return -1;
-    const int x0 = std::clamp<int>(r.left, 0, target->width), x1 = std::clamp<int>(r.right, 0, target->width);
-    const int y0 = std::clamp<int>(r.top, 0, target->height), y1 = std::clamp<int>(r.bottom, 0, target->height);
-    if (x1 <= x0 || y1 <= y0)
-        return -1;
-    CPixelLock lock(target);
-    if (!lock.bits)
-        return -1;
-    const int step = target->bpp / 8;
-    std::uint64_t sum[3] = {0, 0, 0};
-    for (int y = y0; y < y1; ++y) {
-        const std::uint8_t* p = lock.Row(y) + static_cast<std::size_t>(x0) * static_cast<std::size_t>(step);
-        for (int x = x0; x < x1; ++x, p += step)
-            for (int c = 0; c < 3; ++c)
-                sum[c] += p[c];
-    }
-    const std::uint64_t n = static_cast<std::uint64_t>(x1 - x0) * static_cast<std::uint64_t>(y1 - y0);
-    // Pixels are stored blue, green, red.
-    return static_cast<long>((sum[2] / n) << 16 | (sum[1] / n) << 8 | (sum[0] / n));
-}
-
-// The text in lines no wider than width: broken at blanks, a word wider than a line at character
-// starts.
 std::vector<std::string> WrapText(const std::string& text, const LOGFONT& font, int width)
 {
     std::vector<std::string> lines;
@@ -96,8 +67,10 @@ std::vector<std::string> WrapText(const std::string& text, const LOGFONT& font, 
                     break;
                 cut = next;
             }
+            // Not even one character fits: the first one goes alone, whole.
             if (cut == 0)
-                cut = std::min<std::size_t>(word.size(), 1);
+                while (++cut < word.size() && (static_cast<unsigned char>(word[cut]) & 0xC0) == 0x80) {
+                }
             lines.push_back(word.substr(0, cut));
             word.erase(0, cut);
         }
@@ -106,6 +79,33 @@ std::vector<std::string> WrapText(const std::string& text, const LOGFONT& font, 
     if (!line.empty())
         lines.push_back(line);
     return lines;
+}
+
+namespace {
+
+// The mean colour (0xRRGGBB) of the target's pixels in the rectangle; -1 when it holds none.
+long MeanColour(CImageBase* target, const RECT& r)
+{
+    if (target->bpp != 24 && target->bpp != 32)
+        return -1;
+    const int x0 = std::clamp<int>(r.left, 0, target->width), x1 = std::clamp<int>(r.right, 0, target->width);
+    const int y0 = std::clamp<int>(r.top, 0, target->height), y1 = std::clamp<int>(r.bottom, 0, target->height);
+    if (x1 <= x0 || y1 <= y0)
+        return -1;
+    CPixelLock lock(target);
+    if (!lock.bits)
+        return -1;
+    const int step = target->bpp / 8;
+    std::uint64_t sum[3] = {0, 0, 0};
+    for (int y = y0; y < y1; ++y) {
+        const std::uint8_t* p = lock.Row(y) + static_cast<std::size_t>(x0) * static_cast<std::size_t>(step);
+        for (int x = x0; x < x1; ++x, p += step)
+            for (int c = 0; c < 3; ++c)
+                sum[c] += p[c];
+    }
+    const std::uint64_t n = static_cast<std::uint64_t>(x1 - x0) * static_cast<std::uint64_t>(y1 - y0);
+    // Pixels are stored blue, green, red.
+    return static_cast<long>((sum[2] / n) << 16 | (sum[1] / n) << 8 | (sum[0] / n));
 }
 
 int DrawText(CImageBase* target, const RECT& rect, const std::string& text, const LOGFONT& font, std::uint32_t colour,

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class CDDrawDisplay;
 class CImageBase;
@@ -23,6 +24,10 @@ void DrawTextInRect(CImageBase* target, const RECT& rect, const std::string& tex
 // rectangle's.
 int DrawReadableTextInRect(CImageBase* target, const RECT& rect, const std::string& text, const LOGFONT& font,
                            std::uint32_t colour, ETextAlign align, CDDrawDisplay* display, bool wrap = false);
+
+// The text in lines no wider than width: broken at blanks, a word wider than a line at character
+// starts (a character wider than the line stands alone on its own).
+std::vector<std::string> WrapText(const std::string& text, const LOGFONT& font, int width);
 
 // The text as it fits the width, ending in "..." when cut.
 std::string FitTextToWidth(const std::string& text, const LOGFONT& font, int width);

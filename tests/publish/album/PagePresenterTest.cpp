@@ -316,4 +316,26 @@ TEST_F(PagePresenterTest, WebLookCaptionWrapsInItsColumn)
     EXPECT_LE(wrapped[2], column.right + line / 4);
 }
 
+// A column narrower than one character: each character stands alone on its line, whole, whatever
+// its length in bytes; words still break at blanks.
+TEST_F(PagePresenterTest, AColumnNarrowerThanACharacterKeepsCharactersWhole)
+{
+    LOGFONT font{};
+    InitLogFont(&font, -12, 0, 0, 0, 0, 6, 0, nullptr);
+    const struct
+    {
+        int width;
+        const char* text;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {1, "\xC3\xA9" "t" "\xC3\xA9", {"\xC3\xA9", "t", "\xC3\xA9"}},
+        {1, "\xE2\x82\xAC \xF0\x9F\x93\xB7" "a", {"\xE2\x82\xAC", "\xF0\x9F\x93\xB7", "a"}},
+        {1000, "caf\xC3\xA9 au lait", {"caf\xC3\xA9 au lait"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(WrapText(c.text, font, c.width), c.lines);
+    }
+}
+
 } // namespace
