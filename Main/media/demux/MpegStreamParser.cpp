@@ -589,24 +589,29 @@ HRESULT CMpegStreamParser::ReadFrameData(std::uint8_t* pictureBuffer, std::uint8
     }
 }
 
+double CMpegStreamParser::AudioFrameSeconds(const std::uint8_t* frame, std::size_t bytes)
+{
+    if (frame == nullptr || bytes < 4)
+        return 0;
+    const std::uint32_t header = (std::uint32_t{frame[0]} << 24) | (std::uint32_t{frame[1]} << 16) |
+                                 (std::uint32_t{frame[2]} << 8) | frame[3];
+    static constexpr int kRates[3] = {44100, 48000, 32000};
+    const int rateIndex = (header >> 10) & 3;
+    const int layer = 4 - static_cast<int>((header >> 17) & 3);
+    if (rateIndex >= 3 || (header & 0xFFF00000u) != 0xFFF00000u || layer < 1 || layer > 3)
+        return 0;
+    // MPEG-2's half rates have half as many samples in a layer III frame only; layers I and II
+    // keep theirs, at half the rate.
+    const bool half = !(header & (1u << 19));
+    const int rate = half ? kRates[rateIndex] / 2 : kRates[rateIndex];
+    const int samples = layer == 1 ? 384 : (layer == 3 && half ? 576 : 1152);
+    return static_cast<double>(samples) / rate;
+}
+
 std::size_t CMpegStreamParser::DeliverAudio(std::uint8_t* audioBuffer)
 {
     const std::size_t bytes = m_audio.Deliver(audioBuffer);
-    if (bytes >= 4) {
-        const std::uint32_t header = (std::uint32_t{audioBuffer[0]} << 24) | (std::uint32_t{audioBuffer[1]} << 16) |
-                                     (std::uint32_t{audioBuffer[2]} << 8) | audioBuffer[3];
-        static constexpr int kRates[3] = {44100, 48000, 32000};
-        const int rateIndex = (header >> 10) & 3;
-        const int layer = 4 - static_cast<int>((header >> 17) & 3);
-        if (rateIndex < 3 && (header & 0xFFF00000u) == 0xFFF00000u && layer >= 1 && layer <= 3) {
-            // MPEG-2's half rates have half as many samples in a layer III frame only; layers I
-            // and II keep theirs, at half the rate.
-            const bool half = !(header & (1u << 19));
-            const int rate = half ? kRates[rateIndex] / 2 : kRates[rateIndex];
-            const int samples = layer == 1 ? 384 : (layer == 3 && half ? 576 : 1152);
-            m_soundSeconds += static_cast<double>(samples) / rate;
-        }
-    }
+    m_soundSeconds += AudioFrameSeconds(audioBuffer, bytes);
     if (m_soundTail && m_soundSeconds >= m_rangeSeconds - 1e-9) {
         m_soundTail = false;
         m_picturesLeft = 0;

@@ -51,6 +51,9 @@ public:
     std::int64_t GopTimeToMs(std::uint32_t bits) const;
     // The length of an MPEG-1 layer I or II frame from its header; false for other headers.
     static bool GetAudioFrameBytes(std::uint32_t header, std::uint32_t* bytes);
+    // The playing time of an MPEG audio frame (layer I, II or III) from its header; 0 for bytes
+    // that do not start with one.
+    static double AudioFrameSeconds(const std::uint8_t* frame, std::size_t bytes);
 
 private:
     // Hands the gathered audio frame out and counts its playing time; its size.

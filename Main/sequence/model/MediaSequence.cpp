@@ -19,6 +19,9 @@ constexpr int kClipAudioBytes = 60000;
 constexpr int kPassThroughAudioBytes = static_cast<int>(CMpegStreamParser::kUnitBufferBytes);
 // A clip that keeps giving no picture while a transition runs is read at most this often a frame.
 constexpr int kMaxSoundOnlyReads = 16;
+// How far past a copied run's last picture its sound is looked for, as the stream parser does at
+// the end of its own range.
+constexpr double kPassTailSeconds = 5.0;
 
 bool IsMainKind(const CClip* c)
 {
@@ -309,12 +312,15 @@ int CMediaSequence::OpenPassThrough(CClip* clip, std::uint32_t* segmentEnd)
     *segmentEnd = std::min(*segmentEnd, m_position + length);
     m_passEnd = mode == 1 ? *segmentEnd : 0;
     m_passDrained = mode != 1;
+    m_passSoundSeconds = 0;
+    m_passFirstFrame = m_frameCounter;
     m_segmentMode = mode;
     return clip->Prepare(mode, m_position, m_timingMode, m_musicSwitch);
 }
 
 int CMediaSequence::SwitchClips(int mode, const std::array<CClip*, kMaxTracks>& found, std::uint32_t segmentEnd)
 {
+    m_passTail = false;
     CClip* newMain = found[kMainTrack];
     bool mainHandled = false;
     if (mode == 1 && m_timingMode == 1 && newMain) {
@@ -501,8 +507,13 @@ int CMediaSequence::ReadFrame(void* target, int targetCapacity, int* videoBytesO
     int videoBytes = 0;
     int audioOut = 0;
     bool audioDone = false;
+    bool soundCopied = false;
     CClip* main = m_current[kMainTrack];
-    if (m_activeCount > 0) {
+    if (m_passTail) {
+        audioOut = ReadPassTail(target, targetCapacity, audioBuffer, audioCapacity);
+        if (compressedOut)
+            *compressedOut = audioOut > 0 ? 1 : 0;
+    } else if (m_activeCount > 0) {
         if (!main)
             return -1;
         if (m_clipAudio.empty()) {
@@ -551,6 +562,10 @@ int CMediaSequence::ReadFrame(void* target, int targetCapacity, int* videoBytesO
                 if (compressedOut)
                     *compressedOut = compressed;
                 audioDone = true;
+                soundCopied = m_segmentMode == 1 && compressed != 0;
+                if (soundCopied)
+                    m_passSoundSeconds += CMpegStreamParser::AudioFrameSeconds(
+                        m_clipAudio.data(), static_cast<std::size_t>(clipAudioBytes));
                 break;
             }
             if (transition && videoBytes == 0 && hasSize && reads < kMaxSoundOnlyReads) {
@@ -613,11 +628,21 @@ int CMediaSequence::ReadFrame(void* target, int targetCapacity, int* videoBytesO
     }
 
     // A copied run whose range reaches past the segment (to the GOP after the clip's end) has
-    // brought every picture of it: the next picture ends the run, its sound still kept.
+    // brought every picture of it: the next picture ends the run, its sound still kept. The sound
+    // of the last pictures is multiplexed behind the pictures after them, so it is read on for.
     if (m_segmentMode == 1 && m_timingMode != 2 && videoBytes > 0 &&
         m_frameCounter >= RequestRate() * m_segmentEnd * 0.001) {
         videoBytes = 0;
-        m_passDrained = true;
+        if (soundCopied && m_passSoundSeconds > 0) {
+            m_passTail = true;
+            m_passTailPictures = 1;
+            if (audioOut == 0) {
+                audioOut = ReadPassTail(target, targetCapacity, audioBuffer, audioCapacity);
+                if (compressedOut)
+                    *compressedOut = audioOut > 0 ? 1 : 0;
+            }
+        }
+        m_passDrained = !m_passTail;
     }
     // Timing.
     if (videoBytes > 0) {
@@ -650,6 +675,31 @@ int CMediaSequence::ReadFrame(void* target, int targetCapacity, int* videoBytesO
     if (m_stillState == 0 && m_currentSourceKind == eSourcePicture)
         m_stillState = 1;
     return m_segmentMode;
+}
+
+int CMediaSequence::ReadPassTail(void* target, int targetCapacity, void* audioBuffer, int audioCapacity)
+{
+    CClip* main = m_current[kMainTrack];
+    const double pictures =
+        static_cast<double>(std::max<std::int64_t>(std::int64_t{m_frameCounter} - m_passFirstFrame, 0)) / RequestRate();
+    while (main && m_passSoundSeconds < pictures - 1e-9 && m_passTailPictures < kPassTailSeconds * RequestRate()) {
+        int video = 0, sound = 0, compressed = 0;
+        if (main->ReadFrame(target, targetCapacity, &video, m_clipAudio.data(), static_cast<int>(m_clipAudio.size()),
+                            &sound, &compressed, nullptr, nullptr, nullptr) < 0 ||
+            (video == 0 && sound == 0) || sound > audioCapacity)
+            break;
+        if (video > 0)
+            ++m_passTailPictures;
+        if (sound > 0 && compressed) {
+            if (audioBuffer)
+                std::memcpy(audioBuffer, m_clipAudio.data(), static_cast<std::size_t>(sound));
+            m_passSoundSeconds +=
+                CMpegStreamParser::AudioFrameSeconds(m_clipAudio.data(), static_cast<std::size_t>(sound));
+            return sound;
+        }
+    }
+    m_passTail = false;
+    return 0;
 }
 
 // ---- queries

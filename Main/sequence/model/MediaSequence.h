@@ -189,6 +189,10 @@ protected:
     int ChooseSegmentMode(const std::array<CClip*, kMaxTracks>& found, int active);
     int SwitchClips(int mode, const std::array<CClip*, kMaxTracks>& found, std::uint32_t segmentEnd);
     int OpenPassThrough(CClip* clip, std::uint32_t* segmentEnd);
+    // The next sound frame of a copied run whose pictures are all out, read from behind them
+    // (pictures passed over): its bytes, 0 once the sound lasts as long as the run's pictures, the
+    // clip has no more, or the look-ahead is spent.
+    int ReadPassTail(void* target, int targetCapacity, void* audioBuffer, int audioCapacity);
     void UpdateCurrentState();
     void SetAudioTiming();
     int AudioBytesForFrame(std::uint32_t frame) const;
@@ -230,6 +234,14 @@ protected:
     // The copied run has answered its end: its last picture may be followed by the sound that
     // plays with it, so the run lasts until the source says it is done, not just its pictures.
     bool m_passDrained = true;
+    // The copied run's sound as it was handed on, and the picture count where the run began: its
+    // sound is measured against its own pictures.
+    double m_passSoundSeconds = 0;
+    std::uint32_t m_passFirstFrame = 0;
+    // Past the run's last picture, still reading the sound that plays with it; the pictures passed
+    // over for it so far.
+    bool m_passTail = false;
+    int m_passTailPictures = 0;
     std::unique_ptr<CImageBase> m_sideA;
     std::unique_ptr<CImageBase> m_sideB;
     int m_musicSwitch = 0;

@@ -401,6 +401,60 @@ TEST(MovieOutputJob, EveryPictureOfAClipReachesAMovieOfItsOwnKindAndSystem)
     }
 }
 
+// Clips cut from the start of longer files, copied into a movie of their own kind: the sound of a
+// clip's last pictures lies in the file after pictures past the clip's end, and is still the
+// clip's. Each clip's sound (what it adds to the movie of the clips before it) lasts as long as its
+// pictures within a sound frame, so a row of such clips stays in step; the tools accept the movie.
+TEST(MovieOutputJob, AClipCutFromALongerFileKeepsTheSoundOfItsLastPictures)
+{
+    CTempFolder folder;
+    const std::string clipPath = folder.Path("long.mpg");
+    int code = 0;
+    RunCommand("ffmpeg -nostdin -loglevel error -y -f lavfi -i testsrc=size=352x288:rate=25:duration=20 -f lavfi -i "
+               "sine=frequency=440:sample_rate=44100:duration=20 -target pal-vcd -aspect 4:3 -c:a mp2 -b:a 224k -ac 2 " +
+                   ShellQuote(clipPath) + " 2>&1",
+               &code);
+    ASSERT_EQ(code, 0);
+    MediaFormat format;
+    ASSERT_TRUE(MovieFormatOf(eMpegPresetVcd, eTvPal, &format));
+    const double frame = 1152.0 / 44100;
+    double picturesBefore = 0, soundBefore = 0;
+    for (int clips = 1; clips <= 3; ++clips) {
+        SCOPED_TRACE(std::to_string(clips) + " clips");
+        CMediaSequence sequence(6);
+        for (int i = 0; i < clips; ++i) {
+            auto clip = std::make_unique<CItemClip>(clipPath.c_str(), 0, 2000);
+            ASSERT_TRUE(clip->IsValid());
+            clip->length = 2000;
+            ASSERT_GE(sequence.InsertClip(std::move(clip), i), 0);
+        }
+        const std::string path = folder.Path(std::to_string(clips) + "-out.mpg");
+        {
+            CBufferedFileWriter sink(path.c_str(), 1 << 16);
+            CMovieOutputJob job(&sequence, &sink, nullptr, format, eMpegPresetVcd);
+            ASSERT_EQ(job.Start(), 1);
+            EXPECT_TRUE(PumpMessagesUntil([&] { return job.Finished(); }, 600000));
+            ASSERT_EQ(job.Result(), kMovieDone);
+            EXPECT_EQ(job.ConvertedPictures(), 0);
+        }
+        sequence.Close();
+        const auto spans = StreamSpans(path);
+        ASSERT_EQ(spans.size(), 2u);
+        const double pictures = spans.at("video").second - spans.at("video").first;
+        const double sound = spans.at("audio").second - spans.at("audio").first;
+        EXPECT_NEAR(pictures, 2.0 * clips, 1.0 / format.frameRate);
+        EXPECT_NEAR(sound - soundBefore, pictures - picturesBefore, frame + 1e-3)
+            << "the last clip's pictures " << pictures - picturesBefore << " s, its sound " << sound - soundBefore
+            << " s";
+        EXPECT_NEAR(sound, pictures, frame + 1e-3) << "pictures " << pictures << " s, sound " << sound << " s";
+        picturesBefore = pictures;
+        soundBefore = sound;
+        const std::string dir = folder.Path("tools" + std::to_string(clips));
+        std::filesystem::create_directories(dir);
+        ExpectToolsAccept(path, eMpegPresetVcd, eTvPal, dir);
+    }
+}
+
 // A clip of the other TV system is coded again, never copied: a PAL disc holds only PAL pictures
 // and an NTSC disc only NTSC ones, at the kind's size, for the clip's whole length.
 TEST(MovieOutputJob, AClipOfTheOtherTvSystemIsCodedAgain)
