@@ -776,6 +776,92 @@ TEST(OutputWorkspaceTest, ContactSheetPrintedWithCopies)
     OverridePrinterList({}, "");
 }
 
+// A single 4" x 6" picture on A4 lies in the middle of the sheet, both ways: on the pages shown and
+// on the printed page, rendered back by poppler. (Where two cells would fit along a side, the room
+// left beside both of them had put the picture a few hundredths of an inch from that edge.)
+TEST(OutputWorkspaceTest, SinglePictureCentredOnThePrintedPage)
+{
+    CTempFolder data;
+    TestResources().uiFolder = std::string(TAVELOR_PROGRAM_DATA) + "/UI0";
+    TestResources().dataFolder = data.Path();
+    SetSkinLayoutFolder(TestResources().uiFolder.c_str());
+    OverridePrinterList({}, kPdfPrinterName);
+    std::filesystem::copy_file(TAVELOR_DATA "/Config0/layout.cfg", data.Path("layout.cfg"));
+    library_fixture::CLibraryFolders folders;
+    std::unique_ptr<CMediaLibrary> library = folders.MakeLoaded();
+    const std::string photo = folders.root.Path("upright.jpg");
+    QImage image(400, 600, QImage::Format_RGB32);
+    image.fill(QColor(220, 30, 30));
+    ASSERT_TRUE(image.save(QString::fromStdString(photo), "JPEG", 95));
+    const MediaId id = library_fixture::AddRecord(*library, photo);
+    g_mediaLibrary = library.get();
+    struct SLibraryScope
+    {
+        ~SLibraryScope() { g_mediaLibrary = nullptr; }
+    } scope;
+
+    COutputSetupPane pane;
+    pane.SetOutputKind(0);
+    pane.SetOutputOption(2);
+    pane.mediaSource = [id] { return std::vector<std::int32_t>{id}; };
+    const RECT place{0, 0, 1000, 700};
+    ASSERT_TRUE(pane.Create(nullptr, WS_VISIBLE, &place));
+    constexpr int kDpi = 300;
+    pane.Settings()->Device()->SetPaper(kPaperA4, kDpi);
+    ASSERT_EQ(pane.LayoutMedia(1, 2), 1);
+    ASSERT_EQ(pane.Settings()->ChoosePictureSize(403), 1);
+    int pictureW = 0, pictureH = 0;
+    pane.Settings()->GetPictureSize(&pictureW, &pictureH);
+    ASSERT_EQ(pictureW, 4 * kDpi);
+    ASSERT_EQ(pictureH, 6 * kDpi);
+
+    // The page shown: the cell's room left equals its room right, above equals below.
+    CAlbumPageList* pages = pane.LayoutPane()->Pages();
+    ASSERT_EQ(pages->GetSize(), 1);
+    const CPageLayout* page = pages->GetPage(0);
+    ASSERT_EQ(page->items.size(), 1u);
+    int pageW = 0, pageH = 0;
+    page->GetPageSize(&pageW, &pageH);
+    const SPageRect cell = page->items[0]->frame;
+    EXPECT_NEAR(cell.left, pageW - cell.right, 1) << "shown: across";
+    EXPECT_NEAR(cell.top, pageH - cell.bottom, 1) << "shown: down";
+
+    const std::string pdf = data.Path("single.pdf");
+    pane.Settings()->Device()->SetOutputFile(pdf);
+    ASSERT_EQ(pane.Print(), 1);
+    constexpr int kRenderDpi = 50;
+    Shell("pdftoppm -r " + std::to_string(kRenderDpi) + " '" + pdf + "' '" + data.Path("single") + "'");
+    std::ifstream in(data.Path("single-1.ppm"), std::ios::binary);
+    std::string magic;
+    int w = 0, h = 0, max = 0;
+    in >> magic >> w >> h >> max;
+    in.get();
+    std::vector<unsigned char> rgb(static_cast<std::size_t>(w * h * 3));
+    in.read(reinterpret_cast<char*>(rgb.data()), static_cast<std::streamsize>(rgb.size()));
+    ASSERT_TRUE(in) << "the printed page rendered back";
+    EXPECT_NEAR(w, 8.27 * kRenderDpi, 2) << "A4";
+    EXPECT_NEAR(h, 11.69 * kRenderDpi, 2);
+    int left = w, right = -1, top = h, bottom = -1;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const unsigned char* p = &rgb[static_cast<std::size_t>((y * w + x) * 3)];
+            if (p[0] > 150 && p[1] < 90 && p[2] < 90) {
+                left = std::min(left, x), right = std::max(right, x);
+                top = std::min(top, y), bottom = std::max(bottom, y);
+            }
+        }
+    ASSERT_GE(right, left) << "the picture is printed";
+    // The cell stands turned when more turned cells would fit a sheet, the picture turned with it:
+    // 4" by 6" either way.
+    const int across = right - left + 1, down = bottom - top + 1;
+    EXPECT_NEAR(std::max(across, down), 6 * kRenderDpi, 3) << left << "," << top << "," << right << "," << bottom;
+    EXPECT_NEAR(std::min(across, down), 4 * kRenderDpi, 3);
+    EXPECT_NEAR(left, w - 1 - right, 2) << "printed: as much paper left as right";
+    EXPECT_NEAR(top, h - 1 - bottom, 2) << "printed: as much paper above as below";
+    pane.DestroyWindow();
+    OverridePrinterList({}, "");
+}
+
 TEST(OutputWorkspaceTest, OtherKindsMakeNothing)
 {
     TestResources().uiFolder = std::string(TAVELOR_PROGRAM_DATA) + "/UI0";
