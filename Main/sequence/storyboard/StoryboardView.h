@@ -42,9 +42,10 @@ struct SStoryboardHost
     std::function<void(const std::vector<std::string>&)> importFiles;
     // Media whose files cannot be reached: the frame searches them.
     std::function<void(const std::vector<int>&)> findMissingFiles;
-    // The storyboard pane's output buttons: the frame runs its menu command of that id (print,
-    // web album, batch pages, e-mail pages), and exports the storyboard's media.
-    std::function<void(unsigned command)> frameCommand;
+    // The storyboard pane's output buttons: the frame opens its output of the storyboard's media
+    // (kind 0 print in the print view mode of the option, 1 web album, 3 the e-mail dialog), and
+    // exports the storyboard's media (the export dialog).
+    std::function<void(int kind, int option)> openOutput;
     std::function<void()> exportMedia;
 };
 
