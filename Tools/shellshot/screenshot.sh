@@ -22,7 +22,7 @@
 #                                  facetags|scanskipped|tagsuntick|ctrlikey|emf|orientedit|editescape|
 #                                  printescape|fixredeye|watchedroots|watchedempty|importresume|editstrip|
 #                                  tipslegend|layoutdetail|slideshowstart|albumtemplatebg|webcolour|webplates|
-#                                  slideshowbar|storyprint|storymail|storybatch|storytransdrag|printsingle|
+#                                  slideshowbar|storyprint|storymail|storybatch|storytransdrag|printsingle|printprogress|
 #                                  albummissing]
 # With "storyboard" the window opens with its storyboard pane and without the menu bar; "welcome"
 # is the first start with its welcome pages; "options", "database" and "movie" open Tools > Options,
@@ -203,7 +203,8 @@
 # "storytransdrag" goes on from "storyeditor" without the lasso: the transition in front of the
 # second clip pressed and carried to the slot in front of the fourth, the button held: that slot
 # framed. "printsingle" is "print" with Single Pictures and the 4" x 6" size: the picture in the
-# middle of each sheet. "albummissing" goes on from "album" with every picture's file deleted and a
+# middle of each sheet; "printprogress" goes on with Print and the PDF file's name as offered:
+# the progress window of the pages being printed. "albummissing" goes on from "album" with every picture's file deleted and a
 # picture of the page pressed again: the pictures marked missing.
 # "editstrip" opens edit mode as "edit" does (the list on the left of the wide pane) and drags the
 # bar beside the strip 80 pixels to the right: the wider strip. "tipslegend" clicks the Tags tab
@@ -383,7 +384,7 @@ fi
 # The modes that start with imported pictures and then click their way to what they show.
 album=
 case "$mode" in album|album2|albumdialog|albumpopup|albumcolour|albumkeys|albumtemplatebg|albummissing) album=1 ;; esac
-case "$mode" in browse|contextmenu|tree|tags|search|album|album2|albummissing|printsingle|albumkeys|albumdialog|albumpopup|albumcolour|slideshow*|edit|fix|fixeffects|collection|tagedit|calendar|print|printalbum|printcrop|printcaptions) pictures_first=1 ;; *) pictures_first=0 ;; esac
+case "$mode" in browse|contextmenu|tree|tags|search|album|album2|albummissing|printsingle|printprogress|albumkeys|albumdialog|albumpopup|albumcolour|slideshow*|edit|fix|fixeffects|collection|tagedit|calendar|print|printalbum|printcrop|printcaptions) pictures_first=1 ;; *) pictures_first=0 ;; esac
 case "$mode" in tagdrag|calendarzh) pictures_first=1 ;; esac
 case "$mode" in fixfrommenu|menuprint|menustoryboard) pictures_first=1 ;; esac
 after_keys=
@@ -549,7 +550,7 @@ if [ "$pictures_first" = 1 ]; then
     tag_drag="${SHOT_TAG_DRAG:-150 260 540 230}"
     tag_tick="${SHOT_TAG_TICK:-60 260}"
   elif [ "$mode" = print ] || [ "$mode" = printalbum ] || [ "$mode" = printcrop ] || [ "$mode" = printcaptions ] ||
-    [ "$mode" = printescape ] || [ "$mode" = printsingle ]; then
+    [ "$mode" = printescape ] || [ "$mode" = printsingle ] || [ "$mode" = printprogress ]; then
     # Eight thumbnails (a click, then Ctrl+clicks) and the print command of the Create menu.
     clicks='340 230 - 540 230 ctrl 740 230 ctrl 940 230 ctrl 340 400 ctrl 540 400 ctrl 740 400 ctrl 940 400 ctrl'
     if [ "$mode" = printalbum ] || [ "$mode" = printcrop ]; then keys='alt+c p a'; else keys='alt+c p c'; fi
@@ -560,7 +561,7 @@ if [ "$pictures_first" = 1 ]; then
     [ "$mode" = printalbum ] && after_keys="${PRINT_ALBUM_CLICKS:-600 300 640 420}"
     [ "$mode" = printescape ] && keys="$keys Escape"
     # Single Pictures, then its 4" x 6" size.
-    [ "$mode" = printsingle ] && keys='alt+c p s' && post_click="${SHOT_SIZE_CLICK:-22 265}"
+    { [ "$mode" = printsingle ] || [ "$mode" = printprogress ]; } && keys='alt+c p s' && post_click="${SHOT_SIZE_CLICK:-22 265}"
   elif [ "$mode" = infodetails ] || [ "$mode" = infocamera ] || [ "$mode" = infomusic ]; then
     # A thumbnail, then View > Information Panel and the panel's entry.
     clicks='340 230 -'
@@ -985,6 +986,14 @@ xvfb-run -a -s "-screen 0 ${screen}x24" bash -c "
     xdotool mousemove --window \$window \$1 \$2 mousedown 1 sleep 0.3 \
       mousemove --window \$window \$(((\$1 + \$3) / 2)) \$4 sleep 0.3 mousemove --window \$window \$3 \$4 sleep 0.3 mouseup 1
     sleep 1
+  fi
+  if [ '$mode' = printprogress ]; then
+    # Print, the PDF file's name taken as offered: the pages being printed.
+    window=\$(xdotool search --onlyvisible --name Tavelor | head -n 1)
+    xdotool mousemove --window \$window ${SHOT_PRINT_CLICK:-145 41} click 1
+    sleep 2
+    xdotool key Return
+    sleep \${SHOT_PRINT_WAIT:-2}
   fi
   if [ -n '$after_keys' ]; then
     window=\$(xdotool search --onlyvisible --name Tavelor | head -n 1)
