@@ -203,8 +203,8 @@ int CAlbumTemplate::BuildGrid(const SGridLayout* layout, int W, int H, int singl
     int e = W / d, f = H / c, g = 0, hgap = 0;
     const int rx = W % d, ry = H % c;
     if (single) {
-        // One cell a page, centred both ways: the room is all the page leaves beside that one
-        // cell (where two would fit across, the remainder after both put the cell near the edge).
+        // One cell a page, centred both ways in all the room the page leaves beside it (not in
+        // what is left beside as many cells as would fit).
         if (e >= 1) e = 1;
         if (f >= 1) f = 1;
         g = (W - e * d) / (e + 1);

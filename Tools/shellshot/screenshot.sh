@@ -796,6 +796,16 @@ xvfb-run -a -s "-screen 0 ${screen}x24" bash -c "
     xdotool mousemove --window \$window $pre_click click 1
     sleep 1
   fi
+  # In the window \$1, presses at (\$2, \$3) and carries the pointer in eight steps to (\$4, \$5), the
+  # button held.
+  carry() {
+    xdotool mousemove --window \$1 \$2 \$3 mousedown 1
+    sleep 0.3
+    for step in 1 2 3 4 5 6 7 8; do
+      xdotool mousemove --window \$1 \$((\$2 + (\$4 - \$2) * step / 8)) \$((\$3 + (\$5 - \$3) * step / 8))
+      sleep 0.15
+    done
+  }
   if [ '$mode' = storystrip ] || [ '$mode' = storyeditor ] || [ '$mode' = storyframe ] || [ '$mode' = exportdialog ] ||
     [ '$mode' = exportprogress ] || [ '$mode' = albumview ] || [ '$mode' = burndialog ] || [ '$mode' = burnvcd ] || [ '$mode' = authordialog ]; then
     sleep 12
@@ -834,13 +844,7 @@ xvfb-run -a -s "-screen 0 ${screen}x24" bash -c "
       sleep 2
       if [ -n '$album_drop' ]; then
         # A transition pressed and carried in steps onto the second clip's slot.
-        set -- ${SHOT_DRAG_FROM:-125 309} ${SHOT_DROP_AT:-218 549}
-        xdotool mousemove --window \$window \$1 \$2 mousedown 1
-        sleep 0.3
-        for step in 1 2 3 4 5 6 7 8; do
-          xdotool mousemove --window \$window \$((\$1 + (\$3 - \$1) * step / 8)) \$((\$2 + (\$4 - \$2) * step / 8))
-          sleep 0.15
-        done
+        carry \$window ${SHOT_DRAG_FROM:-125 309} ${SHOT_DROP_AT:-218 549}
         sleep 0.5
         xdotool mouseup 1
         sleep 2
@@ -893,13 +897,7 @@ xvfb-run -a -s "-screen 0 ${screen}x24" bash -c "
       if [ -n '$story_drag' ]; then
         # The transition in front of the second clip pressed and carried in steps to the slot in
         # front of the fourth, the button held.
-        set -- ${SHOT_DRAG_FROM:-218 549} ${SHOT_DROP_AT:-578 549}
-        xdotool mousemove --window \$window \$1 \$2 mousedown 1
-        sleep 0.3
-        for step in 1 2 3 4 5 6 7 8; do
-          xdotool mousemove --window \$window \$((\$1 + (\$3 - \$1) * step / 8)) \$((\$2 + (\$4 - \$2) * step / 8))
-          sleep 0.15
-        done
+        carry \$window ${SHOT_DRAG_FROM:-218 549} ${SHOT_DROP_AT:-578 549}
       else
         xdotool mousemove --window \$window 1230 700 mousedown 1 mousemove --window \$window 500 565 sleep 0.5 \
           mousemove --window \$window 300 560

@@ -84,6 +84,51 @@ std::string InfoField(const std::string& info, const std::string& key)
     return "";
 }
 
+// A page poppler rendered (pdftoppm's binary PPM): its size and its red, green, blue bytes.
+bool ReadRenderedPage(const std::string& path, int* w, int* h, std::vector<unsigned char>* rgb)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::string magic;
+    int max = 0;
+    in >> magic >> *w >> *h >> max;
+    in.get();
+    if (!in || magic != "P6" || *w <= 0 || *h <= 0)
+        return false;
+    rgb->assign(static_cast<std::size_t>(*w) * static_cast<std::size_t>(*h) * 3, 0);
+    in.read(reinterpret_cast<char*>(rgb->data()), static_cast<std::streamsize>(rgb->size()));
+    return static_cast<bool>(in);
+}
+
+// A photo of one colour, w x h, added to the library.
+MediaId AddPlainPhoto(library_fixture::CLibraryFolders& folders, CMediaLibrary& library, const std::string& name, int w,
+                      int h, const QColor& colour)
+{
+    const std::string photo = folders.root.Path(name);
+    QImage image(w, h, QImage::Format_RGB32);
+    image.fill(colour);
+    if (!image.save(QString::fromStdString(photo), "JPEG", 95))
+        return -1;
+    return library_fixture::AddRecord(library, photo);
+}
+
+// The print workspace over the program's skin and the PDF printer, with the data folder and the
+// program's thumbnail layouts there.
+void UsePrintWorkspaceData(const CTempFolder& data)
+{
+    TestResources().uiFolder = std::string(TAVELOR_PROGRAM_DATA) + "/UI0";
+    TestResources().dataFolder = data.Path();
+    SetSkinLayoutFolder(TestResources().uiFolder.c_str());
+    OverridePrinterList({}, kPdfPrinterName);
+    std::filesystem::copy_file(TAVELOR_DATA "/Config0/layout.cfg", data.Path("layout.cfg"));
+}
+
+// Pictures are read through the program's library while it lives.
+struct SProgramLibrary
+{
+    explicit SProgramLibrary(CMediaLibrary* library) { g_mediaLibrary = library; }
+    ~SProgramLibrary() { g_mediaLibrary = nullptr; }
+};
+
 TEST(PrinterDeviceTest, PageInfoRules)
 {
     OverridePrinterList({"Office", "Photo"}, "Photo");
@@ -233,17 +278,9 @@ TEST(PagePrintingTest, CropAndCaptionLinesOnThePrintedPage)
     TestResources().uiFolder = std::string(TAVELOR_PROGRAM_DATA) + "/UI0";
     library_fixture::CLibraryFolders folders;
     std::unique_ptr<CMediaLibrary> library = folders.MakeLoaded();
-    const std::string photo = folders.root.Path("wide.jpg");
-    QImage image(400, 200, QImage::Format_RGB32);
-    image.fill(QColor(220, 30, 30));
-    ASSERT_TRUE(image.save(QString::fromStdString(photo), "JPEG", 95));
-    const MediaId id = library_fixture::AddRecord(*library, photo);
-    // Pictures are read through the program's library.
-    g_mediaLibrary = library.get();
-    struct SLibraryScope
-    {
-        ~SLibraryScope() { g_mediaLibrary = nullptr; }
-    } scope;
+    const MediaId id = AddPlainPhoto(folders, *library, "wide.jpg", 400, 200, QColor(220, 30, 30));
+    ASSERT_GE(id, 0);
+    SProgramLibrary programLibrary(library.get());
     const int nameField = kPropertyFileName;
     std::string name;
     ASSERT_TRUE(library->GetFieldText(id, nameField, 0, name) && !name.empty()) << "the caption has a text";
@@ -367,14 +404,9 @@ TEST_F(PrintToPdfTest, CopiesRepeatEachPageInOrder)
     Shell("pdftoppm -r 10 '" + pdf + "' '" + folder.Path("p") + "'");
     const char expected[] = "RRGGBB";
     for (int i = 0; i < 6; ++i) {
-        std::ifstream in(folder.Path("p-" + std::to_string(i + 1) + ".ppm"), std::ios::binary);
-        std::string magic;
-        int w = 0, h = 0, max = 0;
-        in >> magic >> w >> h >> max;
-        in.get();
-        std::vector<unsigned char> rgb(static_cast<std::size_t>(w * h * 3));
-        in.read(reinterpret_cast<char*>(rgb.data()), static_cast<std::streamsize>(rgb.size()));
-        ASSERT_TRUE(in) << "page " << i + 1;
+        int w = 0, h = 0;
+        std::vector<unsigned char> rgb;
+        ASSERT_TRUE(ReadRenderedPage(folder.Path("p-" + std::to_string(i + 1) + ".ppm"), &w, &h, &rgb)) << "page " << i + 1;
         // The bottom-left quarter of each page carries its colour.
         const std::size_t centre = static_cast<std::size_t>((3 * h / 4 * w + w / 4) * 3);
         const int channel = expected[i] == 'R' ? 0 : expected[i] == 'G' ? 1 : 2;
@@ -400,14 +432,9 @@ TEST_F(PrintToPdfTest, PrintedPagesMatchThePagePictures)
         std::unique_ptr<CRasterImage> reference =
             RenderPrintPage(pages.GetPage(i), page.printableWidth, page.printableHeight, 0, 0, 0, nullptr, &edges);
         ASSERT_TRUE(reference);
-        std::ifstream in(folder.Path("q-" + std::to_string(i + 1) + ".ppm"), std::ios::binary);
-        std::string magic;
-        int w = 0, h = 0, max = 0;
-        in >> magic >> w >> h >> max;
-        in.get();
-        std::vector<unsigned char> rgb(static_cast<std::size_t>(w * h * 3));
-        in.read(reinterpret_cast<char*>(rgb.data()), static_cast<std::streamsize>(rgb.size()));
-        ASSERT_TRUE(in);
+        int w = 0, h = 0;
+        std::vector<unsigned char> rgb;
+        ASSERT_TRUE(ReadRenderedPage(folder.Path("q-" + std::to_string(i + 1) + ".ppm"), &w, &h, &rgb));
         // Both at half the printing resolution: each rendered pixel is a 2 x 2 block of the reference.
         double error = 0;
         long count = 0;
@@ -479,14 +506,9 @@ TEST_F(PrintToPdfTest, ArtAlbumPageMatchesItsPreview)
         ASSERT_TRUE(job.EndDoc());
     }
     Shell("pdftoppm -r 100 '" + setup.outputFile + "' '" + folder.Path("art") + "'");
-    std::ifstream in(folder.Path("art-1.ppm"), std::ios::binary);
-    std::string magic;
-    int w = 0, h = 0, max = 0;
-    in >> magic >> w >> h >> max;
-    in.get();
-    std::vector<unsigned char> rgb(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 3);
-    in.read(reinterpret_cast<char*>(rgb.data()), static_cast<std::streamsize>(rgb.size()));
-    ASSERT_TRUE(in);
+    int w = 0, h = 0;
+    std::vector<unsigned char> rgb;
+    ASSERT_TRUE(ReadRenderedPage(folder.Path("art-1.ppm"), &w, &h, &rgb));
 
     // The page as large as fits the printable area, centred in it.
     const double scale = std::min(measured.printableWidth / 200.0, measured.printableHeight / 260.0);
@@ -699,12 +721,8 @@ TEST_F(CanvasTest, LayoutCanvasDeletesAndLaysOutAfresh)
 TEST(OutputWorkspaceTest, ContactSheetPrintedWithCopies)
 {
     CTempFolder data;
-    TestResources().uiFolder = std::string(TAVELOR_PROGRAM_DATA) + "/UI0";
-    TestResources().dataFolder = data.Path();
-    SetSkinLayoutFolder(TestResources().uiFolder.c_str());
-    OverridePrinterList({}, kPdfPrinterName);
-    // The program's layouts: the contact sheet takes the caption line of layout 1.
-    std::filesystem::copy_file(TAVELOR_DATA "/Config0/layout.cfg", data.Path("layout.cfg"));
+    // The contact sheet takes the caption line of layout 1.
+    UsePrintWorkspaceData(data);
     COutputSetupPane pane;
     pane.SetOutputKind(0);
     pane.SetOutputOption(1);
@@ -782,23 +800,12 @@ TEST(OutputWorkspaceTest, ContactSheetPrintedWithCopies)
 TEST(OutputWorkspaceTest, SinglePictureCentredOnThePrintedPage)
 {
     CTempFolder data;
-    TestResources().uiFolder = std::string(TAVELOR_PROGRAM_DATA) + "/UI0";
-    TestResources().dataFolder = data.Path();
-    SetSkinLayoutFolder(TestResources().uiFolder.c_str());
-    OverridePrinterList({}, kPdfPrinterName);
-    std::filesystem::copy_file(TAVELOR_DATA "/Config0/layout.cfg", data.Path("layout.cfg"));
+    UsePrintWorkspaceData(data);
     library_fixture::CLibraryFolders folders;
     std::unique_ptr<CMediaLibrary> library = folders.MakeLoaded();
-    const std::string photo = folders.root.Path("upright.jpg");
-    QImage image(400, 600, QImage::Format_RGB32);
-    image.fill(QColor(220, 30, 30));
-    ASSERT_TRUE(image.save(QString::fromStdString(photo), "JPEG", 95));
-    const MediaId id = library_fixture::AddRecord(*library, photo);
-    g_mediaLibrary = library.get();
-    struct SLibraryScope
-    {
-        ~SLibraryScope() { g_mediaLibrary = nullptr; }
-    } scope;
+    const MediaId id = AddPlainPhoto(folders, *library, "upright.jpg", 400, 600, QColor(220, 30, 30));
+    ASSERT_GE(id, 0);
+    SProgramLibrary programLibrary(library.get());
 
     COutputSetupPane pane;
     pane.SetOutputKind(0);
@@ -831,14 +838,9 @@ TEST(OutputWorkspaceTest, SinglePictureCentredOnThePrintedPage)
     ASSERT_EQ(pane.Print(), 1);
     constexpr int kRenderDpi = 50;
     Shell("pdftoppm -r " + std::to_string(kRenderDpi) + " '" + pdf + "' '" + data.Path("single") + "'");
-    std::ifstream in(data.Path("single-1.ppm"), std::ios::binary);
-    std::string magic;
-    int w = 0, h = 0, max = 0;
-    in >> magic >> w >> h >> max;
-    in.get();
-    std::vector<unsigned char> rgb(static_cast<std::size_t>(w * h * 3));
-    in.read(reinterpret_cast<char*>(rgb.data()), static_cast<std::streamsize>(rgb.size()));
-    ASSERT_TRUE(in) << "the printed page rendered back";
+    int w = 0, h = 0;
+    std::vector<unsigned char> rgb;
+    ASSERT_TRUE(ReadRenderedPage(data.Path("single-1.ppm"), &w, &h, &rgb)) << "the printed page rendered back";
     EXPECT_NEAR(w, 8.27 * kRenderDpi, 2) << "A4";
     EXPECT_NEAR(h, 11.69 * kRenderDpi, 2);
     int left = w, right = -1, top = h, bottom = -1;
