@@ -203,10 +203,12 @@ int CAlbumTemplate::BuildGrid(const SGridLayout* layout, int W, int H, int singl
     int e = W / d, f = H / c, g = 0, hgap = 0;
     const int rx = W % d, ry = H % c;
     if (single) {
+        // One cell a page, centred both ways in all the room the page leaves beside it (not in
+        // what is left beside as many cells as would fit).
         if (e >= 1) e = 1;
         if (f >= 1) f = 1;
-        g = rx / (e + 1);
-        hgap = ry / (f + 1);
+        g = (W - e * d) / (e + 1);
+        hgap = (H - f * c) / (f + 1);
     } else {
         auto spread = [](int& count, int rest, int cell, int& gap) {
             if (count == 0) {

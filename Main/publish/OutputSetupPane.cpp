@@ -7,6 +7,7 @@
 #include "Main/publish/output/OutputLayoutPane.h"
 #include "Main/publish/output/OutputLeftPane.h"
 #include "Main/publish/output/SizeSettingsPanes.h"
+#include "Main/publish/print/PrintProgress.h"
 #include "Main/publish/print/PrintSettingsPane.h"
 #include "Main/ui/controls/GraphButton.h"
 #include "Main/publish/album/ArtAlbumTemplateDlg.h"
@@ -51,7 +52,6 @@ constexpr int kSettingsMaxHeight = 480;
 constexpr unsigned kNoPrinterText = 15067;
 constexpr unsigned kCancelledText = 15085;
 constexpr unsigned kPrintedText = 15086;
-constexpr unsigned kProgressText = 17714;
 constexpr unsigned kPdfFilterText = 17716;
 // The common button's size, for a theme button picture that cannot be read.
 constexpr int kThemeButtonWidth = 97;
@@ -435,10 +435,10 @@ int COutputSetupPane::Print()
         return 0;
     int w = 0, h = 0;
     m_settings->GetPrintableSize(&w, &h);
-    std::unique_ptr<CProgressWindow> progress;
+    std::unique_ptr<CPrintProgress> progress;
     try {
-        progress = std::make_unique<CProgressWindow>(GetSafeHwnd());
-        progress->SetTextId(kProgressText, 1);
+        progress = std::make_unique<CPrintProgress>(GetSafeHwnd());
+        progress->SetText(nullptr, 1);
     } catch (const EMyError&) {
         progress.reset();
     }

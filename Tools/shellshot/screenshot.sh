@@ -22,7 +22,8 @@
 #                                  facetags|scanskipped|tagsuntick|ctrlikey|emf|orientedit|editescape|
 #                                  printescape|fixredeye|watchedroots|watchedempty|importresume|editstrip|
 #                                  tipslegend|layoutdetail|slideshowstart|albumtemplatebg|webcolour|webplates|
-#                                  slideshowbar]
+#                                  slideshowbar|storyprint|storymail|storybatch|storytransdrag|printsingle|printprogress|
+#                                  albummissing]
 # With "storyboard" the window opens with its storyboard pane and without the menu bar; "welcome"
 # is the first start with its welcome pages; "options", "database" and "movie" open Tools > Options,
 # Tools > Database and Help > Welcome Pages from the menu bar (keys typed with xdotool); with
@@ -196,6 +197,15 @@
 # in, moves the folder away and makes it again empty: the question that keeps their media offline.
 # "importresume" starts as after a run killed during an import of six pictures: the question that
 # says how many of its files were never read and offers to import them, over the drawn window.
+# "storyprint", "storymail" and "storybatch" go on from "storystrip" with the storyboard pane's
+# Print, E-mail or Batch button: the print workspace with its note on the storyboard's video, the
+# e-mail dialog for the storyboard's clips, the export of the storyboard's media.
+# "storytransdrag" goes on from "storyeditor" without the lasso: the transition in front of the
+# second clip pressed and carried to the slot in front of the fourth, the button held: that slot
+# framed. "printsingle" is "print" with Single Pictures and the 4" x 6" size: the picture in the
+# middle of each sheet; "printprogress" goes on with Print and the PDF file's name as offered:
+# the progress window of the pages being printed. "albummissing" goes on from "album" with every picture's file deleted and a
+# picture of the page pressed again: the pictures marked missing.
 # "editstrip" opens edit mode as "edit" does (the list on the left of the wide pane) and drags the
 # bar beside the strip 80 pixels to the right: the wider strip. "tipslegend" clicks the Tags tab
 # only: the tips panel's legend with the pictures of the marks. "layoutdetail" opens the layout
@@ -206,6 +216,8 @@ out=${2:-tavelor-main-window.png}
 screen=${3:-1280x800}
 mode=${4:-}
 story_pane=
+story_button=
+story_drag=
 album_menu=
 album_drop=
 case "$mode" in
@@ -215,6 +227,8 @@ esac
 case "$mode" in
   storysettings|storytext|storymusic|storytransitions|storyeffects|storyclipinfo|storyclipdouble|storysizerows|storysnapshot)
     story_pane=$mode; mode=storyframe ;;
+  storyprint|storymail|storybatch) story_button=$mode; mode=storystrip ;;
+  storytransdrag) story_drag=1; mode=storyeditor ;;
 esac
 program="$build/bin/tavelor"
 [ -x "$program" ] || { echo "no $program: build the tavelor target first" >&2; exit 1; }
@@ -369,8 +383,8 @@ if [ "$mode" = secondstart ] || [ "$mode" = skipped ]; then
 fi
 # The modes that start with imported pictures and then click their way to what they show.
 album=
-case "$mode" in album|album2|albumdialog|albumpopup|albumcolour|albumkeys|albumtemplatebg) album=1 ;; esac
-case "$mode" in browse|contextmenu|tree|tags|search|album|album2|albumkeys|albumdialog|albumpopup|albumcolour|slideshow*|edit|fix|fixeffects|collection|tagedit|calendar|print|printalbum|printcrop|printcaptions) pictures_first=1 ;; *) pictures_first=0 ;; esac
+case "$mode" in album|album2|albumdialog|albumpopup|albumcolour|albumkeys|albumtemplatebg|albummissing) album=1 ;; esac
+case "$mode" in browse|contextmenu|tree|tags|search|album|album2|albummissing|printsingle|printprogress|albumkeys|albumdialog|albumpopup|albumcolour|slideshow*|edit|fix|fixeffects|collection|tagedit|calendar|print|printalbum|printcrop|printcaptions) pictures_first=1 ;; *) pictures_first=0 ;; esac
 case "$mode" in tagdrag|calendarzh) pictures_first=1 ;; esac
 case "$mode" in fixfrommenu|menuprint|menustoryboard) pictures_first=1 ;; esac
 after_keys=
@@ -536,7 +550,7 @@ if [ "$pictures_first" = 1 ]; then
     tag_drag="${SHOT_TAG_DRAG:-150 260 540 230}"
     tag_tick="${SHOT_TAG_TICK:-60 260}"
   elif [ "$mode" = print ] || [ "$mode" = printalbum ] || [ "$mode" = printcrop ] || [ "$mode" = printcaptions ] ||
-    [ "$mode" = printescape ]; then
+    [ "$mode" = printescape ] || [ "$mode" = printsingle ] || [ "$mode" = printprogress ]; then
     # Eight thumbnails (a click, then Ctrl+clicks) and the print command of the Create menu.
     clicks='340 230 - 540 230 ctrl 740 230 ctrl 940 230 ctrl 340 400 ctrl 540 400 ctrl 740 400 ctrl 940 400 ctrl'
     if [ "$mode" = printalbum ] || [ "$mode" = printcrop ]; then keys='alt+c p a'; else keys='alt+c p c'; fi
@@ -546,6 +560,8 @@ if [ "$pictures_first" = 1 ]; then
     # On the album page: a picture, a second with Shift, then both dragged down and right.
     [ "$mode" = printalbum ] && after_keys="${PRINT_ALBUM_CLICKS:-600 300 640 420}"
     [ "$mode" = printescape ] && keys="$keys Escape"
+    # Single Pictures, then its 4" x 6" size.
+    { [ "$mode" = printsingle ] || [ "$mode" = printprogress ]; } && keys='alt+c p s' && post_click="${SHOT_SIZE_CLICK:-22 265}"
   elif [ "$mode" = infodetails ] || [ "$mode" = infocamera ] || [ "$mode" = infomusic ]; then
     # A thumbnail, then View > Information Panel and the panel's entry.
     clicks='340 230 -'
@@ -768,12 +784,28 @@ xvfb-run -a -s "-screen 0 ${screen}x24" bash -c "
       shift 3
     done
     sleep 1
+    if [ '$mode' = albummissing ]; then
+      # The pictures' files gone, then a picture of the page pressed again: the marks come.
+      rm -f '$home/Pictures'/*/IMG_*.jpg
+      xdotool mousemove --window \$window ${SHOT_ALBUM_PICTURE:-600 300} click 1
+      sleep 1
+    fi
   fi
   if [ -n '$pre_click' ]; then
     window=\$(xdotool search --onlyvisible --name Tavelor | head -n 1)
     xdotool mousemove --window \$window $pre_click click 1
     sleep 1
   fi
+  # In the window \$1, presses at (\$2, \$3) and carries the pointer in eight steps to (\$4, \$5), the
+  # button held.
+  carry() {
+    xdotool mousemove --window \$1 \$2 \$3 mousedown 1
+    sleep 0.3
+    for step in 1 2 3 4 5 6 7 8; do
+      xdotool mousemove --window \$1 \$((\$2 + (\$4 - \$2) * step / 8)) \$((\$3 + (\$5 - \$3) * step / 8))
+      sleep 0.15
+    done
+  }
   if [ '$mode' = storystrip ] || [ '$mode' = storyeditor ] || [ '$mode' = storyframe ] || [ '$mode' = exportdialog ] ||
     [ '$mode' = exportprogress ] || [ '$mode' = albumview ] || [ '$mode' = burndialog ] || [ '$mode' = burnvcd ] || [ '$mode' = authordialog ]; then
     sleep 12
@@ -791,6 +823,16 @@ xvfb-run -a -s "-screen 0 ${screen}x24" bash -c "
     if [ -z \"\${SHOT_MEDIA:-}\" ]; then rm -f '$home/Pictures/2024-07-14 Summer holiday/IMG_2003.jpg'; fi
     xdotool mousemove --window \$window 300 700 click 1
     sleep 1
+    if [ -n '$story_button' ]; then
+      # The pane's Print, E-mail or Batch button.
+      case '$story_button' in
+        storyprint) spot='${SHOT_PRINT_BUTTON:-735 616}' ;;
+        storymail) spot='${SHOT_MAIL_BUTTON:-932 616}' ;;
+        *) spot='${SHOT_BATCH_BUTTON:-1018 616}' ;;
+      esac
+      xdotool mousemove --window \$window \$spot click 1
+      sleep 4
+    fi
     if [ '$mode' = storyframe ] || [ '$mode' = exportdialog ] || [ '$mode' = exportprogress ] || [ '$mode' = albumview ] ||
       [ '$mode' = burndialog ] || [ '$mode' = burnvcd ] || [ '$mode' = authordialog ]; then
       xdotool mousemove --window \$window 627 616 click 1
@@ -802,13 +844,7 @@ xvfb-run -a -s "-screen 0 ${screen}x24" bash -c "
       sleep 2
       if [ -n '$album_drop' ]; then
         # A transition pressed and carried in steps onto the second clip's slot.
-        set -- ${SHOT_DRAG_FROM:-125 309} ${SHOT_DROP_AT:-218 549}
-        xdotool mousemove --window \$window \$1 \$2 mousedown 1
-        sleep 0.3
-        for step in 1 2 3 4 5 6 7 8; do
-          xdotool mousemove --window \$window \$((\$1 + (\$3 - \$1) * step / 8)) \$((\$2 + (\$4 - \$2) * step / 8))
-          sleep 0.15
-        done
+        carry \$window ${SHOT_DRAG_FROM:-125 309} ${SHOT_DROP_AT:-218 549}
         sleep 0.5
         xdotool mouseup 1
         sleep 2
@@ -858,8 +894,14 @@ xvfb-run -a -s "-screen 0 ${screen}x24" bash -c "
       # The third clip shown in the player, then a lasso held over the last clips.
       xdotool mousemove --window \$window 488 549 click 1
       sleep 2
-      xdotool mousemove --window \$window 1230 700 mousedown 1 mousemove --window \$window 500 565 sleep 0.5 \
-        mousemove --window \$window 300 560
+      if [ -n '$story_drag' ]; then
+        # The transition in front of the second clip pressed and carried in steps to the slot in
+        # front of the fourth, the button held.
+        carry \$window ${SHOT_DRAG_FROM:-218 549} ${SHOT_DROP_AT:-578 549}
+      else
+        xdotool mousemove --window \$window 1230 700 mousedown 1 mousemove --window \$window 500 565 sleep 0.5 \
+          mousemove --window \$window 300 560
+      fi
       sleep 1
     fi
   fi
@@ -942,6 +984,14 @@ xvfb-run -a -s "-screen 0 ${screen}x24" bash -c "
     xdotool mousemove --window \$window \$1 \$2 mousedown 1 sleep 0.3 \
       mousemove --window \$window \$(((\$1 + \$3) / 2)) \$4 sleep 0.3 mousemove --window \$window \$3 \$4 sleep 0.3 mouseup 1
     sleep 1
+  fi
+  if [ '$mode' = printprogress ]; then
+    # Print, the PDF file's name taken as offered: the pages being printed.
+    window=\$(xdotool search --onlyvisible --name Tavelor | head -n 1)
+    xdotool mousemove --window \$window ${SHOT_PRINT_CLICK:-145 41} click 1
+    sleep 2
+    xdotool key Return
+    sleep \${SHOT_PRINT_WAIT:-2}
   fi
   if [ -n '$after_keys' ]; then
     window=\$(xdotool search --onlyvisible --name Tavelor | head -n 1)

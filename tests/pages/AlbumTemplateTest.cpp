@@ -102,6 +102,7 @@ TEST(AlbumTemplate, GridAndFitToPage)
     CAlbumTemplate single;
     ASSERT_EQ(single.BuildGrid(&layout, 1000, 700, 1), 1);
     EXPECT_EQ(single.mediaNumber, 1);
+    EXPECT_EQ(single.slotList[0]->frame, (SPageRect{400, 275, 600, 425})) << "alone on the page, in its middle";
     EXPECT_EQ(single.BuildGrid(&layout, 0, 700, 0), 0);
     EXPECT_EQ(single.BuildGrid(nullptr, 10, 10, 0), 0);
 

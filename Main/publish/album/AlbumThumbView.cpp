@@ -115,6 +115,14 @@ void CAlbumThumbView::Redraw()
         SendMessage(WM_VSCROLL, SB_THUMBPOSITION, 0);
 }
 
+int CAlbumThumbView::HasChangedCells()
+{
+    if (!m_presenter || !m_presenter->UpdateMissingMarks())
+        return 0;
+    Redraw();
+    return 1;
+}
+
 void CAlbumThumbView::ScrollToTop(int paint) { ScrollToEnd(SB_TOP, paint); }
 
 void CAlbumThumbView::ScrollToEnd(UINT code, int paint)

@@ -46,6 +46,9 @@ public:
     void UpdateScrollRanges() override;
     void Redraw() override;
     void ScrollToTop(int paint) override;
+    // The shown page's missing-file marks brought in line with the files (on a press on a
+    // picture); a changed mark is drawn at once. 1 when any changed.
+    int HasChangedCells() override;
 
     void SetDrawOptions(int fill) { m_args.fill = fill; }
     void SetDrawMode(int matchOrientation) { m_args.matchOrientation = matchOrientation; }

@@ -11,6 +11,7 @@
 #include "Main/core/resources/AppResources.h"
 #include "Main/core/text/CaseBlindCompare.h"
 #include "Main/library/manager/MediaLibrary.h"
+#include "Main/mediafiles/MediaFileStatus.h"
 #include "Main/pages/PageLayout.h"
 #include "Main/publish/album/EdgeCache.h"
 #include "Main/publish/album/PageTextDrawing.h"
@@ -239,6 +240,20 @@ void CPagePresenter::SetItemSelected(int value, int index, int flag)
 {
     if (CPictureItem* item = GetPictureItem(index, flag))
         item->SetSelected(value);
+}
+
+int CPagePresenter::UpdateMissingMarks()
+{
+    int changed = 0;
+    for (const auto& pageItem : m_page->items) {
+        const CPictureItem* shown = pageItem->display;
+        if (!shown)
+            return 0;
+        const CMediaItem* media = shown->Item();
+        if (media && UpdateMissingMark(media->mediaId, media->fileInfo.path.c_str()))
+            changed = 1;
+    }
+    return changed;
 }
 
 std::string CPagePresenter::GetItemPath(int index) const

@@ -60,6 +60,9 @@ public:
     CPictureItem* GetPictureItem(int index, int flag) const;
     void SetItemSelected(int value, int index, int flag);
     std::string GetItemPath(int index) const;
+    // Sets or clears the missing-file mark of every item's media from whether its file exists: 1
+    // when any mark changed. Stops with 0 at an item without a picture item.
+    int UpdateMissingMarks();
     void GetItemCaption(int index, int line, RECT* rect, std::string* text) const;
     // The first selected video item (kinds 1 and 3) draws the frame as its picture.
     int DrawVideoFrame(CDDrawDisplay* display, CImageBase* target, CImageBase* frame, const SPageDrawArgs& args);

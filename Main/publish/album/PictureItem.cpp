@@ -107,6 +107,10 @@ void CPictureItem::Draw(CDDrawDisplay* display, CImageBase* target, int x, int y
         }
     }
     if (scale >= 1) {
+        // On the screen's album pages the cell's icons: a file gone missing, one on a disc, the
+        // field icons.
+        if (args.hiddenTint && picture)
+            DrawOverlays(target, shown);
         if (m_pageItem->mark)
             TintRect(target, shown.left, shown.top, shown.right - shown.left, shown.bottom - shown.top, 0x808080, 120);
         if (selected)

@@ -33,7 +33,8 @@ public:
     ~CPictureItem() override;
 
     // Draws at (x, y) + origin in the target: the picture with its edge, then its caption lines
-    // (scale times 12 pixels high), the mark tint and the selection frame. x and y are the item's
+    // (scale times 12 pixels high), on the screen's album pages (hidden tint on) the cell's icons
+    // such as the missing-file mark, the mark tint and the selection frame. x and y are the item's
     // frame corner already scaled.
     void Draw(CDDrawDisplay* display, CImageBase* target, int x, int y, POINT origin, double scale, const SPageDrawArgs& args);
     // The picture rectangle the item takes in the target for that placement (empty when none).

@@ -162,8 +162,8 @@ bool CStoryboardDropTarget::ReadAlbum(COleDataObject* data, SAlbumDragBlock* blo
 DROPEFFECT CStoryboardDropTarget::AlbumOver(const SAlbumDragBlock& block, POINT point)
 {
     const int clips = view->GetClipCount();
-    if (block.kind == kAlbumMusic || view->AlbumAppliesToAll(block.kind)) {
-        // Music goes under the whole storyboard, and entries for every clip to every clip.
+    if (block.kind == kAlbumMusic) {
+        // Music goes under the whole storyboard.
         view->MarkAlbumTarget(0, -1);
         return DROPEFFECT_MOVE;
     }
@@ -185,8 +185,8 @@ BOOL CStoryboardDropTarget::AlbumDrop(const SAlbumDragBlock& block, POINT point)
 {
     const int clips = view->GetClipCount();
     const std::vector<int> ids = Ids(block);
-    if (block.kind != kAlbumMusic && view->AlbumAppliesToAll(block.kind))
-        return view->ApplyAlbumToAll(block.kind, ids);
+    // Entries go where they are dropped, whether or not the album pane puts its own on every
+    // clip ("Repeat" is for its Add): the other slots and clips keep theirs.
     if (block.kind == kAlbumMusic) {
         std::vector<SMusicRecord> songs;
         for (const SAlbumDragEntry& e : block.entries)

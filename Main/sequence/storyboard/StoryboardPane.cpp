@@ -20,12 +20,13 @@ constexpr int kWebCommand = 108;
 constexpr int kBatchCommand = 109;
 constexpr int kAddCommand = 110;
 constexpr int kExportCommand = 111;
-// The frame's menu commands the output buttons run: print (its three view modes from 1651 on,
-// the last first), web album, batch pages, e-mail pages.
-constexpr unsigned kFramePrintLast = 1653;
-constexpr unsigned kFrameWeb = 1656;
-constexpr unsigned kFrameBatch = 1680;
-constexpr unsigned kFrameMail = 1681;
+// The output kinds the frame opens (print, web album, e-mail of the storyboard's media).
+constexpr int kPrintOutput = 0;
+constexpr int kWebOutput = 1;
+constexpr int kMailOutput = 3;
+// The output buttons act once their click is over (the output hides this pane, the e-mail dialog
+// is modal): the pane posts their command to itself with this notification code.
+constexpr WORD kClickOver = 0x7FFF;
 constexpr unsigned kSaveChangesText = 14133;
 constexpr unsigned kSaveFailedText = 17020;
 
@@ -51,16 +52,6 @@ int PrintViewMode()
     const std::string& data = AppResources().GetDataFolder();
     const int mode = data.empty() ? 1 : GetPrivateProfileInt("Print", "PrintViewMode", 1, AppResources().DataPath("Main.cfg").c_str());
     return mode < 0 || mode > 2 ? 1 : mode;
-}
-
-unsigned FrameCommandOf(UINT id)
-{
-    switch (id) {
-    case kPrintCommand: return kFramePrintLast - static_cast<unsigned>(PrintViewMode());
-    case kWebCommand: return kFrameWeb;
-    case kBatchCommand: return kFrameBatch;
-    default: return kFrameMail;
-    }
 }
 
 } // namespace
@@ -144,10 +135,12 @@ void CStoryboardPane::UpdateButtons()
     enable("Save", GetDuration() > 0);
     enable("Del", m_view && m_view->GetTimeline()->GetSelection(nullptr) > 0);
     enable("Editor", clips && m_openEditor != nullptr);
-    const bool frame = m_view && m_view->host.frameCommand != nullptr;
-    for (const char* name : {"Print", "Web", "Mail", "Batch"})
-        enable(name, clips && frame);
-    enable("Export", clips && m_view && m_view->host.exportMedia != nullptr);
+    const bool output = m_view && m_view->host.openOutput != nullptr;
+    for (const char* name : {"Print", "Web", "Mail"})
+        enable(name, clips && output);
+    const bool exports = m_view && m_view->host.exportMedia != nullptr;
+    for (const char* name : {"Batch", "Export"})
+        enable(name, clips && exports);
     enable("Add", m_addEnabled && m_view && m_view->host.browserSelection != nullptr);
 }
 
@@ -232,7 +225,24 @@ void CStoryboardPane::ResyncScroll()
     }
 }
 
-BOOL CStoryboardPane::OnCommand(WPARAM wParam, LPARAM) { return RunCommand(LOWORD(wParam)); }
+BOOL CStoryboardPane::OnCommand(WPARAM wParam, LPARAM)
+{
+    if (HIWORD(wParam) == kClickOver)
+        return RunOutput(LOWORD(wParam));
+    return RunCommand(LOWORD(wParam));
+}
+
+BOOL CStoryboardPane::RunOutput(UINT id)
+{
+    if (!m_view || !m_view->host.openOutput)
+        return FALSE;
+    switch (id) {
+    case kPrintCommand: m_view->host.openOutput(kPrintOutput, PrintViewMode()); return TRUE;
+    case kWebCommand: m_view->host.openOutput(kWebOutput, 0); return TRUE;
+    case kMailCommand: m_view->host.openOutput(kMailOutput, 0); return TRUE;
+    default: return FALSE;
+    }
+}
 
 BOOL CStoryboardPane::RunCommand(UINT id)
 {
@@ -265,10 +275,11 @@ BOOL CStoryboardPane::RunCommand(UINT id)
     case kPrintCommand:
     case kWebCommand:
     case kMailCommand:
-    case kBatchCommand:
-        if (m_view->host.frameCommand)
-            m_view->host.frameCommand(FrameCommandOf(id));
+        PostMessage(WM_COMMAND, MAKEWPARAM(id, kClickOver), 0);
         return TRUE;
+    // Batch output copies the storyboard's media, pictures at a chosen size, as the export does:
+    // the export dialog is where that is done.
+    case kBatchCommand:
     case kExportCommand:
         if (m_view->host.exportMedia)
             m_view->host.exportMedia();

@@ -57,6 +57,9 @@ public:
     int AskSaveChanges();
     // Runs the pane's command (101 delete ... 110 add); TRUE when it was the pane's.
     BOOL RunCommand(UINT id);
+    // What an output button does once its click is over: the frame opens the output of the
+    // storyboard's media (104 print in the last print view mode, 108 web album, 105 e-mail).
+    BOOL RunOutput(UINT id);
 
 protected:
     int OnCreate() override;

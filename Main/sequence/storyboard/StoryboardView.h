@@ -42,9 +42,10 @@ struct SStoryboardHost
     std::function<void(const std::vector<std::string>&)> importFiles;
     // Media whose files cannot be reached: the frame searches them.
     std::function<void(const std::vector<int>&)> findMissingFiles;
-    // The storyboard pane's output buttons: the frame runs its menu command of that id (print,
-    // web album, batch pages, e-mail pages), and exports the storyboard's media.
-    std::function<void(unsigned command)> frameCommand;
+    // The storyboard pane's output buttons: the frame opens its output of the storyboard's media
+    // (kind 0 print in the print view mode of the option, 1 web album, 3 the e-mail dialog), and
+    // exports the storyboard's media (the export dialog).
+    std::function<void(int kind, int option)> openOutput;
     std::function<void()> exportMedia;
 };
 
@@ -117,13 +118,9 @@ public:
     // A caption of the effect with the placeholder text on clip n; unless quiet the player is
     // stopped first, and clip n is selected and shown.
     int AddCaptionToClip(int n, int effect, bool quiet = false);
-    // The entries of an album kind on every clip, in turn and over again; clip 0 selected.
-    int ApplyAlbumToAll(int kind, const std::vector<int>& ids);
     // The music track laid anew from the songs up to the storyboard's end, the player put back
     // where it was; 0 when a song's file is missing (the music before it stays).
     int SetMusicList(const std::vector<SMusicRecord>& songs);
-    // Whether album entries of the kind go to every clip (the album pane's "Repeat").
-    bool AlbumAppliesToAll(int kind) const;
 
     // 1 when loaded (the selection reset, the player on 0); 0 with the storyboard as it was.
     int LoadProject(const char* path, std::string* error);
@@ -247,6 +244,8 @@ private:
     int m_selectionCount = 0;
     int m_focus = -1;
     int m_focusOnTransition = 0;
+    // A drag of the view's own that began on a transition: the transition goes to a slot.
+    bool m_draggingTransition = false;
     POINT m_anchor{};
     POINT m_pointer{};
     bool m_buttonDown = false;

@@ -7,11 +7,6 @@
 
 #include <algorithm>
 
-bool CStoryboardView::AlbumAppliesToAll(int kind) const
-{
-    return (kind == kAlbumEffects ? settings.EffectRepeat : settings.TransitionRepeat) == 1;
-}
-
 void CStoryboardView::FocusTransitionAt(int s, int clips)
 {
     ClearSelection();
@@ -131,35 +126,6 @@ int CStoryboardView::AddCaptionToClip(int n, int effect, bool quiet)
     if (!quiet)
         ShowEditedClip(n, false);
     return result == 1 ? 1 : 0;
-}
-
-int CStoryboardView::ApplyAlbumToAll(int kind, const std::vector<int>& ids)
-{
-    const int clips = GetClipCount();
-    if (clips == 0 || ids.empty())
-        return 0;
-    if (stopPlayer)
-        stopPlayer();
-    int result = 1;
-    if (kind == kAlbumTransitions) {
-        m_timeline->ApplyTransitionsToAll(ids, TransitionLength(), true);
-        if (!m_timeline->HasTransitions()) {
-            ShowCannotPlaceTransition();
-            result = 0;
-        }
-    } else if (kind == kAlbumEffects) {
-        result = m_timeline->ApplyPictureEffects(ids, 0, true) > 0 ? 1 : 0;
-    } else if (kind == kAlbumCaptions) {
-        result = 0;
-        for (int i = 0; i < clips; ++i)
-            result |= AddCaptionToClip(i, ids[static_cast<std::size_t>(i) % ids.size()], true);
-    } else {
-        return 0;
-    }
-    SelectClip(0, false);
-    AfterEdit(true);
-    SeekToFocus();
-    return result;
 }
 
 int CStoryboardView::SetMusicList(const std::vector<SMusicRecord>& songs)

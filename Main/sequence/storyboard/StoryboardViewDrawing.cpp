@@ -29,6 +29,7 @@ constexpr std::uint32_t kSeparatorColour = 0xA5B5BE;
 constexpr std::uint32_t kLassoColour = 0x7B7B7B;
 constexpr std::uint32_t kTransitionFrame = 0xF6BE3C;
 constexpr std::uint32_t kAlbumTargetColour = 0x0000FF;
+constexpr std::uint32_t kTransitionTarget = 0x009B9B;
 
 // The key of a clip's picture in the view's cache: a video's start frame is the one at its in-point.
 std::string ThumbnailKey(CClip* c)
@@ -285,7 +286,11 @@ void CStoryboardView::Compose()
     }
     for (int i = first; i < first + count; ++i)
         DrawCell(s, i, m_scroll);
-    if (m_dropIndex >= 0) {
+    if (m_dropIndex >= 0 && m.mode == 2 && m_draggingTransition) {
+        // A dragged transition goes to the slot in front of the cell (behind the last clip).
+        const RECT slot = m_geometry.TransitionSlot(std::min(m_dropIndex, clips), clips);
+        FrameRect(s, CStoryboardGeometry::ToWindow(slot, m_scroll), kTransitionTarget, 2);
+    } else if (m_dropIndex >= 0) {
         // Where a drop would insert: a line down the gap in front of the cell, or the free cell.
         if (m_dropIndex < clips) {
             const RECT cell = CStoryboardGeometry::ToWindow(m_geometry.ClipCell(m_dropIndex), m_scroll);

@@ -414,7 +414,9 @@ void CStoryboardView::StartClipDrag(POINT point)
     // As every drag of the program: it begins when the pointer leaves the start rectangle, never
     // by holding the button still.
     CDragSource dragSource;
+    m_draggingTransition = m_focusOnTransition != 0;
     DoDragDrop(source, DROPEFFECT_MOVE, &start, &dragSource);
+    m_draggingTransition = false;
 }
 
 

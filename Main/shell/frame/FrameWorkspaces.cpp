@@ -126,8 +126,7 @@ SStoryboardHost CMainFrame::StoryboardHost()
             files->Put(strdup(path.c_str()));
         PostImportFiles(std::move(files));
     };
-    // The storyboard pane's output buttons run the menu's commands once the click is over.
-    host.frameCommand = [this](unsigned id) { PostMessage(WM_COMMAND, id, 0); };
+    host.openOutput = [this](int kind, int option) { OpenOutputWindow(kind, m_output ? 0 : 1, option); };
     host.exportMedia = [this] { ExportStoryboardMedia(); };
     return host;
 }

@@ -41,6 +41,5 @@ bool CDiscBurnProgress::AllowOverburn()
 {
     if (!m_window)
         return false;
-    return MessageBoxA(m_window->GetHwnd(), UiText(kOverburnQuestionText).c_str(), "Tavelor",
-                       MB_YESNO | MB_ICONWARNING) == IDYES;
+    return m_window->Ask(UiText(kOverburnQuestionText).c_str(), MB_YESNO | MB_ICONWARNING) == IDYES;
 }

@@ -328,7 +328,7 @@ int CProgressWindow::ConfirmCancel(const char* question)
 {
     if (question)
         CopyText(g_progress.question, question);
-    if (MessageBoxA(g_progress.popupHandle, g_progress.question, "Tavelor", MB_ICONWARNING | MB_YESNO) == IDYES)
+    if (Ask(g_progress.question, MB_ICONWARNING | MB_YESNO) == IDYES)
         return 1;
     ClearCancel();
     if (CWnd* owner = CWnd::FromHandle(g_progress.owner)) {
@@ -336,6 +336,20 @@ int CProgressWindow::ConfirmCancel(const char* question)
         DispatchPendingMessages();
     }
     return 0;
+}
+
+int CProgressWindow::Ask(const char* text, UINT type)
+{
+    // The popup holds the mouse for itself: a box over it would take keys but no clicks, and the
+    // program would look hung. The box has the mouse while it is up; the popup takes it back after.
+    CWnd* popup = PopupWindow();
+    const bool held = popup && CWnd::GetCapture() == popup;
+    if (held)
+        ReleaseCapture();
+    const int answer = MessageBoxA(g_progress.popupHandle, text, "Tavelor", type);
+    if (held && PopupWindow() == popup)
+        popup->SetCapture();
+    return answer;
 }
 
 HWND CProgressWindow::GetHwnd()

@@ -49,6 +49,9 @@ public:
     // A new caption (unless null or empty); with redraw the bar is forgotten and drawn anew.
     virtual void SetText(const char* caption, int redraw);
     virtual void SetQuestionId(int id);
+    // A message box of the type over the popup (caption "Tavelor"), its answer. The popup lets go
+    // of the mouse while the box is up, so that the box's buttons take clicks.
+    int Ask(const char* text, UINT type);
     virtual HWND GetHwnd();
     // Handles the popup's waiting messages: the cancel flag.
     virtual int PumpMessages();

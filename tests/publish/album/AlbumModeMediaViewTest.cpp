@@ -13,12 +13,17 @@
 #include "Platform/ui/resources/LanguageModule.h"
 #include "Platform/ui/windows/UiApplication.h"
 #include "tests/browser/host/FakeBrowserHost.h"
+#include "Main/mediafiles/ShellServices.h"
 #include "tests/library/LibraryFixture.h"
+#include "tests/mediafiles/FakeShellServices.h"
 #include "tests/support/TestResources.h"
 
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
 
 namespace {
 
@@ -216,6 +221,38 @@ TEST_F(AlbumModeMediaViewTest, TheEmptySpaceMenuNeedsMedia)
 }
 
 } // namespace
+
+// A press on a picture of the page brings the missing-file marks of the page's media in line with
+// their files, as a click in the browser does: a deleted file's media is marked missing, one whose
+// file came back loses the mark, and the others are not written.
+TEST_F(AlbumModeMediaViewTest, APressOnAPictureRefreshesTheMissingFileMarks)
+{
+    CFakeShellLibrary files;
+    SetShellServices(&files, nullptr);
+    for (int i = 0; i < 4; ++i) {
+        const std::string path = folders.root.Path("p" + std::to_string(i) + ".jpg");
+        files.media[ids[static_cast<std::size_t>(i)]].path = path;
+        std::ofstream(path) << "x";
+    }
+    Show(4);
+    const auto statuses = [&] {
+        std::string s;
+        for (int i = 0; i < 4; ++i)
+            s += std::to_string(files.media[ids[static_cast<std::size_t>(i)]].status);
+        return s;
+    };
+    std::filesystem::remove(folders.root.Path("p2.jpg"));
+    Press(Centre(0));
+    Release(Centre(0));
+    EXPECT_EQ(statuses(), "0010") << "the deleted picture is marked";
+    std::ofstream(folders.root.Path("p2.jpg")) << "x";
+    files.statusWrites.clear();
+    Press(Centre(3));
+    Release(Centre(3));
+    EXPECT_EQ(statuses(), "0000") << "the file is back";
+    EXPECT_EQ(files.statusWrites, std::to_string(ids[2]) + "=0 ");
+    SetShellServices(nullptr, nullptr);
+}
 
 // A click on a video or music picture previews it in place after its timer: the frames are drawn
 // into the video's picture; a click on a picture, a key and the end of play stop it.

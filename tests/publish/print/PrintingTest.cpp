@@ -84,6 +84,51 @@ std::string InfoField(const std::string& info, const std::string& key)
     return "";
 }
 
+// A page poppler rendered (pdftoppm's binary PPM): its size and its red, green, blue bytes.
+bool ReadRenderedPage(const std::string& path, int* w, int* h, std::vector<unsigned char>* rgb)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::string magic;
+    int max = 0;
+    in >> magic >> *w >> *h >> max;
+    in.get();
+    if (!in || magic != "P6" || *w <= 0 || *h <= 0)
+        return false;
+    rgb->assign(static_cast<std::size_t>(*w) * static_cast<std::size_t>(*h) * 3, 0);
+    in.read(reinterpret_cast<char*>(rgb->data()), static_cast<std::streamsize>(rgb->size()));
+    return static_cast<bool>(in);
+}
+
+// A photo of one colour, w x h, added to the library.
+MediaId AddPlainPhoto(library_fixture::CLibraryFolders& folders, CMediaLibrary& library, const std::string& name, int w,
+                      int h, const QColor& colour)
+{
+    const std::string photo = folders.root.Path(name);
+    QImage image(w, h, QImage::Format_RGB32);
+    image.fill(colour);
+    if (!image.save(QString::fromStdString(photo), "JPEG", 95))
+        return -1;
+    return library_fixture::AddRecord(library, photo);
+}
+
+// The print workspace over the program's skin and the PDF printer, with the data folder and the
+// program's thumbnail layouts there.
+void UsePrintWorkspaceData(const CTempFolder& data)
+{
+    TestResources().uiFolder = std::string(TAVELOR_PROGRAM_DATA) + "/UI0";
+    TestResources().dataFolder = data.Path();
+    SetSkinLayoutFolder(TestResources().uiFolder.c_str());
+    OverridePrinterList({}, kPdfPrinterName);
+    std::filesystem::copy_file(TAVELOR_DATA "/Config0/layout.cfg", data.Path("layout.cfg"));
+}
+
+// Pictures are read through the program's library while it lives.
+struct SProgramLibrary
+{
+    explicit SProgramLibrary(CMediaLibrary* library) { g_mediaLibrary = library; }
+    ~SProgramLibrary() { g_mediaLibrary = nullptr; }
+};
+
 TEST(PrinterDeviceTest, PageInfoRules)
 {
     OverridePrinterList({"Office", "Photo"}, "Photo");
@@ -233,17 +278,9 @@ TEST(PagePrintingTest, CropAndCaptionLinesOnThePrintedPage)
     TestResources().uiFolder = std::string(TAVELOR_PROGRAM_DATA) + "/UI0";
     library_fixture::CLibraryFolders folders;
     std::unique_ptr<CMediaLibrary> library = folders.MakeLoaded();
-    const std::string photo = folders.root.Path("wide.jpg");
-    QImage image(400, 200, QImage::Format_RGB32);
-    image.fill(QColor(220, 30, 30));
-    ASSERT_TRUE(image.save(QString::fromStdString(photo), "JPEG", 95));
-    const MediaId id = library_fixture::AddRecord(*library, photo);
-    // Pictures are read through the program's library.
-    g_mediaLibrary = library.get();
-    struct SLibraryScope
-    {
-        ~SLibraryScope() { g_mediaLibrary = nullptr; }
-    } scope;
+    const MediaId id = AddPlainPhoto(folders, *library, "wide.jpg", 400, 200, QColor(220, 30, 30));
+    ASSERT_GE(id, 0);
+    SProgramLibrary programLibrary(library.get());
     const int nameField = kPropertyFileName;
     std::string name;
     ASSERT_TRUE(library->GetFieldText(id, nameField, 0, name) && !name.empty()) << "the caption has a text";
@@ -367,14 +404,9 @@ TEST_F(PrintToPdfTest, CopiesRepeatEachPageInOrder)
     Shell("pdftoppm -r 10 '" + pdf + "' '" + folder.Path("p") + "'");
     const char expected[] = "RRGGBB";
     for (int i = 0; i < 6; ++i) {
-        std::ifstream in(folder.Path("p-" + std::to_string(i + 1) + ".ppm"), std::ios::binary);
-        std::string magic;
-        int w = 0, h = 0, max = 0;
-        in >> magic >> w >> h >> max;
-        in.get();
-        std::vector<unsigned char> rgb(static_cast<std::size_t>(w * h * 3));
-        in.read(reinterpret_cast<char*>(rgb.data()), static_cast<std::streamsize>(rgb.size()));
-        ASSERT_TRUE(in) << "page " << i + 1;
+        int w = 0, h = 0;
+        std::vector<unsigned char> rgb;
+        ASSERT_TRUE(ReadRenderedPage(folder.Path("p-" + std::to_string(i + 1) + ".ppm"), &w, &h, &rgb)) << "page " << i + 1;
         // The bottom-left quarter of each page carries its colour.
         const std::size_t centre = static_cast<std::size_t>((3 * h / 4 * w + w / 4) * 3);
         const int channel = expected[i] == 'R' ? 0 : expected[i] == 'G' ? 1 : 2;
@@ -400,14 +432,9 @@ TEST_F(PrintToPdfTest, PrintedPagesMatchThePagePictures)
         std::unique_ptr<CRasterImage> reference =
             RenderPrintPage(pages.GetPage(i), page.printableWidth, page.printableHeight, 0, 0, 0, nullptr, &edges);
         ASSERT_TRUE(reference);
-        std::ifstream in(folder.Path("q-" + std::to_string(i + 1) + ".ppm"), std::ios::binary);
-        std::string magic;
-        int w = 0, h = 0, max = 0;
-        in >> magic >> w >> h >> max;
-        in.get();
-        std::vector<unsigned char> rgb(static_cast<std::size_t>(w * h * 3));
-        in.read(reinterpret_cast<char*>(rgb.data()), static_cast<std::streamsize>(rgb.size()));
-        ASSERT_TRUE(in);
+        int w = 0, h = 0;
+        std::vector<unsigned char> rgb;
+        ASSERT_TRUE(ReadRenderedPage(folder.Path("q-" + std::to_string(i + 1) + ".ppm"), &w, &h, &rgb));
         // Both at half the printing resolution: each rendered pixel is a 2 x 2 block of the reference.
         double error = 0;
         long count = 0;
@@ -479,14 +506,9 @@ TEST_F(PrintToPdfTest, ArtAlbumPageMatchesItsPreview)
         ASSERT_TRUE(job.EndDoc());
     }
     Shell("pdftoppm -r 100 '" + setup.outputFile + "' '" + folder.Path("art") + "'");
-    std::ifstream in(folder.Path("art-1.ppm"), std::ios::binary);
-    std::string magic;
-    int w = 0, h = 0, max = 0;
-    in >> magic >> w >> h >> max;
-    in.get();
-    std::vector<unsigned char> rgb(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 3);
-    in.read(reinterpret_cast<char*>(rgb.data()), static_cast<std::streamsize>(rgb.size()));
-    ASSERT_TRUE(in);
+    int w = 0, h = 0;
+    std::vector<unsigned char> rgb;
+    ASSERT_TRUE(ReadRenderedPage(folder.Path("art-1.ppm"), &w, &h, &rgb));
 
     // The page as large as fits the printable area, centred in it.
     const double scale = std::min(measured.printableWidth / 200.0, measured.printableHeight / 260.0);
@@ -699,12 +721,8 @@ TEST_F(CanvasTest, LayoutCanvasDeletesAndLaysOutAfresh)
 TEST(OutputWorkspaceTest, ContactSheetPrintedWithCopies)
 {
     CTempFolder data;
-    TestResources().uiFolder = std::string(TAVELOR_PROGRAM_DATA) + "/UI0";
-    TestResources().dataFolder = data.Path();
-    SetSkinLayoutFolder(TestResources().uiFolder.c_str());
-    OverridePrinterList({}, kPdfPrinterName);
-    // The program's layouts: the contact sheet takes the caption line of layout 1.
-    std::filesystem::copy_file(TAVELOR_DATA "/Config0/layout.cfg", data.Path("layout.cfg"));
+    // The contact sheet takes the caption line of layout 1.
+    UsePrintWorkspaceData(data);
     COutputSetupPane pane;
     pane.SetOutputKind(0);
     pane.SetOutputOption(1);
@@ -772,6 +790,76 @@ TEST(OutputWorkspaceTest, ContactSheetPrintedWithCopies)
     EXPECT_FALSE(pane.Settings()->HasCaptionButton()) << "captions are for contact sheets";
     EXPECT_TRUE(pages->GetPage(0)->items[0]->fields.empty());
     EXPECT_EQ(pane.LayoutPane()->CanvasKind(), 2);
+    pane.DestroyWindow();
+    OverridePrinterList({}, "");
+}
+
+// A single 4" x 6" picture on A4 lies in the middle of the sheet, both ways: on the pages shown and
+// on the printed page, rendered back by poppler. (Where two cells would fit along a side, the room
+// left beside both of them had put the picture a few hundredths of an inch from that edge.)
+TEST(OutputWorkspaceTest, SinglePictureCentredOnThePrintedPage)
+{
+    CTempFolder data;
+    UsePrintWorkspaceData(data);
+    library_fixture::CLibraryFolders folders;
+    std::unique_ptr<CMediaLibrary> library = folders.MakeLoaded();
+    const MediaId id = AddPlainPhoto(folders, *library, "upright.jpg", 400, 600, QColor(220, 30, 30));
+    ASSERT_GE(id, 0);
+    SProgramLibrary programLibrary(library.get());
+
+    COutputSetupPane pane;
+    pane.SetOutputKind(0);
+    pane.SetOutputOption(2);
+    pane.mediaSource = [id] { return std::vector<std::int32_t>{id}; };
+    const RECT place{0, 0, 1000, 700};
+    ASSERT_TRUE(pane.Create(nullptr, WS_VISIBLE, &place));
+    constexpr int kDpi = 300;
+    pane.Settings()->Device()->SetPaper(kPaperA4, kDpi);
+    ASSERT_EQ(pane.LayoutMedia(1, 2), 1);
+    ASSERT_EQ(pane.Settings()->ChoosePictureSize(403), 1);
+    int pictureW = 0, pictureH = 0;
+    pane.Settings()->GetPictureSize(&pictureW, &pictureH);
+    ASSERT_EQ(pictureW, 4 * kDpi);
+    ASSERT_EQ(pictureH, 6 * kDpi);
+
+    // The page shown: the cell's room left equals its room right, above equals below.
+    CAlbumPageList* pages = pane.LayoutPane()->Pages();
+    ASSERT_EQ(pages->GetSize(), 1);
+    const CPageLayout* page = pages->GetPage(0);
+    ASSERT_EQ(page->items.size(), 1u);
+    int pageW = 0, pageH = 0;
+    page->GetPageSize(&pageW, &pageH);
+    const SPageRect cell = page->items[0]->frame;
+    EXPECT_NEAR(cell.left, pageW - cell.right, 1) << "shown: across";
+    EXPECT_NEAR(cell.top, pageH - cell.bottom, 1) << "shown: down";
+
+    const std::string pdf = data.Path("single.pdf");
+    pane.Settings()->Device()->SetOutputFile(pdf);
+    ASSERT_EQ(pane.Print(), 1);
+    constexpr int kRenderDpi = 50;
+    Shell("pdftoppm -r " + std::to_string(kRenderDpi) + " '" + pdf + "' '" + data.Path("single") + "'");
+    int w = 0, h = 0;
+    std::vector<unsigned char> rgb;
+    ASSERT_TRUE(ReadRenderedPage(data.Path("single-1.ppm"), &w, &h, &rgb)) << "the printed page rendered back";
+    EXPECT_NEAR(w, 8.27 * kRenderDpi, 2) << "A4";
+    EXPECT_NEAR(h, 11.69 * kRenderDpi, 2);
+    int left = w, right = -1, top = h, bottom = -1;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const unsigned char* p = &rgb[static_cast<std::size_t>((y * w + x) * 3)];
+            if (p[0] > 150 && p[1] < 90 && p[2] < 90) {
+                left = std::min(left, x), right = std::max(right, x);
+                top = std::min(top, y), bottom = std::max(bottom, y);
+            }
+        }
+    ASSERT_GE(right, left) << "the picture is printed";
+    // The cell stands turned when more turned cells would fit a sheet, the picture turned with it:
+    // 4" by 6" either way.
+    const int across = right - left + 1, down = bottom - top + 1;
+    EXPECT_NEAR(std::max(across, down), 6 * kRenderDpi, 3) << left << "," << top << "," << right << "," << bottom;
+    EXPECT_NEAR(std::min(across, down), 4 * kRenderDpi, 3);
+    EXPECT_NEAR(left, w - 1 - right, 2) << "printed: as much paper left as right";
+    EXPECT_NEAR(top, h - 1 - bottom, 2) << "printed: as much paper above as below";
     pane.DestroyWindow();
     OverridePrinterList({}, "");
 }

@@ -161,6 +161,14 @@ struct SBoard
         const auto* t = static_cast<CTransitionClip*>(Timeline().GetClip(kTransitionTrack, index));
         return t ? t->GetType() : -1;
     }
+    // The length of the transition at that slot, 0 none.
+    std::uint32_t LengthAt(int i)
+    {
+        const int count = view.GetClipCount();
+        const int index = i < count ? Timeline().GetInTransitionIndex(i) : Timeline().GetOutTransitionIndex(count - 1);
+        const CClip* t = Timeline().GetClip(kTransitionTrack, index);
+        return t ? t->length : 0;
+    }
     int EffectAt(int i)
     {
         const CTransitionHolder* effect = Timeline().GetClipPictureEffect(i);
@@ -301,8 +309,9 @@ struct AlbumDrop : ::testing::Test
 } // namespace
 
 // Transitions dropped on the slot in front of clip 1 lie one per seam from there, the slot framed
-// while they are over it; one dropped behind the last clip is its fade out; with "Repeat" on they
-// go to every seam in turn.
+// while they are over it; one dropped behind the last clip is its fade out. With "Repeat" ("To
+// every clip", for the album pane's Add) on, a drop still changes its own slot only: every other
+// slot keeps its transition and its length.
 TEST_F(AlbumDrop, TransitionsOntoTheirSlots)
 {
     std::uint32_t framed = 0;
@@ -326,14 +335,70 @@ TEST_F(AlbumDrop, TransitionsOntoTheirSlots)
     EXPECT_EQ(board.TransitionAt(3), -1);
     EXPECT_TRUE(Consistent(board.Timeline()));
 
+    // Slot 1's transition made shorter than the others by hand.
+    ASSERT_EQ(board.Timeline().SetTransitionDuration(board.Timeline().GetInTransitionIndex(1), 600), 1);
+    ASSERT_EQ(board.LengthAt(1), 600u);
     board.view.settings.TransitionRepeat = 1;
-    EXPECT_EQ(Drag(Block(kAlbumTransitions, {10, 11}), {{board.Screen(board.Clip(2)), DROPEFFECT_MOVE}}),
+    const RECT slot3 = board.view.Geometry().TransitionSlot(3, 4);
+    framed = 0;
+    EXPECT_EQ(Drag(Block(kAlbumTransitions, {10}), {{board.Screen(board.Slot(3)), DROPEFFECT_MOVE}},
+                   [&] { framed = board.ColourAt(slot3); }),
               DROPEFFECT_MOVE);
-    const std::vector<int> expected = {10, 11, 10, 11, 10};
-    for (int i = 0; i <= 4; ++i)
-        EXPECT_EQ(board.TransitionAt(i), expected[static_cast<std::size_t>(i)]) << i;
+    EXPECT_EQ(framed, kAlbumTarget) << "the one slot is framed";
+    const std::vector<int> types = {-1, 3, 5, 10, 7};
+    const std::vector<std::uint32_t> lengths = {0, 600, 1000, 1000, 1000};
+    for (int i = 0; i <= 4; ++i) {
+        EXPECT_EQ(board.TransitionAt(i), types[static_cast<std::size_t>(i)]) << "slot " << i;
+        EXPECT_EQ(board.LengthAt(i), lengths[static_cast<std::size_t>(i)]) << "slot " << i;
+    }
     EXPECT_TRUE(Consistent(board.Timeline()));
     EXPECT_EQ(boxes, 0);
+}
+
+// A transition of the storyboard dragged to another slot: the slot it would go to is framed in
+// its own colour (Windows colour 0x9B9B00) while the drag is over it, with no insertion line for
+// clips; dropped, the transition stands there and its old slot is empty.
+TEST_F(AlbumDrop, TransitionDraggedToAnotherSlotFramesThatSlot)
+{
+    constexpr std::uint32_t kTransitionTarget = 0x009B9B;
+    ASSERT_EQ(board.view.InsertTransitionAt(1, 5), 1);
+    ASSERT_EQ(board.TransitionAt(1), 5);
+    const RECT slot3 = board.view.Geometry().TransitionSlot(3, 4);
+    ASSERT_NE(board.ColourAt(slot3), kTransitionTarget);
+    QWindow* boardWindow = board.frame.Widget()->windowHandle();
+    const QPoint from = board.Screen(board.Slot(1));
+    std::uint32_t insertionLine = 0;
+    std::vector<std::function<bool()>> steps = {
+        [&] {
+            if (CWnd::GetCapture() != &board.view)
+                return false; // the wait for the drag to begin holds the capture
+            QTest::mouseMove(Desktop(), FromScreen(from + QPoint(14, 0)));
+            return true;
+        },
+        [&] {
+            QTest::mouseMove(Desktop(), FromScreen(board.Screen(board.Slot(3))));
+            return true;
+        },
+        [&] { return board.ColourAt(slot3) == kTransitionTarget; },
+        [&] {
+            // Where a clip's insertion line would stand, in the gap left of clip 3's slot: no line.
+            const CStoryboardGeometry& g = board.view.Geometry();
+            const RECT cell = g.ClipCell(3);
+            const LONG x = cell.left - (g.m.transitionWidth + g.GapX()) - 1;
+            insertionLine = board.ColourAt(RECT{x, cell.top + 5, x + 1, cell.top + 6});
+            QTest::mouseRelease(Desktop(), Qt::LeftButton, {}, FromScreen(board.Screen(board.Slot(3))));
+            return true;
+        },
+    };
+    CDriver driver(steps);
+    QTest::mousePress(boardWindow, Qt::LeftButton, {}, boardWindow->mapFromGlobal(from));
+    EXPECT_FALSE(driver.TimedOut());
+    EXPECT_TRUE(driver.Finished());
+    EXPECT_NE(insertionLine, 0x007D7Du);
+    EXPECT_EQ(board.TransitionAt(3), 5);
+    EXPECT_EQ(board.TransitionAt(1), -1);
+    EXPECT_NE(board.ColourAt(slot3), kTransitionTarget) << "the frame goes with the drop";
+    EXPECT_TRUE(Consistent(board.Timeline()));
 }
 
 // In the editor the rows are parted by lines of the separator colour across the whole view, in the
@@ -357,7 +422,7 @@ TEST_F(AlbumDrop, RowsArePartedBySeparatorLines)
 }
 
 // Effects go to the clip under the point and the ones after it, one each until they run out; a
-// caption to the clip under the point, with its marker framed while over it.
+// caption to the clip under the point, with its marker framed while over it; "Repeat" on or not.
 TEST_F(AlbumDrop, EffectsAndCaptionsOntoTheClip)
 {
     std::uint32_t framed = 0;
@@ -379,12 +444,21 @@ TEST_F(AlbumDrop, EffectsAndCaptionsOntoTheClip)
     EXPECT_STREQ(board.Timeline().GetClipCaption(1)->GetText(0), "Dravisk");
     EXPECT_EQ(board.CaptionAt(2), -1); // only the first entry
 
-    // With "Repeat" on, two captions over four clips: 1, 2, 1, 2.
-    board.view.settings.TransitionRepeat = 1;
-    EXPECT_EQ(Drag(Block(kAlbumCaptions, {1, 2}), {{board.Screen(board.Clip(3)), DROPEFFECT_MOVE}}),
+    // With "Repeat" on for both albums a drop still goes to the clip it is over: the caption to
+    // clip 3 alone, the effect to clip 0 and the one after it; the other clips keep theirs.
+    board.view.settings.TransitionRepeat = board.view.settings.EffectRepeat = 1;
+    EXPECT_EQ(Drag(Block(kAlbumCaptions, {1, 2}), {{board.Screen(board.Clip(3)), DROPEFFECT_MOVE}},
+                   [&] { framed = board.ColourAt(board.view.Geometry().TextMarker(3)); }),
               DROPEFFECT_MOVE);
-    for (int i = 0; i < 4; ++i)
-        EXPECT_EQ(board.CaptionAt(i), i % 2 + 1) << i;
+    EXPECT_EQ(framed, kAlbumTarget);
+    EXPECT_EQ(Drag(Block(kAlbumEffects, {8, 9}), {{board.Screen(board.Clip(0)), DROPEFFECT_MOVE}}),
+              DROPEFFECT_MOVE);
+    const int captions[] = {-1, 7, -1, 1};
+    const int effects[] = {8, 9, 4, 6};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(board.CaptionAt(i), captions[i]) << i;
+        EXPECT_EQ(board.EffectAt(i), effects[i]) << i;
+    }
     EXPECT_TRUE(Consistent(board.Timeline()));
 }
 

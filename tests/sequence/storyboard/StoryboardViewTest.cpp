@@ -678,20 +678,21 @@ TEST(StoryboardView, ARefusedTransitionMoveKeepsIt)
     EXPECT_TRUE(Consistent(*u));
 }
 
-// The pane's output buttons, live once the storyboard has clips: print (in the view mode the print
-// workspace was left in), web album, e-mail and batch pages run the frame's commands; Export
-// exports the storyboard's media.
-TEST(StoryboardPane, OutputButtonsRunTheFramesCommands)
+// The pane's output buttons, live once the storyboard has clips, act once their click is over:
+// print (in the view mode the print workspace was left in), web album and e-mail open the frame's
+// output of the storyboard's media, the e-mail its dialog (not the e-mail pages, whose Make does
+// nothing); Batch and Export run the export of the storyboard's media.
+TEST(StoryboardPane, OutputButtonsOpenTheStoryboardsOutput)
 {
     TestResources();
     SetSkinLayoutFolder(TAVELOR_PROGRAM_SKIN);
     {
         CStoryboardPane pane;
         ASSERT_TRUE(pane.CreateAt(nullptr, WS_POPUP, 0, 0, 1000, 220));
-        std::vector<unsigned> commands;
+        std::vector<std::pair<int, int>> outputs;
         int exports = 0;
         SStoryboardHost host;
-        host.frameCommand = [&commands](unsigned id) { commands.push_back(id); };
+        host.openOutput = [&outputs](int kind, int option) { outputs.emplace_back(kind, option); };
         host.exportMedia = [&exports] { ++exports; };
         pane.SetHost(host, nullptr);
         const char* names[] = {"Print", "Web", "Mail", "Batch", "Export"};
@@ -704,10 +705,16 @@ TEST(StoryboardPane, OutputButtonsRunTheFramesCommands)
         pane.UpdateButtons();
         for (const char* name : names)
             EXPECT_EQ(pane.layout.FindElement(name)->enabled, 1) << name;
-        for (UINT id : {104u, 108u, 105u, 109u, 111u})
+        for (UINT id : {104u, 108u, 105u})
             EXPECT_TRUE(pane.RunCommand(id)) << id;
-        EXPECT_EQ(commands, (std::vector<unsigned>{1652, 1656, 1681, 1680}));
-        EXPECT_EQ(exports, 1);
+        EXPECT_TRUE(outputs.empty()) << "not while the click is going on";
+        EXPECT_TRUE(PumpMessagesUntil([&] { return outputs.size() == 3; }, 5000));
+        EXPECT_EQ(outputs, (std::vector<std::pair<int, int>>{{0, 1}, {1, 0}, {3, 0}}));
+        EXPECT_EQ(exports, 0);
+        for (UINT id : {109u, 111u})
+            EXPECT_TRUE(pane.RunCommand(id)) << id;
+        EXPECT_EQ(exports, 2);
+        EXPECT_EQ(outputs.size(), 3u);
         pane.DestroyWindow();
     }
     SetSkinLayoutFolder(nullptr);

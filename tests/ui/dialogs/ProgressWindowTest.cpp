@@ -1,5 +1,6 @@
 #include "Main/core/image/RasterImage.h"
 #include "Main/core/util/MyError.h"
+#include "Main/ui/dialogs/DiscBurnProgress.h"
 #include "Main/ui/dialogs/ProgressWindow.h"
 #include "Platform/ui/dialogs/MessageBox.h"
 #include "Platform/ui/windows/Screen.h"
@@ -7,6 +8,8 @@
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestResources.h"
 #include "tests/ui/skin/SkinTestSupport.h"
+
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -214,6 +217,43 @@ TEST_F(ProgressWindowTest, ConfirmCancelAsks)
     EXPECT_EQ(progress.ConfirmCancel(nullptr), 1);
     EXPECT_EQ(g_asked.text, "Stop now?");
     EXPECT_EQ(progress.SetPos(4, 10), 0);
+    SetMessageBoxHook(previous);
+}
+
+// The questions asked over the popup, whether to stop and whether to write past a disc's end, take
+// mouse clicks: the popup lets go of the mouse while the box is up (holding it, the box took keys
+// only and the program looked hung) and holds it again once answered.
+TEST_F(ProgressWindowTest, QuestionsOverThePopupTakeTheMouse)
+{
+    static int asked = 0;
+    static bool mouseHeld = true;
+    MessageBoxHook previous = SetMessageBoxHook([](void*, const char*, const char*, UINT) {
+        ++asked;
+        mouseHeld = CWnd::GetCapture() != nullptr || QWidget::mouseGrabber() != nullptr;
+        return IDNO;
+    });
+    {
+        CProgressWindow progress(owner.m_hWnd);
+        CWnd* popup = CWnd::FromHandle(progress.GetHwnd());
+        ASSERT_EQ(CWnd::GetCapture(), popup);
+        ASSERT_NE(QWidget::mouseGrabber(), nullptr);
+        EXPECT_EQ(progress.ConfirmCancel("Stop now?"), 0);
+        EXPECT_EQ(asked, 1);
+        EXPECT_FALSE(mouseHeld) << "the stop question";
+        EXPECT_EQ(CWnd::GetCapture(), popup) << "the popup holds the mouse again";
+        EXPECT_EQ(QWidget::mouseGrabber(), popup->Widget());
+    }
+    {
+        mouseHeld = true;
+        CDiscBurnProgress burn(owner.m_hWnd, 14194, 14195);
+        const CWnd* held = CWnd::GetCapture();
+        ASSERT_NE(held, nullptr);
+        EXPECT_FALSE(burn.AllowOverburn()) << "No answers no";
+        EXPECT_EQ(asked, 2);
+        EXPECT_FALSE(mouseHeld) << "the overburn question";
+        EXPECT_EQ(CWnd::GetCapture(), held);
+    }
+    EXPECT_EQ(CWnd::GetCapture(), nullptr);
     SetMessageBoxHook(previous);
 }
 
