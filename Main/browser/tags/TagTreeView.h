@@ -88,9 +88,6 @@ public:
     std::function<void(MediaId keep)> mediaTreeRegrouped;
 
 protected:
-    // A tag edit is written as the library's other changes are, so that a crash or a kill loses
-    // at most the edit in flight; an open import batch saves it with the batch.
-    void SaveTagEdit();
     void PaintItem(CDC& dc, HTREEITEM item, const RECT& row) override;
     bool OnTreeMouse(UINT message, UINT flags, POINT point) override;
     bool OnTreeKey(UINT key) override;
