@@ -64,7 +64,7 @@ public:
     void OnDelete();
     void OnEdit();
     // The edit dialog's outcome: the field (tag 0xFFFF) or the tag gets the name, and the tag moves
-    // under the parent (-1 the field). Saved at once, as every tag edit of the view.
+    // under the parent (-1 the field). Saved with the library's other edits, as they are made.
     void ApplyEdit(int field, int tag, const std::string& name, int chosenParent);
     // Attaches the tag (field or tag -1: the tree's selection) to the media (-1: the selected media).
     void AttachTag(int media, int field, int tag);

@@ -193,10 +193,10 @@ int CMediaTable::Save(const char* folder, int portable)
     std::string target = folder ? JoinFolder(folder, "Media.hmd") : m_path;
     ClearReadOnly(target.c_str());
     CAtomicFileWriter file(target.c_str());
-    return Serialize(portable, [&](std::string_view block) { return file.Write(block); }) && file.Commit() ? 1 : 0;
+    return Serialize(portable, [&](std::string& block) { return file.Write(block); }) && file.Commit() ? 1 : 0;
 }
 
-bool CMediaTable::Serialize(int portable, const std::function<bool(std::string_view)>& sink) const
+bool CMediaTable::Serialize(int portable, const std::function<bool(std::string& block)>& sink) const
 {
     int folderColumn = portable ? GetColumnOf(g_fieldRoles[kRoleFolderPath]) : -1;
     int slots = std::max(m_slotCount, m_records->usedCount);
@@ -212,8 +212,9 @@ bool CMediaTable::Serialize(int portable, const std::function<bool(std::string_v
     }
     // The records go out a block at a time: the whole file is never held in memory here.
     constexpr std::size_t kBlock = 1u << 20;
+    const std::size_t room = kBlock + kRecordEstimate + 2 * m_columns.size();
     std::string out;
-    out.reserve(kBlock + kRecordEstimate + 2 * m_columns.size());
+    out.reserve(room);
     out.append(kMagic11);
     out.resize(kHeaderSize, '\0');
     AppendLittleU16(out, static_cast<std::uint16_t>(m_columns.size()));
@@ -233,7 +234,9 @@ bool CMediaTable::Serialize(int portable, const std::function<bool(std::string_v
         if (out.size() >= kBlock) {
             if (!sink(out))
                 return false;
+            // A sink that kept the block left an empty string.
             out.clear();
+            out.reserve(room);
         }
     }
     return sink(out);

@@ -151,6 +151,7 @@ CMediaLibrary::CMediaLibrary(LanguageModule* resource, const char* databaseFolde
     if (!g_firstLibrary)
         g_firstLibrary = this;
     m_filters = std::make_unique<CMediaFilterList>();
+    OpenFileMoveLog();
 }
 
 CMediaLibrary::~CMediaLibrary()
@@ -298,6 +299,7 @@ int CMediaLibrary::Load()
         return 0;
     WaitForBackgroundSave();
     WaitForBackup();
+    OpenFileMoveLog();
     m_damagedFiles.clear();
     m_mediaNotRestored = 0;
     m_damagedMissing = false;

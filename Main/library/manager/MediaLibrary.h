@@ -555,6 +555,8 @@ private:
     void NoteSaveError(const std::string& what, int error);
     // The folder's lock file is the one held (or none is held); else notes the loss.
     bool FolderLockHolds();
+    // The file move log of the database folder, read (renames write it from now on).
+    void OpenFileMoveLog();
     // The records of files moved before the last kill follow their files (the file move log).
     void FollowFileMoves();
 

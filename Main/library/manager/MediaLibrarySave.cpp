@@ -50,7 +50,9 @@ struct CMediaLibrary::SSaveSnapshot
     {
         const char* name;
         std::string path;
-        std::string bytes;
+        // The content in blocks: Media.hmd of a large library is made a megabyte at a time, each
+        // block taken as it is made rather than copied into one growing string.
+        std::vector<std::string> blocks;
     };
     std::vector<SFile> files;
     // The change and edit counts the files hold, the media added since the last save and the file
@@ -131,9 +133,9 @@ int CMediaLibrary::TakeSnapshot(SSaveSnapshot& snapshot)
         snapshot.unsavedWritten = m_unsaved.size();
     }
     snapshot.movesWritten = m_fileMoves.Count();
-    std::string table;
-    if (!m_mediaTable->Serialize(0, [&](std::string_view block) {
-            table.append(block);
+    std::vector<std::string> table;
+    if (!m_mediaTable->Serialize(0, [&](std::string& block) {
+            table.emplace_back().swap(block);
             return true;
         })) {
         NoteSaveError("Media.hmd: the path of a media is too long to store", ENAMETOOLONG);
@@ -146,10 +148,10 @@ int CMediaLibrary::TakeSnapshot(SSaveSnapshot& snapshot)
             if (m_mediaTable->GetRecord(id))
                 unplaced.push_back(id);
     // The tags before the media, so that no stored record names a tag the stored tag table lacks.
-    snapshot.files.push_back({"Tag.tab", m_tags->GetPath(), m_tags->Serialize(0)});
+    snapshot.files.push_back({"Tag.tab", m_tags->GetPath(), {m_tags->Serialize(0)}});
     snapshot.files.push_back({kMediaFile, m_mediaTable->GetTablePath(), std::move(table)});
-    snapshot.files.push_back({"Mediatree.tre", m_tree->GetPath(), m_tree->Serialize(unplaced)});
-    snapshot.files.push_back({"Active.abm", m_activeList->GetPath(), m_activeList->Serialize()});
+    snapshot.files.push_back({"Mediatree.tre", m_tree->GetPath(), {m_tree->Serialize(unplaced)}});
+    snapshot.files.push_back({"Active.abm", m_activeList->GetPath(), {m_activeList->Serialize()}});
     return 1;
 }
 
@@ -172,9 +174,13 @@ int CMediaLibrary::WriteSnapshot(SSaveSnapshot& snapshot)
         errno = 0;
         ClearReadOnly(file.path.c_str());
         auto writer = std::make_unique<CAtomicFileWriter>(file.path.c_str());
-        if (!writer->Write(file.bytes) || !writer->Prepare())
+        for (std::string& block : file.blocks) {
+            if (!writer->Write(block))
+                return failed(file.name);
+            std::string().swap(block);
+        }
+        if (!writer->Prepare())
             return failed(file.name);
-        std::string().swap(file.bytes);
         writers.push_back(std::move(writer));
     }
     // Asked again right before the files take their places: the folder may have been moved away
@@ -277,9 +283,13 @@ void CMediaLibrary::WaitForBackgroundSave()
 
 // ---- moved files -------------------------------------------------------------------------------
 
-void CMediaLibrary::FollowFileMoves()
+void CMediaLibrary::OpenFileMoveLog()
 {
     m_fileMoves.Open(DatabasePath(kMoveLogName));
+}
+
+void CMediaLibrary::FollowFileMoves()
+{
     const std::vector<CFileMoveLog::SMove> moves = m_fileMoves.Entries();
     int followed = 0;
     for (std::size_t i = 0; i < moves.size(); ++i) {
