@@ -2,14 +2,17 @@
 // lets the save of changes take its turn (as the main window's timer gives it) and is killed with
 // SIGKILL; the files another library then reads hold the edit. A file renamed on disk is followed
 // by its record at the next start even when the kill came before any save. When the rules say no
-// save is due. A folder moved away and made again under a running library is not written by it.
+// save is due. A folder moved away and made again under a running library is not written by it. A
+// save during an import batch leaves a tree file that names every saved media.
 
 #include "Main/core/util/MyError.h"
 #include "Main/library/database/MediaTable.h"
 #include "Main/library/database/PropertyFields.h"
 #include "Main/library/database/TagTable.h"
 #include "Main/library/manager/FileMoveLog.h"
+#include "Main/library/tree/MediaTree.h"
 #include "tests/library/LibraryFixture.h"
+#include "tests/library/TestPictures.h"
 
 #include <gtest/gtest.h>
 
@@ -368,4 +371,32 @@ TEST(LibraryEditSave, AFolderMadeAgainIsNotWrittenByTheFirstProgram)
     auto second = seed.folders.MakeLoaded();
     EXPECT_EQ(second->GetMediaTable()->GetRecordCount(), 1);
     EXPECT_GE(second->FindMedia(seed.folders.root.Path("second.jpg").c_str()), 0);
+}
+
+// An edit saved while an import batch is open: the batch's media, not yet placed in the tree, are
+// in the saved table, and the saved tree names them all, so that the next start reads it instead
+// of building a tree anew.
+TEST(LibraryEditSave, AnEditDuringAnImportBatchKeepsTheTreeFileWhole)
+{
+    SEditedLibrary seed;
+    auto library = seed.folders.MakeLoaded();
+    library->Save();
+    library->BeginImportSession(nullptr, nullptr, nullptr, 0);
+    for (int i = 0; i < 2; ++i) {
+        const std::string path = seed.folders.root.Path("new" + std::to_string(i) + ".jpg");
+        ASSERT_TRUE(WriteJpegFile(path, MakeGradient(64, 48).get()));
+        ASSERT_GE(library->AddMedia(path.c_str(), nullptr, 0, 0, 0, 0, 0, nullptr), 0);
+    }
+    ASSERT_EQ(library->IsImportSessionOpen(), 1);
+    library->SetFieldValue(seed.Id(*library, 0), seed.people, seed.ben, nullptr);
+    ASSERT_EQ(SaveTurn(*library), 1);
+
+    CMediaTable table(seed.folders.File("Media.hmd").c_str(), nullptr);
+    ASSERT_EQ(table.Load(), 1);
+    EXPECT_EQ(table.GetRecordCount(), 5);
+    EXPECT_EQ(table.GetValue(table.FindPath(seed.media[0].c_str()), seed.people), seed.ben);
+    CMediaTree tree(&table);
+    tree.SetPath(seed.folders.File("Mediatree.tre").c_str());
+    EXPECT_EQ(tree.Load(), 1) << "the saved tree does not name every saved media";
+    library->EndImportSession();
 }
