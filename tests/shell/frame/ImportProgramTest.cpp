@@ -9,6 +9,7 @@
 #include "Main/core/io/IniFunctions.h"
 #include "Main/core/text/StringSplit.h"
 #include "Main/core/util/AppMessages.h"
+#include "Main/core/util/MyError.h"
 #include "Main/import/acquire/AcquireManager.h"
 #include "Main/import/acquire/GetPhotosDlg.h"
 #include "Main/import/devices/DeviceManager.h"
@@ -1002,11 +1003,21 @@ TEST_F(ImportProgram, EditsReachTheFilesWithoutAClose)
     CMediaLibrary& library = *g_mediaLibrary;
     const MediaId first = library.FindMedia(files[0].c_str());
     ASSERT_GE(first, 0);
+    // The whole library in the list, the first picture alone selected.
+    library.GetMediaTree()->SetCurrentNode(0);
+    library.SetViewMode(0);
     for (MediaId id = 0; id < library.GetMediaTable()->GetRecordSlotCount(); ++id)
         if (library.GetMediaTable()->GetRecord(id))
             library.SetSelected(id, id == first);
     CTagEditWnd* edit = GetMainFrame()->LeftPane()->TagEdit();
     ASSERT_NE(edit, nullptr);
+    edit->ShowSelection({first});
+    // Typed, then Enter, as the user commits a box.
+    const auto type = [](CInPlaceEdit* box, const char* text) {
+        box->SetText(text);
+        box->changed = 1;
+        box->SendMessage(WM_CHAR, VK_RETURN, 0);
+    };
     // What is on the disk now, as the next start would read it.
     const auto onDisk = [&](const std::function<bool(const CMediaTable&, const CTagTable&)>& holds) {
         return PumpMessagesUntil(
@@ -1026,8 +1037,7 @@ TEST_F(ImportProgram, EditsReachTheFilesWithoutAClose)
     ASSERT_GE(people, 0);
     const int line = edit->LineOfField(people);
     ASSERT_GE(line, 0);
-    edit->Edit(line, 0)->SetWindowText("Anna");
-    edit->CommitField(people);
+    type(edit->Edit(line, 0), "Anna");
     EXPECT_TRUE(onDisk([&](const CMediaTable& table, const CTagTable& tags) {
         const int tag = table.GetValue(table.FindPath(files[0].c_str()), people);
         return tag != 0xFFFF && tags.GetTagName(people, tag) && std::string(tags.GetTagName(people, tag)) == "Anna";
@@ -1041,7 +1051,10 @@ TEST_F(ImportProgram, EditsReachTheFilesWithoutAClose)
         titleLine = edit->LineOfField(kPropertyTitle);
     }
     ASSERT_GE(titleLine, 0);
-    edit->Edit(titleLine, 0)->SetWindowText("Beach day");
+    edit->ShowSelection({first});
+    // The caption's box may take several lines, where Enter is a new line: the box commits as it
+    // does when it loses the focus.
+    edit->Edit(titleLine, 0)->SetText("Beach day");
     edit->CommitField(kPropertyTitle);
     const std::string renamed = fs::path(files[0]).parent_path().string() + "/Beach day.jpg";
     EXPECT_TRUE(fs::exists(renamed));
@@ -1049,5 +1062,6 @@ TEST_F(ImportProgram, EditsReachTheFilesWithoutAClose)
     EXPECT_TRUE(onDisk([&](const CMediaTable& table, const CTagTable&) {
         return table.FindPath(renamed.c_str()) >= 0 && table.FindPath(files[0].c_str()) < 0;
     }));
-    EXPECT_FALSE(fs::exists(DataPath("FileMoves.log"))) << "the saved table holds the move";
+    // Forgotten once the saved table holds the move, right after it is in place.
+    EXPECT_TRUE(PumpMessagesUntil([&] { return !fs::exists(DataPath("FileMoves.log")); }, kWaitMs));
 }
