@@ -24,6 +24,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -253,6 +254,62 @@ void BM_SqliteLoad(benchmark::State& state)
     state.counters["media"] = kRecords;
 }
 BENCHMARK(BM_SqliteLoad)->Unit(benchmark::kMillisecond);
+
+// Tagging pictures one after the other, as the window's thread sees it: a tag given to a media,
+// then the save of the changes at the turn the main window's timer gives it (the four files made
+// in memory under the table lock; the save writer's thread writes them, waited for untimed), against
+// the same edit followed by the whole save on the window's thread, as the tag panel saved each of
+// its edits before. Each edit is saved on its own, as when the user's edits come slower than the
+// save's delay: the most a run of edits can cost.
+void GiveTag(CMediaLibrary& library, int& n)
+{
+    library.SetFieldValue(n % kRecords, 5, n % 40, nullptr);
+    ++n;
+}
+
+void BM_EditSavedBeside(benchmark::State& state)
+{
+    CMediaLibrary& library = *Files().manager;
+    int n = 0;
+    for (auto _ : state) {
+        GiveTag(library, n);
+        if (library.SaveChangesIfDue(std::chrono::steady_clock::now() + CMediaLibrary::kSaveDelay) != 1)
+            state.SkipWithError("no save started");
+        state.PauseTiming();
+        library.WaitForBackgroundSave();
+        if (library.TakeBackgroundSaveResult() != 1)
+            state.SkipWithError("the save failed");
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_EditSavedBeside)->Unit(benchmark::kMillisecond);
+
+void BM_EditSavedOnWindowThread(benchmark::State& state)
+{
+    CMediaLibrary& library = *Files().manager;
+    int n = 0;
+    for (auto _ : state) {
+        GiveTag(library, n);
+        if (library.Save() != 1)
+            state.SkipWithError("the save failed");
+    }
+}
+BENCHMARK(BM_EditSavedOnWindowThread)->Unit(benchmark::kMillisecond);
+
+// What the writer's thread does for one such save, from the edit to the files in place.
+void BM_EditSaveWritten(benchmark::State& state)
+{
+    CMediaLibrary& library = *Files().manager;
+    int n = 0;
+    for (auto _ : state) {
+        GiveTag(library, n);
+        library.SaveChangesIfDue(std::chrono::steady_clock::now() + CMediaLibrary::kSaveDelay);
+        library.WaitForBackgroundSave();
+        if (library.TakeBackgroundSaveResult() != 1)
+            state.SkipWithError("the save failed");
+    }
+}
+BENCHMARK(BM_EditSaveWritten)->Unit(benchmark::kMillisecond);
 
 // A word found in some tag names and some file names; the rest need every built-in text.
 void BM_SearchText(benchmark::State& state)

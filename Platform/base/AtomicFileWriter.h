@@ -11,7 +11,9 @@
 // overlaps the flush and no copy of the whole content is held. It lives beside
 // WriteFileAtomically in FileSystem.cpp, whose helpers it shares. Commit flushes the file, renames it over the
 // target and flushes the folder; a writer never committed removes its temporary file and leaves
-// the old file untouched.
+// the old file untouched. Several files that belong together are each Prepared first (the slow
+// flushes), then Committed one after the other without their folder flushes, and the folder is
+// flushed once (FlushFolder): the renames then follow each other within microseconds.
 class CAtomicFileWriter
 {
 public:
@@ -23,7 +25,14 @@ public:
     // False once any step failed (the temporary file could not be made or written).
     bool Good() const { return m_fd >= 0; }
     bool Write(std::string_view piece);
-    bool Commit();
+    // Flushes the written content to the disk and closes the temporary file, which waits for
+    // Commit (or goes with the writer). False when that failed; the temporary file is then gone.
+    bool Prepare();
+    // Prepares when that is not done yet, renames the temporary file over the target and, with
+    // flushFolder, flushes the folder.
+    bool Commit(bool flushFolder = true);
+    // The file this writer replaces (a symbolic link resolved).
+    const std::string& Target() const { return m_target; }
 
 private:
     void Discard();
@@ -31,6 +40,7 @@ private:
     std::string m_target;
     std::string m_temp;
     int m_fd = -1;
+    bool m_prepared = false; // the temporary file is complete, flushed and closed
     std::uint64_t m_written = 0;
     std::uint64_t m_flushedTo = 0; // write-back started up to here
 };

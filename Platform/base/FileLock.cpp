@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 CFileLock::~CFileLock()
@@ -41,4 +42,15 @@ void CFileLock::Unlock()
     ::close(m_descriptor);
     m_descriptor = -1;
     m_path.clear();
+}
+
+bool CFileLock::StillAtPath() const
+{
+    if (m_descriptor < 0)
+        return false;
+    struct stat held;
+    struct stat there;
+    // The same file: its device and inode; a link count of 0 is a file deleted while held.
+    return ::fstat(m_descriptor, &held) == 0 && held.st_nlink > 0 && ::stat(m_path.c_str(), &there) == 0 &&
+           held.st_dev == there.st_dev && held.st_ino == there.st_ino;
 }

@@ -26,6 +26,11 @@ public:
         m_path.swap(other.m_path);
     }
     bool IsHeld() const { return m_descriptor >= 0; }
+    // Whether the file at Path() is still the one this lock holds: false once it was deleted,
+    // moved away or replaced (its folder moved and made again, where another program may hold a
+    // lock of its own), and when no lock is held. A lock taken never follows its path: a writer
+    // asks this before it writes beside the lock file.
+    bool StillAtPath() const;
     const std::string& Path() const { return m_path; }
 
 private:

@@ -367,6 +367,10 @@ CAtomicFileWriter::~CAtomicFileWriter() { Discard(); }
 
 void CAtomicFileWriter::Discard()
 {
+    if (m_prepared) {
+        m_prepared = false;
+        ::unlink(m_temp.c_str());
+    }
     if (m_fd < 0)
         return;
     ::close(m_fd);
@@ -398,23 +402,39 @@ bool CAtomicFileWriter::Write(std::string_view piece)
     return m_fd >= 0;
 }
 
-bool CAtomicFileWriter::Commit()
+bool CAtomicFileWriter::Prepare()
 {
+    if (m_prepared)
+        return true;
     if (m_fd < 0)
         return false;
-    // Flushed before the rename, so a crash leaves either the old file or the whole new one; the
-    // folder after it, so that the rename itself survives a crash.
+    // Flushed before the rename, so a crash leaves either the old file or the whole new one.
     bool ok = ::fdatasync(m_fd) == 0;
     ok = (::close(m_fd) == 0) && ok;
     m_fd = -1;
-    ok = ok && ::rename(m_temp.c_str(), m_target.c_str()) == 0;
     if (!ok) {
         ::unlink(m_temp.c_str());
         return false;
     }
-    const std::size_t slash = m_target.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : m_target.substr(0, slash);
-    FlushFolder(folder.c_str());
+    m_prepared = true;
+    return true;
+}
+
+bool CAtomicFileWriter::Commit(bool flushFolder)
+{
+    if (!Prepare())
+        return false;
+    m_prepared = false;
+    if (::rename(m_temp.c_str(), m_target.c_str()) != 0) {
+        ::unlink(m_temp.c_str());
+        return false;
+    }
+    // The folder after it, so that the rename itself survives a crash.
+    if (flushFolder) {
+        const std::size_t slash = m_target.rfind('/');
+        const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : m_target.substr(0, slash);
+        FlushFolder(folder.c_str());
+    }
     return true;
 }
 

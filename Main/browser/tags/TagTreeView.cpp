@@ -8,7 +8,6 @@
 #include "Main/browser/views/BrowseViewBase.h"
 #include "Main/core/image/ImageCopy.h"
 #include "Main/core/image/RasterImage.h"
-#include "Main/core/io/Trace.h"
 #include "Main/core/resources/AppResources.h"
 #include "Main/core/util/MyError.h"
 #include "Main/library/database/TagField.h"
@@ -95,12 +94,11 @@ CTagTreeView::CTagTreeView(CMediaLibrary* library, COLORREF backColour) : m_libr
 
 CTagTreeView::~CTagTreeView()
 {
-    // The names made here outlive the session.
-    if (m_library && m_library->GetTagTable()) {
-        // The load's backup copies the tag table too: it must not take this one.
-        m_library->WaitForBackup();
-        m_library->GetTagTable()->Save(nullptr, 0);
-    }
+    // The names made here outlive the session. They are saved with the library's other changes,
+    // which checks that the library's folder is still its own; a save that finds nothing changed
+    // writes nothing.
+    if (m_library && !m_library->IsImportSessionOpen())
+        m_library->Save();
 }
 
 BOOL CTagTreeView::Create(CWnd* parent, const RECT& rect, UINT id)
@@ -511,7 +509,6 @@ void CTagTreeView::OnNewField()
         InsertTagItem(field, tag, fieldItem);
     Expand(fieldItem, TVE_EXPAND);
     SelectItem(fieldItem);
-    SaveTagEdit();
     RedrawRows();
 }
 
@@ -535,7 +532,6 @@ void CTagTreeView::OnNewTag()
         parentItem = selected;
     InsertTagItem(field, tag, parentItem);
     Expand(parentItem, TVE_EXPAND);
-    SaveTagEdit();
     RedrawRows();
 }
 
@@ -581,7 +577,6 @@ void CTagTreeView::OnDelete()
         if (mediaTreeRegrouped)
             mediaTreeRegrouped(-1);
     }
-    SaveTagEdit();
     RunTagSearch();
     Refresh();
 }
@@ -623,11 +618,11 @@ void CTagTreeView::ApplyEdit(int field, int tag, const std::string& name, int ch
         return;
     if (tag == 0xFFFF) {
         tags->RenameField(field, name.c_str());
-        m_library->MarkDirty();
+        m_library->MarkEdited();
         UpdateItemText(field, 0xFFFF);
     } else {
         tags->RenameTag(field, tag, name.c_str());
-        m_library->MarkDirty();
+        m_library->MarkEdited();
         UpdateItemText(field, tag);
         const int newParent = chosenParent < 0 ? 0xFFFF : chosenParent;
         if ((tags->GetTagParent(field, tag) & 0xFFFF) != newParent) {
@@ -639,16 +634,9 @@ void CTagTreeView::ApplyEdit(int field, int tag, const std::string& name, int ch
             }
         }
     }
-    SaveTagEdit();
     if (BrowserHost())
         BrowserHost()->ShowSelectionInPanes();
     RedrawRows();
-}
-
-void CTagTreeView::SaveTagEdit()
-{
-    if (m_library && !m_library->IsImportSessionOpen() && m_library->Save() < 0)
-        TraceMessage(0, "Tags: the edit could not be saved yet; the library stays changed\n");
 }
 
 void CTagTreeView::RestoreTreeLevels(CMediaTree& tree, const CTreeLayoutSnapshot& local)
@@ -681,7 +669,6 @@ void CTagTreeView::AttachTag(int media, int field, int tag)
         if (mediaTreeRegrouped)
             mediaTreeRegrouped(ids.front());
     }
-    SaveTagEdit();
     if (CIconOverlayCache* cache = OverlayCache())
         cache->ShowFieldIcon(field, tag, 1);
     if (BrowserHost()) {
@@ -722,7 +709,6 @@ void CTagTreeView::DetachTag(int field, int tag)
         if (mediaTreeRegrouped)
             mediaTreeRegrouped(ids.front());
     }
-    SaveTagEdit();
     if (BrowserHost()) {
         BrowserHost()->RefreshViews(0);
         BrowserHost()->ShowSelectionInPanes();

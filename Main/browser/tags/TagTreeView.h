@@ -64,7 +64,7 @@ public:
     void OnDelete();
     void OnEdit();
     // The edit dialog's outcome: the field (tag 0xFFFF) or the tag gets the name, and the tag moves
-    // under the parent (-1 the field). Saved at once, as every tag edit of the view.
+    // under the parent (-1 the field). Saved with the library's other edits, as they are made.
     void ApplyEdit(int field, int tag, const std::string& name, int chosenParent);
     // Attaches the tag (field or tag -1: the tree's selection) to the media (-1: the selected media).
     void AttachTag(int media, int field, int tag);
@@ -88,9 +88,6 @@ public:
     std::function<void(MediaId keep)> mediaTreeRegrouped;
 
 protected:
-    // A tag edit is written as the library's other changes are, so that a crash or a kill loses
-    // at most the edit in flight; an open import batch saves it with the batch.
-    void SaveTagEdit();
     void PaintItem(CDC& dc, HTREEITEM item, const RECT& row) override;
     bool OnTreeMouse(UINT message, UINT flags, POINT point) override;
     bool OnTreeKey(UINT key) override;

@@ -191,6 +191,13 @@ int CMediaTable::Save(const char* folder, int portable)
     if (m_thumbnails)
         m_thumbnails->Flush();
     std::string target = folder ? JoinFolder(folder, "Media.hmd") : m_path;
+    ClearReadOnly(target.c_str());
+    CAtomicFileWriter file(target.c_str());
+    return Serialize(portable, [&](std::string& block) { return file.Write(block); }) && file.Commit() ? 1 : 0;
+}
+
+bool CMediaTable::Serialize(int portable, const std::function<bool(std::string& block)>& sink) const
+{
     int folderColumn = portable ? GetColumnOf(g_fieldRoles[kRoleFolderPath]) : -1;
     int slots = std::max(m_slotCount, m_records->usedCount);
 
@@ -200,16 +207,14 @@ int CMediaTable::Save(const char* folder, int portable)
         if (record && !record->PathFits(portable)) {
             TraceMessage(0, "Media.hmd not saved: the path of media %d is too long to store: %s\n", slot,
                          record->info.path.c_str());
-            return 0;
+            return false;
         }
     }
-    ClearReadOnly(target.c_str());
-    CAtomicFileWriter file(target.c_str());
-    // The records go out a block at a time: the disk writes the first blocks back while the
-    // later ones are made, and the whole file is never held in memory.
+    // The records go out a block at a time: the whole file is never held in memory here.
     constexpr std::size_t kBlock = 1u << 20;
+    const std::size_t room = kBlock + kRecordEstimate + 2 * m_columns.size();
     std::string out;
-    out.reserve(kBlock + kRecordEstimate + 2 * m_columns.size());
+    out.reserve(room);
     out.append(kMagic11);
     out.resize(kHeaderSize, '\0');
     AppendLittleU16(out, static_cast<std::uint16_t>(m_columns.size()));
@@ -218,7 +223,7 @@ int CMediaTable::Save(const char* folder, int portable)
     for (std::int16_t field : m_columns)
         AppendLittleU16(out, static_cast<std::uint16_t>(field));
     AppendLittleU32(out, portable ? 1 : 0);
-    for (int slot = 0; slot < slots && file.Good(); ++slot) {
+    for (int slot = 0; slot < slots; ++slot) {
         const CMediaRecord* record = m_records->At(slot);
         if (!record) {
             out += '\0';
@@ -227,11 +232,14 @@ int CMediaTable::Save(const char* folder, int portable)
             record->Write(out, portable, folderColumn);
         }
         if (out.size() >= kBlock) {
-            file.Write(out);
+            if (!sink(out))
+                return false;
+            // A sink that kept the block left an empty string.
             out.clear();
+            out.reserve(room);
         }
     }
-    return file.Write(out) && file.Commit() ? 1 : 0;
+    return sink(out);
 }
 
 void CMediaTable::SetPath(const char* path)

@@ -18,6 +18,7 @@
 #include "Main/core/util/PointerArray.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -56,6 +57,11 @@ public:
     // also when a record's path does not fit the stored field (259 bytes, in the portable form the
     // last folder and the file name).
     int Save(const char* folder, int portable);
+    // The bytes Save writes, handed to `sink` a block of about a megabyte at a time (the disk may
+    // write the first blocks while the later ones are made); the sink may keep the block (swap it
+    // out). True when every record was handed on and the sink took every block; false at once, with
+    // nothing handed on, when a record's path does not fit. The Thumbnail store is not flushed here.
+    bool Serialize(int portable, const std::function<bool(std::string& block)>& sink) const;
     // A new file; the media folder and the portable flag are cleared.
     void SetPath(const char* path);
     // An empty table with one column per user field of the tag table, in id order.

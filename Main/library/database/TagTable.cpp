@@ -325,6 +325,13 @@ int CTagTable::Save(const char* folder, int exportForm)
             target += '/';
         target += kFileName;
     }
+    const std::string out = Serialize(exportForm);
+    ClearReadOnly(target.c_str());
+    return WriteFileAtomically(target.c_str(), out) ? 1 : 0;
+}
+
+std::string CTagTable::Serialize(int exportForm) const
+{
     int folderField = exportForm ? m_roles[kRoleFolderPath] : -1;
     std::string out(kMagic11);
     out.resize(kHeaderSize, '\0');
@@ -341,8 +348,7 @@ int CTagTable::Save(const char* folder, int exportForm)
     }
     for (int role : m_roles)
         AppendLittleU32(out, static_cast<std::uint32_t>(role));
-    ClearReadOnly(target.c_str());
-    return WriteFileAtomically(target.c_str(), out) ? 1 : 0;
+    return out;
 }
 
 void CTagTable::SetPath(const char* path)

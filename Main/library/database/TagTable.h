@@ -67,6 +67,8 @@ public:
     // own role table) without tags. A table without user fields stores a field count of 1, as the
     // reader refuses 0.
     int Save(const char* folder, int exportForm);
+    // The bytes Save writes.
+    std::string Serialize(int exportForm) const;
     void SetPath(const char* path);
     const std::string& GetPath() const { return m_path; }
     void SetTemplatePath(const char* path);

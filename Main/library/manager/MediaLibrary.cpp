@@ -151,6 +151,7 @@ CMediaLibrary::CMediaLibrary(LanguageModule* resource, const char* databaseFolde
     if (!g_firstLibrary)
         g_firstLibrary = this;
     m_filters = std::make_unique<CMediaFilterList>();
+    OpenFileMoveLog();
 }
 
 CMediaLibrary::~CMediaLibrary()
@@ -161,6 +162,7 @@ CMediaLibrary::~CMediaLibrary()
     } catch (const EMyError&) {
         TraceMessage(0, "Library: the database in %s could not be saved at exit\n", m_databaseFolder.c_str());
     }
+    m_writer.Stop();
     CloseHandle(m_tableMutex);
     for (auto& manager : m_sceneManagers)
         manager.reset();
@@ -295,7 +297,9 @@ int CMediaLibrary::Load()
 {
     if (!m_tags)
         return 0;
+    WaitForBackgroundSave();
     WaitForBackup();
+    OpenFileMoveLog();
     m_damagedFiles.clear();
     m_mediaNotRestored = 0;
     m_damagedMissing = false;
@@ -317,6 +321,7 @@ int CMediaLibrary::Load()
         LoadTables(file, true);
         if (!m_tree)
             return 0;
+        FollowFileMoves();
         LoadTreeAndViews();
         CheckStores();
         UprightStoredThumbnails();
@@ -748,6 +753,7 @@ std::string CMediaLibrary::SetAside(const std::string& path, const std::string& 
 
 void CMediaLibrary::RestoreBackup()
 {
+    WaitForBackgroundSave();
     WaitForBackup();
     m_asideFolder.clear();
     RestoreFromBackup();
@@ -771,6 +777,7 @@ void CMediaLibrary::RestoreFromBackup()
 
 void CMediaLibrary::DeleteDatabaseFiles()
 {
+    WaitForBackgroundSave();
     WaitForBackup();
     for (const std::string& path : {m_mediaTable->GetTablePath(), m_tree->GetPath(), m_tags->GetPath(),
                                     m_activeList->GetPath()})
@@ -779,67 +786,13 @@ void CMediaLibrary::DeleteDatabaseFiles()
             DeleteFileAt(path.c_str());
 }
 
-// ---- saving ------------------------------------------------------------------------------------
-
-int CMediaLibrary::Save()
-{
-    int changes = m_dirty.load();
-    if (!changes)
-        return 0;
-    if (m_mediaTable->IsReadOnly())
-        return 0;
-    // The backup still being written copies the files this save replaces.
-    WaitForBackup();
-    // The stores first, so that no record names a thumbnail or face still in memory; the tags
-    // before the media, so that no stored record names a tag the stored tag table lacks.
-    bool written = true;
-    m_saveError.clear();
-    m_saveErrno = 0;
-    auto step = [&](int result, const char* what) {
-        if (!result) {
-            // The system's reason of the first failure ("No space left on device") is what the
-            // user needs to hear.
-            if (written) {
-                m_saveError = std::string(what) + ": " + std::strerror(errno);
-                m_saveErrno = errno;
-            }
-            TraceMessage(0, "Library: %s could not be written in %s: %s\n", what, m_databaseFolder.c_str(),
-                         std::strerror(errno));
-            written = false;
-        }
-    };
-    errno = 0;
-    step(m_thumbnails2->Flush(), "Thumbnail2");
-    step(m_thumbnails->Flush(), "Thumbnail");
-    step(m_faces->Flush(), "Face");
-    step(m_tags->Save(nullptr, 0), "Tag.tab");
-    std::size_t addedBefore = 0;
-    {
-        std::lock_guard<std::mutex> guard(m_unsavedMutex);
-        addedBefore = m_unsaved.size();
-    }
-    const int tableWritten = m_mediaTable->Save(nullptr, 0);
-    step(tableWritten, "Media.hmd");
-    if (tableWritten) {
-        // Those media are on the disk now, whatever becomes of the files after the table.
-        std::lock_guard<std::mutex> guard(m_unsavedMutex);
-        m_unsaved.erase(m_unsaved.begin(), m_unsaved.begin() + static_cast<std::ptrdiff_t>(addedBefore));
-    }
-    step(m_tree->Save(nullptr), "Mediatree.tre");
-    step(m_activeList->Save(nullptr), "Active.abm");
-    if (!written)
-        return -1;
-    // Changes made while the files were written keep the library dirty.
-    m_dirty.compare_exchange_strong(changes, 0);
-    return 1;
-}
-
 // ---- switching ---------------------------------------------------------------------------------
 
 int CMediaLibrary::OpenDatabase(const char* mediaFilePath)
 {
     if (!mediaFilePath)
         return 0;
+    CSaveHold hold(*this);
     // A batch still open places its media before the tree is saved, so that the saved tree holds
     // every saved media; it does not cross into the other database.
     EndImportSession();
@@ -890,6 +843,9 @@ int CMediaLibrary::ExportLibrary(const char* destination, int includeMedia, int 
 {
     if (!destination || !*destination)
         return Save() < 0 ? -1 : 1;
+    // The export lets the window's thread run between its files.
+    CSaveHold hold(*this);
+    WaitForBackgroundSave();
     const std::string target = WithSlash(destination);
     // What is copied from the stores must be on the disk.
     m_thumbnails->Flush();

@@ -7,9 +7,16 @@
 // configuration folder (collections, filters, people, album templates).
 //
 // Keeping the user's data safe:
-//  - Only Save writes the database files; every change marks the library dirty. Each file is
-//    written beside the old one, flushed and renamed over it, so a crash leaves every file either
-//    old or new, never half written. The dirty mark clears only when every file was written.
+//  - Only Save and the background save (SaveChangesIfDue) write the database files; every change
+//    marks the library dirty, and the user's edits (MarkEdited) are saved within a second of being
+//    made, without waiting for the close. The files are made in memory on the calling thread and
+//    written on the save writer's thread: each beside the old one and flushed, then the four
+//    renamed over the old ones one right after the other, so a crash leaves every file either old
+//    or new, never half written. The dirty mark clears only when every file was written.
+//  - A media file the library moves is written down first (CFileMoveLog), so that after a kill
+//    its record follows it at the next start.
+//  - Nothing is written into a database folder whose lock (HoldFolderLock) is no longer the
+//    folder's own: the folder was moved away or made again, and another program may use it now.
 //  - After every good load the four database files are copied into the database's own folder
 //    "Backup". A damaged database is rolled back to that copy (EMyUserDataError code 1), or, when
 //    the copy cannot be loaded either, reset to an empty database from the template (code 2).
@@ -24,9 +31,14 @@
 
 #include "Main/core/util/PointerArray.h"
 #include "Main/library/items/MediaItem.h"
+#include "Main/library/manager/FileMoveLog.h"
+#include "Main/library/manager/SaveWriter.h"
 #include "Main/library/tree/CaptionEntry.h"
 
+#include "Platform/base/FileLock.h"
+
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -115,19 +127,42 @@ public:
     // record (analysed again), and thumbnails no media names are given back.
     int Load();
     // Writes Tag.tab, Media.hmd, Mediatree.tre and Active.abm (and flushes the stores) when the
-    // library is dirty and writable: 1 when everything was written; 0 when there was nothing to
-    // write or the database is read-only (it stays dirty); -1 when a file could not be written (it
-    // is traced; the old file stays whole and the library stays dirty).
+    // library is dirty and writable, after the background save that runs: 1 when everything was
+    // written; 0 when there was nothing to write or the database is read-only (it stays dirty); -1
+    // when a file could not be written or the folder's lock was lost (it is traced; the old files
+    // stay whole and the library stays dirty). An import batch's media not placed in the tree yet
+    // are written at the end of its root. UI thread.
     int Save();
+    // The save of the changes as they are made, called by the window's thread every few hundred
+    // ms: when the user's edits have waited kSaveDelay, or any change has and no import runs (an
+    // import saves at its own times), and no save runs, the files are made in memory here, under
+    // the table lock, and written on the save writer's thread. Nothing while the library is in the
+    // middle of one of its own long operations, for a read-only database, once the folder's lock
+    // was lost, and for kRetryDelay after a failed save. 1 when a save started; 0 when none was
+    // due; -1 when it could not start (the reason in GetSaveError).
+    static constexpr std::chrono::milliseconds kSaveDelay{500};
+    static constexpr std::chrono::seconds kRetryDelay{10};
+    int SaveChangesIfDue(std::chrono::steady_clock::time_point now);
+    // How the last background save ended, once: 1 written, -1 failed (GetSaveError), 0 no save
+    // ended since the last call.
+    int TakeBackgroundSaveResult();
+    // Returns once the background save that runs has ended.
+    void WaitForBackgroundSave();
+    // The library keeps the lock of its database folder that the caller took (Library.lock): it
+    // is swapped in, and the lock held before goes to `lock`. Every save then first checks that
+    // the folder's lock file is still this one.
+    void HoldFolderLock(CFileLock& lock);
+    // A save found that the folder's lock file is no longer the one held: nothing more is written.
+    int LostFolderLock() const { return m_lockLost.load() ? 1 : 0; }
     // Removes the media added since Media.hmd was last written (by Load or Save) that are still
     // there, under the table lock, and gives back their thumbnails' space in the pages; for a save
     // that failed (a full disk), so that nothing is shown as kept that the next start would not
     // have. The number of media removed (0 on a lock timeout).
     int DropUnsavedMedia();
     // After a Save that answered -1: the file that failed first and the system's reason.
-    const std::string& GetSaveError() const { return m_saveError; }
+    std::string GetSaveError() const;
     // The system's error number of that failure; 0 when the last save did not fail on a file.
-    int GetSaveErrno() const { return m_saveErrno; }
+    int GetSaveErrno() const;
     // Copies the four database files into the folder (made when missing), or into the database's
     // own backup folder when it is null; there the copy replaces the previous backup as a whole.
     // Failures of single files are ignored.
@@ -169,7 +204,18 @@ public:
     void SetExportCallback(std::function<int(int done, int total)> callback) { m_exportProgress = std::move(callback); }
 
     // Something changed: the next Save writes. Any thread.
-    void MarkDirty() { m_dirty.fetch_add(1, std::memory_order_relaxed); }
+    void MarkDirty()
+    {
+        if (m_dirty.fetch_add(1, std::memory_order_relaxed) == 0)
+            m_dirtySince.store(SteadyMs(std::chrono::steady_clock::now()), std::memory_order_relaxed);
+    }
+    // The user changed something: it is saved within a second (SaveChangesIfDue). Any thread.
+    void MarkEdited()
+    {
+        MarkDirty();
+        if (m_edited.fetch_add(1, std::memory_order_relaxed) == 0)
+            m_editedSince.store(SteadyMs(std::chrono::steady_clock::now()), std::memory_order_relaxed);
+    }
     int IsDirty() const { return m_dirty.load(std::memory_order_relaxed) != 0 ? 1 : 0; }
 
     // ---- the objects (owned by the library) ----
@@ -482,6 +528,38 @@ public:
                        std::vector<std::int32_t>& missing, std::vector<const char*>& newPaths);
 
 private:
+    // The four files as a save writes them, made in memory.
+    struct SSaveSnapshot;
+    // Holds the background save while the library is in the middle of a long operation whose
+    // progress window lets the window's thread run (a removal, an export, a switch).
+    class CSaveHold
+    {
+    public:
+        explicit CSaveHold(CMediaLibrary& library) : m_library(library) { ++m_library.m_saveHolds; }
+        ~CSaveHold() { --m_library.m_saveHolds; }
+        CSaveHold(const CSaveHold&) = delete;
+        CSaveHold& operator=(const CSaveHold&) = delete;
+
+    private:
+        CMediaLibrary& m_library;
+    };
+    static std::int64_t SteadyMs(std::chrono::steady_clock::time_point t)
+    {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(t.time_since_epoch()).count();
+    }
+    // Flushes the stores and makes the four files; -1 (nothing made) when the folder's lock was
+    // lost or a record's path does not fit. The table lock is held or not needed.
+    int TakeSnapshot(SSaveSnapshot& snapshot);
+    // Writes the files of the snapshot: 1, or -1 with the reason kept (GetSaveError). Any thread.
+    int WriteSnapshot(SSaveSnapshot& snapshot);
+    void NoteSaveError(const std::string& what, int error);
+    // The folder's lock file is the one held (or none is held); else notes the loss.
+    bool FolderLockHolds();
+    // The file move log of the database folder, read (renames write it from now on).
+    void OpenFileMoveLog();
+    // The records of files moved before the last kill follow their files (the file move log).
+    void FollowFileMoves();
+
     struct SList
     {
         MediaCell* head = nullptr;
@@ -554,8 +632,20 @@ private:
     std::function<int(int, int)> m_exportProgress;
     std::unique_ptr<CMediaFilterList> m_filters;
     std::unique_ptr<CAgeList> m_ages;
-    // A count of changes since the last complete save; 0 when nothing is unsaved.
+    // A count of changes since the last complete save; 0 when nothing is unsaved. Of them, the
+    // user's edits. When each went from 0 (or the last background save was taken), in ms of the
+    // steady clock.
     std::atomic<int> m_dirty{0};
+    std::atomic<int> m_edited{0};
+    std::atomic<std::int64_t> m_dirtySince{0};
+    std::atomic<std::int64_t> m_editedSince{0};
+    // No background save before this (after a failed one); the last one's result for the shell.
+    std::atomic<std::int64_t> m_retryAt{0};
+    std::atomic<int> m_backgroundResult{0};
+    int m_saveHolds = 0;
+    CFileLock m_folderLock;
+    std::atomic<bool> m_lockLost{false};
+    CFileMoveLog m_fileMoves;
     std::int32_t m_treeRebuild = 0;
     std::int32_t m_cachedFolderTag = -1;
     std::int32_t m_cachedEventTag = -1;
@@ -602,6 +692,8 @@ private:
     int m_mediaNotRestored = 0;
     bool m_damagedMissing = false;
     std::string m_backupTime;
+    // The reason of the last failed save, written by the save writer's thread too.
+    mutable std::mutex m_saveErrorMutex;
     std::string m_saveError;
     int m_saveErrno = 0;
     // The open import batch: its media not yet placed in the tree; null when no batch is open.
@@ -618,6 +710,8 @@ private:
     std::string m_thumbnailError;
     // Files added damaged, under the table lock.
     std::vector<std::string> m_damagedAdded;
+    // Last, so that it ends first: its jobs use the members above.
+    CSaveWriter m_writer;
 };
 
 // The library of the run; null before start-up made it and after exit freed it.

@@ -346,7 +346,7 @@ MediaId CMediaLibrary::AddRecordLocked(CMediaItem* item, const char* path, std::
         NoteThumbnailNotStored(*m_thumbnails, "Thumbnail");
     if (large) {
         StoreLargeThumbnail(item, large.get());
-        SetFileStatus(id, 2);
+        SetRole(id, kRoleFileStatus, 1); // on a removable disc, as SetFileStatus (id, 2)
     }
     try {
         SetDateAndExifFields(id, item);
@@ -446,7 +446,7 @@ int CMediaLibrary::StoreItemInfo(CMediaItem* given, MediaId id)
     CMediaRecord* record = m_mediaTable->GetRecord(id);
     if (!record || GetFileStatus(id) == 2)
         return 0;
-    MarkDirty();
+    MarkEdited();
     const CMediaFileInfo& info = item->fileInfo;
     record->SetTimes(info.rangeStart, info.rangeLength, info.fileLength, info.pictureOffset);
     record->SetModifiedTime(info.modificationTime);
@@ -661,7 +661,7 @@ void CMediaLibrary::RemoveMedia(MediaId id, int lock, int deleteFile)
     CMediaRecord* record = m_mediaTable->GetRecord(id);
     if (!record)
         return;
-    MarkDirty();
+    MarkEdited();
     const std::uint32_t kind = record->kind;
     m_tree->RemoveMedia(id);
     if (m_pending)
@@ -683,6 +683,7 @@ void CMediaLibrary::RemoveMedia(MediaId id, int lock, int deleteFile)
 
 int CMediaLibrary::DropUnsavedMedia()
 {
+    WaitForBackgroundSave();
     CNamedMutexWait lock(m_tableMutex, kLockWait);
     if (!lock.Acquired())
         return 0;
@@ -719,6 +720,8 @@ void CMediaLibrary::RemoveMediaList(const MediaId* ids, int count, int deleteFil
     CNamedMutexWait lock(m_tableMutex, kLockWait);
     if (!lock.Acquired())
         return;
+    // Its progress window lets the window's thread run between the media.
+    CSaveHold hold(*this);
 
     // The whole library at once only when the list names exactly every media: a list that merely
     // has as many entries (scenes, repeats, stale ids) must not empty the library.
@@ -827,7 +830,7 @@ void CMediaLibrary::RemoveFolderMedia(const char* folder, const char* newFolder)
             // The sub-folders below the renamed folder stay part of each path.
             for (std::size_t i = 0; i < ids.size(); ++i)
                 if (m_mediaTable->RenameRecord(ids[i], (target + "/" + rest[i]).c_str(), 0))
-                    MarkDirty();
+                    MarkEdited();
         }
     }
     if (newFolder) {
@@ -848,15 +851,31 @@ int CMediaLibrary::RenameMedia(MediaId id, const char* newPath, int move)
     if (IsScene(id, &video))
         id = video;
     CNamedMutexWait lock(m_tableMutex, kLockWait);
-    if (!lock.Acquired() || !m_mediaTable->GetRecord(id))
+    const CMediaRecord* record = lock.Acquired() ? m_mediaTable->GetRecord(id) : nullptr;
+    if (!record || !newPath)
         return 0;
-    MarkDirty();
-    return m_mediaTable->RenameRecord(id, newPath, move);
+    if (!move) {
+        if (!m_mediaTable->RenameRecord(id, newPath, 0))
+            return 0;
+        MarkEdited();
+        return 1;
+    }
+    // The move is written down before the file moves: killed before the table is saved, the
+    // record follows the file at the next start. No file moves in a folder this library no longer
+    // holds, nor when the move cannot be written down.
+    if (!FolderLockHolds() || !m_fileMoves.Append(record->info.path, newPath))
+        return 0;
+    if (!m_mediaTable->RenameRecord(id, newPath, 1)) {
+        m_fileMoves.DropLast();
+        return 0;
+    }
+    MarkEdited();
+    return 1;
 }
 
 int CMediaLibrary::MoveNodeMediaTo(MediaId media, int targetIndex)
 {
-    MarkDirty();
+    MarkEdited();
     return m_tree->MoveNodeMediaTo(media, targetIndex);
 }
 

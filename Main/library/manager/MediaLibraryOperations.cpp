@@ -1,7 +1,8 @@
 // The library's operations for the browser and the shell: fields, tags and values, file status,
 // hidden and selected marks, items for media ids, scene splits and merges, and the settings of the
 // current tree node and of the tree's grouping, filter and age person. They run on the
-// user-interface thread and take no lock.
+// user-interface thread and take no lock. What they change is the user's edit: it is saved within
+// a second (MarkEdited).
 
 #include "Main/library/manager/MediaLibrary.h"
 
@@ -39,7 +40,7 @@ int MediaOf(MediaId id)
 
 int CMediaLibrary::AddField(const char* name, std::uint32_t flags, int slot)
 {
-    MarkDirty();
+    MarkEdited();
     return m_tags->AddField(name, flags, slot);
 }
 
@@ -47,19 +48,19 @@ int CMediaLibrary::DeleteField(int field)
 {
     int deleted = m_tags->DeleteField(field);
     if (deleted)
-        MarkDirty();
+        MarkEdited();
     return deleted;
 }
 
 int CMediaLibrary::AddTag(int field, int parent, int sibling, const char* name)
 {
-    MarkDirty();
+    MarkEdited();
     return m_tags->AddTag(field, parent, sibling, name);
 }
 
 int CMediaLibrary::DeleteTag(int field, int tag)
 {
-    MarkDirty();
+    MarkEdited();
     std::vector<std::uint16_t> freed;
     int count = m_tags->DeleteTag(field, tag, &freed);
     if (!freed.empty())
@@ -72,7 +73,7 @@ void CMediaLibrary::SetFieldValue(MediaId id, int field, int tag, const char* te
     CMediaRecord* record = m_mediaTable->GetRecord(id);
     if (!record)
         return;
-    MarkDirty();
+    MarkEdited();
     if (IsUserField(field)) {
         std::uint16_t value = tag >= 0 && tag < CMediaRecord::kNoValue ? static_cast<std::uint16_t>(tag)
                                                                         : CMediaRecord::kNoValue;
@@ -86,7 +87,7 @@ void CMediaLibrary::ClearResetFields(const MediaId* ids, int count)
 {
     if (!ids || count <= 0)
         return;
-    MarkDirty();
+    MarkEdited();
     for (int field = 0; field < CTagTable::kMaxFields; ++field) {
         const CTagField* record = m_tags->GetField(field);
         if (!record || !(record->flags & kResetFieldFlag))
@@ -100,7 +101,7 @@ void CMediaLibrary::SetFileStatus(MediaId id, int status)
     const int media = MediaOf(id);
     if (!m_mediaTable->GetRecord(media) || status < 0 || status > 2)
         return;
-    MarkDirty();
+    MarkEdited();
     SetRole(media, kRoleFileStatus, status - 1);
 }
 
@@ -131,7 +132,7 @@ void CMediaLibrary::SetHidden(const MediaId* ids, int count, int hidden)
             media.push_back(ids[i]);
         }
     m_tree->UpdateVisibility(media, hidden ? 1 : 0);
-    MarkDirty();
+    MarkEdited();
 }
 
 void CMediaLibrary::HideMediaList(const MediaId* ids, int count, int hidden)
@@ -314,7 +315,7 @@ void CMediaLibrary::SetNodeLayout(int layout)
 {
     if (layout == m_tree->GetNodeLayout())
         return;
-    MarkDirty();
+    MarkEdited();
     m_tree->SetNodeLayout(layout);
 }
 
@@ -322,7 +323,7 @@ void CMediaLibrary::SetNodeAlbumTemplate(int albumTemplate)
 {
     if (albumTemplate == m_tree->GetNodeAlbumTemplate())
         return;
-    MarkDirty();
+    MarkEdited();
     m_tree->SetNodeAlbumTemplate(albumTemplate);
 }
 
@@ -330,7 +331,7 @@ void CMediaLibrary::SetNodeAlbumEdge(int albumEdge)
 {
     if (albumEdge == m_tree->GetNodeAlbumEdge())
         return;
-    MarkDirty();
+    MarkEdited();
     m_tree->SetNodeAlbumEdge(albumEdge);
 }
 
@@ -341,7 +342,7 @@ void CMediaLibrary::SelectCollection(int index)
         return;
     m_tree->SetCurrentCollection(index);
     collection->Apply();
-    MarkDirty();
+    MarkEdited();
 }
 
 void CMediaLibrary::GroupNodeBy(int node, int field)
@@ -349,7 +350,7 @@ void CMediaLibrary::GroupNodeBy(int node, int field)
     if (node == 0)
         m_tree->SetCurrentCollection(-1);
     m_tree->GroupNode(node, m_tags.get(), field, 0);
-    MarkDirty();
+    MarkEdited();
 }
 
 void CMediaLibrary::SetFilter(int index)

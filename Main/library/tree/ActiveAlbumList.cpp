@@ -79,6 +79,13 @@ int CActiveAlbumList::Save(const char* folder) const
     std::string target = m_path;
     if (folder)
         CombinePath(target, folder, kFileName);
+    const std::string out = Serialize();
+    ClearReadOnly(target.c_str());
+    return WriteFileAtomically(target.c_str(), out) ? 1 : 0;
+}
+
+std::string CActiveAlbumList::Serialize() const
+{
     std::string out;
     AppendLittleU32(out, static_cast<std::uint32_t>(m_records.size()));
     for (const CActiveAlbumRecord& record : m_records) {
@@ -91,8 +98,7 @@ int CActiveAlbumList::Save(const char* folder) const
         AppendLittleU32(out, static_cast<std::uint32_t>(record.albumTemplate));
         AppendLittleU32(out, static_cast<std::uint32_t>(record.albumEdge));
     }
-    ClearReadOnly(target.c_str());
-    return WriteFileAtomically(target.c_str(), out) ? 1 : 0;
+    return out;
 }
 
 CActiveAlbumRecord* CActiveAlbumList::FindRecord(int n, const int* fields, const int* tags) const

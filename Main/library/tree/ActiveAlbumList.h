@@ -44,6 +44,8 @@ public:
     // null: through a temporary file renamed over the old one when complete. 1, or 0 with the old
     // file untouched.
     int Save(const char* folder) const;
+    // The bytes Save writes.
+    std::string Serialize() const;
     // A new file for the next Load and Save; the records stay.
     void SetPath(const char* path);
     const std::string& GetPath() const { return m_path; }

@@ -217,6 +217,10 @@ public:
     // empty, through a temporary file renamed over the old one: 1, or 0 with the old file
     // untouched.
     int Save(const char* folder);
+    // The bytes Save writes. Media not placed yet (an import batch's) can be given: they are
+    // written at the end of the root's media, in no node below it, so that the file names every
+    // media of a table saved with them.
+    std::string Serialize(const std::vector<std::int32_t>& unplaced = {});
     // Takes the tree from its file: 1. 0 when the file is missing or unusable: cut short, a
     // negative current node, a media count other than the media table's, a media id that is
     // negative, has no record or stands twice, a node or link that names no node, a cycle, a parent

@@ -52,7 +52,8 @@ void AppendBound(std::string& out, const std::optional<NodeBound>& bound)
     AppendLittleU32(out, value.high);
 }
 
-void AppendNode(std::string& out, const CMediaTreeNode& node)
+// The node with its segment of the chain: first id and count.
+void AppendNode(std::string& out, const CMediaTreeNode& node, std::int32_t firstId, std::int32_t count)
 {
     for (std::uint16_t v : {node.index, node.parent, node.nextSibling, node.firstChild, node.childCount, node.tag,
                             node.field, std::uint16_t{0}})
@@ -63,7 +64,7 @@ void AppendNode(std::string& out, const CMediaTreeNode& node)
     AppendLittleU32(out, node.pictureTime.dwLowDateTime);
     AppendLittleU32(out, node.pictureTime.dwHighDateTime);
     AppendLittleU32(out, 0);
-    for (std::int32_t v : {node.firstId, node.count, node.nonEmpty, node.spare, node.layout, node.albumTemplate,
+    for (std::int32_t v : {firstId, count, node.nonEmpty, node.spare, node.layout, node.albumTemplate,
                            node.albumEdge, node.labelVariant})
         AppendLittleU32(out, static_cast<std::uint32_t>(v));
     for (int pointer = 0; pointer < 3; ++pointer)
@@ -205,25 +206,39 @@ int CMediaTree::Save(const char* folder)
         CombinePath(target, folder, kFileName);
     if (target.empty())
         return 0;
+    const std::string out = Serialize();
+    ClearReadOnly(target.c_str());
+    return WriteFileAtomically(target.c_str(), out) ? 1 : 0;
+}
+
+std::string CMediaTree::Serialize(const std::vector<std::int32_t>& unplaced)
+{
     std::string out;
     for (std::int32_t v : {m_current, m_currentCollection, m_dateGrouping, m_agePersonIndex})
         AppendLittleU32(out, static_cast<std::uint32_t>(v));
     if (CMediaTreeNode* root = GetRoot()) {
-        out.reserve(out.size() + 8 + 4 * static_cast<std::size_t>(root->count) +
+        const std::int32_t extra = static_cast<std::int32_t>(unplaced.size());
+        out.reserve(out.size() + 8 + 4 * static_cast<std::size_t>(root->count + extra) +
                     static_cast<std::size_t>(GetNodeCount()) * (kRecordBytes + 3 * kBoundBytes));
-        AppendLittleU32(out, static_cast<std::uint32_t>(root->count));
+        AppendLittleU32(out, static_cast<std::uint32_t>(root->count + extra));
         MediaCell* cell = root->head;
         for (std::int32_t i = 0; i < root->count; ++i) {
             AppendLittleU32(out, static_cast<std::uint32_t>(cell ? cell->id : -1));
             cell = cell ? cell->next : nullptr;
         }
+        for (std::int32_t id : unplaced)
+            AppendLittleU32(out, static_cast<std::uint32_t>(id));
         // Depth first from the root, each node before its children.
         std::size_t countAt = out.size();
         AppendLittleU32(out, 0);
         std::uint32_t written = 0;
         for (CMediaTreeNode* node = root; node;) {
             node->firstId = node->head ? node->head->id : -1;
-            AppendNode(out, *node);
+            if (node == root && extra)
+                // The root's segment is the whole chain, the unplaced media at its end.
+                AppendNode(out, *node, root->count ? root->firstId : unplaced.front(), root->count + extra);
+            else
+                AppendNode(out, *node, node->firstId, node->count);
             ++written;
             if (node->firstChild != kNone) {
                 node = GetNode(node->firstChild);
@@ -237,8 +252,7 @@ int CMediaTree::Save(const char* folder)
         AppendLittleU32(count, written);
         out.replace(countAt, 4, count);
     }
-    ClearReadOnly(target.c_str());
-    return WriteFileAtomically(target.c_str(), out) ? 1 : 0;
+    return out;
 }
 
 int CMediaTree::Load()

@@ -834,7 +834,7 @@ void CMainFrame::OnNamedDates()
     const int chosen = g_mediaLibrary ? AddPersonNode(this, g_mediaLibrary->GetAgeList()) : -1;
     if (chosen >= 0) {
         g_mediaLibrary->SetAgePerson(chosen);
-        g_mediaLibrary->MarkDirty();
+        g_mediaLibrary->MarkEdited();
         theApp.RefreshViews(0);
     }
 }
@@ -853,7 +853,7 @@ void CMainFrame::OnChooseFields()
     if (chosen && chosen->levelCount > 0) {
         CWaitCursor wait;
         g_mediaLibrary->SelectCollection(dialog.GetChosenCollection());
-        g_mediaLibrary->MarkDirty();
+        g_mediaLibrary->MarkEdited();
         theApp.RefreshViews(1);
     }
 }

@@ -74,6 +74,11 @@ constexpr unsigned kSaveStoryboardText = 14133;
 constexpr unsigned kSaveFailedText = 17020;
 constexpr unsigned kWindowTitleText = 17021;
 
+// The turn of the library's save of the changes as they are made: often enough that an edit is on
+// the disk within a second, rarely enough to cost nothing.
+constexpr UINT_PTR kLibrarySaveTimer = 1;
+constexpr UINT kLibrarySaveTurnMs = 250;
+
 // A program that waits for the main window (a benchmark, a test) names a descriptor here; one byte
 // is written to it after the window's first paint, and it is closed.
 constexpr const char* kReadyDescriptorVariable = "TAVELOR_READY_FD";
@@ -254,8 +259,15 @@ int CMainFrame::OnCreate()
     // The library shows at once: the current node, scrolled to the selection of the last run.
     if (g_mediaLibrary && g_mediaLibrary->GetMediaTree())
         theApp.SelectTreeNode(g_mediaLibrary->GetMediaTree()->GetCurrentNode());
+    SetTimer(kLibrarySaveTimer, kLibrarySaveTurnMs);
     TraceMessage(0, "Start: main window built\n");
     return 0;
+}
+
+void CMainFrame::OnTimer(UINT_PTR id)
+{
+    if (id == kLibrarySaveTimer && IsLibraryOpen())
+        SaveLibraryChanges();
 }
 
 void CMainFrame::OnSize(UINT type, int cx, int cy)
@@ -449,6 +461,8 @@ void CMainFrame::OnClose()
 
 void CMainFrame::OnDestroy()
 {
+    // The last save below writes what the background saves have not.
+    KillTimer(kLibrarySaveTimer);
     SetHandOverWindow(nullptr, nullptr, nullptr);
     if (theApp.appOptions && !m_createFailed) {
         // The whole window (client area and menu bar), never below the smallest size. A maximized

@@ -235,7 +235,7 @@ void CMediaApp::PlaceAfter(int anchor, int media)
     const int node = tree->GetNodeOfMedia(media);
     if (node >= 0 && node == tree->GetNodeOfMedia(anchor)) {
         if (tree->MoveMediaAfter(media, anchor))
-            g_mediaLibrary->MarkDirty();
+            g_mediaLibrary->MarkEdited();
         RefreshViews(3);
     } else {
         RevealNode(node);
@@ -326,7 +326,7 @@ void CMediaApp::SelectTagNode(int field, int, int media)
                         tree->RelocateIfFieldUsed(tags, g_fieldRoles[kYearRole]));
     if (!moved)
         return;
-    g_mediaLibrary->MarkDirty();
+    g_mediaLibrary->MarkEdited();
     if (media < 0) {
         RefreshViews(0);
         return;

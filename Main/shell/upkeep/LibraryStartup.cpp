@@ -33,8 +33,9 @@ struct SLibraryState
     std::unique_ptr<COptionsLibraryAdapter> options;
     std::unique_ptr<CShellLibraryAdapter> shell;
     std::function<int()> loadHook;
-    // One program writes a library at a time, whatever its session or display.
-    CFileLock lock;
+    // A failed save was told and no save has worked since; the folder's lock was lost and told.
+    bool toldNotSaved = false;
+    bool toldLockLost = false;
 };
 
 SLibraryState& State()
@@ -90,9 +91,10 @@ void Unregister()
 void DestroyLibrary()
 {
     Unregister();
+    // The library lets go of its folder's lock after its last save.
     delete g_mediaLibrary;
     g_mediaLibrary = nullptr;
-    State().lock.Unlock();
+    State().toldNotSaved = State().toldLockLost = false;
 }
 
 // Takes the lock of the library folder's files, or says that another program holds them.
@@ -186,6 +188,12 @@ int ReportDamagedLibrary(int code)
 void ReportLibraryNotSaved()
 {
     TraceMessage(0, "Library: not saved in %s\n", LibraryFolder().c_str());
+    // A folder that another program may use now is not written again: that is said once.
+    if (g_mediaLibrary && g_mediaLibrary->LostFolderLock()) {
+        if (State().toldLockLost)
+            return;
+        State().toldLockLost = true;
+    }
     std::string text = kNotSavedText;
     if (g_mediaLibrary && !g_mediaLibrary->GetSaveError().empty())
         text += "\n\n" + g_mediaLibrary->GetSaveError();
@@ -214,10 +222,14 @@ int LoadLibrary()
     SLibraryState& state = State();
     if (!g_mediaLibrary)
         return 0;
-    if (!LockLibraryFolder(g_mediaLibrary->GetDatabaseFolder(), state.lock)) {
+    // One program writes a library at a time, whatever its session or display; the library keeps
+    // the lock and checks before every save that it still holds its folder.
+    CFileLock lock;
+    if (!LockLibraryFolder(g_mediaLibrary->GetDatabaseFolder(), lock)) {
         DestroyLibrary();
         return 0;
     }
+    g_mediaLibrary->HoldFolderLock(lock);
     try {
         const int loaded = state.loadHook ? state.loadHook() : g_mediaLibrary->Load();
         if (!loaded) {
@@ -308,10 +320,29 @@ int OpenLibraryDatabase(const std::string& mediaFilePath)
     }
     // The folder whose files the library now uses, whatever became of the load.
     if (lock.IsHeld() && FolderWithoutSlash(g_mediaLibrary->GetDatabaseFolder()) == FolderWithoutSlash(folder))
-        State().lock.Swap(lock);
+        g_mediaLibrary->HoldFolderLock(lock);
     Register(*g_mediaLibrary);
     TraceMessage(0, "Library: switched to %s with %d media\n", State().folder.c_str(), MediaCount());
     return opened > 0 ? 1 : 0;
+}
+
+int SaveLibraryChanges()
+{
+    static bool telling = false;
+    // The message box's own loop runs this again.
+    if (!g_mediaLibrary || telling)
+        return 0;
+    g_mediaLibrary->SaveChangesIfDue(std::chrono::steady_clock::now());
+    const int result = g_mediaLibrary->TakeBackgroundSaveResult();
+    if (result > 0)
+        State().toldNotSaved = false;
+    if (result < 0 && !State().toldNotSaved) {
+        State().toldNotSaved = true;
+        telling = true;
+        ReportLibraryNotSaved();
+        telling = false;
+    }
+    return result;
 }
 
 void SetLibraryLoadHook(std::function<int()> load) { State().loadHook = std::move(load); }

@@ -44,8 +44,13 @@ void EndLibraryImport();
 // Writes what changed: 1 written, 0 nothing to write (or no library, or a read-only database),
 // -1 when a file could not be written (the files on the disk stay those of the last good save).
 int SaveLibrary();
-// Tells the user that the library could not be saved (its files keep the last good save).
+// Tells the user that the library could not be saved (its files keep the last good save); that
+// its folder was moved away or made again (another program may use it) only once.
 void ReportLibraryNotSaved();
+// The window's thread's turn of the save of the changes as they are made (CMediaLibrary::
+// SaveChangesIfDue), every few hundred ms: a save that failed is told once, until one works again.
+// 1 when a background save ended written, -1 failed, 0 none ended.
+int SaveLibraryChanges();
 // Frees the library (it saves first). Nothing without one.
 void CloseLibrary();
 // Switches the open library to the database whose Media.hmd is at the path: 1 when it is open

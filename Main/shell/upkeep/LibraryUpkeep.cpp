@@ -82,7 +82,7 @@ int CMissingFilesLibraryAdapter::RenameMedia(MediaId id, const char* newPath)
 {
     if (!g_mediaLibrary || !g_mediaLibrary->GetMediaTable()->RenameRecord(id, newPath, 0))
         return 0;
-    g_mediaLibrary->MarkDirty();
+    g_mediaLibrary->MarkEdited();
     return 1;
 }
 
@@ -92,7 +92,7 @@ void CMissingFilesLibraryAdapter::UpdateFolderFields(MediaId id, const char* pat
         return;
     const int events = (g_mediaLibrary->GetMetaDataOptions() & CMediaLibrary::eMetaEventFromFolder) ? 1 : 0;
     g_mediaLibrary->SetFolderFields(id, path, events);
-    g_mediaLibrary->MarkDirty();
+    g_mediaLibrary->MarkEdited();
 }
 
 void CMissingFilesLibraryAdapter::UpdateMediaItem(CMediaItem* item)
@@ -115,7 +115,7 @@ void CMissingFilesLibraryAdapter::UpdateMediaItem(CMediaItem* item)
             record->thumbnailIndex = number;
         }
     }
-    g_mediaLibrary->MarkDirty();
+    g_mediaLibrary->MarkEdited();
 }
 
 void CMissingFilesLibraryAdapter::RemoveMediaItems(const std::vector<MediaId>& ids)

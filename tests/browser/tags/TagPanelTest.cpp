@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -278,15 +279,24 @@ TEST_F(TagPanelTest, DialogChecksNamesAndNeverOffersATagBelowItself)
 
 } // namespace
 
-// Tag edits reach the library's files as they are made: the files read by another library after a
-// rename, a new tag, an attached tag and a deletion (with no close, as after a kill) hold each edit.
+// Tag edits reach the library's files as they are made, by the library's save of its changes on
+// the writer's thread (the edit itself writes nothing on the window's thread): the files read by
+// another library after a rename, a new tag, an attached tag and a deletion (with no close, as
+// after a kill) hold each edit.
 TEST_F(TagPanelTest, TagEditsAreSavedAsTheyAreMade)
 {
     ASSERT_EQ(library->Save(), 1);
     MakeView();
-    const auto stored = [&] { return folders.MakeLoaded(); };
+    // The frame's timer gives the library its turn; the edits have waited long enough by then.
+    const auto stored = [&] {
+        EXPECT_EQ(library->SaveChangesIfDue(std::chrono::steady_clock::now() + CMediaLibrary::kSaveDelay), 1);
+        library->WaitForBackgroundSave();
+        EXPECT_EQ(library->TakeBackgroundSaveResult(), 1);
+        return folders.MakeLoaded();
+    };
 
     view->ApplyEdit(people, anna, "Annabel", -1);
+    EXPECT_STREQ(folders.MakeLoaded()->GetTagTable()->GetTagName(people, anna), "Anna") << "saved on the window's thread";
     EXPECT_STREQ(stored()->GetTagTable()->GetTagName(people, anna), "Annabel");
 
     view->ApplyEdit(people, 0xFFFF, "Family", -1);

@@ -1,4 +1,5 @@
 #include "Platform/base/AtomicFileWriter.h"
+#include "Platform/base/FileLock.h"
 #include "Platform/base/FileSystem.h"
 #include "Platform/base/Folders.h"
 #include "Platform/base/RuntimeFile.h"
@@ -212,6 +213,63 @@ TEST(FileSystem, AtomicFileWriterReplacesOnlyAtCommit)
     EXPECT_FALSE(missing.Good());
     EXPECT_FALSE(missing.Write("y"));
     EXPECT_FALSE(missing.Commit());
+}
+
+// A prepared file waits, flushed, beside the target and takes its place only at Commit (also
+// without the folder's flush); one given up after Prepare leaves no temporary file.
+TEST(FileSystem, AtomicFileWriterPreparedWaitsForCommit)
+{
+    CTempFolder dir;
+    const std::string path = dir.Put("t.bin", "old");
+    {
+        CAtomicFileWriter file(path.c_str());
+        ASSERT_TRUE(file.Write("new"));
+        ASSERT_TRUE(file.Prepare());
+        EXPECT_EQ(CTempFolder::Get(path), "old");
+        EXPECT_EQ(dir.Names().size(), 2u);
+    }
+    EXPECT_EQ(dir.Names(), std::vector<std::string>{"t.bin"});
+    CAtomicFileWriter file(path.c_str());
+    ASSERT_TRUE(file.Write("new"));
+    ASSERT_TRUE(file.Prepare());
+    ASSERT_TRUE(file.Prepare());
+    EXPECT_FALSE(file.Write("more")) << "a prepared file takes nothing more";
+    ASSERT_TRUE(file.Commit(false));
+    EXPECT_EQ(CTempFolder::Get(path), "new");
+    EXPECT_EQ(dir.Names(), std::vector<std::string>{"t.bin"});
+}
+
+// A lock tells whether its file is still the one at its path: not once it was deleted, or its
+// folder moved away and made again with a lock file of its own, and not when none is held.
+TEST(FileLock, StillAtPathUntilItsFileIsGone)
+{
+    const struct
+    {
+        const char* name;
+        int change; // 0 none, 1 the file deleted, 2 the folder moved and made again, 3 unlocked
+        bool still;
+    } cases[] = {{"held", 0, true}, {"deleted", 1, false}, {"folder made again", 2, false}, {"unlocked", 3, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CTempFolder dir;
+        const std::string folder = dir.Path("lib");
+        ASSERT_TRUE(CreateFolder(folder.c_str()));
+        const std::string path = folder + "/Library.lock";
+        CFileLock lock;
+        ASSERT_TRUE(lock.Lock(path));
+        if (c.change == 1) {
+            ASSERT_EQ(::unlink(path.c_str()), 0);
+        }
+        if (c.change == 2) {
+            ASSERT_EQ(::rename(folder.c_str(), dir.Path("moved").c_str()), 0);
+            ASSERT_TRUE(CreateFolder(folder.c_str()));
+            CFileLock other;
+            EXPECT_TRUE(other.Lock(path)) << "the new folder's lock is free";
+        }
+        if (c.change == 3)
+            lock.Unlock();
+        EXPECT_EQ(lock.StillAtPath(), c.still);
+    }
 }
 
 // Only a regular file is read whole, and nothing else holds the caller: a fifo no one writes, a

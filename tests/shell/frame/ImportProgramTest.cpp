@@ -5,9 +5,11 @@
 // the import had saved.
 
 #include "Main/browser/panes/LeftPane.h"
+#include "Main/browser/tagedit/TagEditWnd.h"
 #include "Main/core/io/IniFunctions.h"
 #include "Main/core/text/StringSplit.h"
 #include "Main/core/util/AppMessages.h"
+#include "Main/core/util/MyError.h"
 #include "Main/import/acquire/AcquireManager.h"
 #include "Main/import/acquire/GetPhotosDlg.h"
 #include "Main/import/devices/DeviceManager.h"
@@ -18,6 +20,7 @@
 #include "Main/browser/tree/MediaTreeView.h"
 #include "Main/core/codecs/ImageFile.h"
 #include "Main/library/database/FieldRoles.h"
+#include "Main/library/database/PropertyFields.h"
 #include "Main/library/database/TagTable.h"
 #include "Main/library/tree/MediaCell.h"
 #include "Main/library/database/MediaRecord.h"
@@ -48,6 +51,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <random>
 #include <sstream>
@@ -983,4 +987,81 @@ TEST_F(ImportProgram, KilledDuringImport)
     EXPECT_NE(Witness().messages[0].text.find(offending + ": " + theApp.LoadUIString(11474, nullptr)),
               std::string::npos)
         << Witness().messages[0].text;
+}
+
+// Edits made in the running program reach the library's files with no close: what a kill would
+// leave on the disk, read apart from the program by the tables' own readers, holds a value typed
+// into the tag edit window, and a caption that renamed the file (the file and its record moved
+// together).
+TEST_F(ImportProgram, EditsReachTheFilesWithoutAClose)
+{
+    const std::vector<std::string> files = MakeMediaFolder(MediaFolder(), 3, 0, TestSeed());
+    ASSERT_EQ(files.size(), 3u);
+    ASSERT_TRUE(Start("\"" + MediaFolder() + "\""));
+    ASSERT_TRUE(WaitForTrace("Import: finished"));
+    ASSERT_NE(g_mediaLibrary, nullptr);
+    CMediaLibrary& library = *g_mediaLibrary;
+    const MediaId first = library.FindMedia(files[0].c_str());
+    ASSERT_GE(first, 0);
+    // The whole library in the list, the first picture alone selected.
+    library.GetMediaTree()->SetCurrentNode(0);
+    library.SetViewMode(0);
+    for (MediaId id = 0; id < library.GetMediaTable()->GetRecordSlotCount(); ++id)
+        if (library.GetMediaTable()->GetRecord(id))
+            library.SetSelected(id, id == first);
+    CTagEditWnd* edit = GetMainFrame()->LeftPane()->TagEdit();
+    ASSERT_NE(edit, nullptr);
+    edit->ShowSelection({first});
+    // Typed, then Enter, as the user commits a box.
+    const auto type = [](CInPlaceEdit* box, const char* text) {
+        box->SetText(text);
+        box->changed = 1;
+        box->SendMessage(WM_CHAR, VK_RETURN, 0);
+    };
+    // What is on the disk now, as the next start would read it.
+    const auto onDisk = [&](const std::function<bool(const CMediaTable&, const CTagTable&)>& holds) {
+        return PumpMessagesUntil(
+            [&] {
+                CMediaTable table(DataPath("Media.hmd").c_str(), nullptr);
+                CTagTable tags(DataPath("Tag.tab").c_str(), nullptr);
+                try {
+                    return table.Load() == 1 && tags.Load() == 1 && holds(table, tags);
+                } catch (const EMyError&) {
+                    return false;
+                }
+            },
+            kWaitMs);
+    };
+
+    const int people = library.GetTagTable()->FindField("People");
+    ASSERT_GE(people, 0);
+    const int line = edit->LineOfField(people);
+    ASSERT_GE(line, 0);
+    type(edit->Edit(line, 0), "Anna");
+    EXPECT_TRUE(onDisk([&](const CMediaTable& table, const CTagTable& tags) {
+        const int tag = table.GetValue(table.FindPath(files[0].c_str()), people);
+        return tag != 0xFFFF && tags.GetTagName(people, tag) && std::string(tags.GetTagName(people, tag)) == "Anna";
+    }));
+
+    theApp.options->fileNameChange = 1;
+    theApp.options->captionPromptShown = 0;
+    int titleLine = -1;
+    for (int layout = 0; layout < 4 && titleLine < 0; ++layout) {
+        edit->LoadLayout(layout);
+        titleLine = edit->LineOfField(kPropertyTitle);
+    }
+    ASSERT_GE(titleLine, 0);
+    edit->ShowSelection({first});
+    // The caption's box may take several lines, where Enter is a new line: the box commits as it
+    // does when it loses the focus.
+    edit->Edit(titleLine, 0)->SetText("Beach day");
+    edit->CommitField(kPropertyTitle);
+    const std::string renamed = fs::path(files[0]).parent_path().string() + "/Beach day.jpg";
+    EXPECT_TRUE(fs::exists(renamed));
+    EXPECT_FALSE(fs::exists(files[0]));
+    EXPECT_TRUE(onDisk([&](const CMediaTable& table, const CTagTable&) {
+        return table.FindPath(renamed.c_str()) >= 0 && table.FindPath(files[0].c_str()) < 0;
+    }));
+    // Forgotten once the saved table holds the move, right after it is in place.
+    EXPECT_TRUE(PumpMessagesUntil([&] { return !fs::exists(DataPath("FileMoves.log")); }, kWaitMs));
 }

@@ -1,0 +1,402 @@
+// Edits saved as they are made: a child process makes an edit through the library's operations,
+// lets the save of changes take its turn (as the main window's timer gives it) and is killed with
+// SIGKILL; the files another library then reads hold the edit. A file renamed on disk is followed
+// by its record at the next start even when the kill came before any save. When the rules say no
+// save is due. A folder moved away and made again under a running library is not written by it. A
+// save during an import batch leaves a tree file that names every saved media.
+
+#include "Main/core/util/MyError.h"
+#include "Main/library/database/MediaTable.h"
+#include "Main/library/database/PropertyFields.h"
+#include "Main/library/database/TagTable.h"
+#include "Main/library/manager/FileMoveLog.h"
+#include "Main/library/tree/MediaTree.h"
+#include "tests/library/LibraryFixture.h"
+#include "tests/library/TestPictures.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+using namespace library_fixture;
+namespace fs = std::filesystem;
+
+constexpr std::uint32_t kPanelFlags = 1022; // the tag panel's new fields: reset flag 0x20 among them
+
+// A library with a field People (Anna, Ben) and three media files, p1 tagged Anna, saved.
+struct SEditedLibrary
+{
+    CLibraryFolders folders;
+    int people = -1;
+    int anna = -1;
+    int ben = -1;
+    std::string media[3];
+
+    SEditedLibrary()
+    {
+        auto library = folders.MakeLoaded();
+        people = library->AddField("People", kPanelFlags, -1);
+        anna = library->AddTag(people, CTagTable::kNone, -1, "Anna");
+        ben = library->AddTag(people, CTagTable::kNone, -1, "Ben");
+        for (int i = 0; i < 3; ++i) {
+            media[i] = folders.root.Put("p" + std::to_string(i) + ".jpg", "picture " + std::to_string(i));
+            AddRecord(*library, media[i]);
+        }
+        RebuildTreeFlat(*library);
+        library->SetFieldValue(Id(*library, 1), people, anna, nullptr);
+        EXPECT_EQ(library->Save(), 1);
+    }
+    MediaId Id(const CMediaLibrary& library, int n) const { return library.FindMedia(media[n].c_str()); }
+};
+
+// The window's thread's turn, late enough for any edit, then the writer's end: its result.
+int SaveTurn(CMediaLibrary& library)
+{
+    if (library.SaveChangesIfDue(std::chrono::steady_clock::now() + CMediaLibrary::kSaveDelay) != 1)
+        return 0;
+    library.WaitForBackgroundSave();
+    return library.TakeBackgroundSaveResult();
+}
+
+// Runs `work` in a child process on a library loaded from the folders; the child tells the byte
+// `work` answers, then waits until it is killed with SIGKILL. The byte told, 0 for none.
+char RunThenKill(const CLibraryFolders& folders, const std::function<char(CMediaLibrary&)>& work)
+{
+    int fds[2];
+    if (pipe(fds) != 0)
+        return 0;
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
+        close(fds[0]);
+        char told = 'e';
+        // Never freed: its destructor would save.
+        std::unique_ptr<CMediaLibrary> library;
+        try {
+            library = folders.Make();
+            if (library->Load() == 1)
+                told = work(*library);
+        } catch (...) {
+        }
+        if (write(fds[1], &told, 1) != 1)
+            _exit(3);
+        for (;;)
+            pause();
+    }
+    close(fds[1]);
+    char told = 0;
+    if (child < 0 || read(fds[0], &told, 1) != 1)
+        told = 0;
+    close(fds[0]);
+    if (child > 0) {
+        kill(child, SIGKILL);
+        int status = 0;
+        waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFSIGNALED(status)) << "the child ended by itself";
+    }
+    return told;
+}
+
+} // namespace
+
+// Each kind of edit, made and given its save turn, is in the files after a kill; the edit alone
+// writes nothing on the calling thread.
+TEST(LibraryEditSave, EveryEditSurvivesAKillAfterItsTurn)
+{
+    const struct
+    {
+        const char* name;
+        std::function<void(CMediaLibrary&, const SEditedLibrary&)> edit;
+        std::function<void(CMediaLibrary&, const SEditedLibrary&)> check;
+    } cases[] = {
+        {"a tag given",
+         [](CMediaLibrary& l, const SEditedLibrary& s) { l.SetFieldValue(s.Id(l, 0), s.people, s.ben, nullptr); },
+         [](CMediaLibrary& l, const SEditedLibrary& s) { EXPECT_EQ(l.GetMediaTable()->GetValue(s.Id(l, 0), s.people), s.ben); }},
+        {"a tag taken",
+         [](CMediaLibrary& l, const SEditedLibrary& s) { l.SetFieldValue(s.Id(l, 1), s.people, -1, nullptr); },
+         [](CMediaLibrary& l, const SEditedLibrary& s) { EXPECT_EQ(l.GetMediaTable()->GetValue(s.Id(l, 1), s.people), 0xFFFF); }},
+        {"a title typed",
+         [](CMediaLibrary& l, const SEditedLibrary& s) { l.SetFieldValue(s.Id(l, 2), kPropertyTitle, -1, "Sunset"); },
+         [](CMediaLibrary& l, const SEditedLibrary& s) {
+             std::string text;
+             EXPECT_EQ(l.GetFieldText(s.Id(l, 2), kPropertyTitle, 0, text), 1);
+             EXPECT_EQ(text, "Sunset");
+         }},
+        {"a new field and tag given",
+         [](CMediaLibrary& l, const SEditedLibrary& s) {
+             const int places = l.AddField("Places", kPanelFlags, -1);
+             l.SetFieldValue(s.Id(l, 0), places, l.AddTag(places, CTagTable::kNone, -1, "Paris"), nullptr);
+         },
+         [](CMediaLibrary& l, const SEditedLibrary& s) {
+             const int places = l.GetTagTable()->FindField("Places");
+             ASSERT_GE(places, 0);
+             const int tag = l.GetMediaTable()->GetValue(s.Id(l, 0), places);
+             ASSERT_NE(tag, 0xFFFF);
+             EXPECT_STREQ(l.GetTagTable()->GetTagName(places, tag), "Paris");
+         }},
+        {"a tag deleted with its values",
+         [](CMediaLibrary& l, const SEditedLibrary& s) { l.DeleteTag(s.people, s.anna); },
+         [](CMediaLibrary& l, const SEditedLibrary& s) {
+             EXPECT_EQ(l.GetTagTable()->GetTagName(s.people, s.anna), nullptr);
+             EXPECT_EQ(l.GetMediaTable()->GetValue(s.Id(l, 1), s.people), 0xFFFF);
+         }},
+        {"a tag renamed in the tag table",
+         [](CMediaLibrary& l, const SEditedLibrary& s) {
+             l.GetTagTable()->RenameTag(s.people, s.anna, "Annabel");
+             l.MarkEdited();
+         },
+         [](CMediaLibrary& l, const SEditedLibrary& s) { EXPECT_STREQ(l.GetTagTable()->GetTagName(s.people, s.anna), "Annabel"); }},
+        {"media hidden",
+         [](CMediaLibrary& l, const SEditedLibrary& s) {
+             const MediaId id = s.Id(l, 2);
+             l.SetHidden(&id, 1, 1);
+         },
+         [](CMediaLibrary& l, const SEditedLibrary& s) { EXPECT_EQ(l.IsHidden(s.Id(l, 2)), 1); }},
+        {"reset fields cleared",
+         [](CMediaLibrary& l, const SEditedLibrary& s) {
+             const MediaId id = s.Id(l, 1);
+             l.ClearResetFields(&id, 1);
+         },
+         [](CMediaLibrary& l, const SEditedLibrary& s) { EXPECT_EQ(l.GetMediaTable()->GetValue(s.Id(l, 1), s.people), 0xFFFF); }},
+        {"a file renamed",
+         [](CMediaLibrary& l, const SEditedLibrary& s) {
+             ASSERT_EQ(l.RenameMedia(s.Id(l, 0), s.folders.root.Path("Beach.jpg").c_str(), 1), 1);
+         },
+         [](CMediaLibrary& l, const SEditedLibrary& s) {
+             EXPECT_GE(l.FindMedia(s.folders.root.Path("Beach.jpg").c_str()), 0);
+             EXPECT_LT(l.FindMedia(s.media[0].c_str()), 0);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SEditedLibrary seed;
+        const std::string before = CTempFolder::Get(seed.folders.File("Media.hmd")) + CTempFolder::Get(seed.folders.File("Tag.tab"));
+        const char told = RunThenKill(seed.folders, [&](CMediaLibrary& library) {
+            c.edit(library, seed);
+            const std::string now = CTempFolder::Get(seed.folders.File("Media.hmd")) + CTempFolder::Get(seed.folders.File("Tag.tab"));
+            if (now != before)
+                return 'w'; // written on the calling thread
+            return SaveTurn(library) == 1 ? '1' : '0';
+        });
+        ASSERT_EQ(told, '1');
+        auto stored = seed.folders.MakeLoaded();
+        c.check(*stored, seed);
+    }
+}
+
+// The turn saves only what is due: the user's edits after kSaveDelay, other changes too when no
+// import runs (an import saves at its own times); nothing before the delay or without a change.
+TEST(LibraryEditSave, ATurnSavesOnlyWhatIsDue)
+{
+    const auto now = std::chrono::steady_clock::now;
+    const struct
+    {
+        const char* name;
+        bool edit;      // MarkEdited, else MarkDirty (an import's change)
+        bool change;    // anything changed at all
+        bool importing; // an import runs (its log is set)
+        bool waited;    // the turn comes after kSaveDelay
+        int expected;
+    } cases[] = {
+        {"an edit that waited", true, true, false, true, 1},
+        {"an edit too new", true, true, false, false, 0},
+        {"an edit while an import runs", true, true, true, true, 1},
+        {"an import's change while it runs", false, true, true, true, 0},
+        {"a change after the import", false, true, false, true, 1},
+        {"nothing changed", false, false, false, true, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SEditedLibrary seed;
+        auto library = seed.folders.MakeLoaded();
+        library->Save();
+        library->SetImportLogPath(c.importing ? seed.folders.root.Path("log.cfg").c_str() : nullptr);
+        const auto before = now();
+        if (c.change) {
+            SetValue(*library, seed.Id(*library, 0), seed.people, seed.ben);
+            if (c.edit)
+                library->MarkEdited();
+            else
+                library->MarkDirty();
+        }
+        ASSERT_EQ(library->SaveChangesIfDue(c.waited ? now() + CMediaLibrary::kSaveDelay : before), c.expected);
+        library->WaitForBackgroundSave();
+        EXPECT_EQ(library->TakeBackgroundSaveResult(), c.expected);
+        EXPECT_EQ(library->IsDirty(), c.change && !c.expected);
+        EXPECT_EQ(seed.folders.MakeLoaded()->GetMediaTable()->GetValue(seed.Id(*library, 0), seed.people),
+                  c.expected ? seed.ben : 0xFFFF);
+        if (c.expected) {
+            // A turn right after a save waits the delay again.
+            library->MarkEdited();
+            EXPECT_EQ(library->SaveChangesIfDue(now()), 0);
+        }
+    }
+}
+
+// A file renamed on disk and killed before any save: the next start finds its record at the new
+// name (also after two renames in a row); a move written down whose file never moved leaves the
+// record; once saved, the log is gone.
+TEST(LibraryEditSave, ARenamedFileIsFollowedAfterAKill)
+{
+    const struct
+    {
+        const char* name;
+        std::vector<std::string> names; // the renames of p0, in order
+        bool moveFile;                  // the last one really moved
+        const char* expected;           // where the record is after the next start
+    } cases[] = {
+        {"one rename", {"Beach.jpg"}, true, "Beach.jpg"},
+        {"two renames in a row", {"Beach.jpg", "Sea.jpg"}, true, "Sea.jpg"},
+        {"written down, killed before the move", {"Beach.jpg"}, false, "p0.jpg"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SEditedLibrary seed;
+        const char told = RunThenKill(seed.folders, [&](CMediaLibrary& library) {
+            if (!c.moveFile) {
+                // As the kill between the log and the move leaves them.
+                CFileMoveLog log;
+                log.Open(seed.folders.File("FileMoves.log"));
+                return log.Append(seed.media[0], seed.folders.root.Path(c.names[0])) ? '1' : '0';
+            }
+            std::string from = seed.media[0];
+            for (const std::string& name : c.names) {
+                const std::string to = seed.folders.root.Path(name);
+                if (library.RenameMedia(library.FindMedia(from.c_str()), to.c_str(), 1) != 1)
+                    return '0';
+                from = to;
+            }
+            return '1';
+        });
+        ASSERT_EQ(told, '1');
+        EXPECT_TRUE(fs::exists(seed.folders.File("FileMoves.log")));
+        auto stored = seed.folders.MakeLoaded();
+        const std::string expected = seed.folders.root.Path(c.expected);
+        EXPECT_TRUE(fs::exists(expected));
+        EXPECT_GE(stored->FindMedia(expected.c_str()), 0);
+        EXPECT_EQ(stored->GetMediaTable()->GetRecordCount(), 3);
+        EXPECT_EQ(stored->GetMediaTable()->GetValue(stored->FindMedia(seed.folders.root.Path("p1.jpg").c_str()), seed.people),
+                  seed.anna);
+        ASSERT_EQ(stored->Save(), c.moveFile ? 1 : 0);
+        EXPECT_EQ(fs::exists(seed.folders.File("FileMoves.log")), !c.moveFile);
+        EXPECT_GE(seed.folders.MakeLoaded()->FindMedia(expected.c_str()), 0);
+    }
+}
+
+// Two processes: the first holds its library's folder; the folder is moved away and made again,
+// and a second program opens the new one and saves. The first one's save then writes nothing,
+// neither in the new folder nor in the moved one, and it says its folder's lock was lost.
+TEST(LibraryEditSave, AFolderMadeAgainIsNotWrittenByTheFirstProgram)
+{
+    SEditedLibrary seed;
+    const std::string database = seed.folders.Database();
+    const std::string moved = database + "-moved";
+    int toFirst[2], fromFirst[2];
+    ASSERT_EQ(pipe(toFirst), 0);
+    ASSERT_EQ(pipe(fromFirst), 0);
+    std::fflush(nullptr);
+    const pid_t first = fork();
+    ASSERT_GE(first, 0);
+    if (first == 0) {
+        close(toFirst[1]);
+        close(fromFirst[0]);
+        char told = 'e';
+        auto library = seed.folders.Make();
+        CFileLock lock;
+        if (lock.Lock(database + "/Library.lock") && library->Load() == 1) {
+            library->HoldFolderLock(lock);
+            // The load's backup is written into the folder too; it is done before the move.
+            library->WaitForBackup();
+            told = 'r';
+        }
+        char go = 0;
+        if (write(fromFirst[1], &told, 1) != 1 || read(toFirst[0], &go, 1) != 1)
+            _exit(3);
+        library->SetFieldValue(seed.Id(*library, 0), seed.people, seed.ben, nullptr);
+        const int background = SaveTurn(*library);
+        const int now = library->Save();
+        told = background == 0 && now == -1 && library->LostFolderLock() &&
+                       library->GetSaveError().find("Library.lock") != std::string::npos
+                   ? 'l'
+                   : 'w';
+        if (write(fromFirst[1], &told, 1) != 1)
+            _exit(3);
+        for (;;)
+            pause();
+    }
+    close(toFirst[0]);
+    close(fromFirst[1]);
+    char told = 0;
+    ASSERT_EQ(read(fromFirst[0], &told, 1), 1);
+    ASSERT_EQ(told, 'r');
+
+    fs::rename(database, moved);
+    fs::create_directory(database);
+    {
+        // The second program: the lock of the new folder is free, and it saves its own library.
+        CFileLock lock;
+        ASSERT_TRUE(lock.Lock(database + "/Library.lock"));
+        auto second = seed.folders.Make();
+        second->HoldFolderLock(lock);
+        ASSERT_EQ(second->Load(), 1);
+        AddRecord(*second, seed.folders.root.Path("second.jpg"));
+        ASSERT_EQ(second->Save(), 1);
+    }
+    const auto contents = [](const std::string& folder) {
+        std::string all;
+        for (const char* name : {"Media.hmd", "Tag.tab", "Mediatree.tre", "Active.abm"})
+            all += CTempFolder::Get(folder + "/" + name) + '|';
+        return all;
+    };
+    const std::string secondFiles = contents(database);
+    const std::string movedFiles = contents(moved);
+
+    ASSERT_EQ(write(toFirst[1], "g", 1), 1);
+    ASSERT_EQ(read(fromFirst[0], &told, 1), 1);
+    kill(first, SIGKILL);
+    waitpid(first, nullptr, 0);
+    close(toFirst[1]);
+    close(fromFirst[0]);
+    EXPECT_EQ(told, 'l');
+    EXPECT_EQ(contents(database), secondFiles) << "the second program's files were written";
+    EXPECT_EQ(contents(moved), movedFiles);
+    auto second = seed.folders.MakeLoaded();
+    EXPECT_EQ(second->GetMediaTable()->GetRecordCount(), 1);
+    EXPECT_GE(second->FindMedia(seed.folders.root.Path("second.jpg").c_str()), 0);
+}
+
+// An edit saved while an import batch is open: the batch's media, not yet placed in the tree, are
+// in the saved table, and the saved tree names them all, so that the next start reads it instead
+// of building a tree anew.
+TEST(LibraryEditSave, AnEditDuringAnImportBatchKeepsTheTreeFileWhole)
+{
+    SEditedLibrary seed;
+    auto library = seed.folders.MakeLoaded();
+    library->Save();
+    library->BeginImportSession(nullptr, nullptr, nullptr, 0);
+    for (int i = 0; i < 2; ++i) {
+        const std::string path = seed.folders.root.Path("new" + std::to_string(i) + ".jpg");
+        ASSERT_TRUE(WriteJpegFile(path, MakeGradient(64, 48).get()));
+        ASSERT_GE(library->AddMedia(path.c_str(), nullptr, 0, 0, 0, 0, 0, nullptr), 0);
+    }
+    ASSERT_EQ(library->IsImportSessionOpen(), 1);
+    library->SetFieldValue(seed.Id(*library, 0), seed.people, seed.ben, nullptr);
+    ASSERT_EQ(SaveTurn(*library), 1);
+
+    CMediaTable table(seed.folders.File("Media.hmd").c_str(), nullptr);
+    ASSERT_EQ(table.Load(), 1);
+    EXPECT_EQ(table.GetRecordCount(), 5);
+    EXPECT_EQ(table.GetValue(table.FindPath(seed.media[0].c_str()), seed.people), seed.ben);
+    CMediaTree tree(&table);
+    tree.SetPath(seed.folders.File("Mediatree.tre").c_str());
+    EXPECT_EQ(tree.Load(), 1) << "the saved tree does not name every saved media";
+    library->EndImportSession();
+}
