@@ -4,6 +4,7 @@
 #include "Main/browser/edit/ImageCanvas.h"
 #include "Main/browser/edit/PictureEditHost.h"
 #include "Main/browser/host/BrowserHost.h"
+#include "Main/core/codecs/ImageFile.h"
 #include "Main/core/image/ImageBase.h"
 #include "Main/library/manager/MediaLibrary.h"
 #include "Main/ui/controls/GraphStatic.h"
@@ -17,6 +18,7 @@
 #include "Platform/ui/resources/LanguageModule.h"
 #include "tests/library/LibraryFixture.h"
 #include "tests/support/Command.h"
+#include "tests/support/RedEyeFace.h"
 #include "tests/support/TestResources.h"
 
 #include <QApplication>
@@ -24,6 +26,7 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -382,6 +385,96 @@ TEST_F(FixSavingTest, RedEyesFixedSurviveAnotherTool)
     EXPECT_GT(pupilRed(path), 0.5) << "the original's pupil is red";
     EXPECT_LT(pupilRed(fixed), 0.2) << "the fixed pupil is not";
     SetSkinLayoutFolder(nullptr);
+}
+
+// A rectangle over a whole face, drawn in the red-eye tool, darkens both pupils in the saved file
+// and nothing else, chroma included: djpeg (without smoothing across blocks) decodes every block
+// without a pupil pixel to the same bytes as the same face saved unfixed, while the pupils lose
+// their red and their chroma. The face has auburn hair across the rectangle's edge with a lock
+// inside, lips and rosy cheeks.
+TEST_F(FixSavingTest, SavedRedEyeFixChangesOnlyThePupils)
+{
+    const std::unique_ptr<CRasterImage> face =
+        MakeRedEyeFace({SRgb{145, 60, 40}, SRgb{200, 80, 90}, SRgb{214, 120, 110}});
+    auto add = [&](const std::string& name) {
+        const std::string path = media + "/" + name;
+        EXPECT_EQ(SaveBmpImage(face.get(), path.c_str()), 1);
+        CMediaFileInfo info(path.c_str());
+        info.width = kFaceWidth;
+        info.height = kFaceHeight;
+        const MediaId id = library->GetMediaTable()->AddRecord(nullptr, 0, info);
+        library->MarkDirty();
+        return std::make_pair(path, id);
+    };
+    const auto [plain, plainId] = add("plain.bmp");
+    const auto [eyes, eyesId] = add("eyes.bmp");
+    host.fixType = 0;
+    host.dialogShown = 0;
+    canvas.ShowMedia(plain.c_str(), plainId);
+    canvas.SaveFixedPicture();
+    canvas.ShowMedia(eyes.c_str(), eyesId);
+    const RECT view = canvas.ViewRect();
+    ASSERT_EQ(view.right - view.left, kFaceWidth) << "shown at its own size";
+    canvas.FixRedEyeAt(RECT{view.left + kFaceRect.left, view.top + kFaceRect.top, view.left + kFaceRect.right,
+                            view.top + kFaceRect.bottom});
+    canvas.SaveFixedPicture();
+
+    struct SDecoded
+    {
+        int width = 0, height = 0;
+        std::string rgb;
+    };
+    const auto decode = [](const std::string& jpeg) {
+        std::istringstream ppm(Shell("djpeg -nosmooth -ppm " + ShellQuote(jpeg)));
+        std::string magic;
+        int maxValue = 0;
+        SDecoded d;
+        ppm >> magic >> d.width >> d.height >> maxValue;
+        ppm.get();
+        d.rgb.assign(std::istreambuf_iterator<char>(ppm), std::istreambuf_iterator<char>());
+        EXPECT_EQ(magic, "P6");
+        EXPECT_EQ(d.rgb.size(), static_cast<std::size_t>(d.width) * d.height * 3);
+        return d;
+    };
+    const std::string plainJpeg = media + "/plain_fixed.jpg", eyesJpeg = media + "/eyes_fixed.jpg";
+    const SDecoded before = decode(plainJpeg), after = decode(eyesJpeg);
+    ASSERT_EQ(before.width, kFaceWidth);
+    ASSERT_EQ(after.width, kFaceWidth);
+    ASSERT_EQ(after.height, kFaceHeight);
+    // The encoder's block group, as ImageMagick reads the file.
+    const std::string sampling = Shell("identify -format '%[jpeg:sampling-factor]' " + ShellQuote(eyesJpeg));
+    ASSERT_EQ(sampling, Shell("identify -format '%[jpeg:sampling-factor]' " + ShellQuote(plainJpeg)));
+    const int group = sampling.rfind("2x2", 0) == 0 ? 16 : sampling.rfind("1x1", 0) == 0 ? 8 : 0;
+    ASSERT_NE(group, 0) << sampling;
+    const auto groupHoldsPupil = [&](int x, int y) {
+        const int gx = x / group * group, gy = y / group * group;
+        for (int j = gy; j < gy + group; ++j)
+            for (int i = gx; i < gx + group; ++i)
+                if (InFacePupil(i, j, 1))
+                    return true;
+        return false;
+    };
+    int changedElsewhere = 0;
+    for (int y = 0; y < kFaceHeight; ++y)
+        for (int x = 0; x < kFaceWidth; ++x)
+            if (!groupHoldsPupil(x, y) && after.rgb.compare(3 * (y * kFaceWidth + x), 3, before.rgb, 3 * (y * kFaceWidth + x), 3) != 0)
+                ++changedElsewhere;
+    EXPECT_EQ(changedElsewhere, 0);
+    // Red and chroma (Cr) in the middle of each pupil, beside the catch light.
+    const auto at = [](const SDecoded& d, int x, int y, int channel) {
+        return static_cast<unsigned char>(d.rgb[static_cast<std::size_t>(3 * (y * kFaceWidth + x) + channel)]);
+    };
+    const auto cr = [&](const SDecoded& d, int x, int y) {
+        return 128 + 0.5 * at(d, x, y, 0) - 0.418688 * at(d, x, y, 1) - 0.081312 * at(d, x, y, 2);
+    };
+    for (const auto& pupil : kFacePupils) {
+        const int x = pupil[0] - 3, y = pupil[1] + 3;
+        SCOPED_TRACE("pupil at " + std::to_string(pupil[0]));
+        EXPECT_GT(at(before, x, y, 0), 170);
+        EXPECT_GT(cr(before, x, y), 190.0);
+        EXPECT_LT(at(after, x, y, 0), 60);
+        EXPECT_LT(cr(after, x, y), 150.0);
+    }
 }
 
 // The picture of the editing place takes the keys from the moment it shows, so that Escape goes
