@@ -506,6 +506,47 @@ TEST_F(FixSavingTest, EscapeReachesThePictureOnceItShows)
     top.DestroyWindow();
 }
 
+// In fix mode Escape is the fix pane's Back, wherever it is pressed: on the picture or on the
+// tools. The pending preview is dropped and fix mode is left.
+TEST_F(FixSavingTest, EscapeInFixModeIsTheFixPanesBack)
+{
+    static const std::string ui = std::string(TAVELOR_PROGRAM_DATA) + "/UI0";
+    SetSkinLayoutFolder(ui.c_str());
+    const MediaId id = AddPhoto("IMG_7.jpg");
+    // The picture inside the right pane, as in the program.
+    CWnd top;
+    ASSERT_TRUE(top.Create("Right pane", 0, RECT{0, 0, 900, 560}, nullptr));
+    CImageCanvas picture;
+    ASSERT_TRUE(picture.Create(&top, RECT{0, 0, 660, 525}, 1300));
+    picture.links.isFixMode = [] { return true; };
+    picture.ShowMedia((media + "/IMG_7.jpg").c_str(), id);
+    {
+        CEditContainer container;
+        ASSERT_TRUE(container.Create(&top, WS_VISIBLE, RECT{0, 0, 900, 560}, &picture));
+        CFixPane* pane = container.FixPane();
+        ASSERT_NE(pane, nullptr);
+        ASSERT_EQ(picture.GetParent(), &container);
+        int left = 0;
+        pane->leaveFixMode = [&left] { ++left; };
+        pane->SelectTool(105);
+        pane->SetSlider(0, 40);
+        pane->OnSlider();
+        ASSERT_NE(picture.PreviewPicture(), nullptr);
+        picture.SendMessage(WM_KEYDOWN, VK_ESCAPE, 1);
+        EXPECT_EQ(left, 1);
+        EXPECT_EQ(picture.PreviewPicture(), nullptr) << "the preview is dropped";
+        EXPECT_EQ(pane->SliderPos(0), 0);
+        pane->SendMessage(WM_KEYDOWN, VK_ESCAPE, 1);
+        EXPECT_EQ(left, 2);
+        picture.SendMessage(WM_KEYDOWN, VK_RIGHT, 1);
+        EXPECT_EQ(left, 2) << "other keys are not Back";
+        picture.SetParent(&top);
+    }
+    picture.DestroyWindow();
+    top.DestroyWindow();
+    SetSkinLayoutFolder(nullptr);
+}
+
 // The red-eye tool's hint is wrapped over as many lines as it needs inside its label, whole: no
 // ellipsis cuts its middle.
 TEST_F(FixSavingTest, RedEyeHintIsWrappedWhole)
