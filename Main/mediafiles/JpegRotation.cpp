@@ -199,7 +199,13 @@ SHeaderWalk WalkHeader(std::string_view jpeg)
             break;
         }
         const std::size_t length = static_cast<std::uint8_t>(jpeg[at + 2]) << 8 | static_cast<std::uint8_t>(jpeg[at + 3]);
-        if (length < 2 || length > jpeg.size() - at - 2)
+        // A length below its own two bytes is a segment of nothing to the codec, which reads on
+        // after it: the walk does too, so that a frame header behind it is not missed.
+        if (length < 2) {
+            at += 4;
+            continue;
+        }
+        if (length > jpeg.size() - at - 2)
             break;
         const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
         if (frame && length >= 7 && walk.claimed < 0) {

@@ -354,6 +354,18 @@ TEST(JpegRotation, ClaimsPastTheFileAreRefusedWithoutTheirMemory)
         SCOPED_TRACE("a quarter megabyte claiming 16000 x 16000, more than the decoder opens");
         refusedWithoutTheirMemory(claiming(16000, 16000, 260000));
     }
+    {
+        // The codec's header call refuses the file (stray bytes before the scan), and the walk over
+        // its segments meets one of no length in front of the frame header, which the library's
+        // own reader passes over: the claim is read all the same, as the transform would take it.
+        SCOPED_TRACE("claiming 16000 x 16000 behind a segment of no length");
+        std::string hidden = CTempFolder::Get(claiming(16000, 16000, 200));
+        hidden.insert(2, std::string("\xFF\xE0\x00\x00", 4));
+        const std::size_t scan = hidden.rfind("\xFF\xDA");
+        ASSERT_NE(scan, std::string::npos);
+        hidden.insert(scan, std::string(3, '\0'));
+        refusedWithoutTheirMemory(folder.Put("hidden.jpg", hidden));
+    }
     // Just inside the limit the codec is let at it (and finds the data short).
     const std::string inside = claiming(2000, 2000, 4000);
     EXPECT_EQ(RotateJpegLossless(inside.c_str(), target.c_str(), kJpegRotateClockwise), 0);
