@@ -3,6 +3,7 @@
 #include "Main/core/codecs/JpegCodec.h"
 #include "Main/core/codecs/JpegTransform.h"
 #include "Main/core/imageops/PictureTurn.h"
+#include "Main/mediafiles/ExifTurn.h"
 #include "Platform/base/FileSystem.h"
 #include "Platform/base/MemoryAdvice.h"
 
@@ -581,6 +582,9 @@ int RotateJpegLossless(const char* path, const char* target, int rotation, bool 
             return 0;
         }
     }
+    // The EXIF block's sizes and thumbnail follow the pixels (before the orientation is set, as its
+    // segment may grow).
+    FollowTurnInExif(turned, turn);
     if (upright) {
         // Written with the file, so that no moment shows the turned pixels with the old orientation.
         bool little = false;
