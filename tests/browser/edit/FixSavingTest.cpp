@@ -22,6 +22,7 @@
 #include "tests/support/TestResources.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QTimer>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -211,6 +212,25 @@ TEST_F(FixSavingTest, SaveDialogOfAPngOffersNoOverwrite)
     EXPECT_TRUE(PathExists((media + "/scan_fixed.jpg").c_str()));
     EXPECT_EQ(host.fixType, 0);
     EXPECT_EQ(host.dialogShown, 0) << "the box asks the dialog not to come again";
+}
+
+// The dialog's path label shows an "&" of the file name as it is, not as a mnemonic.
+TEST_F(FixSavingTest, SaveDialogShowsAmpersandsOfThePath)
+{
+    const MediaId id = AddPhoto("Tom & Jerry.png", "png");
+    const std::string png = media + "/Tom & Jerry.png";
+    canvas.ShowMedia(png.c_str(), id);
+    CFixSaveDlg dialog(&canvas, png.c_str(), 0);
+    QString shown;
+    QTimer::singleShot(0, [&] {
+        if (QLabel* label = dialog.GetDlgItem(kFixSavePath)->Widget()->findChild<QLabel*>())
+            shown = label->text();
+        else if (auto* own = qobject_cast<QLabel*>(dialog.GetDlgItem(kFixSavePath)->Widget()))
+            shown = own->text();
+        dialog.SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, 0), 0);
+    });
+    dialog.DoModal();
+    EXPECT_TRUE(shown.endsWith("/Tom & Jerry_fixed.jpg")) << shown.toStdString();
 }
 
 // The save-as dialog has its title; a name chosen with Browse is offered again when OK asks for
