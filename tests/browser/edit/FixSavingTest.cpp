@@ -526,8 +526,8 @@ TEST_F(FixSavingTest, EscapeReachesThePictureOnceItShows)
     top.DestroyWindow();
 }
 
-// In fix mode Escape is the fix pane's Back, wherever it is pressed: on the picture or on the
-// tools. The pending preview is dropped and fix mode is left.
+// In fix mode Escape is the fix pane's Back, wherever it is pressed: on the picture, on the tools
+// or in a size edit. The pending preview is dropped and fix mode is left.
 TEST_F(FixSavingTest, EscapeInFixModeIsTheFixPanesBack)
 {
     static const std::string ui = std::string(TAVELOR_PROGRAM_DATA) + "/UI0";
@@ -560,6 +560,12 @@ TEST_F(FixSavingTest, EscapeInFixModeIsTheFixPanesBack)
         EXPECT_EQ(left, 2);
         picture.SendMessage(WM_KEYDOWN, VK_RIGHT, 1);
         EXPECT_EQ(left, 2) << "other keys are not Back";
+        // The resize tool's size edit passes Escape up too.
+        pane->SelectTool(108);
+        CWnd* width = pane->GetDlgItem(901);
+        ASSERT_NE(width, nullptr);
+        width->SendMessage(WM_KEYDOWN, VK_ESCAPE, 1);
+        EXPECT_EQ(left, 3);
         picture.SetParent(&top);
     }
     picture.DestroyWindow();
