@@ -149,8 +149,8 @@
 # "fixescape" goes on from "fixback" with the Escape key: the list again, browsing.
 # "fixkeyescape" goes on from "fix" with the Escape key on the picture: the edit mode again, as
 # the fix tools' Back leaves it.
-# "emf" imports the enhanced metafiles of tests/fixtures/emf (written by Inkscape) from the command
-# line and clicks the first: the drawings as thumbnails in the list.
+# "emf" imports the folder of the enhanced metafiles of tests/fixtures/emf (written by Inkscape),
+# named on the command line, and clicks the first: the drawings as thumbnails in the list.
 # "greyreason" imports the same pictures as "browse" with nothing selected, opens the Edit menu
 # from the menu bar and rests the pointer on its greyed "Rotate Right": the tooltip that says why.
 # "webfields" and "webtemplate" go on from "webalbum" with the web settings' "Caption fields..."
@@ -402,13 +402,10 @@ web_theme=
 web_theme_scroll=
 if [ "$pictures_first" = 1 ]; then
   if [ "$mode" = emf ]; then
-    # Enhanced metafiles written by another program, named on the command line (a folder's import
-    # takes the photo types only).
+    # Enhanced metafiles written by another program, in a folder named on the command line.
     mkdir -p "$home/Pictures/Drawings"
-    for f in "$(dirname "$0")"/../../tests/fixtures/emf/*.emf; do
-      cp "$f" "$home/Pictures/Drawings/"
-      arguments="$arguments '$home/Pictures/Drawings/$(basename "$f")'"
-    done
+    cp "$(dirname "$0")"/../../tests/fixtures/emf/*.emf "$home/Pictures/Drawings/"
+    arguments="$arguments '$home/Pictures/Drawings'"
   elif [ -n "${SHOT_MEDIA:-}" ]; then
     arguments="'$(realpath "$SHOT_MEDIA")'"
   else
