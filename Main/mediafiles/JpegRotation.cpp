@@ -3,6 +3,7 @@
 #include "Main/core/codecs/JpegCodec.h"
 #include "Main/core/codecs/JpegTransform.h"
 #include "Main/core/imageops/PictureTurn.h"
+#include "Main/mediafiles/ExifTurn.h"
 #include "Platform/base/FileSystem.h"
 #include "Platform/base/MemoryAdvice.h"
 
@@ -199,7 +200,13 @@ SHeaderWalk WalkHeader(std::string_view jpeg)
             break;
         }
         const std::size_t length = static_cast<std::uint8_t>(jpeg[at + 2]) << 8 | static_cast<std::uint8_t>(jpeg[at + 3]);
-        if (length < 2 || length > jpeg.size() - at - 2)
+        // A length below its own two bytes is a segment of nothing to the codec, which reads on
+        // after it: the walk does too, so that a frame header behind it is not missed.
+        if (length < 2) {
+            at += 4;
+            continue;
+        }
+        if (length > jpeg.size() - at - 2)
             break;
         const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
         if (frame && length >= 7 && walk.claimed < 0) {
@@ -575,6 +582,9 @@ int RotateJpegLossless(const char* path, const char* target, int rotation, bool 
             return 0;
         }
     }
+    // The EXIF block's sizes and thumbnail follow the pixels (before the orientation is set, as its
+    // segment may grow).
+    FollowTurnInExif(turned, turn);
     if (upright) {
         // Written with the file, so that no moment shows the turned pixels with the old orientation.
         bool little = false;

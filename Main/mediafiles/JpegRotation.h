@@ -14,7 +14,8 @@ constexpr int kJpegRotateCounterClockwise = 15;
 // may be the same path). With `upright` the turn is of the picture as its EXIF Orientation shows it,
 // and the pixels are written standing that way: losslessly, by moving the compressed blocks, when the picture's sides are
 // whole blocks; otherwise decoded, turned and encoded again at quality 95, so that no edge pixels
-// are lost. Every marker segment of the source (EXIF, IPTC, ICC, comments) is kept. The target is
+// are lost. Every marker segment of the source (EXIF, IPTC, ICC, comments) is kept, the EXIF block
+// following the turn: its stored size and its thumbnail turn with the pixels. The target is
 // written beside itself and renamed into place once complete; `upright` sets its EXIF Orientation
 // (when it has one) to 1 in the same write. 1 on success; 0 (target untouched) for another value,
 // a file that is not a readable JPEG, or a failed write.

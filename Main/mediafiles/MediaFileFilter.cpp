@@ -5,5 +5,5 @@
 
 bool AddMediaFileFilter(char* filter, std::size_t size)
 {
-    return BuildFileFilter("All media files", kMediaExtensions, nullptr, filter, size);
+    return BuildFileFilter("All media files", MediaExtensionList(), nullptr, filter, size);
 }

@@ -1,5 +1,6 @@
 #include "Main/mediafiles/MediaFiles.h"
 
+#include "Main/library/items/MediaFormats.h"
 #include "Main/mediafiles/ShellServices.h"
 
 #include "Platform/base/FolderWalk.h"
@@ -10,53 +11,15 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-const char kMediaExtensions[22][kExtensionEntry] = {
-    "JPG", "JPEG", "BMP", "TIFF", "TIF", "GIF", "PNG", "TGA", "PCX", "MPG", "MPEG",
-    "DAT", "VOB", "AVI", "WMV", "ASF", "MOV", "QT",  "WAV", "MP3", "WMA", "",
-};
-
 namespace {
 
 const IShellOptions* g_options = nullptr;
-
-constexpr int kImageRows = 9;
-// The option bit of each row of the table.
-constexpr int kRowBits[21] = {
-    kImageTypeJpeg, kImageTypeJpeg, kImageTypeBmp, kImageTypeTiff, kImageTypeTiff, kImageTypeGif, kImageTypePng,
-    kImageTypeTga,  kImageTypePcx,  kAvTypeMpeg,   kAvTypeMpeg,    kAvTypeMpeg,    kAvTypeMpeg,   kAvTypeAvi,
-    kAvTypeWmv,     kAvTypeWmv,     kAvTypeMov,    kAvTypeMov,     kAvTypeWav,     kAvTypeMp3,    kAvTypeWma,
-};
-
-bool EqualsNoCase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char x = a[i] >= 'a' && a[i] <= 'z' ? static_cast<char>(a[i] - 32) : a[i];
-        char y = b[i] >= 'a' && b[i] <= 'z' ? static_cast<char>(b[i] - 32) : b[i];
-        if (x != y)
-            return false;
-    }
-    return true;
-}
-
-// The extension after the file name's last dot; empty when there is none.
-std::string_view ExtensionOf(std::string_view path)
-{
-    // One pass back from the end: the walk tests every file name, and an extension is a few bytes.
-    for (std::size_t i = path.size(); i > 0; --i) {
-        if (path[i - 1] == '.')
-            return path.substr(i);
-        if (path[i - 1] == '/')
-            break;
-    }
-    return {};
-}
 
 // Up to four ASCII characters in one word, lower case made upper: an extension of the table and a
 // file's compare as words.
@@ -70,42 +33,66 @@ std::uint32_t PackUpper(std::string_view text)
     return packed;
 }
 
+// Every extension of the format table, packed.
+const std::vector<std::uint32_t>& PackedExtensions()
+{
+    static const std::vector<std::uint32_t> packed = [] {
+        std::vector<std::uint32_t> words;
+        for (const SMediaFormat& format : MediaFormats())
+            for (std::string_view name : format.extensions)
+                if (!name.empty())
+                    words.push_back(PackUpper(name));
+        return words;
+    }();
+    return packed;
+}
+
 // Any extension of the table, case ignored: the walk's test of every file name.
 bool IsTableExtension(std::string_view extension)
 {
     if (extension.size() < 2 || extension.size() > 4)
         return false;
-    static const std::array<std::uint32_t, 21> packedTable = [] {
-        std::array<std::uint32_t, 21> table{};
-        for (std::size_t row = 0; row < table.size(); ++row)
-            table[row] = PackUpper(kMediaExtensions[row]);
-        return table;
-    }();
     // A name's bytes are never 0, so the packed word also tells the length.
     const std::uint32_t packed = PackUpper(extension);
-    return std::find(packedTable.begin(), packedTable.end(), packed) != packedTable.end();
+    const std::vector<std::uint32_t>& table = PackedExtensions();
+    return std::find(table.begin(), table.end(), packed) != table.end();
 }
 
 int SupportedExtension(std::string_view extension, bool enabledOnly)
 {
-    if (extension.empty())
+    const SMediaFormat* format = FindMediaFormat(extension);
+    if (!format)
         return 0;
-    if (enabledOnly && EqualsNoCase(extension, "DAT"))
+    if (!enabledOnly)
+        return 1;
+    if (IsDatExtension(extension))
         return 0;
     const IShellOptions* options = ShellOptions();
-    const int imageMask = options ? options->SupportedImageTypes() : -1;
-    const int avMask = options ? options->SupportedAvTypes() : -1;
-    for (int row = 0; row < 21; ++row) {
-        const int mask = row < kImageRows ? imageMask : avMask;
-        if (enabledOnly && (mask & kRowBits[row]) == 0)
-            continue;
-        if (EqualsNoCase(extension, kMediaExtensions[row]))
-            return 1;
-    }
-    return 0;
+    if (!options || format->optionBit == 0)
+        return 1;
+    const int mask = format->kind == eMediaFormatKind::Picture ? options->SupportedImageTypes() : options->SupportedAvTypes();
+    return (mask & format->optionBit) != 0 ? 1 : 0;
 }
 
 } // namespace
+
+const char (*MediaExtensionList())[kExtensionEntry]
+{
+    static const std::unique_ptr<char[][kExtensionEntry]> list = [] {
+        std::size_t count = 1;
+        for (const SMediaFormat& format : MediaFormats())
+            count += static_cast<std::size_t>(std::count_if(format.extensions.begin(), format.extensions.end(),
+                                                            [](std::string_view name) { return !name.empty(); }));
+        auto entries = std::make_unique<char[][kExtensionEntry]>(count);
+        std::size_t i = 0;
+        for (const SMediaFormat& format : MediaFormats())
+            for (std::string_view name : format.extensions)
+                if (!name.empty())
+                    name.copy(entries[i++], kExtensionEntry - 1);
+        return entries;
+    }();
+    return list.get();
+}
 
 void SetShellOptions(const IShellOptions* options) { g_options = options; }
 
@@ -113,15 +100,19 @@ const IShellOptions* ShellOptions() { return g_options; }
 
 int IsSupportedMediaFile(const char* path, int enabledOnly)
 {
-    return path ? SupportedExtension(ExtensionOf(path), enabledOnly != 0) : 0;
+    return path ? SupportedExtension(MediaFileExtension(path), enabledOnly != 0) : 0;
 }
 
 int IsAudioFile(const char* path)
 {
-    if (!path)
-        return 0;
-    std::string_view extension = ExtensionOf(path);
-    return EqualsNoCase(extension, "WAV") || EqualsNoCase(extension, "MP3") || EqualsNoCase(extension, "WMA") ? 1 : 0;
+    const SMediaFormat* format = path ? FindMediaFormat(MediaFileExtension(path)) : nullptr;
+    return format && format->kind == eMediaFormatKind::Sound ? 1 : 0;
+}
+
+int IsPictureMediaFile(const char* path)
+{
+    const SMediaFormat* format = path ? FindMediaFormat(MediaFileExtension(path)) : nullptr;
+    return format && format->kind == eMediaFormatKind::Picture ? 1 : 0;
 }
 
 std::vector<std::string> ListOtherFilesBelow(const char* folder)
@@ -130,7 +121,7 @@ std::vector<std::string> ListOtherFilesBelow(const char* folder)
     if (!folder || !*folder)
         return others;
     WalkFolderTree(folder, [&](const std::string& prefix, std::string_view name) {
-        if (!name.empty() && name.front() != '.' && !IsTableExtension(ExtensionOf(name)))
+        if (!name.empty() && name.front() != '.' && !IsTableExtension(MediaFileExtension(name)))
             others.push_back(prefix + std::string(name));
         return true;
     });
@@ -154,7 +145,7 @@ void ScanFolderForMedia(const char* folder, CStringArray* list, int* counter, in
     constexpr std::size_t kHugePageStretch = std::size_t{32} << 20;
     std::optional<CHugePageHeap> heap;
     WalkFolderTree(folder, [&](const std::string& prefix, std::string_view name) {
-        if (!IsTableExtension(ExtensionOf(name)))
+        if (!IsTableExtension(MediaFileExtension(name)))
             return true;
         if (list) {
             if (found.size() == kPathsBeforeHugePages && !heap)

@@ -9,18 +9,20 @@
 #include <string>
 #include <vector>
 
-// The 21 supported extensions in table order, upper case, ending with an empty entry: the first
-// nine are picture types (enabled by the options' SupportImageFileType), the rest video and audio
-// types (SupportAVFileType).
-extern const char kMediaExtensions[22][kExtensionEntry];
+// Every extension of the format table (MediaFormats.h) in its order, upper case, each in a field of
+// its own, ending with an empty entry: the open dialog's list.
+const char (*MediaExtensionList())[kExtensionEntry];
 
-// 1 when the file's extension is in the table (case ignored); with enabledOnly also its type's bit
-// must be set in the global options (all types without options), and ".dat" is refused.
+// 1 when the file's extension is in the format table (case ignored); with enabledOnly also its
+// format's option bit must be set in the global options (all formats without options, and those no
+// option governs), and ".dat" is refused.
 int IsSupportedMediaFile(const char* path, int enabledOnly);
 // The open-dialog filter "All media files" over the whole table; false when it does not fit.
 bool AddMediaFileFilter(char* filter, std::size_t size = kFileFilterBytes);
-// 1 for ".wav", ".mp3" and ".wma" (case ignored).
+// 1 for the sound formats of the table (".wav", ".mp3" and ".wma", case ignored).
 int IsAudioFile(const char* path);
+// 1 for the picture formats of the table.
+int IsPictureMediaFile(const char* path);
 
 // Walks the folder and every folder below it and appends the full path of each supported media
 // file (any extension of the table) to the list as a malloc'd text; the counter, when given, grows

@@ -5,6 +5,7 @@
 // start-up, the application object the options; until then (and in tools) the helpers that need
 // them answer as for an unknown media and take every file type. UI thread only.
 
+#include "Main/library/items/MediaFormats.h"
 #include "Main/library/items/MediaItem.h"
 
 #include <memory>
@@ -56,24 +57,8 @@ void SetShellServices(IShellLibrary* library, IShellFrame* frame);
 IShellLibrary* ShellLibrary();
 IShellFrame* ShellFrame();
 
-// Bits of SupportImageFileType.
-constexpr int kImageTypeBmp = 0x01;
-constexpr int kImageTypeJpeg = 0x02;
-constexpr int kImageTypeGif = 0x04;
-constexpr int kImageTypeTiff = 0x08;
-constexpr int kImageTypePng = 0x10;
-constexpr int kImageTypeTga = 0x40;
-constexpr int kImageTypePcx = 0x80;
-// Bits of SupportAVFileType; WMA is accepted with either audio bit.
-constexpr int kAvTypeMpeg = 0x01;
-constexpr int kAvTypeAvi = 0x02;
-constexpr int kAvTypeWmv = 0x04;
-constexpr int kAvTypeMov = 0x08;
-constexpr int kAvTypeMp3 = 0x10;
-constexpr int kAvTypeWav = 0x20;
-constexpr int kAvTypeWma = 0x30;
-
-// The program options' file-type masks: the picture types (SupportImageFileType) and the video and
+// The program options' file-type masks (their bits are those of the format table, MediaFormats.h):
+// the picture types (SupportImageFileType) and the video and
 // audio types (SupportAvFileType) the user enabled.
 class IShellOptions
 {

@@ -23,7 +23,7 @@
 #                                  printescape|fixredeye|watchedroots|watchedempty|importresume|editstrip|
 #                                  tipslegend|layoutdetail|slideshowstart|albumtemplatebg|webcolour|webplates|
 #                                  slideshowbar|storyprint|storymail|storybatch|storytransdrag|printsingle|printprogress|
-#                                  albummissing]
+#                                  albummissing|fixkeyescape]
 # With "storyboard" the window opens with its storyboard pane and without the menu bar; "welcome"
 # is the first start with its welcome pages; "options", "database" and "movie" open Tools > Options,
 # Tools > Database and Help > Welcome Pages from the menu bar (keys typed with xdotool); with
@@ -148,8 +148,10 @@
 # selected picture of the page: the media menu. "albumkeys" shows All Media as album pages, selects
 # a picture and presses Right and Down: the picture they reach selected, its folder marked in the tree.
 # "fixescape" goes on from "fixback" with the Escape key: the list again, browsing.
-# "emf" imports the enhanced metafiles of tests/fixtures/emf (written by Inkscape) from the command
-# line and clicks the first: the drawings as thumbnails in the list.
+# "fixkeyescape" goes on from "fix" with the Escape key on the picture: the edit mode again, as
+# the fix tools' Back leaves it.
+# "emf" imports the folder of the enhanced metafiles of tests/fixtures/emf (written by Inkscape),
+# named on the command line, and clicks the first: the drawings as thumbnails in the list.
 # "greyreason" imports the same pictures as "browse" with nothing selected, opens the Edit menu
 # from the menu bar and rests the pointer on its greyed "Rotate Right": the tooltip that says why.
 # "webfields" and "webtemplate" go on from "webalbum" with the web settings' "Caption fields..."
@@ -401,7 +403,7 @@ case "$mode" in albumpicturemenu) pictures_first=1; album=1 ;; esac
 case "$mode" in viewsort|rotateask|tagsuntick|ctrlikey) pictures_first=1 ;; esac
 case "$mode" in fixescape|greyreason|webfields|webtemplate|batchpages|emailpages|yearcalendar|facetags) pictures_first=1 ;; esac
 case "$mode" in emf) pictures_first=1 ;; esac
-case "$mode" in orientedit|editescape|printescape|fixredeye) pictures_first=1 ;; esac
+case "$mode" in orientedit|editescape|printescape|fixredeye|fixkeyescape) pictures_first=1 ;; esac
 case "$mode" in editstrip|tipslegend) pictures_first=1 ;; esac
 post_drag=
 # "rotateask" needs pictures whose height ends inside a block.
@@ -414,13 +416,10 @@ web_theme=
 web_theme_scroll=
 if [ "$pictures_first" = 1 ]; then
   if [ "$mode" = emf ]; then
-    # Enhanced metafiles written by another program, named on the command line (a folder's import
-    # takes the photo types only).
+    # Enhanced metafiles written by another program, in a folder named on the command line.
     mkdir -p "$home/Pictures/Drawings"
-    for f in "$(dirname "$0")"/../../tests/fixtures/emf/*.emf; do
-      cp "$f" "$home/Pictures/Drawings/"
-      arguments="$arguments '$home/Pictures/Drawings/$(basename "$f")'"
-    done
+    cp "$(dirname "$0")"/../../tests/fixtures/emf/*.emf "$home/Pictures/Drawings/"
+    arguments="$arguments '$home/Pictures/Drawings'"
   elif [ -n "${SHOT_MEDIA:-}" ]; then
     arguments="'$(realpath "$SHOT_MEDIA")'"
   else
@@ -510,13 +509,14 @@ if [ "$pictures_first" = 1 ]; then
     keys='Down Down Down Down Return'
     [ "$mode" = menuprint ] && keys='Down Down Down Down Down Down Down Down Down Return'
   elif [ "$mode" = edit ] || [ "$mode" = fix ] || [ "$mode" = fixeffects ] || [ "$mode" = fixback ] ||
-    [ "$mode" = fixescape ] || [ "$mode" = orientedit ] || [ "$mode" = editescape ] || [ "$mode" = fixredeye ]; then
+    [ "$mode" = fixescape ] || [ "$mode" = orientedit ] || [ "$mode" = editescape ] || [ "$mode" = fixredeye ] ||
+    [ "$mode" = fixkeyescape ]; then
     # A thumbnail, then the Edit button of the list's tool bar; Fix at the right end of the edit bar.
     clicks="340 230 - ${SHOT_EDIT_CLICK:-275 83} -"
     [ "$mode" = edit ] || [ "$mode" = orientedit ] || [ "$mode" = editescape ] || clicks="$clicks ${SHOT_FIX_CLICK:-1205 83} -"
     # The back pane's Back, over the left of the top bar (below the menu bar): its middle.
     { [ "$mode" = fixback ] || [ "$mode" = fixescape ]; } && clicks="$clicks ${SHOT_FIXBACK_CLICK:-56 42} -"
-    { [ "$mode" = fixescape ] || [ "$mode" = editescape ]; } && keys='Escape'
+    { [ "$mode" = fixescape ] || [ "$mode" = editescape ] || [ "$mode" = fixkeyescape ]; } && keys='Escape'
     [ "$mode" = fixeffects ] && clicks="$clicks ${SHOT_EFFECT_CLICK:-120 420} -"
   elif [ "${mode#slideshow}" != "$mode" ]; then
     # A thumbnail, then the Slideshow button of the main bar.

@@ -39,7 +39,7 @@ std::vector<std::string> FindMedia(const std::string& folder)
 {
     std::string output = RunCommand("find " + ShellQuote(folder) +
                                     " -type f -regextype posix-extended -iregex "
-                                    "'.*\\.(jpg|jpeg|bmp|tiff|tif|gif|png|tga|pcx|mpg|mpeg|dat|vob|avi|wmv|asf|mov|qt|"
+                                    "'.*\\.(jpg|jpeg|bmp|tiff|tif|gif|png|tga|pcx|wmf|emf|mpg|mpeg|dat|vob|avi|wmv|asf|mov|qt|"
                                     "wav|mp3|wma)'");
     std::vector<std::string> paths;
     std::size_t start = 0;
@@ -56,9 +56,9 @@ std::vector<std::string> FindMedia(const std::string& folder)
 // order, then each sub-folder in listing order, links left out.
 void ListInWalkOrder(const std::filesystem::path& folder, std::vector<std::string>& paths)
 {
-    static const std::set<std::string> kExtensions{"jpg", "jpeg", "bmp", "tiff", "tif", "gif", "png",
-                                                   "tga", "pcx", "mpg", "mpeg", "dat", "vob", "avi",
-                                                   "wmv", "asf", "mov", "qt",   "wav", "mp3", "wma"};
+    static const std::set<std::string> kExtensions{"jpg", "jpeg", "bmp", "tiff", "tif", "gif", "png", "tga",
+                                                   "pcx", "wmf", "emf", "mpg", "mpeg", "dat", "vob", "avi",
+                                                   "wmv", "asf", "mov", "qt",  "wav", "mp3", "wma"};
     std::vector<std::filesystem::path> folders;
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
         if (entry.is_symlink())
@@ -83,8 +83,8 @@ void ListInWalkOrder(const std::filesystem::path& folder, std::vector<std::strin
 
 } // namespace
 
-// Extensions in any case; the enabled-only form follows the option masks, refuses ".dat" and lets
-// WMA in with either audio bit.
+// Extensions in any case; the enabled-only form follows the option masks, refuses ".dat", lets
+// WMA in with either audio bit and the metafiles, which no option names, always.
 TEST(MediaFiles, SupportedExtensions)
 {
     COptions options(CTempFolder().Path());
@@ -109,6 +109,9 @@ TEST(MediaFiles, SupportedExtensions)
         {"/a/b.wma", -1, 0x0F, 1, 0},
         {"/a/b.tif", 0x08, 0, 1, 1},
         {"/a/b.png", 0xEF, 0, 1, 0},
+        {"/a/b.emf", -1, -1, 1, 1},
+        {"/a/b.WMF", 0, 0, 1, 1},
+        {"/a/b.psd", -1, -1, 0, 0},
         {"/a/b.txt", -1, -1, 0, 0},
         {"/a/noextension", -1, -1, 0, 0},
         {"/a.jpg/noextension", -1, -1, 0, 0},
@@ -180,7 +183,7 @@ TEST(MediaFiles, WalkOrderMatchesPlainListing)
     CTempFolder tree;
     const std::string root = tree.Path("Library");
     const char* names[] = {"a.JPG", "b.jpeg", "c.txt", "d.Mp3", "no extension", "e.tiff.bak", "f.bak.tif", "g.",
-                           ".png", "h.qt", "i.QT", "j.jpgg", "k.mpeg", "archive.tar.gz"};
+                           ".png", "h.qt", "i.QT", "j.jpgg", "k.mpeg", "archive.tar.gz", "l.emf", "m.WMF", "n.psd"};
     for (int year = 0; year < 4; ++year) {
         const std::string yearFolder = root + "/" + std::to_string(2020 + year) + ".photos";
         for (const char* name : names)
@@ -202,5 +205,5 @@ TEST(MediaFiles, WalkOrderMatchesPlainListing)
         found.push_back(list.At(i) ? list.At(i) : "(empty slot)");
     EXPECT_EQ(found, expected);
     EXPECT_EQ(list.liveCount, list.usedCount);
-    EXPECT_EQ(expected.size(), 4u * (8 + 4 * 167) + 1);
+    EXPECT_EQ(expected.size(), 4u * (10 + 4 * 167) + 1);
 }

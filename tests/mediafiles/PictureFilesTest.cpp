@@ -299,6 +299,58 @@ TEST(JpegRotation, TurnsThePictureAsItsOrientationShowsIt)
     }
 }
 
+// The EXIF thumbnail turns with the picture, for all eight orientations and both directions: the
+// thumbnail exiftool takes out of the turned file, turned back the way the picture was turned, stands
+// upright as the picture does (ImageMagick reads its pixels as they are), and ExifImageWidth and
+// ExifImageHeight give the turned file's stored size. The thumbnails are 4:2:0 with sides of half
+// blocks, so some turns move their blocks and others encode them again.
+TEST(JpegRotation, ExifThumbnailAndSizeFollowTheTurn)
+{
+    CTempFolder folder;
+    const std::string thumbnail = folder.Path("thumbnail.jpg"), taken = folder.Path("taken.jpg");
+    const std::string back = folder.Path("back.png"), turned = folder.Path("turned.jpg");
+    for (int orientation = 1; orientation <= 8; ++orientation) {
+        const std::string source = MakeOrientedJpeg(folder.Path(), orientation);
+        const std::string stored = RunCommand("identify -format '%w %h' " + ShellQuote(source));
+        const std::size_t space = stored.find(' ');
+        ASSERT_NE(space, std::string::npos);
+        RunCommand("convert " + ShellQuote(source) + " -strip -resize 160x160 -sampling-factor 2x2 -quality 80 " +
+                   ShellQuote(thumbnail));
+        RunCommand("exiftool -q -overwrite_original '-ThumbnailImage<=" + thumbnail + "' -ExifImageWidth=" +
+                   stored.substr(0, space) + " -ExifImageHeight=" + stored.substr(space + 1) + " " + ShellQuote(source));
+        ASSERT_NE(RunCommand("exiftool -s -s -s -ThumbnailImage " + ShellQuote(source)), "");
+        for (int rotation : {kJpegRotateClockwise, kJpegRotateCounterClockwise}) {
+            const bool clockwise = rotation == kJpegRotateClockwise;
+            SCOPED_TRACE("orientation " + std::to_string(orientation) + (clockwise ? " clockwise" : " counter-clockwise"));
+            ASSERT_EQ(RotateJpegLossless(source.c_str(), turned.c_str(), rotation, true), 1);
+            RunCommand("exiftool -b -ThumbnailImage " + ShellQuote(turned) + " > " + ShellQuote(taken));
+            RunCommand("convert " + ShellQuote(taken) + " -rotate " + (clockwise ? "270 " : "90 ") + ShellQuote(back));
+            ExpectUprightQuarters(LoadImageFile(back.c_str(), -1, -1, 0, 32, 0).get());
+            const std::string size = RunCommand("identify -format '%w\n%h\n' " + ShellQuote(turned));
+            EXPECT_EQ(RunCommand("exiftool -s -s -s -n -ExifImageWidth -ExifImageHeight " + ShellQuote(turned)), size);
+            EXPECT_EQ(RunCommand("exiftool -s -s -s -n -Orientation " + ShellQuote(turned)), "1\n");
+        }
+    }
+    // A thumbnail whose frame header claims 16000 x 16000 is left out of the turned file, without
+    // the memory it claims; the picture turns all the same.
+    const std::string source = MakeOrientedJpeg(folder.Path(), 6);
+    RunCommand("convert -size 32x24 gradient:green-yellow -strip -quality 70 " + ShellQuote(thumbnail));
+    RunCommand("exiftool -q -overwrite_original '-ThumbnailImage<=" + thumbnail + "' " + ShellQuote(source));
+    std::string claim = CTempFolder::Get(source);
+    const std::size_t exif = claim.find("\xFF\xE1"), frame = claim.find("\xFF\xC0");
+    ASSERT_LT(exif, frame);
+    ASSERT_LT(frame, claim.find("\xFF\xC0", frame + 2)) << "the thumbnail's frame comes first";
+    claim.replace(frame + 5, 4, std::string("\x3E\x80\x3E\x80", 4));
+    const std::string claiming = folder.Put("claiming.jpg", claim);
+    ASSERT_TRUE(ResetPeakMemory());
+    const long before = ResidentMemoryKb();
+    ASSERT_EQ(RotateJpegLossless(claiming.c_str(), turned.c_str(), kJpegRotateClockwise, true), 1);
+    EXPECT_LT(PeakMemoryKb() - before, 32 * 1024) << "KB taken for the claim";
+    EXPECT_EQ(RunCommand("exiftool -s -s -s -ThumbnailImage " + ShellQuote(turned)), "");
+    RunCommand("convert " + ShellQuote(turned) + " -rotate 270 " + ShellQuote(back));
+    ExpectUprightQuarters(LoadImageFile(back.c_str(), -1, -1, 0, 32, 0).get());
+}
+
 // A file of 4 KB whose frame header claims 4000 x 4000 pixels (the fuzzer's kind of input): the turn
 // refuses it before the codec reserves the claimed coefficients (190 MB), on both sides of the
 // limit of 1,024 pixels a byte of coded data, and a frame of more components counts for more.
@@ -353,6 +405,18 @@ TEST(JpegRotation, ClaimsPastTheFileAreRefusedWithoutTheirMemory)
     {
         SCOPED_TRACE("a quarter megabyte claiming 16000 x 16000, more than the decoder opens");
         refusedWithoutTheirMemory(claiming(16000, 16000, 260000));
+    }
+    {
+        // The codec's header call refuses the file (stray bytes before the scan), and the walk over
+        // its segments meets one of no length in front of the frame header, which the library's
+        // own reader passes over: the claim is read all the same, as the transform would take it.
+        SCOPED_TRACE("claiming 16000 x 16000 behind a segment of no length");
+        std::string hidden = CTempFolder::Get(claiming(16000, 16000, 200));
+        hidden.insert(2, std::string("\xFF\xE0\x00\x00", 4));
+        const std::size_t scan = hidden.rfind("\xFF\xDA");
+        ASSERT_NE(scan, std::string::npos);
+        hidden.insert(scan, std::string(3, '\0'));
+        refusedWithoutTheirMemory(folder.Put("hidden.jpg", hidden));
     }
     // Just inside the limit the codec is let at it (and finds the data short).
     const std::string inside = claiming(2000, 2000, 4000);

@@ -21,7 +21,8 @@ void DrawCellText(CImageBase* target, const RECT& box, const char* text, int pix
         InitLogFont(&font, -pixelHeight, weight, 0, 0, 0, 0, 0, nullptr);
         painter.SetFont(colour, &font);
         const SIZE size{box.right - box.left, box.bottom - box.top};
-        painter.DrawString(box.left, box.top, text, &size, format);
+        // Names, titles and tags are drawn as they are: an "&" is no mnemonic here.
+        painter.DrawString(box.left, box.top, text, &size, format | DT_NOPREFIX);
         painter.ReleaseFont();
     }
     target->Unlock();

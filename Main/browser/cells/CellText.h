@@ -1,7 +1,7 @@
 #pragma once
 
 // Text drawn into a cell's target picture (24 or 32 bits), clipped to the box, in the program's
-// default face at a pixel height. UI thread only.
+// default face at a pixel height, every character as it is (DT_NOPREFIX always). UI thread only.
 
 #include "Platform/ui/drawing/GdiTypes.h"
 

@@ -86,6 +86,15 @@ void CEditContainer::OnSize(UINT type, int cx, int cy)
         m_canvas->MoveWindow(width, 0, std::max(cx - width, 1), std::max(cy, 1));
 }
 
+void CEditContainer::OnKeyDown(UINT key, UINT repeat, UINT flags)
+{
+    if (key == VK_ESCAPE && m_fixPane->GetSafeHwnd()) {
+        m_fixPane->SendMessage(WM_COMMAND, kFixPaneBack, 0);
+        return;
+    }
+    CWnd::OnKeyDown(key, repeat, flags);
+}
+
 void CEditContainer::OnDestroy()
 {
     if (m_backPane && m_backPane->GetSafeHwnd())

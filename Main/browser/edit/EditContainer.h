@@ -32,6 +32,8 @@ public:
 protected:
     void OnSize(UINT type, int cx, int cy) override;
     void OnDestroy() override;
+    // Escape on the picture or the tools (it comes up from them) is the fix pane's Back.
+    void OnKeyDown(UINT key, UINT repeat, UINT flags) override;
     BOOL OnEraseBkgnd(CDC*) override { return TRUE; }
 
 private:

@@ -1080,8 +1080,8 @@ void CImageCanvas::OnShowWindow(BOOL show)
 
 void CImageCanvas::OnKeyDown(UINT key, UINT repeat, UINT flags)
 {
-    // Escape leaves the editing place as a double click does; in fix mode the fix pane's own Back
-    // decides what becomes of the changes.
+    // Escape leaves the editing place as a double click does; in fix mode it goes up to the fix
+    // tools, whose Back decides what becomes of the changes.
     const bool fixing = links.isFixMode && links.isFixMode();
     if (key == VK_ESCAPE && !fixing) {
         if (links.backToBrowse)

@@ -24,5 +24,10 @@ LRESULT CNumberEdit::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     }
     if (message == WM_KILLFOCUS)
         SetValue(TypedValue());
+    // Escape is the fix tools' (their Back), as on the picture: up to the pane.
+    if (message == WM_KEYDOWN && wParam == VK_ESCAPE) {
+        CWnd::OnKeyDown(VK_ESCAPE, LOWORD(lParam), HIWORD(lParam));
+        return 0;
+    }
     return CGraphEdit::WindowProc(message, wParam, lParam);
 }

@@ -2,7 +2,7 @@
 
 // A size edit of the fix pane: digits and backspace only (the edit reports each change to its
 // parent with EN_CHANGE); on losing the focus the value is kept within
-// its minimum and maximum and written back.
+// its minimum and maximum and written back. Escape goes up to the pane.
 
 #include "Main/ui/controls/GraphEdit.h"
 

@@ -68,7 +68,7 @@ void CColumnHeader::OnPaint()
         GetItemRect(i, &r);
         RECT text{r.left + 2 * space, r.top, r.right - 2, r.bottom};
         if (text.left < text.right && text.top < text.bottom)
-            dc.DrawText(ItemText(i).c_str(), -1, &text, DT_END_ELLIPSIS | DT_SINGLELINE | DT_VCENTER);
+            dc.DrawText(ItemText(i).c_str(), -1, &text, DT_END_ELLIPSIS | DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
     }
     for (int i = 0; i < count; ++i) {
         RECT r{};
@@ -113,5 +113,5 @@ void CColumnHeader::DrawItem(CDC* dc, int index, const RECT& rect, int pressed)
     text.left += 2 * dc->GetTextExtent(" ", 1).cx;
     dc->SetBkMode(TRANSPARENT);
     if (text.left < text.right && text.top < text.bottom)
-        dc->DrawText(ItemText(index).c_str(), -1, &text, DT_END_ELLIPSIS | DT_SINGLELINE | DT_VCENTER);
+        dc->DrawText(ItemText(index).c_str(), -1, &text, DT_END_ELLIPSIS | DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
 }

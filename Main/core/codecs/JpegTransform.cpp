@@ -1,11 +1,14 @@
 #include "Main/core/codecs/JpegTransform.h"
 
-#include <turbojpeg.h>
-
 #include <algorithm>
 #include <climits>
+#include <csetjmp>
+#include <cstdio>
 #include <memory>
 #include <vector>
+
+#include <jpeglib.h>
+#include <turbojpeg.h>
 
 namespace {
 
@@ -57,6 +60,46 @@ int TransposedSubsampling(int subsampling)
     }
 }
 
+// The library's own header reader, which the transform runs before it takes the picture's
+// coefficients: it goes on past damage the codec's header call refuses (stray bytes before a
+// marker, a segment of no length) and past a sampling the codec has no name for.
+struct SLibraryHeader
+{
+    jpeg_decompress_struct d{};
+    jpeg_error_mgr error{};
+    std::jmp_buf jump{};
+};
+
+[[noreturn]] void LeaveHeader(j_common_ptr info) { std::longjmp(static_cast<SLibraryHeader*>(info->client_data)->jump, 1); }
+
+void NoMessage(j_common_ptr, int) {}
+
+// Holds the setjmp of the header read and owns nothing with a destructor: 1 when the library read
+// a frame and the scan header after it. The caller destroys the decompressor either way.
+int GuardedReadHeader(SLibraryHeader* header, const unsigned char* bytes, unsigned long size)
+{
+    header->d.err = jpeg_std_error(&header->error);
+    header->error.error_exit = LeaveHeader;
+    header->error.emit_message = NoMessage;
+    header->d.client_data = header;
+    if (setjmp(header->jump))
+        return 0;
+    jpeg_create_decompress(&header->d);
+    jpeg_mem_src(&header->d, bytes, size);
+    return jpeg_read_header(&header->d, TRUE) == JPEG_HEADER_OK ? 1 : 0;
+}
+
+eJpegColourSpace ColourSpaceOf(J_COLOR_SPACE space)
+{
+    switch (space) {
+    case JCS_GRAYSCALE: return eJpegColourGrey;
+    case JCS_RGB: return eJpegColourRgb;
+    case JCS_CMYK: return eJpegColourCmyk;
+    case JCS_YCCK: return eJpegColourYcck;
+    default: return eJpegColourYCbCr;
+    }
+}
+
 } // namespace
 
 bool ReadJpegFrame(std::string_view jpeg, SJpegFrame& frame)
@@ -66,8 +109,21 @@ bool ReadJpegFrame(std::string_view jpeg, SJpegFrame& frame)
     // A stream that ends before its scan is one of tables alone to the codec, which then answers
     // success without a frame.
     if (!header || tjDecompressHeader3(header.get(), Bytes(jpeg), jpeg.size(), &width, &height, &subsampling, &colorspace) != 0 ||
-        width <= 0 || height <= 0)
-        return false;
+        width <= 0 || height <= 0) {
+        // The size the transform will take all the same, its sampling unknown.
+        SLibraryHeader library;
+        const int read = GuardedReadHeader(&library, Bytes(jpeg), jpeg.size());
+        const JDIMENSION libraryWidth = library.d.image_width, libraryHeight = library.d.image_height;
+        const J_COLOR_SPACE space = library.d.jpeg_color_space;
+        jpeg_destroy_decompress(&library.d);
+        if (!read || libraryWidth == 0 || libraryHeight == 0 || libraryWidth > INT_MAX || libraryHeight > INT_MAX)
+            return false;
+        frame = SJpegFrame{};
+        frame.width = static_cast<int>(libraryWidth);
+        frame.height = static_cast<int>(libraryHeight);
+        frame.colourSpace = ColourSpaceOf(space);
+        return true;
+    }
     frame = SJpegFrame{};
     frame.width = width;
     frame.height = height;

@@ -45,7 +45,9 @@ struct SJpegFrame
 };
 
 // The frame header as the codec reads it: false when it cannot (not a JPEG stream, damage or the
-// stream's end before the scan). The sampling may still be unknown.
+// stream's end before the scan). Where the codec's header call refuses a stream whose header its
+// library still reads (as the transform does: stray bytes, a segment of no length, an unusual
+// sampling), the frame's size and colour space are the library's and the sampling is unknown.
 bool ReadJpegFrame(std::string_view jpeg, SJpegFrame& frame);
 
 // One strip of the turned blocks of a component as the transform passes them: `coefficients` holds

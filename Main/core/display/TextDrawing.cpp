@@ -41,7 +41,7 @@ RECT MeasureTextGdi(RECT* rect, const char* text, const LOGFONT* logFont)
     CFont font;
     if (logFont && font.CreateFontIndirect(logFont))
         dc.SelectObject(&font);
-    dc.DrawText(text ? text : "", -1, &r, DT_CALCRECT);
+    dc.DrawText(text ? text : "", -1, &r, DT_CALCRECT | DT_NOPREFIX);
     if (rect)
         *rect = r;
     return r;

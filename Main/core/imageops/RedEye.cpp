@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 void RgbToHsv(int red, int green, int blue, int* hue, int* saturation, int* value)
@@ -34,16 +35,34 @@ void RgbToHsv(int red, int green, int blue, int* hue, int* saturation, int* valu
 namespace {
 
 constexpr int kMaxEyeSide = 120;
-// More red regions than two eyes (and a few specks beside them) in one rectangle are not pupils.
-constexpr int kMaxRegions = 16;
+// Red regions looked at in one rectangle: two eyes of a few faces and the specks beside them.
+constexpr int kMaxRegions = 32;
 // The least weight of the pull toward the dark target inside a pupil: the edge of a pupil is
 // softened a little, never left red.
 constexpr int kMinPupilWeight = 224;
+// What a second pupil shares with the first one fixed in the same rectangle: the two eyes of a
+// face (or of the faces of one picture) are lit by the same flash, so their red differs little,
+// and their sizes lie within a factor of four. Hair, lips and red skin beside them differ in hue,
+// saturation or brightness, or are not round.
+constexpr int kSameHue = 12;
+constexpr int kSameSaturation = 20;
+constexpr int kSameValue = 25;
+constexpr int kSizeFactor = 4;
 
 struct SColour
 {
     int r = 0, g = 0, b = 0;
     int h = 0, s = 0, v = 0;
+};
+
+// One region grown from a seed, in rectangle coordinates.
+struct SRegion
+{
+    std::vector<POINT> pixels;
+    RECT box{};
+    SColour seed;
+    // Growth stopped at the largest eye: the box holds only a part of the red area.
+    bool truncated = false;
 };
 
 class CRedEyeFixer
@@ -55,21 +74,35 @@ public:
     {
     }
 
-    // Each red region of the rectangle, reddest first, is grown and, when shaped like a pupil,
-    // recoloured: a rectangle over both eyes fixes both.
+    // Every red region of the rectangle is grown, the reddest first, before any pixel changes.
+    // When some are shaped like pupils (round, whole inside the rectangle), the reddest of them and
+    // each one like it are fixed: a rectangle over both eyes fixes both, and the red hair, lips or
+    // skin it also covers stay as they are. Otherwise the reddest region alone is fixed when it is
+    // shaped like an eye at all (a rectangle drawn tight around one pupil).
     int Run()
     {
         EstimateBackground();
-        ScoreRedPixels();
+        OrderRedPixels();
+        std::vector<SRegion> regions;
+        POINT seed{};
+        while (static_cast<int>(regions.size()) < kMaxRegions && NextSeed(&seed))
+            regions.push_back(Grow(seed));
+        if (regions.empty())
+            return 0;
+        const SRegion* reference = nullptr;
         int fixed = 0;
-        for (int regions = 0; regions < kMaxRegions && FindSeed(); ++regions)
+        for (const SRegion& region : regions)
         {
-            m_region.clear();
-            m_pending.clear();
-            m_boxEmpty = true;
-            Grow();
-            fixed |= Recolour();
+            if (!IsPupilLike(region))
+                continue;
+            if (!reference)
+                reference = &region;
+            else if (!IsLike(region, *reference))
+                continue;
+            fixed |= Recolour(region);
         }
+        if (!reference && IsEyeShaped(regions.front()))
+            fixed = Recolour(regions.front());
         return fixed;
     }
 
@@ -86,6 +119,7 @@ private:
     {
         return m_bits + static_cast<std::ptrdiff_t>(py) * m_picture->pitch + static_cast<std::ptrdiff_t>(px) * (m_picture->bpp / 8);
     }
+    std::size_t Index(int x, int y) const { return static_cast<std::size_t>(y) * m_w + x; }
 
     // The mean of the corners without the one that stands out most.
     void EstimateBackground()
@@ -120,34 +154,30 @@ private:
         return ((c.h > 340 || c.h <= 9) && c.s >= 36 && c.v > 30) || (c.r >= 61 && c.g + c.b < c.r);
     }
 
-    // A red pixel scores its saturation plus its value; -1 for the others.
-    void ScoreRedPixels()
+    // The red pixels, highest score (saturation plus value) first, then in scan order: each seed is
+    // the first pixel of the highest score that no region took yet.
+    void OrderRedPixels()
     {
-        m_score.assign(static_cast<std::size_t>(m_w) * m_h, -1);
+        std::vector<std::pair<int, std::size_t>> scored;
         for (int y = 0; y < m_h; ++y)
             for (int x = 0; x < m_w; ++x)
                 if (const SColour c = At(x, y); IsRed(c))
-                    m_score[static_cast<std::size_t>(y) * m_w + x] = c.s + c.v;
+                    scored.emplace_back(-(c.s + c.v), Index(x, y));
+        std::sort(scored.begin(), scored.end());
+        m_order.reserve(scored.size());
+        for (const auto& s : scored)
+            m_order.push_back(s.second);
     }
 
-    // The first red pixel of the highest score that no region took yet.
-    bool FindSeed()
+    bool NextSeed(POINT* seed)
     {
-        int best = -1;
-        for (int y = 0; y < m_h; ++y)
-            for (int x = 0; x < m_w; ++x)
+        for (; m_next < m_order.size(); ++m_next)
+            if (const std::size_t i = m_order[m_next]; !m_visited[i])
             {
-                const std::size_t i = static_cast<std::size_t>(y) * m_w + x;
-                if (!m_visited[i] && m_score[i] > best)
-                {
-                    best = m_score[i];
-                    m_seedX = x;
-                    m_seedY = y;
-                }
+                *seed = POINT{static_cast<LONG>(i % static_cast<std::size_t>(m_w)), static_cast<LONG>(i / static_cast<std::size_t>(m_w))};
+                return true;
             }
-        if (best >= 0)
-            m_seed = At(m_seedX, m_seedY);
-        return best >= 0;
+        return false;
     }
 
     static int HueDistance(int a, int b)
@@ -159,10 +189,9 @@ private:
         return std::abs(a - b);
     }
 
-    bool IsEyeColoured(int x, int y) const
+    bool IsEyeColoured(int x, int y, const SColour& s) const
     {
         const SColour c = At(x, y);
-        const SColour& s = m_seed;
         const int d = std::abs(c.r - s.r) + std::abs(c.g - s.g) + std::abs(c.b - s.b);
         if (d <= 14)
             return true;
@@ -183,64 +212,121 @@ private:
         return std::abs(c.s - s.s) < 20 && std::abs(c.v - s.v) < 20;
     }
 
-    // Eye-coloured pixels on both sides in the row and above and below in the column.
-    bool IsEnclosed(int x, int y) const
-    {
-        auto any = [&](int fromX, int fromY, int dx, int dy) {
-            for (int cx = fromX + dx, cy = fromY + dy; cx >= 0 && cy >= 0 && cx < m_w && cy < m_h; cx += dx, cy += dy)
-                if (IsEyeColoured(cx, cy))
-                    return true;
-            return false;
-        };
-        return any(x, y, -1, 0) && any(x, y, 1, 0) && any(x, y, 0, -1) && any(x, y, 0, 1);
-    }
-
-    void Add(int x, int y)
-    {
-        m_visited[static_cast<std::size_t>(y) * m_w + x] = 1;
-        m_region.push_back({x, y});
-        if (m_boxEmpty)
-        {
-            m_box = {x, y, x + 1, y + 1};
-            m_boxEmpty = false;
-        }
-        m_box.left = std::min<LONG>(m_box.left, x);
-        m_box.top = std::min<LONG>(m_box.top, y);
-        m_box.right = std::max<LONG>(m_box.right, x + 1);
-        m_box.bottom = std::max<LONG>(m_box.bottom, y + 1);
-        if (m_box.right - m_box.left >= kMaxEyeSide || m_box.bottom - m_box.top >= kMaxEyeSide)
-            return;
-        m_pending.push_back({x, y});
-    }
-
-    void Grow()
+    // Breadth first from the seed over eye-coloured neighbours (left, right, up, down, then the
+    // diagonals). A pixel that widens the box to the largest eye is taken but not grown from. The
+    // rest of a red area cut off that way is marked as seen, so that it is not taken for another
+    // region (the far end of a red stripe is no pupil). Then the holes (a catch light and the pink
+    // around it) are taken: pixels with the region's own pixels on both sides in their row and in
+    // their column. Enclosure is looked for among the region's pixels, not among any eye-coloured
+    // pixels up to the rectangle's edge: in a rectangle over a face, the skin between the eyes has
+    // a pupil on either side, hair above and lips below.
+    SRegion Grow(POINT seed)
     {
         static constexpr int kDx[8] = {-1, 1, 0, 0, -1, 1, -1, 1};
         static constexpr int kDy[8] = {0, 0, -1, 1, -1, -1, 1, 1};
-        Add(m_seedX, m_seedY);
-        for (std::size_t i = 0; i < m_pending.size(); ++i)
-        {
-            const POINT at = m_pending[i];
-            for (int k = 0; k < 8; ++k)
+        SRegion region;
+        region.seed = At(seed.x, seed.y);
+        region.box = RECT{seed.x, seed.y, seed.x + 1, seed.y + 1};
+        std::vector<POINT> pending, held;
+        auto widen = [&](int x, int y) {
+            m_visited[Index(x, y)] = 1;
+            region.pixels.push_back({x, y});
+            RECT& b = region.box;
+            b.left = std::min<LONG>(b.left, x);
+            b.top = std::min<LONG>(b.top, y);
+            b.right = std::max<LONG>(b.right, x + 1);
+            b.bottom = std::max<LONG>(b.bottom, y + 1);
+        };
+        auto add = [&](int x, int y) {
+            widen(x, y);
+            const RECT& b = region.box;
+            if (b.right - b.left >= kMaxEyeSide || b.bottom - b.top >= kMaxEyeSide)
+                held.push_back({x, y});
+            else
+                pending.push_back({x, y});
+        };
+        auto grow = [&](std::vector<POINT>& queue, auto&& take) {
+            for (std::size_t i = 0; i < queue.size(); ++i)
             {
-                const int x = at.x + kDx[k], y = at.y + kDy[k];
-                if (x < 0 || y < 0 || x >= m_w || y >= m_h || m_visited[static_cast<std::size_t>(y) * m_w + x])
-                    continue;
-                if (IsEyeColoured(x, y) || IsEnclosed(x, y))
-                    Add(x, y);
+                const POINT at = queue[i];
+                for (int k = 0; k < 8; ++k)
+                {
+                    const int x = at.x + kDx[k], y = at.y + kDy[k];
+                    if (x >= 0 && y >= 0 && x < m_w && y < m_h && !m_visited[Index(x, y)] && IsEyeColoured(x, y, region.seed))
+                        take(x, y);
+                }
             }
+        };
+        add(seed.x, seed.y);
+        grow(pending, add);
+        region.truncated = !held.empty();
+        grow(held, [&](int x, int y) {
+            m_visited[Index(x, y)] = 1;
+            held.push_back({x, y});
+        });
+
+        const RECT box = region.box;
+        const int w = box.right - box.left, h = box.bottom - box.top;
+        std::vector<int> rowFirst(h, w), rowLast(h, -1), columnFirst(w, h), columnLast(w, -1);
+        for (const POINT& p : region.pixels)
+        {
+            const int x = p.x - box.left, y = p.y - box.top;
+            rowFirst[y] = std::min(rowFirst[y], x);
+            rowLast[y] = std::max(rowLast[y], x);
+            columnFirst[x] = std::min(columnFirst[x], y);
+            columnLast[x] = std::max(columnLast[x], y);
         }
+        for (int y = 0; y < h; ++y)
+            for (int x = rowFirst[y] + 1; x < rowLast[y]; ++x)
+                if (y > columnFirst[x] && y < columnLast[x] && !m_visited[Index(box.left + x, box.top + y)])
+                    widen(box.left + x, box.top + y);
+        return region;
     }
 
-    int Recolour()
+    // The box as the recolouring takes it: one pixel more on the left.
+    static RECT EyeBox(const SRegion& region)
     {
-        RECT box = m_box;
+        RECT box = region.box;
         if (box.left > 0)
             --box.left;
+        return box;
+    }
+
+    // Neither too wide nor too narrow for an eye.
+    static bool IsEyeShaped(const SRegion& region)
+    {
+        const RECT box = EyeBox(region);
+        const int w = box.right - box.left, h = box.bottom - box.top;
+        const double ratio = static_cast<double>(w) / h;
+        return !(w > 7 && (ratio >= 3.0 || ratio <= 0.3));
+    }
+
+    // Round (sides within a factor of two, filling at least half its box) and whole inside the
+    // rectangle, with room around it: a pupil within its eye.
+    bool IsPupilLike(const SRegion& region) const
+    {
+        const RECT& b = region.box;
+        const int w = b.right - b.left, h = b.bottom - b.top;
+        if (region.truncated || !IsEyeShaped(region) || b.left <= 0 || b.top <= 0 || b.right >= m_w || b.bottom >= m_h)
+            return false;
+        return w <= 2 * h && h <= 2 * w && 2 * region.pixels.size() >= static_cast<std::size_t>(w) * h;
+    }
+
+    static bool IsLike(const SRegion& region, const SRegion& reference)
+    {
+        const SColour& a = region.seed;
+        const SColour& b = reference.seed;
+        const int hue = std::abs(a.h - b.h);
+        if (std::min(hue, 360 - hue) > kSameHue || std::abs(a.s - b.s) > kSameSaturation || std::abs(a.v - b.v) > kSameValue)
+            return false;
+        const std::size_t n = region.pixels.size(), m = reference.pixels.size();
+        return n * kSizeFactor >= m && m * kSizeFactor >= n;
+    }
+
+    int Recolour(const SRegion& region)
+    {
+        RECT box = EyeBox(region);
         const int W = box.right - box.left, H = box.bottom - box.top;
-        const double ratio = static_cast<double>(W) / H;
-        if (W > 7 && (ratio >= 3.0 || ratio <= 0.3))
-            return 0;
         box.left += m_rect.left;
         box.right += m_rect.left;
         box.top += m_rect.top;
@@ -255,14 +341,14 @@ private:
         };
         // Only the region's own red pixels change: the box around a pupil also holds skin, the
         // white and the iris, which a pull toward the dark target would stain.
-        std::vector<std::uint8_t> red(m_region.size());
-        for (std::size_t i = 0; i < m_region.size(); ++i)
-            red[i] = IsRed(At(m_region[i].x, m_region[i].y)) ? 1 : 0;
-        for (std::size_t i = 0; i < m_region.size(); ++i)
+        std::vector<std::uint8_t> red(region.pixels.size());
+        for (std::size_t i = 0; i < region.pixels.size(); ++i)
+            red[i] = IsRed(At(region.pixels[i].x, region.pixels[i].y)) ? 1 : 0;
+        for (std::size_t i = 0; i < region.pixels.size(); ++i)
         {
             if (!red[i])
                 continue;
-            const int x = m_region[i].x + m_rect.left, y = m_region[i].y + m_rect.top;
+            const int x = region.pixels[i].x + m_rect.left, y = region.pixels[i].y + m_rect.top;
             const int ry = y > box.top + (H >> 1) ? ((H >> 1) * 5) >> 2 : H >> 1;
             const double q = std::min(0.95, term(y - cy, ry) + term(x - cx, rx));
             const int h = std::max(kMinPupilWeight, static_cast<int>((1.0 - q) * 255 + 0.5));
@@ -285,15 +371,9 @@ private:
     int m_w;
     int m_h;
     std::vector<std::uint8_t> m_visited;
-    std::vector<int> m_score;
-    std::vector<POINT> m_pending;
-    std::vector<POINT> m_region;
+    std::vector<std::size_t> m_order;
+    std::size_t m_next = 0;
     SColour m_background;
-    SColour m_seed;
-    int m_seedX = 0;
-    int m_seedY = 0;
-    RECT m_box{};
-    bool m_boxEmpty = true;
 };
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "Main/core/io/PathFunctions.h"
 #include "Main/import/devices/VerifiedCopy.h"
+#include "Main/library/items/MediaFormats.h"
 #include "Platform/base/FileCompare.h"
 #include "Platform/base/FileSystem.h"
 #include "Platform/base/FolderWalk.h"
@@ -10,11 +11,6 @@
 #include <algorithm>
 
 namespace {
-
-// The scanner's own list, which differs from the library's file types.
-constexpr const char* kSupported[] = {"*.JPG", "*.JPEG", "*.BMP", "*.TIF", "*.TIFF", "*.GIF",
-                                      "*.PNG", "*.WMF",  "*.EMF", "*.PSD", "*.MPG",  "*.MPEG",
-                                      "*.VOB", "*.ASF",  "*.WMV", "*.AVI", "*.MOV",  "*.QT"};
 
 // The supported files below the folder, depth first in name order. Links below the drive's own
 // folder are not followed and no folder is listed twice, so a link or a bind mount cannot lead the
@@ -40,11 +36,7 @@ void CollectBelow(CFolderLister& lister, const std::string& folder, bool top, st
 
 CFlashDiskScanner::CFlashDiskScanner() : m_mounts([] { return ListUsbFlashMounts(); }) {}
 
-bool CFlashDiskScanner::IsSupportedFile(const std::string& name)
-{
-    return std::any_of(std::begin(kSupported), std::end(kSupported),
-                       [&](const char* pattern) { return MatchFilePattern(pattern, name); });
-}
+bool CFlashDiskScanner::IsSupportedFile(const std::string& name) { return IsCameraMediaFile(name); }
 
 void CFlashDiskScanner::CollectFiles(const std::string& folder, std::vector<std::string>* files) const
 {

@@ -39,6 +39,7 @@ public:
     HRESULT CopyFiles(ITransferHost& host, ITransferEvents* events, const DeviceRecord& record,
                       const std::string& targetFolder, int move, bool previewWentAhead = true);
 
+    // The picture and video formats of the program's format table (MediaFormats.h), ".DAT" aside.
     static bool IsSupportedFile(const std::string& name);
     // The mount point of a drive record.
     static std::string DriveFolder(const DeviceRecord& record) { return record.deviceId; }

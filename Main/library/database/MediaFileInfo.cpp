@@ -38,6 +38,14 @@ enum : unsigned
 constexpr int kVersion10 = 1;
 constexpr std::uint32_t kSizeEnd = 0xFFFFFFFFu;
 constexpr std::uint16_t kNoFrameRate = 0xFFFF;
+// A sample rate above its 16-bit field (96 kHz, 192 kHz) is kept whole in the last four bytes of
+// the path's field, which the layout leaves without meaning after the path's terminator: its own
+// field then holds 0xFFFF, the most it can, so that a reader of the layout sees the rate as high
+// as the field goes. The rate is taken from there only with that mark and the path ending before
+// it: no record written before holds both (they held the rate's low bits, or 0xFFFF and zeros).
+constexpr std::size_t kWideRateAt = CMediaFileInfo::kPathField - 4;
+constexpr std::uint32_t kNarrowRateMax = 0xFFFF;
+constexpr std::uint32_t kWideRateMax = 0xFFFFFF;
 static_assert(kPropertyIptcRights - kPropertyIptcByLine + 1 == CIptcInfo::kTextCount);
 
 bool IsChineseSystem()
@@ -189,7 +197,9 @@ int CMediaFileInfo::Read(CByteStream* stream, int version)
     std::uint8_t head[kPathField + 4];
     if (!stream || !ReadExact(stream, head, sizeof head))
         return -1;
-    path.assign(reinterpret_cast<const char*>(head), strnlen(reinterpret_cast<const char*>(head), kPathField - 1));
+    const std::size_t pathBytes = strnlen(reinterpret_cast<const char*>(head), kPathField - 1);
+    path.assign(reinterpret_cast<const char*>(head), pathBytes);
+    const std::uint32_t wideRate = pathBytes < kWideRateAt ? GetU32(head + kWideRateAt) : 0;
     std::uint32_t storedSize = GetU32(head + kPathField);
     if (storedSize == kSizeEnd)
         return 0;
@@ -221,6 +231,8 @@ int CMediaFileInfo::Read(CByteStream* stream, int version)
         // Records written before kept a rate's bits above 16 in the channel field's high byte.
         std::uint16_t channelField = GetU16(tail + 2);
         sampleRate = GetU16(tail) | static_cast<std::uint32_t>(channelField >> 8) << 16;
+        if (sampleRate == kNarrowRateMax && wideRate > kNarrowRateMax && wideRate <= kWideRateMax)
+            sampleRate = wideRate;
         channels = channelField & 0xFF;
         bitsPerSample = GetU16(tail + 4);
         audioType = tail[6];
@@ -247,8 +259,15 @@ void CMediaFileInfo::AppendTo(std::string& out, int portable) const
 {
     std::string stored = portable ? FindParentAndFileName(path.c_str()) : path;
     std::size_t pathBytes = Utf8PrefixLength(stored, kPathField - 1);
+    const std::size_t field = out.size();
     out.append(stored, 0, pathBytes);
     out.append(kPathField - pathBytes, '\0');
+    const bool wideRate = sampleRate > kNarrowRateMax && sampleRate <= kWideRateMax && pathBytes < kWideRateAt;
+    if (wideRate) {
+        std::string rate;
+        PutU32(rate, sampleRate);
+        out.replace(field + kWideRateAt, rate.size(), rate);
+    }
 
     // -1 ends a record, so the largest size stored is one below it.
     std::int64_t clamped = std::clamp<std::int64_t>(size, 0, kSizeEnd - 1);
@@ -263,8 +282,8 @@ void CMediaFileInfo::AppendTo(std::string& out, int portable) const
         AppendCountedText(out, *text);
 
     // Each field holds what the layout says: a rate above 16 bits is stored as the largest the
-    // field holds, never spilled into the channel count.
-    PutU16(out, std::min<std::uint32_t>(sampleRate, 0xFFFF));
+    // field holds (the whole rate in the path's field, above), never spilled into the channel count.
+    PutU16(out, std::min<std::uint32_t>(sampleRate, kNarrowRateMax));
     PutU16(out, std::min<std::uint32_t>(channels, 0xFF));
     PutU16(out, std::min<std::uint32_t>(bitsPerSample, 0xFFFF));
     out += static_cast<char>(audioType & 0xFF);

@@ -13,8 +13,11 @@
 // type code, u16 frame rate; then a u8 IPTC flag and, when it is not 0, the IPTC record.
 //
 // The narrow fields keep what they can: the size is written as u32 (up to 4 GiB - 2, larger sizes
-// saturate there); sample rates above 65535 Hz keep their bits 16-23 in the high byte of the
-// channels field (channels above 255 saturate); a frame rate of -1 is written as 0xFFFF and reads
+// saturate there); a sample rate above 65535 Hz writes 0xFFFF in its field and the whole rate (up to
+// 16777215 Hz) as u32 in the last four bytes of the path's field, after the path's terminator, when
+// the path leaves them (shorter than 256 bytes; else it reads back as 65535); records of an older
+// writer that kept the rate's bits 16-23 in the high byte of the channels field read whole too
+// (channels above 255 saturate); a frame rate of -1 is written as 0xFFFF and reads
 // back as -1, and larger rates saturate at 65534; the audio type code keeps its low 8 bits. Paths
 // longer than 259 bytes cannot be stored: the field keeps the first 259 bytes (cut between
 // characters).

@@ -1,6 +1,5 @@
 #include "Main/shell/upkeep/LibraryUpkeep.h"
 
-#include "Main/core/text/CaseBlindCompare.h"
 #include "Main/import/folders/MediaDetectManager.h"
 #include "Main/library/database/MediaRecord.h"
 #include "Main/library/database/MediaTable.h"
@@ -17,20 +16,7 @@
 
 namespace {
 
-// The picture types lead the media extension table.
-constexpr int kPictureExtensions = 9;
-
-bool IsPictureName(const std::string& name)
-{
-    const std::size_t dot = name.rfind('.');
-    if (dot == std::string::npos)
-        return false;
-    const char* extension = name.c_str() + dot + 1;
-    for (int i = 0; i < kPictureExtensions; ++i)
-        if (CaseBlindCompare(extension, kMediaExtensions[i]) == 0)
-            return true;
-    return false;
-}
+bool IsPictureName(const std::string& name) { return IsPictureMediaFile(name.c_str()) != 0; }
 
 } // namespace
 

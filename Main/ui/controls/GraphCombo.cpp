@@ -16,7 +16,8 @@ struct CGraphCombo::Record
 
 namespace {
 
-constexpr UINT kFaceTextFormat = DT_WORD_ELLIPSIS | DT_SINGLELINE | DT_VCENTER;
+// Items are field names, printers and fonts: an "&" in them is no mnemonic.
+constexpr UINT kFaceTextFormat = DT_WORD_ELLIPSIS | DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX;
 
 // The system's edge and scroll bar widths.
 constexpr int kEdgeWidth = 2;

@@ -34,5 +34,7 @@ void CGraphStatic::DrawItem(DRAWITEMSTRUCT* item)
     dc->SetBkMode(TRANSPARENT);
     dc->SetTextColor(m_textColor);
     const std::string text = GetWindowText();
-    dc->DrawText(text.c_str(), -1, &r, m_format);
+    // The labels show file names, paths and the user's texts beside the program's own: an "&" is
+    // drawn as it is, not taken for a mnemonic, which an owner-drawn label has no use for.
+    dc->DrawText(text.c_str(), -1, &r, m_format | DT_NOPREFIX);
 }

@@ -205,8 +205,9 @@ void CGridCtrl::DrawCellContent(CDC* dc, const CGridCellRecord& cell, int row, i
         rect.left += ImageWidth(cell) + m_margin;
     }
     const std::string text = GetItemText(row, col);
+    // A cell holds the user's text: an "&" in it is no mnemonic, whatever the cell's format.
     if (!text.empty())
-        dc->DrawText(text.c_str(), static_cast<int>(text.size()), &rect, format);
+        dc->DrawText(text.c_str(), static_cast<int>(text.size()), &rect, format | DT_NOPREFIX);
 }
 
 BOOL CGridCtrl::PaintCell(CDC* dc, int row, int col, RECT rect)

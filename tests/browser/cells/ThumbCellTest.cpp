@@ -2,6 +2,7 @@
 #include "Main/browser/cells/GroupHeader.h"
 #include "Main/browser/cells/ThumbCell.h"
 #include "Main/browser/layouts/ThumbLayout.h"
+#include "Main/core/display/TextDrawing.h"
 #include "Main/core/image/RasterImage.h"
 #include "Main/core/imageops/ConvertImage.h"
 #include "Main/core/imageops/ImageOps.h"
@@ -9,6 +10,7 @@
 #include "Main/library/tree/CaptionEntry.h"
 #include "tests/browser/host/FakeBrowserHost.h"
 #include "tests/library/LibraryFixture.h"
+#include "tests/support/TextInk.h"
 
 #include <gtest/gtest.h>
 
@@ -191,6 +193,45 @@ TEST_F(ThumbCellTest, AKeptDisplayPictureDrawsAsAFreshOne)
     EXPECT_EQ(KeptDisplayPictures(), 2);
     EXPECT_EQ(GetPixelColor(target.get(), 96, 76), 0x336699u);
     DropDisplayPictures();
+}
+
+// The ink of the band of the cells' target against the text taken as it is in the cells' face at
+// 12 pixels.
+int InkSpan(CImageBase* target, const RECT& band)
+{
+    const QImage image(static_cast<const uchar*>(static_cast<CRasterImage*>(target)->pixels), target->width,
+                       target->height, target->pitch, QImage::Format_RGB32);
+    return InkSpan(image, QRect(band.left, band.top, band.right - band.left, band.bottom - band.top));
+}
+
+int LiteralWidth(const std::string& text)
+{
+    LOGFONT description;
+    InitLogFont(&description, -12, 0, 0, 0, 0, 0, 0, nullptr);
+    return LiteralTextWidth(text, description);
+}
+
+// Ampersands in a file name under its thumbnail and in a song's title on its cell picture are
+// drawn as they are, not read as mnemonics (which take each "&" away and underline the character
+// after it): the text's ink spans the width of all its characters.
+TEST_F(ThumbCellTest, AmpersandsAreDrawnAsTheyAre)
+{
+    for (const std::string name : {"&&&&&&&&.jpg", "Tom & Jerry.jpg"}) {
+        SCOPED_TRACE(name);
+        media = AddRecord(*library, folders.root.Path(name));
+        auto cell = Cell();
+        cell->Draw(nullptr, target.get(), 0, 0);
+        EXPECT_NEAR(InkSpan(target.get(), RECT{12, 141, 180, 156}), LiteralWidth(name), 3);
+    }
+    // The title is written over the lower fifth of the music picture.
+    CMediaFileInfo info(folders.root.Path("song.mp3").c_str());
+    info.title = std::string("Salt & Pepper");
+    media = library->GetMediaTable()->AddRecord(nullptr, 2, info);
+    host.storedPictures[media] = CFakeBrowserHost::Solid(160, 120, 0xFFFFFF);
+    auto cell = Cell();
+    cell->Draw(nullptr, target.get(), 0, 0);
+    const RECT r = cell->GetPictureRect(0);
+    EXPECT_NEAR(InkSpan(target.get(), RECT{r.left + 4, r.bottom - 24 + 2, r.right - 4, r.bottom - 2}), LiteralWidth("Salt & Pepper"), 3);
 }
 
 TEST_F(ThumbCellTest, HeaderCaptionsAndPlacement)

@@ -17,6 +17,20 @@ void MakePhoto(const std::string& path, const char* format = "jpg")
 
 std::string Pixels(const std::string& path) { return RunCommand("djpeg -ppm " + ShellQuote(path) + " | md5sum"); }
 
+// How far the EXIF thumbnail exiftool takes out of the file lies from the reference shrunk to its
+// size, as ImageMagick's root mean square error (0 alike, 1 opposite).
+double ThumbnailError(const std::string& file, const std::string& reference)
+{
+    const std::string thumbnail = file + ".thumbnail.jpg";
+    RunCommand("exiftool -b -ThumbnailImage " + ShellQuote(file) + " > " + ShellQuote(thumbnail));
+    const std::string size = RunCommand("identify -format '%wx%h' " + ShellQuote(thumbnail));
+    const std::string out = RunCommand("convert " + ShellQuote(reference) + " -resize " + size + "! " +
+                                       ShellQuote(thumbnail + ".png") + " && compare -metric RMSE " +
+                                       ShellQuote(thumbnail) + " " + ShellQuote(thumbnail + ".png") + " null: 2>&1");
+    const std::size_t open = out.find('(');
+    return open == std::string::npos ? 1.0 : std::stod(out.substr(open + 1));
+}
+
 } // namespace
 
 TEST_F(SelectionCommandsTest, RotationTurnsWritableJpegsLikeJpegtranAndSaysWhatItLeft)
@@ -27,6 +41,9 @@ TEST_F(SelectionCommandsTest, RotationTurnsWritableJpegsLikeJpegtranAndSaysWhatI
         const std::string photo = media + "/photo" + tag + ".jpg", locked = media + "/locked" + tag + ".jpg";
         const std::string png = media + "/flat" + tag + ".png";
         MakePhoto(photo);
+        // Its EXIF thumbnail shows the pixels as stored.
+        RunCommand("convert " + ShellQuote(photo) + " -strip -resize 160x160 " + ShellQuote(photo + ".small.jpg") +
+                   " && exiftool -q -overwrite_original '-ThumbnailImage<=" + photo + ".small.jpg' " + ShellQuote(photo));
         MakePhoto(locked);
         MakePhoto(png, "png");
         ::chmod(locked.c_str(), 0444);
@@ -43,6 +60,7 @@ TEST_F(SelectionCommandsTest, RotationTurnsWritableJpegsLikeJpegtranAndSaysWhatI
         EXPECT_EQ(list->RotateSelected(direction), 1);
         EXPECT_EQ(Pixels(photo), Pixels(reference));
         EXPECT_EQ(RunCommand("exiftool -s -s -s -n -Orientation -Make -Model " + ShellQuote(photo)), "1\nTestMaker\nCam One\n");
+        EXPECT_LT(ThumbnailError(photo, reference), 0.08) << "the thumbnail turned with the picture";
         EXPECT_EQ(Pixels(locked), lockedBefore) << "a read-only file is left";
         EXPECT_EQ(s_messages.size(), 1u) << "the pictures left are told once";
     }

@@ -4,6 +4,7 @@
 #include "Main/browser/edit/ImageCanvas.h"
 #include "Main/browser/edit/PictureEditHost.h"
 #include "Main/browser/host/BrowserHost.h"
+#include "Main/core/codecs/ImageFile.h"
 #include "Main/core/image/ImageBase.h"
 #include "Main/library/manager/MediaLibrary.h"
 #include "Main/ui/controls/GraphStatic.h"
@@ -17,13 +18,16 @@
 #include "Platform/ui/resources/LanguageModule.h"
 #include "tests/library/LibraryFixture.h"
 #include "tests/support/Command.h"
+#include "tests/support/RedEyeFace.h"
 #include "tests/support/TestResources.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QTimer>
 #include <QWidget>
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -210,6 +214,25 @@ TEST_F(FixSavingTest, SaveDialogOfAPngOffersNoOverwrite)
     EXPECT_EQ(host.dialogShown, 0) << "the box asks the dialog not to come again";
 }
 
+// The dialog's path label shows an "&" of the file name as it is, not as a mnemonic.
+TEST_F(FixSavingTest, SaveDialogShowsAmpersandsOfThePath)
+{
+    const MediaId id = AddPhoto("Tom & Jerry.png", "png");
+    const std::string png = media + "/Tom & Jerry.png";
+    canvas.ShowMedia(png.c_str(), id);
+    CFixSaveDlg dialog(&canvas, png.c_str(), 0);
+    QString shown;
+    QTimer::singleShot(0, [&] {
+        if (QLabel* label = dialog.GetDlgItem(kFixSavePath)->Widget()->findChild<QLabel*>())
+            shown = label->text();
+        else if (auto* own = qobject_cast<QLabel*>(dialog.GetDlgItem(kFixSavePath)->Widget()))
+            shown = own->text();
+        dialog.SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, 0), 0);
+    });
+    dialog.DoModal();
+    EXPECT_TRUE(shown.endsWith("/Tom & Jerry_fixed.jpg")) << shown.toStdString();
+}
+
 // The save-as dialog has its title; a name chosen with Browse is offered again when OK asks for
 // the name, and only the name OK's dialog gives is written.
 TEST_F(FixSavingTest, SaveAsAsksOnOkWithItsTitleAndOffersTheBrowsedName)
@@ -384,6 +407,96 @@ TEST_F(FixSavingTest, RedEyesFixedSurviveAnotherTool)
     SetSkinLayoutFolder(nullptr);
 }
 
+// A rectangle over a whole face, drawn in the red-eye tool, darkens both pupils in the saved file
+// and nothing else, chroma included: djpeg (without smoothing across blocks) decodes every block
+// without a pupil pixel to the same bytes as the same face saved unfixed, while the pupils lose
+// their red and their chroma. The face has auburn hair across the rectangle's edge with a lock
+// inside, lips and rosy cheeks.
+TEST_F(FixSavingTest, SavedRedEyeFixChangesOnlyThePupils)
+{
+    const std::unique_ptr<CRasterImage> face =
+        MakeRedEyeFace({SRgb{145, 60, 40}, SRgb{200, 80, 90}, SRgb{214, 120, 110}});
+    auto add = [&](const std::string& name) {
+        const std::string path = media + "/" + name;
+        EXPECT_EQ(SaveBmpImage(face.get(), path.c_str()), 1);
+        CMediaFileInfo info(path.c_str());
+        info.width = kFaceWidth;
+        info.height = kFaceHeight;
+        const MediaId id = library->GetMediaTable()->AddRecord(nullptr, 0, info);
+        library->MarkDirty();
+        return std::make_pair(path, id);
+    };
+    const auto [plain, plainId] = add("plain.bmp");
+    const auto [eyes, eyesId] = add("eyes.bmp");
+    host.fixType = 0;
+    host.dialogShown = 0;
+    canvas.ShowMedia(plain.c_str(), plainId);
+    canvas.SaveFixedPicture();
+    canvas.ShowMedia(eyes.c_str(), eyesId);
+    const RECT view = canvas.ViewRect();
+    ASSERT_EQ(view.right - view.left, kFaceWidth) << "shown at its own size";
+    canvas.FixRedEyeAt(RECT{view.left + kFaceRect.left, view.top + kFaceRect.top, view.left + kFaceRect.right,
+                            view.top + kFaceRect.bottom});
+    canvas.SaveFixedPicture();
+
+    struct SDecoded
+    {
+        int width = 0, height = 0;
+        std::string rgb;
+    };
+    const auto decode = [](const std::string& jpeg) {
+        std::istringstream ppm(Shell("djpeg -nosmooth -ppm " + ShellQuote(jpeg)));
+        std::string magic;
+        int maxValue = 0;
+        SDecoded d;
+        ppm >> magic >> d.width >> d.height >> maxValue;
+        ppm.get();
+        d.rgb.assign(std::istreambuf_iterator<char>(ppm), std::istreambuf_iterator<char>());
+        EXPECT_EQ(magic, "P6");
+        EXPECT_EQ(d.rgb.size(), static_cast<std::size_t>(d.width) * d.height * 3);
+        return d;
+    };
+    const std::string plainJpeg = media + "/plain_fixed.jpg", eyesJpeg = media + "/eyes_fixed.jpg";
+    const SDecoded before = decode(plainJpeg), after = decode(eyesJpeg);
+    ASSERT_EQ(before.width, kFaceWidth);
+    ASSERT_EQ(after.width, kFaceWidth);
+    ASSERT_EQ(after.height, kFaceHeight);
+    // The encoder's block group, as ImageMagick reads the file.
+    const std::string sampling = Shell("identify -format '%[jpeg:sampling-factor]' " + ShellQuote(eyesJpeg));
+    ASSERT_EQ(sampling, Shell("identify -format '%[jpeg:sampling-factor]' " + ShellQuote(plainJpeg)));
+    const int group = sampling.rfind("2x2", 0) == 0 ? 16 : sampling.rfind("1x1", 0) == 0 ? 8 : 0;
+    ASSERT_NE(group, 0) << sampling;
+    const auto groupHoldsPupil = [&](int x, int y) {
+        const int gx = x / group * group, gy = y / group * group;
+        for (int j = gy; j < gy + group; ++j)
+            for (int i = gx; i < gx + group; ++i)
+                if (InFacePupil(i, j, 1))
+                    return true;
+        return false;
+    };
+    int changedElsewhere = 0;
+    for (int y = 0; y < kFaceHeight; ++y)
+        for (int x = 0; x < kFaceWidth; ++x)
+            if (!groupHoldsPupil(x, y) && after.rgb.compare(3 * (y * kFaceWidth + x), 3, before.rgb, 3 * (y * kFaceWidth + x), 3) != 0)
+                ++changedElsewhere;
+    EXPECT_EQ(changedElsewhere, 0);
+    // Red and chroma (Cr) in the middle of each pupil, beside the catch light.
+    const auto at = [](const SDecoded& d, int x, int y, int channel) {
+        return static_cast<unsigned char>(d.rgb[static_cast<std::size_t>(3 * (y * kFaceWidth + x) + channel)]);
+    };
+    const auto cr = [&](const SDecoded& d, int x, int y) {
+        return 128 + 0.5 * at(d, x, y, 0) - 0.418688 * at(d, x, y, 1) - 0.081312 * at(d, x, y, 2);
+    };
+    for (const auto& pupil : kFacePupils) {
+        const int x = pupil[0] - 3, y = pupil[1] + 3;
+        SCOPED_TRACE("pupil at " + std::to_string(pupil[0]));
+        EXPECT_GT(at(before, x, y, 0), 170);
+        EXPECT_GT(cr(before, x, y), 190.0);
+        EXPECT_LT(at(after, x, y, 0), 60);
+        EXPECT_LT(cr(after, x, y), 150.0);
+    }
+}
+
 // The picture of the editing place takes the keys from the moment it shows, so that Escape goes
 // back to browsing at once, as the Browse button does, and a click on it takes them back; in fix
 // mode Escape is the fix pane's to decide.
@@ -411,6 +524,53 @@ TEST_F(FixSavingTest, EscapeReachesThePictureOnceItShows)
     EXPECT_EQ(back, 1);
     picture.DestroyWindow();
     top.DestroyWindow();
+}
+
+// In fix mode Escape is the fix pane's Back, wherever it is pressed: on the picture, on the tools
+// or in a size edit. The pending preview is dropped and fix mode is left.
+TEST_F(FixSavingTest, EscapeInFixModeIsTheFixPanesBack)
+{
+    static const std::string ui = std::string(TAVELOR_PROGRAM_DATA) + "/UI0";
+    SetSkinLayoutFolder(ui.c_str());
+    const MediaId id = AddPhoto("IMG_7.jpg");
+    // The picture inside the right pane, as in the program.
+    CWnd top;
+    ASSERT_TRUE(top.Create("Right pane", 0, RECT{0, 0, 900, 560}, nullptr));
+    CImageCanvas picture;
+    ASSERT_TRUE(picture.Create(&top, RECT{0, 0, 660, 525}, 1300));
+    picture.links.isFixMode = [] { return true; };
+    picture.ShowMedia((media + "/IMG_7.jpg").c_str(), id);
+    {
+        CEditContainer container;
+        ASSERT_TRUE(container.Create(&top, WS_VISIBLE, RECT{0, 0, 900, 560}, &picture));
+        CFixPane* pane = container.FixPane();
+        ASSERT_NE(pane, nullptr);
+        ASSERT_EQ(picture.GetParent(), &container);
+        int left = 0;
+        pane->leaveFixMode = [&left] { ++left; };
+        pane->SelectTool(105);
+        pane->SetSlider(0, 40);
+        pane->OnSlider();
+        ASSERT_NE(picture.PreviewPicture(), nullptr);
+        picture.SendMessage(WM_KEYDOWN, VK_ESCAPE, 1);
+        EXPECT_EQ(left, 1);
+        EXPECT_EQ(picture.PreviewPicture(), nullptr) << "the preview is dropped";
+        EXPECT_EQ(pane->SliderPos(0), 0);
+        pane->SendMessage(WM_KEYDOWN, VK_ESCAPE, 1);
+        EXPECT_EQ(left, 2);
+        picture.SendMessage(WM_KEYDOWN, VK_RIGHT, 1);
+        EXPECT_EQ(left, 2) << "other keys are not Back";
+        // The resize tool's size edit passes Escape up too.
+        pane->SelectTool(108);
+        CWnd* width = pane->GetDlgItem(901);
+        ASSERT_NE(width, nullptr);
+        width->SendMessage(WM_KEYDOWN, VK_ESCAPE, 1);
+        EXPECT_EQ(left, 3);
+        picture.SetParent(&top);
+    }
+    picture.DestroyWindow();
+    top.DestroyWindow();
+    SetSkinLayoutFolder(nullptr);
 }
 
 // The red-eye tool's hint is wrapped over as many lines as it needs inside its label, whole: no

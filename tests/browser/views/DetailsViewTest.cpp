@@ -3,6 +3,7 @@
 #include "Main/browser/layouts/ThumbLayout.h"
 #include "Main/browser/views/ColumnHeader.h"
 #include "Main/browser/views/DetailsView.h"
+#include "Main/core/display/TextDrawing.h"
 #include "Main/core/io/IniFunctions.h"
 #include "Main/library/database/MediaFileInfo.h"
 #include "Main/library/database/MediaTable.h"
@@ -12,7 +13,9 @@
 #include "Platform/ui/controls/ScrollBars.h"
 #include "tests/browser/host/FakeBrowserHost.h"
 #include "tests/library/LibraryFixture.h"
+#include "tests/support/TextInk.h"
 
+#include <QWidget>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -190,6 +193,27 @@ TEST_F(DetailsViewTest, ColumnsComeFromTheLayoutAndRowsStartBelowTheHeader)
     view.GetWindowRect(&viewRect);
     EXPECT_EQ(placed.left - viewRect.left, -50);
     EXPECT_EQ(FileLines(), (std::vector<std::pair<int, int>>{{0, 120}, {120, 80}, {200, 200}}));
+}
+
+// A column's title is a field's name, which the user may write with an "&": it is drawn as it is,
+// not as a mnemonic.
+TEST_F(DetailsViewTest, ColumnTitlesShowAmpersandsAsTheyAre)
+{
+    Show({AddRecord(*library, folders.root.Path("p.jpg"))}, 300);
+    const std::string title = "&&&&&&&&";
+    HDITEM item;
+    item.mask = HDI_TEXT;
+    item.pszText = const_cast<char*>(title.c_str());
+    ASSERT_TRUE(Header().SetItem(0, &item));
+    RECT r{};
+    Header().GetItemRect(0, &r);
+    Header().Invalidate();
+    const QImage image = Header().Widget()->grab().toImage();
+    // The titles' face: Tahoma at 11 pixels.
+    LOGFONT face;
+    InitLogFont(&face, -11, 0, 0, 0, 0, 5, 0, "Tahoma");
+    const QRect column(r.left + 1, r.top + 3, r.right - r.left - 4, r.bottom - r.top - 6);
+    EXPECT_NEAR(InkSpan(image, column), LiteralTextWidth(title, face), 3);
 }
 
 TEST_F(DetailsViewTest, SortKeysFollowTheColumnsField)

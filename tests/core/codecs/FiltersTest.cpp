@@ -2,6 +2,7 @@
 #include "Main/core/imageops/PictureFilters.h"
 #include "Main/core/imageops/RedEye.h"
 #include "tests/core/codecs/CodecTestSupport.h"
+#include "tests/support/RedEyeFace.h"
 
 #include <gtest/gtest.h>
 
@@ -360,4 +361,65 @@ TEST(RedEye, BothPupilsFixedAndTheFaceKept)
             }
         }
     }
+}
+
+// One rectangle over a whole face fixes both red pupils and changes nothing else, pixel by pixel,
+// whatever red the face also holds: auburn or brown hair crossing the rectangle's edge with a
+// round lock inside, lips (one lipstick redder than the pupils), rosy cheeks, a red stripe no eye
+// is shaped like. Without pupils in it, the stripe is refused (0) and the picture left alone; a
+// rectangle drawn tight around one pupil still fixes it.
+TEST(RedEye, OnlyThePupilsChangeBesideHairLipsAndSkin)
+{
+    struct SCase
+    {
+        const char* name;
+        SFaceParts parts;
+        bool pupils = true;
+    };
+    const SCase cases[] = {
+        {"plain face", {}},
+        {"auburn hair", {SRgb{145, 60, 40}, {}, {}}},
+        {"brown hair", {SRgb{100, 60, 35}, {}, {}}},
+        {"copper hair", {SRgb{175, 80, 45}, {}, {}}},
+        {"lips", {{}, SRgb{200, 80, 90}, {}}},
+        {"lipstick redder than the pupils", {{}, SRgb{215, 30, 50}, {}}},
+        {"rosy cheeks", {{}, {}, SRgb{214, 120, 110}}},
+        {"red stripe", {{}, {}, {}, true}},
+        {"all of them", {SRgb{145, 60, 40}, SRgb{200, 80, 90}, SRgb{214, 120, 110}}},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto face = MakeRedEyeFace(c.parts);
+        auto before = MakeRedEyeFace(c.parts);
+        ASSERT_EQ(FixRedEye(face.get(), &kFaceRect), 1);
+        int stillRed = 0, changedOutside = 0;
+        for (int y = 0; y < kFaceHeight; ++y)
+            for (int x = 0; x < kFaceWidth; ++x) {
+                const std::uint8_t* p = At(face.get(), x, y);
+                if (InFacePupil(x, y, 0) && 2 * p[2] > 3 * (p[0] + p[1]) / 2)
+                    ++stillRed;
+                if (!InFacePupil(x, y, 2) && std::memcmp(p, At(before.get(), x, y), 4) != 0)
+                    ++changedOutside;
+            }
+        EXPECT_EQ(stillRed, 0);
+        EXPECT_EQ(changedOutside, 0);
+    }
+
+    // The stripe alone: its first 120 pixels are too wide for an eye, and the rest of it is no
+    // second region.
+    SFaceParts stripeOnly;
+    stripeOnly.stripe = true;
+    auto stripe = MakeRedEyeFace(stripeOnly);
+    auto stripeBefore = MakeRedEyeFace(stripeOnly);
+    const RECT aroundStripe{40, 140, 280, 196};
+    EXPECT_EQ(FixRedEye(stripe.get(), &aroundStripe), 0);
+    EXPECT_TRUE(SamePixels(stripe.get(), stripeBefore.get()));
+
+    // Tight around the left pupil, its fringe touching every edge.
+    auto tight = MakeRedEyeFace({});
+    const int px = kFacePupils[0][0], py = kFacePupils[0][1];
+    const RECT aroundPupil{px - 8, py - 8, px + 9, py + 9};
+    ASSERT_EQ(FixRedEye(tight.get(), &aroundPupil), 1);
+    EXPECT_LT(At(tight.get(), px - 2, py + 2)[2], 60);
+    EXPECT_EQ(PixelAt(tight.get(), kFacePupils[1][0], py), PixelAt(stripeBefore.get(), kFacePupils[1][0], py));
 }

@@ -125,6 +125,27 @@ TEST(FlashDisks, ListsTheStickWithItsPictureCountAndPreview)
     EXPECT_TRUE(manager.previewPath.empty());
 }
 
+// A stick's files are the pictures and videos of the program's one format table, the metafiles and
+// the TGA and PCX pictures included: what a folder import or a watched folder takes of them. Sound,
+// ".DAT" (which many programs name their data), a Photoshop file (no picture type reads it) and
+// other files stay on the stick.
+TEST(FlashDisks, TakesThePicturesAndVideosOfTheFormatTable)
+{
+    CTempFolder root;
+    const std::string mount = root.Path("stick");
+    for (const char* name : {"a.emf", "b.WMF", "c.tga", "d.pcx", "e.jpeg", "f.tif", "g.avi", "h.vob", "i.QT", "j.dat",
+                             "k.mp3", "l.wav", "m.psd", "n.txt"})
+        Write(mount + "/DCIM/" + name, name);
+    CDeviceManager manager;
+    CFlashDiskScanner& scanner = manager.Flash();
+    const DeviceRecord record = StickRecord(scanner, mount);
+    EXPECT_EQ(record.pictureCount, 9);
+    for (const char* name : {"a.emf", "b.WMF", "c.tga", "e.jpeg", "i.QT"})
+        EXPECT_TRUE(CFlashDiskScanner::IsSupportedFile(name)) << name;
+    for (const char* name : {"j.dat", "j.DAT", "k.mp3", "m.psd", "n.txt", "emf"})
+        EXPECT_FALSE(CFlashDiskScanner::IsSupportedFile(name)) << name;
+}
+
 // Another device chosen after the stick takes the stick's preview away whatever its family: a
 // later copy of the stick (a transfer started by its mount point, with no preview of its own)
 // leaves none of its pictures behind for a preview that is no longer there.

@@ -203,8 +203,8 @@ TEST(MediaFileInfo, RecordLayout)
 }
 
 // The narrow stored fields: no value comes back as another one, -1 frame rates survive, large
-// sample rates and sizes come back whole or saturated, never wrapped (a sample rate saturates in
-// its 16-bit field rather than spill into the channel count).
+// sample rates and sizes come back whole or saturated, never wrapped (a sample rate above its 16-bit
+// field comes back whole up to 24 bits, and never spills into the channel count).
 TEST(MediaFileInfo, NarrowFieldsSurviveOrSaturate)
 {
     struct SCase
@@ -220,8 +220,8 @@ TEST(MediaFileInfo, NarrowFieldsSurviveOrSaturate)
     const SCase cases[] = {
         {"plain", 1000, 44100, 2, 25000, 1000, 44100, 2, 25000},
         {"new record", 0, 0, 0, -1, 0, 0, 0, -1},
-        {"96 kHz, 2 GiB", 2147483648ll, 96000, 2, 29970, 2147483648ll, 0xFFFF, 2, 29970},
-        {"192 kHz, 4 GiB - 2", 4294967294ll, 192000, 8, 60000, 4294967294ll, 0xFFFF, 8, 60000},
+        {"96 kHz, 2 GiB", 2147483648ll, 96000, 2, 29970, 2147483648ll, 96000, 2, 29970},
+        {"192 kHz, 4 GiB - 2", 4294967294ll, 192000, 8, 60000, 4294967294ll, 192000, 8, 60000},
         {"beyond every field", 5ll << 30, 50000000, 300, 120000, 4294967294ll, 0xFFFF, 255, 65534},
         {"negative size", -7, 8000, 1, 65534, 0, 8000, 1, 65534},
     };
@@ -243,8 +243,9 @@ TEST(MediaFileInfo, NarrowFieldsSurviveOrSaturate)
 }
 
 // The sound fields as a reader of the record's layout sees them: a 96 kHz stereo record holds 2 in
-// its channel field (it held 258), the rate as high as its field goes; a record written before,
-// whose channel field's high byte held the rate's upper bits, still reads as 96 kHz stereo.
+// its channel field (it held 258), the rate as high as its field goes (the whole rate is after the
+// path); a record written before, whose channel field's high byte held the rate's upper bits, still
+// reads as 96 kHz stereo.
 TEST(MediaFileInfo, SoundFieldsHoldWhatTheLayoutSays)
 {
     CMediaFileInfo info("a.wav");
@@ -264,6 +265,54 @@ TEST(MediaFileInfo, SoundFieldsHoldWhatTheLayoutSays)
     ASSERT_EQ(ReadBytes(old, read, 2), 1);
     EXPECT_EQ(read.sampleRate, 96000u);
     EXPECT_EQ(read.channels, 2u);
+}
+
+// A 96 kHz sound keeps its rate through the record, that is through a restart: the rate's field holds
+// the most it can and the whole rate stands in the last four bytes of the path's field, after the
+// path's terminator. Records written before read as they always did, none taken for a wide rate:
+// one that saturated the field (zeros after the path: 65535), one of the first layout (the rate's
+// low 16 bits), one with other bytes left after its path; a path filling its field leaves no room
+// (65535), and a rate past 24 bits saturates.
+TEST(MediaFileInfo, SampleRatesAbove16BitsComeBackWhole)
+{
+    const std::size_t sound = 260 + 4 + 24 + 16 + 4 + 6;
+    const std::string shortPath = "/music/hi-res.flac.wav";
+    const auto record = [&](const std::string& path, std::uint32_t rate) {
+        CMediaFileInfo info(path.c_str());
+        info.sampleRate = rate;
+        info.channels = 2;
+        info.bitsPerSample = 24;
+        CMediaFileInfo back;
+        const SRoundTrip trip = RoundTrip(info, back);
+        EXPECT_EQ(trip.read, 1);
+        return std::make_pair(trip.bytes, back.sampleRate);
+    };
+    for (const std::uint32_t rate : {65536u, 88200u, 96000u, 192000u, 384000u, 0xFFFFFFu}) {
+        SCOPED_TRACE(rate);
+        const auto [bytes, back] = record(shortPath, rate);
+        EXPECT_EQ(back, rate);
+        EXPECT_EQ(bytes.substr(sound, 4), U16(0xFFFF) + U16(2));
+        EXPECT_EQ(bytes.substr(0, shortPath.size() + 1), shortPath + '\0');
+        EXPECT_EQ(bytes.substr(256, 4), U32(rate));
+    }
+    const auto [bytes, back] = record(shortPath, 96000);
+    const auto reread = [](const std::string& changed) {
+        CMediaFileInfo info;
+        EXPECT_EQ(ReadBytes(changed, info, 2), 1);
+        return info.sampleRate;
+    };
+    std::string saturated = bytes;
+    saturated.replace(256, 4, U32(0));
+    EXPECT_EQ(reread(saturated), 0xFFFFu) << "written before: saturated, nothing after the path";
+    std::string lowBits = saturated;
+    lowBits.replace(sound, 2, U16(96000 & 0xFFFF));
+    EXPECT_EQ(reread(lowBits), 96000u & 0xFFFF) << "the first layout's low bits";
+    std::string stale = bytes;
+    stale.replace(sound, 2, U16(44100));
+    EXPECT_EQ(reread(stale), 44100u) << "other bytes after a path";
+    EXPECT_EQ(record(std::string(258, 'p'), 96000).second, 0xFFFFu) << "a path filling its field";
+    EXPECT_EQ(record(shortPath, 0x1000000).second, 0xFFFFu) << "past 24 bits";
+    EXPECT_EQ(record(shortPath, 48000).first.substr(256, 4), U32(0)) << "a rate of 16 bits writes nothing after the path";
 }
 
 // A version 1.0 record: eight unused bytes, no sound fields. Written again it gains the sound

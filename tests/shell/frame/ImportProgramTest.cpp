@@ -19,6 +19,7 @@
 #include "Main/import/pipeline/SmartDetectionDlg2.h"
 #include "Main/browser/tree/MediaTreeView.h"
 #include "Main/core/codecs/ImageFile.h"
+#include "Main/core/imageops/ImageOps.h"
 #include "Main/library/database/FieldRoles.h"
 #include "Main/library/database/PropertyFields.h"
 #include "Main/library/database/TagTable.h"
@@ -615,6 +616,38 @@ TEST_F(ImportProgram, WatchedFolderSyncKeepsToTheImportLimits)
     ASSERT_TRUE(WaitForTrace("Import: finished"));
     EXPECT_GE(g_mediaLibrary->FindMedia(good.c_str()), 0);
     EXPECT_LT(g_mediaLibrary->FindMedia(small.c_str()), 0);
+}
+
+// The start's comparison of a watched folder takes an enhanced metafile as it takes a JPEG: the
+// scan of the watched folders reads the format table the flash disks read, which holds the
+// metafiles (they had never come in). The drawing is a picture with its thumbnail, red left of blue.
+TEST_F(ImportProgram, WatchedFolderTakesEnhancedMetafiles)
+{
+    const std::string folder = m_home.Path("Pictures/Watched");
+    fs::create_directories(folder);
+    fs::create_directories(m_home.Path("data/Dravisk"));
+    fs::create_directories(m_home.Path("config/Dravisk"));
+    const std::string emf = folder + "/halves.emf", jpeg = folder + "/photo.jpg";
+    fs::copy_file(std::string(TAVELOR_FIXTURES) + "/emf/halves.emf", emf);
+    ASSERT_TRUE(WriteJpegFile(jpeg, MakeGradient(640, 480).get()));
+    std::ofstream(DataPath("Main.cfg")) << "[UIConfig]\nVersion=1500\nFirstLaunch=0\n";
+    std::ofstream(DataPath("MediaDetect.cfg")) << "[Main]\nTotal=1\n[Node0]\nPath=" << folder << "\nStatus=2\n";
+    // The drawing's page is 200 x 100, under the import options' default smallest picture.
+    std::ofstream(m_home.Path("config/Dravisk/option.cfg")) << "[FileType]\nMinWidth=100\nMinHeight=50\n";
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(WaitForTrace("Import: finished"));
+    EXPECT_GE(g_mediaLibrary->FindMedia(jpeg.c_str()), 0);
+    const MediaId id = g_mediaLibrary->FindMedia(emf.c_str());
+    ASSERT_GE(id, 0);
+    EXPECT_EQ(g_mediaLibrary->GetMediaKind(id), eMediaPicture);
+    const std::unique_ptr<CImageBase> thumbnail = g_mediaLibrary->LoadThumbnail(id);
+    ASSERT_NE(thumbnail, nullptr);
+    const std::uint32_t left = GetPixelColor(thumbnail.get(), thumbnail->width / 4, thumbnail->height / 2);
+    const std::uint32_t right = GetPixelColor(thumbnail.get(), thumbnail->width * 3 / 4, thumbnail->height / 2);
+    EXPECT_GT(left >> 16 & 0xFF, 200u);
+    EXPECT_LT(left & 0xFF, 60u);
+    EXPECT_GT(right & 0xFF, 200u);
+    EXPECT_LT(right >> 16 & 0xFF, 60u);
 }
 
 // The start's question about a file the last run died importing comes once the main window is

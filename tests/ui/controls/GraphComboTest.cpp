@@ -1,10 +1,13 @@
 #include "Main/ui/controls/GraphCombo.h"
+#include "tests/support/TextInk.h"
 #include "tests/ui/skin/SkinTestSupport.h"
 
 #include <QImage>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 namespace {
 
@@ -138,6 +141,30 @@ TEST_F(GraphComboFixture, ItemsWithPicturesAndChoosing)
         for (int y = 2; y < face.height() - 2; ++y)
             dark += qGray(face.pixel(x, y)) < 60;
     EXPECT_GT(dark, 5);
+}
+
+// Items are field names, printers and fonts: an "&" in one is drawn as it is on the face and in
+// the open list, not taken for a mnemonic.
+TEST_F(GraphComboFixture, AmpersandsAreDrawnAsTheyAre)
+{
+    LOGFONT font{};
+    font.lfHeight = -12;
+    std::strcpy(font.lfFaceName, "DejaVu Sans");
+    combo.SetFont(&font);
+    const std::string text = "&&&&&&&&";
+    ASSERT_EQ(combo.AddItem(MakeTestPicture("cFF0000_12x12"), text.c_str()), 3);
+    combo.SetCurSel(3);
+    RECT r;
+    combo.GetClientRect(&r);
+    const QImage face = combo.Widget()->grab().toImage();
+    EXPECT_NEAR(InkSpan(face, QRect(3, 3, r.right - 40, r.bottom - 6)), LiteralTextWidth(text, font), 3);
+    combo.ShowDropDown(TRUE);
+    CWnd* list = List();
+    ASSERT_NE(list, nullptr);
+    const QImage rows = list->Widget()->grab().toImage();
+    // The fourth row, right of its picture; it is the selected one.
+    EXPECT_NEAR(InkSpan(rows, QRect(15, 1 + 16 * 3 + 1, rows.width() - 20, 14)), LiteralTextWidth(text, font), 3);
+    combo.ShowDropDown(FALSE);
 }
 
 // Items carry a value; an item added without a record has none and cannot be deleted through the

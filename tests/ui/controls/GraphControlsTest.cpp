@@ -4,7 +4,9 @@
 #include "Main/ui/controls/GraphStatic.h"
 #include "Main/ui/controls/PictureLoader.h"
 #include "Platform/ui/controls/TreeView.h"
+#include "Platform/ui/windows/WindowDc.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/TextInk.h"
 #include "tests/ui/skin/SkinTestSupport.h"
 
 #include <QLineEdit>
@@ -123,6 +125,26 @@ TEST(GraphStatic, DrawsItsTextInItsColours)
         }
     EXPECT_GT(red, 10);
     EXPECT_EQ(label.GetWindowText(), "WWWW");
+}
+
+// A label shows file names and the user's texts: an "&" is drawn as it is, not taken for a
+// mnemonic (which drops it and underlines the next character), in every format the labels use.
+TEST(GraphStatic, DrawsAmpersandsAsTheyAre)
+{
+    CWnd host;
+    ASSERT_TRUE(host.Create("host", WS_VISIBLE, RECT{0, 0, 300, 100}, nullptr));
+    CGraphStatic label;
+    ASSERT_TRUE(label.Create("", RECT{0, 0, 280, 40}, &host));
+    // The label draws in its window's font.
+    CClientDC dc(&label);
+    for (const UINT format : {0x4014u, static_cast<UINT>(DT_WORDBREAK), static_cast<UINT>(DT_SINGLELINE | DT_VCENTER)}) {
+        for (const std::string text : {"&&&&&&&&", "Tom & Jerry"}) {
+            SCOPED_TRACE(text + " in format " + std::to_string(format));
+            label.SetText(text.c_str(), format);
+            const QImage image = label.Widget()->grab().toImage();
+            EXPECT_NEAR(InkSpan(image, image.rect()), LiteralTextWidth(text, dc), 3);
+        }
+    }
 }
 
 TEST(GraphEdit, TakesItsColoursAndFont)

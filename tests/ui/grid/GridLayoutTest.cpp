@@ -1,4 +1,5 @@
 #include "tests/ui/grid/GridTestSupport.h"
+#include "tests/support/TextInk.h"
 
 #include "Platform/ui/controls/Controls.h"
 #include "Platform/ui/controls/ScrollBars.h"
@@ -342,4 +343,24 @@ TEST(GridLayout, PaintsCellsLinesAndBlocks)
     EXPECT_EQ(PixelAt(g, 60, 21), kBlock);
     EXPECT_EQ(PixelAt(g, 99, 30), kBlock);
     EXPECT_EQ(PixelAt(g, 60, 65), GetSysColor(COLOR_WINDOW)); // row 9 below it
+}
+
+// A cell holds the user's text (the storyboard's text clips): an "&" is drawn as it is, whatever
+// the cell's format, in a scrolling cell as in a fixed one.
+TEST(GridLayout, AmpersandsAreDrawnAsTheyAre)
+{
+    GridWindow w(3, 2, 1, 0, 400, 200, 24, 180);
+    CGridCtrl& g = *w.grid;
+    const std::string text = "&&&&&&&&";
+    for (const int row : {0, 1}) {
+        SCOPED_TRACE(row ? "cell" : "fixed cell");
+        ASSERT_TRUE(g.SetItemText(row, 0, text));
+        g.Invalidate();
+        g.SendMessage(WM_PAINT);
+        RECT cell{};
+        ASSERT_TRUE(g.GetCellRect(row, 0, &cell));
+        const QImage image = g.Widget()->grab().toImage();
+        EXPECT_NEAR(InkSpan(image, QRect(cell.left + 3, cell.top + 3, cell.right - cell.left - 6, cell.bottom - cell.top - 6)),
+                    LiteralTextWidth(text, *g.GetItemFont(row, 0)), 3);
+    }
 }
