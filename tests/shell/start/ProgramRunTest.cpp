@@ -52,8 +52,38 @@ protected:
         return lines;
     }
 
+    // Waits until the trace holds a line that starts with the prefix and holds the text, while the
+    // program runs.
+    bool WaitForTrace(const std::string& prefix, pid_t pid, const std::string& text = "") const
+    {
+        const auto found = [&] {
+            for (const std::string& line : TraceLines(prefix))
+                if (line.find(text) != std::string::npos)
+                    return true;
+            return false;
+        };
+        for (int waited = 0; waited < kWaitMs; waited += 20) {
+            if (found())
+                return true;
+            if (::kill(pid, 0) != 0)
+                return false;
+            ::usleep(20000);
+        }
+        return false;
+    }
+
     CTempFolder m_home;
 };
+
+// Runs xdotool on the display with the arguments, to its end.
+bool Xdotool(const std::string& display, std::vector<std::string> arguments)
+{
+    arguments.insert(arguments.begin(), "xdotool");
+    const pid_t pid = SpawnProcess(arguments, {"DISPLAY=" + display}, {});
+    return pid > 0 && WaitForExit(pid, 60000) == 0;
+}
+
+bool HasXdotool() { return std::system("command -v Xvfb >/dev/null 2>&1 && command -v xdotool >/dev/null 2>&1") == 0; }
 
 } // namespace
 
@@ -249,4 +279,35 @@ TEST_F(ProgramRun, HostileSettingsFilesAreNamedAndTheWindowCloses)
             EXPECT_EQ(CTempFolder::Get(path + ".damaged").size(), 4096u) << "the damaged file was not kept";
         }
     }
+}
+
+// The welcome pages, once finished, do not come back, even when the program is killed right after
+// them: their end saves the first launch as done. Before, only a clean close saved it.
+TEST_F(ProgramRun, FinishedWelcomePagesStayDoneAfterAKill)
+{
+    if (!HasXdotool())
+        GTEST_SKIP() << "needs Xvfb and xdotool to go through the pages";
+    CVirtualDisplay display(24);
+    {
+        CRunningProgram program(TAVELOR_PROGRAM, m_home.Path(), display.Display(), {});
+        ASSERT_GT(program.pid, 0);
+        ASSERT_TRUE(WaitForTrace("Start: welcome pages shown", program.pid));
+        // Enter takes Next on the first page (the typical set-up goes straight to the last page),
+        // then Finish.
+        for (int tries = 0; tries < 60 && TraceLines("Start: welcome pages done").empty(); ++tries) {
+            Xdotool(display.Display(), {"key", "Return"});
+            ::usleep(500000);
+        }
+        ASSERT_EQ(TraceLines("Start: welcome pages done").size(), 1u);
+        EXPECT_EQ(program.End(SIGKILL, kWaitMs), 128 + SIGKILL);
+    }
+    EXPECT_NE(Data("Main.cfg").find("FirstLaunch=0"), std::string::npos) << Data("Main.cfg");
+    EXPECT_TRUE(std::filesystem::exists(DataFolder() + "/MediaDetect.cfg")) << "the folders the pages set up";
+
+    const std::string killedTrace = Data("trace.txt");
+    CRunningProgram again(TAVELOR_PROGRAM, m_home.Path(), display.Display(), {});
+    ASSERT_TRUE(again.WaitPainted(kWaitMs)) << killedTrace << "----\n" << Data("trace.txt");
+    EXPECT_EQ(again.End(SIGTERM, kWaitMs), 0);
+    EXPECT_TRUE(TraceLines("Start: welcome pages shown").empty());
+    EXPECT_EQ(TraceLines("Start: main window painted").size(), 1u);
 }
