@@ -437,7 +437,8 @@ int CMediaApp::InitInstance()
     std::unique_ptr<CAboutDialog> splash;
     try {
         if (!frame->LoadFrame(kMainMenuId, WS_OVERLAPPEDWINDOW)) {
-            // The frame is gone and the quit message posted: the program ends in the message loop.
+            // The frame is gone, and with no window left the program ends (main runs no message
+            // loop then).
             TraceMessage(0, "Start: the main window could not be made\n");
             exitCode = 1;
             return TRUE;

@@ -4,6 +4,7 @@
 // descriptor named by TAVELOR_READY_FD.
 
 #include "Platform/base/Folders.h"
+#include "tests/library/TestPictures.h"
 #include "tests/support/PhotoLibraryFolder.h"
 #include "tests/support/ProgramProcess.h"
 #include "tests/support/TempFolder.h"
@@ -72,8 +73,37 @@ protected:
         return false;
     }
 
+    void WriteLaterStartOptions() const
+    {
+        std::filesystem::create_directories(DataFolder());
+        std::ofstream(DataFolder() + "/Main.cfg") << "[UIConfig]\nVersion=1500\nFirstLaunch=0\n";
+    }
+
     CTempFolder m_home;
 };
+
+// Whether the process runs (a zombie does not).
+bool Runs(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line))
+        return false;
+    const std::size_t close = line.rfind(')');
+    return close != std::string::npos && close + 2 < line.size() && line[close + 2] != 'Z';
+}
+
+// Waits up to the time for the process to end by itself: its exit code, or -2 while it runs on.
+int EndedWithin(pid_t pid, int ms)
+{
+    for (int waited = 0; waited <= ms; waited += 20) {
+        int status = 0;
+        if (::waitpid(pid, &status, WNOHANG) == pid)
+            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        ::usleep(20000);
+    }
+    return -2;
+}
 
 // Runs xdotool on the display with the arguments, to its end.
 bool Xdotool(const std::string& display, std::vector<std::string> arguments)
@@ -279,6 +309,51 @@ TEST_F(ProgramRun, HostileSettingsFilesAreNamedAndTheWindowCloses)
             EXPECT_EQ(CTempFolder::Get(path + ".damaged").size(), 4096u) << "the damaged file was not kept";
         }
     }
+}
+
+// A second program on the same library from another session (its own runtime folder) says the
+// library is in use and, after OK, ends with 1 and lets go of its session's single-instance
+// channel: the next start in that session is not handed to it but says the same and ends too.
+// Before, the refused program kept running without a window, and later starts in its session
+// handed it their command lines and ended with 0, showing nothing.
+TEST_F(ProgramRun, RefusedByALibraryInUseElsewhereTheProgramEnds)
+{
+    if (!HasXdotool())
+        GTEST_SKIP() << "needs Xvfb and xdotool to answer the message";
+    WriteLaterStartOptions();
+    CVirtualDisplay display(24);
+    CRunningProgram first(TAVELOR_PROGRAM, m_home.Path(), display.Display(), {});
+    ASSERT_GT(first.pid, 0);
+    ASSERT_TRUE(first.WaitPainted(kWaitMs));
+
+    CTempFolder session;
+    ::chmod(session.Path().c_str(), 0700);
+    for (int start = 0; start < 2; ++start) {
+        SCOPED_TRACE("later start " + std::to_string(start + 1));
+        // Each start writes its trace afresh; the first program goes on adding to it.
+        std::filesystem::remove(DataFolder() + "/trace.txt");
+        auto picture = MakeGradient(64, 48);
+        const std::string file = m_home.Path("later" + std::to_string(start) + ".jpg");
+        ASSERT_TRUE(WriteJpegFile(file, picture.get()));
+        CRunningProgram later(TAVELOR_PROGRAM, m_home.Path(), display.Display(), {file},
+                              {"XDG_RUNTIME_DIR=" + session.Path()});
+        ASSERT_GT(later.pid, 0);
+        ASSERT_TRUE(WaitForTrace("Library: " + DataFolder(), later.pid, " is in use by another program"));
+        // OK on the message, once it is up.
+        int code = -2;
+        for (int tries = 0; tries < 60 && code == -2; ++tries) {
+            Xdotool(display.Display(), {"key", "Return"});
+            code = EndedWithin(later.pid, 1000);
+        }
+        if (code != -2)
+            later.pid = -1; // ended and reaped
+        EXPECT_EQ(code, 1);
+        EXPECT_FALSE(std::filesystem::exists(session.Path("Dravisk_Tavelor.socket")))
+            << "the refused program still listens for later starts";
+        EXPECT_TRUE(TraceLines("Start: main window shown").empty());
+    }
+    EXPECT_TRUE(Runs(first.pid));
+    EXPECT_EQ(first.End(SIGTERM, kWaitMs), 0);
 }
 
 // The welcome pages, once finished, do not come back, even when the program is killed right after
