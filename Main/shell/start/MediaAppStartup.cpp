@@ -36,6 +36,7 @@
 #include "Platform/base/Folders.h"
 #include "Platform/base/MessageBoxHook.h"
 #include "Platform/base/Registry.h"
+#include "Platform/base/TerminationSignals.h"
 #include "Platform/shell/ShellOpen.h"
 #include "Platform/ui/dialogs/Dialog.h"
 #include "Platform/ui/resources/LanguageModule.h"
@@ -483,6 +484,8 @@ int CMediaApp::InitInstance()
 
 void CMediaApp::ExitInstance()
 {
+    // The options and the library are saved here: a signal that comes now waits for them.
+    CExitWork exiting;
     ReleaseSingleInstance();
     TraceMessage(0, "Exit: instance released\n");
     SetHelpTopicHandler(nullptr);

@@ -3,6 +3,7 @@
 // desktop session closes it. The program says when its window was first painted through the
 // descriptor named by TAVELOR_READY_FD.
 
+#include "Main/library/manager/MediaLibrary.h"
 #include "Platform/base/Folders.h"
 #include "tests/library/TestPictures.h"
 #include "tests/support/PhotoLibraryFolder.h"
@@ -309,6 +310,63 @@ TEST_F(ProgramRun, HostileSettingsFilesAreNamedAndTheWindowCloses)
             EXPECT_EQ(CTempFolder::Get(path + ".damaged").size(), 4096u) << "the damaged file was not kept";
         }
     }
+}
+
+// A desktop helper that takes its time (the xdg-mime query of a slow desktop; here a stand-in that
+// sleeps) holds neither the window, which is drawn and imports while the query still runs, nor a
+// logout's SIGTERM, which leads to the exit save at once: the imported media and the options are
+// on the disk. Before, the window's thread waited for the query at the start and again after the
+// import, and the signal that came then ended the program from its watchdog, 143, unsaved.
+TEST_F(ProgramRun, SlowDesktopHelperHoldsNeitherTheWindowNorTheSignal)
+{
+    CTempFolder bin;
+    const std::string asked = bin.Path("asked");
+    bin.Put("xdg-email", "#!/bin/sh\nexit 0\n");
+    bin.Put("xdg-mime", "#!/bin/sh\necho $$ >> " + asked + "\nexec sleep 300\n");
+    for (const char* name : {"xdg-email", "xdg-mime"})
+        ::chmod(bin.Path(name).c_str(), 0755);
+    // The stand-ins go with the test, whatever becomes of it.
+    struct SKillAsked
+    {
+        std::string file;
+        ~SKillAsked()
+        {
+            std::ifstream in(file);
+            for (pid_t pid = 0; in >> pid;)
+                ::kill(pid, SIGKILL);
+        }
+    } killAsked{asked};
+
+    WriteLaterStartOptions();
+    const std::string pictures = m_home.Path("Pictures/Trip");
+    std::filesystem::create_directories(pictures);
+    auto picture = MakeGradient(320, 240);
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(WriteJpegFile(pictures + "/p" + std::to_string(i) + ".jpg", picture.get()));
+
+    CVirtualDisplay display(24);
+    const char* path = std::getenv("PATH");
+    CRunningProgram program(TAVELOR_PROGRAM, m_home.Path(), display.Display(), {pictures},
+                            {"PATH=" + bin.Path() + ":" + (path ? path : "/usr/bin:/bin")});
+    ASSERT_GT(program.pid, 0);
+    ASSERT_TRUE(program.WaitPainted(kWaitMs));
+    pid_t query = 0;
+    for (int i = 0; i < 3000 && !query; ++i) {
+        std::ifstream(asked) >> query;
+        if (!query)
+            ::usleep(10000);
+    }
+    ASSERT_GT(query, 0) << "the menus asked the desktop for its mail program";
+    EXPECT_TRUE(Runs(query)) << "the window was drawn only once the query had ended";
+    ASSERT_TRUE(WaitForTrace("Import: finished", program.pid));
+    EXPECT_TRUE(Runs(query));
+    EXPECT_EQ(program.End(SIGTERM, kWaitMs), 0);
+    EXPECT_EQ(TraceLines("Exit: library saved").size(), 1u);
+    EXPECT_EQ(TraceLines("Exit: application options saved").size(), 1u);
+    EXPECT_NE(Data("Main.cfg").find("MainWndWidth="), std::string::npos);
+    CMediaLibrary library(nullptr, DataFolder().c_str(), DataFolder().c_str());
+    ASSERT_EQ(library.Load(), 1);
+    EXPECT_EQ(library.GetMediaTable()->GetRecordCount(), 3);
 }
 
 // A second program on the same library from another session (its own runtime folder) says the
