@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,17 @@ inline pid_t SpawnProcess(const std::vector<std::string>& argv, const std::vecto
     if (posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), envp.data()) != 0)
         pid = -1;
     return pid;
+}
+
+// Whether the process runs (a zombie, ended but not yet reaped, does not).
+inline bool ProcessRuns(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line))
+        return false;
+    const std::size_t close = line.rfind(')');
+    return close != std::string::npos && close + 2 < line.size() && line[close + 2] != 'Z';
 }
 
 // The exit code (128 + the signal for a killed process), -2 when the process did not end in time:

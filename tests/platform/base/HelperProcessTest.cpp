@@ -1,5 +1,6 @@
 #include "Platform/base/HelperProcess.h"
 #include "Platform/base/TerminationSignals.h"
+#include "tests/support/ProgramProcess.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -16,17 +17,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 double SecondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
-
-// Whether the process still runs (a zombie no longer does).
-bool Runs(int pid)
-{
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    if (!std::getline(stat, line))
-        return false;
-    const std::size_t close = line.rfind(')');
-    return close != std::string::npos && close + 2 < line.size() && line[close + 2] != 'Z';
-}
 
 int ReadPid(const std::string& path)
 {
@@ -80,9 +70,9 @@ TEST(HelperProcess, LimitKillsTheWholeHelperOrLeavesItRunning)
     EXPECT_LT(SecondsSince(start), 10.0);
     const int sleeper = ReadPid(child);
     ASSERT_GT(sleeper, 0);
-    for (int i = 0; i < 200 && Runs(sleeper); ++i)
+    for (int i = 0; i < 200 && ProcessRuns(sleeper); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_FALSE(Runs(sleeper)) << "the script's own child outlived it";
+    EXPECT_FALSE(ProcessRuns(sleeper)) << "the script's own child outlived it";
 
     SHelperOptions left = limited;
     left.killAtLimit = false;

@@ -10,7 +10,6 @@
 #include <string>
 #include <thread>
 
-#include <sys/stat.h>
 
 // The window's question whether a mail program is set never waits for the desktop's slow answer:
 // it says no until the answer comes on a thread of its own, which then tells the window once; the
@@ -19,10 +18,8 @@ TEST(MailHandoff, TheWindowsQuestionNeverWaitsForTheDesktop)
 {
     CTempFolder bin;
     const std::string asked = bin.Path("asked");
-    bin.Put("xdg-email", "#!/bin/sh\nexit 0\n");
-    bin.Put("xdg-mime", "#!/bin/sh\necho asked >> " + asked + "\nsleep 1\necho mail.desktop\n");
-    for (const char* name : {"xdg-email", "xdg-mime"})
-        ::chmod(bin.Path(name).c_str(), 0755);
+    bin.PutProgram("xdg-email", "#!/bin/sh\nexit 0\n");
+    bin.PutProgram("xdg-mime", "#!/bin/sh\necho asked >> " + asked + "\nsleep 1\necho mail.desktop\n");
     CScopedEnv path("PATH", (bin.Path() + ":/usr/bin:/bin").c_str());
     std::atomic<int> notices{0};
     SetMailHandoffNotice([&notices] { ++notices; });

@@ -83,17 +83,6 @@ protected:
     CTempFolder m_home;
 };
 
-// Whether the process runs (a zombie does not).
-bool Runs(pid_t pid)
-{
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    if (!std::getline(stat, line))
-        return false;
-    const std::size_t close = line.rfind(')');
-    return close != std::string::npos && close + 2 < line.size() && line[close + 2] != 'Z';
-}
-
 // Waits up to the time for the process to end by itself: its exit code, or -2 while it runs on.
 int EndedWithin(pid_t pid, int ms)
 {
@@ -321,10 +310,8 @@ TEST_F(ProgramRun, SlowDesktopHelperHoldsNeitherTheWindowNorTheSignal)
 {
     CTempFolder bin;
     const std::string asked = bin.Path("asked");
-    bin.Put("xdg-email", "#!/bin/sh\nexit 0\n");
-    bin.Put("xdg-mime", "#!/bin/sh\necho $$ >> " + asked + "\nexec sleep 300\n");
-    for (const char* name : {"xdg-email", "xdg-mime"})
-        ::chmod(bin.Path(name).c_str(), 0755);
+    bin.PutProgram("xdg-email", "#!/bin/sh\nexit 0\n");
+    bin.PutProgram("xdg-mime", "#!/bin/sh\necho $$ >> " + asked + "\nexec sleep 300\n");
     // The stand-ins go with the test, whatever becomes of it.
     struct SKillAsked
     {
@@ -357,9 +344,9 @@ TEST_F(ProgramRun, SlowDesktopHelperHoldsNeitherTheWindowNorTheSignal)
             ::usleep(10000);
     }
     ASSERT_GT(query, 0) << "the menus asked the desktop for its mail program";
-    EXPECT_TRUE(Runs(query)) << "the window was drawn only once the query had ended";
+    EXPECT_TRUE(ProcessRuns(query)) << "the window was drawn only once the query had ended";
     ASSERT_TRUE(WaitForTrace("Import: finished", program.pid));
-    EXPECT_TRUE(Runs(query));
+    EXPECT_TRUE(ProcessRuns(query));
     EXPECT_EQ(program.End(SIGTERM, kWaitMs), 0);
     EXPECT_EQ(TraceLines("Exit: library saved").size(), 1u);
     EXPECT_EQ(TraceLines("Exit: application options saved").size(), 1u);
@@ -410,7 +397,7 @@ TEST_F(ProgramRun, RefusedByALibraryInUseElsewhereTheProgramEnds)
             << "the refused program still listens for later starts";
         EXPECT_TRUE(TraceLines("Start: main window shown").empty());
     }
-    EXPECT_TRUE(Runs(first.pid));
+    EXPECT_TRUE(ProcessRuns(first.pid));
     EXPECT_EQ(first.End(SIGTERM, kWaitMs), 0);
 }
 
