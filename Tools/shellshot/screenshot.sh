@@ -22,7 +22,7 @@
 #                                  facetags|scanskipped|tagsuntick|ctrlikey|emf|orientedit|editescape|
 #                                  printescape|fixredeye|watchedroots|watchedempty|importresume|editstrip|
 #                                  tipslegend|layoutdetail|slideshowstart|albumtemplatebg|webcolour|webplates|
-#                                  slideshowbar]
+#                                  slideshowbar|albumdamaged]
 # With "storyboard" the window opens with its storyboard pane and without the menu bar; "welcome"
 # is the first start with its welcome pages; "options", "database" and "movie" open Tools > Options,
 # Tools > Database and Help > Welcome Pages from the menu bar (keys typed with xdotool); with
@@ -196,6 +196,8 @@
 # in, moves the folder away and makes it again empty: the question that keeps their media offline.
 # "importresume" starts as after a run killed during an import of six pictures: the question that
 # says how many of its files were never read and offers to import them, over the drawn window.
+# "albumdamaged" is "album" with the data folder's album templates cut short in the third picture
+# place of the first template: the message that names the file, the template and what it lost.
 # "editstrip" opens edit mode as "edit" does (the list on the left of the wide pane) and drags the
 # bar beside the strip 80 pixels to the right: the wider strip. "tipslegend" clicks the Tags tab
 # only: the tips panel's legend with the pictures of the marks. "layoutdetail" opens the layout
@@ -339,6 +341,9 @@ case "$mode" in
   secondstart) printf '[UIConfig]\nVersion=1500\nFirstLaunch=0\nMainWndWidth=4000\nMainWndHeight=4000\n' > "$home/data/Dravisk/Main.cfg" ;;
   slideshowsize) printf '[UIConfig]\nVersion=1500\nFirstLaunch=0\n[Enjoy]\nDisplaySize=0\n' > "$home/data/Dravisk/Main.cfg" ;;
   webcolour) printf '[UIConfig]\nVersion=1500\nFirstLaunch=0\n[WebSetting]\nBackgroundColor=40,110,60\n' > "$home/data/Dravisk/Main.cfg" ;;
+  albumdamaged)
+    seed="$(dirname "$0")/../../Data/Config0/VuzaRud.cfg"
+    head -c "$(( $(grep -bo 'Rect3=' "$seed" | head -n 1 | cut -d: -f1) + 12 ))" "$seed" > "$home/data/Dravisk/VuzaRud.cfg" ;;
   damagedsettings)
     printf '[Main]\nTotal=2147483647\n' > "$home/data/Dravisk/MediaDetect.cfg"
     printf '[AddMedia]\nImporting=1\nFileName=/%s\n' "$(head -c 100000 /dev/zero | tr '\0' x)" > "$home/data/Dravisk/log.cfg" ;;
@@ -369,7 +374,7 @@ if [ "$mode" = secondstart ] || [ "$mode" = skipped ]; then
 fi
 # The modes that start with imported pictures and then click their way to what they show.
 album=
-case "$mode" in album|album2|albumdialog|albumpopup|albumcolour|albumkeys|albumtemplatebg) album=1 ;; esac
+case "$mode" in album|album2|albumdialog|albumpopup|albumcolour|albumkeys|albumtemplatebg|albumdamaged) album=1 ;; esac
 case "$mode" in browse|contextmenu|tree|tags|search|album|album2|albumkeys|albumdialog|albumpopup|albumcolour|slideshow*|edit|fix|fixeffects|collection|tagedit|calendar|print|printalbum|printcrop|printcaptions) pictures_first=1 ;; *) pictures_first=0 ;; esac
 case "$mode" in tagdrag|calendarzh) pictures_first=1 ;; esac
 case "$mode" in fixfrommenu|menuprint|menustoryboard) pictures_first=1 ;; esac
@@ -388,7 +393,7 @@ case "$mode" in viewsort|rotateask|tagsuntick|ctrlikey) pictures_first=1 ;; esac
 case "$mode" in fixescape|greyreason|webfields|webtemplate|batchpages|emailpages|yearcalendar|facetags) pictures_first=1 ;; esac
 case "$mode" in emf) pictures_first=1 ;; esac
 case "$mode" in orientedit|editescape|printescape|fixredeye) pictures_first=1 ;; esac
-case "$mode" in editstrip|tipslegend) pictures_first=1 ;; esac
+case "$mode" in editstrip|tipslegend|albumdamaged) pictures_first=1 ;; esac
 post_drag=
 # "rotateask" needs pictures whose height ends inside a block.
 picture_size=640x480
