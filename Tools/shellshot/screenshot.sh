@@ -6,7 +6,7 @@
 #                                 [storyboard|welcome|options|database|movie|menu=<n>|importing|
 #                                  infopanel|secondstart|skipped|browse|contextmenu|nameddates|
 #                                  choosefields|layoutdialog|watched|tree|tags|search|storystrip|
-#                                  storyeditor|album|album2|albumdialog|albumpopup|albumcolour|albumkeys|
+#                                  storyeditor|album|album2|albumdialog|albumpopup|albumcolour|albumkeys|albumdamaged|
 #                                  slideshow|edit|fix|fixeffects|collection|tagedit|calendar|
 #                                  getphotos|slideshowoptions|slideshowmusic|slideshowcaptions|storyframe|
 #                                  print|printalbum|printcrop|printcaptions|webalbum|webalbumpage|
@@ -22,7 +22,7 @@
 #                                  facetags|scanskipped|tagsuntick|ctrlikey|emf|orientedit|editescape|
 #                                  printescape|fixredeye|watchedroots|watchedempty|importresume|editstrip|
 #                                  tipslegend|layoutdetail|slideshowstart|albumtemplatebg|webcolour|webplates|
-#                                  slideshowbar|albumdamaged]
+#                                  slideshowbar]
 # With "storyboard" the window opens with its storyboard pane and without the menu bar; "welcome"
 # is the first start with its welcome pages; "options", "database" and "movie" open Tools > Options,
 # Tools > Database and Help > Welcome Pages from the menu bar (keys typed with xdotool); with
@@ -66,6 +66,8 @@
 # template chooser above the page; "albumdialog" opens the chooser's New template... dialog.
 # "albumcolour" goes on in that dialog: the edge ticked, then the edge colour button: the colour
 # chooser over the dialog.
+# "albumdamaged" is "album" with the data folder's album templates cut short in the third picture
+# place of the first template: the message that names the file, the template and what it lost.
 # "slideshow" imports the same pictures as "browse", clicks a thumbnail and the Slideshow button,
 # moves on with the Right key and takes the screenshot mid-show with the bar and its strip shown.
 # "edit" imports the same pictures as "browse", clicks a thumbnail and the Edit button: the picture
@@ -196,8 +198,6 @@
 # in, moves the folder away and makes it again empty: the question that keeps their media offline.
 # "importresume" starts as after a run killed during an import of six pictures: the question that
 # says how many of its files were never read and offers to import them, over the drawn window.
-# "albumdamaged" is "album" with the data folder's album templates cut short in the third picture
-# place of the first template: the message that names the file, the template and what it lost.
 # "editstrip" opens edit mode as "edit" does (the list on the left of the wide pane) and drags the
 # bar beside the strip 80 pixels to the right: the wider strip. "tipslegend" clicks the Tags tab
 # only: the tips panel's legend with the pictures of the marks. "layoutdetail" opens the layout
@@ -374,7 +374,7 @@ if [ "$mode" = secondstart ] || [ "$mode" = skipped ]; then
 fi
 # The modes that start with imported pictures and then click their way to what they show.
 album=
-case "$mode" in album|album2|albumdialog|albumpopup|albumcolour|albumkeys|albumtemplatebg|albumdamaged) album=1 ;; esac
+case "$mode" in album|album2|albumdialog|albumpopup|albumcolour|albumkeys|albumtemplatebg) album=1 ;; esac
 case "$mode" in browse|contextmenu|tree|tags|search|album|album2|albumkeys|albumdialog|albumpopup|albumcolour|slideshow*|edit|fix|fixeffects|collection|tagedit|calendar|print|printalbum|printcrop|printcaptions) pictures_first=1 ;; *) pictures_first=0 ;; esac
 case "$mode" in tagdrag|calendarzh) pictures_first=1 ;; esac
 case "$mode" in fixfrommenu|menuprint|menustoryboard) pictures_first=1 ;; esac
@@ -388,12 +388,12 @@ case "$mode" in webalbum|webalbumpage|webcolour|webplates|albumtemplatebg) pictu
 case "$mode" in mediaexport) pictures_first=1 ;; esac
 case "$mode" in picturesearch) pictures_first=1 ;; esac
 case "$mode" in infodetails|infocamera|infomusic|viewlayout|fieldicons|fixback) pictures_first=1 ;; esac
-case "$mode" in albumpicturemenu) pictures_first=1; album=1 ;; esac
+case "$mode" in albumpicturemenu|albumdamaged) pictures_first=1; album=1 ;; esac
 case "$mode" in viewsort|rotateask|tagsuntick|ctrlikey) pictures_first=1 ;; esac
 case "$mode" in fixescape|greyreason|webfields|webtemplate|batchpages|emailpages|yearcalendar|facetags) pictures_first=1 ;; esac
 case "$mode" in emf) pictures_first=1 ;; esac
 case "$mode" in orientedit|editescape|printescape|fixredeye) pictures_first=1 ;; esac
-case "$mode" in editstrip|tipslegend|albumdamaged) pictures_first=1 ;; esac
+case "$mode" in editstrip|tipslegend) pictures_first=1 ;; esac
 post_drag=
 # "rotateask" needs pictures whose height ends inside a block.
 picture_size=640x480
