@@ -419,6 +419,9 @@ TEST_F(ProgramRun, FinishedWelcomePagesStayDoneAfterAKill)
             ::usleep(500000);
         }
         ASSERT_EQ(TraceLines("Start: welcome pages done").size(), 1u);
+        // The scan the pages set up saves the new library first: a library never saved is not
+        // what this is about.
+        ASSERT_TRUE(WaitForTrace("Import: finished", program.pid));
         EXPECT_EQ(program.End(SIGKILL, kWaitMs), 128 + SIGKILL);
     }
     EXPECT_NE(Data("Main.cfg").find("FirstLaunch=0"), std::string::npos) << Data("Main.cfg");
