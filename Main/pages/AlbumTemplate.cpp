@@ -51,6 +51,21 @@ SPageRect ReadRect(const std::string& section, const std::string& key, const cha
     return {v[0], v[1], v[2], v[3]};
 }
 
+// Whether the value is four whole numbers, as a rectangle is written.
+bool IsWrittenRect(const std::string& section, const std::string& key, const char* file)
+{
+    const std::string text = ReadText(section, key.c_str(), "", file);
+    const char* p = text.c_str();
+    for (int i = 0; i < 4; ++i) {
+        char* end = nullptr;
+        std::strtol(p, &end, 10);
+        if (end == p || (*end && *end != ','))
+            return false;
+        p = *end ? end + 1 : end;
+    }
+    return true;
+}
+
 std::uint32_t ReadColour(const std::string& section, const std::string& key, const char* file)
 {
     int v[3];
@@ -79,7 +94,7 @@ void WriteInt(const std::string& section, const std::string& key, int value, con
 CAlbumTemplate::CAlbumTemplate(const CAlbumTemplate& o)
     : name(o.name), background(o.background), width(o.width), height(o.height), mediaNumber(o.mediaNumber),
       fieldNumber(o.fieldNumber), pageTexts(o.pageTexts), overlays(o.overlays), titleRect(o.titleRect),
-      textStyle(o.textStyle), textColour(o.textColour)
+      textStyle(o.textStyle), textColour(o.textColour), damage(o.damage)
 {
     for (const auto& slot : o.slotList)
         slotList.push_back(std::make_unique<CPageItem>(*slot));
@@ -94,14 +109,30 @@ int CAlbumTemplate::Read(const char* file, int index)
     background = ReadText(s, "Background", "", file).substr(0, 259);
     width = ReadInt(s, "Width", 0, file);
     height = ReadInt(s, "Height", 0, file);
-    mediaNumber = std::clamp(ReadInt(s, "MediaNumber", 0, file), 0, kMaxTemplateSlots);
-    fieldNumber = std::clamp(ReadInt(s, "FieldNumber", 0, file), 0, kMaxTemplateFields);
+    damage.clear();
+    const auto noteDamage = [this](const std::string& what) {
+        if (damage.empty())
+            damage = what;
+    };
+    const int slotsWritten = ReadInt(s, "MediaNumber", 0, file);
+    const int fieldsWritten = ReadInt(s, "FieldNumber", 0, file);
+    mediaNumber = std::clamp(slotsWritten, 0, kMaxTemplateSlots);
+    fieldNumber = std::clamp(fieldsWritten, 0, kMaxTemplateFields);
+    if (slotsWritten != mediaNumber)
+        noteDamage("it names " + std::to_string(slotsWritten) + " picture places");
+    if (fieldsWritten != fieldNumber)
+        noteDamage("it names " + std::to_string(fieldsWritten) + " caption lines");
     const int fieldHeight = ReadInt(s, "FieldHeight", 16, file);
     textStyle = ReadInt(s, "TextStyle", 0, file);
     slotList.clear();
     for (int i = 1; i <= mediaNumber; ++i) {
         auto slot = std::make_unique<CPageItem>();
         slot->frame = ReadRect(s, Key("Rect%d", i), file);
+        // A file cut short loses the places at its end: they would stay empty on every page.
+        if (!IsWrittenRect(s, Key("Rect%d", i), file) || slot->frame.right <= slot->frame.left ||
+            slot->frame.bottom <= slot->frame.top)
+            noteDamage("picture place " + std::to_string(i) + " of " + std::to_string(mediaNumber) +
+                       " has no rectangle");
         slot->edgeType = ReadInt(s, Key("ThumbEdgeType%d", i), 0, file);
         slot->edgeColour = ReadColour(s, Key("ThumbEdgeColor%d", i), file);
         slot->alignment = ReadInt(s, "ThumbAlignMode", kSlotAlignDefault, file);

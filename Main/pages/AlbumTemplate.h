@@ -65,6 +65,9 @@ public:
     SPageRect titleRect;
     int textStyle = 0;
     std::uint32_t textColour = 0;
+    // What Read found wrong in the file while the template still lays out a page (a count beyond
+    // reason cut, a picture place without its rectangle); empty for a whole template.
+    std::string damage;
 };
 
 // Names longer than the template's field are cut.

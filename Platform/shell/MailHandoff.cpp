@@ -1,107 +1,127 @@
 #include "Platform/shell/MailHandoff.h"
 
-#include <cerrno>
+#include "Platform/base/HelperProcess.h"
+
 #include <chrono>
 #include <cstdlib>
-#include <filesystem>
 #include <mutex>
-#include <string_view>
-
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-extern char** environ;
+#include <optional>
+#include <thread>
 
 namespace {
 
-bool OnPath(const char* program)
+constexpr auto kAnswerKept = std::chrono::seconds(30);
+// xdg-email ends at once when it cannot hand the files over; one that runs on waits for the mail
+// program.
+constexpr int kSendAnswerMs = 3000;
+
+using Clock = std::chrono::steady_clock;
+
+// Never destroyed: a question asked in the background may still run when the program ends.
+struct SMailAnswer
 {
-    const char* path = std::getenv("PATH");
-    if (!path)
-        return false;
-    std::string_view rest(path);
-    while (true) {
-        const std::size_t colon = rest.find(':');
-        const std::string folder(rest.substr(0, colon));
-        const std::string file = (folder.empty() ? std::string(".") : folder) + "/" + program;
-        if (::access(file.c_str(), X_OK) == 0)
-            return true;
-        if (colon == std::string_view::npos)
-            return false;
-        rest.remove_prefix(colon + 1);
-    }
+    std::mutex lock;
+    std::string askedPath;
+    Clock::time_point askedAt{};
+    bool asked = false;
+    bool answer = false;
+    bool asking = false; // a question runs in the background
+    std::mutex noticeLock;
+    std::function<void()> notice;
+};
+
+SMailAnswer& Answer()
+{
+    static SMailAnswer* answer = new SMailAnswer;
+    return *answer;
 }
 
-// Runs the program with the arguments and waits: its exit code, -1 when it could not start. The
-// first line of its output goes to `output` when asked (standard error is dropped).
-int Run(std::vector<std::string> args, std::string* output)
+std::string CurrentPath()
 {
-    std::vector<char*> argv;
-    for (std::string& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    int pipeFds[2] = {-1, -1};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    if (output) {
-        if (::pipe(pipeFds) != 0) {
-            posix_spawn_file_actions_destroy(&actions);
-            return -1;
-        }
-        posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
-        posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
-    } else {
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    }
-    pid_t child = 0;
-    const int spawned = posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (output) {
-        ::close(pipeFds[1]);
-        char buffer[512];
-        ssize_t n = 0;
-        while (spawned == 0 && (n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0)
-            output->append(buffer, static_cast<std::size_t>(n));
-        ::close(pipeFds[0]);
-        const std::size_t line = output->find('\n');
-        if (line != std::string::npos)
-            output->resize(line);
-    }
-    if (spawned != 0)
-        return -1;
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0)
-        if (errno != EINTR)
-            return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    const char* path = std::getenv("PATH");
+    return path ? path : "";
+}
+
+bool Fresh(const SMailAnswer& state, const std::string& path, Clock::time_point now)
+{
+    return state.asked && state.askedPath == path && now - state.askedAt < kAnswerKept;
+}
+
+// The query is a shell script of a few dozen processes. Null when its answer did not come: the
+// wait gave way to a termination signal.
+std::optional<bool> AskDesktop()
+{
+    SHelperOptions options;
+    options.captureOutput = true;
+    options.quiet = true;
+    const SHelperResult result = RunHelper({"xdg-mime", "query", "default", "x-scheme-handler/mailto"}, options);
+    if (result.end == eHelperLeftRunning)
+        return std::nullopt;
+    const std::string handler = result.output.substr(0, result.output.find('\n'));
+    return result.Succeeded() && !handler.empty();
+}
+
+// Keeps the answer; true when it differs from the one kept before.
+bool Keep(SMailAnswer& state, const std::string& path, Clock::time_point at, bool answer)
+{
+    const bool changed = answer != state.answer;
+    state.askedPath = path;
+    state.askedAt = at;
+    state.asked = true;
+    state.answer = answer;
+    return changed;
 }
 
 } // namespace
 
 bool IsMailHandoffAvailable()
 {
-    if (!OnPath("xdg-email"))
+    if (!HelperOnPath("xdg-email"))
         return false;
-    // The query is a shell script of a few dozen processes, and every refresh of the menus asks:
-    // its answer stands for half a minute on the same PATH.
-    static std::mutex lock;
-    static std::string askedPath;
-    static std::chrono::steady_clock::time_point askedAt;
-    static bool answer = false;
-    const char* path = std::getenv("PATH");
-    const std::string currentPath = path ? path : "";
-    const auto now = std::chrono::steady_clock::now();
-    std::lock_guard guard(lock);
-    if (currentPath == askedPath && askedAt.time_since_epoch().count() != 0 && now - askedAt < std::chrono::seconds(30))
-        return answer;
-    std::string handler;
-    answer = Run({"xdg-mime", "query", "default", "x-scheme-handler/mailto"}, &handler) == 0 && !handler.empty();
-    askedPath = currentPath;
-    askedAt = now;
-    return answer;
+    SMailAnswer& state = Answer();
+    const std::string path = CurrentPath();
+    const auto now = Clock::now();
+    std::lock_guard guard(state.lock);
+    if (Fresh(state, path, now))
+        return state.answer;
+    if (const std::optional<bool> answer = AskDesktop())
+        Keep(state, path, now, *answer);
+    return state.askedPath == path && state.answer;
+}
+
+bool IsMailHandoffAvailableNow()
+{
+    if (!HelperOnPath("xdg-email"))
+        return false;
+    SMailAnswer& state = Answer();
+    const std::string path = CurrentPath();
+    std::lock_guard guard(state.lock);
+    if (Fresh(state, path, Clock::now()) || state.asking)
+        return state.askedPath == path && state.answer;
+    state.asking = true;
+    std::thread([path] {
+        const auto at = Clock::now();
+        const std::optional<bool> answer = AskDesktop();
+        SMailAnswer& asked = Answer();
+        bool changed = false;
+        {
+            std::lock_guard guard(asked.lock);
+            asked.asking = false;
+            if (answer)
+                changed = Keep(asked, path, at, *answer);
+        }
+        std::lock_guard noticeGuard(asked.noticeLock);
+        if (changed && asked.notice)
+            asked.notice();
+    }).detach();
+    return state.askedPath == path && state.answer;
+}
+
+void SetMailHandoffNotice(std::function<void()> notice)
+{
+    SMailAnswer& state = Answer();
+    std::lock_guard guard(state.noticeLock);
+    state.notice = std::move(notice);
 }
 
 bool SendMailAttachments(const std::vector<std::string>& files)
@@ -113,5 +133,10 @@ bool SendMailAttachments(const std::vector<std::string>& files)
         args.push_back("--attach");
         args.push_back(file);
     }
-    return Run(args, nullptr) == 0;
+    SHelperOptions options;
+    options.limitMs = kSendAnswerMs;
+    options.killAtLimit = false;
+    options.quiet = true;
+    const SHelperResult result = RunHelper(args, options);
+    return result.Succeeded() || result.end == eHelperLeftRunning;
 }

@@ -3,7 +3,8 @@
 // Showing a file selected in the desktop's file manager: the file manager's D-Bus interface
 // (org.freedesktop.FileManager1.ShowItems, asked through dbus-send without a shell), or, where no
 // file manager answers on the session bus, its folder opened with xdg-open. UI thread; waits at
-// most two seconds for the bus and three for xdg-open.
+// most two seconds for the bus and three for xdg-open, and gives way at once to a termination
+// signal (HelperProcess.h).
 
 #include <string>
 

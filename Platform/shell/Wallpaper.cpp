@@ -1,5 +1,7 @@
 #include "Platform/shell/Wallpaper.h"
 
+#include "Platform/base/HelperProcess.h"
+
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -9,55 +11,24 @@
 #include <string_view>
 #include <vector>
 
-#include <spawn.h>
 #include <strings.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-extern char** environ;
 
 namespace {
 
 constexpr const char* kNotSupported = "Setting the wallpaper is not supported here.";
+constexpr int kToolLimitMs = 10000;
 
-// Runs the program (found on PATH) with the arguments and waits for it: true when it exited 0.
+// Runs the program (found on PATH) with the arguments and waits for it: true when it exited 0. A
+// desktop tool that has not answered within the limit is not going to.
 bool Run(const std::vector<std::string>& arguments, std::string* output = nullptr)
 {
-    std::vector<char*> argv;
-    for (const std::string& argument : arguments)
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    int pipeEnds[2] = {-1, -1};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (output) {
-        if (::pipe(pipeEnds) != 0) {
-            posix_spawn_file_actions_destroy(&actions);
-            return false;
-        }
-        posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 1);
-        posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
-        posix_spawn_file_actions_addclose(&actions, pipeEnds[1]);
-    }
-    pid_t child = 0;
-    int started = posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (output) {
-        ::close(pipeEnds[1]);
-        if (started == 0) {
-            char buffer[4096];
-            ssize_t n;
-            while ((n = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0)
-                output->append(buffer, static_cast<std::size_t>(n));
-        }
-        ::close(pipeEnds[0]);
-    }
-    if (started != 0)
-        return false;
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0) {
-    }
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    SHelperOptions options;
+    options.limitMs = kToolLimitMs;
+    options.captureOutput = output != nullptr;
+    SHelperResult result = RunHelper(arguments, options);
+    if (output)
+        *output = std::move(result.output);
+    return result.Succeeded();
 }
 
 bool DesktopIs(std::string_view desktops, std::string_view name)

@@ -3,7 +3,8 @@
 // The desktop's wallpaper, set through the desktop's own setting: GNOME, Unity, Budgie and
 // Cinnamon through gsettings, MATE through gsettings, Xfce through xfconf-query, KDE Plasma through
 // its shell's D-Bus script interface. The desktop is the one $XDG_CURRENT_DESKTOP names. The
-// tools run without a shell, with the path as one argument. UI thread.
+// tools run without a shell, with the path as one argument, each waited for at most ten seconds and
+// no longer once a termination signal came (HelperProcess.h). UI thread.
 
 #include <string>
 

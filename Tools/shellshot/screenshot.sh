@@ -6,7 +6,7 @@
 #                                 [storyboard|welcome|options|database|movie|menu=<n>|importing|
 #                                  infopanel|secondstart|skipped|browse|contextmenu|nameddates|
 #                                  choosefields|layoutdialog|watched|tree|tags|search|storystrip|
-#                                  storyeditor|album|album2|albumdialog|albumpopup|albumcolour|albumkeys|
+#                                  storyeditor|album|album2|albumdialog|albumpopup|albumcolour|albumkeys|albumdamaged|
 #                                  slideshow|edit|fix|fixeffects|collection|tagedit|calendar|
 #                                  getphotos|slideshowoptions|slideshowmusic|slideshowcaptions|storyframe|
 #                                  print|printalbum|printcrop|printcaptions|webalbum|webalbumpage|
@@ -67,6 +67,8 @@
 # template chooser above the page; "albumdialog" opens the chooser's New template... dialog.
 # "albumcolour" goes on in that dialog: the edge ticked, then the edge colour button: the colour
 # chooser over the dialog.
+# "albumdamaged" is "album" with the data folder's album templates cut short in the third picture
+# place of the first template: the message that names the file, the template and what it lost.
 # "slideshow" imports the same pictures as "browse", clicks a thumbnail and the Slideshow button,
 # moves on with the Right key and takes the screenshot mid-show with the bar and its strip shown.
 # "edit" imports the same pictures as "browse", clicks a thumbnail and the Edit button: the picture
@@ -355,6 +357,9 @@ case "$mode" in
   secondstart) printf '[UIConfig]\nVersion=1500\nFirstLaunch=0\nMainWndWidth=4000\nMainWndHeight=4000\n' > "$home/data/Dravisk/Main.cfg" ;;
   slideshowsize) printf '[UIConfig]\nVersion=1500\nFirstLaunch=0\n[Enjoy]\nDisplaySize=0\n' > "$home/data/Dravisk/Main.cfg" ;;
   webcolour) printf '[UIConfig]\nVersion=1500\nFirstLaunch=0\n[WebSetting]\nBackgroundColor=40,110,60\n' > "$home/data/Dravisk/Main.cfg" ;;
+  albumdamaged)
+    seed="$(dirname "$0")/../../Data/Config0/VuzaRud.cfg"
+    head -c "$(( $(grep -bo 'Rect3=' "$seed" | head -n 1 | cut -d: -f1) + 12 ))" "$seed" > "$home/data/Dravisk/VuzaRud.cfg" ;;
   damagedsettings)
     printf '[Main]\nTotal=2147483647\n' > "$home/data/Dravisk/MediaDetect.cfg"
     printf '[AddMedia]\nImporting=1\nFileName=/%s\n' "$(head -c 100000 /dev/zero | tr '\0' x)" > "$home/data/Dravisk/log.cfg" ;;
@@ -399,7 +404,7 @@ case "$mode" in webalbum|webalbumpage|webcolour|webplates|albumtemplatebg) pictu
 case "$mode" in mediaexport) pictures_first=1 ;; esac
 case "$mode" in picturesearch) pictures_first=1 ;; esac
 case "$mode" in infodetails|infocamera|infomusic|viewlayout|fieldicons|fixback) pictures_first=1 ;; esac
-case "$mode" in albumpicturemenu) pictures_first=1; album=1 ;; esac
+case "$mode" in albumpicturemenu|albumdamaged) pictures_first=1; album=1 ;; esac
 case "$mode" in viewsort|rotateask|tagsuntick|ctrlikey) pictures_first=1 ;; esac
 case "$mode" in fixescape|greyreason|webfields|webtemplate|batchpages|emailpages|yearcalendar|facetags) pictures_first=1 ;; esac
 case "$mode" in emf) pictures_first=1 ;; esac

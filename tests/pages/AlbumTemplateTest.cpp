@@ -86,6 +86,55 @@ TEST(AlbumTemplate, ReadsSectionsWithTheirDefaults)
     EXPECT_EQ(t.Write(nullptr, 0), 0);
 }
 
+// A template that still lays out a page but lost part of its file (cut short by a crash, written
+// over) says what it lost, and its copies say it too; whole templates, the program's own seed
+// templates among them, say nothing.
+TEST(AlbumTemplate, DamageThatStillLaysOutAPageIsNamed)
+{
+    const struct
+    {
+        const char* name;
+        const char* section;
+        const char* damage;
+    } cases[] = {
+        {"whole", "MediaNumber=2\nRect1=0,0,100,80\nRect2=100,0,200,80\n", ""},
+        {"cut inside a place", "MediaNumber=3\nRect1=0,0,100,80\nRect2=100,0,2", "picture place 2 of 3 has no rectangle"},
+        {"places lost at the end", "MediaNumber=3\nRect1=0,0,100,80\n", "picture place 2 of 3 has no rectangle"},
+        {"a place of no width", "MediaNumber=1\nRect1=50,50,50,80\n", "picture place 1 of 1 has no rectangle"},
+        {"a place upside down", "MediaNumber=1\nRect1=0,80,50,20\n", "picture place 1 of 1 has no rectangle"},
+        {"letters for a place", "MediaNumber=1\nRect1=a,b,c,d\n", "picture place 1 of 1 has no rectangle"},
+        {"places beyond reason", "MediaNumber=2000000000\n", "it names 2000000000 picture places"},
+        {"lines beyond reason", "MediaNumber=1\nRect1=0,0,10,10\nFieldNumber=99\n", "it names 99 caption lines"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CTempFolder dir;
+        const std::string file = dir.Put("t.cfg", std::string("[Template0]\nWidth=800\nHeight=600\n") + c.section);
+        FlushProfileCache();
+        CAlbumTemplate t;
+        ASSERT_EQ(t.Read(file.c_str(), 0), 1);
+        EXPECT_EQ(t.damage, c.damage);
+        EXPECT_EQ(CAlbumTemplate(t).damage, c.damage);
+        // Read again from a whole file, the note goes.
+        const std::string whole = dir.Put("w.cfg", "[Template0]\nWidth=800\nHeight=600\nMediaNumber=1\nRect1=0,0,9,9\n");
+        FlushProfileCache();
+        ASSERT_EQ(t.Read(whole.c_str(), 0), 1);
+        EXPECT_EQ(t.damage, "");
+    }
+    // The print variants hold the templates of the set's file, which counts them.
+    const std::string seed = std::string(TAVELOR_DATA) + "/Config0/";
+    const int count = ReadTemplateCounts((seed + "VuzaRud.cfg").c_str()).templateNumber;
+    EXPECT_GT(count, 0);
+    for (const char* name : {"VuzaRud.cfg", "VuzaRud_Prn.cfg", "VuzaRud_Prn2.cfg", "VuzaRud_PrnR.cfg", "VuzaRud_Prn2R.cfg"}) {
+        const std::string file = seed + name;
+        for (int i = 0; i < count; ++i) {
+            CAlbumTemplate t;
+            ASSERT_EQ(t.Read(file.c_str(), i), 1);
+            EXPECT_EQ(t.damage, "") << name << " template " << i;
+        }
+    }
+}
+
 TEST(AlbumTemplate, GridAndFitToPage)
 {
     SGridLayout layout;

@@ -5,8 +5,10 @@
 // main window was first painted (the program writes a byte to the descriptor TAVELOR_READY_FD
 // names), and its end by SIGTERM, as a desktop session ends it. For the tests and the benchmarks.
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -49,6 +51,17 @@ inline pid_t SpawnProcess(const std::vector<std::string>& argv, const std::vecto
     if (posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), envp.data()) != 0)
         pid = -1;
     return pid;
+}
+
+// Whether the process runs (a zombie, ended but not yet reaped, does not).
+inline bool ProcessRuns(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line))
+        return false;
+    const std::size_t close = line.rfind(')');
+    return close != std::string::npos && close + 2 < line.size() && line[close + 2] != 'Z';
 }
 
 // The exit code (128 + the signal for a killed process), -2 when the process did not end in time:
@@ -119,12 +132,10 @@ struct SProgramRun
     long peakKb = 0;           // the process's peak resident size
 };
 
-// Starts the program with the arguments in the home on the display (empty: offscreen), waits for
-// its first painted window, then ends it with SIGTERM.
-inline SProgramRun RunProgramOnce(const std::string& program, const std::string& home, const std::string& display,
-                                  int timeoutMs, const std::vector<std::string>& arguments = {})
+// The environment changes of the program in a private home (HOME, the XDG folders, the runtime
+// folder too) on the display (empty: Qt's offscreen screen).
+inline std::vector<std::string> ProgramEnvironment(const std::string& home, const std::string& display)
 {
-    SProgramRun run;
     std::vector<std::string> environment = {"HOME=" + home, "XDG_DATA_HOME=" + home + "/data",
                                             "XDG_CONFIG_HOME=" + home + "/config", "XDG_CACHE_HOME=" + home + "/cache",
                                             "XDG_RUNTIME_DIR=" + home};
@@ -132,25 +143,87 @@ inline SProgramRun RunProgramOnce(const std::string& program, const std::string&
         environment.push_back("QT_QPA_PLATFORM=offscreen");
     else
         environment.insert(environment.end(), {"DISPLAY=" + display, "QT_QPA_PLATFORM=xcb"});
-    int ready[2];
-    if (::pipe2(ready, O_CLOEXEC) != 0)
-        return run;
-    environment.push_back("TAVELOR_READY_FD=" + std::to_string(ready[1]));
-    const auto start = std::chrono::steady_clock::now();
-    std::vector<std::string> argv = {program};
-    argv.insert(argv.end(), arguments.begin(), arguments.end());
-    const pid_t pid = SpawnProcess(argv, environment, {ready[1]});
-    ::close(ready[1]);
-    if (pid <= 0) {
-        ::close(ready[0]);
-        return run;
+    return environment;
+}
+
+// The program started in a home on a display, with more environment changes when given (they
+// replace the home's); ended with SIGKILL when the test did not end it.
+class CRunningProgram
+{
+public:
+    CRunningProgram(const std::string& program, const std::string& home, const std::string& display,
+                    const std::vector<std::string>& arguments, const std::vector<std::string>& changes = {})
+    {
+        std::vector<std::string> environment;
+        for (const std::string& entry : ProgramEnvironment(home, display)) {
+            const std::string name = entry.substr(0, entry.find('=') + 1);
+            if (std::none_of(changes.begin(), changes.end(), [&](const std::string& c) { return c.rfind(name, 0) == 0; }))
+                environment.push_back(entry);
+        }
+        environment.insert(environment.end(), changes.begin(), changes.end());
+        int ready[2];
+        if (::pipe2(ready, O_CLOEXEC) != 0)
+            return;
+        environment.push_back("TAVELOR_READY_FD=" + std::to_string(ready[1]));
+        std::vector<std::string> argv = {program};
+        argv.insert(argv.end(), arguments.begin(), arguments.end());
+        m_start = std::chrono::steady_clock::now();
+        pid = SpawnProcess(argv, environment, {ready[1]});
+        ::close(ready[1]);
+        m_ready = ready[0];
     }
-    pollfd wait{ready[0], POLLIN, 0};
-    char byte = 0;
-    run.painted = ::poll(&wait, 1, timeoutMs) > 0 && ::read(ready[0], &byte, 1) == 1 && byte == '1';
-    run.secondsToPaint = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    ::close(ready[0]);
-    ::kill(pid, SIGTERM);
-    run.exitCode = WaitForExit(pid, timeoutMs, &run.peakKb);
+    ~CRunningProgram()
+    {
+        if (pid > 0)
+            End(SIGKILL, 60000);
+        if (m_ready >= 0)
+            ::close(m_ready);
+    }
+    CRunningProgram(const CRunningProgram&) = delete;
+    CRunningProgram& operator=(const CRunningProgram&) = delete;
+
+    // Waits for the first painted window: false when it did not come in time (or the program ended).
+    bool WaitPainted(int timeoutMs)
+    {
+        pollfd wait{m_ready, POLLIN, 0};
+        char byte = 0;
+        const bool painted = pid > 0 && ::poll(&wait, 1, timeoutMs) > 0 && ::read(m_ready, &byte, 1) == 1 && byte == '1';
+        secondsToPaint = std::chrono::duration<double>(std::chrono::steady_clock::now() - m_start).count();
+        return painted;
+    }
+    // Sends the signal (none for 0) and waits for the end: the exit code as WaitForExit answers it.
+    int End(int signal, int timeoutMs)
+    {
+        if (pid <= 0)
+            return -1;
+        if (signal)
+            ::kill(pid, signal);
+        const int code = WaitForExit(pid, timeoutMs, &peakKb);
+        pid = -1;
+        return code;
+    }
+
+    pid_t pid = -1;
+    double secondsToPaint = 0;
+    long peakKb = 0;
+
+private:
+    int m_ready = -1;
+    std::chrono::steady_clock::time_point m_start;
+};
+
+// Starts the program with the arguments in the home on the display (empty: offscreen), waits for
+// its first painted window, then ends it with SIGTERM.
+inline SProgramRun RunProgramOnce(const std::string& program, const std::string& home, const std::string& display,
+                                  int timeoutMs, const std::vector<std::string>& arguments = {})
+{
+    SProgramRun run;
+    CRunningProgram running(program, home, display, arguments);
+    if (running.pid <= 0)
+        return run;
+    run.painted = running.WaitPainted(timeoutMs);
+    run.secondsToPaint = running.secondsToPaint;
+    run.exitCode = running.End(SIGTERM, timeoutMs);
+    run.peakKb = running.peakKb;
     return run;
 }

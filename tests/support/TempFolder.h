@@ -45,6 +45,16 @@ public:
         return path;
     }
 
+    // Writes a script that may run (mode 0755), a stand-in for a program on the PATH.
+    std::string PutProgram(const std::string& name, const std::string& script) const
+    {
+        const std::string path = Put(name, script);
+        std::filesystem::permissions(path, std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+                                               std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
+                                               std::filesystem::perms::others_exec);
+        return path;
+    }
+
     static std::string Get(const std::string& path)
     {
         std::ifstream in(path, std::ios::binary);

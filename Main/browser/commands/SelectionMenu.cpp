@@ -318,7 +318,7 @@ std::unique_ptr<SSelectionMenu> CMediaItemList::BuildContextMenu(int otherMedia,
     // Fix mode opens on the first selected picture, as edit mode does, whatever else is selected.
     if (!(kind == eMediaPicture && item))
         Grey(row(kCmdFixMode), 0);
-    if (!IsMailHandoffAvailable())
+    if (!IsMailHandoffAvailableNow())
         Grey(row(kCmdEmail), kNoMailText);
     if (!IsWallpaperSupported())
         Grey(row(kCmdWallpaper), kNoWallpaperText);

@@ -581,28 +581,35 @@ CAlbumTemplate* CRightPane::AlbumTemplateForNode()
                 CopyFileTo((seed + name).c_str(), (folder + name).c_str(), true);
         set->Reload();
     }
-    // A damaged template file reads as no template, or as one that lays out no page: the user
-    // hears which file, once, rather than looking at an empty page.
+    // A damaged template file reads as no template, as one that lays out no page, or as one whose
+    // page misses what the file lost: the user hears which file, once, rather than looking at an
+    // empty or thinned page.
     const auto laysOutAPage = [](const CAlbumTemplate* t) {
         return t && t->width > 0 && t->height > 0 && t->mediaNumber > 0;
     };
-    const auto reportDamage = [&] {
+    const auto reportDamage = [&](const CAlbumTemplate* laidOut) {
         if (!set || !PathExists(set->GetPath().c_str()) || m_reportedTemplateFile == set->GetPath())
             return;
         m_reportedTemplateFile = set->GetPath();
-        const std::string text = "The album templates in " + set->GetPath() +
-                                 " are damaged: the album page cannot be laid out.\nChoose another template, or remove "
-                                 "the file to have the program's own templates again.";
+        const std::string what = laidOut ? "The album template \"" + laidOut->name + "\" in " + set->GetPath() +
+                                               " is damaged (" + laidOut->damage +
+                                               "): the album page shows what could be read."
+                                         : "The album templates in " + set->GetPath() +
+                                               " are damaged: the album page cannot be laid out.";
+        const std::string text =
+            what + "\nChoose another template, or remove the file to have the program's own templates again.";
         MessageBoxA(GetSafeHwnd(), text.c_str(), "Tavelor", MB_OK | MB_ICONWARNING);
     };
     if (!set || set->GetCount() == 0) {
-        reportDamage();
+        reportDamage(nullptr);
         return nullptr;
     }
     const int index = tree ? tree->GetNodeAlbumTemplate() : set->currentTemplate;
     const CAlbumTemplate* chosen = set->GetAt(index) ? set->GetAt(index) : set->GetAt(0);
     if (!laysOutAPage(chosen))
-        reportDamage();
+        reportDamage(nullptr);
+    else if (!chosen->damage.empty())
+        reportDamage(chosen);
     else if (m_reportedTemplateFile == set->GetPath())
         m_reportedTemplateFile.clear(); // mended: a later damage is told again
     // The node's own copy: its edge goes on every slot without touching the set.

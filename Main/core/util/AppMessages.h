@@ -77,6 +77,9 @@ constexpr UINT UM_LIBRARY_PROGRESS = WM_USER + 615;
 // From a folder scan before its UM_IMPORT_FINISHED: wParam a heap std::vector<SImportRefusal>
 // (delete) of the files it could not add, each with its reason.
 constexpr UINT UM_IMPORT_REFUSED = WM_USER + 616;
+// A desktop helper asked on a thread of its own changed its answer (a mail program found or gone):
+// the menus follow.
+constexpr UINT UM_DESKTOP_ANSWER = WM_USER + 617;
 
 // The kinds given with UM_IMPORT_FROM_PATH: a camera's id or port, a removable drive's root.
 constexpr LPARAM kImportFromCamera = 2;
@@ -139,6 +142,7 @@ inline constexpr SProgramMessage kProgramMessages[] = {
     {UM_IMPORT_FILES, EMessageReceiver::MainFrame},        {UM_SECOND_INSTANCE, EMessageReceiver::MainFrame},
     {UM_IMPORT_DISC, EMessageReceiver::MainFrame},         {UM_INDEXING_DONE, EMessageReceiver::MainFrame},
     {UM_LIBRARY_PROGRESS, EMessageReceiver::MainFrame},    {UM_IMPORT_REFUSED, EMessageReceiver::MainFrame},
+    {UM_DESKTOP_ANSWER, EMessageReceiver::MainFrame},
     // The frame also sees the buttons' releases in its message filter.
     {UM_BUTTON_RELEASED, EMessageReceiver::MainFrame},
     {UM_THUMBNAIL_READY, EMessageReceiver::ActiveView},    {UM_MOVE_BUTTON_HOVER, EMessageReceiver::Parent},

@@ -364,7 +364,8 @@ void ToggleFieldIcons(CMainFrame& frame, UINT)
 
 // ---- Whether a command can run on this system at all
 
-bool MailProgramFound() { return IsMailHandoffAvailable(); }
+// The menus never wait for the desktop's answer: it comes later and updates them.
+bool MailProgramFound() { return IsMailHandoffAvailableNow(); }
 // The import from cameras, scanners and flash disks.
 bool DevicesSupported() { return theApp.acquireManager && theApp.deviceManager; }
 // The file import and picture indexing run beside the menu.

@@ -33,6 +33,8 @@
 #include "Main/ui/controls/GraphButton.h"
 #include "Main/ui/dialogs/AboutDialog.h"
 #include "Platform/base/RuntimeFile.h"
+#include "Platform/base/TerminationSignals.h"
+#include "Platform/shell/MailHandoff.h"
 #include "Platform/ui/controls/Menu.h"
 #include "Platform/ui/controls/MenuBar.h"
 #include "Platform/ui/dialogs/Dialog.h"
@@ -238,6 +240,10 @@ int CMainFrame::OnCreate()
     EnableLeftToggle(0);
     if (options && options->openStoryBoard)
         OpenStoryboardPane(1, 0);
+    // The desktop's answer whether a mail program is set comes on a thread of its own; the menus
+    // follow it when it changes.
+    const HWND self = m_hWnd;
+    SetMailHandoffNotice([self] { ::PostMessage(self, UM_DESKTOP_ANSWER, 0, 0); });
     UpdateAllMenus();
     ConnectImportPipeline();
     // The field icons of the thumbnails as the option says (the cache is made with the host).
@@ -335,6 +341,7 @@ LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     case UM_FIND_MISSING_FILES: return OnFindMissingFiles(wParam, lParam);
     case UM_RESUME_IMPORT: RunModal([this] { m_import->ResumeInterruptedImport(); }); return 0;
     case UM_SECOND_INSTANCE: return RunHandedOverCommandLines();
+    case UM_DESKTOP_ANSWER: UpdateAllMenus(); return 0;
     case UM_OPEN_PROJECT_FILE: {
         // The path belongs to this receiver.
         std::unique_ptr<char, decltype(&std::free)> path(reinterpret_cast<char*>(wParam), &std::free);
@@ -461,9 +468,12 @@ void CMainFrame::OnClose()
 
 void CMainFrame::OnDestroy()
 {
+    // A logout's signal that comes now waits for the save rather than cutting it short.
+    CExitWork exiting;
     // The last save below writes what the background saves have not.
     KillTimer(kLibrarySaveTimer);
     SetHandOverWindow(nullptr, nullptr, nullptr);
+    SetMailHandoffNotice(nullptr);
     if (theApp.appOptions && !m_createFailed) {
         // The whole window (client area and menu bar), never below the smallest size. A maximized
         // window is stored as the screen's size, which the next start shows maximized again.

@@ -18,7 +18,10 @@ int main(int argc, char** argv)
     CloseMainWindowOnSignals();
     theApp.commandLine = JoinCommandLine(argc, argv);
     int exitCode = theApp.exitCode;
-    if (theApp.InitInstance())
+    // A main window whose creation failed (the library in use elsewhere, a damaged database) is
+    // gone already, and its request to end came before any loop ran to take it: without a window
+    // the loop would wait for ever, holding the single-instance channel for later starts.
+    if (theApp.InitInstance() && AfxGetMainWnd())
         exitCode = RunMessageLoop();
     else
         exitCode = theApp.exitCode;

@@ -36,6 +36,7 @@
 #include "Platform/base/Folders.h"
 #include "Platform/base/MessageBoxHook.h"
 #include "Platform/base/Registry.h"
+#include "Platform/base/TerminationSignals.h"
 #include "Platform/shell/ShellOpen.h"
 #include "Platform/ui/dialogs/Dialog.h"
 #include "Platform/ui/resources/LanguageModule.h"
@@ -437,7 +438,8 @@ int CMediaApp::InitInstance()
     std::unique_ptr<CAboutDialog> splash;
     try {
         if (!frame->LoadFrame(kMainMenuId, WS_OVERLAPPEDWINDOW)) {
-            // The frame is gone and the quit message posted: the program ends in the message loop.
+            // The frame is gone, and with no window left the program ends (main runs no message
+            // loop then).
             TraceMessage(0, "Start: the main window could not be made\n");
             exitCode = 1;
             return TRUE;
@@ -482,6 +484,8 @@ int CMediaApp::InitInstance()
 
 void CMediaApp::ExitInstance()
 {
+    // The options and the library are saved here: a signal that comes now waits for them.
+    CExitWork exiting;
     ReleaseSingleInstance();
     TraceMessage(0, "Exit: instance released\n");
     SetHelpTopicHandler(nullptr);

@@ -1,5 +1,6 @@
 #include "Main/shell/welcome/WelcomeSheet.h"
 
+#include "Main/core/io/Trace.h"
 #include "Main/shell/app/HTMLViewDlg.h"
 #include "Main/shell/app/HelpTopics.h"
 #include "Main/shell/app/MediaApp.h"
@@ -23,6 +24,17 @@ constexpr int kPictureBottom = 230;
 // Help topics by the active page; the last page's is the greeting's.
 constexpr int kHelpTopics[] = {1000, 2680, 4418, 4419, 4417, 1000};
 // The folders chosen wait for the folder scan.
+
+// The application options say from now on that the welcome pages ran (their save writes
+// "FirstLaunch" 0), with what the pages changed in them.
+void SaveFirstLaunchDone()
+{
+    if (CAppOptions* options = theApp.appOptions) {
+        options->firstLaunch = 0;
+        options->Save();
+    }
+    TraceMessage(0, "Start: welcome pages done\n");
+}
 
 void PlacePicture(CPropertyPage& page, CGraphPicture& picture, const char* name)
 {
@@ -187,15 +199,20 @@ int RunFirstLaunch(CWnd* frame, CMediaDetectManager& detect, IDetectSetHost* hos
             movie.reset();
     }
     CWelcomeSheet sheet(frame, 0, &detect, host);
+    TraceMessage(0, "Start: welcome pages shown\n");
     const int result = sheet.DoModal();
     if (result == IDCANCEL || result < 0) {
         movie.reset();
+        SaveFirstLaunchDone();
         return result;
     }
     sheet.ApplyOptions(library, views);
     CWaitCursor wait;
     detect.Initialize(sheet.customSetup, 0);
     detect.SaveConfig();
+    // Once what the pages set up is on the disk, they are done with, even when the program does
+    // not end cleanly.
+    SaveFirstLaunchDone();
     detect.StartScan(3);
     if (sheet.watchDemo)
         ShowWelcomeWindow(frame, movie);

@@ -105,6 +105,8 @@ private:
 // The frame's first launch: the movie window made, the wizard run; after a run that did not end
 // with Cancel, the options applied, the watched folders set up (the typical ones or those the
 // wizard's page chose), saved and scanned, and the movie shown when wanted; a cancelled run sets up
-// nothing and destroys the movie window. The wizard's result.
+// nothing and destroys the movie window. Either way the application options are saved once the
+// pages are done with, so that the next start, however this run ends, is no first launch. The
+// wizard's result.
 int RunFirstLaunch(CWnd* frame, CMediaDetectManager& detect, IDetectSetHost* host, IOptionsLibrary* library,
                    IOptionsViews* views, std::unique_ptr<CHTMLViewDlg>& movie);

@@ -76,22 +76,17 @@ void PaintSliced(CDC* dc, CRasterImage* picture, int px, int py, bool horizontal
 CSkinLayout::CSkinLayout(const char* layoutName, const SkinControlDesc* controlTable) : table(controlTable)
 {
     std::snprintf(name, sizeof name, "%s", layoutName ? layoutName : "");
-    // The message names the skin file, so that a damaged or missing one can be put right.
-    const auto refused = [this] {
-        EMyUIError error;
-        error.Format("UI Component error: the skin file %s is missing or damaged.", SkinLayoutPath(name).c_str());
-        return error;
-    };
+    // Every message names the skin file, so that a damaged or missing one can be put right.
     auto file = std::make_unique<CSkinLayoutFile>(name);
     if (!file->Load())
-        throw refused();
+        ThrowSkinLayoutError(name, "is missing or cannot be opened");
     m_file = file.release();
     m_ownsFile = true;
     try {
         Build();
     } catch (const EMyUIError&) {
         FreeFile();
-        throw refused();
+        ThrowSkinLayoutError(name, "is damaged");
     } catch (...) {
         FreeFile();
         throw;
@@ -102,7 +97,14 @@ CSkinLayout::CSkinLayout(CSkinLayoutFile* file, const SkinControlDesc* controlTa
 {
     if (!m_file || !m_file->HasData())
         throw EMyUIError();
-    Build();
+    // The window sharing the file reads entries its owner passed over: a fault there names the file.
+    try {
+        Build();
+    } catch (const EMyUIError&) {
+        if (m_file->name[0])
+            ThrowSkinLayoutError(m_file->name, "is damaged");
+        throw;
+    }
 }
 
 CSkinLayout::~CSkinLayout()

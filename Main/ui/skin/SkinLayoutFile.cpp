@@ -106,7 +106,38 @@ std::string FindLayoutPath(const char* folder, const char* layoutName)
     return exact.string();
 }
 
+// What makes the bytes no layout file, or null: the header, and every top-level entry inside the
+// data, so that the walk always advances and ends.
+const char* LayoutBytesProblem(const std::uint8_t* bytes, std::size_t size)
+{
+    if (!bytes || size == 0)
+        return "is empty";
+    const std::size_t magic = std::min<std::size_t>(size, kSkinLayoutMagicSize);
+    if (std::memcmp(bytes, kSkinLayoutMagic, magic) != 0)
+        return "is not a skin layout file";
+    if (size < kSkinLayoutHeaderSize)
+        return "is cut short";
+    const std::uint8_t* data = bytes + kSkinLayoutHeaderSize;
+    const std::size_t dataSize = size - kSkinLayoutHeaderSize;
+    for (std::size_t at = 0; at < dataSize;) {
+        const std::uint32_t entrySize = dataSize - at < 4 ? 0 : U32(data + at);
+        if (dataSize - at < kSkinEntryHeaderSize || (entrySize >= kSkinEntryHeaderSize && entrySize > dataSize - at))
+            return "is cut short";
+        if (entrySize < kSkinEntryHeaderSize)
+            return "is damaged";
+        at += entrySize;
+    }
+    return nullptr;
+}
+
 } // namespace
+
+void ThrowSkinLayoutError(const char* layoutName, const char* problem)
+{
+    EMyUIError error;
+    error.Format("UI Component error: the skin file %s %s.", SkinLayoutPath(layoutName).c_str(), problem);
+    throw error;
+}
 
 std::string SkinLayoutPath(const char* layoutName) { return FindLayoutPath(g_layoutFolder, layoutName ? layoutName : ""); }
 
@@ -129,39 +160,47 @@ int CSkinLayoutFile::Load()
         return 1;
     }
     const std::string path = FindLayoutPath(g_layoutFolder, name);
+    std::error_code error;
+    const auto status = std::filesystem::status(path, error);
+    if (error || !std::filesystem::exists(status))
+        return 0;
+    // A fifo or a device would hold the start for ever; a folder is no layout either.
+    if (!std::filesystem::is_regular_file(status))
+        ThrowSkinLayoutError(name, "is not a regular file");
     const int handle = FileOpen(path.c_str(), eFileRead);
     if (handle <= 0)
         return 0;
     const std::int64_t length = FileLength(handle);
+    const char* problem = nullptr;
     std::vector<std::uint8_t> bytes;
-    if (length >= 0 && length < (std::int64_t{1} << 31)) {
+    if (length < 0) {
+        problem = "cannot be read";
+    } else if (length == 0) {
+        problem = "is empty";
+    } else if (length > kSkinLayoutMaxFileSize) {
+        problem = "is larger than 64 MB";
+    } else {
         bytes.resize(static_cast<std::size_t>(length));
-        if (!bytes.empty() && FileRead(handle, bytes.data(), static_cast<unsigned>(bytes.size())) != length)
-            bytes.clear();
+        if (FileRead(handle, bytes.data(), static_cast<unsigned>(bytes.size())) != length)
+            problem = "cannot be read";
     }
     FileClose(handle);
+    if (!problem)
+        problem = LayoutBytesProblem(bytes.data(), bytes.size());
+    if (problem)
+        ThrowSkinLayoutError(name, problem);
     return LoadFromMemory(bytes.data(), bytes.size());
 }
 
 int CSkinLayoutFile::LoadFromMemory(const std::uint8_t* bytes, std::size_t size)
 {
-    if (!bytes || size < kSkinLayoutHeaderSize || std::memcmp(bytes, kSkinLayoutMagic, kSkinLayoutMagicSize) != 0)
+    if (LayoutBytesProblem(bytes, size))
         throw EMyUIError();
     width = U32(bytes + 22);
     height = U32(bytes + 26);
     reserved1 = U32(bytes + 30);
     reserved2 = U32(bytes + 34);
-    std::vector<std::uint8_t> data(bytes + kSkinLayoutHeaderSize, bytes + size);
-    // Every top-level entry must lie inside the data, so that the walk always advances and ends.
-    for (std::size_t at = 0; at < data.size();) {
-        if (data.size() - at < kSkinEntryHeaderSize)
-            throw EMyUIError();
-        const std::uint32_t entrySize = U32(data.data() + at);
-        if (entrySize < kSkinEntryHeaderSize || entrySize > data.size() - at)
-            throw EMyUIError();
-        at += entrySize;
-    }
-    m_data = std::move(data);
+    m_data.assign(bytes + kSkinLayoutHeaderSize, bytes + size);
     m_cursor = 0;
     m_loaded = true;
     return 1;

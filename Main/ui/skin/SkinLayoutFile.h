@@ -35,8 +35,14 @@ constexpr int kSkinLayoutMagicSize = 22;
 constexpr int kSkinLayoutHeaderSize = 38;
 constexpr int kSkinEntryHeaderSize = 56;
 
+// The largest layout file read; the program's own are below 2 MB.
+constexpr std::int64_t kSkinLayoutMaxFileSize = std::int64_t{64} << 20;
+
 // The file a layout of that name is read from in the layout folder (its case found on the disk).
 std::string SkinLayoutPath(const char* layoutName);
+// Throws EMyUIError naming the layout's file and what is wrong with it ("is damaged"): "UI
+// Component error: the skin file <path> <problem>."
+[[noreturn]] void ThrowSkinLayoutError(const char* layoutName, const char* problem);
 // The folder layout files are looked up in; the string must outlive every layout opened.
 void SetSkinLayoutFolder(const char* folder);
 const char* GetSkinLayoutFolder();
@@ -49,10 +55,11 @@ public:
     CSkinLayoutFile(const CSkinLayoutFile&) = delete;
     CSkinLayoutFile& operator=(const CSkinLayoutFile&) = delete;
 
-    // 1 when read (or already in memory, then only rewound), 0 when the file cannot be opened;
-    // EMyUIError when it is not a layout file or its entries do not fit it.
+    // 1 when read (or already in memory, then only rewound), 0 when the file is missing or cannot
+    // be opened; EMyUIError naming the file and its fault when it is not a regular file, empty,
+    // larger than kSkinLayoutMaxFileSize, cut short, not a layout file, or its entries do not fit.
     int Load();
-    // The same from bytes in memory (a whole file, header included).
+    // The same from bytes in memory (a whole file, header included); EMyUIError without a name.
     int LoadFromMemory(const std::uint8_t* bytes, std::size_t size);
     void Rewind() { m_cursor = 0; }
     // The next entry from the cursor on whose name matches (case ignored), or the next one when

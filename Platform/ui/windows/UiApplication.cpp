@@ -1,6 +1,7 @@
 #include "Platform/ui/windows/UiApplication.h"
 
 #include "Platform/base/MessageBoxHook.h"
+#include "Platform/base/TerminationSignals.h"
 #include "Platform/ui/resources/LanguageModule.h"
 #include "Platform/ui/windows/Wnd.h"
 #include "Platform/ui/windows/WndWidget.h"
@@ -15,7 +16,6 @@
 #include <QThread>
 #include <QTimer>
 
-#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
@@ -29,9 +29,6 @@ CWnd* g_mainWindow = nullptr;
 int g_signalPipe[2] = {-1, -1};
 // The same bytes for the watchdog, which ends the program when the UI thread does not take them.
 int g_watchPipe[2] = {-1, -1};
-std::atomic<int> g_signalsSent{0};
-std::atomic<int> g_signalsTaken{0};
-volatile std::sig_atomic_t g_lastSignal = 0;
 // How long a termination signal may wait for the UI thread, held up by a long operation (a damaged
 // file's probing, a stuck device), before the program ends without closing its window.
 constexpr int kSignalGraceMs = 5000;
@@ -41,8 +38,7 @@ int g_messageLoopLevel = 0;
 // Only async-signal-safe work here: one byte into each pipe, for the UI thread and the watchdog.
 void OnTerminationSignal(int signal)
 {
-    g_lastSignal = signal;
-    g_signalsSent.fetch_add(1);
+    NoteTerminationSignal(signal);
     const char byte = 1;
     [[maybe_unused]] const ssize_t written = ::write(g_signalPipe[1], &byte, 1);
     [[maybe_unused]] const ssize_t watched = ::write(g_watchPipe[1], &byte, 1);
@@ -50,7 +46,8 @@ void OnTerminationSignal(int signal)
 
 // A signal the UI thread has not begun to handle after the grace ends the program as the signal's
 // default would: what the library saved as it went is kept, and the next start recovers as after
-// a crash.
+// a crash. While the program is in its exit work (closing, saving, releasing) it is already doing
+// what the signal asks, and the grace starts again when that work ends.
 void WatchTerminationSignals()
 {
     for (;;) {
@@ -60,13 +57,15 @@ void WatchTerminationSignals()
         char bytes[16];
         while (::read(g_watchPipe[0], bytes, sizeof bytes) > 0) {
         }
-        const int sent = g_signalsSent.load();
-        for (int waited = 0; g_signalsTaken.load() < sent; waited += 50) {
-            if (waited >= kSignalGraceMs) {
+        const int sent = TerminationSignalsSent();
+        for (int waited = 0; TerminationSignalsTaken() < sent; waited += 50) {
+            if (ExitWorkRunning()) {
+                waited = 0;
+            } else if (waited >= kSignalGraceMs) {
                 std::fprintf(stderr, "Tavelor: the window did not take the termination signal within %d s; ending now.\n",
                              kSignalGraceMs / 1000);
                 std::fflush(stderr);
-                ::_exit(128 + static_cast<int>(g_lastSignal));
+                ::_exit(128 + LastTerminationSignal());
             }
             ::poll(nullptr, 0, 50);
         }
@@ -227,7 +226,7 @@ void CloseMainWindowOnSignals()
         std::thread(WatchTerminationSignals).detach();
     auto* notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, QCoreApplication::instance());
     QObject::connect(notifier, &QSocketNotifier::activated, notifier, [] {
-        g_signalsTaken.store(g_signalsSent.load());
+        TakeTerminationSignals();
         char bytes[16];
         while (::read(g_signalPipe[0], bytes, sizeof bytes) > 0) {
         }

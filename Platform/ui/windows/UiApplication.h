@@ -35,5 +35,6 @@ bool SetApplicationIcon(const char* picturePath);
 // From now on SIGTERM, SIGINT and SIGHUP close the program as the user would: the main window gets
 // WM_CLOSE on the UI thread (the message loop ends when there is none). A UI thread that has not
 // taken the signal within 5 s (held up in a long operation) does not hold the program: it ends at
-// once with the signal's exit status (128 + the signal). Call once, on the UI thread.
+// once with the signal's exit status (128 + the signal), unless the program is in its exit work
+// (CExitWork, TerminationSignals.h), which always runs to its end. Call once, on the UI thread.
 void CloseMainWindowOnSignals();

@@ -188,8 +188,9 @@ TEST_F(BrowsePlaceProgram, TheNextStartReturnsToTheLayoutZoomAndPlace)
 } // namespace
 
 // A damaged album template file (what a fuzzed VuzaRud.cfg reads as: no template, or one without a
-// page) is named in a message when the art album mode would show an empty page, once; a file that
-// reads again lays out pages without a word.
+// page) is named in a message when the art album mode would show an empty page, once; so is one cut
+// short that still lays out a page, thinned, with the template and what it lost; a file that reads
+// again lays out pages without a word.
 TEST_F(BrowsePlaceProgram, ADamagedAlbumTemplateFileIsNamed)
 {
     ASSERT_TRUE(Start());
@@ -210,10 +211,19 @@ TEST_F(BrowsePlaceProgram, ADamagedAlbumTemplateFileIsNamed)
     {
         const char* what;
         std::string bytes;
+        std::string says;
     };
+    // The seed file cut in its first template's third picture place.
+    const std::size_t cut = good.find("Rect3=") + 12;
+    ASSERT_LT(cut, good.size());
+    ASSERT_NE(good.find("[Template0]\nName=Classic\n"), std::string::npos);
     const SCase cases[] = {
-        {"no template", "[Default]\nTemplateNumber=\xff\xfe\n\x01\x02"},
-        {"a template without a page", "[Default]\nTemplateNumber=1\n[Template0]\nWidth=0\nMediaNumber=x\n"},
+        {"no template", "[Default]\nTemplateNumber=\xff\xfe\n\x01\x02", "the album page cannot be laid out"},
+        {"a template without a page", "[Default]\nTemplateNumber=1\n[Template0]\nWidth=0\nMediaNumber=x\n",
+         "the album page cannot be laid out"},
+        {"cut short", good.substr(0, cut),
+         "The album template \"Classic\" in " + path +
+             " is damaged (picture place 3 of 6 has no rectangle): the album page shows what could be read."},
     };
     pane->SetAlbumMode(1);
     ASSERT_TRUE(pane->IsAlbumMode());
@@ -226,6 +236,8 @@ TEST_F(BrowsePlaceProgram, ADamagedAlbumTemplateFileIsNamed)
         pane->ReloadItems(0);
         pane->ReloadItems(0);
         EXPECT_EQ(told(), 1) << "told once";
+        ASSERT_FALSE(Witness().messages.empty());
+        EXPECT_NE(Witness().messages.back().text.find(c.says), std::string::npos) << Witness().messages.back().text;
         std::ofstream(path, std::ios::binary | std::ios::trunc) << good;
         set->Reload();
         pane->ReloadItems(0);

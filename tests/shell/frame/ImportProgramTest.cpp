@@ -816,16 +816,9 @@ class CProgramProcess
 public:
     CProgramProcess(const std::string& home, const std::string& display, const std::vector<std::string>& arguments)
     {
-        std::vector<std::string> environment = {"HOME=" + home, "XDG_DATA_HOME=" + home + "/data",
-                                                "XDG_CONFIG_HOME=" + home + "/config",
-                                                "XDG_CACHE_HOME=" + home + "/cache", "XDG_RUNTIME_DIR=" + home};
-        if (display.empty())
-            environment.push_back("QT_QPA_PLATFORM=offscreen");
-        else
-            environment.insert(environment.end(), {"DISPLAY=" + display, "QT_QPA_PLATFORM=xcb"});
         std::vector<std::string> argv = {TAVELOR_PROGRAM};
         argv.insert(argv.end(), arguments.begin(), arguments.end());
-        pid = SpawnProcess(argv, environment, {});
+        pid = SpawnProcess(argv, ProgramEnvironment(home, display), {});
     }
     ~CProgramProcess()
     {

@@ -3,7 +3,9 @@
 // desktop session closes it. The program says when its window was first painted through the
 // descriptor named by TAVELOR_READY_FD.
 
+#include "Main/library/manager/MediaLibrary.h"
 #include "Platform/base/Folders.h"
+#include "tests/library/TestPictures.h"
 #include "tests/support/PhotoLibraryFolder.h"
 #include "tests/support/ProgramProcess.h"
 #include "tests/support/TempFolder.h"
@@ -52,8 +54,56 @@ protected:
         return lines;
     }
 
+    // Waits until the trace holds a line that starts with the prefix and holds the text, while the
+    // program runs.
+    bool WaitForTrace(const std::string& prefix, pid_t pid, const std::string& text = "") const
+    {
+        const auto found = [&] {
+            for (const std::string& line : TraceLines(prefix))
+                if (line.find(text) != std::string::npos)
+                    return true;
+            return false;
+        };
+        for (int waited = 0; waited < kWaitMs; waited += 20) {
+            if (found())
+                return true;
+            if (::kill(pid, 0) != 0)
+                return false;
+            ::usleep(20000);
+        }
+        return false;
+    }
+
+    void WriteLaterStartOptions() const
+    {
+        std::filesystem::create_directories(DataFolder());
+        std::ofstream(DataFolder() + "/Main.cfg") << "[UIConfig]\nVersion=1500\nFirstLaunch=0\n";
+    }
+
     CTempFolder m_home;
 };
+
+// Waits up to the time for the process to end by itself: its exit code, or -2 while it runs on.
+int EndedWithin(pid_t pid, int ms)
+{
+    for (int waited = 0; waited <= ms; waited += 20) {
+        int status = 0;
+        if (::waitpid(pid, &status, WNOHANG) == pid)
+            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        ::usleep(20000);
+    }
+    return -2;
+}
+
+// Runs xdotool on the display with the arguments, to its end.
+bool Xdotool(const std::string& display, std::vector<std::string> arguments)
+{
+    arguments.insert(arguments.begin(), "xdotool");
+    const pid_t pid = SpawnProcess(arguments, {"DISPLAY=" + display}, {});
+    return pid > 0 && WaitForExit(pid, 60000) == 0;
+}
+
+bool HasXdotool() { return std::system("command -v Xvfb >/dev/null 2>&1 && command -v xdotool >/dev/null 2>&1") == 0; }
 
 } // namespace
 
@@ -249,4 +299,138 @@ TEST_F(ProgramRun, HostileSettingsFilesAreNamedAndTheWindowCloses)
             EXPECT_EQ(CTempFolder::Get(path + ".damaged").size(), 4096u) << "the damaged file was not kept";
         }
     }
+}
+
+// A desktop helper that takes its time (the xdg-mime query of a slow desktop; here a stand-in that
+// sleeps) holds neither the window, which is drawn and imports while the query still runs, nor a
+// logout's SIGTERM, which leads to the exit save at once: the imported media and the options are
+// on the disk. Before, the window's thread waited for the query at the start and again after the
+// import, and the signal that came then ended the program from its watchdog, 143, unsaved.
+TEST_F(ProgramRun, SlowDesktopHelperHoldsNeitherTheWindowNorTheSignal)
+{
+    CTempFolder bin;
+    const std::string asked = bin.Path("asked");
+    bin.PutProgram("xdg-email", "#!/bin/sh\nexit 0\n");
+    bin.PutProgram("xdg-mime", "#!/bin/sh\necho $$ >> " + asked + "\nexec sleep 300\n");
+    // The stand-ins go with the test, whatever becomes of it.
+    struct SKillAsked
+    {
+        std::string file;
+        ~SKillAsked()
+        {
+            std::ifstream in(file);
+            for (pid_t pid = 0; in >> pid;)
+                ::kill(pid, SIGKILL);
+        }
+    } killAsked{asked};
+
+    WriteLaterStartOptions();
+    const std::string pictures = m_home.Path("Pictures/Trip");
+    std::filesystem::create_directories(pictures);
+    auto picture = MakeGradient(320, 240);
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(WriteJpegFile(pictures + "/p" + std::to_string(i) + ".jpg", picture.get()));
+
+    CVirtualDisplay display(24);
+    const char* path = std::getenv("PATH");
+    CRunningProgram program(TAVELOR_PROGRAM, m_home.Path(), display.Display(), {pictures},
+                            {"PATH=" + bin.Path() + ":" + (path ? path : "/usr/bin:/bin")});
+    ASSERT_GT(program.pid, 0);
+    ASSERT_TRUE(program.WaitPainted(kWaitMs));
+    pid_t query = 0;
+    for (int i = 0; i < 3000 && !query; ++i) {
+        std::ifstream(asked) >> query;
+        if (!query)
+            ::usleep(10000);
+    }
+    ASSERT_GT(query, 0) << "the menus asked the desktop for its mail program";
+    EXPECT_TRUE(ProcessRuns(query)) << "the window was drawn only once the query had ended";
+    ASSERT_TRUE(WaitForTrace("Import: finished", program.pid));
+    EXPECT_TRUE(ProcessRuns(query));
+    EXPECT_EQ(program.End(SIGTERM, kWaitMs), 0);
+    EXPECT_EQ(TraceLines("Exit: library saved").size(), 1u);
+    EXPECT_EQ(TraceLines("Exit: application options saved").size(), 1u);
+    EXPECT_NE(Data("Main.cfg").find("MainWndWidth="), std::string::npos);
+    CMediaLibrary library(nullptr, DataFolder().c_str(), DataFolder().c_str());
+    ASSERT_EQ(library.Load(), 1);
+    EXPECT_EQ(library.GetMediaTable()->GetRecordCount(), 3);
+}
+
+// A second program on the same library from another session (its own runtime folder) says the
+// library is in use and, after OK, ends with 1 and lets go of its session's single-instance
+// channel: the next start in that session is not handed to it but says the same and ends too.
+// Before, the refused program kept running without a window, and later starts in its session
+// handed it their command lines and ended with 0, showing nothing.
+TEST_F(ProgramRun, RefusedByALibraryInUseElsewhereTheProgramEnds)
+{
+    if (!HasXdotool())
+        GTEST_SKIP() << "needs Xvfb and xdotool to answer the message";
+    WriteLaterStartOptions();
+    CVirtualDisplay display(24);
+    CRunningProgram first(TAVELOR_PROGRAM, m_home.Path(), display.Display(), {});
+    ASSERT_GT(first.pid, 0);
+    ASSERT_TRUE(first.WaitPainted(kWaitMs));
+
+    CTempFolder session;
+    ::chmod(session.Path().c_str(), 0700);
+    for (int start = 0; start < 2; ++start) {
+        SCOPED_TRACE("later start " + std::to_string(start + 1));
+        // Each start writes its trace afresh; the first program goes on adding to it.
+        std::filesystem::remove(DataFolder() + "/trace.txt");
+        auto picture = MakeGradient(64, 48);
+        const std::string file = m_home.Path("later" + std::to_string(start) + ".jpg");
+        ASSERT_TRUE(WriteJpegFile(file, picture.get()));
+        CRunningProgram later(TAVELOR_PROGRAM, m_home.Path(), display.Display(), {file},
+                              {"XDG_RUNTIME_DIR=" + session.Path()});
+        ASSERT_GT(later.pid, 0);
+        ASSERT_TRUE(WaitForTrace("Library: " + DataFolder(), later.pid, " is in use by another program"));
+        // OK on the message, once it is up.
+        int code = -2;
+        for (int tries = 0; tries < 60 && code == -2; ++tries) {
+            Xdotool(display.Display(), {"key", "Return"});
+            code = EndedWithin(later.pid, 1000);
+        }
+        if (code != -2)
+            later.pid = -1; // ended and reaped
+        EXPECT_EQ(code, 1);
+        EXPECT_FALSE(std::filesystem::exists(session.Path("Dravisk_Tavelor.socket")))
+            << "the refused program still listens for later starts";
+        EXPECT_TRUE(TraceLines("Start: main window shown").empty());
+    }
+    EXPECT_TRUE(ProcessRuns(first.pid));
+    EXPECT_EQ(first.End(SIGTERM, kWaitMs), 0);
+}
+
+// The welcome pages, once finished, do not come back, even when the program is killed right after
+// them: their end saves the first launch as done. Before, only a clean close saved it.
+TEST_F(ProgramRun, FinishedWelcomePagesStayDoneAfterAKill)
+{
+    if (!HasXdotool())
+        GTEST_SKIP() << "needs Xvfb and xdotool to go through the pages";
+    CVirtualDisplay display(24);
+    {
+        CRunningProgram program(TAVELOR_PROGRAM, m_home.Path(), display.Display(), {});
+        ASSERT_GT(program.pid, 0);
+        ASSERT_TRUE(WaitForTrace("Start: welcome pages shown", program.pid));
+        // Enter takes Next on the first page (the typical set-up goes straight to the last page),
+        // then Finish.
+        for (int tries = 0; tries < 60 && TraceLines("Start: welcome pages done").empty(); ++tries) {
+            Xdotool(display.Display(), {"key", "Return"});
+            ::usleep(500000);
+        }
+        ASSERT_EQ(TraceLines("Start: welcome pages done").size(), 1u);
+        // The scan the pages set up saves the new library first: a library never saved is not
+        // what this is about.
+        ASSERT_TRUE(WaitForTrace("Import: finished", program.pid));
+        EXPECT_EQ(program.End(SIGKILL, kWaitMs), 128 + SIGKILL);
+    }
+    EXPECT_NE(Data("Main.cfg").find("FirstLaunch=0"), std::string::npos) << Data("Main.cfg");
+    EXPECT_TRUE(std::filesystem::exists(DataFolder() + "/MediaDetect.cfg")) << "the folders the pages set up";
+
+    const std::string killedTrace = Data("trace.txt");
+    CRunningProgram again(TAVELOR_PROGRAM, m_home.Path(), display.Display(), {});
+    ASSERT_TRUE(again.WaitPainted(kWaitMs)) << killedTrace << "----\n" << Data("trace.txt");
+    EXPECT_EQ(again.End(SIGTERM, kWaitMs), 0);
+    EXPECT_TRUE(TraceLines("Start: welcome pages shown").empty());
+    EXPECT_EQ(TraceLines("Start: main window painted").size(), 1u);
 }

@@ -10,7 +10,10 @@
 #include <algorithm>
 #include <cstring>
 #include <fstream>
+#include <filesystem>
 #include <functional>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -447,4 +450,83 @@ end
     SetSkinLayoutFolder(nullptr);
     EXPECT_NE(told.find("Main.WUI"), std::string::npos) << told;
     EXPECT_NE(told.find(skins), std::string::npos) << told;
+}
+
+// A skin file that is empty, cut short, beyond the size limit or no file at all stops the window
+// with a message that names the file and what is wrong with it; a file of exactly the limit is
+// read. Before, all but a damaged entry said only "UI Component error".
+TEST(SkinLayout, FilesRefusedBeforeTheirEntriesAreNamedWithTheirFault)
+{
+    const std::vector<std::uint8_t> good = CompileTestSkin(R"(
+layout Main 40 20
+group G 0 0 40 20 background=c102030_2x2
+  button B 1 1 2 2 normal=c405060_2x2
+end
+)");
+    // The good layout and one entry the table does not name that runs to the end of the file.
+    const auto padded = [&good](std::int64_t size) {
+        std::vector<std::uint8_t> bytes = good;
+        const std::uint32_t entry = static_cast<std::uint32_t>(size - static_cast<std::int64_t>(good.size()));
+        std::uint8_t header[kSkinEntryHeaderSize] = {};
+        for (int i = 0; i < 4; ++i)
+            header[i] = static_cast<std::uint8_t>(entry >> (8 * i));
+        std::memcpy(header + 4, "Padding", 7);
+        header[36] = eLayoutRect;
+        bytes.insert(bytes.end(), header, header + sizeof header);
+        return bytes;
+    };
+    CTempFolder folder;
+    const std::string path = folder.Path("Main.WUI");
+    const std::string skins = folder.Path("");
+    SetSkinLayoutFolder(skins.c_str());
+    const SkinControlDesc table[] = {{"G", 3, 0, 0}, {"B", 0, 1, 0}, {"", 0, 0, 0}};
+    const struct
+    {
+        const char* what;
+        std::function<void()> make;
+        const char* fault; // null: the layout is read
+    } cases[] = {
+        {"empty", [&] { folder.Put("Main.WUI", ""); }, "is empty"},
+        {"cut inside the header", [&] { folder.Put("Main.WUI", std::string(good.begin(), good.begin() + 30)); },
+         "is cut short"},
+        {"cut inside an entry", [&] { folder.Put("Main.WUI", std::string(good.begin(), good.end() - 10)); },
+         "is cut short"},
+        {"not a layout file", [&] { folder.Put("Main.WUI", "GIF89a and so on, and on, and on"); },
+         "is not a skin layout file"},
+        {"a folder", [&] { std::filesystem::create_directory(path); }, "is not a regular file"},
+        {"a named pipe no one writes", [&] { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }, "is not a regular file"},
+        {"exactly the limit",
+         [&] {
+             const std::vector<std::uint8_t> bytes = padded(kSkinLayoutMaxFileSize);
+             folder.Put("Main.WUI", std::string(bytes.begin(), bytes.end()));
+             std::filesystem::resize_file(path, static_cast<std::uintmax_t>(kSkinLayoutMaxFileSize));
+         },
+         nullptr},
+        {"one byte over the limit",
+         [&] {
+             const std::vector<std::uint8_t> bytes = padded(kSkinLayoutMaxFileSize + 1);
+             folder.Put("Main.WUI", std::string(bytes.begin(), bytes.end()));
+             std::filesystem::resize_file(path, static_cast<std::uintmax_t>(kSkinLayoutMaxFileSize + 1));
+         },
+         "is larger than 64 MB"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(path);
+        c.make();
+        std::string told;
+        try {
+            CSkinLayout layout("Main", table);
+            EXPECT_NE(layout.FindControl("B"), nullptr);
+        } catch (const EMyUIError& error) {
+            told = error.Text() ? error.Text() : "";
+        }
+        if (!c.fault) {
+            EXPECT_EQ(told, "");
+            continue;
+        }
+        EXPECT_EQ(told, "UI Component error: the skin file " + path + " " + c.fault + ".");
+    }
+    std::filesystem::remove_all(path);
+    SetSkinLayoutFolder(nullptr);
 }

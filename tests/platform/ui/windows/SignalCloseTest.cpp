@@ -1,4 +1,5 @@
 #include "Platform/base/MessageBoxHook.h"
+#include "Platform/base/TerminationSignals.h"
 #include "Platform/ui/windows/UiApplication.h"
 #include "Platform/ui/windows/Wnd.h"
 
@@ -9,6 +10,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <thread>
 #include <string>
@@ -90,4 +92,25 @@ TEST(SignalCloseDeathTest, HeldUpThreadStillEnds)
             std::exit(0);
         },
         ::testing::ExitedWithCode(128 + SIGTERM), "did not take the termination signal");
+}
+
+// A signal that comes while the program is in its exit work (the last save) waits for that work
+// however long it takes; once the work is done, a thread that still does not take the signal gets
+// the grace again, and no more.
+TEST(SignalCloseDeathTest, ExitWorkIsNeverCutShort)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            CloseMainWindowOnSignals();
+            {
+                CExitWork saving;
+                ::raise(SIGTERM);
+                std::this_thread::sleep_for(std::chrono::milliseconds(7500));
+                std::fputs("saved whole\n", stderr);
+            }
+            std::this_thread::sleep_for(std::chrono::seconds(120));
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(128 + SIGTERM), "saved whole\n[^\n]*did not take the termination signal");
 }
