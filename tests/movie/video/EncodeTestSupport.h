@@ -190,6 +190,18 @@ inline uint32_t BitsAt(const std::vector<uint8_t>& s, size_t bit, int n)
     return v;
 }
 
+// What a command writes on its standard output.
+inline std::string ToolOutput(const std::string& command)
+{
+    std::string text;
+    if (FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r")) {
+        for (int c; (c = std::fgetc(pipe)) != EOF;)
+            text += static_cast<char>(c);
+        pclose(pipe);
+    }
+    return text;
+}
+
 inline double FramePsnr(const Frame& a, const Frame& b)
 {
     return Psnr(a.data(), b.data(), std::min(a.size(), b.size()));

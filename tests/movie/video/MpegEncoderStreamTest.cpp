@@ -174,6 +174,38 @@ TEST_P(EveryPreset, QualityIsCloseToFfmpegsEncoder)
 
 INSTANTIATE_TEST_SUITE_P(MpegEncoder, EveryPreset, testing::Values(eMpegPresetMpeg1, eMpegPresetVcd, eMpegPresetMpeg2, eMpegPresetSvcd, eMpegPresetDvd));
 
+// Generic MPEG-2 names the Main-profile level its picture size needs, as ffprobe reads it, and the
+// stream decodes.
+TEST(MpegEncoderStream, GenericMpeg2NamesTheLevelItsSizeNeeds)
+{
+    if (!HaveFfmpeg())
+        GTEST_SKIP() << "ffmpeg is not installed";
+    struct SCase
+    {
+        int width, height;
+        const char* probed;
+    };
+    for (const SCase& c : {SCase{720, 576, "Main,8"}, SCase{1280, 720, "Main,6"}, SCase{1920, 1080, "Main,4"}}) {
+        // Two pictures of a diagonal ramp moving one sample a picture.
+        std::vector<Frame> frames;
+        for (int f = 0; f < 2; ++f) {
+            Frame frame(static_cast<size_t>(c.width) * c.height * 3 / 2, 128);
+            for (int y = 0; y < c.height; ++y)
+                for (int x = 0; x < c.width; ++x)
+                    frame[static_cast<size_t>(y) * c.width + x] = static_cast<uint8_t>((x + y + f) * 3);
+            frames.push_back(std::move(frame));
+        }
+        const SEncodeResult r = EncodePictures(frames, eMpegPresetMpeg2, c.width, c.height);
+        const auto path = SaveStream(r, "level" + std::to_string(c.height));
+        std::string probed =
+            ToolOutput("ffprobe -v error -show_entries stream=profile,level -of csv=p=0 '" + path.string() + "'");
+        probed = probed.substr(0, probed.find_first_of(",\n", probed.find(',') + 1));
+        EXPECT_EQ(probed, c.probed) << c.width << "x" << c.height;
+        EXPECT_TRUE(RunTool("ffmpeg -nostdin -v error -xerror -i '" + path.string() + "' -f null -")) << c.height;
+        RemoveStream(path);
+    }
+}
+
 // ISO/IEC 13818-2 annex C over the stream: the buffer fills at the bit rate from the 7/8 point the
 // coder starts from, every picture (with the headers before it) leaves at its decoding time, and
 // the buffer must neither run dry nor overflow. Ten seconds of hard content: noise, pans and cuts.
