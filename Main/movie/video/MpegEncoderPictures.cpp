@@ -398,6 +398,39 @@ void CMpegEncoderEngine::FrameMotionEstimate(int x, int y, SMacroblockRecord& mb
         type = 4;
         vmc = vmcr;
     }
+    // The prediction of the macroblock before this one in the row (at the row's start the forward
+    // zero vector, the slice's predictor) wins when it is nearly as good: repeating it costs no
+    // vector, and a macroblock with no coefficients then is skipped. A vector a shade better, as
+    // the search finds on a still scene where the references differ only by their quantisation,
+    // would cost its vectors and the macroblock in every B picture.
+    int repeatType = 8, repeated[2][2] = {};
+    if (column > 0) {
+        const SMacroblockRecord& before = m_macroblocks[index - 1];
+        if (!(before.type & 1))
+            repeatType = before.type & 12;
+        std::memcpy(repeated, before.mv[0], sizeof repeated);
+    }
+    const bool sameAsChosen = repeatType == type && (!(type & 8) || (repeated[0][0] == fx && repeated[0][1] == fy)) &&
+                              (!(type & 4) || (repeated[1][0] == bx && repeated[1][1] == by));
+    auto inside = [&](const int* v) {
+        const int left = x + (v[0] >> 1), top = y + (v[1] >> 1);
+        return left >= 0 && top >= 0 && left + 16 + (v[0] & 1) <= m_paddedWidth && top + 16 + (v[1] & 1) <= m_paddedHeight;
+    };
+    if (repeatType && !sameAsChosen && (!(repeatType & 8) || inside(repeated[0])) &&
+        (!(repeatType & 4) || inside(repeated[1]))) {
+        const int* f = repeated[0];
+        const int* b = repeated[1];
+        const int d = repeatType == 8   ? k.blockSse16(at(m_oldRecon, f[0], f[1]), current, lx, f[0] & 1, f[1] & 1, 16)
+                      : repeatType == 4 ? k.blockSse16(at(m_newRecon, b[0], b[1]), current, lx, b[0] & 1, b[1] & 1, 16)
+                                        : k.bidirSse16(at(m_oldRecon, f[0], f[1]), at(m_newRecon, b[0], b[1]), current,
+                                                       lx, f[0] & 1, f[1] & 1, b[0] & 1, b[1] & 1, 16);
+        // Within 1/32 of the best, plus half a unit of squared error a sample.
+        if (d <= vmc + vmc / 32 + 128) {
+            type = repeatType;
+            vmc = d;
+            fx = f[0], fy = f[1], bx = b[0], by = b[1];
+        }
+    }
     if (vmc > vmb && vmc >= 2304) {
         mb.type = 1;
         mb.activity = vmb;

@@ -28,6 +28,13 @@ inline std::vector<Frame> FfmpegPictures(const std::string& name, const std::str
     return frames;
 }
 
+// The committed still photo of 352 x 288 (tests/fixtures/encoder), one frame; empty when missing.
+inline Frame StillPhoto()
+{
+    const auto bytes = ReadFileBytes(std::string(TAVELOR_FIXTURES) + "/encoder/still-352x288.yuv");
+    return bytes.size() == 352u * 288 * 3 / 2 ? bytes : Frame{};
+}
+
 // A pan over a photo: w x h crops moving dx, dy samples per frame.
 inline std::vector<Frame> PanPictures(int w, int h, int count, int dx = 2, int dy = 1)
 {
