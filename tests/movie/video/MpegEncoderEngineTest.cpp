@@ -138,13 +138,18 @@ TEST(MpegEncoderEngine, EveryPictureGivenIsCoded)
 
 TEST(MpegEncoderEngine, StillSceneMacroblocksAreSkipped)
 {
-    const auto frames = Repeated(PanPictures(176, 144, 1)[0], 7);
+    const auto frames = Repeated(PanPictures(176, 144, 1)[0], 13);
     const SEncodeResult r = EncodePictures(frames, eMpegPresetMpeg2, 176, 144);
-    ASSERT_EQ(r.units.size(), 7u);
+    ASSERT_EQ(r.units.size(), 13u);
     // 9 slices of 11 macroblocks: every P and B picture holds little more than its slice headers
-    // and the first and last macroblock of each row.
-    for (size_t i = 1; i < r.units.size(); ++i)
-        EXPECT_LT(r.units[i].bytes, 200) << i;
+    // and the first and last macroblock of each row, but for the P pictures of the GOP's first
+    // half (P3 and P6 in coded places 1 and 4), which refine what the I picture left.
+    for (size_t i = 1; i < r.units.size(); ++i) {
+        if (i == 1 || i == 4)
+            EXPECT_GT(r.units[i].bytes, 200) << i;
+        else
+            EXPECT_LT(r.units[i].bytes, 200) << i;
+    }
 }
 
 // On a still photo the B pictures repeat their neighbour's prediction and skip as the P pictures

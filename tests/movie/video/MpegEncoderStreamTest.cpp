@@ -174,6 +174,42 @@ TEST_P(EveryPreset, QualityIsCloseToFfmpegsEncoder)
 
 INSTANTIATE_TEST_SUITE_P(MpegEncoder, EveryPreset, testing::Values(eMpegPresetMpeg1, eMpegPresetVcd, eMpegPresetMpeg2, eMpegPresetSvcd, eMpegPresetDvd));
 
+// A still photo at a fixed quantiser: the P pictures of the first half of each GOP code the still
+// areas again at a finer quantiser (what the I picture lost lies under the quantiser's dead zone,
+// never coded at the same one), each area once: every picture after them shows the finer copy, in
+// each plane, as the independent decoders read it, and the P pictures after them cost no more than
+// a skipped picture.
+TEST(MpegEncoderStream, StillAreasOfPPicturesRefineTheIPictureOnce)
+{
+    const Frame photo = StillPhoto();
+    ASSERT_FALSE(photo.empty());
+    const int w = 352, h = 288, count = 20;
+    const std::vector<Frame> frames(count, photo);
+    const SEncodeResult r = EncodePictures(frames, eMpegPresetDvd, w, h);
+    ASSERT_EQ(r.units.size(), static_cast<size_t>(count));
+    // Coded order I0 P3 B1 B2 P6 B4 B5 P9 B7 B8 P12 B10 B11 I15 B13 B14 P18 B16 B17 P19.
+    EXPECT_GT(r.units[1].bytes, 4 * r.units[10].bytes);  // P3 refines
+    EXPECT_LT(r.units[4].bytes, r.units[1].bytes / 2);   // P6 only what P3 could not yet
+    EXPECT_LE(r.units[7].bytes, r.units[10].bytes + 8);  // P9 and P12 nothing
+    EXPECT_GT(r.units[16].bytes, 4 * r.units[10].bytes); // the next GOP's P18 refines its I
+    if (!HaveFfmpeg())
+        GTEST_SKIP() << "ffmpeg is not installed";
+    const auto path = SaveStream(r, "refine");
+    EXPECT_TRUE(RunTool("ffmpeg -nostdin -v error -xerror -i '" + path.string() + "' -f null -"));
+    std::vector<std::vector<Frame>> decodings{FfmpegFrames(path, w, h)};
+    if (RunTool("mpeg2dec -h"))
+        decodings.push_back(Mpeg2decFrames(path, w, h));
+    for (const auto& decoded : decodings) {
+        ASSERT_EQ(decoded.size(), static_cast<size_t>(count));
+        const double intra = WorstPlanePsnr(decoded[0], photo, w, h);
+        for (int f = 3; f < 15; ++f)
+            EXPECT_GT(WorstPlanePsnr(decoded[static_cast<size_t>(f)], photo, w, h), intra + 3) << f;
+        for (size_t f = 0; f < decoded.size(); ++f)
+            EXPECT_GE(WorstPlanePsnr(decoded[f], r.recon.at(static_cast<long long>(f)), w, h), 45) << f;
+    }
+    RemoveStream(path);
+}
+
 // Generic MPEG-2 names the Main-profile level its picture size needs, as ffprobe reads it, and the
 // stream decodes.
 TEST(MpegEncoderStream, GenericMpeg2NamesTheLevelItsSizeNeeds)
