@@ -8,6 +8,11 @@ dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 failed=0
 fail() { echo "FAIL: $*" >&2; failed=1; }
+refused() { # case exit-code text: the run failed, said the text and left no output
+  [ "$2" -ne 0 ] || fail "$1 was taken"
+  grep -qF "$3" "$dir/err" || fail "$1: not said: $(cat "$dir/err")"
+  [ ! -e "$out" ] || fail "$1 left an output"
+}
 
 # A Y4M file of mid-grey pictures: y4m file width height rate pictures [bytes of one more, cut short]
 y4m() {
@@ -48,9 +53,7 @@ while IFS='|' read -r kind flag size rate sound refusal; do
   code=$?
   case="preset $kind $flag $size at $rate${sound:+ with $sound Hz sound}"
   if [ -n "$refusal" ]; then
-    [ $code -ne 0 ] || fail "$case was taken"
-    grep -qF "$refusal" "$dir/err" || fail "$case: no limit named: $(cat "$dir/err")"
-    [ ! -e "$out" ] || fail "$case left an output"
+    refused "$case" $code "$refusal"
   else
     [ $code -eq 0 ] || { fail "$case was refused: $(cat "$dir/err")"; continue; }
     got=$(ffprobe -v error -select_streams v:0 -show_entries stream=width,height,r_frame_rate -of csv=p=0 "$out" |
@@ -105,9 +108,7 @@ while IFS='|' read -r pictures cut refusal; do
   code=$?
   case="$pictures whole pictures${cut:+ and $cut bytes of one more}"
   if [ -n "$refusal" ]; then
-    [ $code -ne 0 ] || fail "$case was taken"
-    grep -qF "$refusal" "$dir/err" || fail "$case: not said: $(cat "$dir/err")"
-    [ ! -e "$out" ] || fail "$case left an output"
+    refused "$case" $code "$refusal"
   else
     [ $code -eq 0 ] || { fail "$case was refused: $(cat "$dir/err")"; continue; }
     got=$(ffprobe -v error -count_frames -show_entries stream=nb_read_frames -of csv=p=0 "$out")
