@@ -5,7 +5,8 @@ coded at every stream kind by mpegencode and by `ffmpeg -threads 1` with the kin
 GOP (15, two B pictures), rate and buffer: the constant-rate kinds (MPEG-1, VCD, SVCD) at their
 bit rate with minrate = maxrate and the kind's VBV size; the fixed-quantiser kinds (MPEG-2, DVD) at
 the average rate our stream came out at, capped at the kind's peak rate and VBV size. Both streams
-are decoded by ffmpeg and compared with the source (PSNR over Y, Cb and Cr together).
+are decoded by ffmpeg and compared with the source (PSNR over Y, Cb and Cr together, and of Y and of
+the chroma apart; results.json in the work folder keeps every figure for comparing two coders' runs).
 
 Every stream is also run through the buffer model of the video buffer verifier (ISO/IEC 13818-2
 annex C: the buffer starts 7/8 full for the constant-rate kinds, full for the others, filling at
@@ -20,6 +21,7 @@ Usage: python3 bench/mpeg_quality.py mpegencode work-folder [tune|held|all] [kin
 """
 
 import concurrent.futures
+import json
 import math
 import os
 import re
@@ -28,7 +30,8 @@ import sys
 
 FRAMES = 100
 SK = "/usr/lib/python3/dist-packages/skimage/data/"
-FONT = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"
+FONT_DIR = "/usr/share/fonts/truetype/dejavu/"
+FONT = FONT_DIR + "DejaVuSans.ttf"
 
 # name: ffmpeg input arguments making 720x576 yuv420p pictures at 25 fps.
 def pan(photo, dx, dy, extra=""):
@@ -61,6 +64,31 @@ def cuts(photos, every, zoom):
     return args + ["-filter_complex", ";".join(parts) + f";{joined}concat=n={len(photos)}:v=1:a=0[o]", "-map", "[o]"]
 
 
+def still(photo):
+    return ["-loop", "1", "-framerate", "25", "-i", SK + photo, "-vf", "scale=720:576,setsar=1,format=yuv420p"]
+
+
+# The first picture of a lavfi source, held.
+def frozen(source):
+    return ["-f", "lavfi", "-i", f"{source}:duration=0.04,loop=loop=-1:size=1"]
+
+
+# A pan of half-sample steps: a crop of the photo at twice the size moving dx, dy samples a picture,
+# scaled down by two (2.5 samples a picture for dx = 5).
+def halfpan(photo, dx, dy):
+    x = f"{-dx * (FRAMES - 1)}+{dx}*n" if dx < 0 else f"{dx}*n"
+    y = f"{-dy * (FRAMES - 1)}+{dy}*n" if dy < 0 else f"{dy}*n"
+    return ["-loop", "1", "-framerate", "25", "-i", SK + photo, "-vf",
+            f"scale=1440+{abs(dx) * FRAMES}:1152+{abs(dy) * FRAMES},crop=1440:1152:x='{x}':y='{y}',"
+            "scale=720:576,setsar=1,format=yuv420p"]
+
+
+# Rolling text, `speed` samples a picture upwards (the text is written by main).
+def roll(font, speed, colour, background, size):
+    return ["-f", "lavfi", "-i", f"color=c={background}:s=720x576:r=25,drawtext=fontfile={FONT_DIR}{font}"
+            f":textfile=CREDITS:fontcolor={colour}:fontsize={size}:line_spacing=12:x=(w-tw)/2:y=h/3-{speed}*n"]
+
+
 TUNE = {
     "pattern": ["-f", "lavfi", "-i", "testsrc2=size=720x576:rate=25"],
     "zoom": ["-f", "lavfi", "-i", "mandelbrot=size=720x576:rate=25"],
@@ -71,6 +99,12 @@ TUNE = {
     "slides": slides(["astronaut.png", "coffee.png", "chelsea.png", "astronaut.png", "coffee.png"], "fade"),
     "cells": ["-f", "lavfi", "-i", "cellauto=size=720x576:rate=25:rule=110:random_fill_ratio=0.5:scroll=1,"
               "boxblur=1:1"],
+    "still": still("astronaut.png"),
+    "stillpat": frozen("testsrc2=size=720x576:rate=25"),
+    "pan25": halfpan("astronaut.png", 5, 0),
+    "panpat": ["-f", "lavfi", "-i", "testsrc2=size=1940x1152:rate=25,crop=1440:1152:x='5*n':y=0,scale=720:576"],
+    "roll": roll("DejaVuSans.ttf", 2, "white", "black", 30),
+    "rsmall": roll("DejaVuSans.ttf", 2, "white", "0x303030", 16),
 }
 HELD = {
     "pattern2": ["-f", "lavfi", "-i", "testsrc=size=720x576:rate=25,scroll=h=0.004:v=0.002"],
@@ -89,6 +123,14 @@ HELD = {
                 ":textfile=CREDITS:fontcolor=white:fontsize=30:line_spacing=14:x=(w-tw)/2:y=h-3*n"],
     "zoompan": ["-loop", "1", "-framerate", "25", "-i", SK + "chelsea.png", "-vf",
                 "scale=1440:1152,zoompan=z='1+on*0.002':x='iw/2-iw/zoom/2':y='ih/2-ih/zoom/2':d=1:s=720x576:fps=25"],
+    "still2": still("rocket.jpg"),
+    "stillchart": frozen("testsrc=size=720x576:rate=25"),
+    "pan25b": halfpan("motorcycle_left.png", -5, 0),
+    "panbrick": halfpan("brick.png", 5, 2),
+    "roll2": roll("DejaVuSerif.ttf", 2, "yellow", "0x101848", 26),
+    "rollpic": ["-loop", "1", "-framerate", "25", "-i", SK + "camera.png", "-vf",
+                f"scale=720:576,setsar=1,drawtext=fontfile={FONT_DIR}DejaVuSans-Bold.ttf:textfile=CREDITS:fontcolor=white"
+                ":fontsize=22:line_spacing=10:x=(w-tw)/2:y=h/3-n,format=yuv420p"],
 }
 # Motion against the search windows (P pictures 3 apart search 9 samples, B pictures 3 to 6): the
 # pans, the sliding transitions, and the moving parts of the test patterns and the deep zoom (wider
@@ -149,7 +191,11 @@ def psnr(stream, raw, w, h):
                "-f", "rawvideo", "-pix_fmt", "yuv420p", "-s", size, "-i", raw, "-lavfi", "psnr", "-f", "null",
                "-"]).stderr
     os.remove(decoded)
-    return float(re.findall(r"average:([0-9.inf]+)", out)[-1])
+    summary = out[out.rfind("PSNR y:"):]
+    y, u, v, average = (float(re.search(rf"{k}:([0-9.inf]+)", summary).group(1)) for k in ("y", "u", "v", "average"))
+    # Chroma: the PSNR of Cb's and Cr's mean squared error together; a lossless plane counts as 99 dB.
+    chroma = min(99.0, 10 * math.log10(2 / max(10 ** (-u / 10) + 10 ** (-v / 10), 1e-12)))
+    return min(average, 99.0), min(y, 99.0), chroma
 
 
 def picture_bits(stream):
@@ -224,20 +270,51 @@ def one(encode, work, name, args, kind):
     under, our_peak, our_rate, count = buffer_check(ours, rate or peak, vbv, constant)
     target = rate if constant else min(int(our_rate), peak)
     theirs = f"{work}/{name}-{kname}-ffmpeg.m2v"
-    # ffmpeg's variable rate misses its average by up to a quarter: its target is corrected (twice
-    # at most) until its stream is within 3 % of ours, so both are compared at the same size.
-    for attempt in range(1 if constant else 3):
+    ours_size = os.path.getsize(ours)
+    # ffmpeg's variable rate misses its average by up to a quarter, and on still pictures it cannot
+    # come down to small averages at all: its target is corrected (from how its size answered the
+    # last change) until its stream is within 3 % of ours, or until two of its streams lie on
+    # either side of ours, whose PSNR is then read off the line between them (PSNR against the
+    # logarithm of the size): both are compared at the same size.
+    tries = []
+    for attempt in range(1 if constant else 6):
+        path = f"{theirs}.{attempt}"
         run(["ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "rawvideo", "-pix_fmt", "yuv420p", "-s", f"{w}x{h}",
              "-r", "25", "-i", raw, "-threads", "1", "-c:v", codec, "-g", "15", "-bf", "2", "-b:v", str(target)] +
             (["-minrate", str(target)] if constant else []) +
-            ["-maxrate", str(rate or peak), "-bufsize", str(vbv * 16384), "-f", codec, theirs])
-        ratio = os.path.getsize(ours) / os.path.getsize(theirs)
-        if abs(ratio - 1) < 0.03:
+            ["-maxrate", str(rate or peak), "-bufsize", str(vbv * 16384), "-f", codec, path])
+        tries.append((target, os.path.getsize(path), path))
+        if abs(ours_size / tries[-1][1] - 1) < 0.03:
             break
-        target = min(int(target * ratio), peak)
-    return dict(name=name, kind=kname, ours=psnr(ours, raw, w, h), theirs=psnr(theirs, raw, w, h),
+        if any(t[1] > ours_size for t in tries) and any(t[1] < ours_size for t in tries):
+            break
+        slope = 1.0
+        if len(tries) > 1 and tries[-1][0] != tries[-2][0] and tries[-1][1] != tries[-2][1]:
+            slope = min(2.0, max(0.2, math.log(tries[-1][1] / tries[-2][1]) / math.log(tries[-1][0] / tries[-2][0])))
+        target = max(16000, min(int(target * (ours_size / tries[-1][1]) ** (1 / slope)), peak))
+    nearest = min(tries, key=lambda t: abs(math.log(t[1] / ours_size)))
+    os.replace(nearest[2], theirs)
+    tries = [(t[0], t[1], theirs if t is nearest else t[2]) for t in tries]
+    their = psnr(theirs, raw, w, h)
+    their_bytes, match = nearest[1], "="
+    if abs(ours_size / nearest[1] - 1) >= 0.03:
+        above = min((t for t in tries if t[1] > ours_size), key=lambda t: t[1], default=None)
+        below = max((t for t in tries if t[1] < ours_size), key=lambda t: t[1], default=None)
+        if above and below:
+            a, b = psnr(above[2], raw, w, h), psnr(below[2], raw, w, h)
+            share = math.log(ours_size / below[1]) / math.log(above[1] / below[1])
+            their = tuple(vb + (va - vb) * share for va, vb in zip(a, b))
+            their_bytes, match = ours_size, "~"
+        else:
+            match = "!"
+    for t in tries:
+        if t[2] != theirs and os.path.exists(t[2]):
+            os.remove(t[2])
+    (our_all, our_y, our_c), (their_all, their_y, their_c) = psnr(ours, raw, w, h), their
+    return dict(name=name, kind=kname, ours=our_all, theirs=their_all, our_y=our_y, our_c=our_c, their_y=their_y,
+                their_c=their_c, match=match,
                 our_types=per_type(ours, raw, w, h), their_types=per_type(theirs, raw, w, h),
-                our_bytes=os.path.getsize(ours), their_bytes=os.path.getsize(theirs), recoded=recoded,
+                our_bytes=ours_size, their_bytes=their_bytes, recoded=recoded,
                 under=under, peak=our_peak, rate=our_rate, pictures=count)
 
 
@@ -257,15 +334,21 @@ def main():
     jobs = [(s, n, a, k) for s, n, a in chosen for k in kinds]
     with concurrent.futures.ThreadPoolExecutor(3) as pool:
         results = list(pool.map(lambda j: (j[0], one(encode, work, j[1], j[2], j[3])), jobs))
-    print(f"{'set':5} {'input':9} {'motion':6} {'kind':6} {'ours dB':>8} {'ffmpeg':>7} {'diff':>6} {'ours kB':>8}"
-          f" {'ffm kB':>7} {'kbit/s':>7} {'peak 1s':>8} {'late':>4} {'recoded':>7}")
-    worst = {}
+    # Kept for comparing one coder's run with another's.
+    with open(f"{work}/results.json", "w") as out:
+        json.dump(results, out)
+    print(f"{'set':5} {'input':9} {'motion':6} {'kind':6} {'ours dB':>8} {'ffmpeg':>7} {'diff':>6} {'ours Y':>7}"
+          f" {'ffm Y':>6} {'ours C':>7} {'ffm C':>6} {'ours kB':>8} {'ffm kB':>8} {'kbit/s':>7} {'peak 1s':>8}"
+          f" {'late':>4} {'recoded':>7}")
+    worst, by_plane = {}, {}
     for s, r in results:
         d = r["ours"] - r["theirs"]
         motion = "beyond" if r["name"] in BEYOND else "within"
         worst.setdefault((s, motion, r["kind"]), []).append(d)
+        by_plane.setdefault((s, r["kind"]), []).append((d, r["our_y"] - r["their_y"], r["our_c"] - r["their_c"]))
         print(f"{s:5} {r['name']:9} {motion:6} {r['kind']:6} {r['ours']:8.2f} {r['theirs']:7.2f} {d:+6.2f} "
-              f"{r['our_bytes'] / 1000:8.0f} {r['their_bytes'] / 1000:7.0f} {r['rate'] / 1000:7.0f} "
+              f"{r['our_y']:7.2f} {r['their_y']:6.2f} {r['our_c']:7.2f} {r['their_c']:6.2f} "
+              f"{r['our_bytes'] / 1000:8.0f} {r['their_bytes'] / 1000:7.0f}{r['match']} {r['rate'] / 1000:7.0f} "
               f"{r['peak'] / 1000:8.0f} {r['under']:4d} {r['recoded']:4d}/{r['pictures']}")
     print()
     print(f"{'set':5} {'input':9} {'kind':6} type {'ours dB':>8} {'ffmpeg':>7} {'ours kB':>8} {'ffm kB':>7}")
@@ -277,6 +360,12 @@ def main():
     print()
     for (s, motion, k), ds in sorted(worst.items()):
         print(f"{s:5} {motion:6} {k:6} worst {min(ds):+.2f} dB, mean {sum(ds) / len(ds):+.2f} dB over {len(ds)}")
+    print()
+    for (s, k), ds in sorted(by_plane.items()):
+        n = len(ds)
+        print(f"{s:5} {k:6} ours minus ffmpeg, mean over {n}: all {sum(d[0] for d in ds) / n:+.2f} dB, "
+              f"Y {sum(d[1] for d in ds) / n:+.2f} dB, chroma {sum(d[2] for d in ds) / n:+.2f} dB; "
+              f"worst all {min(d[0] for d in ds):+.2f}")
 
 
 if __name__ == "__main__":

@@ -27,3 +27,16 @@ eMpegPreset PresetForStream(int streamKind, int width, int height, int sampleRat
     }
     return sampleRate == 44100 && width == 352 && (height == 240 || height == 288) ? eMpegPresetVcd : eMpegPresetMpeg1;
 }
+
+int KindSoundRate(eMpegPreset kind)
+{
+    switch (kind) {
+    case eMpegPresetVcd:
+    case eMpegPresetSvcd:
+        return 44100;
+    case eMpegPresetDvd:
+        return 48000;
+    default:
+        return 0;
+    }
+}

@@ -13,3 +13,7 @@ bool IsDvdCompatibleFormat(int width, int height, int sampleRate);
 // 480 x 576, else generic MPEG-2; for anything else VCD at 44100 Hz with 352 x 240 or 352 x 288,
 // else generic MPEG-1. A disc's export names its preset instead.
 eMpegPreset PresetForStream(int streamKind, int width, int height, int sampleRate);
+
+// The one sound rate a disc kind takes (VCD and SVCD 44100 Hz, DVD 48000 Hz); 0 for the generic
+// kinds, which take every rate the layer II coder codes.
+int KindSoundRate(eMpegPreset kind);

@@ -3,12 +3,15 @@
 //   mpegencode [-preset 0..4] [-ntsc] [-frames n] [-q code] [-recon out.yuv] [-audio in.wav]
 //              input.y4m output.m2v|output.mpg
 // Presets: 0 MPEG-1, 1 VCD, 2 MPEG-2, 3 SVCD, 4 DVD. The input's rate must be the TV system's (25,
-// or 30000/1001 with -ntsc), and the disc kinds take only their own picture sizes. -recon writes the encoder's own
+// or 30000/1001 with -ntsc), the disc kinds take only their own picture sizes and their disc's sound
+// rate (44100 Hz for VCD and SVCD, 48000 Hz for DVD), and the input must hold at least one whole
+// picture and end with a whole one. -recon writes the encoder's own
 // reconstruction in display order (raw 4:2:0) for comparisons with a decoder; -q codes with that
 // quantiser_scale_code (B pictures a step coarser, raised where the buffer would
 // not hold a picture) instead of the preset's rate control.
 #include "Main/core/image/Yuv.h"
 #include "Main/core/io/BufferedFileWriter.h"
+#include "Main/movie/EncodePresets.h"
 #include "Main/movie/audio/AudioLayer2Encoder.h"
 #include "Main/movie/common/ElementaryStreamBuffer.h"
 #include "Main/movie/mux/ProgramStreamMultiplexer.h"
@@ -100,9 +103,11 @@ bool ReadLine(FILE* in, std::string* line)
     return c != EOF || !line->empty();
 }
 
-// Why the kind cannot take pictures of that size and rate (empty when it can). The coder times
-// every kind at 25 or 30000/1001 pictures a second, and the disc kinds take only their own sizes.
-std::string KindRefuses(eMpegPreset kind, bool ntsc, int width, int height, long numerator, long denominator)
+// Why the kind cannot take pictures of that size and rate, or sound of that rate (empty when it
+// can; soundRate 0 when there is no sound). The coder times every kind at 25 or 30000/1001 pictures
+// a second, the disc kinds take only their own sizes, and their sound only their disc's rate.
+std::string KindRefuses(eMpegPreset kind, bool ntsc, int width, int height, long numerator, long denominator,
+                        int soundRate)
 {
     const double rate = ntsc ? 30000.0 / 1001 : 25;
     if (numerator > 0 && denominator > 0 &&
@@ -133,13 +138,20 @@ std::string KindRefuses(eMpegPreset kind, bool ntsc, int width, int height, long
     if (!name)
         return {};
     std::string allowed;
+    bool sizeTaken = false;
     for (const SSize& size : sizes) {
-        if (size.width == width && size.height == height)
-            return {};
+        sizeTaken = sizeTaken || (size.width == width && size.height == height);
         allowed += (allowed.empty() ? "" : ", ") + std::to_string(size.width) + "x" + std::to_string(size.height);
     }
-    return std::string(name) + " " + (ntsc ? "NTSC" : "PAL") + " pictures are " + allowed + "; the input is " +
-           std::to_string(width) + "x" + std::to_string(height);
+    if (!sizeTaken)
+        return std::string(name) + " " + (ntsc ? "NTSC" : "PAL") + " pictures are " + allowed + "; the input is " +
+               std::to_string(width) + "x" + std::to_string(height);
+    // The disc's players (and its authoring tools) take its one sound rate only.
+    const int discRate = KindSoundRate(kind);
+    if (soundRate != 0 && discRate != 0 && soundRate != discRate)
+        return std::string(name) + " sound is " + std::to_string(discRate) + " Hz; the sound is " +
+               std::to_string(soundRate) + " Hz";
+    return {};
 }
 
 int Usage()
@@ -212,16 +224,22 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "mpegencode: bad picture size %dx%d\n", width, height);
         return 1;
     }
-    if (const std::string refused = KindRefuses(params.kind, params.tvSystem == eTvNtsc, width, height, rateNumerator,
-                                                 rateDenominator);
-        !refused.empty()) {
-        std::fprintf(stderr, "mpegencode: %s\n", refused.c_str());
-        return 1;
-    }
     std::vector<int16_t> pcm;
     int sampleRate = 0;
     if (audioPath && !ReadWav(audioPath, &sampleRate, &pcm)) {
         std::fprintf(stderr, "mpegencode: %s is not a 16-bit stereo PCM WAV file\n", audioPath);
+        return 1;
+    }
+    if (const std::string refused = KindRefuses(params.kind, params.tvSystem == eTvNtsc, width, height, rateNumerator,
+                                                 rateDenominator, sampleRate);
+        !refused.empty()) {
+        std::fprintf(stderr, "mpegencode: %s\n", refused.c_str());
+        return 1;
+    }
+    // A stream needs a picture: without one the file would hold headers that no decoder opens.
+    std::string line;
+    if ((maxFrames >= 0 && maxFrames < 1) || !ReadLine(in, &line) || line.rfind("FRAME", 0) != 0) {
+        std::fprintf(stderr, "mpegencode: %s holds no picture\n", files[0]);
         return 1;
     }
     // The stream is written beside the output and renamed over it only when whole: a full disk or
@@ -312,15 +330,26 @@ int main(int argc, char** argv)
     long long frames = 0;
     // The first failure's reason is the one to print ("No space left on device").
     int reason = 0;
-    std::string line;
+    bool cutShort = false;
     const auto start = std::chrono::steady_clock::now();
-    while ((maxFrames < 0 || frames < maxFrames) && ReadLine(in, &line) && line.rfind("FRAME", 0) == 0) {
+    // The first picture's FRAME line was read above.
+    for (bool more = true; more && (maxFrames < 0 || frames < maxFrames);
+         more = ReadLine(in, &line) && line.rfind("FRAME", 0) == 0) {
         // Read into the slot's planes (rows as wide as the picture, as in the file): no copy.
         CYUV* picture = ring.Slot(static_cast<int>(frames));
-        if (std::fread(picture->buffer, 1, lumaBytes, in) != lumaBytes ||
-            std::fread(picture->UPlane(), 1, chromaBytes, in) != chromaBytes ||
-            std::fread(picture->VPlane(), 1, chromaBytes, in) != chromaBytes)
+        size_t got = std::fread(picture->buffer, 1, lumaBytes, in);
+        if (got == lumaBytes)
+            got += std::fread(picture->UPlane(), 1, chromaBytes, in);
+        if (got == lumaBytes + chromaBytes)
+            got += std::fread(picture->VPlane(), 1, chromaBytes, in);
+        if (got != lumaBytes + 2 * chromaBytes) {
+            // A cut file: coding the pictures before it would pass a damaged input off as whole.
+            std::fprintf(stderr, "mpegencode: %s ends in the middle of picture %lld: %zu of its %zu bytes are there\n",
+                         files[0], frames + 1, got, lumaBytes + 2 * chromaBytes);
+            cutShort = true;
+            failed = true;
             break;
+        }
         codeAudio((frames + 1) / engine.Settings().frameRate);
         if (!engine.EncodeStep(1, 0)) {
             // A write that failed leaves its reason in errno; later calls would overwrite it.
@@ -361,6 +390,7 @@ int main(int argc, char** argv)
     std::fprintf(stderr, "mpegencode: %lld frames in %.3f s (%.1f fps), %d recoded\n", frames, seconds,
                  seconds > 0 ? frames / seconds : 0.0, engine.RecodedPictures());
     if (!ok)
-        std::fprintf(stderr, "mpegencode: %s was not written: %s\n", files[1], std::strerror(reason));
+        std::fprintf(stderr, "mpegencode: %s was not written: %s\n", files[1],
+                     cutShort ? "the input is cut short" : std::strerror(reason));
     return ok ? 0 : 1;
 }

@@ -131,6 +131,8 @@ bool CMpegEncoderEngine::AllocateFrameStores()
     for (auto& vectors : m_searchVectors)
         vectors.assign(m_macroblocks.size() * 2, 0);
     m_lastPVectors.assign(m_macroblocks.size() * 2, 0);
+    for (auto& scales : m_referenceScale)
+        scales.assign(m_macroblocks.size(), 62);
     m_lastPDistance = 0;
     // One macroblock's blocks: each is transformed, coded and read back before the next macroblock.
     m_blocks = static_cast<int16_t*>(AlignedAlloc(6 * 64 * sizeof(int16_t), true));

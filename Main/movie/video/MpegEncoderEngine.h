@@ -187,6 +187,10 @@ private:
     // picture (forward, backward) and the forward vectors of the last P picture with their distance.
     std::vector<int> m_searchVectors[2];
     std::vector<int> m_lastPVectors;
+    // By macroblock of the old and the new reference picture: the finest quantiser scale its
+    // reconstruction there was coded at (the still areas a P picture may refine).
+    std::vector<uint8_t> m_referenceScale[2];
+    int m_gopIntraDisplay = 0; // display index of the current GOP's I picture
     int m_lastPDistance = 0;
     int m_referenceDisplay[2] = {0, 0}; // display indexes of the old and new reference pictures
     int16_t* m_blocks = nullptr;

@@ -61,6 +61,13 @@ public:
     std::vector<uint8_t>& bytes;
 };
 
+// The quantiser code at which a P picture refines a still area that the fixed quantiser `code`
+// left: a quarter of the step, the finest at 1.
+int RefinementCode(int code)
+{
+    return std::max(1, (code + 2) / 4);
+}
+
 } // namespace
 
 void CMpegEncoderEngine::CopySource(const CYUV* picture, SPlanes& target)
@@ -111,6 +118,7 @@ int CMpegEncoderEngine::EncodePicture(bool trailing)
         std::memcpy(m_range, r.range, sizeof m_range);
     } else {
         std::swap(m_oldRecon, m_newRecon);
+        std::swap(m_referenceScale[0], m_referenceScale[1]);
         // Pictures after the last whole batch are coded in display order as reference pictures.
         m_displayIndex = trailing ? k : (k == 0 ? 0 : k + M - 1);
         m_referenceDisplay[0] = m_referenceDisplay[1];
@@ -118,6 +126,7 @@ int CMpegEncoderEngine::EncodePicture(bool trailing)
         m_fcode[1][0] = m_fcode[1][1] = 15;
         if (k == f0) {
             m_pictureType = 1;
+            m_gopIntraDisplay = m_displayIndex;
             m_fcode[0][0] = m_fcode[0][1] = 15;
             if (s.rateControlled) {
                 const bool first = k == 0;
@@ -144,8 +153,10 @@ int CMpegEncoderEngine::EncodePicture(bool trailing)
     const CYUV* picture = m_pictures ? m_pictures->PictureOfFrame(m_displayIndex) : nullptr;
     if (!picture || !picture->buffer || picture->width != m_width || picture->height != m_height) {
         m_lastError = "no picture to code\n";
-        if (!isB)
+        if (!isB) {
             std::swap(m_oldRecon, m_newRecon);
+            std::swap(m_referenceScale[0], m_referenceScale[1]);
+        }
         return 0;
     }
     m_reconTarget = isB ? &m_bRecon : &m_newRecon;
@@ -398,6 +409,39 @@ void CMpegEncoderEngine::FrameMotionEstimate(int x, int y, SMacroblockRecord& mb
         type = 4;
         vmc = vmcr;
     }
+    // The prediction of the macroblock before this one in the row (at the row's start the forward
+    // zero vector, the slice's predictor) wins when it is nearly as good: repeating it costs no
+    // vector, and a macroblock with no coefficients then is skipped. A vector a shade better, as
+    // the search finds on a still scene where the references differ only by their quantisation,
+    // would cost its vectors and the macroblock in every B picture.
+    int repeatType = 8, repeated[2][2] = {};
+    if (column > 0) {
+        const SMacroblockRecord& before = m_macroblocks[index - 1];
+        if (!(before.type & 1))
+            repeatType = before.type & 12;
+        std::memcpy(repeated, before.mv[0], sizeof repeated);
+    }
+    const bool sameAsChosen = repeatType == type && (!(type & 8) || (repeated[0][0] == fx && repeated[0][1] == fy)) &&
+                              (!(type & 4) || (repeated[1][0] == bx && repeated[1][1] == by));
+    auto inside = [&](const int* v) {
+        const int left = x + (v[0] >> 1), top = y + (v[1] >> 1);
+        return left >= 0 && top >= 0 && left + 16 + (v[0] & 1) <= m_paddedWidth && top + 16 + (v[1] & 1) <= m_paddedHeight;
+    };
+    if (repeatType && !sameAsChosen && (!(repeatType & 8) || inside(repeated[0])) &&
+        (!(repeatType & 4) || inside(repeated[1]))) {
+        const int* f = repeated[0];
+        const int* b = repeated[1];
+        const int d = repeatType == 8   ? k.blockSse16(at(m_oldRecon, f[0], f[1]), current, lx, f[0] & 1, f[1] & 1, 16)
+                      : repeatType == 4 ? k.blockSse16(at(m_newRecon, b[0], b[1]), current, lx, b[0] & 1, b[1] & 1, 16)
+                                        : k.bidirSse16(at(m_oldRecon, f[0], f[1]), at(m_newRecon, b[0], b[1]), current,
+                                                       lx, f[0] & 1, f[1] & 1, b[0] & 1, b[1] & 1, 16);
+        // Within 1/32 of the best, plus half a unit of squared error a sample.
+        if (d <= vmc + vmc / 32 + 128) {
+            type = repeatType;
+            vmc = d;
+            fx = f[0], fy = f[1], bx = b[0], by = b[1];
+        }
+    }
     if (vmc > vmb && vmc >= 2304) {
         mb.type = 1;
         mb.activity = vmb;
@@ -572,6 +616,16 @@ int CMpegEncoderEngine::CodePicture(int quantiserFloorCode)
         m_rate.quantiserSum = 0;
     }
     int rowQuantiser = 2 * firstCode;
+    // A still area of a P picture, where the reference was coded no finer than the fixed quantiser,
+    // leaves under that quantiser's dead zone all the reference lost: at that quantiser it is
+    // skipped in every picture and never refined. In the first half of the GOP (while most of its
+    // pictures are still to come and predict from it) it is coded once at a finer quantiser.
+    const int refineCode = RefinementCode(quantiserFloorCode);
+    const int refineScale = !rc && m_pictureType == 2 && firstCode == quantiserFloorCode &&
+                                    refineCode < quantiserFloorCode &&
+                                    m_displayIndex - m_gopIntraDisplay <= std::max(1, s.N) / 2
+                                ? 2 * refineCode
+                                : 0;
     int sliceQuantiser = rc ? std::max(m_rate.FirstQuantiser(), fixedQuantiser) : rowQuantiser;
     const int t = m_pictureType - 1;
     const int intraVlc = s.intraVlcFormat[t];
@@ -623,8 +677,9 @@ int CMpegEncoderEngine::CodePicture(int quantiserFloorCode)
             const int activity = rc ? activities[static_cast<size_t>(j) * m_mbColumns + i] : 0;
             int mquant = rc ? std::max(m_rate.MacroblockQuantiser(activity, m_videoBits.BitCount()), fixedQuantiser)
                             : rowQuantiser;
-            if (!rc)
-                m_rate.quantiserSum += mquant;
+            const size_t at = static_cast<size_t>(j) * m_mbColumns + i;
+            const bool refinable = refineScale && mb.searchedType == 0 && rowQuantiser <= fixedQuantiser &&
+                                   m_referenceScale[0][at] >= fixedQuantiser;
             mb.quantiser = mquant;
             int16_t* blocks = m_blocks;
             // Predicted here rather than for the whole picture first, while the macroblock's
@@ -635,7 +690,13 @@ int CMpegEncoderEngine::CodePicture(int quantiserFloorCode)
             const uint64_t t0 = timed ? NowNs() : 0;
             PredictMacroblock(mb, x, y);
             const uint64_t t1 = timed ? NowNs() : 0;
-            const int cbp = TransformMacroblock(mb, x, y, blocks);
+            int cbp = TransformMacroblock(mb, x, y, blocks);
+            if (refinable && !cbp) {
+                mquant = mb.quantiser = refineScale;
+                cbp = TransformMacroblock(mb, x, y, blocks);
+            }
+            if (!rc)
+                m_rate.quantiserSum += mquant;
             mb.cbp = cbp;
             if (!(mb.type & 1) && cbp)
                 mb.type |= 2;
@@ -649,6 +710,12 @@ int CMpegEncoderEngine::CodePicture(int quantiserFloorCode)
                 m_nsITransform += t3 - t2;
                 ++m_stageSamples;
             }
+            // A still area that takes no coefficients keeps what its reference had (or what the
+            // finer quantiser it was tried at leaves); one that does was coded at this scale.
+            if (m_pictureType != 3)
+                m_referenceScale[1][at] = static_cast<uint8_t>(
+                    m_pictureType == 2 && mb.searchedType == 0 && !cbp ? std::min<int>(m_referenceScale[0][at], mquant)
+                                                                        : mquant);
             if (cbp && mquant != sliceQuantiser)
                 mb.type |= 16;
             const bool inner = i > 0 && i < m_mbColumns - 1 && cbp == 0 && !(mb.type & 1);

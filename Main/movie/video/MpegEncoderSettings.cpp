@@ -3,6 +3,30 @@
 #include <algorithm>
 #include <cmath>
 
+int MainProfileLevel(int width, int height, double frameRate, double bitRate)
+{
+    struct SLimits
+    {
+        int level;
+        int samplesPerLine, linesPerFrame;
+        double frameRate, lumaSampleRate, bitRate;
+    };
+    static constexpr SLimits kLevels[] = {
+        {10, 352, 288, 30, 3041280, 4000000},
+        {8, 720, 576, 30, 10368000, 15000000},
+        {6, 1440, 1152, 60, 47001600, 60000000},
+        {4, 1920, 1152, 60, 62668800, 80000000},
+    };
+    // The sequence header carries the rate in units of 400 bit/s, rounded up.
+    const double headerRate = std::ceil(bitRate * 0.0025) * 400;
+    // The frame rates in the table stand for 30000/1001 and 60000/1001 too.
+    for (const SLimits& l : kLevels)
+        if (width <= l.samplesPerLine && height <= l.linesPerFrame && frameRate <= l.frameRate + 0.001 &&
+            double(width) * height * frameRate <= l.lumaSampleRate && headerRate <= l.bitRate)
+            return l.level;
+    return 4;
+}
+
 void ApplyRateDefaults(MpegEncoderSettings& s, int width, int height)
 {
     if (width == 0 || height == 0)
@@ -26,6 +50,8 @@ void ApplyRateDefaults(MpegEncoderSettings& s, int width, int height)
     s.bitRate = std::floor(width * s.frameRate * height * 0.74);
     int vbv = static_cast<int>(std::floor(s.bitRate * 0.20343 * (1.0 / 16384)));
     if (s.Mpeg2()) {
+        // The level the pictures and the header's rate need: it bounds the buffer below.
+        s.level = MainProfileLevel(width, height, s.frameRate, s.rateControlled ? s.bitRate : s.maxBitRate);
         static constexpr int kLevelMaximum[4] = {597, 448, 112, 29};
         vbv = std::min(vbv, kLevelMaximum[std::clamp((s.level - 4) / 2, 0, 3)]);
     } else {
@@ -134,12 +160,12 @@ MpegEncoderSettings MakePresetSettings(eMpegPreset kind, bool pal, int width, in
     s.mux[13] = kind == eMpegPresetDvd ? 1 : 0;
     s.mux[14] = kind == eMpegPresetDvd ? 2 : 0;
     s.mux[15] = s.rateControlled ? 0 : 1;
-    ApplyRateDefaults(s, width, height);
     // A fixed-quantiser header carries the maximum rate, which must not claim less than the stream
     // may carry. Generic MPEG-2 is allowed main level's 15 Mbit/s for the whole program stream:
     // 14 leaves room for sound up to 384 kbit/s and the packet headers.
     if (kind == eMpegPresetMpeg2)
         s.maxBitRate = 14000000;
+    ApplyRateDefaults(s, width, height);
     SetupMotionRanges(s, 0);
     return s;
 }

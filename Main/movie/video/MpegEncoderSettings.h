@@ -73,8 +73,13 @@ struct MpegEncoderSettings
     bool Mpeg2() const { return kind > eMpegPresetVcd; }
 };
 
-// The bit rate, VBV size and the multiplexer's buffer values of the kind for a source of that size.
+// The bit rate, VBV size and the multiplexer's buffer values of the kind for a source of that size
+// (an MPEG-2 kind's VBV size held to its level's buffer).
 void ApplyRateDefaults(MpegEncoderSettings& settings, int width, int height);
+// The lowest Main-profile level of ISO/IEC 13818-2 (tables 8-10 and 8-11) whose upper bounds hold
+// pictures of that size at that rate, with that bit rate (bit/s, as the sequence header says it):
+// 10 Low, 8 Main, 6 High-1440, 4 High. Sizes and rates past High are labelled High, the nearest.
+int MainProfileLevel(int width, int height, double frameRate, double bitRate);
 // The whole column of the kind (any other value: generic MPEG-2), PAL or NTSC, for a source of
 // that size, with its search table.
 MpegEncoderSettings MakePresetSettings(eMpegPreset kind, bool pal, int width, int height, int sampleRate,

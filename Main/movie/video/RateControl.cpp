@@ -135,7 +135,13 @@ void CVideoRateControl::PictureStart(int type, int* activities, int count, doubl
     ++picturesSinceReset;
     if (picturesSinceReset > 30) {
         const double c = std::trunc(std::fabs(avgAct - lastTypeAct));
-        if ((c > 2 * lastTypeAct || c > 2 * avgAct) && ((type == 1 && c > 3000) || (type == 2 && c > 500))) {
+        // Only while the buffer runs low: the reset rebuilds the virtual buffers from the room left
+        // in it, which puts them at coarse quantisers however full the buffer is. Above half full
+        // that starved the pictures after every scene cut (and after each I picture of rolling
+        // text, where the lines coming in change the activity as much) while the buffer then
+        // overflowed into stuffing.
+        if ((c > 2 * lastTypeAct || c > 2 * avgAct) && ((type == 1 && c > 3000) || (type == 2 && c > 500)) &&
+            vbvFullness < std::trunc(vbvSize * 16384.0 / 2)) {
             ResetTargets();
             picturesSinceReset = 0;
         }
@@ -216,6 +222,12 @@ int CVideoRateControl::MacroblockQuantiser(int activity, double bitCount)
     // and P pictures: 0.7 dB lost on a scrolling cellular automaton.)
     if (currentType == 3)
         mquant = std::max(mquant, static_cast<int>(lastPHalfQ * 2 * kBQuantiserRatio + 1) & ~1);
+    // An I picture no coarser than the P pictures before it: every picture of its GOP leans on it.
+    // (The complexities take an I picture coded fine as a cheap one, and its next target came out
+    // so small that it was coded coarser than the P pictures around it.) Where its buffer would
+    // not hold it, the slice floor below still raises it.
+    if (currentType == 1 && typeCoded[1])
+        mquant = std::min(mquant, std::max(mpeg1 ? 4 : 2, static_cast<int>(lastPHalfQ * 2 + 1) & ~1));
     mquant = std::clamp(std::max(mquant, rowFloorScale), 2, 62);
     quantiserSum += mquant;
     return mquant;
@@ -262,11 +274,16 @@ void CVideoRateControl::PictureEnd(BitWriter& bits, int type, int macroblocks, i
         --Nb;
     }
     lastAvgAct[type - 1] = avgAct;
-    // A type not coded since the start takes the buffer this picture left instead of its guess.
-    if (!typeCoded[1])
-        d0p = static_cast<int>(d);
-    if (!typeCoded[2])
-        d0b = static_cast<int>(d);
+    // A type not coded since the start takes, instead of its guess, the buffer that gives the
+    // quantiser this picture came out at (a B picture the step coarser it keeps to). The buffer
+    // this picture left is no such measure: after the first picture's large share it lies far
+    // below, and the first P picture then spent twice its target at the finest quantiser, which
+    // the pictures after it paid for at the coarsest.
+    const double sameQuantiser = std::floor(avgQ * 0.5 * r / 31.0);
+    if (!typeCoded[1] && type != 2)
+        d0p = static_cast<int>(sameQuantiser);
+    if (!typeCoded[2] && type != 3)
+        d0b = static_cast<int>(sameQuantiser * kBQuantiserRatio);
     typeCoded[type - 1] = true;
     quantiserHistory[codedCount % 10] = static_cast<float>(avgQ * 0.5);
     float sum = 0;

@@ -46,6 +46,10 @@ public:
     // over the rest of the picture (`done` of it, by rows or by activity), would pass `budget`,
     // and lowered back towards `least` when far under it.
     static int RowCode(int code, int least, double spent, double done, double budget);
+    // The virtual buffers of every type taken again from the room left in the VBV buffer (after a
+    // sudden change of activity while the buffer runs low, and after a picture stuffed at a
+    // coarse quantiser); the current picture's d follows its type.
+    void ResetTargets();
     // Before the DCT of a picture: the attenuation of its coefficients.
     void ChooseAttenuation(int type);
     bool Attenuates() const { return vbvLow || attenuationLevel != 0; }
@@ -161,7 +165,6 @@ public:
     static constexpr double kVbrShare[3] = {0.95, 0.6, 0.45};
 
 private:
-    void ResetTargets();
     // The most the buffer may hold: its size, or less where vbv_delay could not say the wait.
     double BufferTop() const;
 };

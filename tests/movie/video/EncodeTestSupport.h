@@ -28,6 +28,13 @@ inline std::vector<Frame> FfmpegPictures(const std::string& name, const std::str
     return frames;
 }
 
+// The committed still photo of 352 x 288 (tests/fixtures/encoder), one frame; empty when missing.
+inline Frame StillPhoto()
+{
+    const auto bytes = ReadFileBytes(std::string(TAVELOR_FIXTURES) + "/encoder/still-352x288.yuv");
+    return bytes.size() == 352u * 288 * 3 / 2 ? bytes : Frame{};
+}
+
 // A pan over a photo: w x h crops moving dx, dy samples per frame.
 inline std::vector<Frame> PanPictures(int w, int h, int count, int dx = 2, int dy = 1)
 {
@@ -188,6 +195,18 @@ inline uint32_t BitsAt(const std::vector<uint8_t>& s, size_t bit, int n)
     for (int i = 0; i < n; ++i, ++bit)
         v = v * 2 + ((s[bit / 8] >> (7 - bit % 8)) & 1);
     return v;
+}
+
+// What a command writes on its standard output.
+inline std::string ToolOutput(const std::string& command)
+{
+    std::string text;
+    if (FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r")) {
+        for (int c; (c = std::fgetc(pipe)) != EOF;)
+            text += static_cast<char>(c);
+        pclose(pipe);
+    }
+    return text;
 }
 
 inline double FramePsnr(const Frame& a, const Frame& b)

@@ -138,13 +138,56 @@ TEST(MpegEncoderEngine, EveryPictureGivenIsCoded)
 
 TEST(MpegEncoderEngine, StillSceneMacroblocksAreSkipped)
 {
-    const auto frames = Repeated(PanPictures(176, 144, 1)[0], 7);
+    const auto frames = Repeated(PanPictures(176, 144, 1)[0], 13);
     const SEncodeResult r = EncodePictures(frames, eMpegPresetMpeg2, 176, 144);
-    ASSERT_EQ(r.units.size(), 7u);
+    ASSERT_EQ(r.units.size(), 13u);
     // 9 slices of 11 macroblocks: every P and B picture holds little more than its slice headers
-    // and the first and last macroblock of each row.
-    for (size_t i = 1; i < r.units.size(); ++i)
-        EXPECT_LT(r.units[i].bytes, 200) << i;
+    // and the first and last macroblock of each row, but for the P pictures of the GOP's first
+    // half (P3 and P6 in coded places 1 and 4), which refine what the I picture left.
+    for (size_t i = 1; i < r.units.size(); ++i) {
+        if (i == 1 || i == 4)
+            EXPECT_GT(r.units[i].bytes, 200) << i;
+        else
+            EXPECT_LT(r.units[i].bytes, 200) << i;
+    }
+}
+
+// On a still photo the B pictures repeat their neighbour's prediction and skip as the P pictures
+// do, instead of following the references' quantisation noise with vectors of their own: each
+// costs no more than a P picture, its slice headers and the macroblocks a row must code. Every
+// decoder reads the stream as the encoder reconstructed it.
+TEST(MpegEncoderEngine, StillSceneBPicturesCostNoMoreThanPPictures)
+{
+    const Frame photo = StillPhoto();
+    ASSERT_FALSE(photo.empty());
+    const auto frames = Repeated(photo, 16);
+    for (eMpegPreset kind : {eMpegPresetMpeg2, eMpegPresetMpeg1}) {
+        // The constant-rate kind pads every picture to its share of the rate: given far more
+        // than the scene needs, the padding would hide what a picture costs.
+        const SEncodeResult r = EncodePictures(frames, kind, 352, 288, eTvPal, [](MpegEncoderSettings& s) {
+            s.rateControlled = 0;
+        });
+        ASSERT_EQ(r.units.size(), 16u);
+        int largestP = 0, largestB = 0;
+        for (size_t i = 1; i < 15; ++i) {
+            // The first P picture may still code what the I picture left; those after it show the cost.
+            if (r.units[i].type == 2 && i > 1)
+                largestP = std::max(largestP, r.units[i].bytes);
+            if (r.units[i].type == 3)
+                largestB = std::max(largestB, r.units[i].bytes);
+        }
+        ASSERT_GT(largestP, 0);
+        EXPECT_LE(largestB, largestP + 8) << kind;
+        if (!HaveFfmpeg())
+            continue;
+        const auto path = SaveStream(r, "stillb" + std::to_string(kind));
+        EXPECT_TRUE(RunTool("ffmpeg -nostdin -v error -xerror -i '" + path.string() + "' -f null -")) << kind;
+        const auto decoded = FfmpegFrames(path, 352, 288);
+        ASSERT_EQ(decoded.size(), 16u);
+        for (size_t f = 0; f < decoded.size(); ++f)
+            EXPECT_GT(FramePsnr(decoded[f], r.recon.at(static_cast<long long>(f))), 45) << kind << " " << f;
+        RemoveStream(path);
+    }
 }
 
 TEST(MpegEncoderEngine, SliceRowsOfInterlacedPictures)

@@ -16,7 +16,10 @@ TEST(MpegEncoderSettings, RatesAndBuffersFollowTheSourceSize)
         {eMpegPresetMpeg1, 352, 288, 1875456, 23, 46}, // floor(352 x 25 x 288 x 0.74)
         {eMpegPresetMpeg1, 32, 16, 9472, 1, 2},
         {eMpegPresetMpeg1, 4000, 4000, 296000000, 1023, 2046},
-        {eMpegPresetMpeg2, 1920, 1080, 38361600, 112, 224},
+        {eMpegPresetMpeg2, 720, 576, 7672320, 95, 190},
+        // Past main level's pictures: the buffer is held to the level the size needs.
+        {eMpegPresetMpeg2, 1280, 720, 17049600, 211, 422},
+        {eMpegPresetMpeg2, 1920, 1080, 38361600, 476, 952},
         {eMpegPresetSvcd, 480, 576, 2376000, 112, 230},
         {eMpegPresetVcd, 352, 288, 1150000, 20, 46},
     };
@@ -26,6 +29,40 @@ TEST(MpegEncoderSettings, RatesAndBuffersFollowTheSourceSize)
         EXPECT_EQ(s.vbvSize, c.vbv) << c.kind;
         EXPECT_EQ(s.mux[6], c.videoBuffer) << c.kind;
     }
+}
+
+// Each bound of the Main-profile levels on both sides: samples a line, lines, pictures a second,
+// luminance samples a second, and the bit rate as the header says it (units of 400 bit/s, up).
+TEST(MpegEncoderSettings, LevelIsTheLowestThatHoldsSizeAndRates)
+{
+    constexpr double kNtsc = 30000.0 / 1001;
+    struct SCase
+    {
+        int width, height;
+        double frameRate, bitRate;
+        int level;
+    };
+    const SCase cases[] = {
+        {352, 288, 25, 4000000, 10},   {353, 288, 25, 4000000, 8},  {352, 289, 25, 4000000, 8},
+        {352, 288, 25, 4000001, 8},    {352, 288, kNtsc, 4000000, 10}, {352, 240, 2 * kNtsc, 4000000, 6},
+        {720, 576, 25, 15000000, 8},   {721, 576, 25, 15000000, 6}, {720, 577, 25, 15000000, 6},
+        {720, 576, 25, 15000001, 6},   {720, 480, kNtsc, 15000000, 8}, {720, 576, kNtsc, 15000000, 6},
+        {1280, 720, 25, 14000000, 6},  {1440, 1152, 25, 60000000, 6}, {1440, 1152, 25, 60000001, 4},
+        {1440, 1152, kNtsc, 14000000, 4}, {1441, 1080, 25, 14000000, 4}, {1440, 1153, 25, 14000000, 4},
+        {1920, 1080, 25, 14000000, 4}, {1920, 1080, kNtsc, 80000000, 4},
+        // Past High: labelled High, the nearest.
+        {1921, 1080, 25, 14000000, 4}, {1920, 1152, kNtsc, 14000000, 4},
+    };
+    for (const SCase& c : cases)
+        EXPECT_EQ(MainProfileLevel(c.width, c.height, c.frameRate, c.bitRate), c.level)
+            << c.width << "x" << c.height << " at " << c.frameRate << ", " << c.bitRate << " bit/s";
+    // The presets' headers: the disc kinds stay at main level, generic MPEG-2 takes what its size needs.
+    EXPECT_EQ(MakePresetSettings(eMpegPresetDvd, true, 720, 576, 48000).level, 8);
+    EXPECT_EQ(MakePresetSettings(eMpegPresetDvd, false, 352, 240, 48000).level, 8);
+    EXPECT_EQ(MakePresetSettings(eMpegPresetSvcd, true, 480, 576, 44100).level, 8);
+    EXPECT_EQ(MakePresetSettings(eMpegPresetMpeg2, true, 352, 288, 48000).level, 8); // 14 Mbit/s
+    EXPECT_EQ(MakePresetSettings(eMpegPresetMpeg2, false, 1280, 720, 48000).level, 6);
+    EXPECT_EQ(MakePresetSettings(eMpegPresetMpeg2, true, 1920, 1080, 48000).level, 4);
 }
 
 TEST(MpegEncoderSettings, PresetColumns)

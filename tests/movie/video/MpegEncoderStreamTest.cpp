@@ -174,6 +174,74 @@ TEST_P(EveryPreset, QualityIsCloseToFfmpegsEncoder)
 
 INSTANTIATE_TEST_SUITE_P(MpegEncoder, EveryPreset, testing::Values(eMpegPresetMpeg1, eMpegPresetVcd, eMpegPresetMpeg2, eMpegPresetSvcd, eMpegPresetDvd));
 
+// A still photo at a fixed quantiser: the P pictures of the first half of each GOP code the still
+// areas again at a finer quantiser (what the I picture lost lies under the quantiser's dead zone,
+// never coded at the same one), each area once: every picture after them shows the finer copy, in
+// each plane, as the independent decoders read it, and the P pictures after them cost no more than
+// a skipped picture.
+TEST(MpegEncoderStream, StillAreasOfPPicturesRefineTheIPictureOnce)
+{
+    const Frame photo = StillPhoto();
+    ASSERT_FALSE(photo.empty());
+    const int w = 352, h = 288, count = 20;
+    const std::vector<Frame> frames(count, photo);
+    const SEncodeResult r = EncodePictures(frames, eMpegPresetDvd, w, h);
+    ASSERT_EQ(r.units.size(), static_cast<size_t>(count));
+    // Coded order I0 P3 B1 B2 P6 B4 B5 P9 B7 B8 P12 B10 B11 I15 B13 B14 P18 B16 B17 P19.
+    EXPECT_GT(r.units[1].bytes, 4 * r.units[10].bytes);  // P3 refines
+    EXPECT_LT(r.units[4].bytes, r.units[1].bytes / 2);   // P6 only what P3 could not yet
+    EXPECT_LE(r.units[7].bytes, r.units[10].bytes + 8);  // P9 and P12 nothing
+    EXPECT_GT(r.units[16].bytes, 4 * r.units[10].bytes); // the next GOP's P18 refines its I
+    if (!HaveFfmpeg())
+        GTEST_SKIP() << "ffmpeg is not installed";
+    const auto path = SaveStream(r, "refine");
+    EXPECT_TRUE(RunTool("ffmpeg -nostdin -v error -xerror -i '" + path.string() + "' -f null -"));
+    std::vector<std::vector<Frame>> decodings{FfmpegFrames(path, w, h)};
+    if (RunTool("mpeg2dec -h"))
+        decodings.push_back(Mpeg2decFrames(path, w, h));
+    for (const auto& decoded : decodings) {
+        ASSERT_EQ(decoded.size(), static_cast<size_t>(count));
+        const double intra = WorstPlanePsnr(decoded[0], photo, w, h);
+        for (int f = 3; f < 15; ++f)
+            EXPECT_GT(WorstPlanePsnr(decoded[static_cast<size_t>(f)], photo, w, h), intra + 3) << f;
+        for (size_t f = 0; f < decoded.size(); ++f)
+            EXPECT_GE(WorstPlanePsnr(decoded[f], r.recon.at(static_cast<long long>(f)), w, h), 45) << f;
+    }
+    RemoveStream(path);
+}
+
+// Generic MPEG-2 names the Main-profile level its picture size needs, as ffprobe reads it, and the
+// stream decodes.
+TEST(MpegEncoderStream, GenericMpeg2NamesTheLevelItsSizeNeeds)
+{
+    if (!HaveFfmpeg())
+        GTEST_SKIP() << "ffmpeg is not installed";
+    struct SCase
+    {
+        int width, height;
+        const char* probed;
+    };
+    for (const SCase& c : {SCase{720, 576, "Main,8"}, SCase{1280, 720, "Main,6"}, SCase{1920, 1080, "Main,4"}}) {
+        // Two pictures of a diagonal ramp moving one sample a picture.
+        std::vector<Frame> frames;
+        for (int f = 0; f < 2; ++f) {
+            Frame frame(static_cast<size_t>(c.width) * c.height * 3 / 2, 128);
+            for (int y = 0; y < c.height; ++y)
+                for (int x = 0; x < c.width; ++x)
+                    frame[static_cast<size_t>(y) * c.width + x] = static_cast<uint8_t>((x + y + f) * 3);
+            frames.push_back(std::move(frame));
+        }
+        const SEncodeResult r = EncodePictures(frames, eMpegPresetMpeg2, c.width, c.height);
+        const auto path = SaveStream(r, "level" + std::to_string(c.height));
+        std::string probed =
+            ToolOutput("ffprobe -v error -show_entries stream=profile,level -of csv=p=0 '" + path.string() + "'");
+        probed = probed.substr(0, probed.find_first_of(",\n", probed.find(',') + 1));
+        EXPECT_EQ(probed, c.probed) << c.width << "x" << c.height;
+        EXPECT_TRUE(RunTool("ffmpeg -nostdin -v error -xerror -i '" + path.string() + "' -f null -")) << c.height;
+        RemoveStream(path);
+    }
+}
+
 // ISO/IEC 13818-2 annex C over the stream: the buffer fills at the bit rate from the 7/8 point the
 // coder starts from, every picture (with the headers before it) leaves at its decoding time, and
 // the buffer must neither run dry nor overflow. Ten seconds of hard content: noise, pans and cuts.

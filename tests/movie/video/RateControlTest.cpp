@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 TEST(RateControl, StartValuesAtVcdRate)
 {
     MpegEncoderSettings s = MakePresetSettings(eMpegPresetVcd, true, 352, 288, 44100);
@@ -81,8 +83,9 @@ TEST(RateControl, PictureEndNeverLeavesThePositiveBufferAndStuffsToTheMinimum)
 }
 
 // The start guesses would code an easy first picture at quantiser code 10 with a quarter of the GOP:
-// it starts at 3 with a larger share instead, the types not yet coded take the buffer the first
-// picture left, and a B picture never comes out finer than 1.2 times the last P's quantiser.
+// it starts at 3 with a larger share instead, the types not yet coded start at the quantiser the
+// first picture came out at (B 1.2 times it), and a B picture never comes out finer than 1.2 times
+// the last P's quantiser.
 TEST(RateControl, FirstPictureStartsFineAndBPicturesStayCoarserThanTheLastP)
 {
     CVideoRateControl rc;
@@ -99,8 +102,12 @@ TEST(RateControl, FirstPictureStartsFineAndBPicturesStayCoarserThanTheLastP)
     rc.quantiserSum = 4 * 8;
     bits.PutBits(0, 32);
     rc.PictureEnd(bits, 1, 4, 0);
-    EXPECT_EQ(rc.d0p, rc.d0i);
-    EXPECT_EQ(rc.d0b, rc.d0i);
+    // Code 4 (scale 8) at r = 92000: 4 x 92000 / 31, whatever the buffer the picture left.
+    EXPECT_LT(rc.d0i, -100000);
+    EXPECT_EQ(rc.d0p, 11870);
+    EXPECT_EQ(rc.d0b, 14244);
+    rc.PictureStart(2, activities, 4, bits.BitCount());
+    EXPECT_EQ(rc.FirstQuantiser(), 8);
 
     // A later I picture takes TM5's plain start.
     rc.BeginGop(4, 10, true);
@@ -180,13 +187,67 @@ TEST(RateControl, AStuffedPictureOwesNothingAndResetsCountTheBufferToItsTop)
     ASSERT_LT(top, s.vbvSize * 16384.0);
     rc.vbvFullness = top;
     rc.d0i = rc.d0p = rc.d0b = -1000;
-    rc.picturesSinceReset = 31;
-    rc.lastAvgAct[0] = 10;
-    int busy[1] = {100000};
-    rc.PictureStart(1, busy, 1, bits.BitCount());
-    EXPECT_EQ(rc.picturesSinceReset, 0) << "a change of scene resets the targets";
+    rc.ResetTargets();
     EXPECT_LE(rc.d0i, 0);
     EXPECT_LE(rc.d0b, 0);
+}
+
+// A change of scene (the activity of an I picture more than doubled) takes the virtual buffers
+// from the room left in the buffer only while the buffer is under half full; above that the room
+// left would put every type at a coarse quantiser while the buffer runs over.
+TEST(RateControl, AChangeOfSceneResetsTheTargetsOnlyWhileTheBufferRunsLow)
+{
+    const MpegEncoderSettings s = MakePresetSettings(eMpegPresetSvcd, true, 480, 576, 44100);
+    const double half = std::trunc(s.vbvSize * 16384.0 / 2);
+    for (const double fullness : {half - 1, half}) {
+        CVideoRateControl rc;
+        rc.Start(s);
+        rc.BeginGop(4, 8, false);
+        rc.vbvFullness = fullness;
+        rc.d0i = rc.d0p = rc.d0b = -1000;
+        rc.picturesSinceReset = 31;
+        rc.lastAvgAct[0] = 10;
+        int busy[1] = {100000};
+        rc.PictureStart(1, busy, 1, 0);
+        const bool low = fullness < half;
+        EXPECT_EQ(rc.picturesSinceReset, low ? 0 : 32) << fullness;
+        // Reset: 5/17 of the room up to the buffer's top for I and P, 7/17 for B.
+        const double room = 64000 * s.bitRate / 90000 - fullness;
+        EXPECT_EQ(rc.d0i, low ? static_cast<int>(room * 5 / 17) : -1000) << fullness;
+        EXPECT_EQ(rc.d0b, low ? static_cast<int>(room * 7 / 17) : -1000) << fullness;
+    }
+}
+
+// An I picture is coded no coarser than the last P picture (its GOP leans on it), unless its
+// buffer's band raises the slice; before any P picture nothing holds it.
+TEST(RateControl, AnIPictureIsNoCoarserThanTheLastP)
+{
+    for (const eMpegPreset kind : {eMpegPresetVcd, eMpegPresetSvcd}) {
+        CVideoRateControl rc;
+        rc.Start(MakePresetSettings(kind, true, kind == eMpegPresetVcd ? 352 : 480, 288, 44100));
+        int activities[1] = {100};
+        rc.BeginGop(4, 8, false);
+        rc.PictureStart(1, activities, 1, 0);
+        rc.T = 0;
+        rc.d = 1e6; // far over its target: the coarsest quantiser
+        EXPECT_EQ(rc.MacroblockQuantiser(100, 0), 62) << kind;
+        rc.typeCoded[1] = true;
+        const struct
+        {
+            float lastPHalfQ;
+            int rowFloor, expected;
+        } cases[] = {{3, 0, 6}, {3.6f, 0, 8}, {1, 0, kind == eMpegPresetVcd ? 4 : 2}, {3, 20, 20}, {31, 0, 62}};
+        for (const auto& c : cases) {
+            rc.lastPHalfQ = c.lastPHalfQ;
+            rc.rowFloorScale = c.rowFloor;
+            EXPECT_EQ(rc.MacroblockQuantiser(100, 0), c.expected) << kind << " " << c.lastPHalfQ;
+        }
+        // A P picture is not held by it.
+        rc.currentType = 2;
+        rc.rowFloorScale = 0;
+        rc.lastPHalfQ = 3;
+        EXPECT_EQ(rc.MacroblockQuantiser(100, 0), 62) << kind;
+    }
 }
 
 // Fixed-quantiser streams: B coarser than I and P, within the code range.
