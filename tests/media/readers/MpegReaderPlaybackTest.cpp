@@ -374,8 +374,9 @@ TEST(MpegReaderPlayback, PicturesHaveTheDisplaySize)
 TEST(MpegReaderPlayback, OnePictureACallToTheLastOne)
 {
     // Played as a movie is made, one call a picture with its sound, from the start and from a seek
-    // near the end: each picture comes at its own call, the file's last one included, though the
-    // file is read well past its last sound by then (large noisy pictures).
+    // near the end: each picture comes at its own call, the file's last one included. How ffmpeg
+    // interleaves these large noisy pictures with their sound differs between machines; the
+    // interleaves that matter are pinned on committed streams by MpegReaderLayout.
     if (!HaveFfmpeg())
         GTEST_SKIP() << "ffmpeg is not installed";
     const auto path =
