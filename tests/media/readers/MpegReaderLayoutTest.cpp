@@ -47,7 +47,8 @@ std::vector<int16_t> DecodeWhole(const std::vector<uint8_t>& audio)
     CMpegAudioDecoder decoder(CMpegAudioDecoder::kMpegAudio);
     std::vector<int16_t> samples(audio.size() * 64 + 32768);
     const int written = decoder.Decode(audio.data(), static_cast<int>(audio.size()),
-                                       reinterpret_cast<uint8_t*>(samples.data()), static_cast<int>(samples.size() * 2));
+                                       reinterpret_cast<uint8_t*>(samples.data()),
+                                       static_cast<int>(samples.size() * 2));
     samples.resize(static_cast<size_t>(std::max(written, 0)) / 2);
     return samples;
 }
@@ -110,6 +111,48 @@ SFileFacts FactsOf(const std::vector<uint8_t>& file)
     return facts;
 }
 
+// A reader playing a hand-made stream as a clip is played: 96x64 4:2:0 pictures and portions of
+// `portion` samples.
+class CLayoutPlayer
+{
+public:
+    CLayoutPlayer(const std::filesystem::path& path, int portion)
+        : m_picture(kWidth * kHeight * 3 / 2), m_pcm(static_cast<size_t>(portion))
+    {
+        m_open = m_reader.Open(path.c_str());
+        m_reader.SetOutputFormat(0, 3, kWidth);
+        int type = 0, layer = 0, bitRate = 0, channels = 0;
+        m_reader.GetAudioInfo(&type, &m_rate, &layer, &bitRate, &channels);
+        m_reader.SetAudioOutput(portion, 4);
+    }
+    // One DecodeFrame in the mode: its answer, and which picture it wrote (-1 none, -2 one that is
+    // none of the stream's).
+    HRESULT Call(int mode, int* shown)
+    {
+        std::fill(m_picture.begin(), m_picture.end(), uint8_t(0));
+        int decoded = 0;
+        const HRESULT result = m_reader.DecodeFrame(&decoded, m_picture.data(), m_pcm.data(), mode);
+        const bool written = std::any_of(m_picture.begin(), m_picture.end(), [](uint8_t b) { return b != 0; });
+        *shown = -1;
+        if (written) {
+            *shown = Identify(m_means, std::vector<uint8_t>(m_picture.begin(), m_picture.begin() + kWidth * kHeight));
+            if (*shown < 0)
+                *shown = -2;
+        }
+        return result;
+    }
+    const std::vector<int16_t>& Pcm() const { return m_pcm; }
+
+    CMpegReader m_reader;
+    HRESULT m_open = E_FAIL;
+    int m_rate = 0;
+
+private:
+    const std::vector<double> m_means = PictureMeans();
+    std::vector<uint8_t> m_picture;
+    std::vector<int16_t> m_pcm;
+};
+
 } // namespace
 
 TEST(MpegReaderLayout, EachPictureAtItsCallWhateverTheInterleave)
@@ -155,41 +198,82 @@ TEST(MpegReaderLayout, EachPictureAtItsCallWhateverTheInterleave)
         ASSERT_GT(expected.size(), static_cast<size_t>(20 * kPortion));
 
         const auto path = WriteStream(std::to_string(&c - cases), file);
-        CMpegReader reader;
-        ASSERT_EQ(reader.Open(path.c_str()), 0);
-        ASSERT_EQ(reader.SetOutputFormat(0, 3, kWidth), 0);
-        int type = 0, rate = 0, layer = 0, bitRate = 0, channels = 0;
-        ASSERT_EQ(reader.GetAudioInfo(&type, &rate, &layer, &bitRate, &channels), 0);
-        ASSERT_EQ(rate, 48000);
-        ASSERT_EQ(reader.SetAudioOutput(kPortion, 4), 0);
-
-        std::vector<uint8_t> picture(kWidth * kHeight * 3 / 2);
-        std::vector<int16_t> pcm(kPortion);
-        auto call = [&](int* shown) {
-            std::fill(picture.begin(), picture.end(), uint8_t(0));
-            int decoded = 0;
-            const HRESULT result = reader.DecodeFrame(&decoded, picture.data(), pcm.data(), 1);
-            *shown = Identify(means, std::vector<uint8_t>(picture.begin(), picture.begin() + kWidth * kHeight));
-            return result;
-        };
+        CLayoutPlayer player(path, kPortion);
+        ASSERT_EQ(player.m_open, 0);
+        ASSERT_EQ(player.m_rate, 48000);
         std::vector<int16_t> sound;
-        for (int k = 0; k < kPictures; ++k) {
-            int shown = -1;
-            ASSERT_EQ(call(&shown), 0) << "call " << k;
-            ASSERT_EQ(shown, k) << "call " << k;
-            sound.insert(sound.end(), pcm.begin(), pcm.end());
-        }
         int shown = -1;
-        EXPECT_EQ(call(&shown), 1) << "after the last picture";
+        for (int k = 0; k < kPictures; ++k) {
+            ASSERT_EQ(player.Call(1, &shown), 0) << "call " << k;
+            ASSERT_EQ(shown, k) << "call " << k;
+            sound.insert(sound.end(), player.Pcm().begin(), player.Pcm().end());
+        }
+        EXPECT_EQ(player.Call(1, &shown), 1) << "after the last picture";
         for (size_t i = 0; i < sound.size(); ++i)
             ASSERT_EQ(sound[i], i < expected.size() ? expected[i] : 0) << "sample " << i << " of " << expected.size();
 
         // Picture 45 is shown from 1800 ms.
-        ASSERT_EQ(reader.SeekAndDecode(1801, false), 0);
+        ASSERT_EQ(player.m_reader.SeekAndDecode(1801, false), 0);
         for (int k = 45; k < kPictures; ++k) {
-            ASSERT_EQ(call(&shown), 0) << "after the seek, picture " << k;
+            ASSERT_EQ(player.Call(1, &shown), 0) << "after the seek, picture " << k;
             ASSERT_EQ(shown, k);
         }
-        EXPECT_EQ(call(&shown), 1);
+        EXPECT_EQ(player.Call(1, &shown), 1);
     }
+}
+
+TEST(MpegReaderLayout, AudioOnlyThenPicturesFollowOnFromTheAudio)
+{
+    // Audio-only decoding leaves the video behind; when pictures are asked for again they resume
+    // where the audio was read and follow one another while audio is decoded ahead of them, and the
+    // audio goes on without a gap or a repeat. Portions of four pictures' sound make the audio run
+    // ahead of the pictures, so that it is decoded ahead. The pictures stand 400 ms ahead of their
+    // sound in the file, as multiplexers send small video early.
+    constexpr int kLeadPictures = 10, kGop = 12;
+    const std::vector<uint8_t> audio = ReadFileBytes(kFolder + "sound.mp2");
+    const std::vector<int16_t> expected = DecodeWhole(audio);
+    const auto path = WriteStream("video-ahead", MultiplexWithLayout(ReadFileBytes(kFolder + "pictures.m2v"), audio,
+                                                                     {2028, 2028, -40 * kLeadPictures, -1}, 25,
+                                                                     kAudioFrameMs));
+    CLayoutPlayer player(path, 4 * kPortion);
+    ASSERT_EQ(player.m_open, 0);
+    std::vector<int16_t> sound;
+    // Pictures with audio from the start, then audio alone, then both to the end. Answers the
+    // first and last picture shown.
+    auto play = [&](int mode, int calls, int* first, int* last) {
+        *first = *last = -1;
+        HRESULT result = 0;
+        for (int call = 0; call < calls && result == 0; ++call) {
+            int shown = -1;
+            result = player.Call(mode, &shown);
+            if (result == 0)
+                sound.insert(sound.end(), player.Pcm().begin(), player.Pcm().end());
+            if (shown == -1)
+                continue;
+            ASSERT_GE(shown, 0) << "a damaged picture, mode " << mode << " call " << call;
+            if (*first >= 0)
+                ASSERT_EQ(shown, *last + 1) << "mode " << mode << " call " << call;
+            else
+                *first = shown;
+            *last = shown;
+        }
+        EXPECT_EQ(result, calls < 200 ? 0 : 1);
+    };
+    int first = -1, last = -1;
+    ASSERT_NO_FATAL_FAILURE(play(1, 2, &first, &last));
+    EXPECT_EQ(first, 0);
+    const size_t audioOnlyFrom = sound.size();
+    ASSERT_NO_FATAL_FAILURE(play(2, 2, &first, &last));
+    EXPECT_EQ(first, -1);
+    const int audioPictures = static_cast<int>(audioOnlyFrom / kPortion) + 8;
+    ASSERT_NO_FATAL_FAILURE(play(1, 200, &first, &last));
+    EXPECT_EQ(last, kPictures - 1);
+    // The pictures pick up at the next GOP where the audio was read: not behind the audio, and
+    // ahead of it by no more than the pictures' lead in the file, a GOP and the sound packet
+    // decoded ahead (seven frames of 24 ms).
+    EXPECT_GE(first, audioPictures);
+    EXPECT_LE(first, audioPictures + kLeadPictures + kGop + 5);
+    for (size_t i = 0; i < sound.size(); ++i)
+        ASSERT_EQ(sound[i], i < expected.size() ? expected[i] : 0) << "sample " << i;
+    EXPECT_LT(expected.size(), sound.size()) << "the whole audio, then silence";
 }
