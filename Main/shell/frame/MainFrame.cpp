@@ -387,7 +387,7 @@ int CMainFrame::OpenProjectFile(const char* path)
         return 0;
     std::string error;
     if (!pane->View()->LoadProject(path, &error)) {
-        ReportProjectFailure(this, 0, error);
+        ReportProjectFailure(this, 0, path, error);
         return 0;
     }
     pane->UpdateButtons();
