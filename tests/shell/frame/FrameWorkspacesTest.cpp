@@ -5,11 +5,16 @@
 #include "Main/publish/OutputSetupPane.h"
 #include "Main/library/manager/MediaLibrary.h"
 #include "Main/sequence/editor/EditorPanes.h"
+#include "Main/sequence/editor/MusicPane.h"
 #include "Main/sequence/editor/StoryEditorFrame.h"
+#include "Main/sequence/editor/StoryEditorTabs.h"
 #include "Main/sequence/player/SequencePlayer.h"
 #include "Main/sequence/playerwindow/PlayerControlBar.h"
 #include "Main/sequence/playerwindow/PlayerDisplayWnd.h"
+#include "Main/sequence/model/clips/AudioFileClip.h"
+#include "Main/sequence/model/clips/ClipList.h"
 #include "Main/sequence/model/clips/ImageClip.h"
+#include "Main/sequence/slideshow/SlideshowAlbums.h"
 #include "Main/sequence/storyboard/StoryboardPane.h"
 #include "Main/sequence/storyboard/StoryboardView.h"
 #include "Main/sequence/videotools/SnapshotSettings.h"
@@ -28,6 +33,8 @@
 #include <QWidget>
 
 #include <filesystem>
+#include <fstream>
+#include <set>
 
 namespace fs = std::filesystem;
 
@@ -368,6 +375,133 @@ TEST_F(FrameWorkspaces, EditorSnapshotJoinsTheLibrary)
     EXPECT_EQ(asked, 2);
     EXPECT_EQ(files().size(), 1u);
     Command(editor, 101);
+    Pump();
+}
+
+namespace {
+
+// A WAV file of `seconds` of a 16-bit mono tone at 8 kHz.
+void WriteTone(const std::string& path, int seconds, int period)
+{
+    std::ofstream out(path, std::ios::binary);
+    auto u32 = [&](std::uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
+    auto u16 = [&](std::uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
+    const int samples = 8000 * seconds;
+    out.write("RIFF", 4);
+    u32(36 + 2 * samples);
+    out.write("WAVEfmt ", 8);
+    u32(16);
+    u16(1);
+    u16(1);
+    u32(8000);
+    u32(16000);
+    u16(2);
+    u16(16);
+    out.write("data", 4);
+    u32(2 * samples);
+    for (int i = 0; i < samples; ++i)
+        u16(static_cast<std::uint16_t>(i % period < period / 2 ? 8000 : -8000));
+}
+
+// The files the storyboard's music track plays, and whether the track covers the storyboard.
+std::set<std::string> MusicFiles(CStoryTimeline& timeline, bool* covers)
+{
+    std::set<std::string> files;
+    for (const auto& clip : *timeline.GetTrack(kMusicTrack))
+        files.insert(static_cast<CAudioFileClip&>(*clip).GetPath());
+    *covers = timeline.GetMusicLength() >= timeline.GetDuration();
+    return files;
+}
+
+} // namespace
+
+// A project saved with its music opens with that music, though another project's music was checked
+// since: on the storyboard, checked in the editor's music pane, and laid again by the editor for the
+// movie (on entering it and at Make movie), whether opened in the editor or in the main window.
+TEST_F(FrameWorkspaces, AReopenedProjectKeepsItsOwnMusic)
+{
+    storyDuration = 12000; // the editor opens on a storyboard that holds something
+    ASSERT_EQ(frame->OpenStoryboardPane(1, 0), 1);
+    CStoryboardView* view = frame->StoryboardPane()->View();
+    CStoryTimeline* timeline = view->GetTimeline();
+    const std::string picture = m_home.Path("still.jpg");
+    QImage still(160, 120, QImage::Format_RGB32);
+    still.fill(QColor(200, 80, 40));
+    ASSERT_TRUE(still.save(QString::fromStdString(picture), "JPEG", 90));
+    const auto fill = [&](int clips) {
+        for (int k = 0; k < clips; ++k) {
+            auto clip = std::make_unique<CImageClip>(picture.c_str());
+            clip->length = 4000;
+            timeline->InsertClip(std::move(clip), timeline->GetClipCount());
+        }
+        timeline->UpdateLength();
+    };
+    const std::string x = m_home.Path("x.wav"), y = m_home.Path("y.wav");
+    WriteTone(x, 3, 20);
+    WriteTone(y, 3, 8);
+    const std::string a = m_home.Path("a.hws"), b = m_home.Path("b.hws");
+    std::string error;
+    bool covers = false;
+    // The music the editor lays for the movie, as Make movie does.
+    const auto laidForTheMovie = [&] {
+        CStoryEditorTabs* tabs = frame->VideoEditor()->Tabs();
+        tabs->ApplyMusicList(timeline);
+        return MusicFiles(*timeline, &covers);
+    };
+    const auto checked = [&] {
+        std::vector<std::string> paths;
+        for (const SAlbumEntry& entry : frame->VideoEditor()->Tabs()->MusicPane()->Album().Entries())
+            if (entry.checked)
+                paths.push_back(entry.path);
+        return paths;
+    };
+
+    // Project A with X.
+    fill(3);
+    frame->OpenVideoEditWindow();
+    ASSERT_NE(frame->VideoEditor(), nullptr);
+    CStoryEditorTabs* tabs = frame->VideoEditor()->Tabs();
+    tabs->SelectTab(kTabMusic);
+    CMusicPane* pane = tabs->MusicPane();
+    ASSERT_EQ(pane->AddFiles({x, y}), 2);
+    pane->ToggleRow(0);
+    EXPECT_EQ(laidForTheMovie(), std::set<std::string>{x});
+    ASSERT_EQ(view->SaveProject(a.c_str(), &error), 1) << error;
+    // Project B with Y alone.
+    view->ClearAll();
+    fill(1);
+    pane->ToggleRow(0);
+    pane->ToggleRow(1);
+    EXPECT_EQ(laidForTheMovie(), std::set<std::string>{y});
+    ASSERT_EQ(view->SaveProject(b.c_str(), &error), 1) << error;
+
+    // A opened in the editor.
+    ASSERT_EQ(view->LoadProject(a.c_str(), &error), 1) << error;
+    EXPECT_EQ(timeline->GetClipCount(), 3);
+    EXPECT_EQ(MusicFiles(*timeline, &covers), std::set<std::string>{x});
+    EXPECT_TRUE(covers);
+    EXPECT_EQ(checked(), std::vector<std::string>{x});
+    EXPECT_EQ(pane->List()->GetCheck(0), TRUE);
+    EXPECT_EQ(pane->List()->GetCheck(1), FALSE);
+    timeline->musicRefill = 1;
+    EXPECT_EQ(laidForTheMovie(), std::set<std::string>{x});
+    EXPECT_TRUE(covers);
+
+    // B, then A, opened in the main window; the editor, opened on A, lays A's music.
+    frame->SendMessage(UM_CLOSE_MODE);
+    Pump();
+    ASSERT_EQ(frame->VideoEditor(), nullptr);
+    ASSERT_EQ(view->LoadProject(b.c_str(), &error), 1) << error;
+    EXPECT_EQ(MusicFiles(*timeline, &covers), std::set<std::string>{y});
+    ASSERT_EQ(view->LoadProject(a.c_str(), &error), 1) << error;
+    EXPECT_EQ(MusicFiles(*timeline, &covers), std::set<std::string>{x});
+    frame->OpenVideoEditWindow();
+    ASSERT_NE(frame->VideoEditor(), nullptr);
+    EXPECT_EQ(timeline->musicRefill, 1) << "the editor lays the music again for its movie";
+    EXPECT_EQ(laidForTheMovie(), std::set<std::string>{x});
+    EXPECT_TRUE(covers);
+    EXPECT_EQ(checked(), std::vector<std::string>{x});
+    frame->SendMessage(UM_CLOSE_MODE);
     Pump();
 }
 
