@@ -31,6 +31,7 @@
 #include "Platform/ui/windows/Screen.h"
 #include "tests/shell/start/StartedProgram.h"
 #include "tests/support/FileSizeLimit.h"
+#include "tests/support/WaveFile.h"
 
 #include <QImage>
 #include <QWidget>
@@ -384,29 +385,6 @@ TEST_F(FrameWorkspaces, EditorSnapshotJoinsTheLibrary)
 
 namespace {
 
-// A WAV file of `seconds` of a 16-bit mono tone at 8 kHz.
-void WriteTone(const std::string& path, int seconds, int period)
-{
-    std::ofstream out(path, std::ios::binary);
-    auto u32 = [&](std::uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
-    auto u16 = [&](std::uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
-    const int samples = 8000 * seconds;
-    out.write("RIFF", 4);
-    u32(36 + 2 * samples);
-    out.write("WAVEfmt ", 8);
-    u32(16);
-    u16(1);
-    u16(1);
-    u32(8000);
-    u32(16000);
-    u16(2);
-    u16(16);
-    out.write("data", 4);
-    u32(2 * samples);
-    for (int i = 0; i < samples; ++i)
-        u16(static_cast<std::uint16_t>(i % period < period / 2 ? 8000 : -8000));
-}
-
 // The files the storyboard's music track plays, and whether the track covers the storyboard.
 std::set<std::string> MusicFiles(CStoryTimeline& timeline, bool* covers)
 {
@@ -441,8 +419,12 @@ TEST_F(FrameWorkspaces, AReopenedProjectKeepsItsOwnMusic)
         timeline->UpdateLength();
     };
     const std::string x = m_home.Path("x.wav"), y = m_home.Path("y.wav");
-    WriteTone(x, 3, 20);
-    WriteTone(y, 3, 8);
+    // Square waves of two pitches, 3 s at 8 kHz.
+    const auto tone = [](std::uint32_t period) {
+        return [period](std::uint32_t i) { return static_cast<std::int16_t>(i % period < period / 2 ? 8000 : -8000); };
+    };
+    WriteMonoWave(x, 8000, 24000, tone(20));
+    WriteMonoWave(y, 8000, 24000, tone(8));
     const std::string a = m_home.Path("a.hws"), b = m_home.Path("b.hws");
     std::string error;
     bool covers = false;
@@ -509,6 +491,47 @@ TEST_F(FrameWorkspaces, AReopenedProjectKeepsItsOwnMusic)
     Pump();
 }
 
+namespace {
+
+// Answers Make movie's dialog as the user does, on a timer of its own (the handler that presses OK
+// runs the export, and a timer does not fire again inside its own handler): a VCD to the file;
+// when the dialog is still up after OK (it refused the file), it is cancelled.
+class CExportAnswer
+{
+public:
+    explicit CExportAnswer(std::string movie)
+        : m_movie(std::move(movie))
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { Answer(); });
+        m_timer.start(5);
+    }
+    bool started = false;
+
+private:
+    void Answer()
+    {
+        auto* dialog = dynamic_cast<CExportDlg*>(GetActiveModalWindow());
+        if (!dialog)
+            return;
+        if (started) {
+            dialog->PostMessage(WM_COMMAND, IDCANCEL);
+            return;
+        }
+        started = true;
+        auto* disc = dynamic_cast<CComboBox*>(dialog->GetDlgItem(4304));
+        ASSERT_NE(disc, nullptr);
+        disc->SetCurSel(1);
+        dialog->SendMessage(WM_COMMAND, MAKEWPARAM(4304, CBN_SELCHANGE), 0);
+        dialog->SetDlgItemText(4310, m_movie.c_str());
+        dialog->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, 0), 0);
+    }
+
+    std::string m_movie;
+    QTimer m_timer;
+};
+
+} // namespace
+
 // What may end the editor or the program while Make movie writes its movie leaves the windows it
 // works in alone and never ends the program without a word. The dialog's cancel (Escape, or what a
 // logout's signal sends the innermost modal window) stops the movie as cancelled; the editor's Back
@@ -570,35 +593,21 @@ TEST_F(FrameWorkspaces, MakeMovieOutlivesWhatComesWhileItWrites)
         const std::string folder = m_home.Path(c.name);
         fs::create_directories(folder);
         const std::string movie = folder + "/movie.mpg";
-        // The dialog answered as the user does (a VCD to the file); then, while the export writes
-        // into its temporary file beside the movie, what the case does (on a timer of its own: the
-        // first one's handler runs the export).
-        bool started = false, done = false;
-        QTimer user, meanwhile;
-        QObject::connect(&user, &QTimer::timeout, [&] {
-            auto* dialog = dynamic_cast<CExportDlg*>(GetActiveModalWindow());
-            if (!dialog || started)
-                return;
-            started = true;
-            auto* disc = dynamic_cast<CComboBox*>(dialog->GetDlgItem(4304));
-            ASSERT_NE(disc, nullptr);
-            disc->SetCurSel(1);
-            dialog->SendMessage(WM_COMMAND, MAKEWPARAM(4304, CBN_SELCHANGE), 0);
-            dialog->SetDlgItemText(4310, movie.c_str());
-            dialog->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, 0), 0);
-        });
+        // The dialog answered; then, while the export writes into its temporary file beside the
+        // movie, what the case does.
+        CExportAnswer user(movie);
+        bool done = false;
+        QTimer meanwhile;
         QObject::connect(&meanwhile, &QTimer::timeout, [&] {
-            if (started && !done && !fs::is_empty(folder)) {
+            if (user.started && !done && !fs::is_empty(folder)) {
                 done = true;
                 c.meanwhile();
             }
         });
-        user.start(5);
         meanwhile.start(5);
         Witness().messages.clear();
         revealed.clear();
         editor->SendMessage(WM_COMMAND, MAKEWPARAM(102, BN_CLICKED));
-        user.stop();
         meanwhile.stop();
         ASSERT_TRUE(done) << "it came while the movie was written";
         EXPECT_EQ(GetMainFrame(), frame) << "the frame outlives the export";
@@ -673,28 +682,12 @@ TEST_F(FrameWorkspaces, MakeMovieFailingAtEachStageSaysWhy)
         std::error_code ignored;
         fs::create_directories(c.folder, ignored);
         const std::string movie = c.folder + "/movie.mpg";
-        bool started = false, escaped = false;
-        QTimer user, progress;
-        // The dialog answered (a VCD to the file); when it is still up after OK, it is cancelled.
-        QObject::connect(&user, &QTimer::timeout, [&] {
-            auto* dialog = dynamic_cast<CExportDlg*>(GetActiveModalWindow());
-            if (!dialog)
-                return;
-            if (started) {
-                dialog->PostMessage(WM_COMMAND, IDCANCEL);
-                return;
-            }
-            started = true;
-            auto* disc = dynamic_cast<CComboBox*>(dialog->GetDlgItem(4304));
-            ASSERT_NE(disc, nullptr);
-            disc->SetCurSel(1);
-            dialog->SendMessage(WM_COMMAND, MAKEWPARAM(4304, CBN_SELCHANGE), 0);
-            dialog->SetDlgItemText(4310, movie.c_str());
-            dialog->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, 0), 0);
-        });
+        CExportAnswer user(movie);
+        bool escaped = false;
+        QTimer progress;
         // Escape on the progress window (which holds the mouse), and Yes to its question.
         QObject::connect(&progress, &QTimer::timeout, [&] {
-            if (!c.userCancels || escaped || !started || fs::is_empty(c.folder))
+            if (!c.userCancels || escaped || !user.started || fs::is_empty(c.folder))
                 return;
             if (CWnd* popup = CWnd::GetCapture()) {
                 escaped = true;
@@ -702,7 +695,6 @@ TEST_F(FrameWorkspaces, MakeMovieFailingAtEachStageSaysWhy)
             }
         });
         Witness().answer = [](const std::string&, UINT type) { return (type & 0xF) == MB_YESNO ? IDYES : IDOK; };
-        user.start(5);
         progress.start(5);
         Witness().messages.clear();
         {
@@ -713,7 +705,6 @@ TEST_F(FrameWorkspaces, MakeMovieFailingAtEachStageSaysWhy)
             }
             editor->SendMessage(WM_COMMAND, MAKEWPARAM(102, BN_CLICKED));
         }
-        user.stop();
         progress.stop();
         Witness().answer = nullptr;
         EXPECT_EQ(GetMainFrame(), frame);
