@@ -5,6 +5,8 @@
 // main window's close, or a leaving of the full-window mode, waits for every one to end, and may
 // ask them to stop first. Scopes nest; UI thread only.
 
+#include "Platform/ui/windows/SignalCloseHold.h"
+
 #include <functional>
 
 class CLongOperation
@@ -24,4 +26,6 @@ public:
 
 private:
     std::function<void()> m_stop;
+    // A logout's signal asks it to stop and waits for it as the close does.
+    CSignalCloseHold m_hold;
 };
