@@ -168,6 +168,16 @@ protected:
         g_mediaLibrary->SetViewMode(0);
     }
     MediaId Picture(int i) const { return ids[static_cast<std::size_t>(i)]; }
+    // Started with the library filled and the storyboard pane open on pictures a and c.
+    void StartWithStoryboard(CStoryboardView** board)
+    {
+        ASSERT_NO_FATAL_FAILURE(StartWith(true));
+        ASSERT_NO_FATAL_FAILURE(FillLibrary());
+        ASSERT_EQ(frame->OpenStoryboardPane(1, 0), 1);
+        *board = frame->StoryboardPane()->View();
+        ASSERT_NE(*board, nullptr);
+        (*board)->AppendMediaIds({Picture(0), Picture(2)});
+    }
     MediaId Video() const { return ids[3]; }
     void SelectOnly(MediaId id)
     {
@@ -803,12 +813,8 @@ TEST(DroppedProjects, ProjectsAreTheirFilesEndingInHws)
 // imported), opens in the storyboard; one that cannot be read is reported and the storyboard kept.
 TEST_F(FrameMenu, ProjectsFromTheCommandLineAndDropsOpenInTheStoryboard)
 {
-    StartWith(true);
-    FillLibrary();
-    ASSERT_EQ(frame->OpenStoryboardPane(1, 0), 1);
-    CStoryboardView* board = frame->StoryboardPane()->View();
-    ASSERT_NE(board, nullptr);
-    board->AppendMediaIds({Picture(0), Picture(2)});
+    CStoryboardView* board = nullptr;
+    ASSERT_NO_FATAL_FAILURE(StartWithStoryboard(&board));
     ASSERT_EQ(board->GetClipCount(), 2);
     const std::string project = m_home.Path("trip.HWS");
     std::string error;
@@ -846,12 +852,8 @@ TEST_F(FrameMenu, ProjectsFromTheCommandLineAndDropsOpenInTheStoryboard)
 // one message that reports it, with what is wrong with it; the storyboard stays as it was.
 TEST_F(FrameMenu, ADamagedProjectIsNamedInItsMessage)
 {
-    StartWith(true);
-    FillLibrary();
-    ASSERT_EQ(frame->OpenStoryboardPane(1, 0), 1);
-    CStoryboardView* board = frame->StoryboardPane()->View();
-    ASSERT_NE(board, nullptr);
-    board->AppendMediaIds({Picture(0), Picture(2)});
+    CStoryboardView* board = nullptr;
+    ASSERT_NO_FATAL_FAILURE(StartWithStoryboard(&board));
     std::string error;
     const std::string good = m_home.Path("good.hws");
     ASSERT_EQ(board->SaveProject(good.c_str(), &error), 1) << error;

@@ -80,6 +80,15 @@ protected:
         return menu && (menu->GetMenuState(static_cast<UINT>(position), MF_BYPOSITION) & MF_GRAYED);
     }
     void Command(CWnd* window, UINT id) { window->SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED)); }
+    // The program started again when the last case closed its window.
+    void RestartWhenClosed()
+    {
+        if (frame)
+            return;
+        ASSERT_TRUE(Restart());
+        frame = GetMainFrame();
+        ASSERT_NE(frame, nullptr);
+    }
 
     // The browse workspace as at start: left pane, splitter and margin tiling the client area.
     void ExpectBrowsing()
@@ -568,11 +577,7 @@ TEST_F(FrameWorkspaces, MakeMovieOutlivesWhatComesWhileItWrites)
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.name);
-        if (!frame) {
-            ASSERT_TRUE(Restart());
-            frame = GetMainFrame();
-            ASSERT_NE(frame, nullptr);
-        }
+        ASSERT_NO_FATAL_FAILURE(RestartWhenClosed());
         storyDuration = 10000;
         if (!frame->StoryboardPane()) {
             ASSERT_EQ(frame->OpenStoryboardPane(1, 0), 1);
@@ -815,11 +820,7 @@ TEST_F(FrameWorkspaces, ClosingWithAnUnsavedStoryboard)
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.name);
-        if (!frame) {
-            ASSERT_TRUE(Restart());
-            frame = GetMainFrame();
-            ASSERT_NE(frame, nullptr);
-        }
+        ASSERT_NO_FATAL_FAILURE(RestartWhenClosed());
         Witness().messages.clear();
         storyDuration = 3000;
         // A storyboard left open by the last run opens with the window.
