@@ -576,11 +576,10 @@ HRESULT CMpegReader::DecodeFrame(int* decoded, uint8_t* picture, int16_t* pcm, i
             *decoded = 1;
         m_demuxer->SetSkipAudio(false);
         const bool withAudio = pcm && m_audioPortion > 0;
-        HRESULT video = 0;
-        // Pictures wait while the file is read far ahead of the sound, but the last one, after
-        // the stream's end, has nothing left to wait for: held back, it would never be shown.
-        if (!withAudio || m_flushPending || m_demuxer->IsAudioShort())
-            video = DecodeShownFrame(picture);
+        // Every call shows the next picture, however far the file has been read past the sound:
+        // the callers count one picture a call beside one portion of sound, so a picture held
+        // back for the sound to catch up in the file would be shown one call late from then on.
+        const HRESULT video = DecodeShownFrame(picture);
         if (video != 0 && decoded)
             *decoded = 0;
         // After the audio, silence while the pictures go on.

@@ -77,11 +77,11 @@ public:
     // 0, or 1 on any failure.
     HRESULT DecodeKeyFrame();
     HRESULT DecodeNextKeyFrame(uint8_t* picture);
-    // Modes: 0 video only, 2 audio only, others both (audio decoded ahead of the picture, which is
-    // decoded while the audio is short). A mode that decodes video answers 0 only with a picture
-    // shown (written to `picture` when given), or in mode 1 when the audio was ahead: pictures
-    // whose references are missing are decoded and passed over, and at the end of the stream the
-    // last reference is shown; after the last picture it answers 1. With audio, each call fills a
+    // Modes: 0 video only, 2 audio only, others both (the next picture, then a portion of audio
+    // decoded ahead of it). A mode that decodes video answers 0 only with the next picture shown
+    // (written to `picture` when given), one picture a call whatever the file's interleave:
+    // pictures whose references are missing are decoded and passed over, and at the end of the
+    // stream the last reference is shown; after the last picture it answers 1. With audio, each call fills a
     // portion of `pcm` (silence once the audio has ended while pictures remain); mode 2 answers 1
     // when less than a portion is left, E_FAIL without `pcm` or SetAudioOutput. After audio-only
     // calls the video resumes at the next GOP from where the audio was read.

@@ -82,10 +82,16 @@ int CMovieOutputJob::Report(std::uint32_t position, std::uint32_t total)
 
 void CMovieOutputJob::Run()
 {
-    int result = RunLoop();
-    // The end of the stream is written here; a sink that failed makes the whole job fail.
-    if (m_encoder->Finish() != 1 && result == kMovieDone)
+    int result = kMovieFailed;
+    try {
+        result = RunLoop();
+        // The end of the stream is written here; a sink that failed makes the whole job fail.
+        if (m_encoder->Finish() != 1 && result == kMovieDone)
+            result = kMovieFailed;
+    } catch (...) {
+        // Out of memory, or a source that raised: leaving the thread, it would end the program.
         result = kMovieFailed;
+    }
     m_encoder.reset();
     m_result = result;
     if (m_reports)

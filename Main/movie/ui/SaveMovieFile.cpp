@@ -2,6 +2,7 @@
 
 #include "Main/core/io/BufferedFileWriter.h"
 #include "Main/core/io/PathFunctions.h"
+#include "Main/ui/dialogs/LongOperation.h"
 #include "Main/ui/dialogs/ProgressWindow.h"
 #include "Platform/base/FileSystem.h"
 #include "Platform/ui/windows/UiApplication.h"
@@ -19,7 +20,8 @@ constexpr LRESULT kGoOn = 1;
 constexpr LRESULT kCancelConfirmed = 2;
 
 // The job's reports on the UI thread: the job thread sends each position to this window and waits
-// while the progress window draws it and, when the user cancelled, asks the question.
+// while the progress window (when there is one) draws it and, when the user cancelled, asks the
+// question. A stop asked for by the program (the window closing) cancels without a question.
 class CProgressRelay final : public CWnd, public IMovieOutputReports
 {
 public:
@@ -29,6 +31,8 @@ public:
         if (Create("", WS_POPUP, RECT{0, 0, 1, 1}, nullptr))
             m_window = m_hWnd;
     }
+
+    void Stop() { m_stopped = true; }
 
     bool Progress(std::uint32_t position, std::uint32_t total) override
     {
@@ -46,13 +50,18 @@ public:
     {
         if (message != kProgressMessage)
             return CWnd::WindowProc(message, wParam, lParam);
-        if (m_progress->SetPos(static_cast<std::uint32_t>(wParam), static_cast<std::uint32_t>(lParam)) != 0)
+        if (m_stopped)
+            return kCancelConfirmed;
+        if (!m_progress ||
+            m_progress->SetPos(static_cast<std::uint32_t>(wParam), static_cast<std::uint32_t>(lParam)) != 0)
             return kGoOn;
-        return m_progress->ConfirmCancel(nullptr) ? kCancelConfirmed : kGoOn;
+        // The question pumps messages: a stop asked for meanwhile is the answer too.
+        return m_progress->ConfirmCancel(nullptr) || m_stopped ? kCancelConfirmed : kGoOn;
     }
 
 private:
     CProgressWindow* m_progress;
+    bool m_stopped = false;
     // Read by the job thread: the handle, not the window object, which the UI thread changes.
     HWND m_window = nullptr;
 };
@@ -88,11 +97,12 @@ int SaveMovieFile(CMediaSource* source, const MediaFormat& format, eMpegPreset p
             return -2;
         }
         // The relay outlives the job, whose destructor may still ask it to give up.
-        std::unique_ptr<CProgressRelay> relay;
-        if (progress)
-            relay = std::make_unique<CProgressRelay>(progress);
+        const auto relay = std::make_unique<CProgressRelay>(progress);
         CMovieOutputJob job(source, sink.get(), relay.get(), format, preset);
         if (job.Start()) {
+            // The windows the movie is made from stay while it is written; the program's close
+            // stops it as a cancel.
+            const CLongOperation writing([&relay] { relay->Stop(); });
             PumpMessagesUntil([&job] { return job.Finished(); }, std::numeric_limits<int>::max());
             result = job.Result();
         }

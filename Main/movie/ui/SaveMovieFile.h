@@ -12,7 +12,8 @@ class CProgressWindow;
 // Writes the source as an MPEG file of the preset while the UI keeps running, and answers when it
 // is written: the stream goes to a temporary file in the path's folder, which replaces the file at
 // the path only when the whole source was written; otherwise it is deleted and a file that was
-// there stays as it was. The progress window (may be null) shows the progress and asks the cancel question.
+// there stays as it was. The progress window (may be null) shows the progress and asks the cancel
+// question. While it is written it is a long operation (LongOperation.h), which a stop cancels.
 // Answers kMovieDone, kMovieCancelled or kMovieFailed, or -1 when the source refused to prepare
 // and -2 when no file could be made in that folder (nothing was written then). When the file
 // could not be made, written or put in place, `reason` (when given) gets the system's reason

@@ -103,6 +103,12 @@ SAlbumDragBlock CMusicPane::DragBlockOfRow(int row) const
     return block;
 }
 
+void CMusicPane::ReloadAlbum()
+{
+    m_album->Reload();
+    FillRows();
+}
+
 void CMusicPane::FillRows()
 {
     if (!m_list)

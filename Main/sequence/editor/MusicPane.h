@@ -27,6 +27,8 @@ public:
     ~CMusicPane() override;
 
     CAudioAlbum& Album() { return *m_album; }
+    // Reads the album file again (another part of the program changed its checks) and shows it.
+    void ReloadAlbum();
     CGraphList* List() const { return m_list.get(); }
 
     // Row clicked: its check flips and the music is marked changed.

@@ -63,6 +63,7 @@ CStoryEditorTabs::~CStoryEditorTabs()
     if (m_link.view) {
         m_link.view->showClipInfo = nullptr;
         m_link.view->showPart = nullptr;
+        m_link.view->albumChanged = nullptr;
     }
     for (CGraphPanel* pane : Panes())
         DestroyPane(pane);
@@ -80,20 +81,9 @@ std::vector<CGraphPanel*> CStoryEditorTabs::Panes() const
 
 std::vector<SMusicRecord> CStoryEditorTabs::CheckedAlbumMusic() const
 {
-    std::vector<SMusicRecord> songs;
-    if (m_musicPane) {
-        for (const SAlbumEntry& entry : m_musicPane->Album().Entries())
-            if (entry.checked)
-                songs.push_back(SMusicRecord{entry.path, entry.duration});
-        return songs;
-    }
-    if (m_albumPath.empty())
-        return songs;
-    const CAudioAlbum album(m_albumPath, false);
-    for (const SAlbumEntry& entry : album.Entries())
-        if (entry.checked)
-            songs.push_back(SMusicRecord{entry.path, entry.duration});
-    return songs;
+    if (m_musicPane)
+        return m_musicPane->Album().CheckedMusic();
+    return m_albumPath.empty() ? std::vector<SMusicRecord>() : CAudioAlbum(m_albumPath, false).CheckedMusic();
 }
 
 int CStoryEditorTabs::OnCreate()
@@ -133,6 +123,12 @@ void CStoryEditorTabs::SetStoryboard(CStoryboardView* view, CPlayerControlBar* p
     if (view) {
         view->showClipInfo = [this] { return ShowClipInfo(&m_link, m_link.view); };
         view->showPart = [this](int part, int index) { ShowPart(part, index); };
+        // A project opened here checks its music in the album the music pane holds.
+        view->audioAlbumPath = m_albumPath;
+        view->albumChanged = [this] {
+            if (m_musicPane)
+                m_musicPane->ReloadAlbum();
+        };
     }
     m_link.resizePlayer = std::move(resizePlayer);
     // The shown pane is made again on the storyboard.

@@ -15,6 +15,7 @@
 #include "Main/sequence/model/timeline/StoryTimeline.h"
 #include "Main/sequence/playerwindow/PlayerControlBar.h"
 #include "Main/ui/dialogs/DiscBurnProgress.h"
+#include "Main/ui/dialogs/LongOperation.h"
 #include "Platform/base/FileSystem.h"
 #include "Platform/base/Folders.h"
 #include "Platform/base/LanguageTexts.h"
@@ -282,6 +283,15 @@ void CExportDlg::OnOK()
         EndDialog(m_lastResult == kMovieDone ? IDOK : IDCANCEL);
 }
 
+void CExportDlg::OnCancel()
+{
+    if (m_writing) {
+        CLongOperation::StopAll();
+        return;
+    }
+    CBaseDialog::OnCancel();
+}
+
 void CExportDlg::BurnOK()
 {
     CDiscRecorder& recorder = TheDiscRecorder();
@@ -353,6 +363,8 @@ bool CExportDlg::BurnMovie(const std::string& movie)
     }
     compilation.items.push_back({movie, kItemMovie});
     CDiscBurnProgress progress(GetSafeHwnd(), kBurningText, kStopBurningText);
+    // A disc is not given up halfway for a close: the close waits for the burn.
+    const CLongOperation burning;
     recorder.SetCallback(&progress);
     recorder.SetVolumeName(m_volumeName);
     recorder.SetCompilation(compilation);
@@ -385,9 +397,11 @@ bool CExportDlg::Export()
     const std::uint8_t modified = m_timeline->modified;
     m_timeline->ExtendMusic();
     ShowWindow(SW_HIDE);
+    m_writing = true;
     const int result =
         SaveMovieWithProgress(GetSafeHwnd(), m_timeline, format, m_discType, m_fileMode ? m_outputPath : m_burnPath,
                               &m_saveReason);
+    m_writing = false;
     m_timeline->postingMode = 1;
     m_timeline->modified = modified;
     if (hadPlayer) {

@@ -60,6 +60,9 @@ public:
 protected:
     BOOL OnInitDialog() override;
     void OnOK() override;
+    // While the movie is written (a close of the program, a signal's dismissal): the movie stops as
+    // cancelled, and the dialog ends once it has.
+    void OnCancel() override;
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
     void OnDestroy() override;
 
@@ -95,6 +98,7 @@ private:
     eTvSystem m_tvSystem = eTvPal;
     int m_lastResult = -1;
     bool m_monitorStopped = false;
+    bool m_writing = false; // the movie is being written
 };
 
 // The export dialog over the timeline, modal: IDOK when a movie was saved, IDCANCEL otherwise.

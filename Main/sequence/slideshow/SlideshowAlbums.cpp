@@ -173,6 +173,18 @@ std::uint32_t (*CAudioAlbum::measure)(const char* path, std::uint32_t* frequency
 
 CAudioAlbum::CAudioAlbum(std::string cfgPath, bool writeBack) : m_path(std::move(cfgPath)), m_writeBack(writeBack)
 {
+    Read();
+}
+
+void CAudioAlbum::Reload()
+{
+    m_entries.clear();
+    m_loadedTotal = 0;
+    Read();
+}
+
+void CAudioAlbum::Read()
+{
     std::lock_guard<std::mutex> guard(g_albumFileLock);
     const char* file = m_path.c_str();
     for (SAlbumFileEntry& stored : ReadAlbumFile(file, 0, &m_loadedTotal)) {
@@ -234,10 +246,33 @@ void CAudioAlbum::Remove(int index)
 std::vector<std::string> CAudioAlbum::CheckedPaths() const
 {
     std::vector<std::string> paths;
+    for (const SMusicRecord& song : CheckedMusic())
+        paths.push_back(song.path);
+    return paths;
+}
+
+std::vector<SMusicRecord> CAudioAlbum::CheckedMusic() const
+{
+    std::vector<SMusicRecord> songs;
     for (const SAlbumEntry& entry : m_entries)
         if (entry.checked && IsFile(entry.path))
-            paths.push_back(entry.path);
-    return paths;
+            songs.push_back(SMusicRecord{entry.path, entry.duration});
+    return songs;
+}
+
+void CAudioAlbum::CheckOnly(const std::vector<SMusicRecord>& songs)
+{
+    auto listed = [&](const std::string& path) {
+        return std::any_of(songs.begin(), songs.end(), [&](const SMusicRecord& song) { return SameFile(song.path, path); });
+    };
+    for (SAlbumEntry& entry : m_entries)
+        entry.checked = listed(entry.path);
+    for (const SMusicRecord& song : songs) {
+        const bool held = std::any_of(m_entries.begin(), m_entries.end(),
+                                      [&](const SAlbumEntry& entry) { return SameFile(entry.path, song.path); });
+        if (!held && AddFile(song.path))
+            m_entries.back().checked = true;
+    }
 }
 
 void CAudioAlbum::Save() const

@@ -4,6 +4,8 @@
 // name, with a check each) and the audio album of "AudioAlbum.cfg" (music files with their
 // lengths, checked or not), and the comma lists their checks are kept in. UI thread only.
 
+#include "Main/sequence/model/timeline/MusicRecord.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -60,6 +62,13 @@ public:
     void Remove(int index);
     // The paths of the checked entries whose files still exist, in album order.
     std::vector<std::string> CheckedPaths() const;
+    // The same as songs with their lengths: the storyboard's music, as the editor lays it.
+    std::vector<SMusicRecord> CheckedMusic() const;
+    // Checks the entries of these songs' files and unchecks the others; a file the album does not
+    // hold is added (when AddFile takes it) and checked.
+    void CheckOnly(const std::vector<SMusicRecord>& songs);
+    // Reads the file again, dropping what the object held (not written back).
+    void Reload();
     void Save() const;
 
     // How a file's length is found (ms, 0 when unreadable) with its sample rate (0 when unknown);
@@ -67,6 +76,8 @@ public:
     static std::uint32_t (*measure)(const char* path, std::uint32_t* frequency);
 
 private:
+    void Read();
+
     std::string m_path;
     // "Total" when the file was read: sections from there on were appended by others meanwhile.
     int m_loadedTotal = 0;

@@ -136,13 +136,13 @@ BOOL CStoryCommandBar::RunCommand(UINT id)
         if (m_pane && m_pane->AskSaveChanges() == IDCANCEL)
             break;
         if (ChooseStoryProjectFile(this, 0, path) && !m_view->LoadProject(path.c_str(), &error))
-            ReportProjectFailure(this, 0, error);
+            ReportProjectFailure(this, 0, path, error);
         break;
     }
     case kSave: {
         std::string path, error;
         if (ChooseStoryProjectFile(this, 1, path) && !m_view->SaveProject(path.c_str(), &error))
-            ReportProjectFailure(this, 1, error);
+            ReportProjectFailure(this, 1, path, error);
         break;
     }
     default: return FALSE;

@@ -71,9 +71,12 @@ int ChooseStoryProjectFile(CWnd* owner, int save, std::string& path)
     return path.empty() ? 0 : 1;
 }
 
-void ReportProjectFailure(CWnd* owner, int save, const std::string& reason)
+void ReportProjectFailure(CWnd* owner, int save, const std::string& path, const std::string& reason)
 {
-    const std::string text = UiText(save ? 16971 : 16970) + (reason.empty() ? "" : ":\n" + reason);
+    // The file is named: a damaged or unreadable project must be found to be put right or removed.
+    std::string text = UiText(save ? 16971 : 16970) + ":\n" + path;
+    if (!reason.empty())
+        text += "\n\n" + reason;
     MessageBoxA(owner ? owner->GetSafeHwnd() : nullptr, text.c_str(), "Tavelor", MB_OK | MB_ICONWARNING);
 }
 
@@ -257,7 +260,7 @@ BOOL CStoryboardPane::RunCommand(UINT id)
         if (AskSaveChanges() == IDCANCEL || !ChooseProjectFile(0, path))
             break;
         if (!m_view->LoadProject(path.c_str(), &error))
-            ReportProjectFailure(this, 0, error);
+            ReportProjectFailure(this, 0, path, error);
         break;
     }
     case kSaveCommand: {
@@ -265,7 +268,7 @@ BOOL CStoryboardPane::RunCommand(UINT id)
         if (GetDuration() <= 0 || !ChooseProjectFile(1, path))
             break;
         if (!m_view->SaveProject(path.c_str(), &error))
-            ReportProjectFailure(this, 1, error);
+            ReportProjectFailure(this, 1, path, error);
         break;
     }
     case kEditorCommand:

@@ -77,5 +77,6 @@ private:
 
 // The "*.hws" file dialog of the pane and the editor: 1 with the chosen path.
 int ChooseStoryProjectFile(CWnd* owner, int save, std::string& path);
-// Shows why a project could not be opened or saved (text 16970 or 16971 and the reason).
-void ReportProjectFailure(CWnd* owner, int save, const std::string& reason);
+// Shows why a project could not be opened or saved: text 16970 or 16971, the project's file, and
+// the reason.
+void ReportProjectFailure(CWnd* owner, int save, const std::string& path, const std::string& reason);

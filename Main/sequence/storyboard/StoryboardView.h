@@ -122,9 +122,15 @@ public:
     // where it was; 0 when a song's file is missing (the music before it stays).
     int SetMusicList(const std::vector<SMusicRecord>& songs);
 
-    // 1 when loaded (the selection reset, the player on 0); 0 with the storyboard as it was.
+    // 1 when loaded (the selection reset, the player on 0); 0 with the storyboard as it was. A
+    // project with its own music makes its songs the checked music of the audio album, which the
+    // editor lays for the movie.
     int LoadProject(const char* path, std::string* error);
+    // Records as the project's music the checked music of the audio album, as the editor lays it
+    // for a movie; without any checked, the music on the storyboard.
     int SaveProject(const char* path, std::string* error);
+    // The audio album file (empty: the data folder's AudioAlbum.cfg).
+    std::string audioAlbumPath;
 
     // ---- the surroundings
     void SetHost(const SStoryboardHost& newHost) { host = newHost; }
@@ -140,6 +146,8 @@ public:
     // index (in front of clip index; the clip count: behind the last), kPartEffect or kPartText the
     // picture effect or the caption of clip index.
     std::function<void(int part, int index)> showPart;
+    // The editor's music pane reads the audio album again: a project opened checked its music there.
+    std::function<void()> albumChanged;
 
     void UpdateScrollRange();
     void ResyncScroll();
@@ -181,6 +189,8 @@ protected:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 private:
+    std::string AudioAlbumFile() const;
+
     friend class CStoryboardDropTarget;
 
     static constexpr UINT_PTR kLassoTimer = 100;

@@ -3,6 +3,7 @@
 #include "Main/core/image/ImageBase.h"
 #include "Main/core/resources/AppResources.h"
 #include "Main/sequence/model/project/StoryProjectFile.h"
+#include "Main/sequence/slideshow/SlideshowAlbums.h"
 #include "Platform/base/LanguageTexts.h"
 #include "Platform/ui/controls/Menu.h"
 #include "Platform/ui/dialogs/MessageBox.h"
@@ -16,6 +17,13 @@ constexpr int kMenuId = 4110;
 
 // ---- projects
 
+std::string CStoryboardView::AudioAlbumFile() const
+{
+    if (!audioAlbumPath.empty())
+        return audioAlbumPath;
+    return AppResources().GetDataFolder().empty() ? std::string() : AppResources().DataPath("AudioAlbum.cfg");
+}
+
 int CStoryboardView::LoadProject(const char* path, std::string* error)
 {
     if (stopPlayer)
@@ -26,10 +34,22 @@ int CStoryboardView::LoadProject(const char* path, std::string* error)
     if (ok) {
         m_clipboard.clear();
         m_thumbnails.clear();
+        if (result.hasMusic) {
+            // The project's songs are the music the editor lays for its movie from now on, and
+            // what its music pane shows checked.
+            if (const std::string album = AudioAlbumFile(); !album.empty()) {
+                CAudioAlbum songs(album, false);
+                songs.CheckOnly(m_timeline->musicList);
+                songs.Save();
+            }
+            if (albumChanged)
+                albumChanged();
+        }
+        std::string text;
         if (result.skipped > 0) {
             // The videos' own text only when videos were all that failed; each clip is named
             // with what is wrong with its file.
-            std::string text = "Some clips could not be used:";
+            text = "Some clips could not be used:";
             if (result.onlyVideosSkipped) {
                 char videos[260];
                 LoadString(AppResources().GetLanguageModule(), 14048, videos, sizeof videos);
@@ -40,8 +60,14 @@ int CStoryboardView::LoadProject(const char* path, std::string* error)
                 text += "\n" + clip;
             if (result.skipped > static_cast<int>(result.notUsed.size()))
                 text += "\n(" + std::to_string(result.skipped - static_cast<int>(result.notUsed.size())) + " more)";
-            MessageBoxA(GetSafeHwnd(), text.c_str(), "Tavelor", MB_OK | MB_ICONWARNING);
         }
+        if (!result.missingSongs.empty()) {
+            text += std::string(text.empty() ? "" : "\n\n") + "The music of the project lacks these files:\n";
+            for (const std::string& song : result.missingSongs)
+                text += "\n" + song;
+        }
+        if (!text.empty())
+            MessageBoxA(GetSafeHwnd(), text.c_str(), "Tavelor", MB_OK | MB_ICONWARNING);
         m_timeline->EnableCommand("Copy", true);
         m_timeline->EnableCommand("Save", true);
         m_timeline->EnableCommand("Del", true);
@@ -65,7 +91,14 @@ int CStoryboardView::SaveProject(const char* path, std::string* error)
 {
     if (stopPlayer)
         stopPlayer();
-    return SaveStoryProject(*m_timeline, path, error);
+    // The music the project's movie gets: the editor lays the checked music for it when there is
+    // any, and keeps what the storyboard holds when there is none.
+    std::vector<SMusicRecord> music;
+    if (const std::string album = AudioAlbumFile(); !album.empty())
+        music = CAudioAlbum(album, false).CheckedMusic();
+    if (music.empty())
+        music = ProjectMusicOf(*m_timeline);
+    return SaveStoryProject(*m_timeline, path, error, &music);
 }
 
 // ---- context menu and commands

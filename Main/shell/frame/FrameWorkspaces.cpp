@@ -347,6 +347,13 @@ void CMainFrame::SendMediaByMail(const std::vector<std::int32_t>& ids)
 
 LRESULT CMainFrame::OnCloseMode()
 {
+    // The mode's windows stay while Make movie or another modal window works in them.
+    CWnd* mode = m_videoEditor ? static_cast<CWnd*>(m_videoEditor.get()) : m_output.get();
+    if (mode && WindowsAreBusy(mode)) {
+        m_closeModePending = true;
+        SetTimer(kBusyWaitTimer, kBusyWaitMs);
+        return 0;
+    }
     if (m_topRight)
         m_topRight->SetParent(this);
     if (m_storyboard && m_videoEditor)

@@ -32,6 +32,7 @@
 #include "Main/shell/upkeep/LibraryStartup.h"
 #include "Main/ui/controls/GraphButton.h"
 #include "Main/ui/dialogs/AboutDialog.h"
+#include "Main/ui/dialogs/LongOperation.h"
 #include "Platform/base/RuntimeFile.h"
 #include "Platform/base/TerminationSignals.h"
 #include "Platform/shell/MailHandoff.h"
@@ -270,12 +271,6 @@ int CMainFrame::OnCreate()
     return 0;
 }
 
-void CMainFrame::OnTimer(UINT_PTR id)
-{
-    if (id == kLibrarySaveTimer && IsLibraryOpen())
-        SaveLibraryChanges();
-}
-
 void CMainFrame::OnSize(UINT type, int cx, int cy)
 {
     CWnd::OnSize(type, cx, cy);
@@ -326,6 +321,13 @@ void CMainFrame::ReportFirstPaint()
 
 LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
+    if (message == UM_SECOND_INSTANCE && WindowsAreBusy()) {
+        // Another start's files or project would be opened under Make movie (or another modal
+        // window) at work: they wait for it.
+        m_handOverPending = true;
+        SetTimer(kBusyWaitTimer, kBusyWaitMs);
+        return 0;
+    }
     switch (message) {
     case WM_GETMINMAXINFO: {
         auto* info = reinterpret_cast<MINMAXINFO*>(lParam);
@@ -406,7 +408,7 @@ int CMainFrame::OpenProjectFile(const char* path)
         return 0;
     std::string error;
     if (!pane->View()->LoadProject(path, &error)) {
-        ReportProjectFailure(this, 0, error);
+        ReportProjectFailure(this, 0, path, error);
         return 0;
     }
     pane->UpdateButtons();
@@ -435,17 +437,57 @@ int CMainFrame::AskSaveStoryboard()
     return IDYES;
 }
 
+bool CMainFrame::WindowsAreBusy(CWnd* window)
+{
+    if (CLongOperation::Running())
+        return true;
+    for (CWnd* owner = CWnd::InnermostModalLoop(); owner; owner = owner->GetParent())
+        if (!window || owner == window)
+            return true;
+    return false;
+}
+
+void CMainFrame::OnTimer(UINT_PTR id)
+{
+    if (id == kLibrarySaveTimer) {
+        if (IsLibraryOpen())
+            SaveLibraryChanges();
+        return;
+    }
+    if (id != kBusyWaitTimer || WindowsAreBusy())
+        return;
+    KillTimer(kBusyWaitTimer);
+    if (m_handOverPending) {
+        m_handOverPending = false;
+        PostMessage(UM_SECOND_INSTANCE, 1, 0);
+    }
+    if (m_closeModePending) {
+        m_closeModePending = false;
+        PostMessage(UM_CLOSE_MODE);
+    }
+    if (m_closePending && m_modalRuns == 0) {
+        m_closePending = false;
+        PostMessage(WM_CLOSE);
+    }
+}
+
 void CMainFrame::OnClose()
 {
-    if (m_modalRuns > 0) {
-        // A close (a signal) while one of the frame's modal windows runs would take the frame from
-        // under it: the window ends as cancelled, and the close comes again once its handler is done.
+    const bool busy = WindowsAreBusy();
+    if (m_modalRuns > 0 || busy) {
+        // A close (a signal, the close box) while a modal window or a long operation runs (Make
+        // movie writing its movie) would take the frame and the windows they work in from under
+        // them, and end the program without a word: the window ends as cancelled, the operation
+        // stops, and the close comes again once they are done.
         m_closePending = true;
+        CLongOperation::StopAll();
         if (auto* dialog = dynamic_cast<CDialog*>(GetActiveModalWindow()))
             dialog->EndDialog(IDCANCEL);
         // An import stops after its current file and saves what it added.
         if (m_import)
             m_import->RequestStop();
+        if (busy)
+            SetTimer(kBusyWaitTimer, kBusyWaitMs);
         return;
     }
     // The backlog of watched changes waits no more while the window closes (its end drops it).

@@ -217,6 +217,13 @@ protected:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 private:
+    // Whether a long operation handles messages (Make movie writing its movie), or a modal window
+    // runs its loop over the window (null: over any): the frame's close, the mode's end and another
+    // start's command line wait for them, checking again on a timer.
+    static bool WindowsAreBusy(CWnd* window = nullptr);
+    static constexpr UINT_PTR kBusyWaitTimer = 2;
+    static constexpr UINT kBusyWaitMs = 100;
+
     void StopCurrentPlayer();
     // A greyed item gets the reason (a UI text) that its tooltip shows.
     void SetMenuItemState(int popup, UINT item, int enabled, int byCommand, int marked, unsigned reason = 0);
@@ -291,6 +298,10 @@ private:
     bool m_painted = false;
     int m_modalRuns = 0;
     bool m_closePending = false;
+    // Leaving the full-window mode, and another start's command line, that came while a modal
+    // window or a long operation ran.
+    bool m_closeModePending = false;
+    bool m_handOverPending = false;
     bool m_createFailed = false;
     int m_playWhenEditing = 0;
 };

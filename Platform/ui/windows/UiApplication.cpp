@@ -3,6 +3,7 @@
 #include "Platform/base/MessageBoxHook.h"
 #include "Platform/base/TerminationSignals.h"
 #include "Platform/ui/resources/LanguageModule.h"
+#include "Platform/ui/windows/SignalCloseHold.h"
 #include "Platform/ui/windows/Wnd.h"
 #include "Platform/ui/windows/WndWidget.h"
 
@@ -199,7 +200,12 @@ void DismissInnermost(HWND& asked)
 void CloseWhenUnwound(int roundsLeft, HWND asked)
 {
     if (QThread::currentThread()->loopLevel() > g_messageLoopLevel) {
-        if (roundsLeft == 0) {
+        // While a hold is open (a long operation winding down) the loops over it are not ended
+        // outright: every loop would end at once and the program with them, without a word; the
+        // rounds count again from when the hold is released.
+        if (CSignalCloseHold::Held()) {
+            roundsLeft = kDismissRounds;
+        } else if (roundsLeft == 0) {
             // A loop that ignores every cancel: all loops end, and nothing is destroyed under them.
             QCoreApplication::exit(0);
             return;

@@ -3,10 +3,12 @@
 #include "Main/media/audio/MpegAudioDecoder.h"
 #include "Main/media/readers/MpegReader.h"
 #include "Main/media/video/MpegVideoDecoder.h"
+#include "tests/media/video/MpegAudioPackets.h"
 #include "tests/media/video/MpegTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -37,6 +39,27 @@ std::filesystem::path MakeMultiAudio()
                          "-c:a:5 pcm_dvd -sample_fmt:a:5 s32 -c:a:6 pcm_dvd -sample_fmt:a:6 s16 -f vob",
                    path);
     return path;
+}
+
+// The streams of MakeMultiAudio in the order their first packets come. That order is ffmpeg's
+// interleave, not its options, and the tests rely on it (the 5.1 LPCM stream before the first
+// one that plays), so they read it from the file first.
+const std::vector<int> kSevenStreams = {0xA0, 0xC0, 0xC1, 0x80, 0x81, 0xA1, 0xA2};
+
+std::vector<int> FirstPacketOrder(const std::filesystem::path& path)
+{
+    const auto bytes = ReadFileBytes(path);
+    std::vector<std::pair<size_t, int>> firsts;
+    for (int id : kSevenStreams) {
+        const auto packets = AudioPayloads(bytes, id);
+        if (!packets.empty())
+            firsts.emplace_back(packets.front().position, id);
+    }
+    std::sort(firsts.begin(), firsts.end());
+    std::vector<int> order;
+    for (const auto& first : firsts)
+        order.push_back(first.second);
+    return order;
 }
 
 // ffprobe's audio streams: key=value pairs per stream, by the low byte of the stream id.
@@ -175,17 +198,18 @@ TEST(MpegReaderAudio, StreamsAreListedAsFfprobeReportsThem)
     auto probed = FfprobeAudioStreams(path);
     ASSERT_EQ(probed.size(), 7u);
 
+    ASSERT_EQ(FirstPacketOrder(path), kSevenStreams) << "the file's streams begin in another order";
+
     CMpegReader reader;
     ASSERT_EQ(reader.Open(path.c_str()), 0);
     int count = 0;
     ASSERT_EQ(reader.GetAudioStreamCount(&count), 0);
     ASSERT_EQ(count, 7);
-    const int order[7] = {0xA0, 0xC0, 0xC1, 0x80, 0x81, 0xA1, 0xA2};
     for (int i = 0; i < count; ++i) {
         SMpegAudioStream s;
         ASSERT_EQ(reader.GetAudioStream(i, &s), 0);
         SCOPED_TRACE(FfmpegStreamId(s.id));
-        EXPECT_EQ(s.id, order[i]);
+        EXPECT_EQ(s.id, kSevenStreams[static_cast<size_t>(i)]);
         ASSERT_EQ(probed.count(s.id), 1u);
         auto& p = probed[s.id];
         const char* codec = s.type == 1 ? "ac3" : s.type == 2 ? "mp2" : s.type == 3 ? "pcm_dvd" : "?";
@@ -236,6 +260,7 @@ TEST(MpegReaderAudio, EachChosenStreamPlaysItsOwnSamples)
     if (!HaveFfmpeg())
         GTEST_SKIP() << "ffmpeg is not installed";
     const auto path = MakeMultiAudio();
+    ASSERT_EQ(FirstPacketOrder(path), kSevenStreams) << "the file's streams begin in another order";
     const auto bytes = ReadFileBytes(path);
     CMpegReader lister;
     ASSERT_EQ(lister.Open(path.c_str()), 0);

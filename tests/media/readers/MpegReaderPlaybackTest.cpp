@@ -1,6 +1,7 @@
 // Playing MPEG files as a player and the storyboard do, on streams made by ffmpeg: the end of the
-// data is answered in every decode mode, audio-only decoding followed by pictures keeps both in
-// step, and a picture coded in whole macroblocks (160x120 as 160x128) is handed out at its own size.
+// data is answered in every decode mode, and a picture coded in whole macroblocks (160x120 as
+// 160x128) is handed out at its own size. Audio-only decoding followed by pictures is played on
+// committed streams by MpegReaderLayout, since where the pictures resume hangs on the interleave.
 #include "Main/core/image/RasterImage.h"
 #include "Main/media/audio/MpegAudioDecoder.h"
 #include "Main/media/readers/MpegFrameSource.h"
@@ -153,60 +154,6 @@ TEST(MpegReaderPlayback, TheEndIsAnsweredInEveryMode)
             }
         }
     }
-}
-
-TEST(MpegReaderPlayback, AudioOnlyThenPicturesFollowOnFromTheAudio)
-{
-    // Audio-only decoding leaves the video behind; when pictures are asked for again they resume
-    // where the audio was read and follow one another while audio is decoded ahead of them, and the
-    // audio goes on without a gap or a repeat. Portions of four frames' audio make the audio run
-    // ahead of the pictures, so that it is decoded ahead.
-    if (!HaveFfmpeg())
-        GTEST_SKIP() << "ffmpeg is not installed";
-    const auto path = Make("both.vob", kPictures + "-f lavfi -i sine=frequency=441:sample_rate=48000:duration=3 -ac 2 " +
-                                           kVideoCodec + "-c:a mp2 -b:a 192k -f vob");
-    ASSERT_FALSE(path.empty());
-    const auto expected = ExpectedAudio(path);
-    CPlayer player(path, 4 * kPortion);
-    ASSERT_EQ(player.m_open, 0);
-    std::vector<int16_t> audio;
-    // Pictures with audio from the start, then audio alone, then both to the end. Answers the
-    // first and last picture shown.
-    auto play = [&](int mode, int calls, int* first, int* last) {
-        *first = *last = -1;
-        HRESULT result = 0;
-        for (int call = 0; call < calls && result == 0; ++call) {
-            int frame = -1;
-            result = player.Decode(mode, &frame);
-            if (result == 0)
-                audio.insert(audio.end(), player.m_pcm.begin(), player.m_pcm.end());
-            if (frame == -1)
-                continue;
-            ASSERT_GE(frame, 0) << "a damaged picture, mode " << mode << " call " << call;
-            if (*first >= 0)
-                ASSERT_EQ(frame, *last + 1) << "mode " << mode << " call " << call;
-            else
-                *first = frame;
-            *last = frame;
-        }
-        EXPECT_EQ(result, calls < 200 ? 0 : 1);
-    };
-    int first = -1, last = -1;
-    ASSERT_NO_FATAL_FAILURE(play(1, 4, &first, &last));
-    EXPECT_EQ(first, 0);
-    const size_t audioOnlyFrom = audio.size();
-    ASSERT_NO_FATAL_FAILURE(play(2, 3, &first, &last));
-    EXPECT_EQ(first, -1);
-    const int audioFrames = static_cast<int>(audioOnlyFrom / kPortion) + 12;
-    ASSERT_NO_FATAL_FAILURE(play(1, 200, &first, &last));
-    EXPECT_EQ(last, 74);
-    // The pictures pick up at the next GOP where the audio was read: not behind the audio, and
-    // ahead of it by no more than the video the file holds before its audio (ffmpeg muxes small
-    // video over a second early) and a GOP.
-    EXPECT_GE(first, audioFrames);
-    EXPECT_LE(first, audioFrames + 50);
-    ExpectAudio(audio, expected);
-    EXPECT_LT(expected.size(), audio.size()) << "the whole audio, then silence";
 }
 
 namespace {
@@ -374,8 +321,9 @@ TEST(MpegReaderPlayback, PicturesHaveTheDisplaySize)
 TEST(MpegReaderPlayback, OnePictureACallToTheLastOne)
 {
     // Played as a movie is made, one call a picture with its sound, from the start and from a seek
-    // near the end: each picture comes at its own call, the file's last one included, though the
-    // file is read well past its last sound by then (large noisy pictures).
+    // near the end: each picture comes at its own call, the file's last one included. How ffmpeg
+    // interleaves these large noisy pictures with their sound differs between machines; the
+    // interleaves that matter are pinned on committed streams by MpegReaderLayout.
     if (!HaveFfmpeg())
         GTEST_SKIP() << "ffmpeg is not installed";
     const auto path =

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -140,6 +141,14 @@ TEST(MpegReaderSeekAudio, LpcmOfEveryDepthResumesOnItsSampleGroups)
         const size_t groupBytes = c.bits == 16 ? 4 : c.bits == 20 ? 10 : 12;
         const size_t groupSamples = c.bits == 16 ? 2 : 4;
         const size_t frameBytes = c.bits == 16 ? 4 : c.bits == 20 ? 5 : 6;
+        // Which packets the seeks below read first hangs on how ffmpeg laid out the file; that
+        // one of them is cut inside a sample group rests on most packets being so cut.
+        if (c.bits != 16) {
+            const auto cutInside = std::count_if(packets.begin(), packets.end(), [&](const SAudioPayload& p) {
+                return p.streamOffset % groupBytes != 0;
+            });
+            ASSERT_GE(static_cast<size_t>(cutInside) * 3, packets.size()) << "few packets are cut inside a group";
+        }
 
         CMpegReader reader;
         ASSERT_EQ(reader.Open(path.c_str()), 0);

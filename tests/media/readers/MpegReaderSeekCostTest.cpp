@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 namespace {
@@ -15,8 +16,23 @@ namespace {
 constexpr int kWidth = 176, kHeight = 144;
 constexpr int kFrames = 750; // 30 s at 25 frames per second
 // Probing the time codes reads a few blocks; landing on a frame decodes the references from a GOP
-// before it, up to a second of the stream. Here a second is at most about 300 KB.
+// before it, up to a second of the stream. Here a second is at most about 300 KB (checked on each
+// file, whose sizes the encoder's build and processor decide).
 constexpr int64_t kMostBytesPerSeek = 24 * 40960;
+constexpr size_t kMostBytesPerSecond = 320 * 1024;
+
+// The most bytes of the file that 25 pictures in a row (a second) take, by their start codes.
+size_t LargestSecond(const std::vector<uint8_t>& bytes)
+{
+    std::vector<size_t> starts;
+    for (size_t i = 0; i + 4 <= bytes.size(); ++i)
+        if (bytes[i] == 0 && bytes[i + 1] == 0 && bytes[i + 2] == 1 && bytes[i + 3] == 0)
+            starts.push_back(i);
+    size_t largest = 0;
+    for (size_t i = 0; i + 25 < starts.size(); ++i)
+        largest = std::max(largest, starts[i + 25] - starts[i]);
+    return largest;
+}
 
 struct SClip
 {
@@ -53,6 +69,8 @@ TEST_P(MpegReaderSeekCost, SeeksLandAndReadLittle)
     ASSERT_TRUE(MakeWithFfmpeg(clip.arguments, path));
     const auto frames = FfmpegFrames(path, kWidth, kHeight);
     ASSERT_EQ(frames.size(), static_cast<size_t>(kFrames));
+    ASSERT_LE(LargestSecond(ReadFileBytes(path)), kMostBytesPerSecond)
+        << "a second of the file is larger than the budget allows for";
 
     CMpegReader reader;
     ASSERT_EQ(reader.Open(path.c_str()), 0);

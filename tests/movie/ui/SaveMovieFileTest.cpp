@@ -1,4 +1,5 @@
 #include "Main/movie/ui/SaveMovieFile.h"
+#include "Main/ui/dialogs/LongOperation.h"
 #include "Main/ui/dialogs/ProgressWindow.h"
 #include "Platform/ui/windows/UiApplication.h"
 #include "tests/library/items/CancellingProgress.h"
@@ -11,7 +12,9 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <stdexcept>
 #include <string>
 
 namespace {
@@ -139,4 +142,54 @@ TEST(SaveMovieFile, AFullDiskFailsWithTheSystemsReason)
                             &reason),
               kMovieDone);
     EXPECT_EQ(reason, "");
+}
+
+// A stop the program asks for while the movie is written (its window closing) ends the save as
+// cancelled at the next step, with no question; the save counts as a long operation only while it
+// writes. A source that raises fails the save, which says so, instead of ending the program.
+TEST(SaveMovieFile, AStopEndsItCancelledAndARaisingSourceFailsIt)
+{
+    CTestSkin skin;
+    CTempFolder folder;
+    class CStoppingProgress : public CScriptedProgress
+    {
+    public:
+        CStoppingProgress() : CScriptedProgress(-1, false) {}
+        int SetPos(std::uint32_t position, std::uint32_t total) override
+        {
+            EXPECT_TRUE(CLongOperation::Running());
+            if (reports + 1 == 3)
+                CLongOperation::StopAll();
+            return CScriptedProgress::SetPos(position, total);
+        }
+    };
+    CSyntheticSource source;
+    source.duration = 2000;
+    CStoppingProgress progress;
+    const std::string path = folder.Path("stopped.mpg");
+    EXPECT_EQ(SaveMovieFile(&source, FormatOf(192, 144, 25, 2, 44100, eTvPal), eMpegPresetMpeg1, path, &progress),
+              kMovieCancelled);
+    EXPECT_EQ(progress.questions, 0);
+    EXPECT_EQ(source.frames, 4);
+    EXPECT_FALSE(CLongOperation::Running());
+    EXPECT_TRUE(std::filesystem::is_empty(folder.Path()));
+
+    class CRaisingSource : public CSyntheticSource
+    {
+    public:
+        int ReadFrame(void* target, int capacity, int* videoBytes, void* audio, int audioCapacity, int* audioBytes,
+                      int* compressed, std::uint32_t* position, int* repeat, std::uint32_t* interval) override
+        {
+            if (frames == 7)
+                throw std::runtime_error("a decoder gave up");
+            return CSyntheticSource::ReadFrame(target, capacity, videoBytes, audio, audioCapacity, audioBytes,
+                                               compressed, position, repeat, interval);
+        }
+    };
+    CRaisingSource raising;
+    raising.duration = 2000;
+    EXPECT_EQ(SaveMovieFile(&raising, FormatOf(192, 144, 25, 2, 44100, eTvPal), eMpegPresetMpeg1,
+                            folder.Path("raised.mpg"), nullptr),
+              kMovieFailed);
+    EXPECT_TRUE(std::filesystem::is_empty(folder.Path()));
 }

@@ -28,6 +28,7 @@
 #include "tests/support/Command.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestResources.h"
+#include "tests/support/WaveFile.h"
 
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -426,24 +427,8 @@ namespace {
 // A WAV file of the given number of 16-bit mono samples at 8 kHz.
 void WriteWav(const std::string& path, int samples)
 {
-    std::ofstream out(path, std::ios::binary);
-    auto u32 = [&](std::uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
-    auto u16 = [&](std::uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
-    const std::uint32_t bytes = static_cast<std::uint32_t>(samples) * 2;
-    out.write("RIFF", 4);
-    u32(36 + bytes);
-    out.write("WAVEfmt ", 8);
-    u32(16);
-    u16(1);
-    u16(1);
-    u32(8000);
-    u32(16000);
-    u16(2);
-    u16(16);
-    out.write("data", 4);
-    u32(bytes);
-    for (int i = 0; i < samples; ++i)
-        u16(static_cast<std::uint16_t>((i * 397) & 0x3FFF));
+    WriteMonoWave(path, 8000, static_cast<std::uint32_t>(samples),
+                  [](std::uint32_t i) { return static_cast<std::int16_t>((i * 397) & 0x3FFF); });
 }
 
 bool FfprobeHearsSound(const std::string& path)

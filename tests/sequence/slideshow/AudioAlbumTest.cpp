@@ -119,6 +119,32 @@ TEST_F(AudioAlbumFixture, SaveKeepsAppendedMusicAndItsChecks)
     EXPECT_EQ(File(), once);
 }
 
+// A project's songs made the checked music: their entries checked and every other one unchecked,
+// a song the album lacks added and checked, one it cannot take (silent, gone) left out; an album
+// object read again sees the file, not what it held.
+TEST_F(AudioAlbumFixture, CheckOnlyTheProjectsSongs)
+{
+    ASSERT_TRUE(AddAudioAlbumEntry(cfg, folder.Path("a.mp3")));
+    ASSERT_TRUE(AddAudioAlbumEntry(cfg, folder.Path("b.mp3")));
+    CAudioAlbum held(cfg, false);
+    held.Entries()[0].checked = true;
+    {
+        CAudioAlbum album(cfg, false);
+        album.Entries()[0].checked = true;
+        album.CheckOnly({{folder.Path("b.mp3"), 5000},
+                         {folder.Path("c.wav"), 7000},
+                         {folder.Path("silent.mp3"), 5000},
+                         {folder.Path("gone.mp3"), 5000}});
+        album.Save();
+    }
+    EXPECT_EQ(Paths(), (std::vector<std::string>{"a.mp3", "b.mp3", "c.wav"}));
+    EXPECT_EQ(Paths(true), (std::vector<std::string>{"b.mp3", "c.wav"}));
+    held.Reload();
+    ASSERT_EQ(held.CheckedMusic().size(), 2u);
+    EXPECT_EQ(held.CheckedMusic()[1].path, folder.Path("c.wav"));
+    EXPECT_EQ(held.CheckedMusic()[1].length, 5000u) << "its length as measured";
+}
+
 // A save the disk cannot take keeps the album as it was, and leaves no temporary beside it.
 TEST_F(AudioAlbumFixture, SaveOnAFullDiskKeepsTheOldFile)
 {

@@ -168,6 +168,16 @@ protected:
         g_mediaLibrary->SetViewMode(0);
     }
     MediaId Picture(int i) const { return ids[static_cast<std::size_t>(i)]; }
+    // Started with the library filled and the storyboard pane open on pictures a and c.
+    void StartWithStoryboard(CStoryboardView** board)
+    {
+        ASSERT_NO_FATAL_FAILURE(StartWith(true));
+        ASSERT_NO_FATAL_FAILURE(FillLibrary());
+        ASSERT_EQ(frame->OpenStoryboardPane(1, 0), 1);
+        *board = frame->StoryboardPane()->View();
+        ASSERT_NE(*board, nullptr);
+        (*board)->AppendMediaIds({Picture(0), Picture(2)});
+    }
     MediaId Video() const { return ids[3]; }
     void SelectOnly(MediaId id)
     {
@@ -803,12 +813,8 @@ TEST(DroppedProjects, ProjectsAreTheirFilesEndingInHws)
 // imported), opens in the storyboard; one that cannot be read is reported and the storyboard kept.
 TEST_F(FrameMenu, ProjectsFromTheCommandLineAndDropsOpenInTheStoryboard)
 {
-    StartWith(true);
-    FillLibrary();
-    ASSERT_EQ(frame->OpenStoryboardPane(1, 0), 1);
-    CStoryboardView* board = frame->StoryboardPane()->View();
-    ASSERT_NE(board, nullptr);
-    board->AppendMediaIds({Picture(0), Picture(2)});
+    CStoryboardView* board = nullptr;
+    ASSERT_NO_FATAL_FAILURE(StartWithStoryboard(&board));
     ASSERT_EQ(board->GetClipCount(), 2);
     const std::string project = m_home.Path("trip.HWS");
     std::string error;
@@ -840,6 +846,53 @@ TEST_F(FrameMenu, ProjectsFromTheCommandLineAndDropsOpenInTheStoryboard)
     frame->SendMessage(WM_DROPFILES, reinterpret_cast<WPARAM>(DragHandleFromBlock(MakeDropFilesBlock({damaged}))));
     EXPECT_EQ(frame->StoryboardPane()->View()->GetClipCount(), 2) << "kept";
     ASSERT_EQ(Witness().messages.size(), 1u) << "the failure is reported";
+}
+
+// A damaged project file, opened from the command line or dropped on the window, is named in the
+// one message that reports it, with what is wrong with it; the storyboard stays as it was.
+TEST_F(FrameMenu, ADamagedProjectIsNamedInItsMessage)
+{
+    CStoryboardView* board = nullptr;
+    ASSERT_NO_FATAL_FAILURE(StartWithStoryboard(&board));
+    std::string error;
+    const std::string good = m_home.Path("good.hws");
+    ASSERT_EQ(board->SaveProject(good.c_str(), &error), 1) << error;
+    std::string bytes;
+    {
+        std::ifstream in(good, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    ASSERT_GT(bytes.size(), 600u);
+    std::string newer = bytes;
+    newer[5] = 2;
+    const struct
+    {
+        const char* name;
+        std::string bytes;
+        const char* reason;
+    } cases[] = {
+        {"text.hws", "not a project", "too short"},
+        {"cut.hws", bytes.substr(0, 600), "ends inside a clip"},
+        {"newer.hws", newer, "unknown version"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = m_home.Path(c.name);
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << c.bytes;
+        for (int dropped = 0; dropped < 2; ++dropped) {
+            SCOPED_TRACE(dropped ? "dropped" : "from the command line");
+            Witness().messages.clear();
+            if (dropped)
+                frame->SendMessage(WM_DROPFILES, reinterpret_cast<WPARAM>(DragHandleFromBlock(MakeDropFilesBlock({path}))));
+            else
+                frame->SendMessage(UM_OPEN_PROJECT_FILE, reinterpret_cast<WPARAM>(strdup(path.c_str())));
+            EXPECT_EQ(frame->StoryboardPane()->View()->GetClipCount(), 2) << "kept";
+            ASSERT_EQ(Witness().messages.size(), 1u);
+            const std::string& text = Witness().messages[0].text;
+            EXPECT_NE(text.find(path), std::string::npos) << text;
+            EXPECT_NE(text.find(c.reason), std::string::npos) << text;
+        }
+    }
 }
 
 // Fix mode straight from browsing lays its back pane over the top left of the frame; its Back

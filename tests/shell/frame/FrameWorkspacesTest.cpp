@@ -5,11 +5,17 @@
 #include "Main/publish/OutputSetupPane.h"
 #include "Main/library/manager/MediaLibrary.h"
 #include "Main/sequence/editor/EditorPanes.h"
+#include "Main/sequence/editor/MusicPane.h"
 #include "Main/sequence/editor/StoryEditorFrame.h"
+#include "Main/sequence/editor/StoryEditorTabs.h"
+#include "Main/sequence/export/MovieExportDlg.h"
 #include "Main/sequence/player/SequencePlayer.h"
 #include "Main/sequence/playerwindow/PlayerControlBar.h"
 #include "Main/sequence/playerwindow/PlayerDisplayWnd.h"
+#include "Main/sequence/model/clips/AudioFileClip.h"
+#include "Main/sequence/model/clips/ClipList.h"
 #include "Main/sequence/model/clips/ImageClip.h"
+#include "Main/sequence/slideshow/SlideshowAlbums.h"
 #include "Main/sequence/storyboard/StoryboardPane.h"
 #include "Main/sequence/storyboard/StoryboardView.h"
 #include "Main/sequence/videotools/SnapshotSettings.h"
@@ -19,15 +25,21 @@
 #include "Main/shell/options/AppOptions.h"
 #include "Main/ui/controls/GraphButton.h"
 #include "Platform/base/Folders.h"
+#include "Platform/ui/controls/ComboBox.h"
 #include "Platform/ui/controls/Menu.h"
 #include "Platform/ui/controls/MenuBar.h"
 #include "Platform/ui/windows/Screen.h"
 #include "tests/shell/start/StartedProgram.h"
+#include "tests/support/FileSizeLimit.h"
+#include "tests/support/WaveFile.h"
 
 #include <QImage>
 #include <QWidget>
 
+#include <csignal>
 #include <filesystem>
+#include <fstream>
+#include <set>
 
 namespace fs = std::filesystem;
 
@@ -68,6 +80,15 @@ protected:
         return menu && (menu->GetMenuState(static_cast<UINT>(position), MF_BYPOSITION) & MF_GRAYED);
     }
     void Command(CWnd* window, UINT id) { window->SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED)); }
+    // The program started again when the last case closed its window.
+    void RestartWhenClosed()
+    {
+        if (frame)
+            return;
+        ASSERT_TRUE(Restart());
+        frame = GetMainFrame();
+        ASSERT_NE(frame, nullptr);
+    }
 
     // The browse workspace as at start: left pane, splitter and margin tiling the client area.
     void ExpectBrowsing()
@@ -371,6 +392,343 @@ TEST_F(FrameWorkspaces, EditorSnapshotJoinsTheLibrary)
     Pump();
 }
 
+namespace {
+
+// The files the storyboard's music track plays, and whether the track covers the storyboard.
+std::set<std::string> MusicFiles(CStoryTimeline& timeline, bool* covers)
+{
+    std::set<std::string> files;
+    for (const auto& clip : *timeline.GetTrack(kMusicTrack))
+        files.insert(static_cast<CAudioFileClip&>(*clip).GetPath());
+    *covers = timeline.GetMusicLength() >= timeline.GetDuration();
+    return files;
+}
+
+} // namespace
+
+// A project saved with its music opens with that music, though another project's music was checked
+// since: on the storyboard, checked in the editor's music pane, and laid again by the editor for the
+// movie (on entering it and at Make movie), whether opened in the editor or in the main window.
+TEST_F(FrameWorkspaces, AReopenedProjectKeepsItsOwnMusic)
+{
+    storyDuration = 12000; // the editor opens on a storyboard that holds something
+    ASSERT_EQ(frame->OpenStoryboardPane(1, 0), 1);
+    CStoryboardView* view = frame->StoryboardPane()->View();
+    CStoryTimeline* timeline = view->GetTimeline();
+    const std::string picture = m_home.Path("still.jpg");
+    QImage still(160, 120, QImage::Format_RGB32);
+    still.fill(QColor(200, 80, 40));
+    ASSERT_TRUE(still.save(QString::fromStdString(picture), "JPEG", 90));
+    const auto fill = [&](int clips) {
+        for (int k = 0; k < clips; ++k) {
+            auto clip = std::make_unique<CImageClip>(picture.c_str());
+            clip->length = 4000;
+            timeline->InsertClip(std::move(clip), timeline->GetClipCount());
+        }
+        timeline->UpdateLength();
+    };
+    const std::string x = m_home.Path("x.wav"), y = m_home.Path("y.wav");
+    // Square waves of two pitches, 3 s at 8 kHz.
+    const auto tone = [](std::uint32_t period) {
+        return [period](std::uint32_t i) { return static_cast<std::int16_t>(i % period < period / 2 ? 8000 : -8000); };
+    };
+    WriteMonoWave(x, 8000, 24000, tone(20));
+    WriteMonoWave(y, 8000, 24000, tone(8));
+    const std::string a = m_home.Path("a.hws"), b = m_home.Path("b.hws");
+    std::string error;
+    bool covers = false;
+    // The music the editor lays for the movie, as Make movie does.
+    const auto laidForTheMovie = [&] {
+        CStoryEditorTabs* tabs = frame->VideoEditor()->Tabs();
+        tabs->ApplyMusicList(timeline);
+        return MusicFiles(*timeline, &covers);
+    };
+    const auto checked = [&] {
+        std::vector<std::string> paths;
+        for (const SAlbumEntry& entry : frame->VideoEditor()->Tabs()->MusicPane()->Album().Entries())
+            if (entry.checked)
+                paths.push_back(entry.path);
+        return paths;
+    };
+
+    // Project A with X.
+    fill(3);
+    frame->OpenVideoEditWindow();
+    ASSERT_NE(frame->VideoEditor(), nullptr);
+    CStoryEditorTabs* tabs = frame->VideoEditor()->Tabs();
+    tabs->SelectTab(kTabMusic);
+    CMusicPane* pane = tabs->MusicPane();
+    ASSERT_EQ(pane->AddFiles({x, y}), 2);
+    pane->ToggleRow(0);
+    EXPECT_EQ(laidForTheMovie(), std::set<std::string>{x});
+    ASSERT_EQ(view->SaveProject(a.c_str(), &error), 1) << error;
+    // Project B with Y alone.
+    view->ClearAll();
+    fill(1);
+    pane->ToggleRow(0);
+    pane->ToggleRow(1);
+    EXPECT_EQ(laidForTheMovie(), std::set<std::string>{y});
+    ASSERT_EQ(view->SaveProject(b.c_str(), &error), 1) << error;
+
+    // A opened in the editor.
+    ASSERT_EQ(view->LoadProject(a.c_str(), &error), 1) << error;
+    EXPECT_EQ(timeline->GetClipCount(), 3);
+    EXPECT_EQ(MusicFiles(*timeline, &covers), std::set<std::string>{x});
+    EXPECT_TRUE(covers);
+    EXPECT_EQ(checked(), std::vector<std::string>{x});
+    EXPECT_EQ(pane->List()->GetCheck(0), TRUE);
+    EXPECT_EQ(pane->List()->GetCheck(1), FALSE);
+    timeline->musicRefill = 1;
+    EXPECT_EQ(laidForTheMovie(), std::set<std::string>{x});
+    EXPECT_TRUE(covers);
+
+    // B, then A, opened in the main window; the editor, opened on A, lays A's music.
+    frame->SendMessage(UM_CLOSE_MODE);
+    Pump();
+    ASSERT_EQ(frame->VideoEditor(), nullptr);
+    ASSERT_EQ(view->LoadProject(b.c_str(), &error), 1) << error;
+    EXPECT_EQ(MusicFiles(*timeline, &covers), std::set<std::string>{y});
+    ASSERT_EQ(view->LoadProject(a.c_str(), &error), 1) << error;
+    EXPECT_EQ(MusicFiles(*timeline, &covers), std::set<std::string>{x});
+    frame->OpenVideoEditWindow();
+    ASSERT_NE(frame->VideoEditor(), nullptr);
+    EXPECT_EQ(timeline->musicRefill, 1) << "the editor lays the music again for its movie";
+    EXPECT_EQ(laidForTheMovie(), std::set<std::string>{x});
+    EXPECT_TRUE(covers);
+    EXPECT_EQ(checked(), std::vector<std::string>{x});
+    frame->SendMessage(UM_CLOSE_MODE);
+    Pump();
+}
+
+namespace {
+
+// Answers Make movie's dialog as the user does, on a timer of its own (the handler that presses OK
+// runs the export, and a timer does not fire again inside its own handler): a VCD to the file;
+// when the dialog is still up after OK (it refused the file), it is cancelled.
+class CExportAnswer
+{
+public:
+    explicit CExportAnswer(std::string movie)
+        : m_movie(std::move(movie))
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { Answer(); });
+        m_timer.start(5);
+    }
+    bool started = false;
+
+private:
+    void Answer()
+    {
+        auto* dialog = dynamic_cast<CExportDlg*>(GetActiveModalWindow());
+        if (!dialog)
+            return;
+        if (started) {
+            dialog->PostMessage(WM_COMMAND, IDCANCEL);
+            return;
+        }
+        started = true;
+        auto* disc = dynamic_cast<CComboBox*>(dialog->GetDlgItem(4304));
+        ASSERT_NE(disc, nullptr);
+        disc->SetCurSel(1);
+        dialog->SendMessage(WM_COMMAND, MAKEWPARAM(4304, CBN_SELCHANGE), 0);
+        dialog->SetDlgItemText(4310, m_movie.c_str());
+        dialog->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, 0), 0);
+    }
+
+    std::string m_movie;
+    QTimer m_timer;
+};
+
+} // namespace
+
+// What may end the editor or the program while Make movie writes its movie leaves the windows it
+// works in alone and never ends the program without a word. The dialog's cancel (Escape, or what a
+// logout's signal sends the innermost modal window) stops the movie as cancelled; the editor's Back
+// waits for the movie, which is saved, and leaves the editor afterwards; the window's close (the
+// close box, File > Exit) and a logout's signal stop the movie, and the window closes once the
+// export is over. The partial file goes each time a movie stops, and the user is told.
+TEST_F(FrameWorkspaces, MakeMovieOutlivesWhatComesWhileItWrites)
+{
+    const std::string picture = m_home.Path("still.jpg");
+    QImage still(320, 240, QImage::Format_RGB32);
+    still.fill(QColor(30, 90, 200));
+    ASSERT_TRUE(still.save(QString::fromStdString(picture), "JPEG", 90));
+    std::vector<std::string> revealed;
+    char cancelled[260];
+    theApp.LoadUIString(14093, cancelled);
+
+    struct SCase
+    {
+        const char* name;
+        std::function<void()> meanwhile;
+        bool movieSaved, editorLeft, programClosed;
+    };
+    const SCase cases[] = {
+        {"the dialog's cancel", [] { CWnd::InnermostModalLoop()->PostMessage(WM_COMMAND, IDCANCEL); }, false, false, false},
+        {"the editor's Back", [this] { frame->VideoEditor()->SendMessage(WM_COMMAND, MAKEWPARAM(101, BN_CLICKED)); },
+         true, true, false},
+        {"the window's close", [this] { frame->SendMessage(WM_CLOSE); }, false, false, true},
+        {"a logout's signal",
+         [] {
+             CloseMainWindowOnSignals();
+             std::raise(SIGTERM);
+         },
+         false, false, true},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(RestartWhenClosed());
+        storyDuration = 10000;
+        if (!frame->StoryboardPane()) {
+            ASSERT_EQ(frame->OpenStoryboardPane(1, 0), 1);
+        }
+        CStoryTimeline* timeline = frame->StoryboardPane()->View()->GetTimeline();
+        if (timeline->GetClipCount() == 0) {
+            auto clip = std::make_unique<CImageClip>(picture.c_str());
+            clip->length = 10000;
+            timeline->InsertClip(std::move(clip), 0);
+            timeline->UpdateLength();
+        }
+        SMovieExportHost host;
+        host.reveal = [&revealed](const std::string& path) { revealed.push_back(path); };
+        SetMovieExportHost(host);
+        frame->OpenVideoEditWindow();
+        CStoryEditorFrame* editor = frame->VideoEditor();
+        ASSERT_NE(editor, nullptr);
+        const std::string folder = m_home.Path(c.name);
+        fs::create_directories(folder);
+        const std::string movie = folder + "/movie.mpg";
+        // The dialog answered; then, while the export writes into its temporary file beside the
+        // movie, what the case does.
+        CExportAnswer user(movie);
+        bool done = false;
+        QTimer meanwhile;
+        QObject::connect(&meanwhile, &QTimer::timeout, [&] {
+            if (user.started && !done && !fs::is_empty(folder)) {
+                done = true;
+                c.meanwhile();
+            }
+        });
+        meanwhile.start(5);
+        Witness().messages.clear();
+        revealed.clear();
+        editor->SendMessage(WM_COMMAND, MAKEWPARAM(102, BN_CLICKED));
+        meanwhile.stop();
+        ASSERT_TRUE(done) << "it came while the movie was written";
+        EXPECT_EQ(GetMainFrame(), frame) << "the frame outlives the export";
+        EXPECT_EQ(frame->VideoEditor(), editor) << "the editor outlives the export";
+        ASSERT_EQ(Witness().messages.size(), 1u);
+        if (c.movieSaved) {
+            EXPECT_NE(Witness().messages[0].text.find(movie), std::string::npos) << "the saved movie is named";
+            EXPECT_EQ(revealed, std::vector<std::string>{movie});
+            EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+            EXPECT_GT(fs::file_size(movie), 100000u);
+        } else {
+            EXPECT_EQ(Witness().messages[0].text, cancelled);
+            EXPECT_TRUE(fs::is_empty(folder)) << "no movie, whole or partial";
+        }
+        if (c.programClosed) {
+            ASSERT_TRUE(PumpMessagesUntil([] { return GetMainFrame() == nullptr; }, 5000)) << "then it closes";
+            frame = nullptr;
+            continue;
+        }
+        Pump(300);
+        EXPECT_EQ(frame->VideoEditor() == nullptr, c.editorLeft);
+        if (frame->VideoEditor())
+            frame->SendMessage(UM_CLOSE_MODE);
+        ASSERT_EQ(frame->VideoEditor(), nullptr);
+    }
+}
+
+// Make movie failing at each stage keeps the program and the editor, and says why once: a folder
+// that cannot be made (the dialog stays for another), a disk too small for the movie (with the
+// system's reason), the user's own cancel on the progress window. No partial file stays.
+TEST_F(FrameWorkspaces, MakeMovieFailingAtEachStageSaysWhy)
+{
+    storyDuration = 10000;
+    ASSERT_EQ(frame->OpenStoryboardPane(1, 0), 1);
+    CStoryTimeline* timeline = frame->StoryboardPane()->View()->GetTimeline();
+    const std::string picture = m_home.Path("still.jpg");
+    QImage still(320, 240, QImage::Format_RGB32);
+    still.fill(QColor(200, 200, 40));
+    ASSERT_TRUE(still.save(QString::fromStdString(picture), "JPEG", 90));
+    auto clip = std::make_unique<CImageClip>(picture.c_str());
+    clip->length = 10000;
+    timeline->InsertClip(std::move(clip), 0);
+    timeline->UpdateLength();
+    SMovieExportHost host;
+    host.reveal = [](const std::string&) { ADD_FAILURE() << "no movie is shown"; };
+    SetMovieExportHost(host);
+    const std::string aFile = m_home.Path("a file");
+    std::ofstream(aFile) << "not a folder";
+    const auto text = [](unsigned id) {
+        char buffer[260];
+        return std::string(theApp.LoadUIString(id, buffer));
+    };
+
+    struct SCase
+    {
+        const char* name;
+        std::string folder;
+        rlim_t fileSizeLimit; // 0: none
+        bool userCancels;
+        std::string message; // what the one message begins with
+    };
+    const SCase cases[] = {
+        {"a folder that cannot be made", aFile + "/movies", 0, false, text(14090)},
+        {"a disk too small for the movie", m_home.Path("small"), 64 * 1024, false, text(14091) + "\n\nFile too large"},
+        {"the user's cancel", m_home.Path("cancelled"), 0, true, text(14093)},
+    };
+    frame->OpenVideoEditWindow();
+    CStoryEditorFrame* editor = frame->VideoEditor();
+    ASSERT_NE(editor, nullptr);
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::error_code ignored;
+        fs::create_directories(c.folder, ignored);
+        const std::string movie = c.folder + "/movie.mpg";
+        CExportAnswer user(movie);
+        bool escaped = false;
+        QTimer progress;
+        // Escape on the progress window (which holds the mouse), and Yes to its question.
+        QObject::connect(&progress, &QTimer::timeout, [&] {
+            if (!c.userCancels || escaped || !user.started || fs::is_empty(c.folder))
+                return;
+            if (CWnd* popup = CWnd::GetCapture()) {
+                escaped = true;
+                popup->PostMessage(WM_KEYDOWN, VK_ESCAPE, 0);
+            }
+        });
+        Witness().answer = [](const std::string&, UINT type) { return (type & 0xF) == MB_YESNO ? IDYES : IDOK; };
+        progress.start(5);
+        Witness().messages.clear();
+        {
+            std::unique_ptr<CFileSizeLimit> limit;
+            if (c.fileSizeLimit) {
+                limit = std::make_unique<CFileSizeLimit>(c.fileSizeLimit);
+                ASSERT_TRUE(limit->Active());
+            }
+            editor->SendMessage(WM_COMMAND, MAKEWPARAM(102, BN_CLICKED));
+        }
+        progress.stop();
+        Witness().answer = nullptr;
+        EXPECT_EQ(GetMainFrame(), frame);
+        EXPECT_EQ(frame->VideoEditor(), editor);
+        EXPECT_EQ(escaped, c.userCancels);
+        std::vector<std::string> shown;
+        for (const SShownMessage& m : Witness().messages)
+            if ((m.type & 0xF) != MB_YESNO)
+                shown.push_back(m.text);
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0].substr(0, c.message.size()), c.message);
+        EXPECT_FALSE(fs::exists(movie));
+        if (fs::is_directory(c.folder)) {
+            EXPECT_TRUE(fs::is_empty(c.folder)) << "no partial file";
+        }
+    }
+    frame->SendMessage(UM_CLOSE_MODE);
+}
+
 // Picture editing collapses the left pane and disables the browse buttons; asked again it returns
 // to browsing with everything as before, the slideshow's button too.
 TEST_F(FrameWorkspaces, PictureEditingAndBack)
@@ -462,11 +820,7 @@ TEST_F(FrameWorkspaces, ClosingWithAnUnsavedStoryboard)
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.name);
-        if (!frame) {
-            ASSERT_TRUE(Restart());
-            frame = GetMainFrame();
-            ASSERT_NE(frame, nullptr);
-        }
+        ASSERT_NO_FATAL_FAILURE(RestartWhenClosed());
         Witness().messages.clear();
         storyDuration = 3000;
         // A storyboard left open by the last run opens with the window.

@@ -255,7 +255,7 @@ TEST_F(ImportProgram, DamagedProjectSaysWhyAndADriveOpensTheDialog)
     ASSERT_TRUE(Start("\"" + project + "\""));
     ASSERT_TRUE(PumpMessagesUntil([] { return !Witness().messages.empty(); }, kWaitMs));
     EXPECT_EQ(Witness().messages[0].text,
-              "The storyboard project could not be opened:\nthe file is too short to be a project");
+              "The storyboard project could not be opened:\n" + project + "\n\nthe file is too short to be a project");
     const std::string stick = m_home.Path("CARD");
     MakeMediaFolder(stick, 2, 0, TestSeed());
     std::ofstream(stick + "/notes.txt") << "not a picture";

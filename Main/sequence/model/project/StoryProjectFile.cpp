@@ -25,11 +25,14 @@
 namespace {
 
 constexpr char kMagic[5] = {'S', 'O', 'L', 'P', 'J'};
+constexpr char kMusicMagic[5] = {'S', 'O', 'L', 'M', 'U'};
+constexpr int kMusicHeaderSize = 11; // magic, version, song count
 constexpr int kCommonSize = 24;
 // No storyboard comes near this; a larger file is not a project.
 constexpr std::uint64_t kMaxProjectBytes = 64u << 20;
 // Far beyond any storyboard one edits by hand; a damaged or hostile count stops here.
 constexpr int kMostProjectClips = 20000;
+constexpr int kMostProjectSongs = 10000; // as many as the audio album holds
 
 // ---- writing
 
@@ -235,6 +238,44 @@ std::string UnreadableReason(const char* path)
     return std::string("the file could not be read: ") + std::strerror(error ? error : EIO);
 }
 
+// The song list after the last record, when the file has one (bytes of another kind there are
+// left alone); false with the reason when it is damaged.
+bool ParseProjectMusic(const std::string& bytes, CReader& in, SProjectLoadResult& r)
+{
+    if (!in.Has(sizeof kMusicMagic) || std::memcmp(bytes.data() + in.Pos(), kMusicMagic, sizeof kMusicMagic) != 0)
+        return true;
+    if (!in.Has(kMusicHeaderSize)) {
+        r.error = "the file ends inside its music list";
+        return false;
+    }
+    if (static_cast<unsigned char>(bytes[in.Pos() + 5]) != 1 || bytes[in.Pos() + 6] != 0) {
+        r.error = "the music list was written in an unknown version";
+        return false;
+    }
+    const std::int32_t count = in.Int(7);
+    if (count < 0 || count > kMostProjectSongs) {
+        r.error = "the music list counts " + std::to_string(count) + " songs";
+        return false;
+    }
+    in.Skip(kMusicHeaderSize);
+    if (!in.Has(static_cast<std::size_t>(count) * kProjectSongSize)) {
+        r.error = "the file ends inside its music list";
+        return false;
+    }
+    for (std::int32_t k = 0; k < count; ++k) {
+        SMusicRecord song;
+        if (!in.Text(0, kProjectPathSize, song.path)) {
+            r.error = "a song's path runs past its field";
+            return false;
+        }
+        song.length = static_cast<std::uint32_t>(in.Int(kProjectPathSize));
+        r.music.push_back(std::move(song));
+        in.Skip(kProjectSongSize);
+    }
+    r.hasMusic = true;
+    return true;
+}
+
 // The stored id, or -1 when the library no longer holds it.
 std::int32_t CheckedMediaId(std::int32_t id)
 {
@@ -251,7 +292,13 @@ int CaptionLineSize(int category) { return category == 2 ? 260 : 1024; }
 
 int CaptionLineLimit(int category) { return category == 0 ? 1 : category == 1 ? 2 : 101; }
 
-bool ComposeStoryProject(CStoryTimeline& timeline, std::string& out, std::string* error)
+std::vector<SMusicRecord> ProjectMusicOf(const CStoryTimeline& timeline)
+{
+    return timeline.HasMusic() ? timeline.musicList : std::vector<SMusicRecord>{};
+}
+
+bool ComposeStoryProject(CStoryTimeline& timeline, std::string& out, std::string* error,
+                         const std::vector<SMusicRecord>* music)
 {
     out.assign(kProjectHeaderSize + kProjectIndexSize, '\0');
     std::memcpy(out.data(), kMagic, sizeof kMagic);
@@ -357,10 +404,37 @@ bool ComposeStoryProject(CStoryTimeline& timeline, std::string& out, std::string
         ++entries;
     }
     PutInt(out, 7, entries);
+
+    // The songs after every counted record, where a reader of the records alone never looks. A
+    // storyboard without clips makes no movie and keeps the bare format; so does one saved with
+    // no music named and none laid.
+    if (!main || main->GetCount() == 0 || (!music && !timeline.HasMusic()))
+        return true;
+    const std::vector<SMusicRecord> songs = music ? *music : ProjectMusicOf(timeline);
+    if (songs.size() > static_cast<std::size_t>(kMostProjectSongs)) {
+        if (error)
+            *error = "the project has more than " + std::to_string(kMostProjectSongs) + " songs";
+        return false;
+    }
+    std::string block(kMusicHeaderSize + songs.size() * kProjectSongSize, '\0');
+    std::memcpy(block.data(), kMusicMagic, sizeof kMusicMagic);
+    block[5] = 1;
+    PutInt(block, 7, static_cast<std::int32_t>(songs.size()));
+    for (std::size_t k = 0; k < songs.size(); ++k) {
+        const std::size_t at = kMusicHeaderSize + k * kProjectSongSize;
+        if (!PutText(block, at, kProjectPathSize, songs[k].path, true)) {
+            if (error)
+                *error = "the path of " + songs[k].path + " is too long for a project file";
+            return false;
+        }
+        PutInt(block, at + kProjectPathSize, static_cast<std::int32_t>(songs[k].length));
+    }
+    out += block;
     return true;
 }
 
-int SaveStoryProject(CStoryTimeline& timeline, const char* path, std::string* error)
+int SaveStoryProject(CStoryTimeline& timeline, const char* path, std::string* error,
+                     const std::vector<SMusicRecord>* music)
 {
     if (!path || !*path) {
         if (error)
@@ -368,7 +442,7 @@ int SaveStoryProject(CStoryTimeline& timeline, const char* path, std::string* er
         return 0;
     }
     std::string bytes;
-    if (!ComposeStoryProject(timeline, bytes, error))
+    if (!ComposeStoryProject(timeline, bytes, error, music))
         return 0;
     // Temporaries of saves killed before their rename have no other owner.
     RemoveStaleTempFiles(FolderOf(path).c_str());
@@ -513,6 +587,8 @@ int ParseStoryProject(const std::string& bytes, CStoryTimeline& into, SProjectLo
         }
     }
     hold.reset();
+    if (!ParseProjectMusic(bytes, in, r))
+        return 0;
     into.UpdateLength();
     into.modified = 0;
     into.musicRefill = 1;
@@ -536,8 +612,19 @@ int LoadStoryProject(CStoryTimeline& timeline, const char* path, SProjectLoadRes
     if (!ParseStoryProject(bytes, loaded, &r))
         return 0;
     timeline.SwapContent(loaded);
+    if (r.hasMusic) {
+        // The project's own music, not the editor's list: the songs still there, laid as saved.
+        std::vector<SMusicRecord> songs;
+        for (const SMusicRecord& song : r.music) {
+            if (FileExists(song.path))
+                songs.push_back(song);
+            else
+                r.missingSongs.push_back(song.path);
+        }
+        timeline.LayMusic(songs);
+    }
     timeline.modified = 0;
-    timeline.musicRefill = 1;
+    timeline.musicRefill = r.hasMusic ? 0 : 1;
     timeline.Seek(0);
     return 1;
 }

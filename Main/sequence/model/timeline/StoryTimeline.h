@@ -11,6 +11,7 @@
 
 #include "Main/sequence/model/MediaSequence.h"
 #include "Main/sequence/model/SequenceWatcher.h"
+#include "Main/sequence/model/timeline/MusicRecord.h"
 
 #include <atomic>
 #include <cstdint>
@@ -24,13 +25,6 @@ constexpr int kPartTransitionBefore = 2;
 constexpr int kPartTransitionAfter = 4;
 constexpr int kPartText = 8;
 constexpr int kPartEffect = 16;
-
-// One song of the editor's music list.
-struct SMusicRecord
-{
-    std::string path;
-    std::uint32_t length = 0; // ms
-};
 
 class CStoryTimeline : public CMediaSequence
 {

@@ -1,5 +1,6 @@
 #include "Platform/base/MessageBoxHook.h"
 #include "Platform/base/TerminationSignals.h"
+#include "Platform/ui/windows/SignalCloseHold.h"
 #include "Platform/ui/windows/UiApplication.h"
 #include "Platform/ui/windows/Wnd.h"
 
@@ -12,6 +13,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <thread>
 #include <string>
 #include <vector>
@@ -113,4 +115,59 @@ TEST(SignalCloseDeathTest, ExitWorkIsNeverCutShort)
             std::exit(0);
         },
         ::testing::ExitedWithCode(128 + SIGTERM), "saved whole\n[^\n]*did not take the termination signal");
+}
+
+namespace {
+
+// A dialog over a long operation that winds down in its own time once asked to stop: while the
+// operation runs it refuses the dismissals; after `needed` of them the operation has ended and the
+// dialog ends itself with 42.
+class CWindingDownDialog : public QDialog
+{
+public:
+    explicit CWindingDownDialog(int needed)
+        : m_needed(needed), m_hold(std::make_unique<CSignalCloseHold>())
+    {
+    }
+    int dismissals = 0;
+
+    void reject() override
+    {
+        if (++dismissals < m_needed)
+            return;
+        m_hold.reset();
+        done(42);
+    }
+
+private:
+    int m_needed;
+    std::unique_ptr<CSignalCloseHold> m_hold;
+};
+
+} // namespace
+
+// A logout's signal while a long operation holds the close and takes more than the rounds of
+// dismissal to stop: the loops are not all ended at once (which would end the program with exit
+// code 0 and no word); the operation's dialog ends as it does, then the main window is closed.
+TEST(SignalClose, AHeldCloseWaitsForTheOperation)
+{
+    CMainStub main;
+    ASSERT_TRUE(main.Create("main", WS_VISIBLE, RECT{0, 0, 240, 200}, nullptr));
+    AfxSetMainWnd(&main);
+    CloseMainWindowOnSignals();
+    // Far more dismissals than the rounds before every loop is told to end (40, 50 ms apart).
+    CWindingDownDialog dialog(60);
+    QTimer::singleShot(0, [] { ::raise(SIGTERM); });
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [&] { dialog.done(-7); });
+    guard.start(30000);
+    const int result = dialog.exec();
+    guard.stop();
+    EXPECT_EQ(result, 42) << "the dialog ended as the operation did, after " << dialog.dismissals << " dismissals";
+    EXPECT_EQ(dialog.dismissals, 60);
+    EXPECT_NE(main.GetSafeHwnd(), nullptr) << "the main window outlives the dialog";
+    EXPECT_TRUE(PumpMessagesUntil([&] { return main.closes == 1; }, 20000));
+    EXPECT_EQ(main.GetSafeHwnd(), nullptr);
+    AfxSetMainWnd(nullptr);
 }

@@ -1,5 +1,6 @@
 #include "Main/effects/captions/CaptionEffectHandle.h"
 #include "Main/library/items/MpegVideoItem.h"
+#include "Main/sequence/model/clips/AudioFileClip.h"
 #include "Main/sequence/model/clips/ClipList.h"
 #include "Main/sequence/model/clips/ImageClip.h"
 #include "Main/sequence/model/clips/ItemClip.h"
@@ -22,6 +23,7 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <random>
 #include <vector>
 
@@ -330,6 +332,115 @@ TEST(StoryProjectFile, LoadCases)
     }
 }
 
+// A project saved with its music: the records and the index are the bare format's bytes (the music
+// track counts no record), the songs follow the last record; loaded, the songs are laid on the music
+// track as they were and no other music is asked for, a song whose file is gone left out and named.
+// Cut at its last record (as a reader of the records alone reads it) it is the same storyboard
+// asking for the editor's music; a damaged list fails the load and leaves the storyboard alone.
+TEST(StoryProjectFile, TheMusicFollowsTheRecords)
+{
+    CTempFolder folder;
+    const std::string x = folder.Put("x.wav", "a song"), y = folder.Put("y.wav", "another"),
+                      gone = folder.Path("gone.wav");
+    CStoryTimeline t;
+    FillEveryKind(t);
+    const std::string bare = Compose(t);
+    const std::vector<SMusicRecord> songs = {{x, 3000}, {gone, 2000}, {y, 5000}};
+    std::string b;
+    ASSERT_TRUE(ComposeStoryProject(t, b, nullptr, &songs));
+    ASSERT_EQ(b.size(), bare.size() + 11 + 3 * 264);
+    EXPECT_EQ(b.substr(0, bare.size()), bare);
+    EXPECT_EQ(IntAt(b, 256 + 20 + 8), 0) << "the music track counts no record";
+    const std::size_t list = bare.size();
+    EXPECT_EQ(b.substr(list, 5), "SOLMU");
+    EXPECT_EQ(b[list + 5], 1);
+    EXPECT_EQ(b[list + 6], 0);
+    EXPECT_EQ(IntAt(b, list + 7), 3);
+    for (std::size_t k = 0; k < songs.size(); ++k) {
+        const std::size_t at = list + 11 + k * 264;
+        EXPECT_STREQ(b.c_str() + at, songs[k].path.c_str());
+        EXPECT_EQ(IntAt(b, at + 260), static_cast<std::int32_t>(songs[k].length));
+    }
+
+    const std::string path = folder.Path("p.hws");
+    auto load = [&](const std::string& bytes, CStoryTimeline& into, SProjectLoadResult& r) {
+        folder.Put("p.hws", bytes);
+        return LoadStoryProject(into, path.c_str(), &r);
+    };
+    // The songs' order and lengths laid end to end from 0, again and again to the end.
+    auto musicOf = [](CStoryTimeline& s) {
+        std::vector<std::pair<std::string, std::uint32_t>> clips;
+        if (CClipList* music = s.GetTrack(kMusicTrack))
+            for (const auto& clip : *music)
+                clips.emplace_back(static_cast<CAudioFileClip&>(*clip).GetPath(), clip->length);
+        return clips;
+    };
+    SProjectLoadResult r;
+    CStoryTimeline loaded;
+    ASSERT_EQ(load(b, loaded, r), 1) << r.error;
+    EXPECT_TRUE(r.hasMusic);
+    ASSERT_EQ(r.music.size(), 3u);
+    EXPECT_EQ(r.music[2].path, y);
+    EXPECT_EQ(r.music[2].length, 5000u);
+    EXPECT_EQ(r.missingSongs, std::vector<std::string>{gone});
+    EXPECT_EQ(loaded.musicRefill, 0);
+    const auto laid = musicOf(loaded);
+    ASSERT_GE(laid.size(), 4u);
+    std::uint32_t end = 0;
+    for (std::size_t k = 0; k < laid.size(); ++k) {
+        EXPECT_EQ(laid[k].first, k % 2 ? y : x) << k;
+        end += laid[k].second;
+    }
+    EXPECT_EQ(end, loaded.GetDuration());
+    CStoryTimeline expected;
+    FillEveryKind(expected);
+    expected.LayMusic({songs[0], songs[2]});
+    EXPECT_EQ(laid, musicOf(expected));
+
+    // Music named and none: a project without music stays without.
+    const std::vector<SMusicRecord> none;
+    std::string quiet;
+    ASSERT_TRUE(ComposeStoryProject(t, quiet, nullptr, &none));
+    CStoryTimeline silent;
+    silent.LayMusic({{x, 3000}});
+    ASSERT_EQ(load(quiet, silent, r), 1) << r.error;
+    EXPECT_TRUE(r.hasMusic);
+    EXPECT_FALSE(silent.HasMusic());
+    EXPECT_EQ(silent.musicRefill, 0);
+
+    CStoryTimeline recordsOnly;
+    ASSERT_EQ(load(b.substr(0, list), recordsOnly, r), 1) << r.error;
+    EXPECT_FALSE(r.hasMusic);
+    EXPECT_EQ(recordsOnly.musicRefill, 1);
+    EXPECT_EQ(recordsOnly.GetClipCount(), 4);
+
+    const struct
+    {
+        const char* name;
+        std::function<void(std::string&)> damage;
+        const char* error;
+    } damaged[] = {
+        {"cut", [](std::string& d) { d.resize(d.size() - 10); }, "the file ends inside its music list"},
+        {"more songs than there are", [&](std::string& d) { SetIntAt(d, list + 7, 4); }, "the file ends inside its music list"},
+        {"a count below zero", [&](std::string& d) { SetIntAt(d, list + 7, -1); }, "the music list counts -1 songs"},
+        {"a path without its end", [&](std::string& d) { std::memset(d.data() + list + 11, 'a', 260); },
+         "a song's path runs past its field"},
+        {"another version", [&](std::string& d) { d[list + 5] = 2; }, "the music list was written in an unknown version"},
+    };
+    for (const auto& c : damaged) {
+        SCOPED_TRACE(c.name);
+        std::string d = b;
+        c.damage(d);
+        CStoryTimeline kept;
+        kept.InsertClip(Picture(Media().pictureA, 4000), 0);
+        kept.LayMusic({{y, 5000}});
+        EXPECT_EQ(load(d, kept, r), 0);
+        EXPECT_EQ(r.error, c.error);
+        EXPECT_EQ(kept.GetClipCount(), 1);
+        EXPECT_EQ(musicOf(kept), (std::vector<std::pair<std::string, std::uint32_t>>{{y, 4000}}));
+    }
+}
+
 // Every prefix and many random corruptions of a saved project: never a crash, and a storyboard
 // that is either the parsed one or untouched.
 TEST(StoryProjectFile, DamagedFilesLeaveTheStoryboard)
@@ -481,4 +592,12 @@ TEST(StoryProjectFile, CorpusReplay)
     EXPECT_STREQ(t.GetClipCaption(0)->GetText(2), "three");
     EXPECT_EQ(t.GetTrack(kTransitionTrack)->GetCount(), 2);
     EXPECT_TRUE(Consistent(t));
+    // The same with two songs whose files are gone.
+    CStoryTimeline withMusic;
+    ASSERT_EQ(LoadStoryProject(withMusic, (std::string(TAVELOR_STORY_CORPUS) + "/titles-with-music.hws").c_str(), &r), 1)
+        << r.error;
+    EXPECT_TRUE(r.hasMusic);
+    EXPECT_EQ(r.missingSongs, (std::vector<std::string>{"/music/first song.mp3", "/music/second.wav"}));
+    EXPECT_EQ(withMusic.GetClipCount(), 2);
+    EXPECT_FALSE(withMusic.HasMusic());
 }
