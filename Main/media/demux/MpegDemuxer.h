@@ -82,6 +82,8 @@ public:
     // AC-3; LPCM as coded); the buffer holds 40 x portionSamples x second samples before decoding
     // ahead stops.
     void SetAudioOutput(int portionSamples, int second);
+    // A new portion size for the takes to come; the buffer and what it holds stay.
+    void SetPortion(int portionSamples) { m_portion = portionSamples; }
     void DecodeAudioAhead();
     // 0 and one portion copied out, or -1 (E_FAIL) when less than a portion is buffered.
     int TakePcm(int16_t* destination);

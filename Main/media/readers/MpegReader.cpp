@@ -264,7 +264,13 @@ HRESULT CMpegReader::GetFrameRate(double* rate) const
 {
     if (!m_decoder)
         return E_FAIL;
-    *rate = m_decoder->FrameRate() / 1024.0;
+    // The display clock's exact rate once measured (30000 / 1001, not the decoder's 1024ths,
+    // which a long clip's pictures would drift by).
+    const CMpegClock& clock = m_timeline.clock;
+    if (m_duration > 0 && clock.Numerator() > 0 && clock.Denominator() > 0)
+        *rate = static_cast<double>(clock.Numerator()) / clock.Denominator();
+    else
+        *rate = m_decoder->FrameRate() / 1024.0;
     return 0;
 }
 
@@ -320,6 +326,15 @@ HRESULT CMpegReader::SetAudioOutput(int portionSamples, int second)
     } catch (...) {
         return E_FAIL;
     }
+    return 0;
+}
+
+HRESULT CMpegReader::SetAudioPortion(int portionSamples)
+{
+    if (!m_demuxer || m_audioPortion <= 0 || portionSamples <= 0 || portionSamples > 2 * m_audioPortion)
+        return E_FAIL;
+    m_audioPortion = portionSamples;
+    m_demuxer->SetPortion(portionSamples);
     return 0;
 }
 

@@ -62,6 +62,9 @@ public:
     HRESULT GetAspectRatioCode(int* code) const;
     HRESULT GetAudioInfo(int* type, int* rate, int* layer, int* bitRate, int* channels);
     HRESULT SetAudioOutput(int portionSamples, int second);
+    // The portion of the calls to come, near the one set up (at most twice it), keeping what is
+    // buffered: frames whose sound is not a whole number of samples take one more now and then.
+    HRESULT SetAudioPortion(int portionSamples);
     HRESULT EnableAudio(bool on);
     // The MPEG audio, AC-3 and LPCM streams of a program stream that start within its first
     // megabytes, in the order they first appear (none for an elementary stream), listed once per
