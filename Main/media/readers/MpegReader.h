@@ -22,6 +22,7 @@ struct SMpegFileMeasure
     int duration = 0;
     bool timeCodesUsable = false;
     int64_t fileSize = 0; // the file measured; a file of another size is measured anew
+    int64_t videoStamp = -1; // the time stamp (90 kHz) where its display clock starts; -1 none
 };
 
 // Reads an MPEG-1/MPEG-2 video file (elementary video stream or program stream): opening,
@@ -127,6 +128,12 @@ private:
     };
 
     void MeasureLength();
+    // The 90 kHz time stamp at which the display clock starts, from the first stamped picture of a
+    // program stream; -1 without one. Leaves the demultiplexer anywhere.
+    int64_t MeasureVideoStamp();
+    // Drops the sound decoded before the picture shown at the new position, or puts silence in
+    // front of sound that starts after it, by the time stamps.
+    void AlignAudio();
     HRESULT SeekToHalf(int64_t target);
     HRESULT DecodeShownFrame(uint8_t* picture);
     // Where the decoder converts a picture for `picture`: there, or the coded frame to crop from.
@@ -158,6 +165,12 @@ private:
     std::unique_ptr<CMpegDemuxer> m_demuxer;
     std::unique_ptr<CMpegVideoDecoder> m_decoder;
     int m_audioPortion = 0, m_audioSecond = 0;
+    // The decoded sound's rate and channels (known once GetAudioInfo answered), the display
+    // clock's start as a time stamp, and whether the sound is to be lined up with the picture
+    // (after a seek into the file; from the file's start the sound starts with the file).
+    int m_soundRate = 0, m_soundChannels = 0;
+    int64_t m_videoStamp = -1;
+    bool m_alignAudio = false;
     // Output: the display part of the decoder's coded frames, converted into m_codedFrame and
     // copied out when the two sizes differ.
     int m_outputWidth = 0, m_outputHeight = 0;
