@@ -245,9 +245,18 @@ int CMpegVideoItem::DrawStartFrame(CImageBase* picture, RECT* placed, int scaled
 
 // ---- Opening the reader --------------------------------------------------------------------------
 
-int CMpegVideoItem::SourceRateOr25() const
+double CMpegVideoItem::SourceRateOr25() const
 {
-    return m_sourceFormat.frameRate < 1 ? 25 : static_cast<int>(m_sourceFormat.frameRate);
+    return m_sourceFormat.frameRate < 1 ? 25.0 : m_sourceFormat.frameRate;
+}
+
+int CMpegVideoItem::SoundSamplesOfFrame(std::int64_t frame) const
+{
+    const double perFrame = (m_soundRate > 0 ? m_soundRate : 44100) / SourceRateOr25();
+    const auto at = [perFrame](std::int64_t n) {
+        return static_cast<std::int64_t>(std::floor(static_cast<double>(n) * perFrame + 1e-9));
+    };
+    return static_cast<int>(at(frame + 1) - at(frame));
 }
 
 double CMpegVideoItem::TargetRate() const
@@ -304,10 +313,9 @@ int CMpegVideoItem::OpenReader()
         m_sourceFormat.sampleRate = rate;
         m_sourceFormat.channels = channels;
         m_sourceFormat.bits = 16;
-        const double rateForSound = fps > 0 ? fps : 25;
-        m_audioSamplesPerFrame = 2 * static_cast<int>((m_sound ? rate : 44100) / rateForSound);
+        m_soundRate = rate;
         if (m_sound)
-            reader->SetAudioOutput(m_audioSamplesPerFrame, 4);
+            reader->SetAudioOutput(2 * SoundSamplesOfFrame(0), 4);
 
         // A range that starts later in the file (a piece split off a clip) is sought before any
         // picture of it is shown: the file's first key frame would be decoded for nothing.
@@ -538,6 +546,10 @@ int CMpegVideoItem::DecodeNextFrame(CImageBase* surface, void* audioBuffer, int*
     if (!m_reader || !picture)
         return E_FAIL;
     const bool withSound = m_sound && audioBuffer;
+    // Stereo samples, the frame's share with the fraction kept.
+    const int samples = 2 * SoundSamplesOfFrame(m_decodedCount);
+    if (withSound)
+        m_reader->SetAudioPortion(samples);
     HRESULT hr;
     {
         CPixelLock lock(picture);
@@ -548,7 +560,7 @@ int CMpegVideoItem::DecodeNextFrame(CImageBase* surface, void* audioBuffer, int*
                                    withSound ? 1 : 0);
     }
     if (audioBuffer && (m_sound || m_surfaceOutput)) {
-        *audioBytes = 2 * m_audioSamplesPerFrame;
+        *audioBytes = 2 * samples;
         // A block reported without sound decoded into it must still be silence, not stale bytes.
         if (!withSound)
             std::memset(audioBuffer, 0, static_cast<std::size_t>(*audioBytes));
@@ -648,10 +660,13 @@ int CMpegVideoItem::ReadFrame(void* target, int targetCapacity, int* videoBytes,
     const double targetRate = sourceRate + m_rateDifference;
     bool repeated = false, dropped = false;
     if (std::fabs(m_rateDifference) >= 0.01) {
+        // Each frame of the request shows the file's frame shown at its start: the next one is
+        // not decoded before it starts, nor one shown before the next one starts.
+        const auto decoded = static_cast<double>(m_decodedCount), output = static_cast<double>(m_outputCount);
         if (targetRate > sourceRate)
-            repeated = m_decodedCount / sourceRate >= (m_outputCount + 1) / targetRate;
+            repeated = decoded * targetRate > output * sourceRate + 1e-6;
         else
-            dropped = (m_decodedCount + 1) / sourceRate <= (m_outputCount + 1) / targetRate;
+            dropped = (decoded + 1) * targetRate <= output * sourceRate + 1e-6;
     }
     // A frame right after a seek is always shown, so a seek never leaves the old picture up.
     if (dropped && m_afterSeek)
