@@ -208,6 +208,8 @@ int64_t CMpegReader::MeasureVideoStamp()
 void CMpegReader::AlignAudio()
 {
     m_alignAudio = false;
+    const int alignMs = m_alignMs;
+    m_alignMs = -1;
     if (m_videoStamp < 0 || m_soundRate <= 0 || m_soundChannels <= 0 || m_shownStart < 0)
         return;
     auto decodeMore = [this]() {
@@ -230,8 +232,10 @@ void CMpegReader::AlignAudio()
     const double perSecond = static_cast<double>(m_soundRate) * m_soundChannels;
     const double soundAt = static_cast<double>(difference) / kStampsPerSecond +
                            static_cast<double>(m_demuxer->PcmTaken()) / perSecond;
-    const CMpegClock& clock = m_timeline.clock;
-    const double shownAt = static_cast<double>(m_shownStart) * clock.Denominator() / (2.0 * std::max(1, clock.Numerator()));
+    double shownAt = 0;
+    GetShownStart(&shownAt);
+    if (alignMs >= 0)
+        shownAt = alignMs / 1000.0;
     const double lead = shownAt - soundAt;
     // Stamps that far apart are not of one clock (a stream joined from others): the sound plays on.
     if (std::fabs(lead) > kFarStampSeconds)
@@ -887,8 +891,13 @@ HRESULT CMpegReader::SeekAndDecode(int ms, bool exact)
     if (!exact && ms > 0) {
         if (ms > m_duration || ms < 0)
             return E_FAIL;
-        return SeekToHalf(2 * m_timeline.clock.FrameOfMs(ms));
+        const HRESULT result = SeekToHalf(2 * m_timeline.clock.FrameOfMs(ms));
+        // The sound starts at the time asked for, inside the picture shown then.
+        if (result == 0)
+            m_alignMs = ms;
+        return result;
     }
+    m_alignMs = -1;
     try {
         m_demuxer->SetSkipAudio(true);
         const int64_t target = 2 * m_timeline.clock.FrameOfMs(std::clamp(ms, 0, m_duration));
@@ -923,6 +932,7 @@ HRESULT CMpegReader::SeekAndDecode(int ms, bool exact)
 
 HRESULT CMpegReader::SeekToHalf(int64_t target)
 {
+    m_alignMs = -1;
     if (target < 0 || target >= m_timeline.TotalHalves())
         return E_FAIL;
     try {
@@ -1023,6 +1033,7 @@ HRESULT CMpegReader::SetStreamPosition(int64_t position)
         // A seek as well: audio decoded before it, and partial frames of it, belong to the old position.
         m_demuxer->ResetAudio();
         m_alignAudio = true;
+        m_alignMs = -1;
         return 0;
     } catch (...) {
         return 1;
@@ -1039,6 +1050,15 @@ HRESULT CMpegReader::GetPictureFilePosition(int64_t* position) const
     if (!m_decoder)
         return E_FAIL;
     *position = m_decoder->GopFilePosition();
+    return 0;
+}
+
+HRESULT CMpegReader::GetShownStart(double* seconds) const
+{
+    if (!m_decoder || m_shownStart < 0 || !seconds)
+        return E_FAIL;
+    const CMpegClock& clock = m_timeline.clock;
+    *seconds = static_cast<double>(m_shownStart) * clock.Denominator() / (2.0 * std::max(1, clock.Numerator()));
     return 0;
 }
 

@@ -106,6 +106,9 @@ public:
     HRESULT SetStreamPosition(int64_t position);
     HRESULT GetPictureFilePosition(int64_t* position) const;
     HRESULT GetCurrentTime(int* ms) const;
+    // Where the picture shown last, or that a seek stands on, starts to be shown (seconds of the
+    // display clock); E_FAIL when there is none.
+    HRESULT GetShownStart(double* seconds) const;
 
     CMpegVideoDecoder* Decoder() const { return m_decoder.get(); }
     // Bytes read from the file since Open: what seeks and decoding cost.
@@ -171,6 +174,7 @@ private:
     int m_soundRate = 0, m_soundChannels = 0;
     int64_t m_videoStamp = -1;
     bool m_alignAudio = false;
+    int m_alignMs = -1; // the time a seek asked for, where the sound then starts (-1: the picture's)
     // Output: the display part of the decoder's coded frames, converted into m_codedFrame and
     // copied out when the two sizes differ.
     int m_outputWidth = 0, m_outputHeight = 0;
