@@ -171,7 +171,7 @@ bool CMpegStreamParser::ReadPesHeader(std::uint32_t packetLength, std::uint32_t*
 // Walks start codes until a GOP header, giving its time code; ends at the end of the file or
 // once past the limit.
 CMpegStreamParser::EWalk CMpegStreamParser::WalkToGop(std::uint32_t* timeCode, std::uint64_t* videoPacketPosition,
-                                                      std::uint64_t limit)
+                                                      std::uint64_t limit, std::int64_t* videoPacketPts)
 {
     for (;;) {
         const std::uint32_t code = m_reader.NextStartCode(limit);
@@ -200,6 +200,8 @@ CMpegStreamParser::EWalk CMpegStreamParser::WalkToGop(std::uint32_t* timeCode, s
                 return EWalk::BadHeader;
             if (videoPacketPosition)
                 *videoPacketPosition = position;
+            if (videoPacketPts)
+                *videoPacketPts = pts;
         }
     }
 }
@@ -227,11 +229,21 @@ HRESULT CMpegStreamParser::Open(const char* path, double frameRate, std::int64_t
     m_programStream = programStream;
     m_firstGopFlag = true;
     std::uint32_t timeCode = 0;
-    if (WalkToGop(&timeCode, nullptr) != EWalk::Gop) {
+    std::int64_t pts = -1;
+    if (WalkToGop(&timeCode, nullptr, UINT64_MAX, &pts) != EWalk::Gop) {
         Close();
         return E_FAIL;
     }
     m_firstGopMs = GopTimeToMs(timeCode);
+    // The stamp of the file's first GOP is its first picture's, shown that many pictures after the
+    // GOP starts.
+    m_fileStartPts = -1;
+    for (std::uint32_t code = 0; pts >= 0 && (code = m_reader.NextStartCode()) != 0 && code < kPackStart;)
+        if (code == kPictureStart) {
+            const int temporalReference = static_cast<int>(m_reader.ReadBits(16) >> 6);
+            m_fileStartPts = pts - std::llround(temporalReference * kStampsPerSecond / m_frameRate);
+            break;
+        }
     return S_OK;
 }
 
@@ -701,11 +713,17 @@ bool CMpegStreamParser::StartsRangeSound()
         AudioFrameSeconds(m_audio.Data(), m_audio.Fill()) * kStampsPerSecond;
     // The range begins with its first picture in display order: the first one gathered, less
     // those shown before it (its temporal_reference).
-    if (m_firstPicturePts >= 0 && m_firstPictureSeen && m_audioFramePts >= 0 && frameStamps > 0 &&
-        (m_picture.Fill() >= 6 || m_firstPictureDelivered)) {
+    double start = -1;
+    if (m_firstPicturePts >= 0 && m_firstPictureSeen && (m_picture.Fill() >= 6 || m_firstPictureDelivered)) {
         const std::uint8_t* p = m_firstPictureDelivered ? m_firstPictureHead : m_picture.Data();
         const int temporalReference = (p[4] << 2) | (p[5] >> 6);
-        const double start = static_cast<double>(m_firstPicturePts) - temporalReference * kStampsPerSecond / m_frameRate;
+        start = static_cast<double>(m_firstPicturePts) - temporalReference * kStampsPerSecond / m_frameRate;
+    } else if (m_fileStartPts >= 0) {
+        // The GOP's packet stamps a picture before it: the GOP is placed by its time code on the
+        // clock of the file's first GOP.
+        start = static_cast<double>(m_fileStartPts) + static_cast<double>(m_gopTimeMs) * kStampsPerSecond / 1000.0;
+    }
+    if (start >= 0 && m_audioFramePts >= 0 && frameStamps > 0) {
         const double lead = static_cast<double>(StampDifference(m_audioFramePts, std::llround(start)));
         if (std::fabs(lead) < kFarStampSeconds * kStampsPerSecond) {
             // Sound from before the range is not the range's; sound that begins after its start

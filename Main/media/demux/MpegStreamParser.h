@@ -59,8 +59,9 @@ private:
     // Hands the gathered audio frame out and counts its playing time; its size.
     std::size_t DeliverAudio(std::uint8_t* audioBuffer);
     enum class EWalk { Gop, End, BadHeader };
-    EWalk WalkToGop(std::uint32_t* timeCode, std::uint64_t* videoPacketPosition,
-                    std::uint64_t limit = UINT64_MAX);
+    // The stamp of the video packet that held the GOP goes to videoPacketPts (-1 none) when given.
+    EWalk WalkToGop(std::uint32_t* timeCode, std::uint64_t* videoPacketPosition, std::uint64_t limit = UINT64_MAX,
+                    std::int64_t* videoPacketPts = nullptr);
     bool ReadPesHeader(std::uint32_t packetLength, std::uint32_t* headerBytes, std::int64_t* pts);
     // Whether the audio frame just gathered belongs to the range's sound, which starts with the
     // range's first picture by the time stamps: false (the frame dropped) for one that plays
@@ -83,6 +84,8 @@ private:
     std::int64_t m_gopTimeMs = 0;
     std::uint64_t m_gopPosition = 0;
     std::int64_t m_firstGopMs = 0;
+    // The stamp (90 kHz) at which the file's first GOP starts to be shown; -1 unknown.
+    std::int64_t m_fileStartPts = -1;
     bool m_firstGopFlag = true;
     bool m_programStream = false;
     bool m_closed = false;
