@@ -279,6 +279,7 @@ int CMpegVideoItem::OpenReader()
         // A new reader stands at the start: a position left from reading before (copied pictures
         // included) would make the next seek step back from where this reader never was.
         m_position = 0;
+        m_seekPhase = 0;
         auto reader = std::make_unique<CMpegReader>();
         if (reader->Open(fileInfo.path.c_str(), m_knownMeasure.get()) != 0)
             return 0;
@@ -512,6 +513,7 @@ int CMpegVideoItem::Seek(std::uint32_t ms)
     const double back = static_cast<double>(m_position) - ms;
     const std::int64_t target = static_cast<std::int64_t>(ms) + fileInfo.rangeStart;
     bool sought = false, standsExactly = false;
+    double phase = 0;
     if (back > interval && back <= 2 * interval) {
         sought = m_reader->StepBack() == 0;
     } else {
@@ -520,11 +522,17 @@ int CMpegVideoItem::Seek(std::uint32_t ms)
         // Only a seek that a second one to the same time would repeat exactly (a far seek shows
         // the key frame; the second, no longer far, the picture at the time).
         standsExactly = !far || target <= 0;
+        // The picture at the time began to be shown a little before it: the pictures after it are
+        // timed from where it began.
+        double shown = 0;
+        if (sought && !far && target > 0 && m_reader->GetShownStart(&shown) == 0)
+            phase = std::clamp(static_cast<double>(target) / 1000.0 - shown, 0.0, 1.0 / SourceRateOr25());
         // The picture at the new position is converted only when a frame is grabbed before the
         // next read; the next read decodes its own picture.
         m_seekPicturePending = !m_surfaceOutput;
     }
     ResetCounts(ms);
+    m_seekPhase = phase;
     m_seekStanding = sought && standsExactly;
     return 1;
 }
@@ -662,7 +670,8 @@ int CMpegVideoItem::ReadFrame(void* target, int targetCapacity, int* videoBytes,
     if (std::fabs(m_rateDifference) >= 0.01) {
         // Each frame of the request shows the file's frame shown at its start: the next one is
         // not decoded before it starts, nor one shown before the next one starts.
-        const auto decoded = static_cast<double>(m_decodedCount), output = static_cast<double>(m_outputCount);
+        const double shift = m_seekPhase * sourceRate;
+        const auto decoded = static_cast<double>(m_decodedCount) - shift, output = static_cast<double>(m_outputCount);
         if (targetRate > sourceRate)
             repeated = decoded * targetRate > output * sourceRate + 1e-6;
         else

@@ -184,6 +184,8 @@ protected:
     std::int64_t m_outputCount = 0;
     std::int64_t m_decodedCount = 0;
     bool m_afterSeek = false;
+    // How long before the time of the last seek the picture shown there began (s, under a frame).
+    double m_seekPhase = 0;
     // The reader's decoded picture at the last seek, not yet converted into the frame picture.
     bool m_seekPicturePending = false;
     // The reader stands where the last seek put it, and seeking there again would change nothing.
