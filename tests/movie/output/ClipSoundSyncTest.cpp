@@ -146,6 +146,7 @@ struct SPath
     bool music = false;
     std::uint32_t inMs = 0, lengthMs = 0;
     std::vector<std::uint32_t> splits = {};
+    std::uint32_t pieceFadeMs = 0; // a transition between the first two pieces
 };
 
 // A source event as the movie should show it.
@@ -202,6 +203,8 @@ bool MakeStory(CStoryTimeline& timeline, const SPath& p, const std::string& clip
         }
         timeline.CloseClips();
         timeline.Close();
+        if (p.pieceFadeMs && timeline.InsertTransitionClip(0, at + 1, p.pieceFadeMs) < 0)
+            return false;
     }
     if (p.music && timeline.LayMusic({{silence, 60000}}) != 1)
         return false;
@@ -257,7 +260,8 @@ double Nearest(const std::vector<double>& times, double t)
 // A clip whose pictures flash and whose sound beeps at the same moments, in a movie by each path a
 // clip's sound takes: every disc kind and the clip's own generic format, PAL and NTSC, clips at
 // 23.976, 25, 29.97 and 30 pictures a second, copied into a movie of their own kind or coded again,
-// whole, trimmed or cut with Split, first, between photos or last, with transitions and with music.
+// whole, trimmed or cut with Split, first, between photos or last, with transitions to photos and
+// between pieces, and with music.
 // ffmpeg finds in the movie every beep of the clip within a picture of its flash (as far apart as
 // in the clip itself) and where the clip puts it, so at the clip's own speed, no beep more or less,
 // and the movie's sound ending with its pictures within a sound frame; the decoders and authoring
@@ -278,9 +282,9 @@ TEST(ClipSoundSync, EveryBeepComesWithItsFlash)
         {.what = "pieces split off a long VCD clip, copied into a PAL VCD", .source = "long-vcd.mpg",
          .disc = eMpegPresetVcd, .tv = eTvPal, .copied = true, .photoBeforeMs = 1000, .inMs = 12000,
          .lengthMs = 10000, .splits = {3000, 6000}},
-        {.what = "pieces split off a long VCD clip, first, coded into an NTSC DVD", .source = "long-vcd.mpg",
-         .disc = eMpegPresetDvd, .tv = eTvNtsc, .copied = false, .photoAfterMs = 1000, .music = true, .inMs = 20000,
-         .lengthMs = 8000, .splits = {4000}},
+        {.what = "pieces split off a long VCD clip, first, joined by a transition, coded into an NTSC DVD",
+         .source = "long-vcd.mpg", .disc = eMpegPresetDvd, .tv = eTvNtsc, .copied = false, .photoAfterMs = 1000,
+         .music = true, .inMs = 20000, .lengthMs = 8000, .splits = {4000}, .pieceFadeMs = 1000},
         {.what = "23.976 pieces into an NTSC SVCD, faded in and out between photos", .source = "film.mpg",
          .disc = eMpegPresetSvcd, .tv = eTvNtsc, .copied = false, .photoBeforeMs = 1000, .photoAfterMs = 1000,
          .fadeMs = 1000, .music = true, .splits = {3000, 5500}},
@@ -343,9 +347,11 @@ TEST(ClipSoundSync, EveryBeepComesWithItsFlash)
         // A copied clip is not coded again (but for the stretch before each piece's first entry
         // point); a coded one is, picture by picture.
         const double fps = format.frameRate > 0 ? format.frameRate : 25;
-        double clipPictures = 0;
+        double first = 1e9, last = 0; // the span of the clip's pieces (ms)
         for (int i = 0; CClip* c = timeline.GetClip(kMainTrack, i); ++i)
-            clipPictures += c->kind == eClipVideo ? c->length / 1000.0 * fps : 0;
+            if (c->kind == eClipVideo)
+                first = std::min<double>(first, c->start), last = std::max<double>(last, c->start + c->length);
+        const double clipPictures = (last - first) / 1000.0 * fps;
         if (p.copied)
             EXPECT_LT(converted, 2 + fps * (1 + p.splits.size())) << "the clip was coded again";
         else
