@@ -143,6 +143,8 @@ int CDShowVideoItem::OpenReader()
     m_sound = audio->GetState() == 1 && m_soundBlock > 0 && SUCCEEDED(audio->PrepareRead(m_soundBlock));
     if (!m_sound)
         m_soundBlock = frameBytes * static_cast<int>(44100 / fps);
+    m_soundRate = m_sound ? static_cast<int>(wave.nSamplesPerSec) : 44100;
+    m_soundCarry.clear();
 
     std::int32_t width = 0, height = 0;
     grabber->GetFrameSize(&width, &height);
@@ -194,6 +196,7 @@ int CDShowVideoItem::Seek(std::uint32_t ms)
     const std::int64_t at = static_cast<std::int64_t>(ms) + fileInfo.rangeStart;
     if (m_sound && m_audio)
         m_audio->Seek(at);
+    m_soundCarry.clear();
     m_grabber->Seek(at, nullptr);
     ResetCounts(ms);
     return 1;
@@ -226,30 +229,32 @@ int CDShowVideoItem::DecodeNextFrame(CImageBase* surface, void* audioBuffer, int
 
     auto* out = static_cast<std::uint8_t*>(audioBuffer);
     const int bits = m_sourceFormat.bits;
-    // Unsigned 8-bit sound is silent at its middle value.
-    const int silence = bits == 8 ? 0x80 : 0;
-    const bool direct = m_sourceFormat.channels == m_targetFormat.channels && bits == m_targetFormat.bits;
-    if (m_sound && direct) {
+    const int sampleBytes = m_sound ? bits * m_sourceFormat.channels / 8 : 4;
+    // The file gives blocks of whole samples; each frame takes its share with the fraction kept,
+    // the rest waits for the next frame.
+    const int want = SoundSamplesOfFrame(m_decodedCount) * sampleBytes;
+    m_soundBuffer.resize(static_cast<std::size_t>(std::max(want, m_soundBlock)));
+    while (m_sound && static_cast<int>(m_soundCarry.size()) < want) {
         std::int32_t got = m_soundBlock;
-        if (FAILED(m_audio->Read(out, &got)))
-            got = 0;
-        // The block is reported whole: what the file did not give is silence, not stale bytes.
-        got = std::clamp(got, 0, m_soundBlock);
-        std::memset(out + got, silence, static_cast<std::size_t>(m_soundBlock - got));
-        *audioBytes = m_soundBlock;
+        if (FAILED(m_audio->Read(m_soundBuffer.data(), &got)) || got <= 0)
+            break;
+        got = std::min(got, m_soundBlock);
+        m_soundCarry.insert(m_soundCarry.end(), m_soundBuffer.begin(), m_soundBuffer.begin() + got);
+    }
+    const int got = std::min(static_cast<int>(m_soundCarry.size()), want);
+    std::copy(m_soundCarry.begin(), m_soundCarry.begin() + got, m_soundBuffer.begin());
+    m_soundCarry.erase(m_soundCarry.begin(), m_soundCarry.begin() + got);
+    // The block is reported whole: what the file did not give is silence, not stale bytes.
+    // Unsigned 8-bit sound is silent at its middle value.
+    std::memset(m_soundBuffer.data() + got, bits == 8 && m_sound ? 0x80 : 0, static_cast<std::size_t>(want - got));
+    const bool direct = !m_sound || (m_sourceFormat.channels == m_targetFormat.channels && bits == m_targetFormat.bits);
+    if (direct) {
+        std::memcpy(out, m_soundBuffer.data(), static_cast<std::size_t>(want));
+        *audioBytes = want;
         return result;
     }
-    m_soundBuffer.resize(static_cast<std::size_t>(m_soundBlock));
-    std::int32_t got = 0;
-    if (m_sound) {
-        got = m_soundBlock;
-        if (FAILED(m_audio->Read(m_soundBuffer.data(), &got)))
-            got = 0;
-        got = std::clamp(got, 0, m_soundBlock);
-    }
-    std::memset(m_soundBuffer.data() + got, silence, static_cast<std::size_t>(m_soundBlock - got));
     std::int32_t converted = 0;
-    if (CAudioConverter::Convert(m_soundBuffer.data(), out, m_soundBlock, m_sourceFormat.channels, bits, &converted))
+    if (CAudioConverter::Convert(m_soundBuffer.data(), out, want, m_sourceFormat.channels, bits, &converted))
         *audioBytes = converted;
     return result;
 }

@@ -45,7 +45,8 @@ private:
     std::unique_ptr<CVideoFrameGrabber> m_grabber;
     std::unique_ptr<CAudioStreamReader> m_audio;
     std::vector<std::uint8_t> m_soundBuffer;
-    int m_soundBlock = 0; // bytes of one frame's sound as the file gives it
+    int m_soundBlock = 0; // bytes of one frame's sound as the file gives it (the fraction left out)
+    std::vector<std::uint8_t> m_soundCarry; // read from the file, not yet handed out
     bool m_yuy2Wanted = false;
     bool m_yuy2InUse = false;
 };

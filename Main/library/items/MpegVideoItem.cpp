@@ -245,9 +245,18 @@ int CMpegVideoItem::DrawStartFrame(CImageBase* picture, RECT* placed, int scaled
 
 // ---- Opening the reader --------------------------------------------------------------------------
 
-int CMpegVideoItem::SourceRateOr25() const
+double CMpegVideoItem::SourceRateOr25() const
 {
-    return m_sourceFormat.frameRate < 1 ? 25 : static_cast<int>(m_sourceFormat.frameRate);
+    return m_sourceFormat.frameRate < 1 ? 25.0 : m_sourceFormat.frameRate;
+}
+
+int CMpegVideoItem::SoundSamplesOfFrame(std::int64_t frame) const
+{
+    const double perFrame = (m_soundRate > 0 ? m_soundRate : 44100) / SourceRateOr25();
+    const auto at = [perFrame](std::int64_t n) {
+        return static_cast<std::int64_t>(std::floor(static_cast<double>(n) * perFrame + 1e-9));
+    };
+    return static_cast<int>(at(frame + 1) - at(frame));
 }
 
 double CMpegVideoItem::TargetRate() const
@@ -270,6 +279,7 @@ int CMpegVideoItem::OpenReader()
         // A new reader stands at the start: a position left from reading before (copied pictures
         // included) would make the next seek step back from where this reader never was.
         m_position = 0;
+        m_seekPhase = 0;
         auto reader = std::make_unique<CMpegReader>();
         if (reader->Open(fileInfo.path.c_str(), m_knownMeasure.get()) != 0)
             return 0;
@@ -304,10 +314,9 @@ int CMpegVideoItem::OpenReader()
         m_sourceFormat.sampleRate = rate;
         m_sourceFormat.channels = channels;
         m_sourceFormat.bits = 16;
-        const double rateForSound = fps > 0 ? fps : 25;
-        m_audioSamplesPerFrame = 2 * static_cast<int>((m_sound ? rate : 44100) / rateForSound);
+        m_soundRate = rate;
         if (m_sound)
-            reader->SetAudioOutput(m_audioSamplesPerFrame, 4);
+            reader->SetAudioOutput(2 * SoundSamplesOfFrame(0), 4);
 
         // A range that starts later in the file (a piece split off a clip) is sought before any
         // picture of it is shown: the file's first key frame would be decoded for nothing.
@@ -504,6 +513,7 @@ int CMpegVideoItem::Seek(std::uint32_t ms)
     const double back = static_cast<double>(m_position) - ms;
     const std::int64_t target = static_cast<std::int64_t>(ms) + fileInfo.rangeStart;
     bool sought = false, standsExactly = false;
+    double phase = 0;
     if (back > interval && back <= 2 * interval) {
         sought = m_reader->StepBack() == 0;
     } else {
@@ -512,11 +522,17 @@ int CMpegVideoItem::Seek(std::uint32_t ms)
         // Only a seek that a second one to the same time would repeat exactly (a far seek shows
         // the key frame; the second, no longer far, the picture at the time).
         standsExactly = !far || target <= 0;
+        // The picture at the time began to be shown a little before it: the pictures after it are
+        // timed from where it began.
+        double shown = 0;
+        if (sought && !far && target > 0 && m_reader->GetShownStart(&shown) == 0)
+            phase = std::clamp(static_cast<double>(target) / 1000.0 - shown, 0.0, 1.0 / SourceRateOr25());
         // The picture at the new position is converted only when a frame is grabbed before the
         // next read; the next read decodes its own picture.
         m_seekPicturePending = !m_surfaceOutput;
     }
     ResetCounts(ms);
+    m_seekPhase = phase;
     m_seekStanding = sought && standsExactly;
     return 1;
 }
@@ -538,6 +554,10 @@ int CMpegVideoItem::DecodeNextFrame(CImageBase* surface, void* audioBuffer, int*
     if (!m_reader || !picture)
         return E_FAIL;
     const bool withSound = m_sound && audioBuffer;
+    // Stereo samples, the frame's share with the fraction kept.
+    const int samples = 2 * SoundSamplesOfFrame(m_decodedCount);
+    if (withSound)
+        m_reader->SetAudioPortion(samples);
     HRESULT hr;
     {
         CPixelLock lock(picture);
@@ -548,7 +568,7 @@ int CMpegVideoItem::DecodeNextFrame(CImageBase* surface, void* audioBuffer, int*
                                    withSound ? 1 : 0);
     }
     if (audioBuffer && (m_sound || m_surfaceOutput)) {
-        *audioBytes = 2 * m_audioSamplesPerFrame;
+        *audioBytes = 2 * samples;
         // A block reported without sound decoded into it must still be silence, not stale bytes.
         if (!withSound)
             std::memset(audioBuffer, 0, static_cast<std::size_t>(*audioBytes));
@@ -648,10 +668,14 @@ int CMpegVideoItem::ReadFrame(void* target, int targetCapacity, int* videoBytes,
     const double targetRate = sourceRate + m_rateDifference;
     bool repeated = false, dropped = false;
     if (std::fabs(m_rateDifference) >= 0.01) {
+        // Each frame of the request shows the file's frame shown at its start: the next one is
+        // not decoded before it starts, nor one shown before the next one starts.
+        const double shift = m_seekPhase * sourceRate;
+        const auto decoded = static_cast<double>(m_decodedCount) - shift, output = static_cast<double>(m_outputCount);
         if (targetRate > sourceRate)
-            repeated = m_decodedCount / sourceRate >= (m_outputCount + 1) / targetRate;
+            repeated = decoded * targetRate > output * sourceRate + 1e-6;
         else
-            dropped = (m_decodedCount + 1) / sourceRate <= (m_outputCount + 1) / targetRate;
+            dropped = (decoded + 1) * targetRate <= output * sourceRate + 1e-6;
     }
     // A frame right after a seek is always shown, so a seek never leaves the old picture up.
     if (dropped && m_afterSeek)

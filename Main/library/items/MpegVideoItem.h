@@ -146,8 +146,13 @@ protected:
     // The file's range once its length is known: a range running past the end, or without a
     // length, ends at the end.
     void SettleRange(int fileLengthMs);
-    int SourceRateOr25() const;
+    // The file's frame rate as it is (29.97 is not 29: the rate conversion would drift).
+    double SourceRateOr25() const;
     double TargetRate() const;
+    // The sound samples (per channel) of the file's frame n counted from a seek: frame n holds
+    // those from n x rate / fps to (n + 1) x rate / fps, so that frames keep the fraction and a
+    // long clip's sound keeps to its pictures.
+    int SoundSamplesOfFrame(std::int64_t frame) const;
 
     std::unique_ptr<CTransitionHolder> m_transition;
     std::unique_ptr<CEffectHandle> m_effect;
@@ -164,7 +169,7 @@ protected:
     int m_readState = 1; // 0 closed, 1 decoding, 2 pass-through
     int m_conversion = 0;
     bool m_sound = true;
-    int m_audioSamplesPerFrame = 0; // 16-bit samples of all channels in one frame's block
+    int m_soundRate = 44100; // of the sound handed out (44100 for the silence of a file without)
     double m_rateDifference = 0;    // target minus source rate; 0 without conversion
     // The frame picture's pixels when it is large enough for huge pages (null otherwise); declared
     // first, so the picture over them goes first.
@@ -179,6 +184,8 @@ protected:
     std::int64_t m_outputCount = 0;
     std::int64_t m_decodedCount = 0;
     bool m_afterSeek = false;
+    // How long before the time of the last seek the picture shown there began (s, under a frame).
+    double m_seekPhase = 0;
     // The reader's decoded picture at the last seek, not yet converted into the frame picture.
     bool m_seekPicturePending = false;
     // The reader stands where the last seek put it, and seeking there again would change nothing.

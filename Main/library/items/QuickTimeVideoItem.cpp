@@ -129,6 +129,7 @@ int CQuickTimeVideoItem::OpenReader()
     m_sound = movie->HasSound() && m_soundBlock > 0 && SUCCEEDED(movie->SetAudioReadSize(m_soundBlock));
     if (!m_sound)
         m_soundBlock = 4 * static_cast<int>(44100 / fps);
+    m_soundRate = m_sound ? static_cast<int>(wave.nSamplesPerSec) : 44100;
 
     std::int32_t width = 0, height = 0;
     movie->GetFrameSize(&width, &height);
@@ -195,15 +196,17 @@ int CQuickTimeVideoItem::DecodeNextFrame(CImageBase* surface, void* audioBuffer,
     if (!audioBuffer || m_soundBlock <= 0)
         return result;
     auto* out = static_cast<std::uint8_t*>(audioBuffer);
+    // The frame's share of the sound, the fraction kept (16-bit stereo).
+    const int want = 4 * SoundSamplesOfFrame(m_decodedCount);
     std::int32_t got = 0;
-    if (m_sound) {
-        got = m_soundBlock;
+    if (m_sound && SUCCEEDED(m_movie->SetAudioReadSize(want))) {
+        got = want;
         if (FAILED(m_movie->ReadAudio(out, &got)))
             got = 0;
-        got = std::clamp(got, 0, m_soundBlock);
+        got = std::clamp(got, 0, want);
     }
     // A short or failed read, or a movie without sound, gives a silent block.
-    std::memset(out + got, 0, static_cast<std::size_t>(m_soundBlock - got));
-    *audioBytes = m_soundBlock;
+    std::memset(out + got, 0, static_cast<std::size_t>(want - got));
+    *audioBytes = want;
     return result;
 }

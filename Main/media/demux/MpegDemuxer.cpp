@@ -213,15 +213,40 @@ bool CMpegDemuxer::ParseMpeg1Stuffing(int* consumed)
         *consumed += 2;
     }
     if ((b & 0xF0) == 0x20) {
-        SkipBytes(4);
+        m_packetPts = ReadStamp(b);
         *consumed += 4;
     } else if ((b & 0xF0) == 0x30) {
-        SkipBytes(9);
+        m_packetPts = ReadStamp(b);
+        SkipBytes(5);
         *consumed += 9;
     } else if (b != 0x0F) {
         return false;
     }
     return *consumed <= length;
+}
+
+int64_t CMpegDemuxer::ReadStamp(uint8_t first)
+{
+    const int64_t b1 = ReadByte(), b2 = ReadByte(), b3 = ReadByte(), b4 = ReadByte();
+    return (int64_t{(first >> 1) & 7} << 30) | (b1 << 22) | ((b2 >> 1) << 15) | (b3 << 7) | (b4 >> 1);
+}
+
+int CMpegDemuxer::SkipMpeg2Header(int length, int* consumed)
+{
+    ReadByte();
+    const int flags = ReadByte();
+    const int headerLength = ReadByte();
+    *consumed = 3;
+    if (headerLength > length - 3)
+        return -1;
+    int skip = headerLength;
+    if ((flags & 0x80) && headerLength >= 5) {
+        m_packetPts = ReadStamp(ReadByte());
+        skip -= 5;
+    }
+    SkipBytes(skip);
+    *consumed += headerLength;
+    return headerLength;
 }
 
 int CMpegDemuxer::ScanPackets()
@@ -265,6 +290,7 @@ int CMpegDemuxer::ScanPackets()
         }
         if (code == kVideoStream0) {
             m_videoPacketPosition = codePosition;
+            m_packetPts = -1;
             const int length = ReadUInt16();
             if (length > kMaxPacketLength)
                 continue; // not trusted: scanning resumes inside it
@@ -275,15 +301,7 @@ int CMpegDemuxer::ScanPackets()
             if (length < 1) {
                 good = false;
             } else if ((PeekByte() & 0xC0) == 0x80) {
-                ReadByte();
-                ReadByte();
-                const int headerLength = ReadByte();
-                consumed = 3;
-                good = length >= 3 && headerLength <= length - 3;
-                if (good) {
-                    SkipBytes(headerLength);
-                    consumed += headerLength;
-                }
+                good = length >= 3 && SkipMpeg2Header(length, &consumed) >= 0;
             } else {
                 good = ParseMpeg1Stuffing(&consumed);
             }
@@ -316,6 +334,7 @@ int CMpegDemuxer::NextVideoPacket()
 
 int CMpegDemuxer::ParseAudioPacket(int64_t startPosition)
 {
+    m_packetPts = -1;
     const int length = ReadUInt16();
     m_packetLength = length;
     if (length > kMaxPacketLength)
@@ -330,32 +349,16 @@ int CMpegDemuxer::ParseAudioPacket(int64_t startPosition)
     // The packet header; private stream 1 names its stream in the first payload byte.
     int id = m_pendingId;
     if (m_pendingKind == 1) {
-        if (length < 4)
+        if (length < 4 || SkipMpeg2Header(length - 1, &consumed) < 0)
             return skipRest();
-        ReadByte();
-        ReadByte();
-        const int headerLength = ReadByte();
-        consumed = 3;
-        if (headerLength > length - 4)
-            return skipRest();
-        SkipBytes(headerLength);
-        consumed += headerLength;
         id = ReadByte();
         ++consumed;
     } else {
         if (length < 1)
             return 0;
         if ((PeekByte() & 0xC0) == 0x80) {
-            if (length < 3)
+            if (length < 3 || SkipMpeg2Header(length, &consumed) < 0)
                 return skipRest();
-            ReadByte();
-            ReadByte();
-            const int headerLength = ReadByte();
-            consumed = 3;
-            if (headerLength > length - 3)
-                return skipRest();
-            SkipBytes(headerLength);
-            consumed += headerLength;
         } else if (!ParseMpeg1Stuffing(&consumed)) {
             return skipRest();
         }
@@ -423,6 +426,7 @@ int CMpegDemuxer::ParseAudioPacket(int64_t startPosition)
     }
     m_lastAudioLength = length;
     m_pendingPosition = startPosition;
+    m_audioPacketPts = m_packetPts;
     return length - consumed;
 }
 
@@ -506,6 +510,13 @@ void CMpegDemuxer::DecodeAudio(int payload)
                                              reinterpret_cast<uint8_t*>(m_pcm.data() + m_available), room);
         produced = std::clamp(written, 0, room) / 2;
     }
+    // After a reset the decoder starts with the first frame that starts in this payload: the one
+    // the packet's stamp is for.
+    if (m_pcmStampPending && produced > 0) {
+        m_pcmStampPending = false;
+        m_pcmStamp = m_available == 0 ? m_audioPacketPts : -1;
+        m_pcmTaken = 0;
+    }
     m_available += produced;
     m_pcm.resize(static_cast<size_t>(m_available));
     m_furthestAudio = std::max(m_furthestAudio, m_pendingPosition);
@@ -518,6 +529,9 @@ void CMpegDemuxer::SetAudioOutput(int portionSamples, int second)
     const int64_t capacity = 40LL * portionSamples * second;
     if (portionSamples <= 0 || second <= 0 || capacity > (1 << 26))
         ThrowMpegInternalError();
+    m_pcmStampPending = true;
+    m_pcmStamp = -1;
+    m_pcmTaken = 0;
     m_portion = portionSamples;
     m_capacity = static_cast<int>(capacity);
     m_pcm.clear();
@@ -592,6 +606,7 @@ int CMpegDemuxer::TakePcm(int16_t* destination)
     std::copy(m_pcm.begin(), m_pcm.begin() + m_portion, destination);
     m_pcm.erase(m_pcm.begin(), m_pcm.begin() + m_portion);
     m_available -= m_portion;
+    m_pcmTaken += m_portion;
     return 0;
 }
 
@@ -604,7 +619,26 @@ int CMpegDemuxer::TakeLastPcm(int16_t* destination)
     std::fill(destination + n, destination + m_portion, int16_t(0));
     m_pcm.erase(m_pcm.begin(), m_pcm.begin() + n);
     m_available -= n;
+    m_pcmTaken += n;
     return 0;
+}
+
+int CMpegDemuxer::DropPcm(int samples)
+{
+    const int n = std::clamp(samples, 0, m_available);
+    m_pcm.erase(m_pcm.begin(), m_pcm.begin() + n);
+    m_available -= n;
+    m_pcmTaken += n;
+    return n;
+}
+
+void CMpegDemuxer::InsertSilence(int samples)
+{
+    if (samples <= 0)
+        return;
+    m_pcm.insert(m_pcm.begin(), static_cast<size_t>(samples), int16_t(0));
+    m_available += samples;
+    m_pcmTaken -= samples;
 }
 
 int CMpegDemuxer::IsAudioShort() const
@@ -616,6 +650,9 @@ int CMpegDemuxer::IsAudioShort() const
 
 void CMpegDemuxer::ResetAudio()
 {
+    m_pcmStampPending = true;
+    m_pcmStamp = -1;
+    m_pcmTaken = 0;
     m_available = 0;
     m_lpcm.Reset();
     m_pcm.clear();
@@ -738,6 +775,63 @@ void CMpegDemuxer::SeekFile(int64_t position)
         ThrowMpegFileEnd();
     ReadBlock();
     m_payloadEnd = m_blockPosition + kBlockSize;
+}
+
+bool CMpegDemuxer::FirstVideoStamp(int64_t* stamp, int* temporalReference)
+{
+    // Read raw, packet by packet, apart from the blocks (the caller repositions afterwards).
+    constexpr int64_t kLookBytes = 1 << 20;
+    const int64_t size = std::min(InputSize(), kLookBytes);
+    std::vector<uint8_t> bytes(static_cast<size_t>(std::max<int64_t>(size, 0)));
+    if (bytes.empty() || m_input->Seek(0) != 0 || m_input->Read(bytes.data(), size) != size)
+        return false;
+    const auto at = [&](size_t i) -> uint32_t { return i < bytes.size() ? bytes[i] : 0; };
+    size_t i = 0;
+    while (i + 6 <= bytes.size()) {
+        if (at(i) != 0 || at(i + 1) != 0 || at(i + 2) != 1) {
+            ++i; // not on a start code: look for the next one
+            continue;
+        }
+        const uint32_t code = at(i + 3);
+        if (code == 0xBA) {
+            // Pack header: MPEG-2 (its stuffing length in the last byte) or MPEG-1.
+            i += (at(i + 4) & 0xC0) == 0x40 ? 14 + (at(i + 13) & 7) : 12;
+            continue;
+        }
+        if (code < 0xBB) {
+            i += 4;
+            continue;
+        }
+        const size_t end = i + 6 + ((at(i + 4) << 8) | at(i + 5));
+        if (code == 0xE0) {
+            size_t h = i + 6;
+            int64_t pts = -1;
+            if ((at(h) & 0xC0) == 0x80) {
+                if ((at(h + 1) & 0x80) && at(h + 2) >= 5)
+                    pts = (int64_t{(at(h + 3) >> 1) & 7} << 30) | (int64_t{at(h + 4)} << 22) |
+                          (int64_t{at(h + 5) >> 1} << 15) | (int64_t{at(h + 6)} << 7) | (at(h + 7) >> 1);
+                h += 3 + at(h + 2);
+            } else {
+                while (at(h) == 0xFF && h < end)
+                    ++h;
+                if ((at(h) & 0xC0) == 0x40)
+                    h += 2;
+                if ((at(h) & 0xE0) == 0x20)
+                    pts = (int64_t{(at(h) >> 1) & 7} << 30) | (int64_t{at(h + 1)} << 22) |
+                          (int64_t{at(h + 2) >> 1} << 15) | (int64_t{at(h + 3)} << 7) | (at(h + 4) >> 1);
+                h += (at(h) & 0xF0) == 0x30 ? 10 : (at(h) & 0xF0) == 0x20 ? 5 : 1;
+            }
+            // The stamp is the picture's that starts first in the packet.
+            for (size_t k = h; pts >= 0 && k + 5 < std::min(end, bytes.size()); ++k)
+                if (at(k) == 0 && at(k + 1) == 0 && at(k + 2) == 1 && at(k + 3) == 0) {
+                    *stamp = pts;
+                    *temporalReference = static_cast<int>((at(k + 4) << 2) | (at(k + 5) >> 6));
+                    return true;
+                }
+        }
+        i = std::max(end, i + 4);
+    }
+    return false;
 }
 
 void CMpegDemuxer::SetPosition(int64_t position)

@@ -82,6 +82,8 @@ public:
     // AC-3; LPCM as coded); the buffer holds 40 x portionSamples x second samples before decoding
     // ahead stops.
     void SetAudioOutput(int portionSamples, int second);
+    // A new portion size for the takes to come; the buffer and what it holds stay.
+    void SetPortion(int portionSamples) { m_portion = portionSamples; }
     void DecodeAudioAhead();
     // 0 and one portion copied out, or -1 (E_FAIL) when less than a portion is buffered.
     int TakePcm(int16_t* destination);
@@ -90,6 +92,21 @@ public:
     int TakeLastPcm(int16_t* destination);
     int IsAudioShort() const;
     void ResetAudio();
+    int AvailablePcm() const { return m_available; }
+    // The presentation time stamp (90 kHz, 33 bits) of the first sample decoded since the last
+    // ResetAudio, -1 when its packet had none or nothing is decoded yet; and the samples (of all
+    // channels) taken or dropped since that one, less the silence put in front.
+    int64_t PcmStartStamp() const { return m_pcmStamp; }
+    int64_t PcmTaken() const { return m_pcmTaken; }
+    // Drops samples from the front of the buffer (at most those buffered; the count dropped), or
+    // puts silence in front of it.
+    int DropPcm(int samples);
+    void InsertSilence(int samples);
+    // The time stamp of the first video packet of a program stream that has one, and the
+    // temporal_reference of the picture it is for (the first that starts in it); false when the
+    // file's first megabyte has none. Reads the file apart from the blocks: the caller sets the
+    // position afterwards.
+    bool FirstVideoStamp(int64_t* stamp, int* temporalReference);
     // 0 with the decoded audio stream's type (1 AC-3, 2 MPEG audio, 3 LPCM), rate, layer, bit rate
     // (or bits per sample) and channels (2 for AC-3, which is decoded to stereo); -1 when the file
     // has no audio the demultiplexer can report. Without a choice the stream is the first one found
@@ -179,6 +196,11 @@ private:
     void DecodeAudio(int payload);
     void SkipBytes(int64_t count);
     bool ParseMpeg1Stuffing(int* consumed);
+    // The 33-bit time stamp whose first byte is given, the four after it read.
+    int64_t ReadStamp(uint8_t first);
+    // The MPEG-2 PES header after the length: flags, header length and data, the stamp kept.
+    // The header data length, or -1 when it does not fit the packet's length.
+    int SkipMpeg2Header(int length, int* consumed);
 
     std::unique_ptr<IMpegInput> m_streamInput; // the adapter over a byte stream
     IMpegInput* m_input;
@@ -204,6 +226,11 @@ private:
     int64_t m_videoPacketEnd = 0;
     int64_t m_furthestAudio = -1;
     int64_t m_lastAudioLength = 0;
+    int64_t m_packetPts = -1;      // of the packet header read last
+    int64_t m_audioPacketPts = -1; // of the audio packet being decoded
+    bool m_pcmStampPending = true;
+    int64_t m_pcmStamp = -1;
+    int64_t m_pcmTaken = 0;
     std::unique_ptr<CMpegAudioDecoder> m_audioDecoder;
     std::vector<int16_t> m_pcm; // m_available samples are buffered at its front
     int m_capacity = 0;

@@ -30,6 +30,24 @@ constexpr std::uint64_t kWholeFile = std::numeric_limits<std::uint64_t>::max();
 // paused or stopped), and the pictures between would all be read in one call to reach it.
 constexpr double kSoundTailSeconds = 5.0;
 
+// Time stamps count a 90 kHz clock in 33 bits.
+constexpr double kStampsPerSecond = 90000.0;
+constexpr std::int64_t kStampWrap = std::int64_t{1} << 33;
+// Sound stamped this far from the range's first picture is on another clock (a stream whose time
+// stamps jump): it is copied as it comes.
+constexpr double kFarStampSeconds = 4.0;
+
+// a - b on the 33-bit clock, the shorter way round.
+std::int64_t StampDifference(std::int64_t a, std::int64_t b)
+{
+    std::int64_t d = (a - b) % kStampWrap;
+    if (d >= kStampWrap / 2)
+        d -= kStampWrap;
+    else if (d < -kStampWrap / 2)
+        d += kStampWrap;
+    return d;
+}
+
 // Packets passed over by their length while looking for the video: system header, private and
 // padding streams, and every stream but the first audio and video ones.
 bool IsSkippedPacket(std::uint32_t code, bool skipFirstAudio)
@@ -100,15 +118,28 @@ bool CMpegStreamParser::GetAudioFrameBytes(std::uint32_t header, std::uint32_t* 
 }
 
 // After a packet's 16-bit length: the PES header of either system layer. Counts its bytes so
-// the payload is the packet length minus them; false for a header neither layer allows.
-bool CMpegStreamParser::ReadPesHeader(std::uint32_t packetLength, std::uint32_t* headerBytes)
+// the payload is the packet length minus them, and gives its presentation time stamp (90 kHz, -1
+// when it has none); false for a header neither layer allows.
+bool CMpegStreamParser::ReadPesHeader(std::uint32_t packetLength, std::uint32_t* headerBytes, std::int64_t* pts)
 {
+    *pts = -1;
+    auto readStamp = [this](std::uint8_t first) {
+        const std::uint32_t rest = m_reader.ReadBits(32);
+        return (std::int64_t{(first >> 1) & 7} << 30) | (std::int64_t{(rest >> 24) & 0xFF} << 22) |
+               (std::int64_t{(rest >> 17) & 0x7F} << 15) | (std::int64_t{(rest >> 8) & 0xFF} << 7) |
+               ((rest >> 1) & 0x7F);
+    };
     std::uint8_t b = m_reader.ReadByte();
     std::uint32_t count = 0;
     if ((b & 0xC0) == 0x80) {
-        const std::uint32_t dataLength = m_reader.ReadBits(16) & 0xFF;
+        const std::uint32_t flags = m_reader.ReadBits(16);
+        std::uint32_t dataLength = flags & 0xFF;
+        if ((flags & 0x8000) && dataLength >= 5) {
+            *pts = readStamp(m_reader.ReadByte());
+            dataLength -= 5;
+        }
         m_reader.Skip(dataLength);
-        count = dataLength + 3;
+        count = (flags & 0xFF) + 3;
     } else {
         while (b == 0xFF) {
             if (++count > packetLength || m_reader.AtEnd())
@@ -123,10 +154,11 @@ bool CMpegStreamParser::ReadPesHeader(std::uint32_t packetLength, std::uint32_t*
         if (b == 0x0F) {
             count += 1;
         } else if ((b & 0xF0) == 0x20) {
-            m_reader.Skip(4);
+            *pts = readStamp(b);
             count += 5;
         } else if ((b & 0xF0) == 0x30) {
-            m_reader.Skip(9);
+            *pts = readStamp(b);
+            m_reader.Skip(5);
             count += 10;
         } else {
             return false;
@@ -139,7 +171,7 @@ bool CMpegStreamParser::ReadPesHeader(std::uint32_t packetLength, std::uint32_t*
 // Walks start codes until a GOP header, giving its time code; ends at the end of the file or
 // once past the limit.
 CMpegStreamParser::EWalk CMpegStreamParser::WalkToGop(std::uint32_t* timeCode, std::uint64_t* videoPacketPosition,
-                                                      std::uint64_t limit)
+                                                      std::uint64_t limit, std::int64_t* videoPacketPts)
 {
     for (;;) {
         const std::uint32_t code = m_reader.NextStartCode(limit);
@@ -160,13 +192,16 @@ CMpegStreamParser::EWalk CMpegStreamParser::WalkToGop(std::uint32_t* timeCode, s
         } else if (code == kFirstVideoStream) {
             const std::uint64_t position = m_reader.StartCodePosition();
             std::uint32_t headerBytes = 0;
-            const bool valid = ReadPesHeader(m_reader.ReadBits(16), &headerBytes);
+            std::int64_t pts = -1;
+            const bool valid = ReadPesHeader(m_reader.ReadBits(16), &headerBytes, &pts);
             if (m_reader.AtEnd())
                 return EWalk::End;
             if (!valid)
                 return EWalk::BadHeader;
             if (videoPacketPosition)
                 *videoPacketPosition = position;
+            if (videoPacketPts)
+                *videoPacketPts = pts;
         }
     }
 }
@@ -194,11 +229,21 @@ HRESULT CMpegStreamParser::Open(const char* path, double frameRate, std::int64_t
     m_programStream = programStream;
     m_firstGopFlag = true;
     std::uint32_t timeCode = 0;
-    if (WalkToGop(&timeCode, nullptr) != EWalk::Gop) {
+    std::int64_t pts = -1;
+    if (WalkToGop(&timeCode, nullptr, UINT64_MAX, &pts) != EWalk::Gop) {
         Close();
         return E_FAIL;
     }
     m_firstGopMs = GopTimeToMs(timeCode);
+    // The stamp of the file's first GOP is its first picture's, shown that many pictures after the
+    // GOP starts.
+    m_fileStartPts = -1;
+    for (std::uint32_t code = 0; pts >= 0 && (code = m_reader.NextStartCode()) != 0 && code < kPackStart;)
+        if (code == kPictureStart) {
+            const int temporalReference = static_cast<int>(m_reader.ReadBits(16) >> 6);
+            m_fileStartPts = pts - std::llround(temporalReference * kStampsPerSecond / m_frameRate);
+            break;
+        }
     return S_OK;
 }
 
@@ -325,6 +370,13 @@ HRESULT CMpegStreamParser::SetPosition(std::int64_t gopTimeMs, std::uint64_t gop
     m_waitForGop = true;
     m_videoPayloadLeft = m_programStream ? 0 : kWholeFile;
     m_deliveredSincePosition = false;
+    m_videoPacketPts = m_pictureStartPts = m_firstPicturePts = -1;
+    m_videoPacketRead = 0;
+    m_firstPictureSeen = m_firstPictureDelivered = false;
+    m_audioPacketPts = m_audioFramePts = m_nextAudioPts = -1;
+    m_audioPacketRead = 0;
+    m_soundStarted = m_audioHeld = false;
+    m_silentFrames = 0;
     return S_OK;
 }
 
@@ -346,6 +398,10 @@ bool CMpegStreamParser::VideoStartCode(std::uint8_t code)
             return true;
         }
         m_skipMode = false;
+        if (!m_firstPictureSeen) {
+            m_firstPictureSeen = true;
+            m_firstPicturePts = m_pictureStartPts;
+        }
         for (std::uint8_t b : {0x00, 0x00, 0x01, 0x00})
             m_picture.Append(b);
         return false;
@@ -421,8 +477,16 @@ bool CMpegStreamParser::FeedVideo()
                 break;
             default:
                 m_videoPending = 0;
+                if (b == 0x00) {
+                    // A packet's stamp is the picture's whose start code begins in it.
+                    const bool beganHere = m_videoPacketRead + i + 1 >= 4;
+                    m_pictureStartPts = beganHere ? m_videoPacketPts : -1;
+                    if (beganHere)
+                        m_videoPacketPts = -1;
+                }
                 if (VideoStartCode(b)) {
                     m_reader.PutBack(n - i - 1);
+                    m_videoPacketRead += i + 1;
                     if (m_videoPayloadLeft != kWholeFile)
                         m_videoPayloadLeft -= i + 1;
                     return true;
@@ -430,6 +494,7 @@ bool CMpegStreamParser::FeedVideo()
                 break;
             }
         }
+        m_videoPacketRead += n;
         if (m_videoPayloadLeft != kWholeFile)
             m_videoPayloadLeft -= n;
     }
@@ -450,6 +515,7 @@ bool CMpegStreamParser::FeedAudio()
             m_audio.Append(data, n);
             m_audioFrameDue -= static_cast<std::uint32_t>(n);
             m_audioPayloadLeft -= n;
+            m_audioPacketRead += n;
             if (m_audioFrameDue == 0)
                 return true;
             continue;
@@ -460,6 +526,7 @@ bool CMpegStreamParser::FeedAudio()
             return false;
         }
         --m_audioPayloadLeft;
+        ++m_audioPacketRead;
         // The header bytes slide by one byte at a time past anything that is not a frame
         // header this parser can measure, so an odd header never stalls it.
         m_audioHeader = (m_audioHeader << 8) | b;
@@ -470,6 +537,21 @@ bool CMpegStreamParser::FeedAudio()
         m_audio.Clear();
         for (int shift = 24; shift >= 0; shift -= 8)
             m_audio.Append(static_cast<std::uint8_t>(m_audioHeader >> shift));
+        // A packet's stamp is the frame's whose header begins in it; the frames after it follow
+        // on, one frame's time each.
+        if (m_audioPacketRead >= 4 && m_audioPacketPts >= 0) {
+            m_audioFramePts = m_audioPacketPts;
+            m_audioPacketPts = -1;
+        } else {
+            m_audioFramePts = m_nextAudioPts;
+        }
+        const std::uint8_t header[4] = {static_cast<std::uint8_t>(m_audioHeader >> 24),
+                                        static_cast<std::uint8_t>(m_audioHeader >> 16),
+                                        static_cast<std::uint8_t>(m_audioHeader >> 8),
+                                        static_cast<std::uint8_t>(m_audioHeader)};
+        m_nextAudioPts = m_audioFramePts < 0 ? -1
+                                             : m_audioFramePts + std::llround(AudioFrameSeconds(header, 4) *
+                                                                              kStampsPerSecond);
         m_audioFrameDue = frameBytes - 4;
         m_audioHeader = 0;
         m_audioHeaderCount = 0;
@@ -499,12 +581,17 @@ HRESULT CMpegStreamParser::ReadFrameData(std::uint8_t* pictureBuffer, std::uint8
         return E_FAIL;
     if (m_picturesLeft == 0)
         return S_OK;
+    if (m_audioHeld) {
+        *audioBytes = DeliverAudio(audioBuffer);
+        return S_OK;
+    }
 
     for (;;) {
-        if (m_audioPayloadLeft > 0 && FeedAudio()) {
-            *audioBytes = DeliverAudio(audioBuffer);
-            return S_OK;
-        }
+        while (m_audioPayloadLeft > 0 && FeedAudio())
+            if (StartsRangeSound()) {
+                *audioBytes = DeliverAudio(audioBuffer);
+                return S_OK;
+            }
         bool pictureDone = false;
         if (m_videoPayloadLeft > 0 || m_pictureStartPending)
             pictureDone = FeedVideo();
@@ -524,19 +611,25 @@ HRESULT CMpegStreamParser::ReadFrameData(std::uint8_t* pictureBuffer, std::uint8
                 continue;
             const std::uint32_t length = m_reader.ReadBits(16);
             std::uint32_t headerBytes = 0;
-            const bool valid = ReadPesHeader(length, &headerBytes);
+            std::int64_t pts = -1;
+            const bool valid = ReadPesHeader(length, &headerBytes, &pts);
             if (m_reader.AtEnd())
                 break;
             if (!valid)
                 return E_FAIL;
             if (code == kFirstAudioStream) {
                 m_audioPayloadLeft = length - headerBytes;
-                if (FeedAudio()) {
-                    *audioBytes = DeliverAudio(audioBuffer);
-                    return S_OK;
-                }
+                m_audioPacketPts = pts;
+                m_audioPacketRead = 0;
+                while (FeedAudio())
+                    if (StartsRangeSound()) {
+                        *audioBytes = DeliverAudio(audioBuffer);
+                        return S_OK;
+                    }
             } else {
                 m_videoPayloadLeft = length - headerBytes;
+                m_videoPacketPts = pts;
+                m_videoPacketRead = 0;
                 pictureDone = FeedVideo();
             }
         }
@@ -578,6 +671,10 @@ HRESULT CMpegStreamParser::ReadFrameData(std::uint8_t* pictureBuffer, std::uint8
             return S_OK;
         }
         if (DeliverPicture(pictureBuffer, pictureBytes)) {
+            if (!m_firstPictureDelivered) {
+                m_firstPictureDelivered = true;
+                std::memcpy(m_firstPictureHead, pictureBuffer, sizeof m_firstPictureHead);
+            }
             m_deliveredSincePosition = true;
             --m_picturesLeft;
             if (!m_programStream && m_picturesLeft == 1)
@@ -608,9 +705,61 @@ double CMpegStreamParser::AudioFrameSeconds(const std::uint8_t* frame, std::size
     return static_cast<double>(samples) / rate;
 }
 
+bool CMpegStreamParser::StartsRangeSound()
+{
+    if (m_soundStarted)
+        return true;
+    const double frameStamps =
+        AudioFrameSeconds(m_audio.Data(), m_audio.Fill()) * kStampsPerSecond;
+    // The range begins with its first picture in display order: the first one gathered, less
+    // those shown before it (its temporal_reference).
+    double start = -1;
+    if (m_firstPicturePts >= 0 && m_firstPictureSeen && (m_picture.Fill() >= 6 || m_firstPictureDelivered)) {
+        const std::uint8_t* p = m_firstPictureDelivered ? m_firstPictureHead : m_picture.Data();
+        const int temporalReference = (p[4] << 2) | (p[5] >> 6);
+        start = static_cast<double>(m_firstPicturePts) - temporalReference * kStampsPerSecond / m_frameRate;
+    } else if (m_fileStartPts >= 0) {
+        // The GOP's packet stamps a picture before it: the GOP is placed by its time code on the
+        // clock of the file's first GOP.
+        start = static_cast<double>(m_fileStartPts) + static_cast<double>(m_gopTimeMs) * kStampsPerSecond / 1000.0;
+    }
+    if (start >= 0 && m_audioFramePts >= 0 && frameStamps > 0) {
+        const double lead = static_cast<double>(StampDifference(m_audioFramePts, std::llround(start)));
+        if (std::fabs(lead) < kFarStampSeconds * kStampsPerSecond) {
+            // Sound from before the range is not the range's; sound that begins after its start
+            // is led in by silence, so that the range's sound starts with its pictures.
+            if (lead + frameStamps / 2 <= 0) {
+                m_audio.Clear();
+                return false;
+            }
+            m_silentFrames = static_cast<int>(std::floor(lead / frameStamps + 0.5));
+        }
+    }
+    m_soundStarted = true;
+    m_audioHeld = m_silentFrames > 0;
+    return true;
+}
+
 std::size_t CMpegStreamParser::DeliverAudio(std::uint8_t* audioBuffer)
 {
-    const std::size_t bytes = m_audio.Deliver(audioBuffer);
+    std::size_t bytes = 0;
+    if (m_silentFrames > 0) {
+        // A frame of the held frame's kind that allocates no bits to any subband: silence.
+        const std::uint8_t* held = m_audio.Data();
+        std::uint32_t header = (std::uint32_t{held[0]} << 24) | (std::uint32_t{held[1]} << 16) |
+                               (std::uint32_t{held[2]} << 8) | held[3];
+        header = (header | 0x00010000u) & ~0x00000200u; // no CRC, no padding slot
+        std::uint32_t frameBytes = 0;
+        GetAudioFrameBytes(header, &frameBytes);
+        std::memset(audioBuffer, 0, frameBytes);
+        for (int i = 0; i < 4; ++i)
+            audioBuffer[i] = static_cast<std::uint8_t>(header >> (24 - 8 * i));
+        bytes = frameBytes;
+        --m_silentFrames;
+    } else {
+        bytes = m_audio.Deliver(audioBuffer);
+        m_audioHeld = false;
+    }
     m_soundSeconds += AudioFrameSeconds(audioBuffer, bytes);
     if (m_soundTail && m_soundSeconds >= m_rangeSeconds - 1e-9) {
         m_soundTail = false;

@@ -59,9 +59,15 @@ private:
     // Hands the gathered audio frame out and counts its playing time; its size.
     std::size_t DeliverAudio(std::uint8_t* audioBuffer);
     enum class EWalk { Gop, End, BadHeader };
-    EWalk WalkToGop(std::uint32_t* timeCode, std::uint64_t* videoPacketPosition,
-                    std::uint64_t limit = UINT64_MAX);
-    bool ReadPesHeader(std::uint32_t packetLength, std::uint32_t* headerBytes);
+    // The stamp of the video packet that held the GOP goes to videoPacketPts (-1 none) when given.
+    EWalk WalkToGop(std::uint32_t* timeCode, std::uint64_t* videoPacketPosition, std::uint64_t limit = UINT64_MAX,
+                    std::int64_t* videoPacketPts = nullptr);
+    bool ReadPesHeader(std::uint32_t packetLength, std::uint32_t* headerBytes, std::int64_t* pts);
+    // Whether the audio frame just gathered belongs to the range's sound, which starts with the
+    // range's first picture by the time stamps: false (the frame dropped) for one that plays
+    // before it; the first one that does not may be led in by silent frames. Without time stamps
+    // the sound is copied as it comes.
+    bool StartsRangeSound();
     bool SkipPacket();
 
     // Returns true when a whole unit is ready in its buffer.
@@ -78,6 +84,8 @@ private:
     std::int64_t m_gopTimeMs = 0;
     std::uint64_t m_gopPosition = 0;
     std::int64_t m_firstGopMs = 0;
+    // The stamp (90 kHz) at which the file's first GOP starts to be shown; -1 unknown.
+    std::int64_t m_fileStartPts = -1;
     bool m_firstGopFlag = true;
     bool m_programStream = false;
     bool m_closed = false;
@@ -90,6 +98,27 @@ private:
     double m_rangeSeconds = 0;  // the range's pictures' playing time
     double m_soundSeconds = 0;  // the playing time of the audio frames delivered
     std::int64_t m_tailPictures = 0; // pictures passed over after the range for its sound
+
+    // Presentation time stamps (90 kHz, -1 unknown): of the video packet being read until the
+    // picture that starts first in it takes it, of the picture starting now, and of the range's
+    // first picture (its first bytes kept once it is out).
+    std::int64_t m_videoPacketPts = -1;
+    std::uint64_t m_videoPacketRead = 0; // its payload bytes read so far
+    std::int64_t m_pictureStartPts = -1;
+    std::int64_t m_firstPicturePts = -1;
+    bool m_firstPictureSeen = false;
+    bool m_firstPictureDelivered = false;
+    std::uint8_t m_firstPictureHead[6] = {};
+    // Of the audio packet being read until the frame that starts first in it takes it, of the
+    // frame gathered, and of the frame after it.
+    std::int64_t m_audioPacketPts = -1;
+    std::uint64_t m_audioPacketRead = 0;
+    std::int64_t m_audioFramePts = -1;
+    std::int64_t m_nextAudioPts = -1;
+    // The range's sound has begun; silent frames still to hand out before the frame held.
+    bool m_soundStarted = false;
+    bool m_audioHeld = false;
+    int m_silentFrames = 0;
 
     std::uint32_t m_audioFrameDue = 0;
     std::uint32_t m_audioHeader = 0;

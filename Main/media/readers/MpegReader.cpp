@@ -7,6 +7,7 @@
 #include "Main/media/video/MpegVideoDecoder.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -62,6 +63,16 @@ private:
     int64_t m_bytesRead = 0;
 };
 
+namespace {
+// Time stamps count a 90 kHz clock in 33 bits.
+constexpr double kStampsPerSecond = 90000.0;
+constexpr int64_t kStampWrap = int64_t{1} << 33;
+// Sound stamped this far from its picture is on another clock.
+constexpr double kFarStampSeconds = 4.0;
+// Decodes ahead while dropping the sound before a new position (a few seconds of it at most).
+constexpr int kMostAlignDecodes = 400;
+} // namespace
+
 CMpegReader::CMpegReader() = default;
 
 CMpegReader::~CMpegReader()
@@ -106,6 +117,10 @@ HRESULT CMpegReader::Open(const char* path, const SMpegFileMeasure* known)
     }
     if (m_duration <= 0)
         return E_FAIL;
+    if (known && known->fileSize == m_fileSize)
+        m_videoStamp = known->videoStamp;
+    else
+        m_videoStamp = MeasureVideoStamp();
     try {
         // Measuring read the whole file's ends; decoding starts at its beginning.
         m_demuxer->SetPosition(0);
@@ -114,6 +129,7 @@ HRESULT CMpegReader::Open(const char* path, const SMpegFileMeasure* known)
         return E_FAIL;
     }
     ForgetPosition();
+    m_alignAudio = false;
     m_demuxer->SetSkipAudio(false);
     return 0;
 }
@@ -145,6 +161,7 @@ SMpegFileMeasure CMpegReader::Measurement() const
     measure.duration = m_duration;
     measure.timeCodesUsable = m_timeCodesUsable;
     measure.fileSize = m_fileSize;
+    measure.videoStamp = m_videoStamp;
     return measure;
 }
 
@@ -168,6 +185,73 @@ void CMpegReader::MeasureLength()
             m_duration = 0;
         }
     } catch (...) {
+    }
+}
+
+int64_t CMpegReader::MeasureVideoStamp()
+{
+    int64_t stamp = -1;
+    int temporalReference = 0;
+    try {
+        if (!m_decoder->IsProgramStream() || !m_demuxer->FirstVideoStamp(&stamp, &temporalReference))
+            return -1;
+    } catch (...) {
+        return -1;
+    }
+    // The picture is shown that many frames after the first of its GOP, which starts the clock.
+    const CMpegClock& clock = m_timeline.clock;
+    const int64_t shift = static_cast<int64_t>(
+        std::llround(temporalReference * kStampsPerSecond * clock.Denominator() / std::max(1, clock.Numerator())));
+    return ((stamp - shift) % kStampWrap + kStampWrap) % kStampWrap;
+}
+
+void CMpegReader::AlignAudio()
+{
+    m_alignAudio = false;
+    const int alignMs = m_alignMs;
+    m_alignMs = -1;
+    if (m_videoStamp < 0 || m_soundRate <= 0 || m_soundChannels <= 0 || m_shownStart < 0)
+        return;
+    auto decodeMore = [this]() {
+        try {
+            m_demuxer->DecodeAudioAhead();
+        } catch (const EMyFileEnd&) {
+            m_audioEnded = true;
+        }
+    };
+    if (m_demuxer->AvailablePcm() == 0 && !m_audioEnded)
+        decodeMore();
+    const int64_t stamp = m_demuxer->PcmStartStamp();
+    if (stamp < 0)
+        return;
+    int64_t difference = (stamp - m_videoStamp) % kStampWrap;
+    if (difference >= kStampWrap / 2)
+        difference -= kStampWrap;
+    else if (difference < -kStampWrap / 2)
+        difference += kStampWrap;
+    const double perSecond = static_cast<double>(m_soundRate) * m_soundChannels;
+    const double soundAt = static_cast<double>(difference) / kStampsPerSecond +
+                           static_cast<double>(m_demuxer->PcmTaken()) / perSecond;
+    double shownAt = 0;
+    GetShownStart(&shownAt);
+    if (alignMs >= 0)
+        shownAt = alignMs / 1000.0;
+    const double lead = shownAt - soundAt;
+    // Stamps that far apart are not of one clock (a stream joined from others): the sound plays on.
+    if (std::fabs(lead) > kFarStampSeconds)
+        return;
+    int64_t samples = std::llround(lead * m_soundRate) * m_soundChannels;
+    if (samples < 0) {
+        m_demuxer->InsertSilence(static_cast<int>(-samples));
+        return;
+    }
+    for (int decodes = 0; samples > 0 && decodes < kMostAlignDecodes; ++decodes) {
+        samples -= m_demuxer->DropPcm(static_cast<int>(std::min<int64_t>(samples, INT32_MAX)));
+        if (samples > 0) {
+            if (m_audioEnded)
+                break;
+            decodeMore();
+        }
     }
 }
 
@@ -264,7 +348,13 @@ HRESULT CMpegReader::GetFrameRate(double* rate) const
 {
     if (!m_decoder)
         return E_FAIL;
-    *rate = m_decoder->FrameRate() / 1024.0;
+    // The display clock's exact rate once measured (30000 / 1001, not the decoder's 1024ths,
+    // which a long clip's pictures would drift by).
+    const CMpegClock& clock = m_timeline.clock;
+    if (m_duration > 0 && clock.Numerator() > 0 && clock.Denominator() > 0)
+        *rate = static_cast<double>(clock.Numerator()) / clock.Denominator();
+    else
+        *rate = m_decoder->FrameRate() / 1024.0;
     return 0;
 }
 
@@ -299,6 +389,9 @@ HRESULT CMpegReader::GetAudioInfo(int* type, int* rate, int* layer, int* bitRate
         return E_FAIL;
     try {
         const int result = m_demuxer->GetAudioInfo(type, rate, layer, bitRate, channels);
+        // MPEG audio and AC-3 are decoded to stereo, LPCM as it is coded.
+        m_soundRate = result == 0 ? *rate : 0;
+        m_soundChannels = result == 0 ? (*type == 3 ? *channels : 2) : 0;
         // The probe leaves the file at its start: the decoder reads on from there.
         m_decoder->ResetBitReader();
         ForgetPosition();
@@ -320,6 +413,15 @@ HRESULT CMpegReader::SetAudioOutput(int portionSamples, int second)
     } catch (...) {
         return E_FAIL;
     }
+    return 0;
+}
+
+HRESULT CMpegReader::SetAudioPortion(int portionSamples)
+{
+    if (!m_demuxer || m_audioPortion <= 0 || portionSamples <= 0 || portionSamples > 2 * m_audioPortion)
+        return E_FAIL;
+    m_audioPortion = portionSamples;
+    m_demuxer->SetPortion(portionSamples);
     return 0;
 }
 
@@ -528,6 +630,9 @@ HRESULT CMpegReader::DecodeShownFrame(uint8_t* picture)
 
 bool CMpegReader::TakeAudio(int16_t* pcm, bool padWithSilence)
 {
+    // The sound after a new position starts where the picture shown there does.
+    if (m_alignAudio)
+        AlignAudio();
     while (!m_audioEnded) {
         if (m_demuxer->TakePcm(pcm) == 0)
             return true;
@@ -785,8 +890,13 @@ HRESULT CMpegReader::SeekAndDecode(int ms, bool exact)
     if (!exact && ms > 0) {
         if (ms > m_duration || ms < 0)
             return E_FAIL;
-        return SeekToHalf(2 * m_timeline.clock.FrameOfMs(ms));
+        const HRESULT result = SeekToHalf(2 * m_timeline.clock.FrameOfMs(ms));
+        // The sound starts at the time asked for, inside the picture shown then.
+        if (result == 0)
+            m_alignMs = ms;
+        return result;
     }
+    m_alignMs = -1;
     try {
         m_demuxer->SetSkipAudio(true);
         const int64_t target = 2 * m_timeline.clock.FrameOfMs(std::clamp(ms, 0, m_duration));
@@ -812,6 +922,7 @@ HRESULT CMpegReader::SeekAndDecode(int ms, bool exact)
             m_flushPending = true;
         if (!fromStart)
             m_demuxer->ResetAudio();
+        m_alignAudio = !fromStart;
         return 0;
     } catch (...) {
         return 1;
@@ -820,6 +931,7 @@ HRESULT CMpegReader::SeekAndDecode(int ms, bool exact)
 
 HRESULT CMpegReader::SeekToHalf(int64_t target)
 {
+    m_alignMs = -1;
     if (target < 0 || target >= m_timeline.TotalHalves())
         return E_FAIL;
     try {
@@ -892,6 +1004,7 @@ HRESULT CMpegReader::SeekToHalf(int64_t target)
         m_shownStart = dueStart;
         m_demuxer->ResetAudio();
         m_demuxer->SetSkipAudio(false);
+        m_alignAudio = true;
         return 0;
     } catch (...) {
         return E_FAIL;
@@ -918,6 +1031,8 @@ HRESULT CMpegReader::SetStreamPosition(int64_t position)
         ForgetPosition();
         // A seek as well: audio decoded before it, and partial frames of it, belong to the old position.
         m_demuxer->ResetAudio();
+        m_alignAudio = true;
+        m_alignMs = -1;
         return 0;
     } catch (...) {
         return 1;
@@ -934,6 +1049,15 @@ HRESULT CMpegReader::GetPictureFilePosition(int64_t* position) const
     if (!m_decoder)
         return E_FAIL;
     *position = m_decoder->GopFilePosition();
+    return 0;
+}
+
+HRESULT CMpegReader::GetShownStart(double* seconds) const
+{
+    if (!m_decoder || m_shownStart < 0 || !seconds)
+        return E_FAIL;
+    const CMpegClock& clock = m_timeline.clock;
+    *seconds = static_cast<double>(m_shownStart) * clock.Denominator() / (2.0 * std::max(1, clock.Numerator()));
     return 0;
 }
 

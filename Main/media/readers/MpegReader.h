@@ -22,6 +22,7 @@ struct SMpegFileMeasure
     int duration = 0;
     bool timeCodesUsable = false;
     int64_t fileSize = 0; // the file measured; a file of another size is measured anew
+    int64_t videoStamp = -1; // the time stamp (90 kHz) where its display clock starts; -1 none
 };
 
 // Reads an MPEG-1/MPEG-2 video file (elementary video stream or program stream): opening,
@@ -62,6 +63,9 @@ public:
     HRESULT GetAspectRatioCode(int* code) const;
     HRESULT GetAudioInfo(int* type, int* rate, int* layer, int* bitRate, int* channels);
     HRESULT SetAudioOutput(int portionSamples, int second);
+    // The portion of the calls to come, near the one set up (at most twice it), keeping what is
+    // buffered: frames whose sound is not a whole number of samples take one more now and then.
+    HRESULT SetAudioPortion(int portionSamples);
     HRESULT EnableAudio(bool on);
     // The MPEG audio, AC-3 and LPCM streams of a program stream that start within its first
     // megabytes, in the order they first appear (none for an elementary stream), listed once per
@@ -102,6 +106,9 @@ public:
     HRESULT SetStreamPosition(int64_t position);
     HRESULT GetPictureFilePosition(int64_t* position) const;
     HRESULT GetCurrentTime(int* ms) const;
+    // Where the picture shown last, or that a seek stands on, starts to be shown (seconds of the
+    // display clock); E_FAIL when there is none.
+    HRESULT GetShownStart(double* seconds) const;
 
     CMpegVideoDecoder* Decoder() const { return m_decoder.get(); }
     // Bytes read from the file since Open: what seeks and decoding cost.
@@ -124,6 +131,12 @@ private:
     };
 
     void MeasureLength();
+    // The 90 kHz time stamp at which the display clock starts, from the first stamped picture of a
+    // program stream; -1 without one. Leaves the demultiplexer anywhere.
+    int64_t MeasureVideoStamp();
+    // Drops the sound decoded before the picture shown at the new position, or puts silence in
+    // front of sound that starts after it, by the time stamps.
+    void AlignAudio();
     HRESULT SeekToHalf(int64_t target);
     HRESULT DecodeShownFrame(uint8_t* picture);
     // Where the decoder converts a picture for `picture`: there, or the coded frame to crop from.
@@ -155,6 +168,13 @@ private:
     std::unique_ptr<CMpegDemuxer> m_demuxer;
     std::unique_ptr<CMpegVideoDecoder> m_decoder;
     int m_audioPortion = 0, m_audioSecond = 0;
+    // The decoded sound's rate and channels (known once GetAudioInfo answered), the display
+    // clock's start as a time stamp, and whether the sound is to be lined up with the picture
+    // (after a seek into the file; from the file's start the sound starts with the file).
+    int m_soundRate = 0, m_soundChannels = 0;
+    int64_t m_videoStamp = -1;
+    bool m_alignAudio = false;
+    int m_alignMs = -1; // the time a seek asked for, where the sound then starts (-1: the picture's)
     // Output: the display part of the decoder's coded frames, converted into m_codedFrame and
     // copied out when the two sizes differ.
     int m_outputWidth = 0, m_outputHeight = 0;

@@ -115,13 +115,18 @@ int CMpegEncoder::PushAudio(const void* data, int bytes, int compressed)
         if (bytes <= 0)
             return Fail();
         const auto* frame = static_cast<const std::uint8_t*>(data);
-        if (m_pendingAudio.size() < kPendingAudioFrames)
+        if (m_padBeforeCopy && !EndCodedSound())
+            return Fail();
+        if (m_dropCopiedFrames > 0)
+            --m_dropCopiedFrames;
+        else if (m_pendingAudio.size() < kPendingAudioFrames)
             m_pendingAudio.emplace_back(frame, frame + bytes);
         if (ReleaseAudio())
             return 1;
         return m_mux->Run() ? 0 : Fail();
     }
     // PCM, a slot at most at a time, frames coded in between so the ring never fills.
+    m_padBeforeCopy = false;
     const auto* samples = static_cast<const int16_t*>(data);
     int left = bytes / 2;
     const int skipped = static_cast<int>(std::min<long long>(m_skipSamples, left));
@@ -175,16 +180,21 @@ int CMpegEncoder::SwitchMode(int toEncoding)
 {
     if (m_finished || m_failed)
         return 0;
-    CodeWaitingAudio(true);
+    // Coded sound ends with a whole frame only where copied sound takes over: a copied clip whose
+    // sound is mixed goes on with coded sound, which carries on without a gap.
+    CodeWaitingAudio(toEncoding != 0);
     DropPendingAudio();
     m_engine->SwitchMode(toEncoding);
-    if (m_queue)
+    if (m_queue && toEncoding)
         m_queue->Reset();
     const int dropped = m_mux->Drain();
     m_audio->SetFrameCounter(m_audio->FrameCounter() - static_cast<unsigned>(dropped));
     // Copied sound ends with a whole frame, up to one frame after the copied pictures: the sound
     // coded next begins where it ended, or every switch would push the sound later.
     m_skipSamples = 0;
+    m_dropCopiedFrames = 0;
+    m_padBeforeCopy = !toEncoding;
+    m_switchPictures = m_pictures;
     if (toEncoding) {
         const double soundEnd = static_cast<double>(m_audio->FrameCounter()) * (kFrameSamples / 2.0) / m_sampleRate;
         const double picturesEnd = static_cast<double>(m_pictures) / m_engine->Settings().frameRate;
@@ -196,6 +206,37 @@ int CMpegEncoder::SwitchMode(int toEncoding)
     if (!toEncoding)
         m_engine->VideoBuffer()->Reset();
     return 0;
+}
+
+bool CMpegEncoder::EndCodedSound()
+{
+    m_padBeforeCopy = false;
+    if (!CodeWaitingAudio(true))
+        return false;
+    // Sound that fell short of its pictures is made up with silence: copied sound starts with
+    // its pictures.
+    if (!FillSilenceTo(m_switchPictures))
+        return false;
+    // Coded sound ends with a whole frame, up to one frame after its pictures: copied frames after
+    // it would all play that much late, so when that is more than half a frame the first one is
+    // left out.
+    const double frameSeconds = kFrameSamples / 2.0 / m_sampleRate;
+    const double soundEnd = static_cast<double>(m_audio->FrameCounter()) * frameSeconds;
+    if (soundEnd - static_cast<double>(m_switchPictures) / m_engine->Settings().frameRate > frameSeconds / 2)
+        m_dropCopiedFrames = 1;
+    return true;
+}
+
+bool CMpegEncoder::FillSilenceTo(long long pictures)
+{
+    const double frameSeconds = kFrameSamples / 2.0 / m_sampleRate;
+    const double picturesEnd = static_cast<double>(pictures) / m_engine->Settings().frameRate;
+    const std::vector<int16_t> silence(kFrameSamples, 0);
+    while (m_audioHealthy &&
+           static_cast<double>(m_audio->FrameCounter()) * frameSeconds < picturesEnd - frameSeconds / 2)
+        if (!m_audio->EncodeAudioFrame(silence.data()))
+            m_audioHealthy = false;
+    return m_audioHealthy;
 }
 
 int CMpegEncoder::Finish()

@@ -43,6 +43,12 @@ public:
 
 private:
     bool CodeWaitingAudio(bool padTail);
+    // Ends the coded sound before copied sound: its last frame filled up with silence, and the
+    // first copied frame left out where that frame already covers it. False when coding failed.
+    bool EndCodedSound();
+    // Codes frames of silence while the sound ends more than half a frame before that many
+    // pictures. False when coding failed.
+    bool FillSilenceTo(long long pictures);
     // Queues the passed-through sound frames that start before the pictures so far end; 1 when
     // queueing failed.
     int ReleaseAudio();
@@ -76,5 +82,12 @@ private:
     // Samples (of both channels) of the coded sound to leave out: what the copied sound before
     // already played.
     long long m_skipSamples = 0;
+    // Copied sound frames to leave out: what the coded sound before already covers.
+    int m_dropCopiedFrames = 0;
+    // Since the last switch to copied pictures no sound came: coded sound still waiting is ended
+    // with a whole frame once copied sound comes (not when coded sound goes on). The pictures
+    // then.
+    bool m_padBeforeCopy = false;
+    long long m_switchPictures = 0;
     bool m_videoHealthy = false, m_audioHealthy = false, m_finished = false, m_failed = false;
 };

@@ -18,6 +18,19 @@ constexpr int kDecodedAudioBytes = 0x10000;
 constexpr int kStallPasses = 10;
 constexpr double kNtscFrameRate = 30000.0 / 1001.0;
 
+// The coder times its pictures at 25 a second for PAL and 30000/1001 for NTSC. A movie's rate
+// that names one of them chooses it: a 320 x 240 clip at 25 pictures a second (240 lines read as
+// NTSC) saved in its own format would otherwise have its copied pictures shown at 29.97, ahead of
+// their sound.
+eTvSystem CoderTvSystem(const MediaFormat& format)
+{
+    if (std::fabs(format.frameRate - 25.0) < 0.01)
+        return eTvPal;
+    if (std::fabs(format.frameRate - kNtscFrameRate) < 0.01)
+        return eTvNtsc;
+    return format.tvStandard;
+}
+
 } // namespace
 
 CMovieOutputJob::CMovieOutputJob(CMediaSource* source, CBinaryOutput* sink, IMovieOutputReports* reports,
@@ -56,7 +69,8 @@ int CMovieOutputJob::Start()
         m_openMode = eOpenPassThrough;
     else if (m_source->Open(eOpenDecoded, &m_format, 0, 0xFFFFFFFFu, nullptr, nullptr))
         m_openMode = eOpenDecoded;
-    const CMpegEncodeParams params(m_preset, m_format.width, m_format.height, m_format.tvStandard, m_format.sampleRate);
+    const CMpegEncodeParams params(m_preset, m_format.width, m_format.height, CoderTvSystem(m_format),
+                                   m_format.sampleRate);
     m_videoQueue = std::make_unique<CVideoFrameQueue>(repeatRatio, m_format.width, m_format.height);
     const double rate = m_format.frameRate > 0 ? m_format.frameRate : 25.0;
     m_audioQueue = std::make_unique<CAudioSampleQueue>(repeatRatio, m_format.sampleRate, rate,

@@ -18,6 +18,8 @@ public:
     bool Append(const void* block, int bytes);
     // Removes bytes from the front.
     void Consume(int bytes);
+    // Keeps only the first bytes.
+    void Truncate(int bytes) { m_fill = bytes < 0 ? 0 : bytes < m_fill ? bytes : m_fill; }
 
 private:
     std::vector<std::uint8_t> m_data;

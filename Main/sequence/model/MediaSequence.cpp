@@ -29,14 +29,18 @@ bool IsMainKind(const CClip* c)
 }
 } // namespace
 
-int SoundBytesOfFrame(std::uint32_t n, int rate, double frameRate)
+std::int64_t SoundBytesBetween(std::uint32_t from, std::uint32_t to, int rate, double frameRate)
 {
     if (frameRate <= 0)
         frameRate = 25;
     const double perFrame = rate / frameRate;
-    const auto before = static_cast<std::int64_t>(std::floor(n * perFrame + 1e-9));
-    const auto after = static_cast<std::int64_t>(std::floor((n + 1.0) * perFrame + 1e-9));
-    return static_cast<int>(after - before) * 4;
+    const auto at = [perFrame](std::uint32_t n) { return static_cast<std::int64_t>(std::floor(n * perFrame + 1e-9)); };
+    return 4 * (at(to) - at(from));
+}
+
+int SoundBytesOfFrame(std::uint32_t n, int rate, double frameRate)
+{
+    return static_cast<int>(SoundBytesBetween(n, n + 1, rate, frameRate));
 }
 
 CMediaSequence::CMediaSequence(int trackCount) : m_trackCount(std::clamp(trackCount, 1, kMaxTracks))
@@ -131,6 +135,8 @@ int CMediaSequence::Prepare(int segmentMode, std::uint32_t position, int timing,
     m_timingMode = timing;
     m_musicSwitch = music;
     m_frameCounter = position ? position / GetFrameInterval() : 0;
+    m_soundDebt = 0;
+    m_passRefused = nullptr;
     UpdateLength();
     m_previousSegmentMode = 3;
     CloseClips();
@@ -148,6 +154,7 @@ int CMediaSequence::Seek(std::uint32_t t)
         CloseClips();
     m_position = t;
     m_frameCounter = t / GetFrameInterval();
+    m_soundDebt = 0;
     std::array<CClip*, kMaxTracks> found{};
     std::uint32_t end = 0;
     const int active = FindClipsAt(m_position, found, &end);
@@ -252,7 +259,9 @@ int CMediaSequence::FindClipsAt(std::uint32_t t, std::array<CClip*, kMaxTracks>&
 int CMediaSequence::ChooseSegmentMode(const std::array<CClip*, kMaxTracks>& found, int active)
 {
     CClip* main = found[kMainTrack];
-    if (m_openMode == eOpenPreview || !main || main->kind != eClipVideo)
+    // A clip that cannot be copied (not in the movie's format) is decoded on at every change of
+    // the other tracks, not opened and sought again.
+    if (m_openMode == eOpenPreview || !main || main->kind != eClipVideo || main == m_passRefused)
         return 0;
     const bool music = m_trackCount > kMusicTrack && found[kMusicTrack];
     if (!(active == 1 || (active == 2 && music)))
@@ -261,6 +270,11 @@ int CMediaSequence::ChooseSegmentMode(const std::array<CClip*, kMaxTracks>& foun
     if (!main->GetFormat(&f))
         return 0;
     if ((f.streamKind != 1 && f.streamKind != 2) || f.sourceKind != eSourceMpegItem || f.audioKind != 2)
+        return 0;
+    // Only a clip in the movie's own format can be copied: another is not opened to be refused.
+    if (f.width != m_request.width || f.height != m_request.height || f.streamKind != m_request.streamKind ||
+        f.sampleRate != m_request.sampleRate || f.tvStandard != m_request.tvStandard ||
+        std::fabs(f.frameRate - RequestRate()) >= 0.1)
         return 0;
     const SClipAttachments* a = main->GetAttachments();
     if (a && (a->effectFlag >= 0 || a->captionFlag >= 0))
@@ -292,19 +306,23 @@ int CMediaSequence::OpenPassThrough(CClip* clip, std::uint32_t* segmentEnd)
     std::uint32_t actualStart = 0, actualLength = 0;
     int mode = 0;
     std::uint32_t length = *segmentEnd - m_position;
+    // The copied run starts with the movie's picture of its own time, within half a picture: the
+    // stretch decoded up to the entry point ends with the picture nearest to it.
+    const auto halfFrame = static_cast<std::uint32_t>(500.0 / RequestRate());
     if (clip->Open(eOpenPassThrough, &m_request, m_position, length, &actualStart, &actualLength)) {
-        if (actualStart > m_position) {
+        if (actualStart > m_position + halfFrame + 1) {
             // The stream can only be copied from its next entry point: decode up to it.
-            length = actualStart - m_position;
+            length = actualStart - m_position - halfFrame;
             mode = 0;
         } else {
-            length = actualLength;
+            length = std::max(actualStart, m_position) + actualLength - m_position;
             mode = 1;
         }
     } else {
         if (!clip->Open(eOpenPreview, &m_request, 0, 0xFFFFFFFFu, nullptr, nullptr))
             return 0;
         mode = 0;
+        m_passRefused = clip;
     }
     clip->GetFormat(&m_clipFormat);
     m_current[kMainTrack] = clip;
@@ -314,6 +332,14 @@ int CMediaSequence::OpenPassThrough(CClip* clip, std::uint32_t* segmentEnd)
     m_passDrained = mode != 1;
     m_passSoundSeconds = 0;
     m_passFirstFrame = m_frameCounter;
+    m_runPictures = 0;
+    // The sound still owed for the pictures before the run goes first (copied sound takes over
+    // from whatever the coder holds).
+    m_runSoundBytes = -m_soundDebt;
+    m_soundDebt = 0;
+    m_runPicturesOut = m_runSoundOut = m_runEnded = false;
+    // A coded frame cut off at the end of the run before belongs to no frame of this one.
+    m_audioDecoder.reset();
     m_segmentMode = mode;
     return clip->Prepare(mode, m_position, m_timingMode, m_musicSwitch);
 }
@@ -329,7 +355,7 @@ int CMediaSequence::SwitchClips(int mode, const std::array<CClip*, kMaxTracks>& 
             if (old)
                 old->Close();
             m_current[kMainTrack] = nullptr;
-            m_mainRing.Clear();
+            SettleMainRing();
             std::uint32_t end = segmentEnd;
             if (!OpenPassThrough(newMain, &end))
                 return 0;
@@ -353,19 +379,20 @@ int CMediaSequence::SwitchClips(int mode, const std::array<CClip*, kMaxTracks>& 
     for (int i = 0; i < m_trackCount; ++i) {
         auto& current = m_current[static_cast<std::size_t>(i)];
         CClip* next = found[static_cast<std::size_t>(i)];
-        if (i == kTransitionTrack)
-            m_neighbourRing.Clear();
-        else if (i == kMusicTrack)
-            m_musicRing.Clear();
-        else if (i == kMainTrack) {
-            if (mainHandled)
-                continue;
-            m_mainRing.Clear();
-        }
+        if (i == kMainTrack && mainHandled)
+            continue;
         if (next == current) {
             m_seamFlag = 0;
             continue;
         }
+        // A ring holds sound its clip gave ahead of the pictures still to come: it goes with that
+        // clip and no sooner.
+        if (i == kTransitionTrack)
+            m_neighbourRing.Clear();
+        else if (i == kMusicTrack)
+            m_musicRing.Clear();
+        else if (i == kMainTrack)
+            SettleMainRing();
         if (!next) {
             current = nullptr;
             continue;
@@ -384,6 +411,12 @@ int CMediaSequence::SwitchClips(int mode, const std::array<CClip*, kMaxTracks>& 
                 (!next->Open(eOpenPreview, &m_request, 0, 0xFFFFFFFFu, nullptr, nullptr) ||
                  !next->Prepare(0, m_position, m_timingMode, m_musicSwitch)))
                 return 0;
+            // Read until now as the transition's second side: its sound plays on, the part still
+            // owed included.
+            if (openedByTransition) {
+                m_mainRing.Clear();
+                m_mainRing.Append(m_neighbourRing.Data(), m_neighbourRing.Fill());
+            }
         }
         current = next;
         m_seamFlag = 0;
@@ -400,6 +433,17 @@ int CMediaSequence::SwitchClips(int mode, const std::array<CClip*, kMaxTracks>& 
     SetAudioTiming();
     m_previousSegmentMode = m_segmentMode;
     return 1;
+}
+
+void CMediaSequence::SettleMainRing()
+{
+    // The sound still owed for the pictures out: the clip's own as far as the ring has it, then
+    // silence. What lies beyond belongs to pictures that will not come.
+    m_mainRing.Truncate(m_soundDebt);
+    if (m_mainRing.Fill() < m_soundDebt) {
+        const std::vector<std::uint8_t> silence(static_cast<std::size_t>(m_soundDebt - m_mainRing.Fill()), 0);
+        m_mainRing.Append(silence.data(), static_cast<int>(silence.size()));
+    }
 }
 
 void CMediaSequence::UpdateCurrentState()
@@ -451,7 +495,7 @@ void CMediaSequence::QueueAudio(CAudioRing& ring, const std::uint8_t* block, int
         ring.Append(converted.data(), out);
 }
 
-int CMediaSequence::MixAudio(void* out, int capacity, int quota, bool)
+int CMediaSequence::MixAudio(void* out, int capacity, int quota)
 {
     if (quota > capacity)
         return -1;
@@ -506,8 +550,8 @@ int CMediaSequence::ReadFrame(void* target, int targetCapacity, int* videoBytesO
         *videoBytesOut = 0;
     int videoBytes = 0;
     int audioOut = 0;
-    bool audioDone = false;
     bool soundCopied = false;
+    bool mixedRun = false;
     CClip* main = m_current[kMainTrack];
     if (m_passTail) {
         audioOut = ReadPassTail(target, targetCapacity, audioBuffer, audioCapacity);
@@ -521,117 +565,39 @@ int CMediaSequence::ReadFrame(void* target, int targetCapacity, int* videoBytesO
             m_musicAudio.assign(kClipAudioBytes, 0);
             m_neighbourAudio.assign(kClipAudioBytes, 0);
         }
-        CTransitionClip* transition = CurrentTransition();
-        auto* picture = static_cast<CImageBase*>(target);
-        CImageBase* drawInto = picture;
-        if (transition && picture && m_segmentMode == 0) {
-            // At the target's depth: a transition blends only pictures of one depth.
-            const int depth = picture->bpp;
-            m_sideA = std::make_unique<CRasterImage>(picture->width, picture->height, depth);
-            m_sideB = std::make_unique<CRasterImage>(picture->width, picture->height, depth);
-            m_sideA->Clear();
-            m_sideB->Clear();
-            transition->SetImages(m_sideA.get(), m_sideB.get());
-            drawInto = transition->prev ? m_sideA.get() : m_sideB.get();
-            repeat = 0;
-        }
-        int clipAudioBytes = 0;
-        int compressed = 0;
-        std::uint32_t clipPosition = 0, clipInterval = 0;
-        int w = 0, h = 0;
-        main->GetFrameSize(&w, &h);
-        const bool hasSize = w > 0 && h > 0;
-        for (int reads = 0;; ++reads) {
-            std::memset(m_clipAudio.data(), 0, kClipAudioBytes);
-            main->GetFormat(&m_clipFormat);
-            clipAudioBytes = 0;
-            int clipRepeat = repeat;
-            if (main->ReadFrame(drawInto, targetCapacity, &videoBytes, m_clipAudio.data(),
-                                static_cast<int>(m_clipAudio.size()), &clipAudioBytes, &compressed, &clipPosition,
-                                &clipRepeat, &clipInterval) < 0)
+        const bool music = m_musicSwitch == 1 && m_trackCount > kMusicTrack && m_current[kMusicTrack];
+        const bool straight = (m_timingMode == 2 && main->kind == eClipVideo) ||
+                              (m_segmentMode == 1 && main->volume == 100 && !music);
+        mixedRun = m_segmentMode == 1 && !straight;
+        if (mixedRun) {
+            if (ReadMixedRun(target, targetCapacity, audioBuffer, audioCapacity, &videoBytes, &audioOut) < 0)
                 return -1;
-            const bool music = m_musicSwitch == 1 && m_trackCount > kMusicTrack && m_current[kMusicTrack];
-            const bool straight = (m_timingMode == 2 && main->kind == eClipVideo) ||
-                                  (m_segmentMode == 1 && main->volume == 100 && (!music || clipAudioBytes == 0));
-            if (straight && reads == 0) {
-                if (clipAudioBytes > audioCapacity)
-                    return -1;
-                if (audioBuffer && clipAudioBytes > 0)
-                    std::memcpy(audioBuffer, m_clipAudio.data(), static_cast<std::size_t>(clipAudioBytes));
-                audioOut = clipAudioBytes;
-                if (compressedOut)
-                    *compressedOut = compressed;
-                audioDone = true;
-                soundCopied = m_segmentMode == 1 && compressed != 0;
-                if (soundCopied)
-                    m_passSoundSeconds += CMpegStreamParser::AudioFrameSeconds(
-                        m_clipAudio.data(), static_cast<std::size_t>(clipAudioBytes));
-                break;
-            }
-            if (transition && videoBytes == 0 && hasSize && reads < kMaxSoundOnlyReads) {
-                QueueAudio(m_mainRing, m_clipAudio.data(), clipAudioBytes, m_clipFormat.sampleRate,
-                           m_segmentMode == 1);
-                continue;
-            }
-            break;
-        }
-        if (!audioDone) {
-            if (transition && transition->prev && transition->next && m_sideB) {
-                CClip* after = transition->next;
-                MediaFormat afterFormat;
-                after->GetFormat(&afterFormat);
-                for (int reads = 0; reads < kMaxSoundOnlyReads; ++reads) {
-                    int bytes = 0, afterVideo = 0;
-                    if (after->ReadFrame(m_sideB.get(), 0, &afterVideo, m_neighbourAudio.data(),
-                                         static_cast<int>(m_neighbourAudio.size()), &bytes, nullptr, nullptr, nullptr,
-                                         nullptr) < 0)
-                        break;
-                    QueueAudio(m_neighbourRing, m_neighbourAudio.data(), bytes, afterFormat.sampleRate, false);
-                    if (afterVideo != 0)
-                        break;
-                }
-            }
-            if (transition && picture && m_segmentMode == 0) {
-                transition->ReadFrame(picture, 0, nullptr, nullptr, 0, nullptr, nullptr, nullptr, nullptr, nullptr);
-                videoBytes = picture->size;
-            }
-            if (audioBuffer && hasSize) {
-                QueueAudio(m_mainRing, m_clipAudio.data(), clipAudioBytes, m_clipFormat.sampleRate,
-                           m_segmentMode == 1);
-                const int quota = AudioBytesForFrame(m_frameCounter);
-                CClip* music = m_musicSwitch == 1 && m_trackCount > kMusicTrack ? m_current[kMusicTrack] : nullptr;
-                if (music) {
-                    MediaFormat musicFormat;
-                    music->GetFormat(&musicFormat);
-                    // The fraction of a frame makes the quota vary; read until one frame is there.
-                    for (int reads = 0; m_musicRing.Fill() < quota && reads < 4; ++reads) {
-                        int bytes = 0;
-                        if (music->ReadFrame(nullptr, 0, nullptr, m_musicAudio.data(),
-                                             static_cast<int>(m_musicAudio.size()), &bytes, nullptr, nullptr, nullptr,
-                                             nullptr) < 0 ||
-                            bytes <= 0) {
-                            bytes = quota;
-                            std::memset(m_musicAudio.data(), 0, static_cast<std::size_t>(bytes));
-                            QueueAudio(m_musicRing, m_musicAudio.data(), bytes, 0, false);
-                            break;
-                        }
-                        QueueAudio(m_musicRing, m_musicAudio.data(), bytes, musicFormat.sampleRate, false);
-                    }
-                }
-                audioOut = MixAudio(audioBuffer, audioCapacity, quota, clipAudioBytes > 0);
-                if (audioOut < 0)
-                    return -1;
-                if (m_segmentMode == 1 && audioOut == 0 && videoBytes == 0)
-                    return -1;
-            }
+        } else if (straight) {
+            int compressed = 0;
+            if (main->ReadFrame(target, targetCapacity, &videoBytes, m_clipAudio.data(),
+                                static_cast<int>(m_clipAudio.size()), &audioOut, &compressed, nullptr, &repeat,
+                                nullptr) < 0)
+                return -1;
+            if (audioOut > audioCapacity)
+                return -1;
+            if (audioBuffer && audioOut > 0)
+                std::memcpy(audioBuffer, m_clipAudio.data(), static_cast<std::size_t>(audioOut));
+            if (compressedOut)
+                *compressedOut = compressed;
+            soundCopied = m_segmentMode == 1 && compressed != 0;
+            if (soundCopied)
+                m_passSoundSeconds +=
+                    CMpegStreamParser::AudioFrameSeconds(m_clipAudio.data(), static_cast<std::size_t>(audioOut));
+        } else if (ReadDecodedFrame(static_cast<CImageBase*>(target), repeat, audioBuffer, audioCapacity, &videoBytes,
+                                    &audioOut) < 0) {
+            return -1;
         }
     }
 
     // A copied run whose range reaches past the segment (to the GOP after the clip's end) has
     // brought every picture of it: the next picture ends the run, its sound still kept. The sound
     // of the last pictures is multiplexed behind the pictures after them, so it is read on for.
-    if (m_segmentMode == 1 && m_timingMode != 2 && videoBytes > 0 &&
-        m_frameCounter >= RequestRate() * m_segmentEnd * 0.001) {
+    if (m_segmentMode == 1 && !mixedRun && videoBytes > 0 && m_frameCounter >= RequestRate() * m_segmentEnd * 0.001) {
         videoBytes = 0;
         if (soundCopied && m_passSoundSeconds > 0) {
             m_passTail = true;
@@ -657,7 +623,7 @@ int CMediaSequence::ReadFrame(void* target, int targetCapacity, int* videoBytesO
         if (m_segmentMode == 1 && !m_passDrained && m_segmentEnd > 0)
             m_position = std::min(m_position, m_segmentEnd - 1);
     }
-    if (m_segmentMode == 1 && videoBytes == 0 && audioOut == 0) {
+    if (m_segmentMode == 1 && (mixedRun ? m_runEnded : videoBytes == 0 && audioOut == 0)) {
         // A run that ended early still ends at its time: the pictures that start before it count.
         m_frameCounter = std::max(m_frameCounter, static_cast<std::uint32_t>(
                                                       std::ceil(RequestRate() * m_segmentEnd * 0.001 - 1e-6)));
@@ -675,6 +641,169 @@ int CMediaSequence::ReadFrame(void* target, int targetCapacity, int* videoBytesO
     if (m_stillState == 0 && m_currentSourceKind == eSourcePicture)
         m_stillState = 1;
     return m_segmentMode;
+}
+
+int CMediaSequence::ReadDecodedFrame(CImageBase* picture, int repeat, void* audioBuffer, int audioCapacity,
+                                     int* videoBytes, int* audioOut)
+{
+    CClip* main = m_current[kMainTrack];
+    CTransitionClip* transition = CurrentTransition();
+    CImageBase* drawInto = picture;
+    if (transition && picture) {
+        // At the target's depth: a transition blends only pictures of one depth.
+        const int depth = picture->bpp;
+        m_sideA = std::make_unique<CRasterImage>(picture->width, picture->height, depth);
+        m_sideB = std::make_unique<CRasterImage>(picture->width, picture->height, depth);
+        m_sideA->Clear();
+        m_sideB->Clear();
+        transition->SetImages(m_sideA.get(), m_sideB.get());
+        drawInto = transition->prev ? m_sideA.get() : m_sideB.get();
+        repeat = 0;
+    }
+    int w = 0, h = 0;
+    main->GetFrameSize(&w, &h);
+    const bool hasSize = w > 0 && h > 0;
+    // A clip read faster than its own pictures (its frame rate above the movie's) gives sound
+    // without a picture: the sound waits in the ring, and the clip is read on for the picture, so
+    // every frame carries its own share of sound and no more.
+    for (int reads = 0;; ++reads) {
+        std::memset(m_clipAudio.data(), 0, kClipAudioBytes);
+        main->GetFormat(&m_clipFormat);
+        int clipAudioBytes = 0;
+        int clipRepeat = repeat;
+        if (main->ReadFrame(drawInto, 0, videoBytes, m_clipAudio.data(), static_cast<int>(m_clipAudio.size()),
+                            &clipAudioBytes, nullptr, nullptr, &clipRepeat, nullptr) < 0)
+            return -1;
+        if (hasSize)
+            QueueAudio(m_mainRing, m_clipAudio.data(), clipAudioBytes, m_clipFormat.sampleRate, false);
+        if (*videoBytes > 0 || !hasSize || reads + 1 >= kMaxSoundOnlyReads || (!transition && clipAudioBytes == 0))
+            break;
+    }
+    if (transition && transition->prev && transition->next && m_sideB) {
+        CClip* after = transition->next;
+        MediaFormat afterFormat;
+        after->GetFormat(&afterFormat);
+        for (int reads = 0; reads < kMaxSoundOnlyReads; ++reads) {
+            int bytes = 0, afterVideo = 0;
+            if (after->ReadFrame(m_sideB.get(), 0, &afterVideo, m_neighbourAudio.data(),
+                                 static_cast<int>(m_neighbourAudio.size()), &bytes, nullptr, nullptr, nullptr,
+                                 nullptr) < 0)
+                break;
+            QueueAudio(m_neighbourRing, m_neighbourAudio.data(), bytes, afterFormat.sampleRate, false);
+            if (afterVideo != 0)
+                break;
+        }
+    }
+    if (transition && picture) {
+        transition->ReadFrame(picture, 0, nullptr, nullptr, 0, nullptr, nullptr, nullptr, nullptr, nullptr);
+        *videoBytes = picture->size;
+    }
+    if (!audioBuffer || !hasSize || *videoBytes <= 0)
+        return 0;
+    const int quota = AudioBytesForFrame(m_frameCounter);
+    int give = quota;
+    if (m_timingMode == 1) {
+        // A clip's frame shows the picture of its file that is shown at its start, while the
+        // sound read with it may end before the frame does (a clip of another frame rate): the
+        // frame then gets the sound there is and the rest is owed, so that no silence comes
+        // between the clip's sound. Clips without sound (pictures, titles) owe nothing.
+        const int want = quota + m_soundDebt;
+        give = want;
+        CClip* neighbour = transition && transition->prev && transition->next ? transition->next : nullptr;
+        for (auto [clip, ring] : {std::pair{main, &m_mainRing}, std::pair{neighbour, &m_neighbourRing}})
+            if (clip && clip->kind == eClipVideo)
+                give = std::min(give, ring->Fill() / 4 * 4);
+        // A clip that falls further behind than that has lost sound: it plays on late, with
+        // silence. The last frame of all gets all that is owed.
+        const bool last = m_frameCounter + 1 >= RequestRate() * m_duration * 0.001 - 1e-6;
+        if (want - give > 2 * quota || last)
+            give = want;
+        m_soundDebt = want - give;
+    }
+    ReadMusic(give);
+    *audioOut = MixAudio(audioBuffer, audioCapacity, give);
+    return *audioOut < 0 ? -1 : 0;
+}
+
+void CMediaSequence::ReadMusic(int bytes)
+{
+    CClip* music = m_musicSwitch == 1 && m_trackCount > kMusicTrack ? m_current[kMusicTrack] : nullptr;
+    if (!music)
+        return;
+    MediaFormat musicFormat;
+    music->GetFormat(&musicFormat);
+    // The fraction of a frame makes the amount vary; read until it is there.
+    for (int reads = 0; m_musicRing.Fill() < bytes && reads < 4 + bytes / std::max(AudioBytesForFrame(0), 4);
+         ++reads) {
+        int got = 0;
+        if (music->ReadFrame(nullptr, 0, nullptr, m_musicAudio.data(), static_cast<int>(m_musicAudio.size()), &got,
+                             nullptr, nullptr, nullptr, nullptr) < 0 ||
+            got <= 0)
+            break;
+        QueueAudio(m_musicRing, m_musicAudio.data(), got, musicFormat.sampleRate, false);
+    }
+    // Music that has run out is silence.
+    if (m_musicRing.Fill() < bytes) {
+        std::vector<std::uint8_t> silence(static_cast<std::size_t>(bytes - m_musicRing.Fill()), 0);
+        m_musicRing.Append(silence.data(), static_cast<int>(silence.size()));
+    }
+}
+
+int CMediaSequence::ReadMixedRun(void* target, int targetCapacity, void* audioBuffer, int audioCapacity,
+                                 int* videoBytes, int* audioOut)
+{
+    CClip* main = m_current[kMainTrack];
+    auto read = [&](int* video, int* sound) {
+        int compressed = 0;
+        if (main->ReadFrame(target, targetCapacity, video, m_clipAudio.data(), static_cast<int>(m_clipAudio.size()),
+                            sound, &compressed, nullptr, nullptr, nullptr) < 0)
+            return false;
+        QueueAudio(m_mainRing, m_clipAudio.data(), *sound, m_clipFormat.sampleRate, compressed != 0);
+        return true;
+    };
+    // The run's pictures, the sound met on the way waiting in the ring: the sound of a picture is
+    // multiplexed around it, often well after it.
+    for (int reads = 0; !m_runPicturesOut && reads < kMaxSoundOnlyReads; ++reads) {
+        int video = 0, sound = 0;
+        if (!read(&video, &sound))
+            return -1;
+        if (video > 0) {
+            // A picture past the clip's end (the run reaches to the GOP after it) ends the pictures.
+            if (m_frameCounter >= RequestRate() * m_segmentEnd * 0.001) {
+                m_runPicturesOut = true;
+            } else {
+                *videoBytes = video;
+                ++m_runPictures;
+            }
+            break;
+        }
+        if (sound == 0)
+            m_runPicturesOut = m_runSoundOut = true;
+    }
+    const std::int64_t due = SoundBytesBetween(m_passFirstFrame, m_passFirstFrame + m_runPictures, m_audioRate,
+                                               m_audioFrameRate);
+    // Past the last picture the sound that plays with the pictures is read on for, as far as the
+    // clip has it and a few seconds of pictures on at most.
+    for (int passed = 0; m_runPicturesOut && !m_runSoundOut && m_mainRing.Fill() < due - m_runSoundBytes;) {
+        int video = 0, sound = 0;
+        if (!read(&video, &sound) || (video == 0 && sound == 0) || passed > kPassTailSeconds * RequestRate())
+            m_runSoundOut = true;
+        passed += video > 0 ? 1 : 0;
+    }
+    // While pictures come, what the ring holds of their sound; after the last one all that is due,
+    // silence where the clip has no more.
+    const std::int64_t owed = due - m_runSoundBytes;
+    std::int64_t give = m_runPicturesOut ? owed : std::min<std::int64_t>(owed, m_mainRing.Fill());
+    give = std::min<std::int64_t>(give, audioCapacity) / 4 * 4;
+    if (give > 0) {
+        ReadMusic(static_cast<int>(give));
+        *audioOut = audioBuffer ? MixAudio(audioBuffer, audioCapacity, static_cast<int>(give)) : 0;
+        if (*audioOut < 0)
+            return -1;
+        m_runSoundBytes += give;
+    }
+    m_runEnded = m_runPicturesOut && m_runSoundBytes >= due;
+    return 0;
 }
 
 int CMediaSequence::ReadPassTail(void* target, int targetCapacity, void* audioBuffer, int audioCapacity)

@@ -194,12 +194,28 @@ protected:
     // clip has no more, or the look-ahead is spent.
     int ReadPassTail(void* target, int targetCapacity, void* audioBuffer, int audioCapacity);
     void UpdateCurrentState();
+    // Before the main clip changes: its ring keeps only the sound still owed for its pictures,
+    // made up with silence.
+    void SettleMainRing();
     void SetAudioTiming();
     int AudioBytesForFrame(std::uint32_t frame) const;
     double RequestRate() const;
     // Queues a clip's block into a ring, decoding compressed sound and converting the rate.
     void QueueAudio(CAudioRing& ring, const std::uint8_t* block, int bytes, int fromRate, bool compressed);
-    int MixAudio(void* out, int capacity, int quota, bool mainHasData);
+    // Mixes `quota` bytes from the rings (each at its clip's volume, silence where one runs short)
+    // and takes them out of the rings.
+    int MixAudio(void* out, int capacity, int quota);
+    // Tops the music ring up to `bytes` (silence past the music's end).
+    void ReadMusic(int bytes);
+    // A decoded frame: the main clip's picture (blended during a transition) with its share of the
+    // sound, mixed. 0, or -1 when a clip fails.
+    int ReadDecodedFrame(CImageBase* picture, int repeat, void* audioBuffer, int audioCapacity, int* videoBytes,
+                         int* audioOut);
+    // A frame of a copied run whose sound is mixed (with music, or at another volume): the next
+    // coded picture, and the run's sound as far as it is there for the pictures out so far; past
+    // the last picture the rest of their sound.
+    int ReadMixedRun(void* target, int targetCapacity, void* audioBuffer, int audioCapacity, int* videoBytes,
+                     int* audioOut);
     CTransitionClip* CurrentTransition() const;
     // Gives main-track clip i a caption (caption true) or picture effect through `attach`, then marks
     // and counts it: 1, 0 for a bad index or a blank clip (attach is not called), -1 for a kind that
@@ -242,6 +258,13 @@ protected:
     // over for it so far.
     bool m_passTail = false;
     int m_passTailPictures = 0;
+    // A copied run whose sound is mixed: its pictures and the sound bytes handed out for them; its
+    // pictures are all out, the clip has no more sound for them, and everything is out.
+    std::uint32_t m_runPictures = 0;
+    std::int64_t m_runSoundBytes = 0;
+    bool m_runPicturesOut = false;
+    bool m_runSoundOut = false;
+    bool m_runEnded = false;
     std::unique_ptr<CImageBase> m_sideA;
     std::unique_ptr<CImageBase> m_sideB;
     int m_musicSwitch = 0;
@@ -252,6 +275,11 @@ protected:
     int m_converterTo = 0;
     std::unique_ptr<CMpegAudioDecoder> m_audioDecoder;
     CAudioRing m_mainRing;
+    // The last main clip that refused to be copied (since Prepare).
+    const CClip* m_passRefused = nullptr;
+    // Export: the sound bytes the frames out so far are still owed, which the main clip's ring
+    // holds at its front once it has them.
+    int m_soundDebt = 0;
     CAudioRing m_neighbourRing;
     CAudioRing m_musicRing;
     std::vector<std::uint8_t> m_clipAudio;
@@ -277,3 +305,5 @@ protected:
 // `rate` Hz: the samples from floor(n x rate / fps) up to floor((n + 1) x rate / fps), so that any
 // run of frames holds rate x frames / fps samples within one.
 int SoundBytesOfFrame(std::uint32_t n, int rate, double frameRate);
+// The bytes of the frames from `from` up to (not including) `to`: the sum of SoundBytesOfFrame.
+std::int64_t SoundBytesBetween(std::uint32_t from, std::uint32_t to, int rate, double frameRate);

@@ -310,35 +310,6 @@ int ExportClip(const std::string& clipPath, std::uint32_t lengthMs, eMpegPreset 
     return converted;
 }
 
-// What the decoders and authoring tools users have say of a movie: nothing but accepting it.
-void ExpectToolsAccept(const std::string& path, eMpegPreset disc, eTvSystem tv, const std::string& dir)
-{
-    int code = 0;
-    EXPECT_EQ(RunCommand("ffmpeg -nostdin -v error -xerror -i " + ShellQuote(path) + " -f null - 2>&1", &code), "");
-    EXPECT_EQ(code, 0);
-    RunCommand("ffmpeg -nostdin -loglevel error -y -i " + ShellQuote(path) + " -an -c:v copy -f mpeg2video " +
-               ShellQuote(dir + "/video.m2v"));
-    EXPECT_EQ(RunCommand("mpeg2dec -o null " + ShellQuote(dir + "/video.m2v") + " >/dev/null 2>&1", &code), "");
-    EXPECT_EQ(code, 0);
-    std::string said;
-    if (disc == eMpegPresetDvd) {
-        said = RunCommand(std::string("VIDEO_FORMAT=") + (tv == eTvPal ? "PAL" : "NTSC") + " dvdauthor -o " +
-                              ShellQuote(dir + "/dvd") + " -t " + ShellQuote(path) + " 2>&1",
-                          &code);
-    } else {
-        said = RunCommand(std::string("cd ") + ShellQuote(dir) + " && vcdimager -t " +
-                              (disc == eMpegPresetVcd ? "vcd2" : "svcd") + " " + ShellQuote(path) + " 2>&1",
-                          &code);
-    }
-    EXPECT_EQ(code, 0) << said;
-    std::istringstream lines(said);
-    for (std::string line; std::getline(lines, line);) {
-        if (line.find("shorter than 75 sectors") == std::string::npos) {
-            EXPECT_EQ(line.find("WARN"), std::string::npos) << line;
-        }
-    }
-}
-
 } // namespace
 
 // A clip of each disc kind and TV system, in a movie of its own kind and system, keeps every

@@ -1,11 +1,14 @@
 #pragma once
 
-// Helpers of the movie output tests: a source made in the test, the format a job is asked for, and
-// ffprobe's view of the streams of a file it wrote.
+// Helpers of the movie output tests: a source made in the test, the format a job is asked for,
+// ffprobe's view of the streams of a file it wrote, and what the decoders and authoring tools say
+// of it.
 
 #include "Main/core/image/ImageBase.h"
 #include "Main/media/readers/MediaSource.h"
 #include "tests/support/Command.h"
+
+#include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
@@ -146,4 +149,33 @@ inline const std::map<std::string, std::string>* StreamOf(const std::vector<std:
         if (s.count("codec_type") && s.at("codec_type") == type)
             return &s;
     return nullptr;
+}
+
+// What the decoders and authoring tools users have say of a movie: nothing but accepting it.
+inline void ExpectToolsAccept(const std::string& path, eMpegPreset disc, eTvSystem tv, const std::string& dir)
+{
+    int code = 0;
+    EXPECT_EQ(RunCommand("ffmpeg -nostdin -v error -xerror -i " + ShellQuote(path) + " -f null - 2>&1", &code), "");
+    EXPECT_EQ(code, 0);
+    RunCommand("ffmpeg -nostdin -loglevel error -y -i " + ShellQuote(path) + " -an -c:v copy -f mpeg2video " +
+               ShellQuote(dir + "/video.m2v"));
+    EXPECT_EQ(RunCommand("mpeg2dec -o null " + ShellQuote(dir + "/video.m2v") + " >/dev/null 2>&1", &code), "");
+    EXPECT_EQ(code, 0);
+    std::string said;
+    if (disc == eMpegPresetDvd) {
+        said = RunCommand(std::string("VIDEO_FORMAT=") + (tv == eTvPal ? "PAL" : "NTSC") + " dvdauthor -o " +
+                              ShellQuote(dir + "/dvd") + " -t " + ShellQuote(path) + " 2>&1",
+                          &code);
+    } else {
+        said = RunCommand(std::string("cd ") + ShellQuote(dir) + " && vcdimager -t " +
+                              (disc == eMpegPresetVcd ? "vcd2" : "svcd") + " " + ShellQuote(path) + " 2>&1",
+                          &code);
+    }
+    EXPECT_EQ(code, 0) << said;
+    std::istringstream lines(said);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find("shorter than 75 sectors") == std::string::npos) {
+            EXPECT_EQ(line.find("WARN"), std::string::npos) << line;
+        }
+    }
 }

@@ -1,0 +1,390 @@
+#include "Main/core/io/BufferedFileWriter.h"
+#include "Main/library/items/MpegVideoItem.h"
+#include "Main/movie/EncodePresets.h"
+#include "Main/movie/output/MovieFormats.h"
+#include "Main/movie/output/MovieOutputJob.h"
+#include "Main/sequence/model/clips/ImageClip.h"
+#include "Main/sequence/model/clips/ItemClip.h"
+#include "Main/sequence/model/timeline/StoryTimeline.h"
+#include "Platform/ui/windows/UiApplication.h"
+#include "tests/movie/output/MovieOutputTestSupport.h"
+#include "tests/support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+// What ffmpeg finds in a file, in seconds on the file's own clock: when each flash first shows (a
+// bright picture after a dark one), when each beep starts (sound rising out of half a second of
+// silence), and where the pictures and the sound begin and end.
+struct SFacts
+{
+    std::vector<double> flashes;
+    std::vector<double> beeps;
+    double picturesStart = -1;
+    double picturesEnd = 0;
+    double soundEnd = 0;
+};
+
+SFacts Measure(const std::string& path, const std::string& scratch)
+{
+    SFacts facts;
+    std::istringstream frames(
+        RunCommand("ffprobe -v error -f lavfi -i " + ShellQuote("movie=" + path + ",signalstats") +
+                   " -show_entries frame=pts_time:frame_tags=lavfi.signalstats.YAVG -of csv=p=0"));
+    double last = -1, interval = 0, luma = 0, before = 0;
+    for (std::string line; std::getline(frames, line);) {
+        double at = 0;
+        if (std::sscanf(line.c_str(), "%lf,%lf", &at, &luma) != 2)
+            continue;
+        if (luma > 128 && before <= 128)
+            facts.flashes.push_back(at);
+        before = luma;
+        if (last >= 0)
+            interval = at - last;
+        else
+            facts.picturesStart = at;
+        last = at;
+    }
+    facts.picturesEnd = last + interval;
+    // The sound on the same clock: silence before its first frame, so that sample n lies at n / rate.
+    constexpr int kRate = 48000;
+    RunCommand("ffmpeg -nostdin -loglevel error -y -copyts -i " + ShellQuote(path) +
+               " -map 0:a -ac 1 -ar 48000 -af aresample=async=1:first_pts=0 -f s16le " + ShellQuote(scratch));
+    std::ifstream in(scratch, std::ios::binary);
+    const std::vector<char> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const std::size_t count = bytes.size() / 2;
+    std::size_t quiet = kRate;
+    for (std::size_t i = 0; i < count; ++i) {
+        const auto sample = static_cast<std::int16_t>(static_cast<std::uint8_t>(bytes[2 * i]) |
+                                                      static_cast<std::uint8_t>(bytes[2 * i + 1]) << 8);
+        if (std::abs(sample) > 4000) {
+            if (quiet > kRate / 2)
+                facts.beeps.push_back(static_cast<double>(i) / kRate);
+            quiet = 0;
+        } else {
+            ++quiet;
+        }
+    }
+    facts.soundEnd = static_cast<double>(count) / kRate;
+    return facts;
+}
+
+std::string Times(const std::vector<double>& times)
+{
+    std::string text;
+    for (double t : times)
+        text += std::to_string(t) + " ";
+    return text;
+}
+
+// The source clips: pictures that flash white for a tenth of a second and sound that beeps (1 kHz)
+// at the same moments, every 2 s from 0.5 s on, made by ffmpeg with the output options of the kind.
+struct SSourceClip
+{
+    const char* name;
+    const char* size;
+    const char* fps;
+    int rate;
+    int seconds;
+    const char* options;
+};
+
+constexpr SSourceClip kSources[] = {
+    {"h264-30.mov", "320x240", "30", 48000, 6, "-c:v libx264 -pix_fmt yuv420p -c:a aac"},
+    {"ntsc-dvd.mpg", "720x480", "30000/1001", 48000, 6, "-target ntsc-dvd -c:a mp2 -b:a 224k"},
+    {"pal-dvd.mpg", "720x576", "25", 48000, 6, "-target pal-dvd -c:a mp2 -b:a 224k"},
+    {"pal-vcd.mpg", "352x288", "25", 44100, 6, "-target pal-vcd -c:a mp2 -b:a 224k"},
+    {"long-vcd.mpg", "352x288", "25", 44100, 40, "-target pal-vcd -c:a mp2 -b:a 224k"},
+    {"film.mpg", "720x480", "24000/1001", 48000, 8, "-target ntsc-dvd -r 24000/1001 -c:a mp2 -b:a 224k"},
+    {"small.mpg", "320x240", "25", 44100, 6, "-c:v mpeg1video -q:v 4 -c:a mp2 -b:a 192k -f mpeg"},
+    {"wide.mpg", "640x480", "25", 48000, 6, "-c:v mpeg2video -q:v 4 -c:a mp2 -b:a 192k -f vob"},
+};
+
+std::string MakeFlashClip(CTempFolder& folder, const SSourceClip& c)
+{
+    const std::string path = folder.Path(c.name);
+    int code = 0;
+    const std::string said = RunCommand(
+        "ffmpeg -nostdin -loglevel error -y -f lavfi -i " +
+            ShellQuote(std::string("color=c=black:s=") + c.size + ":r=" + c.fps + ":d=" + std::to_string(c.seconds) +
+                       ",drawbox=t=fill:c=white:enable='lt(mod(t-0.5+1e-4,2),0.1)'") +
+            " -f lavfi -i " +
+            ShellQuote("aevalsrc='if(lt(mod(t-0.5,2),0.06),0.6*sin(2*PI*1000*t),0)':s=" + std::to_string(c.rate) +
+                       ":d=" + std::to_string(c.seconds)) +
+            " -ac 2 " + c.options + " " + ShellQuote(path) + " 2>&1",
+        &code);
+    EXPECT_EQ(code, 0) << said;
+    return code == 0 ? path : std::string();
+}
+
+// One path a clip's sound takes into a movie. The storyboard: photos before the clip and after it
+// (0 ms: none), transitions of `fadeMs` at the clip's seams with them, silent music under it all;
+// the clip's range (length 0: to its end), cut with Split at the times given (ms into the clip).
+// Or, without a disc, a range of the clip saved in its own format as the video control saves it
+// (a sequence of that clip alone). `copied`: the clip is in the movie's own format.
+struct SPath
+{
+    const char* what = "";
+    const char* source = "";
+    eMpegPreset disc = eMpegPresetMpeg1; // eMpegPresetMpeg1: the clip's own format
+    eTvSystem tv = eTvPal;
+    bool copied = false;
+    std::uint32_t photoBeforeMs = 0, photoAfterMs = 0, fadeMs = 0;
+    bool music = false;
+    std::uint32_t inMs = 0, lengthMs = 0;
+    std::vector<std::uint32_t> splits = {};
+    std::uint32_t pieceFadeMs = 0; // a transition between the first two pieces
+};
+
+// A source event as the movie should show it.
+struct SExpected
+{
+    double flash;         // movie time the flash is due (s)
+    double beepAfterFlash; // the beep's distance from the flash in the source (s)
+    double beep;          // movie time the beep is due (s)
+    bool blended;         // within a transition: the flash is blended, only the beep counts
+};
+
+bool MakeStory(CStoryTimeline& timeline, const SPath& p, const std::string& clip, const std::string& photo,
+               const std::string& silence)
+{
+    int i = 0;
+    if (p.photoBeforeMs) {
+        auto picture = std::make_unique<CImageClip>(photo.c_str());
+        picture->length = p.photoBeforeMs;
+        timeline.InsertClip(std::move(picture), i++);
+    }
+    auto video = std::make_unique<CItemClip>(clip.c_str(), static_cast<int>(p.inMs),
+                                             p.lengthMs ? static_cast<int>(p.lengthMs) : -1);
+    if (!video->IsValid())
+        return false;
+    // As the library records the file, which gives a clip its length.
+    video->GetItem()->MakeThumbnail(0, 0, 0, 0, 0, 0);
+    const int fileLength = video->GetItem()->fileInfo.fileLength;
+    const std::uint32_t length = p.lengthMs ? p.lengthMs : static_cast<std::uint32_t>(fileLength) - p.inMs;
+    video->GetItem()->SetRange(static_cast<int>(p.inMs), static_cast<int>(length));
+    video->length = length;
+    const int at = i;
+    timeline.InsertClip(std::move(video), i++);
+    if (p.photoAfterMs) {
+        auto picture = std::make_unique<CImageClip>(photo.c_str());
+        picture->length = p.photoAfterMs;
+        timeline.InsertClip(std::move(picture), i++);
+    }
+    if (p.fadeMs) {
+        if (p.photoAfterMs && timeline.InsertTransitionClip(0, at + 1, p.fadeMs) < 0)
+            return false;
+        if (p.photoBeforeMs && timeline.InsertTransitionClip(0, at, p.fadeMs) < 0)
+            return false;
+    }
+    if (!p.splits.empty()) {
+        // Split as the editor does: the player stands at the time, Split cuts the clip there.
+        MediaFormat preview = FormatOf(320, 240, 25, -1, 48000, eTvPal);
+        timeline.Open(eOpenPreview, &preview, 0, 0xFFFFFFFFu, nullptr, nullptr);
+        timeline.Prepare(0, 0, 1, 0);
+        const std::uint32_t start = timeline.GetClip(kMainTrack, at)->start;
+        for (std::uint32_t s : p.splits) {
+            timeline.Seek(start + s);
+            if (timeline.SplitCurrentClip() < 0)
+                return false;
+        }
+        timeline.CloseClips();
+        timeline.Close();
+        if (p.pieceFadeMs && timeline.InsertTransitionClip(0, at + 1, p.pieceFadeMs) < 0)
+            return false;
+    }
+    if (p.music && timeline.LayMusic({{silence, 60000}}) != 1)
+        return false;
+    return true;
+}
+
+// The source's flash and beep pairs as the movie should show them: each video clip of the
+// timeline shows its range of the file from its start on.
+std::vector<SExpected> ExpectedEvents(CMediaSequence& sequence, const SFacts& source, double movieStart)
+{
+    std::vector<std::pair<double, double>> pairs; // flash, beep (s on the clip's own clock)
+    for (double f : source.flashes)
+        for (double b : source.beeps)
+            if (std::fabs(b - f) < 0.06)
+                pairs.emplace_back(f - source.picturesStart, b - source.picturesStart);
+    std::vector<std::pair<double, double>> fades; // transition spans (s on the movie's clock)
+    for (int t = 0; CClip* c = sequence.GetClip(kTransitionTrack, t); ++t)
+        fades.emplace_back(movieStart + c->start / 1000.0, movieStart + (c->start + c->length) / 1000.0);
+    std::vector<SExpected> expected;
+    for (int i = 0; CClip* c = sequence.GetClip(kMainTrack, i); ++i) {
+        if (c->kind != eClipVideo)
+            continue;
+        int rangeStart = 0;
+        static_cast<CItemClip*>(c)->GetItem()->GetRange(&rangeStart, nullptr);
+        const double in = rangeStart / 1000.0;
+        for (const auto& [f, b] : pairs) {
+            if (f < in || f >= in + c->length / 1000.0)
+                continue;
+            SExpected e;
+            e.flash = movieStart + c->start / 1000.0 + (f - in);
+            e.beep = e.flash + (b - f);
+            e.beepAfterFlash = b - f;
+            e.blended = std::any_of(fades.begin(), fades.end(), [&](const auto& span) {
+                return e.flash > span.first - 0.15 && e.flash < span.second + 0.15;
+            });
+            expected.push_back(e);
+        }
+    }
+    return expected;
+}
+
+double Nearest(const std::vector<double>& times, double t)
+{
+    double best = 1e9;
+    for (double x : times)
+        if (std::fabs(x - t) < std::fabs(best - t))
+            best = x;
+    return best;
+}
+
+} // namespace
+
+// A clip whose pictures flash and whose sound beeps at the same moments, in a movie by each path a
+// clip's sound takes: every disc kind and the clip's own generic format, PAL and NTSC, clips at
+// 23.976, 25, 29.97 and 30 pictures a second, copied into a movie of their own kind or coded again,
+// whole, trimmed or cut with Split, first, between photos or last, with transitions to photos and
+// between pieces, and with music.
+// ffmpeg finds in the movie every beep of the clip within a picture of its flash (as far apart as
+// in the clip itself) and where the clip puts it, so at the clip's own speed, no beep more or less,
+// and the movie's sound ending with its pictures within a sound frame; the decoders and authoring
+// tools accept the movie.
+TEST(ClipSoundSync, EveryBeepComesWithItsFlash)
+{
+    const std::vector<SPath> paths = {
+        {.what = "30 fps H.264 into a PAL DVD, between photos, with music", .source = "h264-30.mov",
+         .disc = eMpegPresetDvd, .tv = eTvPal, .copied = false, .photoBeforeMs = 1000, .photoAfterMs = 1000,
+         .music = true},
+        {.what = "29.97 MPEG-2 into a PAL VCD, faded in after a photo, last", .source = "ntsc-dvd.mpg",
+         .disc = eMpegPresetVcd, .tv = eTvPal, .copied = false, .photoBeforeMs = 2000, .fadeMs = 1000},
+        {.what = "a PAL DVD clip copied into a PAL DVD, between photos, with music", .source = "pal-dvd.mpg",
+         .disc = eMpegPresetDvd, .tv = eTvPal, .copied = true, .photoBeforeMs = 1000, .photoAfterMs = 1000,
+         .music = true},
+        {.what = "a PAL VCD clip copied into a PAL VCD, last, with music", .source = "pal-vcd.mpg",
+         .disc = eMpegPresetVcd, .tv = eTvPal, .copied = true, .photoBeforeMs = 1000, .music = true},
+        {.what = "pieces split off a long VCD clip, copied into a PAL VCD", .source = "long-vcd.mpg",
+         .disc = eMpegPresetVcd, .tv = eTvPal, .copied = true, .photoBeforeMs = 1000, .inMs = 12000,
+         .lengthMs = 10000, .splits = {3000, 6000}},
+        {.what = "pieces split off a long VCD clip, first, joined by a transition, coded into an NTSC DVD",
+         .source = "long-vcd.mpg", .disc = eMpegPresetDvd, .tv = eTvNtsc, .copied = false, .photoAfterMs = 1000,
+         .music = true, .inMs = 20000, .lengthMs = 8000, .splits = {4000}, .pieceFadeMs = 1000},
+        {.what = "23.976 pieces into an NTSC SVCD, faded in and out between photos", .source = "film.mpg",
+         .disc = eMpegPresetSvcd, .tv = eTvNtsc, .copied = false, .photoBeforeMs = 1000, .photoAfterMs = 1000,
+         .fadeMs = 1000, .music = true, .splits = {3000, 5500}},
+        {.what = "an NTSC DVD clip trimmed, first, copied into an NTSC DVD, faded out", .source = "ntsc-dvd.mpg",
+         .disc = eMpegPresetDvd, .tv = eTvNtsc, .copied = true, .photoAfterMs = 1000, .fadeMs = 800, .inMs = 1000,
+         .lengthMs = 4500},
+        {.what = "a piece of an MPEG-1 clip saved in its own format", .source = "small.mpg",
+         .disc = eMpegPresetMpeg1, .tv = eTvPal, .copied = true, .inMs = 2000, .lengthMs = 3000},
+        {.what = "a piece of an MPEG-2 clip saved in its own format", .source = "wide.mpg", .disc = eMpegPresetMpeg1,
+         .tv = eTvPal, .copied = true, .inMs = 1000, .lengthMs = 4000},
+    };
+    CTempFolder folder;
+    const std::string photo = folder.Path("photo.png"), silence = folder.Path("silence.wav");
+    RunCommand("ffmpeg -nostdin -loglevel error -y -f lavfi -i color=c=0x646464:s=320x240:d=1 -frames:v 1 " +
+               ShellQuote(photo));
+    RunCommand("ffmpeg -nostdin -loglevel error -y -f lavfi -i anullsrc=r=44100:cl=stereo -t 60 " +
+               ShellQuote(silence));
+    std::map<std::string, std::pair<std::string, SFacts>> sources;
+    for (const SPath& p : paths) {
+        SCOPED_TRACE(p.what);
+        auto& [clip, source] = sources[p.source];
+        if (clip.empty()) {
+            const SSourceClip* c = std::find_if(std::begin(kSources), std::end(kSources),
+                                                [&](const SSourceClip& s) { return std::string(s.name) == p.source; });
+            clip = MakeFlashClip(folder, *c);
+            ASSERT_FALSE(clip.empty());
+            source = Measure(clip, folder.Path("source.raw"));
+            // The clip is what it should be: a beep with every flash, every two seconds.
+            ASSERT_EQ(source.flashes.size(), static_cast<std::size_t>(c->seconds / 2)) << Times(source.flashes);
+            ASSERT_EQ(source.beeps.size(), source.flashes.size()) << Times(source.beeps);
+            for (std::size_t k = 0; k < source.flashes.size(); ++k)
+                ASSERT_NEAR(source.beeps[k], source.flashes[k], 0.04) << "the clip's own flash and beep";
+        }
+        MediaFormat format;
+        eMpegPreset preset = p.disc;
+        CStoryTimeline timeline;
+        ASSERT_TRUE(MakeStory(timeline, p, clip, photo, silence));
+        if (p.disc == eMpegPresetMpeg1) {
+            // The video control's "save as": the piece in the file's own format, its sound MPEG audio.
+            ASSERT_EQ(timeline.GetClip(kMainTrack, 0)->GetFormat(&format), 1);
+            format.audioKind = 2;
+            preset = PresetForStream(format.streamKind, format.width, format.height, format.sampleRate);
+            ASSERT_TRUE(preset == eMpegPresetMpeg1 || preset == eMpegPresetMpeg2);
+        } else {
+            ASSERT_TRUE(MovieFormatOf(p.disc, p.tv, &format));
+        }
+        const std::string out = folder.Path("movie.mpg");
+        int converted = -1;
+        {
+            // As Make movie does.
+            timeline.ExtendMusic();
+            CBufferedFileWriter sink(out.c_str(), 1 << 20);
+            CMovieOutputJob job(&timeline, &sink, nullptr, format, preset);
+            ASSERT_EQ(job.Start(), 1);
+            ASSERT_TRUE(PumpMessagesUntil([&] { return job.Finished(); }, 1800000));
+            ASSERT_EQ(job.Result(), kMovieDone);
+            converted = job.ConvertedPictures();
+        }
+        timeline.Close();
+        // A copied clip is not coded again (but for the stretch before each piece's first entry
+        // point); a coded one is, picture by picture.
+        const double fps = format.frameRate > 0 ? format.frameRate : 25;
+        double first = 1e9, last = 0; // the span of the clip's pieces (ms)
+        for (int i = 0; CClip* c = timeline.GetClip(kMainTrack, i); ++i)
+            if (c->kind == eClipVideo)
+                first = std::min<double>(first, c->start), last = std::max<double>(last, c->start + c->length);
+        const double clipPictures = (last - first) / 1000.0 * fps;
+        if (p.copied)
+            EXPECT_LT(converted, 2 + fps * (1 + p.splits.size())) << "the clip was coded again";
+        else
+            EXPECT_GT(converted, clipPictures - 2) << "the clip was copied";
+
+        const SFacts movie = Measure(out, folder.Path("movie.raw"));
+        const std::vector<SExpected> expected = ExpectedEvents(timeline, source, movie.picturesStart);
+        ASSERT_GE(expected.size(), 2u);
+        SCOPED_TRACE("movie flashes " + Times(movie.flashes) + "beeps " + Times(movie.beeps));
+        // Every beep once, where the clip puts it: none lost, none doubled by sound that ran on.
+        EXPECT_EQ(movie.beeps.size(), expected.size());
+        for (const SExpected& e : expected) {
+            const double beep = Nearest(movie.beeps, e.beep);
+            EXPECT_NEAR(beep, e.beep, 0.04) << "beep due at " << e.beep;
+            if (e.blended)
+                continue;
+            const double flash = Nearest(movie.flashes, e.flash);
+            ASSERT_NEAR(flash, e.flash, 0.1) << "flash due at " << e.flash;
+            EXPECT_NEAR(beep - flash, e.beepAfterFlash, 0.04)
+                << "the beep at " << beep << " against its flash at " << flash;
+        }
+        EXPECT_NEAR(movie.soundEnd, movie.picturesEnd, 1152.0 / format.sampleRate + 0.001)
+            << "pictures end at " << movie.picturesEnd << " s, sound at " << movie.soundEnd << " s";
+        if (p.disc != eMpegPresetMpeg1) {
+            const std::string dir = folder.Path(std::string("tools") + std::to_string(&p - paths.data()));
+            std::filesystem::create_directories(dir);
+            ExpectToolsAccept(out, p.disc, p.tv, dir);
+        } else {
+            int code = 0;
+            EXPECT_EQ(RunCommand("ffmpeg -nostdin -v error -xerror -i " + ShellQuote(out) + " -f null - 2>&1", &code),
+                      "");
+            EXPECT_EQ(code, 0);
+        }
+    }
+}
+
