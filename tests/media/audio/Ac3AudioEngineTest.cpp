@@ -315,17 +315,6 @@ TEST_F(Ac3StreamTest, ResetRepeatsTheSamplesExactly) {
   EXPECT_EQ(std::memcmp(a.data(), b.data(), static_cast<size_t>(na)), 0);
 }
 
-// CRC-16 of A/52 over data, as the encoder computes crc2.
-uint16_t Crc16(const uint8_t* data, size_t size) {
-  uint16_t crc = 0;
-  for (size_t i = 0; i < size; ++i) {
-    crc ^= static_cast<uint16_t>(data[i] << 8);
-    for (int b = 0; b < 8; ++b)
-      crc = static_cast<uint16_t>((crc & 0x8000) ? (crc << 1) ^ 0x8005 : crc << 1);
-  }
-  return crc;
-}
-
 TEST_F(Ac3StreamTest, OnlyTheDamagedFrameIsLost) {
   // Protects the error handling: a frame failing its CRC, or one whose CRC holds but whose content is
   // invalid, is dropped alone; the frames after it decode.
@@ -341,7 +330,7 @@ TEST_F(Ac3StreamTest, OnlyTheDamagedFrameIsLost) {
   std::vector<uint8_t> invalid = s_stream;
   uint8_t* f = invalid.data() + kFrameBytes * 2;
   f[5] = static_cast<uint8_t>((f[5] & 0x07) | (11 << 3));
-  const uint16_t crc = Crc16(f + 2, kFrameBytes - 4);
+  const uint16_t crc = Ac3Crc16(f + 2, kFrameBytes - 4);
   f[kFrameBytes - 2] = static_cast<uint8_t>(crc >> 8);
   f[kFrameBytes - 1] = static_cast<uint8_t>(crc);
   const std::vector<int16_t> b = DecodeAll(kAc3, invalid);
