@@ -1,13 +1,15 @@
 // MPEG video syntax the other streams leave out: quantiser matrices loaded in the sequence header
 // and in the quantiser matrix extension, the lowest and highest intra DC precisions, extra
 // information in picture and slice headers, MPEG-2's intra slice fields and user data after every
-// header. ffmpeg writes the first two; the rest are written into its streams here, from the
-// syntax of ISO/IEC 11172-2 and 13818-2, and must leave the pictures as they were, in our decoder
-// and in ffmpeg's.
+// header, field pictures with their motion (field, 16 x 8 and dual prime) and concealment motion
+// vectors. ffmpeg writes the first two; the header fields are written into its streams here, from
+// the syntax of ISO/IEC 11172-2 and 13818-2, and must leave the pictures as they were, in our
+// decoder and in ffmpeg's; field pictures, which no encoder at hand writes, are written whole.
 #include "MpegTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -100,6 +102,14 @@ public:
         }
         return m_bytes;
     }
+    // A start code at the next byte boundary.
+    void StartCode(uint32_t code)
+    {
+        while (m_bits % 8)
+            Put(0, 1);
+        Put(0x100 | code, 32);
+    }
+    const std::vector<uint8_t>& Bytes() const { return m_bytes; }
 
 private:
     std::vector<uint8_t> m_bytes;
@@ -273,6 +283,211 @@ TEST(MpegVideoSyntax, WrittenInHeadersTheyChangeNoPicture)
             }
             EXPECT_EQ(FfmpegFrames(path, width, height), theirs);
         }
+    }
+}
+
+// ---- Field pictures ------------------------------------------------------------------------------
+
+// An MPEG-2 stream of 64 x 128 frames, each coded as two field pictures of 4 x 4 macroblocks. In
+// coding order: an I field (every macroblock with a concealment motion vector) and a P field
+// predicted from it; two frames of P fields, the first with dual prime; then a frame of B fields
+// shown between them. P macroblocks mix field prediction from either parity (in a second field
+// also from the first), 16 x 8 prediction, dual prime and intra; B macroblocks field and 16 x 8
+// prediction forward, backward or both, and intra. Border macroblocks take zero vectors, so no
+// prediction reaches outside its reference field. Blocks carry their DC alone, and predicted
+// macroblocks no residual, so every picture follows from the syntax alone.
+class CFieldStreamWriter
+{
+public:
+    static constexpr int kWidth = 64, kHeight = 128, kFrames = 4;
+
+    std::vector<uint8_t> Write()
+    {
+        w.StartCode(0xB3);
+        w.Put(kWidth, 12), w.Put(kHeight, 12), w.Put(1, 4), w.Put(3, 4); // square pixels, 25 Hz
+        w.Put(5000, 18), w.Put(1, 1), w.Put(20, 10), w.Put(0, 1), w.Put(0, 2);
+        w.StartCode(0xB5);
+        w.Put(1, 4), w.Put(0x48, 8), w.Put(0, 1), w.Put(1, 2); // Main@Main, interlaced, 4:2:0
+        w.Put(0, 2), w.Put(0, 2), w.Put(0, 12), w.Put(1, 1), w.Put(0, 8), w.Put(0, 1), w.Put(0, 7);
+        w.StartCode(0xB8);
+        w.Put(0, 12), w.Put(1, 1), w.Put(0, 12), w.Put(1, 1), w.Put(0, 1); // time code 0, closed GOP
+        // Coding order; the B frame is shown second to last.
+        const struct {
+            int shown, type;
+            bool dualPrime;
+        } frames[kFrames] = {{0, 1, false}, {1, 2, true}, {3, 2, false}, {2, 3, false}};
+        for (const auto& f : frames)
+            for (int field = 0; field < 2; ++field)
+                Picture(f.shown, f.type == 1 && field == 1 ? 2 : f.type, field, f.dualPrime, &f == frames);
+        w.StartCode(0xB7);
+        return w.Bytes();
+    }
+
+private:
+    enum EKind { eIntra, eField, eSixteenByEight, eDualPrime };
+
+    void Picture(int shown, int type, int field, bool dualPrime, bool firstFrame)
+    {
+        const bool intra = type == 1;
+        w.StartCode(0x00);
+        w.Put(static_cast<uint32_t>(shown), 10), w.Put(static_cast<uint32_t>(type), 3), w.Put(0xFFFF, 16);
+        if (type >= 2)
+            w.Put(0, 1), w.Put(7, 3); // full_pel_forward_vector, forward_f_code
+        if (type == 3)
+            w.Put(0, 1), w.Put(7, 3);
+        w.Put(0, 1);
+        w.StartCode(0xB5);
+        const uint32_t backwardFCode = type == 3 ? 1 : 15;
+        w.Put(8, 4), w.Put(1, 4), w.Put(1, 4), w.Put(backwardFCode, 4), w.Put(backwardFCode, 4);
+        w.Put(0, 2), w.Put(field == 0 ? 1 : 2, 2); // DC precision 8 bits; top or bottom field
+        w.Put(0, 1), w.Put(0, 1), w.Put(intra, 1); // top_field_first, frame_pred_frame_dct, concealment
+        w.Put(0, 5), w.Put(0, 1), w.Put(0, 1); // quantiser, scan, repeat, chroma_420_type, progressive_frame
+        // The second field of the first frame has only the first field to predict from.
+        const bool onlyFirstField = firstFrame && field == 1;
+        for (int row = 0; row < 4; ++row) {
+            w.StartCode(static_cast<uint32_t>(row + 1));
+            w.Put(8, 5), w.Put(0, 1); // quantiser_scale_code, no extra information
+            ResetPredictors();
+            std::fill(&m_pmv[0][0][0], &m_pmv[0][0][0] + 8, 0);
+            for (int column = 0; column < 4; ++column) {
+                const bool border = row == 0 || row == 3 || column == 0 || column == 3;
+                EKind kind = eField;
+                if (intra)
+                    kind = eIntra;
+                else if (!border)
+                    kind = static_cast<EKind>(Random(0, type == 2 && dualPrime && !onlyFirstField ? 3 : 2));
+                Macroblock(kind, type, border, onlyFirstField);
+            }
+        }
+    }
+
+    void Macroblock(EKind kind, int type, bool border, bool onlyFirstField)
+    {
+        w.Put(1, 1); // macroblock_address_increment 1
+        auto select = [&] { return static_cast<uint32_t>(onlyFirstField ? 0 : Random(0, 1)); };
+        auto vector = [&] { return border ? 0 : Random(-3, 3); };
+        if (kind == eIntra) {
+            if (type == 1) {
+                w.Put(1, 1);
+                // Concealment: a field vector and a marker bit; the vector is the next predictor.
+                w.Put(static_cast<uint32_t>(Random(0, 1)), 1);
+                Vector(0, 0, Random(-3, 3), Random(-3, 3));
+                CopyPredictor(0);
+                w.Put(1, 1);
+            } else {
+                w.Put(3, 5);
+                std::fill(&m_pmv[0][0][0], &m_pmv[0][0][0] + 8, 0);
+            }
+            for (int b = 0; b < 6; ++b) {
+                Dc(b < 4 ? 0 : b - 3, Random(24, 232));
+                w.Put(2, 2); // end of block
+            }
+            return;
+        }
+        // Predicted, nothing coded: P forward; B forward, backward or both.
+        int directions = 1;
+        if (type == 2) {
+            w.Put(1, 3);
+        } else {
+            directions = Random(1, 3);
+            static constexpr uint32_t kBTypes[4][2] = {{0, 0}, {2, 4}, {2, 3}, {2, 2}};
+            w.Put(kBTypes[directions][0], static_cast<int>(kBTypes[directions][1]));
+        }
+        ResetPredictors();
+        w.Put(kind == eField ? 1 : kind == eSixteenByEight ? 2 : 3, 2);
+        for (int s = 0; s < 2; ++s) {
+            if (!(directions >> s & 1))
+                continue;
+            if (kind == eDualPrime) {
+                Vector(0, s, vector(), vector(), true);
+                CopyPredictor(s);
+                continue;
+            }
+            for (int r = 0; r < (kind == eSixteenByEight ? 2 : 1); ++r) {
+                w.Put(select(), 1);
+                Vector(r, s, vector(), vector());
+            }
+            if (kind == eField)
+                CopyPredictor(s);
+        }
+    }
+
+    // A vector of prediction r, direction s coded against its predictor, f_code 1 (no residual).
+    void Vector(int r, int s, int x, int y, bool dualPrime = false)
+    {
+        static constexpr uint32_t kCodes[8][2] = {{1, 1}, {1, 2}, {1, 3}, {1, 4}, {3, 6}, {5, 7}, {4, 7}, {3, 7}};
+        for (int t = 0; t < 2; ++t) {
+            const int value = t == 0 ? x : y;
+            const int delta = value - m_pmv[r][s][t];
+            const int size = std::abs(delta);
+            w.Put(kCodes[size][0], static_cast<int>(kCodes[size][1]));
+            if (delta != 0)
+                w.Put(delta < 0, 1);
+            m_pmv[r][s][t] = value;
+            if (dualPrime) {
+                const int dmv = Random(-1, 1);
+                w.Put(dmv == 0 ? 0 : dmv > 0 ? 2 : 3, dmv == 0 ? 1 : 2);
+            }
+        }
+    }
+
+    // One vector of a direction predicts both of the next macroblock's.
+    void CopyPredictor(int s) { m_pmv[1][s][0] = m_pmv[0][s][0], m_pmv[1][s][1] = m_pmv[0][s][1]; }
+
+    // An intra DC coefficient as a difference from the component's predictor (8-bit precision).
+    void Dc(int component, int value)
+    {
+        static constexpr uint32_t kLuma[12][2] = {{4, 3}, {0, 2}, {1, 2}, {5, 3}, {6, 3}, {14, 4},
+                                                  {30, 5}, {62, 6}, {126, 7}, {254, 8}, {510, 9}, {511, 9}};
+        static constexpr uint32_t kChroma[12][2] = {{0, 2}, {1, 2}, {2, 2}, {6, 3}, {14, 4}, {30, 5},
+                                                    {62, 6}, {126, 7}, {254, 8}, {510, 9}, {1022, 10}, {1023, 10}};
+        const int difference = value - m_dc[component];
+        m_dc[component] = value;
+        int size = 0;
+        while ((1 << size) <= std::abs(difference))
+            ++size;
+        const auto& code = component == 0 ? kLuma[size] : kChroma[size];
+        w.Put(code[0], static_cast<int>(code[1]));
+        if (size > 0)
+            w.Put(static_cast<uint32_t>(difference > 0 ? difference : difference + (1 << size) - 1), size);
+    }
+
+    void ResetPredictors() { std::fill(std::begin(m_dc), std::end(m_dc), 128); }
+    int Random(int low, int high) { return std::uniform_int_distribution<int>(low, high)(m_random); }
+
+    CBitWriter w;
+    std::mt19937 m_random{2027};
+    int m_pmv[2][2][2] = {}; // [r][s][t]
+    int m_dc[3] = {};
+};
+
+TEST(MpegVideoSyntax, FieldPicturesMatchFfmpeg)
+{
+    // Protects field pictures: their lines in the frame, I, P and B fields, prediction from either
+    // parity and from the first field of the same frame, 16 x 8 and dual-prime motion, intra
+    // macroblocks among them, and the concealment motion vectors of an I field.
+    if (!HaveFfmpeg())
+        GTEST_SKIP() << "ffmpeg is not installed";
+    const std::vector<uint8_t> stream = CFieldStreamWriter().Write();
+    const auto path = std::filesystem::temp_directory_path() / ("tavelor-fields-" + std::to_string(::getpid()) + ".m2v");
+    {
+        std::ofstream file(path, std::ios::binary);
+        file.write(reinterpret_cast<const char*>(stream.data()), static_cast<std::streamsize>(stream.size()));
+    }
+    int width = 0, height = 0;
+    const auto ours = DecodeAll(stream, 0, &width, &height);
+    const auto theirs = FfmpegFrames(path, width, height);
+    std::error_code ignored;
+    std::filesystem::remove(path, ignored);
+    std::filesystem::remove(path.string() + ".yuv", ignored);
+    ASSERT_EQ(width, CFieldStreamWriter::kWidth);
+    ASSERT_EQ(height, CFieldStreamWriter::kHeight);
+    ASSERT_EQ(ours.size(), static_cast<size_t>(CFieldStreamWriter::kFrames));
+    ASSERT_EQ(theirs.size(), ours.size());
+    for (size_t f = 0; f < ours.size(); ++f) {
+        SCOPED_TRACE("frame " + std::to_string(f));
+        for (double psnr : FramePsnr(ours[f], theirs[f], width, height))
+            EXPECT_GE(psnr, 45.0);
     }
 }
 
