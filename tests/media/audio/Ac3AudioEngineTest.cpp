@@ -246,7 +246,7 @@ TEST(Ac3AudioEngine, FullScaleFoldDownDoesNotClip) {
   // the comparison.
   if (!HaveFfmpeg())
     GTEST_SKIP() << "ffmpeg not found";
-  ASSERT_TRUE(Ffmpeg("-f lavfi -i anoisesrc=d=1:c=white:r=48000:a=0.7 -af "
+  ASSERT_TRUE(Ffmpeg("-f lavfi -i anoisesrc=d=1:c=white:r=48000:a=0.7:seed=7 -af "
                      "'pan=5.1(side)|c0=c0|c1=c0|c2=c0|c3=c0|c4=-1*c0|c5=-1*c0' -c:a ac3 -b:a 640k -cutoff 6000 loud.ac3"));
   ASSERT_TRUE(Ffmpeg("-drc_scale 0 -i loud.ac3 -f f32le loud.f32"));
   const std::vector<double> reference =
@@ -281,7 +281,7 @@ protected:
     if (!HaveFfmpeg())
       return;
     // Pink noise at a modest rate: coupling, dither and reused exponents are all in use.
-    Ffmpeg("-f lavfi -i anoisesrc=d=0.5:c=pink:r=48000:a=0.5 -ac 2 -c:a ac3 -b:a 96k pink.ac3");
+    Ffmpeg("-f lavfi -i anoisesrc=d=0.5:c=pink:r=48000:a=0.5:seed=9 -ac 2 -c:a ac3 -b:a 96k pink.ac3");
     s_stream = ReadFile(TempDir() / "pink.ac3");
   }
   void SetUp() override {
