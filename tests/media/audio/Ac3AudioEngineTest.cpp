@@ -246,7 +246,7 @@ TEST(Ac3AudioEngine, FullScaleFoldDownDoesNotClip) {
   // the comparison.
   if (!HaveFfmpeg())
     GTEST_SKIP() << "ffmpeg not found";
-  ASSERT_TRUE(Ffmpeg("-f lavfi -i anoisesrc=d=1:c=white:r=48000:a=0.7 -af "
+  ASSERT_TRUE(Ffmpeg("-f lavfi -i anoisesrc=d=1:c=white:r=48000:a=0.7:seed=7 -af "
                      "'pan=5.1(side)|c0=c0|c1=c0|c2=c0|c3=c0|c4=-1*c0|c5=-1*c0' -c:a ac3 -b:a 640k -cutoff 6000 loud.ac3"));
   ASSERT_TRUE(Ffmpeg("-drc_scale 0 -i loud.ac3 -f f32le loud.f32"));
   const std::vector<double> reference =
@@ -281,7 +281,7 @@ protected:
     if (!HaveFfmpeg())
       return;
     // Pink noise at a modest rate: coupling, dither and reused exponents are all in use.
-    Ffmpeg("-f lavfi -i anoisesrc=d=0.5:c=pink:r=48000:a=0.5 -ac 2 -c:a ac3 -b:a 96k pink.ac3");
+    Ffmpeg("-f lavfi -i anoisesrc=d=0.5:c=pink:r=48000:a=0.5:seed=9 -ac 2 -c:a ac3 -b:a 96k pink.ac3");
     s_stream = ReadFile(TempDir() / "pink.ac3");
   }
   void SetUp() override {
@@ -315,17 +315,6 @@ TEST_F(Ac3StreamTest, ResetRepeatsTheSamplesExactly) {
   EXPECT_EQ(std::memcmp(a.data(), b.data(), static_cast<size_t>(na)), 0);
 }
 
-// CRC-16 of A/52 over data, as the encoder computes crc2.
-uint16_t Crc16(const uint8_t* data, size_t size) {
-  uint16_t crc = 0;
-  for (size_t i = 0; i < size; ++i) {
-    crc ^= static_cast<uint16_t>(data[i] << 8);
-    for (int b = 0; b < 8; ++b)
-      crc = static_cast<uint16_t>((crc & 0x8000) ? (crc << 1) ^ 0x8005 : crc << 1);
-  }
-  return crc;
-}
-
 TEST_F(Ac3StreamTest, OnlyTheDamagedFrameIsLost) {
   // Protects the error handling: a frame failing its CRC, or one whose CRC holds but whose content is
   // invalid, is dropped alone; the frames after it decode.
@@ -341,7 +330,7 @@ TEST_F(Ac3StreamTest, OnlyTheDamagedFrameIsLost) {
   std::vector<uint8_t> invalid = s_stream;
   uint8_t* f = invalid.data() + kFrameBytes * 2;
   f[5] = static_cast<uint8_t>((f[5] & 0x07) | (11 << 3));
-  const uint16_t crc = Crc16(f + 2, kFrameBytes - 4);
+  const uint16_t crc = Ac3Crc16(f + 2, kFrameBytes - 4);
   f[kFrameBytes - 2] = static_cast<uint8_t>(crc >> 8);
   f[kFrameBytes - 1] = static_cast<uint8_t>(crc);
   const std::vector<int16_t> b = DecodeAll(kAc3, invalid);

@@ -1,5 +1,5 @@
-// Helpers of the audio tests: streams made by ffmpeg at test time, whole-stream decoding and
-// comparison of PCM.
+// Helpers of the audio tests: streams made by ffmpeg at test time, streams written bit by bit,
+// whole-stream decoding and comparison of PCM.
 #pragma once
 
 #include <cstdint>
@@ -21,6 +21,30 @@ bool HaveFfmpeg();
 
 // Runs "ffmpeg -hide_banner -loglevel error -y <args>"; true on exit status 0.
 bool Ffmpeg(const std::string& args);
+
+// Writes most-significant-first bit fields.
+class CBitWriter {
+public:
+  void Put(uint32_t value, int bits) {
+    for (int i = bits - 1; i >= 0; --i) {
+      if (m_bit == 0)
+        m_bytes.push_back(0);
+      if ((value >> i) & 1)
+        m_bytes.back() |= static_cast<uint8_t>(0x80 >> m_bit);
+      m_bit = (m_bit + 1) & 7;
+    }
+  }
+  size_t Bits() const { return m_bytes.size() * 8 - (m_bit ? 8 - m_bit : 0); }
+  std::vector<uint8_t>& Bytes() { return m_bytes; }
+
+private:
+  std::vector<uint8_t> m_bytes;
+  int m_bit = 0;
+};
+
+// The CRC-16 of A/52 (x^16 + x^15 + x^2 + 1, most significant bit first, from 0) over data: crc2
+// when taken over a frame after its sync word, all but the last two bytes.
+uint16_t Ac3Crc16(const uint8_t* data, size_t size);
 
 std::vector<uint8_t> ReadFile(const std::filesystem::path& path);
 void WriteFile(const std::filesystem::path& path, const std::vector<uint8_t>& bytes);

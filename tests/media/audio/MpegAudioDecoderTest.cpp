@@ -115,26 +115,6 @@ TEST(MpegAudioDecoder, FullScaleToneReaches90Db) {
   EXPECT_GE(cmp.snrDb, 90.0);
 }
 
-// Writes most-significant-first bit fields.
-class CBitWriter {
-public:
-  void Put(uint32_t value, int bits) {
-    for (int i = bits - 1; i >= 0; --i) {
-      if (m_bit == 0)
-        m_bytes.push_back(0);
-      if ((value >> i) & 1)
-        m_bytes.back() |= static_cast<uint8_t>(0x80 >> m_bit);
-      m_bit = (m_bit + 1) & 7;
-    }
-  }
-  size_t Bits() const { return m_bytes.size() * 8 - (m_bit ? 8 - m_bit : 0); }
-  std::vector<uint8_t>& Bytes() { return m_bytes; }
-
-private:
-  std::vector<uint8_t> m_bytes;
-  int m_bit = 0;
-};
-
 // One layer I frame at 48 kHz and 448 kbit/s (448 bytes) with random allocations, scale factors and
 // samples; mode 0-3 and the mode extension as given. fixedScale >= 0 sets every scale factor.
 std::vector<uint8_t> MakeLayer1Frame(std::mt19937& rng, int mode, int extension, int fixedScale = -1) {
