@@ -280,6 +280,7 @@ private:
     std::unique_ptr<CAboutDialog> m_splash;
     std::unique_ptr<CStoryboardPane> m_storyboard;
     std::unique_ptr<COutputSetupPane> m_output;
+    bool m_storyboardOnlyForOutput = false; // the hidden storyboard pane carries the output's media
     std::unique_ptr<CToolTipCtrl> m_toolTip;
     std::unique_ptr<CHTMLViewDlg> m_welcome; // the welcome movie, from its first showing to the close
     std::unique_ptr<CMenu> m_menu; // the menu the frame got from its resource

@@ -730,8 +730,9 @@ TEST_F(FrameMenu, WebAlbumSettingsChooseCaptionsAndEditTheTemplate)
 
 // The selection menu's storyboard and print rows: Add to Storyboard opens the pane with the
 // selected media as clips; Print takes the selection into a storyboard that is not shown and opens
-// the print workspace over it; Print with nothing selected opens nothing. In the scene list,
-// Combine joins the two selected scenes.
+// the print workspace over it, whose Library button leaves no storyboard behind (a storyboard that
+// was shown is shown again as it was); Print with nothing selected opens nothing. In the scene
+// list, Combine joins the two selected scenes.
 TEST_F(FrameMenu, SelectionToStoryboardPrintAndScenes)
 {
     StartWith(true);
@@ -772,7 +773,24 @@ TEST_F(FrameMenu, SelectionToStoryboardPrintAndScenes)
     EXPECT_EQ(clips(), (std::vector<int>{Picture(1)}));
     ASSERT_TRUE(frame->OutputWindow()->mediaSource);
     EXPECT_EQ(frame->OutputWindow()->mediaSource(), (std::vector<std::int32_t>{Picture(1)}));
-    frame->SendMessage(UM_CLOSE_MODE);
+    // The print page's Library button: back in the library, no storyboard holds the printed picture.
+    frame->OutputWindow()->SendMessage(WM_COMMAND, MAKEWPARAM(101, 0));
+    PumpMessagesUntil([this] { return frame->OutputWindow() == nullptr; }, 3000);
+    EXPECT_EQ(frame->OutputWindow(), nullptr);
+    EXPECT_EQ(frame->StoryboardPane(), nullptr);
+    frame->CloseStoryboard();
+
+    // A storyboard the user had open prints its own clips and is there again afterwards.
+    select({2});
+    view->ExecuteCommand(2024);
+    ASSERT_NE(frame->StoryboardPane(), nullptr);
+    frame->OpenOutputWindow(0, 1, 1);
+    ASSERT_NE(frame->OutputWindow(), nullptr);
+    frame->OutputWindow()->SendMessage(WM_COMMAND, MAKEWPARAM(101, 0));
+    PumpMessagesUntil([this] { return frame->OutputWindow() == nullptr; }, 3000);
+    ASSERT_NE(frame->StoryboardPane(), nullptr);
+    EXPECT_TRUE(frame->StoryboardPane()->IsWindowVisible());
+    EXPECT_EQ(clips(), (std::vector<int>{Picture(2)}));
     frame->CloseStoryboard();
 
     SelectOnly(Video());
