@@ -390,7 +390,10 @@ LRESULT CMainFrame::OnCloseMode()
 
 void CMainFrame::ReturnToBrowse()
 {
-    if (m_storyboard && AskSaveStoryboard() == IDCANCEL)
+    // The storyboard pane closes below: entering edit mode asks for one that holds clips alone too,
+    // which nothing else would keep.
+    const bool entering = m_rightPane && !m_rightPane->HasCombineBar();
+    if (m_storyboard && AskSaveStoryboard(entering) == IDCANCEL)
         return;
     if (!m_leftPane || !m_rightPane)
         return;

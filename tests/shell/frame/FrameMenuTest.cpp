@@ -474,6 +474,47 @@ TEST_F(FrameMenu, FullWindowEditingNeedsTheFile)
     EXPECT_EQ(frame->RightPane()->IsEditMode(), 0);
 }
 
+// Entering the edit workspace closes the storyboard pane: one that holds clips alone, without a
+// transition or any other edit, is asked about first as an edited one is. Cancel keeps it and
+// the browsing; No lets it go; leaving the edit workspace asks nothing.
+TEST_F(FrameMenu, EditModeAsksBeforeItClosesAStoryboardOfClips)
+{
+    StartWith(true);
+    FillLibrary();
+    theApp.RefreshViews(0);
+    for (int answer : {IDCANCEL, IDNO}) {
+        SCOPED_TRACE(answer);
+        SelectOnly(Picture(1));
+        frame->RightPane()->GetActiveView()->ExecuteCommand(2024);
+        ASSERT_NE(frame->StoryboardPane(), nullptr);
+        CStoryboardView* board = frame->StoryboardPane()->View();
+        ASSERT_NE(board, nullptr);
+        ASSERT_EQ(board->GetClipMediaIds(), (std::vector<int>{Picture(1)}));
+        ASSERT_FALSE(frame->StoryboardPane()->HasEdits());
+        std::vector<bool> asked; // each message box, whether it was the Yes/No/Cancel question
+        Witness().answer = [&](const std::string&, UINT type) {
+            asked.push_back((type & MB_YESNOCANCEL) == MB_YESNOCANCEL);
+            return answer;
+        };
+        SelectOnly(Picture(0));
+        Command(1564);
+        Witness().answer = nullptr;
+        EXPECT_EQ(asked, std::vector<bool>{true});
+        if (answer == IDCANCEL) {
+            EXPECT_EQ(frame->RightPane()->IsEditMode(), 0);
+            ASSERT_NE(frame->StoryboardPane(), nullptr);
+            EXPECT_EQ(frame->StoryboardPane()->View()->GetClipMediaIds(), (std::vector<int>{Picture(1)}));
+            frame->CloseStoryboard();
+        } else {
+            EXPECT_EQ(frame->RightPane()->IsEditMode(), 1);
+            EXPECT_EQ(frame->StoryboardPane(), nullptr);
+            frame->ReturnToBrowse();
+            EXPECT_EQ(frame->RightPane()->IsEditMode(), 0);
+            EXPECT_EQ(asked.size(), 1u) << "leaving asks nothing";
+        }
+    }
+}
+
 // The video scenes command: refused with its message while pictures are analysed; then it cuts
 // the selected video into its scenes, which become the current list; asked again (even with the
 // file gone) it shows the stored scenes without detecting; leaving returns to the video's node
