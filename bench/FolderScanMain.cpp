@@ -32,6 +32,7 @@ public:
     std::int32_t AddMedia(const std::string&, bool) override { return ++added; }
     void BeginImportSession() override {}
     void MediaAdded(std::int32_t, bool) override {}
+    bool GetMediaFile(std::int32_t, std::string&, std::int64_t&) override { return false; }
     void DiffFolderScan(const std::vector<const char*>& scanned, const std::vector<std::string>& watched,
                         std::vector<std::int32_t>& missing, std::vector<const char*>& newPaths) override
     {
@@ -80,6 +81,7 @@ int main(int argc, char** argv)
             std::int32_t AddMedia(const std::string&, bool) override { return -1; }
             void BeginImportSession() override {}
             void MediaAdded(std::int32_t, bool) override {}
+            bool GetMediaFile(std::int32_t, std::string&, std::int64_t&) override { return false; }
             void DiffFolderScan(const std::vector<const char*>& scanned, const std::vector<std::string>&,
                                 std::vector<std::int32_t>&, std::vector<const char*>&) override
             {

@@ -60,6 +60,7 @@ public:
     std::int32_t AddMedia(const std::string&, bool) override { return -1; }
     void BeginImportSession() override {}
     void MediaAdded(std::int32_t, bool) override {}
+    bool GetMediaFile(std::int32_t, std::string&, std::int64_t&) override { return false; }
     void DiffFolderScan(const std::vector<const char*>&, const std::vector<std::string>&, std::vector<std::int32_t>&,
                         std::vector<const char*>&) override
     {

@@ -31,8 +31,14 @@ std::string ParentOf(const std::string& path)
 std::string HomeFolder()
 {
     const char* home = std::getenv("HOME");
-    if (home && *home == '/')
-        return home;
+    if (home && *home == '/') {
+        // "/home/ann/" names the folder "/home/ann": the user's folders built on it must be the
+        // same paths that the watched folders and the library keep.
+        std::string folder = home;
+        while (folder.size() > 1 && folder.back() == '/')
+            folder.pop_back();
+        return folder;
+    }
     struct passwd entry;
     struct passwd* found = nullptr;
     std::vector<char> buffer(16384);

@@ -5,10 +5,12 @@
 #include "Main/import/model/ScannedPaths.h"
 #include "Main/library/database/FolderScanDiff.h"
 #include "Platform/base/FolderWalk.h"
+#include "Platform/base/PathAccess.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -261,11 +263,14 @@ void CFolderScanJob::AddBatch()
         if (i == 0)
             m_host->BeginImportSession();
         const SFile& file = m_files[i];
-        const std::int32_t id = m_host->AddMedia(file.path, true);
+        // A path no record can hold is not read at all.
+        const bool fits = FitsMediaTable(file.path);
+        const std::int32_t id = fits ? m_host->AddMedia(file.path, true) : -1;
         if (id < 0) {
             ++m_failed;
             NoteRefused(file.path, id);
-            if (id == -2)
+            // What no scan can take is named once, not at every scan.
+            if (id == -2 || !fits)
                 m_host->AddToBlackList(file.path);
         } else {
             ++m_added;
@@ -304,19 +309,31 @@ void CFolderScanJob::SyncWithLibrary(const std::vector<std::string>& watchedFold
     auto missing = std::make_unique<std::vector<std::int32_t>>();
     std::vector<const char*> found;
     m_host->DiffFolderScan(sorted, filled, *missing, found);
-    std::vector<std::string> newPaths;
-    for (const char* path : found)
+    std::vector<std::string> newPaths, tooLong;
+    for (const char* path : found) {
+        if (!FitsMediaTable(path))
+            tooLong.emplace_back(path);
         if (!ReplacedByFixedCopy(path) && !m_host->IsBlackListed(path))
             newPaths.emplace_back(path);
+    }
+    KeepMediaMovedPastTheLimit(tooLong, *missing);
     if (newPaths.empty() && missing->empty())
         return;
     SendStarted();
-    if (!newPaths.empty())
-        m_host->BeginImportSession();
-    bool added = false;
+    bool added = false, opened = false;
     for (const std::string& path : newPaths) {
         if (!GoOn())
             break;
+        if (!FitsMediaTable(path)) {
+            // Named once with its reason: the black list keeps the next scans quiet about it.
+            ++m_failed;
+            m_refused.push_back({path, eRefusedPathTooLong});
+            m_host->AddToBlackList(path);
+            continue;
+        }
+        if (!opened)
+            m_host->BeginImportSession();
+        opened = true;
         const std::int32_t id = m_host->AddMedia(path, false);
         if (id < 0) {
             ++m_failed;
@@ -333,6 +350,31 @@ void CFolderScanJob::SyncWithLibrary(const std::vector<std::string>& watchedFold
         m_host->PostToFrame(UM_IMPORT_PROGRESS, 0, 0);
     if (!missing->empty() && m_host->PostToFrame(UM_FOLDER_CHANGE, 3, reinterpret_cast<LPARAM>(missing.get())))
         missing.release();
+}
+
+void CFolderScanJob::KeepMediaMovedPastTheLimit(const std::vector<std::string>& tooLong, std::vector<std::int32_t>& missing)
+{
+    if (tooLong.empty() || missing.empty())
+        return;
+    // A file of the same name and size that the walk found where no record can follow stands for
+    // a media whose file moved there (a folder renamed while the program was closed): the media
+    // keeps its record and tags under its former path rather than leaving the library for it.
+    std::multimap<std::string, std::uint64_t> moved;
+    for (const std::string& path : tooLong) {
+        std::uint64_t size = 0;
+        if (RegularFileAt(path.c_str(), &size))
+            moved.emplace(FileNameOf(path), size);
+    }
+    std::erase_if(missing, [&](std::int32_t id) {
+        std::string path;
+        std::int64_t size = -1;
+        if (!m_host->GetMediaFile(id, path, size))
+            return false;
+        const auto [first, last] = moved.equal_range(FileNameOf(path));
+        return std::any_of(first, last, [size](const auto& entry) {
+            return size >= 0 && entry.second == static_cast<std::uint64_t>(size);
+        });
+    });
 }
 
 bool CFolderScanJob::ReplacedByFixedCopy(const std::string& path)

@@ -4,7 +4,9 @@
 // date: in import mode every supported file the library does not know (and the black list does
 // not hold, and no "_fixed" copy in the library replaced) is added, in batches per folder, with progress reports; in sync mode the supported
 // files found are compared with the library, new ones added and the media whose files vanished
-// reported for removal. The folder monitor owns the job and joins its thread; the job never
+// reported for removal. A file whose path is longer than the media table keeps is not added: it is
+// named once (then black-listed), and a media whose file the sync finds moved to such a path (same
+// name and size) is not reported vanished, keeping its record and tags. The folder monitor owns the job and joins its thread; the job never
 // deletes itself. Stopping is cooperative: the worker looks at its busy word before every entry
 // and every file, and a pause waits without polling until it is resumed or stopped.
 //
@@ -56,6 +58,8 @@ public:
     virtual void BeginImportSession() = 0;
     // The media is marked hidden (a dot-file) / joins the audio album when it is music.
     virtual void MediaAdded(std::int32_t id, bool hidden) = 0;
+    // The path and the recorded file size of a media: false when the library holds no such media.
+    virtual bool GetMediaFile(std::int32_t id, std::string& path, std::int64_t& size) = 0;
     // The library's files under the watched folders that the scan did not find, and the scanned
     // files the library does not know (pointers of `scanned`, which lists each file once in
     // strcmp order).
@@ -121,6 +125,9 @@ private:
     void SyncWithLibrary(const std::vector<std::string>& watchedFolders, CScannedPaths& pathSet);
     // The library holds the "_fixed" copy made of the file, which took its place.
     bool ReplacedByFixedCopy(const std::string& path);
+    // Takes out of `missing` the media whose files the walk found again at paths too long for the
+    // media table (`tooLong`).
+    void KeepMediaMovedPastTheLimit(const std::vector<std::string>& tooLong, std::vector<std::int32_t>& missing);
     // Keeps the file that AddMedia could not add (its answer) with the reason for the end's report.
     void NoteRefused(const std::string& path, std::int32_t answer);
 

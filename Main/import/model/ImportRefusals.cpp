@@ -1,6 +1,7 @@
 #include "Main/import/model/ImportRefusals.h"
 
 #include "Main/core/text/CaseBlindCompare.h"
+#include "Main/library/database/MediaRecord.h"
 #include "Main/library/items/MediaItem.h"
 #include "Main/library/items/MediaItemFactory.h"
 #include "Platform/base/FileSystem.h"
@@ -24,9 +25,14 @@ constexpr unsigned kRefusedCountText = 11475;
 constexpr unsigned kLimitRefusalTexts = 11560;
 constexpr unsigned kDamagedAddedText = 11562;
 constexpr unsigned kDamagedCountText = 11563;
+constexpr unsigned kPathTooLongText = 11564;
+constexpr unsigned kNotFollowedText = 11565;
+constexpr unsigned kNotFollowedCountText = 11566;
 
 unsigned RefusalText(eImportRefusal reason)
 {
+    if (reason == eRefusedPathTooLong)
+        return kPathTooLongText;
     if (reason >= eRefusedBelowSize)
         return kLimitRefusalTexts + static_cast<unsigned>(reason - eRefusedBelowSize);
     return kRefusalTexts + static_cast<unsigned>(reason);
@@ -34,7 +40,29 @@ unsigned RefusalText(eImportRefusal reason)
 // The failure message names at most this many files.
 constexpr int kListedFailures = 20;
 
+// The text with its "%d" replaced by the number.
+std::string WithNumber(std::string text, std::size_t number)
+{
+    const std::size_t at = text.find("%d");
+    if (at != std::string::npos)
+        text.replace(at, 2, std::to_string(number));
+    return text;
+}
+
+// The first paths a line each, then, when there are more, the count of them all.
+std::string ListedPaths(const std::vector<std::string>& paths, const std::string& countText)
+{
+    std::string text;
+    for (std::size_t i = 0; i < paths.size() && static_cast<int>(i) < kListedFailures; ++i)
+        text += paths[i] + "\n";
+    if (paths.size() > static_cast<std::size_t>(kListedFailures))
+        text += WithNumber(countText, paths.size());
+    return text;
+}
+
 } // namespace
+
+bool FitsMediaTable(const std::string& path) { return CMediaRecord::PathLengthFits(path.size()); }
 
 bool IsUntakenMediaName(const char* name)
 {
@@ -58,6 +86,8 @@ eImportRefusal JudgeImportFailure(const char* path)
     std::uint64_t size = 0;
     if (!path || !RegularFileAt(path, &size))
         return eRefusedUnreadable;
+    if (!FitsMediaTable(path))
+        return eRefusedPathTooLong;
     bool known = false;
     try {
         known = CreateMediaItem(path, 0, 0) != nullptr;
@@ -76,17 +106,16 @@ std::string BuildDamagedAddedText(const std::vector<std::string>& damaged,
 {
     if (damaged.empty())
         return {};
-    std::string text = uiText(kDamagedAddedText);
-    for (std::size_t i = 0; i < damaged.size() && static_cast<int>(i) < kListedFailures; ++i)
-        text += damaged[i] + "\n";
-    if (damaged.size() > static_cast<std::size_t>(kListedFailures)) {
-        std::string count = uiText(kDamagedCountText);
-        const std::size_t at = count.find("%d");
-        if (at != std::string::npos)
-            count.replace(at, 2, std::to_string(damaged.size()));
-        text += count;
-    }
-    return text;
+    return uiText(kDamagedAddedText) + ListedPaths(damaged, uiText(kDamagedCountText));
+}
+
+std::string BuildPathTooLongText(const std::vector<std::string>& newPaths,
+                                 const std::function<std::string(unsigned)>& uiText)
+{
+    if (newPaths.empty())
+        return {};
+    return WithNumber(uiText(kNotFollowedText), CMediaRecord::kMaxStoredPath) +
+           ListedPaths(newPaths, uiText(kNotFollowedCountText));
 }
 
 std::string BuildImportFailureText(const std::vector<SImportRefusal>& failed, bool directX9Available,
@@ -97,18 +126,15 @@ std::string BuildImportFailureText(const std::vector<SImportRefusal>& failed, bo
     for (std::size_t i = 0; i < failed.size(); ++i) {
         const char* path = failed[i].path.c_str();
         if (static_cast<int>(i) < kListedFailures)
-            text += failed[i].path + ": " + uiText(RefusalText(failed[i].reason)) + "\n";
+            text += failed[i].path + ": " + WithNumber(uiText(RefusalText(failed[i].reason)), CMediaRecord::kMaxStoredPath) +
+                    "\n";
         // The decoder hints help only where a decoder was tried on content.
         if (failed[i].reason == eRefusedDamaged) {
             quickTime = quickTime || MatchFilePattern("*.mov", path) || MatchFilePattern("*.qt", path);
             windowsMedia = windowsMedia || MatchFilePattern("*.wmv", path) || MatchFilePattern("*.asf", path);
         }
     }
-    std::string count = uiText(kRefusedCountText);
-    const std::size_t at = count.find("%d");
-    if (at != std::string::npos)
-        count.replace(at, 2, std::to_string(failed.size()));
-    text += count;
+    text += WithNumber(uiText(kRefusedCountText), failed.size());
     if (quickTime)
         text += uiText(kQuickTimeNeededText);
     if (windowsMedia && !directX9Available)

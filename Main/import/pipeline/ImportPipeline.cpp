@@ -6,6 +6,7 @@
 #include "Main/core/io/Trace.h"
 #include "Main/core/util/MyError.h"
 #include "Main/import/folders/MediaDetectManager.h"
+#include "Main/import/model/FolderPaths.h"
 #include "Main/import/model/ImportRefusals.h"
 #include "Main/import/pipeline/ImportFileDialog.h"
 #include "Main/import/pipeline/ImportHost.h"
@@ -570,6 +571,11 @@ void CImportPipeline::AddWatchedFile(const char* path)
 {
     if (!path || !g_mediaLibrary)
         return;
+    // No record holds the path: the next start's comparison of the folders names the file once.
+    if (!FitsMediaTable(path)) {
+        TraceMessage(0, "Watched: not added, its path is longer than the library keeps: %s\n", path);
+        return;
+    }
     // The import options' size and length limits hold for files that come while the program runs.
     const MediaId id = g_mediaLibrary->AddMedia(path, nullptr, 0, 0, 1, 0, 0, nullptr);
     if (id >= 0 && g_mediaLibrary->GetMediaKind(id) == eMediaMusic)
@@ -661,16 +667,46 @@ int CImportPipeline::RemoveVanishedMedia(const std::vector<int>& ids)
     return 1;
 }
 
+void CImportPipeline::KeepMediaNotFollowed(int id, const std::string& newPath)
+{
+    // The record keeps its former path, which names no file now; the black list keeps the scans
+    // from naming the file anew at every start, since it was named here.
+    g_mediaLibrary->SetFileStatus(id, 1);
+    m_host.AddToBlackList(newPath.c_str());
+    m_notFollowed.push_back(newPath);
+    TraceMessage(0, "Watched: %s kept under its former path: %s is longer than the library keeps\n",
+                 g_mediaLibrary->GetMediaPath(id), newPath.c_str());
+}
+
+void CImportPipeline::TellMediaNotFollowed()
+{
+    if (m_notFollowed.empty())
+        return;
+    const std::string text = BuildPathTooLongText(m_notFollowed, [this](unsigned id) { return m_host.UiText(id); });
+    m_notFollowed.clear();
+    m_host.ReloadMediaViews();
+    // Watched changes wait while the box is open, as they do behind the other questions.
+    const bool held = m_watchedHeld;
+    m_watchedHeld = true;
+    m_host.ShowMessage(text.c_str(), MB_OK | MB_ICONWARNING);
+    m_watchedHeld = held;
+}
+
 void CImportPipeline::RenameWatchedPath(const char* oldPath, const char* newPath)
 {
     if (!oldPath || !newPath || !g_mediaLibrary)
         return;
     if (IsFolder(newPath)) {
-        g_mediaLibrary->RemoveFolderMedia(oldPath, newPath);
+        // Each media left behind would have been the new folder followed by its path below the old.
+        const std::string from = WithoutSlash(oldPath), to = WithoutSlash(newPath);
+        for (MediaId id : g_mediaLibrary->RemoveFolderMedia(oldPath, newPath))
+            if (const char* path = g_mediaLibrary->GetMediaPath(id); path && std::strlen(path) > from.size())
+                KeepMediaNotFollowed(id, to + (path + from.size()));
     } else {
         const MediaId id = g_mediaLibrary->FindMedia(oldPath);
         if (id >= 0) {
-            g_mediaLibrary->RenameMedia(id, newPath, 0);
+            if (!g_mediaLibrary->RenameMedia(id, newPath, 0) && !FitsMediaTable(newPath))
+                KeepMediaNotFollowed(id, newPath);
         } else if (IsSupportedMediaFile(newPath, 1)) {
             // Renamed before its coming was taken in (a copy finished under a temporary name, or
             // a backlog): the file is new to the library under its new name.
@@ -702,6 +738,7 @@ void CImportPipeline::OnWatchedPathRenamed(const char* oldPath, const char* newP
     RenameWatchedPath(oldPath, newPath);
     m_host.ReloadMediaViews();
     m_host.Repaint();
+    TellMediaNotFollowed();
 }
 
 void CImportPipeline::HoldWatchedChanges(bool hold)
@@ -769,6 +806,7 @@ void CImportPipeline::IngestWatchedChanges()
         m_host.ReloadMediaViews();
         m_host.Repaint();
     }
+    TellMediaNotFollowed();
     for (const std::string& folder : folders)
         OnWatchedFolderEmptied(folder.c_str());
     detect->ContinueWatchedChanges();

@@ -60,7 +60,8 @@ public:
 
     // Changes in watched folders, each followed by a reload of the views: a new file; a removed
     // media file, or any other path taken as a folder (whose media are asked about as
-    // OnWatchedFolderEmptied asks); a renamed file or folder.
+    // OnWatchedFolderEmptied asks); a renamed file or folder (media whose new paths are longer than
+    // the media table keeps stay under their former paths, marked missing, and a box names them).
     void OnWatchedFileAdded(const char* path);
     void OnWatchedPathRemoved(const char* path);
     void OnWatchedPathRenamed(const char* oldPath, const char* newPath);
@@ -132,6 +133,11 @@ private:
     bool RemoveWatchedPath(const char* path);
     void OfferUnreadFiles();
     void RenameWatchedPath(const char* oldPath, const char* newPath);
+    // A rename took the media's file to a path longer than the media table keeps: the media stays
+    // with its record and tags under its former path, marked missing, and is told.
+    void KeepMediaNotFollowed(int id, const std::string& newPath);
+    // The box that names the media kept under their former paths since the last time, once.
+    void TellMediaNotFollowed();
     // The message at an import's end that names the files refused with their reasons and the
     // damaged files added (taken); empty when there are none.
     std::string ImportEndText(const std::vector<SImportRefusal>& refused);
@@ -156,4 +162,5 @@ private:
     bool m_watchedSaveFailureReported = false;
     bool m_watchedHeld = false;
     bool m_askingAboutFolder = false; // the emptied-folder question is open
+    std::vector<std::string> m_notFollowed; // new paths of media kept under their former paths
 };

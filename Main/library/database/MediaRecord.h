@@ -12,6 +12,7 @@
 #include "Main/library/database/MediaFileInfo.h"
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -58,6 +59,8 @@ public:
     static constexpr std::uint32_t kUprightFlag = 2;
     // The stored path field holds at most this many bytes.
     static constexpr int kMaxStoredPath = CMediaFileInfo::kPathField - 1;
+    // Whether a path of that many bytes fits the stored field: a longer one cannot be a record's.
+    static constexpr bool PathLengthFits(std::size_t bytes) { return bytes <= static_cast<std::size_t>(kMaxStoredPath); }
 
     // Not valid, kind 255, every store index -1, `valueCount` values of "no value".
     explicit CMediaRecord(int valueCount = 0);

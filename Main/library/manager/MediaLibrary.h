@@ -452,8 +452,10 @@ public:
     // removed stays removed and is saved.
     void RemoveMediaList(const MediaId* ids, int count, int deleteFiles, IProgressReport* progress);
     // The media below the folder (whole path components) are removed, or, with a new folder, take
-    // that folder in their paths, keeping the sub-folders below it.
-    void RemoveFolderMedia(const char* folder, const char* newFolder);
+    // that folder in their paths, keeping the sub-folders below it. The media whose new path the
+    // media table cannot hold (CMediaRecord::kMaxStoredPath) keep their records, tags and paths:
+    // they are answered, in path order (none without a new folder, or on a lock timeout).
+    std::vector<MediaId> RemoveFolderMedia(const char* folder, const char* newFolder);
     // The media below the folder (whole path components), in path order.
     std::vector<MediaId> FolderMedia(const char* folder);
     // Gives the media (a scene's video) a new path, moving the file first with move: 1, or 0.

@@ -812,25 +812,30 @@ std::vector<MediaId> CMediaLibrary::FolderMedia(const char* folder)
     return ids;
 }
 
-void CMediaLibrary::RemoveFolderMedia(const char* folder, const char* newFolder)
+std::vector<MediaId> CMediaLibrary::RemoveFolderMedia(const char* folder, const char* newFolder)
 {
+    std::vector<MediaId> left;
     if (!folder)
-        return;
+        return left;
     std::vector<MediaId> ids;
     std::vector<std::string> rest;
     {
         CNamedMutexWait lock(m_tableMutex, kLockWait);
         if (!lock.Acquired())
-            return;
+            return left;
         CollectBelow(m_mediaTable->GetPathMap(), FolderPrefix(folder), ids, &rest);
         if (newFolder) {
             std::string target = newFolder;
             while (!target.empty() && target.back() == '/')
                 target.pop_back();
-            // The sub-folders below the renamed folder stay part of each path.
-            for (std::size_t i = 0; i < ids.size(); ++i)
+            // The sub-folders below the renamed folder stay part of each path. A path the table
+            // cannot hold leaves its media as they were, record and tags, for the caller to tell.
+            for (std::size_t i = 0; i < ids.size(); ++i) {
                 if (m_mediaTable->RenameRecord(ids[i], (target + "/" + rest[i]).c_str(), 0))
                     MarkEdited();
+                else
+                    left.push_back(ids[i]);
+            }
         }
     }
     if (newFolder) {
@@ -839,10 +844,11 @@ void CMediaLibrary::RemoveFolderMedia(const char* folder, const char* newFolder)
             SetFolderFields(id, m_mediaTable->GetPath(id), 0);
         if (!ids.empty())
             m_tree->RegroupFolderNodes();
-        return;
+        return left;
     }
     if (!ids.empty())
         RemoveMediaList(ids.data(), static_cast<int>(ids.size()), 0, nullptr);
+    return left;
 }
 
 int CMediaLibrary::RenameMedia(MediaId id, const char* newPath, int move)

@@ -112,6 +112,15 @@ public:
             if (const char* path = g_mediaLibrary->GetMediaPath(id))
                 AddAudioAlbumEntry(theApp.DataPath("AudioAlbum.cfg"), path);
     }
+    bool GetMediaFile(std::int32_t id, std::string& path, std::int64_t& size) override
+    {
+        const CMediaFileInfo* info = g_mediaLibrary ? g_mediaLibrary->GetFileInfo(id) : nullptr;
+        if (!info)
+            return false;
+        path = info->path;
+        size = info->size;
+        return true;
+    }
     void DiffFolderScan(const std::vector<const char*>& scanned, const std::vector<std::string>& watchedFolders,
                         std::vector<std::int32_t>& missing, std::vector<const char*>& newPaths) override
     {

@@ -28,6 +28,8 @@
 #include "Platform/ui/windows/Cursor.h"
 #include "Platform/ui/controls/Menu.h"
 
+#include <utility>
+
 namespace {
 
 constexpr unsigned kTooManyClipsText = 14134;
@@ -286,6 +288,8 @@ void CMainFrame::OpenOutputWorkspace(int kind, int layoutFlag, int option)
         }
     }
     SetScanPaused(1);
+    // A storyboard pane not shown was opened only to carry the browser's selection here.
+    m_storyboardOnlyForOutput = m_storyboard && !m_storyboard->IsWindowVisible();
     HideBrowsePanes();
     m_output = std::make_unique<COutputSetupPane>();
     m_output->SetOutputKind(kind);
@@ -376,6 +380,9 @@ LRESULT CMainFrame::OnCloseMode()
     if (m_rightPane)
         m_rightPane->ReloadItems(0);
     SetScanPaused(0);
+    // Back in the library, the pictures just printed are not left on a storyboard of their own.
+    if (std::exchange(m_storyboardOnlyForOutput, false) && m_storyboard)
+        CloseStoryboard();
     if (m_storyboard) {
         m_storyboard->ShowWindow(SW_SHOW);
         m_storyboard->ResyncScroll();
@@ -389,7 +396,10 @@ LRESULT CMainFrame::OnCloseMode()
 
 void CMainFrame::ReturnToBrowse()
 {
-    if (m_storyboard && AskSaveStoryboard() == IDCANCEL)
+    // The storyboard pane closes below: entering edit mode asks for one that holds clips alone too,
+    // which nothing else would keep.
+    const bool entering = m_rightPane && !m_rightPane->HasCombineBar();
+    if (m_storyboard && AskSaveStoryboard(entering) == IDCANCEL)
         return;
     if (!m_leftPane || !m_rightPane)
         return;

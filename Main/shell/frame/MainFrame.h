@@ -80,10 +80,10 @@ public:
     static SIZE MinimumClientSize();
 
     // Storyboard questions.
-    // IDNO unless an edited, unsaved storyboard holds something and no output window is open; then
-    // the question, and on Yes the project is written: a cancelled or failed file choice, or a
+    // IDNO unless an edited (with clipsAlone, any) unsaved storyboard holds something and no output
+    // window is open; then the question, and on Yes the project is written: a cancelled or failed file choice, or a
     // failed write, answers IDCANCEL so that nothing is lost.
-    int AskSaveStoryboard();
+    int AskSaveStoryboard(bool clipsAlone = false);
     // A storyboard project named on the command line or dropped on the window: the storyboard opens
     // and loads it (after asking to save the one it holds); 0 while the edit mode's combine bar is
     // open, when the question was cancelled or the project could not be read (and the user told).
@@ -289,6 +289,7 @@ private:
     std::unique_ptr<CAboutDialog> m_splash;
     std::unique_ptr<CStoryboardPane> m_storyboard;
     std::unique_ptr<COutputSetupPane> m_output;
+    bool m_storyboardOnlyForOutput = false; // the hidden storyboard pane carries the output's media
     std::unique_ptr<CToolTipCtrl> m_toolTip;
     std::unique_ptr<CHTMLViewDlg> m_welcome; // the welcome movie, from its first showing to the close
     std::unique_ptr<CMenu> m_menu; // the menu the frame got from its resource

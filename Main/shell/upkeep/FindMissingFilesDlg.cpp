@@ -6,6 +6,7 @@
 #include "Main/core/io/PathFunctions.h"
 #include "Main/core/util/AppMessages.h"
 #include "Main/core/util/MyError.h"
+#include "Main/import/model/ImportRefusals.h"
 #include "Main/mediafiles/ShellServices.h"
 #include "Main/shell/app/MediaApp.h"
 #include "Main/shell/app/UIMessage.h"
@@ -252,6 +253,32 @@ void CFindMissingFilesDlg::RefreshRelocated(MediaId id, const std::string& path)
     m_host->UpdateMediaItem(item.get());
 }
 
+bool CFindMissingFilesDlg::Relocate(MediaId id, const std::string& newPath)
+{
+    IShellLibrary* library = ShellLibrary();
+    if (!m_host->RenameMedia(id, newPath.c_str())) {
+        // The record keeps the path it had, which names no file: the media is still missing.
+        if (!FitsMediaTable(newPath))
+            m_tooLong.push_back(newPath);
+        if (library && library->GetFileStatus(id) != 2)
+            library->SetFileStatus(id, 1);
+        return false;
+    }
+    if (library)
+        library->SetFileStatus(id, 0);
+    RefreshRelocated(id, newPath);
+    return true;
+}
+
+void CFindMissingFilesDlg::TellPathsTooLong()
+{
+    if (m_tooLong.empty())
+        return;
+    const std::string text = BuildPathTooLongText(m_tooLong, [](unsigned id) { return std::string(theApp.LoadUIString(id, nullptr)); });
+    m_tooLong.clear();
+    MessageBoxA(GetSafeHwnd(), text.c_str(), "Tavelor", MB_OK | MB_ICONWARNING);
+}
+
 void CFindMissingFilesDlg::CommitEntries(int accept)
 {
     if (m_committed)
@@ -260,10 +287,7 @@ void CFindMissingFilesDlg::CommitEntries(int accept)
     IShellLibrary* library = ShellLibrary();
     for (const CMissingFileSearch::SEntry& entry : m_search.entries) {
         if (accept && !entry.missing && !entry.newPath.empty() && m_host) {
-            m_host->RenameMedia(entry.mediaId, entry.newPath.c_str());
-            if (library)
-                library->SetFileStatus(entry.mediaId, 0);
-            RefreshRelocated(entry.mediaId, entry.newPath);
+            Relocate(entry.mediaId, entry.newPath);
             continue;
         }
         if ((!accept || entry.missing) && library && library->GetFileStatus(entry.mediaId) != 2)
@@ -271,6 +295,7 @@ void CFindMissingFilesDlg::CommitEntries(int accept)
     }
     if (accept && m_host)
         m_host->ResetActiveView();
+    TellPathsTooLong();
 }
 
 void CFindMissingFilesDlg::RemoveMissing()
@@ -281,10 +306,8 @@ void CFindMissingFilesDlg::RemoveMissing()
     std::vector<MediaId> removed;
     for (const CMissingFileSearch::SEntry& entry : m_search.entries) {
         if (!entry.missing && !entry.newPath.empty() && m_host) {
-            m_host->RenameMedia(entry.mediaId, entry.newPath.c_str());
-            if (library)
-                library->SetFileStatus(entry.mediaId, 0);
-            RefreshRelocated(entry.mediaId, entry.newPath);
+            // Found, though perhaps where the library cannot follow: it is not removed either way.
+            Relocate(entry.mediaId, entry.newPath);
         } else if (entry.missing) {
             // An emptied path lets the frame's removal take the media even from a watched folder.
             if (m_host)
@@ -300,6 +323,7 @@ void CFindMissingFilesDlg::RemoveMissing()
             m_host->RemoveMediaItems(removed);
         m_host->RefreshViews(0);
     }
+    TellPathsTooLong();
     EndDialog(IDCANCEL);
 }
 

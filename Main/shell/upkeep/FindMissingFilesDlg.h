@@ -37,7 +37,8 @@ public:
     void AcceptFound();
     // With accept, each relocated entry takes its new path in the library (and its file
     // information and thumbnail are refreshed); every entry still missing (with accept) or every
-    // entry (without) is marked missing, unless it is on a removable disc.
+    // entry (without) is marked missing, unless it is on a removable disc. A new path longer than
+    // the library keeps leaves its media missing under the recorded path, and a box names it.
     void CommitEntries(int accept);
 
     // The commands: locate by hand (1323), search all drives (1324), remove the missing media (1340).
@@ -60,6 +61,11 @@ private:
     void ShowLabels(int relocated);
     void ShowPreviews();
     void RefreshRelocated(MediaId id, const std::string& path);
+    // The entry's media takes its new path and is refreshed: false when the record could not take
+    // it (the media is then marked missing).
+    bool Relocate(MediaId id, const std::string& newPath);
+    // The box that names the new paths too long for the library, once.
+    void TellPathsTooLong();
     std::string LibraryPath(MediaId id) const;
 
     IMissingFilesHost* m_host;
@@ -71,6 +77,7 @@ private:
     std::string m_missingLabel;
     std::string m_relocatedLabel;
     bool m_committed = false;
+    std::vector<std::string> m_tooLong; // found paths the library could not keep
 };
 
 // The frame's handler of UM_FIND_MISSING_FILES (the message's parameters): for every media (-1),

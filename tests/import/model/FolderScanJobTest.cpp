@@ -3,6 +3,7 @@
 #include "Main/import/model/FolderScanJob.h"
 #include "Main/import/model/ScannedPaths.h"
 #include "Main/library/database/FolderScanDiff.h"
+#include "Main/library/database/MediaRecord.h"
 #include "Platform/base/FileSystem.h"
 #include "tests/support/Command.h"
 #include "tests/support/TempFolder.h"
@@ -13,6 +14,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -110,6 +112,18 @@ public:
         if (isHidden)
             hidden.insert(id);
     }
+    bool GetMediaFile(std::int32_t id, std::string& path, std::int64_t& size) override
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        for (const auto& [known, knownId] : mediaIds)
+            if (knownId == id) {
+                path = known;
+                const auto recorded = sizes.find(known);
+                size = recorded == sizes.end() ? -1 : recorded->second;
+                return true;
+            }
+        return false;
+    }
     void DiffFolderScan(const std::vector<const char*>& scanned, const std::vector<std::string>& watchedFolders,
                         std::vector<std::int32_t>& missing, std::vector<const char*>& newPaths) override
     {
@@ -124,6 +138,7 @@ public:
 
     std::mutex lock;
     std::map<std::string, std::int32_t> mediaIds;
+    std::map<std::string, std::int64_t> sizes; // the recorded file sizes, where a test gives them
     std::set<std::string> blackList;
     std::vector<std::string> added;
     std::set<std::int32_t> hidden;
@@ -318,6 +333,61 @@ TEST(FolderScanJob, NamesTheFilesItCouldNotAdd)
         EXPECT_EQ(host.finished, std::make_pair(1, 3));
         ASSERT_GE(host.posts.size(), 2u);
         EXPECT_EQ(host.posts[host.posts.size() - 2].message, UM_IMPORT_REFUSED) << "before the end";
+    }
+}
+
+// A file whose path is longer than the media table keeps is named with that reason without being
+// read, once (the next scan passes over it), in import and sync mode; a file exactly at the limit
+// is added. A media whose file the sync finds moved to such a path (same name and size) is not
+// reported vanished; one whose name or size differs is.
+TEST(FolderScanJob, PathsPastTheLimitAreNamedOnceAndKeepTheirMedia)
+{
+    CTempFolder temp;
+    const std::string root = temp.Path("root");
+    // The folder in which "a.jpg" lies `excess` bytes past the limit.
+    const auto folderFor = [&](int excess) {
+        const std::size_t length = CMediaRecord::kMaxStoredPath + excess - root.size() - std::strlen("//a.jpg");
+        return root + "/" + std::string(length, excess > 0 ? 'p' : 'f');
+    };
+    const std::string at = folderFor(0) + "/a.jpg", past = folderFor(1) + "/a.jpg", pastB = folderFor(1) + "/b.jpg";
+    ASSERT_EQ(at.size(), static_cast<std::size_t>(CMediaRecord::kMaxStoredPath));
+    fs::create_directories(folderFor(0));
+    fs::create_directories(folderFor(1));
+    std::ofstream(at) << "x";
+    std::ofstream(past) << "xy";
+    std::ofstream(pastB) << "xyz";
+    const std::map<std::string, eImportRefusal> tooLong = {{past, eRefusedPathTooLong}, {pastB, eRefusedPathTooLong}};
+    for (int importMode : {1, 0}) {
+        SCOPED_TRACE(importMode ? "import" : "sync");
+        CFakeHost host;
+        if (!importMode) {
+            const struct
+            {
+                const char* path;
+                std::int32_t id;
+                std::int64_t size;
+            } known[] = {{"old/a.jpg", 1, 2}, {"old/b.jpg", 2, 4}, {"old/c.jpg", 3, 3}};
+            for (const auto& k : known) {
+                host.mediaIds[temp.Path("root/" + std::string(k.path))] = k.id;
+                host.sizes[temp.Path("root/" + std::string(k.path))] = k.size;
+            }
+        }
+        for (int round = 0; round < 2; ++round) {
+            SCOPED_TRACE(round);
+            host.refused.clear();
+            host.added.clear();
+            host.vanished.clear();
+            CFolderScanJob job(&host, temp.Path("nohome"), IsTestMediaFile);
+            RunToEnd(job, {{root, 1}}, importMode);
+            const std::map<std::string, eImportRefusal> none;
+            EXPECT_EQ(host.refused, round == 0 ? tooLong : none);
+            EXPECT_EQ(host.added, round == 0 ? std::vector<std::string>{at} : std::vector<std::string>())
+                << "nothing past the limit is read";
+            EXPECT_EQ(host.blackList, (std::set<std::string>{past, pastB}));
+            if (!importMode) {
+                EXPECT_EQ(host.vanished, (std::vector<std::int32_t>{2, 3})) << "a.jpg moved past the limit";
+            }
+        }
     }
 }
 

@@ -1,4 +1,5 @@
 #include "Main/core/image/ImageBase.h"
+#include "Main/library/database/MediaRecord.h"
 #include "Main/library/items/ImageItem.h"
 #include "Main/library/manager/ImportReports.h"
 #include "Main/library/scenes/SceneManager.h"
@@ -17,6 +18,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -481,6 +483,18 @@ TEST(MediaLibraryMedia, FolderRenameAndRemoval)
     library->RemoveFolderMedia("/q", nullptr);
     EXPECT_EQ(library->GetMediaTable()->GetRecordCount(), 1);
     EXPECT_TRUE(library->GetMediaTable()->GetRecord(z));
+    EXPECT_EQ(CheckMediaTree(*library->GetMediaTree(), true), "");
+
+    // A media whose new path the media table cannot hold stays as it was and is answered; one
+    // whose new path is exactly at the limit follows.
+    const MediaId v = AddRecord(*library, "/s/v.jpg");
+    const MediaId w = AddRecord(*library, "/s/sub/w.jpg");
+    RebuildTreeFlat(*library);
+    const std::string folder = "/r/" + std::string(CMediaRecord::kMaxStoredPath - std::strlen("/r//v.jpg"), 'n');
+    EXPECT_EQ(library->RemoveFolderMedia("/s", folder.c_str()), std::vector<MediaId>{w});
+    EXPECT_EQ(library->FindMedia((folder + "/v.jpg").c_str()), v);
+    EXPECT_EQ(library->FindMedia("/s/sub/w.jpg"), w);
+    EXPECT_EQ(library->GetMediaTable()->GetRecordCount(), 3);
     EXPECT_EQ(CheckMediaTree(*library->GetMediaTree(), true), "");
 }
 

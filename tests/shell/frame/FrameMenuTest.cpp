@@ -484,6 +484,47 @@ TEST_F(FrameMenu, FullWindowEditingNeedsTheFile)
     EXPECT_EQ(frame->RightPane()->IsEditMode(), 0);
 }
 
+// Entering the edit workspace closes the storyboard pane: one that holds clips alone, without a
+// transition or any other edit, is asked about first as an edited one is. Cancel keeps it and
+// the browsing; No lets it go; leaving the edit workspace asks nothing.
+TEST_F(FrameMenu, EditModeAsksBeforeItClosesAStoryboardOfClips)
+{
+    StartWith(true);
+    FillLibrary();
+    theApp.RefreshViews(0);
+    for (int answer : {IDCANCEL, IDNO}) {
+        SCOPED_TRACE(answer);
+        SelectOnly(Picture(1));
+        frame->RightPane()->GetActiveView()->ExecuteCommand(2024);
+        ASSERT_NE(frame->StoryboardPane(), nullptr);
+        CStoryboardView* board = frame->StoryboardPane()->View();
+        ASSERT_NE(board, nullptr);
+        ASSERT_EQ(board->GetClipMediaIds(), (std::vector<int>{Picture(1)}));
+        ASSERT_FALSE(frame->StoryboardPane()->HasEdits());
+        std::vector<bool> asked; // each message box, whether it was the Yes/No/Cancel question
+        Witness().answer = [&](const std::string&, UINT type) {
+            asked.push_back((type & MB_YESNOCANCEL) == MB_YESNOCANCEL);
+            return answer;
+        };
+        SelectOnly(Picture(0));
+        Command(1564);
+        Witness().answer = nullptr;
+        EXPECT_EQ(asked, std::vector<bool>{true});
+        if (answer == IDCANCEL) {
+            EXPECT_EQ(frame->RightPane()->IsEditMode(), 0);
+            ASSERT_NE(frame->StoryboardPane(), nullptr);
+            EXPECT_EQ(frame->StoryboardPane()->View()->GetClipMediaIds(), (std::vector<int>{Picture(1)}));
+            frame->CloseStoryboard();
+        } else {
+            EXPECT_EQ(frame->RightPane()->IsEditMode(), 1);
+            EXPECT_EQ(frame->StoryboardPane(), nullptr);
+            frame->ReturnToBrowse();
+            EXPECT_EQ(frame->RightPane()->IsEditMode(), 0);
+            EXPECT_EQ(asked.size(), 1u) << "leaving asks nothing";
+        }
+    }
+}
+
 // The video scenes command: refused with its message while pictures are analysed; then it cuts
 // the selected video into its scenes, which become the current list; asked again (even with the
 // file gone) it shows the stored scenes without detecting; leaving returns to the video's node
@@ -740,8 +781,9 @@ TEST_F(FrameMenu, WebAlbumSettingsChooseCaptionsAndEditTheTemplate)
 
 // The selection menu's storyboard and print rows: Add to Storyboard opens the pane with the
 // selected media as clips; Print takes the selection into a storyboard that is not shown and opens
-// the print workspace over it; Print with nothing selected opens nothing. In the scene list,
-// Combine joins the two selected scenes.
+// the print workspace over it, whose Library button leaves no storyboard behind (a storyboard that
+// was shown is shown again as it was); Print with nothing selected opens nothing. In the scene
+// list, Combine joins the two selected scenes.
 TEST_F(FrameMenu, SelectionToStoryboardPrintAndScenes)
 {
     StartWith(true);
@@ -782,7 +824,24 @@ TEST_F(FrameMenu, SelectionToStoryboardPrintAndScenes)
     EXPECT_EQ(clips(), (std::vector<int>{Picture(1)}));
     ASSERT_TRUE(frame->OutputWindow()->mediaSource);
     EXPECT_EQ(frame->OutputWindow()->mediaSource(), (std::vector<std::int32_t>{Picture(1)}));
-    frame->SendMessage(UM_CLOSE_MODE);
+    // The print page's Library button: back in the library, no storyboard holds the printed picture.
+    frame->OutputWindow()->SendMessage(WM_COMMAND, MAKEWPARAM(101, 0));
+    PumpMessagesUntil([this] { return frame->OutputWindow() == nullptr; }, 3000);
+    EXPECT_EQ(frame->OutputWindow(), nullptr);
+    EXPECT_EQ(frame->StoryboardPane(), nullptr);
+    frame->CloseStoryboard();
+
+    // A storyboard the user had open prints its own clips and is there again afterwards.
+    select({2});
+    view->ExecuteCommand(2024);
+    ASSERT_NE(frame->StoryboardPane(), nullptr);
+    frame->OpenOutputWindow(0, 1, 1);
+    ASSERT_NE(frame->OutputWindow(), nullptr);
+    frame->OutputWindow()->SendMessage(WM_COMMAND, MAKEWPARAM(101, 0));
+    PumpMessagesUntil([this] { return frame->OutputWindow() == nullptr; }, 3000);
+    ASSERT_NE(frame->StoryboardPane(), nullptr);
+    EXPECT_TRUE(frame->StoryboardPane()->IsWindowVisible());
+    EXPECT_EQ(clips(), (std::vector<int>{Picture(2)}));
     frame->CloseStoryboard();
 
     SelectOnly(Video());

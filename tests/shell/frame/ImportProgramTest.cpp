@@ -1091,3 +1091,105 @@ TEST_F(ImportProgram, EditsReachTheFilesWithoutAClose)
     // Forgotten once the saved table holds the move, right after it is in place.
     EXPECT_TRUE(PumpMessagesUntil([&] { return !fs::exists(DataPath("FileMoves.log")); }, kWaitMs));
 }
+
+// A watched sub-folder renamed while the program runs, one byte under the media table's path limit
+// and then exactly at it: its media follow the new name. One byte past it: they keep their
+// records, tags and former paths, and a box says that the paths are too long, once: neither the
+// next start's comparison of the folders nor an import of the watched folders calls the pictures
+// damaged, names them again or takes them out of the library. Renamed past the limit again while
+// the program is closed, the next start names the files once with that reason and keeps the media.
+TEST_F(ImportProgram, WatchedSubfolderRenamedPastThePathLimit)
+{
+    const std::string watched = m_home.Path("Pictures/Watched");
+    fs::create_directories(watched + "/Trip");
+    for (const char* name : {"/Trip/a.jpg", "/Trip/b.jpg"})
+        ASSERT_TRUE(WriteJpegFile(watched + name, MakeGradient(320, 240).get()));
+    fs::create_directories(m_home.Path("data/Dravisk"));
+    std::ofstream(DataPath("Main.cfg")) << "[UIConfig]\nVersion=1500\nFirstLaunch=0\n";
+    std::ofstream(DataPath("MediaDetect.cfg")) << "[Main]\nTotal=1\n[Node0]\nPath=" << watched << "\nStatus=2\n";
+    fs::create_directories(m_home.Path("config/Dravisk"));
+    std::ofstream(m_home.Path("config/Dravisk/option.cfg")) << "[FileType]\nMinWidth=160\nMinHeight=120\n";
+    // The folder in which "a.jpg" lies `excess` bytes past the longest path the media table keeps.
+    const auto folderFor = [&](int excess) {
+        const std::size_t length = CMediaRecord::kMaxStoredPath + excess - watched.size() - std::strlen("//a.jpg");
+        return watched + "/" + std::string(length, 'n');
+    };
+    ASSERT_EQ((folderFor(0) + "/a.jpg").size(), static_cast<std::size_t>(CMediaRecord::kMaxStoredPath));
+    const auto scanEnded = [] { return !theApp.mediaDetectManager->IsScanRunning(); };
+    const auto messagesWith = [](const std::string& text) {
+        return std::count_if(Witness().messages.begin(), Witness().messages.end(),
+                             [&](const SShownMessage& m) { return m.text.find(text) != std::string::npos; });
+    };
+    const auto limitText = [](unsigned id) {
+        std::string text = theApp.LoadUIString(id, nullptr);
+        return text.replace(text.find("%d"), 2, std::to_string(CMediaRecord::kMaxStoredPath));
+    };
+
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(WaitForTrace("Import: finished"));
+    const std::string damaged = theApp.LoadUIString(11473, nullptr);
+    ASSERT_FALSE(damaged.empty());
+    CMediaTable* table = g_mediaLibrary->GetMediaTable();
+    const int field = g_mediaLibrary->AddField("Trips", CTagTable::kDefaultFlag, -1);
+    const int coast = g_mediaLibrary->AddTag(field, 0xFFFF, -1, "Coast");
+    ASSERT_GE(coast, 0);
+    std::vector<MediaId> media;
+    for (const char* name : {"/Trip/a.jpg", "/Trip/b.jpg"}) {
+        media.push_back(g_mediaLibrary->FindMedia((watched + name).c_str()));
+        ASSERT_GE(media.back(), 0) << name;
+        const std::uint16_t value = static_cast<std::uint16_t>(coast);
+        table->SetValues(media.back(), 1, &field, &value);
+    }
+    g_mediaLibrary->MarkDirty();
+    const auto expectMediaIn = [&](const std::string& folder) {
+        for (std::size_t i = 0; i < media.size(); ++i) {
+            const std::string path = folder + (i == 0 ? "/a.jpg" : "/b.jpg");
+            EXPECT_EQ(g_mediaLibrary->FindMedia(path.c_str()), media[i]) << path.size() << " bytes";
+            EXPECT_EQ(g_mediaLibrary->GetMediaTable()->GetValue(media[i], field), coast);
+        }
+    };
+
+    Witness().messages.clear();
+    std::string from = watched + "/Trip";
+    for (int excess : {-1, 0}) {
+        fs::rename(from, folderFor(excess));
+        ASSERT_TRUE(WaitForTrace("Watched: renamed " + from + " to " + folderFor(excess)));
+        from = folderFor(excess);
+        expectMediaIn(from);
+    }
+    EXPECT_TRUE(Witness().messages.empty());
+    fs::rename(from, folderFor(1));
+    ASSERT_TRUE(PumpMessagesUntil([] { return !Witness().messages.empty(); }, kWaitMs));
+    ASSERT_EQ(Witness().messages.size(), 1u);
+    const std::string& told = Witness().messages[0].text;
+    EXPECT_EQ(told.find(limitText(11565)), 0u) << told;
+    for (const char* name : {"/a.jpg", "/b.jpg"})
+        EXPECT_NE(told.find(folderFor(1) + name), std::string::npos) << told;
+    expectMediaIn(from);
+    EXPECT_EQ(g_mediaLibrary->GetFileStatus(media[0]), 1) << "shown as missing";
+
+    ASSERT_TRUE(Restart());
+    ASSERT_TRUE(PumpMessagesUntil(scanEnded, kWaitMs));
+    Pump(300);
+    expectMediaIn(from);
+    theApp.mediaDetectManager->StartScan(3);
+    ASSERT_TRUE(PumpMessagesUntil(scanEnded, kWaitMs));
+    Pump(300);
+    expectMediaIn(from);
+    EXPECT_EQ(Witness().messages.size(), 1u) << "told once";
+
+    Close();
+    theApp.ExitInstance();
+    fs::rename(folderFor(1), folderFor(2));
+    for (int start = 0; start < 2; ++start) {
+        ASSERT_TRUE(start == 0 ? Start() : Restart());
+        ASSERT_TRUE(PumpMessagesUntil(scanEnded, kWaitMs));
+        Pump(300);
+        expectMediaIn(from);
+    }
+    ASSERT_EQ(Witness().messages.size(), 2u) << "told once more, for the files renamed while closed";
+    const std::string& named = Witness().messages[1].text;
+    for (const char* name : {"/a.jpg", "/b.jpg"})
+        EXPECT_NE(named.find(folderFor(2) + name + ": " + limitText(11564)), std::string::npos) << named;
+    EXPECT_EQ(messagesWith(damaged), 0);
+}

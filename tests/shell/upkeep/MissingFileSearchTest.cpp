@@ -1,3 +1,4 @@
+#include "Main/library/database/MediaRecord.h"
 #include "Main/mediafiles/ShellServices.h"
 #include "Main/shell/upkeep/FindMissingFilesDlg.h"
 #include "Main/shell/upkeep/MissingFileSearch.h"
@@ -12,6 +13,7 @@
 #include <ostream>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <random>
 #include <set>
@@ -88,6 +90,9 @@ public:
     int RenameMedia(MediaId id, const char* newPath) override
     {
         calls += "rename " + std::to_string(id) + " " + newPath + "\n";
+        // As the media table: a path longer than its field is refused.
+        if (!CMediaRecord::PathLengthFits(std::strlen(newPath)))
+            return 0;
         paths[static_cast<std::size_t>(id)] = newPath;
         return 1;
     }
@@ -452,6 +457,33 @@ TEST_F(MissingFilesFixture, CountsOfOneFileAreSingular)
         EXPECT_EQ(dialog.GetDlgItemText(1325), "1 file found");
         Click(&dialog, IDCANCEL);
     });
+}
+
+// A file found at a path longer than the library keeps leaves its media missing under the recorded
+// path: OK neither marks it present nor refreshes it from the found file, and a box names the path.
+TEST_F(MissingFilesFixture, AFindPastThePathLimitStaysMissing)
+{
+    const std::string root = tree.Path("disk2");
+    const std::string folder = root + "/" + std::string(CMediaRecord::kMaxStoredPath + 1 - root.size() - 7, 'n');
+    const std::string found = folder + "/a.jpg";
+    ASSERT_EQ(found.size(), static_cast<std::size_t>(CMediaRecord::kMaxStoredPath) + 1);
+    fs::create_directories(folder);
+    std::ofstream(found) << "a";
+    AddMedia("/media/old/a.jpg");
+    CFindMissingFilesDlg dialog(nullptr, &host);
+    dialog.Search().AddEntry(0);
+    dialog.SetSearchRoots({root});
+    CEnglishDialogScope::Messages().clear();
+    RunDriven([&] { return dialog.DoModal(); }, [&] {
+        Click(&dialog, 1324);
+        EXPECT_EQ(dialog.Search().entries[0].newPath, found);
+        Click(&dialog, IDOK);
+    });
+    EXPECT_EQ(host.calls, "rename 0 " + found + "\nreset view\n");
+    EXPECT_EQ(host.paths[0], "/media/old/a.jpg");
+    EXPECT_EQ(library.statusWrites, "0=1 ");
+    ASSERT_EQ(CEnglishDialogScope::Messages().size(), 1u);
+    EXPECT_NE(CEnglishDialogScope::Messages()[0].find(found), std::string::npos);
 }
 
 TEST_F(MissingFilesFixture, FrameHandler)

@@ -457,3 +457,55 @@ TEST(WelcomeMovie, PlaysToItsEnd)
     }
     UseManualTimerClock(false);
 }
+
+// A home named with a slash at its end ("/home/ann/") is the same folder: after the typical set-up
+// the Watched Folders page shows the user's folders it imported as imported, and watching one of
+// them keeps the others, as MediaDetect.cfg on disk says.
+TEST_F(WelcomeFixture, TypicalSetUpThenWatchingOneOfItsFolders)
+{
+    fs::create_directories(run.home.Path("Pictures/2023"));
+    fs::create_directories(run.home.Path("Music"));
+    std::ofstream(run.home.Path("config/user-dirs.dirs"))
+        << "XDG_DOCUMENTS_DIR=\"$HOME/Documents\"\nXDG_PICTURES_DIR=\"$HOME/Pictures\"\n"
+        << "XDG_MUSIC_DIR=\"$HOME/Music\"\n";
+    const std::string pictures = run.home.Path("Pictures"), music = run.home.Path("Music");
+    const auto saved = [this] {
+        const auto config = Config();
+        std::map<std::string, int> folders;
+        const int total = std::atoi(config.at("Main.Total").c_str());
+        for (int i = 0; i < total; ++i)
+            folders[config.at("Node" + std::to_string(i) + ".Path")] =
+                std::atoi(config.at("Node" + std::to_string(i) + ".Status").c_str());
+        return folders;
+    };
+    for (const char* end : {"", "/"}) {
+        SCOPED_TRACE(std::string("HOME=") + run.home.Path() + end);
+        CScopedEnv home("HOME", (run.home.Path() + end).c_str());
+        detect.ReplaceFolderRecords({});
+        fs::remove(detect.ConfigPath());
+        Launch([&](CWelcomeSheet& sheet) {
+            sheet.PressButton(PSBTN_NEXT);
+            sheet.PressButton(PSBTN_FINISH);
+        });
+        detect.StopScan();
+        const std::map<std::string, int> typical = {
+            {pictures, eFolderScanOnce}, {music, eFolderScanOnce}, {documents, eFolderScanOnce}};
+        ASSERT_EQ(saved(), typical);
+
+        CDetectSetDlg page(&detect, &host);
+        page.SetEmbedded(0);
+        RunDriven([&] { return page.DoModal(); }, [&] {
+            CDirTreeCtrl* tree = page.Tree();
+            HTREEITEM item = tree->GetRootItem();
+            EXPECT_EQ(tree->GetItemPath(item), pictures);
+            tree->SelectItem(item);
+            EXPECT_TRUE(Checked(&page, 1201)) << "imported once";
+            EXPECT_FALSE(Checked(&page, 1202));
+            Click(&page, 1203);
+            Click(&page, IDOK);
+        });
+        detect.StopScan();
+        EXPECT_EQ(saved(), (std::map<std::string, int>{{pictures, eFolderWatch}, {music, eFolderScanOnce},
+                                                       {documents, eFolderScanOnce}}));
+    }
+}
