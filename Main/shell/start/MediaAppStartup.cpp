@@ -149,7 +149,9 @@ std::string OverlongSettingsReason(const std::string& path)
 std::string SetSettingsFileAside(const std::string& path)
 {
     for (int n = 1; n <= 20; ++n) {
-        const std::string target = path + ".damaged" + (n == 1 ? std::string() : "-" + std::to_string(n));
+        std::string target = path + ".damaged";
+        if (n > 1)
+            target.append(1, '-').append(std::to_string(n));
         if (MoveFileTo(path.c_str(), target.c_str()))
             return target;
     }
