@@ -66,6 +66,18 @@ void CIntegralImage::Fill(const uint8_t* plane, int pitch)
     }
 }
 
+void CIntegralImage::FillSquares(const uint8_t* plane, int pitch)
+{
+    for (int y = 0; y < m_height; ++y)
+    {
+        const uint8_t* src = plane + static_cast<ptrdiff_t>(y) * pitch;
+        AddRow(y, [src](int x) {
+            const int d = src[x] - 128;
+            return static_cast<uint32_t>(d * d);
+        });
+    }
+}
+
 void CIntegralImage::FillChroma(const uint8_t* plane, int pitch, bool fullColumns, bool fullRows)
 {
     for (int y = 0; y < m_height; ++y)
