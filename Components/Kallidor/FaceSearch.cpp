@@ -13,10 +13,11 @@ namespace
 // while the dense, hard texture of a close-up (petals, bark, a storm sky) gives large values and
 // passed as a face. Each window's luma values are therefore measured against its own standard
 // deviation, brought to that of a typical face: 40, about the median over the faces of the fitting
-// portraits. Windows flatter than the floor are not raised further, so that noise in a plain wall or
-// sky is not blown up into a pattern.
+// portraits. Windows flatter than the floor are raised no further, so that the grain of a plain wall
+// or sky is not blown up into a pattern (20 found all but one of the tuning faces that 10 found, no
+// more false faces, and sends fewer windows deep into the cascade).
 constexpr double kTypicalFaceDeviation = 40.0;
-constexpr double kDeviationFloor = 10.0;
+constexpr double kDeviationFloor = 20.0;
 
 // Centre of a found face: windows overlapping it are skipped at every later size; windows that
 // touch only its outer quarter of width or eighth of height are still tested.

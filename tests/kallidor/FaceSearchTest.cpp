@@ -178,10 +178,10 @@ TEST(FaceSearch, LumaLevelsMeasureEachWindowByItsOwnContrast)
 {
     // Property: a luma feature's value is measured against the window's standard deviation, brought
     // to a typical face's (40), so the same pattern is found at any contrast, a pattern drowned in
-    // stronger texture is not, and windows flatter than the floor (10) are not raised beyond it. One
+    // stronger texture is not, and windows flatter than the floor (20) are not raised beyond it. One
     // level of one feature, the right half of the 24-pixel window minus the left half, passing at
     // 20000 or more: a step of d gives 288 d, the deviation is d / 2, so every clean step gives
-    // 288 x 80 = 23040, as 60 -> 150 gave unscaled.
+    // 288 x 80 = 23040 as long as the deviation is not under the floor.
     SFaceFeature step;
     step.type = eFeatureTwoBoxes;
     step.x = {-1, 11, 23, -1, 11, 23};
@@ -191,12 +191,13 @@ TEST(FaceSearch, LumaLevelsMeasureEachWindowByItsOwnContrast)
     step.failWeight = 1;
     step.thresholds.fill(20000);
     struct Case { const char* name; int left, right, rowRipple, faces; } cases[] = {
-        {"step of 90", 60, 150, 0, 1},
-        {"the same at a third of the light", 20, 50, 0, 1},
+        {"a step of 90", 60, 150, 0, 1},
+        {"a step of 45, half the light: 12960 unscaled", 30, 75, 0, 1},
+        {"a step of 40, at the floor", 100, 140, 0, 1},
         {"full range", 0, 255, 0, 1},
         {"reversed", 150, 60, 0, 0},
-        {"step of 16, below the floor: 288 x 16 x 4", 120, 136, 0, 0},
-        {"step of 80 under rows of +-55: 23040 unscaled, 13553 scaled", 60, 140, 55, 0},
+        {"a step of 34, under the floor: 288 x 34 x 2", 100, 134, 0, 0},
+        {"a step of 80 under rows of +-55: 23040 unscaled, 13553 scaled", 60, 140, 55, 0},
     };
     for (const Case& c : cases)
     {
