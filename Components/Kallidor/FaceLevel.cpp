@@ -222,7 +222,7 @@ int32_t CFaceLevel::FeatureValue(int feature, const uint32_t* window, int sizeIn
     return Value(m_weights[static_cast<size_t>(feature)].coefficient, Offsets(feature, sizeIndex), window);
 }
 
-bool CFaceLevel::Accepts(const uint32_t* window, int sizeIndex) const
+bool CFaceLevel::Accepts(const uint32_t* window, int sizeIndex, double contrastScale) const
 {
     const size_t n = m_weights.size();
     const SRow* row = Current().rows.data() + static_cast<size_t>(sizeIndex) * n;
@@ -230,7 +230,7 @@ bool CFaceLevel::Accepts(const uint32_t* window, int sizeIndex) const
     double sum = 0.0;
     for (size_t k = 0; k < n; ++k, ++row, ++f)
     {
-        const int32_t value = Value(f->coefficient, row->offsets, window);
+        const double value = Value(f->coefficient, row->offsets, window) * contrastScale;
         const bool pass = (value < row->threshold) == f->passBelow;
         sum += f->sumIf[pass ? 1 : 0];
     }

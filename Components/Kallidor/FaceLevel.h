@@ -26,8 +26,9 @@ public:
     bool Rescale(int width);
     int Width() const { return m_current >= 0 ? Current().width : 0; }
 
-    // window: the integral entry of point (x, y), the window's top-left sample.
-    bool Accepts(const uint32_t* window, int sizeIndex) const;
+    // window: the integral entry of point (x, y), the window's top-left sample. Every feature value
+    // is multiplied by contrastScale before it meets its threshold (see CFaceSearch).
+    bool Accepts(const uint32_t* window, int sizeIndex, double contrastScale = 1.0) const;
 
     // For tests and the data tool: one feature's value, its threshold, its points (x, y on the
     // window, count PointCount) and their offsets for the selected width.

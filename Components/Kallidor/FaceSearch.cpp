@@ -2,10 +2,23 @@
 
 #include "Components/Kallidor/SkinColour.h"
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace
 {
+// The levels compare feature values, differences of box sums, with fixed thresholds: a face in dim
+// light gives values a third as large and was missed where the same face in good light was found,
+// while the dense, hard texture of a close-up (petals, bark, a storm sky) gives large values and
+// passed as a face. Each window's luma values are therefore measured against its own standard
+// deviation, brought to that of a typical face: 40, about the median over the faces of the fitting
+// portraits. Windows flatter than the floor are raised no further, so that the grain of a plain wall
+// or sky is not blown up into a pattern (20 found all but one of the tuning faces that 10 found, no
+// more false faces, and sends fewer windows deep into the cascade).
+constexpr double kTypicalFaceDeviation = 40.0;
+constexpr double kDeviationFloor = 20.0;
+
 // Centre of a found face: windows overlapping it are skipped at every later size; windows that
 // touch only its outer quarter of width or eighth of height are still tested.
 struct SCore
@@ -72,6 +85,7 @@ void CFaceSearch::End()
     for (auto& plane : m_planes)
         plane.reset();
     m_skin.reset();
+    m_squares.reset();
 }
 
 void CFaceSearch::UseDetector(std::unique_ptr<CFaceDetector> detector, int width, int height)
@@ -100,14 +114,23 @@ void CFaceSearch::MakeIntegralImages(int width, int height)
     ++m_integralBuilds;
 }
 
+double CFaceSearch::ContrastScale(int x, int y, int side) const
+{
+    const double n = static_cast<double>(side) * side;
+    const double mean = m_planes[0]->Box(x - 1, y - 1, x + side - 1, y + side - 1) / n - 128.0;
+    const double variance = m_squares->Box(x - 1, y - 1, x + side - 1, y + side - 1) / n - mean * mean;
+    return kTypicalFaceDeviation / std::max(std::sqrt(std::max(variance, 0.0)), kDeviationFloor);
+}
+
 bool CFaceSearch::CascadeAccepts(int x, int y, int sizeIndex) const
 {
+    const double lumaScale = m_lumaFilled ? ContrastScale(x, y, kWindowSizes[static_cast<size_t>(sizeIndex)]) : 1.0;
     for (int i = 0; i < m_detector->LevelCount(); ++i)
     {
         const CFaceLevel& level = m_detector->Level(i);
         const CIntegralImage& plane = *m_planes[static_cast<size_t>(level.Plane())];
         const uint32_t* window = plane.Origin() + static_cast<ptrdiff_t>(y) * plane.RowWidth() + x;
-        if (!level.Accepts(window, sizeIndex))
+        if (!level.Accepts(window, sizeIndex, level.Plane() == 0 ? lumaScale : 1.0))
             return false;
     }
     return true;
@@ -125,8 +148,16 @@ int CFaceSearch::Search(const SFacePicture& picture, RECT* rects, int max)
     // Only the planes some level reads are summed; the others would be work without a reader.
     const bool fullColumns = FullChromaColumns(picture.bpp);
     const bool fullRows = FullChromaRows(picture.bpp);
-    if (m_detector->UsesPlane(0))
+    m_lumaFilled = m_detector->UsesPlane(0);
+    if (m_lumaFilled)
+    {
         m_planes[0]->Fill(picture.y, picture.yPitch);
+        if (m_squares)
+            m_squares->Resize(width, height);
+        else
+            m_squares = std::make_unique<CIntegralImage>(width, height);
+        m_squares->FillSquares(picture.y, picture.yPitch);
+    }
     if (m_detector->UsesPlane(1))
         m_planes[1]->FillChroma(picture.u, picture.uPitch, fullColumns, fullRows);
     if (m_detector->UsesPlane(2))

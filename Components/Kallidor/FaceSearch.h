@@ -61,12 +61,16 @@ public:
 private:
     void MakeIntegralImages(int width, int height);
     bool CascadeAccepts(int x, int y, int sizeIndex) const;
+    // What the luma levels multiply a window's feature values by (see FaceSearch.cpp).
+    double ContrastScale(int x, int y, int side) const;
 
     CFaceSettings m_settings;
     std::unique_ptr<CFaceDetector> m_detector;
     bool m_complete = false;
     std::array<std::unique_ptr<CIntegralImage>, 3> m_planes;
     std::unique_ptr<CIntegralImage> m_skin;   // the colour test's, refilled by every colour search
+    std::unique_ptr<CIntegralImage> m_squares; // of the luma, for each window's contrast
+    bool m_lumaFilled = false;                  // the luma and its squares hold this picture's
     int m_levelCount = 0;   // the levels asked for when the cascade was loaded
     int m_detectorBuilds = 0;
     int m_detectorRescales = 0;

@@ -66,6 +66,18 @@ void CIntegralImage::Fill(const uint8_t* plane, int pitch)
     }
 }
 
+void CIntegralImage::FillSquares(const uint8_t* plane, int pitch)
+{
+    for (int y = 0; y < m_height; ++y)
+    {
+        const uint8_t* src = plane + static_cast<ptrdiff_t>(y) * pitch;
+        AddRow(y, [src](int x) {
+            const int d = src[x] - 128;
+            return static_cast<uint32_t>(d * d);
+        });
+    }
+}
+
 void CIntegralImage::FillChroma(const uint8_t* plane, int pitch, bool fullColumns, bool fullRows)
 {
     for (int y = 0; y < m_height; ++y)
@@ -82,6 +94,7 @@ void CIntegralImage::FillSkin(const uint8_t* yPlane, int yPitch, const uint8_t* 
                               int uPitch, int vPitch, bool fullColumns, bool fullRows)
 {
     const int columnShift = fullColumns ? 0 : 1;
+    const CSkinTable& skin = CSkinTable::Get();
     for (int y = 0; y < m_height; ++y)
     {
         const int chromaRow = fullRows ? y : y >> 1;
@@ -90,7 +103,7 @@ void CIntegralImage::FillSkin(const uint8_t* yPlane, int yPitch, const uint8_t* 
         const uint8_t* vs = vPlane + static_cast<ptrdiff_t>(chromaRow) * vPitch;
         AddRow(y, [&](int x) {
             const int c = x >> columnShift;
-            return IsSkinColour(ys[x], us[c], vs[c]) ? 1u : 0u;
+            return skin.Passes(ys[x], us[c], vs[c]) ? 1u : 0u;
         });
     }
 }

@@ -46,6 +46,10 @@ public:
     // Fills from a plane of width x height bytes with the given row pitch.
     void Fill(const uint8_t* plane, int pitch);
 
+    // Fills with the squares of (sample - 128), whose sum over a window of up to 306 x 306 samples
+    // stays below 2^31: with the plain integral image it gives the window's variance exactly.
+    void FillSquares(const uint8_t* plane, int pitch);
+
     // Fills from a chroma plane that may be subsampled: the column advances after every pixel when
     // fullColumns, else after every odd one; the row likewise with fullRows.
     void FillChroma(const uint8_t* plane, int pitch, bool fullColumns, bool fullRows);

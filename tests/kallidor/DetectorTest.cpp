@@ -129,6 +129,22 @@ TEST(SkinColour, KnownPixels)
 }
 
 
+TEST(SkinColour, TableAnswersAsTheTestForEveryPixel)
+{
+    const CSkinTable& table = CSkinTable::Get();
+    int mismatches = 0, passing = 0;
+    for (int y = 0; y < 256; ++y)
+        for (int u = 0; u < 256; ++u)
+            for (int v = 0; v < 256; ++v)
+            {
+                const bool pass = IsSkinColour(y, u, v);
+                passing += pass ? 1 : 0;
+                mismatches += table.Passes(y, u, v) != pass ? 1 : 0;
+            }
+    EXPECT_EQ(mismatches, 0);
+    EXPECT_GT(passing, 0);
+}
+
 TEST(FaceLevel, FeatureValuesOnHandBuiltIntegralImages)
 {
     // Property: each feature type reads the boxes its geometry names, with the sign of its definition.

@@ -174,6 +174,48 @@ TEST(FaceSearch, ColourTestNeedsHalfTheWindowInSkin)
     EXPECT_EQ(search.Search(grey.Planes(), rects, 30), 2);
 }
 
+TEST(FaceSearch, LumaLevelsMeasureEachWindowByItsOwnContrast)
+{
+    // Property: a luma feature's value is measured against the window's standard deviation, brought
+    // to a typical face's (40), so the same pattern is found at any contrast, a pattern drowned in
+    // stronger texture is not, and windows flatter than the floor (20) are not raised beyond it. One
+    // level of one feature, the right half of the 24-pixel window minus the left half, passing at
+    // 20000 or more: a step of d gives 288 d, the deviation is d / 2, so every clean step gives
+    // 288 x 80 = 23040 as long as the deviation is not under the floor.
+    SFaceFeature step;
+    step.type = eFeatureTwoBoxes;
+    step.x = {-1, 11, 23, -1, 11, 23};
+    step.y = {-1, -1, -1, 23, 23, 23};
+    step.polarity = 1;
+    step.passWeight = 1;
+    step.failWeight = 1;
+    step.thresholds.fill(20000);
+    struct Case { const char* name; int left, right, rowRipple, faces; } cases[] = {
+        {"a step of 90", 60, 150, 0, 1},
+        {"a step of 45, half the light: 12960 unscaled", 30, 75, 0, 1},
+        {"a step of 40, at the floor", 100, 140, 0, 1},
+        {"full range", 0, 255, 0, 1},
+        {"reversed", 150, 60, 0, 0},
+        {"a step of 34, under the floor: 288 x 34 x 2", 100, 134, 0, 0},
+        {"a step of 80 under rows of +-55: 23040 unscaled, 13553 scaled", 60, 140, 55, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        auto detector = std::make_unique<CFaceDetector>();
+        detector->AddLevel(std::make_unique<CFaceLevel>(std::vector<SFaceFeature>{step}, 0), 24);
+        CFaceSearch search(ScanSettings(1));
+        search.UseDetector(std::move(detector), 24, 24);
+        STestPicture picture(24, 24, 8, 0, 128, 128);
+        for (int y = 0; y < 24; ++y)
+            for (int x = 0; x < 24; ++x)
+                picture.block[static_cast<size_t>(y) * 24 + x] =
+                    static_cast<uint8_t>((x < 12 ? c.left : c.right) + (y % 2 ? -c.rowRipple : c.rowRipple));
+        RECT rects[2];
+        EXPECT_EQ(search.Search(picture.Planes(), rects, 2), c.faces);
+    }
+}
+
 TEST(FaceSearch, EngineLifecycleFollowsWidthAndHeight)
 {
     // Property: the cascade is loaded once; a new width rescales it, a width met lately costs

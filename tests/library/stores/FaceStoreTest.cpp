@@ -159,7 +159,9 @@ TEST(FaceStore, FindsTheAstronautsFaceThroughTheLibrary)
 
 // Photographs filed by their face count as the import files them: flowers that the search took for
 // a face while a window needed only three eighths of its pixels skin-coloured show none, and a portrait
-// whose face window is the least skin-coloured one measured still shows its one face.
+// whose face window is the least skin-coloured one measured still shows its one face. A rose and a
+// cloudy sky whose hard texture passed as a face while windows were not measured by their own
+// contrast show none, and a portrait at a third of its exposure, missed then, shows its face.
 TEST(FaceStore, FilesFlowersWithoutFacesAndAPortraitWithOne)
 {
     SetRecognitionLibraryPath(eLibraryKallidor, nullptr);
@@ -175,6 +177,9 @@ TEST(FaceStore, FilesFlowersWithoutFacesAndAPortraitWithOne)
         {"daisy-538920244.jpg", 0},
         {"sunflower-2598973480.jpg", 0},
         {"portrait-F000448.jpg", 1},
+        {"rose-2448812029.jpg", 0},
+        {"cloudy-223.jpg", 0},
+        {"portrait-C000059-dim.jpg", 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
@@ -191,7 +196,7 @@ TEST(FaceStore, FilesFlowersWithoutFacesAndAPortraitWithOne)
         CFaceRegionList record;
         ASSERT_EQ(store.Get(a.number, &record), 1);
         ASSERT_EQ(record.GetCount(), 1);
-        // The face of the 225 x 275 portrait: its centre about (112, 105), some 100 pixels wide. The
+        // The face of a 225 x 275 portrait: its centre about (112, 105), some 100 pixels wide. The
         // region is the found window widened by an eighth on every side.
         const SFaceRegion* r = record.At(0);
         ASSERT_TRUE(r);
