@@ -23,7 +23,7 @@
 #                                  printescape|fixredeye|watchedroots|watchedempty|importresume|editstrip|
 #                                  tipslegend|layoutdetail|slideshowstart|albumtemplatebg|webcolour|webplates|
 #                                  slideshowbar|storyprint|storymail|storybatch|storytransdrag|printsingle|printprogress|
-#                                  albummissing|fixkeyescape]
+#                                  albummissing|fixkeyescape|namebreak|watchedlong|calendarempty]
 # With "storyboard" the window opens with its storyboard pane and without the menu bar; "welcome"
 # is the first start with its welcome pages; "options", "database" and "movie" open Tools > Options,
 # Tools > Database and Help > Welcome Pages from the menu bar (keys typed with xdotool); with
@@ -45,6 +45,8 @@
 # "layoutdialog" clicks the layout button and chooses "Edit the thumbnail layouts...".
 # "watched" starts with the Pictures folder watched and Music imported once (MediaDetect.cfg) and
 # opens File > Watched Folders: the page with the folders' marks.
+# "watchedlong" does the same with a folder of a long name selected: its path cut to the text's width
+# and "...".
 # "tree" imports the same pictures (or SHOT_MEDIA) and a short video, clicks the video's folder in
 # the media tree: its media fill the right pane and the video is listed under the node. "tags"
 # imports them too, clicks the Tags tab and ticks a tag of the tag panel. "search" imports them,
@@ -130,6 +132,9 @@
 # chooses Create > Export the Storyboard's Media: the storyboard opens with them, and the dialog.
 # "viewsort" imports the same pictures as "browse", clicks a thumbnail and chooses View > Sort By >
 # Name from the menu bar, then opens that popup again: the sorted list and its marked item.
+# "namebreak" imports the same pictures as "browse" with the first one named across a line break:
+# its thumbnail reads the whole name on its one line, above the date. "calendarempty" goes on from
+# "calendar" by one turn of the wheel over the calendar: November, without pictures, "(0 items)".
 # "rotateask" imports such pictures 640 x 477 (the height ends inside a block), clicks one and
 # presses Ctrl+R: the question before the picture is encoded again to turn it.
 # "details" imports the same pictures as "browse", chooses Details from the layout button's menu and
@@ -268,6 +273,13 @@ case "$mode" in
     convert -seed 7 -size 480x360 plasma: -blur 0x2 "$home/Pictures/2024 Summer/IMG_2001.jpg"
     printf '[Main]\nTreeSelPath=%s\nTotal=2\n[Node0]\nPath=%s\nStatus=2\n[Node1]\nPath=%s\nStatus=1\n' \
       "$home/Pictures/2024 Summer" "$home/Pictures" "$home/Music" > "$home/data/Dravisk/MediaDetect.cfg" ;;
+  watchedlong)
+    # The tree's keys from its first folder down to Pictures, opened, and its one folder.
+    keys='alt+f w Down Down Down Down Down Down Right Down'
+    deep="$home/Pictures/2024 Summer holiday by the sea, the long walk along the cliffs"
+    mkdir -p "$deep" "$home/Music" "$home/Documents"
+    convert -seed 7 -size 480x360 plasma: -blur 0x2 "$deep/IMG_2001.jpg"
+    printf '[Main]\nTotal=1\n[Node0]\nPath=%s\nStatus=2\n' "$home/Pictures" > "$home/data/Dravisk/MediaDetect.cfg" ;;
   watchedroots)
     keys='alt+f w'
     mkdir -p "$home/Pictures/2024 Summer" "$home/Videos" "$home/Music" "$home/Documents" "$home/Desktop" "$home/config"
@@ -405,7 +417,7 @@ case "$mode" in mediaexport) pictures_first=1 ;; esac
 case "$mode" in picturesearch) pictures_first=1 ;; esac
 case "$mode" in infodetails|infocamera|infomusic|viewlayout|fieldicons|fixback) pictures_first=1 ;; esac
 case "$mode" in albumpicturemenu|albumdamaged) pictures_first=1; album=1 ;; esac
-case "$mode" in viewsort|rotateask|tagsuntick|ctrlikey) pictures_first=1 ;; esac
+case "$mode" in viewsort|rotateask|tagsuntick|ctrlikey|namebreak|calendarempty) pictures_first=1 ;; esac
 case "$mode" in fixescape|greyreason|webfields|webtemplate|batchpages|emailpages|yearcalendar|facetags) pictures_first=1 ;; esac
 case "$mode" in emf) pictures_first=1 ;; esac
 case "$mode" in orientedit|editescape|printescape|fixredeye|fixkeyescape) pictures_first=1 ;; esac
@@ -439,6 +451,9 @@ if [ "$pictures_first" = 1 ]; then
       done
       arguments="$arguments '$home/Pictures/$folder'"
     done
+    # A name across a line break, as a file name may be.
+    [ "$mode" = namebreak ] && mv "$home/Pictures/2024-07-14 Summer holiday/IMG_1001.jpg" \
+      "$home/Pictures/2024-07-14 Summer holiday/Lake"$'\n'"at dawn.jpg"
     if [ "$mode" = orientedit ]; then
       # Without the tags the mode would show plain pictures and prove nothing.
       command -v exiftool >/dev/null || { echo "orientedit needs exiftool (scripts/packages.txt)" >&2; exit 1; }
@@ -544,7 +559,7 @@ if [ "$pictures_first" = 1 ]; then
   elif [ "$mode" = yearcalendar ]; then
     clicks='340 230 -'
     keys='alt+l c y'
-  elif [ "$mode" = calendar ] || [ "$mode" = calendarzh ]; then
+  elif [ "$mode" = calendar ] || [ "$mode" = calendarzh ] || [ "$mode" = calendarempty ]; then
     clicks='340 230 -'
     keys='alt+l c m'
     [ "$mode" = calendarzh ] && program_locale='zh_CN.UTF-8'
@@ -982,6 +997,12 @@ xvfb-run -a -s "-screen 0 ${screen}x24" bash -c "
       sleep 1.5
       shift 2
     done
+  fi
+  if [ '$mode' = calendarempty ]; then
+    # One turn of the wheel over the calendar: the month before the last one.
+    window=\$(xdotool search --onlyvisible --name Tavelor | head -n 1)
+    xdotool mousemove --window \$window 150 400; xdotool click 5
+    sleep 1
   fi
   if [ -n '$post_drag' ]; then
     window=\$(xdotool search --onlyvisible --name Tavelor | head -n 1)

@@ -224,7 +224,8 @@ void CCalendarBlock::BuildCells(int mode, const RECT& place, int large, int curr
         for (const SCalendarEntry& entry : entries)
             sum += entry.count;
         char count[300];
-        std::snprintf(count, sizeof count, "(%d %s)", sum, UiText(sum > 1 ? 15130 : 15131).c_str());
+        // One media reads singular; none, like two or more, plural ("(0 items)").
+        std::snprintf(count, sizeof count, "(%d %s)", sum, UiText(sum == 1 ? 15131 : 15130).c_str());
         header.countText = count;
     }
     int y = 3 * unit;

@@ -21,6 +21,7 @@
 #include "Platform/ui/drawing/Dc.h"
 
 #include <algorithm>
+#include <string>
 
 namespace {
 
@@ -31,6 +32,25 @@ constexpr int kHiddenTint = 200;
 constexpr COLORREF kSelectionColour = 0x00FFFF;
 constexpr COLORREF kBevelDark = 0x3C3C3C;
 constexpr int kTextHeight = 12;
+
+// A cell's line holds one line of text: a line break in a name (or any field) reads as a space, so
+// that the rest of the text follows on the same line instead of falling onto the next line's text.
+std::string OnOneLine(const std::string& text)
+{
+    std::string line;
+    line.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\r' || c == '\n') {
+            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+                ++i;
+            line += ' ';
+        } else {
+            line += c;
+        }
+    }
+    return line;
+}
 
 int PrepareItemPicture(CMediaItem* item, int large)
 {
@@ -409,7 +429,7 @@ void CThumbCell::DrawTexts(CImageBase* target, const RECT& cell, int partial)
             box.bottom = cell.top + line.posY + line.height;
         }
         const bool centred = lines == 1 || line.alignMode >= kAlignCentre;
-        DrawCellText(target, box, line.text.c_str(), kTextHeight, 0, line.colour,
+        DrawCellText(target, box, OnOneLine(line.text).c_str(), kTextHeight, 0, line.colour,
                      DT_END_ELLIPSIS | (centred ? DT_CENTER : DT_LEFT));
     }
 }

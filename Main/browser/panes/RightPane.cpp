@@ -18,7 +18,6 @@
 #include "Main/library/database/MediaTable.h"
 #include "Main/library/database/PropertyFields.h"
 #include "Main/library/manager/MediaLibrary.h"
-#include "Main/library/database/FieldRoles.h"
 #include "Main/library/tree/AlbumTemplateSet.h"
 #include "Main/library/tree/MediaTree.h"
 #include "Main/ui/controls/GraphButton.h"
@@ -381,6 +380,9 @@ void CRightPane::ReloadItems(int scrollMode)
         const CMediaTree* tree = library->GetMediaTree();
         if (library->GetViewMode() == CMediaLibrary::eViewTreeNode && tree && !tree->GetNode(tree->GetCurrentNode()))
             library->SetViewMode(0);
+        // The list is shown in its own order: a sort of it holds no longer, also for the walk over
+        // its selected media.
+        library->ResetCurrentOrder();
         library->GetVisibleList(&ids, 0, showHidden);
     }
     // Layout 101 belongs to a sorted list; a fresh list returns to the normal layout. The scene
@@ -746,9 +748,7 @@ void CRightPane::Sort(UINT command)
             Active()->ScrollToTop(1);
         return;
     }
-    // By type is the text of the media-type field (the menu bar's Sort By > Type).
-    const SSortEntry byType{3006, 0, g_fieldRoles[0]};
-    const SSortEntry* entry = command == byType.command ? &byType : nullptr;
+    const SSortEntry* entry = nullptr;
     for (const SSortEntry& e : kSortEntries)
         if (e.command == command)
             entry = &e;

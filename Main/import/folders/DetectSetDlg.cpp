@@ -5,6 +5,9 @@
 #include "Platform/ui/windows/Input.h"
 #include "Platform/ui/resources/LanguageModule.h"
 
+#include <algorithm>
+#include <string>
+
 namespace {
 
 constexpr UINT kTreeControl = 1304;
@@ -16,6 +19,21 @@ constexpr UINT kWatchRadio = 1203;
 constexpr UINT kOptionsButton = 1117;
 // The mark, 16 pixels, and the margin before it.
 constexpr int kMarkHitWidth = 20;
+
+// The path's first `count` characters followed by "..." when it has more; whole UTF-8 sequences,
+// so that a cut never splits a letter.
+std::string ShortenedPath(const std::string& path, int count)
+{
+    std::size_t at = 0;
+    for (int n = 0; at < path.size(); ++n) {
+        if (n == count)
+            return path.substr(0, at) + "...";
+        ++at;
+        while (at < path.size() && (static_cast<unsigned char>(path[at]) & 0xC0) == 0x80)
+            ++at;
+    }
+    return path;
+}
 
 } // namespace
 
@@ -60,6 +78,10 @@ BOOL CDetectSetDlg::OnInitDialog()
     for (UINT id : {static_cast<UINT>(IDOK), static_cast<UINT>(IDCANCEL)})
         if (CWnd* button = GetDlgItem(id))
             button->ShowWindow(m_embedded ? SW_HIDE : SW_SHOW);
+    // Without those buttons beside it the path text takes 20 pixels more.
+    RECT path{};
+    if (CWnd* text = GetDlgItem(kPathText); m_embedded && text && GetItemRect(kPathText, &path))
+        text->MoveWindow(path.left, path.top, path.right - path.left + 20, path.bottom - path.top);
     if (CWnd* ok = GetDlgItem(IDOK))
         ok->EnableWindow(m_manager && m_manager->CountFolders(3) >= 1);
     if (m_manager) {
@@ -98,7 +120,14 @@ void CDetectSetDlg::ShowDetails(HTREEITEM item)
     const std::string first = m_host && !path.empty() ? m_host->FirstMediaFileIn(path) : std::string();
     m_preview.SetPictureFile(first.c_str(), 1);
     m_preview.Invalidate();
-    SetDlgItemText(kPathText, path.c_str());
+    // As many characters as the text's width holds at the dialog's average letter width.
+    RECT text{}, unit{0, 0, 4, 0};
+    CWnd* control = GetDlgItem(kPathText);
+    if (control)
+        control->GetClientRect(&text);
+    MapDialogRect(&unit);
+    const int count = unit.right > 0 ? std::max(0, static_cast<int>(text.right - text.left - 10) / static_cast<int>(unit.right)) : 0;
+    SetDlgItemText(kPathText, control && unit.right > 0 ? ShortenedPath(path, count).c_str() : path.c_str());
     const int status = item ? EffectiveStatus(static_cast<int>(m_tree.GetItemData(item))) : eFolderRemove;
     CheckDlgButton(kScanOnceRadio, status == eFolderScanOnce ? BST_CHECKED : BST_UNCHECKED);
     CheckDlgButton(kWatchRadio, status == eFolderWatch ? BST_CHECKED : BST_UNCHECKED);

@@ -297,7 +297,7 @@ public:
     void ClearLists();
     void FreeLists();
     // -1 the search result, another negative value the scene list, 0 or more that tree node (made
-    // current). Answers the mode.
+    // current), shown unsorted (ResetCurrentOrder). Answers the mode.
     int SetViewMode(int value);
     int GetViewMode() const { return m_viewMode; }
     // The list the views show: 1, or 0 without a current tree node in tree mode. With treeOnly
@@ -376,6 +376,10 @@ public:
     int FinishSort(std::vector<MediaId>* result);
     // 0 none, else key + 1. The browser resets it when the current list changes.
     int GetCurrentOrder() const { return m_currentOrder; }
+    // The views show the current list unsorted again: the order becomes 0, and the selection walk
+    // follows the current list instead of the last sorted one (kept for the next sort to reuse). A
+    // change of the view mode does it as well.
+    void ResetCurrentOrder();
     // The sorted list: its head and count.
     MediaCell* GetSortedList(int* count) const;
 
@@ -493,7 +497,7 @@ public:
     // Scenes are marked in the first scene manager, media in their records.
     int IsSelected(MediaId id) const;
     void SetSelected(MediaId id, int mark);
-    // The selected media of the current list (the sorted list when there is one), in its order.
+    // The selected media of the current list (the sorted list while its order holds), in its order.
     MediaCell* GetFirstSelected();
     MediaCell* GetNextSelected(MediaCell* cell);
     CMediaFileInfo* GetFileInfo(MediaId id) const;

@@ -113,6 +113,7 @@ void CMediaLibrary::FreeLists()
 
 int CMediaLibrary::SetViewMode(int value)
 {
+    ResetCurrentOrder();
     if (value == -1) {
         m_viewMode = eViewSearchResult;
     } else if (value < 0) {

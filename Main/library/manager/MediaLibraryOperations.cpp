@@ -188,7 +188,7 @@ MediaCell* CMediaLibrary::GetFirstSelected()
 {
     MediaCell* head = nullptr;
     int count = 0;
-    if (m_sorted.count > 0) {
+    if (m_currentOrder != 0 && m_sorted.count > 0) {
         head = m_sorted.head;
         count = m_sorted.count;
     } else if (m_viewMode == eViewTreeNode) {
@@ -208,7 +208,7 @@ MediaCell* CMediaLibrary::GetFirstSelected()
 
 MediaCell* CMediaLibrary::GetNextSelected(MediaCell* cell)
 {
-    if (m_viewMode == eViewTreeNode && m_sorted.count == 0)
+    if (m_viewMode == eViewTreeNode && (m_currentOrder == 0 || m_sorted.count == 0))
         return m_tree->NextSelected(cell);
     if (!cell)
         return nullptr;

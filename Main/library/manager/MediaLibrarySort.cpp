@@ -478,6 +478,13 @@ int CMediaLibrary::FinishSort(std::vector<MediaId>* result)
     return 1;
 }
 
+void CMediaLibrary::ResetCurrentOrder()
+{
+    // A page sorted but not finished would otherwise bring its order back.
+    m_pendingSort.reset();
+    m_currentOrder = 0;
+}
+
 MediaCell* CMediaLibrary::GetSortedList(int* count) const
 {
     if (count)

@@ -8,6 +8,7 @@
 #include "Main/mediafiles/IconSet.h"
 #include "Main/pages/UserTemplate.h"
 #include "Main/ui/controls/GraphPicture.h"
+#include "Main/ui/skin/DrawHelpers.h"
 #include "Platform/base/FileSystem.h"
 #include "Platform/base/Profile.h"
 #include "Platform/base/WinMessages.h"
@@ -15,6 +16,7 @@
 #include "Platform/ui/dialogs/ColorChooser.h"
 #include "Platform/ui/dialogs/FileDialog.h"
 #include "Platform/ui/dialogs/MessageBox.h"
+#include "Platform/ui/windows/WindowDc.h"
 
 #include <cstdlib>
 
@@ -30,6 +32,9 @@ constexpr UINT kEdgeBox = 5212;
 constexpr UINT kWithoutColour = 5203;
 constexpr UINT kTinted = 5221;
 constexpr UINT kColourButton = 5208;
+
+constexpr COLORREF kFrameDark = RGB(0x3C, 0x3C, 0x3C);
+constexpr COLORREF kFrameLight = RGB(0xDE, 0xDE, 0xDE);
 
 constexpr unsigned kTooManyFieldsText = 15062;
 constexpr unsigned kTooManyFieldsText2 = 15063;
@@ -91,6 +96,18 @@ BOOL CArtAlbumTemplateDlg::OnInitDialog()
     m_names.SetCurSel(0);
     ChooseEntry(0);
     return result;
+}
+
+void CArtAlbumTemplateDlg::OnPaint()
+{
+    CPaintDC dc(this);
+    if (!m_preview || !m_preview->GetSafeHwnd())
+        return;
+    // The background picture sits in a 4-pixel frame, dark at the picture, fading outwards.
+    RECT place{};
+    m_preview->GetWindowRect(&place);
+    ScreenToClient(&place);
+    DrawGradientFrame(&dc, place, 4, kFrameDark, kFrameLight);
 }
 
 void CArtAlbumTemplateDlg::FillNameBox()

@@ -37,6 +37,7 @@ protected:
     BOOL OnInitDialog() override;
     void OnOK() override;
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    void OnPaint() override;
 
 private:
     void FillNameBox();

@@ -148,10 +148,11 @@ int IsFirstSelectedOnline()
     return id >= 0 && !IsMediaFileUnavailable(id, path.c_str());
 }
 
-// View > Sort By's items and the right pane's sort commands they run, in item order.
-constexpr std::pair<UINT, UINT> kSortItems[] = {{kMenuNoSorting, 3000},  {kMenuSortByName, 3001},
-                                                {kMenuSortByDate, 3005}, {kMenuSortBySize, 3003},
-                                                {kMenuSortByType, 3006}, {kMenuSortByDateTaken, 3002}};
+// View > Sort By's items and the right pane's sort commands they run, in item order: the same
+// orders as the pane's own sort button offers.
+constexpr std::pair<UINT, UINT> kSortItems[] = {{kMenuNoSorting, 3000},       {kMenuSortByName, 3001},
+                                                {kMenuSortByDateTaken, 3002}, {kMenuSortBySize, 3003},
+                                                {kMenuSortByModified, 3005},  {kMenuSortByDimensions, 3007}};
 
 // The right pane's own buttons that View's items press.
 constexpr UINT kPaneThumbnailsButton = 1401;
@@ -461,10 +462,10 @@ constexpr SMenuCommand kMenuCommands[] = {
     {kMenuLayout5, [](CMainFrame& frame, UINT) { PressPaneButton(frame, kPaneFirstLayout + 4); }},
     {kMenuNoSorting, &SortByItem},
     {kMenuSortByName, &SortByItem},
-    {kMenuSortByDate, &SortByItem},
-    {kMenuSortBySize, &SortByItem},
-    {kMenuSortByType, &SortByItem},
     {kMenuSortByDateTaken, &SortByItem},
+    {kMenuSortBySize, &SortByItem},
+    {kMenuSortByModified, &SortByItem},
+    {kMenuSortByDimensions, &SortByItem},
     {kMenuLargerThumbnails, [](CMainFrame& frame, UINT) { PressPaneButton(frame, kPaneLargerButton); }},
     {kMenuSmallerThumbnails, [](CMainFrame& frame, UINT) { PressPaneButton(frame, kPaneSmallerButton); }},
     {kMenuNavigationPane, &ToggleNavigationPane},

@@ -83,10 +83,10 @@ enum eMenuCommand : UINT
     // View > Sort By
     kMenuNoSorting = 1691,
     kMenuSortByName = 1692,
-    kMenuSortByDate = 1693,
+    kMenuSortByDateTaken = 1693,
     kMenuSortBySize = 1694,
-    kMenuSortByType = 1695,
-    kMenuSortByDateTaken = 1696,
+    kMenuSortByModified = 1695,
+    kMenuSortByDimensions = 1696,
     // Edit, View
     kMenuRename = 1697,
     kMenuRebuildThumbnails = 1698,

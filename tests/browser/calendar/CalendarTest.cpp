@@ -16,6 +16,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 extern CMediaLibrary* g_mediaLibrary;
 
@@ -250,6 +251,27 @@ TEST(CalendarBlock, TitlesFollowTheLocalesDateOrder)
         EXPECT_EQ(year.header.text, "2024");
         ASSERT_EQ(year.CellEntry(5), 5);
         EXPECT_EQ(year.cells[5].text, c.yearCell);
+    }
+}
+
+// The header counts the block's media: one reads singular, none and two or more plural.
+TEST(CalendarBlock, TheCountReadsPluralUnlessItIsOne)
+{
+    CFakeTexts texts{{{15130, "items"}, {15131, "item"}}};
+    const struct
+    {
+        std::vector<int> counts;
+        const char* text;
+    } cases[] = {{{0, 0}, "(0 items)"}, {{1}, "(1 item)"}, {{0, 1}, "(1 item)"}, {{1, 1}, "(2 items)"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        for (int mode : {0, 1}) {
+            CCalendarBlock block;
+            for (std::size_t i = 0; i < c.counts.size(); ++i)
+                block.entries.push_back(SCalendarEntry{2024, mode ? static_cast<int>(i) + 1 : 6, mode ? 0 : static_cast<int>(i) + 1, -1, c.counts[i]});
+            block.BuildCells(mode, RECT{0, 0, 280, 230}, 0, -1, {}, nullptr, nullptr);
+            EXPECT_EQ(block.header.countText, c.text) << "mode " << mode;
+        }
     }
 }
 

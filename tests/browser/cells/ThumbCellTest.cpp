@@ -16,6 +16,7 @@
 
 #include <cstring>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -232,6 +233,32 @@ TEST_F(ThumbCellTest, AmpersandsAreDrawnAsTheyAre)
     cell->Draw(nullptr, target.get(), 0, 0);
     const RECT r = cell->GetPictureRect(0);
     EXPECT_NEAR(InkSpan(target.get(), RECT{r.left + 4, r.bottom - 24 + 2, r.right - 4, r.bottom - 2}), LiteralWidth("Salt & Pepper"), 3);
+}
+
+// A name with a line break reads on its own line, the break as a space: the cell is drawn exactly
+// as for the name with a space, and nothing of the name falls onto the date line below it.
+TEST_F(ThumbCellTest, ANameWithALineBreakReadsOnOneLine)
+{
+    layout.SetField(1, kPropertyTaken, -1);
+    CThumbFieldLayout& date = *layout.GetLine(1);
+    date.posX = 2, date.posY = 148, date.width = 168, date.height = 16;
+    const auto drawn = [&](const char* name) {
+        const MediaId id = AddRecord(*library, folders.root.Path(name));
+        host.storedPictures[id] = CFakeBrowserHost::Solid(160, 120, 0x336699);
+        CThumbCell cell(library->CreateMediaItem(id), &layout, 0xFFFFFF, library.get());
+        cell.SetRect(10, 10, 182, 176);
+        FillImageRect(target.get(), 0, 0, 400, 300, kBackground);
+        cell.Draw(nullptr, target.get(), 0, 0);
+        std::vector<std::uint32_t> pixels;
+        for (int y = 10; y < 176; ++y)
+            for (int x = 10; x < 182; ++x)
+                pixels.push_back(GetPixelColor(target.get(), x, y));
+        return pixels;
+    };
+    const std::vector<std::uint32_t> spaced = drawn("Summer holiday.jpg");
+    for (const char* name : {"Summer\nholiday.jpg", "Summer\r\nholiday.jpg", "Summer\rholiday.jpg"})
+        EXPECT_TRUE(drawn(name) == spaced) << name;
+    EXPECT_FALSE(drawn("Summer.jpg") == spaced) << "the name's text is what the probe compares";
 }
 
 TEST_F(ThumbCellTest, HeaderCaptionsAndPlacement)

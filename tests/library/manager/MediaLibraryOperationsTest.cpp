@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <vector>
 
 namespace {
 
@@ -155,6 +156,37 @@ TEST(MediaLibraryOperations, SelectedMediaOfTheCurrentList)
     EXPECT_EQ(library->GetMediaKind(video), eMediaVideo);
     EXPECT_EQ(library->GetMediaKind(99), 255);
     EXPECT_STREQ(library->GetMediaPath(MakeVideoSceneId(video, 1)), folders.root.Path("clip.mpg").c_str());
+}
+
+// The walk over the selected media follows a sort only while its order holds: after the order is
+// reset (the views list the current list afresh) it goes in the list's order again, and after a
+// change of the view it walks the new list, whose media the old sorted list does not hold.
+TEST(MediaLibraryOperations, TheWalkFollowsASortOnlyWhileItsOrderHolds)
+{
+    CLibraryFolders folders;
+    auto library = LibraryOf(folders, 3);
+    MediaId video = VideoWithScenes(*library, folders);
+    library->SetViewMode(0);
+    library->SetSelected(0, 1);
+    library->SetSelected(2, 1);
+    const auto walk = [&] {
+        std::vector<MediaId> ids;
+        for (MediaCell* cell = library->GetFirstSelected(); cell; cell = library->GetNextSelected(cell))
+            ids.push_back(cell->id);
+        return ids;
+    };
+    ASSERT_EQ(library->SortCurrentList(CMediaLibrary::eSortByName, nullptr, 0, -1, 1), 1);
+    EXPECT_EQ(walk(), (std::vector<MediaId>{2, 0})) << "by name, descending";
+    library->ResetCurrentOrder();
+    EXPECT_EQ(library->GetCurrentOrder(), 0);
+    EXPECT_EQ(walk(), (std::vector<MediaId>{0, 2}));
+
+    ASSERT_EQ(library->SortCurrentList(CMediaLibrary::eSortByName, nullptr, 0, -1, 1), 1);
+    library->BuildSceneList(video, -1);
+    library->SetViewMode(-2);
+    EXPECT_EQ(library->GetCurrentOrder(), 0) << "another list is shown";
+    library->SetSelected(MakeVideoSceneId(video, 1), 1);
+    EXPECT_EQ(walk(), (std::vector<MediaId>{MakeVideoSceneId(video, 1)}));
 }
 
 // Splitting a scene makes a new, selected scene after it; merging joins scenes again.

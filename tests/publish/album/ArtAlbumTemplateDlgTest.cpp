@@ -151,7 +151,7 @@ TEST(ArtAlbumTemplateDlg, TheColourButtonChoosesTheEdgeColour)
 }
 
 
-// The chosen background is shown as a picture in its place, not as its path.
+// The chosen background is shown as a picture in its place, not as its path, framed.
 TEST(ArtAlbumTemplateDlg, TheBackgroundIsShownAsAPicture)
 {
     TestResources().uiFolder = std::string(TAVELOR_PROGRAM_DATA) + "/UI0";
@@ -188,6 +188,26 @@ TEST(ArtAlbumTemplateDlg, TheBackgroundIsShownAsAPicture)
         const RECT middle{client.right / 2, client.bottom / 2, client.right / 2 + 1, client.bottom / 2 + 1};
         ReadWindowPixels(place->GetSafeHwnd(), middle, bgrx, 4);
         text = dialog.GetDlgItemText(5216);
+        // Its frame on the dialog: 4 pixels right of and below the picture blending from
+        // 0x3C3C3C at the picture to 0xDEDEDE, then the dialog's own face.
+        dialog.Invalidate();
+        dialog.UpdateWindow();
+        RECT frame{};
+        place->GetWindowRect(&frame);
+        dialog.ScreenToClient(&frame);
+        const int midX = (frame.left + frame.right) / 2, midY = (frame.top + frame.bottom) / 2;
+        std::uint8_t right[6][4] = {}, below[6][4] = {};
+        ASSERT_TRUE(ReadWindowPixels(dialog.GetSafeHwnd(), RECT{frame.right, midY, frame.right + 6, midY + 1}, right, 24));
+        ASSERT_TRUE(ReadWindowPixels(dialog.GetSafeHwnd(), RECT{midX, frame.bottom, midX + 1, frame.bottom + 6}, below, 4));
+        const COLORREF face = dialog.BackColor();
+        for (int i = 0; i < 6; ++i) {
+            SCOPED_TRACE(i);
+            for (int c = 0; c < 3; ++c) {
+                const int want = i < 5 ? 0x3C + (0xDE - 0x3C) * i / 4 : static_cast<int>(face >> (8 * (2 - c)) & 0xFF);
+                EXPECT_NEAR(right[i][c], want, 2) << "right, channel " << c;
+                EXPECT_NEAR(below[i][c], want, 2) << "below, channel " << c;
+            }
+        }
         dialog.SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, 0), 0);
     });
     dialog.DoModal();

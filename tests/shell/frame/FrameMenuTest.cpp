@@ -14,10 +14,12 @@
 #include "Main/browser/views/BrowseViewBase.h"
 #include "Main/core/util/AppMessages.h"
 #include "Main/import/folders/MediaDetectManager.h"
+#include "Main/library/database/MediaFileInfo.h"
 #include "Main/library/database/MediaTable.h"
 #include "Main/library/database/TagTable.h"
 #include "Main/library/manager/MediaLibrary.h"
 #include "Main/library/scenes/SceneManager.h"
+#include "Main/library/tree/MediaCell.h"
 #include "Main/library/tree/MediaFilter.h"
 #include "Main/library/tree/MediaTree.h"
 #include "Main/library/tree/MediaTreeNode.h"
@@ -44,6 +46,7 @@
 #include "Main/shell/frame/MenuCommands.h"
 #include "Main/shell/options/AppOptions.h"
 #include "Main/shell/options/Options.h"
+#include "Platform/base/SystemTime.h"
 #include "Platform/ui/controls/Menu.h"
 #include "Platform/ui/controls/MenuBar.h"
 #include "Platform/ui/windows/DragDrop.h"
@@ -54,10 +57,15 @@
 
 #include <QTimer>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 
 namespace fs = std::filesystem;
@@ -163,6 +171,51 @@ protected:
             const std::string path = folder + "/" + name;
             const MediaId id = g_mediaLibrary->AddMedia(path.c_str(), nullptr, 0, 0, 0, 0, 0, nullptr);
             ASSERT_GE(id, 0) << name;
+            ids.push_back(id);
+        }
+        g_mediaLibrary->SetViewMode(0);
+    }
+    // Four pictures whose names, dates taken (EXIF), file sizes, modification times and widths
+    // each put them in another order, imported into the running library in this order.
+    void FillSortableLibrary()
+    {
+        const struct
+        {
+            const char* name;
+            int width;
+            const char* taken;
+            std::uintmax_t size;
+            int modifiedDay; // days after 1 January 2020
+        } pictures[] = {
+            {"b.jpg", 120, "2012:03:04 10:00:00", 70000, 10},
+            {"d.jpg", 100, "2010:03:04 10:00:00", 60000, 40},
+            {"a.jpg", 160, "2013:03:04 10:00:00", 50000, 20},
+            {"c.jpg", 140, "2011:03:04 10:00:00", 40000, 30},
+        };
+        const std::string folder = m_home.Path("Sortable");
+        fs::create_directories(folder);
+        for (const auto& p : pictures) {
+            const std::string path = folder + "/" + p.name;
+            auto picture = MakeGradient(p.width, 90);
+            ASSERT_TRUE(WriteJpegFile(path, picture.get()));
+            ASSERT_TRUE(TagWithExiftool(path, std::string("-DateTimeOriginal='") + p.taken + "'"));
+            // Bytes after the picture's end make the file the size wanted; decoders stop before them.
+            const std::uintmax_t written = fs::file_size(path);
+            ASSERT_LT(written, p.size);
+            std::ofstream(path, std::ios::binary | std::ios::app) << std::string(p.size - written, '\0');
+            const timespec modified{1577836800 + p.modifiedDay * 86400L, 0};
+            const timespec times[2] = {modified, modified};
+            ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+            const MediaId id = g_mediaLibrary->AddMedia(path.c_str(), nullptr, 0, 0, 0, 0, 0, nullptr);
+            ASSERT_GE(id, 0) << p.name;
+            // What the orders below rely on, as the library read it.
+            const CMediaFileInfo* info = g_mediaLibrary->GetFileInfo(id);
+            ASSERT_NE(info, nullptr);
+            SYSTEMTIME taken{};
+            FileTimeToSystemTime(&info->dateTaken, &taken);
+            ASSERT_EQ(taken.wYear, std::atoi(p.taken)) << p.name;
+            ASSERT_EQ(info->size, static_cast<std::int64_t>(p.size)) << p.name;
+            ASSERT_EQ(info->width, p.width) << p.name;
             ids.push_back(id);
         }
         g_mediaLibrary->SetViewMode(0);
@@ -1411,6 +1464,70 @@ TEST_F(FrameMenu, ViewItemsReachTheList)
         ASSERT_FALSE(Grey(id));
         Command(id);
         EXPECT_NE(frame->LeftPane()->SearchPane(), nullptr) << id;
+    }
+}
+
+// Each item of View > Sort By, found by the text the user reads and chosen, puts the library's list
+// in the order that text names, and only its item is marked; No Sorting gives back the library's own
+// order. The pictures' order differs by every key, so an item that asked for another one's order
+// shows.
+TEST_F(FrameMenu, SortByItemsOrderTheListByWhatTheyName)
+{
+    StartWith(true);
+    FillSortableLibrary();
+    theApp.RefreshViews(0);
+    frame->UpdateAllMenus();
+    CRightPane* pane = frame->RightPane();
+    ASSERT_NE(pane, nullptr);
+    const auto shown = [&] {
+        std::vector<MediaId> list;
+        for (int i = 0; pane->GetItemList() && i < pane->GetItemList()->GetCount(); ++i)
+            list.push_back(pane->GetItemList()->GetAt(i));
+        return list;
+    };
+    const std::vector<MediaId> libraryOrder = shown();
+    ASSERT_EQ(libraryOrder.size(), ids.size());
+
+    CMenu* view = Menu() ? Menu()->GetSubMenu(3) : nullptr;
+    CMenu* sortBy = view ? view->GetSubMenu(4) : nullptr;
+    ASSERT_NE(sortBy, nullptr);
+    std::map<std::string, UINT> items;
+    for (const CMenu::Item& item : sortBy->Items()) {
+        std::string text = item.text;
+        text.erase(std::remove(text.begin(), text.end(), '&'), text.end());
+        items[text] = item.id;
+    }
+    const struct
+    {
+        const char* text;
+        int order; // the library's current order: its key + 1, 0 for its own
+        std::vector<int> pictures;
+    } cases[] = {
+        {"Name", 1, {2, 0, 3, 1}},          {"Date Taken", 2, {1, 3, 0, 2}}, {"Size", 3, {3, 2, 1, 0}},
+        {"Date Modified", 5, {0, 2, 3, 1}}, {"Dimensions", 7, {1, 0, 3, 2}}, {"No Sorting", 0, {}},
+    };
+    EXPECT_EQ(items.size(), std::size(cases)) << "nothing else is offered";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        ASSERT_TRUE(items.count(c.text));
+        const UINT id = items[c.text];
+        ASSERT_FALSE(Grey(id));
+        Command(id);
+        EXPECT_EQ(g_mediaLibrary->GetCurrentOrder(), c.order);
+        std::vector<MediaId> expected = libraryOrder;
+        if (!c.pictures.empty()) {
+            expected.clear();
+            for (int i : c.pictures)
+                expected.push_back(Picture(i));
+            std::vector<MediaId> sorted;
+            int count = 0;
+            for (const MediaCell* cell = g_mediaLibrary->GetSortedList(&count); cell; cell = cell->next)
+                sorted.push_back(cell->id);
+            EXPECT_EQ(sorted, expected) << "the library's sorted list";
+        }
+        EXPECT_EQ(shown(), expected) << "the list shown";
+        for (const auto& [text, other] : items)
+            EXPECT_EQ(Marked(other), other == id) << text;
     }
 }
 

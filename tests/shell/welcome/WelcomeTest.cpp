@@ -275,6 +275,55 @@ TEST_F(WelcomeFixture, FolderPageShowsTheUsersFoldersAndTakesClicksOnMarks)
     });
 }
 
+// The folder page shows the selected folder's path whole while it has at most as many characters as
+// its text holds at the page's average letter width (the text 20 pixels wider on the welcome pages,
+// without the page's own buttons beside it), and one more character cut to that many and "...";
+// letters of two bytes count as one.
+TEST_F(WelcomeFixture, ALongPathShowsItsBeginningAndDots)
+{
+    Launch([&](CWelcomeSheet& sheet) {
+        Click(sheet.GetPage(0), 1308);
+        sheet.PressButton(PSBTN_NEXT);
+        auto* folders = dynamic_cast<CDetectSetDlg*>(sheet.GetPage(1));
+        ASSERT_NE(folders, nullptr);
+        RECT placed{}, client{}, unit{0, 0, 4, 0};
+        ASSERT_TRUE(folders->GetItemRect(1305, &placed));
+        folders->GetDlgItem(1305)->GetClientRect(&client);
+        EXPECT_EQ(client.right - client.left, placed.right - placed.left + 20);
+        folders->MapDialogRect(&unit);
+        ASSERT_GT(unit.right, 0);
+        const int holds = static_cast<int>(client.right - client.left - 10) / static_cast<int>(unit.right);
+        const int letters = holds - static_cast<int>(documents.size()) - 1;
+        ASSERT_GT(letters, 1);
+        std::string fits;
+        for (int i = 0; i < letters; ++i)
+            fits += "\xC3\xA9";
+        const std::string longer = fits + "\xC3\xA9";
+        fs::create_directories(documents + "/" + fits);
+        fs::create_directories(documents + "/" + longer);
+        CDirTreeCtrl* tree = folders->Tree();
+        HTREEITEM root = tree->GetRootItem();
+        ASSERT_EQ(tree->GetItemPath(root), documents);
+        tree->Expand(root, TVE_EXPAND);
+        const std::map<std::string, std::string> shown = {
+            {documents + "/" + fits, documents + "/" + fits},
+            {documents + "/" + longer, documents + "/" + fits + "..."},
+            {documents + "/Holiday", documents + "/Holiday"},
+        };
+        int seen = 0;
+        for (HTREEITEM child = tree->GetChildItem(root); child; child = tree->GetNextSiblingItem(child)) {
+            const auto it = shown.find(tree->GetItemPath(child));
+            if (it == shown.end())
+                continue;
+            tree->SelectItem(child);
+            EXPECT_EQ(folders->GetDlgItemText(1305), it->second);
+            ++seen;
+        }
+        EXPECT_EQ(seen, 3);
+        sheet.EndDialog(IDCANCEL);
+    });
+}
+
 // Values set through the folder page's Import options... (the options sheet applies them) show on
 // the custom pages that follow and are kept by Finish.
 TEST_F(WelcomeFixture, ImportOptionsOfTheFolderPageReachTheNextPages)
