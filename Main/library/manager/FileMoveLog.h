@@ -5,8 +5,8 @@
 // start when the program ends before the table is saved. A move is written down, flushed, before
 // its file moves; a move that fails is taken off again; once a saved table holds the moves, they
 // are forgotten. Each entry: the byte 'M', then the old and the new path, each as a u32
-// little-endian length and its bytes. A cut-off last entry (a kill while it was written) is not
-// read. Thread-safe.
+// little-endian length and its bytes; the file is written whole and renamed into place, and a
+// damaged entry ends what is read of it. Thread-safe.
 
 #include <cstddef>
 #include <mutex>

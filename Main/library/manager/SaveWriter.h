@@ -1,7 +1,7 @@
 #pragma once
 
 // The thread that writes the library's files for the saves that must not hold up the window's
-// thread: one job at a time, in the order they were started. The thread is made with the first
+// thread: one job at a time, a job refused while another runs. The thread is made with the first
 // job and ends with the writer.
 
 #include <condition_variable>

@@ -365,7 +365,8 @@ void ToggleFieldIcons(CMainFrame& frame, UINT)
 
 // ---- Whether a command can run on this system at all
 
-// The menus never wait for the desktop's answer: it comes later and updates them.
+// What the desktop last answered about its mail program: the menus do not wait for the query,
+// which runs beside the window and updates them when it ends.
 bool MailProgramFound() { return IsMailHandoffAvailableNow(); }
 // The import from cameras, scanners and flash disks.
 bool DevicesSupported() { return theApp.acquireManager && theApp.deviceManager; }
