@@ -33,6 +33,9 @@ constexpr std::uint64_t kMaxProjectBytes = 64u << 20;
 // Far beyond any storyboard one edits by hand; a damaged or hostile count stops here.
 constexpr int kMostProjectClips = 20000;
 constexpr int kMostProjectSongs = 10000; // as many as the audio album holds
+// A day: no clip a storyboard plays comes near it, while a damaged length would have the music laid
+// under it song after song for weeks.
+constexpr std::uint32_t kLongestClipMs = 24u * 60 * 60 * 1000;
 
 // ---- writing
 
@@ -500,6 +503,10 @@ int ParseStoryProject(const std::string& bytes, CStoryTimeline& into, SProjectLo
             }
             if (!in.Has(recordSize)) {
                 r.error = "the file ends inside a clip";
+                return 0;
+            }
+            if (length > kLongestClipMs) {
+                r.error = "a clip lasts " + std::to_string(length) + " ms";
                 return 0;
             }
             if (kind == eClipTransition) {

@@ -17,6 +17,10 @@
 
 namespace {
 
+// Songs laid end to end under the storyboard stop here: a short song under a day of clips would
+// otherwise make hundreds of thousands of clips.
+constexpr int kMostMusicClips = 20000;
+
 bool IsMainKind(const CClip* c)
 {
     return c && (c->kind == eClipVideo || c->kind == eClipPicture || c->kind == eClipText);
@@ -451,17 +455,21 @@ int CStoryTimeline::LayMusic(const std::vector<SMusicRecord>& songs)
     std::uint32_t f = GetFrameInterval();
     if (f == 0)
         f = 40;
+    for (const SMusicRecord& song : songs) {
+        std::error_code error;
+        if (!std::filesystem::is_regular_file(song.path, error))
+            return 0;
+    }
     std::uint32_t m = 0;
+    int laid = 0;
     while (m < d) {
         const std::uint32_t before = m;
         for (const SMusicRecord& song : songs) {
-            if (m >= d)
+            if (m >= d || laid == kMostMusicClips)
                 break;
             if (song.length <= 10 * f)
                 continue;
-            std::error_code error;
-            if (!std::filesystem::is_regular_file(song.path, error))
-                return 0;
+            ++laid;
             auto clip = std::make_unique<CAudioFileClip>(song.path.c_str());
             clip->start = m;
             clip->length = std::min(song.length / f * f, d - m);

@@ -509,6 +509,11 @@ TEST(StoryProjectFile, HostileFilesAreRefusedWithTheReason)
     };
     folder.Put("cards.hws", cards(20001));
     folder.Put("few.hws", cards(3));
+    std::string day = cards(1), longer = cards(1);
+    SetIntAt(day, 512 + 12, 24 * 60 * 60 * 1000);
+    SetIntAt(longer, 512 + 12, 24 * 60 * 60 * 1000 + 1);
+    folder.Put("day.hws", day);
+    folder.Put("longer.hws", longer);
     ASSERT_EQ(::mkfifo(folder.Path("fifo.hws").c_str(), 0600), 0);
     ASSERT_EQ(::mkdir(folder.Path("folder.hws").c_str(), 0700), 0);
     {
@@ -522,8 +527,11 @@ TEST(StoryProjectFile, HostileFilesAreRefusedWithTheReason)
     {
         const char* name;
         const char* error; // empty: loads
+        int clips = 1;     // after the load: the file's, or the one clip it found there
     } cases[] = {
-        {"few.hws", ""},
+        {"few.hws", "", 3},
+        {"day.hws", "", 1},
+        {"longer.hws", "a clip lasts 86400001 ms"},
         {"cards.hws", "the project holds more than 20000 clips"},
         {"fifo.hws", "it is not a regular file"},
         {"folder.hws", "it is not a regular file"},
@@ -538,7 +546,10 @@ TEST(StoryProjectFile, HostileFilesAreRefusedWithTheReason)
         const int loaded = LoadStoryProject(t, folder.Path(c.name).c_str(), &r);
         EXPECT_EQ(r.error, c.error);
         EXPECT_EQ(loaded, *c.error ? 0 : 1);
-        EXPECT_EQ(t.GetClipCount(), *c.error ? 1 : 3);
+        ASSERT_EQ(t.GetClipCount(), c.clips);
+        if (std::string(c.name) == "day.hws") {
+            EXPECT_EQ(t.GetDuration(), 24u * 60 * 60 * 1000) << "a clip of a day is kept whole";
+        }
     }
 }
 

@@ -12,6 +12,7 @@
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
+#include <fstream>
 
 #include <utility>
 #include <vector>
@@ -288,6 +289,25 @@ TEST(StoryTimeline, ExtendMusic)
     silent->musicList = {{"/nonexistent/a.mp3", 0}, {"/nonexistent/b.mp3", 0}};
     EXPECT_EQ(silent->ExtendMusic(), 1);
     EXPECT_EQ(silent->GetMusicLength(), 30000u);
+}
+
+// Songs are laid end to end under the clips, but no more than the movie can hold: a short song under
+// a day of pictures stops at 20000 clips. A song whose file is gone lays nothing.
+TEST(StoryTimeline, LayMusicIsBounded)
+{
+    CTempFolder folder;
+    const std::string song = folder.Path("short.mp3");
+    std::ofstream(song) << "x";
+    CStoryTimeline t;
+    t.InsertClip(PictureClip(24u * 60 * 60 * 1000), 0);
+    ASSERT_EQ(t.LayMusic({{song, 401}}), 1);
+    EXPECT_EQ(t.GetTrack(kMusicTrack)->GetCount(), 20000);
+    EXPECT_EQ(t.GetMusicLength(), 20000u * 400);
+
+    CStoryTimeline gone;
+    gone.InsertClip(PictureClip(10000), 0);
+    EXPECT_EQ(gone.LayMusic({{song, 3000}, {folder.Path("gone.mp3"), 3000}}), 0);
+    EXPECT_EQ(gone.GetTrack(kMusicTrack)->GetCount(), 0) << "nothing laid before the missing song was met";
 }
 
 // Records what the timeline tells its watcher.
