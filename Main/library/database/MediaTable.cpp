@@ -369,7 +369,7 @@ void CMediaTable::RemoveRecord(int id)
 int CMediaTable::RenameRecord(int id, const char* newPath, int move)
 {
     CMediaRecord* record = GetRecord(id);
-    if (!record || !newPath || std::strlen(newPath) > static_cast<std::size_t>(CMediaRecord::kMaxStoredPath))
+    if (!record || !newPath || !CMediaRecord::PathLengthFits(std::strlen(newPath)))
         return 0;
     if (move && !MoveFileTo(record->info.path.c_str(), newPath))
         return 0;

@@ -54,8 +54,14 @@ void CFileMoveLog::Open(const std::string& path)
     m_path = path;
     m_moves.clear();
     std::string bytes;
-    if (!ReadWholeFile(path.c_str(), bytes, kMostBytes))
+    if (!ReadWholeFile(path.c_str(), bytes, kMostBytes)) {
+        if (PathExists(path.c_str())) {
+            // Moves that cannot be read are not written over: no file moves until it is dealt with.
+            TraceMessage(0, "Library: %s cannot be read; files are not moved\n", path.c_str());
+            m_path.clear();
+        }
         return;
+    }
     std::size_t at = 0;
     while (at < bytes.size() && bytes[at] == kEntryMark) {
         std::size_t next = at + 1;

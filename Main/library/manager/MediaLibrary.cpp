@@ -586,6 +586,8 @@ void CMediaLibrary::Recover()
         return false;
     };
     auto rolledBack = [this]() {
+        // Files renamed since the backup keep their media, as at any load.
+        FollowFileMoves();
         // The backup's tree is not needed to keep the user's media: without it the tree is built
         // again, as at any load.
         LoadTreeAndViews();

@@ -868,8 +868,10 @@ int CMediaLibrary::RenameMedia(MediaId id, const char* newPath, int move)
     }
     // The move is written down before the file moves: killed before the table is saved, the
     // record follows the file at the next start. No file moves in a folder this library no longer
-    // holds, nor when the move cannot be written down.
-    if (!FolderLockHolds() || !m_fileMoves.Append(record->info.path, newPath))
+    // holds, nor when the move cannot be written down; a path the table cannot hold is refused
+    // before anything is written.
+    if (!CMediaRecord::PathLengthFits(std::strlen(newPath)) || !FolderLockHolds() ||
+        !m_fileMoves.Append(record->info.path, newPath))
         return 0;
     if (!m_mediaTable->RenameRecord(id, newPath, 1)) {
         m_fileMoves.DropLast();

@@ -197,17 +197,17 @@ int CMediaLibrary::WriteSnapshot(SSaveSnapshot& snapshot)
             return failed(snapshot.files[i].name);
         }
         folders.insert(FolderOf(writers[i]->Target()));
-        tableWritten = tableWritten || std::strcmp(snapshot.files[i].name, kMediaFile) == 0;
+        if (std::strcmp(snapshot.files[i].name, kMediaFile) == 0) {
+            tableWritten = true;
+            // Those media are in the table in place, whatever becomes of the files after it.
+            std::lock_guard<std::mutex> guard(m_unsavedMutex);
+            m_unsaved.erase(m_unsaved.begin(), m_unsaved.begin() + static_cast<std::ptrdiff_t>(
+                                                                        std::min(snapshot.unsavedWritten, m_unsaved.size())));
+        }
     }
     // The renames survive a crash too.
     for (const std::string& folder : folders)
         FlushFolder(folder.c_str());
-    if (tableWritten) {
-        // Those media and moves are on the disk now.
-        std::lock_guard<std::mutex> guard(m_unsavedMutex);
-        m_unsaved.erase(m_unsaved.begin(),
-                        m_unsaved.begin() + static_cast<std::ptrdiff_t>(std::min(snapshot.unsavedWritten, m_unsaved.size())));
-    }
     m_fileMoves.Forget(snapshot.movesWritten);
     if (!snapshot.storeError.empty()) {
         NoteSaveError(snapshot.storeError, snapshot.storeErrno);

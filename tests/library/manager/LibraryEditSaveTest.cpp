@@ -6,6 +6,7 @@
 // save during an import batch leaves a tree file that names every saved media.
 
 #include "Main/core/util/MyError.h"
+#include "Main/library/database/MediaRecord.h"
 #include "Main/library/database/MediaTable.h"
 #include "Main/library/database/PropertyFields.h"
 #include "Main/library/database/TagTable.h"
@@ -13,6 +14,7 @@
 #include "Main/library/tree/MediaTree.h"
 #include "tests/library/LibraryFixture.h"
 #include "tests/library/TestPictures.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -289,6 +291,42 @@ TEST(LibraryEditSave, ARenamedFileIsFollowedAfterAKill)
         EXPECT_EQ(fs::exists(seed.folders.File("FileMoves.log")), !c.moveFile);
         EXPECT_GE(seed.folders.MakeLoaded()->FindMedia(expected.c_str()), 0);
     }
+}
+
+// A rename to a path the table cannot hold is refused before anything is written: the file stays,
+// and no move is left in the log for the next start. A path of the longest length is taken.
+TEST(LibraryEditSave, ARenamePastThePathLimitWritesNothing)
+{
+    SEditedLibrary seed;
+    auto library = seed.folders.MakeLoaded();
+    const std::string folder = seed.folders.root.Path("");
+    const auto named = [&](std::size_t length) { return folder + std::string(length - folder.size() - 4, 'n') + ".jpg"; };
+    const std::string over = named(CMediaRecord::kMaxStoredPath + 1);
+    EXPECT_EQ(library->RenameMedia(seed.Id(*library, 0), over.c_str(), 1), 0);
+    EXPECT_TRUE(fs::exists(seed.media[0]));
+    EXPECT_FALSE(fs::exists(over));
+    EXPECT_FALSE(fs::exists(seed.folders.File("FileMoves.log")));
+
+    const std::string longest = named(CMediaRecord::kMaxStoredPath);
+    EXPECT_EQ(library->RenameMedia(seed.Id(*library, 0), longest.c_str(), 1), 1);
+    EXPECT_TRUE(fs::exists(longest));
+    EXPECT_GE(library->FindMedia(longest.c_str()), 0);
+}
+
+// A move log that cannot be read (larger than any log the library writes) is never written over
+// with the next move: the rename is refused and the log stays as it was.
+TEST(LibraryEditSave, AnUnreadableMoveLogIsNotWrittenOver)
+{
+    CTempFolder folder;
+    const std::string path = folder.Path("FileMoves.log");
+    std::ofstream(path).close();
+    std::filesystem::resize_file(path, (16u << 20) + 1); // sparse: no disk is filled
+    CFileMoveLog log;
+    log.Open(path);
+    EXPECT_TRUE(log.Entries().empty());
+    EXPECT_FALSE(log.Append("/a.jpg", "/b.jpg"));
+    log.Forget(1);
+    EXPECT_EQ(std::filesystem::file_size(path), (16u << 20) + 1);
 }
 
 // Two processes: the first holds its library's folder; the folder is moved away and made again,
