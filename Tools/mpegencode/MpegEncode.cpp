@@ -363,6 +363,14 @@ int main(int argc, char** argv)
         }
         ++frames;
     }
+    if (!failed && !line.empty() && line.rfind("FRAME", 0) != 0) {
+        // A picture's header cut short or bytes that are no picture: the pictures before them are
+        // not the whole input.
+        std::fprintf(stderr, "mpegencode: %s ends in the middle of picture %lld: its header reads \"%.40s\"\n",
+                     files[0], frames + 1, line.c_str());
+        cutShort = true;
+        failed = true;
+    }
     engine.Close();
     codeAudio(-1);
     if (mux && mux->Finish() != 1) {

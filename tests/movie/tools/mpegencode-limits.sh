@@ -122,4 +122,28 @@ done <<CASES
 2|0|in.y4m ends in the middle of picture 3: 0 of its $frame bytes are there
 0|100|in.y4m ends in the middle of picture 1: 100 of its $frame bytes are there
 CASES
+
+# Two whole pictures, then a tail: a picture's header cut short, or bytes that are no header, are
+# refused; a last empty line is taken. tail | what it says ("" when taken)
+while IFS='|' read -r tail refusal; do
+  in="$dir/in.y4m"
+  y4m "$in" 352 288 25:1 2
+  printf '%b' "$tail" >>"$in"
+  out="$dir/out.m2v"
+  rm -f "$out"
+  "$enc" -preset 1 "$in" "$out" 2>"$dir/err"
+  code=$?
+  case="two pictures and the tail '$tail'"
+  if [ -n "$refusal" ]; then
+    refused "$case" $code "$refusal"
+  else
+    [ $code -eq 0 ] || { fail "$case was refused: $(cat "$dir/err")"; continue; }
+    got=$(ffprobe -v error -count_frames -show_entries stream=nb_read_frames -of csv=p=0 "$out")
+    [ "$got" = 2 ] || fail "$case came out as $got pictures"
+  fi
+done <<'CASES'
+FRA|in.y4m ends in the middle of picture 3: its header reads "FRA"
+junk\n|in.y4m ends in the middle of picture 3: its header reads "junk"
+\n|
+CASES
 exit $failed
