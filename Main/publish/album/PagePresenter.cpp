@@ -248,7 +248,7 @@ int CPagePresenter::UpdateMissingMarks()
     for (const auto& pageItem : m_page->items) {
         const CPictureItem* shown = pageItem->display;
         if (!shown)
-            return 0;
+            continue;
         const CMediaItem* media = shown->Item();
         if (media && UpdateMissingMark(media->mediaId, media->fileInfo.path.c_str()))
             changed = 1;
