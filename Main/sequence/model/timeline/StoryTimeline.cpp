@@ -455,20 +455,24 @@ int CStoryTimeline::LayMusic(const std::vector<SMusicRecord>& songs)
     std::uint32_t f = GetFrameInterval();
     if (f == 0)
         f = 40;
+    // Each song's file is asked for once; a missing one ends the laying where it comes.
+    std::vector<bool> there;
     for (const SMusicRecord& song : songs) {
         std::error_code error;
-        if (!std::filesystem::is_regular_file(song.path, error))
-            return 0;
+        there.push_back(std::filesystem::is_regular_file(song.path, error));
     }
     std::uint32_t m = 0;
     int laid = 0;
     while (m < d) {
         const std::uint32_t before = m;
-        for (const SMusicRecord& song : songs) {
+        for (std::size_t k = 0; k < songs.size(); ++k) {
+            const SMusicRecord& song = songs[k];
             if (m >= d || laid == kMostMusicClips)
                 break;
             if (song.length <= 10 * f)
                 continue;
+            if (!there[k])
+                return 0;
             ++laid;
             auto clip = std::make_unique<CAudioFileClip>(song.path.c_str());
             clip->start = m;

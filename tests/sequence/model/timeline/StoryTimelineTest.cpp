@@ -292,7 +292,7 @@ TEST(StoryTimeline, ExtendMusic)
 }
 
 // Songs are laid end to end under the clips, but no more than the movie can hold: a short song under
-// a day of pictures stops at 20000 clips. A song whose file is gone lays nothing.
+// a day of pictures stops at 20000 clips. A song whose file is gone ends the laying where it comes.
 TEST(StoryTimeline, LayMusicIsBounded)
 {
     CTempFolder folder;
@@ -307,7 +307,7 @@ TEST(StoryTimeline, LayMusicIsBounded)
     CStoryTimeline gone;
     gone.InsertClip(PictureClip(10000), 0);
     EXPECT_EQ(gone.LayMusic({{song, 3000}, {folder.Path("gone.mp3"), 3000}}), 0);
-    EXPECT_EQ(gone.GetTrack(kMusicTrack)->GetCount(), 0) << "nothing laid before the missing song was met";
+    EXPECT_EQ(gone.GetTrack(kMusicTrack)->GetCount(), 1) << "the song before the missing one is laid, once";
 }
 
 // Records what the timeline tells its watcher.
