@@ -3,7 +3,10 @@
 #include "Components/Kallidor/SkinColour.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdlib>
+#include <utility>
 #include <vector>
 
 namespace
@@ -33,6 +36,59 @@ int Step(int sizeIndex, int low, int high)
 
 bool FullChromaColumns(int bpp) { return bpp >= 24; }
 bool FullChromaRows(int bpp) { return bpp >= 16; }
+
+// A black-and-white photograph that is toned (sepia, a cold blue cast, a scan of a yellowed print)
+// has colour, but only as a function of its brightness: its skin is the tone's colour, which the
+// skin test rejects when the tone is blue or green. Such a picture is searched as a grey one. It is
+// toned when nearly every sample's chroma lies near the mean chroma of samples as bright as it; a
+// colour picture has, at one brightness, skin beside sky, foliage or clothes. Every other sample of
+// every other chroma row is read.
+constexpr int kToneBins = 32;            // of 8 luma levels each
+constexpr int kToneDistance = 8;         // a chroma this far from its bin's mean is colour
+constexpr int kToneStrayPerMille = 10;   // a toned picture has at most 1 % of such samples
+
+bool ColourFollowsLuma(const SFacePicture& p)
+{
+    const int columnShift = FullChromaColumns(p.bpp) ? 0 : 1;
+    const int rowShift = FullChromaRows(p.bpp) ? 0 : 1;
+    const int chromaWidth = (p.width + (1 << columnShift) - 1) >> columnShift;
+    const int chromaRows = (p.height + (1 << rowShift) - 1) >> rowShift;
+    struct SBin
+    {
+        int64_t u = 0, v = 0, n = 0;
+    };
+    std::array<SBin, kToneBins> bins{};
+    auto visit = [&](auto sample) {
+        for (int cy = 0; cy < chromaRows; cy += 2)
+        {
+            const uint8_t* ys = p.y + static_cast<ptrdiff_t>(cy << rowShift) * p.yPitch;
+            const uint8_t* us = p.u + static_cast<ptrdiff_t>(cy) * p.uPitch;
+            const uint8_t* vs = p.v + static_cast<ptrdiff_t>(cy) * p.vPitch;
+            for (int cx = 0; cx < chromaWidth; cx += 2)
+                sample(static_cast<size_t>(ys[cx << columnShift] >> 3), us[cx], vs[cx]);
+        }
+    };
+    visit([&](size_t bin, int u, int v) {
+        bins[bin].u += u;
+        bins[bin].v += v;
+        ++bins[bin].n;
+    });
+    std::array<std::pair<int, int>, kToneBins> means{};
+    int64_t total = 0;
+    for (size_t i = 0; i < bins.size(); ++i)
+    {
+        if (bins[i].n > 0)
+            means[i] = {static_cast<int>(bins[i].u / bins[i].n), static_cast<int>(bins[i].v / bins[i].n)};
+        total += bins[i].n;
+    }
+    int64_t strays = 0;
+    visit([&](size_t bin, int u, int v) {
+        const auto& mean = means[bin];
+        if (std::abs(u - mean.first) > kToneDistance || std::abs(v - mean.second) > kToneDistance)
+            ++strays;
+    });
+    return strays * 1000 <= total * kToneStrayPerMille;
+}
 } // namespace
 
 bool PlanesFit(const SFacePicture& p, int64_t ySize, int64_t uSize)
@@ -163,8 +219,8 @@ int CFaceSearch::Search(const SFacePicture& picture, RECT* rects, int max)
     if (m_detector->UsesPlane(2))
         m_planes[2]->FillChroma(picture.v, picture.vPitch, fullColumns, fullRows);
 
-    // A grey picture has no colour to test.
-    const bool colourTest = picture.bpp != 8;
+    // A grey or toned picture has no colour to test.
+    const bool colourTest = picture.bpp != 8 && !ColourFollowsLuma(picture);
     if (colourTest)
     {
         if (m_skin)

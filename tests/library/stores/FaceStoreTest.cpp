@@ -161,7 +161,8 @@ TEST(FaceStore, FindsTheAstronautsFaceThroughTheLibrary)
 // a face while a window needed only three eighths of its pixels skin-coloured show none, and a portrait
 // whose face window is the least skin-coloured one measured still shows its one face. A rose and a
 // cloudy sky whose hard texture passed as a face while windows were not measured by their own
-// contrast show none, and a portrait at a third of its exposure, missed then, shows its face.
+// contrast show none, and a portrait at a third of its exposure, missed then, shows its face, as does
+// a black-and-white portrait under a cold light, whose blue-grey skin failed the colour test.
 TEST(FaceStore, FilesFlowersWithoutFacesAndAPortraitWithOne)
 {
     SetRecognitionLibraryPath(eLibraryKallidor, nullptr);
@@ -180,6 +181,7 @@ TEST(FaceStore, FilesFlowersWithoutFacesAndAPortraitWithOne)
         {"rose-2448812029.jpg", 0},
         {"cloudy-223.jpg", 0},
         {"portrait-C000059-dim.jpg", 1},
+        {"portrait-H001071-cold.jpg", 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
