@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -119,7 +121,52 @@ public:
             Put32(entry + 8, value);
     }
 
+    // Whether anything the directories lead to (a directory, a value stored apart, strips or a
+    // thumbnail) lies at or after `from`. The zeros after the thumbnail are padding only where
+    // nothing points.
+    bool Reaches(std::size_t from) const
+    {
+        static constexpr std::uint16_t kSubDirectories[] = {0x8769, 0x8825, 0xA005};
+        static constexpr std::uint16_t kOffsets[] = {0x0111, 0x0144, 0x014A, 0x0201, 0x8769, 0x8825, 0xA005};
+        static constexpr unsigned kTypeBytes[] = {0, 1, 1, 2, 4, 8, 1, 1, 2, 4, 8, 4, 8};
+        const auto among = [](const auto& tags, unsigned tag) {
+            return std::find(std::begin(tags), std::end(tags), tag) != std::end(tags);
+        };
+        const auto inTail = [&](std::uint64_t at, std::uint64_t bytes) { return at + bytes > from && at < m_size; };
+        std::vector<std::uint32_t> queue{U32(4)};
+        for (std::size_t next = 0; next < queue.size() && next < kMaxDirectories; ++next) {
+            const std::uint32_t ifd = queue[next];
+            if (inTail(ifd, 2))
+                return true;
+            const std::size_t link = LinkAfter(ifd);
+            if (!link)
+                continue;
+            for (unsigned i = 0, count = U16(ifd); i < count; ++i) {
+                const std::size_t entry = ifd + 2 + 12 * static_cast<std::size_t>(i);
+                const unsigned type = U16(entry + 2);
+                const std::uint64_t bytes =
+                    std::uint64_t{type < std::size(kTypeBytes) ? kTypeBytes[type] : 1} * U32(entry + 4);
+                const std::uint32_t field = U32(entry + 8);
+                const std::uint32_t number = type == kTypeShort ? U16(entry + 8) : field;
+                const unsigned tag = U16(entry);
+                if ((bytes > 4 && inTail(field, bytes)) || (bytes <= 4 && among(kOffsets, tag) && inTail(number, 1)))
+                    return true;
+                if (bytes <= 4 && among(kSubDirectories, tag) && number >= 8 &&
+                    std::find(queue.begin(), queue.end(), number) == queue.end())
+                    queue.push_back(number);
+            }
+            const std::uint32_t following = U32(link);
+            if (following >= 8 && std::find(queue.begin(), queue.end(), following) == queue.end())
+                queue.push_back(following);
+        }
+        return false;
+    }
+
 private:
+    // More than any EXIF block holds (the picture's, the thumbnail's, EXIF, GPS, interoperability):
+    // a loop of links ends here.
+    static constexpr std::size_t kMaxDirectories = 16;
+
     std::string& m_jpeg;
     std::size_t m_start;
     std::size_t m_size;
@@ -240,7 +287,8 @@ void FollowTurnInExif(std::string& jpeg, SPictureTurn turn)
     const std::size_t padding = tiff.Size() - end;
     const bool last = std::all_of(jpeg.begin() + static_cast<std::ptrdiff_t>(tiff.Start() + end),
                                   jpeg.begin() + static_cast<std::ptrdiff_t>(tiff.Start() + tiff.Size()),
-                                  [](char c) { return c == '\0'; });
+                                  [](char c) { return c == '\0'; }) &&
+                      !tiff.Reaches(end);
     const std::size_t room = length + (last ? padding : 0);
     if (turned.size() <= room) {
         // In its own place; the bytes it no longer takes are cleared.

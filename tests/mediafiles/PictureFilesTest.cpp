@@ -351,6 +351,69 @@ TEST(JpegRotation, ExifThumbnailAndSizeFollowTheTurn)
     ExpectUprightQuarters(LoadImageFile(back.c_str(), -1, -1, 0, 32, 0).get());
 }
 
+// Zeros after the EXIF thumbnail are padding the turned thumbnail may grow into, unless a directory
+// points there: a camera's blank description of eight zero bytes stored after the thumbnail stays
+// blank (the thumbnail, which no longer fits its place, is left out), while the same block without
+// that entry lets the thumbnail grow over its zeros. The block is written byte by byte, little-endian.
+TEST(JpegRotation, ExifValuesAfterTheThumbnailAreNotTakenForPadding)
+{
+    CTempFolder folder;
+    const std::string thumbnailPath = folder.Path("thumbnail.jpg"), plain = folder.Path("plain.jpg");
+    RunCommand("convert " + ShellQuote(kPhotos + "astronaut.png") +
+               " -resize 160x120! -sampling-factor 2x2 -quality 80 -strip " + ShellQuote(thumbnailPath));
+    RunCommand("convert " + ShellQuote(kPhotos + "astronaut.png") + " -resize 64x48! -quality 90 -strip " +
+               ShellQuote(plain));
+    const std::string thumbnail = CTempFolder::Get(thumbnailPath);
+    ASSERT_GT(thumbnail.size(), 1000u);
+    const auto withExif = [&](bool description) {
+        std::string block;
+        const auto u16 = [&](unsigned v) { block += static_cast<char>(v & 255), block += static_cast<char>(v >> 8 & 255); };
+        const auto u32 = [&](std::uint32_t v) { u16(v & 0xFFFF), u16(v >> 16); };
+        const auto entry = [&](unsigned tag, unsigned type, std::uint32_t count, std::uint32_t value) {
+            u16(tag), u16(type), u32(count);
+            type == 3 ? (u16(value), u16(0)) : u32(value);
+        };
+        const std::uint32_t ifd0Entries = description ? 2 : 1;
+        const std::uint32_t ifd1 = 8 + 2 + 12 * ifd0Entries + 4;
+        const std::uint32_t picture = ifd1 + 2 + 24 + 4;
+        const std::uint32_t after = picture + static_cast<std::uint32_t>(thumbnail.size());
+        block += "II";
+        u16(42), u32(8);
+        u16(ifd0Entries);
+        if (description)
+            entry(0x010E, 2, 8, after);   // ImageDescription, ASCII, stored after the thumbnail
+        entry(0x0112, 3, 1, 1);           // Orientation
+        u32(ifd1);
+        u16(2), entry(0x0201, 4, 1, picture), entry(0x0202, 4, 1, static_cast<std::uint32_t>(thumbnail.size())), u32(0);
+        block += thumbnail;
+        block += std::string(8, '\0');
+        const std::size_t length = 2 + 6 + block.size();
+        std::string jpeg = CTempFolder::Get(plain);
+        jpeg.insert(2, std::string("\xFF\xE1", 2) + static_cast<char>(length >> 8) + static_cast<char>(length & 255) +
+                           std::string("Exif\0\0", 6) + block);
+        return folder.Put(description ? "described.jpg" : "padded.jpg", jpeg);
+    };
+    const std::string turned = folder.Path("turned.jpg");
+    {
+        SCOPED_TRACE("a blank description after the thumbnail");
+        const std::string source = withExif(true);
+        ASSERT_EQ(RunCommand("exiftool -s -s -s -n -Orientation " + ShellQuote(source)), "1\n");
+        ASSERT_NE(RunCommand("exiftool -s -s -s -ThumbnailImage " + ShellQuote(source)), "");
+        ASSERT_EQ(RotateJpegLossless(source.c_str(), turned.c_str(), kJpegRotateClockwise, true), 1);
+        EXPECT_EQ(RunCommand("exiftool -b -ImageDescription " + ShellQuote(turned)), "");
+        EXPECT_EQ(RunCommand("exiftool -s -s -s -ThumbnailImage " + ShellQuote(turned)), "");
+        EXPECT_EQ(RunCommand("exiftool -s -s -s -n -Orientation " + ShellQuote(turned)), "1\n");
+    }
+    {
+        SCOPED_TRACE("zeros after the thumbnail that nothing points to");
+        const std::string source = withExif(false);
+        ASSERT_EQ(RotateJpegLossless(source.c_str(), turned.c_str(), kJpegRotateClockwise, true), 1);
+        const std::string taken = folder.Path("taken.jpg");
+        RunCommand("exiftool -b -ThumbnailImage " + ShellQuote(turned) + " > " + ShellQuote(taken));
+        EXPECT_EQ(RunCommand("identify -format '%w %h' " + ShellQuote(taken)), "120 160");
+    }
+}
+
 // A file of 4 KB whose frame header claims 4000 x 4000 pixels (the fuzzer's kind of input): the turn
 // refuses it before the codec reserves the claimed coefficients (190 MB), on both sides of the
 // limit of 1,024 pixels a byte of coded data, and a frame of more components counts for more.
