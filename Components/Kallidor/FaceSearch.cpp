@@ -40,12 +40,14 @@ bool FullChromaRows(int bpp) { return bpp >= 16; }
 // A black-and-white photograph that is toned (sepia, a cold blue cast, a scan of a yellowed print)
 // has colour, but only as a function of its brightness: its skin is the tone's colour, which the
 // skin test rejects when the tone is blue or green. Such a picture is searched as a grey one. It is
-// toned when nearly every sample's chroma lies near the mean chroma of samples as bright as it; a
-// colour picture has, at one brightness, skin beside sky, foliage or clothes. Every other sample of
+// toned when nearly every sample's chroma lies near the mean chroma of samples as bright as it, and
+// those means are no more coloured than a strong sepia; a colour picture has, at one brightness, skin
+// beside sky, foliage or clothes, and a picture of one vivid colour is no print. Every other sample of
 // every other chroma row is read.
 constexpr int kToneBins = 32;            // of 8 luma levels each
 constexpr int kToneDistance = 8;         // a chroma this far from its bin's mean is colour
 constexpr int kToneStrayPerMille = 10;   // a toned picture has at most 1 % of such samples
+constexpr int kToneSaturation = 40;      // sepia's brown lies about 31 from grey in U and in V
 
 bool ColourFollowsLuma(const SFacePicture& p)
 {
@@ -77,8 +79,11 @@ bool ColourFollowsLuma(const SFacePicture& p)
     int64_t total = 0;
     for (size_t i = 0; i < bins.size(); ++i)
     {
-        if (bins[i].n > 0)
-            means[i] = {static_cast<int>(bins[i].u / bins[i].n), static_cast<int>(bins[i].v / bins[i].n)};
+        if (bins[i].n == 0)
+            continue;
+        means[i] = {static_cast<int>(bins[i].u / bins[i].n), static_cast<int>(bins[i].v / bins[i].n)};
+        if (std::abs(means[i].first - 128) > kToneSaturation || std::abs(means[i].second - 128) > kToneSaturation)
+            return false;
         total += bins[i].n;
     }
     int64_t strays = 0;

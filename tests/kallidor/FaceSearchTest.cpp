@@ -174,6 +174,56 @@ TEST(FaceSearch, ColourTestNeedsHalfTheWindowInSkin)
     EXPECT_EQ(search.Search(grey.Planes(), rects, 30), 2);
 }
 
+TEST(FaceSearch, ATonedPictureIsSearchedAsAGreyOne)
+{
+    // Property: a picture whose colour follows its brightness alone (a blue-grey or sepia cast over a
+    // grey picture) skips the skin test as a grey one does, and yields the grey picture's windows;
+    // one sample in fifty of another colour at the same brightness, or one vivid colour, keeps the
+    // test, which blue-grey and blue fail. (Sepia would pass it: it is the colour of skin.)
+    CFaceSettings settings = ScanSettings(1);
+    const int w = 48, h = 24;
+    CFaceSearch search = ZeroLevelSearch(settings, w, h);
+    const size_t plane = static_cast<size_t>(w) * h;
+    // Brightness rises to the right; the cast's chroma moves with it, as a print's tone does.
+    const auto toned = [&](int uPerStep, int vPerStep, int strays) {
+        STestPicture picture(w, h, 24, 0, 128, 128);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+            {
+                const size_t at = static_cast<size_t>(y) * w + x;
+                const int step = x * 5 / w;
+                picture.block[at] = static_cast<uint8_t>(40 + 40 * step);
+                picture.block[plane + at] = static_cast<uint8_t>(128 + uPerStep * step);
+                picture.block[2 * plane + at] = static_cast<uint8_t>(128 + vPerStep * step);
+            }
+        // Strays on every other row and column, where the search samples the chroma.
+        for (int k = 0; k < strays; ++k)
+        {
+            const size_t at = static_cast<size_t>(2 * (k / (w / 2)) * w + 2 * (k % (w / 2)));
+            picture.block[plane + at] = static_cast<uint8_t>(picture.block[plane + at] + 30);
+        }
+        return picture;
+    };
+    const struct
+    {
+        const char* name;
+        int u, v, strays;
+        int faces;
+    } cases[] = {
+        {"blue-grey cast", 3, -2, 0, 2},
+        {"sepia", -7, 6, 0, 2},
+        {"blue-grey, 1 sample in 100 off", 3, -2, 2, 2},
+        {"blue-grey, 1 sample in 50 off", 3, -2, 6, 0},
+        {"vivid blue gradient", 15, -3, 0, 0},
+    };
+    RECT rects[30];
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(search.Search(toned(c.u, c.v, c.strays).Planes(), rects, 30), c.faces);
+    }
+}
+
 TEST(FaceSearch, LumaLevelsMeasureEachWindowByItsOwnContrast)
 {
     // Property: a luma feature's value is measured against the window's standard deviation, brought
