@@ -15,7 +15,7 @@
 #include "Main/shell/frame/FrameCellPreview.h"
 #include "Main/shell/frame/FrameMediaEdit.h"
 #include "Main/shell/frame/MainFrame.h"
-#include "Main/shell/frame/MenuCommands.h"
+#include "Main/ui/commands/MenuCommands.h"
 #include "Main/shell/options/AppOptions.h"
 #include "Main/shell/options/Options.h"
 #include "Platform/base/Profile.h"

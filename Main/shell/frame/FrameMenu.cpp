@@ -38,7 +38,7 @@
 #include "Main/shell/frame/BackgroundWork.h"
 #include "Main/shell/frame/FrameSplitters.h"
 #include "Main/shell/frame/MainFrame.h"
-#include "Main/shell/frame/MenuCommands.h"
+#include "Main/ui/commands/MenuCommands.h"
 #include "Main/shell/app/MediaApp.h"
 #include "Main/mediafiles/MediaFileStatus.h"
 #include "Main/shell/options/Options.h"

@@ -18,7 +18,7 @@
 #include "Main/shell/frame/FrameSplitters.h"
 #include "Main/shell/frame/MainFrame.h"
 #include "Main/shell/frame/MarginWnd.h"
-#include "Main/shell/frame/MenuCommands.h"
+#include "Main/ui/commands/MenuCommands.h"
 #include "Main/shell/app/MediaApp.h"
 #include "Main/shell/frame/TopRightBar.h"
 #include "Main/ui/controls/GraphButton.h"

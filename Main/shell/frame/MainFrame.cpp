@@ -26,7 +26,7 @@
 #include "Main/shell/frame/FrameSplitters.h"
 #include "Main/shell/frame/LibraryProgress.h"
 #include "Main/shell/frame/MarginWnd.h"
-#include "Main/shell/frame/MenuCommands.h"
+#include "Main/ui/commands/MenuCommands.h"
 #include "Main/shell/frame/TopRightBar.h"
 #include "Main/shell/options/AppOptions.h"
 #include "Main/shell/upkeep/LibraryStartup.h"

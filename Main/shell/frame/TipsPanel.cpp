@@ -7,7 +7,7 @@
 #include "Main/import/folders/MediaDetectManager.h"
 #include "Main/shell/app/MediaApp.h"
 #include "Main/shell/frame/MainFrame.h"
-#include "Main/shell/frame/MenuCommands.h"
+#include "Main/ui/commands/MenuCommands.h"
 #include "Main/shell/options/AppOptions.h"
 #include "Main/ui/controls/GraphButton.h"
 #include "Main/ui/controls/GraphMenu.h"

@@ -43,7 +43,7 @@
 #include "Main/sequence/storyboard/StoryboardView.h"
 #include "Main/shell/frame/BackgroundWork.h"
 #include "Main/shell/frame/DroppedProjects.h"
-#include "Main/shell/frame/MenuCommands.h"
+#include "Main/ui/commands/MenuCommands.h"
 #include "Main/shell/options/AppOptions.h"
 #include "Main/shell/options/Options.h"
 #include "Platform/base/SystemTime.h"
