@@ -19,8 +19,8 @@
 
 namespace {
 
-// Fields of these roles (the event name, the folder) never carry icons.
-bool IconlessField(int field) { return field == g_fieldRoles[8] || field == g_fieldRoles[1]; }
+// Fields of these roles never carry icons.
+bool IconlessField(int field) { return field == g_fieldRoles[kRoleEvent] || field == g_fieldRoles[kRoleAuthor]; }
 
 constexpr std::uint32_t kFieldIconFlag = 0x20;
 
@@ -187,11 +187,11 @@ int CIconOverlayCache::GetFieldIcons(MediaId id, CImageBase* pictures[kSlotCount
 
 int CIconOverlayCache::IconIndex(int field, int tag, bool grey) const
 {
-    static constexpr int kRole5Indexes[6] = {25, 20, 21, 22, 23, 24};
-    if (field == g_fieldRoles[4] && tag >= 0 && tag <= 2)
+    static constexpr int kSubjectIndexes[6] = {25, 20, 21, 22, 23, 24};
+    if (field == g_fieldRoles[kRoleNumber] && tag >= 0 && tag <= 2)
         return 17 + tag;
-    if (field == g_fieldRoles[5] && tag >= 0 && tag <= 5)
-        return kRole5Indexes[tag];
+    if (field == g_fieldRoles[kRoleSubject] && tag >= 0 && tag <= 5)
+        return kSubjectIndexes[tag];
     return 2 * field + (grey ? 1 : 0);
 }
 

@@ -168,7 +168,7 @@ void CMediaItemList::BuildAddTagMenu(SSelectionMenu& menu, CGraphMenuItem* row, 
     entries.push_back(Entry(kCmdClearResetFields, UiText(kAddTagCaptionText)));
     entries.back()->SetEnabled(0);
     entries.push_back(std::make_unique<CGraphMenuItem>(1));
-    const int eventField = g_fieldRoles[8];
+    const int eventField = g_fieldRoles[kRoleEvent];
     for (int field = 0; field < CTagTable::kMaxFields && static_cast<int>(tagMenuFields.size()) < kMaxFieldSubmenus; ++field) {
         if (field == eventField || !tags->GetField(field))
             continue;
@@ -203,7 +203,7 @@ void CMediaItemList::BuildRemoveTagMenu(SSelectionMenu& menu, const CMediaIdList
     CGraphMenuItemList entries;
     entries.push_back(Entry(kCmdClearResetFields, UiText(kRemoveTagCaptionText)));
     entries.push_back(std::make_unique<CGraphMenuItem>(1));
-    const int eventField = g_fieldRoles[8];
+    const int eventField = g_fieldRoles[kRoleEvent];
     for (MediaId id : selected) {
         for (int field = 0; field < CTagTable::kMaxFields; ++field) {
             if (static_cast<int>(removeTagKeys.size()) >= kMaxRemoveEntries)

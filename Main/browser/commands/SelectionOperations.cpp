@@ -444,7 +444,7 @@ int CMediaItemList::BatchRename(const char* pattern, char placeholder, int start
 void CMediaItemList::MakeSendToFolderName(const CMediaIdList& list)
 {
     sendToFolderName.clear();
-    const int field = g_fieldRoles[8];
+    const int field = g_fieldRoles[kRoleEvent];
     if (!m_library || field < 0)
         return;
     for (MediaId id : list) {

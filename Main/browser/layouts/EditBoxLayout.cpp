@@ -8,7 +8,6 @@
 
 namespace {
 
-constexpr int kEventNameRole = 8;
 constexpr std::uint32_t kEditRowFlag = 0x200;
 
 std::string Key(int n, const char* name, int box = -1)
@@ -87,7 +86,7 @@ void CEditBoxLayout::BuildDefaultRows(const CTagTable* tags)
     int y = 23;
     for (int field = 0; field < tags->GetFieldSlotCount(); ++field) {
         const CTagField* info = tags->GetField(field);
-        if (!info || !(info->flags & kEditRowFlag) || field == g_fieldRoles[kEventNameRole])
+        if (!info || !(info->flags & kEditRowFlag) || field == g_fieldRoles[kRoleEvent])
             continue;
         SetField(GetLineCount(), field, -1);
         auto block = std::make_unique<SEditBoxBlock>();

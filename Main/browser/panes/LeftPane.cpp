@@ -48,8 +48,6 @@ constexpr COLORREF kViewColour = RGB(246, 249, 252);
 constexpr COLORREF kTabStripColour = RGB(226, 234, 242);
 constexpr COLORREF kViewEdge = RGB(176, 194, 212);
 constexpr int kSearchPaneHeight = 96;
-constexpr int kEventRole = 8;
-constexpr int kFaceResultRole = 20;
 constexpr UINT kMediaTreeId = 3001;
 constexpr UINT kTagTreeId = 3002;
 constexpr UINT kCalendarId = 3003;
@@ -270,7 +268,7 @@ void CLeftPane::EnsureViews()
     // A new library shows its media by event (the folders' names) from the first import on.
     CMediaTree* tree = g_mediaLibrary->GetMediaTree();
     const CMediaTreeNode* root = tree->GetRoot();
-    const int eventField = g_fieldRoles[kEventRole];
+    const int eventField = g_fieldRoles[kRoleEvent];
     if (root && root->field == CMediaTreeNode::kNone && root->firstChild == CMediaTreeNode::kNone && eventField >= 0 &&
         g_mediaLibrary->GetTagTable()->GetField(eventField))
         g_mediaLibrary->GroupNodeBy(0, eventField);
@@ -602,7 +600,7 @@ void CLeftPane::RestoreInfoPanel()
     if (!m_busy)
         return;
     m_busy = 0;
-    const bool faceField = g_mediaLibrary && g_mediaLibrary->GetCurrentNodeField() == g_fieldRoles[kFaceResultRole];
+    const bool faceField = g_mediaLibrary && g_mediaLibrary->GetCurrentNodeField() == g_fieldRoles[kRolePictureCategory];
     if (m_storedPanelMode != 0 || !faceField)
         ShowInfoPanel(m_storedPanelMode, nullptr, 0, 0);
     else

@@ -35,7 +35,6 @@
 
 namespace {
 
-constexpr int kYearRole = 2;
 constexpr unsigned kFieldFullText = 18171;
 constexpr UINT kCheckFirst = 200;
 constexpr UINT kCheckLast = 299;
@@ -331,7 +330,7 @@ void CTagEditWnd::CommitDate(const std::string& text, CInPlaceEdit* edit)
     const std::string yearName = YearTagName(year);
     if (yearName.empty())
         return;
-    const int yearField = g_fieldRoles[kYearRole];
+    const int yearField = g_fieldRoles[kRoleYear];
     CTagTable* tags = m_library->GetTagTable();
     int yearTag = tags->FindTag(yearField, yearName.c_str(), -1);
     if (yearTag < 0)

@@ -40,7 +40,7 @@ CExpandFieldList::~CExpandFieldList() { Save(); }
 
 void CExpandFieldList::SetDefaults()
 {
-    fields = {g_fieldRoles[7], g_fieldRoles[8], g_fieldRoles[6]};
+    fields = {g_fieldRoles[kRoleFolderPath], g_fieldRoles[kRoleEvent], g_fieldRoles[kRoleImportTag2]};
     order = {0, 1, 2};
 }
 

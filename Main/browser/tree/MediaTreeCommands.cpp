@@ -33,9 +33,6 @@
 
 namespace {
 
-constexpr int kFolderRole = 7;
-// The picture category that the face search and the scene classifier fill.
-constexpr int kFaceResultRole = 20;
 constexpr int kYearCalendar = 103;
 constexpr int kMonthCalendar = 104;
 constexpr int kHelpTopic = 2000;
@@ -204,11 +201,11 @@ bool CMediaTreeView::ExecuteCommand(int id)
     case kTreeIndexing:
         // What the search found groups the tree at once; media not analysed yet are offered to
         // it, and its end groups the tree again.
-        ShowByField(g_fieldRoles[kFaceResultRole]);
+        ShowByField(g_fieldRoles[kRolePictureCategory]);
         if (host && g_mediaLibrary->CountMediaNotAnalysed() > 0)
             host->StartPictureIndexing();
         return true;
-    case kTreeByFolder: ShowByField(g_fieldRoles[kFolderRole]); return true;
+    case kTreeByFolder: ShowByField(g_fieldRoles[kRoleFolderPath]); return true;
     case kTreeFieldList: OpenFieldList(); return true;
     case kTreeNamedDates: OpenNamedDates(); return true;
     default: return false;

@@ -17,9 +17,6 @@
 
 namespace {
 
-constexpr int kFolderRole = 7;
-constexpr int kFaceResultRole = 20;
-
 std::unique_ptr<CGraphMenuItem> Entry(int id, const std::string& text, const char* picture = nullptr, bool enabled = true)
 {
     auto item = std::make_unique<CGraphMenuItem>(id, text.c_str(), picture);
@@ -178,10 +175,10 @@ void BuildViewMenu(SSelectionMenu& menu, const STreeMenuState& state, const CCol
     menu.items.push_back(Entry(0, UiText(12038), "MenuCalendar"));
     menu.Attach(menu.items.back().get(), std::move(calendar));
 
-    const int folderField = g_fieldRoles[kFolderRole];
+    const int folderField = g_fieldRoles[kRoleFolderPath];
     menu.items.push_back(Entry(kTreeByFolder, tags ? FieldName(*tags, folderField) : "", "LocateDisc"));
     char indexing[300];
-    std::snprintf(indexing, sizeof indexing, "%s...", tags ? FieldName(*tags, g_fieldRoles[kFaceResultRole]) : "");
+    std::snprintf(indexing, sizeof indexing, "%s...", tags ? FieldName(*tags, g_fieldRoles[kRolePictureCategory]) : "");
     menu.items.push_back(Entry(kTreeIndexing, indexing, "AutoCategorize"));
 
     CGraphMenuItemList fields;

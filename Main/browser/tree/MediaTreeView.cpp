@@ -40,7 +40,6 @@ constexpr COLORREF kLineColour = RGB(143, 166, 191);
 constexpr COLORREF kMarkFrameColour = RGB(255, 255, 0);
 constexpr unsigned kResultText = 12100;
 constexpr unsigned kMoveFailedText = 12131;
-constexpr int kMediaTypeRole = 0;
 // Posted to itself when nodes were shown: the counts follow once the library's batch is placed.
 constexpr UINT kUpdateCountsMessage = 0x8000 + 48; // WM_APP + 48
 
@@ -557,7 +556,7 @@ void CMediaTreeView::AddVideoItems()
     FreeVideoEntries();
     std::vector<MediaId> list;
     g_mediaLibrary->GetVisibleList(&list, 1, ShowHidden());
-    const int typeField = g_fieldRoles[kMediaTypeRole];
+    const int typeField = g_fieldRoles[kRoleMediaType];
     const CTagTable* tags = g_mediaLibrary->GetTagTable();
     const CTagField* types = tags && typeField >= 0 ? tags->GetField(typeField) : nullptr;
     const CMediaTable* table = g_mediaLibrary->GetMediaTable();

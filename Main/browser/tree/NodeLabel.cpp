@@ -17,15 +17,13 @@
 
 namespace {
 
-constexpr int kYearRole = 2;
-constexpr int kEventRole = 8;
 constexpr std::size_t kItemTextLimit = 259;
 
 // True when no node from this one up to the root groups by the year field: the date then reads
 // as numbers, as the year is not shown above it.
 bool NoYearOnPath(const CMediaTree& tree, const CMediaTreeNode& node)
 {
-    const int yearField = g_fieldRoles[kYearRole];
+    const int yearField = g_fieldRoles[kRoleYear];
     for (const CMediaTreeNode* at = &node; at; at = at->IsRoot() ? nullptr : tree.GetNode(at->parent))
         if (at->field == yearField)
             return false;
@@ -95,7 +93,7 @@ void AppendFirstMediaSuffix(const CMediaTree& tree, int fieldId, int suffixMode,
     if (!table)
         return;
     if (fieldId == kPropertyTaken) {
-        const int eventField = g_fieldRoles[kEventRole];
+        const int eventField = g_fieldRoles[kRoleEvent];
         const CTagTable* tags = tree.GetTagTable();
         const int tag = eventField >= 0 ? table->GetValue(mediaIndex, eventField) : -1;
         const char* event = tags && tag >= 0 ? tags->GetTagName(eventField, tag) : nullptr;

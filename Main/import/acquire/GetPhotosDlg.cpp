@@ -9,6 +9,7 @@
 #include "Main/import/folders/MediaDetectManager.h"
 #include "Main/import/model/TargetFolders.h"
 #include "Main/import/pipeline/ImportHost.h"
+#include "Main/library/database/FieldRoles.h"
 #include "Main/library/database/TagField.h"
 #include "Main/library/database/TagTable.h"
 #include "Main/library/manager/MediaLibrary.h"
@@ -118,8 +119,8 @@ BOOL CGetPhotosDlg::OnInitDialog()
     }
     if (auto* edit = dynamic_cast<CEdit*>(GetDlgItem(kLabelEdit)))
         edit->SetLimitText(kLabelLimit);
-    FillTagCombo(kRole3Combo, 3);
-    FillTagCombo(kRole6Combo, 6);
+    FillTagCombo(kRole3Combo, kRoleImportTag);
+    FillTagCombo(kRole6Combo, kRoleImportTag2);
     MakeTargetFolder(m_targetFolder);
     ShowTargetPath();
     CheckDlgButton(kEnjoyCheck, m_enjoy ? BST_CHECKED : BST_UNCHECKED);
@@ -258,7 +259,7 @@ void CGetPhotosDlg::MakeUniqueLabel()
 {
     const std::string label = GetSafeHwnd() ? GetDlgItemText(kLabelEdit) : std::string();
     const CTagTable* tags = g_mediaLibrary ? g_mediaLibrary->GetTagTable() : nullptr;
-    const int field = RoleField(8);
+    const int field = RoleField(kRoleEvent);
     m_uniqueLabel = MakeUniqueLabelText(label, [&](const std::string& name) {
         return tags && field >= 0 && tags->FindTag(field, name.c_str(), -1) >= 0;
     });

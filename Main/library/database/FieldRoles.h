@@ -7,8 +7,32 @@
 #include <array>
 
 constexpr int kRoleCount = 256;
-// The field of nested folder-path tags, which a portable copy leaves out.
-constexpr int kRoleFolderPath = 7;
+
+// Every role has its name here. Tag.tab stores the role table by role number, so a number never
+// changes its meaning; a new role takes the next free number.
+constexpr int kRoleMediaType = 0;  // tags by format: the categories picture, video, sound at the top
+constexpr int kRoleAuthor = 1;     // a song's artist or a picture's author
+constexpr int kRoleYear = 2;       // the year taken, or a song's year
+constexpr int kRoleImportTag = 3;  // the first of the two tags an import session gives its media
+constexpr int kRoleNumber = 4;     // the user's tags only, sorted as numbers
+constexpr int kRoleSubject = 5;
+constexpr int kRoleImportTag2 = 6; // the second
+constexpr int kRoleFolderPath = 7; // nested folder-path tags, which a portable copy leaves out
+constexpr int kRoleEvent = 8;
+constexpr int kRoleFileStatus = 9;
+// The camera's EXIF values.
+constexpr int kRoleCamera = 10;
+constexpr int kRoleFocalLength = 11;
+constexpr int kRoleExposure = 12;
+constexpr int kRoleFlash = 13;
+constexpr int kRoleFNumber = 14;
+constexpr int kRoleIso = 15;
+constexpr int kRoleDiscLabel = 16;
+constexpr int kRoleImportTime = 17;
+constexpr int kRoleAlbum = 18;
+constexpr int kRoleGenre = 19;
+constexpr int kRolePictureCategory = 20; // the face search's or the scene classifier's result
+constexpr int kRoleFaceCount = 21;
 
 extern std::array<int, kRoleCount> g_fieldRoles;
 

@@ -53,7 +53,6 @@ namespace fs = std::filesystem;
 constexpr int kStorePageBits = 9;
 // The picture category (the face search's and the scene classifier's result) is stored as the
 // number of a tag of its field: 0 one face, 1 two or more, 2 room, 3 sky, 4 beach, 5 lawn, 6 flower.
-constexpr int kRolePictureCategory = 20;
 constexpr int kCategoryCount = 7;
 constexpr unsigned kCategoryNameTexts = 12190;
 // The field flag of the fields the tag panel lists.
@@ -425,7 +424,7 @@ int CMediaLibrary::NameCategoryTags()
 bool CMediaLibrary::TagsCoverMedia() const
 {
     // The file status, picture category and face count are kept as numbers, not tags.
-    const int numberRoles[] = {9, 20, 21};
+    const int numberRoles[] = {kRoleFileStatus, kRolePictureCategory, kRoleFaceCount};
     const int columns = m_mediaTable->GetColumnCount();
     const std::int16_t* fields = m_mediaTable->GetColumns();
     struct SChecked

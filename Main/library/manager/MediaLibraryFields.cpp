@@ -29,27 +29,6 @@
 
 namespace {
 
-// Roles of the fields written here.
-enum : int
-{
-    kRoleType = 0,
-    kRoleAuthor = 1,
-    kRoleYear = 2,
-    kRoleSubject = 5,
-    kRoleFolder = kRoleFolderPath,
-    kRoleEvent = 8,
-    kRoleCamera = 10,
-    kRoleFocalLength = 11,
-    kRoleExposure = 12,
-    kRoleFlash = 13,
-    kRoleFNumber = 14,
-    kRoleIso = 15,
-    kRoleDiscLabel = 16,
-    kRoleImportTime = 17,
-    kRoleAlbum = 18,
-    kRoleGenre = 19,
-};
-
 std::uint64_t Ticks(const FILETIME& t)
 {
     return std::uint64_t{t.dwHighDateTime} << 32 | t.dwLowDateTime;
@@ -204,7 +183,7 @@ void CMediaLibrary::SetTypeTag(MediaId id, CMediaItem* item)
     if (!item || !m_mediaTable->GetRecord(id))
         return;
     int code = item->format;
-    int field = g_fieldRoles[kRoleType];
+    int field = g_fieldRoles[kRoleMediaType];
     int tag = -1;
     int category = code >> 8;
     int subtype = code & 0xFF;
@@ -220,7 +199,7 @@ void CMediaLibrary::SetTypeTag(MediaId id, CMediaItem* item)
                     MarkDirty();
             }
     }
-    SetRole(id, kRoleType, tag);
+    SetRole(id, kRoleMediaType, tag);
 }
 
 void CMediaLibrary::SetTypeTagForFormat(int format, MediaId id)
@@ -229,7 +208,7 @@ void CMediaLibrary::SetTypeTagForFormat(int format, MediaId id)
         return;
     if (!m_mediaTable->GetRecord(id))
         return;
-    SetRole(id, kRoleType, m_tags->GetNthChild(g_fieldRoles[kRoleType], format >> 8, format & 0xFF));
+    SetRole(id, kRoleMediaType, m_tags->GetNthChild(g_fieldRoles[kRoleMediaType], format >> 8, format & 0xFF));
 }
 
 void CMediaLibrary::SetTitleFromFileName(MediaId id)
@@ -326,7 +305,7 @@ void CMediaLibrary::SetFolderFields(MediaId id, const char* path, int makeEvent)
     if (makeEvent && m_cachedEventTag < 0)
         m_cachedEventTag = GetEventTag(folder.c_str());
     if (m_cachedFolderTag >= 0)
-        SetRole(id, kRoleFolder, m_cachedFolderTag);
+        SetRole(id, kRoleFolderPath, m_cachedFolderTag);
     if (makeEvent && m_cachedEventTag >= 0)
         SetRole(id, kRoleEvent, m_cachedEventTag);
 }
@@ -348,7 +327,7 @@ int CMediaLibrary::GetFolderPathTag(const char* path, const char* folder)
         if (common.size() > root.size())
             root = common;
     }
-    int field = g_fieldRoles[kRoleFolder];
+    int field = g_fieldRoles[kRoleFolderPath];
     int tag = -1;
     int moved = 0;
     if (!root.empty())
@@ -390,7 +369,7 @@ int CMediaLibrary::GetEventTag(const char* folder)
 
 void CMediaLibrary::RebuildFolderTags()
 {
-    int field = g_fieldRoles[kRoleFolder];
+    int field = g_fieldRoles[kRoleFolderPath];
     const CTagField* tags = m_tags->GetField(field);
     if (!tags || tags->firstTopLevel != CTagField::kNone)
         return;
@@ -404,7 +383,7 @@ void CMediaLibrary::RebuildFolderTags()
             tag = m_tags->AddTag(field, CTagTable::kNone, -1, name.c_str());
             previous = name;
         }
-        SetRole(id, kRoleFolder, tag);
+        SetRole(id, kRoleFolderPath, tag);
     }
 }
 

@@ -28,9 +28,6 @@
 
 namespace {
 
-constexpr int kRolePictureCategory = 20;
-constexpr int kRoleFaceCount = 21;
-
 char LowerAscii(char c)
 {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;

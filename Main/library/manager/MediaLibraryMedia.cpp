@@ -59,16 +59,6 @@ constexpr int kManyMedia = 50;
 constexpr int kTextRemoving = 12182;
 constexpr int kTextSaving = 12189;
 
-enum : int
-{
-    kRoleImportTag = 3,
-    kRoleImportTag2 = 6,
-    kRoleEvent = 8,
-    kRoleFileStatus = 9,
-    kRolePictureCategory = 20,
-    kRoleFaceCount = 21,
-};
-
 bool IsScene(MediaId id, int* video = nullptr, int* scene = nullptr)
 {
     int v = -1;

@@ -23,7 +23,6 @@
 
 namespace {
 
-constexpr int kRoleFileStatus = 9;
 constexpr std::uint32_t kResetFieldFlag = 0x20;
 
 // The media index a media or scene id stands for.

@@ -25,12 +25,6 @@
 
 namespace {
 
-constexpr int kRoleYear = 2;
-constexpr int kRoleNumber = 4;
-constexpr int kRoleEvent = 8;
-constexpr int kRoleImportTime = 17;
-constexpr int kRolePictureCategory = 20;
-
 // The standard picture sizes that name the size nodes, by their longer side.
 constexpr std::array<std::uint32_t, 14> kStandardWidths = {80,   160,  320,  480,  640,  800,  1024,
                                                            1280, 1600, 2000, 2600, 3200, 4000, 8000};

@@ -8,12 +8,6 @@
 
 namespace {
 
-constexpr int kRoleYear = 2;
-constexpr int kRoleNumber = 4;
-constexpr int kRoleImportTime = 17;
-constexpr int kRolePictureCategory = 20;
-constexpr int kRoleFaceCount = 21;
-
 struct SSortContext
 {
     int field = -1;

@@ -158,7 +158,7 @@ BOOL CExportDialog::OnInitDialog()
         return result;
     }
     // The default name: the first event name among the clips' media.
-    const int field = g_fieldRoles[8];
+    const int field = g_fieldRoles[kRoleEvent];
     std::string name;
     if (g_mediaLibrary && field >= 0)
         for (int i = 0; i < m_timeline->GetClipCount() && name.empty(); ++i) {

@@ -49,7 +49,7 @@ int CMediaPreviewLoader::Open(CPlayerControlBar* bar, MediaId id, int flag)
         kind = 4;
         if (auto* music = dynamic_cast<CMusicItem*>(m_item.get())) {
             std::string title;
-            g_mediaLibrary->GetFieldText(id, g_fieldRoles[1], 0, title);
+            g_mediaLibrary->GetFieldText(id, g_fieldRoles[kRoleAuthor], 0, title);
             music->artist = title.substr(0, 30);
         }
     }

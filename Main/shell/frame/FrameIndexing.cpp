@@ -22,8 +22,6 @@ namespace {
 
 constexpr unsigned kIndexingRunsText = 11053;
 constexpr unsigned kScanRunsText = 11068;
-// The role of the picture category, the face search's first result.
-constexpr int kPictureCategoryRole = 20;
 
 } // namespace
 
@@ -100,8 +98,8 @@ LRESULT CMainFrame::OnIndexingDone(int runNumber)
         // The run filled the picture category: a tree in sight is grouped by it.
         CMediaTreeView* tree = m_leftPane->MediaTree();
         const bool treeShown = tree && tree->GetSafeHwnd() && tree->IsWindowVisible();
-        if (treeShown && g_fieldRoles[kPictureCategoryRole] >= 0)
-            tree->ShowByField(g_fieldRoles[kPictureCategoryRole]);
+        if (treeShown && g_fieldRoles[kRolePictureCategory] >= 0)
+            tree->ShowByField(g_fieldRoles[kRolePictureCategory]);
         m_leftPane->RestoreInfoPanel();
         if (treeShown)
             tree->EnableWindow(TRUE);

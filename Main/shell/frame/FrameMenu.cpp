@@ -397,10 +397,10 @@ constexpr SMenuCommand kMenuCommands[] = {
     {kMenuCalendarMonth, [](CMainFrame& frame, UINT) { RunOnMediaTree(frame, kTreeMonthCalendar); }},
     {kMenuCalendarYear, [](CMainFrame& frame, UINT) { RunOnMediaTree(frame, kTreeYearCalendar); }},
     {kMenuGroupByDate, [](CMainFrame& frame, UINT) { RunOnMediaTree(frame, kTreeByDay); }},
-    {kMenuGroupByEvent, [](CMainFrame& frame, UINT) { GroupTreeByField(frame, g_fieldRoles[8]); }},
+    {kMenuGroupByEvent, [](CMainFrame& frame, UINT) { GroupTreeByField(frame, g_fieldRoles[kRoleEvent]); }},
     {kMenuGroupByFolder, [](CMainFrame& frame, UINT) { RunOnMediaTree(frame, kTreeByFolder); }},
-    {kMenuGroupByImport, [](CMainFrame& frame, UINT) { GroupTreeByField(frame, g_fieldRoles[3]); }},
-    {kMenuGroupByMediaType, [](CMainFrame& frame, UINT) { GroupTreeByField(frame, g_fieldRoles[0]); }},
+    {kMenuGroupByImport, [](CMainFrame& frame, UINT) { GroupTreeByField(frame, g_fieldRoles[kRoleImportTag]); }},
+    {kMenuGroupByMediaType, [](CMainFrame& frame, UINT) { GroupTreeByField(frame, g_fieldRoles[kRoleMediaType]); }},
     {kMenuGroupByPictureSize, [](CMainFrame& frame, UINT) { GroupTreeByField(frame, kPropertyDimensions); }},
     // Without a tree the field list and the named dates still open.
     {kMenuChooseFields,

@@ -45,14 +45,10 @@ namespace {
 constexpr unsigned kWatchedFolderRemoveText = 12066;
 constexpr unsigned kDetectingScenesText = 12153;
 
-// The role of the picture category (the face search's first result) and its value for exactly one
-// face.
-constexpr int kPictureCategoryRole = 20;
+// The picture category's value for exactly one face.
 constexpr int kOneFaceCategory = 0;
 // The lower panel's tips in the state of the faces' tip.
 constexpr int kFaceTipsState = 4;
-// The role of the year field, which groups dates taken.
-constexpr int kYearRole = 2;
 
 CRightPane* RightPaneOf(CMainFrame* frame) { return frame ? frame->RightPane() : nullptr; }
 
@@ -122,7 +118,7 @@ void CMediaApp::RefreshAfterLibraryChange()
 {
     CLeftPane* left = GetMainFrame() ? GetMainFrame()->LeftPane() : nullptr;
     // The faces' tip belongs to the picture category's nodes: elsewhere the panel goes back.
-    if (left && g_mediaLibrary && g_mediaLibrary->GetCurrentNodeField() != g_fieldRoles[kPictureCategoryRole] &&
+    if (left && g_mediaLibrary && g_mediaLibrary->GetCurrentNodeField() != g_fieldRoles[kRolePictureCategory] &&
         left->GetLowerPanelMode() == 0 && left->GetVisibleTipsPanel(kFaceTipsState))
         left->ToggleInfoPanel(0, 0, 1);
     UpdateTreeCounts(GetMainFrame());
@@ -255,7 +251,7 @@ int CMediaApp::PrepareItemPicture(CMediaItem* item, int large, int bitsPerPixel)
     if (!item || !g_mediaLibrary)
         return 1;
     const MediaId id = item->mediaId;
-    const int categoryField = g_fieldRoles[kPictureCategoryRole];
+    const int categoryField = g_fieldRoles[kRolePictureCategory];
     if (categoryField >= 0 && g_mediaLibrary->GetCurrentNodeField() == categoryField && id >= 0 &&
         g_mediaLibrary->GetMediaTable()->GetValue(id, categoryField) == kOneFaceCategory) {
         if (std::unique_ptr<CImageBase> face = g_mediaLibrary->GetFaceImage(id)) {
@@ -322,8 +318,8 @@ void CMediaApp::SelectTagNode(int field, int, int media)
         return;
     const CTagTable* tags = g_mediaLibrary->GetTagTable();
     const bool moved = tree->RelocateIfFieldUsed(tags, field) ||
-                       (field == kPropertyTaken && g_fieldRoles[kYearRole] >= 0 &&
-                        tree->RelocateIfFieldUsed(tags, g_fieldRoles[kYearRole]));
+                       (field == kPropertyTaken && g_fieldRoles[kRoleYear] >= 0 &&
+                        tree->RelocateIfFieldUsed(tags, g_fieldRoles[kRoleYear]));
     if (!moved)
         return;
     g_mediaLibrary->MarkEdited();

@@ -23,9 +23,6 @@
 
 namespace {
 
-// The filters: all media, then pictures, videos and music by the media-type tag (role 0).
-constexpr int kRoleMediaType = 0;
-
 struct SLibraryState
 {
     bool open = false;
@@ -208,6 +205,7 @@ int CreateLibrary(const SLibraryStartup& settings)
     const char* config = settings.dataFolder.empty() ? nullptr : settings.dataFolder.c_str();
     g_mediaLibrary = new CMediaLibrary(settings.resource, settings.databaseFolder.c_str(), config);
     CMediaFilterList* filters = g_mediaLibrary->GetFilterList();
+    // The filters: all media, then pictures, videos and music by the media-type tag.
     const int typeField = g_fieldRoles[kRoleMediaType];
     filters->Add(settings.filterNames[0].c_str(), -1, -1, 0);
     for (int kind = 0; kind < 3; ++kind)

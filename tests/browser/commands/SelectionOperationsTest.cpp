@@ -121,7 +121,7 @@ TEST_F(SelectionCommandsTest, SendToARemovableDiskCopiesUnderFreeNames)
     EXPECT_EQ(g_opened[0], stick + "/") << "the folder copied into is opened";
 
     // With an event name the copies go into a folder of that name.
-    const int event = g_fieldRoles[8];
+    const int event = g_fieldRoles[kRoleEvent];
     ASSERT_GE(event, 0);
     const int tag = library->AddTag(event, CTagTable::kNone, CTagTable::kNone, "Lake/Trip");
     ASSERT_GE(tag, 0);

@@ -157,7 +157,7 @@ TEST_F(MediaTreeMenusTest, RememberedFieldsKeepTheirMenuPlaces)
     EXPECT_EQ(read.fields[0], 22);
     WriteIniInt(file.c_str(), "ExpandFields", "Order1", 7);
     CExpandFieldList damaged(file);
-    EXPECT_EQ(damaged.fields, (std::array<int, 3>{g_fieldRoles[7], g_fieldRoles[8], g_fieldRoles[6]}));
+    EXPECT_EQ(damaged.fields, (std::array<int, 3>{g_fieldRoles[kRoleFolderPath], g_fieldRoles[kRoleEvent], g_fieldRoles[kRoleImportTag2]}));
 }
 
 TEST_F(MediaTreeMenusTest, ViewMenuGivesCollectionsPastTheFifthIdsOfTheirOwn)

@@ -32,10 +32,6 @@ namespace {
 using namespace library_fixture;
 namespace fs = std::filesystem;
 
-constexpr int kRoleFolder = 7;
-constexpr int kRoleEvent = 8;
-constexpr int kRoleCategory = 20;
-constexpr int kRoleFaces = 21;
 constexpr int kBatch = 100;
 
 // A photo-like picture: a few soft colour blobs over a sky-to-ground gradient, worked out on a
@@ -159,7 +155,7 @@ TEST(ImportEndToEnd, FolderOfGeneratedPictures)
     WriteIniInt(collections.c_str(), "Default", "CollectionNumber", 1);
     WriteIniString(collections.c_str(), "Collection0", "Name", "Folders");
     WriteIniInt(collections.c_str(), "Collection0", "Levels", 1);
-    WriteIniInt(collections.c_str(), "Collection0", "Field1", kRoleFolder);
+    WriteIniInt(collections.c_str(), "Collection0", "Field1", kRoleFolderPath);
 
     // The pictures: photos in dated and plain folders, the astronaut's portrait (a face), copies.
     const std::string top = folders.root.Path("photos");
@@ -285,7 +281,7 @@ TEST(ImportEndToEnd, FolderOfGeneratedPictures)
     ASSERT_EQ(table.GetRecordCount(), static_cast<int>(good.size()));
     EXPECT_EQ(library->GetThumbnailStore()->GetCount(), static_cast<int>(good.size()));
     EXPECT_EQ(CheckMediaTree(tree, true), "");
-    const int folderField = g_fieldRoles[kRoleFolder];
+    const int folderField = g_fieldRoles[kRoleFolderPath];
     std::set<MediaId> seen;
     int faces = 0;
     int scenes = 0;
@@ -312,8 +308,8 @@ TEST(ImportEndToEnd, FolderOfGeneratedPictures)
         const std::string folderName = fs::path(e.folder).filename().string();
         EXPECT_EQ(event, folderName.find(' ') != std::string::npos ? folderName.substr(folderName.find(' ') + 1) : folderName);
         // Faces were searched in every picture; scenes in those without a face.
-        const int faceCount = table.GetValue(id, g_fieldRoles[kRoleFaces]);
-        const int category = table.GetValue(id, g_fieldRoles[kRoleCategory]);
+        const int faceCount = table.GetValue(id, g_fieldRoles[kRoleFaceCount]);
+        const int category = table.GetValue(id, g_fieldRoles[kRolePictureCategory]);
         EXPECT_EQ(reports.added_[e.path].second, faceCount);
         if (e.face) {
             ++faces;

@@ -105,15 +105,15 @@ TEST(MediaLibraryFields, CameraValuesAndWindowsTexts)
     MediaId b = AddRecord(*library, tagged->fileInfo.path);
     library->SetDateAndExifFields(a, plain.get());
     library->SetDateAndExifFields(b, tagged.get());
-    EXPECT_EQ(RoleText(*library, a, 10), "Unknown camera");
-    EXPECT_EQ(RoleText(*library, b, 10), "ACME Z1");
-    EXPECT_EQ(RoleText(*library, b, 14).find("2.8") != std::string::npos, true) << RoleText(*library, b, 14);
-    EXPECT_EQ(RoleText(*library, b, 5), "");
+    EXPECT_EQ(RoleText(*library, a, kRoleCamera), "Unknown camera");
+    EXPECT_EQ(RoleText(*library, b, kRoleCamera), "ACME Z1");
+    EXPECT_EQ(RoleText(*library, b, kRoleFNumber).find("2.8") != std::string::npos, true) << RoleText(*library, b, kRoleFNumber);
+    EXPECT_EQ(RoleText(*library, b, kRoleSubject), "");
     EXPECT_FALSE(library->GetMediaTable()->GetFileInfo(b)->title);
 
     library->SetMetaDataOptions(library->GetMetaDataOptions() | CMediaLibrary::eMetaExifTexts);
     library->SetDateAndExifFields(b, tagged.get());
-    EXPECT_EQ(RoleText(*library, b, 5), "Waves");
+    EXPECT_EQ(RoleText(*library, b, kRoleSubject), "Waves");
     EXPECT_EQ(library->GetMediaTable()->GetFileInfo(b)->title, std::optional<std::string>("Sea"));
     // The camera tag is found again, not added twice.
     EXPECT_EQ(library->GetTagTable()->GetField(10)->GetTagCount(), 2);
@@ -157,9 +157,9 @@ TEST(MediaLibraryFields, TypeTags)
     EXPECT_EQ(library->GetTagTable()->GetField(0)->GetTagCount(), pngTags);
 
     library->SetTypeTagForFormat(0x0100, id);
-    EXPECT_EQ(RoleText(*library, id, 0), "MPEG");
+    EXPECT_EQ(RoleText(*library, id, kRoleMediaType), "MPEG");
     library->SetTypeTagForFormat(0x0011, id);
-    EXPECT_EQ(RoleText(*library, id, 0), "MPEG");
+    EXPECT_EQ(RoleText(*library, id, kRoleMediaType), "MPEG");
 }
 
 // The event of a folder: the text after a leading date, else the whole folder name.
@@ -197,7 +197,7 @@ TEST(MediaLibraryFields, FolderTagsShareRoots)
     int first = library->GetMediaTable()->GetValue(a, kRoleFolderPath);
     EXPECT_STREQ(tags.GetTagName(kRoleFolderPath, first), "/Photos/2004");
     EXPECT_EQ(library->GetTreeRebuildFlag(), 0);
-    EXPECT_EQ(RoleText(*library, a, 8), "2004");
+    EXPECT_EQ(RoleText(*library, a, kRoleEvent), "2004");
 
     MediaId b = add("/Photos/2005/b.jpg");
     int second = library->GetMediaTable()->GetValue(b, kRoleFolderPath);
@@ -230,16 +230,16 @@ TEST(MediaLibraryFields, MusicAndYear)
         MediaId id = AddRecord(*library, "/m/song.mp3", eMediaMusic);
         library->SetYearTag(id, &song);
         library->SetMusicFields(id, &song);
-        EXPECT_EQ(RoleText(*library, id, 1), "Ann");
-        EXPECT_EQ(RoleText(*library, id, 18), "Songs");
-        EXPECT_EQ(RoleText(*library, id, 19), "Folk");
-        EXPECT_EQ(RoleText(*library, id, 2), expected);
+        EXPECT_EQ(RoleText(*library, id, kRoleAuthor), "Ann");
+        EXPECT_EQ(RoleText(*library, id, kRoleAlbum), "Songs");
+        EXPECT_EQ(RoleText(*library, id, kRoleGenre), "Folk");
+        EXPECT_EQ(RoleText(*library, id, kRoleYear), expected);
     }
     // A media without a date gets no year.
     CImageItem undated("/p/x.jpg");
     MediaId id = AddRecord(*library, "/p/x.jpg");
     library->SetYearTag(id, &undated);
-    EXPECT_EQ(RoleText(*library, id, 2), "");
+    EXPECT_EQ(RoleText(*library, id, kRoleYear), "");
 }
 
 // Title from the file name (option bit 3) only when the record has none; the import time tag is
@@ -257,18 +257,18 @@ TEST(MediaLibraryFields, TitleImportTimeAndDiscLabel)
     EXPECT_EQ(library->GetMediaTable()->GetFileInfo(b)->title, std::optional<std::string>("Kept"));
 
     library->SetImportTimeTag(a, 0);
-    std::string stamp = RoleText(*library, a, 17);
+    std::string stamp = RoleText(*library, a, kRoleImportTime);
     ASSERT_EQ(stamp.size(), 16u) << stamp;
     EXPECT_EQ(stamp[4], '-');
     EXPECT_EQ(stamp[13], ':');
     library->SetImportTimeTagValue(-1);
     library->SetImportTimeTag(b, 1);
-    EXPECT_EQ(RoleText(*library, b, 17), "");
+    EXPECT_EQ(RoleText(*library, b, kRoleImportTime), "");
 
     library->SetDiscLabelTag(a, "HOLIDAY");
     library->SetDiscLabelTag(b, "holiday");
     EXPECT_EQ(library->GetMediaTable()->GetValue(a, 16), library->GetMediaTable()->GetValue(b, 16));
-    EXPECT_EQ(RoleText(*library, b, 16), "HOLIDAY");
+    EXPECT_EQ(RoleText(*library, b, kRoleDiscLabel), "HOLIDAY");
 }
 
 // Field texts: a user field without a value has no text; a tag gives its name and id; built-in

@@ -31,9 +31,6 @@ namespace {
 
 using namespace library_fixture;
 
-constexpr int kRoleFolder = 7;
-constexpr int kRoleEvent = 8;
-
 std::string RoleText(CMediaLibrary& library, MediaId id, int role)
 {
     std::string text;
@@ -130,9 +127,9 @@ TEST(MediaLibraryMedia, AddsAPictureWithItsValues)
     EXPECT_EQ(record->info.height, 480);
     EXPECT_EQ(Ticks(record->info.dateTaken), Ticks(Date(2003, 4, 5, 6)) + 7 * 600000000ull + 8 * 10000000ull);
     EXPECT_EQ(RoleText(*library, id, kRoleEvent), "Beach");
-    EXPECT_EQ(RoleText(*library, id, 0), "JPEG");
-    EXPECT_FALSE(RoleText(*library, id, 17).empty());
-    EXPECT_FALSE(RoleText(*library, id, kRoleFolder).empty());
+    EXPECT_EQ(RoleText(*library, id, kRoleMediaType), "JPEG");
+    EXPECT_FALSE(RoleText(*library, id, kRoleImportTime).empty());
+    EXPECT_FALSE(RoleText(*library, id, kRoleFolderPath).empty());
     EXPECT_EQ(record->faceIndex, -1);
     auto thumbnail = library->LoadThumbnail(id);
     ASSERT_TRUE(thumbnail);
@@ -173,7 +170,7 @@ TEST(MediaLibraryMedia, PreviewSizeKeepsALargeThumbnail)
     EXPECT_EQ(large->height, 300);
     EXPECT_EQ(large->bpp, 32);
     EXPECT_EQ(library->GetFileStatus(id), 2);
-    EXPECT_EQ(RoleText(*library, id, 16), "HOLIDAY");
+    EXPECT_EQ(RoleText(*library, id, kRoleDiscLabel), "HOLIDAY");
     // A file on a disc keeps what it had: its information is not stored again.
     EXPECT_EQ(library->StoreItemInfo(nullptr, id), 0);
 }
@@ -316,7 +313,7 @@ TEST(MediaLibraryMedia, BatchesPlaceTheirMediaWhenTheyClose)
     CSortCounter counter;
     tree.SetCallbacks(&counter);
     MediaId first = Add(*library, Jpeg(folders, "a/1.jpg", 640, 480));
-    library->GroupNodeBy(0, g_fieldRoles[kRoleFolder]);
+    library->GroupNodeBy(0, g_fieldRoles[kRoleFolderPath]);
 
     library->BeginImportSession("Party", nullptr, "Camera", 0);
     EXPECT_EQ(library->IsImportSessionOpen(), 1);
@@ -324,7 +321,7 @@ TEST(MediaLibraryMedia, BatchesPlaceTheirMediaWhenTheyClose)
     MediaId c = Add(*library, Jpeg(folders, "a/3.jpg", 640, 480));
     EXPECT_EQ(Chain(*library), std::vector<int>{first});
     EXPECT_EQ(RoleText(*library, b, kRoleEvent), "Party");
-    EXPECT_EQ(RoleText(*library, c, 6), "Camera");
+    EXPECT_EQ(RoleText(*library, c, kRoleImportTag2), "Camera");
     counter.sorted = 0;
     EXPECT_EQ(library->EndImportSession(), WAIT_OBJECT_0);
     EXPECT_EQ(library->IsImportSessionOpen(), 0);
@@ -332,7 +329,7 @@ TEST(MediaLibraryMedia, BatchesPlaceTheirMediaWhenTheyClose)
     EXPECT_EQ(CheckMediaTree(tree, true), "");
     EXPECT_EQ(tree.GetNodeOfMedia(c), tree.GetNodeOfMedia(first));
     EXPECT_NE(tree.GetNodeOfMedia(b), tree.GetNodeOfMedia(first));
-    EXPECT_EQ(tree.GetNode(tree.GetNodeOfMedia(b))->field, g_fieldRoles[kRoleFolder]);
+    EXPECT_EQ(tree.GetNode(tree.GetNodeOfMedia(b))->field, g_fieldRoles[kRoleFolderPath]);
 
     library->BeginImportSession(nullptr, nullptr, nullptr, 0);
     counter.sorted = 0;
@@ -364,7 +361,7 @@ TEST(MediaLibraryMedia, SwitchingDatabasesClosesTheBatch)
     }
     auto library = folders.MakeLoaded();
     MediaId first = Add(*library, Jpeg(folders, "a/1.jpg", 640, 480));
-    library->GroupNodeBy(0, g_fieldRoles[kRoleFolder]);
+    library->GroupNodeBy(0, g_fieldRoles[kRoleFolderPath]);
     library->BeginImportSession(nullptr, nullptr, nullptr, 0);
     MediaId pending = Add(*library, Jpeg(folders, "b/2.jpg", 640, 480));
     ASSERT_EQ(library->OpenDatabase((other + "/Media.hmd").c_str()), 1);
@@ -379,8 +376,8 @@ TEST(MediaLibraryMedia, SwitchingDatabasesClosesTheBatch)
     const CMediaTree& tree = *library->GetMediaTree();
     EXPECT_EQ(CheckMediaTree(tree, true), "");
     EXPECT_EQ(library->GetMediaTable()->GetRecordCount(), 2);
-    EXPECT_EQ(tree.GetNode(tree.GetNodeOfMedia(first))->field, g_fieldRoles[kRoleFolder]);
-    EXPECT_EQ(tree.GetNode(tree.GetNodeOfMedia(pending))->field, g_fieldRoles[kRoleFolder]);
+    EXPECT_EQ(tree.GetNode(tree.GetNodeOfMedia(first))->field, g_fieldRoles[kRoleFolderPath]);
+    EXPECT_EQ(tree.GetNode(tree.GetNodeOfMedia(pending))->field, g_fieldRoles[kRoleFolderPath]);
     EXPECT_NE(tree.GetNodeOfMedia(pending), tree.GetNodeOfMedia(first));
 }
 
@@ -447,11 +444,11 @@ TEST(MediaLibraryMedia, RemovingEveryMediaAtOnce)
 
     ids = {ids[2], Add(*library, paths[0])};
     ASSERT_EQ(library->GetMediaTable()->GetRecordCount(), 2);
-    ASSERT_GE(library->GetTagTable()->GetField(g_fieldRoles[kRoleFolder])->GetTagCount(), 1);
+    ASSERT_GE(library->GetTagTable()->GetField(g_fieldRoles[kRoleFolderPath])->GetTagCount(), 1);
     library->RemoveMediaList(ids.data(), 2, 1, nullptr);
     EXPECT_EQ(library->GetMediaTable()->GetRecordCount(), 0);
     EXPECT_EQ(library->GetThumbnailStore()->GetCount(), 0);
-    EXPECT_EQ(library->GetTagTable()->GetField(g_fieldRoles[kRoleFolder])->GetTagCount(), 0);
+    EXPECT_EQ(library->GetTagTable()->GetField(g_fieldRoles[kRoleFolderPath])->GetTagCount(), 0);
     EXPECT_EQ(library->GetMediaTree()->GetRoot()->count, 0);
     EXPECT_FALSE(std::filesystem::exists(paths[0]));
     EXPECT_FALSE(std::filesystem::exists(paths[2]));

@@ -56,7 +56,7 @@ TEST(MediaLibraryOperations, FileStatus)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.status);
         library->SetFileStatus(0, c.status);
-        EXPECT_EQ(library->GetMediaTable()->GetValue(0, g_fieldRoles[9]), c.stored);
+        EXPECT_EQ(library->GetMediaTable()->GetValue(0, g_fieldRoles[kRoleFileStatus]), c.stored);
         EXPECT_EQ(library->GetFileStatus(0), c.status);
     }
     library->SetFileStatus(MakeVideoSceneId(video, 1), 1);

@@ -1280,11 +1280,11 @@ TEST_F(FrameMenu, GroupingItemsRegroupTheTree)
     {
         UINT item;
         int rootField;
-    } cases[] = {{1706, g_fieldRoles[7]},
-                 {1710, g_fieldRoles[0]},
+    } cases[] = {{1706, g_fieldRoles[kRoleFolderPath]},
+                 {1710, g_fieldRoles[kRoleMediaType]},
                  {1711, kPropertyDimensions},
                  {1704, kPropertyTaken},
-                 {1705, g_fieldRoles[8]}};
+                 {1705, g_fieldRoles[kRoleEvent]}};
     for (const auto& c : cases) {
         EXPECT_FALSE(Grey(c.item)) << c.item;
         Command(c.item);

@@ -63,8 +63,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kRoleType = 0;
-constexpr int kRoleFolder = 7;
 // A hang, not slowness, fails these tests (the sanitizers make the program slow).
 constexpr int kWaitMs = 240000;
 
@@ -120,8 +118,8 @@ void ExpectEveryMediaWithThumbnailAndFields(CMediaLibrary& library, const std::v
         EXPECT_EQ(record->info.size, static_cast<std::int64_t>(fs::file_size(file)));
         EXPECT_EQ(record->info.width, file.ends_with(".mpg") ? 320 : 320 + 16 * (std::stoi(file.substr(file.rfind("photo") + 5)) % 5));
         std::string type, folder;
-        EXPECT_EQ(library.GetFieldText(id, g_fieldRoles[kRoleType], 0, type), 1);
-        EXPECT_EQ(library.GetFieldText(id, g_fieldRoles[kRoleFolder], 0, folder), 1);
+        EXPECT_EQ(library.GetFieldText(id, g_fieldRoles[kRoleMediaType], 0, type), 1);
+        EXPECT_EQ(library.GetFieldText(id, g_fieldRoles[kRoleFolderPath], 0, folder), 1);
         EXPECT_NE(folder.find(fs::path(file).parent_path().filename().string()), std::string::npos) << folder;
     }
 }
@@ -542,7 +540,7 @@ TEST_F(ImportProgram, FoundFacesGroupTheTreeUnderNamedTags)
     answerer.start(5);
 
     constexpr int kTreeCategoryCommand = 8208;
-    const int category = g_fieldRoles[20];
+    const int category = g_fieldRoles[kRolePictureCategory];
     const CTagTable* tags = g_mediaLibrary->GetTagTable();
     EXPECT_EQ(tags->GetFieldFlag20(category), 1) << "the Tags tab lists the category";
     tree->SendMessage(WM_COMMAND, kTreeCategoryCommand);
@@ -569,7 +567,7 @@ TEST_F(ImportProgram, FoundFacesGroupTheTreeUnderNamedTags)
     ASSERT_EQ(count, 1) << "the ticked tag finds the portrait";
     EXPECT_EQ(head->id, face);
 
-    tree->ShowByField(g_fieldRoles[kRoleFolder]);
+    tree->ShowByField(g_fieldRoles[kRoleFolderPath]);
     EXPECT_TRUE(groups().empty());
     tree->SendMessage(WM_COMMAND, kTreeCategoryCommand);
     EXPECT_EQ(asked, 1) << "nothing left to analyse: not asked again";

@@ -460,7 +460,7 @@ TEST_F(StartUp, AdaptersReachTheOpenLibrary)
     EXPECT_EQ(library->GetFileInfo(id)->path, "/home/ann/Pictures/IMG_0003.JPG");
     EXPECT_EQ(library->GetFileStatus(id + 1), -1);
     const CTagTable* tags = g_mediaLibrary->GetTagTable();
-    const int statusField = g_fieldRoles[9];
+    const int statusField = g_fieldRoles[kRoleFileStatus];
     const struct
     {
         int status;

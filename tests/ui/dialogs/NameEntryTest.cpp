@@ -1,3 +1,4 @@
+#include "Main/library/database/FieldRoles.h"
 #include "Main/ui/controls/NameEdits.h"
 #include "Main/ui/dialogs/NameEntryServices.h"
 #include "Main/ui/dialogs/NameInputDlg.h"
@@ -90,7 +91,7 @@ public:
                     return static_cast<int>(i);
         return 0xFFFF;
     }
-    int FieldOfRole(int role) const override { return role == 8 ? 3 : -1; }
+    int FieldOfRole(int role) const override { return role == kRoleEvent ? 3 : -1; }
     IBatchRenamer* RightPaneList() override { return list; }
     bool NavigationPaneRect(RECT* rect) const override
     {
