@@ -5,14 +5,14 @@ An include may point into the file's own room or down a floor; a headless room m
 room that stands on the window layer. An include counts by the file it reaches: a quoted name beside
 the including file or from the root, a name in angle brackets where the tree holds it. Every source folder must belong to a room of the table. The
 folders under Main/ include each other without a cycle, and so do the role folders inside each room
-(a room's own files count as the folder "."). Under Main/ a file includes the project's own headers (in
-quotes, by their path from the root) and, in angle brackets, only what ALLOWED below lists for its
-place: the system, the window toolkit and every other library stand behind Platform/; elsewhere a
-headless room includes no Qt header. A file is also judged by the targets that build it, as the
-CMakeLists.txt files name their sources: a target without Qt (a test program marked HEADLESS, and every
-library it links) may have sources in a "qt" room, and then those sources, the headers named after
-them and every header of a "qt" room they reach include no Qt header and no file that only targets
-with Qt build. Prints each fault and exits 1 when there is one.
+(a room's own files count as the folder "."). Under Main/ and Components/ a file includes the project's
+own headers (in quotes, by their path from the root) and, in angle brackets, only what ALLOWED below
+lists for its place: the system, the window toolkit and every other library stand behind Platform/;
+elsewhere a headless room includes no Qt header. A file is also judged by the targets that build it,
+as the CMakeLists.txt files name their sources: a target without Qt (a test program marked HEADLESS,
+and every library it links) may have sources in a "qt" room, and then those sources, the headers
+named after them and every header of a "qt" room they reach include no Qt header and no file that
+only targets with Qt build. Prints each fault and exits 1 when there is one.
 
     scripts/check-layout.py [source root]
 """
@@ -53,11 +53,12 @@ INTRINSICS = frozenset("""
 # The libraries that read and write picture files, as the codecs include them.
 CODECS = ("jpeglib.h", "jerror.h", "turbojpeg.h", "png.h", "gif_lib.h", "tiffio.h", "emf2svg.h", "librsvg/",
           "libwmf/")
-# What a file under Main/ may include in angle brackets, and where: the headers (one ending in "/"
-# stands for every header of that folder), the folder or file they are allowed in, and why.
-# Everything else is reached through Platform/.
+# What a file under Main/ or Components/ may include in angle brackets, and where: the headers (one
+# ending in "/" stands for every header of that folder), the folder or file they are allowed in, and
+# why. Everything else is reached through Platform/.
 ALLOWED = (
     (STANDARD, "Main", "the standard libraries"),
+    (STANDARD, "Components", "the standard libraries"),
     (INTRINSICS, "Main", "the kernels' SIMD and the CPU's features"),
     (CODECS, "Main/core/codecs", "the picture file libraries stay behind the codecs"),
     (("libexif/",), "Main/library/metadata",
@@ -67,6 +68,8 @@ ALLOWED = (
      "frame stores are poisoned while they are free"),
 )
 TOP_FOLDERS = ("Platform", "Main", "Components", "Tools", "bench", "tests")
+# The folders held to ALLOWED, and what it lets each of them include everywhere.
+HEADER_RULE = {"Main": "the standard libraries and the intrinsics", "Components": "the standard libraries"}
 # The window toolkit's headers: a class header ("QWidget") or one of a module's folder ("QtCore/").
 QT_HEADER = re.compile(r"^(Q\w+|Qt\w*/.*)$")
 # A CMake command and its arguments; the arguments hold no parenthesis in this tree's lists.
@@ -181,28 +184,28 @@ def included_file(path, line, root):
 
 
 def header_fault(path, line, root):
-    """What is wrong with an include line of a file under Main/, or None."""
+    """What is wrong with an include line of a file under a folder of HEADER_RULE, or None."""
+    top = path.split("/", 1)[0]
     quoted = INCLUDE.match(line)
     if quoted:
         if in_tree(os.path.normpath(quoted.group(1)), root):
             return None
-        return "not a file of the tree: Main/ includes its own headers by their path from the root"
+        return f"not a file of the tree: {top}/ includes its own headers by their path from the root"
     system = SYSTEM_INCLUDE.match(line)
     if not system:
         if ANY_INCLUDE.match(line):
-            return "a header the line does not name: Main/ writes each include's header on its own line"
+            return f"a header the line does not name: {top}/ writes each include's header on its own line"
         return None
     # A path that climbs ("libexif/../unistd.h") is judged by where it lands.
     header = os.path.normpath(system.group(1))
     if in_tree(header, root):
-        return "a header of the tree in angle brackets: Main/ includes its own headers in quotes"
+        return f"a header of the tree in angle brackets: {top}/ includes its own headers in quotes"
     places = [(place, why) for headers, place, why in ALLOWED if listed(header, headers)]
     if any(inside(path, place) for place, _ in places):
         return None
     if places:
         return "allowed only in " + "; ".join(f"{place} ({why})" for place, why in places)
-    return "Main/ includes the standard libraries and the intrinsics; the system, Qt and other libraries " \
-           "stand behind Platform/"
+    return f"{top}/ includes {HEADER_RULE[top]}; the system, Qt and other libraries stand behind Platform/"
 
 
 def cmake_arguments(text):
@@ -330,7 +333,7 @@ def build_faults(root, rooms):
     for path in sorted(lines):
         for number, line in enumerate(lines[path], 1):
             where = f"{path}:{number}: {line.strip()}: built without Qt into {programs(owners[path])}"
-            if qt_header(line, root) and not inside(path, "Main"):
+            if qt_header(line, root) and path.split("/", 1)[0] not in HEADER_RULE:
                 faults.append(f"{where}, includes a Qt header")
             included = included_file(path, line, root)
             window = included and with_qt.get(os.path.splitext(included)[0])
@@ -366,12 +369,12 @@ def main():
                 floor, qt = rooms[source]
                 with open(os.path.join(root, path), encoding="utf-8", errors="replace") as text:
                     for number, line in enumerate(text, 1):
-                        if top == "Main":
+                        if top in HEADER_RULE:
                             fault = header_fault(path, line, root)
                             if fault:
                                 faults.append(f"{path}:{number}: {line.strip()}: {fault}")
-                        # Under Main/ the header rule refuses Qt wherever the file stands.
-                        if not qt and top != "Main" and qt_header(line, root):
+                        # Under Main/ and Components/ the header rule refuses Qt wherever the file stands.
+                        if not qt and top not in HEADER_RULE and qt_header(line, root):
                             faults.append(f"{path}:{number}: {line.strip()}: headless {source} links no Qt")
                         included = included_file(path, line, root)
                         if included is None:

@@ -17,6 +17,7 @@ FLOORS = """\
 1 Platform/ui   qt
 2 Main/core     headless
 3 Main/library  headless
+3 Components/Faces headless
 4 Main/browser  qt
 """
 # A tree that keeps the plan: role folders that point one way, rooms that include down.
@@ -35,6 +36,8 @@ CLEAN = {
     "Main/core/codecs/Jpeg.cpp": "#include <turbojpeg.h>\n#include <jpeglib.h>\n#include <csetjmp>\n",
     "Main/core/codecs/vector/Wmf.cpp": "#include <libwmf/api.h>\n#include <png.h>\n",
     "Main/library/metadata/Exif.cpp": '#include "Main/core/util/Text.h"\n#include <libexif/exif-data.h>\n',
+    # A component includes the standard libraries and the project's headers below it, as Main/ does.
+    "Components/Faces/Faces.cpp": '#include "Main/core/util/Text.h"\n#include <vector>\n#include <cstdint>\n',
 }
 
 
@@ -107,6 +110,12 @@ class CheckLayoutTest(unittest.TestCase):
                                            "not a file of the tree"),
             "a header in quotes by a relative path": ("Main/library/Relative.cpp", '"../core/util/Text.h"',
                                                       "not a file of the tree"),
+            "Qt in a component": ("Components/Faces/Picture.cpp", "<QImage>",
+                                  "Components/ includes the standard libraries; the system, Qt and other "
+                                  "libraries stand behind Platform/"),
+            "the system in a component": ("Components/Faces/Files.cpp", "<unistd.h>",
+                                          "Components/ includes the standard libraries;"),
+            "an intrinsic in a component": ("Components/Faces/Sum.cpp", "<emmintrin.h>", "allowed only in Main "),
         }
         for name, (path, header, expected) in cases.items():
             with self.subTest(name):
