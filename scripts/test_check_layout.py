@@ -17,6 +17,7 @@ FLOORS = """\
 1 Platform/ui   qt
 2 Main/core     headless
 3 Main/library  headless
+3 Components/Faces headless
 4 Main/browser  qt
 """
 # A tree that keeps the plan: role folders that point one way, rooms that include down.
@@ -35,6 +36,8 @@ CLEAN = {
     "Main/core/codecs/Jpeg.cpp": "#include <turbojpeg.h>\n#include <jpeglib.h>\n#include <csetjmp>\n",
     "Main/core/codecs/vector/Wmf.cpp": "#include <libwmf/api.h>\n#include <png.h>\n",
     "Main/library/metadata/Exif.cpp": '#include "Main/core/util/Text.h"\n#include <libexif/exif-data.h>\n',
+    # A component includes the standard libraries and the project's headers below it, as Main/ does.
+    "Components/Faces/Faces.cpp": '#include "Main/core/util/Text.h"\n#include <vector>\n#include <cstdint>\n',
 }
 
 
@@ -71,6 +74,9 @@ class CheckLayoutTest(unittest.TestCase):
             "a Qt header under Main/": ({"Main/browser/panes/Direct.cpp": "#include <QPainter>\n"},
                                         "#include <QPainter>: Main/ includes the standard libraries"),
             "a folder in no room": ({"Main/other/Loose.h": "#pragma once\n"}, "in no room"),
+            "a Qt header in a headless room": ({"Platform/base/Text.h": "#pragma once\n#include <QString>\n"},
+                                               "Platform/base/Text.h:2: #include <QString>: headless Platform/base "
+                                               "links no Qt"),
         }
         for name, (changes, expected) in cases.items():
             with self.subTest(name):
@@ -104,6 +110,12 @@ class CheckLayoutTest(unittest.TestCase):
                                            "not a file of the tree"),
             "a header in quotes by a relative path": ("Main/library/Relative.cpp", '"../core/util/Text.h"',
                                                       "not a file of the tree"),
+            "Qt in a component": ("Components/Faces/Picture.cpp", "<QImage>",
+                                  "Components/ includes the standard libraries; the system, Qt and other "
+                                  "libraries stand behind Platform/"),
+            "the system in a component": ("Components/Faces/Files.cpp", "<unistd.h>",
+                                          "Components/ includes the standard libraries;"),
+            "an intrinsic in a component": ("Components/Faces/Sum.cpp", "<emmintrin.h>", "allowed only in Main "),
         }
         for name, (path, header, expected) in cases.items():
             with self.subTest(name):
@@ -164,6 +176,71 @@ class CheckLayoutTest(unittest.TestCase):
                 self.assertEqual(code, 1, output)
                 self.assertIn(path, output)
                 self.assertIn(expected, output)
+
+    def test_a_file_built_without_qt_in_a_window_room_stays_off_the_window_layer(self):
+        # A window room whose players and albums build into a target without Qt, as a test program
+        # marked HEADLESS proves; the plan marks only the players' folder headless.
+        floors = FLOORS + "5 Main/sequence qt\n4 Main/sequence/player headless\n6 tests qt\n"
+        engine = {
+            "Platform/ui/CMakeLists.txt": "add_library(platform_ui STATIC Window.cpp)\n"
+                                          "target_link_libraries(platform_ui PUBLIC Qt6::Widgets)\n",
+            "Platform/ui/Window.cpp": '#include "Platform/ui/Window.h"\n',
+            "Main/library/CMakeLists.txt": "add_library(library STATIC Library.cpp)\n",
+            "Main/library/Library.cpp": '#include "Main/library/Library.h"\n',
+            "Main/sequence/CMakeLists.txt": (
+                "add_library(engine STATIC player/Player.cpp albums/Album.cpp)  # no Qt\n"
+                "target_link_libraries(engine PUBLIC library)\n"
+                "set(window_sources\n  Services.cpp\n)\n"
+                "add_library(windows STATIC ${window_sources})\n"
+                "target_link_libraries(windows PUBLIC engine platform_ui)\n"),
+            "Main/sequence/player/Player.h": '#pragma once\n#include "Main/library/Library.h"\n',
+            "Main/sequence/player/Player.cpp": '#include "Main/sequence/player/Player.h"\n',
+            "Main/sequence/albums/Album.h": '#pragma once\n#include "Main/sequence/albums/Shared.h"\n',
+            "Main/sequence/albums/Album.cpp": '#include "Main/sequence/albums/Album.h"\n'
+                                              '#include "Main/sequence/player/Player.h"\n',
+            "Main/sequence/albums/Shared.h": "#pragma once\n#include <vector>\n",
+            "Main/sequence/Services.h": '#pragma once\n#include "Main/sequence/player/Player.h"\n',
+            "Main/sequence/Services.cpp": '#include "Main/sequence/Services.h"\n#include "Platform/ui/Window.h"\n',
+            "tests/CMakeLists.txt": "tavelor_add_test(engine HEADLESS\n"
+                                    "  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/sequence/AlbumTest.cpp LIBS engine)\n",
+            "tests/sequence/AlbumTest.cpp": '#include "Main/sequence/albums/Album.h"\n#include "tests/support/Env.h"\n',
+            "tests/support/Env.h": "#pragma once\n#include <cstdlib>\n",
+        }
+        cases = {
+            "the clean engine": ({}, None),
+            "an album source including a source of the window room": (
+                {"Main/sequence/albums/Album.cpp": '#include "Main/sequence/Services.h"\n'},
+                'Main/sequence/albums/Album.cpp:1: #include "Main/sequence/Services.h": built without Qt into '
+                "engine, includes Main/sequence/Services.h, which only windows on the window layer builds"),
+            "an album header including the window toolkit's room": (
+                {"Main/sequence/albums/Album.h": '#pragma once\n#include "Platform/ui/Window.h"\n'},
+                'Main/sequence/albums/Album.h:2: #include "Platform/ui/Window.h": built without Qt into engine '
+                "and 1 more, includes Platform/ui/Window.h, which only platform_ui on the window layer builds"),
+            "a header no target builds, which the engine reaches, including the window room": (
+                {"Main/sequence/albums/Shared.h": '#pragma once\n#include "Main/sequence/Services.h"\n'},
+                'Main/sequence/albums/Shared.h:2: #include "Main/sequence/Services.h": built without Qt into '
+                "engine and 1 more, includes Main/sequence/Services.h"),
+            "a Qt header in a test helper the headless test program reaches": (
+                {"tests/support/Env.h": "#pragma once\n#include <QString>\n"},
+                "tests/support/Env.h:2: #include <QString>: built without Qt into test_engine, includes a Qt header"),
+        }
+        for name, (changes, expected) in cases.items():
+            with self.subTest(name):
+                with tempfile.TemporaryDirectory() as root:
+                    os.makedirs(os.path.join(root, "scripts"))
+                    with open(os.path.join(root, "scripts", "floors.txt"), "w") as file:
+                        file.write(floors)
+                    for path, text in {**CLEAN, **engine, **changes}.items():
+                        os.makedirs(os.path.dirname(os.path.join(root, path)), exist_ok=True)
+                        with open(os.path.join(root, path), "w") as out:
+                            out.write(text)
+                    result = subprocess.run([sys.executable, CHECK, root], capture_output=True, text=True)
+                if expected is None:
+                    self.assertEqual(result.returncode, 0, result.stdout)
+                    continue
+                self.assertEqual(result.returncode, 1, result.stdout)
+                self.assertIn(expected, result.stdout)
+                self.assertEqual(result.stdout.count(": #include "), 1, result.stdout)
 
     def test_a_cycle_of_folders_under_main_is_found_across_floors(self):
         # Each include is legal room by room only if the floors are wrong; the plan here puts

@@ -9,6 +9,7 @@
 #include "Main/core/image/ImageBase.h"
 #include "Main/core/codecs/ImagePlacement.h"
 #include "Main/core/image/ImageView.h"
+#include "Main/core/image/PixelLock.h"
 #include "Main/core/util/MyError.h"
 #include "Main/core/image/RasterImage.h"
 #include "Main/core/image/Yuv.h"
@@ -383,30 +384,6 @@ void GreyRowToRgb(std::uint8_t* out, const std::uint8_t* grey, int width)
     }
 }
 
-// Lock and Unlock bracketed by scope.
-class CPictureLock
-{
-public:
-    explicit CPictureLock(CImageBase* image) : m_image(image)
-    {
-        if (FAILED(image->Lock(&bits)))
-            bits = nullptr;
-    }
-    ~CPictureLock() { Release(); }
-    void Release()
-    {
-        if (m_image)
-            m_image->Unlock();
-        m_image = nullptr;
-    }
-    CPictureLock(const CPictureLock&) = delete;
-    CPictureLock& operator=(const CPictureLock&) = delete;
-    std::uint8_t* bits = nullptr;
-
-private:
-    CImageBase* m_image;
-};
-
 } // namespace
 
 // ---- CJpegCodec ----
@@ -560,7 +537,7 @@ int CJpegCodec::ReadStored(CImageBase* image)
         const int dh = static_cast<int>(d.output_height);
         const int step = d.output_components;
 
-        CPictureLock lock(target);
+        CPixelLock lock(target);
         if (!lock.bits)
             return 0;
         std::vector<std::uint8_t> decoded(static_cast<std::size_t>(dw) * step);
@@ -731,7 +708,7 @@ int CJpegCodec::Encode(CImageBase* image, int quality)
         else if (!yuy2)
             return 0;
 
-        CPictureLock lock(image);
+        CPixelLock lock(image);
         if (!lock.bits)
             return 0;
         Check(GuardedStartCompress(lib, w, h, components, space, std::clamp(quality, 0, 100)));

@@ -1,5 +1,6 @@
 #include "Main/core/image/ImageCopy.h"
 
+#include "Main/core/image/PixelLock.h"
 #include "Main/core/image/RasterImage.h"
 #include "Main/core/image/SurfaceOps.h"
 #include "Main/core/image/Yuv.h"
@@ -9,38 +10,14 @@
 
 namespace {
 
-// Locks a picture for the length of a scope.
-class CLockedPixels
-{
-public:
-    explicit CLockedPixels(CImageBase* picture) : image(picture)
-    {
-        locked = image->Lock(&bits) == S_OK;
-    }
-    ~CLockedPixels()
-    {
-        if (locked)
-            image->Unlock();
-    }
-    CLockedPixels(const CLockedPixels&) = delete;
-    CLockedPixels& operator=(const CLockedPixels&) = delete;
-
-    std::uint8_t* Bits() const { return locked ? bits : nullptr; }
-
-private:
-    CImageBase* image;
-    std::uint8_t* bits = nullptr;
-    bool locked = false;
-};
-
 // Planar pictures held in other kinds of storage, copied as one block of the destination's size.
 int CopyPixelBlock(CImageBase* destination, CImageBase* source)
 {
-    CLockedPixels to(destination);
-    CLockedPixels from(source);
-    if (!to.Bits() || !from.Bits() || source->size < destination->size)
+    CPixelLock to(destination);
+    CPixelLock from(source);
+    if (!to.bits || !from.bits || source->size < destination->size)
         return 0;
-    FastCopy(to.Bits(), from.Bits(), static_cast<std::size_t>(destination->size));
+    FastCopy(to.bits, from.bits, static_cast<std::size_t>(destination->size));
     return 1;
 }
 
@@ -50,9 +27,9 @@ int CopyRasterPixels(CImageBase* destination, CImageBase* source)
 {
     if (!destination || !source)
         return 0;
-    CLockedPixels to(destination);
-    CLockedPixels from(source);
-    if (!to.Bits() || !from.Bits())
+    CPixelLock to(destination);
+    CPixelLock from(source);
+    if (!to.bits || !from.bits)
         return 0;
     if (source->bpp != destination->bpp || source->width < destination->width || source->height < destination->height)
         return 0;
@@ -62,8 +39,8 @@ int CopyRasterPixels(CImageBase* destination, CImageBase* source)
     if (destination->isView || source->isView)
         rowBytes = static_cast<std::size_t>(destination->width) * static_cast<std::size_t>(destination->bpp / 8);
     for (int y = 0; y < destination->height; ++y)
-        std::memcpy(to.Bits() + static_cast<std::ptrdiff_t>(y) * destination->pitch,
-                    from.Bits() + static_cast<std::ptrdiff_t>(y) * source->pitch, rowBytes);
+        std::memcpy(to.bits + static_cast<std::ptrdiff_t>(y) * destination->pitch,
+                    from.bits + static_cast<std::ptrdiff_t>(y) * source->pitch, rowBytes);
     return 1;
 }
 

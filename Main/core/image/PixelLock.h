@@ -25,6 +25,15 @@ public:
     CPixelLock(const CPixelLock&) = delete;
     CPixelLock& operator=(const CPixelLock&) = delete;
 
+    // Unlocks before the scope ends, for a picture handed on while it goes on.
+    void Release()
+    {
+        if (locked)
+            picture->Unlock();
+        locked = false;
+        bits = nullptr;
+    }
+
     uint8_t* Row(int y) const { return bits + static_cast<ptrdiff_t>(y) * picture->pitch; }
     uint8_t* At(int x, int y) const { return Row(y) + static_cast<ptrdiff_t>(x) * (picture->bpp / 8); }
 

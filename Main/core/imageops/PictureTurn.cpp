@@ -1,29 +1,13 @@
 #include "Main/core/imageops/PictureTurn.h"
 
 #include "Main/core/image/ImageBase.h"
+#include "Main/core/image/PixelLock.h"
 #include "Main/core/image/Yuv.h"
 
 #include <cstdint>
 #include <cstring>
 
 namespace {
-
-class CLocked
-{
-public:
-    explicit CLocked(CImageBase* image) : m_image(image)
-    {
-        if (FAILED(image->Lock(&bits)))
-            bits = nullptr;
-    }
-    ~CLocked() { m_image->Unlock(); }
-    CLocked(const CLocked&) = delete;
-    CLocked& operator=(const CLocked&) = delete;
-    std::uint8_t* bits = nullptr;
-
-private:
-    CImageBase* m_image;
-};
 
 unsigned Read16(const unsigned char* p, bool little)
 {
@@ -98,8 +82,8 @@ int TurnPicture(CImageBase* target, CImageBase* source, SPictureTurn turn)
     }
     if (target->bpp != source->bpp || (source->bpp != 8 && source->bpp != 16 && source->bpp != 24 && source->bpp != 32))
         return 0;
-    CLocked from(source);
-    CLocked to(target);
+    CPixelLock from(source);
+    CPixelLock to(target);
     if (!from.bits || !to.bits)
         return 0;
     TurnPlane(to.bits, target->pitch, w, h, from.bits, source->pitch, source->bpp / 8, turn);
