@@ -1,8 +1,8 @@
 #include "Main/import/devices/FlashDiskScanner.h"
 
+#include "Main/core/codecs/MediaFormats.h"
 #include "Main/core/io/PathFunctions.h"
 #include "Main/import/devices/VerifiedCopy.h"
-#include "Main/library/items/MediaFormats.h"
 #include "Platform/base/FileCompare.h"
 #include "Platform/base/FileSystem.h"
 #include "Platform/base/FolderWalk.h"
