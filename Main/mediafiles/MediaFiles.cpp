@@ -1,6 +1,6 @@
 #include "Main/mediafiles/MediaFiles.h"
 
-#include "Main/library/items/MediaFormats.h"
+#include "Main/core/codecs/MediaFormats.h"
 #include "Main/mediafiles/ShellServices.h"
 
 #include "Platform/base/FolderWalk.h"

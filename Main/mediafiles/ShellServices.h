@@ -5,7 +5,7 @@
 // start-up, the application object the options; until then (and in tools) the helpers that need
 // them answer as for an unknown media and take every file type. UI thread only.
 
-#include "Main/library/items/MediaFormats.h"
+#include "Main/core/codecs/MediaFormats.h"
 #include "Main/library/items/MediaItem.h"
 
 #include <memory>

@@ -8,7 +8,7 @@
 #                                  choosefields|layoutdialog|watched|tree|tags|search|storystrip|
 #                                  storyeditor|album|album2|albumdialog|albumpopup|albumcolour|albumkeys|albumdamaged|
 #                                  slideshow|edit|fix|fixeffects|collection|tagedit|calendar|
-#                                  getphotos|slideshowoptions|slideshowmusic|slideshowcaptions|storyframe|
+#                                  getphotos|getphotosscanner|slideshowoptions|slideshowmusic|slideshowcaptions|storyframe|
 #                                  print|printalbum|printcrop|printcaptions|webalbum|webalbumpage|
 #                                  videoedit|snapshotsettings|cellpreview|tagdrag|calendarzh|fixfrommenu|
 #                                  menuprint|menustoryboard|exportprogress|importdialog|albumview|albummenu|albumdrop|details|
@@ -90,6 +90,8 @@
 # "getphotos" offers a camera (libgphoto2's folder camera over SHOT_MEDIA, or generated pictures)
 # and SANE's test scanner, and opens File > Import from Camera or Scanner: the get-photos dialog with
 # the camera's first picture, its count, a typed event label and the dated target folder.
+# "getphotosscanner" chooses the scanner in that dialog's device list: no preview, no count and
+# no removal from the device.
 # "slideshowsize" plays the same show after one that ended at the pictures' own size (the show
 # menu's Original Size, kept in Main.cfg): the 640x480 pictures 1:1 in the middle of the screen.
 # "slideshowoptions" goes on with the bar's Option button: the option pane over the show on its
@@ -343,9 +345,10 @@ case "$mode" in
   fix) printf '[UIConfig]\nVersion=1500\nFirstLaunch=0\nFixIndex=2\nCropSize=1\n' > "$home/data/Dravisk/Main.cfg" ;;
   fixeffects) printf '[UIConfig]\nVersion=1500\nFirstLaunch=0\nFixIndex=6\n' > "$home/data/Dravisk/Main.cfg" ;;
   fixredeye) printf '[UIConfig]\nVersion=1500\nFirstLaunch=0\nFixIndex=5\n' > "$home/data/Dravisk/Main.cfg" ;;
-  getphotos)
+  getphotos|getphotosscanner)
     # The dialog lists and previews the devices before the label is typed.
     keys='alt+f c shift shift shift shift shift P a r t y'
+    [ "$mode" = getphotosscanner ] && keys='alt+f c shift shift shift shift shift shift+Tab Down shift shift shift shift shift'
     camera="${SHOT_MEDIA:+$(realpath "$SHOT_MEDIA")}"
     if [ -z "$camera" ]; then
       camera="$home/camera"

@@ -4,15 +4,13 @@
 #include "Main/core/codecs/GdiplusImage.h"
 #include "Main/core/codecs/ImagePlacement.h"
 #include "Main/core/codecs/JpegCodec.h"
-#include "Main/core/codecs/PcxCodec.h"
-#include "Main/core/codecs/TgaCodec.h"
+#include "Main/core/codecs/MediaFormats.h"
 #include "Main/core/image/ImageCopy.h"
 #include "Main/core/image/ImageView.h"
 #include "Main/core/image/RasterImage.h"
 #include "Main/core/imageops/ConvertImage.h"
 #include "Main/core/imageops/FitRect.h"
 #include "Main/core/io/ByteStream.h"
-#include "Main/core/text/CaseBlindCompare.h"
 
 #include <algorithm>
 #include <cstring>
@@ -25,51 +23,14 @@ bool IsGdiplusType(eImageFileType type)
     return type >= 16 && type <= 47;
 }
 
-std::unique_ptr<CImageCodec> MakeCodec(eImageFileType type)
-{
-    if (type == eImageFileBmp)
-        return std::make_unique<CBmpCodec>();
-    if (type == eImageFileTga)
-        return std::make_unique<CTgaReader>();
-    if (type == eImageFilePcx)
-        return std::make_unique<CPcxReader>();
-    return nullptr;
-}
-
 } // namespace
 
 eImageFileType GetImageFileType(const char* path)
 {
     if (!path)
         return eImageFileUnknown;
-    // The extension is the last dot of the file name, not of a folder.
-    const char* name = std::strrchr(path, '/');
-    name = name ? name + 1 : path;
-    const char* ext = std::strrchr(name, '.');
-    if (!ext)
-        return eImageFileUnknown;
-    auto is = [ext](const char* e) { return CaseBlindCompare(ext, e) == 0; };
-    if (is(".jpg") || is(".jp") || is(".jpeg"))
-        return eImageFileJpeg;
-    if (is(".gif"))
-        return eImageFileGif;
-    if (is(".png"))
-        return eImageFilePng;
-    if (is(".tif") || is(".tiff"))
-        return eImageFileTiff;
-    if (is(".wmf"))
-        return eImageFileWmf;
-    if (is(".emf"))
-        return eImageFileEmf;
-    if (is(".pgm"))
-        return eImageFilePgm;
-    if (is(".bmp") || is(".ui"))
-        return eImageFileBmp;
-    if (is(".tga"))
-        return eImageFileTga;
-    if (is(".pcx"))
-        return eImageFilePcx;
-    return eImageFileUnknown;
+    const SMediaFormat* format = FindPictureFormat(MediaFileExtension(path));
+    return format ? format->pictureType : eImageFileUnknown;
 }
 
 std::unique_ptr<CRasterImage> DecodeImageScaled(CImageCodec* codec, int width, int height, int bitsPerPixel,
@@ -155,7 +116,7 @@ std::unique_ptr<CImageBase> LoadImageFile(const char* path, int width, int heigh
         return nullptr;
     if (type == eImageFileJpeg)
         return LoadJpegScaled(nullptr, width, height, bitsPerPixel, yuvMode, keepAspect, &stream);
-    std::unique_ptr<CImageCodec> codec = MakeCodec(type);
+    std::unique_ptr<CImageCodec> codec = MakePictureCodec(type);
     if (!codec || !codec->Open(nullptr, 0, &stream))
         return nullptr;
     return DecodeImageScaled(codec.get(), width, height, bitsPerPixel, keepAspect);
@@ -180,7 +141,7 @@ int LoadImageFileInto(const char* path, CImageBase* target, int aspectX, int asp
         return 1;
     }
 
-    std::unique_ptr<CImageCodec> codec = MakeCodec(type);
+    std::unique_ptr<CImageCodec> codec = MakePictureCodec(type);
     if (!codec || !codec->Open(path, 0, nullptr))
         return 0;
     std::unique_ptr<CImageView> view =

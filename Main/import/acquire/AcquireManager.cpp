@@ -164,7 +164,7 @@ int CAcquireManager::StartCopy()
                     record = &device;
             if (record) {
                 m_kind = record->kind;
-                if (record->kind == eSourceKind::Scanner) {
+                if (m_devices->CapabilitiesOf(record->kind).asksScanSettings) {
                     // The scanner scans what its settings say; Cancel scans nothing.
                     CScanSettingsDlg settings(m_devices->Twain().Modes(*record), CWnd::FromHandle(m_frame));
                     if ((m_runScanDialog ? m_runScanDialog(settings) : settings.DoModal()) == IDOK) {
@@ -206,11 +206,13 @@ int CAcquireManager::OnItemAcquired(const AcquiredFileRecord* record, eSourceKin
 {
     if (!record)
         return 0;
+    // Transfers run through the device manager, which is there while files arrive.
+    const bool showsArrivals = !m_devices || m_devices->CapabilitiesOf(kind).showsArrivals;
     if (!m_sessionOpen) {
         // Whichever file comes first opens the import.
         m_sessionOpen = true;
         m_stopped = false;
-        if (kind != eSourceKind::Scanner && m_host && m_dialog && m_dialog->Enjoy())
+        if (showsArrivals && m_host && m_dialog && m_dialog->Enjoy())
             m_showing = m_host->BeginImportShow(
                 [this](int state) {
                     if (!m_devices)
@@ -226,7 +228,7 @@ int CAcquireManager::OnItemAcquired(const AcquiredFileRecord* record, eSourceKin
                     if (m_devices)
                         m_devices->StopTransfer();
                 });
-        if (kind != eSourceKind::Scanner && !m_showing && m_host && m_host->ShowsProgressPopup()) {
+        if (showsArrivals && !m_showing && m_host && m_host->ShowsProgressPopup()) {
             try {
                 m_progress = std::make_unique<CCameraImportProgress>(m_frame);
             } catch (const std::exception&) {
@@ -250,7 +252,7 @@ int CAcquireManager::OnItemAcquired(const AcquiredFileRecord* record, eSourceKin
             m_host->AddToImportShow(record->path.c_str(), m_lastAdded);
         return m_stopped ? 0 : 1;
     }
-    if (kind == eSourceKind::Scanner || !m_progress)
+    if (!showsArrivals || !m_progress)
         return 1;
     if (m_progressObserver)
         m_progressObserver(*m_progress, record->seq + 1, record->total);

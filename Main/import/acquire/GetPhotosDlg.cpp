@@ -67,6 +67,13 @@ int RoleField(int role)
     return tags ? tags->GetRole(role) : -1;
 }
 
+// What the device's family can do, as its session says.
+SDeviceCapabilities DeviceCapabilities(const CAcquireManager* manager, const DeviceRecord& device)
+{
+    const CDeviceManager* devices = manager ? manager->Devices() : nullptr;
+    return devices ? devices->CapabilitiesOf(device.kind) : SDeviceCapabilities{};
+}
+
 } // namespace
 
 CGetPhotosDlg::CGetPhotosDlg(CAcquireManager* manager, int offerAll, CWnd* parent)
@@ -222,14 +229,14 @@ void CGetPhotosDlg::OnDeviceChange()
         return;
     m_selectedDevice = index;
     m_camera = list[static_cast<std::size_t>(index)].name;
-    const bool scanner = list[static_cast<std::size_t>(index)].kind == Acquisition::eSourceKind::Scanner;
+    const SDeviceCapabilities can = DeviceCapabilities(m_manager, list[static_cast<std::size_t>(index)]);
     for (UINT id : {kDeleteCheck})
         if (CWnd* control = GetDlgItem(id))
-            control->EnableWindow(!scanner);
+            control->EnableWindow(can.deletesFromDevice);
     for (UINT id : {kCountLabel, kCountText})
         if (CWnd* control = GetDlgItem(id))
-            control->ShowWindow(scanner ? SW_HIDE : SW_SHOW);
-    if (scanner) {
+            control->ShowWindow(can.previewsAndCounts ? SW_SHOW : SW_HIDE);
+    if (!can.previewsAndCounts) {
         m_preview.SetPictureFile(nullptr, 0);
         m_preview.Invalidate();
         return;
@@ -352,7 +359,7 @@ void CGetPhotosDlg::OnOK()
     const DeviceRecord& device = list[static_cast<std::size_t>(m_selectedDevice)];
     CDeviceManager* devices = m_manager->Devices();
     const int count = devices ? devices->itemCount.load() : 0;
-    if (device.kind != Acquisition::eSourceKind::Scanner && count <= 0) {
+    if (DeviceCapabilities(m_manager, device).previewsAndCounts && count <= 0) {
         MessageBoxA(GetSafeHwnd(), UiText(kNoPictureText).c_str(), "Tavelor", MB_OK | MB_ICONINFORMATION);
         if (CWnd* combo = GetDlgItem(kDeviceCombo))
             combo->SetFocus();

@@ -7,7 +7,6 @@
 #include "Main/import/devices/WiaSession.h"
 #include "Platform/base/FileSystem.h"
 #include "Platform/base/PathAccess.h"
-#include "Platform/devices/GPhotoCamera.h"
 #include "Platform/devices/UdevMonitor.h"
 
 #include <algorithm>
@@ -19,19 +18,6 @@
 #include <utility>
 
 using Acquisition::eSourceKind;
-
-namespace {
-
-// Mount points are told apart without regard to ASCII case, as the drive letters and folders they
-// stand for were.
-bool SameIgnoringCase(const std::string& a, const std::string& b)
-{
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
-}
-
-} // namespace
 
 CDeviceManager::CDeviceManager()
     : m_wia(std::make_unique<CWiaSession>()), m_twain(std::make_unique<CTwainBackend>()),
@@ -59,6 +45,12 @@ IDeviceSession* CDeviceManager::SessionOf(eSourceKind kind) const
         if (session->Kind() == kind)
             return session;
     return nullptr;
+}
+
+SDeviceCapabilities CDeviceManager::CapabilitiesOf(eSourceKind kind) const
+{
+    const IDeviceSession* session = SessionOf(kind);
+    return session ? session->Capabilities() : SDeviceCapabilities{};
 }
 
 HRESULT CDeviceManager::EnumerateDevices(std::vector<DeviceRecord>* list)
@@ -94,28 +86,8 @@ HRESULT CDeviceManager::EnumerateDevices(std::vector<DeviceRecord>* list)
 
 HRESULT CDeviceManager::FindDeviceName(std::string* name, eSourceKind sourceKind, const std::string& source)
 {
-    std::vector<DeviceRecord> list;
-    if (sourceKind == eSourceKind::Camera) {
-        m_wia->ListDevices(&list);
-        for (const DeviceRecord& record : list) {
-            SCameraPort port;
-            if (record.deviceId == source || (ParseCameraId(record.deviceId, &port) && port.port == source)) {
-                *name = record.name;
-                return S_OK;
-            }
-        }
-    } else if (sourceKind == eSourceKind::FlashDisk) {
-        m_flash->ListDevices(&list);
-        std::string root = source;
-        while (root.size() > 1 && root.back() == '/')
-            root.pop_back();
-        for (const DeviceRecord& record : list)
-            if (SameIgnoringCase(record.deviceId, root)) {
-                *name = record.name;
-                return S_OK;
-            }
-    }
-    return E_FAIL;
+    IDeviceSession* session = SessionOf(sourceKind);
+    return session && session->FindDeviceName(source, name) ? S_OK : E_FAIL;
 }
 
 HRESULT CDeviceManager::OpenDevice(const DeviceRecord& record)
@@ -129,7 +101,7 @@ int CDeviceManager::CanAccessDrive(eSourceKind kind, const std::string& path)
 {
     if (path.empty())
         return 0;
-    if (kind == eSourceKind::FlashDisk)
+    if (CapabilitiesOf(kind).readThroughFolder)
         return CanEnterFolder(path.c_str()) ? 1 : 0;
     return 1;
 }
@@ -203,25 +175,10 @@ HRESULT CDeviceManager::StartTransferFromPath(std::shared_ptr<ITransferEvents> e
                                               int deleteFromDevice, int selectAll, int includeFirst)
 {
     DeviceRecord record;
-    if (sourceKind == eSourceKind::Camera) {
-        record.kind = eSourceKind::Camera;
-        record.deviceId = source;
-        // A camera given by its port alone (a plug-in event) is found among the detected ones.
-        SCameraPort port;
-        if (!ParseCameraId(source, &port))
-            for (const SCameraPort& camera : DetectCameras())
-                if (camera.port == source)
-                    record.deviceId = CameraId(camera);
-        return StartTransfer(std::move(events), record, targetFolder, deleteFromDevice, selectAll, includeFirst);
-    }
-    if (sourceKind == eSourceKind::FlashDisk) {
-        record.kind = eSourceKind::FlashDisk;
-        record.deviceId = source;
-        while (record.deviceId.size() > 1 && record.deviceId.back() == '/')
-            record.deviceId.pop_back();
-        return StartTransfer(std::move(events), record, targetFolder, deleteFromDevice, selectAll, includeFirst);
-    }
-    return S_OK;
+    IDeviceSession* session = SessionOf(sourceKind);
+    if (!session || !session->RecordForSource(source, &record))
+        return S_OK;
+    return StartTransfer(std::move(events), record, targetFolder, deleteFromDevice, selectAll, includeFirst);
 }
 
 HRESULT CDeviceManager::RegisterWiaEvents(std::shared_ptr<IDeviceArrivals> arrivals)

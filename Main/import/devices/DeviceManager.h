@@ -9,6 +9,7 @@
 // the transfer host; transfers and plug-ins are reported through the interfaces of DeviceEvents.h.
 // Kept by the application object for the whole run; UI thread, except where said.
 
+#include "Main/import/devices/DeviceCapabilities.h"
 #include "Main/import/devices/DeviceEvents.h"
 #include "Main/import/devices/DeviceRecord.h"
 #include "Platform/base/WinTypes.h"
@@ -58,6 +59,8 @@ public:
     // Prepares the device's preview: PreviewPath and ItemCount. The reason of a failure, when one is
     // known, in LastError.
     HRESULT OpenDevice(const DeviceRecord& record);
+    // What the family's devices can do; a camera's for a kind without a session.
+    SDeviceCapabilities CapabilitiesOf(Acquisition::eSourceKind kind) const;
     // 1 when the drive (a flash disk's mount point) can be read now; cameras always.
     int CanAccessDrive(Acquisition::eSourceKind kind, const std::string& path);
     // Starts a transfer into the target folder (made with its parents), reported to `events`

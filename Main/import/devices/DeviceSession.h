@@ -5,6 +5,7 @@
 // target folder. The family's devices are opened anew for each of these and closed before it
 // returns. What the session needs of the manager comes through ITransferHost.
 
+#include "Main/import/devices/DeviceCapabilities.h"
 #include "Main/import/devices/DeviceEvents.h"
 #include "Main/import/devices/DeviceRecord.h"
 #include "Platform/base/WinTypes.h"
@@ -29,6 +30,7 @@ public:
     virtual ~IDeviceSession() = default;
 
     virtual Acquisition::eSourceKind Kind() const = 0;
+    virtual SDeviceCapabilities Capabilities() const = 0;
     // The family's devices, the list emptied first. S_OK when the family could be listed.
     virtual HRESULT ListDevices(std::vector<DeviceRecord>* out) = 0;
     // Prepares the device's preview in the host's: the previous preview file goes, the new one and
@@ -40,4 +42,10 @@ public:
     // Every file of the device into the target folder, each reported to the order's events as it
     // arrives, then the end, whatever happened.
     virtual HRESULT Transfer(ITransferHost& host, const STransferOrder& order) = 0;
+    // The name of the listed device that a source given by text stands for; false when none does
+    // (and for a family never given by text).
+    virtual bool FindDeviceName(const std::string& /*source*/, std::string* /*name*/) { return false; }
+    // The record of the device a source given by text stands for, for a transfer; false for a
+    // family never given by text.
+    virtual bool RecordForSource(const std::string& /*source*/, DeviceRecord* /*record*/) { return false; }
 };

@@ -1,8 +1,8 @@
 #include "Main/import/devices/FlashDiskScanner.h"
 
+#include "Main/core/codecs/MediaFormats.h"
 #include "Main/core/io/PathFunctions.h"
 #include "Main/import/devices/VerifiedCopy.h"
-#include "Main/library/items/MediaFormats.h"
 #include "Platform/base/FileCompare.h"
 #include "Platform/base/FileSystem.h"
 #include "Platform/base/FolderWalk.h"
@@ -11,6 +11,23 @@
 #include <algorithm>
 
 namespace {
+
+// Mount points are told apart without regard to ASCII case, as the drive letters and folders they
+// stand for were.
+bool SameIgnoringCase(const std::string& a, const std::string& b)
+{
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
+}
+
+// A mount point given by text without its trailing slashes.
+std::string WithoutTrailingSlashes(std::string root)
+{
+    while (root.size() > 1 && root.back() == '/')
+        root.pop_back();
+    return root;
+}
 
 // The supported files below the folder, depth first in name order. Links below the drive's own
 // folder are not followed and no folder is listed twice, so a link or a bind mount cannot lead the
@@ -86,6 +103,26 @@ HRESULT CFlashDiskScanner::Transfer(ITransferHost& host, const STransferOrder& o
 {
     return CopyFiles(host, order.events.get(), order.record, order.targetFolder, order.deleteFromDevice,
                      !order.includeFirst);
+}
+
+bool CFlashDiskScanner::FindDeviceName(const std::string& source, std::string* name)
+{
+    std::vector<DeviceRecord> list;
+    ListDevices(&list);
+    const std::string root = WithoutTrailingSlashes(source);
+    for (const DeviceRecord& record : list)
+        if (SameIgnoringCase(record.deviceId, root)) {
+            *name = record.name;
+            return true;
+        }
+    return false;
+}
+
+bool CFlashDiskScanner::RecordForSource(const std::string& source, DeviceRecord* record)
+{
+    record->kind = Acquisition::eSourceKind::FlashDisk;
+    record->deviceId = WithoutTrailingSlashes(source);
+    return true;
 }
 
 HRESULT CFlashDiskScanner::CopyFiles(ITransferHost& host, ITransferEvents* events, const DeviceRecord& record,

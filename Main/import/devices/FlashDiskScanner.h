@@ -21,6 +21,7 @@ public:
     CFlashDiskScanner();
 
     Acquisition::eSourceKind Kind() const override { return Acquisition::eSourceKind::FlashDisk; }
+    SDeviceCapabilities Capabilities() const override { return {.readThroughFolder = true}; }
     // The drive records, each named "<mount point>/(FLASHDISK)" and counting its supported files.
     HRESULT ListDevices(std::vector<DeviceRecord>* out) override;
     // Appends the supported files below the folder, depth first, in name order (links below the
@@ -31,6 +32,9 @@ public:
     bool TransfersOnItsOwnThread() const override { return false; }
     // CopyFiles, moving with the order's deleteFromDevice.
     HRESULT Transfer(ITransferHost& host, const STransferOrder& order) override;
+    // A drive by its mount point (trailing slashes aside, ASCII case ignored).
+    bool FindDeviceName(const std::string& source, std::string* name) override;
+    bool RecordForSource(const std::string& source, DeviceRecord* record) override;
     // Copies (or, with move, moves) every supported file into the target folder. When the preview
     // went ahead, the file it came from is not copied again; with move it leaves the drive only
     // once the preview was handed on. A file leaves the drive only after its copy was checked, and

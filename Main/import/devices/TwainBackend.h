@@ -31,6 +31,12 @@ class CTwainBackend final : public IDeviceSession
 {
 public:
     Acquisition::eSourceKind Kind() const override { return Acquisition::eSourceKind::Scanner; }
+    // A scanner counts nothing, deletes nothing and scans with the settings asked for; its pages
+    // arrive unshown.
+    SDeviceCapabilities Capabilities() const override
+    {
+        return {.previewsAndCounts = false, .deletesFromDevice = false, .asksScanSettings = true, .showsArrivals = false};
+    }
     // One record per scanner, named "<vendor> <model> [<device>](TWain)".
     HRESULT ListDevices(std::vector<DeviceRecord>* out) override;
     // A preview scan (Preview) as the temporary folder's "Image0.jpg"; the item count 0.

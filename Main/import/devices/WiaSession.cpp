@@ -119,6 +119,32 @@ HRESULT CWiaSession::Transfer(ITransferHost& host, const STransferOrder& order)
     return S_OK;
 }
 
+bool CWiaSession::FindDeviceName(const std::string& source, std::string* name)
+{
+    std::vector<DeviceRecord> list;
+    ListDevices(&list);
+    for (const DeviceRecord& record : list) {
+        SCameraPort port;
+        if (record.deviceId == source || (ParseCameraId(record.deviceId, &port) && port.port == source)) {
+            *name = record.name;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool CWiaSession::RecordForSource(const std::string& source, DeviceRecord* record)
+{
+    record->kind = Acquisition::eSourceKind::Camera;
+    record->deviceId = source;
+    SCameraPort port;
+    if (!ParseCameraId(source, &port))
+        for (const SCameraPort& camera : DetectCameras())
+            if (camera.port == source)
+                record->deviceId = CameraId(camera);
+    return true;
+}
+
 int CWiaSession::Download(const SCameraTransfer& transfer)
 {
     ITransferHost& host = *transfer.host;

@@ -30,6 +30,7 @@ class CWiaSession final : public IDeviceSession
 {
 public:
     Acquisition::eSourceKind Kind() const override { return Acquisition::eSourceKind::Camera; }
+    SDeviceCapabilities Capabilities() const override { return {}; }
     // One record per camera, named by its model (its port added when two share a model).
     HRESULT ListDevices(std::vector<DeviceRecord>* out) override;
     // The camera's first picture fetched into the temporary folder; S_OK without a preview for a
@@ -38,6 +39,10 @@ public:
     bool TransfersOnItsOwnThread() const override { return true; }
     // Download of the order's camera; any thread, as the session keeps nothing of a transfer.
     HRESULT Transfer(ITransferHost& host, const STransferOrder& order) override;
+    // A camera by its id or its port.
+    bool FindDeviceName(const std::string& source, std::string* name) override;
+    // A camera given by its port alone (a plug-in event) is found among the detected ones.
+    bool RecordForSource(const std::string& source, DeviceRecord* record) override;
     // The download (on the transfer thread): every file in the camera's order into the target
     // folder under a free name; each one checked, then deleted from the camera when asked and no
     // failure came before, then reported as arrived. Ends with TransferEnded(number downloaded,

@@ -1,11 +1,9 @@
 #include "Main/library/items/ImageItem.h"
 
-#include "Main/core/codecs/BmpCodec.h"
 #include "Main/core/codecs/GdiplusImage.h"
 #include "Main/core/codecs/ImageFile.h"
 #include "Main/core/codecs/JpegCodec.h"
-#include "Main/core/codecs/PcxCodec.h"
-#include "Main/core/codecs/TgaCodec.h"
+#include "Main/core/codecs/MediaFormats.h"
 #include "Main/core/image/ImageCopy.h"
 #include "Main/core/image/RasterImage.h"
 #include "Main/core/imageops/ConvertImage.h"
@@ -23,17 +21,6 @@ constexpr int kSaveQuality = 90;
 constexpr int kThumbnailBits = 32;
 // The encoded picture grows in memory from here before it goes to its file.
 constexpr int kSaveBufferStart = 1 << 16;
-
-// The codec of the types read by the program's own readers; null for the others.
-std::unique_ptr<CImageCodec> MakeOwnCodec(int type)
-{
-    switch (type) {
-    case eImageFileBmp: return std::make_unique<CBmpCodec>();
-    case eImageFileTga: return std::make_unique<CTgaReader>();
-    case eImageFilePcx: return std::make_unique<CPcxReader>();
-    default: return nullptr;
-    }
-}
 
 bool WithinSide(int width, int height, int limit)
 {
@@ -74,7 +61,7 @@ std::unique_ptr<CImageBase> CImageItem::LoadPicture(int width, int height, int b
             return nullptr;
         return picture;
     }
-    if (std::unique_ptr<CImageCodec> codec = MakeOwnCodec(format)) {
+    if (std::unique_ptr<CImageCodec> codec = MakePictureCodec(format)) {
         if (!codec->Open(path, 0, nullptr))
             return nullptr;
         // The file's own size is decoded as it is; any other request is fitted, never enlarged.
@@ -111,7 +98,7 @@ int CImageItem::MakeThumbnail(int thumbWidth, int thumbHeight, int readIptc, int
                     damaged = codec.EndedEarly();
                 }
         }
-    } else if (std::unique_ptr<CImageCodec> codec = MakeOwnCodec(format)) {
+    } else if (std::unique_ptr<CImageCodec> codec = MakePictureCodec(format)) {
         if (codec->Open(nullptr, 0, &stream) && WithinSide(codec->width, codec->height, kMaxOtherSide)) {
             fileInfo.width = static_cast<std::uint16_t>(codec->width);
             fileInfo.height = static_cast<std::uint16_t>(codec->height);

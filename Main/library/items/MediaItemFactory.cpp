@@ -1,23 +1,17 @@
 #include "Main/library/items/MediaItemFactory.h"
 
-#include "Main/core/codecs/ImageFile.h"
-#include "Main/core/io/PathFunctions.h"
-#include "Main/core/text/CaseBlindCompare.h"
+#include "Main/core/codecs/MediaFormats.h"
 #include "Main/library/items/DShowVideoItem.h"
 #include "Main/library/items/ImageItem.h"
 #include "Main/library/items/MpegVideoItem.h"
 #include "Main/library/items/MusicItem.h"
 #include "Main/library/items/QuickTimeVideoItem.h"
 
+#include <iterator>
+
 namespace {
 
 using MakeItem = std::unique_ptr<CMediaItem> (*)(const char* path, int rangeStart, int rangeLength);
-
-struct SItemType
-{
-    const char* extensions[4];
-    MakeItem make;
-};
 
 template <class TVideoItem>
 std::unique_ptr<CMediaItem> MakeVideoItem(const char* path, int rangeStart, int rangeLength)
@@ -30,14 +24,20 @@ std::unique_ptr<CMediaItem> MakeMusicItem(const char* path, int, int)
     return std::make_unique<CMusicItem>(path);
 }
 
-// Rows are tested in order; a recognised extension ends the search, so that no later row (the
-// picture types) claims it.
-const SItemType kItemTypes[] = {
-    {{".mpg", ".mpeg", ".vob", ".dat"}, &MakeVideoItem<CMpegVideoItem>},
-    {{".avi", ".wmv", ".asf", nullptr}, &MakeVideoItem<CDShowVideoItem>},
-    {{".mov", ".qt", nullptr, nullptr}, &MakeVideoItem<CQuickTimeVideoItem>},
-    {{".mp3", ".wma", ".wav", nullptr}, &MakeMusicItem},
+std::unique_ptr<CMediaItem> MakePictureItem(const char* path, int, int)
+{
+    return std::make_unique<CImageItem>(path);
+}
+
+// The item of each reader of the format table, in the order of eMediaItemReader.
+constexpr MakeItem kItemMakers[] = {
+    &MakePictureItem,
+    &MakeVideoItem<CMpegVideoItem>,
+    &MakeVideoItem<CDShowVideoItem>,
+    &MakeVideoItem<CQuickTimeVideoItem>,
+    &MakeMusicItem,
 };
+static_assert(std::size(kItemMakers) == static_cast<std::size_t>(eMediaItemReader::Music) + 1);
 
 } // namespace
 
@@ -45,12 +45,11 @@ std::unique_ptr<CMediaItem> CreateMediaItem(const char* path, int rangeStart, in
 {
     if (!path)
         return nullptr;
-    const char* extension = FindExtension(path);
-    for (const SItemType& type : kItemTypes)
-        for (const char* candidate : type.extensions)
-            if (candidate && CaseBlindCompare(extension, candidate) == 0)
-                return type.make(path, rangeStart, rangeLength);
-    if (GetImageFileType(path) != eImageFileUnknown)
-        return std::make_unique<CImageItem>(path);
-    return nullptr;
+    // Video and sound by the imports' names; pictures by every name the picture readers take.
+    const SMediaFormat* format = FindMediaFormat(MediaFileExtension(path));
+    if (!format)
+        format = FindPictureFormat(MediaFileExtension(path));
+    if (!format)
+        return nullptr;
+    return kItemMakers[static_cast<std::size_t>(format->itemReader)](path, rangeStart, rangeLength);
 }

@@ -3,6 +3,7 @@
 
 #include "Main/library/manager/MediaLibrary.h"
 
+#include "Main/core/codecs/MediaFormats.h"
 #include "Main/core/io/PathFunctions.h"
 #include "Main/core/text/CaseBlindCompare.h"
 #include "Main/core/text/StringMap.h"
@@ -64,17 +65,29 @@ std::string UiText(LanguageModule* resource, unsigned id)
     return buffer;
 }
 
-// The picture types whose type tag is found or added by name under its category.
+// The video and sound types whose type tag is found or added by name under its category; the
+// pictures' names are those of the format table.
 struct SFormatName
 {
     int code;
     const char* name;
 };
 constexpr SFormatName kFormatNames[] = {
-    {0x0002, "PGM"}, {0x0003, "PSD"}, {0x0004, "TGA"}, {0x0005, "PCX"}, {0x0010, "GIF"}, {0x0011, "PNG"},
-    {0x0012, "TIF"}, {0x0020, "WMF"}, {0x0021, "EMF"}, {0x0102, "WMV"}, {0x0103, "ASF"}, {0x0120, "MOV"},
-    {0x0121, "QT"},  {0x0202, "WMA"},
+    {0x0102, "WMV"}, {0x0103, "ASF"}, {0x0120, "MOV"}, {0x0121, "QT"}, {0x0202, "WMA"},
 };
+
+// The name of a type's tag under its category; null for none.
+const char* TypeTagName(int code)
+{
+    if (code >> 8 == 0) {
+        const SMediaFormat* format = PictureFormatOfType(code);
+        return format ? format->typeTag : nullptr;
+    }
+    for (const SFormatName& format : kFormatNames)
+        if (format.code == code)
+            return format.name;
+    return nullptr;
+}
 
 } // namespace
 
@@ -191,13 +204,13 @@ void CMediaLibrary::SetTypeTag(MediaId id, CMediaItem* item)
         // The template's first two children of each category: BMP, JPEG, MPEG, AVI, WAV, MP3.
         tag = m_tags->GetNthChild(field, category, subtype);
     } else if (code >= 0 && category <= 2) {
-        for (const SFormatName& format : kFormatNames)
-            if (format.code == code && m_tags->GetField(field) && m_tags->GetField(field)->GetTag(category)) {
-                int before = m_tags->GetTagCount();
-                tag = m_tags->FindOrAddTag(format.name, field, category);
-                if (m_tags->GetTagCount() != before)
-                    MarkDirty();
-            }
+        const char* name = TypeTagName(code);
+        if (name && m_tags->GetField(field) && m_tags->GetField(field)->GetTag(category)) {
+            int before = m_tags->GetTagCount();
+            tag = m_tags->FindOrAddTag(name, field, category);
+            if (m_tags->GetTagCount() != before)
+                MarkDirty();
+        }
     }
     SetRole(id, kRoleMediaType, tag);
 }

@@ -1,5 +1,6 @@
 #include "Main/sequence/editor/ClipInfoDialogs.h"
 
+#include "Main/core/codecs/MediaFormats.h"
 #include "Main/core/resources/AppResources.h"
 #include "Main/effects/captions/CaptionEffectHandle.h"
 #include "Main/effects/effects/TransitionHolder.h"
@@ -294,18 +295,7 @@ BOOL CImgClipInfoDlg::OnInitDialog()
         SetDlgItemText(kPathText, info.path.c_str());
         if (auto* path = dynamic_cast<CEdit*>(GetDlgItem(kPathText)))
             path->SetSel(static_cast<int>(info.path.size()), static_cast<int>(info.path.size()));
-        unsigned type = 14143;
-        switch (picture->format) {
-        case 0: type = 14144; break;
-        case 1: type = 14145; break;
-        case 4: type = 14202; break;
-        case 5: type = 14203; break;
-        case 16: type = 14148; break;
-        case 17: type = 14146; break;
-        case 18: type = 14147; break;
-        default: break;
-        }
-        SetDlgItemText(kTypeText, Ui(type).c_str());
+        SetDlgItemText(kTypeText, Ui(PictureTypeText(picture->format)).c_str());
         SetDlgItemText(kPictureSizeText, Kilobytes(info.size).c_str());
         char text[64];
         const std::string format = Ui(14149);

@@ -1,5 +1,6 @@
 #include "Main/shell/options/ImportOptionPages.h"
 
+#include "Main/core/codecs/MediaFormats.h"
 #include "Main/shell/app/MediaApp.h"
 #include "Main/shell/options/AppOptions.h"
 #include "Main/shell/options/Options.h"
@@ -9,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -23,11 +25,27 @@ constexpr SLimitEdit kLimitEdits[] = {
     {1268, &COptions::minVideoHeight}, {1242, &COptions::minAudioDuration},
 };
 
-// File type page: the picture boxes and the video and audio boxes with their bits. The WMA box
-// stands for both audio bits: it is ticked when either is set and sets or clears both.
-constexpr UINT kImageBoxes[] = {1264, 1260, 1263, 1262, 1250, 1414, 1415};
-constexpr int kImageBits[] = {kImageTypeBmp, kImageTypeJpeg, kImageTypeGif, kImageTypeTiff,
-                              kImageTypePng, kImageTypeTga, kImageTypePcx};
+// File type page: the picture boxes (the format table's) and the video and audio boxes with their
+// bits. The WMA box stands for both audio bits: it is ticked when either is set and sets or clears
+// both.
+struct SImageBoxes
+{
+    std::vector<UINT> boxes;
+    std::vector<int> bits;
+};
+const SImageBoxes& ImageBoxes()
+{
+    static const SImageBoxes boxes = [] {
+        SImageBoxes made;
+        for (const SMediaFormat& format : MediaFormats())
+            if (format.kind == eMediaFormatKind::Picture && format.optionBox != 0) {
+                made.boxes.push_back(format.optionBox);
+                made.bits.push_back(format.optionBit);
+            }
+        return made;
+    }();
+    return boxes;
+}
 constexpr UINT kAvBoxes[] = {1248, 1265, 1247, 1249, 1284, 1285};
 constexpr int kAvBits[] = {kAvTypeMpeg, kAvTypeAvi, kAvTypeWmv, kAvTypeMov, kAvTypeMp3, kAvTypeWav};
 constexpr UINT kWmaBox = 1286;
@@ -80,7 +98,8 @@ BOOL CFileTypeOptionPage::OnInitDialog()
     COptionPage::OnInitDialog();
     if (!m_options)
         return TRUE;
-    ShowBits(kImageBoxes, kImageBits, Count(kImageBoxes), m_options->supportImageFileType);
+    const SImageBoxes& image = ImageBoxes();
+    ShowBits(image.boxes.data(), image.bits.data(), static_cast<int>(image.boxes.size()), m_options->supportImageFileType);
     ShowBits(kAvBoxes, kAvBits, Count(kAvBoxes), m_options->supportAvFileType);
     CheckDlgButton(kWmaBox, (m_options->supportAvFileType & kAvTypeWma) ? BST_CHECKED : BST_UNCHECKED);
     return TRUE;
@@ -98,7 +117,9 @@ BOOL CFileTypeOptionPage::OnCommand(WPARAM wParam, LPARAM lParam)
             m_options->supportAvFileType &= ~kAvTypeWma;
         return TRUE;
     }
-    const int images = ApplyBox(id, kImageBoxes, kImageBits, Count(kImageBoxes), m_options->supportImageFileType);
+    const SImageBoxes& image = ImageBoxes();
+    const int images = ApplyBox(id, image.boxes.data(), image.bits.data(), static_cast<int>(image.boxes.size()),
+                                m_options->supportImageFileType);
     const int av = ApplyBox(id, kAvBoxes, kAvBits, Count(kAvBoxes), m_options->supportAvFileType);
     m_options->supportImageFileType = images;
     m_options->supportAvFileType = av;

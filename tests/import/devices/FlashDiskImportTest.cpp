@@ -328,6 +328,69 @@ TEST(FlashDisks, AStickByItsMountPointTakesThePreviewsFileUnlessItWentAhead)
     }
 }
 
+// A source given by text (a plug-in event, the command line) is looked for in its own family only:
+// a stick by its mount point, whatever its trailing slashes and ASCII case; a scanner never. Only a
+// stick's folder must be readable for a transfer, and a scanner given by text starts nothing.
+TEST(FlashDisks, ASourceGivenByTextIsFoundInItsFamilyOnly)
+{
+    SStick stick;
+    CDeviceManager manager;
+    const DeviceRecord record = StickRecord(manager.Flash(), stick.Mount());
+    std::string upper = stick.Mount();
+    for (char& c : upper)
+        c = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    for (const std::string& source : {stick.Mount(), stick.Mount() + "//", upper}) {
+        SCOPED_TRACE(source);
+        std::string name;
+        EXPECT_EQ(manager.FindDeviceName(&name, eSourceKind::FlashDisk, source), S_OK);
+        EXPECT_EQ(name, record.name);
+    }
+    std::string name = "kept";
+    EXPECT_EQ(manager.FindDeviceName(&name, eSourceKind::FlashDisk, stick.Target()), E_FAIL);
+    EXPECT_EQ(manager.FindDeviceName(&name, eSourceKind::Scanner, stick.Mount()), E_FAIL);
+    EXPECT_EQ(manager.FindDeviceName(&name, eSourceKind::None, stick.Mount()), E_FAIL);
+    EXPECT_EQ(name, "kept");
+
+    const std::string gone = stick.root.Path("gone");
+    EXPECT_EQ(manager.CanAccessDrive(eSourceKind::FlashDisk, stick.Mount()), 1);
+    EXPECT_EQ(manager.CanAccessDrive(eSourceKind::FlashDisk, gone), 0);
+    for (eSourceKind kind : {eSourceKind::Camera, eSourceKind::Scanner, eSourceKind::None}) {
+        EXPECT_EQ(manager.CanAccessDrive(kind, gone), 1);
+        EXPECT_EQ(manager.CanAccessDrive(kind, ""), 0);
+    }
+    for (eSourceKind kind : {eSourceKind::Scanner, eSourceKind::None}) {
+        EXPECT_EQ(manager.StartTransferFromPath(nullptr, kind, stick.Mount(), stick.Target(), 1, 1, 1), S_OK);
+        EXPECT_FALSE(fs::exists(stick.Target()));
+    }
+    EXPECT_EQ(NamesIn(stick.Mount()).size(), 6u);
+}
+
+// What each family can do, as the acquire window asks it: a scanner has no preview, count or
+// delete, asks for its settings and shows nothing as it arrives; a stick is read through its folder.
+TEST(DeviceRecords, EachFamilySaysWhatItCanDo)
+{
+    const struct
+    {
+        eSourceKind kind;
+        bool previewsAndCounts, deletesFromDevice, asksScanSettings, showsArrivals, readThroughFolder;
+    } cases[] = {
+        {eSourceKind::Camera, true, true, false, true, false},
+        {eSourceKind::Scanner, false, false, true, false, false},
+        {eSourceKind::FlashDisk, true, true, false, true, true},
+        {eSourceKind::None, true, true, false, true, false},
+    };
+    CDeviceManager manager;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.kind));
+        const SDeviceCapabilities can = manager.CapabilitiesOf(c.kind);
+        EXPECT_EQ(can.previewsAndCounts, c.previewsAndCounts);
+        EXPECT_EQ(can.deletesFromDevice, c.deletesFromDevice);
+        EXPECT_EQ(can.asksScanSettings, c.asksScanSettings);
+        EXPECT_EQ(can.showsArrivals, c.showsArrivals);
+        EXPECT_EQ(can.readThroughFolder, c.readThroughFolder);
+    }
+}
+
 // A target that cannot take the files: nothing leaves the stick, each failure is named.
 TEST(FlashDisks, MoveIntoAnUnwritableTargetDeletesNothing)
 {

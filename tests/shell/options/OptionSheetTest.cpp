@@ -276,3 +276,26 @@ TEST(OptionSheet, TabsHelpAndTypedFolder)
     SetHelpTopicHandler(before);
     EXPECT_EQ(topics, (std::vector<int>{4418, 4419, 4405, 4409, 4418, 4419, 4405, 4409}));
 }
+
+// Each picture box of the file type page shows and sets its own format's bit and no other: shown
+// with only that bit set, only that box is ticked, and clicking it clears exactly that bit.
+TEST(OptionSheet, EachPictureBoxHasItsOwnBit)
+{
+    CShellRun run;
+    const std::pair<UINT, int> boxes[] = {{1264, 0x01}, {1260, 0x02}, {1263, 0x04}, {1262, 0x08},
+                                          {1250, 0x10}, {1414, 0x40}, {1415, 0x80}};
+    for (const auto& [box, bit] : boxes) {
+        SCOPED_TRACE(box);
+        run.options->supportImageFileType = bit | 0x20;
+        COptionPropertySheet sheet("Options", nullptr, 0, COptionPropertySheet::eFormImport);
+        RunDriven([&] { return sheet.DoModal(); }, [&] {
+            ASSERT_TRUE(sheet.SetActivePage(1));
+            CWnd* page = sheet.GetPage(1);
+            for (const auto& [other, otherBit] : boxes)
+                EXPECT_EQ(Checked(page, other), other == box) << other;
+            Click(page, box);
+            sheet.PressButton(PSBTN_OK);
+        });
+        EXPECT_EQ(sheet.WorkingCopy().supportImageFileType, 0x20);
+    }
+}
