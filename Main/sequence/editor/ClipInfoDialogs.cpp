@@ -48,6 +48,12 @@ constexpr UINT kSoundText = 4245;
 constexpr UINT kVideoSizeText = 4248;
 constexpr UINT kCaptionText = 4253;
 constexpr UINT kEffectText = 4254;
+// The steppers of the first time edit (a clip's length, a video's in point): its more button, then
+// its less button, as SDurationControl numbers them.
+constexpr UINT kStepMore = 100, kStepLess = 101;
+// The steppers of the second, a video's out point.
+constexpr UINT kOutStepMore = 102, kOutStepLess = 103;
+static_assert(kStepLess == kStepMore + 1 && kOutStepLess == kOutStepMore + 1, "a less button follows its more button");
 constexpr COLORREF kFrameColour = 0xBA976B;
 constexpr unsigned kFirstEffectName = 17830;
 
@@ -156,7 +162,7 @@ void CClipLengthDlg::CreateClipLength(int maxHours, int maxMinutes)
     m_frameRate = timeline->GetClipFrameRate(m_index);
     if (m_frameRate <= 0)
         m_frameRate = 25.0;
-    m_duration.Create(this, kDurationLabel, 100, m_frameRate);
+    m_duration.Create(this, kDurationLabel, kStepMore, m_frameRate);
     m_duration.edit->SetMinTime(0, 0, 0, 2);
     m_duration.edit->SetMaxTime(maxHours, maxMinutes, 0, 0);
     m_duration.edit->SetTimeMs(static_cast<int>(m_clip->length), 0);
@@ -165,8 +171,8 @@ void CClipLengthDlg::CreateClipLength(int maxHours, int maxMinutes)
 BOOL CClipLengthDlg::OnCommand(WPARAM wParam, LPARAM lParam)
 {
     switch (LOWORD(wParam)) {
-    case 100: m_duration.edit->StepUp(-1); return TRUE;
-    case 101: m_duration.edit->StepDown(-1); return TRUE;
+    case kStepMore: m_duration.edit->StepUp(-1); return TRUE;
+    case kStepLess: m_duration.edit->StepDown(-1); return TRUE;
     case kOkButton:
     case IDOK:
         Ok();
@@ -222,7 +228,7 @@ BOOL CClipInfoDlg::OnInitDialog()
     SetWindowText(Ui(m_isTransition ? 14141 : 14142).c_str());
     if (m_isTransition) {
         m_frameRate = 25.0;
-        m_duration.Create(this, kDurationLabel, 100, m_frameRate);
+        m_duration.Create(this, kDurationLabel, kStepMore, m_frameRate);
         m_duration.edit->SetMinTime(0, 0, 0, 1);
         m_duration.edit->SetMaxTime(0, 5, 0, 0);
         m_duration.edit->SetTimeMs(static_cast<int>(m_transitionClip->length), 0);
@@ -355,8 +361,8 @@ BOOL CVideoClipInfoDlg::OnInitDialog()
     m_minLength = timeline->GetMinClipLength(m_index);
     const std::int64_t full = item ? item->fileInfo.fileLength : 0;
     m_maxOut = full > 0 ? full : static_cast<std::int64_t>(in) + m_clip->length;
-    m_in.Create(this, kInLabel, 100, 25.0);
-    m_out.Create(this, kOutLabel, 102, 25.0);
+    m_in.Create(this, kInLabel, kStepMore, 25.0);
+    m_out.Create(this, kOutLabel, kOutStepMore, 25.0);
     for (CTimeCodeEdit* edit : {m_in.edit.get(), m_out.edit.get()})
         edit->SetMaxTime(10, 0, 0, 0);
     m_in.edit->SetTimeMs(in, 0);
@@ -372,10 +378,10 @@ BOOL CVideoClipInfoDlg::OnInitDialog()
         SetDlgItemText(kDurationText, FormatVideoDuration(static_cast<std::uint32_t>(std::max<std::int64_t>(full, 0))).c_str());
         std::string type;
         switch (item->format) {
-        case 256: type = Ui(14162); break;
-        case 257: type = Ui(14077); break;
-        case 258: type = Ui(14078); break;
-        case 289: type = Ui(14079); break;
+        case eFormatMpeg: type = Ui(14162); break;
+        case eFormatAvi: type = Ui(14077); break;
+        case eFormatWmv: type = Ui(14078); break;
+        case eFormatQt: type = Ui(14079); break;
         default: type = Ui(14143); break;
         }
         SetDlgItemText(kTypeText, type.c_str());
@@ -446,10 +452,10 @@ int CVideoClipInfoDlg::ValidateOut(CWnd* window, int proposed, int)
 BOOL CVideoClipInfoDlg::OnCommand(WPARAM wParam, LPARAM lParam)
 {
     switch (LOWORD(wParam)) {
-    case 100: m_in.edit->StepUp(-1); return TRUE;
-    case 101: m_in.edit->StepDown(-1); return TRUE;
-    case 102: m_out.edit->StepUp(-1); return TRUE;
-    case 103: m_out.edit->StepDown(-1); return TRUE;
+    case kStepMore: m_in.edit->StepUp(-1); return TRUE;
+    case kStepLess: m_in.edit->StepDown(-1); return TRUE;
+    case kOutStepMore: m_out.edit->StepUp(-1); return TRUE;
+    case kOutStepLess: m_out.edit->StepDown(-1); return TRUE;
     default: return CBaseDialog::OnCommand(wParam, lParam);
     }
 }

@@ -24,8 +24,10 @@
 
 namespace {
 
-constexpr UINT kBold = 201, kItalic = 202, kUnderline = 203, kAlignLeft = 204, kAlignRight = 206, kTextColour = 207,
-               kBackColour = 208, kAdd = 209, kHelp = 210;
+// The style buttons go in bit order (bold 1, italic 2, underline 4), the alignment buttons left to
+// right as the alignment's value.
+constexpr UINT kBold = 201, kItalic = 202, kUnderline = 203, kAlignLeft = 204, kAlignCentre = 205, kAlignRight = 206,
+               kTextColour = 207, kBackColour = 208, kAdd = 209, kHelp = 210;
 constexpr UINT kAddModeId = 1, kKindId = 2, kEffectId = 3, kFontId = 4, kTableId = 5, kEdit1Id = 6, kEdit2Id = 7,
                kSizeId = 8, kSizeUp = 9, kSizeDown = 10;
 constexpr UINT_PTR kApplyTimer = 100;
@@ -49,7 +51,7 @@ const SkinControlDesc kTextControls[] = {
     {"FontI", eLayoutButton, static_cast<int>(kItalic), 14118},
     {"FontU", eLayoutButton, static_cast<int>(kUnderline), 14119},
     {"FontLeft", eLayoutButton, static_cast<int>(kAlignLeft), 14122},
-    {"FontMiddle", eLayoutButton, 205, 14123},
+    {"FontMiddle", eLayoutButton, static_cast<int>(kAlignCentre), 14123},
     {"FontRight", eLayoutButton, static_cast<int>(kAlignRight), 14124},
     {"ColorText", eLayoutButton, static_cast<int>(kTextColour), 14120},
     {"ColorBack", eLayoutButton, static_cast<int>(kBackColour), 14121},
@@ -365,10 +367,10 @@ void CTextClipPane::ClampSize()
 void CTextClipPane::ShowStyleButtons()
 {
     for (int bit = 0; bit < 3; ++bit)
-        if (auto* button = dynamic_cast<CGraphButton*>(layout.FindControlById(201 + bit)))
+        if (auto* button = dynamic_cast<CGraphButton*>(layout.FindControlById(static_cast<int>(kBold) + bit)))
             button->SetCheck((fontStyle >> bit) & 1);
     for (int a = 0; a < 3; ++a)
-        if (auto* button = dynamic_cast<CGraphButton*>(layout.FindControlById(204 + a)))
+        if (auto* button = dynamic_cast<CGraphButton*>(layout.FindControlById(static_cast<int>(kAlignLeft) + a)))
             button->SetCheck(a == alignment ? 1 : 0);
 }
 
@@ -609,7 +611,7 @@ BOOL CTextClipPane::OnCommand(WPARAM wParam, LPARAM lParam)
     switch (id) {
     case kBold:
     case kItalic:
-    case 203: {
+    case kUnderline: {
         const int bit = id == kBold ? 1 : id == kItalic ? 2 : 4;
         fontStyle ^= bit;
         if (auto* button = dynamic_cast<CGraphButton*>(layout.FindControlById(static_cast<int>(id))))
@@ -618,11 +620,11 @@ BOOL CTextClipPane::OnCommand(WPARAM wParam, LPARAM lParam)
         return TRUE;
     }
     case kAlignLeft:
-    case 205:
+    case kAlignCentre:
     case kAlignRight:
         alignment = static_cast<int>(id - kAlignLeft);
         for (int a = 0; a < 3; ++a)
-            if (auto* button = dynamic_cast<CGraphButton*>(layout.FindControlById(204 + a)))
+            if (auto* button = dynamic_cast<CGraphButton*>(layout.FindControlById(static_cast<int>(kAlignLeft) + a)))
                 button->SetCheck(a == alignment ? 1 : 0);
         ApplyToCaption(3);
         return TRUE;

@@ -160,10 +160,12 @@ public:
     // The lasso's rectangle in content coordinates while one is drawn.
     bool LassoActive() const { return m_lassoActive; }
 
-    // Commands of the context menu (14000 ...); TRUE when handled.
+    // Commands of the context menu (StoryboardMenuCommands.h); TRUE when handled.
     BOOL RunCommand(UINT id);
     // Whether a context-menu command can run now.
     bool IsCommandEnabled(UINT id) const;
+    // The numbers of the context menu's command table, one per row.
+    static std::vector<UINT> ContextCommandIds();
 
     SStoryboardHost host;
     CStoryProjectSettings settings;

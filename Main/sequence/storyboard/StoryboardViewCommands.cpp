@@ -4,16 +4,12 @@
 #include "Main/core/resources/AppResources.h"
 #include "Main/sequence/model/project/StoryProjectFile.h"
 #include "Main/sequence/slideshow/SlideshowAlbums.h"
+#include "Main/sequence/storyboard/StoryboardMenuCommands.h"
+#include "Main/ui/commands/MenuCommands.h"
 #include "Platform/base/LanguageTexts.h"
 #include "Platform/ui/controls/Menu.h"
 #include "Platform/ui/dialogs/MessageBox.h"
 #include "Platform/ui/windows/Cursor.h"
-
-namespace {
-
-constexpr int kMenuId = 4110;
-
-} // namespace
 
 // ---- projects
 
@@ -103,29 +99,106 @@ int CStoryboardView::SaveProject(const char* path, std::string* error)
 
 // ---- context menu and commands
 
+namespace {
+
+// One command of the context menu: what it does, and when it can run (null: always). The
+// remove-all commands then give the storyboard its length anew, select the first clip and put the
+// player on it.
+struct SStoryboardCommand
+{
+    UINT id;
+    void (*run)(CStoryboardView& view);
+    bool (*enabled)(const CStoryboardView& view) = nullptr;
+    bool refresh = false;
+};
+
+bool HasCopiedClips(const CStoryboardView& view) { return view.HasCopiedClips(); }
+bool HasSelection(const CStoryboardView& view) { return view.GetTimeline()->GetSelection(nullptr) > 0; }
+bool HasTransitions(const CStoryboardView& view) { return view.GetTimeline()->HasTransitions(); }
+bool HasPictureEffects(const CStoryboardView& view) { return view.GetTimeline()->HasPictureEffects(); }
+bool HasCaptions(const CStoryboardView& view) { return view.GetTimeline()->HasCaptions(); }
+bool HasMusic(const CStoryboardView& view) { return view.GetTimeline()->HasMusic(); }
+bool HasSeams(const CStoryboardView& view) { return view.GetClipCount() > 1; }
+// The effect album comes later.
+bool NotYet(const CStoryboardView&) { return false; }
+bool MusicEndsEarly(const CStoryboardView& view)
+{
+    const CStoryTimeline& timeline = *view.GetTimeline();
+    return timeline.HasMusic() && !timeline.IsMusicLongEnough() && !timeline.musicList.empty();
+}
+bool HasClipInfo(const CStoryboardView& view)
+{
+    return view.showClipInfo && view.GetFocus() >= 0 && view.GetFocus() <= view.GetClipCount();
+}
+
+void Paste(CStoryboardView& view) { view.PasteClipboard(); }
+void Copy(CStoryboardView& view) { view.CopySelection(); }
+void Delete(CStoryboardView& view) { view.DeleteSelection(); }
+void Empty(CStoryboardView& view) { view.ClearAll(); }
+void RemoveTransitions(CStoryboardView& view) { view.GetTimeline()->RemoveAllTransitionClips(); }
+void RemovePictureEffects(CStoryboardView& view) { view.GetTimeline()->RemoveAllPictureEffects(); }
+void RemoveCaptions(CStoryboardView& view) { view.GetTimeline()->RemoveAllCaptions(); }
+void RemoveMusic(CStoryboardView& view)
+{
+    view.GetTimeline()->ClearTrack(kMusicTrack);
+    view.GetTimeline()->musicRefill = 1;
+}
+// The built-in transitions in turn, one per seam.
+void ApplyTransitionAlbum(CStoryboardView& view) { view.ApplyTransitionsInTurn(); }
+void FillMusic(CStoryboardView& view) { view.GetTimeline()->ExtendMusic(); }
+void ShowProperties(CStoryboardView& view) { view.showClipInfo(); }
+
+// Every command of the four popups, a command the popups share with its numbers side by side.
+constexpr SStoryboardCommand kStoryboardCommands[] = {
+    {kStoryCopy, &Copy, &HasSelection},
+    {kStoryPaste, &Paste, &HasCopiedClips},
+    {kStoryDelete, &Delete},
+    {kStoryStripDelete, &Delete},
+    {kStoryEmpty, &Empty},
+    {kStoryEditorEmpty, &Empty},
+    {kStoryStripEmpty, &Empty},
+    {kStoryStripClipEmpty, &Empty},
+    {kStoryRemoveTransitions, &RemoveTransitions, &HasTransitions, true},
+    {kStoryEditorRemoveTransitions, &RemoveTransitions, &HasTransitions, true},
+    {kStoryRemovePictureEffects, &RemovePictureEffects, &HasPictureEffects, true},
+    {kStoryEditorRemovePictureEffects, &RemovePictureEffects, &HasPictureEffects, true},
+    {kStoryUncaption, &RemoveCaptions, &HasCaptions, true},
+    {kStoryEditorUncaption, &RemoveCaptions, &HasCaptions, true},
+    {kStoryRemoveMusic, &RemoveMusic, &HasMusic, true},
+    {kStoryEditorRemoveMusic, &RemoveMusic, &HasMusic, true},
+    {kStoryApplyTransitionAlbum, &ApplyTransitionAlbum, &HasSeams},
+    {kStoryEditorApplyTransitionAlbum, &ApplyTransitionAlbum, &HasSeams},
+    {kStoryApplyEffectAlbum, nullptr, &NotYet},
+    {kStoryEditorApplyEffectAlbum, nullptr, &NotYet},
+    {kStoryFillMusic, &FillMusic, &MusicEndsEarly},
+    {kStoryEditorFillMusic, &FillMusic, &MusicEndsEarly},
+    {kStoryProperties, &ShowProperties, &HasClipInfo},
+};
+static_assert(HasDistinctIds(kStoryboardCommands), "a storyboard command's number is given twice");
+
+const SStoryboardCommand* FindStoryboardCommand(UINT id)
+{
+    for (const SStoryboardCommand& command : kStoryboardCommands)
+        if (command.id == id)
+            return &command;
+    return nullptr;
+}
+
+} // namespace
+
+std::vector<UINT> CStoryboardView::ContextCommandIds()
+{
+    std::vector<UINT> ids;
+    for (const SStoryboardCommand& command : kStoryboardCommands)
+        ids.push_back(command.id);
+    return ids;
+}
+
 bool CStoryboardView::IsCommandEnabled(UINT id) const
 {
-    switch (id) {
-    case 14000: return !m_clipboard.empty();
-    case 14002:
-    case 14013: return m_timeline->HasTransitions();
-    case 14003:
-    case 14014: return m_timeline->HasPictureEffects();
-    case 14004:
-    case 14015: return m_timeline->HasCaptions();
-    case 14005:
-    case 14016: return m_timeline->HasMusic();
-    case 14008:
-    case 14019: return m_timeline->HasMusic() && !m_timeline->IsMusicLongEnough() && !m_timeline->musicList.empty();
-    // The effect album and the clip dialogs come later.
-    case 14007:
-    case 14018: return false;
-    case 14011: return showClipInfo && m_focus >= 0 && m_focus <= GetClipCount();
-    case 14006:
-    case 14017: return GetClipCount() > 1;
-    case 14009: return m_timeline->GetSelection(nullptr) > 0;
-    default: return true;
-    }
+    // A number without a row is not the menu's: it is not held back.
+    const SStoryboardCommand* command = FindStoryboardCommand(id);
+    return !command || !command->enabled || command->enabled(*this);
 }
 
 void CStoryboardView::OnRButtonDown(UINT, POINT point)
@@ -146,13 +219,13 @@ void CStoryboardView::OnRButtonDown(UINT, POINT point)
     Notify();
     Invalidate();
     CMenu menu;
-    if (!module || !menu.LoadMenu(module, kMenuId))
+    if (!module || !menu.LoadMenu(module, kStoryboardMenu))
         return;
     CMenu* popup = menu.GetSubMenu(submenu);
     if (!popup)
         return;
-    for (UINT id = 14000; id <= 14022; ++id)
-        popup->EnableMenuItem(id, MF_BYCOMMAND | (IsCommandEnabled(id) ? MF_ENABLED : MF_GRAYED));
+    for (const SStoryboardCommand& command : kStoryboardCommands)
+        popup->EnableMenuItem(command.id, MF_BYCOMMAND | (IsCommandEnabled(command.id) ? MF_ENABLED : MF_GRAYED));
     POINT screen = point;
     ClientToScreen(&screen);
     popup->TrackPopupMenu(TPM_LEFTALIGN | TPM_RIGHTBUTTON, screen.x, screen.y, this);
@@ -165,43 +238,16 @@ BOOL CStoryboardView::OnCommand(WPARAM wParam, LPARAM)
 
 BOOL CStoryboardView::RunCommand(UINT id)
 {
-    if (id < 14000 || id > 14022)
+    const SStoryboardCommand* command = FindStoryboardCommand(id);
+    if (!command)
         return FALSE;
     if (!IsCommandEnabled(id))
         return TRUE;
     if (GetMode() == 2 && stopPlayer)
         stopPlayer();
-    switch (id) {
-    case 14000: PasteClipboard(); break;
-    case 14001:
-    case 14012:
-    case 14020:
-    case 14022: ClearAll(); break;
-    case 14002:
-    case 14013: m_timeline->RemoveAllTransitionClips(); break;
-    case 14003:
-    case 14014: m_timeline->RemoveAllPictureEffects(); break;
-    case 14004:
-    case 14015: m_timeline->RemoveAllCaptions(); break;
-    case 14005:
-    case 14016:
-        m_timeline->ClearTrack(kMusicTrack);
-        m_timeline->musicRefill = 1;
-        break;
-    case 14006:
-    case 14017:
-        // The built-in transitions in turn, one per seam.
-        ApplyTransitionsInTurn();
-        break;
-    case 14008:
-    case 14019: m_timeline->ExtendMusic(); break;
-    case 14009: CopySelection(); break;
-    case 14010:
-    case 14021: DeleteSelection(); break;
-    case 14011: showClipInfo(); return TRUE;
-    default: break;
-    }
-    if ((id >= 14002 && id <= 14005) || (id >= 14013 && id <= 14016)) {
+    if (command->run)
+        command->run(*this);
+    if (command->refresh) {
         m_timeline->UpdateLength();
         SelectClip(0, false);
         AfterEdit(true);

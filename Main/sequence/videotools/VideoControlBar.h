@@ -59,7 +59,8 @@ public:
     // The buttons for the kind of media the player opened (eMediaVideo, eMediaMusic).
     void SetMediaKind(int kind);
 
-    // The commands (also the frame's menu commands 1717 snapshot, 1718 combine, 1719 split).
+    // The commands (also the main menu's kMenuTakeSnapshot, kMenuCombineClips and kMenuSplitVideo,
+    // MenuCommands.h).
     void MakeKeyFrame();
     void SplitAtPosition();
     // force: without a player too (the browse view's command).

@@ -3,6 +3,7 @@
 #include "Main/effects/captions/CaptionEffectHandle.h"
 #include "Main/library/stores/ThumbnailStore.h"
 #include "Main/sequence/albums/ResourceAlbum.h"
+#include "Main/sequence/model/clips/AudioFileClip.h"
 #include "Main/sequence/model/clips/ClipList.h"
 #include "Main/sequence/model/clips/ImageClip.h"
 #include "Main/sequence/model/clips/TextClip.h"
@@ -10,9 +11,12 @@
 #include "Main/sequence/storyboard/StoryCommandBar.h"
 #include "Main/sequence/storyboard/StoryboardDropTarget.h"
 #include "Main/sequence/storyboard/StoryboardGeometry.h"
+#include "Main/sequence/storyboard/StoryboardMenuCommands.h"
 #include "Main/sequence/storyboard/StoryboardPane.h"
 #include "Main/sequence/storyboard/StoryboardView.h"
 #include "Main/ui/skin/SkinLayoutFile.h"
+#include "Platform/base/LanguageTexts.h"
+#include "Platform/ui/controls/Menu.h"
 #include "Platform/ui/dialogs/MessageBox.h"
 #include "Platform/ui/windows/DragDrop.h"
 #include "Platform/ui/windows/UiApplication.h"
@@ -25,8 +29,10 @@
 #include <QWindow>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 namespace {
 
@@ -389,13 +395,13 @@ TEST(StoryboardView, DoubleClickOpensWhatItHits)
 TEST(StoryboardView, CopyPasteAndMenuStates)
 {
     SView s(3);
-    EXPECT_FALSE(s.view.IsCommandEnabled(14000));
-    EXPECT_FALSE(s.view.IsCommandEnabled(14002));
-    EXPECT_FALSE(s.view.IsCommandEnabled(14005));
-    EXPECT_FALSE(s.view.IsCommandEnabled(14011));
+    EXPECT_FALSE(s.view.IsCommandEnabled(kStoryPaste));
+    EXPECT_FALSE(s.view.IsCommandEnabled(kStoryRemoveTransitions));
+    EXPECT_FALSE(s.view.IsCommandEnabled(kStoryRemoveMusic));
+    EXPECT_FALSE(s.view.IsCommandEnabled(kStoryProperties));
     s.view.SelectClip(1);
     s.view.CopySelection();
-    EXPECT_TRUE(s.view.IsCommandEnabled(14000));
+    EXPECT_TRUE(s.view.IsCommandEnabled(kStoryPaste));
     s.view.SelectClip(0);
     s.view.PasteClipboard();
     EXPECT_EQ(s.view.GetClipCount(), 4);
@@ -404,13 +410,152 @@ TEST(StoryboardView, CopyPasteAndMenuStates)
     s.view.PasteClipboard(); // no focus: at the end
     EXPECT_EQ(s.Selected(), std::vector<int>{4});
     EXPECT_TRUE(Consistent(*s.view.GetTimeline()));
-    s.view.RunCommand(14017); // the transitions in turn at every seam
+    s.view.RunCommand(kStoryEditorApplyTransitionAlbum); // the transitions in turn at every seam
     EXPECT_TRUE(s.view.GetTimeline()->HasTransitions());
-    EXPECT_TRUE(s.view.IsCommandEnabled(14002));
-    s.view.RunCommand(14002);
+    EXPECT_TRUE(s.view.IsCommandEnabled(kStoryRemoveTransitions));
+    s.view.RunCommand(kStoryRemoveTransitions);
     EXPECT_FALSE(s.view.GetTimeline()->HasTransitions());
-    s.view.RunCommand(14020);
+    s.view.RunCommand(kStoryStripEmpty);
     EXPECT_EQ(s.view.GetClipCount(), 0);
+}
+
+// The view's command table and the language module's context menu name the same commands: every
+// item of the four popups is carried out by exactly one row, and every row stands for an item, so
+// a number mistyped in the table or a new item without a row shows here.
+TEST(StoryboardView, EveryContextMenuItemIsOneRowOfTheCommandTable)
+{
+    std::string error;
+    HLANGMODULE module = LoadLanguageModule(TAVELOR_DATA "/Resource0.lang", &error);
+    ASSERT_NE(module, nullptr) << error;
+    std::set<UINT> items;
+    {
+        CMenu menu;
+        ASSERT_TRUE(menu.LoadMenu(module, kStoryboardMenu));
+        ASSERT_EQ(menu.GetMenuItemCount(), 4) << "the editor's and the strip's popups, off and over the clips";
+        std::vector<const CMenu*> menus{&menu};
+        while (!menus.empty()) {
+            const CMenu* shown = menus.back();
+            menus.pop_back();
+            for (const CMenu::Item& item : shown->Items()) {
+                if (item.flags & MF_POPUP)
+                    menus.push_back(item.submenu);
+                else if (!(item.flags & MF_SEPARATOR))
+                    items.insert(item.id);
+            }
+        }
+    }
+    FreeLanguageModule(module);
+    ASSERT_EQ(items.size(), 23u);
+    const std::vector<UINT> rows = CStoryboardView::ContextCommandIds();
+    for (UINT item : items)
+        EXPECT_EQ(std::count(rows.begin(), rows.end(), item), 1) << item;
+    for (UINT row : rows)
+        EXPECT_TRUE(items.count(row)) << row;
+    EXPECT_EQ(rows.size(), items.size());
+}
+
+// Each command through its number, on an editor's storyboard of three pictures with a transition,
+// a picture effect, a caption and a short song, the third clip (the one with the effect) selected: the items the popups
+// share by meaning do the same under each of their numbers, the remove-all commands take what
+// they name alone and select the first clip, and numbers beside the menu's are not the view's.
+TEST(StoryboardView, ContextCommandsChangeWhatTheyName)
+{
+    struct SBoard
+    {
+        int clips;
+        int transitions;
+        bool effects;
+        bool captions;
+        std::uint32_t music;
+        bool operator==(const SBoard&) const = default;
+    };
+    const auto boardOf = [](CStoryTimeline& t) {
+        return SBoard{t.GetClipCount(), t.GetTrack(kTransitionTrack)->GetCount(), t.HasPictureEffects(), t.HasCaptions(),
+                      t.HasMusic() ? t.GetMusicLength() : 0u};
+    };
+    // 3 x 5 s less the transition's 1 s: Fill the Music lays the list up to 14 s; a deleted clip
+    // takes its effect along, and the music is laid anew up to the 9 s left.
+    const SBoard before{3, 1, true, true, 2000};
+    const SBoard noTransitions{3, 0, true, true, 2000}, noEffects{3, 1, false, true, 2000},
+        noCaptions{3, 1, true, false, 2000}, noMusic{3, 1, true, true, 0}, empty{0, 0, false, false, 0},
+        deleted{2, 1, false, true, 9000}, inTurn{3, 4, true, true, 2000}, filled{3, 1, true, true, 14000},
+        pasted{4, 1, true, true, 2000};
+    const struct
+    {
+        UINT id;
+        SBoard after;
+        bool firstSelected;
+    } cases[] = {
+        {kStoryRemoveTransitions, noTransitions, true},
+        {kStoryEditorRemoveTransitions, noTransitions, true},
+        {kStoryRemovePictureEffects, noEffects, true},
+        {kStoryEditorRemovePictureEffects, noEffects, true},
+        {kStoryUncaption, noCaptions, true},
+        {kStoryEditorUncaption, noCaptions, true},
+        {kStoryRemoveMusic, noMusic, true},
+        {kStoryEditorRemoveMusic, noMusic, true},
+        {kStoryEmpty, empty, false},
+        {kStoryEditorEmpty, empty, false},
+        {kStoryStripEmpty, empty, false},
+        {kStoryStripClipEmpty, empty, false},
+        {kStoryDelete, deleted, false},
+        {kStoryStripDelete, deleted, false},
+        {kStoryApplyTransitionAlbum, inTurn, false},
+        {kStoryEditorApplyTransitionAlbum, inTurn, false},
+        {kStoryFillMusic, filled, false},
+        {kStoryEditorFillMusic, filled, false},
+        {kStoryPaste, pasted, false},
+        // Not offered yet: nothing changes.
+        {kStoryApplyEffectAlbum, before, false},
+        {kStoryEditorApplyEffectAlbum, before, false},
+    };
+    for (const auto& c : cases) {
+        SView s(3, 2);
+        CStoryTimeline* t = s.view.GetTimeline();
+        ASSERT_GE(t->InsertTransitionClip(3, 1, 1000), 0);
+        ASSERT_EQ(s.view.ApplyEffectAlbumItem(2, {4}), 1);
+        ASSERT_EQ(s.view.AddCaptionToClip(0, 7, true), 1);
+        auto song = std::make_unique<CAudioFileClip>("/nonexistent/m0.mp3");
+        song->length = 2000;
+        t->AppendMusicClip(std::move(song));
+        t->musicList = {{"/nonexistent/a.mp3", 20000}};
+        t->UpdateLength();
+        s.view.SelectClip(2);
+        s.view.CopySelection();
+        ASSERT_EQ(boardOf(*t), before);
+        int infos = 0;
+        s.view.showClipInfo = [&] { return ++infos; };
+        t->musicRefill = 0;
+
+        EXPECT_TRUE(s.view.RunCommand(c.id)) << c.id;
+        const SBoard after = boardOf(*t);
+        EXPECT_EQ(after.clips, c.after.clips) << c.id;
+        EXPECT_EQ(after.transitions, c.after.transitions) << c.id;
+        EXPECT_EQ(after.effects, c.after.effects) << c.id;
+        EXPECT_EQ(after.captions, c.after.captions) << c.id;
+        EXPECT_EQ(after.music, c.after.music) << c.id;
+        if (c.firstSelected) {
+            EXPECT_EQ(s.Selected(), std::vector<int>{0}) << c.id;
+        }
+        EXPECT_EQ(infos, 0) << c.id;
+        if (c.id == kStoryRemoveMusic || c.id == kStoryEditorRemoveMusic) {
+            EXPECT_EQ(t->musicRefill, 1) << c.id;
+        }
+    }
+
+    SView s(3, 2);
+    int infos = 0;
+    s.view.showClipInfo = [&] { return ++infos; };
+    s.view.SelectClip(1);
+    EXPECT_TRUE(s.view.RunCommand(kStoryProperties));
+    EXPECT_EQ(infos, 1);
+    EXPECT_TRUE(s.view.RunCommand(kStoryCopy));
+    EXPECT_TRUE(s.view.HasCopiedClips());
+    for (UINT beside : {kStoryPaste - 1, kStoryStripClipEmpty + 1}) {
+        EXPECT_FALSE(s.view.RunCommand(beside)) << beside;
+        EXPECT_TRUE(s.view.IsCommandEnabled(beside)) << beside;
+    }
+    EXPECT_EQ(s.view.GetClipCount(), 3);
 }
 
 // A copied title keeps its own text: deleting the original before pasting leaves the copy whole
