@@ -23,6 +23,7 @@
 #include "Main/mediafiles/JpegRotation.h"
 #include "Main/mediafiles/PictureFiles.h"
 #include "Main/mediafiles/ShellServices.h"
+#include "Main/ui/commands/MenuCommands.h"
 #include "Main/ui/controls/GraphButton.h"
 #include "Main/ui/controls/GraphMenu.h"
 #include "Main/ui/skin/DrawHelpers.h"
@@ -1160,8 +1161,8 @@ BOOL CImageCanvas::OnCommand(WPARAM wParam, LPARAM lParam)
             links.stepStrip(id == kBtnNext ? VK_RIGHT : VK_LEFT);
         return TRUE;
     case 101:
-        if (IBrowserHost* host = BrowserHost(); host && host->IsFrameCommandAvailable(1679))
-            host->FrameCommand(1679);
+        if (IBrowserHost* host = BrowserHost(); host && host->IsFrameCommandAvailable(kMenuSlideshowFromSelection))
+            host->FrameCommand(kMenuSlideshowFromSelection);
         return TRUE;
     case 102:
         if (!m_path.empty() && !RevealInFileManager(m_path.c_str()))
