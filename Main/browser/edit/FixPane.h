@@ -5,6 +5,7 @@
 // controls in the "Func" area, previewed on the canvas, made permanent with OK, dropped with Reset,
 // Back or another tool, and applied and saved with Save. UI thread only.
 
+#include "Main/browser/edit/EditCommands.h"
 #include "Main/ui/controls/GraphPanel.h"
 
 #include <functional>
@@ -23,9 +24,6 @@ class CRasterImage;
 // Fix types.
 constexpr int kFixRedEye = -3, kFixResize = -2, kFixCrop = -1, kFixBright = 0, kFixSaturation = 2, kFixSharpen = 3,
               kFixFun = 4;
-
-// The fix pane's Back button (its command).
-constexpr UINT kFixPaneBack = 115;
 
 class CFixPane : public CGraphPanel
 {

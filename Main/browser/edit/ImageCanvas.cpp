@@ -1,6 +1,7 @@
 #include "Main/browser/edit/ImageCanvas.h"
 
 #include "Main/browser/edit/CanvasGeometry.h"
+#include "Main/browser/edit/EditCommands.h"
 #include "Main/browser/edit/FixSaveDlg.h"
 #include "Main/browser/edit/PictureEditHost.h"
 #include "Main/browser/edit/PictureFixes.h"
@@ -1121,24 +1122,25 @@ void CImageCanvas::OnRButtonDown(UINT, POINT point)
     };
     auto separator = [&] { items.push_back(std::make_unique<CGraphMenuItem>(1)); };
     if (!fix)
-        add(101, 15029, "fullScreen", 1);
-    add(102, 15035, "LocateDisc", 1);
+        add(kCanvasSlideshow, 15029, "fullScreen", 1);
+    add(kCanvasShowOnDisc, 15035, "LocateDisc", 1);
     separator();
-    add(104, 13002, "rotateRight", rotateR);
-    add(103, 13001, "rotateLeft", rotateL);
+    add(kCanvasRotateRight, 13002, "rotateRight", rotateR);
+    add(kCanvasRotateLeft, 13001, "rotateLeft", rotateL);
     separator();
     if (!fix) {
-        add(105, 15005, nullptr, 1);
-        add(106, 15018, nullptr, 1);
+        add(kCanvasWallpaper, 15005, nullptr, 1);
+        add(kCanvasRefreshThumbnail, 15018, nullptr, 1);
         separator();
     }
-    add(108, 13004, nullptr, zoomOut);
-    add(107, 13003, nullptr, zoomIn);
-    add(109, 13013, nullptr, fitIn);
-    add(110, 13006, nullptr, realSize);
+    add(kCanvasZoomOut, 13004, nullptr, zoomOut);
+    add(kCanvasZoomIn, 13003, nullptr, zoomIn);
+    add(kCanvasFitIn, 13013, nullptr, fitIn);
+    add(kCanvasRealSize, 13006, nullptr, realSize);
     separator();
     for (int i = 0; i < kCanvasZoomSteps; ++i) {
-        auto item = std::make_unique<CGraphMenuItem>(1000 + i, kCanvasZoomLabels[i], nullptr);
+        auto item =
+            std::make_unique<CGraphMenuItem>(static_cast<int>(kCanvasFirstZoomStep) + i, kCanvasZoomLabels[i], nullptr);
         item->checked = !m_fitMode && i == m_zoomIndex;
         items.push_back(std::move(item));
     }
@@ -1160,35 +1162,35 @@ BOOL CImageCanvas::OnCommand(WPARAM wParam, LPARAM lParam)
         if (links.stepStrip)
             links.stepStrip(id == kBtnNext ? VK_RIGHT : VK_LEFT);
         return TRUE;
-    case 101:
+    case kCanvasSlideshow:
         if (IBrowserHost* host = BrowserHost(); host && host->IsFrameCommandAvailable(kMenuSlideshowFromSelection))
             host->FrameCommand(kMenuSlideshowFromSelection);
         return TRUE;
-    case 102:
+    case kCanvasShowOnDisc:
         if (!m_path.empty() && !RevealInFileManager(m_path.c_str()))
             MessageBoxA(GetSafeHwnd(), AppResources().LoadUIString(12950), "Tavelor", MB_OK | MB_ICONWARNING);
         return TRUE;
-    case 103: edit(102); return TRUE;
-    case 104: edit(101); return TRUE;
-    case 105: {
+    case kCanvasRotateLeft: edit(kEditRotateLeft); return TRUE;
+    case kCanvasRotateRight: edit(kEditRotateRight); return TRUE;
+    case kCanvasWallpaper: {
         CWaitCursor wait;
         std::string error;
         if (!SetAsWallpaper(m_mediaId, m_path.c_str(), &error) && !error.empty())
             MessageBoxA(GetSafeHwnd(), error.c_str(), "Tavelor", MB_OK | MB_ICONWARNING);
         return TRUE;
     }
-    case 106:
+    case kCanvasRefreshThumbnail:
         if (g_mediaLibrary)
             g_mediaLibrary->RefreshThumbnail(m_mediaId);
         return TRUE;
-    case 107: edit(112); return TRUE;
-    case 108: edit(111); return TRUE;
-    case 109: edit(105); return TRUE;
-    case 110: edit(106); return TRUE;
+    case kCanvasZoomIn: edit(kEditZoomIn); return TRUE;
+    case kCanvasZoomOut: edit(kEditZoomOut); return TRUE;
+    case kCanvasFitIn: edit(kEditFitIn); return TRUE;
+    case kCanvasRealSize: edit(kEditRealSize); return TRUE;
     default: break;
     }
-    if (id >= 1000 && id <= 1008) {
-        SetZoomIndex(static_cast<int>(id) - 1000);
+    if (id >= kCanvasFirstZoomStep && id < kCanvasFirstZoomStep + kCanvasZoomSteps) {
+        SetZoomIndex(static_cast<int>(id - kCanvasFirstZoomStep));
         return TRUE;
     }
     return CWnd::OnCommand(wParam, lParam);
