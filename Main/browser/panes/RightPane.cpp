@@ -8,6 +8,7 @@
 #include "Main/browser/edit/ImageEditPane.h"
 #include "Main/browser/host/BrowserHost.h"
 #include "Main/browser/items/MediaItemList.h"
+#include "Main/browser/panes/RightPaneCommands.h"
 #include "Main/browser/layouts/ThumbLayout.h"
 #include "Main/browser/views/DetailsView.h"
 #include "Main/core/imageops/ImageOps.h"
@@ -39,16 +40,16 @@ namespace {
 
 const SkinControlDesc kRightPaneControls[] = {
     {"Right1", eLayoutGroup, 0, 0},
-    {"Browse", eLayoutButton, 1101, 15043},
-    {"Edit", eLayoutButton, 1102, 15044},
+    {"Browse", eLayoutButton, kRightPaneBrowse, 15043},
+    {"Edit", eLayoutButton, kRightPaneEdit, 15044},
     {"Right2", eLayoutGroup, 0, 0},
-    {"Sort", eLayoutButton, 1111, 15039},
-    {"SelectAll", eLayoutButton, 1104, 15046},
-    {"Search", eLayoutButton, 1106, 15037},
-    {"Del", eLayoutButton, 1107, 15045},
-    {"ThumbConfig", eLayoutButton, 1108, 15038},
-    {"ZoomIn", eLayoutButton, 1109, 15041},
-    {"ZoomOut", eLayoutButton, 1110, 15042},
+    {"Sort", eLayoutButton, kRightPaneSort, 15039},
+    {"SelectAll", eLayoutButton, kRightPaneSelectAll, 15046},
+    {"Search", eLayoutButton, kRightPaneSearch, 15037},
+    {"Del", eLayoutButton, kRightPaneDelete, 15045},
+    {"ThumbConfig", eLayoutButton, kRightPaneLayouts, 15038},
+    {"ZoomIn", eLayoutButton, kRightPaneZoomIn, 15041},
+    {"ZoomOut", eLayoutButton, kRightPaneZoomOut, 15042},
     {"ListRect", eLayoutRect, 0, 0},
     {"", 0, 0, 0},
 };
@@ -72,8 +73,6 @@ constexpr int kLeastCanvasWidth = 322;
 constexpr int kLeastCanvasHeight = 170;
 const SkinControlDesc kStackedSplitControls[] = {{"ImgSplitV", eLayoutGroup, 0, 0}, {"", 0, 0, 0}};
 const SkinControlDesc kSideSplitControls[] = {{"ImgSplitH", eLayoutGroup, 0, 0}, {"", 0, 0, 0}};
-// Posted by the fix pane's Back, so that the pane is not destroyed inside its own command.
-constexpr UINT kLeaveFixCommand = 1199;
 // The media sorted before a sorted list is first drawn: more than a screen of the smallest cells.
 constexpr int kFirstSortedPage = 2000;
 // Where the grouped list stood when the program ended, kept beside the layout it was shown in.
@@ -88,12 +87,12 @@ struct SSortEntry
     int field; // the sorted list's first text line
 };
 constexpr SSortEntry kSortEntries[] = {
-    {3000, 12132, 0},
-    {3001, 12133, kPropertyFileName},
-    {3002, 12134, kPropertyTaken},
-    {3003, 12135, kPropertyFileSize},
-    {3005, 12136, kPropertyModified},
-    {3007, 12137, kPropertyDimensions},
+    {kRightPaneNoSorting, 12132, 0},
+    {kRightPaneSortByName, 12133, kPropertyFileName},
+    {kRightPaneSortByDateTaken, 12134, kPropertyTaken},
+    {kRightPaneSortBySize, 12135, kPropertyFileSize},
+    {kRightPaneSortByModified, 12136, kPropertyModified},
+    {kRightPaneSortByDimensions, 12137, kPropertyDimensions},
 };
 
 // A greyed menu item says why in its own text.
@@ -154,7 +153,7 @@ int CRightPane::OnCreate()
         tools->Show(1);
     if (CGraphButton* browse = layout.FindControl("Browse"))
         browse->SetCheck(1);
-    for (int zoom : {1109, 1110})
+    for (int zoom : {kRightPaneZoomIn, kRightPaneZoomOut})
         if (auto* button = dynamic_cast<CGraphButton*>(layout.FindControlById(zoom)))
             button->SetAutoRepeat(1);
     m_list->SetTexts(AppResources().GetLanguageModule(), kEmptyTitleText, kEmptyHintText);
@@ -277,46 +276,46 @@ BOOL CRightPane::OnCommand(WPARAM wParam, LPARAM)
 {
     const UINT id = LOWORD(wParam);
     switch (id) {
-    case 1101:
-    case 1102:
+    case kRightPaneBrowse:
+    case kRightPaneEdit:
         // The frame switches between browsing and its editing place (the menu's command).
-        if ((id == 1101) == (m_editMode != 0)) {
+        if ((id == kRightPaneBrowse) == (m_editMode != 0)) {
             if (IBrowserHost* host = BrowserHost())
                 host->OpenInEditor();
-        } else if (id == 1101) {
+        } else if (id == kRightPaneBrowse) {
             ShowBrowseMenu();
         }
         return TRUE;
-    case kLeaveFixCommand: LeaveFixMode(); return TRUE;
-    case 1104: SelectAllOrNone(); return TRUE;
-    case 1106:
+    case kRightPaneLeaveFix: LeaveFixMode(); return TRUE;
+    case kRightPaneSelectAll: SelectAllOrNone(); return TRUE;
+    case kRightPaneSearch:
         // The search pane opens above the left pane's tree.
         if (IBrowserHost* host = BrowserHost())
             host->ShowSearchPane();
         return TRUE;
-    case 1107:
+    case kRightPaneDelete:
         if (Active() && Active()->GetSafeHwnd())
             Active()->SendMessage(WM_KEYDOWN, VK_DELETE, 0);
         return TRUE;
-    case 1108: ShowLayoutMenu(); return TRUE;
-    case 1109:
-    case 1110: Zoom(id == 1109 ? 1 : -1); return TRUE;
-    case 1111: ShowSortMenu(); return TRUE;
-    case 1401: SetAlbumMode(0); return TRUE;
-    case 1402: SetAlbumMode(1); return TRUE;
-    case 1500: ShowLayoutDialog(); return TRUE;
+    case kRightPaneLayouts: ShowLayoutMenu(); return TRUE;
+    case kRightPaneZoomIn:
+    case kRightPaneZoomOut: Zoom(id == kRightPaneZoomIn ? 1 : -1); return TRUE;
+    case kRightPaneSort: ShowSortMenu(); return TRUE;
+    case kRightPaneThumbnails: SetAlbumMode(0); return TRUE;
+    case kRightPaneArtAlbum: SetAlbumMode(1); return TRUE;
+    case kRightPaneLayoutDialog: ShowLayoutDialog(); return TRUE;
     default: break;
     }
-    if (id >= 2000 && id <= 2999) {
+    if (id >= kRightPaneFirstLayout && id <= kRightPaneLastLayout) {
         // A layout made for the art album shows the album pages.
-        if (IsArtAlbumLayout(static_cast<int>(id) - 2000))
+        if (IsArtAlbumLayout(static_cast<int>(id - kRightPaneFirstLayout)))
             SetAlbumMode(1);
         else
-            SetThumbnailLayout(static_cast<int>(id) - 2000, 1, 0);
+            SetThumbnailLayout(static_cast<int>(id - kRightPaneFirstLayout), 1, 0);
         FocusActiveView();
         return TRUE;
     }
-    if (id >= 3000 && id <= 5000) {
+    if (id >= kRightPaneNoSorting && id <= kRightPaneLastSort) {
         Sort(id);
         return TRUE;
     }
@@ -485,9 +484,9 @@ void CRightPane::OnEditMode(UINT id)
 {
     // The mode buttons are checked exclusively.
     if (CGraphButton* browse = layout.FindControl("Browse"))
-        browse->SetCheck(id == 1101);
+        browse->SetCheck(id == kRightPaneBrowse);
     if (CGraphButton* edit = layout.FindControl("Edit"))
-        edit->SetCheck(id == 1102);
+        edit->SetCheck(id == kRightPaneEdit);
 }
 
 void CRightPane::EnterPictureEdit()
@@ -500,7 +499,7 @@ void CRightPane::EnterPictureEdit()
     m_editMode = 1;
     if (m_view)
         m_view->SetPreviewAllowed(false);
-    OnEditMode(1102);
+    OnEditMode(kRightPaneEdit);
     if (CLayoutGroup* tools = layout.FindGroup("Right2"))
         tools->Show(0);
     if (m_list)
@@ -520,7 +519,7 @@ void CRightPane::LeaveFullEdit()
     if (m_view)
         m_view->SetPreviewAllowed(true);
     DestroyPictureEditWindows();
-    OnEditMode(1101);
+    OnEditMode(kRightPaneBrowse);
     if (CLayoutGroup* tools = layout.FindGroup("Right2"))
         tools->Show(1);
     if (m_list)
@@ -696,9 +695,9 @@ void CRightPane::UpdateZoomButtons()
 {
     int in = 0, out = 0;
     GetZoomLimits(&in, &out);
-    if (auto* button = dynamic_cast<CGraphButton*>(layout.FindControlById(1109)))
+    if (auto* button = dynamic_cast<CGraphButton*>(layout.FindControlById(kRightPaneZoomIn)))
         button->Enable(in, 1);
-    if (auto* button = dynamic_cast<CGraphButton*>(layout.FindControlById(1110)))
+    if (auto* button = dynamic_cast<CGraphButton*>(layout.FindControlById(kRightPaneZoomOut)))
         button->Enable(out, 1);
 }
 
@@ -735,7 +734,7 @@ void CRightPane::Sort(UINT command)
     if (!library || !m_layout)
         return;
     CWaitCursor wait;
-    if (command == 3000) {
+    if (command == kRightPaneNoSorting) {
         if (m_layout->index == kLayoutSortedList)
             SetThumbnailLayout(0, 0, 0);
         library->SetViewMode(library->GetMediaTree() ? library->GetMediaTree()->GetCurrentNode() : 0);
@@ -760,8 +759,8 @@ void CRightPane::Sort(UINT command)
     // Hidden media stay out of the sorted list unless they are shown. Only the page the view opens
     // on is sorted before it is drawn; the rest of the order follows before any input is taken.
     int first = 0;
-    library->SortCurrentListPage(static_cast<int>(command) - 3001, &sorted, m_sortDirection, entry->field, showHidden,
-                                 reselect, kFirstSortedPage, &first);
+    library->SortCurrentListPage(static_cast<int>(command - kRightPaneSortByName), &sorted, m_sortDirection, entry->field,
+                                 showHidden, reselect, kFirstSortedPage, &first);
     const int index = m_layout->index;
     if (index == 0 || index == 1 || index == kLayoutSortedList) {
         if (index != kLayoutSortedList)
@@ -810,12 +809,12 @@ void CRightPane::ShowLayoutDialog()
 void CRightPane::ShowBrowseMenu()
 {
     CGraphMenuItemList items;
-    items.push_back(std::make_unique<CGraphMenuItem>(1401, UiText(kThumbnailsText).c_str(), "Browse"));
+    items.push_back(std::make_unique<CGraphMenuItem>(int{kRightPaneThumbnails}, UiText(kThumbnailsText).c_str(), "Browse"));
     if (g_albumViewFactory) {
-        items.push_back(std::make_unique<CGraphMenuItem>(1402, UiText(kArtAlbumText).c_str(), "ArtAlbum"));
+        items.push_back(std::make_unique<CGraphMenuItem>(int{kRightPaneArtAlbum}, UiText(kArtAlbumText).c_str(), "ArtAlbum"));
     } else {
         items.push_back(std::make_unique<CGraphMenuItem>(
-            1402, WithReason(UiText(kArtAlbumText), kArtAlbumLaterText).c_str(), "ArtAlbum"));
+            int{kRightPaneArtAlbum}, WithReason(UiText(kArtAlbumText), kArtAlbumLaterText).c_str(), "ArtAlbum"));
         items.back()->SetEnabled(0);
     }
     PopUpBelow(this, layout.FindControl("Browse"), 0, &items, m_albumMode ? 1 : 0);
@@ -835,11 +834,11 @@ void CRightPane::ShowLayoutMenu()
         const bool later = IsArtAlbumLayout(i) && !g_albumViewFactory;
         const std::string text = later ? WithReason(m_layoutNames[static_cast<std::size_t>(i)], kArtAlbumLaterText)
                                        : m_layoutNames[static_cast<std::size_t>(i)];
-        items.push_back(std::make_unique<CGraphMenuItem>(2000 + i, text.c_str(), nullptr));
+        items.push_back(std::make_unique<CGraphMenuItem>(int{kRightPaneFirstLayout} + i, text.c_str(), nullptr));
         items.back()->SetEnabled(later ? 0 : 1);
     }
     items.push_back(std::make_unique<CGraphMenuItem>(1));
-    items.push_back(std::make_unique<CGraphMenuItem>(1500, UiText(kLayoutDialogText).c_str(), nullptr));
+    items.push_back(std::make_unique<CGraphMenuItem>(int{kRightPaneLayoutDialog}, UiText(kLayoutDialogText).c_str(), nullptr));
     const int checked = GetLayoutIndex() < kLayoutSceneList ? GetLayoutIndex() : -1;
     PopUpBelow(this, layout.FindControl("ThumbConfig"), 30, &items, checked);
 }
@@ -854,9 +853,9 @@ void CRightPane::ShowSortMenu()
     for (std::size_t i = 0; i < std::size(kSortEntries); ++i) {
         const SSortEntry& e = kSortEntries[i];
         items.push_back(std::make_unique<CGraphMenuItem>(static_cast<int>(e.command), UiText(e.text).c_str(), nullptr));
-        if (static_cast<int>(e.command) - 3000 == order)
+        if (static_cast<int>(e.command) - int{kRightPaneNoSorting} == order)
             checked = static_cast<int>(i);
-        if (e.command == 3007 && (first < 0 || scanning))
+        if (e.command == kRightPaneSortByDimensions && (first < 0 || scanning))
             items.back()->SetEnabled(0);
     }
     PopUpBelow(this, layout.FindControl("Sort"), 40, &items, checked);
@@ -896,7 +895,7 @@ void CRightPane::CreatePictureEditWindows()
         if (m_view && m_view->GetSafeHwnd())
             m_view->SendMessage(WM_KEYDOWN, key, 0);
     };
-    links.backToBrowse = [this] { PostMessage(WM_COMMAND, 1101, 0); };
+    links.backToBrowse = [this] { PostMessage(WM_COMMAND, kRightPaneBrowse, 0); };
     RECT client{};
     GetClientRect(&client);
     LayoutEditWindows(client.right, client.bottom);
@@ -1043,7 +1042,7 @@ void CRightPane::EnterFixMode(int fromBrowsing)
     ScreenToClient(&r);
     m_fixContainer->Create(this, WS_CHILD | WS_VISIBLE, r, m_canvas.get());
     if (CFixPane* pane = m_fixContainer->FixPane()) {
-        pane->leaveFixMode = [this] { PostMessage(WM_COMMAND, kLeaveFixCommand, 0); };
+        pane->leaveFixMode = [this] { PostMessage(WM_COMMAND, kRightPaneLeaveFix, 0); };
         pane->updateEditButtons = [this] {
             if (m_editBar)
                 m_editBar->UpdateButtons();

@@ -121,7 +121,7 @@ public:
     void GetZoomLimits(int* canZoomIn, int* canZoomOut) const;
     // One zoom step (1 in, -1 out); 0 and a beep at the limit.
     int Zoom(int step);
-    // A sort command (3000-3007).
+    // A sort command of the Sort button's menu (RightPaneCommands.h).
     void Sort(UINT command);
     // Puts the rest of a sorted list in order once its page from `first` is drawn.
     void FinishSortedList(int first, int page);
