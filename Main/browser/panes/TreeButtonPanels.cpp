@@ -1,6 +1,7 @@
 #include "Main/browser/panes/TreeButtonPanels.h"
 
 #include "Main/browser/panes/LeftPane.h"
+#include "Main/browser/panes/TreeButtonCommands.h"
 #include "Main/browser/tags/TagTreeView.h"
 #include "Main/browser/tree/MediaTreeView.h"
 #include "Main/ui/controls/GraphButton.h"
@@ -9,19 +10,19 @@ namespace {
 
 const SkinControlDesc kCollectionControls[] = {
     {"CollectionPane", eLayoutGroup, 0, 0},
-    {"Class", eLayoutButton, 2101, 17101},
-    {"Filter", eLayoutButton, 2102, 17102},
-    {"Delete", eLayoutButton, 2104, 17103},
+    {"Class", eLayoutButton, kCollectionGroupMenu, 17101},
+    {"Filter", eLayoutButton, kCollectionFilterMenu, 17102},
+    {"Delete", eLayoutButton, kCollectionDelete, 17103},
     {"", 0, 0, 0},
 };
 
 const SkinControlDesc kTagControls[] = {
     {"TagContr", eLayoutGroup, 0, 0},
-    {"AddField", eLayoutButton, 2101, 12002},
-    {"AddTag", eLayoutButton, 2102, 12003},
-    {"Delete", eLayoutButton, 2103, 12004},
-    {"EditTag", eLayoutButton, 2104, 12005},
-    {"Attach", eLayoutButton, 2105, 12006},
+    {"AddField", eLayoutButton, kTagBarNewField, 12002},
+    {"AddTag", eLayoutButton, kTagBarNewTag, 12003},
+    {"Delete", eLayoutButton, kTagBarDelete, 12004},
+    {"EditTag", eLayoutButton, kTagBarEdit, 12005},
+    {"Attach", eLayoutButton, kTagBarAttach, 12006},
     {"", 0, 0, 0},
 };
 
@@ -48,10 +49,10 @@ void CCollectionContainer::OpenMenu(const char* name, bool filter)
 BOOL CCollectionContainer::OnCommand(WPARAM wParam, LPARAM lParam)
 {
     switch (LOWORD(wParam)) {
-    case 2101: OpenMenu("Class", false); return TRUE;
-    case 2102: OpenMenu("Filter", true); return TRUE;
-    case 2103: return TRUE;
-    case 2104:
+    case kCollectionGroupMenu: OpenMenu("Class", false); return TRUE;
+    case kCollectionFilterMenu: OpenMenu("Filter", true); return TRUE;
+    case kCollectionNoCommand: return TRUE;
+    case kCollectionDelete:
         if (m_pane)
             m_pane->DeleteCurrentMedia();
         return TRUE;
@@ -70,17 +71,17 @@ void CTagContainer::EnableAttach(int enable)
 BOOL CTagContainer::OnCommand(WPARAM wParam, LPARAM lParam)
 {
     const UINT id = LOWORD(wParam);
-    if (id < 2101 || id > 2106)
+    if (id < kTagBarNewField || id > kTagBarDetach)
         return CGraphPanel::OnCommand(wParam, lParam);
     if (!target)
         return TRUE;
     switch (id) {
-    case 2101: target->OnNewField(); break;
-    case 2102: target->OnNewTag(); break;
-    case 2103: target->OnDelete(); break;
-    case 2104: target->OnEdit(); break;
-    case 2105: target->AttachTag(-1, -1, -1); break;
-    case 2106: target->DetachTag(-1, -1); break;
+    case kTagBarNewField: target->OnNewField(); break;
+    case kTagBarNewTag: target->OnNewTag(); break;
+    case kTagBarDelete: target->OnDelete(); break;
+    case kTagBarEdit: target->OnEdit(); break;
+    case kTagBarAttach: target->AttachTag(-1, -1, -1); break;
+    case kTagBarDetach: target->DetachTag(-1, -1); break;
     default: break;
     }
     return TRUE;

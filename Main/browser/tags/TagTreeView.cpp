@@ -4,6 +4,7 @@
 #include "Main/browser/host/BrowserHost.h"
 #include "Main/browser/items/CurrentListSelection.h"
 #include "Main/browser/tags/FieldTagDialogs.h"
+#include "Main/browser/tags/TagCommands.h"
 #include "Main/browser/tree/NodePicture.h"
 #include "Main/browser/views/BrowseViewBase.h"
 #include "Main/core/image/ImageCopy.h"
@@ -452,14 +453,14 @@ void CTagTreeView::ShowContextMenu(POINT point, bool onItem)
         items.push_back(std::make_unique<CGraphMenuItem>(id, text, nullptr));
         items.back()->SetEnabled(enabled ? 1 : 0);
     };
-    add(100, "New Field", true);
-    add(101, "New Tag", selected);
-    add(102, "Delete", selected);
-    add(103, "Edit", selected);
-    add(104, "Attach Tag", tagItem);
-    add(105, "Detach Tag", tagItem);
+    add(kTagMenuNewField, "New Field", true);
+    add(kTagMenuNewTag, "New Tag", selected);
+    add(kTagMenuDelete, "Delete", selected);
+    add(kTagMenuEdit, "Edit", selected);
+    add(kTagMenuAttach, "Attach Tag", tagItem);
+    add(kTagMenuDetach, "Detach Tag", tagItem);
     items.push_back(std::make_unique<CGraphMenuItem>(1));
-    add(110, UiText(kHelpMenuText).c_str(), true);
+    add(kTagMenuHelp, UiText(kHelpMenuText).c_str(), true);
     POINT screen = point;
     ClientToScreen(&screen);
     TrackSkinPopupMenu(this, screen.x, screen.y, &items, AppResources().GetUIFolder().c_str(), -1, 1, nullptr);
@@ -468,13 +469,13 @@ void CTagTreeView::ShowContextMenu(POINT point, bool onItem)
 BOOL CTagTreeView::OnCommand(WPARAM wParam, LPARAM lParam)
 {
     switch (LOWORD(wParam)) {
-    case 100: OnNewField(); return TRUE;
-    case 101: OnNewTag(); return TRUE;
-    case 102: OnDelete(); return TRUE;
-    case 103: OnEdit(); return TRUE;
-    case 104: AttachTag(-1, -1, -1); return TRUE;
-    case 105: DetachTag(-1, -1); return TRUE;
-    case 110:
+    case kTagMenuNewField: OnNewField(); return TRUE;
+    case kTagMenuNewTag: OnNewTag(); return TRUE;
+    case kTagMenuDelete: OnDelete(); return TRUE;
+    case kTagMenuEdit: OnEdit(); return TRUE;
+    case kTagMenuAttach: AttachTag(-1, -1, -1); return TRUE;
+    case kTagMenuDetach: DetachTag(-1, -1); return TRUE;
+    case kTagMenuHelp:
         if (IBrowserHost* host = BrowserHost())
             host->ShowHelp(kTagPanelHelpTopic);
         return TRUE;
