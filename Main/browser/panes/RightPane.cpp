@@ -21,6 +21,7 @@
 #include "Main/library/manager/MediaLibrary.h"
 #include "Main/library/tree/AlbumTemplateSet.h"
 #include "Main/library/tree/MediaTree.h"
+#include "Main/ui/commands/MenuCommands.h"
 #include "Main/ui/controls/GraphButton.h"
 #include "Main/ui/controls/GraphMenu.h"
 #include "Main/ui/controls/GraphSplitWnd.h"
@@ -272,40 +273,75 @@ void CRightPane::OnDestroy()
         m_view->DestroyWindow();
 }
 
+// One command of the pane: what it does, and whether it can run here at all (null: always); a
+// command that cannot run does nothing, and its menu item is grey.
+struct CRightPane::SCommand
+{
+    UINT id;
+    void (*run)(CRightPane& pane, UINT id);
+    bool (*available)() = nullptr;
+};
+
+std::span<const CRightPane::SCommand> CRightPane::Commands()
+{
+    // The buttons in the skin's order, the fix pane's way out, and the items of the buttons' menus.
+    static constexpr SCommand kCommands[] = {
+        {kRightPaneBrowse, [](CRightPane& pane, UINT id) { pane.OnModeButton(id); }},
+        {kRightPaneEdit, [](CRightPane& pane, UINT id) { pane.OnModeButton(id); }},
+        {kRightPaneSort, [](CRightPane& pane, UINT) { pane.ShowSortMenu(); }},
+        {kRightPaneSelectAll, [](CRightPane& pane, UINT) { pane.SelectAllOrNone(); }},
+        // The search pane opens above the left pane's tree.
+        {kRightPaneSearch,
+         [](CRightPane&, UINT) {
+             if (IBrowserHost* host = BrowserHost())
+                 host->ShowSearchPane();
+         }},
+        {kRightPaneDelete,
+         [](CRightPane& pane, UINT) {
+             if (pane.Active() && pane.Active()->GetSafeHwnd())
+                 pane.Active()->SendMessage(WM_KEYDOWN, VK_DELETE, 0);
+         }},
+        {kRightPaneLayouts, [](CRightPane& pane, UINT) { pane.ShowLayoutMenu(); }},
+        {kRightPaneZoomIn, [](CRightPane& pane, UINT) { pane.Zoom(1); }},
+        {kRightPaneZoomOut, [](CRightPane& pane, UINT) { pane.Zoom(-1); }},
+        {kRightPaneLeaveFix, [](CRightPane& pane, UINT) { pane.LeaveFixMode(); }},
+        {kRightPaneThumbnails, [](CRightPane& pane, UINT) { pane.SetAlbumMode(0); }},
+        // Without an album view (a program built without it) the mode stays out of reach.
+        {kRightPaneArtAlbum, [](CRightPane& pane, UINT) { pane.SetAlbumMode(1); },
+         [] { return g_albumViewFactory != nullptr; }},
+        {kRightPaneLayoutDialog, [](CRightPane& pane, UINT) { pane.ShowLayoutDialog(); }},
+    };
+    static_assert(HasDistinctIds(kCommands), "a command of the right pane is given twice");
+    return kCommands;
+}
+
+std::vector<UINT> CRightPane::CommandIds()
+{
+    std::vector<UINT> ids;
+    for (const SCommand& command : Commands())
+        ids.push_back(command.id);
+    return ids;
+}
+
+void CRightPane::OnModeButton(UINT id)
+{
+    if ((id == kRightPaneBrowse) == (m_editMode != 0)) {
+        if (IBrowserHost* host = BrowserHost())
+            host->OpenInEditor();
+    } else if (id == kRightPaneBrowse) {
+        ShowBrowseMenu();
+    }
+}
+
 BOOL CRightPane::OnCommand(WPARAM wParam, LPARAM)
 {
     const UINT id = LOWORD(wParam);
-    switch (id) {
-    case kRightPaneBrowse:
-    case kRightPaneEdit:
-        // The frame switches between browsing and its editing place (the menu's command).
-        if ((id == kRightPaneBrowse) == (m_editMode != 0)) {
-            if (IBrowserHost* host = BrowserHost())
-                host->OpenInEditor();
-        } else if (id == kRightPaneBrowse) {
-            ShowBrowseMenu();
+    for (const SCommand& command : Commands())
+        if (command.id == id) {
+            if (!command.available || command.available())
+                command.run(*this, id);
+            return TRUE;
         }
-        return TRUE;
-    case kRightPaneLeaveFix: LeaveFixMode(); return TRUE;
-    case kRightPaneSelectAll: SelectAllOrNone(); return TRUE;
-    case kRightPaneSearch:
-        // The search pane opens above the left pane's tree.
-        if (IBrowserHost* host = BrowserHost())
-            host->ShowSearchPane();
-        return TRUE;
-    case kRightPaneDelete:
-        if (Active() && Active()->GetSafeHwnd())
-            Active()->SendMessage(WM_KEYDOWN, VK_DELETE, 0);
-        return TRUE;
-    case kRightPaneLayouts: ShowLayoutMenu(); return TRUE;
-    case kRightPaneZoomIn:
-    case kRightPaneZoomOut: Zoom(id == kRightPaneZoomIn ? 1 : -1); return TRUE;
-    case kRightPaneSort: ShowSortMenu(); return TRUE;
-    case kRightPaneThumbnails: SetAlbumMode(0); return TRUE;
-    case kRightPaneArtAlbum: SetAlbumMode(1); return TRUE;
-    case kRightPaneLayoutDialog: ShowLayoutDialog(); return TRUE;
-    default: break;
-    }
     if (id >= kRightPaneFirstLayout && id <= kRightPaneLastLayout) {
         // A layout made for the art album shows the album pages.
         if (IsArtAlbumLayout(static_cast<int>(id - kRightPaneFirstLayout)))

@@ -1,0 +1,59 @@
+#include "Main/browser/panes/RightPane.h"
+#include "Main/browser/panes/RightPaneCommands.h"
+#include "Main/ui/controls/GraphButton.h"
+#include "Main/ui/skin/SkinLayoutFile.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The buttons the skin gives a pane: those of its control table that its layout file holds.
+std::set<UINT> LoadedButtons(const CSkinLayout& layout)
+{
+    std::set<UINT> ids;
+    for (const auto& group : layout.groups)
+        for (const auto& child : group->children)
+            if (dynamic_cast<const CGraphButton*>(child.get()))
+                ids.insert(static_cast<UINT>(child->controlId));
+    return ids;
+}
+
+// Every button is carried out by exactly one row of the pane's table, and every row stands for a
+// button or for one of `others` (menu items and messages the pane sends itself), so a number
+// mistyped in a table or a new button without a row shows here.
+void ExpectOneRowEach(const std::set<UINT>& buttons, const std::vector<UINT>& rows, const std::set<UINT>& others)
+{
+    for (UINT button : buttons)
+        EXPECT_EQ(std::count(rows.begin(), rows.end(), button), 1) << "button " << button;
+    for (UINT other : others)
+        EXPECT_EQ(std::count(rows.begin(), rows.end(), other), 1) << "item " << other;
+    for (UINT row : rows)
+        EXPECT_TRUE(buttons.count(row) || others.count(row)) << "row " << row;
+    EXPECT_EQ(rows.size(), buttons.size() + others.size());
+}
+
+class PaneCommandTables : public ::testing::Test
+{
+protected:
+    void SetUp() override { SetSkinLayoutFolder(m_ui.c_str()); }
+
+    const std::string m_ui = std::string(TAVELOR_PROGRAM_DATA) + "/UI0";
+};
+
+TEST_F(PaneCommandTables, EveryRightPaneButtonAndMenuItemIsOneRow)
+{
+    CSkinLayoutFile file("Main");
+    ASSERT_TRUE(file.Load());
+    CRightPane pane(&file);
+    const std::set<UINT> buttons = LoadedButtons(pane.layout);
+    ASSERT_EQ(buttons.size(), 9u) << "Browse, Edit and the seven tools";
+    ExpectOneRowEach(buttons, CRightPane::CommandIds(),
+                     {kRightPaneLeaveFix, kRightPaneThumbnails, kRightPaneArtAlbum, kRightPaneLayoutDialog});
+}
+
+} // namespace
