@@ -9,6 +9,7 @@
 #include "Main/core/resources/AppResources.h"
 #include "Main/core/util/AppMessages.h"
 #include "Main/core/util/MyError.h"
+#include "Main/ui/commands/MenuCommands.h"
 #include "Main/ui/controls/GraphButton.h"
 #include "Main/ui/controls/GraphEdit.h"
 #include "Main/ui/controls/GraphList.h"
@@ -583,18 +584,48 @@ void CFixPane::OnToolCommand(UINT id)
     }
 }
 
+namespace {
+
+// One button of the pane: what it does, and whether it can run here at all (null: always).
+struct SFixCommand
+{
+    UINT id;
+    void (*run)(CFixPane& pane, UINT id);
+    bool (*available)() = nullptr;
+};
+
+void SelectTool(CFixPane& pane, UINT id) { pane.SelectTool(id); }
+void ToolCommand(CFixPane& pane, UINT id) { pane.OnToolCommand(id); }
+
+// The tools in the skin's order, then the buttons below them.
+constexpr SFixCommand kFixCommands[] = {
+    {kFixPaneRedEye, &SelectTool},  {kFixPaneFun, &SelectTool},     {kFixPaneBright, &SelectTool},
+    {kFixPaneSharpen, &SelectTool}, {kFixPaneSaturation, &SelectTool}, {kFixPaneResize, &SelectTool},
+    {kFixPaneCrop, &SelectTool},    {kFixPaneReset, &ToolCommand},  {kFixPaneOk, &ToolCommand},
+    {kFixPaneSave, &ToolCommand},   {kFixPaneBack, &ToolCommand},
+};
+static_assert(HasDistinctIds(kFixCommands), "a command of the fix pane is given twice");
+
+} // namespace
+
+std::vector<UINT> CFixPane::CommandIds()
+{
+    std::vector<UINT> ids;
+    for (const SFixCommand& command : kFixCommands)
+        ids.push_back(command.id);
+    return ids;
+}
+
 BOOL CFixPane::OnCommand(WPARAM wParam, LPARAM lParam)
 {
     const UINT id = LOWORD(wParam);
     const UINT code = HIWORD(wParam);
-    if (id >= kFixPaneRedEye && id <= kFixPaneCrop) {
-        SelectTool(id);
-        return TRUE;
-    }
-    if (id >= kFixPaneReset && id <= kFixPaneSave) {
-        OnToolCommand(id);
-        return TRUE;
-    }
+    for (const SFixCommand& command : kFixCommands)
+        if (command.id == id) {
+            if (!command.available || command.available())
+                command.run(*this, id);
+            return TRUE;
+        }
     if (id >= kFixPaneFirstRadio && id <= kFixPaneLastRadio) {
         OnRatioRadio(id);
         return TRUE;

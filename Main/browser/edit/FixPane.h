@@ -35,6 +35,9 @@ public:
     std::function<void()> leaveFixMode;
     std::function<void()> updateEditButtons;
 
+    // The numbers the pane's command table carries out, each once: its tools' and buttons'.
+    static std::vector<UINT> CommandIds();
+
     void SelectTool(UINT id);
     // The tool remembered in FixIndex.
     void SelectRememberedTool();

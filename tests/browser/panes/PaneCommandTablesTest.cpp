@@ -1,3 +1,4 @@
+#include "Main/browser/edit/FixPane.h"
 #include "Main/browser/panes/RightPane.h"
 #include "Main/browser/panes/RightPaneCommands.h"
 #include "Main/ui/controls/GraphButton.h"
@@ -54,6 +55,14 @@ TEST_F(PaneCommandTables, EveryRightPaneButtonAndMenuItemIsOneRow)
     ASSERT_EQ(buttons.size(), 9u) << "Browse, Edit and the seven tools";
     ExpectOneRowEach(buttons, CRightPane::CommandIds(),
                      {kRightPaneLeaveFix, kRightPaneThumbnails, kRightPaneArtAlbum, kRightPaneLayoutDialog});
+}
+
+TEST_F(PaneCommandTables, EveryFixPaneButtonIsOneRow)
+{
+    CFixPane pane;
+    const std::set<UINT> buttons = LoadedButtons(pane.layout);
+    ASSERT_EQ(buttons.size(), 11u) << "the seven tools and the four buttons below them";
+    ExpectOneRowEach(buttons, CFixPane::CommandIds(), {});
 }
 
 } // namespace
