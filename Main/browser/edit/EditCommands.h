@@ -18,7 +18,7 @@ enum eEditBarCommand : UINT
     kEditZoomIn = 112,
 };
 
-// The canvas's context menu; its zoom steps follow one another from the first.
+// The canvas's context menu, its zoom steps following one another from the first, and its buttons.
 enum eCanvasCommand : UINT
 {
     kCanvasSlideshow = 101,
@@ -31,6 +31,9 @@ enum eCanvasCommand : UINT
     kCanvasZoomOut = 108,
     kCanvasFitIn = 109,
     kCanvasRealSize = 110,
+    // The strip's arrows on the canvas.
+    kCanvasNextButton = 501,
+    kCanvasBackButton = 502,
     kCanvasFirstZoomStep = 1000,
 };
 

@@ -42,7 +42,6 @@
 namespace {
 
 constexpr std::uint32_t kBackground = 0xE2E8ED;
-constexpr UINT kBtnNext = 501, kBtnBack = 502;
 constexpr int kHandle = 6;
 // Message texts.
 constexpr unsigned kCannotRotateText = 13029;
@@ -101,8 +100,8 @@ int CImageCanvas::OnCreate()
         button->SetAutoRepeat(1);
         return button;
     };
-    m_back = make(kBtnBack, "BtnBack");
-    m_next = make(kBtnNext, "BtnNext");
+    m_back = make(kCanvasBackButton, "BtnBack");
+    m_next = make(kCanvasNextButton, "BtnNext");
     return 0;
 }
 
@@ -1112,6 +1111,14 @@ void CImageCanvas::OnRButtonDown(UINT, POINT point)
     const bool fix = links.isFixMode && links.isFixMode();
     if (fix && links.isTrackerTool && links.isTrackerTool())
         return;
+    CGraphMenuItemList items = ContextMenuItems(fix);
+    POINT screen = point;
+    ClientToScreen(&screen);
+    TrackSkinPopupMenu(this, screen.x, screen.y, &items, GetSkinLayoutFolder(), -1, 0, nullptr);
+}
+
+CGraphMenuItemList CImageCanvas::ContextMenuItems(bool fix)
+{
     int zoomOut = 0, zoomIn = 0, fitIn = 0, realSize = 0, rotateL = 0, rotateR = 0;
     GetCommandStates(&zoomOut, &zoomIn, &fitIn, &realSize, &rotateL, &rotateR);
     CGraphMenuItemList items;
@@ -1144,51 +1151,93 @@ void CImageCanvas::OnRButtonDown(UINT, POINT point)
         item->checked = !m_fitMode && i == m_zoomIndex;
         items.push_back(std::move(item));
     }
-    POINT screen = point;
-    ClientToScreen(&screen);
-    TrackSkinPopupMenu(this, screen.x, screen.y, &items, GetSkinLayoutFolder(), -1, 0, nullptr);
+    return items;
+}
+
+// One command of the canvas: what it does, and whether it can run here at all (null: always).
+struct CImageCanvas::SCommand
+{
+    UINT id;
+    void (*run)(CImageCanvas& canvas, UINT id);
+    bool (*available)() = nullptr;
+};
+
+namespace {
+
+// The tool bar carries out the turns and zooms the menu asks of it.
+void AskEditBar(CImageCanvas& canvas, UINT command)
+{
+    if (canvas.links.editCommand)
+        canvas.links.editCommand(command);
+}
+
+} // namespace
+
+std::span<const CImageCanvas::SCommand> CImageCanvas::Commands()
+{
+    // The strip's buttons, then the menu's items in the menu's order.
+    static constexpr SCommand kCommands[] = {
+        {kCanvasBackButton,
+         [](CImageCanvas& canvas, UINT) {
+             if (canvas.links.stepStrip)
+                 canvas.links.stepStrip(VK_LEFT);
+         }},
+        {kCanvasNextButton,
+         [](CImageCanvas& canvas, UINT) {
+             if (canvas.links.stepStrip)
+                 canvas.links.stepStrip(VK_RIGHT);
+         }},
+        {kCanvasSlideshow,
+         [](CImageCanvas&, UINT) {
+             if (IBrowserHost* host = BrowserHost(); host && host->IsFrameCommandAvailable(kMenuSlideshowFromSelection))
+                 host->FrameCommand(kMenuSlideshowFromSelection);
+         }},
+        {kCanvasShowOnDisc,
+         [](CImageCanvas& canvas, UINT) {
+             if (!canvas.m_path.empty() && !RevealInFileManager(canvas.m_path.c_str()))
+                 MessageBoxA(canvas.GetSafeHwnd(), AppResources().LoadUIString(12950), "Tavelor",
+                             MB_OK | MB_ICONWARNING);
+         }},
+        {kCanvasRotateRight, [](CImageCanvas& canvas, UINT) { AskEditBar(canvas, kEditRotateRight); }},
+        {kCanvasRotateLeft, [](CImageCanvas& canvas, UINT) { AskEditBar(canvas, kEditRotateLeft); }},
+        {kCanvasWallpaper,
+         [](CImageCanvas& canvas, UINT) {
+             CWaitCursor wait;
+             std::string error;
+             if (!SetAsWallpaper(canvas.m_mediaId, canvas.m_path.c_str(), &error) && !error.empty())
+                 MessageBoxA(canvas.GetSafeHwnd(), error.c_str(), "Tavelor", MB_OK | MB_ICONWARNING);
+         }},
+        {kCanvasRefreshThumbnail,
+         [](CImageCanvas& canvas, UINT) {
+             if (g_mediaLibrary)
+                 g_mediaLibrary->RefreshThumbnail(canvas.m_mediaId);
+         }},
+        {kCanvasZoomOut, [](CImageCanvas& canvas, UINT) { AskEditBar(canvas, kEditZoomOut); }},
+        {kCanvasZoomIn, [](CImageCanvas& canvas, UINT) { AskEditBar(canvas, kEditZoomIn); }},
+        {kCanvasFitIn, [](CImageCanvas& canvas, UINT) { AskEditBar(canvas, kEditFitIn); }},
+        {kCanvasRealSize, [](CImageCanvas& canvas, UINT) { AskEditBar(canvas, kEditRealSize); }},
+    };
+    static_assert(HasDistinctIds(kCommands), "a command of the canvas is given twice");
+    return kCommands;
+}
+
+std::vector<UINT> CImageCanvas::CommandIds()
+{
+    std::vector<UINT> ids;
+    for (const SCommand& command : Commands())
+        ids.push_back(command.id);
+    return ids;
 }
 
 BOOL CImageCanvas::OnCommand(WPARAM wParam, LPARAM lParam)
 {
     const UINT id = LOWORD(wParam);
-    auto edit = [&](UINT command) {
-        if (links.editCommand)
-            links.editCommand(command);
-    };
-    switch (id) {
-    case kBtnNext:
-    case kBtnBack:
-        if (links.stepStrip)
-            links.stepStrip(id == kBtnNext ? VK_RIGHT : VK_LEFT);
-        return TRUE;
-    case kCanvasSlideshow:
-        if (IBrowserHost* host = BrowserHost(); host && host->IsFrameCommandAvailable(kMenuSlideshowFromSelection))
-            host->FrameCommand(kMenuSlideshowFromSelection);
-        return TRUE;
-    case kCanvasShowOnDisc:
-        if (!m_path.empty() && !RevealInFileManager(m_path.c_str()))
-            MessageBoxA(GetSafeHwnd(), AppResources().LoadUIString(12950), "Tavelor", MB_OK | MB_ICONWARNING);
-        return TRUE;
-    case kCanvasRotateLeft: edit(kEditRotateLeft); return TRUE;
-    case kCanvasRotateRight: edit(kEditRotateRight); return TRUE;
-    case kCanvasWallpaper: {
-        CWaitCursor wait;
-        std::string error;
-        if (!SetAsWallpaper(m_mediaId, m_path.c_str(), &error) && !error.empty())
-            MessageBoxA(GetSafeHwnd(), error.c_str(), "Tavelor", MB_OK | MB_ICONWARNING);
-        return TRUE;
-    }
-    case kCanvasRefreshThumbnail:
-        if (g_mediaLibrary)
-            g_mediaLibrary->RefreshThumbnail(m_mediaId);
-        return TRUE;
-    case kCanvasZoomIn: edit(kEditZoomIn); return TRUE;
-    case kCanvasZoomOut: edit(kEditZoomOut); return TRUE;
-    case kCanvasFitIn: edit(kEditFitIn); return TRUE;
-    case kCanvasRealSize: edit(kEditRealSize); return TRUE;
-    default: break;
-    }
+    for (const SCommand& command : Commands())
+        if (command.id == id) {
+            if (!command.available || command.available())
+                command.run(*this, id);
+            return TRUE;
+        }
     if (id >= kCanvasFirstZoomStep && id < kCanvasFirstZoomStep + kCanvasZoomSteps) {
         SetZoomIndex(static_cast<int>(id - kCanvasFirstZoomStep));
         return TRUE;

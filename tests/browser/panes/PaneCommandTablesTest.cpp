@@ -1,4 +1,7 @@
+#include "Main/browser/edit/CanvasGeometry.h"
 #include "Main/browser/edit/FixPane.h"
+#include "Main/browser/edit/EditCommands.h"
+#include "Main/browser/edit/ImageCanvas.h"
 #include "Main/browser/panes/RightPane.h"
 #include "Main/browser/panes/RightPaneCommands.h"
 #include "Main/ui/controls/GraphButton.h"
@@ -9,6 +12,7 @@
 #include <algorithm>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -63,6 +67,49 @@ TEST_F(PaneCommandTables, EveryFixPaneButtonIsOneRow)
     const std::set<UINT> buttons = LoadedButtons(pane.layout);
     ASSERT_EQ(buttons.size(), 11u) << "the seven tools and the four buttons below them";
     ExpectOneRowEach(buttons, CFixPane::CommandIds(), {});
+}
+
+// The canvas's menu in both its forms, and the strip's arrows, which the canvas makes itself.
+TEST_F(PaneCommandTables, EveryCanvasMenuItemIsOneRow)
+{
+    CImageCanvas canvas;
+    ASSERT_TRUE(canvas.Create(nullptr, RECT{0, 0, 400, 300}, 1300));
+    std::set<UINT> items;
+    int zoomSteps = 0;
+    for (bool fix : {false, true})
+        for (const auto& item : canvas.ContextMenuItems(fix)) {
+            const UINT id = static_cast<UINT>(item->commandId);
+            if (item->separator)
+                continue;
+            if (id >= kCanvasFirstZoomStep && id < kCanvasFirstZoomStep + kCanvasZoomSteps)
+                ++zoomSteps;
+            else
+                items.insert(id);
+        }
+    EXPECT_EQ(zoomSteps, 2 * kCanvasZoomSteps) << "the zoom steps go by their range";
+    ASSERT_EQ(items.size(), 10u);
+    ExpectOneRowEach(items, CImageCanvas::CommandIds(), {kCanvasNextButton, kCanvasBackButton});
+    canvas.DestroyWindow();
+}
+
+// The menu's turns and zooms are the tool bar's commands, and the arrows step the strip.
+TEST_F(PaneCommandTables, CanvasMenuAsksTheToolBarAndArrowsStepTheStrip)
+{
+    CImageCanvas canvas;
+    ASSERT_TRUE(canvas.Create(nullptr, RECT{0, 0, 400, 300}, 1300));
+    std::vector<UINT> asked;
+    canvas.links.editCommand = [&](UINT id) { asked.push_back(id); };
+    canvas.links.stepStrip = [&](UINT key) { asked.push_back(key); };
+    const std::pair<UINT, UINT> cases[] = {
+        {kCanvasRotateRight, kEditRotateRight}, {kCanvasRotateLeft, kEditRotateLeft}, {kCanvasZoomOut, kEditZoomOut},
+        {kCanvasZoomIn, kEditZoomIn},           {kCanvasFitIn, kEditFitIn},           {kCanvasRealSize, kEditRealSize},
+        {kCanvasBackButton, VK_LEFT},           {kCanvasNextButton, VK_RIGHT}};
+    for (const auto& [command, expected] : cases) {
+        asked.clear();
+        canvas.SendMessage(WM_COMMAND, command, 0);
+        EXPECT_EQ(asked, std::vector<UINT>{expected}) << command;
+    }
+    canvas.DestroyWindow();
 }
 
 } // namespace
